@@ -1,0 +1,291 @@
+#include "MEM_guardedalloc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* Collects allocator messages instead of printing them. */
+std::vector<std::string> g_messages;
+
+void collect_message(const char *message)
+{
+  g_messages.emplace_back(message);
+}
+
+void print_message(const char *message)
+{
+  std::fputs(message, stderr);
+}
+
+class GuardedAlloc : public testing::Test {
+ protected:
+  void SetUp() override
+  {
+    g_messages.clear();
+    MEM_set_error_callback(collect_message);
+    blocks_before_ = MEM_blocks_in_use();
+    bytes_before_ = MEM_bytes_in_use();
+  }
+  void TearDown() override { MEM_set_error_callback(print_message); }
+
+  size_t blocks_before_ = 0;
+  size_t bytes_before_ = 0;
+};
+
+TEST_F(GuardedAlloc, LengthsRoundUpToFour)
+{
+  struct Row {
+    size_t request;
+    size_t length;
+  };
+  const Row rows[] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 8}, {8, 8}, {13, 16}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.request);
+    void *block = MEM_alloc_block(row.request, "round");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(MEM_block_length(block), row.length);
+    EXPECT_EQ(MEM_bytes_in_use(), bytes_before_ + row.length);
+    EXPECT_EQ(MEM_free_block(block), MEM_FREE_OK);
+  }
+  EXPECT_EQ(MEM_block_length(nullptr), 0u);
+  EXPECT_TRUE(g_messages.empty());
+}
+
+TEST_F(GuardedAlloc, ZeroLengthBlocksAreDistinct)
+{
+  void *a = MEM_alloc_block(0, "zero");
+  void *b = MEM_alloc_block(0, "zero");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_ + 2);
+  EXPECT_EQ(MEM_free_block(a), MEM_FREE_OK);
+  EXPECT_EQ(MEM_free_block(b), MEM_FREE_OK);
+}
+
+TEST_F(GuardedAlloc, DataIsSixteenByteAligned)
+{
+  for (size_t len : {1, 7, 24, 100, 4096}) {
+    void *block = MEM_alloc_block_zeroed(len, "align");
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+    MEM_free_block(block);
+  }
+}
+
+TEST_F(GuardedAlloc, ZeroedAndMappedBlocksAreZero)
+{
+  void *z = MEM_alloc_block_zeroed(64, "zeroed");
+  void *m = MEM_alloc_block_mapped(1 << 20, "mapped");
+  ASSERT_NE(z, nullptr);
+  ASSERT_NE(m, nullptr);
+  const std::vector<char> zeros(1 << 20, 0);
+  EXPECT_EQ(std::memcmp(z, zeros.data(), 64), 0);
+  EXPECT_EQ(std::memcmp(m, zeros.data(), 1 << 20), 0);
+  EXPECT_EQ(MEM_mapped_bytes_in_use(), size_t(1 << 20));
+  EXPECT_EQ(MEM_free_block(m), MEM_FREE_OK);
+  EXPECT_EQ(MEM_mapped_bytes_in_use(), 0u);
+  EXPECT_EQ(MEM_free_block(z), MEM_FREE_OK);
+}
+
+TEST_F(GuardedAlloc, FreeOfBadPointersReports)
+{
+  alignas(16) char buffer[64] = {};
+  struct Row {
+    const char *name;
+    void *pointer;
+    const char *message;
+  };
+  const Row rows[] = {
+      {"null", nullptr, "Memoryblock free: attempt to free NULL pointer\n"},
+      {"misaligned", buffer + 17, "Memoryblock free: attempt to free illegal pointer\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_messages.clear();
+    EXPECT_EQ(MEM_free_block(row.pointer), MEM_FREE_ERROR);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], row.message);
+    EXPECT_EQ(MEM_blocks_in_use(), blocks_before_);
+  }
+}
+
+/* Reading a freed header is what double-free detection does, and exactly what
+ * AddressSanitizer forbids; the check only runs in plain builds. */
+TEST_F(GuardedAlloc, DoubleFreeLeavesCountersAlone)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "reads freed memory by design";
+#endif
+  void *block = MEM_alloc_block(16, "twice");
+  ASSERT_EQ(MEM_free_block(block), MEM_FREE_OK);
+  const size_t blocks = MEM_blocks_in_use();
+  const size_t bytes = MEM_bytes_in_use();
+  EXPECT_EQ(MEM_free_block(block), MEM_FREE_ERROR);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "Memoryblock twice: double free\n");
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
+  EXPECT_EQ(MEM_bytes_in_use(), bytes);
+}
+
+TEST_F(GuardedAlloc, WritePastEndIsEndCorrupt)
+{
+  void *before = MEM_alloc_block(8, "before");
+  char *block = static_cast<char *>(MEM_alloc_block(8, "victim"));
+  void *after = MEM_alloc_block(8, "after");
+  block[8] = 'x';
+
+  EXPECT_EQ(MEM_free_block(block), MEM_FREE_END_CORRUPT);
+  ASSERT_FALSE(g_messages.empty());
+  EXPECT_EQ(g_messages[0], "Memoryblock victim: end corrupt\n");
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_ + 2);
+  EXPECT_EQ(MEM_bytes_in_use(), bytes_before_ + 24);
+
+  /* The block was cut out: its neighbours still free cleanly and a listing no
+   * longer shows it. */
+  g_messages.clear();
+  MEM_print_block_list();
+  for (const std::string &line : g_messages) {
+    EXPECT_EQ(line.find("victim"), std::string::npos) << line;
+  }
+  EXPECT_EQ(MEM_free_block(before), MEM_FREE_OK);
+  EXPECT_EQ(MEM_free_block(after), MEM_FREE_OK);
+
+  /* Give the orphaned memory back ourselves so leak checkers stay quiet. */
+  std::free(reinterpret_cast<MEM_BlockHeader *>(block) - 1);
+  MEM_reset_peak_bytes();
+}
+
+TEST_F(GuardedAlloc, BrokenHeaderIsReported)
+{
+  void *block = MEM_alloc_block(8, "broken");
+  auto *header = static_cast<MEM_BlockHeader *>(block) - 1;
+  const uint32_t saved = header->head_guard;
+  header->head_guard = 0x12345678;
+
+  EXPECT_EQ(MEM_free_block(block), MEM_FREE_ERROR);
+  ASSERT_FALSE(g_messages.empty());
+  EXPECT_NE(g_messages[0].find("error in header"), std::string::npos) << g_messages[0];
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_);
+  header->head_guard = saved;
+  std::free(header);
+}
+
+TEST_F(GuardedAlloc, ReallocateKeepsLeadingData)
+{
+  EXPECT_EQ(MEM_reallocate_block(nullptr, 10), nullptr);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_);
+
+  char *block = static_cast<char *>(MEM_alloc_block(8, "grow"));
+  std::memcpy(block, "abcdefgh", 8);
+  char *shrunk = static_cast<char *>(MEM_reallocate_block(block, 3));
+  ASSERT_NE(shrunk, nullptr);
+  EXPECT_EQ(MEM_block_length(shrunk), 4u);
+  EXPECT_EQ(std::memcmp(shrunk, "abc", 3), 0);
+  char *grown = static_cast<char *>(MEM_reallocate_block(shrunk, 100));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(std::memcmp(grown, "abc", 3), 0);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_ + 1);
+  MEM_free_block(grown);
+}
+
+TEST_F(GuardedAlloc, FailedReallocateKeepsTheOldBlock)
+{
+  char *block = static_cast<char *>(MEM_alloc_block(8, "keep"));
+  std::memcpy(block, "payload", 8);
+  EXPECT_EQ(MEM_reallocate_block(block, SIZE_MAX - 8), nullptr);
+  EXPECT_FALSE(g_messages.empty());
+  EXPECT_STREQ(block, "payload");
+  EXPECT_EQ(MEM_free_block(block), MEM_FREE_OK);
+}
+
+TEST_F(GuardedAlloc, OversizedRequestsFailWithoutWrapping)
+{
+  for (size_t len : {SIZE_MAX, SIZE_MAX - 3, SIZE_MAX - sizeof(MEM_BlockHeader)}) {
+    g_messages.clear();
+    EXPECT_EQ(MEM_alloc_block(len, "huge"), nullptr);
+    EXPECT_EQ(MEM_alloc_block_zeroed(len, "huge"), nullptr);
+    EXPECT_EQ(g_messages.size(), 2u);
+  }
+  MEM_set_error_callback(nullptr);
+  EXPECT_EQ(MEM_alloc_block(SIZE_MAX, "silent"), nullptr);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before_);
+}
+
+TEST_F(GuardedAlloc, DuplicateNamesByKind)
+{
+  void *plain = MEM_alloc_block(12, "orig");
+  std::memcpy(plain, "twelve bytes", 12);
+  void *copy = MEM_duplicate_block(plain);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::memcmp(copy, plain, 12), 0);
+  EXPECT_EQ(MEM_duplicate_block(nullptr), nullptr);
+
+  g_messages.clear();
+  MEM_print_block_list();
+  bool seen = false;
+  for (const std::string &line : g_messages) {
+    seen |= line.rfind("dupli_alloc len: 12 ", 0) == 0;
+  }
+  EXPECT_TRUE(seen);
+  MEM_free_block(copy);
+  MEM_free_block(plain);
+}
+
+TEST_F(GuardedAlloc, PeakResetsToZeroUntilNextAllocation)
+{
+  MEM_reset_peak_bytes();
+  EXPECT_EQ(MEM_peak_bytes(), 0u);
+  void *block = MEM_alloc_block(40, "peak");
+  EXPECT_EQ(MEM_peak_bytes(), MEM_bytes_in_use());
+  MEM_free_block(block);
+}
+
+int g_locks = 0, g_unlocks = 0;
+
+TEST_F(GuardedAlloc, LockCallbacksBracketSharedState)
+{
+  MEM_set_lock_callbacks([] { g_locks++; }, [] { g_unlocks++; });
+  void *block = MEM_alloc_block(4, "locked");
+  MEM_blocks_in_use();
+  MEM_free_block(block);
+  MEM_set_lock_callbacks(nullptr, nullptr);
+  EXPECT_EQ(g_locks, 3);
+  EXPECT_EQ(g_unlocks, 3);
+}
+
+TEST(GuardedAllocStatistics, EqualNamesMergeAcrossConstants)
+{
+  /* Two different arrays with the same text must land on one line. */
+  static const char name_a[] = "statname";
+  static const char name_b[] = "statname";
+  void *a = MEM_alloc_block(1024, name_a);
+  void *b = MEM_alloc_block(1024, name_b);
+  testing::internal::CaptureStdout();
+  MEM_print_block_statistics();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("     2 (   0.002     1.000) statname\n"), std::string::npos) << out;
+  MEM_free_block(a);
+  MEM_free_block(b);
+}
+
+} // namespace
+
+namespace {
+/* Runs last: debug fill cannot be switched off again. */
+TEST(GuardedAllocDebugFill, FillsNewPlainBlocksOnly)
+{
+  MEM_set_debug_fill();
+  auto *plain = static_cast<unsigned char *>(MEM_alloc_block(6, "fill"));
+  auto *zeroed = static_cast<unsigned char *>(MEM_alloc_block_zeroed(6, "fill"));
+  for (int i = 0; i < 8; i++) {
+    EXPECT_EQ(plain[i], 0xFF) << i;
+    EXPECT_EQ(zeroed[i], 0x00) << i;
+  }
+  MEM_free_block(plain);
+  MEM_free_block(zeroed);
+}
+} // namespace
