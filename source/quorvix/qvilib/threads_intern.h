@@ -1,0 +1,14 @@
+/* Platform calls of the POSIX thread layer that its tests replace: watching the
+ * allocator hand-over and making a thread start fail cannot be done from outside.
+ * Both default to the real calls; nothing but tests assigns them. */
+#pragma once
+
+#include <pthread.h>
+
+struct QVI_ThreadsPlatform {
+  int (*thread_create)(pthread_t *thread, const pthread_attr_t *attr, void *(*func)(void *),
+                       void *arg);
+  void (*set_lock_callbacks)(void (*lock)(void), void (*unlock)(void));
+};
+
+extern QVI_ThreadsPlatform qvi_threads_platform;
