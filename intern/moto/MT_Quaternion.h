@@ -1,0 +1,43 @@
+/* Quaternions stored (x, y, z, w): vector part first, scalar part last. Rotations built
+ * from them divide by the squared length, so they need not be of unit length; the zero
+ * quaternion gives no defined rotation. */
+#pragma once
+
+#include "MT_Vector4.h"
+
+class MT_Quaternion : public MT_Vector4
+{
+public:
+  MT_Quaternion() {}
+  MT_Quaternion(double x, double y, double z, double w) : MT_Vector4(x, y, z, w) {}
+  explicit MT_Quaternion(const float *v) : MT_Vector4(v) {}
+  explicit MT_Quaternion(const double *v) : MT_Vector4(v) {}
+  explicit MT_Quaternion(const MT_Vector4 &v) : MT_Vector4(v) {}
+  MT_Quaternion(const MT_Quaternion &) = default;
+  MT_Quaternion &operator=(const MT_Quaternion &) = default;
+  ~MT_Quaternion() override;
+
+  MT_Quaternion &operator/=(double s)
+  {
+    MT_Vector4::operator/=(s);
+    return *this;
+  }
+  double length2() const { return dot(*this); }
+};
+
+inline MT_Quaternion operator+(const MT_Quaternion &a, const MT_Quaternion &b)
+{
+  return MT_Quaternion(a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]);
+}
+inline MT_Quaternion operator-(const MT_Quaternion &a, const MT_Quaternion &b)
+{
+  return MT_Quaternion(a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]);
+}
+inline MT_Quaternion operator*(const MT_Quaternion &a, double s)
+{
+  return MT_Quaternion(a[0] * s, a[1] * s, a[2] * s, a[3] * s);
+}
+inline MT_Quaternion operator*(double s, const MT_Quaternion &a)
+{
+  return a * s;
+}
