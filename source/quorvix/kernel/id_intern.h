@@ -1,0 +1,23 @@
+/* Shared by the data-block files of the kernel only. */
+#pragma once
+
+#include "id_types.h"
+
+#include <cstddef>
+
+/* qke_IDTypeRow.flags */
+#define QKE_IDTYPE_COPY 1       /* QKE_id_copy dispatches the code */
+#define QKE_IDTYPE_MAKE_LOCAL 2 /* QKE_id_make_local dispatches the code */
+#define QKE_IDTYPE_ANIMDATA 4   /* an AnimData pointer follows the ID header */
+
+/* One data-block type with a list in Main. */
+struct qke_IDTypeRow {
+  short code;
+  short flags;
+  size_t main_offset;     /* of the type's ListBase inside Main */
+  const char *alloc_name; /* guarded allocation name of a new block; null: never created */
+  size_t record_size;     /* 0 while the type's record is not laid out: nothing is allocated */
+};
+
+/* The row of code, or null for a code without a list. */
+const qke_IDTypeRow *qke_idtype_row(short code);

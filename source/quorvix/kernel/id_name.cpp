@@ -1,0 +1,243 @@
+/* Unique names of data blocks and the order of their lists.
+ *
+ * A name is unique among the local blocks of its list; library blocks are never compared with
+ * local ones, so linking never renames local data. A clash is resolved by numbering the stem
+ * ("Cube" -> "Cube.001"), reusing the lowest free number below 32 before counting past the
+ * largest in use, or, when the bare stem is free, by shortening the requested name. */
+
+#include "QKE_id.h"
+
+#include "QKE_global.h"
+#include "QKE_main.h"
+
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+/* Name text after the two code bytes, terminator included. */
+#define NAME_BUFFER (MAX_ID_NAME_LEN + 1)
+/* Numbers below this are marked in use; the lowest free one is reused. */
+#define REUSED_NUMBERS 32
+/* Keeps number + 1 inside an int and the formatted name inside the name field. */
+#define NUMBER_MAX 999999999
+
+static ID *qke_next(ID *id)
+{
+  return static_cast<ID *>(id->next);
+}
+
+static bool qke_is_digit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+void QKE_id_name_split(const char *name, char *stem, int *number)
+{
+  *number = 0;
+  QVI_str_copy_bounded(stem, name, NAME_BUFFER);
+  const int len = int(std::strlen(stem));
+  if (len > 1 && stem[len - 1] == '.') {
+    return;
+  }
+
+  int a = len - 1;
+  while (a >= 0 && qke_is_digit(stem[a])) {
+    a--;
+  }
+  /* All digits, or ended by something other than '.': the whole name is the stem. */
+  if (a < 0 || stem[a] != '.') {
+    return;
+  }
+  int value = 0;
+  for (const char *digit = stem + a + 1; *digit; digit++) {
+    const int d = *digit - '0';
+    value = value > (NUMBER_MAX - d) / 10 ? NUMBER_MAX : value * 10 + d;
+  }
+  stem[a] = '\0';
+  *number = value;
+}
+
+ID *QKE_id_find_duplicate_name(ListBase *list, ID *id, const char *name)
+{
+  if (!list || !name) {
+    return nullptr;
+  }
+  for (ID *idtest = static_cast<ID *>(list->first); idtest; idtest = qke_next(idtest)) {
+    if (idtest != id && idtest->lib == nullptr && std::strcmp(name, idtest->name + 2) == 0) {
+      return idtest;
+    }
+  }
+  return nullptr;
+}
+
+static int qke_decimal_digits(int number)
+{
+  int digits = 1;
+  while (number >= 10) {
+    number /= 10;
+    digits++;
+  }
+  return digits;
+}
+
+/* Steps, repeated while a shortened stem has to be tried as a whole new name:
+ * 1. no clash: done;
+ * 2. split into stem and number N, cut the stem so that a number fits (16 characters for
+ *    numbers past 999, else 17);
+ * 3. mark the numbers below 32 that other local blocks of the stem use, and raise N past every
+ *    number in use;
+ * 4. take the lowest unmarked number below N and 32;
+ * 5. number 0 (the bare stem is free): shorten the requested name until it is free, down to
+ *    two characters, else "stem.000";
+ * 6. otherwise "stem.NNN", cutting the stem and starting over when the number would not fit
+ *    the 21 characters of the name field. */
+int QKE_id_name_make_unique(ID *id, char *name, ListBase *list)
+{
+  for (;;) {
+    if (!QKE_id_find_duplicate_name(list, id, name)) {
+      return 0;
+    }
+
+    bool in_use[REUSED_NUMBERS] = {};
+    char stem[NAME_BUFFER];
+    int number;
+    QKE_id_name_split(name, stem, &number);
+    if (number > 999 && std::strlen(stem) > 16) {
+      stem[16] = '\0';
+    } else if (std::strlen(stem) > 17) {
+      stem[17] = '\0';
+    }
+
+    for (ID *idtest = static_cast<ID *>(list->first); idtest; idtest = qke_next(idtest)) {
+      if (idtest == id || idtest->lib) {
+        continue;
+      }
+      char stem_test[NAME_BUFFER];
+      int number_test;
+      QKE_id_name_split(idtest->name + 2, stem_test, &number_test);
+      if (stem_test[0] != stem[0] || std::strcmp(stem_test, stem) != 0) {
+        continue;
+      }
+      if (number_test < REUSED_NUMBERS) {
+        in_use[number_test] = true;
+      }
+      if (number <= number_test) {
+        number = number_test + 1;
+      }
+    }
+
+    for (int a = 0; a < number && a < REUSED_NUMBERS; a++) {
+      if (!in_use[a]) {
+        number = a;
+        break;
+      }
+    }
+
+    if (number == 0) {
+      size_t len = std::strlen(name);
+      while (len > 2) {
+        name[--len] = '\0';
+        if (!QKE_id_find_duplicate_name(list, id, name)) {
+          return 1;
+        }
+      }
+      QVI_str_format_bounded(name, NAME_BUFFER, "%s.%.3d", stem, 0);
+      return 1;
+    }
+
+    if (number > 999 && std::strlen(stem) > 16) {
+      stem[16] = '\0';
+      std::strcpy(name, stem);
+      continue;
+    }
+
+    const int digits = qke_decimal_digits(number) < 3 ? 3 : qke_decimal_digits(number);
+    const size_t room = size_t(MAX_ID_NAME_LEN - 1 - digits);
+    if (std::strlen(stem) > room) {
+      stem[room] = '\0';
+      std::strcpy(name, stem);
+      continue;
+    }
+    QVI_str_format_bounded(name, NAME_BUFFER, "%s.%.3d", stem, number);
+    return 1;
+  }
+}
+
+void QKE_id_sort_by_name(ListBase *list, ID *id)
+{
+  if (!list || !id || list->first == list->last) {
+    return;
+  }
+  QVI_list_unlink(list, id);
+  for (ID *idtest = static_cast<ID *>(list->first); idtest; idtest = qke_next(idtest)) {
+    if (idtest->lib || QVI_str_compare_nocase_n(idtest->name, id->name, sizeof(id->name)) > 0) {
+      QVI_list_insert_before(list, idtest, id);
+      return;
+    }
+  }
+  QVI_list_push_back(list, id);
+}
+
+int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
+{
+  if (!id || id->lib) {
+    return 0;
+  }
+  if (!list) {
+    list = QKE_main_list_of_idcode(QKE_globals.main, QKE_id_code(id));
+  }
+
+  /* Copied first: name may point into the block's own name. */
+  char buffer[NAME_BUFFER];
+  QVI_str_copy_bounded(buffer, name ? name : id->name + 2, sizeof(buffer));
+  if (buffer[0] == '\0') {
+    std::strcpy(buffer, "Untitled");
+  }
+
+  const int result = QKE_id_name_make_unique(id, buffer, list);
+  std::memcpy(id->name + 2, buffer, sizeof(buffer));
+  QKE_id_sort_by_name(list, id);
+  return result;
+}
+
+void QKE_id_rename(ID *id, const char *name)
+{
+  if (!id || !name) {
+    return;
+  }
+  QVI_str_copy_bounded(id->name + 2, name, NAME_BUFFER);
+  QKE_id_assign_unique_name(QKE_main_list_of_idcode(QKE_globals.main, QKE_id_code(id)), id, name);
+}
+
+void QKE_id_name_test_and_sort(char *text)
+{
+  if (!text) {
+    return;
+  }
+  ListBase *list = QKE_main_list_of_idcode(QKE_globals.main, ID_CODE(text[-2], text[-1]));
+  if (!list) {
+    return;
+  }
+  ID *id = static_cast<ID *>(QVI_list_find_name_at(list, text, offsetof(ID, name) + 2));
+  if (!id) {
+    return;
+  }
+  if (QKE_id_assign_unique_name(list, id, text) == 0) {
+    QKE_id_sort_by_name(list, id);
+  }
+}
+
+ID *QKE_main_find_id(const char *type, const char *name)
+{
+  if (!type || !name || type[0] == '\0') {
+    return nullptr;
+  }
+  ListBase *list = QKE_main_list_of_idcode(QKE_globals.main, ID_CODE(type[0], type[1]));
+  if (!list) {
+    return nullptr;
+  }
+  return static_cast<ID *>(QVI_list_find_name_at(list, name, offsetof(ID, name) + 2));
+}

@@ -1,0 +1,136 @@
+#include "QKE_idtype.h"
+
+#include "QKE_main.h"
+#include "id_intern.h"
+
+#include "camera_types.h"
+#include "id_types.h"
+#include "object_types.h"
+
+#include <cstddef>
+
+const QKE_IDCodeInfo QKE_idcode_table[] = {
+    {ID_AC, QKE_IDCODE_LINKABLE, "Action", "actions"},
+    {ID_AR, QKE_IDCODE_LINKABLE, "Armature", "armatures"},
+    {ID_BR, QKE_IDCODE_LINKABLE, "Brush", "brushes"},
+    {ID_CA, QKE_IDCODE_LINKABLE, "Camera", "cameras"},
+    {ID_CU, QKE_IDCODE_LINKABLE, "Curve", "curves"},
+    {ID_GD, QKE_IDCODE_LINKABLE, "GPencil", "gpencil"},
+    {ID_GR, QKE_IDCODE_LINKABLE, "Group", "groups"},
+    {ID_ID, 0, "ID", "ids"},
+    {ID_IM, QKE_IDCODE_LINKABLE, "Image", "images"},
+    {ID_IP, QKE_IDCODE_LINKABLE, "Ipo", "ipos"},
+    {ID_KE, 0, "Key", "keys"},
+    {ID_LA, QKE_IDCODE_LINKABLE, "Lamp", "lamps"},
+    {ID_LI, 0, "Library", "libraries"},
+    {ID_LT, QKE_IDCODE_LINKABLE, "Lattice", "lattices"},
+    {ID_MA, QKE_IDCODE_LINKABLE, "Material", "materials"},
+    {ID_MB, QKE_IDCODE_LINKABLE, "Metaball", "metaballs"},
+    {ID_ME, QKE_IDCODE_LINKABLE, "Mesh", "meshes"},
+    {ID_NT, QKE_IDCODE_LINKABLE, "NodeTree", "node_groups"},
+    {ID_OB, QKE_IDCODE_LINKABLE, "Object", "objects"},
+    {ID_PA, 0, "ParticleSettings", "particles"},
+    {ID_SC, QKE_IDCODE_LINKABLE, "Scene", "scenes"},
+    {ID_SR, 0, "Screen", "screens"},
+    {ID_SQ, 0, "Sequence", "sequences"},
+    {ID_SO, QKE_IDCODE_LINKABLE, "Sound", "sounds"},
+    {ID_TE, QKE_IDCODE_LINKABLE, "Texture", "textures"},
+    {ID_TX, QKE_IDCODE_LINKABLE, "Text", "texts"},
+    {ID_VF, QKE_IDCODE_LINKABLE, "VFont", "fonts"},
+    {ID_WO, QKE_IDCODE_LINKABLE, "World", "worlds"},
+    {ID_WM, 0, "WindowManager", "window_managers"},
+    {ID_WV, 0, "Wave", "waves"},
+};
+const int QKE_idcode_table_len = int(sizeof(QKE_idcode_table) / sizeof(QKE_idcode_table[0]));
+
+static_assert(sizeof(QKE_idcode_table) / sizeof(QKE_idcode_table[0]) == 30, "one row per ID code");
+
+const QKE_IDCodeInfo *QKE_idcode_find(short code)
+{
+  for (const QKE_IDCodeInfo &row : QKE_idcode_table) {
+    if (row.code == code) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+#define ROW(code, list, flags, alloc_name, size)                                                   \
+  {                                                                                                \
+    code, flags, offsetof(Main, list), alloc_name, size                                            \
+  }
+#define CP QKE_IDTYPE_COPY
+#define ML QKE_IDTYPE_MAKE_LOCAL
+#define AD QKE_IDTYPE_ANIMDATA
+
+/* In the field order of Main, which the slots below follow. A record size is 0 until the
+ * type's schema struct is laid out. */
+static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
+    ROW(ID_SC, scenes, AD, "scene", 0),
+    ROW(ID_LI, libraries, 0, "library", sizeof(Library)),
+    ROW(ID_OB, objects, CP | ML | AD, "object", sizeof(Object)),
+    ROW(ID_ME, meshes, CP | ML | AD, "mesh", 0),
+    ROW(ID_CU, curves, CP | ML | AD, "curve", 0),
+    ROW(ID_MB, metaballs, CP | ML | AD, "mball", 0),
+    ROW(ID_MA, materials, CP | ML | AD, "mat", 0),
+    ROW(ID_TE, textures, CP | ML | AD, "tex", 0),
+    ROW(ID_IM, images, 0, "image", 0),
+    ROW(ID_WV, waves, 0, "wave", 0),
+    ROW(ID_LT, lattices, CP | ML, "latt", 0),
+    ROW(ID_LA, lamps, CP | ML | AD, "lamp", 0),
+    ROW(ID_CA, cameras, CP | ML | AD, "camera", sizeof(Camera)),
+    ROW(ID_IP, ipos, 0, "ipo", 0),
+    ROW(ID_KE, keys, CP | ML | AD, "key", 0),
+    ROW(ID_WO, worlds, CP | ML | AD, "world", 0),
+    ROW(ID_SR, screens, 0, "screen", 0),
+    ROW(ID_PY, scripts, 0, nullptr, 0),
+    ROW(ID_VF, fonts, 0, "vfont", 0),
+    ROW(ID_TX, texts, CP, "text", 0),
+    ROW(ID_SO, sounds, 0, "sound", 0),
+    ROW(ID_GR, groups, CP, "group", 0),
+    ROW(ID_AR, armatures, CP | ML | AD, "armature", 0),
+    ROW(ID_AC, actions, CP | ML, "action", 0),
+    ROW(ID_NT, node_groups, CP | AD, "nodetree", 0),
+    ROW(ID_BR, brushes, CP | ML, "brush", 0),
+    ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", 0),
+    ROW(ID_WM, window_managers, 0, "Window manager", 0),
+    ROW(ID_GD, gpencil, 0, "Grease Pencil", 0),
+};
+
+#undef ROW
+#undef CP
+#undef ML
+#undef AD
+
+/* Each type's module fills its entry at start-up. */
+static QKE_IDTypeOps qke_idtype_slots[QKE_MAIN_LIST_COUNT] = {};
+
+QKE_IDHooks QKE_id_hooks = {};
+
+static int qke_idtype_index(short code)
+{
+  for (int i = 0; i < QKE_MAIN_LIST_COUNT; i++) {
+    if (qke_idtype_rows[i].code == code) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+const qke_IDTypeRow *qke_idtype_row(short code)
+{
+  const int index = qke_idtype_index(code);
+  return index < 0 ? nullptr : &qke_idtype_rows[index];
+}
+
+QKE_IDTypeOps *QKE_idtype_ops(short code)
+{
+  const int index = qke_idtype_index(code);
+  return index < 0 ? nullptr : &qke_idtype_slots[index];
+}
+
+int QKE_idtype_has_animdata(short code)
+{
+  const qke_IDTypeRow *row = qke_idtype_row(code);
+  return (row && (row->flags & QKE_IDTYPE_ANIMDATA)) ? 1 : 0;
+}

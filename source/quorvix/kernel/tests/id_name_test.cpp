@@ -1,0 +1,246 @@
+#include "QKE_id.h"
+
+#include "main_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct NameSplitCase {
+  const char *name;
+  const char *input;
+  const char *stem;
+  int number;
+};
+
+const NameSplitCase split_cases[] = {
+    {"numbered", "Cube.012", "Cube", 12},
+    {"zero", "Cube.0", "Cube", 0},
+    {"digits without dot", "Cube5", "Cube5", 0},
+    {"trailing dot", "Cube.", "Cube.", 0},
+    {"digits only", "123", "123", 0},
+    {"only a number", ".5", "", 5},
+    {"last dot counts", "a.b.3", "a.b", 3},
+    {"dot inside the name", "a.b", "a.b", 0},
+    {"huge number is capped", "Cube.99999999999999", "Cube", 999999999},
+    {"cut to 21 characters first", "ABCDEFGHIJKLMNOPQR.123456", "ABCDEFGHIJKLMNOPQR", 12},
+};
+
+TEST(IDNameSplit, StemAndNumber)
+{
+  for (const NameSplitCase &row : split_cases) {
+    SCOPED_TRACE(row.name);
+    char stem[32];
+    int number = -1;
+    QKE_id_name_split(row.input, stem, &number);
+    EXPECT_STREQ(stem, row.stem);
+    EXPECT_EQ(number, row.number);
+  }
+}
+
+struct ExistingBlock {
+  std::string name;
+  bool library;
+};
+
+struct UniqueNameCase {
+  const char *name;
+  std::vector<ExistingBlock> existing;
+  const char *requested;
+  const char *expected;
+  int result;
+};
+
+std::vector<ExistingBlock> numbered(const char *stem, int first, int last, int skip = -1)
+{
+  std::vector<ExistingBlock> blocks;
+  for (int n = first; n <= last; n++) {
+    if (n == skip) {
+      continue;
+    }
+    char name[32];
+    std::snprintf(name, sizeof(name), "%s.%03d", stem, n);
+    blocks.push_back({name, false});
+  }
+  return blocks;
+}
+
+std::vector<ExistingBlock> join(std::vector<ExistingBlock> a, const std::vector<ExistingBlock> &b)
+{
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+#define STEM17 "ABCDEFGHIJKLMNOPQ"
+#define STEM15 "ABCDEFGHIJKLMNO"
+
+/* Expected names worked by hand from the numbering rule: the lowest number below 32 that no
+ * block of the stem uses, below one past the largest in use. */
+const UniqueNameCase unique_cases[] = {
+    {"free name is kept", {{"Cube", false}}, "Sphere", "Sphere", 0},
+    {"first copy", {{"Cube", false}}, "Cube", "Cube.001", 1},
+    {"gap is reused",
+     {{"Cube", false}, {"Cube.001", false}, {"Cube.003", false}},
+     "Cube",
+     "Cube.002",
+     1},
+    {"numbers from 32 are never marked",
+     {{"Cube", false}, {"Cube.040", false}},
+     "Cube",
+     "Cube.001",
+     1},
+    {"one past the largest once 0 to 31 are taken",
+     join({{"Cube", false}, {"Cube.040", false}}, numbered("Cube", 1, 31)), "Cube", "Cube.041", 1},
+    {"free number below 32 wins over the largest",
+     join({{"Cube", false}}, numbered("Cube", 1, 40, 17)), "Cube", "Cube.017", 1},
+    {"number of the request is a candidate only",
+     {{"Cube", false}, {"Cube.5", false}},
+     "Cube.5",
+     "Cube.001",
+     1},
+    {"free bare stem shortens the request", {{"Cube.001", false}}, "Cube.001", "Cube.00", 1},
+    {"shortening stops at two characters",
+     {{"a.12", false}, {"a.1", false}, {"a.", false}},
+     "a.12",
+     "a.000",
+     1},
+    {"21 characters are cut to 20",
+     {{"ABCDEFGHIJKLMNOPQRSTU", false}},
+     "ABCDEFGHIJKLMNOPQRSTU",
+     "ABCDEFGHIJKLMNOPQRST",
+     1},
+    {"past 999 a 17-character stem is cut to 16",
+     join({{STEM17, false}, {STEM17 ".999", false}}, numbered(STEM17, 1, 31)), STEM17,
+     "ABCDEFGHIJKLMNOP", 0},
+    {"library blocks never clash", {{"Cube", true}}, "Cube", "Cube", 0},
+    {"library blocks are not counted",
+     {{"Cube", false}, {"Cube.001", true}},
+     "Cube",
+     "Cube.001",
+     1},
+    {"case matters", {{"cube", false}}, "Cube", "Cube", 0},
+};
+
+struct UniqueNameTest : MainFixture {
+  Library library = {};
+};
+
+TEST_F(UniqueNameTest, RequestedNameAgainstList)
+{
+  for (const UniqueNameCase &row : unique_cases) {
+    SCOPED_TRACE(row.name);
+    ListBase *objects = list(ID_OB);
+    for (const ExistingBlock &block : row.existing) {
+      ID *id = add_bare_block(objects, ID_OB, block.name.c_str());
+      id->lib = block.library ? &library : nullptr;
+    }
+    ID *id = add_bare_block(objects, ID_OB, "");
+    EXPECT_EQ(QKE_id_assign_unique_name(objects, id, row.requested), row.result);
+    EXPECT_STREQ(id->name + 2, row.expected);
+    while (objects->first) {
+      QKE_id_free_from_list(objects, static_cast<ID *>(objects->first));
+    }
+  }
+}
+
+TEST_F(UniqueNameTest, EmptyNameBecomesUntitled)
+{
+  ID *first = QKE_id_create_in_list(list(ID_OB), ID_OB, "");
+  ID *second = QKE_id_create_in_list(list(ID_OB), ID_OB, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(first->name + 2, "Untitled");
+  EXPECT_STREQ(second->name + 2, "Untitled.001");
+}
+
+TEST_F(UniqueNameTest, LongNumberNeverOverflowsTheField)
+{
+  /* A 15-character stem with every number below 32 and 99999 in use asks for number 100000:
+   * "stem.100000" would be 22 characters. */
+  ListBase *objects = list(ID_OB);
+  add_bare_block(objects, ID_OB, STEM15);
+  add_bare_block(objects, ID_OB, STEM15 ".99999");
+  for (const ExistingBlock &block : numbered(STEM15, 1, 31)) {
+    add_bare_block(objects, ID_OB, block.name.c_str());
+  }
+  ID *id = QKE_id_create_in_list(objects, ID_OB, STEM15);
+  ASSERT_NE(id, nullptr);
+  EXPECT_LE(std::strlen(id->name + 2), size_t(MAX_ID_NAME_LEN));
+  EXPECT_EQ(QKE_id_find_duplicate_name(objects, id, id->name + 2), nullptr) << id->name + 2;
+}
+
+TEST_F(UniqueNameTest, LibraryBlockKeepsItsName)
+{
+  ListBase *objects = list(ID_OB);
+  add_bare_block(objects, ID_OB, "Cube");
+  ID *linked = add_bare_block(objects, ID_OB, "Cube");
+  linked->lib = &library;
+  EXPECT_EQ(QKE_id_assign_unique_name(objects, linked, "Cube"), 0);
+  EXPECT_STREQ(linked->name + 2, "Cube");
+  EXPECT_EQ(list_names(objects), (std::vector<std::string>{"Cube", "Cube"}));
+}
+
+TEST_F(UniqueNameTest, LocalBlocksSortAheadOfLibraryBlocks)
+{
+  ListBase *objects = list(ID_OB);
+  ID *linked = add_bare_block(objects, ID_OB, "Apple");
+  linked->lib = &library;
+  for (const char *name : {"cherry", "Banana", "apple"}) {
+    QKE_id_create_in_list(objects, ID_OB, name);
+  }
+  /* Case-insensitive, and every local block before the first library block. */
+  EXPECT_EQ(list_names(objects), (std::vector<std::string>{"apple", "Banana", "cherry", "Apple"}));
+  EXPECT_EQ(objects->last, linked);
+}
+
+TEST_F(UniqueNameTest, SingleBlockListIsLeftAlone)
+{
+  ListBase *objects = list(ID_OB);
+  ID *only = add_bare_block(objects, ID_OB, "Zed");
+  ID stranger = {};
+  /* first == last: nothing is unlinked or inserted, not even a block from elsewhere. */
+  QKE_id_sort_by_name(objects, &stranger);
+  EXPECT_EQ(objects->first, only);
+  EXPECT_EQ(objects->last, only);
+  EXPECT_EQ(only->next, nullptr);
+  EXPECT_EQ(only->prev, nullptr);
+}
+
+TEST_F(UniqueNameTest, RenameMakesUniqueInCurrentMain)
+{
+  QKE_id_create_in_list(list(ID_OB), ID_OB, "Cube");
+  ID *other = QKE_id_create_in_list(list(ID_OB), ID_OB, "Sphere");
+  QKE_id_rename(other, "Cube");
+  EXPECT_STREQ(other->name + 2, "Cube.001");
+  EXPECT_EQ(list_names(list(ID_OB)), (std::vector<std::string>{"Cube", "Cube.001"}));
+}
+
+TEST_F(UniqueNameTest, NameButtonEditIsTestedAndSorted)
+{
+  ID *apple = QKE_id_create_in_list(list(ID_OB), ID_OB, "Apple");
+  QKE_id_create_in_list(list(ID_OB), ID_OB, "Cube");
+  /* The name button writes into the block and then asks for the test. */
+  std::strcpy(apple->name + 2, "Cube");
+  QKE_id_name_test_and_sort(apple->name + 2);
+  EXPECT_STREQ(apple->name + 2, "Cube.001");
+  EXPECT_EQ(list(ID_OB)->last, apple);
+}
+
+TEST_F(UniqueNameTest, FindByCodeAndName)
+{
+  ID *cube = QKE_id_create_in_list(list(ID_OB), ID_OB, "Cube");
+  EXPECT_EQ(QKE_main_find_id("OB", "Cube"), cube);
+  EXPECT_EQ(QKE_main_find_id("OBJECT", "Cube"), cube); /* only two bytes are the code */
+  EXPECT_EQ(QKE_main_find_id("OB", "cube"), nullptr);
+  EXPECT_EQ(QKE_main_find_id("ME", "Cube"), nullptr);
+  EXPECT_EQ(QKE_main_find_id("ZZ", "Cube"), nullptr);
+  EXPECT_EQ(QKE_main_find_id(nullptr, "Cube"), nullptr);
+}
+
+} // namespace
