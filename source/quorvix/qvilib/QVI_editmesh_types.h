@@ -1,0 +1,37 @@
+/* Edit-mesh element records, as far as the foundation library uses them.
+ *
+ * The polygon filler (QVI_scanfill.h) creates vertices, edges and faces of these types in its
+ * own block store. The mesh-editing module owns the records: it completes them with its own
+ * fields (normals, selection, hide state, custom data, scratch words ...) when it is built, and
+ * the filler leaves every field it does not name here zero. Until then the records hold only
+ * the list links and the fields the filler reads and writes. Not stored in documents. */
+#pragma once
+
+struct EditMeshVert {
+  struct EditMeshVert *next, *prev;
+  float co[3];
+  /* Filler's polygon group, from 1. 32-bit: a 16-bit number wraps negative once a fill holds
+   * more than 32767 groups (every loose vertex is one) and indexes the group table out of
+   * bounds. */
+  int poly_nr;
+  unsigned char fill_flag;  /* 0 free, 1 reached or connected, 255 collapsed onto its 2-D twin */
+  unsigned char edge_count; /* edges at the vertex during a fill; a fill refuses more than 251 */
+  unsigned char _pad[6];
+};
+
+struct EditMeshEdge {
+  struct EditMeshEdge *next, *prev;
+  struct EditMeshVert *v1, *v2;
+  int poly_nr;             /* filler's polygon group, as for vertices */
+  unsigned char fill_flag; /* 0 outline edge, 2 made by the filler */
+  unsigned char _pad[3];
+};
+
+struct EditMeshFace {
+  struct EditMeshFace *next, *prev;
+  struct EditMeshVert *v1, *v2, *v3, *v4; /* v4 null for a triangle */
+  unsigned char flag;
+  unsigned char _pad0;
+  short mat_nr;
+  unsigned char _pad1[4];
+};

@@ -1,0 +1,854 @@
+#include "QVI_scanfill.h"
+
+#include "QVI_error.h"
+#include "QVI_listbase.h"
+#include "QVI_math_geom.h"
+#include "QVI_math_vector.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+ListBase fillvertbase = {nullptr, nullptr};
+ListBase filledgebase = {nullptr, nullptr};
+ListBase fillfacebase = {nullptr, nullptr};
+
+/* Projection axes of the current fill: every 2-D test uses (co[cox], co[coy]). */
+static short cox = 0, coy = 1;
+
+/* Two positions closer than this in every coordinate count as one place. */
+static const float qvi_fill_limit = 0.00003f;
+
+enum {
+  QVI_FILL_BLOCK_SIZE = 16384,
+  QVI_FILL_MAX_EDGES = 251, /* what an 8-bit edge count leaves room for during the sweep */
+  QVI_FILL_COLLAPSED = 255,
+  QVI_FILL_MADE = 2, /* flag of edges and faces the filler makes */
+};
+
+/* One connected polygon group (or several merged because their bounds overlap). */
+struct ScanFillPoly {
+  int edges, verts;
+  float min[3], max[3]; /* 2-D bounds: only [cox] and [coy] are used */
+  short f;              /* 1 when some vertex has more than two edges */
+  short _pad;
+  int nr;
+};
+
+/* A vertex of the sweep with the edges that start at it, ordered left to right. */
+struct ScanFillVert {
+  EditMeshVert *vert;
+  ListBase edges;
+};
+
+/* ---- Block store ----
+ * Records are carved from zero-filled blocks so that a fill with many thousands of records
+ * costs a handful of allocations, and the end call frees them all at once. */
+
+struct FillBlockLink {
+  FillBlockLink *next, *prev;
+  void *block;
+};
+
+static ListBase qvi_fill_blocks = {nullptr, nullptr};
+static unsigned char *qvi_fill_block = nullptr;
+static size_t qvi_fill_offset = 0;
+
+static void *qvi_fill_alloc(size_t size)
+{
+  /* Rounded to pointer alignment, not 4: the records hold pointers on this 64-bit build. */
+  size = (size + alignof(void *) - 1) & ~(alignof(void *) - 1);
+  if (qvi_fill_block == nullptr || qvi_fill_offset + size >= QVI_FILL_BLOCK_SIZE) {
+    FillBlockLink *link = MEM_calloc_struct<FillBlockLink>("newmem");
+    void *block = MEM_alloc_block_zeroed(QVI_FILL_BLOCK_SIZE, "newmem");
+    if (link == nullptr || block == nullptr) {
+      if (link != nullptr) {
+        MEM_free_block(link);
+      }
+      if (block != nullptr) {
+        MEM_free_block(block);
+      }
+      return nullptr;
+    }
+    link->block = block;
+    QVI_list_push_back(&qvi_fill_blocks, link);
+    qvi_fill_block = static_cast<unsigned char *>(block);
+    qvi_fill_offset = 0;
+  }
+  void *record = qvi_fill_block + qvi_fill_offset;
+  qvi_fill_offset += size;
+  return record;
+}
+
+void QVI_scanfill_end(void)
+{
+  FillBlockLink *link = static_cast<FillBlockLink *>(qvi_fill_blocks.first);
+  while (link != nullptr) {
+    FillBlockLink *next = link->next;
+    MEM_free_block(link->block);
+    MEM_free_block(link);
+    link = next;
+  }
+  qvi_fill_blocks.first = qvi_fill_blocks.last = nullptr;
+  qvi_fill_block = nullptr;
+  qvi_fill_offset = 0;
+  fillvertbase.first = fillvertbase.last = nullptr;
+  filledgebase.first = filledgebase.last = nullptr;
+  fillfacebase.first = fillfacebase.last = nullptr;
+}
+
+EditMeshVert *QVI_scanfill_add_vert(const float co[3])
+{
+  if (co == nullptr) {
+    return nullptr;
+  }
+  EditMeshVert *eve = static_cast<EditMeshVert *>(qvi_fill_alloc(sizeof(EditMeshVert)));
+  if (eve == nullptr) {
+    return nullptr;
+  }
+  QVI_v3_copy(eve->co, co);
+  QVI_list_push_back(&fillvertbase, eve);
+  return eve;
+}
+
+/* An edge that is in no list yet. */
+static EditMeshEdge *qvi_fill_new_edge(EditMeshVert *v1, EditMeshVert *v2)
+{
+  EditMeshEdge *eed = static_cast<EditMeshEdge *>(qvi_fill_alloc(sizeof(EditMeshEdge)));
+  if (eed != nullptr) {
+    eed->v1 = v1;
+    eed->v2 = v2;
+  }
+  return eed;
+}
+
+EditMeshEdge *QVI_scanfill_add_edge(EditMeshVert *v1, EditMeshVert *v2)
+{
+  if (v1 == nullptr || v2 == nullptr) {
+    return nullptr;
+  }
+  EditMeshEdge *eed = qvi_fill_new_edge(v1, v2);
+  if (eed != nullptr) {
+    QVI_list_push_back(&filledgebase, eed);
+  }
+  return eed;
+}
+
+static void qvi_fill_add_face(EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3, short mat_nr)
+{
+  EditMeshFace *efa = static_cast<EditMeshFace *>(qvi_fill_alloc(sizeof(EditMeshFace)));
+  if (efa == nullptr) {
+    return;
+  }
+  efa->v1 = v1;
+  efa->v2 = v2;
+  efa->v3 = v3;
+  efa->flag = QVI_FILL_MADE;
+  efa->mat_nr = mat_nr;
+  QVI_list_push_back(&fillfacebase, efa);
+}
+
+/* ---- Small helpers ---- */
+
+static float qvi_x(const EditMeshVert *v)
+{
+  return v->co[cox];
+}
+
+static float qvi_y(const EditMeshVert *v)
+{
+  return v->co[coy];
+}
+
+static bool qvi_fill_same_place(const float a[3], const float b[3])
+{
+  return std::fabs(a[0] - b[0]) < qvi_fill_limit && std::fabs(a[1] - b[1]) < qvi_fill_limit &&
+         std::fabs(a[2] - b[2]) < qvi_fill_limit;
+}
+
+/* The counts saturate rather than wrap: a wrapped count would make a busy vertex look loose and
+ * cut its edges. */
+static void qvi_count_raise(EditMeshVert *v)
+{
+  if (v->edge_count < 255) {
+    v->edge_count++;
+  }
+}
+
+static void qvi_count_drop(EditMeshVert *v)
+{
+  if (v->edge_count > 0) {
+    v->edge_count--;
+  }
+}
+
+/* ---- Sweep of one group ----
+ * 1. Edges of zero 2-D length collapse one end onto the other.
+ * 2. The remaining vertices are sorted top to bottom, left to right, and every edge is hung
+ *    from its upper end, its edges ordered left to right.
+ * 3. Each vertex in turn cuts triangles off its two leftmost edges; a vertex further down that
+ *    lies inside such a triangle is first joined to it by a new edge, so that no triangle
+ *    covers a hole or a notch. */
+
+/* Sort order: y descending, then x ascending. */
+static int qvi_fill_compare_scan(const void *a, const void *b)
+{
+  const EditMeshVert *va = static_cast<const ScanFillVert *>(a)->vert;
+  const EditMeshVert *vb = static_cast<const ScanFillVert *>(b)->vert;
+  if (qvi_y(va) < qvi_y(vb)) {
+    return 1;
+  }
+  if (qvi_y(va) > qvi_y(vb)) {
+    return -1;
+  }
+  if (qvi_x(va) > qvi_x(vb)) {
+    return 1;
+  }
+  if (qvi_x(va) < qvi_x(vb)) {
+    return -1;
+  }
+  return 0;
+}
+
+/* The scan vertex at the 2-D place of v, or null. */
+static ScanFillVert *qvi_fill_search(ScanFillVert *sc, int len, const EditMeshVert *v)
+{
+  const float x = qvi_x(v), y = qvi_y(v);
+  int low = 0, high = len - 1;
+  while (low <= high) {
+    const int mid = low + (high - low) / 2;
+    const EditMeshVert *m = sc[mid].vert;
+    if (qvi_y(m) == y && qvi_x(m) == x) {
+      return &sc[mid];
+    }
+    if (y > qvi_y(m) || (y == qvi_y(m) && x < qvi_x(m))) {
+      high = mid - 1;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return nullptr;
+}
+
+/* Left-to-right order of the edges leaving one scan vertex (a above b). */
+static float qvi_fill_edge_key(const EditMeshEdge *eed)
+{
+  const EditMeshVert *a = eed->v1, *b = eed->v2;
+  if (qvi_y(a) == qvi_y(b)) {
+    return (qvi_x(b) - qvi_x(a)) * 1.0e10f;
+  }
+  return (qvi_x(a) - qvi_x(b)) / (qvi_y(b) - qvi_y(a));
+}
+
+enum { QVI_FILL_ATTACHED = 1, QVI_FILL_DUPLICATE = 0, QVI_FILL_NOT_FOUND = -1 };
+
+/* Hangs eed from its upper end; *entry (when given) receives that end's scan vertex. An edge
+ * that repeats one already there is left out. */
+static int qvi_fill_attach(ScanFillVert *sc, int len, EditMeshEdge *eed, ScanFillVert **entry)
+{
+  if (qvi_y(eed->v1) < qvi_y(eed->v2) ||
+      (qvi_y(eed->v1) == qvi_y(eed->v2) && qvi_x(eed->v1) > qvi_x(eed->v2))) {
+    EditMeshVert *swap = eed->v1;
+    eed->v1 = eed->v2;
+    eed->v2 = swap;
+  }
+  ScanFillVert *s = qvi_fill_search(sc, len, eed->v1);
+  if (entry != nullptr) {
+    *entry = s;
+  }
+  if (s == nullptr) {
+    std::printf("Error in search edge: %p\n", static_cast<void *>(eed));
+    return QVI_FILL_NOT_FOUND;
+  }
+  const float key = qvi_fill_edge_key(eed);
+  EditMeshEdge *ed = static_cast<EditMeshEdge *>(s->edges.first);
+  for (; ed != nullptr; ed = ed->next) {
+    if (ed->v2 == eed->v2) {
+      return QVI_FILL_DUPLICATE;
+    }
+    if (qvi_fill_edge_key(ed) > key) {
+      break;
+    }
+  }
+  QVI_list_insert_before(&s->edges, ed, eed);
+  return QVI_FILL_ATTACHED;
+}
+
+/* A collapsed end stands for the scan vertex at its place (they share x and y exactly). Returns
+ * false when no scan vertex is there. */
+static bool qvi_fill_resolve_end(ScanFillVert *sc, int len, EditMeshVert **end)
+{
+  if ((*end)->fill_flag != QVI_FILL_COLLAPSED) {
+    return true;
+  }
+  ScanFillVert *s = qvi_fill_search(sc, len, *end);
+  if (s == nullptr) {
+    return false;
+  }
+  *end = s->vert;
+  return true;
+}
+
+/* Takes eed out of the sweep; a count of 1 is kept, so that the other edges at that vertex
+ * still see it as the end of a chain. */
+static void qvi_fill_remove(ScanFillVert *s, EditMeshEdge *eed)
+{
+  QVI_list_unlink(&s->edges, eed);
+  QVI_list_push_back(&filledgebase, eed);
+  if (eed->v1->edge_count > 1) {
+    eed->v1->edge_count--;
+  }
+  if (eed->v2->edge_count > 1) {
+    eed->v2->edge_count--;
+  }
+}
+
+/* Gives an edge of the sweep back to filledgebase once a face has used it. */
+static void qvi_fill_return(ScanFillVert *s, EditMeshEdge *eed)
+{
+  QVI_list_unlink(&s->edges, eed);
+  QVI_list_push_back(&filledgebase, eed);
+  eed->v2->fill_flag = 0;
+  qvi_count_drop(eed->v1);
+  qvi_count_drop(eed->v2);
+}
+
+/* P inside the triangle (c1, c2, c3) or on an edge of it, the corners themselves excluded. */
+static bool qvi_fill_inside(const EditMeshVert *p, const EditMeshVert *c1, const EditMeshVert *c2,
+                            const EditMeshVert *c3)
+{
+  const EditMeshVert *pairs[3][2] = {{c2, c1}, {c3, c2}, {c1, c3}};
+  for (const auto &pair : pairs) {
+    const EditMeshVert *a = pair[0], *b = pair[1];
+    const float d = (qvi_x(a) - qvi_x(b)) * (qvi_y(b) - qvi_y(p)) +
+                    (qvi_y(b) - qvi_y(a)) * (qvi_x(b) - qvi_x(p));
+    if (d < 0.0f) {
+      return false;
+    }
+    if (d == 0.0f) {
+      if ((qvi_x(p) == qvi_x(b) && qvi_y(p) == qvi_y(b)) ||
+          (qvi_x(p) == qvi_x(a) && qvi_y(p) == qvi_y(a))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+static void qvi_fill_collapse_edges(void)
+{
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next) {
+    if (qvi_x(eed->v1) != qvi_x(eed->v2) || qvi_y(eed->v1) != qvi_y(eed->v2)) {
+      continue;
+    }
+    if (eed->v2->fill_flag != QVI_FILL_COLLAPSED) {
+      eed->v2->fill_flag = QVI_FILL_COLLAPSED;
+    } else if (eed->v1->fill_flag != QVI_FILL_COLLAPSED) {
+      eed->v1->fill_flag = QVI_FILL_COLLAPSED;
+    }
+  }
+}
+
+static void qvi_fill_sweep(const ScanFillPoly *pf, short mat_nr)
+{
+  const bool twoconnected = pf->f == 0;
+
+  qvi_fill_collapse_edges();
+
+  ScanFillVert *sc = MEM_calloc_array<ScanFillVert>(size_t(pf->verts), "Scanfill1");
+  if (sc == nullptr) {
+    return;
+  }
+  int verts = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    if (eve->fill_flag != QVI_FILL_COLLAPSED && verts < pf->verts) {
+      eve->fill_flag = 0;
+      sc[verts++].vert = eve;
+    }
+  }
+  std::qsort(sc, size_t(verts), sizeof(ScanFillVert), qvi_fill_compare_scan);
+
+  EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first);
+  while (eed != nullptr) {
+    EditMeshEdge *next = eed->next;
+    QVI_list_unlink(&filledgebase, eed);
+    eed->fill_flag = 0;
+    if (!qvi_fill_resolve_end(sc, verts, &eed->v1) || !qvi_fill_resolve_end(sc, verts, &eed->v2)) {
+      std::printf("Error in search edge: %p\n", static_cast<void *>(eed));
+    } else if (eed->v1 != eed->v2) {
+      qvi_fill_attach(sc, verts, eed, nullptr);
+    }
+    eed = next;
+  }
+
+  int totface = 0;
+  for (int a = 0; a < verts; a++) {
+    ScanFillVert *s = &sc[a];
+
+    /* Chains that end here give no triangle. */
+    for (EditMeshEdge *ed = static_cast<EditMeshEdge *>(s->edges.first); ed != nullptr;) {
+      EditMeshEdge *next = ed->next;
+      if (ed->v1->edge_count == 1 || ed->v2->edge_count == 1) {
+        qvi_fill_remove(s, ed);
+      } else {
+        ed->v2->fill_flag = 1;
+      }
+      ed = next;
+    }
+
+    while (s->edges.first != nullptr) {
+      /* A fill that goes round in circles (crossing outlines) stops here. */
+      if (totface > verts * 2) {
+        MEM_free_block(sc);
+        return;
+      }
+      EditMeshEdge *ed1 = static_cast<EditMeshEdge *>(s->edges.first);
+      EditMeshEdge *ed2 = ed1->next;
+      if (ed2 == nullptr) {
+        qvi_fill_return(s, ed1);
+        break;
+      }
+      EditMeshVert *c1 = ed1->v2, *c2 = s->vert, *c3 = ed2->v2;
+      if (c1 == c2 || c3 == c2) {
+        break;
+      }
+
+      /* The first unreached vertex below that lies in the triangle. Vertices come in scan
+       * order, so none past the triangle's lowest corner can be inside. */
+      const float miny = std::fmin(qvi_y(c1), qvi_y(c3));
+      EditMeshVert *inner = nullptr;
+      for (int b = a + 1; b < verts; b++) {
+        EditMeshVert *p = sc[b].vert;
+        if (p->fill_flag != 0) {
+          continue;
+        }
+        if (qvi_y(p) <= miny) {
+          break;
+        }
+        if (qvi_fill_inside(p, c1, c2, c3)) {
+          inner = p;
+          break;
+        }
+      }
+
+      if (inner != nullptr) {
+        EditMeshEdge *ed3 = qvi_fill_new_edge(c2, inner);
+        if (ed3 == nullptr) {
+          break;
+        }
+        QVI_list_insert_before(&s->edges, ed2, ed3);
+        inner->fill_flag = 1;
+        ed3->fill_flag = QVI_FILL_MADE;
+        qvi_count_raise(c2);
+        qvi_count_raise(inner);
+      } else {
+        qvi_fill_add_face(c1, c2, c3, mat_nr);
+        qvi_fill_return(s, ed1);
+        if (ed2->fill_flag == 0 && twoconnected) {
+          qvi_fill_return(s, ed2);
+        }
+        EditMeshEdge *ed3 = qvi_fill_new_edge(c1, c3);
+        if (ed3 == nullptr) {
+          break;
+        }
+        ed3->fill_flag = QVI_FILL_MADE;
+        qvi_count_raise(c1);
+        qvi_count_raise(c3);
+        ScanFillVert *entry = nullptr;
+        const int attached = qvi_fill_attach(sc, verts, ed3, &entry);
+        totface++;
+        if (attached == QVI_FILL_DUPLICATE) {
+          qvi_count_drop(c1);
+          qvi_count_drop(c3);
+          if (twoconnected) {
+            /* The closing edge was there already: both its faces are made, so it goes. */
+            for (EditMeshEdge *ed = static_cast<EditMeshEdge *>(entry->edges.first); ed != nullptr;
+                 ed = ed->next) {
+              if ((ed->v1 == c1 && ed->v2 == c3) || (ed->v1 == c3 && ed->v2 == c1)) {
+                QVI_list_unlink(&entry->edges, ed);
+                QVI_list_push_back(&filledgebase, ed);
+                qvi_count_drop(ed->v1);
+                qvi_count_drop(ed->v2);
+                break;
+              }
+            }
+          }
+        }
+      }
+
+      for (EditMeshEdge *ed = static_cast<EditMeshEdge *>(s->edges.first); ed != nullptr;) {
+        EditMeshEdge *next = ed->next;
+        if (ed->v1->edge_count < 2 || ed->v2->edge_count < 2) {
+          qvi_fill_remove(s, ed);
+        }
+        ed = next;
+      }
+    }
+  }
+  MEM_free_block(sc);
+}
+
+/* ---- The fill ----
+ * 1. Mark the vertices that edges reach; pick a normal from three vertices and project onto
+ *    the coordinate plane most nearly perpendicular to it.
+ * 2. Number the connected groups by flooding over the edges; count the edges at each vertex.
+ * 3. Close open chains onto a coinciding vertex or split the edge their end lies on, then cut
+ *    off what is still loose.
+ * 4. Merge groups whose 2-D bounds overlap, so that an outline inside another becomes its
+ *    hole, and sweep each group with more than one edge on its own. */
+
+static bool qvi_fill_set_projection(void)
+{
+  const EditMeshVert *p1 = static_cast<const EditMeshVert *>(fillvertbase.last);
+  const EditMeshVert *p2 = static_cast<const EditMeshVert *>(fillvertbase.first);
+  while (p2 != nullptr && qvi_fill_same_place(p1->co, p2->co)) {
+    p2 = p2->next;
+  }
+  if (p2 == nullptr) {
+    return false;
+  }
+  float n[3];
+  float len = 0.0f;
+  for (const EditMeshVert *p3 = p2->next; p3 != nullptr && len == 0.0f; p3 = p3->next) {
+    if (!qvi_fill_same_place(p2->co, p3->co)) {
+      len = QVI_v3_tri_normal(n, p1->co, p2->co, p3->co);
+    }
+  }
+  if (len == 0.0f) {
+    return false;
+  }
+  n[0] = std::fabs(n[0]);
+  n[1] = std::fabs(n[1]);
+  n[2] = std::fabs(n[2]);
+  if (n[0] <= n[2] && n[2] >= n[1]) {
+    cox = 0;
+    coy = 1;
+  } else if (n[0] <= n[1] && n[2] <= n[1]) {
+    cox = 0;
+    coy = 2;
+  } else {
+    cox = 1;
+    coy = 2;
+  }
+  return true;
+}
+
+/* Gives nr to every vertex and edge connected to the vertex that already carries it. Passes
+ * run alternately forwards and backwards so that a chain listed in either order fills fast. */
+static void qvi_fill_flood(int nr)
+{
+  bool changed = true;
+  for (int pass = 0; changed; pass++) {
+    changed = false;
+    const bool forwards = (pass & 1) == 0;
+    EditMeshEdge *eed =
+        static_cast<EditMeshEdge *>(forwards ? filledgebase.first : filledgebase.last);
+    for (; eed != nullptr; eed = forwards ? eed->next : eed->prev) {
+      if (eed->v1->poly_nr == nr && eed->v2->poly_nr == 0) {
+        eed->v2->poly_nr = nr;
+        eed->poly_nr = nr;
+        changed = true;
+      } else if (eed->v2->poly_nr == nr && eed->v1->poly_nr == 0) {
+        eed->v1->poly_nr = nr;
+        eed->poly_nr = nr;
+        changed = true;
+      } else if (eed->v1->poly_nr == nr && eed->v2->poly_nr == nr && eed->poly_nr == 0) {
+        eed->poly_nr = nr;
+        changed = true;
+      }
+    }
+  }
+}
+
+/* An open chain's end (count 1) that coincides with another vertex is joined to it; one that
+ * lies on an edge of its group splits that edge there. */
+static void qvi_fill_join_loose_ends(void)
+{
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    if (eve->edge_count != 1) {
+      continue;
+    }
+    EditMeshEdge *own = static_cast<EditMeshEdge *>(filledgebase.first);
+    while (own != nullptr && own->v1 != eve && own->v2 != eve) {
+      own = own->next;
+    }
+    if (own == nullptr) {
+      continue;
+    }
+    if (own->v1 == eve) {
+      own->v1 = own->v2;
+      own->v2 = eve;
+    }
+    const float p[2] = {eve->co[cox], eve->co[coy]};
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+         eed = eed->next) {
+      if (eed == own || eed->v1 == eve || eed->v2 == eve || eed->poly_nr != eve->poly_nr) {
+        continue;
+      }
+      if (qvi_fill_same_place(eve->co, eed->v1->co)) {
+        own->v2 = eed->v1;
+        qvi_count_raise(eed->v1);
+        eve->edge_count = 0;
+        break;
+      }
+      if (qvi_fill_same_place(eve->co, eed->v2->co)) {
+        own->v2 = eed->v2;
+        qvi_count_raise(eed->v2);
+        eve->edge_count = 0;
+        break;
+      }
+      const float a[2] = {eed->v1->co[cox], eed->v1->co[coy]};
+      const float b[2] = {eed->v2->co[cox], eed->v2->co[coy]};
+      if (p[0] < std::fmin(a[0], b[0]) || p[0] > std::fmax(a[0], b[0]) ||
+          p[1] < std::fmin(a[1], b[1]) || p[1] > std::fmax(a[1], b[1])) {
+        continue;
+      }
+      if (QVI_v2_dist_point_line(a, b, p) < qvi_fill_limit) {
+        EditMeshEdge *split = QVI_scanfill_add_edge(eed->v1, eve);
+        if (split == nullptr) {
+          break;
+        }
+        split->poly_nr = eed->poly_nr;
+        eed->v1 = eve;
+        eve->edge_count = 3;
+        break;
+      }
+    }
+  }
+}
+
+/* Unlinks edges (and their end vertex) that end a chain, until none is left. */
+static void qvi_fill_cut_loose_chains(void)
+{
+  bool changed = true;
+  for (int pass = 0; changed; pass++) {
+    changed = false;
+    const bool forwards = (pass & 1) == 0;
+    EditMeshEdge *eed =
+        static_cast<EditMeshEdge *>(forwards ? filledgebase.first : filledgebase.last);
+    while (eed != nullptr) {
+      EditMeshEdge *next = forwards ? eed->next : eed->prev;
+      EditMeshVert *loose = nullptr, *other = nullptr;
+      if (eed->v1->edge_count == 1) {
+        loose = eed->v1;
+        other = eed->v2;
+      } else if (eed->v2->edge_count == 1) {
+        loose = eed->v2;
+        other = eed->v1;
+      }
+      if (loose != nullptr) {
+        qvi_count_drop(other);
+        /* A count of 1 means this edge is the vertex's only one, so it is unlinked once. */
+        loose->edge_count = 0;
+        QVI_list_unlink(&fillvertbase, loose);
+        QVI_list_unlink(&filledgebase, eed);
+        changed = true;
+      }
+      eed = next;
+    }
+  }
+}
+
+static int qvi_fill_compare_poly(const void *a, const void *b)
+{
+  const ScanFillPoly *pa = static_cast<const ScanFillPoly *>(a);
+  const ScanFillPoly *pb = static_cast<const ScanFillPoly *>(b);
+  if (pa->min[cox] < pb->min[cox]) {
+    return -1;
+  }
+  if (pa->min[cox] > pb->min[cox]) {
+    return 1;
+  }
+  if (pa->min[coy] < pb->min[coy]) {
+    return -1;
+  }
+  if (pa->min[coy] > pb->min[coy]) {
+    return 1;
+  }
+  return 0;
+}
+
+/* True when the 2-D bounds overlap or touch; a then grows to hold both. */
+static bool qvi_fill_bounds_meet(ScanFillPoly *a, const ScanFillPoly *b)
+{
+  if (a->max[cox] < b->min[cox] || a->min[cox] > b->max[cox] || a->max[coy] < b->min[coy] ||
+      a->min[coy] > b->max[coy]) {
+    return false;
+  }
+  a->min[cox] = std::fmin(a->min[cox], b->min[cox]);
+  a->min[coy] = std::fmin(a->min[coy], b->min[coy]);
+  a->max[cox] = std::fmax(a->max[cox], b->max[cox]);
+  a->max[coy] = std::fmax(a->max[coy], b->max[coy]);
+  return true;
+}
+
+static void qvi_fill_merge_polys(ScanFillPoly *into, ScanFillPoly *from)
+{
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    if (eve->poly_nr == from->nr) {
+      eve->poly_nr = into->nr;
+    }
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next) {
+    if (eed->poly_nr == from->nr) {
+      eed->poly_nr = into->nr;
+    }
+  }
+  into->verts += from->verts;
+  into->edges += from->edges;
+  from->verts = from->edges = 0;
+  into->f |= from->f;
+}
+
+static void qvi_fill_merge_overlapping(ScanFillPoly *polys, int count)
+{
+  int *noted = MEM_calloc_array<int>(size_t(count), "polycache");
+  if (noted == nullptr) {
+    return;
+  }
+  for (int a = 0; a < count; a++) {
+    int totnoted = 0;
+    for (int c = a + 1; c < count; c++) {
+      if (polys[a].edges != 0 && polys[c].edges != 0 &&
+          qvi_fill_bounds_meet(&polys[a], &polys[c])) {
+        noted[totnoted++] = c;
+      }
+    }
+    while (totnoted > 0) {
+      qvi_fill_merge_polys(&polys[a], &polys[noted[--totnoted]]);
+    }
+  }
+  MEM_free_block(noted);
+}
+
+/* Moves the records of group nr from the aside lists into the (emptied) working lists. */
+static void qvi_fill_take_group(ListBase *aside_verts, ListBase *aside_edges, int nr)
+{
+  QVI_list_move_all_to_tail(aside_verts, &fillvertbase);
+  QVI_list_move_all_to_tail(aside_edges, &filledgebase);
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(aside_verts->first); eve != nullptr;) {
+    EditMeshVert *next = eve->next;
+    if (eve->poly_nr == nr) {
+      QVI_list_unlink(aside_verts, eve);
+      QVI_list_push_back(&fillvertbase, eve);
+    }
+    eve = next;
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(aside_edges->first); eed != nullptr;) {
+    EditMeshEdge *next = eed->next;
+    if (eed->poly_nr == nr) {
+      QVI_list_unlink(aside_edges, eed);
+      QVI_list_push_back(&filledgebase, eed);
+    }
+    eed = next;
+  }
+}
+
+int QVI_scanfill_triangulate(short mat_nr)
+{
+  bool reached = false;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    /* Non-finite coordinates would make the scan order inconsistent for the sorts. */
+    if (!std::isfinite(eve->co[0]) || !std::isfinite(eve->co[1]) || !std::isfinite(eve->co[2])) {
+      return 0;
+    }
+    eve->poly_nr = 0;
+    eve->fill_flag = 0;
+    eve->edge_count = 0;
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next) {
+    eed->poly_nr = 0;
+    eed->fill_flag = 0;
+    eed->v1->fill_flag = 1;
+    eed->v2->fill_flag = 1;
+    reached = true;
+  }
+  if (!reached || !qvi_fill_set_projection()) {
+    return 0;
+  }
+
+  int poly = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    if (eve->poly_nr == 0) {
+      eve->poly_nr = ++poly;
+      qvi_fill_flood(poly);
+    }
+  }
+
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next) {
+    EditMeshVert *ends[2] = {eed->v1, eed->v2};
+    for (EditMeshVert *end : ends) {
+      if (end->edge_count > QVI_FILL_MAX_EDGES - 1) {
+        QVI_report_error("No vertices with 250 edges allowed!");
+        return 0;
+      }
+      end->edge_count++;
+    }
+  }
+
+  qvi_fill_join_loose_ends();
+  qvi_fill_cut_loose_chains();
+  if (filledgebase.first == nullptr) {
+    return 0;
+  }
+
+  ScanFillPoly *polys = MEM_calloc_array<ScanFillPoly>(size_t(poly), "edgefill");
+  if (polys == nullptr) {
+    return 0;
+  }
+  for (int a = 0; a < poly; a++) {
+    polys[a].nr = a + 1;
+    polys[a].min[0] = polys[a].min[1] = polys[a].min[2] = 1.0e20f;
+    polys[a].max[0] = polys[a].max[1] = polys[a].max[2] = -1.0e20f;
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(filledgebase.first); eed != nullptr;
+       eed = eed->next) {
+    assert(eed->poly_nr >= 1 && eed->poly_nr <= poly && "every edge is numbered by the flood");
+    polys[eed->poly_nr - 1].edges++;
+  }
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(fillvertbase.first); eve != nullptr;
+       eve = eve->next) {
+    assert(eve->poly_nr >= 1 && eve->poly_nr <= poly && "every vertex is numbered");
+    ScanFillPoly *pf = &polys[eve->poly_nr - 1];
+    pf->verts++;
+    pf->min[cox] = std::fmin(pf->min[cox], eve->co[cox]);
+    pf->min[coy] = std::fmin(pf->min[coy], eve->co[coy]);
+    pf->max[cox] = std::fmax(pf->max[cox], eve->co[cox]);
+    pf->max[coy] = std::fmax(pf->max[coy], eve->co[coy]);
+    if (eve->edge_count > 2) {
+      pf->f = 1;
+    }
+  }
+
+  if (poly > 1) {
+    std::qsort(polys, size_t(poly), sizeof(ScanFillPoly), qvi_fill_compare_poly);
+    qvi_fill_merge_overlapping(polys, poly);
+  }
+
+  ListBase aside_verts = fillvertbase, aside_edges = filledgebase;
+  fillvertbase.first = fillvertbase.last = nullptr;
+  filledgebase.first = filledgebase.last = nullptr;
+  for (int a = 0; a < poly; a++) {
+    if (polys[a].edges > 1) {
+      qvi_fill_take_group(&aside_verts, &aside_edges, polys[a].nr);
+      qvi_fill_sweep(&polys[a], mat_nr);
+    }
+  }
+  QVI_list_move_all_to_tail(&fillvertbase, &aside_verts);
+  QVI_list_move_all_to_tail(&filledgebase, &aside_edges);
+  MEM_free_block(polys);
+  return 1;
+}

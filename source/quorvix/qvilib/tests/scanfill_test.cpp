@@ -1,0 +1,423 @@
+#include "QVI_scanfill.h"
+
+#include "QVI_error.h"
+#include "QVI_math_geom.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Point = std::array<float, 3>;
+using Loop = std::vector<Point>;
+
+std::vector<std::string> g_messages;
+
+void capture_message(const char *message)
+{
+  g_messages.emplace_back(message);
+}
+
+/* Every test starts with empty working lists and ends the fill, as a caller must. */
+class ScanFill : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    g_messages.clear();
+    QVI_set_error_callback(capture_message);
+  }
+  void TearDown() override
+  {
+    QVI_scanfill_end();
+    QVI_set_error_callback(nullptr);
+  }
+};
+
+/* Adds the loop's vertices and the edges between neighbours, closing it when asked. */
+std::vector<EditMeshVert *> add_chain(const Loop &points, bool closed)
+{
+  std::vector<EditMeshVert *> verts;
+  for (const Point &p : points) {
+    verts.push_back(QVI_scanfill_add_vert(p.data()));
+  }
+  for (size_t i = 0; i + 1 < verts.size(); i++) {
+    QVI_scanfill_add_edge(verts[i], verts[i + 1]);
+  }
+  if (closed && verts.size() > 2) {
+    QVI_scanfill_add_edge(verts.back(), verts.front());
+  }
+  return verts;
+}
+
+std::vector<EditMeshFace *> faces()
+{
+  std::vector<EditMeshFace *> out;
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(fillfacebase.first); efa != nullptr;
+       efa = efa->next) {
+    out.push_back(efa);
+  }
+  return out;
+}
+
+bool in_list(const ListBase &list, const void *link)
+{
+  for (const Link *l = static_cast<const Link *>(list.first); l != nullptr; l = l->next) {
+    if (l == link) {
+      return true;
+    }
+  }
+  return false;
+}
+
+float face_area_sum()
+{
+  float sum = 0.0f;
+  for (const EditMeshFace *efa : faces()) {
+    sum += QVI_v3_tri_area(efa->v1->co, efa->v2->co, efa->v3->co);
+  }
+  return sum;
+}
+
+/* The two axes of the plane the loops lie in: drop the largest component of the Newell normal
+ * of the first loop. */
+void plane_axes(const Loop &loop, int *ax, int *ay)
+{
+  float n[3] = {0.0f, 0.0f, 0.0f};
+  for (size_t i = 0; i < loop.size(); i++) {
+    const Point &a = loop[i], &b = loop[(i + 1) % loop.size()];
+    n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  const float x = std::fabs(n[0]), y = std::fabs(n[1]), z = std::fabs(n[2]);
+  if (z >= x && z >= y) {
+    *ax = 0, *ay = 1;
+  } else if (y >= x) {
+    *ax = 0, *ay = 2;
+  } else {
+    *ax = 1, *ay = 2;
+  }
+}
+
+/* Even-odd rule over all loops: a point inside an inner loop is in a hole. */
+bool inside_region(const std::vector<Loop> &loops, float px, float py, int ax, int ay)
+{
+  bool inside = false;
+  for (const Loop &loop : loops) {
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+      const float xi = loop[i][ax], yi = loop[i][ay], xj = loop[j][ax], yj = loop[j][ay];
+      if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) {
+        inside = !inside;
+      }
+    }
+  }
+  return inside;
+}
+
+Loop regular_polygon(int n, float r, double phase = 0.0)
+{
+  Loop loop;
+  for (int i = 0; i < n; i++) {
+    const double t = 2.0 * M_PI * i / n + phase;
+    loop.push_back({float(r * std::cos(t)), float(r * std::sin(t)), 0.0f});
+  }
+  return loop;
+}
+
+} // namespace
+
+TEST_F(ScanFill, FillsOutlines)
+{
+  struct Row {
+    const char *name;
+    std::vector<Loop> loops;
+    int faces;  /* -1: do not check the count */
+    float area; /* of the region, worked by hand */
+  };
+  const Loop unit_square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const Row rows[] = {
+      {"triangle", {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, 1, 0.5f},
+      {"quad", {unit_square}, 2, 1.0f},
+      {"quad in the yz plane", {{{5, 0, 0}, {5, 1, 0}, {5, 1, 1}, {5, 0, 1}}}, 2, 1.0f},
+      {"quad in the xz plane", {{{0, 3, 0}, {2, 3, 0}, {2, 3, 1}, {0, 3, 1}}}, 2, 2.0f},
+      {"tilted quad", {{{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}}}, 2, std::sqrt(2.0f)},
+      /* An annulus of 8 vertices and one hole: V + 2H - 2 triangles. */
+      {"square with an inner square",
+       {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}},
+       8,
+       12.0f},
+      {"inner square listed first",
+       {{{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}}, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}},
+       8,
+       12.0f},
+      {"two squares apart", {unit_square, {{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}}}, 4, 2.0f},
+      {"squares touching at a corner",
+       {unit_square, {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}},
+       4,
+       2.0f},
+      /* Concave outlines: a simple polygon of n vertices gives n - 2 triangles. */
+      {"L shape", {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}}, 4, 3.0f},
+      {"notch from above",
+       {{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2, 1, 0}, {0, 4, 0}}},
+       3,
+       /* 16 minus the notch triangle (4,4), (2,1), (0,4) */ 10.0f},
+      {"comb",
+       {{{0, 0, 0},
+         {5, 0, 0},
+         {5, 3, 0},
+         {4, 3, 0},
+         {4, 1, 0},
+         {3, 1, 0},
+         {3, 3, 0},
+         {2, 3, 0},
+         {2, 1, 0},
+         {1, 1, 0},
+         {1, 3, 0},
+         {0, 3, 0}}},
+       10,
+       /* 5 x 1 base plus three 1 x 2 teeth */ 11.0f},
+      {"30-gon with a turned 30-gon hole",
+       {regular_polygon(30, 5.0f), regular_polygon(30, 2.0f, 0.1)},
+       60,
+       float(15.0 * (25.0 - 4.0) * std::sin(2.0 * M_PI / 30.0))},
+      /* 1000 vertices need several 16 KB record blocks. */
+      {"regular 1000-gon",
+       {regular_polygon(1000, 10.0f)},
+       998,
+       float(500.0 * 100.0 * std::sin(2.0 * M_PI / 1000.0))},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const Loop &loop : row.loops) {
+      add_chain(loop, true);
+    }
+    ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+    if (row.faces >= 0) {
+      EXPECT_EQ(int(faces().size()), row.faces);
+    }
+    EXPECT_NEAR(face_area_sum(), row.area, row.area * 1e-4f);
+    int ax, ay;
+    plane_axes(row.loops[0], &ax, &ay);
+    for (const EditMeshFace *efa : faces()) {
+      const float cx = (efa->v1->co[ax] + efa->v2->co[ax] + efa->v3->co[ax]) / 3.0f;
+      const float cy = (efa->v1->co[ay] + efa->v2->co[ay] + efa->v3->co[ay]) / 3.0f;
+      EXPECT_TRUE(inside_region(row.loops, cx, cy, ax, ay)) << "centroid " << cx << ", " << cy;
+    }
+    EXPECT_TRUE(g_messages.empty());
+    QVI_scanfill_end();
+  }
+}
+
+TEST_F(ScanFill, FacesCarryMaterialAndFlag)
+{
+  const std::vector<EditMeshVert *> verts =
+      add_chain({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true);
+  ASSERT_EQ(QVI_scanfill_triangulate(7), 1);
+  ASSERT_EQ(faces().size(), 2u);
+  for (const EditMeshFace *efa : faces()) {
+    EXPECT_EQ(efa->mat_nr, 7);
+    EXPECT_EQ(efa->flag, 2);
+    EXPECT_EQ(efa->v4, nullptr);
+    for (const EditMeshVert *v : {efa->v1, efa->v2, efa->v3}) {
+      EXPECT_NE(std::find(verts.begin(), verts.end(), v), verts.end());
+    }
+    EXPECT_NE(efa->v1, efa->v2);
+    EXPECT_NE(efa->v2, efa->v3);
+    EXPECT_NE(efa->v1, efa->v3);
+  }
+}
+
+TEST_F(ScanFill, RefusesWhatCannotBeFilled)
+{
+  struct Row {
+    const char *name;
+    std::vector<Loop> closed, open;
+  };
+  const Row rows[] = {
+      {"nothing", {}, {}},
+      {"collinear outline", {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}}, {}},
+      {"coincident vertices", {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}}, {}},
+      {"an open chain only", {}, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 2, 0}}}},
+      {"a non-finite coordinate", {{{0, 0, 0}, {1, 0, 0}, {1, NAN, 0}, {0, 1, 0}}}, {}},
+      {"an infinite coordinate", {{{0, 0, 0}, {INFINITY, 0, 0}, {1, 1, 0}}}, {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const Loop &loop : row.closed) {
+      add_chain(loop, true);
+    }
+    for (const Loop &loop : row.open) {
+      add_chain(loop, false);
+    }
+    EXPECT_EQ(QVI_scanfill_triangulate(0), 0);
+    EXPECT_EQ(fillfacebase.first, nullptr);
+    QVI_scanfill_end();
+  }
+}
+
+TEST_F(ScanFill, VerticesWithoutEdgesAreNotFilled)
+{
+  const float a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0};
+  QVI_scanfill_add_vert(a);
+  QVI_scanfill_add_vert(b);
+  QVI_scanfill_add_vert(c);
+  EXPECT_EQ(QVI_scanfill_triangulate(0), 0);
+  EXPECT_EQ(fillfacebase.first, nullptr);
+}
+
+TEST_F(ScanFill, RejectsNullArguments)
+{
+  EXPECT_EQ(QVI_scanfill_add_vert(nullptr), nullptr);
+  const float a[3] = {0, 0, 0};
+  EditMeshVert *v = QVI_scanfill_add_vert(a);
+  EXPECT_EQ(QVI_scanfill_add_edge(v, nullptr), nullptr);
+  EXPECT_EQ(QVI_scanfill_add_edge(nullptr, v), nullptr);
+  EXPECT_EQ(filledgebase.first, nullptr);
+}
+
+/* A wheel: a closed rim with every rim vertex joined to a centre, which carries one edge per
+ * spoke. */
+TEST_F(ScanFill, LimitsEdgesPerVertex)
+{
+  struct Row {
+    const char *name;
+    int spokes;
+    int result;
+    bool reported;
+  };
+  const Row rows[] = {
+      {"251 edges are accepted", 251, 1, false},
+      {"252 edges are refused", 252, 0, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_messages.clear();
+    const std::vector<EditMeshVert *> rim = add_chain(regular_polygon(row.spokes, 5.0f), true);
+    const float origin[3] = {0, 0, 0};
+    EditMeshVert *centre = QVI_scanfill_add_vert(origin);
+    for (EditMeshVert *v : rim) {
+      QVI_scanfill_add_edge(centre, v);
+    }
+    EXPECT_EQ(QVI_scanfill_triangulate(0), row.result);
+    if (row.reported) {
+      ASSERT_EQ(g_messages.size(), 1u);
+      EXPECT_EQ(g_messages[0], "No vertices with 250 edges allowed!");
+      EXPECT_EQ(fillfacebase.first, nullptr);
+    } else {
+      /* One triangle per pair of neighbouring spokes, covering the rim polygon. */
+      EXPECT_TRUE(g_messages.empty());
+      EXPECT_EQ(int(faces().size()), row.spokes);
+      EXPECT_NEAR(face_area_sum(), 12.5 * row.spokes * std::sin(2.0 * M_PI / row.spokes), 1e-3);
+    }
+    QVI_scanfill_end();
+  }
+}
+
+TEST_F(ScanFill, ClosesOpenChains)
+{
+  struct Row {
+    const char *name;
+    Loop chain; /* added open */
+    int faces;
+    float area;
+    int dropped;   /* index of the vertex that no face may use */
+    bool unlinked; /* and that must have left fillvertbase */
+  };
+  const Row rows[] = {
+      /* The last vertex lies 0.00001 from the first in 3-D: the chain closes onto it. */
+      {"end on a coinciding vertex",
+       {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.00001f, 0, 0.00001f}},
+       2,
+       1.0f,
+       0,
+       false},
+      /* The end (1, 0) lies on the first edge: that edge is split there and the piece from
+       * (0, 0) hangs loose and is cut off. */
+      {"end on an edge",
+       {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 0, 0}},
+       2,
+       /* trapezoid (1, 0), (2, 0), (2, 2), (0, 2) */ 3.0f,
+       0,
+       true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<EditMeshVert *> verts = add_chain(row.chain, false);
+    ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+    EXPECT_EQ(int(faces().size()), row.faces);
+    EXPECT_NEAR(face_area_sum(), row.area, 1e-4f);
+    const EditMeshVert *dropped = verts[size_t(row.dropped)];
+    for (const EditMeshFace *efa : faces()) {
+      EXPECT_TRUE(efa->v1 != dropped && efa->v2 != dropped && efa->v3 != dropped);
+    }
+    EXPECT_EQ(in_list(fillvertbase, dropped), !row.unlinked);
+    QVI_scanfill_end();
+  }
+}
+
+TEST_F(ScanFill, CutsOffDanglingEdges)
+{
+  const std::vector<EditMeshVert *> verts =
+      add_chain({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true);
+  /* A two-edge spur from a corner, ending in the open. */
+  const float mid[3] = {2, 2, 0}, tip[3] = {3, 2, 0};
+  EditMeshVert *spur_mid = QVI_scanfill_add_vert(mid);
+  EditMeshVert *spur_tip = QVI_scanfill_add_vert(tip);
+  QVI_scanfill_add_edge(verts[2], spur_mid);
+  QVI_scanfill_add_edge(spur_mid, spur_tip);
+  ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+  EXPECT_EQ(faces().size(), 2u);
+  EXPECT_NEAR(face_area_sum(), 1.0f, 1e-6f);
+  EXPECT_FALSE(in_list(fillvertbase, spur_mid));
+  EXPECT_FALSE(in_list(fillvertbase, spur_tip));
+}
+
+/* A second vertex at the very place of a corner, joined to it by a zero-length edge, folds
+ * into that corner. */
+TEST_F(ScanFill, CollapsesZeroLengthEdges)
+{
+  const std::vector<EditMeshVert *> verts =
+      add_chain({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true);
+  ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+  EXPECT_EQ(faces().size(), 2u);
+  EXPECT_NEAR(face_area_sum(), 1.0f, 1e-6f);
+  for (const EditMeshFace *efa : faces()) {
+    EXPECT_TRUE(efa->v1 != verts[2] && efa->v2 != verts[2] && efa->v3 != verts[2]);
+  }
+}
+
+TEST_F(ScanFill, EndEmptiesTheListsAndAllowsANewFill)
+{
+  add_chain({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+  QVI_scanfill_end();
+  EXPECT_EQ(fillvertbase.first, nullptr);
+  EXPECT_EQ(filledgebase.first, nullptr);
+  EXPECT_EQ(fillfacebase.first, nullptr);
+  QVI_scanfill_end();
+
+  add_chain({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true);
+  ASSERT_EQ(QVI_scanfill_triangulate(0), 1);
+  EXPECT_EQ(faces().size(), 2u);
+}
+
+TEST_F(ScanFill, NewVerticesAreZeroedApartFromThePosition)
+{
+  const float co[3] = {1.5f, -2.0f, 3.25f};
+  EditMeshVert *v = QVI_scanfill_add_vert(co);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->co[0], 1.5f);
+  EXPECT_EQ(v->co[1], -2.0f);
+  EXPECT_EQ(v->co[2], 3.25f);
+  EXPECT_EQ(v->poly_nr, 0);
+  EXPECT_EQ(v->fill_flag, 0);
+  EXPECT_EQ(v->edge_count, 0);
+  EXPECT_EQ(fillvertbase.last, v);
+}
