@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   robin-map-dev libjemalloc-dev libeigen3-dev libglm-dev
   libsuperlu-dev libfreetype-dev zlib1g-dev
+  libnanoflann-dev libembree-dev libnoise-dev libboost-graph-dev libdeflate-dev
 )
 
 install_missing() {

@@ -1,0 +1,477 @@
+/* k-DOP tree ray casts and nearest-point queries on a 1M-triangle noisy sphere, against Embree 3
+ * on one thread (its BVH with rtcIntersect1 and rtcPointQuery). The tree's callbacks read the
+ * triangles from a flat corner array, as Embree reads its own copies; rays are tested by
+ * Moller-Trumbore (Embree: its watertight test), nearest points by one closest-point routine on
+ * both sides. Every iteration runs one batch of queries; items per second are queries per
+ * second. */
+#include "QVI_kdopbvh.h"
+
+#include "QVI_math_geom.h"
+#include "QVI_math_vector.h"
+
+#include <benchmark/benchmark.h>
+#ifdef QV_HAVE_EMBREE3
+#include <embree3/rtcore.h>
+#endif
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+constexpr int kRings = 500;     /* latitude bands */
+constexpr int kSegments = 1000; /* longitude steps: 2 * 500 * 1000 = 1M triangles */
+constexpr int kBatch = 20000;   /* queries per iteration */
+
+struct Mesh {
+  std::vector<float> co;   /* 3 per vertex */
+  std::vector<int> tris;   /* 3 per triangle */
+  std::vector<float> flat; /* 9 per triangle: the corners' coordinates, as Embree keeps them */
+  int tri_count() const { return int(tris.size() / 3); }
+  const float *vert(int tri, int corner) const { return &flat[size_t(9 * tri + 3 * corner)]; }
+};
+
+/* A sphere of radius about 1 with low-frequency bumps and per-vertex jitter, so the surface is
+ * neither flat nor regular. */
+const Mesh &noisy_sphere()
+{
+  static const Mesh mesh = [] {
+    Mesh m;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> jitter(-0.004f, 0.004f);
+    for (int r = 0; r <= kRings; r++) {
+      const float theta = float(M_PI) * float(r) / float(kRings);
+      for (int s = 0; s < kSegments; s++) {
+        const float phi = 2.0f * float(M_PI) * float(s) / float(kSegments);
+        const float radius = 1.0f + 0.05f * sinf(7 * theta) * sinf(9 * phi) +
+                             0.02f * sinf(23 * theta + 3 * phi) + jitter(rng);
+        m.co.push_back(radius * sinf(theta) * cosf(phi));
+        m.co.push_back(radius * sinf(theta) * sinf(phi));
+        m.co.push_back(radius * cosf(theta));
+      }
+    }
+    auto at = [](int r, int s) { return r * kSegments + (s % kSegments); };
+    for (int r = 0; r < kRings; r++) {
+      for (int s = 0; s < kSegments; s++) {
+        m.tris.insert(m.tris.end(), {at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+        m.tris.insert(m.tris.end(), {at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+      }
+    }
+    for (int v : m.tris) {
+      m.flat.insert(m.flat.end(), &m.co[size_t(3 * v)], &m.co[size_t(3 * v + 3)]);
+    }
+    return m;
+  }();
+  return mesh;
+}
+
+struct Rays {
+  std::vector<float> origin, dir; /* 3 per ray; dir unit length */
+};
+
+/* Incoherent rays: from random points on a sphere of radius 3 towards random points inside the
+ * mesh, so nearly all of them hit. */
+const Rays &random_rays()
+{
+  static const Rays rays = [] {
+    Rays r;
+    std::mt19937 rng(11);
+    std::normal_distribution<float> n(0.0f, 1.0f);
+    std::uniform_real_distribution<float> u(-0.6f, 0.6f);
+    for (int i = 0; i < kBatch; i++) {
+      float o[3] = {n(rng), n(rng), n(rng)};
+      QVI_v3_normalize(o);
+      QVI_v3_scale(o, o, 3.0f);
+      const float target[3] = {u(rng), u(rng), u(rng)};
+      float d[3];
+      QVI_v3_sub(d, target, o);
+      QVI_v3_normalize(d);
+      r.origin.insert(r.origin.end(), o, o + 3);
+      r.dir.insert(r.dir.end(), d, d + 3);
+    }
+    return r;
+  }();
+  return rays;
+}
+
+/* Query points in the box around the sphere, inside and outside it. */
+const std::vector<float> &random_points()
+{
+  static const std::vector<float> points = [] {
+    std::vector<float> p;
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> u(-1.5f, 1.5f);
+    for (int i = 0; i < 3 * kBatch; i++) {
+      p.push_back(u(rng));
+    }
+    return p;
+  }();
+  return points;
+}
+
+/* Closest point on triangle abc to p (Ericson, Real-Time Collision Detection, 5.1.5). */
+void closest_on_tri(float r[3], const float p[3], const float a[3], const float b[3],
+                    const float c[3])
+{
+  float ab[3], ac[3], ap[3];
+  QVI_v3_sub(ab, b, a);
+  QVI_v3_sub(ac, c, a);
+  QVI_v3_sub(ap, p, a);
+  const float d1 = QVI_v3_dot(ab, ap), d2 = QVI_v3_dot(ac, ap);
+  if (d1 <= 0.0f && d2 <= 0.0f) {
+    QVI_v3_copy(r, a);
+    return;
+  }
+  float bp[3];
+  QVI_v3_sub(bp, p, b);
+  const float d3 = QVI_v3_dot(ab, bp), d4 = QVI_v3_dot(ac, bp);
+  if (d3 >= 0.0f && d4 <= d3) {
+    QVI_v3_copy(r, b);
+    return;
+  }
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f) {
+    QVI_v3_madd(r, a, ab, d1 / (d1 - d3));
+    return;
+  }
+  float cp[3];
+  QVI_v3_sub(cp, p, c);
+  const float d5 = QVI_v3_dot(ab, cp), d6 = QVI_v3_dot(ac, cp);
+  if (d6 >= 0.0f && d5 <= d6) {
+    QVI_v3_copy(r, c);
+    return;
+  }
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f) {
+    QVI_v3_madd(r, a, ac, d2 / (d2 - d6));
+    return;
+  }
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f) {
+    float bc[3];
+    QVI_v3_sub(bc, c, b);
+    QVI_v3_madd(r, b, bc, (d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    return;
+  }
+  const float denom = 1.0f / (va + vb + vc);
+  QVI_v3_madd(r, a, ab, vb * denom);
+  QVI_v3_madd(r, r, ac, vc * denom);
+}
+
+/* ---- k-DOP tree ---- */
+
+struct QviTree {
+  BVHTree *tree = nullptr;
+  ~QviTree() { QVI_bvhtree_delete(tree); }
+};
+
+BVHTree *build_qvi_tree(int tree_type, int axis)
+{
+  const Mesh &mesh = noisy_sphere();
+  BVHTree *tree =
+      QVI_bvhtree_create(mesh.tri_count(), 0.0f, (unsigned char)tree_type, (unsigned char)axis);
+  for (int t = 0; t < mesh.tri_count(); t++) {
+    float co[3][3];
+    for (int k = 0; k < 3; k++) {
+      QVI_v3_copy(co[k], mesh.vert(t, k));
+    }
+    QVI_bvhtree_add_leaf(tree, t, co, 3);
+  }
+  QVI_bvhtree_build(tree);
+  return tree;
+}
+
+/* One tree per configuration, built on first use and kept for the process. */
+BVHTree *qvi_tree(int tree_type, int axis)
+{
+  static QviTree trees[33][27];
+  QviTree &slot = trees[tree_type][axis];
+  if (slot.tree == nullptr) {
+    slot.tree = build_qvi_tree(tree_type, axis);
+  }
+  return slot.tree;
+}
+
+void qvi_ray_cb(void *userdata, int index, const BVHRay *ray, BVHRayResult *hit)
+{
+  const Mesh &mesh = *static_cast<const Mesh *>(userdata);
+  float lambda;
+  if (QVI_v3_ray_tri_intersect(ray->origin, ray->direction, mesh.vert(index, 0),
+                               mesh.vert(index, 1), mesh.vert(index, 2), &lambda, nullptr) &&
+      lambda < hit->dist) {
+    hit->index = index;
+    hit->dist = lambda;
+  }
+}
+
+void qvi_nearest_cb(void *userdata, int index, const float co[3], BVHNearestResult *nearest)
+{
+  const Mesh &mesh = *static_cast<const Mesh *>(userdata);
+  float r[3];
+  closest_on_tri(r, co, mesh.vert(index, 0), mesh.vert(index, 1), mesh.vert(index, 2));
+  const float d = QVI_v3_dist_sq(r, co);
+  if (d < nearest->dist) {
+    nearest->index = index;
+    nearest->dist = d;
+    QVI_v3_copy(nearest->co, r);
+  }
+}
+
+void BM_QviBuild(benchmark::State &state)
+{
+  noisy_sphere();
+  for (auto _ : state) {
+    BVHTree *tree = build_qvi_tree(int(state.range(0)), int(state.range(1)));
+    benchmark::DoNotOptimize(tree);
+    QVI_bvhtree_delete(tree);
+  }
+  state.SetItemsProcessed(state.iterations() * noisy_sphere().tri_count());
+}
+BENCHMARK(BM_QviBuild)
+    ->ArgNames({"tree_type", "axis"})
+    ->Args({2, 6})
+    ->Args({4, 6})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_QviRaycast(benchmark::State &state)
+{
+  const Mesh &mesh = noisy_sphere();
+  const Rays &rays = random_rays();
+  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+  int hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (int i = 0; i < kBatch; i++) {
+      BVHRayResult hit;
+      hit.index = -1;
+      hit.dist = FLT_MAX;
+      hits += QVI_bvhtree_raycast(tree, &rays.origin[size_t(3 * i)], &rays.dir[size_t(3 * i)], 0.0f,
+                                  &hit, qvi_ray_cb, const_cast<Mesh *>(&mesh)) >= 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hit_fraction"] = double(hits) / kBatch;
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_QviRaycast)->ArgNames({"tree_type", "axis"})->Args({2, 6})->Args({4, 6})->Args({8, 6});
+
+void BM_QviNearest(benchmark::State &state)
+{
+  const Mesh &mesh = noisy_sphere();
+  const std::vector<float> &points = random_points();
+  BVHTree *tree = qvi_tree(int(state.range(0)), int(state.range(1)));
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; i++) {
+      BVHNearestResult nearest;
+      nearest.index = -1;
+      nearest.dist = FLT_MAX;
+      benchmark::DoNotOptimize(QVI_bvhtree_nearest(tree, &points[size_t(3 * i)], &nearest,
+                                                   qvi_nearest_cb, const_cast<Mesh *>(&mesh)));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_QviNearest)->ArgNames({"tree_type", "axis"})->Args({2, 6})->Args({4, 6})->Args({8, 6});
+
+/* ---- Embree ---- */
+
+#ifdef QV_HAVE_EMBREE3
+
+struct EmbreeScene {
+  RTCDevice device = nullptr;
+  RTCScene scene = nullptr;
+  ~EmbreeScene()
+  {
+    if (scene) {
+      rtcReleaseScene(scene);
+    }
+    if (device) {
+      rtcReleaseDevice(device);
+    }
+  }
+};
+
+RTCScene build_embree_scene(RTCDevice device)
+{
+  const Mesh &mesh = noisy_sphere();
+  RTCScene scene = rtcNewScene(device);
+  RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+  const size_t verts = mesh.co.size() / 3;
+  float *vb = static_cast<float *>(rtcSetNewGeometryBuffer(
+      geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), verts));
+  std::copy(mesh.co.begin(), mesh.co.end(), vb);
+  unsigned *ib = static_cast<unsigned *>(
+      rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                              3 * sizeof(unsigned), size_t(mesh.tri_count())));
+  std::copy(mesh.tris.begin(), mesh.tris.end(), ib);
+  rtcCommitGeometry(geom);
+  rtcAttachGeometry(scene, geom);
+  rtcReleaseGeometry(geom);
+  rtcCommitScene(scene);
+  return scene;
+}
+
+EmbreeScene &embree()
+{
+  static EmbreeScene e = [] {
+    EmbreeScene s;
+    s.device = rtcNewDevice("threads=1");
+    s.scene = build_embree_scene(s.device);
+    return s;
+  }();
+  return e;
+}
+
+void BM_EmbreeBuild(benchmark::State &state)
+{
+  RTCDevice device = embree().device;
+  for (auto _ : state) {
+    RTCScene scene = build_embree_scene(device);
+    benchmark::DoNotOptimize(scene);
+    rtcReleaseScene(scene);
+  }
+  state.SetItemsProcessed(state.iterations() * noisy_sphere().tri_count());
+}
+BENCHMARK(BM_EmbreeBuild)->Unit(benchmark::kMillisecond);
+
+int embree_raycast(RTCScene scene, const float o[3], const float d[3], float *r_dist)
+{
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  RTCRayHit rh;
+  rh.ray.org_x = o[0];
+  rh.ray.org_y = o[1];
+  rh.ray.org_z = o[2];
+  rh.ray.dir_x = d[0];
+  rh.ray.dir_y = d[1];
+  rh.ray.dir_z = d[2];
+  rh.ray.tnear = 0.0f;
+  rh.ray.tfar = INFINITY;
+  rh.ray.time = 0.0f;
+  rh.ray.mask = ~0u;
+  rh.ray.id = 0;
+  rh.ray.flags = 0;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.primID = RTC_INVALID_GEOMETRY_ID;
+  rtcIntersect1(scene, &context, &rh);
+  *r_dist = rh.ray.tfar;
+  return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1 : int(rh.hit.primID);
+}
+
+void BM_EmbreeRaycast(benchmark::State &state)
+{
+  const Rays &rays = random_rays();
+  RTCScene scene = embree().scene;
+  int hits = 0;
+  for (auto _ : state) {
+    hits = 0;
+    for (int i = 0; i < kBatch; i++) {
+      float dist;
+      hits +=
+          embree_raycast(scene, &rays.origin[size_t(3 * i)], &rays.dir[size_t(3 * i)], &dist) >= 0;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.counters["hit_fraction"] = double(hits) / kBatch;
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_EmbreeRaycast);
+
+struct EmbreeNearest {
+  const Mesh *mesh;
+  int index;
+  float co[3];
+};
+
+bool embree_point_query_cb(RTCPointQueryFunctionArguments *args)
+{
+  EmbreeNearest *n = static_cast<EmbreeNearest *>(args->userPtr);
+  const Mesh &mesh = *n->mesh;
+  const int tri = int(args->primID);
+  const float p[3] = {args->query->x, args->query->y, args->query->z};
+  float r[3];
+  closest_on_tri(r, p, mesh.vert(tri, 0), mesh.vert(tri, 1), mesh.vert(tri, 2));
+  const float d = sqrtf(QVI_v3_dist_sq(r, p));
+  if (d < args->query->radius) {
+    args->query->radius = d;
+    n->index = tri;
+    QVI_v3_copy(n->co, r);
+    return true; /* the query shrank */
+  }
+  return false;
+}
+
+int embree_nearest(RTCScene scene, const float p[3], float *r_dist)
+{
+  RTCPointQuery query;
+  query.x = p[0];
+  query.y = p[1];
+  query.z = p[2];
+  query.radius = INFINITY;
+  query.time = 0.0f;
+  RTCPointQueryContext context;
+  rtcInitPointQueryContext(&context);
+  EmbreeNearest n = {&noisy_sphere(), -1, {0, 0, 0}};
+  rtcPointQuery(scene, &query, &context, embree_point_query_cb, &n);
+  *r_dist = query.radius;
+  return n.index;
+}
+
+void BM_EmbreeNearest(benchmark::State &state)
+{
+  const std::vector<float> &points = random_points();
+  RTCScene scene = embree().scene;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; i++) {
+      float dist;
+      benchmark::DoNotOptimize(embree_nearest(scene, &points[size_t(3 * i)], &dist));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_EmbreeNearest);
+
+/* Not timed: how often both sides agree, so the speeds compare the same work. */
+void BM_AgreementWithEmbree(benchmark::State &state)
+{
+  const Mesh &mesh = noisy_sphere();
+  const Rays &rays = random_rays();
+  const std::vector<float> &points = random_points();
+  BVHTree *tree = qvi_tree(4, 6);
+  RTCScene scene = embree().scene;
+  int ray_same = 0, nearest_same = 0;
+  for (auto _ : state) {
+    ray_same = nearest_same = 0;
+    for (int i = 0; i < 2000; i++) {
+      BVHRayResult hit;
+      hit.index = -1;
+      hit.dist = FLT_MAX;
+      const float *o = &rays.origin[size_t(3 * i)], *d = &rays.dir[size_t(3 * i)];
+      QVI_bvhtree_raycast(tree, o, d, 0.0f, &hit, qvi_ray_cb, const_cast<Mesh *>(&mesh));
+      float edist;
+      const int e = embree_raycast(scene, o, d, &edist);
+      ray_same += (e == hit.index) || (e >= 0 && hit.index >= 0 && fabsf(edist - hit.dist) < 1e-5f);
+
+      BVHNearestResult nearest;
+      nearest.index = -1;
+      nearest.dist = FLT_MAX;
+      const float *p = &points[size_t(3 * i)];
+      QVI_bvhtree_nearest(tree, p, &nearest, qvi_nearest_cb, const_cast<Mesh *>(&mesh));
+      const int en = embree_nearest(scene, p, &edist);
+      nearest_same += (en == nearest.index) || fabsf(edist - sqrtf(nearest.dist)) < 1e-6f;
+    }
+  }
+  state.counters["ray_agree"] = ray_same / 2000.0;
+  state.counters["nearest_agree"] = nearest_same / 2000.0;
+}
+BENCHMARK(BM_AgreementWithEmbree)->Iterations(1);
+
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();

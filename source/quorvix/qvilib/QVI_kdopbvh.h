@@ -1,0 +1,126 @@
+/* Static bounding-volume tree over indexed primitives (triangles, edges, points, or primitives
+ * moving between two positions). Every node is bounded by a k-DOP: per direction of a fixed set
+ * it keeps the minimum and maximum projection of everything below it.
+ *
+ * Use: create with a capacity, add one leaf per primitive, build once, query. For moving
+ * primitives call update_leaf for each leaf and then update_tree before querying again. Exact
+ * tests against the primitives are the callbacks' job; the tree only culls by bounds.
+ *
+ * No lock: queries keep their state on the stack and never write to the tree, so any number may
+ * run at once; adding, building and refitting must run alone. */
+#pragma once
+
+/* Fields are read-only outside kdopbvh.cpp. */
+struct BVHNode {
+  BVHNode **children;      /* tree_type slots, null past totnode */
+  BVHNode *parent;         /* null for the root */
+  BVHNode *skip[2];        /* the nodes before and after this one at its level of nesting */
+  float *bv;               /* entry 2a is the minimum, 2a+1 the maximum on direction a */
+  int index;               /* leaves: the caller's primitive index */
+  unsigned char totnode;   /* children; 0 marks a leaf */
+  unsigned char main_axis; /* 0, 1 or 2: the axis the node's leaves were split along */
+};
+
+struct BVHTree {
+  BVHNode **nodes;    /* leaves (reordered by build), then the inner nodes; root = nodes[totleaf] */
+  BVHNode *nodearray; /* leaf i is record i in the order of adding; inner nodes follow */
+  BVHNode **nodechild; /* child slots of every node */
+  float *nodebv;       /* bound floats of every node */
+  float epsilon;       /* margin on every side of every leaf */
+  int totleaf;
+  int totbranch;                       /* inner nodes; 0 until built */
+  unsigned char tree_type;             /* branching factor, 2..32 */
+  unsigned char axis;                  /* k: 6, 8, 14, 18 or 26 */
+  unsigned char start_axis, stop_axis; /* the direction range [start, stop) kept */
+  int capacity;                        /* most leaves, as given at creation */
+  /* Per inner node (root first), the x, y, z bounds and identities of its children in one
+   * cache-aligned block, so the nearest, ray and range queries read one block per node instead
+   * of chasing every child's record and bounds. Kept equal to the children's own bounds. */
+  void *childbox_mem;
+  float *childboxes;
+  int childbox_stride; /* floats per block: 8 * tree_type */
+};
+
+struct BVHNearestResult {
+  int index; /* -1 for none */
+  float co[3];
+  float no[3]; /* set only by callbacks */
+  float dist;  /* squared distance of the best hit */
+};
+
+struct BVHRayResult {
+  int index; /* -1 for none */
+  float co[3];
+  float no[3]; /* set only by callbacks */
+  float dist;  /* distance along the ray of the best hit */
+};
+
+struct BVHRay {
+  float origin[3];
+  float direction[3]; /* unit length */
+  float radius;       /* 0 for a thin ray */
+};
+
+struct BVHTreeOverlap {
+  int indexA; /* leaf of the first tree */
+  int indexB; /* leaf of the second tree */
+};
+
+/* Measures primitive index against co; when nearer than result->dist (squared) it updates index,
+ * co, no and dist. */
+typedef void (*BVHNearestCallback)(void *userdata, int index, const float co[3],
+                                   BVHNearestResult *result);
+/* Intersects primitive index; when the hit is nearer than result->dist it updates index, dist, co
+ * and no. */
+typedef void (*BVHRayCastCallback)(void *userdata, int index, const BVHRay *ray,
+                                   BVHRayResult *result);
+/* Reports a leaf whose bounds lie within the radius; dist_sq is measured to the x, y, z bounds. */
+typedef void (*BVHRangeCallback)(void *userdata, int index, float dist_sq);
+
+/* New empty tree for up to capacity leaves; epsilon is raised to at least 1.1920929e-7. Null for a
+ * tree type outside 2..32, an axis count other than 6, 8, 14, 18 or 26, a negative capacity, or
+ * when memory runs out. Free with QVI_bvhtree_delete. */
+BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type,
+                            unsigned char axis);
+/* Frees the tree and all its storage. Null is ignored. */
+void QVI_bvhtree_delete(BVHTree *tree);
+/* Adds the next leaf, bounding the point_count points. 1 when added; 0 (tree unchanged) once the
+ * tree is built or when it is full. */
+int QVI_bvhtree_add_leaf(BVHTree *tree, int index, const float (*points)[3], int point_count);
+/* Builds the inner nodes over the leaves added so far. Allocates nothing. */
+void QVI_bvhtree_build(BVHTree *tree);
+/* Re-bounds the leaf added at position (order of adding) around points and, when given, the same
+ * number of second points (a primitive moving between two positions). 1 when updated; 0 when
+ * position is not that of an added leaf. Call QVI_bvhtree_update_tree afterwards. */
+int QVI_bvhtree_update_leaf(BVHTree *tree, int position, const float (*points)[3],
+                            const float (*points_moving)[3], int point_count);
+/* Refits every inner node to its children. Nothing on a tree not yet built. */
+void QVI_bvhtree_update_tree(BVHTree *tree);
+float QVI_bvhtree_get_epsilon(const BVHTree *tree);
+
+/* All pairs of overlapping leaves (touching counts) of two built trees; a tree against itself
+ * gives both (a, b) and (b, a), never (a, a). New array the caller frees with MEM_free_block, and
+ * *r_count pairs. Null with *r_count untouched for trees of 14 and 18 axes, for roots that do not
+ * overlap and for trees not built; null with *r_count = 0 when no leaf pair overlaps. r_count
+ * may be null. */
+BVHTreeOverlap *QVI_bvhtree_overlap(const BVHTree *tree_a, const BVHTree *tree_b, int *r_count);
+/* Index of the leaf nearest to co, -1 for none (also on a tree not built). result (optional) is
+ * the starting bound in and the best hit out. Without a callback a leaf is measured by its x, y, z
+ * bounds. */
+int QVI_bvhtree_nearest(const BVHTree *tree, const float co[3], BVHNearestResult *result,
+                        BVHNearestCallback callback, void *userdata);
+/* Index of the leaf hit first along the ray (direction need not be unit; radius > 0 makes a thick
+ * ray), -1 for none (also on a tree not built). result (optional) is the starting bound in and the
+ * best hit out. Without a callback a leaf is hit where the ray enters its bounds. */
+int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float direction[3],
+                        float radius, BVHRayResult *result, BVHRayCastCallback callback,
+                        void *userdata);
+/* Distance along the unit direction start -> end at which that ray enters the box bounds
+ * {x min, x max, y min, y max, z min, z max}; 0 when start lies inside, 3.4028235e38 when the box
+ * is missed. r_position receives the entry point when the distance is above 0. */
+float QVI_bvhtree_box_raycast(const float bounds[6], const float start[3], const float end[3],
+                              float r_position[3]);
+/* Reports (callback optional) every leaf whose x, y, z bounds lie nearer to co than radius;
+ * returns how many. 0 on a tree not built. */
+int QVI_bvhtree_range_query(const BVHTree *tree, const float co[3], float radius,
+                            BVHRangeCallback callback, void *userdata);

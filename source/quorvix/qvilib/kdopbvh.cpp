@@ -1,0 +1,1075 @@
+#include "QVI_kdopbvh.h"
+
+#include "QVI_math_vector.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+enum { QVI_BVH_MAX_TREE_TYPE = 32 };
+
+/* Child box blocks, per child: six bound floats (stored row by row: all children's x minimum,
+ * then all x maxima, ...), a reference (the child's block, or -1 for a leaf) and an info word
+ * (a leaf's primitive index, or an inner child's totnode | main_axis << 8). */
+enum { QVI_BVH_CHILDBOX_WORDS = 8 };
+
+/* The thirteen k-DOP directions. Ranges of them give the 6-, 8-, 14-, 18- and 26-DOPs: faces of a
+ * cube, its corners, its edges. Not normalised: bounds are compared only along the same
+ * direction, so the scale does not matter. */
+static const float qvi_kdop_axes[13][3] = {
+    {1.0f, 0.0f, 0.0f},  {0.0f, 1.0f, 0.0f},  {0.0f, 0.0f, 1.0f},   {1.0f, 1.0f, 1.0f},
+    {1.0f, -1.0f, 1.0f}, {1.0f, 1.0f, -1.0f}, {1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 0.0f},
+    {1.0f, 0.0f, 1.0f},  {0.0f, 1.0f, 1.0f},  {1.0f, -1.0f, 0.0f},  {1.0f, 0.0f, -1.0f},
+    {0.0f, 1.0f, -1.0f},
+};
+
+/* Inner nodes a tree of leaf_count leaves needs. */
+static int64_t qvi_bvh_branch_count(int64_t leaf_count, int tree_type)
+{
+  return std::max<int64_t>(1, (leaf_count + tree_type - 3) / (tree_type - 1));
+}
+
+/* ---- Bounds ---- */
+
+static void qvi_bv_reset(const BVHTree *tree, float *bv)
+{
+  for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+    bv[2 * a] = FLT_MAX;
+    bv[2 * a + 1] = -FLT_MAX;
+  }
+}
+
+static void qvi_bv_expand_points(const BVHTree *tree, float *bv, const float (*points)[3],
+                                 int point_count)
+{
+  for (int i = 0; i < point_count; i++) {
+    for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+      const float p = QVI_v3_dot(points[i], qvi_kdop_axes[a]);
+      if (bv[2 * a] > p) {
+        bv[2 * a] = p;
+      }
+      if (bv[2 * a + 1] < p) {
+        bv[2 * a + 1] = p;
+      }
+    }
+  }
+}
+
+static void qvi_bv_widen(const BVHTree *tree, float *bv)
+{
+  for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+    bv[2 * a] -= tree->epsilon;
+    bv[2 * a + 1] += tree->epsilon;
+  }
+}
+
+static void qvi_bv_join(const BVHTree *tree, float *bv, const float *other)
+{
+  for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+    if (bv[2 * a] > other[2 * a]) {
+      bv[2 * a] = other[2 * a];
+    }
+    if (bv[2 * a + 1] < other[2 * a + 1]) {
+      bv[2 * a + 1] = other[2 * a + 1];
+    }
+  }
+}
+
+/* x only when strictly wider than both y and z, else y when strictly wider than z, else z. */
+static int qvi_bv_largest_axis(const float *bv)
+{
+  const float dx = bv[1] - bv[0];
+  const float dy = bv[3] - bv[2];
+  const float dz = bv[5] - bv[4];
+  if (dx > dy) {
+    return dx > dz ? 0 : 2;
+  }
+  return dy > dz ? 1 : 2;
+}
+
+/* ---- Child box blocks ---- */
+
+static float *qvi_childbox_block(const BVHTree *tree, int64_t block)
+{
+  return tree->childboxes + block * tree->childbox_stride;
+}
+
+static int *qvi_childbox_refs(const BVHTree *tree, float *block)
+{
+  return reinterpret_cast<int *>(block + 6 * tree->tree_type);
+}
+
+static int64_t qvi_childbox_index(const BVHTree *tree, const BVHNode *inner)
+{
+  return (inner - tree->nodearray) - tree->totleaf;
+}
+
+static void qvi_childbox_set_bounds(const BVHTree *tree, float *block, int k, const float *bv)
+{
+  for (int r = 0; r < 6; r++) {
+    block[r * tree->tree_type + k] = bv[r];
+  }
+}
+
+/* A moved leaf's bounds go to its parent's block at once, so that queries see what the leaf's
+ * own bounds say even before the tree is refitted. */
+static void qvi_childbox_update_leaf(const BVHTree *tree, const BVHNode *leaf)
+{
+  const BVHNode *parent = leaf->parent;
+  if (parent == nullptr || tree->totbranch == 0) {
+    return;
+  }
+  float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, parent));
+  for (int k = 0; k < parent->totnode; k++) {
+    if (parent->children[k] == leaf) {
+      qvi_childbox_set_bounds(tree, block, k, leaf->bv);
+      return;
+    }
+  }
+}
+
+/* Copies the children of one inner node into its block. */
+static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner)
+{
+  float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, inner));
+  int *refs = qvi_childbox_refs(tree, block);
+  int *infos = refs + tree->tree_type;
+  for (int k = 0; k < inner->totnode; k++) {
+    const BVHNode *child = inner->children[k];
+    qvi_childbox_set_bounds(tree, block, k, child->bv);
+    if (child->totnode == 0) {
+      refs[k] = -1;
+      infos[k] = child->index;
+    } else {
+      refs[k] = int(qvi_childbox_index(tree, child));
+      infos[k] = child->totnode | (child->main_axis << 8);
+    }
+  }
+}
+
+/* ---- Creation and leaves ---- */
+
+BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type,
+                            unsigned char axis)
+{
+  if (tree_type < 2 || tree_type > QVI_BVH_MAX_TREE_TYPE || capacity < 0) {
+    return nullptr;
+  }
+  int start_axis, stop_axis;
+  switch (axis) {
+  case 6:
+    start_axis = 0, stop_axis = 3;
+    break;
+  case 8:
+    start_axis = 0, stop_axis = 4;
+    break;
+  case 14:
+    start_axis = 0, stop_axis = 7;
+    break;
+  case 18:
+    start_axis = 7, stop_axis = 13;
+    break;
+  case 26:
+    start_axis = 0, stop_axis = 13;
+    break;
+  default:
+    return nullptr;
+  }
+
+  const int64_t node_count =
+      int64_t(capacity) + tree_type + qvi_bvh_branch_count(capacity, tree_type);
+  const size_t n = size_t(node_count);
+  const size_t floats_per_node = size_t(2 * stop_axis);
+
+  BVHTree *tree = MEM_calloc_struct<BVHTree>("BVHTree");
+  if (tree == nullptr) {
+    return nullptr;
+  }
+  /* Zero-filled throughout, so that the directions an 18-axis tree does not keep read as 0. */
+  tree->nodes = MEM_calloc_array<BVHNode *>(n, "BVHNodes");
+  tree->nodearray = MEM_calloc_array<BVHNode>(n, "BVHNodeArray");
+  tree->nodechild = (n <= SIZE_MAX / tree_type)
+                        ? MEM_calloc_array<BVHNode *>(n * tree_type, "BVHNodeBV")
+                        : nullptr;
+  tree->nodebv = (n <= SIZE_MAX / floats_per_node)
+                     ? MEM_calloc_array<float>(n * floats_per_node, "BVHNodeBV")
+                     : nullptr;
+  /* Blocks start on cache lines: one line per block for binary trees, two for 4-ary ones. */
+  const size_t block_bytes = size_t(QVI_BVH_CHILDBOX_WORDS) * tree_type * sizeof(float);
+  const size_t blocks = size_t(qvi_bvh_branch_count(capacity, tree_type));
+  tree->childbox_mem = (blocks <= (SIZE_MAX - 64) / block_bytes)
+                           ? MEM_alloc_block_zeroed(blocks * block_bytes + 64, "BVHChildBoxes")
+                           : nullptr;
+  if (!tree->nodes || !tree->nodearray || !tree->nodechild || !tree->nodebv ||
+      !tree->childbox_mem) {
+    QVI_bvhtree_delete(tree);
+    return nullptr;
+  }
+  const uintptr_t base = reinterpret_cast<uintptr_t>(tree->childbox_mem);
+  tree->childboxes = reinterpret_cast<float *>((base + 63) & ~uintptr_t(63));
+  tree->childbox_stride = QVI_BVH_CHILDBOX_WORDS * tree_type;
+
+  tree->epsilon = (epsilon >= FLT_EPSILON) ? epsilon : FLT_EPSILON; /* also for NaN */
+  tree->capacity = capacity;
+  tree->tree_type = tree_type;
+  tree->axis = axis;
+  tree->start_axis = (unsigned char)start_axis;
+  tree->stop_axis = (unsigned char)stop_axis;
+  for (size_t i = 0; i < n; i++) {
+    tree->nodearray[i].bv = tree->nodebv + i * floats_per_node;
+    tree->nodearray[i].children = tree->nodechild + i * tree_type;
+  }
+  return tree;
+}
+
+void QVI_bvhtree_delete(BVHTree *tree)
+{
+  if (tree == nullptr) {
+    return;
+  }
+  for (void *block : {(void *)tree->nodes, (void *)tree->nodearray, (void *)tree->nodechild,
+                      (void *)tree->nodebv}) {
+    if (block != nullptr) {
+      MEM_free_block(block);
+    }
+  }
+  if (tree->childbox_mem != nullptr) {
+    MEM_free_block(tree->childbox_mem);
+  }
+  MEM_free_block(tree);
+}
+
+int QVI_bvhtree_add_leaf(BVHTree *tree, int index, const float (*points)[3], int point_count)
+{
+  if (tree == nullptr || tree->totbranch > 0 || tree->totleaf >= tree->capacity) {
+    return 0;
+  }
+  BVHNode *node = &tree->nodearray[tree->totleaf];
+  tree->nodes[tree->totleaf] = node;
+  tree->totleaf++;
+
+  qvi_bv_reset(tree, node->bv);
+  qvi_bv_expand_points(tree, node->bv, points, point_count);
+  qvi_bv_widen(tree, node->bv);
+  node->index = index;
+  return 1;
+}
+
+int QVI_bvhtree_update_leaf(BVHTree *tree, int position, const float (*points)[3],
+                            const float (*points_moving)[3], int point_count)
+{
+  if (tree == nullptr || position < 0 || position >= tree->totleaf) {
+    return 0;
+  }
+  BVHNode *node = &tree->nodearray[position];
+  qvi_bv_reset(tree, node->bv);
+  qvi_bv_expand_points(tree, node->bv, points, point_count);
+  if (points_moving != nullptr) {
+    qvi_bv_expand_points(tree, node->bv, points_moving, point_count);
+  }
+  qvi_bv_widen(tree, node->bv);
+  qvi_childbox_update_leaf(tree, node);
+  return 1;
+}
+
+float QVI_bvhtree_get_epsilon(const BVHTree *tree)
+{
+  return tree->epsilon;
+}
+
+/* ---- Balancing ----
+ * The inner nodes form an implicit, complete tree_type-ary tree numbered breadth first from 1
+ * (the root); node j has the children j*T + 2 - T + k. Level by level, each inner node is given a
+ * contiguous range of the leaf array, bounded around it, and the range is partially ordered by the
+ * leaves' upper bound on the node's widest axis so that each child's sub-range holds the leaves
+ * that a full sort would put there. No recursion, no allocation. */
+
+namespace
+{
+
+/* Big enough that P reaches 0 and W saturates long before any depth a tree can have. */
+enum { QVI_BVH_LEVELS = 64 };
+
+struct QviBuildHelper {
+  int64_t totleaf;
+  int64_t leafs_per_child[QVI_BVH_LEVELS];   /* P[d] */
+  int64_t branches_on_level[QVI_BVH_LEVELS]; /* W[d] */
+  int64_t remain_leafs;
+};
+
+} // namespace
+
+static void qvi_build_helper_init(QviBuildHelper *data, int64_t totleaf, int tree_type)
+{
+  data->totleaf = totleaf;
+  int64_t p = 1;
+  while (p < totleaf) {
+    p *= tree_type;
+  }
+  data->leafs_per_child[0] = p;
+  data->branches_on_level[0] = 1;
+  for (int d = 1; d < QVI_BVH_LEVELS; d++) {
+    data->leafs_per_child[d] = data->leafs_per_child[d - 1] / tree_type;
+    const int64_t w = data->branches_on_level[d - 1];
+    data->branches_on_level[d] = (w > INT64_MAX / (2 * tree_type)) ? w : w * tree_type;
+  }
+  const int64_t remain = totleaf - data->leafs_per_child[1];
+  data->remain_leafs = remain + (tree_type + remain - 2) / (tree_type - 1);
+}
+
+/* First leaf position of the child with level index child_index at depth (1 = root level). */
+static int64_t qvi_implicit_leafs_index(const QviBuildHelper *data, int depth, int64_t child_index)
+{
+  const int64_t min_leaf_index = child_index * data->leafs_per_child[depth - 1];
+  if (min_leaf_index <= data->remain_leafs) {
+    return min_leaf_index;
+  }
+  if (data->leafs_per_child[depth] != 0) {
+    return data->totleaf -
+           (data->branches_on_level[depth - 1] - child_index) * data->leafs_per_child[depth];
+  }
+  return data->remain_leafs;
+}
+
+static void qvi_refit_leaf_range(const BVHTree *tree, BVHNode *node, int64_t begin, int64_t end)
+{
+  qvi_bv_reset(tree, node->bv);
+  for (int64_t i = begin; i < end; i++) {
+    qvi_bv_join(tree, node->bv, tree->nodes[i]->bv);
+  }
+}
+
+static void qvi_leaf_swap(BVHNode **a, int64_t i, int64_t j)
+{
+  BVHNode *t = a[i];
+  a[i] = a[j];
+  a[j] = t;
+}
+
+static BVHNode *qvi_median_of_3(BVHNode **a, int64_t lo, int64_t mid, int64_t hi, int axis)
+{
+  const float l = a[lo]->bv[axis], m = a[mid]->bv[axis], h = a[hi]->bv[axis];
+  if (m < l) {
+    if (h < m) {
+      return a[mid];
+    }
+    return (h < l) ? a[hi] : a[lo];
+  }
+  if (h < m) {
+    return (h < l) ? a[lo] : a[hi];
+  }
+  return a[mid];
+}
+
+/* Hoare partition of [lo, hi) around the pivot's key; returns the cut. */
+static int64_t qvi_partition(BVHNode **a, int64_t lo, int64_t hi, float pivot, int axis)
+{
+  int64_t i = lo, j = hi;
+  for (;;) {
+    while (i < hi - 1 && a[i]->bv[axis] < pivot) {
+      i++;
+    }
+    j--;
+    while (j > lo && pivot < a[j]->bv[axis]) {
+      j--;
+    }
+    if (!(i < j)) {
+      return i;
+    }
+    qvi_leaf_swap(a, i, j);
+    i++;
+  }
+}
+
+static void qvi_insertion_sort(BVHNode **a, int64_t lo, int64_t hi, int axis)
+{
+  for (int64_t i = lo; i < hi; i++) {
+    BVHNode *t = a[i];
+    int64_t j = i;
+    while (j != lo && t->bv[axis] < a[j - 1]->bv[axis]) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = t;
+  }
+}
+
+/* Orders [lo, hi) so that position n holds what a sort by key would put there, with nothing
+ * greater before it and nothing smaller after it. */
+static void qvi_partition_nth_element(BVHNode **a, int64_t lo, int64_t hi, int64_t n, int axis)
+{
+  while (hi - lo > 3) {
+    const float pivot = qvi_median_of_3(a, lo, (lo + hi) / 2, hi - 1, axis)->bv[axis];
+    const int64_t cut = qvi_partition(a, lo, hi, pivot, axis);
+    if (cut <= lo || cut >= hi) {
+      break; /* only unordered (NaN) keys stall the cut; sort what is left */
+    }
+    if (n < cut) {
+      hi = cut;
+    } else {
+      lo = cut;
+    }
+  }
+  qvi_insertion_sort(a, lo, hi, axis);
+}
+
+static void qvi_build_skip_links(BVHNode *node, BVHNode *before, BVHNode *after)
+{
+  node->skip[0] = before;
+  node->skip[1] = after;
+  for (int i = 0; i < node->totnode; i++) {
+    BVHNode *prev = (i == 0) ? before : node->children[i - 1];
+    BVHNode *next = (i + 1 == node->totnode) ? after : node->children[i + 1];
+    qvi_build_skip_links(node->children[i], prev, next);
+  }
+}
+
+void QVI_bvhtree_build(BVHTree *tree)
+{
+  if (tree == nullptr) {
+    return;
+  }
+  const int64_t totleaf = tree->totleaf;
+  const int tree_type = tree->tree_type;
+  const int64_t tree_offset = 2 - tree_type;
+  const int64_t totbranch = qvi_bvh_branch_count(totleaf, tree_type);
+  BVHNode **leafs_array = tree->nodes;
+  /* Inner node j (from 1) is the record after the leaves at j - 1. */
+  BVHNode *branches = tree->nodearray + totleaf;
+  auto branch = [branches](int64_t j) { return &branches[j - 1]; };
+
+  BVHNode *root = branch(1);
+  root->parent = nullptr;
+
+  if (totleaf == 1) {
+    qvi_refit_leaf_range(tree, root, 0, 1);
+    root->main_axis = (unsigned char)qvi_bv_largest_axis(root->bv);
+    root->totnode = 1;
+    root->children[0] = leafs_array[0];
+    leafs_array[0]->parent = root;
+  } else {
+    QviBuildHelper data;
+    qvi_build_helper_init(&data, totleaf, tree_type);
+
+    int depth = 1;
+    for (int64_t i = 1; i <= totbranch; i = i * tree_type + tree_offset, depth++) {
+      const int64_t first_of_next_level = i * tree_type + tree_offset;
+      const int64_t end_j = std::min(first_of_next_level, totbranch + 1);
+
+      for (int64_t j = i; j < end_j; j++) {
+        const int64_t parent_level_index = j - i;
+        BVHNode *parent = branch(j);
+        const int64_t parent_begin = qvi_implicit_leafs_index(&data, depth, parent_level_index);
+        const int64_t parent_end = qvi_implicit_leafs_index(&data, depth, parent_level_index + 1);
+
+        qvi_refit_leaf_range(tree, parent, parent_begin, parent_end);
+        const int split_axis = qvi_bv_largest_axis(parent->bv);
+        parent->main_axis = (unsigned char)split_axis;
+
+        int64_t nth[QVI_BVH_MAX_TREE_TYPE + 1];
+        nth[0] = parent_begin;
+        nth[tree_type] = parent_end;
+        for (int k = 1; k < tree_type; k++) {
+          const int64_t child_level_index = j * tree_type + tree_offset + k - first_of_next_level;
+          nth[k] = qvi_implicit_leafs_index(&data, depth + 1, child_level_index);
+        }
+        for (int k = 0; k < tree_type - 1; k++) {
+          if (nth[k] >= parent_end) {
+            break;
+          }
+          qvi_partition_nth_element(leafs_array, nth[k], parent_end, nth[k + 1],
+                                    2 * split_axis + 1);
+        }
+
+        parent->totnode = 0;
+        for (int k = 0; k < tree_type; k++) {
+          const int64_t child_index = j * tree_type + tree_offset + k;
+          const int64_t child_level_index = child_index - first_of_next_level;
+          const int64_t child_begin = qvi_implicit_leafs_index(&data, depth + 1, child_level_index);
+          const int64_t child_end =
+              qvi_implicit_leafs_index(&data, depth + 1, child_level_index + 1);
+          BVHNode *child;
+          if (child_end - child_begin > 1) {
+            assert(child_index <= totbranch && "implicit child past the inner nodes");
+            child = branch(child_index);
+          } else if (child_end - child_begin == 1) {
+            child = leafs_array[child_begin];
+          } else {
+            break;
+          }
+          parent->children[k] = child;
+          child->parent = parent;
+          parent->totnode = (unsigned char)(k + 1);
+        }
+      }
+    }
+  }
+
+  tree->totbranch = int(totbranch);
+  for (int64_t i = 0; i < totbranch; i++) {
+    tree->nodes[totleaf + i] = branch(i + 1);
+  }
+  qvi_build_skip_links(root, nullptr, nullptr);
+  for (int64_t i = 0; i < totbranch; i++) {
+    qvi_childbox_fill(tree, branch(i + 1));
+  }
+}
+
+void QVI_bvhtree_update_tree(BVHTree *tree)
+{
+  if (tree == nullptr || tree->totbranch == 0) {
+    return;
+  }
+  /* Children have higher numbers than their parents: one backward pass refits bottom-up. */
+  for (int i = tree->totleaf + tree->totbranch - 1; i >= tree->totleaf; i--) {
+    BVHNode *node = tree->nodes[i];
+    qvi_bv_reset(tree, node->bv);
+    for (int k = 0; k < tree->tree_type && node->children[k] != nullptr; k++) {
+      qvi_bv_join(tree, node->bv, node->children[k]->bv);
+    }
+    qvi_childbox_fill(tree, node);
+  }
+}
+
+/* A tree whose queries can find something: built, with at least one leaf. */
+static const BVHNode *qvi_bvh_root(const BVHTree *tree)
+{
+  if (tree == nullptr || tree->totbranch == 0 || tree->totleaf == 0) {
+    return nullptr;
+  }
+  return tree->nodes[tree->totleaf];
+}
+
+/* ---- Overlap ---- */
+
+namespace
+{
+
+struct BVHOverlapData {
+  const BVHTree *tree1, *tree2;
+  BVHTreeOverlap *overlap; /* system heap */
+  size_t max_overlap;
+  size_t i;
+  int start_axis, stop_axis;
+};
+
+} // namespace
+
+static bool qvi_tree_overlap(const BVHNode *node1, const BVHNode *node2, int start_axis,
+                             int stop_axis)
+{
+  const float *bv1 = node1->bv;
+  const float *bv2 = node2->bv;
+  for (int a = start_axis; a < stop_axis; a++) {
+    if (bv1[2 * a] > bv2[2 * a + 1] || bv2[2 * a] > bv1[2 * a + 1]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static void qvi_overlap_traverse(BVHOverlapData *data, const BVHNode *node1, const BVHNode *node2)
+{
+  if (!qvi_tree_overlap(node1, node2, data->start_axis, data->stop_axis)) {
+    return;
+  }
+  if (node1->totnode != 0) {
+    for (int j = 0; j < node1->totnode; j++) {
+      qvi_overlap_traverse(data, node1->children[j], node2);
+    }
+    return;
+  }
+  if (node2->totnode != 0) {
+    for (int j = 0; j < node2->totnode; j++) {
+      qvi_overlap_traverse(data, node1, node2->children[j]);
+    }
+    return;
+  }
+  if (node1 == node2) {
+    return;
+  }
+  if (data->i >= data->max_overlap) {
+    const size_t grown = data->max_overlap * 2;
+    void *larger = (grown <= SIZE_MAX / sizeof(BVHTreeOverlap))
+                       ? realloc(data->overlap, grown * sizeof(BVHTreeOverlap))
+                       : nullptr;
+    if (larger == nullptr) {
+      printf("Out of Memory in traverse\n");
+      return;
+    }
+    data->overlap = static_cast<BVHTreeOverlap *>(larger);
+    data->max_overlap = grown;
+  }
+  data->overlap[data->i].indexA = node1->index;
+  data->overlap[data->i].indexB = node2->index;
+  data->i++;
+}
+
+BVHTreeOverlap *QVI_bvhtree_overlap(const BVHTree *tree_a, const BVHTree *tree_b, int *r_count)
+{
+  int count_unused;
+  r_count = r_count ? r_count : &count_unused;
+  const BVHNode *root_a = qvi_bvh_root(tree_a);
+  const BVHNode *root_b = qvi_bvh_root(tree_b);
+  if (root_a == nullptr || root_b == nullptr) {
+    return nullptr;
+  }
+  /* Their direction ranges do not meet. */
+  if ((tree_a->axis == 14 && tree_b->axis == 18) || (tree_a->axis == 18 && tree_b->axis == 14)) {
+    return nullptr;
+  }
+  const int start_axis = std::min(tree_a->start_axis, tree_b->start_axis);
+  const int stop_axis = std::min(tree_a->stop_axis, tree_b->stop_axis);
+  if (!qvi_tree_overlap(root_a, root_b, start_axis, stop_axis)) {
+    return nullptr;
+  }
+
+  const int work_count = tree_a->tree_type;
+  BVHOverlapData **data = MEM_calloc_array<BVHOverlapData *>(work_count, "BVHOverlapData_star");
+  if (data == nullptr) {
+    return nullptr;
+  }
+  const size_t start_capacity = size_t(std::max(tree_a->totleaf, tree_b->totleaf));
+  bool ok = true;
+  for (int j = 0; j < work_count && ok; j++) {
+    data[j] = MEM_calloc_struct<BVHOverlapData>("BVHOverlapData");
+    if (data[j] == nullptr) {
+      ok = false;
+      break;
+    }
+    data[j]->overlap =
+        static_cast<BVHTreeOverlap *>(malloc(sizeof(BVHTreeOverlap) * start_capacity));
+    ok = data[j]->overlap != nullptr;
+    data[j]->max_overlap = start_capacity;
+    data[j]->tree1 = tree_a;
+    data[j]->tree2 = tree_b;
+    data[j]->start_axis = start_axis;
+    data[j]->stop_axis = stop_axis;
+  }
+
+  BVHTreeOverlap *result = nullptr;
+  if (ok) {
+    for (int j = 0; j < root_a->totnode; j++) {
+      qvi_overlap_traverse(data[j], root_a->children[j], root_b);
+    }
+    size_t total = 0;
+    for (int j = 0; j < work_count; j++) {
+      total += data[j]->i;
+    }
+    if (total > size_t(INT32_MAX)) {
+      total = size_t(INT32_MAX); /* the count is an int; keep what fits */
+    }
+    if (total == 0) {
+      *r_count = 0;
+    } else if ((result = MEM_calloc_array<BVHTreeOverlap>(total, "BVHTreeOverlap")) != nullptr) {
+      size_t filled = 0;
+      for (int j = 0; j < work_count && filled < total; j++) {
+        const size_t take = std::min(data[j]->i, total - filled);
+        memcpy(result + filled, data[j]->overlap, take * sizeof(BVHTreeOverlap));
+        filled += take;
+      }
+      *r_count = int(total);
+    }
+  }
+
+  for (int j = 0; j < work_count; j++) {
+    if (data[j] != nullptr) {
+      free(data[j]->overlap);
+      MEM_free_block(data[j]);
+    }
+  }
+  MEM_free_block(data);
+  return result;
+}
+
+/* ---- Nearest ---- */
+
+namespace
+{
+
+struct QviNearestData {
+  const BVHTree *tree;
+  const float *co;
+  BVHNearestCallback callback;
+  void *userdata;
+  BVHNearestResult nearest;
+};
+
+} // namespace
+
+/* Squared distance from co to the x, y, z bounds bv; nearest receives the clamped point. */
+static float qvi_calc_nearest_point(const float co[3], const float *bv, float nearest[3])
+{
+  for (int i = 0; i < 3; i++, bv += 2) {
+    if (bv[0] > co[i]) {
+      nearest[i] = bv[0];
+    } else if (bv[1] < co[i]) {
+      nearest[i] = bv[1];
+    } else {
+      nearest[i] = co[i];
+    }
+  }
+  return QVI_v3_dist_sq(co, nearest);
+}
+
+/* Child k's x, y, z bounds out of a block. */
+static void qvi_childbox_bounds(const BVHTree *tree, const float *block, int k, float bv[6])
+{
+  for (int r = 0; r < 6; r++) {
+    bv[r] = block[r * tree->tree_type + k];
+  }
+}
+
+static void qvi_prefetch_block(const BVHTree *tree, int64_t block)
+{
+  const char *p = reinterpret_cast<const char *>(qvi_childbox_block(tree, block));
+  const int bytes = tree->childbox_stride * int(sizeof(float));
+  for (int offset = 0; offset < bytes && offset < 256; offset += 64) {
+    __builtin_prefetch(p + offset);
+  }
+}
+
+/* Visits the inner node of block b. The children's distances are measured first, then each child
+ * is entered if its distance is still below the best one when its turn comes (the distance does
+ * not depend on the best one, so this is the same as measuring on entering). */
+static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, int axis)
+{
+  const BVHTree *tree = data->tree;
+  const int T = tree->tree_type;
+  const float *block = qvi_childbox_block(tree, b);
+  const int *refs = reinterpret_cast<const int *>(block + 6 * T);
+  const int *infos = refs + T;
+
+  float dist[QVI_BVH_MAX_TREE_TYPE];
+  for (int k = 0; k < totnode; k++) {
+    float bv[6], nearest[3];
+    qvi_childbox_bounds(tree, block, k, bv);
+    dist[k] = qvi_calc_nearest_point(data->co, bv, nearest);
+    if (refs[k] >= 0 && dist[k] < data->nearest.dist) {
+      qvi_prefetch_block(tree, refs[k]);
+    }
+  }
+
+  const bool forward = data->co[axis] <= block[(2 * axis + 1) * T];
+  for (int i = 0; i < totnode; i++) {
+    const int k = forward ? i : totnode - 1 - i;
+    if (!(dist[k] < data->nearest.dist)) {
+      continue;
+    }
+    if (refs[k] >= 0) {
+      qvi_dfs_find_nearest(data, refs[k], infos[k] & 0xff, infos[k] >> 8);
+    } else if (data->callback) {
+      data->callback(data->userdata, infos[k], data->co, &data->nearest);
+    } else {
+      float bv[6];
+      qvi_childbox_bounds(tree, block, k, bv);
+      data->nearest.index = infos[k];
+      data->nearest.dist = qvi_calc_nearest_point(data->co, bv, data->nearest.co);
+    }
+  }
+}
+
+int QVI_bvhtree_nearest(const BVHTree *tree, const float co[3], BVHNearestResult *result,
+                        BVHNearestCallback callback, void *userdata)
+{
+  QviNearestData data;
+  data.tree = tree;
+  data.co = co;
+  data.callback = callback;
+  data.userdata = userdata;
+  if (result != nullptr) {
+    data.nearest = *result;
+  } else {
+    data.nearest.index = -1;
+    data.nearest.dist = FLT_MAX;
+  }
+
+  const BVHNode *root = qvi_bvh_root(tree);
+  if (root != nullptr) {
+    float nearest[3];
+    if (qvi_calc_nearest_point(co, root->bv, nearest) < data.nearest.dist) {
+      qvi_dfs_find_nearest(&data, 0, root->totnode, root->main_axis);
+    }
+  }
+  if (result != nullptr) {
+    *result = data.nearest;
+  }
+  return data.nearest.index;
+}
+
+/* ---- Ray cast ---- */
+
+namespace
+{
+
+struct QviRayCastData {
+  const BVHTree *tree;
+  BVHRayCastCallback callback;
+  void *userdata;
+  BVHRay ray;
+  float ray_dot_axis[3]; /* 0 where the direction is within FLT_EPSILON of the slab */
+  float idot_axis[3];
+  int index[6]; /* per axis: bound offsets of the near and the far slab plane */
+  BVHRayResult hit;
+};
+
+} // namespace
+
+/* Thick-ray test (Kay and Kajiya's slabs widened by the radius): entry distance into the bounds,
+ * FLT_MAX on a miss or past hit_dist. */
+static float qvi_ray_nearest_hit(const BVHRay *ray, const float dot[3], float hit_dist,
+                                 const float *bv)
+{
+  float low = 0.0f, upper = hit_dist;
+  for (int i = 0; i < 3; i++, bv += 2) {
+    if (dot[i] == 0.0f) {
+      if (ray->origin[i] < bv[0] - ray->radius || ray->origin[i] > bv[1] + ray->radius) {
+        return FLT_MAX;
+      }
+      continue;
+    }
+    const float ll = (bv[0] - ray->radius - ray->origin[i]) / dot[i];
+    const float lu = (bv[1] + ray->radius - ray->origin[i]) / dot[i];
+    if (dot[i] > 0.0f) {
+      low = std::max(low, ll);
+      upper = std::min(upper, lu);
+    } else {
+      low = std::max(low, lu);
+      upper = std::min(upper, ll);
+    }
+    if (low > upper) {
+      return FLT_MAX;
+    }
+  }
+  return low;
+}
+
+/* Thin-ray slab test with the near and far planes picked once per ray; near and far hold the
+ * bounds of the planes on x, y, z. The entry distance is negative when the origin lies inside. */
+static float qvi_fast_ray_nearest_hit(const QviRayCastData *data, const float near[3],
+                                      const float far[3])
+{
+  const float *o = data->ray.origin;
+  const float t1x = (near[0] - o[0]) * data->idot_axis[0];
+  const float t2x = (far[0] - o[0]) * data->idot_axis[0];
+  const float t1y = (near[1] - o[1]) * data->idot_axis[1];
+  const float t2y = (far[1] - o[1]) * data->idot_axis[1];
+  const float t1z = (near[2] - o[2]) * data->idot_axis[2];
+  const float t2z = (far[2] - o[2]) * data->idot_axis[2];
+
+  if (t1x > t2y || t2x < t1y || t1x > t2z || t2x < t1z || t1y > t2z || t2y < t1z) {
+    return FLT_MAX;
+  }
+  if (t2x < 0.0f || t2y < 0.0f || t2z < 0.0f) {
+    return FLT_MAX;
+  }
+  const float dist = data->hit.dist;
+  if (t1x > dist || t1y > dist || t1z > dist) {
+    return FLT_MAX;
+  }
+  return std::max(t1x, std::max(t1y, t1z));
+}
+
+static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
+{
+  if (data->ray.radius > 0.0f) {
+    return qvi_ray_nearest_hit(&data->ray, data->ray_dot_axis, data->hit.dist, bv);
+  }
+  const float near[3] = {bv[data->index[0]], bv[data->index[2]], bv[data->index[4]]};
+  const float far[3] = {bv[data->index[1]], bv[data->index[3]], bv[data->index[5]]};
+  return qvi_fast_ray_nearest_hit(data, near, far);
+}
+
+/* Visits the inner node of block b, entered by the ray. All children are tested before any is
+ * entered; each is entered if its entry distance is still below the best hit when its turn comes.
+ * Neither test depends on the best hit other than through that comparison, so the decisions are
+ * those of testing each child on entering it. */
+static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+{
+  const BVHTree *tree = data->tree;
+  const int T = tree->tree_type;
+  const float *block = qvi_childbox_block(tree, b);
+  const int *refs = reinterpret_cast<const int *>(block + 6 * T);
+  const int *infos = refs + T;
+
+  float entry[QVI_BVH_MAX_TREE_TYPE];
+  if (data->ray.radius > 0.0f) {
+    for (int k = 0; k < totnode; k++) {
+      float bv[6];
+      qvi_childbox_bounds(tree, block, k, bv);
+      entry[k] = qvi_ray_nearest_hit(&data->ray, data->ray_dot_axis, data->hit.dist, bv);
+    }
+  } else {
+    /* The thin-ray test of qvi_fast_ray_nearest_hit without early exits, so that it runs over
+     * several children at once; it takes the same comparisons and gives the same values. */
+    const float *nx = block + data->index[0] * T, *fx = block + data->index[1] * T;
+    const float *ny = block + data->index[2] * T, *fy = block + data->index[3] * T;
+    const float *nz = block + data->index[4] * T, *fz = block + data->index[5] * T;
+    const float ox = data->ray.origin[0], oy = data->ray.origin[1], oz = data->ray.origin[2];
+    const float ix = data->idot_axis[0], iy = data->idot_axis[1], iz = data->idot_axis[2];
+    const float dist = data->hit.dist;
+    for (int k = 0; k < totnode; k++) {
+      const float t1x = (nx[k] - ox) * ix, t2x = (fx[k] - ox) * ix;
+      const float t1y = (ny[k] - oy) * iy, t2y = (fy[k] - oy) * iy;
+      const float t1z = (nz[k] - oz) * iz, t2z = (fz[k] - oz) * iz;
+      const bool miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                        (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
+                        (t1y > dist) | (t1z > dist);
+      const float e = std::max(t1x, std::max(t1y, t1z));
+      entry[k] = miss ? FLT_MAX : e;
+    }
+  }
+  for (int k = 0; k < totnode; k++) {
+    if (refs[k] >= 0 && entry[k] < data->hit.dist) {
+      qvi_prefetch_block(tree, refs[k]);
+    }
+  }
+
+  const bool forward = data->ray_dot_axis[axis] > 0.0f;
+  for (int i = 0; i < totnode; i++) {
+    const int k = forward ? i : totnode - 1 - i;
+    const float dist = entry[k];
+    if (!(dist < data->hit.dist)) {
+      continue;
+    }
+    if (refs[k] >= 0) {
+      qvi_dfs_raycast(data, refs[k], infos[k] & 0xff, infos[k] >> 8);
+    } else if (data->callback) {
+      data->callback(data->userdata, infos[k], &data->ray, &data->hit);
+    } else {
+      data->hit.index = infos[k];
+      data->hit.dist = dist;
+      QVI_v3_madd(data->hit.co, data->ray.origin, data->ray.direction, dist);
+    }
+  }
+}
+
+int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float direction[3],
+                        float radius, BVHRayResult *result, BVHRayCastCallback callback,
+                        void *userdata)
+{
+  QviRayCastData data;
+  data.tree = tree;
+  data.callback = callback;
+  data.userdata = userdata;
+  QVI_v3_copy(data.ray.origin, origin);
+  QVI_v3_copy(data.ray.direction, direction);
+  data.ray.radius = radius;
+  QVI_v3_normalize(data.ray.direction);
+
+  for (int i = 0; i < 3; i++) {
+    data.ray_dot_axis[i] = QVI_v3_dot(data.ray.direction, qvi_kdop_axes[i]);
+    data.idot_axis[i] = 1.0f / data.ray_dot_axis[i];
+    if (fabsf(data.ray_dot_axis[i]) < FLT_EPSILON) {
+      data.ray_dot_axis[i] = 0.0f;
+    }
+    const int near_is_max = data.idot_axis[i] < 0.0f ? 1 : 0;
+    data.index[2 * i] = 2 * i + near_is_max;
+    data.index[2 * i + 1] = 2 * i + 1 - near_is_max;
+  }
+
+  if (result != nullptr) {
+    data.hit = *result;
+  } else {
+    data.hit.index = -1;
+    data.hit.dist = FLT_MAX;
+  }
+
+  const BVHNode *root = qvi_bvh_root(tree);
+  if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
+    qvi_dfs_raycast(&data, 0, root->totnode, root->main_axis);
+  }
+  if (result != nullptr) {
+    *result = data.hit;
+  }
+  return data.hit.index;
+}
+
+float QVI_bvhtree_box_raycast(const float bounds[6], const float start[3], const float end[3],
+                              float r_position[3])
+{
+  BVHRay ray;
+  QVI_v3_copy(ray.origin, start);
+  QVI_v3_sub(ray.direction, end, start);
+  QVI_v3_normalize(ray.direction);
+  ray.radius = 0.0f;
+
+  const float dist = qvi_ray_nearest_hit(&ray, ray.direction, FLT_MAX, bounds);
+  if (dist > 0.0f) {
+    QVI_v3_madd(r_position, ray.origin, ray.direction, dist);
+  }
+  return dist;
+}
+
+/* ---- Range query ---- */
+
+namespace
+{
+
+struct QviRangeQueryData {
+  const BVHTree *tree;
+  const float *center;
+  float radius_sq;
+  int hits;
+  BVHRangeCallback callback;
+  void *userdata;
+};
+
+} // namespace
+
+static void qvi_range_report(QviRangeQueryData *data, int index, float dist_sq)
+{
+  data->hits++;
+  if (data->callback) {
+    data->callback(data->userdata, index, dist_sq);
+  }
+}
+
+static void qvi_dfs_range_query(QviRangeQueryData *data, int64_t b, int totnode)
+{
+  const BVHTree *tree = data->tree;
+  const float *block = qvi_childbox_block(tree, b);
+  const int *refs = reinterpret_cast<const int *>(block + 6 * tree->tree_type);
+  const int *infos = refs + tree->tree_type;
+  for (int k = 0; k < totnode; k++) {
+    float bv[6], nearest[3];
+    qvi_childbox_bounds(tree, block, k, bv);
+    const float dist_sq = qvi_calc_nearest_point(data->center, bv, nearest);
+    if (dist_sq < data->radius_sq) {
+      if (refs[k] < 0) {
+        qvi_range_report(data, infos[k], dist_sq);
+      } else {
+        qvi_dfs_range_query(data, refs[k], infos[k] & 0xff);
+      }
+    }
+  }
+}
+
+int QVI_bvhtree_range_query(const BVHTree *tree, const float co[3], float radius,
+                            BVHRangeCallback callback, void *userdata)
+{
+  QviRangeQueryData data;
+  data.tree = tree;
+  data.center = co;
+  data.radius_sq = radius * radius;
+  data.hits = 0;
+  data.callback = callback;
+  data.userdata = userdata;
+
+  const BVHNode *root = qvi_bvh_root(tree);
+  if (root == nullptr) {
+    return 0;
+  }
+  float nearest[3];
+  const float dist_sq = qvi_calc_nearest_point(co, root->bv, nearest);
+  if (dist_sq < data.radius_sq) {
+    qvi_dfs_range_query(&data, 0, root->totnode);
+  }
+  return data.hits;
+}
