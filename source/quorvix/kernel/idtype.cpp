@@ -4,8 +4,12 @@
 #include "id_intern.h"
 
 #include "camera_types.h"
+#include "group_types.h"
 #include "id_types.h"
+#include "lamp_types.h"
 #include "object_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
 
 #include <cstddef>
 
@@ -66,7 +70,7 @@ const QKE_IDCodeInfo *QKE_idcode_find(short code)
 /* In the field order of Main, which the slots below follow. A record size is 0 until the
  * type's schema struct is laid out. */
 static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
-    ROW(ID_SC, scenes, AD, "scene", 0),
+    ROW(ID_SC, scenes, AD, "scene", sizeof(Scene)),
     ROW(ID_LI, libraries, 0, "library", sizeof(Library)),
     ROW(ID_OB, objects, CP | ML | AD, "object", sizeof(Object)),
     ROW(ID_ME, meshes, CP | ML | AD, "mesh", 0),
@@ -77,17 +81,17 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_IM, images, 0, "image", 0),
     ROW(ID_WV, waves, 0, "wave", 0),
     ROW(ID_LT, lattices, CP | ML, "latt", 0),
-    ROW(ID_LA, lamps, CP | ML | AD, "lamp", 0),
+    ROW(ID_LA, lamps, CP | ML | AD, "lamp", sizeof(Lamp)),
     ROW(ID_CA, cameras, CP | ML | AD, "camera", sizeof(Camera)),
     ROW(ID_IP, ipos, 0, "ipo", 0),
     ROW(ID_KE, keys, CP | ML | AD, "key", 0),
     ROW(ID_WO, worlds, CP | ML | AD, "world", 0),
-    ROW(ID_SR, screens, 0, "screen", 0),
+    ROW(ID_SR, screens, 0, "screen", sizeof(bScreen)),
     ROW(ID_PY, scripts, 0, nullptr, 0),
     ROW(ID_VF, fonts, 0, "vfont", 0),
     ROW(ID_TX, texts, CP, "text", 0),
     ROW(ID_SO, sounds, 0, "sound", 0),
-    ROW(ID_GR, groups, CP, "group", 0),
+    ROW(ID_GR, groups, CP, "group", sizeof(Group)),
     ROW(ID_AR, armatures, CP | ML | AD, "armature", 0),
     ROW(ID_AC, actions, CP | ML, "action", 0),
     ROW(ID_NT, node_groups, CP | AD, "nodetree", 0),

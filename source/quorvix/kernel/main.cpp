@@ -67,13 +67,22 @@ void QKE_main_destroy(Main *main)
   if (!main) {
     return;
   }
+  /* Grease pencil comes first in the list array, but objects, scenes and screens still hold
+   * users of it and drop them while they are freed: free it after everything else. */
   ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
   int a = QKE_main_list_array(main, lists);
+  ListBase *deferred = &main->gpencil;
   while (a--) {
     ListBase *list = lists[a];
+    if (list == deferred) {
+      continue;
+    }
     while (list->first) {
       QKE_id_free_from_list(list, static_cast<ID *>(list->first));
     }
+  }
+  while (deferred->first) {
+    QKE_id_free_from_list(deferred, static_cast<ID *>(deferred->first));
   }
   MEM_free_block(main);
 }

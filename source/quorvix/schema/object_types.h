@@ -1,9 +1,9 @@
-/* Object data blocks (code "OB"): place a data block in a scene with a transform.
+/* Object data blocks (code "OB"): place one data block (mesh, curve, lamp, camera ...) in a
+ * scene with a transform, a parent, constraints, modifiers, particle systems, logic bricks and
+ * game settings; and the bounding box that objects and their data keep.
  *
- * The fields below are those the kernel relies on today, in their stored order; the kernel's
- * object module completes the record (game-engine state words, the evaluated-mesh data mask and
- * the remaining settings) and may insert fields between them. Pads are explicit so the record
- * has no implicit padding on 64-bit builds. */
+ * Fields are in stored order with explicit pads, so no record has implicit padding under 4- or
+ * 8-byte pointers. "runtime" marks fields that mean nothing in a stored document. */
 #pragma once
 
 #include "id_types.h"
@@ -11,7 +11,6 @@
 #include "motionpath_types.h"
 
 struct AnimData;
-struct BoundBox;
 struct BulletSoftBody;
 struct DerivedMesh;
 struct FluidsimSettings;
@@ -26,13 +25,21 @@ struct bGPdata;
 struct bMotionPath;
 struct bPose;
 
+/* Eight corners of a box; boxes built from a minimum and a maximum number them as
+ * QKE_boundbox_fill_min_max does: x is min for corners 0-3, y is max for 2, 3, 6, 7 and z is
+ * max for 1, 2, 5, 6. */
+struct BoundBox {
+  float vec[8][3];
+  int flag;
+};
+
 struct Object {
   ID id;
   struct AnimData *adt;
   struct SculptSession *sculpt; /* runtime */
 
   short type;           /* OB_* */
-  short partype;        /* parent kind in the low 4 bits, 0x10 slow parent */
+  short partype;        /* parent kind in the low 4 bits (PARTYPE), PARSLOW */
   int par1, par2, par3; /* vertex-parent indices */
   char parsubstr[32];   /* bone name of a bone parent */
 
@@ -41,6 +48,7 @@ struct Object {
   struct Path *path; /* runtime curve-path cache */
   struct BoundBox *bb;
   struct bAction *poselib;
+  struct bAction *action; /* legacy action, replaced while a group's NLA strips stand in */
   struct bPose *pose;
   void *data; /* the object data block */
   struct bGPdata *gpd;
@@ -82,7 +90,7 @@ struct Object {
   float max_vel, min_vel;
   float m_contactProcessingThreshold;
 
-  short rotmode; /* 0 quaternion, 1..6 Euler orders, -1 axis-angle */
+  short rotmode; /* ROT_MODE_* */
   char dt, empty_drawtype;
   float empty_drawsize, dupfacesca;
   int _pad2;
@@ -91,28 +99,32 @@ struct Object {
 
   float col[4];
   int gameflag;
+  int state, init_state; /* game-engine state bits, current and at start */
   int _pad3;
   struct BulletSoftBody *bsoft;
-  short recalc; /* 1 transform, 2 data, 4 time */
+  short recalc; /* OB_RECALC_* */
   short _pad4;
   float anisotropicFriction[3];
 
   ListBase constraints;
+  ListBase nlastrips; /* legacy NLA strips */
   ListBase particlesystem;
   struct PartDeflect *pd;
   struct SoftBody *soft;
   struct Group *dup_group;
 
   short fluidsimFlag;
-  short _pad5;
-  int _pad6;
+  short restrictflag; /* OB_RESTRICT_* */
+  short shapeflag;    /* OB_SHAPE_* */
+  short nlaflag;      /* OB_NLA_* */
   struct FluidsimSettings *fluidsimSettings;
 
   struct DerivedMesh *derivedDeform, *derivedFinal; /* runtime */
   ListBase gpulamp;                                 /* runtime */
-  ListBase pc_ids;
+  ListBase pc_ids; /* LinkData whose data word is a point-cache index */
 };
 
+static_assert(sizeof(BoundBox) == 100, "BoundBox is laid out without implicit padding");
 static_assert(sizeof(Object) % 8 == 0, "Object holds pointers: its size is a multiple of 8");
 
 /* Object.type */
@@ -127,3 +139,84 @@ static_assert(sizeof(Object) % 8 == 0, "Object holds pointers: its size is a mul
 #define OB_WAVE 21
 #define OB_LATTICE 22
 #define OB_ARMATURE 25
+
+/* Object.partype */
+#define PARTYPE 15 /* mask of the parent kind */
+#define PAROBJECT 0
+#define PARCURVE 1
+#define PARKEY 2
+#define PARSKEL 4 /* armature or lattice deform parent */
+#define PARVERT1 5
+#define PARVERT3 6
+#define PARBONE 7
+#define PARSLOW 0x10
+
+/* Object.recalc */
+#define OB_RECALC_OB 1
+#define OB_RECALC_DATA 2
+#define OB_RECALC_TIME 4
+#define OB_RECALC_ALL 7
+
+/* Object.flag; the low bits mirror the base flags (BA_*, scene_types.h). */
+#define OB_FROMGROUP 0x1000
+#define OB_NO_CONSTRAINTS 0x2000
+
+/* Object.transflag */
+#define OB_NEG_SCALE 0x4
+#define OB_DUPLIFRAMES 0x8
+#define OB_DUPLIVERTS 0x10
+#define OB_DUPLIROT 0x20
+#define OB_DUPLINOSPEED 0x40 /* set while "use_dupli_frames_speed" is off */
+#define OB_DUPLIGROUP 0x100
+#define OB_DUPLIFACES 0x200
+#define OB_DUPLIFACES_SCALE 0x400
+#define OB_DUPLIPARTS 0x800
+#define OB_DUPLI (OB_DUPLIFRAMES | OB_DUPLIVERTS | OB_DUPLIGROUP | OB_DUPLIFACES | OB_DUPLIPARTS)
+
+/* Object.ipoflag */
+#define OB_TIMEOFFS_EDIT 0x4         /* "time_offset_edit" */
+#define OB_TIMEOFFS_PARENT 0x40      /* the time offset is relative to the parent */
+#define OB_TIMEOFFS_PARTICLE 0x80    /* "time_offset_particle" */
+#define OB_PATH_DISABLED 0x400       /* no curve-path evaluation */
+#define OB_TIMEOFFS_ADD_PARENT 0x800 /* the parent's time offset is added */
+
+/* Object.restrictflag */
+#define OB_RESTRICT_RENDER 0x4
+
+/* Object.shapeflag */
+#define OB_SHAPE_LOCK 0x1 /* the shape key is shown alone, not mixed */
+
+/* Object.nlaflag */
+#define OB_NLA_OVERRIDE 0x1 /* the strips of an instancing parent stand in for the object's */
+
+/* Object.protectflag */
+#define OB_LOCK_ROT4D 1024 /* rotation locks work on four components */
+
+/* Object.trackflag (track axis) and Object.upflag (up axis) */
+#define OB_POSX 0
+#define OB_POSY 1
+#define OB_POSZ 2
+#define OB_NEGX 3
+#define OB_NEGY 4
+#define OB_NEGZ 5
+#define OB_UP_X 0
+#define OB_UP_Y 1
+#define OB_UP_Z 2
+
+/* Object.rotmode; 1 to 6 are the Euler orders of QVI_math_rotation.h. */
+#define ROT_MODE_QUAT 0
+#define ROT_MODE_EUL 1 /* XYZ Euler, the default */
+#define ROT_MODE_XYZ 1
+#define ROT_MODE_XZY 2
+#define ROT_MODE_YXZ 3
+#define ROT_MODE_YZX 4
+#define ROT_MODE_ZXY 5
+#define ROT_MODE_ZYX 6
+#define ROT_MODE_AXISANGLE -1
+
+/* Object.dt (draw type) and Object.empty_drawtype */
+#define OB_TEXTURE 5
+#define OB_ARROWS 1
+
+/* Object.gameflag of a new object. */
+#define OB_GAMEFLAG_DEFAULT 0x14000

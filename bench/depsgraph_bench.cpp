@@ -1,0 +1,181 @@
+/* Building and sorting the dependency graph of a scene: objects in parent chains plus one
+ * random constraint target each (always an earlier object, so the graph stays acyclic), bases
+ * in random order; and a flat scene of unrelated objects, all hanging from the root. Compared with
+ * Boost.Graph's topological sort of the same relations built into an adjacency list. */
+
+#include "QKE_depsgraph.h"
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
+#include "QKE_scene.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/topological_sort.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+struct BenchScene {
+  Scene *scene = nullptr;
+  std::vector<Object *> objects;
+  std::vector<int> target_of; /* the constraint target's index per object, -1 for none */
+  std::vector<std::pair<int, int>> edges; /* (from, to) with vertex 0 the root */
+  std::mt19937 rng{1234};
+};
+
+BenchScene *current = nullptr;
+
+/* The constraint list is the object's; the object's index rides in its icon id. */
+void foreach_constraint_target(ListBase *constraints, QKE_DagConstraintTargetFn fn, void *user)
+{
+  Object *ob = reinterpret_cast<Object *>(reinterpret_cast<char *>(constraints) -
+                                          offsetof(Object, constraints));
+  const int target = current->target_of[size_t(ob->id.icon_id)];
+  if (target >= 0) {
+    fn(user, current->objects[size_t(target)], nullptr, 2, "Constraint");
+  }
+}
+
+void make_scene(BenchScene &bench, int count, int chain_length, bool with_targets)
+{
+  QKE_globals_init();
+  bench.scene = QKE_scene_add("Bench");
+  ListBase *objects = &QKE_globals.main->objects;
+  for (int i = 0; i < count; i++) {
+    Object *ob = static_cast<Object *>(QKE_id_alloc_record(ID_OB));
+    ob->id.name[0] = 'O';
+    ob->id.name[1] = 'B';
+    ob->id.icon_id = i;
+    ob->lay = 1;
+    QVI_list_push_back(objects, ob);
+    bench.objects.push_back(ob);
+    const bool chained = i % chain_length != 0;
+    if (chained) {
+      ob->parent = bench.objects[size_t(i - 1)];
+      bench.edges.emplace_back(i, i + 1);
+    }
+    const int target = (with_targets && i > 0) ? int(bench.rng() % unsigned(i)) : -1;
+    bench.target_of.push_back(target);
+    if (target >= 0) {
+      bench.edges.emplace_back(target + 1, i + 1);
+    } else if (!chained) {
+      bench.edges.emplace_back(0, i + 1);
+    }
+  }
+  std::vector<Object *> order = bench.objects;
+  std::shuffle(order.begin(), order.end(), bench.rng);
+  for (Object *ob : order) {
+    QKE_scene_add_base(bench.scene, ob);
+  }
+  current = &bench;
+  QKE_dag_hooks.foreach_constraint_target = foreach_constraint_target;
+}
+
+void free_scene(BenchScene &bench)
+{
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = nullptr;
+  QKE_dag_hooks.foreach_constraint_target = nullptr;
+  current = nullptr;
+  bench = BenchScene();
+}
+
+/* Puts the bases back into a random order, so that every sort has work to do. */
+void shuffle_bases(BenchScene &bench)
+{
+  std::vector<Base *> bases;
+  for (Base *base = static_cast<Base *>(bench.scene->base.first); base; base = base->next) {
+    bases.push_back(base);
+  }
+  std::shuffle(bases.begin(), bases.end(), bench.rng);
+  bench.scene->base = {nullptr, nullptr};
+  for (Base *base : bases) {
+    QVI_list_push_back(&bench.scene->base, base);
+  }
+}
+
+void BM_DagSortSceneBases(benchmark::State &state)
+{
+  BenchScene bench;
+  make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    shuffle_bases(bench);
+    state.ResumeTiming();
+    DAG_sort_scene_bases(bench.scene);
+    benchmark::DoNotOptimize(bench.scene->base.first);
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["relations"] = double(bench.edges.size());
+  free_scene(bench);
+}
+
+void BM_DagBuildScene(benchmark::State &state)
+{
+  BenchScene bench;
+  make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(dag_build_scene(bench.scene, DAG_SCENE_SORT_MASK));
+  }
+  state.SetComplexityN(state.range(0));
+  free_scene(bench);
+}
+
+/* The same relations as an adjacency list, then the topological sort: the build from an edge
+ * list stands for the graph build from the objects. */
+void BM_BoostTopologicalSort(benchmark::State &state)
+{
+  BenchScene bench;
+  make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
+  const size_t vertices = bench.objects.size() + 1;
+  for (auto _ : state) {
+    Graph graph(bench.edges.begin(), bench.edges.end(), vertices);
+    std::vector<Graph::vertex_descriptor> order;
+    order.reserve(vertices);
+    boost::topological_sort(graph, std::back_inserter(order));
+    benchmark::DoNotOptimize(order.data());
+  }
+  state.SetComplexityN(state.range(0));
+  free_scene(bench);
+}
+
+/* Object counts at chains of 100, for the growth with the scene's size. */
+void scene_sizes(benchmark::internal::Benchmark *b)
+{
+  for (int count : {25000, 50000, 100000, 200000}) {
+    b->Args({count, 100, 1});
+  }
+}
+
+/* 100k objects in short chains, in one chain, and flat (no relations but the root's). */
+void chain_lengths(benchmark::internal::Benchmark *b)
+{
+  b->Args({100000, 10, 1});
+  b->Args({100000, 100000, 1});
+  b->Args({100000, 1, 0});
+}
+
+} // namespace
+
+BENCHMARK(BM_DagSortSceneBases)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_DagSortSceneBases)->Apply(chain_lengths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DagBuildScene)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_BoostTopologicalSort)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_BoostTopologicalSort)->Apply(chain_lengths)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,264 @@
+/* The dependency graph of a scene: which objects depend on which (a child on its parent, a
+ * constrained object on its targets, ...), each relation with bits saying which change travels
+ * along it. Sorting rebuilds the graph, orders the scene's bases so that each object follows
+ * what it depends on, and keeps the graph in scene->theDag for the flush of recalculation tags,
+ * which spreads objects' recalc bits to their dependents on the visible layers.
+ *
+ * Main thread only; nothing is locked. Records are guarded allocations owned by their forest. */
+#pragma once
+
+#include "listbase_types.h"
+
+struct AnimData;
+struct Base;
+struct ID;
+struct Main;
+struct Object;
+struct ParticleSystem;
+struct Scene;
+struct bPose;
+struct bPoseChannel;
+struct bScreen;
+struct wmWindowManager;
+
+/* Relation type bits. */
+#define DAG_REL_SCENE 1      /* root to a top-level object */
+#define DAG_REL_OB_TO_DATA 2 /* object to its own data node (never built by the scene sort) */
+#define DAG_REL_OB_OB 4      /* source transform changes dependent's transform */
+#define DAG_REL_OB_DATA 8    /* source transform changes dependent's data */
+#define DAG_REL_DATA_OB 16   /* source data changes dependent's transform */
+#define DAG_REL_DATA_DATA 32 /* source data changes dependent's data */
+
+/* The relation mask of the scene sort: every kind but DAG_REL_OB_TO_DATA. */
+#define DAG_SCENE_SORT_MASK 61
+
+/* DagNode.color */
+#define DAG_WHITE 0 /* unvisited */
+#define DAG_GRAY 1  /* on the stack */
+#define DAG_BLACK 2 /* finished */
+
+struct DagNode;
+
+/* One relation as seen from one end: in a node's child list `node` is the dependent, in its
+ * parent list the node depended on. */
+struct DagAdjList {
+  DagNode *node;
+  short type; /* union of DAG_REL_* bits */
+  short pad;
+  int count; /* how many times the relation was added */
+  int lay;   /* layers over which the relation matters (flush) */
+  int pad2;
+  const char *name; /* static text, never freed */
+  DagAdjList *next;
+  DagNode *owner;   /* the node whose list holds this entry */
+  DagAdjList *twin; /* child entry: the same relation's entry in node's parent list, or null */
+};
+
+struct DagNode {
+  int color;            /* DAG_WHITE ...; the build also uses it as scratch */
+  int type;             /* the data block's ID code; 0 in a pose-channel graph */
+  void *ob;             /* the scene (root), an object, object data, or a pose channel */
+  void *first_ancestor; /* data node: the object that owns it */
+  int ancestor_count;   /* data node: number of objects using it; the cycle check's level */
+  int lay;              /* layers on which the node or a dependent is visible (flush) */
+  int scelay;           /* layers of the node's own base */
+  int lasttime;         /* forest time of the last visit */
+  int discovery_time;   /* the scene sort's counter when it first reached the node */
+  int pad;
+  DagAdjList *child;  /* relations to the nodes that depend on this one */
+  DagAdjList *parent; /* relations to the nodes this one depends on; freed by the cycle check */
+  DagAdjList *scan;   /* the sort's resume point in child: children before it are not white */
+  DagNode *next;
+};
+
+/* The graph's pointer-pair hash (open addressing) and record pools; fields are the graph
+ * code's own. */
+struct DagMapEntry {
+  const void *a, *b;
+  void *value; /* null: the slot is free */
+};
+struct DagMap {
+  DagMapEntry *entries; /* mask + 1 slots, "DAG map" */
+  unsigned int mask;
+  unsigned int count;
+};
+struct DagPool {
+  void *chunks; /* guarded blocks of records, each headed by a link to the previous one */
+  char *next, *end;
+};
+
+struct DagForest {
+  DagNode *first, *last; /* the root (scene or pose root) is first */
+  DagMap node_hash;      /* data pointer to node */
+  int node_count;
+  int time;             /* walk counter of the flush; survives dag_forest_free */
+  DagMap relation_hash; /* (from, to) to from's child entry */
+  int size_hint;        /* node count of the previous build, to size the maps at once */
+  int pad;
+  DagPool nodes;          /* "DAG node" */
+  DagPool child_entries;  /* "DAG adj list" of the child lists */
+  DagPool parent_entries; /* "DAG adj list" of the parent lists, freed by the cycle check */
+};
+
+struct DagNodeQueueElem {
+  DagNode *node;
+  DagNodeQueueElem *next;
+};
+
+/* Used as a stack: push and pop work at the front. */
+struct DagNodeQueue {
+  DagNodeQueueElem *first, *last;
+  int count;
+  int pad;
+  DagNodeQueue *freenodes; /* the spare elements (first, last, count) */
+  void *chunks;            /* spare-element blocks, freed by dag_queue_delete */
+};
+
+/* Graph records. */
+
+/* Appends a zeroed node for data (ID code stored in data-block mode); null on no memory. */
+DagNode *dag_add_node(DagForest *forest, void *data);
+/* The node of data, or null. */
+DagNode *dag_find_node(DagForest *forest, void *data);
+/* dag_find_node, else dag_add_node. */
+DagNode *dag_get_node(DagForest *forest, void *data);
+/* Records that to depends on from with the type bits; repeating a relation ors the bits in and
+ * raises its count, keeping the first name. name must outlive the forest. Null node: no-op. */
+void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type, const char *name);
+/* Frees every node and relation and both hashes; keeps the record and its time. Null: no-op. */
+void dag_forest_free(DagForest *forest);
+
+/* The sorts' stack. */
+
+/* An empty stack with spares elements ready; null on no memory. */
+DagNodeQueue *dag_queue_create(int spares);
+void dag_queue_push(DagNodeQueue *queue, DagNode *node);
+/* The front node, or null with "return null \n" on the error output when empty. */
+DagNode *dag_queue_pop(DagNodeQueue *queue);
+void dag_queue_delete(DagNodeQueue *queue);
+
+/* Building and sorting. */
+
+/* Rebuilds the scene's graph in scene->theDag (made when missing) with the relations in mask;
+ * returns it, null on no memory. */
+DagForest *dag_build_scene(Scene *scene, int mask);
+/* Adds every relation of ob (mask as above) to the forest; scene_node is the root. */
+void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob, int mask);
+/* Relations from the driver targets of adt to node; is_data selects the data kinds. */
+void dag_add_driver_relations(AnimData *adt, DagForest *forest, DagNode *node, int is_data);
+/* Relations from every collider or force field sharing a layer with ob to ob's node. */
+void dag_add_collision_field_relations(Scene *scene, DagForest *forest, Object *ob, DagNode *node);
+/* Computes levels, prints every cycle found and frees the parent lists. */
+void dag_check_cycle(DagForest *forest);
+/* Rebuilds the graph and re-orders the scene's bases: what an object depends on comes first,
+ * objects on cycles stand in front of all ("cyclic %s\n" each). Sets SCE_RECALC_SORTED. */
+void DAG_sort_scene_bases(Scene *scene);
+/* Orders the pose channels of an armature object parents first (needs the pose hooks). */
+void DAG_pose_channels_sort(Object *ob);
+/* Orders the object lists of groups whose objects are all in the scene like the scene's bases. */
+void dag_sort_group_objects(Scene *scene);
+
+/* Recalculation tags and flushing. */
+
+/* Flushes the objects' recalc bits through the scene's graph (sorting first when it has none).
+ * time non-zero: a frame change, which resets no point caches. */
+void DAG_scene_flush_tags(Scene *scene, int layers, int time);
+/* Tags the time-dependent objects of scene and its sets, flushes them, marks them with
+ * OB_RECALC_TIME. */
+void DAG_scene_tag_time_dependent(Scene *scene, int layers);
+/* The scene and layers visible in main's windows (without a window manager: the first scene and
+ * its layers); *scene null and *layers 0 when there is none. */
+void dag_current_scene_layers(Main *main, int *layers, Scene **scene);
+void DAG_flush_updates_of_current_scene(int time);
+/* Tags what is visible in the current scene for evaluation after a document load. */
+void DAG_tag_visible_data_on_load(void);
+/* After an edit of id: tags it with bits (OB_RECALC_* and, for particle settings, their bits
+ * above 4) and flushes the current scene. Null id: no-op. */
+void DAG_tag_id_and_flush(ID *id, int bits);
+/* Installs the editors' update callback called by DAG_tag_id_and_flush (null removes it). */
+void DAG_set_editors_update_callback(void (*fn)(Main *main, ID *id));
+/* Ors into ob->recalc the bits it needs at every frame. */
+void dag_object_time_update_flags(Object *ob);
+
+/* Calls into subsystems built separately. A null slot means that subsystem is not there yet:
+ * the step it serves finds nothing (no relation, no bit, no reset). Installed at start-up. */
+
+/* A constraint target: the target object, the named sub-target (bone or vertex group; null or
+ * "" for none), the constraint type and the type's name. */
+typedef void (*QKE_DagConstraintTargetFn)(void *user, Object *target, const char *subtarget,
+                                          int constraint_type, const char *type_name);
+/* A driver target used by a driver variable: its id, rna_path (may be null), flag and
+ * pchan_name (may be null). */
+typedef void (*QKE_DagDriverTargetFn)(void *user, ID *id, const char *rna_path, int flag,
+                                      const char *pchan_name);
+
+/* What a particle system depends on, reported in this order for an enabled system. */
+enum {
+  QKE_DAG_PSYS_TARGET = 1,    /* a keyed or boids target object with a system at its index */
+  QKE_DAG_PSYS_DUP_OB = 2,    /* rendered as object: the object drawn */
+  QKE_DAG_PSYS_GROUP_OB = 3,  /* rendered as group: each group object */
+  QKE_DAG_PSYS_FIELD = 4,     /* an effector that is a particle system: its object */
+  QKE_DAG_PSYS_BOID_RULE = 5, /* a boid avoid or follow-leader rule's object */
+};
+typedef void (*QKE_DagParticleDependencyFn)(void *user, int kind, Object *other);
+
+/* What the graph reads of curve data. */
+struct QKE_DagCurveInfo {
+  int flag;            /* the curve's flag; 0x8 "use_path" */
+  int has_splines;     /* nurb not empty */
+  int has_text;        /* str set */
+  int has_font;        /* vfont set */
+  Object *bevobj;      /* bevel object */
+  Object *taperobj;    /* taper object */
+  Object *textoncurve; /* text-on-curve object */
+};
+
+/* A pose-channel constraint target for the pose sort. */
+typedef void (*QKE_DagPoseTargetFn)(void *user, Object *target, const char *subtarget,
+                                    int constraint_type, int ik_flag, int ik_rootbone);
+
+struct QKE_DagHooks {
+  /* Animation kernel. */
+  void (*foreach_constraint_target)(ListBase *constraints, QKE_DagConstraintTargetFn fn,
+                                    void *user);
+  /* Every constraint target of every pose channel of an armature object's pose. */
+  void (*foreach_pose_constraint_target)(Object *ob, QKE_DagConstraintTargetFn fn, void *user);
+  void (*foreach_driver_target)(AnimData *adt, QKE_DagDriverTargetFn fn, void *user);
+  /* 1 when the action has F-curves or an NLA track has strips; then ors 0x2 into adt->recalc. */
+  int (*animdata_tag_if_animated)(AnimData *adt);
+  int (*pose_flag)(bPose *pose);
+  /* The pose sort: the channel list of ob's pose, a channel's parent and name, and each of a
+   * channel's constraint targets with the IK data (flag, rootbone) of IK constraints. */
+  ListBase *(*pose_channels)(Object *ob);
+  bPoseChannel *(*pose_channel_parent)(bPoseChannel *pchan);
+  const char *(*pose_channel_name)(bPoseChannel *pchan);
+  void (*pose_channel_foreach_target)(bPoseChannel *pchan, QKE_DagPoseTargetFn fn, void *user);
+
+  /* Geometry kernel. */
+  ID *(*object_shape_key)(Object *ob);
+  /* Calls each modifier type's dependency callback (modifier, forest, scene, ob, node). */
+  void (*modifiers_update_depgraph)(DagForest *forest, Scene *scene, Object *ob, DagNode *node);
+  int (*modifiers_depend_on_time)(Object *ob);
+  /* 1 when ob has a modifier of type enabled for the viewport or render. */
+  int (*modifier_enabled_of_type)(Object *ob, int type);
+  /* Fills info for a curve, surface or text object's curve data; 0 when it has none. */
+  int (*curve_info)(Object *ob, QKE_DagCurveInfo *info);
+  Object *(*metaball_basis)(Scene *scene, Object *ob);
+
+  /* Physics kernel. */
+  /* 1 when ob's deflection settings have deflect or forcefield set. */
+  int (*object_deflect_or_field)(Object *ob);
+  int (*particle_system_enabled)(Object *ob, ParticleSystem *psys);
+  void (*particle_system_dependencies)(Scene *scene, Object *ob, ParticleSystem *psys,
+                                       QKE_DagParticleDependencyFn fn, void *user);
+  ID *(*particle_system_settings)(ParticleSystem *psys); /* psys->part */
+  void (*particle_system_add_recalc)(ParticleSystem *psys, int bits);
+  /* QKE_ptcache_reset_all_of_object: non-zero when something was reset. */
+  int (*ptcache_reset_all_of_object)(Scene *scene, Object *ob, int mode);
+
+  /* Window manager: calls fn with the screen of each window that shows one, in window order. */
+  void (*wm_foreach_window_screen)(wmWindowManager *wm, void (*fn)(bScreen *screen, void *user),
+                                   void *user);
+};
+
+extern QKE_DagHooks QKE_dag_hooks;

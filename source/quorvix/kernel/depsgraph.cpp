@@ -1,0 +1,467 @@
+/* Dependency-graph records: nodes, relations, the forest's hashes and the sorts' stack. */
+
+#include "QKE_depsgraph.h"
+
+#include "QKE_id.h"
+#include "QKE_idtype.h"
+#include "depsgraph_intern.h"
+
+#include "MEM_guardedalloc.h"
+
+#include "id_types.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+QKE_DagHooks QKE_dag_hooks = {};
+
+static int qke_dag_pose_mode = 0;
+
+void qke_dag_set_pose_mode(int pose_mode)
+{
+  qke_dag_pose_mode = pose_mode;
+}
+
+const char *qke_dag_node_name(const DagNode *node)
+{
+  if (!node->ob) {
+    return "";
+  }
+  if (qke_dag_pose_mode) {
+    const char *name = QKE_dag_hooks.pose_channel_name
+                           ? QKE_dag_hooks.pose_channel_name(static_cast<bPoseChannel *>(node->ob))
+                           : nullptr;
+    return name ? name : "";
+  }
+  return static_cast<const ID *>(node->ob)->name + 2;
+}
+
+AnimData *qke_dag_animdata_of_id(ID *id)
+{
+  if (!id || !QKE_idtype_has_animdata(QKE_id_code(id))) {
+    return nullptr;
+  }
+  AnimData *adt;
+  std::memcpy(&adt, reinterpret_cast<char *>(id) + sizeof(ID), sizeof(adt));
+  return adt;
+}
+
+/* The pointer-pair map: linear probing over a power-of-two table kept at most half full, so
+ * that a lookup costs about one cache line. */
+
+static unsigned int qke_map_hash(const void *a, const void *b)
+{
+  /* Records are 16-byte aligned, so the low bits carry nothing. */
+  const uint64_t x = reinterpret_cast<uintptr_t>(a) >> 4;
+  const uint64_t y = reinterpret_cast<uintptr_t>(b) >> 4;
+  uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+  h ^= h >> 29;
+  return static_cast<unsigned int>(h ^ (h >> 32));
+}
+
+void *qke_dag_map_lookup(const DagMap *map, const void *a, const void *b)
+{
+  if (!map->entries) {
+    return nullptr;
+  }
+  for (unsigned int i = qke_map_hash(a, b) & map->mask;; i = (i + 1) & map->mask) {
+    const DagMapEntry &entry = map->entries[i];
+    if (!entry.value) {
+      return nullptr;
+    }
+    if (entry.a == a && entry.b == b) {
+      return entry.value;
+    }
+  }
+}
+
+static void qke_map_place(DagMapEntry *entries, unsigned int mask, const DagMapEntry &entry)
+{
+  unsigned int i = qke_map_hash(entry.a, entry.b) & mask;
+  while (entries[i].value) {
+    i = (i + 1) & mask;
+  }
+  entries[i] = entry;
+}
+
+static bool qke_map_grow(DagMap *map, unsigned int min_count)
+{
+  unsigned int capacity = 64;
+  while (capacity < min_count * 2u) {
+    if (capacity > (1u << 30)) {
+      return false;
+    }
+    capacity *= 2;
+  }
+  DagMapEntry *entries = static_cast<DagMapEntry *>(
+      MEM_alloc_block_zeroed(size_t(capacity) * sizeof(DagMapEntry), "DAG map"));
+  if (!entries) {
+    return false;
+  }
+  if (map->entries) {
+    for (unsigned int i = 0; i <= map->mask; i++) {
+      if (map->entries[i].value) {
+        qke_map_place(entries, capacity - 1, map->entries[i]);
+      }
+    }
+    MEM_free_block(map->entries);
+  }
+  map->entries = entries;
+  map->mask = capacity - 1;
+  return true;
+}
+
+bool qke_dag_map_insert(DagMap *map, const void *a, const void *b, void *value, int size_hint)
+{
+  const unsigned int needed = map->count + 1;
+  if (!map->entries || needed * 2u > map->mask + 1) {
+    const unsigned int hint = size_hint > 0 ? unsigned(size_hint) : 0u;
+    if (!qke_map_grow(map, needed * 2u > hint ? needed * 2u : hint)) {
+      return false;
+    }
+  }
+  qke_map_place(map->entries, map->mask, DagMapEntry{a, b, value});
+  map->count++;
+  return true;
+}
+
+void qke_dag_map_free(DagMap *map)
+{
+  if (map->entries) {
+    MEM_free_block(map->entries);
+  }
+  map->entries = nullptr;
+  map->mask = 0;
+  map->count = 0;
+}
+
+/* Record pools: nodes and relations come in guarded blocks of many records, which keeps a large
+ * graph's build from allocating per record and its walks close in memory. */
+
+struct qke_PoolChunk {
+  qke_PoolChunk *next;
+  void *pad;
+};
+
+static constexpr size_t qke_pool_chunk_bytes = 64 * 1024;
+
+void *qke_dag_pool_alloc(DagPool *pool, size_t size, const char *name)
+{
+  size = (size + 15) & ~size_t(15);
+  if (!pool->next || pool->next + size > pool->end) {
+    const size_t bytes = sizeof(qke_PoolChunk) + qke_pool_chunk_bytes;
+    qke_PoolChunk *chunk = static_cast<qke_PoolChunk *>(MEM_alloc_block_zeroed(bytes, name));
+    if (!chunk) {
+      return nullptr;
+    }
+    chunk->next = static_cast<qke_PoolChunk *>(pool->chunks);
+    pool->chunks = chunk;
+    pool->next = reinterpret_cast<char *>(chunk + 1);
+    pool->end = pool->next + qke_pool_chunk_bytes;
+  }
+  void *record = pool->next;
+  pool->next += size;
+  return record;
+}
+
+void qke_dag_pool_free(DagPool *pool)
+{
+  qke_PoolChunk *chunk = static_cast<qke_PoolChunk *>(pool->chunks);
+  while (chunk) {
+    qke_PoolChunk *next = chunk->next;
+    MEM_free_block(chunk);
+    chunk = next;
+  }
+  pool->chunks = nullptr;
+  pool->next = pool->end = nullptr;
+}
+
+/* Nodes. */
+
+DagNode *dag_add_node(DagForest *forest, void *data)
+{
+  DagNode *node =
+      static_cast<DagNode *>(qke_dag_pool_alloc(&forest->nodes, sizeof(DagNode), "DAG node"));
+  if (!node) {
+    return nullptr;
+  }
+  node->ob = data;
+  if (!qke_dag_pose_mode && data) {
+    node->type = QKE_id_code(static_cast<ID *>(data));
+  }
+  if (!qke_dag_map_insert(&forest->node_hash, data, nullptr, node, forest->size_hint)) {
+    /* The record stays in the pool, unlisted, until the forest is freed. */
+    return nullptr;
+  }
+
+  if (forest->last) {
+    forest->last->next = node;
+  } else {
+    forest->first = node;
+  }
+  forest->last = node;
+  forest->node_count++;
+  return node;
+}
+
+DagNode *dag_find_node(DagForest *forest, void *data)
+{
+  return static_cast<DagNode *>(qke_dag_map_lookup(&forest->node_hash, data, nullptr));
+}
+
+DagNode *dag_get_node(DagForest *forest, void *data)
+{
+  DagNode *node = dag_find_node(forest, data);
+  return node ? node : dag_add_node(forest, data);
+}
+
+/* Relations.
+ *
+ * A relation is looked up by its (from, to) pair in the forest's relation map instead of by
+ * walking from's child list: the root gets a relation for every top-level object, and the walk
+ * would make building quadratic in the number of objects. The map holds child entries; each
+ * child entry points at its twin in to's parent list while that list exists. */
+
+static DagAdjList *qke_adj_new(DagPool *pool, DagNode *owner, DagNode *node, short type,
+                               const char *name)
+{
+  DagAdjList *entry =
+      static_cast<DagAdjList *>(qke_dag_pool_alloc(pool, sizeof(DagAdjList), "DAG adj list"));
+  if (!entry) {
+    return nullptr;
+  }
+  entry->owner = owner;
+  entry->node = node;
+  entry->type = type;
+  entry->count = 1;
+  entry->name = name;
+  return entry;
+}
+
+/* The parent-list side: from in to's parent list, found through the twin. */
+static void qke_add_parent_relation(DagForest *forest, DagAdjList *child_entry, DagNode *from,
+                                    DagNode *to, short type, const char *name)
+{
+  if (child_entry->twin) {
+    child_entry->twin->type |= type;
+    child_entry->twin->count++;
+    return;
+  }
+  DagAdjList *entry = qke_adj_new(&forest->parent_entries, to, from, type, name);
+  if (!entry) {
+    return;
+  }
+  entry->next = to->parent;
+  to->parent = entry;
+  child_entry->twin = entry;
+}
+
+void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type, const char *name)
+{
+  if (!forest || !from || !to) {
+    return;
+  }
+  DagAdjList *entry =
+      static_cast<DagAdjList *>(qke_dag_map_lookup(&forest->relation_hash, from, to));
+  if (entry) {
+    entry->type |= type;
+    entry->count++;
+  } else {
+    entry = qke_adj_new(&forest->child_entries, from, to, type, name);
+    if (!entry ||
+        !qke_dag_map_insert(&forest->relation_hash, from, to, entry, forest->size_hint * 2)) {
+      return;
+    }
+    entry->next = from->child;
+    from->child = entry;
+  }
+  qke_add_parent_relation(forest, entry, from, to, type, name);
+}
+
+void dag_forest_free(DagForest *forest)
+{
+  if (!forest) {
+    return;
+  }
+  if (forest->node_count > forest->size_hint) {
+    forest->size_hint = forest->node_count;
+  }
+  qke_dag_pool_free(&forest->nodes);
+  qke_dag_pool_free(&forest->child_entries);
+  qke_dag_pool_free(&forest->parent_entries);
+  qke_dag_map_free(&forest->node_hash);
+  qke_dag_map_free(&forest->relation_hash);
+  forest->first = forest->last = nullptr;
+  forest->node_count = 0;
+}
+
+/* The sorts' stack. Spare elements come in blocks of chunk_size, each block headed by a link to
+ * the previous block, so that the walk of a large graph does not allocate per push. */
+
+struct qke_QueueChunk {
+  qke_QueueChunk *next;
+  void *pad;
+};
+
+static bool qke_queue_add_spares(DagNodeQueue *queue, int count)
+{
+  if (count < 1) {
+    count = 1;
+  }
+  const size_t size = sizeof(qke_QueueChunk) + size_t(count) * sizeof(DagNodeQueueElem);
+  qke_QueueChunk *chunk = static_cast<qke_QueueChunk *>(MEM_alloc_block(size, "DAG queue elem"));
+  if (!chunk) {
+    return false;
+  }
+  chunk->next = static_cast<qke_QueueChunk *>(queue->chunks);
+  queue->chunks = chunk;
+
+  DagNodeQueueElem *elems = reinterpret_cast<DagNodeQueueElem *>(chunk + 1);
+  DagNodeQueue *spares = queue->freenodes;
+  for (int i = 0; i < count; i++) {
+    elems[i].node = nullptr;
+    elems[i].next = spares->first;
+    spares->first = &elems[i];
+    if (!spares->last) {
+      spares->last = &elems[i];
+    }
+    spares->count++;
+  }
+  return true;
+}
+
+DagNodeQueue *dag_queue_create(int spares)
+{
+  DagNodeQueue *queue =
+      static_cast<DagNodeQueue *>(MEM_alloc_block_zeroed(sizeof(DagNodeQueue), "DAG queue"));
+  if (!queue) {
+    return nullptr;
+  }
+  queue->freenodes =
+      static_cast<DagNodeQueue *>(MEM_alloc_block_zeroed(sizeof(DagNodeQueue), "DAG queue"));
+  if (!queue->freenodes || !qke_queue_add_spares(queue, spares)) {
+    dag_queue_delete(queue);
+    return nullptr;
+  }
+  return queue;
+}
+
+void dag_queue_push(DagNodeQueue *queue, DagNode *node)
+{
+  DagNodeQueue *spares = queue->freenodes;
+  if (!spares->first && !qke_queue_add_spares(queue, 50)) {
+    std::fprintf(stderr, "DAG queue: no memory for %d more elements\n", 50);
+    return;
+  }
+  DagNodeQueueElem *elem = spares->first;
+  spares->first = elem->next;
+  if (!spares->first) {
+    spares->last = nullptr;
+  }
+  spares->count--;
+
+  elem->node = node;
+  elem->next = queue->first;
+  queue->first = elem;
+  if (!queue->last) {
+    queue->last = elem;
+  }
+  queue->count++;
+}
+
+DagNode *dag_queue_pop(DagNodeQueue *queue)
+{
+  DagNodeQueueElem *elem = queue->first;
+  if (!elem) {
+    std::fprintf(stderr, "return null \n");
+    return nullptr;
+  }
+  queue->first = elem->next;
+  if (!queue->first) {
+    queue->last = nullptr;
+  }
+  queue->count--;
+
+  DagNode *node = elem->node;
+  DagNodeQueue *spares = queue->freenodes;
+  elem->next = nullptr;
+  if (spares->last) {
+    spares->last->next = elem;
+  } else {
+    spares->first = elem;
+  }
+  spares->last = elem;
+  spares->count++;
+  return node;
+}
+
+void dag_queue_delete(DagNodeQueue *queue)
+{
+  if (!queue) {
+    return;
+  }
+  qke_QueueChunk *chunk = static_cast<qke_QueueChunk *>(queue->chunks);
+  while (chunk) {
+    qke_QueueChunk *next = chunk->next;
+    MEM_free_block(chunk);
+    chunk = next;
+  }
+  if (queue->freenodes) {
+    MEM_free_block(queue->freenodes);
+  }
+  MEM_free_block(queue);
+}
+
+/* Explicit stacks of the walks. */
+
+void qke_dag_stack_init(qke_DagStack *stack, int frame_size)
+{
+  stack->data = nullptr;
+  stack->frame_size = frame_size;
+  stack->count = 0;
+  stack->capacity = 0;
+}
+
+void *qke_dag_stack_push(qke_DagStack *stack)
+{
+  if (stack->count == stack->capacity) {
+    const int capacity = stack->capacity ? stack->capacity * 2 : 64;
+    const size_t size = size_t(capacity) * size_t(stack->frame_size);
+    char *data = static_cast<char *>(stack->data ? MEM_reallocate_block(stack->data, size)
+                                                 : MEM_alloc_block(size, "DAG walk"));
+    if (!data) {
+      return nullptr;
+    }
+    stack->data = data;
+    stack->capacity = capacity;
+  }
+  void *frame = stack->data + size_t(stack->count) * size_t(stack->frame_size);
+  std::memset(frame, 0, size_t(stack->frame_size));
+  stack->count++;
+  return frame;
+}
+
+void *qke_dag_stack_top(qke_DagStack *stack)
+{
+  if (stack->count == 0) {
+    return nullptr;
+  }
+  return stack->data + size_t(stack->count - 1) * size_t(stack->frame_size);
+}
+
+void qke_dag_stack_pop(qke_DagStack *stack)
+{
+  if (stack->count > 0) {
+    stack->count--;
+  }
+}
+
+void qke_dag_stack_free(qke_DagStack *stack)
+{
+  if (stack->data) {
+    MEM_free_block(stack->data);
+  }
+  stack->data = nullptr;
+  stack->count = stack->capacity = 0;
+}

@@ -1,0 +1,934 @@
+/* Building the dependency graph of a scene, the cycle check and the sorts of scene bases, pose
+ * channels and group objects. */
+
+#include "QKE_depsgraph.h"
+
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
+#include "depsgraph_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_ghash.h"
+#include "QVI_listbase.h"
+
+#include "camera_types.h"
+#include "group_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+/* Constraint types whose targets change the owner's data. */
+#define CONSTRAINT_TYPE_FOLLOWPATH 4
+#define CONSTRAINT_TYPE_CLAMPTO 18
+#define CONSTRAINT_TYPE_SPLINEIK 22
+#define CONSTRAINT_TYPE_KINEMATIC 3
+
+/* Modifier types that make an object collide with fields. */
+#define MODIFIER_TYPE_SOFTBODY 10
+#define MODIFIER_TYPE_CLOTH 22
+
+#define CU_PATH 0x8
+
+static bool qke_str_set(const char *text)
+{
+  return text && text[0];
+}
+
+/* Relations of one object. */
+
+struct qke_ConstraintRelationData {
+  DagForest *forest;
+  DagNode *node;
+  Object *ob;
+  int *addtoroot;
+};
+
+static void qke_pose_constraint_relation(void *user, Object *target, const char *subtarget,
+                                         int constraint_type, const char *type_name)
+{
+  qke_ConstraintRelationData *data = static_cast<qke_ConstraintRelationData *>(user);
+  if (!target || target == data->ob) {
+    return;
+  }
+  DagNode *target_node = dag_get_node(data->forest, target);
+  const bool changes_data =
+      qke_str_set(subtarget) || constraint_type == CONSTRAINT_TYPE_FOLLOWPATH ||
+      constraint_type == CONSTRAINT_TYPE_CLAMPTO || constraint_type == CONSTRAINT_TYPE_SPLINEIK;
+  dag_add_relation(data->forest, target_node, data->node,
+                   changes_data ? (DAG_REL_DATA_DATA | DAG_REL_OB_DATA) : DAG_REL_OB_DATA,
+                   type_name);
+}
+
+static void qke_object_constraint_relation(void *user, Object *target, const char *subtarget,
+                                           int constraint_type, const char *type_name)
+{
+  qke_ConstraintRelationData *data = static_cast<qke_ConstraintRelationData *>(user);
+  if (!target) {
+    return;
+  }
+  DagNode *target_node = dag_get_node(data->forest, target);
+  const bool named_part =
+      (target->type == OB_ARMATURE || target->type == OB_MESH || target->type == OB_LATTICE) &&
+      qke_str_set(subtarget);
+  const bool changes_data = constraint_type == CONSTRAINT_TYPE_FOLLOWPATH ||
+                            constraint_type == CONSTRAINT_TYPE_CLAMPTO || named_part;
+  dag_add_relation(data->forest, target_node, data->node,
+                   changes_data ? (DAG_REL_DATA_OB | DAG_REL_OB_OB) : DAG_REL_OB_OB, type_name);
+  *data->addtoroot = 0;
+}
+
+struct qke_DriverRelationData {
+  DagForest *forest;
+  DagNode *node;
+  int is_data;
+};
+
+static void qke_driver_relation(void *user, ID *id, const char *rna_path, int flag,
+                                const char *pchan_name)
+{
+  qke_DriverRelationData *data = static_cast<qke_DriverRelationData *>(user);
+  if (!id || QKE_id_code(id) != ID_OB) {
+    return;
+  }
+  Object *target = reinterpret_cast<Object *>(id);
+  const bool bone_target =
+      target->type == OB_ARMATURE && ((rna_path && std::strstr(rna_path, "pose.bones[")) ||
+                                      ((flag & 0x1) && qke_str_set(pchan_name)));
+  const bool data_target = bone_target || (rna_path && std::strstr(rna_path, "data."));
+  short type;
+  if (data_target) {
+    type = data->is_data ? DAG_REL_DATA_DATA : DAG_REL_DATA_OB;
+  } else {
+    type = data->is_data ? DAG_REL_OB_DATA : DAG_REL_OB_OB;
+  }
+  dag_add_relation(data->forest, dag_get_node(data->forest, target), data->node, type, "Driver");
+}
+
+void dag_add_driver_relations(AnimData *adt, DagForest *forest, DagNode *node, int is_data)
+{
+  if (!adt || !QKE_dag_hooks.foreach_driver_target) {
+    return;
+  }
+  qke_DriverRelationData data = {forest, node, is_data};
+  QKE_dag_hooks.foreach_driver_target(adt, qke_driver_relation, &data);
+}
+
+void dag_add_collision_field_relations(Scene *scene, DagForest *forest, Object *ob, DagNode *node)
+{
+  if (!QKE_dag_hooks.object_deflect_or_field) {
+    return;
+  }
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    Object *other = base->object;
+    if (!other || other == ob || !(base->lay & ob->lay)) {
+      continue;
+    }
+    if (QKE_dag_hooks.object_deflect_or_field(other)) {
+      dag_add_relation(forest, dag_get_node(forest, other), node,
+                       DAG_REL_DATA_DATA | DAG_REL_OB_DATA, "Field Collision");
+    }
+  }
+}
+
+static bool qke_object_needs_field_relations(Object *ob)
+{
+  if (ob->type != OB_MESH && ob->type != OB_CURVE && ob->type != OB_LATTICE) {
+    return false;
+  }
+  if (ob->particlesystem.first) {
+    return true;
+  }
+  if (!QKE_dag_hooks.modifier_enabled_of_type) {
+    return false;
+  }
+  return QKE_dag_hooks.modifier_enabled_of_type(ob, MODIFIER_TYPE_SOFTBODY) ||
+         QKE_dag_hooks.modifier_enabled_of_type(ob, MODIFIER_TYPE_CLOTH);
+}
+
+static bool qke_curve_info(Object *ob, QKE_DagCurveInfo *info)
+{
+  std::memset(info, 0, sizeof(*info));
+  return QKE_dag_hooks.curve_info && QKE_dag_hooks.curve_info(ob, info);
+}
+
+static void qke_add_parent_relations(DagForest *forest, DagNode *node, Object *ob)
+{
+  Object *parent = ob->parent;
+  DagNode *parent_node = dag_get_node(forest, parent);
+  switch (ob->partype) {
+  case PARSKEL:
+    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB, "Parent");
+    break;
+  case PARVERT1:
+  case PARVERT3:
+  case PARBONE:
+    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB, "Vertex Parent");
+    break;
+  default:
+    if (parent->type == OB_LATTICE) {
+      dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB,
+                       "Lattice Parent");
+    } else if (parent->type == OB_CURVE) {
+      QKE_DagCurveInfo info;
+      qke_curve_info(parent, &info);
+      dag_add_relation(forest, parent_node, node,
+                       (info.flag & CU_PATH) ? (DAG_REL_DATA_OB | DAG_REL_OB_OB) : DAG_REL_OB_OB,
+                       "Curve Parent");
+    } else {
+      dag_add_relation(forest, parent_node, node, DAG_REL_OB_OB, "Parent");
+    }
+    break;
+  }
+  if (ob->type == OB_META && (parent->transflag & OB_DUPLIVERTS)) {
+    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB, "Duplivert");
+  }
+}
+
+static void qke_add_type_relations(DagForest *forest, DagNode *node, Scene *scene, Object *ob)
+{
+  const short data_bits = DAG_REL_DATA_DATA | DAG_REL_OB_DATA;
+  QKE_DagCurveInfo info;
+  switch (ob->type) {
+  case OB_CURVE:
+    if (qke_curve_info(ob, &info)) {
+      if (info.bevobj) {
+        dag_add_relation(forest, dag_get_node(forest, info.bevobj), node, data_bits, "Curve Bevel");
+      }
+      if (info.taperobj) {
+        dag_add_relation(forest, dag_get_node(forest, info.taperobj), node, data_bits,
+                         "Curve Taper");
+      }
+    }
+    break;
+  case OB_TEXT:
+    if (qke_curve_info(ob, &info) && info.textoncurve) {
+      dag_add_relation(forest, dag_get_node(forest, info.textoncurve), node, data_bits,
+                       "Texture On Curve");
+    }
+    break;
+  case OB_META:
+    if (QKE_dag_hooks.metaball_basis) {
+      Object *basis = QKE_dag_hooks.metaball_basis(scene, ob);
+      if (basis && basis != ob) {
+        dag_add_relation(forest, node, dag_get_node(forest, basis), data_bits, "Metaball");
+      }
+    }
+    break;
+  case OB_CAMERA: {
+    const Camera *camera = static_cast<const Camera *>(ob->data);
+    if (camera && camera->dof_ob) {
+      dag_add_relation(forest, dag_get_node(forest, camera->dof_ob), node, DAG_REL_OB_OB,
+                       "Camera DoF");
+    }
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+struct qke_ParticleRelationData {
+  DagForest *forest;
+  DagNode *node;
+};
+
+static void qke_particle_relation(void *user, int kind, Object *other)
+{
+  qke_ParticleRelationData *data = static_cast<qke_ParticleRelationData *>(user);
+  if (!other) {
+    return;
+  }
+  DagForest *forest = data->forest;
+  DagNode *node = data->node;
+  DagNode *other_node = dag_get_node(forest, other);
+  const short data_bits = DAG_REL_DATA_DATA | DAG_REL_OB_DATA;
+  switch (kind) {
+  case QKE_DAG_PSYS_TARGET:
+    dag_add_relation(forest, other_node, node, data_bits, "Particle Targets");
+    break;
+  case QKE_DAG_PSYS_DUP_OB:
+    dag_add_relation(forest, node, other_node, DAG_REL_OB_OB, "Particle Object Visualisation");
+    if (other->type == OB_META) {
+      dag_add_relation(forest, node, other_node, DAG_REL_DATA_DATA,
+                       "Particle Object Visualisation");
+    }
+    break;
+  case QKE_DAG_PSYS_GROUP_OB:
+    dag_add_relation(forest, node, other_node, DAG_REL_OB_OB, "Particle Group Visualisation");
+    break;
+  case QKE_DAG_PSYS_FIELD:
+    dag_add_relation(forest, other_node, node, data_bits, "Particle Field");
+    break;
+  case QKE_DAG_PSYS_BOID_RULE:
+    dag_add_relation(forest, other_node, node, DAG_REL_OB_DATA, "Boid Rule");
+    break;
+  default:
+    break;
+  }
+}
+
+static void qke_add_particle_relations(DagForest *forest, DagNode *node, Scene *scene, Object *ob)
+{
+  for (Link *link = static_cast<Link *>(ob->particlesystem.first); link; link = link->next) {
+    ParticleSystem *psys = reinterpret_cast<ParticleSystem *>(link);
+    dag_add_relation(forest, node, node, DAG_REL_OB_DATA, "Particle-Object Relation");
+    if (!QKE_dag_hooks.particle_system_enabled ||
+        !QKE_dag_hooks.particle_system_enabled(ob, psys)) {
+      continue;
+    }
+    if (QKE_dag_hooks.particle_system_dependencies) {
+      qke_ParticleRelationData data = {forest, node};
+      QKE_dag_hooks.particle_system_dependencies(scene, ob, psys, qke_particle_relation, &data);
+    }
+  }
+}
+
+/* The steps, in order: object data, pose constraints, drivers of the object and its shape key,
+ * modifiers, parent, proxy, instanced group, collisions and fields, drivers of the data, the
+ * type's own references, particle systems, object constraints, and the root when nothing above
+ * made the object depend on another. */
+void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob, int mask)
+{
+  if (!forest || !ob) {
+    return;
+  }
+  DagNode *node = dag_get_node(forest, ob);
+  if (!node) {
+    return;
+  }
+  int addtoroot = 1;
+
+  if ((mask & DAG_REL_OB_TO_DATA) && ob->data) {
+    DagNode *data_node = dag_get_node(forest, ob->data);
+    if (data_node) {
+      dag_add_relation(forest, node, data_node, DAG_REL_OB_TO_DATA, "Object-Data Relation");
+      data_node->ancestor_count++;
+      data_node->first_ancestor = ob;
+    }
+  }
+
+  qke_ConstraintRelationData constraint_data = {forest, node, ob, &addtoroot};
+  if (ob->type == OB_ARMATURE && ob->pose && QKE_dag_hooks.foreach_pose_constraint_target) {
+    QKE_dag_hooks.foreach_pose_constraint_target(ob, qke_pose_constraint_relation,
+                                                 &constraint_data);
+  }
+
+  dag_add_driver_relations(ob->adt, forest, node, ob->type == OB_ARMATURE);
+  if (QKE_dag_hooks.object_shape_key) {
+    ID *key = QKE_dag_hooks.object_shape_key(ob);
+    dag_add_driver_relations(qke_dag_animdata_of_id(key), forest, node, 1);
+  }
+
+  if (QKE_dag_hooks.modifiers_update_depgraph) {
+    QKE_dag_hooks.modifiers_update_depgraph(forest, scene, ob, node);
+  }
+
+  if (ob->parent) {
+    qke_add_parent_relations(forest, node, ob);
+    addtoroot = 0;
+  }
+
+  if (ob->proxy) {
+    dag_add_relation(forest, node, dag_get_node(forest, ob->proxy), DAG_REL_DATA_OB | DAG_REL_OB_OB,
+                     "Proxy");
+  }
+
+  if ((ob->transflag & OB_DUPLI) && (ob->transflag & OB_DUPLIGROUP) && ob->dup_group) {
+    for (GroupObject *go = static_cast<GroupObject *>(ob->dup_group->gobject.first); go;
+         go = go->next) {
+      if (go->ob) {
+        dag_add_relation(forest, dag_get_node(forest, go->ob), node, DAG_REL_OB_OB, "Dupligroup");
+      }
+    }
+  }
+
+  if (qke_object_needs_field_relations(ob)) {
+    dag_add_collision_field_relations(scene, forest, ob, node);
+  }
+
+  dag_add_driver_relations(qke_dag_animdata_of_id(static_cast<ID *>(ob->data)), forest, node, 1);
+
+  qke_add_type_relations(forest, node, scene, ob);
+  qke_add_particle_relations(forest, node, scene, ob);
+
+  if (QKE_dag_hooks.foreach_constraint_target) {
+    QKE_dag_hooks.foreach_constraint_target(&ob->constraints, qke_object_constraint_relation,
+                                            &constraint_data);
+  }
+
+  if (addtoroot) {
+    dag_add_relation(forest, scene_node, node, DAG_REL_SCENE, "Scene Relation");
+  }
+}
+
+DagForest *dag_build_scene(Scene *scene, int mask)
+{
+  if (!scene) {
+    return nullptr;
+  }
+  scene->dagisvalid = 1;
+  DagForest *forest = scene->theDag;
+  if (forest) {
+    dag_forest_free(forest);
+  } else {
+    forest = static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
+    if (!forest) {
+      return nullptr;
+    }
+    scene->theDag = forest;
+  }
+
+  DagNode *scene_node = dag_add_node(forest, scene);
+  if (!scene_node) {
+    return forest;
+  }
+
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    Object *ob = base->object;
+    if (!ob) {
+      continue;
+    }
+    dag_build_object(forest, scene_node, scene, ob, mask);
+    if (ob->proxy) {
+      dag_build_object(forest, scene_node, scene, ob->proxy, mask);
+    }
+    if (ob->dup_group) {
+      ob->dup_group->id.flag |= ID_FLAG_TAG;
+    }
+  }
+
+  /* Instanced groups contribute their objects even when those are in no base. */
+  if (QKE_globals.main) {
+    for (Group *group = static_cast<Group *>(QKE_globals.main->groups.first); group;
+         group = static_cast<Group *>(group->id.next)) {
+      if (!(group->id.flag & ID_FLAG_TAG)) {
+        continue;
+      }
+      for (GroupObject *go = static_cast<GroupObject *>(group->gobject.first); go; go = go->next) {
+        dag_build_object(forest, scene_node, scene, go->ob, mask);
+      }
+      group->id.flag &= ~ID_FLAG_TAG;
+    }
+  }
+
+  /* When an object depends on several others, whichever of them changes must send the same
+   * tags: every relation into an object node gets the union of all relations into it. The
+   * nodes were made zeroed, so color holds the union. */
+  for (DagNode *node = forest->first; node; node = node->next) {
+    if (node->type != ID_OB) {
+      continue;
+    }
+    for (DagAdjList *it = node->child; it; it = it->next) {
+      if (it->node->type == ID_OB) {
+        it->node->color |= it->type;
+      }
+    }
+  }
+  for (DagNode *node = forest->first; node; node = node->next) {
+    if (node->type != ID_OB) {
+      continue;
+    }
+    for (DagAdjList *it = node->child; it; it = it->next) {
+      if (it->node->type == ID_OB) {
+        it->type = short(it->type | it->node->color);
+      }
+    }
+  }
+  return forest;
+}
+
+/* Cycle check.
+ *
+ * 1. Levels: a depth-first walk up the parent lists gives each node a level that is greater
+ *    than that of everything it depends on, unless a cycle closes the walk early.
+ * 2. A relation whose parent ends above its child therefore lies on a cycle: print it and the
+ *    path back along the parent lists.
+ * 3. The parent lists are needed for nothing else and are freed.
+ * Both walks keep explicit stacks, so that long parent chains cannot overflow the call stack;
+ * levels saturate at INT_MAX, which can hide a cycle on an absurdly deep graph but never
+ * reports a false one. */
+
+struct qke_LevelFrame {
+  DagNode *node;
+  DagAdjList *it;
+  int64_t next_level; /* the walk's L + 1 at this node */
+  int64_t best;
+};
+
+static int qke_saturate(int64_t value)
+{
+  return value > INT_MAX ? INT_MAX : int(value);
+}
+
+static int qke_node_level(qke_DagStack *stack, DagNode *start)
+{
+  start->color = DAG_BLACK;
+  qke_LevelFrame *first = static_cast<qke_LevelFrame *>(qke_dag_stack_push(stack));
+  if (!first) {
+    return 1;
+  }
+  *first = {start, start->parent, 1, 1};
+
+  while (true) {
+    qke_LevelFrame *frame = static_cast<qke_LevelFrame *>(qke_dag_stack_top(stack));
+    if (frame->it) {
+      DagAdjList *it = frame->it;
+      if (it->node->color == DAG_WHITE) {
+        const int64_t level = frame->next_level + 1;
+        it->node->color = DAG_BLACK;
+        qke_LevelFrame *deeper = static_cast<qke_LevelFrame *>(qke_dag_stack_push(stack));
+        if (deeper) {
+          *deeper = {it->node, it->node->parent, level, level};
+          continue;
+        }
+        /* No memory for a deeper frame: the parent keeps its current value. */
+      }
+      const int64_t candidate = int64_t(it->node->ancestor_count) + frame->next_level;
+      if (candidate > frame->best) {
+        frame->best = candidate;
+      }
+      frame->it = it->next;
+      continue;
+    }
+
+    const int result = qke_saturate(frame->best);
+    qke_dag_stack_pop(stack);
+    qke_LevelFrame *caller = static_cast<qke_LevelFrame *>(qke_dag_stack_top(stack));
+    if (!caller) {
+      return result;
+    }
+    DagAdjList *it = caller->it;
+    it->node->ancestor_count = result;
+    const int64_t candidate = int64_t(result) + caller->next_level;
+    if (candidate > caller->best) {
+      caller->best = candidate;
+    }
+    caller->it = it->next;
+  }
+}
+
+struct qke_PathFrame {
+  DagNode *node;
+  DagAdjList *it;
+};
+
+/* Depth-first from start along parent lists until end; prints the found path from its far end
+ * back to start. */
+static void qke_print_cycle_path(qke_DagStack *stack, DagNode *start, DagNode *end)
+{
+  start->color = DAG_BLACK;
+  if (start == end) {
+    return;
+  }
+  qke_PathFrame *first = static_cast<qke_PathFrame *>(qke_dag_stack_push(stack));
+  if (!first) {
+    return;
+  }
+  *first = {start, start->parent};
+
+  while (stack->count > 0) {
+    qke_PathFrame *frame = static_cast<qke_PathFrame *>(qke_dag_stack_top(stack));
+    DagAdjList *it = frame->it;
+    if (!it) {
+      qke_dag_stack_pop(stack);
+      qke_PathFrame *caller = static_cast<qke_PathFrame *>(qke_dag_stack_top(stack));
+      if (caller) {
+        caller->it = caller->it->next;
+      }
+      continue;
+    }
+    DagNode *parent = it->node;
+    if (parent->color == DAG_BLACK) {
+      frame->it = it->next;
+      continue;
+    }
+    parent->color = DAG_BLACK;
+    if (parent == end) {
+      for (int i = stack->count - 1; i >= 0; i--) {
+        const qke_PathFrame *step = reinterpret_cast<const qke_PathFrame *>(
+            stack->data + size_t(i) * sizeof(qke_PathFrame));
+        std::printf("  %s depends on %s through %s.\n", qke_dag_node_name(step->node),
+                    qke_dag_node_name(step->it->node), step->it->name);
+      }
+      stack->count = 0;
+      return;
+    }
+    qke_PathFrame *deeper = static_cast<qke_PathFrame *>(qke_dag_stack_push(stack));
+    if (!deeper) {
+      frame->it = it->next;
+      continue;
+    }
+    *deeper = {parent, parent->parent};
+  }
+}
+
+static void qke_set_all_colors(DagForest *forest, int color)
+{
+  for (DagNode *node = forest->first; node; node = node->next) {
+    node->color = color;
+  }
+}
+
+void dag_check_cycle(DagForest *forest)
+{
+  if (!forest) {
+    return;
+  }
+  qke_DagStack stack;
+
+  qke_set_all_colors(forest, DAG_WHITE);
+  qke_dag_stack_init(&stack, sizeof(qke_LevelFrame));
+  for (DagNode *node = forest->first; node; node = node->next) {
+    if (node->color == DAG_WHITE) {
+      node->ancestor_count = qke_node_level(&stack, node);
+    }
+  }
+  qke_dag_stack_free(&stack);
+
+  qke_dag_stack_init(&stack, sizeof(qke_PathFrame));
+  for (DagNode *node = forest->first; node; node = node->next) {
+    for (DagAdjList *it = node->parent; it; it = it->next) {
+      if (it->node->ancestor_count > node->ancestor_count && node->ob && it->node->ob) {
+        std::printf("Dependency cycle detected:\n");
+        qke_set_all_colors(forest, DAG_WHITE);
+        std::printf("  %s depends on %s through %s.\n", qke_dag_node_name(node),
+                    qke_dag_node_name(it->node), it->name);
+        qke_print_cycle_path(&stack, it->node, node);
+        std::printf("\n");
+      }
+    }
+  }
+  qke_dag_stack_free(&stack);
+
+  for (DagNode *node = forest->first; node; node = node->next) {
+    for (DagAdjList *it = node->child; it; it = it->next) {
+      it->twin = nullptr;
+    }
+    node->parent = nullptr;
+  }
+  qke_dag_pool_free(&forest->parent_entries);
+}
+
+/* The sorts' walk: depth-first from the root, always into the first white child; a node is
+ * finished when it has none left. Each node resumes its child scan where it stopped, which
+ * finds the same child as a scan from the head (colours never return to white during the walk)
+ * and keeps the walk linear in the number of relations. */
+void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
+                                void (*finish)(DagNode *node, void *user), void *user)
+{
+  for (DagNode *node = forest->first; node; node = node->next) {
+    node->color = DAG_WHITE;
+    node->scan = node->child;
+  }
+  DagNodeQueue *queue = dag_queue_create(50);
+  if (!queue) {
+    return;
+  }
+  int counter = 2;
+  root->color = DAG_GRAY;
+  dag_queue_push(queue, root);
+
+  while (queue->count > 0) {
+    DagNode *node = queue->first->node;
+    DagAdjList *it = node->scan;
+    while (it && it->node->color != DAG_WHITE) {
+      it = it->next;
+    }
+    node->scan = it;
+    if (it) {
+      it->node->discovery_time = counter;
+      it->node->color = DAG_GRAY;
+      counter++;
+      dag_queue_push(queue, it->node);
+      continue;
+    }
+    dag_queue_pop(queue);
+    if (node == root) {
+      break;
+    }
+    node->color = DAG_BLACK;
+    counter++;
+    finish(node, user);
+  }
+  dag_queue_delete(queue);
+}
+
+struct qke_SceneSortData {
+  Scene *scene;
+  DagMap base_of_object;
+  ListBase sorted;
+};
+
+static void qke_scene_sort_finish(DagNode *node, void *user)
+{
+  qke_SceneSortData *data = static_cast<qke_SceneSortData *>(user);
+  Base *base = static_cast<Base *>(qke_dag_map_lookup(&data->base_of_object, node->ob, nullptr));
+  if (!base) {
+    return;
+  }
+  QVI_list_unlink(&data->scene->base, base);
+  QVI_list_push_front(&data->sorted, base);
+}
+
+void DAG_sort_scene_bases(Scene *scene)
+{
+  if (!scene) {
+    return;
+  }
+  DagForest *forest = dag_build_scene(scene, DAG_SCENE_SORT_MASK);
+  if (!forest || !forest->first) {
+    return;
+  }
+  dag_check_cycle(forest);
+
+  /* The scene's first base of each object, found in constant time. */
+  qke_SceneSortData data = {scene, {nullptr, 0, 0}, {nullptr, nullptr}};
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    if (!qke_dag_map_lookup(&data.base_of_object, base->object, nullptr) &&
+        !qke_dag_map_insert(&data.base_of_object, base->object, nullptr, base,
+                            forest->node_count)) {
+      qke_dag_map_free(&data.base_of_object);
+      return;
+    }
+  }
+
+  qke_dag_depth_first_finish(forest, forest->first, qke_scene_sort_finish, &data);
+  qke_dag_map_free(&data.base_of_object);
+
+  while (Base *base = static_cast<Base *>(scene->base.first)) {
+    QVI_list_unlink(&scene->base, base);
+    QVI_list_push_front(&data.sorted, base);
+    std::printf("cyclic %s\n", base->object ? base->object->id.name : "");
+  }
+  scene->base = data.sorted;
+
+  dag_sort_group_objects(scene);
+
+  if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+    std::printf("\nordered\n");
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      std::printf(" %s\n", base->object ? base->object->id.name : "");
+    }
+  }
+  scene->recalc |= SCE_RECALC_SORTED;
+}
+
+/* Groups whose objects are all in the scene list them in the order of the scene's bases.
+ *
+ * Each object's last record in the group is the one that moves (the walk over the bases takes
+ * it at the object's first base); it is placed by that base's position. Sorting by position
+ * gives the order of a walk over all bases per group without its cost (groups times bases).
+ * Records the walk does not reach (an object listed twice) stay, after the sorted ones. */
+
+struct qke_GroupRecord {
+  intptr_t position;
+  GroupObject *go;
+};
+
+static void qke_group_sort_by_position(Group *group, const DagMap *position)
+{
+  const int count = QVI_list_count(&group->gobject);
+  qke_GroupRecord *records = static_cast<qke_GroupRecord *>(
+      MEM_alloc_block(size_t(count) * sizeof(qke_GroupRecord), "dag_sort_group_objects"));
+  if (!records) {
+    return;
+  }
+  for (GroupObject *go = static_cast<GroupObject *>(group->gobject.first); go; go = go->next) {
+    go->ob->id.newid = reinterpret_cast<ID *>(go);
+  }
+  int moved = 0;
+  for (GroupObject *go = static_cast<GroupObject *>(group->gobject.first); go; go = go->next) {
+    if (go->ob->id.newid == reinterpret_cast<ID *>(go)) {
+      records[moved++] = {reinterpret_cast<intptr_t>(qke_dag_map_lookup(position, go->ob, nullptr)),
+                          go};
+    }
+  }
+  std::sort(records, records + moved, [](const qke_GroupRecord &a, const qke_GroupRecord &b) {
+    return a.position < b.position;
+  });
+
+  ListBase sorted = {nullptr, nullptr};
+  for (int i = 0; i < moved; i++) {
+    GroupObject *go = records[i].go;
+    go->ob->id.newid = nullptr;
+    QVI_list_unlink(&group->gobject, go);
+    QVI_list_push_back(&sorted, go);
+  }
+  QVI_list_move_all_to_tail(&sorted, &group->gobject);
+  group->gobject = sorted;
+  MEM_free_block(records);
+}
+
+void dag_sort_group_objects(Scene *scene)
+{
+  Main *main = QKE_globals.main;
+  if (!scene || !main) {
+    return;
+  }
+  for (ID *id = static_cast<ID *>(main->objects.first); id; id = static_cast<ID *>(id->next)) {
+    id->flag &= ~ID_FLAG_TAG;
+    id->newid = nullptr;
+  }
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    if (base->object) {
+      base->object->id.flag |= ID_FLAG_TAG;
+    }
+  }
+
+  DagMap position = {nullptr, 0, 0}; /* an object's first base, counted from 1 */
+  bool have_positions = false;
+  for (Group *group = static_cast<Group *>(main->groups.first); group;
+       group = static_cast<Group *>(group->id.next)) {
+    bool all_in_scene = true;
+    for (GroupObject *go = static_cast<GroupObject *>(group->gobject.first); go; go = go->next) {
+      if (!go->ob || !(go->ob->id.flag & ID_FLAG_TAG)) {
+        all_in_scene = false;
+        break;
+      }
+    }
+    if (!all_in_scene || !group->gobject.first) {
+      continue;
+    }
+    if (!have_positions) {
+      intptr_t index = 1;
+      for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next, index++) {
+        if (base->object && !qke_dag_map_lookup(&position, base->object, nullptr)) {
+          qke_dag_map_insert(&position, base->object, nullptr, reinterpret_cast<void *>(index), 0);
+        }
+      }
+      have_positions = true;
+    }
+    qke_group_sort_by_position(group, &position);
+  }
+  qke_dag_map_free(&position);
+}
+
+/* Pose-channel sort. */
+
+struct qke_PoseTargetData {
+  DagForest *forest;
+  DagNode *node;
+  Object *ob;
+  bPoseChannel *pchan;
+  GHash *channel_by_name;
+};
+
+static void qke_pose_target_relation(void *user, Object *target, const char *subtarget,
+                                     int constraint_type, int ik_flag, int ik_rootbone)
+{
+  qke_PoseTargetData *data = static_cast<qke_PoseTargetData *>(user);
+  if (target != data->ob || !qke_str_set(subtarget)) {
+    return;
+  }
+  bPoseChannel *target_pchan =
+      static_cast<bPoseChannel *>(QVI_ghash_lookup(data->channel_by_name, subtarget));
+  if (!target_pchan) {
+    return;
+  }
+  DagNode *target_node = dag_get_node(data->forest, target_pchan);
+  dag_add_relation(data->forest, target_node, data->node, 0, "Pose Constraint");
+  if (constraint_type != CONSTRAINT_TYPE_KINEMATIC) {
+    return;
+  }
+  bPoseChannel *chain =
+      (ik_flag & 0x1) ? data->pchan : QKE_dag_hooks.pose_channel_parent(data->pchan);
+  int segments = 0;
+  while (chain) {
+    dag_add_relation(data->forest, target_node, dag_get_node(data->forest, chain), 0,
+                     "IK Constraint");
+    segments++;
+    if (segments == ik_rootbone || segments > 255) {
+      break;
+    }
+    chain = QKE_dag_hooks.pose_channel_parent(chain);
+  }
+}
+
+struct qke_PoseSortData {
+  ListBase *channels;
+  ListBase sorted;
+};
+
+static void qke_pose_sort_finish(DagNode *node, void *user)
+{
+  qke_PoseSortData *data = static_cast<qke_PoseSortData *>(user);
+  QVI_list_unlink(data->channels, node->ob);
+  QVI_list_push_front(&data->sorted, node->ob);
+}
+
+void DAG_pose_channels_sort(Object *ob)
+{
+  if (!ob || !QKE_dag_hooks.pose_channels || !QKE_dag_hooks.pose_channel_parent ||
+      !QKE_dag_hooks.pose_channel_name) {
+    return;
+  }
+  ListBase *channels = QKE_dag_hooks.pose_channels(ob);
+  if (!channels) {
+    return;
+  }
+  DagForest *forest =
+      static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
+  GHash *channel_by_name =
+      QVI_ghash_create(QVI_ghash_str_hash, QVI_ghash_str_compare, "DAG_pose_channels_sort gh");
+  if (!forest || !channel_by_name) {
+    MEM_free_block(forest);
+    QVI_ghash_delete(channel_by_name, nullptr, nullptr);
+    return;
+  }
+  qke_dag_set_pose_mode(1);
+
+  /* Inserted from the last channel to the first, a name finds its first channel. */
+  for (Link *link = static_cast<Link *>(channels->last); link; link = link->prev) {
+    bPoseChannel *pchan = reinterpret_cast<bPoseChannel *>(link);
+    const char *name = QKE_dag_hooks.pose_channel_name(pchan);
+    if (name) {
+      QVI_ghash_insert(channel_by_name, const_cast<char *>(name), pchan);
+    }
+  }
+
+  DagNode *root = dag_add_node(forest, nullptr);
+  for (Link *link = static_cast<Link *>(channels->first); root && link; link = link->next) {
+    bPoseChannel *pchan = reinterpret_cast<bPoseChannel *>(link);
+    DagNode *node = dag_get_node(forest, pchan);
+    if (!node) {
+      continue;
+    }
+    int is_root = 1;
+    bPoseChannel *parent = QKE_dag_hooks.pose_channel_parent(pchan);
+    if (parent) {
+      dag_add_relation(forest, dag_get_node(forest, parent), node, 0, "Parent Relation");
+      is_root = 0;
+    }
+    if (QKE_dag_hooks.pose_channel_foreach_target) {
+      qke_PoseTargetData data = {forest, node, ob, pchan, channel_by_name};
+      QKE_dag_hooks.pose_channel_foreach_target(pchan, qke_pose_target_relation, &data);
+    }
+    if (is_root) {
+      dag_add_relation(forest, root, node, 0, "Root Bone Relation");
+    }
+  }
+  QVI_ghash_delete(channel_by_name, nullptr, nullptr);
+
+  if (root) {
+    dag_check_cycle(forest);
+    qke_PoseSortData data = {channels, {nullptr, nullptr}};
+    qke_dag_depth_first_finish(forest, root, qke_pose_sort_finish, &data);
+    while (Link *link = static_cast<Link *>(channels->first)) {
+      QVI_list_unlink(channels, link);
+      QVI_list_push_front(&data.sorted, link);
+      const char *name = QKE_dag_hooks.pose_channel_name(reinterpret_cast<bPoseChannel *>(link));
+      std::printf("cyclic %s\n", name ? name : "");
+    }
+    *channels = data.sorted;
+  }
+
+  dag_forest_free(forest);
+  MEM_free_block(forest);
+  qke_dag_set_pose_mode(0);
+}

@@ -1,0 +1,49 @@
+/* Shared by the dependency-graph files of the kernel only. */
+#pragma once
+
+#include "QKE_depsgraph.h"
+
+#include <cstddef>
+
+struct Object;
+struct Scene;
+
+/* The node-kind switch: 0 data blocks (the default), 1 pose channels. */
+void qke_dag_set_pose_mode(int pose_mode);
+/* The printed name of a node: a block's name without its code, a pose channel's name. */
+const char *qke_dag_node_name(const DagNode *node);
+/* A block's animation data (the pointer right behind the header), or null. */
+AnimData *qke_dag_animdata_of_id(ID *id);
+
+/* Pointer-pair map: the value stored for (a, b), or null. */
+void *qke_dag_map_lookup(const DagMap *map, const void *a, const void *b);
+/* Stores value (not null) for (a, b), which must be absent; false on no memory. */
+bool qke_dag_map_insert(DagMap *map, const void *a, const void *b, void *value, int size_hint);
+void qke_dag_map_free(DagMap *map);
+
+/* Zeroed records of size from the pool's guarded chunks (named name); null on no memory. */
+void *qke_dag_pool_alloc(DagPool *pool, size_t size, const char *name);
+void qke_dag_pool_free(DagPool *pool);
+
+/* A guarded growable array of fixed-size frames: the explicit stacks of the graph walks, which
+ * recursion would overflow on long parent chains. */
+struct qke_DagStack {
+  char *data;
+  int frame_size;
+  int count;
+  int capacity;
+};
+
+void qke_dag_stack_init(qke_DagStack *stack, int frame_size);
+/* A zeroed frame on top, or null on no memory (the stack is unchanged). */
+void *qke_dag_stack_push(qke_DagStack *stack);
+/* The top frame, or null when empty. */
+void *qke_dag_stack_top(qke_DagStack *stack);
+void qke_dag_stack_pop(qke_DagStack *stack);
+void qke_dag_stack_free(qke_DagStack *stack);
+
+/* Scene sort with the walk of the pose sort: the depth-first walk from root; each finished
+ * node other than the root is handed to finish in finishing order. Stops when the root is
+ * popped. The nodes' colours are reset first. */
+void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
+                                void (*finish)(DagNode *node, void *user), void *user);

@@ -1,0 +1,550 @@
+#include "QKE_depsgraph.h"
+
+#include "scene_fixture.h"
+
+#include "camera_types.h"
+#include "group_types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+/* Fakes of the animation and geometry kernels: constraint targets, driver targets and curve
+ * data kept in tables that the hooks read. */
+struct FakeConstraint {
+  ListBase *owner; /* the constraint list, &ob->constraints */
+  Object *target;
+  const char *subtarget;
+  int type;
+};
+struct FakeDriver {
+  AnimData *adt;
+  ID *target;
+  const char *rna_path;
+  int flag;
+  const char *pchan_name;
+};
+struct FakeCurve {
+  Object *ob;
+  int flag;
+};
+
+struct DepsgraphTest : SceneFixture {
+  static inline std::vector<FakeConstraint> constraints;
+  static inline std::vector<FakeDriver> drivers;
+  static inline std::vector<FakeCurve> curves;
+  static inline char animdata_storage[8];
+
+  static void foreach_constraint_target(ListBase *list, QKE_DagConstraintTargetFn fn, void *user)
+  {
+    for (const FakeConstraint &c : constraints) {
+      if (c.owner == list) {
+        fn(user, c.target, c.subtarget, c.type, "Fake Constraint");
+      }
+    }
+  }
+  static void foreach_driver_target(AnimData *adt, QKE_DagDriverTargetFn fn, void *user)
+  {
+    for (const FakeDriver &d : drivers) {
+      if (d.adt == adt) {
+        fn(user, d.target, d.rna_path, d.flag, d.pchan_name);
+      }
+    }
+  }
+  static int curve_info(Object *ob, QKE_DagCurveInfo *info)
+  {
+    for (const FakeCurve &c : curves) {
+      if (c.ob == ob) {
+        info->flag = c.flag;
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+  Scene *scene = nullptr;
+
+  void SetUp() override
+  {
+    SceneFixture::SetUp();
+    constraints.clear();
+    drivers.clear();
+    curves.clear();
+    QKE_dag_hooks.foreach_constraint_target = foreach_constraint_target;
+    QKE_dag_hooks.foreach_driver_target = foreach_driver_target;
+    QKE_dag_hooks.curve_info = curve_info;
+    scene = QKE_scene_add("Scene");
+  }
+
+  static AnimData *fake_animdata(int index)
+  {
+    return reinterpret_cast<AnimData *>(&animdata_storage[index]);
+  }
+
+  Object *add_linked(const char *name, short type = OB_EMPTY)
+  {
+    Object *ob = add_object(name, type);
+    append_base(scene, ob);
+    return ob;
+  }
+
+  /* The relation from -> to in the graph, or null. */
+  static const DagAdjList *relation(DagForest *forest, void *from, void *to)
+  {
+    DagNode *from_node = dag_find_node(forest, from);
+    DagNode *to_node = dag_find_node(forest, to);
+    if (!from_node || !to_node) {
+      return nullptr;
+    }
+    for (const DagAdjList *it = from_node->child; it; it = it->next) {
+      if (it->node == to_node) {
+        return it;
+      }
+    }
+    return nullptr;
+  }
+
+  static std::string sort_output(Scene *scene)
+  {
+    testing::internal::CaptureStdout();
+    DAG_sort_scene_bases(scene);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(DepsgraphTest, EmptySceneSortsToAnEmptyListSilently)
+{
+  EXPECT_EQ(sort_output(scene), "");
+  EXPECT_EQ(scene->base.first, nullptr);
+  ASSERT_NE(scene->theDag, nullptr);
+  EXPECT_EQ(scene->theDag->node_count, 1) << "only the root";
+  EXPECT_EQ(scene->recalc & SCE_RECALC_SORTED, SCE_RECALC_SORTED);
+}
+
+TEST_F(DepsgraphTest, BasesAreSortedParentsFirst)
+{
+  struct Row {
+    const char *name;
+    std::vector<const char *> bases;
+    std::vector<std::pair<int, int>> parents; /* (child, parent) indices into bases */
+    std::vector<std::string> sorted;
+  };
+  const Row rows[] = {
+      {"chain listed child first", {"C", "B", "A"}, {{0, 1}, {1, 2}}, {"A", "B", "C"}},
+      /* The root's relations are prepended, so the later top-level object is walked first and
+       * finishes first: it ends behind the one walked later. */
+      {"two top-level objects", {"X", "P", "Q"}, {{2, 1}}, {"X", "P", "Q"}},
+      {"siblings under one parent", {"K1", "K2", "M"}, {{0, 2}, {1, 2}}, {"M", "K1", "K2"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene *s = QKE_scene_add(row.name);
+    std::vector<Object *> obs;
+    for (const char *name : row.bases) {
+      obs.push_back(add_object(name));
+      append_base(s, obs.back());
+    }
+    for (const auto &[child, parent] : row.parents) {
+      obs[child]->parent = obs[parent];
+    }
+    EXPECT_EQ(sort_output(s), "");
+    EXPECT_EQ(base_names(s), row.sorted);
+  }
+}
+
+TEST_F(DepsgraphTest, ObjectsParentedToEachOtherAreReportedAndStandFirst)
+{
+  Object *a = add_linked("A");
+  Object *b = add_linked("B");
+  add_linked("D");
+  a->parent = b;
+  b->parent = a;
+
+  EXPECT_EQ(sort_output(scene), "Dependency cycle detected:\n"
+                                "  B depends on A through Parent.\n"
+                                "  A depends on B through Parent.\n"
+                                "\n"
+                                "cyclic OBA\n"
+                                "cyclic OBB\n");
+  EXPECT_EQ(base_names(scene), (std::vector<std::string>{"B", "A", "D"}));
+}
+
+TEST_F(DepsgraphTest, RelationAddedTwiceIsKeptOnceWithItsFirstName)
+{
+  DagForest forest = {};
+  Object *from = add_object("From");
+  Object *to = add_object("To");
+  DagNode *from_node = dag_add_node(&forest, from);
+  DagNode *to_node = dag_add_node(&forest, to);
+  dag_add_relation(&forest, from_node, to_node, DAG_REL_OB_OB, "First");
+  dag_add_relation(&forest, from_node, to_node, DAG_REL_DATA_DATA, "Second");
+
+  ASSERT_NE(from_node->child, nullptr);
+  EXPECT_EQ(from_node->child->next, nullptr);
+  EXPECT_EQ(from_node->child->count, 2);
+  EXPECT_EQ(from_node->child->type, DAG_REL_OB_OB | DAG_REL_DATA_DATA);
+  EXPECT_STREQ(from_node->child->name, "First");
+  ASSERT_NE(to_node->parent, nullptr);
+  EXPECT_EQ(to_node->parent->next, nullptr);
+  EXPECT_EQ(to_node->parent->count, 2);
+  EXPECT_EQ(to_node->parent->node, from_node);
+  EXPECT_EQ(dag_get_node(&forest, from), from_node);
+  dag_forest_free(&forest);
+  EXPECT_EQ(dag_find_node(&forest, from), nullptr);
+}
+
+TEST_F(DepsgraphTest, OnlyObjectsThatDependOnNothingHangFromTheRoot)
+{
+  Object *parent = add_linked("Parent");
+  Object *child = add_linked("Child");
+  Object *constrained = add_linked("Constrained");
+  Object *driven = add_linked("Driven");
+  child->parent = parent;
+  constraints.push_back({&constrained->constraints, parent, nullptr, 2});
+  driven->adt = fake_animdata(0);
+  drivers.push_back({driven->adt, &parent->id, "location", 0, nullptr});
+
+  DagForest *forest = dag_build_scene(scene, DAG_SCENE_SORT_MASK);
+  struct Row {
+    const char *name;
+    Object *ob;
+    bool from_root;
+  };
+  const Row rows[] = {
+      {"no relation", parent, true},
+      {"parent", child, false},
+      {"constraint target", constrained, false},
+      {"driver only", driven, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const DagAdjList *rel = relation(forest, scene, row.ob);
+    EXPECT_EQ(rel != nullptr, row.from_root);
+    if (rel) {
+      EXPECT_EQ(rel->type, DAG_REL_SCENE);
+      EXPECT_STREQ(rel->name, "Scene Relation");
+    }
+  }
+}
+
+TEST_F(DepsgraphTest, ParentKindsGiveTheirRelationBits)
+{
+  struct Row {
+    const char *name;
+    short partype;
+    short parent_type;
+    int curve_flag; /* -1: no curve data */
+    short bits;
+    const char *relation;
+  };
+  const Row rows[] = {
+      {"object", PAROBJECT, OB_EMPTY, -1, DAG_REL_OB_OB, "Parent"},
+      {"deform", PARSKEL, OB_ARMATURE, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Parent"},
+      {"one vertex", PARVERT1, OB_MESH, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Vertex Parent"},
+      {"bone", PARBONE, OB_ARMATURE, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Vertex Parent"},
+      {"lattice", PAROBJECT, OB_LATTICE, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Lattice Parent"},
+      {"path curve", PAROBJECT, OB_CURVE, 0x8, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Curve Parent"},
+      {"plain curve", PAROBJECT, OB_CURVE, 0, DAG_REL_OB_OB, "Curve Parent"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene *s = QKE_scene_add(row.name);
+    Object *parent = add_object("Parent", row.parent_type);
+    Object *child = add_object("Child");
+    append_base(s, parent);
+    append_base(s, child);
+    child->parent = parent;
+    child->partype = row.partype;
+    if (row.curve_flag >= 0) {
+      curves.push_back({parent, row.curve_flag});
+    }
+    const DagAdjList *rel = relation(dag_build_scene(s, DAG_SCENE_SORT_MASK), parent, child);
+    ASSERT_NE(rel, nullptr);
+    EXPECT_EQ(rel->type, row.bits);
+    EXPECT_STREQ(rel->name, row.relation);
+  }
+}
+
+TEST_F(DepsgraphTest, DriverTargetsGiveTransformOrDataBits)
+{
+  ID *camera_data = add_bare_block(list(ID_CA), ID_CA, "Lens");
+  struct Row {
+    const char *name;
+    short target_type;
+    const char *rna_path;
+    int flag;
+    const char *pchan;
+    bool on_data; /* the driver lives in the object's data */
+    short bits;
+  };
+  const Row rows[] = {
+      {"transform of an object", OB_EMPTY, "location", 0, nullptr, false, DAG_REL_OB_OB},
+      {"transform, driving data", OB_EMPTY, "location", 0, nullptr, true, DAG_REL_OB_DATA},
+      {"data path", OB_MESH, "data.size", 0, nullptr, false, DAG_REL_DATA_OB},
+      {"bone of an armature", OB_ARMATURE, "pose.bones[\"Arm\"].x", 0, nullptr, true,
+       DAG_REL_DATA_DATA},
+      {"bone by name", OB_ARMATURE, nullptr, 0x1, "Arm", false, DAG_REL_DATA_OB},
+      {"bone path on no armature", OB_MESH, "pose.bones[\"Arm\"].x", 0, nullptr, false,
+       DAG_REL_OB_OB},
+  };
+  int slot = 0;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Scene *s = QKE_scene_add(row.name);
+    Object *target = add_object("Target", row.target_type);
+    Object *driven = add_object("Driven", row.on_data ? OB_CAMERA : OB_EMPTY);
+    append_base(s, target);
+    append_base(s, driven);
+    AnimData *adt = fake_animdata(slot++);
+    if (row.on_data) {
+      driven->data = camera_data;
+      reinterpret_cast<Camera *>(camera_data)->adt = adt;
+    } else {
+      driven->adt = adt;
+    }
+    drivers.push_back({adt, &target->id, row.rna_path, row.flag, row.pchan});
+    const DagAdjList *rel = relation(dag_build_scene(s, DAG_SCENE_SORT_MASK), target, driven);
+    ASSERT_NE(rel, nullptr);
+    EXPECT_EQ(rel->type, row.bits);
+    EXPECT_STREQ(rel->name, "Driver");
+    reinterpret_cast<Camera *>(camera_data)->adt = nullptr;
+  }
+}
+
+TEST_F(DepsgraphTest, SeveralSourcesSendTheSameTagsToTheirDependent)
+{
+  Object *parent = add_linked("Parent");
+  Object *target = add_linked("Target", OB_MESH);
+  Object *child = add_linked("Child");
+  child->parent = parent;
+  constraints.push_back({&child->constraints, target, "Group", 2});
+
+  DagForest *forest = dag_build_scene(scene, DAG_SCENE_SORT_MASK);
+  const short both = DAG_REL_OB_OB | DAG_REL_DATA_OB;
+  EXPECT_EQ(relation(forest, target, child)->type, both) << "a named vertex group";
+  EXPECT_EQ(relation(forest, parent, child)->type, both) << "takes the other source's bits";
+}
+
+TEST_F(DepsgraphTest, InstancedGroupContributesObjectsOutsideTheScene)
+{
+  Group *group = reinterpret_cast<Group *>(add_bare_block(list(ID_GR), ID_GR, "Group"));
+  Object *member = add_object("Member");
+  Object *member_parent = add_object("MemberParent");
+  member->parent = member_parent;
+  GroupObject *go = MEM_calloc_struct<GroupObject>("groupobject");
+  go->ob = member;
+  QVI_list_push_back(&group->gobject, go);
+  Object *instancer = add_linked("Instancer");
+  instancer->transflag = OB_DUPLIGROUP;
+  instancer->dup_group = group;
+
+  DagForest *forest = dag_build_scene(scene, DAG_SCENE_SORT_MASK);
+  const DagAdjList *rel = relation(forest, member, instancer);
+  ASSERT_NE(rel, nullptr);
+  EXPECT_EQ(rel->type, DAG_REL_OB_OB);
+  EXPECT_STREQ(rel->name, "Dupligroup");
+  EXPECT_NE(relation(forest, member_parent, member), nullptr) << "the member's own relations";
+  EXPECT_EQ(group->id.flag & ID_FLAG_TAG, 0) << "the tag is cleared again";
+  QVI_list_free_links(&group->gobject);
+}
+
+TEST_F(DepsgraphTest, CameraDepthOfFieldObjectComesFirst)
+{
+  Object *camera = add_linked("Camera", OB_CAMERA);
+  Object *focus = add_linked("Focus");
+  Camera *data = reinterpret_cast<Camera *>(add_bare_block(list(ID_CA), ID_CA, "Lens"));
+  data->dof_ob = focus;
+  camera->data = data;
+  EXPECT_EQ(sort_output(scene), "");
+  EXPECT_EQ(base_names(scene), (std::vector<std::string>{"Focus", "Camera"}));
+}
+
+TEST_F(DepsgraphTest, LongParentChainSortsWithoutDeepRecursion)
+{
+  /* Listed from the bottom up, so the level walk climbs the whole chain in one go and its
+   * levels grow past 32 bits; neither may crash nor report a cycle. */
+  const int length = 100000;
+  std::vector<Object *> chain;
+  for (int i = 0; i < length; i++) {
+    chain.push_back(add_object(("C" + std::to_string(i)).c_str()));
+  }
+  for (int i = length - 1; i >= 0; i--) {
+    append_base(scene, chain[i]);
+    if (i > 0) {
+      chain[i]->parent = chain[i - 1];
+    }
+  }
+  EXPECT_EQ(sort_output(scene), "");
+  int index = 0;
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next, index++) {
+    ASSERT_EQ(base->object, chain[index]) << "position " << index;
+  }
+  EXPECT_EQ(index, length);
+}
+
+TEST_F(DepsgraphTest, GroupsWhollyInTheSceneFollowTheSortedBases)
+{
+  Object *child = add_linked("Child");
+  Object *parent = add_linked("Parent");
+  Object *outsider = add_object("Outsider");
+  child->parent = parent;
+  struct Row {
+    const char *name;
+    std::vector<Object *> members;
+    std::vector<Object *> sorted;
+  };
+  const std::vector<Row> rows = {
+      {"all members in the scene", {child, parent}, {parent, child}},
+      {"a member outside the scene", {child, outsider, parent}, {child, outsider, parent}},
+      /* The last record of an object moves; the earlier one is kept behind the sorted ones. */
+      {"an object listed twice", {child, parent, child}, {parent, child, child}},
+  };
+  std::vector<Group *> groups;
+  for (const Row &row : rows) {
+    Group *group = reinterpret_cast<Group *>(add_bare_block(list(ID_GR), ID_GR, row.name));
+    for (Object *ob : row.members) {
+      GroupObject *go = MEM_calloc_struct<GroupObject>("groupobject");
+      go->ob = ob;
+      QVI_list_push_back(&group->gobject, go);
+    }
+    groups.push_back(group);
+  }
+  sort_output(scene);
+  for (size_t i = 0; i < rows.size(); i++) {
+    SCOPED_TRACE(rows[i].name);
+    std::vector<Object *> order;
+    for (GroupObject *go = static_cast<GroupObject *>(groups[i]->gobject.first); go;
+         go = go->next) {
+      order.push_back(go->ob);
+    }
+    EXPECT_EQ(order, rows[i].sorted);
+    EXPECT_EQ(QVI_list_count(&groups[i]->gobject), int(rows[i].members.size()));
+    QVI_list_free_links(&groups[i]->gobject);
+  }
+}
+
+/* A pose channel as the fake animation kernel lays it out. */
+struct FakeChannel {
+  FakeChannel *next, *prev;
+  char name[32];
+  FakeChannel *parent;
+  FakeChannel *ik_target; /* an IK constraint on this channel aiming at that channel */
+  int ik_rootbone;
+};
+
+struct PoseSortTest : SceneFixture {
+  static inline ListBase channels = {nullptr, nullptr};
+  static inline Object *armature = nullptr;
+
+  static ListBase *pose_channels(Object *) { return &channels; }
+  static bPoseChannel *channel_parent(bPoseChannel *pchan)
+  {
+    return reinterpret_cast<bPoseChannel *>(reinterpret_cast<FakeChannel *>(pchan)->parent);
+  }
+  static const char *channel_name(bPoseChannel *pchan)
+  {
+    return reinterpret_cast<FakeChannel *>(pchan)->name;
+  }
+  static void channel_targets(bPoseChannel *pchan, QKE_DagPoseTargetFn fn, void *user)
+  {
+    FakeChannel *channel = reinterpret_cast<FakeChannel *>(pchan);
+    if (channel->ik_target) {
+      fn(user, armature, channel->ik_target->name, 3, 0, channel->ik_rootbone);
+    }
+  }
+
+  void SetUp() override
+  {
+    SceneFixture::SetUp();
+    channels = {nullptr, nullptr};
+    armature = add_object("Armature", OB_ARMATURE);
+    QKE_dag_hooks.pose_channels = pose_channels;
+    QKE_dag_hooks.pose_channel_parent = channel_parent;
+    QKE_dag_hooks.pose_channel_name = channel_name;
+    QKE_dag_hooks.pose_channel_foreach_target = channel_targets;
+  }
+  void TearDown() override
+  {
+    QVI_list_free_links(&channels);
+    SceneFixture::TearDown();
+  }
+
+  static FakeChannel *add_channel(const char *name, FakeChannel *parent)
+  {
+    FakeChannel *channel = MEM_calloc_struct<FakeChannel>("fake channel");
+    std::snprintf(channel->name, sizeof(channel->name), "%s", name);
+    channel->parent = parent;
+    QVI_list_push_back(&channels, channel);
+    return channel;
+  }
+
+  static std::vector<std::string> channel_names()
+  {
+    std::vector<std::string> names;
+    for (FakeChannel *c = static_cast<FakeChannel *>(channels.first); c; c = c->next) {
+      names.push_back(c->name);
+    }
+    return names;
+  }
+};
+
+TEST_F(PoseSortTest, ChannelsAreSortedParentsFirstAndIkTargetsBeforeTheirChain)
+{
+  FakeChannel *root = add_channel("Root", nullptr);
+  FakeChannel *arm = add_channel("Arm", root);
+  FakeChannel *hand = add_channel("Hand", arm);
+  FakeChannel *goal = add_channel("Goal", nullptr);
+  /* Listed children first. */
+  QVI_list_unlink(&channels, hand);
+  QVI_list_push_front(&channels, hand);
+  hand->ik_target = goal;
+  hand->ik_rootbone = 0;
+
+  testing::internal::CaptureStdout();
+  DAG_pose_channels_sort(armature);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::vector<std::string> names = channel_names();
+  ASSERT_EQ(names.size(), 4u);
+  auto position = [&](const char *name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  EXPECT_LT(position("Root"), position("Arm"));
+  EXPECT_LT(position("Arm"), position("Hand"));
+  EXPECT_LT(position("Goal"), position("Arm")) << "the IK goal moves the whole chain";
+}
+
+TEST_F(PoseSortTest, ChannelsParentedToEachOtherArePrintedAsCyclic)
+{
+  FakeChannel *a = add_channel("A", nullptr);
+  FakeChannel *b = add_channel("B", a);
+  add_channel("Free", nullptr);
+  a->parent = b;
+
+  testing::internal::CaptureStdout();
+  DAG_pose_channels_sort(armature);
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_NE(output.find("Dependency cycle detected:\n"), std::string::npos);
+  EXPECT_NE(output.find("cyclic A\ncyclic B\n"), std::string::npos) << output;
+  EXPECT_EQ(channel_names(), (std::vector<std::string>{"B", "A", "Free"}));
+}
+
+TEST(DagQueue, WorksAsAStackAndGrowsPastItsSpares)
+{
+  DagNode nodes[120] = {};
+  DagNodeQueue *queue = dag_queue_create(50);
+  ASSERT_NE(queue, nullptr);
+  for (DagNode &node : nodes) {
+    dag_queue_push(queue, &node);
+  }
+  EXPECT_EQ(queue->count, 120);
+  for (int i = 119; i >= 0; i--) {
+    ASSERT_EQ(dag_queue_pop(queue), &nodes[i]);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dag_queue_pop(queue), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "return null \n");
+  dag_queue_delete(queue);
+}

@@ -1,0 +1,56 @@
+#include "QKE_seq_iter.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+/* Strips named by their index in a table, so the walk order reads as a string. */
+struct SeqIterTest : testing::Test {
+  Sequence strips[6] = {};
+  Editing ed = {};
+
+  std::string walk(int all_strips)
+  {
+    std::string order;
+    QKE_SeqIterator iter;
+    for (QKE_seq_iter_begin(&iter, &ed, all_strips); iter.valid; QKE_seq_iter_next(&iter)) {
+      order += char('0' + (iter.seq - strips));
+    }
+    QKE_seq_iter_end(&iter);
+    return order;
+  }
+};
+
+TEST_F(SeqIterTest, MetaStripsComeBeforeTheirContents)
+{
+  /* 0, meta 1 holding 2 and meta 3 (holding 4), then 5. */
+  QVI_list_push_back(&ed.seqbase, &strips[0]);
+  QVI_list_push_back(&ed.seqbase, &strips[1]);
+  QVI_list_push_back(&ed.seqbase, &strips[5]);
+  QVI_list_push_back(&strips[1].seqbase, &strips[2]);
+  QVI_list_push_back(&strips[1].seqbase, &strips[3]);
+  QVI_list_push_back(&strips[3].seqbase, &strips[4]);
+  ed.seqbasep = &strips[1].seqbase; /* meta 1 is open */
+
+  EXPECT_EQ(walk(1), "012345");
+  EXPECT_EQ(walk(0), "234") << "the shown list: the open meta strip's contents";
+}
+
+TEST_F(SeqIterTest, EmptyOrMissingEditorEndsAtOnce)
+{
+  QKE_SeqIterator iter;
+  QKE_seq_iter_begin(&iter, nullptr, 1);
+  EXPECT_EQ(iter.valid, 0);
+  QKE_seq_iter_end(&iter);
+  ed.seqbasep = &ed.seqbase;
+  EXPECT_EQ(walk(1), "");
+  EXPECT_EQ(walk(0), "");
+}
+
+} // namespace

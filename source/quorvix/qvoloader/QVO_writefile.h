@@ -1,0 +1,46 @@
+/* Saving the main database as a document (".quorv", plain or gzip-compressed) and writing undo
+ * steps into memory files. One document write at a time, on the main thread; the main database
+ * must not change while it runs.
+ *
+ * The hooks below are calls into subsystems built above the document writer. A hook left null
+ * means that subsystem is not there (yet), and the writer does without it as each line says. */
+#pragma once
+
+struct Main;
+struct MemFile;
+struct ReportList;
+struct bScreen;
+
+/* Save flags the writer acts on; the whole word is stored in the document's "GLOB" block. */
+#define QVO_SAVE_COMPRESS 0x2             /* gzip the finished document */
+#define QVO_SAVE_NO_UI 0x400              /* never stored */
+#define QVO_SAVE_REMAP_RELATIVE 0x1000000 /* rewrite relative external paths for the new folder */
+
+struct QVO_WriteHooks {
+  /* Window manager: the screen of the first window of the first window manager of main, null
+   * when there is no window. Without the hook there is no current screen (nor scene). */
+  bScreen *(*current_screen)(Main *main);
+  /* External file paths of the current main database made absolute against base (null: the
+   * current document's path) or relative to base. Without the hooks paths stay as they are. */
+  void (*paths_make_absolute)(const char *base, ReportList *reports);
+  void (*paths_make_relative)(const char *base, ReportList *reports);
+  /* Foundation: the user's settings folder, which holds the start-up document ".Q25.quorv".
+   * Without the hook no save counts as the start-up document (no "USER" block is written). */
+  const char *(*user_settings_folder)(void);
+};
+
+extern QVO_WriteHooks QVO_write_hooks;
+
+/* The name of the start-up document inside the user's settings folder. */
+#define QVO_STARTUP_FILE ".Q25.quorv"
+
+/* Saves main to path (shorter than 240 characters) through the temporary file "path@"; with
+ * QVO_SAVE_COMPRESS through "path@.gz" as well. 1 on success. 0 on failure, with an error in
+ * reports (may be null: the error is printed): a failed write never replaces an existing file at
+ * path, and a complete document that could not be renamed stays under the "@" name. */
+int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *reports);
+/* Writes main as an undo step into current (empty on entry), sharing unchanged chunks with
+ * previous (null for the first step). No window layout and no user preferences are stored.
+ * 1 on success; 0 for a null main or current, or when memory ran out (current then holds a
+ * partial document the caller frees with QVO_memfile_free). */
+int QVO_write_undo(Main *main, MemFile *previous, MemFile *current, int save_flags);

@@ -1,0 +1,374 @@
+/* Saving files: the temporary "@" files, compression, replacing the target and every way a
+ * save can fail without touching a good file. */
+
+#include "doc_blocks.h"
+
+#include "QKE_report.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+void write_text(const fs::path &path, const std::string &text)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string read_text(const fs::path &path)
+{
+  const Bytes bytes = read_raw(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+/* A data block writer whose only block is one large array of bytes, making the document larger
+ * than a file size limit. */
+std::vector<uint8_t> noise;
+void write_noise(WriteData *wd, ListBase *list)
+{
+  if (list->first) {
+    qvo_write_raw(wd, QVO_CODE_DATA, noise.size(), noise.data());
+  }
+}
+
+/* Lets a test make every write past a size fail with EFBIG, as a full disk or quota would. */
+struct FileSizeLimit {
+  rlimit saved = {};
+  void (*saved_handler)(int) = nullptr;
+  explicit FileSizeLimit(rlim_t bytes)
+  {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit()
+  {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+  }
+};
+
+} // namespace
+
+struct SaveFile : WriterFixture {
+  TempDir dir;
+  std::string target;
+  ReportList reports = {};
+
+  void SetUp() override
+  {
+    WriterFixture::SetUp();
+    QKE_report_list_init(&reports, RPT_STORE);
+    target = (dir / "scene.quorv").string();
+    add_block(&bmain()->meshes, ID_ME, "Mesh");
+  }
+  void TearDown() override
+  {
+    QKE_report_list_clear(&reports);
+    noise.clear();
+    WriterFixture::TearDown();
+  }
+
+  int save(const std::string &path, int flags)
+  {
+    return QVO_write_file(bmain(), path.c_str(), flags, &reports);
+  }
+
+  /* The document an undo write makes of the same main database: a file holds the same bytes
+   * when there is no window layout and no user preferences to store. */
+  Bytes expected_document(int save_flags = 0)
+  {
+    MemFile mf = {};
+    const Bytes bytes = write_undo_bytes(nullptr, &mf, save_flags);
+    QVO_memfile_free(&mf);
+    return bytes;
+  }
+
+  void make_noise(size_t bytes)
+  {
+    noise.resize(bytes);
+    uint32_t x = 2463534242u; /* xorshift32 */
+    for (uint8_t &b : noise) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      b = uint8_t(x >> 24);
+    }
+    *qvo_id_writer_slot(ID_ME) = write_noise;
+  }
+
+  /* The stored reports, all of which must be errors; the list is emptied. */
+  std::vector<std::string> messages()
+  {
+    std::vector<std::string> out;
+    for (const Report *r = static_cast<const Report *>(reports.list.first); r; r = r->next) {
+      EXPECT_EQ(r->type, RPT_ERROR) << r->message;
+      out.emplace_back(r->message);
+    }
+    QKE_report_list_clear(&reports);
+    return out;
+  }
+};
+
+TEST_F(SaveFile, PlainAndCompressedOverAnExistingFile)
+{
+  struct Row {
+    const char *name;
+    int flags;
+    bool gzip;
+  };
+  for (const Row &row : {Row{"plain", 0, false}, Row{"compressed", QVO_SAVE_COMPRESS, true}}) {
+    SCOPED_TRACE(row.name);
+    write_text(target, "the previous version");
+    ASSERT_EQ(save(target, row.flags), 1);
+    EXPECT_EQ(is_gzip(target), row.gzip);
+    EXPECT_EQ(read_document_file(target), expected_document(row.flags));
+    EXPECT_FALSE(fs::exists(target + "@"));
+    EXPECT_FALSE(fs::exists(target + "@.gz"));
+    EXPECT_TRUE(messages().empty());
+  }
+}
+
+TEST_F(SaveFile, TargetThatCannotBeReplacedKeepsTheDocumentUnderTheTemporaryName)
+{
+  struct Row {
+    const char *name;
+    int flags;
+    const char *message;
+    const char *kept; /* the complete document's name */
+  };
+  const Row rows[] = {
+      {"plain", 0, "Can't change old file. File saved with @", "@"},
+      {"compressed", QVO_SAVE_COMPRESS, "Can't change old file. File saved with @.", "@.gz"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    /* A folder of that name: rename(2) cannot put a file in its place. */
+    const fs::path blocked = dir / (std::string("blocked_") + row.name);
+    fs::create_directory(blocked);
+    write_text(blocked / "inside", "kept");
+
+    EXPECT_EQ(save(blocked.string(), row.flags), 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{row.message});
+    EXPECT_TRUE(fs::is_directory(blocked));
+    EXPECT_EQ(read_text(blocked / "inside"), "kept");
+    const Document kept = parse_document(read_document_file(blocked.string() + row.kept));
+    EXPECT_TRUE(kept.ended);
+    EXPECT_EQ(read_document_file(blocked.string() + row.kept), expected_document(row.flags));
+  }
+}
+
+TEST_F(SaveFile, FailedWriteNeverReplacesAGoodFile)
+{
+  make_noise(256 * 1024);
+  write_text(target, "the good version");
+  {
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(save(target, 0), 0);
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>{std::strerror(EFBIG)});
+  EXPECT_EQ(read_text(target), "the good version");
+  EXPECT_FALSE(fs::exists(target + "@"));
+}
+
+TEST_F(SaveFile, FailedCompressionNeverReplacesAGoodFile)
+{
+  write_text(target, "the good version");
+  /* A folder where the compressed copy would go cannot be removed or opened as a file. */
+  fs::create_directory(target + "@.gz");
+  write_text(target + "@.gz/inside", "kept");
+
+  EXPECT_EQ(save(target, QVO_SAVE_COMPRESS), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Failed opening .gz file."});
+  EXPECT_EQ(read_text(target), "the good version");
+  EXPECT_EQ(read_text(target + "@.gz/inside"), "kept");
+  EXPECT_EQ(read_raw(target + "@"), expected_document(QVO_SAVE_COMPRESS));
+}
+
+TEST_F(SaveFile, TemporaryFilesAreNeverWrittenThroughALink)
+{
+  struct Row {
+    const char *name;
+    const char *link_suffix;
+    int flags;
+  };
+  const Row rows[] = {
+      {"link at the plain temporary name", "@", 0},
+      {"link at the compressed temporary name", "@.gz", QVO_SAVE_COMPRESS},
+      {"stale regular file", "@", QVO_SAVE_COMPRESS},
+  };
+  const fs::path victim = dir / "victim";
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    write_text(victim, "must stay");
+    const fs::path planted = target + row.link_suffix;
+    fs::remove(planted);
+    if (std::strcmp(row.name, "stale regular file") == 0) {
+      write_text(planted, "stale bytes from a crashed save");
+    } else {
+      fs::create_symlink(victim, planted);
+    }
+    ASSERT_EQ(save(target, row.flags), 1);
+    EXPECT_EQ(read_text(victim), "must stay");
+    EXPECT_EQ(read_document_file(target), expected_document(row.flags));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target + "@")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target + "@.gz")));
+  }
+}
+
+TEST_F(SaveFile, UnusablePaths)
+{
+  struct Row {
+    const char *name;
+    std::string path;
+    const char *message_start;
+  };
+  const Row rows[] = {
+      {"missing folder", (dir / "no_such_folder" / "a.quorv").string(),
+       "Unable to open file for writing."},
+      {"too long for its temporary name", "/tmp/" + std::string(236, 'x'),
+       "Unable to open file for writing"},
+      {"empty", "", "Unable to open file for writing"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(save(row.path, 0), 0);
+    const std::vector<std::string> texts = messages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind(row.message_start, 0), 0u) << texts[0];
+  }
+  EXPECT_FALSE(fs::exists("/tmp/" + std::string(236, 'x') + "@"));
+}
+
+namespace
+{
+std::string settings_folder;
+const char *settings_folder_hook()
+{
+  return settings_folder.c_str();
+}
+} // namespace
+
+TEST_F(SaveFile, UserPreferencesOnlyInTheStartupDocument)
+{
+  settings_folder = dir.path.string();
+  QVO_write_hooks.user_settings_folder = settings_folder_hook;
+  const std::string startup = (dir / QVO_STARTUP_FILE).string();
+  const std::string other = (dir / "elsewhere.quorv").string();
+
+  ASSERT_EQ(save(startup, 0), 1);
+  ASSERT_EQ(save(other, 0), 1);
+  const Document with_user = parse_document(read_document_file(startup));
+  EXPECT_EQ(with_user.codes(), (std::vector<std::string>{"GLOB", "USER", "DNA1", "ENDB"}));
+  const Block *user = with_user.find("USER");
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->head.old, uint64_t(uintptr_t(&QKE_userdef)));
+  EXPECT_EQ(user->head.len, int(sizeof(UserDef)));
+  EXPECT_EQ(parse_document(read_document_file(other)).count("USER"), 0);
+
+  MemFile mf = {};
+  EXPECT_EQ(parse_document(write_undo_bytes(nullptr, &mf)).count("USER"), 0);
+  QVO_memfile_free(&mf);
+}
+
+namespace
+{
+void write_keymap_name(WriteData *wd, void *keymap)
+{
+  qvo_write_string(wd, reinterpret_cast<const char *>(keymap) + sizeof(Link));
+}
+} // namespace
+
+TEST_F(SaveFile, KeyMapItemsFollowEachKeyMapOfThePreferences)
+{
+  settings_folder = dir.path.string();
+  QVO_write_hooks.user_settings_folder = settings_folder_hook;
+  qvo_write_keymap_items_hook = write_keymap_name;
+  struct KeyMap {
+    Link link;
+    char name[8];
+  } keymaps[2] = {{{}, "View"}, {{}, "Edit"}};
+  QVI_list_push_back(&QKE_userdef.keymaps, &keymaps[0]);
+  QVI_list_push_back(&QKE_userdef.keymaps, &keymaps[1]);
+
+  const std::string startup = (dir / QVO_STARTUP_FILE).string();
+  ASSERT_EQ(save(startup, 0), 1);
+  const Document doc = parse_document(read_document_file(startup));
+  std::vector<std::string> after_user;
+  bool in_user = false;
+  for (const Block &b : doc.blocks) {
+    in_user = (in_user || b.code == "USER") && b.code != "DNA1";
+    if (in_user && b.code == "DATA" && b.head.len == 8) {
+      after_user.emplace_back(reinterpret_cast<const char *>(b.data.data()));
+    }
+  }
+  EXPECT_EQ(after_user, (std::vector<std::string>{"View", "Edit"}));
+  QKE_userdef.keymaps = {nullptr, nullptr};
+}
+
+namespace
+{
+std::vector<std::string> remap_calls;
+void absolute_hook(const char *base, ReportList *reports)
+{
+  remap_calls.push_back(std::string("absolute ") + (base ? base : "(document)") +
+                        (reports ? " reports" : ""));
+}
+void relative_hook(const char *base, ReportList *reports)
+{
+  remap_calls.push_back(std::string("relative ") + (base ? base : "(document)") +
+                        (reports ? " reports" : ""));
+}
+} // namespace
+
+TEST_F(SaveFile, RelativePathsFollowTheDocumentToAnotherFolder)
+{
+  QVO_write_hooks.paths_make_absolute = absolute_hook;
+  QVO_write_hooks.paths_make_relative = relative_hook;
+  fs::create_directory(dir / "other");
+  std::snprintf(bmain()->name, sizeof(bmain()->name), "%s", (dir / "old.quorv").c_str());
+
+  struct Row {
+    const char *name;
+    std::string path;
+    int flags;
+    std::vector<std::string> calls;
+    int stored_flags;
+  };
+  const std::string moved = (dir / "other" / "new.quorv").string();
+  const Row rows[] = {
+      {"same folder: nothing changes",
+       (dir / "new.quorv").string(),
+       QVO_SAVE_REMAP_RELATIVE,
+       {},
+       0},
+      {"another folder",
+       moved,
+       QVO_SAVE_REMAP_RELATIVE,
+       {"absolute (document)", "relative " + moved},
+       QVO_SAVE_REMAP_RELATIVE},
+      {"no remapping asked", moved, 0, {}, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    remap_calls.clear();
+    ASSERT_EQ(save(row.path, row.flags), 1);
+    EXPECT_EQ(remap_calls, row.calls);
+    const Document doc = parse_document(read_document_file(row.path));
+    const Block *glob = doc.find("GLOB");
+    ASSERT_NE(glob, nullptr);
+    FileGlobal fg;
+    std::memcpy(&fg, glob->data.data(), sizeof(fg));
+    EXPECT_EQ(fg.fileflags, row.stored_flags);
+  }
+}
