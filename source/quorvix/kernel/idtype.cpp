@@ -6,6 +6,7 @@
 #include "camera_types.h"
 #include "group_types.h"
 #include "id_types.h"
+#include "key_types.h"
 #include "lamp_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -84,7 +85,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_LA, lamps, CP | ML | AD, "lamp", sizeof(Lamp)),
     ROW(ID_CA, cameras, CP | ML | AD, "camera", sizeof(Camera)),
     ROW(ID_IP, ipos, 0, "ipo", 0),
-    ROW(ID_KE, keys, CP | ML | AD, "key", 0),
+    ROW(ID_KE, keys, CP | ML | AD, "key", sizeof(Key)),
     ROW(ID_WO, worlds, CP | ML | AD, "world", 0),
     ROW(ID_SR, screens, 0, "screen", sizeof(bScreen)),
     ROW(ID_PY, scripts, 0, nullptr, 0),

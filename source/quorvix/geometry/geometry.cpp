@@ -1,0 +1,31 @@
+#include "QKE_geometry.h"
+
+#include "QKE_idtype.h"
+#include "QKE_key.h"
+
+static void key_free_id(ID *id)
+{
+  QKE_key_release(reinterpret_cast<Key *>(id));
+}
+
+static ID *key_copy_id(ID *id)
+{
+  Key *copy = QKE_key_duplicate(reinterpret_cast<Key *>(id));
+  return copy ? &copy->id : nullptr;
+}
+
+static void key_make_local_id(ID *id)
+{
+  QKE_key_make_local(reinterpret_cast<Key *>(id));
+}
+
+void QKE_geometry_register_types(void)
+{
+  QKE_IDTypeOps *ops = QKE_idtype_ops(ID_KE);
+  if (!ops) {
+    return;
+  }
+  ops->free = key_free_id;
+  ops->copy = key_copy_id;
+  ops->make_local = key_make_local_id;
+}
