@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -396,7 +397,9 @@ static bool qvi_build_sub(PBVH *bvh, int node_index, const PBVHBox *cb, const PB
 
     const float mid = (cb->max[axis] + cb->min[axis]) * 0.5f;
     int end;
-    if (cb->max[axis] > cb->min[axis]) {
+    /* An infinite bound makes mid infinite or NaN, and partitioning against it would peel off
+     * one primitive per level; halve such stretches like coincident ones. */
+    if (cb->max[axis] > cb->min[axis] && std::isfinite(mid)) {
       end =
           qvi_partition_indices(bvh->prim_indices, offset, offset + count - 1, axis, mid, prim_bbc);
       qvi_check_partitioning(bvh->prim_indices, offset, offset + count - 1, axis, mid, prim_bbc,

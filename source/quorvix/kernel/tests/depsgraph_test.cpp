@@ -369,7 +369,9 @@ TEST_F(DepsgraphTest, LongParentChainSortsWithoutDeepRecursion)
   const int length = 100000;
   std::vector<Object *> chain;
   for (int i = 0; i < length; i++) {
-    chain.push_back(add_object(("C" + std::to_string(i)).c_str()));
+    std::string name = "C";
+    name += std::to_string(i);
+    chain.push_back(add_object(name.c_str()));
   }
   for (int i = length - 1; i >= 0; i--) {
     append_base(scene, chain[i]);

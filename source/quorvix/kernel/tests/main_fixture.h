@@ -71,7 +71,8 @@ inline ID *add_bare_block(ListBase *list, short code, const char *name)
   }
   id->name[0] = char(code & 0xFF);
   id->name[1] = char((code >> 8) & 0xFF);
-  std::strncpy(id->name + 2, name, sizeof(id->name) - 3);
+  /* The block is zero-filled, so the copied name stays terminated. */
+  std::memcpy(id->name + 2, name, strnlen(name, sizeof(id->name) - 3));
   id->us = 1;
   QVI_list_push_back(list, id);
   return id;

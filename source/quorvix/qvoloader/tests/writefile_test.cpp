@@ -469,7 +469,8 @@ void write_mesh_like(WriteData *wd, ListBase *list)
   for (TestBlock *b = static_cast<TestBlock *>(list->first); b;
        b = static_cast<TestBlock *>(b->id.next)) {
     qvo_write_raw(wd, QVO_idcode_block_code(ID_ME), sizeof(*b), b);
-    uint8_t *array = *reinterpret_cast<uint8_t **>(&b->payload[0]);
+    uint8_t *array;
+    std::memcpy(&array, &b->payload[0], sizeof(array));
     qvo_write_raw(wd, QVO_CODE_DATA, kArrayLength, array);
   }
   qvo_write_bytes(wd, nullptr, 0);

@@ -26,10 +26,12 @@ struct Writer {
   void int32(int value)
   {
     const unsigned v = unsigned(value);
+    unsigned char word[4];
     for (int i = 0; i < 4; i++) {
       const int shift = big_endian ? 24 - 8 * i : 8 * i;
-      bytes.push_back((unsigned char)(v >> shift));
+      word[i] = (unsigned char)(v >> shift);
     }
+    bytes.insert(bytes.end(), word, word + 4);
   }
   void strings(const std::vector<std::string> &list)
   {
