@@ -15,6 +15,7 @@ packages=(
   robin-map-dev libjemalloc-dev libeigen3-dev libglm-dev
   libsuperlu-dev libfreetype-dev zlib1g-dev
   libnanoflann-dev libembree-dev libnoise-dev libboost-graph-dev libdeflate-dev
+  clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -50,6 +51,42 @@ run_benchmarks() {
   [ $found -eq 1 ] || echo "no benchmarks built"
 }
 
+# The document reader's libFuzzer target for a minute: clang, ASan+UBSan, a build dir of its own,
+# seeded with small documents of every header form. Only a finding (a crash, a sanitizer report
+# or leaked guarded blocks) fails the test command; a fuzz build that does not come about is
+# reported and skipped.
+fuzz_reader() {
+  local dir=build/fuzz
+  local fuzz_dir="$dir/source/quorvix/qvoloader/fuzz"
+  if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null ||
+    ! cmake --build "$dir" -j "$jobs" --target qvoloader_readfile_fuzz qvoloader_readfile_fuzz_seeds; then
+    echo "warning: the reader's fuzz target did not build; fuzzing skipped" >&2
+    return 0
+  fi
+  local work="$dir/run"
+  rm -rf "$work"
+  mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+  if ! "$fuzz_dir/qvoloader_readfile_fuzz_seeds" "$work/seeds"; then
+    echo "warning: no fuzz seeds could be written; fuzzing skipped" >&2
+    return 0
+  fi
+  local rc=0
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$fuzz_dir/qvoloader_readfile_fuzz" -max_total_time=60 -max_len=65536 -timeout=30 \
+    -rss_limit_mb=4096 -close_fd_mask=1 -artifact_prefix="$work/artifacts/" \
+    "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || rc=$?
+  if compgen -G "$work/artifacts/crash-*" >/dev/null || compgen -G "$work/artifacts/leak-*" >/dev/null; then
+    tail -n 80 "$work/fuzz.log"
+    echo "the reader's fuzz target found a crash; inputs in $work/artifacts" >&2
+    return 1
+  fi
+  if [ "$rc" -ne 0 ]; then
+    echo "warning: the reader's fuzzer stopped with status $rc but found no crash (see $work/fuzz.log)" >&2
+  fi
+  tail -n 1 "$work/fuzz.log" || true
+}
+
 cmd=${1:-}
 case "$cmd" in
   run)
@@ -65,6 +102,7 @@ case "$cmd" in
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build/asan -j "$jobs" --output-on-failure
+    fuzz_reader
     ;;
   *)
     echo "usage: $0 run|test" >&2

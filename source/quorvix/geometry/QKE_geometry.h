@@ -4,3 +4,8 @@
 /* Fills the shape-key (KE) free, copy and make-local slots of the kernel's type dispatch. Call
  * once at start-up, before data blocks are freed, copied or made local. Main thread. */
 void QKE_geometry_register_types(void);
+
+/* Everything the geometry kernel installs in the core kernel: the KE and ME type slots, the
+ * modifier and derived-mesh hooks of objects, and the key interpolation that colour bands use.
+ * Call once at start-up after QKE_kernel_init. Main thread. */
+void QKE_geometry_init(void);

@@ -2,6 +2,9 @@
 
 #include "QKE_idtype.h"
 #include "QKE_key.h"
+#include "QKE_mesh.h"
+#include "QKE_modifier.h"
+#include "QKE_texture_hooks.h"
 
 static void key_free_id(ID *id)
 {
@@ -28,4 +31,12 @@ void QKE_geometry_register_types(void)
   ops->free = key_free_id;
   ops->copy = key_copy_id;
   ops->make_local = key_make_local_id;
+}
+
+void QKE_geometry_init(void)
+{
+  QKE_geometry_register_types();
+  QKE_mesh_register_types();
+  QKE_modifiers_register_kernel_hooks();
+  QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
 }

@@ -3,14 +3,21 @@
 #include "QKE_main.h"
 #include "id_intern.h"
 
+#include "brush_types.h"
 #include "camera_types.h"
 #include "group_types.h"
 #include "id_types.h"
+#include "image_types.h"
 #include "key_types.h"
 #include "lamp_types.h"
+#include "material_types.h"
+#include "mesh_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "text_types.h"
+#include "texture_types.h"
+#include "world_types.h"
 
 #include <cstddef>
 
@@ -74,29 +81,29 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_SC, scenes, AD, "scene", sizeof(Scene)),
     ROW(ID_LI, libraries, 0, "library", sizeof(Library)),
     ROW(ID_OB, objects, CP | ML | AD, "object", sizeof(Object)),
-    ROW(ID_ME, meshes, CP | ML | AD, "mesh", 0),
+    ROW(ID_ME, meshes, CP | ML | AD, "mesh", sizeof(Mesh)),
     ROW(ID_CU, curves, CP | ML | AD, "curve", 0),
     ROW(ID_MB, metaballs, CP | ML | AD, "mball", 0),
-    ROW(ID_MA, materials, CP | ML | AD, "mat", 0),
-    ROW(ID_TE, textures, CP | ML | AD, "tex", 0),
-    ROW(ID_IM, images, 0, "image", 0),
+    ROW(ID_MA, materials, CP | ML | AD, "mat", sizeof(Material)),
+    ROW(ID_TE, textures, CP | ML | AD, "tex", sizeof(Tex)),
+    ROW(ID_IM, images, 0, "image", sizeof(Image)),
     ROW(ID_WV, waves, 0, "wave", 0),
     ROW(ID_LT, lattices, CP | ML, "latt", 0),
     ROW(ID_LA, lamps, CP | ML | AD, "lamp", sizeof(Lamp)),
     ROW(ID_CA, cameras, CP | ML | AD, "camera", sizeof(Camera)),
     ROW(ID_IP, ipos, 0, "ipo", 0),
     ROW(ID_KE, keys, CP | ML | AD, "key", sizeof(Key)),
-    ROW(ID_WO, worlds, CP | ML | AD, "world", 0),
+    ROW(ID_WO, worlds, CP | ML | AD, "world", sizeof(World)),
     ROW(ID_SR, screens, 0, "screen", sizeof(bScreen)),
     ROW(ID_PY, scripts, 0, nullptr, 0),
     ROW(ID_VF, fonts, 0, "vfont", 0),
-    ROW(ID_TX, texts, CP, "text", 0),
+    ROW(ID_TX, texts, CP, "text", sizeof(Text)),
     ROW(ID_SO, sounds, 0, "sound", 0),
     ROW(ID_GR, groups, CP, "group", sizeof(Group)),
     ROW(ID_AR, armatures, CP | ML | AD, "armature", 0),
     ROW(ID_AC, actions, CP | ML, "action", 0),
     ROW(ID_NT, node_groups, CP | AD, "nodetree", 0),
-    ROW(ID_BR, brushes, CP | ML, "brush", 0),
+    ROW(ID_BR, brushes, CP | ML, "brush", sizeof(Brush)),
     ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", 0),
     ROW(ID_WM, window_managers, 0, "Window manager", 0),
     ROW(ID_GD, gpencil, 0, "Grease Pencil", 0),

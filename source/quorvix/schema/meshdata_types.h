@@ -125,3 +125,31 @@ struct MDisps {
 };
 
 static_assert(sizeof(MDisps) == 16, "MDisps is laid out without implicit padding");
+
+/* One edge between two vertices of the mesh's vertex array. */
+struct MEdge {
+  int v1, v2;
+  unsigned char crease;  /* crease * 255 */
+  unsigned char bweight; /* bevel weight * 255 */
+  short flag;            /* ME_EDGE_* bits */
+};
+
+static_assert(sizeof(MEdge) == 12, "MEdge is laid out without implicit padding");
+
+/* MEdge.flag. A new edge gets ME_EDGE_DRAW | ME_EDGE_RENDER. */
+#define ME_EDGE_DRAW 0x2
+#define ME_EDGE_SEAM 0x4
+#define ME_EDGE_RENDER 0x20
+#define ME_EDGE_LOOSE 0x80 /* used by no face */
+#define ME_EDGE_SHARP 0x200
+
+/* MFace.flag */
+#define ME_FACE_SMOOTH 0x1
+#define ME_FACE_SEL 0x2
+#define ME_FACE_HIDE 0x10
+
+/* MFace.edcode: which sides of a face are drawn as edges, one bit per side from (v1, v2) on. */
+#define ME_FACE_V1V2 0x1
+#define ME_FACE_V2V3 0x2
+#define ME_FACE_V3V4 0x4 /* (v3, v1) of a triangle */
+#define ME_FACE_V4V1 0x8

@@ -194,8 +194,8 @@ struct RenderData {
 #define R_SHADOW 0x2
 #define R_GAMMA 0x4
 #define R_ENVMAP 0x10
-#define R_SSS 0x10000
-#define R_RAYTRACE 0x200000
+#define R_RAYTRACE 0x10000
+#define R_SSS 0x200000
 #define R_SIMPLIFY 0x1000000
 
 /* RenderData.scemode */

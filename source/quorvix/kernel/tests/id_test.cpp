@@ -382,10 +382,11 @@ TEST_F(LifeCycleTest, GenericCopyNeverSharesAnimationData)
 
 TEST_F(LifeCycleTest, GenericCopyOfTypeWithoutRecord)
 {
-  ID *mesh = add_bare_block(list(ID_ME), ID_ME, "Mesh");
-  EXPECT_EQ(QKE_id_copy_generic(mesh), nullptr);
-  EXPECT_EQ(mesh->newid, nullptr);
-  EXPECT_EQ(list_names(list(ID_ME)), (std::vector<std::string>{"Mesh"}));
+  /* Waves are a legacy type that never gets a record of its own. */
+  ID *wave = add_bare_block(list(ID_WV), ID_WV, "Wave");
+  EXPECT_EQ(QKE_id_copy_generic(wave), nullptr);
+  EXPECT_EQ(wave->newid, nullptr);
+  EXPECT_EQ(list_names(list(ID_WV)), (std::vector<std::string>{"Wave"}));
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+/* Calls that the image, stamp and bitmap-font code makes into subsystems built separately: the
+ * image library's files, movies, conversions and GPU textures, the render pipeline's results,
+ * the interface toolkit's buffer fonts, packed files, preview icons and textures.
+ *
+ * A null slot means that subsystem is not there yet: loading from files or movies gives no
+ * buffer (the image's ok becomes 0 as for an unreadable file), saving fails, render viewers show
+ * nothing, and stamps draw no text. Each subsystem fills its slots once at start-up. Every slot
+ * may be called from worker threads holding the image lock, unless its line says otherwise. */
+#pragma once
+
+#include <cstddef>
+
+struct ID;
+struct Image;
+struct ImBuf;
+struct PackedFile;
+struct Render;
+struct RenderLayer;
+struct RenderPass;
+struct RenderResult;
+struct ReportList;
+struct anim;
+
+/* The image library beyond the ImBuf record. */
+struct QKE_ImageLibraryHooks {
+  /* Decodes a file or a file image in memory (flags IMBUF_*); null when unreadable. */
+  ImBuf *(*load_file)(const char *path, int flags);
+  ImBuf *(*load_memory)(const unsigned char *data, size_t size, int flags);
+  /* Writes ibuf in the format of its file_type; flag 0x10 writes into its encoded data instead
+   * of a file. Non-zero on success. */
+  int (*save_file)(ImBuf *ibuf, const char *path, int flags);
+  /* Movies: open (null on failure), the frame count, one decoded frame (index from 0, null on
+   * failure), close. */
+  anim *(*anim_open)(const char *path, int flags);
+  int (*anim_duration)(anim *reader);
+  ImBuf *(*anim_frame_absolute)(anim *reader, int index);
+  void (*anim_free)(anim *reader);
+  /* Closes an open multilayer file (an ImBuf's owner_data after a multilayer load). */
+  void (*multilayer_file_close)(void *handle);
+  /* Pixel conversions, creating the target array when missing. */
+  void (*byte_to_float_rect)(ImBuf *ibuf);
+  void (*float_to_byte_rect)(ImBuf *ibuf);
+  /* Lays colour over the rectangle (x1, y1)-(x2, y2) of either pixel array, mixed by its alpha. */
+  void (*rect_fill_area)(unsigned int *rect, float *rectf, int width, int height,
+                         const float color[4], int x1, int y1, int x2, int y2);
+  /* Frees an image's OpenGL textures; off the main thread it queues them for the main loop. */
+  void (*gpu_image_textures_free)(Image *ima);
+};
+
+/* What the image code reads of a render result. */
+struct QKE_RenderResultView {
+  int width, height;
+  int framenr;
+  int has_composite; /* a compositing or sequencer output is present */
+  unsigned int *rect32;
+  float *rectf; /* combined */
+  float *rectz;
+  RenderResult *result; /* whose layers the view shows, or null */
+};
+
+struct QKE_RenderPassView {
+  int type; /* 2: z */
+  int channels;
+  float *rect;
+};
+
+/* The render pipeline. */
+struct QKE_ImageRenderHooks {
+  /* The render named name (32 characters), or null. */
+  Render *(*render_by_name)(const char *name);
+  /* Read-locks the render's result and fills view for display (an empty view for none);
+   * result_release ends it. */
+  void (*result_image_acquire)(Render *re, QKE_RenderResultView *view);
+  void (*result_release)(Render *re);
+  /* Read-locks and returns the render's result (null for none); result_release ends it. */
+  RenderResult *(*result_acquire_read)(Render *re);
+  /* Fills view from a result held by the caller. */
+  void (*result_view)(RenderResult *rr, QKE_RenderResultView *view);
+  /* Layer number index (from 0) of a result and pass number index (from 0) of a layer, null
+   * beyond the last; the layer's combined float pixels; a pass's description. */
+  RenderLayer *(*result_layer_at)(RenderResult *rr, int index);
+  float *(*layer_rect)(RenderLayer *rl);
+  RenderPass *(*layer_pass_at)(RenderLayer *rl, int index);
+  void (*pass_view)(RenderPass *rp, QKE_RenderPassView *view);
+  /* Frees a result with its layers and passes. */
+  void (*result_free)(RenderResult *rr);
+  /* Exchanges the render's result with *slot. */
+  void (*result_swap)(Render *re, RenderResult **slot);
+  /* A result holding the channels of an open multilayer file. */
+  RenderResult *(*multilayer_convert)(void *handle, int width, int height);
+  /* Stores the frame number of a result. */
+  void (*result_set_frame)(RenderResult *rr, int frame);
+  /* The render's last frame time in seconds. Main thread. */
+  double (*last_frame_time)(Render *re);
+};
+
+/* The interface toolkit's fonts drawing into pixel buffers. Main thread. */
+struct QKE_ImageFontHooks {
+  /* A font slot 0..15, or -1. */
+  int (*load_from_memory)(const char *name, const unsigned char *data, int size);
+  void (*aspect_set)(int slot, float aspect);
+  void (*size_set)(int slot, int points, int dpi);
+  float (*text_width)(int slot, const char *text);
+  void (*text_width_and_height)(int slot, const char *text, float *width, float *height);
+  void (*pen_position_set)(int slot, float x, float y, float z);
+  /* Directs drawing into the pixels; all zero detaches. */
+  void (*buffer_set)(int slot, float *rectf, unsigned int *rect, int width, int height,
+                     int channels);
+  void (*buffer_color_set)(int slot, float r, float g, float b, float a);
+  void (*draw_into_buffer)(int slot, const char *text);
+  /* The built-in monospace font file. */
+  const unsigned char *monospace_data;
+  int monospace_size;
+};
+
+/* Parts of the kernel built separately: packed files, preview icons, textures, preferences.
+ * Main thread, except icon_changed, packedfile_data and packedfile_new (automatic packing),
+ * which loaders call under the image lock. */
+struct QKE_ImageKernelHooks {
+  /* Packs the file at path (made absolute against the document); null on failure. */
+  PackedFile *(*packedfile_new)(ReportList *reports, const char *path);
+  /* A packed file that takes over data (a guarded block) of size bytes. */
+  PackedFile *(*packedfile_new_from_memory)(void *data, int size);
+  void (*packedfile_free)(PackedFile *pf);
+  /* The packed bytes and their count. */
+  const unsigned char *(*packedfile_data)(const PackedFile *pf, int *size);
+  /* The preview of the icon id is redrawn. */
+  void (*icon_changed)(int icon_id);
+  /* The image a texture block uses, or null. */
+  Image *(*texture_image)(ID *tex);
+  /* The user preferences textimeout (seconds, 0 off) and texcollectrate (seconds). */
+  void (*texture_collection_settings)(int *timeout, int *rate);
+};
+
+extern QKE_ImageLibraryHooks QKE_image_library_hooks;
+extern QKE_ImageRenderHooks QKE_image_render_hooks;
+extern QKE_ImageFontHooks QKE_image_font_hooks;
+extern QKE_ImageKernelHooks QKE_image_kernel_hooks;

@@ -1,0 +1,519 @@
+#include "image_fixture.h"
+
+#include "QKE_global.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_threads.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using ImageTest = ImageFixture;
+
+TEST_F(ImageTest, AllocGivesDefaults)
+{
+  Image *ima = QKE_image_alloc("Pic", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  ASSERT_NE(ima, nullptr);
+  EXPECT_STREQ(ima->id.name, "IMPic");
+  EXPECT_EQ(ima->id.us, 1);
+  EXPECT_EQ(ima->ok, IMA_OK);
+  EXPECT_EQ(ima->aspx, 1.0f);
+  EXPECT_EQ(ima->aspy, 1.0f);
+  EXPECT_EQ(ima->xrep, 1);
+  EXPECT_EQ(ima->yrep, 1);
+  EXPECT_EQ(ima->gen_x, 1024);
+  EXPECT_EQ(ima->gen_y, 1024);
+  EXPECT_EQ(ima->gen_type, IMA_GENTYPE_GRID);
+  EXPECT_EQ(ima->source, IMA_SRC_FILE);
+  EXPECT_EQ(image_count(), 1);
+}
+
+TEST_F(ImageTest, GeneratedImageOfZeroSizeBecomes1024)
+{
+  Image *ima = QKE_image_alloc("Gen", IMA_SRC_GENERATED, IMA_TYPE_UV_TEST);
+  ima->gen_x = 0;
+  ima->gen_y = 0;
+  ImBuf *ibuf = QKE_image_acquire_buffer(ima, nullptr, nullptr);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 1024);
+  EXPECT_EQ(ibuf->height, 1024);
+  EXPECT_EQ(ima->gen_x, 1024);
+  EXPECT_EQ(ima->gen_y, 1024);
+  EXPECT_EQ(ima->ok, IMA_OK_LOADED);
+  EXPECT_EQ(ibuf->owner_index, QKE_IMAGE_NO_INDEX);
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, nullptr, nullptr), ibuf)
+      << "the second acquire is cached";
+  QKE_image_release_buffer(ima, nullptr);
+}
+
+TEST_F(ImageTest, AddGeneratedMakesItsBufferAtOnce)
+{
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  Image *ima = QKE_image_add_generated("Blank", 64, 32, 1, IMA_GENTYPE_BLANK, red);
+  ASSERT_NE(ima, nullptr);
+  EXPECT_EQ(ima->source, IMA_SRC_GENERATED);
+  EXPECT_EQ(ima->type, IMA_TYPE_UV_TEST);
+  EXPECT_STREQ(ima->name, "Blank");
+  EXPECT_EQ(ima->ok, IMA_OK_LOADED);
+  ASSERT_EQ(cache_keys(ima), std::vector<int>{QKE_IMAGE_NO_INDEX});
+  const ImBuf *ibuf = static_cast<const ImBuf *>(ima->ibufs.first);
+  EXPECT_EQ(ibuf->width, 64);
+  EXPECT_EQ(ibuf->height, 32);
+  EXPECT_EQ(ibuf->planes, 24);
+  EXPECT_STREQ(ibuf->file_name, "//Untitled");
+  EXPECT_TRUE(ibuf->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+  ASSERT_NE(ibuf->float_pixels, nullptr);
+  EXPECT_EQ(ibuf->byte_pixels, nullptr);
+  EXPECT_EQ(ibuf->float_pixels[4 * 100 + 0], 1.0f);
+  EXPECT_EQ(ibuf->float_pixels[4 * 100 + 1], 0.0f);
+}
+
+TEST_F(ImageTest, LoadOrReuseSharesOneImagePerFile)
+{
+  ImageTempDir dir;
+  const std::string wood = dir.touch("wood.png");
+  std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
+                dir.path.c_str());
+
+  EXPECT_EQ(QKE_image_load_or_reuse((dir.path + "/").c_str()), nullptr);
+  EXPECT_EQ(QKE_image_load_or_reuse((dir.path + "/missing.png").c_str()), nullptr);
+  EXPECT_EQ(QKE_image_load_or_reuse(dir.path.c_str()), nullptr) << "a folder is no picture";
+  EXPECT_EQ(image_count(), 0);
+
+  Image *first = QKE_image_load_or_reuse(wood.c_str());
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->id.name + 2, "wood.png");
+  EXPECT_EQ(first->source, IMA_SRC_FILE);
+  EXPECT_EQ(first->id.us, 1);
+
+  first->ok = IMA_OK_FAILED;
+  Image *again = QKE_image_load_or_reuse("//wood.png");
+  EXPECT_EQ(again, first) << "a relative path naming the same file";
+  EXPECT_EQ(first->id.us, 2);
+  EXPECT_EQ(first->ok, IMA_OK);
+  EXPECT_STREQ(first->name, "//wood.png") << "the path as given";
+  EXPECT_EQ(image_count(), 1);
+}
+
+TEST_F(ImageTest, MoviesInUseAreNotShared)
+{
+  ImageTempDir dir;
+  const std::string clip = dir.touch("clip.MOV");
+  Image *movie = QKE_image_load_or_reuse(clip.c_str());
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(movie->source, IMA_SRC_MOVIE);
+
+  int reader = 0;
+  movie->anim = reinterpret_cast<anim *>(&reader); /* an open reader */
+  Image *second = QKE_image_load_or_reuse(clip.c_str());
+  EXPECT_NE(second, movie);
+  EXPECT_EQ(movie->id.us, 1);
+  movie->anim = nullptr;
+}
+
+TEST_F(ImageTest, CacheStaysSortedWithOneBufferPerKey)
+{
+  Image *ima = QKE_image_alloc("Seq", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
+  ImBuf *b3 = IMB_imbuf_create(1, 1, 32, 0);
+  ImBuf *b1 = IMB_imbuf_create(1, 1, 32, 0);
+  ImBuf *b2 = IMB_imbuf_create(1, 1, 32, 0);
+  ImBuf *bneg = IMB_imbuf_create(1, 1, 32, 0);
+  QKE_image_buffer_assign(ima, b3, 3, 0);
+  QKE_image_buffer_assign(ima, b1, 1, 5);
+  QKE_image_buffer_assign(ima, b2, 2, 0);
+  QKE_image_buffer_assign(ima, bneg, -1, 0);
+  EXPECT_EQ(cache_keys(ima), (std::vector<int>{-1024, 1 * 1024 + 5, 2 * 1024, 3 * 1024}));
+  EXPECT_EQ(QKE_IMAGE_KEY_FRAME(1 * 1024 + 5), 1);
+  EXPECT_EQ(QKE_IMAGE_KEY_INDEX(1 * 1024 + 5), 5);
+
+  EXPECT_EQ(QKE_image_buffer_find(ima, 2, 0), b2);
+  EXPECT_EQ(QKE_image_buffer_find(ima, 1, 0), nullptr);
+  EXPECT_EQ(QKE_image_buffer_find(ima, 99, QKE_IMAGE_NO_INDEX), bneg) << "the first buffer";
+
+  const size_t blocks = MEM_blocks_in_use();
+  ImBuf *b2_new = IMB_imbuf_create(1, 1, 32, 0);
+  QKE_image_buffer_assign(ima, b2_new, 2, 0);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks) << "the older buffer of the key is freed";
+  EXPECT_EQ(QKE_image_buffer_find(ima, 2, 0), b2_new);
+  EXPECT_EQ(cache_keys(ima).size(), 4u);
+
+  QKE_image_buffer_assign(ima, b2_new, 2, 0);
+  EXPECT_EQ(QKE_image_buffer_find(ima, 2, 0), b2_new) << "assigning a cached buffer again";
+}
+
+TEST_F(ImageTest, MergeKeepsFrameAndIndex)
+{
+  Image *dest = QKE_image_alloc("Dest", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
+  Image *source = QKE_image_alloc("Source", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
+  QKE_image_buffer_assign(dest, IMB_imbuf_create(1, 1, 32, 0), 4, 0);
+  QKE_image_buffer_assign(source, IMB_imbuf_create(1, 1, 32, 0), 2, 7);
+  QKE_image_buffer_assign(source, IMB_imbuf_create(1, 1, 32, 0), 0, QKE_IMAGE_NO_INDEX);
+
+  QKE_image_merge(dest, dest);
+  QKE_image_merge(dest, nullptr);
+  EXPECT_EQ(image_count(), 2);
+
+  QKE_image_merge(dest, source);
+  EXPECT_EQ(cache_keys(dest), (std::vector<int>{2 * 1024 + 7, 4 * 1024, QKE_IMAGE_NO_INDEX}));
+  EXPECT_EQ(image_count(), 1);
+  EXPECT_EQ(list_names(list(ID_IM)), std::vector<std::string>{"Dest"});
+}
+
+/* A stand-in image library that records what the kernel asks it to load. */
+static std::vector<std::string> loaded_paths;
+static std::vector<int> loaded_flags;
+static bool load_gives_buffer = true;
+
+static ImBuf *record_load(const char *path, int flags)
+{
+  loaded_paths.push_back(path);
+  loaded_flags.push_back(flags);
+  return load_gives_buffer ? IMB_imbuf_create(4, 4, 32, IMBUF_BYTE_PIXELS) : nullptr;
+}
+
+static std::vector<std::string> packed_paths;
+static PackedFile *record_pack(ReportList *, const char *path)
+{
+  packed_paths.push_back(path);
+  return nullptr;
+}
+
+struct ImageLoadTest : ImageFixture {
+  ImageTempDir dir;
+
+  void SetUp() override
+  {
+    ImageFixture::SetUp();
+    loaded_paths.clear();
+    loaded_flags.clear();
+    packed_paths.clear();
+    load_gives_buffer = true;
+    QKE_image_library_hooks.load_file = record_load;
+    std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
+                  dir.path.c_str());
+  }
+};
+
+TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
+{
+  QKE_image_kernel_hooks.packedfile_new = record_pack;
+  QKE_globals.file_flags |= QKE_FILE_AUTOPACK;
+  Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  std::strcpy(ima->name, "//tex/wood_##.png");
+  ima->flag |= IMA_DO_PREMUL;
+  ImageUser iuser = {};
+  iuser.ok = 1;
+
+  ImBuf *ibuf = QKE_image_acquire_buffer(ima, &iuser, nullptr);
+  ASSERT_NE(ibuf, nullptr);
+  const std::string expected = dir.path + "/tex/wood_00.png";
+  ASSERT_EQ(loaded_paths, std::vector<std::string>{expected});
+  EXPECT_EQ(loaded_flags[0], 0x181 | 0x1000);
+  EXPECT_EQ(packed_paths, std::vector<std::string>{expected});
+  EXPECT_STREQ(ibuf->file_name, "//tex/wood_##.png");
+  EXPECT_EQ(ibuf->owner_index, QKE_IMAGE_NO_INDEX);
+  EXPECT_EQ(ima->ok, IMA_OK_LOADED);
+  EXPECT_EQ(iuser.ok, IMA_OK_LOADED);
+}
+
+TEST_F(ImageLoadTest, SequenceFramesAreRenumberedAndCachedPerFrame)
+{
+  Image *ima = QKE_image_alloc("Seq", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
+  std::strcpy(ima->name, "//seq/img_0001.png");
+  ima->lastframe = 1;
+  ImageUser iuser = {};
+  iuser.ok = 1;
+  iuser.framenr = 5;
+
+  ImBuf *ibuf = QKE_image_acquire_buffer(ima, &iuser, nullptr);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(loaded_paths, std::vector<std::string>{dir.path + "/seq/img_0005.png"});
+  EXPECT_EQ(loaded_flags[0], 0x81);
+  EXPECT_STREQ(ima->name, "//seq/img_0005.png");
+  EXPECT_EQ(ibuf->owner_index, 5 * 1024);
+  EXPECT_TRUE(ima->tpageflag & IMA_TPAGE_REFRESH);
+  EXPECT_EQ(ima->lastframe, 5);
+
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), ibuf);
+  EXPECT_EQ(loaded_paths.size(), 1u) << "scrubbing back to a cached frame loads nothing";
+
+  iuser.framenr = 12;
+  ImBuf *other = QKE_image_acquire_buffer(ima, &iuser, nullptr);
+  EXPECT_NE(other, ibuf);
+  EXPECT_EQ(cache_keys(ima), (std::vector<int>{5 * 1024, 12 * 1024}));
+  QKE_image_free_anim_buffers(ima, 12);
+  EXPECT_EQ(cache_keys(ima), (std::vector<int>{12 * 1024}));
+}
+
+TEST_F(ImageLoadTest, FailedLoadStopsLoadingUntilASignal)
+{
+  load_gives_buffer = false;
+  Image *ima = QKE_image_alloc("Gone", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  std::strcpy(ima->name, "//gone.png");
+  ImageUser iuser = {};
+  iuser.ok = 1;
+
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
+  EXPECT_EQ(ima->ok, IMA_OK_FAILED);
+  EXPECT_EQ(iuser.ok, 0);
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, nullptr, nullptr), nullptr);
+  EXPECT_EQ(loaded_paths.size(), 1u);
+
+  QKE_image_handle_signal(ima, &iuser, QKE_IMAGE_SIGNAL_RELOAD);
+  EXPECT_EQ(ima->ok, IMA_OK);
+  EXPECT_EQ(iuser.ok, 1);
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, &iuser, nullptr), nullptr);
+  EXPECT_EQ(loaded_paths.size(), 2u);
+}
+
+TEST_F(ImageTest, WithoutTheImageLibraryFilesGiveNoBuffer)
+{
+  Image *ima = QKE_image_alloc("File", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  std::strcpy(ima->name, "/nowhere/file.png");
+  EXPECT_EQ(QKE_image_acquire_buffer(ima, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ima->ok, IMA_OK_FAILED);
+  Image *movie = QKE_image_alloc("Movie", IMA_SRC_MOVIE, IMA_TYPE_IMAGE);
+  EXPECT_EQ(QKE_image_acquire_buffer(movie, nullptr, nullptr), nullptr);
+  EXPECT_EQ(movie->ok, IMA_OK_FAILED);
+}
+
+TEST_F(ImageTest, SignalsResetStateAndSettings)
+{
+  Image *file = QKE_image_alloc("Was generated", IMA_SRC_FILE, IMA_TYPE_UV_TEST);
+  file->ok = IMA_OK_FAILED;
+  QKE_image_handle_signal(file, nullptr, QKE_IMAGE_SIGNAL_SOURCE_CHANGE);
+  EXPECT_EQ(file->type, IMA_TYPE_IMAGE);
+  EXPECT_EQ(file->ok, IMA_OK);
+
+  Image *gen = QKE_image_add_generated("Gen", 48, 16, 0, IMA_GENTYPE_BLANK, nullptr);
+  gen->gen_x = 0;
+  QKE_image_handle_signal(gen, nullptr, QKE_IMAGE_SIGNAL_SOURCE_CHANGE);
+  EXPECT_EQ(gen->gen_x, 48);
+  EXPECT_EQ(gen->gen_y, 16);
+  EXPECT_EQ(gen->ibufs.first, nullptr);
+
+  Image *multi = QKE_image_alloc("Multi", IMA_SRC_FILE, IMA_TYPE_MULTILAYER);
+  ImageUser iuser = {};
+  iuser.multi_index = 3;
+  iuser.layer = 1;
+  iuser.pass = 2;
+  QKE_image_handle_signal(multi, &iuser, QKE_IMAGE_SIGNAL_USER_NEW_IMAGE);
+  EXPECT_EQ(iuser.ok, 1);
+  EXPECT_EQ(iuser.multi_index, 0);
+  EXPECT_EQ(iuser.layer, 0);
+  EXPECT_EQ(iuser.pass, 0);
+
+  Image *kept = QKE_image_add_generated("Kept", 8, 8, 0, IMA_GENTYPE_GRID, nullptr);
+  for (int signal : {2, 3, 4, 7}) {
+    QKE_image_handle_signal(kept, nullptr, signal);
+  }
+  EXPECT_NE(kept->ibufs.first, nullptr) << "other signals are ignored";
+}
+
+TEST_F(ImageTest, AnimBufferPurgeKeepsCurrentChangedAndSingleBuffers)
+{
+  Image *ima = QKE_image_alloc("Seq", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
+  ImBuf *changed = IMB_imbuf_create(1, 1, 32, 0);
+  changed->owner_flags |= QKE_IMAGE_BUFFER_CHANGED;
+  QKE_image_buffer_assign(ima, IMB_imbuf_create(1, 1, 32, 0), 1, 0);
+  QKE_image_buffer_assign(ima, changed, 2, 0);
+  QKE_image_buffer_assign(ima, IMB_imbuf_create(1, 1, 32, 0), 3, 4);
+  QKE_image_buffer_assign(ima, IMB_imbuf_create(1, 1, 32, 0), 5, 0);
+  QKE_image_buffer_assign(ima, IMB_imbuf_create(1, 1, 32, 0), 0, QKE_IMAGE_NO_INDEX);
+  Image *file = QKE_image_alloc("File", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+  QKE_image_buffer_assign(file, IMB_imbuf_create(1, 1, 32, 0), 1, 0);
+
+  QKE_image_free_all_anim_buffers(3);
+  EXPECT_EQ(cache_keys(ima), (std::vector<int>{2 * 1024, 3 * 1024 + 4, QKE_IMAGE_NO_INDEX}));
+  EXPECT_EQ(cache_keys(file), std::vector<int>{1024}) << "only sequences and movies";
+}
+
+TEST_F(ImageTest, MemorySizeCountsOwnedPixelsAndMipmaps)
+{
+  Image *ima = QKE_image_add_generated("Gen", 16, 16, 0, IMA_GENTYPE_BLANK, nullptr);
+  ImBuf *ibuf = static_cast<ImBuf *>(ima->ibufs.first);
+  const size_t base = QKE_image_memory_size(ima);
+  EXPECT_GE(base, size_t(16 * 16 * 4));
+  ibuf->mip_levels[0] = IMB_imbuf_create(8, 8, 32, IMBUF_BYTE_PIXELS);
+  ibuf->mip_count = 2;
+  EXPECT_GE(QKE_image_memory_size(ima), base + 8 * 8 * 4);
+
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  QKE_image_buffer_assign(viewer, IMB_imbuf_create(16, 16, 32, IMBUF_BYTE_PIXELS), 0, 0);
+  EXPECT_EQ(QKE_image_memory_size(viewer), 0u);
+}
+
+TEST_F(ImageTest, CompositeViewerHandsOutItsBufferUnderALock)
+{
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Other"), viewer);
+  EXPECT_EQ(viewer->id.us, 1);
+  EXPECT_EQ(QKE_image_get_buffer(viewer, nullptr), nullptr) << "no lock: no compositor pixels";
+
+  void *lock = nullptr;
+  ImBuf *ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(lock, viewer);
+  EXPECT_EQ(ibuf->width, 256);
+  EXPECT_EQ(ibuf->height, 256);
+  EXPECT_EQ(ibuf->planes, 32);
+  QKE_image_release_buffer(viewer, lock);
+
+  /* Released: taking the lock again does not block. */
+  lock = nullptr;
+  EXPECT_EQ(QKE_image_acquire_buffer(viewer, nullptr, &lock), ibuf);
+  EXPECT_EQ(lock, nullptr) << "a cached buffer comes without the lock";
+  QVI_threads_lock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+  QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
+}
+
+static Image *texture_image_of(ID *tex)
+{
+  return *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID));
+}
+
+TEST_F(ImageTest, TextureBuffersAreFreedForTexturedImagesOnly)
+{
+  QKE_image_kernel_hooks.texture_image = texture_image_of;
+  Image *used = QKE_image_add_generated("Used", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  Image *unused = QKE_image_add_generated("Unused", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  ID *tex = add_bare_block(list(ID_TE), ID_TE, "Tex");
+  *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID)) = used;
+
+  QKE_image_free_texture_buffers();
+  EXPECT_EQ(used->ibufs.first, nullptr);
+  EXPECT_NE(unused->ibufs.first, nullptr);
+  *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID)) = nullptr;
+}
+
+static void collection_every_second(int *timeout, int *rate)
+{
+  *timeout = 10;
+  *rate = 1;
+}
+
+static int textures_freed = 0;
+static void count_texture_free(Image *)
+{
+  textures_freed++;
+}
+
+TEST_F(ImageTest, TimeOutCollectionFreesTexturesFirstThenBuffers)
+{
+  QKE_image_kernel_hooks.texture_collection_settings = collection_every_second;
+  QKE_image_library_hooks.gpu_image_textures_free = count_texture_free;
+  textures_freed = 0;
+  const int now = int(QVI_time_now_seconds());
+  Image *old = QKE_image_add_generated("Old", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  Image *gpu = QKE_image_add_generated("Gpu", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  Image *pinned = QKE_image_add_generated("Pinned", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  Image *fresh = QKE_image_add_generated("Fresh", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  old->lastused = gpu->lastused = pinned->lastused = now - 100;
+  fresh->lastused = now + 100;
+  gpu->bindcode = 7;
+  pinned->flag |= IMA_NOCOLLECT;
+
+  QKE_image_free_old();
+  EXPECT_EQ(old->ibufs.first, nullptr);
+  EXPECT_NE(gpu->ibufs.first, nullptr) << "a second chance after its textures go";
+  EXPECT_GE(gpu->lastused, now);
+  EXPECT_GE(textures_freed, 1);
+  EXPECT_NE(pinned->ibufs.first, nullptr);
+  EXPECT_NE(fresh->ibufs.first, nullptr);
+}
+
+TEST_F(ImageTest, DeinterlaceStacksTheFields)
+{
+  struct Row {
+    const char *name;
+    bool odd;
+    std::vector<unsigned int> rows; /* first pixel of each row, bottom up */
+  };
+  const Row rows[] = {{"even", false, {10, 12, 11, 13}}, {"odd", true, {11, 13, 10, 12}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ImBuf *ibuf = IMB_imbuf_create(2, 4, 32, IMBUF_BYTE_PIXELS);
+    for (int y = 0; y < 4; y++) {
+      ibuf->byte_pixels[2 * y] = ibuf->byte_pixels[2 * y + 1] = 10u + unsigned(y);
+    }
+    if (row.odd) {
+      QKE_image_buffer_deinterlace_odd(ibuf);
+    } else {
+      QKE_image_buffer_deinterlace_even(ibuf);
+    }
+    EXPECT_EQ(ibuf->height, 2);
+    EXPECT_TRUE(ibuf->kind_flags & IMBUF_FIELDS);
+    for (int y = 0; y < 4; y++) {
+      EXPECT_EQ(ibuf->byte_pixels[2 * y], row.rows[y]) << "row " << y;
+      EXPECT_EQ(ibuf->byte_pixels[2 * y + 1], row.rows[y]) << "row " << y;
+    }
+    QKE_image_buffer_deinterlace_even(ibuf);
+    EXPECT_EQ(ibuf->height, 2) << "a separated buffer stays as it is";
+    IMB_imbuf_release(ibuf);
+  }
+}
+
+static int previews_freed = 0, icons_deleted = 0;
+static void count_preview_free(PreviewImage **preview)
+{
+  previews_freed++;
+  *preview = nullptr;
+}
+static void count_icon_delete(ID *)
+{
+  icons_deleted++;
+}
+
+TEST_F(ImageTest, FreeDropsBuffersPreviewAndIcon)
+{
+  QKE_object_hooks.previewimg_free = count_preview_free;
+  QKE_object_hooks.icon_delete = count_icon_delete;
+  previews_freed = icons_deleted = 0;
+  Image *ima = QKE_image_add_generated("Gen", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
+  int preview = 0;
+  ima->preview = reinterpret_cast<PreviewImage *>(&preview);
+  ima->id.icon_id = 5;
+  QKE_id_free_from_list(list(ID_IM), &ima->id);
+  EXPECT_EQ(previews_freed, 1);
+  EXPECT_EQ(icons_deleted, 1);
+  EXPECT_EQ(image_count(), 0);
+}
+
+TEST_F(ImageTest, CopyAndAddFromBuffer)
+{
+  Image *ima = QKE_image_add_generated("Gen", 20, 10, 0, IMA_GENTYPE_GRID_COLOR, nullptr);
+  Image *copy = QKE_image_copy(ima);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->id.name, "IMGen.001");
+  EXPECT_EQ(copy->source, IMA_SRC_GENERATED);
+  EXPECT_EQ(copy->gen_x, 20);
+  EXPECT_EQ(copy->gen_y, 10);
+  EXPECT_EQ(copy->gen_type, IMA_GENTYPE_GRID_COLOR);
+  EXPECT_STREQ(copy->name, "Gen");
+  EXPECT_EQ(copy->ibufs.first, nullptr);
+  ID *out = nullptr;
+  EXPECT_EQ(QKE_id_copy(&ima->id, &out, 1), 0) << "images are not copied through the dispatch";
+
+  ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
+  std::strcpy(ibuf->file_name, "/renders/shot_0001.png");
+  Image *from = QKE_image_add_from_buffer(ibuf);
+  ASSERT_NE(from, nullptr);
+  EXPECT_STREQ(from->id.name + 2, "shot_0001.png");
+  EXPECT_STREQ(from->name, "/renders/shot_0001.png");
+  EXPECT_EQ(from->ok, IMA_OK_LOADED);
+  EXPECT_EQ(QKE_image_get_buffer(from, nullptr), ibuf);
+  EXPECT_EQ(QKE_image_add_from_buffer(nullptr), nullptr);
+}
+
+TEST_F(ImageTest, ImageTypeSlotsExposePathAndSource)
+{
+  Image *ima = QKE_image_alloc("Viewer", IMA_SRC_VIEWER, IMA_TYPE_R_RESULT);
+  const QKE_IDTypeOps *ops = QKE_idtype_ops(ID_IM);
+  ASSERT_NE(ops->file_path, nullptr);
+  EXPECT_EQ(ops->file_path(&ima->id), ima->name);
+  EXPECT_EQ(ops->image_source(&ima->id), IMA_SRC_VIEWER);
+}

@@ -1,0 +1,8 @@
+/* The data-block types that documents store: registration of their writers and linkers with
+ * the document writer and reader. */
+#pragma once
+
+/* Installs the type writers, direct linkers and library linkers of every data-block type built
+ * so far into the writer's and reader's per-type slots. Call once at start-up, on the main
+ * thread, before the first document is written or read; calling it again changes nothing. */
+void QVO_register_datablock_types(void);

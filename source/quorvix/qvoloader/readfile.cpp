@@ -1,0 +1,593 @@
+/* The document reader: its state, the three sources (gzip file, memory buffer, undo memory
+ * file), the header and schema check, the top-level block loop, the file-global and
+ * user-preference blocks, and the file-name helpers.
+ *
+ * Opening:
+ *   1. the source is set up (a gzip stream reads plain files unchanged);
+ *   2. 12 header bytes: "QUORVIX", pointer size, byte order, three version digits;
+ *   3. the blocks are searched for "DNA1", whose schema is parsed and compared with the
+ *      program's; the blocks read on the way stay in the list and are not read again. */
+
+#include "QVO_readfile.h"
+
+#include "readfile_intern.h"
+
+#include "QVO_format.h"
+#include "QVO_memfile.h"
+#include "main_split.h"
+
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "QKE_report.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+
+#include "fileglobal_types.h"
+#include "id_types.h"
+#include "screen_types.h"
+#include "userdef_types.h"
+
+#include "SDNA.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+QVO_ReadHooks QVO_read_hooks = {};
+
+#define QVO_PATH_MAX 240
+
+/* ---------------------------------------------------------------------- */
+/* Reader state                                                            */
+
+/* The allocator reports a null free as an error; much of a reader state may never exist. */
+static void qvo_free(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
+FileData *qvo_filedata_new(void)
+{
+  FileData *fd = MEM_calloc_struct<FileData>("FileData");
+  if (!fd) {
+    return nullptr;
+  }
+  fd->filedes = -1;
+  fd->source_size = -1;
+  fd->id_name_offs = -1;
+  fd->memsdna = SDNA_from_program_blob();
+  fd->datamap = qvo_map_new();
+  fd->globmap = qvo_map_new();
+  fd->libmap = qvo_map_new();
+  if (!fd->memsdna || !fd->datamap || !fd->globmap || !fd->libmap) {
+    qvo_filedata_free(fd);
+    return nullptr;
+  }
+  return fd;
+}
+
+void qvo_filedata_free(FileData *fd)
+{
+  if (!fd) {
+    return;
+  }
+  if (fd->filedes != -1) {
+    ::close(fd->filedes);
+  }
+  if (fd->gzfiledes) {
+    gzclose(static_cast<gzFile>(fd->gzfiledes));
+  }
+  if (fd->buffer && !(fd->flags & QVO_FD_NOT_MY_BUFFER)) {
+    MEM_free_block(const_cast<char *>(fd->buffer));
+  }
+  QVI_list_free_links(&fd->listbase);
+  SDNA_free(fd->filesdna);
+  SDNA_free(fd->memsdna);
+  qvo_free(fd->compflags);
+  qvo_free(fd->file_to_mem);
+  qvo_map_free(fd->datamap);
+  qvo_map_free(fd->globmap);
+  if (!(fd->flags & QVO_FD_NOT_MY_LIBMAP)) {
+    qvo_map_free(fd->libmap);
+  }
+  qvo_map_free(fd->imamap);
+  qvo_free(fd->shared_fields);
+  qvo_free(fd->bheadmap);
+  MEM_free_block(fd);
+}
+
+/* ---------------------------------------------------------------------- */
+/* Sources                                                                 */
+
+static int qvo_read_gzip(FileData *fd, void *dest, int count)
+{
+  if (count <= 0) {
+    return 0;
+  }
+  const int got = gzread(static_cast<gzFile>(fd->gzfiledes), dest, unsigned(count));
+  if (got < 0) {
+    return -1;
+  }
+  fd->seek += got;
+  return got;
+}
+
+static int qvo_read_memory(FileData *fd, void *dest, int count)
+{
+  const int64_t left = fd->buffersize - fd->seek;
+  if (count <= 0 || left <= 0) {
+    return 0;
+  }
+  const int n = int(std::min<int64_t>(count, left));
+  std::memcpy(dest, fd->buffer + fd->seek, size_t(n));
+  fd->seek += n;
+  return n;
+}
+
+/* Where the last undo read stopped: consecutive reads continue in the same chunk instead of
+ * searching from the first. Process-wide, so one undo read at a time. The memory file is part
+ * of the key, so a read of another memory file always searches. */
+static struct {
+  const MemFile *memfile = nullptr;
+  int64_t seek = int64_t(1) << 30;
+  MemFileChunk *chunk = nullptr;
+  int64_t offset = 0; /* bytes of the chunks before chunk */
+} qvo_memfile_cache;
+
+static int qvo_read_memfile(FileData *fd, void *dest, int count)
+{
+  if (count <= 0) {
+    return 0;
+  }
+  auto &cache = qvo_memfile_cache;
+  if (fd->seek != cache.seek || fd->memfile != cache.memfile) {
+    MemFileChunk *chunk = static_cast<MemFileChunk *>(fd->memfile->chunks.first);
+    int64_t offset = 0;
+    while (chunk && offset + std::max(chunk->size, 0) <= fd->seek) {
+      offset += std::max(chunk->size, 0);
+      chunk = chunk->next;
+    }
+    cache.memfile = fd->memfile;
+    cache.chunk = chunk;
+    cache.offset = offset;
+    cache.seek = fd->seek;
+  }
+  if (!cache.chunk) {
+    return 0;
+  }
+  char *out = static_cast<char *>(dest);
+  int total = 0;
+  while (total < count) {
+    if (cache.seek - cache.offset >= std::max(cache.chunk->size, 0)) {
+      cache.offset += std::max(cache.chunk->size, 0);
+      cache.chunk = cache.chunk->next;
+    }
+    if (!cache.chunk) {
+      std::printf("illegal read, chunk zero\n");
+      return 0;
+    }
+    const int64_t in_chunk = cache.seek - cache.offset;
+    const int n = int(std::min<int64_t>(count - total, cache.chunk->size - in_chunk));
+    std::memcpy(out + total, cache.chunk->buffer + in_chunk, size_t(n));
+    total += n;
+    fd->seek += n;
+    cache.seek += n;
+  }
+  return total;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Opening                                                                 */
+
+/* Offset and size of ID.name in the document's records. */
+static void qvo_find_id_name(FileData *fd)
+{
+  const SDNA *sdna = fd->filesdna;
+  fd->id_name_offs = -1;
+  fd->id_name_size = 0;
+  const int index = SDNA_struct_index(fd->filesdna, "ID");
+  if (index < 0) {
+    return;
+  }
+  const short *entry = sdna->struct_table[index];
+  int offset = 0;
+  for (int f = 0; f < entry[1]; f++) {
+    const char *type = sdna->type_names[entry[2 + 2 * f]];
+    const char *name = sdna->name_table[entry[3 + 2 * f]];
+    const int size = SDNA_field_size(sdna, entry[3 + 2 * f], entry[2 + 2 * f]);
+    if (std::strncmp(name, "name[", 5) == 0) {
+      if (std::strcmp(type, "char") == 0) {
+        fd->id_name_offs = offset;
+        fd->id_name_size = size;
+      }
+      return;
+    }
+    offset += size;
+  }
+}
+
+static bool qvo_read_file_schema(FileData *fd, BHead *bhead)
+{
+  char message[200] = "";
+  fd->filesdna = SDNA_from_blob(qvo_bhead_data(bhead), bhead->len, fd->flags & QVO_FD_SWITCH_ENDIAN,
+                                message, sizeof(message));
+  if (!fd->filesdna) {
+    std::printf("error: structure schema of the document refused: %s\n", message);
+    return false;
+  }
+  fd->compflags = SDNA_compare_flags(fd->filesdna, fd->memsdna);
+  if (!fd->compflags) {
+    return false;
+  }
+  const int count = fd->filesdna->struct_count;
+  fd->file_to_mem = MEM_calloc_array<int>(size_t(count), "qvo file structs");
+  if (!fd->file_to_mem) {
+    return false;
+  }
+  for (int s = 0; s < count; s++) {
+    fd->file_to_mem[s] = -1;
+    if (fd->compflags[s] != SDNA_STRUCT_ABSENT) {
+      const short type = fd->filesdna->struct_table[s][0];
+      fd->file_to_mem[s] = SDNA_struct_index(fd->memsdna, fd->filesdna->type_names[type]);
+    }
+  }
+  qvo_find_id_name(fd);
+  return true;
+}
+
+static FileData *qvo_decode_and_check(FileData *fd, ReportList *reports)
+{
+  char header[QVO_HEADER_LENGTH];
+  const int got = fd->read(fd, header, QVO_HEADER_LENGTH);
+  if (got == QVO_HEADER_LENGTH &&
+      std::memcmp(header, QVO_HEADER_MAGIC, std::strlen(QVO_HEADER_MAGIC)) == 0) {
+    fd->flags |= QVO_FD_HEADER_OK;
+    const int pointer_size = header[7] == QVO_HEADER_POINTER_4 ? 4 : 8;
+    if (pointer_size == 4) {
+      fd->flags |= QVO_FD_FILE_POINTER_4;
+    }
+    if (pointer_size != int(sizeof(void *))) {
+      fd->flags |= QVO_FD_POINTER_DIFFERS;
+    }
+    const char own_order = std::endian::native == std::endian::little ? QVO_HEADER_LITTLE_ENDIAN
+                                                                      : QVO_HEADER_BIG_ENDIAN;
+    if (header[8] != own_order) {
+      fd->flags |= QVO_FD_SWITCH_ENDIAN;
+    }
+    int version = 0;
+    for (int i = 9; i < QVO_HEADER_LENGTH && header[i] >= '0' && header[i] <= '9'; i++) {
+      version = version * 10 + (header[i] - '0');
+    }
+    fd->fileversion = version;
+  }
+  if (!(fd->flags & QVO_FD_HEADER_OK)) {
+    QKE_report_list_add(reports, RPT_ERROR, "File is not a Quorvix file");
+    qvo_filedata_free(fd);
+    return nullptr;
+  }
+
+  for (BHead *bhead = qvo_bhead_first(fd); bhead; bhead = qvo_bhead_next(fd, bhead)) {
+    if (bhead->code == QVO_CODE_DNA1) {
+      if (!qvo_read_file_schema(fd, bhead)) {
+        QKE_report_list_add(reports, RPT_ERROR, "File has a damaged structure schema");
+        qvo_filedata_free(fd);
+        return nullptr;
+      }
+      return fd;
+    }
+    if (bhead->code == QVO_CODE_ENDB) {
+      break;
+    }
+  }
+  QKE_report_list_add(reports, RPT_ERROR, "File incomplete");
+  qvo_filedata_free(fd);
+  return nullptr;
+}
+
+FileData *qvo_open_file(const char *path, ReportList *reports)
+{
+  gzFile gz = path ? gzopen(path, "rb") : nullptr;
+  if (!gz) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    return nullptr;
+  }
+  FileData *fd = qvo_filedata_new();
+  if (!fd) {
+    gzclose(gz);
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    return nullptr;
+  }
+  fd->gzfiledes = gz;
+  fd->read = qvo_read_gzip;
+  QVI_str_copy_bounded(fd->relabase, path, sizeof(fd->relabase));
+  return qvo_decode_and_check(fd, reports);
+}
+
+FileData *qvo_open_memory(const void *buffer, int64_t size, ReportList *reports)
+{
+  if (!buffer) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    return nullptr;
+  }
+  if (size <= 11) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to read");
+    return nullptr;
+  }
+  FileData *fd = qvo_filedata_new();
+  if (!fd) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to read");
+    return nullptr;
+  }
+  fd->buffer = static_cast<const char *>(buffer);
+  fd->buffersize = size;
+  fd->source_size = size;
+  fd->read = qvo_read_memory;
+  fd->flags |= QVO_FD_NOT_MY_BUFFER;
+  return qvo_decode_and_check(fd, reports);
+}
+
+FileData *qvo_open_memfile(MemFile *memfile, ReportList *reports)
+{
+  if (!memfile) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    return nullptr;
+  }
+  FileData *fd = qvo_filedata_new();
+  if (!fd) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    return nullptr;
+  }
+  int64_t total = 0;
+  for (const MemFileChunk *chunk = static_cast<const MemFileChunk *>(memfile->chunks.first); chunk;
+       chunk = chunk->next) {
+    total += std::max(chunk->size, 0);
+  }
+  fd->memfile = memfile;
+  fd->source_size = total;
+  fd->read = qvo_read_memfile;
+  fd->flags |= QVO_FD_NOT_MY_BUFFER;
+  return qvo_decode_and_check(fd, reports);
+}
+
+/* ---------------------------------------------------------------------- */
+/* File globals and user preferences                                       */
+
+static BHead *qvo_read_global(FileData *fd, QuorvFileData *qfd, Main *main, BHead *bhead)
+{
+  FileGlobal *fg = static_cast<FileGlobal *>(qvo_read_struct_of(fd, bhead, "FileGlobal", "Global"));
+  if (fg) {
+    main->subversionfile = fg->subversion;
+    main->minversionfile = fg->minversion;
+    main->minsubversionfile = fg->minsubversion;
+    qfd->winpos = fg->winpos;
+    qfd->fileflags = fg->fileflags;
+    qfd->displaymode = fg->displaymode;
+    qfd->globalf = fg->globalf;
+    fg->filename[sizeof(fg->filename) - 1] = '\0';
+    QVI_str_copy_bounded(qfd->filename, fg->filename, sizeof(qfd->filename));
+    if (QKE_globals.file_flags & QKE_FILE_RECOVER) {
+      QVI_str_copy_bounded(fd->relabase, fg->filename, sizeof(fd->relabase));
+    }
+    /* Old addresses until the file-global record is linked, last of the read. */
+    qfd->curscreen = fg->curscreen;
+    qfd->curscene = fg->curscene;
+    fd->globalf = fg->globalf;
+    fd->fileflags = fg->fileflags;
+    MEM_free_block(fg);
+  }
+  return qvo_bhead_next(fd, bhead);
+}
+
+/* Relinks a list of records the reader has no linker for; their own pointers are nulled. */
+static void qvo_relink_plain_list(FileData *fd, ListBase *list, const char *struct_name)
+{
+  qvo_relink_list(fd, list, struct_name);
+  for (Link *link = static_cast<Link *>(list->first); link; link = link->next) {
+    Link *next = link->next, *prev = link->prev;
+    qvo_clear_record_pointers(fd, struct_name, link, 1);
+    link->next = next;
+    link->prev = prev;
+  }
+}
+
+static BHead *qvo_read_userdef(FileData *fd, QuorvFileData *qfd, BHead *bhead)
+{
+  /* A second "USER" block would replace (and leak) the first; the first counts. */
+  if (qfd->user) {
+    return qvo_bhead_next(fd, bhead);
+  }
+  UserDef *user = static_cast<UserDef *>(qvo_read_struct_of(fd, bhead, "UserDef", "user def"));
+  bhead = qvo_bhead_next(fd, bhead);
+  if (!user) {
+    return bhead;
+  }
+  qfd->user = user;
+  bhead = qvo_read_subblocks(fd, bhead, "user def");
+
+  /* Only the lists below are restored; every other pointer the record may hold is cleared. */
+  const ListBase themes = user->themes, keymaps = user->keymaps, addons = user->addons;
+  qvo_clear_record_pointers(fd, "UserDef", user, 1);
+  user->themes = themes;
+  user->keymaps = keymaps;
+  user->addons = addons;
+  qvo_relink_plain_list(fd, &user->themes, "bTheme");
+  qvo_relink_plain_list(fd, &user->addons, "bAddon");
+  if (QVO_read_hooks.restore_keymap) {
+    qvo_relink_list(fd, &user->keymaps, "wmKeyMap");
+    for (Link *keymap = static_cast<Link *>(user->keymaps.first); keymap; keymap = keymap->next) {
+      QVO_read_hooks.restore_keymap(fd, keymap);
+    }
+  } else {
+    qvo_relink_plain_list(fd, &user->keymaps, "wmKeyMap");
+  }
+  qvo_datamap_finish(fd);
+  return bhead;
+}
+
+static void qvo_link_global(FileData *fd, QuorvFileData *qfd, Main *main)
+{
+  bScreen *screen =
+      reinterpret_cast<bScreen *>(qvo_new_lib_address(fd, nullptr, qfd->curscreen, ID_SR));
+  Scene *scene = reinterpret_cast<Scene *>(qvo_new_lib_address(fd, nullptr, qfd->curscene, ID_SC));
+  /* Documents that did not store the current scene take the screen's. */
+  if (!scene && screen && QVI_list_index_of(&main->scenes, screen->scene) >= 0) {
+    scene = screen->scene;
+  }
+  qfd->curscreen = screen;
+  qfd->curscene = scene;
+}
+
+/* ---------------------------------------------------------------------- */
+/* The whole read                                                          */
+
+/* Placeholders that library reading did not replace hold only an ID header: they must not stay
+ * in a list whose code promises a whole record. */
+static void qvo_drop_placeholders(FileData *fd, Main *main)
+{
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  const int count = QKE_main_list_array(main, lists);
+  for (int a = 0; a < count; a++) {
+    ID *id = static_cast<ID *>(lists[a]->first);
+    while (id) {
+      ID *next = static_cast<ID *>(id->next);
+      if (id->flag & QVO_ID_FLAG_READ) {
+        QVI_list_unlink(lists[a], id);
+        qvo_replace_placeholder_all(fd, &fd->mainlist, id, nullptr);
+        MEM_free_block(id);
+      }
+      id = next;
+    }
+  }
+}
+
+QuorvFileData *qvo_read_document(FileData *fd, const char *path)
+{
+  BHead *bhead = qvo_bhead_first(fd);
+  QuorvFileData *qfd = MEM_calloc_struct<QuorvFileData>("quorvfiledata");
+  Main *main = MEM_calloc_struct<Main>("main");
+  if (!qfd || !main) {
+    qvo_free(qfd);
+    qvo_free(main);
+    return nullptr;
+  }
+  QVI_list_push_back(&fd->mainlist, main);
+  main->versionfile = short(fd->fileversion);
+  QVI_str_copy_bounded(main->name, path ? path : "", sizeof(main->name));
+  qfd->main = main;
+  qfd->type = QVO_FILEDATA_TYPE_DOCUMENT;
+  const bool undo = fd->memfile != nullptr;
+
+  while (bhead) {
+    const int code = bhead->code;
+    if (code == QVO_CODE_DATA || code == QVO_CODE_DNA1 || code == QVO_CODE_TEST ||
+        code == QVO_CODE_REND) {
+      bhead = qvo_bhead_next(fd, bhead);
+    } else if (code == QVO_CODE_GLOB) {
+      bhead = qvo_read_global(fd, qfd, main, bhead);
+    } else if (code == QVO_CODE_USER) {
+      bhead = qvo_read_userdef(fd, qfd, bhead);
+    } else if (code == QVO_CODE_ENDB) {
+      bhead = nullptr;
+    } else if (code == QVO_idcode_block_code(ID_LI)) {
+      bhead = undo ? qvo_bhead_next(fd, bhead) : qvo_read_datablock(fd, main, bhead, 0, nullptr);
+    } else if (code == QVO_idcode_block_code(ID_ID)) {
+      /* Into the main of the library block read last. */
+      Main *libmain = static_cast<Main *>(fd->mainlist.last);
+      bhead =
+          undo ? qvo_bhead_next(fd, bhead)
+               : qvo_read_datablock(fd, libmain, bhead, QVO_ID_FLAG_READ | ID_FLAG_EXTERN, nullptr);
+    } else if (code == QVO_CODE_SCREEN) {
+      bhead->code = QVO_idcode_block_code(ID_SR);
+      bhead = qvo_read_datablock(fd, main, bhead, 0, nullptr);
+    } else {
+      bhead = qvo_read_datablock(fd, main, bhead, 0, nullptr);
+    }
+  }
+
+  if (QVO_read_hooks.do_versions) {
+    QVO_read_hooks.do_versions(nullptr, main, fd);
+  }
+  if (QVO_read_hooks.read_libraries) {
+    QVO_read_hooks.read_libraries(fd, &fd->mainlist);
+  }
+  qvo_join_main(&fd->mainlist);
+  qvo_drop_placeholders(fd, main);
+  qvo_resolve_all(fd, main);
+  if (QVO_read_hooks.verify_nodetrees) {
+    QVO_read_hooks.verify_nodetrees(main);
+  }
+  if (QVO_read_hooks.fix_library_paths) {
+    QVO_read_hooks.fix_library_paths(fd->relabase, main);
+  }
+  qvo_link_global(fd, qfd, main);
+  return qfd;
+}
+
+void qvo_read_file_versions(FileData *fd, Main *main)
+{
+  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+       bhead = qvo_bhead_next(fd, bhead)) {
+    if (bhead->code != QVO_CODE_GLOB) {
+      continue;
+    }
+    FileGlobal *fg =
+        static_cast<FileGlobal *>(qvo_read_struct_of(fd, bhead, "FileGlobal", "Global"));
+    if (fg) {
+      main->subversionfile = fg->subversion;
+      main->minversionfile = fg->minversion;
+      main->minsubversionfile = fg->minsubversion;
+      MEM_free_block(fg);
+    }
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* File names                                                              */
+
+bool QVO_has_document_extension(const char *name)
+{
+  if (!name) {
+    return false;
+  }
+  return QVI_str_has_suffix_nocase(name, ".quo") || QVI_str_has_suffix_nocase(name, ".quorv") ||
+         QVI_str_has_suffix_nocase(name, ".quorv.gz");
+}
+
+int QVO_split_library_path(const char *path, char *dir, char *group)
+{
+  QVI_str_copy_bounded(dir, path ? path : "", QVO_PATH_MAX);
+  const size_t len = std::strlen(dir);
+  if (len < 7 || (dir[len - 1] != '/' && dir[len - 1] != '\\')) {
+    return 0;
+  }
+  group[0] = '\0';
+  dir[len - 1] = '\0';
+  char *separator = QVI_path_last_separator(dir);
+  if (!separator) {
+    return 0;
+  }
+  *separator = '\0';
+  if (QVO_has_document_extension(separator + 1)) {
+    /* The path names the document itself. */
+    *separator = '/';
+    return 1;
+  }
+  const char *group_name = separator + 1;
+  separator = QVI_path_last_separator(dir);
+  if (!separator || !QVO_has_document_extension(separator + 1)) {
+    return 0;
+  }
+  if (std::strcmp(group_name, "Screen") != 0) {
+    QVI_str_copy_bounded(group, group_name, 32);
+  }
+  return 1;
+}

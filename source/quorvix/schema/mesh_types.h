@@ -1,0 +1,94 @@
+/* Mesh data blocks (code "ME"): the vertex, edge and face custom-data sets with their element
+ * counts, direct pointers to the most used layers, materials, shape key, texture space and the
+ * record of a partly hidden mesh. The element records are in meshdata_types.h. */
+#pragma once
+
+#include "customdata_types.h"
+#include "id_types.h"
+#include "meshdata_types.h"
+
+struct AnimData;
+struct BoundBox;
+struct EditMesh;
+struct Ipo;
+struct Key;
+struct MSelect;
+struct Material;
+struct Multires;
+struct TFace;
+
+/* What a partly hidden mesh keeps of its full geometry. While it exists the mesh's counts are
+ * those of the visible part, and its vertex array holds all totvert vertices, visible ones
+ * first. */
+struct PartialVisibility {
+  int *vert_map;           /* totvert entries: the vertex array index of each full vertex */
+  int *edge_map;           /* totedge entries */
+  struct MFace *old_faces; /* totface faces of the full mesh */
+  struct MEdge *old_edges; /* totedge edges of the full mesh */
+  int totface, totedge, totvert;
+  int pad;
+};
+
+static_assert(sizeof(PartialVisibility) == 48,
+              "PartialVisibility is laid out without implicit padding");
+
+struct Mesh {
+  ID id;
+  struct AnimData *adt;
+  struct BoundBox *bb; /* cache of the vertex bounds, rebuilt on demand */
+
+  struct Ipo *ipo;       /* legacy animation, read from old documents only */
+  struct Key *key;       /* shape key, one user */
+  struct Material **mat; /* totcol slots, one user each */
+
+  /* Direct pointers to the active layers of vdata, edata and fdata (null when absent). */
+  struct MFace *mface;
+  struct MTFace *mtface;
+  struct TFace *tface; /* legacy per-face record of old documents */
+  struct MVert *mvert;
+  struct MEdge *medge;
+  struct MDeformVert *dvert;
+  struct MCol *mcol; /* 4 per face */
+  struct MSticky *msticky;
+  struct Mesh *texcomesh; /* takes the texture space from this mesh; one user */
+  struct MSelect *mselect;
+
+  struct EditMesh *edit_mesh; /* runtime: the edit-mode data while in edit mode */
+
+  struct CustomData vdata, edata, fdata;
+
+  int totvert, totedge, totface, totselect;
+  int act_face; /* index of the active face */
+
+  short texflag; /* ME_TEXSPACE_* */
+  short editflag;
+
+  /* Texture space: centre, half size, rotation. */
+  float loc[3], size[3], rot[3];
+
+  short subdiv, subdivr; /* legacy subdivision levels, read from old documents only */
+  short totcol;
+  short drawflag;   /* ME_DRAW_* */
+  short smoothresh; /* auto-smooth angle in degrees */
+  short flag;       /* ME_* */
+  char subsurftype; /* legacy, read from old documents only */
+  char pad[3];
+  float cubemapsize;
+
+  struct Multires *mr; /* legacy multiresolution record of old documents */
+  struct PartialVisibility *pv;
+};
+
+static_assert(sizeof(Mesh) == 416, "Mesh is laid out without implicit padding");
+
+/* Mesh.texflag */
+#define ME_TEXSPACE_AUTO 0x1 /* "auto_texspace": the texture space follows the bounds */
+
+/* Mesh.flag */
+#define ME_TWOSIDED 0x4 /* "double_sided" */
+#define ME_AUTOSMOOTH 0x20
+
+/* Mesh.drawflag: new meshes draw edges, faces and creases (0x43). */
+#define ME_DRAW_EDGES 0x1
+#define ME_DRAW_FACES 0x2
+#define ME_DRAW_CREASES 0x40
