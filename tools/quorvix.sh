@@ -53,23 +53,22 @@ run_benchmarks() {
 
 # The document reader's libFuzzer target for a minute: clang, ASan+UBSan, a build dir of its own,
 # seeded with small documents of every header form. Only a finding (a crash, a sanitizer report
-# or leaked guarded blocks) fails the test command; a fuzz build that does not come about is
-# reported and skipped.
+# or leaked guarded blocks) or a fuzz build that does not come about fails the test command.
 fuzz_reader() {
   local dir=build/fuzz
   local fuzz_dir="$dir/source/quorvix/qvoloader/fuzz"
   if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null ||
     ! cmake --build "$dir" -j "$jobs" --target qvoloader_readfile_fuzz qvoloader_readfile_fuzz_seeds; then
-    echo "warning: the reader's fuzz target did not build; fuzzing skipped" >&2
-    return 0
+    echo "the reader's fuzz target did not build" >&2
+    return 1
   fi
   local work="$dir/run"
   rm -rf "$work"
   mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
   if ! "$fuzz_dir/qvoloader_readfile_fuzz_seeds" "$work/seeds"; then
-    echo "warning: no fuzz seeds could be written; fuzzing skipped" >&2
-    return 0
+    echo "no fuzz seeds could be written" >&2
+    return 1
   fi
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -99,10 +98,11 @@ case "$cmd" in
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF
     ctest --test-dir build/release -j "$jobs" --output-on-failure
+    fuzz_reader
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+    # Last, so that the sanitizer run's summary closes the output.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build/asan -j "$jobs" --output-on-failure
-    fuzz_reader
     ;;
   *)
     echo "usage: $0 run|test" >&2
