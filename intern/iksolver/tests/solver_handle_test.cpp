@@ -160,7 +160,7 @@ TEST_F(IKSolverHandles, GoalsEndAtTheTranslationPartInOrder)
   EXPECT_EQ(orientation->Goal()[1][0], 1.0);
   EXPECT_EQ(orientation->Goal()[0][1], 0.0);
 
-  /* Reach: translation part 3, rotation part 0.5 (its start), root 2. */
+  /* Reach: 3 from the translation segment, 0.5 from the rotation segment (its start), root 2. */
   EXPECT_EQ(position->ChainReach(), 3.0 + 0.5 + 2.0);
   EXPECT_EQ(root_position->ChainReach(), 2.0);
 }

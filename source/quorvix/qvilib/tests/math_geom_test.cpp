@@ -1,5 +1,7 @@
 #include "QVI_math_geom.h"
 
+#include "math_test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,18 +9,8 @@
 namespace
 {
 
-struct V3 {
-  float x, y, z;
-  const float *p() const { return &x; }
-  float *p() { return &x; }
-};
-
-void expect_v3_near(const float *got, const V3 &want, float tol)
-{
-  EXPECT_NEAR(got[0], want.x, tol);
-  EXPECT_NEAR(got[1], want.y, tol);
-  EXPECT_NEAR(got[2], want.z, tol);
-}
+using qvi_test::expect_v3_near;
+using qvi_test::V3;
 
 const V3 kUnset = {-99.0f, -99.0f, -99.0f};
 

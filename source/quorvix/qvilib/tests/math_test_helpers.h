@@ -10,6 +10,21 @@
 namespace qvi_test
 {
 
+/* A 3-vector written inline in a table of cases. */
+struct V3 {
+  float x, y, z;
+  const float *p() const { return &x; }
+  float *p() { return &x; }
+};
+
+inline void expect_v3_near(const float *got, const V3 &want, float tol)
+{
+  EXPECT_NEAR(got[0], want.x, tol);
+  EXPECT_NEAR(got[1], want.y, tol);
+  EXPECT_NEAR(got[2], want.z, tol);
+}
+
+
 inline std::string format_floats(const float *v, int n)
 {
   std::ostringstream s;
