@@ -13,7 +13,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   robin-map-dev libjemalloc-dev libeigen3-dev libglm-dev
-  libsuperlu-dev libfreetype-dev zlib1g-dev
+  libsuperlu-dev libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
   libnanoflann-dev libembree-dev libnoise-dev libboost-graph-dev libdeflate-dev
   clang libclang-rt-14-dev
 )

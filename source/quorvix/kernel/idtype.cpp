@@ -17,6 +17,7 @@
 #include "screen_types.h"
 #include "text_types.h"
 #include "texture_types.h"
+#include "vfont_types.h"
 #include "world_types.h"
 
 #include <cstddef>
@@ -96,7 +97,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_WO, worlds, CP | ML | AD, "world", sizeof(World)),
     ROW(ID_SR, screens, 0, "screen", sizeof(bScreen)),
     ROW(ID_PY, scripts, 0, nullptr, 0),
-    ROW(ID_VF, fonts, 0, "vfont", 0),
+    ROW(ID_VF, fonts, 0, "vfont", sizeof(VFont)),
     ROW(ID_TX, texts, CP, "text", sizeof(Text)),
     ROW(ID_SO, sounds, 0, "sound", 0),
     ROW(ID_GR, groups, CP, "group", sizeof(Group)),

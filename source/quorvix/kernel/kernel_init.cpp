@@ -9,11 +9,13 @@
 #include "QKE_material.h"
 #include "QKE_object.h"
 #include "QKE_object_transform.h"
+#include "QKE_packedfile.h"
 #include "QKE_property.h"
 #include "QKE_scene.h"
 #include "QKE_screen.h"
 #include "QKE_text.h"
 #include "QKE_texture.h"
+#include "QKE_vfont.h"
 
 void QKE_kernel_init(void)
 {
@@ -28,6 +30,8 @@ void QKE_kernel_init(void)
   QKE_preview_hooks_init();
   QKE_property_hooks_init();
   QKE_text_idtype_init();
+  QKE_packedfile_init();
   QKE_texture_idtype_init();
   QKE_brush_idtype_init();
+  QKE_vfont_idtype_init();
 }

@@ -1,0 +1,437 @@
+#include "QKE_packedfile.h"
+
+#include "QKE_global.h"
+#include "QKE_image.h"
+#include "QKE_image_hooks.h"
+#include "QKE_main.h"
+#include "QKE_report.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_fileops.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+
+#include "id_types.h"
+#include "image_types.h"
+#include "packedfile_types.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QKE_PackedTypeHooks QKE_vfont_packed_hooks = {};
+QKE_PackedTypeHooks QKE_sound_packed_hooks = {};
+void (*QKE_sound_reload_hook)(ID *sound) = nullptr;
+
+/* Room for a 240-byte path and the ".999_" backup suffix. */
+#define PF_PATH_BUF 256
+
+static void qke_pf_absolute(char *out, const char *path)
+{
+  QVI_str_copy_bounded(out, path, QVI_PATH_MAX);
+  QVI_path_make_absolute(out, QKE_globals.document_path);
+}
+
+PackedFile *QKE_packedfile_new(ReportList *reports, const char *path)
+{
+  if (!path || !path[0]) {
+    return nullptr;
+  }
+  char name[PF_PATH_BUF];
+  qke_pf_absolute(name, path);
+
+  const int fd = open(name, O_RDONLY);
+  if (fd < 0) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Unable to pack file, source path not found: \"%s\"", name);
+    return nullptr;
+  }
+  const int64_t file_size = QVI_file_size_fd(fd);
+  if (file_size < 0 || file_size > INT_MAX) {
+    /* The record counts bytes in 32 bits; a bigger file cannot be carried whole. */
+    QKE_report_list_add_formatted(reports, RPT_ERROR,
+                                  "Unable to pack file, too large (%lld bytes): \"%s\"",
+                                  (long long)file_size, name);
+    close(fd);
+    return nullptr;
+  }
+  const size_t size = size_t(file_size);
+  unsigned char *data = static_cast<unsigned char *>(MEM_alloc_block(size ? size : 1, "packFile"));
+  PackedFile *pf = nullptr;
+  if (data) {
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t got = read(fd, data + done, size - done);
+      if (got <= 0) {
+        break;
+      }
+      done += size_t(got);
+    }
+    if (done == size) {
+      pf = MEM_calloc_struct<PackedFile>("PackedFile");
+    }
+    if (pf) {
+      pf->size = int(size);
+      pf->data = data;
+    } else {
+      MEM_free_block(data);
+    }
+  }
+  close(fd);
+  return pf;
+}
+
+PackedFile *QKE_packedfile_new_from_memory(void *data, int size)
+{
+  PackedFile *pf = MEM_calloc_struct<PackedFile>("PackedFile");
+  if (!pf) {
+    if (data) {
+      MEM_free_block(data);
+    }
+    return nullptr;
+  }
+  pf->data = data;
+  pf->size = size;
+  return pf;
+}
+
+void freePackedFile(PackedFile *pf)
+{
+  if (!pf) {
+    printf("freePackedFile: Trying to free a NULL pointer\n");
+    return;
+  }
+  if (pf->data) {
+    MEM_free_block(pf->data);
+  }
+  MEM_free_block(pf);
+}
+
+static const unsigned char *qke_pf_data(const PackedFile *pf, int *size)
+{
+  *size = pf ? pf->size : 0;
+  return pf ? static_cast<const unsigned char *>(pf->data) : nullptr;
+}
+
+void QKE_packedfile_init(void)
+{
+  QKE_image_kernel_hooks.packedfile_new = QKE_packedfile_new;
+  QKE_image_kernel_hooks.packedfile_new_from_memory = QKE_packedfile_new_from_memory;
+  QKE_image_kernel_hooks.packedfile_free = freePackedFile;
+  QKE_image_kernel_hooks.packedfile_data = qke_pf_data;
+}
+
+static int qke_pf_count_type(const ListBase *list, const QKE_PackedTypeHooks &hooks)
+{
+  if (!hooks.packedfile_slot) {
+    return 0;
+  }
+  int count = 0;
+  for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
+    count += *hooks.packedfile_slot(id) != nullptr;
+  }
+  return count;
+}
+
+int QKE_packedfile_count(Main *main)
+{
+  if (!main) {
+    return 0;
+  }
+  int count = 0;
+  for (Image *ima = static_cast<Image *>(main->images.first); ima;
+       ima = static_cast<Image *>(ima->id.next)) {
+    count += ima->packedfile != nullptr;
+  }
+  count += qke_pf_count_type(&main->fonts, QKE_vfont_packed_hooks);
+  count += qke_pf_count_type(&main->sounds, QKE_sound_packed_hooks);
+  return count;
+}
+
+static void qke_pf_pack_type(ListBase *list, const QKE_PackedTypeHooks &hooks, ReportList *reports)
+{
+  if (!hooks.packedfile_slot || !hooks.path_field) {
+    return;
+  }
+  for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
+    PackedFile **slot = hooks.packedfile_slot(id);
+    if (!*slot && !id->lib) {
+      *slot = QKE_packedfile_new(reports, hooks.path_field(id));
+    }
+  }
+}
+
+void QKE_pack_all(Main *main, ReportList *reports)
+{
+  if (!main) {
+    return;
+  }
+  for (Image *ima = static_cast<Image *>(main->images.first); ima;
+       ima = static_cast<Image *>(ima->id.next)) {
+    if (!ima->packedfile && !ima->id.lib &&
+        (ima->source == IMA_SRC_FILE || ima->source == IMA_SRC_SEQUENCE ||
+         ima->source == IMA_SRC_MOVIE)) {
+      ima->packedfile = QKE_packedfile_new(reports, ima->name);
+    }
+  }
+  qke_pf_pack_type(&main->fonts, QKE_vfont_packed_hooks, reports);
+  qke_pf_pack_type(&main->sounds, QKE_sound_packed_hooks, reports);
+}
+
+int QKE_packedfile_write(ReportList *reports, const char *path, PackedFile *pf, int guimode)
+{
+  (void)guimode;
+  if (!pf || !path) {
+    return 1;
+  }
+  char name[PF_PATH_BUF];
+  char tempname[PF_PATH_BUF + 8];
+  int remove_tmp = 0;
+  int ret = 0;
+  qke_pf_absolute(name, path);
+
+  if (QVI_path_exists(name)) {
+    for (int number = 1; number <= 999; number++) {
+      snprintf(tempname, sizeof(tempname), "%s.%03d_", name, number);
+      if (!QVI_path_exists(tempname)) {
+        if (QVI_file_rename_replace(name, tempname) == 0) {
+          remove_tmp = 1;
+        }
+        break;
+      }
+    }
+  }
+
+  QVI_path_ensure_parent_dir(name);
+
+  const int fd = open(name, O_TRUNC | O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Error creating file: %s", name);
+    ret = 1;
+  } else {
+    const size_t size = pf->size > 0 ? size_t(pf->size) : 0;
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t put = write(fd, static_cast<const char *>(pf->data) + done, size - done);
+      if (put <= 0) {
+        break;
+      }
+      done += size_t(put);
+    }
+    if (done != size) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR, "Error writing file: %s", name);
+      ret = 1;
+    }
+    close(fd);
+  }
+
+  if (remove_tmp) {
+    if (ret == 1) {
+      if (QVI_file_rename_replace(tempname, name) != 0) {
+        QKE_report_list_add_formatted(
+            reports, RPT_ERROR, "Error restoring tempfile. Check files: '%s' '%s'", tempname, name);
+      }
+    } else if (QVI_file_delete(tempname, 0, 0) != 0) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR, "Error deleting '%s' (ignored)", tempname);
+    }
+  }
+  return ret;
+}
+
+int QKE_packedfile_compare(const char *path, PackedFile *pf)
+{
+  if (!path || !pf) {
+    return PF_NOFILE;
+  }
+  char name[PF_PATH_BUF];
+  qke_pf_absolute(name, path);
+
+  struct stat st;
+  if (stat(name, &st) == -1) {
+    return PF_NOFILE;
+  }
+  if (st.st_size != (off_t)pf->size) {
+    return PF_DIFFERS;
+  }
+  const int fd = open(name, O_RDONLY);
+  if (fd < 0) {
+    return PF_NOFILE;
+  }
+  int result = PF_EQUAL;
+  const unsigned char *data = static_cast<const unsigned char *>(pf->data);
+  unsigned char buf[4096];
+  for (int offset = 0; offset < pf->size; offset += int(sizeof(buf))) {
+    const int len = pf->size - offset < int(sizeof(buf)) ? pf->size - offset : int(sizeof(buf));
+    if (read(fd, buf, size_t(len)) != len || std::memcmp(buf, data + offset, size_t(len)) != 0) {
+      result = PF_DIFFERS;
+      break;
+    }
+  }
+  close(fd);
+  return result;
+}
+
+static char *qke_pf_copy_path(const char *path)
+{
+  const size_t len = strlen(path) + 1;
+  char *copy = static_cast<char *>(MEM_alloc_block(len, "unpack_file newname"));
+  if (copy) {
+    std::memcpy(copy, path, len);
+  }
+  return copy;
+}
+
+static int qke_pf_exists(const char *path)
+{
+  char name[PF_PATH_BUF];
+  qke_pf_absolute(name, path);
+  return QVI_path_exists(name);
+}
+
+char *unpackFile(ReportList *reports, const char *abs_name, const char *local_name, PackedFile *pf,
+                 int how)
+{
+  if (!pf) {
+    return nullptr;
+  }
+  const char *result = nullptr;
+  switch (how) {
+  case PF_KEEP:
+  case PF_CANCEL:
+    break;
+  case PF_NOOP:
+    result = abs_name;
+    break;
+  case PF_USE_LOCAL:
+    if (qke_pf_exists(local_name)) {
+      result = local_name;
+      break;
+    }
+    [[fallthrough]];
+  case PF_WRITE_LOCAL:
+    if (QKE_packedfile_write(reports, local_name, pf, 1) == 0) {
+      result = local_name;
+    }
+    break;
+  case PF_USE_ORIGINAL:
+    if (qke_pf_exists(abs_name)) {
+      result = abs_name;
+      break;
+    }
+    [[fallthrough]];
+  case PF_WRITE_ORIGINAL:
+    if (QKE_packedfile_write(reports, abs_name, pf, 1) == 0) {
+      result = abs_name;
+    }
+    break;
+  default:
+    printf("unpackFile: unknown return_value %d\n", how);
+    break;
+  }
+  return result ? qke_pf_copy_path(result) : nullptr;
+}
+
+/* "//<folder>/<file part of path>"; false when it does not fit. */
+static bool qke_pf_local_name(char *out, const char *folder, const char *path)
+{
+  char file[QVI_FILE_MAX];
+  if (!QVI_path_split_dir_file(path, nullptr, file)) {
+    return false;
+  }
+  const int len = snprintf(out, QVI_PATH_MAX, "//%s/%s", folder, file);
+  return len > 0 && len < QVI_PATH_MAX;
+}
+
+/* Unpacks into the block's path field; 0 when unpacked. */
+static int qke_pf_unpack_block(ReportList *reports, PackedFile **slot, char *path, int path_len,
+                               const char *folder, int how)
+{
+  char local[QVI_PATH_MAX];
+  if (!*slot || !qke_pf_local_name(local, folder, path)) {
+    return 1;
+  }
+  char *newname = unpackFile(reports, path, local, *slot, how);
+  if (!newname) {
+    return 1;
+  }
+  const size_t len = strlen(newname);
+  if (len >= size_t(path_len)) {
+    /* The field cannot hold it; keep the block packed rather than naming another file. */
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Path too long (%d characters): %s", int(len),
+                                  newname);
+    MEM_free_block(newname);
+    return 1;
+  }
+  freePackedFile(*slot);
+  *slot = nullptr;
+  std::memcpy(path, newname, len + 1);
+  MEM_free_block(newname);
+  return 0;
+}
+
+int QKE_image_unpack(ReportList *reports, Image *ima, int how)
+{
+  if (!ima) {
+    return 1;
+  }
+  const int ret = qke_pf_unpack_block(reports, &ima->packedfile, ima->name, int(sizeof(ima->name)),
+                                      "textures", how);
+  if (ret == 0) {
+    QKE_image_handle_signal(ima, nullptr, QKE_IMAGE_SIGNAL_RELOAD);
+  }
+  return ret;
+}
+
+static int qke_pf_unpack_hooked(ReportList *reports, ID *id, const QKE_PackedTypeHooks &hooks,
+                                const char *folder, int how)
+{
+  if (!id || !hooks.packedfile_slot || !hooks.path_field) {
+    return 1;
+  }
+  return qke_pf_unpack_block(reports, hooks.packedfile_slot(id), hooks.path_field(id),
+                             hooks.path_len, folder, how);
+}
+
+int QKE_vfont_unpack(ReportList *reports, ID *vfont, int how)
+{
+  return qke_pf_unpack_hooked(reports, vfont, QKE_vfont_packed_hooks, "fonts", how);
+}
+
+int QKE_sound_unpack(ReportList *reports, ID *sound, int how)
+{
+  const int ret = qke_pf_unpack_hooked(reports, sound, QKE_sound_packed_hooks, "sounds", how);
+  if (ret == 0 && QKE_sound_reload_hook) {
+    QKE_sound_reload_hook(sound);
+  }
+  return ret;
+}
+
+void QKE_unpack_all(Main *main, ReportList *reports, int how)
+{
+  if (!main) {
+    return;
+  }
+  for (Image *ima = static_cast<Image *>(main->images.first); ima;
+       ima = static_cast<Image *>(ima->id.next)) {
+    if (ima->packedfile) {
+      QKE_image_unpack(reports, ima, how);
+    }
+  }
+  if (QKE_vfont_packed_hooks.packedfile_slot) {
+    for (ID *id = static_cast<ID *>(main->fonts.first); id; id = static_cast<ID *>(id->next)) {
+      if (*QKE_vfont_packed_hooks.packedfile_slot(id)) {
+        QKE_vfont_unpack(reports, id, how);
+      }
+    }
+  }
+  if (QKE_sound_packed_hooks.packedfile_slot) {
+    for (ID *id = static_cast<ID *>(main->sounds.first); id; id = static_cast<ID *>(id->next)) {
+      if (*QKE_sound_packed_hooks.packedfile_slot(id)) {
+        QKE_sound_unpack(reports, id, how);
+      }
+    }
+  }
+}
