@@ -27,6 +27,7 @@ struct MDeformVert;
 struct MDisps;
 struct MTFace;
 struct Main;
+struct PackedFile;
 struct PreviewImage;
 struct WriteData;
 
@@ -61,6 +62,9 @@ void qvo_write_curvemapping(WriteData *wd, const CurveMapping *cumap);
 /* The preview and its pixels; the large picture only when the preferences save large previews
  * (it is cleared for the write and put back). Null: nothing. */
 void qvo_write_preview(WriteData *wd, PreviewImage *prv);
+/* The packed file's record and its size bytes (zeros past what its data block holds). Null:
+ * nothing. */
+void qvo_write_packedfile(WriteData *wd, const PackedFile *pf);
 /* A mesh's vertex, edge or face layers of count elements; layers of partial_type (-1: none)
  * have partial_count elements. External layers are saved to their file first unless this is an
  * undo write. id is the mesh. */
@@ -115,6 +119,10 @@ void qvo_restore_nla_strips(FileData *fd, ListBase *strips, int depth);
 void qvo_restore_curvemapping(FileData *fd, CurveMapping **cumap);
 /* The preview of old, its pixels checked against its sizes; null when missing. */
 PreviewImage *qvo_restore_preview(FileData *fd, const void *old);
+/* The packed file of old with its bytes; null when the record is missing, its size is negative
+ * or its bytes are missing or shorter than size (what was claimed is freed, with a console line
+ * giving the sizes). seek is cut into [0, size]. */
+PackedFile *qvo_restore_packedfile(FileData *fd, const void *old);
 /* A custom-data set of count elements: layers checked, arrays relinked, the set made
  * consistent (CustomData_check_loaded_set). */
 void qvo_restore_customdata(FileData *fd, CustomData *data, int count);

@@ -4,7 +4,7 @@
  *
  * The reader hands each rule every pointer of its record: a field that is neither restored nor
  * left for library linking is cleared here, so no old address survives. Records of modules not
- * built yet (node trees, packed files, legacy multires) are not in the schema; their pointers
+ * built yet (node trees, legacy multires) are not in the schema; their pointers
  * are cleared and their stored data is dropped. */
 
 #include "datablock_io.h"
@@ -34,6 +34,7 @@
 #include "meshdata_types.h"
 #include "text_types.h"
 #include "texture_types.h"
+#include "vfont_types.h"
 #include "world_types.h"
 
 #include <algorithm>
@@ -184,8 +185,19 @@ static void qvo_restore_image(FileData *fd, Main * /*main*/, ID *id)
   }
   qvo_clamp_index(ima->render_slot, IMA_MAX_RENDER_SLOT);
   ima->last_render_slot = ima->render_slot;
+  ima->packedfile = qvo_restore_packedfile(fd, stored.packedfile);
   ima->preview = qvo_restore_preview(fd, stored.preview);
   ima->ok = IMA_OK;
+}
+
+/* The outline cache is rebuilt from the file or the packed bytes on first use. */
+static void qvo_restore_vfont(FileData *fd, Main * /*main*/, ID *id)
+{
+  VFont *vf = reinterpret_cast<VFont *>(id);
+  const VFont stored = qvo_take_datablock_pointers(fd, "VFont", vf);
+  qvo_terminate(vf->name);
+  vf->data = nullptr;
+  vf->packedfile = qvo_restore_packedfile(fd, stored.packedfile);
 }
 
 /* With the other byte order, the words of each element that hold floats: the element layout
@@ -478,7 +490,7 @@ void qvo_register_direct_linkers(void)
       {ID_CA, qvo_restore_camera},   {ID_LA, qvo_restore_lamp},    {ID_WO, qvo_restore_world},
       {ID_GR, qvo_restore_group},    {ID_IM, qvo_restore_image},   {ID_KE, qvo_restore_key},
       {ID_MA, qvo_restore_material}, {ID_TE, qvo_restore_texture}, {ID_BR, qvo_restore_brush},
-      {ID_ME, qvo_restore_mesh},     {ID_TX, qvo_restore_text},
+      {ID_ME, qvo_restore_mesh},     {ID_TX, qvo_restore_text},    {ID_VF, qvo_restore_vfont},
   };
   for (const auto &row : rules) {
     if (QVO_ReadTypeSlots *slots = qvo_read_type_slots(row.code)) {

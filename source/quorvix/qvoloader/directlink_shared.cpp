@@ -21,10 +21,12 @@
 #include "colortools_types.h"
 #include "customdata_types.h"
 #include "meshdata_types.h"
+#include "packedfile_types.h"
 #include "previewimage_types.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 /* ---------------------------------------------------------------------- */
@@ -175,6 +177,31 @@ PreviewImage *qvo_restore_preview(FileData *fd, const void *old)
     }
   }
   return prv;
+}
+
+PackedFile *qvo_restore_packedfile(FileData *fd, const void *old)
+{
+  PackedFile *pf = static_cast<PackedFile *>(qvo_new_struct_address(fd, old, "PackedFile", 1));
+  if (!pf) {
+    return nullptr;
+  }
+  const PackedFile stored = qvo_take_pointers(fd, "PackedFile", pf);
+  size_t length = 0;
+  void *data = qvo_new_data_record(fd, stored.data, &length);
+  /* Every user of a packed file reads size bytes from data: a short block would be read past,
+   * and cut bytes are no valid file either, so the block falls back to its path. */
+  if (!data || pf->size < 0 || length < size_t(pf->size)) {
+    std::printf("Packed file dropped: size %d, %llu bytes stored\n", pf->size,
+                (unsigned long long)(data ? length : 0));
+    if (data) {
+      MEM_free_block(data);
+    }
+    MEM_free_block(pf);
+    return nullptr;
+  }
+  pf->data = data;
+  pf->seek = std::clamp(pf->seek, 0, pf->size);
+  return pf;
 }
 
 /* ---------------------------------------------------------------------- */

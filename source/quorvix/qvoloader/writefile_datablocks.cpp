@@ -5,7 +5,7 @@
  * the write buffer after their last block, so that in undo memory files the next type starts a
  * new chunk and unchanged types share their chunks with the previous step.
  *
- * Records whose own module is not built yet (node trees, packed files, F-curves) are not in the
+ * Records whose own module is not built yet (node trees, F-curves) are not in the
  * schema; the pointers to them are written as stored and come back null. */
 
 #include "datablock_io.h"
@@ -29,6 +29,7 @@
 #include "meshdata_types.h"
 #include "text_types.h"
 #include "texture_types.h"
+#include "vfont_types.h"
 #include "world_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -99,9 +100,22 @@ static void qvo_write_images(WriteData *wd, ListBase *list)
     }
     qvo_write_record(wd, "Image", &ima->id);
     qvo_write_id_properties_of(wd, &ima->id);
+    qvo_write_packedfile(wd, ima->packedfile);
     qvo_write_preview(wd, ima->preview);
   }
   qvo_flush(wd);
+}
+
+static void qvo_write_vfonts(WriteData *wd, ListBase *list)
+{
+  for (VFont *vf = static_cast<VFont *>(list->first); vf; vf = qvo_next(vf)) {
+    if (!qvo_writer_selects(wd, &vf->id)) {
+      continue;
+    }
+    qvo_write_record(wd, "VFont", &vf->id);
+    qvo_write_id_properties_of(wd, &vf->id);
+    qvo_write_packedfile(wd, vf->packedfile);
+  }
 }
 
 static void qvo_write_keys(WriteData *wd, ListBase *list)
@@ -288,7 +302,7 @@ void qvo_register_type_writers(void)
       {ID_IM, qvo_write_images},    {ID_CA, qvo_write_cameras},  {ID_LA, qvo_write_lamps},
       {ID_KE, qvo_write_keys},      {ID_WO, qvo_write_worlds},   {ID_GR, qvo_write_groups},
       {ID_MA, qvo_write_materials}, {ID_TE, qvo_write_textures}, {ID_BR, qvo_write_brushes},
-      {ID_ME, qvo_write_meshes},    {ID_TX, qvo_write_texts},
+      {ID_ME, qvo_write_meshes},    {ID_TX, qvo_write_texts},    {ID_VF, qvo_write_vfonts},
   };
   for (const auto &row : writers) {
     if (QVO_IDTypeWriteFn *slot = qvo_id_writer_slot(row.code)) {

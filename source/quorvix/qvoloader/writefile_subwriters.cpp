@@ -21,9 +21,11 @@
 #include "id_types.h"
 #include "idprop_types.h"
 #include "meshdata_types.h"
+#include "packedfile_types.h"
 #include "previewimage_types.h"
 #include "userdef_types.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -230,6 +232,20 @@ void qvo_write_preview(WriteData *wd, PreviewImage *prv)
   prv->w[PREVIEW_SIZE_PREVIEW] = kept.w[PREVIEW_SIZE_PREVIEW];
   prv->h[PREVIEW_SIZE_PREVIEW] = kept.h[PREVIEW_SIZE_PREVIEW];
   prv->rect[PREVIEW_SIZE_PREVIEW] = kept.rect[PREVIEW_SIZE_PREVIEW];
+}
+
+void qvo_write_packedfile(WriteData *wd, const PackedFile *pf)
+{
+  if (!pf) {
+    return;
+  }
+  qvo_write_struct(wd, QVO_CODE_DATA, "PackedFile", 1, pf);
+  if (!pf->data || pf->size <= 0) {
+    return;
+  }
+  /* A size beyond the allocation must not read past it: the rest of the block stays zero. */
+  const size_t size = size_t(pf->size);
+  qvo_write_raw_padded(wd, pf->data, size, pf->data, std::min(size, MEM_block_length(pf->data)));
 }
 
 /* ---------------------------------------------------------------------- */

@@ -14,11 +14,13 @@
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QKE_object.h"
+#include "QKE_packedfile.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
 #include "QKE_screen.h"
 #include "QKE_text.h"
 #include "QKE_texture.h"
+#include "QKE_vfont.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -59,6 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
   QKE_brush_idtype_init();
   QKE_text_idtype_init();
   QKE_group_init();
+  QKE_packedfile_init();
+  QKE_vfont_idtype_init();
   QVO_register_datablock_types();
   return 0;
 }

@@ -517,3 +517,57 @@ TEST_F(Damage, TextLinesKeepTheLengthOfTheirText)
   EXPECT_EQ(back->curl, back->lines.first);
   EXPECT_EQ(back->curc, 0);
 }
+
+TEST_F(Damage, PackedFileMustFitItsBytes)
+{
+  /* Ten bytes are stored in a raw block of twelve (padded to 4). */
+  struct Row {
+    const char *name;
+    std::function<void(PackedFile *, const PackedFile *)> damage;
+    bool kept;
+    int size;
+    int seek;
+  };
+  const Row rows[] = {
+      {"intact", [](PackedFile *, const PackedFile *) {}, true, 10, 4},
+      {"size within the padding", [](PackedFile *pf, const PackedFile *) { pf->size = 12; }, true,
+       12, 4},
+      {"smaller size keeps the leading bytes",
+       [](PackedFile *pf, const PackedFile *) { pf->size = 3; }, true, 3, 3},
+      {"size past the block", [](PackedFile *pf, const PackedFile *) { pf->size = 13; }, false, 0,
+       0},
+      {"huge size", [](PackedFile *pf, const PackedFile *) { pf->size = 0x7fffffff; }, false, 0, 0},
+      {"negative size", [](PackedFile *pf, const PackedFile *) { pf->size = -1; }, false, 0, 0},
+      {"negative seek", [](PackedFile *pf, const PackedFile *) { pf->seek = -5; }, true, 10, 0},
+      {"bytes missing", [](PackedFile *pf, const PackedFile *) { pf->data = nullptr; }, false, 0,
+       0},
+      {"bytes are its own record",
+       [](PackedFile *pf, const PackedFile *original) { store_address(pf->data, original); }, false,
+       0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    VFont *vf = add<VFont>(ID_VF, row.name);
+    PackedFile *pf = make_packedfile("0123456789");
+    pf->seek = 4;
+    vf->packedfile = pf;
+    write();
+    row.damage(stored<PackedFile>(pf), pf);
+
+    testing::internal::CaptureStdout();
+    Main *read = read_damaged();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const VFont *back = static_cast<const VFont *>(read->fonts.last);
+    ASSERT_NE(back, nullptr);
+    if (!row.kept) {
+      EXPECT_EQ(back->packedfile, nullptr);
+      EXPECT_NE(printed.find("Packed file dropped"), std::string::npos) << printed;
+      continue;
+    }
+    ASSERT_NE(back->packedfile, nullptr);
+    EXPECT_EQ(back->packedfile->size, row.size);
+    EXPECT_EQ(back->packedfile->seek, row.seek);
+    ASSERT_GE(MEM_block_length(back->packedfile->data), size_t(row.size));
+    EXPECT_EQ(std::memcmp(back->packedfile->data, "0123456789", size_t(std::min(row.size, 10))), 0);
+  }
+}

@@ -41,13 +41,16 @@
 #include "material_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
+#include "packedfile_types.h"
 #include "previewimage_types.h"
 #include "text_types.h"
 #include "texture_types.h"
+#include "vfont_types.h"
 #include "world_types.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -86,6 +89,14 @@ inline void free_preview(PreviewImage *prv)
     free_block(prv->rect[0]);
     free_block(prv->rect[1]);
     free_block(prv);
+  }
+}
+
+inline void free_packedfile(PackedFile *pf)
+{
+  if (pf) {
+    free_block(pf->data);
+    free_block(pf);
   }
 }
 
@@ -139,7 +150,11 @@ inline void free_block_contents(ID *id)
     QVI_list_free_links(&reinterpret_cast<Group *>(id)->gobject);
     break;
   case ID_IM:
+    free_packedfile(reinterpret_cast<Image *>(id)->packedfile);
     free_preview(reinterpret_cast<Image *>(id)->preview);
+    break;
+  case ID_VF:
+    free_packedfile(reinterpret_cast<VFont *>(id)->packedfile);
     break;
   case ID_KE: {
     Key *key = reinterpret_cast<Key *>(id);
@@ -460,6 +475,16 @@ struct DatablockFixture : testing::Test {
 
 /* ---------------------------------------------------------------------- */
 /* Builders                                                                */
+
+/* A packed file holding a copy of bytes (one zero byte allocated for none). */
+inline PackedFile *make_packedfile(const std::string &bytes)
+{
+  PackedFile *pf = MEM_calloc_struct<PackedFile>("test packed file");
+  pf->size = int(bytes.size());
+  pf->data = MEM_alloc_block_zeroed(std::max<size_t>(bytes.size(), 1), "test packed data");
+  std::memcpy(pf->data, bytes.data(), bytes.size());
+  return pf;
+}
 
 inline CurveMapping *make_curvemapping(int points_per_curve)
 {

@@ -309,6 +309,79 @@ TEST_F(DatablockRoundTrip, ImageKeepsSettingsAndStartsWithoutBuffers)
   EXPECT_EQ(std::memcmp(back->preview->rect[0], ima->preview->rect[0], 2 * 2 * 4), 0);
 }
 
+/* The bytes of a packed file as a string, for comparison; empty for none. */
+std::string packed_bytes(const PackedFile *pf)
+{
+  if (!pf || !pf->data || pf->size <= 0) {
+    return {};
+  }
+  EXPECT_GE(MEM_block_length(pf->data), size_t(pf->size));
+  return std::string(static_cast<const char *>(pf->data), size_t(pf->size));
+}
+
+TEST_F(DatablockRoundTrip, PackedFilesOfImagesAndFontsComeBackWithTheirBytes)
+{
+  /* Odd sizes and a zero byte inside: the raw block is padded to 4 and must not be taken for
+   * the packed size, and the bytes are no string. */
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  const std::string ttf("\0\1\0\0\0\x0a glyphs", 13);
+  Image *ima = add<Image>(ID_IM, "Packed");
+  std::strcpy(ima->name, "//textures/packed.png");
+  ima->source = IMA_SRC_FILE;
+  ima->ok = IMA_OK;
+  ima->packedfile = make_packedfile(png);
+  ima->packedfile->seek = 3;
+  ima->preview = make_preview(2, 0);
+  VFont *vf = add<VFont>(ID_VF, "Serif");
+  std::strcpy(vf->name, "//fonts/serif.ttf");
+  vf->id.properties = make_properties();
+  vf->packedfile = make_packedfile(ttf);
+  VFont *unpacked = add<VFont>(ID_VF, "Builtin");
+  std::strcpy(unpacked->name, "<builtin>");
+
+  Main *read = round_trip();
+  Image *ima_back = nth<Image>(read, ID_IM);
+  ASSERT_NE(ima_back, nullptr);
+  records.expect_equal("Image", ima, ima_back, {"us"});
+  ASSERT_NE(ima_back->packedfile, nullptr);
+  records.expect_equal("PackedFile", ima->packedfile, ima_back->packedfile);
+  EXPECT_EQ(packed_bytes(ima_back->packedfile), png);
+  ASSERT_NE(ima_back->preview, nullptr); /* written after the packed file */
+  EXPECT_EQ(std::memcmp(ima_back->preview->rect[0], ima->preview->rect[0], 2 * 2 * 4), 0);
+
+  VFont *vf_back = nth<VFont>(read, ID_VF);
+  ASSERT_NE(vf_back, nullptr);
+  records.expect_equal("VFont", vf, vf_back, {"us"});
+  EXPECT_EQ(vf_back->data, nullptr);
+  ASSERT_NE(vf_back->id.properties, nullptr);
+  const IDProperty *answer = IDP_group_find_by_name(vf_back->id.properties, "answer");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->data.val, 42);
+  ASSERT_NE(vf_back->packedfile, nullptr);
+  records.expect_equal("PackedFile", vf->packedfile, vf_back->packedfile);
+  EXPECT_EQ(packed_bytes(vf_back->packedfile), ttf);
+
+  VFont *unpacked_back = nth<VFont>(read, ID_VF, 1);
+  ASSERT_NE(unpacked_back, nullptr);
+  EXPECT_STREQ(unpacked_back->name, "<builtin>");
+  EXPECT_EQ(unpacked_back->packedfile, nullptr);
+}
+
+TEST_F(DatablockRoundTrip, PackedSizeBeyondItsAllocationIsWrittenWithZeros)
+{
+  /* A record claiming more bytes than it holds: the writer must not read past the data. */
+  VFont *vf = add<VFont>(ID_VF, "Short");
+  vf->packedfile = make_packedfile("abcdef");
+  vf->packedfile->size = 11;
+
+  Main *read = round_trip();
+  const VFont *back = nth<VFont>(read, ID_VF);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->packedfile, nullptr);
+  EXPECT_EQ(back->packedfile->size, 11);
+  EXPECT_EQ(packed_bytes(back->packedfile), std::string("abcdef\0\0\0\0\0", 11));
+}
+
 TEST_F(DatablockRoundTrip, ShapeKeyBlocksDataReferenceAndOwner)
 {
   Mesh *me = add<Mesh>(ID_ME, "Mesh");
