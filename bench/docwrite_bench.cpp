@@ -1,19 +1,29 @@
 /* Document writing: saving a document that holds one large array (1M vertex-sized records of
  * 16 bytes), plain and gzip-compressed, against a raw write(2) of the same bytes and against
- * zlib's compress2 and libdeflate on them; and undo pushes of a ~100 MB document in which one
- * small record changed.
+ * zlib's compress2 and libdeflate on them; undo pushes of a ~100 MB document in which one
+ * small record changed; and saving and reading back a real mesh of 1M vertices and ~2M
+ * triangles through the mesh type writer and reader, plain and gzip, in bytes of the file.
  *
  * The array goes through the writer's block API from a stand-in type writer, as the mesh
  * writer will. Saves include what makes them safe: the exclusive temporary file, fsync and the
  * rename; the raw baselines are given with and without fsync. */
 
+#include "QVO_datablocks.h"
 #include "QVO_format.h"
 #include "QVO_memfile.h"
+#include "QVO_readfile.h"
 #include "QVO_writefile.h"
+#include "readfile_intern.h"
 #include "writefile_intern.h"
 
+#include "QKE_customdata.h"
+#include "QKE_geometry.h"
 #include "QKE_global.h"
+#include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_mesh.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -28,6 +38,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +46,18 @@ namespace
 {
 
 constexpr size_t kVertexCount = 1 << 20;
+
+/* The real type slots, once; the stand-in benchmarks put the mesh writer back afterwards. */
+void register_types_once()
+{
+  static const bool done = [] {
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QVO_register_datablock_types();
+    return true;
+  }();
+  (void)done;
+}
 
 /* A vertex-sized record: position and a packed normal. */
 struct Vertex {
@@ -82,9 +105,12 @@ void write_bench_blocks(WriteData *wd, ListBase *list)
 /* The main database of the benchmarks: block_count blocks of array_length bytes each. */
 struct BenchMain {
   std::vector<void *> arrays;
+  QVO_IDTypeWriteFn saved_writer = nullptr;
 
   BenchMain(int block_count, size_t array_length, const void *source)
   {
+    register_types_once();
+    saved_writer = *qvo_id_writer_slot(ID_ME);
     QKE_globals_init();
     *qvo_id_writer_slot(ID_ME) = write_bench_blocks;
     for (int i = 0; i < block_count; i++) {
@@ -103,9 +129,11 @@ struct BenchMain {
     for (void *array : arrays) {
       MEM_free_block(array);
     }
+    /* Freed here: the kernel's mesh free must not see the stand-in records. */
+    QVI_list_free_links(&QKE_globals.main->meshes);
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;
-    *qvo_id_writer_slot(ID_ME) = nullptr;
+    *qvo_id_writer_slot(ID_ME) = saved_writer;
   }
   BenchBlock *block(int index)
   {
@@ -205,6 +233,147 @@ void BM_LibdeflateGzip(benchmark::State &state)
   set_bytes(state, bytes);
 }
 BENCHMARK(BM_LibdeflateGzip)->Unit(benchmark::kMillisecond);
+
+/* A main database holding one real mesh: a 1024 x 1024 vertex grid (1M vertices) over a wavy
+ * surface, two triangles per grid cell (~2.1M faces), in its vertex and face layers. */
+struct MeshMain {
+  static constexpr int kSide = 1024;
+
+  MeshMain()
+  {
+    register_types_once();
+    QKE_globals_init();
+    Mesh *me = QKE_mesh_create("Grid");
+    if (!me) {
+      return;
+    }
+    me->totvert = kSide * kSide;
+    me->totface = 2 * (kSide - 1) * (kSide - 1);
+    MVert *mv = static_cast<MVert *>(
+        CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
+    MFace *mf = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+    if (!mv || !mf) {
+      return;
+    }
+    for (int i = 0; i < me->totvert; i++) {
+      const float x = float(i % kSide) * 0.01f;
+      const float y = float(i / kSide) * 0.01f;
+      mv[i].co[0] = x;
+      mv[i].co[1] = y;
+      mv[i].co[2] = std::sin(x) * std::cos(y);
+      mv[i].no[2] = 32767;
+    }
+    int f = 0;
+    for (int y = 0; y + 1 < kSide; y++) {
+      for (int x = 0; x + 1 < kSide; x++) {
+        const int v = y * kSide + x;
+        mf[f].v1 = v;
+        mf[f].v2 = v + 1;
+        mf[f].v3 = v + kSide;
+        f++;
+        mf[f].v1 = v + 1;
+        mf[f].v2 = v + kSide + 1;
+        mf[f].v3 = v + kSide;
+        f++;
+      }
+    }
+    QKE_mesh_refresh_layer_pointers(me);
+    ok = true;
+  }
+  ~MeshMain()
+  {
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+  }
+  bool ok = false;
+};
+
+size_t file_size(const std::string &path)
+{
+  struct stat st = {};
+  return stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
+}
+
+void BM_MeshDocumentSave(benchmark::State &state)
+{
+  const int flags = state.range(0) ? QVO_SAVE_COMPRESS : 0;
+  MeshMain bench;
+  if (!bench.ok) {
+    state.SkipWithError("mesh not built");
+    return;
+  }
+  const std::string path = bench_path("mesh_save.quorv");
+  for (auto _ : state) {
+    if (!QVO_write_file(QKE_globals.main, path.c_str(), flags, nullptr)) {
+      state.SkipWithError("save failed");
+      break;
+    }
+  }
+  const size_t bytes = file_size(path);
+  unlink(path.c_str());
+  state.counters["file_MB"] = double(bytes) / 1e6;
+  set_bytes(state, bytes);
+}
+BENCHMARK(BM_MeshDocumentSave)
+    ->ArgName("gzip")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+/* Each read is the whole document read from the file (gzip or plain), its main then freed. */
+void BM_MeshDocumentRead(benchmark::State &state)
+{
+  const int flags = state.range(0) ? QVO_SAVE_COMPRESS : 0;
+  const std::string path = bench_path("mesh_read.quorv");
+  {
+    MeshMain bench;
+    if (!bench.ok || !QVO_write_file(QKE_globals.main, path.c_str(), flags, nullptr)) {
+      state.SkipWithError("mesh document not saved");
+      unlink(path.c_str());
+      return;
+    }
+  }
+  const size_t bytes = file_size(path);
+  const size_t blocks_before = MEM_blocks_in_use();
+  int read_vertices = 0;
+  for (auto _ : state) {
+    FileData *fd = qvo_open_file(path.c_str(), nullptr);
+    if (!fd) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    QuorvFileData *qfd = qvo_read_document(fd, path.c_str());
+    qvo_filedata_free(fd);
+    if (!qfd) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    const Mesh *me = qfd->main ? static_cast<const Mesh *>(qfd->main->meshes.first) : nullptr;
+    read_vertices = me ? me->totvert : 0;
+    QKE_main_destroy(qfd->main);
+    if (qfd->user) {
+      MEM_free_block(qfd->user);
+    }
+    MEM_free_block(qfd);
+    if (read_vertices != MeshMain::kSide * MeshMain::kSide) {
+      state.SkipWithError("mesh did not come back whole");
+      break;
+    }
+  }
+  unlink(path.c_str());
+  /* Every read frees all it made: anything left here is a leak of the reader or the mesh free. */
+  state.counters["leaked_blocks"] = double(MEM_blocks_in_use() - blocks_before);
+  state.counters["file_MB"] = double(bytes) / 1e6;
+  set_bytes(state, bytes);
+}
+BENCHMARK(BM_MeshDocumentRead)
+    ->ArgName("gzip")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 /* 100 blocks with 1 MB arrays; every push changes one word of one block's record and writes a
  * step against the previous one, then drops the oldest step as a full undo stack does. */
