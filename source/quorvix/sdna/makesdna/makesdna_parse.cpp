@@ -532,7 +532,9 @@ struct Parser {
         return false;
       }
       field.count *= dimension;
-      field.name += "[" + std::to_string(dimension) + "]";
+      field.name += '[';
+      field.name += std::to_string(dimension);
+      field.name += ']';
     }
     if (is(":")) {
       fail("bit-field '" + field.identifier +
