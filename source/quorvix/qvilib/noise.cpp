@@ -339,29 +339,12 @@ static inline void qvi_voronoi_distances(float x, float y, float z, float da[4])
   qvi_voronoi_search<QVI_NOISE_DISTANCE, false>(x, y, z, da, nullptr, 1.0f);
 }
 
-static float qvi_voronoi_f1(float x, float y, float z)
+/* Distance to the nth nearest feature point, n from 0. */
+template<int N> static float qvi_voronoi_fn(float x, float y, float z)
 {
   float da[4];
   qvi_voronoi_distances(x, y, z, da);
-  return da[0];
-}
-static float qvi_voronoi_f2(float x, float y, float z)
-{
-  float da[4];
-  qvi_voronoi_distances(x, y, z, da);
-  return da[1];
-}
-static float qvi_voronoi_f3(float x, float y, float z)
-{
-  float da[4];
-  qvi_voronoi_distances(x, y, z, da);
-  return da[2];
-}
-static float qvi_voronoi_f4(float x, float y, float z)
-{
-  float da[4];
-  qvi_voronoi_distances(x, y, z, da);
-  return da[3];
+  return da[N];
 }
 static float qvi_voronoi_f1f2(float x, float y, float z)
 {
@@ -424,13 +407,13 @@ static QVINoiseFunc qvi_basis_unsigned(int noisebasis, bool *offset_by_one)
   case QVI_NOISE_IMPROVED_PERLIN:
     return qvi_perlin_improved_unsigned;
   case QVI_NOISE_VORONOI_F1:
-    return qvi_voronoi_f1;
+    return qvi_voronoi_fn<0>;
   case QVI_NOISE_VORONOI_F2:
-    return qvi_voronoi_f2;
+    return qvi_voronoi_fn<1>;
   case QVI_NOISE_VORONOI_F3:
-    return qvi_voronoi_f3;
+    return qvi_voronoi_fn<2>;
   case QVI_NOISE_VORONOI_F4:
-    return qvi_voronoi_f4;
+    return qvi_voronoi_fn<3>;
   case QVI_NOISE_VORONOI_F2_F1:
     return qvi_voronoi_f1f2;
   case QVI_NOISE_VORONOI_CRACKLE:
@@ -449,19 +432,19 @@ static float qvi_own_signed(float x, float y, float z)
 }
 static float qvi_voronoi_f1_signed(float x, float y, float z)
 {
-  return 2.0f * qvi_voronoi_f1(x, y, z) - 1.0f;
+  return 2.0f * qvi_voronoi_fn<0>(x, y, z) - 1.0f;
 }
 static float qvi_voronoi_f2_signed(float x, float y, float z)
 {
-  return 2.0f * qvi_voronoi_f2(x, y, z) - 1.0f;
+  return 2.0f * qvi_voronoi_fn<1>(x, y, z) - 1.0f;
 }
 static float qvi_voronoi_f3_signed(float x, float y, float z)
 {
-  return 2.0f * qvi_voronoi_f3(x, y, z) - 1.0f;
+  return 2.0f * qvi_voronoi_fn<2>(x, y, z) - 1.0f;
 }
 static float qvi_voronoi_f4_signed(float x, float y, float z)
 {
-  return 2.0f * qvi_voronoi_f4(x, y, z) - 1.0f;
+  return 2.0f * qvi_voronoi_fn<3>(x, y, z) - 1.0f;
 }
 static float qvi_voronoi_f1f2_signed(float x, float y, float z)
 {
