@@ -7,6 +7,7 @@
  * (meshes last, so images used only by face UV layers have their other users counted first). */
 
 #include "datablock_io.h"
+#include "session_io.h"
 
 #include "QVO_datablocks.h"
 #include "readfile_intern.h"
@@ -284,4 +285,11 @@ void QVO_register_datablock_types(void)
   qvo_register_type_writers();
   qvo_register_direct_linkers();
   qvo_register_lib_linkers();
+  qvo_register_object_io();
+  qvo_register_particle_io();
+  qvo_register_scene_io();
+  qvo_register_screen_io();
+  qvo_register_sound_io();
+  qvo_register_library_io();
+  qvo_register_versioning();
 }

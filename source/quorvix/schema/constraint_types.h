@@ -1,0 +1,2 @@
+/* (being laid out) */
+#pragma once
