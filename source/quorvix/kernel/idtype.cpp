@@ -13,11 +13,14 @@
 #include "material_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
+#include "particle_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "sound_types.h"
 #include "text_types.h"
 #include "texture_types.h"
 #include "vfont_types.h"
+#include "windowmanager_types.h"
 #include "world_types.h"
 
 #include <cstddef>
@@ -99,14 +102,14 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_PY, scripts, 0, nullptr, 0),
     ROW(ID_VF, fonts, 0, "vfont", sizeof(VFont)),
     ROW(ID_TX, texts, CP, "text", sizeof(Text)),
-    ROW(ID_SO, sounds, 0, "sound", 0),
+    ROW(ID_SO, sounds, 0, "sound", sizeof(bSound)),
     ROW(ID_GR, groups, CP, "group", sizeof(Group)),
     ROW(ID_AR, armatures, CP | ML | AD, "armature", 0),
     ROW(ID_AC, actions, CP | ML, "action", 0),
     ROW(ID_NT, node_groups, CP | AD, "nodetree", 0),
     ROW(ID_BR, brushes, CP | ML, "brush", sizeof(Brush)),
-    ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", 0),
-    ROW(ID_WM, window_managers, 0, "Window manager", 0),
+    ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", sizeof(ParticleSettings)),
+    ROW(ID_WM, window_managers, 0, "Window manager", sizeof(wmWindowManager)),
     ROW(ID_GD, gpencil, 0, "Grease Pencil", 0),
 };
 

@@ -10,9 +10,11 @@
 #include "QKE_object.h"
 #include "QKE_object_transform.h"
 #include "QKE_packedfile.h"
+#include "QKE_particle.h"
 #include "QKE_property.h"
 #include "QKE_scene.h"
 #include "QKE_screen.h"
+#include "QKE_sound.h"
 #include "QKE_text.h"
 #include "QKE_texture.h"
 #include "QKE_vfont.h"
@@ -34,4 +36,6 @@ void QKE_kernel_init(void)
   QKE_texture_idtype_init();
   QKE_brush_idtype_init();
   QKE_vfont_idtype_init();
+  QKE_sound_idtype_init();
+  QKE_particle_idtype_init();
 }

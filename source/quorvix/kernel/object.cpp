@@ -2,6 +2,7 @@
 
 #include "QKE_object.h"
 
+#include "QKE_effect.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
@@ -460,8 +461,8 @@ static void qke_list_free_through(void (*free_list)(ListBase *), ListBase *list)
 /* In this order: evaluated geometry; the data's user (the data forgets what it uses when this
  * was its last object); materials; box and path cache; animation data; the users of the pose
  * library, dupli group and grease pencil; vertex groups, pose, motion path; game properties,
- * modifiers, bricks, constraints, force field; soft bodies, GPU lamps; sculpt session and
- * point-cache links. */
+ * modifiers, bricks, constraints, force field; soft bodies, GPU lamps; sculpt session,
+ * point-cache links and the legacy records of old documents. */
 void QKE_object_release_contents(Object *ob)
 {
   if (!ob) {
@@ -550,6 +551,7 @@ void QKE_object_release_contents(Object *ob)
 
   QKE_object_release_sculpt_session(ob);
   QVI_list_free_links(&ob->pc_ids);
+  QKE_object_release_legacy_data(ob);
 }
 
 /* Per-type dispatch. */

@@ -13,12 +13,15 @@ static int qke_seq_count(const ListBase *list)
   return count;
 }
 
-static void qke_seq_fill(const ListBase *list, Sequence ***cursor)
+/* Contents first: the document writer relies on a meta strip's record following the records of
+ * the strips it holds. */
+static void qke_seq_fill(const ListBase *list, Sequence ***cursor, int depth)
 {
   for (Sequence *seq = static_cast<Sequence *>(list->first); seq; seq = seq->next) {
+    seq->depth = depth;
+    qke_seq_fill(&seq->seqbase, cursor, depth + 1);
     **cursor = seq;
     (*cursor)++;
-    qke_seq_fill(&seq->seqbase, cursor);
   }
 }
 
@@ -45,7 +48,7 @@ void QKE_seq_iter_begin(QKE_SeqIterator *iter, Editing *ed, int all_strips)
     return;
   }
   Sequence **cursor = iter->array;
-  qke_seq_fill(list, &cursor);
+  qke_seq_fill(list, &cursor, 0);
   iter->tot = tot;
   iter->seq = iter->array[0];
   iter->valid = 1;

@@ -15,6 +15,7 @@
 #include "QVO_format.h"
 #include "QVO_memfile.h"
 #include "main_split.h"
+#include "readfile_library.h"
 
 #include "QKE_global.h"
 #include "QKE_main.h"
@@ -485,6 +486,7 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
   qfd->main = main;
   qfd->type = QVO_FILEDATA_TYPE_DOCUMENT;
   const bool undo = fd->memfile != nullptr;
+  Main *libmain = nullptr; /* where placeholders go: the main of the last "LI" block */
 
   while (bhead) {
     const int code = bhead->code;
@@ -498,13 +500,18 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
     } else if (code == QVO_CODE_ENDB) {
       bhead = nullptr;
     } else if (code == QVO_idcode_block_code(ID_LI)) {
-      bhead = undo ? qvo_bhead_next(fd, bhead) : qvo_read_datablock(fd, main, bhead, 0, nullptr);
+      if (undo) {
+        bhead = qvo_bhead_next(fd, bhead);
+      } else {
+        ID *lib = nullptr;
+        bhead = qvo_read_datablock(fd, main, bhead, 0, &lib);
+        libmain = lib ? qvo_restore_library(fd, reinterpret_cast<Library *>(lib), main) : nullptr;
+      }
     } else if (code == QVO_idcode_block_code(ID_ID)) {
-      /* Into the main of the library block read last. */
-      Main *libmain = static_cast<Main *>(fd->mainlist.last);
-      bhead =
-          undo ? qvo_bhead_next(fd, bhead)
-               : qvo_read_datablock(fd, libmain, bhead, QVO_ID_FLAG_READ | ID_FLAG_EXTERN, nullptr);
+      /* Into the main of the library block read last; none before the first. */
+      bhead = (undo || !libmain) ? qvo_bhead_next(fd, bhead)
+                                 : qvo_read_datablock(fd, libmain, bhead,
+                                                      QVO_ID_FLAG_READ | ID_FLAG_EXTERN, nullptr);
     } else if (code == QVO_CODE_SCREEN) {
       bhead->code = QVO_idcode_block_code(ID_SR);
       bhead = qvo_read_datablock(fd, main, bhead, 0, nullptr);

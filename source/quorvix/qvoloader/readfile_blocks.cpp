@@ -632,6 +632,9 @@ void qvo_resolve_all(FileData *fd, Main *main)
       }
       id = next;
     }
+    if (slots->lib_link_done) {
+      slots->lib_link_done(fd, main);
+    }
   }
   for (Library *lib = static_cast<Library *>(main->libraries.first); lib;
        lib = static_cast<Library *>(lib->id.next)) {

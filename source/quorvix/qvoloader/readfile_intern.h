@@ -312,9 +312,14 @@ bool qvo_clear_record_pointers(FileData *fd, const char *struct_name, void *reco
 typedef void (*QVO_DirectLinkFn)(FileData *fd, Main *main, ID *id);
 typedef void (*QVO_LibLinkFn)(FileData *fd, Main *main, ID *id);
 
+/* Runs once after the lib-link slot has visited every block of its type in a pass (also when no
+ * block needed linking), for what a type reports about the pass as a whole. */
+typedef void (*QVO_LibLinkDoneFn)(FileData *fd, Main *main);
+
 struct QVO_ReadTypeSlots {
   QVO_DirectLinkFn direct_link;
   QVO_LibLinkFn lib_link;
+  QVO_LibLinkDoneFn lib_link_done;
 };
 
 /* The slots of code, or null for a code without a list in Main. */
@@ -324,7 +329,8 @@ QVO_ReadTypeSlots *qvo_read_type_slots(short code);
 const char *qvo_idcode_struct_name(short code);
 
 /* Library linking of main: sorts the library map, runs the lib-link slots in type order over
- * the blocks with QVO_ID_FLAG_NEED_LINK (clearing it), then gives every Library one user. */
+ * the blocks with QVO_ID_FLAG_NEED_LINK (clearing it), each type's lib_link_done after its
+ * blocks, then gives every Library one user. */
 void qvo_resolve_all(FileData *fd, Main *main);
 
 /* Calls into subsystems built above the reader core; a null hook means that step does not run

@@ -1,4 +1,9 @@
 /* Registration of version patching with the reader. */
 #include "session_io.h"
 
-void qvo_register_versioning(void) {}
+#include "versioning.h"
+
+void qvo_register_versioning(void)
+{
+  QVO_read_hooks.do_versions = qvo_do_versions;
+}

@@ -11,6 +11,7 @@
 #include "listbase_types.h"
 
 struct AnimMapper;
+struct ID;
 struct bAction;
 
 /* One strip of an NLA track: a range of an action (clip), a blend between its neighbours
@@ -88,7 +89,51 @@ struct AnimData {
 #define ADT_RECALC_DRIVERS 1
 #define ADT_RECALC_ANIM 2
 
+/* One keyed property of a keying set: a data block and a data path (with an array index). */
+struct KS_Path {
+  struct KS_Path *next, *prev;
+  struct ID *id;   /* the data block keyed */
+  char group[64];  /* action group of new F-curves */
+  int idtype;      /* two-letter code of id */
+  short groupmode; /* KSP_GROUP_* */
+  short pad;
+  char *rna_path; /* owned */
+  int array_index;
+  short flag;       /* KSP_FLAG_* */
+  short keyingflag; /* INSERTKEY_* */
+};
+
+/* KS_Path.groupmode */
+#define KSP_GROUP_NAMED 0
+#define KSP_GROUP_NONE 1
+#define KSP_GROUP_KSNAME 2
+
+/* KS_Path.flag */
+#define KSP_FLAG_WHOLE_ARRAY 0x1
+
+/* A set of properties keyed together; an absolute set holds its own paths. */
+struct KeyingSet {
+  struct KeyingSet *next, *prev;
+  ListBase paths; /* KS_Path, owned */
+  char name[64];
+  char typeinfo[64]; /* identifier of the keying-set type that builds the set */
+  short flag;        /* KEYINGSET_* */
+  short keyingflag;  /* INSERTKEY_* */
+  int active_path;   /* 1-based, 0 for none */
+};
+
+/* KeyingSet.flag */
+#define KEYINGSET_BUILTIN 0x1
+#define KEYINGSET_ABSOLUTE 0x2
+
+/* KeyingSet.keyingflag and KS_Path.keyingflag */
+#define INSERTKEY_NEEDED 0x1
+#define INSERTKEY_MATRIX 0x2
+#define INSERTKEY_XYZ2RGB 0x20
+
 static_assert(sizeof(NlaStrip) == 200, "NlaStrip is laid out without implicit padding");
 static_assert(sizeof(NlaTrack) == 104, "NlaTrack is laid out without implicit padding");
 static_assert(sizeof(AnimOverride) == 32, "AnimOverride is laid out without implicit padding");
 static_assert(sizeof(AnimData) == 96, "AnimData is laid out without implicit padding");
+static_assert(sizeof(KS_Path) == 112, "KS_Path is laid out without implicit padding");
+static_assert(sizeof(KeyingSet) == 168, "KeyingSet is laid out without implicit padding");

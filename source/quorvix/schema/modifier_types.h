@@ -1,7 +1,7 @@
 /* Modifiers: the ordered settings records in an object's `modifiers` list. Every settings record
  * starts with a ModifierData header; the header's `type` picks the static type record
  * (QKE_modifier.h) that says what the modifier does. The settings records of the types the
- * modifier stack itself reads (armature, curve and lattice deform, shape keys) are here too.
+ * modifier stack and the document reader read are here too.
  *
  * Fields are in stored order with explicit pads, so no record has implicit padding under 4- or
  * 8-byte pointers. "runtime" marks fields that mean nothing in a stored document. */
@@ -9,8 +9,23 @@
 
 #include "listbase_types.h"
 
+struct BVHTree;
+struct BVHTreeFromMesh;
+struct Cloth;
+struct ClothCollSettings;
+struct ClothSimSettings;
+struct DerivedMesh;
+struct FluidsimSettings;
+struct MFace;
+struct MVert;
 struct Object;
+struct ParticleSystem;
+struct PointCache;
 struct Scene;
+struct SmokeCollSettings;
+struct SmokeDomainSettings;
+struct SmokeFlowSettings;
+struct Tex;
 
 struct ModifierData {
   struct ModifierData *next, *prev;
@@ -116,3 +131,195 @@ struct ShapeKeyModifierData {
 
 static_assert(sizeof(ShapeKeyModifierData) == 80,
               "ShapeKeyModifierData is laid out without implicit padding");
+
+/* "Subsurf" */
+struct SubsurfModifierData {
+  ModifierData modifier;
+  short subdivType; /* 0 Catmull-Clark, 1 simple */
+  short levels, renderLevels;
+  short flags;
+  void *emCache, *mCache; /* runtime: subdivision caches of edit mode and object mode, owned */
+};
+
+static_assert(sizeof(SubsurfModifierData) == 104,
+              "SubsurfModifierData is laid out without implicit padding");
+
+/* "Build" */
+struct BuildModifierData {
+  ModifierData modifier;
+  float start, length; /* frames */
+  int randomize, seed;
+};
+
+static_assert(sizeof(BuildModifierData) == 96,
+              "BuildModifierData is laid out without implicit padding");
+
+/* "Wave" */
+struct WaveModifierData {
+  ModifierData modifier;
+  struct Object *objectcenter; /* overrides startx, starty */
+  char defgrp_name[32];
+  struct Tex *texture;
+  struct Object *map_object;
+  short flag;
+  short _pad0;
+  float startx, starty, height, width;
+  float narrow, speed, damp, falloff;
+  int texmapping;
+  char uvlayer_name[32];
+  float timeoffs, lifetime;
+};
+
+static_assert(sizeof(WaveModifierData) == 216,
+              "WaveModifierData is laid out without implicit padding");
+
+/* "Hook" */
+struct HookModifierData {
+  ModifierData modifier;
+  struct Object *object;
+  char subtarget[32]; /* bone of object to follow instead of the object */
+  float parentinv[4][4];
+  float cent[3];
+  float falloff; /* 0: no falloff */
+  int *indexar;  /* totindex vertex indices, owned */
+  int totindex;
+  float force;
+  char name[32]; /* vertex group used without an index list */
+};
+
+static_assert(sizeof(HookModifierData) == 248,
+              "HookModifierData is laid out without implicit padding");
+
+/* One weighted cage vertex of a mesh-deform binding. */
+struct MDefInfluence {
+  int vertex;
+  float weight;
+};
+
+/* A cell of the dynamic binding grid: a run of influences. */
+struct MDefCell {
+  int offset;
+  int totinfluence;
+};
+
+static_assert(sizeof(MDefInfluence) == 8, "MDefInfluence has no implicit padding");
+static_assert(sizeof(MDefCell) == 8, "MDefCell has no implicit padding");
+
+/* "MeshDeform" */
+struct MeshDeformModifierData {
+  ModifierData modifier;
+  struct Object *object; /* the cage */
+  char defgrp_name[32];
+  short gridsize, flag, mode, _pad0;
+  /* Static binding, owned: per vertex a run of bindoffsets[v] .. bindoffsets[v + 1]. */
+  struct MDefInfluence *bindinfluences; /* totinfluence */
+  int *bindoffsets;                     /* totvert + 1 */
+  float *bindcagecos;                   /* 3 x totcagevert; present when bound */
+  int totvert, totcagevert;
+  /* Dynamic binding, owned. */
+  struct MDefCell *dyngrid;            /* dyngridsize cubed */
+  struct MDefInfluence *dyninfluences; /* totinfluence */
+  int *dynverts;                       /* totvert */
+  int *_pad1;
+  int dyngridsize;
+  int totinfluence;
+  float dyncellmin[3];
+  float dyncellwidth;
+  float bindmat[4][4];
+  float *bindweights; /* totvert x totcagevert until compacted */
+  float *bindcos;     /* cage positions of old documents, moved to bindcagecos */
+  /* runtime: the bind request of the bind command */
+  void (*bindfunc)(struct Scene *scene, struct DerivedMesh *dm, struct MeshDeformModifierData *mmd,
+                   float *vertexcos, int totvert, float cagemat[4][4]);
+};
+
+static_assert(sizeof(MeshDeformModifierData) == 304,
+              "MeshDeformModifierData is laid out without implicit padding");
+
+/* "ParticleSystem" */
+struct ParticleSystemModifierData {
+  ModifierData modifier;
+  struct ParticleSystem *psys; /* shared with the object's list */
+  struct DerivedMesh *dm;      /* runtime: the emitter mesh, owned */
+  int totdmvert, totdmedge, totdmface;
+  short flag, rt;
+};
+
+static_assert(sizeof(ParticleSystemModifierData) == 112,
+              "ParticleSystemModifierData is laid out without implicit padding");
+
+/* "Explode" */
+struct ExplodeModifierData {
+  ModifierData modifier;
+  int *facepa; /* runtime: particle index per face */
+  short flag;
+  short vgroup; /* vertex group + 1; 0 none */
+  float protect;
+};
+
+static_assert(sizeof(ExplodeModifierData) == 96,
+              "ExplodeModifierData is laid out without implicit padding");
+
+/* "Cloth" */
+struct ClothModifierData {
+  ModifierData modifier;
+  struct Cloth *clothObject;            /* runtime */
+  struct ClothSimSettings *sim_parms;   /* owned, with its effector weights */
+  struct ClothCollSettings *coll_parms; /* owned */
+  struct PointCache *point_cache;       /* the current cache of ptcaches */
+  ListBase ptcaches;                    /* PointCache, owned */
+};
+
+static_assert(sizeof(ClothModifierData) == 128,
+              "ClothModifierData is laid out without implicit padding");
+
+/* "Collision" */
+struct CollisionModifierData {
+  ModifierData modifier;
+  /* runtime: vertices in world space */
+  struct MVert *x, *xnew, *xold, *current_xnew, *current_x, *current_v;
+  struct MFace *mfaces; /* runtime */
+  int numverts, numfaces;
+  float time; /* -1000: not initialised */
+  float _pad0;
+  struct BVHTree *bvhtree; /* runtime */
+};
+
+static_assert(sizeof(CollisionModifierData) == 160,
+              "CollisionModifierData is laid out without implicit padding");
+
+/* "Surface" */
+struct SurfaceModifierData {
+  ModifierData modifier;
+  struct MVert *x;                 /* runtime: world positions */
+  struct MVert *v;                 /* runtime: velocities */
+  struct DerivedMesh *dm;          /* runtime, owned */
+  struct BVHTreeFromMesh *bvhtree; /* runtime */
+  int cfra, numverts;
+};
+
+static_assert(sizeof(SurfaceModifierData) == 120,
+              "SurfaceModifierData is laid out without implicit padding");
+
+/* "Fluidsim" */
+struct FluidsimModifierData {
+  ModifierData modifier;
+  struct FluidsimSettings *fss;   /* owned */
+  struct PointCache *point_cache; /* not used */
+};
+
+static_assert(sizeof(FluidsimModifierData) == 96,
+              "FluidsimModifierData is laid out without implicit padding");
+
+/* "Smoke": the record of the role in type is owned and present (MOD_SMOKE_TYPE_*). */
+struct SmokeModifierData {
+  ModifierData modifier;
+  struct SmokeDomainSettings *domain;
+  struct SmokeFlowSettings *flow;
+  struct SmokeCollSettings *coll;
+  float time; /* -1: no state */
+  int type;   /* MOD_SMOKE_TYPE_* */
+};
+
+static_assert(sizeof(SmokeModifierData) == 112,
+              "SmokeModifierData is laid out without implicit padding");

@@ -15,6 +15,7 @@ struct BulletSoftBody;
 struct DerivedMesh;
 struct FluidsimSettings;
 struct Group;
+struct Ipo;
 struct Material;
 struct PartDeflect;
 struct Path;
@@ -122,6 +123,24 @@ struct Object {
   struct DerivedMesh *derivedDeform, *derivedFinal; /* runtime */
   ListBase gpulamp;                                 /* runtime */
   ListBase pc_ids; /* LinkData whose data word is a point-cache index */
+
+  /* Legacy records of old documents: reading turns effects and hooks into modifiers, version
+   * patching converts the animation curves, particle effects and constraint channels. */
+  struct Ipo *ipo;
+  ListBase effect;             /* Effect, PartEff, WaveEff, BuildEff */
+  ListBase hooks;              /* ObHook */
+  ListBase constraintChannels; /* bConstraintChannel */
+
+  struct ListBase *duplilist; /* runtime: the dupli list while one is made */
+  short softflag;             /* soft-body switches */
+  short scaflag;              /* logic-brick display bits */
+  short ipowin;               /* legacy: the ID code the curve editor showed */
+  short shapenr;              /* active shape-key block + 1 */
+  short actdef;               /* active vertex group + 1 */
+  short index;                /* pass index */
+  short boundtype;            /* bounds drawn and used for game collision */
+  char dtx;                   /* draw extras */
+  char _pad5;
 };
 
 static_assert(sizeof(BoundBox) == 100, "BoundBox is laid out without implicit padding");

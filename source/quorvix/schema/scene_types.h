@@ -379,6 +379,7 @@ struct ToolSettings {
   float skgen_angle_limit;
   float skgen_correlation_limit;
   float skgen_symmetry_limit;
+  struct Object *skgen_template; /* armature whose bones generated skeletons copy */
 };
 
 struct Scene {

@@ -1,6 +1,7 @@
 /* The 3D view editor (space type 1) and the view state of each of its main regions. */
 #pragma once
 
+#include "image_types.h"
 #include "listbase_types.h"
 
 struct BoundBox;
@@ -43,6 +44,7 @@ struct RegionView3D {
 struct BGpic {
   struct BGpic *next, *prev;
   struct Image *ima;
+  struct ImageUser iuser;
   float xof, yof, size, blend;
   short view;
   short flag;
@@ -63,9 +65,10 @@ struct View3D {
   int pad0;
 
   struct Object *camera;
-  struct View3D *localvd; /* the view before local view; null when not in local view */
-  struct BGpic *bgpic;    /* legacy single background image */
-  ListBase bgpicbase;     /* BGpic */
+  struct Object *ob_centre; /* the view centres on this object when set */
+  struct View3D *localvd;   /* the view before local view; null when not in local view */
+  struct BGpic *bgpic;      /* legacy single background image */
+  ListBase bgpicbase;       /* BGpic */
   struct bGPdata *gpd;
 
   int lay;       /* visible layers */
@@ -85,5 +88,6 @@ struct View3D {
   void *properties_storage; /* runtime */
 };
 
+static_assert(sizeof(BGpic) % 8 == 0, "BGpic holds pointers: its size is a multiple of 8");
 static_assert(sizeof(RegionView3D) % 8 == 0, "RegionView3D: size a multiple of 8");
 static_assert(sizeof(View3D) % 8 == 0, "View3D holds pointers: its size is a multiple of 8");

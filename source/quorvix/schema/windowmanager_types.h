@@ -1,2 +1,75 @@
-/* (being laid out) */
+/* The window manager data block (code "WM", one per document) and its windows. Documents keep
+ * the window layout: which screen each window shows, its position and size. Everything else
+ * (OS windows, event queues, handlers, operators, timers, drawing state) is runtime state of the
+ * window manager and means nothing in a file. */
 #pragma once
+
+#include "id_types.h"
+#include "listbase_types.h"
+#include "report_types.h"
+
+struct bScreen;
+struct wmEvent;
+struct wmGesture;
+struct wmKeyConfig;
+struct wmSubWindow;
+struct wmTimer;
+
+/* One top-level window (allocation tag "window"). */
+struct wmWindow {
+  struct wmWindow *next, *prev;
+  void *wsyswin; /* runtime: the OS window */
+  int winid;     /* ids start at 1 */
+  int grabcursor;
+  struct bScreen *screen;    /* the screen shown */
+  struct bScreen *newscreen; /* runtime: a screen change requested and not yet done */
+  char screenname[32];       /* the screen's name without its two-letter code */
+  short posx, posy;          /* lower left corner in display pixels, y up */
+  short sizex, sizey;
+  short windowstate;
+  short monitor;
+  short active; /* 1 while the OS window has the focus */
+  short cursor, lastcursor;
+  short addmousemove;
+  int pad;
+  struct wmEvent *eventstate;  /* runtime */
+  struct wmSubWindow *curswin; /* runtime */
+  struct wmGesture *tweak;     /* runtime */
+  int drawmethod;              /* -1 until chosen */
+  int drawfail;
+  void *drawdata;         /* runtime */
+  ListBase queue;         /* runtime: wmEvent */
+  ListBase handlers;      /* runtime */
+  ListBase modalhandlers; /* runtime */
+  ListBase subwindows;    /* runtime */
+  ListBase gesture;       /* runtime */
+};
+
+struct wmWindowManager {
+  ID id;
+  struct wmWindow *windrawable; /* runtime: the window whose GL context is current */
+  struct wmWindow *winactive;   /* runtime */
+  ListBase windows;             /* wmWindow */
+  int initialized;              /* WM_INIT_* */
+  int file_saved;               /* 1 when the document matches its file */
+  int op_undo_depth;            /* runtime: nesting while operators run */
+  int pad;
+  ListBase operators;              /* runtime: the register of executed operators */
+  ListBase queue;                  /* runtime: notifiers */
+  struct ReportList reports;       /* stored, not printed */
+  ListBase jobs;                   /* runtime */
+  ListBase paintcursors;           /* runtime */
+  ListBase drags;                  /* runtime */
+  ListBase keyconfigs;             /* runtime */
+  struct wmKeyConfig *defaultconf; /* runtime */
+  ListBase timers;                 /* runtime: wmTimer */
+  struct wmTimer *autosavetimer;   /* runtime */
+};
+
+/* wmWindowManager.initialized */
+#define WM_INIT_WINDOW 1 /* windows and screens set up */
+#define WM_INIT_KEYMAP 2 /* keymaps filled */
+
+static_assert(sizeof(wmWindow) % 8 == 0, "wmWindow holds pointers: its size is a multiple of 8");
+static_assert(sizeof(wmWindowManager) % 8 == 0,
+              "wmWindowManager holds pointers: its size is a multiple of 8");

@@ -27,7 +27,7 @@ struct SeqIterTest : testing::Test {
   }
 };
 
-TEST_F(SeqIterTest, MetaStripsComeBeforeTheirContents)
+TEST_F(SeqIterTest, MetaStripsComeAfterTheirContents)
 {
   /* 0, meta 1 holding 2 and meta 3 (holding 4), then 5. */
   QVI_list_push_back(&ed.seqbase, &strips[0]);
@@ -38,8 +38,14 @@ TEST_F(SeqIterTest, MetaStripsComeBeforeTheirContents)
   QVI_list_push_back(&strips[3].seqbase, &strips[4]);
   ed.seqbasep = &strips[1].seqbase; /* meta 1 is open */
 
-  EXPECT_EQ(walk(1), "012345");
-  EXPECT_EQ(walk(0), "234") << "the shown list: the open meta strip's contents";
+  EXPECT_EQ(walk(1), "024315");
+  const int depths[6] = {0, 0, 1, 1, 2, 0};
+  for (int i = 0; i < 6; i++) {
+    EXPECT_EQ(strips[i].depth, depths[i]) << "strip " << i;
+  }
+  EXPECT_EQ(walk(0), "243") << "the shown list: the open meta strip's contents";
+  EXPECT_EQ(strips[2].depth, 0) << "depths count from the list walked";
+  EXPECT_EQ(strips[4].depth, 1);
 }
 
 TEST_F(SeqIterTest, EmptyOrMissingEditorEndsAtOnce)

@@ -272,13 +272,19 @@ TEST_F(DatablockRoundTrip, GroupMembersResolveAndAreMarked)
 
 TEST_F(DatablockRoundTrip, GroupWhoseObjectsVanishedLosesEntriesAndGainsNoUser)
 {
-  Object *gone = add<Object>(ID_OB, "Gone"); /* not written: objects have no type writer */
+  Object *gone = add<Object>(ID_OB, "Gone");
   Group *group = add<Group>(ID_GR, "Group");
   GroupObject *go = MEM_calloc_struct<GroupObject>("groupobject");
   go->ob = gone;
   QVI_list_push_back(&group->gobject, go);
 
+  /* The object vanishes from the document: its type writes nothing for this save. */
+  QVO_IDTypeWriteFn *object_writer = qvo_id_writer_slot(ID_OB);
+  ASSERT_NE(object_writer, nullptr);
+  const QVO_IDTypeWriteFn saved = *object_writer;
+  *object_writer = nullptr;
   Main *read = round_trip();
+  *object_writer = saved;
   Group *back = nth<Group>(read, ID_GR);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->gobject.first, nullptr);

@@ -764,8 +764,8 @@ void object_lib_link(FileData *, Main *, ID *id)
 TEST(ReaderSlots, LinkersSeeTheirBlocksAndResolveOnlyBlocksOfTheirCode)
 {
   SlotGuard camera(ID_CA), object(ID_OB);
-  camera.slots() = {record_direct_link, camera_lib_link};
-  object.slots() = {record_direct_link, object_lib_link};
+  camera.slots() = {record_direct_link, camera_lib_link, nullptr};
+  object.slots() = {record_direct_link, object_lib_link, nullptr};
   slot_calls.clear();
 
   DocWriter doc = cameras_document(0);

@@ -1,0 +1,26 @@
+/* Strip services of the video sequencer that the document reader and writer rely on: the mute
+ * state of sound clips and unique strip names. The strip walk is QKE_seq_iter.h. Main thread. */
+#pragma once
+
+#include "sequence_types.h"
+
+struct Scene;
+
+/* Calls into the scene audio, built separately; a null slot skips that part. Filled once at
+ * start-up by the audio module. */
+struct QKE_SequencerHooks {
+  /* Mutes (mute 1) or unmutes a clip of the scene's audio sequencer (QKE_sound_clip_mute). */
+  void (*sound_clip_mute)(Scene *scene, void *clip, int mute);
+};
+
+extern QKE_SequencerHooks QKE_sequencer_hooks;
+
+/* Mutes or unmutes the clip of every sound and scene strip of ed (any depth): a strip is silent
+ * when its mute bit or that of an enclosing meta strip is set, or, while a meta strip is being
+ * edited (the last entry of metastack), when it lies outside that meta strip. Null ed: nothing. */
+void QKE_seq_update_mute(Scene *scene, Editing *ed);
+/* Makes the visible name of seq (after its "SQ" code) differ from that of every other strip of
+ * list and of the meta strips inside it: the name cut at its last '.' gets ".001", ".002" ...
+ * until it is free, the name part shortened so the whole fits 21 characters. seq may be in list
+ * or not; null arguments: nothing. */
+void QKE_seq_name_unique(ListBase *list, Sequence *seq);

@@ -1,0 +1,71 @@
+/* Poses, constraints and game-logic bricks in documents: the calls the reader and writer make
+ * into the rigging kernel and the game logic, and releases of exactly the records a read
+ * restores, for the kernel's object free while those subsystems are not there.
+ *
+ * The writers, restorers and resolvers themselves are declared in session_io.h. A null hook
+ * means that step does without the subsystem: a constraint whose type names no settings struct
+ * keeps no settings (library linking turns it into no constraint), the ID pointers inside
+ * constraint settings are cleared instead of resolved, a pose keeps no IK parameters, bones are
+ * never found (so every read pose is marked for rebuilding), and an actuator read without its
+ * settings keeps none. Hooks are filled once at start-up, on the main thread. */
+#pragma once
+
+struct Bone;
+struct FileData;
+struct ID;
+struct ListBase;
+struct bActuator;
+struct bConstraint;
+struct bPose;
+
+/* Called for an ID pointer inside a constraint: the address of the field and the ID code of the
+ * data blocks it may name (0: any). */
+typedef void (*QVO_ConstraintIDFn)(void *user, bConstraint *con, ID **pointer, short code);
+
+struct QVO_RiggingHooks {
+  /* The schema struct name of the settings record of con's type; null for a type without one
+   * or an unknown type. */
+  const char *(*constraint_data_struct)(const bConstraint *con);
+  /* Calls fn once for every ID pointer of the settings (script targets included) of every
+   * constraint of the list. */
+  void (*constraints_foreach_id)(ListBase *constraints, QVO_ConstraintIDFn fn, void *user);
+  /* The schema struct name of the pose's IK solver parameters, or null. */
+  const char *(*pose_ikparam_struct)(const bPose *pose);
+  /* The bone of that name anywhere in the armature's bone hierarchy, or null. */
+  Bone *(*armature_bone_lookup)(ID *armature, const char *name);
+  /* The armature's active bone (null for none), and making a bone of it the active one. */
+  Bone *(*armature_active_bone)(ID *armature);
+  void (*armature_set_active_bone)(ID *armature, Bone *bone);
+  /* A bone's name (terminated, at most 31 characters) and its flag word. */
+  const char *(*bone_name)(const Bone *bone);
+  int (*bone_flag)(const Bone *bone);
+  void (*bone_set_flag)(Bone *bone, int flag);
+};
+
+struct QVO_GameLogicHooks {
+  /* Gives an actuator the default settings record of its type (freeing any it has). */
+  void (*actuator_init_data)(bActuator *act);
+};
+
+extern QVO_RiggingHooks QVO_rigging_hooks;
+extern QVO_GameLogicHooks QVO_game_logic_hooks;
+
+/* Releases of what a read restores: the records and everything they own (property values,
+ * settings records, link arrays, script targets and properties, spline-IK points, motion
+ * paths, channels, bone groups, IK parameters). Lists end empty; null is accepted. They free
+ * no run-time caches, which only the owning subsystems create. */
+void qvo_release_pose(bPose *pose);
+void qvo_release_constraints(ListBase *constraints);
+void qvo_release_properties(ListBase *properties);
+void qvo_release_sensors(ListBase *sensors);
+void qvo_release_controllers(ListBase *controllers);
+void qvo_release_actuators(ListBase *actuators);
+
+/* Installs the releases above into the kernel's object hooks (pose_destroy,
+ * constraint_list_free, properties_free and the three brick frees), each only where the slot
+ * is still null, so a subsystem's own free always wins. Main thread, at start-up. */
+void qvo_install_pose_logic_releases(void);
+
+/* Shared by the pose, constraint and logic-brick files: terminates every character array of
+ * one record of program struct struct_name (nothing for an unknown struct). */
+void qvo_terminate_record_strings(FileData *fd, const char *struct_name, void *record);

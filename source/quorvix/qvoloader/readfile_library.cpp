@@ -1,0 +1,452 @@
+/* Library mains and library reading.
+ *
+ * A document stores per library a "LI" block followed by one placeholder ("ID" block, an ID
+ * header only) per data block it uses from there. Reading:
+ *   1. each "LI" block gets a main of its own in the reader's main list (one per absolute path),
+ *      which collects the placeholders that follow it;
+ *   2. pass after pass, every library main with placeholders opens its document, reads the real
+ *      block of each placeholder and expands what was read; expansion may add placeholders to
+ *      further libraries' mains, which later passes read;
+ *   3. what is still unread is dropped, and each library main is version-patched and
+ *      library-linked with its own reader, which is then closed.
+ *
+ * Every main takes a block of one code and name once, so the passes end on any set of
+ * documents, cycles between libraries included. */
+
+#include "readfile_library.h"
+
+#include "QVO_format.h"
+#include "QVO_readfile.h"
+
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
+#include "QKE_report.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_fileops.h"
+#include "QVI_listbase.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+
+#include "id_types.h"
+
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#define QVO_PATH_MAX 240
+
+/* ---------------------------------------------------------------------- */
+/* Helpers                                                                 */
+
+void qvo_library_absolute_path(char out[QVO_PATH_MAX], const char *path, const char *basepath)
+{
+  QVI_str_copy_bounded(out, path ? path : "", QVO_PATH_MAX);
+  char work[QVO_PATH_MAX];
+  std::memcpy(work, out, QVO_PATH_MAX);
+  if (QVI_path_cleanup_file(basepath ? basepath : "", work)) {
+    std::memcpy(out, work, QVO_PATH_MAX);
+  }
+}
+
+/* A report for the user; printed as well unless in background mode or without a report list
+ * (the report list prints those itself). */
+static void qvo_report_and_print(ReportList *reports, ReportType type, const char *format, ...)
+    QVI_PRINTF_FORMAT(3, 4);
+static void qvo_report_and_print(ReportList *reports, ReportType type, const char *format, ...)
+{
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  QKE_report_list_add_formatted(reports, type, "%s", message);
+  if (reports && !QKE_globals.background) {
+    std::fputs(message, stdout);
+  }
+}
+
+static const char *qvo_type_name(const ID *id)
+{
+  const char *name = QVO_idcode_to_name(QKE_id_code(id));
+  return name ? name : "Unknown";
+}
+
+static bool qvo_debug(void)
+{
+  return QKE_globals.flags & QKE_GFLAG_DEBUG;
+}
+
+ID *qvo_main_find_id_name(Main *main, const char *id_name)
+{
+  ListBase *list = QKE_main_list_of_idcode(main, ID_CODE(id_name[0], id_name[1]));
+  if (!list) {
+    return nullptr;
+  }
+  for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
+    if (std::strncmp(id->name, id_name, sizeof(id->name)) == 0) {
+      return id;
+    }
+  }
+  return nullptr;
+}
+
+int qvo_count_unread(Main *main)
+{
+  int count = 0;
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  const int total = QKE_main_list_array(main, lists);
+  for (int a = 0; a < total; a++) {
+    for (ID *id = static_cast<ID *>(lists[a]->first); id; id = static_cast<ID *>(id->next)) {
+      count += (id->flag & QVO_ID_FLAG_READ) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Library blocks and mains                                                */
+
+Main *qvo_restore_library(FileData *fd, Library *lib, Main *main)
+{
+  char filename[QVO_PATH_MAX];
+  qvo_library_absolute_path(filename, lib->name, fd->relabase);
+
+  for (Main *m = static_cast<Main *>(fd->mainlist.first); m; m = m->next) {
+    if (!m->curlib || m->curlib == lib || std::strcmp(m->curlib->filename, filename) != 0) {
+      continue;
+    }
+    std::printf("Fixed error in file; multiple instances of lib:\n %s\n", filename);
+    QKE_report_list_add(fd->reports, RPT_WARNING,
+                        "Library had multiple instances, save and reload!");
+    /* Whatever the document maps to the dropped record now resolves to the kept one. */
+    qvo_replace_placeholder_all(fd, &fd->mainlist, &lib->id, &m->curlib->id);
+    QKE_id_free_from_list(&main->libraries, &lib->id);
+    return m;
+  }
+
+  std::memcpy(lib->filename, filename, QVO_PATH_MAX);
+  lib->parent = nullptr;
+  lib->filedata = nullptr;
+  Main *libmain = MEM_calloc_struct<Main>("directlink");
+  if (!libmain) {
+    qvo_replace_placeholder_all(fd, &fd->mainlist, &lib->id, nullptr);
+    QKE_id_free_from_list(&main->libraries, &lib->id);
+    return nullptr;
+  }
+  libmain->curlib = lib;
+  QVI_list_push_back(&fd->mainlist, libmain);
+  return libmain;
+}
+
+Main *qvo_find_main(FileData *fd, ListBase *mainlist, const char *path, const char *basepath)
+{
+  char filename[QVO_PATH_MAX];
+  qvo_library_absolute_path(filename, path, basepath);
+
+  for (Main *m = static_cast<Main *>(mainlist->first); m; m = m->next) {
+    const char *libname = m->curlib ? m->curlib->filename : m->name;
+    if (std::strcmp(libname, filename) == 0) {
+      if (qvo_debug()) {
+        std::printf("qvo_find_main: found library %s\n", libname);
+      }
+      return m;
+    }
+  }
+
+  Main *m = MEM_calloc_struct<Main>("find_main");
+  if (!m) {
+    return nullptr;
+  }
+  Library *lib = reinterpret_cast<Library *>(QKE_id_create_in_list(&m->libraries, ID_LI, "lib"));
+  if (!lib) {
+    MEM_free_block(m);
+    return nullptr;
+  }
+  QVI_list_push_back(mainlist, m);
+  QVI_str_copy_bounded(lib->name, path ? path : "", QVO_PATH_MAX);
+  std::memcpy(lib->filename, filename, QVO_PATH_MAX);
+  m->curlib = lib;
+  if (fd) {
+    qvo_read_file_versions(fd, m);
+  }
+  if (qvo_debug()) {
+    std::printf("qvo_find_main: added new lib %s\n", path ? path : "");
+  }
+  return m;
+}
+
+void qvo_fix_library_paths(const char *basepath, Main *main)
+{
+  if (!basepath || basepath[0] == '\0' || !main) {
+    return;
+  }
+  for (Library *lib = static_cast<Library *>(main->libraries.first); lib;
+       lib = static_cast<Library *>(lib->id.next)) {
+    if (std::strncmp(lib->name, "//", 2) != 0) {
+      continue;
+    }
+    char name[QVO_PATH_MAX];
+    std::memcpy(name, lib->filename, QVO_PATH_MAX);
+    name[QVO_PATH_MAX - 1] = '\0';
+    if (QVI_path_make_relative(name, basepath)) {
+      std::memcpy(lib->name, name, QVO_PATH_MAX);
+    }
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* Reading placeholders                                                    */
+
+void qvo_read_placeholder(FileData *fd, Main *main, ID *placeholder, ID **r_id)
+{
+  *r_id = nullptr;
+  const int code = QVO_idcode_block_code(QKE_id_code(placeholder));
+  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+       bhead = qvo_bhead_next(fd, bhead)) {
+    char name[24];
+    if (bhead->code != code || !qvo_bhead_id_name(fd, bhead, name) ||
+        std::strncmp(name, placeholder->name, sizeof(name)) != 0) {
+      continue;
+    }
+    placeholder->flag = short((placeholder->flag & ~QVO_ID_FLAG_READ) | QVO_ID_FLAG_TEST);
+    qvo_read_datablock(fd, main, bhead, placeholder->flag, r_id);
+    return;
+  }
+}
+
+/* A library document is a regular file: anything else (a device, a pipe) could block the read
+ * or never end. */
+static FileData *qvo_open_library(Library *lib, ReportList *reports)
+{
+  if (!S_ISREG(QVI_path_file_mode(lib->filename))) {
+    QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
+    return nullptr;
+  }
+  return qvo_open_file(lib->filename, reports);
+}
+
+/* Opens the document of the main's library, once per read. */
+static FileData *qvo_library_reader(FileData *basefd, Main *mainptr)
+{
+  Library *lib = mainptr->curlib;
+  if (lib->filedata) {
+    return lib->filedata;
+  }
+  QKE_report_list_add_formatted(basefd->reports, RPT_INFO, "read library:  '%s', '%s'\n",
+                                lib->filename, lib->name);
+  if (!QKE_globals.background && basefd->reports) {
+    std::printf("read library: '%s', '%s'\n", lib->filename, lib->name);
+  }
+  FileData *fd = qvo_open_library(lib, basefd->reports);
+  if (!fd) {
+    lib->filedata = nullptr;
+    QKE_report_list_add_formatted(basefd->reports, RPT_ERROR, "Can't find lib '%s'\n",
+                                  lib->filename);
+    if (!QKE_globals.background && basefd->reports) {
+      std::printf("ERROR: can't find lib %s \n", lib->filename);
+    }
+    return nullptr;
+  }
+  fd->reports = basefd->reports;
+  lib->filedata = fd;
+  mainptr->versionfile = short(fd->fileversion);
+  qvo_read_file_versions(fd, mainptr);
+  return fd;
+}
+
+/* Reads every placeholder of the main from the library document; each one is replaced by what
+ * was read (or null) in every reader's library map and freed. */
+static void qvo_read_main_placeholders(FileData *basefd, ListBase *mainlist, Main *mainptr,
+                                       FileData *fd)
+{
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  int a = QKE_main_list_array(mainptr, lists);
+  while (a--) {
+    ID *id = static_cast<ID *>(lists[a]->first);
+    while (id) {
+      ID *next = static_cast<ID *>(id->next);
+      if (id->flag & QVO_ID_FLAG_READ) {
+        QVI_list_unlink(lists[a], id);
+        ID *realid = nullptr;
+        qvo_read_placeholder(fd, mainptr, id, &realid);
+        if (!realid) {
+          qvo_report_and_print(basefd->reports, RPT_ERROR, "LIB ERROR: %s:'%s' missing from '%s'\n",
+                               qvo_type_name(id), id->name + 2, mainptr->curlib->filename);
+        }
+        qvo_replace_placeholder_all(basefd, mainlist, id, realid);
+        MEM_free_block(id);
+      }
+      id = next;
+    }
+  }
+}
+
+/* Expansion with the library's reader over the whole main list: a library reached again through
+ * another library finds its main there instead of getting a second one, so cycles between
+ * documents end. Mains that expansion adds stay at the end of mainlist for later passes. */
+static void qvo_expand_library_main(FileData *fd, ListBase *mainlist, Main *mainptr)
+{
+  const ListBase own = fd->mainlist;
+  fd->mainlist = *mainlist;
+  QVO_expand_main(fd, mainptr);
+  *mainlist = fd->mainlist;
+  fd->mainlist = own;
+}
+
+static void qvo_drop_unread(FileData *basefd, ListBase *mainlist, Main *mainptr)
+{
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  int a = QKE_main_list_array(mainptr, lists);
+  while (a--) {
+    ID *id = static_cast<ID *>(lists[a]->first);
+    while (id) {
+      ID *next = static_cast<ID *>(id->next);
+      if (id->flag & QVO_ID_FLAG_READ) {
+        QVI_list_unlink(lists[a], id);
+        qvo_report_and_print(
+            basefd->reports, RPT_ERROR, "LIB ERROR: %s:'%s' unread libblock missing from '%s'\n",
+            qvo_type_name(id), id->name + 2, mainptr->curlib ? mainptr->curlib->filename : "");
+        qvo_replace_placeholder_all(basefd, mainlist, id, nullptr);
+        MEM_free_block(id);
+      }
+      id = next;
+    }
+  }
+}
+
+void qvo_read_libraries(FileData *basefd, ListBase *mainlist)
+{
+  Main *first = static_cast<Main *>(mainlist->first);
+  if (!first) {
+    return;
+  }
+  bool read_something = true;
+  while (read_something) {
+    read_something = false;
+    for (Main *mainptr = first->next; mainptr; mainptr = mainptr->next) {
+      if (!mainptr->curlib || qvo_count_unread(mainptr) == 0) {
+        continue;
+      }
+      FileData *fd = qvo_library_reader(basefd, mainptr);
+      if (!fd) {
+        continue;
+      }
+      read_something = true;
+      qvo_read_main_placeholders(basefd, mainlist, mainptr, fd);
+      qvo_expand_library_main(fd, mainlist, mainptr);
+    }
+  }
+
+  for (Main *mainptr = first->next; mainptr; mainptr = mainptr->next) {
+    qvo_drop_unread(basefd, mainlist, mainptr);
+  }
+
+  for (Main *mainptr = first->next; mainptr; mainptr = mainptr->next) {
+    Library *lib = mainptr->curlib;
+    FileData *fd = lib ? lib->filedata : nullptr;
+    if (mainptr->versionfile && QVO_read_hooks.do_versions) {
+      if (fd) {
+        QVO_read_hooks.do_versions(lib, mainptr, fd);
+      } else {
+        QVO_read_hooks.do_versions(nullptr, mainptr, basefd);
+      }
+    }
+    if (fd) {
+      qvo_resolve_all(fd, mainptr);
+      qvo_filedata_free(fd);
+      lib->filedata = nullptr;
+    }
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* One expansion step                                                      */
+
+/* old of fd's document now stands for id. A placeholder enters as one, so that reading it
+ * later replaces it here too and no lookup ever takes the bare header for a data block. */
+static void qvo_libmap_enter(FileData *fd, const void *old, ID *id)
+{
+  if (id->flag & QVO_ID_FLAG_READ) {
+    qvo_map_insert_record(fd->libmap, old, id, ID_ID, 0, -1, 0, 0);
+  } else {
+    qvo_map_insert(fd->libmap, old, id, 1);
+  }
+}
+
+/* True when making parent the parent of lib would close a loop of parents. */
+static bool qvo_parent_loops(const Library *lib, const Library *parent)
+{
+  int depth = 0;
+  for (const Library *p = parent; p; p = p->parent) {
+    if (p == lib || ++depth > 4096) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* The placeholder at bhead names a block of a further library: the nearest "LI" block before it
+ * says which. */
+static void qvo_expand_placeholder(FileData *fd, Main *main, BHead *bhead, const char *id_name)
+{
+  if (fd->memfile) {
+    return;
+  }
+  BHead *libbhead = qvo_bhead_prev(fd, bhead);
+  while (libbhead && libbhead->code != QVO_idcode_block_code(ID_LI)) {
+    libbhead = qvo_bhead_prev(fd, libbhead);
+  }
+  if (!libbhead) {
+    return;
+  }
+  Library *lib = static_cast<Library *>(qvo_read_struct_of(fd, libbhead, "Library", "Library"));
+  if (!lib) {
+    return;
+  }
+  lib->name[sizeof(lib->name) - 1] = '\0';
+  Main *libmain = qvo_find_main(fd, &fd->mainlist, lib->name, fd->relabase);
+  MEM_free_block(lib);
+  if (!libmain) {
+    return;
+  }
+  ID *id = qvo_main_find_id_name(libmain, id_name);
+  if (id) {
+    qvo_libmap_enter(fd, bhead->old, id);
+    return;
+  }
+  ID *placeholder = nullptr;
+  qvo_read_datablock(fd, libmain, bhead, QVO_ID_FLAG_READ | ID_FLAG_INDIRECT, &placeholder);
+  if (placeholder && libmain->curlib && !qvo_parent_loops(libmain->curlib, main->curlib)) {
+    libmain->curlib->parent = main->curlib;
+  }
+}
+
+void qvo_expand_pointer(FileData *fd, Main *main, const void *old)
+{
+  BHead *bhead = qvo_bhead_find_old(fd, old);
+  /* Only data blocks and placeholders: an address of any other block names no data block. */
+  if (!bhead || (uint32_t(bhead->code) >> 16) != 0) {
+    return;
+  }
+  char id_name[24];
+  if (!qvo_bhead_id_name(fd, bhead, id_name) || std::strlen(id_name) < 2) {
+    return;
+  }
+  if (bhead->code == QVO_idcode_block_code(ID_ID)) {
+    qvo_expand_placeholder(fd, main, bhead, id_name);
+    return;
+  }
+  /* The block's code names its list, whatever its stored name says. */
+  id_name[0] = char(bhead->code & 0xFF);
+  id_name[1] = char((bhead->code >> 8) & 0xFF);
+  ID *id = qvo_main_find_id_name(main, id_name);
+  if (id) {
+    qvo_libmap_enter(fd, bhead->old, id);
+    return;
+  }
+  qvo_read_datablock(fd, main, bhead, QVO_ID_FLAG_TEST | ID_FLAG_INDIRECT, nullptr);
+}
