@@ -272,24 +272,6 @@ static void qvo_break_strip_cycles(const qvo_StripTable *table)
 /* ---------------------------------------------------------------------- */
 /* Strips                                                                  */
 
-static const char *qvo_effectdata_struct_name(int type)
-{
-  switch (type) {
-  case SEQ_TYPE_WIPE:
-    return "WipeVars";
-  case SEQ_TYPE_GLOW:
-    return "GlowVars";
-  case SEQ_TYPE_TRANSFORM:
-    return "TransformVars";
-  case SEQ_TYPE_COLOR:
-    return "SolidColorVars";
-  case SEQ_TYPE_SPEED:
-    return "SpeedControlVars";
-  default:
-    return nullptr;
-  }
-}
-
 static bool qvo_strip_has_files(int type)
 {
   return type == SEQ_TYPE_IMAGE || type == SEQ_TYPE_MOVIE || type == SEQ_TYPE_SOUND ||
@@ -395,7 +377,7 @@ static void qvo_restore_strip(FileData *fd, Sequence *seq, const qvo_StripTable 
     qvo_take_pointers(fd, "PluginSeq", seq->plugin); /* the loaded library's entries */
     qvo_terminate(seq->plugin->name);
   }
-  if (const char *name = qvo_effectdata_struct_name(seq->type)) {
+  if (const char *name = qvo_seq_effectdata_struct(seq->type)) {
     seq->effectdata = qvo_new_struct_address(fd, stored.effectdata, name, 1);
   }
   if (seq->type & SEQ_TYPE_EFFECT) {

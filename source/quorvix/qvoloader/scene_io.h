@@ -31,6 +31,8 @@ void qvo_release_keyingsets(ListBase *keyingsets);
 /* Relinks the strip list and, below QVO_MAX_NESTING levels (depth counts from 0), the lists of
  * its meta strips; deeper strips are dropped. */
 void qvo_restore_sequences(FileData *fd, ListBase *seqbase, int depth);
+/* The settings struct of an effect strip's effectdata, or null for kinds that have none. */
+const char *qvo_seq_effectdata_struct(int type);
 
 /* The audio of strips, built separately: a handle of the scene's audio for a strip that plays
  * another scene, or its sound, from startframe to endframe skipping frameskip frames. A null

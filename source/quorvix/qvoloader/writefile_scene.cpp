@@ -59,8 +59,7 @@ static void qvo_write_toolsettings(WriteData *wd, const ToolSettings *ts)
   qvo_write_paint_brushes(wd, &ts->imapaint.paint);
 }
 
-/* The settings struct of an effect strip's effectdata, or null for kinds that have none. */
-static const char *qvo_effectdata_struct(int type)
+const char *qvo_seq_effectdata_struct(int type)
 {
   switch (type) {
   case SEQ_TYPE_WIPE:
@@ -132,7 +131,7 @@ static void qvo_write_editing(WriteData *wd, Editing *ed)
     /* Plug-in and effect settings belong to the strip, not to its Strip: a strip that shares
      * its Strip (or has none) keeps them too. */
     qvo_write_struct(wd, QVO_CODE_DATA, "PluginSeq", 1, seq->plugin);
-    if (const char *name = qvo_effectdata_struct(seq->type)) {
+    if (const char *name = qvo_seq_effectdata_struct(seq->type)) {
       qvo_write_struct(wd, QVO_CODE_DATA, name, 1, seq->effectdata);
     }
     if (seq->strip && !seq->strip->done) {
