@@ -3,8 +3,10 @@
 #include "QKE_main.h"
 #include "id_intern.h"
 
+#include "armature_types.h"
 #include "brush_types.h"
 #include "camera_types.h"
+#include "curve_types.h"
 #include "group_types.h"
 #include "id_types.h"
 #include "image_types.h"
@@ -12,6 +14,7 @@
 #include "lamp_types.h"
 #include "material_types.h"
 #include "mesh_types.h"
+#include "node_types.h"
 #include "object_types.h"
 #include "particle_types.h"
 #include "scene_types.h"
@@ -86,7 +89,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_LI, libraries, 0, "library", sizeof(Library)),
     ROW(ID_OB, objects, CP | ML | AD, "object", sizeof(Object)),
     ROW(ID_ME, meshes, CP | ML | AD, "mesh", sizeof(Mesh)),
-    ROW(ID_CU, curves, CP | ML | AD, "curve", 0),
+    ROW(ID_CU, curves, CP | ML | AD, "curve", sizeof(Curve)),
     ROW(ID_MB, metaballs, CP | ML | AD, "mball", 0),
     ROW(ID_MA, materials, CP | ML | AD, "mat", sizeof(Material)),
     ROW(ID_TE, textures, CP | ML | AD, "tex", sizeof(Tex)),
@@ -104,9 +107,9 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_TX, texts, CP, "text", sizeof(Text)),
     ROW(ID_SO, sounds, 0, "sound", sizeof(bSound)),
     ROW(ID_GR, groups, CP, "group", sizeof(Group)),
-    ROW(ID_AR, armatures, CP | ML | AD, "armature", 0),
+    ROW(ID_AR, armatures, CP | ML | AD, "armature", sizeof(bArmature)),
     ROW(ID_AC, actions, CP | ML, "action", 0),
-    ROW(ID_NT, node_groups, CP | AD, "nodetree", 0),
+    ROW(ID_NT, node_groups, CP | AD, "nodetree", sizeof(bNodeTree)),
     ROW(ID_BR, brushes, CP | ML, "brush", sizeof(Brush)),
     ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", sizeof(ParticleSettings)),
     ROW(ID_WM, window_managers, 0, "Window manager", sizeof(wmWindowManager)),

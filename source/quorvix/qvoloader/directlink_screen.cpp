@@ -442,9 +442,14 @@ static void qvo_restore_space(FileData *fd, SpaceLink *sl)
     qvo_terminate(st->replacestr);
     return;
   }
-  case SPACE_IMASEL:
-    qvo_take_space(fd, "SpaceImaSel", reinterpret_cast<SpaceImaSel *>(sl));
+  case SPACE_IMASEL: {
+    SpaceImaSel *simasel = reinterpret_cast<SpaceImaSel *>(sl);
+    qvo_take_space(fd, "SpaceImaSel", simasel);
+    qvo_terminate(simasel->dir);
+    qvo_terminate(simasel->file);
+    qvo_terminate(simasel->title);
     return;
+  }
   case SPACE_SOUND: {
     SpaceSound *ssound = reinterpret_cast<SpaceSound *>(sl);
     const SpaceSound stored = qvo_take_space(fd, "SpaceSound", ssound);

@@ -16,6 +16,7 @@
 #include "QKE_colortools.h"
 #include "QKE_deform.h"
 #include "QKE_effect.h"
+#include "QKE_global.h"
 #include "QKE_icons.h"
 #include "QKE_modifier.h"
 #include "QKE_particle.h"
@@ -27,7 +28,9 @@
 #include "QVI_string.h"
 #include "QVI_threads.h"
 
+#include "armature_types.h"
 #include "constraint_types.h"
+#include "curve_types.h"
 #include "customdata_types.h"
 #include "deform_types.h"
 #include "idprop_types.h"
@@ -38,6 +41,7 @@
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "modifier_types.h"
+#include "node_types.h"
 #include "object_legacy_types.h"
 #include "object_types.h"
 #include "particle_types.h"
@@ -59,6 +63,8 @@
 
 /* Custom-data kind of the UV-face layers (MTFace). */
 static const int qvo_CD_MTFACE = 5;
+/* Node type of the compositor's alpha-over node. */
+static const short qvo_CMP_NODE_ALPHAOVER = 210;
 
 static void qvo_unit_m4(float m[4][4])
 {
@@ -122,6 +128,23 @@ static void qvo_free_softbody_keys(SoftBody *sb)
 /* ---------------------------------------------------------------------- */
 /* <= 243                                                                  */
 
+/* Mirror modifiers mirrored across one axis, stored as a number; they now carry a bit per axis
+ * and may mirror across several. */
+static void qvo_version_mirror_axis(Object *ob)
+{
+  static const short axis_bits[3] = {MOD_MIR_AXIS_X, MOD_MIR_AXIS_Y, MOD_MIR_AXIS_Z};
+  for (ModifierData *md : qvo_list<ModifierData>(ob->modifiers)) {
+    if (md->type != MODIFIER_TYPE_MIRROR) {
+      continue;
+    }
+    MirrorModifierData *mmd = reinterpret_cast<MirrorModifierData *>(md);
+    if (mmd->axis >= 0 && mmd->axis < 3) {
+      mmd->flag |= axis_bits[mmd->axis];
+    }
+    mmd->axis = 0;
+  }
+}
+
 static void qvo_versions_243(QVO_VersionContext *vc)
 {
   for (Material *ma : qvo_list<Material>(vc->main->materials)) {
@@ -144,13 +167,15 @@ static void qvo_versions_243(QVO_VersionContext *vc)
     }
   }
 
-  /* Before 243.1 the mirror modifier's old axis also became its axis flags; that waits for the
-   * mirror modifier's settings record in the schema. */
+  const bool single_mirror_axis = qvo_version_before(vc->main, 243, 1);
   for (Object *ob : qvo_list<Object>(vc->main->objects)) {
     for (bDeformGroup *group : qvo_list<bDeformGroup>(ob->defbase)) {
       if (group->name[0] == '\0') {
         QKE_defgroup_name_unique(group, ob);
       }
+    }
+    if (single_mirror_axis) {
+      qvo_version_mirror_axis(ob);
     }
   }
 
@@ -164,13 +189,21 @@ static void qvo_versions_243(QVO_VersionContext *vc)
 /* ---------------------------------------------------------------------- */
 /* 244                                                                     */
 
-/* The view rectangle of dopesheet spaces (tot.ymin -1000, tot.ymax 0, cur.ymin -75, cur.ymax 5)
- * waits for the dopesheet space's own 2D view in its record. */
 static void qvo_versions_244_2(QVO_VersionContext *vc)
 {
   for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
     sce->r.mode |= 0x200000;
   }
+  qvo_version_for_each_space(vc->main, [](ScrArea *, SpaceLink *sl) {
+    if (sl->spacetype != SPACE_ACTION) {
+      return;
+    }
+    View2D &v2d = reinterpret_cast<SpaceAction *>(sl)->v2d;
+    v2d.tot.ymin = -1000.0f;
+    v2d.tot.ymax = 0.0f;
+    v2d.cur.ymin = -75.0f;
+    v2d.cur.ymax = 5.0f;
+  });
 }
 
 static void qvo_versions_244_3(QVO_VersionContext *vc)
@@ -188,7 +221,7 @@ static void qvo_versions_244_3(QVO_VersionContext *vc)
 /* ---------------------------------------------------------------------- */
 /* The <= 245 group                                                        */
 
-/* Part (i): version < 244, 244 with a sub-version other than 3, or 245.0. */
+/* <= 245 group (i): version < 244, 244 with a sub-version other than 3, or 245.0. */
 static bool qvo_test_245_constraint_spaces(const Main *main)
 {
   const int version = main->versionfile, sub = main->subversionfile;
@@ -204,24 +237,46 @@ static void qvo_constraint_spaces_from_flag(ListBase *constraints)
   }
 }
 
-/* Limit-location constraints with flag2 (owner space local) and action constraints with local
- * (target space local) wait for those types' settings records in the schema. */
+/* The owner space of limit-location constraints of objects was once a flag of their own. */
+static void qvo_limit_location_spaces(ListBase *constraints)
+{
+  for (bConstraint *con : qvo_list<bConstraint>(*constraints)) {
+    if (con->type == CONSTRAINT_TYPE_LOCLIMIT && con->data &&
+        static_cast<bLocLimitConstraint *>(con->data)->flag2) {
+      con->ownspace = CONSTRAINT_SPACE_LOCAL;
+    }
+  }
+}
+
+/* So was the target space of action constraints of bones. */
+static void qvo_action_constraint_spaces(ListBase *constraints)
+{
+  for (bConstraint *con : qvo_list<bConstraint>(*constraints)) {
+    if (con->type == CONSTRAINT_TYPE_ACTION && con->data &&
+        static_cast<bActionConstraint *>(con->data)->local) {
+      con->tarspace = CONSTRAINT_SPACE_LOCAL;
+    }
+  }
+}
+
 static void qvo_versions_245_constraint_spaces(QVO_VersionContext *vc)
 {
   for (Object *ob : qvo_list<Object>(vc->main->objects)) {
     qvo_constraint_spaces_from_flag(&ob->constraints);
+    qvo_limit_location_spaces(&ob->constraints);
     qvo_unit_m4(ob->constinv);
     if (ob->type != OB_ARMATURE || !ob->pose) {
       continue;
     }
     for (bPoseChannel *pchan : qvo_list<bPoseChannel>(ob->pose->chanbase)) {
       qvo_constraint_spaces_from_flag(&pchan->constraints);
+      qvo_action_constraint_spaces(&pchan->constraints);
       qvo_unit_m4(pchan->constinv);
     }
   }
 }
 
-/* Part (ii): version <= 244. */
+/* <= 245 group (ii): version <= 244. */
 static void qvo_versions_245_previews(QVO_VersionContext *vc)
 {
   /* Old documents stored no usable preview; the record direct linking kept is freed rather than
@@ -229,19 +284,51 @@ static void qvo_versions_245_previews(QVO_VersionContext *vc)
   for (Image *ima : qvo_list<Image>(vc->main->images)) {
     QKE_previewimg_free(&ima->preview);
   }
-  /* The old image browser's view, preview sizes, flags and folder (a copy of the preferences'
-   * texture folder) wait for those fields in its record and in the preferences. */
-  qvo_version_for_each_space(vc->main, [](ScrArea *, SpaceLink *sl) {
-    if (sl->spacetype == SPACE_IMASEL) {
-      SpaceImaSel *simasel = reinterpret_cast<SpaceImaSel *>(sl);
-      simasel->blockscale = 0.7f;
-      simasel->returnfunc = nullptr;
+  qvo_version_for_each_space(vc->main, [](ScrArea *area, SpaceLink *sl) {
+    if (sl->spacetype != SPACE_IMASEL) {
+      return;
     }
+    SpaceImaSel *simasel = reinterpret_cast<SpaceImaSel *>(sl);
+    const float winx = area->winx, winy = area->winy;
+    simasel->blockscale = 0.7f;
+    View2D &v2d = simasel->v2d;
+    v2d.tot = {-10.0f, winx + 10.0f, -10.0f, winy + 10.0f};
+    v2d.cur = {0.0f, winx, 0.0f, winy};
+    v2d.keepzoom = 3;
+    v2d.scroll = 0;
+    v2d.keeptot = 0;
+    simasel->prv_w = simasel->prv_h = 96;
+    v2d.min[0] = v2d.min[1] = 1.0f;
+    v2d.max[0] = v2d.max[1] = 32000.0f;
+    v2d.minzoom = 0.5f;
+    v2d.maxzoom = 1.21f;
+    simasel->flag = 7;
+    QVI_str_copy_bounded(simasel->dir, QKE_userdef.textudir, sizeof(simasel->dir));
+    simasel->file[0] = '\0';
+    simasel->title[0] = '\0';
+    simasel->returnfunc = nullptr;
   });
 }
 
-/* Part (iii): every version <= 245. The old multires record's levels (verts moved from the last
- * level to the record) wait for that record in the schema. */
+/* The old multires record kept every level's vertices; only the top level's stay, now in the
+ * record itself. */
+static void qvo_version_multires_verts(Multires *mr)
+{
+  MultiresLevel *top = static_cast<MultiresLevel *>(mr->levels.last);
+  if (mr->verts || !top) {
+    return;
+  }
+  mr->verts = top->verts;
+  top->verts = nullptr;
+  for (MultiresLevel *lvl = top->prev; lvl; lvl = lvl->prev) {
+    if (lvl->verts) {
+      MEM_free_block(lvl->verts);
+      lvl->verts = nullptr;
+    }
+  }
+}
+
+/* <= 245 group (iii): every version <= 245. */
 static void qvo_versions_245_point_caches(QVO_VersionContext *vc)
 {
   for (Object *ob : qvo_list<Object>(vc->main->objects)) {
@@ -262,9 +349,14 @@ static void qvo_versions_245_point_caches(QVO_VersionContext *vc)
       }
     }
   }
+  for (Mesh *me : qvo_list<Mesh>(vc->main->meshes)) {
+    if (me->mr) {
+      qvo_version_multires_verts(me->mr);
+    }
+  }
 }
 
-/* Part (iv): before 245.1. */
+/* <= 245 group (iv): before 245.1. */
 static void qvo_versions_245_falloff(QVO_VersionContext *vc)
 {
   for (Lamp *la : qvo_list<Lamp>(vc->main->lamps)) {
@@ -276,7 +368,33 @@ static void qvo_versions_245_falloff(QVO_VersionContext *vc)
   }
 }
 
-/* Part (v): version <= 245. */
+/* Compositing trees: the alpha-over node got a storage record, and image nodes' image-user bit
+ * 0x80 became bit 4 as it did for textures (moving the image's bit along). */
+static void qvo_version_node_storage_245(QVO_VersionContext *vc, bNodeTree *ntree)
+{
+  if (ntree->type != NTREE_COMPOSIT) {
+    return;
+  }
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    if (node->type == qvo_CMP_NODE_ALPHAOVER && !node->storage) {
+      NodeTwoFloats *ntf = MEM_calloc_struct<NodeTwoFloats>("NodeTwoFloats");
+      ntf->x = node->custom1 ? 1.0f : 0.0f;
+      node->storage = ntf;
+    }
+    Image *ima = reinterpret_cast<Image *>(qvo_version_lookup(vc, node->id, ID_IM));
+    /* A node that names an image but stores another type's record has no image user. */
+    if (!ima || !node->storage || MEM_block_length(node->storage) < sizeof(ImageUser)) {
+      continue;
+    }
+    ImageUser *iuser = static_cast<ImageUser *>(node->storage);
+    qvo_move_image_bit_80_to_4(&iuser->flag);
+    if (iuser->flag & 4) {
+      ima->flag = short((ima->flag & ~0x80) | 4);
+    }
+  }
+}
+
+/* <= 245 group (v): version <= 245. */
 static void qvo_versions_245_defaults(QVO_VersionContext *vc)
 {
   for (Material *ma : qvo_list<Material>(vc->main->materials)) {
@@ -308,9 +426,10 @@ static void qvo_versions_245_defaults(QVO_VersionContext *vc)
       wrld->ao_approx_error = 0.25f;
     }
   }
-  /* The node storage of compositing trees and node groups waits for node records in the
-   * schema. */
   for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    if (sce->nodetree) {
+      qvo_version_node_storage_245(vc, sce->nodetree);
+    }
     RenderData &r = sce->r;
     if (r.simplify_shadowsamples == 0) {
       r.simplify_particles = r.simplify_aosss = 1.0f;
@@ -322,6 +441,9 @@ static void qvo_versions_245_defaults(QVO_VersionContext *vc)
       r.cineonblack = 95;
       r.cineonwhite = 685;
     }
+  }
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(vc->main->node_groups)) {
+    qvo_version_node_storage_245(vc, ntree);
   }
   for (Image *ima : qvo_list<Image>(vc->main->images)) {
     qvo_move_image_bit_80_to_4(&ima->flag);
@@ -364,9 +486,12 @@ static void qvo_versions_245_2(QVO_VersionContext *vc)
   }
 }
 
-/* Armature data blocks' deformflag waits for their record in the schema. */
+/* B-bones deform in their rest shape. */
 static void qvo_versions_245_4(QVO_VersionContext *vc)
 {
+  for (bArmature *arm : qvo_list<bArmature>(vc->main->armatures)) {
+    arm->deformflag |= ARM_DEF_B_BONE_REST;
+  }
   for (Object *ob : qvo_list<Object>(vc->main->objects)) {
     for (ModifierData *md : qvo_list<ModifierData>(ob->modifiers)) {
       if (md->type == MODIFIER_TYPE_ARMATURE) {
@@ -801,6 +926,30 @@ static void qvo_versions_247_5(QVO_VersionContext *vc)
   }
 }
 
+/* A resolution of a surface once counted for the whole patch; it now counts per segment. */
+static short qvo_resolution_per_segment(short resolution, short points)
+{
+  const double per_segment = std::trunc(0.5 + double(resolution) / double(points));
+  return short(std::clamp(per_segment, 1.0, double(SHRT_MAX)));
+}
+
+static void qvo_versions_247_6(QVO_VersionContext *vc)
+{
+  for (Curve *cu : qvo_list<Curve>(vc->main->curves)) {
+    for (Nurb *nu : qvo_list<Nurb>(cu->nurb)) {
+      nu->radius_interp = 3;
+      if (nu->pntsv < 2) {
+        continue;
+      }
+      /* A surface without points along u has no segments to divide among. */
+      if (nu->pntsu > 0) {
+        nu->resolu = qvo_resolution_per_segment(nu->resolu, nu->pntsu);
+      }
+      nu->resolv = qvo_resolution_per_segment(nu->resolv, nu->pntsv);
+    }
+  }
+}
+
 static void qvo_versions_247_7(QVO_VersionContext *vc)
 {
   qvo_for_each_actuator<bConstraintActuator>(vc->main, ACT_CONSTRAINT,
@@ -879,7 +1028,11 @@ static void qvo_versions_248_2(QVO_VersionContext *vc)
     ts->skgen_subdivisions[0] = 2;
     ts->skgen_subdivisions[1] = 0;
     ts->skgen_subdivisions[2] = 1;
+    ts->skgen_retarget_angle_weight = 1.0f;
+    ts->skgen_retarget_length_weight = 1.0f;
+    ts->skgen_retarget_distance_weight = 1.0f;
     ts->bone_sketching = 0;
+    ts->skgen_retarget_roll = 1;
   }
 }
 
@@ -913,6 +1066,14 @@ static void qvo_versions_248_3_objects(QVO_VersionContext *vc)
 
 static void qvo_versions_248_4(QVO_VersionContext *vc)
 {
+  for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    RenderData &r = sce->r;
+    r.domeresbuf = 1.0f;
+    r.domeangle = 180;
+    r.domemode = 1;
+    r.domeres = 4;
+    r.dometilt = 0;
+  }
   for (World *wrld : qvo_list<World>(vc->main->worlds)) {
     wrld->mode |= 32;
     wrld->occlusionRes = 128;
@@ -987,14 +1148,12 @@ static void qvo_versions_249_proxies(QVO_VersionContext *vc)
   }
 }
 
-/* ---------------------------------------------------------------------- */
-/* Steps waiting for their records                                         */
-
-/* before 247.6: curve radius interpolation and resolutions; waits for the curve data block's
- * record in the schema. */
-static void qvo_versions_247_6(QVO_VersionContext * /*vc*/) {}
-/* version < 249: the render engine; waits for the render settings' renderer field. */
-static void qvo_versions_249_renderer(QVO_VersionContext * /*vc*/) {}
+static void qvo_versions_249_renderer(QVO_VersionContext *vc)
+{
+  for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    sce->r.renderer = 0;
+  }
+}
 
 /* Both parts must hold: the two tests of 249 that are not thresholds. */
 static bool qvo_test_249_sub_1(const Main *main)

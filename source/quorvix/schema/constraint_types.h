@@ -11,6 +11,7 @@
 
 struct IDProperty;
 struct Ipo;
+struct bAction;
 struct Object;
 struct Text;
 
@@ -71,6 +72,25 @@ struct bLocateLikeConstraint {
   char subtarget[32];
 };
 
+/* Limit Location (type 6); Limit Rotation (5, radians) and Limit Scale (7) share the layout. */
+struct bLocLimitConstraint {
+  float xmin, xmax, ymin, ymax, zmin, zmax;
+  short flag;  /* location and scale: 0x1 use X minimum, 0x2 X maximum ... 0x20 Z maximum */
+  short flag2; /* 0x2 also limit interactive transforms; old documents: owner space local */
+};
+
+/* Action (type 12). */
+struct bActionConstraint {
+  struct Object *tar;
+  short type;     /* target channel: 0-2 X-Z rotation, 10-12 X-Z scale, 20-22 X-Z location */
+  short local;    /* old documents: target space local */
+  int start, end; /* frames of the action */
+  float min, max; /* channel range, degrees for rotation */
+  int pad;
+  struct bAction *act;
+  char subtarget[32];
+};
+
 /* Floor (type 16). */
 struct bMinMaxConstraint {
   struct Object *tar;
@@ -89,6 +109,9 @@ static_assert(sizeof(bPythonConstraint) % 8 == 0, "bPythonConstraint holds point
 static_assert(sizeof(bSplineIKConstraint) % 8 == 0, "bSplineIKConstraint holds pointers");
 static_assert(sizeof(bLocateLikeConstraint) % 8 == 0, "bLocateLikeConstraint holds pointers");
 static_assert(sizeof(bMinMaxConstraint) % 8 == 0, "bMinMaxConstraint holds pointers");
+static_assert(sizeof(bLocLimitConstraint) == 28, "bLocLimitConstraint has no implicit padding");
+static_assert(sizeof(bActionConstraint) == 64 + 2 * (sizeof(void *) - 4),
+              "bActionConstraint is 64 bytes with 4-byte pointers");
 
 /* bConstraint.type */
 #define CONSTRAINT_TYPE_NULL 0

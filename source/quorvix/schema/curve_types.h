@@ -1,6 +1,21 @@
-/* Curve control points and the single poly, Bezier or NURBS curve or surface that holds them.
+/* Curve control points, the single poly, Bezier or NURBS curve or surface that holds them, and
+ * the curve data block (code "CU") behind curve, surface and text objects.
  * Fields are in stored order with explicit pads, so no record has implicit padding. */
 #pragma once
+
+#include "id_types.h"
+#include "listbase_types.h"
+
+struct AnimData;
+struct BoundBox;
+struct EditFont;
+struct Ipo;
+struct Key;
+struct Material;
+struct Object;
+struct Path;
+struct SelBox;
+struct VFont;
 
 /* One Bezier point: first handle, key point, second handle. */
 struct BezTriple {
@@ -45,3 +60,74 @@ struct Nurb {
 static_assert(sizeof(BezTriple) == 56, "BezTriple is laid out without implicit padding");
 static_assert(sizeof(BPoint) == 36, "BPoint is laid out without implicit padding");
 static_assert(sizeof(Nurb) == 80, "Nurb is laid out without implicit padding");
+
+/* A frame text flows into. */
+struct TextBox {
+  float x, y, w, h;
+};
+
+/* Formatting of one text character. */
+struct CharInfo {
+  short kern;
+  short mat_nr;
+  unsigned char flag;
+  unsigned char pad;
+  short pad2;
+};
+
+struct Curve {
+  ID id;
+  struct AnimData *adt;
+  struct BoundBox *bb; /* owned */
+  ListBase nurb;       /* Nurb: the splines */
+  ListBase disp;       /* runtime: display lists */
+  ListBase *editnurb;  /* runtime: the edit-mode Nurb list */
+  struct Object *bevobj, *taperobj, *textoncurve;
+  struct Ipo *ipo;   /* legacy animation */
+  struct Path *path; /* runtime */
+  struct Key *key;
+  struct Material **mat; /* totcol slots, array owned */
+  ListBase bev;          /* runtime: bevel lists */
+
+  float loc[3], size[3], rot[3]; /* texture space */
+  short texflag;                 /* 0x1 automatic texture space */
+  short pad1;
+  short drawflag;   /* 0x1 hide handles, 0x2 hide normals in edit mode */
+  short twist_mode; /* 0 Z up, 3 minimum, 4 tangent */
+  short pad[2];
+  float twist_smooth;
+  float pad2;
+
+  short pathlen; /* frames */
+  short totcol;
+  short flag; /* 0x1 3D, 0x2 front, 0x4 back, 0x8 path, 0x10 follow, 0x1000 path radius ... */
+  short bevresol;
+  float width, ext1, ext2;
+  short resolu, resolv;         /* given to new Nurbs */
+  short resolu_ren, resolv_ren; /* while rendering; 0: the Nurb's own */
+  int actnu;                    /* edit mode: the active Nurb */
+  void *lastsel;                /* edit mode: the last selected point */
+
+  /* Text. */
+  short len, lines, pos, spacemode;
+  float spacing, linedist, shear, fsize, wordspace, ulpos, ulheight;
+  float xof, yof;
+  float linewidth;
+  char *str; /* owned */
+  struct SelBox *selboxes;
+  struct EditFont *editfont; /* runtime, owned */
+  char family[24];
+  struct VFont *vfont, *vfontb, *vfonti, *vfontbi;
+  int sepchar;
+  float ctime; /* path evaluation time */
+  int totbox, actbox;
+  struct TextBox *tb; /* owned */
+  int selstart, selend;
+  struct CharInfo *strinfo; /* owned */
+  struct CharInfo curinfo;  /* formatting of newly typed characters */
+};
+
+static_assert(sizeof(TextBox) == 16, "TextBox has no implicit padding");
+static_assert(sizeof(CharInfo) == 8, "CharInfo has no implicit padding");
+static_assert(sizeof(Curve) == 348 + 31 * (sizeof(void *) - 4),
+              "Curve is 348 bytes with 4-byte pointers");

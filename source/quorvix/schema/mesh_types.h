@@ -5,6 +5,7 @@
 
 #include "customdata_types.h"
 #include "id_types.h"
+#include "listbase_types.h"
 #include "meshdata_types.h"
 
 struct AnimData;
@@ -14,8 +15,42 @@ struct Ipo;
 struct Key;
 struct MSelect;
 struct Material;
-struct Multires;
+struct MultiresColFace;
 struct TFace;
+
+/* The legacy multiresolution record of old documents (a mesh's mr), converted into a
+ * multiresolution modifier on reading. Levels count from the base mesh up. */
+struct MultiresFace {
+  int v[4]; /* vertex indices; v[3] 0 for a triangle */
+  int mid;  /* the face's centre vertex in the next level */
+  char flag, mat_nr;
+  char pad[2];
+};
+
+struct MultiresEdge {
+  int v[2];
+  int mid; /* the edge's midpoint vertex in the next level */
+};
+
+struct MultiresLevel {
+  struct MultiresLevel *next, *prev;
+  struct MultiresFace *faces;       /* totface */
+  struct MultiresColFace *colfaces; /* totface */
+  struct MultiresEdge *edges;       /* totedge */
+  int totvert, totface, totedge, pad;
+  struct MVert *verts; /* the level's vertices; only the top level keeps them */
+};
+
+struct Multires {
+  ListBase levels;     /* MultiresLevel, base level first */
+  struct MVert *verts; /* the top level's vertices */
+  unsigned char level_count, current, newlvl, edgelvl, pinlvl, renderlvl;
+  unsigned char use_col, flag;
+  CustomData vdata; /* the base level's vertex data */
+  CustomData fdata; /* the base level's face data */
+  short *edge_flags;
+  char *edge_creases;
+};
 
 /* What a partly hidden mesh keeps of its full geometry. While it exists the mesh's counts are
  * those of the visible part, and its vertex array holds all totvert vertices, visible ones
@@ -80,6 +115,10 @@ struct Mesh {
 };
 
 static_assert(sizeof(Mesh) == 416, "Mesh is laid out without implicit padding");
+static_assert(sizeof(MultiresFace) == 24, "MultiresFace is laid out without implicit padding");
+static_assert(sizeof(MultiresEdge) == 12, "MultiresEdge is laid out without implicit padding");
+static_assert(sizeof(MultiresLevel) % 8 == 0, "MultiresLevel holds pointers");
+static_assert(sizeof(Multires) % 8 == 0, "Multires holds pointers");
 
 /* Mesh.texflag */
 #define ME_TEXSPACE_AUTO 0x1 /* "auto_texspace": the texture space follows the bounds */

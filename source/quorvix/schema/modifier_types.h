@@ -88,6 +88,27 @@ static_assert(sizeof(ModifierData) == 80, "ModifierData is laid out without impl
 /* Bit 31: temporarily disabled; a negative mode is never enabled. */
 #define MOD_MODE_DISABLE_TEMP (int(0x80000000u))
 
+/* "Mirror" */
+struct MirrorModifierData {
+  ModifierData modifier;
+  short axis;               /* not read by the modifier: old documents' single axis, now in flag */
+  short flag;               /* MOD_MIR_* */
+  float tolerance;          /* distance from a mirror plane within which a vertex is shared */
+  struct Object *mirror_ob; /* whose frame holds the mirror planes; null: the object's own */
+};
+
+static_assert(sizeof(MirrorModifierData) == 96,
+              "MirrorModifierData is laid out without implicit padding");
+
+/* MirrorModifierData.flag */
+#define MOD_MIR_CLIPPING 0x1
+#define MOD_MIR_MIRROR_U 0x2
+#define MOD_MIR_MIRROR_V 0x4
+#define MOD_MIR_AXIS_X 0x8
+#define MOD_MIR_AXIS_Y 0x10
+#define MOD_MIR_AXIS_Z 0x20
+#define MOD_MIR_VGROUP 0x40
+
 /* "Armature" */
 struct ArmatureModifierData {
   ModifierData modifier;

@@ -185,6 +185,13 @@ struct RenderData {
   short raytrace_structure, actlay;
   int raytrace_options;
 
+  /* Dome rendering of old documents' game settings; now in the game data's dome. */
+  short domeres, domemode;
+  short domeangle, dometilt;
+  float domeresbuf;
+  short renderer; /* 0 the internal renderer */
+  short pad7;
+
   ListBase layers; /* SceneRenderLayer */
   char engine[32];
 };
@@ -379,6 +386,12 @@ struct ToolSettings {
   float skgen_angle_limit;
   float skgen_correlation_limit;
   float skgen_symmetry_limit;
+  /* Weights of the retargeting of sketched bones onto a template. */
+  float skgen_retarget_angle_weight;
+  float skgen_retarget_length_weight;
+  float skgen_retarget_distance_weight;
+  char skgen_retarget_roll; /* 0 none, 1 view, 2 joint (low two bits) */
+  char _pad_retarget[3];
   struct Object *skgen_template; /* armature whose bones generated skeletons copy */
 };
 

@@ -170,11 +170,18 @@ struct SpaceImaSel {
   float blockscale;
   short blockhandler[8];
 
+  struct View2D v2d;
   void *files;                /* runtime */
   void (*returnfunc)(char *); /* runtime */
   char *menup;                /* runtime */
   char *pupmenu;              /* runtime */
   void *img;                  /* runtime */
+  short prv_w, prv_h;         /* preview size in pixels */
+  short flag;
+  short _pad0;
+  char dir[160]; /* the folder shown */
+  char file[80];
+  char title[24];
 };
 
 /* Audio window (space type 11). */
@@ -202,6 +209,7 @@ struct SpaceAction {
   float blockscale;
   short blockhandler[8];
 
+  struct View2D v2d; /* old documents' view; the main region holds it now */
   struct bAction *action;
   struct bDopeSheet ads; /* embedded */
   int flag;

@@ -14,6 +14,7 @@ struct UserDef {
   short undosteps;  /* most global undo steps kept */
   short undomemory; /* global undo memory budget in megabytes, 0 for none */
   ListBase themes, uifonts, uistyles, keymaps, addons;
+  char textudir[160]; /* default folder of texture images */
   /* The audio output (opened by the kernel's sound module). */
   int audiodevice;   /* 0 silent, 1 SDL, 2 OpenAL, 3 JACK */
   int audioformat;   /* sample format (18: 16-bit signed) */
@@ -23,7 +24,7 @@ struct UserDef {
   int pad_audio;
 };
 
-static_assert(sizeof(UserDef) == 120, "UserDef is laid out without implicit padding");
+static_assert(sizeof(UserDef) == 280, "UserDef is laid out without implicit padding");
 
 /* UserDef.uiflag */
 #define USER_GLOBALUNDO 0x2000

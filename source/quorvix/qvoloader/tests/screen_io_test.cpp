@@ -778,7 +778,7 @@ TEST_F(ScreenRead, SavingWhatWasReadStoresTheSameBlocks)
     SpaceNla *snla = add_space<SpaceNla>(outliner, SPACE_NLA);
     snla->ads = MEM_calloc_struct<bDopeSheet>("test bDopeSheet");
     for (int type : {4, 5, 8, 10, 11, 12, 14, 15, 16, 17, 19}) {
-      add_space<SpaceNode>(outliner, type);
+      add_space<SpaceText>(outliner, type); /* the largest of them */
     }
   }
   wmWindowManager *wm = add_windowmanager("WinMan");

@@ -14,8 +14,11 @@
 
 #include "QVI_threads.h"
 
+#include "armature_types.h"
+#include "curve_types.h"
 #include "deform_types.h"
 #include "logic_types.h"
+#include "node_types.h"
 #include "object_legacy_types.h"
 #include "particle_types.h"
 #include "screen_types.h"
@@ -299,6 +302,70 @@ Mesh *add_uv_mesh(VersioningFixture &fx, const std::vector<std::pair<int, int>> 
   return me;
 }
 
+/* A node of type at the end of the tree, owning storage; id is a stored data-block pointer. */
+bNode *add_node(bNodeTree *ntree, short type, short custom1 = 0, void *storage = nullptr,
+                ID *id = nullptr)
+{
+  bNode *node = MEM_calloc_struct<bNode>("test node");
+  node->type = type;
+  node->custom1 = custom1;
+  node->storage = storage;
+  node->id = id;
+  QVI_list_push_back(&ntree->nodes, node);
+  return node;
+}
+
+ImageUser *make_image_user(short flag)
+{
+  ImageUser *iuser = MEM_calloc_struct<ImageUser>("test image user");
+  iuser->flag = flag;
+  return iuser;
+}
+
+/* What the node system frees with a tree: its nodes and their storage. */
+void free_node_tree_contents(bNodeTree *ntree)
+{
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    free_block(node->storage);
+  }
+  QVI_list_free_links(&ntree->nodes);
+}
+
+/* An old multires record of levels; each level gets its own vertex array. */
+Multires *make_multires(int levels)
+{
+  Multires *mr = MEM_calloc_struct<Multires>("test multires");
+  for (int l = 0; l < levels; l++) {
+    MultiresLevel *lvl = MEM_calloc_struct<MultiresLevel>("test multires level");
+    lvl->totvert = 4 << (2 * l);
+    lvl->verts = MEM_calloc_array<MVert>(size_t(lvl->totvert), "test level verts");
+    QVI_list_push_back(&mr->levels, lvl);
+  }
+  mr->level_count = static_cast<unsigned char>(levels);
+  return mr;
+}
+
+void free_multires(Multires *mr)
+{
+  for (MultiresLevel *lvl : qvo_list<MultiresLevel>(mr->levels)) {
+    free_block(lvl->verts);
+  }
+  QVI_list_free_links(&mr->levels);
+  free_block(mr->verts);
+  free_block(mr);
+}
+
+Nurb *add_nurb(Curve *cu, short pntsu, short pntsv, short resolu, short resolv)
+{
+  Nurb *nu = MEM_calloc_struct<Nurb>("test nurb");
+  nu->pntsu = pntsu;
+  nu->pntsv = pntsv;
+  nu->resolu = resolu;
+  nu->resolv = resolv;
+  QVI_list_push_back(&cu->nurb, nu);
+  return nu;
+}
+
 template <typename T> T *block(Main *m, short code, const char *name)
 {
   char full[24] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
@@ -306,6 +373,8 @@ template <typename T> T *block(Main *m, short code, const char *name)
   return static_cast<T *>(
       QVI_list_find_name_at(QKE_main_list_of_idcode(m, code), full, offsetof(ID, name)));
 }
+
+ScrArea *first_area(Main *m, const char *screen_name);
 
 /* How a case's main reaches the patcher: patched in memory, or written (as an undo step, or as a
  * document file, which holds the window layout) and read back as the case's version. */
@@ -369,6 +438,44 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_STREQ(static_cast<bDeformGroup *>(ob->defbase.first)->name, "Group.001");
          EXPECT_STREQ(static_cast<bDeformGroup *>(ob->defbase.last)->name, "Group");
        }},
+      {"before 243.1: a mirror modifier's single axis becomes its axis bit", 243, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Object *ob = fx.add_object("Ob", OB_MESH);
+         /* axis, flag as stored */
+         const short stored[][2] = {{0, 0}, {1, MOD_MIR_VGROUP}, {2, MOD_MIR_CLIPPING}, {7, 0}};
+         for (const auto &row : stored) {
+           MirrorModifierData *mmd = MEM_calloc_struct<MirrorModifierData>("test mirror");
+           mmd->modifier.type = MODIFIER_TYPE_MIRROR;
+           mmd->axis = row[0];
+           mmd->flag = row[1];
+           QVI_list_push_back(&ob->modifiers, mmd);
+         }
+       },
+       [](Main *m) {
+         const ListBase &modifiers = block<Object>(m, ID_OB, "Ob")->modifiers;
+         ASSERT_EQ(QVI_list_count(&modifiers), 4);
+         const short expected[] = {MOD_MIR_AXIS_X, MOD_MIR_AXIS_Y | MOD_MIR_VGROUP,
+                                   MOD_MIR_AXIS_Z | MOD_MIR_CLIPPING, 0};
+         int i = 0;
+         for (const MirrorModifierData *mmd : qvo_list<MirrorModifierData>(modifiers)) {
+           EXPECT_EQ(mmd->flag, expected[i]) << "modifier " << i;
+           EXPECT_EQ(mmd->axis, 0) << "modifier " << i;
+           i++;
+         }
+       }},
+      {"243.1 keeps the mirror axis", 243, 1, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         MirrorModifierData *mmd = MEM_calloc_struct<MirrorModifierData>("test mirror");
+         mmd->modifier.type = MODIFIER_TYPE_MIRROR;
+         mmd->axis = 1;
+         QVI_list_push_back(&fx.add_object("Ob", OB_MESH)->modifiers, mmd);
+       },
+       [](Main *m) {
+         const MirrorModifierData *mmd =
+             static_cast<MirrorModifierData *>(block<Object>(m, ID_OB, "Ob")->modifiers.first);
+         EXPECT_EQ(mmd->axis, 1);
+         EXPECT_EQ(mmd->flag, 0);
+       }},
       {"<= 243: render layer of face layers follows the active one", 243, 0, IN_MEMORY,
        [](VersioningFixture &fx) {
          Mesh *me = add_uv_mesh(fx, {{0, 0}});
@@ -412,6 +519,44 @@ const std::vector<ConversionCase> &cases_243_249()
       {"245.0 keeps image previews", 245, 0, UNDO_STEP,
        [](VersioningFixture &fx) { fx.add<Image>(ID_IM, "Img")->preview = make_preview(4, 8); },
        [](Main *m) { EXPECT_NE(block<Image>(m, ID_IM, "Img")->preview, nullptr); }},
+      {"<= 244: the old image browser's view, previews and folder", 244, 3, DOCUMENT_FILE,
+       [](VersioningFixture &fx) {
+         std::strcpy(QKE_userdef.textudir, "//textures/");
+         ScrArea *area = fx.add_area(fx.add<bScreen>(ID_SR, "Screen"), 300, 200, 0);
+         SpaceImaSel *simasel = VersioningFixture::add_space<SpaceImaSel>(area, SPACE_IMASEL);
+         std::strcpy(simasel->dir, "/stale/");
+         std::strcpy(simasel->file, "old.png");
+         std::strcpy(simasel->title, "Load");
+         simasel->v2d.keeptot = 1;
+         simasel->v2d.scroll = 3;
+       },
+       [](Main *m) {
+         const ScrArea *area = first_area(m, "Screen");
+         ASSERT_NE(area, nullptr);
+         /* The window layout then makes it an info space; the record stays. */
+         const SpaceImaSel *simasel = static_cast<SpaceImaSel *>(area->spacedata.first);
+         const View2D &v2d = simasel->v2d;
+         EXPECT_FLOAT_EQ(v2d.tot.xmin, -10.0f);
+         EXPECT_FLOAT_EQ(v2d.tot.xmax, 310.0f);
+         EXPECT_FLOAT_EQ(v2d.tot.ymin, -10.0f);
+         EXPECT_FLOAT_EQ(v2d.tot.ymax, 210.0f);
+         EXPECT_FLOAT_EQ(v2d.cur.xmin, 0.0f);
+         EXPECT_FLOAT_EQ(v2d.cur.xmax, 300.0f);
+         EXPECT_FLOAT_EQ(v2d.cur.ymax, 200.0f);
+         EXPECT_EQ(v2d.keepzoom, 3);
+         EXPECT_EQ(v2d.scroll, 0);
+         EXPECT_EQ(v2d.keeptot, 0);
+         EXPECT_FLOAT_EQ(v2d.min[1], 1.0f);
+         EXPECT_FLOAT_EQ(v2d.max[0], 32000.0f);
+         EXPECT_FLOAT_EQ(v2d.minzoom, 0.5f);
+         EXPECT_FLOAT_EQ(v2d.maxzoom, 1.21f);
+         EXPECT_EQ(simasel->prv_w, 96);
+         EXPECT_EQ(simasel->prv_h, 96);
+         EXPECT_EQ(simasel->flag, 7);
+         EXPECT_STREQ(simasel->dir, "//textures/");
+         EXPECT_STREQ(simasel->file, "");
+         EXPECT_STREQ(simasel->title, "");
+       }},
       {"before 245.1: falloff type and falloff curve", 245, 0, UNDO_STEP,
        [](VersioningFixture &fx) {
          fx.add<Lamp>(ID_LA, "Sliders")->mode = 8;
@@ -497,6 +642,64 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_FLOAT_EQ(block<Scene>(m, ID_SC, "Set")->r.cineongamma, 2.2f);
          EXPECT_EQ(block<Scene>(m, ID_SC, "Set")->r.cineonblack, 0);
        }},
+      {"<= 245 (v): storage of compositing nodes and their image users", 245, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Image *ima = fx.add<Image>(ID_IM, "Img");
+         ima->flag = 0x1;
+         Image *other = fx.add<Image>(ID_IM, "Other");
+         other->flag = 0x1;
+         static Image outside = {}; /* of a library that failed to load */
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         bNodeTree *comp = sce->nodetree;
+         comp->type = NTREE_COMPOSIT;
+         add_node(comp, 210, 1);
+         add_node(comp, 210, 0);
+         NodeTwoFloats *kept = MEM_calloc_struct<NodeTwoFloats>("test storage");
+         kept->y = 0.5f;
+         add_node(comp, 210, 1, kept);
+         add_node(comp, 220, 0, make_image_user(0x80 | 0x1), &ima->id);
+         add_node(comp, 220, 0, make_image_user(0x80), &outside.id);
+         /* Names an image but stores another type's record, smaller than an image user. */
+         add_node(comp, 210, 0, nullptr, &other->id);
+
+         bNodeTree *group = fx.add<bNodeTree>(ID_NT, "Group");
+         group->type = NTREE_COMPOSIT;
+         add_node(group, 210, 1);
+         bNodeTree *shader = fx.add<bNodeTree>(ID_NT, "Shader");
+         shader->type = NTREE_SHADER;
+         add_node(shader, 210, 1);
+       },
+       [](Main *m) {
+         bNodeTree *comp = block<Scene>(m, ID_SC, "Scene")->nodetree;
+         ASSERT_EQ(QVI_list_count(&comp->nodes), 6);
+         std::vector<bNode *> nodes;
+         for (bNode *node : qvo_list<bNode>(comp->nodes)) {
+           nodes.push_back(node);
+         }
+         for (int i : {0, 1, 2, 5}) {
+           ASSERT_NE(nodes[size_t(i)]->storage, nullptr) << "node " << i;
+         }
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(nodes[0]->storage)->x, 1.0f);
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(nodes[1]->storage)->x, 0.0f);
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(nodes[2]->storage)->x, 0.0f); /* kept */
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(nodes[2]->storage)->y, 0.5f);
+         EXPECT_EQ(static_cast<ImageUser *>(nodes[3]->storage)->flag, 0x4 | 0x1);
+         EXPECT_EQ(block<Image>(m, ID_IM, "Img")->flag, 0x4 | 0x1);
+         EXPECT_EQ(static_cast<ImageUser *>(nodes[4]->storage)->flag, 0x80); /* not found */
+         EXPECT_EQ(block<Image>(m, ID_IM, "Other")->flag, 0x1);
+         free_node_tree_contents(comp);
+
+         bNodeTree *group = block<bNodeTree>(m, ID_NT, "Group");
+         ASSERT_NE(group, nullptr);
+         const bNode *grouped = static_cast<bNode *>(group->nodes.first);
+         ASSERT_NE(grouped->storage, nullptr);
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(grouped->storage)->x, 1.0f);
+         free_node_tree_contents(group);
+         bNodeTree *shader = block<bNodeTree>(m, ID_NT, "Shader");
+         EXPECT_EQ(static_cast<bNode *>(shader->nodes.first)->storage, nullptr);
+         free_node_tree_contents(shader);
+       }},
       {"every document: repeated skeleton subdivision order", QVO_FILE_VERSION, QVO_FILE_SUBVERSION,
        UNDO_STEP,
        [](VersioningFixture &fx) {
@@ -527,6 +730,35 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_FLOAT_EQ(r.fg_stamp[3], 1.0f);
          EXPECT_FLOAT_EQ(r.bg_stamp[3], 0.25f);
          EXPECT_FLOAT_EQ(r.frs_sec_base, 1.0f);
+       }},
+      {"before 244.2: the vertical range of dopesheet views", 244, 1, DOCUMENT_FILE,
+       [](VersioningFixture &fx) {
+         ScrArea *area = fx.add_area(fx.add<bScreen>(ID_SR, "Screen"), 200, 100, 0);
+         SpaceAction *saction = VersioningFixture::add_space<SpaceAction>(area, SPACE_ACTION);
+         saction->v2d.tot = {-10.0f, 250.0f, -20.0f, 20.0f};
+         saction->v2d.cur = {0.0f, 100.0f, -10.0f, 10.0f};
+       },
+       [](Main *m) {
+         const ScrArea *area = first_area(m, "Screen");
+         ASSERT_NE(area, nullptr);
+         const View2D &v2d = static_cast<SpaceAction *>(area->spacedata.first)->v2d;
+         EXPECT_FLOAT_EQ(v2d.tot.ymin, -1000.0f);
+         EXPECT_FLOAT_EQ(v2d.tot.ymax, 0.0f);
+         EXPECT_FLOAT_EQ(v2d.cur.ymin, -75.0f);
+         EXPECT_FLOAT_EQ(v2d.cur.ymax, 5.0f);
+         EXPECT_FLOAT_EQ(v2d.tot.xmax, 250.0f); /* only the vertical range changes */
+         EXPECT_FLOAT_EQ(v2d.cur.xmax, 100.0f);
+       }},
+      {"244.2 keeps dopesheet views", 244, 2, DOCUMENT_FILE,
+       [](VersioningFixture &fx) {
+         ScrArea *area = fx.add_area(fx.add<bScreen>(ID_SR, "Screen"), 200, 100, 0);
+         VersioningFixture::add_space<SpaceAction>(area, SPACE_ACTION)->v2d.tot.ymin = -20.0f;
+       },
+       [](Main *m) {
+         ASSERT_NE(first_area(m, "Screen"), nullptr);
+         EXPECT_FLOAT_EQ(
+             static_cast<SpaceAction *>(first_area(m, "Screen")->spacedata.first)->v2d.tot.ymin,
+             -20.0f);
        }},
       {"245.5 keeps stamp colours", 245, 5, UNDO_STEP,
        [](VersioningFixture &fx) { fx.add<Scene>(ID_SC, "Scene"); },
@@ -568,6 +800,56 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_EQ(pchan->constinv[3][0], 0.0f);
          EXPECT_EQ(pchan->constinv[3][3], 1.0f);
        }},
+      {"<= 245 (i): limit-location owner spaces, action target spaces of bones", 244, 2, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Object *ob = fx.add_object("Ob");
+         VersioningFixture::add_constraint<bLocLimitConstraint>(&ob->constraints,
+                                                                CONSTRAINT_TYPE_LOCLIMIT);
+         bConstraint *local_limit = VersioningFixture::add_constraint<bLocLimitConstraint>(
+             &ob->constraints, CONSTRAINT_TYPE_LOCLIMIT);
+         static_cast<bLocLimitConstraint *>(local_limit->data)->flag2 = 2;
+         /* The action rule is one of bones. */
+         bConstraint *object_action = VersioningFixture::add_constraint<bActionConstraint>(
+             &ob->constraints, CONSTRAINT_TYPE_ACTION);
+         static_cast<bActionConstraint *>(object_action->data)->local = 1;
+         VersioningFixture::add_constraint(&ob->constraints,
+                                           CONSTRAINT_TYPE_LOCLIMIT); /* no data */
+
+         Object *arm = fx.add_object("Arm", OB_ARMATURE);
+         arm->pose = MEM_calloc_struct<bPose>("test pose");
+         bPoseChannel *pchan = MEM_calloc_struct<bPoseChannel>("test channel");
+         QVI_list_push_back(&arm->pose->chanbase, pchan);
+         bConstraint *action = VersioningFixture::add_constraint<bActionConstraint>(
+             &pchan->constraints, CONSTRAINT_TYPE_ACTION);
+         static_cast<bActionConstraint *>(action->data)->local = 1;
+         VersioningFixture::add_constraint<bActionConstraint>(&pchan->constraints,
+                                                              CONSTRAINT_TYPE_ACTION);
+         /* And the limit rule one of objects. */
+         bConstraint *bone_limit = VersioningFixture::add_constraint<bLocLimitConstraint>(
+             &pchan->constraints, CONSTRAINT_TYPE_LOCLIMIT);
+         static_cast<bLocLimitConstraint *>(bone_limit->data)->flag2 = 2;
+         VersioningFixture::add_constraint(&pchan->constraints, CONSTRAINT_TYPE_ACTION);
+       },
+       [](Main *m) {
+         struct Spaces {
+           char own, tar;
+         };
+         auto expect_spaces = [](const ListBase &constraints, const std::vector<Spaces> &expected) {
+           ASSERT_EQ(QVI_list_count(&constraints), int(expected.size()));
+           int i = 0;
+           for (const bConstraint *con : qvo_list<bConstraint>(constraints)) {
+             EXPECT_EQ(con->ownspace, expected[size_t(i)].own) << "constraint " << i;
+             EXPECT_EQ(con->tarspace, expected[size_t(i)].tar) << "constraint " << i;
+             i++;
+           }
+         };
+         expect_spaces(block<Object>(m, ID_OB, "Ob")->constraints,
+                       {{0, 0}, {1, 0}, {0, 0}, {0, 0}});
+         const bPose *pose = block<Object>(m, ID_OB, "Arm")->pose;
+         ASSERT_NE(pose, nullptr);
+         expect_spaces(static_cast<bPoseChannel *>(pose->chanbase.first)->constraints,
+                       {{0, 1}, {0, 0}, {0, 0}, {0, 0}});
+       }},
       {"244.3 keeps constraint spaces", 244, 3, UNDO_STEP,
        [](VersioningFixture &fx) {
          Object *ob = fx.add_object("Ob");
@@ -593,6 +875,15 @@ const std::vector<ConversionCase> &cases_243_249()
          ASSERT_NE(md, nullptr);
          EXPECT_EQ(reinterpret_cast<const ArmatureModifierData *>(md)->deformflag, 1 | 8);
        }},
+      {"before 245.4: armatures deform B-bones in their rest shape", 245, 3, IN_MEMORY,
+       [](VersioningFixture &fx) { fx.add<bArmature>(ID_AR, "Arm")->deformflag = ARM_DEF_VGROUP; },
+       [](Main *m) {
+         EXPECT_EQ(block<bArmature>(m, ID_AR, "Arm")->deformflag,
+                   ARM_DEF_VGROUP | ARM_DEF_B_BONE_REST);
+       }},
+      {"245.4 keeps the armature deform flags", 245, 4, IN_MEMORY,
+       [](VersioningFixture &fx) { fx.add<bArmature>(ID_AR, "Arm")->deformflag = ARM_DEF_VGROUP; },
+       [](Main *m) { EXPECT_EQ(block<bArmature>(m, ID_AR, "Arm")->deformflag, ARM_DEF_VGROUP); }},
       {"before 245.7: script-constraint target into its list, copy-location tail", 245, 6,
        IN_MEMORY, /* constraint settings are stored only with the rigging kernel */
        [](VersioningFixture &fx) {
@@ -759,6 +1050,10 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_EQ(ts->skgen_postpro_passes, 3);
          EXPECT_FLOAT_EQ(ts->skgen_correlation_limit, 0.98f);
          EXPECT_EQ(std::memcmp(ts->skgen_subdivisions, "\2\0\1", 3), 0);
+         EXPECT_FLOAT_EQ(ts->skgen_retarget_angle_weight, 1.0f);
+         EXPECT_FLOAT_EQ(ts->skgen_retarget_length_weight, 1.0f);
+         EXPECT_FLOAT_EQ(ts->skgen_retarget_distance_weight, 1.0f);
+         EXPECT_EQ(ts->skgen_retarget_roll, 1);
        }},
       {"before 248.3: damping", 248, 2, UNDO_STEP,
        [](VersioningFixture &fx) {
@@ -817,6 +1112,85 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_EQ(block<World>(m, ID_WO, "World")->occlusionRes, 128);
        }},
 
+      {"before 248.4 and version < 249: dome rendering and the render engine", 248, 3, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         RenderData &r = fx.add<Scene>(ID_SC, "Scene")->r;
+         r.domeres = 7;
+         r.dometilt = 15;
+         r.renderer = 1;
+       },
+       [](Main *m) {
+         const RenderData &r = block<Scene>(m, ID_SC, "Scene")->r;
+         EXPECT_FLOAT_EQ(r.domeresbuf, 1.0f);
+         EXPECT_EQ(r.domeangle, 180);
+         EXPECT_EQ(r.domemode, 1);
+         EXPECT_EQ(r.domeres, 4);
+         EXPECT_EQ(r.dometilt, 0);
+         EXPECT_EQ(r.renderer, 0);
+       }},
+      {"249.0 keeps dome settings and the render engine", 249, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         RenderData &r = fx.add<Scene>(ID_SC, "Scene")->r;
+         r.domeres = 7;
+         r.renderer = 1;
+       },
+       [](Main *m) {
+         const RenderData &r = block<Scene>(m, ID_SC, "Scene")->r;
+         EXPECT_EQ(r.domeres, 7);
+         EXPECT_EQ(r.renderer, 1);
+       }},
+      {"before 247.6: curve radius interpolation and surface resolutions per segment", 247, 5,
+       IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Curve *cu = fx.add<Curve>(ID_CU, "Curve");
+         add_nurb(cu, 4, 2, 10, 5);   /* 0.5 + 10 / 4 = 3.0 and 0.5 + 5 / 2 = 3.0 */
+         add_nurb(cu, 4, 1, 10, 5);   /* a curve, not a surface */
+         add_nurb(cu, 16, 4, 2, 1);   /* both below one per segment */
+         add_nurb(cu, 0, 4, 10, 11);  /* no points along u */
+         add_nurb(cu, 3, 3, -7, 100); /* 0.5 + 100 / 3 = 33.8 */
+       },
+       [](Main *m) {
+         Curve *cu = block<Curve>(m, ID_CU, "Curve");
+         ASSERT_NE(cu, nullptr);
+         const short expected[][2] = {{3, 3}, {10, 5}, {1, 1}, {10, 3}, {1, 33}};
+         int i = 0;
+         for (const Nurb *nu : qvo_list<Nurb>(cu->nurb)) {
+           EXPECT_EQ(nu->radius_interp, 3) << "nurb " << i;
+           EXPECT_EQ(nu->resolu, expected[i][0]) << "nurb " << i;
+           EXPECT_EQ(nu->resolv, expected[i][1]) << "nurb " << i;
+           i++;
+         }
+         EXPECT_EQ(i, 5);
+         QVI_list_free_links(&cu->nurb);
+       }},
+      {"<= 245 (iii): the old multires record keeps only the top level's vertices", 245, 1,
+       IN_MEMORY,
+       [](VersioningFixture &fx) {
+         fx.add<Mesh>(ID_ME, "Old")->mr = make_multires(3);
+         Mesh *converted = fx.add<Mesh>(ID_ME, "Converted");
+         converted->mr = make_multires(2);
+         converted->mr->verts = MEM_calloc_array<MVert>(16, "test multires verts");
+         fx.add<Mesh>(ID_ME, "Empty")->mr = make_multires(0);
+       },
+       [](Main *m) {
+         Multires *old = block<Mesh>(m, ID_ME, "Old")->mr;
+         ASSERT_EQ(QVI_list_count(&old->levels), 3);
+         const MultiresLevel *top = static_cast<MultiresLevel *>(old->levels.last);
+         ASSERT_NE(old->verts, nullptr);
+         EXPECT_EQ(MEM_block_length(old->verts), sizeof(MVert) * size_t(top->totvert));
+         for (const MultiresLevel *lvl : qvo_list<MultiresLevel>(old->levels)) {
+           EXPECT_EQ(lvl->verts, nullptr);
+         }
+         Multires *converted = block<Mesh>(m, ID_ME, "Converted")->mr;
+         for (const MultiresLevel *lvl : qvo_list<MultiresLevel>(converted->levels)) {
+           EXPECT_NE(lvl->verts, nullptr); /* a record with its vertices is left alone */
+         }
+         EXPECT_EQ(block<Mesh>(m, ID_ME, "Empty")->mr->verts, nullptr);
+         for (Mesh *me : qvo_list<Mesh>(m->meshes)) {
+           free_multires(me->mr);
+           me->mr = nullptr;
+         }
+       }},
       {"<= 245 (iii): point caches for soft bodies, particle systems and cloth", 245, 1, IN_MEMORY,
        [](VersioningFixture &fx) {
          Object *ob = fx.add_object("Ob", OB_MESH);
@@ -1209,6 +1583,87 @@ TEST_F(VersionPatching, ConvertedParticleSettingsResolveInLibraryLinking)
   ASSERT_NE(psys->part, nullptr);
   EXPECT_EQ(psys->part, main->particles.first);
   EXPECT_EQ(psys->part->id.us, 1);
+}
+
+/* Curves, armatures and node groups have no writers yet; documents of other builds hold them
+ * with their sub-records. These stand in for those builds. */
+void write_curve_records(WriteData *wd, ListBase *list)
+{
+  for (Curve *cu : qvo_list<Curve>(*list)) {
+    qvo_write_struct(wd, QVO_idcode_block_code(ID_CU), "Curve", 1, cu);
+    for (Nurb *nu : qvo_list<Nurb>(cu->nurb)) {
+      qvo_write_struct(wd, QVO_CODE_DATA, "Nurb", 1, nu);
+      qvo_write_struct(wd, QVO_CODE_DATA, "BezTriple", nu->pntsu, nu->bezt);
+    }
+  }
+}
+
+void write_armature_records(WriteData *wd, ListBase *list)
+{
+  for (ID *id : qvo_list<ID>(*list)) {
+    qvo_write_struct(wd, QVO_idcode_block_code(ID_AR), "bArmature", 1, id);
+  }
+}
+
+void write_node_tree_records(WriteData *wd, ListBase *list)
+{
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(*list)) {
+    qvo_write_struct(wd, QVO_idcode_block_code(ID_NT), "bNodeTree", 1, ntree);
+    for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+      qvo_write_struct(wd, QVO_CODE_DATA, "bNode", 1, node);
+      qvo_write_struct(wd, QVO_CODE_DATA, "NodeTwoFloats", 1, node->storage);
+    }
+  }
+}
+
+/* Their reader is not built either: the records come back as plain values, their sub-records
+ * are dropped, and the conversions and the frees of the main meet only what is left. */
+TEST_F(VersionPatching, BlocksWithoutReadersComeBackAsPlainRecords)
+{
+  const short codes[] = {ID_CU, ID_AR, ID_NT};
+  const QVO_IDTypeWriteFn writers[] = {write_curve_records, write_armature_records,
+                                       write_node_tree_records};
+  QVO_IDTypeWriteFn saved[3];
+  for (int i = 0; i < 3; i++) {
+    QVO_IDTypeWriteFn *slot = qvo_id_writer_slot(codes[i]);
+    ASSERT_NE(slot, nullptr);
+    saved[i] = *slot;
+    *slot = writers[i];
+  }
+
+  Curve *cu = add<Curve>(ID_CU, "Curve");
+  cu->resolu = 12;
+  Nurb *nu = add_nurb(cu, 2, 1, 12, 12);
+  nu->bezt = MEM_calloc_array<BezTriple>(2, "test bezt");
+  bArmature *arm = add<bArmature>(ID_AR, "Arm");
+  arm->deformflag = ARM_DEF_VGROUP;
+  bNodeTree *group = add<bNodeTree>(ID_NT, "Group");
+  group->type = NTREE_COMPOSIT;
+  add_node(group, 210, 1, MEM_calloc_struct<NodeTwoFloats>("test storage"));
+
+  testing::internal::CaptureStdout();
+  Main *read = read_as(245, 0);
+  testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 3; i++) {
+    *qvo_id_writer_slot(codes[i]) = saved[i];
+  }
+  free_block(nu->bezt);
+  QVI_list_free_links(&cu->nurb);
+  free_node_tree_contents(group);
+  ASSERT_NE(read, nullptr);
+
+  const Curve *read_cu = block<Curve>(read, ID_CU, "Curve");
+  ASSERT_NE(read_cu, nullptr);
+  EXPECT_EQ(read_cu->resolu, 12);
+  EXPECT_EQ(read_cu->nurb.first, nullptr);
+  EXPECT_EQ(read_cu->nurb.last, nullptr);
+  const bArmature *read_arm = block<bArmature>(read, ID_AR, "Arm");
+  ASSERT_NE(read_arm, nullptr);
+  EXPECT_EQ(read_arm->deformflag, ARM_DEF_VGROUP | ARM_DEF_B_BONE_REST); /* before 245.4 */
+  const bNodeTree *read_group = block<bNodeTree>(read, ID_NT, "Group");
+  ASSERT_NE(read_group, nullptr);
+  EXPECT_EQ(read_group->type, NTREE_COMPOSIT);
+  EXPECT_EQ(read_group->nodes.first, nullptr);
 }
 
 /* The modifiers subsystem's compaction, as far as the test sees it: one call per modifier, after
