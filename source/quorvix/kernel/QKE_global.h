@@ -60,6 +60,10 @@ typedef void (*QKE_BreakTestFn)(void);
  * QKE_main_destroy at exit), image path "//", byte order set, automatic scripts off. Call once
  * at start-up before anything reads the globals; calling again leaks the previous Main. */
 void QKE_globals_init(void);
+/* Hands the preferences' tempdir to the system folders, so QVI_dir_temp with the preference
+ * allowed picks it while it names a folder; an empty tempdir clears it. Call whenever the
+ * preferences change. Main thread. */
+void QKE_userdef_tempdir_apply(void);
 /* Installs the callback QKE_poll_user_break runs (null removes it). */
 void QKE_set_break_test_callback(QKE_BreakTestFn callback);
 /* Unless in background mode runs the break-test callback; then 1 when the break flag is exactly

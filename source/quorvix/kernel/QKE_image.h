@@ -99,7 +99,8 @@ void QKE_image_free_anim_buffers(Image *ima, int frame);
 void QKE_image_free_all_anim_buffers(int frame);
 /* Frees the buffers of every image that a texture uses. */
 void QKE_image_free_texture_buffers(void);
-/* The time-out collection of unused buffers and GPU textures; cheap to call often. */
+/* The time-out collection of unused buffers and GPU textures, timed by the preferences'
+ * textimeout (0 off) and texcollectrate; cheap to call often. */
 void QKE_image_free_old(void);
 /* Marks ima as used now. */
 void QKE_image_tag_time(Image *ima);

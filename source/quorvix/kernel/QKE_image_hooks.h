@@ -113,7 +113,7 @@ struct QKE_ImageFontHooks {
   int monospace_size;
 };
 
-/* Parts of the kernel built separately: packed files, preview icons, textures, preferences.
+/* Parts of the kernel built separately: packed files, preview icons, textures.
  * Main thread, except icon_changed, packedfile_data and packedfile_new (automatic packing),
  * which loaders call under the image lock. */
 struct QKE_ImageKernelHooks {
@@ -128,8 +128,6 @@ struct QKE_ImageKernelHooks {
   void (*icon_changed)(int icon_id);
   /* The image a texture block uses, or null. */
   Image *(*texture_image)(ID *tex);
-  /* The user preferences textimeout (seconds, 0 off) and texcollectrate (seconds). */
-  void (*texture_collection_settings)(int *timeout, int *rate);
 };
 
 extern QKE_ImageLibraryHooks QKE_image_library_hooks;

@@ -3,7 +3,9 @@
 #include "QKE_main.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_path.h"
 #include "QVI_string.h"
+#include "QVI_sysdirs.h"
 
 #include <bit>
 #include <cstring>
@@ -28,6 +30,15 @@ void QKE_globals_init(void)
   /* Automatic script execution stays off until the user allows it ("-Y" or the preference):
    * a document from elsewhere must not run its scripts or load its plug-ins by default. */
   QKE_globals.flags &= ~QKE_GFLAG_SCRIPT_AUTOEXEC;
+}
+
+void QKE_userdef_tempdir_apply(void)
+{
+  /* A record read from a document need not be terminated within its field. */
+  char folder[sizeof(QKE_userdef.tempdir)];
+  QVI_str_copy_bounded(folder, QKE_userdef.tempdir, sizeof(folder));
+  static_assert(sizeof(folder) <= QVI_PATH_MAX, "every tempdir fits the system folders");
+  QVI_sysdirs_set_temp_preference(folder);
 }
 
 void QKE_set_break_test_callback(QKE_BreakTestFn callback)

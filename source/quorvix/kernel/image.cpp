@@ -478,20 +478,20 @@ void QKE_image_free_texture_buffers(void)
   }
 }
 
-/* The time-out collection runs at most once per collection period: images unused for longer
- * than the time-out first lose their GPU textures (and get a second period), then their
- * buffers. */
+/* The time-out collection runs at most once per collection period of the preferences: images
+ * unused for longer than their time-out first lose their GPU textures (and get a second
+ * period), then their buffers. */
 void QKE_image_free_old(void)
 {
   static int last_collection = -1;
-  int timeout = 0, rate = 1;
-  if (QKE_image_kernel_hooks.texture_collection_settings) {
-    QKE_image_kernel_hooks.texture_collection_settings(&timeout, &rate);
-  }
-  if (timeout == 0) {
+  const int timeout = QKE_userdef.textimeout;
+  int rate = QKE_userdef.texcollectrate;
+  /* A negative time-out is outside the preference's range (only a stored record holds one)
+   * and would collect every image at once: it counts as off, like 0. A rate below 1 collects
+   * at most every second. */
+  if (timeout <= 0) {
     return;
   }
-  /* Outside the preference's range: collect at most every second. */
   if (rate < 1) {
     rate = 1;
   }

@@ -125,7 +125,8 @@ static void qke_render_defaults(RenderData *r)
   r->threads = 1;
   r->ffcodecdata.audio_mixrate = 44100;
   QVI_str_copy_bounded(r->backbuf, "//backbuf", sizeof(r->backbuf));
-  /* pic takes the preferences' renderdir once UserDef holds it; until then it stays empty. */
+  /* Bounded: a preferences record read from a document need not be terminated. */
+  QVI_str_copy_bounded(r->pic, QKE_userdef.renderdir, sizeof(r->pic));
 }
 
 static void qke_game_defaults(GameData *gm)
@@ -180,7 +181,7 @@ static ToolSettings *qke_tool_settings_new(void)
   ts->uvcalc_mapalign = 1;
   ts->select_thresh = 0.01f;
   ts->proportional_size = 1.0f;
-  /* autokey_mode takes the preferences' autokey_mode once UserDef holds it; until then 0. */
+  ts->autokey_mode = QKE_userdef.autokey_mode;
 
   ts->skgen_resolution = 100;
   ts->skgen_threshold_internal = 0.01f;

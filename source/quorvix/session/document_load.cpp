@@ -8,7 +8,7 @@
  *      new main (the document's go with the old one) and their references into the old main are
  *      re-pointed to the new one's blocks of the same names, while the old main still exists;
  *   4. the old main is freed and the new one becomes current, with the document's preferences
- *      when it carried any;
+ *      when it carried any (their temporary folder goes to the system folders);
  *   5. context scene and screen, the global flags (debug, automatic scripts and 0x2 stay the
  *      program's), legacy animation, the recorded path;
  *   6. the scene is prepared and what is visible tagged for evaluation. */
@@ -165,6 +165,7 @@ void QKE_setup_app_data(bContext *C, QuorvFileData *bfd, const char *path)
     QKE_userdef = *bfd->user;
     MEM_free_block(bfd->user);
     bfd->user = nullptr;
+    QKE_userdef_tempdir_apply();
   }
 
   if (keep_interface) {

@@ -390,12 +390,6 @@ TEST_F(ImageTest, TextureBuffersAreFreedForTexturedImagesOnly)
   *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID)) = nullptr;
 }
 
-static void collection_every_second(int *timeout, int *rate)
-{
-  *timeout = 10;
-  *rate = 1;
-}
-
 static int textures_freed = 0;
 static void count_texture_free(Image *)
 {
@@ -404,7 +398,9 @@ static void count_texture_free(Image *)
 
 TEST_F(ImageTest, TimeOutCollectionFreesTexturesFirstThenBuffers)
 {
-  QKE_image_kernel_hooks.texture_collection_settings = collection_every_second;
+  const UserDef saved_userdef = QKE_userdef;
+  QKE_userdef.textimeout = 10;
+  QKE_userdef.texcollectrate = 1;
   QKE_image_library_hooks.gpu_image_textures_free = count_texture_free;
   textures_freed = 0;
   const int now = int(QVI_time_now_seconds());
@@ -424,6 +420,7 @@ TEST_F(ImageTest, TimeOutCollectionFreesTexturesFirstThenBuffers)
   EXPECT_GE(textures_freed, 1);
   EXPECT_NE(pinned->ibufs.first, nullptr);
   EXPECT_NE(fresh->ibufs.first, nullptr);
+  QKE_userdef = saved_userdef;
 }
 
 TEST_F(ImageTest, DeinterlaceStacksTheFields)
