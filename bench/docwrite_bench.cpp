@@ -2,7 +2,8 @@
  * 16 bytes), plain and gzip-compressed, against a raw write(2) of the same bytes and against
  * zlib's compress2 and libdeflate on them; undo pushes of a ~100 MB document in which one
  * small record changed; and saving and reading back a real mesh of 1M vertices and ~2M
- * triangles through the mesh type writer and reader, plain and gzip, in bytes of the file.
+ * triangles through the mesh type writer and reader, plain and gzip, in bytes of the file,
+ * against a raw write of that document's bytes.
  *
  * The array goes through the writer's block API from a stand-in type writer, as the mesh
  * writer will. Saves include what makes them safe: the exclusive temporary file, fsync and the
@@ -321,6 +322,46 @@ BENCHMARK(BM_MeshDocumentSave)
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+/* The plain save's baseline: the mesh document's own bytes in one write(2) and an fsync. The
+ * 16 MB array of BM_RawWrite is a quarter of this size; this writes exactly what the save
+ * writes, so the two compare like with like. */
+void BM_RawWriteMeshDocument(benchmark::State &state)
+{
+  const std::string path = bench_path("mesh_raw.quorv");
+  std::vector<char> document;
+  {
+    MeshMain bench;
+    if (!bench.ok || !QVO_write_file(QKE_globals.main, path.c_str(), 0, nullptr)) {
+      state.SkipWithError("mesh document not saved");
+      unlink(path.c_str());
+      return;
+    }
+  }
+  document.resize(file_size(path));
+  FILE *in = std::fopen(path.c_str(), "rb");
+  const bool read_ok = in && std::fread(document.data(), 1, document.size(), in) == document.size();
+  if (in) {
+    std::fclose(in);
+  }
+  if (!read_ok) {
+    state.SkipWithError("mesh document not read");
+    unlink(path.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || write(fd, document.data(), document.size()) != ssize_t(document.size()) ||
+        fsync(fd) != 0) {
+      state.SkipWithError("raw write failed");
+    }
+    close(fd);
+  }
+  unlink(path.c_str());
+  state.counters["file_MB"] = double(document.size()) / 1e6;
+  set_bytes(state, document.size());
+}
+BENCHMARK(BM_RawWriteMeshDocument)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /* Each read is the whole document read from the file (gzip or plain), its main then freed. */
 void BM_MeshDocumentRead(benchmark::State &state)

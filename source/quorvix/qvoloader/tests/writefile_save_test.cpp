@@ -5,6 +5,7 @@
 
 #include "QKE_report.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +136,40 @@ TEST_F(SaveFile, PlainAndCompressedOverAnExistingFile)
     EXPECT_EQ(read_document_file(target), expected_document(row.flags));
     EXPECT_FALSE(fs::exists(target + "@"));
     EXPECT_FALSE(fs::exists(target + "@.gz"));
+    EXPECT_TRUE(messages().empty());
+  }
+}
+
+/* A file takes a long array in one write where an undo step cuts it into 32,768-byte pieces;
+ * both must hold the same bytes, including the zero padding of a length that is not a multiple
+ * of 4. */
+TEST_F(SaveFile, LongArraysGoToTheFileAsTheyGoIntoUndoSteps)
+{
+  struct Row {
+    const char *name;
+    size_t length;
+  };
+  const Row rows[] = {
+      {"buffered: exactly one piece", 32768},
+      {"direct: one piece and one byte", 32769},
+      {"direct: padded tail", 100003},
+      {"direct: many pieces", 3 * 1024 * 1024 + 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    make_noise(row.length);
+    ASSERT_EQ(save(target, 0), 1);
+    const Bytes saved = read_raw(target);
+    EXPECT_EQ(saved, expected_document());
+
+    const Document doc = parse_document(saved);
+    EXPECT_TRUE(doc.ended);
+    const Block *array = doc.find("DATA");
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->data.size(), (row.length + 3) & ~size_t(3));
+    EXPECT_TRUE(std::equal(noise.begin(), noise.end(), array->data.begin()));
+    EXPECT_TRUE(std::all_of(array->data.begin() + long(row.length), array->data.end(),
+                            [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(messages().empty());
   }
 }
