@@ -72,7 +72,7 @@ fuzz_reader() {
   fi
   local rc=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$fuzz_dir/qvoloader_readfile_fuzz" -max_total_time=60 -max_len=65536 -timeout=30 \
+    "$fuzz_dir/qvoloader_readfile_fuzz" -max_total_time=60 -max_len=131072 -timeout=30 \
     -rss_limit_mb=4096 -close_fd_mask=1 -artifact_prefix="$work/artifacts/" \
     "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || rc=$?
   if compgen -G "$work/artifacts/crash-*" >/dev/null || compgen -G "$work/artifacts/leak-*" >/dev/null; then

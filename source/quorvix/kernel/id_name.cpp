@@ -190,8 +190,9 @@ int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
     list = QKE_main_list_of_idcode(QKE_globals.main, QKE_id_code(id));
   }
 
-  /* Copied first: name may point into the block's own name. */
-  char buffer[NAME_BUFFER];
+  /* Copied first: name may point into the block's own name. Zeroed: the whole buffer goes into
+   * the name field, which documents store byte for byte. */
+  char buffer[NAME_BUFFER] = {};
   QVI_str_copy_bounded(buffer, name ? name : id->name + 2, sizeof(buffer));
   if (buffer[0] == '\0') {
     std::strcpy(buffer, "Untitled");

@@ -2,6 +2,7 @@
  * (blocks, conversion, linking) and freed. A crash, a sanitizer report or a guarded block left
  * allocated after the result is freed is a finding. */
 
+#include "fuzz_stand_ins.h"
 #include "readfile_intern.h"
 
 #include "QVO_datablocks.h"
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
   QKE_kernel_init();
   QKE_geometry_init();
   QVO_register_datablock_types();
+  qvo_fuzz_register_modifier_types();
+  qvo_fuzz_set_rigging_hooks();
   return 0;
 }
 

@@ -1,18 +1,26 @@
 /* Writes the seed documents of the reader's fuzz target into a folder: the writer's output for
- * an empty main, and small documents of every header form with a schema of a few structs
- * (records to reconstruct, ID properties, lists, a screen, a library with a placeholder and user
- * preferences). Small seeds let the fuzzer reach the block loop and the linkers quickly. */
+ * an empty main, small documents of every header form with a schema of a few structs (records
+ * to reconstruct, ID properties, lists, a screen, a library with a placeholder and user
+ * preferences), and a whole session (window layout, scene with strips, objects with modifiers,
+ * logic bricks, pose and particles) saved as a file and as an undo step. Small seeds let the
+ * fuzzer reach the block loop and the linkers quickly; the session reaches every group's rules. */
 
 #include "../tests/readfile_doc_writer.h"
+#include "../tests/session_builder.h"
+#include "fuzz_stand_ins.h"
 
 #include "QVO_datablocks.h"
 #include "QVO_memfile.h"
 #include "QVO_writefile.h"
+#include "pose_io.h"
 
+#include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_idprop.h"
+#include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_modifier.h"
 
 #include "idprop_types.h"
 
@@ -93,6 +101,32 @@ static bool write_undo_seed(const std::string &folder, const std::string &name)
   return ok;
 }
 
+/* The whole session as a document file and as an undo step, with the kernel started as the
+ * fuzz target starts it. */
+static bool write_session_seeds(const std::string &folder)
+{
+  QKE_kernel_init();
+  QKE_geometry_init();
+  QVO_register_datablock_types();
+  qvo_fuzz_register_modifier_types();
+  const QVO_RiggingHooks saved_rigging = QVO_rigging_hooks;
+  qvo_fuzz_set_rigging_hooks();
+  QKE_globals_init();
+  qvo_session::build_session();
+
+  const std::string path = folder + "/session_file.quorv";
+  bool ok = QVO_write_file(QKE_globals.main, path.c_str(), 0, nullptr) == 1;
+  ok &= write_undo_seed(folder, "session_undo.quorv");
+
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = nullptr;
+  QVO_rigging_hooks = saved_rigging;
+  for (int type = 0; type < NUM_MODIFIER_TYPES; type++) {
+    QKE_modifier_type_register(type, nullptr);
+  }
+  return ok;
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2) {
@@ -132,5 +166,7 @@ int main(int argc, char **argv)
   ok &= write_undo_seed(folder, "writer_every_type.quorv");
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;
+
+  ok &= write_session_seeds(folder);
   return ok ? 0 : 1;
 }
