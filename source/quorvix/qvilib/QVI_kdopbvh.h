@@ -33,12 +33,16 @@ struct BVHTree {
   unsigned char axis;                  /* k: 6, 8, 14, 18 or 26 */
   unsigned char start_axis, stop_axis; /* the direction range [start, stop) kept */
   int capacity;                        /* most leaves, as given at creation */
-  /* Per inner node (root first), the x, y, z bounds and identities of its children in one
-   * cache-aligned block, so the nearest, ray and range queries read one block per node instead
-   * of chasing every child's record and bounds. Kept equal to the children's own bounds. */
+  /* Per inner node, the x, y, z bounds and identities of its children in one cache-aligned
+   * block, so the nearest, ray and range queries read one block per node instead of chasing
+   * every child's record and bounds. Kept equal to the children's own bounds. Blocks are laid out
+   * in clusters (a node with its descendants a few levels down, side by side) so that a walk
+   * fetches a cluster at once rather than one block per level. */
   void *childbox_mem;
   float *childboxes;
-  int childbox_stride; /* floats per block: 8 * tree_type */
+  int *childbox_slot;   /* per inner node (root first): the position of its block */
+  int childbox_stride;  /* floats per block: 8 * tree_type */
+  int childbox_cluster; /* blocks per full cluster */
 };
 
 struct BVHNearestResult {

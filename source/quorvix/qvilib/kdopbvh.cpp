@@ -16,7 +16,7 @@ enum { QVI_BVH_MAX_TREE_TYPE = 32 };
 
 /* Child box blocks, per child: six bound floats (stored row by row: all children's x minimum,
  * then all x maxima, ...), a reference (the child's block, or -1 for a leaf) and an info word
- * (a leaf's primitive index, or an inner child's totnode | main_axis << 8). */
+ * (a leaf's primitive index, or an inner child's totnode | main_axis << 8 | cluster bit). */
 enum { QVI_BVH_CHILDBOX_WORDS = 8 };
 
 /* The thirteen k-DOP directions. Ranges of them give the 6-, 8-, 14-, 18- and 26-DOPs: faces of a
@@ -93,7 +93,65 @@ static int qvi_bv_largest_axis(const float *bv)
   return dy > dz ? 1 : 2;
 }
 
-/* ---- Child box blocks ---- */
+/* ---- Child box blocks ----
+ * Blocks are placed in clusters: an inner node at the top of a cluster, then its inner
+ * descendants down to the cluster's depth, breadth first; the clusters follow each other level
+ * group by level group. A walk that enters a cluster asks for all of its lines at once, so the
+ * memory latency is paid once per cluster and not once per level, which matters most for binary
+ * trees (about twenty levels for a million leaves). */
+
+/* Most bytes a cluster may span, sixteen cache lines fetched in parallel; the block of a 32-ary
+ * tree just fits. Measured on a million triangles: binary trees get clusters of four levels and
+ * 4-ary ones of two, both faster than with smaller or larger clusters. */
+enum { QVI_BVH_CLUSTER_BYTES = 1024 };
+
+/* Levels a cluster may have; binary trees, with the smallest blocks, have the deepest ones. */
+enum { QVI_BVH_MAX_CLUSTER_DEPTH = 4 };
+
+/* Info bit of an inner child whose block opens a cluster. */
+enum { QVI_BVH_OPENS_CLUSTER = 1 << 10 };
+
+static int qvi_info_totnode(int info)
+{
+  return info & 0xff;
+}
+
+static int qvi_info_axis(int info)
+{
+  return (info >> 8) & 3;
+}
+
+static constexpr size_t qvi_childbox_block_bytes(int tree_type)
+{
+  return size_t(QVI_BVH_CHILDBOX_WORDS) * size_t(tree_type) * sizeof(float);
+}
+
+/* Levels per cluster: as many as fit into QVI_BVH_CLUSTER_BYTES, at least one. */
+static constexpr int qvi_childbox_cluster_depth(int tree_type)
+{
+  const size_t block_bytes = qvi_childbox_block_bytes(tree_type);
+  int depth = 1;
+  size_t blocks = 1, level = 1;
+  for (;;) {
+    level *= size_t(tree_type);
+    if ((blocks + level) * block_bytes > QVI_BVH_CLUSTER_BYTES) {
+      return depth;
+    }
+    blocks += level;
+    depth++;
+  }
+}
+
+static_assert(qvi_childbox_cluster_depth(2) <= QVI_BVH_MAX_CLUSTER_DEPTH);
+
+static int qvi_childbox_cluster_blocks(int tree_type)
+{
+  int blocks = 0, level = 1;
+  for (int d = qvi_childbox_cluster_depth(tree_type); d > 0; d--, level *= tree_type) {
+    blocks += level;
+  }
+  return blocks;
+}
 
 static float *qvi_childbox_block(const BVHTree *tree, int64_t block)
 {
@@ -105,9 +163,10 @@ static int *qvi_childbox_refs(const BVHTree *tree, float *block)
   return reinterpret_cast<int *>(block + 6 * tree->tree_type);
 }
 
+/* Position of an inner node's block. */
 static int64_t qvi_childbox_index(const BVHTree *tree, const BVHNode *inner)
 {
-  return (inner - tree->nodearray) - tree->totleaf;
+  return tree->childbox_slot[(inner - tree->nodearray) - tree->totleaf];
 }
 
 static void qvi_childbox_set_bounds(const BVHTree *tree, float *block, int k, const float *bv)
@@ -134,21 +193,69 @@ static void qvi_childbox_update_leaf(const BVHTree *tree, const BVHNode *leaf)
   }
 }
 
-/* Copies the children of one inner node into its block. */
-static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner)
+/* Copies the children's bounds of one inner node into its block. */
+static void qvi_childbox_fill_bounds(const BVHTree *tree, const BVHNode *inner)
 {
   float *block = qvi_childbox_block(tree, qvi_childbox_index(tree, inner));
-  int *refs = qvi_childbox_refs(tree, block);
+  for (int k = 0; k < inner->totnode; k++) {
+    qvi_childbox_set_bounds(tree, block, k, inner->children[k]->bv);
+  }
+}
+
+/* Copies the children of one inner node into its block; children_open tells whether its inner
+ * children open clusters. */
+static void qvi_childbox_fill(const BVHTree *tree, const BVHNode *inner, bool children_open)
+{
+  qvi_childbox_fill_bounds(tree, inner);
+  int *refs = qvi_childbox_refs(tree, qvi_childbox_block(tree, qvi_childbox_index(tree, inner)));
   int *infos = refs + tree->tree_type;
   for (int k = 0; k < inner->totnode; k++) {
     const BVHNode *child = inner->children[k];
-    qvi_childbox_set_bounds(tree, block, k, child->bv);
     if (child->totnode == 0) {
       refs[k] = -1;
       infos[k] = child->index;
     } else {
       refs[k] = int(qvi_childbox_index(tree, child));
-      infos[k] = child->totnode | (child->main_axis << 8);
+      infos[k] =
+          child->totnode | (child->main_axis << 8) | (children_open ? QVI_BVH_OPENS_CLUSTER : 0);
+    }
+  }
+}
+
+/* Gives the inner nodes 1..totbranch of the implicit numbering (see balancing) their block
+ * positions, cluster by cluster, and fills the blocks. */
+static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
+{
+  const int64_t T = tree->tree_type;
+  const int64_t offset = 2 - T;
+  const int depth = qvi_childbox_cluster_depth(int(T));
+  /* Inner node j is the record after the leaves at j - 1. */
+  const BVHNode *branches = tree->nodearray + tree->totleaf;
+
+  int64_t position = 0;
+  for (int64_t top = 1; top <= totbranch;) {
+    int64_t first[QVI_BVH_MAX_CLUSTER_DEPTH + 1]; /* first number of each level of the group */
+    first[0] = top;
+    for (int d = 1; d <= depth; d++) {
+      first[d] = first[d - 1] * T + offset;
+    }
+    const int64_t clusters = std::min(first[1], totbranch + 1) - top;
+    for (int64_t c = 0; c < clusters; c++) {
+      for (int64_t d = 0, width = 1; d < depth; d++, width *= T) {
+        for (int64_t j = first[d] + c * width; j < first[d] + (c + 1) * width && j <= totbranch;
+             j++) {
+          tree->childbox_slot[j - 1] = int(position++);
+        }
+      }
+    }
+    top = first[depth];
+  }
+
+  int level = 0;
+  for (int64_t i = 1; i <= totbranch; i = i * T + offset, level++) {
+    const int64_t end = std::min(i * T + offset, totbranch + 1);
+    for (int64_t j = i; j < end; j++) {
+      qvi_childbox_fill(tree, &branches[j - 1], level % depth == depth - 1);
     }
   }
 }
@@ -201,19 +308,21 @@ BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type
                      ? MEM_calloc_array<float>(n * floats_per_node, "BVHNodeBV")
                      : nullptr;
   /* Blocks start on cache lines: one line per block for binary trees, two for 4-ary ones. */
-  const size_t block_bytes = size_t(QVI_BVH_CHILDBOX_WORDS) * tree_type * sizeof(float);
+  const size_t block_bytes = qvi_childbox_block_bytes(tree_type);
   const size_t blocks = size_t(qvi_bvh_branch_count(capacity, tree_type));
   tree->childbox_mem = (blocks <= (SIZE_MAX - 64) / block_bytes)
                            ? MEM_alloc_block_zeroed(blocks * block_bytes + 64, "BVHChildBoxes")
                            : nullptr;
+  tree->childbox_slot = MEM_calloc_array<int>(blocks, "BVHChildBoxSlots");
   if (!tree->nodes || !tree->nodearray || !tree->nodechild || !tree->nodebv ||
-      !tree->childbox_mem) {
+      !tree->childbox_mem || !tree->childbox_slot) {
     QVI_bvhtree_delete(tree);
     return nullptr;
   }
   const uintptr_t base = reinterpret_cast<uintptr_t>(tree->childbox_mem);
   tree->childboxes = reinterpret_cast<float *>((base + 63) & ~uintptr_t(63));
   tree->childbox_stride = QVI_BVH_CHILDBOX_WORDS * tree_type;
+  tree->childbox_cluster = qvi_childbox_cluster_blocks(tree_type);
 
   tree->epsilon = (epsilon >= FLT_EPSILON) ? epsilon : FLT_EPSILON; /* also for NaN */
   tree->capacity = capacity;
@@ -234,7 +343,7 @@ void QVI_bvhtree_delete(BVHTree *tree)
     return;
   }
   for (void *block : {(void *)tree->nodes, (void *)tree->nodearray, (void *)tree->nodechild,
-                      (void *)tree->nodebv}) {
+                      (void *)tree->nodebv, (void *)tree->childbox_slot}) {
     if (block != nullptr) {
       MEM_free_block(block);
     }
@@ -516,9 +625,7 @@ void QVI_bvhtree_build(BVHTree *tree)
     tree->nodes[totleaf + i] = branch(i + 1);
   }
   qvi_build_skip_links(root, nullptr, nullptr);
-  for (int64_t i = 0; i < totbranch; i++) {
-    qvi_childbox_fill(tree, branch(i + 1));
-  }
+  qvi_childbox_build(tree, totbranch);
 }
 
 void QVI_bvhtree_update_tree(BVHTree *tree)
@@ -533,7 +640,7 @@ void QVI_bvhtree_update_tree(BVHTree *tree)
     for (int k = 0; k < tree->tree_type && node->children[k] != nullptr; k++) {
       qvi_bv_join(tree, node->bv, node->children[k]->bv);
     }
-    qvi_childbox_fill(tree, node);
+    qvi_childbox_fill_bounds(tree, node);
   }
 }
 
@@ -726,12 +833,22 @@ static void qvi_childbox_bounds(const BVHTree *tree, const float *block, int k, 
   }
 }
 
-static void qvi_prefetch_block(const BVHTree *tree, int64_t block)
+/* Asks for the cluster that an inner child opens; the blocks of a child inside a cluster were
+ * asked for when the walk entered the cluster. Always inlined: g++ takes a function that only
+ * prefetches for one without effects and drops its calls. */
+[[gnu::always_inline]] static inline void qvi_prefetch_child(const BVHTree *tree, int ref, int info)
 {
-  const char *p = reinterpret_cast<const char *>(qvi_childbox_block(tree, block));
-  const int bytes = tree->childbox_stride * int(sizeof(float));
-  for (int offset = 0; offset < bytes && offset < 256; offset += 64) {
-    __builtin_prefetch(p + offset);
+  if (!(info & QVI_BVH_OPENS_CLUSTER)) {
+    return;
+  }
+  const char *p = reinterpret_cast<const char *>(qvi_childbox_block(tree, ref));
+  const int bytes = tree->childbox_cluster * tree->childbox_stride * int(sizeof(float));
+  /* Unrolled: g++ reduces a loop of nothing but prefetches to its first prefetch. */
+#pragma GCC unroll 16
+  for (int offset = 0; offset < QVI_BVH_CLUSTER_BYTES; offset += 64) {
+    if (offset < bytes) {
+      __builtin_prefetch(p + offset);
+    }
   }
 }
 
@@ -752,7 +869,7 @@ static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, i
     qvi_childbox_bounds(tree, block, k, bv);
     dist[k] = qvi_calc_nearest_point(data->co, bv, nearest);
     if (refs[k] >= 0 && dist[k] < data->nearest.dist) {
-      qvi_prefetch_block(tree, refs[k]);
+      qvi_prefetch_child(tree, refs[k], infos[k]);
     }
   }
 
@@ -763,7 +880,7 @@ static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, i
       continue;
     }
     if (refs[k] >= 0) {
-      qvi_dfs_find_nearest(data, refs[k], infos[k] & 0xff, infos[k] >> 8);
+      qvi_dfs_find_nearest(data, refs[k], qvi_info_totnode(infos[k]), qvi_info_axis(infos[k]));
     } else if (data->callback) {
       data->callback(data->userdata, infos[k], data->co, &data->nearest);
     } else {
@@ -794,7 +911,7 @@ int QVI_bvhtree_nearest(const BVHTree *tree, const float co[3], BVHNearestResult
   if (root != nullptr) {
     float nearest[3];
     if (qvi_calc_nearest_point(co, root->bv, nearest) < data.nearest.dist) {
-      qvi_dfs_find_nearest(&data, 0, root->totnode, root->main_axis);
+      qvi_dfs_find_nearest(&data, qvi_childbox_index(tree, root), root->totnode, root->main_axis);
     }
   }
   if (result != nullptr) {
@@ -850,30 +967,30 @@ static float qvi_ray_nearest_hit(const BVHRay *ray, const float dot[3], float hi
   return low;
 }
 
-/* Thin-ray slab test with the near and far planes picked once per ray; near and far hold the
- * bounds of the planes on x, y, z. The entry distance is negative when the origin lies inside. */
-static float qvi_fast_ray_nearest_hit(const QviRayCastData *data, const float near[3],
-                                      const float far[3])
-{
-  const float *o = data->ray.origin;
-  const float t1x = (near[0] - o[0]) * data->idot_axis[0];
-  const float t2x = (far[0] - o[0]) * data->idot_axis[0];
-  const float t1y = (near[1] - o[1]) * data->idot_axis[1];
-  const float t2y = (far[1] - o[1]) * data->idot_axis[1];
-  const float t1z = (near[2] - o[2]) * data->idot_axis[2];
-  const float t2z = (far[2] - o[2]) * data->idot_axis[2];
+/* Lanes of W floats (GCC's vector extension): a block's children side by side. */
+template <int W> struct QviLanes {
+  typedef float type __attribute__((vector_size(W * sizeof(float))));
+};
 
-  if (t1x > t2y || t2x < t1y || t1x > t2z || t2x < t1z || t1y > t2z || t2y < t1z) {
-    return FLT_MAX;
-  }
-  if (t2x < 0.0f || t2y < 0.0f || t2z < 0.0f) {
-    return FLT_MAX;
-  }
+/* Thin-ray slab test with the near and far planes picked once per ray, on one child (V = float)
+ * or on several side by side (V = QviLanes): near and far hold the planes' bounds on x, y, z.
+ * Every lane takes the same comparisons, so both give the same values. The entry distance is
+ * negative when the origin lies inside. */
+template <typename V>
+static V qvi_thin_ray_entry(const QviRayCastData *data, const V near[3], const V far[3])
+{
+  const float *o = data->ray.origin, *inv = data->idot_axis;
   const float dist = data->hit.dist;
-  if (t1x > dist || t1y > dist || t1z > dist) {
-    return FLT_MAX;
-  }
-  return std::max(t1x, std::max(t1y, t1z));
+  const V t1x = (near[0] - o[0]) * inv[0], t2x = (far[0] - o[0]) * inv[0];
+  const V t1y = (near[1] - o[1]) * inv[1], t2y = (far[1] - o[1]) * inv[1];
+  const V t1z = (near[2] - o[2]) * inv[2], t2z = (far[2] - o[2]) * inv[2];
+  const auto miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                    (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
+                    (t1y > dist) | (t1z > dist);
+  /* std::max(t1x, std::max(t1y, t1z)), spelled out so that lanes take it too. */
+  const V yz = t1y < t1z ? t1z : t1y;
+  const V entry = t1x < yz ? yz : t1x;
+  return miss ? V{} + FLT_MAX : entry;
 }
 
 static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
@@ -883,14 +1000,42 @@ static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
   }
   const float near[3] = {bv[data->index[0]], bv[data->index[2]], bv[data->index[4]]};
   const float far[3] = {bv[data->index[1]], bv[data->index[3]], bv[data->index[5]]};
-  return qvi_fast_ray_nearest_hit(data, near, far);
+  return qvi_thin_ray_entry(data, near, far);
 }
 
-/* Visits the inner node of block b, entered by the ray. All children are tested before any is
- * entered; each is entered if its entry distance is still below the best hit when its turn comes.
- * Neither test depends on the best hit other than through that comparison, so the decisions are
- * those of testing each child on entering it. */
-static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+/* Entry distances of the children of a block, W at a time (entry has room for a last partial
+ * group; lanes past totnode read other floats of the block and are ignored). All children are
+ * tested before any is entered: each is entered only if its entry distance is still below the
+ * best hit when its turn comes. Neither test depends on the best hit other than through that
+ * comparison, so the decisions are those of testing each child on entering it. */
+template <int W>
+static void qvi_ray_entries(const QviRayCastData *data, const float *block, int totnode,
+                            float *entry)
+{
+  const BVHTree *tree = data->tree;
+  const int T = tree->tree_type;
+  if (data->ray.radius > 0.0f) {
+    for (int k = 0; k < totnode; k++) {
+      float bv[6];
+      qvi_childbox_bounds(tree, block, k, bv);
+      entry[k] = qvi_ray_nearest_hit(&data->ray, data->ray_dot_axis, data->hit.dist, bv);
+    }
+    return;
+  }
+  typedef typename QviLanes<W>::type V;
+  for (int k = 0; k < totnode; k += W) {
+    V near[3], far[3];
+    for (int a = 0; a < 3; a++) {
+      memcpy(&near[a], block + data->index[2 * a] * T + k, sizeof(V));
+      memcpy(&far[a], block + data->index[2 * a + 1] * T + k, sizeof(V));
+    }
+    const V e = qvi_thin_ray_entry(data, near, far);
+    memcpy(entry + k, &e, sizeof(V));
+  }
+}
+
+/* Visits the inner node of block b, entered by the ray; W lanes per slab test. */
+template <int W> static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
   const int T = tree->tree_type;
@@ -898,36 +1043,11 @@ static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int ax
   const int *refs = reinterpret_cast<const int *>(block + 6 * T);
   const int *infos = refs + T;
 
-  float entry[QVI_BVH_MAX_TREE_TYPE];
-  if (data->ray.radius > 0.0f) {
-    for (int k = 0; k < totnode; k++) {
-      float bv[6];
-      qvi_childbox_bounds(tree, block, k, bv);
-      entry[k] = qvi_ray_nearest_hit(&data->ray, data->ray_dot_axis, data->hit.dist, bv);
-    }
-  } else {
-    /* The thin-ray test of qvi_fast_ray_nearest_hit without early exits, so that it runs over
-     * several children at once; it takes the same comparisons and gives the same values. */
-    const float *nx = block + data->index[0] * T, *fx = block + data->index[1] * T;
-    const float *ny = block + data->index[2] * T, *fy = block + data->index[3] * T;
-    const float *nz = block + data->index[4] * T, *fz = block + data->index[5] * T;
-    const float ox = data->ray.origin[0], oy = data->ray.origin[1], oz = data->ray.origin[2];
-    const float ix = data->idot_axis[0], iy = data->idot_axis[1], iz = data->idot_axis[2];
-    const float dist = data->hit.dist;
-    for (int k = 0; k < totnode; k++) {
-      const float t1x = (nx[k] - ox) * ix, t2x = (fx[k] - ox) * ix;
-      const float t1y = (ny[k] - oy) * iy, t2y = (fy[k] - oy) * iy;
-      const float t1z = (nz[k] - oz) * iz, t2z = (fz[k] - oz) * iz;
-      const bool miss = (t1x > t2y) | (t2x < t1y) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
-                        (t2y < t1z) | (t2x < 0.0f) | (t2y < 0.0f) | (t2z < 0.0f) | (t1x > dist) |
-                        (t1y > dist) | (t1z > dist);
-      const float e = std::max(t1x, std::max(t1y, t1z));
-      entry[k] = miss ? FLT_MAX : e;
-    }
-  }
+  float entry[QVI_BVH_MAX_TREE_TYPE + W - 1];
+  qvi_ray_entries<W>(data, block, totnode, entry);
   for (int k = 0; k < totnode; k++) {
     if (refs[k] >= 0 && entry[k] < data->hit.dist) {
-      qvi_prefetch_block(tree, refs[k]);
+      qvi_prefetch_child(tree, refs[k], infos[k]);
     }
   }
 
@@ -939,7 +1059,7 @@ static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int ax
       continue;
     }
     if (refs[k] >= 0) {
-      qvi_dfs_raycast(data, refs[k], infos[k] & 0xff, infos[k] >> 8);
+      qvi_dfs_raycast<W>(data, refs[k], qvi_info_totnode(infos[k]), qvi_info_axis(infos[k]));
     } else if (data->callback) {
       data->callback(data->userdata, infos[k], &data->ray, &data->hit);
     } else {
@@ -983,7 +1103,12 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
 
   const BVHNode *root = qvi_bvh_root(tree);
   if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
-    qvi_dfs_raycast(&data, 0, root->totnode, root->main_axis);
+    const int64_t b = qvi_childbox_index(tree, root);
+    if (tree->tree_type == 2) {
+      qvi_dfs_raycast<2>(&data, b, root->totnode, root->main_axis);
+    } else {
+      qvi_dfs_raycast<4>(&data, b, root->totnode, root->main_axis);
+    }
   }
   if (result != nullptr) {
     *result = data.hit;
@@ -1045,7 +1170,7 @@ static void qvi_dfs_range_query(QviRangeQueryData *data, int64_t b, int totnode)
       if (refs[k] < 0) {
         qvi_range_report(data, infos[k], dist_sq);
       } else {
-        qvi_dfs_range_query(data, refs[k], infos[k] & 0xff);
+        qvi_dfs_range_query(data, refs[k], qvi_info_totnode(infos[k]));
       }
     }
   }
@@ -1069,7 +1194,7 @@ int QVI_bvhtree_range_query(const BVHTree *tree, const float co[3], float radius
   float nearest[3];
   const float dist_sq = qvi_calc_nearest_point(co, root->bv, nearest);
   if (dist_sq < data.radius_sq) {
-    qvi_dfs_range_query(&data, 0, root->totnode);
+    qvi_dfs_range_query(&data, qvi_childbox_index(tree, root), root->totnode);
   }
   return data.hits;
 }

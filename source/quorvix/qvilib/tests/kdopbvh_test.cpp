@@ -250,6 +250,219 @@ void collect_leaves(const BVHTree *tree, const BVHNode *node, std::vector<int> *
   }
 }
 
+/* ---- Reference walks ----
+ * The nearest, ray and range walks written out from the node records, testing each node when
+ * its turn comes: the callbacks of the library's queries must come in the same order. */
+
+struct RefRay {
+  float origin[3], dir[3], radius;
+  float dot[3], inv[3];
+  int near_is_max[3];
+};
+
+RefRay ref_ray(const float origin[3], const float dir[3], float radius)
+{
+  RefRay ray;
+  QVI_v3_copy(ray.origin, origin);
+  QVI_v3_copy(ray.dir, dir);
+  QVI_v3_normalize(ray.dir);
+  ray.radius = radius;
+  for (int i = 0; i < 3; i++) {
+    ray.dot[i] = ray.dir[i];
+    ray.inv[i] = 1.0f / ray.dot[i];
+    if (std::fabs(ray.dot[i]) < FLT_EPSILON) {
+      ray.dot[i] = 0.0f;
+    }
+    ray.near_is_max[i] = ray.inv[i] < 0.0f;
+  }
+  return ray;
+}
+
+float ref_thin_entry(const RefRay &ray, const float *bv, float dist)
+{
+  float t_near[3], t_far[3];
+  for (int i = 0; i < 3; i++) {
+    t_near[i] = (bv[2 * i + ray.near_is_max[i]] - ray.origin[i]) * ray.inv[i];
+    t_far[i] = (bv[2 * i + 1 - ray.near_is_max[i]] - ray.origin[i]) * ray.inv[i];
+  }
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) {
+      if (i != j && t_near[i] > t_far[j]) {
+        return FLT_MAX;
+      }
+    }
+    if (t_far[i] < 0.0f || t_near[i] > dist) {
+      return FLT_MAX;
+    }
+  }
+  return std::max(t_near[0], std::max(t_near[1], t_near[2]));
+}
+
+float ref_thick_entry(const RefRay &ray, const float *bv, float dist)
+{
+  float low = 0.0f, high = dist;
+  for (int i = 0; i < 3; i++) {
+    const float lo = bv[2 * i] - ray.radius, hi = bv[2 * i + 1] + ray.radius;
+    if (ray.dot[i] == 0.0f) {
+      if (ray.origin[i] < lo || ray.origin[i] > hi) {
+        return FLT_MAX;
+      }
+      continue;
+    }
+    const float a = (lo - ray.origin[i]) / ray.dot[i], b = (hi - ray.origin[i]) / ray.dot[i];
+    low = std::max(low, ray.dot[i] > 0.0f ? a : b);
+    high = std::min(high, ray.dot[i] > 0.0f ? b : a);
+    if (low > high) {
+      return FLT_MAX;
+    }
+  }
+  return low;
+}
+
+struct RayLog {
+  const std::vector<Tri> *tris;
+  std::vector<int> calls;
+};
+
+void logged_raycast_cb(void *userdata, int index, const BVHRay *ray, BVHRayResult *result)
+{
+  RayLog *log = static_cast<RayLog *>(userdata);
+  log->calls.push_back(index);
+  raycast_tri_cb(const_cast<std::vector<Tri> *>(log->tris), index, ray, result);
+}
+
+void ref_raycast(const RefRay &ray, const BVHNode *node, RayLog *log, BVHRayResult *hit)
+{
+  const float entry = ray.radius > 0.0f ? ref_thick_entry(ray, node->bv, hit->dist)
+                                        : ref_thin_entry(ray, node->bv, hit->dist);
+  if (!(entry < hit->dist)) {
+    return;
+  }
+  if (node->totnode == 0) {
+    BVHRay bvh_ray;
+    QVI_v3_copy(bvh_ray.origin, ray.origin);
+    QVI_v3_copy(bvh_ray.direction, ray.dir);
+    bvh_ray.radius = ray.radius;
+    logged_raycast_cb(log, node->index, &bvh_ray, hit);
+    return;
+  }
+  const bool forward = ray.dot[node->main_axis] > 0.0f;
+  for (int i = 0; i < node->totnode; i++) {
+    ref_raycast(ray, node->children[forward ? i : node->totnode - 1 - i], log, hit);
+  }
+}
+
+float ref_node_dist_sq(const float co[3], const float *bv)
+{
+  float d = 0.0f;
+  for (int i = 0; i < 3; i++) {
+    const float c = std::clamp(co[i], bv[2 * i], bv[2 * i + 1]);
+    d += (co[i] - c) * (co[i] - c);
+  }
+  return d;
+}
+
+struct NearestLog {
+  const std::vector<std::array<float, 3>> *points;
+  std::vector<int> calls;
+};
+
+void logged_nearest_cb(void *userdata, int index, const float co[3], BVHNearestResult *result)
+{
+  NearestLog *log = static_cast<NearestLog *>(userdata);
+  log->calls.push_back(index);
+  PointSet set{log->points};
+  nearest_point_cb(&set, index, co, result);
+}
+
+void ref_nearest(const float co[3], const BVHNode *node, NearestLog *log, BVHNearestResult *best)
+{
+  if (node->totnode == 0) {
+    logged_nearest_cb(log, node->index, co, best);
+    return;
+  }
+  const int axis = node->main_axis;
+  const bool forward = co[axis] <= node->children[0]->bv[2 * axis + 1];
+  for (int i = 0; i < node->totnode; i++) {
+    const BVHNode *child = node->children[forward ? i : node->totnode - 1 - i];
+    if (ref_node_dist_sq(co, child->bv) < best->dist) {
+      ref_nearest(co, child, log, best);
+    }
+  }
+}
+
+void ref_range(const float co[3], float radius_sq, const BVHNode *node,
+               std::vector<std::pair<int, float>> *reported)
+{
+  for (int i = 0; i < node->totnode; i++) {
+    const BVHNode *child = node->children[i];
+    const float d = ref_node_dist_sq(co, child->bv);
+    if (!(d < radius_sq)) {
+      continue;
+    }
+    if (child->totnode == 0) {
+      reported->emplace_back(child->index, d);
+    } else {
+      ref_range(co, radius_sq, child, reported);
+    }
+  }
+}
+
+/* Runs every query kind on a tree of tris and one of points, against the reference walks. */
+void expect_walk_order(const BVHTree *tri_tree, const std::vector<Tri> &tris,
+                       const BVHTree *point_tree, const std::vector<std::array<float, 3>> &points,
+                       unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const BVHNode *tri_root = tri_tree->nodes[tri_tree->totleaf];
+  const BVHNode *point_root = point_tree->nodes[point_tree->totleaf];
+  for (int r = 0; r < 40; r++) {
+    const float origin[3] = {u(rng) * 14, u(rng) * 14, u(rng) * 14};
+    float dir[3] = {u(rng), u(rng), u(rng)};
+    if (r % 8 == 0) {
+      dir[r % 3] = 0.0f; /* parallel to a slab */
+    }
+    for (const float radius : {0.0f, 0.4f}) {
+      SCOPED_TRACE("ray " + std::to_string(r) + ", radius " + std::to_string(radius));
+      RayLog got{&tris, {}}, expected{&tris, {}};
+      BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+      const int index =
+          QVI_bvhtree_raycast(tri_tree, origin, dir, radius, &hit, logged_raycast_cb, &got);
+      BVHRayResult ref_hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+      ref_raycast(ref_ray(origin, dir, radius), tri_root, &expected, &ref_hit);
+      EXPECT_EQ(got.calls, expected.calls);
+      EXPECT_EQ(index, ref_hit.index);
+      EXPECT_EQ(hit.dist, ref_hit.dist);
+    }
+  }
+  for (int q = 0; q < 30; q++) {
+    SCOPED_TRACE("point " + std::to_string(q));
+    const float co[3] = {u(rng) * 12, u(rng) * 12, u(rng) * 12};
+    NearestLog got{&points, {}}, expected{&points, {}};
+    BVHNearestResult best = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+    const int index = QVI_bvhtree_nearest(point_tree, co, &best, logged_nearest_cb, &got);
+    BVHNearestResult ref_best = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+    if (ref_node_dist_sq(co, point_root->bv) < ref_best.dist) {
+      ref_nearest(co, point_root, &expected, &ref_best);
+    }
+    EXPECT_EQ(got.calls, expected.calls);
+    EXPECT_EQ(index, ref_best.index);
+
+    std::vector<std::pair<int, float>> reported, ref_reported;
+    auto cb = [](void *userdata, int leaf, float dist_sq) {
+      static_cast<std::vector<std::pair<int, float>> *>(userdata)->emplace_back(leaf, dist_sq);
+    };
+    const float radius = 2.5f;
+    const int count = QVI_bvhtree_range_query(point_tree, co, radius, cb, &reported);
+    if (ref_node_dist_sq(co, point_root->bv) < radius * radius) {
+      ref_range(co, radius * radius, point_root, &ref_reported);
+    }
+    EXPECT_EQ(reported, ref_reported);
+    EXPECT_EQ(count, int(ref_reported.size()));
+  }
+}
+
 } // namespace
 
 TEST(BVHTreeCreate, RefusesBadParameters)
@@ -450,6 +663,33 @@ TEST(BVHTreeQueries, OneLeafIsReachedThroughTheRoot)
     const float origin[3] = {-5, 2, 3}, dir[3] = {1, 0, 0};
     EXPECT_EQ(QVI_bvhtree_raycast(tree.get(), origin, dir, 0.0f, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(QVI_bvhtree_range_query(tree.get(), far, 9.5f, nullptr, nullptr), 1);
+  }
+}
+
+TEST(BVHTreeQueries, CallbacksComeInTheOrderOfTheWalk)
+{
+  /* Sizes that leave the deepest level partly filled, also after the leaves moved. */
+  for (const int leaf_count : {1, 2, 7, 60, 1500}) {
+    const std::vector<Tri> tris = random_tris(leaf_count, unsigned(90 + leaf_count), 10.0f, 0.8f);
+    const std::vector<std::array<float, 3>> points =
+        random_points(leaf_count, unsigned(91 + leaf_count), 10.0f);
+    for (const Config &config : kConfigs) {
+      SCOPED_TRACE(std::string(config.name) + ", " + std::to_string(leaf_count) + " leaves");
+      TreePtr tri_tree = tree_of_tris(tris, config.tree_type, config.axis);
+      TreePtr point_tree = tree_of_points(points, config.tree_type, config.axis);
+      expect_walk_order(tri_tree.get(), tris, point_tree.get(), points, 92);
+
+      std::vector<Tri> moved = tris;
+      for (size_t i = 0; i < moved.size(); i += 3) {
+        for (auto &v : moved[i].co) {
+          v[1] += 4.0f;
+        }
+        QVI_bvhtree_update_leaf(tri_tree.get(), int(i), moved[i].co, nullptr, 3);
+      }
+      QVI_bvhtree_update_tree(tri_tree.get());
+      SCOPED_TRACE("moved");
+      expect_walk_order(tri_tree.get(), moved, point_tree.get(), points, 93);
+    }
   }
 }
 
