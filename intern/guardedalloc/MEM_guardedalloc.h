@@ -15,12 +15,12 @@
  * free-list links there once a block is released, and double-free detection
  * must still see the "FREE" marks afterwards. */
 struct MEM_BlockHeader {
-  MEM_BlockHeader *next;
+  MEM_BlockHeader *next; /* the list is circular through an allocator-owned sentinel */
   MEM_BlockHeader *prev;
-  const char *name;     /* caller's tag; must outlive the block */
-  const char *nextname; /* successor's name as last recorded, for corruption reports */
-  size_t len;           /* requested length rounded up to a multiple of 4 */
-  uint32_t head_guard;  /* "MEMO" while live, "FREE" after a correct free */
+  const char *name;      /* caller's tag; must outlive the block */
+  const char *nextname;  /* successor's name as last recorded, for corruption reports */
+  size_t len;            /* requested length rounded up to a multiple of 4 */
+  uint32_t head_guard;   /* "MEMO" while live, "FREE" after a correct free */
   uint32_t middle_guard; /* "RYBL" while live */
   int32_t mapped;        /* 1 when the block is its own anonymous mapping */
   uint32_t _pad[3];
@@ -30,8 +30,8 @@ static_assert(sizeof(MEM_BlockHeader) % 16 == 0, "block data must stay 16-byte a
 /* Status of MEM_free_block. */
 enum {
   MEM_FREE_OK = 0,
-  MEM_FREE_ERROR = -1,       /* null, misaligned, double free or unknown block */
-  MEM_FREE_END_CORRUPT = 2,  /* the tail guard was overwritten */
+  MEM_FREE_ERROR = -1,      /* null, misaligned, double free or unknown block */
+  MEM_FREE_END_CORRUPT = 2, /* the tail guard was overwritten */
 };
 
 /* Uninitialised block of len bytes (0xFF-filled with debug fill on); null on failure. */
@@ -72,14 +72,14 @@ void MEM_set_lock_callbacks(void (*lock)(void), void (*unlock)(void));
 void MEM_set_debug_fill(void);
 
 /* Typed helpers for C++ callers: zeroed array of n records, null on failure or overflow. */
-template<typename T> inline T *MEM_calloc_array(size_t n, const char *name)
+template <typename T> inline T *MEM_calloc_array(size_t n, const char *name)
 {
   if (n != 0 && SIZE_MAX / n < sizeof(T)) {
     return nullptr;
   }
   return static_cast<T *>(MEM_alloc_block_zeroed(n * sizeof(T), name));
 }
-template<typename T> inline T *MEM_calloc_struct(const char *name)
+template <typename T> inline T *MEM_calloc_struct(const char *name)
 {
   return static_cast<T *>(MEM_alloc_block_zeroed(sizeof(T), name));
 }

@@ -5,7 +5,17 @@
  * leaks can be listed and a corrupt block can be cut out of the list when it
  * is freed. Freeing checks, in order: null, alignment, the "FREE" marks of a
  * double free (without the lock), then under the lock the header and the tail
- * guard. A bad free never releases memory. */
+ * guard. A bad free never releases memory.
+ *
+ * Speed: allocation and free run next to the system heap's own fast paths, so
+ * every test counts.
+ * - The list is circular through a sentinel header (g_mem.list), so linking
+ *   and unlinking never test for the ends.
+ * - While no lock callbacks and no debug fill are installed (g_mem.plain, the
+ *   single-threaded case) allocation and free take a path without the
+ *   callback tests; a sound block is released after one pass over its guards,
+ *   length and tail, and everything else falls through to the checked path
+ *   that reports it. */
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
@@ -16,31 +26,64 @@
 #include <sys/mman.h>
 
 /* Guard words, as the four bytes they show in memory (little-endian reading). */
-static constexpr uint32_t MEMHEAD = 0x4f4d454d; /* "MEMO" */
+static constexpr uint32_t MEMHEAD = 0x4f4d454d;   /* "MEMO" */
 static constexpr uint32_t MEMMIDDLE = 0x4c425952; /* "RYBL" */
-static constexpr uint32_t MEMTAIL = 0x214b434f; /* "OCK!" */
-static constexpr uint32_t MEMFREE = 0x45455246; /* "FREE" */
+static constexpr uint32_t MEMTAIL = 0x214b434f;   /* "OCK!" */
+static constexpr uint32_t MEMFREE = 0x45455246;   /* "FREE" */
 
 static constexpr size_t TAIL_SIZE = sizeof(uint32_t);
+static constexpr size_t OVERHEAD = sizeof(MEM_BlockHeader) + TAIL_SIZE;
+/* Largest request whose rounded length plus overhead still fits in a size_t. */
+static constexpr size_t MAX_REQUEST = SIZE_MAX - OVERHEAD - 3;
 
-namespace {
+namespace
+{
 
 struct MemState {
-  MEM_BlockHeader *first = nullptr;
-  MEM_BlockHeader *last = nullptr;
-  size_t totblock = 0;
-  size_t mem_in_use = 0;
-  size_t mmap_in_use = 0;
-  size_t peak_mem = 0;
-  void (*error_callback)(const char *) = nullptr;
-  void (*lock_callback)() = nullptr;
-  void (*unlock_callback)() = nullptr;
-  bool debug_fill = false;
+  /* Sentinel of the circular block list: list.next is the first block and
+   * list.prev the last. Its name stays null, so a predecessor of the last
+   * block records "no successor"; its guards are never live, so a walk or a
+   * free can never take it for a block. */
+  MEM_BlockHeader list;
+  size_t totblock;
+  size_t mem_in_use;
+  size_t mmap_in_use;
+  size_t peak_mem;
+  void (*error_callback)(const char *);
+  void (*lock_callback)();
+  void (*unlock_callback)();
+  bool debug_fill;
+  /* No lock callback, no unlock callback and no debug fill. The setters run
+   * while only one thread uses the allocator (the thread module installs the
+   * callbacks before it starts workers and removes them after they ended). */
+  bool plain;
 };
 
 } // namespace
 
-static MemState g_mem;
+/* Constant-initialised: static constructors elsewhere allocate before main. */
+static constinit MemState g_mem = {
+    .list = {.next = &g_mem.list,
+             .prev = &g_mem.list,
+             .name = nullptr,
+             .nextname = nullptr,
+             .len = 0,
+             .head_guard = 0,
+             .middle_guard = 0,
+             .mapped = 0,
+             ._pad = {}},
+    .totblock = 0,
+    .mem_in_use = 0,
+    .mmap_in_use = 0,
+    .peak_mem = 0,
+    .error_callback = nullptr,
+    .lock_callback = nullptr,
+    .unlock_callback = nullptr,
+    .debug_fill = false,
+    .plain = true,
+};
+
+static MEM_BlockHeader *const g_list_end = &g_mem.list;
 
 static void mem_lock()
 {
@@ -75,17 +118,9 @@ static void mem_report_block(const char *name, const char *error)
   mem_print_error("Memoryblock %s: %s\n", name, error);
 }
 
-/* Rounds len up to a multiple of 4 and checks that header, data and tail fit
- * in a size_t; false when the request is too large to represent. */
-static bool mem_round_length(size_t len, size_t *r_rounded, size_t *r_total)
+static size_t mem_round(size_t len)
 {
-  constexpr size_t overhead = sizeof(MEM_BlockHeader) + TAIL_SIZE;
-  if (len > SIZE_MAX - overhead - 3) {
-    return false;
-  }
-  *r_rounded = (len + 3) & ~size_t(3);
-  *r_total = *r_rounded + overhead;
-  return true;
+  return (len + 3) & ~size_t(3);
 }
 
 static void *mem_data(MEM_BlockHeader *header)
@@ -105,72 +140,9 @@ static uint32_t mem_tail_read(const MEM_BlockHeader *header)
   return tail;
 }
 
-static void mem_tail_write(MEM_BlockHeader *header, uint32_t value)
+static void mem_tail_write(MEM_BlockHeader *header, size_t len, uint32_t value)
 {
-  std::memcpy(reinterpret_cast<char *>(header + 1) + header->len, &value, TAIL_SIZE);
-}
-
-/* Under the lock. */
-static void mem_block_link(MEM_BlockHeader *header, size_t len, const char *name, bool mapped)
-{
-  header->head_guard = MEMHEAD;
-  header->len = len;
-  header->name = name;
-  header->nextname = nullptr;
-  header->middle_guard = MEMMIDDLE;
-  header->mapped = mapped ? 1 : 0;
-  mem_tail_write(header, MEMTAIL);
-
-  header->next = nullptr;
-  header->prev = g_mem.last;
-  if (g_mem.last) {
-    g_mem.last->next = header;
-  }
-  else {
-    g_mem.first = header;
-  }
-  g_mem.last = header;
-
-  g_mem.totblock++;
-  g_mem.mem_in_use += len;
-  if (mapped) {
-    g_mem.mmap_in_use += len;
-  }
-  g_mem.peak_mem = std::max(g_mem.peak_mem, g_mem.mem_in_use);
-}
-
-/* Under the lock. */
-static void mem_block_unlink(MEM_BlockHeader *header)
-{
-  if (header->next) {
-    header->next->prev = header->prev;
-  }
-  else {
-    g_mem.last = header->prev;
-  }
-  if (header->prev) {
-    header->prev->next = header->next;
-    header->prev->nextname = header->next ? header->next->name : nullptr;
-  }
-  else {
-    g_mem.first = header->next;
-  }
-
-  g_mem.totblock--;
-  g_mem.mem_in_use -= header->len;
-
-  if (header->mapped) {
-    g_mem.mmap_in_use -= header->len;
-    const size_t total = sizeof(MEM_BlockHeader) + header->len + TAIL_SIZE;
-    if (munmap(header, total) != 0) {
-      std::printf("Couldn't unmap memory %s\n", header->name);
-    }
-    return;
-  }
-  if (g_mem.debug_fill && header->len != 0) {
-    std::memset(mem_data(header), 0xFF, header->len);
-  }
-  std::free(header);
+  std::memcpy(reinterpret_cast<char *>(header + 1) + len, &value, TAIL_SIZE);
 }
 
 static bool mem_guards_live(const MEM_BlockHeader *header)
@@ -178,21 +150,103 @@ static bool mem_guards_live(const MEM_BlockHeader *header)
   return header->head_guard == MEMHEAD && header->middle_guard == MEMMIDDLE;
 }
 
+/* Live guards, a length that is a multiple of 4 and an intact tail guard; the
+ * tail is only read once the length is known to be sane. */
+static bool mem_block_sound(const MEM_BlockHeader *header)
+{
+  return mem_guards_live(header) && (header->len & 3) == 0 && mem_tail_read(header) == MEMTAIL;
+}
+
+/* Under the lock. */
+static inline void mem_block_link(MEM_BlockHeader *header, size_t len, const char *name,
+                                  bool mapped)
+{
+  header->head_guard = MEMHEAD;
+  header->len = len;
+  header->name = name;
+  header->nextname = nullptr;
+  header->middle_guard = MEMMIDDLE;
+  header->mapped = mapped ? 1 : 0;
+  mem_tail_write(header, len, MEMTAIL);
+
+  MEM_BlockHeader *last = g_list_end->prev;
+  header->next = g_list_end;
+  header->prev = last;
+  last->next = header;
+  g_list_end->prev = header;
+
+  g_mem.totblock++;
+  g_mem.mem_in_use += len;
+  if (mapped) {
+    g_mem.mmap_in_use += len;
+  }
+  if (g_mem.mem_in_use > g_mem.peak_mem) {
+    g_mem.peak_mem = g_mem.mem_in_use;
+  }
+}
+
+/* Under the lock: marks a sound block freed, takes it out of the list and the
+ * counters. The memory itself stays; mem_block_release gives it back. */
+static inline void mem_block_unlink(MEM_BlockHeader *header)
+{
+  const size_t len = header->len;
+  header->head_guard = MEMFREE;
+  header->middle_guard = MEMFREE;
+  mem_tail_write(header, len, MEMFREE);
+
+  MEM_BlockHeader *next = header->next;
+  MEM_BlockHeader *prev = header->prev;
+  prev->next = next;
+  next->prev = prev;
+  /* The sentinel's null name records "no successor"; without a predecessor
+   * this writes the sentinel's own field, which nothing reads. */
+  prev->nextname = next->name;
+
+  g_mem.totblock--;
+  g_mem.mem_in_use -= len;
+}
+
+static void mem_block_unmap(MEM_BlockHeader *header)
+{
+  g_mem.mmap_in_use -= header->len;
+  if (munmap(header, header->len + OVERHEAD) != 0) {
+    std::printf("Couldn't unmap memory %s\n", header->name);
+  }
+}
+
+/* Under the lock, after mem_block_unlink. */
+static void mem_block_release(MEM_BlockHeader *header)
+{
+  if (header->mapped) {
+    mem_block_unmap(header);
+    return;
+  }
+  if (g_mem.debug_fill && header->len != 0) {
+    void *data = mem_data(header);
+    std::memset(data, 0xFF, header->len);
+    /* Compilers drop stores into memory that is freed right after; the fill
+     * is there for whoever reads the block after the free. */
+    asm volatile("" : : "r"(data) : "memory");
+  }
+  std::free(header);
+}
+
 /* Under the lock. Finds the name to blame for a broken header and, when the
  * given header can be located from both ends of the list, cuts it out so that
- * later walks do not run into it. */
+ * later walks do not run into it. The sentinel stands for "none" in the
+ * good/stop pointers. */
 static const char *mem_list_check(MEM_BlockHeader *given)
 {
-  MEM_BlockHeader *forw_good = nullptr, *forw_stop = nullptr;
-  for (MEM_BlockHeader *h = g_mem.first; h; h = h->next) {
+  MEM_BlockHeader *forw_good = g_list_end, *forw_stop = g_list_end;
+  for (MEM_BlockHeader *h = g_list_end->next; h != g_list_end; h = h->next) {
     if (!mem_guards_live(h)) {
       forw_stop = h;
       break;
     }
     forw_good = h;
   }
-  MEM_BlockHeader *back_good = nullptr, *back_stop = nullptr;
-  for (MEM_BlockHeader *h = g_mem.last; h; h = h->prev) {
+  MEM_BlockHeader *back_good = g_list_end, *back_stop = g_list_end;
+  for (MEM_BlockHeader *h = g_list_end->prev; h != g_list_end; h = h->prev) {
     if (!mem_guards_live(h)) {
       back_stop = h;
       break;
@@ -204,24 +258,24 @@ static const char *mem_list_check(MEM_BlockHeader *given)
     return "MORE THAN 1 MEMORYBLOCK CORRUPT";
   }
 
-  if (forw_stop == nullptr) {
+  if (forw_stop == g_list_end) {
     /* No broken header in the list: look the given one up. */
-    forw_good = nullptr;
-    MEM_BlockHeader *h = g_mem.first;
-    for (; h && h != given; h = h->next) {
+    forw_good = g_list_end;
+    MEM_BlockHeader *h = g_list_end->next;
+    for (; h != g_list_end && h != given; h = h->next) {
       forw_good = h;
     }
-    if (h == nullptr) {
+    if (h == g_list_end) {
       return nullptr;
     }
-    back_good = nullptr;
-    for (h = g_mem.last; h && h != given; h = h->prev) {
+    back_good = g_list_end;
+    for (h = g_list_end->prev; h != g_list_end && h != given; h = h->prev) {
       back_good = h;
     }
     forw_stop = given;
   }
 
-  const char *name = forw_good ? forw_good->nextname : "No name found";
+  const char *name = forw_good != g_list_end ? forw_good->nextname : nullptr;
   if (name == nullptr) {
     name = "No name found";
   }
@@ -231,71 +285,97 @@ static const char *mem_list_check(MEM_BlockHeader *given)
     return "Additional error in header";
   }
 
-  if (forw_good) {
-    forw_good->next = back_good;
-    forw_good->nextname = back_good ? back_good->name : nullptr;
-  }
-  else {
-    g_mem.first = back_good;
-  }
-  if (back_good) {
-    back_good->prev = forw_good;
-  }
-  else {
-    g_mem.last = forw_good;
-  }
+  /* Joining through the sentinel moves the list's first or last link, or
+   * empties the list, when a side has no good block. */
+  forw_good->next = back_good;
+  back_good->prev = forw_good;
+  forw_good->nextname = back_good->name;
   return name;
 }
 
-static void *mem_alloc(size_t len, const char *name, bool zeroed)
+/* Heap call and linking of a block of a rounded length; null when the heap
+ * has no memory. Under the lock. */
+static inline MEM_BlockHeader *mem_alloc_linked(size_t rounded, const char *name, bool zeroed)
 {
-  size_t rounded, total;
-  mem_lock();
-  if (!mem_round_length(len, &rounded, &total)) {
-    mem_unlock();
-    mem_print_error("%s returns null: len=%zu in %s, total %zu\n", zeroed ? "Calloc" : "Malloc",
-                    len, name, MEM_bytes_in_use());
+  void *mem = zeroed ? std::calloc(rounded + OVERHEAD, 1) : std::malloc(rounded + OVERHEAD);
+  if (__builtin_expect(mem == nullptr, 0)) {
     return nullptr;
   }
-  auto *header = static_cast<MEM_BlockHeader *>(zeroed ? std::calloc(total, 1)
-                                                       : std::malloc(total));
-  if (__builtin_expect(header == nullptr, 0)) {
-    mem_unlock();
-    mem_print_error("%s returns null: len=%zu in %s, total %zu\n", zeroed ? "Calloc" : "Malloc",
-                    rounded, name, MEM_bytes_in_use());
-    return nullptr;
-  }
+  auto *header = static_cast<MEM_BlockHeader *>(mem);
   mem_block_link(header, rounded, name, false);
+  return header;
+}
+
+/* After the unlock. len is the rounded length, or the request as asked when it
+ * is too large to round. */
+[[gnu::cold, gnu::noinline]] static void *mem_alloc_failed(size_t len, const char *name,
+                                                           bool zeroed)
+{
+  mem_print_error("%s returns null: len=%zu in %s, total %zu\n", zeroed ? "Calloc" : "Malloc", len,
+                  name, MEM_bytes_in_use());
+  return nullptr;
+}
+
+template <bool zeroed>
+[[gnu::noinline]] static void *mem_alloc_with_callbacks(size_t len, const char *name)
+{
+  mem_lock();
+  if (len > MAX_REQUEST) {
+    mem_unlock();
+    return mem_alloc_failed(len, name, zeroed);
+  }
+  const size_t rounded = mem_round(len);
+  MEM_BlockHeader *header = mem_alloc_linked(rounded, name, zeroed);
   const bool fill = g_mem.debug_fill;
   mem_unlock();
 
+  if (header == nullptr) {
+    return mem_alloc_failed(rounded, name, zeroed);
+  }
   if (!zeroed && fill && rounded != 0) {
     std::memset(mem_data(header), 0xFF, rounded);
   }
   return mem_data(header);
 }
 
+template <bool zeroed> static inline void *mem_alloc(size_t len, const char *name)
+{
+  if (__builtin_expect(!g_mem.plain, 0)) {
+    return mem_alloc_with_callbacks<zeroed>(len, name);
+  }
+  if (__builtin_expect(len > MAX_REQUEST, 0)) {
+    return mem_alloc_failed(len, name, zeroed);
+  }
+  const size_t rounded = mem_round(len);
+  MEM_BlockHeader *header = mem_alloc_linked(rounded, name, zeroed);
+  if (__builtin_expect(header == nullptr, 0)) {
+    return mem_alloc_failed(rounded, name, zeroed);
+  }
+  return mem_data(header);
+}
+
 void *MEM_alloc_block(size_t len, const char *name)
 {
-  return mem_alloc(len, name, false);
+  return mem_alloc<false>(len, name);
 }
 
 void *MEM_alloc_block_zeroed(size_t len, const char *name)
 {
-  return mem_alloc(len, name, true);
+  return mem_alloc<true>(len, name);
 }
 
 void *MEM_alloc_block_mapped(size_t len, const char *name)
 {
-  size_t rounded, total;
   mem_lock();
-  if (!mem_round_length(len, &rounded, &total)) {
+  if (len > MAX_REQUEST) {
     mem_unlock();
     mem_print_error("Mapalloc returns null: len=%zu in %s, total %zu\n", len, name,
                     MEM_mapped_bytes_in_use());
     return nullptr;
   }
-  void *mem = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  const size_t rounded = mem_round(len);
+  void *mem =
+      mmap(nullptr, rounded + OVERHEAD, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (mem == MAP_FAILED) {
     mem_unlock();
     mem_print_error("Mapalloc returns null, fallback to regular malloc: len=%zu in %s, total %zu\n",
@@ -339,30 +419,30 @@ void *MEM_reallocate_block(void *block, size_t len)
   return result;
 }
 
-short MEM_free_block(void *block)
+/* Every free that the plain path does not finish: with callbacks or debug
+ * fill installed, and every bad block. */
+[[gnu::noinline]] static short mem_free_checked(void *block)
 {
   if (block == nullptr) {
     mem_report_block("free", "attempt to free NULL pointer");
     return MEM_FREE_ERROR;
   }
-  if (__builtin_expect(reinterpret_cast<uintptr_t>(block) & 3, 0)) {
+  if (reinterpret_cast<uintptr_t>(block) & 3) {
     mem_report_block("free", "attempt to free illegal pointer");
     return MEM_FREE_ERROR;
   }
   MEM_BlockHeader *header = mem_header(block);
-  if (__builtin_expect(header->head_guard == MEMFREE && header->middle_guard == MEMFREE, 0)) {
+  if (header->head_guard == MEMFREE && header->middle_guard == MEMFREE) {
     mem_report_block(header->name, "double free");
     return MEM_FREE_ERROR;
   }
 
   mem_lock();
   short status;
-  if (__builtin_expect(mem_guards_live(header) && (header->len & 3) == 0, 1)) {
-    if (__builtin_expect(mem_tail_read(header) == MEMTAIL, 1)) {
-      header->head_guard = MEMFREE;
-      header->middle_guard = MEMFREE;
-      mem_tail_write(header, MEMFREE);
+  if (mem_guards_live(header) && (header->len & 3) == 0) {
+    if (mem_tail_read(header) == MEMTAIL) {
       mem_block_unlink(header);
+      mem_block_release(header);
       mem_unlock();
       return MEM_FREE_OK;
     }
@@ -372,13 +452,11 @@ short MEM_free_block(void *block)
       mem_report_block(name, "is also corrupt");
     }
     status = MEM_FREE_END_CORRUPT;
-  }
-  else {
+  } else {
     const char *name = mem_list_check(header);
     if (name) {
       mem_report_block(name, "error in header");
-    }
-    else {
+    } else {
       mem_report_block("free", "pointer not in memlist");
     }
     status = MEM_FREE_ERROR;
@@ -387,6 +465,27 @@ short MEM_free_block(void *block)
   g_mem.totblock--;
   mem_unlock();
   return status;
+}
+
+short MEM_free_block(void *block)
+{
+  /* Without callbacks there is no lock to take between the early tests and
+   * the header checks, and a sound header is neither null, misaligned nor
+   * marked "FREE": one pass of tests covers all of them. */
+  if (__builtin_expect(
+          g_mem.plain && block != nullptr && (reinterpret_cast<uintptr_t>(block) & 3) == 0, 1)) {
+    MEM_BlockHeader *header = mem_header(block);
+    if (__builtin_expect(mem_block_sound(header), 1)) {
+      mem_block_unlink(header);
+      if (__builtin_expect(header->mapped, 0)) {
+        mem_block_unmap(header);
+      } else {
+        std::free(header);
+      }
+      return MEM_FREE_OK;
+    }
+  }
+  return mem_free_checked(block);
 }
 
 size_t MEM_block_length(const void *block)
@@ -432,13 +531,14 @@ void MEM_reset_peak_bytes(void)
 void MEM_print_block_list(void)
 {
   mem_lock();
-  for (const MEM_BlockHeader *h = g_mem.first; h; h = h->next) {
+  for (const MEM_BlockHeader *h = g_list_end->next; h != g_list_end; h = h->next) {
     mem_print_error("%s len: %zu %p\n", h->name, h->len, static_cast<const void *>(h + 1));
   }
   mem_unlock();
 }
 
-namespace {
+namespace
+{
 struct MemPrintBlock {
   const char *name;
   size_t len;
@@ -450,18 +550,18 @@ void MEM_print_block_statistics(void)
 {
   mem_lock();
   size_t count = 0;
-  for (const MEM_BlockHeader *h = g_mem.first; h; h = h->next) {
+  for (const MEM_BlockHeader *h = g_list_end->next; h != g_list_end; h = h->next) {
     count++;
   }
   /* The work table comes from the system heap so that it never shows in the list. */
-  auto *table = static_cast<MemPrintBlock *>(std::malloc(std::max<size_t>(count, 1) *
-                                                         sizeof(MemPrintBlock)));
+  auto *table =
+      static_cast<MemPrintBlock *>(std::malloc(std::max<size_t>(count, 1) * sizeof(MemPrintBlock)));
   if (table == nullptr) {
     mem_unlock();
     return;
   }
   size_t n = 0;
-  for (const MEM_BlockHeader *h = g_mem.first; h; h = h->next) {
+  for (const MEM_BlockHeader *h = g_list_end->next; h != g_list_end; h = h->next) {
     table[n++] = {h->name, h->len, 1};
   }
   /* Byte-wise name order merges equal texts from different string constants. */
@@ -490,6 +590,11 @@ void MEM_print_block_statistics(void)
   mem_unlock();
 }
 
+static void mem_update_plain()
+{
+  g_mem.plain = !g_mem.lock_callback && !g_mem.unlock_callback && !g_mem.debug_fill;
+}
+
 void MEM_set_error_callback(void (*fn)(const char *message))
 {
   g_mem.error_callback = fn;
@@ -499,11 +604,13 @@ void MEM_set_lock_callbacks(void (*lock)(void), void (*unlock)(void))
 {
   g_mem.lock_callback = lock;
   g_mem.unlock_callback = unlock;
+  mem_update_plain();
 }
 
 void MEM_set_debug_fill(void)
 {
   g_mem.debug_fill = true;
+  mem_update_plain();
 }
 
 extern "C" {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 /* Collects allocator messages instead of printing them. */
 std::vector<std::string> g_messages;
@@ -21,8 +22,9 @@ void print_message(const char *message)
   std::fputs(message, stderr);
 }
 
-class GuardedAlloc : public testing::Test {
- protected:
+class GuardedAlloc : public testing::Test
+{
+protected:
   void SetUp() override
   {
     g_messages.clear();
@@ -174,6 +176,88 @@ TEST_F(GuardedAlloc, BrokenHeaderIsReported)
   std::free(header);
 }
 
+/* The corrupt block is cut out wherever it sits; at either end (or as the only
+ * block) the list's first or last link has to move. Afterwards the list must
+ * still be sound both ways: the other blocks free cleanly and a new block
+ * shows in the listing. */
+TEST_F(GuardedAlloc, CorruptBlockIsCutOutAtEveryPosition)
+{
+  ASSERT_EQ(blocks_before_, 0u) << "the end positions need an empty list";
+  struct Row {
+    const char *name;
+    int count;
+    int victim;
+  };
+  const Row rows[] = {{"only", 1, 0}, {"first", 3, 0}, {"middle", 3, 1}, {"last", 3, 2}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    char *blocks[3];
+    for (int i = 0; i < row.count; i++) {
+      blocks[i] = static_cast<char *>(MEM_alloc_block(8, i == row.victim ? "victim" : "other"));
+    }
+    blocks[row.victim][8] = 'x';
+    g_messages.clear();
+    EXPECT_EQ(MEM_free_block(blocks[row.victim]), MEM_FREE_END_CORRUPT);
+    ASSERT_FALSE(g_messages.empty());
+    EXPECT_EQ(g_messages[0], "Memoryblock victim: end corrupt\n");
+
+    void *later = MEM_alloc_block(4, "later");
+    g_messages.clear();
+    MEM_print_block_list();
+    ASSERT_EQ(g_messages.size(), size_t(row.count));
+    for (const std::string &line : g_messages) {
+      EXPECT_EQ(line.find("victim"), std::string::npos) << line;
+    }
+    EXPECT_EQ(g_messages.back().rfind("later len: 4 ", 0), 0u) << g_messages.back();
+    for (int i = 0; i < row.count; i++) {
+      if (i != row.victim) {
+        EXPECT_EQ(MEM_free_block(blocks[i]), MEM_FREE_OK) << i;
+      }
+    }
+    EXPECT_EQ(MEM_free_block(later), MEM_FREE_OK);
+    EXPECT_EQ(MEM_blocks_in_use(), 0u);
+    std::free(reinterpret_cast<MEM_BlockHeader *>(blocks[row.victim]) - 1);
+  }
+  MEM_reset_peak_bytes();
+}
+
+/* A block's "next name" changes only when its successor is removed; a broken
+ * header is then blamed on the name recorded by the last good block before it. */
+TEST_F(GuardedAlloc, BrokenHeaderIsBlamedOnRecordedName)
+{
+  struct Row {
+    const char *name;
+    bool free_middle;
+    const char *message;
+  };
+  const Row rows[] = {
+      {"successor removed", true, "Memoryblock c: error in header\n"},
+      {"nothing removed", false, "Memoryblock No name found: error in header\n"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    void *a = MEM_alloc_block(4, "a");
+    void *b = MEM_alloc_block(4, "b");
+    void *c = MEM_alloc_block(4, "c");
+    if (row.free_middle) {
+      EXPECT_EQ(MEM_free_block(b), MEM_FREE_OK);
+    }
+    auto *header = static_cast<MEM_BlockHeader *>(c) - 1;
+    header->head_guard = 0x12345678;
+    g_messages.clear();
+    EXPECT_EQ(MEM_free_block(c), MEM_FREE_ERROR);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], row.message);
+    std::free(header);
+    if (!row.free_middle) {
+      EXPECT_EQ(MEM_free_block(b), MEM_FREE_OK);
+    }
+    EXPECT_EQ(MEM_free_block(a), MEM_FREE_OK);
+    EXPECT_EQ(MEM_blocks_in_use(), blocks_before_);
+  }
+  MEM_reset_peak_bytes();
+}
+
 TEST_F(GuardedAlloc, ReallocateKeepsLeadingData)
 {
   EXPECT_EQ(MEM_reallocate_block(nullptr, 10), nullptr);
@@ -274,7 +358,8 @@ TEST(GuardedAllocStatistics, EqualNamesMergeAcrossConstants)
 
 } // namespace
 
-namespace {
+namespace
+{
 /* Runs last: debug fill cannot be switched off again. */
 TEST(GuardedAllocDebugFill, FillsNewPlainBlocksOnly)
 {
@@ -287,5 +372,23 @@ TEST(GuardedAllocDebugFill, FillsNewPlainBlocksOnly)
   }
   MEM_free_block(plain);
   MEM_free_block(zeroed);
+}
+
+/* The fill of a freed block must survive the compiler, which may drop stores
+ * into memory that is freed right after them. */
+TEST(GuardedAllocDebugFill, FillsFreedBlocks)
+{
+#ifdef QV_WITH_SANITIZER
+  GTEST_SKIP() << "reads freed memory by design";
+#endif
+  MEM_set_debug_fill();
+  auto *block = static_cast<unsigned char *>(MEM_alloc_block_zeroed(64, "fill"));
+  ASSERT_EQ(MEM_free_block(block), MEM_FREE_OK);
+  /* The heap writes its own links into the header's first bytes, not the data. */
+  unsigned char data[64];
+  std::memcpy(data, block, sizeof(data));
+  for (size_t i = 0; i < sizeof(data); i++) {
+    EXPECT_EQ(data[i], 0xFF) << i;
+  }
 }
 } // namespace
