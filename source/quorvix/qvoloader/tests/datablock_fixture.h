@@ -8,6 +8,7 @@
 #pragma once
 
 #include "doc_blocks.h"
+#include "record_builders.h"
 
 #include "QVO_datablocks.h"
 #include "QVO_memfile.h"
@@ -258,6 +259,34 @@ inline void free_result(QuorvFileData *qfd)
   }
 }
 
+/* The document m would be saved as in an undo step. */
+inline Bytes undo_bytes(Main *m)
+{
+  MemFile mf = {};
+  EXPECT_EQ(QVO_write_undo(m, nullptr, &mf, 0), 1);
+  Bytes bytes = memfile_bytes(mf);
+  QVO_memfile_free(&mf);
+  return bytes;
+}
+
+/* A whole read of a document from memory, the reports (when given) kept on the file data while
+ * reading; the caller frees the result. */
+inline QuorvFileData *read_memory(const Bytes &bytes, ReportList *reports = nullptr)
+{
+  FileData *fd = qvo_open_memory(bytes.data(), int64_t(bytes.size()), reports);
+  EXPECT_NE(fd, nullptr);
+  if (!fd) {
+    return nullptr;
+  }
+  if (reports) {
+    fd->reports = reports;
+  }
+  QuorvFileData *qfd = qvo_read_document(fd, "");
+  qvo_filedata_free(fd);
+  EXPECT_NE(qfd, nullptr);
+  return qfd;
+}
+
 /* ---------------------------------------------------------------------- */
 /* Documents as blocks                                                     */
 
@@ -426,37 +455,16 @@ struct DatablockFixture : testing::Test {
   /* A zeroed data block of struct T with one user, appended to its list of main. */
   template <typename T> T *add(short code, const char *name)
   {
-    T *block = MEM_calloc_struct<T>("test data block");
-    ID *id = reinterpret_cast<ID *>(block);
-    id->name[0] = char(code & 0xFF);
-    id->name[1] = char((code >> 8) & 0xFF);
-    std::strncpy(id->name + 2, name, MAX_ID_NAME_LEN);
-    id->us = 1;
-    QVI_list_push_back(QKE_main_list_of_idcode(main, code), block);
-    return block;
+    return qvo_records::add_id_block<T>(main, code, name);
   }
 
   /* The document main would be saved as in an undo step. */
-  Bytes write_undo()
-  {
-    MemFile mf = {};
-    EXPECT_EQ(QVO_write_undo(main, nullptr, &mf, 0), 1);
-    Bytes bytes = memfile_bytes(mf);
-    QVO_memfile_free(&mf);
-    return bytes;
-  }
+  Bytes write_undo() { return undo_bytes(main); }
 
   /* A whole read of a document from memory; the fixture frees the result. */
   Main *read(const Bytes &bytes)
   {
-    FileData *fd = qvo_open_memory(bytes.data(), int64_t(bytes.size()), nullptr);
-    EXPECT_NE(fd, nullptr);
-    if (!fd) {
-      return nullptr;
-    }
-    QuorvFileData *qfd = qvo_read_document(fd, "");
-    qvo_filedata_free(fd);
-    EXPECT_NE(qfd, nullptr);
+    QuorvFileData *qfd = read_memory(bytes);
     if (!qfd) {
       return nullptr;
     }

@@ -81,6 +81,26 @@ static ID *block_named(Main *main, const char *id_name)
 /* ---------------------------------------------------------------------- */
 /* Reading libraries                                                       */
 
+/* A block the expansion should have read, under the id name it should bear. */
+struct ExpandedRow {
+  const char *name;
+  ID *found;
+  const char *expected;
+};
+
+/* Every row found under its expected name, read indirectly from lib. */
+template <size_t N>
+static void expect_read_indirectly(const ExpandedRow (&rows)[N], const Library *lib)
+{
+  for (const ExpandedRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NE(row.found, nullptr);
+    EXPECT_STREQ(row.found->name, row.expected);
+    EXPECT_EQ(row.found->lib, lib);
+    EXPECT_TRUE(row.found->flag & ID_FLAG_INDIRECT);
+  }
+}
+
 /* The document links an object from A; the object's mesh uses a material A links from B. B's
  * main exists only because expanding A's mesh found B's placeholder in A. */
 TEST_F(LibraryRead, ExpansionReachesALibraryOfALibrary)
@@ -357,11 +377,7 @@ TEST_F(LibraryRead, ExpansionRulesOfEachType)
   Mesh *me = reinterpret_cast<Mesh *>(get("MEMe"));
   ASSERT_TRUE(la && wo && br && te && me);
   ASSERT_TRUE(la->mtex[0] && wo->mtex[0] && me->mat);
-  const struct {
-    const char *name;
-    ID *found;
-    const char *expected;
-  } rows[] = {
+  const ExpandedRow rows[] = {
       {"lamp texture slot", as_id(la->mtex[0]->tex), "TETexLa"},
       {"world texture slot", as_id(wo->mtex[0]->tex), "TETexWo"},
       {"brush texture", as_id(br->mtex.tex), "TETexBr"},
@@ -374,13 +390,7 @@ TEST_F(LibraryRead, ExpansionRulesOfEachType)
       {"face image", me->mtface ? as_id(me->mtface[0].tpage) : nullptr, "IMImFace"},
   };
   Library *lib = static_cast<Library *>(m->libraries.first);
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.found, nullptr);
-    EXPECT_STREQ(row.found->name, row.expected);
-    EXPECT_EQ(row.found->lib, lib);
-    EXPECT_TRUE(row.found->flag & ID_FLAG_INDIRECT);
-  }
+  expect_read_indirectly(rows, lib);
 }
 
 /* The object rule: object data, dupli group, material slots, logic bricks, force-field texture
@@ -449,11 +459,7 @@ TEST_F(LibraryRead, ExpansionRuleOfObjects)
       ob->actuators.first
           ? static_cast<bCameraActuator *>(static_cast<bActuator *>(ob->actuators.first)->data)
           : nullptr;
-  const struct {
-    const char *name;
-    ID *found;
-    const char *expected;
-  } rows[] = {
+  const ExpandedRow rows[] = {
       {"data", as_id(ob->data), "MEObMesh"},
       {"dupli group", as_id(ob->dup_group), "GRGrp"},
       {"material slot", ob->mat && ob->totcol > 0 ? as_id(ob->mat[0]) : nullptr, "MAObMat"},
@@ -467,13 +473,7 @@ TEST_F(LibraryRead, ExpansionRuleOfObjects)
            : nullptr,
        "OBShape"},
   };
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.found, nullptr);
-    EXPECT_STREQ(row.found->name, row.expected);
-    EXPECT_EQ(row.found->lib, ob->id.lib);
-    EXPECT_TRUE(row.found->flag & ID_FLAG_INDIRECT);
-  }
+  expect_read_indirectly(rows, ob->id.lib);
 }
 
 /* The scene rule: objects of the bases, camera, world, background set, marker cameras, render
@@ -521,11 +521,7 @@ TEST_F(LibraryRead, ExpansionRuleOfScenes)
   SceneRenderLayer *srl = static_cast<SceneRenderLayer *>(sce->r.layers.first);
   KeyingSet *ks = static_cast<KeyingSet *>(sce->keyingsets.first);
   KS_Path *ksp = ks ? static_cast<KS_Path *>(ks->paths.first) : nullptr;
-  const struct {
-    const char *name;
-    ID *found;
-    const char *expected;
-  } rows[] = {
+  const ExpandedRow rows[] = {
       {"base object", base ? as_id(base->object) : nullptr, "OBBased"},
       {"camera", as_id(sce->camera), "OBCam"},
       {"world", as_id(sce->world), "WOWorld"},
@@ -536,13 +532,7 @@ TEST_F(LibraryRead, ExpansionRuleOfScenes)
       {"keyed block", ksp ? ksp->id : nullptr, "MAKeyed"},
       {"dome warp text", as_id(sce->gm.dome.warptext), "TXWarp"},
   };
-  for (const auto &row : rows) {
-    SCOPED_TRACE(row.name);
-    ASSERT_NE(row.found, nullptr);
-    EXPECT_STREQ(row.found->name, row.expected);
-    EXPECT_EQ(row.found->lib, sce->id.lib);
-    EXPECT_TRUE(row.found->flag & ID_FLAG_INDIRECT);
-  }
+  expect_read_indirectly(rows, sce->id.lib);
 }
 
 /* ---------------------------------------------------------------------- */

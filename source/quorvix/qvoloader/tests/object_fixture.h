@@ -180,22 +180,7 @@ template <typename T> T *add_modifier(Object *ob, int type)
   return md;
 }
 
-/* A memory frame of count points with locations and velocities (slots 1 and 2). */
-inline PTCacheMem *make_frame(int frame, int count)
-{
-  PTCacheMem *pm = MEM_calloc_struct<PTCacheMem>("Pointcache mem");
-  pm->frame = frame;
-  pm->totpoint = count;
-  pm->data_types = 0x06;
-  for (int slot : {1, 2}) {
-    float *data = MEM_calloc_array<float>(size_t(count) * 3, "PTCache Data");
-    for (int i = 0; i < count * 3; i++) {
-      data[i] = float(frame * 100 + slot * 10 + i);
-    }
-    pm->data[slot] = data;
-  }
-  return pm;
-}
+using qvo_records::cache_frame;
 
 /* ---------------------------------------------------------------------- */
 /* Documents with extra blocks                                             */
@@ -308,14 +293,7 @@ struct ObjectFixture : testing::Test {
   /* A zeroed data block of struct T with one user, appended to its list of main. */
   template <typename T> T *add(short code, const char *name)
   {
-    T *block = MEM_calloc_struct<T>("test data block");
-    ID *id = reinterpret_cast<ID *>(block);
-    id->name[0] = char(code & 0xFF);
-    id->name[1] = char((code >> 8) & 0xFF);
-    std::strncpy(id->name + 2, name, MAX_ID_NAME_LEN);
-    id->us = 1;
-    QVI_list_push_back(QKE_main_list_of_idcode(main, code), block);
-    return block;
+    return qvo_records::add_id_block<T>(main, code, name);
   }
 
   Object *add_object(const char *name, short type = OB_EMPTY)
@@ -325,14 +303,7 @@ struct ObjectFixture : testing::Test {
     return ob;
   }
 
-  Bytes write_undo()
-  {
-    MemFile mf = {};
-    EXPECT_EQ(QVO_write_undo(main, nullptr, &mf, 0), 1);
-    Bytes bytes = memfile_bytes(mf);
-    QVO_memfile_free(&mf);
-    return bytes;
-  }
+  Bytes write_undo() { return undo_bytes(main); }
 
   /* The document of main, taken apart for the test to change. */
   void write() { doc = parse_document(write_undo()); }

@@ -103,8 +103,8 @@ TEST_F(ObjectIO, ModifierSettingsAndCachesRoundTrip)
   cloth->coll_parms->epsilon = 0.015f;
   PointCache *first = QKE_ptcache_create(&cloth->ptcaches);
   std::strcpy(first->name, "Low");
-  QVI_list_push_back(&first->mem_cache, make_frame(1, 4));
-  QVI_list_push_back(&first->mem_cache, make_frame(11, 2));
+  QVI_list_push_back(&first->mem_cache, cache_frame(1, 4));
+  QVI_list_push_back(&first->mem_cache, cache_frame(11, 2));
   PointCache *second = QKE_ptcache_create(&cloth->ptcaches);
   second->flag = PTCACHE_BAKED;
   cloth->point_cache = second;
@@ -237,10 +237,10 @@ TEST_F(ObjectIO, SoftBodyForceFieldAndGroupsRoundTrip)
   ob->soft->effector_weights = QKE_effector_weights_create(nullptr);
   ob->soft->effector_weights->global_gravity = 0.25f;
   PointCache *memory = QKE_ptcache_create(&ob->soft->ptcaches);
-  QVI_list_push_back(&memory->mem_cache, make_frame(1, 3));
+  QVI_list_push_back(&memory->mem_cache, cache_frame(1, 3));
   PointCache *disk = QKE_ptcache_create(&ob->soft->ptcaches);
   disk->flag = PTCACHE_DISK_CACHE;
-  QVI_list_push_back(&disk->mem_cache, make_frame(5, 3)); /* never stored */
+  QVI_list_push_back(&disk->mem_cache, cache_frame(5, 3)); /* never stored */
   ob->soft->pointcache = disk;
   ob->pd = MEM_calloc_struct<PartDeflect>("PartDeflect");
   ob->pd->forcefield = 4;
@@ -821,7 +821,7 @@ TEST_F(ObjectIO, StoredCountsAreCutToTheStoredArrays)
   ob->soft = MEM_calloc_struct<SoftBody>("softbody");
   PointCache *cache = QKE_ptcache_create(&ob->soft->ptcaches);
   ob->soft->pointcache = cache;
-  PTCacheMem *frame = make_frame(1, 3);
+  PTCacheMem *frame = cache_frame(1, 3);
   QVI_list_push_back(&cache->mem_cache, frame);
   write();
   stored<Object>(ob)->totcol = 9;
@@ -856,7 +856,7 @@ TEST_F(ObjectIO, PointCacheIndexEntriesPastTheFrameReadAsAbsent)
   Object *ob = add_object("Soft", OB_MESH);
   ob->soft = MEM_calloc_struct<SoftBody>("softbody");
   ob->soft->pointcache = QKE_ptcache_create(&ob->soft->ptcaches);
-  PTCacheMem *frame = make_frame(1, 2);
+  PTCacheMem *frame = cache_frame(1, 2);
   frame->data_types |= 0x1;
   frame->data[0] = MEM_calloc_array<int>(2, "PTCache Data");
   frame->index_array = MEM_calloc_array<int>(4, "PTCacheMem index_array");
@@ -882,7 +882,7 @@ TEST_F(ObjectIO, DiskCacheLosesTheFramesAFileHolds)
   ob->soft = MEM_calloc_struct<SoftBody>("softbody");
   PointCache *cache = QKE_ptcache_create(&ob->soft->ptcaches);
   ob->soft->pointcache = cache;
-  PTCacheMem *frame = make_frame(1, 2);
+  PTCacheMem *frame = cache_frame(1, 2);
   QVI_list_push_back(&cache->mem_cache, frame);
   write();
   stored<PointCache>(cache)->flag |= PTCACHE_DISK_CACHE;

@@ -88,6 +88,15 @@ struct SceneFixture : DatablockFixture {
     DatablockFixture::TearDown();
   }
 
+  /* An empty current main in place of the one built so far, for the next row of a table. */
+  void renew_main()
+  {
+    release_scenes(main);
+    free_main(main);
+    QKE_globals_init();
+    main = QKE_globals.main;
+  }
+
   /* The program struct name of a block, "raw" for raw data. */
   std::string struct_of(const Block &block) const
   {
@@ -122,15 +131,7 @@ struct SceneFixture : DatablockFixture {
   /* A whole read with a report list; the fixture frees the result. */
   Main *read_reporting(const Bytes &bytes, ReportList *reports)
   {
-    FileData *fd = qvo_open_memory(bytes.data(), int64_t(bytes.size()), reports);
-    EXPECT_NE(fd, nullptr);
-    if (!fd) {
-      return nullptr;
-    }
-    fd->reports = reports;
-    QuorvFileData *qfd = qvo_read_document(fd, "");
-    qvo_filedata_free(fd);
-    EXPECT_NE(qfd, nullptr);
+    QuorvFileData *qfd = read_memory(bytes, reports);
     if (!qfd) {
       return nullptr;
     }

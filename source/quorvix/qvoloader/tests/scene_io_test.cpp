@@ -430,10 +430,7 @@ TEST_F(SceneIO, BaseWithoutItsObjectIsRemovedAndReported)
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    release_scenes(main);
-    free_main(main);
-    QKE_globals_init();
-    main = QKE_globals.main;
+    renew_main();
     Scene *sce = add_scene("Shot");
     Object *kept = add<Object>(ID_OB, "Kept");
     Object *lost = add<Object>(ID_OB, "Lost");
@@ -595,10 +592,7 @@ TEST_F(SceneDamage, ShownListsThatPointNowhereFallBackToTheEditingsOwn)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    release_scenes(main);
-    free_main(main);
-    QKE_globals_init();
-    main = QKE_globals.main;
+    renew_main();
     Scene *sce = add_scene("Scene");
     Strips st = make_editing_data(sce);
     write();
@@ -779,10 +773,7 @@ TEST_F(SceneDamage, EffectInputsThatCloseACycleAreDropped)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    release_scenes(main);
-    free_main(main);
-    QKE_globals_init();
-    main = QKE_globals.main;
+    renew_main();
     /* A, meta M holding E and F, meta N holding G. */
     Scene *sce = add_scene("Scene");
     Editing *ed = make_editing(sce);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "datablock_fixture.h"
+#include "record_builders.h"
 
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
@@ -39,6 +40,11 @@
 
 namespace qvo_screentest
 {
+
+using qvo_records::add_area;
+using qvo_records::add_edge;
+using qvo_records::add_region;
+using qvo_records::add_vert;
 
 using qvo_dbtest::block_of;
 using qvo_dbtest::record_of;
@@ -128,65 +134,11 @@ struct ScreenFixture : testing::Test {
   /* A zeroed data block of struct T with one user, appended to its list of m. */
   template <typename T> static T *add_to(Main *m, short code, const char *name)
   {
-    T *block = MEM_calloc_struct<T>("test data block");
-    ID *id = reinterpret_cast<ID *>(block);
-    id->name[0] = char(code & 0xFF);
-    id->name[1] = char((code >> 8) & 0xFF);
-    std::strncpy(id->name + 2, name, MAX_ID_NAME_LEN);
-    id->us = 1;
-    QVI_list_push_back(QKE_main_list_of_idcode(m, code), block);
-    return block;
+    return qvo_records::add_id_block<T>(m, code, name);
   }
   template <typename T> T *add(short code, const char *name) { return add_to<T>(main, code, name); }
 
   bScreen *add_screen(const char *name) { return add<bScreen>(ID_SR, name); }
-
-  static ScrVert *add_vert(bScreen *screen, short x, short y)
-  {
-    ScrVert *sv = MEM_calloc_struct<ScrVert>("test ScrVert");
-    sv->vec[0] = x;
-    sv->vec[1] = y;
-    QVI_list_push_back(&screen->vertbase, sv);
-    return sv;
-  }
-
-  static ScrEdge *add_edge(bScreen *screen, ScrVert *v1, ScrVert *v2)
-  {
-    ScrEdge *se = MEM_calloc_struct<ScrEdge>("test ScrEdge");
-    se->v1 = v1;
-    se->v2 = v2;
-    QVI_list_push_back(&screen->edgebase, se);
-    return se;
-  }
-
-  /* An area over four new corners (x0, y0) .. (x1, y1), with its edges. */
-  static ScrArea *add_area(bScreen *screen, int spacetype, short x0, short y0, short x1, short y1)
-  {
-    ScrArea *area = MEM_calloc_struct<ScrArea>("test ScrArea");
-    area->v1 = add_vert(screen, x0, y0);
-    area->v2 = add_vert(screen, x0, y1);
-    area->v3 = add_vert(screen, x1, y1);
-    area->v4 = add_vert(screen, x1, y0);
-    add_edge(screen, area->v1, area->v2);
-    add_edge(screen, area->v2, area->v3);
-    add_edge(screen, area->v3, area->v4);
-    add_edge(screen, area->v4, area->v1);
-    area->spacetype = char(spacetype);
-    area->winx = short(x1 - x0);
-    area->winy = short(y1 - y0);
-    QVI_list_push_back(&screen->areabase, area);
-    return area;
-  }
-
-  static ARegion *add_region(ListBase *regions, int regiontype)
-  {
-    ARegion *region = MEM_calloc_struct<ARegion>("test ARegion");
-    region->regiontype = short(regiontype);
-    region->winx = 100;
-    region->winy = 20 + short(regiontype);
-    QVI_list_push_back(regions, region);
-    return region;
-  }
 
   static RegionView3D *add_view_state(ARegion *region, float dist)
   {
@@ -253,14 +205,7 @@ struct ScreenFixture : testing::Test {
   /* A whole read from memory; the fixture frees the result. */
   QuorvFileData *read_result(const Bytes &bytes)
   {
-    FileData *fd = qvo_open_memory(bytes.data(), int64_t(bytes.size()), nullptr);
-    EXPECT_NE(fd, nullptr);
-    if (!fd) {
-      return nullptr;
-    }
-    QuorvFileData *qfd = qvo_read_document(fd, "");
-    qvo_filedata_free(fd);
-    EXPECT_NE(qfd, nullptr);
+    QuorvFileData *qfd = qvo_dbtest::read_memory(bytes);
     if (qfd) {
       reads.push_back(qfd);
     }

@@ -73,34 +73,33 @@ TEST_F(ScreenWrite, EachEditorStoresItsRecordsAfterItsRegions)
       {"a 3D view and an image editor, each after the regions kept with it",
        [](bScreen *screen) {
          ScrArea *area = bare_area(screen, SPACE_VIEW3D);
-         ScreenFixture::add_view_state(ScreenFixture::add_region(&area->regionbase, 0), 5.0f);
+         ScreenFixture::add_view_state(add_region(&area->regionbase, 0), 5.0f);
          View3D *v3d = ScreenFixture::add_view3d(area);
          QVI_list_push_back(&v3d->bgpicbase, MEM_calloc_struct<BGpic>("test BGpic"));
          v3d->localvd = MEM_calloc_struct<View3D>("test local view");
          SpaceImage *sima = ScreenFixture::add_space<SpaceImage>(area, SPACE_IMAGE);
-         ScreenFixture::add_region(&sima->regionbase, RGN_TYPE_HEADER);
+         add_region(&sima->regionbase, RGN_TYPE_HEADER);
          sima->cumap = qvo_dbtest::make_curvemapping(2);
        },
        image_editor, ""},
       {"spaces of types 0 and 7 store their regions but no record",
        [](bScreen *screen) {
          ScrArea *area = bare_area(screen, SPACE_INFO);
-         ScreenFixture::add_region(&area->regionbase, RGN_TYPE_HEADER);
+         add_region(&area->regionbase, RGN_TYPE_HEADER);
          SpaceInfo *info = ScreenFixture::add_space<SpaceInfo>(area, SPACE_INFO);
-         ScreenFixture::add_region(&info->regionbase, RGN_TYPE_HEADER);
+         add_region(&info->regionbase, RGN_TYPE_HEADER);
          SpaceLink *empty = ScreenFixture::add_space<SpaceLink>(area, SPACE_EMPTY);
-         ScreenFixture::add_region(&empty->regionbase, RGN_TYPE_WINDOW);
+         add_region(&empty->regionbase, RGN_TYPE_WINDOW);
        },
        {"SN", "ScrArea", "ARegion", "ARegion", "ARegion"},
        ""},
       {"a 3D main region with a local view and a clip box",
        [](bScreen *screen) {
          ScrArea *area = bare_area(screen, SPACE_VIEW3D);
-         RegionView3D *rv3d =
-             ScreenFixture::add_view_state(ScreenFixture::add_region(&area->regionbase, 0), 5.0f);
+         RegionView3D *rv3d = ScreenFixture::add_view_state(add_region(&area->regionbase, 0), 5.0f);
          rv3d->localvd = MEM_calloc_struct<RegionView3D>("test local view state");
          rv3d->clipbb = MEM_calloc_struct<BoundBox>("test clip box");
-         ScreenFixture::add_region(&area->regionbase, RGN_TYPE_HEADER);
+         add_region(&area->regionbase, RGN_TYPE_HEADER);
          ScreenFixture::add_view3d(area);
        },
        {"SN", "ScrArea", "ARegion", "RegionView3D", "RegionView3D", "BoundBox", "ARegion",
@@ -109,10 +108,10 @@ TEST_F(ScreenWrite, EachEditorStoresItsRecordsAfterItsRegions)
       {"region data of anything but a 3D main region is reported and left out",
        [](bScreen *screen) {
          ScrArea *area = bare_area(screen, SPACE_IMAGE);
-         ScreenFixture::add_view_state(ScreenFixture::add_region(&area->regionbase, 0), 1.0f);
+         ScreenFixture::add_view_state(add_region(&area->regionbase, 0), 1.0f);
          ScreenFixture::add_space<SpaceImage>(area, SPACE_IMAGE);
          ScrArea *view = bare_area(screen, SPACE_VIEW3D);
-         ScreenFixture::add_view_state(ScreenFixture::add_region(&view->regionbase, 1), 1.0f);
+         ScreenFixture::add_view_state(add_region(&view->regionbase, 1), 1.0f);
          ScreenFixture::add_view3d(view);
        },
        {"SN", "ScrArea", "ARegion", "SpaceImage", "ScrArea", "ARegion", "View3D"},
@@ -120,7 +119,7 @@ TEST_F(ScreenWrite, EachEditorStoresItsRecordsAfterItsRegions)
       {"panels follow the area region that holds them",
        [](bScreen *screen) {
          ScrArea *area = bare_area(screen, SPACE_TEXT);
-         ARegion *region = ScreenFixture::add_region(&area->regionbase, RGN_TYPE_UI);
+         ARegion *region = add_region(&area->regionbase, RGN_TYPE_UI);
          QVI_list_push_back(&region->panels, MEM_calloc_struct<Panel>("test Panel"));
          QVI_list_push_back(&region->panels, MEM_calloc_struct<Panel>("test Panel"));
          ScreenFixture::add_space<SpaceText>(area, SPACE_TEXT);

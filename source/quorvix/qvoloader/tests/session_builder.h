@@ -30,6 +30,8 @@
 #include "QKE_report.h"
 #include "QKE_texture.h"
 
+#include "record_builders.h"
+
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
@@ -72,6 +74,8 @@
 
 namespace qvo_session
 {
+
+using qvo_records::cache_frame;
 
 /* What the tests look at again after a round trip. */
 struct Session {
@@ -134,23 +138,6 @@ inline PackedFile *packed_bytes(int length, int seed)
   return QKE_packedfile_new_from_memory(pattern_bytes(length, seed, "packed file"), length);
 }
 
-/* A memory frame of count points with locations and velocities (slots 1 and 2). */
-inline PTCacheMem *cache_frame(int frame, int count)
-{
-  PTCacheMem *pm = MEM_calloc_struct<PTCacheMem>("Pointcache mem");
-  pm->frame = frame;
-  pm->totpoint = count;
-  pm->data_types = 0x06;
-  for (int slot : {1, 2}) {
-    float *data = MEM_calloc_array<float>(size_t(count) * 3, "PTCache Data");
-    for (int i = 0; i < count * 3; i++) {
-      data[i] = float(frame * 100 + slot * 10 + i);
-    }
-    pm->data[slot] = data;
-  }
-  return pm;
-}
-
 template <typename T> T *add_modifier(Object *ob, int type, const char *name)
 {
   T *md = MEM_calloc_struct<T>("session modifier");
@@ -193,51 +180,10 @@ inline bConstraint *add_constraint(ListBase *list, short type, const char *name,
 /* ---------------------------------------------------------------------- */
 /* Screens                                                                 */
 
-inline ScrVert *add_vert(bScreen *screen, short x, short y)
-{
-  ScrVert *sv = MEM_calloc_struct<ScrVert>("session ScrVert");
-  sv->vec[0] = x;
-  sv->vec[1] = y;
-  QVI_list_push_back(&screen->vertbase, sv);
-  return sv;
-}
-
-inline void add_edge(bScreen *screen, ScrVert *v1, ScrVert *v2)
-{
-  ScrEdge *se = MEM_calloc_struct<ScrEdge>("session ScrEdge");
-  se->v1 = v1;
-  se->v2 = v2;
-  QVI_list_push_back(&screen->edgebase, se);
-}
-
-/* An area over four new corners (x0, y0) .. (x1, y1), with its edges. */
-inline ScrArea *add_area(bScreen *screen, int spacetype, short x0, short y0, short x1, short y1)
-{
-  ScrArea *area = MEM_calloc_struct<ScrArea>("session ScrArea");
-  area->v1 = add_vert(screen, x0, y0);
-  area->v2 = add_vert(screen, x0, y1);
-  area->v3 = add_vert(screen, x1, y1);
-  area->v4 = add_vert(screen, x1, y0);
-  add_edge(screen, area->v1, area->v2);
-  add_edge(screen, area->v2, area->v3);
-  add_edge(screen, area->v3, area->v4);
-  add_edge(screen, area->v4, area->v1);
-  area->spacetype = char(spacetype);
-  area->winx = short(x1 - x0);
-  area->winy = short(y1 - y0);
-  QVI_list_push_back(&screen->areabase, area);
-  return area;
-}
-
-inline ARegion *add_region(ListBase *regions, int regiontype)
-{
-  ARegion *region = MEM_calloc_struct<ARegion>("session ARegion");
-  region->regiontype = short(regiontype);
-  region->winx = 100;
-  region->winy = short(20 + regiontype);
-  QVI_list_push_back(regions, region);
-  return region;
-}
+using qvo_records::add_area;
+using qvo_records::add_edge;
+using qvo_records::add_region;
+using qvo_records::add_vert;
 
 template <typename T> T *add_space(ScrArea *area, int spacetype)
 {

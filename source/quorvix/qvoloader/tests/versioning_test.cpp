@@ -1519,26 +1519,32 @@ const std::vector<ConversionCase> &cases_243_249()
   return cases;
 }
 
-TEST_F(VersionPatching, Conversions243To249)
+/* Each row on a fresh fixture: built, patched from its source as the row's version, checked. */
+void run_conversions(VersioningFixture &fx, const std::vector<ConversionCase> &rows)
 {
-  for (const ConversionCase &row : cases_243_249()) {
+  for (const ConversionCase &row : rows) {
     SCOPED_TRACE(row.name);
-    TearDown();
-    SetUp();
+    fx.TearDown();
+    fx.SetUp();
     testing::internal::CaptureStdout();
-    row.build(*this);
-    Main *patched = main;
+    row.build(fx);
+    Main *patched = fx.main;
     if (row.source == UNDO_STEP) {
-      patched = read_as(row.version, row.subversion);
+      patched = fx.read_as(row.version, row.subversion);
     } else if (row.source == DOCUMENT_FILE) {
-      patched = read_file_as(row.version, row.subversion);
+      patched = fx.read_file_as(row.version, row.subversion);
     } else {
-      patch_in_memory(main, row.version, row.subversion);
+      patch_in_memory(fx.main, row.version, row.subversion);
     }
     testing::internal::GetCapturedStdout();
     ASSERT_NE(patched, nullptr);
     row.check(patched);
   }
+}
+
+TEST_F(VersionPatching, Conversions243To249)
+{
+  run_conversions(*this, cases_243_249());
 }
 
 TEST_F(VersionPatching, ForceFieldSeedComesFromTheClock)
@@ -2080,24 +2086,7 @@ TEST_F(VersionPatching, RemovedScreenIsNoCurrentScreen)
 
 TEST_F(VersionPatching, WindowLayout)
 {
-  for (const ConversionCase &row : cases_layout()) {
-    SCOPED_TRACE(row.name);
-    TearDown();
-    SetUp();
-    testing::internal::CaptureStdout();
-    row.build(*this);
-    Main *patched = main;
-    if (row.source == UNDO_STEP) {
-      patched = read_as(row.version, row.subversion);
-    } else if (row.source == DOCUMENT_FILE) {
-      patched = read_file_as(row.version, row.subversion);
-    } else {
-      patch_in_memory(main, row.version, row.subversion);
-    }
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(patched, nullptr);
-    row.check(patched);
-  }
+  run_conversions(*this, cases_layout());
 }
 
 } // namespace
