@@ -11,6 +11,7 @@
  * those its type's walkers report. */
 
 #include "object_io.h"
+#include "pose_io.h"
 #include "session_io.h"
 
 #include "readfile_intern.h"
@@ -694,17 +695,6 @@ static void qvo_restore_constraint_channels(FileData *fd, ListBase *channels)
   }
 }
 
-static bMotionPath *qvo_restore_object_motionpath(FileData *fd, const void *old)
-{
-  bMotionPath *mpath =
-      static_cast<bMotionPath *>(qvo_new_struct_address(fd, old, "bMotionPath", 1));
-  if (mpath) {
-    mpath->points = static_cast<bMotionPathVert *>(
-        qvo_restore_struct_array(fd, mpath->points, "bMotionPathVert", &mpath->length));
-  }
-  return mpath;
-}
-
 /* Materials: totcol is cut to the slots the array holds; the per-slot link bits, which older
  * documents lack (version patching builds them), are padded with zeros when short. */
 static void qvo_restore_object_materials(FileData *fd, Object *ob, const Object &stored)
@@ -753,7 +743,7 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
   qvo_restore_animdata(fd, &ob->adt);
   ob->pose = static_cast<bPose *>(qvo_new_struct_address(fd, stored.pose, "bPose", 1));
   qvo_restore_pose(fd, ob->pose);
-  ob->mpath = qvo_restore_object_motionpath(fd, stored.mpath);
+  ob->mpath = qvo_restore_motionpath(fd, stored.mpath);
 
   /* 3. */
   ob->defbase = stored.defbase;

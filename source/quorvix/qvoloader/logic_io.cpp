@@ -462,13 +462,6 @@ void qvo_resolve_logic_bricks(FileData *fd, Object *ob)
 /* ---------------------------------------------------------------------- */
 /* Release                                                                 */
 
-static void qvo_free_if_set(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 void qvo_release_properties(ListBase *properties)
 {
   if (!properties) {

@@ -135,7 +135,7 @@ void qvo_write_pose(WriteData *wd, Object *ob, bPose *pose)
 /* ---------------------------------------------------------------------- */
 /* Direct linking                                                          */
 
-static bMotionPath *qvo_restore_motionpath(FileData *fd, const void *old)
+bMotionPath *qvo_restore_motionpath(FileData *fd, const void *old)
 {
   bMotionPath *mpath =
       static_cast<bMotionPath *>(qvo_new_struct_address(fd, old, "bMotionPath", 1));
@@ -334,7 +334,7 @@ void qvo_resolve_pose(FileData *fd, Object *ob, bPose *pose)
 /* ---------------------------------------------------------------------- */
 /* Release                                                                 */
 
-static void qvo_release_motionpath(bMotionPath *mpath)
+void qvo_release_motionpath(bMotionPath *mpath)
 {
   if (!mpath) {
     return;

@@ -16,6 +16,7 @@ struct ID;
 struct ListBase;
 struct bActuator;
 struct bConstraint;
+struct bMotionPath;
 struct bPose;
 
 /* Called for an ID pointer inside a constraint: the address of the field and the ID code of the
@@ -54,6 +55,9 @@ extern QVO_GameLogicHooks QVO_game_logic_hooks;
  * settings records, link arrays, script targets and properties, spline-IK points, motion
  * paths, channels, bone groups, IK parameters). Lists end empty; null is accepted. They free
  * no run-time caches, which only the owning subsystems create. */
+/* A motion path with its points (an object's or a pose channel's); null when missing. */
+bMotionPath *qvo_restore_motionpath(FileData *fd, const void *old);
+void qvo_release_motionpath(bMotionPath *mpath);
 void qvo_release_pose(bPose *pose);
 void qvo_release_constraints(ListBase *constraints);
 void qvo_release_properties(ListBase *properties);

@@ -49,13 +49,6 @@ QVO_ReadHooks QVO_read_hooks = {};
 /* Reader state                                                            */
 
 /* The allocator reports a null free as an error; much of a reader state may never exist. */
-static void qvo_free(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 FileData *qvo_filedata_new(void)
 {
   FileData *fd = MEM_calloc_struct<FileData>("FileData");
@@ -93,16 +86,16 @@ void qvo_filedata_free(FileData *fd)
   QVI_list_free_links(&fd->listbase);
   SDNA_free(fd->filesdna);
   SDNA_free(fd->memsdna);
-  qvo_free(fd->compflags);
-  qvo_free(fd->file_to_mem);
+  qvo_free_if_set(fd->compflags);
+  qvo_free_if_set(fd->file_to_mem);
   qvo_map_free(fd->datamap);
   qvo_map_free(fd->globmap);
   if (!(fd->flags & QVO_FD_NOT_MY_LIBMAP)) {
     qvo_map_free(fd->libmap);
   }
   qvo_map_free(fd->imamap);
-  qvo_free(fd->shared_fields);
-  qvo_free(fd->bheadmap);
+  qvo_free_if_set(fd->shared_fields);
+  qvo_free_if_set(fd->bheadmap);
   MEM_free_block(fd);
 }
 
@@ -476,8 +469,8 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
   QuorvFileData *qfd = MEM_calloc_struct<QuorvFileData>("quorvfiledata");
   Main *main = MEM_calloc_struct<Main>("main");
   if (!qfd || !main) {
-    qvo_free(qfd);
-    qvo_free(main);
+    qvo_free_if_set(qfd);
+    qvo_free_if_set(main);
     return nullptr;
   }
   QVI_list_push_back(&fd->mainlist, main);

@@ -16,6 +16,8 @@
  * so only one undo read runs at a time. */
 #pragma once
 
+#include "MEM_guardedalloc.h"
+
 #include "QVO_readfile.h"
 
 #include "listbase_types.h"
@@ -55,6 +57,14 @@ struct BHeadNode {
 };
 
 /* The data of a block: right behind its header. */
+/* MEM_free_block reports a null block; records read from a document may lack any part. */
+inline void qvo_free_if_set(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
 inline void *qvo_bhead_data(BHead *bhead)
 {
   return bhead + 1;

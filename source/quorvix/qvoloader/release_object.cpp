@@ -54,17 +54,6 @@ void qvo_release_partdeflect(PartDeflect *pd)
   MEM_free_block(pd);
 }
 
-static void qvo_release_motionpath(bMotionPath *mpath)
-{
-  if (!mpath) {
-    return;
-  }
-  if (mpath->points) {
-    MEM_free_block(mpath->points);
-  }
-  MEM_free_block(mpath);
-}
-
 void qvo_object_install_releases(void)
 {
   QKE_ObjectHooks &hooks = QKE_object_hooks;

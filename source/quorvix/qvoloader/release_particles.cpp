@@ -18,13 +18,6 @@
 #include "particle_types.h"
 #include "physics_types.h"
 
-static void qvo_free_if_set(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 /* The hair-dynamics modifier shares the system's caches; it is freed without them. A cloth
  * type that frees its own settings does so; otherwise they are freed here. */
 static void qvo_release_hair_cloth(ClothModifierData *clmd)

@@ -18,13 +18,6 @@
 
 #include <cstdio>
 
-static void qvo_free_if_set(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 /* One user of strip less; at none, the Strip and what it owns go. */
 static void qvo_release_strip(Strip *strip)
 {

@@ -26,13 +26,6 @@
 #include "view3d_types.h"
 #include "windowmanager_types.h"
 
-static void qvo_free(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
-
 /* ---------------------------------------------------------------------- */
 /* Regions                                                                 */
 
@@ -58,10 +51,10 @@ static void qvo_release_region_data(ARegion *region, int spacetype)
 {
   if (spacetype == SPACE_VIEW3D && region->regiontype == RGN_TYPE_WINDOW) {
     RegionView3D *rv3d = static_cast<RegionView3D *>(region->regiondata);
-    qvo_free(rv3d->localvd);
-    qvo_free(rv3d->clipbb);
+    qvo_free_if_set(rv3d->localvd);
+    qvo_free_if_set(rv3d->clipbb);
   }
-  qvo_free(region->regiondata);
+  qvo_free_if_set(region->regiondata);
   region->regiondata = nullptr;
 }
 
@@ -81,7 +74,7 @@ static void qvo_release_regions(ListBase *regions, int spacetype)
 static void qvo_release_console_lines(ListBase *lines)
 {
   for (ConsoleLine *cl = static_cast<ConsoleLine *>(lines->first); cl; cl = cl->next) {
-    qvo_free(cl->line);
+    qvo_free_if_set(cl->line);
   }
   QVI_list_free_links(lines);
 }
@@ -97,20 +90,20 @@ static void qvo_release_space_data(SpaceLink *sl)
     }
     v3d->bgpic = nullptr;
     QVI_list_free_links(&v3d->bgpicbase);
-    qvo_free(v3d->localvd);
+    qvo_free_if_set(v3d->localvd);
     v3d->localvd = nullptr;
     return;
   }
   case SPACE_IPO: {
     SpaceIpo *sipo = reinterpret_cast<SpaceIpo *>(sl);
-    qvo_free(sipo->ads);
+    qvo_free_if_set(sipo->ads);
     sipo->ads = nullptr;
     return;
   }
   case SPACE_OUTLINER: {
     SpaceOops *soops = reinterpret_cast<SpaceOops *>(sl);
     if (soops->treestore) {
-      qvo_free(soops->treestore->data);
+      qvo_free_if_set(soops->treestore->data);
       MEM_free_block(soops->treestore);
       soops->treestore = nullptr;
     }
@@ -125,7 +118,7 @@ static void qvo_release_space_data(SpaceLink *sl)
   }
   case SPACE_NLA: {
     SpaceNla *snla = reinterpret_cast<SpaceNla *>(sl);
-    qvo_free(snla->ads);
+    qvo_free_if_set(snla->ads);
     snla->ads = nullptr;
     return;
   }
