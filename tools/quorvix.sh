@@ -8,15 +8,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
 jobs=$(nproc)
 
-# Debian packages the build and the tests need. Keep in step with CMake's find_package calls.
-packages=(
-  cmake ninja-build g++ ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  robin-map-dev libjemalloc-dev libeigen3-dev libglm-dev
-  libsuperlu-dev libfreetype-dev zlib1g-dev fonts-dejavu-core fonts-urw-base35
-  libnanoflann-dev libembree-dev libnoise-dev libboost-graph-dev libdeflate-dev
-  clang libclang-rt-14-dev
-)
+# Debian packages the build and the tests need: one list per module under tools/packages/
+# (one package a line, '#' starts a comment), kept in step with CMake's find_package calls.
+mapfile -t packages < <(cat tools/packages/*.txt | sed -e 's/#.*//' -e 's/[[:space:]]//g' | grep -v '^$' | sort -u)
 
 install_missing() {
   local missing=()
@@ -51,39 +45,53 @@ run_benchmarks() {
   [ $found -eq 1 ] || echo "no benchmarks built"
 }
 
-# The document reader's libFuzzer target for a minute: clang, ASan+UBSan, a build dir of its own,
-# seeded with small documents of every header form. Only a finding (a crash, a sanitizer report
-# or leaked guarded blocks) or a fuzz build that does not come about fails the test command.
-fuzz_reader() {
+# Every libFuzzer target named in tools/fuzz/*.conf, each for its seconds: clang, ASan+UBSan, a
+# build dir of its own. A conf names the fuzz target, the program that writes its seeds into the
+# folder it is given, the seconds and the largest input. Only a finding (a crash, a sanitizer
+# report or leaked guarded blocks) or a fuzz build that does not come about fails the test command.
+run_fuzzers() {
   local dir=build/fuzz
-  local fuzz_dir="$dir/source/quorvix/qvoloader/fuzz"
+  local confs=(tools/fuzz/*.conf)
+  local targets=()
+  local conf
+  for conf in "${confs[@]}"; do
+    targets+=("$(. "$conf"; echo "$target")" "$(. "$conf"; echo "$seeds")")
+  done
   if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null ||
-    ! cmake --build "$dir" -j "$jobs" --target qvoloader_readfile_fuzz qvoloader_readfile_fuzz_seeds; then
-    echo "the reader's fuzz target did not build" >&2
+    ! cmake --build "$dir" -j "$jobs" --target "${targets[@]}"; then
+    echo "the fuzz targets did not build" >&2
     return 1
   fi
-  local work="$dir/run"
-  rm -rf "$work"
-  mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
-  if ! "$fuzz_dir/qvoloader_readfile_fuzz_seeds" "$work/seeds"; then
-    echo "no fuzz seeds could be written" >&2
-    return 1
-  fi
-  local rc=0
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$fuzz_dir/qvoloader_readfile_fuzz" -max_total_time=60 -max_len=131072 -timeout=30 \
-    -rss_limit_mb=4096 -close_fd_mask=1 -artifact_prefix="$work/artifacts/" \
-    "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || rc=$?
-  if compgen -G "$work/artifacts/crash-*" >/dev/null || compgen -G "$work/artifacts/leak-*" >/dev/null; then
-    tail -n 80 "$work/fuzz.log"
-    echo "the reader's fuzz target found a crash; inputs in $work/artifacts" >&2
-    return 1
-  fi
-  if [ "$rc" -ne 0 ]; then
-    echo "warning: the reader's fuzzer stopped with status $rc but found no crash (see $work/fuzz.log)" >&2
-  fi
-  tail -n 1 "$work/fuzz.log" || true
+  for conf in "${confs[@]}"; do
+    local target seeds seconds max_len
+    # shellcheck disable=SC1090
+    . "$conf"
+    local work="$dir/run/$target"
+    local exe seed_exe
+    exe=$(find "$dir" -type f -name "$target" -perm -u+x | head -n 1)
+    seed_exe=$(find "$dir" -type f -name "$seeds" -perm -u+x | head -n 1)
+    rm -rf "$work"
+    mkdir -p "$work/seeds" "$work/corpus" "$work/artifacts"
+    if [ -z "$exe" ] || [ -z "$seed_exe" ] || ! "$seed_exe" "$work/seeds"; then
+      echo "$target: no fuzz seeds could be written" >&2
+      return 1
+    fi
+    local rc=0
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$exe" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 \
+      -rss_limit_mb=4096 -close_fd_mask=1 -artifact_prefix="$work/artifacts/" \
+      "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || rc=$?
+    if compgen -G "$work/artifacts/crash-*" >/dev/null || compgen -G "$work/artifacts/leak-*" >/dev/null; then
+      tail -n 80 "$work/fuzz.log"
+      echo "$target found a crash; inputs in $work/artifacts" >&2
+      return 1
+    fi
+    if [ "$rc" -ne 0 ]; then
+      echo "warning: $target stopped with status $rc but found no crash (see $work/fuzz.log)" >&2
+    fi
+    echo "$target: $(tail -n 1 "$work/fuzz.log" || true)"
+  done
 }
 
 cmd=${1:-}
@@ -98,7 +106,7 @@ case "$cmd" in
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF
     ctest --test-dir build/release -j "$jobs" --output-on-failure
-    fuzz_reader
+    run_fuzzers
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
     # Last, so that the sanitizer run's summary closes the output.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
