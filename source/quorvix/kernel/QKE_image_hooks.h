@@ -14,7 +14,7 @@ struct ID;
 struct Image;
 struct ImBuf;
 struct PackedFile;
-struct Render;
+struct RenderSession;
 struct RenderLayer;
 struct RenderPass;
 struct RenderResult;
@@ -67,13 +67,13 @@ struct QKE_RenderPassView {
 /* The render pipeline. */
 struct QKE_ImageRenderHooks {
   /* The render named name (32 characters), or null. */
-  Render *(*render_by_name)(const char *name);
+  RenderSession *(*render_by_name)(const char *name);
   /* Read-locks the render's result and fills view for display (an empty view for none);
    * result_release ends it. */
-  void (*result_image_acquire)(Render *re, QKE_RenderResultView *view);
-  void (*result_release)(Render *re);
+  void (*result_image_acquire)(RenderSession *re, QKE_RenderResultView *view);
+  void (*result_release)(RenderSession *re);
   /* Read-locks and returns the render's result (null for none); result_release ends it. */
-  RenderResult *(*result_acquire_read)(Render *re);
+  RenderResult *(*result_acquire_read)(RenderSession *re);
   /* Fills view from a result held by the caller. */
   void (*result_view)(RenderResult *rr, QKE_RenderResultView *view);
   /* Layer number index (from 0) of a result and pass number index (from 0) of a layer, null
@@ -85,13 +85,13 @@ struct QKE_ImageRenderHooks {
   /* Frees a result with its layers and passes. */
   void (*result_free)(RenderResult *rr);
   /* Exchanges the render's result with *slot. */
-  void (*result_swap)(Render *re, RenderResult **slot);
+  void (*result_swap)(RenderSession *re, RenderResult **slot);
   /* A result holding the channels of an open multilayer file. */
   RenderResult *(*multilayer_convert)(void *handle, int width, int height);
   /* Stores the frame number of a result. */
   void (*result_set_frame)(RenderResult *rr, int frame);
   /* The render's last frame time in seconds. Main thread. */
-  double (*last_frame_time)(Render *re);
+  double (*last_frame_time)(RenderSession *re);
 };
 
 /* The interface toolkit's fonts drawing into pixel buffers. Main thread. */

@@ -365,7 +365,7 @@ void QKE_image_release_buffer(Image *ima, void *lock)
     return;
   }
   if (lock != ima && QKE_image_render_hooks.result_release) {
-    QKE_image_render_hooks.result_release(static_cast<Render *>(lock));
+    QKE_image_render_hooks.result_release(static_cast<RenderSession *>(lock));
   }
   QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
 }

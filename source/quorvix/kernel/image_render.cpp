@@ -54,7 +54,7 @@ static RenderPass *qke_pass_at(RenderLayer *rl, int index)
              : nullptr;
 }
 
-static Render *qke_render_of_scene(const Scene *scene)
+static RenderSession *qke_render_of_scene(const Scene *scene)
 {
   return (scene && QKE_image_render_hooks.render_by_name)
              ? QKE_image_render_hooks.render_by_name(scene->id.name)
@@ -213,7 +213,7 @@ ImBuf *qke_image_render_result_buffer(Image *ima, ImageUser *iuser, void **lock_
     return nullptr;
   }
   const QKE_ImageRenderHooks &render = QKE_image_render_hooks;
-  Render *re = qke_render_of_scene(iuser->scene);
+  RenderSession *re = qke_render_of_scene(iuser->scene);
   if (!re) {
     return nullptr;
   }
@@ -321,7 +321,7 @@ RenderResult *QKE_image_render_result_acquire(Scene *scene, Image *ima)
     return nullptr;
   }
   if (ima->render_slot == ima->last_render_slot) {
-    Render *re = qke_render_of_scene(scene);
+    RenderSession *re = qke_render_of_scene(scene);
     return (re && QKE_image_render_hooks.result_acquire_read)
                ? QKE_image_render_hooks.result_acquire_read(re)
                : nullptr;
@@ -335,7 +335,7 @@ void QKE_image_render_result_release(Scene *scene, Image *ima)
       ima->render_slot != ima->last_render_slot) {
     return;
   }
-  Render *re = qke_render_of_scene(scene);
+  RenderSession *re = qke_render_of_scene(scene);
   if (re && QKE_image_render_hooks.result_release) {
     QKE_image_render_hooks.result_release(re);
   }
@@ -354,7 +354,7 @@ void QKE_image_backup_render(Scene *scene, Image *ima)
     qke_result_free(ima->renders[slot]);
     ima->renders[slot] = nullptr;
     ima->renders[last] = nullptr;
-    Render *re = qke_render_of_scene(scene);
+    RenderSession *re = qke_render_of_scene(scene);
     if (re && QKE_image_render_hooks.result_swap) {
       QKE_image_render_hooks.result_swap(re, &ima->renders[last]);
     }

@@ -106,7 +106,7 @@ void QKE_stamp_data_fill(StampTexts *stamp, Scene *scene, int with_labels)
   }
   if (r.stamp & QKE_STAMP_RENDERTIME) {
     const QKE_ImageRenderHooks &render = QKE_image_render_hooks;
-    Render *re = render.render_by_name ? render.render_by_name(scene->id.name) : nullptr;
+    RenderSession *re = render.render_by_name ? render.render_by_name(scene->id.name) : nullptr;
     if (re && render.last_frame_time) {
       char text[32];
       QVI_str_time_from_seconds(render.last_frame_time(re), text);

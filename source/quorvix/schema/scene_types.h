@@ -200,15 +200,24 @@ struct RenderData {
 #define R_OSA 0x1
 #define R_SHADOW 0x2
 #define R_GAMMA 0x4
+#define R_ORTHO 0x8
 #define R_ENVMAP 0x10
+#define R_EDGE 0x20
+#define R_BORDER 0x200
+#define R_PANORAMA 0x400
 #define R_RAYTRACE 0x10000
+#define R_FIXED_THREADS 0x80000
 #define R_SSS 0x200000
 #define R_SIMPLIFY 0x1000000
 
 /* RenderData.scemode */
-#define R_DOCOMP 0x1
-#define R_DOSEQ 0x10
-#define R_EXTENSION 0x40
+#define R_DOSEQ 0x1
+#define R_PREVIEWBUTS 0x8 /* an interface preview render */
+#define R_EXTENSION 0x10
+#define R_DOCOMP 0x40
+#define R_SINGLE_LAYER 0x200
+#define R_EXR_TILE_FILE 0x400 /* save buffers */
+#define R_FULL_SAMPLE 0x8000
 
 /* RenderData.color_mgt_flag */
 #define R_COLOR_MANAGEMENT 0x1

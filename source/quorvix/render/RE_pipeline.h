@@ -1,0 +1,149 @@
+/* Render results with their layers and passes: what a render produces and what the image editor,
+ * the compositor, saving and script engines read. One record serves the whole image, one part
+ * being rendered, and one sub-sample of a full-sample render.
+ *
+ * The records are shared by every stage of the renderer; results are freed by
+ * render_result_free (tags as below). */
+#pragma once
+
+#include "listbase_types.h"
+#include "rect_types.h"
+
+struct Group;
+struct Material;
+struct RenderSession;
+struct ReportList;
+
+/* RenderPass.type (and RenderLayer.pass_flags): the pass kinds, the bits of SceneRenderLayer's
+ * passflag. */
+#define RE_PASS_COMBINED 0x1
+#define RE_PASS_Z 0x2
+#define RE_PASS_RGBA 0x4
+#define RE_PASS_DIFFUSE 0x8
+#define RE_PASS_SPEC 0x10
+#define RE_PASS_SHADOW 0x20
+#define RE_PASS_AO 0x40
+#define RE_PASS_REFLECT 0x80
+#define RE_PASS_NORMAL 0x100
+#define RE_PASS_VECTOR 0x200
+#define RE_PASS_REFRACT 0x400
+#define RE_PASS_INDEXOB 0x800
+#define RE_PASS_UV 0x1000
+#define RE_PASS_INDIRECT 0x2000
+#define RE_PASS_MIST 0x4000
+#define RE_PASS_RAYHITS 0x8000
+#define RE_PASS_EMIT 0x10000
+#define RE_PASS_ENVIRONMENT 0x20000
+
+/* Initial values of new depth and vector buffers. */
+#define RE_PASS_Z_EMPTY 1.0e11f
+#define RE_PASS_VECTOR_EMPTY 10000.0f
+
+/* RenderLayer.layer_flags (SceneRenderLayer.layflag) */
+#define RE_LAYER_SOLID 0x1
+#define RE_LAYER_ZTRANSP 0x2
+#define RE_LAYER_HALO 0x4
+#define RE_LAYER_EDGE 0x8
+#define RE_LAYER_SKY 0x10
+#define RE_LAYER_STRAND 0x20
+#define RE_LAYER_ALL_Z 0x8000
+#define RE_LAYER_DISABLE 0x20000
+#define RE_LAYER_ZMASK 0x40000
+#define RE_LAYER_NEG_ZMASK 0x80000
+
+struct RenderPass {
+  RenderPass *next, *prev;
+  int type; /* one RE_PASS_* bit; 0 for an unrecognised pass read from a file */
+  int channels;
+  char name[16];
+  char channel_id[8]; /* one letter per channel for passes read from files */
+  float *rect;        /* channels floats per pixel, row after row */
+  int width, height;
+};
+
+struct RenderLayer {
+  RenderLayer *next, *prev;
+  char name[32];
+  int visible_layers;
+  int zmask_layers;
+  int layer_flags;
+  int pass_flags;
+  int pass_exclude;
+  int pad;
+  Material *material_override;
+  Group *light_override;
+  float *rect;       /* combined RGBA, "Combined rgba" */
+  float *rect_saved; /* transparent colours, "alpha layer" */
+  int width, height;
+  ListBase passes; /* RenderPass */
+};
+
+struct RenderResult {
+  RenderResult *next, *prev;
+  int resolution_x, resolution_y; /* crop border included */
+  short crop;                     /* border not merged: 0 or 2 pixels */
+  short sample_index;             /* sub-sample number in full-sample mode */
+  unsigned int *bytes_rgba;
+  float *float_rgba; /* combined RGBA after compositing or sequencing */
+  float *float_depth;
+  rcti tile_rect; /* position inside the whole, relative to the session's disp_rect */
+  int offset_x, offset_y;
+  ListBase layers; /* RenderLayer */
+  rcti drawn_rect;
+  RenderLayer *shown_layer;
+  void *exr_handle; /* open temporary file receiving the tiles, or null */
+  int has_combined; /* only in display views */
+  int pad;
+};
+
+/* A result for rect of the session's image with the given crop; null for an empty rectangle.
+ * With save_buffers the layers get channels of a temporary file handle instead of buffers. */
+RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, int save_buffers);
+/* Frees a result with every layer and pass; null is allowed. */
+void render_result_free(RenderResult *rr);
+/* Frees rr and every result after it, unlinking each from lb when lb is given and not empty. */
+void render_result_list_free(ListBase *lb, RenderResult *rr);
+
+/* The channel name of a pass kind ("Depth.Z"); index -1 the base name, an index beyond the
+ * named channels the last one, "Unknown" for a kind not in the table. Static text. */
+const char *render_pass_channel_name(int channel, int passtype);
+/* The pass bit whose base name equals name exactly; 0 for any other. */
+int render_pass_type_from_name(const char *name);
+/* The channel count of a pass kind (0 for unknown). */
+int render_pass_channel_count(int passtype);
+
+/* The buffer of the first pass of type, or null. */
+float *RE_layer_pass_rect(RenderLayer *rl, int passtype);
+/* The layer named name (compared over 32 bytes); null for none or a null result. */
+RenderLayer *RE_result_layer_by_name(RenderResult *rr, const char *name);
+
+/* Copies a part result into the whole (layers and passes paired by position); the crop border
+ * is left out. */
+void render_result_merge(RenderResult *whole, const RenderResult *part);
+
+/* Writes every pass's base name by its type. */
+void render_result_pass_names_set(RenderResult *rr);
+/* Brings back the layers of the pushed result around the current single layer. */
+void render_result_pop(RenderSession *re);
+/* 1 when an enabled render layer of the session's settings asks for the vector pass. */
+int render_scene_needs_vector(const RenderSession *re);
+
+/* Temporary files of save-buffers and full-sample renders. Each fails (0, with a message on
+ * stderr) while the OpenEXR handles are not built. */
+int render_result_temp_name(const RenderSession *re, char *out, int out_size, int sample,
+                            ReportList *reports);
+void render_result_tile_save(RenderResult *whole, RenderResult *part);
+void render_result_empty_tiles_save(RenderSession *re);
+void render_result_read_temp(RenderSession *re, int sample);
+int render_result_read_file(const char *path, RenderResult *rr);
+
+/* Multilayer files: writing returns 1 on success; reading makes a new result, null when the
+ * handle has no layers. Both report when the OpenEXR handles are not built. */
+int RE_result_write_multilayer(RenderResult *rr, const char *path, int compression,
+                               ReportList *reports);
+RenderResult *RE_result_from_multilayer(void *exr_handle, int width, int height);
+
+/* Load an image file into an existing layer, or a temporary-format file into a result; errors
+ * go to reports. */
+void RE_result_rect_from_file(RenderLayer *rl, ReportList *reports, const char *path);
+void RE_result_read_exr_layers(RenderResult *rr, ReportList *reports, const char *path);
