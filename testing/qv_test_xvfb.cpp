@@ -1,0 +1,236 @@
+#include "qv_test_xvfb.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Server {
+  pid_t xvfb = 0;
+  pid_t openbox = 0;
+  std::string display;
+  bool tried = false;
+  bool ok = false;
+  std::string reason;
+  std::string logs[2];
+
+  ~Server()
+  {
+    stop(openbox);
+    stop(xvfb);
+    for (const std::string &log : logs) {
+      if (ok && !log.empty()) {
+        unlink(log.c_str());
+      }
+    }
+  }
+
+  static void stop(pid_t &pid)
+  {
+    if (pid <= 0) {
+      return;
+    }
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; i++) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = 0;
+        return;
+      }
+      usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+  }
+};
+
+Server server;
+
+/* Spawns argv with stdin and stdout on /dev/null and stderr to the log. The child dies with
+ * the test program, so a crashed test leaves no server behind. */
+pid_t spawn(const char *const argv[], const char *log, std::string *reason)
+{
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    *reason = std::string("fork: ") + std::strerror(errno);
+    return 0;
+  }
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) {
+      _exit(127);
+    }
+    const int null_fd = open("/dev/null", O_RDWR);
+    const int log_fd = open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(log_fd >= 0 ? log_fd : null_fd, 2);
+    execvp(argv[0], const_cast<char *const *>(argv));
+    std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(errno));
+    _exit(127);
+  }
+  /* An exec failure shows as an exit within the first moments. */
+  usleep(20000);
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == pid) {
+    *reason = std::string(argv[0]) + " exited at once (see " + log + ")";
+    return 0;
+  }
+  return pid;
+}
+
+bool managed(Display *display)
+{
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char *data = nullptr;
+  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &items, &after,
+                                        &data) == Success &&
+                     items == 1;
+  if (data) {
+    XFree(data);
+  }
+  return found;
+}
+
+} // namespace
+
+bool QV_xvfb_start(std::string *reason)
+{
+  if (server.tried) {
+    *reason = server.reason;
+    return server.ok;
+  }
+  server.tried = true;
+
+  int fds[2];
+  if (pipe(fds) != 0) {
+    server.reason = std::string("pipe: ") + std::strerror(errno);
+    *reason = server.reason;
+    return false;
+  }
+  /* The server picks a free display itself and writes its number to the pipe once it
+   * accepts connections: no guessing, no race with other test programs. */
+  const std::string fd_text = std::to_string(fds[1]);
+  const std::string log = "/tmp/qv_xvfb_" + std::to_string(getpid()) + ".log";
+  server.logs[0] = log;
+  const char *argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
+                        "+extension", "GLX", "+extension", "RANDR", "-nolisten", "tcp",
+                        "-noreset", nullptr};
+  server.xvfb = spawn(argv, log.c_str(), &server.reason);
+  close(fds[1]);
+  if (server.xvfb == 0) {
+    close(fds[0]);
+    *reason = server.reason;
+    return false;
+  }
+  std::string number;
+  pollfd pfd = {fds[0], POLLIN, 0};
+  for (int waited = 0; waited < 15000;) {
+    const int rc = poll(&pfd, 1, 100);
+    waited += 100;
+    if (rc > 0) {
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof(buf));
+      if (n <= 0) {
+        break;
+      }
+      number.append(buf, size_t(n));
+      if (number.find('\n') != std::string::npos) {
+        break;
+      }
+    }
+    if (waitpid(server.xvfb, nullptr, WNOHANG) == server.xvfb) {
+      server.xvfb = 0;
+      break;
+    }
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) {
+    number.pop_back();
+  }
+  if (number.empty()) {
+    server.reason = "Xvfb did not start (see " + log + ")";
+    Server::stop(server.xvfb);
+    *reason = server.reason;
+    return false;
+  }
+  server.display = ":" + number;
+  setenv("DISPLAY", server.display.c_str(), 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  server.ok = true;
+  *reason = "";
+  return true;
+}
+
+bool QV_xvfb_window_manager(bool running, std::string *reason)
+{
+  if (!QV_xvfb_start(reason)) {
+    return false;
+  }
+  if (!running) {
+    Server::stop(server.openbox);
+    Display *display = XOpenDisplay(server.display.c_str());
+    if (display) {
+      for (int i = 0; i < 300 && managed(display); i++) {
+        usleep(10000);
+      }
+      XCloseDisplay(display);
+    }
+    return true;
+  }
+  if (server.openbox > 0) {
+    return true;
+  }
+  const std::string log = "/tmp/qv_openbox_" + std::to_string(getpid()) + ".log";
+  server.logs[1] = log;
+  const char *argv[] = {"openbox", "--sm-disable", nullptr};
+  server.openbox = spawn(argv, log.c_str(), reason);
+  if (server.openbox == 0) {
+    return false;
+  }
+  Display *display = XOpenDisplay(server.display.c_str());
+  if (display == nullptr) {
+    *reason = "cannot connect to " + server.display;
+    Server::stop(server.openbox);
+    return false;
+  }
+  bool up = false;
+  for (int i = 0; i < 1000 && !up; i++) {
+    up = managed(display);
+    if (!up) {
+      if (waitpid(server.openbox, nullptr, WNOHANG) == server.openbox) {
+        server.openbox = 0;
+        break;
+      }
+      usleep(10000);
+    }
+  }
+  XCloseDisplay(display);
+  if (!up) {
+    *reason = "openbox did not manage the screen (see " + log + ")";
+    Server::stop(server.openbox);
+    return false;
+  }
+  return true;
+}
+
+const std::string &QV_xvfb_display()
+{
+  return server.display;
+}

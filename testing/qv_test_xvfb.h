@@ -1,0 +1,25 @@
+/* A private X server for tests that open real windows: Xvfb on a display number it picks
+ * itself (so parallel test programs never share one), with GLX (Mesa, software) and RandR,
+ * and optionally the openbox window manager on it. One server per test program, started on
+ * first use and stopped when the program exits. */
+#pragma once
+
+#include <string>
+
+/* Starts the server once (later calls answer at once) and sets DISPLAY and
+ * LIBGL_ALWAYS_SOFTWARE=1. False when no X server can start; the reason says why. */
+bool QV_xvfb_start(std::string *reason);
+/* Starts or stops openbox on the server; waits until it manages the screen. False with a
+ * reason when the server is not running or openbox cannot start. */
+bool QV_xvfb_window_manager(bool running, std::string *reason);
+/* The display name in use (":N"), empty before a successful start. */
+const std::string &QV_xvfb_display();
+
+/* In a test body: skips the test with the reason when no X server can start. */
+#define QV_XVFB_REQUIRE() \
+  do { \
+    std::string qv_xvfb_reason_; \
+    if (!QV_xvfb_start(&qv_xvfb_reason_)) { \
+      GTEST_SKIP() << "no X server: " << qv_xvfb_reason_; \
+    } \
+  } while (0)
