@@ -33,18 +33,6 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
-run_benchmarks() {
-  local dir=$1
-  local found=0
-  for b in "$dir"/bench/*_bench; do
-    [ -x "$b" ] || continue
-    found=1
-    echo "== $(basename "$b")"
-    "$b" --benchmark_min_time=0.1
-  done
-  [ $found -eq 1 ] || echo "no benchmarks built"
-}
-
 # Every libFuzzer target named in tools/fuzz/*.conf, each for its seconds: clang, ASan+UBSan, a
 # build dir of its own. A conf names the fuzz target, the program that writes its seeds into the
 # folder it is given, the seconds and the largest input. Only a finding (a crash, a sanitizer
@@ -99,8 +87,9 @@ case "$cmd" in
   run)
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
-    # The program's entry does not exist yet: the main job is the benchmark suite.
-    run_benchmarks build/release
+    # The main job: the program in background mode loads its start-up document and quits.
+    echo "== quorvix -b"
+    build/release/source/creator/quorvix -b
     ;;
   test)
     install_missing

@@ -1,5 +1,10 @@
 # Turns a font file into a C++ byte array at build time:
-#   cmake -DINPUT=<font file> -DOUTPUT=<file.cpp> -DSYMBOL=<name> -P vfont_embed.cmake
+#   cmake -DINPUT=<font file> -DOUTPUT=<file.cpp> -DSYMBOL=<name> [-DALIGN=<bytes>] -P vfont_embed.cmake
+# ALIGN aligns the array, for data that is read in place.
+set(align_prefix "")
+if(ALIGN)
+  set(align_prefix "alignas(${ALIGN}) ")
+endif()
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_len)
 math(EXPR size "${hex_len} / 2")
@@ -10,6 +15,6 @@ file(WRITE "${OUTPUT}.tmp"
   "/* Generated from ${INPUT}; do not edit. */\n"
   "extern const unsigned char ${SYMBOL}_data[];\n"
   "extern const int ${SYMBOL}_size;\n"
-  "const unsigned char ${SYMBOL}_data[] = {\n${bytes}\n0x00};\n"
+  "${align_prefix}const unsigned char ${SYMBOL}_data[] = {\n${bytes}\n0x00};\n"
   "const int ${SYMBOL}_size = ${size};\n")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

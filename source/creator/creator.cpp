@@ -1,0 +1,147 @@
+/* The program's start-up.
+ *
+ * In order: the context; the error callbacks; the program's path and the system data folder;
+ * the build strings; the modules that need no document; pass 1 of the command line (help,
+ * version, background, script permission); the interrupt handler (background only); the kernel
+ * defaults; passes 2 and 3 (interactive) or 3 (background) and the window manager; the key
+ * configuration; pass 4 (documents, render, frame range, output and script options in the order
+ * given); then the shutdown (background) or the main loop. */
+
+#include "creator_intern.h"
+
+#include "RE_engine_types.h"
+#include "WM_api.h"
+#include "WM_hooks.h"
+
+#include "QKE_context.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_sound.h"
+#include "QVO_datablocks.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_args.h"
+#include "QVI_error.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+#include "QVI_sysdirs.h"
+#include "QVI_threads.h"
+#include "SystemParameters.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+char creator_system_data_folder[QVI_PATH_MAX] = "";
+char creator_program_path[QVI_PATH_MAX] = "";
+
+int creator_document_load(int argc, const char *const *argv, void *data);
+
+void startup_print_line(const char *text)
+{
+  std::printf("%s\n", text);
+}
+
+void startup_print_stderr(const char *text)
+{
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+static void creator_unquote(char *text)
+{
+  if (text[0] != '"') {
+    return;
+  }
+  const size_t length = std::strlen(text);
+  std::memmove(text, text + 1, length);
+  const size_t rest = length - 1;
+  if (rest > 0 && text[rest - 1] == '"') {
+    text[rest - 1] = '\0';
+  }
+}
+
+void creator_build_strings_unquote(void)
+{
+  creator_unquote(build_date);
+  creator_unquote(build_time);
+  creator_unquote(build_rev);
+  creator_unquote(build_platform);
+  creator_unquote(build_type);
+}
+
+void creator_main(int argc, const char **argv)
+{
+  bContext *C = CTX_create();
+  MEM_set_error_callback(startup_print_stderr);
+  QVI_set_error_callback(startup_print_line);
+
+  QVI_program_path_find(creator_program_path, argc > 0 ? argv[0] : nullptr);
+  QVI_sysdirs_set_program_path(creator_program_path);
+  if (const char *data_folder = std::getenv("QUORVIXPATH")) {
+    /* A folder that does not fit is refused rather than cut to another folder's name. */
+    if (std::strlen(data_folder) < QVI_PATH_MAX) {
+      QVI_str_copy_bounded(creator_system_data_folder, data_folder, QVI_PATH_MAX);
+      QVI_sysdirs_set_system_data_folder(data_folder);
+    } else {
+      std::fprintf(stderr, "QUORVIXPATH: folder name too long (at most %d characters), ignored\n",
+                   QVI_PATH_MAX - 1);
+    }
+  }
+  creator_build_strings_unquote();
+
+  QVI_threads_api_init();
+  if (WM_module_hooks.rna_init) {
+    WM_module_hooks.rna_init();
+  }
+  RE_engine_types_register_builtin();
+  if (WM_module_hooks.node_types_register_all) {
+    WM_module_hooks.node_types_register_all();
+  }
+  QKE_globals_init();
+  QKE_kernel_init();
+  QKE_geometry_init();
+  QVO_register_datablock_types();
+  if (WM_module_hooks.imbuf_startup) {
+    WM_module_hooks.imbuf_startup();
+  }
+  SystemParameters *system = SystemParameters_instance();
+
+  bArgs *ba = QVI_args_create(argc, argv);
+  cli_options_register(C, ba, &system);
+  QVI_args_parse(ba, 1, nullptr, nullptr);
+
+  if (QKE_globals.background) {
+    startup_interrupt_handler_install();
+  }
+  QKE_sound_init_once();
+
+  if (!QKE_globals.background) {
+    QVI_args_parse(ba, 2, nullptr, nullptr);
+    QVI_args_parse(ba, 3, nullptr, nullptr);
+    WM_startup(C, argc, argv);
+    QKE_userdef_tempdir_apply();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  } else {
+    QVI_args_parse(ba, 3, nullptr, nullptr);
+    WM_startup(C, argc, argv);
+  }
+
+  CTX_set_script_started(C, 1);
+  WM_keyconfig_setup(C);
+
+  QVI_args_parse(ba, 4, creator_document_load, C);
+  QVI_args_free(ba);
+
+  if (QKE_globals.background) {
+    WM_shutdown(C);
+  }
+  if ((QKE_globals.file_flags & QKE_FILE_AUTOPLAY) &&
+      (QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC)) {
+    wm_game_autostart(C);
+  } else if (!QKE_globals.file_loaded) {
+    wm_splash_show(C);
+  }
+  WM_run_loop(C);
+}

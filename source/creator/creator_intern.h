@@ -1,0 +1,34 @@
+/* The program's start-up: the command-line options, the interrupt handler and the build
+ * identification. */
+#pragma once
+
+struct bArgs;
+struct bContext;
+struct SystemParameters;
+
+/* The five build strings, unquoted in place at start-up (creator_build_strings_unquote). */
+extern char build_date[];
+extern char build_time[];
+extern char build_rev[];
+extern char build_platform[];
+extern char build_type[];
+
+/* Strips one pair of surrounding double quotes from each build string. */
+void creator_build_strings_unquote(void);
+
+/* Registers every option of the four passes in table. */
+void cli_options_register(bContext *C, bArgs *table, SystemParameters **system);
+
+/* The SIGINT handler of background mode: the first interrupt sets the break flag, the second
+ * ends the process with status 2. Async-signal-safe. */
+void startup_interrupt_handler(int signal_number);
+/* Installs startup_interrupt_handler for SIGINT. */
+void startup_interrupt_handler_install(void);
+
+/* The foundation library's error callback: text and a line feed on standard output. */
+void startup_print_line(const char *text);
+/* The allocator's error callback: text on standard error, flushed. */
+void startup_print_stderr(const char *text);
+
+/* The whole start-up; never returns. */
+[[noreturn]] void creator_main(int argc, const char **argv);

@@ -1,0 +1,263 @@
+/* The program's command line, run as the built executable: exit statuses and the exact texts
+ * of the options; and the background interrupt handler, in a child process. */
+
+#include "creator_intern.h"
+
+#include "QKE_global.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string read_all(int fd)
+{
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof(buffer))) > 0) {
+    text.append(buffer, size_t(n));
+  }
+  return text;
+}
+
+/* Runs the program with args in folder, HOME pointing into folder and no display. */
+Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder)
+{
+  const std::string out_name = (folder / "stdout.txt").string();
+  const std::string err_name = (folder / "stderr.txt").string();
+  std::vector<std::string> env_strings = {"HOME=" + folder.string(), "PATH=/usr/bin:/bin",
+                                          "TEMP=" + folder.string()};
+  std::vector<char *> env;
+  for (std::string &e : env_strings) {
+    env.push_back(e.data());
+  }
+  env.push_back(nullptr);
+  std::vector<std::string> argv_strings = {QV_QUORVIX_EXE};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : argv_strings) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_name.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_name.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  /* The child runs in the folder so that relative names resolve there. */
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  Outcome run;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(spawned, 0) << QV_QUORVIX_EXE;
+  if (spawned != 0) {
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream out(out_name), err(err_name);
+  run.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return run;
+}
+
+struct CommandLine : testing::Test {
+  std::filesystem::path folder;
+  std::string doc;
+
+  void SetUp() override
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_cli_XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+    folder = std::filesystem::canonical(folder);
+    doc = (folder / "doc.quorv").string();
+    std::filesystem::copy_file(QV_STARTUP_DOC, doc);
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  Outcome run(const std::vector<std::string> &args) { return run_quorvix(args, folder); }
+};
+
+bool contains(const std::string &text, const std::string &part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(CommandLine, VersionHelpAndEngineListExitAtOnce)
+{
+  const Outcome version = run({"-v"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("Quorvix 2.52 (sub 5) Build\n", 0), 0u) << version.out;
+  for (const char *line : {"\tbuild date: ", "\tbuild time: ", "\tbuild revision: ",
+                           "\tbuild platform: Linux\n", "\tbuild type: "}) {
+    EXPECT_TRUE(contains(version.out, line)) << line;
+  }
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 6) << version.out;
+
+  const Outcome help = run({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(contains(help.out, "      [1-64], 0 for systems processor count.\n"));
+  EXPECT_TRUE(contains(help.out, "Usage: quorvix [args ...] [file] [args ...]\n"));
+  EXPECT_TRUE(help.out.ends_with("    \"quorvix -b test.quorv -o /tmp -f 1\" works as expected.\n\n"));
+
+  const Outcome engines = run({"-b", "-E", "help"});
+  EXPECT_EQ(engines.status, 0);
+  EXPECT_EQ(engines.out, "\tQUORVIX_RENDER\n\tQUORVIX_GAME\n");
+}
+
+TEST_F(CommandLine, BackgroundLoadsTheDocumentAndQuits)
+{
+  const std::string read_line = "read quorv: " + doc + "\n";
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    bool loads;
+  } rows[] = {
+      {"-b first", {"-b", "doc.quorv"}, true},
+      {"-b after the document", {"doc.quorv", "-b"}, true},
+      {"-B", {"-B", "doc.quorv"}, true},
+      {"nothing after -- loads", {"-b", "--", "doc.quorv"}, false},
+      {"start-up document only", {"-b"}, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome r = run(row.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(contains(r.out, read_line), row.loads) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\n")) << r.out;
+    EXPECT_FALSE(contains(r.out + r.err, "Error Totblock")) << r.out << r.err;
+  }
+}
+
+TEST_F(CommandLine, PlaybackWithoutBackgroundEndsAtOnce)
+{
+  const Outcome r = run({"-a", "doc.quorv"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CommandLine, SceneOptionsActOnTheLoadedDocument)
+{
+  /* Without a renderer the render entry names the frames it was asked for. */
+  const Outcome frame = run({"-b", "doc.quorv", "-j", "0", "-f", "400000"});
+  EXPECT_TRUE(contains(frame.err, "frames 300000 to 300000 (step 1) of scene \"Scene\""))
+      << frame.err;
+  EXPECT_EQ(frame.status, 1) << "a render that cannot be done is a failure";
+
+  const Outcome range = run({"-b", "doc.quorv", "-s", "-5", "-e", "12", "-j", "400000", "-a"});
+  EXPECT_TRUE(contains(range.err, "frames 0 to 12 (step 300000)")) << range.err;
+
+  const Outcome before = run({"-b", "-f", "1"});
+  EXPECT_TRUE(before.out.starts_with("\nError: no quorv loaded. cannot use '-f'.\n")) << before.out;
+
+  const Outcome missing_values = run({"-b", "doc.quorv", "-f"});
+  EXPECT_TRUE(contains(missing_values.out, "\nError: frame number must follow '-f'.\n"));
+  EXPECT_EQ(missing_values.status, 0);
+}
+
+TEST_F(CommandLine, OptionSpellings)
+{
+  const Outcome noaudio = run({"-b", "-NOAUDIO", "doc.quorv"});
+  EXPECT_EQ(noaudio.status, 0) << noaudio.out << noaudio.err;
+  EXPECT_TRUE(contains(noaudio.out, "read quorv: " + doc + "\n"));
+
+  const Outcome v_upper = run({"-b", "-V"});
+  EXPECT_TRUE(contains(v_upper.out, "read quorv: " + (folder / "-V").string() + "\n"))
+      << v_upper.out;
+  EXPECT_TRUE(contains(v_upper.err, (folder / "-V").string() + ": cannot load the document"));
+  EXPECT_EQ(v_upper.status, 1);
+
+  const Outcome geometry = run({"-p", "1", "2", "3"});
+  EXPECT_EQ(geometry.status, 1);
+  EXPECT_EQ(geometry.out, "-p requires four arguments\n");
+
+  const Outcome no_display = run({"doc.quorv"});
+  EXPECT_EQ(no_display.status, 1);
+  EXPECT_EQ(no_display.err, "cannot open display (use -b)\n");
+}
+
+TEST_F(CommandLine, ScriptWithoutWindow)
+{
+  const Outcome r = run({"-b", "doc.quorv", "-P", "s.py"});
+  EXPECT_TRUE(r.err.starts_with("Python script \"s.py\" running with missing context data.\n"))
+      << r.err;
+}
+
+TEST_F(CommandLine, OverlongDocumentPathIsRefusedNotCut)
+{
+  const std::string name(300, 'a');
+  const Outcome r = run({"-b", name});
+  EXPECT_TRUE(contains(r.err, "path too long")) << r.err;
+  EXPECT_FALSE(contains(r.out, "read quorv:")) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+/* The handler in a child whose standard output is a pipe. */
+TEST(InterruptHandler, FirstBreaksSecondKills)
+{
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    startup_interrupt_handler_install();
+    raise(SIGINT);
+    if (QKE_globals.break_flag != 1) {
+      _exit(10);
+    }
+    raise(SIGINT);
+    _exit(11);
+  }
+  close(fds[1]);
+  const std::string out = read_all(fds[0]);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(out, "\nSent an internal break event. Press ^C again to kill Quorvix\n"
+                 "\nQuorvix killed\n");
+}
+
+TEST(BuildStrings, SurroundingQuotesAreRemoved)
+{
+  const std::string saved = build_platform;
+  /* The configured strings carry quotes until start-up removes them. */
+  EXPECT_EQ(build_platform[0], '"');
+  creator_build_strings_unquote();
+  EXPECT_NE(build_platform[0], '"');
+  EXPECT_NE(build_platform[std::strlen(build_platform) - 1], '"');
+  std::memcpy(build_platform, saved.c_str(), saved.size() + 1);
+}
+
+} // namespace

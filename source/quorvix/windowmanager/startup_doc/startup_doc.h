@@ -1,0 +1,14 @@
+/* The default session the program starts with when the user has no start-up document of their
+ * own, built into the current main database and written as a document by the host tool
+ * qv_startup_doc at build time. */
+#pragma once
+
+/* Fills the current (empty) main database with the default session: window manager "WinMan"
+ * with one window on screen "Default", scene "Scene" with world "World", the objects "Cube"
+ * (material "Material"), "Lamp" and "Camera"; and sets the default user preferences. False when
+ * something could not be made. */
+bool wm_startup_doc_build(void);
+/* Writes the current main database as a start-up document (with the user preferences) to
+ * path; false, printed with the reason, when it cannot. The old addresses in the file are
+ * numbered in write order, so the same session gives the same bytes on every build. */
+bool wm_startup_doc_write(const char *path);

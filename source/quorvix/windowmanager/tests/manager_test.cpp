@@ -1,0 +1,143 @@
+/* The window manager block: taking it into the context, the background rule, the default one,
+ * its release, and the window sizes reset. */
+
+#include "WM_api.h"
+#include "WM_hooks.h"
+#include "wm_intern.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_screen.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+int g_screens_init = 0;
+void count_screens_init(bContext *)
+{
+  g_screens_init++;
+}
+
+struct Manager : testing::Test {
+  bContext *C = nullptr;
+  WM_ModuleHooks saved = {};
+
+  void SetUp() override
+  {
+    saved = WM_module_hooks;
+    QKE_globals_init();
+    QKE_kernel_init();
+    wm_manager_free_callback_install();
+    wm_placeholder_spacetypes_register();
+    C = CTX_create();
+    CTX_set_main(C, QKE_globals.main);
+    g_screens_init = 0;
+  }
+  void TearDown() override
+  {
+    CTX_free(C);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+    QKE_spacetypes_free();
+    WM_module_hooks = saved;
+    QKE_globals.background = 0;
+  }
+};
+
+TEST_F(Manager, DefaultManagerHasOneWindowOnTheContextScreen)
+{
+  bScreen *screen = wm_screen_default_create(QKE_globals.main, "Default", nullptr);
+  CTX_set_screen(C, screen);
+  wmWindowManager *wm = wm_manager_create_default(C);
+  ASSERT_NE(wm, nullptr);
+  EXPECT_STREQ(wm->id.name, "WMWinMan");
+  EXPECT_EQ(CTX_get_window_manager(C), wm);
+  ASSERT_EQ(QVI_list_count(&wm->windows), 1);
+  const wmWindow *win = static_cast<const wmWindow *>(wm->windows.first);
+  EXPECT_EQ(win->winid, 1);
+  EXPECT_EQ(win->screen, screen);
+  EXPECT_EQ(win->drawmethod, -1);
+  EXPECT_STREQ(win->screenname, "Default");
+  EXPECT_EQ(screen->winid, 1);
+  EXPECT_EQ(wm->winactive, win);
+  EXPECT_EQ(wm->windrawable, win);
+  EXPECT_EQ(wm->file_saved, 1);
+}
+
+TEST_F(Manager, EnsureTakesTheDocumentsManagerButSetsNothingUpInBackground)
+{
+  WM_module_hooks.screens_init = count_screens_init;
+  wm_manager_create_default(C);
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  CTX_set_window_manager(C, nullptr);
+
+  QKE_globals.background = 1;
+  WM_manager_ensure(C);
+  EXPECT_EQ(CTX_get_window_manager(C), wm);
+  EXPECT_EQ(wm->initialized, 0);
+  EXPECT_EQ(g_screens_init, 0);
+
+  QKE_globals.background = 0;
+  WM_manager_ensure(C);
+  WM_manager_ensure(C);
+  EXPECT_EQ(g_screens_init, 1) << "set up once, cheap afterwards";
+  EXPECT_TRUE(wm->initialized & WM_INIT_WINDOW);
+}
+
+TEST_F(Manager, EnsureWithoutAnyManagerLeavesTheContextEmpty)
+{
+  WM_manager_ensure(C);
+  EXPECT_EQ(CTX_get_window_manager(C), nullptr);
+}
+
+TEST_F(Manager, KeymapsAreFilledOnlyOnceScriptingIsReady)
+{
+  wmWindowManager *wm = wm_manager_create_default(C);
+  static int fills;
+  fills = 0;
+  WM_module_hooks.keymaps_fill = [](bContext *) { fills++; };
+  WM_keyconfig_setup(C);
+  EXPECT_EQ(fills, 0);
+  EXPECT_FALSE(wm->initialized & WM_INIT_KEYMAP);
+  CTX_set_script_started(C, 1);
+  WM_keyconfig_setup(C);
+  WM_keyconfig_setup(C);
+  EXPECT_EQ(fills, 1);
+  EXPECT_TRUE(wm->initialized & WM_INIT_KEYMAP);
+}
+
+TEST_F(Manager, WindowSizesResetToZero)
+{
+  wmWindowManager *wm = wm_manager_create_default(C);
+  wmWindow *win = static_cast<wmWindow *>(wm->windows.first);
+  win->posx = 10;
+  win->sizex = 640;
+  win->sizey = 480;
+  wm_window_sizes_reset(C);
+  EXPECT_EQ(win->posx, 0);
+  EXPECT_EQ(win->sizex, 0);
+  EXPECT_EQ(win->sizey, 0);
+}
+
+TEST_F(Manager, ReleaseFreesTheWindowsAndClearsTheContext)
+{
+  wmWindowManager *wm = wm_manager_create_default(C);
+  wm_manager_release_all(C, &QKE_globals.main->window_managers);
+  EXPECT_EQ(CTX_get_window_manager(C), nullptr);
+  EXPECT_EQ(QKE_globals.main->window_managers.first, nullptr);
+  (void)wm;
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+/* The exit status of the shutdown and what it prints, in a child process (it never returns). */
+
+#include "WM_api.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct Exit {
+  int status;
+  std::string out;
+};
+
+/* Runs the shutdown in a child with the break flag and a leaked block as given. */
+Exit shutdown_in_child(short break_flag, bool leak)
+{
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_globals.background = 1;
+    QKE_globals.break_flag = break_flag;
+    if (leak) {
+      MEM_alloc_block(16, "left behind");
+    }
+    WM_shutdown(CTX_create());
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
+    out.append(buffer, size_t(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Shutdown, ExitStatusFollowsTheBreakFlag)
+{
+  const struct {
+    const char *name;
+    short break_flag;
+    int status;
+  } rows[] = {{"no break", 0, 0}, {"interrupted render", 1, 1}, {"other value", 2, 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Exit e = shutdown_in_child(row.break_flag, false);
+    EXPECT_EQ(e.status, row.status);
+    EXPECT_EQ(e.out, "\nQuorvix quit\n");
+  }
+}
+
+TEST(Shutdown, LeakedBlocksAreCountedBeforeTheGoodbye)
+{
+  const Exit e = shutdown_in_child(0, true);
+  EXPECT_EQ(e.out.rfind("Error Totblock: 1\n", 0), 0u) << e.out;
+  EXPECT_TRUE(e.out.ends_with("\nQuorvix quit\n"));
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+/* Bringing the window manager's modules up and the whole program down.
+ *
+ * Start-up, in order: the window system (interactive only); the window manager's operator types;
+ * the kernel hooks; the editors; fonts; the start-up document; scripting; the window manager's
+ * reports; the GPU layer and the interface (interactive only); copy buffers and the preview
+ * scene; the recent files.
+ *
+ * Shutdown, in order: audio; jobs, handlers and screens; operator, drop-box and menu types and
+ * the editors' exit; every module's buffers, the main database and the node types; the session
+ * recovery file (interactive only); undo, interface, preferences, data access, window system,
+ * context and system parameters; the leak report; the quit file; the goodbye line; the exit. */
+
+#include "wm_intern.h"
+
+#include "RE_engine_types.h"
+#include "WM_hooks.h"
+
+#include "QKE_document.h"
+#include "QKE_undo.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_material.h"
+#include "QKE_report.h"
+#include "QKE_screen.h"
+#include "QKE_sound.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+#include "SystemParameters.h"
+
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+/* User preferences bit: no mipmaps in game textures. */
+#define WM_GAMEFLAG_NO_MIPMAPS 0x4
+
+/* ---------------------------------------------------------------------- */
+/* The context's reads of window-manager records                           */
+
+static ReportList *wm_ctx_reports(wmWindowManager *wm)
+{
+  return &wm->reports;
+}
+static bScreen *wm_ctx_window_screen(wmWindow *win)
+{
+  return win->screen;
+}
+static Scene *wm_ctx_screen_scene(bScreen *screen)
+{
+  return screen->scene;
+}
+static ContextProviderFn wm_ctx_screen_context(bScreen *screen)
+{
+  return reinterpret_cast<ContextProviderFn>(screen->context);
+}
+static char wm_ctx_area_spacetype(ScrArea *area)
+{
+  return area->spacetype;
+}
+static ListBase *wm_ctx_area_spacedata(ScrArea *area)
+{
+  return &area->spacedata;
+}
+static ContextProviderFn wm_ctx_area_type_context(ScrArea *area)
+{
+  return area->type ? area->type->context : nullptr;
+}
+static ContextProviderFn wm_ctx_region_type_context(ARegion *region)
+{
+  return region->type ? region->type->context : nullptr;
+}
+static void *wm_ctx_region_data(ARegion *region)
+{
+  return region->regiondata;
+}
+
+static void wm_context_hooks_install(void)
+{
+  CTX_hooks.wm_reports = wm_ctx_reports;
+  CTX_hooks.window_screen = wm_ctx_window_screen;
+  CTX_hooks.screen_scene = wm_ctx_screen_scene;
+  CTX_hooks.screen_context = wm_ctx_screen_context;
+  CTX_hooks.area_spacetype = wm_ctx_area_spacetype;
+  CTX_hooks.area_spacedata = wm_ctx_area_spacedata;
+  CTX_hooks.area_type_context = wm_ctx_area_type_context;
+  CTX_hooks.region_type_context = wm_ctx_region_type_context;
+  CTX_hooks.region_data = wm_ctx_region_data;
+}
+
+template <typename... Args> static void wm_call(void (*fn)(Args...), Args... args)
+{
+  if (fn) {
+    fn(args...);
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* Start-up                                                                */
+
+void WM_startup(bContext *C, int argc, const char **argv)
+{
+  const WM_ModuleHooks &h = WM_module_hooks;
+  if (!QKE_globals.background) {
+    if (!h.window_system_start || !h.window_system_start()) {
+      std::fprintf(stderr, "cannot open display (use -b)\n");
+      std::exit(1);
+    }
+  }
+  wm_call(h.operatortypes_register);
+
+  wm_manager_free_callback_install();
+  QKE_set_break_test_callback(wm_break_test_poll);
+  wm_context_hooks_install();
+
+  wm_call(h.spacetypes_register);
+  wm_placeholder_spacetypes_register();
+  wm_call(h.bookmarks_read);
+  wm_call(h.node_drawing_setup);
+
+  wm_call(h.fonts_start, 11, QKE_userdef.dpi);
+  wm_call(h.fonts_locale_setup);
+
+  WM_startup_document_load(C);
+
+  wm_call(h.script_context_assign, C);
+  wm_call(h.script_interpreter_start, argc, argv);
+  wm_call(h.script_text_modules_load, C);
+
+  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
+    QKE_report_list_clear(&wm->reports);
+    QKE_report_list_init(&wm->reports, RPT_STORE);
+  }
+
+  if (!QKE_globals.background) {
+    wm_call(h.gpu_extensions_startup);
+    wm_call(h.gpu_mipmap_option_set, (QKE_userdef.gameflags & WM_GAMEFLAG_NO_MIPMAPS) ? 0 : 1);
+    wm_call(h.ui_startup);
+  }
+
+  QKE_material_copybuf_clear();
+  wm_call(h.texture_copybuffer_clear);
+  wm_call(h.preview_scene_startup);
+
+  wm_call(h.recent_files_load);
+  QVI_str_copy_bounded(QKE_globals.library_path, QKE_globals.document_path, QVI_PATH_MAX);
+}
+
+/* ---------------------------------------------------------------------- */
+/* Shutdown                                                                */
+
+void WM_shutdown(bContext *C)
+{
+  const WM_ModuleHooks &h = WM_module_hooks;
+  QKE_sound_exit();
+
+  wmWindowManager *wm = C ? CTX_get_window_manager(C) : nullptr;
+  if (wm) {
+    wm_call(h.jobs_end_all, C);
+    for (wmWindow *win = static_cast<wmWindow *>(wm->windows.first); win; win = win->next) {
+      CTX_set_window(C, win);
+      wm_call(h.window_handlers_release, C);
+    }
+  }
+
+  wm_call(h.operatortypes_free);
+  wm_call(h.dropboxes_free);
+  WM_menu_type_release_all();
+  if (C) {
+    wm_call(h.editors_exit, C);
+  }
+
+  wm_call(h.armature_buffers_free);
+  wm_call(h.recent_files_free);
+  wm_call(h.geometry_caches_release);
+  wm_call(WM_render_hooks.shaded_view_release);
+  wm_call(h.preview_scene_release);
+  if (wm) {
+    QKE_report_list_clear(&wm->reports);
+  }
+  wm_call(h.sequencer_caches_release);
+  QKE_material_copybuf_free();
+  /* The main database (its window managers through wm_manager_release), the space types, the
+   * image buffers and the node types. */
+  QKE_free_all();
+  if (C) {
+    CTX_set_window_manager(C, nullptr);
+    CTX_set_main(C, nullptr);
+  }
+  wm_call(h.anim_copybuffer_free);
+  wm_call(h.pose_buffers_free);
+  wm_call(h.fonts_shutdown);
+  wm_call(h.anim_channel_defs_free);
+  wm_call(WM_render_hooks.release_all);
+  RE_engine_types_release_nonbuiltin();
+  wm_call(h.script_interpreter_end);
+  wm_call(h.gpu_release);
+
+  if (!QKE_globals.background && (QKE_userdef.uiflag & USER_GLOBALUNDO)) {
+    QKE_undo_save_quit();
+  }
+
+  QKE_undo_clear();
+  wm_call(h.bookmarks_release);
+  wm_call(h.ui_shutdown);
+  QKE_userdef_free();
+  wm_call(h.rna_shutdown);
+  wm_call(h.window_system_dispose);
+  CTX_free(C);
+  SystemParameters_free(SystemParameters_instance());
+  RE_engine_types_release_all();
+
+  const size_t totblock = MEM_blocks_in_use();
+  if (totblock != 0) {
+    std::printf("Error Totblock: %d\n", int(totblock));
+    MEM_print_block_list();
+  }
+
+  wm_call(h.autosave_keep_as_quit);
+
+  std::printf("\nQuorvix quit\n");
+  if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+    std::printf("press enter key to exit...\n\n");
+    std::fflush(stdout);
+    std::getchar();
+  }
+  std::fflush(stdout);
+  std::exit((QKE_globals.break_flag == 1 || wm_exit_failure_get()) ? 1 : 0);
+}

@@ -1,0 +1,26 @@
+/* Shared by the window manager's own files. */
+#pragma once
+
+#include "WM_api.h"
+
+struct Main;
+struct Scene;
+struct bScreen;
+
+#define WM_SPACE_TYPE_COUNT 20 /* space types 0..19 */
+#define WM_REGION_TYPE_COUNT 8 /* region types 0..7 */
+
+/* The start-up document built into the program (8-byte aligned). */
+extern const unsigned char wm_startup_document_data[];
+extern const int wm_startup_document_size;
+
+/* A new screen called name in main showing scene (may be null), with the default layout: info
+ * strip, 3D view, outliner, properties and timeline. Null when main is null or out of memory. */
+bScreen *wm_screen_default_create(Main *main, const char *name, Scene *scene);
+/* Registers a placeholder editor for every space type 0..19 that no editor registered: it
+ * frees what the stored editor data owns and nothing else. */
+void wm_placeholder_spacetypes_register(void);
+/* Installs wm_manager_release as the kernel's window-manager free. */
+void wm_manager_free_callback_install(void);
+/* Whether WM_exit_failure_set was called. */
+bool wm_exit_failure_get(void);

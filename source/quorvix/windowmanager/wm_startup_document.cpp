@@ -1,0 +1,107 @@
+/* Reading the start-up document: the user's own when there is one, else the one built into the
+ * program. */
+
+#include "wm_intern.h"
+
+#include "QKE_document.h"
+#include "QKE_undo.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+
+#include "QVO_writefile.h"
+
+#include "QVI_path.h"
+#include "QVI_string.h"
+#include "QVI_sysdirs.h"
+
+#include "scene_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+/* The user's start-up document path into out (QVI_PATH_MAX bytes); false when it does not fit. */
+static bool wm_user_startup_path(char *out)
+{
+  const int written =
+      QVI_str_format_bounded(out, QVI_PATH_MAX, "%s/%s", QVI_dir_home(), QVO_STARTUP_FILE);
+  return written > 0 && written < QVI_PATH_MAX;
+}
+
+static bool wm_file_exists(const char *path)
+{
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/* A document without a window layout gets the default one, so that every later step finds a
+ * screen and a window manager. */
+static void wm_layout_ensure(bContext *C)
+{
+  Main *main = CTX_get_main(C);
+  if (!main) {
+    return;
+  }
+  if (!main->screens.first) {
+    Scene *scene = static_cast<Scene *>(main->scenes.first);
+    bScreen *screen = wm_screen_default_create(main, "Default", scene);
+    CTX_set_screen(C, screen);
+    if (CTX_get_window_manager(C)) {
+      wmWindow *win =
+          static_cast<wmWindow *>(CTX_get_window_manager(C)->windows.first);
+      if (win) {
+        win->screen = screen;
+      }
+    }
+  }
+  if (!main->window_managers.first && !CTX_get_window_manager(C)) {
+    if (!CTX_get_screen(C)) {
+      CTX_set_screen(C, static_cast<bScreen *>(main->screens.first));
+    }
+    wm_manager_create_default(C);
+  }
+}
+
+int WM_startup_document_load(bContext *C)
+{
+  QKE_globals.relbase_valid = 0;
+  char path[QVI_PATH_MAX];
+  const bool have_user_path = wm_user_startup_path(path);
+  char remembered_path[sizeof(QKE_globals.document_path)];
+  QVI_str_copy_bounded(remembered_path, QKE_globals.document_path, sizeof(remembered_path));
+  QKE_globals.file_flags &= ~QKE_FILE_NO_UI;
+
+  const bool had_window_manager = CTX_get_window_manager(C) != nullptr;
+  int read = QKE_READ_FILE_FAIL;
+  if (have_user_path && wm_file_exists(path)) {
+    read = QKE_read_file(C, path, nullptr);
+    if (read == QKE_READ_FILE_FAIL) {
+      std::fprintf(stderr, "%s: cannot read the start-up document, using the built-in one\n",
+                   path);
+    }
+  }
+  if (read == QKE_READ_FILE_FAIL) {
+    read = QKE_read_file_from_memory(C, wm_startup_document_data, wm_startup_document_size,
+                                     nullptr);
+    if (read == QKE_READ_FILE_FAIL) {
+      std::fprintf(stderr, "the built-in start-up document cannot be read\n");
+      return 0;
+    }
+    if (!had_window_manager) {
+      wm_window_sizes_reset(C);
+    }
+  }
+  wm_layout_ensure(C);
+  WM_manager_ensure(C);
+  QVI_str_copy_bounded(QKE_globals.document_path, remembered_path,
+                       sizeof(QKE_globals.document_path));
+
+  QKE_globals.file_flags &= ~QKE_FILE_AUTOPLAY;
+  QKE_undo_clear();
+  QKE_undo_push(C, "original");
+  CTX_set_window(C, nullptr);
+  return 1;
+}
