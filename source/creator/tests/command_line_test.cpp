@@ -4,6 +4,9 @@
 #include "creator_intern.h"
 
 #include "QKE_global.h"
+#include "QKE_main.h"
+
+#include "QVI_args.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +171,7 @@ TEST_F(CommandLine, PlaybackWithoutBackgroundEndsAtOnce)
 TEST_F(CommandLine, SceneOptionsActOnTheLoadedDocument)
 {
   /* Without a renderer the render entry names the frames it was asked for. */
-  const Outcome frame = run({"-b", "doc.quorv", "-j", "0", "-f", "400000"});
+  const Outcome frame = run({"-b", "doc.quorv", "-j", "5", "-j", "0", "-f", "400000"});
   EXPECT_TRUE(contains(frame.err, "frames 300000 to 300000 (step 1) of scene \"Scene\""))
       << frame.err;
   EXPECT_EQ(frame.status, 1) << "a render that cannot be done is a failure";
@@ -219,6 +222,33 @@ TEST_F(CommandLine, OverlongDocumentPathIsRefusedNotCut)
   EXPECT_TRUE(contains(r.err, "path too long")) << r.err;
   EXPECT_FALSE(contains(r.out, "read quorv:")) << r.out;
   EXPECT_EQ(r.status, 1);
+}
+
+/* Pass 1 alone, in this process: the script permission. */
+TEST(PassOne, AutomaticScriptsAreOffUnlessAsked)
+{
+  const struct {
+    const char *name;
+    std::vector<const char *> args;
+    bool autoexec;
+  } rows[] = {
+      {"default", {"quorvix"}, false},
+      {"-Y", {"quorvix", "-Y"}, true},
+      {"-Y then -y", {"quorvix", "-Y", "-y"}, false},
+      {"-Y after --", {"quorvix", "--", "-Y"}, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    QKE_globals_init();
+    SystemParameters *system = nullptr;
+    bArgs *ba = QVI_args_create(int(row.args.size()), row.args.data());
+    cli_options_register(nullptr, ba, &system);
+    QVI_args_parse(ba, 1, nullptr, nullptr);
+    QVI_args_free(ba);
+    EXPECT_EQ((QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC) != 0, row.autoexec);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+  }
 }
 
 /* The handler in a child whose standard output is a pipe. */

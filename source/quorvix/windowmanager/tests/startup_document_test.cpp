@@ -5,7 +5,10 @@
 #include "startup_doc.h"
 #include "wm_intern.h"
 
+#include "QKE_context.h"
 #include "QKE_document.h"
+#include "QKE_scene.h"
+#include "QKE_undo.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
@@ -33,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +225,56 @@ TEST_F(StartupDocument, ReadWriteReadKeepsTheSession)
   ASSERT_NE(again, nullptr);
   reads.push_back(again);
   expect_default_session(again);
+}
+
+/* The user's own start-up document replaces the built-in one; one without a window layout gets
+ * the default layout and a window manager. */
+TEST_F(StartupDocument, UserDocumentWithoutScreensGetsTheDefaultLayout)
+{
+  QKE_scene_add("Mine");
+  const std::string user_doc = (folder / QVO_STARTUP_FILE).string();
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, user_doc.c_str(), 0, nullptr));
+  const char *home = std::getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  setenv("HOME", folder.c_str(), 1);
+  QKE_globals.background = 1;
+  bContext *C = CTX_create();
+  CTX_set_main(C, QKE_globals.main);
+  EXPECT_EQ(WM_startup_document_load(C), 1);
+  Main *main = QKE_globals.main;
+  EXPECT_NE(find_named<Scene>(main->scenes, "Mine"), nullptr);
+  const bScreen *screen = find_named<bScreen>(main->screens, "Default");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(QVI_list_count(&screen->areabase), 5);
+  EXPECT_EQ(screen->scene, find_named<Scene>(main->scenes, "Mine"));
+  ASSERT_EQ(QVI_list_count(&main->window_managers), 1);
+  const wmWindowManager *wm = static_cast<const wmWindowManager *>(main->window_managers.first);
+  ASSERT_NE(wm->windows.first, nullptr);
+  EXPECT_EQ(static_cast<const wmWindow *>(wm->windows.first)->screen, screen);
+  CTX_free(C);
+  QKE_undo_clear();
+  QKE_globals.background = 0;
+  setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(StartupDocument, WithoutAUserDocumentTheBuiltInOneIsRead)
+{
+  const char *home = std::getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  setenv("HOME", folder.c_str(), 1);
+  QKE_globals.background = 1;
+  bContext *C = CTX_create();
+  CTX_set_main(C, QKE_globals.main);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WM_startup_document_load(C), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(find_named<Object>(QKE_globals.main->objects, "Cube"), nullptr);
+  EXPECT_EQ(CTX_get_window(C), nullptr);
+  EXPECT_EQ(CTX_get_scene(C), nullptr) << "no document named yet";
+  CTX_free(C);
+  QKE_undo_clear();
+  QKE_globals.background = 0;
+  setenv("HOME", saved_home.c_str(), 1);
 }
 
 std::vector<char> file_bytes(const std::filesystem::path &path)
