@@ -187,6 +187,46 @@ TEST_F(CommandLine, SceneOptionsActOnTheLoadedDocument)
   EXPECT_EQ(missing_values.status, 0);
 }
 
+TEST_F(CommandLine, PassFourMessagesInArgumentOrder)
+{
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string printed;
+  } rows[] = {
+      {"-a before the document", {"-b", "-a", "doc.quorv"}, "\nError: no quorv loaded. cannot use '-a'.\n"},
+      {"-s before the document", {"-b", "-s", "1"}, "\nError: no quorv loaded. cannot use '-s'.\n"},
+      {"-e without a value", {"-b", "doc.quorv", "-e"}, "\nError: frame number must follow '-e'.\n"},
+      {"-j without a value", {"-b", "doc.quorv", "-j"},
+       "\nError: number of frames to step must follow '-j'.\n"},
+      {"-o before the document", {"-b", "-o", "/tmp/x"}, "\nError: no quorv loaded. cannot use '-o'.\n"},
+      {"-F unknown", {"-b", "doc.quorv", "-F", "GIF"},
+       "\nError: Format from '-F' not known or not compiled in this release.\n"},
+      {"-x neither 0 nor 1", {"-b", "doc.quorv", "-x", "2"},
+       "\nError: Use '-x 1' or '-x 0' To set the extension option.\n"},
+      {"-E without a document", {"-b", "-E", "QUORVIX_GAME"},
+       "\nError: no quorv loaded. order the arguments so '-E ' is after a quorv is loaded.\n"},
+      {"-g assignment without value", {"-b", "-g", "fixedtime", "="},
+       "error: argument assignment (fixedtime) without value.\n"},
+      {"-S without a name", {"-b", "-S"}, "\nError: Scene name must follow '-S'.\n"},
+      {"-P without a script", {"-b", "-P"}, "\nError: you must specify a Python script after '-P '.\n"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const Outcome r = run(row.args);
+    EXPECT_TRUE(contains(r.out, row.printed)) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\n")) << "processing goes on";
+  }
+}
+
+TEST_F(CommandLine, RenderSettingsAreTakenSilently)
+{
+  const Outcome r = run({"-b", "doc.quorv", "-o", "//render_", "-F", "PNG", "-x", "1", "-E",
+                         "QUORVIX_RENDER", "-S", "Scene", "-t", "2", "-g", "nomipmap", "-a"});
+  EXPECT_EQ(r.out, "read quorv: " + doc + "\n\nQuorvix quit\n");
+  EXPECT_TRUE(contains(r.err, "renderer not built: frames 1 to 250 (step 1)")) << r.err;
+}
+
 TEST_F(CommandLine, OptionSpellings)
 {
   const Outcome noaudio = run({"-b", "-NOAUDIO", "doc.quorv"});

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -116,6 +118,26 @@ TEST_F(Manager, KeymapsAreFilledOnlyOnceScriptingIsReady)
   WM_keyconfig_setup(C);
   EXPECT_EQ(fills, 1);
   EXPECT_TRUE(wm->initialized & WM_INIT_KEYMAP);
+}
+
+std::vector<std::string> g_calls;
+void record_call(bContext *, const char *idname, bool invoke)
+{
+  g_calls.push_back(std::string(idname) + (invoke ? " invoke" : " exec"));
+}
+
+TEST_F(Manager, SplashAndGameStartCallTheirOperatorsOnTheFirstWindow)
+{
+  WM_module_hooks.operator_call = record_call;
+  const int saved_uiflag = QKE_userdef.uiflag;
+  wm_manager_create_default(C);
+  g_calls.clear();
+  wm_splash_show(C);
+  wm_game_autostart(C);
+  QKE_userdef.uiflag |= 0x8000000;
+  wm_splash_show(C);
+  QKE_userdef.uiflag = saved_uiflag;
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"WM_OT_splash invoke", "VIEW3D_OT_game_start exec"}));
 }
 
 TEST_F(Manager, WindowSizesResetToZero)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,24 +23,33 @@ struct Exit {
   std::string out;
 };
 
-/* Runs the shutdown in a child with the break flag and a leaked block as given. */
-Exit shutdown_in_child(short break_flag, bool leak)
+/* Runs the shutdown in a child with the break flag, a leaked block and debug as given; the
+ * child's standard input holds input. */
+Exit shutdown_in_child(short break_flag, bool leak, bool debug = false, const char *input = "")
 {
-  int fds[2];
+  int fds[2], in[2];
   EXPECT_EQ(pipe(fds), 0);
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(write(in[1], input, strlen(input)), ssize_t(strlen(input)));
+  close(in[1]);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
+    dup2(in[0], STDIN_FILENO);
     QKE_globals_init();
     QKE_kernel_init();
     QKE_globals.background = 1;
     QKE_globals.break_flag = break_flag;
+    if (debug) {
+      QKE_globals.flags |= QKE_GFLAG_DEBUG;
+    }
     if (leak) {
       MEM_alloc_block(16, "left behind");
     }
     WM_shutdown(CTX_create());
   }
   close(fds[1]);
+  close(in[0]);
   std::string out;
   char buffer[4096];
   ssize_t n;
@@ -72,6 +82,13 @@ TEST(Shutdown, LeakedBlocksAreCountedBeforeTheGoodbye)
   const Exit e = shutdown_in_child(0, true);
   EXPECT_EQ(e.out.rfind("Error Totblock: 1\n", 0), 0u) << e.out;
   EXPECT_TRUE(e.out.ends_with("\nQuorvix quit\n"));
+}
+
+TEST(Shutdown, WithDebugItWaitsForAKey)
+{
+  const Exit e = shutdown_in_child(0, false, true, "\n");
+  EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(e.out, "\nQuorvix quit\npress enter key to exit...\n\n");
 }
 
 } // namespace
