@@ -95,7 +95,8 @@ CDataFile *CDataFile_create(int type);
 void CDataFile_release(CDataFile *cdf);
 
 /* Reads header, kind header and layer table; 1 when that works and the file's kind is the
- * handle's, else 0 with the stream closed again. */
+ * handle's, else 0 with the stream closed again and errno the system's reason (0 when the file
+ * is readable but not a layer file of this kind). */
 int CDataFile_open_read(CDataFile *cdf, const char *path);
 /* The first record of type named exactly name, or null. */
 CDataFileLayer *CDataFile_find_layer(CDataFile *cdf, int type, const char *name);
@@ -112,12 +113,12 @@ void CDataFile_close_read(CDataFile *cdf);
 CDataFileLayer *CDataFile_add_layer(CDataFile *cdf, int type, const char *name, uint64_t datasize);
 /* Opens path + "@" for writing and writes header, kind header and table; 0 when the file
  * cannot be opened, when path is too long, or when a file at path is not a layer file (it is
- * never overwritten). */
+ * never overwritten; errno EEXIST), with errno the reason. */
 int CDataFile_open_write(CDataFile *cdf, const char *path);
 /* Data follows the table in table order, so nothing needs positioning: 1. */
 int CDataFile_write_layer(CDataFile *cdf, CDataFileLayer *blay);
 /* 1 when all size bytes were written. */
 int CDataFile_write_data(CDataFile *cdf, uint64_t size, const void *data);
 /* Finishes the write: the written file replaces path. 1 on success; 0 when a write, the close or
- * the rename failed (path is then left as it was). */
+ * the rename failed (path is then left as it was, errno the reason). */
 int CDataFile_close_write(CDataFile *cdf);

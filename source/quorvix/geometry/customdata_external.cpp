@@ -10,9 +10,11 @@
 #include "id_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -109,8 +111,10 @@ void CustomData_external_load(CustomData *set, ID *id, CustomDataMask mask, int 
   if (!cdf) {
     return;
   }
+  errno = path_ok ? 0 : ENAMETOOLONG;
   if (!path_ok || !CDataFile_open_read(cdf, path)) {
-    std::fprintf(stderr, "Failed to read %s layer from %s.\n", last_layer_type_name(set), path);
+    QVI_error_print(nullptr, errno, "Failed to read %s layer from %s.\n", last_layer_type_name(set),
+                    path);
     CDataFile_release(cdf);
     return;
   }
@@ -180,12 +184,14 @@ void CustomData_external_save(CustomData *set, ID *id, CustomDataMask mask, int 
     }
   }
 
+  errno = path_ok ? 0 : ENAMETOOLONG;
   if (!path_ok || !CDataFile_open_write(cdf, path)) {
-    std::fprintf(stderr, "Failed to open %s for writing.\n", path);
+    QVI_error_print(nullptr, errno, "Failed to open %s for writing.\n", path);
     CDataFile_release(cdf);
     return;
   }
 
+  errno = 0;
   bool written = true;
   for (int i = 0; i < set->totlayer && written; i++) {
     CustomDataLayer &layer = set->layers[i];
@@ -198,7 +204,7 @@ void CustomData_external_save(CustomData *set, ID *id, CustomDataMask mask, int 
               (!layer.data || ti->write(cdf, layer.data, count));
   }
   if (!written || !CDataFile_close_write(cdf)) {
-    std::fprintf(stderr, "Failed to write data to %s.\n", path);
+    QVI_error_print(nullptr, errno, "Failed to write data to %s.\n", path);
     CDataFile_release(cdf);
     return;
   }

@@ -13,6 +13,7 @@
 #include "QVI_string.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <sys/types.h>
 #include <utility>
@@ -194,6 +195,7 @@ int CDataFile_open_read(CDataFile *cdf, const char *path)
   cdf->filesize = uint64_t(size);
   if (!cdf_read_header(cdf) || cdf->header.type != cdf->type) {
     CDataFile_close_read(cdf);
+    errno = 0; /* not a layer file of this kind: no system reason */
     return 0;
   }
   return 1;
@@ -314,8 +316,19 @@ static void cdf_write(CDataFile *cdf, const void *data, size_t size)
 
 int CDataFile_open_write(CDataFile *cdf, const char *path)
 {
-  if (!cdf || !path || cdf->writef || std::strlen(path) >= sizeof(cdf->path) ||
-      QVI_path_is_dir(path) || !may_replace(path)) {
+  if (!cdf || !path || cdf->writef) {
+    return 0;
+  }
+  if (std::strlen(path) >= sizeof(cdf->path)) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
+  if (QVI_path_is_dir(path)) {
+    errno = EISDIR;
+    return 0;
+  }
+  if (!may_replace(path)) {
+    errno = EEXIST; /* a file of another kind, kept */
     return 0;
   }
   QVI_str_copy_bounded(cdf->path, path, sizeof(cdf->path));
@@ -373,7 +386,9 @@ int CDataFile_close_write(CDataFile *cdf)
   const bool closed = std::fclose(cdf->writef) == 0;
   cdf->writef = nullptr;
   if (!closed || cdf->write_failed || QVI_file_rename_replace(cdf->write_path, cdf->path) != 0) {
+    const int reason = errno;
     std::remove(cdf->write_path);
+    errno = reason;
     return 0;
   }
   return 1;

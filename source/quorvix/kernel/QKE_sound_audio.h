@@ -31,7 +31,8 @@ struct QKE_AudioLibrary {
   void (*AUD_device_exit)(void);
   void (*AUD_device_lock)(void);
   void (*AUD_device_unlock)(void);
-  /* A source that decodes the file at path; null on failure. */
+  /* A source that decodes the file at path; null on failure, a file that cannot be read among
+   * them. */
   AUD_Sound *(*AUD_factory_from_file)(const char *path);
   /* A source on size bytes in memory (the library keeps its own copy); null on failure. */
   AUD_Sound *(*AUD_factory_from_buffer)(const void *bytes, int size);

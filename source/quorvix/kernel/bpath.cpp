@@ -7,8 +7,9 @@
 #include "QKE_seq_iter.h"
 
 #include "MEM_guardedalloc.h"
-#include "QVI_path.h"
+#include "QVI_error.h"
 #include "QVI_fileops.h"
+#include "QVI_path.h"
 #include "QVI_string.h"
 
 #include "customdata_types.h"
@@ -18,6 +19,7 @@
 #include "scene_types.h"
 #include "sequence_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -457,7 +459,7 @@ void QKE_paths_find_missing(const char *base_path, const char *search_path)
     int depth = 0;
     path_find_file_recursive(found, search_dir, filename, &best_size, &depth);
     if (best_size == -1) {
-      printf("Could not open dir \"%s\"\n", search_dir);
+      QVI_error_print(nullptr, errno, "Could not open dir \"%s\"\n", search_dir);
       break;
     }
     if (best_size <= 0) {
@@ -465,12 +467,12 @@ void QKE_paths_find_missing(const char *base_path, const char *search_path)
     }
     /* A path filling the whole field would lose its terminator. */
     if (strlen(found) >= size_t(iter.max_len)) {
-      printf("cannot set path \"%s\" too long!", found);
+      QVI_error_print(nullptr, ENAMETOOLONG, "cannot set path \"%s\" too long!", found);
       continue;
     }
     if (QKE_globals.relbase_valid && QVI_path_make_relative(found, base) &&
         strlen(found) >= size_t(iter.max_len)) {
-      printf("cannot set path \"%s\" too long!", found);
+      QVI_error_print(nullptr, ENAMETOOLONG, "cannot set path \"%s\" too long!", found);
       continue;
     }
     qke_bpath_set(&iter, found);

@@ -6,6 +6,7 @@
 #include "image_intern.h"
 
 #include "IMB_imbuf.h"
+#include "QVI_error.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
@@ -263,7 +264,7 @@ int QKE_image_buffer_write(Scene *scene, ImBuf *ibuf, const char *path, int imty
     errno = ENOSYS; /* no image library to write files yet */
   }
   if (ok == 0) {
-    std::perror(path);
+    QVI_error_print(nullptr, errno, "%s", path);
   }
   return ok;
 }

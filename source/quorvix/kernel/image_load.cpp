@@ -13,11 +13,13 @@
 
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
 #include "QVI_threads.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -168,7 +170,7 @@ static anim *qke_image_open_anim(const char *path, int flags)
     if (QVI_path_exists(path)) {
       std::printf("not an anim: %s\n", path);
     } else {
-      std::printf("anim file doesn't exist: %s\n", path);
+      QVI_error_print(nullptr, errno, "anim file doesn't exist: %s\n", path);
     }
     lib.anim_free(reader);
     return nullptr;

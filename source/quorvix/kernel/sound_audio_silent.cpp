@@ -1,7 +1,8 @@
 /* The silent audio library: the default table of QKE_sound_audio.h.
  *
  * It opens the silent device only. Sources are records without samples (silence has none to
- * decode), so every source is as long as it is played; handles live in the device's list, which
+ * decode), so every source is as long as it is played; a file source needs a file that can be
+ * opened for reading, as a decoder would; handles live in the device's list, which
  * is what makes a stopped or stale handle answer "invalid" without being read; a handle's
  * position changes only by seeking, since nothing mixes. The waveform of silence is all zeros. */
 
@@ -13,6 +14,10 @@
 #include "listbase_types.h"
 
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 /* Device numbers the audio library opens; the silent library has only the first. */
 #define QKE_SILENT_DEVICE 0
@@ -92,9 +97,23 @@ static void qke_silent_device_unlock(void)
   qke_silent_lock.unlock();
 }
 
+/* A real device fails to open a file it cannot read, so the silent one must too: otherwise a
+ * missing sound would load, and play silence where the user is owed an error. */
+static bool qke_silent_file_readable(const char *path)
+{
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat st;
+  const bool is_file = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return is_file;
+}
+
 static AUD_Sound *qke_silent_from_file(const char *path)
 {
-  if (!path || !path[0]) {
+  if (!path || !path[0] || !qke_silent_file_readable(path)) {
     return nullptr;
   }
   return qke_silent_source_new(QKE_SILENT_FILE);

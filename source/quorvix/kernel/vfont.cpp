@@ -7,6 +7,7 @@
 #include "QKE_packedfile.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 #include "QVI_listbase.h"
 #include "QVI_path.h"
 
@@ -14,6 +15,7 @@
 #include "packedfile_types.h"
 #include "vfont_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -226,6 +228,7 @@ VFontData *QKE_vfont_get_data(VFont *font)
       }
     }
   } else {
+    errno = 0;
     pf = QKE_packedfile_new(nullptr, font->name);
     if (pf && !entry) {
       PackedFile *temp_pf = QKE_packedfile_new(nullptr, font->name);
@@ -236,7 +239,7 @@ VFontData *QKE_vfont_get_data(VFont *font)
   }
 
   if (!pf) {
-    printf("Font file doesn't exist: %s\n", font->name);
+    QVI_error_print(nullptr, errno, "Font file doesn't exist: %s\n", font->name);
     strcpy(font->name, QKE_VFONT_BUILTIN_NAME);
     pf = QKE_vfont_builtin_packedfile();
     if (!pf) {

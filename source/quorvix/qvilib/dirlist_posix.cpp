@@ -1,6 +1,7 @@
 #include "QVI_dirlist.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 #include "QVI_string.h"
 
 #include <cerrno>
@@ -145,7 +146,7 @@ int QVI_dir_list(const char *folder, QVIDirEntry **r_entries)
   *r_entries = nullptr;
   DIR *dir = opendir(folder);
   if (dir == nullptr) {
-    std::perror(folder);
+    QVI_error_print(nullptr, errno, "%s", folder);
     return 0;
   }
 
@@ -157,6 +158,9 @@ int QVI_dir_list(const char *folder, QVIDirEntry **r_entries)
     errno = 0;
     const struct dirent *found = readdir(dir);
     if (found == nullptr) {
+      if (errno != 0) {
+        QVI_error_print(folder, errno, "Directory listing stopped early");
+      }
       break;
     }
     if (count == capacity) {
@@ -195,7 +199,7 @@ int QVI_dir_list(const char *folder, QVIDirEntry **r_entries)
     }
   }
   if (!ok) {
-    std::printf("Couldn't get memory for dir\n");
+    QVI_error_print(folder, ENOMEM, "Couldn't get memory for dir\n");
     QVI_dir_list_free(entries, count);
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "QVI_dynstr.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,7 +102,7 @@ bool QVI_dynstr_vappendf(DynStr *ds, const char *format, va_list args)
     }
     needed = written;
   }
-  std::fputs("QVI_dynstr_append text too long or format error.\n", stderr);
+  QVI_error_print(nullptr, 0, "QVI_dynstr_append text too long or format error.\n");
   return false;
 }
 

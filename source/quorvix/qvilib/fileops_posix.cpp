@@ -86,7 +86,7 @@ int QVI_file_is_older(const char *a, const char *b)
 static int qvi_delete_entry(const char *path, const struct stat *, int, struct FTW *)
 {
   if (remove(path) != 0) {
-    QVI_report_error("Unable to delete file");
+    QVI_report_error_path("Unable to delete file", path, errno);
     return 1;
   }
   return 0;
@@ -99,19 +99,19 @@ int QVI_file_delete(const char *path, int dir, int recursive)
      * following them and FTW_MOUNT keeps the walk on the file system it started on. */
     const int result = nftw(path, qvi_delete_entry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
     if (result == -1) {
-      QVI_report_error("Unable to delete file");
+      QVI_report_error_path("Unable to delete file", path, errno);
     }
     return result == 0 ? 0 : 1;
   }
   if (dir) {
     if (rmdir(path) != 0) {
-      std::fputs("Unable to remove directory", stdout);
+      QVI_error_print(path, errno, "Unable to remove directory");
       return 1;
     }
     return 0;
   }
   if (unlink(path) != 0) {
-    QVI_report_error("Unable to delete file");
+    QVI_report_error_path("Unable to delete file", path, errno);
     return 1;
   }
   return 0;
@@ -160,9 +160,12 @@ static bool qvi_copy_file(const char *source, const char *target)
   if (from < 0) {
     return false;
   }
-  struct stat from_st;
+  struct stat from_st = {};
   if (fstat(from, &from_st) != 0 || !S_ISREG(from_st.st_mode)) {
+    const int reason = errno;
     close(from);
+    /* fstat succeeded on something that is not a file, such as a folder. */
+    errno = S_ISDIR(from_st.st_mode) ? EISDIR : reason;
     return false;
   }
   /* Opened without O_TRUNC so that copying a file onto itself can be refused before anything of
@@ -173,11 +176,19 @@ static bool qvi_copy_file(const char *source, const char *target)
     return false;
   }
   struct stat to_st;
-  bool ok = fstat(to, &to_st) == 0 &&
-            !(to_st.st_dev == from_st.st_dev && to_st.st_ino == from_st.st_ino) &&
-            ftruncate(to, 0) == 0 && qvi_copy_content(from, to);
+  bool ok = fstat(to, &to_st) == 0;
+  if (ok && to_st.st_dev == from_st.st_dev && to_st.st_ino == from_st.st_ino) {
+    errno = EINVAL; /* a file copied onto itself */
+    ok = false;
+  }
+  ok = ok && ftruncate(to, 0) == 0 && qvi_copy_content(from, to);
+  int reason = ok ? 0 : errno;
   close(from);
-  ok = (close(to) == 0) && ok;
+  if (close(to) != 0 && ok) {
+    reason = errno;
+    ok = false;
+  }
+  errno = reason;
   return ok;
 }
 
@@ -194,8 +205,9 @@ int QVI_file_copy(const char *source, const char *target)
     ok = qvi_copy_file(source, target);
   }
   if (!ok) {
+    const int reason = errno;
     QVI_report_error("Unable to copy file!");
-    std::printf(" Copy from '%s' to '%s' failed\n", source, target);
+    QVI_error_print(nullptr, reason, " Copy from '%s' to '%s' failed\n", source, target);
     return 1;
   }
   return 0;
@@ -238,7 +250,7 @@ int QVI_file_is_writable(const char *path)
   }
   close(fd);
   if (unlink(path) != 0) {
-    QVI_report_error("Unable to delete file");
+    QVI_report_error_path("Unable to delete file", path, errno);
   }
   return 1;
 }
@@ -353,7 +365,7 @@ static bool qvi_dir_create(char *path)
       return true;
     }
     /* A file stands where a folder must go. */
-    QVI_report_error("Unable to create directory\n");
+    QVI_report_error_path("Unable to create directory\n", path, ENOTDIR);
     return false;
   }
   char *sep = std::strrchr(path, '/');
@@ -369,7 +381,7 @@ static bool qvi_dir_create(char *path)
     return true;
   }
   if (mkdir(path, 0777) != 0 && !(errno == EEXIST && QVI_path_is_dir(path))) {
-    QVI_report_error("Unable to create directory\n");
+    QVI_report_error_path("Unable to create directory\n", path, errno);
     return false;
   }
   return true;
@@ -380,7 +392,7 @@ bool QVI_dir_create_recursive(const char *path)
   char work[QVI_PATH_MAX];
   const size_t len = std::strlen(path);
   if (len >= sizeof(work)) {
-    QVI_report_error("Unable to create directory\n");
+    QVI_report_error_path("Unable to create directory\n", path, ENAMETOOLONG);
     return false;
   }
   std::memcpy(work, path, len + 1);

@@ -1,11 +1,13 @@
 #include "QVI_kdopbvh.h"
 
+#include "QVI_error.h"
 #include "QVI_math_vector.h"
 
 #include "MEM_guardedalloc.h"
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
@@ -707,7 +709,7 @@ static void qvi_overlap_traverse(BVHOverlapData *data, const BVHNode *node1, con
                        ? realloc(data->overlap, grown * sizeof(BVHTreeOverlap))
                        : nullptr;
     if (larger == nullptr) {
-      printf("Out of Memory in traverse\n");
+      QVI_error_print(nullptr, ENOMEM, "Out of Memory in traverse\n");
       return;
     }
     data->overlap = static_cast<BVHTreeOverlap *>(larger);

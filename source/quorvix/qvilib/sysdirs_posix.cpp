@@ -6,6 +6,7 @@
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,8 @@ int QVI_path_make_absolute_cwd(char *path)
   }
   char cwd[QVI_DIR_MAX];
   if (!QVI_dir_current(cwd)) {
-    std::printf("Could not get the current working directory - $PWD for an unknown reason.\n");
+    QVI_error_print(nullptr, errno,
+                    "Could not get the current working directory - $PWD for an unknown reason.\n");
     return 1;
   }
   char composed[QVI_PATH_MAX];

@@ -2,6 +2,7 @@
 #include "QVI_threads.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 #include "QVI_listbase.h"
 #include "threads_intern.h"
 
@@ -106,7 +107,8 @@ void QVI_threads_init(ListBase *list, QVI_ThreadFunc func, int count)
   for (int i = 0; i < count; i++) {
     QVI_ThreadSlot *slot = MEM_calloc_struct<QVI_ThreadSlot>("threadslot");
     if (slot == nullptr) {
-      std::printf("ERROR: could not allocate thread slot %d of %d\n", i, count);
+      QVI_error_print(nullptr, ENOMEM, "ERROR: could not allocate thread slot %d of %d\n", i,
+                      count);
       break;
     }
     slot->do_thread = func;
@@ -138,12 +140,13 @@ int QVI_threads_insert(ListBase *list, void *data)
       /* No thread to join: the slot must not stay taken. */
       slot->avail = 1;
       slot->callerdata = nullptr;
-      std::printf("ERROR: could not start thread in slot %d (error %d)\n", index, error);
+      QVI_error_print(nullptr, error, "ERROR: could not start thread in slot %d (error %d)\n",
+                      index, error);
       return 0;
     }
     return 1;
   }
-  std::printf("ERROR: could not insert thread slot\n");
+  QVI_error_print(nullptr, 0, "ERROR: could not insert thread slot\n");
   return 0;
 }
 
@@ -374,7 +377,7 @@ int QVI_worker_insert(QVI_WorkerPool *pool, void *data)
   }
   QVI_WorkItem *item = MEM_calloc_struct<QVI_WorkItem>("workparam");
   if (item == nullptr) {
-    std::printf("ERROR: could not allocate work item\n");
+    QVI_error_print(nullptr, ENOMEM, "ERROR: could not allocate work item\n");
     return 0;
   }
   const int index = QVI_threads_available_count(&pool->threadbase) > 0

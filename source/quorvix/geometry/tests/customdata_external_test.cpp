@@ -115,7 +115,8 @@ TEST_F(ExternalFixture, UnreadableFileIsReportedOnceAndLeavesTheLayerOut)
   testing::internal::CaptureStderr();
   CustomData_external_load(&fdata, nullptr, CD_MASK_MESH, faces);
   const std::string message = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(message, "Failed to read CDMDisps layer from " + dir.file("missing.qcdf") + ".\n");
+  EXPECT_EQ(message, "Failed to read CDMDisps layer from " + dir.file("missing.qcdf") +
+                         ": No such file or directory.\n");
   EXPECT_FALSE(flag() & CD_FLAG_IN_MEMORY);
 
   /* Detaching cannot load it either: the layer stays external rather than losing its vectors. */
@@ -139,7 +140,7 @@ TEST_F(ExternalFixture, SaveNeverOverwritesAnotherFile)
   testing::internal::CaptureStderr();
   CustomData_external_save(&fdata, nullptr, CD_MASK_MESH, faces, 1);
   const std::string message = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(message, "Failed to open " + path + " for writing.\n");
+  EXPECT_EQ(message, "Failed to open " + path + " for writing: File exists.\n");
   EXPECT_EQ(read_bytes(path), text);
   EXPECT_TRUE(flag() & CD_FLAG_IN_MEMORY);
   expect_original_vectors();

@@ -435,6 +435,7 @@ TEST(CustomDataElements, CopyPairsTheKthLayerOfAKind)
 
 TEST(CustomDataElements, ReleaseFreesOwnedWeights)
 {
+  const size_t blocks_before = MEM_blocks_in_use();
   CustomData set = {};
   MDeformVert *dv = static_cast<MDeformVert *>(
       CustomData_add_layer_of_type(&set, CDMDeformVert, CD_ZEROED, nullptr, 2));
@@ -446,6 +447,7 @@ TEST(CustomDataElements, ReleaseFreesOwnedWeights)
   dv[0].dw = MEM_calloc_array<MDeformWeight>(1, "test dw");
   dv[0].totweight = 1;
   CustomData_release_set(&set, 2); /* frees element 0's weights */
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before);
 }
 
 TEST(CustomDataBlocks, RoundTripThroughBlocks)

@@ -685,12 +685,15 @@ TEST_F(MeshTest, PartialVisibilityRevertRestoresTheFullMesh)
 
 TEST_F(MeshTest, FreeDataRestoresFullCountsOfAPartlyHiddenMesh)
 {
+  const size_t blocks_before = MEM_blocks_in_use();
   Mesh *me = make_partly_hidden(this);
   MDeformVert *dv = static_cast<MDeformVert *>(
       CustomData_add_layer_of_type(&me->vdata, CDMDeformVert, CD_ZEROED, nullptr, 4));
   dv[3].dw = MEM_calloc_array<MDeformWeight>(1, "dw");
   dv[3].totweight = 1;
-  /* Freed by the main database: the hidden vertex's weights must go too (no leaked block). */
+  /* The hidden vertex's weights lie beyond the visible count and must be freed too. */
+  QKE_id_free_from_list(&QKE_globals.main->meshes, &me->id);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before);
 }
 
 /* ---- Reading ---- */

@@ -618,9 +618,11 @@ TEST_F(ModifierTest, SoftbodyAndClothEnabledLookAtTheFirstOfTheirType)
 TEST_F(ModifierTest, TemporaryDataOfArmatureModifiersIsFreed)
 {
   ArmatureModifierData *amd = reinterpret_cast<ArmatureModifierData *>(add(MODIFIER_TYPE_ARMATURE));
+  const size_t blocks_before = MEM_blocks_in_use();
   amd->prevCos = static_cast<float *>(MEM_alloc_block(12, "prevCos"));
   QKE_modifier_free_temporary_data(&amd->modifier);
   EXPECT_EQ(amd->prevCos, nullptr);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks_before);
 }
 
 } // namespace

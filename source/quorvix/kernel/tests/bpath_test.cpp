@@ -320,9 +320,10 @@ TEST_F(BpathTest, FindMissingTakesTheLargestFileOfTheName)
 TEST_F(BpathTest, FindMissingStopsWhenTheFolderCannotBeOpened)
 {
   Image *missing = image("Missing", "/old/pic.png");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   QKE_paths_find_missing(nullptr, at("no-such-folder/x").c_str());
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "Could not open dir \"" + at("no-such-folder/") + "\"\n");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out,
+            "Could not open dir \"" + at("no-such-folder/") + "\": No such file or directory\n");
   EXPECT_STREQ(missing->name, "/old/pic.png");
 }

@@ -20,9 +20,13 @@
 #include "sound_types.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace
 {
@@ -84,9 +88,12 @@ QKE_AudioLibrary recording_library()
     g_log.unlocks++;
     silent().AUD_device_unlock();
   };
+  /* Stands in for a decoder that finds every file, so paths need not exist; the silent
+   * library's own check of the file is tested apart. */
   lib.AUD_factory_from_file = [](const char *path) -> AUD_Sound * {
     g_log.files.push_back(path);
-    return g_log.files_fail ? nullptr : silent().AUD_factory_from_file(path);
+    return g_log.files_fail ? nullptr
+                            : silent().AUD_factory_from_buffer(path, int(std::strlen(path)) + 1);
   };
   lib.AUD_factory_from_buffer = [](const void *bytes, int size) {
     g_log.buffers.emplace_back(bytes, size);
@@ -342,6 +349,49 @@ TEST_F(SoundTest, NewSoundWithoutSourceIsFreedAgain)
   EXPECT_EQ(list(ID_SO)->first, nullptr);
   EXPECT_EQ(QKE_sound_new_from_file(nullptr, "//missing.wav"), nullptr);
   EXPECT_EQ(QKE_sound_new_from_file(bmain(), nullptr), nullptr);
+}
+
+TEST(SilentAudio, FileSourceNeedsAFileThatCanBeRead)
+{
+  char folder[] = "/tmp/qke_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string wav = std::string(folder) + "/boom.wav";
+  FILE *file = std::fopen(wav.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("RIFF", file);
+  std::fclose(file);
+  const struct {
+    const char *name;
+    std::string path;
+    bool opens;
+  } rows[] = {
+      {"readable file", wav, true},
+      {"missing file", std::string(folder) + "/missing.wav", false},
+      {"folder", folder, false},
+      {"empty path", "", false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    AUD_Sound *source = silent().AUD_factory_from_file(row.path.c_str());
+    EXPECT_EQ(source != nullptr, row.opens);
+    silent().AUD_factory_delete(source);
+  }
+  EXPECT_EQ(silent().AUD_factory_from_file(nullptr), nullptr);
+  std::remove(wav.c_str());
+  rmdir(folder);
+}
+
+TEST_F(SoundTest, MissingFileOnTheSilentDeviceGivesNoSound)
+{
+  QKE_audio = silent();
+  open_silent_device();
+  EXPECT_EQ(QKE_sound_new_from_file(bmain(), "//no/such/boom.wav"), nullptr);
+  EXPECT_EQ(list(ID_SO)->first, nullptr);
+
+  bSound *sound = add_sound("Missing", "//no/such/boom.wav");
+  QKE_sound_load(bmain(), sound);
+  EXPECT_EQ(sound->handle, nullptr);
+  EXPECT_EQ(sound->playback_handle, nullptr);
 }
 
 TEST_F(SoundTest, PackedSoundPlaysFromItsBytesWhateverItsPath)

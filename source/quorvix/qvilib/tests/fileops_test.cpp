@@ -4,6 +4,8 @@
 #include "QVI_error.h"
 #include "QVI_linklist.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,15 +75,57 @@ protected:
   std::string at(const std::string &name) const { return dir + "/" + name; }
 };
 
-TEST(ErrorReport, GoesToTheInstalledCallbackOnly)
+TEST(ErrorReport, GoesToTheCallbackOrElseToStandardError)
 {
   g_reported.clear();
-  QVI_report_error("dropped");
+  testing::internal::CaptureStderr();
+  QVI_report_error("no callback yet");
   QVI_set_error_callback(capture_report);
   QVI_report_error("kept");
   QVI_set_error_callback(nullptr);
-  QVI_report_error("dropped again");
+  QVI_report_error("no callback again\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "no callback yet\nno callback again\n");
   EXPECT_EQ(g_reported, std::vector<std::string>{"kept"});
+}
+
+TEST(ErrorReport, PathAndReasonJoinTheMessageBeforeItsEnding)
+{
+  struct Row {
+    const char *name;
+    const char *message;
+    const char *path;
+    int errnum;
+    const char *expected;
+  };
+  const Row rows[] = {
+      {"path and reason", "Unable to delete file", "/d/f", ENOENT,
+       "Unable to delete file: /d/f: No such file or directory"},
+      {"before the newline", "Unable to create directory\n", "/d", EEXIST,
+       "Unable to create directory: /d: File exists\n"},
+      {"before the full stop", "Failed to open /d for writing.", nullptr, EACCES,
+       "Failed to open /d for writing: Permission denied."},
+      {"full stop and newline", "Error reading file /d.\n", nullptr, EIO,
+       "Error reading file /d: Input/output error.\n"},
+      {"neither", "Plain.", nullptr, 0, "Plain."},
+  };
+  QVI_set_error_callback(capture_report);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_reported.clear();
+    QVI_report_error_path(row.message, row.path, row.errnum);
+    EXPECT_EQ(g_reported, std::vector<std::string>{row.expected});
+  }
+  QVI_set_error_callback(nullptr);
+
+  testing::internal::CaptureStderr();
+  QVI_error_print("/d", EACCES, "Unable to remove %s", "directory");
+  QVI_error_print(nullptr, 0, "%s", std::string(5000, 'x').c_str());
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed.substr(0, printed.find('\n') + 1),
+            "Unable to remove directory: /d: Permission denied\n");
+  /* A line too long for the buffer is cut but still ends the line. */
+  EXPECT_EQ(printed.back(), '\n');
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2);
 }
 
 TEST_F(FileOpsTest, ExistsModeAndFolderTests)
@@ -147,7 +191,8 @@ TEST_F(FileOpsTest, DeleteFilesAndFolders)
   EXPECT_FALSE(QVI_path_exists(at("file").c_str()));
 
   EXPECT_EQ(QVI_file_delete(at("file").c_str(), 0, 0), 1);
-  EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to delete file"});
+  EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to delete file: " + at("file") +
+                                                 ": No such file or directory"});
 
   ASSERT_EQ(mkdir(at("empty").c_str(), 0755), 0);
   EXPECT_EQ(QVI_file_delete(at("empty").c_str(), 1, 0), 0);
@@ -155,9 +200,10 @@ TEST_F(FileOpsTest, DeleteFilesAndFolders)
 
   ASSERT_EQ(mkdir(at("full").c_str(), 0755), 0);
   write_file(at("full/f"), "x");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(QVI_file_delete(at("full").c_str(), 1, 0), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to remove directory");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Unable to remove directory: " + at("full") + ": Directory not empty\n");
   EXPECT_TRUE(QVI_path_exists(at("full/f").c_str()));
 }
 
@@ -204,21 +250,23 @@ TEST_F(FileOpsTest, CopyFailuresReportAndKeepData)
   struct Row {
     const char *name;
     std::string source, target;
+    const char *reason;
   };
   const Row rows[] = {
-      {"onto itself", at("src.txt"), at("src.txt")},
-      {"onto itself through a folder", at("src.txt"), dir + "/"},
-      {"missing source", at("missing"), at("dst")},
-      {"missing target folder", at("src.txt"), at("no/dst")},
-      {"folder as source", dir, at("dst")},
+      {"onto itself", at("src.txt"), at("src.txt"), "Invalid argument"},
+      {"onto itself through a folder", at("src.txt"), dir + "/", "Invalid argument"},
+      {"missing source", at("missing"), at("dst"), "No such file or directory"},
+      {"missing target folder", at("src.txt"), at("no/dst"), "No such file or directory"},
+      {"folder as source", dir, at("dst"), "Is a directory"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     g_reported.clear();
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(QVI_file_copy(row.source.c_str(), row.target.c_str()), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              " Copy from '" + row.source + "' to '" + row.target + "' failed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), " Copy from '" + row.source + "' to '" +
+                                                          row.target + "' failed: " + row.reason +
+                                                          "\n");
     EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to copy file!"});
     EXPECT_EQ(read_file(at("src.txt")), "precious");
   }
@@ -344,16 +392,19 @@ TEST_F(FileOpsTest, CreateFoldersRecursively)
   EXPECT_TRUE(g_reported.empty());
 
   write_file(at("file"), "x");
+  const std::string file_in_the_way =
+      "Unable to create directory: " + at("file") + ": Not a directory\n";
   EXPECT_FALSE(QVI_dir_create_recursive(at("file/sub").c_str()));
-  EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to create directory\n"});
+  EXPECT_EQ(g_reported, std::vector<std::string>{file_in_the_way});
   g_reported.clear();
   EXPECT_FALSE(QVI_dir_create_recursive(at("file").c_str()));
-  EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to create directory\n"});
+  EXPECT_EQ(g_reported, std::vector<std::string>{file_in_the_way});
 
   g_reported.clear();
   const std::string too_long = at(std::string(300, 'l'));
   EXPECT_FALSE(QVI_dir_create_recursive(too_long.c_str()));
-  EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to create directory\n"});
+  EXPECT_EQ(g_reported, std::vector<std::string>{"Unable to create directory: " + too_long +
+                                                 ": File name too long\n"});
 }
 
 TEST_F(FileOpsTest, EnsureParentDirCreatesOnlyTheFolder)

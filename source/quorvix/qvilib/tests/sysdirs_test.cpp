@@ -158,10 +158,11 @@ TEST_F(SysDirs, MakeAbsoluteWithoutAWorkingFolder)
   fs::remove(gone);
   unsetenv("PWD");
   char path[QVI_PATH_MAX] = "notes.txt";
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(QVI_path_make_absolute_cwd(path), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Could not get the current working directory - $PWD for an unknown reason.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Could not get the current working directory - $PWD for an unknown reason: No such "
+            "file or directory.\n");
   EXPECT_STREQ(path, "notes.txt");
 }
 

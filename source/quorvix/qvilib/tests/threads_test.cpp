@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,11 +155,11 @@ TEST(ThreadList, FullListReportsOnceAndRunsWhatFits)
   ListBase list = {nullptr, nullptr};
   QVI_threads_init(&list, gated_job, 2);
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(QVI_threads_insert(&list, &jobs[0]), 1);
   EXPECT_EQ(QVI_threads_insert(&list, &jobs[1]), 1);
   EXPECT_EQ(QVI_threads_insert(&list, &jobs[2]), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: could not insert thread slot\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: could not insert thread slot\n");
   EXPECT_EQ(QVI_threads_available_count(&list), 0);
   EXPECT_EQ(QVI_threads_available_index(&list), 0);
 
@@ -220,11 +221,11 @@ TEST_F(ThreadStartFailure, SlotStaysFreeAndIsReported)
   QVI_threads_init(&list, gated_job, 2);
 
   fail_starts();
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(QVI_threads_insert(&list, &job), 0);
-  const std::string expected =
-      "ERROR: could not start thread in slot 0 (error " + std::to_string(EAGAIN) + ")\n";
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+  const std::string expected = "ERROR: could not start thread in slot 0 (error " +
+                               std::to_string(EAGAIN) + "): " + std::strerror(EAGAIN) + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
   EXPECT_EQ(QVI_threads_available_count(&list), 2);
 
   /* The free slot must not be joined: removing everything returns at once. */
@@ -243,9 +244,9 @@ TEST_F(ThreadStartFailure, WorkerInsertFailsWithoutLeaving)
   const size_t blocks_before = MEM_blocks_in_use();
 
   fail_starts();
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(QVI_worker_insert(pool, &job), 0);
-  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(MEM_blocks_in_use(), blocks_before);
 
   allow_starts();

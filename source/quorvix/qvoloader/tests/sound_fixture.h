@@ -14,6 +14,7 @@
 #include "sequence_types.h"
 #include "sound_types.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +40,10 @@ inline OpenedSources &opened()
 inline QKE_AudioLibrary noting_library()
 {
   QKE_AudioLibrary lib = *QKE_audio_silent_library();
+  /* Stands in for a decoder that finds every file: the documents' sound paths need not exist. */
   lib.AUD_factory_from_file = [](const char *path) {
     opened().files.push_back(path);
-    return QKE_audio_silent_library()->AUD_factory_from_file(path);
+    return QKE_audio_silent_library()->AUD_factory_from_buffer(path, int(std::strlen(path)) + 1);
   };
   lib.AUD_factory_from_buffer = [](const void *bytes, int size) {
     opened().buffers.emplace_back(bytes, size);
