@@ -9,6 +9,7 @@
 #include "QKE_customdata_file.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 #include "QVI_fileops.h"
 #include "QVI_string.h"
 
@@ -27,7 +28,7 @@ static char own_endian()
 
 static void swap_int(int *value)
 {
-  *value = int(__builtin_bswap32(uint32_t(*value)));
+  *value = QVI_endian_swap_int(*value);
 }
 
 static bool seek_to(FILE *f, uint64_t offset)
@@ -157,7 +158,7 @@ static bool cdf_read_header(CDataFile *cdf)
     if (cdf->switchendian) {
       swap_int(&layer->structbytes);
       swap_int(&layer->datatype);
-      layer->datasize = __builtin_bswap64(layer->datasize);
+      layer->datasize = QVI_endian_swap64(layer->datasize);
       swap_int(&layer->type);
     }
     if (layer->datatype != CDF_DATA_FLOAT || layer->structbytes < int(sizeof(CDataFileLayer))) {
@@ -246,11 +247,7 @@ int CDataFile_read_data(CDataFile *cdf, uint64_t size, void *data)
   }
   cdf->read_left -= size;
   if (cdf->switchendian) {
-    unsigned char *bytes = static_cast<unsigned char *>(data);
-    for (uint64_t i = 0; i + 4 <= size; i += 4) {
-      std::swap(bytes[i], bytes[i + 3]);
-      std::swap(bytes[i + 1], bytes[i + 2]);
-    }
+    QVI_endian_swap_array(data, 4, size_t(size / 4));
   }
   return 1;
 }

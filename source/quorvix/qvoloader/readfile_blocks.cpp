@@ -19,6 +19,7 @@
 #include "QKE_main.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 #include "QVI_listbase.h"
 
 #include "id_types.h"
@@ -42,16 +43,6 @@ static BHeadNode *qvo_node_of(BHead *bhead)
                                        offsetof(BHeadNode, bhead));
 }
 
-static uint32_t qvo_swap32(uint32_t v)
-{
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-static int qvo_swap_int(int v)
-{
-  return int(qvo_swap32(uint32_t(v)));
-}
-
 uintptr_t qvo_address_key(const FileData *fd, const unsigned char *stored)
 {
   if (fd->flags & QVO_FD_FILE_POINTER_4) {
@@ -63,7 +54,7 @@ uintptr_t qvo_address_key(const FileData *fd, const unsigned char *stored)
   uint64_t address;
   std::memcpy(&address, stored, 8);
   if (fd->flags & QVO_FD_SWITCH_ENDIAN) {
-    address = (uint64_t(qvo_swap32(uint32_t(address))) << 32) | qvo_swap32(uint32_t(address >> 32));
+    address = QVI_endian_swap64(address);
   }
   if constexpr (sizeof(void *) == 4) {
     return uintptr_t(uint32_t(uint64_t(int64_t(address) >> 3)));
@@ -90,9 +81,9 @@ static BHead qvo_convert_header(FileData *fd, const unsigned char *raw)
       bhead.code = int(uint32_t(bhead.code) >> 16);
     }
     if (bhead.code != QVO_CODE_ENDB) {
-      bhead.len = qvo_swap_int(bhead.len);
-      sdna_nr = qvo_swap_int(sdna_nr);
-      nr = qvo_swap_int(nr);
+      bhead.len = QVI_endian_swap_int(bhead.len);
+      sdna_nr = QVI_endian_swap_int(sdna_nr);
+      nr = QVI_endian_swap_int(nr);
     }
   }
   if (bhead.code != QVO_CODE_ENDB) {

@@ -9,6 +9,7 @@
 #include "readfile_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 
 #include "idprop_types.h"
 
@@ -18,27 +19,6 @@
 /* Nesting deeper than this is not something the program makes; deeper levels are dropped so a
  * hostile document cannot exhaust the stack. */
 #define QVO_IDPROP_MAX_DEPTH 128
-
-static uint32_t qvo_swap32(uint32_t v)
-{
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-static void qvo_swap_words(void *data, int count)
-{
-  uint32_t *words = static_cast<uint32_t *>(data);
-  for (int i = 0; i < count; i++) {
-    words[i] = qvo_swap32(words[i]);
-  }
-}
-
-static void qvo_swap_doubles(void *data, int count)
-{
-  unsigned char *bytes = static_cast<unsigned char *>(data);
-  for (int i = 0; i < count; i++) {
-    std::reverse(bytes + size_t(i) * 8, bytes + size_t(i) * 8 + 8);
-  }
-}
 
 static void qvo_idprop_make_empty(IDProperty *prop)
 {
@@ -117,11 +97,7 @@ static void qvo_restore_idprop_array(FileData *fd, IDProperty *prop, int switch_
   }
   prop->data.pointer = data;
   if (switch_endian) {
-    if (prop->subtype == IDP_DOUBLE) {
-      qvo_swap_doubles(data, len);
-    } else {
-      qvo_swap_words(data, len);
-    }
+    QVI_endian_swap_array(data, prop->subtype == IDP_DOUBLE ? 8 : 4, size_t(len));
   }
 }
 

@@ -3,6 +3,7 @@
 #include "sdna_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -404,13 +405,6 @@ void *SDNA_reconstruct(SDNA *current, SDNA *stored, const unsigned char *compare
   return records;
 }
 
-static void sdna_reverse(char *p, int width, int count)
-{
-  for (int i = 0; i < count; i++, p += width) {
-    std::reverse(p, p + width);
-  }
-}
-
 static void sdna_switch_record(const SDNA *sdna, int struct_index, char *data)
 {
   const short *entry = sdna->struct_table[struct_index];
@@ -421,7 +415,7 @@ static void sdna_switch_record(const SDNA *sdna, int struct_index, char *data)
     const int count = std::max(SDNA_name_array_length(name), 0);
     if (sdna_name_is_pointer(name)) {
       if (sdna->pointer_size == 8) {
-        sdna_reverse(data, 8, count);
+        QVI_endian_swap_array(data, 8, size_t(count));
       }
     } else if (type >= SDNA_BASIC_TYPE_COUNT) {
       const int nested = sdna_struct_of_type(sdna, type);
@@ -433,12 +427,12 @@ static void sdna_switch_record(const SDNA *sdna, int struct_index, char *data)
     } else if (type == 2 || type == 3) {
       /* Two-letter codes are stored as their letters, in either byte order. */
       if (std::strcmp(name, "blocktype") != 0 && std::strcmp(name, "ipowin") != 0) {
-        sdna_reverse(data, 2, count);
+        QVI_endian_swap_array(data, 2, size_t(count));
       }
     } else if (type >= 4 && type <= 7) {
-      sdna_reverse(data, 4, count);
+      QVI_endian_swap_array(data, 4, size_t(count));
     } else if (type == 8) {
-      sdna_reverse(data, 8, count);
+      QVI_endian_swap_array(data, 8, size_t(count));
     }
     data += size;
   }

@@ -3,6 +3,7 @@
 #include "sdna_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -50,18 +51,6 @@ static bool sdna_refuse(char *r_error, size_t capacity, const char *format, ...)
   return false;
 }
 
-static int16_t sdna_swap16(int16_t value)
-{
-  const uint16_t v = uint16_t(value);
-  return int16_t(uint16_t((v >> 8) | (v << 8)));
-}
-
-static int32_t sdna_swap32(int32_t value)
-{
-  const uint32_t v = uint32_t(value);
-  return int32_t((v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24));
-}
-
 /* Cursor over the blob copy. */
 struct SdnaCursor {
   unsigned char *data;
@@ -86,7 +75,7 @@ static bool sdna_read_int(SdnaCursor *c, int *r_value)
   }
   int32_t value;
   std::memcpy(&value, c->data + c->pos, 4);
-  *r_value = c->swap ? sdna_swap32(value) : value;
+  *r_value = c->swap ? QVI_endian_swap_int(value) : value;
   c->pos += 4;
   return true;
 }
@@ -190,7 +179,7 @@ static bool sdna_parse_tables(SDNA *sdna, bool swap, int *r_gravity_fix, char *r
   short *lengths = reinterpret_cast<short *>(c.data + c.pos);
   if (swap) {
     for (int i = 0; i < sdna->type_count; i++) {
-      lengths[i] = sdna_swap16(lengths[i]);
+      lengths[i] = QVI_endian_swap_short(lengths[i]);
     }
   }
   sdna->type_lengths = lengths;
@@ -209,8 +198,8 @@ static bool sdna_parse_tables(SDNA *sdna, bool swap, int *r_gravity_fix, char *r
     }
     short *entry = reinterpret_cast<short *>(c.data + c.pos);
     if (swap) {
-      entry[0] = sdna_swap16(entry[0]);
-      entry[1] = sdna_swap16(entry[1]);
+      entry[0] = QVI_endian_swap_short(entry[0]);
+      entry[1] = QVI_endian_swap_short(entry[1]);
     }
     const int fields = entry[1];
     if (fields < 0) {
@@ -223,7 +212,7 @@ static bool sdna_parse_tables(SDNA *sdna, bool swap, int *r_gravity_fix, char *r
     }
     if (swap) {
       for (int k = 2; k < 2 + 2 * fields; k++) {
-        entry[k] = sdna_swap16(entry[k]);
+        entry[k] = QVI_endian_swap_short(entry[k]);
       }
     }
     sdna->struct_table[i] = entry;
