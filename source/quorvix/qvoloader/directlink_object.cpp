@@ -20,6 +20,7 @@
 #include "QKE_modifier.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
@@ -52,9 +53,8 @@
 
 static void qvo_switch_words(void *data, int64_t words)
 {
-  unsigned char *bytes = static_cast<unsigned char *>(data);
-  for (int64_t w = 0; data && w < words; w++) {
-    std::reverse(bytes + w * 4, bytes + w * 4 + 4);
+  if (words > 0) {
+    QVI_endian_swap_array(data, 4, size_t(words));
   }
 }
 
@@ -732,20 +732,20 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
   ob->id = stored.id;
   qvo_terminate(ob->parsubstr);
 
-  /* 1. Group membership is found again by library linking; undo never restores edit modes. */
+  /* Group membership is found again by library linking; undo never restores edit modes. */
   ob->flag &= short(~OB_FROMGROUP);
   if (fd->memfile) {
     ob->mode &= ~(QVO_OB_MODE_EDIT | QVO_OB_MODE_PARTICLE_EDIT);
   }
 
-  /* 2. */
+  /* Animation, pose and motion path. */
   ob->adt = stored.adt;
   qvo_restore_animdata(fd, &ob->adt);
   ob->pose = static_cast<bPose *>(qvo_new_struct_address(fd, stored.pose, "bPose", 1));
   qvo_restore_pose(fd, ob->pose);
   ob->mpath = qvo_restore_motionpath(fd, stored.mpath);
 
-  /* 3. */
+  /* Vertex groups, action strips and constraint channels. */
   ob->defbase = stored.defbase;
   qvo_relink_list(fd, &ob->defbase, "bDeformGroup");
   for (bDeformGroup *dg = static_cast<bDeformGroup *>(ob->defbase.first); dg; dg = dg->next) {
@@ -756,10 +756,10 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
   ob->constraintChannels = stored.constraintChannels;
   qvo_restore_constraint_channels(fd, &ob->constraintChannels);
 
-  /* 4. */
+  /* Material slots. */
   qvo_restore_object_materials(fd, ob, stored);
 
-  /* 5, 6. */
+  /* Modifiers and effects. */
   ob->modifiers = stored.modifiers;
   qvo_restore_modifiers(fd, ob, &ob->modifiers);
   ob->effect = stored.effect;
@@ -767,19 +767,19 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
     return qvo_restore_effect(ob, node, length);
   });
 
-  /* 7 - 9. */
+  /* Physics: deflection, soft bodies and fluid settings. */
   ob->pd = qvo_restore_partdeflect(fd, stored.pd);
   ob->soft = qvo_restore_softbody(fd, stored.soft);
   ob->bsoft =
       static_cast<BulletSoftBody *>(qvo_new_struct_address(fd, stored.bsoft, "BulletSoftBody", 1));
   ob->fluidsimSettings = qvo_restore_fluidsim_settings(fd, stored.fluidsimSettings);
 
-  /* 10. */
+  /* Particle systems. */
   ob->particlesystem = stored.particlesystem;
   qvo_relink_list(fd, &ob->particlesystem, "ParticleSystem");
   qvo_restore_particlesystems(fd, &ob->particlesystem);
 
-  /* 11 - 15: the constraints, then the game properties and logic bricks. */
+  /* The constraints, then the game properties and logic bricks. */
   ob->constraints = stored.constraints;
   qvo_restore_constraints(fd, &ob->constraints);
   ob->prop = stored.prop;
@@ -788,15 +788,16 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
   ob->actuators = stored.actuators;
   qvo_restore_logic_bricks(fd, ob);
 
-  /* 16. */
+  /* Hooks. */
   ob->hooks = stored.hooks;
   qvo_convert_hooks(fd, ob);
 
-  /* 17. Bounds, evaluated meshes and GPU lamps were cleared with every other pointer. */
+  /* Point-cache IDs. Bounds, evaluated meshes and GPU lamps were cleared with every other pointer.
+   */
   ob->pc_ids = stored.pc_ids;
   qvo_relink_list(fd, &ob->pc_ids, "LinkData");
 
-  /* 18. */
+  /* A sculpt session is made anew, never read. */
   if (stored.sculpt && QVO_object_io_hooks.sculptsession_new) {
     ob->sculpt = QVO_object_io_hooks.sculptsession_new();
   }
