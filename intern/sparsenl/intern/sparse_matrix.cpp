@@ -71,13 +71,13 @@ bool nl_sparse_matrix_construct(NLSparseMatrix *M, unsigned int m, unsigned int 
   M->storage = storage;
   M->diag_size = m < n ? m : n;
   /* calloc of zero records may give null; one spare record keeps null meaning failure. */
-  if (storage & __NL_ROWS) {
+  if (storage & NL_MATRIX_ROWS) {
     M->row = static_cast<NLRowColumn *>(std::calloc(size_t(m) + 1, sizeof(NLRowColumn)));
     if (M->row == nullptr) {
       return false;
     }
   }
-  if (storage & __NL_COLUMNS) {
+  if (storage & NL_MATRIX_COLUMNS) {
     M->column = static_cast<NLRowColumn *>(std::calloc(size_t(n) + 1, sizeof(NLRowColumn)));
     if (M->column == nullptr) {
       return false;
@@ -107,16 +107,16 @@ void nl_sparse_matrix_destroy(NLSparseMatrix *M)
 
 bool nl_sparse_matrix_add(NLSparseMatrix *M, unsigned int i, unsigned int j, float value)
 {
-  if ((M->storage & __NL_SYMMETRIC) && j > i) {
+  if ((M->storage & NL_MATRIX_SYMMETRIC) && j > i) {
     return true;
   }
   if (i == j) {
     M->diag[i] += value;
   }
-  if ((M->storage & __NL_ROWS) && !nl_row_column_add(&M->row[i], j, value)) {
+  if ((M->storage & NL_MATRIX_ROWS) && !nl_row_column_add(&M->row[i], j, value)) {
     return false;
   }
-  if ((M->storage & __NL_COLUMNS) && !nl_row_column_add(&M->column[j], i, value)) {
+  if ((M->storage & NL_MATRIX_COLUMNS) && !nl_row_column_add(&M->column[j], i, value)) {
     return false;
   }
   return true;
@@ -124,12 +124,12 @@ bool nl_sparse_matrix_add(NLSparseMatrix *M, unsigned int i, unsigned int j, flo
 
 void nl_sparse_matrix_clear(NLSparseMatrix *M)
 {
-  if (M->storage & __NL_ROWS) {
+  if (M->storage & NL_MATRIX_ROWS) {
     for (unsigned int i = 0; i < M->m; i++) {
       nl_row_column_clear(&M->row[i]);
     }
   }
-  if (M->storage & __NL_COLUMNS) {
+  if (M->storage & NL_MATRIX_COLUMNS) {
     for (unsigned int j = 0; j < M->n; j++) {
       nl_row_column_clear(&M->column[j]);
     }
@@ -140,13 +140,13 @@ void nl_sparse_matrix_clear(NLSparseMatrix *M)
 size_t nl_sparse_matrix_nnz(const NLSparseMatrix *M)
 {
   size_t nnz = 0;
-  if (M->storage & __NL_ROWS) {
+  if (M->storage & NL_MATRIX_ROWS) {
     for (unsigned int i = 0; i < M->m; i++) {
       nnz += M->row[i].size;
     }
     return nnz;
   }
-  if (M->storage & __NL_COLUMNS) {
+  if (M->storage & NL_MATRIX_COLUMNS) {
     for (unsigned int j = 0; j < M->n; j++) {
       nnz += M->column[j].size;
     }
@@ -215,10 +215,10 @@ static void nl_mult_columns_symmetric(const NLSparseMatrix *M, const float *x, f
 
 void nl_sparse_matrix_mult(const NLSparseMatrix *M, const float *x, float *y)
 {
-  const bool symmetric = (M->storage & __NL_SYMMETRIC) != 0;
-  if (M->storage & __NL_ROWS) {
+  const bool symmetric = (M->storage & NL_MATRIX_SYMMETRIC) != 0;
+  if (M->storage & NL_MATRIX_ROWS) {
     symmetric ? nl_mult_rows_symmetric(M, x, y) : nl_mult_rows(M, x, y);
-  } else if (M->storage & __NL_COLUMNS) {
+  } else if (M->storage & NL_MATRIX_COLUMNS) {
     symmetric ? nl_mult_columns_symmetric(M, x, y) : nl_mult_columns(M, x, y);
   } else {
     nl_should_not_have_reached();
@@ -227,7 +227,7 @@ void nl_sparse_matrix_mult(const NLSparseMatrix *M, const float *x, float *y)
 
 void nl_sparse_matrix_mult_transpose(const NLSparseMatrix *M, const float *x, float *y)
 {
-  if (!nl_assert(M->storage & __NL_ROWS)) {
+  if (!nl_assert(M->storage & NL_MATRIX_ROWS)) {
     return;
   }
   std::memset(y, 0, sizeof(float) * M->n);
@@ -244,10 +244,10 @@ bool nl_sparse_matrix_mtm(const NLSparseMatrix *M, NLSparseMatrix *MtM)
   if (!nl_sparse_matrix_construct(MtM, M->n, M->n, M->storage)) {
     return false;
   }
-  if (!nl_assert(M->storage & __NL_ROWS)) {
+  if (!nl_assert(M->storage & NL_MATRIX_ROWS)) {
     return false;
   }
-  const bool symmetric = (M->storage & __NL_SYMMETRIC) != 0;
+  const bool symmetric = (M->storage & NL_MATRIX_SYMMETRIC) != 0;
   /* (M^T M)[j][k] = sum over rows i of M[i][j] M[i][k]: every pair of one row's entries. */
   for (unsigned int i = 0; i < M->m; i++) {
     const NLRowColumn *r = &M->row[i];

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-SparseNLContext *__nlCurrentContext = nullptr;
+SparseNLContext *nl_current_context = nullptr;
 
 /* ---- Error reports ----
  * A misuse is a caller's bug, but one that must not take the program down (an
@@ -16,8 +16,8 @@ SparseNLContext *__nlCurrentContext = nullptr;
 
 static void nl_mark_error(void)
 {
-  if (__nlCurrentContext != nullptr) {
-    __nlCurrentContext->error = 1;
+  if (nl_current_context != nullptr) {
+    nl_current_context->error = 1;
   }
 }
 
@@ -47,12 +47,12 @@ void nl_report_unreachable(const char *file, int line)
 
 static bool nl_check_context(void)
 {
-  return nl_assert(__nlCurrentContext != nullptr);
+  return nl_assert(nl_current_context != nullptr);
 }
 
 static bool nl_check_state(int state)
 {
-  return nl_check_context() && nl_assert(__nlCurrentContext->state == state);
+  return nl_check_context() && nl_assert(nl_current_context->state == state);
 }
 
 /* Zero-filled system memory for count records; at least one so that null means failure. */
@@ -69,7 +69,7 @@ SparseNLContext *nlContextCreate(void)
   if (context == nullptr) {
     return nullptr;
   }
-  context->state = __NL_STATE_INITIAL;
+  context->state = NL_STATE_INITIAL;
   context->nb_rhs = 1;
   context->matrix_vector_prod = nl_sparse_matrix_mult;
   nlContextMakeCurrent(context);
@@ -103,30 +103,30 @@ void nlContextDelete(SparseNLContext *context)
     std::free(context->x);
   }
   nl_superlu_free(context);
-  if (context == __nlCurrentContext) {
-    __nlCurrentContext = nullptr;
+  if (context == nl_current_context) {
+    nl_current_context = nullptr;
   }
   std::free(context);
 }
 
 void nlContextMakeCurrent(SparseNLContext *context)
 {
-  __nlCurrentContext = context;
+  nl_current_context = context;
 }
 
 SparseNLContext *nlContextCurrent(void)
 {
-  return __nlCurrentContext;
+  return nl_current_context;
 }
 
 /* ---- Parameters ---- */
 
 void nlSetParameter(int code, int param)
 {
-  if (!nl_check_state(__NL_STATE_INITIAL)) {
+  if (!nl_check_state(NL_STATE_INITIAL)) {
     return;
   }
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   switch (code) {
   case NL_PARAM_VARIABLE_COUNT:
     if (nl_assert(param > 0)) {
@@ -160,7 +160,7 @@ void nlSetParameter(int code, int param)
 
 static NLVariable *nl_variable_at(int rhs, int index)
 {
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   if (!nl_assert(context->alloc_variable)) {
     return nullptr;
   }
@@ -173,7 +173,7 @@ static NLVariable *nl_variable_at(int rhs, int index)
 
 void nlSetVariable(int rhs, int index, float value)
 {
-  if (!nl_check_state(__NL_STATE_SYSTEM)) {
+  if (!nl_check_state(NL_STATE_SYSTEM)) {
     return;
   }
   if (NLVariable *v = nl_variable_at(rhs, index)) {
@@ -183,7 +183,7 @@ void nlSetVariable(int rhs, int index, float value)
 
 float nlGetVariable(int rhs, int index)
 {
-  if (!nl_check_context() || !nl_assert(__nlCurrentContext->state != __NL_STATE_INITIAL)) {
+  if (!nl_check_context() || !nl_assert(nl_current_context->state != NL_STATE_INITIAL)) {
     return 0.0f;
   }
   const NLVariable *v = nl_variable_at(rhs, index);
@@ -192,10 +192,10 @@ float nlGetVariable(int rhs, int index)
 
 void nlLockVariable(int index)
 {
-  if (!nl_check_state(__NL_STATE_SYSTEM)) {
+  if (!nl_check_state(NL_STATE_SYSTEM)) {
     return;
   }
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   NLVariable *v = nl_variable_at(0, index);
   if (v == nullptr) {
     return;
@@ -212,20 +212,20 @@ void nlLockVariable(int index)
 
 static void nl_begin_system(void)
 {
-  SparseNLContext *context = __nlCurrentContext;
-  if (!nl_assert(__nlCurrentContext->nb_variables > 0)) {
+  SparseNLContext *context = nl_current_context;
+  if (!nl_assert(nl_current_context->nb_variables > 0)) {
     return;
   }
   if (context->solve_again) {
-    if (!nl_check_state(__NL_STATE_SOLVED)) {
+    if (!nl_check_state(NL_STATE_SOLVED)) {
       return;
     }
     /* A new round gives every input again; earlier misuse does not carry over. */
     context->error = 0;
-    context->state = __NL_STATE_SYSTEM;
+    context->state = NL_STATE_SYSTEM;
     return;
   }
-  if (!nl_check_state(__NL_STATE_INITIAL)) {
+  if (!nl_check_state(NL_STATE_INITIAL)) {
     return;
   }
   context->variable = nl_new_array<NLVariable>(size_t(context->nb_variables));
@@ -233,13 +233,13 @@ static void nl_begin_system(void)
     return;
   }
   context->alloc_variable = 1;
-  context->state = __NL_STATE_SYSTEM;
+  context->state = NL_STATE_SYSTEM;
 }
 
 static void nl_end_system(void)
 {
-  if (nl_check_state(__NL_STATE_MATRIX_DONE)) {
-    __nlCurrentContext->state = __NL_STATE_SYSTEM_DONE;
+  if (nl_check_state(NL_STATE_MATRIX_DONE)) {
+    nl_current_context->state = NL_STATE_SYSTEM_DONE;
   }
 }
 
@@ -261,7 +261,7 @@ static void nl_variables_to_vector(SparseNLContext *context)
 
 static bool nl_begin_matrix(void)
 {
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   if (context->solve_again) {
     std::memset(context->b, 0, sizeof(float) * size_t(context->nb_rhs) * context->m);
     nl_variables_to_vector(context);
@@ -282,7 +282,7 @@ static bool nl_begin_matrix(void)
   context->m = context->nb_rows != 0 ? unsigned(context->nb_rows) : n;
 
   context->alloc_M = 1;
-  if (!nl_assert(nl_sparse_matrix_construct(&context->M, context->m, context->n, __NL_ROWS))) {
+  if (!nl_assert(nl_sparse_matrix_construct(&context->M, context->m, context->n, NL_MATRIX_ROWS))) {
     return false;
   }
   context->b = nl_new_array<float>(size_t(context->nb_rhs) * context->m);
@@ -298,7 +298,7 @@ static bool nl_begin_matrix(void)
 
 static bool nl_end_matrix(void)
 {
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   const size_t m = context->m;
   const size_t n = context->n;
 
@@ -343,8 +343,8 @@ void nlBeginBlock(int block)
     nl_begin_system();
     break;
   case NL_BLOCK_MATRIX:
-    if (nl_check_state(__NL_STATE_SYSTEM) && nl_begin_matrix()) {
-      __nlCurrentContext->state = __NL_STATE_MATRIX;
+    if (nl_check_state(NL_STATE_SYSTEM) && nl_begin_matrix()) {
+      nl_current_context->state = NL_STATE_MATRIX;
     }
     break;
   default:
@@ -363,8 +363,8 @@ void nlEndBlock(int block)
     nl_end_system();
     break;
   case NL_BLOCK_MATRIX:
-    if (nl_check_state(__NL_STATE_MATRIX) && nl_end_matrix()) {
-      __nlCurrentContext->state = __NL_STATE_MATRIX_DONE;
+    if (nl_check_state(NL_STATE_MATRIX) && nl_end_matrix()) {
+      nl_current_context->state = NL_STATE_MATRIX_DONE;
     }
     break;
   default:
@@ -392,10 +392,10 @@ static bool nl_square_row(SparseNLContext *context, int *row)
 
 void nlAddMatrixEntry(int row, int column, float value)
 {
-  if (!nl_check_state(__NL_STATE_MATRIX)) {
+  if (!nl_check_state(NL_STATE_MATRIX)) {
     return;
   }
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   if (context->solve_again) {
     return;
   }
@@ -419,10 +419,10 @@ void nlAddMatrixEntry(int row, int column, float value)
 
 void nlAddRightHandSide(int rhs, int row, float value)
 {
-  if (!nl_check_state(__NL_STATE_MATRIX)) {
+  if (!nl_check_state(NL_STATE_MATRIX)) {
     return;
   }
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   if (!nl_range_assert(rhs, 0, context->nb_rhs - 1)) {
     return;
   }
@@ -439,10 +439,10 @@ void nlAddRightHandSide(int rhs, int row, float value)
 
 int nlSolveSystemAdvanced(int *permutation, int solve_again)
 {
-  if (!nl_check_state(__NL_STATE_SYSTEM_DONE)) {
+  if (!nl_check_state(NL_STATE_SYSTEM_DONE)) {
     return 0;
   }
-  SparseNLContext *context = __nlCurrentContext;
+  SparseNLContext *context = nl_current_context;
   /* The misuse was reported when it happened; the system it left is not solved. */
   if (context->error) {
     return 0;
@@ -480,7 +480,7 @@ int nlSolveSystemAdvanced(int *permutation, int solve_again)
   if (solve_again) {
     context->solve_again = 1;
   }
-  context->state = __NL_STATE_SOLVED;
+  context->state = NL_STATE_SOLVED;
   return 1;
 }
 

@@ -34,17 +34,17 @@ void nl_row_column_clear(NLRowColumn *c);
 /* ---- Sparse matrices ---- */
 
 enum {
-  __NL_ROWS = 1,
-  __NL_COLUMNS = 2,
-  __NL_SYMMETRIC = 4, /* only the lower triangle is stored */
+  NL_MATRIX_ROWS = 1,
+  NL_MATRIX_COLUMNS = 2,
+  NL_MATRIX_SYMMETRIC = 4, /* only the lower triangle is stored */
 };
 
 struct NLSparseMatrix {
   unsigned int m, n;
   unsigned int diag_size; /* min(m, n) */
-  unsigned int storage;   /* __NL_* bits */
-  NLRowColumn *row;       /* m records with __NL_ROWS */
-  NLRowColumn *column;    /* n records with __NL_COLUMNS */
+  unsigned int storage;   /* NL_MATRIX_* bits */
+  NLRowColumn *row;       /* m records with NL_MATRIX_ROWS */
+  NLRowColumn *column;    /* n records with NL_MATRIX_COLUMNS */
   float *diag;
 };
 
@@ -68,12 +68,12 @@ bool nl_sparse_matrix_mtm(const NLSparseMatrix *M, NLSparseMatrix *MtM);
 /* ---- Context ---- */
 
 enum {
-  __NL_STATE_INITIAL = 0,
-  __NL_STATE_SYSTEM = 1,
-  __NL_STATE_MATRIX = 2,
-  __NL_STATE_MATRIX_DONE = 3,
-  __NL_STATE_SYSTEM_DONE = 4,
-  __NL_STATE_SOLVED = 5,
+  NL_STATE_INITIAL = 0,
+  NL_STATE_SYSTEM = 1,
+  NL_STATE_MATRIX = 2,
+  NL_STATE_MATRIX_DONE = 3,
+  NL_STATE_SYSTEM_DONE = 4,
+  NL_STATE_SOLVED = 5,
 };
 
 /* One value per right-hand side. */
@@ -112,7 +112,7 @@ struct SparseNLContext {
   unsigned char error;
 };
 
-extern SparseNLContext *__nlCurrentContext;
+extern SparseNLContext *nl_current_context;
 
 /* ---- Error reports: print, mark the current context, and let the caller return ---- */
 

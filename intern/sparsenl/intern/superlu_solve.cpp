@@ -151,7 +151,7 @@ void nl_superlu_free(SparseNLContext *context)
 bool nl_superlu_factorize(SparseNLContext *context, int *permutation)
 {
   NLSparseMatrix *M = context->least_squares ? &context->MtM : &context->M;
-  if (!nl_assert(!(M->storage & __NL_SYMMETRIC)) || !nl_assert(M->storage & __NL_ROWS) ||
+  if (!nl_assert(!(M->storage & NL_MATRIX_SYMMETRIC)) || !nl_assert(M->storage & NL_MATRIX_ROWS) ||
       !nl_assert(M->m == M->n)) {
     return false;
   }

@@ -49,7 +49,7 @@ TEST(NLSparseMatrix, ProductsOfAHandWorkedMatrix)
     const char *name;
     unsigned int storage;
   };
-  const Row rows[] = {{"rows", __NL_ROWS}, {"columns", __NL_COLUMNS}};
+  const Row rows[] = {{"rows", NL_MATRIX_ROWS}, {"columns", NL_MATRIX_COLUMNS}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     NLSparseMatrix A;
@@ -66,7 +66,7 @@ TEST(NLSparseMatrix, ProductsOfAHandWorkedMatrix)
   }
 
   NLSparseMatrix A;
-  build_a(&A, __NL_ROWS);
+  build_a(&A, NL_MATRIX_ROWS);
   /* A^T w = [1 + 12, 2 + 6]. */
   float z[2];
   nl_sparse_matrix_mult_transpose(&A, w, z);
@@ -99,7 +99,8 @@ TEST(NLSparseMatrix, SymmetricStorageKeepsTheLowerTriangleAndActsAsTheFullMatrix
 {
   /* S = [2 1; 1 3], given in full. */
   const float x[2] = {1.0f, 2.0f};
-  const unsigned int kinds[] = {__NL_ROWS | __NL_SYMMETRIC, __NL_COLUMNS | __NL_SYMMETRIC};
+  const unsigned int kinds[] = {NL_MATRIX_ROWS | NL_MATRIX_SYMMETRIC,
+                                NL_MATRIX_COLUMNS | NL_MATRIX_SYMMETRIC};
   for (unsigned int storage : kinds) {
     SCOPED_TRACE(testing::Message() << "storage " << storage);
     NLSparseMatrix S;

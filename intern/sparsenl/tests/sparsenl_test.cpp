@@ -297,7 +297,7 @@ TEST_F(SparseNLTest, MisuseIsReportedAndFailsTheSolve)
   const auto none = [] {};
   const Row rows[] = {
       {"parameter inside the system", none, [] { nlSetParameter(NL_PARAM_RHS_COUNT, 1); }, none,
-       nullptr, "SparseNL assertion failed: __nlCurrentContext->state == state, file:"},
+       nullptr, "SparseNL assertion failed: nl_current_context->state == state, file:"},
       {"unknown parameter", [] { nlSetParameter(0x999, 1); }, none, none, nullptr,
        "SparseNL should not have reached this point: file:"},
       {"too many right-hand sides", [] { nlSetParameter(NL_PARAM_RHS_COUNT, 5); }, none, none,
@@ -322,7 +322,7 @@ TEST_F(SparseNLTest, MisuseIsReportedAndFailsTheSolve)
          nlAddMatrixEntry(0, 0, 1.0f);
          nlBeginBlock(NL_BLOCK_MATRIX);
        },
-       nullptr, "SparseNL assertion failed: __nlCurrentContext->state == state, file:"},
+       nullptr, "SparseNL assertion failed: nl_current_context->state == state, file:"},
       {"square system with another row count", [] { nlSetParameter(NL_PARAM_ROW_COUNT, 4); }, none,
        none, nullptr, "SparseNL assertion failed: M->m == M->n, file:"},
       {"permutation repeating an index", none, none, none, repeated,
@@ -362,14 +362,14 @@ TEST_F(SparseNLTest, CallsWithoutAContextOrBeforeTheSystemAreReported)
   const std::string output = testing::internal::GetCapturedStderr();
   nlContextMakeCurrent(context);
 
-  EXPECT_NE(output.find("SparseNL assertion failed: __nlCurrentContext->state != "
-                        "__NL_STATE_INITIAL, file:"),
+  EXPECT_NE(output.find("SparseNL assertion failed: nl_current_context->state != "
+                        "NL_STATE_INITIAL, file:"),
             std::string::npos)
       << output;
-  EXPECT_NE(output.find("SparseNL assertion failed: __nlCurrentContext->nb_variables > 0, file:"),
+  EXPECT_NE(output.find("SparseNL assertion failed: nl_current_context->nb_variables > 0, file:"),
             std::string::npos)
       << output;
-  EXPECT_NE(output.find("SparseNL assertion failed: __nlCurrentContext != nullptr, file:"),
+  EXPECT_NE(output.find("SparseNL assertion failed: nl_current_context != nullptr, file:"),
             std::string::npos)
       << output;
 }
