@@ -78,7 +78,7 @@ typedef void (*DMSetDrawInterpOptionsFn)(void *user, int index, float t);
 struct DerivedMesh {
   CustomData vertData, edgeData, faceData;
   int numVerts, numEdges, numFaces;
-  /* 1: release frees the record and all its data; 0: owned by a cache, release only drops
+  /* Release frees the record and all its data; 0: owned by a cache, release only drops
    * temporary layers. */
   int freeOnRelease;
   /* 1 when the elements correspond one to one, in order, to those of the source mesh or edit
@@ -90,54 +90,54 @@ struct DerivedMesh {
   int kind;                  /* DerivedMeshKind */
   int pad1;
 
-  /* 1-3 */
+  /* Element counts. */
   int (*vertCount)(DerivedMesh *dm);
   int (*faceCount)(DerivedMesh *dm);
   int (*edgeCount)(DerivedMesh *dm);
-  /* 4-6 */
+  /* One element copied out. */
   void (*copyVert)(DerivedMesh *dm, int index, MVert *r_vert);
   void (*copyEdge)(DerivedMesh *dm, int index, MEdge *r_edge);
   void (*copyFace)(DerivedMesh *dm, int index, MFace *r_face);
-  /* 7-9: the whole arrays, owned by dm */
+  /* The whole arrays, owned by dm */
   MVert *(*vertArray)(DerivedMesh *dm);
   MEdge *(*edgeArray)(DerivedMesh *dm);
   MFace *(*faceArray)(DerivedMesh *dm);
-  /* 10-12: fill arrays of vertCount / edgeCount / faceCount records */
+  /* Fill arrays of vertCount / edgeCount / faceCount records */
   void (*copyVertArray)(DerivedMesh *dm, MVert *r_verts);
   void (*copyEdgeArray)(DerivedMesh *dm, MEdge *r_edges);
   void (*copyFaceArray)(DerivedMesh *dm, MFace *r_faces);
-  /* 13-15: new arrays the caller frees; null on no memory */
+  /* New arrays the caller frees; null on no memory */
   MVert *(*dupVertArray)(DerivedMesh *dm);
   MEdge *(*dupEdgeArray)(DerivedMesh *dm);
   MFace *(*dupFaceArray)(DerivedMesh *dm);
-  /* 16-18: element index of the active layer of kind, or null */
+  /* Element index of the active layer of kind, or null */
   void *(*vertElement)(DerivedMesh *dm, int index, int kind);
   void *(*edgeElement)(DerivedMesh *dm, int index, int kind);
   void *(*faceElement)(DerivedMesh *dm, int index, int kind);
-  /* 19-21: the element arrays for their own kind, else the active layer of kind, or null */
+  /* The element arrays for their own kind, else the active layer of kind, or null */
   void *(*vertLayerArray)(DerivedMesh *dm, int kind);
   void *(*edgeLayerArray)(DerivedMesh *dm, int kind);
   void *(*faceLayerArray)(DerivedMesh *dm, int kind);
-  /* 22-26: multires grids (subdivision surfaces only) */
+  /* Multires grids (subdivision surfaces only) */
   int (*gridCount)(DerivedMesh *dm);
   int (*gridSize)(DerivedMesh *dm);
   DMGridPoint **(*gridData)(DerivedMesh *dm);
   DMGridNeighbours *(*gridAdjacency)(DerivedMesh *dm);
   int *(*gridOffsets)(DerivedMesh *dm);
-  /* 27-29: once per element that has an original index (its own index without an index layer) */
+  /* Once per element that has an original index (its own index without an index layer) */
   void (*forEachMappedVert)(DerivedMesh *dm, DMMappedVertFn fn, void *user);
   void (*forEachMappedEdge)(DerivedMesh *dm, DMMappedEdgeFn fn, void *user);
   void (*forEachMappedFaceCentre)(DerivedMesh *dm, DMMappedFaceCentreFn fn, void *user);
-  /* 30: widens min and max by every vertex; without vertices both become the origin */
+  /* Widens min and max by every vertex; without vertices both become the origin */
   void (*minMax)(DerivedMesh *dm, float min[3], float max[3]);
-  /* 31-33 */
+  /* Vertex positions and normals. */
   void (*vertCo)(DerivedMesh *dm, int index, float r_co[3]);
   void (*copyVertCos)(DerivedMesh *dm, float (*r_cos)[3]);
   void (*vertNormal)(DerivedMesh *dm, int index, float r_no[3]);
-  /* 34-35: object first */
+  /* Sculpting: face map and tree; these take the object first */
   ListBase *(*vertFaceMap)(Object *ob, DerivedMesh *dm);
   PBVH *(*sculptPBVH)(Object *ob, DerivedMesh *dm);
-  /* 36-48: drawing */
+  /* Drawing */
   void (*drawVerts)(DerivedMesh *dm);
   void (*drawUVWire)(DerivedMesh *dm);
   void (*drawWire)(DerivedMesh *dm, int drawLoose, int drawAll);
@@ -156,7 +156,7 @@ struct DerivedMesh {
   void (*drawMappedWire)(DerivedMesh *dm, DMSetDrawOptionsFn setDrawOptions, void *user);
   void (*drawMappedWireGradient)(DerivedMesh *dm, DMSetDrawOptionsFn setDrawOptions,
                                  DMSetDrawInterpOptionsFn setDrawInterpOptions, void *user);
-  /* 49: gives dm back; returns 1 when it was freed */
+  /* Gives dm back; returns 1 when it was freed */
   int (*release)(DerivedMesh *dm);
 };
 

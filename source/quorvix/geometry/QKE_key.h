@@ -50,8 +50,9 @@ struct QKE_KeySpline {
 #define KEY_SPLINE_POINTS 1 /* control points */
 #define KEY_SPLINE_BEZIER 2 /* Bezier points */
 
-/* Calls into subsystems built separately. An unset slot means that subsystem is not there yet:
- * its part is skipped (no animation data is released or evaluated, no data path is built). */
+/* Calls into the animation kernel, object evaluation and the data-access layer, filled at
+ * start-up. While a slot is empty its part is skipped (no animation data is released or
+ * evaluated, no data path is built). */
 struct QKE_KeyHooks {
   /* Animation kernel: frees the block's animation data (the caller clears the pointer). */
   void (*animdata_release)(ID *id);

@@ -51,8 +51,8 @@ int IMB_imbuf_release(ImBuf *ibuf);
  * z buffers, mipmaps, metadata, cache handle or list links. Null on no memory. */
 ImBuf *IMB_imbuf_duplicate(const ImBuf *ibuf);
 
-/* Calls the image library makes into its memory and tile caches, filled when those are built.
- * Null: the ImBuf is in no cache. */
+/* Calls the image library makes into its memory and tile caches, filled by the caches at
+ * start-up. Null: the ImBuf is in no cache. */
 struct IMB_CacheHooks {
   /* Withdraws ibuf from the memory cache without running the cache's destructor. */
   void (*cache_forget)(ImBuf *ibuf);

@@ -180,8 +180,9 @@ void DAG_set_editors_update_callback(void (*fn)(Main *main, ID *id));
 /* Ors into ob->recalc the bits it needs at every frame. */
 void dag_object_time_update_flags(Object *ob);
 
-/* Calls into subsystems built separately. A null slot means that subsystem is not there yet:
- * the step it serves finds nothing (no relation, no bit, no reset). Installed at start-up. */
+/* Calls into the subsystems that know an object's constraints, drivers, modifiers and physics,
+ * installed at start-up. While a slot is empty the step it serves finds nothing (no relation, no
+ * bit, no reset). */
 
 /* A constraint target: the target object, the named sub-target (bone or vertex group; null or
  * "" for none), the constraint type and the type's name. */

@@ -18,9 +18,9 @@ struct Base;
 struct bAction;
 struct bActionStrip;
 
-/* Calls into subsystems built separately; a null slot means that subsystem is not there yet
- * and its part is skipped (without the legacy-NLA slots an object has no NLA strips). Each
- * subsystem fills its slots once at start-up. */
+/* Calls into the material module, the physics kernel and the animation kernel's legacy NLA, each
+ * filled once at start-up. While a slot is empty its part is skipped (without the legacy-NLA
+ * slots an object has no NLA strips). */
 struct QKE_GroupHooks {
   /* Material module: `group` of every material of main that is group becomes null. */
   void (*materials_clear_group)(Main *main, Group *group);

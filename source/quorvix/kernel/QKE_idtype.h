@@ -1,8 +1,8 @@
 /* Data-block types: the constant ID-code table, the per-type operation slots that the life cycle
- * of QKE_id.h dispatches to, and the named hooks into modules not built with it yet.
+ * of QKE_id.h dispatches to, and the named hooks into the modules that own each type.
  *
- * A slot or hook left null means its subsystem is not built (or not started) yet: the generic
- * path then does only its own part (a free still frees the record) and the copy and make-local
+ * While a slot or hook is empty (its module not linked or not started), the generic path does
+ * only its own part (a free still frees the record) and the copy and make-local
  * dispatchers report 0. Slots are filled once at start-up by the owning module. Main thread. */
 #pragma once
 
@@ -58,7 +58,7 @@ QKE_IDTypeOps *QKE_idtype_ops(short code);
 /* 1 when blocks of code carry an AnimData pointer directly after their ID header, else 0. */
 int QKE_idtype_has_animdata(short code);
 
-/* Calls the generic life cycle makes into modules not built with it yet. */
+/* Calls the generic life cycle makes into the object, material and other owning modules. */
 struct QKE_IDHooks {
   /* The object module: clears every reference to ob in the current main database (scene may be
    * null); run when an object loses its last user. */

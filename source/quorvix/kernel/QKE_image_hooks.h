@@ -2,9 +2,9 @@
  * image library's files, movies, conversions and GPU textures, the render pipeline's results,
  * the interface toolkit's buffer fonts, packed files, preview icons and textures.
  *
- * A null slot means that subsystem is not there yet: loading from files or movies gives no
- * buffer (the image's ok becomes 0 as for an unreadable file), saving fails, render viewers show
- * nothing, and stamps draw no text. Each subsystem fills its slots once at start-up. Every slot
+ * Each subsystem fills its slots once at start-up. While a slot is empty, loading from files or
+ * movies gives no buffer (the image's ok becomes 0 as for an unreadable file), saving fails,
+ * render viewers show nothing, and stamps draw no text. Every slot
  * may be called from worker threads holding the image lock, unless its line says otherwise. */
 #pragma once
 

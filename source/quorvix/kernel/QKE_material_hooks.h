@@ -1,9 +1,9 @@
 /* Calls that the material code makes into subsystems built separately: the geometry kernel
  * (material arrays of meshes, curves and metaballs), the node library and the GPU layer.
  *
- * A null slot means that subsystem is not there yet: its part of an operation is skipped
- * (without a data type's slots, objects of that type have no data slots). Each subsystem fills
- * its slots once at start-up. Node trees are copied and freed through QKE_scene_hooks'
+ * Each subsystem fills its slots once at start-up. While a slot is empty its part of an
+ * operation is skipped (without a data type's slots, objects of that type have no data
+ * slots). Node trees are copied and freed through QKE_scene_hooks'
  * nodetree_copy and nodetree_free (QKE_scene.h), active nodes found through QKE_texture_hooks'
  * node_get_active_id and node_id_pointer (QKE_texture_hooks.h). Main thread only. */
 #pragma once

@@ -3,10 +3,10 @@
  * kernel (vertex positions of parents, display lists, derived meshes) and the physics kernel
  * (particle systems, point caches).
  *
- * A null slot means that subsystem is not there yet and its part gives nothing: no driver is
- * evaluated, no constraint changes obmat, a bone or curve-path parent contributes the identity,
- * a parent vertex is not found (the origin), no data is rebuilt. Each subsystem fills its slots
- * once at start-up. Main thread only.
+ * Each subsystem fills its slots once at start-up. While a slot is empty its part gives nothing:
+ * no driver is evaluated, no constraint changes obmat, a bone or curve-path parent contributes
+ * the identity, a parent vertex is not found (the origin), no data is rebuilt. Main thread
+ * only.
  *
  * Slots that other kernel modules already offer are used from there rather than repeated here:
  * QKE_scene_hooks.animsys_eval_animdata (drivers), QKE_object_hooks.pose_rebuild_channels,

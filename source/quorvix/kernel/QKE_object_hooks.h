@@ -3,9 +3,9 @@
  * (poses, constraints, drivers, paths), the physics kernel, the game logic, textures, curve
  * mappings, previews, groups, the GPU layer and sculpting.
  *
- * A null slot means that subsystem is not there yet: its part of an operation is skipped, and
- * where a copy would need it, the copy gets none rather than sharing the source's record. Each
- * subsystem fills its slots once at start-up. Main thread only. Animation-data release and dupli
+ * Each subsystem fills its slots once at start-up. While a slot is empty its part of an operation
+ * is skipped, and where a copy would need it, the copy gets none rather than sharing the
+ * source's record. Main thread only. Animation-data release and dupli
  * lists come from QKE_scene_hooks (QKE_scene.h). */
 #pragma once
 

@@ -1,6 +1,6 @@
 /* The data-access pointer (owner data block, struct type, data) that the context hands out,
- * and the calls the kernel makes into the data-access layer. That layer is built separately:
- * until it installs its functions in QKE_rna_hooks, pointers are stored as given, without type
+ * and the calls the kernel makes into the data-access layer. That layer installs its functions
+ * in QKE_rna_hooks at start-up; while they are empty, pointers are stored as given, without type
  * refinement, and a struct type derives only from itself. */
 #pragma once
 

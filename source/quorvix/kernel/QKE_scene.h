@@ -12,8 +12,8 @@ struct Group;
 struct Main;
 struct Object;
 
-/* Calls into subsystems built separately. A null slot means that subsystem is not there yet:
- * its part of the operation is skipped. Each module installs its slots at start-up. */
+/* Calls into the modules that own a scene's audio, animation, nodes and other parts; each module
+ * installs its slots at start-up. While a slot is empty its part of the operation is skipped. */
 struct QKE_SceneHooks {
   /* Scene audio: creates scene->sound_scene; destroys it and its playback handle. */
   void (*sound_create_scene)(Scene *scene);

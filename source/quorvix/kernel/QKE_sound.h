@@ -2,10 +2,10 @@
  * caching, freeing), each scene's audio sequencer with one entry per sound or scene strip,
  * scene playback, seeking and scrubbing, and the volume the sequencer asks of each strip.
  *
- * The audio engine is reached through the table of QKE_sound_audio.h (silent until the audio
- * library is built). Times handed to it are seconds: frames divided by the scene's frames per
- * second (frs_sec / frs_sec_base); a scene whose rate is not positive maps every frame to 0.
- * Main thread; playback changes hold the device lock against its mixing thread. */
+ * The audio engine is reached through the table of QKE_sound_audio.h (the silent library unless
+ * an audio library installs its own). Times handed to it are seconds: frames divided by the scene's
+ * frames per second (frs_sec / frs_sec_base); a scene whose rate is not positive maps every frame
+ * to 0. Main thread; playback changes hold the device lock against its mixing thread. */
 #pragma once
 
 struct Main;

@@ -1,6 +1,6 @@
-/* The audio library as the kernel's sound module reaches it: one table of calls. The audio
- * library itself is a later subsystem; until it installs its table, the calls go to the silent
- * library below, which opens only the silent device (0): its sources and handles are real
+/* The audio library as the kernel's sound module reaches it: one table of calls. An audio
+ * library installs its own table at start-up; without one, the calls go to the silent library
+ * below, which opens only the silent device (0): its sources and handles are real
  * records that play silence, its position moves only when seeked, and whatever needs a device it
  * does not have (SDL, OpenAL, JACK) fails as the real library fails when a device is missing.
  *

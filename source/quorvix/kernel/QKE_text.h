@@ -21,8 +21,8 @@ struct bPose;
 /* Installs the text free and copy in the per-type dispatch. */
 void QKE_text_idtype_init(void);
 
-/* Calls into subsystems built separately. A null slot means that subsystem is not there yet and
- * its part is skipped. Filled once at start-up. */
+/* Calls into the scripting layer, the game logic, the animation kernel and the text editor,
+ * filled once at start-up. While a slot is empty its part is skipped. */
 struct QKE_TextHooks {
   /* Scripting layer: frees the compiled form of text (text->compiled, non-null). */
   void (*compiled_free)(Text *text);

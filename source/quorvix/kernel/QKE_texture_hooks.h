@@ -4,8 +4,8 @@
  * Animation data and node-tree copy and free go through QKE_scene_hooks, the end of a tree's
  * execution through QKE_material_hooks.
  *
- * A null slot means that subsystem is not there yet. What is skipped then is said per slot.
- * Each subsystem fills its slots once at start-up. Main thread only. */
+ * Each subsystem fills its slots once at start-up; while a slot is empty its step is skipped, and
+ * each slot says what is left undone then. Main thread only. */
 #pragma once
 
 struct ID;

@@ -581,7 +581,7 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   const Scene stored = qvo_take_pointers(fd, "Scene", sce);
   sce->id = stored.id;
 
-  /* 1. Run-time state (graph, edit object, statistics, audio) comes back empty. */
+  /* Run-time state (graph, edit object, statistics, audio) comes back empty. */
   sce->dagisvalid = 0;
   if (QKE_scene_hooks.sound_create_scene) {
     QKE_scene_hooks.sound_create_scene(sce);
@@ -596,7 +596,7 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   sce->gpd = stored.gpd;
   sce->gm.dome.warptext = stored.gm.dome.warptext;
 
-  /* 2. */
+  /* Bases, animation data, keying sets and the active base. */
   sce->base = stored.base;
   qvo_relink_list(fd, &sce->base, "Base");
   sce->adt = stored.adt;
@@ -608,15 +608,15 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   sce->basact = stored.basact;
   qvo_relink_shared(fd, reinterpret_cast<void **>(&sce->basact), "Base", 1);
 
-  /* 3. */
+  /* Tool settings. */
   sce->toolsettings = qvo_restore_toolsettings(fd, stored.toolsettings);
 
-  /* 4, 5. */
+  /* The sequencer's editing data. */
   if (stored.ed) {
     sce->ed = qvo_restore_editing(fd, stored.ed);
   }
 
-  /* 6. */
+  /* Render settings: codecs and texts. */
   RenderData *r = &sce->r;
   qvo_restore_codecs(fd, r, stored.r);
   qvo_terminate(r->backbuf);
@@ -624,7 +624,7 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   qvo_terminate(r->stamp_udata);
   qvo_terminate(r->engine);
 
-  /* 7. */
+  /* Markers, transform orientations and render layers. */
   sce->markers = stored.markers;
   qvo_relink_list(fd, &sce->markers, "TimeMarker");
   for (TimeMarker *marker = static_cast<TimeMarker *>(sce->markers.first); marker;
@@ -640,5 +640,5 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   r->layers = stored.r.layers;
   qvo_restore_render_layers(fd, &r->layers);
 
-  /* 8. The compositing tree stays cleared until node trees are stored. */
+  /* The compositing tree stays cleared until node trees are stored. */
 }

@@ -294,7 +294,7 @@ static void qvo_restore_bgpic(FileData *fd, BGpic *bgpic)
   bgpic->iuser.ok = 1;
 }
 
-/* Grease-pencil records are not built yet: gpd pointers of spaces are read as none. */
+/* Grease-pencil records are not in the schema: gpd pointers of spaces are read as none. */
 static void qvo_restore_view3d(FileData *fd, View3D *v3d)
 {
   const View3D stored = qvo_take_space(fd, "View3D", v3d);

@@ -62,7 +62,7 @@ static const char *qvo_library_name(const ID *id)
   return id->lib ? id->lib->name : "<NONE>";
 }
 
-/* 2. A proxy stands for an object of a library; one that names local data is cut loose. */
+/* A proxy stands for an object of a library; one that names local data is cut loose. */
 static void qvo_resolve_proxy(FileData *fd, Object *ob)
 {
   qvo_resolve_id(fd, &ob->id, &ob->proxy, ID_OB, 1);
@@ -83,7 +83,7 @@ static void qvo_resolve_proxy(FileData *fd, Object *ob)
   std::printf("Proxy lost from  object %s lib %s\n", ob->id.name + 2, qvo_library_name(&ob->id));
 }
 
-/* 4. Data that vanished from its library leaves an empty behind. */
+/* Data that vanished from its library leaves an empty behind. */
 static void qvo_resolve_obdata(FileData *fd, Object *ob)
 {
   const void *stored = ob->data;
@@ -142,7 +142,7 @@ static void qvo_resolve_effector_group(FileData *fd, const ID *owner, EffectorWe
   }
 }
 
-/* 12. Every modifier of a kind is resolved, not only the first, so no stored address survives
+/* Every modifier of a kind is resolved, not only the first, so no stored address survives
  * in a second one of a damaged document. */
 static void qvo_resolve_physics(FileData *fd, Object *ob)
 {
@@ -179,7 +179,7 @@ static void qvo_resolve_physics(FileData *fd, Object *ob)
   }
 }
 
-/* 14. The registry's walkers carry no ID code: the object pointers are those the object walk
+/* The registry's walkers carry no ID code: the object pointers are those the object walk
  * reports, and an object found that way gains no user; any other pointer must name a block
  * that is not an object and gains one. */
 struct qvo_ModifierLinks {
@@ -226,7 +226,7 @@ static void qvo_resolve_object(FileData *fd, Main * /*main*/, ID *id)
   Object *ob = reinterpret_cast<Object *>(id);
   qvo_resolve_animdata(fd, id, ob->adt);
 
-  /* 1 - 3. */
+  /* Curves, action, parent, tracking target, pose library, dupli group and proxy. */
   qvo_resolve_id(fd, id, &ob->ipo, ID_IP, 1);
   qvo_resolve_id(fd, id, &ob->action, ID_AC, 1);
   qvo_resolve_id(fd, id, &ob->parent, ID_OB, 0);
@@ -236,7 +236,7 @@ static void qvo_resolve_object(FileData *fd, Main * /*main*/, ID *id)
   qvo_resolve_proxy(fd, ob);
   qvo_resolve_id(fd, id, &ob->proxy_group, ID_OB, 0);
 
-  /* 4, 5. */
+  /* Object data, materials and grease pencil. */
   qvo_resolve_obdata(fd, ob);
   for (int a = 0; ob->mat && a < ob->totcol; a++) {
     qvo_resolve_id(fd, id, &ob->mat[a], ID_MA, 1);
@@ -244,15 +244,15 @@ static void qvo_resolve_object(FileData *fd, Main * /*main*/, ID *id)
   qvo_resolve_id(fd, id, &ob->gpd, ID_GD, 1);
   ob->duplilist = nullptr;
 
-  /* 6 - 8. */
+  /* Pose, constraints and older data. */
   qvo_resolve_pose(fd, ob, ob->pose);
   qvo_resolve_constraints(fd, id, &ob->constraints);
   qvo_resolve_legacy(fd, ob);
 
-  /* 9 - 11. */
+  /* Logic bricks. */
   qvo_resolve_logic_bricks(fd, ob);
 
-  /* 12 - 14. */
+  /* Physics, particle systems and modifiers. */
   qvo_resolve_physics(fd, ob);
   qvo_resolve_particlesystems(fd, ob, &ob->particlesystem);
   qvo_resolve_modifiers(fd, ob);

@@ -1,6 +1,6 @@
 /* The object data block's reader and writer beyond the shared contract of session_io.h: the
  * per-record restore rules its files share, the records-level releases of the physics records
- * a read creates, and the calls into subsystems that are not built yet.
+ * a read creates, and the calls into other subsystems (hook slots, empty when not installed).
  *
  * Restoring follows datablock_io.h: records are claimed through the checked lookups, counts are
  * cut to what was stored, and missing records are never dereferenced. */

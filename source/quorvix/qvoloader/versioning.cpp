@@ -87,8 +87,8 @@ static const QVO_VersionStep *qvo_version_steps_230_242(int *r_count)
 /* ---------------------------------------------------------------------- */
 /* Versions 250 to 252                                                     */
 
-/* The conversions of 250 to 252 outside the window layout are not built yet; each empty step
- * names the data its conversion changes. */
+/* Outside the window layout the steps of 250 to 252 change nothing: the records they convert are
+ * not in the schema. Each empty step names the data it stands for. */
 
 /* version < 250: packed sounds, sound actuators from their sounds, old sound strips. */
 static void qvo_versions_250_sounds(QVO_VersionContext * /*vc*/) {}

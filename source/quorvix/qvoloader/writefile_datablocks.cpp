@@ -5,8 +5,8 @@
  * the write buffer after their last block, so that in undo memory files the next type starts a
  * new chunk and unchanged types share their chunks with the previous step.
  *
- * Records whose own module is not built yet (node trees, F-curves) are not in the
- * schema; the pointers to them are written as stored and come back null. */
+ * Node trees and F-curves have no records in the schema; the pointers to them are written as
+ * stored and come back null. */
 
 #include "datablock_io.h"
 
