@@ -120,8 +120,9 @@ void QVI_m4_add(float dst[4][4], const float a[4][4], const float b[4][4]);
 /* ---- Inverse, adjugate, determinant, transpose ---- */
 
 /* Gauss-Jordan inverse with partial pivoting. Returns 1, or 0 for a singular m (a pivot exactly 0),
- * in which case inv holds a partial result the caller must not use. inv may be m. */
-int QVI_m4_invert(float inv[4][4], const float m[4][4]);
+ * in which case inv holds a partial result the caller must not use. inv may be m. Inline:
+ * QVI_math_matrix_invert.h. */
+inline int QVI_m4_invert(float inv[4][4], const float m[4][4]);
 /* Inverts m in place; m is overwritten with the (partial) result even when 0 is returned. */
 int QVI_m4_invert_self(float m[4][4]);
 /* Adjugate over determinant. Returns 1, or 0 for a zero determinant with inv = the unscaled
@@ -162,3 +163,5 @@ int QVI_m4_is_orthogonal(const float m[4][4]);
 /* 1 when the (upper-left) 3x3 mirrors (dot(row0 x row1, row2) < 0). */
 int QVI_m3_is_negative(const float m[3][3]);
 int QVI_m4_is_negative(const float m[4][4]);
+
+#include "QVI_math_matrix_invert.h"

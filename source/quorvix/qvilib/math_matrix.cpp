@@ -273,62 +273,6 @@ void QVI_m4_add(float dst[4][4], const float a[4][4], const float b[4][4])
  * each row step is one 4-wide loop without aliasing. The arithmetic, and so every result bit,
  * is that of the plain algorithm. */
 
-int QVI_m4_invert(float inv[4][4], const float m[4][4])
-{
-  float t[4][4], b[4][4];
-  memcpy(t, m, sizeof(t));
-  QVI_m4_identity(b);
-
-  int result = 1;
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; i++) {
-    int r = i;
-    float best = fabsf(t[i][i]);
-#pragma GCC unroll 4
-    for (int k = i + 1; k < 4; k++) {
-      const float v = fabsf(t[k][i]);
-      const bool larger = v > best;
-      best = larger ? v : best;
-      r = larger ? k : r;
-    }
-
-    float pt[4], pb[4];
-    memcpy(pt, t[r], sizeof(pt));
-    memcpy(pb, b[r], sizeof(pb));
-    memcpy(t[r], t[i], sizeof(pt));
-    memcpy(b[r], b[i], sizeof(pb));
-
-    const float pivot = pt[i];
-    if (pivot == 0.0f) {
-      memcpy(t[i], pt, sizeof(pt));
-      memcpy(b[i], pb, sizeof(pb));
-      result = 0;
-      break;
-    }
-    for (int j = 0; j < 4; j++) {
-      pt[j] /= pivot;
-      pb[j] /= pivot;
-    }
-    memcpy(t[i], pt, sizeof(pt));
-    memcpy(b[i], pb, sizeof(pb));
-
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; k++) {
-      if (k == i) {
-        continue;
-      }
-      const float f = t[k][i];
-      for (int j = 0; j < 4; j++) {
-        t[k][j] -= f * pt[j];
-        b[k][j] -= f * pb[j];
-      }
-    }
-  }
-
-  memcpy(inv, b, sizeof(b));
-  return result;
-}
-
 int QVI_m4_invert_self(float m[4][4])
 {
   float t[4][4];

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 using qvi_test::floats_near;
 using qvi_test::m3_near;
@@ -297,6 +298,100 @@ TEST(MathMatrixInvert, GaussJordanCases)
     if (row.expected) {
       EXPECT_TRUE(m4_near(inv, row.expected, 1e-6f));
     }
+  }
+}
+
+/* The element-wise Gauss-Jordan loops the vector form replaced: the reference it must match bit
+ * for bit, partial results of singular matrices included. */
+static int scalar_m4_invert(float inv[4][4], const float m[4][4])
+{
+  float t[4][4], b[4][4];
+  std::memcpy(t, m, sizeof(t));
+  QVI_m4_identity(b);
+  int result = 1;
+  for (int i = 0; i < 4; i++) {
+    int r = i;
+    float best = std::fabs(t[i][i]);
+    for (int k = i + 1; k < 4; k++) {
+      const float v = std::fabs(t[k][i]);
+      if (v > best) {
+        best = v;
+        r = k;
+      }
+    }
+    float pt[4], pb[4];
+    std::memcpy(pt, t[r], sizeof(pt));
+    std::memcpy(pb, b[r], sizeof(pb));
+    std::memcpy(t[r], t[i], sizeof(pt));
+    std::memcpy(b[r], b[i], sizeof(pb));
+    const float pivot = pt[i];
+    if (pivot == 0.0f) {
+      std::memcpy(t[i], pt, sizeof(pt));
+      std::memcpy(b[i], pb, sizeof(pb));
+      result = 0;
+      break;
+    }
+    for (int j = 0; j < 4; j++) {
+      pt[j] /= pivot;
+      pb[j] /= pivot;
+    }
+    std::memcpy(t[i], pt, sizeof(pt));
+    std::memcpy(b[i], pb, sizeof(pb));
+    for (int k = 0; k < 4; k++) {
+      if (k == i) {
+        continue;
+      }
+      const float f = t[k][i];
+      for (int j = 0; j < 4; j++) {
+        t[k][j] -= f * pt[j];
+        b[k][j] -= f * pb[j];
+      }
+    }
+  }
+  std::memcpy(inv, b, sizeof(b));
+  return result;
+}
+
+TEST(MathMatrixInvert, VectorFormMatchesTheElementWiseLoopsBitForBit)
+{
+  std::mt19937 rng(20261227);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (int n = 0; n < 20000; n++) {
+    float m[4][4];
+    for (int i = 0; i < 4; i++) {
+      for (int j = 0; j < 4; j++) {
+        m[i][j] = u(rng);
+      }
+    }
+    const int kind = n % 5;
+    if (kind == 1) {
+      /* Near-singular: one row a combination of two others, off by rounding or a tiny step. */
+      const int dst = pick(rng), a = (dst + 1) % 4, c = (dst + 2) % 4;
+      const float step = (n % 2) ? 1e-7f : 0.0f;
+      for (int j = 0; j < 4; j++) {
+        m[dst][j] = 0.5f * m[a][j] - 2.0f * m[c][j] + step * float(j);
+      }
+    } else if (kind == 2) {
+      /* Zeros and repeated magnitudes, so pivot ties and exact zero pivots occur. */
+      for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+          m[i][j] = float(pick(rng) - 1);
+        }
+      }
+    } else if (kind == 3) {
+      /* Widely spread magnitudes. */
+      for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+          m[i][j] *= std::ldexp(1.0f, pick(rng) * 12 - 18);
+        }
+      }
+    }
+    float expected[4][4], actual[4][4];
+    const int expected_ok = scalar_m4_invert(expected, m);
+    const int actual_ok = QVI_m4_invert(actual, m);
+    ASSERT_EQ(actual_ok, expected_ok) << "matrix " << n;
+    ASSERT_EQ(std::memcmp(actual, expected, sizeof(expected)), 0) << "matrix " << n;
   }
 }
 
