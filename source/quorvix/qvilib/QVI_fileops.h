@@ -33,8 +33,8 @@ int QVI_file_delete(const char *path, int dir, int recursive);
  * appended). Refuses a target that is the source itself. On failure reports "Unable to copy
  * file!" and prints " Copy from '%s' to '%s' failed\n"; 0 on success, 1 on failure. */
 int QVI_file_copy(const char *source, const char *target);
-/* Renames source to target, atomically replacing an existing target (rename(2)). 0 when source
- * does not exist or on success, -1 when the system refuses. */
+/* Renames source to target, atomically replacing an existing target (rename(2)). 0 on success,
+ * -1 when the system refuses or source does not exist. */
 int QVI_file_rename_replace(const char *source, const char *target);
 /* Updates the modification time of an existing file, or creates an empty one; its content is
  * never changed. 1 on success, 0 when it can be neither opened for writing nor created. */
@@ -42,9 +42,15 @@ int QVI_file_touch(const char *path);
 /* 1 when the file can be opened for reading and writing, or created (a file created for the
  * test is deleted again, "Unable to delete file" when that fails); 0 otherwise. */
 int QVI_file_is_writable(const char *path);
-/* Writes a gzip-compressed copy of source to target. 0 on success, -1 when target cannot be
- * opened, written or closed, -2 when source cannot be opened or read; messages to stderr. */
+/* Writes a gzip-compressed copy of source to target (created or truncated) and syncs it. 0 on
+ * success, -1 when target cannot be opened, written, synced or closed ("Error writing gz file
+ * %s: %s.\n"), -2 when source cannot be opened or read ("Error reading file %s: %s.\n");
+ * messages to stderr. A failed target is deleted. */
 int QVI_file_gzip(const char *source, const char *target);
+/* The same from descriptor in to descriptor out, which the caller opened for source and target
+ * (the names in messages): out is synced, and both are closed in every case; deleting a failed
+ * target is the caller's. */
+int QVI_file_gzip_fds(int in, const char *source, int out, const char *target);
 /* The file's lines without their '\n' as a LinkNode chain of guarded strings, in order; a final
  * '\n' gives a last empty line and an empty file one empty line. Null when the file cannot be
  * opened or read, or on no memory. Free with QVI_file_free_lines. */

@@ -121,9 +121,12 @@ static bool qvi_write_all(int fd, const char *data, size_t len)
 {
   while (len > 0) {
     const ssize_t written = write(fd, data, len);
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      if (written == 0) {
+        errno = EIO;
       }
       return false;
     }
@@ -215,10 +218,8 @@ int QVI_file_copy(const char *source, const char *target)
 
 int QVI_file_rename_replace(const char *source, const char *target)
 {
-  if (!QVI_path_exists(source)) {
-    return 0;
-  }
-  /* rename(2) replaces the target atomically, so a failure never leaves both names gone. */
+  /* rename(2) replaces the target atomically, so a failure never leaves both names gone; a
+   * missing source fails there too, so nothing reports a rename that did not happen. */
   return rename(source, target) == 0 ? 0 : -1;
 }
 
@@ -255,42 +256,110 @@ int QVI_file_is_writable(const char *path)
   return 1;
 }
 
+/* Syncs and closes; false (errno set) when either fails. The descriptor is closed either way. */
+static bool qvi_sync_close(int fd)
+{
+  const bool synced = fsync(fd) == 0;
+  const int sync_errno = errno;
+  const bool closed = close(fd) == 0;
+  if (!synced) {
+    errno = sync_errno;
+  }
+  return synced && closed;
+}
+
+#define QVI_GZIP_BUFFER 262144
+
+int QVI_file_gzip_fds(int in, const char *source, int out, const char *target)
+{
+  unsigned char *in_buffer =
+      static_cast<unsigned char *>(MEM_alloc_block(QVI_GZIP_BUFFER, "gzip read buffer"));
+  unsigned char *out_buffer =
+      static_cast<unsigned char *>(MEM_alloc_block(QVI_GZIP_BUFFER, "gzip write buffer"));
+  z_stream stream = {};
+  /* Window bits 15 + 16: a gzip wrapper, as gzopen(..., "wb") writes. */
+  const bool ready = in_buffer && out_buffer &&
+                     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                                  Z_DEFAULT_STRATEGY) == Z_OK;
+  int result = ready ? 0 : -1;
+  const char *write_error = ready ? nullptr : "out of memory";
+
+  bool at_end = false;
+  while (result == 0 && !at_end) {
+    const ssize_t got = read(in, in_buffer, QVI_GZIP_BUFFER);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      std::fprintf(stderr, "Error reading file %s: %s.\n", source, std::strerror(errno));
+      result = -2;
+      break;
+    }
+    at_end = got == 0;
+    stream.next_in = in_buffer;
+    stream.avail_in = unsigned(got);
+    const int flush = at_end ? Z_FINISH : Z_NO_FLUSH;
+    int status;
+    do {
+      stream.next_out = out_buffer;
+      stream.avail_out = QVI_GZIP_BUFFER;
+      status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) {
+        write_error = "deflate failed";
+        result = -1;
+        break;
+      }
+      const size_t produced = QVI_GZIP_BUFFER - stream.avail_out;
+      if (!qvi_write_all(out, reinterpret_cast<const char *>(out_buffer), produced)) {
+        write_error = std::strerror(errno);
+        result = -1;
+        break;
+      }
+    } while (stream.avail_out == 0 || (at_end && status != Z_STREAM_END));
+  }
+  if (ready) {
+    deflateEnd(&stream);
+  }
+  if (in_buffer) {
+    MEM_free_block(in_buffer);
+  }
+  if (out_buffer) {
+    MEM_free_block(out_buffer);
+  }
+  close(in);
+
+  /* Success means the compressed copy is on disk, not in the page cache. */
+  if (!qvi_sync_close(out) && result == 0) {
+    write_error = std::strerror(errno);
+    result = -1;
+  }
+  if (result == -1) {
+    std::fprintf(stderr, "Error writing gz file %s: %s.\n", target, write_error);
+  }
+  return result;
+}
+
 int QVI_file_gzip(const char *source, const char *target)
 {
-  gzFile gz = gzopen(target, "wb");
-  if (gz == nullptr) {
+  int out;
+  do {
+    out = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (out < 0 && errno == EINTR);
+  if (out < 0) {
+    std::fprintf(stderr, "Error writing gz file %s: %s.\n", target, std::strerror(errno));
     return -1;
   }
-  FILE *in = std::fopen(source, "rb");
-  if (in == nullptr) {
-    gzclose(gz);
+  const int in = open(source, O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    std::fprintf(stderr, "Error reading file %s: %s.\n", source, std::strerror(errno));
+    close(out);
+    unlink(target);
     return -2;
   }
-  int result = 0;
-  char buffer[10240];
-  while (true) {
-    const size_t got = std::fread(buffer, 1, sizeof(buffer), in);
-    if (got > 0 && gzwrite(gz, buffer, unsigned(got)) != int(got)) {
-      int errnum;
-      std::fprintf(stderr, "Error writing gz file %s: %s.\n", target, gzerror(gz, &errnum));
-      result = -1;
-      break;
-    }
-    if (got < sizeof(buffer)) {
-      if (std::ferror(in)) {
-        std::fprintf(stderr, "Error reading file %s: %s.\n", source, std::strerror(errno));
-        result = -2;
-      }
-      break;
-    }
-  }
-  std::fclose(in);
-  /* The last compressed block is only written on close, so its failure loses data too. */
-  const int close_status = gzclose(gz);
-  if (close_status != Z_OK && result == 0) {
-    std::fprintf(stderr, "Error writing gz file %s: %s.\n", target,
-                 close_status == Z_ERRNO ? std::strerror(errno) : zError(close_status));
-    result = -1;
+  const int result = QVI_file_gzip_fds(in, source, out, target);
+  /* A cut-off stream must not pass for a compressed copy. */
+  if (result != 0) {
+    unlink(target);
   }
   return result;
 }

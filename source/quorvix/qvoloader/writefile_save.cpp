@@ -1,11 +1,14 @@
 /* Saving a document file without ever putting a good file at risk.
  *
  *   1. The document goes into "path@", created exclusively (a stale file or link of that name is
- *      removed first, never followed).
+ *      removed first, never followed), with the permissions and group of the document it
+ *      replaces.
  *   2. Every write, the fsync and the close are checked; any failure reports the system's error
  *      text, deletes "path@" and leaves path as it was.
  *   3. Plain saves rename "path@" over path. Compressed saves gzip "path@" into "path@.gz"
- *      (checked and synced the same way), rename that over path and delete "path@".
+ *      (checked and synced the same way), rename that over path and delete "path@"; a failed
+ *      compression deletes both.
+ *   4. The folder is synced, so the new entry survives a crash.
  *
  * rename(2) replaces the target atomically, so path holds either the old or the new document
  * at every moment. */
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void qvo_report_error(ReportList *reports, const char *message)
@@ -38,34 +42,37 @@ static void qvo_report_error(ReportList *reports, const char *message)
 /* A new file at path that is ours alone: whatever stands there (a stale temporary file, or a
  * link planted to redirect the write) is removed, and O_EXCL with O_NOFOLLOW refuses anything
  * that appears in between. -1 with errno on failure. */
-static int qvo_create_exclusive(const char *path)
+static int qvo_create_exclusive(const char *path, const struct stat *mode)
 {
   /* A folder or an undeletable entry stays; the open below then fails on it. */
   ::unlink(path);
   int fd;
+  /* Readable by nobody else until it has the replaced document's permissions. */
   do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && mode) {
+    /* The group only where the user may give it (a group they belong to); the mode after it,
+     * since a change of owner clears the set-id bits. */
+    if (::fchown(fd, uid_t(-1), mode->st_gid) != 0) {
+      /* Keeps the folder's group then. */
+    }
+    if (::fchmod(fd, mode->st_mode & 07777) != 0) {
+      const int chmod_errno = errno;
+      ::close(fd);
+      ::unlink(path);
+      errno = chmod_errno;
+      return -1;
+    }
+  }
   return fd;
 }
 
-static bool qvo_fd_write_all(int fd, const unsigned char *data, size_t length)
+/* The permissions and group of the document a save replaces, into st; null when there is none
+ * (a new document gets the process's default mode). */
+static const struct stat *qvo_replaced_mode(const char *path, struct stat *st)
 {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, data, length);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      if (written == 0) {
-        errno = EIO;
-      }
-      return false;
-    }
-    data += written;
-    length -= size_t(written);
-  }
-  return true;
+  return (::stat(path, st) == 0 && S_ISREG(st->st_mode)) ? st : nullptr;
 }
 
 /* Syncs and closes; false (errno set) when either fails. The descriptor is closed either way. */
@@ -82,101 +89,42 @@ static bool qvo_fd_sync_close(int fd)
   return ok;
 }
 
-/* The folder entry of a rename survives a crash only once the folder is synced. Best effort:
- * the document itself is already complete under its new name. */
+/* The folder entry of a rename survives a crash only once the folder is synced. A failure is
+ * told, not fatal: the document itself is already complete under its new name. */
 static void qvo_sync_parent_dir(const char *path)
 {
   char dir[QVI_PATH_MAX];
   if (!QVI_path_split_dir_file(path, dir, nullptr)) {
     return;
   }
-  const int fd = ::open(dir[0] ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const char *folder = dir[0] ? dir : ".";
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    std::fprintf(stderr, "Unable to sync folder %s: %s\n", folder, std::strerror(errno));
+  }
   if (fd >= 0) {
-    ::fsync(fd);
     ::close(fd);
   }
 }
 
-#define QVO_GZIP_BUFFER 262144
-
-/* Compresses source into a new gzip file target with zlib's default level. 0 on success; -1
- * when target cannot be created, written, synced or closed ("Error writing gz file %s: %s.\n");
- * -2 when source cannot be opened or read ("Error reading file %s: %s.\n"). A failed target is
- * deleted; source is only read. */
-static int qvo_gzip_file(const char *source, const char *target)
+/* Compresses source into a new gzip file target (the shared writer, which syncs it). 0 on
+ * success, -1 when target cannot be created or written, -2 when source cannot be read; a failed
+ * target is deleted. target gets mode's permissions and group, as source did. */
+static int qvo_gzip_file(const char *source, const char *target, const struct stat *mode)
 {
-  const int out = qvo_create_exclusive(target);
+  const int out = qvo_create_exclusive(target, mode);
   if (out < 0) {
-    std::printf("Error writing gz file %s: %s.\n", target, std::strerror(errno));
+    std::fprintf(stderr, "Error writing gz file %s: %s.\n", target, std::strerror(errno));
     return -1;
   }
   const int in = ::open(source, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) {
-    std::printf("Error reading file %s: %s.\n", source, std::strerror(errno));
+    std::fprintf(stderr, "Error reading file %s: %s.\n", source, std::strerror(errno));
     ::close(out);
     ::unlink(target);
     return -2;
   }
-
-  unsigned char *in_buffer =
-      static_cast<unsigned char *>(MEM_alloc_block(QVO_GZIP_BUFFER, "gzip read buffer"));
-  unsigned char *out_buffer =
-      static_cast<unsigned char *>(MEM_alloc_block(QVO_GZIP_BUFFER, "gzip write buffer"));
-  z_stream stream = {};
-  /* Window bits 15 + 16: a gzip wrapper, as gzopen(..., "wb") writes. */
-  const bool ready = in_buffer && out_buffer &&
-                     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                                  Z_DEFAULT_STRATEGY) == Z_OK;
-  int result = ready ? 0 : -1;
-  const char *write_error = ready ? nullptr : "out of memory";
-
-  bool at_end = false;
-  while (result == 0 && !at_end) {
-    const ssize_t got = ::read(in, in_buffer, QVO_GZIP_BUFFER);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      std::printf("Error reading file %s: %s.\n", source, std::strerror(errno));
-      result = -2;
-      break;
-    }
-    at_end = got == 0;
-    stream.next_in = in_buffer;
-    stream.avail_in = unsigned(got);
-    const int flush = at_end ? Z_FINISH : Z_NO_FLUSH;
-    int status;
-    do {
-      stream.next_out = out_buffer;
-      stream.avail_out = QVO_GZIP_BUFFER;
-      status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) {
-        write_error = "deflate failed";
-        result = -1;
-        break;
-      }
-      const size_t produced = QVO_GZIP_BUFFER - stream.avail_out;
-      if (!qvo_fd_write_all(out, out_buffer, produced)) {
-        write_error = std::strerror(errno);
-        result = -1;
-        break;
-      }
-    } while (stream.avail_out == 0 || (at_end && status != Z_STREAM_END));
-  }
-  if (ready) {
-    deflateEnd(&stream);
-  }
-  MEM_free_block(in_buffer);
-  MEM_free_block(out_buffer);
-  ::close(in);
-
-  if (!qvo_fd_sync_close(out) && result == 0) {
-    write_error = std::strerror(errno);
-    result = -1;
-  }
-  if (result == -1) {
-    std::printf("Error writing gz file %s: %s.\n", target, write_error);
-  }
+  const int result = QVI_file_gzip_fds(in, source, out, target);
   if (result != 0) {
     ::unlink(target);
   }
@@ -238,7 +186,9 @@ int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *rep
   char tempname[QVI_PATH_MAX + 8];
   std::snprintf(tempname, sizeof(tempname), "%s@", path);
 
-  const int file = qvo_create_exclusive(tempname);
+  struct stat replaced;
+  const struct stat *mode = qvo_replaced_mode(path, &replaced);
+  const int file = qvo_create_exclusive(tempname, mode);
   if (file < 0) {
     qvo_report_error(reports, "Unable to open file for writing.");
     return 0;
@@ -275,7 +225,11 @@ int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *rep
 
   char gzname[QVI_PATH_MAX + 8];
   std::snprintf(gzname, sizeof(gzname), "%s@.gz", path);
-  const int gz_result = qvo_gzip_file(tempname, gzname);
+  const int gz_result = qvo_gzip_file(tempname, gzname, mode);
+  if (gz_result != 0) {
+    /* Nothing was replaced: the uncompressed copy would only be left behind. */
+    ::unlink(tempname);
+  }
   if (gz_result == -1) {
     qvo_report_error(reports, "Failed opening .gz file.");
     return 0;

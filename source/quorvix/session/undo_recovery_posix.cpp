@@ -9,7 +9,7 @@
  *   2. the document is written to a new file of mode 0600 under a temporary name, created
  *      exclusively and without following links, and flushed to disk;
  *   3. only a complete file is renamed to "quit.quorv", which replaces the old one atomically
- *      (a link of that name is replaced, never followed). */
+ *      (a link of that name is replaced, never followed), and the folder is synced. */
 
 #include "QKE_undo.h"
 
@@ -154,6 +154,11 @@ int QKE_undo_save_quit(void)
     unlinkat(dirfd, temp_name, 0);
     close(dirfd);
     return 0;
+  }
+  /* The new entry survives a crash only once the folder is on disk too. */
+  if (fsync(dirfd) != 0) {
+    std::printf("Unable to sync the folder of session recovery %s%s: %s\n", folder,
+                QKE_UNDO_QUIT_FILE, std::strerror(errno));
   }
   close(dirfd);
   std::printf("Saved session recovery to %s%s\n", folder, QKE_UNDO_QUIT_FILE);

@@ -280,7 +280,7 @@ TEST_F(FileOpsTest, RenameReplacesAtomically)
   EXPECT_EQ(read_file(at("A.TXT")), "new");
   EXPECT_FALSE(QVI_path_exists(at("a.txt").c_str()));
 
-  EXPECT_EQ(QVI_file_rename_replace(at("missing").c_str(), at("A.TXT").c_str()), 0);
+  EXPECT_EQ(QVI_file_rename_replace(at("missing").c_str(), at("A.TXT").c_str()), -1);
   EXPECT_EQ(read_file(at("A.TXT")), "new");
 
   EXPECT_EQ(QVI_file_rename_replace(at("A.TXT").c_str(), at("no/where").c_str()), -1);
@@ -351,6 +351,9 @@ TEST_F(FileOpsTest, GzipFailures)
   EXPECT_EQ(QVI_file_gzip(dir.c_str(), at("dir.gz").c_str()), -2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error reading file " + dir + ": Is a directory.\n");
+  /* A cut-off stream is not left to pass for a compressed copy. */
+  EXPECT_FALSE(QVI_path_exists(at("dir.gz").c_str()));
+  EXPECT_FALSE(QVI_path_exists(at("out.gz").c_str()));
 }
 
 TEST_F(FileOpsTest, ReadLinesSplitsAtEveryNewline)

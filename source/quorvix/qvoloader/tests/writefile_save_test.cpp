@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -227,7 +229,45 @@ TEST_F(SaveFile, FailedCompressionNeverReplacesAGoodFile)
   EXPECT_EQ(messages(), std::vector<std::string>{"Failed opening .gz file."});
   EXPECT_EQ(read_text(target), "the good version");
   EXPECT_EQ(read_text(target + "@.gz/inside"), "kept");
-  EXPECT_EQ(read_raw(target + "@"), expected_document(QVO_SAVE_COMPRESS));
+  EXPECT_FALSE(fs::exists(target + "@"));
+}
+
+TEST_F(SaveFile, SavingKeepsPermissionsAndGroup)
+{
+  /* A group other than the file's own that this user may give it, when there is one. */
+  gid_t groups[64];
+  const int group_count = getgroups(64, groups);
+  gid_t other_group = getegid();
+  for (int i = 0; i < group_count; i++) {
+    if (groups[i] != getegid()) {
+      other_group = groups[i];
+    }
+  }
+  if (geteuid() == 0 && other_group == getegid()) {
+    other_group = getegid() + 1;
+  }
+  struct Row {
+    const char *name;
+    int flags;
+    mode_t mode;
+  };
+  for (const Row &row : {Row{"plain", 0, 0600}, Row{"compressed", QVO_SAVE_COMPRESS, 0600},
+                         Row{"plain, group-readable", 0, 0640},
+                         Row{"compressed, world-readable", QVO_SAVE_COMPRESS, 0644}}) {
+    SCOPED_TRACE(row.name);
+    write_text(target, "the previous version");
+    ASSERT_EQ(chmod(target.c_str(), row.mode), 0);
+    const bool group_settable = chown(target.c_str(), uid_t(-1), other_group) == 0;
+    ASSERT_EQ(save(target, row.flags), 1);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, row.mode);
+    if (group_settable) {
+      EXPECT_EQ(st.st_gid, other_group);
+    }
+    EXPECT_EQ(read_document_file(target), expected_document(row.flags));
+    EXPECT_TRUE(messages().empty());
+  }
 }
 
 TEST_F(SaveFile, TemporaryFilesAreNeverWrittenThroughALink)
