@@ -39,6 +39,8 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QVO_ReadHooks QVO_read_hooks = {};
@@ -57,6 +59,7 @@ FileData *qvo_filedata_new(void)
   }
   fd->filedes = -1;
   fd->source_size = -1;
+  fd->compressed_size = -1;
   fd->id_name_offs = -1;
   fd->memsdna = SDNA_from_program_blob();
   fd->datamap = qvo_map_new();
@@ -102,17 +105,122 @@ void qvo_filedata_free(FileData *fd)
 /* ---------------------------------------------------------------------- */
 /* Sources                                                                 */
 
+/* A short read is the end of the stream only when zlib saw none of it damaged: a cut-off
+ * stream ("unexpected end of file") is damage too. */
 static int qvo_read_gzip(FileData *fd, void *dest, int count)
 {
   if (count <= 0) {
     return 0;
   }
-  const int got = gzread(static_cast<gzFile>(fd->gzfiledes), dest, unsigned(count));
-  if (got < 0) {
+  gzFile gz = static_cast<gzFile>(fd->gzfiledes);
+  const int got = gzread(gz, dest, unsigned(count));
+  int status = Z_OK;
+  if (got < count) {
+    gzerror(gz, &status);
+  }
+  if (got < 0 || status != Z_OK) {
     return -1;
   }
   fd->seek += got;
   return got;
+}
+
+/* Deflate turns at most 258 bytes into 2 bits: no stream inflates by more than this. */
+#define QVO_DEFLATE_MAX_RATIO 1032
+/* Output zlib has inflated already but not delivered yet (its buffers), with room to spare. */
+#define QVO_GZIP_PENDING (int64_t(1) << 20)
+
+int64_t qvo_source_bound(const FileData *fd)
+{
+  if (fd->source_size >= 0) {
+    return std::max<int64_t>(fd->source_size - fd->seek, 0);
+  }
+  if (fd->compressed_size >= 0 && fd->gzfiledes) {
+    const int64_t consumed = int64_t(gzoffset(static_cast<gzFile>(fd->gzfiledes)));
+    if (consumed >= 0) {
+      const int64_t left = std::max<int64_t>(fd->compressed_size - consumed, 0);
+      return left * QVO_DEFLATE_MAX_RATIO + QVO_GZIP_PENDING;
+    }
+  }
+  return -1;
+}
+
+static const char *qvo_stream_error(const FileData *fd)
+{
+  if (!fd->gzfiledes) {
+    return "stream error";
+  }
+  int status = Z_OK;
+  const char *message = gzerror(static_cast<gzFile>(fd->gzfiledes), &status);
+  return (message && message[0]) ? message : "stream error";
+}
+
+void qvo_report_damage(FileData *fd, const char *name)
+{
+  if (!fd->damage) {
+    return;
+  }
+  if (!name || !name[0]) {
+    name = fd->relabase[0] ? fd->relabase : (fd->memfile ? "undo memory file" : "document in memory");
+  }
+  const long long at = fd->damage_at;
+  const int length = fd->damage_length;
+  ReportList *reports = fd->reports;
+  switch (fd->damage) {
+    case QVO_DAMAGE_CUT:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: cut off inside the block at byte %lld; that block and everything after it are "
+          "missing",
+          name, at);
+      break;
+    case QVO_DAMAGE_NO_END:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: ends at byte %lld without its end block; whatever followed is missing", name, at);
+      break;
+    case QVO_DAMAGE_NEGATIVE:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: the block at byte %lld has a negative length (%d); it and every block after it "
+          "were dropped",
+          name, at, length);
+      break;
+    case QVO_DAMAGE_TOO_LONG:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: the block at byte %lld claims %d bytes, more than the file holds; it and every "
+          "block after it were dropped",
+          name, at, length);
+      break;
+    case QVO_DAMAGE_NO_CODE:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: no block at byte %lld, only zeros; everything from there on was dropped", name,
+          at);
+      break;
+    case QVO_DAMAGE_STREAM:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: the compressed data is damaged (%s) at byte %lld; every block from there on was "
+          "dropped",
+          name, qvo_stream_error(fd), at);
+      break;
+    case QVO_DAMAGE_CHECK:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: the compressed data is damaged (%s): it fails its closing check, so what was read "
+          "may be wrong",
+          name, qvo_stream_error(fd));
+      break;
+    case QVO_DAMAGE_NO_MEMORY:
+      QKE_report_list_add_formatted(
+          reports, RPT_WARNING,
+          "%s: no memory for the block of %d bytes at byte %lld; it and every block after it "
+          "were dropped",
+          name, length, at);
+      break;
+  }
 }
 
 static int qvo_read_memory(FileData *fd, void *dest, int count)
@@ -263,6 +371,12 @@ static FileData *qvo_decode_and_check(FileData *fd, ReportList *reports)
     }
     fd->fileversion = version;
   }
+  if (got < 0) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Compressed data is damaged (%s)",
+                                  qvo_stream_error(fd));
+    qvo_filedata_free(fd);
+    return nullptr;
+  }
   if (!(fd->flags & QVO_FD_HEADER_OK)) {
     QKE_report_list_add(reports, RPT_ERROR, "File is not a Quorvix file");
     qvo_filedata_free(fd);
@@ -276,24 +390,42 @@ static FileData *qvo_decode_and_check(FileData *fd, ReportList *reports)
         qvo_filedata_free(fd);
         return nullptr;
       }
+      /* Every data block starts with an ID: without one no block could be told apart. */
+      if (fd->id_name_offs < 0) {
+        QKE_report_list_add(reports, RPT_ERROR,
+                            "File has a damaged structure schema: no ID struct with a name");
+        qvo_filedata_free(fd);
+        return nullptr;
+      }
       return fd;
     }
     if (bhead->code == QVO_CODE_ENDB) {
       break;
     }
   }
-  QKE_report_list_add(reports, RPT_ERROR, "File incomplete");
+  if (fd->damage == QVO_DAMAGE_STREAM) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Compressed data is damaged (%s)",
+                                  qvo_stream_error(fd));
+  } else {
+    QKE_report_list_add(reports, RPT_ERROR, "File incomplete");
+  }
   qvo_filedata_free(fd);
   return nullptr;
 }
 
 FileData *qvo_open_file(const char *path, ReportList *reports)
 {
-  gzFile gz = path ? gzopen(path, "rb") : nullptr;
+  const int file = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+  gzFile gz = file >= 0 ? gzdopen(file, "rb") : nullptr;
   if (!gz) {
+    if (file >= 0) {
+      ::close(file);
+    }
     QKE_report_list_add(reports, RPT_ERROR, "Unable to open");
     return nullptr;
   }
+  struct stat st;
+  const bool regular = ::fstat(file, &st) == 0 && S_ISREG(st.st_mode);
   FileData *fd = qvo_filedata_new();
   if (!fd) {
     gzclose(gz);
@@ -302,6 +434,14 @@ FileData *qvo_open_file(const char *path, ReportList *reports)
   }
   fd->gzfiledes = gz;
   fd->read = qvo_read_gzip;
+  /* What the file holds bounds every block length: exactly when it is plain, through the
+   * largest ratio deflate has when it is compressed. */
+  if (gzdirect(gz)) {
+    fd->source_size = regular ? int64_t(st.st_size) : -1;
+  } else {
+    fd->flags |= QVO_FD_COMPRESSED;
+    fd->compressed_size = regular ? int64_t(st.st_size) : -1;
+  }
   QVI_str_copy_bounded(fd->relabase, path, sizeof(fd->relabase));
   return qvo_decode_and_check(fd, reports);
 }
@@ -529,6 +669,7 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
     QVO_read_hooks.fix_library_paths(fd->relabase, main);
   }
   qvo_link_global(fd, qfd, main);
+  qvo_report_damage(fd, path);
   return qfd;
 }
 

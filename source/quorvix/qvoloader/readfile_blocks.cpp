@@ -8,7 +8,9 @@
  *   2. for the other byte order: a two-letter code written big-endian (low 16 bits zero) is
  *      shifted down, length, struct index and count are reversed;
  *   3. its old address becomes a key of the program's pointer size (qvo_address_key);
- *   4. a negative length, or one longer than what the source has left, ends the reading.
+ *   4. a header of zeros, a negative length, or one longer than what the source can still
+ *      deliver, ends the reading; so does a corrupt compressed stream. Why it ended is kept for
+ *      the report (qvo_report_damage).
  * Every struct index and count is checked against the schema and the block before a record is
  * made of it. */
 
@@ -34,7 +36,8 @@
 #include <cstring>
 
 /* Blocks from a source of unknown size (gzip) are read into a buffer that grows in steps up to
- * their length, so a header that lies about its length costs no more than the data there is. */
+ * their length, so a header that lies about its length costs no more than the data that
+ * really arrives. */
 #define QVO_READ_GROW_STEP (size_t(1) << 20)
 
 static BHeadNode *qvo_node_of(BHead *bhead)
@@ -94,8 +97,19 @@ static BHead qvo_convert_header(FileData *fd, const unsigned char *raw)
   return bhead;
 }
 
-/* Reads length bytes behind a new node; null (end flag set) on a short read or no memory. */
-static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead)
+/* Ends the blocks: nothing is read after the first damage, and the first is what is reported. */
+static void qvo_mark_damage(FileData *fd, int damage, int64_t at, int length)
+{
+  fd->eof = 1;
+  if (!fd->damage) {
+    fd->damage = damage;
+    fd->damage_at = at;
+    fd->damage_length = length;
+  }
+}
+
+/* Reads length bytes behind a new node; null (damage marked) on a short read or no memory. */
+static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead, int64_t at)
 {
   const size_t length = size_t(bhead.len);
   size_t capacity = length;
@@ -105,7 +119,7 @@ static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead)
   BHeadNode *node =
       static_cast<BHeadNode *>(MEM_alloc_block(sizeof(BHeadNode) + capacity, "new_bhead"));
   if (!node) {
-    fd->eof = 1;
+    qvo_mark_damage(fd, QVO_DAMAGE_NO_MEMORY, at, bhead.len);
     return nullptr;
   }
   size_t done = 0;
@@ -115,7 +129,7 @@ static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead)
       void *bigger = MEM_reallocate_block(node, sizeof(BHeadNode) + grown);
       if (!bigger) {
         MEM_free_block(node);
-        fd->eof = 1;
+        qvo_mark_damage(fd, QVO_DAMAGE_NO_MEMORY, at, bhead.len);
         return nullptr;
       }
       node = static_cast<BHeadNode *>(bigger);
@@ -125,7 +139,7 @@ static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead)
     const int got = fd->read(fd, reinterpret_cast<char *>(node + 1) + done, piece);
     if (got != piece) {
       MEM_free_block(node);
-      fd->eof = 1;
+      qvo_mark_damage(fd, got < 0 ? QVO_DAMAGE_STREAM : QVO_DAMAGE_CUT, at, bhead.len);
       return nullptr;
     }
     done += size_t(got);
@@ -143,11 +157,34 @@ static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead)
   return node;
 }
 
+/* What follows the end block of a compressed stream is read (a little of it), so that the
+ * stream's closing check runs and a failed one is reported. */
+#define QVO_TRAILER_CHECK_LIMIT 65536
+
+static void qvo_check_stream_end(FileData *fd, int64_t at)
+{
+  if (!(fd->flags & QVO_FD_COMPRESSED)) {
+    return;
+  }
+  char scratch[4096];
+  for (int64_t drained = 0; drained < QVO_TRAILER_CHECK_LIMIT; drained += int64_t(sizeof(scratch))) {
+    const int got = fd->read(fd, scratch, int(sizeof(scratch)));
+    if (got < 0) {
+      qvo_mark_damage(fd, QVO_DAMAGE_CHECK, at, 0);
+      return;
+    }
+    if (got == 0) {
+      return;
+    }
+  }
+}
+
 static BHeadNode *qvo_read_bhead(FileData *fd)
 {
   if (fd->eof) {
     return nullptr;
   }
+  const int64_t at = fd->seek;
   unsigned char raw[sizeof(BHead8)] = {};
   const int code_data = QVO_CODE_DATA;
   std::memcpy(raw, &code_data, 4);
@@ -155,23 +192,35 @@ static BHeadNode *qvo_read_bhead(FileData *fd)
   const int got = fd->read(fd, raw, want);
   int code;
   std::memcpy(&code, raw, 4);
+  if (got < 0) {
+    qvo_mark_damage(fd, QVO_DAMAGE_STREAM, at, 0);
+    return nullptr;
+  }
   if (got != want && code != QVO_CODE_ENDB) {
-    fd->eof = 1;
+    qvo_mark_damage(fd, got == 0 ? QVO_DAMAGE_NO_END : QVO_DAMAGE_CUT, at, 0);
     return nullptr;
   }
 
   const BHead bhead = qvo_convert_header(fd, raw);
+  if (bhead.code == 0) {
+    qvo_mark_damage(fd, QVO_DAMAGE_NO_CODE, at, bhead.len);
+    return nullptr;
+  }
   if (bhead.len < 0) {
-    fd->eof = 1;
+    qvo_mark_damage(fd, QVO_DAMAGE_NEGATIVE, at, bhead.len);
     return nullptr;
   }
-  if (fd->source_size >= 0 && int64_t(bhead.len) > fd->source_size - fd->seek) {
-    fd->eof = 1;
+  const int64_t bound = qvo_source_bound(fd);
+  if (bound >= 0 && int64_t(bhead.len) > bound) {
+    qvo_mark_damage(fd, QVO_DAMAGE_TOO_LONG, at, bhead.len);
     return nullptr;
   }
-  BHeadNode *node = qvo_read_node_data(fd, bhead);
+  BHeadNode *node = qvo_read_node_data(fd, bhead, at);
   if (node) {
     QVI_list_push_back(&fd->listbase, node);
+    if (bhead.code == QVO_CODE_ENDB) {
+      qvo_check_stream_end(fd, fd->seek);
+    }
   }
   return node;
 }

@@ -98,6 +98,12 @@ struct OldNewMap {
   int entriessize;
   int sorted; /* the first `sorted` entries are in ascending order of old address */
   int lasthit;
+  /* Hash index of old addresses over the first `indexed` entries (slot: entry index + 1, 0
+   * empty; each address at its first entry), built on the first lookup the last hit does not
+   * answer, so a map read out of order is searched in constant time too. */
+  int *index;
+  int index_size; /* slots, a power of two; 0 without an index */
+  int indexed;
 };
 
 OldNewMap *qvo_map_new(void);
@@ -150,11 +156,22 @@ void qvo_replace_placeholder_all(FileData *fd, ListBase *mainlist, const ID *pla
 #define QVO_FD_HEADER_OK 8       /* header recognised */
 #define QVO_FD_NOT_MY_BUFFER 16  /* buffer or memory file belongs to the caller */
 #define QVO_FD_NOT_MY_LIBMAP 32  /* libmap is lent by another reader */
+#define QVO_FD_COMPRESSED 64     /* the gzip stream inflates (the file is not plain) */
 
 /* ID.flag bits the reader sets (the kernel's own bits are in id_types.h). */
 #define QVO_ID_FLAG_TEST 8       /* read in this pass, still to be expanded */
 #define QVO_ID_FLAG_READ 16      /* a placeholder still to be read from its library */
 #define QVO_ID_FLAG_NEED_LINK 32 /* pointers to other data blocks not resolved yet */
+
+/* FileData.damage */
+#define QVO_DAMAGE_CUT 1       /* the source ended inside a block */
+#define QVO_DAMAGE_NO_END 2    /* the source ended between blocks, before "ENDB" */
+#define QVO_DAMAGE_NEGATIVE 3  /* a block claims a negative length */
+#define QVO_DAMAGE_TOO_LONG 4  /* a block claims more than the source can still hold */
+#define QVO_DAMAGE_NO_CODE 5   /* a block header of zeros: no block at all */
+#define QVO_DAMAGE_STREAM 6    /* the compressed stream is corrupt or fails its check */
+#define QVO_DAMAGE_NO_MEMORY 7 /* no memory for a block */
+#define QVO_DAMAGE_CHECK 8     /* the compressed stream fails its closing check after "ENDB" */
 
 /* Delivers up to count bytes into dest; returns the bytes delivered, or -1 on a stream error. */
 typedef int (*QVO_ReadFn)(FileData *fd, void *dest, int count);
@@ -178,6 +195,14 @@ struct FileData {
   /* Bytes the source holds in all, -1 when unknown (gzip): a block longer than what is left
    * is refused before anything is allocated for it. */
   int64_t source_size;
+  /* Bytes of a gzip-compressed file, -1 when unknown or not compressed: what is left of it
+   * bounds what it can still inflate to, so a block longer than that is refused too. */
+  int64_t compressed_size;
+  /* Why the blocks ended early (QVO_DAMAGE_*, 0: they did not), where the block that ended
+   * them starts, and the length it claimed; reported by qvo_report_damage. */
+  int damage;
+  int damage_length;
+  int64_t damage_at;
   QVO_ReadFn read;
   const char *buffer;
   MemFile *memfile; /* an undo read */
@@ -213,8 +238,17 @@ FileData *qvo_filedata_new(void);
 /* Closes and frees everything the state owns (not the mains of mainlist). Null: nothing. */
 void qvo_filedata_free(FileData *fd);
 
+/* Bytes the source can still deliver at most, -1 when unbounded (a pipe). Exact for memory,
+ * undo memory files and plain files; for a gzip file what its unread compressed bytes can
+ * inflate to. */
+int64_t qvo_source_bound(const FileData *fd);
+/* When the blocks of fd ended early, a warning in fd's report list naming the document (name,
+ * else the reader's path) and what was dropped. */
+void qvo_report_damage(FileData *fd, const char *name);
+
 /* A checked reader state, or null with an error in reports ("Unable to open", "Unable to read",
- * "File is not a Quorvix file", "File incomplete"). The buffer and memory file stay the
+ * "File is not a Quorvix file", "File incomplete", "Compressed data is damaged" and the damaged
+ * schema texts). The buffer and memory file stay the
  * caller's and must outlive the state. */
 FileData *qvo_open_file(const char *path, ReportList *reports);
 FileData *qvo_open_memory(const void *buffer, int64_t size, ReportList *reports);

@@ -357,6 +357,7 @@ void qvo_read_libraries(FileData *basefd, ListBase *mainlist)
     }
     if (fd) {
       qvo_resolve_all(fd, mainptr);
+      qvo_report_damage(fd, lib->filename);
       qvo_filedata_free(fd);
       lib->filedata = nullptr;
     }

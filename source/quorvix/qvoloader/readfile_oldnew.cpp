@@ -81,6 +81,65 @@ bool qvo_map_insert(OldNewMap *map, const void *old, void *newp, int nr)
   return qvo_map_insert_record(map, old, newp, nr, QVO_ENTRY_COMPLETE, -1, 0, 0);
 }
 
+/* Maps this small are scanned: an index would cost more than it saves. */
+#define QVO_MAP_SCAN_LIMIT 16
+
+static void qvo_map_drop_index(OldNewMap *map)
+{
+  if (map->index) {
+    MEM_free_block(map->index);
+  }
+  map->index = nullptr;
+  map->index_size = 0;
+  map->indexed = 0;
+}
+
+static uint32_t qvo_map_hash(const void *old)
+{
+  uint64_t key = uint64_t(uintptr_t(old));
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  return uint32_t(key);
+}
+
+/* Enters entries [indexed, nentries) into the index, growing it to stay at most half full. False
+ * when memory ran out (the caller scans then). */
+static bool qvo_map_update_index(OldNewMap *map)
+{
+  if (map->indexed == map->nentries && map->index) {
+    return true;
+  }
+  if (size_t(map->nentries) * 2 > size_t(map->index_size)) {
+    size_t size = 64;
+    while (size < size_t(map->nentries) * 2) {
+      size *= 2;
+    }
+    if (size > size_t(INT_MAX)) {
+      return false;
+    }
+    qvo_map_drop_index(map);
+    map->index = MEM_calloc_array<int>(size, "OldNewMap.index");
+    if (!map->index) {
+      return false;
+    }
+    map->index_size = int(size);
+  }
+  const uint32_t mask = uint32_t(map->index_size - 1);
+  for (int i = map->indexed; i < map->nentries; i++) {
+    const void *old = map->entries[i].old;
+    uint32_t slot = qvo_map_hash(old) & mask;
+    while (map->index[slot] != 0 && map->entries[map->index[slot] - 1].old != old) {
+      slot = (slot + 1) & mask;
+    }
+    if (map->index[slot] == 0) {
+      map->index[slot] = i + 1;
+    }
+  }
+  map->indexed = map->nentries;
+  return true;
+}
+
 /* The entry of old, trying the one after the last hit first: sub-blocks are written and linked
  * in the same order, so that is nearly always it. Counts no use. */
 static OldNewEntry *qvo_map_find(OldNewMap *map, const void *old)
@@ -94,6 +153,19 @@ static OldNewEntry *qvo_map_find(OldNewMap *map, const void *old)
       map->lasthit++;
       return entry;
     }
+  }
+  if (map->nentries > QVO_MAP_SCAN_LIMIT && qvo_map_update_index(map)) {
+    /* The first entry of an address is never a duplicate: it is the one a scan finds. */
+    const uint32_t mask = uint32_t(map->index_size - 1);
+    for (uint32_t slot = qvo_map_hash(old) & mask; map->index[slot] != 0;
+         slot = (slot + 1) & mask) {
+      const int i = map->index[slot] - 1;
+      if (map->entries[i].old == old) {
+        map->lasthit = i;
+        return &map->entries[i];
+      }
+    }
+    return nullptr;
   }
   for (int i = 0; i < map->nentries; i++) {
     if (map->entries[i].old == old && !(map->entries[i].flags & QVO_ENTRY_DUPLICATE)) {
@@ -162,6 +234,7 @@ void qvo_map_drop_unreferenced(OldNewMap *map)
 void qvo_map_clear(OldNewMap *map)
 {
   if (map) {
+    qvo_map_drop_index(map);
     map->nentries = 0;
     map->lasthit = 0;
     map->sorted = 0;
@@ -174,6 +247,7 @@ void qvo_map_free(OldNewMap *map)
     if (map->entries) {
       MEM_free_block(map->entries);
     }
+    qvo_map_drop_index(map);
     MEM_free_block(map);
   }
 }
@@ -190,6 +264,7 @@ void qvo_map_sort(OldNewMap *map)
                    });
   map->sorted = map->nentries;
   map->lasthit = 0;
+  qvo_map_drop_index(map);
 }
 
 /* ---------------------------------------------------------------------- */
