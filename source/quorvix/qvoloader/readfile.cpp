@@ -99,6 +99,7 @@ void qvo_filedata_free(FileData *fd)
   qvo_map_free(fd->imamap);
   qvo_free_if_set(fd->shared_fields);
   qvo_free_if_set(fd->bheadmap);
+  qvo_free_if_set(fd->bhead_names);
   MEM_free_block(fd);
 }
 
@@ -152,7 +153,12 @@ static const char *qvo_stream_error(const FileData *fd)
   }
   int status = Z_OK;
   const char *message = gzerror(static_cast<gzFile>(fd->gzfiledes), &status);
-  return (message && message[0]) ? message : "stream error";
+  if (!message || !message[0]) {
+    return "stream error";
+  }
+  /* zlib puts the stream's name first, "<fd:N>" for a descriptor: the report names the file. */
+  const char *separator = std::strstr(message, ": ");
+  return (message[0] == '<' && separator) ? separator + 2 : message;
 }
 
 void qvo_report_damage(FileData *fd, const char *name)
@@ -202,16 +208,9 @@ void qvo_report_damage(FileData *fd, const char *name)
     case QVO_DAMAGE_STREAM:
       QKE_report_list_add_formatted(
           reports, RPT_WARNING,
-          "%s: the compressed data is damaged (%s) at byte %lld; every block from there on was "
-          "dropped",
+          "%s: the compressed data is damaged (%s) at byte %lld; the blocks after it are missing "
+          "and those before it may be wrong",
           name, qvo_stream_error(fd), at);
-      break;
-    case QVO_DAMAGE_CHECK:
-      QKE_report_list_add_formatted(
-          reports, RPT_WARNING,
-          "%s: the compressed data is damaged (%s): it fails its closing check, so what was read "
-          "may be wrong",
-          name, qvo_stream_error(fd));
       break;
     case QVO_DAMAGE_NO_MEMORY:
       QKE_report_list_add_formatted(
@@ -583,26 +582,6 @@ static void qvo_link_global(FileData *fd, QuorvFileData *qfd, Main *main)
 /* ---------------------------------------------------------------------- */
 /* The whole read                                                          */
 
-/* Placeholders that library reading did not replace hold only an ID header: they must not stay
- * in a list whose code promises a whole record. */
-static void qvo_drop_placeholders(FileData *fd, Main *main)
-{
-  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
-  const int count = QKE_main_list_array(main, lists);
-  for (int a = 0; a < count; a++) {
-    ID *id = static_cast<ID *>(lists[a]->first);
-    while (id) {
-      ID *next = static_cast<ID *>(id->next);
-      if (id->flag & QVO_ID_FLAG_READ) {
-        QVI_list_unlink(lists[a], id);
-        qvo_replace_placeholder_all(fd, &fd->mainlist, id, nullptr);
-        MEM_free_block(id);
-      }
-      id = next;
-    }
-  }
-}
-
 QuorvFileData *qvo_read_document(FileData *fd, const char *path)
 {
   BHead *bhead = qvo_bhead_first(fd);
@@ -660,7 +639,9 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
     QVO_read_hooks.read_libraries(fd, &fd->mainlist);
   }
   qvo_join_main(&fd->mainlist);
-  qvo_drop_placeholders(fd, main);
+  /* Placeholders that library reading did not replace hold only an ID header: they must not
+   * stay in a list whose code promises a whole record. */
+  qvo_free_placeholders(fd, &fd->mainlist, main);
   qvo_resolve_all(fd, main);
   if (QVO_read_hooks.verify_nodetrees) {
     QVO_read_hooks.verify_nodetrees(main);

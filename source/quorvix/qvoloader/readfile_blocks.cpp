@@ -170,7 +170,7 @@ static void qvo_check_stream_end(FileData *fd, int64_t at)
   for (int64_t drained = 0; drained < QVO_TRAILER_CHECK_LIMIT; drained += int64_t(sizeof(scratch))) {
     const int got = fd->read(fd, scratch, int(sizeof(scratch)));
     if (got < 0) {
-      qvo_mark_damage(fd, QVO_DAMAGE_CHECK, at, 0);
+      qvo_mark_damage(fd, QVO_DAMAGE_STREAM, at, 0);
       return;
     }
     if (got == 0) {

@@ -146,6 +146,15 @@ void qvo_replace_placeholder(FileData *fd, const void *match, ID *id);
  * keeps the placeholder once it is freed. */
 void qvo_replace_placeholder_all(FileData *fd, ListBase *mainlist, const ID *placeholder, ID *id);
 
+struct qvo_Replacement {
+  const ID *placeholder;
+  ID *id; /* may be null */
+};
+/* The same for count placeholders at once, in one pass over each map: the placeholders must
+ * all still be allocated (no new record may share an address with one). */
+void qvo_replace_placeholders_all(FileData *fd, ListBase *mainlist,
+                                  const qvo_Replacement *replacements, int count);
+
 /* ---------------------------------------------------------------------- */
 /* Reader state                                                            */
 
@@ -169,9 +178,8 @@ void qvo_replace_placeholder_all(FileData *fd, ListBase *mainlist, const ID *pla
 #define QVO_DAMAGE_NEGATIVE 3  /* a block claims a negative length */
 #define QVO_DAMAGE_TOO_LONG 4  /* a block claims more than the source can still hold */
 #define QVO_DAMAGE_NO_CODE 5   /* a block header of zeros: no block at all */
-#define QVO_DAMAGE_STREAM 6    /* the compressed stream is corrupt or fails its check */
+#define QVO_DAMAGE_STREAM 6    /* the compressed stream is corrupt, cut off or fails its check */
 #define QVO_DAMAGE_NO_MEMORY 7 /* no memory for a block */
-#define QVO_DAMAGE_CHECK 8     /* the compressed stream fails its closing check after "ENDB" */
 
 /* Delivers up to count bytes into dest; returns the bytes delivered, or -1 on a stream error. */
 typedef int (*QVO_ReadFn)(FileData *fd, void *dest, int count);
@@ -227,6 +235,10 @@ struct FileData {
 
   qvo_BHeadSort *bheadmap; /* "bheadsort" */
   int tot_bheadmap;
+  /* Hash of the data blocks by code and name (first block of each), built on the first
+   * placeholder read from this document; slots of null or a block. */
+  BHead **bhead_names;
+  int bhead_names_size;
 
   ListBase mainlist;
   ReportList *reports;

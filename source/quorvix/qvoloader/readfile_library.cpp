@@ -33,6 +33,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -201,20 +202,92 @@ void qvo_fix_library_paths(const char *basepath, Main *main)
 /* ---------------------------------------------------------------------- */
 /* Reading placeholders                                                    */
 
+static uint32_t qvo_name_hash(int code, const char *name)
+{
+  uint32_t hash = 2166136261u ^ uint32_t(code);
+  for (const char *c = name; *c; c++) {
+    hash = (hash ^ uint8_t(*c)) * 16777619u;
+  }
+  return hash;
+}
+
+static bool qvo_bhead_is(const FileData *fd, const BHead *bhead, int code, const char *name)
+{
+  char stored[24];
+  return bhead->code == code && qvo_bhead_id_name(fd, bhead, stored) &&
+         std::strncmp(stored, name, sizeof(stored)) == 0;
+}
+
+/* Every named block before "ENDB", each code and name at its first block. False on no memory. */
+static bool qvo_build_bhead_names(FileData *fd)
+{
+  size_t count = 0;
+  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+       bhead = qvo_bhead_next(fd, bhead)) {
+    count++;
+  }
+  size_t size = 16;
+  while (size < count * 2) {
+    size *= 2;
+  }
+  if (size > size_t(INT_MAX)) {
+    return false;
+  }
+  fd->bhead_names = MEM_calloc_array<BHead *>(size, "qvo block names");
+  if (!fd->bhead_names) {
+    return false;
+  }
+  fd->bhead_names_size = int(size);
+  const uint32_t mask = uint32_t(size - 1);
+  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+       bhead = qvo_bhead_next(fd, bhead)) {
+    char name[24];
+    if (!qvo_bhead_id_name(fd, bhead, name)) {
+      continue;
+    }
+    uint32_t slot = qvo_name_hash(bhead->code, name) & mask;
+    while (fd->bhead_names[slot] && !qvo_bhead_is(fd, fd->bhead_names[slot], bhead->code, name)) {
+      slot = (slot + 1) & mask;
+    }
+    if (!fd->bhead_names[slot]) {
+      fd->bhead_names[slot] = bhead;
+    }
+  }
+  return true;
+}
+
+/* The first block before "ENDB" of code whose stored name is name, or null. */
+static BHead *qvo_find_named_bhead(FileData *fd, int code, const char *name)
+{
+  if (fd->bhead_names || qvo_build_bhead_names(fd)) {
+    const uint32_t mask = uint32_t(fd->bhead_names_size - 1);
+    for (uint32_t slot = qvo_name_hash(code, name) & mask; fd->bhead_names[slot];
+         slot = (slot + 1) & mask) {
+      if (qvo_bhead_is(fd, fd->bhead_names[slot], code, name)) {
+        return fd->bhead_names[slot];
+      }
+    }
+    return nullptr;
+  }
+  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+       bhead = qvo_bhead_next(fd, bhead)) {
+    if (qvo_bhead_is(fd, bhead, code, name)) {
+      return bhead;
+    }
+  }
+  return nullptr;
+}
+
 void qvo_read_placeholder(FileData *fd, Main *main, ID *placeholder, ID **r_id)
 {
   *r_id = nullptr;
   const int code = QVO_idcode_block_code(QKE_id_code(placeholder));
-  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
-       bhead = qvo_bhead_next(fd, bhead)) {
-    char name[24];
-    if (bhead->code != code || !qvo_bhead_id_name(fd, bhead, name) ||
-        std::strncmp(name, placeholder->name, sizeof(name)) != 0) {
-      continue;
-    }
+  char name[24];
+  QVI_str_copy_bounded(name, placeholder->name, sizeof(name));
+  BHead *bhead = qvo_find_named_bhead(fd, code, name);
+  if (bhead) {
     placeholder->flag = short((placeholder->flag & ~QVO_ID_FLAG_READ) | QVO_ID_FLAG_TEST);
     qvo_read_datablock(fd, main, bhead, placeholder->flag, r_id);
-    return;
   }
 }
 
@@ -258,31 +331,67 @@ static FileData *qvo_library_reader(FileData *basefd, Main *mainptr)
   return fd;
 }
 
+/* Unlinks every placeholder of main (each list last to first) into a new array, in order;
+ * null when there are none or no memory. */
+static qvo_Replacement *qvo_take_placeholders(Main *main, int *r_count)
+{
+  *r_count = 0;
+  const int count = qvo_count_unread(main);
+  qvo_Replacement *taken =
+      count > 0 ? MEM_calloc_array<qvo_Replacement>(size_t(count), "qvo placeholders") : nullptr;
+  if (!taken) {
+    return nullptr;
+  }
+  int n = 0;
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  int a = QKE_main_list_array(main, lists);
+  while (a--) {
+    ID *id = static_cast<ID *>(lists[a]->first);
+    while (id && n < count) {
+      ID *next = static_cast<ID *>(id->next);
+      if (id->flag & QVO_ID_FLAG_READ) {
+        QVI_list_unlink(lists[a], id);
+        taken[n++] = {id, nullptr};
+      }
+      id = next;
+    }
+  }
+  *r_count = n;
+  return taken;
+}
+
+/* Every map entry of a taken placeholder gets what replaces it; then the placeholders are
+ * freed. All at once: a placeholder still allocated cannot share its address with a block read
+ * meanwhile. */
+static void qvo_replace_taken(FileData *basefd, ListBase *mainlist, qvo_Replacement *taken,
+                              int count)
+{
+  qvo_replace_placeholders_all(basefd, mainlist, taken, count);
+  for (int i = 0; i < count; i++) {
+    MEM_free_block(const_cast<ID *>(taken[i].placeholder));
+  }
+  MEM_free_block(taken);
+}
+
 /* Reads every placeholder of the main from the library document; each one is replaced by what
  * was read (or null) in every reader's library map and freed. */
 static void qvo_read_main_placeholders(FileData *basefd, ListBase *mainlist, Main *mainptr,
                                        FileData *fd)
 {
-  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
-  int a = QKE_main_list_array(mainptr, lists);
-  while (a--) {
-    ID *id = static_cast<ID *>(lists[a]->first);
-    while (id) {
-      ID *next = static_cast<ID *>(id->next);
-      if (id->flag & QVO_ID_FLAG_READ) {
-        QVI_list_unlink(lists[a], id);
-        ID *realid = nullptr;
-        qvo_read_placeholder(fd, mainptr, id, &realid);
-        if (!realid) {
-          qvo_report_and_print(basefd->reports, RPT_ERROR, "LIB ERROR: %s:'%s' missing from '%s'\n",
-                               qvo_type_name(id), id->name + 2, mainptr->curlib->filename);
-        }
-        qvo_replace_placeholder_all(basefd, mainlist, id, realid);
-        MEM_free_block(id);
-      }
-      id = next;
+  int count;
+  qvo_Replacement *taken = qvo_take_placeholders(mainptr, &count);
+  if (!taken) {
+    return;
+  }
+  for (int i = 0; i < count; i++) {
+    ID *id = const_cast<ID *>(taken[i].placeholder);
+    qvo_read_placeholder(fd, mainptr, id, &taken[i].id);
+    if (!taken[i].id) {
+      qvo_report_and_print(basefd->reports, RPT_ERROR, "LIB ERROR: %s:'%s' missing from '%s'\n",
+                           qvo_type_name(id), id->name + 2, mainptr->curlib->filename);
     }
   }
+  qvo_replace_taken(basefd, mainlist, taken, count);
 }
 
 /* Expansion with the library's reader over the whole main list: a library reached again through
@@ -299,22 +408,26 @@ static void qvo_expand_library_main(FileData *fd, ListBase *mainlist, Main *main
 
 static void qvo_drop_unread(FileData *basefd, ListBase *mainlist, Main *mainptr)
 {
-  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
-  int a = QKE_main_list_array(mainptr, lists);
-  while (a--) {
-    ID *id = static_cast<ID *>(lists[a]->first);
-    while (id) {
-      ID *next = static_cast<ID *>(id->next);
-      if (id->flag & QVO_ID_FLAG_READ) {
-        QVI_list_unlink(lists[a], id);
-        qvo_report_and_print(
-            basefd->reports, RPT_ERROR, "LIB ERROR: %s:'%s' unread libblock missing from '%s'\n",
-            qvo_type_name(id), id->name + 2, mainptr->curlib ? mainptr->curlib->filename : "");
-        qvo_replace_placeholder_all(basefd, mainlist, id, nullptr);
-        MEM_free_block(id);
-      }
-      id = next;
-    }
+  int count;
+  qvo_Replacement *taken = qvo_take_placeholders(mainptr, &count);
+  if (!taken) {
+    return;
+  }
+  for (int i = 0; i < count; i++) {
+    const ID *id = taken[i].placeholder;
+    qvo_report_and_print(
+        basefd->reports, RPT_ERROR, "LIB ERROR: %s:'%s' unread libblock missing from '%s'\n",
+        qvo_type_name(id), id->name + 2, mainptr->curlib ? mainptr->curlib->filename : "");
+  }
+  qvo_replace_taken(basefd, mainlist, taken, count);
+}
+
+void qvo_free_placeholders(FileData *fd, ListBase *mainlist, Main *main)
+{
+  int count;
+  qvo_Replacement *taken = qvo_take_placeholders(main, &count);
+  if (taken) {
+    qvo_replace_taken(fd, mainlist, taken, count);
   }
 }
 

@@ -41,6 +41,9 @@ void qvo_expand_pointer(FileData *fd, Main *main, const void *old);
 /* Names beginning with "//" of main's libraries made relative to basepath again, from their
  * absolute file names. Empty basepath: nothing. */
 void qvo_fix_library_paths(const char *basepath, Main *main);
+/* Removes every placeholder still in main's lists and frees it; every library map of the
+ * readers of mainlist's mains that held one holds null instead. */
+void qvo_free_placeholders(FileData *fd, ListBase *mainlist, Main *main);
 /* Number of placeholders still to be read in main. */
 int qvo_count_unread(Main *main);
 /* path (at most 239 characters) made absolute against basepath (a document path) and cleaned,

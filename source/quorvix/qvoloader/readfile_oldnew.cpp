@@ -270,38 +270,55 @@ void qvo_map_sort(OldNewMap *map)
 /* ---------------------------------------------------------------------- */
 /* Placeholders                                                            */
 
-static void qvo_map_replace_new(OldNewMap *map, const void *match, ID *id, bool placeholders_only)
+static void qvo_entry_replace(OldNewEntry &entry, ID *id)
 {
-  if (!map || !match) {
-    return;
-  }
-  for (int i = 0; i < map->nentries; i++) {
-    OldNewEntry &entry = map->entries[i];
-    if (entry.newp != match || (placeholders_only && entry.nr != ID_ID)) {
-      continue;
-    }
-    entry.newp = id;
-    if (id) {
-      entry.nr = ID_CODE(id->name[0], id->name[1]);
-      entry.flags |= QVO_ENTRY_COMPLETE;
-      entry.struct_index = -1;
-      entry.length = 0;
-    }
+  entry.newp = id;
+  if (id) {
+    entry.nr = ID_CODE(id->name[0], id->name[1]);
+    entry.flags |= QVO_ENTRY_COMPLETE;
+    entry.struct_index = -1;
+    entry.length = 0;
   }
 }
 
 void qvo_replace_placeholder(FileData *fd, const void *match, ID *id)
 {
-  if (fd) {
-    qvo_map_replace_new(fd->libmap, match, id, true);
+  OldNewMap *map = fd ? fd->libmap : nullptr;
+  if (!map || !match) {
+    return;
+  }
+  for (int i = 0; i < map->nentries; i++) {
+    OldNewEntry &entry = map->entries[i];
+    if (entry.newp == match && entry.nr == ID_ID) {
+      qvo_entry_replace(entry, id);
+    }
   }
 }
 
-void qvo_replace_placeholder_all(FileData *fd, ListBase *mainlist, const ID *placeholder, ID *id)
+/* Placeholder addresses to their replacement: open addressing over a power of two. */
+struct qvo_ReplacementTable {
+  int *slots; /* replacement index + 1, 0 empty */
+  uint32_t mask;
+};
+
+static const qvo_Replacement *qvo_replacement_of(const qvo_ReplacementTable &table,
+                                                 const qvo_Replacement *replacements,
+                                                 const void *newp)
 {
-  if (!fd || !mainlist) {
-    return;
+  for (uint32_t slot = qvo_map_hash(newp) & table.mask; table.slots[slot] != 0;
+       slot = (slot + 1) & table.mask) {
+    const qvo_Replacement *r = &replacements[table.slots[slot] - 1];
+    if (r->placeholder == newp) {
+      return r;
+    }
   }
+  return nullptr;
+}
+
+/* Calls visit on the library map of every reader of mainlist's mains once, fd's included. */
+template <typename Visit>
+static void qvo_each_reader_libmap(FileData *fd, ListBase *mainlist, const Visit &visit)
+{
   bool done_own = false;
   for (Main *m = static_cast<Main *>(mainlist->first); m; m = m->next) {
     FileData *reader = fd;
@@ -314,10 +331,67 @@ void qvo_replace_placeholder_all(FileData *fd, ListBase *mainlist, const ID *pla
       }
       done_own = true;
     }
-    qvo_map_replace_new(reader->libmap, placeholder, id, false);
+    visit(reader->libmap);
   }
   if (!done_own) {
-    qvo_map_replace_new(fd->libmap, placeholder, id, false);
+    visit(fd->libmap);
+  }
+}
+
+void qvo_replace_placeholders_all(FileData *fd, ListBase *mainlist,
+                                  const qvo_Replacement *replacements, int count)
+{
+  if (!fd || !mainlist || count <= 0) {
+    return;
+  }
+  size_t size = 16;
+  while (size < size_t(count) * 2) {
+    size *= 2;
+  }
+  qvo_ReplacementTable table = {MEM_calloc_array<int>(size, "qvo placeholder table"),
+                                uint32_t(size - 1)};
+  if (!table.slots) {
+    /* One pass per placeholder then: slower, never wrong. */
+    qvo_each_reader_libmap(fd, mainlist, [&](OldNewMap *map) {
+      for (int i = 0; map && i < map->nentries; i++) {
+        for (int r = 0; r < count; r++) {
+          if (map->entries[i].newp && map->entries[i].newp == replacements[r].placeholder) {
+            qvo_entry_replace(map->entries[i], replacements[r].id);
+            break;
+          }
+        }
+      }
+    });
+    return;
+  }
+  for (int i = 0; i < count; i++) {
+    uint32_t slot = qvo_map_hash(replacements[i].placeholder) & table.mask;
+    while (table.slots[slot] != 0 &&
+           replacements[table.slots[slot] - 1].placeholder != replacements[i].placeholder) {
+      slot = (slot + 1) & table.mask;
+    }
+    if (table.slots[slot] == 0) {
+      table.slots[slot] = i + 1;
+    }
+  }
+  qvo_each_reader_libmap(fd, mainlist, [&](OldNewMap *map) {
+    for (int i = 0; map && i < map->nentries; i++) {
+      OldNewEntry &entry = map->entries[i];
+      const qvo_Replacement *r =
+          entry.newp ? qvo_replacement_of(table, replacements, entry.newp) : nullptr;
+      if (r) {
+        qvo_entry_replace(entry, r->id);
+      }
+    }
+  });
+  MEM_free_block(table.slots);
+}
+
+void qvo_replace_placeholder_all(FileData *fd, ListBase *mainlist, const ID *placeholder, ID *id)
+{
+  if (placeholder) {
+    const qvo_Replacement replacement = {placeholder, id};
+    qvo_replace_placeholders_all(fd, mainlist, &replacement, 1);
   }
 }
 
