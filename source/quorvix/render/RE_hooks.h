@@ -3,11 +3,13 @@
  *
  * A null slot means that subsystem is not there yet: temporary and multilayer files are refused
  * with "OpenEXR multilayer files are not built", compositing does nothing, and ray structures are
- * never made (so none is freed). Each subsystem fills its slots once at start-up. */
+ * never made (so none is freed); the frame pipeline's slots are filled by its own files. Each
+ * subsystem fills its slots once at start-up. */
 #pragma once
 
 struct RayAccelObject;
 struct RenderData;
+struct RenderSession;
 struct Scene;
 struct bNodeTree;
 
@@ -52,6 +54,12 @@ struct RE_NodeHooks {
   void (*composite_execute)(bNodeTree *tree, RenderData *rd, int interactive);
 };
 
+/* The frame pipeline's compositing set-up. */
+struct RE_FrameHooks {
+  /* Tags the session's scene and the scenes its compositing tree's render-layer nodes read. */
+  void (*scenes_tag)(RenderSession *re);
+};
+
 /* The ray tracer. */
 struct RE_RayHooks {
   void (*accel_free)(RayAccelObject *tree);
@@ -59,4 +67,5 @@ struct RE_RayHooks {
 
 extern RE_ExrHooks RE_exr_hooks;
 extern RE_NodeHooks RE_node_hooks;
+extern RE_FrameHooks RE_frame_hooks;
 extern RE_RayHooks RE_ray_hooks;

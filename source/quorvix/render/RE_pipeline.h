@@ -6,13 +6,16 @@
  * render_result_free (tags as below). */
 #pragma once
 
+#include "RE_render_types.h"
+
 #include "listbase_types.h"
 #include "rect_types.h"
 
 struct Group;
 struct Material;
-struct RenderSession;
+struct RenderData;
 struct ReportList;
+struct SceneRenderLayer;
 
 /* RenderPass.type (and RenderLayer.pass_flags): the pass kinds, the bits of SceneRenderLayer's
  * passflag. */
@@ -93,7 +96,7 @@ struct RenderResult {
   RenderLayer *shown_layer;
   void *exr_handle; /* open temporary file receiving the tiles, or null */
   int has_combined; /* only in display views */
-  int pad;
+  int framenr;      /* the frame an image sequence loaded it for */
 };
 
 /* A result for rect of the session's image with the given crop; null for an empty rectangle.
@@ -128,10 +131,16 @@ void render_result_pop(RenderSession *re);
 /* 1 when an enabled render layer of the session's settings asks for the vector pass. */
 int render_scene_needs_vector(const RenderSession *re);
 
-/* Temporary files of save-buffers and full-sample renders. Each fails (0, with a message on
- * stderr) while the OpenEXR handles are not built. */
+/* Temporary files of save-buffers and full-sample renders, in a private folder of the user
+ * inside the temporary folder. The name of sample's file into out; 0 (reported) when the
+ * document name is longer than 79 characters, the folder cannot be made private or out is too
+ * short. */
 int render_result_temp_name(const RenderSession *re, char *out, int out_size, int sample,
                             ReportList *reports);
+/* Creates rr's temporary file (its sample's name) and opens its handle for tiles of the
+ * session's part size; 0 with a message when it cannot, or while the OpenEXR handles are not
+ * built. */
+int render_result_exr_file_begin(RenderSession *re, RenderResult *rr);
 void render_result_tile_save(RenderResult *whole, RenderResult *part);
 void render_result_empty_tiles_save(RenderSession *re);
 void render_result_read_temp(RenderSession *re, int sample);
@@ -147,3 +156,52 @@ RenderResult *RE_result_from_multilayer(void *exr_handle, int width, int height)
  * go to reports. */
 void RE_result_rect_from_file(RenderLayer *rl, ReportList *reports, const char *path);
 void RE_result_read_exr_layers(RenderResult *rr, ReportList *reports, const char *path);
+
+/* ---- Sessions ----
+ * Sessions are used from the main thread, except where a line says otherwise. */
+
+/* The session whose name equals name over 32 bytes, or null. */
+RenderSession *RE_render_by_name(const char *name);
+/* The session of that name, made when missing; either way with every callback reset to its
+ * default (console printers in background mode). Never null. */
+RenderSession *RE_render_acquire_named(const char *name);
+/* Frees a session with its database, tables and results; null is allowed. */
+void RE_render_free(RenderSession *re);
+/* Frees every session (at program exit). */
+void RE_render_free_all(void);
+
+/* Replace one callback and the handle passed back to it. */
+void RE_display_update_callback_set(RenderSession *re, void *handle, RE_UpdateCallback f);
+void RE_stats_callback_set(RenderSession *re, void *handle, RE_StatsCallback f);
+void RE_test_break_callback_set(RenderSession *re, void *handle, RE_TestBreakCallback f);
+void RE_error_callback_set(RenderSession *re, void *handle, RE_ErrorCallback f);
+
+RenderStatsInfo *RE_render_stats_get(RenderSession *re);
+
+/* The current result with the result lock held for reading or writing (null for a null
+ * session, then without locking); every acquire is ended by exactly one RE_result_release. Any
+ * thread. */
+RenderResult *RE_result_acquire_read(RenderSession *re);
+RenderResult *RE_result_acquire_write(RenderSession *re);
+void RE_result_release(RenderSession *re);
+/* Exchanges the current result with *rr, without locking. */
+void RE_result_swap(RenderSession *re, RenderResult **rr);
+/* Fills out (a view sharing the buffers: the result's own or the active layer's combined and
+ * depth) and leaves the read lock held until RE_result_release. */
+void RE_result_image_acquire(RenderSession *re, RenderResult *out);
+/* The result as 8-bit RGBA into rect (resolution_x x resolution_y words); black without
+ * buffers. Takes and releases the read lock. */
+void RE_result_get_rgba32(RenderSession *re, unsigned int *rect);
+
+/* Prepares the session for a frame of winx x winy pixels (disprect, or the whole image when
+ * null). source is the session whose sub-sample count a full-sample render shares, or null.
+ * init_ok tells whether it may render. */
+void RE_render_init_state(RenderSession *re, RenderSession *source, RenderData *rd,
+                          SceneRenderLayer *srl, int winx, int winy, const rcti *disprect);
+
+/* Render threads from the command line: 0 the processor count, 1..64, else a message and no
+ * change. */
+void RE_threads_option_set(int threads);
+
+/* Fills the kernel's render hooks so that images show results. Call once at start-up. */
+void RE_image_hooks_install(void);

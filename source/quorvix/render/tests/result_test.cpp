@@ -1,0 +1,687 @@
+#include "RE_pipeline.h"
+
+#include "RE_hooks.h"
+#include "RE_render_types.h"
+#include "render_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_global.h"
+#include "QKE_report.h"
+#include "QVI_listbase.h"
+#include "QVI_sysdirs.h"
+#include "scene_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+class ResultTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    re = MEM_calloc_struct<RenderSession>("test session");
+    QVI_rw_mutex_init(&re->result_lock);
+    re->win_width = re->win_height = 100;
+    re->disp_rect = rcti{0, 100, 0, 100};
+  }
+  void TearDown() override
+  {
+    render_result_free(re->result);
+    render_result_free(re->pushed_result);
+    QVI_rw_mutex_end(&re->result_lock);
+    QVI_list_free_links(&re->settings.layers);
+    MEM_free_block(re);
+  }
+  SceneRenderLayer *add_layer(const char *name, int passflag)
+  {
+    SceneRenderLayer *srl = MEM_calloc_struct<SceneRenderLayer>("test layer");
+    strcpy(srl->name, name);
+    srl->passflag = passflag;
+    QVI_list_push_back(&re->settings.layers, srl);
+    return srl;
+  }
+  RenderResult *new_result(int xmin, int xmax, int ymin, int ymax, int crop = 0)
+  {
+    const rcti rect = {xmin, xmax, ymin, ymax};
+    return render_result_new(re, &rect, crop, 0);
+  }
+
+  RenderSession *re = nullptr;
+};
+
+TEST_F(ResultTest, EmptyRectangleGivesNoResult)
+{
+  EXPECT_EQ(new_result(0, 0, 0, 10), nullptr);
+  EXPECT_EQ(new_result(5, 4, 0, 10), nullptr);
+}
+
+TEST_F(ResultTest, NewPassesHoldTheirInitialValues)
+{
+  add_layer("Layer", RE_PASS_COMBINED | RE_PASS_Z | RE_PASS_VECTOR | RE_PASS_NORMAL);
+  RenderResult *rr = new_result(0, 4, 0, 3);
+  ASSERT_NE(rr, nullptr);
+  RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
+  ASSERT_NE(rl, nullptr);
+  EXPECT_STREQ(rl->name, "Layer");
+  const float *z = RE_layer_pass_rect(rl, RE_PASS_Z);
+  const float *vector = RE_layer_pass_rect(rl, RE_PASS_VECTOR);
+  const float *normal = RE_layer_pass_rect(rl, RE_PASS_NORMAL);
+  ASSERT_TRUE(z && vector && normal);
+  for (int i = 0; i < 12; i++) {
+    EXPECT_EQ(z[i], 99999997952.0f);
+    EXPECT_EQ(normal[i * 3], 0.0f);
+  }
+  for (int i = 0; i < 48; i++) {
+    EXPECT_EQ(vector[i], 10000.0f);
+  }
+  /* Passes come in the fixed order Z, Vector, Normal. */
+  std::vector<int> types;
+  for (RenderPass *rp = static_cast<RenderPass *>(rl->passes.first); rp; rp = rp->next) {
+    types.push_back(rp->type);
+    EXPECT_EQ(rp->width, 4);
+  }
+  EXPECT_EQ(types, (std::vector<int>{RE_PASS_Z, RE_PASS_VECTOR, RE_PASS_NORMAL}));
+  render_result_free(rr);
+}
+
+TEST_F(ResultTest, AllLayersDisabledStillGivesOneUnnamedLayer)
+{
+  add_layer("Off", RE_PASS_COMBINED)->layflag = RE_LAYER_DISABLE;
+  re->settings.actlay = 3;
+  RenderResult *rr = new_result(0, 8, 0, 8);
+  ASSERT_EQ(QVI_list_count(&rr->layers), 1);
+  RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
+  EXPECT_STREQ(rl->name, "");
+  EXPECT_NE(rl->rect, nullptr);
+  EXPECT_EQ(rl->visible_layers, 0xfffff);
+  EXPECT_EQ(rl->layer_flags, 0x7fff);
+  EXPECT_EQ(rl->pass_flags, RE_PASS_COMBINED);
+  EXPECT_EQ(re->settings.actlay, 0);
+  render_result_free(rr);
+}
+
+TEST_F(ResultTest, SingleLayerModeMakesOnlyTheActiveLayer)
+{
+  add_layer("First", RE_PASS_COMBINED);
+  add_layer("Second", RE_PASS_COMBINED);
+  re->settings.scemode = R_SINGLE_LAYER;
+  re->settings.actlay = 1;
+  RenderResult *rr = new_result(0, 8, 0, 8);
+  ASSERT_EQ(QVI_list_count(&rr->layers), 1);
+  EXPECT_STREQ(static_cast<RenderLayer *>(rr->layers.first)->name, "Second");
+  render_result_free(rr);
+}
+
+TEST_F(ResultTest, PartPositionAndOffsets)
+{
+  re->disp_rect = rcti{10, 90, 20, 80};
+  RenderResult *rr = new_result(30, 50, 40, 60, 2);
+  EXPECT_EQ(rr->tile_rect.xmin, 20);
+  EXPECT_EQ(rr->tile_rect.xmax, -40);
+  EXPECT_EQ(rr->tile_rect.ymin, 20);
+  EXPECT_EQ(rr->tile_rect.ymax, -20);
+  EXPECT_EQ(rr->drawn_rect.xmax, 16);
+  EXPECT_EQ(rr->offset_x, 10 + 40 - 50);
+  EXPECT_EQ(rr->offset_y, 20 + 30 - 50);
+  render_result_free(rr);
+}
+
+TEST_F(ResultTest, CroppedPartMergesItsInsideAtItsTilePosition)
+{
+  add_layer("Layer", RE_PASS_COMBINED | RE_PASS_Z);
+  RenderResult *whole = new_result(0, 100, 0, 100);
+  /* A part at (10, 20)-(78, 88): 68 x 68 with a crop of 2. */
+  RenderResult *part = new_result(10, 78, 20, 88, 2);
+  RenderLayer *pl = static_cast<RenderLayer *>(part->layers.first);
+  float *pz = RE_layer_pass_rect(pl, RE_PASS_Z);
+  for (int y = 0; y < 68; y++) {
+    for (int x = 0; x < 68; x++) {
+      pl->rect[(y * 68 + x) * 4] = float(y * 1000 + x);
+      pz[y * 68 + x] = float(x + y);
+    }
+  }
+  render_result_merge(whole, part);
+
+  RenderLayer *wl = static_cast<RenderLayer *>(whole->layers.first);
+  const float *wz = RE_layer_pass_rect(wl, RE_PASS_Z);
+  int copied = 0;
+  for (int y = 0; y < 100; y++) {
+    for (int x = 0; x < 100; x++) {
+      const float value = wl->rect[(y * 100 + x) * 4];
+      const bool inside = x >= 12 && x < 76 && y >= 22 && y < 86;
+      if (inside) {
+        copied++;
+        const int px = x - 10, py = y - 20;
+        ASSERT_EQ(value, float(py * 1000 + px)) << x << "," << y;
+        ASSERT_EQ(wz[y * 100 + x], float(px + py));
+      } else {
+        ASSERT_EQ(value, 0.0f) << x << "," << y;
+        ASSERT_EQ(wz[y * 100 + x], 1e11f);
+      }
+    }
+  }
+  EXPECT_EQ(copied, 64 * 64);
+  render_result_free(part);
+  render_result_free(whole);
+}
+
+TEST_F(ResultTest, PassNames)
+{
+  EXPECT_STREQ(render_pass_channel_name(-1, RE_PASS_SPEC), "Spec");
+  EXPECT_STREQ(render_pass_channel_name(0, RE_PASS_Z), "Depth.Z");
+  EXPECT_STREQ(render_pass_channel_name(3, RE_PASS_Z), "Depth.Z");
+  EXPECT_STREQ(render_pass_channel_name(2, RE_PASS_UV), "UV.A");
+  EXPECT_STREQ(render_pass_channel_name(3, RE_PASS_RAYHITS), "Rayhits.A");
+  EXPECT_STREQ(render_pass_channel_name(1, 0x40000), "Unknown");
+  EXPECT_EQ(render_pass_type_from_name("Rayhits"), RE_PASS_RAYHITS);
+  EXPECT_EQ(render_pass_type_from_name("IndexOB"), RE_PASS_INDEXOB);
+  EXPECT_EQ(render_pass_type_from_name("Combined"), RE_PASS_COMBINED);
+  EXPECT_EQ(render_pass_type_from_name("Spec "), 0);
+}
+
+TEST_F(ResultTest, PopWithADifferentSizeKeepsOnlyTheCurrentLayer)
+{
+  add_layer("A", RE_PASS_COMBINED);
+  add_layer("B", RE_PASS_COMBINED);
+  re->pushed_result = new_result(0, 10, 0, 10);
+  re->settings.scemode = R_SINGLE_LAYER;
+  re->settings.actlay = 1;
+  re->result = new_result(0, 20, 0, 20);
+  render_result_pop(re);
+  EXPECT_EQ(re->pushed_result, nullptr);
+  ASSERT_EQ(QVI_list_count(&re->result->layers), 1);
+  EXPECT_STREQ(static_cast<RenderLayer *>(re->result->layers.first)->name, "B");
+}
+
+TEST_F(ResultTest, PopBringsBackTheOtherLayersInOrder)
+{
+  add_layer("A", RE_PASS_COMBINED);
+  add_layer("B", RE_PASS_COMBINED);
+  add_layer("C", RE_PASS_COMBINED);
+  re->pushed_result = new_result(0, 10, 0, 10);
+  re->settings.scemode = R_SINGLE_LAYER;
+  re->settings.actlay = 1;
+  re->result = new_result(0, 10, 0, 10);
+  RenderLayer *rendered = static_cast<RenderLayer *>(re->result->layers.first);
+  render_result_pop(re);
+  std::vector<std::string> names;
+  for (RenderLayer *rl = static_cast<RenderLayer *>(re->result->layers.first); rl; rl = rl->next) {
+    names.push_back(rl->name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(QVI_list_link_at(&re->result->layers, 1), rendered);
+}
+
+TEST_F(ResultTest, PopWithoutResultPrints)
+{
+  testing::internal::CaptureStdout();
+  render_result_pop(re);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "pop render result error; no current result!\n");
+}
+
+/* ---- Files through a stand-in for the image library's channel handles ----
+ * The stand-in keeps "files" in memory: one value array per channel name, written and read
+ * through the strides the renderer gives, and split into layers and passes at the last two dots
+ * the way multilayer files are. */
+
+struct FakeChannel {
+  std::string name;
+  int xstride, ystride;
+  float *rect;
+};
+struct FakeFile {
+  int width, height;
+  std::vector<std::pair<std::string, std::vector<float>>> channels;
+};
+struct FakeHandle {
+  std::vector<FakeChannel> channels;
+  std::string path;
+  int width = 0, height = 0;
+};
+
+std::map<std::string, FakeFile> &fake_files()
+{
+  static std::map<std::string, FakeFile> files;
+  return files;
+}
+
+std::string fake_channel_name(const char *layer, const char *pass)
+{
+  if (!layer) {
+    return std::string(pass).substr(0, 31);
+  }
+  return std::string(layer).substr(0, 18) + "." + std::string(pass).substr(0, 10);
+}
+
+void *fake_new()
+{
+  return new FakeHandle;
+}
+void fake_add(void *handle, const char *layer, const char *pass, int xs, int ys, float *rect)
+{
+  static_cast<FakeHandle *>(handle)->channels.push_back(
+      {fake_channel_name(layer, pass), xs, ys, rect});
+}
+void fake_set(void *handle, const char *layer, const char *pass, int xs, int ys, float *rect)
+{
+  for (FakeChannel &ch : static_cast<FakeHandle *>(handle)->channels) {
+    if (ch.name == fake_channel_name(layer, pass)) {
+      ch = {ch.name, xs, ys, rect};
+    }
+  }
+}
+int fake_write_open(void *handle, const char *path, int width, int height, int)
+{
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  h->path = path;
+  h->width = width;
+  h->height = height;
+  return 1;
+}
+void fake_write_pixels(void *handle)
+{
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  FakeFile file = {h->width, h->height, {}};
+  for (const FakeChannel &ch : h->channels) {
+    std::vector<float> values;
+    for (int y = 0; y < h->height; y++) {
+      for (int x = 0; x < h->width; x++) {
+        values.push_back(ch.rect[y * ch.ystride + x * ch.xstride]);
+      }
+    }
+    file.channels.push_back({ch.name, values});
+  }
+  fake_files()[h->path] = file;
+}
+int fake_read_open(void *handle, const char *path, int *width, int *height)
+{
+  auto found = fake_files().find(path);
+  if (found == fake_files().end()) {
+    return 0;
+  }
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  h->path = path;
+  *width = h->width = found->second.width;
+  *height = h->height = found->second.height;
+  for (const auto &ch : found->second.channels) {
+    h->channels.push_back({ch.first, 0, 0, nullptr});
+  }
+  return 1;
+}
+void fake_read_pixels(void *handle)
+{
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  const FakeFile &file = fake_files()[h->path];
+  for (size_t c = 0; c < h->channels.size(); c++) {
+    const FakeChannel &ch = h->channels[c];
+    for (int y = 0; ch.rect && y < h->height; y++) {
+      for (int x = 0; x < h->width; x++) {
+        ch.rect[y * ch.ystride + x * ch.xstride] =
+            file.channels[c].second[size_t(y * h->width + x)];
+      }
+    }
+  }
+}
+void fake_to_layers(void *handle, void *base, void *(*add_layer)(void *, const char *),
+                    void (*add_pass)(void *, void *, const char *, float *, int, const char *))
+{
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  const FakeFile &file = fake_files()[h->path];
+  /* layer -> pass -> channel indices, in order of appearance */
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::vector<size_t>>>>>
+      layers;
+  for (size_t c = 0; c < file.channels.size(); c++) {
+    const std::string &name = file.channels[c].first;
+    const size_t last = name.rfind('.');
+    const size_t previous = name.rfind('.', last - 1);
+    const std::string layer = previous == std::string::npos ? "" : name.substr(0, previous);
+    const std::string pass = name.substr(previous + 1, last - previous - 1);
+    auto lit = layers.begin();
+    while (lit != layers.end() && lit->first != layer) {
+      ++lit;
+    }
+    if (lit == layers.end()) {
+      layers.push_back({layer, {}});
+      lit = layers.end() - 1;
+    }
+    auto pit = lit->second.begin();
+    while (pit != lit->second.end() && pit->first != pass) {
+      ++pit;
+    }
+    if (pit == lit->second.end()) {
+      lit->second.push_back({pass, {}});
+      pit = lit->second.end() - 1;
+    }
+    pit->second.push_back(c);
+  }
+  const size_t pixels = size_t(file.width) * size_t(file.height);
+  for (const auto &layer : layers) {
+    void *rl = add_layer(base, layer.first.c_str());
+    for (const auto &pass : layer.second) {
+      const size_t count = pass.second.size();
+      float *rect = MEM_calloc_array<float>(pixels * count, "pass rect");
+      std::string letters;
+      for (size_t k = 0; k < count; k++) {
+        const auto &ch = file.channels[pass.second[k]];
+        letters += ch.first.back();
+        for (size_t i = 0; i < pixels; i++) {
+          rect[i * count + k] = ch.second[i];
+        }
+      }
+      add_pass(base, rl, pass.first.c_str(), rect, int(count), letters.c_str());
+    }
+  }
+}
+void fake_free(void *handle)
+{
+  delete static_cast<FakeHandle *>(handle);
+}
+
+class ResultFileTest : public ResultTest
+{
+protected:
+  void SetUp() override
+  {
+    ResultTest::SetUp();
+    saved = RE_exr_hooks;
+    RE_exr_hooks = RE_ExrHooks{};
+    RE_exr_hooks.handle_new = fake_new;
+    RE_exr_hooks.channel_add = fake_add;
+    RE_exr_hooks.tile_channel_set = fake_set;
+    RE_exr_hooks.write_open = fake_write_open;
+    RE_exr_hooks.write_pixels = fake_write_pixels;
+    RE_exr_hooks.read_open = fake_read_open;
+    RE_exr_hooks.read_pixels = fake_read_pixels;
+    RE_exr_hooks.multilayer_to_layers = fake_to_layers;
+    RE_exr_hooks.handle_free = fake_free;
+    fake_files().clear();
+  }
+  void TearDown() override
+  {
+    RE_exr_hooks = saved;
+    ResultTest::TearDown();
+  }
+  RenderResult *read_back(const char *path)
+  {
+    void *handle = fake_new();
+    int width = 0, height = 0;
+    EXPECT_TRUE(fake_read_open(handle, path, &width, &height));
+    RenderResult *rr = RE_result_from_multilayer(handle, width, height);
+    fake_free(handle);
+    return rr;
+  }
+  static std::vector<std::string> channel_names(const char *path)
+  {
+    std::vector<std::string> names;
+    for (const auto &ch : fake_files()[path].channels) {
+      names.push_back(ch.first);
+    }
+    return names;
+  }
+  RE_ExrHooks saved = {};
+};
+
+TEST_F(ResultFileTest, MultilayerFileReadsBackWithLayersPassesAndPixels)
+{
+  add_layer("Solid", RE_PASS_COMBINED | RE_PASS_Z | RE_PASS_NORMAL);
+  add_layer("Halo", RE_PASS_COMBINED);
+  RenderResult *rr = new_result(0, 3, 0, 2);
+  rr->float_rgba = MEM_calloc_array<float>(3 * 2 * 4, "test composite");
+  float value = 1.0f;
+  for (RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first); rl; rl = rl->next) {
+    for (int i = 0; i < 24; i++) {
+      rl->rect[i] = value++;
+    }
+    for (RenderPass *rp = static_cast<RenderPass *>(rl->passes.first); rp; rp = rp->next) {
+      for (int i = 0; i < 6 * rp->channels; i++) {
+        rp->rect[i] = value++;
+      }
+    }
+  }
+  for (int i = 0; i < 24; i++) {
+    rr->float_rgba[i] = -float(i);
+  }
+  ASSERT_EQ(RE_result_write_multilayer(rr, "/virtual/out.exr", 4, nullptr), 1);
+
+  RenderResult *back = read_back("/virtual/out.exr");
+  ASSERT_NE(back, nullptr);
+  std::vector<std::string> layers;
+  for (RenderLayer *rl = static_cast<RenderLayer *>(back->layers.first); rl; rl = rl->next) {
+    layers.push_back(rl->name);
+    EXPECT_EQ(rl->width, 3);
+  }
+  EXPECT_EQ(layers, (std::vector<std::string>{"Composite", "Solid", "Halo"}));
+
+  RenderLayer *composite = static_cast<RenderLayer *>(back->layers.first);
+  const float *combined = RE_layer_pass_rect(composite, RE_PASS_COMBINED);
+  ASSERT_NE(combined, nullptr);
+  EXPECT_EQ(combined[5], -5.0f);
+
+  RenderLayer *solid = RE_result_layer_by_name(back, "Solid");
+  RenderLayer *original = RE_result_layer_by_name(rr, "Solid");
+  EXPECT_EQ(solid->pass_flags, RE_PASS_COMBINED | RE_PASS_Z | RE_PASS_NORMAL);
+  EXPECT_EQ(memcmp(RE_layer_pass_rect(solid, RE_PASS_COMBINED), original->rect, 24 * 4), 0);
+  EXPECT_EQ(
+      memcmp(RE_layer_pass_rect(solid, RE_PASS_Z), RE_layer_pass_rect(original, RE_PASS_Z), 6 * 4),
+      0);
+  EXPECT_EQ(memcmp(RE_layer_pass_rect(solid, RE_PASS_NORMAL),
+                   RE_layer_pass_rect(original, RE_PASS_NORMAL), 18 * 4),
+            0);
+  RenderPass *normal = static_cast<RenderPass *>(QVI_list_link_at(&solid->passes, 2));
+  EXPECT_STREQ(normal->name, "Normal");
+  EXPECT_STREQ(normal->channel_id, "XYZ");
+  render_result_free(back);
+  render_result_free(rr);
+}
+
+TEST_F(ResultFileTest, NoCompositeLayerWithoutFloatRgba)
+{
+  add_layer("Layer", RE_PASS_COMBINED | RE_PASS_RAYHITS);
+  RenderResult *rr = new_result(0, 2, 0, 2);
+  ASSERT_EQ(RE_result_write_multilayer(rr, "/virtual/plain.exr", 0, nullptr), 1);
+  const std::vector<std::string> expected = {
+      "Layer.Combined.R", "Layer.Combined.G", "Layer.Combined.B", "Layer.Combined.A",
+      "Layer.Rayhits.R",  "Layer.Rayhits.G",  "Layer.Rayhits.B",  "Layer.Rayhits.A"};
+  EXPECT_EQ(channel_names("/virtual/plain.exr"), expected);
+  render_result_free(rr);
+}
+
+TEST_F(ResultFileTest, FilePassTypesComeFromTheirNames)
+{
+  add_layer("L", RE_PASS_COMBINED);
+  RenderResult *rr = new_result(0, 2, 2, 4);
+  /* A pass read earlier from a file under a name of its own is written back under it. */
+  RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
+  for (const char *name : {"Rayhits", "Glossy"}) {
+    RenderPass *rp = MEM_calloc_struct<RenderPass>("test pass");
+    strcpy(rp->name, name);
+    strcpy(rp->channel_id, "RGBA");
+    rp->channels = 4;
+    rp->rect = MEM_calloc_array<float>(16, "test pass rect");
+    QVI_list_push_back(&rl->passes, rp);
+  }
+  ASSERT_EQ(RE_result_write_multilayer(rr, "/virtual/named.exr", 0, nullptr), 1);
+  testing::internal::CaptureStdout();
+  RenderResult *back = read_back("/virtual/named.exr");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown pass Glossy\n");
+  RenderLayer *bl = static_cast<RenderLayer *>(back->layers.first);
+  std::vector<int> types;
+  for (RenderPass *rp = static_cast<RenderPass *>(bl->passes.first); rp; rp = rp->next) {
+    types.push_back(rp->type);
+  }
+  EXPECT_EQ(types, (std::vector<int>{RE_PASS_COMBINED, RE_PASS_RAYHITS, 0}));
+  EXPECT_EQ(bl->pass_flags, RE_PASS_COMBINED | RE_PASS_RAYHITS);
+  render_result_free(back);
+  render_result_free(rr);
+}
+
+TEST_F(ResultFileTest, ReadingAFileOfAnotherSizeKeepsTheFreshResult)
+{
+  add_layer("L", RE_PASS_COMBINED | RE_PASS_Z);
+  RenderResult *small = new_result(0, 2, 0, 2);
+  ASSERT_EQ(RE_result_write_multilayer(small, "/virtual/small.exr", 0, nullptr), 1);
+  RenderResult *large = new_result(0, 4, 0, 4);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(render_result_read_file("/virtual/small.exr", large), 0);
+  EXPECT_EQ(render_result_read_file("/virtual/small.exr", nullptr), 0);
+  EXPECT_EQ(render_result_read_file("/virtual/none.exr", large), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "error in reading render result: dimensions don't match\n"
+            "error in reading render result: NULL result pointer\n"
+            "failed being read /virtual/none.exr\n");
+  EXPECT_EQ(RE_layer_pass_rect(static_cast<RenderLayer *>(large->layers.first), RE_PASS_Z)[0],
+            1e11f);
+
+  RenderResult *same = new_result(0, 2, 0, 2);
+  RE_layer_pass_rect(static_cast<RenderLayer *>(small->layers.first), RE_PASS_Z)[3] = 4.0f;
+  ASSERT_EQ(RE_result_write_multilayer(small, "/virtual/small.exr", 0, nullptr), 1);
+  ASSERT_EQ(render_result_read_file("/virtual/small.exr", same), 1);
+  RenderLayer *rl = static_cast<RenderLayer *>(same->layers.first);
+  EXPECT_EQ(RE_layer_pass_rect(rl, RE_PASS_Z)[3], 4.0f);
+  EXPECT_STREQ(static_cast<RenderPass *>(rl->passes.first)->name, "Depth");
+  render_result_free(same);
+  render_result_free(large);
+  render_result_free(small);
+}
+
+TEST_F(ResultTest, MultilayerFilesAreRefusedWhileNotBuilt)
+{
+  add_layer("L", RE_PASS_COMBINED);
+  RenderResult *rr = new_result(0, 2, 0, 2);
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RE_result_write_multilayer(rr, "/virtual/x.exr", 0, &reports), 0);
+  EXPECT_EQ(RE_result_from_multilayer(nullptr, 2, 2), nullptr);
+  EXPECT_EQ(render_result_read_file("/virtual/x.exr", rr), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("/virtual/x.exr: OpenEXR multilayer files are not built"), std::string::npos);
+  ASSERT_EQ(QVI_list_count(&reports.list), 1);
+  EXPECT_NE(std::string(static_cast<Report *>(reports.list.first)->message).find("not built"),
+            std::string::npos);
+  QKE_report_list_clear(&reports);
+  render_result_free(rr);
+}
+
+TEST_F(ResultTest, ImageFilesIntoLayersNeedTheImageLibrary)
+{
+  add_layer("L", RE_PASS_COMBINED);
+  RenderResult *rr = new_result(0, 2, 0, 2);
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  RE_result_rect_from_file(static_cast<RenderLayer *>(rr->layers.first), &reports, "/x.png");
+  ASSERT_EQ(QVI_list_count(&reports.list), 1);
+  EXPECT_STREQ(static_cast<Report *>(reports.list.first)->message,
+               "RE_result_rect_from_file: failed to load '/x.png'\n");
+  QKE_report_list_clear(&reports);
+  render_result_free(rr);
+}
+
+/* ---- Temporary files ---- */
+
+class TempFileTest : public ResultTest
+{
+protected:
+  void SetUp() override
+  {
+    ResultTest::SetUp();
+    char pattern[] = "/tmp/qrender_temp_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    const char *old = getenv("TEMP");
+    had_temp = old != nullptr;
+    old_temp = old ? old : "";
+    setenv("TEMP", folder.c_str(), 1);
+    QVI_sysdirs_set_temp_preference(nullptr);
+    scene = MEM_calloc_struct<Scene>("test scene");
+    strcpy(scene->id.name, "SCShot");
+    re->scene = scene;
+    saved_path = QKE_globals.document_path;
+  }
+  void TearDown() override
+  {
+    strcpy(QKE_globals.document_path, saved_path.c_str());
+    if (had_temp) {
+      setenv("TEMP", old_temp.c_str(), 1);
+    } else {
+      unsetenv("TEMP");
+    }
+    MEM_free_block(scene);
+    std::string command = "rm -rf '" + folder + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+    ResultTest::TearDown();
+  }
+  std::string private_folder() const { return folder + "/quorvix-" + std::to_string(geteuid()); }
+
+  std::string folder, old_temp, saved_path;
+  bool had_temp = false;
+  Scene *scene = nullptr;
+};
+
+TEST_F(TempFileTest, NamesLieInAPrivateFolder)
+{
+  strcpy(QKE_globals.document_path, "/work/shots/film.quorv");
+  char path[1024];
+  ASSERT_EQ(render_result_temp_name(re, path, int(sizeof(path)), 0, nullptr), 1);
+  EXPECT_EQ(std::string(path), private_folder() + "/film.quorv_Shot.exr");
+  ASSERT_EQ(render_result_temp_name(re, path, int(sizeof(path)), 3, nullptr), 1);
+  EXPECT_EQ(std::string(path), private_folder() + "/film.quorv_Shot3.exr");
+
+  struct stat st;
+  ASSERT_EQ(stat(private_folder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const int fd = render_temp_file_create(path);
+  ASSERT_NE(fd, -1);
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  close(fd);
+  /* An earlier file of the name is replaced, not opened. */
+  const int again = render_temp_file_create(path);
+  EXPECT_NE(again, -1);
+  close(again);
+}
+
+TEST_F(TempFileTest, FolderOpenToOthersIsRefused)
+{
+  strcpy(QKE_globals.document_path, "/a.quorv");
+  ASSERT_EQ(mkdir(private_folder().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(private_folder().c_str(), 0777), 0);
+  char path[1024];
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(render_result_temp_name(re, path, int(sizeof(path)), 0, nullptr), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("not a private folder"), std::string::npos);
+}
+
+TEST_F(TempFileTest, DocumentNamesLongerThan79CharactersFail)
+{
+  const std::string fits = "/d/" + std::string(79, 'f');
+  const std::string cut = "/d/" + std::string(80, 'f');
+  char path[1024];
+  strcpy(QKE_globals.document_path, fits.c_str());
+  EXPECT_EQ(render_result_temp_name(re, path, int(sizeof(path)), 0, nullptr), 1);
+
+  strcpy(QKE_globals.document_path, cut.c_str());
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(render_result_temp_name(re, path, int(sizeof(path)), 0, &reports), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("longer than 79 characters"),
+            std::string::npos);
+  EXPECT_EQ(QVI_list_count(&reports.list), 1);
+  QKE_report_list_clear(&reports);
+}
+
+} // namespace
