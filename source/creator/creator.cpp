@@ -10,6 +10,7 @@
 #include "creator_intern.h"
 
 #include "RE_engine_types.h"
+#include "RE_pipeline.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
 
@@ -102,6 +103,10 @@ void creator_main(int argc, const char **argv)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
+  RE_image_hooks_install();
+  WM_render_hooks.acquire_named = RE_render_acquire_named;
+  WM_render_hooks.threads_option_set = RE_threads_option_set;
+  WM_render_hooks.release_all = RE_render_free_all;
   QVO_register_datablock_types();
   if (WM_module_hooks.imbuf_startup) {
     WM_module_hooks.imbuf_startup();
