@@ -143,10 +143,8 @@ static int cli_window_geometry(int argc, const char *const *argv, void *)
   return 4;
 }
 
-static int cli_file_association_add(int, const char *const *, void *data)
+static int cli_file_association_add(int, const char *const *, void *)
 {
-  const bArgs *table = static_cast<const bArgs *>(data);
-  (void)table;
   QVI_register_document_extension(creator_program_path);
   return 0;
 }
@@ -227,6 +225,12 @@ static void cli_render_frames(Scene *scene, int first, int last, int step)
     return;
   }
   RenderSession *session = WM_render_hooks.acquire_named(scene->id.name + 2);
+  if (!session) {
+    std::fprintf(stderr, "render session \"%s\" could not be made: frames %d to %d not rendered\n",
+                 scene->id.name + 2, first, last);
+    WM_exit_failure_set();
+    return;
+  }
   ReportList reports;
   QKE_report_list_init(&reports, RPT_PRINT);
   WM_render_hooks.render_animation(session, scene, unsigned(scene->lay), first, last, step,
@@ -557,7 +561,7 @@ void cli_options_register(bContext *C, bArgs *ba, SystemParameters **system)
   QVI_args_add(ba, "-p", 2, cli_window_geometry, nullptr);
   QVI_args_add(ba, "-w", 2, cli_ignored, nullptr);
   QVI_args_add(ba, "-W", 2, cli_ignored, nullptr);
-  QVI_args_add(ba, "-R", 2, cli_file_association_add, ba);
+  QVI_args_add(ba, "-R", 2, cli_file_association_add, nullptr);
 
   QVI_args_add_nocase(ba, "-nojoystick", 3, cli_joystick_off, system);
   QVI_args_add_nocase(ba, "-noglsl", 3, cli_glsl_off, nullptr);

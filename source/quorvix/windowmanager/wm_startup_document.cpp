@@ -45,19 +45,23 @@ static void wm_layout_ensure(bContext *C)
   if (!main) {
     return;
   }
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!wm) {
+    wm = static_cast<wmWindowManager *>(main->window_managers.first);
+  }
   if (!main->screens.first) {
-    Scene *scene = static_cast<Scene *>(main->scenes.first);
-    bScreen *screen = wm_screen_default_create(main, "Default", scene);
+    bScreen *screen =
+        wm_screen_default_create(main, "Default", static_cast<Scene *>(main->scenes.first));
+    if (!screen) {
+      return;
+    }
     CTX_set_screen(C, screen);
-    if (CTX_get_window_manager(C)) {
-      wmWindow *win =
-          static_cast<wmWindow *>(CTX_get_window_manager(C)->windows.first);
-      if (win) {
-        win->screen = screen;
-      }
+    for (wmWindow *win = wm ? static_cast<wmWindow *>(wm->windows.first) : nullptr; win;
+         win = win->next) {
+      win->screen = screen;
     }
   }
-  if (!main->window_managers.first && !CTX_get_window_manager(C)) {
+  if (!wm) {
     if (!CTX_get_screen(C)) {
       CTX_set_screen(C, static_cast<bScreen *>(main->screens.first));
     }
@@ -100,6 +104,7 @@ int WM_startup_document_load(bContext *C)
                        sizeof(QKE_globals.document_path));
 
   QKE_globals.file_flags &= ~QKE_FILE_AUTOPLAY;
+  QKE_globals.save_over = 0;
   QKE_undo_clear();
   QKE_undo_push(C, "original");
   CTX_set_window(C, nullptr);
