@@ -15,6 +15,8 @@ struct WM_ModuleHooks {
   /* Window-system layer: starts it; false when no display can be opened. */
   bool (*window_system_start)(void);
   void (*window_system_dispose)(void);
+  /* Window cursors: fills the table of built-in cursor bitmaps. */
+  void (*cursors_init)(void);
   /* Processes pending OS events (waiting when wait is set); true when there were any. */
   bool (*window_system_process_events)(bool wait);
   void (*window_system_dispatch_events)(void);

@@ -110,6 +110,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
       std::fprintf(stderr, "cannot open display (use -b)\n");
       std::exit(1);
     }
+    wm_call(h.cursors_init);
   }
   wm_call(h.operatortypes_register);
 
