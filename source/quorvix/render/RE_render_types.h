@@ -16,7 +16,7 @@
 struct GHash;
 struct Image;
 struct Material;
-struct MemArena;
+struct MemoryArena;
 struct ObjectInstanceRen;
 struct Object;
 struct OcclusionTree;
@@ -159,7 +159,7 @@ struct RenderSession {
   ListBase camera_volumes;
   ListBase volumes;
   ListBase precache_parts;
-  MemArena *arena;
+  MemoryArena *arena;
 
   RE_ResultCallback on_display_init;
   void *display_init_handle;
