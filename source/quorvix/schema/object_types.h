@@ -94,7 +94,7 @@ struct Object {
   short rotmode; /* ROT_MODE_* */
   char dt, empty_drawtype;
   float empty_drawsize, dupfacesca;
-  int _pad2;
+  float smoothresh; /* runtime: the renderer's smoothing threshold of ray-traced shadows */
 
   ListBase prop, sensors, controllers, actuators;
 
