@@ -1,0 +1,169 @@
+#include "convert_fixture.h"
+
+#include "QKE_scene.h"
+
+#include <cmath>
+
+namespace
+{
+
+struct DatabaseBuildTest : ConvertFixture {
+};
+
+TEST_F(DatabaseBuildTest, NoWorldGivesNeutralMistAndExposure)
+{
+  scene->world = nullptr;
+  render_world_init(re);
+  EXPECT_FLOAT_EQ(re->world.misi, 1.0f);
+  EXPECT_FLOAT_EQ(re->world.range, 1.0f);
+  EXPECT_FLOAT_EQ(re->world.miststa, 0.1f);
+  EXPECT_FLOAT_EQ(re->world.mistdist, 99.9f);
+  EXPECT_FLOAT_EQ(re->world.linfac, 1025.0f);
+  EXPECT_FLOAT_EQ(re->world.logfac, logf(1024.0f / 1025.0f));
+}
+
+TEST_F(DatabaseBuildTest, WorldCopyIsAdjustedForTheRender)
+{
+  World world = {};
+  world.horr = 0.5f;
+  world.horg = 1.0f;
+  world.horb = 0.0f;
+  world.exp = 0.25f;
+  world.range = 2.0f;
+  world.aosamp = 2;
+  world.mode = 0x10 | 0x40 | 0x80 | 0x2;
+  scene->world = &world;
+  re->sample_count = 8;
+  re->view_mat[2][1] = 2.0f; /* third row (0, 2, 1) */
+
+  render_world_init(re);
+  const unsigned char *cp = reinterpret_cast<const unsigned char *>(&re->world.fastcol);
+  EXPECT_EQ(cp[0], 127);
+  EXPECT_EQ(cp[1], 255);
+  EXPECT_EQ(cp[2], 0);
+  EXPECT_EQ(cp[3], 1);
+  EXPECT_EQ(re->world.aosamp, 3); /* 3 x 3 >= 8 */
+  EXPECT_EQ(re->world.mode, 0x2); /* no ray tracing: the ray-traced lighting bits go */
+  EXPECT_FLOAT_EQ(re->world.linfac, 1.0f + powf(1.0f, -10.0f));
+  EXPECT_NEAR(re->up_vector[1], 2.0f / sqrtf(5.0f), 1e-6f);
+  EXPECT_NEAR(re->up_vector[2], 1.0f / sqrtf(5.0f), 1e-6f);
+  scene->world = nullptr;
+}
+
+TEST_F(DatabaseBuildTest, DuplicatorsAreRenderedOnlyWithFrameDuplication)
+{
+  Object *ob = add_object(OB_MESH, "Dupli");
+  struct Row {
+    const char *name;
+    short transflag;
+    int allowed;
+  };
+  const Row rows[] = {
+      {"no duplication", 0, 1},
+      {"vertices", OB_DUPLIVERTS, 0},
+      {"faces", OB_DUPLIFACES, 0},
+      {"group", OB_DUPLIGROUP, 0},
+      {"frames", OB_DUPLIFRAMES, 1},
+      {"frames and vertices", OB_DUPLIFRAMES | OB_DUPLIVERTS, 1},
+      {"particles with vertices", OB_DUPLIPARTS | OB_DUPLIVERTS, 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ob->transflag = row.transflag;
+    EXPECT_EQ(render_object_allowed(ob, re, 0, 0, nullptr), row.allowed);
+  }
+}
+
+TEST_F(DatabaseBuildTest, LampsAndUnselectedObjectsCanBeLeftOut)
+{
+  Object *lamp = add_lamp(LA_LOCAL, 0);
+  Object *ob = add_object(OB_MESH, "Mesh");
+  EXPECT_EQ(render_object_allowed(lamp, re, 1, 0, nullptr), 0);
+  EXPECT_EQ(render_object_allowed(lamp, re, 0, 0, nullptr), 1);
+  EXPECT_EQ(render_object_allowed(ob, re, 0, 1, nullptr), 0);
+  EXPECT_EQ(render_object_allowed(ob, re, 0, 1, ob), 1);
+  ob->flag |= 0x1;
+  EXPECT_EQ(render_object_allowed(ob, re, 0, 1, nullptr), 1);
+}
+
+/* Answers yes once a vertex was converted. */
+int break_after_vertices(void *handle)
+{
+  return static_cast<RenderSession *>(handle)->totvert > 0;
+}
+
+void count_stats(void *handle, RenderStatsInfo *)
+{
+  ++*static_cast<int *>(handle);
+}
+
+TEST_F(DatabaseBuildTest, CancelDuringConversionLeavesAnEmptyDatabase)
+{
+  add_mesh_object("A", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}}, {{0, 1, 2, 0}});
+  add_mesh_object("B", {{0, 0, -6}, {1, 0, -6}, {0, 1, -6}}, {{0, 1, 2, 0}});
+  re->test_break = break_after_vertices;
+  re->test_break_handle = re;
+
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  EXPECT_EQ(re->stats.convert_done, 0);
+  EXPECT_EQ(re->objects.first, nullptr);
+  EXPECT_EQ(re->instance_count, 0);
+  EXPECT_EQ(re->totvert, 0);
+  EXPECT_EQ(re->totface, 0);
+  EXPECT_EQ(re->arena, nullptr);
+}
+
+TEST_F(DatabaseBuildTest, FullBuildConvertsAndCounts)
+{
+  add_mesh_object("A", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}, {0, 1, -5}}, {{0, 1, 2, 3}});
+  add_lamp(LA_LOCAL, 0);
+  int stats_calls = 0;
+  re->on_stats = count_stats;
+  re->stats_handle = &stats_calls;
+
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  EXPECT_EQ(re->stats.convert_done, 1);
+  EXPECT_EQ(re->stats.info_text, nullptr);
+  EXPECT_STREQ(re->stats.scene_name, "Scene");
+  EXPECT_EQ(object_count(), 1);
+  EXPECT_EQ(re->instance_count, 1);
+  EXPECT_EQ(re->totvert, 4);
+  EXPECT_EQ(re->totface, 1);
+  EXPECT_EQ(re->totlamp, 1);
+  EXPECT_EQ(re->stats.face_count, 1);
+  EXPECT_EQ(re->stats.lamp_count, 1);
+  EXPECT_GE(stats_calls, 2);
+
+  render_db_free(re);
+  EXPECT_EQ(re->stats.convert_done, 0);
+  EXPECT_EQ(re->totvert, 0);
+  EXPECT_EQ(re->lamps.first, nullptr);
+  EXPECT_EQ(re->lights.first, nullptr);
+}
+
+TEST_F(DatabaseBuildTest, ObjectsOffTheRenderLayersAreLeftOut)
+{
+  Object *ob = add_mesh_object("A", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}}, {{0, 1, 2, 0}});
+  QKE_scene_find_base(ob, scene)->lay = 2;
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  EXPECT_EQ(object_count(), 0);
+}
+
+TEST_F(DatabaseBuildTest, ViewFromTheCameraIsTheInverseOfItsNormalisedMatrix)
+{
+  Object *cam = add_object(OB_CAMERA, "Camera");
+  QVI_m4_scale_axes(cam->obmat, 2.0f);
+  cam->obmat[3][2] = 10.0f;
+  scene->camera = cam;
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 1);
+  EXPECT_FLOAT_EQ(re->view_mat[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(re->view_mat[3][2], -10.0f);
+  EXPECT_FLOAT_EQ(re->view_inv[3][2], 10.0f);
+  EXPECT_EQ(cam->recalc, OB_RECALC_OB);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+#include "convert_fixture.h"
+
+#include "node_types.h"
+#include "texture_types.h"
+
+#include <cstring>
+
+namespace
+{
+
+struct RenderMaterialsTest : ConvertFixture {
+};
+
+TEST_F(RenderMaterialsTest, EmptySlotsGiveTheDefaultMaterialMarkedUsed)
+{
+  Object *ob = add_mesh_object("Mesh", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+  ASSERT_EQ(ob->totcol, 0);
+  QKE_material_default.mapto_textured = 0x7F;
+  Material *ma = render_material_get(re, ob, 1);
+  EXPECT_EQ(ma, &QKE_material_default);
+  EXPECT_TRUE(ma->flag & MA_IS_USED);
+  EXPECT_EQ(ma->mapto_textured, 0);
+
+  /* Its faces convert with it. */
+  ObjectRen *obr = convert_mesh(ob);
+  ASSERT_EQ(obr->totface, 1);
+  EXPECT_EQ(findOrAddVlak(obr, 0)->mat, &QKE_material_default);
+}
+
+TEST_F(RenderMaterialsTest, MappingSummaryCountsTexturedColourLikeChannels)
+{
+  struct Row {
+    const char *name;
+    short mapto;
+    bool has_texture;
+    int expected;
+  };
+  const Row rows[] = {
+      {"colour and alpha", 0x01 | 0x80, true, 0x81},
+      {"normal and hardness", 0x02 | 0x100, true, 0},
+      {"all colour-like channels", 0xFF, true, 0xFD},
+      {"no texture", 0x01, false, 0},
+  };
+  Tex tex = {};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Material ma = {};
+    MTex mtex = {};
+    mtex.mapto = row.mapto;
+    mtex.tex = row.has_texture ? &tex : nullptr;
+    ma.mtex[0] = &mtex;
+    ma.mapto_textured = 0x40;
+    render_material_mapping_summary(&ma);
+    EXPECT_EQ(ma.mapto_textured, row.expected);
+  }
+}
+
+TEST_F(RenderMaterialsTest, VolumeMaterialsBecomeTransparentWithoutBufferShadows)
+{
+  Object *ob = add_object(OB_MESH, "Mesh");
+  QKE_object_mesh_assign(ob, make_mesh({}, {}));
+  mesh_of(ob)->id.us--;
+  Material *ma = add_material(ob, 1);
+  ma->material_type = MA_TYPE_VOLUME;
+  ma->mode = 0x2000000;
+  render_material_get(re, ob, 1);
+  EXPECT_EQ(ma->mode, MA_TRANSP);
+  EXPECT_EQ(re->flags & R_ZTRA, 0);
+}
+
+TEST_F(RenderMaterialsTest, ZTransparencyInsideANodeGroupIsNoted)
+{
+  Object *ob = add_object(OB_MESH, "Mesh");
+  QKE_object_mesh_assign(ob, make_mesh({}, {}));
+  mesh_of(ob)->id.us--;
+  Material *ma = add_material(ob, 1, "Outer");
+  Material inner = {};
+  strcpy(inner.id.name, "MAInner");
+  inner.mode = MA_TRANSP | MA_ZTRANSP;
+
+  bNodeTree group = {};
+  strcpy(group.id.name, "NTGroup");
+  bNode material_node = {};
+  material_node.id = &inner.id;
+  QVI_list_push_back(&group.nodes, &material_node);
+
+  bNodeTree tree = {};
+  bNode group_node = {};
+  group_node.type = 2;
+  group_node.id = &group.id;
+  QVI_list_push_back(&tree.nodes, &group_node);
+  ma->nodetree = &tree;
+  ma->use_nodes = 1;
+
+  render_material_get(re, ob, 1);
+  EXPECT_TRUE(re->flags & R_ZTRA);
+  EXPECT_TRUE(inner.flag & MA_IS_USED);
+  ma->nodetree = nullptr;
+}
+
+int curve_orco_calls = 0;
+
+float *fake_curve_orco(Scene *, Object *)
+{
+  curve_orco_calls++;
+  return static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * 4, "cu_orco"));
+}
+
+TEST_F(RenderMaterialsTest, OrcoCacheMakesCurveCoordinatesOnce)
+{
+  render_convert_hooks.curve_make_orco = fake_curve_orco;
+  curve_orco_calls = 0;
+  Object *curve = add_object(OB_CURVE, "Curve");
+  Object *lamp = add_lamp(LA_LOCAL, 0);
+
+  float *first = render_object_orco_get(re, curve);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(render_object_orco_get(re, curve), first);
+  EXPECT_EQ(curve_orco_calls, 1);
+  EXPECT_EQ(render_object_orco_get(re, lamp), nullptr);
+}
+
+TEST_F(RenderMaterialsTest, OrcoCacheOwnsWhatTheMeshConverterHandsIt)
+{
+  Object *ob = add_object(OB_MESH, "Mesh");
+  float *orco = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]), "orco"));
+  EXPECT_EQ(render_object_orco_set(re, ob, orco), 1);
+  EXPECT_EQ(render_object_orco_get(re, ob), orco);
+}
+
+int inside_always(RenderSession *, ObjectInstanceRen *, const float *)
+{
+  return 1;
+}
+
+TEST_F(RenderMaterialsTest, CameraInsideTwoInstancesGivesTwoRecords)
+{
+  render_convert_hooks.point_inside_instance = inside_always;
+  Object *ob = add_object(OB_MESH, "Mesh");
+  Material *ma = add_material(ob, 1);
+  ObjectRen *obr = rdb_new_object(re, ob, nullptr, 0, 0, 1);
+  ObjectRen *other = rdb_new_object(re, ob, nullptr, 1, 0, 1);
+  rdb_new_instance(re, obr, ob, nullptr, 0, 0, nullptr, 1);
+  rdb_new_instance(re, other, ob, nullptr, 1, 0, nullptr, 1);
+  rdb_new_instance(re, obr, ob, nullptr, 2, 0, nullptr, 1);
+  VolumeObject *vo = MEM_calloc_struct<VolumeObject>("volume object");
+  vo->ma = ma;
+  vo->obr = obr;
+  QVI_list_push_back(&re->volumes, vo);
+
+  render_volumes_camera_inside(re);
+  ASSERT_EQ(QVI_list_count(&re->camera_volumes), 2);
+  const CameraInsideVolume *civ = static_cast<CameraInsideVolume *>(re->camera_volumes.first);
+  EXPECT_EQ(civ->ma, ma);
+  EXPECT_EQ(civ->obi->object_ren, obr);
+  EXPECT_EQ(civ->next->obi->index, 2);
+}
+
+} // namespace
