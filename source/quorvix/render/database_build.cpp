@@ -8,6 +8,7 @@
 #include "render_lamp.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
+#include "RE_view.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -172,16 +173,13 @@ int render_object_allowed(Object *ob, RenderSession *re, int nolamps, int onlyse
   return 1;
 }
 
-/* The view from the camera's world matrix with its axes normalised: view_mat and its inverse
- * (what the view set-up stores). */
 static void re_view_from_camera(RenderSession *re, Scene *scene)
 {
   float mat[4][4];
   QVI_m4_copy(mat, scene->camera->obmat);
   QVI_m4_normalize_axes(mat);
   QVI_m4_invert_self(mat);
-  QVI_m4_copy(re->view_mat, mat);
-  QVI_m4_invert(re->view_inv, re->view_mat);
+  RE_view_set_matrix(re, mat);
 }
 
 static void re_db_begin(RenderSession *re, Scene *scene, unsigned int lay, const char *arena_tag)
