@@ -21,6 +21,13 @@
 #include <cstring>
 #include <initializer_list>
 
+static void rdb_free_if(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
 /* ---- Node arrays and blocks ---- */
 
 /* Replaces *nodes by an array 1024 nodes longer (old nodes copied, new ones zeroed) when block
@@ -328,6 +335,10 @@ void rdb_layer_names(ObjectRen *obr, CustomData *face_data)
     totuv += face_data->layers[i].type == CDMTFace;
     totcol += face_data->layers[i].type == CDMCol;
   }
+  /* A second call replaces the tables of the first. */
+  rdb_free_if(obr->mtfacenames);
+  rdb_free_if(obr->mcolnames);
+  obr->mtfacenames = obr->mcolnames = nullptr;
   if (totuv) {
     obr->mtfacenames = static_cast<char(*)[RE_LAYER_NAME_SIZE]>(
         MEM_alloc_block_zeroed(size_t(totuv) * RE_LAYER_NAME_SIZE, "mtfacenames"));
@@ -514,13 +525,6 @@ int rdb_face_normal_for_instance(const RenderSession *re, const ObjectInstanceRe
  *
  * Every node up to the array's length is visited, not only those before the first empty one, so
  * that blocks made out of order (an index far past the count) are not lost. */
-
-static void rdb_free_if(void *block)
-{
-  if (block) {
-    MEM_free_block(block);
-  }
-}
 
 static void rdb_free_vertex_nodes(ObjectRen *obr)
 {

@@ -257,6 +257,37 @@ TEST_F(DatabaseTest, FaceNormalsPointAwayFromTheCamera)
   }
 }
 
+TEST_F(DatabaseTest, SpeedTableHoldsVerticesThenStrands)
+{
+  for (int i = 0; i < 3; i++) {
+    add_vert();
+  }
+  RenderStrand *strand = findOrAddStrand(obr, obr->totstrand++);
+  ObjectInstanceRen *obi = rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+  EXPECT_EQ(rdb_vertex_speed(obi, findOrAddVert(obr, 1), 0), nullptr);
+  float *v1 = rdb_vertex_speed(obi, findOrAddVert(obr, 1), 1);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_EQ(v1, obi->speed_table + 4);
+  EXPECT_EQ(rdb_strand_speed(obi, strand, 0), obi->speed_table + 12);
+  EXPECT_EQ(MEM_block_length(obi->speed_table), sizeof(float) * 4 * 4);
+  rdb_pack_instances(re);
+}
+
+TEST_F(DatabaseTest, StrandLayersFollowTheFaceRules)
+{
+  RenderStrand *strand = findOrAddStrand(obr, obr->totstrand++);
+  EXPECT_EQ(rdb_strand_simplify(obr, strand, 0), nullptr);
+  rdb_strand_simplify(obr, strand, 1)[1] = 0.5f;
+  EXPECT_EQ(rdb_strand_simplify(obr, strand, 0)[1], 0.5f);
+  *rdb_strand_face(obr, strand, 1) = 7;
+  EXPECT_EQ(*rdb_strand_face(obr, strand, 0), 7);
+  EXPECT_EQ(rdb_strand_uv(obr, strand, 1, nullptr, 0), nullptr);
+  ASSERT_NE(rdb_strand_uv(obr, strand, 1, nullptr, 1), nullptr);
+  EXPECT_EQ(obr->strandnodes[0].totuv, 2);
+  ASSERT_NE(rdb_strand_colour(obr, strand, 0, nullptr, 1), nullptr);
+  EXPECT_EQ(rdb_strand_colour(obr, strand, 1, nullptr, 0), nullptr);
+}
+
 TEST_F(DatabaseTest, FreeingAFullNodeArrayFreesEveryBlock)
 {
   /* 1023 blocks in use: all nodes but the trailing zeroed one. */

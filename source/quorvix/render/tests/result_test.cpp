@@ -4,7 +4,10 @@
 #include "RE_render_types.h"
 #include "render_intern.h"
 
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_image_hooks.h"
 #include "QKE_global.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -249,6 +253,7 @@ struct FakeHandle {
   std::vector<FakeChannel> channels;
   std::string path;
   int width = 0, height = 0;
+  int tile_width = 0, tile_height = 0;
 };
 
 std::map<std::string, FakeFile> &fake_files()
@@ -388,6 +393,69 @@ void fake_free(void *handle)
 {
   delete static_cast<FakeHandle *>(handle);
 }
+/* Tiled files: the descriptor names the file; tiles land in it as they are written. */
+int fake_tile_open(void *handle, int fd, int, int width, int height, int tile_width,
+                   int tile_height)
+{
+  char link[64], path[1024];
+  snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+  const ssize_t len = readlink(link, path, sizeof(path) - 1);
+  close(fd);
+  if (len <= 0) {
+    return 0;
+  }
+  path[len] = '\0';
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  h->path = path;
+  h->width = width;
+  h->height = height;
+  h->tile_width = tile_width;
+  h->tile_height = tile_height;
+  FakeFile file = {width, height, {}};
+  for (const FakeChannel &ch : h->channels) {
+    file.channels.push_back({ch.name, std::vector<float>(size_t(width) * size_t(height))});
+  }
+  fake_files()[path] = file;
+  return 1;
+}
+void fake_tile_write(void *handle, int x, int y, int)
+{
+  FakeHandle *h = static_cast<FakeHandle *>(handle);
+  FakeFile &file = fake_files()[h->path];
+  for (size_t c = 0; c < h->channels.size(); c++) {
+    const FakeChannel &ch = h->channels[c];
+    for (int j = 0; ch.rect && j < h->tile_height && y + j < h->height; j++) {
+      for (int i = 0; i < h->tile_width && x + i < h->width; i++) {
+        file.channels[c].second[size_t((y + j) * h->width + x + i)] =
+            ch.rect[j * ch.ystride + i * ch.xstride];
+      }
+    }
+  }
+}
+void fake_channels_clear(void *handle)
+{
+  for (FakeChannel &ch : static_cast<FakeHandle *>(handle)->channels) {
+    ch.rect = nullptr;
+  }
+}
+
+void install_fake_exr_hooks()
+{
+  RE_exr_hooks = RE_ExrHooks{};
+  RE_exr_hooks.handle_new = fake_new;
+  RE_exr_hooks.channel_add = fake_add;
+  RE_exr_hooks.tile_channel_set = fake_set;
+  RE_exr_hooks.channels_clear = fake_channels_clear;
+  RE_exr_hooks.write_open = fake_write_open;
+  RE_exr_hooks.tile_write_open_fd = fake_tile_open;
+  RE_exr_hooks.write_pixels = fake_write_pixels;
+  RE_exr_hooks.tile_write = fake_tile_write;
+  RE_exr_hooks.read_open = fake_read_open;
+  RE_exr_hooks.read_pixels = fake_read_pixels;
+  RE_exr_hooks.multilayer_to_layers = fake_to_layers;
+  RE_exr_hooks.handle_free = fake_free;
+  fake_files().clear();
+}
 
 class ResultFileTest : public ResultTest
 {
@@ -396,17 +464,7 @@ protected:
   {
     ResultTest::SetUp();
     saved = RE_exr_hooks;
-    RE_exr_hooks = RE_ExrHooks{};
-    RE_exr_hooks.handle_new = fake_new;
-    RE_exr_hooks.channel_add = fake_add;
-    RE_exr_hooks.tile_channel_set = fake_set;
-    RE_exr_hooks.write_open = fake_write_open;
-    RE_exr_hooks.write_pixels = fake_write_pixels;
-    RE_exr_hooks.read_open = fake_read_open;
-    RE_exr_hooks.read_pixels = fake_read_pixels;
-    RE_exr_hooks.multilayer_to_layers = fake_to_layers;
-    RE_exr_hooks.handle_free = fake_free;
-    fake_files().clear();
+    install_fake_exr_hooks();
   }
   void TearDown() override
   {
@@ -589,6 +647,48 @@ TEST_F(ResultTest, ImageFilesIntoLayersNeedTheImageLibrary)
   render_result_free(rr);
 }
 
+/* An image library that loads every path as a 3 x 3 float picture whose red is its pixel
+ * index; "small" paths give 1 x 1. */
+ImBuf *fake_load(const char *path, int)
+{
+  const int size = strstr(path, "small") ? 1 : 3;
+  ImBuf *ibuf = IMB_imbuf_create(size, size, 32, 0);
+  ibuf->float_pixels = MEM_calloc_array<float>(size_t(size * size * 4), "test pixels");
+  ibuf->kind_flags |= IMBUF_FLOAT_PIXELS;
+  ibuf->owned_flags |= IMBUF_FLOAT_PIXELS;
+  ibuf->channel_count = 4;
+  for (int i = 0; i < size * size; i++) {
+    ibuf->float_pixels[i * 4] = float(i);
+  }
+  return ibuf;
+}
+
+TEST_F(ResultTest, ImageFilesIntoLayersCopyTheirLowerLeftCorner)
+{
+  const QKE_ImageLibraryHooks saved_library = QKE_image_library_hooks;
+  QKE_image_library_hooks.load_file = fake_load;
+  add_layer("L", RE_PASS_COMBINED);
+  RenderResult *rr = new_result(0, 2, 0, 2);
+  RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  RE_result_rect_from_file(rl, &reports, "/picture.png");
+  EXPECT_EQ(QVI_list_count(&reports.list), 0);
+  const float red[4] = {rl->rect[0], rl->rect[4], rl->rect[8], rl->rect[12]};
+  EXPECT_EQ(red[0], 0.0f);
+  EXPECT_EQ(red[1], 1.0f);
+  EXPECT_EQ(red[2], 3.0f);
+  EXPECT_EQ(red[3], 4.0f);
+
+  RE_result_rect_from_file(rl, &reports, "/small.png");
+  ASSERT_EQ(QVI_list_count(&reports.list), 1);
+  EXPECT_STREQ(static_cast<Report *>(reports.list.first)->message,
+               "RE_result_rect_from_file: incorrect dimensions for partial copy '/small.png'\n");
+  QKE_report_list_clear(&reports);
+  render_result_free(rr);
+  QKE_image_library_hooks = saved_library;
+}
+
 /* ---- Temporary files ---- */
 
 class TempFileTest : public ResultTest
@@ -682,6 +782,84 @@ TEST_F(TempFileTest, DocumentNamesLongerThan79CharactersFail)
             std::string::npos);
   EXPECT_EQ(QVI_list_count(&reports.list), 1);
   QKE_report_list_clear(&reports);
+}
+
+/* Save buffers: a whole result receiving tiles of 50 x 50 parts in a temporary file. */
+class TileFileTest : public TempFileTest
+{
+protected:
+  void SetUp() override
+  {
+    TempFileTest::SetUp();
+    saved = RE_exr_hooks;
+    install_fake_exr_hooks();
+    strcpy(QKE_globals.document_path, "/work/tiles.quorv");
+    re->part_width = re->part_height = 50;
+  }
+  void TearDown() override
+  {
+    QVI_list_free_links(&re->parts);
+    RE_exr_hooks = saved;
+    TempFileTest::TearDown();
+  }
+  RenderPart *add_part(int xmin, int ymin, int ready)
+  {
+    RenderPart *pa = MEM_calloc_struct<RenderPart>("test part");
+    pa->disp_rect = rcti{xmin - 2, xmin + 52, ymin - 2, ymin + 52};
+    pa->width = pa->height = 54;
+    pa->crop = 2;
+    pa->ready = short(ready);
+    QVI_list_push_back(&re->parts, pa);
+    return pa;
+  }
+  RE_ExrHooks saved = {};
+};
+
+TEST_F(TileFileTest, TilesReadBackAtTheirPositionsAndUnrenderedOnesAsZero)
+{
+  add_layer("L", RE_PASS_COMBINED | RE_PASS_Z);
+  re->result = render_result_new(re, &re->disp_rect, 0, 1);
+  ASSERT_NE(re->result->exr_handle, nullptr);
+  EXPECT_EQ(static_cast<RenderLayer *>(re->result->layers.first)->rect, nullptr);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(render_result_exr_file_begin(re, re->result), 1);
+  const std::string path = private_folder() + "/tiles.quorv_Shot.exr";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "write exr tmp file, 100x100, " + path + "\n");
+
+  /* The part right of the origin is rendered, the others are not. */
+  RenderPart *done = add_part(50, 0, 1);
+  add_part(0, 0, 0);
+  add_part(0, 50, 0);
+  add_part(50, 50, 0);
+  done->result = render_result_new(re, &done->disp_rect, 2, 0);
+  RenderLayer *pl = static_cast<RenderLayer *>(done->result->layers.first);
+  float *pz = RE_layer_pass_rect(pl, RE_PASS_Z);
+  for (int y = 0; y < 54; y++) {
+    for (int x = 0; x < 54; x++) {
+      pl->rect[(y * 54 + x) * 4 + 1] = float(1 + x + 100 * y);
+      pz[y * 54 + x] = float(x);
+    }
+  }
+  render_result_tile_save(re->result, done->result);
+  render_result_empty_tiles_save(re);
+  render_result_free(done->result);
+  done->result = nullptr;
+
+  testing::internal::CaptureStdout();
+  render_result_read_temp(re, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "read exr tmp file: " + path + "\n");
+  RenderLayer *rl = static_cast<RenderLayer *>(re->result->layers.first);
+  ASSERT_NE(rl->rect, nullptr);
+  const float *z = RE_layer_pass_rect(rl, RE_PASS_Z);
+  for (int y = 0; y < 100; y++) {
+    for (int x = 0; x < 100; x++) {
+      const bool rendered = x >= 50 && y < 50;
+      /* Pixel (x, y) of the image is pixel (x - 48, y + 2) of the part. */
+      const float green = rendered ? float(1 + (x - 48) + 100 * (y + 2)) : 0.0f;
+      ASSERT_EQ(rl->rect[(y * 100 + x) * 4 + 1], green) << x << "," << y;
+      ASSERT_EQ(z[y * 100 + x], rendered ? float(x - 48) : 0.0f) << x << "," << y;
+    }
+  }
 }
 
 } // namespace

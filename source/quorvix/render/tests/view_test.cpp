@@ -162,6 +162,26 @@ TEST_F(SampleTablesTest, JitterIsTheSameForTheSameCount)
   }
 }
 
+TEST_F(SampleTablesTest, WindowIsAPerspectiveFrustum)
+{
+  re->settings.mode = R_ORTHO | R_OSA;
+  const rctf plane = {-1.0f, 1.0f, -0.5f, 0.5f};
+  RE_view_set_window(re, &plane, 1.0f, 11.0f);
+  EXPECT_EQ(re->settings.mode, R_OSA);
+  EXPECT_EQ(re->clip_start, 1.0f);
+  EXPECT_EQ(re->clip_end, 11.0f);
+  /* glFrustum: 2 near / width, 2 near / height, -(far + near) / (far - near). */
+  EXPECT_FLOAT_EQ(re->win_mat[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(re->win_mat[1][1], 2.0f);
+  EXPECT_FLOAT_EQ(re->win_mat[2][2], -1.2f);
+  EXPECT_FLOAT_EQ(re->win_mat[2][3], -1.0f);
+
+  const float view[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {2, 3, 4, 1}};
+  RE_view_set_matrix(re, view);
+  EXPECT_FLOAT_EQ(re->view_inv[3][0], -2.0f);
+  EXPECT_FLOAT_EQ(re->view_inv[3][2], -4.0f);
+}
+
 /* A scene in the main database with a camera at (0, 0, 10) looking down -z and one selected mesh
  * on layer 1. */
 class StickyTest : public testing::Test
@@ -229,6 +249,22 @@ TEST_F(StickyTest, LookAtPointOnTheImageCentreIsZero)
   EXPECT_NEAR(mesh->msticky[1].co[0], 35.0f / 16.0f / 10.0f, 1e-4f);
   EXPECT_NEAR(mesh->msticky[1].co[1], 0.0f, 1e-6f);
   EXPECT_NE(RE_render_by_name("_make sticky_"), nullptr);
+}
+
+TEST_F(StickyTest, CameraWindowOfAFrame)
+{
+  RenderSession *re = RE_render_acquire_named("camera window");
+  re->settings = scene->r;
+  re->win_width = 200;
+  re->win_height = 100;
+  float win[4][4];
+  RE_camera_window_get(re, camera, 12, win);
+  EXPECT_EQ(re->settings.cfra, 12);
+  EXPECT_FLOAT_EQ(re->lens, 35.0f);
+  EXPECT_FLOAT_EQ(re->clip_start, 0.1f);
+  /* 2 near / view-plane width, the view plane being 32 mm of film over the lens at clip start. */
+  EXPECT_NEAR(win[0][0], 35.0f / 16.0f, 1e-4f);
+  EXPECT_EQ(memcmp(win, re->win_mat, sizeof(win)), 0);
 }
 
 TEST_F(StickyTest, RefusalsArePrinted)
