@@ -258,7 +258,7 @@ void RE_result_image_acquire(RenderSession *re, RenderResult *out)
 
 static unsigned char re_float_to_byte(float v)
 {
-  if (v <= 0.0f) {
+  if (!(v > 0.0f)) { /* NaN too */
     return 0;
   }
   if (v > 1.0f - 0.5f / 255.0f) {
@@ -269,6 +269,9 @@ static unsigned char re_float_to_byte(float v)
 
 void RE_result_get_rgba32(RenderSession *re, unsigned int *rect)
 {
+  if (!re) {
+    return;
+  }
   RenderResult view;
   RE_result_image_acquire(re, &view);
   const size_t pixels = size_t(view.resolution_x) * size_t(view.resolution_y);
@@ -344,7 +347,9 @@ void RE_render_init_state(RenderSession *re, RenderSession *source, RenderData *
       settings.scemode &= ~R_FULL_SAMPLE;
     }
   } else if (settings.mode & R_OSA) {
-    re->sample_count = short(settings.osa < RE_MAX_OSA ? settings.osa : RE_MAX_OSA);
+    /* A document may hold any osa; a negative one counts as none. */
+    const int osa = settings.osa < 0 ? 0 : settings.osa;
+    re->sample_count = short(osa < RE_MAX_OSA ? osa : RE_MAX_OSA);
   } else {
     re->sample_count = 0;
   }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -298,8 +299,8 @@ TEST_F(SessionTest, Rgba32RoundsToBytes)
     float value;
     unsigned char byte;
   };
-  const Row rows[] = {{0.9980392f, 255}, {0.998f, 254}, {0.0f, 0},
-                      {-1.0f, 0},        {0.5f, 128},   {2.0f, 255}};
+  const Row rows[] = {{0.9980392f, 255}, {0.998f, 254}, {0.0f, 0}, {-1.0f, 0},
+                      {0.5f, 128},       {2.0f, 255},   {NAN, 0}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.value);
     render_result_free(re->result);
