@@ -228,11 +228,45 @@ struct ObjectInstanceRen {
 
 /* Element lookup: the element of index (made with its block when missing), valid until the
  * database is freed. New elements: call with the count, then increment it. A negative index
- * prints "error in findOrAdd...: %d\n" and gives null. */
-RenderVertex *findOrAddVert(ObjectRen *obr, int index);
-RenderFace *findOrAddVlak(ObjectRen *obr, int index);
-RenderStrand *findOrAddStrand(ObjectRen *obr, int index);
-RenderHalo *findOrAddHalo(ObjectRen *obr, int index);
+ * prints "error in findOrAdd...: %d\n" and gives null. Existing elements are found inline
+ * (two indexed steps and a null test); the rest goes through the rdb_*_add calls. */
+RenderVertex *rdb_vertex_add(ObjectRen *obr, int index);
+RenderFace *rdb_face_add(ObjectRen *obr, int index);
+RenderStrand *rdb_strand_add(ObjectRen *obr, int index);
+RenderHalo *rdb_halo_add(ObjectRen *obr, int index);
+
+inline RenderVertex *findOrAddVert(ObjectRen *obr, int index)
+{
+  const int block = index >> RE_BLOCK_SHIFT;
+  if (index >= 0 && block < obr->vertnodeslen - 1 && obr->vertnodes[block].vert) {
+    return obr->vertnodes[block].vert + (index & RE_BLOCK_MASK);
+  }
+  return rdb_vertex_add(obr, index);
+}
+inline RenderFace *findOrAddVlak(ObjectRen *obr, int index)
+{
+  const int block = index >> RE_BLOCK_SHIFT;
+  if (index >= 0 && block < obr->vlaknodeslen - 1 && obr->vlaknodes[block].vlak) {
+    return obr->vlaknodes[block].vlak + (index & RE_BLOCK_MASK);
+  }
+  return rdb_face_add(obr, index);
+}
+inline RenderStrand *findOrAddStrand(ObjectRen *obr, int index)
+{
+  const int block = index >> RE_BLOCK_SHIFT;
+  if (index >= 0 && block < obr->strandnodeslen - 1 && obr->strandnodes[block].strand) {
+    return obr->strandnodes[block].strand + (index & RE_BLOCK_MASK);
+  }
+  return rdb_strand_add(obr, index);
+}
+inline RenderHalo *findOrAddHalo(ObjectRen *obr, int index)
+{
+  const int block = index >> RE_BLOCK_SHIFT;
+  if (index >= 0 && block < obr->blohalen - 1 && obr->bloha[block]) {
+    return obr->bloha[block] + (index & RE_BLOCK_MASK);
+  }
+  return rdb_halo_add(obr, index);
+}
 
 /* Layer lookups: with create 0, null when the element's block has no such table (or layer n is
  * at or beyond the block's layer count); with create 1 the table is made. The name outputs

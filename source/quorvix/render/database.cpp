@@ -63,7 +63,7 @@ template <typename Element, bool indexed> static Element *rdb_block_new(const ch
   return elements;
 }
 
-RenderVertex *findOrAddVert(ObjectRen *obr, int index)
+RenderVertex *rdb_vertex_add(ObjectRen *obr, int index)
 {
   if (index < 0) {
     printf("error in findOrAddVert: %d\n", index);
@@ -78,7 +78,7 @@ RenderVertex *findOrAddVert(ObjectRen *obr, int index)
   return node.vert + (index & RE_BLOCK_MASK);
 }
 
-RenderFace *findOrAddVlak(ObjectRen *obr, int index)
+RenderFace *rdb_face_add(ObjectRen *obr, int index)
 {
   if (index < 0) {
     printf("error in findOrAddVlak: %d\n", index);
@@ -93,7 +93,7 @@ RenderFace *findOrAddVlak(ObjectRen *obr, int index)
   return node.vlak + (index & RE_BLOCK_MASK);
 }
 
-RenderStrand *findOrAddStrand(ObjectRen *obr, int index)
+RenderStrand *rdb_strand_add(ObjectRen *obr, int index)
 {
   if (index < 0) {
     printf("error in findOrAddStrand: %d\n", index);
@@ -108,7 +108,7 @@ RenderStrand *findOrAddStrand(ObjectRen *obr, int index)
   return node.strand + (index & RE_BLOCK_MASK);
 }
 
-RenderHalo *findOrAddHalo(ObjectRen *obr, int index)
+RenderHalo *rdb_halo_add(ObjectRen *obr, int index)
 {
   if (index < 0) {
     printf("error in findOrAddHalo: %d\n", index);
