@@ -58,6 +58,10 @@ struct IMB_CacheHooks {
   void (*cache_forget)(ImBuf *ibuf);
   /* Withdraws one tile block from the tile cache before it is freed. */
   void (*tilecache_forget_tile)(ImBuf *ibuf, unsigned int *tile);
+  /* Empties the tile cache and sets its default parameters (IMB_library_init). */
+  void (*tilecache_init)(void);
+  /* Shuts the memory cache and the tile cache down (IMB_library_exit). */
+  void (*caches_exit)(void);
 };
 
 extern IMB_CacheHooks IMB_cache_hooks;

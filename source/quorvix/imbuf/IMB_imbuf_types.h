@@ -21,8 +21,20 @@
 #define IMBUF_PREFER_TX 0x800
 #define IMBUF_PREMULTIPLY 0x1000
 
-/* File-type word of a new ImBuf: Targa. */
+/* ImFileTypeCode: the format bits of file_type. The low bits carry each format's options
+ * (quality, depth); iris and raw Targa are whole words. A new ImBuf holds Targa. */
+#define IMBUF_FTYPE_IRIS 0x1da
+#define IMBUF_FTYPE_JPG 0x8000000
+#define IMBUF_FTYPE_PNG 0x40000000
+#define IMBUF_FTYPE_BMP 0x4000000
 #define IMBUF_FTYPE_TGA 0x10000000
+#define IMBUF_FTYPE_RAWTGA 0x10000001
+#define IMBUF_FTYPE_DPX 0x100000
+#define IMBUF_FTYPE_CINEON 0x200000
+#define IMBUF_FTYPE_TIFF 0x800000
+#define IMBUF_FTYPE_RADHDR 0x1000000
+#define IMBUF_FTYPE_OPENEXR 0x400000
+#define IMBUF_FTYPE_DDS 0x80000
 
 /* Halved copies an ImBuf can keep. */
 #define IMBUF_MIPMAP_LEVELS 20

@@ -2,6 +2,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -302,10 +303,12 @@ ImBuf *IMB_imbuf_create(int width, int height, unsigned char planes, unsigned in
   return ibuf;
 }
 
+/* Render threads, the sequencer and caches take and drop users concurrently; the count stays a
+ * plain int in the record (plug-ins read it) and changes through atomic_ref. */
 ImBuf *IMB_imbuf_ref(ImBuf *ibuf)
 {
   if (ibuf) {
-    ibuf->ref_count++;
+    std::atomic_ref<int>(ibuf->ref_count).fetch_add(1, std::memory_order_relaxed);
   }
   return ibuf;
 }
@@ -315,9 +318,12 @@ int IMB_imbuf_release(ImBuf *ibuf)
   if (!ibuf) {
     return 0;
   }
-  if (ibuf->ref_count > 0) {
-    ibuf->ref_count--;
-    return ibuf->ref_count;
+  std::atomic_ref<int> users(ibuf->ref_count);
+  int count = users.load(std::memory_order_acquire);
+  while (count > 0) {
+    if (users.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+      return count - 1;
+    }
   }
   IMB_rect_free(ibuf);
   IMB_rect_float_free(ibuf);

@@ -1,0 +1,308 @@
+#include "IMB_formats.h"
+
+#include "IMB_convert.h"
+#include "IMB_imbuf.h"
+#include "formats/formats_intern.h"
+#include "imbuf_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_fileops.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const int *IMB_userdef_uiflag = nullptr;
+
+#define IMB_USER_FILTER_FILE_EXTENSIONS (1 << 8)
+#define IMB_PATH_LEN 1024
+#define IMB_HEADER_LEN 32
+
+static int imb_ftype_shared(const ImFormatHandler *handler, const ImBuf *ibuf)
+{
+  return (ibuf->file_type & handler->type_code) != 0;
+}
+
+static int imb_ftype_exact(const ImFormatHandler *handler, const ImBuf *ibuf)
+{
+  return ibuf->file_type == handler->type_code;
+}
+
+/* Formats whose modules are not built yet keep their place (and so the priority of the others)
+ * with a recogniser that accepts nothing and no loader or saver. */
+static int imb_format_not_built(const unsigned char * /*header*/)
+{
+  return 0;
+}
+
+#define IMB_FORMAT_NOT_BUILT(test_imbuf, flags, code)                                              \
+  {                                                                                                \
+    nullptr, nullptr, imb_format_not_built, test_imbuf, nullptr, nullptr, nullptr, flags, code     \
+  }
+
+const ImFormatHandler IMB_format_handlers[] = {
+    IMB_FORMAT_NOT_BUILT(imb_ftype_exact, 0, IMBUF_FTYPE_IRIS),
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_JPG),
+    {nullptr, nullptr, imb_is_a_png, imb_ftype_shared, imb_loadpng, imb_savepng, nullptr, 0,
+     IMBUF_FTYPE_PNG},
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_BMP),
+    {nullptr, nullptr, imb_is_a_targa, imb_ftype_shared, imb_loadtarga, imb_savetarga, nullptr, 0,
+     IMBUF_FTYPE_TGA},
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_DPX),
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_CINEON),
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_TIFF),
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_RADHDR),
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_OPENEXR),
+    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_DDS),
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+};
+
+void IMB_formats_init(void)
+{
+  for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
+    if (h->on_init) {
+      h->on_init();
+    }
+  }
+}
+
+void IMB_library_init(void)
+{
+  IMB_formats_init();
+  if (IMB_cache_hooks.tilecache_init) {
+    IMB_cache_hooks.tilecache_init();
+  }
+  imb_kernel_hooks_fill();
+}
+
+void IMB_library_exit(void)
+{
+  if (IMB_cache_hooks.caches_exit) {
+    IMB_cache_hooks.caches_exit();
+  }
+  for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
+    if (h->on_exit) {
+      h->on_exit();
+    }
+  }
+}
+
+ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
+{
+  if (!data) {
+    std::printf("Error in ibImageFromMemory: NULL pointer\n");
+    return nullptr;
+  }
+  for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
+    if (!h->load_memory) {
+      continue;
+    }
+    ImBuf *ibuf = h->load_memory(data, size, flags);
+    if (!ibuf) {
+      continue;
+    }
+    if (flags & IMBUF_PREMULTIPLY) {
+      IMB_premultiply_pixels(ibuf);
+      ibuf->kind_flags |= IMBUF_PREMULTIPLY;
+    }
+    return ibuf;
+  }
+  std::fprintf(stderr, "Unknown fileformat\n");
+  return nullptr;
+}
+
+/* The whole file is read into memory rather than mapped: a file truncated by another process
+ * while mapped would raise SIGBUS inside a decoder. */
+ImBuf *IMB_imbuf_load_fd(int fd, int flags)
+{
+  if (fd == -1) {
+    return nullptr;
+  }
+  const int64_t size = QVI_file_size_fd(fd);
+  if (size < 0) {
+    std::fprintf(stderr, "IMB_imbuf_load_fd: cannot read the size of descriptor %d: %s\n", fd,
+                 std::strerror(errno));
+    return nullptr;
+  }
+  if (lseek(fd, 0, SEEK_SET) == -1) {
+    std::fprintf(stderr, "IMB_imbuf_load_fd: cannot seek descriptor %d: %s\n", fd,
+                 std::strerror(errno));
+    return nullptr;
+  }
+  unsigned char *data =
+      static_cast<unsigned char *>(MEM_alloc_block(size_t(size) + 1, "IMB_imbuf_load_fd"));
+  if (!data) {
+    return nullptr;
+  }
+  size_t done = 0;
+  while (done < size_t(size)) {
+    const ssize_t got = read(fd, data + done, size_t(size) - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      std::fprintf(stderr, "IMB_imbuf_load_fd: read failed after %zu of %lld bytes: %s\n", done,
+                   (long long)size, std::strerror(errno));
+      MEM_free_block(data);
+      return nullptr;
+    }
+    if (got == 0) {
+      break; /* the file shrank since its size was taken: decode what is there */
+    }
+    done += size_t(got);
+  }
+  ImBuf *ibuf = ibImageFromMemory(data, done, flags);
+  MEM_free_block(data);
+  return ibuf;
+}
+
+/* The path to read: the given one, or with IMBUF_PREFER_TX its ".tx" sibling when that exists
+ * and is newer. */
+static void imb_choose_read_path(const char *path, int flags, char *out)
+{
+  QVI_str_copy_bounded(out, path, IMB_PATH_LEN);
+  if (!(flags & IMBUF_PREFER_TX)) {
+    return;
+  }
+  char tx[IMB_PATH_LEN];
+  QVI_str_copy_bounded(tx, path, IMB_PATH_LEN);
+  if (std::strlen(path) < IMB_PATH_LEN && QVI_path_replace_extension(tx, IMB_PATH_LEN, ".tx") &&
+      QVI_file_is_older(path, tx)) {
+    QVI_str_copy_bounded(out, tx, IMB_PATH_LEN);
+  }
+}
+
+static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
+{
+  if (!path) {
+    return nullptr;
+  }
+  imb_choose_read_path(path, flags, read_path);
+  const int fd = open(read_path, O_RDONLY | O_CLOEXEC);
+  if (fd == -1) {
+    std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
+    return nullptr;
+  }
+  ImBuf *ibuf = IMB_imbuf_load_fd(fd, flags);
+  close(fd);
+  return ibuf;
+}
+
+static void imb_set_names(ImBuf *ibuf, const char *path, const char *read_path)
+{
+  QVI_str_copy_bounded(ibuf->file_name, path, sizeof(ibuf->file_name));
+  QVI_str_copy_bounded(ibuf->source_path, read_path, sizeof(ibuf->source_path));
+}
+
+ImBuf *IMB_imbuf_load_file(const char *path, int flags)
+{
+  char read_path[IMB_PATH_LEN];
+  ImBuf *ibuf = imb_load_path(path, flags, read_path);
+  if (!ibuf) {
+    return nullptr;
+  }
+  imb_set_names(ibuf, path, read_path);
+  for (int a = 1; a < ibuf->mip_count && a <= IMBUF_MIPMAP_LEVELS; a++) {
+    if (ibuf->mip_levels[a - 1]) {
+      imb_set_names(ibuf->mip_levels[a - 1], path, read_path);
+    }
+  }
+  if (flags & IMBUF_FIELDS) {
+    de_interlace(ibuf);
+  }
+  return ibuf;
+}
+
+ImBuf *IMB_imbuf_test_file(const char *path, int flags)
+{
+  char read_path[IMB_PATH_LEN];
+  ImBuf *ibuf = imb_load_path(path, flags | IMBUF_TEST, read_path);
+  if (ibuf) {
+    imb_set_names(ibuf, path, read_path);
+  }
+  return ibuf;
+}
+
+int IMB_imbuf_save_file(ImBuf *ibuf, const char *path, int flags)
+{
+  if (!ibuf) {
+    return 0;
+  }
+  ibuf->kind_flags = (unsigned int)flags;
+  for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
+    if (!h->save_file || !h->test_imbuf(h, ibuf)) {
+      continue;
+    }
+    if (!(h->flags & IM_FTYPE_FLOAT) && ibuf->float_pixels && !ibuf->byte_pixels) {
+      IMB_float_to_byte_rect(ibuf);
+    }
+    return h->save_file(ibuf, path, flags);
+  }
+  std::fprintf(stderr, "Couldn't save picture.\n");
+  return 0;
+}
+
+int IMB_is_picture_file(const char *path)
+{
+  struct stat st;
+  if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return 0;
+  }
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd == -1) {
+    return 0;
+  }
+  unsigned char header[IMB_HEADER_LEN];
+  size_t done = 0;
+  while (done < IMB_HEADER_LEN) {
+    const ssize_t got = read(fd, header + done, IMB_HEADER_LEN - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      break;
+    }
+    done += size_t(got);
+  }
+  close(fd);
+  if (done < IMB_HEADER_LEN) {
+    return 0;
+  }
+  if (header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF && (header[3] & 0xF0) == 0xE0) {
+    return IMBUF_FTYPE_JPG;
+  }
+  for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
+    if (h->test_memory(header)) {
+      return h->type_code;
+    }
+  }
+  return 0;
+}
+
+int IMB_is_picture_name(const char *path)
+{
+  if (!path) {
+    return 0;
+  }
+  if (IMB_userdef_uiflag && (*IMB_userdef_uiflag & IMB_USER_FILTER_FILE_EXTENSIONS)) {
+    /* TIFF's ".tif", ".tiff" and ".tx" join once the TIFF library can be loaded. */
+    static const char *const extensions[] = {".jpg", ".jpeg", ".hdr", ".tga", ".rgb", ".bmp",
+                                             ".png", ".cin",  ".dds", ".iff", ".lbm", ".sgi"};
+    bool known = false;
+    for (const char *ext : extensions) {
+      if (QVI_str_has_suffix_nocase(path, ext)) {
+        known = true;
+        break;
+      }
+    }
+    if (!known) {
+      return 0;
+    }
+  }
+  return IMB_is_picture_file(path);
+}

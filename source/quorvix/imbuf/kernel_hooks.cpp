@@ -1,0 +1,23 @@
+/* The kernel reaches the image library's files, conversions and area fill through hooks, since
+ * the kernel is built on top of the ImBuf record but before the formats. The table lives here,
+ * with the library that fills it, so that the kernel's references point down. */
+#include "imbuf_intern.h"
+
+#include "IMB_convert.h"
+#include "IMB_formats.h"
+#include "IMB_rect.h"
+
+#include "QKE_image_hooks.h"
+
+QKE_ImageLibraryHooks QKE_image_library_hooks = {};
+
+void imb_kernel_hooks_fill(void)
+{
+  QKE_ImageLibraryHooks &hooks = QKE_image_library_hooks;
+  hooks.load_file = IMB_imbuf_load_file;
+  hooks.load_memory = ibImageFromMemory;
+  hooks.save_file = IMB_imbuf_save_file;
+  hooks.byte_to_float_rect = IMB_byte_to_float_rect;
+  hooks.float_to_byte_rect = IMB_float_to_byte_rect;
+  hooks.rect_fill_area = IMB_rect_fill_area;
+}

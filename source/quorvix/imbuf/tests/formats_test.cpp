@@ -1,0 +1,239 @@
+#include "IMB_formats.h"
+
+#include "IMB_imbuf.h"
+#include "imbuf_test_util.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_image_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace imb_test;
+
+namespace
+{
+/* A 2 x 1 PNG (RGBA (200, 100, 50, 128) and (1, 2, 3, 255)) made by the saver. */
+Bytes small_png()
+{
+  ImBuf *ibuf = IMB_imbuf_create(2, 1, 32, IMBUF_BYTE_PIXELS);
+  const unsigned char px[8] = {200, 100, 50, 128, 1, 2, 3, 255};
+  std::memcpy(ibuf->byte_pixels, px, 8);
+  ibuf->file_type = IMBUF_FTYPE_PNG;
+  IMB_imbuf_save_file(ibuf, nullptr, IMBUF_ENCODED);
+  Bytes bytes(ibuf->encoded_data, ibuf->encoded_data + ibuf->encoded_size);
+  IMB_imbuf_release(ibuf);
+  return bytes;
+}
+
+void set_mtime(const std::string &path, time_t when)
+{
+  struct utimbuf times = {when, when};
+  utime(path.c_str(), &times);
+}
+} // namespace
+
+TEST(PictureFile, RecognisedByTheFirst32Bytes)
+{
+  ScratchDir dir;
+  Bytes jpeg(32, 0);
+  jpeg[0] = 0xFF;
+  jpeg[1] = 0xD8;
+  jpeg[2] = 0xFF;
+  jpeg[3] = 0xE1;
+  Bytes png = small_png();
+  Bytes short_png(png.begin(), png.begin() + 31);
+  Bytes targa(32, 0);
+  targa[2] = 2;
+  targa[12] = 4;
+  targa[14] = 4;
+  targa[16] = 24;
+  struct Row {
+    const char *name;
+    Bytes bytes;
+    int expected;
+  } rows[] = {
+      {"FF D8 FF E1 is JPEG whatever follows", jpeg, IMBUF_FTYPE_JPG},
+      {"a PNG", png, IMBUF_FTYPE_PNG},
+      {"a 31-byte file is no picture", short_png, 0},
+      {"a Targa header", targa, IMBUF_FTYPE_TGA},
+      {"zeros", Bytes(64, 0), 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir.file("file");
+    ASSERT_TRUE(write_file(path, row.bytes));
+    EXPECT_EQ(IMB_is_picture_file(path.c_str()), row.expected);
+  }
+  EXPECT_EQ(IMB_is_picture_file(dir.path.c_str()), 0) << "a folder";
+  EXPECT_EQ(IMB_is_picture_file(dir.file("missing").c_str()), 0);
+}
+
+TEST(PictureName, ExtensionFilterFromThePreferences)
+{
+  ScratchDir dir;
+  const Bytes png = small_png();
+  for (const char *name : {"a.JPG", "a.exr", ".png", "a.png"}) {
+    ASSERT_TRUE(write_file(dir.file(name), png));
+  }
+  int uiflag = 1 << 8;
+  IMB_userdef_uiflag = &uiflag;
+  EXPECT_EQ(IMB_is_picture_name(dir.file("a.JPG").c_str()), IMBUF_FTYPE_PNG) << "tested by content";
+  EXPECT_EQ(IMB_is_picture_name(dir.file("a.exr").c_str()), 0);
+  EXPECT_EQ(IMB_is_picture_name(".png"), 0) << "no character before the extension";
+  uiflag = 0;
+  EXPECT_EQ(IMB_is_picture_name(dir.file("a.exr").c_str()), IMBUF_FTYPE_PNG);
+  IMB_userdef_uiflag = nullptr;
+  EXPECT_EQ(IMB_is_picture_name(dir.file("a.exr").c_str()), IMBUF_FTYPE_PNG);
+}
+
+TEST(LoadMemory, NoLoaderAcceptsUnknownBytes)
+{
+  const unsigned char junk[40] = {1, 2, 3};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ibImageFromMemory(junk, sizeof(junk), IMBUF_BYTE_PIXELS), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown fileformat\n");
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(ibImageFromMemory(nullptr, 10, 0), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in ibImageFromMemory: NULL pointer\n");
+}
+
+TEST(LoadMemory, PremultiplyFlagUsesTheDivisor256)
+{
+  const Bytes png = small_png();
+  ImBuf *ibuf = ibImageFromMemory(png.data(), png.size(), IMBUF_BYTE_PIXELS | IMBUF_PREMULTIPLY);
+  ASSERT_NE(ibuf, nullptr);
+  const unsigned char *px = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+  EXPECT_EQ(px[0], (200 * 128) >> 8);
+  EXPECT_EQ(px[1], (100 * 128) >> 8);
+  EXPECT_EQ(px[4], (1 * 255) >> 8);
+  EXPECT_TRUE(ibuf->kind_flags & IMBUF_PREMULTIPLY);
+  IMB_imbuf_release(ibuf);
+}
+
+TEST(LoadFile, NamesFieldsAndDescriptors)
+{
+  ScratchDir dir;
+  const std::string path = dir.file("pic.png");
+  ASSERT_TRUE(write_file(path, small_png()));
+  ImBuf *ibuf = IMB_imbuf_load_file(path.c_str(), IMBUF_BYTE_PIXELS | IMBUF_FIELDS);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_STREQ(ibuf->file_name, path.c_str());
+  EXPECT_STREQ(ibuf->source_path, path.c_str());
+  EXPECT_TRUE(ibuf->kind_flags & IMBUF_FIELDS);
+  EXPECT_EQ(ibuf->height, 0); /* one row: the first field is empty */
+  IMB_imbuf_release(ibuf);
+
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ibuf = IMB_imbuf_load_fd(fd, IMBUF_BYTE_PIXELS);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 2);
+  IMB_imbuf_release(ibuf);
+  /* The descriptor is read from its start again. */
+  ibuf = IMB_imbuf_load_fd(fd, IMBUF_BYTE_PIXELS);
+  EXPECT_NE(ibuf, nullptr);
+  IMB_imbuf_release(ibuf);
+  close(fd);
+  EXPECT_EQ(IMB_imbuf_load_fd(-1, 0), nullptr);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_load_file(dir.file("missing.png").c_str(), IMBUF_BYTE_PIXELS), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("missing.png: No such file or directory"), std::string::npos) << err;
+}
+
+TEST(LoadFile, PreferTxReadsANewerSibling)
+{
+  ScratchDir dir;
+  const std::string png = dir.file("a.png"), tx = dir.file("a.tx");
+  ASSERT_TRUE(write_file(png, small_png()));
+  ImBuf *big = IMB_imbuf_create(3, 3, 24, IMBUF_BYTE_PIXELS);
+  std::memset(big->byte_pixels, 0, 36);
+  big->file_type = IMBUF_FTYPE_PNG;
+  ASSERT_TRUE(IMB_imbuf_save_file(big, tx.c_str(), 0));
+  IMB_imbuf_release(big);
+
+  set_mtime(png, 1000);
+  set_mtime(tx, 2000);
+  ImBuf *ibuf = IMB_imbuf_load_file(png.c_str(), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 3);
+  EXPECT_STREQ(ibuf->file_name, png.c_str());
+  EXPECT_STREQ(ibuf->source_path, tx.c_str());
+  IMB_imbuf_release(ibuf);
+
+  set_mtime(tx, 500);
+  ibuf = IMB_imbuf_load_file(png.c_str(), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 2);
+  EXPECT_STREQ(ibuf->source_path, png.c_str());
+  IMB_imbuf_release(ibuf);
+
+  ibuf = IMB_imbuf_load_file(png.c_str(), IMBUF_BYTE_PIXELS);
+  EXPECT_EQ(ibuf->width, 2);
+  IMB_imbuf_release(ibuf);
+}
+
+TEST(SaveFile, DispatchByFileType)
+{
+  ScratchDir dir;
+  ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
+  std::memset(ibuf->byte_pixels, 7, 16);
+
+  ibuf->file_type = IMBUF_FTYPE_DDS;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_save_file(ibuf, dir.file("x.dds").c_str(), 0x1234), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't save picture.\n");
+  EXPECT_EQ(ibuf->kind_flags, 0x1234u) << "the save flags land in kind_flags";
+
+  /* Iris needs the whole word: with the PNG bit added the word is a PNG. */
+  ibuf->file_type = IMBUF_FTYPE_IRIS | IMBUF_FTYPE_PNG;
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, dir.file("x.png").c_str(), 0), 1);
+  EXPECT_EQ(IMB_is_picture_file(dir.file("x.png").c_str()), IMBUF_FTYPE_PNG);
+
+  ibuf->file_type = IMBUF_FTYPE_RAWTGA;
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, dir.file("x.tga").c_str(), 0), 1);
+  EXPECT_EQ(read_file(dir.file("x.tga"))[2], 2) << "raw Targa passes the shared type test";
+  IMB_imbuf_release(ibuf);
+}
+
+TEST(SaveFile, FloatOnlyPictureGainsBytesForAByteSaver)
+{
+  ScratchDir dir;
+  ImBuf *ibuf = IMB_imbuf_create(1, 1, 32, IMBUF_FLOAT_PIXELS);
+  const float px[4] = {0.5f, 0.0f, 1.0f, 1.0f};
+  std::memcpy(ibuf->float_pixels, px, sizeof(px));
+  ibuf->colour_profile = 1;
+  ibuf->file_type = IMBUF_FTYPE_PNG;
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, dir.file("f.png").c_str(), 0), 1);
+  ASSERT_NE(ibuf->byte_pixels, nullptr);
+  EXPECT_EQ(reinterpret_cast<unsigned char *>(ibuf->byte_pixels)[0], 188);
+  IMB_imbuf_release(ibuf);
+}
+
+TEST(KernelHooks, LibraryInitFillsFilesConversionsAndFill)
+{
+  const QKE_ImageLibraryHooks saved = QKE_image_library_hooks;
+  QKE_image_library_hooks = {};
+  IMB_library_init();
+  EXPECT_NE(QKE_image_library_hooks.load_file, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.load_memory, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.save_file, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.byte_to_float_rect, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.float_to_byte_rect, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.rect_fill_area, nullptr);
+  EXPECT_EQ(QKE_image_library_hooks.anim_open, nullptr) << "movies come with the movie reader";
+
+  const Bytes png = small_png();
+  ImBuf *ibuf = QKE_image_library_hooks.load_memory(png.data(), png.size(), IMBUF_BYTE_PIXELS);
+  ASSERT_NE(ibuf, nullptr);
+  IMB_imbuf_release(ibuf);
+  IMB_library_exit();
+  QKE_image_library_hooks = saved;
+}

@@ -1,0 +1,117 @@
+/* Helpers shared by the image library's tests: files in a scratch folder, whole-file reads, the
+ * Debian packages holding real pictures, and ImageMagick as the reference decoder. */
+#pragma once
+
+#include "debian_package.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace imb_test
+{
+
+using Bytes = std::vector<unsigned char>;
+
+inline Bytes read_file(const std::string &path)
+{
+  Bytes bytes;
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    return bytes;
+  }
+  unsigned char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  std::fclose(f);
+  return bytes;
+}
+
+inline bool write_file(const std::string &path, const Bytes &bytes)
+{
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+/* A fresh folder under the system's temporary folder, removed by the destructor. */
+struct ScratchDir {
+  std::string path;
+  ScratchDir()
+  {
+    char templ[] = "/tmp/qv_imbuf_XXXXXX";
+    const char *made = mkdtemp(templ);
+    path = made ? made : "/tmp";
+  }
+  ~ScratchDir()
+  {
+    if (path != "/tmp") {
+      const std::string cmd = "rm -rf '" + path + "'";
+      [[maybe_unused]] int rc = std::system(cmd.c_str());
+    }
+  }
+  std::string file(const std::string &name) const { return path + "/" + name; }
+};
+
+inline std::string package_root(const char *package, std::string *why)
+{
+  return debian_package_root(QV_IMBUF_TEST_CACHE, package, why);
+}
+
+/* The folder of Go's PngSuite copy (PNG files with their .sng dumps and invalid-*.png one level
+ * up), or "" with *why. */
+inline std::string pngsuite_dir(std::string *why)
+{
+  const std::string root = package_root("golang-1.19-src", why);
+  return root.empty() ? root : root + "/usr/share/go-1.19/src/image/png/testdata/pngsuite";
+}
+
+inline std::string tigers_dir(std::string *why)
+{
+  const std::string root = package_root("castle-game-engine-src", why);
+  return root.empty() ? root
+                      : root + "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data";
+}
+
+/* The reference decoder's RGBA bytes of a file, rows top first (a Targa file's stored origin
+ * applied); empty when it fails. */
+inline Bytes reference_rgba(const std::string &path, int *width, int *height)
+{
+  const std::string cmd =
+      std::string(QV_IMBUF_CONVERT) + " '" + path +
+      "' -auto-orient -format '%w %h\\n' -write info:- -depth 8 rgba:- 2>/dev/null";
+  FILE *pipe = popen(cmd.c_str(), "r");
+  if (!pipe) {
+    return {};
+  }
+  /* The first line holds the size; the pixel bytes follow it directly (and may look like
+   * white space, so no scanf directive may skip over them). */
+  std::string line;
+  int ch;
+  while ((ch = std::fgetc(pipe)) != EOF && ch != '\n') {
+    line += char(ch);
+  }
+  if (std::sscanf(line.c_str(), "%d %d", width, height) != 2) {
+    pclose(pipe);
+    return {};
+  }
+  Bytes bytes;
+  unsigned char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  if (pclose(pipe) != 0 || bytes.size() != size_t(*width) * size_t(*height) * 4) {
+    return {};
+  }
+  return bytes;
+}
+
+} // namespace imb_test
