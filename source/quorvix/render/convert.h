@@ -31,8 +31,7 @@ struct VertexTangent;
 void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int lay,
                                 int use_camera_view);
 /* The reduced build of frame + timeoffset for speed vectors (no world, lamps or trees). */
-void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int lay,
-                                 int timeoffset);
+void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int lay, int timeoffset);
 void render_db_free(RenderSession *re);
 void render_world_init(RenderSession *re);
 void render_object_init(RenderSession *re, Object *ob, Object *par, DupliObject *dob,
@@ -46,17 +45,16 @@ void render_stats_update(RenderSession *re);
 /* Objects, duplicates and instances. */
 
 /* Walks the scene's bases; the test-break answer when cancelled, else the packing's result. */
-int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamps,
-                           int onlyselected, Object *actob, int timeoffset);
-void render_object_add(RenderSession *re, Object *ob, Object *par, DupliObject *dob,
-                       int timeoffset, int vectorlay);
+int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamps, int onlyselected,
+                           Object *actob, int timeoffset);
+void render_object_add(RenderSession *re, Object *ob, Object *par, DupliObject *dob, int timeoffset,
+                       int vectorlay);
 void render_object_data_init(RenderSession *re, ObjectRen *obr, int timeoffset);
 void render_instances_bind_object(RenderSession *re, ObjectRen *obr);
 void render_dupli_group_bind(RenderSession *re, ObjectInstanceRen *obi, ObjectRen *obr);
 ObjectRen *render_dupli_group_find(Object *ob, int psysindex, RenderSession *re);
 /* Without re: resets the process-wide cache of which object needs texture-space matrices. */
-void render_dupli_texture_matrix_set(DupliObject *dob, RenderSession *re,
-                                     ObjectInstanceRen *obi);
+void render_dupli_texture_matrix_set(DupliObject *dob, RenderSession *re, ObjectInstanceRen *obi);
 int render_dupli_instance_allowed(Object *obd, DupliObject *dob);
 void render_dupli_particles_set(RenderSession *re, Object *ob, int timeoffset, int level,
                                 int enable);
@@ -104,8 +102,7 @@ void render_face_tangent_add(ObjectRen *obr, VertexTangent **vtangents, MemoryAr
 void render_autosmooth(ObjectRen *obr, float mat[4][4], int degrees);
 void render_stress_compute(Mesh *me, ObjectRen *obr);
 /* mat and imat3 are given when the vertices are still in object space. */
-void render_object_displace(RenderSession *re, ObjectRen *obr, float mat[4][4],
-                            float imat3[3][3]);
+void render_object_displace(RenderSession *re, ObjectRen *obr, float mat[4][4], float imat3[3][3]);
 
 /* Finalisation of one render object. */
 

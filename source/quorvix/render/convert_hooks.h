@@ -24,9 +24,9 @@ struct RenderDisplacePoint {
   ObjectRen *obr;
   struct RenderFace *face;
   Material *mat;
-  float co[3];     /* shading position */
-  float no[3];     /* shading normal */
-  int has_orco;    /* texco ORCO and the vertex has original coordinates */
+  float co[3];  /* shading position */
+  float no[3];  /* shading normal */
+  int has_orco; /* texco ORCO and the vertex has original coordinates */
   float orco[3];
   int has_sticky; /* texco STICKY and the vertex has sticky coordinates */
   float sticky[3];
@@ -83,12 +83,11 @@ struct RenderConvertHooks {
 
   /* Sun and sky of sun lamps. */
   void (*sunsky_init)(SunSkyRecord *sunsky, float turbidity, const float to_sun[3],
-                      float horizon_brightness, float spread, float sun_brightness,
-                      float sun_size, float backscattered_light, float skyblendfac,
-                      short skyblendtype, float sky_exposure, short sky_colorspace);
-  void (*atmosphere_init)(SunSkyRecord *sunsky, float sun_intensity, float mie_mult,
-                          float ray_mult, float inscatter_mult, float extinction_mult,
-                          float distance_mult);
+                      float horizon_brightness, float spread, float sun_brightness, float sun_size,
+                      float backscattered_light, float skyblendfac, short skyblendtype,
+                      float sky_exposure, short sky_colorspace);
+  void (*atmosphere_init)(SunSkyRecord *sunsky, float sun_intensity, float mie_mult, float ray_mult,
+                          float inscatter_mult, float extinction_mult, float distance_mult);
 
   /* Occlusion tree, subsurface scattering, volumes, strand surfaces. */
   void (*occ_tree_prepare)(RenderSession *re);

@@ -63,24 +63,24 @@ static float re_acos_clamped(float x)
 static void re_lamp_area_samples(RenderLamp *lar)
 {
   switch (lar->area_shape) {
-    case 0: /* square */
-      lar->area_sizey = lar->area_size;
-      lar->ray_sampy = lar->ray_samp;
-      lar->ray_totsamp = short(lar->ray_samp * lar->ray_samp);
-      break;
-    case 1: /* rectangle */
-      lar->ray_totsamp = short(lar->ray_samp * lar->ray_sampy);
-      break;
-    case 2: /* cube */
-      lar->area_sizey = lar->area_sizez = lar->area_size;
-      lar->ray_sampy = lar->ray_sampz = lar->ray_samp;
-      lar->ray_totsamp = short(lar->ray_samp * lar->ray_samp * lar->ray_samp);
-      break;
-    case 3: /* box */
-      lar->ray_totsamp = short(lar->ray_samp * lar->ray_sampz * lar->ray_sampy);
-      break;
-    default:
-      break;
+  case 0: /* square */
+    lar->area_sizey = lar->area_size;
+    lar->ray_sampy = lar->ray_samp;
+    lar->ray_totsamp = short(lar->ray_samp * lar->ray_samp);
+    break;
+  case 1: /* rectangle */
+    lar->ray_totsamp = short(lar->ray_samp * lar->ray_sampy);
+    break;
+  case 2: /* cube */
+    lar->area_sizey = lar->area_sizez = lar->area_size;
+    lar->ray_sampy = lar->ray_sampz = lar->ray_samp;
+    lar->ray_totsamp = short(lar->ray_samp * lar->ray_samp * lar->ray_samp);
+    break;
+  case 3: /* box */
+    lar->ray_totsamp = short(lar->ray_samp * lar->ray_sampz * lar->ray_sampy);
+    break;
+  default:
+    break;
   }
 }
 
@@ -116,12 +116,10 @@ static void re_lamp_shadow_cache_init(RenderSession *re, RenderLamp *lar)
   int threads = re->settings.threads;
   if (threads < 1) {
     threads = 1;
-  }
-  else if (threads > RE_MAX_THREADS) {
+  } else if (threads > RE_MAX_THREADS) {
     threads = RE_MAX_THREADS;
   }
-  lar->shadow_samples = MEM_calloc_array<ShadowSampleCache>(size_t(threads),
-                                                            "lamp shadow sample");
+  lar->shadow_samples = MEM_calloc_array<ShadowSampleCache>(size_t(threads), "lamp shadow sample");
   if (!lar->shadow_samples) {
     return;
   }
@@ -230,15 +228,13 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
     if (la->type == LA_SUN && (la->sun_effect_type & (re_sun_sky | re_sun_atmosphere))) {
       re_lamp_sunsky_init(lar, la, ob);
     }
-  }
-  else if (la->type == LA_AREA) {
+  } else if (la->type == LA_AREA) {
     re_lamp_area_samples(lar);
     render_area_lamp_vectors(lar);
     if (render_convert_hooks.lamp_jitter_table_init) {
       render_convert_hooks.lamp_jitter_table_init(lar);
     }
-  }
-  else {
+  } else {
     lar->ray_totsamp = 0;
   }
 
@@ -276,8 +272,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
       lar->halo_z_factor = sinf(a) / lar->spot_cos;
       lar->halo_cam_pos[2] *= lar->halo_z_factor;
     }
-  }
-  else if (lar->type == LA_HEMI) {
+  } else if (lar->type == LA_HEMI) {
     lar->mode &= ~(RE_LA_SHAD_RAY | RE_LA_SHAD_BUF);
   }
 
@@ -307,8 +302,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
         if (render_convert_hooks.lamp_jitter_table_init) {
           render_convert_hooks.lamp_jitter_table_init(lar);
         }
-      }
-      else if (lar->type == LA_SPOT && (lar->mode & RE_LA_SHAD_BUF)) {
+      } else if (lar->type == LA_SPOT && (lar->mode & RE_LA_SHAD_BUF)) {
         lar->bufflag = la->bufflag;
         float lampmat[4][4];
         QVI_m4_copy(lampmat, ob->obmat);

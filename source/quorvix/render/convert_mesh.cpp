@@ -91,8 +91,8 @@ void render_mesh_halos_make(RenderSession *re, ObjectRen *obr, int totvert, cons
     if (!render_convert_hooks.halo_from_vertex) {
       continue;
     }
-    RenderHalo *har = render_convert_hooks.halo_from_vertex(re, obr, ma, p, nullptr, hco, hasize,
-                                                            0.0f, seed);
+    RenderHalo *har =
+        render_convert_hooks.halo_from_vertex(re, obr, ma, p, nullptr, hco, hasize, 0.0f, seed);
     if (har) {
       har->lay = unsigned(ob->lay);
     }
@@ -116,8 +116,7 @@ EdgeSort *edge_table_make(DerivedMesh *dm, int *r_count)
   for (int a = 0; a < totface; a++) {
     if (mf[a].v4) {
       count += 4;
-    }
-    else if (mf[a].v3) {
+    } else if (mf[a].v3) {
       count += 3;
     }
   }
@@ -146,8 +145,7 @@ EdgeSort *edge_table_make(DerivedMesh *dm, int *r_count)
     if (mf[a].v4) {
       add(mf[a].v3, mf[a].v4, a, 2, 3);
       add(mf[a].v4, mf[a].v1, a, 3, 0);
-    }
-    else {
+    } else {
       add(mf[a].v3, mf[a].v1, a, 2, 0);
     }
   }
@@ -162,10 +160,10 @@ void render_wire_edge_layers_copy(ObjectRen *obr, DerivedMesh *dm, const MEdge *
                                   RenderFace *face, const EdgeSort *table, int count)
 {
   const int lo = std::min(edge->v1, edge->v2), hi = std::max(edge->v1, edge->v2);
-  const EdgeSort *found = std::lower_bound(
-      table, table + count, EdgeSort{lo, hi, 0, 0, 0}, [](const EdgeSort &x, const EdgeSort &y) {
-        return x.v1 != y.v1 ? x.v1 < y.v1 : x.v2 < y.v2;
-      });
+  const EdgeSort *found = std::lower_bound(table, table + count, EdgeSort{lo, hi, 0, 0, 0},
+                                           [](const EdgeSort &x, const EdgeSort &y) {
+                                             return x.v1 != y.v1 ? x.v1 < y.v1 : x.v2 < y.v2;
+                                           });
   if (found == table + count || found->v1 != lo || found->v2 != hi) {
     return;
   }
@@ -183,8 +181,7 @@ void render_wire_edge_layers_copy(ObjectRen *obr, DerivedMesh *dm, const MEdge *
       QVI_v2_copy(mtf->uv[1], src->uv[found->corner2]);
       QVI_v2_copy(mtf->uv[2], src->uv[found->corner2]);
       QVI_v2_copy(mtf->uv[3], src->uv[found->corner2]);
-    }
-    else if (layer->type == CDMCol && mcn < re_max_layers) {
+    } else if (layer->type == CDMCol && mcn < re_max_layers) {
       const MCol *src = static_cast<const MCol *>(layer->data) + 4 * f;
       MCol *mc = rdb_face_colour(obr, face, mcn++, nullptr, 1);
       mc[0] = src[found->corner1];
@@ -253,8 +250,7 @@ static void re_mesh_face_layers_copy(ObjectRen *obr, RenderFace *vlr, const Cust
     if (layer->type == CDMTFace && mtfn < re_max_layers) {
       MTFace *mtf = rdb_face_uv(obr, vlr, mtfn++, nullptr, 1);
       *mtf = static_cast<const MTFace *>(layer->data)[index];
-    }
-    else if (layer->type == CDMCol && mcn < re_max_layers) {
+    } else if (layer->type == CDMCol && mcn < re_max_layers) {
       MCol *mc = rdb_face_colour(obr, vlr, mcn++, nullptr, 1);
       memcpy(mc, static_cast<const MCol *>(layer->data) + 4 * index, sizeof(MCol) * 4);
     }
@@ -296,11 +292,10 @@ static void re_mesh_faces_make(RenderSession *re, ObjectRen *obr, Mesh *me, Deri
         len = of->v4 ? QVI_v3_quad_normal(vlr->no, mv[of->v4].co, mv[of->v3].co, mv[of->v2].co,
                                           mv[of->v1].co)
                      : QVI_v3_tri_normal(vlr->no, mv[of->v3].co, mv[of->v2].co, mv[of->v1].co);
-      }
-      else {
-        len = vlr->v4 ? QVI_v3_quad_normal(vlr->no, vlr->v4->co, vlr->v3->co, vlr->v2->co,
-                                           vlr->v1->co)
-                      : QVI_v3_tri_normal(vlr->no, vlr->v3->co, vlr->v2->co, vlr->v1->co);
+      } else {
+        len = vlr->v4
+                  ? QVI_v3_quad_normal(vlr->no, vlr->v4->co, vlr->v3->co, vlr->v2->co, vlr->v1->co)
+                  : QVI_v3_tri_normal(vlr->no, vlr->v3->co, vlr->v2->co, vlr->v1->co);
       }
 
       vlr->mat = ma;
@@ -319,8 +314,8 @@ static void re_mesh_faces_make(RenderSession *re, ObjectRen *obr, Mesh *me, Deri
   }
 }
 
-static void re_mesh_wire_edges_make(RenderSession *re, ObjectRen *obr, DerivedMesh *dm,
-                                    int totvert, const float imat[3][3])
+static void re_mesh_wire_edges_make(RenderSession *re, ObjectRen *obr, DerivedMesh *dm, int totvert,
+                                    const float imat[3][3])
 {
   Object *ob = obr->object;
   const int totedge = dm->edgeCount(dm);
@@ -387,8 +382,8 @@ void render_mesh_init(RenderSession *re, ObjectRen *obr, int timeoffset)
 
   const MeshNeeds need = re_mesh_needs(re, ob, me);
   const bool do_autosmooth = (me->flag & ME_AUTOSMOOTH) != 0;
-  const bool vertices_only = timeoffset != 0 && !do_autosmooth &&
-                             !render_object_has_displacement(re, ob);
+  const bool vertices_only =
+      timeoffset != 0 && !do_autosmooth && !render_object_has_displacement(re, ob);
 
   CustomDataMask mask = re_mesh_mask;
   if (need.orco && !vertices_only) {
@@ -414,8 +409,8 @@ void render_mesh_init(RenderSession *re, ObjectRen *obr, int timeoffset)
     }
   }
 
-  const bool use_mesh_coordinates = do_autosmooth && me->totvert == totvert &&
-                                    me->totface == dm->faceCount(dm);
+  const bool use_mesh_coordinates =
+      do_autosmooth && me->totvert == totvert && me->totface == dm->faceCount(dm);
   const MSticky *ms = totvert == me->totvert ? me->msticky : nullptr;
   const MVert *mvert = dm->vertArray(dm);
 
@@ -426,8 +421,7 @@ void render_mesh_init(RenderSession *re, ObjectRen *obr, int timeoffset)
       dm->release(dm);
       return;
     }
-  }
-  else {
+  } else {
     for (int a = 0; a < totvert; a++) {
       RenderVertex *ver = findOrAddVert(obr, obr->totvert++);
       QVI_v3_copy(ver->co, mvert[a].co);
@@ -456,8 +450,7 @@ void render_mesh_init(RenderSession *re, ObjectRen *obr, int timeoffset)
       render_vertex_normals_compute(re, obr, 0, 0);
       if (do_autosmooth) {
         render_object_displace(re, obr, mat, imat);
-      }
-      else {
+      } else {
         render_object_displace(re, obr, nullptr, nullptr);
       }
       break;

@@ -32,8 +32,8 @@
 static const short re_ob_done = 0x400;
 /* Object.transflag: instances were made through duplication; the render object is still due. */
 static const short re_ob_render_dupli = 0x1000;
-static const short re_ob_duplikinds = OB_DUPLIFRAMES | OB_DUPLIVERTS | OB_DUPLIGROUP |
-                                      OB_DUPLIFACES | OB_DUPLIPARTS;
+static const short re_ob_duplikinds =
+    OB_DUPLIFRAMES | OB_DUPLIVERTS | OB_DUPLIGROUP | OB_DUPLIFACES | OB_DUPLIPARTS;
 /* Object.restrictflag: not rendered. */
 static const short re_ob_restrict_render = 4;
 /* SceneRenderLayer.passflag: the layer has a vector pass. */
@@ -248,8 +248,7 @@ void render_dupli_particles_set(RenderSession *re, Object *ob, int timeoffset, i
       }
       if (enable) {
         re_particles_render_begin(re, ob, psys, timeoffset);
-      }
-      else {
+      } else {
         re_particles_render_end(ob, psys);
       }
     }
@@ -282,35 +281,34 @@ void render_object_data_init(RenderSession *re, ObjectRen *obr, int timeoffset)
     if (ob->type == OB_MESH && (!obr->prev || obr->prev->object != ob)) {
       re_emitter_evaluate(re, ob);
     }
-    ParticleSystem *psys = static_cast<ParticleSystem *>(
-        QVI_list_link_at(&ob->particlesystem, obr->psys_index - 1));
+    ParticleSystem *psys =
+        static_cast<ParticleSystem *>(QVI_list_link_at(&ob->particlesystem, obr->psys_index - 1));
     if (psys && render_convert_hooks.particles_init) {
       render_convert_hooks.particles_init(re, obr, psys, timeoffset);
     }
-  }
-  else {
+  } else {
     switch (ob->type) {
-      case OB_MESH:
-        render_mesh_init(re, obr, timeoffset);
-        break;
-      case OB_CURVE:
-      case OB_TEXT:
-        if (render_convert_hooks.curve_init) {
-          render_convert_hooks.curve_init(re, obr, timeoffset);
-        }
-        break;
-      case OB_SURFACE:
-        if (render_convert_hooks.surface_init) {
-          render_convert_hooks.surface_init(re, obr, timeoffset);
-        }
-        break;
-      case OB_META:
-        if (render_convert_hooks.mball_init) {
-          render_convert_hooks.mball_init(re, obr);
-        }
-        break;
-      default:
-        break;
+    case OB_MESH:
+      render_mesh_init(re, obr, timeoffset);
+      break;
+    case OB_CURVE:
+    case OB_TEXT:
+      if (render_convert_hooks.curve_init) {
+        render_convert_hooks.curve_init(re, obr, timeoffset);
+      }
+      break;
+    case OB_SURFACE:
+      if (render_convert_hooks.surface_init) {
+        render_convert_hooks.surface_init(re, obr, timeoffset);
+      }
+      break;
+    case OB_META:
+      if (render_convert_hooks.mball_init) {
+        render_convert_hooks.mball_init(re, obr);
+      }
+      break;
+    default:
+      break;
     }
   }
   render_object_finalise(re, obr, timeoffset);
@@ -335,15 +333,14 @@ static void re_obr_instance_add(RenderSession *re, ObjectRen *obr, Object *ob, O
     render_instances_bind_object(re, obr);
     return;
   }
-  ObjectInstanceRen *obi = rdb_new_instance(re, obr, ob, par, index, psysindex, nullptr,
-                                            ob->lay);
+  ObjectInstanceRen *obi = rdb_new_instance(re, obr, ob, par, index, psysindex, nullptr, ob->lay);
   if (dob && obi) {
     render_dupli_texture_matrix_set(dob, re, obi);
   }
 }
 
-void render_object_add(RenderSession *re, Object *ob, Object *par, DupliObject *dob,
-                       int timeoffset, int vectorlay)
+void render_object_add(RenderSession *re, Object *ob, Object *par, DupliObject *dob, int timeoffset,
+                       int vectorlay)
 {
   const int index = dob ? dob->index : 0;
   bool allow_render = true;
@@ -420,8 +417,8 @@ static void re_dupli_instance_add(RenderSession *re, Object *ob, Object *obd, Du
 {
   float mat[4][4];
   QVI_m4_mul(mat, dob->mat, re->view_mat);
-  ObjectInstanceRen *obi = rdb_new_instance(re, nullptr, obd, ob, dob->index, psysindex, mat,
-                                            obd->lay);
+  ObjectInstanceRen *obi =
+      rdb_new_instance(re, nullptr, obd, ob, dob->index, psysindex, mat, obd->lay);
   if (!obi) {
     return;
   }
@@ -465,8 +462,7 @@ static void re_dupli_object_convert(RenderSession *re, Object *ob, int nolamps, 
       ObjectRen *obr = group ? render_dupli_group_find(obd, 0, re) : nullptr;
       if (!group || obr) {
         re_dupli_instance_add(re, ob, obd, dob, 0, obr);
-      }
-      else {
+      } else {
         render_object_init(re, obd, ob, dob, timeoffset, vectorlay);
       }
 
@@ -487,8 +483,7 @@ static void re_dupli_object_convert(RenderSession *re, Object *ob, int nolamps, 
         obd->flag |= re_ob_done;
         obd->transflag |= re_ob_render_dupli;
       }
-    }
-    else {
+    } else {
       render_object_init(re, obd, ob, dob, timeoffset, vectorlay);
     }
 
@@ -517,8 +512,8 @@ static int re_vector_layers(Scene *sce)
   return lay;
 }
 
-int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamps,
-                           int onlyselected, Object *actob, int timeoffset)
+int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamps, int onlyselected,
+                           Object *actob, int timeoffset)
 {
   render_dupli_texture_matrix_set(nullptr, nullptr, nullptr);
   re_all_imats_set(re, true);
@@ -540,14 +535,12 @@ int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamp
         render_object_init(re, ob, nullptr, nullptr, timeoffset, vectorlay);
         ob->transflag &= ~re_ob_render_dupli;
       }
-    }
-    else if ((unsigned(base->lay) & lay) ||
-             (ob->type == OB_LAMP && (unsigned(base->lay) & re->lay))) {
+    } else if ((unsigned(base->lay) & lay) ||
+               (ob->type == OB_LAMP && (unsigned(base->lay) & re->lay))) {
       if ((ob->transflag & re_ob_duplikinds) && ob->type != OB_META) {
         dupli_done = true;
         re_dupli_object_convert(re, ob, nolamps, onlyselected, actob, timeoffset, vectorlay);
-      }
-      else if (render_object_allowed(ob, re, nolamps, onlyselected, actob)) {
+      } else if (render_object_allowed(ob, re, nolamps, onlyselected, actob)) {
         render_object_init(re, ob, nullptr, nullptr, timeoffset, vectorlay);
       }
     }
@@ -560,8 +553,8 @@ int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamp
   if (Main *main = QKE_globals.main) {
     for (Group *group = static_cast<Group *>(main->groups.first); group;
          group = reinterpret_cast<Group *>(group->id.next)) {
-      render_group_duplis_add(re, group, nolamps, onlyselected, actob, timeoffset,
-                              int(renderlay), 0);
+      render_group_duplis_add(re, group, nolamps, onlyselected, actob, timeoffset, int(renderlay),
+                              0);
     }
   }
 

@@ -111,8 +111,7 @@ void render_world_init(RenderSession *re)
     QVI_v3_copy(re->up_vector, re->view_mat[2]);
     QVI_v3_normalize(re->up_vector);
     QVI_m3_from_m4(re->camera_rotation, re->view_inv);
-  }
-  else {
+  } else {
     memset(w, 0, sizeof(World));
     w->exp = 0.0f;
     w->range = 1.0f;
@@ -132,11 +131,9 @@ void render_object_init(RenderSession *re, Object *ob, Object *par, DupliObject 
 {
   if (ob->type >= OB_MESH && ob->type <= OB_META) {
     render_object_add(re, ob, par, dob, timeoffset, vectorlay);
-  }
-  else if (ob->type == OB_LAMP) {
+  } else if (ob->type == OB_LAMP) {
     render_lamp_add(re, ob);
-  }
-  else {
+  } else {
     float mat[4][4];
     QVI_m4_mul(mat, ob->obmat, re->view_mat);
     QVI_m4_invert(ob->imat, mat);
@@ -272,8 +269,8 @@ static void re_db_preprocess(RenderSession *re)
   if (!re_test_break(re)) {
     re_halos_project(re);
   }
-  if (re_world_lighting(re) && !re_test_break(re) && re->world.ao_gather_method == 1 &&
-      internal && (r.mode & R_SHADOW)) {
+  if (re_world_lighting(re) && !re_test_break(re) && re->world.ao_gather_method == 1 && internal &&
+      (r.mode & R_SHADOW)) {
     re_hook_call(render_convert_hooks.occ_tree_prepare, re);
   }
   if ((r.mode & R_SSS) && !re_test_break(re) && internal) {
@@ -329,16 +326,14 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
 
   if (re_test_break(re)) {
     render_db_free(re);
-  }
-  else {
+  } else {
     re->stats.convert_done = 1;
   }
   re->stats.info_text = nullptr;
   re_stats_draw(re);
 }
 
-void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int lay,
-                                 int timeoffset)
+void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int lay, int timeoffset)
 {
   re_db_begin(re, scene, lay, "vector render db arena");
   re->stats.face_count = re->stats.vertex_count = re->stats.strand_count = 0;

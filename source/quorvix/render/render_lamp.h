@@ -36,7 +36,7 @@ struct RenderLamp {
   float position[3]; /* view space */
   short type;        /* LA_LOCAL .. LA_AREA */
   short pad0;
-  int mode; /* Lamp.mode, adjusted (LA_TEXTURE, LA_SHAD_TEX, LA_OSATEX) */
+  int mode;      /* Lamp.mode, adjusted (LA_TEXTURE, LA_SHAD_TEX, LA_OSATEX) */
   float r, g, b; /* colour times the signed energy */
   float k;
   float shdwr, shdwg, shdwb;

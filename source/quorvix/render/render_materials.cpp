@@ -57,8 +57,7 @@ void render_node_materials_mark(RenderSession *re, bNodeTree *ntree)
       Material *ma = reinterpret_cast<Material *>(node->id);
       ma->flag |= MA_IS_USED;
       re_material_ztra_note(re, ma);
-    }
-    else if (node->type == re_node_group) {
+    } else if (node->type == re_node_group) {
       render_node_materials_mark(re, reinterpret_cast<bNodeTree *>(node->id));
     }
   }
@@ -104,24 +103,24 @@ float *render_object_orco_get(RenderSession *re, Object *ob)
 
   float *orco = nullptr;
   switch (ob->type) {
-    case OB_CURVE:
-    case OB_TEXT:
-      if (render_convert_hooks.curve_make_orco) {
-        orco = render_convert_hooks.curve_make_orco(re->scene, ob);
-      }
-      break;
-    case OB_SURFACE:
-      if (render_convert_hooks.surf_make_orco) {
-        orco = render_convert_hooks.surf_make_orco(ob);
-      }
-      break;
-    case OB_META:
-      if (render_convert_hooks.mball_make_orco) {
-        orco = render_convert_hooks.mball_make_orco(ob);
-      }
-      break;
-    default:
-      return nullptr;
+  case OB_CURVE:
+  case OB_TEXT:
+    if (render_convert_hooks.curve_make_orco) {
+      orco = render_convert_hooks.curve_make_orco(re->scene, ob);
+    }
+    break;
+  case OB_SURFACE:
+    if (render_convert_hooks.surf_make_orco) {
+      orco = render_convert_hooks.surf_make_orco(ob);
+    }
+    break;
+  case OB_META:
+    if (render_convert_hooks.mball_make_orco) {
+      orco = render_convert_hooks.mball_make_orco(ob);
+    }
+    break;
+  default:
+    return nullptr;
   }
   if (orco) {
     re_orco_cache_ensure(re, "get_object_orco gh");

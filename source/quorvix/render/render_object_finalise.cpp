@@ -60,8 +60,7 @@ static void re_quad_split(ObjectRen *obr, RenderFace *vlr, bool along_24)
     vlr1->v3 = vlr->v4;
     vlr1->flag |= re_face_split_24;
     vlr->v3 = vlr->v4;
-  }
-  else {
+  } else {
     vlr->flag &= ~re_face_split_24;
     vlr1->v2 = vlr1->v3;
     vlr1->v3 = vlr1->v4;
@@ -93,12 +92,10 @@ void render_object_split_nonflat_quads(ObjectRen *obr)
       vlr->v2 = vlr->v3;
       vlr->v3 = vlr->v4;
       vlr->v4 = nullptr;
-    }
-    else if (re_coincide(vlr->v2, vlr->v3)) {
+    } else if (re_coincide(vlr->v2, vlr->v3)) {
       vlr->v3 = vlr->v4;
       vlr->v4 = nullptr;
-    }
-    else if (re_coincide(vlr->v3, vlr->v4) || re_coincide(vlr->v4, vlr->v1)) {
+    } else if (re_coincide(vlr->v3, vlr->v4) || re_coincide(vlr->v4, vlr->v1)) {
       vlr->v4 = nullptr;
     }
     if (!vlr->v4) {
@@ -171,8 +168,8 @@ void render_object_trace_flags(RenderSession *re, ObjectRen *obr)
     if (!raytrace || (ma->mode & MA_SHLESS) || ma->material_type == MA_TYPE_VOLUME) {
       continue;
     }
-    const bool traced = (ma->mode & MA_RAYMIRROR) ||
-                        ((ma->mode & MA_TRANSP) && (ma->mode & MA_RAYTRANSP));
+    const bool traced =
+        (ma->mode & MA_RAYMIRROR) || ((ma->mode & MA_TRANSP) && (ma->mode & MA_RAYTRANSP));
     if (traced && ma->gloss_mir == 1.0f && ma->gloss_tra == 1.0f) {
       vlr->flag |= re_face_fullosa;
     }
@@ -229,9 +226,8 @@ void render_object_finalise(RenderSession *re, ObjectRen *obr, int timeoffset)
 
   if ((re->flags & re_flag_baking) && re->settings.bake_quad_split != 0) {
     render_object_split_quads(obr, re->settings.bake_quad_split);
-  }
-  else if (!((re->settings.mode & R_SIMPLIFY) &&
-             (re->settings.simplify_flag & re_simplify_no_triangulate))) {
+  } else if (!((re->settings.mode & R_SIMPLIFY) &&
+               (re->settings.simplify_flag & re_simplify_no_triangulate))) {
     render_object_split_nonflat_quads(obr);
   }
 

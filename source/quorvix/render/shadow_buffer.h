@@ -21,9 +21,9 @@ struct ShadowBuffer {
   float pixsize;
   float soft;
   float compressthresh;
-  int lamp_pos[3]; /* lamp position in view space, truncated */
-  int size;        /* width = height in pixels */
-  int bias;        /* depth bias in buffer z units */
+  int lamp_pos[3];  /* lamp position in view space, truncated */
+  int size;         /* width = height in pixels */
+  int bias;         /* depth bias in buffer z units */
   ListBase buffers; /* ShadowSampleBuffer */
   void *irregular_results[RE_MAX_THREADS];
 };

@@ -43,8 +43,7 @@ void render_shadow_buffer_init(RenderSession *re, RenderLamp *lar, float mat[4][
   int size = (int(lar->bufsize) * int(re->settings.size)) / 100;
   if (size < re_shadbuf_min_size) {
     size = re_shadbuf_min_size;
-  }
-  else if (size > lar->bufsize) {
+  } else if (size > lar->bufsize) {
     size = lar->bufsize;
   }
   shb->size = size & ~15;
@@ -68,8 +67,7 @@ void render_shadow_buffer_init(RenderSession *re, RenderLamp *lar, float mat[4][
   const double limit = re_shadbuf_bias_limit();
   if (bias > limit) {
     bias = limit;
-  }
-  else if (bias < -limit) {
+  } else if (bias < -limit) {
     bias = -limit;
   }
   shb->bias = int(bias * 0.02 * 2147483647.0);

@@ -55,8 +55,7 @@ static void re_face_normal_update(RenderFace *vlr)
 {
   if (vlr->v4) {
     QVI_v3_quad_normal(vlr->no, vlr->v4->co, vlr->v3->co, vlr->v2->co, vlr->v1->co);
-  }
-  else {
+  } else {
     QVI_v3_tri_normal(vlr->no, vlr->v3->co, vlr->v2->co, vlr->v1->co);
   }
 }
@@ -86,8 +85,7 @@ static void re_smooth_face_add(RenderFace *vlr)
       fac4 = -fac4;
     }
     QVI_v3_madd(v4->no, v4->no, vlr->no, fac4);
-  }
-  else {
+  } else {
     re_edge_dir(e3, v1, v3);
     fac1 = re_acos_clamped(-QVI_v3_dot(e3, e1));
     fac2 = re_acos_clamped(-QVI_v3_dot(e1, e2));
@@ -131,8 +129,7 @@ void render_face_tangent_add(ObjectRen *obr, VertexTangent **vtangents, MemoryAr
   const MTFace *mtface = rdb_face_uv(obr, vlr, obr->bake_uv_layer, nullptr, 0);
   if (mtface) {
     memcpy(uv, mtface->uv, sizeof(uv));
-  }
-  else {
+  } else {
     if (!v1->orco) {
       return;
     }
@@ -191,8 +188,7 @@ void render_vertex_normals_compute(RenderSession *re, ObjectRen *obr, int vertex
       arena = nullptr;
       vtangents = nullptr;
       map_tangents = 0;
-    }
-    else {
+    } else {
       QVI_memarena_zeroed_on(arena);
     }
   }
@@ -231,8 +227,7 @@ void render_vertex_normals_compute(RenderSession *re, ObjectRen *obr, int vertex
       if (mtface) {
         float *ftang = rdb_face_tangents(obr, vlr, 1);
         for (int k = 0; k < corners; k++) {
-          const float *vtang = QVI_vertex_tangent_find(vtangents[verts[k]->index],
-                                                       mtface->uv[k]);
+          const float *vtang = QVI_vertex_tangent_find(vtangents[verts[k]->index], mtface->uv[k]);
           QVI_v3_copy(ftang + 3 * k, vtang);
           QVI_v3_normalize(ftang + 3 * k);
         }
@@ -477,9 +472,8 @@ static void re_normal_by_rows(float out[3], const float m[3][3], const float n[3
   }
 }
 
-static void re_vertex_displace(RenderSession *re, ObjectRen *obr, RenderFace *vlr,
-                               RenderVertex *vr, int corner, const float scale[3],
-                               float mat[4][4], float imat[3][3])
+static void re_vertex_displace(RenderSession *re, ObjectRen *obr, RenderFace *vlr, RenderVertex *vr,
+                               int corner, const float scale[3], float mat[4][4], float imat[3][3])
 {
   RenderDisplacePoint point = {};
   point.obr = obr;
@@ -493,8 +487,7 @@ static void re_vertex_displace(RenderSession *re, ObjectRen *obr, RenderFace *vl
   }
   if (imat) {
     re_normal_by_rows(point.no, imat, vr->no);
-  }
-  else {
+  } else {
     QVI_v3_copy(point.no, vr->no);
   }
 
@@ -563,16 +556,14 @@ static void re_face_displace(RenderSession *re, ObjectRen *obr, RenderFace *vlr,
   if (vlr->v4) {
     if (fabsf(vlr->v2->scratch - vlr->v4->scratch) < fabsf(vlr->v1->scratch - vlr->v3->scratch)) {
       vlr->flag |= re_face_split_24;
-    }
-    else {
+    } else {
       vlr->flag &= ~re_face_split_24;
     }
   }
   re_face_normal_update(vlr);
 }
 
-void render_object_displace(RenderSession *re, ObjectRen *obr, float mat[4][4],
-                            float imat[3][3])
+void render_object_displace(RenderSession *re, ObjectRen *obr, float mat[4][4], float imat[3][3])
 {
   float scale[3] = {1.0f, 1.0f, 1.0f};
   for (Object *ob = obr->object; ob; ob = ob->parent) {

@@ -83,8 +83,7 @@ TEST_F(ConvertMeshTest, AlphaTextureKeepsAnInvisibleMaterialsFaces)
 
 TEST_F(ConvertMeshTest, DegenerateFaceIsDroppedAndTheNextTakesItsIndex)
 {
-  Object *ob = add_mesh_object("Mesh",
-                               {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}, {2, 0, -5}, {3, 0, -5}},
+  Object *ob = add_mesh_object("Mesh", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}, {2, 0, -5}, {3, 0, -5}},
                                {{0, 1, 2, 0}, {1, 3, 4, 0}, {2, 1, 3, 0}});
   ObjectRen *obr = convert_mesh(ob);
   ASSERT_EQ(obr->totface, 2);
@@ -121,9 +120,7 @@ TEST_F(ConvertMeshTest, NinthUvLayerIsIgnored)
 {
   Object *ob = quad_object();
   for (int n = 0; n < 9; n++) {
-    add_uv_layer(mesh_of(ob), [n](int, int c) {
-      return std::array<float, 2>{float(n), float(c)};
-    });
+    add_uv_layer(mesh_of(ob), [n](int, int c) { return std::array<float, 2>{float(n), float(c)}; });
   }
   ObjectRen *obr = convert_mesh(ob);
   RenderFace *f = findOrAddVlak(obr, 0);
@@ -169,8 +166,8 @@ TEST_F(ConvertMeshTest, StickyCoordinatesAreCopied)
 
 std::vector<float> halo_sizes;
 
-RenderHalo *record_halo(RenderSession *, ObjectRen *obr, Material *, const float *,
-                        const float *, const float *, float size, float, int)
+RenderHalo *record_halo(RenderSession *, ObjectRen *obr, Material *, const float *, const float *,
+                        const float *, float size, float, int)
 {
   halo_sizes.push_back(size);
   return findOrAddHalo(obr, obr->tothalo++);
@@ -218,9 +215,10 @@ TEST_F(ConvertMeshTest, VertexNormalHalosFacingAwayVanish)
 
 TEST_F(ConvertMeshTest, EdgeTableSortsFaceEdgesWithTheirCorners)
 {
-  Object *ob = add_mesh_object("Mesh", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0},
-                                        {3, 0, 0}, {4, 1, 0}, {5, 5, 0}},
-                               {{3, 5, 7, 0}});
+  Object *ob = add_mesh_object(
+      "Mesh",
+      {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 2, 0}, {3, 0, 0}, {4, 1, 0}, {5, 5, 0}},
+      {{3, 5, 7, 0}});
   add_uv_layer(mesh_of(ob), [](int, int c) { return std::array<float, 2>{float(c), 0.0f}; });
   DerivedMesh *dm = QKE_mesh_render_derived(scene, ob, CustomDataMask(0x79));
   int count = 0;

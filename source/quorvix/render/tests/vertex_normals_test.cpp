@@ -11,9 +11,9 @@ struct VertexNormalsTest : ConvertFixture {
   Object *hinge(float degrees)
   {
     const float a = degrees * float(M_PI) / 180.0f;
-    Object *ob = add_mesh_object("Hinge",
-                                 {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, -cosf(a), sinf(a)}},
-                                 {{0, 1, 2, 0}, {1, 0, 3, 0}});
+    Object *ob =
+        add_mesh_object("Hinge", {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}, {0.5f, -cosf(a), sinf(a)}},
+                        {{0, 1, 2, 0}, {1, 0, 3, 0}});
     Mesh *me = mesh_of(ob);
     me->flag |= ME_AUTOSMOOTH;
     me->smoothresh = 30;
@@ -48,8 +48,8 @@ TEST_F(VertexNormalsTest, AutoSmoothSplitsBeyondTheAngleOnly)
 
 TEST_F(VertexNormalsTest, OppositeNormalsCountAsParallel)
 {
-  Object *ob = add_mesh_object("Folded", {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}},
-                               {{0, 1, 2, 0}, {1, 0, 2, 0}});
+  Object *ob =
+      add_mesh_object("Folded", {{0, 0, 0}, {1, 0, 0}, {0.5f, 1, 0}}, {{0, 1, 2, 0}, {1, 0, 2, 0}});
   Mesh *me = mesh_of(ob);
   me->flag |= ME_AUTOSMOOTH;
   me->smoothresh = 30;
@@ -166,8 +166,8 @@ TEST_F(VertexNormalsTest, DisplacementMovesEachVertexOnceAndPicksTheQuadDiagonal
 {
   render_convert_hooks.material_displace = displace_up;
   displace_calls = 0;
-  Object *ob = add_mesh_object("Quads", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}, {0, 1, -5}},
-                               {{0, 1, 2, 3}});
+  Object *ob =
+      add_mesh_object("Quads", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}, {0, 1, -5}}, {{0, 1, 2, 3}});
   ob->size[0] = ob->size[1] = ob->size[2] = 2.0f;
   Material *ma = add_material(ob, 1);
   ma->mapto |= 0x1000;
