@@ -1,6 +1,9 @@
 #include "convert_fixture.h"
 
+#include "QKE_group.h"
 #include "QKE_scene.h"
+
+#include "group_types.h"
 
 #include <cmath>
 
@@ -164,6 +167,80 @@ TEST_F(DatabaseBuildTest, ViewFromTheCameraIsTheInverseOfItsNormalisedMatrix)
   EXPECT_FLOAT_EQ(re->view_mat[3][2], -10.0f);
   EXPECT_FLOAT_EQ(re->view_inv[3][2], 10.0f);
   EXPECT_EQ(cam->recalc, OB_RECALC_OB);
+}
+
+int sorted_count = -1;
+
+void add_five_stars(RenderSession *re, Scene *)
+{
+  re->tothalo += 5;
+}
+
+void record_sort(RenderSession *, int count)
+{
+  sorted_count = count;
+}
+
+TEST_F(DatabaseBuildTest, StarsStayOutOfTheHaloSort)
+{
+  World world = {};
+  world.mode = 0x2;
+  world.range = 1.0f;
+  scene->world = &world;
+  render_convert_hooks.render_stars_make = add_five_stars;
+  render_convert_hooks.render_halos_sort = record_sort;
+  sorted_count = -1;
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  EXPECT_EQ(sorted_count, 0);
+  EXPECT_EQ(re->tothalo, 5);
+  scene->world = nullptr;
+}
+
+TEST_F(DatabaseBuildTest, PreviewRenderPreparesNoLightGroups)
+{
+  Object *lamp = add_lamp(LA_LOCAL, 0);
+  Object *ob = add_mesh_object("A", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}}, {{0, 1, 2, 0}});
+  Material *ma = add_material(ob, 1);
+  Group *group = QKE_group_add("Lights");
+  QKE_group_add_object(group, lamp, nullptr, nullptr);
+  ma->group = group;
+
+  struct Row {
+    const char *name;
+    int scemode;
+    bool prepared;
+  };
+  const Row rows[] = {{"final render", 0, true}, {"preview", 0x08, false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    re->settings.scemode = row.scemode;
+    static_cast<GroupObject *>(group->gobject.first)->lampren = nullptr;
+    render_db_free(re);
+    render_db_build_from_scene(re, scene, 1, 0);
+    EXPECT_EQ(static_cast<GroupObject *>(group->gobject.first)->lampren != nullptr, row.prepared);
+    EXPECT_EQ(re->totlamp, 1);
+  }
+  ma->group = nullptr;
+}
+
+TEST_F(DatabaseBuildTest, NeighbouringFrameBuildMakesVerticesOnly)
+{
+  Object *ob = add_mesh_object("A", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}}, {{0, 1, 2, 0}});
+  SceneRenderLayer *srl = static_cast<SceneRenderLayer *>(scene->r.layers.first);
+  ASSERT_NE(srl, nullptr);
+  srl->passflag |= 0x200;
+  srl->lay = 1;
+  scene->r.cfra = 10;
+  drop_arena();
+  render_db_build_for_vectors(re, scene, 1, 1);
+  EXPECT_EQ(scene->r.cfra, 10);
+  ASSERT_EQ(object_count(), 1);
+  const ObjectRen *obr = static_cast<ObjectRen *>(re->objects.first);
+  EXPECT_EQ(obr->object, ob);
+  EXPECT_TRUE(obr->flag & R_OBJ_NEED_VECTORS);
+  EXPECT_EQ(re->totvert, 3);
+  EXPECT_EQ(re->totface, 0);
 }
 
 } // namespace
