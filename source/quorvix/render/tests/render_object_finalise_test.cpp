@@ -7,6 +7,10 @@
 namespace
 {
 
+/* RenderFace.flag: made by splitting a quad; the quad is divided along corners 2-4. */
+const unsigned char face_split_copy = 0x20;
+const unsigned char face_divide_24 = 0x40;
+
 struct FinaliseTest : ConvertFixture {
   ObjectRen *obr = nullptr;
   Material ma = {};
@@ -51,11 +55,11 @@ TEST_F(FinaliseTest, QuadWithCoincidentCornersBecomesATriangleNeverSplit)
 TEST_F(FinaliseTest, PlanarQuadStaysWholeAndLosesTheDiagonalBit)
 {
   RenderFace *f = quad(vert(0, 0, 0), vert(1, 0, 0), vert(1, 1, 0), vert(0, 1, 0));
-  f->flag = R_FACE_DIVIDE_13;
+  f->flag = face_divide_24;
   render_object_split_nonflat_quads(obr);
   EXPECT_EQ(obr->totface, 1);
   EXPECT_NE(f->v4, nullptr);
-  EXPECT_EQ(f->flag & R_FACE_DIVIDE_13, 0);
+  EXPECT_EQ(f->flag & face_divide_24, 0);
 }
 
 TEST_F(FinaliseTest, BentQuadIsSplitIntoTwoTriangles)
@@ -67,7 +71,7 @@ TEST_F(FinaliseTest, BentQuadIsSplitIntoTwoTriangles)
   const RenderFace *copy = findOrAddVlak(obr, 1);
   EXPECT_EQ(f->v4, nullptr);
   EXPECT_EQ(copy->v4, nullptr);
-  EXPECT_TRUE(copy->flag & R_FACE_DIVIDE_24);
+  EXPECT_TRUE(copy->flag & face_split_copy);
   /* Between them the two triangles use all four corners. */
   const bool along_13 = f->v1 == a && f->v2 == b && f->v3 == c && copy->v2 == c && copy->v3 == d;
   const bool along_24 = f->v1 == a && f->v2 == b && f->v3 == d && copy->v1 == b && copy->v3 == d;
@@ -86,7 +90,7 @@ TEST_F(FinaliseTest, BakeSplitTwoDividesEvenPlanarQuadsAlongTwoFour)
   EXPECT_EQ(copy->v1, b);
   EXPECT_EQ(copy->v2, c);
   EXPECT_EQ(copy->v3, d);
-  EXPECT_TRUE(f->flag & R_FACE_DIVIDE_13);
+  EXPECT_TRUE(f->flag & face_divide_24);
 }
 
 TEST_F(FinaliseTest, FullSampleFlagOnlyWhenOversampling)

@@ -5,6 +5,9 @@
 namespace
 {
 
+/* RenderFace.flag: the quad is divided along corners 2-4. */
+const unsigned char face_divide_24 = 0x40;
+
 struct VertexNormalsTest : ConvertFixture {
   /* Two triangles hinged on the x axis whose normals are degrees apart, both smooth, with
    * auto-smooth at 30 degrees. */
@@ -176,7 +179,7 @@ TEST_F(VertexNormalsTest, DisplacementMovesEachVertexOnceAndPicksTheQuadDiagonal
   EXPECT_FLOAT_EQ(findOrAddVert(obr, 1)->co[2], -3.0f); /* 1 x scale 2 */
   EXPECT_FLOAT_EQ(findOrAddVert(obr, 0)->co[2], -5.0f);
   /* v1, v3 moved by 0 and 1, v2, v4 by 1 and 0: equal spreads keep the 1-3 diagonal. */
-  EXPECT_FALSE(findOrAddVlak(obr, 0)->flag & R_FACE_DIVIDE_13);
+  EXPECT_FALSE(findOrAddVlak(obr, 0)->flag & face_divide_24);
 }
 
 } // namespace
