@@ -17,6 +17,21 @@ struct MenuType {
   void *release_data;
 };
 
+/* One entry of the globals' recent-files list (allocation tag "RecentFile"). */
+struct RecentFile {
+  RecentFile *next, *prev;
+  char *filepath; /* absolute path, allocation tag of QVI_str_dup */
+};
+
+#define WM_RECENT_FILES_NAME ".Qlog"
+
+/* Reads the recent-files list from ".Qlog" in the user folder, at most the preferences'
+ * recent_files entries of existing files; the first becomes the current document path, which is
+ * "<user folder>/untitled.quorv" when there is none. A missing file gives an empty list. */
+void wm_recent_files_load(void);
+/* Frees the list. */
+void wm_recent_files_free(void);
+
 /* Starts every module the window manager needs (the window system only in interactive mode),
  * then reads the start-up document into C. */
 void WM_startup(bContext *C, int argc, const char **argv);

@@ -49,8 +49,6 @@ struct WM_ModuleHooks {
   void (*jobs_end_all)(bContext *C);
   void (*window_handlers_release)(bContext *C); /* the context window's handlers and screen */
   void (*window_release)(bContext *C, wmWindow *win);
-  void (*recent_files_load)(void);
-  void (*recent_files_free)(void);
   /* Operator calls by identifier with call context INVOKE_DEFAULT or EXEC_DEFAULT. */
   void (*operator_call)(bContext *C, const char *idname, bool invoke);
   /* Interactive document open through the window manager's document commands. */

@@ -147,7 +147,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
   wm_call(h.texture_copybuffer_clear);
   wm_call(h.preview_scene_startup);
 
-  wm_call(h.recent_files_load);
+  wm_recent_files_load();
   QVI_str_copy_bounded(QKE_globals.library_path, QKE_globals.document_path, QVI_PATH_MAX);
 }
 
@@ -176,7 +176,7 @@ void WM_shutdown(bContext *C)
   }
 
   wm_call(h.armature_buffers_free);
-  wm_call(h.recent_files_free);
+  wm_recent_files_free();
   wm_call(h.geometry_caches_release);
   wm_call(WM_render_hooks.shaded_view_release);
   wm_call(h.preview_scene_release);
