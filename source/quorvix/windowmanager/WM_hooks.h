@@ -28,6 +28,18 @@ struct WM_ModuleHooks {
   bool (*timers_fire)(bContext *C);
   /* Windows: opens the OS windows the window manager's windows lack. */
   void (*windows_os_open_all)(bContext *C);
+  /* Windows: before a document read replaces the window manager, keeps the running OS windows;
+   * after it, matches them to the read window manager's windows. */
+  void (*window_match_prepare)(bContext *C);
+  void (*window_match_finish)(bContext *C);
+  /* Applies the user preferences read with a document to the running program. */
+  void (*user_preferences_apply)(bContext *C);
+  /* Notifiers: queues one (32-bit code, reference) for the next notifier pass. */
+  void (*notifier_add)(bContext *C, unsigned int type, void *reference);
+  /* Editors: puts the objects back into the modes the read document stored. */
+  void (*editors_modes_restore)(bContext *C);
+  /* GPU layer: default lights of the solid drawing when the preferences have none. */
+  void (*solid_lights_default)(void);
   /* Screens: initialises the screens of every window. */
   void (*screens_init)(bContext *C);
 

@@ -92,12 +92,6 @@ static void wm_context_hooks_install(void)
   CTX_hooks.region_data = wm_ctx_region_data;
 }
 
-template <typename... Args> static void wm_call(void (*fn)(Args...), Args... args)
-{
-  if (fn) {
-    fn(args...);
-  }
-}
 
 /* ---------------------------------------------------------------------- */
 /* Start-up                                                                */

@@ -24,3 +24,11 @@ void wm_placeholder_spacetypes_register(void);
 void wm_manager_free_callback_install(void);
 /* Whether WM_exit_failure_set was called. */
 bool wm_exit_failure_get(void);
+
+/* Calls a hook slot when it is filled. */
+template <typename... Args> inline void wm_call(void (*fn)(Args...), Args... args)
+{
+  if (fn) {
+    fn(args...);
+  }
+}

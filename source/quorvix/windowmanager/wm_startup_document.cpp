@@ -3,6 +3,8 @@
 
 #include "wm_intern.h"
 
+#include "WM_hooks.h"
+
 #include "QKE_document.h"
 #include "QKE_undo.h"
 
@@ -22,6 +24,9 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+
+/* Notifier of a document read: category window manager, data file read. */
+#define WM_NOTIFIER_FILE_READ 0x01010000u
 
 /* The user's start-up document path into out (QVI_PATH_MAX bytes); false when it does not fit. */
 static bool wm_user_startup_path(char *out)
@@ -77,6 +82,7 @@ int WM_startup_document_load(bContext *C)
   char remembered_path[sizeof(QKE_globals.document_path)];
   QVI_str_copy_bounded(remembered_path, QKE_globals.document_path, sizeof(remembered_path));
   QKE_globals.file_flags &= ~QKE_FILE_NO_UI;
+  wm_call(WM_module_hooks.window_match_prepare, C);
 
   const bool had_window_manager = CTX_get_window_manager(C) != nullptr;
   int read = QKE_READ_FILE_FAIL;
@@ -98,15 +104,25 @@ int WM_startup_document_load(bContext *C)
       wm_window_sizes_reset(C);
     }
   }
+  wm_call(WM_module_hooks.window_match_finish, C);
   wm_layout_ensure(C);
   WM_manager_ensure(C);
   QVI_str_copy_bounded(QKE_globals.document_path, remembered_path,
                        sizeof(QKE_globals.document_path));
+  QKE_userdef_tempdir_apply();
+  wm_call(WM_module_hooks.user_preferences_apply, C);
+  if (!QKE_globals.background) {
+    wm_call(WM_module_hooks.solid_lights_default);
+  }
 
   QKE_globals.file_flags &= ~QKE_FILE_AUTOPLAY;
   QKE_globals.save_over = 0;
   QKE_undo_clear();
   QKE_undo_push(C, "original");
+  wm_call(WM_module_hooks.editors_modes_restore, C);
+  if (WM_module_hooks.notifier_add) {
+    WM_module_hooks.notifier_add(C, WM_NOTIFIER_FILE_READ, nullptr);
+  }
   CTX_set_window(C, nullptr);
   return 1;
 }
