@@ -14,10 +14,12 @@
 #include "WM_api.h"
 #include "WM_hooks.h"
 
+#include "IMB_formats.h"
 #include "QKE_context.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
+#include "QKE_session.h"
 #include "QKE_sound.h"
 #include "QVO_datablocks.h"
 
@@ -108,9 +110,8 @@ void creator_main(int argc, const char **argv)
   WM_render_hooks.threads_option_set = RE_threads_option_set;
   WM_render_hooks.release_all = RE_render_free_all;
   QVO_register_datablock_types();
-  if (WM_module_hooks.imbuf_startup) {
-    WM_module_hooks.imbuf_startup();
-  }
+  IMB_library_init();
+  QKE_session_hooks.imbuf_exit = IMB_library_exit;
   SystemParameters *system = SystemParameters_instance();
 
   bArgs *ba = QVI_args_create(argc, argv);

@@ -89,7 +89,6 @@ struct WM_ModuleHooks {
   void (*node_types_free)(void);
 
   /* Image buffers and GPU layer. */
-  void (*imbuf_startup)(void);
   void (*gpu_extensions_startup)(void);
   void (*gpu_mipmap_option_set)(int enable);
   void (*gpu_mipmap_linear_option_set)(int enable);
