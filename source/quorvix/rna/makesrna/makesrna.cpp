@@ -1,0 +1,862 @@
+/* The generator proper: resolves the names the definitions left as text, writes the accessors
+ * of schema-bound properties and prints every record as a static initializer. */
+#include "makesrna.h"
+
+#include "rna_internal.h"
+
+#include "SDNA.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace makesrna
+{
+
+namespace
+{
+
+std::string quoted(const char *text)
+{
+  if (!text) {
+    return "nullptr";
+  }
+  std::string out = "\"";
+  for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
+    switch (*c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (*c < 0x20 || *c >= 0x7F) {
+          char octal[8];
+          snprintf(octal, sizeof(octal), "\\%03o", *c);
+          out += octal;
+        }
+        else {
+          out += static_cast<char>(*c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string int_literal(long long value)
+{
+  if (value == INT_MIN) {
+    return "INT_MIN";
+  }
+  if (value == INT_MAX) {
+    return "INT_MAX";
+  }
+  return std::to_string(value);
+}
+
+std::string hex_literal(long long value)
+{
+  char buf[32];
+  snprintf(buf, sizeof(buf), "0x%llx", static_cast<unsigned long long>(value));
+  return buf;
+}
+
+std::string float_literal(float value)
+{
+  if (value == FLT_MAX) {
+    return "FLT_MAX";
+  }
+  if (value == -FLT_MAX) {
+    return "-FLT_MAX";
+  }
+  char buf[64];
+  snprintf(buf, sizeof(buf), "%.9g", static_cast<double>(value));
+  std::string text = buf;
+  if (text.find_first_of(".en") == std::string::npos) {
+    text += ".0";
+  }
+  return text + "f";
+}
+
+/* A callback field holds its name as text in preprocess mode. */
+template <typename Fn> const char *callback_name(Fn fn)
+{
+  return fn ? rna_callback_text(fn) : nullptr;
+}
+
+std::string c_type(const char *dnatype)
+{
+  if (strcmp(dnatype, "uchar") == 0) {
+    return "unsigned char";
+  }
+  if (strcmp(dnatype, "ushort") == 0) {
+    return "unsigned short";
+  }
+  return dnatype;
+}
+
+std::string base_name(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string gen_name(const std::string &filename)
+{
+  std::string base = base_name(filename);
+  size_t dot = base.rfind('.');
+  return (dot == std::string::npos ? base : base.substr(0, dot)) + "_gen.cc";
+}
+
+const char *record_type(int type)
+{
+  switch (type) {
+    case PROP_BOOLEAN:
+      return "BooleanPropertyRNA";
+    case PROP_INT:
+      return "IntPropertyRNA";
+    case PROP_FLOAT:
+      return "FloatPropertyRNA";
+    case PROP_STRING:
+      return "StringPropertyRNA";
+    case PROP_ENUM:
+      return "EnumPropertyRNA";
+    case PROP_POINTER:
+      return "PointerPropertyRNA";
+    case PROP_COLLECTION:
+      return "CollectionPropertyRNA";
+  }
+  return "PropertyRNA";
+}
+
+class Generator {
+ public:
+  explicit Generator(QuorvixRNA *root) : root_(root) {}
+
+  bool prepare();
+  std::string source(const std::string &filename, const Options &options);
+  std::string prototypes();
+  std::string root_source();
+
+ private:
+  QuorvixRNA *root_;
+  std::vector<StructRNA *> sorted_;
+  std::map<std::string, StructRNA *> by_name_;
+  std::map<PropertyRNA *, std::string> property_var_;
+  std::map<PropertyRNA *, StructRNA *> resolved_type_;
+  bool ok_ = true;
+
+  std::string struct_ref(StructRNA *srna)
+  {
+    return srna ? "&RNA_" + std::string(srna->identifier) : "nullptr";
+  }
+  std::string prop_ref(PropertyRNA *prop)
+  {
+    if (!prop) {
+      return "nullptr";
+    }
+    auto it = property_var_.find(prop);
+    return it == property_var_.end() ? "nullptr" : "&" + it->second + ".property";
+  }
+  StructRNA *resolve(const char *name, StructRNA *owner, PropertyRNA *prop);
+  void emit_accessors(std::ostringstream &out, StructRNA *srna, PropertyRNA *prop,
+                      PropertyDefRNA *dp, std::map<std::string, std::string> &made);
+  void emit_property(std::ostringstream &out, StructRNA *srna, PropertyRNA *prop,
+                     PropertyDefRNA *dp, std::map<std::string, std::string> &made);
+  void emit_struct(std::ostringstream &out, StructRNA *srna);
+};
+
+StructRNA *Generator::resolve(const char *name, StructRNA *owner, PropertyRNA *prop)
+{
+  if (!name) {
+    return nullptr;
+  }
+  auto it = by_name_.find(name);
+  if (it == by_name_.end()) {
+    fprintf(stderr, "qv_makerna: %s.%s, struct type %s not found.\n", owner->identifier,
+            prop->identifier, name);
+    ok_ = false;
+    return nullptr;
+  }
+  return it->second;
+}
+
+bool Generator::prepare()
+{
+  for (StructRNA *srna = static_cast<StructRNA *>(root_->structs.first); srna;
+       srna = static_cast<StructRNA *>(srna->cont.next)) {
+    if (by_name_.count(srna->identifier)) {
+      fprintf(stderr, "qv_makerna: struct %s defined twice.\n", srna->identifier);
+      ok_ = false;
+    }
+    by_name_[srna->identifier] = srna;
+    sorted_.push_back(srna);
+  }
+  std::sort(sorted_.begin(), sorted_.end(), [](StructRNA *a, StructRNA *b) {
+    return strcmp(a->identifier, b->identifier) < 0;
+  });
+  for (StructRNA *srna : sorted_) {
+    for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
+         prop = prop->next) {
+      property_var_[prop] = "rna_" + std::string(srna->identifier) + "_" + prop->identifier;
+      if (prop->type == PROP_POINTER) {
+        auto *pprop = reinterpret_cast<PointerPropertyRNA *>(prop);
+        resolved_type_[prop] = resolve(reinterpret_cast<const char *>(pprop->type), srna, prop);
+      }
+      else if (prop->type == PROP_COLLECTION) {
+        auto *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
+        resolved_type_[prop] = resolve(reinterpret_cast<const char *>(cprop->item_type), srna,
+                                       prop);
+      }
+    }
+  }
+  return ok_;
+}
+
+/* Accessors by kind of binding. `made` maps a callback slot ("get", "set", ...) to the name of
+ * the function written for it. */
+void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, PropertyRNA *prop,
+                               PropertyDefRNA *dp, std::map<std::string, std::string> &made)
+{
+  if (!dp || !dp->dnatype || !dp->dnastructname || !dp->dnaname) {
+    return;
+  }
+  const std::string name = property_var_[prop];
+  const std::string schema = dp->dnastructname;
+  const std::string field = std::string("data->") + dp->dnaname;
+  const std::string type = c_type(dp->dnatype);
+  const bool editable = (prop->flag & PF_EDITABLE) != 0;
+  const bool is_char = strcmp(dp->dnatype, "char") == 0;
+  const std::string widen = is_char ? "static_cast<unsigned char>(" + field + ")" : field;
+  const std::string data_line = "  " + schema + " *data = static_cast<" + schema +
+                                " *>(ptr->data);\n";
+  const int len = prop->totarraylength;
+  const bool field_array = dp->dnaarraylength > 1;
+  auto element = [&](const std::string &index) {
+    return "reinterpret_cast<" + type + " *>(&" + field + ")[" + index + "]";
+  };
+
+  switch (prop->type) {
+    case PROP_BOOLEAN: {
+      auto *bprop = reinterpret_cast<BooleanPropertyRNA *>(prop);
+      const std::string bit = hex_literal(dp->booleanbit);
+      const bool negative = dp->booleannegative != 0;
+      if (len == 0) {
+        if (!bprop->get) {
+          made["get"] = name + "_get";
+          out << "static int " << name << "_get(PointerRNA *ptr)\n{\n" << data_line;
+          if (dp->booleanbit) {
+            out << "  return ((" << field << ") & " << bit << ") " << (negative ? "==" : "!=")
+                << " 0;\n";
+          }
+          else {
+            out << "  return static_cast<int>(" << widen << ");\n";
+          }
+          out << "}\n\n";
+        }
+        if (!bprop->set && editable) {
+          made["set"] = name + "_set";
+          out << "static void " << name << "_set(PointerRNA *ptr, int value)\n{\n" << data_line;
+          if (dp->booleanbit) {
+            out << "  if (" << (negative ? "!" : "") << "value) {\n    " << field << " |= " << bit
+                << ";\n  }\n  else {\n    " << field << " &= ~" << bit << ";\n  }\n";
+          }
+          else {
+            out << "  " << field << " = static_cast<" << type << ">(value);\n";
+          }
+          out << "}\n\n";
+        }
+        break;
+      }
+      auto bit_of = [&](const std::string &index) {
+        return field_array ? element(index) : "(" + field + ")";
+      };
+      auto mask_of = [&](const std::string &index) {
+        if (field_array) {
+          return dp->booleanbit ? bit : std::string();
+        }
+        return "(" + (dp->booleanbit ? bit : std::string("1")) + " << " + index + ")";
+      };
+      if (!bprop->getarray) {
+        made["getarray"] = name + "_get";
+        out << "static void " << name << "_get(PointerRNA *ptr, int *values)\n{\n" << data_line
+            << "  for (int i = 0; i < " << len << "; i++) {\n";
+        std::string mask = mask_of("i");
+        if (mask.empty()) {
+          out << "    values[i] = static_cast<int>(" << bit_of("i") << ");\n";
+        }
+        else {
+          out << "    values[i] = (" << bit_of("i") << " & " << mask << ") "
+              << (negative ? "==" : "!=") << " 0;\n";
+        }
+        out << "  }\n}\n\n";
+      }
+      if (!bprop->setarray && editable) {
+        made["setarray"] = name + "_set";
+        out << "static void " << name << "_set(PointerRNA *ptr, const int *values)\n{\n"
+            << data_line << "  for (int i = 0; i < " << len << "; i++) {\n";
+        std::string mask = mask_of("i");
+        if (mask.empty()) {
+          out << "    " << bit_of("i") << " = static_cast<" << type << ">(values[i]);\n";
+        }
+        else {
+          out << "    if (" << (negative ? "!" : "") << "values[i]) {\n      " << bit_of("i")
+              << " |= " << mask << ";\n    }\n    else {\n      " << bit_of("i") << " &= ~"
+              << mask << ";\n    }\n";
+        }
+        out << "  }\n}\n\n";
+      }
+      break;
+    }
+    case PROP_INT:
+    case PROP_FLOAT: {
+      const bool is_int = prop->type == PROP_INT;
+      const char *value_type = is_int ? "int" : "float";
+      std::string min, max;
+      bool clamp;
+      if (is_int) {
+        auto *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
+        clamp = !(iprop->hardmin == INT_MIN && iprop->hardmax == INT_MAX);
+        min = int_literal(iprop->hardmin);
+        max = int_literal(iprop->hardmax);
+      }
+      else {
+        auto *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
+        clamp = !(fprop->hardmin == -FLT_MAX && fprop->hardmax == FLT_MAX);
+        min = float_literal(fprop->hardmin);
+        max = float_literal(fprop->hardmax);
+      }
+      auto clamp_lines = [&](const std::string &var, const std::string &indent) {
+        if (!clamp) {
+          return std::string();
+        }
+        return indent + "if (" + var + " < " + min + ") {\n" + indent + "  " + var + " = " + min +
+               ";\n" + indent + "}\n" + indent + "else if (" + var + " > " + max + ") {\n" +
+               indent + "  " + var + " = " + max + ";\n" + indent + "}\n";
+      };
+      bool has_get, has_set;
+      if (is_int) {
+        auto *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
+        has_get = len ? iprop->getarray != nullptr : iprop->get != nullptr;
+        has_set = len ? iprop->setarray != nullptr : iprop->set != nullptr;
+      }
+      else {
+        auto *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
+        has_get = len ? fprop->getarray != nullptr : fprop->get != nullptr;
+        has_set = len ? fprop->setarray != nullptr : fprop->set != nullptr;
+      }
+      if (len == 0) {
+        if (!has_get) {
+          made["get"] = name + "_get";
+          out << "static " << value_type << " " << name << "_get(PointerRNA *ptr)\n{\n"
+              << data_line << "  return static_cast<" << value_type << ">(" << widen << ");\n}\n\n";
+        }
+        if (!has_set && editable) {
+          made["set"] = name + "_set";
+          out << "static void " << name << "_set(PointerRNA *ptr, " << value_type
+              << " value)\n{\n" << data_line << clamp_lines("value", "  ") << "  " << field
+              << " = static_cast<" << type << ">(value);\n}\n\n";
+        }
+        break;
+      }
+      const std::string elem_read = is_char ? "static_cast<unsigned char>(" + element("i") + ")"
+                                            : element("i");
+      if (!has_get) {
+        made["getarray"] = name + "_get";
+        out << "static void " << name << "_get(PointerRNA *ptr, " << value_type
+            << " *values)\n{\n" << data_line << "  for (int i = 0; i < " << len
+            << "; i++) {\n    values[i] = static_cast<" << value_type << ">(" << elem_read
+            << ");\n  }\n}\n\n";
+      }
+      if (!has_set && editable) {
+        made["setarray"] = name + "_set";
+        out << "static void " << name << "_set(PointerRNA *ptr, const " << value_type
+            << " *values)\n{\n" << data_line << "  for (int i = 0; i < " << len
+            << "; i++) {\n    " << value_type << " value = values[i];\n"
+            << clamp_lines("value", "    ") << "    " << element("i") << " = static_cast<"
+            << type << ">(value);\n  }\n}\n\n";
+      }
+      break;
+    }
+    case PROP_ENUM: {
+      auto *eprop = reinterpret_cast<EnumPropertyRNA *>(prop);
+      long long mask = 0;
+      for (int i = 0; i < eprop->totitem; i++) {
+        mask |= eprop->item[i].value;
+      }
+      if (!eprop->get) {
+        made["get"] = name + "_get";
+        out << "static int " << name << "_get(PointerRNA *ptr)\n{\n" << data_line;
+        if (dp->enumbitflags) {
+          out << "  return static_cast<int>(" << widen << ") & " << hex_literal(mask) << ";\n";
+        }
+        else {
+          out << "  return static_cast<int>(" << widen << ");\n";
+        }
+        out << "}\n\n";
+      }
+      if (!eprop->set && editable) {
+        made["set"] = name + "_set";
+        out << "static void " << name << "_set(PointerRNA *ptr, int value)\n{\n" << data_line;
+        if (dp->enumbitflags) {
+          out << "  " << field << " &= ~" << hex_literal(mask) << ";\n  " << field
+              << " |= value;\n";
+        }
+        else {
+          out << "  " << field << " = static_cast<" << type << ">(value);\n";
+        }
+        out << "}\n\n";
+      }
+      break;
+    }
+    case PROP_STRING: {
+      auto *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
+      if (!field_array) {
+        break;
+      }
+      const std::string size = "sizeof(" + field + ")";
+      if (!sprop->get) {
+        made["get"] = name + "_get";
+        out << "static void " << name << "_get(PointerRNA *ptr, char *value)\n{\n" << data_line
+            << "  QVI_str_copy_bounded(value, " << field << ", " << size << ");\n}\n\n";
+      }
+      if (!sprop->length) {
+        made["length"] = name + "_length";
+        out << "static int " << name << "_length(PointerRNA *ptr)\n{\n" << data_line
+            << "  return static_cast<int>(QVI_str_length_bounded(" << field << ", " << size
+            << " - 1));\n}\n\n";
+      }
+      if (!sprop->set && editable) {
+        made["set"] = name + "_set";
+        std::string limit = (sprop->maxlength > 0 && sprop->maxlength < dp->dnaarraylength)
+                                ? std::to_string(sprop->maxlength)
+                                : size;
+        out << "static void " << name << "_set(PointerRNA *ptr, const char *value)\n{\n"
+            << data_line << "  QVI_str_copy_bounded(" << field << ", value, " << limit
+            << ");\n}\n\n";
+      }
+      break;
+    }
+    case PROP_POINTER: {
+      auto *pprop = reinterpret_cast<PointerPropertyRNA *>(prop);
+      StructRNA *target = resolved_type_[prop];
+      const bool embedded = dp->dnapointerlevel == 0;
+      if (!pprop->get) {
+        made["get"] = name + "_get";
+        out << "static PointerRNA " << name << "_get(PointerRNA *ptr)\n{\n" << data_line
+            << "  return rna_pointer_derive_child(ptr, " << struct_ref(target) << ", "
+            << (embedded ? "&" + field : field) << ");\n}\n\n";
+      }
+      if (!pprop->set && editable && !embedded) {
+        made["set"] = name + "_set";
+        out << "static void " << name << "_set(PointerRNA *ptr, PointerRNA value)\n{\n"
+            << data_line;
+        if (prop->flag & PF_NOT_SELF) {
+          out << "  if (value.data && value.data == ptr->owner_id) {\n    return;\n  }\n";
+        }
+        if (prop->flag & PF_COUNTS_USERS) {
+          out << "  if (" << field << ") {\n    QKE_id_user_decrement(reinterpret_cast<ID *>("
+              << field << "));\n  }\n  if (value.data) {\n    QKE_id_user_increment(static_cast<ID *>(value.data));\n  }\n";
+        }
+        out << "  " << field << " = static_cast<" << type << " *>(value.data);\n}\n\n";
+      }
+      break;
+    }
+    case PROP_COLLECTION: {
+      auto *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
+      StructRNA *item = resolved_type_[prop];
+      const char *next = callback_name(cprop->next);
+      const char *get = callback_name(cprop->get);
+      const bool list = next && strcmp(next, "rna_iterator_listbase_next") == 0;
+      const bool array = next && strcmp(next, "rna_iterator_array_next") == 0;
+      if (!list && !array) {
+        break;
+      }
+      const bool deref = get && strcmp(get, "rna_iterator_array_dereference_get") == 0;
+      const std::string inner = list ? "rna_iterator_listbase_get" : get ? get : "";
+      made["get"] = name + "_get";
+      out << "static PointerRNA " << name << "_get(CollectionIterator *iter)\n{\n"
+          << "  return rna_pointer_derive_child(&iter->parent, " << struct_ref(item) << ", "
+          << inner << "(iter));\n}\n\n";
+      std::string count;
+      const bool fixed = dp->dnalengthfixed > 0;
+      if (array) {
+        count = fixed ? std::to_string(dp->dnalengthfixed)
+                      : std::string("data->") + (dp->dnalengthname ? dp->dnalengthname : "");
+      }
+      const std::string itemsize = deref ? "sizeof(void *)" : "sizeof(" + type + ")";
+      if (!cprop->begin) {
+        made["begin"] = name + "_begin";
+        out << "static void " << name << "_begin(CollectionIterator *iter, PointerRNA *ptr)\n{\n"
+            << "  memset(iter, 0, sizeof(*iter));\n  iter->parent = *ptr;\n  iter->prop = "
+            << prop_ref(prop) << ";\n" << data_line;
+        if (list) {
+          out << "  rna_iterator_listbase_start(iter, &" << field << ", nullptr);\n";
+        }
+        else {
+          out << "  rna_iterator_array_start(iter, " << field << ", " << itemsize << ", "
+              << count << ", 0, nullptr);\n";
+        }
+        out << "  if (iter->valid) {\n    iter->ptr = " << name << "_get(iter);\n  }\n}\n\n";
+      }
+      made["next"] = name + "_next";
+      out << "static void " << name << "_next(CollectionIterator *iter)\n{\n  "
+          << (list ? "rna_iterator_listbase_next" : "rna_iterator_array_next")
+          << "(iter);\n  if (iter->valid) {\n    iter->ptr = " << name
+          << "_get(iter);\n  }\n}\n\n";
+      if (array && !cprop->length) {
+        made["length"] = name + "_length";
+        out << "static int " << name << "_length(PointerRNA *ptr)\n{\n" << data_line;
+        if (fixed) {
+          out << "  (void)data;\n  return " << count << ";\n}\n\n";
+        }
+        else {
+          out << "  return " << field << " ? " << count << " : 0;\n}\n\n";
+        }
+      }
+      if (!cprop->lookupint) {
+        made["lookupint"] = name + "_lookup_int";
+        out << "static PointerRNA " << name << "_lookup_int(PointerRNA *ptr, int index)\n{\n";
+        if (list) {
+          out << "  PointerRNA result = {nullptr, nullptr, nullptr};\n  if (index < 0) {\n"
+              << "    return result;\n  }\n  CollectionIterator iter;\n  " << name
+              << "_begin(&iter, ptr);\n  for (; iter.valid && index > 0; index--) {\n    "
+              << name << "_next(&iter);\n  }\n  if (iter.valid) {\n    result = iter.ptr;\n"
+              << "  }\n  rna_iterator_listbase_end(&iter);\n  return result;\n}\n\n";
+        }
+        else {
+          out << data_line << "  if (!" << (fixed ? "ptr->data" : field) << " || index < 0 || index >= "
+              << count << ") {\n    return PointerRNA{nullptr, nullptr, nullptr};\n  }\n"
+              << "  return rna_pointer_derive_child(ptr, " << struct_ref(item) << ", "
+              << (deref ? field + "[index]" : "&" + field + "[index]") << ");\n}\n\n";
+        }
+      }
+      break;
+    }
+  }
+}
+
+void Generator::emit_property(std::ostringstream &out, StructRNA *srna, PropertyRNA *prop,
+                              PropertyDefRNA *dp, std::map<std::string, std::string> &made)
+{
+  const std::string name = property_var_[prop];
+  auto fn = [&](const char *slot, const char *given) -> std::string {
+    if (given) {
+      return given;
+    }
+    auto it = made.find(slot);
+    return it == made.end() ? "nullptr" : it->second;
+  };
+
+  /* Defaults and items the record points at. */
+  std::string defaultarray = "nullptr";
+  if ((prop->type == PROP_BOOLEAN || prop->type == PROP_INT || prop->type == PROP_FLOAT) &&
+      prop->totarraylength > 0) {
+    std::ostringstream values;
+    bool have = false;
+    for (int i = 0; i < prop->totarraylength; i++) {
+      if (i) {
+        values << ", ";
+      }
+      if (prop->type == PROP_FLOAT) {
+        auto *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
+        have = fprop->defaultarray != nullptr;
+        values << (have ? float_literal(fprop->defaultarray[i]) : "0.0f");
+      }
+      else {
+        const int *array = prop->type == PROP_INT
+                               ? reinterpret_cast<IntPropertyRNA *>(prop)->defaultarray
+                               : reinterpret_cast<BooleanPropertyRNA *>(prop)->defaultarray;
+        have = array != nullptr;
+        values << (have ? int_literal(array[i]) : "0");
+      }
+    }
+    if (have) {
+      defaultarray = name + "_default";
+      out << "static const " << (prop->type == PROP_FLOAT ? "float" : "int") << " " << defaultarray
+          << "[" << prop->totarraylength << "] = {" << values.str() << "};\n\n";
+    }
+  }
+  std::string items = "nullptr";
+  if (prop->type == PROP_ENUM) {
+    auto *eprop = reinterpret_cast<EnumPropertyRNA *>(prop);
+    if (eprop->item) {
+      items = name + "_items";
+      out << "static const EnumPropertyItem " << items << "[" << eprop->totitem + 1 << "] = {\n";
+      for (int i = 0; i < eprop->totitem; i++) {
+        const EnumPropertyItem &item = eprop->item[i];
+        out << "    {" << item.value << ", " << quoted(item.identifier) << ", " << item.icon
+            << ", " << quoted(item.name) << ", " << quoted(item.description) << "},\n";
+      }
+      out << "    {0, nullptr, 0, nullptr, nullptr},\n};\n\n";
+    }
+  }
+
+  int rawoffset_known = (prop->flag & PF_RAW_ITEM) && dp && dp->dnatype && dp->dnastructname;
+  std::string rawoffset = rawoffset_known ? "static_cast<int>(offsetof(" +
+                                                std::string(dp->dnastructname) + ", " +
+                                                dp->dnaname + "))"
+                                          : "0";
+  int rawtype = prop->rawtype;
+  int flag = prop->flag;
+  if ((flag & PF_RAW_ITEM) && !rawoffset_known) {
+    flag &= ~PF_RAW_ITEM;
+    rawtype = PROP_RAW_UNSET;
+  }
+
+  const char *update = callback_name(prop->update);
+  out << record_type(prop->type) << " " << name << " = {\n    {" << prop_ref(prop->next) << ", "
+      << prop_ref(prop->prev) << ", -1, " << quoted(prop->identifier) << ", " << hex_literal(flag)
+      << ", " << quoted(prop->name) << ", " << quoted(prop->description) << ", " << prop->icon
+      << ", " << prop->type << ", " << prop->subtype << ", "
+      << fn("getlength", callback_name(prop->getlength)) << ", " << prop->arraydimension << ", {"
+      << prop->arraylength[0] << ", " << prop->arraylength[1] << ", " << prop->arraylength[2]
+      << "}, " << prop->totarraylength << ", "
+      << (update ? "reinterpret_cast<UpdateFunc>(reinterpret_cast<void (*)(void)>(" +
+                        std::string(update) + "))"
+                  : "nullptr")
+      << ", " << hex_literal(prop->noteflag) << ", "
+      << fn("editable", callback_name(prop->editable)) << ", "
+      << fn("itemeditable", callback_name(prop->itemeditable)) << ", " << rawoffset << ", "
+      << rawtype << ", " << struct_ref(prop->srna ? by_name_[reinterpret_cast<const char *>(prop->srna)] : nullptr)
+      << "},\n    ";
+  switch (prop->type) {
+    case PROP_BOOLEAN: {
+      auto *bprop = reinterpret_cast<BooleanPropertyRNA *>(prop);
+      out << fn("get", callback_name(bprop->get)) << ", " << fn("set", callback_name(bprop->set))
+          << ", " << fn("getarray", callback_name(bprop->getarray)) << ", "
+          << fn("setarray", callback_name(bprop->setarray)) << ", " << bprop->defaultvalue << ", "
+          << defaultarray;
+      break;
+    }
+    case PROP_INT: {
+      auto *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
+      out << fn("get", callback_name(iprop->get)) << ", " << fn("set", callback_name(iprop->set))
+          << ", " << fn("getarray", callback_name(iprop->getarray)) << ", "
+          << fn("setarray", callback_name(iprop->setarray)) << ", "
+          << fn("range", callback_name(iprop->range)) << ", " << int_literal(iprop->softmin)
+          << ", " << int_literal(iprop->softmax) << ", " << int_literal(iprop->hardmin) << ", "
+          << int_literal(iprop->hardmax) << ", " << iprop->step << ", "
+          << int_literal(iprop->defaultvalue) << ", " << defaultarray;
+      break;
+    }
+    case PROP_FLOAT: {
+      auto *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
+      out << fn("get", callback_name(fprop->get)) << ", " << fn("set", callback_name(fprop->set))
+          << ", " << fn("getarray", callback_name(fprop->getarray)) << ", "
+          << fn("setarray", callback_name(fprop->setarray)) << ", "
+          << fn("range", callback_name(fprop->range)) << ", " << float_literal(fprop->softmin)
+          << ", " << float_literal(fprop->softmax) << ", " << float_literal(fprop->hardmin)
+          << ", " << float_literal(fprop->hardmax) << ", " << float_literal(fprop->step) << ", "
+          << fprop->precision << ", " << float_literal(fprop->defaultvalue) << ", "
+          << defaultarray;
+      break;
+    }
+    case PROP_STRING: {
+      auto *sprop = reinterpret_cast<StringPropertyRNA *>(prop);
+      out << fn("get", callback_name(sprop->get)) << ", "
+          << fn("length", callback_name(sprop->length)) << ", "
+          << fn("set", callback_name(sprop->set)) << ", " << sprop->maxlength << ", "
+          << quoted(sprop->defaultvalue ? sprop->defaultvalue : "");
+      break;
+    }
+    case PROP_ENUM: {
+      auto *eprop = reinterpret_cast<EnumPropertyRNA *>(prop);
+      out << fn("get", callback_name(eprop->get)) << ", " << fn("set", callback_name(eprop->set))
+          << ", " << fn("itemf", callback_name(eprop->itemf)) << ", " << items << ", "
+          << eprop->totitem << ", " << eprop->defaultvalue;
+      break;
+    }
+    case PROP_POINTER: {
+      auto *pprop = reinterpret_cast<PointerPropertyRNA *>(prop);
+      out << fn("get", callback_name(pprop->get)) << ", " << fn("set", callback_name(pprop->set))
+          << ", " << fn("typef", callback_name(pprop->typef)) << ", "
+          << struct_ref(resolved_type_[prop]);
+      break;
+    }
+    case PROP_COLLECTION: {
+      auto *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
+      const char *next = callback_name(cprop->next);
+      const char *get = callback_name(cprop->get);
+      /* The internal iterators' steps and getters are wrapped by the generated ones. */
+      if (made.count("next")) {
+        next = nullptr;
+      }
+      if (made.count("get")) {
+        get = nullptr;
+      }
+      out << fn("begin", callback_name(cprop->begin)) << ", " << fn("next", next) << ", "
+          << fn("end", callback_name(cprop->end)) << ", " << fn("get", get) << ", "
+          << fn("length", callback_name(cprop->length)) << ", "
+          << fn("lookupint", callback_name(cprop->lookupint)) << ", "
+          << fn("lookupstring", callback_name(cprop->lookupstring)) << ", "
+          << struct_ref(resolved_type_[prop]);
+      break;
+    }
+  }
+  out << "};\n\n";
+  (void)srna;
+}
+
+void Generator::emit_struct(std::ostringstream &out, StructRNA *srna)
+{
+  auto position = std::find(sorted_.begin(), sorted_.end(), srna);
+  StructRNA *next = position + 1 != sorted_.end() ? *(position + 1) : nullptr;
+  StructRNA *prev = position != sorted_.begin() ? *(position - 1) : nullptr;
+  PropertyRNA *first = static_cast<PropertyRNA *>(srna->cont.properties.first);
+  PropertyRNA *last = static_cast<PropertyRNA *>(srna->cont.properties.last);
+  out << "StructRNA RNA_" << srna->identifier << " = {\n    {" << struct_ref(next) << ", "
+      << struct_ref(prev) << ", nullptr, {" << prop_ref(first) << ", " << prop_ref(last)
+      << "}},\n    nullptr, nullptr, " << quoted(srna->identifier) << ", "
+      << hex_literal(srna->flag) << ", " << quoted(srna->name) << ", "
+      << quoted(srna->description) << ", " << srna->icon << ",\n    "
+      << prop_ref(srna->nameproperty) << ", " << prop_ref(srna->iteratorproperty) << ", "
+      << struct_ref(srna->base) << ", " << struct_ref(srna->nested) << ",\n    "
+      << (srna->refine ? callback_name(srna->refine) : "nullptr") << ", "
+      << (srna->path ? callback_name(srna->path) : "nullptr") << ", "
+      << (srna->reg ? callback_name(srna->reg) : "nullptr") << ", "
+      << (srna->unreg ? callback_name(srna->unreg) : "nullptr") << ", "
+      << (srna->idproperties ? callback_name(srna->idproperties) : "nullptr")
+      << ",\n    {nullptr, nullptr}};\n\n";
+}
+
+std::string Generator::source(const std::string &filename, const Options &options)
+{
+  std::ostringstream out;
+  out << "/* Generated by qv_makerna from " << base_name(filename)
+      << ": edit the define file instead. */\n"
+      << "#include <cfloat>\n#include <climits>\n#include <cstddef>\n#include <cstring>\n\n"
+      << "#include \"rna_internal.h\"\n#include \"rna_prototypes_gen.h\"\n\n"
+      << "#include \"QKE_id.h\"\n#include \"QVI_string.h\"\n\n";
+  for (const std::string &header : options.schema_headers) {
+    out << "#include \"" << base_name(header) << "\"\n";
+  }
+  out << "\n#define RNA_RUNTIME\n#include \"" << base_name(filename) << "\"\n\n";
+  for (StructDefRNA *ds = static_cast<StructDefRNA *>(DefRNA.structs.first); ds; ds = ds->next) {
+    if (!ds->filename || filename != ds->filename) {
+      continue;
+    }
+    StructRNA *srna = ds->srna;
+    out << "/* " << srna->identifier << " */\n\n";
+    for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
+         prop = prop->next) {
+      PropertyDefRNA *dp = nullptr;
+      for (PropertyDefRNA *d = static_cast<PropertyDefRNA *>(ds->cont_properties.first); d;
+           d = d->next) {
+        if (d->prop == prop) {
+          dp = d;
+          break;
+        }
+      }
+      std::map<std::string, std::string> made;
+      emit_accessors(out, srna, prop, dp, made);
+      emit_property(out, srna, prop, dp, made);
+    }
+    emit_struct(out, srna);
+  }
+  return out.str();
+}
+
+std::string Generator::prototypes()
+{
+  std::ostringstream out;
+  out << "/* Generated by qv_makerna: every static data-access record. */\n#pragma once\n\n"
+      << "#include \"rna_internal_types.h\"\n\n";
+  for (StructRNA *srna : sorted_) {
+    out << "extern StructRNA RNA_" << srna->identifier << ";\n";
+  }
+  out << "\n";
+  for (StructRNA *srna : sorted_) {
+    for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
+         prop = prop->next) {
+      out << "extern " << record_type(prop->type) << " " << property_var_[prop] << ";\n";
+    }
+  }
+  return out.str();
+}
+
+std::string Generator::root_source()
+{
+  std::ostringstream out;
+  out << "/* Generated by qv_makerna: the root list, in identifier order. */\n"
+      << "#include \"rna_internal.h\"\n#include \"rna_prototypes_gen.h\"\n\n"
+      << "QuorvixRNA QUORVIX_RNA = {{"
+      << (sorted_.empty() ? "nullptr" : struct_ref(sorted_.front())) << ", "
+      << (sorted_.empty() ? "nullptr" : struct_ref(sorted_.back())) << "}};\n";
+  return out.str();
+}
+
+/* Writes text to path unless the file already holds it, so that dependents stay built. */
+bool write_if_changed(const std::string &path, const std::string &text)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    std::ostringstream current;
+    current << in.rdbuf();
+    if (current.str() == text) {
+      return true;
+    }
+  }
+  std::ofstream outfile(path, std::ios::binary | std::ios::trunc);
+  outfile << text;
+  outfile.close();
+  if (!outfile) {
+    fprintf(stderr, "qv_makerna: %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int generate(SDNA *schema, const Options &options)
+{
+  QuorvixRNA *root = RNA_preprocess_begin(schema);
+  RNA_define_verify_sdna(1);
+  for (const DefineFile &file : define_files()) {
+    DefRNA.current_file = file.filename;
+    file.define(root);
+  }
+  DefRNA.current_file = nullptr;
+  int status = RNA_define_error_get() ? 1 : 0;
+
+  Generator generator(root);
+  if (!generator.prepare()) {
+    status = 1;
+  }
+  if (status == 0) {
+    const std::string dir = options.outdir + "/";
+    for (const DefineFile &file : define_files()) {
+      if (!options.only.empty() && base_name(options.only) != file.filename) {
+        continue;
+      }
+      if (!write_if_changed(dir + gen_name(file.filename),
+                            generator.source(file.filename, options))) {
+        status = 1;
+      }
+    }
+    if (!write_if_changed(dir + "rna_prototypes_gen.h", generator.prototypes())) {
+      status = 1;
+    }
+    if (options.only.empty() && !write_if_changed(dir + "rna_root_gen.cc", generator.root_source())) {
+      status = 1;
+    }
+  }
+  RNA_root_release(root);
+  return status;
+}
+
+} // namespace makesrna

@@ -1,0 +1,37 @@
+/* qv_makerna: the build-time generator of the static data-access records.
+ *
+ * It runs every define function with the definition interface in preprocess mode over the
+ * structure schema and writes, per define file, "rna_<name>_gen.cc" (the define file again with
+ * RNA_RUNTIME for its hand-written callbacks, the generated accessors of every schema-bound
+ * property and the static records), "rna_prototypes_gen.h" (every record, extern) and
+ * "rna_root_gen.cc" (the root list in identifier order). Outputs are replaced only when their
+ * text changes. Build-time only: it uses the standard library freely. */
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct QuorvixRNA;
+struct SDNA;
+
+namespace makesrna
+{
+
+struct DefineFile {
+  const char *filename; /* "rna_rna.cc" */
+  void (*define)(QuorvixRNA *root);
+};
+
+/* The define files this executable links, in definition order. */
+const std::vector<DefineFile> &define_files();
+
+struct Options {
+  std::string outdir;
+  std::vector<std::string> schema_headers; /* included by the generated sources */
+  std::string only;                        /* write the source of this define file only */
+};
+
+/* Takes over schema. 0 on success; 1 when a definition failed (messages on standard error). */
+int generate(SDNA *schema, const Options &options);
+
+} // namespace makesrna

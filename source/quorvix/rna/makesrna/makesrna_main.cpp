@@ -1,0 +1,130 @@
+/* qv_makerna <outdir> (--schema-list <schema_headers.txt> | --schema-header <header>)
+ *            [--only <define file>]
+ *
+ * With --schema-list the schema is the program's own (compiled in from the listed headers);
+ * with --schema-header (repeated) it is built from those headers alone, for tools and tests that bind a
+ * schema of their own. */
+#include "makesrna.h"
+
+#include "makesdna.h"
+
+#include "SDNA.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+static bool read_file(const std::string &path, std::string &text)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "qv_makerna: %s: %s\n", path.c_str(), strerror(errno));
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return true;
+}
+
+static std::string directory_of(const std::string &path)
+{
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+/* A schema parsed from the given headers through the schema generator's own parser. */
+static SDNA *schema_from_headers(const std::vector<std::string> &paths)
+{
+  makesdna::Headers headers;
+  std::vector<std::string> errors;
+  for (const std::string &path : paths) {
+    headers.files.push_back(path);
+    headers.listed.insert(path.substr(path.find_last_of('/') + 1));
+  }
+  bool parsed = true;
+  for (const std::string &path : paths) {
+    std::string text;
+    if (!read_file(path, text)) {
+      return nullptr;
+    }
+    parsed = makesdna::parse_header(path, text, headers, errors) && parsed;
+  }
+  makesdna::Catalogue catalogue;
+  if (!parsed || !makesdna::build_catalogue(headers, sizeof(void *), catalogue, errors)) {
+    for (const std::string &error : errors) {
+      fprintf(stderr, "%s\n", error.c_str());
+    }
+    return nullptr;
+  }
+  std::vector<unsigned char> blob = makesdna::encode_blob(catalogue, false);
+  char error[256];
+  SDNA *sdna = SDNA_from_blob(blob.data(), static_cast<int>(blob.size()), false, error,
+                              sizeof(error));
+  if (!sdna) {
+    fprintf(stderr, "qv_makerna: %s: %s\n", paths.back().c_str(), error);
+  }
+  return sdna;
+}
+
+int main(int argc, char **argv)
+{
+  makesrna::Options options;
+  std::string schema_list;
+  std::vector<std::string> schema_headers;
+  for (int i = 1; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg == "--schema-list" && i + 1 < argc) {
+      schema_list = argv[++i];
+    }
+    else if (arg == "--schema-header" && i + 1 < argc) {
+      schema_headers.push_back(argv[++i]);
+    }
+    else if (arg == "--only" && i + 1 < argc) {
+      options.only = argv[++i];
+    }
+    else if (options.outdir.empty()) {
+      options.outdir = arg;
+    }
+    else {
+      fprintf(stderr, "qv_makerna: unknown argument %s\n", arg.c_str());
+      return 1;
+    }
+  }
+  if (options.outdir.empty() || schema_list.empty() == schema_headers.empty()) {
+    fprintf(stderr,
+            "usage: qv_makerna <outdir> (--schema-list <list> | --schema-header <header>) "
+            "[--only <define file>]\n");
+    return 1;
+  }
+
+  SDNA *sdna = nullptr;
+  if (!schema_list.empty()) {
+    std::string text;
+    if (!read_file(schema_list, text)) {
+      return 1;
+    }
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      size_t start = line.find_first_not_of(" \t\r");
+      if (start == std::string::npos || line[start] == '#') {
+        continue;
+      }
+      size_t end = line.find_last_not_of(" \t\r");
+      options.schema_headers.push_back(directory_of(schema_list) + "/" +
+                                       line.substr(start, end - start + 1));
+    }
+    sdna = SDNA_from_program_blob();
+  }
+  else {
+    options.schema_headers = schema_headers;
+    sdna = schema_from_headers(schema_headers);
+  }
+  if (!sdna) {
+    return 1;
+  }
+  return makesrna::generate(sdna, options);
+}

@@ -1,0 +1,205 @@
+/* Inside the data-access module: the definition context with its preprocess records, the
+ * internal iterators and built-in callbacks that generated records name, and the helpers the
+ * access files share. */
+#pragma once
+
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "rna_internal_types.h"
+
+#include "idprop_types.h"
+#include "listbase_types.h"
+
+struct SDNA;
+
+/* Preprocess records: which schema struct a type describes and which field a property binds. */
+struct PropertyDefRNA {
+  PropertyDefRNA *next, *prev;
+  void *container; /* StructRNA or MethodRNA */
+  PropertyRNA *prop;
+  const char *dnastructname;
+  const char *dnastructfromname;
+  const char *dnastructfromprop;
+  const char *dnaname;
+  const char *dnatype;
+  int dnaarraylength;
+  int dnapointerlevel;
+  /* Collections: the count field, or a fixed length. */
+  const char *dnalengthstructname;
+  const char *dnalengthname;
+  int dnalengthfixed;
+  long long booleanbit;
+  int booleannegative;
+  int enumbitflags;
+};
+
+struct MethodDefRNA {
+  MethodDefRNA *next, *prev;
+  MethodRNA *method;
+  ListBase cont_properties; /* PropertyDefRNA of the parameters */
+};
+
+struct StructDefRNA {
+  StructDefRNA *next, *prev;
+  StructRNA *srna;
+  const char *filename; /* define file the type came from */
+  ListBase cont_properties; /* PropertyDefRNA */
+  const char *dnaname;
+  const char *dnafromname;
+  const char *dnafromprop;
+  ListBase functions; /* MethodDefRNA */
+};
+
+struct AllocDefRNA {
+  AllocDefRNA *next, *prev;
+  void *mem;
+};
+
+/* Callbacks the built-in properties of run-time types point at; RNA_init fills them, so that
+ * the build tool, which links the definition code without the access code, needs none. */
+struct RNABuiltinCallbacks {
+  PropCollectionBeginFunc properties_begin;
+  PropCollectionNextFunc properties_next;
+  PropCollectionGetFunc properties_get;
+  PropCollectionEndFunc listbase_end;
+  PropCollectionLookupStringFunc properties_lookup_string;
+  PropPointerGetFunc type_get;
+  /* Keeps the access layer's identifier hash in step with run-time types. */
+  void (*struct_added)(StructRNA *srna);
+  void (*struct_removed)(StructRNA *srna);
+};
+
+struct DefinitionContext {
+  SDNA *sdna;
+  ListBase structs; /* StructDefRNA */
+  ListBase allocs;  /* AllocDefRNA */
+  StructRNA *laststruct;
+  QuorvixRNA *root; /* preprocess mode */
+  const char *current_file;
+  int error, silent, preprocess, verify;
+  RNABuiltinCallbacks builtin;
+};
+
+extern DefinitionContext DefRNA;
+
+/* A callback recorded by name in preprocess mode: the text stands in the function field. */
+template <typename Fn> inline Fn rna_callback_name(const char *name)
+{
+  return reinterpret_cast<Fn>(const_cast<char *>(name));
+}
+template <typename Fn> inline const char *rna_callback_text(Fn fn)
+{
+  return reinterpret_cast<const char *>(fn);
+}
+
+StructDefRNA *rna_find_struct_def(StructRNA *srna);
+PropertyDefRNA *rna_find_struct_property_def(StructRNA *srna, PropertyRNA *prop);
+MethodDefRNA *rna_find_function_def(MethodRNA *method);
+/* The property definition list of a struct type or method (preprocess mode), or null. */
+ListBase *rna_find_container_def(void *container);
+void rna_def_property_sdna_bind(PropertyRNA *prop, const char *structname, const char *propname);
+void rna_def_free_definitions(void);
+void rna_freelink_list(ListBase *list);
+int rna_schema_find_field(SDNA *sdna, const char *structname, const char *membername,
+                          PropertyDefRNA *binding);
+int rna_schema_field_name_match(const char *dnaname, const char *name);
+
+/* Internal iterators, named by generated collection callbacks. */
+void rna_iterator_listbase_start(CollectionIterator *iter, ListBase *lb, IteratorSkipFunc skip);
+void rna_iterator_listbase_next(CollectionIterator *iter);
+void *rna_iterator_listbase_get(CollectionIterator *iter);
+void rna_iterator_listbase_end(CollectionIterator *iter);
+void rna_iterator_array_start(CollectionIterator *iter, void *ptr, int itemsize, int length,
+                              int free_ptr, IteratorSkipFunc skip);
+void rna_iterator_array_next(CollectionIterator *iter);
+void *rna_iterator_array_get(CollectionIterator *iter);
+void *rna_iterator_array_dereference_get(CollectionIterator *iter);
+void rna_iterator_array_end(CollectionIterator *iter);
+
+/* The built-in "rna_properties" and "rna_type". */
+void rna_builtin_properties_begin(CollectionIterator *iter, PointerRNA *ptr);
+void rna_builtin_properties_next(CollectionIterator *iter);
+PointerRNA rna_builtin_properties_get(CollectionIterator *iter);
+PointerRNA rna_builtin_properties_lookup_string(PointerRNA *ptr, const char *key);
+PointerRNA rna_builtin_type_get(PointerRNA *ptr);
+/* The same walk over the methods, base types first. */
+void rna_builtin_methods_begin(CollectionIterator *iter, PointerRNA *ptr);
+void rna_builtin_methods_next(CollectionIterator *iter);
+void rna_builtin_methods_end(CollectionIterator *iter);
+PointerRNA rna_builtin_methods_get(CollectionIterator *iter);
+/* Lists property records of one container in order, PF_BUILT_IN skipped. */
+int rna_property_builtin_skip(CollectionIterator *iter, void *data);
+
+PointerRNA rna_pointer_derive_child(PointerRNA *ptr, StructRNA *type, void *data);
+
+/* Handles: the template PropertyRNA of an IDProperty handle, else prop. */
+PropertyRNA *rna_ensure_property(PropertyRNA *prop);
+/* Resolves *prop to a PropertyRNA and returns its backing IDProperty, or null. */
+IDProperty *rna_idproperty_check(PropertyRNA **prop, PointerRNA *ptr);
+IDProperty *rna_idproperty_find(PointerRNA *ptr, const char *name);
+/* Puts a new member into the data's ID-property group (created on demand), replacing one of the
+ * same name; frees idprop and gives 0 when the data has no group. */
+int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop);
+void rna_struct_registered(StructRNA *srna);
+void rna_struct_unregistered(StructRNA *srna);
+
+/* The templates of ID-property handles (the "IDProperty" type). */
+extern StringPropertyRNA rna_IDProperty_string;
+extern IntPropertyRNA rna_IDProperty_int;
+extern IntPropertyRNA rna_IDProperty_int_array;
+extern FloatPropertyRNA rna_IDProperty_float;
+extern FloatPropertyRNA rna_IDProperty_float_array;
+extern FloatPropertyRNA rna_IDProperty_double;
+extern FloatPropertyRNA rna_IDProperty_double_array;
+extern PointerPropertyRNA rna_IDProperty_group;
+extern CollectionPropertyRNA rna_IDProperty_collection;
+const char *rna_ensure_property_identifier(PropertyRNA *prop);
+
+/* Struct types looked up once by identifier (they come from later define files). */
+struct RNAKnownTypes {
+  StructRNA *id;
+  StructRNA *main;
+  StructRNA *unknown;
+  StructRNA *idpropertygroup;
+};
+extern RNAKnownTypes rna_known_types;
+
+/* Self-description types (rna_rna.cc). */
+extern StructRNA RNA_QuorvixRNA;
+extern StructRNA RNA_Struct;
+extern StructRNA RNA_Property;
+extern StructRNA RNA_BooleanProperty;
+extern StructRNA RNA_IntProperty;
+extern StructRNA RNA_FloatProperty;
+extern StructRNA RNA_StringProperty;
+extern StructRNA RNA_EnumProperty;
+extern StructRNA RNA_PointerProperty;
+extern StructRNA RNA_CollectionProperty;
+extern StructRNA RNA_Function;
+extern StructRNA RNA_EnumPropertyItem;
+StructRNA *rna_Property_refine(PointerRNA *ptr);
+
+/* Raw access. */
+int rna_raw_type_size(int type);
+int rna_property_raw_type(PropertyRNA *prop);
+
+/* Method parameters. */
+int rna_parameter_value_size(PropertyRNA *parm);
+int rna_parameter_slot_size(PropertyRNA *parm);
+
+/* Path tokens: buf when the token fits, else a new "rna_path_token"; null on a bad token. */
+char *rna_path_token(const char **path, char *fixedbuf, int fixedlen, int bracket);
+
+/* The define functions, one per define file. */
+void RNA_def_rna(QuorvixRNA *root);
+void RNA_def_idprop(QuorvixRNA *root);
+
+/* Update callbacks shared by the data-block types. */
+void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_object_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_object_relations_changed(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_id_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_id_selection_changed(Main *main, Scene *scene, PointerRNA *ptr);
+
+#define RNA_MAX_ARRAY_LENGTH 32
+#define RNA_MAX_ARRAY_DIMENSION 3

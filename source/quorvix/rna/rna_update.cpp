@@ -1,0 +1,44 @@
+/* Update callbacks that several data-block types share: recalculation tags on the owner and
+ * the notifier that tells the editors. */
+#include "rna_internal.h"
+#include "rna_services.h"
+
+#include "QKE_depsgraph.h"
+
+void rna_object_recalc_transform(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  if (ptr->owner_id) {
+    DAG_tag_id_and_flush(ptr->owner_id, 1);
+  }
+}
+
+void rna_object_recalc_geometry(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  if (ptr->owner_id) {
+    DAG_tag_id_and_flush(ptr->owner_id, 2);
+  }
+  rna_notifier_add_global(0x05150000u, ptr->owner_id);
+}
+
+void rna_object_relations_changed(Main * /*main*/, Scene *scene, PointerRNA *ptr)
+{
+  if (ptr->owner_id) {
+    DAG_tag_id_and_flush(ptr->owner_id, 1);
+  }
+  if (scene) {
+    DAG_sort_scene_bases(scene);
+  }
+}
+
+void rna_id_recalc_geometry(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  if (ptr->owner_id) {
+    DAG_tag_id_and_flush(ptr->owner_id, 2);
+  }
+  rna_notifier_add_global(0x105B0000u, ptr->owner_id);
+}
+
+void rna_id_selection_changed(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  rna_notifier_add_global(0x105A0000u, ptr->owner_id);
+}
