@@ -11,6 +11,7 @@
 
 #include "RE_engine_types.h"
 #include "RE_pipeline.h"
+#include "RNA_access.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
 
@@ -95,9 +96,7 @@ void creator_main(int argc, const char **argv)
   creator_build_strings_unquote();
 
   QVI_threads_api_init();
-  if (WM_module_hooks.rna_init) {
-    WM_module_hooks.rna_init();
-  }
+  RNA_init();
   RE_engine_types_register_builtin();
   if (WM_module_hooks.node_types_register_all) {
     WM_module_hooks.node_types_register_all();

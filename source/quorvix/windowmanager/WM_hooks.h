@@ -98,10 +98,6 @@ struct WM_ModuleHooks {
   /* Node library: registers the compositor, shader and texture node types. */
   void (*node_types_register_all)(void);
 
-  /* Data access runtime. */
-  void (*rna_init)(void);
-  void (*rna_shutdown)(void);
-
   /* Scripting layer. */
   void (*script_context_assign)(bContext *C);
   void (*script_interpreter_start)(int argc, const char **argv);

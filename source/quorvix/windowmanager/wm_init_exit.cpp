@@ -13,6 +13,7 @@
 #include "wm_intern.h"
 
 #include "RE_engine_types.h"
+#include "RNA_access.h"
 #include "WM_hooks.h"
 
 #include "QKE_document.h"
@@ -203,7 +204,7 @@ void WM_shutdown(bContext *C)
   wm_call(h.bookmarks_release);
   wm_call(h.ui_shutdown);
   QKE_userdef_free();
-  wm_call(h.rna_shutdown);
+  RNA_shutdown();
   wm_call(h.window_system_dispose);
   CTX_free(C);
   SystemParameters_free(SystemParameters_instance());
