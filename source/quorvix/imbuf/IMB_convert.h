@@ -29,9 +29,12 @@ int IMB_flip_vertical(ImBuf *ibuf);
 void IMB_flip_horizontal(ImBuf *ibuf);
 
 /* Alternate rows become the lower and upper halves and height is halved (IMBUF_FIELDS set);
- * interlace undoes it. Only byte pixels move; a second de_interlace does nothing. */
+ * interlace undoes it. Only byte pixels move; a second de_interlace does nothing. Plug-ins call
+ * both by name (C linkage). */
+extern "C" {
 void de_interlace(ImBuf *ibuf);
 void interlace(ImBuf *ibuf);
+}
 
 /* One float in 0..1 to a byte: 0 at or below 0, 255 above 254.5 / 255, else rounded. */
 unsigned char IMB_unit_float_to_byte(float v);

@@ -20,7 +20,8 @@ void IMB_zbuf_scale(int new_width, int new_height, ImBuf *ibuf);
 ImBuf *IMB_imbuf_scale_fast(ImBuf *ibuf, int new_width, int new_height);
 
 /* New ImBufs of the source's planes and kinds (the source stays); null for a missing source or
- * one without pixels. Release the result. */
+ * one without pixels. Release the result. Plug-ins call these by name (C linkage). */
+extern "C" {
 ImBuf *half_x(const ImBuf *ibuf);
 ImBuf *half_y(const ImBuf *ibuf);
 ImBuf *onehalf(const ImBuf *ibuf);
@@ -29,6 +30,7 @@ ImBuf *double_fast_y(const ImBuf *ibuf);
 ImBuf *double_x(const ImBuf *ibuf);
 /* Needs byte pixels. */
 ImBuf *double_y(const ImBuf *ibuf);
+}
 
 /* [1 2 1] / 4 along every row or column, in place; alpha only above 24 planes. */
 void IMB_filter_rows(ImBuf *ibuf);
