@@ -16,6 +16,8 @@
 #include "WM_hooks.h"
 
 #include "IMB_formats.h"
+#include "IMB_plugin.h"
+
 #include "QKE_context.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
@@ -111,6 +113,10 @@ void creator_main(int argc, const char **argv)
   QVO_register_datablock_types();
   IMB_library_init();
   QKE_session_hooks.imbuf_exit = IMB_library_exit;
+  /* The picture-name test follows the preferences' extension filter; the exports for plug-ins
+   * stay linked. */
+  IMB_userdef_uiflag = &QKE_userdef.uiflag;
+  IMB_plugin_exports_keep();
   SystemParameters *system = SystemParameters_instance();
 
   bArgs *ba = QVI_args_create(argc, argv);
