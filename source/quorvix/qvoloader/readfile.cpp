@@ -100,6 +100,7 @@ void qvo_filedata_free(FileData *fd)
   qvo_free_if_set(fd->shared_fields);
   qvo_free_if_set(fd->bheadmap);
   qvo_free_if_set(fd->bhead_names);
+  qvo_id_names_use(fd, false);
   MEM_free_block(fd);
 }
 

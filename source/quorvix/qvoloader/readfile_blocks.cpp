@@ -97,11 +97,14 @@ static BHead qvo_convert_header(FileData *fd, const unsigned char *raw)
   return bhead;
 }
 
-/* Ends the blocks: nothing is read after the first damage, and the first is what is reported. */
+/* Ends the blocks: nothing is read after the first damage, and the first is what is reported.
+ * Past "ENDB" nothing belongs to the document any more, so only a damaged stream counts there. */
 static void qvo_mark_damage(FileData *fd, int damage, int64_t at, int length)
 {
   fd->eof = 1;
-  if (!fd->damage) {
+  const BHeadNode *last = static_cast<const BHeadNode *>(fd->listbase.last);
+  const bool past_end = last && last->bhead.code == QVO_CODE_ENDB;
+  if (!fd->damage && (!past_end || damage == QVO_DAMAGE_STREAM)) {
     fd->damage = damage;
     fd->damage_at = at;
     fd->damage_length = length;
@@ -609,6 +612,9 @@ BHead *qvo_read_datablock(FileData *fd, Main *main, BHead *bhead, int flag, ID *
                         placeholder ? 0 : QVO_ENTRY_COMPLETE, info.struct_index, info.count,
                         info.length);
   QVI_list_push_back(list, id);
+  if (fd->id_names) {
+    qvo_id_names_added(fd, list, id);
+  }
   id->flag = short((id->flag & 0xFF00) | (flag & 0xFF) | QVO_ID_FLAG_NEED_LINK);
   id->lib = main->curlib;
   id->us = (id->flag & ID_FLAG_FAKEUSER) ? 1 : 0;

@@ -514,6 +514,8 @@ void QVO_expand_main(QVO_DocumentHandle *fd, Main *main)
   if (!fd || !main) {
     return;
   }
+  /* Each pointer looks its block up by name: through an index, not a walk of the list. */
+  qvo_id_names_use(fd, true);
   bool found = true;
   while (found) {
     found = false;
@@ -533,4 +535,5 @@ void QVO_expand_main(QVO_DocumentHandle *fd, Main *main)
       }
     }
   }
+  qvo_id_names_use(fd, false);
 }

@@ -239,6 +239,9 @@ struct FileData {
    * placeholder read from this document; slots of null or a block. */
   BHead **bhead_names;
   int bhead_names_size;
+  /* During expansion: the data blocks of the mains' lists by list and name (see
+   * readfile_library.h); null otherwise. */
+  struct qvo_IDNames *id_names;
 
   ListBase mainlist;
   ReportList *reports;
@@ -297,6 +300,9 @@ BHead *qvo_read_datablock(FileData *fd, Main *main, BHead *bhead, int flag, ID *
 QuorvFileData *qvo_read_document(FileData *fd, const char *path);
 /* Copies the sub-version and minimum versions of the document's "GLOB" into main. */
 void qvo_read_file_versions(FileData *fd, Main *main);
+
+/* A data block qvo_read_datablock appended to list: enters the expansion's name index. */
+void qvo_id_names_added(FileData *fd, const ListBase *list, ID *id);
 
 /* ---------------------------------------------------------------------- */
 /* Checked lookups for linkers                                             */

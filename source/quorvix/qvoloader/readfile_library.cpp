@@ -95,6 +95,153 @@ ID *qvo_main_find_id_name(Main *main, const char *id_name)
   return nullptr;
 }
 
+/* Open addressing over (list, name); a list is in the index once it is in `lists`. */
+struct qvo_IDNames {
+  struct Slot {
+    const ListBase *list;
+    ID *id;
+  };
+  Slot *slots;
+  int size, count;
+  const ListBase **lists;
+  int list_count, list_size;
+};
+
+static uint32_t qvo_id_name_hash(const ListBase *list, const char *name)
+{
+  uint64_t hash = 1469598103934665603ull ^ uint64_t(uintptr_t(list));
+  for (size_t i = 0; i < sizeof(ID::name) && name[i]; i++) {
+    hash = (hash ^ uint8_t(name[i])) * 1099511628211ull;
+  }
+  return uint32_t(hash ^ (hash >> 32));
+}
+
+/* Enters id unless list has a block of its name already (the first one stays). */
+static bool qvo_id_names_insert(qvo_IDNames *names, const ListBase *list, ID *id)
+{
+  if (size_t(names->count + 1) * 2 > size_t(names->size)) {
+    const size_t size = names->size ? size_t(names->size) * 2 : 1024;
+    if (size > size_t(INT_MAX)) {
+      return false;
+    }
+    qvo_IDNames::Slot *grown = MEM_calloc_array<qvo_IDNames::Slot>(size, "qvo block names");
+    if (!grown) {
+      return false;
+    }
+    for (int i = 0; i < names->size; i++) {
+      const qvo_IDNames::Slot &old = names->slots[i];
+      if (old.id) {
+        uint32_t slot = qvo_id_name_hash(old.list, old.id->name) & uint32_t(size - 1);
+        while (grown[slot].id) {
+          slot = (slot + 1) & uint32_t(size - 1);
+        }
+        grown[slot] = old;
+      }
+    }
+    qvo_free_if_set(names->slots);
+    names->slots = grown;
+    names->size = int(size);
+  }
+  const uint32_t mask = uint32_t(names->size - 1);
+  for (uint32_t slot = qvo_id_name_hash(list, id->name) & mask;; slot = (slot + 1) & mask) {
+    qvo_IDNames::Slot &entry = names->slots[slot];
+    if (!entry.id) {
+      entry = {list, id};
+      names->count++;
+      return true;
+    }
+    if (entry.list == list && std::strncmp(entry.id->name, id->name, sizeof(id->name)) == 0) {
+      return true;
+    }
+  }
+}
+
+static bool qvo_id_names_has_list(const qvo_IDNames *names, const ListBase *list)
+{
+  for (int i = 0; i < names->list_count; i++) {
+    if (names->lists[i] == list) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Indexes list when it is not yet; false when memory ran out (the index is then dropped). */
+static bool qvo_id_names_index_list(FileData *fd, const ListBase *list)
+{
+  qvo_IDNames *names = fd->id_names;
+  if (qvo_id_names_has_list(names, list)) {
+    return true;
+  }
+  if (names->list_count == names->list_size) {
+    const int size = names->list_size ? names->list_size * 2 : 32;
+    const ListBase **grown = MEM_calloc_array<const ListBase *>(size_t(size), "qvo named lists");
+    if (!grown) {
+      qvo_id_names_use(fd, false);
+      return false;
+    }
+    if (names->lists) {
+      std::memcpy(grown, names->lists, sizeof(*grown) * size_t(names->list_count));
+      MEM_free_block(names->lists);
+    }
+    names->lists = grown;
+    names->list_size = size;
+  }
+  names->lists[names->list_count++] = list;
+  for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
+    if (!qvo_id_names_insert(names, list, id)) {
+      qvo_id_names_use(fd, false);
+      return false;
+    }
+  }
+  return true;
+}
+
+void qvo_id_names_use(FileData *fd, bool use)
+{
+  if (use) {
+    if (!fd->id_names) {
+      fd->id_names = MEM_calloc_struct<qvo_IDNames>("qvo block name index");
+    }
+    return;
+  }
+  if (fd->id_names) {
+    qvo_free_if_set(fd->id_names->slots);
+    qvo_free_if_set(fd->id_names->lists);
+    MEM_free_block(fd->id_names);
+    fd->id_names = nullptr;
+  }
+}
+
+void qvo_id_names_added(FileData *fd, const ListBase *list, ID *id)
+{
+  if (fd->id_names && qvo_id_names_has_list(fd->id_names, list) &&
+      !qvo_id_names_insert(fd->id_names, list, id)) {
+    qvo_id_names_use(fd, false);
+  }
+}
+
+ID *qvo_find_id_name(FileData *fd, Main *main, const char *id_name)
+{
+  ListBase *list = QKE_main_list_of_idcode(main, ID_CODE(id_name[0], id_name[1]));
+  if (!list || !fd || !fd->id_names || !qvo_id_names_index_list(fd, list)) {
+    return qvo_main_find_id_name(main, id_name);
+  }
+  const qvo_IDNames *names = fd->id_names;
+  if (names->size == 0) {
+    return nullptr;
+  }
+  const uint32_t mask = uint32_t(names->size - 1);
+  for (uint32_t slot = qvo_id_name_hash(list, id_name) & mask; names->slots[slot].id;
+       slot = (slot + 1) & mask) {
+    const qvo_IDNames::Slot &entry = names->slots[slot];
+    if (entry.list == list && std::strncmp(entry.id->name, id_name, sizeof(entry.id->name)) == 0) {
+      return entry.id;
+    }
+  }
+  return nullptr;
+}
+
 int qvo_count_unread(Main *main)
 {
   int count = 0;
@@ -527,7 +674,7 @@ static void qvo_expand_placeholder(FileData *fd, Main *main, BHead *bhead, const
   if (!libmain) {
     return;
   }
-  ID *id = qvo_main_find_id_name(libmain, id_name);
+  ID *id = qvo_find_id_name(fd, libmain, id_name);
   if (id) {
     qvo_libmap_enter(fd, bhead->old, id);
     return;
@@ -557,7 +704,7 @@ void qvo_expand_pointer(FileData *fd, Main *main, const void *old)
   /* The block's code names its list, whatever its stored name says. */
   id_name[0] = char(bhead->code & 0xFF);
   id_name[1] = char((bhead->code >> 8) & 0xFF);
-  ID *id = qvo_main_find_id_name(main, id_name);
+  ID *id = qvo_find_id_name(fd, main, id_name);
   if (id) {
     qvo_libmap_enter(fd, bhead->old, id);
     return;

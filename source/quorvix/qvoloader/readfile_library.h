@@ -51,6 +51,12 @@ int qvo_count_unread(Main *main);
 void qvo_library_absolute_path(char out[240], const char *path, const char *basepath);
 /* The first block of main with id_name (code and name); null when none. */
 ID *qvo_main_find_id_name(Main *main, const char *id_name);
+/* The same through fd's expansion name index when there is one: each list is indexed on its
+ * first lookup and kept up to date by qvo_read_datablock, the only way blocks enter the lists
+ * while an expansion runs (none leaves them). */
+ID *qvo_find_id_name(FileData *fd, Main *main, const char *id_name);
+/* Starts (true) or ends (false) fd's expansion name index; ending frees it. */
+void qvo_id_names_use(FileData *fd, bool use);
 
 /* ---------------------------------------------------------------------- */
 /* Expansion rules                                                         */

@@ -3,8 +3,13 @@
  * to reconstruct, ID properties, lists, a screen, a library with a placeholder and user
  * preferences), and a whole session (window layout, scene with strips, objects with modifiers,
  * logic bricks, pose and particles) saved as a file and as an undo step. Small seeds let the
- * fuzzer reach the block loop and the linkers quickly; the session reaches every group's rules. */
+ * fuzzer reach the block loop and the linkers quickly; the session reaches every group's rules.
+ * Large seeds (a long property list linked both ways, many placeholders of a document that is its
+ * own library, as "doc.quorv" the targets read) make work that grows faster than the input show
+ * as timeouts; the file-path target's seeds add them gzip-compressed at sizes only compression
+ * fits into its limit. */
 
+#include "../tests/large_documents.h"
 #include "../tests/readfile_doc_writer.h"
 #include "../tests/session_builder.h"
 #include "fuzz_stand_ins.h"
@@ -168,5 +173,18 @@ int main(int argc, char **argv)
   QKE_globals.main = nullptr;
 
   ok &= write_session_seeds(folder);
+
+  /* Within 128 KiB uncompressed. */
+  ok &= write_seed(folder, "list_ordered.quorv", idprop_list_document(900, false));
+  ok &= write_seed(folder, "list_reversed.quorv", idprop_list_document(900, true));
+  ok &= write_seed(folder, "placeholders.quorv", self_library_document("doc.quorv", 400));
+#ifdef QVO_FUZZ_COMPRESSED_SEEDS
+  /* Within 1 MiB compressed. */
+  ok &= write_seed(folder, "list_reversed_large.quorv.gz",
+                   gzip_bytes(idprop_list_document(50000, true), Z_BEST_COMPRESSION));
+  ok &= write_seed(folder, "placeholders_large.quorv.gz",
+                   gzip_bytes(self_library_document("doc.quorv", 5000), Z_BEST_COMPRESSION));
+  ok &= write_seed(folder, "small_8_le.quorv.gz", gzip_bytes(small_document(8, false)));
+#endif
   return ok ? 0 : 1;
 }

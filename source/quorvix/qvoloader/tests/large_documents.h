@@ -1,18 +1,37 @@
 /* Large documents built byte by byte, for the reader's growth and its hostile-input limits:
  * a camera whose ID-property group holds many entries, linked in block order or against it,
  * and a document using many data blocks of a library through placeholders, with that library.
- * Shared by the tests, the benchmarks and the fuzz seeds; gtest-free. */
+ * Shared by the tests, the benchmarks and the fuzz seeds (who link zlib for gzip_bytes);
+ * gtest-free. */
 #pragma once
 
 #include "readfile_doc_writer.h"
 
 #include "idprop_types.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <string>
 
 namespace qvo_test
 {
+
+/* bytes as one gzip member, as gzwrite makes it. */
+inline Bytes gzip_bytes(const Bytes &bytes, int level = Z_DEFAULT_COMPRESSION)
+{
+  z_stream stream = {};
+  deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&stream, uLong(bytes.size())) + 64);
+  stream.next_in = const_cast<Bytef *>(bytes.data());
+  stream.avail_in = uInt(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = uInt(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
 
 /* Address of the i-th property record: the block order is i = 0, 1, ... */
 inline uint64_t large_list_address(int i)
@@ -61,45 +80,78 @@ inline Bytes idprop_list_document(int count, bool reversed)
   return doc.bytes();
 }
 
-/* The name of the i-th camera of a placeholder library. */
-inline std::string placeholder_camera_name(int i)
+/* The name of the i-th camera of a placeholder library, or of its i-th object ("OB" code). */
+inline std::string placeholder_camera_name(int i, const char *code = "CA")
 {
   char name[24];
-  std::snprintf(name, sizeof(name), "CAcam%06d", i);
+  std::snprintf(name, sizeof(name), "%scam%06d", code, i);
   return name;
 }
 
-/* A library document holding count cameras "CAcam000000" ... */
-inline Bytes placeholder_library(int count)
+inline void add_placeholder_cameras(DocWriter &doc, int count)
 {
-  DocWriter doc(8, false);
-  add_test_structs(doc.schema);
-  doc.dna1();
   for (int i = 0; i < count; i++) {
     DocRecord cam = datablock(doc, "Camera", placeholder_camera_name(i));
     cam.set_float("lens", float(i));
     doc.struct_block("CA", 0x10000 + uint64_t(i) * 0x100, cam);
   }
-  doc.endb();
-  return doc.bytes();
 }
 
-/* A document that uses every camera of placeholder_library(count) at library_path: one "LI"
- * block and a placeholder per camera, the last camera first, so that each is looked up far from
- * where the one before was found. */
-inline Bytes placeholder_document(const std::string &library_path, int count)
+/* A library document holding count cameras "CAcam000000" ...; with objects, also count objects
+ * "OBcam000000" ..., each the user of the camera of its number, all objects first. */
+inline Bytes placeholder_library(int count, bool objects = false)
 {
   DocWriter doc(8, false);
   add_test_structs(doc.schema);
   doc.dna1();
+  for (int i = 0; objects && i < count; i++) {
+    DocRecord ob = datablock(doc, "Object", placeholder_camera_name(i, "OB"));
+    ob.set_pointer("data", 0x10000 + uint64_t(i) * 0x100).set_int("type", 11 /* camera */);
+    doc.struct_block("OB", 0x40000000 + uint64_t(i) * 0x100, ob);
+  }
+  add_placeholder_cameras(doc, count);
+  doc.endb();
+  return doc.bytes();
+}
+
+/* One "LI" block naming library_path and a placeholder per camera (or object) of
+ * placeholder_library(count), the last first, so that each is looked up far from where the one
+ * before was found. */
+inline void add_placeholders(DocWriter &doc, const std::string &library_path, int count,
+                             const char *code = "CA")
+{
   DocRecord lib = datablock(doc, "Library", "LIlib");
   lib.set_chars("name", library_path);
   doc.struct_block("LI", 0x200, lib);
   for (int i = count - 1; i >= 0; i--) {
     DocRecord placeholder = doc.record("ID");
-    placeholder.set_chars("name", placeholder_camera_name(i));
-    doc.struct_block("ID", 0x10000 + uint64_t(i) * 0x100, placeholder);
+    placeholder.set_chars("name", placeholder_camera_name(i, code));
+    doc.struct_block("ID", 0x20000000 + uint64_t(i) * 0x100, placeholder);
   }
+}
+
+/* A document that uses every camera of placeholder_library(count) at library_path, or every
+ * object, whose cameras then come in through expansion. */
+inline Bytes placeholder_document(const std::string &library_path, int count,
+                                  bool objects = false)
+{
+  DocWriter doc(8, false);
+  add_test_structs(doc.schema);
+  doc.dna1();
+  add_placeholders(doc, library_path, count, objects ? "OB" : "CA");
+  doc.endb();
+  return doc.bytes();
+}
+
+/* Cameras and placeholders of them in one document whose library is the document itself, named
+ * relatively ("//" and file_name): read from a file of that name, every placeholder resolves. */
+inline Bytes self_library_document(const std::string &file_name, int count)
+{
+  DocWriter doc(8, false);
+  add_test_structs(doc.schema);
+  doc.dna1();
+  add_placeholder_cameras(doc, count);
+  add_placeholders(doc, "//" + file_name, count);
   doc.endb();
   return doc.bytes();
 }

@@ -7,6 +7,7 @@
 
 #include "camera_types.h"
 #include "idprop_types.h"
+#include "object_types.h"
 
 #include <zlib.h>
 
@@ -24,29 +25,13 @@ using qvo_test::DocWriter;
 namespace
 {
 
-/* One gzip member of bytes, as gzwrite makes it. */
-Bytes gzip_member(const Bytes &bytes, int level = Z_DEFAULT_COMPRESSION)
-{
-  z_stream stream = {};
-  deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&stream, uLong(bytes.size())) + 64);
-  stream.next_in = const_cast<Bytef *>(bytes.data());
-  stream.avail_in = uInt(bytes.size());
-  stream.next_out = out.data();
-  stream.avail_out = uInt(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 /* A gzip stream that inflates to bytes followed by `zeros` zero bytes: the zeros as repeats of
  * one member, so a gigabyte costs about a megabyte on disk and a moment to build. */
 Bytes gzip_with_zeros(const Bytes &bytes, size_t zeros)
 {
-  Bytes out = gzip_member(bytes);
+  Bytes out = qvo_test::gzip_bytes(bytes);
   const size_t piece = size_t(16) << 20;
-  const Bytes member = gzip_member(Bytes(piece, 0), 9);
+  const Bytes member = qvo_test::gzip_bytes(Bytes(piece, 0), 9);
   for (size_t done = 0; done < zeros; done += piece) {
     out.insert(out.end(), member.begin(), member.end());
   }
@@ -140,33 +125,44 @@ TEST_F(HostileInput, LongPropertyListReadsTheSameInEitherLinkOrder)
   }
 }
 
+/* Cameras used directly, or through objects whose cameras expansion brings in. */
 TEST_F(HostileInput, EveryOfManyPlaceholdersIsReadFromItsLibrary)
 {
   const int count = 50000;
-  const std::string library = path("lib.quorv");
-  write_bytes(library, qvo_test::placeholder_library(count));
-  const std::string file = path("user.quorv");
-  write_bytes(file, qvo_test::placeholder_document(library, count));
+  for (const bool objects : {false, true}) {
+    SCOPED_TRACE(objects ? "objects" : "cameras");
+    const std::string library = path(objects ? "lib_ob.quorv" : "lib_ca.quorv");
+    write_bytes(library, qvo_test::placeholder_library(count, objects));
+    const std::string file = path("user.quorv");
+    write_bytes(file, qvo_test::placeholder_document(library, count, objects));
 
-  QuorvFileData *qfd = read_file(file);
-  ASSERT_NE(qfd, nullptr);
-  EXPECT_TRUE(warnings().empty());
-  ASSERT_EQ(QVI_list_count(&qfd->main->cameras), count);
-  const Library *lib = first_of<Library>(qfd->main, ID_LI);
-  ASSERT_NE(lib, nullptr);
-  std::vector<std::string> names;
-  bool all_linked = true;
-  for (const Camera *cam = first_of<Camera>(qfd->main, ID_CA); cam;
-       cam = static_cast<const Camera *>(cam->id.next)) {
-    const int number = std::stoi(cam->id.name + 5);
-    all_linked = all_linked && cam->id.lib == lib && cam->lens == float(number);
-    names.emplace_back(cam->id.name);
+    QuorvFileData *qfd = read_file(file);
+    ASSERT_NE(qfd, nullptr);
+    EXPECT_TRUE(warnings().empty());
+    ASSERT_EQ(QVI_list_count(&qfd->main->cameras), count);
+    EXPECT_EQ(QVI_list_count(&qfd->main->objects), objects ? count : 0);
+    const Library *lib = first_of<Library>(qfd->main, ID_LI);
+    ASSERT_NE(lib, nullptr);
+    std::vector<std::string> names;
+    bool all_linked = true;
+    for (const Camera *cam = first_of<Camera>(qfd->main, ID_CA); cam;
+         cam = static_cast<const Camera *>(cam->id.next)) {
+      const int number = std::stoi(cam->id.name + 5);
+      all_linked = all_linked && cam->id.lib == lib && cam->lens == float(number);
+      names.emplace_back(cam->id.name);
+    }
+    for (const Object *ob = first_of<Object>(qfd->main, ID_OB); ob;
+         ob = static_cast<const Object *>(ob->id.next)) {
+      const Camera *cam = static_cast<const Camera *>(ob->data);
+      all_linked = all_linked && ob->id.lib == lib && cam &&
+                   std::string(cam->id.name + 2) == std::string(ob->id.name + 2);
+    }
+    EXPECT_TRUE(all_linked);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.front(), qvo_test::placeholder_camera_name(0));
+    EXPECT_EQ(names.back(), qvo_test::placeholder_camera_name(count - 1));
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
   }
-  EXPECT_TRUE(all_linked);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names.front(), qvo_test::placeholder_camera_name(0));
-  EXPECT_EQ(names.back(), qvo_test::placeholder_camera_name(count - 1));
-  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
 }
 
 /* ---------------------------------------------------------------------- */
@@ -215,7 +211,7 @@ TEST_F(HostileInput, DamagedDocumentsOpenAsFarAsTheyGoAndSayWhatWasDropped)
     for (const bool gzip : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (gzip ? ", gzip" : ", plain"));
       const std::string file = path(std::string(gzip ? "gz_" : "plain_") + "damaged.quorv");
-      write_bytes(file, gzip ? gzip_member(row.bytes) : row.bytes);
+      write_bytes(file, gzip ? qvo_test::gzip_bytes(row.bytes) : row.bytes);
       QuorvFileData *qfd = read_file(file);
       ASSERT_NE(qfd, nullptr);
       EXPECT_EQ(names_of(qfd->main->cameras), row.cameras);
@@ -270,7 +266,7 @@ TEST_F(HostileInput, DamagedCompressedDataIsReportedAsSuch)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    Bytes gz = gzip_member(*row.document);
+    Bytes gz = qvo_test::gzip_bytes(*row.document);
     row.damage(gz);
     const std::string file = path("damaged.quorv.gz");
     write_bytes(file, gz);
