@@ -138,7 +138,8 @@ void RNA_property_collection_start(PointerRNA *ptr, PropertyRNA *prop, Collectio
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
   if (!idprop && !(prop->flag & PF_ID_PROPERTY_BACKED)) {
     CollectionPropertyRNA *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
-    if (cprop->begin) {
+    /* Only the built-in listing works from the type alone; other callbacks read the data. */
+    if (cprop->begin && (ptr->data || cprop->begin == rna_builtin_properties_begin)) {
       cprop->begin(iter, ptr);
     }
     iter->prop = prop;
@@ -269,7 +270,8 @@ int RNA_property_collection_find_by_name(PointerRNA *ptr, PropertyRNA *prop, con
   IDProperty *idprop = rna_idproperty_check(&prop, ptr);
   CollectionPropertyRNA *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
   if (!idprop && cprop->lookupstring && !(prop->flag & PF_ID_PROPERTY_BACKED)) {
-    *r_item = ptr->data ? cprop->lookupstring(ptr, key) : PointerRNA_NULL;
+    bool type_only = cprop->lookupstring == rna_builtin_properties_lookup_string;
+    *r_item = (ptr->data || type_only) ? cprop->lookupstring(ptr, key) : PointerRNA_NULL;
     if (r_item->data) {
       return 1;
     }

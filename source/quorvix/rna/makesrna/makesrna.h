@@ -31,6 +31,13 @@ struct Options {
   std::string only;                        /* write the source of this define file only */
 };
 
+/* The whole file, or false after a line on standard error. */
+bool read_file(const std::string &path, std::string &text);
+
+/* A schema built from the given headers by the structure-schema generator's parser, or null
+ * after messages on standard error. */
+SDNA *schema_from_headers(const std::vector<std::string> &paths);
+
 /* Takes over schema. 0 on success; 1 when a definition failed (messages on standard error). */
 int generate(SDNA *schema, const Options &options);
 

@@ -6,8 +6,6 @@
  * schema of their own. */
 #include "makesrna.h"
 
-#include "makesdna.h"
-
 #include "SDNA.h"
 
 #include <cerrno>
@@ -16,57 +14,10 @@
 #include <fstream>
 #include <sstream>
 
-static bool read_file(const std::string &path, std::string &text)
-{
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    fprintf(stderr, "qv_makerna: %s: %s\n", path.c_str(), strerror(errno));
-    return false;
-  }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
-}
-
 static std::string directory_of(const std::string &path)
 {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-/* A schema parsed from the given headers through the schema generator's own parser. */
-static SDNA *schema_from_headers(const std::vector<std::string> &paths)
-{
-  makesdna::Headers headers;
-  std::vector<std::string> errors;
-  for (const std::string &path : paths) {
-    headers.files.push_back(path);
-    headers.listed.insert(path.substr(path.find_last_of('/') + 1));
-  }
-  bool parsed = true;
-  for (const std::string &path : paths) {
-    std::string text;
-    if (!read_file(path, text)) {
-      return nullptr;
-    }
-    parsed = makesdna::parse_header(path, text, headers, errors) && parsed;
-  }
-  makesdna::Catalogue catalogue;
-  if (!parsed || !makesdna::build_catalogue(headers, sizeof(void *), catalogue, errors)) {
-    for (const std::string &error : errors) {
-      fprintf(stderr, "%s\n", error.c_str());
-    }
-    return nullptr;
-  }
-  std::vector<unsigned char> blob = makesdna::encode_blob(catalogue, false);
-  char error[256];
-  SDNA *sdna = SDNA_from_blob(blob.data(), static_cast<int>(blob.size()), false, error,
-                              sizeof(error));
-  if (!sdna) {
-    fprintf(stderr, "qv_makerna: %s: %s\n", paths.back().c_str(), error);
-  }
-  return sdna;
 }
 
 int main(int argc, char **argv)
@@ -103,7 +54,7 @@ int main(int argc, char **argv)
   SDNA *sdna = nullptr;
   if (!schema_list.empty()) {
     std::string text;
-    if (!read_file(schema_list, text)) {
+    if (!makesrna::read_file(schema_list, text)) {
       return 1;
     }
     std::istringstream lines(text);
@@ -121,7 +72,7 @@ int main(int argc, char **argv)
   }
   else {
     options.schema_headers = schema_headers;
-    sdna = schema_from_headers(schema_headers);
+    sdna = makesrna::schema_from_headers(schema_headers);
   }
   if (!sdna) {
     return 1;

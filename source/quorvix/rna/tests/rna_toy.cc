@@ -1,0 +1,44 @@
+/* Definitions of the toy schema's types, one property per kind of binding. */
+#include "rna_internal.h"
+
+#ifndef RNA_RUNTIME
+
+void RNA_def_toy(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "ToyItem", nullptr);
+  RNA_def_property(srna, "co", PROP_FLOAT, PROP_XYZ);
+  RNA_def_property(srna, "index", PROP_INT, PROP_NONE);
+  PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
+  RNA_def_struct_name_property(srna, prop);
+
+  srna = RNA_def_struct(root, "Toy", nullptr);
+  prop = RNA_def_property(srna, "use_pair", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", 0x3);
+  prop = RNA_def_property(srna, "show", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_negative_sdna(prop, nullptr, "flag", 0x4);
+  prop = RNA_def_property(srna, "layers", PROP_BOOLEAN, PROP_LAYER_MEMBERSHIP);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", 0x10);
+  RNA_def_property_array(prop, 4);
+  RNA_def_property(srna, "small", PROP_INT, PROP_NONE);
+  prop = RNA_def_property(srna, "small_factor", PROP_INT, PROP_FACTOR);
+  RNA_def_property_int_sdna(prop, nullptr, "small");
+  prop = RNA_def_property(srna, "level", PROP_INT, PROP_NONE);
+  RNA_def_property_range(prop, 0, 32767);
+  RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
+  prop = RNA_def_property(srna, "path", PROP_STRING, PROP_FILEPATH);
+  RNA_def_property_string_maxlength(prop, 21);
+  prop = RNA_def_property(srna, "matrix", PROP_FLOAT, PROP_MATRIX);
+  RNA_def_property_float_sdna(prop, nullptr, "mat");
+  RNA_def_property(srna, "factor", PROP_FLOAT, PROP_FACTOR);
+  prop = RNA_def_property(srna, "items", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "ToyItem");
+  prop = RNA_def_property(srna, "array", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "array", "totarray");
+  RNA_def_property_struct_type(prop, "ToyItem");
+  prop = RNA_def_property(srna, "other", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Toy");
+  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NOT_SELF);
+  RNA_def_property(srna, "callback", PROP_INT, PROP_NONE);
+}
+
+#endif
