@@ -98,12 +98,11 @@ void RNA_init(void)
     if (srna->cont.prophash) {
       continue;
     }
-    srna->cont.prophash = QVI_ghash_create(QVI_ghash_str_hash, QVI_ghash_str_compare,
-                                           "RNA_init gh");
+    srna->cont.prophash = rna_prophash_create();
     for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
          prop = prop->next) {
       if (!(prop->flag & PF_BUILT_IN)) {
-        QVI_ghash_insert(srna->cont.prophash, const_cast<char *>(prop->identifier), prop);
+        rna_prophash_insert(srna->cont.prophash, prop);
       }
     }
   }
@@ -130,7 +129,7 @@ void RNA_shutdown(void)
   for (StructRNA *srna = static_cast<StructRNA *>(QUORVIX_RNA.structs.first); srna;
        srna = static_cast<StructRNA *>(srna->cont.next)) {
     if (srna->cont.prophash) {
-      QVI_ghash_delete(srna->cont.prophash, nullptr, nullptr);
+      rna_prophash_free(srna->cont.prophash);
       srna->cont.prophash = nullptr;
     }
   }

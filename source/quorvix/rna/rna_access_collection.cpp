@@ -4,11 +4,11 @@
 #include "RNA_access.h"
 
 #include "rna_internal.h"
+#include "rna_services_kernel.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_idprop.h"
 #include "QKE_report.h"
-#include "QVI_ghash.h"
 
 #include <cstring>
 
@@ -325,7 +325,7 @@ void RNA_property_collection_append(PointerRNA *ptr, PropertyRNA *prop, PointerR
     if (!group) {
       return;
     }
-    idprop = IDP_property_array_create(prop->identifier);
+    idprop = IDP_idparray_create(prop->identifier);
     if (!idprop) {
       return;
     }
@@ -338,13 +338,13 @@ void RNA_property_collection_append(PointerRNA *ptr, PropertyRNA *prop, PointerR
   if (!element) {
     return;
   }
-  int appended = IDP_property_array_append(idprop, element);
+  int appended = IDP_idparray_append(idprop, element);
   /* The array took over the element's (empty) data; only the record is ours. */
   MEM_free_block(element);
   if (appended && r_item) {
     r_item->owner_id = ptr->owner_id;
     r_item->type = cprop->item_type;
-    r_item->data = IDP_property_array_item(idprop, idprop->len - 1);
+    r_item->data = IDP_idparray_item(idprop, idprop->len - 1);
   }
 }
 
@@ -362,7 +362,7 @@ int RNA_property_collection_remove_at(PointerRNA *ptr, PropertyRNA *prop, int in
   IDProperty removed = array[index];
   memmove(array + index, array + index + 1, sizeof(IDProperty) * (length - index - 1));
   array[length - 1] = removed;
-  IDP_property_array_resize(idprop, length - 1);
+  IDP_idparray_resize(idprop, length - 1);
   return 1;
 }
 
@@ -509,29 +509,64 @@ PointerRNA rna_builtin_properties_get(CollectionIterator *iter)
   return ptr;
 }
 
-PointerRNA rna_builtin_properties_lookup_string(PointerRNA *ptr, const char *key)
+/* The property of that identifier on type or its bases, through their hashes (a list scan
+ * for types without one); ID properties are not found this way. */
+static PropertyRNA *rna_builtin_property_find_n(StructRNA *type, const char *key, size_t len)
 {
-  for (StructRNA *type = ptr->type; type; type = type->base) {
-    PropertyRNA *found = nullptr;
+  unsigned int key_hash = 0;
+  bool hashed = false;
+  for (; type; type = type->base) {
     if (type->cont.prophash) {
-      found = static_cast<PropertyRNA *>(QVI_ghash_lookup(type->cont.prophash, key));
+      if (!hashed) {
+        key_hash = rna_prophash_hash_n(key, len);
+        hashed = true;
+      }
+      if (PropertyRNA *found = rna_prophash_lookup_n(type->cont.prophash, key, len, key_hash)) {
+        return found;
+      }
+      /* The hash holds every listed property (run-time definitions and removals keep it so):
+       * a miss there is a miss in the list. */
+      continue;
     }
-    if (!found) {
-      for (PropertyRNA *prop = static_cast<PropertyRNA *>(type->cont.properties.first); prop;
-           prop = prop->next) {
-        if (!(prop->flag & PF_BUILT_IN) && strcmp(prop->identifier, key) == 0) {
-          found = prop;
-          break;
-        }
+    for (PropertyRNA *prop = static_cast<PropertyRNA *>(type->cont.properties.first); prop;
+         prop = prop->next) {
+      if (!(prop->flag & PF_BUILT_IN) && strncmp(prop->identifier, key, len) == 0 &&
+          prop->identifier[len] == '\0') {
+        return prop;
       }
     }
-    if (found) {
-      PointerRNA result = {nullptr, &RNA_Property, found};
-      result.type = rna_Property_refine(&result);
-      return result;
-    }
   }
-  return PointerRNA_NULL;
+  return nullptr;
+}
+
+static PropertyRNA *rna_builtin_property_find(StructRNA *type, const char *key)
+{
+  return rna_builtin_property_find_n(type, key, strlen(key));
+}
+
+static bool rna_uses_builtin_lookup(StructRNA *type)
+{
+  PropertyRNA *iterprop = type ? type->iteratorproperty : nullptr;
+  return iterprop && reinterpret_cast<CollectionPropertyRNA *>(iterprop)->lookupstring ==
+                         rna_builtin_properties_lookup_string;
+}
+
+PropertyRNA *rna_struct_lookup_property_n(PointerRNA *ptr, const char *key, size_t len,
+                                          bool *r_builtin)
+{
+  *r_builtin = rna_uses_builtin_lookup(ptr->type);
+  return *r_builtin ? rna_builtin_property_find_n(ptr->type, key, len) : nullptr;
+}
+
+PointerRNA rna_builtin_properties_lookup_string(PointerRNA *ptr, const char *key)
+{
+  PropertyRNA *found = rna_builtin_property_find(ptr->type, key);
+  if (!found) {
+    return PointerRNA_NULL;
+  }
+  PointerRNA result = {nullptr, &RNA_Property, found};
+  result.type = rna_Property_refine(&result);
+  return result;
 }
 
 static int rna_method_builtin_skip(CollectionIterator * /*iter*/, void *data)
@@ -587,6 +622,10 @@ PropertyRNA *RNA_struct_lookup_property(PointerRNA *ptr, const char *identifier)
   PropertyRNA *iterprop = ptr->type->iteratorproperty;
   if (!iterprop) {
     return nullptr;
+  }
+  /* The built-in lookup answers with the property itself: no pointer to build. */
+  if (rna_uses_builtin_lookup(ptr->type)) {
+    return rna_builtin_property_find(ptr->type, identifier);
   }
   PointerRNA found;
   if (RNA_property_collection_find_by_name(ptr, iterprop, identifier, &found)) {

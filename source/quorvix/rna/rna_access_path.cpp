@@ -53,9 +53,7 @@ char *rna_path_token(const char **path, char *fixedbuf, int fixedlen, int bracke
     }
   }
   else {
-    while (p[len] && p[len] != '.' && p[len] != '[') {
-      len++;
-    }
+    len = static_cast<int>(strcspn(p, ".["));
     end = p + len;
   }
   if (len == 0) {
@@ -112,6 +110,47 @@ static int rna_path_key_number(const char *token)
   return static_cast<int>(value);
 }
 
+/* The property the next token names on ptr, with the path moved past the token; null when the
+ * token is bad or names nothing. A plain token is looked up where it stands when the type's
+ * lookup is the built-in one, which needs no terminated copy. */
+static PropertyRNA *rna_path_next_property(PointerRNA *ptr, const char **path, char *fixed,
+                                           int fixedlen)
+{
+  if (**path != '[') {
+    size_t len = strcspn(*path, ".[");
+    if (len == 0) {
+      return nullptr;
+    }
+    bool builtin = false;
+    PropertyRNA *prop = rna_struct_lookup_property_n(ptr, *path, len, &builtin);
+    if (builtin) {
+      *path += len;
+      if (**path == '.') {
+        (*path)++;
+      }
+      return prop;
+    }
+    char *token = rna_path_token(path, fixed, fixedlen, 0);
+    if (!token) {
+      return nullptr;
+    }
+    prop = RNA_struct_lookup_property(ptr, token);
+    rna_path_token_free(token, fixed);
+    return prop;
+  }
+  char *token = rna_path_token(path, fixed, fixedlen, 1);
+  if (!token) {
+    return nullptr;
+  }
+  /* An ID property by quoted name. */
+  char *key = rna_path_key_unquote(token);
+  IDProperty *group = (key && ptr->data) ? RNA_struct_id_properties_get(ptr, 0) : nullptr;
+  PropertyRNA *prop = group ? reinterpret_cast<PropertyRNA *>(IDP_group_find_by_name(group, key))
+                            : nullptr;
+  rna_path_token_free(token, fixed);
+  return prop;
+}
+
 int RNA_path_resolve_with_index(PointerRNA *ptr, const char *path, PointerRNA *r_ptr,
                                 PropertyRNA **r_prop, int *r_index)
 {
@@ -123,26 +162,10 @@ int RNA_path_resolve_with_index(PointerRNA *ptr, const char *path, PointerRNA *r
   char fixed[RNA_PATH_BUFFER];
 
   while (*path) {
-    int bracket = *path == '[';
-    char *token = rna_path_token(&path, fixed, sizeof(fixed), bracket);
-    if (!token) {
-      return 0;
-    }
-    if (bracket) {
-      char *key = rna_path_key_unquote(token);
-      IDProperty *group = (key && curptr.data) ? RNA_struct_id_properties_get(&curptr, 0)
-                                               : nullptr;
-      prop = group ? reinterpret_cast<PropertyRNA *>(IDP_group_find_by_name(group, key))
-                   : nullptr;
-    }
-    else {
-      prop = RNA_struct_lookup_property(&curptr, token);
-    }
-    rna_path_token_free(token, fixed);
+    prop = rna_path_next_property(&curptr, &path, fixed, sizeof(fixed));
     if (!prop) {
       return 0;
     }
-
     switch (RNA_property_value_type(prop)) {
       case PROP_POINTER: {
         PointerRNA next = RNA_property_pointer_read(&curptr, prop);
@@ -159,7 +182,7 @@ int RNA_path_resolve_with_index(PointerRNA *ptr, const char *path, PointerRNA *r
         if (*path != '[') {
           return 0;
         }
-        token = rna_path_token(&path, fixed, sizeof(fixed), 1);
+        char *token = rna_path_token(&path, fixed, sizeof(fixed), 1);
         if (!token) {
           return 0;
         }
@@ -188,7 +211,7 @@ int RNA_path_resolve_with_index(PointerRNA *ptr, const char *path, PointerRNA *r
           break;
         }
         int element_bracket = *path == '[';
-        token = rna_path_token(&path, fixed, sizeof(fixed), element_bracket);
+        char *token = rna_path_token(&path, fixed, sizeof(fixed), element_bracket);
         if (!token) {
           return 0;
         }

@@ -7,7 +7,6 @@
 #include "rna_internal.h"
 
 #include "MEM_guardedalloc.h"
-#include "QVI_ghash.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "SDNA.h"
@@ -581,7 +580,7 @@ PropertyRNA *RNA_def_property(void *container, const char *identifier, int type,
   else {
     prop->flag |= PF_ID_PROPERTY_BACKED | PF_RUNTIME;
     if (cont->prophash) {
-      QVI_ghash_insert(cont->prophash, const_cast<char *>(prop->identifier), prop);
+      rna_prophash_insert(cont->prophash, prop);
     }
   }
   QVI_list_push_back(&cont->properties, prop);
@@ -1036,291 +1035,6 @@ void RNA_def_property_collection_funcs(PropertyRNA *prop, const char *begin, con
   rna_set_name(cprop->lookupstring, lookupstring);
 }
 
-/* Convenience definitions. */
-
-static void rna_def_number_ranges(PropertyRNA *prop, double hardmin, double hardmax,
-                                  double softmin, double softmax)
-{
-  if (hardmin != hardmax) {
-    RNA_def_property_range(prop, hardmin, hardmax);
-  }
-  RNA_def_property_ui_range(prop, softmin, softmax, 1, 3);
-}
-
-PropertyRNA *RNA_def_boolean_prop(void *container, const char *identifier, int default_value,
-                                  const char *ui_name, const char *description)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_BOOLEAN, PROP_NONE);
-  RNA_def_property_boolean_default(prop, default_value);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-static PropertyRNA *rna_def_boolean_array(void *container, const char *identifier, int subtype,
-                                          int len, const int *default_value, const char *ui_name,
-                                          const char *description)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_BOOLEAN, subtype);
-  if (len != 0) {
-    RNA_def_property_array(prop, len);
-  }
-  if (default_value) {
-    RNA_def_property_boolean_default_array(prop, default_value);
-  }
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-PropertyRNA *RNA_def_boolean_layer_membership_prop(void *container, const char *identifier,
-                                                   int len, const int *default_value,
-                                                   const char *ui_name, const char *description)
-{
-  return rna_def_boolean_array(container, identifier, PROP_LAYER_MEMBERSHIP, len, default_value,
-                               ui_name, description);
-}
-
-PropertyRNA *RNA_def_boolean_xyz_prop(void *container, const char *identifier, int len,
-                                      const int *default_value, const char *ui_name,
-                                      const char *description)
-{
-  return rna_def_boolean_array(container, identifier, PROP_XYZ, len, default_value, ui_name,
-                               description);
-}
-
-PropertyRNA *RNA_def_int_prop(void *container, const char *identifier, int default_value,
-                              int hardmin, int hardmax, const char *ui_name,
-                              const char *description, int softmin, int softmax)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_INT, PROP_NONE);
-  RNA_def_property_int_default(prop, default_value);
-  rna_def_number_ranges(prop, hardmin, hardmax, softmin, softmax);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-PropertyRNA *RNA_def_int_xyz_prop(void *container, const char *identifier, int len,
-                                  const int *default_value, int hardmin, int hardmax,
-                                  const char *ui_name, const char *description, int softmin,
-                                  int softmax)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_INT, PROP_XYZ);
-  if (len != 0) {
-    RNA_def_property_array(prop, len);
-  }
-  if (default_value) {
-    RNA_def_property_int_default_array(prop, default_value);
-  }
-  rna_def_number_ranges(prop, hardmin, hardmax, softmin, softmax);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-static PropertyRNA *rna_def_string(void *container, const char *identifier, int subtype,
-                                   const char *default_value, int maxlen, const char *ui_name,
-                                   const char *description)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_STRING, subtype);
-  if (maxlen != 0) {
-    RNA_def_property_string_maxlength(prop, maxlen);
-  }
-  if (default_value) {
-    RNA_def_property_string_default(prop, default_value);
-  }
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-PropertyRNA *RNA_def_string_prop(void *container, const char *identifier,
-                                 const char *default_value, int maxlen, const char *ui_name,
-                                 const char *description)
-{
-  return rna_def_string(container, identifier, PROP_NONE, default_value, maxlen, ui_name,
-                        description);
-}
-
-PropertyRNA *RNA_def_string_file_path_prop(void *container, const char *identifier,
-                                           const char *default_value, int maxlen,
-                                           const char *ui_name, const char *description)
-{
-  return rna_def_string(container, identifier, PROP_FILEPATH, default_value, maxlen, ui_name,
-                        description);
-}
-
-PropertyRNA *RNA_def_string_directory_path_prop(void *container, const char *identifier,
-                                                const char *default_value, int maxlen,
-                                                const char *ui_name, const char *description)
-{
-  return rna_def_string(container, identifier, PROP_DIRPATH, default_value, maxlen, ui_name,
-                        description);
-}
-
-PropertyRNA *RNA_def_string_filename_prop(void *container, const char *identifier,
-                                          const char *default_value, int maxlen,
-                                          const char *ui_name, const char *description)
-{
-  return rna_def_string(container, identifier, PROP_FILENAME, default_value, maxlen, ui_name,
-                        description);
-}
-
-PropertyRNA *RNA_def_enum(void *container, const char *identifier, const EnumPropertyItem *items,
-                          int default_value, const char *ui_name, const char *description)
-{
-  if (!items) {
-    printf("RNA_def_enum: items not allowed to be NULL.\n");
-    return nullptr;
-  }
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_items(prop, items);
-  RNA_def_property_enum_default(prop, default_value);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-static PropertyRNA *rna_def_float_scalar(void *container, const char *identifier, int subtype,
-                                         float default_value, float hardmin, float hardmax,
-                                         const char *ui_name, const char *description,
-                                         float softmin, float softmax)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_FLOAT, subtype);
-  RNA_def_property_float_default(prop, default_value);
-  rna_def_number_ranges(prop, hardmin, hardmax, softmin, softmax);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-static PropertyRNA *rna_def_float_array(void *container, const char *identifier, int subtype,
-                                        int len, const float *default_value, float hardmin,
-                                        float hardmax, const char *ui_name,
-                                        const char *description, float softmin, float softmax)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_FLOAT, subtype);
-  if (len != 0) {
-    RNA_def_property_array(prop, len);
-  }
-  if (default_value) {
-    RNA_def_property_float_default_array(prop, default_value);
-  }
-  rna_def_number_ranges(prop, hardmin, hardmax, softmin, softmax);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-PropertyRNA *RNA_def_float_prop(void *container, const char *identifier, float default_value,
-                                float hardmin, float hardmax, const char *ui_name,
-                                const char *description, float softmin, float softmax)
-{
-  return rna_def_float_scalar(container, identifier, PROP_NONE, default_value, hardmin, hardmax,
-                              ui_name, description, softmin, softmax);
-}
-
-PropertyRNA *RNA_def_float_xyz_prop(void *container, const char *identifier, int len,
-                                    const float *default_value, float hardmin, float hardmax,
-                                    const char *ui_name, const char *description, float softmin,
-                                    float softmax)
-{
-  return rna_def_float_array(container, identifier, PROP_XYZ, len, default_value, hardmin,
-                             hardmax, ui_name, description, softmin, softmax);
-}
-
-PropertyRNA *RNA_def_float_color_prop(void *container, const char *identifier, int len,
-                                      const float *default_value, float hardmin, float hardmax,
-                                      const char *ui_name, const char *description,
-                                      float softmin, float softmax)
-{
-  return rna_def_float_array(container, identifier, PROP_COLOR, len, default_value, hardmin,
-                             hardmax, ui_name, description, softmin, softmax);
-}
-
-PropertyRNA *RNA_def_float_euler_prop(void *container, const char *identifier, int len,
-                                      const float *default_value, float hardmin, float hardmax,
-                                      const char *ui_name, const char *description,
-                                      float softmin, float softmax)
-{
-  return rna_def_float_array(container, identifier, PROP_EULER, len, default_value, hardmin,
-                             hardmax, ui_name, description, softmin, softmax);
-}
-
-PropertyRNA *RNA_def_float_percentage_prop(void *container, const char *identifier,
-                                           float default_value, float hardmin, float hardmax,
-                                           const char *ui_name, const char *description,
-                                           float softmin, float softmax)
-{
-  return rna_def_float_scalar(container, identifier, PROP_PERCENTAGE, default_value, hardmin,
-                              hardmax, ui_name, description, softmin, softmax);
-}
-
-PropertyRNA *RNA_def_float_factor_prop(void *container, const char *identifier,
-                                       float default_value, float hardmin, float hardmax,
-                                       const char *ui_name, const char *description,
-                                       float softmin, float softmax)
-{
-  return rna_def_float_scalar(container, identifier, PROP_FACTOR, default_value, hardmin,
-                              hardmax, ui_name, description, softmin, softmax);
-}
-
-PropertyRNA *RNA_def_pointer_runtime_prop(void *container, const char *identifier,
-                                          StructRNA *type, const char *ui_name,
-                                          const char *description)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_POINTER, PROP_NONE);
-  RNA_def_property_struct_runtime(prop, type);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-PropertyRNA *RNA_def_collection_runtime_prop(void *container, const char *identifier,
-                                             StructRNA *type, const char *ui_name,
-                                             const char *description)
-{
-  PropertyRNA *prop = RNA_def_property(container, identifier, PROP_COLLECTION, PROP_NONE);
-  RNA_def_property_struct_runtime(prop, type);
-  RNA_def_property_ui_text_set(prop, ui_name, description);
-  return prop;
-}
-
-/* Enum item lists built at run time. */
-
-void RNA_enum_item_append(EnumPropertyItem **items, int *totitem, const EnumPropertyItem *item)
-{
-  int tot = *totitem;
-  if (tot == 0) {
-    *items = static_cast<EnumPropertyItem *>(
-        MEM_alloc_block_zeroed(sizeof(EnumPropertyItem) * 8, "RNA_enum_items_add"));
-  }
-  else if (tot >= 8 && (tot & (tot - 1)) == 0) {
-    EnumPropertyItem *grown = static_cast<EnumPropertyItem *>(
-        MEM_alloc_block_zeroed(sizeof(EnumPropertyItem) * tot * 2, "RNA_enum_items_add"));
-    memcpy(grown, *items, sizeof(EnumPropertyItem) * tot);
-    MEM_free_block(*items);
-    *items = grown;
-  }
-  (*items)[tot] = *item;
-  *totitem = tot + 1;
-}
-
-void RNA_enum_item_append_separator(EnumPropertyItem **items, int *totitem)
-{
-  static const EnumPropertyItem separator = {0, "", 0, nullptr, nullptr};
-  RNA_enum_item_append(items, totitem, &separator);
-}
-
-void RNA_enum_item_append_by_value(EnumPropertyItem **items, int *totitem,
-                                   const EnumPropertyItem *list, int value)
-{
-  for (const EnumPropertyItem *item = list; item && item->identifier; item++) {
-    if (item->value == value) {
-      RNA_enum_item_append(items, totitem, item);
-      return;
-    }
-  }
-}
-
-void RNA_enum_item_terminate(EnumPropertyItem **items, int *totitem)
-{
-  static const EnumPropertyItem terminator = {0, nullptr, 0, nullptr, nullptr};
-  RNA_enum_item_append(items, totitem, &terminator);
-}
-
 /* Ownership and removal. */
 
 static const char *rna_dup_text(const char *text)
@@ -1454,9 +1168,16 @@ void RNA_def_property_release_duplicates(PropertyRNA *prop)
 void RNA_def_property_remove(void *container, PropertyRNA *prop)
 {
   ContainerRNA *cont = static_cast<ContainerRNA *>(container);
-  if ((prop->flag & PF_RUNTIME) && cont->prophash &&
-      QVI_ghash_lookup(cont->prophash, prop->identifier) == prop) {
-    QVI_ghash_remove(cont->prophash, prop->identifier, nullptr, nullptr);
+  if ((prop->flag & PF_RUNTIME) && cont->prophash) {
+    rna_prophash_remove(cont->prophash, prop);
+    /* An older property of the same identifier that this one shadowed is found again. */
+    for (PropertyRNA *other = static_cast<PropertyRNA *>(cont->properties.first); other;
+         other = other->next) {
+      if (other != prop && !(other->flag & PF_BUILT_IN) && other->identifier &&
+          strcmp(other->identifier, prop->identifier) == 0) {
+        rna_prophash_insert(cont->prophash, other);
+      }
+    }
   }
   RNA_def_property_release_duplicates(prop);
   if (prop->flag & PF_RUNTIME) {
@@ -1506,9 +1227,7 @@ void RNA_struct_release(QuorvixRNA *root, StructRNA *type)
       method->identifier = method->description = nullptr;
     }
     if (method->flag & MF_RUNTIME) {
-      if (method->cont.prophash) {
-        QVI_ghash_delete(method->cont.prophash, nullptr, nullptr);
-      }
+      rna_prophash_free(method->cont.prophash);
       QVI_list_unlink(&type->functions, method);
       MEM_free_block(method);
     }
@@ -1526,9 +1245,7 @@ void RNA_struct_release(QuorvixRNA *root, StructRNA *type)
     type->flag &= ~SF_OWNS_TEXTS;
   }
   if (type->flag & SF_RUNTIME) {
-    if (type->cont.prophash) {
-      QVI_ghash_delete(type->cont.prophash, nullptr, nullptr);
-    }
+    rna_prophash_free(type->cont.prophash);
     QVI_list_unlink(&root->structs, type);
     MEM_free_block(type);
   }

@@ -10,6 +10,8 @@
 #include "idprop_types.h"
 #include "listbase_types.h"
 
+#include <cstddef>
+
 struct SDNA;
 
 /* Preprocess records: which schema struct a type describes and which field a property binds. */
@@ -91,6 +93,13 @@ template <typename Fn> inline const char *rna_callback_text(Fn fn)
 {
   return reinterpret_cast<const char *>(fn);
 }
+
+#include "rna_prophash.h"
+
+/* The property named by the first len bytes of key on type or its bases, when the type's
+ * lookup is the built-in one; sets *r_builtin to whether it is. */
+PropertyRNA *rna_struct_lookup_property_n(PointerRNA *ptr, const char *key, size_t len,
+                                          bool *r_builtin);
 
 StructDefRNA *rna_find_struct_def(StructRNA *srna);
 PropertyDefRNA *rna_find_struct_property_def(StructRNA *srna, PropertyRNA *prop);

@@ -6,7 +6,7 @@
 
 #include "RNA_types.h"
 
-struct GHash;
+struct RNAPropertyHash;
 struct Main;
 struct ReportList;
 struct Scene;
@@ -61,7 +61,7 @@ typedef void (*CallFunc)(bContext *C, ReportList *reports, PointerRNA *ptr,
 /* Head shared by StructRNA and MethodRNA. */
 struct ContainerRNA {
   void *next, *prev;
-  GHash *prophash; /* identifier -> PropertyRNA, or null */
+  RNAPropertyHash *prophash; /* identifier -> PropertyRNA, or null */
   ListBase properties;
 };
 

@@ -2,7 +2,8 @@
 #include "rna_test_support.h"
 
 #include "QKE_rna_pointer.h"
-#include "QVI_ghash.h"
+#include "rna_services_foundation.h"
+#include "rna_services_kernel.h"
 
 #include "id_types.h"
 
@@ -70,7 +71,8 @@ TEST_F(RNATest, BuiltInPropertiesAreNeverHashed)
     hashed_types++;
     for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
          prop = prop->next) {
-      void *found = QVI_ghash_lookup(srna->cont.prophash, prop->identifier);
+      PropertyRNA *found = rna_prophash_lookup(srna->cont.prophash, prop->identifier,
+                                               rna_prophash_hash(prop->identifier));
       if (prop->flag & PF_BUILT_IN) {
         EXPECT_EQ(found, nullptr) << srna->identifier << "." << prop->identifier;
       }
@@ -235,4 +237,26 @@ TEST_F(RNATest, RootListsEveryStruct)
   EXPECT_FALSE(RNA_property_collection_find_by_index(&root, structs, count, &found));
   EXPECT_EQ(found.data, nullptr);
   EXPECT_FALSE(RNA_property_collection_find_by_index(&root, structs, -1, &found));
+}
+
+TEST(RNAServices, KernelAndFoundationNamesReachTheLandedCalls)
+{
+  bContext *C = CTX_context_new();
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(CTX_get_main(C), nullptr);
+  CTX_free(C);
+
+  IDProperty *array = IDP_idparray_create("items");
+  IDPropertyTemplate tmpl = {};
+  IDProperty *element = IDP_create(IDP_GROUP, tmpl, "");
+  EXPECT_EQ(IDP_idparray_append(array, element), 1);
+  MEM_free_block(element);
+  EXPECT_NE(IDP_idparray_item(array, 0), nullptr);
+  EXPECT_EQ(IDP_idparray_resize(array, 0), 1);
+  EXPECT_EQ(array->len, 0);
+  IDP_free_property(array);
+
+  ListBase list = {nullptr, nullptr};
+  Link link = {};
+  EXPECT_EQ(QVI_list_remove_if_present(&list, &link), 0);
 }
