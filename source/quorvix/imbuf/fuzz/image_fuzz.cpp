@@ -1,0 +1,35 @@
+/* libFuzzer target of the image decoders: the input is a file image in memory, decoded through
+ * the format table (whole, header only, or with metadata and premultiplying, chosen by the
+ * input's length), then written back as PNG into memory and freed. A crash, a sanitizer report
+ * or a guarded block left allocated is a finding. */
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  const size_t blocks_before = MEM_blocks_in_use();
+  static const uint8_t empty = 0;
+  const int modes[3] = {IMBUF_BYTE_PIXELS, IMBUF_TEST,
+                        IMBUF_BYTE_PIXELS | IMBUF_METADATA | IMBUF_PREMULTIPLY};
+  ImBuf *ibuf = ibImageFromMemory(data ? data : &empty, size, modes[size % 3]);
+  if (ibuf && ibuf->byte_pixels && ibuf->width <= 256 && ibuf->height <= 256) {
+    ibuf->file_type = IMBUF_FTYPE_PNG;
+    IMB_imbuf_save_file(ibuf, nullptr, IMBUF_ENCODED);
+  }
+  IMB_imbuf_release(ibuf);
+
+  const size_t blocks_after = MEM_blocks_in_use();
+  if (blocks_after != blocks_before) {
+    std::fprintf(stderr, "decoding left %zu guarded blocks allocated\n",
+                 blocks_after - blocks_before);
+    MEM_print_block_statistics();
+    std::abort();
+  }
+  return 0;
+}
