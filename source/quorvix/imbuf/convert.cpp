@@ -11,19 +11,15 @@
 #include <cstdio>
 #include <cstring>
 
-/* The single-precision value of 254.5 / 255: above it a value rounds to 255. */
-static const float imb_byte_top = 254.5f / 255.0f;
-
 unsigned char IMB_unit_float_to_byte(float v)
 {
-  /* NaN fails every comparison; it counts as 0 rather than reaching the conversion. */
-  if (!(v > 0.0f)) {
-    return 0;
-  }
-  if (v > imb_byte_top) {
-    return 255;
-  }
-  return (unsigned char)(v * 255.0f + 0.5f);
+  /* v x 255 + 0.5 is at least 255 for every v above 254.5 / 255 and at most 0.5 for every v at
+   * or below 0, so clamping it gives the rule without branches; NaN fails both comparisons and
+   * becomes 0. */
+  float t = v * 255.0f + 0.5f;
+  t = t > 0.0f ? t : 0.0f;
+  t = t < 255.0f ? t : 255.0f;
+  return (unsigned char)t;
 }
 
 static unsigned char imb_linear_to_srgb_byte_exact(float v)
@@ -40,12 +36,14 @@ static unsigned char imb_linear_to_srgb_byte_exact(float v)
 namespace
 {
 struct SrgbByteTable {
-  float first_input[256]; /* first_input[k]: smallest input giving byte k (k >= 1) */
+  /* first_bits[k]: bit pattern of the smallest input giving byte k (k >= 1); positive floats
+   * order like their patterns. first_bits[256] ends the comparisons. */
+  uint32_t first_bits[257];
   unsigned char bucket_start[0x3F81];
 
   SrgbByteTable()
   {
-    first_input[0] = 0.0f;
+    first_bits[0] = 0;
     for (int k = 1; k < 256; k++) {
       uint32_t lo = 1, hi = 0x3F800000u; /* the byte at 1.0 is 255 */
       while (lo < hi) {
@@ -58,8 +56,9 @@ struct SrgbByteTable {
           lo = mid + 1;
         }
       }
-      std::memcpy(&first_input[k], &lo, 4);
+      first_bits[k] = lo;
     }
+    first_bits[256] = 0xFFFFFFFFu;
     for (uint32_t b = 0; b < 0x3F81; b++) {
       const uint32_t bits = b << 16;
       float v;
@@ -70,18 +69,13 @@ struct SrgbByteTable {
 
   unsigned char lookup(float v) const
   {
-    if (!(v > 0.0f)) {
-      return 0;
-    }
-    if (v >= first_input[255]) {
-      return 255;
-    }
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
+    /* Negative values and NaN give 0; everything from the input of byte 255 on gives 255. */
+    bits = (int32_t(bits) < 0 || bits > 0x7F800000u) ? 0 : bits;
+    bits = bits < first_bits[255] ? bits : first_bits[255];
     unsigned int k = bucket_start[bits >> 16];
-    while (v >= first_input[k + 1]) {
-      k++;
-    }
+    k += bits >= first_bits[k + 1] ? 1 : 0;
     return (unsigned char)k;
   }
 };

@@ -49,7 +49,6 @@ struct PngLoad {
   PngMemoryReader reader;
   int flags;
   ImBuf *ibuf;
-  unsigned char *pixels;
   png_bytep *rows;
 };
 
@@ -60,7 +59,7 @@ struct PngSave {
   int flags;
   int bytes_per_pixel;
   FILE *file;
-  unsigned char *pixels;
+  unsigned char *pixels; /* grey only: the red channel */
   png_bytep *rows;
   png_text *texts;
 };
@@ -75,32 +74,6 @@ static void imb_png_read_memory(png_structp png, png_bytep out, size_t length)
   }
   std::memcpy(out, reader->data + reader->pos, length);
   reader->pos += length;
-}
-
-static void imb_png_to_imbuf(const unsigned char *from, int channels, size_t count,
-                             unsigned char *to)
-{
-  for (size_t i = 0; i < count; i++, from += channels, to += 4) {
-    switch (channels) {
-    case 1:
-      to[0] = to[1] = to[2] = from[0];
-      to[3] = 255;
-      break;
-    case 2:
-      to[0] = to[1] = to[2] = from[0];
-      to[3] = from[1];
-      break;
-    case 3:
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-      to[3] = 255;
-      break;
-    default:
-      std::memcpy(to, from, 4);
-      break;
-    }
-  }
 }
 
 static bool imb_png_decode(PngLoad *st)
@@ -165,17 +138,20 @@ static bool imb_png_decode(PngLoad *st)
     std::fprintf(stderr, "Couldn't allocate memory for PNG image\n");
     return false;
   }
+  /* libpng widens every layout to R, G, B, A itself, so rows decode straight into the ImBuf:
+   * grey into R, G, B, and an opaque alpha where the file has none. */
+  if (channels <= 2) {
+    png_set_gray_to_rgb(png);
+  }
+  if (channels == 1 || channels == 3) {
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const size_t row_bytes = size_t(width) * size_t(channels);
+  const size_t row_bytes = size_t(width) * 4;
   if (png_get_rowbytes(png, info) != row_bytes) {
     std::fprintf(stderr, "imb_loadpng: decoded rows are %zu bytes, expected %zu\n",
                  size_t(png_get_rowbytes(png, info)), row_bytes);
-    return false;
-  }
-  st->pixels = static_cast<unsigned char *>(MEM_alloc_block(row_bytes * height, "pixels"));
-  if (!st->pixels) {
-    std::fprintf(stderr, "Cannot allocate pixels array\n");
     return false;
   }
   st->rows = static_cast<png_bytep *>(MEM_alloc_block(sizeof(png_bytep) * height, "row_pointers"));
@@ -184,12 +160,11 @@ static bool imb_png_decode(PngLoad *st)
     return false;
   }
   /* libpng's row 0 is the top row; the ImBuf's is the bottom one. */
+  unsigned char *pixels = reinterpret_cast<unsigned char *>(st->ibuf->byte_pixels);
   for (png_uint_32 i = 0; i < height; i++) {
-    st->rows[i] = st->pixels + size_t(height - 1 - i) * row_bytes;
+    st->rows[i] = pixels + size_t(height - 1 - i) * row_bytes;
   }
   png_read_image(png, st->rows);
-  imb_png_to_imbuf(st->pixels, channels, size_t(width) * height,
-                   reinterpret_cast<unsigned char *>(st->ibuf->byte_pixels));
   /* Text chunks may also follow the pixels; they are all known after the end is read. */
   png_read_end(png, info);
   if (st->flags & IMBUF_METADATA) {
@@ -224,9 +199,6 @@ ImBuf *imb_loadpng(const unsigned char *data, size_t size, int flags)
   }
   const bool ok = imb_png_decode(&st);
   png_destroy_read_struct(&st.png, &st.info, nullptr);
-  if (st.pixels) {
-    MEM_free_block(st.pixels);
-  }
   if (st.rows) {
     MEM_free_block(st.rows);
   }
@@ -295,21 +267,28 @@ static bool imb_png_encode(PngSave *st)
     std::fprintf(stderr, "Cannot allocate row-pointers array\n");
     return false;
   }
-  const size_t row_bytes = size_t(ibuf->width) * size_t(st->bytes_per_pixel);
+  /* RGB and RGBA rows are written straight from the ImBuf (libpng drops the alpha byte for RGB);
+   * grey rows come from the copy of the red channel. */
+  if (st->bytes_per_pixel == 3) {
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  }
+  unsigned char *pixels =
+      st->pixels ? st->pixels : reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+  const size_t row_bytes = size_t(ibuf->width) * (st->pixels ? 1 : 4);
   for (int i = 0; i < ibuf->height; i++) {
-    st->rows[i] = st->pixels + size_t(ibuf->height - 1 - i) * row_bytes;
+    st->rows[i] = pixels + size_t(ibuf->height - 1 - i) * row_bytes;
   }
   png_write_image(png, st->rows);
   png_write_end(png, info);
   return true;
 }
 
-static void imb_png_from_imbuf(const ImBuf *ibuf, int bytes_per_pixel, unsigned char *to)
+static void imb_png_red_channel(const ImBuf *ibuf, unsigned char *to)
 {
   const unsigned char *from = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
   const size_t count = size_t(ibuf->width) * size_t(ibuf->height);
-  for (size_t i = 0; i < count; i++, from += 4, to += bytes_per_pixel) {
-    std::memcpy(to, from, size_t(bytes_per_pixel));
+  for (size_t i = 0; i < count; i++, from += 4) {
+    to[i] = from[0];
   }
 }
 
@@ -342,15 +321,17 @@ int imb_savepng(ImBuf *ibuf, const char *path, int flags)
     png_destroy_write_struct(&st.png, nullptr);
     return 0;
   }
-  const size_t pixel_bytes = size_t(ibuf->width) * size_t(ibuf->height) * size_t(bytes_per_pixel);
-  st.pixels =
-      static_cast<unsigned char *>(MEM_alloc_block(pixel_bytes ? pixel_bytes : 1, "pixels"));
-  if (!st.pixels) {
-    std::fprintf(stderr, "Cannot allocate pixels array\n");
-    png_destroy_write_struct(&st.png, &st.info);
-    return 0;
+  if (bytes_per_pixel == 1) {
+    const size_t pixel_bytes = size_t(ibuf->width) * size_t(ibuf->height);
+    st.pixels =
+        static_cast<unsigned char *>(MEM_alloc_block(pixel_bytes ? pixel_bytes : 1, "pixels"));
+    if (!st.pixels) {
+      std::fprintf(stderr, "Cannot allocate pixels array\n");
+      png_destroy_write_struct(&st.png, &st.info);
+      return 0;
+    }
+    imb_png_red_channel(ibuf, st.pixels);
   }
-  imb_png_from_imbuf(ibuf, bytes_per_pixel, st.pixels);
 
   bool ok = true;
   if (flags & IMBUF_ENCODED) {
@@ -366,7 +347,9 @@ int imb_savepng(ImBuf *ibuf, const char *path, int flags)
   }
   ok = ok && imb_png_encode(&st);
   png_destroy_write_struct(&st.png, &st.info);
-  MEM_free_block(st.pixels);
+  if (st.pixels) {
+    MEM_free_block(st.pixels);
+  }
   if (st.rows) {
     MEM_free_block(st.rows);
   }
