@@ -373,6 +373,21 @@ PropertyRNA *RNA_method_return_get(const MethodRNA *method)
   return method->c_ret;
 }
 
+StructRegisterFunc RNA_struct_register_callback(const StructRNA *type)
+{
+  return type->reg;
+}
+
+StructUnregisterFunc RNA_struct_unregister_callback(const StructRNA *type)
+{
+  for (const StructRNA *base = type; base; base = base->base) {
+    if (base->unreg) {
+      return base->unreg;
+    }
+  }
+  return nullptr;
+}
+
 ListBase *RNA_struct_methods_list(StructRNA *type)
 {
   return &type->functions;

@@ -141,6 +141,10 @@ int rna_property_builtin_skip(CollectionIterator *iter, void *data);
 
 PointerRNA rna_pointer_derive_child(PointerRNA *ptr, StructRNA *type, void *data);
 
+/* The scripting layer's registration hooks of a type (unregister: of it or its nearest base). */
+StructRegisterFunc RNA_struct_register_callback(const StructRNA *type);
+StructUnregisterFunc RNA_struct_unregister_callback(const StructRNA *type);
+
 /* Handles: the template PropertyRNA of an IDProperty handle, else prop. */
 PropertyRNA *rna_ensure_property(PropertyRNA *prop);
 /* Resolves *prop to a PropertyRNA and returns its backing IDProperty, or null. */

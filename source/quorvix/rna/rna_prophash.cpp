@@ -46,7 +46,7 @@ static void rna_prophash_place(RNAPropertyHash *hash, unsigned int key_hash, Pro
     }
     slot = (slot + 1) & hash->mask;
   }
-  hash->entries[slot] = {key_hash, prop};
+  hash->entries[slot] = {key_hash, static_cast<unsigned int>(strlen(prop->identifier)), prop};
   hash->count++;
 }
 

@@ -8,10 +8,12 @@
 #include "rna_internal_types.h"
 
 #include <cstddef>
+#include <cstring>
 
 struct RNAPropertyHashEntry {
   unsigned int hash;
-  PropertyRNA *prop; /* null for a free slot */
+  unsigned int length; /* of the identifier */
+  PropertyRNA *prop;   /* null for a free slot */
 };
 
 struct RNAPropertyHash {
@@ -57,14 +59,9 @@ inline PropertyRNA *rna_prophash_lookup_n(const RNAPropertyHash *hash, const cha
       return nullptr;
     }
     const char *identifier = entry.prop->identifier;
-    if (entry.hash == key_hash && identifier) {
-      size_t i = 0;
-      while (i < len && identifier[i] == key[i]) {
-        i++;
-      }
-      if (i == len && identifier[len] == '\0') {
-        return entry.prop;
-      }
+    if (entry.hash == key_hash && entry.length == len && identifier &&
+        memcmp(identifier, key, len) == 0) {
+      return entry.prop;
     }
   }
 }

@@ -194,6 +194,33 @@ StructRNA *Generator::resolve(const char *name, StructRNA *owner, PropertyRNA *p
   return it->second;
 }
 
+/* A type's own properties stand in its list in the alphabetical order of their UI names, after
+ * the built-in ones; equal names keep their definition order. */
+static void sort_properties(StructRNA *srna)
+{
+  std::vector<PropertyRNA *> builtin, own;
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
+       prop = prop->next) {
+    bool is_builtin = (prop->flag & PF_BUILT_IN) || strcmp(prop->identifier, "rna_type") == 0;
+    (is_builtin ? builtin : own).push_back(prop);
+  }
+  std::stable_sort(own.begin(), own.end(), [](PropertyRNA *a, PropertyRNA *b) {
+    return strcmp(a->name ? a->name : a->identifier, b->name ? b->name : b->identifier) < 0;
+  });
+  builtin.insert(builtin.end(), own.begin(), own.end());
+  PropertyRNA *prev = nullptr;
+  for (PropertyRNA *prop : builtin) {
+    prop->prev = prev;
+    prop->next = nullptr;
+    if (prev) {
+      prev->next = prop;
+    }
+    prev = prop;
+  }
+  srna->cont.properties.first = builtin.empty() ? nullptr : builtin.front();
+  srna->cont.properties.last = prev;
+}
+
 bool Generator::prepare()
 {
   for (StructRNA *srna = static_cast<StructRNA *>(root_->structs.first); srna;
@@ -209,6 +236,7 @@ bool Generator::prepare()
     return strcmp(a->identifier, b->identifier) < 0;
   });
   for (StructRNA *srna : sorted_) {
+    sort_properties(srna);
     for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
          prop = prop->next) {
       property_var_[prop] = "rna_" + std::string(srna->identifier) + "_" + prop->identifier;

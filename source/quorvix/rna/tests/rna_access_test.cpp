@@ -260,3 +260,35 @@ TEST(RNAServices, KernelAndFoundationNamesReachTheLandedCalls)
   Link link = {};
   EXPECT_EQ(QVI_list_remove_if_present(&list, &link), 0);
 }
+
+static void rna_test_unregister(Main *, StructRNA *) {}
+
+TEST_F(RNATest, FunctionsListBaseMethodsFirstWithoutBuiltIns)
+{
+  StructRNA *base = def_type("WithMethods");
+  StructRNA *derived = RNA_def_struct(&QUORVIX_RNA, "WithMoreMethods", "WithMethods");
+  MethodRNA methods[3] = {};
+  methods[0].identifier = "base_call";
+  methods[1].identifier = "hidden_call";
+  methods[1].flag = MF_BUILT_IN;
+  methods[2].identifier = "own_call";
+  QVI_list_push_back(&base->functions, &methods[0]);
+  QVI_list_push_back(&derived->functions, &methods[1]);
+  QVI_list_push_back(&derived->functions, &methods[2]);
+
+  PointerRNA type_ptr = pointer(&RNA_Struct, derived);
+  EXPECT_EQ(collection_names(&type_ptr, "functions"),
+            (std::vector<std::string>{"base_call", "own_call"}));
+  RNATestData data;
+  PointerRNA ptr = pointer(derived, &data);
+  EXPECT_EQ(RNA_struct_find_method(&ptr, "base_call"), &methods[0]);
+  EXPECT_EQ(RNA_struct_find_method(&ptr, "absent"), nullptr);
+
+  base->unreg = rna_test_unregister;
+  EXPECT_EQ(RNA_struct_unregister_callback(derived), rna_test_unregister);
+  EXPECT_EQ(RNA_struct_register_callback(derived), nullptr);
+
+  /* The records are the test's own. */
+  base->functions = ListBase{nullptr, nullptr};
+  derived->functions = ListBase{nullptr, nullptr};
+}

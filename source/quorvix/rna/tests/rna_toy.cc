@@ -3,6 +3,12 @@
 
 #ifndef RNA_RUNTIME
 
+static const EnumPropertyItem toy_mode_items[] = {
+    {0x100, "WIDE", 0, "Wide", ""},
+    {0x200, "TALL", 0, "Tall", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
 void RNA_def_toy(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "ToyItem", nullptr);
@@ -39,6 +45,12 @@ void RNA_def_toy(QuorvixRNA *root)
   RNA_def_property_struct_type(prop, "Toy");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NOT_SELF);
   RNA_def_property(srna, "callback", PROP_INT, PROP_NONE);
+  prop = RNA_def_property(srna, "marked", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "level", 0);
+  prop = RNA_def_property(srna, "mode", PROP_ENUM, PROP_NONE);
+  RNA_def_property_enum_items(prop, toy_mode_items);
+  RNA_def_property_enum_bitflag_sdna(prop, nullptr, "flag");
+  RNA_def_property_update(prop, 0x11000000, "rna_id_recalc_geometry");
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include "rna_test_support.h"
 
 #include "QKE_report.h"
+#include "RNA_services.h"
 
 #include "toy_types.h"
 
@@ -223,4 +224,45 @@ TEST_F(RNAToyTest, FunctionPointerFieldsNeverBind)
   EXPECT_EQ(callback->get, nullptr);
   EXPECT_EQ(callback->set, nullptr);
   EXPECT_FALSE(callback->property.flag & PF_RAW_ITEM);
+}
+
+TEST_F(RNAToyTest, WholeFieldBooleansAndEnumBits)
+{
+  toy.level = 3;
+  EXPECT_EQ(RNA_boolean_get(&ptr, "marked"), 3);
+  RNA_boolean_set(&ptr, "marked", 0);
+  EXPECT_EQ(toy.level, 0);
+
+  toy.flag = 0x1 | 0x200;
+  EXPECT_EQ(RNA_enum_get(&ptr, "mode"), 0x200);
+  RNA_enum_set(&ptr, "mode", 0x100);
+  EXPECT_EQ(toy.flag, 0x1 | 0x100);
+  RNA_enum_set_identifier(&ptr, "mode", "TALL");
+  EXPECT_EQ(toy.flag, 0x1 | 0x200);
+}
+
+TEST_F(RNAToyTest, UpdateRunsTheSharedCallbackThenTheNotifier)
+{
+  RNA_notifier_record_clear();
+  RNA_property_update_with_main(nullptr, nullptr, &ptr, prop("mode"));
+  ASSERT_EQ(RNA_notifier_record_count(), 2);
+  EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x105B0000u);
+  EXPECT_EQ(RNA_notifier_record_at(1)->type, 0x11000000u);
+  RNA_notifier_record_clear();
+}
+
+TEST_F(RNAToyTest, OwnPropertiesStandInUINameOrder)
+{
+  const char *prev = nullptr;
+  for (PropertyRNA *p = static_cast<PropertyRNA *>(RNA_Toy.cont.properties.first); p;
+       p = p->next) {
+    if ((p->flag & PF_BUILT_IN) || strcmp(p->identifier, "rna_type") == 0) {
+      EXPECT_EQ(prev, nullptr) << "built-in " << p->identifier << " after own properties";
+      continue;
+    }
+    if (prev) {
+      EXPECT_LE(strcmp(prev, p->name), 0) << prev << " before " << p->name;
+    }
+    prev = p->name;
+  }
 }
