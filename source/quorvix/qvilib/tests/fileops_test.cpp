@@ -3,6 +3,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
 #include "QVI_linklist.h"
+#include "qv_test_fsync.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -325,7 +326,11 @@ TEST_F(FileOpsTest, GzipCopyDecompressesToTheSource)
     content += "line " + std::to_string(i) + "\n";
   }
   write_file(at("plain"), content);
+  qv_test::syncs().clear();
   ASSERT_EQ(QVI_file_gzip(at("plain").c_str(), at("plain.gz").c_str()), 0);
+  /* On disk before success is reported. */
+  ASSERT_EQ(qv_test::syncs().size(), 1u);
+  EXPECT_EQ(qv_test::syncs()[0].path, std::filesystem::canonical(at("plain.gz")).string());
 
   const std::string packed = read_file(at("plain.gz"));
   ASSERT_GE(packed.size(), 2u);

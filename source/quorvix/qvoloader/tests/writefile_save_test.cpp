@@ -2,6 +2,7 @@
  * save can fail without touching a good file. */
 
 #include "doc_blocks.h"
+#include "qv_test_fsync.h"
 
 #include "QKE_report.h"
 
@@ -230,6 +231,38 @@ TEST_F(SaveFile, FailedCompressionNeverReplacesAGoodFile)
   EXPECT_EQ(read_text(target), "the good version");
   EXPECT_EQ(read_text(target + "@.gz/inside"), "kept");
   EXPECT_FALSE(fs::exists(target + "@"));
+}
+
+TEST_F(SaveFile, FilesAreSyncedBeforeAndTheFolderAfterTheRename)
+{
+  const std::string folder = fs::canonical(dir.path).string();
+  for (const int flags : {0, int(QVO_SAVE_COMPRESS)}) {
+    SCOPED_TRACE(flags ? "compressed" : "plain");
+    write_text(target, "the previous version");
+    qv_test::syncs().clear();
+    qv_test::sync_probe() = [this] {
+      return std::string(read_text(target) == "the previous version" ? "old" : "new") +
+             (fs::exists(target + "@.gz") ? " @.gz" : "");
+    };
+    ASSERT_EQ(save(target, flags), 1);
+    qv_test::sync_probe() = nullptr;
+    ASSERT_EQ(qv_test::folder_syncs().size(), 1u);
+    EXPECT_EQ(qv_test::folder_syncs()[0].path, folder);
+    EXPECT_EQ(qv_test::folder_syncs()[0].probe, "new");
+    /* Each temporary file is on disk before it replaces anything. */
+    std::vector<std::string> files;
+    for (const qv_test::Sync &sync : qv_test::syncs()) {
+      if (!sync.folder) {
+        files.push_back(sync.path + " " + sync.probe);
+      }
+    }
+    const std::string saved = folder + "/scene.quorv";
+    std::vector<std::string> expected = {saved + "@ old"};
+    if (flags) {
+      expected.push_back(saved + "@.gz old @.gz");
+    }
+    EXPECT_EQ(files, expected);
+  }
 }
 
 TEST_F(SaveFile, SavingKeepsPermissionsAndGroup)

@@ -4,6 +4,8 @@
 
 #include "session_fixture.h"
 
+#include "qv_test_fsync.h"
+
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -301,6 +303,24 @@ TEST_F(Recovery, CurrentStepIsWrittenPrivatelyAndReadsBack)
   EXPECT_FLOAT_EQ(ma->r, 0.1f);
   QVO_free_document_data(bfd);
   QKE_report_list_clear(&reports);
+}
+
+TEST_F(Recovery, FolderIsSyncedAfterTheRename)
+{
+  push_state(1, "One");
+  push_state(2, "Two");
+  qv_test::syncs().clear();
+  qv_test::sync_probe() = [this] {
+    return std::string(std::filesystem::exists(quit_path()) ? "renamed" : "not renamed");
+  };
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(QKE_undo_save_quit(), 1);
+  testing::internal::GetCapturedStdout();
+  qv_test::sync_probe() = nullptr;
+  ASSERT_EQ(qv_test::folder_syncs().size(), 1u);
+  EXPECT_EQ(qv_test::folder_syncs()[0].path + "/",
+            std::filesystem::canonical(folder).string() + "/");
+  EXPECT_EQ(qv_test::folder_syncs()[0].probe, "renamed");
 }
 
 TEST_F(Recovery, NotWrittenWithoutUndoOrWithASingleStep)
