@@ -3,10 +3,15 @@
  * user-preference blocks, and the file-name helpers.
  *
  * Opening:
- *   1. the source is set up (a gzip stream reads plain files unchanged);
+ *   1. the source is set up (a gzip stream reads plain files unchanged), with what bounds the
+ *      lengths its blocks may claim: the size of a plain file or buffer, what a compressed file
+ *      can still inflate to;
  *   2. 12 header bytes: "QUORVIX", pointer size, byte order, three version digits;
  *   3. the blocks are searched for "DNA1", whose schema is parsed and compared with the
- *      program's; the blocks read on the way stay in the list and are not read again. */
+ *      program's; the blocks read on the way stay in the list and are not read again.
+ *
+ * Blocks that end early (a cut-off or damaged source, a lying length) end the read where they
+ * start; what came before is read, and a warning names the document and what was dropped. */
 
 #include "QVO_readfile.h"
 

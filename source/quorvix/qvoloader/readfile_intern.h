@@ -200,8 +200,8 @@ struct FileData {
   int eof;           /* set once a read came up short or a block was malformed */
   int64_t buffersize;
   int64_t seek; /* bytes consumed from the source */
-  /* Bytes the source holds in all, -1 when unknown (gzip): a block longer than what is left
-   * is refused before anything is allocated for it. */
+  /* Bytes the source holds in all, -1 when unknown (a compressed file, a pipe): a block longer
+   * than what is left is refused before anything is allocated for it. */
   int64_t source_size;
   /* Bytes of a gzip-compressed file, -1 when unknown or not compressed: what is left of it
    * bounds what it can still inflate to, so a block longer than that is refused too. */
