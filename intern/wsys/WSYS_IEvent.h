@@ -41,8 +41,7 @@ protected:
 class WSYS_EventCursor : public WSYS_Event
 {
 public:
-  WSYS_EventCursor(WSYS_Time time, WSYS_EventType type, WSYS_IWindow *window, int32_t x,
-                   int32_t y)
+  WSYS_EventCursor(WSYS_Time time, WSYS_EventType type, WSYS_IWindow *window, int32_t x, int32_t y)
       : WSYS_Event(time, type, window), m_cursor{x, y}
   {
     m_data = &m_cursor;
@@ -88,8 +87,7 @@ private:
 class WSYS_EventKey : public WSYS_Event
 {
 public:
-  WSYS_EventKey(WSYS_Time time, WSYS_EventType type, WSYS_IWindow *window, int32_t key,
-                char ascii)
+  WSYS_EventKey(WSYS_Time time, WSYS_EventType type, WSYS_IWindow *window, int32_t key, char ascii)
       : WSYS_Event(time, type, window), m_key{key, ascii}
   {
     m_data = &m_key;

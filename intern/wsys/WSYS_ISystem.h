@@ -22,8 +22,7 @@ public:
   /* Null when no window could be made; the system keeps the window until closeWindow. */
   virtual WSYS_IWindow *openWindow(const char *title, int32_t left, int32_t top, uint32_t width,
                                    uint32_t height, WSYS_WindowState state,
-                                   WSYS_DrawingContextType type, bool stereo,
-                                   uint16_t samples) = 0;
+                                   WSYS_DrawingContextType type, bool stereo, uint16_t samples) = 0;
   virtual bool closeWindow(WSYS_IWindow *window) = 0;
   virtual bool hasWindow(const WSYS_IWindow *window) const = 0;
   virtual bool enterFullScreen(const WSYS_DisplaySetting &setting, WSYS_IWindow **window,

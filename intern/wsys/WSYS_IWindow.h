@@ -49,8 +49,8 @@ public:
    * width and height at most 32. */
   virtual bool setCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height,
                                int hot_x, int hot_y, int foreground, int background) = 0;
-  virtual bool setCustomCursor16(const uint8_t bitmap[16][2], const uint8_t mask[16][2],
-                                 int hot_x, int hot_y) = 0;
+  virtual bool setCustomCursor16(const uint8_t bitmap[16][2], const uint8_t mask[16][2], int hot_x,
+                                 int hot_y) = 0;
   virtual bool cursorVisible() const = 0;
   virtual bool setCursorVisible(bool visible) = 0;
   /* Bounds in screen coordinates, or null for the client area. */

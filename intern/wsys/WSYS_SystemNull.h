@@ -63,8 +63,8 @@ public:
   bool removeContext() override { return true; }
   bool osShowCursor(bool /*visible*/) override { return true; }
   bool osCursorShape(int32_t /*shape*/) override { return true; }
-  bool osCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height,
-                      int hot_x, int hot_y, int foreground, int background) override;
+  bool osCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height, int hot_x,
+                      int hot_y, int foreground, int background) override;
 
   /* Frames presented so far. */
   int frames = 0;

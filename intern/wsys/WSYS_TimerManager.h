@@ -10,8 +10,7 @@
 class WSYS_TimerTask : public WSYS_ITimerTask
 {
 public:
-  WSYS_TimerTask(WSYS_TimerCallback callback, WSYS_Time start, WSYS_Time interval,
-                 void *user_data)
+  WSYS_TimerTask(WSYS_TimerCallback callback, WSYS_Time start, WSYS_Time interval, void *user_data)
       : m_start(start), m_interval(interval), m_next(start), m_callback(callback),
         m_userData(user_data)
   {

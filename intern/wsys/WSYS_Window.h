@@ -27,8 +27,8 @@ public:
   void attachUserData(void *user_data) override { m_userData = user_data; }
   int32_t cursorShape() const override { return m_cursorShape; }
   bool changeCursorShape(int32_t shape) override;
-  bool setCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height,
-                       int hot_x, int hot_y, int foreground, int background) override;
+  bool setCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height, int hot_x,
+                       int hot_y, int foreground, int background) override;
   bool setCustomCursor16(const uint8_t bitmap[16][2], const uint8_t mask[16][2], int hot_x,
                          int hot_y) override;
   bool cursorVisible() const override { return m_cursorVisible; }
@@ -60,8 +60,8 @@ public:
   virtual bool osCursorShape(int32_t shape) = 0;
   virtual bool osCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height,
                               int hot_x, int hot_y, int foreground, int background) = 0;
-  virtual bool osCustomCursor16(const uint8_t bitmap[16][2], const uint8_t mask[16][2],
-                                int hot_x, int hot_y);
+  virtual bool osCustomCursor16(const uint8_t bitmap[16][2], const uint8_t mask[16][2], int hot_x,
+                                int hot_y);
 
   /* The pointer-move rule of wrap and hide grabs: a position outside the grab bounds (the
    * client area without bounds) is wrapped with a margin of 2. Returns true with the event

@@ -204,8 +204,7 @@ int WSYS_api_window_cursor_custom_set(WSYS_IWindow *window, const uint8_t *bitma
                                       const uint8_t *mask, int width, int height, int hot_x,
                                       int hot_y, int foreground, int background)
 {
-  return window->setCustomCursor(bitmap, mask, width, height, hot_x, hot_y, foreground,
-                                 background);
+  return window->setCustomCursor(bitmap, mask, width, height, hot_x, hot_y, foreground, background);
 }
 
 int WSYS_api_window_cursor_visible_set(WSYS_IWindow *window, int visible)
@@ -239,8 +238,7 @@ int WSYS_api_cursor_position_set(WSYS_ISystem *system, int32_t x, int32_t y)
   return system->warpCursor(x, y);
 }
 
-int WSYS_api_modifier_key_state_get(WSYS_ISystem *system, WSYS_ModifierKeyIndex key,
-                                    int *is_down)
+int WSYS_api_modifier_key_state_get(WSYS_ISystem *system, WSYS_ModifierKeyIndex key, int *is_down)
 {
   bool down = false;
   const bool ok = system->modifierKeyDown(key, down);

@@ -29,8 +29,7 @@ bool WSYS_DisplayManager::initialize()
         m_settings.back().push_back(s);
       }
     }
-  }
-  catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
   return true;

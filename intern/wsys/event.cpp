@@ -28,18 +28,18 @@ WSYS_EventDragnDrop::~WSYS_EventDragnDrop()
     return;
   }
   switch (m_drag.dataType) {
-    case WSYS_DRAG_FILENAMES:
-      freeFileList(static_cast<WSYS_FileList *>(m_drag.data));
-      break;
-    case WSYS_DRAG_STRING:
-      MEM_free_block(m_drag.data);
-      break;
-    case WSYS_DRAG_IMAGE:
-      if (WSYS_image_hooks.imbuf_release) {
-        WSYS_image_hooks.imbuf_release(m_drag.data);
-      }
-      break;
-    default:
-      break;
+  case WSYS_DRAG_FILENAMES:
+    freeFileList(static_cast<WSYS_FileList *>(m_drag.data));
+    break;
+  case WSYS_DRAG_STRING:
+    MEM_free_block(m_drag.data);
+    break;
+  case WSYS_DRAG_IMAGE:
+    if (WSYS_image_hooks.imbuf_release) {
+      WSYS_image_hooks.imbuf_release(m_drag.data);
+    }
+    break;
+  default:
+    break;
   }
 }

@@ -136,8 +136,7 @@ bool WSYS_EventManager::subscribe(WSYS_IEventConsumer *consumer)
   }
   try {
     m_consumers.push_back(consumer);
-  }
-  catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
   return true;

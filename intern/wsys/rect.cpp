@@ -127,8 +127,8 @@ int WSYS_Rect::overlap(const WSYS_Rect &other) const
   if (lt || rt || lb || rb) {
     return 1;
   }
-  const bool strictly_contains = other.m_l < m_l && other.m_t < m_t && other.m_r > m_r &&
-                                 other.m_b > m_b;
+  const bool strictly_contains =
+      other.m_l < m_l && other.m_t < m_t && other.m_r > m_r && other.m_b > m_b;
   return strictly_contains ? 1 : 0;
 }
 

@@ -114,8 +114,7 @@ bool WSYS_System::isFullScreen() const
 bool WSYS_System::openFullScreenWindow(WSYS_IWindow **window, bool stereo)
 {
   WSYS_DisplaySetting s;
-  if (window == nullptr || m_displayManager == nullptr ||
-      !m_displayManager->currentSetting(0, s)) {
+  if (window == nullptr || m_displayManager == nullptr || !m_displayManager->currentSetting(0, s)) {
     return false;
   }
   *window = openWindow("", 0, 0, uint32_t(s.xPixels), uint32_t(s.yPixels),

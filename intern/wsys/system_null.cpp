@@ -14,8 +14,7 @@
 
 /* Display manager ------------------------------------------------------------------------ */
 
-WSYS_DisplayManagerNull::WSYS_DisplayManagerNull(const WSYS_DisplaySetting *settings,
-                                                 int32_t count)
+WSYS_DisplayManagerNull::WSYS_DisplayManagerNull(const WSYS_DisplaySetting *settings, int32_t count)
 {
   m_offered.assign(settings, settings + std::max(count, 0));
   if (!m_offered.empty()) {
@@ -69,15 +68,14 @@ bool WSYS_DisplayManagerNull::applySetting(uint8_t display, const WSYS_DisplaySe
 
 WSYS_WindowNull::WSYS_WindowNull(WSYS_SystemNull *system, const char *title, int32_t left,
                                  int32_t top, uint32_t width, uint32_t height,
-                                 WSYS_WindowState state, WSYS_DrawingContextType type,
-                                 bool stereo, uint16_t samples)
+                                 WSYS_WindowState state, WSYS_DrawingContextType type, bool stereo,
+                                 uint16_t samples)
     : WSYS_Window(state, stereo, samples), m_system(system), m_state(state)
 {
   retitle(title);
   if (state != WSYS_WINDOW_STATE_FULLSCREEN) {
     fitToWorkArea(system->workArea(), left, top, width, height);
-  }
-  else {
+  } else {
     m_fullScreenWidth = width;
     m_fullScreenHeight = height;
   }
@@ -159,8 +157,7 @@ bool WSYS_WindowNull::presentFrame()
 
 bool WSYS_WindowNull::requestRedraw()
 {
-  return m_system->queueEvent(
-      new WSYS_Event(m_system->nowMs(), WSYS_EVENT_WINDOW_UPDATE, this));
+  return m_system->queueEvent(new WSYS_Event(m_system->nowMs(), WSYS_EVENT_WINDOW_UPDATE, this));
 }
 
 bool WSYS_WindowNull::installContext(WSYS_DrawingContextType type)
@@ -169,8 +166,8 @@ bool WSYS_WindowNull::installContext(WSYS_DrawingContextType type)
 }
 
 bool WSYS_WindowNull::osCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width,
-                                     int height, int /*hot_x*/, int /*hot_y*/,
-                                     int /*foreground*/, int /*background*/)
+                                     int height, int /*hot_x*/, int /*hot_y*/, int /*foreground*/,
+                                     int /*background*/)
 {
   return bitmap && mask && width > 0 && width <= 32 && height > 0 && height <= 32;
 }
@@ -231,9 +228,9 @@ void WSYS_SystemNull::mainDisplayExtent(uint32_t &width, uint32_t &height) const
 }
 
 WSYS_IWindow *WSYS_SystemNull::openWindow(const char *title, int32_t left, int32_t top,
-                                          uint32_t width, uint32_t height,
-                                          WSYS_WindowState state, WSYS_DrawingContextType type,
-                                          bool stereo, uint16_t samples)
+                                          uint32_t width, uint32_t height, WSYS_WindowState state,
+                                          WSYS_DrawingContextType type, bool stereo,
+                                          uint16_t samples)
 {
   if (m_windowManager == nullptr) {
     return nullptr;
@@ -257,8 +254,7 @@ void WSYS_SystemNull::feedEvent(WSYS_IEvent *event)
   }
   try {
     m_fed.push_back(event);
-  }
-  catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc &) {
     delete event;
   }
 }
@@ -288,8 +284,7 @@ bool WSYS_SystemNull::pollEvents(bool wait)
     }
     if (m_manualClock) {
       m_now = std::max(m_now, due + 1);
-    }
-    else {
+    } else {
       const WSYS_Time now = nowMs();
       wsys_sleep_ms(due >= now ? due - now + 1 : 1);
     }

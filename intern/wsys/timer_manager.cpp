@@ -32,8 +32,7 @@ bool WSYS_TimerManager::add(WSYS_ITimerTask *task)
   }
   try {
     m_tasks.push_back(task);
-  }
-  catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
   return true;
@@ -78,8 +77,8 @@ bool WSYS_TimerManager::fireOne(WSYS_Time now, WSYS_ITimerTask *task)
   const WSYS_Time interval = task->interval();
   /* Moved on before the call, so that a callback may drop its own timer. A zero interval
    * would fire on every pass forever; such a task is parked instead. */
-  task->setNext(interval != 0 ? start + ((task->next() - start) / interval + 1) * interval :
-                                std::numeric_limits<WSYS_Time>::max());
+  task->setNext(interval != 0 ? start + ((task->next() - start) / interval + 1) * interval
+                              : std::numeric_limits<WSYS_Time>::max());
   if (WSYS_TimerCallback callback = task->callback()) {
     callback(task, now - start);
   }

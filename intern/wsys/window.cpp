@@ -44,9 +44,8 @@ bool WSYS_Window::changeCursorShape(int32_t shape)
   return true;
 }
 
-bool WSYS_Window::setCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width,
-                                  int height, int hot_x, int hot_y, int foreground,
-                                  int background)
+bool WSYS_Window::setCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height,
+                                  int hot_x, int hot_y, int foreground, int background)
 {
   if (!osCustomCursor(bitmap, mask, width, height, hot_x, hot_y, foreground, background)) {
     return false;
@@ -81,11 +80,9 @@ bool WSYS_Window::changeCursorGrab(WSYS_GrabCursorMode mode, const WSYS_Rect *bo
   }
   if (mode == WSYS_GRAB_DISABLED) {
     m_grabBounds.m_l = m_grabBounds.m_r = -1;
-  }
-  else if (bounds) {
+  } else if (bounds) {
     m_grabBounds = *bounds;
-  }
-  else {
+  } else {
     clientBounds(m_grabBounds);
   }
   m_grabMode = mode;
@@ -121,21 +118,19 @@ bool WSYS_Window::wrapPointer(int32_t x, int32_t y, int32_t &event_x, int32_t &e
   return false;
 }
 
-void WSYS_Window::fitToWorkArea(const WSYS_Rect &work, int32_t &left, int32_t &top,
-                                uint32_t &width, uint32_t &height)
+void WSYS_Window::fitToWorkArea(const WSYS_Rect &work, int32_t &left, int32_t &top, uint32_t &width,
+                                uint32_t &height)
 {
   if (int64_t(width) > work.width()) {
     width = uint32_t(std::max(work.width(), 1));
     left = work.m_l;
-  }
-  else if (left < work.m_l) {
+  } else if (left < work.m_l) {
     left = work.m_l;
   }
   if (int64_t(height) > work.height()) {
     height = uint32_t(std::max(work.height(), 1));
     top = work.m_t;
-  }
-  else if (top < work.m_t) {
+  } else if (top < work.m_t) {
     top = work.m_t;
   }
 }

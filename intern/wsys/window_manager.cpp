@@ -15,8 +15,7 @@ bool WSYS_WindowManager::add(WSYS_IWindow *window)
   }
   try {
     m_windows.push_back(window);
-  }
-  catch (const std::bad_alloc &) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
   return true;

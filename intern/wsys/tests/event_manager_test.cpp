@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Log {
   std::vector<int> keys;
@@ -151,8 +152,8 @@ TEST(WSYS_EventDragnDrop, DeletingFreesTheWholeFileList)
   }
   list->count = 3;
   WSYS_EventManager *manager = new WSYS_EventManager();
-  manager->push(new WSYS_EventDragnDrop(0, WSYS_EVENT_DRAG_DROP, WSYS_DRAG_FILENAMES, nullptr, 1,
-                                        2, list));
+  manager->push(
+      new WSYS_EventDragnDrop(0, WSYS_EVENT_DRAG_DROP, WSYS_DRAG_FILENAMES, nullptr, 1, 2, list));
   auto *text = static_cast<char *>(MEM_alloc_block(4, "test text"));
   std::strcpy(text, "abc");
   manager->push(

@@ -46,7 +46,7 @@ TEST(WSYS_Rect, ContainsPointIsInclusive)
   struct Row {
     int x, y;
     bool inside;
-  } rows[] = {{0, 0, true}, {10, 5, true}, {10, 0, true}, {0, 5, true},
+  } rows[] = {{0, 0, true},   {10, 5, true},  {10, 0, true}, {0, 5, true},
               {11, 0, false}, {-1, 2, false}, {5, 6, false}, {5, -1, false}};
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << row.x << "," << row.y);

@@ -12,7 +12,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Received {
   std::vector<WSYS_EventType> types;
@@ -35,8 +36,8 @@ protected:
     system = WSYS_api_system_create_null();
     ASSERT_NE(system, nullptr);
     null = static_cast<WSYS_SystemNull *>(system);
-    ASSERT_TRUE(WSYS_api_event_consumer_add(system,
-                                            WSYS_api_event_consumer_create(record, &received)));
+    ASSERT_TRUE(
+        WSYS_api_event_consumer_add(system, WSYS_api_event_consumer_create(record, &received)));
   }
   void TearDown() override { EXPECT_TRUE(WSYS_api_system_dispose(system)); }
 
@@ -54,9 +55,8 @@ TEST_F(WSYS_SystemNullApi, SecondCreateReturnsTheSingleton)
 
 TEST_F(WSYS_SystemNullApi, FedEventsArriveThroughProcessAndDispatch)
 {
-  WSYS_IWindow *window = WSYS_api_window_create(system, "one", 10, 10, 200, 100,
-                                                WSYS_WINDOW_STATE_NORMAL,
-                                                WSYS_DRAWING_CONTEXT_OPENGL, 0);
+  WSYS_IWindow *window = WSYS_api_window_create(
+      system, "one", 10, 10, 200, 100, WSYS_WINDOW_STATE_NORMAL, WSYS_DRAWING_CONTEXT_OPENGL, 0);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(WSYS_api_window_is_valid(system, window));
   int tag = 7;
@@ -96,7 +96,8 @@ TEST_F(WSYS_SystemNullApi, WaitingWithNothingToComeReturnsAtOnce)
   EXPECT_FALSE(WSYS_api_events_process(system, 1));
 }
 
-namespace {
+namespace
+{
 int ticks = 0;
 void count_tick(WSYS_ITimerTask * /*task*/, WSYS_Time /*elapsed*/)
 {
@@ -179,8 +180,8 @@ TEST_F(WSYS_SystemNullApi, FullScreenOpensAndLeavesWithTheDisplayRestored)
 
 TEST_F(WSYS_SystemNullApi, GrabBoundsAreFlippedIntoScreenCoordinates)
 {
-  WSYS_IWindow *w = WSYS_api_window_create(system, "g", 100, 50, 400, 300,
-                                           WSYS_WINDOW_STATE_NORMAL, WSYS_DRAWING_CONTEXT_NONE, 0);
+  WSYS_IWindow *w = WSYS_api_window_create(system, "g", 100, 50, 400, 300, WSYS_WINDOW_STATE_NORMAL,
+                                           WSYS_DRAWING_CONTEXT_NONE, 0);
   const int32_t bounds[4] = {10, 290, 390, 10}; /* x min, y max, x max, y min; y up */
   EXPECT_TRUE(WSYS_api_window_cursor_grab_set(w, WSYS_GRAB_WRAP, bounds));
   WSYS_Rect grab;

@@ -5,7 +5,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 std::vector<WSYS_Time> fired;
 void record_elapsed(WSYS_ITimerTask * /*task*/, WSYS_Time elapsed)
 {
@@ -52,7 +53,8 @@ TEST(WSYS_TimerManager, AddRemoveAndNextDue)
   EXPECT_FALSE(manager.remove(nullptr));
 }
 
-namespace {
+namespace
+{
 WSYS_TimerManager *dropping_manager = nullptr;
 void drop_self(WSYS_ITimerTask *task, WSYS_Time /*elapsed*/)
 {

@@ -57,7 +57,8 @@ TEST_F(WSYS_WindowManagerTest, RemovingTheFullScreenWindowEndsFullScreen)
   delete normal;
 }
 
-namespace {
+namespace
+{
 const WSYS_DisplaySetting offered[] = {
     {1024, 768, 32, 75},
     {1024, 768, 32, 70},
