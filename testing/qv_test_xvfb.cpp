@@ -14,7 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct Server {
   pid_t xvfb = 0;
@@ -91,21 +92,44 @@ pid_t spawn(const char *const argv[], const char *log, std::string *reason)
   return pid;
 }
 
-bool managed(Display *display)
+/* The check window a window manager puts on the root must exist and name itself: a
+ * manager that was killed leaves the root's property behind. */
+Window check_window(Display *display, Window on)
 {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   Atom type;
   int format;
   unsigned long items, after;
   unsigned char *data = nullptr;
-  const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                        XA_WINDOW, &type, &format, &items, &after,
-                                        &data) == Success &&
-                     items == 1;
+  Window found = 0;
+  if (XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                         &data) == Success &&
+      items == 1 && format == 32) {
+    found = Window(*reinterpret_cast<unsigned long *>(data));
+  }
   if (data) {
     XFree(data);
   }
   return found;
+}
+
+int ignore_error(Display *, XErrorEvent *)
+{
+  return 0;
+}
+
+bool managed(Display *display)
+{
+  const Window check = check_window(display, DefaultRootWindow(display));
+  if (check == 0) {
+    return false;
+  }
+  XSync(display, False);
+  int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
+  const bool alive = check_window(display, check) == check;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return alive;
 }
 
 } // namespace
@@ -129,9 +153,9 @@ bool QV_xvfb_start(std::string *reason)
   const std::string fd_text = std::to_string(fds[1]);
   const std::string log = "/tmp/qv_xvfb_" + std::to_string(getpid()) + ".log";
   server.logs[0] = log;
-  const char *argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1280x1024x24",
-                        "+extension", "GLX", "+extension", "RANDR", "-nolisten", "tcp",
-                        "-noreset", nullptr};
+  const char *argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",    "0",
+                        "1280x1024x24", "+extension", "GLX",           "+extension", "RANDR",
+                        "-nolisten",    "tcp",        "-noreset",      nullptr};
   server.xvfb = spawn(argv, log.c_str(), &server.reason);
   close(fds[1]);
   if (server.xvfb == 0) {

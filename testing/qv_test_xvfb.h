@@ -16,10 +16,10 @@ bool QV_xvfb_window_manager(bool running, std::string *reason);
 const std::string &QV_xvfb_display();
 
 /* In a test body: skips the test with the reason when no X server can start. */
-#define QV_XVFB_REQUIRE() \
-  do { \
-    std::string qv_xvfb_reason_; \
-    if (!QV_xvfb_start(&qv_xvfb_reason_)) { \
-      GTEST_SKIP() << "no X server: " << qv_xvfb_reason_; \
-    } \
+#define QV_XVFB_REQUIRE()                                                                          \
+  do {                                                                                             \
+    std::string qv_xvfb_reason_;                                                                   \
+    if (!QV_xvfb_start(&qv_xvfb_reason_)) {                                                        \
+      GTEST_SKIP() << "no X server: " << qv_xvfb_reason_;                                          \
+    }                                                                                              \
   } while (0)

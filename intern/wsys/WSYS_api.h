@@ -9,6 +9,10 @@ class WSYS_ISystem;
 class WSYS_IEventConsumer;
 class WSYS_Rect;
 
+/* Makes the X11 system when none exists and starts it; returns the singleton (also when it
+ * already existed, without a second start). When start fails (no display) the reason is on
+ * stderr; the singleton is still returned, makes no windows and never waits for nothing. */
+WSYS_ISystem *WSYS_api_system_create();
 /* Makes a system of no display whose platform events the caller feeds (WSYS_SystemNull)
  * when none exists, and starts it; returns the singleton (also when it already existed,
  * without a second start). For tests. */
@@ -17,8 +21,7 @@ WSYS_ISystem *WSYS_api_system_create_null();
 int WSYS_api_system_dispose(WSYS_ISystem *system);
 
 /* New consumer calling callback(event, user_data); the system owns it once added. */
-WSYS_IEventConsumer *WSYS_api_event_consumer_create(WSYS_EventCallback callback,
-                                                   void *user_data);
+WSYS_IEventConsumer *WSYS_api_event_consumer_create(WSYS_EventCallback callback, void *user_data);
 int WSYS_api_event_consumer_add(WSYS_ISystem *system, WSYS_IEventConsumer *consumer);
 
 void WSYS_api_main_display_size(WSYS_ISystem *system, uint32_t *width, uint32_t *height);
@@ -78,8 +81,7 @@ int WSYS_api_window_cursor_grab_set(WSYS_IWindow *window, WSYS_GrabCursorMode mo
 /* Screen coordinates. */
 int WSYS_api_cursor_position_get(WSYS_ISystem *system, int32_t *x, int32_t *y);
 int WSYS_api_cursor_position_set(WSYS_ISystem *system, int32_t x, int32_t y);
-int WSYS_api_modifier_key_state_get(WSYS_ISystem *system, WSYS_ModifierKeyIndex key,
-                                    int *is_down);
+int WSYS_api_modifier_key_state_get(WSYS_ISystem *system, WSYS_ModifierKeyIndex key, int *is_down);
 
 /* Selection 0 the clipboard, 1 the primary selection. A guarded heap text the caller frees
  * with MEM_free_block, or null. */

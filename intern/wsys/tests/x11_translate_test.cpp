@@ -1,0 +1,133 @@
+#include "x11_translate.h"
+
+#include "WSYS_IEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <cstring>
+
+TEST(WSYS_X11Keys, LevelZeroKeysymsMapToKeyCodes)
+{
+  struct Row {
+    const char *name;
+    unsigned long keysym;
+    int32_t key;
+  } rows[] = {
+      {"return", XK_Return, 13},
+      {"numeric pad enter", XK_KP_Enter, 290},
+      {"lower-case letter", XK_q, 81},
+      {"digit", XK_7, 55},
+      {"F24", XK_F24, 318},
+      {"numeric pad 1 without NumLock", XK_KP_End, 280},
+      {"numeric pad 9", XK_KP_9, 288},
+      {"numeric pad period", XK_KP_Delete, 289},
+      {"right shift", XK_Shift_R, 257},
+      {"left control", XK_Control_L, 258},
+      {"right alt (AltGr)", XK_ISO_Level3_Shift, 261},
+      {"super", XK_Super_L, 262},
+      {"international key", XK_less, 263},
+      {"grave", XK_grave, 96},
+      {"page down", XK_Next, 278},
+      {"no code", XK_Num_Lock, -1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(wsys_x11_key_from_keysym(row.keysym), row.key);
+  }
+}
+
+namespace
+{
+std::vector<std::string> names_of(WSYS_FileList *list)
+{
+  std::vector<std::string> names;
+  if (list) {
+    for (int i = 0; i < list->count; i++) {
+      names.emplace_back(list->strings[i]);
+    }
+  }
+  WSYS_EventDragnDrop::freeFileList(list);
+  return names;
+}
+} // namespace
+
+TEST(WSYS_X11Drop, UriListKeepsLocalFilesOnly)
+{
+  struct Row {
+    const char *name;
+    const char *body;
+    std::vector<std::string> files;
+  } rows[] = {
+      {"three files, one not nameable",
+       "file:///tmp/a.quorv\r\nhttp://example.org/b.png\r\nfile:///tmp/c%20d.png\r\n",
+       {"/tmp/a.quorv", "/tmp/c d.png"}},
+      {"localhost and bare forms", "file://localhost/x\nfile:/y\n", {"/x", "/y"}},
+      {"another machine", "file://elsewhere/z\n", {}},
+      {"comment and blank lines", "# a comment\n\nfile:///k\n", {"/k"}},
+      {"bad escape", "file:///bad%zz\nfile:///nul%00\nfile:///ok\n", {"/ok"}},
+      {"no final newline", "file:///last", {"/last"}},
+      {"nothing", "", {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(names_of(wsys_uri_list_to_files(row.body, std::strlen(row.body))), row.files);
+  }
+}
+
+TEST(WSYS_X11Tablet, MissingAxesReadFullPressureAndNoTilt)
+{
+  const WSYS_TabletAxis none = {false, 0, 0};
+  const WSYS_TabletAxis pressure = {true, 0, 2048};
+  const WSYS_TabletAxis tilt = {true, -64, 64};
+  WSYS_TabletData data = {};
+
+  wsys_tablet_from_valuators(none, none, none, 0, 0, 0, data);
+  EXPECT_FLOAT_EQ(data.pressure, 1.0f);
+  EXPECT_FLOAT_EQ(data.xtilt, 0.0f);
+
+  wsys_tablet_from_valuators(pressure, tilt, tilt, 512, 32, -64, data);
+  EXPECT_FLOAT_EQ(data.pressure, 0.25f);
+  EXPECT_FLOAT_EQ(data.xtilt, 0.5f);
+  EXPECT_FLOAT_EQ(data.ytilt, -1.0f);
+
+  wsys_tablet_from_valuators(pressure, tilt, none, 4096, 32, 0, data); /* one tilt axis only */
+  EXPECT_FLOAT_EQ(data.pressure, 1.0f);
+  EXPECT_FLOAT_EQ(data.xtilt, 0.0f);
+}
+
+TEST(WSYS_X11FrameBuffer, WeightingAndChoice)
+{
+  const WSYS_FBConfigInfo good = {true, true, true, false, false, false, 32, 24};
+  EXPECT_EQ(wsys_fbconfig_weight(good), 33);
+  WSYS_FBConfigInfo slow = good;
+  slow.slow = true;
+  EXPECT_EQ(wsys_fbconfig_weight(slow), 3);
+  WSYS_FBConfigInfo copy = good;
+  copy.swapCopy = true;
+  EXPECT_EQ(wsys_fbconfig_weight(copy), 49);
+  WSYS_FBConfigInfo single = good;
+  single.doubleBuffer = false;
+  EXPECT_EQ(wsys_fbconfig_weight(single), 0);
+  WSYS_FBConfigInfo shallow = good;
+  shallow.depthBits = 8;
+  EXPECT_EQ(wsys_fbconfig_weight(shallow), 0);
+
+  WSYS_FBConfigInfo stereo = good;
+  stereo.stereo = true;
+  stereo.depthBits = 32;
+  const WSYS_FBConfigInfo list[] = {single, good, stereo, good};
+  EXPECT_EQ(wsys_fbconfig_choose(list, 4, false), 1); /* first of equals, stereo apart */
+  EXPECT_EQ(wsys_fbconfig_choose(list, 4, true), 2);
+  const WSYS_FBConfigInfo mono_only[] = {single, good};
+  EXPECT_EQ(wsys_fbconfig_choose(mono_only, 2, true), 1); /* second pass ignores stereo */
+  EXPECT_EQ(wsys_fbconfig_choose(&single, 1, false), -1);
+}
+
+TEST(WSYS_X11Modes, RateIsDotClockOverTotals)
+{
+  EXPECT_EQ(wsys_mode_rate(148500000, 2200, 1125), 60); /* CEA 1080p60 */
+  EXPECT_EQ(wsys_mode_rate(65000000, 1344, 806), 60);   /* VESA 1024x768@60 */
+  EXPECT_EQ(wsys_mode_rate(1000, 0, 10), 0);
+}
