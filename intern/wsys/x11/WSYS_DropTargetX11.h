@@ -42,6 +42,8 @@ private:
   void leave();
   void drop(const XClientMessageEvent &message);
   void finish(Window source, bool accepted);
+  /* A client message to the drag source, naming this window in word 0. */
+  void reply(Window source, Atom type, long l1, long l2, long l4);
   void queue(WSYS_EventType type, WSYS_DragnDropType data_type, int32_t x, int32_t y, void *data);
 
   WSYS_WindowX11 *m_window;

@@ -121,17 +121,9 @@ void WSYS_DropTargetX11::position(const XClientMessageEvent &message)
   m_x = int32_t((unsigned long)message.data.l[2] >> 16);
   m_y = int32_t((unsigned long)message.data.l[2] & 0xffff);
   const bool accept = m_window->acceptsDrag();
-  Display *d = m_system->xDisplay();
-  XEvent status = {};
-  status.xclient.type = ClientMessage;
-  status.xclient.window = source;
-  status.xclient.message_type = m_system->atoms().XdndStatus;
-  status.xclient.format = 32;
-  status.xclient.data.l[0] = long(m_window->nativeHandle());
-  status.xclient.data.l[1] = (accept ? 1 : 0) | 2; /* keep sending positions */
-  status.xclient.data.l[4] = accept ? long(m_system->atoms().XdndActionCopy) : 0;
-  XSendEvent(d, source, False, NoEventMask, &status);
-  XFlush(d);
+  /* Bit 2: keep sending positions. */
+  reply(source, m_system->atoms().XdndStatus, (accept ? 1 : 0) | 2, 0,
+        accept ? long(m_system->atoms().XdndActionCopy) : 0);
   queue(WSYS_EVENT_DRAG_UPDATED, m_type, m_x, m_y, nullptr);
 }
 
@@ -141,19 +133,26 @@ void WSYS_DropTargetX11::leave()
   m_type = WSYS_DRAG_NONE;
 }
 
-void WSYS_DropTargetX11::finish(Window source, bool accepted)
+void WSYS_DropTargetX11::reply(Window source, Atom type, long l1, long l2, long l4)
 {
   Display *d = m_system->xDisplay();
-  XEvent finished = {};
-  finished.xclient.type = ClientMessage;
-  finished.xclient.window = source;
-  finished.xclient.message_type = m_system->atoms().XdndFinished;
-  finished.xclient.format = 32;
-  finished.xclient.data.l[0] = long(m_window->nativeHandle());
-  finished.xclient.data.l[1] = accepted ? 1 : 0;
-  finished.xclient.data.l[2] = accepted ? long(m_system->atoms().XdndActionCopy) : 0;
-  XSendEvent(d, source, False, NoEventMask, &finished);
+  XEvent message = {};
+  message.xclient.type = ClientMessage;
+  message.xclient.window = source;
+  message.xclient.message_type = type;
+  message.xclient.format = 32;
+  message.xclient.data.l[0] = long(m_window->nativeHandle());
+  message.xclient.data.l[1] = l1;
+  message.xclient.data.l[2] = l2;
+  message.xclient.data.l[4] = l4;
+  XSendEvent(d, source, False, NoEventMask, &message);
   XFlush(d);
+}
+
+void WSYS_DropTargetX11::finish(Window source, bool accepted)
+{
+  reply(source, m_system->atoms().XdndFinished, accepted ? 1 : 0,
+        accepted ? long(m_system->atoms().XdndActionCopy) : 0, 0);
 }
 
 /* The data is classified again from the offered targets, as the drag may have been left and
