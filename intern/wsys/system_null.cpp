@@ -11,12 +11,17 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 /* Display manager ------------------------------------------------------------------------ */
 
 WSYS_DisplayManagerNull::WSYS_DisplayManagerNull(const WSYS_DisplaySetting *settings, int32_t count)
 {
-  m_offered.assign(settings, settings + std::max(count, 0));
+  try {
+    m_offered.assign(settings, settings + std::max(count, 0));
+  } catch (const std::bad_alloc &) {
+    m_offered.clear(); /* no settings: every query fails */
+  }
   if (!m_offered.empty()) {
     m_current = m_offered.front();
   }
@@ -179,7 +184,7 @@ WSYS_SystemNull::WSYS_SystemNull(uint32_t width, uint32_t height)
       m_workArea(0, 0, int32_t(width), int32_t(height))
 {
   const WSYS_DisplaySetting screen = {int32_t(width), int32_t(height), 24, 60};
-  m_settings.push_back(screen);
+  setDisplaySettings(&screen, 1);
 }
 
 WSYS_SystemNull::~WSYS_SystemNull()
@@ -202,7 +207,11 @@ WSYS_Time WSYS_SystemNull::nowMs() const
 
 void WSYS_SystemNull::setDisplaySettings(const WSYS_DisplaySetting *settings, int32_t count)
 {
-  m_settings.assign(settings, settings + std::max(count, 0));
+  try {
+    m_settings.assign(settings, settings + std::max(count, 0));
+  } catch (const std::bad_alloc &) {
+    m_settings.clear();
+  }
 }
 
 bool WSYS_SystemNull::start()

@@ -211,6 +211,27 @@ TEST_F(WSYS_SystemNullApi, WrapGrabAccumulatesTheJump)
   WSYS_api_window_dispose(system, w);
 }
 
+TEST_F(WSYS_SystemNullApi, CursorStateIsRecordedOnlyWhenThePlatformAgrees)
+{
+  auto *w = static_cast<WSYS_Window *>(WSYS_api_window_create(
+      system, "c", 0, 0, 100, 100, WSYS_WINDOW_STATE_NORMAL, WSYS_DRAWING_CONTEXT_NONE, 0));
+  const uint8_t bitmap[16][2] = {}, mask[16][2] = {};
+  EXPECT_TRUE(WSYS_api_window_cursor_custom16_set(w, bitmap, mask, 0, 0));
+  EXPECT_EQ(w->cursorShape(), 22);
+  const uint8_t big[64 * 8] = {};
+  EXPECT_FALSE(WSYS_api_window_cursor_custom_set(w, big, big, 64, 64, 0, 0, 0, 1));
+  EXPECT_EQ(w->cursorShape(), 22); /* a refused cursor changes nothing */
+  EXPECT_TRUE(WSYS_api_window_cursor_shape_set(w, 9));
+  EXPECT_EQ(w->cursorShape(), 9);
+  EXPECT_TRUE(WSYS_api_window_cursor_grab_set(w, WSYS_GRAB_NORMAL, nullptr));
+  EXPECT_TRUE(WSYS_api_window_cursor_grab_set(w, WSYS_GRAB_NORMAL, nullptr)); /* unchanged */
+  EXPECT_EQ(w->grabMode(), WSYS_GRAB_NORMAL);
+  WSYS_Rect bounds;
+  EXPECT_TRUE(w->grabBounds(bounds)); /* the client area without bounds given */
+  EXPECT_EQ(bounds.width(), 100);
+  WSYS_api_window_dispose(system, w);
+}
+
 TEST(WSYS_ModifierKeys, BitsZeroToSixOnly)
 {
   WSYS_ModifierKeys a, b;

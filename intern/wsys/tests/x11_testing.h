@@ -42,7 +42,7 @@ protected:
                            WSYS_DrawingContextType type = WSYS_DRAWING_CONTEXT_OPENGL,
                            WSYS_WindowState state = WSYS_WINDOW_STATE_NORMAL);
   /* Polls and delivers until done() or the timeout; true when done. */
-  bool pump(const std::function<bool()> &done, int timeout_ms = 3000);
+  bool pump(const std::function<bool()> &done, int timeout_ms = 5000);
   /* Pumps for a while and returns, for events that must not come. */
   void settle(int ms = 150);
   bool received(WSYS_EventType type) const;

@@ -37,6 +37,7 @@ public:
   WSYS_GUARDED_ALLOC_DECLARE
 
 private:
+  void readOffered(const XClientMessageEvent &message);
   void enter(const XClientMessageEvent &message);
   void position(const XClientMessageEvent &message);
   void leave();

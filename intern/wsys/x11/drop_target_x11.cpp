@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 
 #include <cstring>
+#include <new>
 
 WSYS_GUARDED_ALLOC_DEFINE(WSYS_DropTargetX11, "WSYS_DropTargetX11")
 
@@ -78,6 +79,33 @@ void WSYS_DropTargetX11::queue(WSYS_EventType type, WSYS_DragnDropType data_type
   }
 }
 
+/* The targets the source offers: up to three in the message, else its type list. */
+void WSYS_DropTargetX11::readOffered(const XClientMessageEvent &message)
+{
+  m_offered.clear();
+  if (!(message.data.l[1] & 1)) {
+    for (int i = 2; i <= 4; i++) {
+      if (message.data.l[i]) {
+        m_offered.push_back(Atom(message.data.l[i]));
+      }
+    }
+    return;
+  }
+  size_t length = 0;
+  unsigned char *data = m_system->readProperty(m_source, m_system->atoms().XdndTypeList, XA_ATOM,
+                                               64 * 1024, length, nullptr, false);
+  if (data == nullptr) {
+    return;
+  }
+  const long *atoms = reinterpret_cast<const long *>(data);
+  try {
+    m_offered.assign(atoms, atoms + length / sizeof(long));
+  } catch (const std::bad_alloc &) {
+    m_offered.clear();
+  }
+  MEM_free_block(data);
+}
+
 void WSYS_DropTargetX11::enter(const XClientMessageEvent &message)
 {
   m_source = Window(message.data.l[0]);
@@ -86,24 +114,10 @@ void WSYS_DropTargetX11::enter(const XClientMessageEvent &message)
     m_source = 0;
     return;
   }
-  m_offered.clear();
-  if (message.data.l[1] & 1) {
-    size_t length = 0;
-    unsigned char *data = m_system->readProperty(m_source, m_system->atoms().XdndTypeList, XA_ATOM,
-                                                 64 * 1024, length, nullptr, false);
-    if (data) {
-      const long *atoms = reinterpret_cast<const long *>(data);
-      for (size_t i = 0; i < length / sizeof(long); i++) {
-        m_offered.push_back(Atom(atoms[i]));
-      }
-      MEM_free_block(data);
-    }
-  } else {
-    for (int i = 2; i <= 4; i++) {
-      if (message.data.l[i]) {
-        m_offered.push_back(Atom(message.data.l[i]));
-      }
-    }
+  try {
+    readOffered(message);
+  } catch (const std::bad_alloc &) {
+    m_offered.clear(); /* nothing offered: the drag is refused */
   }
   m_window->setAcceptsDrag(true);
   Atom target;

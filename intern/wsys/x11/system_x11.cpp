@@ -20,6 +20,7 @@
 #include <X11/extensions/XInput2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +29,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <poll.h>
-#include <string>
 #include <unistd.h>
 
 volatile int WSYS_SystemX11::s_terminate = 0;
@@ -563,15 +563,16 @@ void WSYS_SystemX11::scanTabletDevices()
         tablet.ytiltMax = v->max;
       }
     }
-    std::string name = info.name ? info.name : "";
-    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    char name[128] = {};
+    for (size_t k = 0; info.name && info.name[k] && k + 1 < sizeof(name); k++) {
+      name[k] = char(std::tolower(static_cast<unsigned char>(info.name[k])));
+    }
     const bool named =
-        name.find("stylus") != std::string::npos || name.find("eraser") != std::string::npos ||
-        name.find("pen") != std::string::npos || name.find("tablet") != std::string::npos;
+        std::strstr(name, "stylus") || std::strstr(name, "eraser") || std::strstr(name, "tablet");
     if (tablet.pressureAxis < 0 && tablet.xtiltAxis < 0 && !named) {
       continue;
     }
-    tablet.eraser = name.find("eraser") != std::string::npos;
+    tablet.eraser = std::strstr(name, "eraser") != nullptr;
     try {
       m_tablets.push_back(tablet);
     } catch (const std::bad_alloc &) {

@@ -15,6 +15,7 @@
 #include <X11/extensions/XInput2.h>
 
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
@@ -67,7 +68,12 @@ WSYS_WindowX11::WSYS_WindowX11(WSYS_SystemX11 *system, const char *title, int32_
   }
   m_normalBounds.assign(left, top, left + int32_t(width), top + int32_t(height));
 
-  const bool have_config = chooseConfig(stereo, samples);
+  bool have_config = false;
+  try {
+    have_config = chooseConfig(stereo, samples);
+  } catch (const std::bad_alloc &) {
+    have_config = false; /* reported below like any missing configuration */
+  }
   if (!have_config && (type == WSYS_DRAWING_CONTEXT_OPENGL || samples > 0)) {
     std::fprintf(stderr, "WSYS_WindowX11: no GLX frame-buffer configuration for \"%s\"%s\n",
                  title ? title : "", samples ? " with the asked samples" : "");
