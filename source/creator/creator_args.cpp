@@ -336,9 +336,13 @@ static bool cli_absolute_path(const char *argument, char *path)
   }
   QVI_str_copy_bounded(path, argument, QVI_PATH_MAX);
   if (argument[0] != '/') {
-    char cwd[QVI_PATH_MAX * 4];
-    if (!QVI_dir_current(cwd) ||
-        QVI_str_format_bounded(path, QVI_PATH_MAX, "%s/%s", cwd, argument) >= QVI_PATH_MAX) {
+    char cwd[QVI_DIR_MAX];
+    if (!QVI_dir_current(cwd)) {
+      std::fprintf(stderr, "%s: the working folder is unknown or longer than %d characters\n",
+                   argument, QVI_DIR_MAX - 1);
+      return false;
+    }
+    if (QVI_str_format_bounded(path, QVI_PATH_MAX, "%s/%s", cwd, argument) >= QVI_PATH_MAX) {
       std::fprintf(stderr, "%s: path too long once made absolute (at most %d characters)\n",
                    argument, QVI_PATH_MAX - 1);
       return false;

@@ -11,7 +11,6 @@ struct wmWindowManager;
 struct MenuType {
   MenuType *next, *prev;
   char idname[64]; /* at most 63 characters */
-  char label[64];
   /* Menus defined by scripts: called with release_data when the registry is emptied. */
   void (*release)(void *release_data);
   void *release_data;
@@ -36,8 +35,8 @@ void wm_recent_files_free(void);
  * then reads the start-up document into C. */
 void WM_startup(bContext *C, int argc, const char **argv);
 /* Ends jobs, frees every module in order, reports leaked guarded blocks, prints
- * "\nQuorvix quit\n" and ends the process: status 1 when the break flag is 1 or a requested
- * render could not be done, else 0. C may be null. Never returns. */
+ * "\nQuorvix quit\n" and ends the process: status 1 when the break flag is 1 or something the
+ * command line asked for could not be done (WM_exit_failure_set), else 0. C may be null. */
 [[noreturn]] void WM_shutdown(bContext *C);
 /* Polls events, handles them, dispatches notifiers and draws, for ever. */
 [[noreturn]] void WM_run_loop(bContext *C);

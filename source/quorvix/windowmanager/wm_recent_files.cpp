@@ -13,6 +13,7 @@
 #include "QVI_string.h"
 #include "QVI_sysdirs.h"
 
+#include <cstdio>
 #include <cstring>
 
 void wm_recent_files_free(void)
@@ -34,6 +35,11 @@ void wm_recent_files_load(void)
   for (LinkNode *line = lines; line && taken < QKE_userdef.recent_files; line = line->next) {
     const char *file = static_cast<const char *>(line->value);
     if (!file[0] || !QVI_path_exists(file)) {
+      continue;
+    }
+    if (QVI_str_length_bounded(file, QVI_PATH_MAX) >= QVI_PATH_MAX) {
+      std::fprintf(stderr, "%s: a recent file's path is longer than %d characters, skipped\n",
+                   path, QVI_PATH_MAX - 1);
       continue;
     }
     if (taken == 0) {

@@ -33,7 +33,12 @@ static bool wm_user_startup_path(char *out)
 {
   const int written =
       QVI_str_format_bounded(out, QVI_PATH_MAX, "%s/%s", QVI_dir_home(), QVO_STARTUP_FILE);
-  return written > 0 && written < QVI_PATH_MAX;
+  if (written > 0 && written < QVI_PATH_MAX) {
+    return true;
+  }
+  std::fprintf(stderr, "%s: the user folder's path is too long for the start-up document (at most "
+               "%d characters), using the built-in one\n", QVI_dir_home(), QVI_PATH_MAX - 1);
+  return false;
 }
 
 static bool wm_file_exists(const char *path)
@@ -98,6 +103,7 @@ int WM_startup_document_load(bContext *C)
                                      nullptr);
     if (read == QKE_READ_FILE_FAIL) {
       std::fprintf(stderr, "the built-in start-up document cannot be read\n");
+      WM_exit_failure_set();
       return 0;
     }
     if (!had_window_manager) {
