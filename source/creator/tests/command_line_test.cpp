@@ -248,6 +248,15 @@ TEST_F(CommandLine, OptionSpellings)
   EXPECT_EQ(no_display.err, "cannot open display (use -b)\n");
 }
 
+TEST_F(CommandLine, DebugPrintsTheArgumentsAndWaitsAtTheEnd)
+{
+  const Outcome r = run({"-b", "-d"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with("Quorvix 2.52 (sub 5) Build\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "argv[1] = -b\nargv[2] = -d\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\npress enter key to exit...\n\n")) << r.out;
+}
+
 TEST_F(CommandLine, ScriptWithoutWindow)
 {
   const Outcome r = run({"-b", "doc.quorv", "-P", "s.py"});
