@@ -211,7 +211,7 @@ RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, i
   rr->tile_rect.ymax = rect->ymax - re->disp_rect.ymax;
 
   if (save_buffers) {
-    if (RE_exr_hooks.handle_new) {
+    if (RE_exr_hooks.handle_new && RE_exr_hooks.channel_add) {
       rr->exr_handle = RE_exr_hooks.handle_new();
     } else {
       fprintf(stderr, "render_result_new: %s, the result stays in memory\n", RE_EXR_NOT_BUILT);

@@ -181,7 +181,7 @@ static void re_part_channels_set(void *handle, const RenderResult *part)
 
 void render_result_tile_save(RenderResult *whole, RenderResult *part)
 {
-  if (!whole->exr_handle || !RE_exr_hooks.tile_write) {
+  if (!whole->exr_handle || !RE_exr_hooks.tile_write || !RE_exr_hooks.tile_channel_set) {
     return;
   }
   QVI_threads_lock_global(QVI_LOCK_IMAGE);
@@ -194,7 +194,7 @@ void render_result_tile_save(RenderResult *whole, RenderResult *part)
 void render_result_empty_tiles_save(RenderSession *re)
 {
   for (RenderResult *rr = re->result; rr; rr = rr->next) {
-    if (!rr->exr_handle || !RE_exr_hooks.tile_write) {
+    if (!rr->exr_handle || !RE_exr_hooks.tile_write || !RE_exr_hooks.channels_clear) {
       continue;
     }
     RE_exr_hooks.channels_clear(rr->exr_handle);

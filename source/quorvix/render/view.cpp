@@ -90,6 +90,9 @@ void RE_sticky_make(Scene *scene, View3D *v3d)
 
   RenderSession *re = RE_render_acquire_named("_make sticky_");
   RE_render_init_state(re, nullptr, &scene->r, nullptr, scene->r.xsch, scene->r.ysch, nullptr);
+  if (!re->init_ok) {
+    return;
+  }
   re->scene = scene;
   RE_camera_set(re, scene->camera);
 
