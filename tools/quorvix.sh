@@ -6,7 +6,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
-jobs=$(nproc)
+jobs=${QV_JOBS:-$(nproc)}  # QV_JOBS caps the build jobs on a shared machine
 
 # Debian packages the build and the tests need: one list per module under tools/packages/
 # (one package a line, '#' starts a comment), kept in step with CMake's find_package calls.
