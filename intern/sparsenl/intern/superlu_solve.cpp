@@ -10,7 +10,12 @@
  *
  * SuperLU 5.3's pivot search indexes past a column's row list when elimination
  * leaves the column structurally empty, so a matrix without full structural rank
- * is found singular here before it reaches the factorisation. */
+ * is found singular here before it reaches the factorisation.
+ *
+ * SuperLU hands the BLAS many small dense blocks (one supernode panel at a time). A threaded
+ * BLAS (Debian's OpenBLAS) starting its threads for each of them is many times slower than one
+ * thread (65 s against 0.8 s for 100k unknowns on a busy machine), so the factorisation and the
+ * solves run the BLAS on the calling thread and give back its thread count afterwards. */
 
 #include "sparsenl_intern.h"
 
@@ -20,12 +25,46 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
+
 struct NLSuperLUFactors {
   SuperMatrix L;
   SuperMatrix U;
   int *perm_c;
   int *perm_r;
   SuperLUStat_t stat;
+};
+
+/* Keeps a threaded BLAS on one thread while it lives; nothing for a BLAS without threads. The
+ * controls are looked up at run time because which BLAS serves libblas.so.3 is the system's
+ * choice (Debian's alternatives). */
+class NLBlasOneThread
+{
+public:
+  NLBlasOneThread()
+  {
+    get_ = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+    set_ = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    if (get_ != nullptr && set_ != nullptr) {
+      saved_ = get_();
+      if (saved_ > 1) {
+        set_(1);
+      }
+    }
+  }
+  ~NLBlasOneThread()
+  {
+    if (set_ != nullptr && saved_ > 1) {
+      set_(saved_);
+    }
+  }
+  NLBlasOneThread(const NLBlasOneThread &) = delete;
+  NLBlasOneThread &operator=(const NLBlasOneThread &) = delete;
+
+private:
+  int (*get_)() = nullptr;
+  void (*set_)(int) = nullptr;
+  int saved_ = 0;
 };
 
 /* SuperLU's get_perm_c selector for approximate minimum degree column ordering. */
@@ -188,7 +227,7 @@ bool nl_superlu_factorize(SparseNLContext *context, int *permutation)
     return false;
   }
 
-  /* 1. Flatten the rows; the matrix entries are not needed again. */
+  /* Flatten the rows; the matrix entries are not needed again. */
   size_t count = 0;
   for (unsigned int i = 0; i < n; i++) {
     const NLRowColumn *r = &M->row[i];
@@ -211,7 +250,7 @@ bool nl_superlu_factorize(SparseNLContext *context, int *permutation)
     return false;
   }
 
-  /* 2. The row arrays read as compressed columns: A^T. */
+  /* The row arrays read as compressed columns: A^T. */
   SuperMatrix At;
   sCreate_CompCol_Matrix(&At, int(n), int(n), int(nnz), values, colind, rowptr, SLU_NC, SLU_S,
                          SLU_GE);
@@ -221,7 +260,7 @@ bool nl_superlu_factorize(SparseNLContext *context, int *permutation)
   options.ColPerm = MY_PERMC;
   options.Fact = DOFACT;
 
-  /* 3. Column ordering, preordering and factorisation. */
+  /* Column ordering, preordering and factorisation. */
   if (ordered_by_caller) {
     std::memcpy(slu->perm_c, permutation, sizeof(int) * n);
   } else {
@@ -239,6 +278,7 @@ bool nl_superlu_factorize(SparseNLContext *context, int *permutation)
   GlobalLU_t glu; /* bookkeeping of the factorisation only; L and U own the storage */
   int info = 0;
   StatInit(&slu->stat);
+  const NLBlasOneThread one_thread;
   sgstrf(&options, &AtC, relax, panel_size, etree, nullptr, 0, slu->perm_c, slu->perm_r, &slu->L,
          &slu->U, &glu, &slu->stat, &info);
 
@@ -272,6 +312,7 @@ bool nl_superlu_solve(SparseNLContext *context)
     return false;
   }
   const unsigned int n = context->n;
+  const NLBlasOneThread one_thread;
   bool solved = true;
   for (int r = 0; r < context->nb_rhs && solved; r++) {
     const float *rhs = (context->least_squares ? context->Mtb : context->b) +

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 /* A = [4 1 0; 2 5 1; 0 3 6] is not symmetric, so solving A^T x = b by mistake gives
  * other values. A [1 2 3] = [6 15 24] and A [-1 0 2] = [-4 0 12]. */
 static const float square_a[3][3] = {{4, 1, 0}, {2, 5, 1}, {0, 3, 6}};
@@ -69,6 +71,29 @@ TEST_F(SparseNLTest, SquareSystemSolvesToKnownValues)
   nlEndBlock(NL_BLOCK_SYSTEM);
   ASSERT_EQ(nlSolveSystem(), 1);
   expect_variables(0, square_x_u, 3);
+}
+
+TEST_F(SparseNLTest, ThreadedBlasGetsItsThreadCountBack)
+{
+  auto get = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+  auto set = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+  if (get == nullptr || set == nullptr) {
+    GTEST_SKIP() << "the system's BLAS is not OpenBLAS";
+  }
+  const int before = get();
+  set(3);
+  const int threads = get(); /* fewer on a machine with fewer cores */
+  nlSetParameter(NL_PARAM_VARIABLE_COUNT, 3);
+  nlBeginBlock(NL_BLOCK_SYSTEM);
+  nlBeginBlock(NL_BLOCK_MATRIX);
+  add_square_matrix();
+  add_rhs(0, square_b_u);
+  nlEndBlock(NL_BLOCK_MATRIX);
+  nlEndBlock(NL_BLOCK_SYSTEM);
+  ASSERT_EQ(nlSolveSystem(), 1);
+  expect_variables(0, square_x_u, 3);
+  EXPECT_EQ(get(), threads);
+  set(before);
 }
 
 TEST_F(SparseNLTest, LockedVariableColumnMovesToTheRightHandSide)
