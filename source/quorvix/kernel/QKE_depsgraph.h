@@ -50,8 +50,10 @@ struct DagAdjList {
   int pad2;
   const char *name; /* static text, never freed */
   DagAdjList *next;
-  DagNode *owner;   /* the node whose list holds this entry */
-  DagAdjList *twin; /* child entry: the same relation's entry in node's parent list, or null */
+  DagNode *owner; /* the node whose list holds this entry */
+  /* The same relation's entry in the other list: a child entry's in node's parent list, a
+   * parent entry's in node's child list. Valid only while the parent lists exist. */
+  DagAdjList *twin;
 };
 
 struct DagNode {
@@ -64,17 +66,20 @@ struct DagNode {
   int scelay;           /* layers of the node's own base */
   int lasttime;         /* forest time of the last visit */
   int discovery_time;   /* the scene sort's counter when it first reached the node */
-  int pad;
-  DagAdjList *child;  /* relations to the nodes that depend on this one */
-  DagAdjList *parent; /* relations to the nodes this one depends on; freed by the cycle check */
-  DagAdjList *scan;   /* the sort's resume point in child: children before it are not white */
+  int child_count;      /* entries of child */
+  int parent_count;     /* entries of parent from other nodes */
+  int pending;          /* the cycle check's count of parents not yet ordered */
+  DagAdjList *child;    /* relations to the nodes that depend on this one */
+  DagAdjList *parent;   /* relations to the nodes this one depends on; freed by the cycle check */
+  DagAdjList *scan;     /* the sort's resume point in child: children before it are not white */
+  Base *base;           /* the scene's first base of the node's object, set by dag_build_scene */
   DagNode *next;
 };
 
-/* The graph's pointer-pair hash (open addressing) and record pools; fields are the graph
- * code's own. */
+/* The graph's pointer hash (open addressing) and record pools; fields are the graph code's
+ * own. */
 struct DagMapEntry {
-  const void *a, *b;
+  const void *key;
   void *value; /* null: the slot is free */
 };
 struct DagMap {
@@ -85,19 +90,24 @@ struct DagMap {
 struct DagPool {
   void *chunks; /* guarded blocks of records, each headed by a link to the previous one */
   char *next, *end;
+  void *spare; /* blocks of an earlier build, reused before new ones are allocated */
 };
 
 struct DagForest {
   DagNode *first, *last; /* the root (scene or pose root) is first */
   DagMap node_hash;      /* data pointer to node */
   int node_count;
-  int time;             /* walk counter of the flush; survives dag_forest_free */
-  DagMap relation_hash; /* (from, to) to from's child entry */
-  int size_hint;        /* node count of the previous build, to size the maps at once */
-  int pad;
+  int time;               /* walk counter of the flush; survives dag_forest_free */
+  int size_hint;          /* node count of the previous build, to size the map at once */
+  int parent_lists_gone;  /* set by the cycle check; later relations get child entries only */
   DagPool nodes;          /* "DAG node" */
   DagPool child_entries;  /* "DAG adj list" of the child lists */
-  DagPool parent_entries; /* "DAG adj list" of the parent lists, freed by the cycle check */
+  DagPool parent_entries; /* "DAG adj list" of the parent lists, emptied by the cycle check */
+  DagNode **order;        /* the walks' scratch, order_capacity entries, "DAG order" */
+  int order_capacity;
+  /* While the scene is built: every relation between objects ors its bits into the dependent
+   * node's color, which so collects the union of all relations into it. */
+  int union_into_objects;
 };
 
 struct DagNodeQueueElem {
@@ -125,7 +135,8 @@ DagNode *dag_get_node(DagForest *forest, void *data);
 /* Records that to depends on from with the type bits; repeating a relation ors the bits in and
  * raises its count, keeping the first name. name must outlive the forest. Null node: no-op. */
 void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type, const char *name);
-/* Frees every node and relation and both hashes; keeps the record and its time. Null: no-op. */
+/* Frees every node and relation, the hash and all kept memory; keeps the record and its time.
+ * Null: no-op. */
 void dag_forest_free(DagForest *forest);
 
 /* The sorts' stack. */

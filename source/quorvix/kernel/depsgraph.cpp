@@ -7,11 +7,12 @@
 #include "depsgraph_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 
 #include "id_types.h"
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 QKE_DagHooks QKE_dag_hooks = {};
@@ -47,38 +48,43 @@ AnimData *qke_dag_animdata_of_id(ID *id)
   return adt;
 }
 
-/* The pointer-pair map: linear probing over a power-of-two table kept at most half full, so
- * that a lookup costs about one cache line. */
+/* The pointer map: linear probing over a power-of-two table kept at most half full, so that a
+ * lookup costs about one cache line. */
 
-static unsigned int qke_map_hash(const void *a, const void *b)
+static unsigned int qke_map_hash(const void *key)
 {
   /* Records are 16-byte aligned, so the low bits carry nothing. */
-  const uint64_t x = reinterpret_cast<uintptr_t>(a) >> 4;
-  const uint64_t y = reinterpret_cast<uintptr_t>(b) >> 4;
-  uint64_t h = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full);
+  uint64_t h = (reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
   h ^= h >> 29;
   return static_cast<unsigned int>(h ^ (h >> 32));
 }
 
-void *qke_dag_map_lookup(const DagMap *map, const void *a, const void *b)
+void *qke_dag_map_lookup(const DagMap *map, const void *key)
 {
   if (!map->entries) {
     return nullptr;
   }
-  for (unsigned int i = qke_map_hash(a, b) & map->mask;; i = (i + 1) & map->mask) {
+  for (unsigned int i = qke_map_hash(key) & map->mask;; i = (i + 1) & map->mask) {
     const DagMapEntry &entry = map->entries[i];
     if (!entry.value) {
       return nullptr;
     }
-    if (entry.a == a && entry.b == b) {
+    if (entry.key == key) {
       return entry.value;
     }
   }
 }
 
+void qke_dag_map_prefetch(const DagMap *map, const void *key)
+{
+  if (map->entries) {
+    __builtin_prefetch(&map->entries[qke_map_hash(key) & map->mask]);
+  }
+}
+
 static void qke_map_place(DagMapEntry *entries, unsigned int mask, const DagMapEntry &entry)
 {
-  unsigned int i = qke_map_hash(entry.a, entry.b) & mask;
+  unsigned int i = qke_map_hash(entry.key) & mask;
   while (entries[i].value) {
     i = (i + 1) & mask;
   }
@@ -112,7 +118,7 @@ static bool qke_map_grow(DagMap *map, unsigned int min_count)
   return true;
 }
 
-bool qke_dag_map_insert(DagMap *map, const void *a, const void *b, void *value, int size_hint)
+bool qke_dag_map_insert(DagMap *map, const void *key, void *value, int size_hint)
 {
   const unsigned int needed = map->count + 1;
   if (!map->entries || needed * 2u > map->mask + 1) {
@@ -121,9 +127,18 @@ bool qke_dag_map_insert(DagMap *map, const void *a, const void *b, void *value, 
       return false;
     }
   }
-  qke_map_place(map->entries, map->mask, DagMapEntry{a, b, value});
+  qke_map_place(map->entries, map->mask, DagMapEntry{key, value});
   map->count++;
   return true;
+}
+
+/* Empties the map but keeps its table, so that a rebuild of the same size allocates nothing. */
+static void qke_dag_map_clear(DagMap *map)
+{
+  if (map->entries && map->count > 0) {
+    std::memset(map->entries, 0, (size_t(map->mask) + 1) * sizeof(DagMapEntry));
+  }
+  map->count = 0;
 }
 
 void qke_dag_map_free(DagMap *map)
@@ -137,7 +152,8 @@ void qke_dag_map_free(DagMap *map)
 }
 
 /* Record pools: nodes and relations come in guarded blocks of many records, which keeps a large
- * graph's build from allocating per record and its walks close in memory. */
+ * graph's build from allocating per record and its walks close in memory. A rebuild takes the
+ * blocks of the previous build back before it allocates new ones. */
 
 struct qke_PoolChunk {
   qke_PoolChunk *next;
@@ -150,10 +166,15 @@ void *qke_dag_pool_alloc(DagPool *pool, size_t size, const char *name)
 {
   size = (size + 15) & ~size_t(15);
   if (!pool->next || pool->next + size > pool->end) {
-    const size_t bytes = sizeof(qke_PoolChunk) + qke_pool_chunk_bytes;
-    qke_PoolChunk *chunk = static_cast<qke_PoolChunk *>(MEM_alloc_block_zeroed(bytes, name));
-    if (!chunk) {
-      return nullptr;
+    qke_PoolChunk *chunk = static_cast<qke_PoolChunk *>(pool->spare);
+    if (chunk) {
+      pool->spare = chunk->next;
+    } else {
+      chunk = static_cast<qke_PoolChunk *>(
+          MEM_alloc_block(sizeof(qke_PoolChunk) + qke_pool_chunk_bytes, name));
+      if (!chunk) {
+        return nullptr;
+      }
     }
     chunk->next = static_cast<qke_PoolChunk *>(pool->chunks);
     pool->chunks = chunk;
@@ -162,18 +183,38 @@ void *qke_dag_pool_alloc(DagPool *pool, size_t size, const char *name)
   }
   void *record = pool->next;
   pool->next += size;
+  std::memset(record, 0, size);
   return record;
 }
 
-void qke_dag_pool_free(DagPool *pool)
+void qke_dag_pool_reset(DagPool *pool)
 {
   qke_PoolChunk *chunk = static_cast<qke_PoolChunk *>(pool->chunks);
+  while (chunk) {
+    qke_PoolChunk *next = chunk->next;
+    chunk->next = static_cast<qke_PoolChunk *>(pool->spare);
+    pool->spare = chunk;
+    chunk = next;
+  }
+  pool->chunks = nullptr;
+  pool->next = pool->end = nullptr;
+}
+
+static void qke_pool_free_chain(void *first)
+{
+  qke_PoolChunk *chunk = static_cast<qke_PoolChunk *>(first);
   while (chunk) {
     qke_PoolChunk *next = chunk->next;
     MEM_free_block(chunk);
     chunk = next;
   }
-  pool->chunks = nullptr;
+}
+
+void qke_dag_pool_free(DagPool *pool)
+{
+  qke_pool_free_chain(pool->chunks);
+  qke_pool_free_chain(pool->spare);
+  pool->chunks = pool->spare = nullptr;
   pool->next = pool->end = nullptr;
 }
 
@@ -190,7 +231,7 @@ DagNode *dag_add_node(DagForest *forest, void *data)
   if (!qke_dag_pose_mode && data) {
     node->type = QKE_id_code(static_cast<ID *>(data));
   }
-  if (!qke_dag_map_insert(&forest->node_hash, data, nullptr, node, forest->size_hint)) {
+  if (!qke_dag_map_insert(&forest->node_hash, data, node, forest->size_hint)) {
     /* The record stays in the pool, unlisted, until the forest is freed. */
     return nullptr;
   }
@@ -207,7 +248,7 @@ DagNode *dag_add_node(DagForest *forest, void *data)
 
 DagNode *dag_find_node(DagForest *forest, void *data)
 {
-  return static_cast<DagNode *>(qke_dag_map_lookup(&forest->node_hash, data, nullptr));
+  return static_cast<DagNode *>(qke_dag_map_lookup(&forest->node_hash, data));
 }
 
 DagNode *dag_get_node(DagForest *forest, void *data)
@@ -218,10 +259,11 @@ DagNode *dag_get_node(DagForest *forest, void *data)
 
 /* Relations.
  *
- * A relation is looked up by its (from, to) pair in the forest's relation map instead of by
- * walking from's child list: the root gets a relation for every top-level object, and the walk
- * would make building quadratic in the number of objects. The map holds child entries; each
- * child entry points at its twin in to's parent list while that list exists. */
+ * A repeated relation is found by walking the shorter of from's child list and to's parent list:
+ * the root has a relation to every top-level object and a shared data block one from each of its
+ * users, but the other end of such a relation has few. Walking from's child list alone would make
+ * building quadratic in the number of objects; a hash of all relations costs a cache miss per
+ * relation. Once the cycle check has dropped the parent lists, the child list is walked. */
 
 static DagAdjList *qke_adj_new(DagPool *pool, DagNode *owner, DagNode *node, short type,
                                const char *name)
@@ -239,10 +281,35 @@ static DagAdjList *qke_adj_new(DagPool *pool, DagNode *owner, DagNode *node, sho
   return entry;
 }
 
+/* from's child entry for the relation to to, or null. */
+static DagAdjList *qke_find_relation(const DagForest *forest, DagNode *from, DagNode *to)
+{
+  if (!forest->parent_lists_gone && to->parent_count < from->child_count) {
+    for (DagAdjList *it = to->parent; it; it = it->next) {
+      if (it->node == from) {
+        return it->twin;
+      }
+    }
+    /* A relation of a node to itself is in its parent list but not counted there. */
+    if (from != to) {
+      return nullptr;
+    }
+  }
+  for (DagAdjList *it = from->child; it; it = it->next) {
+    if (it->node == to) {
+      return it;
+    }
+  }
+  return nullptr;
+}
+
 /* The parent-list side: from in to's parent list, found through the twin. */
 static void qke_add_parent_relation(DagForest *forest, DagAdjList *child_entry, DagNode *from,
                                     DagNode *to, short type, const char *name)
 {
+  if (forest->parent_lists_gone) {
+    return;
+  }
   if (child_entry->twin) {
     child_entry->twin->type |= type;
     child_entry->twin->count++;
@@ -253,7 +320,11 @@ static void qke_add_parent_relation(DagForest *forest, DagAdjList *child_entry, 
     return;
   }
   entry->next = to->parent;
+  entry->twin = child_entry;
   to->parent = entry;
+  if (from != to) {
+    to->parent_count++;
+  }
   child_entry->twin = entry;
 }
 
@@ -262,21 +333,38 @@ void dag_add_relation(DagForest *forest, DagNode *from, DagNode *to, short type,
   if (!forest || !from || !to) {
     return;
   }
-  DagAdjList *entry =
-      static_cast<DagAdjList *>(qke_dag_map_lookup(&forest->relation_hash, from, to));
+  DagAdjList *entry = qke_find_relation(forest, from, to);
+  if (forest->union_into_objects && from->type == ID_OB && to->type == ID_OB) {
+    to->color |= type;
+  }
   if (entry) {
     entry->type |= type;
     entry->count++;
   } else {
     entry = qke_adj_new(&forest->child_entries, from, to, type, name);
-    if (!entry ||
-        !qke_dag_map_insert(&forest->relation_hash, from, to, entry, forest->size_hint * 2)) {
+    if (!entry) {
       return;
     }
     entry->next = from->child;
     from->child = entry;
+    from->child_count++;
   }
   qke_add_parent_relation(forest, entry, from, to, type, name);
+}
+
+void qke_dag_forest_reset(DagForest *forest)
+{
+  if (forest->node_count > forest->size_hint) {
+    forest->size_hint = forest->node_count;
+  }
+  qke_dag_pool_reset(&forest->nodes);
+  qke_dag_pool_reset(&forest->child_entries);
+  qke_dag_pool_reset(&forest->parent_entries);
+  qke_dag_map_clear(&forest->node_hash);
+  forest->first = forest->last = nullptr;
+  forest->node_count = 0;
+  forest->parent_lists_gone = 0;
+  forest->union_into_objects = 0;
 }
 
 void dag_forest_free(DagForest *forest)
@@ -284,16 +372,16 @@ void dag_forest_free(DagForest *forest)
   if (!forest) {
     return;
   }
-  if (forest->node_count > forest->size_hint) {
-    forest->size_hint = forest->node_count;
-  }
+  qke_dag_forest_reset(forest);
   qke_dag_pool_free(&forest->nodes);
   qke_dag_pool_free(&forest->child_entries);
   qke_dag_pool_free(&forest->parent_entries);
   qke_dag_map_free(&forest->node_hash);
-  qke_dag_map_free(&forest->relation_hash);
-  forest->first = forest->last = nullptr;
-  forest->node_count = 0;
+  if (forest->order) {
+    MEM_free_block(forest->order);
+  }
+  forest->order = nullptr;
+  forest->order_capacity = 0;
 }
 
 /* The sorts' stack. Spare elements come in blocks of chunk_size, each block headed by a link to
@@ -351,7 +439,7 @@ void dag_queue_push(DagNodeQueue *queue, DagNode *node)
 {
   DagNodeQueue *spares = queue->freenodes;
   if (!spares->first && !qke_queue_add_spares(queue, 50)) {
-    std::fprintf(stderr, "DAG queue: no memory for %d more elements\n", 50);
+    QVI_error_print(nullptr, ENOMEM, "DAG queue: no memory for %d more elements\n", 50);
     return;
   }
   DagNodeQueueElem *elem = spares->first;
@@ -374,7 +462,7 @@ DagNode *dag_queue_pop(DagNodeQueue *queue)
 {
   DagNodeQueueElem *elem = queue->first;
   if (!elem) {
-    std::fprintf(stderr, "return null \n");
+    QVI_error_print(nullptr, 0, "return null \n");
     return nullptr;
   }
   queue->first = elem->next;

@@ -293,14 +293,15 @@ static void qke_add_particle_relations(DagForest *forest, DagNode *node, Scene *
  * modifiers, parent, proxy, instanced group, collisions and fields, drivers of the data, the
  * type's own references, particle systems, object constraints, and the root when nothing above
  * made the object depend on another. */
-void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob, int mask)
+static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob,
+                                 int mask)
 {
   if (!forest || !ob) {
-    return;
+    return nullptr;
   }
   DagNode *node = dag_get_node(forest, ob);
   if (!node) {
-    return;
+    return nullptr;
   }
   int addtoroot = 1;
 
@@ -365,6 +366,12 @@ void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Obje
   if (addtoroot) {
     dag_add_relation(forest, scene_node, node, DAG_REL_SCENE, "Scene Relation");
   }
+  return node;
+}
+
+void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Object *ob, int mask)
+{
+  qke_build_object(forest, scene_node, scene, ob, mask);
 }
 
 DagForest *dag_build_scene(Scene *scene, int mask)
@@ -375,7 +382,7 @@ DagForest *dag_build_scene(Scene *scene, int mask)
   scene->dagisvalid = 1;
   DagForest *forest = scene->theDag;
   if (forest) {
-    dag_forest_free(forest);
+    qke_dag_forest_reset(forest);
   } else {
     forest = static_cast<DagForest *>(MEM_alloc_block_zeroed(sizeof(DagForest), "DAG root"));
     if (!forest) {
@@ -388,13 +395,33 @@ DagForest *dag_build_scene(Scene *scene, int mask)
   if (!scene_node) {
     return forest;
   }
+  forest->union_into_objects = 1;
 
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     Object *ob = base->object;
     if (!ob) {
       continue;
     }
-    dag_build_object(forest, scene_node, scene, ob, mask);
+    /* The bases of a large scene lie anywhere in memory: the next objects and their slots of the
+     * node hash are loaded while this one is built. */
+    if (Base *ahead = base->next) {
+      if (Object *next_ob = ahead->object) {
+        qke_dag_map_prefetch(&forest->node_hash, next_ob);
+        if (next_ob->parent) {
+          qke_dag_map_prefetch(&forest->node_hash, next_ob->parent);
+        }
+      }
+      if (Base *further = ahead->next) {
+        if (further->object) {
+          __builtin_prefetch(&further->object->parent);
+        }
+        __builtin_prefetch(further->next);
+      }
+    }
+    DagNode *node = qke_build_object(forest, scene_node, scene, ob, mask);
+    if (node && !node->base) {
+      node->base = base; /* the sort moves an object's first base */
+    }
     if (ob->proxy) {
       dag_build_object(forest, scene_node, scene, ob->proxy, mask);
     }
@@ -418,18 +445,9 @@ DagForest *dag_build_scene(Scene *scene, int mask)
   }
 
   /* When an object depends on several others, whichever of them changes must send the same
-   * tags: every relation into an object node gets the union of all relations into it. The
-   * nodes were made zeroed, so color holds the union. */
-  for (DagNode *node = forest->first; node; node = node->next) {
-    if (node->type != ID_OB) {
-      continue;
-    }
-    for (DagAdjList *it = node->child; it; it = it->next) {
-      if (it->node->type == ID_OB) {
-        it->node->color |= it->type;
-      }
-    }
-  }
+   * tags: every relation into an object node gets the union of all relations into it, which
+   * dag_add_relation collected in the node's color (the nodes were made zeroed). */
+  forest->union_into_objects = 0;
   for (DagNode *node = forest->first; node; node = node->next) {
     if (node->type != ID_OB) {
       continue;
@@ -575,11 +593,59 @@ static void qke_set_all_colors(DagForest *forest, int color)
   }
 }
 
-void dag_check_cycle(DagForest *forest)
+/* Kahn's order over the child lists: true when every node can be ordered after all the nodes it
+ * depends on, which is exactly when the graph has no cycle (relations of a node to itself
+ * aside). Then no relation can leave its parent at a higher level than its child, and the level
+ * walk and its report are skipped. False also when the scratch cannot be had. */
+/* The forest's scratch of one node pointer per node, kept from build to build so that a large
+ * graph's walks allocate (and fault in) nothing; null on no memory. */
+static DagNode **qke_dag_scratch(DagForest *forest)
 {
-  if (!forest) {
-    return;
+  const int needed = forest->node_count > 0 ? forest->node_count : 1;
+  if (forest->order_capacity < needed) {
+    if (forest->order) {
+      MEM_free_block(forest->order);
+    }
+    forest->order_capacity = 0;
+    forest->order =
+        static_cast<DagNode **>(MEM_alloc_block(size_t(needed) * sizeof(DagNode *), "DAG order"));
+    if (!forest->order) {
+      return nullptr;
+    }
+    forest->order_capacity = needed;
   }
+  return forest->order;
+}
+
+static bool qke_dag_is_acyclic(DagForest *forest)
+{
+  DagNode **ready = qke_dag_scratch(forest);
+  if (!ready) {
+    return false;
+  }
+  int count = 0;
+  for (DagNode *node = forest->first; node; node = node->next) {
+    node->pending = node->parent_count;
+    if (node->pending == 0) {
+      ready[count++] = node;
+    }
+  }
+  int ordered = 0;
+  while (count > 0) {
+    DagNode *node = ready[--count];
+    ordered++;
+    for (DagAdjList *it = node->child; it; it = it->next) {
+      if (it->node != node && --it->node->pending == 0) {
+        ready[count++] = it->node;
+      }
+    }
+  }
+  return ordered == forest->node_count;
+}
+
+/* The levels and the report of every relation on a cycle. */
+static void qke_dag_report_cycles(DagForest *forest)
+{
   qke_DagStack stack;
 
   qke_set_all_colors(forest, DAG_WHITE);
@@ -605,14 +671,83 @@ void dag_check_cycle(DagForest *forest)
     }
   }
   qke_dag_stack_free(&stack);
+}
 
+/* The child entries' twins then point into the emptied pool; parent_lists_gone keeps every
+ * later relation from reading them. */
+static void qke_dag_drop_parent_lists(DagForest *forest)
+{
   for (DagNode *node = forest->first; node; node = node->next) {
-    for (DagAdjList *it = node->child; it; it = it->next) {
-      it->twin = nullptr;
-    }
     node->parent = nullptr;
+    node->parent_count = 0;
   }
-  qke_dag_pool_free(&forest->parent_entries);
+  qke_dag_pool_reset(&forest->parent_entries);
+  forest->parent_lists_gone = 1;
+}
+
+void dag_check_cycle(DagForest *forest)
+{
+  if (!forest) {
+    return;
+  }
+  if (!qke_dag_is_acyclic(forest)) {
+    qke_dag_report_cycles(forest);
+  }
+  qke_dag_drop_parent_lists(forest);
+}
+
+/* After a sort walk: true when the nodes it left white depend on each other in a cycle (Kahn's
+ * order over them alone; a cycle through a node the walk reached lies wholly among reached
+ * nodes and showed as a relation back to a gray node). Also true when no scratch can be had. */
+static bool qke_dag_unreached_part_is_cyclic(DagForest *forest)
+{
+  DagNode **ready = qke_dag_scratch(forest);
+  if (!ready) {
+    return true;
+  }
+  int count = 0;
+  int unreached = 0;
+  for (DagNode *node = forest->first; node; node = node->next) {
+    if (node->color != DAG_WHITE) {
+      continue;
+    }
+    unreached++;
+    node->pending = 0;
+    for (DagAdjList *it = node->parent; it; it = it->next) {
+      if (it->node != node && it->node->color == DAG_WHITE) {
+        node->pending++;
+      }
+    }
+    if (node->pending == 0) {
+      ready[count++] = node;
+    }
+  }
+  int ordered = 0;
+  while (count > 0) {
+    DagNode *node = ready[--count];
+    ordered++;
+    for (DagAdjList *it = node->child; it; it = it->next) {
+      if (it->node != node && it->node->color == DAG_WHITE && --it->node->pending == 0) {
+        ready[count++] = it->node;
+      }
+    }
+  }
+  return ordered != unreached;
+}
+
+/* The cycle check folded into the sort: the sort's walk finds the cycles it can reach, the
+ * unreached rest is checked alone, and only a graph with a cycle gets the levels and their
+ * report. The report comes before anything the caller prints after the walk, as when the check
+ * runs first; the walk does not read what the check writes (levels, colours). */
+static void qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
+                                          void (*finish)(DagNode *node, void *user), void *user)
+{
+  bool back_edge = false;
+  qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
+  if (back_edge || qke_dag_unreached_part_is_cyclic(forest)) {
+    qke_dag_report_cycles(forest);
+  }
+  qke_dag_drop_parent_lists(forest);
 }
 
 /* The sorts' walk: depth-first from the root, always into the first white child; a node is
@@ -620,35 +755,53 @@ void dag_check_cycle(DagForest *forest)
  * finds the same child as a scan from the head (colours never return to white during the walk)
  * and keeps the walk linear in the number of relations. */
 void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
-                                void (*finish)(DagNode *node, void *user), void *user)
+                                void (*finish)(DagNode *node, void *user), void *user,
+                                bool *r_back_edge)
 {
   for (DagNode *node = forest->first; node; node = node->next) {
     node->color = DAG_WHITE;
     node->scan = node->child;
   }
-  DagNodeQueue *queue = dag_queue_create(50);
-  if (!queue) {
+  /* Each node is pushed once (it turns gray), so one entry per node suffices. */
+  DagNode **stack = qke_dag_scratch(forest);
+  if (!stack) {
     return;
   }
+  int depth = 0;
   int counter = 2;
   root->color = DAG_GRAY;
-  dag_queue_push(queue, root);
+  stack[depth++] = root;
 
-  while (queue->count > 0) {
-    DagNode *node = queue->first->node;
+  while (depth > 0) {
+    DagNode *node = stack[depth - 1];
     DagAdjList *it = node->scan;
+    /* Children lie anywhere in memory: the next one is loaded while this one is tested. */
+    if (it && it->next) {
+      __builtin_prefetch(it->next->node);
+    }
     while (it && it->node->color != DAG_WHITE) {
+      /* A relation back to a node still on the stack closes a cycle (a node's relation to
+       * itself aside). */
+      if (it->node->color == DAG_GRAY && it->node != node && r_back_edge) {
+        *r_back_edge = true;
+      }
       it = it->next;
+      if (it && it->next) {
+        __builtin_prefetch(it->next->node);
+      }
     }
     node->scan = it;
     if (it) {
+      if (it->node->child) {
+        __builtin_prefetch(it->node->child->node);
+      }
       it->node->discovery_time = counter;
       it->node->color = DAG_GRAY;
       counter++;
-      dag_queue_push(queue, it->node);
+      stack[depth++] = it->node;
       continue;
     }
-    dag_queue_pop(queue);
+    depth--;
     if (node == root) {
       break;
     }
@@ -656,19 +809,17 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
     counter++;
     finish(node, user);
   }
-  dag_queue_delete(queue);
 }
 
 struct qke_SceneSortData {
   Scene *scene;
-  DagMap base_of_object;
   ListBase sorted;
 };
 
 static void qke_scene_sort_finish(DagNode *node, void *user)
 {
   qke_SceneSortData *data = static_cast<qke_SceneSortData *>(user);
-  Base *base = static_cast<Base *>(qke_dag_map_lookup(&data->base_of_object, node->ob, nullptr));
+  Base *base = node->base;
   if (!base) {
     return;
   }
@@ -685,21 +836,9 @@ void DAG_sort_scene_bases(Scene *scene)
   if (!forest || !forest->first) {
     return;
   }
-  dag_check_cycle(forest);
-
-  /* The scene's first base of each object, found in constant time. */
-  qke_SceneSortData data = {scene, {nullptr, 0, 0}, {nullptr, nullptr}};
-  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
-    if (!qke_dag_map_lookup(&data.base_of_object, base->object, nullptr) &&
-        !qke_dag_map_insert(&data.base_of_object, base->object, nullptr, base,
-                            forest->node_count)) {
-      qke_dag_map_free(&data.base_of_object);
-      return;
-    }
-  }
-
-  qke_dag_depth_first_finish(forest, forest->first, qke_scene_sort_finish, &data);
-  qke_dag_map_free(&data.base_of_object);
+  /* Each object node knows its object's first base from the build. */
+  qke_SceneSortData data = {scene, {nullptr, nullptr}};
+  qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish, &data);
 
   while (Base *base = static_cast<Base *>(scene->base.first)) {
     QVI_list_unlink(&scene->base, base);
@@ -745,8 +884,7 @@ static void qke_group_sort_by_position(Group *group, const DagMap *position)
   int moved = 0;
   for (GroupObject *go = static_cast<GroupObject *>(group->gobject.first); go; go = go->next) {
     if (go->ob->id.newid == reinterpret_cast<ID *>(go)) {
-      records[moved++] = {reinterpret_cast<intptr_t>(qke_dag_map_lookup(position, go->ob, nullptr)),
-                          go};
+      records[moved++] = {reinterpret_cast<intptr_t>(qke_dag_map_lookup(position, go->ob)), go};
     }
   }
   std::sort(records, records + moved, [](const qke_GroupRecord &a, const qke_GroupRecord &b) {
@@ -798,8 +936,8 @@ void dag_sort_group_objects(Scene *scene)
     if (!have_positions) {
       intptr_t index = 1;
       for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next, index++) {
-        if (base->object && !qke_dag_map_lookup(&position, base->object, nullptr)) {
-          qke_dag_map_insert(&position, base->object, nullptr, reinterpret_cast<void *>(index), 0);
+        if (base->object && !qke_dag_map_lookup(&position, base->object)) {
+          qke_dag_map_insert(&position, base->object, reinterpret_cast<void *>(index), 0);
         }
       }
       have_positions = true;
@@ -916,9 +1054,8 @@ void DAG_pose_channels_sort(Object *ob)
   QVI_ghash_delete(channel_by_name, nullptr, nullptr);
 
   if (root) {
-    dag_check_cycle(forest);
     qke_PoseSortData data = {channels, {nullptr, nullptr}};
-    qke_dag_depth_first_finish(forest, root, qke_pose_sort_finish, &data);
+    qke_dag_sort_with_cycle_check(forest, root, qke_pose_sort_finish, &data);
     while (Link *link = static_cast<Link *>(channels->first)) {
       QVI_list_unlink(channels, link);
       QVI_list_push_front(&data.sorted, link);

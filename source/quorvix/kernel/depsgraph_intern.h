@@ -15,15 +15,22 @@ const char *qke_dag_node_name(const DagNode *node);
 /* A block's animation data (the pointer right behind the header), or null. */
 AnimData *qke_dag_animdata_of_id(ID *id);
 
-/* Pointer-pair map: the value stored for (a, b), or null. */
-void *qke_dag_map_lookup(const DagMap *map, const void *a, const void *b);
-/* Stores value (not null) for (a, b), which must be absent; false on no memory. */
-bool qke_dag_map_insert(DagMap *map, const void *a, const void *b, void *value, int size_hint);
+/* Pointer map: the value stored for key, or null. */
+void *qke_dag_map_lookup(const DagMap *map, const void *key);
+/* Starts loading the table slot of key, for a lookup soon after. */
+void qke_dag_map_prefetch(const DagMap *map, const void *key);
+/* Stores value (not null) for key, which must be absent; false on no memory. */
+bool qke_dag_map_insert(DagMap *map, const void *key, void *value, int size_hint);
 void qke_dag_map_free(DagMap *map);
 
 /* Zeroed records of size from the pool's guarded chunks (named name); null on no memory. */
 void *qke_dag_pool_alloc(DagPool *pool, size_t size, const char *name);
+/* Keeps the pool's chunks for the next records; the records handed out are gone. */
+void qke_dag_pool_reset(DagPool *pool);
 void qke_dag_pool_free(DagPool *pool);
+
+/* Empties the forest for a rebuild, keeping its chunks and hash table. */
+void qke_dag_forest_reset(DagForest *forest);
 
 /* A guarded growable array of fixed-size frames: the explicit stacks of the graph walks, which
  * recursion would overflow on long parent chains. */
@@ -44,6 +51,8 @@ void qke_dag_stack_free(qke_DagStack *stack);
 
 /* Scene sort with the walk of the pose sort: the depth-first walk from root; each finished
  * node other than the root is handed to finish in finishing order. Stops when the root is
- * popped. The nodes' colours are reset first. */
+ * popped. The nodes' colours are reset first. *r_back_edge (optional) is set when the walk
+ * meets a relation back to a node on its stack: a cycle. */
 void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
-                                void (*finish)(DagNode *node, void *user), void *user);
+                                void (*finish)(DagNode *node, void *user), void *user,
+                                bool *r_back_edge);

@@ -2,6 +2,8 @@
 
 #include "scene_fixture.h"
 
+#include "MEM_guardedalloc.h"
+
 #include "camera_types.h"
 #include "group_types.h"
 
@@ -360,6 +362,39 @@ TEST_F(DepsgraphTest, CameraDepthOfFieldObjectComesFirst)
   camera->data = data;
   EXPECT_EQ(sort_output(scene), "");
   EXPECT_EQ(base_names(scene), (std::vector<std::string>{"Focus", "Camera"}));
+}
+
+TEST_F(DepsgraphTest, SortingAgainReusesTheGraphsMemory)
+{
+  Object *parent = add_linked("Parent");
+  for (int i = 0; i < 3000; i++) {
+    add_linked("Child")->parent = parent;
+  }
+  EXPECT_EQ(sort_output(scene), "");
+  const size_t blocks = MEM_blocks_in_use();
+  const std::vector<std::string> order = base_names(scene);
+  EXPECT_EQ(sort_output(scene), "");
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
+  EXPECT_EQ(base_names(scene), order);
+  EXPECT_EQ(order.front(), "Parent");
+}
+
+TEST_F(DepsgraphTest, CycleReachableFromTheRootIsReportedToo)
+{
+  /* Both hang from the root: the camera's focus object is also its proxy, so each depends on
+   * the other. */
+  Object *camera = add_linked("Camera", OB_CAMERA);
+  Object *focus = add_linked("Focus");
+  add_linked("Other");
+  Camera *data = reinterpret_cast<Camera *>(add_bare_block(list(ID_CA), ID_CA, "Lens"));
+  data->dof_ob = focus;
+  camera->data = data;
+  camera->proxy = focus;
+  EXPECT_EQ(sort_output(scene), "Dependency cycle detected:\n"
+                                "  Focus depends on Camera through Proxy.\n"
+                                "  Camera depends on Focus through Camera DoF.\n"
+                                "\n");
+  EXPECT_EQ(base_names(scene), (std::vector<std::string>{"Focus", "Camera", "Other"}));
 }
 
 TEST_F(DepsgraphTest, LongParentChainSortsWithoutDeepRecursion)
