@@ -593,10 +593,6 @@ static void qke_set_all_colors(DagForest *forest, int color)
   }
 }
 
-/* Kahn's order over the child lists: true when every node can be ordered after all the nodes it
- * depends on, which is exactly when the graph has no cycle (relations of a node to itself
- * aside). Then no relation can leave its parent at a higher level than its child, and the level
- * walk and its report are skipped. False also when the scratch cannot be had. */
 /* The forest's scratch of one node pointer per node, kept from build to build so that a large
  * graph's walks allocate (and fault in) nothing; null on no memory. */
 static DagNode **qke_dag_scratch(DagForest *forest)
@@ -617,15 +613,29 @@ static DagNode **qke_dag_scratch(DagForest *forest)
   return forest->order;
 }
 
-static bool qke_dag_is_acyclic(DagForest *forest)
+/* Kahn's order: true when every node considered can be ordered after all the nodes it depends
+ * on, which is exactly when they hold no cycle (relations of a node to itself aside). With
+ * unreached_only only the nodes a sort walk left white are considered, with their relations
+ * among themselves. False also when the scratch cannot be had. */
+static bool qke_dag_orders_all(DagForest *forest, bool unreached_only)
 {
   DagNode **ready = qke_dag_scratch(forest);
   if (!ready) {
     return false;
   }
   int count = 0;
+  int considered = 0;
   for (DagNode *node = forest->first; node; node = node->next) {
-    node->pending = node->parent_count;
+    if (unreached_only && node->color != DAG_WHITE) {
+      continue;
+    }
+    considered++;
+    node->pending = unreached_only ? 0 : node->parent_count;
+    for (DagAdjList *it = unreached_only ? node->parent : nullptr; it; it = it->next) {
+      if (it->node != node && it->node->color == DAG_WHITE) {
+        node->pending++;
+      }
+    }
     if (node->pending == 0) {
       ready[count++] = node;
     }
@@ -635,12 +645,14 @@ static bool qke_dag_is_acyclic(DagForest *forest)
     DagNode *node = ready[--count];
     ordered++;
     for (DagAdjList *it = node->child; it; it = it->next) {
-      if (it->node != node && --it->node->pending == 0) {
-        ready[count++] = it->node;
+      DagNode *child = it->node;
+      if (child != node && (!unreached_only || child->color == DAG_WHITE) &&
+          --child->pending == 0) {
+        ready[count++] = child;
       }
     }
   }
-  return ordered == forest->node_count;
+  return ordered == considered;
 }
 
 /* The levels and the report of every relation on a cycle. */
@@ -690,49 +702,12 @@ void dag_check_cycle(DagForest *forest)
   if (!forest) {
     return;
   }
-  if (!qke_dag_is_acyclic(forest)) {
+  /* Without a cycle no relation can leave its parent at a higher level than its child, so the
+   * level walk and its report are needed only with one. */
+  if (!qke_dag_orders_all(forest, false)) {
     qke_dag_report_cycles(forest);
   }
   qke_dag_drop_parent_lists(forest);
-}
-
-/* After a sort walk: true when the nodes it left white depend on each other in a cycle (Kahn's
- * order over them alone; a cycle through a node the walk reached lies wholly among reached
- * nodes and showed as a relation back to a gray node). Also true when no scratch can be had. */
-static bool qke_dag_unreached_part_is_cyclic(DagForest *forest)
-{
-  DagNode **ready = qke_dag_scratch(forest);
-  if (!ready) {
-    return true;
-  }
-  int count = 0;
-  int unreached = 0;
-  for (DagNode *node = forest->first; node; node = node->next) {
-    if (node->color != DAG_WHITE) {
-      continue;
-    }
-    unreached++;
-    node->pending = 0;
-    for (DagAdjList *it = node->parent; it; it = it->next) {
-      if (it->node != node && it->node->color == DAG_WHITE) {
-        node->pending++;
-      }
-    }
-    if (node->pending == 0) {
-      ready[count++] = node;
-    }
-  }
-  int ordered = 0;
-  while (count > 0) {
-    DagNode *node = ready[--count];
-    ordered++;
-    for (DagAdjList *it = node->child; it; it = it->next) {
-      if (it->node != node && it->node->color == DAG_WHITE && --it->node->pending == 0) {
-        ready[count++] = it->node;
-      }
-    }
-  }
-  return ordered != unreached;
 }
 
 /* The cycle check folded into the sort: the sort's walk finds the cycles it can reach, the
@@ -744,7 +719,9 @@ static void qke_dag_sort_with_cycle_check(DagForest *forest, DagNode *root,
 {
   bool back_edge = false;
   qke_dag_depth_first_finish(forest, root, finish, user, &back_edge);
-  if (back_edge || qke_dag_unreached_part_is_cyclic(forest)) {
+  /* A cycle through a node the walk reached lies wholly among reached nodes and shows as a
+   * relation back to a gray node; the nodes left white are checked alone. */
+  if (back_edge || !qke_dag_orders_all(forest, true)) {
     qke_dag_report_cycles(forest);
   }
   qke_dag_drop_parent_lists(forest);
