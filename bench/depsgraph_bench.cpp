@@ -1,7 +1,8 @@
 /* Building and sorting the dependency graph of a scene: objects in parent chains plus one
  * random constraint target each (always an earlier object, so the graph stays acyclic), bases
  * in random order; and a flat scene of unrelated objects, all hanging from the root. Compared with
- * Boost.Graph's topological sort of the same relations built into an adjacency list. */
+ * Boost.Graph's topological sort of the same relations built into an adjacency list. Before
+ * anything is timed, both orders of a small scene are checked against every relation. */
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
@@ -108,8 +109,52 @@ void shuffle_bases(BenchScene &bench)
   }
 }
 
-void BM_DagSortSceneBases(benchmark::State &state)
+/* True when each relation's source stands before its dependent in both orders: the scene's
+ * sorted bases, and Boost's reversed topological order of the edge list. */
+bool same_answers()
 {
+  BenchScene bench;
+  make_scene(bench, 3000, 100, true);
+  DAG_sort_scene_bases(bench.scene);
+  std::vector<int> ours(bench.objects.size() + 1, -1), theirs(bench.objects.size() + 1, -1);
+  ours[0] = -1; /* the root stands before everything */
+  int position = 0;
+  for (Base *base = static_cast<Base *>(bench.scene->base.first); base; base = base->next) {
+    ours[size_t(base->object->id.icon_id) + 1] = position++;
+  }
+  using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
+  Graph graph(bench.edges.begin(), bench.edges.end(), bench.objects.size() + 1);
+  std::vector<Graph::vertex_descriptor> order;
+  boost::topological_sort(graph, std::back_inserter(order));
+  position = int(order.size());
+  for (Graph::vertex_descriptor v : order) {
+    theirs[v] = --position;
+  }
+  bool ok = position == 0 && size_t(std::count(ours.begin() + 1, ours.end(), -1)) == 0;
+  for (const auto &[from, to] : bench.edges) {
+    ok = ok && (from == 0 || ours[size_t(from)] < ours[size_t(to)]) &&
+         theirs[size_t(from)] < theirs[size_t(to)];
+  }
+  free_scene(bench);
+  return ok;
+}
+
+bool check(benchmark::State &state)
+{
+  static const bool ok = same_answers();
+  if (!ok) {
+    state.SkipWithError("an order puts a dependent before what it depends on");
+  }
+  return ok;
+}
+
+/* Timed: dag_build_scene (every object's relations read from the objects), the cycle check and
+ * the depth-first sort that reorders the scene's bases. */
+void BM_Qke_BuildGraphCheckCyclesSortBases(benchmark::State &state)
+{
+  if (!check(state)) {
+    return;
+  }
   BenchScene bench;
   make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
   for (auto _ : state) {
@@ -124,7 +169,8 @@ void BM_DagSortSceneBases(benchmark::State &state)
   free_scene(bench);
 }
 
-void BM_DagBuildScene(benchmark::State &state)
+/* Timed: dag_build_scene alone. */
+void BM_Qke_BuildGraph(benchmark::State &state)
 {
   BenchScene bench;
   make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
@@ -135,10 +181,13 @@ void BM_DagBuildScene(benchmark::State &state)
   free_scene(bench);
 }
 
-/* The same relations as an adjacency list, then the topological sort: the build from an edge
- * list stands for the graph build from the objects. */
-void BM_BoostTopologicalSort(benchmark::State &state)
+/* Timed: the same relations, given as an edge list, built into an adjacency list, then the
+ * topological sort: the build from an edge list stands for the graph build from the objects. */
+void BM_Boost_AdjacencyListFromEdgesTopologicalSort(benchmark::State &state)
 {
+  if (!check(state)) {
+    return;
+  }
   BenchScene bench;
   make_scene(bench, int(state.range(0)), int(state.range(1)), state.range(2) != 0);
   using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS>;
@@ -172,10 +221,20 @@ void chain_lengths(benchmark::internal::Benchmark *b)
 
 } // namespace
 
-BENCHMARK(BM_DagSortSceneBases)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_DagSortSceneBases)->Apply(chain_lengths)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DagBuildScene)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_BoostTopologicalSort)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_BoostTopologicalSort)->Apply(chain_lengths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qke_BuildGraphCheckCyclesSortBases)
+    ->Apply(scene_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_Qke_BuildGraphCheckCyclesSortBases)
+    ->Apply(chain_lengths)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Qke_BuildGraph)->Apply(scene_sizes)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_Boost_AdjacencyListFromEdgesTopologicalSort)
+    ->Apply(scene_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_Boost_AdjacencyListFromEdgesTopologicalSort)
+    ->Apply(chain_lengths)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
