@@ -7,7 +7,8 @@
  *
  * The array goes through the writer's block API from a stand-in type writer, as the mesh
  * writer will. Saves include what makes them safe: the exclusive temporary file, fsync and the
- * rename; the raw baselines are given with and without fsync. */
+ * rename; the raw baselines are given with and without fsync. The names say what each side does:
+ * the compressors' runs compress in memory only and write no file. */
 
 #include "QVO_datablocks.h"
 #include "QVO_format.h"
@@ -153,7 +154,7 @@ void set_bytes(benchmark::State &state, size_t bytes_per_iteration)
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes_per_iteration));
 }
 
-void BM_RawWrite(benchmark::State &state)
+void BM_Posix_WriteBufferToFile(benchmark::State &state)
 {
   const bool sync = state.range(0) != 0;
   const std::vector<Vertex> &v = vertices();
@@ -169,14 +170,14 @@ void BM_RawWrite(benchmark::State &state)
   unlink(path.c_str());
   set_bytes(state, bytes);
 }
-BENCHMARK(BM_RawWrite)
+BENCHMARK(BM_Posix_WriteBufferToFile)
     ->ArgName("fsync")
     ->Arg(0)
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_DocumentSave(benchmark::State &state)
+void BM_Qvo_SaveDocumentTempFileFsyncRename(benchmark::State &state)
 {
   const int flags = state.range(0) ? QVO_SAVE_COMPRESS : 0;
   const std::vector<Vertex> &v = vertices();
@@ -191,14 +192,14 @@ void BM_DocumentSave(benchmark::State &state)
   unlink(path.c_str());
   set_bytes(state, bytes);
 }
-BENCHMARK(BM_DocumentSave)
+BENCHMARK(BM_Qvo_SaveDocumentTempFileFsyncRename)
     ->ArgName("gzip")
     ->Arg(0)
     ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_ZlibCompress2(benchmark::State &state)
+void BM_Zlib_Compress2InMemoryOnly(benchmark::State &state)
 {
   const std::vector<Vertex> &v = vertices();
   const size_t bytes = v.size() * sizeof(Vertex);
@@ -214,9 +215,9 @@ void BM_ZlibCompress2(benchmark::State &state)
   state.counters["ratio"] = double(out_length) / double(bytes);
   set_bytes(state, bytes);
 }
-BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zlib_Compress2InMemoryOnly)->Unit(benchmark::kMillisecond);
 
-void BM_LibdeflateGzip(benchmark::State &state)
+void BM_Libdeflate_GzipInMemoryOnly(benchmark::State &state)
 {
   const std::vector<Vertex> &v = vertices();
   const size_t bytes = v.size() * sizeof(Vertex);
@@ -233,7 +234,7 @@ void BM_LibdeflateGzip(benchmark::State &state)
   state.counters["ratio"] = double(out_length) / double(bytes);
   set_bytes(state, bytes);
 }
-BENCHMARK(BM_LibdeflateGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libdeflate_GzipInMemoryOnly)->Unit(benchmark::kMillisecond);
 
 /* A main database holding one real mesh: a 1024 x 1024 vertex grid (1M vertices) over a wavy
  * surface, two triangles per grid cell (~2.1M faces), in its vertex and face layers. */
@@ -296,7 +297,7 @@ size_t file_size(const std::string &path)
   return stat(path.c_str(), &st) == 0 ? size_t(st.st_size) : 0;
 }
 
-void BM_MeshDocumentSave(benchmark::State &state)
+void BM_Qvo_SaveMeshDocumentTempFileFsyncRename(benchmark::State &state)
 {
   const int flags = state.range(0) ? QVO_SAVE_COMPRESS : 0;
   MeshMain bench;
@@ -316,7 +317,7 @@ void BM_MeshDocumentSave(benchmark::State &state)
   state.counters["file_MB"] = double(bytes) / 1e6;
   set_bytes(state, bytes);
 }
-BENCHMARK(BM_MeshDocumentSave)
+BENCHMARK(BM_Qvo_SaveMeshDocumentTempFileFsyncRename)
     ->ArgName("gzip")
     ->Arg(0)
     ->Arg(1)
@@ -324,9 +325,9 @@ BENCHMARK(BM_MeshDocumentSave)
     ->Unit(benchmark::kMillisecond);
 
 /* The plain save's baseline: the mesh document's own bytes in one write(2) and an fsync. The
- * 16 MB array of BM_RawWrite is a quarter of this size; this writes exactly what the save
- * writes, so the two compare like with like. */
-void BM_RawWriteMeshDocument(benchmark::State &state)
+ * 16 MB array of BM_Posix_WriteBufferToFile is a quarter of this size; this writes exactly what the
+ * save writes, so the two compare like with like. */
+void BM_Posix_WriteMeshDocumentBytesFsync(benchmark::State &state)
 {
   const std::string path = bench_path("mesh_raw.quorv");
   std::vector<char> document;
@@ -361,7 +362,7 @@ void BM_RawWriteMeshDocument(benchmark::State &state)
   state.counters["file_MB"] = double(document.size()) / 1e6;
   set_bytes(state, document.size());
 }
-BENCHMARK(BM_RawWriteMeshDocument)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Posix_WriteMeshDocumentBytesFsync)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /* Each read is the whole document read from the file (gzip or plain), its main then freed. */
 void BM_MeshDocumentRead(benchmark::State &state)

@@ -1,6 +1,8 @@
 /* GHash insert + lookup against std::unordered_map and tsl::robin_map using
  * the same hash functions. Every run builds a table from empty, inserts all
- * keys, looks every key up in a shuffled order, and frees the table. */
+ * keys, looks every key up in a shuffled order, and frees the table. The sum of
+ * the values found is each side's answer; every side's is compared with
+ * std::unordered_map's, worked out once. */
 #include "QVI_ghash.h"
 
 #include <benchmark/benchmark.h>
@@ -100,23 +102,62 @@ const StrKeys &str_keys()
   return keys;
 }
 
+template <typename Map, typename Key>
+uintptr_t insert_and_sum(const std::vector<Key> &insert_order, const std::vector<Key> &lookup_order)
+{
+  Map map;
+  for (size_t i = 0; i < insert_order.size(); i++) {
+    map.emplace(insert_order[i], reinterpret_cast<void *>(i + 1));
+  }
+  uintptr_t sum = 0;
+  for (Key key : lookup_order) {
+    auto it = map.find(key);
+    sum += (it == map.end()) ? 0 : uintptr_t(it->second);
+  }
+  return sum;
+}
+
+/* std::unordered_map's answer for the pointer keys and for the string keys. */
+uintptr_t peer_sum(const void *)
+{
+  static const uintptr_t sum = insert_and_sum<std::unordered_map<const void *, void *, PtrHash>>(
+      ptr_keys().insert_order, ptr_keys().lookup_order);
+  return sum;
+}
+uintptr_t peer_sum(const char *)
+{
+  static const uintptr_t sum =
+      insert_and_sum<std::unordered_map<const char *, void *, StrHash, StrEqual>>(
+          str_keys().insert_order, str_keys().lookup_order);
+  return sum;
+}
+
+template <typename Key> void check_sum(benchmark::State &state, uintptr_t sum)
+{
+  if (sum != peer_sum(Key())) {
+    state.SkipWithError("the lookups found other values than std::unordered_map's");
+  }
+}
+
 template <typename Key>
 void run_ghash(benchmark::State &state, const std::vector<Key> &insert_order,
                const std::vector<Key> &lookup_order, GHashHashFP hashfp, GHashCmpFP cmpfp)
 {
+  uintptr_t sum = 0;
   for (auto _ : state) {
     GHash *gh = QVI_ghash_create(hashfp, cmpfp, "bench ghash");
     for (size_t i = 0; i < insert_order.size(); i++) {
       QVI_ghash_insert(gh, const_cast<void *>(static_cast<const void *>(insert_order[i])),
                        reinterpret_cast<void *>(i + 1));
     }
-    uintptr_t sum = 0;
+    sum = 0;
     for (Key key : lookup_order) {
       sum += uintptr_t(QVI_ghash_lookup(gh, key));
     }
     benchmark::DoNotOptimize(sum);
     QVI_ghash_delete(gh, nullptr, nullptr);
   }
+  check_sum<Key>(state, sum);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(2 * insert_order.size()));
 }
 
@@ -124,18 +165,12 @@ template <typename Map, typename Key>
 void run_map(benchmark::State &state, const std::vector<Key> &insert_order,
              const std::vector<Key> &lookup_order)
 {
+  uintptr_t sum = 0;
   for (auto _ : state) {
-    Map map;
-    for (size_t i = 0; i < insert_order.size(); i++) {
-      map.emplace(insert_order[i], reinterpret_cast<void *>(i + 1));
-    }
-    uintptr_t sum = 0;
-    for (Key key : lookup_order) {
-      auto it = map.find(key);
-      sum += (it == map.end()) ? 0 : uintptr_t(it->second);
-    }
+    sum = insert_and_sum<Map>(insert_order, lookup_order);
     benchmark::DoNotOptimize(sum);
   }
+  check_sum<Key>(state, sum);
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(2 * insert_order.size()));
 }
 
