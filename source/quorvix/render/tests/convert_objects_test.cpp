@@ -1,6 +1,7 @@
 #include "convert_fixture.h"
 
 #include "group_types.h"
+#include "particle_types.h"
 
 #include <cmath>
 
@@ -183,6 +184,81 @@ TEST_F(ConvertObjectsTest, VolumeMaterialsAreRecorded)
   EXPECT_EQ(vo->ma, ma);
   EXPECT_EQ(vo->obr, re->objects.first);
   EXPECT_EQ(vo->next, nullptr);
+}
+
+/* Group duplicates of a member that is in no base: the first converts the member at its place
+ * as an instanceable render object, the next ones instance it, unless the member animates. */
+TEST_F(ConvertObjectsTest, GroupDuplicatesShareTheFirstConversion)
+{
+  struct Row {
+    const char *name;
+    short animated;
+    int objects;
+  };
+  const Row rows[] = {{"still member", 0, 1}, {"animated member", 1, 2}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    render_db_free(re);
+    re->arena = QVI_memarena_create(16384, "test db arena");
+    Object *member = QKE_object_create_bare(OB_MESH, "Member");
+    QKE_object_mesh_assign(member, make_mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}}));
+    mesh_of(member)->id.us--;
+    Object *empty = add_object(OB_EMPTY, "Empty");
+    empty->transflag |= OB_DUPLIGROUP;
+    dupli_source() = DupliSource();
+    dupli_source().parent = empty;
+    for (int i = 0; i < 2; i++) {
+      DupliObject d = make_dupli(member, OB_DUPLIGROUP, i, float(i), 0, -3);
+      d.animated = row.animated;
+      dupli_source().duplis.push_back(d);
+    }
+
+    render_db_init_objects(re, 1, 0, 0, nullptr, 0);
+    EXPECT_EQ(object_count(), row.objects);
+    ASSERT_EQ(re->instance_count, 2);
+    EXPECT_EQ(re->instances[0].object_ren, re->objects.first);
+    EXPECT_EQ(re->instances[1].object_ren, re->objects.last);
+    EXPECT_EQ(re->totface, 2);
+  }
+}
+
+TEST_F(ConvertObjectsTest, WithoutEmitterOnlyTheParticleSystemsGetRenderObjects)
+{
+  Object *ob = add_mesh_object("Emitter", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+  ParticleSettings part = {};
+  ParticleSystem psys[2] = {};
+  psys[0].part = psys[1].part = &part;
+  QVI_list_push_back(&ob->particlesystem, &psys[0]);
+  QVI_list_push_back(&ob->particlesystem, &psys[1]);
+
+  struct Row {
+    const char *name;
+    short draw;
+    std::vector<int> psys_indices;
+  };
+  const Row rows[] = {{"no emitter", 0, {1, 2}}, {"emitter", 0x08, {0, 1, 2}}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    render_db_free(re);
+    part.draw = row.draw;
+    render_object_add(re, ob, nullptr, nullptr, 0, 0);
+    std::vector<int> indices;
+    for (ObjectRen *obr = static_cast<ObjectRen *>(re->objects.first); obr; obr = obr->next) {
+      indices.push_back(obr->psys_index);
+    }
+    EXPECT_EQ(indices, row.psys_indices);
+    EXPECT_EQ(QVI_list_count(&re->instance_list), int(row.psys_indices.size()));
+  }
+  ob->particlesystem.first = ob->particlesystem.last = nullptr;
+}
+
+TEST_F(ConvertObjectsTest, LayersOfVectorPassesMarkRenderObjectsForSpeedVectors)
+{
+  Object *ob = add_mesh_object("Mesh", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+  render_object_add(re, ob, nullptr, nullptr, 0, 2);
+  render_object_add(re, ob, nullptr, nullptr, 0, 1);
+  EXPECT_FALSE(static_cast<ObjectRen *>(re->objects.first)->flag & R_OBJ_NEED_VECTORS);
+  EXPECT_TRUE(static_cast<ObjectRen *>(re->objects.last)->flag & R_OBJ_NEED_VECTORS);
 }
 
 } // namespace
