@@ -274,4 +274,25 @@ TEST_F(ConvertMeshTest, WireMaterialTurnsRenderEdgesIntoFaces)
   EXPECT_FLOAT_EQ(f->no[2], -1.0f);
 }
 
+TEST_F(ConvertMeshTest, WireMaterialInALaterSlotOnlyHidesItsFaces)
+{
+  Object *ob = add_mesh_object("Mesh", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}, {1, 1, -5}},
+                               {{0, 1, 2, 0}, {1, 3, 2, 0}});
+  Mesh *me = mesh_of(ob);
+  MEdge *medge = static_cast<MEdge *>(
+      CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, 1));
+  me->totedge = 1;
+  medge[0].v1 = 0;
+  medge[0].v2 = 1;
+  medge[0].flag = ME_EDGE_RENDER;
+  QKE_mesh_refresh_layer_pointers(me);
+  Material *surface = add_material(ob, 1, "Surface");
+  add_material(ob, 2, "Wire")->material_type = MA_TYPE_WIRE;
+  me->mface[1].mat_nr = 1;
+  ObjectRen *obr = convert_mesh(ob);
+  ASSERT_EQ(obr->totface, 1);
+  EXPECT_EQ(findOrAddVlak(obr, 0)->mat, surface);
+  EXPECT_EQ(findOrAddVlak(obr, 0)->edcode, 0);
+}
+
 } // namespace

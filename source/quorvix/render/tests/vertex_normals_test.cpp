@@ -182,4 +182,71 @@ TEST_F(VertexNormalsTest, DisplacementMovesEachVertexOnceAndPicksTheQuadDiagonal
   EXPECT_FALSE(findOrAddVlak(obr, 0)->flag & face_divide_24);
 }
 
+void displace_by_distance(RenderSession *, const RenderDisplacePoint *point, float displacement[3])
+{
+  displacement[2] = sqrtf(point->co[0] * point->co[0] + point->co[1] * point->co[1]);
+}
+
+TEST_F(VertexNormalsTest, DisplacementSpreadAlongOneThreeDividesAlongTwoFour)
+{
+  render_convert_hooks.material_displace = displace_by_distance;
+  Object *ob =
+      add_mesh_object("Quad", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}, {0, 1, -5}}, {{0, 1, 2, 3}});
+  add_material(ob, 1)->mapto |= 0x1000;
+  ObjectRen *obr = convert_mesh(ob);
+  /* Squared displacements 0, 1, 2, 1: v2 and v4 agree, v1 and v3 differ by 2. */
+  EXPECT_FLOAT_EQ(findOrAddVert(obr, 2)->scratch, 2.0f);
+  EXPECT_TRUE(findOrAddVlak(obr, 0)->flag & face_divide_24);
+}
+
+/* A smooth triangle leaves vertex 3 with a normal along -z; a smooth quad facing +z then meets
+ * it: the quad's share at that corner is negated unless the quad keeps its normals. */
+RenderVertex *flipped_corner(VertexNormalsTest &t, bool noflip)
+{
+  Object *ob = t.add_object(OB_MESH, "Flip");
+  ObjectRen *obr = rdb_new_object(t.re, ob, nullptr, 0, 0, 1);
+  const float cos[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 0, 0}};
+  RenderVertex *v[5];
+  for (int i = 0; i < 5; i++) {
+    v[i] = findOrAddVert(obr, obr->totvert++);
+    QVI_v3_copy(v[i]->co, cos[i]);
+  }
+  RenderFace *tri = findOrAddVlak(obr, obr->totface++);
+  tri->v1 = v[3];
+  tri->v2 = v[4];
+  tri->v3 = v[0];
+  tri->no[2] = -1.0f;
+  tri->flag = R_FACE_SMOOTH;
+  RenderFace *quad = findOrAddVlak(obr, obr->totface++);
+  quad->v1 = v[0];
+  quad->v2 = v[1];
+  quad->v3 = v[2];
+  quad->v4 = v[3];
+  quad->no[2] = 1.0f;
+  quad->flag = R_FACE_SMOOTH | (noflip ? R_FACE_NOPUNOFLIP : 0);
+  render_vertex_normals_compute(t.re, obr, 0, 0);
+  return v[3];
+}
+
+TEST_F(VertexNormalsTest, SmoothQuadCornerAgainstTheRunningNormalIsNegated)
+{
+  /* Triangle angle at vertex 3 is 45 degrees, the quad's 90. */
+  EXPECT_FLOAT_EQ(flipped_corner(*this, false)->no[2], -1.0f);
+  EXPECT_FLOAT_EQ(flipped_corner(*this, true)->no[2], 1.0f);
+}
+
+TEST_F(VertexNormalsTest, WithoutUvsTangentsComeFromOriginalCoordinates)
+{
+  Object *ob = add_mesh_object("Orco", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}}, {{0, 1, 2, 0}});
+  Material *ma = add_material(ob, 1);
+  ma->mode_l |= 0x4000000;
+  ObjectRen *obr = convert_mesh(ob);
+  const RenderVertex *v = findOrAddVert(obr, 1);
+  ASSERT_NE(v->orco, nullptr);
+  const float *tang = rdb_vertex_tangent(obr, const_cast<RenderVertex *>(v), 0);
+  ASSERT_NE(tang, nullptr);
+  EXPECT_NEAR(QVI_v3_length(tang), 1.0f, 1e-5f);
+  EXPECT_NEAR(QVI_v3_dot(tang, v->no), 0.0f, 1e-5f);
+}
+
 } // namespace
