@@ -8,7 +8,10 @@
 #pragma once
 
 struct RayAccelObject;
+struct ImBuf;
 struct RenderData;
+struct RenderPart;
+struct ReportList;
 struct RenderSession;
 struct Scene;
 struct bNodeTree;
@@ -60,6 +63,37 @@ struct RE_FrameHooks {
   void (*scenes_tag)(RenderSession *re);
 };
 
+/* Tile shading of a part (sample lists, shading, halos, transparency, sky and edges) and the
+ * scattering gathering pass. While null, a part holds only its solid z-buffer and its result
+ * keeps the initial values. */
+struct RE_ShadeHooks {
+  void (*part_shade)(RenderPart *pa);
+  void (*part_sss_gather)(RenderPart *pa);
+};
+
+/* The video sequencer: the image of a frame (float pixels, null when it has nothing there) and
+ * the release of its cached strip images. While null the sequencer has nothing. */
+struct RE_SequencerHooks {
+  ImBuf *(*render_image)(Scene *scene, int width, int height, int frame, int channel,
+                         int render_size);
+  void (*cache_free)(Scene *scene, int check_memory);
+};
+
+/* A movie writer: start, append, end and, for the frame server only, next frame. */
+struct RE_MovieWriter {
+  int (*start)(Scene *scene, RenderData *rd, int width, int height, ReportList *reports);
+  int (*append)(RenderData *rd, int frame, const unsigned int *pixels, int width, int height,
+                ReportList *reports);
+  void (*end)(void);
+  int (*next_frame)(RenderData *rd, ReportList *reports);
+};
+
+/* The movie handles of the image library: the writer of a movie output type, null when that
+ * format is not built. */
+struct RE_MovieHooks {
+  const RE_MovieWriter *(*writer_get)(int imtype);
+};
+
 /* The ray tracer. */
 struct RE_RayHooks {
   void (*accel_free)(RayAccelObject *tree);
@@ -69,3 +103,6 @@ extern RE_ExrHooks RE_exr_hooks;
 extern RE_NodeHooks RE_node_hooks;
 extern RE_FrameHooks RE_frame_hooks;
 extern RE_RayHooks RE_ray_hooks;
+extern RE_ShadeHooks RE_shade_hooks;
+extern RE_SequencerHooks RE_sequencer_hooks;
+extern RE_MovieHooks RE_movie_hooks;

@@ -203,5 +203,9 @@ void RE_render_init_state(RenderSession *re, RenderSession *source, RenderData *
  * change. */
 void RE_threads_option_set(int threads);
 
+/* The part loop: renders the session's parts in threads into a new result. Also used by the
+ * environment-map renders and the scattering gathering pass, which prepare the session first. */
+void RE_render_parts(RenderSession *re);
+
 /* Fills the kernel's render hooks so that images show results. Call once at start-up. */
 void RE_image_hooks_install(void);

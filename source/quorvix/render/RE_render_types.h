@@ -7,6 +7,8 @@
  * reads it without locking, and only the driving thread writes it while no part thread runs. */
 #pragma once
 
+#include <atomic>
+
 #include "QVI_threads.h"
 #include "listbase_types.h"
 #include "rect_types.h"
@@ -59,7 +61,8 @@ struct RenderPart {
   rcti disp_rect; /* image pixels, crop border included */
   int width, height;
   short crop;
-  short ready;
+  /* Set (release) by the part's thread after the hand-over; read (acquire) by the loop. */
+  std::atomic<short> ready;
   short sample_group;
   short order; /* 1-based start order; 0 not started */
   short thread;
@@ -183,7 +186,8 @@ struct RenderSession {
 extern ListBase render_sessions;
 /* The copy of the session rendering parts. */
 extern RenderSession render_active;
-/* Written only by the part loop's thread: its session's test-break answer. */
-extern int render_thread_break;
+/* Written only by the part loop's thread (release): its session's test-break answer, which part
+ * threads read (acquire) through render_active's test-break. */
+extern std::atomic<int> render_thread_break;
 /* Render threads asked for on the command line; 0 for none. */
 extern int render_threads_override;

@@ -4,3 +4,6 @@ RE_ExrHooks RE_exr_hooks = {};
 RE_NodeHooks RE_node_hooks = {};
 RE_FrameHooks RE_frame_hooks = {};
 RE_RayHooks RE_ray_hooks = {};
+RE_ShadeHooks RE_shade_hooks = {};
+RE_SequencerHooks RE_sequencer_hooks = {};
+RE_MovieHooks RE_movie_hooks = {};

@@ -8,6 +8,7 @@
 #include "RE_hooks.h"
 #include "RE_render_types.h"
 #include "render_intern.h"
+#include "render_parts.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -26,7 +27,7 @@
 
 ListBase render_sessions = {nullptr, nullptr};
 RenderSession render_active;
-int render_thread_break = 0;
+std::atomic<int> render_thread_break{0};
 int render_threads_override = 0;
 
 /* ---- Default callbacks ---- */
@@ -120,19 +121,6 @@ RenderSession *RE_render_acquire_named(const char *name)
   return re;
 }
 
-static void re_parts_free(RenderSession *re)
-{
-  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
-    if (pa->rectp) {
-      MEM_free_block(pa->rectp);
-    }
-    if (pa->rectz) {
-      MEM_free_block(pa->rectz);
-    }
-  }
-  QVI_list_free_links(&re->parts);
-}
-
 void RE_render_free(RenderSession *re)
 {
   if (!re) {
@@ -141,7 +129,7 @@ void RE_render_free(RenderSession *re)
   QVI_rw_mutex_end(&re->result_lock);
   rdb_free(re);
   sample_tables_free(re);
-  re_parts_free(re);
+  render_parts_free(re);
   render_result_free(re->result);
   render_result_free(re->pushed_result);
   render_result_list_free(&re->full_results, static_cast<RenderResult *>(re->full_results.first));

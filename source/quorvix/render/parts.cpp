@@ -1,0 +1,439 @@
+/* Parts and render threads: the division of the image into parts, the part loop that hands
+ * parts to free thread slots and keeps the display and statistics current, the work of one part
+ * thread, panorama slices and the hand-over of finished parts. */
+
+#include "RE_hooks.h"
+#include "RE_pipeline.h"
+#include "RE_render_types.h"
+#include "RE_view.h"
+#include "convert_hooks.h"
+#include "render_intern.h"
+#include "render_parts.h"
+#include "zbuf.h"
+#include "zbuf_solid.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_threads.h"
+
+#include "scene_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+static int part_test_break(void * /*handle*/)
+{
+  return render_thread_break.load(std::memory_order_acquire);
+}
+
+void render_parts_free(RenderSession *re)
+{
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    if (pa->rectp) {
+      MEM_free_block(pa->rectp);
+    }
+    if (pa->rectz) {
+      MEM_free_block(pa->rectz);
+    }
+    if (pa->recto) {
+      MEM_free_block(pa->recto);
+    }
+    if (pa->rectmask) {
+      MEM_free_block(pa->rectmask);
+    }
+  }
+  QVI_list_free_links(&re->parts);
+}
+
+float pano_pixel_angle(const RenderSession *re)
+{
+  const float w = re->view_plane.xmax - re->view_plane.xmin;
+  const float psize = w / float(re->win_width);
+  const float phi = std::atan(psize / re->clip_start);
+  const float xfac = std::atan(0.5f * (w / float(re->parts_x)) / re->clip_start);
+  return phi * (xfac / (0.5f * phi * float(re->part_width)));
+}
+
+void render_parts_init(RenderSession *re)
+{
+  render_parts_free(re);
+  re->stats.part_count = 0;
+  re->stats.parts_done = 0;
+
+  const int width = re->width, height = re->height;
+  int xparts = re->settings.xparts, yparts = re->settings.yparts;
+  if (xparts < 1) {
+    xparts = 1;
+  }
+  if (yparts < 1) {
+    yparts = 1;
+  }
+  if (!(re->settings.scemode & (R_EXR_TILE_FILE | R_FULL_SAMPLE))) {
+    if (re->settings.mode & R_PANORAMA) {
+      if (std::ceil(double(width) / double(xparts)) < 8.0) {
+        xparts = width / 8 + 1;
+      }
+    }
+    else if (std::ceil(double(width) / double(xparts)) < 64.0) {
+      xparts = width / 64 + 1;
+    }
+    if (std::ceil(double(height) / double(yparts)) < 64.0) {
+      yparts = height / 64 + 1;
+    }
+  }
+  re->parts_x = xparts;
+  re->parts_y = yparts;
+  re->part_width = int(std::ceil(double(width) / double(xparts)));
+  re->part_height = int(std::ceil(double(height) / double(yparts)));
+  if (re->settings.mode & R_PANORAMA) {
+    re->pano_pixel_angle = pano_pixel_angle(re);
+  }
+
+  const bool crop = re->settings.filtertype != R_FILTER_BOX || (re->settings.mode & R_EDGE);
+  for (int nr = 0; nr < xparts * yparts; nr++) {
+    const int column = nr % xparts, row = nr / xparts;
+    rcti rect;
+    rect.xmin = re->disp_rect.xmin + column * re->part_width;
+    rect.ymin = re->disp_rect.ymin + row * re->part_height;
+    rect.xmax = column == xparts - 1 ? re->disp_rect.xmax :
+                                       std::min(rect.xmin + re->part_width, re->disp_rect.xmax);
+    rect.ymax = row == yparts - 1 ? re->disp_rect.ymax :
+                                    std::min(rect.ymin + re->part_height, re->disp_rect.ymax);
+    if (rect.xmax - rect.xmin <= 0 || rect.ymax - rect.ymin <= 0) {
+      continue;
+    }
+    RenderPart *pa = MEM_calloc_struct<RenderPart>("new part");
+    if (crop) {
+      pa->crop = 2;
+      rect.xmin -= 2;
+      rect.ymin -= 2;
+      rect.xmax += 2;
+      rect.ymax += 2;
+    }
+    pa->disp_rect = rect;
+    pa->width = rect.xmax - rect.xmin;
+    pa->height = rect.ymax - rect.ymin;
+    QVI_list_push_back(&re->parts, pa);
+    re->stats.part_count++;
+  }
+}
+
+static bool part_waiting(const RenderPart *pa)
+{
+  return !pa->ready.load(std::memory_order_acquire) && pa->order == 0;
+}
+
+RenderPart *part_find_next(RenderSession *re, int column)
+{
+  int cx = re->win_width / 2, cy = re->win_height / 2, count = 1;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    if (pa->ready.load(std::memory_order_acquire)) {
+      cx += (pa->disp_rect.xmin + pa->disp_rect.xmax) / 2;
+      cy += (pa->disp_rect.ymin + pa->disp_rect.ymax) / 2;
+      count++;
+    }
+  }
+  cx /= count;
+  cy /= count;
+  const bool pano = (re->settings.mode & R_PANORAMA) != 0;
+  RenderPart *best = nullptr;
+  long mindist = long(re->win_width) * long(re->win_height);
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    if (!part_waiting(pa) || (pano && pa->disp_rect.xmin != column)) {
+      continue;
+    }
+    const double dx = double(cx - (pa->disp_rect.xmin + pa->disp_rect.xmax) / 2);
+    const double dy = double(cy - (pa->disp_rect.ymin + pa->disp_rect.ymax) / 2);
+    const long dist = long(std::sqrt(dx * dx + dy * dy));
+    if (dist < mindist) {
+      best = pa;
+      mindist = dist;
+    }
+  }
+  return best;
+}
+
+RenderPart *pano_slice_find_next(RenderSession *re, int *column, const rctf *viewplane)
+{
+  RenderPart *best = nullptr;
+  *column = re->win_width;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    if (part_waiting(pa) && pa->disp_rect.xmin < *column) {
+      best = pa;
+      *column = pa->disp_rect.xmin;
+    }
+  }
+  if (best) {
+    const float phi = pano_pixel_angle(re);
+    render_active.pano_dx_pixels =
+        float((re->win_width - (best->disp_rect.xmin + best->disp_rect.xmax)) / 2);
+    render_active.pano_dx_view = (viewplane->xmax - viewplane->xmin) *
+                                 render_active.pano_dx_pixels / float(re->win_width);
+    rctf plane = *viewplane;
+    plane.xmin += render_active.pano_dx_view;
+    plane.xmax += render_active.pano_dx_view;
+    RE_view_set_window(re, &plane, re->clip_start, re->clip_end);
+    std::memcpy(render_active.win_mat, re->win_mat, sizeof(re->win_mat));
+    const float angle = render_active.pano_dx_pixels * phi;
+    if (render_convert_hooks.halos_project) {
+      render_convert_hooks.halos_project(re, project_point_diagonal, 1, -angle);
+    }
+    render_active.pano_sin = std::sin(angle);
+    render_active.pano_cos = std::cos(angle);
+  }
+  return best;
+}
+
+void part_stats_print(RenderSession *re, RenderPart *pa)
+{
+  char text[96];
+  const char *scene = re->scene ? re->scene->id.name + 2 : re->stats.scene_name;
+  std::snprintf(text, sizeof(text), "%s, Part %d-%d", scene, int(pa->order),
+                re->stats.part_count);
+  re->stats.info_text = text;
+  if (re->on_stats) {
+    re->on_stats(re->stats_handle, &re->stats);
+  }
+  re->stats.info_text = nullptr;
+}
+
+RenderResult *part_full_sample_results_new(RenderSession *re, ListBase *lb, rcti *rect, int crop)
+{
+  const int count = re->sample_count ? re->sample_count : 1;
+  for (int i = 0; i < count; i++) {
+    RenderResult *rr = render_result_new(re, rect, crop, 0);
+    if (!rr) {
+      break;
+    }
+    rr->sample_index = short(i);
+    QVI_list_push_back(lb, rr);
+  }
+  return static_cast<RenderResult *>(lb->first);
+}
+
+RenderResult *session_full_sample_results_new(RenderSession *re)
+{
+  for (int i = 0; i < re->sample_count; i++) {
+    RenderResult *rr = render_result_new(re, &re->disp_rect, 0, 1);
+    if (!rr) {
+      break;
+    }
+    rr->sample_index = short(i);
+    QVI_list_push_back(&re->full_results, rr);
+  }
+  return static_cast<RenderResult *>(re->full_results.first);
+}
+
+/* Until tile shading is there a part renders its solid z-buffer for the first layer. */
+static void part_zbuffer_only(RenderPart *pa)
+{
+  RenderLayer *rl = pa->result ? static_cast<RenderLayer *>(pa->result->layers.first) : nullptr;
+  if (!rl) {
+    return;
+  }
+  const int count = render_active.sample_count ? render_active.sample_count : 1;
+  for (pa->sample_group = 0; pa->sample_group < count; pa->sample_group += 4) {
+    if (render_active.test_break(render_active.test_break_handle)) {
+      break;
+    }
+    zpass_solid(pa, rl, nullptr, nullptr);
+  }
+  pa->sample_group = 0;
+}
+
+static void *part_thread_main(void *data)
+{
+  RenderPart *pa = static_cast<RenderPart *>(data);
+  RenderSession *re = &render_active;
+  const bool full_sample = (re->settings.scemode & R_FULL_SAMPLE) && !re->sss_points;
+  if (!re->test_break(re->test_break_handle)) {
+    if (full_sample) {
+      pa->result = part_full_sample_results_new(re, &pa->full_results, &pa->disp_rect, pa->crop);
+    }
+    else {
+      pa->result = render_result_new(re, &pa->disp_rect, pa->crop, 0);
+    }
+    if (pa->result) {
+      if (re->sss_points) {
+        if (RE_shade_hooks.part_sss_gather) {
+          RE_shade_hooks.part_sss_gather(pa);
+        }
+      }
+      else if (RE_shade_hooks.part_shade) {
+        RE_shade_hooks.part_shade(pa);
+      }
+      else {
+        part_zbuffer_only(pa);
+      }
+    }
+  }
+  if (pa->result) {
+    RenderResult *whole = re->result;
+    if (whole && whole->exr_handle) {
+      RenderResult *file = whole;
+      for (RenderResult *rr = pa->result; rr && file; rr = rr->next, file = file->next) {
+        render_result_tile_save(file, rr);
+      }
+    }
+    else if (whole && render_display_update_enabled(re) &&
+             !(re->test_break(re->test_break_handle) &&
+               (re->settings.scemode & R_PREVIEWBUTS))) {
+      render_result_merge(whole, pa->result);
+    }
+  }
+  pa->ready.store(1, std::memory_order_release);
+  return nullptr;
+}
+
+static void part_results_free(RenderPart *pa)
+{
+  if (pa->full_results.first) {
+    render_result_list_free(&pa->full_results,
+                            static_cast<RenderResult *>(pa->full_results.first));
+  }
+  else {
+    render_result_free(pa->result);
+  }
+  pa->result = nullptr;
+}
+
+static bool part_loop_result_make(RenderSession *re)
+{
+  QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
+  const bool keep = (re->settings.scemode & R_PREVIEWBUTS) && re->result;
+  if (!keep) {
+    render_result_free(re->result);
+    re->result = nullptr;
+    if (re->sss_points && !(re->settings.scemode & R_PREVIEWBUTS)) {
+      re->result = render_result_new(re, &re->disp_rect, 0, 0);
+    }
+    else if (re->settings.scemode & R_FULL_SAMPLE) {
+      re->result = session_full_sample_results_new(re);
+    }
+    else {
+      re->result = render_result_new(re, &re->disp_rect, 0,
+                                     (re->settings.scemode & R_EXR_TILE_FILE) != 0);
+    }
+  }
+  QVI_rw_mutex_unlock(&re->result_lock);
+  return re->result != nullptr;
+}
+
+void RE_render_parts(RenderSession *re)
+{
+  const rctf viewplane = re->view_plane;
+  if (!part_loop_result_make(re)) {
+    return;
+  }
+  render_parts_init(re);
+
+  if (re->result->exr_handle) {
+    for (RenderResult *rr = re->result; rr; rr = rr->next) {
+      char path[1024];
+      if (render_result_temp_name(re, path, int(sizeof(path)), rr->sample_index, nullptr)) {
+        std::printf("write exr tmp file, %dx%d, %s\n", rr->resolution_x, rr->resolution_y,
+                    path);
+      }
+      render_result_exr_file_begin(re, rr);
+    }
+  }
+
+  const int nthreads = std::clamp(int(re->settings.threads), 1, RE_MAX_THREADS);
+  ListBase threads = {nullptr, nullptr};
+  QVI_threads_init(&threads, part_thread_main, nthreads);
+
+  render_active = *re;
+  render_active.test_break = part_test_break;
+  render_active.test_break_handle = nullptr;
+
+  const bool pano = (re->settings.mode & R_PANORAMA) != 0;
+  int column = 0;
+  RenderPart *next = pano ? pano_slice_find_next(re, &column, &viewplane) :
+                            part_find_next(re, 0);
+  int idle = 0;
+  short order = 1;
+  for (;;) {
+    if (re->test_break(re->test_break_handle)) {
+      QVI_sleep_ms(50);
+    }
+    else if (next && QVI_threads_available_count(&threads)) {
+      next->order = order++;
+      idle = 0;
+      next->thread = short(QVI_threads_available_index(&threads));
+      QVI_threads_insert(&threads, next);
+      next = part_find_next(re, column);
+    }
+    else if (pano && !next) {
+      if (QVI_threads_available_count(&threads) == nthreads) {
+        next = pano_slice_find_next(re, &column, &viewplane);
+      }
+      else {
+        QVI_sleep_ms(50);
+        idle++;
+      }
+    }
+    else {
+      QVI_sleep_ms(50);
+      idle++;
+    }
+
+    bool rendering = false, shown = false;
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      if (pa->ready.load(std::memory_order_acquire)) {
+        QVI_threads_remove(&threads, pa);
+        if (pa->result) {
+          if (render_display_update_enabled(re) && re->on_display_update) {
+            re->on_display_update(re->display_update_handle, pa->result, nullptr);
+            shown = true;
+          }
+          part_stats_print(re, pa);
+          part_results_free(pa);
+          re->stats.parts_done++;
+        }
+      }
+      else {
+        rendering = true;
+        if (pa->order && pa->result && idle > 20 && render_display_update_enabled(re) &&
+            re->on_display_update) {
+          re->on_display_update(re->display_update_handle, pa->result, &pa->result->drawn_rect);
+          shown = true;
+        }
+      }
+    }
+    if (shown) {
+      idle = 0;
+    }
+    const int brk = re->test_break(re->test_break_handle);
+    render_thread_break.store(brk, std::memory_order_release);
+    if ((brk && QVI_threads_available_count(&threads) == nthreads) || !rendering) {
+      break;
+    }
+  }
+
+  if (re->result->exr_handle) {
+    QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
+    render_result_empty_tiles_save(re);
+    for (RenderResult *rr = re->result; rr; rr = rr->next) {
+      if (rr->exr_handle && RE_exr_hooks.handle_free) {
+        RE_exr_hooks.handle_free(rr->exr_handle);
+      }
+      rr->exr_handle = nullptr;
+    }
+    if (re->full_results.first) {
+      render_result_list_free(&re->full_results, re->result);
+    }
+    else {
+      render_result_free(re->result);
+    }
+    re->result = nullptr;
+    QVI_rw_mutex_unlock(&re->result_lock);
+    render_result_read_temp(re, 0);
+  }
+
+  render_thread_break.store(0, std::memory_order_release);
+  QVI_threads_end(&threads);
+  render_parts_free(re);
+  re->view_plane = viewplane;
+}

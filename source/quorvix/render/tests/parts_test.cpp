@@ -1,0 +1,148 @@
+#include "render_parts.h"
+
+#include "RE_pipeline.h"
+#include "RE_render_types.h"
+#include "RE_view.h"
+#include "render_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "scene_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+struct PartsTest : testing::Test {
+  void SetUp() override
+  {
+    re = RE_render_acquire_named("parts test");
+    re->settings.filtertype = R_FILTER_BOX;
+    re->settings.mode = 0;
+    re->settings.scemode = 0;
+    re->settings.threads = 2;
+  }
+  void TearDown() override { RE_render_free_all(); }
+  void image(int w, int h, int xparts, int yparts)
+  {
+    re->win_width = re->width = w;
+    re->win_height = re->height = h;
+    re->disp_rect = rcti{0, w, 0, h};
+    re->settings.xparts = short(xparts);
+    re->settings.yparts = short(yparts);
+  }
+  std::vector<RenderPart *> parts() const
+  {
+    std::vector<RenderPart *> out;
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      out.push_back(pa);
+    }
+    return out;
+  }
+  RenderSession *re = nullptr;
+};
+
+TEST_F(PartsTest, DivisionRaisesSmallPartsAndTheLastTakesTheRest)
+{
+  const struct {
+    int w, h, xparts, yparts;
+    std::vector<int> widths, heights;
+  } cases[] = {
+      {100, 100, 4, 4, {50, 50, 50, 50}, {50, 50, 50, 50}},
+      {130, 64, 2, 1, {65, 65}, {64, 64}},
+      {131, 64, 2, 1, {66, 65}, {64, 64}},
+  };
+  for (const auto &c : cases) {
+    image(c.w, c.h, c.xparts, c.yparts);
+    render_parts_init(re);
+    std::vector<int> widths, heights;
+    for (RenderPart *pa : parts()) {
+      widths.push_back(pa->width);
+      heights.push_back(pa->height);
+      EXPECT_EQ(pa->crop, 0);
+    }
+    EXPECT_EQ(widths, c.widths) << c.w;
+    EXPECT_EQ(heights, c.heights) << c.w;
+    EXPECT_EQ(re->stats.part_count, int(c.widths.size()));
+  }
+}
+
+TEST_F(PartsTest, PixelFilterOrEdgesGrowThePartByItsCrop)
+{
+  const struct {
+    int filter, mode, size, crop;
+  } cases[] = {
+      {R_FILTER_GAUSS, 0, 68, 2},
+      {R_FILTER_BOX, 0, 64, 0},
+      {R_FILTER_BOX, R_EDGE, 68, 2},
+  };
+  for (const auto &c : cases) {
+    image(64, 64, 1, 1);
+    re->settings.filtertype = short(c.filter);
+    re->settings.mode = c.mode;
+    render_parts_init(re);
+    ASSERT_EQ(parts().size(), 1u);
+    RenderPart *pa = parts()[0];
+    EXPECT_EQ(pa->width, c.size);
+    EXPECT_EQ(pa->height, c.size);
+    EXPECT_EQ(pa->crop, c.crop);
+  }
+}
+
+TEST_F(PartsTest, FirstPartIsTheOneNearestTheCentre)
+{
+  image(192, 192, 3, 3);
+  render_parts_init(re);
+  std::vector<RenderPart *> list = parts();
+  ASSERT_EQ(list.size(), 9u);
+  EXPECT_EQ(part_find_next(re, 0), list[4]);
+  /* A finished corner pulls the centre towards it. */
+  list[4]->order = 1;
+  list[0]->ready = 1;
+  RenderPart *next = part_find_next(re, 0);
+  EXPECT_TRUE(next == list[1] || next == list[3]);
+}
+
+int always_break(void *)
+{
+  return 1;
+}
+
+struct LoopRecord {
+  int stats_calls = 0;
+  int updates = 0;
+};
+void count_stats(void *handle, RenderStatsInfo *)
+{
+  static_cast<LoopRecord *>(handle)->stats_calls++;
+}
+void count_updates(void *handle, RenderResult *, rcti *)
+{
+  static_cast<LoopRecord *>(handle)->updates++;
+}
+
+TEST_F(PartsTest, LoopRendersEveryPartOrNoneAfterABreak)
+{
+  for (bool brk : {false, true}) {
+    image(128, 128, 2, 2);
+    LoopRecord record;
+    RE_stats_callback_set(re, &record, count_stats);
+    RE_display_update_callback_set(re, &record, count_updates);
+    if (brk) {
+      RE_test_break_callback_set(re, nullptr, always_break);
+    }
+    RE_render_parts(re);
+    EXPECT_NE(re->result, nullptr);
+    EXPECT_EQ(re->stats.parts_done, brk ? 0 : 4);
+    EXPECT_EQ(record.stats_calls, brk ? 0 : 4);
+    EXPECT_EQ(record.updates, brk ? 0 : 4);
+    EXPECT_EQ(re->parts.first, nullptr);
+    EXPECT_EQ(render_thread_break.load(), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+/* The solid z-buffer pass: up to four jittered sub-sample rasters per walk over the database,
+ * z-mask passes, the solid fill functions and the z-mask hole repair. */
+
+#include "zbuf_solid.h"
+
+#include "RE_database.h"
+#include "RE_pipeline.h"
+#include "RE_render_types.h"
+#include "zbuf.h"
+
+#include "MEM_guardedalloc.h"
+
+#include "material_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static inline int zb_depth_clamp(double z)
+{
+  if (z > 2147483647.0) {
+    return 2147483647;
+  }
+  if (z < -2147483648.0) {
+    return -2147483647 - 1;
+  }
+  return int(z);
+}
+
+template<bool Inverted>
+static void fill_solid_impl(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
+                            const float *v3, const float *v4)
+{
+  ZSpanPlane plane;
+  if (!zspan_polygon_setup(zspan, v1, v2, v3, v4, &plane)) {
+    return;
+  }
+  const int w = zspan->width;
+  const int *rectmask = zspan->rectmask;
+  double zy0 = plane.zy0;
+  for (int y = plane.my2; y >= plane.my0; y--, zy0 -= plane.zyd) {
+    int first, last;
+    zspan_row_range(zspan, plane.left[y], plane.right[y], &first, &last);
+    if (first > last) {
+      continue;
+    }
+    const int row = y * w;
+    int *rz = zspan->rectz + row;
+    int *rp = zspan->rectp + row;
+    int *ro = zspan->recto + row;
+    const int *rm = rectmask ? rectmask + row : nullptr;
+    double z = zy0 + double(first) * plane.zxd;
+    for (int x = first; x <= last; x++, z += plane.zxd) {
+      const int zi = zb_depth_clamp(z);
+      const bool wins = Inverted ? (zi > rz[x] || rz[x] == ZB_DEPTH_EMPTY) : (zi < rz[x]);
+      if (wins && (!rm || zi > rm[x])) {
+        rz[x] = zi;
+        rp[x] = zvlnr;
+        ro[x] = obi;
+      }
+    }
+  }
+}
+
+void fill_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
+                const float *v3, const float *v4)
+{
+  fill_solid_impl<false>(zspan, obi, zvlnr, v1, v2, v3, v4);
+}
+
+void fill_solid_inverted(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
+                         const float *v3, const float *v4)
+{
+  fill_solid_impl<true>(zspan, obi, zvlnr, v1, v2, v3, v4);
+}
+
+static inline void line_pixel(ZSpan *zspan, int x, int y, int z, int obi, int zvlnr)
+{
+  if (x < 0 || y < 0 || x >= zspan->width || y >= zspan->height) {
+    return;
+  }
+  const int i = y * zspan->width + x;
+  if (z < zspan->rectz[i] && (!zspan->rectmask || z > zspan->rectmask[i])) {
+    zspan->rectz[i] = z;
+    zspan->rectp[i] = zvlnr;
+    zspan->recto[i] = obi;
+  }
+}
+
+void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2)
+{
+  const float dx = v2[0] - v1[0];
+  const float dy = v2[1] - v1[1];
+  const bool x_major = std::fabs(dy) < std::fabs(dx);
+  const float *s = v1, *e = v2;
+  if (x_major ? (v2[0] < v1[0]) : (v2[1] < v1[1])) {
+    s = v2;
+    e = v1;
+  }
+  const float d = x_major ? e[0] - s[0] : e[1] - s[1];
+  if (!(d > 0.0f)) {
+    /* A single point: both ends in the same pixel. */
+    line_pixel(zspan, int(std::floor(s[0])), int(std::floor(s[1])), int(std::floor(s[2])), obi,
+               zvlnr);
+    return;
+  }
+  double zd = std::floor(double(s[2]));
+  int z = zb_depth_clamp(zd);
+  const int dz = zb_depth_clamp(std::floor(double(e[2] - s[2]) / double(d)));
+  const bool hold = z >= 0x50000001 && dz > 0;
+  if (x_major) {
+    const int start = int(std::floor(s[0]));
+    int end = start + int(std::floor(d));
+    end = std::min(end, zspan->width - 1);
+    float y = s[1];
+    const float ystep = (e[1] - s[1]) / d;
+    for (int x = start; x <= end; x++) {
+      line_pixel(zspan, x, int(std::floor(y)), z, obi, zvlnr);
+      y += ystep;
+      z = (hold && z > 0x7FFFFFF0 - dz) ? 0x7FFFFFF0 : z + dz;
+    }
+  }
+  else {
+    const int start = int(std::floor(s[1]));
+    int end = start + int(std::floor(d));
+    if (start >= zspan->height || end < 0) {
+      return;
+    }
+    end = std::min(end, zspan->height - 1);
+    float x = s[0];
+    const float xstep = (e[0] - s[0]) / d;
+    for (int y = start; y <= end; y++) {
+      line_pixel(zspan, int(std::floor(x)), y, z, obi, zvlnr);
+      x += xstep;
+      z = (hold && z > 0x7FFFFFF0 - dz) ? 0x7FFFFFF0 : z + dz;
+    }
+  }
+}
+
+void fill_zmask_holes(int *rectz, int *rectp, int width, int height, int negated)
+{
+  const size_t n = size_t(width) * size_t(height);
+  int *copy = static_cast<int *>(MEM_alloc_block(sizeof(int) * n, "fill_zmask_holes"));
+  std::memcpy(copy, rectp, sizeof(int) * n);
+  for (int y = 0; y < height; y++) {
+    const int rows[3] = {std::max(y - 1, 0), y, std::min(y + 1, height - 1)};
+    for (int x = 0; x < width; x++) {
+      const int i = y * width + x;
+      if (rectp[i] != 0) {
+        continue;
+      }
+      const int cols[3] = {std::max(x - 1, 0), x, x + 1};
+      const int ncols = (x + 1 < width) ? 3 : 2;
+      float sum = 0.0f;
+      int count = 0;
+      for (int r = 0; r < 3; r++) {
+        for (int c = 0; c < ncols; c++) {
+          if (rows[r] == y && cols[c] == x && c == 1) {
+            continue;
+          }
+          const int j = rows[r] * width + cols[c];
+          if (copy[j] != 0) {
+            sum += float(rectz[j]);
+            count++;
+          }
+        }
+      }
+      if (count) {
+        rectz[i] = int(sum / float(count));
+        rectp[i] = -1;
+      }
+    }
+  }
+  if (!negated) {
+    for (size_t i = 0; i < n; i++) {
+      if (rectp[i] == 0) {
+        rectz[i] = -2147483647;
+        rectp[i] = -1;
+      }
+    }
+  }
+  MEM_free_block(copy);
+}
+
+static int *zb_buffer_new(size_t n, const char *tag)
+{
+  return static_cast<int *>(MEM_alloc_block(sizeof(int) * n, tag));
+}
+
+static void zb_buffer_clear(int *buf, size_t n, int value)
+{
+  std::fill(buf, buf + n, value);
+}
+
+void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, void *data)
+{
+  const RenderSession *re = &render_active;
+  const int sample_first = part->sample_group;
+  int count = (re->sample_count ? re->sample_count : 1) - sample_first;
+  count = std::min(count, 4);
+  if (count <= 0) {
+    return;
+  }
+  const size_t n = size_t(part->width) * size_t(part->height);
+  const bool zmask = (rl->layer_flags & RE_LAYER_ZMASK) != 0;
+  const bool zmask_negate = zmask && (rl->layer_flags & RE_LAYER_NEG_ZMASK);
+  const bool all_z = (rl->layer_flags & RE_LAYER_ALL_Z) != 0;
+  const unsigned int lay = unsigned(rl->visible_layers);
+  const unsigned int lay_zmask = unsigned(rl->zmask_layers);
+
+  if (!part->rectz) {
+    part->rectz = zb_buffer_new(n, "rectz");
+  }
+  if (!part->rectp) {
+    part->rectp = zb_buffer_new(n, "rectp");
+  }
+  if (!part->recto) {
+    part->recto = zb_buffer_new(n, "recto");
+  }
+
+  ZSpan spans[4];
+  for (int s = 0; s < count; s++) {
+    ZSpan *zs = &spans[s];
+    zspan_create_edges(zs, part->width, part->height, re->clip_crop);
+    zs->scale_x = float(re->win_width) / 2.0f;
+    zs->scale_y = float(re->win_height) / 2.0f;
+    float jx = 0.0f, jy = 0.0f;
+    if (re->sample_count) {
+      jx = re->jitter[sample_first + s][0];
+      jy = re->jitter[sample_first + s][1];
+    }
+    else if (re->stats.current_blur > 0) {
+      jx = re->blur_jitter[re->stats.current_blur - 1][0];
+      jy = re->blur_jitter[re->stats.current_blur - 1][1];
+    }
+    zs->offset_x = -float(part->disp_rect.xmin) - jx - 0.5f;
+    zs->offset_y = -float(part->disp_rect.ymin) - jy - 0.5f;
+    if (s == count - 1) {
+      zs->rectz = part->rectz;
+      zs->rectp = part->rectp;
+      zs->recto = part->recto;
+    }
+    else {
+      zs->rectz = zb_buffer_new(n, "rectz");
+      zs->rectp = zb_buffer_new(n, "rectp");
+      zs->recto = zb_buffer_new(n, "recto");
+    }
+    zb_buffer_clear(zs->rectz, n, ZB_DEPTH_EMPTY);
+    zb_buffer_clear(zs->rectp, n, 0);
+    zb_buffer_clear(zs->recto, n, 0);
+  }
+
+  float bounds[4];
+  part_clip_bounds(bounds, part, re->win_width, re->win_height);
+  float winmat[4][4];
+  pass_window_matrix(re, winmat);
+
+  ZProjectCache cache[ZB_PROJECT_CACHE_SIZE];
+  for (int pass = zmask ? 0 : 1; pass < 2; pass++) {
+    const bool zmask_pass = pass == 0;
+    for (int s = 0; s < count; s++) {
+      spans[s].fill_polygon = (zmask_pass && zmask_negate) ? fill_solid_inverted : fill_solid;
+      spans[s].fill_line = line_solid;
+    }
+    for (int i = 0; i < re->instance_count; i++) {
+      const ObjectInstanceRen *obi = &re->instances[i];
+      const ObjectRen *obr = obi->object_ren;
+      if (!obr) {
+        continue;
+      }
+      if (zmask_pass) {
+        if (!(obi->lay & lay_zmask)) {
+          continue;
+        }
+      }
+      else if (!all_z && !(obi->lay & (lay | lay_zmask))) {
+        continue;
+      }
+      float obmat[4][4];
+      if (obi->flag & (R_INST_TRANSFORMED | R_INST_ENV_TRANSFORMED)) {
+        for (int r = 0; r < 4; r++) {
+          for (int c = 0; c < 4; c++) {
+            obmat[r][c] = obi->mat[r][0] * winmat[0][c] + obi->mat[r][1] * winmat[1][c] +
+                          obi->mat[r][2] * winmat[2][c] + obi->mat[r][3] * winmat[3][c];
+          }
+        }
+      }
+      else {
+        std::memcpy(obmat, winmat, sizeof(obmat));
+      }
+      if (object_outside_view(obr->bbox, bounds, obmat)) {
+        continue;
+      }
+      projection_cache_clear(cache, obr->totvert);
+
+      const Material *prev_ma = nullptr;
+      bool skip = false, sky = false, wire = false;
+      for (int v = 0; v < obr->totface; v++) {
+        const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
+        if (obi->lay & lay) {
+          if (face->mat != prev_ma) {
+            const Material *ma = face->mat;
+            prev_ma = ma;
+            const int mode = ma ? ma->mode : 0;
+            skip = (mode & ZB_MA_ONLYCAST) || ((mode & MA_TRANSP) && (mode & MA_ZTRANSP));
+            sky = (mode & ZB_MA_ENV) != 0;
+            wire = ma && ma->material_type == MA_TYPE_WIRE;
+            const bool inverted = (mode & ZB_MA_ZINV) || (zmask_pass && zmask_negate);
+            for (int s = 0; s < count; s++) {
+              spans[s].fill_polygon = inverted ? fill_solid_inverted : fill_solid;
+            }
+          }
+        }
+        else {
+          if (all_z || (obi->lay & lay_zmask)) {
+            skip = false;
+            sky = true;
+            wire = false;
+          }
+          else {
+            skip = true;
+          }
+          prev_ma = nullptr;
+        }
+        if ((face->flag & R_FACE_HIDDEN) || skip) {
+          continue;
+        }
+        float ho1[4], ho2[4], ho3[4], ho4[4];
+        const int p1 = project_cached_in_part(cache, face->v1->index, obmat, bounds, face->v1->co,
+                                              ho1);
+        const int p2 = project_cached_in_part(cache, face->v2->index, obmat, bounds, face->v2->co,
+                                              ho2);
+        const int p3 = project_cached_in_part(cache, face->v3->index, obmat, bounds, face->v3->co,
+                                              ho3);
+        int p4 = p1 & p2 & p3;
+        if (face->v4) {
+          p4 = project_cached_in_part(cache, face->v4->index, obmat, bounds, face->v4->co, ho4);
+        }
+        if (p1 & p2 & p3 & p4) {
+          continue;
+        }
+        const int zvlnr = sky ? -1 : v + 1;
+        const int c1 = clip_code(ho1), c2 = clip_code(ho2), c3 = clip_code(ho3);
+        const int c4 = face->v4 ? clip_code(ho4) : 0;
+        for (int s = 0; s < count; s++) {
+          ZSpan *zs = &spans[s];
+          if (wire) {
+            draw_wire_clipped(zs, i, zvlnr, face->edcode, ho1, ho2, ho3,
+                              face->v4 ? ho4 : nullptr, c1, c2, c3, c4);
+          }
+          else if (face->v4 && (face->flag & R_FACE_STRAND)) {
+            draw_quad_clipped(zs, i, zvlnr, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+          }
+          else {
+            draw_triangle_clipped(zs, i, zvlnr, ho1, ho2, ho3, c1, c2, c3);
+            if (face->v4) {
+              draw_triangle_clipped(zs, i, sky ? zvlnr : zvlnr + ZB_QUAD_SECOND, ho1, ho3, ho4,
+                                    c1, c3, c4);
+            }
+          }
+        }
+      }
+    }
+
+    if (zmask_pass) {
+      for (int s = 0; s < count; s++) {
+        ZSpan *zs = &spans[s];
+        if (zmask_negate) {
+          zs->rectmask = zs->rectz;
+          if (s == count - 1) {
+            part->rectmask = zs->rectmask;
+            part->rectz = zb_buffer_new(n, "rectz");
+            zs->rectz = part->rectz;
+          }
+          else {
+            zs->rectz = zb_buffer_new(n, "rectz");
+          }
+          zb_buffer_clear(zs->rectz, n, ZB_DEPTH_EMPTY);
+          fill_zmask_holes(zs->rectmask, zs->rectp, part->width, part->height, 1);
+        }
+        else {
+          fill_zmask_holes(zs->rectz, zs->rectp, part->width, part->height, 0);
+        }
+      }
+    }
+  }
+
+  for (int s = 0; s < count; s++) {
+    if (fill_func) {
+      fill_func(part, &spans[s], sample_first + s, data);
+    }
+  }
+  for (int s = 0; s < count; s++) {
+    ZSpan *zs = &spans[s];
+    if (s != count - 1) {
+      MEM_free_block(zs->rectz);
+      MEM_free_block(zs->rectp);
+      MEM_free_block(zs->recto);
+      if (zs->rectmask) {
+        MEM_free_block(zs->rectmask);
+      }
+    }
+    zspan_free_edges(zs);
+  }
+}
