@@ -115,6 +115,29 @@ TEST_P(WSYS_X11Test, LeavingTheWrapBoundsWarpsAndTheNextEventCarriesTheJump)
   EXPECT_EQ(ax, 0);
 }
 
+TEST_P(WSYS_X11Test, MotionQueuedBeforeAWrapIsNotWrappedTwice)
+{
+  WSYS_IWindow *window = openWindow(100, 100, 400, 300);
+  ASSERT_NE(window, nullptr);
+  focus(window);
+  WSYS_Rect client;
+  window->clientBounds(client);
+  const int32_t cy = client.m_t + 150;
+  moveTo(client.m_l + 200, cy);
+  settle();
+  ASSERT_TRUE(WSYS_api_window_cursor_grab_set(window, WSYS_GRAB_WRAP, nullptr));
+  settle();
+  events.clear();
+  /* Both moves reach the queue before the first one is handled. */
+  moveTo(client.m_r + 20, cy);
+  moveTo(client.m_r + 25, cy);
+  XSync(display, False);
+  settle(300);
+  const std::vector<RecordedEvent> moves = ofType(WSYS_EVENT_CURSOR_MOVE);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().x, client.m_r + 25) << "a jump counted twice or a move lost";
+}
+
 TEST_P(WSYS_X11Test, CloseRequestIsAnEventAndTheWindowStays)
 {
   WSYS_IWindow *window = openWindow(100, 100, 400, 300);

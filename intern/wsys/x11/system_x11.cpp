@@ -509,6 +509,11 @@ void WSYS_SystemX11::processButton(WSYS_WindowX11 *window, XButtonEvent &xbutton
   }
 }
 
+/* In wrap and hide grabs a pointer past the bounds is warped back and the jump accumulated.
+ * Motion the server queued before the warp still has the old coordinates: wrapped again, it
+ * would add the jump twice. So after the warp the queue is read up to the warp's own motion;
+ * what came before it only adds how far the pointer went on. The warp's motion is put back
+ * and makes the next event, which carries the accumulation. */
 void WSYS_SystemX11::processMotion(WSYS_WindowX11 *window, int32_t x, int32_t y)
 {
   int32_t ex = x, ey = y;
@@ -516,9 +521,30 @@ void WSYS_SystemX11::processMotion(WSYS_WindowX11 *window, int32_t x, int32_t y)
   if (mode == WSYS_GRAB_WRAP || mode == WSYS_GRAB_HIDE) {
     int32_t wx, wy;
     if (!window->wrapPointer(x, y, ex, ey, wx, wy)) {
-      /* The warp brings a motion of its own, which then carries the accumulation. */
       warpCursor(wx, wy);
-      return;
+      XSync(m_display, False);
+      int32_t last_x = x, last_y = y;
+      bool warp_seen = false;
+      XEvent queued;
+      while (XCheckTypedWindowEvent(m_display, window->nativeHandle(), MotionNotify, &queued)) {
+        if (queued.xmotion.x_root == wx && queued.xmotion.y_root == wy) {
+          warp_seen = true;
+          break;
+        }
+        last_x = queued.xmotion.x_root;
+        last_y = queued.xmotion.y_root;
+      }
+      int32_t ax, ay;
+      window->grabAccumulation(ax, ay);
+      ax += last_x - x;
+      ay += last_y - y;
+      window->setGrabAccumulation(ax, ay);
+      if (warp_seen) {
+        XPutBackEvent(m_display, &queued);
+        return;
+      }
+      ex = wx + ax;
+      ey = wy + ay;
     }
   }
   WSYS_IEvent *event = new WSYS_EventCursor(nowMs(), WSYS_EVENT_CURSOR_MOVE, window, ex, ey);
