@@ -1,0 +1,28 @@
+/* Module state shared by the GPU layer's files. */
+#pragma once
+
+struct GPUPlatformState {
+  int device, system, driver;
+  int maxtextures;
+  int glslsupport;
+  int glsl_disabled;
+  int colordepth_full;
+  /* Extension flags read at initialisation, kept so that every file tests the same values. */
+  int has_multitexture, has_vertex_shader, has_fragment_shader, has_depth_texture;
+  int has_npot, has_fbo, has_gl12;
+  int initialized;
+};
+
+extern GPUPlatformState gpu_platform;
+
+/* The platform words for a vendor and renderer string (first matching row wins). */
+void gpu_platform_classify(const char *vendor, const char *renderer, int *device, int *system,
+                           int *driver);
+/* Float texel to byte: <= 0 gives 0, above 0.998039186 gives 255, else v*255+0.5 truncated. */
+unsigned char gpu_float_to_byte(float v);
+/* Prints the incomplete-framebuffer report for a status value. */
+void gpu_framebuffer_status_print(unsigned int status);
+/* Debug mode of the program ("-d"). */
+bool gpu_debug();
+/* "Not enough texture slots." report of out-of-range units. */
+void gpu_report_texture_slots();

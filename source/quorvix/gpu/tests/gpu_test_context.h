@@ -1,0 +1,22 @@
+/* A GL context for the GPU layer's tests: one hidden GLX window on the private Xvfb (Mesa
+ * llvmpipe), made current once per program, with the platform state initialised. */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+/* False with a reason when no X server or GLX context can be had. */
+bool gpu_test_context_require(std::string *reason);
+
+class GPUContextTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    std::string reason;
+    if (!gpu_test_context_require(&reason)) {
+      GTEST_SKIP() << "no GL context: " << reason;
+    }
+  }
+};
