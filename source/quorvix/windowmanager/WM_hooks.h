@@ -46,7 +46,6 @@ struct WM_ModuleHooks {
   /* Operator types and editors. */
   void (*operatortypes_register)(void);    /* the window manager's own */
   void (*spacetypes_register)(void);       /* every editor's, with their operators */
-  void (*operatortypes_free)(void);
   void (*dropboxes_free)(void);
   void (*editors_exit)(bContext *C);
   /* Key configurations: creates one of that name in wm's list (null when it cannot). */

@@ -15,6 +15,7 @@
 #include "RE_engine_types.h"
 #include "RNA_access.h"
 #include "WM_hooks.h"
+#include "WM_operator_api.h"
 
 #include "QKE_document.h"
 #include "QKE_undo.h"
@@ -163,7 +164,7 @@ void WM_shutdown(bContext *C)
     }
   }
 
-  wm_call(h.operatortypes_free);
+  WM_operatortypes_free_all();
   wm_call(h.dropboxes_free);
   WM_menu_type_release_all();
   if (C) {

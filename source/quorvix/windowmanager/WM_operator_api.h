@@ -1,0 +1,52 @@
+/* Registration and lookup of operator types, identifier forms, operator properties, the script
+ * text of a call and the macro callbacks. Main thread only. */
+#pragma once
+
+#include "WM_types.h"
+
+/* Calls into modules other issues build; a null slot skips that step. */
+struct WM_OperatorHooks {
+  /* Pointer grab while a macro step runs modal: wrapped when wrap is set, bounded by bounds
+   * (left, top, right, bottom in window pixels) when not null. */
+  void (*cursor_grab_enable)(bContext *C, bool wrap, const int *bounds);
+  /* Removes the macro operator's own modal handler from the context window. */
+  void (*modal_handler_remove)(bContext *C, wmOperator *op);
+  /* Whether the user preference for continuous pointer grab is on. */
+  bool (*continuous_grab_enabled)(void);
+  /* The current region's window rectangle; false without a region. */
+  bool (*region_window_rect)(bContext *C, int r_bounds[4]);
+};
+extern WM_OperatorHooks WM_operator_hooks;
+
+void WM_operatortype_register(void (*define)(wmOperatorType *));
+void WM_operatortype_register_with_data(void (*define)(wmOperatorType *, void *), void *userdata);
+void WM_macro_type_register_with_data(void (*define)(wmOperatorType *, void *), void *userdata);
+wmOperatorType *WM_macro_type_register(const char *idname, const char *name, int flag);
+wmOperatorTypeMacro *WM_macro_step_add(wmOperatorType *macro_type, const char *idname);
+wmOperatorType *WM_operatortype_lookup(const char *name, bool quiet);
+wmOperatorType *WM_operatortype_lookup_silent(const char *name);
+wmOperatorType *WM_operatortype_list_head(void);
+bool WM_operatortype_unregister(const char *name);
+void WM_operatortypes_free_all(void);
+
+/* out holds 64 characters. */
+void WM_opname_to_script_form(char *out, const char *idname);
+void WM_opname_from_script_form(char *out, const char *name);
+
+void WM_op_properties_pointer_make(PointerRNA *ptr, const char *idname);
+void WM_op_properties_pointer_from_type(PointerRNA *ptr, wmOperatorType *type);
+void WM_op_item_properties_ensure(PointerRNA **r_ptr, IDProperty **r_properties,
+                                  const char *idname);
+void WM_op_properties_release(PointerRNA *ptr);
+void WM_op_props_define_select_action(wmOperatorType *type);
+/* "qpy.ops.<script form>(name=value, ...)"; the caller frees it. */
+char *WM_operator_script_string(bContext *C, wmOperatorType *type, PointerRNA *properties,
+                                bool all_args);
+
+/* The generic property struct of operators. */
+StructRNA *WM_operator_properties_struct_base(void);
+
+int wm_macro_exec(bContext *C, wmOperator *op);
+int wm_macro_invoke(bContext *C, wmOperator *op, const wmEvent *event);
+int wm_macro_modal(bContext *C, wmOperator *op, const wmEvent *event);
+int wm_macro_cancel(bContext *C, wmOperator *op);
