@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 TEST(ImBufCreate, ArraysFollowTheFlags)
 {
@@ -207,4 +209,30 @@ TEST(ImBufMipmaps, LevelsAreReleasedWithTheBytes)
   EXPECT_EQ(ibuf->mip_levels[0], nullptr);
   EXPECT_EQ(ibuf->mip_levels[1], nullptr);
   IMB_imbuf_release(ibuf);
+}
+
+/* Users taken and dropped from several threads at once leave an exact count: the last release
+ * frees the record once (the test main reports a leak or ASan a double free otherwise). */
+TEST(ImBufRelease, UsersFromSeveralThreadsCountExactly)
+{
+  ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
+  const int threads = 4, rounds = 20000;
+  for (int i = 0; i < threads * rounds; i++) {
+    IMB_imbuf_ref(ibuf);
+  }
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; t++) {
+    workers.emplace_back([ibuf] {
+      for (int i = 0; i < rounds; i++) {
+        IMB_imbuf_ref(ibuf);
+        IMB_imbuf_release(ibuf);
+        IMB_imbuf_release(ibuf);
+      }
+    });
+  }
+  for (std::thread &w : workers) {
+    w.join();
+  }
+  EXPECT_EQ(ibuf->ref_count, 0);
+  EXPECT_EQ(IMB_imbuf_release(ibuf), 0);
 }

@@ -63,6 +63,7 @@ TEST(TargaSave, RunsSplitAt128Pixels)
       {"130 equal pixels: runs of 128 and 2", 130, {0xFF, 0x81}},
       {"129 equal pixels: a run of 128 and a literal", 129, {0xFF, 0x00}},
       {"one pixel: a literal", 1, {0x00}},
+      {"131 equal pixels: runs of 128 and 3", 131, {0xFF, 0x82}},
   };
   ScratchDir dir;
   for (const Row &row : rows) {
@@ -103,9 +104,13 @@ TEST(TargaSave, LiteralsRunsAndAlphaDifferences)
   /* Row 0: a literal of 2 (A B) ends before the three Cs, a run of 3, a literal of 1 (D); pixels
    * as B, G, R. Row 1: the first pixel differs from the next only in alpha. */
   const Bytes expected_row0 = {0x01, 0, 0, 1, 0, 0, 2, 0x82, 0, 0, 3, 0x00, 0, 0, 4};
-  ASSERT_GE(file.size(), 18 + expected_row0.size());
+  /* Row 1: a literal of 1 (the first pixel differs from the next only in alpha, which 24 planes
+   * do not write), a run of 3, a literal of the last 2. */
+  const Bytes expected_row1 = {0x00, 0, 0, 5, 0x82, 0, 0, 5, 0x01, 0, 0, 9, 0, 0, 9};
+  ASSERT_EQ(file.size(), 18 + expected_row0.size() + expected_row1.size());
   EXPECT_EQ(Bytes(file.begin() + 18, file.begin() + 18 + long(expected_row0.size())),
             expected_row0);
+  EXPECT_EQ(Bytes(file.end() - long(expected_row1.size()), file.end()), expected_row1);
   ImBuf *back = load(file);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->planes, 24);
