@@ -1,0 +1,90 @@
+/* Texture evaluation: one dispatcher for every texture lookup in and outside the renderer, the
+ * blend operations of texture slots, and the entry points other subsystems sample textures with.
+ *
+ * Every call may run on any render thread at once: textures are read only, results belong to the
+ * caller. The texture types live in subsystems of their own and reach the dispatcher through
+ * RE_texture_hooks; a null slot gives nothing for its types (flags 0, intensity as left). */
+#pragma once
+
+struct ImageUser;
+struct MTex;
+struct RenderSession;
+struct ShadingPoint;
+struct Tex;
+
+/* One evaluation's output; made by the caller. */
+struct TextureSampleResult {
+  float intensity;
+  float red, green, blue;
+  float alpha;
+  int uses_alpha; /* alpha is the texture's own coverage */
+  float *normal;  /* set by the caller to ask for a bump normal, or null */
+};
+
+/* Returned flags. */
+#define TEX_SAMPLE_COLOUR 1
+#define TEX_SAMPLE_NORMAL 2
+
+/* Weights that turn a texture colour into an intensity in every slot mapping. */
+#define RE_TEX_INTENSITY_R 0.35f
+#define RE_TEX_INTENSITY_G 0.45f
+#define RE_TEX_INTENSITY_B 0.2f
+
+/* The evaluators of the texture types, the texture node trees and the image mapping. */
+struct RE_TextureHooks {
+  /* CLOUDS .. NOISE, MUSGRAVE, VORONOI, DISTORTED_NOISE; coordinates already divided by the
+   * noise size where the type asks for it. */
+  int (*procedural_evaluate)(const Tex *tex, const float co[3], TextureSampleResult *res);
+  /* IMAGE: filtered lookup with valid derivatives, plain lookup otherwise. */
+  int (*image_evaluate)(const Tex *tex, const float co[3], const float dx[3], const float dy[3],
+                        int use_derivatives, TextureSampleResult *res, short thread);
+  int (*envmap_evaluate)(const Tex *tex, const float co[3], const float dx[3], const float dy[3],
+                         int use_derivatives, TextureSampleResult *res, short thread);
+  int (*voxel_evaluate)(const Tex *tex, const float co[3], TextureSampleResult *res);
+  int (*point_density_evaluate)(const Tex *tex, const float co[3], TextureSampleResult *res);
+  /* The 2-D image mapping of co, dx and dy in place, for slot and the face and face normal of
+   * shi (null: none). */
+  void (*image_mapping_2d)(const MTex *slot, const ShadingPoint *shi, float co[3], float dx[3],
+                           float dy[3]);
+  /* Executes tex's node tree; 3 when a normal was asked for, else 1. */
+  int (*node_tree_evaluate)(Tex *tex, const float co[3], const float dx[3], const float dy[3],
+                            int use_derivatives, TextureSampleResult *res, short thread,
+                            short which_output, int cfra, int preview, ShadingPoint *shi,
+                            const MTex *slot);
+  /* 1 when the image buffer of tex (for its image user) exists without float pixels. */
+  int (*image_has_byte_buffer)(const Tex *tex);
+  void (*node_tree_begin)(Tex *tex);
+  void (*node_tree_end)(Tex *tex);
+};
+
+extern RE_TextureHooks RE_texture_hooks;
+
+/* Brightness and contrast of every evaluator. */
+void texture_brightness_contrast(const Tex *tex, TextureSampleResult *res);
+void texture_brightness_contrast_rgb(const Tex *tex, TextureSampleResult *res);
+
+/* The dispatcher; returns TEX_SAMPLE_* flags. */
+int texture_evaluate(Tex *tex, const float co[3], const float dx[3], const float dy[3],
+                     int use_derivatives, TextureSampleResult *res, short thread,
+                     short which_output);
+/* The dispatcher with the image mapping of a slot; no texture zeroes res and returns 0. */
+int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], const float dy[3],
+                               int use_derivatives, TextureSampleResult *res, short thread,
+                               short which_output, ShadingPoint *shi, const MTex *slot);
+/* texture_evaluate_with_slot on thread 0 without a slot. */
+int RE_texture_sample_plain(Tex *tex, const float co[3], const float dx[3], const float dy[3],
+                            int use_derivatives, TextureSampleResult *res);
+/* A whole slot with its mapping at position; 1 when the texture gave a colour. Without a
+ * texture, 0 with the outputs untouched. */
+int RE_texture_slot_sample(const MTex *slot, const float position[3], float *intensity,
+                           float *red, float *green, float *blue, float *alpha);
+
+/* Mixes tex into base by the slot blend type; target and base may be the same array. */
+void texture_mix_rgb(float target[3], const float tex[3], const float base[3], float fact,
+                     float facg, int blendtype);
+float texture_mix_value(float tex, float base, float fact, float facg, int blendtype);
+
+/* The per-render preparation and finishing of every texture with users. */
+void textures_prepare_for_render(RenderSession *re);
+void texture_prepare_for_render(RenderSession *re, Tex *tex);
+void textures_end_render(void);
