@@ -34,6 +34,13 @@ void RNA_def_struct_path_func(StructRNA *type, const char *path);
 void RNA_def_struct_idproperties_func(StructRNA *type, const char *idproperties);
 void RNA_def_struct_register_funcs(StructRNA *type, const char *reg, const char *unreg);
 
+/* Methods. Parameters are properties defined on the method, in call order. In preprocess mode
+ * call names the implementation that the generated wrapper calls; at run time the method gets
+ * MF_RUNTIME and no call (call is ignored). flag: the MethodFlag bits. */
+MethodRNA *RNA_def_function(StructRNA *type, const char *identifier, const char *call, int flag);
+/* ret becomes the method's single result (also PF_OUTPUT). */
+void RNA_def_function_return(MethodRNA *method, PropertyRNA *ret);
+
 /* Properties. */
 PropertyRNA *RNA_def_property(void *container, const char *identifier, int type, int subtype);
 void RNA_def_property_add_flag(PropertyRNA *prop, int flag);

@@ -418,6 +418,50 @@ void RNA_def_struct_register_funcs(StructRNA *type, const char *reg, const char 
   }
 }
 
+/* Methods. */
+
+MethodRNA *RNA_def_function(StructRNA *type, const char *identifier, const char *call, int flag)
+{
+  char error[256];
+  if (DefRNA.preprocess && !rna_validate_identifier(error, 1, identifier)) {
+    fprintf(stderr, "RNA_def_function: function identifier \"%s\" - %s\n", identifier, error);
+    DefRNA.error = 1;
+  }
+  MethodRNA *method = static_cast<MethodRNA *>(MEM_alloc_block_zeroed(sizeof(MethodRNA),
+                                                                      "MethodRNA"));
+  method->identifier = identifier;
+  method->description = "";
+  method->flag = flag;
+  if (DefRNA.preprocess) {
+    StructDefRNA *ds = rna_find_struct_def(type);
+    if (!ds) {
+      fprintf(stderr, "RNA_def_function: %s.%s, struct not defined.\n", type->identifier,
+              identifier);
+      DefRNA.error = 1;
+    }
+    else {
+      MethodDefRNA *df = static_cast<MethodDefRNA *>(MEM_alloc_block_zeroed(sizeof(MethodDefRNA),
+                                                                            "MethodDefRNA"));
+      df->method = method;
+      df->call = call;
+      QVI_list_push_back(&ds->functions, df);
+    }
+  }
+  else {
+    method->flag |= MF_RUNTIME;
+  }
+  QVI_list_push_back(&type->functions, method);
+  return method;
+}
+
+void RNA_def_function_return(MethodRNA *method, PropertyRNA *ret)
+{
+  method->c_ret = ret;
+  if (ret) {
+    ret->flag |= PF_OUTPUT;
+  }
+}
+
 /* Properties. */
 
 static size_t rna_property_record_size(int type)

@@ -38,6 +38,7 @@ struct PropertyDefRNA {
 struct MethodDefRNA {
   MethodDefRNA *next, *prev;
   MethodRNA *method;
+  const char *call; /* the implementation the generated wrapper calls */
   ListBase cont_properties; /* PropertyDefRNA of the parameters */
 };
 

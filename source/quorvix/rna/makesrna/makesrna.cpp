@@ -157,7 +157,17 @@ class Generator {
   std::map<std::string, StructRNA *> by_name_;
   std::map<PropertyRNA *, std::string> property_var_;
   std::map<PropertyRNA *, StructRNA *> resolved_type_;
+  std::map<MethodRNA *, std::string> method_var_;
   bool ok_ = true;
+
+  std::string method_ref(MethodRNA *method)
+  {
+    auto it = method ? method_var_.find(method) : method_var_.end();
+    return it == method_var_.end() ? "nullptr" : "&" + it->second;
+  }
+  void resolve_types(StructRNA *srna, PropertyRNA *prop);
+  std::string schema_type(StructRNA *srna);
+  void emit_method(std::ostringstream &out, StructRNA *srna, StructDefRNA *ds, MethodDefRNA *df);
 
   std::string struct_ref(StructRNA *srna)
   {
@@ -240,18 +250,40 @@ bool Generator::prepare()
     for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
          prop = prop->next) {
       property_var_[prop] = "rna_" + std::string(srna->identifier) + "_" + prop->identifier;
-      if (prop->type == PROP_POINTER) {
-        auto *pprop = reinterpret_cast<PointerPropertyRNA *>(prop);
-        resolved_type_[prop] = resolve(reinterpret_cast<const char *>(pprop->type), srna, prop);
-      }
-      else if (prop->type == PROP_COLLECTION) {
-        auto *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
-        resolved_type_[prop] = resolve(reinterpret_cast<const char *>(cprop->item_type), srna,
-                                       prop);
+      resolve_types(srna, prop);
+    }
+    for (MethodRNA *method = static_cast<MethodRNA *>(srna->functions.first); method;
+         method = static_cast<MethodRNA *>(method->cont.next)) {
+      const std::string prefix = "rna_" + std::string(srna->identifier) + "_" +
+                                 method->identifier;
+      method_var_[method] = prefix + "_func";
+      for (PropertyRNA *parm = static_cast<PropertyRNA *>(method->cont.properties.first); parm;
+           parm = parm->next) {
+        property_var_[parm] = prefix + "_" + parm->identifier;
+        resolve_types(srna, parm);
       }
     }
   }
   return ok_;
+}
+
+void Generator::resolve_types(StructRNA *srna, PropertyRNA *prop)
+{
+  if (prop->type == PROP_POINTER) {
+    auto *pprop = reinterpret_cast<PointerPropertyRNA *>(prop);
+    resolved_type_[prop] = resolve(reinterpret_cast<const char *>(pprop->type), srna, prop);
+  }
+  else if (prop->type == PROP_COLLECTION) {
+    auto *cprop = reinterpret_cast<CollectionPropertyRNA *>(prop);
+    resolved_type_[prop] = resolve(reinterpret_cast<const char *>(cprop->item_type), srna, prop);
+  }
+}
+
+/* The C type of a struct type's data: its schema struct, or void when it has none. */
+std::string Generator::schema_type(StructRNA *srna)
+{
+  StructDefRNA *ds = srna ? rna_find_struct_def(srna) : nullptr;
+  return ds && ds->dnaname ? ds->dnaname : "void";
 }
 
 /* Accessors by kind of binding. `made` maps a callback slot ("get", "set", ...) to the name of
@@ -739,6 +771,166 @@ void Generator::emit_property(std::ostringstream &out, StructRNA *srna, Property
   (void)srna;
 }
 
+/* Parameters of generated call wrappers: results other than the returned one are passed as
+ * the address of their slot, arguments by value, except what only lives in the slot (fixed
+ * arrays, texts held by value, whole pointer records and lists), which is passed by address. */
+static bool parameter_value_array(const PropertyRNA *parm)
+{
+  return parm->type == PROP_BOOLEAN || parm->type == PROP_INT || parm->type == PROP_FLOAT;
+}
+
+static bool parameter_returnable(const PropertyRNA *parm)
+{
+  if (parm->totarraylength > 0 || (parm->flag & PF_DYNAMIC_LENGTH)) {
+    return false;
+  }
+  if (parm->type == PROP_STRING) {
+    return !(parm->flag & PF_BY_VALUE);
+  }
+  return parm->type != PROP_COLLECTION;
+}
+
+static std::string declared(const std::string &type, const std::string &name)
+{
+  return type + (type.back() == '*' ? "" : " ") + name;
+}
+
+void Generator::emit_method(std::ostringstream &out, StructRNA *srna, StructDefRNA * /*ds*/,
+                            MethodDefRNA *df)
+{
+  MethodRNA *method = df->method;
+  const std::string var = method_var_[method];
+  const std::string prefix = var.substr(0, var.size() - std::string("_func").size());
+  for (PropertyRNA *parm = static_cast<PropertyRNA *>(method->cont.properties.first); parm;
+       parm = parm->next) {
+    std::map<std::string, std::string> made;
+    emit_property(out, srna, parm, nullptr, made);
+  }
+
+  std::string wrapper = "nullptr";
+  if (df->call) {
+    wrapper = prefix + "_call";
+    PropertyRNA *ret = method->c_ret;
+    const bool returned = ret && parameter_returnable(ret);
+    std::ostringstream body;
+    std::vector<std::string> args;
+    bool use_ptr = false;
+    auto scalar_type = [&](PropertyRNA *parm) -> std::string {
+      switch (parm->type) {
+        case PROP_FLOAT:
+          return "float";
+        case PROP_STRING:
+          return "const char *";
+        case PROP_POINTER:
+          if (parm->flag & PF_PASS_POINTER_RECORD) {
+            return "PointerRNA";
+          }
+          return schema_type(resolved_type_[parm]) + " *";
+      }
+      return "int";
+    };
+    if (method->flag & MF_USE_OWNER_ID) {
+      args.push_back("ptr->owner_id");
+      use_ptr = true;
+    }
+    if (!(method->flag & MF_STATIC)) {
+      const std::string type = schema_type(srna);
+      body << "  " << type << " *data = static_cast<" << type << " *>(ptr->data);\n";
+      args.push_back("data");
+      use_ptr = true;
+    }
+    if (method->flag & MF_USE_CONTEXT) {
+      args.push_back("C");
+    }
+    if (method->flag & MF_USE_REPORTS) {
+      args.push_back("reports");
+    }
+    const bool use_parms = method->cont.properties.first != nullptr;
+    if (use_parms) {
+      body << "  char *slot = static_cast<char *>(parms->data);\n";
+    }
+    for (PropertyRNA *parm = static_cast<PropertyRNA *>(method->cont.properties.first); parm;
+         parm = parm->next) {
+      const std::string local = std::string("parm_") + parm->identifier;
+      const std::string record = "&" + property_var_[parm] + ".property";
+      const bool output = (parm->flag & PF_OUTPUT) != 0;
+      const std::string elem = parameter_value_array(parm) ? scalar_type(parm) : "void";
+      if (parm == ret && returned) {
+        body << "  char *" << local << " = slot;\n";
+      }
+      else if (parm->flag & PF_DYNAMIC_LENGTH) {
+        const std::string count = "slot + rna_parameter_value_size(" + record + ")";
+        if (output) {
+          body << "  " << elem << " **" << local << " = reinterpret_cast<" << elem
+               << " **>(slot);\n  int *" << local << "_len = reinterpret_cast<int *>(" << count
+               << ");\n";
+        }
+        else {
+          body << "  " << elem << " *" << local << ";\n  memcpy(&" << local << ", slot, sizeof("
+               << local << "));\n  int " << local << "_len;\n  memcpy(&" << local << "_len, "
+               << count << ", sizeof(int));\n";
+        }
+        args.push_back(local);
+        args.push_back(local + "_len");
+      }
+      else if (parm->totarraylength > 0) {
+        body << "  " << elem << " *" << local << " = reinterpret_cast<" << elem
+             << " *>(slot);\n";
+        args.push_back(local);
+      }
+      else if (parm->type == PROP_STRING && (parm->flag & PF_BY_VALUE)) {
+        body << "  char *" << local << " = slot;\n";
+        args.push_back(local);
+      }
+      else if (parm->type == PROP_COLLECTION ||
+               (parm->type == PROP_POINTER && (parm->flag & PF_PASS_POINTER_RECORD))) {
+        const std::string type = parm->type == PROP_COLLECTION ? "ListBase" : "PointerRNA";
+        body << "  " << type << " *" << local << " = reinterpret_cast<" << type
+             << " *>(slot);\n";
+        args.push_back(local);
+      }
+      else if (output) {
+        const std::string type = scalar_type(parm) + " *";
+        body << "  " << declared(type, local) << " = reinterpret_cast<" << type << ">(slot);\n";
+        args.push_back(local);
+      }
+      else {
+        body << "  " << declared(scalar_type(parm), local) << ";\n  memcpy(&" << local
+             << ", slot, sizeof(" << local << "));\n";
+        args.push_back(local);
+      }
+      if (parm->next) {
+        body << "  slot += rna_parameter_slot_size(" << record << ");\n";
+      }
+    }
+    body << "  ";
+    if (returned) {
+      body << declared(scalar_type(ret), "result") << " = ";
+    }
+    body << df->call << "(";
+    for (size_t i = 0; i < args.size(); i++) {
+      body << (i ? ", " : "") << args[i];
+    }
+    body << ");\n";
+    if (returned) {
+      body << "  memcpy(parm_" << ret->identifier << ", &result, sizeof(result));\n";
+    }
+    out << "static void " << wrapper << "(bContext *"
+        << ((method->flag & MF_USE_CONTEXT) ? "C" : "") << ", ReportList *"
+        << ((method->flag & MF_USE_REPORTS) ? "reports" : "") << ", PointerRNA *"
+        << (use_ptr ? "ptr" : "") << ", MethodParameterList *" << (use_parms ? "parms" : "")
+        << ")\n{\n" << body.str() << "}\n\n";
+  }
+
+  PropertyRNA *first = static_cast<PropertyRNA *>(method->cont.properties.first);
+  PropertyRNA *last = static_cast<PropertyRNA *>(method->cont.properties.last);
+  out << "MethodRNA " << var << " = {\n    {" << method_ref(static_cast<MethodRNA *>(method->cont.next))
+      << ", " << method_ref(static_cast<MethodRNA *>(method->cont.prev)) << ", nullptr, {"
+      << prop_ref(first) << ", " << prop_ref(last) << "}},\n    " << quoted(method->identifier)
+      << ", " << hex_literal(method->flag) << ", " << quoted(method->description) << ", "
+      << wrapper << ", " << prop_ref(method->c_ret) << "};\n\n";
+}
+
 void Generator::emit_struct(std::ostringstream &out, StructRNA *srna)
 {
   auto position = std::find(sorted_.begin(), sorted_.end(), srna);
@@ -758,7 +950,8 @@ void Generator::emit_struct(std::ostringstream &out, StructRNA *srna)
       << (srna->reg ? callback_name(srna->reg) : "nullptr") << ", "
       << (srna->unreg ? callback_name(srna->unreg) : "nullptr") << ", "
       << (srna->idproperties ? callback_name(srna->idproperties) : "nullptr")
-      << ",\n    {nullptr, nullptr}};\n\n";
+      << ",\n    {" << method_ref(static_cast<MethodRNA *>(srna->functions.first)) << ", "
+      << method_ref(static_cast<MethodRNA *>(srna->functions.last)) << "}};\n\n";
 }
 
 std::string Generator::source(const std::string &filename, const Options &options)
@@ -793,6 +986,9 @@ std::string Generator::source(const std::string &filename, const Options &option
       emit_accessors(out, srna, prop, dp, made);
       emit_property(out, srna, prop, dp, made);
     }
+    for (MethodDefRNA *df = static_cast<MethodDefRNA *>(ds->functions.first); df; df = df->next) {
+      emit_method(out, srna, ds, df);
+    }
     emit_struct(out, srna);
   }
   return out.str();
@@ -811,6 +1007,14 @@ std::string Generator::prototypes()
     for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
          prop = prop->next) {
       out << "extern " << record_type(prop->type) << " " << property_var_[prop] << ";\n";
+    }
+    for (MethodRNA *method = static_cast<MethodRNA *>(srna->functions.first); method;
+         method = static_cast<MethodRNA *>(method->cont.next)) {
+      out << "extern MethodRNA " << method_var_[method] << ";\n";
+      for (PropertyRNA *parm = static_cast<PropertyRNA *>(method->cont.properties.first); parm;
+           parm = parm->next) {
+        out << "extern " << record_type(parm->type) << " " << property_var_[parm] << ";\n";
+      }
     }
   }
   return out.str();

@@ -117,3 +117,24 @@ TEST_F(RNAMethodTest, CallRunsTheCallback)
   EXPECT_EQ(rna_test_calls, 1);
   RNA_parameter_list_release(&list);
 }
+
+TEST_F(RNATest, RuntimeMethodsHaveNoCallAndGoWithTheirType)
+{
+  StructRNA *srna = def_type("RuntimeWithMethod");
+  MethodRNA *func = RNA_def_function(srna, "run", "rna_never_linked", MF_USE_REPORTS);
+  PropertyRNA *ret = RNA_def_int_prop(func, "status", 3, 0, 9, "Status", "", 0, 9);
+  RNA_def_function_return(func, ret);
+  EXPECT_EQ(RNA_method_flags_get(func), MF_USE_REPORTS | MF_RUNTIME);
+  EXPECT_TRUE(ret->flag & PF_OUTPUT);
+
+  RNATestData data;
+  PointerRNA ptr = pointer(srna, &data);
+  ASSERT_EQ(RNA_struct_find_method(&ptr, "run"), func);
+  MethodParameterList list;
+  RNA_parameter_list_create(&list, &ptr, func);
+  EXPECT_EQ(list.ret_count, 1);
+  EXPECT_EQ(RNA_method_call(nullptr, nullptr, &ptr, func, &list), -1);
+  RNA_parameter_list_release(&list);
+  /* The leak check at exit sees the method and its parameter freed with the type. */
+  RNA_struct_release(&QUORVIX_RNA, srna);
+}

@@ -1,7 +1,28 @@
 /* Definitions of the toy schema's types, one property per kind of binding. */
 #include "rna_internal.h"
 
-#ifndef RNA_RUNTIME
+#include <cfloat>
+#include <climits>
+
+#ifdef RNA_RUNTIME
+
+#include "QKE_report.h"
+
+/* Moves the matrix's translation by offset times count and points the record at target, so that
+ * a test sees every argument arrive; the report says whether the context did. */
+static int rna_Toy_probe(Toy *toy, bContext *C, ReportList *reports, int count, float *offset,
+                         Toy *target)
+{
+  for (int i = 0; i < 3; i++) {
+    toy->mat[3][i] += offset[i] * static_cast<float>(count);
+  }
+  toy->other = target;
+  QKE_report_list_add_formatted(reports, RPT_INFO, "probe %d %s context", count,
+                                C ? "with" : "without");
+  return count * 10 + (target ? 1 : 0);
+}
+
+#else
 
 static const EnumPropertyItem toy_mode_items[] = {
     {0x100, "WIDE", 0, "Wide", ""},
@@ -51,6 +72,16 @@ void RNA_def_toy(QuorvixRNA *root)
   RNA_def_property_enum_items(prop, toy_mode_items);
   RNA_def_property_enum_bitflag_sdna(prop, nullptr, "flag");
   RNA_def_property_update(prop, 0x11000000, "rna_id_recalc_geometry");
+
+  MethodRNA *func = RNA_def_function(srna, "probe", "rna_Toy_probe",
+                                     MF_USE_CONTEXT | MF_USE_REPORTS);
+  RNA_def_int_prop(func, "count", 5, 0, 100, "Count", "", 0, 100);
+  RNA_def_float_xyz_prop(func, "offset", 3, nullptr, -FLT_MAX, FLT_MAX, "Offset", "", -10.0f,
+                         10.0f);
+  prop = RNA_def_property(func, "target", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Toy");
+  prop = RNA_def_int_prop(func, "result", 0, INT_MIN, INT_MAX, "Result", "", -10000, 10000);
+  RNA_def_function_return(func, prop);
 }
 
 #endif

@@ -266,3 +266,61 @@ TEST_F(RNAToyTest, OwnPropertiesStandInUINameOrder)
     prev = p->name;
   }
 }
+
+TEST_F(RNAToyTest, GeneratedWrapperPassesArgumentsAndStoresTheResult)
+{
+  MethodRNA *probe = RNA_struct_find_method(&ptr, "probe");
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(RNA_method_flags_get(probe), MF_USE_CONTEXT | MF_USE_REPORTS);
+  ASSERT_NE(RNA_method_return_get(probe), nullptr);
+  EXPECT_STREQ(RNA_method_return_get(probe)->identifier, "result");
+
+  Toy target = {};
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  /* Never dereferenced: the implementation only reports whether it arrived. */
+  bContext *context = reinterpret_cast<bContext *>(&target);
+  struct Row {
+    const char *name;
+    int count; /* -1: left at its default of 5 */
+    Toy *target;
+    bContext *context;
+    int result;
+    const char *report;
+  };
+  const Row rows[] = {
+      {"all arguments", 4, &target, context, 41, "probe 4 with context"},
+      {"default count, no target or context", -1, nullptr, nullptr, 50,
+       "probe 5 without context"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    toy = {};
+    toy.other = &toy;
+    MethodParameterList list;
+    RNA_parameter_list_create(&list, &ptr, probe);
+    if (row.count >= 0) {
+      RNA_parameter_store_by_name(&list, "count", &row.count);
+    }
+    const float offset[3] = {1.0f, -2.0f, 0.5f};
+    RNA_parameter_store_by_name(&list, "offset", offset);
+    RNA_parameter_store_by_name(&list, "target", &row.target);
+    ASSERT_EQ(RNA_method_call(row.context, &reports, &ptr, probe, &list), 0);
+
+    const int count = row.count >= 0 ? row.count : 5;
+    EXPECT_EQ(toy.mat[3][0], 1.0f * count);
+    EXPECT_EQ(toy.mat[3][1], -2.0f * count);
+    EXPECT_EQ(toy.mat[3][2], 0.5f * count);
+    EXPECT_EQ(toy.other, row.target);
+    void *slot = nullptr;
+    RNA_parameter_locate_by_name(&list, "result", &slot);
+    ASSERT_NE(slot, nullptr);
+    int result;
+    memcpy(&result, slot, sizeof(result));
+    EXPECT_EQ(result, row.result);
+    ASSERT_NE(reports.list.last, nullptr);
+    EXPECT_STREQ(static_cast<Report *>(reports.list.last)->message, row.report);
+    RNA_parameter_list_release(&list);
+  }
+  QKE_report_list_clear(&reports);
+}
