@@ -84,6 +84,9 @@ void RNA_def_property_pointer_funcs(PropertyRNA *prop, const char *get, const ch
 void RNA_def_property_collection_funcs(PropertyRNA *prop, const char *begin, const char *next,
                                        const char *end, const char *get, const char *length,
                                        const char *lookupint, const char *lookupstring);
+/* Names the skip callback of a schema-bound collection: items it answers non-zero for are left
+ * out of iteration and of lookup by index. */
+void RNA_def_property_collection_skip(PropertyRNA *prop, const char *skip);
 
 /* Schema binding (preprocess only): struct may be null for the type's own schema struct,
  * field null for the property identifier. */

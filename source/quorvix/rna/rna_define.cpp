@@ -1079,6 +1079,17 @@ void RNA_def_property_collection_funcs(PropertyRNA *prop, const char *begin, con
   rna_set_name(cprop->lookupstring, lookupstring);
 }
 
+void RNA_def_property_collection_skip(PropertyRNA *prop, const char *skip)
+{
+  if (!rna_funcs_kind(prop, PROP_COLLECTION, "RNA_def_property_collection_skip")) {
+    return;
+  }
+  PropertyDefRNA *dp = rna_find_struct_property_def(DefRNA.laststruct, prop);
+  if (dp && rna_name_given(skip)) {
+    dp->skip = skip;
+  }
+}
+
 /* Ownership and removal. */
 
 static const char *rna_dup_text(const char *text)

@@ -30,6 +30,7 @@ struct PropertyDefRNA {
   const char *dnalengthstructname;
   const char *dnalengthname;
   int dnalengthfixed;
+  const char *skip; /* the collection's skip callback, by name */
   long long booleanbit;
   int booleannegative;
   int enumbitflags;

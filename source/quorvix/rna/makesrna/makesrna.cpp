@@ -558,17 +558,18 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
                       : std::string("data->") + (dp->dnalengthname ? dp->dnalengthname : "");
       }
       const std::string itemsize = deref ? "sizeof(void *)" : "sizeof(" + type + ")";
+      const std::string skip = dp->skip ? dp->skip : "nullptr";
       if (!cprop->begin) {
         made["begin"] = name + "_begin";
         out << "static void " << name << "_begin(CollectionIterator *iter, PointerRNA *ptr)\n{\n"
             << "  memset(iter, 0, sizeof(*iter));\n  iter->parent = *ptr;\n  iter->prop = "
             << prop_ref(prop) << ";\n" << data_line;
         if (list) {
-          out << "  rna_iterator_listbase_start(iter, &" << field << ", nullptr);\n";
+          out << "  rna_iterator_listbase_start(iter, &" << field << ", " << skip << ");\n";
         }
         else {
           out << "  rna_iterator_array_start(iter, " << field << ", " << itemsize << ", "
-              << count << ", 0, nullptr);\n";
+              << count << ", 0, " << skip << ");\n";
         }
         out << "  if (iter->valid) {\n    iter->ptr = " << name << "_get(iter);\n  }\n}\n\n";
       }
@@ -577,7 +578,9 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
           << (list ? "rna_iterator_listbase_next" : "rna_iterator_array_next")
           << "(iter);\n  if (iter->valid) {\n    iter->ptr = " << name
           << "_get(iter);\n  }\n}\n\n";
-      if (array && !cprop->length) {
+      /* With a skip callback the count field also counts skipped items: the length is counted
+       * by iterating instead. */
+      if (array && !cprop->length && !dp->skip) {
         made["length"] = name + "_length";
         out << "static int " << name << "_length(PointerRNA *ptr)\n{\n" << data_line;
         if (fixed) {
@@ -590,12 +593,15 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (!cprop->lookupint) {
         made["lookupint"] = name + "_lookup_int";
         out << "static PointerRNA " << name << "_lookup_int(PointerRNA *ptr, int index)\n{\n";
-        if (list) {
+        if (list || dp->skip) {
+          const char *begin = cprop->begin ? callback_name(cprop->begin) : nullptr;
           out << "  PointerRNA result = {nullptr, nullptr, nullptr};\n  if (index < 0) {\n"
-              << "    return result;\n  }\n  CollectionIterator iter;\n  " << name
-              << "_begin(&iter, ptr);\n  for (; iter.valid && index > 0; index--) {\n    "
+              << "    return result;\n  }\n  CollectionIterator iter;\n  "
+              << (begin ? std::string(begin) : name + "_begin")
+              << "(&iter, ptr);\n  for (; iter.valid && index > 0; index--) {\n    "
               << name << "_next(&iter);\n  }\n  if (iter.valid) {\n    result = iter.ptr;\n"
-              << "  }\n  rna_iterator_listbase_end(&iter);\n  return result;\n}\n\n";
+              << "  }\n  " << (list ? "rna_iterator_listbase_end" : "rna_iterator_array_end")
+              << "(&iter);\n  return result;\n}\n\n";
         }
         else {
           out << data_line << "  if (!" << (fixed ? "ptr->data" : field) << " || index < 0 || index >= "

@@ -22,6 +22,12 @@ static int rna_Toy_probe(Toy *toy, bContext *C, ReportList *reports, int count, 
   return count * 10 + (target ? 1 : 0);
 }
 
+/* Items with a negative index are hidden. */
+static int rna_ToyItem_hidden_skip(CollectionIterator * /*iter*/, void *data)
+{
+  return static_cast<ToyItem *>(data)->index < 0;
+}
+
 #else
 
 static const EnumPropertyItem toy_mode_items[] = {
@@ -62,6 +68,14 @@ void RNA_def_toy(QuorvixRNA *root)
   prop = RNA_def_property(srna, "array", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_sdna(prop, nullptr, "array", "totarray");
   RNA_def_property_struct_type(prop, "ToyItem");
+  prop = RNA_def_property(srna, "visible_items", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "items", nullptr);
+  RNA_def_property_struct_type(prop, "ToyItem");
+  RNA_def_property_collection_skip(prop, "rna_ToyItem_hidden_skip");
+  prop = RNA_def_property(srna, "visible_array", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "array", "totarray");
+  RNA_def_property_struct_type(prop, "ToyItem");
+  RNA_def_property_collection_skip(prop, "rna_ToyItem_hidden_skip");
   prop = RNA_def_property(srna, "other", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(prop, "Toy");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NOT_SELF);

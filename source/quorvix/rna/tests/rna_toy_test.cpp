@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 static std::string read_text(const char *path)
 {
@@ -323,4 +324,49 @@ TEST_F(RNAToyTest, GeneratedWrapperPassesArgumentsAndStoresTheResult)
     RNA_parameter_list_release(&list);
   }
   QKE_report_list_clear(&reports);
+}
+
+TEST_F(RNAToyTest, SkipCallbackHidesItemsFromNextAndLookupByIndex)
+{
+  /* Hidden first, in a run and last, so that begin, next and the end all meet the callback. */
+  ToyItem row_items[6] = {};
+  const int indices[6] = {-1, 10, -2, -3, 20, -5};
+  ListBase list = {nullptr, nullptr};
+  for (int i = 0; i < 6; i++) {
+    row_items[i].index = indices[i];
+    row_items[i].prev = i > 0 ? &row_items[i - 1] : nullptr;
+    row_items[i].next = i < 5 ? &row_items[i + 1] : nullptr;
+  }
+  list.first = &row_items[0];
+  list.last = &row_items[5];
+  toy.items = list;
+  toy.array = row_items;
+  toy.totarray = 6;
+
+  for (const char *identifier : {"visible_items", "visible_array"}) {
+    SCOPED_TRACE(identifier);
+    PropertyRNA *collection = prop(identifier);
+    std::vector<void *> seen;
+    CollectionIterator iter;
+    for (RNA_property_collection_start(&ptr, collection, &iter); iter.valid;
+         RNA_property_collection_advance(&iter)) {
+      seen.push_back(iter.ptr.data);
+    }
+    RNA_property_collection_finish(&iter);
+    EXPECT_EQ(seen, (std::vector<void *>{&row_items[1], &row_items[4]}));
+    EXPECT_EQ(RNA_property_collection_count(&ptr, collection), 2);
+
+    struct Lookup {
+      int index;
+      void *found;
+    };
+    for (Lookup lookup : {Lookup{0, &row_items[1]}, Lookup{1, &row_items[4]}, Lookup{2, nullptr},
+                          Lookup{-1, nullptr}}) {
+      PointerRNA found;
+      EXPECT_EQ(RNA_property_collection_find_by_index(&ptr, collection, lookup.index, &found),
+                lookup.found != nullptr)
+          << lookup.index;
+      EXPECT_EQ(found.data, lookup.found) << lookup.index;
+    }
+  }
 }
