@@ -451,7 +451,12 @@ static bool targa_write_rle(TargaWriter &w, const ImBuf *ibuf)
 
 int imb_savetarga(ImBuf *ibuf, const char *path, int /*flags*/)
 {
-  if (!ibuf || !ibuf->byte_pixels || !path) {
+  if (!ibuf) {
+    return 0;
+  }
+  if (!ibuf->byte_pixels || !path) {
+    std::fprintf(stderr, "imb_savetarga: %s: %s\n", path ? path : "(no path)",
+                 path ? "the picture has no byte pixels" : "Targa is saved only to files");
     return 0;
   }
   const bool raw = ibuf->file_type == IMBUF_FTYPE_RAWTGA;

@@ -146,6 +146,20 @@ TEST(TargaSave, GreyAndRawVariants)
   IMB_imbuf_release(ibuf);
 }
 
+TEST(TargaSave, WithoutAPathOrBytesFailsWithAMessage)
+{
+  ImBuf *ibuf = IMB_imbuf_create(1, 1, 32, 0);
+  ScratchDir dir;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_save_file(ibuf, dir.file("x.tga").c_str(), 0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no byte pixels"), std::string::npos);
+  ASSERT_TRUE(imb_addrectImBuf(ibuf));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_save_file(ibuf, nullptr, IMBUF_ENCODED), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("only to files"), std::string::npos);
+  IMB_imbuf_release(ibuf);
+}
+
 TEST(TargaLoad, SixteenBitPixels)
 {
   Bytes file = targa_header(2, 3, 1, 16);
