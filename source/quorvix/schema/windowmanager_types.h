@@ -66,6 +66,47 @@ struct wmWindowManager {
   struct wmTimer *autosavetimer;   /* runtime */
 };
 
+struct IDProperty;
+struct PointerRNA;
+struct bContext;
+
+/* One binding of an input event to an operator (allocation tag "keymap entry"). */
+struct wmKeyMapItem {
+  struct wmKeyMapItem *next, *prev;
+  char idname[64];               /* operator identifier */
+  struct IDProperty *properties; /* "wmOpItemProp" */
+  short propvalue;               /* modal value of a modal item */
+  short type;                    /* event code; -1 any, -2 text input */
+  short val;                     /* -1 any, 0 nothing, 1 press, 2 release, 3 click, 4 double */
+  short shift, ctrl, alt, oskey; /* 0 up, 1 down, 2 second variant, -1 any */
+  short keymodifier;             /* a key that must be held, 0 none */
+  short flag;                    /* KMI_INACTIVE, KMI_EXPANDED */
+  short maptype;
+  short id;
+  short pad;
+  struct PointerRNA *ptr; /* runtime */
+};
+
+/* wmKeyMapItem.flag */
+#define KMI_INACTIVE 1
+#define KMI_EXPANDED 2
+
+/* Key-map items grouped by name, editor and region type (allocation tag "keymap list"). */
+struct wmKeyMap {
+  struct wmKeyMap *next, *prev;
+  ListBase items; /* wmKeyMapItem */
+  char idname[64];
+  short spaceid, regionid;
+  short flag;   /* KEYMAP_* */
+  short kmi_id; /* last item id handed out */
+  int (*poll)(struct bContext *C); /* runtime: the key map is skipped when it answers 0 */
+  const void *modal_items;         /* runtime: the enum items of a modal key map */
+};
+
+/* wmKeyMap.flag */
+#define KEYMAP_MODAL 1
+#define KEYMAP_USER 2
+
 /* wmWindowManager.initialized */
 #define WM_INIT_WINDOW 1 /* windows and screens set up */
 #define WM_INIT_KEYMAP 2 /* keymaps filled */

@@ -20,8 +20,7 @@ struct WM_ModuleHooks {
   /* Processes pending OS events (waiting when wait is set); true when there were any. */
   bool (*window_system_process_events)(bool wait);
   void (*window_system_dispatch_events)(void);
-  /* The main loop's passes: window events through the handlers, notifiers, drawing. */
-  void (*events_handle)(bContext *C);
+  /* The main loop's passes after the event pass: notifiers, drawing. */
   void (*notifiers_dispatch)(bContext *C);
   void (*windows_draw)(bContext *C);
   /* Window timers (windows): fires the due ones; true when one fired. */

@@ -15,6 +15,12 @@ struct WM_OperatorHooks {
   bool (*continuous_grab_enabled)(void);
   /* The current region's window rectangle; false without a region. */
   bool (*region_window_rect)(bContext *C, int r_bounds[4]);
+  /* Undo front: pushes an undo step called name. */
+  void (*undo_push)(bContext *C, const char *name);
+  /* Interface toolkit: shows the reports of an operator in a popup. */
+  void (*reports_popup)(bContext *C, ReportList *reports);
+  /* Scripting layer: releases a script-defined operator's instance. */
+  void (*script_instance_release)(wmOperator *op);
 };
 extern WM_OperatorHooks WM_operator_hooks;
 
@@ -50,3 +56,45 @@ int wm_macro_exec(bContext *C, wmOperator *op);
 int wm_macro_invoke(bContext *C, wmOperator *op, const wmEvent *event);
 int wm_macro_modal(bContext *C, wmOperator *op, const wmEvent *event);
 int wm_macro_cancel(bContext *C, wmOperator *op);
+
+/* Call contexts of operator calls. */
+enum {
+  WM_OP_INVOKE_DEFAULT = 0,
+  WM_OP_INVOKE_REGION_WIN,
+  WM_OP_INVOKE_REGION_CHANNELS,
+  WM_OP_INVOKE_REGION_PREVIEW,
+  WM_OP_INVOKE_AREA,
+  WM_OP_INVOKE_SCREEN,
+  WM_OP_EXEC_DEFAULT,
+  WM_OP_EXEC_REGION_WIN,
+  WM_OP_EXEC_REGION_CHANNELS,
+  WM_OP_EXEC_REGION_PREVIEW,
+  WM_OP_EXEC_AREA,
+  WM_OP_EXEC_SCREEN,
+};
+
+#define WM_OPERATOR_STACK_MAX 32
+
+struct wmWindowManager;
+
+wmOperator *wm_operator_instance_create(wmWindowManager *wm, wmOperatorType *type,
+                                        PointerRNA *properties, ReportList *reports);
+int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
+                           PointerRNA *properties, ReportList *reports);
+int wm_operator_call_in_context(wmOperatorType *type, bContext *C, int call_context,
+                                PointerRNA *properties, ReportList *reports);
+int WM_operator_call_by_name(bContext *C, const char *idname, int call_context,
+                             PointerRNA *properties);
+int WM_operator_call_with_reports(bContext *C, wmOperatorType *type, int call_context,
+                                  PointerRNA *properties, ReportList *reports);
+int WM_operator_run(bContext *C, wmOperator *op);
+int WM_operator_repeat_run(bContext *C, wmOperator *op);
+void wm_operator_conclude(wmOperator *op, bContext *C, bool repeat);
+void WM_operator_release(wmOperator *op);
+void wm_operator_stack_push(bContext *C, wmOperator *op);
+void WM_operator_stack_empty(bContext *C);
+int WM_operatortype_poll_check(bContext *C, wmOperatorType *type);
+void wm_operator_print_call(wmOperator *op);
+void wm_region_mouse_coords_set(bContext *C, wmEvent *event);
+/* Filled by the handler module: tells the current region's interface handlers. */
+void wm_region_ui_handlers_notify_modal(bContext *C);

@@ -1,6 +1,7 @@
 /* The main loop and the polling of OS events, in the loop and from long work's break test. */
 
 #include "WM_api.h"
+#include "WM_handler_api.h"
 #include "WM_hooks.h"
 
 #include "QVI_threads.h"
@@ -46,9 +47,7 @@ void WM_run_loop(bContext *C)
 {
   for (;;) {
     wm_events_poll(C);
-    if (WM_module_hooks.events_handle) {
-      WM_module_hooks.events_handle(C);
-    }
+    WM_events_handle(C);
     if (WM_module_hooks.notifiers_dispatch) {
       WM_module_hooks.notifiers_dispatch(C);
     }

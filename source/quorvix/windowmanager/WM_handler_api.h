@@ -1,0 +1,114 @@
+/* Event handlers of windows, areas and regions, and the event pass that walks them. Main
+ * thread only. */
+#pragma once
+
+#include "WM_event_types.h"
+
+struct ARegion;
+struct ListBase;
+struct PointerRNA;
+struct ScrArea;
+struct bContext;
+struct bScreen;
+struct rcti;
+struct wmKeyMap;
+struct wmKeyMapItem;
+struct wmOperator;
+struct wmWindow;
+struct wmWindowManager;
+
+/* Interface callback: 1 when it used the event. */
+using wmUIHandlerFunc = int (*)(bContext *C, const wmEvent *event, void *data);
+using wmUIHandlerRemoveFunc = void (*)(bContext *C, void *data);
+
+/* One handler of any kind (the kinds are told apart by which fields are set). */
+struct wmHandlerEntry {
+  wmHandlerEntry *next, *prev;
+  int handler_kind;  /* WM_HANDLER_FILESELECT or 0 */
+  int handler_flags; /* WM_HANDLER_BLOCKING */
+  wmKeyMap *bound_keymap;
+  const rcti *local_bounds, *window_bounds;
+  wmOperator *run_operator;
+  ScrArea *run_area;
+  ARegion *run_region;
+  wmUIHandlerFunc ui_callback;
+  wmUIHandlerRemoveFunc ui_release;
+  void *ui_data;
+  ScrArea *ui_area_ctx;
+  ARegion *ui_region_ctx;
+  ARegion *ui_menu_ctx;
+  bScreen *browser_screen;
+  ListBase *drop_boxes;
+  /* Removed while the walk that reached it was running: swept after the walk. */
+  int removed;
+};
+
+#define WM_HANDLER_FILESELECT 1
+#define WM_HANDLER_BLOCKING 1
+
+/* Handler results. */
+enum {
+  WM_HANDLER_CONTINUE = 0,
+  WM_HANDLER_BREAK = 1,
+  WM_HANDLER_HANDLED = 2,
+  WM_HANDLER_MODAL = 4,
+};
+
+/* Calls into modules other issues build; a null slot skips that step. */
+struct WM_HandlerHooks {
+  /* Key configurations: the version of km in force (user-edited first); null slot: km. */
+  wmKeyMap *(*keymap_active)(wmKeyMap *km);
+  /* Windows: makes the window's GL context current. */
+  void (*window_make_drawable)(bContext *C, wmWindow *win);
+  /* Drag and drop: the event-pass step and the drop-box checks of a region. */
+  void (*drag_event_update)(wmWindowManager *wm, wmWindow *win, wmEvent *event);
+  void (*drag_region_check)(bContext *C, wmEvent *event);
+  /* Gestures: feeds or ends a running tweak, or starts one. */
+  void (*tweak_update)(bContext *C, wmWindow *win, wmEvent *event, int result);
+  /* Screens: updates the active sub-window after a pointer move. */
+  void (*screen_subwindow_active_update)(bContext *C, const wmEvent *event);
+  /* Window cursors: paint-cursor polls and region redraw tags. */
+  void (*paint_cursor_test)(bContext *C, const wmEvent *event);
+  /* Window cursors: releases the window's pointer grab. */
+  void (*cursor_grab_release)(wmWindow *win);
+  /* Interface toolkit: shows an operator's reports in a popup. */
+  void (*reports_popup)(bContext *C, void *reports);
+  /* File browser: the execute/cancel part of a file-browser handler. */
+  int (*file_browser_call)(wmHandlerEntry *handler, bContext *C, ListBase *handlers,
+                           wmEvent *event);
+  /* Drag and drop: the drop-box part of a handler (result 1 when one ran). */
+  int (*drop_boxes_call)(bContext *C, wmHandlerEntry *handler, wmEvent *event);
+  /* Seconds since start, for double clicks; null slot: the wall clock. */
+  double (*time_now)(void);
+};
+extern WM_HandlerHooks WM_handler_hooks;
+
+void WM_events_handle(bContext *C);
+int wm_handlers_process(bContext *C, wmEvent *event, ListBase *handlers);
+int wm_keymap_item_matches(const wmKeyMapItem *kmi, const wmEvent *event);
+int wm_handler_operator_call(bContext *C, ListBase *handlers, wmHandlerEntry *handler,
+                             wmEvent *event, PointerRNA *properties);
+int wm_ui_handler_call(wmHandlerEntry *handler, bContext *C, const wmEvent *event,
+                       int pass_always);
+int wm_handler_bounds_contain(const wmEvent *event, const wmHandlerEntry *handler);
+void wm_handler_context_restore(bContext *C, wmHandlerEntry *handler);
+void wm_modal_keymap_translate(wmOperator *op, wmEvent *event, bContext *C);
+
+wmHandlerEntry *WM_event_add_keymap_handler(ListBase *handlers, wmKeyMap *keymap);
+wmHandlerEntry *WM_event_add_keymap_handler_clipped(ListBase *handlers, wmKeyMap *keymap,
+                                                    const rcti *local, const rcti *window);
+wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op);
+wmHandlerEntry *WM_ui_handler_add(bContext *C, ListBase *handlers, wmUIHandlerFunc callback,
+                                  wmUIHandlerRemoveFunc release, void *data);
+void WM_ui_handler_remove(ListBase *handlers, wmUIHandlerFunc callback,
+                          wmUIHandlerRemoveFunc release, void *data);
+wmHandlerEntry *WM_event_add_drop_handler(ListBase *handlers, ListBase *drop_boxes);
+void WM_handlers_remove_for_area(ListBase *handlers, ScrArea *area);
+void WM_handlers_release(bContext *C, ListBase *handlers);
+/* Unlinks and frees handler, or marks it for the sweep when a walk is running. */
+void WM_handler_remove(ListBase *handlers, wmHandlerEntry *handler);
+
+ScrArea *wm_area_at(bContext *C, int x, int y);
+ARegion *wm_region_at(bContext *C, int x, int y);
+int wm_event_is_broadcast(const wmEvent *event);
+void WM_keymap_item_properties_reset(wmKeyMapItem *kmi);

@@ -1,0 +1,292 @@
+/* The handler walk and the event pass: keymap items, blocking handlers, clicks and double
+ * clicks, broadcast events and handlers removed during the walk. */
+
+#include "WM_event_api.h"
+#include "WM_handler_api.h"
+#include "WM_operator_api.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_report.h"
+#include "QVI_listbase.h"
+#include "RNA_access.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> g_runs;
+int g_first_answer = OPERATOR_FINISHED;
+double g_now = 100.0;
+
+double fake_now(void)
+{
+  return g_now;
+}
+
+int exec_first(bContext *, wmOperator *)
+{
+  g_runs.push_back("first");
+  return g_first_answer;
+}
+int exec_second(bContext *, wmOperator *)
+{
+  g_runs.push_back("second");
+  return OPERATOR_FINISHED;
+}
+void define_first(wmOperatorType *ot)
+{
+  ot->ui_name = "First";
+  ot->idname = "TEST_OT_first";
+  ot->on_exec = exec_first;
+}
+void define_second(wmOperatorType *ot)
+{
+  ot->ui_name = "Second";
+  ot->idname = "TEST_OT_second";
+  ot->on_exec = exec_second;
+}
+
+struct Handlers : testing::Test {
+  bContext *C = nullptr;
+  wmWindowManager wm = {};
+  wmWindow win = {};
+  wmEvent state = {};
+  bScreen screen = {};
+  wmKeyMap keymap = {};
+  WM_HandlerHooks saved = {};
+
+  void SetUp() override
+  {
+    RNA_init();
+    WM_operatortype_register(define_first);
+    WM_operatortype_register(define_second);
+    C = CTX_create();
+    CTX_set_window_manager(C, &wm);
+    win.eventstate = &state;
+    win.screen = &screen;
+    QVI_list_push_back(&wm.windows, &win);
+    CTX_set_window(C, &win);
+    saved = WM_handler_hooks;
+    WM_handler_hooks.time_now = fake_now;
+    g_runs.clear();
+    g_first_answer = OPERATOR_FINISHED;
+  }
+  void TearDown() override
+  {
+    WM_handlers_release(C, &win.handlers);
+    WM_handlers_release(C, &win.modalhandlers);
+    wm_window_events_release_all(&win);
+    QVI_list_free_links(&keymap.items);
+    QKE_report_list_clear(&wm.reports);
+    WM_handler_hooks = saved;
+    CTX_free(C);
+    WM_operatortypes_free_all();
+    RNA_shutdown();
+  }
+
+  wmKeyMapItem *item(const char *idname, short type, short val)
+  {
+    wmKeyMapItem *kmi =
+        static_cast<wmKeyMapItem *>(MEM_alloc_block_zeroed(sizeof(wmKeyMapItem), "keymap entry"));
+    strcpy(kmi->idname, idname);
+    kmi->type = type;
+    kmi->val = val;
+    QVI_list_push_back(&keymap.items, kmi);
+    return kmi;
+  }
+  wmEvent event(short kind, short value)
+  {
+    wmEvent e = {};
+    e.kind = kind;
+    e.state = value;
+    return e;
+  }
+};
+
+TEST_F(Handlers, SecondMatchingItemRunsOnlyAfterAPassThrough)
+{
+  item("TEST_OT_first", A, WM_EVENT_PRESS);
+  item("TEST_OT_second", A, WM_EVENT_PRESS);
+  WM_event_add_keymap_handler(&win.handlers, &keymap);
+  wmEvent e = event(A, WM_EVENT_PRESS);
+  EXPECT_EQ(wm_handlers_process(C, &e, &win.handlers), WM_HANDLER_BREAK);
+  EXPECT_EQ(g_runs, std::vector<std::string>{"first"});
+
+  g_runs.clear();
+  g_first_answer = OPERATOR_FINISHED | OPERATOR_PASS_THROUGH;
+  EXPECT_EQ(wm_handlers_process(C, &e, &win.handlers), WM_HANDLER_BREAK | WM_HANDLER_HANDLED);
+  EXPECT_EQ(g_runs, (std::vector<std::string>{"first", "second"}));
+  EXPECT_STREQ(e.matched_item_name, "TEST_OT_second");
+}
+
+TEST_F(Handlers, KeymapHandlerOncePerKeymap)
+{
+  EXPECT_EQ(WM_event_add_keymap_handler(&win.handlers, &keymap),
+            WM_event_add_keymap_handler(&win.handlers, &keymap));
+  EXPECT_EQ(QVI_list_count(&win.handlers), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WM_event_add_keymap_handler(&win.handlers, nullptr), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "WM_event_add_keymap_handler called with NULL keymap\n");
+}
+
+TEST(KeymapItems, Matching)
+{
+  struct Case {
+    short type, val, shift, ctrl, keymodifier;
+    short event_kind, event_state, event_shift, event_ctrl, event_held;
+    unsigned char event_char;
+    int matches;
+  } cases[] = {
+      {A, 1, 1, -1, 0, A, 1, 3, 1, 0, 0, 1},  /* shift 1 matches shift state 3 */
+      {A, 1, 1, 0, 0, A, 1, 0, 0, 0, 0, 0},   /* shift required */
+      {A, 1, 0, 0, 0, A, 1, 1, 0, 0, 0, 0},   /* 0 matches only 0 */
+      {A, -1, -1, -1, 0, A, 2, 1, 1, 0, 0, 1}, /* any value and modifiers */
+      {-1, 1, 0, 0, 0, B, 1, 0, 0, 0, 0, 1},  /* any code */
+      {A, 1, 0, 0, 0, B, 1, 0, 0, 0, 0, 0},
+      {B, 1, 0, 0, A, B, 1, 0, 0, A, 0, 1},   /* key modifier held */
+      {B, 1, 0, 0, 0, B, 1, 0, 0, A, 0, 0},   /* a held key must be asked for */
+      {-2, 1, 0, 0, 0, A, 2, 1, 0, A, 'a', 1}, /* text input ignores the rest */
+      {-2, 1, 0, 0, 0, F1, 1, 0, 0, 0, 'a', 0},
+      {ACTIONMOUSE, 1, 0, 0, 0, LEFTMOUSE, 1, 0, 0, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    wmKeyMapItem kmi = {};
+    kmi.type = c.type;
+    kmi.val = c.val;
+    kmi.shift = c.shift;
+    kmi.ctrl = c.ctrl;
+    kmi.keymodifier = c.keymodifier;
+    wmEvent e = {};
+    e.kind = c.event_kind;
+    e.state = c.event_state;
+    e.shift_key = c.event_shift;
+    e.ctrl_key = c.event_ctrl;
+    e.held_key = c.event_held;
+    e.char_code = c.event_char;
+    EXPECT_EQ(wm_keymap_item_matches(&kmi, &e), c.matches)
+        << "item " << c.type << " event " << c.event_kind;
+    kmi.flag = KMI_INACTIVE;
+    EXPECT_EQ(wm_keymap_item_matches(&kmi, &e), 0);
+  }
+}
+
+TEST_F(Handlers, BlockingHandlerStopsTheWalkWithoutAMatch)
+{
+  wmKeyMap other = {};
+  wmHandlerEntry *blocking = WM_event_add_keymap_handler(&win.handlers, &other);
+  blocking->handler_flags = WM_HANDLER_BLOCKING;
+  item("TEST_OT_first", A, WM_EVENT_PRESS);
+  WM_event_add_keymap_handler(&win.handlers, &keymap);
+  wmEvent e = event(A, WM_EVENT_PRESS);
+  EXPECT_EQ(wm_handlers_process(C, &e, &win.handlers), WM_HANDLER_BREAK);
+  EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(Handlers, DoubleClickThenClickThenRelease)
+{
+  std::vector<short> seen;
+  static std::vector<short> *seen_ptr;
+  seen_ptr = &seen;
+  WM_ui_handler_add(
+      C, &win.handlers,
+      [](bContext *, const wmEvent *e, void *) {
+        seen_ptr->push_back(e->state);
+        return 0;
+      },
+      nullptr, nullptr);
+  QKE_userdef.dbl_click_time = 350;
+  state.last_kind = LEFTMOUSE;
+  state.last_state = WM_EVENT_PRESS;
+  state.last_click_time = g_now - 0.1;
+  wmEvent e = event(LEFTMOUSE, WM_EVENT_RELEASE);
+  EXPECT_EQ(wm_handlers_process(C, &e, &win.handlers), WM_HANDLER_CONTINUE);
+  EXPECT_EQ(seen, (std::vector<short>{WM_EVENT_RELEASE, WM_EVENT_DBL_CLICK, WM_EVENT_CLICK}));
+  EXPECT_EQ(e.state, WM_EVENT_RELEASE);
+
+  seen.clear();
+  state.last_click_time = g_now - 1.0; /* too long ago: no double click */
+  EXPECT_EQ(wm_handlers_process(C, &e, &win.handlers), WM_HANDLER_CONTINUE);
+  EXPECT_EQ(seen, (std::vector<short>{WM_EVENT_RELEASE, WM_EVENT_CLICK}));
+}
+
+TEST_F(Handlers, TimerEventsReachEveryAreaAndRegion)
+{
+  ScrArea areas[2] = {};
+  ARegion regions[2][2] = {};
+  int seen = 0;
+  static int *seen_ptr;
+  seen_ptr = &seen;
+  auto used = [](bContext *, const wmEvent *, void *) {
+    (*seen_ptr)++;
+    return 1;
+  };
+  for (int a = 0; a < 2; a++) {
+    areas[a].totrct = {a * 100, a * 100 + 99, 0, 99};
+    QVI_list_push_back(&screen.areabase, &areas[a]);
+    for (int r = 0; r < 2; r++) {
+      regions[a][r].winrct = {a * 100, a * 100 + 99, r * 50, r * 50 + 49};
+      QVI_list_push_back(&areas[a].regionbase, &regions[a][r]);
+      WM_ui_handler_add(nullptr, &regions[a][r].handlers, used, nullptr, nullptr);
+      WM_ui_handler_add(nullptr, &regions[a][r].handlers, used, nullptr, nullptr);
+    }
+    WM_ui_handler_add(nullptr, &areas[a].handlers, used, nullptr, nullptr);
+  }
+  wmEvent timer = event(TIMER, 0);
+  timer.win_x = 500; /* outside every area */
+  WM_event_queue_append(&win, &timer);
+  wmEvent key = event(A, WM_EVENT_PRESS);
+  key.win_x = 10;
+  key.win_y = 10;
+  WM_event_queue_append(&win, &key);
+  WM_events_handle(C);
+  /* The timer: 2 handlers in each of 4 regions and 1 per area. The key: the first handler of
+   * the region under the pointer uses it. */
+  EXPECT_EQ(seen, 8 + 2 + 1);
+  EXPECT_EQ(win.queue.first, nullptr);
+  for (int a = 0; a < 2; a++) {
+    for (int r = 0; r < 2; r++) {
+      WM_handlers_release(C, &regions[a][r].handlers);
+    }
+    WM_handlers_release(C, &areas[a].handlers);
+  }
+}
+
+int modal_finish(bContext *, wmOperator *, const wmEvent *)
+{
+  return OPERATOR_FINISHED;
+}
+int invoke_modal(bContext *C, wmOperator *op, const wmEvent *)
+{
+  WM_event_add_modal_op_handler(C, op);
+  return OPERATOR_RUNNING_MODAL;
+}
+void define_modal(wmOperatorType *ot)
+{
+  ot->ui_name = "Modal";
+  ot->idname = "TEST_OT_modal";
+  ot->on_invoke = invoke_modal;
+  ot->on_modal = modal_finish;
+}
+
+TEST_F(Handlers, ModalHandlerThatFinishesIsSweptAfterTheWalk)
+{
+  WM_operatortype_register(define_modal);
+  wmEvent e = event(A, WM_EVENT_PRESS);
+  wm_operator_invoke_run(C, WM_operatortype_lookup_silent("TEST_OT_modal"), &e, nullptr,
+                         nullptr);
+  ASSERT_EQ(QVI_list_count(&win.modalhandlers), 1);
+  EXPECT_EQ(wm_handlers_process(C, &e, &win.modalhandlers), WM_HANDLER_BREAK);
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,458 @@
+/* Operator calls: instances, poll, invoke and exec, conclusion, the register stack and
+ * release. */
+
+#include "WM_event_api.h"
+#include "WM_hooks.h"
+#include "WM_operator_api.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_idprop.h"
+#include "QKE_report.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+#include "RNA_access.h"
+#include "rna_internal_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+#define USER_CONTINUOUS_MOUSE 0x1000000
+#define NOTIFIER_SPACE_INFO 0x0F020000u
+#define NOTIFIER_OPERATOR_HISTORY 0x01040000u
+#define RPT_FREE 4
+
+static bool wm_debug(void)
+{
+  return (QKE_globals.flags & QKE_GFLAG_DEBUG) != 0;
+}
+
+static void wm_notifier(bContext *C, unsigned int code)
+{
+  if (WM_module_hooks.notifier_add) {
+    WM_module_hooks.notifier_add(C, code, nullptr);
+  }
+}
+
+static void wm_reports_popup(bContext *C, ReportList *reports)
+{
+  if (WM_operator_hooks.reports_popup) {
+    WM_operator_hooks.reports_popup(C, reports);
+  }
+}
+
+/* The macro being built while its children are created: nested macros flatten into it. */
+static wmOperator *wm_macro_root = nullptr;
+
+static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
+                                      PointerRNA *properties, ReportList *reports);
+
+static void wm_macro_children_create(wmWindowManager *wm, wmOperatorType *ot,
+                                     PointerRNA *properties, ReportList *reports)
+{
+  wmOperatorTypeMacro *step = static_cast<wmOperatorTypeMacro *>(ot->macro.first);
+  if (properties && properties->type) {
+    for (PropertyRNA *prop = static_cast<PropertyRNA *>(properties->type->cont.properties.first);
+         prop && step; prop = prop->next) {
+      if (strcmp(RNA_property_identifier_get(prop), step->idname) != 0) {
+        continue;
+      }
+      if (wmOperatorType *step_type = WM_operatortype_lookup(step->idname, false)) {
+        PointerRNA value = RNA_property_pointer_read(properties, prop);
+        wmOperator *child = wm_operator_create(wm, step_type, value.data ? &value : nullptr,
+                                               reports);
+        if (step->properties && child->properties) {
+          IDP_group_replace_from_group(child->properties, step->properties);
+        }
+        QVI_list_push_back(&wm_macro_root->macro, child);
+        child->opm = wm_macro_root;
+      }
+      step = step->next;
+    }
+    return;
+  }
+  for (; step; step = step->next) {
+    wmOperatorType *step_type = WM_operatortype_lookup(step->idname, false);
+    if (!step_type) {
+      continue;
+    }
+    wmOperator *child = wm_operator_create(wm, step_type, step->ptr, reports);
+    QVI_list_push_back(&wm_macro_root->macro, child);
+    child->opm = wm_macro_root;
+  }
+}
+
+static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
+                                      PointerRNA *properties, ReportList *reports)
+{
+  wmOperator *op = static_cast<wmOperator *>(MEM_alloc_block_zeroed(sizeof(wmOperator), ot->idname));
+  op->type = ot;
+  QVI_str_copy_bounded(op->idname, ot->idname, sizeof(op->idname));
+  op->ptr = static_cast<PointerRNA *>(MEM_alloc_block_zeroed(sizeof(PointerRNA), "wmOperatorPtrRNA"));
+  if (properties && properties->data) {
+    op->properties = IDP_duplicate(static_cast<IDProperty *>(properties->data));
+  }
+  if (!op->properties) {
+    IDPropertyTemplate tmpl = {};
+    op->properties = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
+  }
+  RNA_pointer_make(wm ? &wm->id : nullptr, ot->props_struct, op->properties, op->ptr);
+
+  if (reports) {
+    op->reports = reports;
+  }
+  else {
+    op->reports =
+        static_cast<ReportList *>(MEM_alloc_block_zeroed(sizeof(ReportList), "wmOperatorReportList"));
+    QKE_report_list_init(op->reports, RPT_STORE | RPT_FREE);
+  }
+
+  if (ot->macro.first) {
+    bool root = wm_macro_root == nullptr;
+    if (root) {
+      wm_macro_root = op;
+    }
+    wm_macro_children_create(wm, ot, properties, reports);
+    if (root) {
+      wm_macro_root = nullptr;
+    }
+  }
+  return op;
+}
+
+wmOperator *wm_operator_instance_create(wmWindowManager *wm, wmOperatorType *type,
+                                        PointerRNA *properties, ReportList *reports)
+{
+  return wm_operator_create(wm, type, properties, reports);
+}
+
+void WM_operator_release(wmOperator *op)
+{
+  if (op->py_instance && WM_operator_hooks.script_instance_release) {
+    WM_operator_hooks.script_instance_release(op);
+  }
+  if (op->ptr) {
+    op->properties = static_cast<IDProperty *>(op->ptr->data);
+    MEM_free_block(op->ptr);
+  }
+  if (op->properties) {
+    IDP_free_property(op->properties);
+  }
+  if (op->reports && (op->reports->flag & RPT_FREE)) {
+    QKE_report_list_clear(op->reports);
+    MEM_free_block(op->reports);
+  }
+  while (wmOperator *child = static_cast<wmOperator *>(op->macro.first)) {
+    QVI_list_unlink(&op->macro, child);
+    WM_operator_release(child);
+  }
+  MEM_free_block(op);
+}
+
+int WM_operatortype_poll_check(bContext *C, wmOperatorType *type)
+{
+  for (wmOperatorTypeMacro *step = static_cast<wmOperatorTypeMacro *>(type->macro.first); step;
+       step = step->next) {
+    wmOperatorType *step_type = WM_operatortype_lookup(step->idname, false);
+    if (step_type && !WM_operatortype_poll_check(C, step_type)) {
+      return 0;
+    }
+  }
+  if (type->script_poll) {
+    return type->script_poll(C, type) ? 1 : 0;
+  }
+  if (type->on_poll) {
+    return type->on_poll(C) ? 1 : 0;
+  }
+  return 1;
+}
+
+void wm_operator_print_call(wmOperator *op)
+{
+  char *text = WM_operator_script_string(nullptr, op->type, op->ptr, false);
+  printf("%s\n", text);
+  MEM_free_block(text);
+}
+
+void wm_region_mouse_coords_set(bContext *C, wmEvent *event)
+{
+  if (ARegion *region = CTX_get_region(C)) {
+    event->region_x = wm_event_coord_clamp(event->win_x - region->winrct.xmin);
+    event->region_y = wm_event_coord_clamp(event->win_y - region->winrct.ymin);
+  }
+}
+
+/* Runs an operator callback with the undo depth raised for undo types. */
+template <typename Fn> static int wm_operator_callback_run(bContext *C, wmOperator *op, Fn fn)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  bool undo = (op->type->flag & OPTYPE_UNDO) && wm;
+  if (undo) {
+    wm->op_undo_depth++;
+  }
+  int result = fn();
+  if (undo && wm == CTX_get_window_manager(C)) {
+    wm->op_undo_depth--;
+  }
+  return result;
+}
+
+void wm_operator_stack_push(bContext *C, wmOperator *op)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  QVI_list_push_back(&wm->operators, op);
+  while (QVI_list_count(&wm->operators) > WM_OPERATOR_STACK_MAX) {
+    wmOperator *oldest = static_cast<wmOperator *>(wm->operators.first);
+    QVI_list_unlink(&wm->operators, oldest);
+    WM_operator_release(oldest);
+  }
+  char *text = WM_operator_script_string(C, op->type, op->ptr, true);
+  QKE_report_list_add(&wm->reports, RPT_OPERATOR, text);
+  MEM_free_block(text);
+  wm_notifier(C, NOTIFIER_SPACE_INFO);
+  wm_notifier(C, NOTIFIER_OPERATOR_HISTORY);
+}
+
+void WM_operator_stack_empty(bContext *C)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!wm) {
+    return;
+  }
+  while (wmOperator *op = static_cast<wmOperator *>(wm->operators.first)) {
+    QVI_list_unlink(&wm->operators, op);
+    WM_operator_release(op);
+  }
+  wm_notifier(C, NOTIFIER_OPERATOR_HISTORY);
+}
+
+static void wm_reports_move(ReportList *from, ReportList *to)
+{
+  QVI_list_move_all_to_tail(&to->list, &from->list);
+}
+
+void wm_operator_conclude(wmOperator *op, bContext *C, bool repeat)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  op->customdata = nullptr;
+  if (wm && op->reports) {
+    wm_reports_move(op->reports, &wm->reports);
+  }
+  if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_UNDO) &&
+      WM_operator_hooks.undo_push) {
+    WM_operator_hooks.undo_push(C, op->type->ui_name);
+  }
+  if (repeat) {
+    return;
+  }
+  if (wm && wm_debug()) {
+    char *text = WM_operator_script_string(C, op->type, op->ptr, false);
+    QKE_report_list_add(&wm->reports, RPT_OPERATOR, text);
+    MEM_free_block(text);
+  }
+  if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_REGISTER)) {
+    wm_operator_stack_push(C, op);
+  }
+  else {
+    WM_operator_release(op);
+  }
+}
+
+static void wm_operator_grab_modal(bContext *C, wmOperator *op)
+{
+  if (!WM_operator_hooks.cursor_grab_enable) {
+    return;
+  }
+  wmOperator *owner = op->opm ? op->opm : op;
+  bool wrap = (QKE_userdef.uiflag & USER_CONTINUOUS_MOUSE) &&
+              ((owner->flag & 0x1) || (owner->type->flag & OPTYPE_GRAB_POINTER));
+  int bounds[4] = {-1, -1, -1, -1};
+  ARegion *region = CTX_get_region(C);
+  if (wrap && region) {
+    bounds[0] = region->winrct.xmin;
+    bounds[1] = region->winrct.ymax;
+    bounds[2] = region->winrct.xmax;
+    bounds[3] = region->winrct.ymin;
+  }
+  WM_operator_hooks.cursor_grab_enable(C, wrap, bounds);
+}
+
+int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
+                           PointerRNA *properties, ReportList *reports)
+{
+  if (!WM_operatortype_poll_check(C, type)) {
+    return OPERATOR_PASS_THROUGH;
+  }
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  wmOperator *op = wm_operator_instance_create(wm, type, properties, reports);
+  if (wm_debug() && event && event->kind != MOUSEMOVE) {
+    bScreen *screen = CTX_get_screen(C);
+    printf("handle evt %d win %d op %s\n", event->kind, screen ? screen->subwinactive : 0,
+           type->idname);
+  }
+
+  int result = OPERATOR_PASS_THROUGH;
+  if (type->on_invoke && event) {
+    wm_region_mouse_coords_set(C, event);
+    result = wm_operator_callback_run(C, op, [&] { return type->on_invoke(C, op, event); });
+  }
+  else if (type->on_exec) {
+    result = wm_operator_callback_run(C, op, [&] { return type->on_exec(C, op); });
+  }
+  else {
+    printf("invalid operator call %s\n", type->idname);
+  }
+
+  if ((result & (OPERATOR_FINISHED | OPERATOR_CANCELLED)) && !reports && op->reports &&
+      op->reports->list.first) {
+    wm_reports_popup(C, op->reports);
+  }
+  if ((result & OPERATOR_FINISHED) && wm_debug()) {
+    wm_operator_print_call(op);
+  }
+  if (result & OPERATOR_HANDLED) {
+    return result;
+  }
+  if (result & OPERATOR_FINISHED) {
+    wm_operator_conclude(op, C, false);
+  }
+  else if (result & OPERATOR_RUNNING_MODAL) {
+    bool blocking = (type->flag & OPTYPE_BLOCKING) ||
+                    (op->opm && (op->opm->type->flag & OPTYPE_BLOCKING));
+    if (blocking) {
+      wm_operator_grab_modal(C, op);
+    }
+    wm_region_ui_handlers_notify_modal(C);
+  }
+  else {
+    WM_operator_release(op);
+  }
+  return result;
+}
+
+static ARegion *wm_area_region_of_type(ScrArea *area, int type)
+{
+  for (ARegion *region = static_cast<ARegion *>(area->regionbase.first); region;
+       region = region->next) {
+    if (region->regiontype == type) {
+      return region;
+    }
+  }
+  return nullptr;
+}
+
+int wm_operator_call_in_context(wmOperatorType *type, bContext *C, int call_context,
+                                PointerRNA *properties, ReportList *reports)
+{
+  if (!type || !C || call_context < 0 || call_context > WM_OP_EXEC_SCREEN) {
+    return 0;
+  }
+  wmEvent *event = nullptr;
+  switch (call_context) {
+    case WM_OP_INVOKE_DEFAULT:
+    case WM_OP_INVOKE_REGION_WIN:
+    case WM_OP_INVOKE_AREA:
+    case WM_OP_INVOKE_SCREEN: {
+      wmWindow *win = CTX_get_window(C);
+      if (!win || !win->eventstate) {
+        return 0;
+      }
+      event = win->eventstate;
+      break;
+    }
+    default:
+      break;
+  }
+
+  ScrArea *area = CTX_get_area(C);
+  ARegion *region = CTX_get_region(C);
+  int result;
+  switch (call_context) {
+    case WM_OP_INVOKE_AREA:
+    case WM_OP_EXEC_AREA:
+      CTX_set_region(C, nullptr);
+      result = wm_operator_invoke_run(C, type, event, properties, reports);
+      CTX_set_region(C, region);
+      return result;
+    case WM_OP_INVOKE_SCREEN:
+    case WM_OP_EXEC_SCREEN:
+      CTX_set_area(C, nullptr);
+      CTX_set_region(C, nullptr);
+      result = wm_operator_invoke_run(C, type, event, properties, reports);
+      CTX_set_area(C, area);
+      CTX_set_region(C, region);
+      return result;
+    case WM_OP_INVOKE_REGION_WIN:
+    case WM_OP_EXEC_REGION_WIN:
+    case WM_OP_INVOKE_REGION_CHANNELS:
+    case WM_OP_INVOKE_REGION_PREVIEW:
+    case WM_OP_EXEC_REGION_CHANNELS:
+    case WM_OP_EXEC_REGION_PREVIEW: {
+      int wanted = (call_context == WM_OP_INVOKE_REGION_WIN ||
+                    call_context == WM_OP_EXEC_REGION_WIN) ? 0 : 7;
+      if (!area || (region && region->regiontype == wanted)) {
+        return wm_operator_invoke_run(C, type, event, properties, reports);
+      }
+      if (ARegion *found = wm_area_region_of_type(area, wanted)) {
+        CTX_set_region(C, found);
+      }
+      result = wm_operator_invoke_run(C, type, event, properties, reports);
+      CTX_set_region(C, region);
+      return result;
+    }
+    default:
+      return wm_operator_invoke_run(C, type, event, properties, reports);
+  }
+}
+
+int WM_operator_call_by_name(bContext *C, const char *idname, int call_context,
+                             PointerRNA *properties)
+{
+  wmOperatorType *type = WM_operatortype_lookup(idname, false);
+  return type ? wm_operator_call_in_context(type, C, call_context, properties, nullptr) : 0;
+}
+
+int WM_operator_call_with_reports(bContext *C, wmOperatorType *type, int call_context,
+                                  PointerRNA *properties, ReportList *reports)
+{
+  int result = wm_operator_call_in_context(type, C, call_context, properties, reports);
+  if (reports && ((result & OPERATOR_RUNNING_MODAL) || (type && (type->flag & OPTYPE_REGISTER)))) {
+    reports->flag |= RPT_FREE;
+  }
+  return result;
+}
+
+static int wm_operator_run_exec(bContext *C, wmOperator *op, bool repeat)
+{
+  if (!op || !op->type || !WM_operatortype_poll_check(C, op->type)) {
+    return OPERATOR_CANCELLED;
+  }
+  int result = OPERATOR_CANCELLED;
+  if (op->type->on_exec) {
+    result = wm_operator_callback_run(C, op, [&] { return op->type->on_exec(C, op); });
+  }
+  if ((result & (OPERATOR_FINISHED | OPERATOR_CANCELLED)) && op->reports &&
+      op->reports->list.first) {
+    wm_reports_popup(C, op->reports);
+  }
+  if (result & OPERATOR_FINISHED) {
+    wm_operator_conclude(op, C, repeat);
+  }
+  else if (!repeat) {
+    WM_operator_release(op);
+  }
+  return result | OPERATOR_HANDLED;
+}
+
+int WM_operator_run(bContext *C, wmOperator *op)
+{
+  return wm_operator_run_exec(C, op, false);
+}
+
+int WM_operator_repeat_run(bContext *C, wmOperator *op)
+{
+  return wm_operator_run_exec(C, op, true);
+}
