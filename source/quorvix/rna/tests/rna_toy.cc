@@ -96,6 +96,11 @@ void RNA_def_toy(QuorvixRNA *root)
   RNA_def_property_struct_type(prop, "Toy");
   prop = RNA_def_int_prop(func, "result", 0, INT_MIN, INT_MAX, "Result", "", -10000, 10000);
   RNA_def_function_return(func, prop);
+
+  srna = RNA_def_struct(root, "ToyBlock", nullptr);
+  prop = RNA_def_property(srna, "link", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "ToyBlock");
+  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS | PF_NOT_SELF);
 }
 
 #endif

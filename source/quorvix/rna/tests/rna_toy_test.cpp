@@ -5,6 +5,7 @@
 #include "QKE_report.h"
 #include "RNA_services.h"
 
+#include "toy_block_types.h"
 #include "toy_types.h"
 
 #include "rna_prototypes_gen.h"
@@ -369,4 +370,50 @@ TEST_F(RNAToyTest, SkipCallbackHidesItemsFromNextAndLookupByIndex)
       EXPECT_EQ(found.data, lookup.found) << lookup.index;
     }
   }
+}
+
+TEST(RNAToyBlock, CountedUsersMoveFromTheOldTargetToTheNew)
+{
+  ToyBlock owner = {}, first = {}, second = {};
+  PointerRNA ptr = {&owner.id, &RNA_ToyBlock, &owner};
+  PropertyRNA *link = RNA_struct_lookup_property(&ptr, "link");
+  ASSERT_NE(link, nullptr);
+  PropPointerSetFunc generated_set = reinterpret_cast<PointerPropertyRNA *>(link)->set;
+  ASSERT_NE(generated_set, nullptr);
+  auto target = [](ToyBlock *block) {
+    return block ? PointerRNA{&block->id, &RNA_ToyBlock, block} : PointerRNA_NULL;
+  };
+  second.id.flag = ID_FLAG_INDIRECT;
+
+  struct Row {
+    const char *name;
+    ToyBlock *value;
+    ToyBlock *stored;
+    short owner_us, first_us, second_us;
+  };
+  /* Each row starts from the state the one before left. */
+  const Row rows[] = {
+      {"from none", &first, &first, 0, 1, 0},
+      {"the current target again", &first, &first, 0, 1, 0},
+      {"to another block", &second, &second, 0, 0, 1},
+      {"the owner itself is refused", &owner, &second, 0, 0, 1},
+      {"to none", nullptr, nullptr, 0, 0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    /* The generated setter refuses the owner on its own, without the access layer's check. */
+    generated_set(&ptr, target(row.value));
+    EXPECT_EQ(owner.link, row.stored);
+    EXPECT_EQ(owner.id.us, row.owner_us);
+    EXPECT_EQ(first.id.us, row.first_us);
+    EXPECT_EQ(second.id.us, row.second_us);
+  }
+  EXPECT_EQ(second.id.flag, ID_FLAG_EXTERN) << "a new user links the block directly";
+
+  RNA_property_pointer_write(&ptr, link, target(&owner));
+  EXPECT_EQ(owner.link, nullptr);
+  EXPECT_EQ(owner.id.us, 0);
+  RNA_property_pointer_write(&ptr, link, target(&first));
+  EXPECT_EQ(owner.link, &first);
+  EXPECT_EQ(first.id.us, 1);
 }
