@@ -1,9 +1,10 @@
 #include "RE_hooks.h"
+#include "tile_shading.h"
 
 RE_ExrHooks RE_exr_hooks = {};
 RE_NodeHooks RE_node_hooks = {};
 RE_FrameHooks RE_frame_hooks = {};
 RE_RayHooks RE_ray_hooks = {};
-RE_ShadeHooks RE_shade_hooks = {};
+RE_ShadeHooks RE_shade_hooks = {render_part_shade, nullptr};
 RE_SequencerHooks RE_sequencer_hooks = {};
 RE_MovieHooks RE_movie_hooks = {};

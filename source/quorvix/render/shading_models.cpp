@@ -1,6 +1,11 @@
 #include "shading_models.h"
 
 #include "render_lamp.h"
+#include "shading_point.h"
+
+#include "QKE_colorband.h"
+#include "QKE_material_render.h"
+#include "material_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -375,4 +380,89 @@ float area_lamp_energy_multisample(const RenderLamp *lar, const float co[3], con
     sum += area_lamp_energy(corners, co, n);
   }
   return std::pow(sum / float(lar->ray_totsamp) * lar->area_factor, lar->k);
+}
+
+namespace
+{
+
+double ramp_luminance(const float c[3])
+{
+  return 0.3 * double(c[0]) + 0.58 * double(c[1]) + 0.12 * double(c[2]);
+}
+
+void ramp_blend(const ColorBand *band, int blend, float factor, float position, float col[3])
+{
+  float c[4];
+  if (QKE_colorband_evaluate(band, position, c)) {
+    QKE_color_mix_by_mode(blend, &col[0], &col[1], &col[2], c[3] * factor, c);
+  }
+}
+
+} // namespace
+
+void ramp_add_to_diffuse(float diff[3], const ShadingPoint *shi, float shader, float er, float eg,
+                         float eb)
+{
+  const Material *ma = shi->material;
+  if (ma->ramp_col && (ma->mode & MA_RAMP_COL) && ma->rampin_col != MA_RAMP_IN_RESULT) {
+    float f = 0.0f;
+    if (ma->rampin_col == MA_RAMP_IN_SHADER) {
+      f = shader;
+    }
+    else if (ma->rampin_col == MA_RAMP_IN_ENERGY) {
+      const float e[3] = {er, eg, eb};
+      f = float(ramp_luminance(e));
+    }
+    else if (ma->rampin_col == MA_RAMP_IN_NOR) {
+      f = dot3(shi->view, shi->normal);
+    }
+    float c[3] = {shi->r, shi->g, shi->b};
+    ramp_blend(ma->ramp_col, ma->rampblend_col, ma->rampfac_col, f, c);
+    diff[0] += er * c[0];
+    diff[1] += eg * c[1];
+    diff[2] += eb * c[2];
+  }
+  else {
+    diff[0] += er * shi->r;
+    diff[1] += eg * shi->g;
+    diff[2] += eb * shi->b;
+  }
+}
+
+void ramp_specular(const ShadingPoint *shi, float shader, float energy, float out[3])
+{
+  const Material *ma = shi->material;
+  out[0] = shi->specr;
+  out[1] = shi->specg;
+  out[2] = shi->specb;
+  if (ma->ramp_spec && ma->rampin_spec != MA_RAMP_IN_RESULT) {
+    float f = 0.0f;
+    if (ma->rampin_spec == MA_RAMP_IN_SHADER) {
+      f = shader;
+    }
+    else if (ma->rampin_spec == MA_RAMP_IN_ENERGY) {
+      f = energy;
+    }
+    else if (ma->rampin_spec == MA_RAMP_IN_NOR) {
+      f = dot3(shi->view, shi->normal);
+    }
+    ramp_blend(ma->ramp_spec, ma->rampblend_spec, ma->rampfac_spec, f, out);
+  }
+}
+
+void ramp_diffuse_result(const ShadingPoint *shi, float col[3])
+{
+  const Material *ma = shi->material;
+  if (ma->ramp_col && ma->rampin_col == MA_RAMP_IN_RESULT) {
+    ramp_blend(ma->ramp_col, ma->rampblend_col, ma->rampfac_col, float(ramp_luminance(col)), col);
+  }
+}
+
+void ramp_spec_result(const ShadingPoint *shi, float col[3])
+{
+  const Material *ma = shi->material;
+  if (ma->ramp_spec && ma->rampin_spec == MA_RAMP_IN_RESULT) {
+    ramp_blend(ma->ramp_spec, ma->rampblend_spec, ma->rampfac_spec, float(ramp_luminance(col)),
+               col);
+  }
 }

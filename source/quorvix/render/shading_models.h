@@ -35,3 +35,13 @@ float area_lamp_energy(const float corners[4][3], const float co[3], const float
 /* The form factor averaged over the lamp's jitter offsets, scaled by area_factor and raised to k;
  * 0 behind the lamp. */
 float area_lamp_energy_multisample(const RenderLamp *lar, const float co[3], const float n[3]);
+
+struct ShadingPoint;
+
+/* Ramps of the point's material: D += energy x the colour ramp over the point's colour (or the
+ * point's colour without one); the specular ramp's colour into out; the result ramps on c. */
+void ramp_add_to_diffuse(float diff[3], const ShadingPoint *shi, float shader, float er, float eg,
+                         float eb);
+void ramp_specular(const ShadingPoint *shi, float shader, float energy, float out[3]);
+void ramp_diffuse_result(const ShadingPoint *shi, float col[3]);
+void ramp_spec_result(const ShadingPoint *shi, float col[3]);
