@@ -178,10 +178,16 @@ void WSYS_X11Test::button(unsigned int number, bool press)
 
 void WSYS_X11Test::focus(WSYS_IWindow *window)
 {
+  /* Focus needs a viewable window; a window manager maps it in its own time. */
+  const Window xwindow = Window(uintptr_t(window->osWindow()));
+  pump([&] {
+    XWindowAttributes attrs;
+    return XGetWindowAttributes(display, xwindow, &attrs) && attrs.map_state == IsViewable;
+  });
   WSYS_Rect client;
   window->clientBounds(client);
   moveTo(client.m_l + client.width() / 2, client.m_t + client.height() / 2);
-  XSetInputFocus(display, Window(uintptr_t(window->osWindow())), RevertToParent, CurrentTime);
+  XSetInputFocus(display, xwindow, RevertToParent, CurrentTime);
   XFlush(display);
   pump([&] { return received(WSYS_EVENT_WINDOW_ACTIVATE); }, 1000);
 }
