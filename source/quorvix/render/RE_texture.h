@@ -71,6 +71,10 @@ int texture_evaluate(Tex *tex, const float co[3], const float dx[3], const float
 int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], const float dy[3],
                                int use_derivatives, TextureSampleResult *res, short thread,
                                short which_output, ShadingPoint *shi, const MTex *slot);
+/* The call of the material and volume slots: the slot texture's node tree or the dispatcher,
+ * with the point's derivative flag and thread. */
+int texture_evaluate_for_shading(ShadingPoint *shi, const MTex *slot, const float co[3],
+                                 const float dx[3], const float dy[3], TextureSampleResult *res);
 /* texture_evaluate_with_slot on thread 0 without a slot. */
 int RE_texture_sample_plain(Tex *tex, const float co[3], const float dx[3], const float dy[3],
                             int use_derivatives, TextureSampleResult *res);

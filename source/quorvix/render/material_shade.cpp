@@ -4,6 +4,7 @@
 #include "render_lamp.h"
 #include "shading_models.h"
 #include "shading_point.h"
+#include "texture_slots.h"
 
 #include "QKE_colortools.h"
 #include "QVI_math_matrix.h"
@@ -604,8 +605,8 @@ void shade_lamp_loop(ShadingPoint *shi, ShadingOutput *shr)
         shi->alpha = shi->vertex_color[3];
       }
     }
-    if (ma->texco != 0 && render_material_hooks.material_textures_apply) {
-      render_material_hooks.material_textures_apply(shi);
+    if (ma->texco != 0) {
+      material_textures_apply(shi);
     }
     shr->color[0] = shi->r * shi->alpha;
     shr->color[1] = shi->g * shi->alpha;

@@ -15,8 +15,6 @@ struct ShadingPoint;
 struct RenderMaterialHooks {
   /* Executes the material's node tree for the point (clears the output, clamps at 0). */
   void (*node_tree_shade)(ShadingPoint *shi, ShadingOutput *shr);
-  /* The material's texture slots applied to the point. */
-  void (*material_textures_apply)(ShadingPoint *shi);
   /* A lamp's texture slots: colour (shadow 0) or shadow colour (shadow 1). */
   void (*lamp_textures_apply)(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow);
   /* Shadow lookups: irregular buffers, shadow buffers and ray shadows. */

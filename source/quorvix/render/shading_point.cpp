@@ -2,6 +2,7 @@
 
 #include "RE_pipeline.h"
 #include "material_shade.h"
+#include "texture_slots.h"
 #include "tile_view.h"
 
 #include "QVI_math_color.h"
@@ -513,8 +514,8 @@ void texco_layers(ShadingPoint *shi, float l, float u, float v, int texco)
         shi->vertex_color[0] = shi->vertex_color[1] = shi->vertex_color[2] = 1.0f;
         shi->vertex_color[3] = 1.0f;
       }
-      if (tf->tpage && render_shade_hooks.face_image_texture_apply) {
-        render_shade_hooks.face_image_texture_apply(shi, tf);
+      if (tf->tpage) {
+        face_image_texture_apply(shi, tf);
       }
     }
   }

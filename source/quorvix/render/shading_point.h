@@ -184,8 +184,6 @@ struct PixStr {
 
 /* Slots of other subsystems reached from shading; a null slot adds nothing. */
 struct RenderShadeHooks {
-  /* Colours the point from the image of its active UV layer. */
-  void (*face_image_texture_apply)(ShadingPoint *shi, const MTFace *tf);
   /* Approximate occlusion of a point: fills ao, env and indirect. */
   void (*occ_shading_point_sample)(ShadingPoint *shi);
   /* Ray-traced occlusion: fills ao and env. */

@@ -1,6 +1,7 @@
 #include "RE_texture.h"
 
 #include "RE_render_types.h"
+#include "shading_point.h"
 
 #include "QKE_colorband.h"
 #include "QKE_global.h"
@@ -234,6 +235,25 @@ int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], c
     RE_texture_hooks.image_mapping_2d(&flat, nullptr, c, ddx, ddy);
   }
   return texture_evaluate(tex, c, ddx, ddy, use_derivatives, res, thread, which_output);
+}
+
+int texture_evaluate_for_shading(ShadingPoint *shi, const MTex *slot, const float co[3],
+                                 const float dx[3], const float dy[3], TextureSampleResult *res)
+{
+  Tex *tex = slot->tex;
+  const int osa = shi->use_derivatives;
+  const short thread = shi->thread;
+  if (tex->use_nodes && tex->nodetree) {
+    res->uses_alpha = 0;
+    if (RE_texture_hooks.node_tree_evaluate == nullptr) {
+      return 0;
+    }
+    const RenderData &rd = render_active.settings;
+    return RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, osa, res, thread,
+                                               slot->which_output, rd.cfra,
+                                               rd.scemode & re_scemode_preview, shi, slot);
+  }
+  return texture_evaluate(tex, co, dx, dy, osa, res, thread, slot->which_output);
 }
 
 int RE_texture_sample_plain(Tex *tex, const float co[3], const float dx[3], const float dy[3],

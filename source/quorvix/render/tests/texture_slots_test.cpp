@@ -1,0 +1,153 @@
+#include "RE_render_types.h"
+#include "RE_texture.h"
+#include "shading_point.h"
+#include "texture_slots.h"
+
+#include "material_types.h"
+#include "texture_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+float next_intensity[4];
+int calls;
+
+int fixed_intensity(const Tex *, const float[3], TextureSampleResult *res)
+{
+  res->intensity = next_intensity[calls++ & 3];
+  return 0;
+}
+
+struct TextureSlotsTest : testing::Test {
+  RenderSession saved;
+  Material ma;
+  MTex slots[3];
+  Tex tex;
+  ShadingPoint shi;
+
+  void SetUp() override
+  {
+    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
+    std::memset(static_cast<void *>(&render_active.settings), 0, sizeof(render_active.settings));
+    std::memset(&ma, 0, sizeof(ma));
+    std::memset(slots, 0, sizeof(slots));
+    std::memset(&tex, 0, sizeof(tex));
+    std::memset(&shi, 0, sizeof(shi));
+    tex.type = TEX_CLOUDS;
+    tex.bright = tex.contrast = 1.0f;
+    for (MTex &s : slots) {
+      s.tex = &tex;
+      s.texco = TEXCO_ORCO;
+      s.projx = 1;
+      s.projy = 2;
+      s.projz = 3;
+      s.size[0] = s.size[1] = s.size[2] = 1.0f;
+      s.def_var = 1.0f;
+      s.colfac = 1.0f;
+      s.hardfac = 1.0f;
+      s.specfac = 1.0f;
+    }
+    shi.material = &ma;
+    shi.har = 50;
+    shi.r = shi.g = shi.b = 0.0f;
+    calls = 0;
+    RE_texture_hooks = {};
+    RE_texture_hooks.procedural_evaluate = fixed_intensity;
+  }
+  void TearDown() override
+  {
+    RE_texture_hooks = {};
+    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+  }
+};
+
+TEST_F(TextureSlotsTest, NegateInvertsTheIntensity)
+{
+  next_intensity[0] = 0.2f;
+  slots[0].texflag = MTEX_NEGATIVE;
+  slots[0].mapto = 0x20; /* specularity */
+  slots[0].blendtype = 0;
+  ma.mtex[0] = &slots[0];
+  shi.spec = 0.0f;
+  material_textures_apply(&shi);
+  /* MIX of def_var 1 over 0 by Tin 0.8. */
+  EXPECT_FLOAT_EQ(shi.spec, 0.8f);
+}
+
+TEST_F(TextureSlotsTest, StencilMasksTheSlotsAfterIt)
+{
+  next_intensity[0] = 0.25f;
+  next_intensity[1] = 1.0f;
+  slots[0].texflag = MTEX_STENCIL;
+  slots[1].mapto = 0x1;
+  slots[1].r = slots[1].g = slots[1].b = 1.0f;
+  ma.mtex[0] = &slots[0];
+  ma.mtex[1] = &slots[1];
+  material_textures_apply(&shi);
+  EXPECT_FLOAT_EQ(shi.r, 0.25f);
+}
+
+TEST_F(TextureSlotsTest, HardnessBlendsOnA128Scale)
+{
+  next_intensity[0] = 1.0f;
+  slots[0].mapto = 0x100;
+  ma.mtex[0] = &slots[0];
+  material_textures_apply(&shi);
+  EXPECT_EQ(shi.har, 128);
+
+  /* A result of 0 stores 1. */
+  slots[0].def_var = 0.0f;
+  calls = 0;
+  material_textures_apply(&shi);
+  EXPECT_EQ(shi.har, 1);
+}
+
+TEST_F(TextureSlotsTest, UnknownCoordinatesAndDisabledSlotsAreSkipped)
+{
+  next_intensity[0] = 1.0f;
+  slots[0].mapto = 0x100;
+  slots[0].texco = 64;
+  ma.mtex[0] = &slots[0];
+  material_textures_apply(&shi);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(shi.har, 50);
+
+  slots[0].texco = TEXCO_ORCO;
+  ma.mtex[3] = &slots[0];
+  ma.mtex[0] = nullptr;
+  ma.septex = 0x8;
+  material_textures_apply(&shi);
+  EXPECT_EQ(calls, 0);
+
+  /* Textures off for the whole render. */
+  ma.septex = 0;
+  render_active.settings.scemode = 0x2000;
+  material_textures_apply(&shi);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(TextureSlotsTest, CoordinateMappingScalesAndOffsets)
+{
+  MTex &m = slots[0];
+  m.projx = 2;
+  m.projy = 0;
+  m.projz = 1;
+  m.size[0] = 2.0f;
+  m.ofs[0] = 0.5f;
+  m.ofs[1] = 1.0f;
+  const float co[3] = {1.0f, 2.0f, 3.0f}, d[3] = {0.1f, 0.2f, 0.3f};
+  float t[3], dx[3], dy[3];
+  shi.use_derivatives = 1;
+  texture_coordinate_map(&shi, &tex, &m, co, d, d, t, dx, dy);
+  EXPECT_FLOAT_EQ(t[0], 5.0f);
+  EXPECT_FLOAT_EQ(t[1], 1.0f);
+  EXPECT_FLOAT_EQ(t[2], 1.0f);
+  EXPECT_FLOAT_EQ(dx[0], 0.4f);
+  EXPECT_EQ(dx[1], 0.0f);
+}
+
+} // namespace

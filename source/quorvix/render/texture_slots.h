@@ -1,0 +1,34 @@
+/* Material texture slots: each slot of the point's material changes the shading point's
+ * colours, normal, displacement and scalar values in slot order; stencil slots mask the slots
+ * after them and warp slots move their coordinates. Also the per-face image of a mesh. Called by
+ * render threads on their own shading points. */
+#pragma once
+
+struct Image;
+struct MTex;
+struct MTFace;
+struct ShadingPoint;
+struct Tex;
+
+/* MTex.mapto targets of materials. */
+#define RE_MAP_COL 0x1
+#define RE_MAP_NORM 0x2
+#define RE_MAP_COLSPEC 0x4
+#define RE_MAP_COLMIR 0x8
+#define RE_MAP_REF 0x10
+#define RE_MAP_SPEC 0x20
+#define RE_MAP_EMIT 0x40
+#define RE_MAP_ALPHA 0x80
+#define RE_MAP_HAR 0x100
+#define RE_MAP_RAYMIRR 0x200
+#define RE_MAP_TRANSLU 0x400
+#define RE_MAP_AMB 0x800
+#define RE_MAP_DISPLACE 0x1000
+#define RE_MAP_WARP 0x2000
+
+void material_textures_apply(ShadingPoint *shi);
+void texture_coordinate_map(const ShadingPoint *shi, const Tex *tex, const MTex *mtex,
+                            const float co[3], const float dx[3], const float dy[3],
+                            float texvec[3], float dxt[3], float dyt[3]);
+/* Multiplies the point's vertex colour by the face's image at its active UV. */
+void face_image_texture_apply(ShadingPoint *shi, const MTFace *tf);
