@@ -107,7 +107,9 @@ void creator_main(int argc, const char **argv)
   QKE_kernel_init();
   QKE_geometry_init();
   RE_image_hooks_install();
+  RE_pipeline_install();
   WM_render_hooks.acquire_named = RE_render_acquire_named;
+  WM_render_hooks.render_animation = RE_render_animation;
   WM_render_hooks.threads_option_set = RE_threads_option_set;
   WM_render_hooks.release_all = RE_render_free_all;
   QVO_register_datablock_types();

@@ -61,6 +61,8 @@ struct RE_NodeHooks {
 struct RE_FrameHooks {
   /* Tags the session's scene and the scenes its compositing tree's render-layer nodes read. */
   void (*scenes_tag)(RenderSession *re);
+  /* The database build with speed vectors of the neighbouring frames; null: the plain build. */
+  void (*db_build_with_vectors)(RenderSession *re, Scene *scene, unsigned int lay);
 };
 
 /* Tile shading of a part (sample lists, shading, halos, transparency, sky and edges) and the
@@ -69,6 +71,12 @@ struct RE_FrameHooks {
 struct RE_ShadeHooks {
   void (*part_shade)(RenderPart *pa);
   void (*part_sss_gather)(RenderPart *pa);
+  /* Lens flares of the halos over the session's result. */
+  void (*halo_flares_add)(RenderSession *re);
+  /* Splats the float RGBA image of one full-sample sub-sample into the accumulation with the
+   * pixel filter of sample mask. Null: the full-sample merge is not built. */
+  void (*sample_splat)(RenderSession *re, float *accum, const float *rgba, int width, int height,
+                       int mask);
 };
 
 /* The video sequencer: the image of a frame (float pixels, null when it has nothing there) and

@@ -15,6 +15,7 @@ struct Group;
 struct Material;
 struct RenderData;
 struct ReportList;
+struct Scene;
 struct SceneRenderLayer;
 
 /* RenderPass.type (and RenderLayer.pass_flags): the pass kinds, the bits of SceneRenderLayer's
@@ -206,6 +207,17 @@ void RE_threads_option_set(int threads);
 /* The part loop: renders the session's parts in threads into a new result. Also used by the
  * environment-map renders and the scattering gathering pass, which prepare the session first. */
 void RE_render_parts(RenderSession *re);
+
+/* One still frame of scene (not saved). */
+void RE_render_frame(RenderSession *re, Scene *scene, SceneRenderLayer *srl, unsigned int lay,
+                     int frame);
+/* Renders and saves frames sfra..efra by tfra (image files, multilayer files or movie frames;
+ * the frame server asks for its frames itself). Errors go to reports; a break, a refused start
+ * or a failed save ends the loop. */
+void RE_render_animation(RenderSession *re, Scene *scene, unsigned int lay, int sfra, int efra,
+                         int tfra, ReportList *reports);
+/* Fills the renderer's own slots (scene tagging, projections). Call once at start-up. */
+void RE_pipeline_install(void);
 
 /* Fills the kernel's render hooks so that images show results. Call once at start-up. */
 void RE_image_hooks_install(void);
