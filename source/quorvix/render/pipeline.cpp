@@ -169,7 +169,9 @@ RenderResult *RE_engine_begin_result(RenderEngine *engine, int x, int y, int w, 
   if (y + h > height) {
     h = height - y;
   }
-  const rcti rect = {x, x + w, y, y + h};
+  /* Engines count from the result's corner; results are made in image pixels. */
+  const int ox = re->disp_rect.xmin, oy = re->disp_rect.ymin;
+  const rcti rect = {ox + x, ox + x + w, oy + y, oy + y + h};
   RenderResult *rr = render_result_new(re, &rect, 0, 0);
   if (rr) {
     QVI_list_push_back(&engine->results, rr);

@@ -1,0 +1,316 @@
+/* The frame pipeline and the animation loop, driven through a script engine kind that records
+ * the frames it is asked for and fills its result, so no database is needed. */
+#include "RE_engine.h"
+#include "RE_hooks.h"
+#include "RE_pipeline.h"
+#include "RE_render_types.h"
+#include "render_intern.h"
+#include "render_pipeline.h"
+
+#include "IMB_formats.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_lamp_camera.h"
+#include "QKE_main.h"
+#include "QKE_object.h"
+#include "QKE_report.h"
+#include "QKE_scene.h"
+#include "QVI_listbase.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct EngineLog {
+  std::vector<int> frames;
+  int break_at = -1; /* frame at which the test-break starts answering 1 */
+  bool breaking = false;
+};
+EngineLog engine_log;
+
+void engine_render(RenderEngine *engine, Scene *)
+{
+  RenderSession *re = engine->session;
+  engine_log.frames.push_back(re->settings.cfra);
+  if (re->settings.cfra == engine_log.break_at) {
+    engine_log.breaking = true;
+  }
+  RenderResult *rr = RE_engine_begin_result(engine, 0, 0, re->width, re->height);
+  if (rr) {
+    for (RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first); rl; rl = rl->next) {
+      for (int i = 0; rl->rect && i < rl->width * rl->height * 4; i++) {
+        rl->rect[i] = 0.5f;
+      }
+    }
+    RE_engine_end_result(engine, rr);
+  }
+}
+
+int engine_break(void *)
+{
+  return engine_log.breaking ? 1 : 0;
+}
+
+struct PipelineTest : testing::Test {
+  void SetUp() override
+  {
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_register_types();
+    IMB_library_init();
+    QKE_globals.background = 1;
+    QKE_globals.break_flag = 0;
+    engine_log = EngineLog();
+    scene = QKE_scene_add("Scene");
+    ASSERT_NE(scene, nullptr);
+    scene->r.xsch = 40;
+    scene->r.ysch = 30;
+    scene->r.size = 100;
+    scene->r.xparts = scene->r.yparts = 1;
+    scene->r.osa = 0;
+    scene->r.mode &= ~0x1;
+    std::snprintf(scene->r.engine, sizeof(scene->r.engine), "TEST_ENGINE");
+    camera = QKE_object_create_bare(OB_CAMERA, "Camera");
+    camera->data = QKE_camera_create("Camera");
+    scene->camera = camera;
+
+    kind = MEM_calloc_struct<RenderEngineInfo>("test engine");
+    std::snprintf(kind->qv_idname, sizeof(kind->qv_idname), "TEST_ENGINE");
+    kind->render = engine_render;
+    QVI_list_push_back(RE_engine_infos(), kind);
+
+    re = RE_render_acquire_named("Scene");
+    RE_test_break_callback_set(re, nullptr, engine_break);
+    dir = fs::temp_directory_path() / ("qrender_pipeline_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    QKE_report_list_init(&reports, RPT_STORE);
+  }
+  void TearDown() override
+  {
+    QKE_report_list_clear(&reports);
+    RE_render_free_all();
+    RE_engine_infos_free();
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+    QKE_globals.break_flag = 0;
+    RE_movie_hooks = {};
+    IMB_library_exit();
+    fs::remove_all(dir);
+  }
+  void output(const char *prefix, int imtype)
+  {
+    std::snprintf(scene->r.pic, sizeof(scene->r.pic), "%s/%s", dir.c_str(), prefix);
+    scene->r.imtype = short(imtype);
+    scene->r.scemode |= R_EXTENSION;
+  }
+  std::string frame_file(const char *prefix, int frame) const
+  {
+    char name[64];
+    std::snprintf(name, sizeof(name), "%s%04d.png", prefix, frame);
+    return (dir / name).string();
+  }
+  std::string animate(int sfra, int efra, int step)
+  {
+    testing::internal::CaptureStdout();
+    RE_render_animation(re, scene, unsigned(scene->lay), sfra, efra, step, &reports);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  Scene *scene = nullptr;
+  Object *camera = nullptr;
+  RenderEngineInfo *kind = nullptr;
+  RenderSession *re = nullptr;
+  fs::path dir;
+  ReportList reports;
+};
+
+TEST_F(PipelineTest, NoCameraStopsTheFrameWithAGlobalBreak)
+{
+  ASSERT_TRUE(render_init_from_scene(re, scene, nullptr, unsigned(scene->lay), 0));
+  scene->camera = nullptr;
+  testing::internal::CaptureStdout();
+  render_frame_all(re);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR: Cannot render, no camera\n"),
+            std::string::npos);
+  EXPECT_EQ(QKE_globals.break_flag, 1);
+  EXPECT_TRUE(engine_log.frames.empty());
+}
+
+TEST_F(PipelineTest, MotionBlurRendersOncePerSample)
+{
+  for (int samples : {1, 3}) {
+    engine_log.frames.clear();
+    scene->r.mode |= 0x4000;
+    scene->r.mblur_samples = short(samples);
+    scene->r.blurfac = 0.5f;
+    RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 5);
+    EXPECT_EQ(engine_log.frames.size(), size_t(samples));
+    ASSERT_NE(re->result, nullptr);
+    RenderLayer *rl = static_cast<RenderLayer *>(re->result->layers.first);
+    ASSERT_NE(rl, nullptr);
+    EXPECT_FLOAT_EQ(rl->rect[0], 0.5f); /* a single sample is copied unchanged */
+  }
+}
+
+TEST_F(PipelineTest, BorderWithCropGivesABorderSizedResultAtTheOrigin)
+{
+  scene->r.mode |= R_BORDER | 0x800;
+  scene->r.border = rctf{0.25f, 0.75f, 0.0f, 0.5f};
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 1);
+  ASSERT_NE(re->result, nullptr);
+  EXPECT_EQ(re->result->resolution_x, 20);
+  EXPECT_EQ(re->result->resolution_y, 15);
+  EXPECT_EQ(re->result->offset_x, 0);
+  EXPECT_EQ(re->result->offset_y, 0);
+
+  scene->r.mode &= ~0x800;
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 1);
+  ASSERT_NE(re->result, nullptr);
+  EXPECT_EQ(re->result->resolution_x, 40);
+  EXPECT_EQ(re->result->resolution_y, 30);
+}
+
+TEST_F(PipelineTest, FramesByStepRenderEveryThirdFrameAndSaveThem)
+{
+  output("f_", 17);
+  const std::string out = animate(1, 10, 3);
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{1, 4, 7, 10}));
+  for (int f : {1, 4, 7, 10}) {
+    const std::string file = frame_file("f_", f);
+    EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_NE(out.find("Saved: " + file + " Time: "), std::string::npos) << out;
+  }
+  EXPECT_FALSE(fs::exists(frame_file("f_", 2)));
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(scene->r.cfra, 1); /* restored */
+}
+
+TEST_F(PipelineTest, NoOverwriteSkipsExistingFramesAndRendersTheNext)
+{
+  output("n_", 17);
+  scene->r.mode |= 0x400000;
+  { std::FILE *f = std::fopen(frame_file("n_", 2).c_str(), "w"); std::fputs("mine", f); std::fclose(f); }
+  const std::string out = animate(1, 3, 1);
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{1, 3}));
+  EXPECT_NE(out.find("skipping existing frame \"" + frame_file("n_", 2) + "\"\n"),
+            std::string::npos);
+  EXPECT_EQ(fs::file_size(frame_file("n_", 2)), 4u);
+}
+
+TEST_F(PipelineTest, FailedSaveReportsAndEndsTheLoop)
+{
+  std::snprintf(scene->r.pic, sizeof(scene->r.pic), "/dev/null/x_");
+  scene->r.imtype = 17;
+  const std::string out = animate(1, 3, 1);
+  EXPECT_NE(out.find("Render error: cannot save /dev/null/x_0001"), std::string::npos) << out;
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{1}));
+  EXPECT_EQ(QKE_globals.break_flag, 1);
+}
+
+TEST_F(PipelineTest, BreakDeletesOnlyThePlaceholderThisRunMade)
+{
+  output("p_", 17);
+  scene->r.mode |= 0x800000;
+  engine_log.break_at = 5;
+  animate(1, 8, 1);
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{1, 2, 3, 4, 5}));
+  for (int f = 1; f <= 4; f++) {
+    EXPECT_GT(fs::file_size(frame_file("p_", f)), 0u) << f;
+  }
+  EXPECT_FALSE(fs::exists(frame_file("p_", 5)));
+
+  /* The user's own empty file at the breaking frame stays, and a link is never followed. */
+  QKE_globals.break_flag = 0;
+  engine_log = EngineLog();
+  engine_log.break_at = 2;
+  output("q_", 17);
+  const std::string target = (dir / "target").string();
+  { std::FILE *f = std::fopen(target.c_str(), "w"); std::fclose(f); }
+  { std::FILE *f = std::fopen(frame_file("q_", 1).c_str(), "w"); std::fclose(f); }
+  ASSERT_EQ(symlink(target.c_str(), frame_file("q_", 2).c_str()), 0);
+  animate(1, 3, 1);
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(frame_file("q_", 2)));
+}
+
+/* A frame server asking for 7, then 12 (outside 1..10), then ending. */
+std::vector<int> served, appended;
+int served_next(RenderData *, ReportList *)
+{
+  static const int requests[] = {7, 12};
+  if (served.size() < 2) {
+    served.push_back(requests[served.size()]);
+    return served.back();
+  }
+  QKE_globals.break_flag = 1;
+  return -1;
+}
+int served_start(Scene *, RenderData *, int, int, ReportList *)
+{
+  return 1;
+}
+int served_append(RenderData *, int frame, const unsigned int *, int, int, ReportList *)
+{
+  appended.push_back(frame);
+  return 1;
+}
+void served_end(void) {}
+const RE_MovieWriter server = {served_start, served_append, served_end, served_next};
+const RE_MovieWriter *server_get(int imtype)
+{
+  return imtype == 25 ? &server : nullptr;
+}
+
+TEST_F(PipelineTest, FrameServerRendersTheFramesAskedInsideTheRange)
+{
+  served.clear();
+  appended.clear();
+  RE_movie_hooks.writer_get = server_get;
+  scene->r.imtype = 25;
+  scene->r.sfra = 1;
+  scene->r.efra = 10;
+  const std::string out = animate(1, 10, 1);
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{7}));
+  EXPECT_EQ(appended, (std::vector<int>{7}));
+  EXPECT_NE(out.find("Append frame 7"), std::string::npos);
+}
+
+TEST_F(PipelineTest, MovieTypeWithoutItsFormatReportsAndRendersNothing)
+{
+  scene->r.imtype = 16; /* AVI JPEG */
+  animate(1, 3, 1);
+  EXPECT_TRUE(engine_log.frames.empty());
+  char *text = QKE_report_list_to_string(&reports, 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::string(text).find("not built"), std::string::npos);
+  MEM_free_block(text);
+}
+
+TEST_F(PipelineTest, PostProcessKindTakesTheWholeFrame)
+{
+  kind->flag = RE_DO_POSTPROCESS;
+  scene->r.mode |= 0x4000;
+  scene->r.mblur_samples = 3;
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 2);
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{2})); /* no blur around it */
+}
+
+}  // namespace
