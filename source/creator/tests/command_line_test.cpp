@@ -170,14 +170,17 @@ TEST_F(CommandLine, PlaybackWithoutBackgroundEndsAtOnce)
 
 TEST_F(CommandLine, SceneOptionsActOnTheLoadedDocument)
 {
-  /* Without a renderer the render entry names the frames it was asked for. */
-  const Outcome frame = run({"-b", "doc.quorv", "-j", "5", "-j", "0", "-f", "400000"});
-  EXPECT_TRUE(contains(frame.err, "frames 300000 to 300000 (step 1) of scene \"Scene\""))
-      << frame.err;
-  EXPECT_EQ(frame.status, 1) << "a render that cannot be done is a failure";
+  /* Frame numbers are clamped to 300000; the frames render and save into the output path. */
+  const Outcome frame =
+      run({"-b", "doc.quorv", "-o", "//f_", "-F", "PNG", "-x", "1", "-j", "5", "-j", "0", "-f",
+           "400000"});
+  EXPECT_TRUE(contains(frame.out, "Saved: " + (folder / "f_300000.png").string())) << frame.out;
+  EXPECT_EQ(frame.status, 0) << frame.err;
 
-  const Outcome range = run({"-b", "doc.quorv", "-s", "-5", "-e", "12", "-j", "400000", "-a"});
-  EXPECT_TRUE(contains(range.err, "frames 0 to 12 (step 300000)")) << range.err;
+  const Outcome range = run({"-b", "doc.quorv", "-o", "//r_", "-F", "PNG", "-x", "1", "-s", "-5",
+                             "-e", "12", "-j", "400000", "-a"});
+  EXPECT_TRUE(contains(range.out, "Saved: " + (folder / "r_0000.png").string())) << range.out;
+  EXPECT_FALSE(std::filesystem::exists(folder / "r_0001.png"));
 
   const Outcome before = run({"-b", "-f", "1"});
   EXPECT_TRUE(before.out.starts_with("\nError: no quorv loaded. cannot use '-f'.\n")) << before.out;
@@ -222,9 +225,13 @@ TEST_F(CommandLine, PassFourMessagesInArgumentOrder)
 TEST_F(CommandLine, RenderSettingsAreTakenSilently)
 {
   const Outcome r = run({"-b", "doc.quorv", "-o", "//render_", "-F", "PNG", "-x", "1", "-E",
-                         "QUORVIX_RENDER", "-S", "Scene", "-t", "2", "-g", "nomipmap", "-a"});
-  EXPECT_EQ(r.out, "read quorv: " + doc + "\n\nQuorvix quit\n");
-  EXPECT_TRUE(contains(r.err, "renderer not built: frames 1 to 250 (step 1)")) << r.err;
+                         "QUORVIX_RENDER", "-S", "Scene", "-t", "2", "-g", "nomipmap", "-s", "1",
+                         "-e", "1", "-a"});
+  EXPECT_TRUE(r.out.starts_with("read quorv: " + doc + "\n")) << r.out;
+  EXPECT_TRUE(contains(r.out, "Saved: " + (folder / "render_0001.png").string() + " Time: "))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\n")) << r.out;
+  EXPECT_FALSE(contains(r.out + r.err, "Error Totblock")) << r.out << r.err;
 }
 
 TEST_F(CommandLine, OptionSpellings)

@@ -71,32 +71,39 @@ static void re_active_layer_shown(RenderSession *re)
 /* ---- Script engines ---- */
 
 static ListBase re_engine_infos = {nullptr, nullptr};
+/* The built-in kinds are static: registering them allocates nothing that must be freed. */
+static RenderEngineInfo re_engine_builtin[2] = {
+    {nullptr, nullptr, "QUORVIX_RENDER", "Quorvix Render", RE_INTERNAL, 0, nullptr, nullptr,
+     nullptr},
+    {nullptr, nullptr, "QUORVIX_GAME", "Quorvix Game", RE_INTERNAL | RE_GAME, 0, nullptr, nullptr,
+     nullptr},
+};
 
-static void re_engine_builtin_add(const char *idname, const char *label, int flag)
+static bool re_engine_is_builtin(const RenderEngineInfo *t)
 {
-  for (RenderEngineInfo *t = static_cast<RenderEngineInfo *>(re_engine_infos.first); t;
-       t = t->next) {
-    if (std::strcmp(t->qv_idname, idname) == 0) {
-      return;
-    }
-  }
-  RenderEngineInfo *t = MEM_calloc_struct<RenderEngineInfo>("render engine info");
-  std::snprintf(t->qv_idname, sizeof(t->qv_idname), "%s", idname);
-  std::snprintf(t->qv_label, sizeof(t->qv_label), "%s", label);
-  t->flag = flag;
-  QVI_list_push_back(&re_engine_infos, t);
+  return t == &re_engine_builtin[0] || t == &re_engine_builtin[1];
 }
 
 ListBase *RE_engine_infos(void)
 {
-  re_engine_builtin_add("QUORVIX_RENDER", "Quorvix Render", RE_INTERNAL);
-  re_engine_builtin_add("QUORVIX_GAME", "Quorvix Game", RE_INTERNAL | RE_GAME);
+  if (!re_engine_infos.first) {
+    QVI_list_push_back(&re_engine_infos, &re_engine_builtin[0]);
+    QVI_list_push_back(&re_engine_infos, &re_engine_builtin[1]);
+  }
   return &re_engine_infos;
 }
 
 void RE_engine_infos_free(void)
 {
-  QVI_list_free_links(&re_engine_infos);
+  RenderEngineInfo *t = static_cast<RenderEngineInfo *>(re_engine_infos.first);
+  while (t) {
+    RenderEngineInfo *next = t->next;
+    if (!re_engine_is_builtin(t)) {
+      QVI_list_unlink(&re_engine_infos, t);
+      MEM_free_block(t);
+    }
+    t = next;
+  }
 }
 
 static void re_result_from_temp_file(RenderSession *re)
