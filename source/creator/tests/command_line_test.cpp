@@ -182,8 +182,12 @@ TEST_F(CommandLine, SceneOptionsActOnTheLoadedDocument)
   EXPECT_TRUE(contains(range.out, "Saved: " + (folder / "r_0000.png").string())) << range.out;
   EXPECT_FALSE(std::filesystem::exists(folder / "r_0001.png"));
 
-  const Outcome before = run({"-b", "-f", "1"});
-  EXPECT_TRUE(before.out.starts_with("\nError: no quorv loaded. cannot use '-f'.\n")) << before.out;
+  /* Without a document the start-up document's scene is current. */
+  const std::string startup_out = (folder / "s_").string();
+  const Outcome startup = run({"-b", "-o", startup_out, "-F", "PNG", "-s", "3", "-e", "2", "-f", "1"});
+  EXPECT_FALSE(contains(startup.out, "no quorv loaded")) << startup.out;
+  EXPECT_TRUE(contains(startup.out, "Saved: " + (folder / "s_0001.png").string())) << startup.out;
+  EXPECT_EQ(startup.status, 0) << startup.err;
 
   const Outcome missing_values = run({"-b", "doc.quorv", "-f"});
   EXPECT_TRUE(contains(missing_values.out, "\nError: frame number must follow '-f'.\n"));
@@ -197,18 +201,13 @@ TEST_F(CommandLine, PassFourMessagesInArgumentOrder)
     std::vector<std::string> args;
     std::string printed;
   } rows[] = {
-      {"-a before the document", {"-b", "-a", "doc.quorv"}, "\nError: no quorv loaded. cannot use '-a'.\n"},
-      {"-s before the document", {"-b", "-s", "1"}, "\nError: no quorv loaded. cannot use '-s'.\n"},
       {"-e without a value", {"-b", "doc.quorv", "-e"}, "\nError: frame number must follow '-e'.\n"},
       {"-j without a value", {"-b", "doc.quorv", "-j"},
        "\nError: number of frames to step must follow '-j'.\n"},
-      {"-o before the document", {"-b", "-o", "/tmp/x"}, "\nError: no quorv loaded. cannot use '-o'.\n"},
       {"-F unknown", {"-b", "doc.quorv", "-F", "GIF"},
        "\nError: Format from '-F' not known or not compiled in this release.\n"},
       {"-x neither 0 nor 1", {"-b", "doc.quorv", "-x", "2"},
        "\nError: Use '-x 1' or '-x 0' To set the extension option.\n"},
-      {"-E without a document", {"-b", "-E", "QUORVIX_GAME"},
-       "\nError: no quorv loaded. order the arguments so '-E ' is after a quorv is loaded.\n"},
       {"-g assignment without value", {"-b", "-g", "fixedtime", "="},
        "error: argument assignment (fixedtime) without value.\n"},
       {"-S without a name", {"-b", "-S"}, "\nError: Scene name must follow '-S'.\n"},

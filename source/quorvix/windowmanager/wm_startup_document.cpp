@@ -129,6 +129,12 @@ int WM_startup_document_load(bContext *C)
   if (WM_module_hooks.notifier_add) {
     WM_module_hooks.notifier_add(C, WM_NOTIFIER_FILE_READ, nullptr);
   }
+  /* Leaving the window also leaves its screen's scene. A background run has no window to give
+   * it back, so the start-up document's scene stays current: -o, -s, -e, -f and -a act on it. */
+  Scene *scene = CTX_get_scene(C);
   CTX_set_window(C, nullptr);
+  if (QKE_globals.background) {
+    CTX_set_scene(C, scene);
+  }
   return 1;
 }

@@ -270,7 +270,8 @@ TEST_F(StartupDocument, WithoutAUserDocumentTheBuiltInOneIsRead)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_NE(find_named<Object>(QKE_globals.main->objects, "Cube"), nullptr);
   EXPECT_EQ(CTX_get_window(C), nullptr);
-  EXPECT_EQ(CTX_get_scene(C), nullptr) << "no document named yet";
+  EXPECT_EQ(CTX_get_scene(C), find_named<Scene>(QKE_globals.main->scenes, "Scene"))
+      << "a background run keeps the start-up scene without a window";
   CTX_free(C);
   QKE_undo_clear();
   QKE_globals.background = 0;
