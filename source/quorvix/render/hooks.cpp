@@ -1,4 +1,5 @@
 #include "RE_hooks.h"
+#include "pixel_filter.h"
 #include "tile_shading.h"
 
 RE_ExrHooks RE_exr_hooks = {};
@@ -8,6 +9,6 @@ RE_RayHooks RE_ray_hooks = {};
 RE_ShadeHooks RE_shade_hooks = {.part_shade = render_part_shade,
                                  .part_sss_gather = nullptr,
                                  .halo_flares_add = nullptr,
-                                 .sample_splat = nullptr};
+                                 .sample_splat = full_sample_splat};
 RE_SequencerHooks RE_sequencer_hooks = {};
 RE_MovieHooks RE_movie_hooks = {};

@@ -21,6 +21,8 @@ struct RenderMaterialHooks {
   float (*isb_lookup)(RenderLamp *lar, ShadingPoint *shi);
   float (*shadow_buffer_test)(RenderLamp *lar, ShadingPoint *shi, float inp);
   void (*ray_shadow_lamp)(RenderLamp *lar, ShadingPoint *shi, float shadow[4]);
+  /* The share of light along p1 -> p2 (lamp space) that the spot's shadow buffer lets pass. */
+  float (*shadow_buffer_halo)(const RenderLamp *lar, const float p1[3], const float p2[3]);
   /* Ray-traced reflection and refraction added to the output. */
   void (*ray_trace_shade)(ShadingPoint *shi, ShadingOutput *shr);
   void (*volume_shade_outside)(ShadingPoint *shi, ShadingOutput *shr);

@@ -100,6 +100,19 @@ void splat_filter_3x3(const float filt[3][3], const float col[4], float *pixel, 
   }
 }
 
+void full_sample_splat(RenderSession *, float *accum, const float *rgba, int width, int height,
+                       int mask)
+{
+  float filt[3][3];
+  mask_filter_3x3((unsigned short)mask, filt);
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      const size_t o = (size_t(y) * size_t(width) + size_t(x)) * 4;
+      splat_filter_3x3(filt, rgba + o, accum + o, width, height, x, y);
+    }
+  }
+}
+
 void alpha_over(float dest[4], const float src[4])
 {
   const float mul = 1.0f - src[3];

@@ -15,6 +15,12 @@ void mask_filter_3x3(unsigned short mask, float filt[3][3]);
 void splat_filter_3x3(const float filt[3][3], const float col[4], float *pixel, int row_width,
                       int column_height, int x, int y);
 
+struct RenderSession;
+/* The full-sample merge: every pixel of one sub-sample's RGBA image splatted into accum with the
+ * filter of mask. */
+void full_sample_splat(RenderSession *re, float *accum, const float *rgba, int width, int height,
+                       int mask);
+
 void alpha_over(float dest[4], const float src[4]);
 void alpha_under(float dest[4], const float src[4]);
 /* Additive compositing for add 0..255; the alpha is kept below 0.9998. */

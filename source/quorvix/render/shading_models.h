@@ -45,3 +45,8 @@ void ramp_add_to_diffuse(float diff[3], const ShadingPoint *shi, float shader, f
 void ramp_specular(const ShadingPoint *shi, float shader, float energy, float out[3]);
 void ramp_diffuse_result(const ShadingPoint *shi, float col[3]);
 void ramp_spec_result(const ShadingPoint *shi, float col[3]);
+
+/* The light a spot's cone scatters towards the eye along the point's view, into *intensity. */
+void spot_halo(const ShadingPoint *shi, const RenderLamp *lar, float *intensity);
+/* Adds the halos of the point's spot lamps to the premultiplied col, scaled by alpha. */
+void spot_halos_render(const ShadingPoint *shi, float col[4], float alpha);
