@@ -1,0 +1,231 @@
+/* The solid z-buffer pass over glmark2-data's bunny (69666 triangles) at 480 x 270 with 8
+ * sub-samples, in parts of 64 x 64 shared by 1, 8 and 15 threads, beside Mesa llvmpipe (OSMesa)
+ * drawing the same triangles' depth into a multisampled framebuffer (8x asked, as many as it
+ * offers). */
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
+
+#include "RE_database.h"
+#include "RE_pipeline.h"
+#include "RE_render_types.h"
+#include "render_parts.h"
+#include "zbuf_solid.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_threads.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr int W = 480, H = 270, OSA = 8;
+const char *const BUNNY = "/usr/share/glmark2/models/bunny.obj";
+
+struct Mesh {
+  std::vector<float> co;
+  std::vector<unsigned int> tri;
+};
+
+const Mesh &bunny()
+{
+  static Mesh mesh = [] {
+    Mesh m;
+    std::FILE *f = std::fopen(BUNNY, "r");
+    if (!f) {
+      return m;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof(line), f)) {
+      float x, y, z;
+      unsigned a, b, c;
+      if (line[0] == 'v' && line[1] == ' ' && std::sscanf(line + 2, "%f %f %f", &x, &y, &z) == 3) {
+        m.co.insert(m.co.end(), {x, y, z});
+      }
+      else if (line[0] == 'f' && std::sscanf(line + 2, "%u %u %u", &a, &b, &c) == 3) {
+        m.tri.insert(m.tri.end(), {a - 1, b - 1, c - 1});
+      }
+    }
+    std::fclose(f);
+    /* Fit into [-0.9, 0.9] x/y and depth [-0.5, 0.5]. */
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (size_t i = 0; i < m.co.size(); i++) {
+      lo[i % 3] = std::min(lo[i % 3], m.co[i]);
+      hi[i % 3] = std::max(hi[i % 3], m.co[i]);
+    }
+    for (size_t i = 0; i < m.co.size(); i++) {
+      const int a = int(i % 3);
+      const float t = (m.co[i] - lo[a]) / (hi[a] - lo[a]) * 2.0f - 1.0f;
+      m.co[i] = a == 2 ? t * 0.5f : t * 0.9f;
+    }
+    return m;
+  }();
+  return mesh;
+}
+
+/* The bunny as one render object in render_active, identity window, parts of 64. */
+struct BunnyScene {
+  RenderSession *re = &render_active;
+  RenderLayer layer = {};
+  std::vector<RenderPart *> parts;
+  BunnyScene()
+  {
+    const Mesh &m = bunny();
+    std::memset(static_cast<void *>(re), 0, sizeof(*re));
+    re->win_width = re->width = W;
+    re->win_height = re->height = H;
+    re->disp_rect = rcti{0, W, 0, H};
+    re->clip_crop = 1.0f;
+    re->sample_count = OSA;
+    for (int i = 0; i < OSA; i++) {
+      re->jitter[i][0] = float(i) / OSA - 0.5f;
+      re->jitter[i][1] = float((i * 3) % OSA) / OSA - 0.5f;
+    }
+    for (int i = 0; i < 4; i++) {
+      re->win_mat[i][i] = 1.0f;
+    }
+    re->settings.xparts = W / 64 + 1;
+    re->settings.yparts = H / 64 + 1;
+    ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
+    for (size_t v = 0; v < m.co.size() / 3; v++) {
+      RenderVertex *rv = findOrAddVert(obr, obr->totvert++);
+      std::memcpy(rv->co, &m.co[v * 3], sizeof(rv->co));
+    }
+    for (size_t t = 0; t < m.tri.size() / 3; t++) {
+      RenderFace *f = findOrAddVlak(obr, obr->totface++);
+      f->v1 = findOrAddVert(obr, int(m.tri[t * 3]));
+      f->v2 = findOrAddVert(obr, int(m.tri[t * 3 + 1]));
+      f->v3 = findOrAddVert(obr, int(m.tri[t * 3 + 2]));
+    }
+    for (int i = 0; i < 6; i++) {
+      obr->bbox[i] = i < 3 ? -1.0f : 1.0f;
+    }
+    rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+    rdb_pack_instances(re);
+    layer.visible_layers = 1;
+    render_parts_init(re);
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      parts.push_back(pa);
+    }
+  }
+  ~BunnyScene()
+  {
+    render_parts_free(re);
+    rdb_free(re);
+  }
+  long covered() const
+  {
+    long n = 0;
+    for (RenderPart *pa : parts) {
+      for (int i = 0; i < pa->width * pa->height; i++) {
+        n += pa->rectp[i] != 0;
+      }
+    }
+    return n;
+  }
+};
+
+struct Work {
+  BunnyScene *scene;
+  std::atomic<size_t> next;
+};
+
+void *part_worker(void *data)
+{
+  Work *work = static_cast<Work *>(data);
+  for (size_t i; (i = work->next.fetch_add(1)) < work->scene->parts.size();) {
+    RenderPart *pa = work->scene->parts[i];
+    for (pa->sample_group = 0; pa->sample_group < OSA; pa->sample_group += 4) {
+      zpass_solid(pa, &work->scene->layer, nullptr, nullptr);
+    }
+  }
+  return nullptr;
+}
+
+void BM_SolidPass(benchmark::State &state)
+{
+  if (bunny().tri.empty()) {
+    state.SkipWithError("glmark2-data's bunny.obj is not installed");
+    return;
+  }
+  BunnyScene scene;
+  const int nthreads = int(state.range(0));
+  for (auto _ : state) {
+    Work work{&scene, {0}};
+    /* A thread list, as the part loop uses, serialises the allocator for the pass's buffers. */
+    ListBase threads = {nullptr, nullptr};
+    QVI_threads_init(&threads, part_worker, nthreads);
+    for (int t = 0; t < nthreads; t++) {
+      QVI_threads_insert(&threads, &work);
+    }
+    QVI_threads_end(&threads);
+  }
+  state.counters["covered_px"] = double(scene.covered());
+  state.counters["triangles"] = double(bunny().tri.size() / 3);
+}
+BENCHMARK(BM_SolidPass)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LlvmpipeDepthMsaa8(benchmark::State &state)
+{
+  const Mesh &m = bunny();
+  if (m.tri.empty()) {
+    state.SkipWithError("glmark2-data's bunny.obj is not installed");
+    return;
+  }
+  OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  std::vector<unsigned char> buffer(size_t(W) * H * 4);
+  if (!ctx || !OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_BYTE, W, H)) {
+    state.SkipWithError("no OSMesa context");
+    return;
+  }
+  /* Debian 12's llvmpipe (Mesa 22.3) offers at most 4 samples: it draws with what it has. */
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  const int samples = std::min(OSA, int(max_samples));
+  GLuint fbo, colour, depth;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, W, H);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, W, H);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    state.SkipWithError("no multisampled framebuffer");
+    OSMesaDestroyContext(ctx);
+    return;
+  }
+  glViewport(0, 0, W, H);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, m.co.data());
+  for (auto _ : state) {
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDrawElements(GL_TRIANGLES, GLsizei(m.tri.size()), GL_UNSIGNED_INT, m.tri.data());
+    glFinish();
+  }
+  state.counters["samples"] = samples;
+  glDeleteRenderbuffers(1, &colour);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteFramebuffers(1, &fbo);
+  OSMesaDestroyContext(ctx);
+}
+BENCHMARK(BM_LlvmpipeDepthMsaa8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
