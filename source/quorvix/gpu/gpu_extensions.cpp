@@ -1,5 +1,7 @@
 #include "GPU_extensions.h"
 
+#include "GPU_draw.h"
+
 #include <GL/glew.h>
 #include <GL/glu.h>
 
@@ -82,6 +84,7 @@ void GPU_platform_init()
   const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
   gpu_platform_classify(vendor, renderer, &p.device, &p.system, &p.driver);
   p.initialized = 1;
+  GPU_hooks_install();
 }
 
 int GPU_platform_matches(int device, int os, int driver)

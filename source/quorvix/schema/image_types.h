@@ -52,8 +52,8 @@ struct Image {
   short source; /* IMA_SRC_* */
   short type;   /* IMA_TYPE_* */
   int lastframe;
-  short tpageflag; /* IMA_TPAGE_REFRESH */
-  short pad1;
+  short tpageflag; /* IMA_TPAGE_* */
+  short totbind;   /* names in repbind */
   int bindcode; /* GPU texture name; non-zero while the image holds GPU memory */
   int *repbind; /* GPU texture names of the repeat tiles */
   struct PackedFile *packedfile;
@@ -62,8 +62,11 @@ struct Image {
   short gen_x, gen_y;
   short gen_type; /* IMA_GENTYPE_* */
   short xrep, yrep;
+  short twsta, twend; /* first and last tile of the tile animation */
   short pad2;
   float aspx, aspy;
+  float lastupdate; /* time of the last tile-animation step */
+  int animspeed;    /* tile-animation frames per second */
 };
 
 /* Image.ok */
@@ -97,7 +100,15 @@ struct Image {
 #define IMA_GENTYPE_GRID_COLOR 2
 
 /* Image.tpageflag */
+#define IMA_TILES 1
+#define IMA_TWINANIM 2
+#define IMA_MIPMAP_COMPLETE 8
+#define IMA_CLAMP_U 0x10
+#define IMA_CLAMP_V 0x20
 #define IMA_TPAGE_REFRESH 0x40
 
+/* Image.flag bit of drawing as a reflection */
+#define IMA_REFLECT 0x10
+
 static_assert(sizeof(ImageUser) == 40, "ImageUser has no implicit padding");
-static_assert(sizeof(Image) == 488, "Image has no implicit padding");
+static_assert(sizeof(Image) == 504, "Image has no implicit padding");
