@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "GPU_buffers.h"
 #include "GPU_extensions.h"
 #include "IMB_convert.h"
 #include "IMB_imbuf_types.h"
@@ -14,6 +15,7 @@
 #include "QKE_image_hooks.h"
 #include "QKE_main.h"
 #include "QVI_listbase.h"
+#include "QVI_pbvh.h"
 #include "QVI_threads.h"
 #include "image_types.h"
 #include "meshdata_types.h"
@@ -529,4 +531,12 @@ GPUTexture *GPU_texture_from_image(Image *ima, ImageUser *iuser, double time, in
 void GPU_hooks_install()
 {
   QKE_image_library_hooks.gpu_image_textures_free = GPU_image_textures_free;
+  PBVHGPUHooks pbvh = {};
+  pbvh.buffers_build_for_mesh = GPU_build_mesh_buffers;
+  pbvh.buffers_update_mesh = GPU_update_mesh_buffers;
+  pbvh.buffers_build_for_grids = GPU_build_grid_buffers;
+  pbvh.buffers_update_grids = GPU_update_grid_buffers;
+  pbvh.buffers_draw = GPU_draw_buffers;
+  pbvh.buffers_free = GPU_free_buffers;
+  QVI_pbvh_set_gpu_hooks(&pbvh);
 }

@@ -67,6 +67,7 @@ struct Image {
   float aspx, aspy;
   float lastupdate; /* time of the last tile-animation step */
   int animspeed;    /* tile-animation frames per second */
+  int pad3;
 };
 
 /* Image.ok */
