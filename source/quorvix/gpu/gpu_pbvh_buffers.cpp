@@ -26,6 +26,27 @@ static unsigned short gpu_local_index(GHash *map, int vertex, int uniq_verts)
   return static_cast<unsigned short>(value >= 0 ? value : uniq_verts - value - 1);
 }
 
+/* Binds *name to target, gives it size bytes and maps them; null after deleting the buffer (and
+ * zeroing *name) when mapping fails. gpu_buffer_unmap ends a successful map. */
+static void *gpu_buffer_map(GLenum target, GLuint *name, size_t size)
+{
+  glBindBufferARB(target, *name);
+  glBufferDataARB(target, GLsizeiptrARB(size), nullptr, GL_STATIC_DRAW_ARB);
+  void *data = glMapBufferARB(target, GL_WRITE_ONLY_ARB);
+  if (!data) {
+    glDeleteBuffersARB(1, name);
+    *name = 0;
+    glBindBufferARB(target, 0);
+  }
+  return data;
+}
+
+static void gpu_buffer_unmap(GLenum target)
+{
+  glUnmapBufferARB(target);
+  glBindBufferARB(target, 0);
+}
+
 GPU_Buffers *GPU_build_mesh_buffers(GHash *vert_map, MVert *mvert, MFace *mface, int *face_indices,
                                     int totface, int *vert_indices, int uniq_verts, int totvert)
 {
@@ -40,11 +61,8 @@ GPU_Buffers *GPU_build_mesh_buffers(GHash *vert_map, MVert *mvert, MFace *mface,
 
   glGenBuffersARB(1, &buffers->index_buf);
   if (buffers->index_buf) {
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers->index_buf);
-    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, sizeof(unsigned short) * tottri * 3, nullptr,
-                    GL_STATIC_DRAW_ARB);
-    auto *tri_data = static_cast<unsigned short *>(
-        glMapBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
+    auto *tri_data = static_cast<unsigned short *>(gpu_buffer_map(
+        GL_ELEMENT_ARRAY_BUFFER_ARB, &buffers->index_buf, sizeof(unsigned short) * tottri * 3));
     if (tri_data) {
       for (int i = 0; i < totface; i++) {
         const MFace &f = mface[face_indices[i]];
@@ -59,12 +77,8 @@ GPU_Buffers *GPU_build_mesh_buffers(GHash *vert_map, MVert *mvert, MFace *mface,
           }
         }
       }
-      glUnmapBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB);
-    } else {
-      glDeleteBuffersARB(1, &buffers->index_buf);
-      buffers->index_buf = 0;
+      gpu_buffer_unmap(GL_ELEMENT_ARRAY_BUFFER_ARB);
     }
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
   }
 
   if (buffers->index_buf) {
@@ -82,11 +96,8 @@ GPU_Buffers *GPU_build_mesh_buffers(GHash *vert_map, MVert *mvert, MFace *mface,
 void GPU_update_mesh_buffers(GPU_Buffers *buffers, MVert *mvert, int *vert_indices, int totvert)
 {
   if (buffers->vert_buf) {
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers->vert_buf);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(VertexBufferFormat) * totvert, nullptr,
-                    GL_STATIC_DRAW_ARB);
-    auto *data =
-        static_cast<VertexBufferFormat *>(glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
+    auto *data = static_cast<VertexBufferFormat *>(gpu_buffer_map(
+        GL_ARRAY_BUFFER_ARB, &buffers->vert_buf, sizeof(VertexBufferFormat) * totvert));
     if (data) {
       for (int i = 0; i < totvert; i++) {
         const MVert &v = mvert[vert_indices[i]];
@@ -95,12 +106,8 @@ void GPU_update_mesh_buffers(GPU_Buffers *buffers, MVert *mvert, int *vert_indic
         memcpy(out.no, v.no, sizeof(short) * 3);
         out.pad = 0;
       }
-      glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
-    } else {
-      glDeleteBuffersARB(1, &buffers->vert_buf);
-      buffers->vert_buf = 0;
+      gpu_buffer_unmap(GL_ARRAY_BUFFER_ARB);
     }
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   }
   buffers->mvert = mvert;
 }
@@ -132,25 +139,19 @@ GPU_Buffers *GPU_build_grid_buffers(DMGridPoint ** /*grids*/, int * /*grid_indic
 
   glGenBuffersARB(1, &buffers->index_buf);
   if (buffers->index_buf) {
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, buffers->index_buf);
     const bool wide = size_t(totgrid) * gridsize * gridsize > 65535;
     buffers->index_type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const size_t index_size = wide ? sizeof(unsigned int) : sizeof(unsigned short);
-    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, index_size * 4 * totquad, nullptr,
-                    GL_STATIC_DRAW_ARB);
-    void *quad_data = glMapBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB);
+    void *quad_data =
+        gpu_buffer_map(GL_ELEMENT_ARRAY_BUFFER_ARB, &buffers->index_buf, index_size * 4 * totquad);
     if (quad_data) {
       if (wide) {
         gpu_fill_grid_quads(static_cast<unsigned int *>(quad_data), totgrid, gridsize);
       } else {
         gpu_fill_grid_quads(static_cast<unsigned short *>(quad_data), totgrid, gridsize);
       }
-      glUnmapBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB);
-    } else {
-      glDeleteBuffersARB(1, &buffers->index_buf);
-      buffers->index_buf = 0;
+      gpu_buffer_unmap(GL_ELEMENT_ARRAY_BUFFER_ARB);
     }
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
   }
   if (buffers->index_buf) {
     glGenBuffersARB(1, &buffers->vert_buf);
@@ -180,10 +181,8 @@ void GPU_update_grid_buffers(GPU_Buffers *buffers, DMGridPoint **grids, int *gri
 {
   if (buffers->vert_buf) {
     const size_t gridpoints = size_t(gridsize) * gridsize;
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffers->vert_buf);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, sizeof(DMGridPoint) * gridpoints * totgrid, nullptr,
-                    GL_STATIC_DRAW_ARB);
-    auto *data = static_cast<DMGridPoint *>(glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_WRITE_ONLY_ARB));
+    auto *data = static_cast<DMGridPoint *>(gpu_buffer_map(
+        GL_ARRAY_BUFFER_ARB, &buffers->vert_buf, sizeof(DMGridPoint) * gridpoints * totgrid));
     if (data) {
       for (int i = 0; i < totgrid; i++) {
         const DMGridPoint *grid = grids[grid_indices[i]];
@@ -201,12 +200,8 @@ void GPU_update_grid_buffers(GPU_Buffers *buffers, DMGridPoint **grids, int *gri
         }
         data += gridpoints;
       }
-      glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
-    } else {
-      glDeleteBuffersARB(1, &buffers->vert_buf);
-      buffers->vert_buf = 0;
+      gpu_buffer_unmap(GL_ARRAY_BUFFER_ARB);
     }
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   }
   buffers->grids = grids;
   buffers->grid_indices = grid_indices;
