@@ -5,6 +5,7 @@
 #include "qv_test_fsync.h"
 
 #include "QKE_report.h"
+#include "windowmanager_types.h"
 
 #include <algorithm>
 #include <csignal>
@@ -393,7 +394,7 @@ namespace
 {
 void write_keymap_name(WriteData *wd, void *keymap)
 {
-  qvo_write_string(wd, reinterpret_cast<const char *>(keymap) + sizeof(Link));
+  qvo_write_string(wd, static_cast<const wmKeyMap *>(keymap)->idname);
 }
 } // namespace
 
@@ -402,10 +403,10 @@ TEST_F(SaveFile, KeyMapItemsFollowEachKeyMapOfThePreferences)
   settings_folder = dir.path.string();
   QVO_write_hooks.user_settings_folder = settings_folder_hook;
   qvo_write_keymap_items_hook = write_keymap_name;
-  struct KeyMap {
-    Link link;
-    char name[8];
-  } keymaps[2] = {{{}, "View"}, {{}, "Edit"}};
+  /* Whole records: the writer stores as many bytes as the schema's key map has. */
+  wmKeyMap keymaps[2] = {};
+  std::strcpy(keymaps[0].idname, "View");
+  std::strcpy(keymaps[1].idname, "Edit");
   QVI_list_push_back(&QKE_userdef.keymaps, &keymaps[0]);
   QVI_list_push_back(&QKE_userdef.keymaps, &keymaps[1]);
 
