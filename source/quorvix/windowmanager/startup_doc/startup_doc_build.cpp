@@ -63,11 +63,13 @@ static void wm_cube_geometry(Mesh *me)
   QKE_mesh_build_edges(me, 0);
 }
 
-static void wm_object_place(Object *ob, float x, float y, float z)
+/* Location and Euler rotation (radians, X then Y then Z). */
+static void wm_object_place(Object *ob, const float loc[3], const float rot[3])
 {
-  ob->loc[0] = x;
-  ob->loc[1] = y;
-  ob->loc[2] = z;
+  for (int i = 0; i < 3; i++) {
+    ob->loc[i] = loc[i];
+    ob->rot[i] = rot[i];
+  }
 }
 
 static void wm_userdef_defaults(void)
@@ -122,8 +124,12 @@ bool wm_startup_doc_build(void)
   }
   QKE_id_rename(&lamp->id, "Lamp");
   QKE_id_rename(&camera->id, "Camera");
-  wm_object_place(lamp, 4.0f, 1.0f, 6.0f);
-  wm_object_place(camera, 7.5f, -6.5f, 5.3f);
+  /* The camera looks down its -Z axis: tilted 63.6 degrees about X and turned 46.7 degrees about
+   * Z it faces the cube at the origin. */
+  const float lamp_loc[3] = {4.0f, 1.0f, 6.0f}, lamp_rot[3] = {0.6503f, 0.0552f, 1.8663f};
+  const float camera_loc[3] = {7.5f, -6.5f, 5.3f}, camera_rot[3] = {1.1093f, 0.0f, 0.8149f};
+  wm_object_place(lamp, lamp_loc, lamp_rot);
+  wm_object_place(camera, camera_loc, camera_rot);
   static_cast<Camera *>(camera->data)->lens = 35.0f;
   scene->camera = camera;
 
