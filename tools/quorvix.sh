@@ -87,9 +87,11 @@ case "$cmd" in
   run)
     install_missing
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
-    # The main job: the program in background mode loads its start-up document and quits.
-    echo "== quorvix -b"
-    build/release/source/creator/quorvix -b
+    # The main job: render frame 1 of the start-up document to a PNG in out/.
+    mkdir -p out
+    echo "== quorvix -b -o out/render_ -F PNG -f 1"
+    build/release/source/creator/quorvix -b -o out/render_ -F PNG -f 1
+    echo "Image: $here/out/render_0001.png"
     ;;
   test)
     install_missing

@@ -8,7 +8,12 @@
 
 #include "QVI_args.h"
 
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
+
 #include <gtest/gtest.h>
+#include <array>
 
 #include <algorithm>
 #include <csignal>
@@ -346,3 +351,53 @@ TEST(BuildStrings, SurroundingQuotesAreRemoved)
 }
 
 } // namespace
+
+namespace
+{
+/* R, G, B of the pixel x, y counted from the top left. */
+std::array<int, 3> pixel_from_top(const ImBuf *ibuf, int x, int y)
+{
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(
+      ibuf->byte_pixels + size_t(ibuf->height - 1 - y) * ibuf->width + x);
+  return {p[0], p[1], p[2]};
+}
+} // namespace
+
+TEST_F(CommandLine, StartUpSceneRendersALitCube)
+{
+  const Outcome one = run({"-b", "-o", (folder / "t1_").string(), "-F", "PNG", "-t", "1", "-f", "1"});
+  const Outcome many =
+      run({"-b", "-o", (folder / "t15_").string(), "-F", "PNG", "-t", "15", "-f", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_TRUE(contains(one.out, "Fra:1 Mem:")) << one.out;
+  EXPECT_TRUE(contains(one.out, "Saved: " + (folder / "t1_0001.png").string() + " Time: "))
+      << one.out;
+
+  auto bytes = [](const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(folder / "t1_0001.png"), bytes(folder / "t15_0001.png"))
+      << "the thread count changes the picture";
+
+  IMB_library_init();
+  ImBuf *ibuf = IMB_imbuf_load_file((folder / "t1_0001.png").c_str(), 0);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 480);
+  EXPECT_EQ(ibuf->height, 270);
+  /* The world's 0.25 horizon through sRGB. */
+  for (const auto &[x, y] : {std::pair{0, 0}, {479, 0}, {0, 269}, {479, 269}}) {
+    for (int channel : pixel_from_top(ibuf, x, y)) {
+      EXPECT_NEAR(channel, 137, 1) << "corner " << x << ", " << y;
+    }
+  }
+  /* The top face, lit by the lamp above it: grey, and not the background. */
+  const std::array<int, 3> top = pixel_from_top(ibuf, 220, 95);
+  EXPECT_EQ(top[0], top[1]);
+  EXPECT_EQ(top[1], top[2]);
+  EXPECT_GT(std::abs(top[0] - 137), 8) << top[0];
+  EXPECT_GT(top[0], 40) << "the top face is lit";
+  IMB_imbuf_release(ibuf);
+  IMB_library_exit();
+}
