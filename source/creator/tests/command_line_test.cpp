@@ -256,7 +256,8 @@ TEST_F(CommandLine, OptionSpellings)
 
   const Outcome no_display = run({"doc.quorv"});
   EXPECT_EQ(no_display.status, 1);
-  EXPECT_EQ(no_display.err, "cannot open display (use -b)\n");
+  /* The window-system layer says why first. */
+  EXPECT_TRUE(no_display.err.ends_with("cannot open display (use -b)\n")) << no_display.err;
 }
 
 TEST_F(CommandLine, DebugPrintsTheArgumentsAndWaitsAtTheEnd)

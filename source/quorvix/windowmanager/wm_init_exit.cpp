@@ -16,6 +16,7 @@
 #include "RNA_access.h"
 #include "WM_hooks.h"
 #include "WM_operator_api.h"
+#include "WM_window_api.h"
 
 #include "QKE_document.h"
 #include "QKE_undo.h"
@@ -100,6 +101,7 @@ static void wm_context_hooks_install(void)
 
 void WM_startup(bContext *C, int argc, const char **argv)
 {
+  wm_window_hooks_install(C);
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {
     if (!h.window_system_start || !h.window_system_start()) {

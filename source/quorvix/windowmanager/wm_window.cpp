@@ -1,0 +1,604 @@
+/* Windows over the window-system layer. */
+
+#include "WM_window_api.h"
+
+#include "WM_event_api.h"
+#include "WM_handler_api.h"
+#include "WM_hooks.h"
+#include "WM_api.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+#include "QVI_threads.h"
+#include "WSYS_Types.h"
+#include "WSYS_api.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+WM_WindowHooks WM_window_hooks = {};
+
+static WSYS_ISystem *wm_system = nullptr;
+static bContext *wm_event_context = nullptr;
+
+#define NOTIFIER_WINDOW 0x02000000u
+#define NOTIFIER_WINDOW_EDITED 0x02000001u
+#define NOTIFIER_SCREEN_EDITED 0x03000001u
+
+static void wm_notifier(bContext *C, unsigned int code)
+{
+  if (WM_module_hooks.notifier_add) {
+    WM_module_hooks.notifier_add(C, code, nullptr);
+  }
+}
+
+static int wm_system_event_consumer(WSYS_IEvent *event, void *user_data)
+{
+  return wm_system_event_callback(event, user_data);
+}
+
+bool wm_window_system_start(bContext *C)
+{
+  if (wm_system) {
+    return true;
+  }
+  wm_system = WSYS_api_system_create();
+  if (!wm_system) {
+    return false;
+  }
+  uint32_t width = 0, height = 0;
+  WSYS_api_main_display_size(wm_system, &width, &height);
+  if (width == 0 || height == 0) {
+    WSYS_api_system_dispose(wm_system);
+    wm_system = nullptr;
+    return false;
+  }
+  WSYS_api_event_consumer_add(wm_system,
+                              WSYS_api_event_consumer_create(wm_system_event_consumer, C));
+  return true;
+}
+
+void wm_window_system_dispose(void)
+{
+  if (wm_system) {
+    WSYS_api_system_dispose(wm_system);
+    wm_system = nullptr;
+  }
+}
+
+static bool wm_hook_system_start(void)
+{
+  return wm_window_system_start(wm_event_context);
+}
+static bool wm_hook_process_events(bool wait)
+{
+  return wm_system && WSYS_api_events_process(wm_system, wait ? 1 : 0);
+}
+static void wm_hook_dispatch_events(void)
+{
+  if (wm_system) {
+    WSYS_api_events_dispatch(wm_system);
+  }
+}
+static void wm_hook_windows_os_open_all(bContext *C)
+{
+  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
+    wm_windows_os_open_all(wm);
+  }
+}
+static void wm_hook_window_release(bContext *C, wmWindow *win)
+{
+  wm_window_release(C, C ? CTX_get_window_manager(C) : nullptr, win);
+}
+
+void wm_window_hooks_install(bContext *C)
+{
+  WM_ModuleHooks &h = WM_module_hooks;
+  wm_event_context = C;
+  if (!h.window_system_start) {
+    h.window_system_start = wm_hook_system_start;
+  }
+  if (!h.window_system_dispose) {
+    h.window_system_dispose = wm_window_system_dispose;
+  }
+  if (!h.window_system_process_events) {
+    h.window_system_process_events = wm_hook_process_events;
+  }
+  if (!h.window_system_dispatch_events) {
+    h.window_system_dispatch_events = wm_hook_dispatch_events;
+  }
+  if (!h.timers_fire) {
+    h.timers_fire = wm_timers_fire;
+  }
+  if (!h.windows_os_open_all) {
+    h.windows_os_open_all = wm_hook_windows_os_open_all;
+  }
+  if (!h.window_release) {
+    h.window_release = wm_hook_window_release;
+  }
+}
+
+void wm_display_size_get(int *r_width, int *r_height)
+{
+  uint32_t width = 0, height = 0;
+  if (wm_system) {
+    WSYS_api_main_display_size(wm_system, &width, &height);
+  }
+  *r_width = static_cast<int>(width);
+  *r_height = static_cast<int>(height);
+}
+
+static wmEvent *wm_event_state_create(void)
+{
+  return static_cast<wmEvent *>(MEM_alloc_block_zeroed(sizeof(wmEvent), "window event state"));
+}
+
+wmWindow *wm_window_create(bContext *C)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  wmWindow *win = static_cast<wmWindow *>(MEM_alloc_block_zeroed(sizeof(wmWindow), "window"));
+  int max_id = 0;
+  for (wmWindow *w = static_cast<wmWindow *>(wm->windows.first); w; w = w->next) {
+    if (w->winid > max_id) {
+      max_id = w->winid;
+    }
+  }
+  win->winid = max_id + 1;
+  win->drawmethod = -1;
+  QVI_list_push_back(&wm->windows, win);
+  return win;
+}
+
+void wm_window_os_window_open(wmWindow *win, const char *title)
+{
+  if (!wm_system) {
+    return;
+  }
+  int display_width, display_height;
+  wm_display_size_get(&display_width, &display_height);
+  WSYS_IWindow *os = WSYS_api_window_create(
+      wm_system, title, win->posx, display_height - win->posy - win->sizey,
+      static_cast<uint32_t>(win->sizex), static_cast<uint32_t>(win->sizey),
+      WSYS_WINDOW_STATE_NORMAL, WSYS_DRAWING_CONTEXT_OPENGL, 0);
+  if (!os) {
+    fprintf(stderr, "%s: the OS window could not be opened\n", title);
+    return;
+  }
+  win->wsyswin = os;
+  WSYS_api_window_user_data_set(os, win);
+  if (!win->eventstate) {
+    win->eventstate = wm_event_state_create();
+  }
+  WSYS_api_window_drawing_context_activate(os);
+  glClearColor(0.55f, 0.55f, 0.55f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  WSYS_api_window_swap_buffers(os);
+  glEnable(GL_SCISSOR_TEST);
+  if (WM_window_hooks.gpu_default_state) {
+    WM_window_hooks.gpu_default_state();
+  }
+}
+
+void wm_windows_os_open_all(wmWindowManager *wm)
+{
+  WM_InitialWindowGeometry &geometry = WM_initial_window_geometry;
+  if (geometry.width == 0) {
+    int width, height;
+    wm_display_size_get(&width, &height);
+    geometry.x = 0;
+    geometry.y = 0;
+    geometry.width = width;
+    geometry.height = height;
+  }
+  for (wmWindow *win = static_cast<wmWindow *>(wm->windows.first); win; win = win->next) {
+    if (!win->wsyswin) {
+      if (win->sizex == 0) {
+        win->posx = static_cast<short>(geometry.x);
+        win->posy = static_cast<short>(geometry.y);
+        win->sizex = static_cast<short>(geometry.width);
+        win->sizey = static_cast<short>(geometry.height);
+        win->windowstate = 0;
+      }
+      wm_window_os_window_open(win, "Quorvix");
+    }
+    if (!win->eventstate) {
+      win->eventstate = wm_event_state_create();
+    }
+    if (WM_window_hooks.window_keymap_handlers_add) {
+      WM_window_hooks.window_keymap_handlers_add(wm, win);
+    }
+    wm_window_title_update(wm, win);
+  }
+}
+
+void wm_window_title_update(wmWindowManager *wm, wmWindow *win)
+{
+  if (!win->wsyswin) {
+    return;
+  }
+  WSYS_IWindow *os = static_cast<WSYS_IWindow *>(win->wsyswin);
+  if (win->screen && win->screen->full == 3) {
+    WSYS_api_window_title_set(os, "Quorvix");
+    return;
+  }
+  const char *path = QKE_globals.document_path;
+  if (path[0]) {
+    size_t length = strlen(path) + 16;
+    char *title = static_cast<char *>(MEM_alloc_block(length, "title"));
+    QVI_str_format_bounded(title, length, wm->file_saved ? "Quorvix [%s]" : "Quorvix* [%s]",
+                           path);
+    WSYS_api_window_title_set(os, title);
+    MEM_free_block(title);
+  }
+  else {
+    WSYS_api_window_title_set(os, "Quorvix");
+  }
+  WSYS_api_window_modified_set(os, !wm->file_saved);
+}
+
+void wm_window_make_current(bContext *C, wmWindow *win)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!wm || !win->wsyswin || wm->windrawable == win) {
+    return;
+  }
+  wm->windrawable = win;
+  if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+    printf("set drawable %d\n", win->winid);
+  }
+  WSYS_api_window_drawing_context_activate(static_cast<WSYS_IWindow *>(win->wsyswin));
+}
+
+void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
+{
+  if (C) {
+    WM_handlers_release(C, &win->handlers);
+    WM_handlers_release(C, &win->modalhandlers);
+    if (CTX_get_window(C) == win) {
+      CTX_set_window(C, nullptr);
+    }
+  }
+  if (wm && wm->windrawable == win) {
+    wm->windrawable = nullptr;
+  }
+  if (wm && wm->winactive == win) {
+    wm->winactive = nullptr;
+  }
+  for (wmTimer *timer = wm ? static_cast<wmTimer *>(wm->timers.first) : nullptr, *next; timer;
+       timer = next) {
+    next = timer->next;
+    if (timer->window == win) {
+      if (timer->event_kind == WM_TIMER_JOBS && WM_window_hooks.job_timer && C) {
+        WM_window_hooks.job_timer(C, timer);
+      }
+      WM_window_timer_remove(wm, win, timer);
+    }
+  }
+  if (win->eventstate) {
+    MEM_free_block(win->eventstate);
+    win->eventstate = nullptr;
+  }
+  wm_window_events_release_all(win);
+  if (WM_window_hooks.draw_data_release) {
+    WM_window_hooks.draw_data_release(win);
+  }
+  if (win->wsyswin && wm_system) {
+    WSYS_api_window_dispose(wm_system, static_cast<WSYS_IWindow *>(win->wsyswin));
+    win->wsyswin = nullptr;
+  }
+  MEM_free_block(win);
+}
+
+void wm_window_shut(bContext *C, wmWindowManager *wm, wmWindow *win)
+{
+  QVI_list_unlink(&wm->windows, win);
+  if (WM_window_hooks.draw_data_release) {
+    WM_window_hooks.draw_data_release(win);
+  }
+  CTX_set_window(C, win);
+  WM_handlers_release(C, &win->handlers);
+  WM_handlers_release(C, &win->modalhandlers);
+  if (WM_window_hooks.screen_exit) {
+    WM_window_hooks.screen_exit(C, win);
+  }
+  wm_window_release(C, wm, win);
+  bool ordinary_left = false;
+  for (wmWindow *w = static_cast<wmWindow *>(wm->windows.first); w; w = w->next) {
+    if (!w->screen || w->screen->full != 3) {
+      ordinary_left = true;
+    }
+  }
+  if (!ordinary_left) {
+    WM_shutdown(C);
+  }
+}
+
+bool wm_window_geometry_update(wmWindow *win, int left, int top, int right, int bottom,
+                               int display_height, bool minimized)
+{
+  if (minimized) {
+    return false;
+  }
+  int width = right - left;
+  int height = bottom - top;
+  int posx = left;
+  int posy = display_height - top - height;
+  if (width == win->sizex && height == win->sizey && posx == win->posx && posy == win->posy) {
+    return false;
+  }
+  win->sizex = wm_event_coord_clamp(width);
+  win->sizey = wm_event_coord_clamp(height);
+  win->posx = wm_event_coord_clamp(posx);
+  win->posy = wm_event_coord_clamp(posy);
+  return true;
+}
+
+void wm_cursor_position_get(wmWindow *win, int *r_x, int *r_y)
+{
+  int32_t x = 0, y = 0;
+  if (wm_system) {
+    WSYS_api_cursor_position_get(wm_system, &x, &y);
+  }
+  if (win->wsyswin) {
+    WSYS_api_window_screen_to_client(static_cast<WSYS_IWindow *>(win->wsyswin), x, y, &x, &y);
+  }
+  *r_x = x;
+  *r_y = win->sizey - y - 1;
+}
+
+static bool wm_key_down(WSYS_ModifierKeyIndex key)
+{
+  int down = 0;
+  if (wm_system) {
+    WSYS_api_modifier_key_state_get(wm_system, key, &down);
+  }
+  return down != 0;
+}
+
+int wm_modifier_key_query(char letter)
+{
+  switch (letter) {
+    case 's':
+      return wm_key_down(WSYS_MODIFIER_LEFT_SHIFT) || wm_key_down(WSYS_MODIFIER_RIGHT_SHIFT);
+    case 'c':
+      return wm_key_down(WSYS_MODIFIER_LEFT_CONTROL) ||
+             wm_key_down(WSYS_MODIFIER_RIGHT_CONTROL);
+    case 'C':
+      return wm_key_down(WSYS_MODIFIER_OS);
+    default:
+      return wm_key_down(WSYS_MODIFIER_LEFT_ALT) || wm_key_down(WSYS_MODIFIER_RIGHT_ALT);
+  }
+}
+
+static void wm_window_activated(bContext *C, wmWindowManager *wm, wmWindow *win, double time)
+{
+  wm->winactive = win;
+  win->active = 1;
+  wmEvent *state = win->eventstate;
+  struct Family {
+    short *held;
+    char letter;
+    int release_key;
+  } families[] = {
+      {&state->shift_key, 's', WSYS_KEY_LEFT_SHIFT},
+      {&state->ctrl_key, 'c', WSYS_KEY_LEFT_CONTROL},
+      {&state->alt_key, 'a', WSYS_KEY_LEFT_ALT},
+      {&state->os_key, 'C', WSYS_KEY_OS},
+  };
+  for (const Family &family : families) {
+    if (*family.held && !wm_modifier_key_query(family.letter)) {
+      WSYS_EventKeyData kd = {family.release_key, 0};
+      wm_event_from_system(wm, win, WSYS_EVENT_KEY_UP, time, &kd);
+    }
+  }
+  state->held_key = 0;
+  int x, y;
+  wm_cursor_position_get(win, &x, &y);
+  state->win_x = wm_event_coord_clamp(x);
+  state->win_y = wm_event_coord_clamp(y);
+  win->addmousemove = 1;
+  wm_window_make_current(C, win);
+}
+
+int wm_system_event_callback(void *system_event, void *user_data)
+{
+  bContext *C = static_cast<bContext *>(user_data);
+  WSYS_IEvent *event = static_cast<WSYS_IEvent *>(system_event);
+  WSYS_EventType kind = WSYS_api_event_type_get(event);
+  if (kind == WSYS_EVENT_QUIT) {
+    WM_shutdown(C);
+  }
+  WSYS_IWindow *os = WSYS_api_event_window_get(event);
+  if (!os || !wm_system || !WSYS_api_window_is_valid(wm_system, os)) {
+    return 1;
+  }
+  wmWindow *win = static_cast<wmWindow *>(WSYS_api_window_user_data_get(os));
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!win || !wm) {
+    return 1;
+  }
+  double time = static_cast<double>(WSYS_api_event_time_get(event)) / 1000.0;
+  void *data = WSYS_api_event_data_get(event);
+  switch (kind) {
+    case WSYS_EVENT_WINDOW_CLOSE:
+      wm_window_shut(C, wm, win);
+      break;
+    case WSYS_EVENT_WINDOW_ACTIVATE:
+      wm_window_activated(C, wm, win, time);
+      break;
+    case WSYS_EVENT_WINDOW_DEACTIVATE:
+      wm_event_from_system(wm, win, kind, time, data);
+      win->active = 0;
+      break;
+    case WSYS_EVENT_WINDOW_UPDATE:
+      if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+        printf("ghost redraw\n");
+      }
+      wm_window_make_current(C, win);
+      wm_notifier(C, NOTIFIER_WINDOW);
+      break;
+    case WSYS_EVENT_WINDOW_SIZE:
+    case WSYS_EVENT_WINDOW_MOVE: {
+      bool minimized = WSYS_api_window_state_get(os) == WSYS_WINDOW_STATE_MINIMIZED;
+      WSYS_Rect *rect = WSYS_api_window_client_bounds_get(os);
+      if (!rect) {
+        break;
+      }
+      int32_t left, top, right, bottom;
+      WSYS_api_rect_get(rect, &left, &top, &right, &bottom);
+      WSYS_api_rect_dispose(rect);
+      int display_width, display_height;
+      wm_display_size_get(&display_width, &display_height);
+      if (wm_window_geometry_update(win, left, top, right, bottom, display_height, minimized)) {
+        wm_window_make_current(C, win);
+        if (WM_window_hooks.draw_data_release) {
+          WM_window_hooks.draw_data_release(win);
+        }
+        wm_notifier(C, NOTIFIER_SCREEN_EDITED);
+        wm_notifier(C, NOTIFIER_WINDOW_EDITED);
+      }
+      break;
+    }
+    default:
+      wm_event_from_system(wm, win, kind, time, data);
+      break;
+  }
+  return 1;
+}
+
+wmTimer *WM_window_timer_add(wmWindowManager *wm, wmWindow *win, int event_kind,
+                             double interval)
+{
+  wmTimer *timer = static_cast<wmTimer *>(MEM_alloc_block_zeroed(sizeof(wmTimer), "window timer"));
+  double now = QVI_time_now_seconds();
+  timer->window = win;
+  timer->event_kind = event_kind;
+  timer->interval = interval;
+  timer->last_fire = timer->start_time = now;
+  timer->next_fire = now + interval;
+  QVI_list_push_back(&wm->timers, timer);
+  return timer;
+}
+
+void WM_window_timer_remove(wmWindowManager *wm, wmWindow * /*win*/, wmTimer *timer)
+{
+  if (QVI_list_index_of(&wm->timers, timer) == -1) {
+    return;
+  }
+  QVI_list_unlink(&wm->timers, timer);
+  if (timer->user_data) {
+    MEM_free_block(timer->user_data);
+  }
+  MEM_free_block(timer);
+}
+
+void WM_window_timer_sleep_set(wmWindowManager * /*wm*/, wmWindow * /*win*/, wmTimer *timer,
+                               bool paused)
+{
+  timer->paused = paused ? 1 : 0;
+}
+
+bool wm_timers_fire_at(bContext *C, double now)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!wm) {
+    return false;
+  }
+  bool queued = false;
+  for (wmTimer *timer = static_cast<wmTimer *>(wm->timers.first), *next; timer; timer = next) {
+    next = timer->next;
+    if (timer->paused || !(timer->next_fire < now)) {
+      continue;
+    }
+    timer->last_delta = now - timer->last_fire;
+    timer->elapsed += timer->last_delta;
+    timer->last_fire = now;
+    timer->next_fire =
+        timer->start_time + timer->interval * std::ceil(timer->elapsed / timer->interval);
+    if (timer->event_kind == WM_TIMER_JOBS) {
+      if (WM_window_hooks.job_timer) {
+        WM_window_hooks.job_timer(C, timer);
+      }
+    }
+    else if (timer->event_kind == WM_TIMER_AUTOSAVE) {
+      if (WM_window_hooks.autosave_timer) {
+        WM_window_hooks.autosave_timer(C, timer);
+      }
+    }
+    else if (timer->window && timer->window->eventstate) {
+      wmEvent event = *timer->window->eventstate;
+      event.next = event.prev = nullptr;
+      event.kind = static_cast<short>(timer->event_kind);
+      event.data_kind = WM_EVENT_DATA_TIMER;
+      event.data = timer;
+      event.data_owned = 0;
+      WM_event_queue_append(timer->window, &event);
+      queued = true;
+    }
+  }
+  return queued;
+}
+
+bool wm_timers_fire(bContext *C)
+{
+  return wm_timers_fire_at(C, QVI_time_now_seconds());
+}
+
+char *wm_clipboard_text_from_system(const char *text)
+{
+  size_t length = strlen(text);
+  char *out = static_cast<char *>(MEM_alloc_block(length + 1, "WM_clipboard_text_get"));
+  char *p = out;
+  for (const char *q = text; *q; q++) {
+    if (*q != '\r') {
+      *p++ = *q;
+    }
+  }
+  *p = '\0';
+  return out;
+}
+
+char *wm_clipboard_text_to_system(const char *text)
+{
+  size_t length = 0;
+  for (const char *q = text; *q; q++) {
+    length += (*q == '\n') ? 2 : 1;
+  }
+  char *out = static_cast<char *>(MEM_alloc_block(length + 1, "WM_clipboard_text_set"));
+  char *p = out;
+  for (const char *q = text; *q; q++) {
+    if (*q == '\n') {
+      *p++ = '\r';
+    }
+    *p++ = *q;
+  }
+  *p = '\0';
+  return out;
+}
+
+char *WM_clipboard_text_get(int selection)
+{
+  char *raw = WSYS_api_clipboard_get(selection);
+  if (!raw) {
+    return nullptr;
+  }
+  char *text = wm_clipboard_text_from_system(raw);
+  MEM_free_block(raw);
+  return text;
+}
+
+void WM_clipboard_text_set(const char *text, int selection)
+{
+  char *converted = wm_clipboard_text_to_system(text);
+  WSYS_api_clipboard_put(converted, selection);
+  MEM_free_block(converted);
+}
