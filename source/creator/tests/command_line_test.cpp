@@ -375,16 +375,18 @@ TEST_F(CommandLine, StartUpSceneRendersALitCube)
   EXPECT_TRUE(contains(one.out, "Saved: " + (folder / "t1_0001.png").string() + " Time: "))
       << one.out;
 
-  auto bytes = [](const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  EXPECT_EQ(bytes(folder / "t1_0001.png"), bytes(folder / "t15_0001.png"))
-      << "the thread count changes the picture";
-
   IMB_library_init();
+  /* The files' text chunks carry the render date, so the pixels are compared. */
   ImBuf *ibuf = IMB_imbuf_load_file((folder / "t1_0001.png").c_str(), 0);
+  ImBuf *threaded = IMB_imbuf_load_file((folder / "t15_0001.png").c_str(), 0);
   ASSERT_NE(ibuf, nullptr);
+  ASSERT_NE(threaded, nullptr);
+  ASSERT_EQ(ibuf->width * ibuf->height, threaded->width * threaded->height);
+  EXPECT_EQ(std::memcmp(ibuf->byte_pixels, threaded->byte_pixels,
+                        size_t(ibuf->width) * ibuf->height * 4),
+            0)
+      << "the thread count changes the picture";
+  IMB_imbuf_release(threaded);
   EXPECT_EQ(ibuf->width, 480);
   EXPECT_EQ(ibuf->height, 270);
   /* The world's 0.25 horizon through sRGB. */
