@@ -130,8 +130,12 @@ static bool qke_object_slots_grow(Object *ob, int count, const char *mat_name,
   Material **mat = MEM_calloc_array<Material *>(size_t(count), mat_name);
   char *matbits = MEM_calloc_array<char>(size_t(count), bits_name);
   if (!mat || !matbits) {
-    MEM_free_block(mat);
-    MEM_free_block(matbits);
+    if (mat) {
+      MEM_free_block(mat);
+    }
+    if (matbits) {
+      MEM_free_block(matbits);
+    }
     return false;
   }
   if (ob->totcol > 0) {
@@ -204,10 +208,12 @@ void QKE_object_material_assign(Object *ob, Material *ma, int slot)
     if (!array) {
       return;
     }
-    if (*data_count > 0 && *data_array) {
-      std::memcpy(array, *data_array, sizeof(*array) * size_t(*data_count));
+    if (*data_array) {
+      if (*data_count > 0) {
+        std::memcpy(array, *data_array, sizeof(*array) * size_t(*data_count));
+      }
+      MEM_free_block(*data_array);
     }
-    MEM_free_block(*data_array);
     *data_array = array;
     *data_count = short(slot);
   }

@@ -2,7 +2,10 @@
 
 #include "material_fixture.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -75,6 +78,32 @@ TEST_F(MaterialSlotTest, AssigningSlot3GrowsBothArrays)
 
     while (QKE_object_material_slot_remove(ob)) {
     }
+  }
+}
+
+std::string allocator_messages;
+
+void collect_allocator_message(const char *message)
+{
+  allocator_messages += message;
+}
+
+void print_allocator_message(const char *message)
+{
+  std::fputs(message, stderr);
+}
+
+/* The first slot of data without materials has no old array to free: freeing null would be an
+ * allocator error. */
+TEST_F(MaterialSlotTest, FirstSlotReportsNoAllocatorError)
+{
+  allocator_messages.clear();
+  MEM_set_error_callback(collect_allocator_message);
+  QKE_object_material_assign(ob, material("First"), 1);
+  MEM_set_error_callback(print_allocator_message);
+  EXPECT_EQ(allocator_messages, "");
+  EXPECT_EQ(ob->totcol, 1);
+  while (QKE_object_material_slot_remove(ob)) {
   }
 }
 
