@@ -47,7 +47,8 @@ static int imb_format_not_built(const unsigned char * /*header*/)
 
 const ImFormatHandler IMB_format_handlers[] = {
     IMB_FORMAT_NOT_BUILT(imb_ftype_exact, 0, IMBUF_FTYPE_IRIS),
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_JPG),
+    {nullptr, nullptr, imb_is_a_jpeg, imb_ftype_shared, imb_loadjpeg, imb_savejpeg, nullptr, 0,
+     IMBUF_FTYPE_JPG},
     {nullptr, nullptr, imb_is_a_png, imb_ftype_shared, imb_loadpng, imb_savepng, nullptr, 0,
      IMBUF_FTYPE_PNG},
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_BMP),

@@ -16,3 +16,7 @@ int imb_savepng(ImBuf *ibuf, const char *path, int flags);
 int imb_is_a_targa(const unsigned char *header);
 ImBuf *imb_loadtarga(const unsigned char *data, size_t size, int flags);
 int imb_savetarga(ImBuf *ibuf, const char *path, int flags);
+
+int imb_is_a_jpeg(const unsigned char *header);
+ImBuf *imb_loadjpeg(const unsigned char *data, size_t size, int flags);
+int imb_savejpeg(ImBuf *ibuf, const char *path, int flags);

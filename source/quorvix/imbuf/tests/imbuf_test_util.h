@@ -73,6 +73,20 @@ inline std::string pngsuite_dir(std::string *why)
   return root.empty() ? root : root + "/usr/share/go-1.19/src/image/png/testdata/pngsuite";
 }
 
+/* Go's image test pictures (JPEGs of every sampling, PNG references), or "" with *why. */
+inline std::string go_image_testdata(std::string *why)
+{
+  const std::string root = package_root("golang-1.19-src", why);
+  return root.empty() ? root : root + "/usr/share/go-1.19/src/image/testdata";
+}
+
+/* The TIFF pictures of Go's x/image with their PNG references, or "" with *why. */
+inline std::string x_image_testdata(std::string *why)
+{
+  const std::string root = package_root("golang-golang-x-image-dev", why);
+  return root.empty() ? root : root + "/usr/share/gocode/src/golang.org/x/image/testdata";
+}
+
 inline std::string tigers_dir(std::string *why)
 {
   const std::string root = package_root("castle-game-engine-src", why);
