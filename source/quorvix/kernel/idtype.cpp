@@ -12,6 +12,7 @@
 #include "image_types.h"
 #include "key_types.h"
 #include "lamp_types.h"
+#include "lattice_types.h"
 #include "material_types.h"
 #include "mesh_types.h"
 #include "node_types.h"
@@ -95,7 +96,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_TE, textures, CP | ML | AD, "tex", sizeof(Tex)),
     ROW(ID_IM, images, 0, "image", sizeof(Image)),
     ROW(ID_WV, waves, 0, "wave", 0),
-    ROW(ID_LT, lattices, CP | ML, "latt", 0),
+    ROW(ID_LT, lattices, CP | ML, "latt", sizeof(Lattice)),
     ROW(ID_LA, lamps, CP | ML | AD, "lamp", sizeof(Lamp)),
     ROW(ID_CA, cameras, CP | ML | AD, "camera", sizeof(Camera)),
     ROW(ID_IP, ipos, 0, "ipo", 0),
