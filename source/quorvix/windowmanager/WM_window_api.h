@@ -2,7 +2,13 @@
  * geometry, timers and the clipboard. Main thread only. */
 #pragma once
 
+struct ARegion;
+struct ListBase;
+struct ScrArea;
+struct Scene;
 struct bContext;
+struct bScreen;
+struct rcti;
 struct wmEvent;
 struct wmWindow;
 struct wmWindowManager;
@@ -20,6 +26,15 @@ struct wmTimer {
   double last_fire, next_fire, start_time;
 };
 
+/* Window-system event kind of a document the OS asks the program to open (data: the path). */
+#define WM_SYSTEM_EVENT_OPEN_DOCUMENT 21
+
+/* WM_temp_window_open kinds. */
+enum {
+  WM_WINDOW_RENDER = 0,
+  WM_WINDOW_USERPREFS = 1,
+};
+
 /* Fills the window-system slots of WM_module_hooks that are still empty with this module's
  * entries, with C as the context of the window-system event callback. */
 void wm_window_hooks_install(bContext *C);
@@ -30,6 +45,16 @@ void wm_window_system_dispose(void);
 int wm_system_event_callback(void *system_event, void *user_data);
 
 wmWindow *wm_window_create(bContext *C);
+/* A new window 10 pixels right of win with its size and a copy of its screen. */
+wmWindow *wm_window_duplicate(bContext *C, wmWindow *win);
+/* A new window on rect (display pixels, y up), opened by WM_manager_ensure. */
+wmWindow *WM_window_open_at(bContext *C, const rcti *rect);
+/* Opens (or reuses) the temporary window of render output or user preferences on rect, clamped
+ * to the display, and makes it the context's window. */
+wmWindow *WM_temp_window_open(bContext *C, const rcti *rect, int kind);
+/* Operator bodies: both answer OPERATOR_FINISHED. */
+int wm_window_duplicate_exec(bContext *C);
+int wm_window_fullscreen_toggle_exec(bContext *C);
 void wm_window_os_window_open(wmWindow *win, const char *title);
 void wm_windows_os_open_all(wmWindowManager *wm);
 void wm_window_title_update(wmWindowManager *wm, wmWindow *win);
@@ -37,12 +62,29 @@ void wm_window_make_current(bContext *C, wmWindow *win);
 void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win);
 void wm_window_shut(bContext *C, wmWindowManager *wm, wmWindow *win);
 void wm_display_size_get(int *r_width, int *r_height);
+/* Moves rect into the main display; its corner never goes below 0. */
+void wm_window_clamp_to_display(rcti *rect);
+void wm_window_size_get(const wmWindow *win, int *r_width, int *r_height);
+/* From the OS window; 0 by 0 without one. */
+void wm_window_client_size_get(const wmWindow *win, int *r_width, int *r_height);
 /* Stores a new client rectangle (display coordinates, y down); false when nothing changed or
  * the window is minimized. */
 bool wm_window_geometry_update(wmWindow *win, int left, int top, int right, int bottom,
                                int display_height, bool minimized);
 void wm_cursor_position_get(wmWindow *win, int *r_x, int *r_y);
 int wm_modifier_key_query(char letter);
+/* Moves the pointer to a window position (y up) and makes it the event state's previous one. */
+void WM_pointer_move_to(wmWindow *win, int x, int y);
+void wm_window_send_to_back(wmWindow *win);
+/* Swaps the GL buffers of the current context with the scissor test off for the swap. */
+void wm_window_present(wmWindow *win);
+
+/* Document reads: prepare takes the main database's window managers into list and stops their
+ * windows; finish hands their OS windows to the read ones (or keeps them) and empties list. */
+void wm_window_match_prepare(bContext *C, ListBase *r_list);
+void wm_window_match_finish(bContext *C, ListBase *list);
+/* Applies the user preferences read with a document to the running program. */
+void wm_user_preferences_apply(bContext *C);
 
 wmTimer *WM_window_timer_add(wmWindowManager *wm, wmWindow *win, int event_kind,
                              double interval);
@@ -67,5 +109,18 @@ struct WM_WindowHooks {
   void (*gpu_default_state)(void);                     /* GPU layer */
   /* Key configurations: handlers of "Window", "Screen" and "Screen Editing". */
   void (*window_keymap_handlers_add)(wmWindowManager *wm, wmWindow *win);
+  /* Screens: a copy of screen for win; a new screen called name for win showing scene; shows
+   * screen in the context's window. */
+  bScreen *(*screen_duplicate)(wmWindow *win, bScreen *screen);
+  bScreen *(*screen_add)(wmWindow *win, Scene *scene, const char *name);
+  void (*screen_set)(bContext *C, bScreen *screen);
+  /* Area layout: changes area's editor to space_type. */
+  void (*area_space_change)(bContext *C, ScrArea *area, int space_type);
+  /* Drag and drop: starts a drag (type 2: pointer is a path, copied). */
+  void (*drag_start)(bContext *C, int icon, int type, void *pointer, double value);
+  /* Background jobs: ends every job of wm. */
+  void (*jobs_end_all)(bContext *C, wmWindowManager *wm);
+  /* Interface toolkit: fonts and styles from the preferences. */
+  void (*ui_styles_setup)(void);
 };
 extern WM_WindowHooks WM_window_hooks;

@@ -41,11 +41,13 @@ void WM_event_queue_append(wmWindow *win, const wmEvent *event)
 void wm_event_release(wmEvent *event)
 {
   if (event->data && event->data_owned) {
+    /* A list (the window manager's drags) is a field of its owner, not a block of its own. */
     if (event->data_kind == WM_EVENT_DATA_LISTBASE) {
-      ListBase *list = static_cast<ListBase *>(event->data);
-      QVI_list_free_links(list);
+      QVI_list_free_links(static_cast<ListBase *>(event->data));
     }
-    MEM_free_block(event->data);
+    else {
+      MEM_free_block(event->data);
+    }
   }
   MEM_free_block(event);
 }

@@ -131,6 +131,7 @@ void wm_manager_release(bContext *C, wmWindowManager *wm)
   if (WM_module_hooks.manager_runtime_release) {
     WM_module_hooks.manager_runtime_release(wm);
   }
+  QVI_list_free_links(&wm->paintcursors);
   QKE_report_list_clear(&wm->reports);
   if (C && CTX_get_window_manager(C) == wm) {
     CTX_set_window_manager(C, nullptr);

@@ -6,15 +6,21 @@
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_api.h"
+#include "WM_cursors.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_idprop.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "QVI_threads.h"
+#include "RNA_access.h"
 #include "WSYS_Types.h"
 #include "WSYS_api.h"
+#include "rect_types.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
@@ -32,6 +38,11 @@ static bContext *wm_event_context = nullptr;
 #define NOTIFIER_WINDOW 0x02000000u
 #define NOTIFIER_WINDOW_EDITED 0x02000001u
 #define NOTIFIER_SCREEN_EDITED 0x03000001u
+#define NOTIFIER_WINDOW_ADDED 0x02000003u
+
+#define SPACE_IMAGE 6
+#define SPACE_USERPREF 19
+#define SCREEN_TEMPORARY 3
 
 static void wm_notifier(bContext *C, unsigned int code)
 {
@@ -99,6 +110,17 @@ static void wm_hook_window_release(bContext *C, wmWindow *win)
   wm_window_release(C, C ? CTX_get_window_manager(C) : nullptr, win);
 }
 
+/* The window managers of the running program between a document read's two halves. */
+static ListBase wm_match_list = {nullptr, nullptr};
+static void wm_hook_window_match_prepare(bContext *C)
+{
+  wm_window_match_prepare(C, &wm_match_list);
+}
+static void wm_hook_window_match_finish(bContext *C)
+{
+  wm_window_match_finish(C, &wm_match_list);
+}
+
 void wm_window_hooks_install(bContext *C)
 {
   WM_ModuleHooks &h = WM_module_hooks;
@@ -124,6 +146,19 @@ void wm_window_hooks_install(bContext *C)
   if (!h.window_release) {
     h.window_release = wm_hook_window_release;
   }
+  if (!h.window_match_prepare) {
+    h.window_match_prepare = wm_hook_window_match_prepare;
+  }
+  if (!h.window_match_finish) {
+    h.window_match_finish = wm_hook_window_match_finish;
+  }
+  if (!h.user_preferences_apply) {
+    h.user_preferences_apply = wm_user_preferences_apply;
+  }
+  if (!WM_handler_hooks.window_make_drawable) {
+    WM_handler_hooks.window_make_drawable = wm_window_make_current;
+  }
+  wm_cursor_hooks_install();
 }
 
 void wm_display_size_get(int *r_width, int *r_height)
@@ -155,6 +190,157 @@ wmWindow *wm_window_create(bContext *C)
   win->drawmethod = -1;
   QVI_list_push_back(&wm->windows, win);
   return win;
+}
+
+wmWindow *wm_window_duplicate(bContext *C, wmWindow *win)
+{
+  wmWindow *copy = wm_window_create(C);
+  copy->posx = wm_event_coord_clamp(win->posx + 10);
+  copy->posy = win->posy;
+  copy->sizex = win->sizex;
+  copy->sizey = win->sizey;
+  if (win->screen && WM_window_hooks.screen_duplicate) {
+    copy->screen = WM_window_hooks.screen_duplicate(copy, win->screen);
+  }
+  if (bScreen *screen = copy->screen) {
+    QVI_str_copy_bounded(copy->screenname, screen->id.name + 2, sizeof(copy->screenname));
+    screen->winid = short(copy->winid);
+    screen->do_refresh = 1;
+    screen->do_draw = 1;
+  }
+  copy->drawmethod = -1;
+  copy->drawdata = nullptr;
+  return copy;
+}
+
+wmWindow *WM_window_open_at(bContext *C, const rcti *rect)
+{
+  wmWindow *win = wm_window_create(C);
+  win->posx = wm_event_coord_clamp(rect->xmin);
+  win->posy = wm_event_coord_clamp(rect->ymin);
+  win->sizex = wm_event_coord_clamp(rect->xmax - rect->xmin);
+  win->sizey = wm_event_coord_clamp(rect->ymax - rect->ymin);
+  win->drawmethod = -1;
+  win->drawdata = nullptr;
+  WM_manager_ensure(C);
+  return win;
+}
+
+void wm_window_clamp_to_display(rcti *rect)
+{
+  int width, height;
+  wm_display_size_get(&width, &height);
+  if (rect->xmin < 0) {
+    rect->xmax -= rect->xmin;
+    rect->xmin = 0;
+  }
+  if (rect->ymin < 0) {
+    rect->ymax -= rect->ymin;
+    rect->ymin = 0;
+  }
+  if (rect->xmax > width) {
+    const int d = rect->xmax - width;
+    rect->xmax -= d;
+    rect->xmin -= d;
+  }
+  if (rect->ymax > height) {
+    const int d = rect->ymax - height;
+    rect->ymax -= d;
+    rect->ymin -= d;
+  }
+  if (rect->xmin < 0) {
+    rect->xmin = 0;
+  }
+  if (rect->ymin < 0) {
+    rect->ymin = 0;
+  }
+}
+
+static const char *wm_temp_window_title(int space_type)
+{
+  switch (space_type) {
+    case 3:
+    case SPACE_USERPREF:
+      return "Quorvix User Preferences";
+    case 5:
+      return "Quorvix File View";
+    case SPACE_IMAGE:
+      return "Quorvix Render";
+    default:
+      return "Quorvix";
+  }
+}
+
+wmWindow *WM_temp_window_open(bContext *C, const rcti *rect_in, int kind)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (!wm) {
+    return nullptr;
+  }
+  rcti rect = *rect_in;
+  wm_window_clamp_to_display(&rect);
+  wmWindow *win = nullptr;
+  for (wmWindow *w = static_cast<wmWindow *>(wm->windows.first); w; w = w->next) {
+    if (w->screen && w->screen->full == SCREEN_TEMPORARY) {
+      win = w;
+      break;
+    }
+  }
+  if (!win) {
+    win = wm_window_create(C);
+    win->posx = wm_event_coord_clamp(rect.xmin);
+    win->posy = wm_event_coord_clamp(rect.ymin);
+  }
+  win->sizex = wm_event_coord_clamp(rect.xmax - rect.xmin);
+  win->sizey = wm_event_coord_clamp(rect.ymax - rect.ymin);
+  if (WSYS_IWindow *os = static_cast<WSYS_IWindow *>(win->wsyswin)) {
+    WSYS_api_window_client_size_set(os, uint32_t(win->sizex), uint32_t(win->sizey));
+    WSYS_api_window_order_set(os, WSYS_WINDOW_ORDER_TOP);
+  }
+  if (!win->screen && WM_window_hooks.screen_add) {
+    win->screen = WM_window_hooks.screen_add(win, CTX_get_scene(C), "temp");
+  }
+  if (win->screen) {
+    win->screen->full = SCREEN_TEMPORARY;
+  }
+  CTX_set_window(C, win);
+  WM_manager_ensure(C);
+  ScrArea *area = win->screen ? static_cast<ScrArea *>(win->screen->areabase.first) : nullptr;
+  if (area) {
+    CTX_set_area(C, area);
+    if (WM_window_hooks.area_space_change) {
+      WM_window_hooks.area_space_change(C, area, kind == WM_WINDOW_RENDER ? SPACE_IMAGE
+                                                                          : SPACE_USERPREF);
+    }
+  }
+  if (win->screen && WM_window_hooks.screen_set) {
+    WM_window_hooks.screen_set(C, win->screen);
+  }
+  if (win->wsyswin) {
+    WSYS_api_window_title_set(static_cast<WSYS_IWindow *>(win->wsyswin),
+                              wm_temp_window_title(area ? area->spacetype : -1));
+  }
+  return win;
+}
+
+int wm_window_duplicate_exec(bContext *C)
+{
+  if (wmWindow *win = CTX_get_window(C)) {
+    wm_window_duplicate(C, win);
+    WM_manager_ensure(C);
+    wm_notifier(C, NOTIFIER_WINDOW_ADDED);
+  }
+  return OPERATOR_FINISHED;
+}
+
+int wm_window_fullscreen_toggle_exec(bContext *C)
+{
+  wmWindow *win = CTX_get_window(C);
+  if (WSYS_IWindow *os = win ? static_cast<WSYS_IWindow *>(win->wsyswin) : nullptr) {
+    const bool full = WSYS_api_window_state_get(os) == WSYS_WINDOW_STATE_FULLSCREEN;
+    WSYS_api_window_state_set(os, full ? WSYS_WINDOW_STATE_NORMAL : WSYS_WINDOW_STATE_FULLSCREEN);
+  }
+  return OPERATOR_FINISHED;
 }
 
 void wm_window_os_window_open(wmWindow *win, const char *title)
@@ -355,6 +541,60 @@ void wm_cursor_position_get(wmWindow *win, int *r_x, int *r_y)
   *r_y = win->sizey - y - 1;
 }
 
+void wm_window_size_get(const wmWindow *win, int *r_width, int *r_height)
+{
+  *r_width = win->sizex;
+  *r_height = win->sizey;
+}
+
+void wm_window_client_size_get(const wmWindow *win, int *r_width, int *r_height)
+{
+  *r_width = *r_height = 0;
+  if (!win->wsyswin) {
+    return;
+  }
+  if (WSYS_Rect *rect = WSYS_api_window_client_bounds_get(static_cast<WSYS_IWindow *>(win->wsyswin))) {
+    int32_t left, top, right, bottom;
+    WSYS_api_rect_get(rect, &left, &top, &right, &bottom);
+    WSYS_api_rect_dispose(rect);
+    *r_width = right - left;
+    *r_height = bottom - top;
+  }
+}
+
+void WM_pointer_move_to(wmWindow *win, int x, int y)
+{
+  if (!win || !win->wsyswin || !wm_system) {
+    return;
+  }
+  int32_t screen_x, screen_y;
+  WSYS_api_window_client_to_screen(static_cast<WSYS_IWindow *>(win->wsyswin), x,
+                                   win->sizey - y - 1, &screen_x, &screen_y);
+  WSYS_api_cursor_position_set(wm_system, screen_x, screen_y);
+  if (win->eventstate) {
+    win->eventstate->last_x = wm_event_coord_clamp(x);
+    win->eventstate->last_y = wm_event_coord_clamp(y);
+  }
+}
+
+void wm_window_send_to_back(wmWindow *win)
+{
+  if (win->wsyswin) {
+    WSYS_api_window_order_set(static_cast<WSYS_IWindow *>(win->wsyswin),
+                              WSYS_WINDOW_ORDER_BOTTOM);
+  }
+}
+
+void wm_window_present(wmWindow *win)
+{
+  if (!win->wsyswin) {
+    return;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  WSYS_api_window_swap_buffers(static_cast<WSYS_IWindow *>(win->wsyswin));
+  glEnable(GL_SCISSOR_TEST);
+}
+
 static bool wm_key_down(WSYS_ModifierKeyIndex key)
 {
   int down = 0;
@@ -409,6 +649,63 @@ static void wm_window_activated(bContext *C, wmWindowManager *wm, wmWindow *win,
   wm_window_make_current(C, win);
 }
 
+/* A drop from another program: a pointer move to the drop position, then the drop event that
+ * carries the window manager's drags, among them the one started here for a file. */
+static void wm_window_drop(bContext *C, wmWindowManager *wm, wmWindow *win,
+                           const WSYS_EventDragnDropData *drop)
+{
+  wmEvent *state = win->eventstate;
+  if (!state || !drop) {
+    return;
+  }
+  wm_window_screen_to_event(win, drop->x, drop->y, &state->win_x, &state->win_y);
+  wmEvent event = *state;
+  event.next = event.prev = nullptr;
+  event.data_kind = WM_EVENT_DATA_NONE;
+  event.data_owned = 0;
+  event.data = nullptr;
+  event.kind = MOUSEMOVE;
+  event.last_x = event.win_x;
+  event.last_y = event.win_y;
+  wm->winactive = win;
+  win->active = 1;
+  WM_event_queue_append(win, &event);
+
+  event.kind = EVT_DROP;
+  event.state = WM_EVENT_RELEASE;
+  event.data_kind = WM_EVENT_DATA_LISTBASE;
+  event.data = &wm->drags;
+  event.data_owned = 1;
+  WM_event_queue_append(win, &event);
+
+  if (drop->dataType == WSYS_DRAG_FILENAMES) {
+    const WSYS_FileList *files = static_cast<const WSYS_FileList *>(drop->data);
+    if (files && files->count > 0 && files->strings && files->strings[0]) {
+      printf("drop file %s\n", files->strings[0]);
+      if (WM_window_hooks.drag_start) {
+        WM_window_hooks.drag_start(C, 0, 2, files->strings[0], 0.0);
+      }
+    }
+  }
+}
+
+static void wm_window_document_open(bContext *C, wmWindow *win, const char *path)
+{
+  if (!path) {
+    return;
+  }
+  wmWindow *previous = CTX_get_window(C);
+  CTX_set_window(C, win);
+  PointerRNA properties;
+  WM_op_properties_pointer_make(&properties, "WM_OT_open_mainfile");
+  IDPropertyTemplate group = {};
+  properties.data = IDP_create(IDP_GROUP, group, "wmOpItemProp");
+  RNA_string_set(&properties, "path", path);
+  WM_operator_call_by_name(C, "WM_OT_open_mainfile", WM_OP_EXEC_DEFAULT, &properties);
+  WM_op_properties_release(&properties);
+  CTX_set_window(C, previous);
+}
+
 int wm_system_event_callback(void *system_event, void *user_data)
 {
   bContext *C = static_cast<bContext *>(user_data);
@@ -428,7 +725,7 @@ int wm_system_event_callback(void *system_event, void *user_data)
   }
   double time = static_cast<double>(WSYS_api_event_time_get(event)) / 1000.0;
   void *data = WSYS_api_event_data_get(event);
-  switch (kind) {
+  switch (int(kind)) {
     case WSYS_EVENT_WINDOW_CLOSE:
       wm_window_shut(C, wm, win);
       break;
@@ -468,6 +765,12 @@ int wm_system_event_callback(void *system_event, void *user_data)
       }
       break;
     }
+    case WSYS_EVENT_DRAG_DROP:
+      wm_window_drop(C, wm, win, static_cast<const WSYS_EventDragnDropData *>(data));
+      break;
+    case WM_SYSTEM_EVENT_OPEN_DOCUMENT:
+      wm_window_document_open(C, win, static_cast<const char *>(data));
+      break;
     default:
       wm_event_from_system(wm, win, kind, time, data);
       break;

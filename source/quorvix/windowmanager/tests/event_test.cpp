@@ -259,16 +259,19 @@ TEST_F(Events, TweakExit)
 
 TEST_F(Events, OwnedListDataIsFreedWithTheEvent)
 {
+  /* A drop event owns the window manager's drags: their links go, the list head is the
+   * window manager's field and stays. */
+  wmWindowManager owner = {};
   wmEvent event = state;
   event.kind = EVT_DROP;
   event.data_kind = WM_EVENT_DATA_LISTBASE;
   event.data_owned = 1;
-  ListBase *list = static_cast<ListBase *>(MEM_alloc_block_zeroed(sizeof(ListBase), "drags"));
-  QVI_list_push_back(list, MEM_alloc_block_zeroed(sizeof(Link), "drag"));
-  event.data = list;
+  QVI_list_push_back(&owner.drags, MEM_alloc_block_zeroed(sizeof(Link), "drag"));
+  event.data = &owner.drags;
   WM_event_queue_append(&win, &event);
   wm_window_events_release_all(&win); /* the test main reports leaks */
   EXPECT_EQ(win.queue.first, nullptr);
+  EXPECT_EQ(owner.drags.first, nullptr);
 }
 
 } // namespace
