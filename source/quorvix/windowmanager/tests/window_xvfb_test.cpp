@@ -1,6 +1,8 @@
-/* Real windows under a private X server: the grey of a new window, the clipboard, and a key
- * pressed with XTest reaching an operator through the event pass. */
+/* Real windows under a private X server: the grey of a new window, the clipboard, a key
+ * pressed with XTest reaching an operator through the event pass, cursors, pointer moves and
+ * the pointer grab. */
 
+#include "WM_cursors.h"
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
@@ -13,6 +15,7 @@
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
+#include "WSYS_Window.h"
 #include "WSYS_api.h"
 #include "qv_test_xvfb.h"
 #include "screen_types.h"
@@ -155,6 +158,65 @@ TEST_F(RealWindow, XTestKeyRunsTheOperatorOnce)
 
   WM_handlers_release(C, &win->handlers);
   QVI_list_free_links(&keymap.items);
+}
+
+TEST_F(RealWindow, HiddenCursorAndNumberCursor)
+{
+  WSYS_IWindow *os = static_cast<WSYS_IWindow *>(win->wsyswin);
+  WM_window_cursor_set(win, 1004);
+  WM_window_cursor_set(win, WM_CURSOR_NONE);
+  EXPECT_FALSE(os->cursorVisible());
+  WM_window_cursor_set(win, 5); /* a bitmap cursor reaches X as a custom cursor */
+  EXPECT_TRUE(os->cursorVisible());
+  EXPECT_EQ(os->cursorShape(), 22);
+  WM_window_cursor_number(win, 12345);
+  EXPECT_EQ(win->lastcursor, 5);
+  WM_window_cursor_modal_restore(win);
+  EXPECT_EQ(win->cursor, 5);
+}
+
+/* The X pointer in window coordinates, y up. */
+void x_pointer_in_window(Display *display, wmWindow *win, int *r_x, int *r_y)
+{
+  Window root, child;
+  int root_x, root_y, x, y;
+  unsigned int mask;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y,
+                &mask);
+  int32_t cx, cy;
+  WSYS_api_window_screen_to_client(static_cast<WSYS_IWindow *>(win->wsyswin), root_x, root_y,
+                                   &cx, &cy);
+  *r_x = cx;
+  *r_y = win->sizey - cy - 1;
+}
+
+TEST_F(RealWindow, PointerMoveAndHiddenGrabPutTheXPointerBack)
+{
+  Display *display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int rounds = 0;
+  pump([&] { return ++rounds == 10; }); /* mapped */
+  WM_pointer_move_to(win, 30, 40);
+  int x = 0, y = 0;
+  x_pointer_in_window(display, win, &x, &y);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  EXPECT_EQ(win->eventstate->last_x, 30);
+  EXPECT_EQ(win->eventstate->last_y, 40);
+
+  /* A hidden grab puts the pointer back where it started when it ends. */
+  WM_window_cursor_grab(win, false, true, nullptr);
+  EXPECT_EQ(win->grabcursor, WM_CURSOR_GRAB_HIDE);
+  EXPECT_EQ(static_cast<WSYS_Window *>(win->wsyswin)->grabMode(), WSYS_GRAB_HIDE);
+  WM_pointer_move_to(win, 200, 150);
+  pump([&] { return true; });
+  WM_window_cursor_ungrab(win);
+  EXPECT_EQ(win->grabcursor, 0);
+  XSync(display, False);
+  x_pointer_in_window(display, win, &x, &y);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  XCloseDisplay(display);
 }
 
 } // namespace
