@@ -7,10 +7,12 @@
 
 #include "GPU_buffers.h"
 #include "GPU_extensions.h"
+#include "GPU_vertex_buffers.h"
 #include "IMB_convert.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
+#include "QKE_DerivedMesh.h"
 #include "QKE_image.h"
 #include "QKE_image_hooks.h"
 #include "QKE_main.h"
@@ -531,6 +533,7 @@ GPUTexture *GPU_texture_from_image(Image *ima, ImageUser *iuser, double time, in
 void GPU_hooks_install()
 {
   QKE_image_library_hooks.gpu_image_textures_free = GPU_image_textures_free;
+  QKE_derivedmesh_hooks.gpu_draw_data_free = GPU_drawobject_free;
   PBVHGPUHooks pbvh = {};
   pbvh.buffers_build_for_mesh = GPU_build_mesh_buffers;
   pbvh.buffers_update_mesh = GPU_update_mesh_buffers;

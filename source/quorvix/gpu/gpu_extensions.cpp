@@ -15,7 +15,7 @@
 
 #include "gpu_intern.h"
 
-GPUPlatformState gpu_platform = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+GPUPlatformState gpu_platform = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 GPU_SmokeHooks GPU_smoke_hooks = {nullptr, nullptr};
 
 bool gpu_debug()
@@ -69,6 +69,7 @@ void GPU_platform_init()
   p.has_npot = GLEW_ARB_texture_non_power_of_two;
   p.has_fbo = GLEW_EXT_framebuffer_object;
   p.has_gl12 = GLEW_VERSION_1_2;
+  p.has_vbo = GLEW_ARB_vertex_buffer_object;
 
   p.maxtextures = 1;
   if (p.has_multitexture) {

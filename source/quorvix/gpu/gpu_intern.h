@@ -9,7 +9,7 @@ struct GPUPlatformState {
   int colordepth_full;
   /* Extension flags read at initialisation, kept so that every file tests the same values. */
   int has_multitexture, has_vertex_shader, has_fragment_shader, has_depth_texture;
-  int has_npot, has_fbo, has_gl12;
+  int has_npot, has_fbo, has_gl12, has_vbo;
   int initialized;
 };
 
@@ -26,3 +26,7 @@ void gpu_framebuffer_status_print(unsigned int status);
 bool gpu_debug();
 /* "Not enough texture slots." report of out-of-range units. */
 void gpu_report_texture_slots();
+
+struct GPUBufferPool;
+/* The program-wide buffer pool, null until first used. */
+GPUBufferPool *gpu_buffer_pool_global();
