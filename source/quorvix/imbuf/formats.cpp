@@ -58,7 +58,8 @@ const ImFormatHandler IMB_format_handlers[] = {
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_CINEON),
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_TIFF),
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_RADHDR),
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_OPENEXR),
+    {nullptr, nullptr, imb_is_a_openexr, imb_ftype_shared, imb_load_openexr, imb_save_openexr,
+     nullptr, IM_FTYPE_FLOAT, IMBUF_FTYPE_OPENEXR},
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_DDS),
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };

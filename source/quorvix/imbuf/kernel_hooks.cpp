@@ -4,6 +4,7 @@
 #include "imbuf_intern.h"
 
 #include "IMB_convert.h"
+#include "IMB_exr.h"
 #include "IMB_formats.h"
 #include "IMB_rect.h"
 
@@ -20,4 +21,5 @@ void imb_kernel_hooks_fill(void)
   hooks.byte_to_float_rect = IMB_byte_to_float_rect;
   hooks.float_to_byte_rect = IMB_float_to_byte_rect;
   hooks.rect_fill_area = IMB_rect_fill_area;
+  hooks.multilayer_file_close = IMB_exr_handle_free;
 }

@@ -221,3 +221,5 @@ void RE_pipeline_install(void);
 
 /* Fills the kernel's render hooks so that images show results. Call once at start-up. */
 void RE_image_hooks_install(void);
+/* Fills the multilayer OpenEXR slots with the image library's handles. Call once at start-up. */
+void RE_exr_hooks_install(void);

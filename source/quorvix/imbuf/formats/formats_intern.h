@@ -20,3 +20,7 @@ int imb_savetarga(ImBuf *ibuf, const char *path, int flags);
 int imb_is_a_jpeg(const unsigned char *header);
 ImBuf *imb_loadjpeg(const unsigned char *data, size_t size, int flags);
 int imb_savejpeg(ImBuf *ibuf, const char *path, int flags);
+
+int imb_is_a_openexr(const unsigned char *header);
+ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags);
+int imb_save_openexr(ImBuf *ibuf, const char *path, int flags);
