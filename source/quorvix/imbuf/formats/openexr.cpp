@@ -210,13 +210,6 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
   }
 }
 
-static Imf::Header imb_exr_header(const ImBuf *ibuf)
-{
-  Imf::Header header(ibuf->width, ibuf->height);
-  header.compression() = openexr_header_compression(ibuf->file_type & 7);
-  openexr_header_metadata(&header, ibuf);
-  return header;
-}
 
 static bool imb_exr_has_alpha(const ImBuf *ibuf)
 {
@@ -226,6 +219,23 @@ static bool imb_exr_has_alpha(const ImBuf *ibuf)
 static bool imb_exr_has_z(const ImBuf *ibuf, int flags)
 {
   return (flags & IMBUF_FLOAT_Z) && ibuf->z_float;
+}
+
+static const char *const imb_exr_rgba_names[4] = {"R", "G", "B", "A"};
+
+/* The header both savers write: R, G, B (and A) of the colour type, Z always float. */
+static Imf::Header imb_exr_header(const ImBuf *ibuf, bool alpha, bool z, Imf::PixelType type)
+{
+  Imf::Header header(ibuf->width, ibuf->height);
+  header.compression() = openexr_header_compression(ibuf->file_type & 7);
+  openexr_header_metadata(&header, ibuf);
+  for (int c = 0; c < (alpha ? 4 : 3); c++) {
+    header.channels().insert(imb_exr_rgba_names[c], Imf::Channel(type));
+  }
+  if (z) {
+    header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+  }
+  return header;
 }
 
 static void imb_exr_insert_z(Imf::FrameBuffer *frame, const ImBuf *ibuf)
@@ -238,15 +248,9 @@ static void imb_exr_insert_z(Imf::FrameBuffer *frame, const ImBuf *ibuf)
 static int imb_save_openexr_float(ImBuf *ibuf, const char *path, int flags)
 {
   try {
-    Imf::Header header = imb_exr_header(ibuf);
     const bool alpha = imb_exr_has_alpha(ibuf), z = imb_exr_has_z(ibuf, flags);
-    const char *names[4] = {"R", "G", "B", "A"};
-    for (int c = 0; c < (alpha ? 4 : 3); c++) {
-      header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
-    }
-    if (z) {
-      header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
-    }
+    Imf::Header header = imb_exr_header(ibuf, alpha, z, Imf::FLOAT);
+    const char *const *names = imb_exr_rgba_names;
     Imf::FrameBuffer frame;
     const int count = ibuf->channel_count;
     const intptr_t pixel = intptr_t(sizeof(float)) * count;
@@ -275,15 +279,9 @@ static int imb_save_openexr_half(ImBuf *ibuf, const char *path, int flags)
 {
   half *pixels = nullptr;
   try {
-    Imf::Header header = imb_exr_header(ibuf);
     const bool alpha = imb_exr_has_alpha(ibuf), z = imb_exr_has_z(ibuf, flags);
-    const char *names[4] = {"R", "G", "B", "A"};
-    for (int c = 0; c < (alpha ? 4 : 3); c++) {
-      header.channels().insert(names[c], Imf::Channel(Imf::HALF));
-    }
-    if (z) {
-      header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
-    }
+    Imf::Header header = imb_exr_header(ibuf, alpha, z, Imf::HALF);
+    const char *const *names = imb_exr_rgba_names;
     const int width = ibuf->width, height = ibuf->height;
     const size_t count = size_t(width) * size_t(height);
     pixels = static_cast<half *>(
