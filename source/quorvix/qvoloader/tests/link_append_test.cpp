@@ -154,7 +154,7 @@ TEST_F(LinkAppend, NewTopLevelObjectsAreCentredOnTheCursor)
   int round = 0;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string lib_file = path("L" + std::to_string(round++) + ".quorv");
+    const std::string lib_file = path(std::string("L") + std::to_string(round++) + ".quorv");
     {
       DocMain lib;
       Object *a = lib.add<Object>(ID_OB, "A");
@@ -205,7 +205,7 @@ TEST_F(LinkAppend, GroupInstancesAreEmptiesAtTheCursor)
     SCOPED_TRACE(row.name);
     /* A group name per round: an empty from an earlier round holds the name already. */
     const std::string team = "Team" + std::to_string(round);
-    const std::string lib_file = path("G" + std::to_string(round++) + ".quorv");
+    const std::string lib_file = path(std::string("G") + std::to_string(round++) + ".quorv");
     {
       DocMain lib;
       Group *group = lib.add<Group>(ID_GR, team.c_str());

@@ -8,6 +8,7 @@
 #include "QKE_global.h"
 #include "QKE_sequencer.h"
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -693,7 +694,9 @@ TEST_F(SceneDamage, MetaNestingIsCappedAndListCyclesEnd)
   ListBase *list = &ed->seqbase;
   std::vector<Sequence *> chain;
   for (int depth = 0; depth < QVO_MAX_NESTING + 6; depth++) {
-    Sequence *meta = make_strip(list, SEQ_TYPE_META, ("M" + std::to_string(depth)).c_str(), 1, 1);
+    char name[16];
+    std::snprintf(name, sizeof(name), "M%d", depth);
+    Sequence *meta = make_strip(list, SEQ_TYPE_META, name, 1, 1);
     chain.push_back(meta);
     list = &meta->seqbase;
   }
