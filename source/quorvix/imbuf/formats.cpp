@@ -56,7 +56,8 @@ const ImFormatHandler IMB_format_handlers[] = {
      IMBUF_FTYPE_TGA},
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_DPX),
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_CINEON),
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_TIFF),
+    {libtiff_init, libtiff_exit, imb_is_a_tiff, imb_ftype_shared, imb_loadtiff, imb_savetiff,
+     nullptr, 0, IMBUF_FTYPE_TIFF},
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_RADHDR),
     {nullptr, nullptr, imb_is_a_openexr, imb_ftype_shared, imb_load_openexr, imb_save_openexr,
      nullptr, IM_FTYPE_FLOAT, IMBUF_FTYPE_OPENEXR},
@@ -292,14 +293,19 @@ int IMB_is_picture_name(const char *path)
     return 0;
   }
   if (IMB_userdef_uiflag && (*IMB_userdef_uiflag & IMB_USER_FILTER_FILE_EXTENSIONS)) {
-    /* TIFF's ".tif", ".tiff" and ".tx" join once the TIFF library can be loaded. */
     static const char *const extensions[] = {".jpg", ".jpeg", ".hdr", ".tga", ".rgb", ".bmp",
                                              ".png", ".cin",  ".dds", ".iff", ".lbm", ".sgi"};
+    static const char *const tiff_extensions[] = {".tif", ".tiff", ".tx"};
     bool known = false;
     for (const char *ext : extensions) {
       if (QVI_str_has_suffix_nocase(path, ext)) {
         known = true;
         break;
+      }
+    }
+    for (const char *ext : tiff_extensions) {
+      if (imb_tiff_library_available() && QVI_str_has_suffix_nocase(path, ext)) {
+        known = true;
       }
     }
     if (!known) {

@@ -24,3 +24,15 @@ int imb_savejpeg(ImBuf *ibuf, const char *path, int flags);
 int imb_is_a_openexr(const unsigned char *header);
 ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags);
 int imb_save_openexr(ImBuf *ibuf, const char *path, int flags);
+
+void libtiff_init(void);
+void libtiff_exit(void);
+/* 1 between libtiff_init and libtiff_exit. */
+int imb_tiff_library_available(void);
+int imb_is_a_tiff(const unsigned char *header);
+ImBuf *imb_loadtiff(const unsigned char *data, size_t size, int flags);
+/* Fills rect (tile_width x tile_height pixels) with tile (tx, ty), counted from the bottom left,
+ * of the mipmap level ibuf stands for, from the file's bytes. */
+void imb_loadtiletiff(ImBuf *ibuf, const unsigned char *data, size_t size, int tx, int ty,
+                      unsigned int *rect);
+int imb_savetiff(ImBuf *ibuf, const char *path, int flags);

@@ -1,0 +1,351 @@
+#include "IMB_formats.h"
+
+#include "IMB_imbuf.h"
+#include "formats/formats_intern.h"
+#include "imbuf_test_util.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tiffio.h>
+#include <vector>
+
+using namespace imb_test;
+
+namespace
+{
+class TiffTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    if (!imb_tiff_library_available()) {
+      libtiff_init();
+    }
+  }
+};
+
+/* What a saved TIFF holds, read with libtiff directly. */
+struct TiffFacts {
+  bool ok = false;
+  uint16_t bits = 0, samples = 0, photometric = 0, compression = 0, extra_count = 0;
+  uint16_t extra = 0;
+  uint32_t width = 0, height = 0;
+  std::vector<unsigned char> strip;
+};
+
+TiffFacts tiff_facts(const std::string &path)
+{
+  TiffFacts f;
+  TIFF *t = TIFFOpen(path.c_str(), "r");
+  if (!t) {
+    return f;
+  }
+  f.ok = true;
+  TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &f.bits);
+  TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &f.samples);
+  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &f.photometric);
+  TIFFGetField(t, TIFFTAG_COMPRESSION, &f.compression);
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &f.width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &f.height);
+  uint16_t *extra = nullptr;
+  if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &f.extra_count, &extra) && f.extra_count) {
+    f.extra = extra[0];
+  }
+  f.strip.resize(size_t(TIFFStripSize(t)));
+  TIFFReadEncodedStrip(t, 0, f.strip.data(), tmsize_t(f.strip.size()));
+  TIFFClose(t);
+  return f;
+}
+
+ImBuf *load(const std::string &path, int flags = IMBUF_BYTE_PIXELS)
+{
+  return IMB_imbuf_load_file(path.c_str(), flags);
+}
+} // namespace
+
+TEST_F(TiffTest, GoPicturesMatchTheirPngs)
+{
+  struct Case {
+    const char *tiff, *png;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"video-001.tiff", "video-001.png", 0},
+      {"video-001-uncompressed.tiff", "video-001.png", 0},
+      {"video-001-strip-64.tiff", "video-001.png", 0},
+      {"video-001-tile-64x64.tiff", "video-001.png", 0},
+      {"video-001-16bit.tiff", "video-001.png", 1},
+      {"blue-purple-pink.lzwcompressed.tiff", "blue-purple-pink.png", 0},
+      {"bw-deflate.tiff", "bw-gopher.png", 0},
+      {"bw-packbits.tiff", "bw-gopher.png", 0},
+      {"bw-uncompressed.tiff", "bw-gopher.png", 0},
+      {"bw-gopher_ccittGroup3.tiff", "bw-gopher.png", 0},
+      {"bw-gopher_ccittGroup4.tiff", "bw-gopher.png", 0},
+  };
+  std::string why;
+  const std::string dir = x_image_testdata(&why);
+  if (dir.empty()) {
+    GTEST_SKIP() << why;
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tiff);
+    ImBuf *tiff = load(dir + "/" + c.tiff);
+    ImBuf *png = load(dir + "/" + c.png);
+    ASSERT_NE(tiff, nullptr);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(tiff->file_type, IMBUF_FTYPE_TIFF);
+    EXPECT_EQ(tiff->planes, 32);
+    ASSERT_EQ(tiff->width, png->width);
+    ASSERT_EQ(tiff->height, png->height);
+    const unsigned char *a = reinterpret_cast<const unsigned char *>(tiff->byte_pixels);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(png->byte_pixels);
+    int worst = 0;
+    for (size_t i = 0; i < size_t(tiff->width) * tiff->height * 4; i++) {
+      worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    }
+    EXPECT_LE(worst, c.tolerance);
+    IMB_imbuf_release(tiff);
+    IMB_imbuf_release(png);
+  }
+}
+
+TEST_F(TiffTest, ShortForeignAndBrokenDataAreRefused)
+{
+  const unsigned char two[2] = {'I', 'I'};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(imb_loadtiff(two, 2, IMBUF_BYTE_PIXELS), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "imb_loadtiff: size < IMB_TIFF_NCB\n");
+
+  const unsigned char jpeg[8] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F'};
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(imb_loadtiff(jpeg, sizeof(jpeg), IMBUF_BYTE_PIXELS), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  /* A header whose first directory lies far past the end: seeks clamp, reads find nothing. */
+  const unsigned char far[8] = {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F};
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(imb_loadtiff(far, sizeof(far), IMBUF_BYTE_PIXELS), nullptr);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+
+  std::string why;
+  const std::string dir = x_image_testdata(&why);
+  if (dir.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const Bytes whole = read_file(dir + "/video-001.tiff");
+  for (size_t n = 4; n < whole.size(); n += whole.size() / 23) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ImBuf *cut = imb_loadtiff(whole.data(), n, IMBUF_BYTE_PIXELS);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    if (cut) {
+      EXPECT_NE(cut->byte_pixels, nullptr) << n;
+    }
+    IMB_imbuf_release(cut);
+  }
+}
+
+TEST_F(TiffTest, SavedLayoutsFollowThePlanes)
+{
+  struct Case {
+    const char *name;
+    int planes;
+    bool sixteen;
+    uint16_t bits, samples, photometric, extra_count;
+  };
+  const Case cases[] = {
+      {"grey", 8, false, 8, 1, PHOTOMETRIC_MINISBLACK, 0},
+      {"RGB", 24, false, 8, 3, PHOTOMETRIC_RGB, 0},
+      {"RGBA", 32, false, 8, 4, PHOTOMETRIC_RGB, 1},
+      {"16-bit RGBA", 32, true, 16, 4, PHOTOMETRIC_RGB, 1},
+      {"16-bit RGB", 24, true, 16, 3, PHOTOMETRIC_RGB, 0},
+  };
+  ScratchDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ImBuf *ibuf = IMB_imbuf_create(3, 2, (unsigned char)c.planes,
+                                   IMBUF_BYTE_PIXELS | (c.sixteen ? IMBUF_FLOAT_PIXELS : 0));
+    for (int i = 0; i < 6; i++) {
+      ibuf->byte_pixels[i] = 0x40302010u + unsigned(i);
+      for (int k = 0; k < 4; k++) {
+        ibuf->float_pixels ? (void)(ibuf->float_pixels[i * 4 + k] = 0.25f * float(k)) : (void)0;
+      }
+    }
+    ibuf->file_type = IMBUF_FTYPE_TIFF | (c.sixteen ? 0x100 : 0);
+    ibuf->colour_profile = 2;
+    const std::string path = dir.file("s.tif");
+    ASSERT_EQ(IMB_imbuf_save_file(ibuf, path.c_str(), 0), 1);
+    const TiffFacts f = tiff_facts(path);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.bits, c.bits);
+    EXPECT_EQ(f.samples, c.samples);
+    EXPECT_EQ(f.photometric, c.photometric);
+    EXPECT_EQ(f.compression, COMPRESSION_DEFLATE);
+    EXPECT_EQ(f.extra_count, c.extra_count);
+    if (c.extra_count) {
+      EXPECT_EQ(f.extra, EXTRASAMPLE_ASSOCALPHA);
+    }
+    if (!c.sixteen) {
+      /* The top row (pixels 3..5) comes first. */
+      EXPECT_EQ(f.strip[0], 0x13);
+      EXPECT_EQ(f.strip[size_t(c.samples) * 3], 0x10);
+      ImBuf *back = load(path);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->byte_pixels[0] & 0xFF, 0x10u);
+      IMB_imbuf_release(back);
+    }
+    IMB_imbuf_release(ibuf);
+  }
+
+  ImBuf *two = IMB_imbuf_create(2, 2, 16, IMBUF_BYTE_PIXELS);
+  two->file_type = IMBUF_FTYPE_TIFF;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_save_file(two, dir.file("two.tif").c_str(), 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "imb_savetiff: unsupported number of bytes per pixel: 2\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_save_file(two, nullptr, IMBUF_ENCODED), 0);
+  testing::internal::GetCapturedStderr();
+  IMB_imbuf_release(two);
+}
+
+TEST_F(TiffTest, SixteenBitSamplesFromFloats)
+{
+  struct Case {
+    float value;
+    short profile;
+    unsigned short expected;
+  };
+  const Case cases[] = {
+      {1.0f, 2, 65535},  {2.5f, 2, 65535}, {-0.5f, 2, 0},
+      {0.0f, 1, 0},      {0.5f, 2, 32768}, {0.9999923706054688f, 2, 65535},
+      {0.5f, 1, 48192}, /* sRGB-encoded: 0.7353570 */
+  };
+  ScratchDir dir;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " profile " << c.profile);
+    ImBuf *ibuf = IMB_imbuf_create(1, 1, 32, IMBUF_FLOAT_PIXELS);
+    for (int k = 0; k < 3; k++) {
+      ibuf->float_pixels[k] = c.value;
+    }
+    ibuf->float_pixels[3] = 0.5f;
+    ibuf->colour_profile = c.profile;
+    ibuf->file_type = IMBUF_FTYPE_TIFF | 0x100;
+    ASSERT_EQ(IMB_imbuf_save_file(ibuf, dir.file("f.tif").c_str(), 0), 1);
+    IMB_imbuf_release(ibuf);
+    const TiffFacts f = tiff_facts(dir.file("f.tif"));
+    ASSERT_EQ(f.strip.size(), 8u);
+    unsigned short s[4];
+    std::memcpy(s, f.strip.data(), 8);
+    EXPECT_NEAR(s[0], c.expected, 1);
+    EXPECT_EQ(s[3], 32768); /* alpha is never curved */
+  }
+}
+
+TEST_F(TiffTest, PlainTextureLevelsLoadTileByTile)
+{
+  ScratchDir dir;
+  /* A 24 x 20 picture in 16 x 16 tiles: levels 24x20, 12x10, 6x5, 3x2, 1x1. */
+  ImBuf *src = IMB_imbuf_create(24, 20, 32, IMBUF_BYTE_PIXELS);
+  for (int i = 0; i < 24 * 20; i++) {
+    src->byte_pixels[i] = 0xFF000000u | unsigned((i % 24) * 10) | (unsigned((i / 24) * 12) << 8);
+  }
+  src->file_type = IMBUF_FTYPE_PNG;
+  ASSERT_EQ(IMB_imbuf_save_file(src, dir.file("in.png").c_str(), 0), 1);
+  const std::string cmd = "maketx '" + dir.file("in.png") + "' -o '" + dir.file("t.tx") +
+                          "' --tile 16 16 >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) {
+    IMB_imbuf_release(src);
+    GTEST_SKIP() << "maketx (openimageio-tools) is not available";
+  }
+  ImBuf *premultiplied =
+      load(dir.file("t.tx"), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX | IMBUF_PREMULTIPLY);
+  ASSERT_NE(premultiplied, nullptr);
+  ASSERT_NE(premultiplied->mip_levels[0], nullptr);
+  EXPECT_TRUE(premultiplied->mip_levels[0]->kind_flags & IMBUF_PREMULTIPLY);
+  IMB_imbuf_release(premultiplied);
+
+  ImBuf *ibuf = load(dir.file("t.tx"), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->mip_count, 5);
+  EXPECT_EQ(ibuf->tile_cols, 2);
+  EXPECT_EQ(ibuf->tile_rows, 2);
+  EXPECT_EQ(std::memcmp(ibuf->byte_pixels, src->byte_pixels, 24 * 20 * 4), 0);
+  const int sizes[4][2] = {{12, 10}, {6, 5}, {3, 2}, {1, 1}};
+  for (int l = 0; l < 4; l++) {
+    const ImBuf *level = ibuf->mip_levels[l];
+    ASSERT_NE(level, nullptr) << l;
+    EXPECT_EQ(level->width, sizes[l][0]);
+    EXPECT_EQ(level->height, sizes[l][1]);
+    EXPECT_EQ(level->mip_level, l + 1);
+    EXPECT_TRUE(level->kind_flags & IMBUF_PREFER_TX);
+    EXPECT_EQ(level->tile_cols, 1);
+    EXPECT_EQ(level->byte_pixels, nullptr);
+    EXPECT_NE(level->tiles, nullptr);
+  }
+  EXPECT_EQ(ibuf->mip_levels[4], nullptr);
+
+  /* Tile (1, 1) of the top level is the file's first tile row: ImBuf rows 4..19, bottom first. */
+  const Bytes bytes = read_file(dir.file("t.tx"));
+  std::vector<unsigned int> tile(16 * 16, 0);
+  imb_loadtiletiff(ibuf, bytes.data(), bytes.size(), 1, 1, tile.data());
+  EXPECT_EQ(tile[0], src->byte_pixels[4 * 24 + 16]);
+  EXPECT_EQ(tile[15 * 16 + 7], src->byte_pixels[19 * 24 + 23]);
+  /* A level lower than a tile moves its rows to the start of the buffer. */
+  ImBuf *level = ibuf->mip_levels[1];
+  std::vector<unsigned int> small(16 * 16, 0);
+  imb_loadtiletiff(level, bytes.data(), bytes.size(), 0, 0, small.data());
+  EXPECT_EQ(small[0] >> 24, 0xFFu);
+  EXPECT_EQ(small[4 * 16] >> 24, 0xFFu);
+  EXPECT_EQ(small[5 * 16], 0u);
+
+  testing::internal::CaptureStdout();
+  const int saved = level->mip_level;
+  level->mip_level = 9;
+  imb_loadtiletiff(level, bytes.data(), bytes.size(), 0, 0, small.data());
+  level->mip_level = 3;
+  imb_loadtiletiff(level, bytes.data(), bytes.size(), 0, 0, small.data());
+  level->mip_level = saved;
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("imb_loadtiff: could not find mipmap level 9\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("imb_loadtiff: mipmap level 3 has unexpected size 3x2 instead of 6x5\n"),
+            std::string::npos)
+      << out;
+  IMB_imbuf_release(ibuf);
+  IMB_imbuf_release(src);
+}
+
+TEST_F(TiffTest, WithoutTheLibraryNothingLoadsOrSaves)
+{
+  ScratchDir dir;
+  ImBuf *ibuf = IMB_imbuf_create(2, 2, 24, IMBUF_BYTE_PIXELS);
+  ibuf->file_type = IMBUF_FTYPE_TIFF;
+  ASSERT_EQ(IMB_imbuf_save_file(ibuf, dir.file("a.tif").c_str(), 0), 1);
+  const Bytes bytes = read_file(dir.file("a.tif"));
+
+  testing::internal::CaptureStdout();
+  libtiff_init();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "libtiff_init: Attempted to load libtiff twice!\n");
+  libtiff_exit();
+  EXPECT_EQ(imb_loadtiff(bytes.data(), bytes.size(), IMBUF_BYTE_PIXELS), nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_imbuf_save_file(ibuf, dir.file("b.tif").c_str(), 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "imb_savetiff: no tiff library available.\n");
+  libtiff_init();
+  ImBuf *back = imb_loadtiff(bytes.data(), bytes.size(), IMBUF_TEST);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->width, 2);
+  EXPECT_EQ(back->byte_pixels, nullptr);
+  IMB_imbuf_release(back);
+  IMB_imbuf_release(ibuf);
+}
