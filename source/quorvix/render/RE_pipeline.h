@@ -216,7 +216,8 @@ void RE_render_frame(RenderSession *re, Scene *scene, SceneRenderLayer *srl, uns
  * or a failed save ends the loop. */
 void RE_render_animation(RenderSession *re, Scene *scene, unsigned int lay, int sfra, int efra,
                          int tfra, ReportList *reports);
-/* Fills the renderer's own slots (scene tagging, projections). Call once at start-up. */
+/* Fills the renderer's own slots (scene tagging, projections, texture preparation, vertex
+ * displacement). Call once at start-up. */
 void RE_pipeline_install(void);
 
 /* Fills the kernel's render hooks so that images show results. Call once at start-up. */

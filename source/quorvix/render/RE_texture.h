@@ -53,6 +53,8 @@ struct RE_TextureHooks {
                             const MTex *slot);
   /* 1 when the image buffer of tex (for its image user) exists without float pixels. */
   int (*image_has_byte_buffer)(const Tex *tex);
+  /* 1 with the size of the image buffer of tex (for its image user) when it has one. */
+  int (*image_buffer_size)(const Tex *tex, int *width, int *height);
   void (*node_tree_begin)(Tex *tex);
   void (*node_tree_end)(Tex *tex);
 };

@@ -11,9 +11,11 @@
 #include "RE_hooks.h"
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
+#include "RE_texture.h"
 #include "convert_hooks.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
+#include "texture_slots.h"
 #include "zbuf.h"
 
 #include "IMB_convert.h"
@@ -362,4 +364,7 @@ void RE_pipeline_install(void)
 {
   RE_frame_hooks.scenes_tag = render_scenes_tag;
   render_convert_hooks.project_point_diagonal = project_point_diagonal;
+  render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;
+  render_convert_hooks.textures_end_render = textures_end_render;
+  render_convert_hooks.material_displace = material_displace_vertex;
 }

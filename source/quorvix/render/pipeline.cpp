@@ -21,11 +21,14 @@
 #include "QKE_object_transform.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
+#include "QVI_path.h"
 #include "QVI_rand.h"
+#include "QVI_string.h"
 #include "QVI_threads.h"
 
 #include "node_types.h"
 #include "object_types.h"
+#include "image_types.h"
 #include "scene_types.h"
 #include "sequence_types.h"
 
@@ -39,6 +42,8 @@
 #define R_CROP 0x800
 #define R_ODDFIELD 0x2000
 #define R_MBLUR 0x4000
+/* RenderData.bufflag: render over the background image. */
+#define R_BUFFLAG_BACKBUF 0x1
 /* RenderData.stamp: the contents and the draw bit. */
 #define R_STAMP_ALL 0x7bf
 #define R_STAMP_DRAW 0x40
@@ -421,6 +426,33 @@ static void render_fields_3d(RenderSession *re)
   re_display_update(re);
 }
 
+/* The settings' background image for this frame as backbuf_image (only with the sky alpha
+ * mode), de-interlaced for fields. */
+static void render_background_image_load(RenderSession *re)
+{
+  if (re->settings.alphamode != 0) {
+    return;
+  }
+  char name[QVI_PATH_MAX];
+  QVI_str_copy_bounded(name, re->settings.backbuf, sizeof(name));
+  QVI_path_make_absolute(name, QKE_globals.main ? QKE_globals.main->name : nullptr);
+  QVI_path_frame_number_insert(name, re->settings.cfra, 0);
+  if (Image *old = re->backbuf_image) {
+    old->id.us--;
+    if (old->id.us < 1) {
+      QKE_image_handle_signal(old, nullptr, QKE_IMAGE_SIGNAL_RELOAD);
+    }
+  }
+  re->backbuf_image = QKE_image_load_or_reuse(name);
+  ImBuf *ibuf = re->backbuf_image ? QKE_image_get_buffer(re->backbuf_image, nullptr) : nullptr;
+  if (!ibuf) {
+    std::printf("Error: No backbuf %s\n", name);
+  }
+  else if (re->settings.mode & R_FIELDS) {
+    QKE_image_de_interlace(re->backbuf_image, (re->settings.mode & R_ODDFIELD) ? 1 : 0);
+  }
+}
+
 static void render_fields_blur_3d(RenderSession *re)
 {
   Object *camera = re->scene ? re->scene->camera : nullptr;
@@ -428,6 +460,9 @@ static void render_fields_blur_3d(RenderSession *re)
     std::printf("ERROR: Cannot render, no camera\n");
     QKE_globals.break_flag = 1;
     return;
+  }
+  if (re->settings.bufflag & R_BUFFLAG_BACKBUF) {
+    render_background_image_load(re);
   }
   RE_camera_set(re, camera);
   if (re->settings.mode & R_FIELDS) {
@@ -588,6 +623,36 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
   }
 }
 
+/* The compositor's statistics text, shown through the rendering session's statistics. */
+static void composite_stats_forward(void * /*handle*/, char *text)
+{
+  RenderSession &ra = render_active;
+  if (!ra.on_stats) {
+    return;
+  }
+  ra.stats.info_text = text;
+  ra.on_stats(ra.stats_handle, &ra.stats);
+  ra.stats.info_text = nullptr;
+}
+
+static void composite_callbacks_set(bNodeTree *tree, RenderSession *re)
+{
+  tree->stats_draw = composite_stats_forward;
+  tree->sdh = re;
+  tree->test_break = re->test_break;
+  tree->tbh = re->test_break_handle;
+  render_active.on_stats = re->on_stats;
+  render_active.stats_handle = re->stats_handle;
+}
+
+static void composite_callbacks_clear(bNodeTree *tree)
+{
+  tree->stats_draw = nullptr;
+  tree->sdh = nullptr;
+  tree->test_break = nullptr;
+  tree->tbh = nullptr;
+}
+
 static void render_composite_fields_blur_3d(RenderSession *re)
 {
   Scene *scene = re->scene;
@@ -610,6 +675,7 @@ static void render_composite_fields_blur_3d(RenderSession *re)
         composite_scenes_render(re);
       }
       if (!re_break(re)) {
+        composite_callbacks_set(tree, re);
         if (!rendered) {
           QKE_scene_evaluate_frame(scene, re->lay);
         }
@@ -619,6 +685,7 @@ static void render_composite_fields_blur_3d(RenderSession *re)
         else if (RE_node_hooks.composite_execute) {
           RE_node_hooks.composite_execute(tree, &re->settings, QKE_globals.background ? 0 : 1);
         }
+        composite_callbacks_clear(tree);
       }
     }
     else if (re->settings.scemode & R_FULL_SAMPLE) {

@@ -1,6 +1,7 @@
 #include "texture_slots.h"
 
 #include "RE_texture.h"
+#include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
 
@@ -33,6 +34,7 @@ struct SlotCoordinate {
   const float *co;
   const float *dx, *dy;
   float local[3], ldx[3], ldy[3];
+  int uv_layer; /* the layer of a "UV" slot; -1 for the duplicate's UV and other coordinates */
 };
 
 const float zero3[3] = {0.0f, 0.0f, 0.0f};
@@ -42,6 +44,7 @@ bool slot_coordinate(ShadingPoint *shi, const MTex *mtex, SlotCoordinate &c)
 {
   c.dx = shi->dco_dx;
   c.dy = shi->dco_dy;
+  c.uv_layer = -1;
   switch (mtex->texco) {
     case TEXCO_ORCO:
       if (mtex->texflag & mtex_from_dupli) {
@@ -88,6 +91,7 @@ bool slot_coordinate(ShadingPoint *shi, const MTex *mtex, SlotCoordinate &c)
       if (layer < 0 || layer >= RE_SHADE_MAX_LAYERS || (shi->uv_count && layer >= shi->uv_count)) {
         layer = 0;
       }
+      c.uv_layer = layer;
       c.co = shi->uv_layers[layer].uv;
       c.dx = shi->uv_layers[layer].duv_dx;
       c.dy = shi->uv_layers[layer].duv_dy;
@@ -164,6 +168,179 @@ void normal_changed(ShadingPoint *shi)
   }
 }
 
+/* The tangent frame of derivative bumps: made once per slot walk from the negated normal, and
+ * tilted by every derivative-bump slot in turn so that their bumps stack. */
+struct BumpFrame {
+  float u[3], v[3];
+  bool made;
+};
+
+float bump_value(bool use_colour, const TextureSampleResult &res)
+{
+  return use_colour ? (res.red + res.green + res.blue) * 0.33333334f : res.intensity;
+}
+
+int slot_sample(ShadingPoint *shi, Tex *tex, const MTex *mtex, const float co[3],
+                const SlotCoordinate &c, TextureSampleResult *res)
+{
+  float texvec[3], dxt[3], dyt[3];
+  texture_coordinate_map(shi, tex, mtex, co, c.dx, c.dy, texvec, dxt, dyt);
+  return texture_evaluate_for_shading(shi, mtex, texvec, dxt, dyt, res);
+}
+
+/* The images in UV space of the frame's u and v over the point's face; (1, 0) and (0, 1) when
+ * the face has no corners or no such UV layer. */
+void bump_uv_tangents(ShadingPoint *shi, const SlotCoordinate &c, const BumpFrame &frame,
+                      float uimg[2], float vimg[2])
+{
+  uimg[0] = 1.0f;
+  uimg[1] = 0.0f;
+  vimg[0] = 0.0f;
+  vimg[1] = 1.0f;
+  if (c.uv_layer < 0 || !shi->object || !shi->face || !shi->vertex[0] || !shi->vertex[1] ||
+      !shi->vertex[2]) {
+    return;
+  }
+  char *name = nullptr;
+  const MTFace *tf = rdb_face_uv(shi->object, shi->face, c.uv_layer, &name, 0);
+  if (!tf) {
+    return;
+  }
+  int i1 = shi->corner[0], i2 = shi->corner[1], i3 = shi->corner[2];
+  face_split_corner_indices(shi->face, &i1, &i2, &i3);
+  const float *p1 = shi->vertex[0]->co, *p2 = shi->vertex[1]->co, *p3 = shi->vertex[2]->co;
+  const float *t1 = tf->uv[i1], *t2 = tf->uv[i2], *t3 = tf->uv[i3];
+  const float ax = std::fabs(shi->normal[0]), ay = std::fabs(shi->normal[1]),
+              az = std::fabs(shi->normal[2]);
+  int a = 0, b = 2;
+  if (ax > ay && ax > az) {
+    a = 1;
+    b = 2;
+  }
+  else if (az > ax && az > ay) {
+    a = 0;
+    b = 1;
+  }
+  const float s1a = p1[a] - p3[a], s1b = p1[b] - p3[b];
+  const float s2a = p2[a] - p3[a], s2b = p2[b] - p3[b];
+  const float e1x = t1[0] - t3[0], e1y = t1[1] - t3[1];
+  const float e2x = t2[0] - t3[0], e2y = t2[1] - t3[1];
+  const float k11 = s1a * e2y - s2a * e1y;
+  const float k12 = s1b * e2y - e1y * s2b;
+  const float k21 = e1x * s2a - e2x * s1a;
+  const float k22 = e1x * s2b - e2x * s1b;
+  float det = k22 * k11 - k21 * k12;
+  float uvdet = e2y * e1x - e1y * e2x;
+  if (det == 0.0f) {
+    det = 0.00001f;
+  }
+  if (uvdet == 0.0f) {
+    uvdet = 0.00001f;
+  }
+  const float r = uvdet / det;
+  const float *u = frame.u, *v = frame.v;
+  uimg[0] = r * (k22 * u[a] - k21 * u[b]);
+  uimg[1] = r * (k11 * u[b] - k12 * u[a]);
+  vimg[0] = r * (k22 * v[a] - k21 * v[b]);
+  vimg[1] = r * (k11 * v[b] - k12 * v[a]);
+}
+
+void direction_to_space(float d[3], const float m[4][4], bool normalize)
+{
+  QVI_m4_transform_direction(m, d);
+  if (normalize) {
+    QVI_v3_normalize(d);
+  }
+}
+
+/* A "new_bump" slot: the normal from the texture's differences over the tangent frame, one
+ * centre sample (the slot's result for every other target) and two offset samples. */
+int derivative_bump(ShadingPoint *shi, const RenderSession &r, Tex *tex, const MTex *mtex,
+                    const float co[3], const SlotCoordinate &c, float strength,
+                    BumpFrame &frame, TextureSampleResult *res, float nor[3])
+{
+  float nn[3];
+  QVI_v3_negate(nn, shi->normal);
+  if (!frame.made) {
+    QVI_v3_ortho_basis(frame.u, frame.v, nn);
+    frame.made = true;
+  }
+  const bool use_colour = tex->type == TEX_IMAGE || (tex->flag & TEX_COLORBAND);
+  const float bf = strength * 0.04f * mtex->norfac;
+  float du = 0.01f, dv = 0.01f;
+  if (!shi->use_derivatives) {
+    int w = 0, h = 0;
+    if (tex->type == TEX_IMAGE && RE_texture_hooks.image_buffer_size &&
+        RE_texture_hooks.image_buffer_size(tex, &w, &h) && w > 0 && h > 0) {
+      du = 1.0f / float(w);
+      dv = 1.0f / float(h);
+    }
+  }
+  else if (tex->type == TEX_IMAGE) {
+    du = std::max(std::fabs(c.dx[0]), std::fabs(c.dy[0]));
+    dv = std::max(std::fabs(c.dx[1]), std::fabs(c.dy[1]));
+  }
+  else {
+    du = std::max({std::fabs(c.dx[0]), std::fabs(c.dx[1]), std::fabs(c.dx[2])});
+    dv = std::max(std::fabs(c.dy[1]), std::fabs(c.dy[2]));
+  }
+
+  res->normal = nullptr;
+  const int flags = slot_sample(shi, tex, mtex, co, c, res);
+  const float centre = bump_value(use_colour, *res);
+
+  float step_u[3], step_v[3], gu, gv;
+  if (mtex->texco == TEXCO_UV) {
+    float uimg[2], vimg[2];
+    bump_uv_tangents(shi, c, frame, uimg, vimg);
+    const float d = std::min(du, dv);
+    gu = gv = d < 0.00001f ? bf : bf / d;
+    step_u[0] = uimg[0] * d;
+    step_u[1] = uimg[1] * d;
+    step_v[0] = vimg[0] * d;
+    step_v[1] = vimg[1] * d;
+    step_u[2] = step_v[2] = 0.0f;
+  }
+  else {
+    float tu[3], tv[3];
+    QVI_v3_copy(tu, frame.u);
+    QVI_v3_copy(tv, frame.v);
+    const Object *ob = shi->object ? shi->object->object : nullptr;
+    if (mtex->texco == TEXCO_ORCO && ob) {
+      direction_to_space(tu, ob->imat, true);
+      direction_to_space(tv, ob->imat, true);
+    }
+    else if (mtex->texco == TEXCO_GLOB) {
+      direction_to_space(tu, r.view_inv, false);
+      direction_to_space(tv, r.view_inv, false);
+    }
+    else if (mtex->texco == TEXCO_OBJECT && mtex->object) {
+      direction_to_space(tu, mtex->object->imat, true);
+      direction_to_space(tv, mtex->object->imat, true);
+    }
+    gu = du < 0.00001f ? bf : bf / du;
+    gv = dv < 0.00001f ? bf : bf / dv;
+    QVI_v3_scale(step_u, tu, du);
+    QVI_v3_scale(step_v, tv, dv);
+  }
+  float at[3];
+  TextureSampleResult side = {};
+  QVI_v3_add(at, co, step_u);
+  slot_sample(shi, tex, mtex, at, c, &side);
+  const float a = bump_value(use_colour, side);
+  side = {};
+  QVI_v3_add(at, co, step_v);
+  slot_sample(shi, tex, mtex, at, c, &side);
+  const float b = bump_value(use_colour, side);
+
+  QVI_v3_madd(frame.u, frame.u, nn, gu * (centre - a));
+  QVI_v3_madd(frame.v, frame.v, nn, gv * (centre - b));
+  QVI_v3_cross(nor, frame.u, frame.v);
+  QVI_v3_negate(nor, nor);
+  res->normal = nor;
+  return flags | TEX_SAMPLE_NORMAL;
+}
+
 } // namespace
 
 void texture_coordinate_map(const ShadingPoint *shi, const Tex *tex, const MTex *mtex,
@@ -216,9 +393,10 @@ void texture_coordinate_map(const ShadingPoint *shi, const Tex *tex, const MTex 
   }
 }
 
-void material_textures_apply(ShadingPoint *shi)
+/* The slot walk over the session r: render_active in render threads, the building session
+ * while the database displaces vertices. */
+static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r)
 {
-  const RenderSession &r = render_active;
   if (r.settings.scemode & re_scemode_no_textures) {
     return;
   }
@@ -226,6 +404,7 @@ void material_textures_apply(ShadingPoint *shi)
   float stencil = 1.0f, bump_strength = 1.0f;
   float warp[3] = {0.0f, 0.0f, 0.0f};
   bool warp_set = false;
+  BumpFrame frame = {};
   for (int i = 0; i < MAX_MTEX; i++) {
     if (ma->septex & (1 << i)) {
       continue;
@@ -247,9 +426,14 @@ void material_textures_apply(ShadingPoint *shi)
     if (warp_set) {
       QVI_v3_add(co, co, warp);
     }
-    float texvec[3], dxt[3], dyt[3];
-    texture_coordinate_map(shi, tex, mtex, co, c.dx, c.dy, texvec, dxt, dyt);
-    int flags = texture_evaluate_for_shading(shi, mtex, texvec, dxt, dyt, &res);
+    const bool normal_map = tex->type == TEX_IMAGE && (tex->imaflag & TEX_NORMALMAP);
+    int flags;
+    if ((mtex->texflag & MTEX_NEW_BUMP) && want_normal && !normal_map) {
+      flags = derivative_bump(shi, r, tex, mtex, co, c, bump_strength * stencil, frame, &res, nor);
+    }
+    else {
+      flags = slot_sample(shi, tex, mtex, co, c, &res);
+    }
 
     if ((flags & TEX_SAMPLE_COLOUR) && (mtex->texflag & MTEX_RGBTOINT)) {
       flags &= ~TEX_SAMPLE_COLOUR;
@@ -342,7 +526,7 @@ void material_textures_apply(ShadingPoint *shi)
     }
 
     if ((mtex->mapto & RE_MAP_NORM) && want_normal) {
-      if (tex->type == TEX_IMAGE && (tex->imaflag & TEX_NORMALMAP)) {
+      if (normal_map) {
         if (mtex->norfac < 0.0f) {
           nor[0] = -nor[0];
           nor[1] = -nor[1];
@@ -450,6 +634,42 @@ void material_textures_apply(ShadingPoint *shi)
       }
     }
   }
+}
+
+void material_textures_apply(ShadingPoint *shi)
+{
+  material_textures_apply_in(shi, render_active);
+}
+
+void material_displace_vertex(RenderSession *re, const RenderDisplacePoint *point,
+                              float displacement[3])
+{
+  ShadingPoint shi = {};
+  shi.object = point->obr;
+  shi.face = point->face;
+  shi.material = point->mat;
+  QVI_v3_copy(shi.co, point->co);
+  QVI_v3_copy(shi.normal, point->no);
+  if (point->has_orco) {
+    QVI_v3_copy(shi.orco, point->orco);
+  }
+  if (point->has_sticky) {
+    QVI_v3_copy(shi.sticky_co, point->sticky);
+  }
+  if (point->has_global) {
+    QVI_v3_copy(shi.global_co, point->global);
+  }
+  if (point->has_normal) {
+    QVI_v3_copy(shi.normal_co, point->orignormal);
+  }
+  shi.uv_count = std::min(point->totuv, RE_SHADE_MAX_LAYERS);
+  for (int n = 0; n < shi.uv_count; n++) {
+    QVI_v3_copy(shi.uv_layers[n].uv, point->uv[n]);
+    shi.uv_layers[n].name = point->uvname[n];
+  }
+  shi.active_uv = point->actuv;
+  material_textures_apply_in(&shi, *re);
+  QVI_v3_copy(displacement, shi.displace);
 }
 
 namespace

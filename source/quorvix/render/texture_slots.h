@@ -7,6 +7,8 @@
 struct Image;
 struct MTex;
 struct MTFace;
+struct RenderDisplacePoint;
+struct RenderSession;
 struct ShadingPoint;
 struct Tex;
 
@@ -27,6 +29,10 @@ struct Tex;
 #define RE_MAP_WARP 0x2000
 
 void material_textures_apply(ShadingPoint *shi);
+/* The displacement the slots of the point's material give one vertex while the database of re
+ * is built (the scene conversion's displacement entry). */
+void material_displace_vertex(RenderSession *re, const RenderDisplacePoint *point,
+                              float displacement[3]);
 void texture_coordinate_map(const ShadingPoint *shi, const Tex *tex, const MTex *mtex,
                             const float co[3], const float dx[3], const float dy[3],
                             float texvec[3], float dxt[3], float dyt[3]);

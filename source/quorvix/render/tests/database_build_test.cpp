@@ -1,9 +1,13 @@
 #include "convert_fixture.h"
 
+#include "RE_pipeline.h"
+
 #include "QKE_group.h"
 #include "QKE_scene.h"
+#include "QKE_texture.h"
 
 #include "group_types.h"
+#include "texture_types.h"
 
 #include <cmath>
 
@@ -241,6 +245,24 @@ TEST_F(DatabaseBuildTest, NeighbouringFrameBuildMakesVerticesOnly)
   EXPECT_TRUE(obr->flag & R_OBJ_NEED_VECTORS);
   EXPECT_EQ(re->totvert, 3);
   EXPECT_EQ(re->totface, 0);
+}
+
+TEST_F(DatabaseBuildTest, TexturesArePreparedForTheRenderAndReleasedAfter)
+{
+  RE_pipeline_install();
+  Tex *used = QKE_texture_add("Env");
+  Tex *unused = QKE_texture_add("Unused");
+  ASSERT_NE(used, nullptr);
+  ASSERT_NE(unused, nullptr);
+  used->type = unused->type = TEX_ENVMAP;
+  used->extend = unused->extend = 1;
+  unused->id.us = 0;
+  add_mesh_object("A", {{0, 0, -5}, {1, 0, -5}, {0, 1, -5}}, {{0, 1, 2, 0}});
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  EXPECT_EQ(used->extend, 2); /* environment maps clip */
+  EXPECT_EQ(unused->extend, 1);
+  render_db_free(re);
 }
 
 } // namespace

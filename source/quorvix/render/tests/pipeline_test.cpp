@@ -10,6 +10,7 @@
 #include "IMB_formats.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_geometry.h"
+#include "QKE_image.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_lamp_camera.h"
@@ -18,6 +19,8 @@
 #include "QKE_report.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
+#include "image_types.h"
+#include "node_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -311,6 +314,87 @@ TEST_F(PipelineTest, PostProcessKindTakesTheWholeFrame)
   scene->r.mblur_samples = 3;
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 2);
   EXPECT_EQ(engine_log.frames, (std::vector<int>{2})); /* no blur around it */
+}
+
+TEST_F(PipelineTest, BackgroundImageOfTheFrameIsLoadedWithTheSkyAlphaMode)
+{
+  output("bg_", 17);
+  animate(3, 3, 1);
+  ASSERT_TRUE(fs::exists(frame_file("bg_", 3)));
+  std::snprintf(QKE_globals.main->name, sizeof(QKE_globals.main->name), "%s/doc.quorv",
+                dir.c_str());
+  std::snprintf(scene->r.backbuf, sizeof(scene->r.backbuf), "//bg_####.png");
+  scene->r.bufflag = 0x1;
+
+  testing::internal::CaptureStdout();
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("No backbuf"), std::string::npos);
+  ASSERT_NE(re->backbuf_image, nullptr);
+  EXPECT_NE(QKE_image_get_buffer(re->backbuf_image, nullptr), nullptr);
+
+  /* The frame number picks the file; a missing one is reported with its path. */
+  testing::internal::CaptureStdout();
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: No backbuf " +
+                                                         (dir / "bg_0004.png").string() + "\n"),
+            std::string::npos);
+
+  /* Premultiplied or straight alpha renders no background. */
+  scene->r.alphamode = 1;
+  testing::internal::CaptureStdout();
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("No backbuf"), std::string::npos);
+}
+
+struct CompositeLog {
+  std::vector<std::string> info;
+  bool had_break = false;
+  int executions = 0;
+};
+CompositeLog composite_log;
+
+void composite_with_stats(bNodeTree *tree, RenderData *, int)
+{
+  composite_log.executions++;
+  composite_log.had_break = tree->test_break == engine_break;
+  char text[] = "Compositing | Tile 1-1";
+  if (tree->stats_draw) {
+    tree->stats_draw(tree->sdh, text);
+  }
+}
+
+void stats_record(void *, RenderStatsInfo *stats)
+{
+  if (stats->info_text) {
+    composite_log.info.emplace_back(stats->info_text);
+  }
+}
+
+TEST_F(PipelineTest, CompositorStatisticsReachTheSessionsStatistics)
+{
+  composite_log = CompositeLog();
+  bNodeTree *tree = MEM_calloc_struct<bNodeTree>("test compositing tree");
+  bNode output_node = {};
+  output_node.type = 222; /* composite output */
+  QVI_list_push_back(&tree->nodes, &output_node);
+  scene->nodetree = tree;
+  scene->use_nodes = 1;
+  scene->r.scemode |= R_DOCOMP;
+  RE_node_hooks.composite_execute = composite_with_stats;
+  RE_stats_callback_set(re, nullptr, stats_record);
+
+  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 1);
+  EXPECT_EQ(composite_log.executions, 1);
+  EXPECT_TRUE(composite_log.had_break);
+  EXPECT_EQ(composite_log.info, (std::vector<std::string>{"Compositing | Tile 1-1"}));
+  /* The tree keeps no callbacks into the session after the frame. */
+  EXPECT_EQ(tree->stats_draw, nullptr);
+  EXPECT_EQ(tree->test_break, nullptr);
+  EXPECT_EQ(tree->sdh, nullptr);
+
+  RE_node_hooks = {};
+  scene->nodetree = nullptr;
+  MEM_free_block(tree);
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 #include "RE_texture.h"
 #include "shading_point.h"
 #include "texture_slots.h"
+#include "convert_hooks.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
 
 #include "material_types.h"
 #include "texture_types.h"
@@ -150,4 +155,100 @@ TEST_F(TextureSlotsTest, CoordinateMappingScalesAndOffsets)
   EXPECT_EQ(dx[1], 0.0f);
 }
 
-} // namespace
+void set3(float v[3], float x, float y, float z)
+{
+  v[0] = x;
+  v[1] = y;
+  v[2] = z;
+}
+
+/* A height field rising along the texture's x axis. */
+float slope;
+int slope_intensity(const Tex *, const float co[3], TextureSampleResult *res)
+{
+  calls++;
+  res->intensity = slope * co[0];
+  return 0;
+}
+
+TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
+{
+  RE_texture_hooks.procedural_evaluate = slope_intensity;
+  QVI_m4_identity(render_active.view_inv);
+  struct Case {
+    short texco;
+    float slope;
+    float expected[3]; /* before normalising */
+  };
+  /* bf = 0.04 with norfac 1. Global coordinates step along the tangent frame, so the tilt is
+   * -bf * slope in x; UV coordinates without a face step along the UV axes, which the frame's u
+   * (-1, 0, 0 for a normal along +z) turns the other way. */
+  const Case cases[] = {
+      {TEXCO_GLOB, 10.0f, {-0.4f, 0.0f, 1.0f}},
+      {TEXCO_GLOB, 0.0f, {0.0f, 0.0f, 1.0f}},
+      {TEXCO_UV, 10.0f, {0.4f, 0.0f, 1.0f}},
+  };
+  for (const Case &c : cases) {
+    slope = c.slope;
+    slots[0].texco = c.texco;
+    slots[0].mapto = 0x2;
+    slots[0].texflag = MTEX_NEW_BUMP;
+    slots[0].norfac = 1.0f;
+    ma.mtex[0] = &slots[0];
+    set3(shi.normal, 0.0f, 0.0f, 1.0f);
+    set3(shi.global_co, 0.3f, 0.2f, 0.0f);
+    set3(shi.uv_layers[0].uv, 0.3f, 0.2f, 0.0f);
+    calls = 0;
+    material_textures_apply(&shi);
+    float expected[3] = {c.expected[0], c.expected[1], c.expected[2]};
+    QVI_v3_normalize(expected);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(shi.normal[k], expected[k], 1e-4f) << "texco " << c.texco << " slope " << c.slope;
+    }
+    EXPECT_EQ(calls, 3); /* the centre and one sample along each tangent */
+  }
+}
+
+TEST_F(TextureSlotsTest, DerivativeBumpCentreSampleFeedsTheOtherTargets)
+{
+  RE_texture_hooks.procedural_evaluate = slope_intensity;
+  QVI_m4_identity(render_active.view_inv);
+  slope = 1.0f;
+  slots[0].texco = TEXCO_GLOB;
+  slots[0].mapto = 0x2 | 0x20; /* normal and specularity */
+  slots[0].texflag = MTEX_NEW_BUMP;
+  slots[0].norfac = 1.0f;
+  ma.mtex[0] = &slots[0];
+  set3(shi.normal, 0.0f, 0.0f, 1.0f);
+  set3(shi.global_co, 0.25f, 0.0f, 0.0f);
+  shi.spec = 0.0f;
+  material_textures_apply(&shi);
+  EXPECT_FLOAT_EQ(shi.spec, 0.25f);
+}
+
+TEST_F(TextureSlotsTest, VertexDisplacementReadsTheBuildingSession)
+{
+  next_intensity[0] = next_intensity[1] = 0.0f;
+  slots[0].texco = TEXCO_ORCO;
+  slots[0].mapto = 0x1000;
+  slots[0].dispfac = 1.0f;
+  ma.mtex[0] = &slots[0];
+  RenderSession *re = MEM_calloc_struct<RenderSession>("test session");
+  RenderDisplacePoint point = {};
+  point.mat = &ma;
+  set3(point.no, 0.0f, 1.0f, 0.0f);
+  point.has_orco = 1;
+  float d[3];
+  /* MIX of (0.5 - 0) along the normal into nothing. */
+  render_active.settings.scemode = 0x2000;
+  material_displace_vertex(re, &point, d);
+  EXPECT_FLOAT_EQ(d[1], 0.5f);
+
+  re->settings.scemode = 0x2000;
+  render_active.settings.scemode = 0;
+  material_displace_vertex(re, &point, d);
+  EXPECT_FLOAT_EQ(d[1], 0.0f);
+  MEM_free_block(re);
+}
+
+}  // namespace
