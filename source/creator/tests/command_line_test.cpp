@@ -362,6 +362,25 @@ std::array<int, 3> pixel_from_top(const ImBuf *ibuf, int x, int y)
       ibuf->byte_pixels + size_t(ibuf->height - 1 - y) * ibuf->width + x);
   return {p[0], p[1], p[2]};
 }
+
+/* Frame 1 of the start-up scene at 25 %: the grey world in the corners, the lit cube inside. */
+void expect_lit_cube(const ImBuf *ibuf)
+{
+  EXPECT_EQ(ibuf->width, 480);
+  EXPECT_EQ(ibuf->height, 270);
+  /* The world's 0.25 horizon through sRGB. */
+  for (const auto &[x, y] : {std::pair{0, 0}, {479, 0}, {0, 269}, {479, 269}}) {
+    for (int channel : pixel_from_top(ibuf, x, y)) {
+      EXPECT_NEAR(channel, 137, 1) << "corner " << x << ", " << y;
+    }
+  }
+  /* The top face, lit by the lamp above it: grey, and not the background. */
+  const std::array<int, 3> top = pixel_from_top(ibuf, 220, 95);
+  EXPECT_EQ(top[0], top[1]);
+  EXPECT_EQ(top[1], top[2]);
+  EXPECT_GT(std::abs(top[0] - 137), 8) << top[0];
+  EXPECT_GT(top[0], 40) << "the top face is lit";
+}
 } // namespace
 
 TEST_F(CommandLine, StartUpSceneRendersALitCube)
@@ -387,20 +406,23 @@ TEST_F(CommandLine, StartUpSceneRendersALitCube)
             0)
       << "the thread count changes the picture";
   IMB_imbuf_release(threaded);
-  EXPECT_EQ(ibuf->width, 480);
-  EXPECT_EQ(ibuf->height, 270);
-  /* The world's 0.25 horizon through sRGB. */
-  for (const auto &[x, y] : {std::pair{0, 0}, {479, 0}, {0, 269}, {479, 269}}) {
-    for (int channel : pixel_from_top(ibuf, x, y)) {
-      EXPECT_NEAR(channel, 137, 1) << "corner " << x << ", " << y;
-    }
-  }
-  /* The top face, lit by the lamp above it: grey, and not the background. */
-  const std::array<int, 3> top = pixel_from_top(ibuf, 220, 95);
-  EXPECT_EQ(top[0], top[1]);
-  EXPECT_EQ(top[1], top[2]);
-  EXPECT_GT(std::abs(top[0] - 137), 8) << top[0];
-  EXPECT_GT(top[0], 40) << "the top face is lit";
+  expect_lit_cube(ibuf);
+  IMB_imbuf_release(ibuf);
+  IMB_library_exit();
+}
+
+TEST_F(CommandLine, DefaultDocumentRendersBesideItself)
+{
+  const Outcome o = run({"-b", doc, "-o", "//render_", "-F", "PNG", "-f", "1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string file = (folder / "render_0001.png").string();
+  EXPECT_TRUE(contains(o.out, "Fra:1 Mem:")) << o.out;
+  EXPECT_TRUE(contains(o.out, "Saved: " + file + " Time: ")) << o.out;
+  IMB_library_init();
+  ImBuf *ibuf = IMB_imbuf_load_file(file.c_str(), 0);
+  ASSERT_NE(ibuf, nullptr) << file;
+  EXPECT_EQ(ibuf->planes, 24) << "RGB without alpha";
+  expect_lit_cube(ibuf);
   IMB_imbuf_release(ibuf);
   IMB_library_exit();
 }
