@@ -19,9 +19,12 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 static int part_test_break(void * /*handle*/)
 {
@@ -243,6 +246,30 @@ static void part_zbuffer_only(RenderPart *pa)
   pa->sample_group = 0;
 }
 
+/* The loop's 50 ms poll ends early when a part is handed over, so a free slot is refilled at
+ * once instead of at the next poll. */
+static std::mutex part_done_mutex;
+static std::condition_variable part_done_cv;
+static unsigned part_done_count = 0;
+
+static void part_done_notify()
+{
+  {
+    std::lock_guard<std::mutex> lock(part_done_mutex);
+    part_done_count++;
+  }
+  part_done_cv.notify_all();
+}
+
+/* One poll: 50 ms or until a part is handed over after the last poll. */
+static void part_loop_poll(unsigned &seen)
+{
+  std::unique_lock<std::mutex> lock(part_done_mutex);
+  part_done_cv.wait_for(lock, std::chrono::milliseconds(50),
+                        [&] { return part_done_count != seen; });
+  seen = part_done_count;
+}
+
 static void *part_thread_main(void *data)
 {
   RenderPart *pa = static_cast<RenderPart *>(data);
@@ -284,6 +311,7 @@ static void *part_thread_main(void *data)
     }
   }
   pa->ready.store(1, std::memory_order_release);
+  part_done_notify();
   return nullptr;
 }
 
@@ -354,9 +382,14 @@ void RE_render_parts(RenderSession *re)
                             part_find_next(re, 0);
   int idle = 0;
   short order = 1;
+  unsigned seen = 0;
+  {
+    std::lock_guard<std::mutex> lock(part_done_mutex);
+    seen = part_done_count;
+  }
   for (;;) {
     if (re->test_break(re->test_break_handle)) {
-      QVI_sleep_ms(50);
+      part_loop_poll(seen);
     }
     else if (next && QVI_threads_available_count(&threads)) {
       next->order = order++;
@@ -370,12 +403,12 @@ void RE_render_parts(RenderSession *re)
         next = pano_slice_find_next(re, &column, &viewplane);
       }
       else {
-        QVI_sleep_ms(50);
+        part_loop_poll(seen);
         idle++;
       }
     }
     else {
-      QVI_sleep_ms(50);
+      part_loop_poll(seen);
       idle++;
     }
 
