@@ -18,6 +18,7 @@
 #include "IMB_formats.h"
 #include "IMB_plugin.h"
 
+#include "QKE_anim.h"
 #include "QKE_context.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
@@ -106,6 +107,7 @@ void creator_main(int argc, const char **argv)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
+  QKE_anim_hooks_install();
   RE_image_hooks_install();
   RE_exr_hooks_install();
   RE_pipeline_install();

@@ -3,6 +3,7 @@
 #include "QKE_main.h"
 #include "id_intern.h"
 
+#include "action_types.h"
 #include "armature_types.h"
 #include "brush_types.h"
 #include "camera_types.h"
@@ -10,6 +11,7 @@
 #include "group_types.h"
 #include "id_types.h"
 #include "image_types.h"
+#include "ipo_types.h"
 #include "key_types.h"
 #include "lamp_types.h"
 #include "lattice_types.h"
@@ -99,7 +101,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_LT, lattices, CP | ML, "latt", sizeof(Lattice)),
     ROW(ID_LA, lamps, CP | ML | AD, "lamp", sizeof(Lamp)),
     ROW(ID_CA, cameras, CP | ML | AD, "camera", sizeof(Camera)),
-    ROW(ID_IP, ipos, 0, "ipo", 0),
+    ROW(ID_IP, ipos, 0, "ipo", sizeof(Ipo)),
     ROW(ID_KE, keys, CP | ML | AD, "key", sizeof(Key)),
     ROW(ID_WO, worlds, CP | ML | AD, "world", sizeof(World)),
     ROW(ID_SR, screens, 0, "screen", sizeof(bScreen)),
@@ -109,7 +111,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_SO, sounds, 0, "sound", sizeof(bSound)),
     ROW(ID_GR, groups, CP, "group", sizeof(Group)),
     ROW(ID_AR, armatures, CP | ML | AD, "armature", sizeof(bArmature)),
-    ROW(ID_AC, actions, CP | ML, "action", 0),
+    ROW(ID_AC, actions, CP | ML, "action", sizeof(bAction)),
     ROW(ID_NT, node_groups, CP | AD, "nodetree", sizeof(bNodeTree)),
     ROW(ID_BR, brushes, CP | ML, "brush", sizeof(Brush)),
     ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", sizeof(ParticleSettings)),

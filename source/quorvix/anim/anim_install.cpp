@@ -1,0 +1,201 @@
+/* Start-up of the animation kernel: the slots it fills in the kernel's, geometry kernel's and
+ * session's hook tables, and the data-block operations of actions and legacy IPO blocks. */
+
+#include "QKE_action.h"
+#include "QKE_anim.h"
+#include "QKE_animsys.h"
+#include "QKE_fcurve.h"
+#include "QKE_ipo.h"
+#include "QKE_nla.h"
+
+#include "anim_intern.h"
+
+#include "QKE_depsgraph.h"
+#include "QKE_id.h"
+#include "QKE_idtype.h"
+#include "QKE_key.h"
+#include "QKE_main.h"
+#include "QKE_object_hooks.h"
+#include "QKE_scene.h"
+#include "QKE_session.h"
+#include "QKE_sound.h"
+
+#include "action_types.h"
+#include "fcurve_types.h"
+#include "ipo_types.h"
+#include "object_types.h"
+
+QKE_AnimRigHooks QKE_anim_rig_hooks = {};
+
+static void anim_keyingsets_copy(ListBase *dst, const ListBase *src)
+{
+  QKE_keyingsets_duplicate(dst, src);
+}
+
+static int anim_animdata_recalc(AnimData *adt)
+{
+  return adt ? adt->recalc : 0;
+}
+
+/* The target's drivers, copied onto ob: variables that read the target read ob instead, and
+ * other blocks they read become extern when ob is local. */
+static void anim_proxy_take_drivers(Object *ob, Object *target)
+{
+  if (!target->adt || !target->adt->drivers.first) {
+    return;
+  }
+  AnimData *adt = QKE_animdata_ensure(&ob->id);
+  if (!adt) {
+    return;
+  }
+  QKE_fcurve_list_destroy(&adt->drivers);
+  QKE_fcurve_list_duplicate(&adt->drivers, &target->adt->drivers);
+  for (FCurve *fcu = static_cast<FCurve *>(adt->drivers.first); fcu; fcu = fcu->next) {
+    if (!fcu->driver) {
+      continue;
+    }
+    for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
+         dvar = dvar->next) {
+      for (int i = 0; i < dvar->num_targets && i < 8; i++) {
+        DriverTarget *dtar = &dvar->targets[i];
+        if (dtar->id == &target->id) {
+          dtar->id = &ob->id;
+        }
+        else if (dtar->id && !ob->id.lib) {
+          QKE_id_make_extern(dtar->id);
+        }
+      }
+    }
+  }
+}
+
+struct ClearTargetData {
+  ID *id;
+};
+
+static void anim_clear_targets_visitor(ID * /*owner*/, AnimData *adt, void *user_data)
+{
+  ID *id = static_cast<ClearTargetData *>(user_data)->id;
+  for (FCurve *fcu = static_cast<FCurve *>(adt->drivers.first); fcu; fcu = fcu->next) {
+    if (!fcu->driver) {
+      continue;
+    }
+    for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
+         dvar = dvar->next) {
+      for (DriverTarget &dtar : dvar->targets) {
+        if (dtar.id == id) {
+          dtar.id = nullptr;
+        }
+      }
+    }
+  }
+}
+
+static void anim_driver_targets_clear_id(Main *main, ID *id)
+{
+  ClearTargetData data = {id};
+  QKE_animdata_main_foreach(main, anim_clear_targets_visitor, &data);
+}
+
+static void anim_foreach_driver_target(AnimData *adt, QKE_DagDriverTargetFn fn, void *user)
+{
+  for (FCurve *fcu = static_cast<FCurve *>(adt->drivers.first); fcu; fcu = fcu->next) {
+    if (!fcu->driver) {
+      continue;
+    }
+    for (DriverVar *dvar = static_cast<DriverVar *>(fcu->driver->variables.first); dvar;
+         dvar = dvar->next) {
+      for (int i = 0; i < dvar->num_targets && i < 8; i++) {
+        const DriverTarget &dtar = dvar->targets[i];
+        if (dtar.id) {
+          fn(user, dtar.id, dtar.rna_path, dtar.flag, dtar.pchan_name);
+        }
+      }
+    }
+  }
+}
+
+static int anim_animdata_tag_if_animated(AnimData *adt)
+{
+  bool animated = adt->action && adt->action->curves.first;
+  for (NlaTrack *nlt = static_cast<NlaTrack *>(adt->nla_tracks.first); nlt && !animated;
+       nlt = nlt->next) {
+    animated = nlt->strips.first != nullptr;
+  }
+  if (animated) {
+    adt->recalc |= ADT_RECALC_ANIM;
+  }
+  return animated ? 1 : 0;
+}
+
+static int anim_action_fcurve_value(bAction *action, const char *rna_path, int index, float frame,
+                                    float *r_value)
+{
+  FCurve *fcu = action ? QKE_fcurve_lookup(&action->curves, rna_path, index) : nullptr;
+  if (!fcu) {
+    return 0;
+  }
+  *r_value = QKE_fcurve_value_at(fcu, frame);
+  return 1;
+}
+
+static void anim_pose_copy(bPose **target, const bPose *source, int copy_constraints)
+{
+  copy_pose(target, source, copy_constraints);
+}
+
+static void anim_action_free(ID *id)
+{
+  QKE_action_release(reinterpret_cast<bAction *>(id));
+}
+
+static ID *anim_action_copy(ID *id)
+{
+  bAction *copy = QKE_action_duplicate(reinterpret_cast<bAction *>(id));
+  return copy ? &copy->id : nullptr;
+}
+
+static void anim_ipo_free(ID *id)
+{
+  ipo_curves_release(reinterpret_cast<Ipo *>(id));
+}
+
+void QKE_anim_hooks_install(void)
+{
+  QKE_scene_hooks.animdata_release = QKE_animdata_release;
+  QKE_scene_hooks.keyingsets_free = QKE_keyingsets_release;
+  QKE_scene_hooks.keyingsets_copy = anim_keyingsets_copy;
+  QKE_scene_hooks.animsys_evaluate_all = QKE_animsys_eval_main;
+  QKE_scene_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
+  QKE_scene_hooks.animdata_recalc = anim_animdata_recalc;
+
+  QKE_nla_anim_hooks.fcurve_list_destroy = QKE_fcurve_list_destroy;
+  QKE_nla_anim_hooks.fmodifier_list_destroy = QKE_fmodifier_list_release;
+  QKE_nla_anim_hooks.fcurve_list_copy = QKE_fcurve_list_duplicate;
+  QKE_nla_anim_hooks.fmodifier_list_copy = QKE_fmodifier_list_duplicate;
+
+  QKE_key_hooks.animdata_release = QKE_animdata_release;
+  QKE_key_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
+
+  QKE_object_hooks.proxy_take_drivers = anim_proxy_take_drivers;
+  QKE_object_hooks.pose_copy = anim_pose_copy;
+  QKE_object_hooks.pose_destroy = QKE_pose_destroy;
+  QKE_object_hooks.pose_rest = QKE_pose_reset_to_rest;
+  QKE_session_hooks.convert_legacy_animation = do_versions_ipos_to_vevorud;
+
+  QKE_id_hooks.animdata_copy = QKE_animdata_duplicate;
+  QKE_id_hooks.driver_targets_clear_id = anim_driver_targets_clear_id;
+
+  QKE_dag_hooks.foreach_driver_target = anim_foreach_driver_target;
+  QKE_dag_hooks.animdata_tag_if_animated = anim_animdata_tag_if_animated;
+
+  QKE_sound_hooks.action_fcurve_value = anim_action_fcurve_value;
+
+  if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AC)) {
+    ops->free = anim_action_free;
+    ops->copy = anim_action_copy;
+  }
+  if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_IP)) {
+    ops->free = anim_ipo_free;
+  }
+}

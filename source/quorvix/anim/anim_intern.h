@@ -1,0 +1,25 @@
+/* Shared inside the animation kernel: the debug flag test and small helpers. */
+#pragma once
+
+#include "QKE_global.h"
+
+#include <cmath>
+
+#define ANIM_FLT_EPSILON 1.1920929e-7f
+
+inline bool anim_debug()
+{
+  return (QKE_globals.flags & QKE_GFLAG_DEBUG) != 0;
+}
+
+inline bool anim_is_zero(float value)
+{
+  return std::fabs(value) < ANIM_FLT_EPSILON;
+}
+
+/* The name of a data block without its two-letter code. */
+#define ANIM_ID_NAME(id) ((id)->name + 2)
+
+struct FCurve;
+/* Keyframe evaluation by the walk over every segment, without the key search. */
+float fcurve_keys_value_at_walk(const FCurve *fcu, float t);

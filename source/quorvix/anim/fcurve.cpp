@@ -1,0 +1,775 @@
+/* F-curves: evaluation of keyframes and samples, key search, ranges, handles, baking, lookup,
+ * copy and free. */
+
+#include "QKE_animsys.h"
+#include "QKE_fcurve.h"
+
+#include "anim_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+#include "RNA_access.h"
+
+#include "action_types.h"
+#include "anim_types.h"
+#include "curve_types.h"
+#include "pose_types.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+QKE_AnimCurveHooks QKE_anim_curve_hooks = {};
+
+/* ---------------------------------------------------------------------- */
+/* Lookup                                                                  */
+
+FCurve *QKE_fcurve_lookup(ListBase *list, const char *path, int index)
+{
+  if (!list || !path || index < 0) {
+    return nullptr;
+  }
+  for (FCurve *fcu = static_cast<FCurve *>(list->first); fcu; fcu = fcu->next) {
+    if (fcu->rna_path && fcu->array_index == index && std::strcmp(fcu->rna_path, path) == 0) {
+      return fcu;
+    }
+  }
+  return nullptr;
+}
+
+FCurve *QKE_fcurve_next_with_path(FCurve *fcu, const char *path)
+{
+  if (!path) {
+    return nullptr;
+  }
+  for (; fcu; fcu = fcu->next) {
+    if (fcu->rna_path && std::strcmp(fcu->rna_path, path) == 0) {
+      return fcu;
+    }
+  }
+  return nullptr;
+}
+
+FCurve *QKE_fcurve_of_property(PointerRNA *ptr, PropertyRNA *prop, int index, bAction **r_action,
+                               int *r_driven)
+{
+  if (r_action) {
+    *r_action = nullptr;
+  }
+  if (r_driven) {
+    *r_driven = 0;
+  }
+  if (!ptr || !prop || !ptr->owner_id || !RNA_property_can_animate(ptr, prop)) {
+    return nullptr;
+  }
+  AnimData *adt = QKE_animdata_of_id(ptr->owner_id);
+  if (!adt || (!adt->action && !adt->drivers.first)) {
+    return nullptr;
+  }
+  char *path = RNA_path_from_id_to_property_build(ptr, prop);
+  if (!path) {
+    return nullptr;
+  }
+  FCurve *fcu = nullptr;
+  if (adt->action) {
+    fcu = QKE_fcurve_lookup(&adt->action->curves, path, index);
+    if (r_action) {
+      *r_action = adt->action;
+    }
+  }
+  if (!fcu) {
+    fcu = QKE_fcurve_lookup(&adt->drivers, path, index);
+    if (fcu && r_driven) {
+      *r_driven = 1;
+    }
+  }
+  MEM_free_block(path);
+  return fcu;
+}
+
+FCurve *QKE_fcurve_of_data_property(ID *id, void *data, StructRNA *type, const char *prop_name,
+                                    int index)
+{
+  AnimData *adt = QKE_animdata_of_id(id);
+  if (!adt || !adt->action || !prop_name) {
+    return nullptr;
+  }
+  PointerRNA ptr;
+  RNA_pointer_make(id, type, data, &ptr);
+  PropertyRNA *prop = RNA_struct_lookup_property(&ptr, prop_name);
+  if (!prop) {
+    return nullptr;
+  }
+  char *path = RNA_path_from_id_to_property_build(&ptr, prop);
+  if (!path) {
+    return nullptr;
+  }
+  FCurve *fcu = QKE_fcurve_lookup(&adt->action->curves, path, index);
+  MEM_free_block(path);
+  return fcu;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Copy and free                                                           */
+
+FCurve *QKE_fcurve_duplicate(const FCurve *fcu)
+{
+  if (!fcu) {
+    return nullptr;
+  }
+  FCurve *copy = static_cast<FCurve *>(MEM_duplicate_block(fcu));
+  copy->next = copy->prev = nullptr;
+  copy->grp = nullptr;
+  copy->bezt = fcu->bezt ? static_cast<BezTriple *>(MEM_duplicate_block(fcu->bezt)) : nullptr;
+  copy->fpt = fcu->fpt ? static_cast<FPoint *>(MEM_duplicate_block(fcu->fpt)) : nullptr;
+  copy->rna_path = fcu->rna_path ? static_cast<char *>(MEM_duplicate_block(fcu->rna_path))
+                                 : nullptr;
+  copy->driver = QKE_driver_duplicate(fcu->driver);
+  QKE_fmodifier_list_duplicate(&copy->modifiers, &fcu->modifiers);
+  return copy;
+}
+
+void QKE_fcurve_list_duplicate(ListBase *dst, const ListBase *src)
+{
+  if (!dst || !src) {
+    return;
+  }
+  dst->first = dst->last = nullptr;
+  for (const FCurve *fcu = static_cast<const FCurve *>(src->first); fcu; fcu = fcu->next) {
+    QVI_list_push_back(dst, QKE_fcurve_duplicate(fcu));
+  }
+}
+
+void QKE_fcurve_destroy(FCurve *fcu)
+{
+  if (!fcu) {
+    return;
+  }
+  if (fcu->bezt) {
+    MEM_free_block(fcu->bezt);
+  }
+  if (fcu->fpt) {
+    MEM_free_block(fcu->fpt);
+  }
+  if (fcu->rna_path) {
+    MEM_free_block(fcu->rna_path);
+  }
+  QKE_driver_destroy(fcu);
+  QKE_fmodifier_list_release(&fcu->modifiers);
+  MEM_free_block(fcu);
+}
+
+void QKE_fcurve_list_destroy(ListBase *list)
+{
+  if (!list) {
+    return;
+  }
+  FCurve *fcu = static_cast<FCurve *>(list->first);
+  while (fcu) {
+    FCurve *next = fcu->next;
+    QKE_fcurve_destroy(fcu);
+    fcu = next;
+  }
+  list->first = list->last = nullptr;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Key search                                                              */
+
+#define BEZT_BINARYSEARCH_THRESH 0.01f
+
+int binarysearch_bezt_index(const BezTriple *keys, float time, int count, int *r_replace)
+{
+  *r_replace = 0;
+  if (!keys || count <= 0) {
+    std::printf("Warning: binarysearch_bezt_index() encountered invalid array \n");
+    return 0;
+  }
+  const float first = keys[0].vec[1][0];
+  if (std::fabs(time - first) <= BEZT_BINARYSEARCH_THRESH) {
+    *r_replace = 1;
+    return 0;
+  }
+  if (time < first) {
+    return 0;
+  }
+  const float last = keys[count - 1].vec[1][0];
+  if (std::fabs(time - last) <= BEZT_BINARYSEARCH_THRESH) {
+    *r_replace = 1;
+    return count - 1;
+  }
+  if (time > last) {
+    return count;
+  }
+  int start = 0, end = count, loop = 0;
+  const int maxloop = count * 2;
+  for (loop = 0; loop < maxloop && start <= end; loop++) {
+    const int mid = start + (end - start) / 2;
+    const float midtime = keys[mid].vec[1][0];
+    if (std::fabs(time - midtime) <= BEZT_BINARYSEARCH_THRESH) {
+      *r_replace = 1;
+      return mid;
+    }
+    if (time > midtime) {
+      start = mid + 1;
+    }
+    else {
+      end = mid - 1;
+    }
+  }
+  if (loop == maxloop) {
+    std::printf("Error: binarysearch_bezt_index() was taking too long \n");
+    std::printf("\tround = %d: start = %d, end = %d, arraylen = %d \n", loop, start, end, count);
+  }
+  return start;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Ranges                                                                  */
+
+static bool fcurve_first_last_time(const FCurve *fcu, float *r_first, float *r_last)
+{
+  if (fcu->totvert <= 0) {
+    return false;
+  }
+  if (fcu->bezt) {
+    *r_first = fcu->bezt[0].vec[1][0];
+    *r_last = fcu->bezt[fcu->totvert - 1].vec[1][0];
+    return true;
+  }
+  if (fcu->fpt) {
+    *r_first = fcu->fpt[0].vec[0];
+    *r_last = fcu->fpt[fcu->totvert - 1].vec[0];
+    return true;
+  }
+  return false;
+}
+
+void QKE_fcurve_key_range(const FCurve *fcu, float *r_start, float *r_end)
+{
+  float start = 0.0f, end = 1.0f;
+  float first, last;
+  if (fcu && fcurve_first_last_time(fcu, &first, &last)) {
+    start = std::fmin(first, 1e9f);
+    end = std::fmax(last, -1e9f);
+    if (start == end) {
+      end = start + 1.0f;
+    }
+  }
+  *r_start = start;
+  *r_end = end;
+}
+
+void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r_ymin,
+                       float *r_ymax)
+{
+  float xmin = 1e9f, xmax = -1e9f, ymin = 1e9f, ymax = -1e9f;
+  if (!fcu || fcu->totvert <= 0) {
+    xmin = xmax = 0.0f;
+    ymin = ymax = 1.0f;
+  }
+  else if (fcu->bezt || fcu->fpt) {
+    float first, last;
+    fcurve_first_last_time(fcu, &first, &last);
+    xmin = std::fmin(xmin, first);
+    xmax = std::fmax(xmax, last);
+    for (int i = 0; i < fcu->totvert; i++) {
+      const float y = fcu->bezt ? fcu->bezt[i].vec[1][1] : fcu->fpt[i].vec[1];
+      ymin = std::fmin(ymin, y);
+      ymax = std::fmax(ymax, y);
+    }
+    if (xmax == xmin) {
+      xmax += 1.0f;
+    }
+    if (ymax == ymin) {
+      ymax += 1.0f;
+    }
+  }
+  if (r_xmin) {
+    *r_xmin = xmin;
+  }
+  if (r_xmax) {
+    *r_xmax = xmax;
+  }
+  if (r_ymin) {
+    *r_ymin = ymin;
+  }
+  if (r_ymax) {
+    *r_ymax = ymax;
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* Handles and sorting                                                     */
+
+#define HD_FREE 0
+#define HD_AUTO 1
+#define HD_VECT 2
+#define HD_ALIGN 3
+
+void QKE_fcurve_recalc_handles(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt || fcu->totvert < 2) {
+    return;
+  }
+  const int mode = (fcu->flag & FCURVE_AUTO_HANDLES) ? 2 : 1;
+  for (int a = 0; a < fcu->totvert; a++) {
+    BezTriple *bezt = &fcu->bezt[a];
+    BezTriple *prev = a > 0 ? bezt - 1 : nullptr;
+    BezTriple *next = a + 1 < fcu->totvert ? bezt + 1 : nullptr;
+    if (bezt->vec[0][0] > bezt->vec[1][0]) {
+      bezt->vec[0][0] = bezt->vec[1][0];
+    }
+    if (bezt->vec[2][0] < bezt->vec[1][0]) {
+      bezt->vec[2][0] = bezt->vec[1][0];
+    }
+    if (QKE_anim_curve_hooks.bezier_point_handles) {
+      QKE_anim_curve_hooks.bezier_point_handles(bezt, prev, next, mode);
+    }
+    if ((!prev || !next) && bezt->h1 == HD_AUTO && bezt->h2 == HD_AUTO &&
+        fcu->extend == FCURVE_EXTRAPOLATE_CONSTANT) {
+      bezt->vec[0][1] = bezt->vec[2][1] = bezt->vec[1][1];
+    }
+  }
+}
+
+void QKE_fcurve_update_handle_types(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return;
+  }
+  for (int a = 0; a < fcu->totvert; a++) {
+    BezTriple *bezt = &fcu->bezt[a];
+    const int sel = ((bezt->f1 & 1) ? 1 : 0) | ((bezt->f2 & 1) ? 2 : 0) | ((bezt->f3 & 1) ? 4 : 0);
+    if (sel == 0 || sel == 7) {
+      continue;
+    }
+    if (bezt->h1 == HD_AUTO) {
+      bezt->h1 = HD_ALIGN;
+    }
+    if (bezt->h2 == HD_AUTO) {
+      bezt->h2 = HD_ALIGN;
+    }
+    if (bezt->h1 == HD_VECT && !(sel & 4)) {
+      bezt->h1 = HD_FREE;
+    }
+    if (bezt->h2 == HD_VECT && (sel & 4)) {
+      bezt->h2 = HD_FREE;
+    }
+  }
+  QKE_fcurve_recalc_handles(fcu);
+}
+
+void QKE_fcurve_sort_keys(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return;
+  }
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (int a = 0; a < fcu->totvert; a++) {
+      BezTriple *bezt = &fcu->bezt[a];
+      if (a + 1 < fcu->totvert && bezt->vec[1][0] > bezt[1].vec[1][0]) {
+        BezTriple tmp = bezt[0];
+        bezt[0] = bezt[1];
+        bezt[1] = tmp;
+        swapped = true;
+      }
+      if (bezt->vec[0][0] > bezt->vec[1][0] && bezt->vec[2][0] < bezt->vec[1][0]) {
+        for (int i = 0; i < 2; i++) {
+          const float tmp = bezt->vec[0][i];
+          bezt->vec[0][i] = bezt->vec[2][i];
+          bezt->vec[2][i] = tmp;
+        }
+      }
+      else {
+        if (bezt->vec[0][0] > bezt->vec[1][0]) {
+          bezt->vec[0][0] = bezt->vec[1][0];
+        }
+        if (bezt->vec[2][0] < bezt->vec[1][0]) {
+          bezt->vec[2][0] = bezt->vec[1][0];
+        }
+      }
+    }
+  }
+}
+
+int QKE_fcurve_keys_unsorted(const FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return 0;
+  }
+  for (int a = 1; a < fcu->totvert; a++) {
+    if (fcu->bezt[a].vec[1][0] < fcu->bezt[a - 1].vec[1][0]) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Bezier segments                                                         */
+
+static void bezier_segment_correct(float v1[2], float v2[2], float v3[2], float v4[2])
+{
+  const float h1[2] = {v1[0] - v2[0], v1[1] - v2[1]};
+  const float h2[2] = {v4[0] - v3[0], v4[1] - v3[1]};
+  const float len1 = std::fabs(h1[0]);
+  const float len2 = std::fabs(h2[0]);
+  const float len = len1 + len2;
+  if (len == 0.0f) {
+    return;
+  }
+  const float width = v4[0] - v1[0];
+  if (len > width) {
+    const float fac = width / len;
+    v2[0] = v1[0] - fac * h1[0];
+    v2[1] = v1[1] - fac * h1[1];
+    v3[0] = v4[0] - fac * h2[0];
+    v3[1] = v4[1] - fac * h2[1];
+  }
+}
+
+static double anim_cbrt(double d)
+{
+  if (d > 0.0) {
+    return std::exp(std::log(d) / 3.0);
+  }
+  if (d == 0.0) {
+    return 0.0;
+  }
+  return -std::exp(std::log(-d) / 3.0);
+}
+
+static bool root_in_range(double t)
+{
+  return t >= -1e-10 && t <= 1.000001;
+}
+
+/* The roots in [0, 1] of the x polynomial minus x; returns their count. */
+static int bezier_solve_time(float x, float q0, float q1, float q2, float q3, float *roots)
+{
+  const double c0 = q0 - x;
+  const double c1 = 3.0 * (q1 - q0);
+  const double c2 = 3.0 * (q0 - 2.0 * q1 + q2);
+  const double c3 = q3 - q0 + 3.0 * (q1 - q2);
+  int n = 0;
+  auto add = [&](double t) {
+    if (root_in_range(t)) {
+      roots[n++] = float(t);
+    }
+  };
+  if (c3 != 0.0) {
+    const double a = c2 / c3 / 3.0;
+    const double b = c1 / c3;
+    const double p = b / 3.0 - a * a;
+    const double q = (2.0 * a * a * a - a * b + c0 / c3) / 2.0;
+    const double d = q * q + p * p * p;
+    if (d > 0.0) {
+      const double t = std::sqrt(d);
+      add(anim_cbrt(-q + t) + anim_cbrt(-q - t) - a);
+    }
+    else if (d == 0.0) {
+      const double t = anim_cbrt(-q);
+      add(2.0 * t - a);
+      add(-t - a);
+    }
+    else {
+      const double phi = std::acos(-q / std::sqrt(-(p * p * p)));
+      const double t = std::sqrt(-p);
+      const double c = std::cos(phi / 3.0);
+      const double r = std::sqrt(3.0 - 3.0 * c * c);
+      add(2.0 * t * c - a);
+      add(-t * (c + r) - a);
+      add(-t * (c - r) - a);
+    }
+    return n;
+  }
+  if (c2 != 0.0) {
+    const double disc = c1 * c1 - 4.0 * c2 * c0;
+    if (disc > 0.0) {
+      const double s = std::sqrt(disc);
+      add((-c1 - s) / (2.0 * c2));
+      add((-c1 + s) / (2.0 * c2));
+    }
+    else if (disc == 0.0) {
+      add(-c1 / (2.0 * c2));
+    }
+    return n;
+  }
+  if (c1 != 0.0) {
+    add(-c0 / c1);
+  }
+  else if (c0 == 0.0) {
+    roots[n++] = 0.0f;
+  }
+  return n;
+}
+
+static float bezier_eval_value(float s, float y0, float y1, float y2, float y3)
+{
+  const float c0 = y0;
+  const float c1 = 3.0f * (y1 - y0);
+  const float c2 = 3.0f * (y0 - 2.0f * y1 + y2);
+  const float c3 = y3 - y0 + 3.0f * (y1 - y2);
+  return c0 + s * (c1 + s * (c2 + s * c3));
+}
+
+/* ---------------------------------------------------------------------- */
+/* Evaluation                                                              */
+
+#define BEZT_IPO_CONST 0
+#define BEZT_IPO_LIN 1
+#define BEZT_IPO_BEZ 2
+
+static float fcurve_extrapolate_start(const FCurve *fcu, float t)
+{
+  const BezTriple *first = fcu->bezt;
+  if (fcu->extend == FCURVE_EXTRAPOLATE_LINEAR && first->ipo != BEZT_IPO_CONST &&
+      !(fcu->flag & FCURVE_DISCRETE_VALUES)) {
+    if (fcu->totvert == 1) {
+      return first->vec[1][1];
+    }
+    float dx, dy;
+    if (first->ipo == BEZT_IPO_LIN) {
+      const BezTriple *second = first + 1;
+      dx = second->vec[1][0] - first->vec[1][0];
+      dy = second->vec[1][1] - first->vec[1][1];
+    }
+    else {
+      dx = first->vec[1][0] - first->vec[0][0];
+      dy = first->vec[1][1] - first->vec[0][1];
+    }
+    if (dx == 0.0f) {
+      return first->vec[1][1];
+    }
+    return first->vec[1][1] - (dy / dx) * (first->vec[1][0] - t);
+  }
+  return first->vec[1][1];
+}
+
+static float fcurve_extrapolate_end(const FCurve *fcu, float t)
+{
+  const BezTriple *last = fcu->bezt + (fcu->totvert - 1);
+  if (fcu->extend == FCURVE_EXTRAPOLATE_LINEAR && last->ipo != BEZT_IPO_CONST &&
+      !(fcu->flag & FCURVE_DISCRETE_VALUES)) {
+    if (fcu->totvert == 1) {
+      return last->vec[1][1];
+    }
+    float dx, dy;
+    if (last->ipo == BEZT_IPO_LIN) {
+      const BezTriple *before = last - 1;
+      dx = last->vec[1][0] - before->vec[1][0];
+      dy = last->vec[1][1] - before->vec[1][1];
+    }
+    else {
+      dx = last->vec[2][0] - last->vec[1][0];
+      dy = last->vec[2][1] - last->vec[1][1];
+    }
+    if (dx == 0.0f) {
+      return last->vec[1][1];
+    }
+    return last->vec[1][1] + (dy / dx) * (t - last->vec[1][0]);
+  }
+  return last->vec[1][1];
+}
+
+/* One segment from prevbezt to bezt at time t, which lies between them. Returns false when a
+ * Bezier segment has no root at t (the walk then goes on). */
+static bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
+                                 const BezTriple *bezt, float t, float *r_value)
+{
+  const int ipo = (fcu->flag & FCURVE_DISCRETE_VALUES) ? BEZT_IPO_CONST : prevbezt->ipo;
+  if (ipo == BEZT_IPO_CONST) {
+    *r_value = prevbezt->vec[1][1];
+    return true;
+  }
+  if (ipo == BEZT_IPO_LIN) {
+    const float dx = bezt->vec[1][0] - prevbezt->vec[1][0];
+    if (dx == 0.0f) {
+      *r_value = prevbezt->vec[1][1];
+    }
+    else {
+      *r_value = prevbezt->vec[1][1] +
+                 (t - prevbezt->vec[1][0]) / dx * (bezt->vec[1][1] - prevbezt->vec[1][1]);
+    }
+    return true;
+  }
+  float v1[2] = {prevbezt->vec[1][0], prevbezt->vec[1][1]};
+  float v2[2] = {prevbezt->vec[2][0], prevbezt->vec[2][1]};
+  float v3[2] = {bezt->vec[0][0], bezt->vec[0][1]};
+  float v4[2] = {bezt->vec[1][0], bezt->vec[1][1]};
+  bezier_segment_correct(v1, v2, v3, v4);
+  float roots[3];
+  if (bezier_solve_time(t, v1[0], v2[0], v3[0], v4[0], roots) == 0) {
+    return false;
+  }
+  *r_value = bezier_eval_value(roots[0], v1[1], v2[1], v3[1], v4[1]);
+  return true;
+}
+
+/* The segments from segment `from` on (segment a joins keys a - 1 and a): a key within 1e-8 of t
+ * gives its value, a segment holding t gives its value, a later match overrides an earlier one
+ * and a Bezier segment with a root answers at once. Segments before `from` must not match;
+ * stop_early ends the walk once the keys (sorted) have passed t. */
+static float fcurve_keys_walk(const FCurve *fcu, float t, int from, bool stop_early)
+{
+  const BezTriple *bezt = fcu->bezt;
+  const int n = fcu->totvert;
+  float value = 0.0f;
+  for (int a = from; a < n; a++) {
+    const BezTriple *prevbezt = &bezt[a - 1];
+    const BezTriple *key = &bezt[a];
+    if (std::fabs(key->vec[1][0] - t) < 1e-8f) {
+      value = key->vec[1][1];
+    }
+    else if (prevbezt->vec[1][0] <= t && key->vec[1][0] >= t) {
+      const int ipo = (fcu->flag & FCURVE_DISCRETE_VALUES) ? BEZT_IPO_CONST : prevbezt->ipo;
+      float seg;
+      if (fcurve_segment_value(fcu, prevbezt, key, t, &seg)) {
+        value = seg;
+        if (ipo != BEZT_IPO_CONST && ipo != BEZT_IPO_LIN) {
+          return value;
+        }
+      }
+    }
+    else if (stop_early && prevbezt->vec[1][0] > t + 1e-8f) {
+      /* Sorted keys: no later segment can hold t. */
+      break;
+    }
+  }
+  return value;
+}
+
+static float fcurve_keys_value_at(const FCurve *fcu, float t)
+{
+  const BezTriple *bezt = fcu->bezt;
+  const int n = fcu->totvert;
+  if (t <= bezt[0].vec[1][0]) {
+    return fcurve_extrapolate_start(fcu, t);
+  }
+  if (t >= bezt[n - 1].vec[1][0]) {
+    return fcurve_extrapolate_end(fcu, t);
+  }
+  /* Binary search for the first key not earlier than t - 1e-8: no segment before it can match,
+   * so the walk from there gives what the walk over all segments gives. */
+  int lo = 0, hi = n;
+  const float limit = t - 1e-8f;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (bezt[mid].vec[1][0] < limit) {
+      lo = mid + 1;
+    }
+    else {
+      hi = mid;
+    }
+  }
+  return fcurve_keys_walk(fcu, t, lo < 1 ? 1 : lo, true);
+}
+
+float fcurve_keys_value_at_walk(const FCurve *fcu, float t)
+{
+  const BezTriple *bezt = fcu->bezt;
+  const int n = fcu->totvert;
+  if (t <= bezt[0].vec[1][0]) {
+    return fcurve_extrapolate_start(fcu, t);
+  }
+  if (t >= bezt[n - 1].vec[1][0]) {
+    return fcurve_extrapolate_end(fcu, t);
+  }
+  return fcurve_keys_walk(fcu, t, 1, false);
+}
+
+static float fcurve_samples_value_at(const FCurve *fcu, float t)
+{
+  const FPoint *fpts = fcu->fpt;
+  const FPoint *first = &fpts[0];
+  const FPoint *last = &fpts[fcu->totvert - 1];
+  if (t <= first->vec[0]) {
+    return first->vec[1];
+  }
+  if (t >= last->vec[0]) {
+    return last->vec[1];
+  }
+  const float offset = t - first->vec[0];
+  const int i = int(offset);
+  const float f = offset - float(i);
+  if (f == 0.0f) {
+    return fpts[i].vec[1];
+  }
+  return (1.0f - f) * fpts[i].vec[1] + f * fpts[i + 1].vec[1];
+}
+
+float QKE_fcurve_value_at(FCurve *fcu, float time)
+{
+  float cvalue = 0.0f;
+  float evaltime = time;
+  if (fcu->driver) {
+    evaltime = cvalue = QKE_driver_evaluate(fcu->driver, time);
+  }
+  const float devaltime = QKE_fmodifiers_time(&fcu->modifiers, fcu, cvalue, evaltime);
+  if (fcu->totvert > 0 && fcu->bezt) {
+    cvalue = fcurve_keys_value_at(fcu, devaltime);
+  }
+  else if (fcu->totvert > 0 && fcu->fpt) {
+    cvalue = fcurve_samples_value_at(fcu, devaltime);
+  }
+  QKE_fmodifiers_value(&fcu->modifiers, fcu, &cvalue, evaltime);
+  if (fcu->flag & FCURVE_INT_VALUES) {
+    cvalue = std::trunc(cvalue);
+  }
+  return cvalue;
+}
+
+void QKE_fcurve_calculate(FCurve *fcu, float time)
+{
+  if (!fcu) {
+    return;
+  }
+  if (fcu->totvert == 0 || (!fcu->bezt && !fcu->fpt)) {
+    const bool driven = fcu->driver && !(fcu->driver->flag & DRIVER_FLAG_INVALID);
+    const bool generated = QKE_fmodifier_list_has(&fcu->modifiers, 0, FMI_TYPE_GENERATE_CURVE);
+    if (!driven && !generated) {
+      return;
+    }
+  }
+  fcu->curval = QKE_fcurve_value_at(fcu, time);
+}
+
+/* ---------------------------------------------------------------------- */
+/* Baking                                                                  */
+
+float fcurve_sample_value_cb(FCurve *fcu, void * /*data*/, float time)
+{
+  return QKE_fcurve_value_at(fcu, time);
+}
+
+void QKE_fcurve_bake_samples(FCurve *fcu, void *data, int start, int end, FcuSampleFunc sample)
+{
+  if (!fcu || !sample) {
+    std::printf("Error: No F-Curve with F-Curve Modifiers to Bake\n");
+    return;
+  }
+  if (start >= end) {
+    std::printf("Error: Frame range for Sampled F-Curve creation is inappropriate \n");
+    return;
+  }
+  const int count = end - start + 1;
+  FPoint *fpts = MEM_calloc_array<FPoint>(size_t(count), "FPoint Samples");
+  for (int i = 0; i < count; i++) {
+    const float time = float(start + i);
+    fpts[i].vec[0] = time;
+    fpts[i].vec[1] = sample(fcu, data, time);
+  }
+  if (fcu->bezt) {
+    MEM_free_block(fcu->bezt);
+    fcu->bezt = nullptr;
+  }
+  if (fcu->fpt) {
+    MEM_free_block(fcu->fpt);
+  }
+  fcu->fpt = fpts;
+  fcu->totvert = count;
+}

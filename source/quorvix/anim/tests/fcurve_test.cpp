@@ -1,0 +1,264 @@
+/* F-curves: key search, keyframe and sample evaluation, ranges, baking, copies. */
+
+#include "anim_fixture.h"
+#include "anim_intern.h"
+
+#include <random>
+
+struct FCurveTest : AnimFixture {};
+
+struct KeySearchCase {
+  float time;
+  int index;
+  int replace;
+};
+
+TEST_F(FCurveTest, BinarySearchFindsInsertionIndexAndNearKeys)
+{
+  FCurve *fcu = make_fcurve("energy", 0, {{1, 0}, {5, 0}, {9, 0}});
+  const KeySearchCase cases[] = {
+      {5.005f, 1, 1}, {6.0f, 2, 0}, {20.0f, 3, 0}, {0.0f, 0, 0},
+      {1.009f, 0, 1}, {8.995f, 2, 1}, {3.0f, 1, 0},
+  };
+  for (const KeySearchCase &c : cases) {
+    int replace = -1;
+    EXPECT_EQ(binarysearch_bezt_index(fcu->bezt, c.time, fcu->totvert, &replace), c.index)
+        << "time " << c.time;
+    EXPECT_EQ(replace, c.replace) << "time " << c.time;
+  }
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, BinarySearchReportsAnEmptyArray)
+{
+  int replace = -1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(binarysearch_bezt_index(nullptr, 1.0f, 0, &replace), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Warning: binarysearch_bezt_index() encountered invalid array \n");
+  EXPECT_EQ(replace, 0);
+}
+
+TEST_F(FCurveTest, ExtrapolationAndInterpolation)
+{
+  struct Case {
+    const char *what;
+    std::vector<std::pair<float, float>> keys;
+    short ipo;
+    short extend;
+    float time;
+    float expected;
+  };
+  const Case cases[] = {
+      {"one key, linear extrapolation", {{4, 3}}, 1, 1, -10.0f, 3.0f},
+      {"one key, linear extrapolation after", {{4, 3}}, 1, 1, 50.0f, 3.0f},
+      {"linear before the first key", {{0, 0}, {10, 5}}, 1, 1, -4.0f, -2.0f},
+      {"linear after the last key", {{0, 0}, {10, 5}}, 1, 1, 14.0f, 7.0f},
+      {"constant first key stays flat", {{0, 0}, {10, 5}}, 0, 1, -4.0f, 0.0f},
+      {"constant extension", {{0, 0}, {10, 5}}, 1, 0, -4.0f, 0.0f},
+      {"linear between keys", {{0, 0}, {10, 5}}, 1, 0, 4.0f, 2.0f},
+      {"constant between keys", {{0, 2}, {10, 5}}, 0, 0, 9.0f, 2.0f},
+      {"on an interior key", {{0, 0}, {5, 9}, {10, 0}}, 0, 0, 5.0f, 9.0f},
+  };
+  for (const Case &c : cases) {
+    FCurve *fcu = make_fcurve("energy", 0, c.keys, c.ipo);
+    fcu->extend = c.extend;
+    EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, c.time), c.expected) << c.what;
+    QKE_fcurve_destroy(fcu);
+  }
+}
+
+TEST_F(FCurveTest, BezierFirstKeyExtrapolatesAlongItsLeftHandle)
+{
+  FCurve *fcu = make_fcurve("energy", 0, {{0, 0}, {10, 5}}, 2);
+  fcu->extend = 1;
+  fcu->bezt[0].vec[0][0] = -1.0f;
+  fcu->bezt[0].vec[0][1] = -2.0f;
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, -3.0f), -6.0f);
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, BezierSegmentWithOverlongHandlesIsShortened)
+{
+  /* Handles reaching 20 frames past each key over a 10-frame segment are scaled down to fit;
+   * the curve then stays monotonic and hits the midpoint half-way. */
+  FCurve *fcu = make_fcurve("energy", 0, {{0, 0}, {10, 10}}, 2);
+  fcu->bezt[0].vec[2][0] = 20.0f;
+  fcu->bezt[0].vec[2][1] = 0.0f;
+  fcu->bezt[1].vec[0][0] = -10.0f;
+  fcu->bezt[1].vec[0][1] = 10.0f;
+  EXPECT_NEAR(QKE_fcurve_value_at(fcu, 5.0f), 5.0f, 1e-4f);
+  float previous = -1.0f;
+  for (float t = 0.25f; t < 10.0f; t += 0.25f) {
+    const float v = QKE_fcurve_value_at(fcu, t);
+    EXPECT_GE(v, previous) << t;
+    previous = v;
+  }
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[2][0], 20.0f) << "the stored handle is not changed";
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, KeySearchEvaluationEqualsTheWalk)
+{
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<float> step(0.0f, 3.0f);
+  std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+  std::uniform_int_distribution<int> ipo(0, 2);
+  for (int round = 0; round < 200; round++) {
+    std::vector<std::pair<float, float>> keys;
+    float t = value(rng);
+    const int n = 2 + round % 17;
+    for (int i = 0; i < n; i++) {
+      keys.push_back({t, value(rng)});
+      t += (i % 5 == 3) ? 0.0f : step(rng); /* some keys share a time */
+    }
+    FCurve *fcu = make_fcurve("energy", 0, keys, 1);
+    for (int i = 0; i < n; i++) {
+      fcu->bezt[i].ipo = short(ipo(rng));
+    }
+    for (int s = 0; s < 50; s++) {
+      const float at = keys.front().first - 1.0f +
+                       (keys.back().first - keys.front().first + 2.0f) * float(s) / 49.0f;
+      const float fast = QKE_fcurve_value_at(fcu, at);
+      const float walk = fcurve_keys_value_at_walk(fcu, at);
+      ASSERT_EQ(fast, walk) << "round " << round << " time " << at;
+    }
+    for (const auto &key : keys) {
+      ASSERT_EQ(QKE_fcurve_value_at(fcu, key.first), fcurve_keys_value_at_walk(fcu, key.first));
+    }
+    QKE_fcurve_destroy(fcu);
+  }
+}
+
+TEST_F(FCurveTest, IntegerFlagTruncatesTowardZero)
+{
+  FCurve *fcu = make_fcurve("count", 0, {{0, -1.7f}});
+  fcu->flag |= FCURVE_INT_VALUES;
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 0.0f), -1.0f);
+  fcu->bezt[0].vec[1][1] = 1.7f;
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 0.0f), 1.0f);
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, SamplesInterpolateBetweenWholeFrames)
+{
+  FCurve *fcu = make_sampled_fcurve(0.0f, {0, 1, 4, 8, 16, 32, 64, 128, 256, 512, 1024});
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 2.25f), 0.75f * 4.0f + 0.25f * 8.0f);
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 2.0f), 4.0f);
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, -5.0f), 0.0f);
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 15.0f), 1024.0f);
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, RangesAndBounds)
+{
+  FCurve *one = make_fcurve("energy", 0, {{4, 2}});
+  float start, end;
+  QKE_fcurve_key_range(one, &start, &end);
+  EXPECT_FLOAT_EQ(start, 4.0f);
+  EXPECT_FLOAT_EQ(end, 5.0f);
+  float xmin, xmax, ymin, ymax;
+  QKE_fcurve_bounds(one, &xmin, &xmax, &ymin, &ymax);
+  EXPECT_FLOAT_EQ(xmin, 4.0f);
+  EXPECT_FLOAT_EQ(xmax, 5.0f);
+  EXPECT_FLOAT_EQ(ymin, 2.0f);
+  EXPECT_FLOAT_EQ(ymax, 3.0f);
+
+  FCurve *empty = make_fcurve("energy", 0, {});
+  QKE_fcurve_key_range(empty, &start, &end);
+  EXPECT_FLOAT_EQ(start, 0.0f);
+  EXPECT_FLOAT_EQ(end, 1.0f);
+  QKE_fcurve_bounds(empty, &xmin, nullptr, nullptr, &ymax);
+  EXPECT_FLOAT_EQ(xmin, 0.0f);
+  EXPECT_FLOAT_EQ(ymax, 1.0f);
+  QKE_fcurve_destroy(one);
+  QKE_fcurve_destroy(empty);
+}
+
+TEST_F(FCurveTest, CurveWithoutPointsKeepsItsValueUnlessGenerated)
+{
+  FCurve *fcu = make_fcurve("energy", 0, {});
+  fcu->curval = 7.0f;
+  QKE_fcurve_calculate(fcu, 3.0f);
+  EXPECT_FLOAT_EQ(fcu->curval, 7.0f);
+  ASSERT_NE(QKE_fmodifier_append(&fcu->modifiers, FMODIFIER_TYPE_GENERATOR), nullptr);
+  QKE_fcurve_calculate(fcu, 3.0f);
+  EXPECT_FLOAT_EQ(fcu->curval, 3.0f) << "the default generator is y = x";
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, SortSwapsKeysAndCrossedHandles)
+{
+  FCurve *fcu = make_fcurve("energy", 0, {{5, 1}, {1, 2}});
+  EXPECT_EQ(QKE_fcurve_keys_unsorted(fcu), 1);
+  BezTriple &crossed = fcu->bezt[0];
+  crossed.vec[0][0] = 6.0f; /* left handle after the key, right handle before it */
+  crossed.vec[2][0] = 4.0f;
+  QKE_fcurve_sort_keys(fcu);
+  EXPECT_EQ(QKE_fcurve_keys_unsorted(fcu), 0);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][0], 1.0f);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][0], 5.0f);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[0][0], 4.0f);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[2][0], 6.0f);
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, BakeReplacesKeysBySamplesAndRefusesBadRanges)
+{
+  FCurve *fcu = make_fcurve("energy", 0, {{0, 0}, {10, 10}});
+  testing::internal::CaptureStdout();
+  QKE_fcurve_bake_samples(fcu, nullptr, 5, 5, fcurve_sample_value_cb);
+  QKE_fcurve_bake_samples(nullptr, nullptr, 0, 5, fcurve_sample_value_cb);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: Frame range for Sampled F-Curve creation is inappropriate \n"
+            "Error: No F-Curve with F-Curve Modifiers to Bake\n");
+  ASSERT_NE(fcu->bezt, nullptr);
+  QKE_fcurve_bake_samples(fcu, nullptr, 2, 6, fcurve_sample_value_cb);
+  EXPECT_EQ(fcu->bezt, nullptr);
+  ASSERT_EQ(fcu->totvert, 5);
+  EXPECT_FLOAT_EQ(fcu->fpt[0].vec[0], 2.0f);
+  EXPECT_FLOAT_EQ(fcu->fpt[4].vec[1], 6.0f);
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(fcu, 3.5f), 3.5f);
+  QKE_fcurve_destroy(fcu);
+}
+
+TEST_F(FCurveTest, DuplicateOwnsEverything)
+{
+  FCurve *fcu = make_fcurve("location", 2, {{0, 1}, {3, 4}});
+  fcu->driver = MEM_calloc_struct<ChannelDriver>("ChannelDriver");
+  DriverVar *dvar = QKE_driver_append_variable(fcu->driver);
+  dvar->targets[0].rna_path = QVI_str_dup("energy");
+  QKE_fmodifier_append(&fcu->modifiers, FMODIFIER_TYPE_GENERATOR);
+  FCurve *copy = QKE_fcurve_duplicate(fcu);
+  EXPECT_NE(copy->bezt, fcu->bezt);
+  EXPECT_NE(copy->rna_path, fcu->rna_path);
+  EXPECT_STREQ(copy->rna_path, "location");
+  EXPECT_NE(copy->driver, fcu->driver);
+  const DriverVar *cvar = static_cast<const DriverVar *>(copy->driver->variables.first);
+  EXPECT_NE(cvar->targets[0].rna_path, dvar->targets[0].rna_path);
+  const FModifier *cmod = static_cast<const FModifier *>(copy->modifiers.first);
+  const FModifier *omod = static_cast<const FModifier *>(fcu->modifiers.first);
+  EXPECT_NE(static_cast<FMod_Generator *>(cmod->data)->coefficients,
+            static_cast<FMod_Generator *>(omod->data)->coefficients);
+  QKE_fcurve_destroy(fcu);
+  /* The driver (no target) fails, so its 0 is the time the generator y = x reads. */
+  testing::internal::CaptureStdout();
+  EXPECT_FLOAT_EQ(QKE_fcurve_value_at(copy, 1.5f), 0.0f);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: driver has an invalid target to use \n");
+  EXPECT_TRUE(copy->driver->flag & DRIVER_FLAG_INVALID);
+  QKE_fcurve_destroy(copy);
+}
+
+TEST_F(FCurveTest, LookupByPathAndIndex)
+{
+  ListBase list = {nullptr, nullptr};
+  QVI_list_push_back(&list, make_fcurve("location", 0, {}));
+  QVI_list_push_back(&list, make_fcurve("location", 1, {}));
+  QVI_list_push_back(&list, make_fcurve("energy", 0, {}));
+  EXPECT_EQ(QKE_fcurve_lookup(&list, "location", 1), QVI_list_link_at(&list, 1));
+  EXPECT_EQ(QKE_fcurve_lookup(&list, "location", -1), nullptr);
+  EXPECT_EQ(QKE_fcurve_lookup(&list, nullptr, 0), nullptr);
+  EXPECT_EQ(QKE_fcurve_next_with_path(static_cast<FCurve *>(list.first), "energy"), list.last);
+  QKE_fcurve_list_destroy(&list);
+  EXPECT_EQ(list.first, nullptr);
+}
