@@ -90,6 +90,8 @@ void qvo_restore_nla_strips(FileData *fd, ListBase *strips, int depth)
     strip->next = stored.next;
     strip->prev = stored.prev;
     strip->act = stored.act; /* library linking */
+    /* The evaluation's recursion guard: a strip stored with it set would never play. */
+    strip->flag = int(unsigned(strip->flag) & ~0x80000000u);
     qvo_terminate(strip->name);
     if (depth + 1 < QVO_MAX_NESTING) {
       strip->strips = stored.strips;

@@ -167,6 +167,25 @@ TEST_F(Damage, ListRelinkingStopsAtNodeAlreadyUsed)
   EXPECT_EQ(meta_back->strips.first, nullptr);
 }
 
+TEST_F(Damage, StripEvaluationGuardIsClearedOnRead)
+{
+  Camera *cam = add<Camera>(ID_CA, "Camera");
+  cam->adt = make_animdata();
+  NlaStrip *meta =
+      static_cast<NlaStrip *>(static_cast<NlaTrack *>(cam->adt->nla_tracks.first)->strips.first);
+  write();
+  NlaStrip *stored_meta = stored<NlaStrip>(meta);
+  stored_meta->flag = int(unsigned(stored_meta->flag) | 0x80000000u | 0x2u);
+
+  Main *read = read_damaged();
+  const NlaTrack *track_back =
+      static_cast<const NlaTrack *>(nth<Camera>(read, ID_CA)->adt->nla_tracks.first);
+  const NlaStrip *meta_back = static_cast<const NlaStrip *>(track_back->strips.first);
+  ASSERT_NE(meta_back, nullptr);
+  EXPECT_EQ(unsigned(meta_back->flag) & 0x80000000u, 0u);
+  EXPECT_TRUE(meta_back->flag & 0x2);
+}
+
 TEST_F(Damage, IdPointersResolveOnlyToBlocksOfTheirCode)
 {
   Image *ima = add<Image>(ID_IM, "Image");
