@@ -2,11 +2,9 @@
  * (standard, video, fields, maximum) with the program's APP1 marker, which keeps the file-type
  * word (variant and quality), and one comment marker per metadata entry.
  *
- * libjpeg reports errors through its error manager, whose exit here prints the message and
- * longjmps to the setjmp of the call in progress (the standard exit would end the program). The
- * functions that call setjmp keep every value that outlives a jump in a state record owned by
- * their caller and have only trivially destructible locals. */
+ * libjpeg's errors longjmp back to the call in progress (jpeg_common.h). */
 #include "formats_intern.h"
+#include "jpeg_common.h"
 
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
@@ -21,6 +19,7 @@
 #include <unistd.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #define IMB_JPEG_VARIANT_MASK 0x300
 #define IMB_JPEG_STANDARD 0x000
@@ -32,22 +31,10 @@
 
 namespace
 {
-struct ImbJpegError {
-  jpeg_error_mgr pub;
-  jmp_buf jump;
-};
-
-/* The whole file image; refills past its end hand out an end-of-image marker. */
-struct ImbJpegSource {
-  jpeg_source_mgr pub;
-  const unsigned char *data;
-  size_t size;
-};
-
 struct JpegLoad {
   jpeg_decompress_struct cinfo;
   ImbJpegError err;
-  ImbJpegSource src;
+  jpeg_source_mgr src;
   int flags;
   int file_type; /* found by the APP1 marker; 0 when none */
   ImBuf *ibuf;
@@ -76,12 +63,19 @@ static void imb_jpeg_error_exit(j_common_ptr cinfo)
   longjmp(err->jump, 1);
 }
 
+void imb_jpeg_error_install(j_common_ptr cinfo, ImbJpegError *err)
+{
+  cinfo->err = jpeg_std_error(&err->pub);
+  err->pub.error_exit = imb_jpeg_error_exit;
+}
+
 static const JOCTET imb_jpeg_eoi[2] = {0xFF, JPEG_EOI};
 
 static void imb_jpeg_init_source(j_decompress_ptr /*cinfo*/) {}
 
 static boolean imb_jpeg_fill_input(j_decompress_ptr cinfo)
 {
+  WARNMS(cinfo, JWRN_JPEG_EOF);
   cinfo->src->next_input_byte = imb_jpeg_eoi;
   cinfo->src->bytes_in_buffer = 2;
   return TRUE;
@@ -104,19 +98,17 @@ static void imb_jpeg_skip_input(j_decompress_ptr cinfo, long count)
 
 static void imb_jpeg_term_source(j_decompress_ptr /*cinfo*/) {}
 
-static void imb_jpeg_memory_src(j_decompress_ptr cinfo, ImbJpegSource *src,
-                                const unsigned char *data, size_t size)
+void imb_jpeg_memory_src(j_decompress_ptr cinfo, jpeg_source_mgr *src, const unsigned char *data,
+                         size_t size)
 {
-  src->data = data;
-  src->size = size;
-  src->pub.init_source = imb_jpeg_init_source;
-  src->pub.fill_input_buffer = imb_jpeg_fill_input;
-  src->pub.skip_input_data = imb_jpeg_skip_input;
-  src->pub.resync_to_restart = jpeg_resync_to_restart;
-  src->pub.term_source = imb_jpeg_term_source;
-  src->pub.next_input_byte = data;
-  src->pub.bytes_in_buffer = size;
-  cinfo->src = &src->pub;
+  src->init_source = imb_jpeg_init_source;
+  src->fill_input_buffer = imb_jpeg_fill_input;
+  src->skip_input_data = imb_jpeg_skip_input;
+  src->resync_to_restart = jpeg_resync_to_restart;
+  src->term_source = imb_jpeg_term_source;
+  src->next_input_byte = data;
+  src->bytes_in_buffer = size;
+  cinfo->src = src;
 }
 
 static int imb_jpeg_next_byte(j_decompress_ptr cinfo)
@@ -280,8 +272,7 @@ ImBuf *imb_loadjpeg(const unsigned char *data, size_t size, int flags)
   }
   JpegLoad st = {};
   st.flags = flags;
-  st.cinfo.err = jpeg_std_error(&st.err.pub);
-  st.err.pub.error_exit = imb_jpeg_error_exit;
+  imb_jpeg_error_install(reinterpret_cast<j_common_ptr>(&st.cinfo), &st.err);
   if (setjmp(st.err.jump)) {
     /* Only jpeg_create_decompress can jump here; the object is destroyed either way. */
     jpeg_destroy_decompress(&st.cinfo);
@@ -419,8 +410,7 @@ static int imb_savejpeg_variant(ImBuf *ibuf, const char *path, int variant, int 
       return 0;
     }
   }
-  st.cinfo.err = jpeg_std_error(&st.err.pub);
-  st.err.pub.error_exit = imb_jpeg_error_exit;
+  imb_jpeg_error_install(reinterpret_cast<j_common_ptr>(&st.cinfo), &st.err);
   bool ok = imb_jpeg_encode(&st);
   jpeg_destroy_compress(&st.cinfo);
   if (st.row) {
