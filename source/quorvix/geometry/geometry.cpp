@@ -2,6 +2,7 @@
 
 #include "QKE_idtype.h"
 #include "QKE_key.h"
+#include "QKE_mball.h"
 #include "QKE_mesh.h"
 #include "QKE_modifier.h"
 #include "QKE_texture_hooks.h"
@@ -37,6 +38,7 @@ void QKE_geometry_init(void)
 {
   QKE_geometry_register_types();
   QKE_mesh_register_types();
+  QKE_mball_register_types();
   QKE_modifiers_register_kernel_hooks();
   QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
 }

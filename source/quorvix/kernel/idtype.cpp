@@ -17,6 +17,7 @@
 #include "lattice_types.h"
 #include "material_types.h"
 #include "mesh_types.h"
+#include "metaball_types.h"
 #include "node_types.h"
 #include "object_types.h"
 #include "particle_types.h"
@@ -93,7 +94,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_OB, objects, CP | ML | AD, "object", sizeof(Object)),
     ROW(ID_ME, meshes, CP | ML | AD, "mesh", sizeof(Mesh)),
     ROW(ID_CU, curves, CP | ML | AD, "curve", sizeof(Curve)),
-    ROW(ID_MB, metaballs, CP | ML | AD, "mball", 0),
+    ROW(ID_MB, metaballs, CP | ML | AD, "mball", sizeof(MetaBall)),
     ROW(ID_MA, materials, CP | ML | AD, "mat", sizeof(Material)),
     ROW(ID_TE, textures, CP | ML | AD, "tex", sizeof(Tex)),
     ROW(ID_IM, images, 0, "image", sizeof(Image)),

@@ -41,6 +41,7 @@
 #include "lamp_types.h"
 #include "material_types.h"
 #include "mesh_types.h"
+#include "metaball_types.h"
 #include "object_types.h"
 #include "packedfile_types.h"
 #include "previewimage_types.h"
@@ -225,6 +226,14 @@ inline void free_block_contents(ID *id)
   case ID_OB:
     free_animdata(reinterpret_cast<Object *>(id)->adt);
     break;
+  case ID_MB: {
+    MetaBall *mb = reinterpret_cast<MetaBall *>(id);
+    free_animdata(mb->adt);
+    free_block(mb->mat);
+    free_block(mb->bb);
+    QVI_list_free_links(&mb->elems);
+    break;
+  }
   default:
     break;
   }

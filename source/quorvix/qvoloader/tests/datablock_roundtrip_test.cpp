@@ -957,3 +957,68 @@ TEST_F(DatablockRoundTrip, BrushReadWithoutFalloffGetsTheDefaultCurve)
   ASSERT_NE(back->curve, nullptr);
   EXPECT_GT(back->curve->cm[0].totpoint, 0);
 }
+
+TEST_F(DatablockRoundTrip, MetaballElementsMaterialsAndRuntimeFieldsCleared)
+{
+  Material *ma = add<Material>(ID_MA, "Material");
+  MetaBall *mb = add<MetaBall>(ID_MB, "Meta");
+  mb->thresh = 0.45f;
+  mb->wiresize = 0.3f;
+  mb->flag = MB_UPDATE_HALFRES;
+  mb->adt = make_animdata();
+  mb->totcol = 2;
+  mb->mat = static_cast<Material **>(MEM_alloc_block_zeroed(2 * sizeof(Material *), "matar"));
+  mb->mat[1] = ma;
+  for (int a = 0; a < 3; a++) {
+    MetaElem *ml = MEM_calloc_struct<MetaElem>("metaelem");
+    ml->type = short(a == 2 ? MB_CUBE : MB_BALL);
+    ml->flag = short(a == 1 ? MB_NEGATIVE : 0);
+    ml->x = float(a);
+    ml->rad = 2.0f;
+    ml->s = 2.0f;
+    ml->quat[0] = 1.0f;
+    ml->expx = 0.5f;
+    QVI_list_push_back(&mb->elems, ml);
+  }
+  /* Runtime data the reader must not trust. */
+  MetaElem *first = static_cast<MetaElem *>(mb->elems.first);
+  float matrix[16] = {};
+  BoundBox box = {};
+  first->mat = first->imat = matrix;
+  first->bb = &box;
+  mb->lastelem = first;
+  ListBase edit = {first, first};
+  mb->editelems = &edit;
+
+  Main *read = round_trip();
+  first->mat = first->imat = nullptr;
+  first->bb = nullptr;
+  mb->lastelem = nullptr;
+  mb->editelems = nullptr;
+  ASSERT_NE(read, nullptr);
+  MetaBall *back = nth<MetaBall>(read, ID_MB);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FLOAT_EQ(back->thresh, 0.45f);
+  EXPECT_FLOAT_EQ(back->wiresize, 0.3f);
+  EXPECT_EQ(back->flag, MB_UPDATE_HALFRES);
+  expect_animdata_equal(records, mb->adt, back->adt);
+  ASSERT_EQ(back->totcol, 2);
+  EXPECT_EQ(back->mat[0], nullptr);
+  EXPECT_EQ(back->mat[1], nth<Material>(read, ID_MA));
+  EXPECT_EQ(back->mat[1]->id.us, 1) << "the slot holds the only user";
+  ASSERT_EQ(QVI_list_count(&back->elems), 3);
+  const MetaElem *ml = static_cast<const MetaElem *>(back->elems.first);
+  for (int a = 0; a < 3; a++, ml = ml->next) {
+    SCOPED_TRACE(a);
+    EXPECT_EQ(ml->x, float(a));
+    EXPECT_EQ(ml->rad, 2.0f);
+    EXPECT_EQ(ml->mat, nullptr);
+    EXPECT_EQ(ml->imat, nullptr);
+    EXPECT_EQ(ml->bb, nullptr);
+  }
+  EXPECT_EQ(static_cast<const MetaElem *>(back->elems.first)->next->flag, MB_NEGATIVE);
+  EXPECT_EQ(static_cast<const MetaElem *>(back->elems.last)->type, MB_CUBE);
+  EXPECT_EQ(back->lastelem, nullptr);
+  EXPECT_EQ(back->editelems, nullptr);
+  EXPECT_EQ(back->disp.first, nullptr);
+}
