@@ -1,5 +1,6 @@
 #include "QKE_geometry.h"
 
+#include "QKE_curve.h"
 #include "QKE_idtype.h"
 #include "QKE_key.h"
 #include "QKE_mball.h"
@@ -39,6 +40,7 @@ void QKE_geometry_init(void)
   QKE_geometry_register_types();
   QKE_mesh_register_types();
   QKE_mball_register_types();
+  QKE_curve_register_types();
   QKE_modifiers_register_kernel_hooks();
   QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
 }

@@ -11,6 +11,7 @@
 #include "listbase_types.h"
 
 struct DerivedMesh;
+struct EditFont;
 struct ModifierData;
 struct Object;
 struct Path;
@@ -196,15 +197,19 @@ float (*QKE_curve_orco_array(Scene *scene, Object *ob, DerivedMesh *dm, int forR
 /* Calls into subsystems built separately, filled by them at start-up. While a slot is empty its
  * step is skipped: a text keeps the Nurbs it has, no path is built (curve deformation then
  * finds none), a constructive modifier ends the walk as without a derived-mesh slot. */
-struct QKE_CurveHooks {
+struct QKE_CurveDataHooks {
   /* Text layout: with mode 0 rebuilds the text curve's Nurbs from the glyph outlines. */
   void (*text_object_layout)(Scene *scene, Object *ob, int mode);
   /* Animation kernel: frees the curve's old path and builds one from its first bevel list. */
   void (*curve_path_build)(Object *ob);
-  /* Animation kernel: the number of points of a path and its total length. */
+  /* Animation kernel: the number of points of a path and its total length; one point's
+   * position with tilt, rotation and radius (0 for an index outside the path). */
   void (*path_measure)(const Path *path, int *len, float *totdist);
+  int (*path_point)(const Path *path, int index, float vec[4], float quat[4], float *radius);
   /* Mesh conversion: a derived mesh of the display lists of ob. */
   DerivedMesh *(*cddm_from_curve_displist)(Object *ob, ListBase *list);
+  /* Text editing: frees the text-editing record with its buffers. */
+  void (*editfont_free)(EditFont *editfont);
 };
 
-extern QKE_CurveHooks QKE_curve_hooks;
+extern QKE_CurveDataHooks QKE_curve_data_hooks;

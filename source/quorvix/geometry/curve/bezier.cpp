@@ -1,6 +1,7 @@
 /* Bezier handles from their types, handle-type commands, and the sampling of one cubic segment
  * by forward differencing. */
 #include "QKE_curve.h"
+#include "curve_intern.h"
 
 #include "QVI_math_vector.h"
 

@@ -4,6 +4,7 @@
 #include "QKE_displist.h"
 
 #include "QKE_curve.h"
+#include "curve_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -17,6 +18,7 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <set>
 
@@ -34,13 +36,13 @@ void QKE_displist_free(DisplayList *dl)
   if (!dl) {
     return;
   }
-  MEM_free_block(dl->verts);
-  MEM_free_block(dl->normals);
-  MEM_free_block(dl->index);
-  MEM_free_block(dl->colours1);
-  MEM_free_block(dl->colours2);
-  MEM_free_block(dl->splitFlags);
-  MEM_free_block(dl);
+  curve_mem_free(dl->verts);
+  curve_mem_free(dl->normals);
+  curve_mem_free(dl->index);
+  curve_mem_free(dl->colours1);
+  curve_mem_free(dl->colours2);
+  curve_mem_free(dl->splitFlags);
+  curve_mem_free(dl);
 }
 
 void QKE_displist_free_list(ListBase *list)
@@ -130,7 +132,7 @@ int QKE_displist_surface_quad(const DisplayList *dl, int a, int *b, int *p1, int
 
 void QKE_displist_surface_indices(DisplayList *dl)
 {
-  MEM_free_block(dl->index);
+  curve_mem_free(dl->index);
   dl->indexCount = 0;
   dl->index = static_cast<int *>(MEM_alloc_block_zeroed(
       sizeof(int) * 4 * size_t(dl->parts + 1) * size_t(dl->points + 1), "index array nurbs"));
@@ -412,16 +414,17 @@ void QKE_curve_fill_polys(ListBase *list, Curve *cu)
   }
 }
 
-static int displist_vertex_count(const DisplayList *dl)
+int QKE_displist_vertex_count(const DisplayList *dl)
 {
-  return dl->type == DL_TRIANGLES ? dl->points : dl->parts * dl->points;
+  /* Index lists hold points vertices; parts counts their faces. */
+  return (dl->type == DL_TRIANGLES || dl->type == DL_QUADS) ? dl->points : dl->parts * dl->points;
 }
 
 float (*QKE_displist_all_verts(ListBase *list, int *count))[3]
 {
   int total = 0;
   for (DisplayList *dl = static_cast<DisplayList *>(list->first); dl; dl = dl->next) {
-    total += displist_vertex_count(dl);
+    total += QKE_displist_vertex_count(dl);
   }
   *count = total;
   if (total <= 0) {
@@ -431,7 +434,7 @@ float (*QKE_displist_all_verts(ListBase *list, int *count))[3]
       MEM_alloc_block(sizeof(float[3]) * size_t(total), "displist_all_verts"));
   float *out = positions[0];
   for (DisplayList *dl = static_cast<DisplayList *>(list->first); dl; dl = dl->next) {
-    const int n = displist_vertex_count(dl);
+    const int n = QKE_displist_vertex_count(dl);
     if (dl->verts) {
       std::memcpy(out, dl->verts, sizeof(float[3]) * size_t(n));
     }
@@ -450,7 +453,7 @@ void QKE_displist_apply_all_verts(ListBase *list, float (*positions)[3])
   }
   const float *in = positions[0];
   for (DisplayList *dl = static_cast<DisplayList *>(list->first); dl; dl = dl->next) {
-    const int n = displist_vertex_count(dl);
+    const int n = QKE_displist_vertex_count(dl);
     if (dl->verts) {
       std::memcpy(dl->verts, in, sizeof(float[3]) * size_t(n));
     }
@@ -470,7 +473,7 @@ void QKE_object_displist_bound_box(Object *ob)
   float min[3] = {1.0e30f, 1.0e30f, 1.0e30f}, max[3] = {-1.0e30f, -1.0e30f, -1.0e30f};
   bool any = false;
   for (DisplayList *dl = static_cast<DisplayList *>(cu->disp.first); dl; dl = dl->next) {
-    const int n = displist_vertex_count(dl);
+    const int n = QKE_displist_vertex_count(dl);
     for (int a = 0; a < n && dl->verts; a++) {
       any = true;
       for (int k = 0; k < 3; k++) {

@@ -1,6 +1,7 @@
 /* Nurb records: copies, counts, validity, knots, basis functions, curve and surface
  * evaluation, orco of surfaces, direction switching and the access to all control positions. */
 #include "QKE_curve.h"
+#include "curve_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -17,11 +18,11 @@ void QKE_nurb_free(Nurb *nu)
   if (!nu) {
     return;
   }
-  MEM_free_block(nu->bezt);
-  MEM_free_block(nu->bp);
-  MEM_free_block(nu->knotsu);
-  MEM_free_block(nu->knotsv);
-  MEM_free_block(nu);
+  curve_mem_free(nu->bezt);
+  curve_mem_free(nu->bp);
+  curve_mem_free(nu->knotsu);
+  curve_mem_free(nu->knotsv);
+  curve_mem_free(nu);
 }
 
 void QKE_nurb_list_free(ListBase *list)
@@ -143,7 +144,7 @@ template <typename T> static T *grown_points(T *old, int count, int n, const cha
   T *points = static_cast<T *>(MEM_alloc_block_zeroed(sizeof(T) * size_t(count + n), tag));
   if (old) {
     std::memcpy(points, old, sizeof(T) * size_t(count));
-    MEM_free_block(old);
+    curve_mem_free(old);
   }
   for (int a = count; a < count + n; a++) {
     points[a].radius = 1.0f;
@@ -285,7 +286,7 @@ void QKE_knots_make_cyclic(float *knots, short points, short order)
 static void make_knots_dir(Nurb *nu, float **knots_field, short points, short order, short flag,
                            int valid, int count)
 {
-  MEM_free_block(*knots_field);
+  curve_mem_free(*knots_field);
   *knots_field = nullptr;
   if (!valid) {
     return;
@@ -442,8 +443,8 @@ void makeNurbcurve(Nurb *nu, float *coords, float *tilts, float *radii, float *w
     weights = advance(weights, stride);
     u += ustep;
   }
-  MEM_free_block(basis);
-  MEM_free_block(sum);
+  curve_mem_free(basis);
+  curve_mem_free(sum);
 }
 
 void makeNurbfaces(Nurb *nu, float *coords, int rowstride)
@@ -538,11 +539,11 @@ void makeNurbfaces(Nurb *nu, float *coords, int rowstride)
     row += rowstride ? rowstride : int(sizeof(float)) * 3 * totv;
     u += ustep;
   }
-  MEM_free_block(sum);
-  MEM_free_block(basisu);
-  MEM_free_block(basisv);
-  MEM_free_block(jstart);
-  MEM_free_block(jend);
+  curve_mem_free(sum);
+  curve_mem_free(basisu);
+  curve_mem_free(basisv);
+  curve_mem_free(jstart);
+  curve_mem_free(jend);
 }
 
 float (*QKE_surface_orco(Object *ob))[3]
@@ -593,7 +594,7 @@ float (*QKE_surface_orco(Object *ob))[3]
         }
       }
     }
-    MEM_free_block(grid);
+    curve_mem_free(grid);
   }
   return orco;
 }
@@ -654,7 +655,7 @@ void QKE_nurb_switch_direction(Nurb *nu)
       for (int i = 1; i < count; i++) {
         nu->knotsu[i] = nu->knotsu[i - 1] + d[i - 1];
       }
-      MEM_free_block(d);
+      curve_mem_free(d);
     }
   }
   else if (nu->bp) {
