@@ -1,0 +1,163 @@
+#include "curve_object_fixture.h"
+
+#include "QKE_modifier.h"
+
+#include "MEM_guardedalloc.h"
+#include "modifier_types.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace curve_test;
+
+namespace {
+
+class CurveEvalTest : public CurveObjectTest {};
+
+int count_type(ListBase *list, int type)
+{
+  int n = 0;
+  for (DisplayList *dl = static_cast<DisplayList *>(list->first); dl; dl = dl->next) {
+    n += dl->type == type;
+  }
+  return n;
+}
+
+Nurb *square_bezier()
+{
+  return bezier_new({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true);
+}
+
+TEST_F(CurveEvalTest, PlainClosedFlatCurveGivesOutlineAndFill)
+{
+  Object *ob = curve_object_with(square_bezier());
+  Curve *cu = curve_of(ob);
+  cu->flag &= ~CU_3D;
+  QKE_curve_build_displists(nullptr, ob, 0);
+  EXPECT_EQ(count_type(&cu->disp, DL_POLYGON), 1);
+  EXPECT_EQ(count_type(&cu->disp, DL_TRIANGLES), 1);
+  /* The bound box comes from the lists. */
+  ASSERT_NE(cu->bb, nullptr);
+  EXPECT_GT(cu->bb->vec[6][0], 0.9f);
+  EXPECT_LT(cu->bb->vec[0][0], 0.1f);
+
+  /* 3D curves are not filled. */
+  cu->flag |= CU_3D;
+  QKE_curve_build_displists(nullptr, ob, 0);
+  EXPECT_EQ(count_type(&cu->disp, DL_TRIANGLES), 0);
+  EXPECT_EQ(count_type(&cu->disp, DL_POLYGON), 1);
+}
+
+TEST_F(CurveEvalTest, ExtrusionAloneSweepsTwoPointRows)
+{
+  Object *ob = curve_object_with(square_bezier());
+  Curve *cu = curve_of(ob);
+  cu->ext1 = 0.25f;
+  cu->flag &= ~(CU_FRONT | CU_BACK);
+  QKE_curve_build_displists(nullptr, ob, 0);
+  DisplayList *dl = QKE_displist_find_type(&cu->disp, DL_SURFACE);
+  ASSERT_NE(dl, nullptr);
+  const CurveBevelList *bl = static_cast<const CurveBevelList *>(cu->bev.first);
+  ASSERT_NE(bl, nullptr);
+  EXPECT_EQ(dl->parts, bl->count);
+  EXPECT_EQ(dl->points, 2);
+  EXPECT_EQ(dl->flag & (DL_FRONT_PART | DL_BACK_PART), DL_FRONT_PART | DL_BACK_PART);
+  EXPECT_TRUE(dl->flag & DL_CYCLIC_V);
+  EXPECT_FALSE(dl->flag & DL_CYCLIC_U);
+  EXPECT_EQ(dl->indexCount, dl->parts);
+  ASSERT_NE(dl->splitFlags, nullptr);
+  EXPECT_FLOAT_EQ(dl->verts[2], -0.25f);
+  EXPECT_FLOAT_EQ(dl->verts[5], 0.25f);
+
+  /* With both caps the closed sweep gets its front and back filled. */
+  cu->flag |= CU_FRONT | CU_BACK;
+  QKE_curve_build_displists(nullptr, ob, 0);
+  EXPECT_EQ(count_type(&cu->disp, DL_TRIANGLES), 2);
+}
+
+TEST_F(CurveEvalTest, WidthOffsetsTheOutlineWithoutBevel)
+{
+  Object *ob = curve_object_with(points_new(CU_POLY, {{0, 0, 0}, {2, 0, 0}}, 0, 4));
+  Curve *cu = curve_of(ob);
+  cu->flag &= ~CU_3D;
+  cu->width = 1.5f;
+  QKE_curve_build_displists(nullptr, ob, 0);
+  DisplayList *dl = static_cast<DisplayList *>(cu->disp.first);
+  ASSERT_NE(dl, nullptr);
+  EXPECT_EQ(dl->type, DL_SEGMENT);
+  EXPECT_EQ(dl->points, 2);
+  EXPECT_NEAR(std::fabs(dl->verts[1]), 0.5f, 1e-6f);
+}
+
+TEST_F(CurveEvalTest, SurfacesIncludeHiddenNurbsWhenRendering)
+{
+  Object *ob = add_object(OB_SURFACE);
+  Curve *cu = curve_of(ob);
+  Nurb *nu = grid_new(3, 3, 3);
+  nu->hide = 1;
+  QVI_list_push_back(&cu->nurb, nu);
+  QVI_list_push_back(&cu->nurb, points_new(CU_NURBS, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, CU_NURB_ENDPOINT, 3));
+
+  QKE_curve_build_displists(nullptr, ob, 0);
+  EXPECT_EQ(count_type(&cu->disp, DL_SURFACE), 0);
+  EXPECT_EQ(count_type(&cu->disp, DL_SEGMENT), 1);
+
+  ListBase render = {nullptr, nullptr};
+  QKE_curve_build_displists_render(nullptr, ob, &render, nullptr, 0);
+  DisplayList *surf = QKE_displist_find_type(&render, DL_SURFACE);
+  ASSERT_NE(surf, nullptr);
+  EXPECT_EQ(surf->parts, 12);
+  EXPECT_EQ(surf->points, 12);
+  EXPECT_EQ(surf->indexCount, 11 * 11);
+  QKE_displist_free_list(&render);
+
+  /* Orco of the surface from its parameters. */
+  cu->flag |= CU_UV_ORCO;
+  nu->hide = 0;
+  float(*orco)[3] = QKE_surface_orco(ob);
+  EXPECT_FLOAT_EQ(orco[0][0], -1.0f);
+  EXPECT_FLOAT_EQ(orco[0][1], -1.0f);
+  EXPECT_FLOAT_EQ(orco[12 * 12 - 1][0], 1.0f);
+  MEM_free_block(orco);
+}
+
+/* A deform-only modifier standing in for a hook: moves every position by +1 in z. */
+void lift_deform(ModifierData *, Object *, DerivedMesh *, float (*positions)[3], int count, int, int)
+{
+  for (int a = 0; a < count; a++) {
+    positions[a][2] += 1.0f;
+  }
+}
+
+TEST_F(CurveEvalTest, DeformBeforeTessellationRestoresTheControlPoints)
+{
+  ModifierTypeRecord hook = {};
+  std::strcpy(hook.name, "Hook");
+  std::strcpy(hook.structName, "HookModifierData");
+  hook.structSize = int(sizeof(HookModifierData));
+  hook.kind = MODIFIER_KIND_DEFORM_ONLY;
+  hook.deformVerts = lift_deform;
+  const ModifierTypeRecord *saved = QKE_modifier_typeinfo_get(MODIFIER_TYPE_HOOK);
+  ASSERT_TRUE(QKE_modifier_type_register(MODIFIER_TYPE_HOOK, &hook));
+
+  Object *ob = curve_object_with(points_new(CU_POLY, {{0, 0, 0}, {1, 0, 0}}, 0, 4));
+  Curve *cu = curve_of(ob);
+  cu->flag |= CU_3D;
+  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_HOOK);
+  ASSERT_NE(md, nullptr);
+  QVI_list_push_back(&ob->modifiers, md);
+  EXPECT_EQ(QKE_curve_tessellate_point(ob, nullptr, 0, 0), md);
+
+  QKE_curve_build_displists(nullptr, ob, 0);
+  DisplayList *dl = static_cast<DisplayList *>(cu->disp.first);
+  ASSERT_NE(dl, nullptr);
+  EXPECT_FLOAT_EQ(dl->verts[2], 1.0f);
+  const Nurb *nu = static_cast<const Nurb *>(cu->nurb.first);
+  EXPECT_FLOAT_EQ(nu->bp[0].vec[2], 0.0f);
+
+  QVI_list_unlink(&ob->modifiers, md);
+  QKE_modifier_destroy(md);
+  QKE_modifier_type_register(MODIFIER_TYPE_HOOK, saved);
+}
+
+}  // namespace
