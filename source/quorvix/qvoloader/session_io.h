@@ -61,4 +61,5 @@ void qvo_register_screen_io(void);   /* "WM", "SR" */
 void qvo_register_sound_io(void);    /* "SO" */
 void qvo_register_metaball_io(void); /* "MB" */
 void qvo_register_library_io(void);  /* "LI", library reading, expansion */
+void qvo_register_curve_io(void);    /* "CU", "LT" */
 void qvo_register_versioning(void);  /* version patching */

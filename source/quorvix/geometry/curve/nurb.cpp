@@ -792,7 +792,7 @@ int QKE_nurb_validate_stored(Nurb *nu)
       nu->orderu = nu->pntsu;
       changed = 1;
     }
-    if (nu->pntsv > 0 && nu->orderv > nu->pntsv) {
+    if (nu->pntsv > 1 && nu->orderv > nu->pntsv) {
       nu->orderv = nu->pntsv;
       changed = 1;
     }
