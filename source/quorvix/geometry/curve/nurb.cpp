@@ -321,8 +321,27 @@ void makeknots(Nurb *nu, short dir)
   }
 }
 
-void QKE_nurb_basis(float t, short order, short points, const float *knots, float *basis,
-                    int *first, int *last)
+/* The basis functions at t. With monotone knots (every vector makeknots builds is) the knot
+ * span is found by bisection and only the entries the recursion reads are cleared; the result
+ * over first ... last is the same as the full scan's. */
+/* Reciprocals of the knot differences the basis recursion divides by: entry (s - 1) * count + k
+ * is 1 / (knots[k + s] - knots[k]) for s = 1 ... order - 1 (0 for an empty interval). */
+static float *knot_reciprocals(const float *knots, int order, int count, const char *tag)
+{
+  float *inv = static_cast<float *>(
+      MEM_alloc_block_zeroed(sizeof(float) * size_t(std::max(order - 1, 1)) * size_t(count), tag));
+  for (int span = 1; span < order; span++) {
+    for (int k = 0; k + span < count; k++) {
+      const float d = knots[k + span] - knots[k];
+      inv[(span - 1) * count + k] = d != 0.0f ? 1.0f / d : 0.0f;
+    }
+  }
+  return inv;
+}
+
+static void nurb_basis(float t, short order, short points, const float *knots, float *basis,
+                       int *first, int *last, bool monotone, const float *inv = nullptr,
+                       int *hint = nullptr)
 {
   const int o = order, opp2 = o + points - 1;
   if (t < knots[0]) {
@@ -332,15 +351,92 @@ void QKE_nurb_basis(float t, short order, short points, const float *knots, floa
     t = knots[opp2];
   }
 
-  int i1 = 0, i2 = 0;
   int found = -1;
-  for (int i = 0; i < opp2; i++) {
-    if (found < 0 && knots[i] != knots[i + 1] && t >= knots[i] && t <= knots[i + 1]) {
+  int i = 0;
+  if (monotone && hint && *hint >= 0 && *hint + 1 < opp2 && knots[*hint + 1] < t &&
+      t <= knots[*hint + 2]) {
+    /* Rising samples mostly stay in or step to the next interval: no earlier interval reaches
+     * past knots[hint + 1] < t, so this is the first one holding t. */
+    i = *hint + 1;
+  }
+  else if (monotone && hint && *hint >= 0 && knots[*hint] < t && t <= knots[*hint + 1]) {
+    i = *hint;
+  }
+  else if (monotone) {
+    /* The first i whose interval reaches t, then on past empty intervals. */
+    int lo = 0, hi = opp2 - 1;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (knots[mid + 1] >= t) {
+        hi = mid;
+      }
+      else {
+        lo = mid + 1;
+      }
+    }
+    i = lo;
+  }
+  for (; i < opp2; i++) {
+    if (knots[i] != knots[i + 1] && t >= knots[i] && t <= knots[i + 1]) {
       found = i;
+      break;
+    }
+    if (monotone && knots[i] > t) {
+      break;
     }
   }
-  for (int i = 0; i <= opp2; i++) {
-    basis[i] = 0.0f;
+
+  if (hint) {
+    *hint = found;
+  }
+  int i1 = 0, i2 = 0;
+  if (monotone) {
+    if (found < 0) {
+      *first = 1000;
+      *last = 0;
+      return;
+    }
+    const int p = o - 1;
+    if (inv && o <= 64 && found >= p && found + p <= opp2) {
+      /* Inside the knot range only the order functions ending at found are non-zero: the
+       * triangular form of the same recursion computes just those. */
+      float left[64], right[64], values[64];
+      values[0] = 1.0f;
+      const int count = opp2 + 1;
+      for (int j = 1; j <= p; j++) {
+        left[j] = t - knots[found + 1 - j];
+        right[j] = knots[found + j] - t;
+        float saved = 0.0f;
+        const float *row = inv + (j - 1) * count + (found + 1 - j);
+        for (int r = 0; r < j; r++) {
+          const float temp = values[r] * row[r];
+          values[r] = saved + right[r + 1] * temp;
+          saved = left[j - r] * temp;
+        }
+        values[j] = saved;
+      }
+      *first = 1000;
+      *last = 0;
+      for (int r = 0; r <= p; r++) {
+        basis[found - p + r] = values[r];
+        if (values[r] > 0.0f) {
+          *last = found - p + r;
+          if (*first == 1000) {
+            *first = found - p + r;
+          }
+        }
+      }
+      return;
+    }
+    i1 = std::max(0, found - o - 1);
+    for (int k = i1; k <= std::min(found + 1, opp2); k++) {
+      basis[k] = 0.0f;
+    }
+  }
+  else {
+    for (int k = 0; k <= opp2; k++) {
+      basis[k] = 0.0f;
+    }
   }
   if (found >= 0) {
     basis[found] = 1.0f;
@@ -352,28 +448,55 @@ void QKE_nurb_basis(float t, short order, short points, const float *knots, floa
     if (i2 + j >= o + points) {
       i2 = opp2 - j;
     }
-    for (int i = i1; i <= i2; i++) {
+    const float *row = inv ? inv + (j - 2) * (opp2 + 1) : nullptr;
+    for (int k = i1; k <= i2; k++) {
       float d = 0.0f, e = 0.0f;
-      if (basis[i] != 0.0f) {
-        d = ((t - knots[i]) * basis[i]) / (knots[i + j - 1] - knots[i]);
+      if (row) {
+        if (basis[k] != 0.0f) {
+          d = (t - knots[k]) * basis[k] * row[k];
+        }
+        if (basis[k + 1] != 0.0f) {
+          e = (knots[k + j] - t) * basis[k + 1] * row[k + 1];
+        }
       }
-      if (basis[i + 1] != 0.0f) {
-        e = ((knots[i + j] - t) * basis[i + 1]) / (knots[i + j] - knots[i + 1]);
+      else {
+        if (basis[k] != 0.0f) {
+          d = ((t - knots[k]) * basis[k]) / (knots[k + j - 1] - knots[k]);
+        }
+        if (basis[k + 1] != 0.0f) {
+          e = ((knots[k + j] - t) * basis[k + 1]) / (knots[k + j] - knots[k + 1]);
+        }
       }
-      basis[i] = d + e;
+      basis[k] = d + e;
     }
   }
 
   *first = 1000;
   *last = 0;
-  for (int i = i1; i <= i2; i++) {
-    if (basis[i] > 0.0f) {
-      *last = i;
+  for (int k = i1; k <= i2; k++) {
+    if (basis[k] > 0.0f) {
+      *last = k;
       if (*first == 1000) {
-        *first = i;
+        *first = k;
       }
     }
   }
+}
+
+void QKE_nurb_basis(float t, short order, short points, const float *knots, float *basis,
+                    int *first, int *last)
+{
+  nurb_basis(t, order, points, knots, basis, first, last, false);
+}
+
+static bool knots_monotone(const float *knots, int count)
+{
+  for (int a = 1; a < count; a++) {
+    if (!(knots[a] >= knots[a - 1])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 static float *advance(float *p, int stride)
@@ -401,41 +524,69 @@ void makeNurbcurve(Nurb *nu, float *coords, float *tilts, float *radii, float *w
 
   float *basis = static_cast<float *>(
       MEM_alloc_block_zeroed(sizeof(float) * size_t(KNOTSU(nu) + 1), "makeNurbcurve1"));
-  float *sum = static_cast<float *>(
-      MEM_alloc_block_zeroed(sizeof(float) * size_t(KNOTSU(nu) + 1), "makeNurbcurve2"));
 
+  const bool monotone = knots_monotone(knots, points + nu->orderu);
+  float *inv = knot_reciprocals(knots, nu->orderu, points + nu->orderu, "makeNurbcurve3");
+  const bool extras = tilts || radii || weights;
   float u = ustart;
+  int hint = -1;
   for (int step = 0; step < n; step++) {
     int first, last;
-    QKE_nurb_basis(u, nu->orderu, points, knots, basis, &first, &last);
+    nurb_basis(u, nu->orderu, points, knots, basis, &first, &last, monotone, inv, &hint);
+    /* Weights and sums in locals: the compiler cannot know that the outputs alias nothing. */
+    const BPoint *pts[64];
+    float wts[64];
+    int used = 0;
     float s = 0.0f;
-    for (int i = first; i <= last; i++) {
-      const BPoint *bp = &nu->bp[i >= nu->pntsu ? i - nu->pntsu : i];
-      sum[i] = basis[i] * bp->vec[3];
-      s += sum[i];
+    for (int i = first; i <= last && used < 64; i++, used++) {
+      pts[used] = &nu->bp[i >= nu->pntsu ? i - nu->pntsu : i];
+      wts[used] = basis[i] * pts[used]->vec[3];
+      s += wts[used];
     }
-    if (s != 0.0f && (s < 0.999f || s > 1.001f)) {
-      for (int i = first; i <= last; i++) {
-        sum[i] /= s;
+    for (int i = first + used; i <= last; i++) {
+      const BPoint *bp = &nu->bp[i >= nu->pntsu ? i - nu->pntsu : i];
+      s += basis[i] * bp->vec[3];
+    }
+    const float scale = (s != 0.0f && (s < 0.999f || s > 1.001f)) ? 1.0f / s : 1.0f;
+    float acc[3] = {0.0f, 0.0f, 0.0f}, tilt = 0.0f, radius = 0.0f, weight = 0.0f;
+    auto add = [&](const BPoint *bp, float w) {
+      acc[0] += w * bp->vec[0];
+      acc[1] += w * bp->vec[1];
+      acc[2] += w * bp->vec[2];
+      if (extras) {
+        tilt += w * bp->alfa;
+        radius += w * bp->radius;
+        weight += w * bp->weight;
+      }
+    };
+    if (extras) {
+      for (int a = 0; a < used; a++) {
+        add(pts[a], wts[a] * scale);
       }
     }
-    for (int i = first; i <= last; i++) {
-      if (sum[i] == 0.0f) {
-        continue;
+    else {
+      for (int a = 0; a < used; a++) {
+        const float w = wts[a] * scale;
+        acc[0] += w * pts[a]->vec[0];
+        acc[1] += w * pts[a]->vec[1];
+        acc[2] += w * pts[a]->vec[2];
       }
+    }
+    for (int i = first + used; i <= last; i++) {
       const BPoint *bp = &nu->bp[i >= nu->pntsu ? i - nu->pntsu : i];
-      coords[0] += sum[i] * bp->vec[0];
-      coords[1] += sum[i] * bp->vec[1];
-      coords[2] += sum[i] * bp->vec[2];
-      if (tilts) {
-        *tilts += sum[i] * bp->alfa;
-      }
-      if (radii) {
-        *radii += sum[i] * bp->radius;
-      }
-      if (weights) {
-        *weights += sum[i] * bp->weight;
-      }
+      add(bp, basis[i] * bp->vec[3] * scale);
+    }
+    coords[0] += acc[0];
+    coords[1] += acc[1];
+    coords[2] += acc[2];
+    if (tilts) {
+      *tilts += tilt;
+    }
+    if (radii) {
+      *radii += radius;
+    }
+    if (weights) {
+      *weights += weight;
     }
     coords = advance(coords, stride);
     tilts = advance(tilts, stride);
@@ -444,7 +595,7 @@ void makeNurbcurve(Nurb *nu, float *coords, float *tilts, float *radii, float *w
     u += ustep;
   }
   curve_mem_free(basis);
-  curve_mem_free(sum);
+  curve_mem_free(inv);
 }
 
 void makeNurbfaces(Nurb *nu, float *coords, int rowstride)
@@ -477,20 +628,25 @@ void makeNurbfaces(Nurb *nu, float *coords, int rowstride)
   const short upoints = short(nu->pntsu + (cycu ? nu->orderu - 1 : 0));
   const short vpoints = short(nu->pntsv + (cycv ? nu->orderv - 1 : 0));
   const int knu = KNOTSU(nu) + 1, knv = KNOTSV(nu) + 1;
+  const bool umono = knots_monotone(nu->knotsu, upoints + nu->orderu);
+  const bool vmono = knots_monotone(nu->knotsv, vpoints + nu->orderv);
 
   float *basisu = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float) * size_t(knu), "makeNurbfaces3"));
   float *basisv = static_cast<float *>(
       MEM_alloc_block_zeroed(sizeof(float) * size_t(knv) * size_t(totv), "makeNurbfaces3"));
   int *jstart = static_cast<int *>(MEM_alloc_block(sizeof(int) * size_t(totv), "makeNurbfaces4"));
   int *jend = static_cast<int *>(MEM_alloc_block(sizeof(int) * size_t(totv), "makeNurbfaces5"));
-  const int ucount = std::max(upoints, short(1)), vcount = std::max(vpoints, short(1));
-  float *sum = static_cast<float *>(
-      MEM_alloc_block_zeroed(sizeof(float) * size_t(ucount) * size_t(vcount), "makeNurbfaces1"));
+  /* Per u step: the control-point column of each non-zero u basis and its value. */
+  int *ucol = static_cast<int *>(MEM_alloc_block(sizeof(int) * size_t(knu), "makeNurbfaces1"));
+  float *uval = static_cast<float *>(MEM_alloc_block(sizeof(float) * size_t(knu), "makeNurbfaces2"));
 
+  float *uinv = knot_reciprocals(nu->knotsu, nu->orderu, upoints + nu->orderu, "makeNurbfaces6");
+  float *vinv = knot_reciprocals(nu->knotsv, nu->orderv, vpoints + nu->orderv, "makeNurbfaces7");
   float v = vstart;
+  int vhint = -1, uhint = -1;
   for (int j = 0; j < totv; j++) {
-    QKE_nurb_basis(v, nu->orderv, vpoints, nu->knotsv, basisv + size_t(j) * knv, &jstart[j],
-                   &jend[j]);
+    nurb_basis(v, nu->orderv, vpoints, nu->knotsv, basisv + size_t(j) * knv, &jstart[j], &jend[j],
+               vmono, vinv, &vhint);
     v += vstep;
   }
 
@@ -498,48 +654,53 @@ void makeNurbfaces(Nurb *nu, float *coords, int rowstride)
   char *row = reinterpret_cast<char *>(coords);
   for (int i = 0; i < totu; i++) {
     int istart, iend;
-    QKE_nurb_basis(u, nu->orderu, upoints, nu->knotsu, basisu, &istart, &iend);
+    nurb_basis(u, nu->orderu, upoints, nu->knotsu, basisu, &istart, &iend, umono, uinv, &uhint);
+    int ucount = 0;
+    for (int iu = istart; iu <= iend; iu++) {
+      ucol[ucount] = iu >= nu->pntsu ? iu - nu->pntsu : iu;
+      uval[ucount++] = basisu[iu];
+    }
     float *out = reinterpret_cast<float *>(row);
     for (int j = 0; j < totv; j++, out += 3) {
       const float *bv = basisv + size_t(j) * knv;
-      float total = 0.0f;
-      for (int iu = istart; iu <= iend; iu++) {
-        const int pu = iu >= nu->pntsu ? iu - nu->pntsu : iu;
-        for (int jv = jstart[j]; jv <= jend[j]; jv++) {
-          const int pv = jv >= nu->pntsv ? jv - nu->pntsv : jv;
-          float w = basisu[iu] * bv[jv];
+      float total = 0.0f, acc[3] = {0.0f, 0.0f, 0.0f};
+      for (int jv = jstart[j]; jv <= jend[j]; jv++) {
+        const int pv = jv >= nu->pntsv ? jv - nu->pntsv : jv;
+        const BPoint *rowp = nu->bp + size_t(nu->pntsu) * pv;
+        const float vb = bv[jv];
+        for (int a = 0; a < ucount; a++) {
+          const BPoint *bp = rowp + ucol[a];
+          float w = uval[a] * vb;
           if (rational) {
-            w *= nu->bp[nu->pntsu * pv + pu].vec[3];
+            w *= bp->vec[3];
           }
-          sum[iu * vcount + jv] = w;
           total += w;
+          acc[0] += w * bp->vec[0];
+          acc[1] += w * bp->vec[1];
+          acc[2] += w * bp->vec[2];
         }
       }
-      if (rational && total == 0.0f) {
-        /* The weights cancel: the point stays where the caller's zeroed array has it. */
-        continue;
-      }
-      for (int iu = istart; iu <= iend; iu++) {
-        const int pu = iu >= nu->pntsu ? iu - nu->pntsu : iu;
-        for (int jv = jstart[j]; jv <= jend[j]; jv++) {
-          const int pv = jv >= nu->pntsv ? jv - nu->pntsv : jv;
-          float w = sum[iu * vcount + jv];
-          if (rational) {
-            w /= total;
-          }
-          if (w != 0.0f) {
-            const BPoint *bp = &nu->bp[nu->pntsu * pv + pu];
-            out[0] += w * bp->vec[0];
-            out[1] += w * bp->vec[1];
-            out[2] += w * bp->vec[2];
-          }
+      if (rational) {
+        if (total == 0.0f) {
+          /* The weights cancel: the point stays where the caller's zeroed array has it. */
+          continue;
         }
+        const float inv = 1.0f / total;
+        acc[0] *= inv;
+        acc[1] *= inv;
+        acc[2] *= inv;
       }
+      out[0] += acc[0];
+      out[1] += acc[1];
+      out[2] += acc[2];
     }
     row += rowstride ? rowstride : int(sizeof(float)) * 3 * totv;
     u += ustep;
   }
-  curve_mem_free(sum);
+  curve_mem_free(uinv);
+  curve_mem_free(vinv);
+  curve_mem_free(ucol);
+  curve_mem_free(uval);
   curve_mem_free(basisu);
   curve_mem_free(basisv);
   curve_mem_free(jstart);

@@ -1622,8 +1622,9 @@ void write_node_tree_records(WriteData *wd, ListBase *list)
   }
 }
 
-/* Their reader is not built either: the records come back as plain values, their sub-records
- * are dropped, and the conversions and the frees of the main meet only what is left. */
+/* Armatures and node trees have no reader yet: their records come back as plain values, their
+ * sub-records are dropped, and the conversions and the frees of the main meet only what is left.
+ * The curve beside them is read whole by its own reader. */
 TEST_F(VersionPatching, BlocksWithoutReadersComeBackAsPlainRecords)
 {
   const short codes[] = {ID_CU, ID_AR, ID_NT};
@@ -1640,6 +1641,7 @@ TEST_F(VersionPatching, BlocksWithoutReadersComeBackAsPlainRecords)
   Curve *cu = add<Curve>(ID_CU, "Curve");
   cu->resolu = 12;
   Nurb *nu = add_nurb(cu, 2, 1, 12, 12);
+  nu->type = 1; /* Bezier: its points are the BezTriple records written */
   nu->bezt = MEM_calloc_array<BezTriple>(2, "test bezt");
   bArmature *arm = add<bArmature>(ID_AR, "Arm");
   arm->deformflag = ARM_DEF_VGROUP;
@@ -1661,8 +1663,10 @@ TEST_F(VersionPatching, BlocksWithoutReadersComeBackAsPlainRecords)
   const Curve *read_cu = block<Curve>(read, ID_CU, "Curve");
   ASSERT_NE(read_cu, nullptr);
   EXPECT_EQ(read_cu->resolu, 12);
-  EXPECT_EQ(read_cu->nurb.first, nullptr);
-  EXPECT_EQ(read_cu->nurb.last, nullptr);
+  /* Curves have their reader now: the Nurb and its Bezier points come back through it. */
+  ASSERT_NE(read_cu->nurb.first, nullptr);
+  EXPECT_EQ(read_cu->nurb.first, read_cu->nurb.last);
+  EXPECT_EQ(static_cast<const Nurb *>(read_cu->nurb.first)->pntsu, 2);
   const bArmature *read_arm = block<bArmature>(read, ID_AR, "Arm");
   ASSERT_NE(read_arm, nullptr);
   EXPECT_EQ(read_arm->deformflag, ARM_DEF_VGROUP | ARM_DEF_B_BONE_REST); /* before 245.4 */
