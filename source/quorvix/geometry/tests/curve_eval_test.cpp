@@ -3,7 +3,9 @@
 #include "QKE_modifier.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_scene.h"
 #include "modifier_types.h"
+#include "scene_types.h"
 
 #include <cmath>
 #include <cstring>
@@ -119,6 +121,41 @@ TEST_F(CurveEvalTest, SurfacesIncludeHiddenNurbsWhenRendering)
   EXPECT_FLOAT_EQ(orco[0][1], -1.0f);
   EXPECT_FLOAT_EQ(orco[12 * 12 - 1][0], 1.0f);
   MEM_free_block(orco);
+}
+
+TEST_F(CurveEvalTest, CurveOrcoFromTheOrcoDisplayLists)
+{
+  Object *ob = curve_object_with(square_bezier());
+  Curve *cu = curve_of(ob);
+  cu->flag &= ~CU_3D;
+  QKE_curve_build_displists(nullptr, ob, 0); /* texture space from the lists */
+  float(*orco)[3] = QKE_curve_orco(nullptr, ob);
+  ASSERT_NE(orco, nullptr);
+  /* One triangles list from the fill: its vertices mapped into the texture space. */
+  for (int a = 0; a < 48; a++) {
+    for (int k = 0; k < 2; k++) {
+      EXPECT_GE(orco[a][k], -1.0001f);
+      EXPECT_LE(orco[a][k], 1.0001f);
+    }
+  }
+  MEM_free_block(orco);
+
+  cu->flag |= CU_UV_ORCO;
+  orco = QKE_curve_orco(nullptr, ob);
+  EXPECT_FLOAT_EQ(orco[0][0], -1.0f);
+  EXPECT_FLOAT_EQ(orco[47][0], 1.0f);
+  MEM_free_block(orco);
+}
+
+TEST_F(CurveEvalTest, SceneResetFreesTheListsOfCurveObjects)
+{
+  Scene *scene = QKE_scene_add("Scene");
+  ASSERT_NE(scene, nullptr);
+  Object *ob = QKE_object_add_of_type(scene, OB_CURVE);
+  ASSERT_NE(ob, nullptr);
+  QVI_list_push_back(&ob->disp, QKE_displist_new(DL_SEGMENT));
+  QKE_scene_displists_reset(scene);
+  EXPECT_EQ(ob->disp.first, nullptr);
 }
 
 /* A deform-only modifier standing in for a hook: moves every position by +1 in z. */

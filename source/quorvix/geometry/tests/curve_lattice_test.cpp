@@ -145,6 +145,31 @@ TEST_F(LatticeTest, ModifierEvaluationStoresAVertexList)
   EXPECT_NEAR(c[0][0], 1.5f, 1e-5f);
 }
 
+TEST_F(LatticeTest, MetaballDisplayListsFollowASkeletalLatticeParent)
+{
+  Object *ltob = lattice_object(2, 2, 2);
+  Lattice *lt = lattice(ltob);
+  lt->typeu = lt->typev = lt->typew = 0;
+  for (int a = 0; a < 8; a++) {
+    lt->def[a].vec[2] += 1.0f; /* the whole lattice lifted by 1 */
+  }
+  Object *ball = add_object(OB_MESH);
+  QVI_m4_identity(ball->obmat);
+  DisplayList *dl = QKE_displist_new(DL_QUADS);
+  dl->points = 2;
+  dl->parts = 1;
+  dl->verts = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * 2, "ball verts"));
+  QVI_list_push_back(&ball->disp, dl);
+
+  EXPECT_EQ(QKE_metaball_lattice_deform(ball), 0); /* no parent */
+  ball->parent = ltob;
+  ball->partype = PARSKEL;
+  EXPECT_EQ(QKE_metaball_lattice_deform(ball), 1);
+  EXPECT_NEAR(dl->verts[2], 1.0f, 1e-5f);
+  EXPECT_NEAR(dl->verts[5], 1.0f, 1e-5f);
+  ball->parent = nullptr;
+}
+
 TEST_F(LatticeTest, StoredLatticesAreValidated)
 {
   Lattice *lt = QKE_lattice_create("Stored");
