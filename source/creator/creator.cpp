@@ -110,6 +110,7 @@ void creator_main(int argc, const char **argv)
   QKE_anim_hooks_install();
   RE_image_hooks_install();
   RE_exr_hooks_install();
+  RE_movie_hooks_install();
   RE_pipeline_install();
   WM_render_hooks.acquire_named = RE_render_acquire_named;
   WM_render_hooks.render_animation = RE_render_animation;

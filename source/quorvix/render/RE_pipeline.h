@@ -224,3 +224,5 @@ void RE_pipeline_install(void);
 void RE_image_hooks_install(void);
 /* Fills the multilayer OpenEXR slots with the image library's handles. Call once at start-up. */
 void RE_exr_hooks_install(void);
+/* Fills the movie slot with the kernel's AVI writer and frame server. Call once at start-up. */
+void RE_movie_hooks_install(void);

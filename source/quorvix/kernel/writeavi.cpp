@@ -1,0 +1,149 @@
+/* Movie output through the image library's AVI writer: the movie path from the output path and
+ * frame range, and a writer that takes each rendered frame as 32-bit pixels. */
+#include "QKE_writeavi.h"
+
+#include "IMB_avi.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_global.h"
+#include "QKE_image_format.h"
+#include "QKE_report.h"
+#include "QVI_fileops.h"
+#include "QVI_path.h"
+#include "QVI_string.h"
+
+#include "scene_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+static AviMovieHandle *avi_movie = nullptr;
+static int avi_start_frame = 0;
+
+void QKE_avi_make_path(char *out, const RenderData *rd)
+{
+  if (!out) {
+    return;
+  }
+  QVI_str_copy_bounded(out, rd->pic, QKE_MOVIE_PATH_LEN);
+  QVI_path_make_absolute(out, QKE_globals.document_path);
+  QVI_path_ensure_parent_dir(out);
+  if (!QVI_str_has_suffix_nocase(out, ".avi")) {
+    QVI_path_frame_range_insert(out, rd->sfra, rd->efra, 4);
+    const size_t len = std::strlen(out);
+    if (len + 4 < QKE_MOVIE_PATH_LEN) {
+      std::strcpy(out + len, ".avi");
+    }
+  }
+}
+
+int QKE_avi_start(RenderData *rd, int width, int height, ReportList *reports)
+{
+  char path[QKE_MOVIE_PATH_LEN];
+  QKE_avi_make_path(path, rd);
+  double rate = double(rd->frs_sec) / double(rd->frs_sec_base);
+  avi_start_frame = rd->sfra;
+  if (avi_movie) {
+    avi_writer_close(avi_movie);
+    MEM_free_block(avi_movie);
+  }
+  avi_movie = MEM_calloc_struct<AviMovieHandle>("avimovie");
+  const int format = rd->imtype == QKE_IMTYPE_AVIJPEG ? AVI_FORMAT_MJPEG : AVI_FORMAT_AVI_RGB;
+  if (!avi_movie || avi_writer_open(path, avi_movie, 1, format) != AVI_ERROR_NONE) {
+    QKE_report_list_add(reports, RPT_ERROR, "Cannot open or start AVI movie file.");
+    if (avi_movie) {
+      avi_movie_close(avi_movie);
+      MEM_free_block(avi_movie);
+    }
+    avi_movie = nullptr;
+    return 0;
+  }
+  int quality = rd->quality;
+  avi_writer_set_option(avi_movie, AVI_OPTION_TYPE_MAIN, 0, AVI_OPTION_WIDTH, &width);
+  avi_writer_set_option(avi_movie, AVI_OPTION_TYPE_MAIN, 0, AVI_OPTION_HEIGHT, &height);
+  avi_writer_set_option(avi_movie, AVI_OPTION_TYPE_MAIN, 0, AVI_OPTION_QUALITY, &quality);
+  avi_writer_set_option(avi_movie, AVI_OPTION_TYPE_MAIN, 0, AVI_OPTION_FRAMERATE, &rate);
+  avi_movie->interlace = 0;
+  avi_movie->odd_fields = 0;
+  std::printf("Created avi: %s\n", path);
+  return 1;
+}
+
+int QKE_avi_append_frame(RenderData * /*rd*/, int frame, const unsigned int *pixels, int width,
+                         int height, ReportList *reports)
+{
+  if (!avi_movie || !pixels || width < 1 || height < 1) {
+    return 0;
+  }
+  /* Rows top first and each pixel's bytes reversed (A, B, G, R): the writer's 32-bit format.
+   * The writer takes the copy over. */
+  const size_t count = size_t(width) * size_t(height);
+  unsigned char *rectot = static_cast<unsigned char *>(MEM_alloc_block(count * 4, "rectot"));
+  if (!rectot) {
+    QKE_report_list_add(reports, RPT_ERROR_OUT_OF_MEMORY, "Cannot copy the frame for the AVI file.");
+    return 0;
+  }
+  for (int y = 0; y < height; y++) {
+    const unsigned char *from =
+        reinterpret_cast<const unsigned char *>(pixels + size_t(height - 1 - y) * size_t(width));
+    unsigned char *to = rectot + size_t(y) * size_t(width) * 4;
+    for (int x = 0; x < width; x++, from += 4, to += 4) {
+      to[0] = from[3];
+      to[1] = from[2];
+      to[2] = from[1];
+      to[3] = from[0];
+    }
+  }
+  const AviError err = avi_writer_write_frame(avi_movie, frame - avi_start_frame,
+                                              int(AVI_FORMAT_RGB32), rectot, count * 4);
+  if (err != AVI_ERROR_NONE) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Cannot write frame %d to the AVI file (error %d).",
+                                  frame, int(err));
+    return 0;
+  }
+  return 1;
+}
+
+void QKE_avi_end(void)
+{
+  if (!avi_movie) {
+    return;
+  }
+  if (avi_writer_close(avi_movie) != AVI_ERROR_NONE) {
+    std::fprintf(stderr, "The AVI file could not be completed: its index or sizes are missing\n");
+  }
+  MEM_free_block(avi_movie);
+  avi_movie = nullptr;
+}
+
+MovieWriterHandle QKE_movie_handle_for_type(int imtype)
+{
+  MovieWriterHandle mh = {};
+  if (imtype == QKE_IMTYPE_FRAMESERVER) {
+    mh.start = QKE_frameserver_start;
+    mh.append_frame = QKE_frameserver_append_frame;
+    mh.end = QKE_frameserver_end;
+    mh.next_requested_frame = QKE_frameserver_next_frame;
+  }
+  else {
+    mh.start = QKE_avi_start;
+    mh.append_frame = QKE_avi_append_frame;
+    mh.end = QKE_avi_end;
+    mh.next_requested_frame = nullptr;
+  }
+  mh.make_path = QKE_avi_make_path;
+  return mh;
+}
+
+void QKE_movie_make_path(char *out, const RenderData *rd)
+{
+  if (!out) {
+    return;
+  }
+  const MovieWriterHandle mh = QKE_movie_handle_for_type(rd->imtype);
+  if (mh.make_path) {
+    mh.make_path(out, rd);
+  }
+  else {
+    out[0] = '\0';
+  }
+}
