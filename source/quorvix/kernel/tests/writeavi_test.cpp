@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
@@ -172,7 +173,15 @@ namespace
 struct Client {
   std::string request, answer;
   bool leave_after_send = false;
+  std::atomic<bool> connected{false}, gave_up{false};
   std::thread thread;
+
+  ~Client()
+  {
+    if (thread.joinable()) {
+      thread.join();
+    }
+  }
 
   void run(int port)
   {
@@ -182,7 +191,11 @@ struct Client {
       addr.sin_family = AF_INET;
       addr.sin_port = htons(uint16_t(port));
       addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0) {
+      if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0) {
+        gave_up = true;
+      }
+      else {
+        connected = true;
         send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         if (leave_after_send) {
           /* Unread data at close makes the server's next sends fail (a reset). */
@@ -214,7 +227,7 @@ protected:
     rd.efra = 10;
     /* A port of this process's own, so that parallel test programs do not meet. */
     for (int attempt = 0; attempt < 20 && !started; attempt++) {
-      port = 20000 + int((getpid() * 7 + attempt * 101) % 30000);
+      port = 20000 + int((getpid() * 7 + attempt * 101) % 12000); /* the preference is a short */
       QKE_userdef.frameserverport = short(port);
       testing::internal::CaptureStdout();
       started = QKE_frameserver_start(&rd, 6, 4, nullptr) == 1;
@@ -233,7 +246,10 @@ protected:
   {
     client->request = request;
     client->run(port);
-    /* The server listens already, so the connection waits for the accept. */
+    /* The server listens already, so a made connection waits for the accept. */
+    for (int i = 0; i < 500 && !client->connected && !client->gave_up; i++) {
+      usleep(10000);
+    }
     return QKE_frameserver_next_frame(&rd, &reports);
   }
 
