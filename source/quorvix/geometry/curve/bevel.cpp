@@ -28,6 +28,14 @@ static CurveBevelList *bevel_list_new(int points, const char *tag)
       sizeof(CurveBevelList) + sizeof(CurveBevelPoint) * size_t(std::max(points, 1)), tag));
 }
 
+/* Appends a list that may be null (its allocation failed). */
+static void push_list(ListBase *bev, CurveBevelList *bl)
+{
+  if (bl) {
+    QVI_list_push_back(bev, bl);
+  }
+}
+
 void QKE_curve_bevel_lists_free(ListBase *bev)
 {
   QVI_list_free_links(bev);
@@ -401,6 +409,9 @@ static CurveBevelList *bevel_list_bezier(Curve *cu, Nurb *nu, int resolution, bo
 {
   const bool cyclic = nu->flagu & CU_NURB_CYCLIC;
   CurveBevelList *bl = bevel_list_new(resolution * SEGMENTSU(nu) + 1, "makeBevelList3");
+  if (!bl) {
+    return nullptr;
+  }
   bl->polyIndex = cyclic ? 0 : -1;
   CurveBevelPoint *pts = QKE_bevel_points(bl);
   const int segments = SEGMENTSU(nu);
@@ -466,6 +477,9 @@ static CurveBevelList *drop_duplicates(CurveBevelList *bl)
     kept += pts[a].duplicateTag ? 0 : 1;
   }
   CurveBevelList *out = bevel_list_new(kept, "dupliBevelList");
+  if (!out) {
+    return nullptr;
+  }
   *out = *bl;
   out->next = out->prev = nullptr;
   out->count = kept;
@@ -604,7 +618,7 @@ void makeBevelList(Object *ob)
     const bool doTilt = !(nu->flag & CU_2D) || (cu->flag & CU_3D);
     const bool doRadius = doTilt || cu->bevobj || cu->ext1 != 0.0f || cu->ext2 != 0.0f;
     if (nu->pntsu <= 1 || (nu->type == CU_NURBS && !QKE_nurb_valid_u(nu))) {
-      QVI_list_push_back(&cu->bev, bevel_list_new(1, "makeBevelList1"));
+      push_list(&cu->bev, bevel_list_new(1, "makeBevelList1"));
       continue;
     }
     resolution = render_resolution(cu, nu);
@@ -612,11 +626,18 @@ void makeBevelList(Object *ob)
       resolution = 1;
     }
     const bool cyclic = nu->flagu & CU_NURB_CYCLIC;
+    if (!curve_eval_count_fits(cu, (long long)resolution * SEGMENTSU(nu) + 1)) {
+      push_list(&cu->bev, bevel_list_new(1, "makeBevelList1"));
+      continue;
+    }
     if (nu->type == CU_POLY) {
       if (!nu->bp) {
         continue;
       }
       CurveBevelList *bl = bevel_list_new(nu->pntsu, "makeBevelList2");
+      if (!bl) {
+        continue;
+      }
       bl->count = nu->pntsu;
       bl->polyIndex = cyclic ? 0 : -1;
       CurveBevelPoint *pts = QKE_bevel_points(bl);
@@ -633,11 +654,14 @@ void makeBevelList(Object *ob)
       if (!nu->bezt) {
         continue;
       }
-      QVI_list_push_back(&cu->bev, bevel_list_bezier(cu, nu, resolution, doTilt, doRadius));
+      push_list(&cu->bev, bevel_list_bezier(cu, nu, resolution, doTilt, doRadius));
     }
     else if (nu->type == CU_NURBS && nu->pntsv == 1) {
       const int n = resolution * SEGMENTSU(nu);
       CurveBevelList *bl = bevel_list_new(n, "makeBevelList4");
+      if (!bl) {
+        continue;
+      }
       bl->count = n;
       bl->polyIndex = cyclic ? 0 : -1;
       CurveBevelPoint *pts = QKE_bevel_points(bl);
@@ -654,10 +678,11 @@ void makeBevelList(Object *ob)
   for (CurveBevelList *bl = static_cast<CurveBevelList *>(cu->bev.first); bl;) {
     CurveBevelList *next = bl->next;
     if (bl->count > 0 && bl->duplicateCount != 0) {
-      CurveBevelList *replaced = drop_duplicates(bl);
-      QVI_list_insert_after(&cu->bev, bl, replaced);
-      QVI_list_unlink(&cu->bev, bl);
-      curve_mem_free(bl);
+      if (CurveBevelList *replaced = drop_duplicates(bl)) {
+        QVI_list_insert_after(&cu->bev, bl, replaced);
+        QVI_list_unlink(&cu->bev, bl);
+        curve_mem_free(bl);
+      }
     }
     bl = next;
   }
@@ -693,12 +718,18 @@ static void outline_arc(DisplayList *dl, double angle, double step, float ext2, 
   }
 }
 
+/* Curves whose bevel or taper objects lead back to themselves (a document can hold such a
+ * loop) would build each other without end: nested builds stop at this depth. */
+static int nested_builds = 0;
+#define MAX_NESTED_BUILDS 4
+
 static void outline_from_bevel_object(Scene *scene, Object *bevobj, ListBase *out, int forRender)
 {
   Curve *bevcu = static_cast<Curve *>(bevobj->data);
-  if (bevcu->ext1 != 0.0f || bevcu->ext2 != 0.0f) {
+  if (bevcu->ext1 != 0.0f || bevcu->ext2 != 0.0f || nested_builds >= MAX_NESTED_BUILDS) {
     return;
   }
+  nested_builds++;
   const float facx = bevobj->size[0], facy = bevobj->size[1];
   ListBase temp = {nullptr, nullptr};
   ListBase *source;
@@ -737,6 +768,7 @@ static void outline_from_bevel_object(Scene *scene, Object *bevobj, ListBase *ou
     QVI_list_push_back(out, copy);
   }
   QKE_displist_free_list(&temp);
+  nested_builds--;
 }
 
 void makebevelcurve(Scene *scene, Object *ob, ListBase *out, int forRender)
@@ -803,8 +835,10 @@ float QKE_curve_taper_factor(Scene *scene, Object *taper, int cur, int tot)
     return 1.0f;
   }
   Curve *tcu = static_cast<Curve *>(taper->data);
-  if (!tcu->disp.first) {
+  if (!tcu->disp.first && nested_builds < MAX_NESTED_BUILDS) {
+    nested_builds++;
     QKE_curve_build_displists(scene, taper, 0);
+    nested_builds--;
   }
   const DisplayList *dl = static_cast<const DisplayList *>(tcu->disp.first);
   if (!dl || !dl->verts) {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <cstdio>
 #include <cstring>
 
 QKE_CurveDataHooks QKE_curve_data_hooks = {};
@@ -293,4 +294,14 @@ void QKE_curve_texture_space(Curve *cu)
       cu->rot[k] = 0.0f;
     }
   }
+}
+
+bool curve_eval_count_fits(const Curve *cu, long long count)
+{
+  if (count >= 0 && count <= CURVE_MAX_EVAL_POINTS) {
+    return true;
+  }
+  std::fprintf(stderr, "curve %s: a spline of %lld evaluated points is skipped (at most %d)\n",
+               cu ? cu->id.name + 2 : "?", count, CURVE_MAX_EVAL_POINTS);
+  return false;
 }

@@ -276,7 +276,7 @@ void QKE_surface_build_displist(Scene *scene, Object *ob, ListBase *out, Derived
     }
     if (nu->pntsv == 1) {
       const int n = nu->resolu * SEGMENTSU(nu);
-      if (n <= 0) {
+      if (n <= 0 || !curve_eval_count_fits(cu, n)) {
         continue;
       }
       DisplayList *dl = QKE_displist_new((nu->flagu & CU_NURB_CYCLIC) ? DL_POLYGON : DL_SEGMENT);
@@ -284,12 +284,16 @@ void QKE_surface_build_displist(Scene *scene, Object *ob, ListBase *out, Derived
       dl->points = n;
       displist_meta_from_nurb(dl, nu);
       dl->verts = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(n), "dlverts"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       makeNurbcurve(nu, dl->verts, nullptr, nullptr, nullptr, nu->resolu, int(sizeof(float[3])));
       QVI_list_push_back(out, dl);
     }
     else {
       const int parts = nu->pntsu * nu->resolu, points = nu->pntsv * nu->resolv;
-      if (parts <= 0 || points <= 0) {
+      if (parts <= 0 || points <= 0 || !curve_eval_count_fits(cu, (long long)parts * points)) {
         continue;
       }
       DisplayList *dl = QKE_displist_new(DL_SURFACE);
@@ -304,6 +308,10 @@ void QKE_surface_build_displist(Scene *scene, Object *ob, ListBase *out, Derived
       displist_meta_from_nurb(dl, nu);
       dl->verts = static_cast<float *>(
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(parts) * size_t(points), "dlverts"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       makeNurbfaces(nu, dl->verts, 0);
       QKE_displist_surface_indices(dl);
       QVI_list_push_back(out, dl);
@@ -348,6 +356,10 @@ static void sweep(Scene *scene, Curve *cu, ListBase *outline, ListBase *out, Lis
       displist_meta_from_nurb(dl, nu);
       dl->verts = static_cast<float *>(
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(bl->count), "makeDispListbev"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       for (int a = 0; a < bl->count; a++) {
         dl->verts[3 * a] = pts[a].co[0] + widfac * pts[a].sinAngle;
         dl->verts[3 * a + 1] = pts[a].co[1] + widfac * pts[a].cosAngle;
@@ -357,6 +369,9 @@ static void sweep(Scene *scene, Curve *cu, ListBase *outline, ListBase *out, Lis
       continue;
     }
     for (DisplayList *o = static_cast<DisplayList *>(outline->first); o; o = o->next) {
+      if (!curve_eval_count_fits(cu, (long long)bl->count * o->points)) {
+        continue;
+      }
       DisplayList *dl = QKE_displist_new(DL_SURFACE);
       dl->flag = short(o->flag & (DL_FRONT_PART | DL_BACK_PART));
       if (o->type == DL_POLYGON) {
@@ -370,6 +385,10 @@ static void sweep(Scene *scene, Curve *cu, ListBase *outline, ListBase *out, Lis
       displist_meta_from_nurb(dl, nu);
       dl->verts = static_cast<float *>(MEM_alloc_block_zeroed(
           sizeof(float[3]) * size_t(dl->parts) * size_t(std::max(dl->points, 1)), "makeDispListbev1"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       dl->splitFlags = static_cast<unsigned int *>(MEM_alloc_block_zeroed(
           sizeof(unsigned int) * size_t((bl->count + 31) / 32), "makeDispListbev2"));
       float *data = dl->verts;

@@ -22,3 +22,11 @@ inline void curve_mem_free(void *block)
     MEM_free_block(block);
   }
 }
+
+struct Curve;
+
+/* Most points one spline is evaluated into. Resolutions and counts of stored curves are clamped
+ * one by one; their products can still ask for arrays beyond memory, so a spline past this is
+ * skipped with one line on stderr naming the curve. */
+#define CURVE_MAX_EVAL_POINTS (1 << 24)
+bool curve_eval_count_fits(const Curve *cu, long long count);

@@ -235,9 +235,16 @@ void QKE_curve_nurbs_to_displist(Curve *cu, ListBase *nurbs, ListBase *out)
         const BezTriple *cur = &nu->bezt[cyclic ? s : s + 1];
         n += (prev->h2 == HD_VECT && cur->h1 == HD_VECT) ? 1 : resolution;
       }
+      if (!curve_eval_count_fits(cu, n)) {
+        continue;
+      }
       DisplayList *dl = QKE_displist_new(DL_SEGMENT);
       dl->verts = static_cast<float *>(
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(n + 1), "dlverts"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       displist_from_nurb(dl, nu, n, cyclic);
       float *data = dl->verts;
       const BezTriple *last = nullptr;
@@ -265,12 +272,16 @@ void QKE_curve_nurbs_to_displist(Curve *cu, ListBase *nurbs, ListBase *out)
     }
     else if (nu->type == CU_NURBS) {
       const int n = resolution * SEGMENTSU(nu);
-      if (n <= 0) {
+      if (n <= 0 || !curve_eval_count_fits(cu, n)) {
         continue;
       }
       DisplayList *dl = QKE_displist_new(DL_SEGMENT);
       dl->verts = static_cast<float *>(
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(n), "dlverts"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       displist_from_nurb(dl, nu, n, cyclic);
       makeNurbcurve(nu, dl->verts, nullptr, nullptr, nullptr, resolution, int(sizeof(float[3])));
       QVI_list_push_back(out, dl);
@@ -283,6 +294,10 @@ void QKE_curve_nurbs_to_displist(Curve *cu, ListBase *nurbs, ListBase *out)
       DisplayList *dl = QKE_displist_new(DL_SEGMENT);
       dl->verts = static_cast<float *>(
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(n), "dlverts"));
+      if (!dl->verts) {
+        QKE_displist_free(dl);
+        continue;
+      }
       displist_from_nurb(dl, nu, n, cyclic);
       for (int a = 0; a < n; a++) {
         QVI_v3_copy(dl->verts + 3 * a, nu->bp[a].vec);
@@ -347,6 +362,11 @@ void filldisplist(ListBase *in, ListBase *out)
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(totvert), "dlverts"));
       dl->index = static_cast<int *>(
           MEM_alloc_block_zeroed(sizeof(int[3]) * size_t(totface), "dlindex"));
+      if (!dl->verts || !dl->index) {
+        QKE_displist_free(dl);
+        QVI_scanfill_end();
+        continue;
+      }
       float *co = dl->verts;
       for (EditMeshVert *v = static_cast<EditMeshVert *>(fillvertbase.first); v; v = v->next) {
         QVI_v3_copy(co, v->co);

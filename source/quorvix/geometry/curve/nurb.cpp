@@ -710,16 +710,21 @@ void makeNurbfaces(Nurb *nu, float *coords, int rowstride)
 float (*QKE_surface_orco(Object *ob))[3]
 {
   Curve *cu = static_cast<Curve *>(ob->data);
-  int total = 0;
+  size_t total = 0;
   for (Nurb *nu = static_cast<Nurb *>(cu->nurb.first); nu; nu = nu->next) {
     if (nu->pntsv > 1) {
-      const int sizeu = nu->pntsu * nu->resolu + ((nu->flagu & CU_NURB_CYCLIC) ? 1 : 0);
-      const int sizev = nu->pntsv * nu->resolv + ((nu->flagv & CU_NURB_CYCLIC) ? 1 : 0);
-      total += std::max(sizeu, 0) * std::max(sizev, 0);
+      const long long sizeu = nu->pntsu * nu->resolu + ((nu->flagu & CU_NURB_CYCLIC) ? 1 : 0);
+      const long long sizev = nu->pntsv * nu->resolv + ((nu->flagv & CU_NURB_CYCLIC) ? 1 : 0);
+      if (sizeu > 0 && sizev > 0 && sizeu * sizev <= CURVE_MAX_EVAL_POINTS) {
+        total += size_t(sizeu * sizev);
+      }
     }
   }
   float(*orco)[3] = static_cast<float(*)[3]>(
-      MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(std::max(total, 1)), "make_orco"));
+      MEM_alloc_block_zeroed(sizeof(float[3]) * std::max<size_t>(total, 1), "make_orco"));
+  if (!orco) {
+    return nullptr;
+  }
   float(*out)[3] = orco;
   for (Nurb *nu = static_cast<Nurb *>(cu->nurb.first); nu; nu = nu->next) {
     if (nu->pntsv <= 1) {
@@ -729,6 +734,9 @@ float (*QKE_surface_orco(Object *ob))[3]
     const int sizeu = nu->pntsu * nu->resolu + (cycu ? 1 : 0);
     const int sizev = nu->pntsv * nu->resolv + (cycv ? 1 : 0);
     if (sizeu <= 0 || sizev <= 0) {
+      continue;
+    }
+    if (!curve_eval_count_fits(cu, (long long)sizeu * sizev)) {
       continue;
     }
     if (cu->flag & CU_UV_ORCO) {

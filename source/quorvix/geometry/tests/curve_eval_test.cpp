@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace curve_test;
 
@@ -121,6 +122,48 @@ TEST_F(CurveEvalTest, SurfacesIncludeHiddenNurbsWhenRendering)
   EXPECT_FLOAT_EQ(orco[0][1], -1.0f);
   EXPECT_FLOAT_EQ(orco[12 * 12 - 1][0], 1.0f);
   MEM_free_block(orco);
+}
+
+TEST_F(CurveEvalTest, SplinesBeyondTheEvaluationLimitAreSkipped)
+{
+  /* Each count is within its own limit; the products are not. */
+  Object *ob = add_object(OB_SURFACE);
+  Curve *cu = curve_of(ob);
+  Nurb *nu = grid_new(100, 100, 2);
+  nu->resolu = nu->resolv = 1024;
+  QVI_list_push_back(&cu->nurb, nu);
+  testing::internal::CaptureStderr();
+  QKE_curve_build_displists(nullptr, ob, 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(QKE_displist_find_type(&cu->disp, DL_SURFACE), nullptr);
+  EXPECT_NE(err.find("curve Surf"), std::string::npos) << err;
+  EXPECT_NE(err.find("skipped"), std::string::npos) << err;
+
+  Nurb *bez = nurb_new(CU_BEZIER, 0);
+  bez->pntsu = 20000;
+  bez->resolu = 1024;
+  bez->bezt = static_cast<BezTriple *>(MEM_alloc_block_zeroed(sizeof(BezTriple) * 20000, "long bezt"));
+  Object *line = curve_object_with(bez);
+  testing::internal::CaptureStderr();
+  QKE_curve_build_displists(nullptr, line, 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("skipped"), std::string::npos);
+  const CurveBevelList *bl = static_cast<const CurveBevelList *>(curve_of(line)->bev.first);
+  ASSERT_NE(bl, nullptr);
+  EXPECT_EQ(bl->count, 0);
+  EXPECT_EQ(curve_of(line)->disp.first, nullptr);
+}
+
+TEST_F(CurveEvalTest, BevelAndTaperLoopsEndWithoutOutline)
+{
+  Object *a = curve_object_with(square_bezier());
+  Object *b = curve_object_with(square_bezier());
+  curve_of(a)->bevobj = b;
+  curve_of(b)->bevobj = a;
+  curve_of(a)->taperobj = a;
+  QKE_curve_build_displists(nullptr, a, 0);
+  EXPECT_NE(curve_of(a)->disp.first, nullptr);
+  QKE_curve_build_displists(nullptr, b, 0);
+  EXPECT_NE(curve_of(b)->disp.first, nullptr);
 }
 
 TEST_F(CurveEvalTest, CurveOrcoFromTheOrcoDisplayLists)
