@@ -4,6 +4,11 @@
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
 #include "QVI_math_matrix.h"
+#include "deform_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+
+#include <cstring>
 
 #include <cmath>
 
@@ -170,6 +175,53 @@ TEST_F(LatticeTest, MetaballDisplayListsFollowASkeletalLatticeParent)
   ball->parent = nullptr;
 }
 
+/* A mesh object whose vertex 0 is in "Group" with weight 0.5 and vertex 1 in no group. */
+Object *weighted_mesh_object(CurveObjectTest *)
+{
+  Object *ob = QKE_object_add_of_type(nullptr, OB_MESH);
+  QVI_m4_identity(ob->obmat);
+  bDeformGroup *group = static_cast<bDeformGroup *>(MEM_alloc_block_zeroed(sizeof(bDeformGroup), "test group"));
+  std::strcpy(group->name, "Group");
+  QVI_list_push_back(&ob->defbase, group);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  me->dvert = static_cast<MDeformVert *>(MEM_alloc_block_zeroed(sizeof(MDeformVert) * 2, "test dvert"));
+  me->dvert[0].totweight = 1;
+  me->dvert[0].dw = static_cast<MDeformWeight *>(MEM_alloc_block_zeroed(sizeof(MDeformWeight), "test dw"));
+  me->dvert[0].dw[0].weight = 0.5f;
+  return ob;
+}
+
+void free_weights(Object *ob)
+{
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  MEM_free_block(me->dvert[0].dw);
+  MEM_free_block(me->dvert);
+  me->dvert = nullptr;
+  QVI_list_free_links(&ob->defbase);
+}
+
+TEST_F(LatticeTest, VertexGroupWeightsTheLatticeDeformation)
+{
+  Object *ltob = lattice_object(2, 2, 2);
+  Lattice *lt = lattice(ltob);
+  lt->typeu = lt->typev = lt->typew = 0;
+  for (int a = 0; a < 8; a++) {
+    lt->def[a].vec[0] += 1.0f;
+  }
+  Object *ob = weighted_mesh_object(this);
+  float p[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  QKE_lattice_deform_verts(ltob, ob, nullptr, p, 2, "Group");
+  EXPECT_NEAR(p[0][0], 0.5f, 1e-5f);
+  EXPECT_EQ(p[1][0], 0.0f);
+  /* A group the object does not have: nothing moves. */
+  QKE_lattice_deform_verts(ltob, ob, nullptr, p, 2, "Missing");
+  EXPECT_NEAR(p[0][0], 0.5f, 1e-5f);
+  /* No group name: every point with weight 1. */
+  QKE_lattice_deform_verts(ltob, ob, nullptr, p, 2, nullptr);
+  EXPECT_NEAR(p[1][0], 1.0f, 1e-5f);
+  free_weights(ob);
+}
+
 TEST_F(LatticeTest, StoredLatticesAreValidated)
 {
   Lattice *lt = QKE_lattice_create("Stored");
@@ -275,6 +327,16 @@ TEST_F(LatticeTest, CurveDeformationWithStretchMapsTheBoundsOntoThePath)
   QKE_curve_deform_verts(nullptr, cuob, target, nullptr, r, 2, nullptr, 4);
   EXPECT_NEAR(r[0][0], 10.0f, 1e-4f);
   EXPECT_NEAR(r[1][0], 0.0f, 1e-4f);
+
+  /* Only the grouped point follows the curve, by its weight. */
+  Object *weighted = weighted_mesh_object(this);
+  cu->flag |= CU_STRETCH;
+  float g[2][3] = {{3, 1, 0}, {4, 1, 0}};
+  QKE_curve_deform_verts(nullptr, cuob, weighted, nullptr, g, 2, "Group", 1);
+  EXPECT_EQ(g[1][0], 4.0f);
+  EXPECT_EQ(g[1][1], 1.0f);
+  EXPECT_NE(g[0][0], 3.0f);
+  free_weights(weighted);
 
   float m[3][3];
   float v[3] = {1, 0, 0};
