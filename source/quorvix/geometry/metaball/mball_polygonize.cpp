@@ -95,12 +95,13 @@ static float shrink(float v, float e)
   return 0.0f;
 }
 
-float QKE_metaelem_density(const MetaElem *ml, float x, float y, float z)
+/* Inline: the field of every lattice corner and normal sample runs through it. */
+static inline float metaelem_density(const MetaElem *ml, float x, float y, float z)
 {
-  const float p[3] = {x, y, z};
-  float d3[3];
-  QVI_m4_transform_point_to(d3, reinterpret_cast<const float(*)[4]>(ml->imat), p);
-  float dx = d3[0], dy = d3[1], dz = d3[2];
+  const float *m = ml->imat;
+  float dx = x * m[0] + y * m[4] + z * m[8] + m[12];
+  float dy = x * m[1] + y * m[5] + z * m[9] + m[13];
+  float dz = x * m[2] + y * m[6] + z * m[10] + m[14];
   switch (ml->type) {
     case MB_BALL:
       break;
@@ -133,11 +134,20 @@ float QKE_metaelem_density(const MetaElem *ml, float x, float y, float z)
     default:
       break;
   }
-  const float d = 1.0f - (dx * dx + dy * dy + dz * dz) / ml->rad2;
-  if (ml->flag & MB_NEGATIVE) {
-    return d < 0.0f ? 0.5f : 0.5f - ml->s * d * d * d;
+  const float dist = dx * dx + dy * dy + dz * dz;
+  const bool negative = ml->flag & MB_NEGATIVE;
+  /* At and beyond the radius d <= 0, where both branches give the outside value. */
+  if (!(dist < ml->rad2)) {
+    return negative ? 0.5f : -0.5f;
   }
-  return d < 0.0f ? -0.5f : ml->s * d * d * d - 0.5f;
+  const float d = 1.0f - dist / ml->rad2;
+  const float sd3 = ml->s * d * d * d;
+  return negative ? 0.5f - sd3 : sd3 - 0.5f;
+}
+
+float QKE_metaelem_density(const MetaElem *ml, float x, float y, float z)
+{
+  return metaelem_density(ml, x, y, z);
 }
 
 float QKE_metaball_field(float x, float y, float z)
@@ -146,29 +156,89 @@ float QKE_metaball_field(float x, float y, float z)
   if (totelem > 1) {
     MetaballOctalNode *node = QKE_octal_node_find(metaball_tree, x, y, z);
     if (node) {
-      for (ElementPointer *ep = static_cast<ElementPointer *>(node->elems.first); ep;
-           ep = ep->next) {
-        dens += QKE_metaelem_density(ep->ml, x, y, z);
+      /* Every element starts at its outside value; those of the leaf whose support holds the
+       * point add their difference from it. */
+      dens = 0.5f * float(metaball_tree->neg - metaball_tree->pos);
+      const ElementPointer *ep = node->packed;
+      for (int a = 0; a < node->packed_count; a++, ep++) {
+        const float dx = x - ep->centre[0], dy = y - ep->centre[1], dz = z - ep->centre[2];
+        if (dx * dx + dy * dy + dz * dz < ep->radius2) {
+          dens += metaelem_density(ep->ml, x, y, z) - ep->outside;
+        }
       }
-      dens -= 0.5f * float(metaball_tree->pos - node->pos);
-      dens += 0.5f * float(metaball_tree->neg - node->neg);
     } else {
       for (int a = 0; a < totelem; a++) {
-        dens += QKE_metaelem_density(mainb[a], x, y, z);
+        dens += metaelem_density(mainb[a], x, y, z);
       }
     }
   } else if (totelem == 1) {
-    dens = QKE_metaelem_density(mainb[0], x, y, z);
+    dens = metaelem_density(mainb[0], x, y, z);
   }
   return thresh - dens;
 }
 
 /* ---- Octal tree ---- */
 
+/* Half extents, in element space, of the region where the element's field is not constant. */
+static void metaelem_support(const MetaElem *ml, float h[3])
+{
+  const float r = ml->rad;
+  h[0] = h[1] = h[2] = r;
+  switch (ml->type) {
+    case MB_TUBEX:
+    case MB_TUBEY:
+    case MB_TUBEZ:
+      h[ml->type - MB_TUBEX] = std::fabs(ml->len) + r;
+      break;
+    case MB_TUBE:
+      h[0] = std::fabs(ml->expx) + r;
+      break;
+    case MB_PLANE:
+      h[0] = std::fabs(ml->expx) + r;
+      h[1] = std::fabs(ml->expy) + r;
+      break;
+    case MB_ELIPSOID:
+      h[0] = std::fabs(ml->expx) * r;
+      h[1] = std::fabs(ml->expy) * r;
+      h[2] = std::fabs(ml->expz) * r;
+      break;
+    case MB_CUBE:
+      h[0] = std::fabs(ml->expx) + r;
+      h[1] = std::fabs(ml->expy) + r;
+      h[2] = std::fabs(ml->expz) + r;
+      break;
+    default:
+      break;
+  }
+}
+
+/* The support's bounding sphere through mat: the Frobenius norm of the 3x3 part bounds how far
+ * mat can stretch any direction. */
+static void metaelem_bounding_sphere(const MetaElem *ml, float centre[3], float *radius2)
+{
+  const float *m = ml->mat;
+  float frob2 = 0.0f;
+  for (int r = 0; r < 3; r++) {
+    for (int c = 0; c < 3; c++) {
+      frob2 += m[r * 4 + c] * m[r * 4 + c];
+    }
+  }
+  float h[3];
+  metaelem_support(ml, h);
+  const float local2 = ml->type == MB_BALL ? ml->rad * ml->rad : h[0] * h[0] + h[1] * h[1] + h[2] * h[2];
+  centre[0] = m[12];
+  centre[1] = m[13];
+  centre[2] = m[14];
+  /* A little slack so that rounding never moves a point of the support outside. */
+  *radius2 = local2 * frob2 * 1.0001f;
+}
+
 static void octal_node_add(MetaballOctalNode *node, MetaElem *ml)
 {
   auto *ep = MEM_calloc_struct<ElementPointer>("ElementPointer");
   ep->ml = ml;
+  metaelem_bounding_sphere(ml, ep->centre, &ep->radius2);
+  ep->outside = (ml->flag & MB_NEGATIVE) ? 0.5f : -0.5f;
   QVI_list_push_back(&node->elems, ep);
   node->count++;
   if (ml->flag & MB_NEGATIVE) {
@@ -227,6 +297,52 @@ void QKE_octal_node_subdivide(MetaballOctalNode *node, float size_x, float size_
   }
 }
 
+/* The points found in a leaf are those of its box, reaching to infinity on the sides where the
+ * leaf touches the root's bounds. */
+static bool sphere_reaches_leaf(const ElementPointer *ep, const MetaballOctalNode *leaf,
+                                const MetaballOctalNode *root)
+{
+  const float leaf_lo[3] = {leaf->x_min, leaf->y_min, leaf->z_min};
+  const float leaf_hi[3] = {leaf->x_max, leaf->y_max, leaf->z_max};
+  const float root_lo[3] = {root->x_min, root->y_min, root->z_min};
+  const float root_hi[3] = {root->x_max, root->y_max, root->z_max};
+  float d2 = 0.0f;
+  for (int c = 0; c < 3; c++) {
+    const float tolerance = 1e-4f * (root_hi[c] - root_lo[c]) + 1e-6f;
+    const bool open_lo = leaf_lo[c] <= root_lo[c] + tolerance;
+    const bool open_hi = leaf_hi[c] >= root_hi[c] - tolerance;
+    float d = 0.0f;
+    if (!open_lo && ep->centre[c] < leaf_lo[c]) {
+      d = leaf_lo[c] - ep->centre[c];
+    } else if (!open_hi && ep->centre[c] > leaf_hi[c]) {
+      d = ep->centre[c] - leaf_hi[c];
+    }
+    d2 += d * d;
+  }
+  return d2 < ep->radius2 * 1.001f;
+}
+
+static void octal_leaves_pack(MetaballOctalNode *node, const MetaballOctalNode *root)
+{
+  if (node->nodes[0]) {
+    for (MetaballOctalNode *child : node->nodes) {
+      octal_leaves_pack(child, root);
+    }
+    return;
+  }
+  if (node->count <= 0) {
+    return;
+  }
+  node->packed = static_cast<ElementPointer *>(
+      MEM_alloc_block(sizeof(ElementPointer) * size_t(node->count), "metaball leaf"));
+  node->packed_count = 0;
+  for (ElementPointer *ep = static_cast<ElementPointer *>(node->elems.first); ep; ep = ep->next) {
+    if (sphere_reaches_leaf(ep, node, root)) {
+      node->packed[node->packed_count++] = *ep;
+    }
+  }
+}
+
 MetaballOctalNode *QKE_octal_node_find(MetaballOctalTree *tree, float x, float y, float z)
 {
   if (!tree) {
@@ -257,6 +373,9 @@ void QKE_octal_node_free(MetaballOctalNode *node)
     }
   }
   QVI_list_free_links(&node->elems);
+  if (node->packed) {
+    MEM_free_block(node->packed);
+  }
   MEM_free_block(node);
 }
 
@@ -293,6 +412,7 @@ void QKE_octal_tree_init(int depth)
   metaball_tree->neg = root->neg;
   QKE_octal_node_subdivide(root, root->x_max - root->x_min, root->y_max - root->y_min,
                            root->z_max - root->z_min, depth);
+  octal_leaves_pack(root, root);
 }
 
 /* ---- Elements of the family ---- */

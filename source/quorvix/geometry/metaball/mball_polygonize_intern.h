@@ -72,6 +72,9 @@ struct CubePolygon {
 struct ElementPointer {
   ElementPointer *next, *prev;
   MetaElem *ml;
+  /* A sphere in basis space outside which the element gives its constant outside value. */
+  float centre[3], radius2;
+  float outside; /* -0.5, or 0.5 for a negative element */
 };
 
 struct MetaballOctalNode {
@@ -81,6 +84,10 @@ struct MetaballOctalNode {
   float x_min, y_min, z_min, x_max, y_max, z_max;
   float x, y, z; /* centre */
   int pos, neg, count;
+  /* Leaves: the elements whose support can reach a point the leaf is found for, in one array
+   * for the field's inner loop; the others give their outside value there. */
+  ElementPointer *packed;
+  int packed_count;
 };
 
 struct MetaballOctalTree {

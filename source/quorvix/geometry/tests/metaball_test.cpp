@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,19 @@ TEST_F(MetaballTest, SingleBallSurface)
       ASSERT_GE(q[c], 0);
       ASSERT_LT(q[c], dl->points);
     }
+  }
+  /* A closed surface: every side of a face is shared with exactly one other face. */
+  std::map<std::pair<int, int>, int> sides;
+  for (int f = 0; f < dl->parts; f++) {
+    const int *q = dl->index + 4 * f;
+    const int corners = q[3] == q[2] ? 3 : 4;
+    for (int c = 0; c < corners; c++) {
+      const int a = q[c], b = q[(c + 1) % corners];
+      sides[{std::min(a, b), std::max(a, b)}]++;
+    }
+  }
+  for (const auto &side : sides) {
+    ASSERT_EQ(side.second, 2) << side.first.first << "-" << side.first.second;
   }
   /* The box follows the surface. */
   ASSERT_NE(ob->bb, nullptr);
@@ -422,4 +437,35 @@ TEST_F(MetaballTest, CopyAndMakeLocal)
   EXPECT_EQ(static_cast<MetaBall *>(ob->data)->id.lib, nullptr);
   linked_user->id.lib = nullptr;
   mb->id.lib = nullptr;
+}
+
+TEST_F(MetaballTest, ScaledMemberKeepsItsWholeField)
+{
+  /* The member's object doubles its ball: its surface lies 2.30 from its centre, and the
+   * family's octal tree must not cut it off. */
+  Object *basis = add_object("Ball");
+  add_elem(basis, 0, 2, 2);
+  mball(basis)->wiresize = 0.2f;
+  Object *member = add_object("Ball.001");
+  add_elem(member, 0, 2, 2);
+  for (int a = 0; a < 3; a++) {
+    member->obmat[a][a] = 2.0f;
+  }
+  member->obmat[3][0] = 20.0f;
+  DisplayList *dl = build(basis);
+  ASSERT_NE(dl, nullptr);
+  int near_member = 0;
+  for (int a = 0; a < dl->points; a++) {
+    const float *v = dl->verts + 3 * a;
+    const float r0 = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    const float dx = v[0] - 20.0f;
+    const float r1 = std::sqrt(dx * dx + v[1] * v[1] + v[2] * v[2]);
+    if (r1 < 5.0f) {
+      near_member++;
+      ASSERT_NEAR(r1, 2.30f, 0.02f) << a;
+    } else {
+      ASSERT_NEAR(r0, 1.15f, 0.01f) << a;
+    }
+  }
+  EXPECT_GT(near_member, dl->points / 2) << "the doubled ball has the larger surface";
 }
