@@ -9,6 +9,7 @@
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
+#include "QKE_lattice.h"
 #include "QKE_main.h"
 #include "QKE_material_hooks.h"
 #include "QKE_object_bounds.h"
@@ -326,7 +327,7 @@ void QKE_mball_build_displist(Scene *scene, Object *ob)
   }
   QKE_metaball_polygonize(scene, ob);
   QKE_mball_texture_space(ob);
-  /* LATTICE-DEFORM: the lattice parent's deformation joins here once lattices are in. */
+  QKE_metaball_lattice_deform(ob);
 }
 
 /* ---- Registration ---- */

@@ -15,6 +15,7 @@
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_kernel.h"
+#include "QKE_lattice.h"
 #include "QKE_main.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
@@ -23,6 +24,7 @@
 #include "material_types.h"
 #include "metaball_types.h"
 #include "object_types.h"
+#include "lattice_types.h"
 #include "id_types.h"
 #include "scene_types.h"
 
@@ -468,4 +470,32 @@ TEST_F(MetaballTest, ScaledMemberKeepsItsWholeField)
     }
   }
   EXPECT_GT(near_member, dl->points / 2) << "the doubled ball has the larger surface";
+}
+
+TEST_F(MetaballTest, SkeletalLatticeParentDeformsTheSurface)
+{
+  /* A small ball inside the default lattice (2 x 2 x 2 at +-0.5), whose points are all lifted
+   * by 1 with linear interpolation: the surface moves up by 1. */
+  Object *ltob = QKE_object_create_bare(OB_LATTICE, "Lattice");
+  Lattice *lt = QKE_lattice_create("Lattice");
+  ltob->data = lt;
+  lt->typeu = lt->typev = lt->typew = 0;
+  const int points = lt->pntsu * lt->pntsv * lt->pntsw;
+  for (int a = 0; a < points; a++) {
+    lt->def[a].vec[2] += 1.0f;
+  }
+  Object *ob = add_object("Ball");
+  add_elem(ob, 0, 0.4f, 2);
+  mball(ob)->wiresize = 0.05f;
+  ob->parent = ltob;
+  ob->partype = PARSKEL;
+  DisplayList *dl = build(ob);
+  ASSERT_NE(dl, nullptr);
+  const float radius = 0.4f * std::sqrt(1.0f - std::cbrt(0.3f));
+  for (int a = 0; a < dl->points; a++) {
+    const float *v = dl->verts + 3 * a;
+    const float dz = v[2] - 1.0f;
+    ASSERT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + dz * dz), radius, 0.01f) << a;
+  }
+  ob->parent = nullptr;
 }
