@@ -208,6 +208,11 @@ static bool imb_tiff_add_level(TIFF *image, ImBuf *ibuf, int d, int flags, int *
       tile_height > IMB_LOAD_MAX_SIZE) {
     std::printf("imb_loadtiff: mipmap level %d has tiles of %u x %u\n", d, tile_width,
                 tile_height);
+    if (level != ibuf) {
+      /* Not yet counted in mip_count, so the main ImBuf would not free it. */
+      ibuf->mip_levels[d - 1] = nullptr;
+      IMB_imbuf_release(level);
+    }
     return false;
   }
   level->tile_width = int(tile_width);
@@ -351,16 +356,25 @@ static void imb_tiff_fill_samples(const ImBuf *ibuf, int samples, int bits, void
   const int width = ibuf->width, height = ibuf->height;
   const int channels = ibuf->channel_count;
   for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) {
-      const size_t from = size_t(y) * size_t(width) + size_t(x);
-      const size_t to = (size_t(x) + size_t(width) * size_t(height - y - 1)) * size_t(samples);
-      if (bits == 8) {
-        const unsigned char *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels) +
-                                 from * 4;
-        std::memcpy(static_cast<unsigned char *>(out) + to, p, size_t(samples));
+    const size_t row = size_t(y) * size_t(width);
+    const size_t to_row = size_t(width) * size_t(height - y - 1) * size_t(samples);
+    if (bits == 8) {
+      const unsigned char *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels + row);
+      unsigned char *to = static_cast<unsigned char *>(out) + to_row;
+      if (samples == 4) {
+        std::memcpy(to, p, size_t(width) * 4);
         continue;
       }
-      const float *f = ibuf->float_pixels + from * size_t(channels);
+      for (int x = 0; x < width; x++, p += 4, to += samples) {
+        for (int c = 0; c < samples; c++) {
+          to[c] = p[c];
+        }
+      }
+      continue;
+    }
+    unsigned short *s = static_cast<unsigned short *>(out) + to_row;
+    for (int x = 0; x < width; x++, s += samples) {
+      const float *f = ibuf->float_pixels + (row + size_t(x)) * size_t(channels);
       float rgba[4];
       for (int c = 0; c < 4; c++) {
         rgba[c] = c < channels ? f[c] : (c == 3 ? 1.0f : f[0]);
@@ -370,7 +384,6 @@ static void imb_tiff_fill_samples(const ImBuf *ibuf, int samples, int bits, void
         QVI_color_linear_to_srgb_v3(srgb, rgba);
         std::memcpy(rgba, srgb, sizeof(srgb));
       }
-      unsigned short *s = static_cast<unsigned short *>(out) + to;
       for (int c = 0; c < samples; c++) {
         s[c] = imb_tiff_unit_to_16(rgba[c]);
       }

@@ -5,7 +5,7 @@
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
 
-#include "MEM_guardedalloc.h"
+#include "fuzz_blocks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   }
   IMB_imbuf_release(ibuf);
 
-  const size_t blocks_after = MEM_blocks_in_use();
-  if (blocks_after != blocks_before) {
-    std::fprintf(stderr, "decoding left %zu guarded blocks allocated\n",
-                 blocks_after - blocks_before);
-    MEM_print_block_statistics();
-    std::abort();
-  }
+  imb_fuzz_check_blocks(blocks_before, "decoding");
   return 0;
 }

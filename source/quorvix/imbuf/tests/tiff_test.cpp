@@ -349,3 +349,51 @@ TEST_F(TiffTest, WithoutTheLibraryNothingLoadsOrSaves)
   IMB_imbuf_release(back);
   IMB_imbuf_release(ibuf);
 }
+
+TEST_F(TiffTest, ALevelWithImpossibleTilesEndsTheLevelsWithoutLeaking)
+{
+  ScratchDir dir;
+  ImBuf *src = IMB_imbuf_create(32, 32, 32, IMBUF_BYTE_PIXELS);
+  src->file_type = IMBUF_FTYPE_PNG;
+  ASSERT_EQ(IMB_imbuf_save_file(src, dir.file("in.png").c_str(), 0), 1);
+  IMB_imbuf_release(src);
+  const std::string cmd = "maketx '" + dir.file("in.png") + "' -o '" + dir.file("t.tx") +
+                          "' --tile 16 16 >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) {
+    GTEST_SKIP() << "maketx (openimageio-tools) is not available";
+  }
+  Bytes bytes = read_file(dir.file("t.tx"));
+  ASSERT_EQ(bytes[0], 'I');
+  const auto get = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; i--) {
+      v = (v << 8) | bytes[at + size_t(i)];
+    }
+    return v;
+  };
+  /* The second directory's TileWidth (tag 322, a short or long value) becomes 62991. */
+  const size_t first = get(4, 4);
+  const size_t second = get(first + 2 + 12 * get(first, 2), 4);
+  ASSERT_NE(second, 0u);
+  bool patched = false;
+  for (uint32_t e = 0; e < get(second, 2); e++) {
+    const size_t entry = second + 2 + 12 * e;
+    if (get(entry, 2) == TIFFTAG_TILEWIDTH) {
+      bytes[entry + 8] = 0x0F;
+      bytes[entry + 9] = 0xF6;
+      patched = true;
+    }
+  }
+  ASSERT_TRUE(patched);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  ImBuf *ibuf = imb_loadtiff(bytes.data(), bytes.size(), IMBUF_BYTE_PIXELS | IMBUF_PREFER_TX);
+  testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->mip_count, 1);
+  EXPECT_EQ(ibuf->mip_levels[0], nullptr);
+  EXPECT_NE(out.find("imb_loadtiff: mipmap level 1 has tiles of 62991 x 16\n"), std::string::npos)
+      << out;
+  IMB_imbuf_release(ibuf);
+}

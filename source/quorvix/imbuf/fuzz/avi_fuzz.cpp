@@ -1,0 +1,51 @@
+/* libFuzzer target of the AVI reader: the input is written to a file of this process, checked,
+ * opened and its first frames read in every frame format (movies of small frames only, so that
+ * a header cannot make each run allocate gigabytes). A crash, a sanitizer report or a guarded
+ * block left allocated is a finding. */
+#include "IMB_avi.h"
+
+#include "fuzz_blocks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+static const std::string &fuzz_path()
+{
+  static const std::string path = "/tmp/qv_avi_fuzz_" + std::to_string(getpid()) + ".avi";
+  return path;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  const size_t blocks_before = MEM_blocks_in_use();
+  FILE *f = std::fopen(fuzz_path().c_str(), "wb");
+  if (!f) {
+    return 0;
+  }
+  const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
+  std::fclose(f);
+  if (!written) {
+    return 0;
+  }
+  avi_movie_check(fuzz_path().c_str());
+  AviMovieHandle movie;
+  if (avi_movie_open(fuzz_path().c_str(), &movie) == AVI_ERROR_NONE &&
+      int64_t(movie.header->Width) * movie.header->Height <= 512 * 512) {
+    const int stream = avi_movie_find_stream(&movie, AVI_FOURCC('v', 'i', 'd', 's'), 0);
+    for (int frame = 0; stream >= 0 && frame < 4; frame++) {
+      for (int format = 0; format < 4; format++) {
+        void *buffer = avi_movie_read_frame(&movie, AviFrameFormat(format), frame, stream);
+        if (buffer) {
+          MEM_free_block(buffer);
+        }
+      }
+    }
+  }
+  avi_movie_close(&movie);
+
+  imb_fuzz_check_blocks(blocks_before, "reading");
+  return 0;
+}

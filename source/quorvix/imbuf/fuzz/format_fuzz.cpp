@@ -1,0 +1,58 @@
+/* libFuzzer targets of single format loaders, one program per format (QV_FUZZ_JPEG,
+ * QV_FUZZ_OPENEXR or QV_FUZZ_TIFF): the input is a file image in memory, decoded whole, header
+ * only, or with metadata and multilayer handles by its length; multilayer handles are handed
+ * over to layers and freed. A crash, a sanitizer report or a guarded block left allocated is a
+ * finding. */
+#include "IMB_exr.h"
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+#include "formats/formats_intern.h"
+
+#include "fuzz_blocks.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+static void *fuzz_add_layer(void *base, const char * /*name*/)
+{
+  return base;
+}
+
+static void fuzz_add_pass(void * /*base*/, void * /*layer*/, const char * /*name*/, float *rect,
+                          int /*channels*/, const char * /*letters*/)
+{
+  MEM_free_block(rect);
+}
+
+static ImBuf *fuzz_load(const uint8_t *data, size_t size, int flags)
+{
+#if defined(QV_FUZZ_JPEG)
+  return imb_loadjpeg(data, size, flags);
+#elif defined(QV_FUZZ_OPENEXR)
+  return imb_load_openexr(data, size, flags);
+#elif defined(QV_FUZZ_TIFF)
+  static const bool started = (libtiff_init(), true);
+  (void)started;
+  return imb_loadtiff(data, size, flags | IMBUF_PREFER_TX);
+#endif
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  const size_t blocks_before = MEM_blocks_in_use();
+  static const uint8_t empty[4] = {};
+  const int modes[3] = {IMBUF_BYTE_PIXELS, IMBUF_TEST,
+                        IMBUF_BYTE_PIXELS | IMBUF_METADATA | IMBUF_MULTILAYER};
+  ImBuf *ibuf = fuzz_load(size ? data : empty, size, modes[size % 3]);
+  if (ibuf && ibuf->owner_data) {
+    int dummy = 0;
+    IMB_exr_multilayer_to_layers(ibuf->owner_data, &dummy, fuzz_add_layer, fuzz_add_pass);
+    IMB_exr_handle_free(ibuf->owner_data);
+    ibuf->owner_data = nullptr;
+  }
+  IMB_imbuf_release(ibuf);
+
+  imb_fuzz_check_blocks(blocks_before, "decoding");
+  return 0;
+}
