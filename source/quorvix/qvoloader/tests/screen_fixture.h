@@ -69,8 +69,11 @@ inline std::vector<std::string> layout_blocks(const Document &doc, bool heads = 
   std::vector<std::string> out;
   bool inside = false;
   for (const Block &block : doc.blocks) {
-    const std::string suffix =
-        heads ? " " + std::to_string(block.head.len) + " " + std::to_string(block.head.nr) : "";
+    std::string suffix;
+    if (heads) {
+      suffix.append(" ").append(std::to_string(block.head.len));
+      suffix.append(" ").append(std::to_string(block.head.nr));
+    }
     if (block.code == "SN" || block.code == "WM") {
       inside = true;
       out.push_back(block.code + suffix);
