@@ -44,6 +44,9 @@ void WM_op_properties_pointer_from_type(PointerRNA *ptr, wmOperatorType *type);
 void WM_op_item_properties_ensure(PointerRNA **r_ptr, IDProperty **r_properties,
                                   const char *idname);
 void WM_op_properties_release(PointerRNA *ptr);
+/* Marks (no_context) or unmarks every enum property of ptr's operator properties, and of the
+ * operator properties its pointer properties hold, as listable without a context. */
+void WM_operator_properties_sanitize(PointerRNA *ptr, bool no_context);
 void WM_op_props_define_select_action(wmOperatorType *type);
 /* "qpy.ops.<script form>(name=value, ...)"; the caller frees it. */
 char *WM_operator_script_string(bContext *C, wmOperatorType *type, PointerRNA *properties,
@@ -96,5 +99,7 @@ void WM_operator_stack_empty(bContext *C);
 int WM_operatortype_poll_check(bContext *C, wmOperatorType *type);
 void wm_operator_print_call(wmOperator *op);
 void wm_region_mouse_coords_set(bContext *C, wmEvent *event);
+/* Fills the window manager's operator-call slot (start-up's splash and game start). */
+void wm_operator_hooks_install(void);
 /* Filled by the handler module: tells the current region's interface handlers. */
 void wm_region_ui_handlers_notify_modal(bContext *C);

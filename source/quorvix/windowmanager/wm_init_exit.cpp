@@ -102,6 +102,7 @@ static void wm_context_hooks_install(void)
 void WM_startup(bContext *C, int argc, const char **argv)
 {
   wm_window_hooks_install(C);
+  wm_operator_hooks_install();
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {
     if (!h.window_system_start || !h.window_system_start()) {

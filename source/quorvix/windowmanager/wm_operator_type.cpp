@@ -122,6 +122,7 @@ wmOperatorTypeMacro *WM_macro_step_add(wmOperatorType *macro_type, const char *i
       MEM_alloc_block_zeroed(sizeof(wmOperatorTypeMacro), "wmOperatorTypeMacro"));
   QVI_str_copy_bounded(step->idname, idname, sizeof(step->idname));
   WM_op_item_properties_ensure(&step->ptr, &step->properties, idname);
+  WM_operator_properties_sanitize(step->ptr, true);
   QVI_list_push_back(&macro_type->macro, step);
 
   if (wmOperatorType *ot = WM_operatortype_lookup_silent(idname)) {
@@ -284,6 +285,47 @@ void WM_op_properties_release(PointerRNA *ptr)
   if (IDProperty *group = static_cast<IDProperty *>(ptr->data)) {
     IDP_free_property(group);
     ptr->data = nullptr;
+  }
+}
+
+static bool wm_struct_is_operator_properties(const StructRNA *type)
+{
+  for (; type; type = type->base) {
+    if (type == operator_properties_base) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Enum flags live on the type's property definitions, so walking the struct is enough. */
+static void wm_operator_struct_sanitize(StructRNA *type, bool no_context)
+{
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(type->cont.properties.first); prop;
+       prop = prop->next) {
+    if (prop->type == PROP_ENUM) {
+      if (no_context) {
+        prop->flag |= PF_NEVER_NONE;
+      }
+      else {
+        prop->flag &= ~PF_NEVER_NONE;
+      }
+    }
+    else if (prop->type == PROP_POINTER) {
+      PointerRNA owner = {};
+      owner.type = type;
+      StructRNA *target = RNA_property_target_struct(&owner, prop);
+      if (target && target != type && wm_struct_is_operator_properties(target)) {
+        wm_operator_struct_sanitize(target, no_context);
+      }
+    }
+  }
+}
+
+void WM_operator_properties_sanitize(PointerRNA *ptr, bool no_context)
+{
+  if (ptr && ptr->type) {
+    wm_operator_struct_sanitize(ptr->type, no_context);
   }
 }
 

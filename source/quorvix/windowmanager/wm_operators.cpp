@@ -120,6 +120,7 @@ static wmOperator *wm_operator_create(wmWindowManager *wm, wmOperatorType *ot,
       wm_macro_root = nullptr;
     }
   }
+  WM_operator_properties_sanitize(op->ptr, false);
   return op;
 }
 
@@ -455,4 +456,16 @@ int WM_operator_run(bContext *C, wmOperator *op)
 int WM_operator_repeat_run(bContext *C, wmOperator *op)
 {
   return wm_operator_run_exec(C, op, true);
+}
+
+static void wm_operator_call_hook(bContext *C, const char *idname, bool invoke)
+{
+  WM_operator_call_by_name(C, idname, invoke ? WM_OP_INVOKE_DEFAULT : WM_OP_EXEC_DEFAULT, nullptr);
+}
+
+void wm_operator_hooks_install(void)
+{
+  if (!WM_module_hooks.operator_call) {
+    WM_module_hooks.operator_call = wm_operator_call_hook;
+  }
 }

@@ -9,6 +9,10 @@
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
+#include "RNA_define.h"
+#include "RNA_types.h"
+#include "WM_hooks.h"
+#include "screen_types.h"
 #include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +179,177 @@ TEST_F(OperatorCalls, FailedPollLeavesNothing)
   EXPECT_EQ(g_exec_calls, 0);
   EXPECT_EQ(wm_operator_call_in_context(ot, C, 12, nullptr, nullptr), 0);
   EXPECT_EQ(WM_operator_call_by_name(C, "TEST_OT_missing", WM_OP_EXEC_DEFAULT, nullptr), 0);
+}
+
+const EnumPropertyItem mode_items[] = {
+    {0, "A", 0, "A", ""},
+    {1, "B", 0, "B", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+PropertyRNA *g_mode_prop = nullptr;
+void define_with_enum(wmOperatorType *ot)
+{
+  ot->ui_name = "With Enum";
+  ot->idname = "TEST_OT_with_enum";
+  ot->on_exec = exec_finish;
+  g_mode_prop = RNA_def_enum(ot->props_struct, "mode", mode_items, 0, "Mode", "");
+}
+
+/* Steps store their settings without a context; a running operator lists enum items with one. */
+TEST_F(OperatorCalls, EnumPropertiesContextFreeInStepsNotInRunningOperators)
+{
+  WM_operatortype_register(define_with_enum);
+  wmOperatorType *macro = WM_macro_type_register("TEST_OT_enum_macro", "Enum Macro", 0);
+  ASSERT_NE(macro, nullptr);
+  WM_macro_step_add(macro, "TEST_OT_with_enum");
+  EXPECT_TRUE(RNA_property_flags_get(g_mode_prop) & PF_NEVER_NONE);
+
+  WM_operator_properties_sanitize(nullptr, true);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_with_enum");
+  wmOperator *op = wm_operator_instance_create(&wm, ot, nullptr, nullptr);
+  EXPECT_FALSE(RNA_property_flags_get(g_mode_prop) & PF_NEVER_NONE);
+
+  /* Through the macro's pointer property into the step's struct. */
+  PointerRNA macro_ptr;
+  WM_op_properties_pointer_from_type(&macro_ptr, macro);
+  WM_operator_properties_sanitize(&macro_ptr, true);
+  EXPECT_TRUE(RNA_property_flags_get(g_mode_prop) & PF_NEVER_NONE);
+  WM_operator_release(op);
+}
+
+void define_step(wmOperatorType *ot)
+{
+  ot->ui_name = "Step";
+  ot->idname = "TEST_OT_step";
+  ot->on_exec = exec_finish;
+}
+
+TEST_F(OperatorCalls, NestedMacroFlattensIntoTheOutermostOperator)
+{
+  WM_operatortype_register(define_step);
+  wmOperatorType *inner = WM_macro_type_register("TEST_OT_inner", "Inner", 0);
+  WM_macro_step_add(inner, "TEST_OT_step");
+  WM_macro_step_add(inner, "TEST_OT_step");
+  wmOperatorType *outer = WM_macro_type_register("TEST_OT_outer_macro", "Outer", 0);
+  WM_macro_step_add(outer, "TEST_OT_inner");
+  WM_macro_step_add(outer, "TEST_OT_step");
+
+  wmOperator *op = wm_operator_instance_create(&wm, outer, nullptr, nullptr);
+  std::vector<std::string> steps;
+  for (wmOperator *child = static_cast<wmOperator *>(op->macro.first); child;
+       child = child->next) {
+    steps.push_back(child->idname);
+    EXPECT_EQ(child->opm, op);
+    EXPECT_EQ(child->macro.first, nullptr);
+  }
+  EXPECT_EQ(steps, (std::vector<std::string>{"TEST_OT_step", "TEST_OT_step", "TEST_OT_inner",
+                                             "TEST_OT_step"}));
+  WM_operator_release(op);
+}
+
+/* What the callbacks saw of the context and whether they were invoked. */
+struct Seen {
+  ScrArea *area;
+  ARegion *region;
+  bool invoked;
+};
+std::vector<Seen> g_seen;
+int exec_record(bContext *C, wmOperator *)
+{
+  g_seen.push_back({CTX_get_area(C), CTX_get_region(C), false});
+  return OPERATOR_FINISHED;
+}
+int invoke_record(bContext *C, wmOperator *, const wmEvent *)
+{
+  g_seen.push_back({CTX_get_area(C), CTX_get_region(C), true});
+  return OPERATOR_FINISHED;
+}
+void define_recording(wmOperatorType *ot)
+{
+  ot->ui_name = "Recording";
+  ot->idname = "TEST_OT_recording";
+  ot->on_exec = exec_record;
+  ot->on_invoke = invoke_record;
+}
+
+TEST_F(OperatorCalls, CallContextsPickRegionAndInvokeAndRestore)
+{
+  WM_operatortype_register(define_recording);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_recording");
+  wmEvent eventstate = {};
+  wmWindow win = {};
+  win.eventstate = &eventstate;
+  ScrArea area = {};
+  ARegion header = {}, main_region = {}, preview = {};
+  header.regiontype = 1;
+  main_region.regiontype = 0;
+  preview.regiontype = 7;
+  QVI_list_push_back(&area.regionbase, &header);
+  QVI_list_push_back(&area.regionbase, &main_region);
+  QVI_list_push_back(&area.regionbase, &preview);
+  CTX_set_window(C, &win);
+
+  struct Case {
+    int call_context;
+    ScrArea *area;
+    ARegion *region;
+    bool invoked;
+  } cases[] = {
+      {WM_OP_INVOKE_DEFAULT, &area, &header, true},
+      {WM_OP_EXEC_DEFAULT, &area, &header, false},
+      {WM_OP_INVOKE_REGION_WIN, &area, &main_region, true},
+      {WM_OP_EXEC_REGION_WIN, &area, &main_region, false},
+      {WM_OP_INVOKE_REGION_CHANNELS, &area, &preview, false},
+      {WM_OP_INVOKE_REGION_PREVIEW, &area, &preview, false},
+      {WM_OP_INVOKE_AREA, &area, nullptr, true},
+      {WM_OP_EXEC_AREA, &area, nullptr, false},
+      {WM_OP_INVOKE_SCREEN, nullptr, nullptr, true},
+      {WM_OP_EXEC_SCREEN, nullptr, nullptr, false},
+  };
+  for (const Case &c : cases) {
+    CTX_set_area(C, &area);
+    CTX_set_region(C, &header);
+    g_seen.clear();
+    EXPECT_EQ(wm_operator_call_in_context(ot, C, c.call_context, nullptr, nullptr),
+              OPERATOR_FINISHED)
+        << c.call_context;
+    ASSERT_EQ(g_seen.size(), 1u) << c.call_context;
+    EXPECT_EQ(g_seen[0].area, c.area) << c.call_context;
+    EXPECT_EQ(g_seen[0].region, c.region) << c.call_context;
+    EXPECT_EQ(g_seen[0].invoked, c.invoked) << c.call_context;
+    EXPECT_EQ(CTX_get_area(C), &area) << c.call_context;
+    EXPECT_EQ(CTX_get_region(C), &header) << c.call_context;
+  }
+
+  /* Invoking needs the window's event state. */
+  CTX_set_window(C, nullptr);
+  g_seen.clear();
+  EXPECT_EQ(wm_operator_call_in_context(ot, C, WM_OP_INVOKE_DEFAULT, nullptr, nullptr), 0);
+  EXPECT_EQ(wm_operator_call_in_context(ot, C, WM_OP_EXEC_DEFAULT, nullptr, nullptr),
+            OPERATOR_FINISHED);
+  EXPECT_EQ(g_seen.size(), 1u);
+  CTX_set_area(C, nullptr);
+  CTX_set_region(C, nullptr);
+}
+
+TEST_F(OperatorCalls, StartUpOperatorSlotCallsByName)
+{
+  WM_ModuleHooks saved_module = WM_module_hooks;
+  WM_module_hooks.operator_call = nullptr;
+  wm_operator_hooks_install();
+  ASSERT_NE(WM_module_hooks.operator_call, nullptr);
+  WM_operatortype_register(define_recording);
+  wmEvent eventstate = {};
+  wmWindow win = {};
+  win.eventstate = &eventstate;
+  CTX_set_window(C, &win);
+  g_seen.clear();
+  WM_module_hooks.operator_call(C, "TEST_OT_recording", true);
+  WM_module_hooks.operator_call(C, "test.recording", false);
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_TRUE(g_seen[0].invoked);
+  EXPECT_FALSE(g_seen[1].invoked);
+  WM_module_hooks = saved_module;
 }
 
 } // namespace
