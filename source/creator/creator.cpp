@@ -116,6 +116,7 @@ void creator_main(int argc, const char **argv)
   WM_render_hooks.render_animation = RE_render_animation;
   WM_render_hooks.threads_option_set = RE_threads_option_set;
   WM_render_hooks.release_all = RE_render_free_all;
+  WM_gpu_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
   QKE_session_hooks.imbuf_exit = IMB_library_exit;

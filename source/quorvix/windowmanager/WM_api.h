@@ -34,6 +34,8 @@ void wm_recent_files_free(void);
 /* Starts every module the window manager needs (the window system only in interactive mode),
  * then reads the start-up document into C. */
 void WM_startup(bContext *C, int argc, const char **argv);
+/* Fills the GPU layer's slots of WM_module_hooks; before the command line is read. */
+void WM_gpu_hooks_install(void);
 /* Ends jobs, frees every module in order, reports leaked guarded blocks, prints
  * "\nQuorvix quit\n" and ends the process: status 1 when the break flag is 1 or something the
  * command line asked for could not be done (WM_exit_failure_set), else 0. C may be null. */

@@ -92,6 +92,8 @@ struct WM_ModuleHooks {
   void (*gpu_mipmap_linear_option_set)(int enable);
   void (*gpu_glsl_turn_off)(void);
   void (*gpu_release)(void);
+  /* Main loop: frees the GL textures other threads released. */
+  void (*gpu_deferred_free)(void);
 
   /* Node library: registers the compositor, shader and texture node types. */
   void (*node_types_register_all)(void);

@@ -47,6 +47,9 @@ void WM_run_loop(bContext *C)
 {
   for (;;) {
     wm_events_poll(C);
+    if (WM_module_hooks.gpu_deferred_free) {
+      WM_module_hooks.gpu_deferred_free();
+    }
     WM_events_handle(C);
     if (WM_module_hooks.notifiers_dispatch) {
       WM_module_hooks.notifiers_dispatch(C);

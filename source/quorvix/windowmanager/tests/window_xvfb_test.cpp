@@ -7,6 +7,9 @@
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
+#include "WM_api.h"
+#include "WM_hooks.h"
+#include "GPU_extensions.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -217,6 +220,21 @@ TEST_F(RealWindow, PointerMoveAndHiddenGrabPutTheXPointerBack)
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 40);
   XCloseDisplay(display);
+}
+
+/* The GPU layer starts from the first window's GL: llvmpipe has non-power-of-two textures. */
+TEST_F(RealWindow, GpuLayerStartsOnTheWindowsContext)
+{
+  WM_ModuleHooks saved = WM_module_hooks;
+  WM_gpu_hooks_install();
+  ASSERT_NE(WM_module_hooks.gpu_extensions_startup, nullptr);
+  EXPECT_NE(WM_module_hooks.gpu_deferred_free, nullptr);
+  EXPECT_EQ(GPU_npot_textures_supported(), 0);
+  WSYS_api_window_drawing_context_activate(static_cast<WSYS_IWindow *>(win->wsyswin));
+  WM_module_hooks.gpu_extensions_startup();
+  EXPECT_EQ(GPU_npot_textures_supported(), 1);
+  WM_module_hooks.gpu_deferred_free();
+  WM_module_hooks = saved;
 }
 
 } // namespace

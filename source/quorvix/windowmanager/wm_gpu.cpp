@@ -1,0 +1,41 @@
+/* The window manager's calls into the GPU layer: its start once a GL context is current, the
+ * options the command line sets, the main loop's freeing of textures other threads released,
+ * and the release at exit. */
+
+#include "WM_api.h"
+#include "WM_hooks.h"
+
+#include "GPU_draw.h"
+#include "GPU_extensions.h"
+#include "GPU_functions.h"
+
+#include <GL/gl.h>
+
+static bool wm_gpu_started = false;
+
+/* The GPU layer reads the GL of the first context; without one it would read nothing. */
+static void wm_gpu_start(void)
+{
+  if (wm_gpu_started || !glGetString(GL_VERSION)) {
+    return;
+  }
+  GPU_platform_init();
+  wm_gpu_started = true;
+}
+
+static void wm_gpu_release(void)
+{
+  GPU_free_deferred_images();
+  GPU_codegen_exit();
+}
+
+void WM_gpu_hooks_install(void)
+{
+  WM_ModuleHooks &h = WM_module_hooks;
+  h.gpu_extensions_startup = wm_gpu_start;
+  h.gpu_mipmap_option_set = GPU_mipmap_option_set;
+  h.gpu_mipmap_linear_option_set = GPU_linear_mipmap_option_set;
+  h.gpu_glsl_turn_off = GPU_glsl_disable;
+  h.gpu_release = wm_gpu_release;
+  h.gpu_deferred_free = GPU_free_deferred_images;
+}
