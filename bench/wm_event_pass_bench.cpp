@@ -6,6 +6,7 @@
 
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 
@@ -60,13 +61,8 @@ short item_key(int index)
 void keymap_fill(wmKeyMap *keymap, bool last_matches, short val)
 {
   for (int i = 0; i < kItems; i++) {
-    auto *kmi =
-        static_cast<wmKeyMapItem *>(MEM_alloc_block_zeroed(sizeof(wmKeyMapItem), "keymap entry"));
-    std::strcpy(kmi->idname, "BENCH_OT_counted");
-    kmi->type = (last_matches && i == kItems - 1) ? short(A) : item_key(i);
-    kmi->val = val;
-    kmi->shift = static_cast<short>(i % 3 == 0);
-    QVI_list_push_back(&keymap->items, kmi);
+    short type = (last_matches && i == kItems - 1) ? short(A) : item_key(i);
+    WM_keymap_item_add(keymap, "BENCH_OT_counted", type, val, i % 3 == 0 ? KM_SHIFT : 0, 0);
   }
 }
 
@@ -107,7 +103,7 @@ struct Scene {
     WM_handlers_release(C, &area.handlers);
     WM_handlers_release(C, &win->handlers);
     for (wmKeyMap *km : {&region_keymap, &area_keymap, &window_keymap}) {
-      QVI_list_free_links(&km->items);
+      WM_keymap_items_clear(km);
     }
     win->screen = nullptr;
   }

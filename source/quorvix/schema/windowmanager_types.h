@@ -106,6 +106,28 @@ struct wmKeyMap {
 /* wmKeyMap.flag */
 #define KEYMAP_MODAL 1
 #define KEYMAP_USER 2
+#define KEYMAP_EXPANDED 4
+#define KEYMAP_CHILDREN_EXPANDED 8
+
+/* wmKeyMapItem.maptype */
+#define KMI_TYPE_KEYBOARD 0
+#define KMI_TYPE_MOUSE 1
+#define KMI_TYPE_TWEAK 2
+#define KMI_TYPE_TEXTINPUT 3
+#define KMI_TYPE_TIMER 4
+
+/* A named set of key maps (allocation tag "wmKeyConfig"). */
+struct wmKeyConfig {
+  struct wmKeyConfig *next, *prev;
+  char idname[64];
+  char basename[64];
+  ListBase keymaps; /* wmKeyMap */
+  int actkeymap;
+  int flag; /* KEYCONF_USER */
+};
+
+/* wmKeyConfig.flag */
+#define KEYCONF_USER 2
 
 /* wmWindowManager.initialized */
 #define WM_INIT_WINDOW 1 /* windows and screens set up */

@@ -3,6 +3,7 @@
 
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 
 #include "MEM_guardedalloc.h"
@@ -85,7 +86,7 @@ struct Handlers : testing::Test {
     WM_handlers_release(C, &win.handlers);
     WM_handlers_release(C, &win.modalhandlers);
     wm_window_events_release_all(&win);
-    QVI_list_free_links(&keymap.items);
+    WM_keymap_items_clear(&keymap);
     QKE_report_list_clear(&wm.reports);
     WM_handler_hooks = saved;
     CTX_free(C);
@@ -95,13 +96,7 @@ struct Handlers : testing::Test {
 
   wmKeyMapItem *item(const char *idname, short type, short val)
   {
-    wmKeyMapItem *kmi =
-        static_cast<wmKeyMapItem *>(MEM_alloc_block_zeroed(sizeof(wmKeyMapItem), "keymap entry"));
-    strcpy(kmi->idname, idname);
-    kmi->type = type;
-    kmi->val = val;
-    QVI_list_push_back(&keymap.items, kmi);
-    return kmi;
+    return WM_keymap_item_add(&keymap, idname, type, val, 0, 0);
   }
   wmEvent event(short kind, short value)
   {

@@ -5,6 +5,7 @@
 #include "WM_cursors.h"
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 #include "WM_api.h"
@@ -134,12 +135,7 @@ TEST_F(RealWindow, XTestKeyRunsTheOperatorOnce)
 {
   WM_operatortype_register(define_key_operator);
   wmKeyMap keymap = {};
-  wmKeyMapItem *kmi =
-      static_cast<wmKeyMapItem *>(MEM_alloc_block_zeroed(sizeof(wmKeyMapItem), "keymap entry"));
-  strcpy(kmi->idname, "TEST_OT_key");
-  kmi->type = A;
-  kmi->val = WM_EVENT_PRESS;
-  QVI_list_push_back(&keymap.items, kmi);
+  WM_keymap_item_add(&keymap, "TEST_OT_key", A, WM_EVENT_PRESS, 0, 0);
   WM_event_add_keymap_handler(&win->handlers, &keymap);
 
   Display *display = XOpenDisplay(nullptr);
@@ -160,7 +156,7 @@ TEST_F(RealWindow, XTestKeyRunsTheOperatorOnce)
   XCloseDisplay(display);
 
   WM_handlers_release(C, &win->handlers);
-  QVI_list_free_links(&keymap.items);
+  WM_keymap_items_clear(&keymap);
 }
 
 TEST_F(RealWindow, HiddenCursorAndNumberCursor)
