@@ -21,7 +21,7 @@ struct View3D;
 struct bScreen;
 struct uiLayout;
 struct wmKeyConfig;
-struct wmNotifier;
+struct wmNoticeEntry;
 struct wmWindow;
 struct wmWindowManager;
 
@@ -63,7 +63,7 @@ struct ARegionType {
   int keymapflag;
   void (*init)(wmWindowManager *wm, ARegion *region);
   void (*draw)(const bContext *C, ARegion *region);
-  void (*listener)(ARegion *region, wmNotifier *notifier);
+  void (*listener)(ARegion *region, wmNoticeEntry *notifier);
   /* Frees the region's regiondata and clears the pointer; the region record stays. */
   void (*free)(ARegion *region);
   /* A new copy of regiondata. */
@@ -88,7 +88,7 @@ struct SpaceType {
   /* Frees what the space data owns, not the record. */
   void (*free)(SpaceLink *sl);
   void (*init)(wmWindowManager *wm, ScrArea *area);
-  void (*listener)(ScrArea *area, wmNotifier *notifier);
+  void (*listener)(ScrArea *area, wmNoticeEntry *notifier);
   void (*refresh)(const bContext *C, ScrArea *area);
   /* A new copy of the space data (its regions are copied by the caller). */
   SpaceLink *(*duplicate)(SpaceLink *sl);

@@ -102,7 +102,8 @@ char *wm_clipboard_text_to_system(const char *text);
 
 /* Calls into modules other issues build; a null slot skips that step. */
 struct WM_WindowHooks {
-  void (*job_timer)(bContext *C, wmTimer *timer);      /* background jobs */
+  void (*job_timer)(bContext *C, wmTimer *timer);      /* background jobs: the poll */
+  void (*job_timer_end)(wmWindowManager *wm, wmTimer *timer); /* ends the timer's job */
   void (*autosave_timer)(bContext *C, wmTimer *timer); /* autosave */
   void (*draw_data_release)(wmWindow *win);            /* window drawing */
   void (*screen_exit)(bContext *C, wmWindow *win);     /* screens */

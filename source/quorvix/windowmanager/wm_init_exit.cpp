@@ -15,6 +15,9 @@
 #include "RE_engine_types.h"
 #include "RNA_access.h"
 #include "WM_hooks.h"
+#include "WM_jobs_api.h"
+#include "WM_keymap_api.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 
@@ -103,6 +106,9 @@ void WM_startup(bContext *C, int argc, const char **argv)
 {
   wm_window_hooks_install(C);
   wm_operator_hooks_install();
+  wm_keymap_hooks_install();
+  wm_notifier_hooks_install();
+  wm_jobs_hooks_install();
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {
     if (!h.window_system_start || !h.window_system_start()) {

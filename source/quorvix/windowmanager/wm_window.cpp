@@ -463,8 +463,8 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
        timer = next) {
     next = timer->next;
     if (timer->window == win) {
-      if (timer->event_kind == WM_TIMER_JOBS && WM_window_hooks.job_timer && C) {
-        WM_window_hooks.job_timer(C, timer);
+      if (timer->event_kind == WM_TIMER_JOBS && WM_window_hooks.job_timer_end) {
+        WM_window_hooks.job_timer_end(wm, timer);
       }
       WM_window_timer_remove(wm, win, timer);
     }

@@ -1,0 +1,80 @@
+/* Notifiers: what changed, queued by everything that changes data and handed once per main-loop
+ * round to the window manager itself and to the listeners of every window's screen, areas and
+ * regions. Main thread only. */
+#pragma once
+
+struct ARegion;
+struct Scene;
+struct ScrArea;
+struct bContext;
+struct bScreen;
+struct wmWindow;
+struct wmWindowManager;
+
+/* One queued notifier (allocation tag "notifier"); each part holds its masked byte in place. */
+struct wmNoticeEntry {
+  wmNoticeEntry *next, *prev;
+  wmWindowManager *manager;
+  wmWindow *window; /* where it was added, or null */
+  int region_id;    /* sub-window id of the region it was added in, else 0 */
+  unsigned int category_part, data_part, subtype_part, action_part;
+  void *reference;
+};
+
+#define NOTIFY_CATEGORY_MASK 0xFF000000u
+#define NOTIFY_DATA_MASK 0x00FF0000u
+#define NOTIFY_SUBTYPE_MASK 0x0000FF00u
+#define NOTIFY_ACTION_MASK 0x000000FFu
+
+#define NOTIFY_WM 0x01000000u
+#define NOTIFY_WINDOW 0x02000000u
+#define NOTIFY_SCREEN 0x03000000u
+#define NOTIFY_SCENE 0x04000000u
+#define NOTIFY_OBJECT 0x05000000u
+#define NOTIFY_SPACE 0x0F000000u
+#define NOTIFY_GEOMETRY 0x10000000u
+
+#define NDATA_FILE_READ 0x00010000u
+#define NDATA_FILE_SAVED 0x00020000u
+#define NDATA_DATA_CHANGED 0x00030000u
+#define NDATA_OPERATOR_HISTORY 0x00040000u
+#define NDATA_SCREEN_SET 0x00010000u
+#define NDATA_SCREEN_DELETE 0x00020000u
+#define NDATA_SCENE_SET 0x00010000u
+#define NDATA_FRAME 0x00030000u
+#define NDATA_SPACE_INFO 0x00020000u
+
+#define NOTIFY_ACTION_EDITED 1u
+#define NOTIFY_ACTION_ADDED 3u
+#define NOTIFY_ACTION_REMOVED 4u
+#define NOTIFY_ACTION_RENAMED 5u
+
+/* Calls into modules other issues build; a null slot skips that step. */
+struct WM_NotifierHooks {
+  /* Showing and switching screens. */
+  void (*screen_set)(bContext *C, bScreen *screen);
+  void (*screen_delete)(bContext *C, bScreen *screen);
+  void (*scene_set)(bContext *C, Scene *scene);
+  void (*scene_delete)(bContext *C, Scene *scene);
+  void (*screen_listen)(wmWindow *win, wmNoticeEntry *note);
+  /* Drawing regions: the region's redraw rule and its type's listener. */
+  void (*region_listen)(ARegion *region, wmNoticeEntry *note);
+  /* Area layout: refreshes an area whose refresh flag is set. */
+  void (*area_refresh)(bContext *C, ScrArea *area);
+  /* Scene statistics of the info header: drops them. */
+  void (*scene_stats_clear)(Scene *scene);
+  /* Animation playback: the editors' update for a new frame. */
+  void (*frame_change_update)(bContext *C);
+};
+extern WM_NotifierHooks WM_notifier_hooks;
+
+unsigned int WM_notifier_code(const wmNoticeEntry *note);
+void *WM_notifier_add(bContext *C, unsigned int code, void *reference);
+void WM_notifier_add_global(unsigned int code, void *reference);
+int wm_notifier_is_queued(wmWindowManager *wm, unsigned int code, void *reference);
+void WM_notifiers_dispatch(bContext *C);
+void wm_notifier_queue_free(wmWindowManager *wm);
+
+/* Fills the notifier slots of the module hooks and the data-access layer's, and the window
+ * manager's runtime release (registered operators, key configurations, notifiers). */
+void wm_notifier_hooks_install(void);

@@ -1,0 +1,210 @@
+/* Notifiers: the queue, the global variant's duplicate filter, the window manager's own
+ * handling and the listeners of screens, areas and regions. */
+
+#include "WM_notifier_api.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "QKE_screen.h"
+#include "QVI_listbase.h"
+#include "RNA_services.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+/* What the listeners saw: who listened and the notifier's code. */
+std::vector<std::pair<std::string, unsigned int>> g_heard;
+bContext *g_context = nullptr;
+unsigned int g_echo_code = 0;
+
+void screen_listen(wmWindow *win, wmNoticeEntry *note)
+{
+  g_heard.push_back({"screen " + std::to_string(win->winid), WM_notifier_code(note)});
+}
+void region_listen(ARegion *region, wmNoticeEntry *note)
+{
+  g_heard.push_back({"region " + std::to_string(region->swinid), WM_notifier_code(note)});
+}
+void area_listen(ScrArea *, wmNoticeEntry *note)
+{
+  g_heard.push_back({"area", WM_notifier_code(note)});
+  if (WM_notifier_code(note) == g_echo_code) {
+    g_echo_code = 0;
+    WM_notifier_add(g_context, 0x0F080000u, nullptr); /* from inside the pass */
+  }
+}
+
+struct Notifiers : testing::Test {
+  bContext *C = nullptr;
+  Main bmain = {};
+  wmWindowManager wm = {};
+  wmWindow win1 = {}, win2 = {};
+  bScreen screen1 = {}, screen2 = {};
+  ScrArea area = {};
+  ARegion region = {};
+  SpaceType space_type = {};
+  WM_NotifierHooks saved = {};
+  CTX_ServiceHooks saved_context = {};
+  Main *saved_main = nullptr;
+
+  void SetUp() override
+  {
+    C = CTX_create();
+    g_context = C;
+    CTX_set_window_manager(C, &wm);
+    win1.winid = 1;
+    win2.winid = 2;
+    win1.screen = &screen1;
+    win2.screen = &screen2;
+    QVI_list_push_back(&wm.windows, &win1);
+    QVI_list_push_back(&wm.windows, &win2);
+    region.swinid = 7;
+    space_type.listener = area_listen;
+    area.type = &space_type;
+    QVI_list_push_back(&area.regionbase, &region);
+    QVI_list_push_back(&screen1.areabase, &area);
+    QVI_list_push_back(&bmain.window_managers, &wm);
+    saved_main = QKE_globals.main;
+    QKE_globals.main = &bmain;
+    saved = WM_notifier_hooks;
+    WM_notifier_hooks.screen_listen = screen_listen;
+    WM_notifier_hooks.region_listen = region_listen;
+    saved_context = CTX_hooks;
+    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
+    CTX_hooks.screen_scene = [](bScreen *s) { return s->scene; };
+    g_heard.clear();
+  }
+  void TearDown() override
+  {
+    wm_notifier_queue_free(&wm);
+    WM_notifier_hooks = saved;
+    CTX_hooks = saved_context;
+    QKE_globals.main = saved_main;
+    CTX_free(C);
+  }
+  int heard(const std::string &who, unsigned int code)
+  {
+    int n = 0;
+    for (const auto &h : g_heard) {
+      n += h.first == who && h.second == code;
+    }
+    return n;
+  }
+};
+
+TEST_F(Notifiers, AddedWithTheContextsWindowAndRegion)
+{
+  CTX_set_window(C, &win1);
+  CTX_set_region(C, &region);
+  int datum = 0;
+  EXPECT_EQ(WM_notifier_add(C, 0x05100001u, &datum), &datum);
+  auto *note = static_cast<wmNoticeEntry *>(wm.queue.first);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->window, &win1);
+  EXPECT_EQ(note->region_id, 7);
+  EXPECT_EQ(note->category_part, 0x05000000u);
+  EXPECT_EQ(note->data_part, 0x00100000u);
+  EXPECT_EQ(note->action_part, 1u);
+  EXPECT_EQ(wm_notifier_is_queued(&wm, 0x05100001u, &datum), 1);
+  EXPECT_EQ(wm_notifier_is_queued(&wm, 0x05100001u, nullptr), 0);
+  /* With a context every call queues. */
+  WM_notifier_add(C, 0x05100001u, &datum);
+  EXPECT_EQ(QVI_list_count(&wm.queue), 2);
+  CTX_set_region(C, nullptr);
+  CTX_set_window(C, nullptr);
+}
+
+TEST_F(Notifiers, GlobalNotifierAddedTwiceQueuesOnce)
+{
+  int datum = 0;
+  WM_notifier_add_global(0x07000000u, &datum);
+  WM_notifier_add_global(0x07000000u, &datum);
+  WM_notifier_add_global(0x07000000u, nullptr);
+  ASSERT_EQ(QVI_list_count(&wm.queue), 2);
+  auto *note = static_cast<wmNoticeEntry *>(wm.queue.first);
+  EXPECT_EQ(note->window, nullptr);
+  EXPECT_EQ(note->region_id, 0);
+
+  /* The data-access layer's updates reach the queue once the hooks are in. */
+  RNA_ServiceHooks saved_rna = RNA_service_hooks;
+  wm_notifier_hooks_install();
+  RNA_service_hooks.notifier_add_global(0x08000000u, nullptr);
+  EXPECT_EQ(QVI_list_count(&wm.queue), 3);
+  RNA_service_hooks = saved_rna;
+
+  QKE_globals.main = nullptr; /* no window manager: nothing happens */
+  WM_notifier_add_global(0x09000000u, nullptr);
+  EXPECT_EQ(QVI_list_count(&wm.queue), 3);
+}
+
+TEST_F(Notifiers, ScreenNotifierWithAReferenceReachesOnlyItsWindows)
+{
+  WM_notifier_add_global(0x03000001u, &screen2);
+  WM_notifier_add_global(0x03000001u, nullptr);
+  WM_notifiers_dispatch(C);
+  EXPECT_EQ(heard("screen 1", 0x03000001u), 1); /* the one without a reference */
+  EXPECT_EQ(heard("screen 2", 0x03000001u), 2);
+  EXPECT_EQ(wm.queue.first, nullptr);
+  EXPECT_EQ(CTX_get_window(C), nullptr);
+}
+
+TEST_F(Notifiers, EveryAreaAndRegionHearsAndListenersMayAddMore)
+{
+  g_echo_code = 0x0B000001u;
+  WM_notifier_add_global(0x0B000001u, nullptr);
+  WM_notifiers_dispatch(C);
+  EXPECT_EQ(heard("area", 0x0B000001u), 1);
+  EXPECT_EQ(heard("region 7", 0x0B000001u), 1);
+  EXPECT_EQ(heard("area", 0x0F080000u), 1); /* delivered in the same pass */
+  EXPECT_EQ(wm.queue.first, nullptr);
+}
+
+TEST_F(Notifiers, FileReadMarksSavedAndSceneNotifiersDropStatistics)
+{
+  static int stats_dropped;
+  stats_dropped = 0;
+  WM_notifier_hooks.scene_stats_clear = [](Scene *) { stats_dropped++; };
+  Scene scene = {};
+  screen1.scene = &scene;
+  wm.file_saved = 0;
+  WM_notifier_add_global(0x01010000u, nullptr);
+  WM_notifier_add_global(0x05000000u, nullptr);
+  WM_notifiers_dispatch(C);
+  EXPECT_EQ(wm.file_saved, 1);
+  EXPECT_EQ(stats_dropped, 2); /* window 1's scene, once per notifier */
+  /* Each window added the info notifier for each of the two. */
+  EXPECT_EQ(heard("screen 1", 0x0F020000u), 4);
+  screen1.scene = nullptr;
+}
+
+TEST_F(Notifiers, ScreenAndSceneSwitchesOnlyFromTheirWindow)
+{
+  static std::vector<void *> switched;
+  switched.clear();
+  WM_notifier_hooks.screen_set = [](bContext *, bScreen *s) { switched.push_back(s); };
+  WM_notifier_hooks.scene_set = [](bContext *, Scene *s) { switched.push_back(s); };
+  static int frames;
+  frames = 0;
+  WM_notifier_hooks.frame_change_update = [](bContext *) { frames++; };
+  CTX_set_window(C, &win2);
+  WM_notifier_add(C, 0x03010000u, &screen1);
+  CTX_set_window(C, nullptr);
+  Scene scene = {};
+  WM_notifier_add_global(0x04010000u, &scene); /* no window, not the context's scene */
+  WM_notifier_add_global(0x04030000u, nullptr);
+  WM_notifiers_dispatch(C);
+  EXPECT_EQ(switched, (std::vector<void *>{&screen1}));
+  EXPECT_EQ(frames, 2); /* each window updates for the frame once */
+}
+
+} // namespace
