@@ -75,5 +75,7 @@ void wm_keymap_item_boolean_set(wmKeyMapItem *kmi, const char *name, bool value)
 
 /* The "Window" keymap of the default configuration. */
 void wm_window_keymap(wmKeyConfig *keyconf);
+/* Fills the windows' slot for their default keymap handlers. */
+void wm_keymap_window_hooks_install(void);
 /* Fills the key-configuration slots of the module hooks and the event pass's keymap lookup. */
 void wm_keymap_hooks_install(void);
