@@ -19,6 +19,7 @@
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
+#include "WM_undo_api.h"
 #include "WM_window_api.h"
 
 #include "QKE_document.h"
@@ -110,6 +111,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
   wm_keymap_window_hooks_install();
   wm_notifier_hooks_install();
   wm_jobs_hooks_install();
+  wm_undo_hooks_install();
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {
     if (!h.window_system_start || !h.window_system_start()) {
