@@ -9,7 +9,7 @@
 
 #include "creator_intern.h"
 
-#include "RE_engine_types.h"
+#include "RE_engine.h"
 #include "RE_pipeline.h"
 #include "RNA_access.h"
 #include "WM_api.h"
@@ -100,7 +100,6 @@ void creator_main(int argc, const char **argv)
 
   QVI_threads_api_init();
   RNA_init();
-  RE_engine_types_register_builtin();
   if (WM_module_hooks.node_types_register_all) {
     WM_module_hooks.node_types_register_all();
   }
@@ -116,6 +115,7 @@ void creator_main(int argc, const char **argv)
   WM_render_hooks.render_animation = RE_render_animation;
   WM_render_hooks.threads_option_set = RE_threads_option_set;
   WM_render_hooks.release_all = RE_render_free_all;
+  WM_render_hooks.engine_types_release_nonbuiltin = RE_engine_infos_free;
   WM_gpu_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();

@@ -7,7 +7,7 @@
 #include "creator_help.h"
 #include "creator_intern.h"
 
-#include "RE_engine_types.h"
+#include "RE_engine.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
 
@@ -413,10 +413,10 @@ static int cli_render_engine_set(int argc, const char *const *argv, void *data)
     return 0;
   }
   if (std::strcmp(argv[1], "help") == 0) {
-    for (const RenderEngineType *type =
-             static_cast<const RenderEngineType *>(RE_engine_types_list()->first);
+    for (const RenderEngineInfo *type =
+             static_cast<const RenderEngineInfo *>(RE_engine_infos()->first);
          type; type = type->next) {
-      std::printf("\t%s\n", type->idname);
+      std::printf("\t%s\n", type->qv_idname);
     }
     std::exit(0);
   }
@@ -426,11 +426,11 @@ static int cli_render_engine_set(int argc, const char *const *argv, void *data)
                 "loaded.\n");
     return 1;
   }
-  for (const RenderEngineType *type =
-           static_cast<const RenderEngineType *>(RE_engine_types_list()->first);
+  for (const RenderEngineInfo *type =
+           static_cast<const RenderEngineInfo *>(RE_engine_infos()->first);
        type; type = type->next) {
-    if (std::strcmp(type->idname, argv[1]) == 0) {
-      QVI_str_copy_bounded(scene->r.engine, type->idname, sizeof(scene->r.engine));
+    if (std::strcmp(type->qv_idname, argv[1]) == 0) {
+      QVI_str_copy_bounded(scene->r.engine, type->qv_idname, sizeof(scene->r.engine));
       break;
     }
   }

@@ -121,6 +121,8 @@ struct WM_RenderHooks {
   void (*threads_option_set)(int threads);
   void (*release_all)(void);
   void (*shaded_view_release)(void);
+  /* Frees the render engine kinds that scripts registered (the built-in ones stay). */
+  void (*engine_types_release_nonbuiltin)(void);
 };
 
 extern WM_RenderHooks WM_render_hooks;

@@ -12,7 +12,6 @@
 
 #include "wm_intern.h"
 
-#include "RE_engine_types.h"
 #include "RNA_access.h"
 #include "WM_hooks.h"
 #include "WM_jobs_api.h"
@@ -205,7 +204,7 @@ void WM_shutdown(bContext *C)
   wm_call(h.fonts_shutdown);
   wm_call(h.anim_channel_defs_free);
   wm_call(WM_render_hooks.release_all);
-  RE_engine_types_release_nonbuiltin();
+  wm_call(WM_render_hooks.engine_types_release_nonbuiltin);
   wm_call(h.script_interpreter_end);
   wm_call(h.gpu_release);
 
@@ -221,7 +220,6 @@ void WM_shutdown(bContext *C)
   wm_call(h.window_system_dispose);
   CTX_free(C);
   SystemParameters_free(SystemParameters_instance());
-  RE_engine_types_release_all();
 
   const size_t totblock = MEM_blocks_in_use();
   if (totblock != 0) {
