@@ -547,6 +547,7 @@ void render_scene_for_composite(Scene *scene, RenderSession *re, int frame)
                        &re->disp_rect);
   resc->scene = scene;
   resc->lay = scene->lay;
+  QKE_scene_prepare_as_current(scene);
   resc->on_display_update = re->on_display_update;
   resc->display_update_handle = re->display_update_handle;
   resc->test_break = re->test_break;
@@ -572,6 +573,49 @@ void composite_scenes_render(RenderSession *re)
       scene->id.flag &= ~R_SCENE_TAG;
     }
   }
+}
+
+static void full_sample_merge(RenderSession *re, bNodeTree *tree);
+
+void RE_result_read_back(Scene *scene, Scene *scene_of_session)
+{
+  int winx, winy;
+  rcti disprect;
+  render_scene_size(&scene->r, &winx, &winy, &disprect);
+  Scene *own = scene_of_session ? scene_of_session : scene;
+  RenderSession *re = RE_render_acquire_named(own->id.name + 2);
+  RE_render_init_state(re, nullptr, &own->r, nullptr, winx, winy, &disprect);
+  re->scene = own;
+  render_result_read_temp(re, 0);
+}
+
+void RE_full_sample_merge(RenderSession *re, Scene *scene, bNodeTree *tree)
+{
+  if (QKE_globals.main) {
+    for (Scene *sc = static_cast<Scene *>(QKE_globals.main->scenes.first); sc;
+         sc = static_cast<Scene *>(sc->id.next)) {
+      sc->id.flag |= R_SCENE_TAG;
+    }
+  }
+  for (bNode *node = tree ? static_cast<bNode *>(tree->nodes.first) : nullptr; node;
+       node = node->next) {
+    if (node->type != CMP_NODE_R_LAYERS) {
+      continue;
+    }
+    Scene *node_scene = node->id ? reinterpret_cast<Scene *>(node->id) : scene;
+    if (node_scene->id.flag & R_SCENE_TAG) {
+      /* Its session then builds sample tables. */
+      node_scene->r.mode |= R_OSA;
+      RE_result_read_back(scene, node_scene);
+      node_scene->id.flag &= ~R_SCENE_TAG;
+    }
+  }
+  if (re->scene && (re->scene->id.flag & R_SCENE_TAG)) {
+    RE_result_read_back(scene, re->scene);
+  }
+  re->on_display_init(re->display_init_handle, re->result);
+  re->on_display_clear(re->display_clear_handle, re->result);
+  full_sample_merge(re, tree);
 }
 
 static void full_sample_merge(RenderSession *re, bNodeTree *tree)
@@ -817,7 +861,12 @@ void render_frame_all(RenderSession *re)
 
 void RE_render_3d_only(RenderSession *re, Scene *scene)
 {
-  if (!render_init_from_scene(re, scene, nullptr, unsigned(scene->lay), 0)) {
+  int winx, winy;
+  rcti disprect;
+  render_scene_size(&scene->r, &winx, &winy, &disprect);
+  disprect = rcti{0, winx, 0, winy};
+  RE_render_init_state(re, nullptr, &scene->r, nullptr, winx, winy, &disprect);
+  if (!re->init_ok) {
     return;
   }
   re->scene = scene;

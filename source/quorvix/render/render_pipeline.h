@@ -3,9 +3,15 @@
 #pragma once
 
 struct RE_MovieWriter;
+struct RenderData;
 struct RenderSession;
 struct ReportList;
 struct Scene;
+struct rcti;
+
+/* The image size of the settings and the rectangle rendered: the border when it is on, else
+ * the whole image. */
+void render_scene_size(const RenderData *r, int *winx, int *winy, rcti *disprect);
 
 /* One whole frame into the session's result. */
 void render_frame_all(RenderSession *re);

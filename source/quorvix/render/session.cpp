@@ -373,21 +373,27 @@ void RE_render_init_state(RenderSession *re, RenderSession *source, RenderData *
   render_thread_count_init(re);
 }
 
+void render_scene_size(const RenderData *r, int *winx, int *winy, rcti *disprect)
+{
+  *winx = (r->size * r->xsch) / 100;
+  *winy = (r->size * r->ysch) / 100;
+  if (r->mode & R_BORDER) {
+    disprect->xmin = int(r->border.xmin * float(*winx));
+    disprect->xmax = int(r->border.xmax * float(*winx));
+    disprect->ymin = int(r->border.ymin * float(*winy));
+    disprect->ymax = int(r->border.ymax * float(*winy));
+  } else {
+    *disprect = rcti{0, *winx, 0, *winy};
+  }
+}
+
 int render_init_from_scene(RenderSession *re, Scene *scene, SceneRenderLayer *srl, unsigned int lay,
                            int anim_step)
 {
   const RenderData &r = scene->r;
-  const int winx = (r.size * r.xsch) / 100;
-  const int winy = (r.size * r.ysch) / 100;
+  int winx, winy;
   rcti disprect;
-  if (r.mode & R_BORDER) {
-    disprect.xmin = int(r.border.xmin * float(winx));
-    disprect.xmax = int(r.border.xmax * float(winx));
-    disprect.ymin = int(r.border.ymin * float(winy));
-    disprect.ymax = int(r.border.ymax * float(winy));
-  } else {
-    disprect = rcti{0, winx, 0, winy};
-  }
+  render_scene_size(&r, &winx, &winy, &disprect);
 
   re->scene = scene;
   re->lay = int(lay);

@@ -397,4 +397,69 @@ TEST_F(PipelineTest, CompositorStatisticsReachTheSessionsStatistics)
   MEM_free_block(tree);
 }
 
+TEST_F(PipelineTest, ThreeDOnlyRenderIgnoresTheBorder)
+{
+  scene->r.mode |= R_BORDER;
+  scene->r.border = rctf{0.25f, 0.75f, 0.0f, 0.5f};
+  RE_render_3d_only(re, scene);
+  EXPECT_EQ(engine_log.frames.size(), 1u);
+  ASSERT_NE(re->result, nullptr);
+  EXPECT_EQ(re->result->resolution_x, 40);
+  EXPECT_EQ(re->result->resolution_y, 30);
+}
+
+TEST_F(PipelineTest, ReadBackGivesTheSessionOfTheOtherSceneTheFirstScenesSize)
+{
+  Scene *other = QKE_scene_add("Other");
+  ASSERT_NE(other, nullptr);
+  other->r.xsch = 80;
+  other->r.ysch = 60;
+  other->r.size = 100;
+  scene->r.mode |= R_BORDER;
+  scene->r.border = rctf{0.0f, 0.5f, 0.0f, 1.0f};
+  testing::internal::CaptureStdout();
+  RE_result_read_back(scene, other);
+  testing::internal::GetCapturedStdout();
+  RenderSession *back = RE_render_by_name("Other");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->scene, other);
+  EXPECT_EQ(back->win_width, 40);
+  EXPECT_EQ(back->win_height, 30);
+  /* The first scene's border, and a fresh result where no file could be read. */
+  ASSERT_NE(back->result, nullptr);
+  EXPECT_EQ(back->result->resolution_x, 20);
+  EXPECT_EQ(back->result->resolution_y, 30);
+}
+
+TEST_F(PipelineTest, FullSampleMergeReadsBackEverySceneTheTreeReads)
+{
+  Scene *other = QKE_scene_add("Other");
+  Scene *unread = QKE_scene_add("Unread");
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(unread, nullptr);
+  other->r.mode &= ~0x1;
+  unread->r.mode &= ~0x1;
+  bNodeTree *tree = MEM_calloc_struct<bNodeTree>("test compositing tree");
+  bNode of_other = {}, of_own = {};
+  of_other.type = of_own.type = 221; /* render layers */
+  of_other.id = &other->id;
+  QVI_list_push_back(&tree->nodes, &of_other);
+  QVI_list_push_back(&tree->nodes, &of_own);
+  ASSERT_TRUE(render_init_from_scene(re, scene, nullptr, unsigned(scene->lay), 0));
+
+  testing::internal::CaptureStdout();
+  RE_full_sample_merge(re, scene, tree);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(RE_render_by_name("Other"), nullptr);
+  EXPECT_EQ(RE_render_by_name("Unread"), nullptr);
+  /* Their sessions build sample tables; the tag stays only on the scene no node reads. */
+  EXPECT_TRUE(other->r.mode & 0x1);
+  EXPECT_TRUE(scene->r.mode & 0x1);
+  EXPECT_FALSE(unread->r.mode & 0x1);
+  EXPECT_FALSE(other->id.flag & 0x400);
+  EXPECT_FALSE(scene->id.flag & 0x400);
+  EXPECT_TRUE(unread->id.flag & 0x400);
+  MEM_free_block(tree);
+}
+
 }  // namespace
