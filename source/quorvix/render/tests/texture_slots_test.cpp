@@ -1,14 +1,16 @@
+#include "RE_database.h"
 #include "RE_render_types.h"
 #include "RE_texture.h"
+#include "convert_hooks.h"
 #include "shading_point.h"
 #include "texture_slots.h"
-#include "convert_hooks.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 
 #include "material_types.h"
+#include "meshdata_types.h"
 #include "texture_types.h"
 
 #include <gtest/gtest.h>
@@ -175,18 +177,41 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
 {
   RE_texture_hooks.procedural_evaluate = slope_intensity;
   QVI_m4_identity(render_active.view_inv);
+  /* A face in the plane z = 0 whose UVs equal its x and y. */
+  RenderSession *re = MEM_calloc_struct<RenderSession>("test session");
+  ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
+  RenderVertex *corners[3];
+  const float positions[3][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
+  for (int k = 0; k < 3; k++) {
+    corners[k] = findOrAddVert(obr, obr->totvert++);
+    set3(corners[k]->co, positions[k][0], positions[k][1], 0.0f);
+  }
+  RenderFace *face = findOrAddVlak(obr, obr->totface++);
+  face->v1 = corners[0];
+  face->v2 = corners[1];
+  face->v3 = corners[2];
+  MTFace *tf = rdb_face_uv(obr, face, 0, nullptr, 1);
+  ASSERT_NE(tf, nullptr);
+  for (int k = 0; k < 3; k++) {
+    tf->uv[k][0] = positions[k][0];
+    tf->uv[k][1] = positions[k][1];
+  }
+
   struct Case {
     short texco;
     float slope;
+    bool on_face;
     float expected[3]; /* before normalising */
   };
-  /* bf = 0.04 with norfac 1. Global coordinates step along the tangent frame, so the tilt is
-   * -bf * slope in x; UV coordinates without a face step along the UV axes, which the frame's u
-   * (-1, 0, 0 for a normal along +z) turns the other way. */
+  /* bf = 0.04 with norfac 1, so a slope of 10 tilts by 0.4 against it. Global coordinates step
+   * along the tangent frame; UV coordinates step along the face's UV images of the frame, and
+   * without a face along the UV axes, which the frame's u (-1, 0, 0 for a normal along +z) turns
+   * the other way. */
   const Case cases[] = {
-      {TEXCO_GLOB, 10.0f, {-0.4f, 0.0f, 1.0f}},
-      {TEXCO_GLOB, 0.0f, {0.0f, 0.0f, 1.0f}},
-      {TEXCO_UV, 10.0f, {0.4f, 0.0f, 1.0f}},
+      {TEXCO_GLOB, 10.0f, false, {-0.4f, 0.0f, 1.0f}},
+      {TEXCO_GLOB, 0.0f, false, {0.0f, 0.0f, 1.0f}},
+      {TEXCO_UV, 10.0f, true, {-0.4f, 0.0f, 1.0f}},
+      {TEXCO_UV, 10.0f, false, {0.4f, 0.0f, 1.0f}},
   };
   for (const Case &c : cases) {
     slope = c.slope;
@@ -195,6 +220,12 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
     slots[0].texflag = MTEX_NEW_BUMP;
     slots[0].norfac = 1.0f;
     ma.mtex[0] = &slots[0];
+    shi.object = c.on_face ? obr : nullptr;
+    shi.face = c.on_face ? face : nullptr;
+    for (int k = 0; k < 3; k++) {
+      shi.vertex[k] = c.on_face ? corners[k] : nullptr;
+      shi.corner[k] = short(k);
+    }
     set3(shi.normal, 0.0f, 0.0f, 1.0f);
     set3(shi.global_co, 0.3f, 0.2f, 0.0f);
     set3(shi.uv_layers[0].uv, 0.3f, 0.2f, 0.0f);
@@ -203,10 +234,13 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
     float expected[3] = {c.expected[0], c.expected[1], c.expected[2]};
     QVI_v3_normalize(expected);
     for (int k = 0; k < 3; k++) {
-      EXPECT_NEAR(shi.normal[k], expected[k], 1e-4f) << "texco " << c.texco << " slope " << c.slope;
+      EXPECT_NEAR(shi.normal[k], expected[k], 1e-4f)
+          << "texco " << c.texco << " slope " << c.slope << " on a face " << c.on_face;
     }
     EXPECT_EQ(calls, 3); /* the centre and one sample along each tangent */
   }
+  rdb_free(re);
+  MEM_free_block(re);
 }
 
 TEST_F(TextureSlotsTest, DerivativeBumpCentreSampleFeedsTheOtherTargets)
