@@ -75,6 +75,16 @@ void wm_keymap_item_boolean_set(wmKeyMapItem *kmi, const char *name, bool value)
 
 /* The "Window" keymap of the default configuration. */
 void wm_window_keymap(wmKeyConfig *keyconf);
+/* Call after changing a keymap's items other than through the calls above (and before freeing
+ * a keymap that was matched against): the event pass's index of items by event code is then
+ * rebuilt. */
+void WM_keymap_items_changed(const wmKeyMap *keymap);
+/* The items of keymap that can match event_type, in keymap order, in *r_items; their number.
+ * Valid until a keymap changes. */
+int wm_keymap_candidates(const wmKeyMap *keymap, int event_type, wmKeyMapItem *const **r_items);
+/* Advances whenever any keymap changes. */
+unsigned long long wm_keymaps_generation_get(void);
+
 /* Fills the windows' slot for their default keymap handlers. */
 void wm_keymap_window_hooks_install(void);
 /* Fills the key-configuration slots of the module hooks and the event pass's keymap lookup. */

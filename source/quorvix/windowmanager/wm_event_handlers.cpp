@@ -2,6 +2,7 @@
 
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 
 #include "MEM_guardedalloc.h"
@@ -497,14 +498,18 @@ static int wm_handlers_walk(bContext *C, wmEvent *event, ListBase *handlers)
         keymap = WM_handler_hooks.keymap_active(keymap);
       }
       if (!keymap->poll || keymap->poll(C)) {
-        for (wmKeyMapItem *kmi = static_cast<wmKeyMapItem *>(keymap->items.first); kmi;
-             kmi = kmi->next) {
+        wmKeyMapItem *const *items;
+        const int count = wm_keymap_candidates(keymap, event->kind, &items);
+        const unsigned long long generation = wm_keymaps_generation_get();
+        for (int i = 0; i < count; i++) {
+          wmKeyMapItem *kmi = items[i];
           if (!wm_keymap_item_matches(kmi, event)) {
             continue;
           }
           event->matched_item_name = kmi->idname;
           result |= wm_handler_operator_call(C, handlers, h, event, kmi->ptr);
-          if (result & WM_HANDLER_BREAK) {
+          /* An operator that edited keymaps ends the walk of this one: its items moved. */
+          if ((result & WM_HANDLER_BREAK) || generation != wm_keymaps_generation_get()) {
             break;
           }
         }

@@ -14,6 +14,7 @@
 #include "QKE_screen.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVO_readfile.h"
 #include "RNA_access.h"
 #include "userdef_types.h"
 
@@ -70,6 +71,7 @@ static void wm_keymap_item_properties_free(wmKeyMapItem *kmi)
 
 void WM_keymap_items_clear(wmKeyMap *keymap)
 {
+  WM_keymap_items_changed(keymap);
   while (auto *kmi = static_cast<wmKeyMapItem *>(keymap->items.first)) {
     QVI_list_unlink(&keymap->items, kmi);
     wm_keymap_item_properties_free(kmi);
@@ -174,6 +176,7 @@ static wmKeyMapItem *wm_keymap_item_new(wmKeyMap *keymap)
   auto *kmi =
       static_cast<wmKeyMapItem *>(MEM_alloc_block_zeroed(sizeof(wmKeyMapItem), "keymap entry"));
   QVI_list_push_back(&keymap->items, kmi);
+  WM_keymap_items_changed(nullptr);
   return kmi;
 }
 
@@ -231,6 +234,7 @@ void WM_keymap_item_delete(wmKeyMap *keymap, wmKeyMapItem *kmi)
   QVI_list_unlink(&keymap->items, kmi);
   wm_keymap_item_properties_free(kmi);
   MEM_free_block(kmi);
+  WM_keymap_items_changed(keymap);
 }
 
 wmKeyMapItem *WM_keymap_item_find_by_id(wmKeyMap *keymap, int id)
@@ -245,6 +249,7 @@ wmKeyMapItem *WM_keymap_item_find_by_id(wmKeyMap *keymap, int id)
 
 void WM_keymaps_user_sanitize(void)
 {
+  WM_keymap_items_changed(nullptr);
   for (auto *keymap = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first); keymap;
        keymap = keymap->next) {
     if (keymap->flag & KEYMAP_MODAL) {
@@ -413,6 +418,7 @@ wmKeyMap *WM_keymap_copy_to_user_list(wmKeyMap *keymap)
     QVI_list_push_back(&user->items, wm_keymap_item_copy_for_user(kmi));
     kmi->flag &= ~KMI_EXPANDED;
   }
+  WM_keymap_items_changed(user);
   return user;
 }
 
@@ -461,6 +467,7 @@ void WM_keymap_item_reset_to_default(bContext *C, wmKeyMap *keymap, wmKeyMapItem
   kmi->oskey = orig->oskey;
   kmi->keymodifier = orig->keymodifier;
   kmi->maptype = orig->maptype;
+  WM_keymap_items_changed(keymap);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -503,8 +510,17 @@ static wmKeyMap *wm_hook_keymap_active(wmKeyMap *keymap)
   return WM_keymap_resolve_active(wm, keymap);
 }
 
+/* The user preferences' keymaps are freed by the kernel; their items are this module's. */
+static void wm_hook_keymap_free(void *keymap)
+{
+  WM_keymap_items_clear(static_cast<wmKeyMap *>(keymap));
+}
+
 void wm_keymap_hooks_install(void)
 {
+  if (!QVO_keymap_free_hook) {
+    QVO_keymap_free_hook = wm_hook_keymap_free;
+  }
   if (!WM_module_hooks.keyconfig_create) {
     WM_module_hooks.keyconfig_create = wm_hook_keyconfig_create;
   }

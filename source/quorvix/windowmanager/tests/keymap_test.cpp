@@ -347,3 +347,45 @@ TEST_F(Keymaps, WindowKeymapAtStartUp)
 }
 
 } // namespace
+
+namespace
+{
+
+/* The event pass looks items up by event code; order and changes must show as in the list. */
+TEST_F(Keymaps, CandidatesFollowKeymapOrderAndChanges)
+{
+  wmKeyMap *km = WM_keymap_ensure(wm.defaultconf, "Index", 0, 0);
+  wmKeyMapItem *a1 = WM_keymap_item_add(km, "VIEW3D_OT_side", A, WM_EVENT_PRESS, 0, 0);
+  wmKeyMapItem *any = WM_keymap_item_add(km, "VIEW3D_OT_side", -1, WM_EVENT_PRESS, 0, 0);
+  wmKeyMapItem *b1 = WM_keymap_item_add(km, "VIEW3D_OT_side", B, WM_EVENT_PRESS, 0, 0);
+  wmKeyMapItem *a2 = WM_keymap_item_add(km, "VIEW3D_OT_side", A, WM_EVENT_PRESS, KM_SHIFT, 0);
+  auto candidates = [&](int type) {
+    wmKeyMapItem *const *items;
+    int count = wm_keymap_candidates(km, type, &items);
+    return std::vector<wmKeyMapItem *>(items, items + count);
+  };
+  EXPECT_EQ(candidates(A), (std::vector<wmKeyMapItem *>{a1, any, a2}));
+  EXPECT_EQ(candidates(B), (std::vector<wmKeyMapItem *>{any, b1}));
+  EXPECT_EQ(candidates(::C), (std::vector<wmKeyMapItem *>{any}));
+
+  WM_keymap_item_delete(km, a1);
+  EXPECT_EQ(candidates(A), (std::vector<wmKeyMapItem *>{any, a2}));
+  wmKeyMapItem *c1 = WM_keymap_item_add(km, "VIEW3D_OT_side", ::C, WM_EVENT_PRESS, 0, 0);
+  EXPECT_EQ(candidates(::C), (std::vector<wmKeyMapItem *>{any, c1}));
+
+  /* An edit made outside these calls shows once announced. */
+  b1->type = ::C;
+  WM_keymap_items_changed(km);
+  EXPECT_EQ(candidates(::C), (std::vector<wmKeyMapItem *>{any, b1, c1}));
+
+  /* The selection-button preference remaps the logical mouse codes. */
+  constexpr int left_mouse_select = 0x4000; /* user preference flag */
+  wmKeyMapItem *action = WM_keymap_item_add(km, "VIEW3D_OT_side", ACTIONMOUSE, WM_EVENT_PRESS, 0, 0);
+  QKE_userdef.flag &= ~left_mouse_select;
+  EXPECT_EQ(candidates(LEFTMOUSE), (std::vector<wmKeyMapItem *>{any, action}));
+  QKE_userdef.flag |= left_mouse_select;
+  EXPECT_EQ(candidates(RIGHTMOUSE), (std::vector<wmKeyMapItem *>{any, action}));
+  QKE_userdef.flag &= ~left_mouse_select;
+}
+
+} // namespace
