@@ -30,9 +30,10 @@ static MetaballOctalTree *metaball_tree = nullptr;
 static int *indices = nullptr; /* 4 per face */
 static int totindex = 0, maxindex = 0;
 
-/* Runaway lattices (huge families at small cube sizes) stop here instead of exhausting memory. */
-#define MB_MAX_VERTICES 4000000
-#define MB_MAX_FACES 8000000
+/* Runaway lattices (huge families at small cube sizes) stop here instead of exhausting memory;
+ * about 300 MB of lattice records at the vertex limit. */
+int QKE_mball_vertex_limit = 1000000;
+int QKE_mball_face_limit = 2000000;
 
 float QKE_metaball_threshold(void)
 {
@@ -550,7 +551,7 @@ float QKE_metaball_elements_init(Scene *scene, Object *ob)
 void QKE_mball_face_add(int i1, int i2, int i3, int i4)
 {
   if (totindex == maxindex) {
-    if (maxindex >= MB_MAX_FACES) {
+    if (maxindex >= QKE_mball_face_limit) {
       return;
     }
     maxindex += 256;
@@ -759,7 +760,7 @@ int QKE_polygonize_vertex_id(PolygonizeCorner *c1, PolygonizeCorner *c2, Polygon
   if (vid != -1) {
     return vid;
   }
-  if (p->vertices.count >= MB_MAX_VERTICES) {
+  if (p->vertices.count >= QKE_mball_vertex_limit) {
     p->overflow = 1;
     return 0;
   }
@@ -1063,7 +1064,7 @@ void QKE_polygonize(PolygonizeProcess *p, const MetaBall *mb)
     QKE_metaelem_first_points(p, mb, a);
   }
   while (p->cubes) {
-    if (p->overflow || totindex >= MB_MAX_FACES) {
+    if (p->overflow || totindex >= QKE_mball_face_limit) {
       p->overflow = 1;
       break;
     }

@@ -10,6 +10,10 @@ struct Scene;
 
 #define MB_HASH_SIZE 32768
 
+/* A polygonisation stops (with a line on stderr) when it reaches either. */
+extern int QKE_mball_vertex_limit;
+extern int QKE_mball_face_limit;
+
 struct PolygonizeVertex {
   float co[3], no[3];
 };

@@ -21,6 +21,7 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
+#include "mball_polygonize_intern.h"
 #include "material_types.h"
 #include "metaball_types.h"
 #include "object_types.h"
@@ -498,4 +499,35 @@ TEST_F(MetaballTest, SkeletalLatticeParentDeformsTheSurface)
     ASSERT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + dz * dz), radius, 0.01f) << a;
   }
   ob->parent = nullptr;
+}
+
+TEST_F(MetaballTest, RunawaySurfaceStopsAtTheLimitsAndSaysSo)
+{
+  struct Case {
+    const char *name;
+    int vertices, faces;
+  };
+  const Case cases[] = {{"vertex limit", 50, 1000000}, {"face limit", 1000000, 300}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    Object *ob = add_object("Ball");
+    add_elem(ob, 0, 2, 2);
+    mball(ob)->wiresize = 0.0f; /* raised to the smallest cube size */
+    const int saved_vertices = QKE_mball_vertex_limit, saved_faces = QKE_mball_face_limit;
+    QKE_mball_vertex_limit = c.vertices;
+    QKE_mball_face_limit = c.faces;
+    testing::internal::CaptureStderr();
+    DisplayList *dl = build(ob);
+    const std::string err = testing::internal::GetCapturedStderr();
+    QKE_mball_vertex_limit = saved_vertices;
+    QKE_mball_face_limit = saved_faces;
+    ASSERT_NE(dl, nullptr);
+    EXPECT_LE(dl->points, c.vertices);
+    EXPECT_LE(dl->parts, c.faces + 256);
+    EXPECT_NE(err.find("Ball: metaball surface stopped at"), std::string::npos) << err;
+    for (int f = 0; f < dl->parts * 4; f++) {
+      ASSERT_LT(dl->index[f], dl->points);
+    }
+  }
 }
