@@ -336,6 +336,46 @@ TEST_F(NullWindows, FileDropQueuesAMoveThenTheDropWithTheDrags)
   EXPECT_EQ(wm.drags.first, nullptr);
 }
 
+TEST_F(NullWindows, ActivationReleasesModifiersLetGoElsewhere)
+{
+  /* Shift went down in this window and up while another had the focus: the layer reports it
+   * up now. */
+  wmWindow *win = open(0, 0, 200, 100);
+  system->setModifierKeys(WSYS_ModifierKeys());
+  win->eventstate->shift_key = 1;
+  win->eventstate->held_key = A;
+  WSYS_Event activate(0, WSYS_EVENT_WINDOW_ACTIVATE, os(win));
+  wm_system_event_callback(&activate, C);
+  EXPECT_EQ(wm.winactive, win);
+  EXPECT_EQ(win->active, 1);
+  EXPECT_EQ(win->addmousemove, 1);
+  EXPECT_EQ(win->eventstate->held_key, 0);
+  EXPECT_EQ(win->eventstate->shift_key, 0);
+  ASSERT_EQ(QVI_list_count(&win->queue), 1);
+  const wmEvent *release = static_cast<wmEvent *>(win->queue.first);
+  EXPECT_EQ(release->kind, LEFT_SHIFT);
+  EXPECT_EQ(release->state, WM_EVENT_RELEASE);
+  wm_window_events_release_all(win);
+}
+
+TEST_F(NullWindows, ClosingTheLastOrdinaryWindowQuits)
+{
+  wmWindow *first = open(0, 0, 200, 100);
+  wmWindow *second = open(0, 0, 200, 100);
+  void *second_os = second->wsyswin;
+  WSYS_Event close_second(0, WSYS_EVENT_WINDOW_CLOSE, os(second));
+  wm_system_event_callback(&close_second, C);
+  EXPECT_EQ(QVI_list_count(&wm.windows), 1);
+  EXPECT_EQ(WSYS_api_window_is_valid(system, static_cast<WSYS_IWindow *>(second_os)), 0);
+
+  /* With only a temporary window (render output) left the program ends. */
+  bScreen *temporary = test_screen_new("temp");
+  temporary->full = 3;
+  wmWindow *render = open(0, 0, 200, 100);
+  render->screen = temporary;
+  EXPECT_EXIT(wm_window_shut(C, &wm, first), testing::ExitedWithCode(0), "");
+}
+
 /* A document-open request of the OS: kind 21 with the path as data. */
 class OpenDocumentEvent : public WSYS_Event
 {
