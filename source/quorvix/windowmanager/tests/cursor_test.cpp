@@ -23,18 +23,31 @@
 namespace
 {
 
-/* A layer window whose tablet reports a pen in use. */
-class PenWindow : public WSYS_WindowNull
+/* A layer window that records the custom cursors it is given, and whose tablet can report a
+ * pen in use. */
+class TestWindow : public WSYS_WindowNull
 {
 public:
-  explicit PenWindow(WSYS_SystemNull *system)
-      : WSYS_WindowNull(system, "pen", 0, 0, 100, 100, WSYS_WINDOW_STATE_NORMAL,
-                        WSYS_DRAWING_CONTEXT_NONE, false, 0)
+  TestWindow(WSYS_SystemNull *system, bool pen)
+      : WSYS_WindowNull(system, "test", 0, 0, 100, 100, WSYS_WINDOW_STATE_NORMAL,
+                        WSYS_DRAWING_CONTEXT_NONE, false, 0),
+        m_pen_active(pen)
   {
   }
-  const WSYS_TabletData *tabletData() const override { return &m_pen; }
+  const WSYS_TabletData *tabletData() const override { return m_pen_active ? &m_pen : nullptr; }
+  bool osCustomCursor(const uint8_t *bitmap, const uint8_t *mask, int width, int height,
+                      int hot_x, int hot_y, int foreground, int background) override
+  {
+    last = {width, height, hot_x, hot_y, foreground, background};
+    return WSYS_WindowNull::osCustomCursor(bitmap, mask, width, height, hot_x, hot_y,
+                                           foreground, background);
+  }
+  struct {
+    int width, height, hot_x, hot_y, foreground, background;
+  } last = {};
 
 private:
+  bool m_pen_active;
   WSYS_TabletData m_pen = {WSYS_TABLET_STYLUS, 0.5f, 0.0f, 0.0f};
 };
 
@@ -142,6 +155,40 @@ TEST_F(Cursors, BitmapTableSizesHotSpotsAndColours)
   }
   EXPECT_EQ(wm_cursor_bitmap_get(1), nullptr);
   EXPECT_EQ(wm_cursor_bitmap_get(19), nullptr);
+}
+
+TEST_F(Cursors, LargeCursorPreferenceTakesTheBigBitmapWhereThereIsOne)
+{
+  TestWindow recording(system, false);
+  wmWindow w = {};
+  w.wsyswin = &recording;
+  struct Row {
+    int curssize, id;
+    int width, hot_x, hot_y, foreground, background;
+  };
+  const Row rows[] = {
+      {0, 9, 16, 0, 15, 0, 1},
+      {1, 9, 32, 0, 31, 0, 1},
+      {1, 5, 32, 15, 15, 0, 1},
+      {1, 12, 16, 0, 15, 0, 1}, /* no big version */
+      {1, 18, 16, 8, 8, 5, 3},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << "curssize " << row.curssize << " id " << row.id);
+    QKE_userdef.curssize = short(row.curssize);
+    WM_window_cursor_set(&w, row.id);
+    EXPECT_EQ(recording.last.width, row.width);
+    EXPECT_EQ(recording.last.height, row.width);
+    EXPECT_EQ(recording.last.hot_x, row.hot_x);
+    EXPECT_EQ(recording.last.hot_y, row.hot_y);
+    EXPECT_EQ(recording.last.foreground, row.foreground);
+    EXPECT_EQ(recording.last.background, row.background);
+  }
+  /* The number cursor is always 16 by 16 with its hot spot in the middle. */
+  WM_window_cursor_number(&w, 7);
+  EXPECT_EQ(recording.last.width, 16);
+  EXPECT_EQ(recording.last.hot_x, 7);
+  EXPECT_EQ(recording.last.hot_y, 7);
 }
 
 TEST_F(Cursors, SecondModalCursorIsIgnored)
@@ -260,7 +307,7 @@ TEST_F(Cursors, GrabSkippedInDebugModeAndWithAPen)
   EXPECT_EQ(os->grabMode(), WSYS_GRAB_DISABLED);
   QKE_globals.flags &= ~QKE_GFLAG_DEBUG;
 
-  PenWindow pen(system);
+  TestWindow pen(system, true);
   wmWindow pen_win = {};
   pen_win.wsyswin = &pen;
   WM_window_cursor_grab(&pen_win, true, false, nullptr);

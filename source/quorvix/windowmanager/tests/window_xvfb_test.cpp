@@ -233,4 +233,35 @@ TEST_F(RealWindow, GpuLayerStartsOnTheWindowsContext)
   WM_module_hooks = saved;
 }
 
+TEST_F(RealWindow, WrappingGrabKeepsThePointerInsideAndAccumulatesTheMotion)
+{
+  Display *display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int rounds = 0;
+  pump([&] { return ++rounds == 10; });
+  WM_pointer_move_to(win, 300, 120);
+  pump([&] { return true; });
+  WM_window_cursor_grab(win, true, false, nullptr);
+  EXPECT_EQ(win->grabcursor, WM_CURSOR_GRAB_WRAP);
+  /* 40 pixels past the right edge of the window. */
+  int32_t screen_x, screen_y;
+  WSYS_api_window_client_to_screen(static_cast<WSYS_IWindow *>(win->wsyswin), win->sizex + 40,
+                                   win->sizey - 120 - 1, &screen_x, &screen_y);
+  XTestFakeMotionEvent(display, -1, screen_x, screen_y, 0);
+  XSync(display, False);
+  int x = 0, y = 0;
+  EXPECT_TRUE(pump([&] {
+    x_pointer_in_window(display, win, &x, &y);
+    return x < win->sizex;
+  }));
+  EXPECT_LT(x, win->sizex);
+  EXPECT_GE(x, 0);
+  /* The event state goes on past the edge: the wrap adds the jump to the positions. */
+  pump([&] { return win->eventstate->win_x >= win->sizex; });
+  EXPECT_GE(win->eventstate->win_x, win->sizex);
+  WM_window_cursor_ungrab(win);
+  wm_window_events_release_all(win);
+  XCloseDisplay(display);
+}
+
 } // namespace
