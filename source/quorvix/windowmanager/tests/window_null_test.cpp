@@ -376,6 +376,31 @@ TEST_F(NullWindows, ClosingTheLastOrdinaryWindowQuits)
   EXPECT_EXIT(wm_window_shut(C, &wm, first), testing::ExitedWithCode(0), "");
 }
 
+std::vector<wmTimer *> g_jobs_ended;
+void job_timer_end(wmWindowManager *, wmTimer *timer)
+{
+  g_jobs_ended.push_back(timer);
+}
+
+TEST_F(NullWindows, ReleaseEndsTheJobsOfItsTimersAndRemovesThem)
+{
+  WM_window_hooks.job_timer_end = job_timer_end;
+  g_jobs_ended.clear();
+  wmWindow *win = open(0, 0, 200, 100);
+  wmWindow *other = open(0, 0, 200, 100);
+  wmTimer *job = WM_window_timer_add(&wm, win, WM_TIMER_JOBS, 0.1);
+  WM_window_timer_add(&wm, win, TIMER, 0.5)->user_data =
+      MEM_alloc_block_zeroed(8, "timer data"); /* freed with the timer */
+  wmTimer *kept = WM_window_timer_add(&wm, other, TIMER, 0.5);
+  QVI_list_unlink(&wm.windows, win);
+  wm_window_release(C, &wm, win);
+  ASSERT_EQ(g_jobs_ended.size(), 1u);
+  EXPECT_EQ(g_jobs_ended[0], job);
+  EXPECT_EQ(wm.timers.first, kept);
+  EXPECT_EQ(wm.timers.last, kept);
+  WM_window_timer_remove(&wm, other, kept);
+}
+
 /* A document-open request of the OS: kind 21 with the path as data. */
 class OpenDocumentEvent : public WSYS_Event
 {
