@@ -119,8 +119,6 @@ struct WM_WindowHooks {
   void (*area_space_change)(bContext *C, ScrArea *area, int space_type);
   /* Drag and drop: starts a drag (type 2: pointer is a path, copied). */
   void (*drag_start)(bContext *C, int icon, int type, void *pointer, double value);
-  /* Background jobs: ends every job of wm. */
-  void (*jobs_end_all)(bContext *C, wmWindowManager *wm);
   /* Interface toolkit: fonts and styles from the preferences. */
   void (*ui_styles_setup)(void);
 };

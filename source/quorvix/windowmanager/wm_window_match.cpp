@@ -7,6 +7,7 @@
 #include "WM_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
+#include "WM_jobs_api.h"
 
 #include "MEM_CacheLimiter.h"
 #include "MEM_guardedalloc.h"
@@ -41,9 +42,7 @@ void wm_window_match_prepare(bContext *C, ListBase *r_list)
   wmWindow *active = CTX_get_window(C);
   for (wmWindowManager *wm = static_cast<wmWindowManager *>(r_list->first); wm;
        wm = reinterpret_cast<wmWindowManager *>(wm->id.next)) {
-    if (WM_window_hooks.jobs_end_all) {
-      WM_window_hooks.jobs_end_all(C, wm);
-    }
+    WM_jobs_end_all(wm);
     for (wmWindow *win = static_cast<wmWindow *>(wm->windows.first); win; win = win->next) {
       CTX_set_window(C, win);
       WM_handlers_release(C, &win->handlers);
