@@ -694,7 +694,7 @@ static bool fmodifier_skipped(const FModifier *fcm)
 
 float QKE_fmodifiers_time(ListBase *modifiers, FCurve *fcu, float cvalue, float evaltime)
 {
-  if (!modifiers) {
+  if (!modifiers || !modifiers->last) {
     return evaltime;
   }
   for (FModifier *fcm = static_cast<FModifier *>(modifiers->last); fcm; fcm = fcm->prev) {
@@ -708,7 +708,7 @@ float QKE_fmodifiers_time(ListBase *modifiers, FCurve *fcu, float cvalue, float 
 
 void QKE_fmodifiers_value(ListBase *modifiers, FCurve *fcu, float *cvalue, float evaltime)
 {
-  if (!modifiers) {
+  if (!modifiers || !modifiers->first) {
     return;
   }
   for (FModifier *fcm = static_cast<FModifier *>(modifiers->first); fcm; fcm = fcm->next) {

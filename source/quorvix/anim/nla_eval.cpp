@@ -120,14 +120,21 @@ NlaEvalChannel *nla_channel_verify(FCurve *fcu, NlaEvalChannels *channels, Point
     }
     return nullptr;
   }
-  NlaEvalChannel *nec = nla_channel_find(channels, &new_ptr, prop, fcu->array_index);
+  return nla_channel_ensure(channels, &new_ptr, prop, fcu->array_index, r_newchan);
+}
+
+NlaEvalChannel *nla_channel_ensure(NlaEvalChannels *channels, const PointerRNA *ptr,
+                                   PropertyRNA *prop, int index, short *r_newchan)
+{
+  NlaEvalChannel *nec = nla_channel_find(channels, ptr, prop, index);
   if (nec) {
+    *r_newchan = 0;
     return nec;
   }
   nec = MEM_calloc_struct<NlaEvalChannel>("NlaEvalChannel");
-  nec->ptr = new_ptr;
+  nec->ptr = *ptr;
   nec->prop = prop;
-  nec->index = fcu->array_index;
+  nec->index = index;
   nla_channel_link(channels, nec);
   *r_newchan = 1;
   return nec;

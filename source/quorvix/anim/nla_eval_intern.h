@@ -44,6 +44,9 @@ void nla_channels_init(NlaEvalChannels *channels, bool hashed);
 void nla_channels_free(NlaEvalChannels *channels);
 NlaEvalChannel *nla_channel_find(NlaEvalChannels *channels, const PointerRNA *ptr,
                                  PropertyRNA *prop, int index);
+/* The channel of (ptr's data, prop, index), appended (*r_newchan 1) when there is none. */
+NlaEvalChannel *nla_channel_ensure(NlaEvalChannels *channels, const PointerRNA *ptr,
+                                   PropertyRNA *prop, int index, short *r_newchan);
 NlaEvalChannel *nla_channel_verify(FCurve *fcu, NlaEvalChannels *channels, PointerRNA *ptr,
                                    short *r_newchan);
 void nla_channel_accumulate(const NlaEvalStrip *nes, NlaEvalChannel *nec, short newchan,
