@@ -262,3 +262,28 @@ TEST_F(FCurveTest, LookupByPathAndIndex)
   QKE_fcurve_list_destroy(&list);
   EXPECT_EQ(list.first, nullptr);
 }
+
+TEST_F(FCurveTest, HandleUpkeep)
+{
+  FCurve *fcu = make_fcurve("energy", 0, {{0, 0}, {10, 5}, {20, 0}});
+  for (int i = 0; i < 3; i++) {
+    fcu->bezt[i].h1 = fcu->bezt[i].h2 = 1; /* automatic */
+  }
+  fcu->bezt[0].vec[0][1] = -3.0f;
+  fcu->bezt[0].vec[2][0] = -2.0f; /* a right handle before its key is clamped */
+  QKE_fcurve_recalc_handles(fcu);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[2][0], 0.0f);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[0][1], 0.0f) << "flat ends with constant extrapolation";
+
+  /* A partly selected key: automatic handles become aligned, a vector left handle free. */
+  BezTriple &mid = fcu->bezt[1];
+  mid.f1 = 0;
+  mid.f2 = 1;
+  mid.f3 = 0;
+  mid.h1 = 2;
+  QKE_fcurve_update_handle_types(fcu);
+  EXPECT_EQ(mid.h1, 0);
+  EXPECT_EQ(mid.h2, 3);
+  EXPECT_EQ(fcu->bezt[0].h1, 1) << "unselected keys keep their types";
+  QKE_fcurve_destroy(fcu);
+}

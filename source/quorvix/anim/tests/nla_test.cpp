@@ -295,3 +295,19 @@ TEST_F(NlaTest, ControlCurvesAndCopies)
   EXPECT_NE(cstrip->modifiers.first, strip->modifiers.first);
   QKE_nlatrack_release(nullptr, copy);
 }
+
+TEST_F(NlaTest, TweakTimeRemap)
+{
+  NlaTrack *nlt = QKE_nlatrack_create(adt, nullptr);
+  NlaStrip *strip = strip_at(nlt, 20, 30);
+  strip->flag |= 0x1;
+  EXPECT_FLOAT_EQ(QKE_nla_tweak_time_remap(adt, 25.0f, NLATIME_CONVERT_UNMAP), 25.0f)
+      << "outside tweak mode";
+  ASSERT_EQ(QKE_nla_tweak_enter(adt), 1);
+  EXPECT_FLOAT_EQ(QKE_nla_tweak_time_remap(adt, 25.0f, NLATIME_CONVERT_UNMAP), 6.0f);
+  EXPECT_FLOAT_EQ(QKE_nla_tweak_time_remap(adt, 6.0f, NLATIME_CONVERT_MAP), 25.0f);
+  adt->flag |= 0x8;
+  EXPECT_FLOAT_EQ(QKE_nla_tweak_time_remap(adt, 25.0f, NLATIME_CONVERT_UNMAP), 25.0f);
+  adt->flag &= ~0x8;
+  QKE_nla_tweak_exit(adt);
+}
