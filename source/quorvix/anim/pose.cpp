@@ -168,7 +168,7 @@ void QKE_pose_destroy(bPose *pose)
   }
   QKE_pose_channels_release(pose);
   QVI_list_free_links(&pose->agroups);
-  if (pose->ikdata && QKE_anim_rig_hooks.ik_remove_pose_data) {
+  if (QKE_anim_rig_hooks.ik_remove_pose_data) {
     QKE_anim_rig_hooks.ik_remove_pose_data(pose);
   }
   if (pose->ikparam) {

@@ -278,3 +278,24 @@ TEST_F(AnimSysTest, KeyingSetPaths)
   QKE_keyingsets_release(&sets);
   EXPECT_EQ(sets.first, nullptr);
 }
+
+TEST_F(AnimSysTest, CurveOfAPropertyLooksInTheActionThenTheDrivers)
+{
+  PropertyRNA *energy = RNA_struct_lookup_property(&ptr, "energy");
+  PropertyRNA *location = RNA_struct_lookup_property(&ptr, "location");
+  bAction *found_action = nullptr;
+  int driven = -1;
+  EXPECT_EQ(QKE_fcurve_of_property(&ptr, energy, 0, &found_action, &driven), nullptr)
+      << "no animation data";
+  bAction *act = give_action({make_fcurve("location", 2, {})});
+  FCurve *drv = make_fcurve("energy", 0, {});
+  QVI_list_push_back(&la->adt->drivers, drv);
+  EXPECT_EQ(QKE_fcurve_of_property(&ptr, location, 2, &found_action, &driven), act->curves.first);
+  EXPECT_EQ(found_action, act);
+  EXPECT_EQ(driven, 0);
+  EXPECT_EQ(QKE_fcurve_of_property(&ptr, energy, 0, &found_action, &driven), drv);
+  EXPECT_EQ(found_action, act) << "the action is reported even for a driver";
+  EXPECT_EQ(driven, 1);
+  PropertyRNA *frozen = RNA_struct_lookup_property(&ptr, "frozen");
+  EXPECT_EQ(QKE_fcurve_of_property(&ptr, frozen, 0, nullptr, nullptr), nullptr);
+}
