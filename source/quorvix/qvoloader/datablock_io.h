@@ -31,9 +31,12 @@ struct PackedFile;
 struct PreviewImage;
 struct WriteData;
 
-/* Deepest nesting of NLA meta strips that a read keeps (the reader core caps ID-property groups
- * itself); members below it are dropped, so no walk over strips can exhaust the stack. */
+/* Deepest nesting of sequence meta strips and linked-data walks that a read keeps (the reader
+ * core caps ID-property groups itself); members below it are dropped, so no walk can exhaust the
+ * stack. */
 #define QVO_MAX_NESTING 64
+/* The same for NLA meta strips, which the animation system nests deeper. */
+#define QVO_MAX_NLA_NESTING 256
 
 /* ---------------------------------------------------------------------- */
 /* Shared sub-writers ("DATA" blocks after the record that owns them)      */
@@ -113,7 +116,7 @@ void qvo_restore_animdata(FileData *fd, AnimData **adt);
  * lists are emptied (what was stored is dropped with the data block's unclaimed records). */
 void qvo_restore_fcurves(FileData *fd, ListBase *fcurves);
 void qvo_restore_fmodifiers(FileData *fd, ListBase *modifiers);
-/* A relinked strip list: member strips (depth below QVO_MAX_NESTING), F-curves, modifiers. */
+/* A relinked strip list: member strips (depth below QVO_MAX_NLA_NESTING), F-curves, modifiers. */
 void qvo_restore_nla_strips(FileData *fd, ListBase *strips, int depth);
 /* *cumap claimed and restored (null when missing). */
 void qvo_restore_curvemapping(FileData *fd, CurveMapping **cumap);

@@ -93,7 +93,7 @@ void qvo_restore_nla_strips(FileData *fd, ListBase *strips, int depth)
     /* The evaluation's recursion guard: a strip stored with it set would never play. */
     strip->flag = int(unsigned(strip->flag) & ~0x80000000u);
     qvo_terminate(strip->name);
-    if (depth + 1 < QVO_MAX_NESTING) {
+    if (depth + 1 < QVO_MAX_NLA_NESTING) {
       strip->strips = stored.strips;
       qvo_relink_list(fd, &strip->strips, "NlaStrip");
       qvo_restore_nla_strips(fd, &strip->strips, depth + 1);

@@ -71,7 +71,7 @@ static void qvo_expand_fcurves(FileData *fd, Main *main, ListBase *fcurves)
 
 static void qvo_expand_nla_strips(FileData *fd, Main *main, ListBase *strips, int depth)
 {
-  if (depth >= QVO_MAX_NESTING) {
+  if (depth >= QVO_MAX_NLA_NESTING) {
     return;
   }
   for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {

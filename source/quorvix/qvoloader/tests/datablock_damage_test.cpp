@@ -419,7 +419,7 @@ TEST_F(Damage, NestingIsBounded)
   ASSERT_NE(track_back, nullptr);
   const int strips_read = strip_depth(static_cast<const NlaStrip *>(track_back->strips.first));
   EXPECT_LT(strips_read, depth);
-  EXPECT_GE(strips_read, 16);
+  EXPECT_EQ(strips_read, 256) << "meta strips keep 256 levels";
 }
 
 TEST_F(Damage, PluginFunctionsNeverComeFromTheDocument)
