@@ -499,8 +499,8 @@ static int wm_handlers_walk(bContext *C, wmEvent *event, ListBase *handlers)
       }
       if (!keymap->poll || keymap->poll(C)) {
         wmKeyMapItem *const *items;
-        const int count = wm_keymap_candidates(keymap, event->kind, &items);
-        const unsigned long long generation = wm_keymaps_generation_get();
+        int count = wm_keymap_candidates(keymap, event->kind, &items);
+        unsigned long long generation = wm_keymaps_generation_get();
         for (int i = 0; i < count; i++) {
           wmKeyMapItem *kmi = items[i];
           if (!wm_keymap_item_matches(kmi, event)) {
@@ -508,9 +508,19 @@ static int wm_handlers_walk(bContext *C, wmEvent *event, ListBase *handlers)
           }
           event->matched_item_name = kmi->idname;
           result |= wm_handler_operator_call(C, handlers, h, event, kmi->ptr);
-          /* An operator that edited keymaps ends the walk of this one: its items moved. */
-          if ((result & WM_HANDLER_BREAK) || generation != wm_keymaps_generation_get()) {
+          if (result & WM_HANDLER_BREAK) {
             break;
+          }
+          if (generation != wm_keymaps_generation_get()) {
+            /* The operator edited keymaps: go on after its item in the new list, or stop when
+             * its item is gone. */
+            generation = wm_keymaps_generation_get();
+            count = wm_keymap_candidates(keymap, event->kind, &items);
+            int at = 0;
+            while (at < count && items[at] != kmi) {
+              at++;
+            }
+            i = at;
           }
         }
       }

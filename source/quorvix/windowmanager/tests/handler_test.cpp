@@ -123,6 +123,46 @@ TEST_F(Handlers, SecondMatchingItemRunsOnlyAfterAPassThrough)
   EXPECT_STREQ(e.matched_item_name, "TEST_OT_second");
 }
 
+/* An operator run from a keymap item that edits that keymap. */
+wmKeyMap *g_edited = nullptr;
+bool g_delete_next = false;
+int exec_editor(bContext *, wmOperator *)
+{
+  g_runs.push_back("editor");
+  auto *self = static_cast<wmKeyMapItem *>(g_edited->items.first);
+  if (g_delete_next) {
+    WM_keymap_item_delete(g_edited, self->next);
+  }
+  else {
+    WM_keymap_item_add(g_edited, "TEST_OT_first", B, WM_EVENT_PRESS, 0, 0);
+  }
+  return OPERATOR_FINISHED | OPERATOR_PASS_THROUGH;
+}
+void define_editor(wmOperatorType *ot)
+{
+  ot->ui_name = "Editor";
+  ot->idname = "TEST_OT_editor";
+  ot->on_exec = exec_editor;
+}
+
+TEST_F(Handlers, OperatorEditingItsKeymapDuringTheWalk)
+{
+  WM_operatortype_register(define_editor);
+  g_edited = &keymap;
+  item("TEST_OT_editor", A, WM_EVENT_PRESS);
+  item("TEST_OT_second", A, WM_EVENT_PRESS);
+  WM_event_add_keymap_handler(&win.handlers, &keymap);
+  for (bool delete_next : {false, true}) {
+    g_delete_next = delete_next;
+    g_runs.clear();
+    wmEvent e = event(A, WM_EVENT_PRESS);
+    wm_handlers_process(C, &e, &win.handlers);
+    /* The walk goes on after the editing item; a deleted item is not run. */
+    EXPECT_EQ(g_runs, delete_next ? std::vector<std::string>{"editor"} :
+                                    (std::vector<std::string>{"editor", "second"}));
+  }
+}
+
 TEST_F(Handlers, KeymapHandlerOncePerKeymap)
 {
   EXPECT_EQ(WM_event_add_keymap_handler(&win.handlers, &keymap),
