@@ -27,6 +27,18 @@ struct RenderSession;
 #define ZB_CLIP_TRIANGLES 64
 #define ZB_CLIP_POINTS 128
 
+/* A plane depth as a buffer depth, saturated to the int range. */
+inline int zbuf_depth_clamp(double z)
+{
+  if (z > 2147483647.0) {
+    return 2147483647;
+  }
+  if (z < -2147483648.0) {
+    return -2147483647 - 1;
+  }
+  return int(z);
+}
+
 struct ZSpan;
 typedef void (*ZSpanFillPolygon)(ZSpan *zspan, int obi, int zvlnr, const float *v1,
                                  const float *v2, const float *v3, const float *v4);

@@ -16,17 +16,6 @@
 #include <cmath>
 #include <cstring>
 
-static inline int zb_depth_clamp(double z)
-{
-  if (z > 2147483647.0) {
-    return 2147483647;
-  }
-  if (z < -2147483648.0) {
-    return -2147483647 - 1;
-  }
-  return int(z);
-}
-
 template<bool Inverted>
 static void fill_solid_impl(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
                             const float *v3, const float *v4)
@@ -51,7 +40,7 @@ static void fill_solid_impl(ZSpan *zspan, int obi, int zvlnr, const float *v1, c
     const int *rm = rectmask ? rectmask + row : nullptr;
     double z = zy0 + double(first) * plane.zxd;
     for (int x = first; x <= last; x++, z += plane.zxd) {
-      const int zi = zb_depth_clamp(z);
+      const int zi = zbuf_depth_clamp(z);
       const bool wins = Inverted ? (zi > rz[x] || rz[x] == ZB_DEPTH_EMPTY) : (zi < rz[x]);
       if (wins && (!rm || zi > rm[x])) {
         rz[x] = zi;
@@ -74,7 +63,7 @@ void fill_solid_inverted(ZSpan *zspan, int obi, int zvlnr, const float *v1, cons
   fill_solid_impl<true>(zspan, obi, zvlnr, v1, v2, v3, v4);
 }
 
-static inline void line_pixel(ZSpan *zspan, int x, int y, int z, int obi, int zvlnr)
+static void line_pixel(ZSpan *zspan, int x, int y, int z, int obi, int zvlnr)
 {
   if (x < 0 || y < 0 || x >= zspan->width || y >= zspan->height) {
     return;
@@ -87,7 +76,8 @@ static inline void line_pixel(ZSpan *zspan, int x, int y, int z, int obi, int zv
   }
 }
 
-void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2)
+void line_walk(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
+               ZLinePixelFunc pixel)
 {
   const float dx = v2[0] - v1[0];
   const float dy = v2[1] - v1[1];
@@ -100,13 +90,13 @@ void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *
   const float d = x_major ? e[0] - s[0] : e[1] - s[1];
   if (!(d > 0.0f)) {
     /* A single point: both ends in the same pixel. */
-    line_pixel(zspan, int(std::floor(s[0])), int(std::floor(s[1])), int(std::floor(s[2])), obi,
-               zvlnr);
+    pixel(zspan, int(std::floor(s[0])), int(std::floor(s[1])), int(std::floor(s[2])), obi,
+          zvlnr);
     return;
   }
   double zd = std::floor(double(s[2]));
-  int z = zb_depth_clamp(zd);
-  const int dz = zb_depth_clamp(std::floor(double(e[2] - s[2]) / double(d)));
+  int z = zbuf_depth_clamp(zd);
+  const int dz = zbuf_depth_clamp(std::floor(double(e[2] - s[2]) / double(d)));
   const bool hold = z >= 0x50000001 && dz > 0;
   if (x_major) {
     const int start = int(std::floor(s[0]));
@@ -115,7 +105,7 @@ void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *
     float y = s[1];
     const float ystep = (e[1] - s[1]) / d;
     for (int x = start; x <= end; x++) {
-      line_pixel(zspan, x, int(std::floor(y)), z, obi, zvlnr);
+      pixel(zspan, x, int(std::floor(y)), z, obi, zvlnr);
       y += ystep;
       z = (hold && z > 0x7FFFFFF0 - dz) ? 0x7FFFFFF0 : z + dz;
     }
@@ -130,11 +120,16 @@ void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *
     float x = s[0];
     const float xstep = (e[0] - s[0]) / d;
     for (int y = start; y <= end; y++) {
-      line_pixel(zspan, int(std::floor(x)), y, z, obi, zvlnr);
+      pixel(zspan, int(std::floor(x)), y, z, obi, zvlnr);
       x += xstep;
       z = (hold && z > 0x7FFFFFF0 - dz) ? 0x7FFFFFF0 : z + dz;
     }
   }
+}
+
+void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2)
+{
+  line_walk(zspan, obi, zvlnr, v1, v2, line_pixel);
 }
 
 void fill_zmask_holes(int *rectz, int *rectp, int width, int height, int negated)

@@ -24,4 +24,8 @@ void fill_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *
 void fill_solid_inverted(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
                          const float *v3, const float *v4);
 void line_solid(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2);
+/* The pixels and depths of line_solid, each handed to pixel (which clips to the raster). */
+typedef void (*ZLinePixelFunc)(ZSpan *zspan, int x, int y, int z, int obi, int zvlnr);
+void line_walk(ZSpan *zspan, int obi, int zvlnr, const float *v1, const float *v2,
+               ZLinePixelFunc pixel);
 void fill_zmask_holes(int *rectz, int *rectp, int width, int height, int negated);
