@@ -15,6 +15,7 @@
 #include "convert_hooks.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
+#include "shadow_buffers.h"
 #include "texture_slots.h"
 #include "zbuf.h"
 
@@ -367,4 +368,5 @@ void RE_pipeline_install(void)
   render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;
   render_convert_hooks.textures_end_render = textures_end_render;
   render_convert_hooks.material_displace = material_displace_vertex;
+  shadow_buffers_install();
 }
