@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -90,6 +91,22 @@ struct RealWindow : testing::Test {
     CTX_free(C);
     WM_operatortypes_free_all();
     RNA_shutdown();
+  }
+
+  /* The window manager may still place or reparent a new window: pointer positions in window
+   * coordinates mean something once its origin on the screen has stayed put for a while. */
+  void wait_until_placed()
+  {
+    int32_t last_x = INT32_MIN, last_y = INT32_MIN;
+    int still = 0;
+    pump([&] {
+      int32_t x, y;
+      WSYS_api_window_client_to_screen(static_cast<WSYS_IWindow *>(win->wsyswin), 0, 0, &x, &y);
+      still = (x == last_x && y == last_y) ? still + 1 : 0;
+      last_x = x;
+      last_y = y;
+      return still >= 5;
+    });
   }
 
   bool pump(const std::function<bool()> &done)
@@ -193,11 +210,14 @@ TEST_F(RealWindow, PointerMoveAndHiddenGrabPutTheXPointerBack)
 {
   Display *display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  int rounds = 0;
-  pump([&] { return ++rounds == 10; }); /* mapped */
+  wait_until_placed();
   WM_pointer_move_to(win, 30, 40);
   int x = 0, y = 0;
-  x_pointer_in_window(display, win, &x, &y);
+  /* The warp goes through the layer's own connection: wait for the server to have it. */
+  pump([&] {
+    x_pointer_in_window(display, win, &x, &y);
+    return x == 30 && y == 40;
+  });
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 40);
   EXPECT_EQ(win->eventstate->last_x, 30);
@@ -212,7 +232,10 @@ TEST_F(RealWindow, PointerMoveAndHiddenGrabPutTheXPointerBack)
   WM_window_cursor_ungrab(win);
   EXPECT_EQ(win->grabcursor, 0);
   XSync(display, False);
-  x_pointer_in_window(display, win, &x, &y);
+  pump([&] {
+    x_pointer_in_window(display, win, &x, &y);
+    return x == 30 && y == 40;
+  });
   EXPECT_EQ(x, 30);
   EXPECT_EQ(y, 40);
   XCloseDisplay(display);
@@ -237,8 +260,7 @@ TEST_F(RealWindow, WrappingGrabKeepsThePointerInsideAndAccumulatesTheMotion)
 {
   Display *display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
-  int rounds = 0;
-  pump([&] { return ++rounds == 10; });
+  wait_until_placed();
   WM_pointer_move_to(win, 300, 120);
   pump([&] { return true; });
   WM_window_cursor_grab(win, true, false, nullptr);
