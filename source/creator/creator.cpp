@@ -11,6 +11,7 @@
 
 #include "RE_engine.h"
 #include "RE_pipeline.h"
+#include "RE_texture.h"
 #include "RNA_access.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
@@ -108,6 +109,7 @@ void creator_main(int argc, const char **argv)
   QKE_geometry_init();
   QKE_anim_hooks_install();
   RE_image_hooks_install();
+  RE_texture_types_install();
   RE_exr_hooks_install();
   RE_movie_hooks_install();
   RE_pipeline_install();

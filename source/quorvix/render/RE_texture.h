@@ -57,9 +57,14 @@ struct RE_TextureHooks {
   int (*image_buffer_size)(const Tex *tex, int *width, int *height);
   void (*node_tree_begin)(Tex *tex);
   void (*node_tree_end)(Tex *tex);
+  /* NOISE: new noise on every call from the generator of the calling render thread. */
+  int (*noise_evaluate)(const Tex *tex, TextureSampleResult *res, short thread);
 };
 
 extern RE_TextureHooks RE_texture_hooks;
+
+/* Fills the evaluator slots of RE_texture_hooks with the renderer's texture types. */
+void RE_texture_types_install(void);
 
 /* Brightness and contrast of every evaluator. */
 void texture_brightness_contrast(const Tex *tex, TextureSampleResult *res);

@@ -101,8 +101,9 @@ int dispatch_type(Tex *tex, const float co[3], const float dx[3], const float dy
     case TEX_MAGIC:
     case TEX_BLEND:
     case TEX_STUCCI:
-    case TEX_NOISE:
       return h.procedural_evaluate ? h.procedural_evaluate(tex, co, res) : 0;
+    case TEX_NOISE:
+      return h.noise_evaluate ? h.noise_evaluate(tex, res, thread) : 0;
     case TEX_MUSGRAVE:
     case TEX_VORONOI:
     case TEX_DISTNOISE: {
