@@ -1,9 +1,17 @@
 #include "RE_texture.h"
 
+#include "RE_texture_caches.h"
+#include "convert_hooks.h"
 #include "texture_evaluators.h"
 
 void RE_texture_types_install(void)
 {
   RE_texture_hooks.procedural_evaluate = texture_procedural_evaluate;
   RE_texture_hooks.noise_evaluate = texture_noise_evaluate;
+  RE_texture_hooks.voxel_evaluate = voxel_data_lookup;
+  render_convert_hooks.voxel_data_load_all = voxel_data_load_all;
+  render_convert_hooks.voxel_data_free_all = voxel_data_free_all;
+  RE_texture_hooks.point_density_evaluate = point_density_lookup;
+  render_convert_hooks.point_densities_cache = point_densities_cache;
+  render_convert_hooks.point_densities_free = point_densities_free;
 }
