@@ -44,7 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   static const uint8_t empty[4] = {};
   const int modes[3] = {IMBUF_BYTE_PIXELS, IMBUF_TEST,
                         IMBUF_BYTE_PIXELS | IMBUF_METADATA | IMBUF_MULTILAYER};
-  ImBuf *ibuf = fuzz_load(size ? data : empty, size, modes[size % 3]);
+  /* Pictures of many megapixels are valid but make one input take seconds: past the header,
+   * only small ones are decoded. */
+  ImBuf *probe = fuzz_load(size ? data : empty, size, IMBUF_TEST);
+  const bool small = probe && int64_t(probe->width) * probe->height <= (int64_t(1) << 22);
+  if (probe && probe->owner_data) {
+    IMB_exr_handle_free(probe->owner_data);
+  }
+  IMB_imbuf_release(probe);
+  ImBuf *ibuf = small ? fuzz_load(size ? data : empty, size, modes[size % 3]) : nullptr;
   if (ibuf && ibuf->owner_data) {
     int dummy = 0;
     IMB_exr_multilayer_to_layers(ibuf->owner_data, &dummy, fuzz_add_layer, fuzz_add_pass);

@@ -31,8 +31,8 @@ static ImBuf *seed_picture(int width, int height, int planes, bool floats)
   return ibuf;
 }
 
-static bool save(const std::string &path, int width, int height, int planes, bool floats,
-                 int file_type, bool metadata = false)
+[[maybe_unused]] static bool save(const std::string &path, int width, int height, int planes,
+                                  bool floats, int file_type, bool metadata = false)
 {
   ImBuf *ibuf = seed_picture(width, height, planes, floats);
   ibuf->file_type = file_type;
@@ -45,7 +45,8 @@ static bool save(const std::string &path, int width, int height, int planes, boo
   return ok;
 }
 
-static int copy_suffix(const std::string &dir, const std::string &folder, const char *suffix)
+[[maybe_unused]] static int copy_suffix(const std::string &dir, const std::string &folder,
+                                        const char *suffix)
 {
   DIR *d = opendir(dir.c_str());
   int copied = 0;

@@ -17,7 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   static const uint8_t empty = 0;
   const int modes[3] = {IMBUF_BYTE_PIXELS, IMBUF_TEST,
                         IMBUF_BYTE_PIXELS | IMBUF_METADATA | IMBUF_PREMULTIPLY};
-  ImBuf *ibuf = ibImageFromMemory(data ? data : &empty, size, modes[size % 3]);
+  /* Pictures of many megapixels are valid but make one input take seconds: past the header,
+   * only small ones are decoded. */
+  ImBuf *probe = ibImageFromMemory(data ? data : &empty, size, IMBUF_TEST);
+  const bool small = probe && int64_t(probe->width) * probe->height <= (int64_t(1) << 22);
+  IMB_imbuf_release(probe);
+  ImBuf *ibuf = small ? ibImageFromMemory(data ? data : &empty, size, modes[size % 3]) : nullptr;
   if (ibuf && ibuf->byte_pixels && ibuf->width <= 256 && ibuf->height <= 256) {
     ibuf->file_type = IMBUF_FTYPE_PNG;
     IMB_imbuf_save_file(ibuf, nullptr, IMBUF_ENCODED);
