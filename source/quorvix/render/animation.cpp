@@ -9,6 +9,7 @@
 
 #include "RE_engine.h"
 #include "RE_hooks.h"
+#include "RE_raytrace.h"
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "RE_texture.h"
@@ -363,6 +364,7 @@ void RE_render_animation(RenderSession *re, Scene *scene, unsigned int lay, int 
 
 void RE_pipeline_install(void)
 {
+  RE_raytrace_install();
   RE_frame_hooks.scenes_tag = render_scenes_tag;
   render_convert_hooks.project_point_diagonal = project_point_diagonal;
   render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;

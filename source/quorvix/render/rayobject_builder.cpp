@@ -1,0 +1,214 @@
+/* The top-down builder of the wide tree: entries sorted per axis, split by a surface-area sweep. */
+
+#include <algorithm>
+#include <cmath>
+
+#include "MEM_guardedalloc.h"
+#include "rayobject_intern.h"
+
+static const float float_max = 3.4028235e38f;
+
+float box_surface_area(const float box[6])
+{
+  const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+  const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
+  return area < 0.0f ? 0.0f : area;
+}
+
+int box_contains(const float outer[6], const float inner[6])
+{
+  for (int a = 0; a < 3; a++) {
+    if (!(outer[a] <= inner[a] && inner[a + 3] <= outer[a + 3])) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+static void builder_init_view(RTBuilder *builder)
+{
+  builder->objects_begin = builder->objects_end = nullptr;
+  builder->capacity = 0;
+  for (int a = 0; a < 3; a++) {
+    builder->axis_sorted[a] = builder->axis_sorted_end[a] = nullptr;
+  }
+  std::fill(builder->split_offsets, builder->split_offsets + 33, 0);
+  builder->bb[0] = 1.0e30f;
+}
+
+RTBuilder *RTBuilder_create(int size)
+{
+  RTBuilder *builder = static_cast<RTBuilder *>(MEM_alloc_block_zeroed(sizeof(RTBuilder), "RTBuilder"));
+  builder_init_view(builder);
+  const size_t count = size_t(std::max(size, 0));
+  builder->capacity = size;
+  builder->objects_begin = builder->objects_end = static_cast<RTBuilderEntry *>(
+      MEM_alloc_block_zeroed(sizeof(RTBuilderEntry) * std::max<size_t>(count, 1), "RTBuilder.objects"));
+  for (int a = 0; a < 3; a++) {
+    builder->axis_sorted[a] = builder->axis_sorted_end[a] = static_cast<RTBuilderEntry **>(
+        MEM_alloc_block_zeroed(sizeof(RTBuilderEntry *) * std::max<size_t>(count, 1),
+                    "RTBuilder.sorted_objects"));
+  }
+  return builder;
+}
+
+void RTBuilder_release(RTBuilder *builder)
+{
+  MEM_free_block(builder->objects_begin);
+  for (int a = 0; a < 3; a++) {
+    MEM_free_block(builder->axis_sorted[a]);
+  }
+  MEM_free_block(builder);
+}
+
+void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle)
+{
+  RTBuilderEntry *entry = builder->objects_end++;
+  entry->handle = handle;
+  entry->cost = RE_rayaccel_cost(handle);
+  entry->bb[0] = entry->bb[1] = entry->bb[2] = 1.0e30f;
+  entry->bb[3] = entry->bb[4] = entry->bb[5] = -1.0e30f;
+  RE_rayaccel_merge_bounds(handle, entry->bb, entry->bb + 3);
+  for (int a = 0; a < 3; a++) {
+    *builder->axis_sorted_end[a]++ = entry;
+  }
+}
+
+void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
+{
+  for (int a = 0; a < 3; a++) {
+    if (control && RE_rayaccel_test_break(control)) {
+      return;
+    }
+    std::sort(builder->axis_sorted[a], builder->axis_sorted_end[a],
+              [a](const RTBuilderEntry *x, const RTBuilderEntry *y) {
+                if (x->bb[a] != y->bb[a]) {
+                  return x->bb[a] < y->bb[a];
+                }
+                return reinterpret_cast<uintptr_t>(x->handle) <
+                       reinterpret_cast<uintptr_t>(y->handle);
+              });
+  }
+}
+
+int RTBuilder_count(const RTBuilder *builder)
+{
+  return int(builder->axis_sorted_end[0] - builder->axis_sorted[0]);
+}
+
+RayAccelObject *RTBuilder_handle_at(const RTBuilder *builder, int index)
+{
+  return builder->axis_sorted[0][index]->handle;
+}
+
+void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out)
+{
+  builder_init_view(out);
+  for (int a = 0; a < 3; a++) {
+    if (builder->axis_sorted[a]) {
+      out->axis_sorted[a] = builder->axis_sorted[a] + builder->split_offsets[child];
+      out->axis_sorted_end[a] = builder->axis_sorted[a] + builder->split_offsets[child + 1];
+    }
+  }
+}
+
+void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3])
+{
+  if (builder->bb[0] == 1.0e30f) {
+    builder->bb[0] = builder->bb[1] = builder->bb[2] = 1.0e30f;
+    builder->bb[3] = builder->bb[4] = builder->bb[5] = -1.0e30f;
+    for (RTBuilderEntry **e = builder->axis_sorted[0]; e != builder->axis_sorted_end[0]; e++) {
+      RE_rayaccel_merge_bounds((*e)->handle, builder->bb, builder->bb + 3);
+    }
+  }
+  for (int a = 0; a < 3; a++) {
+    min[a] = std::min(min[a], builder->bb[a]);
+    max[a] = std::max(max[a], builder->bb[a + 3]);
+  }
+}
+
+struct SweepEntry {
+  float bb[6];
+  float cost;
+};
+
+static void merge_box(float into[6], const float box[6])
+{
+  for (int a = 0; a < 3; a++) {
+    into[a] = std::min(into[a], box[a]);
+    into[a + 3] = std::max(into[a + 3], box[a + 3]);
+  }
+}
+
+int RTBuilder_split(RTBuilder *builder, int /*children*/)
+{
+  const int n = RTBuilder_count(builder);
+  int best_axis = 0, best_offset = 0;
+  if (n > 2) {
+    float best_cost = float_max;
+    best_axis = -1;
+    best_offset = n / 2;
+    SweepEntry *sweep = static_cast<SweepEntry *>(
+        MEM_alloc_block(sizeof(SweepEntry) * size_t(n), "RTBuilder.HeuristicSweep"));
+    for (int axis = 0; axis < 3; axis++) {
+      RTBuilderEntry **obj = builder->axis_sorted[axis];
+      for (int i = n - 1; i >= 0; i--) {
+        std::copy(obj[i]->bb, obj[i]->bb + 6, sweep[i].bb);
+        sweep[i].cost = obj[i]->cost;
+        if (i < n - 1) {
+          merge_box(sweep[i].bb, sweep[i + 1].bb);
+          sweep[i].cost += sweep[i + 1].cost;
+        }
+      }
+      float left_bb[6];
+      std::copy(obj[0]->bb, obj[0]->bb + 6, left_bb);
+      float left_cost = obj[0]->cost;
+      for (int i = 1; i < n; i++) {
+        const float left = box_surface_area(left_bb) * (std::log(float(i)) + left_cost);
+        if (left > best_cost) {
+          break;
+        }
+        const float right = box_surface_area(sweep[i].bb) *
+                            (std::log(float(n - i)) + sweep[i].cost);
+        const float total = left + right;
+        if (total < best_cost || (total == best_cost && axis < best_axis)) {
+          best_cost = total;
+          best_axis = axis;
+          best_offset = i;
+        }
+        merge_box(left_bb, obj[i]->bb);
+        left_cost += obj[i]->cost;
+      }
+      if (best_axis < 0 || best_axis > 2) {
+        best_axis = 0;
+      }
+    }
+    MEM_free_block(sweep);
+  }
+  else if (n == 2) {
+    best_axis = 0;
+    best_offset = 1;
+  }
+  else if (n == 1) {
+    builder->split_offsets[0] = 0;
+    builder->split_offsets[1] = 1;
+    return 1;
+  }
+  else {
+    builder->split_offsets[0] = builder->split_offsets[1] = builder->split_offsets[2] = 0;
+    return 2;
+  }
+
+  builder->split_offsets[0] = 0;
+  builder->split_offsets[1] = best_offset;
+  builder->split_offsets[2] = n;
+  RTBuilderEntry **chosen = builder->axis_sorted[best_axis];
+  for (int i = 0; i < n; i++) {
+    chosen[i]->selected = i < best_offset ? 1 : 0;
+  }
+  for (int a = 0; a < 3; a++) {
+    std::stable_partition(builder->axis_sorted[a], builder->axis_sorted_end[a],
+                          [](const RTBuilderEntry *e) { return e->selected != 0; });
+  }
+  return 2;
+}

@@ -1,0 +1,360 @@
+/* The acceleration structures against a brute-force loop over the same faces, and the shapes the
+ * builders must produce. */
+#include "ray_fixture.h"
+#include "rayobject_intern.h"
+
+#include "QVI_math_matrix.h"
+
+#include <random>
+
+namespace
+{
+
+/* A soup of small random triangles in [-1, 1]^3 and quads mixed in. */
+struct Soup : RaySoup {
+  std::vector<RayAccelObject *> handles;
+
+  explicit Soup(int count, unsigned seed = 7)
+  {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(-1.0f, 1.0f), off(-0.15f, 0.15f);
+    for (int i = 0; i < count; i++) {
+      const float cx = pos(rng), cy = pos(rng), cz = pos(rng);
+      RenderVertex *a = vert(cx + off(rng), cy + off(rng), cz + off(rng));
+      RenderVertex *b = vert(cx + off(rng), cy + off(rng), cz + off(rng));
+      RenderVertex *c = vert(cx + off(rng), cy + off(rng), cz + off(rng));
+      RenderVertex *d = nullptr;
+      if (i % 5 == 0) {
+        /* A planar quad: the fourth corner completes the parallelogram. */
+        d = vert(a->co[0] + c->co[0] - b->co[0], a->co[1] + c->co[1] - b->co[1],
+                 a->co[2] + c->co[2] - b->co[2]);
+      }
+      handles.push_back(traced(face(a, b, c, d)));
+    }
+  }
+
+  RayAccelObject *build(RayAccelObject *tree)
+  {
+    for (RayAccelObject *h : handles) {
+      RE_rayaccel_insert(tree, h);
+    }
+    RE_rayaccel_build(tree);
+    return tree;
+  }
+
+  /* Nearest hit over every face, as the reference. */
+  int brute(RayQuery *q) const
+  {
+    ray_query_setup(q);
+    int hit = 0;
+    for (RayAccelObject *h : handles) {
+      hit |= RE_rayaccel_intersect(h, q);
+    }
+    return hit;
+  }
+};
+
+std::vector<RayQuery> random_rays(int count, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> pos(-1.5f, 1.5f), dir(-1.0f, 1.0f);
+  std::vector<RayQuery> rays;
+  for (int i = 0; i < count; i++) {
+    RayQuery q = ray_query(pos(rng), pos(rng), pos(rng), dir(rng), dir(rng), dir(rng), 4.0f);
+    if (i % 7 == 0) {
+      q.dir[i % 3] = 0.0f; /* axis-parallel rays cross slabs with infinite inverses */
+    }
+    rays.push_back(q);
+  }
+  return rays;
+}
+
+struct Kind {
+  const char *name;
+  RayAccelObject *(*create)(int size);
+};
+
+RayAccelObject *octree_64(int size)
+{
+  return RE_rayaccel_octree_create(64, size);
+}
+
+const Kind kinds[] = {
+    {"VBVH", RE_rayaccel_vbvh_create},
+    {"k-DOP BVH", RE_rayaccel_bvh_create},
+    {"octree", octree_64},
+};
+
+TEST(RayStructures, NearestHitMatchesBruteForce)
+{
+  Soup soup(400);
+  const std::vector<RayQuery> rays = random_rays(2000, 11);
+  testing::internal::CaptureStdout(); /* the octree prints its box */
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    RayAccelObject *tree = soup.build(kind.create(int(soup.handles.size())));
+    int hits = 0;
+    for (RayQuery ray : rays) {
+      RayQuery ref = ray;
+      const int expected = soup.brute(&ref);
+      RayQuery got = ray;
+      ASSERT_EQ(RE_rayaccel_cast(tree, &got), expected);
+      if (expected) {
+        hits++;
+        EXPECT_EQ(got.hit_face, ref.hit_face);
+        EXPECT_FLOAT_EQ(got.dist, ref.dist);
+        EXPECT_EQ(got.hit_part, ref.hit_part);
+      }
+      /* Shadow rays: any hit, and only when there is one. */
+      RayQuery shadow = ray;
+      shadow.mode = RE_RAY_SHADOW;
+      EXPECT_EQ(RE_rayaccel_cast(tree, &shadow), expected);
+    }
+    EXPECT_GT(hits, 100);
+    RE_rayaccel_release(tree);
+  }
+  testing::internal::GetCapturedStdout();
+}
+
+/* An object that counts the rays reaching it and reports a hit when its flag says so. */
+struct Probe {
+  RayAccelObject header;
+  float bb[6];
+  int casts;
+};
+
+int probe_cast(RayAccelObject *object, RayQuery *q)
+{
+  Probe *p = reinterpret_cast<Probe *>(object);
+  p->casts++;
+  q->dist = p->bb[2];
+  return 1;
+}
+void probe_bounds(RayAccelObject *object, float min[3], float max[3])
+{
+  Probe *p = reinterpret_cast<Probe *>(object);
+  for (int a = 0; a < 3; a++) {
+    min[a] = std::min(min[a], p->bb[a]);
+    max[a] = std::max(max[a], p->bb[a + 3]);
+  }
+}
+float probe_cost(RayAccelObject *)
+{
+  return 1.0f;
+}
+const RayAccelOps probe_ops = {probe_cast, nullptr, nullptr, nullptr, probe_bounds, probe_cost,
+                               nullptr};
+
+TEST(RayVBVH, ShapesOfSmallTrees)
+{
+  RaySoup soup;
+  const float a[3] = {5, 0, 0}, b[3] = {6, 0, 0}, c[3] = {5, 1, 0};
+  const float d[3] = {0, 0, 0}, e[3] = {1, 0, 0}, f[3] = {0, 1, 0};
+  RayAccelObject *right = soup.tri(a, b, c), *left = soup.tri(d, e, f);
+
+  RayAccelObject *one = RE_rayaccel_vbvh_create(1);
+  RE_rayaccel_insert(one, right);
+  RE_rayaccel_build(one);
+  int is_leaf = 0;
+  EXPECT_EQ(vbvh_root_children(one, &is_leaf), 1);
+  EXPECT_TRUE(is_leaf);
+  RayQuery q = ray_query(5.2f, 0.2f, 1, 0, 0, -1);
+  EXPECT_EQ(RE_rayaccel_cast(one, &q), 1);
+  EXPECT_EQ(RE_rayaccel_cost(one), 1.0f);
+  RE_rayaccel_release(one);
+
+  /* Two handles split at offset 1 on axis 0: the lower x first, whatever the insertion order. */
+  RTBuilder *builder = RTBuilder_create(2);
+  RTBuilder_insert(builder, right);
+  RTBuilder_insert(builder, left);
+  RTBuilder_close(builder, nullptr);
+  ASSERT_EQ(RTBuilder_split(builder, 2), 2);
+  EXPECT_EQ(builder->split_offsets[1], 1);
+  RTBuilder view;
+  RTBuilder_child_view(builder, 0, &view);
+  ASSERT_EQ(RTBuilder_count(&view), 1);
+  EXPECT_EQ(RTBuilder_handle_at(&view, 0), left);
+  RTBuilder_release(builder);
+}
+
+TEST(RayVBVH, SweepPrefersTheSeparatingAxis)
+{
+  /* Two clusters far apart on y, spread a little on x: the split falls between the clusters. */
+  RaySoup soup;
+  std::vector<RayAccelObject *> low, high;
+  RTBuilder *builder = RTBuilder_create(8);
+  for (int i = 0; i < 4; i++) {
+    const float x = float(i) * 0.3f;
+    const float a[3] = {x, 0, 0}, b[3] = {x + 0.2f, 0, 0}, c[3] = {x, 0.2f, 0};
+    const float d[3] = {x + 0.1f, 50, 0}, e[3] = {x + 0.3f, 50, 0}, f[3] = {x + 0.1f, 50.2f, 0};
+    low.push_back(soup.tri(a, b, c));
+    high.push_back(soup.tri(d, e, f));
+    RTBuilder_insert(builder, low.back());
+    RTBuilder_insert(builder, high.back());
+  }
+  RTBuilder_close(builder, nullptr);
+  ASSERT_EQ(RTBuilder_split(builder, 2), 2);
+  EXPECT_EQ(builder->split_offsets[1], 4);
+  RTBuilder view;
+  RTBuilder_child_view(builder, 0, &view);
+  for (int i = 0; i < RTBuilder_count(&view); i++) {
+    EXPECT_NE(std::find(low.begin(), low.end(), RTBuilder_handle_at(&view, i)), low.end());
+  }
+  RTBuilder_release(builder);
+}
+
+int always_break(void *)
+{
+  return 1;
+}
+
+TEST(RayVBVH, PendingBreakLeavesNoRoot)
+{
+  Soup soup(20);
+  RayAccelObject *tree = RE_rayaccel_vbvh_create(20);
+  RE_rayaccel_address<RayAccelObject>(tree)->control.test_break = always_break;
+  soup.build(tree);
+  int is_leaf;
+  EXPECT_EQ(vbvh_root_children(tree, &is_leaf), -1);
+  RayQuery q = ray_query(0, 0, -2, 0, 0, 1, 10.0f);
+  EXPECT_EQ(RE_rayaccel_cast(tree, &q), 0);
+  RE_rayaccel_release(tree);
+}
+
+TEST(RayVBVH, ShadowCastStopsAtTheFirstHit)
+{
+  Probe near_probe = {{&probe_ops, {}}, {0, 0, 1, 1, 1, 1.1f}, 0};
+  Probe far_probe = {{&probe_ops, {}}, {0, 0, 5, 1, 1, 5.1f}, 0};
+  for (short mode : {RE_RAY_SHADOW, RE_RAY_TRACE}) {
+    near_probe.casts = far_probe.casts = 0;
+    RayAccelObject *tree = RE_rayaccel_vbvh_create(2);
+    RE_rayaccel_insert(tree, RE_rayaccel_tag(&near_probe, 2));
+    RE_rayaccel_insert(tree, RE_rayaccel_tag(&far_probe, 2));
+    RE_rayaccel_build(tree);
+    RayQuery q = ray_query(0.5f, 0.5f, 0, 0, 0, 1, 10.0f, mode);
+    EXPECT_EQ(RE_rayaccel_cast(tree, &q), 1);
+    EXPECT_EQ(near_probe.casts + far_probe.casts, mode == RE_RAY_SHADOW ? 1 : 2);
+    RE_rayaccel_release(tree);
+  }
+}
+
+TEST(RayVBVH, WideNodesOutgrowTheFixedStack)
+{
+  /* Thousands of copies of one face: equal boxes flatten into one wide node whose children do
+   * not fit the 1024-entry stack. */
+  RaySoup soup;
+  RenderFace *f = soup.face(soup.vert(0, 0, 0), soup.vert(1, 0, 0), soup.vert(0, 1, 0));
+  const int count = 3000;
+  RayAccelObject *tree = RE_rayaccel_vbvh_create(count);
+  RenderFace *last = nullptr;
+  for (int i = 0; i < count; i++) {
+    last = soup.face(f->v1, f->v2, f->v3);
+    RE_rayaccel_insert(tree, soup.traced(last));
+  }
+  RE_rayaccel_build(tree);
+  int is_leaf;
+  EXPECT_GT(vbvh_root_children(tree, &is_leaf), 1024);
+  RayQuery q = ray_query(0.2f, 0.2f, 1, 0, 0, -1);
+  EXPECT_EQ(RE_rayaccel_cast(tree, &q), 1);
+  EXPECT_FLOAT_EQ(q.dist, 1.0f);
+  RE_rayaccel_release(tree);
+}
+
+TEST(RayOctree, CellChainsAndMisses)
+{
+  RaySoup soup;
+  RayAccelObject *oc = RE_rayaccel_octree_create(64, 10);
+  /* Nine tiny faces inside one cell near the origin; one far face spans the box. */
+  for (int i = 0; i < 9; i++) {
+    const float z = 0.001f * float(i);
+    const float a[3] = {0, 0, z}, b[3] = {0.01f, 0, z}, c[3] = {0, 0.01f, z};
+    RE_rayaccel_insert(oc, soup.tri(a, b, c));
+  }
+  const float a[3] = {0, 0, 10}, b[3] = {10, 0, 10}, c[3] = {0, 10, 10};
+  RE_rayaccel_insert(oc, soup.tri(a, b, c));
+  testing::internal::CaptureStdout();
+  RE_rayaccel_build(oc);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find(" - "), std::string::npos);
+  EXPECT_EQ(octree_chain_length(oc, 0, 0, 0), 2);
+  EXPECT_EQ(octree_chain_length(oc, 40, 40, 0), 0);
+
+  RayQuery into_cell = ray_query(0.002f, 0.002f, -1, 0, 0, 1);
+  ASSERT_EQ(RE_rayaccel_cast(oc, &into_cell), 1);
+  EXPECT_NEAR(into_cell.dist, 1.0f, 1e-5f);
+
+  RayQuery miss = ray_query(50, 50, -1, 0, 0, 1);
+  EXPECT_EQ(RE_rayaccel_cast(oc, &miss), 0);
+
+  /* A tenth face beyond the size given at creation is refused, not written past the array. */
+  RayAccelObject *small = RE_rayaccel_octree_create(64, 1);
+  RE_rayaccel_insert(small, soup.tri(a, b, c));
+  testing::internal::CaptureStderr();
+  RE_rayaccel_insert(small, soup.tri(a, b, c));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("octree"), std::string::npos);
+  RE_rayaccel_release(small);
+  RE_rayaccel_release(oc);
+}
+
+TEST(RayInstance, IdentityAndTranslation)
+{
+  Soup soup(60);
+  RayAccelObject *target = soup.build(RE_rayaccel_vbvh_create(int(soup.handles.size())));
+  ObjectInstanceRen other{};
+  float identity[4][4];
+  QVI_m4_identity(identity);
+  RayAccelObject *same = RE_rayaccel_instance_create(target, identity, &other, &soup.obi);
+  float moved_mat[4][4];
+  QVI_m4_identity(moved_mat);
+  moved_mat[3][0] = 10.0f;
+  RayAccelObject *moved = RE_rayaccel_instance_create(target, moved_mat, &other, &soup.obi);
+  EXPECT_EQ(RE_rayaccel_cost(same), 2.0f);
+
+  int hits = 0;
+  for (RayQuery ray : random_rays(500, 3)) {
+    RayQuery ref = ray;
+    const int expected = RE_rayaccel_cast(target, &ref);
+    RayQuery got = ray;
+    ASSERT_EQ(RE_rayaccel_cast(same, &got), expected);
+    RayQuery shifted = ray;
+    shifted.start[0] += 10.0f;
+    ASSERT_EQ(RE_rayaccel_cast(moved, &shifted), expected);
+    if (expected) {
+      hits++;
+      EXPECT_EQ(got.hit_face, ref.hit_face);
+      EXPECT_EQ(got.hit_instance, &other);
+      EXPECT_NEAR(got.dist, ref.dist, 1e-6f);
+      EXPECT_NEAR(shifted.dist, ref.dist, 1e-4f);
+      EXPECT_EQ(shifted.hit_face, ref.hit_face);
+    }
+    /* The query comes back with its own ray. */
+    EXPECT_EQ(shifted.start[0], ray.start[0] + 10.0f);
+    EXPECT_EQ(got.dir[1], ray.dir[1]);
+  }
+  EXPECT_GT(hits, 10);
+
+  float min[3] = {1e30f, 1e30f, 1e30f}, max[3] = {-1e30f, -1e30f, -1e30f};
+  RE_rayaccel_merge_bounds(moved, min, max);
+  EXPECT_GT(min[0], 8.0f);
+
+  /* A ray leaving a face of this instance does not hit that face through the target. */
+  RayQuery leave = ray_query(0, 0, 0, 0, 0, 1);
+  const TraceFace *first = RE_rayaccel_address<TraceFace>(soup.handles[0]);
+  for (int a = 0; a < 3; a++) {
+    leave.start[a] = (first->co1[a] + first->co2[a] + first->co3[a]) / 3.0f;
+  }
+  leave.dir[0] = -leave.start[0];
+  leave.dir[1] = -leave.start[1];
+  leave.dir[2] = 3.0f - leave.start[2];
+  leave.origin_instance = &other;
+  leave.origin_face = first->face;
+  RE_rayaccel_cast(same, &leave);
+  EXPECT_NE(leave.hit_face, first->face);
+  EXPECT_EQ(leave.origin_instance, &other);
+
+  RE_rayaccel_release(same);
+  RE_rayaccel_release(moved);
+  RE_rayaccel_release(target);
+}
+
+}  // namespace
