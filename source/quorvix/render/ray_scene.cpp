@@ -83,7 +83,8 @@ static int eligible_face_count(const RenderSession *re, ObjectRen *obr)
 
 static bool instance_traceable(const RenderSession *re, const ObjectInstanceRen *obi, int faces)
 {
-  return obi->object_ren && obi->object_ren->object != re->exclude_object && faces > 0;
+  return obi->object_ren &&
+         !(re->exclude_object && obi->object_ren->object == re->exclude_object) && faces > 0;
 }
 
 static bool instance_transformed(const ObjectInstanceRen *obi)
@@ -244,8 +245,9 @@ void ray_scene_build(RenderSession *re)
   }
   float min[3] = {1e30f, 1e30f, 1e30f}, max[3] = {-1e30f, -1e30f, -1e30f};
   RE_rayaccel_merge_bounds(re->ray_tree, min, max);
-  const float d[3] = {max[0] - min[0], max[1] - min[1], max[2] - min[2]};
-  re->ray_max_dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  /* In double: the untouched box's diagonal squared overflows a float. */
+  const double d[3] = {double(max[0]) - min[0], double(max[1]) - min[1], double(max[2]) - min[2]};
+  re->ray_max_dist = float(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
   ray_stats(re, "Raytree finished");
 }
 
