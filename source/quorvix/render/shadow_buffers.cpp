@@ -9,7 +9,9 @@
 #include "convert_hooks.h"
 #include "render_lamp.h"
 #include "shadow_buffer.h"
+#include "shading_point.h"
 #include "zbuf_shadow.h"
+#include "zbuf_transp.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -29,7 +31,12 @@
 #include <cstring>
 #include <vector>
 
-ShadowBufferHooks shadow_buffer_hooks = {};
+static int deep_casters_from_transparent_pass(RenderSession *re, RenderLamp *lar,
+                                              const float (*offsets)[2], DeepCasterList *out);
+static void deep_casters_list_free(DeepCasterList *list);
+
+ShadowBufferHooks shadow_buffer_hooks = {deep_casters_from_transparent_pass,
+                                         deep_casters_list_free};
 
 /* ---- Jitter and weights ---- */
 
@@ -491,6 +498,101 @@ void deep_buffer_compress(ShadowBuffer *shb, const DeepCasterList *list, int tot
     ssb->deep_samples[p] = samples;
     ssb->deep_counts[p] = kept;
   }
+}
+
+static float caster_alpha(RenderSession *re, int obi, int p)
+{
+  if (obi < 0 || obi >= re->instance_count || !re->instances[obi].object_ren) {
+    return 1.0f;
+  }
+  ObjectRen *obr = re->instances[obi].object_ren;
+  const int index = (p & RE_FACE_NUMBER_MASK) - 1;
+  if (index < 0 || index >= obr->totface) {
+    return 1.0f;
+  }
+  const RenderFace *face = findOrAddVlak(obr, index);
+  return face->mat ? face->mat->shad_alpha : 1.0f;
+}
+
+static float strand_caster_alpha(RenderSession *re, int obi, int p)
+{
+  if (obi < 0 || obi >= re->instance_count || !re->instances[obi].object_ren) {
+    return 1.0f;
+  }
+  ObjectRen *obr = re->instances[obi].object_ren;
+  const RenderStrand *strand = (p > 0 && p <= obr->totstrand) ? findOrAddStrand(obr, p - 1)
+                                                               : nullptr;
+  return (strand && strand->buffer && strand->buffer->ma) ? strand->buffer->ma->shad_alpha : 1.0f;
+}
+
+/* The casters of every pixel, from the transparent pass rendered from the lamp. */
+static int deep_casters_from_transparent_pass(RenderSession *re, RenderLamp *lar,
+                                              const float (*offsets)[2], DeepCasterList *out)
+{
+  ShadowBuffer *shb = lar->shadow_buffer;
+  const size_t n = size_t(shb->size) * size_t(shb->size);
+  APixStr *apixbuf = MEM_calloc_array<APixStr>(n, "APixbuf");
+  APixStrStrand *apixbuf_strand = nullptr;
+  if (re->totstrand && transparent_pass_hooks.strand_zbuffer) {
+    apixbuf_strand = MEM_calloc_array<APixStrStrand>(n, "APixbufstrand");
+  }
+  ListBase pools = {nullptr, nullptr};
+  zpass_transparent_lamp(re, lar, shb->persmat, apixbuf, apixbuf_strand, &pools, shb->size,
+                         shb->totbuf, offsets);
+
+  size_t total = 0;
+  for (size_t i = 0; i < n; i++) {
+    for (const APixStr *ap = apixbuf + i; ap; ap = ap->next) {
+      for (int k = 0; k < 4 && ap->p[k]; k++) {
+        total++;
+      }
+    }
+    if (apixbuf_strand) {
+      for (const APixStrStrand *ap = apixbuf_strand + i; ap; ap = ap->next) {
+        for (int k = 0; k < 4 && ap->p[k]; k++) {
+          total++;
+        }
+      }
+    }
+  }
+  out->casters = MEM_calloc_array<DeepCaster>(std::max<size_t>(total, 1), "deep casters");
+  out->first = MEM_calloc_array<int>(n + 1, "deep caster index");
+  int c = 0;
+  for (size_t i = 0; i < n; i++) {
+    out->first[i] = c;
+    for (const APixStr *ap = apixbuf + i; ap; ap = ap->next) {
+      for (int k = 0; k < 4 && ap->p[k]; k++) {
+        out->casters[c++] = {ap->z[k], ap->mask[k], caster_alpha(re, ap->obi[k], ap->p[k])};
+      }
+    }
+    if (apixbuf_strand) {
+      for (const APixStrStrand *ap = apixbuf_strand + i; ap; ap = ap->next) {
+        for (int k = 0; k < 4 && ap->p[k]; k++) {
+          out->casters[c++] = {ap->z[k], ap->mask[k],
+                               strand_caster_alpha(re, ap->obi[k], ap->p[k])};
+        }
+      }
+    }
+  }
+  out->first[n] = c;
+  MEM_free_block(apixbuf);
+  if (apixbuf_strand) {
+    MEM_free_block(apixbuf_strand);
+  }
+  apixstr_pools_free(&pools);
+  return 1;
+}
+
+static void deep_casters_list_free(DeepCasterList *list)
+{
+  if (list->casters) {
+    MEM_free_block(list->casters);
+  }
+  if (list->first) {
+    MEM_free_block(list->first);
+  }
+  list->casters = nullptr;
+  list->first = nullptr;
 }
 
 static void shadow_buffer_render_deep(RenderSession *re, RenderLamp *lar,

@@ -275,6 +275,7 @@ struct DeepBufferTest : ShadowBufferFixture {
   void SetUp() override
   {
     ShadowBufferFixture::SetUp();
+    saved_hooks = shadow_buffer_hooks;
     shadow_buffer_hooks.deep_casters_render = deep_render;
     shadow_buffer_hooks.deep_casters_free = deep_free;
     lar.buftype = LA_SHADBUF_DEEP;
@@ -288,9 +289,10 @@ struct DeepBufferTest : ShadowBufferFixture {
   }
   void TearDown() override
   {
-    shadow_buffer_hooks = {};
+    shadow_buffer_hooks = saved_hooks;
     ShadowBufferFixture::TearDown();
   }
+  ShadowBufferHooks saved_hooks;
   const DeepShadowSample *pixel0(int *count) const
   {
     *count = first()->deep_counts[0];
