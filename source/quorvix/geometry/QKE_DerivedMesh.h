@@ -161,7 +161,11 @@ struct DerivedMesh {
 };
 
 /* GL enumerants the drawing hooks receive (the GL values). */
+#define QKE_GL_POINTS 0x0000
 #define QKE_GL_LINES 0x0001
+#define QKE_GL_LINE_STRIP 0x0003
+#define QKE_GL_QUAD_STRIP 0x0008
+#define QKE_GL_CULL_FACE 0x0B44
 #define QKE_GL_TRIANGLES 0x0004
 #define QKE_GL_QUADS 0x0007
 #define QKE_GL_FLAT 0x1D00

@@ -1,0 +1,31 @@
+/* The subsurf derived mesh (kind DM_KIND_CCGDM): the Catmull-Clark (or simple) subdivision of a
+ * derived mesh, answered from a synced subdivision kernel without element arrays. Used by the
+ * "Subsurf" and "Multires" modifiers, sculpting and the shrinkwrap. One thread at a time. */
+#pragma once
+
+#include "QKE_DerivedMesh.h"
+
+struct Mesh;
+struct PBVH;
+struct SculptSession;
+struct SubsurfModifierData;
+
+/* A new subsurf derived mesh of source, or source itself when rendering at level 0. Kernels of
+ * edit mode and of incremental final evaluations are cached in the settings (emCache, mCache).
+ * vertCos (3 floats per source vertex) replace the source positions when given. Null when the
+ * source cannot be subdivided (see the stderr line). */
+DerivedMesh *QKE_subsurf_make_derived(DerivedMesh *source, SubsurfModifierData *smd,
+                                      int useRenderParams, float (*vertCos)[3], int isFinalCalc,
+                                      int editMode);
+/* The limit position of every vertex of me (3 floats each); a vertex without edges keeps its
+ * position. */
+void QKE_subsurf_limit_positions(Mesh *me, float (*r_positions)[3]);
+/* Frees a kernel cached in the settings (emCache or mCache). Null is ignored. */
+void QKE_subsurf_kernel_free(void *kernel);
+
+/* What the subsurf mesh needs of sculpting, filled by the sculpt module: storing a new hierarchy
+ * in the session. Unset: no hierarchy is built here. */
+struct QKE_SubsurfHooks {
+  void (*sculptsession_pbvh_set)(SculptSession *ss, PBVH *pbvh);
+};
+extern QKE_SubsurfHooks QKE_subsurf_hooks;
