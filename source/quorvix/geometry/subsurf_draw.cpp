@@ -426,7 +426,8 @@ static void ccgdm_draw_faces_tex_common(DerivedMesh *dm, DMSetDrawOptionsTexFn d
                         mat);
     }
     else if (drawParamsMapped) {
-      flag = drawParamsMapped(user, origIndex);
+      /* Faces made by modifiers have no original to ask about. */
+      flag = origIndex == -1 ? 0 : drawParamsMapped(user, origIndex);
     }
     else {
       flag = 1;
