@@ -165,6 +165,21 @@ struct SubsurfModifierData {
 static_assert(sizeof(SubsurfModifierData) == 104,
               "SubsurfModifierData is laid out without implicit padding");
 
+/* "Multires": per-face displacements of a subdivided surface, kept in the CDMDisps face layer. */
+struct MultiresModifierData {
+  ModifierData modifier;
+  char lvl;       /* level shown in the viewport */
+  char sculptlvl; /* level used in sculpt mode */
+  char renderlvl; /* level used for rendering */
+  char totlvl;    /* levels stored */
+  char simple;    /* 1: simple subdivision */
+  char flags;     /* 1: optimal display of control edges */
+  char pad[2];
+};
+
+static_assert(sizeof(MultiresModifierData) == 88,
+              "MultiresModifierData is laid out without implicit padding");
+
 /* "Build" */
 struct BuildModifierData {
   ModifierData modifier;
