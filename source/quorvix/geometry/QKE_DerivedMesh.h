@@ -166,6 +166,20 @@ struct DerivedMesh {
 #define QKE_GL_LINE_STRIP 0x0003
 #define QKE_GL_QUAD_STRIP 0x0008
 #define QKE_GL_CULL_FACE 0x0B44
+#define QKE_GL_FRONT 0x0404
+#define QKE_GL_BACK 0x0405
+#define QKE_GL_FLOAT 0x1406
+#define QKE_GL_UNSIGNED_BYTE 0x1401
+
+/* Elements (three a triangle) [start, end) of the GPU layer's triangle list drawn with material
+ * mat_nr. */
+struct QKE_GPUMaterialRange {
+  int start, end, mat_nr;
+};
+/* One generic attribute of an interleaved buffer: GL index, components, GL type. */
+struct QKE_GPUAttrib {
+  int index, size, type;
+};
 #define QKE_GL_TRIANGLES 0x0004
 #define QKE_GL_QUADS 0x0007
 #define QKE_GL_FLAT 0x1D00
@@ -202,6 +216,35 @@ struct QKE_DerivedMeshHooks {
   void (*gl_vertex_attrib2fv)(int index, const float v[2]);
   void (*gl_vertex_attrib3fv)(int index, const float v[3]);
   void (*gl_vertex_attrib4ubv)(int index, const unsigned char v[4]);
+  void (*gl_draw_arrays)(int mode, int first, int count);
+  void (*gl_cull_face)(int mode);
+
+  /* GPU layer vertex buffers of a derived mesh. gpu_buffer_legacy: 1 when the mesh must draw
+   * in immediate mode (the preference, or its draw data marked legacy); unset reads as 1. The
+   * setups make the buffer when missing and bind it. */
+  int (*gpu_buffer_legacy)(DerivedMesh *dm);
+  void (*gpu_vertex_setup)(DerivedMesh *dm);
+  void (*gpu_normal_setup)(DerivedMesh *dm);
+  void (*gpu_uv_setup)(DerivedMesh *dm);
+  void (*gpu_color_setup)(DerivedMesh *dm);
+  void (*gpu_edge_setup)(DerivedMesh *dm);
+  void (*gpu_uvedge_setup)(DerivedMesh *dm);
+  /* 3 bytes a corner, 4 corners a face; kind: the custom-data kind the colours came from. */
+  void (*gpu_color3_upload)(DerivedMesh *dm, const unsigned char *data, int kind);
+  void (*gpu_color_switch)(int on);
+  void (*gpu_buffer_unbind)(void);
+  /* count indices of the edge buffer from index start. */
+  void (*gpu_draw_edges)(DerivedMesh *dm, int start, int count);
+  /* The draw data: the mesh face of each triangle (the count returned) and the material ranges. */
+  int (*gpu_triangle_faces)(DerivedMesh *dm, const int **r_faces);
+  int (*gpu_material_ranges)(DerivedMesh *dm, const QKE_GPUMaterialRange **r_ranges);
+  void (*gpu_mark_legacy)(DerivedMesh *dm);
+  /* Interleaved attribute buffers for GLSL drawing from the buffer pool; null on failure. */
+  void *(*gpu_attrib_buffer_alloc)(int size);
+  void *(*gpu_attrib_buffer_lock)(void *buffer);
+  void (*gpu_attrib_buffer_unlock)(void *buffer);
+  void (*gpu_attrib_buffer_setup)(void *buffer, const QKE_GPUAttrib *attribs, int count);
+  void (*gpu_attrib_buffer_free)(void *buffer);
 };
 
 extern QKE_DerivedMeshHooks QKE_derivedmesh_hooks;

@@ -49,3 +49,9 @@ MFace *CDDM_face_at(DerivedMesh *dm, int index);
 MVert *CDDM_vert_array(DerivedMesh *dm);
 MEdge *CDDM_edge_array(DerivedMesh *dm);
 MFace *CDDM_face_array(DerivedMesh *dm);
+
+/* The textured drawing behind drawTextured (setDrawOptions) and drawMappedTextured
+ * (setDrawOptionsMapped with user): answer 0 hides a face, 1 draws it with its colours, others
+ * without. With neither callback every face is drawn. */
+void cdDM_drawFacesTex_common(DerivedMesh *dm, DMSetDrawOptionsTexFn setDrawOptions,
+                              DMSetDrawOptionsFn setDrawOptionsMapped, void *user);

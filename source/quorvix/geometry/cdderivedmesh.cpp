@@ -11,24 +11,12 @@
 #include "QVI_math_vector.h"
 #include "QVI_pbvh.h"
 
+#include "cdderivedmesh_intern.h"
 #include "mesh_intern.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-struct CDDerivedMesh {
-  DerivedMesh dm;
-  /* Always the data of the active element layers; refreshed whenever a layer is replaced. */
-  MVert *verts;
-  MEdge *edges;
-  MFace *faces;
-  PBVH *pbvh; /* shared with the object's sculpt session; never freed here */
-  ListBase *faceMap;
-  IndexNode *faceMapMem;
-};
-} // namespace
 
 static CDDerivedMesh *cddm_of(DerivedMesh *dm)
 {
@@ -278,7 +266,7 @@ static CDDerivedMesh *cddm_create(const char *tag)
   dm->vertNormal = cddm_vert_normal;
   dm->vertFaceMap = cddm_vert_face_map;
   dm->sculptPBVH = cddm_sculpt_pbvh;
-  /* The drawing slots are installed by the drawing module. */
+  cddm_set_draw_ops(dm);
   dm->release = cddm_release;
   return cddm;
 }
