@@ -10,6 +10,7 @@
 #include "MEM_guardedalloc.h"
 
 #include <cmath>
+#include <cstdint>
 
 static const int ccg_hash_sizes[] = {
     1,       3,        5,        11,       17,       37,        67,        131,       257,
@@ -197,6 +198,16 @@ static CCGSubsurfEdge *ccg_edge_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfV
   ccg_array_append(ss, &v1->edges, &v1->numEdges, e);
   ccg_user_init(ss, ccg_edge_user(ss, e), ss->meshSizes.edgeUserSize, ss->edgeUserAgeOffset);
   return e;
+}
+
+/* The record of a face of numVerts corners must be addressable: n * G * (G + 1) points. */
+static bool ccg_face_size_fits(const CCGSubsurf *ss, int numVerts)
+{
+  const size_t G = size_t(ccg_grid_size(ss->subdivLevels));
+  size_t points, bytes;
+  return !__builtin_mul_overflow(size_t(numVerts), G * (G + 1), &points) &&
+         !__builtin_mul_overflow(points + 1, size_t(ss->meshSizes.vertDataSize), &bytes) &&
+         bytes < (SIZE_MAX >> 2);
 }
 
 static CCGSubsurfFace *ccg_face_new(CCGSubsurf *ss, uint32_t handle, CCGSubsurfVertex **verts,
@@ -537,7 +548,7 @@ int CCG_sync_face(CCGSubsurf *ss, uint32_t handle, int numVerts, const uint32_t 
   else if (ss->syncState != CCG_SYNC_FACES) {
     return CCG_ERROR_INVALID_SYNC_STATE;
   }
-  if (numVerts < 1) {
+  if (numVerts < 1 || !ccg_face_size_fits(ss, numVerts)) {
     return CCG_ERROR_INVALID_VALUE;
   }
   CCGSubsurfFace *f = (CCGSubsurfFace *)ccg_hash_lookup(ss->oldFMap, handle);
