@@ -412,3 +412,30 @@ TEST_F(SubsurfLimitTest, LimitPositions)
   EXPECT_FLOAT_EQ(out[4][0], 5.0f);
   EXPECT_FLOAT_EQ(out[4][2], 5.0f);
 }
+
+TEST(SubsurfDerivedMesh, UVLayersAreSubdivided)
+{
+  DerivedMesh *src = cddm_of_mesh(test_strip(2));
+  MTFace *tf = (MTFace *)DM_face_layer_add(src, CDMTFace, CD_ZEROED, nullptr);
+  /* Quad 0 keeps its UVs joined to quad 1 along their shared side; quad 1 is shifted to the
+   * right in UV space, so the shared mesh vertices split into two UV vertices (a seam). */
+  const float uvs[2][4][2] = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 0}, {4, 0}, {4, 1}, {3, 1}}};
+  memcpy(tf[0].uv, uvs[0], sizeof(uvs[0]));
+  memcpy(tf[1].uv, uvs[1], sizeof(uvs[1]));
+  SubsurfModifierData smd = settings(1, 0, 0x8);
+  DerivedMesh *dm = QKE_subsurf_make_derived(src, &smd, 0, nullptr, 0, 0);
+  ASSERT_NE(dm, nullptr);
+  const MTFace *out = (const MTFace *)CustomData_active_layer_data(&dm->faceData, CDMTFace);
+  ASSERT_NE(out, nullptr);
+  /* Subface 0 of each quad: corner 0 at the UV centre; quad 1's UVs stay in its own island. */
+  EXPECT_NEAR(out[0].uv[0][0], 0.5f, 1e-6f);
+  EXPECT_NEAR(out[0].uv[0][1], 0.5f, 1e-6f);
+  EXPECT_NEAR(out[4].uv[0][0], 3.5f, 1e-6f);
+  for (int k = 0; k < 4; k++) {
+    EXPECT_GE(out[4].uv[k][0], 3.0f - 1e-6f);
+    EXPECT_LE(out[1].uv[k][0], 1.0f + 1e-6f);
+  }
+  dm->release(dm);
+  src->release(src);
+  free_caches(smd);
+}
