@@ -9,6 +9,7 @@
 #include "render_lamp.h"
 #include "shading_point.h"
 #include "shadow_buffer.h"
+#include "shadow_irregular.h"
 
 #include "QVI_math_matrix.h"
 
@@ -340,4 +341,5 @@ void shadow_buffers_install(void)
   render_convert_hooks.shadow_buffer_free = shadow_buffer_free;
   render_material_hooks.shadow_buffer_test = lamp_shadow_buffer_test;
   render_material_hooks.shadow_buffer_halo = shadow_buffer_halo;
+  isb_install();
 }
