@@ -7,6 +7,7 @@
 #include "QKE_key.h"
 #include "QKE_lattice.h"
 
+#include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_material_hooks.h"
@@ -168,6 +169,22 @@ static int curve_path_info(Object *ob, QKE_CurvePathInfo *info)
     info->path_has_points = len > 0;
     info->path_totdist = totdist;
   }
+  return 1;
+}
+
+static int dag_curve_info(Object *ob, QKE_DagCurveInfo *info)
+{
+  if (!ob || !ob->data || (ob->type != OB_CURVE && ob->type != OB_SURFACE && ob->type != OB_TEXT)) {
+    return 0;
+  }
+  const Curve *cu = static_cast<const Curve *>(ob->data);
+  info->flag = cu->flag;
+  info->has_splines = cu->nurb.first != nullptr;
+  info->has_text = cu->str != nullptr;
+  info->has_font = cu->vfont != nullptr;
+  info->bevobj = cu->bevobj;
+  info->taperobj = cu->taperobj;
+  info->textoncurve = cu->textoncurve;
   return 1;
 }
 
@@ -343,6 +360,8 @@ void QKE_curve_register_types(void)
   eval.lattice_points = lattice_points;
   eval.displist_deformed_verts = displist_deformed_verts;
   eval.lattice_eval_modifiers = QKE_lattice_eval_modifiers;
+
+  QKE_dag_hooks.curve_info = dag_curve_info;
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_CU)) {
     type->material_array = curve_material_array;

@@ -3,7 +3,10 @@
 #include "QKE_key.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_depsgraph.h"
 #include "QKE_id.h"
+#include "QKE_object_eval_hooks.h"
+#include "QKE_object_hooks.h"
 #include "QKE_vfont.h"
 #include "vfont_types.h"
 
@@ -125,6 +128,34 @@ TEST_F(CurveBlockTest, MakeLocalSplitsLocalAndLinkedUsers)
   EXPECT_EQ(cu->id.us, 1);
   cu->id.lib = nullptr;
   linked->id.lib = nullptr;
+}
+
+TEST_F(CurveBlockTest, KernelHooksReadTheCurve)
+{
+  Object *ob = add_object(OB_CURVE);
+  Curve *cu = curve_of(ob);
+  Object *bevel = add_object(OB_CURVE);
+  cu->bevobj = bevel;
+  cu->flag |= CU_PATH;
+  QKE_DagCurveInfo info = {};
+  ASSERT_NE(QKE_dag_hooks.curve_info, nullptr);
+  ASSERT_EQ(QKE_dag_hooks.curve_info(ob, &info), 1);
+  EXPECT_EQ(info.has_splines, 0);
+  EXPECT_EQ(info.bevobj, bevel);
+  EXPECT_TRUE(info.flag & CU_PATH);
+  EXPECT_EQ(QKE_dag_hooks.curve_info(add_object(OB_LATTICE), &info), 0);
+
+  /* Clearing references to a removed object. */
+  ASSERT_NE(QKE_object_hooks.curve_clear_object_refs, nullptr);
+  EXPECT_EQ(QKE_object_hooks.curve_clear_object_refs(&cu->id, bevel), 1);
+  EXPECT_EQ(cu->bevobj, nullptr);
+
+  QVI_list_push_back(&cu->nurb, bezier_new({{0, 0, 0}, {1, 0, 0}}, false));
+  int points = 0;
+  ASSERT_NE(QKE_object_eval_hooks.curve_points, nullptr);
+  QKE_object_eval_hooks.curve_points(
+      ob, [](void *user, int, const float *) { ++*static_cast<int *>(user); }, &points);
+  EXPECT_EQ(points, 2);
 }
 
 TEST_F(CurveBlockTest, ObjectTypeFollowsTheCurve)
