@@ -191,6 +191,8 @@ void QKE_anim_hooks_install(void)
 
   QKE_sound_hooks.action_fcurve_value = anim_action_fcurve_value;
 
+  QKE_curve_path_hooks_install();
+
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AC)) {
     ops->free = anim_action_free;
     ops->copy = anim_action_copy;

@@ -23,3 +23,6 @@ inline bool anim_is_zero(float value)
 struct FCurve;
 /* Keyframe evaluation by the walk over every segment, without the key search. */
 float fcurve_keys_value_at_walk(const FCurve *fcu, float t);
+
+/* Fills the curve-path slots of the geometry kernel's and the kernel's hook tables. */
+void QKE_curve_path_hooks_install(void);

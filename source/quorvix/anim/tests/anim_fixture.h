@@ -19,6 +19,8 @@
 #include "QKE_key.h"
 #include "QKE_main.h"
 #include "QKE_nla.h"
+#include "QKE_curve.h"
+#include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
 #include "QKE_scene.h"
 #include "QKE_session.h"
@@ -101,6 +103,8 @@ struct AnimFixture : testing::Test {
   QKE_IDHooks saved_id = {};
   QKE_DagHooks saved_dag = {};
   QKE_SoundHooks saved_sound = {};
+  QKE_CurveDataHooks saved_curve_data = {};
+  QKE_ObjectEvalHooks saved_object_eval = {};
   QKE_IDTypeOps saved_action_ops = {};
   QKE_IDTypeOps saved_ipo_ops = {};
   StructRNA *lamp_type = nullptr;
@@ -118,6 +122,8 @@ struct AnimFixture : testing::Test {
     saved_id = QKE_id_hooks;
     saved_dag = QKE_dag_hooks;
     saved_sound = QKE_sound_hooks;
+    saved_curve_data = QKE_curve_data_hooks;
+    saved_object_eval = QKE_object_eval_hooks;
     saved_action_ops = *QKE_idtype_ops(ID_AC);
     saved_ipo_ops = *QKE_idtype_ops(ID_IP);
     QKE_anim_hooks_install();
@@ -138,6 +144,8 @@ struct AnimFixture : testing::Test {
     QKE_id_hooks = saved_id;
     QKE_dag_hooks = saved_dag;
     QKE_sound_hooks = saved_sound;
+    QKE_curve_data_hooks = saved_curve_data;
+    QKE_object_eval_hooks = saved_object_eval;
     *QKE_idtype_ops(ID_AC) = saved_action_ops;
     *QKE_idtype_ops(ID_IP) = saved_ipo_ops;
     QKE_globals.flags = 0;
