@@ -11,6 +11,7 @@
  * context and system parameters; the leak report; the quit file; the goodbye line; the exit. */
 
 #include "wm_intern.h"
+#include "ED_space_api.h"
 
 #include "RNA_access.h"
 #include "WM_hooks.h"
@@ -111,6 +112,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
   wm_notifier_hooks_install();
   wm_jobs_hooks_install();
   wm_undo_hooks_install();
+  wm_spacetypes_hooks_install();
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {
     if (!h.window_system_start || !h.window_system_start()) {
@@ -125,8 +127,11 @@ void WM_startup(bContext *C, int argc, const char **argv)
   QKE_set_break_test_callback(wm_break_test_poll);
   wm_context_hooks_install();
 
-  wm_call(h.spacetypes_register);
-  wm_placeholder_spacetypes_register();
+  if (h.spacetypes_register) {
+    h.spacetypes_register();
+  } else {
+    ED_spacetypes_register_all();
+  }
   wm_call(h.bookmarks_read);
   wm_call(h.node_drawing_setup);
 

@@ -2,6 +2,7 @@
  * with the lookup of the keymap in force. */
 
 #include "WM_keymap_api.h"
+#include "ED_space_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_operator_api.h"
@@ -485,16 +486,7 @@ static void wm_keymaps_fill(bContext *C)
     return;
   }
   wm_window_keymap(wm->defaultconf);
-  for (auto *st = static_cast<SpaceType *>(QKE_spacetypes_list()->first); st; st = st->next) {
-    if (st->keymap) {
-      st->keymap(wm->defaultconf);
-    }
-    for (auto *art = static_cast<ARegionType *>(st->regiontypes.first); art; art = art->next) {
-      if (art->keymap) {
-        art->keymap(wm->defaultconf);
-      }
-    }
-  }
+  ED_spacetypes_keymaps_define(wm->defaultconf);
   WM_keymaps_user_sanitize();
   for (auto *keymap = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first); keymap;
        keymap = keymap->next) {
