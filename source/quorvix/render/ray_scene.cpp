@@ -13,6 +13,9 @@
 #include "convert_hooks.h"
 #include "material_types.h"
 #include "ray_scene.h"
+#include "ray_shade.h"
+#include "material_shade.h"
+#include "shading_point.h"
 #include "scene_types.h"
 
 static const int raytrace_use_primitives = 1;
@@ -293,4 +296,11 @@ void RE_raytrace_install(void)
   render_convert_hooks.ray_scene_build = ray_scene_build;
   render_convert_hooks.ray_scene_free = ray_scene_free;
   RE_ray_hooks.accel_free = ray_accel_free;
+  render_convert_hooks.qmc_samplers_init = qmc_samplers_init;
+  render_convert_hooks.qmc_samplers_free = qmc_samplers_free;
+  render_convert_hooks.ao_sphere_init = ao_sphere_init;
+  render_convert_hooks.lamp_jitter_table_init = lamp_jitter_table_init;
+  render_material_hooks.ray_shadow_lamp = ray_shadow_lamp;
+  render_material_hooks.ray_trace_shade = ray_trace_shade;
+  render_shade_hooks.ray_ao = ray_ao;
 }
