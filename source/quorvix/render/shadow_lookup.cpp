@@ -10,6 +10,7 @@
 #include "shading_point.h"
 #include "shadow_buffer.h"
 #include "shadow_irregular.h"
+#include "transp_shade.h"
 
 #include "QVI_math_matrix.h"
 
@@ -342,4 +343,5 @@ void shadow_buffers_install(void)
   render_material_hooks.shadow_buffer_test = lamp_shadow_buffer_test;
   render_material_hooks.shadow_buffer_halo = shadow_buffer_halo;
   isb_install();
+  transp_shade_install();
 }
