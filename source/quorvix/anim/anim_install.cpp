@@ -3,6 +3,7 @@
 
 #include "QKE_action.h"
 #include "QKE_anim.h"
+#include "QKE_armature.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 #include "QKE_ipo.h"
@@ -15,6 +16,7 @@
 #include "QKE_idtype.h"
 #include "QKE_key.h"
 #include "QKE_main.h"
+#include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
 #include "QKE_scene.h"
 #include "QKE_session.h"
@@ -160,6 +162,28 @@ static void anim_ipo_free(ID *id)
   ipo_curves_release(reinterpret_cast<Ipo *>(id));
 }
 
+static ID *anim_armature_create(const char *name)
+{
+  bArmature *arm = QKE_armature_create(name);
+  return arm ? &arm->id : nullptr;
+}
+
+static void anim_pose_rebuild_channels(Object *ob, ID *armature)
+{
+  QKE_pose_rebuild_channels(ob, reinterpret_cast<bArmature *>(armature));
+}
+
+static void anim_armature_free(ID *id)
+{
+  QKE_armature_release(reinterpret_cast<bArmature *>(id));
+}
+
+static ID *anim_armature_copy(ID *id)
+{
+  bArmature *copy = QKE_armature_duplicate(reinterpret_cast<bArmature *>(id));
+  return copy ? &copy->id : nullptr;
+}
+
 void QKE_anim_hooks_install(void)
 {
   QKE_scene_hooks.animdata_release = QKE_animdata_release;
@@ -192,6 +216,14 @@ void QKE_anim_hooks_install(void)
   QKE_sound_hooks.action_fcurve_value = anim_action_fcurve_value;
 
   QKE_curve_path_hooks_install();
+
+  QKE_object_hooks.armature_create = anim_armature_create;
+  QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
+  QKE_object_eval_hooks.pose_solve = QKE_pose_solve;
+  if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AR)) {
+    ops->free = anim_armature_free;
+    ops->copy = anim_armature_copy;
+  }
 
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AC)) {
     ops->free = anim_action_free;

@@ -1,0 +1,364 @@
+/* Armature records, bone lookup, rest matrices and bone-name mirroring. */
+
+#include "QKE_armature.h"
+
+#include "QKE_anim.h"
+#include "QKE_animsys.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_idprop.h"
+#include "QKE_main.h"
+#include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
+#include "QVI_string.h"
+
+#include "object_types.h"
+#include "pose_types.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+bArmature *QKE_armature_create(const char *name)
+{
+  Main *main = QKE_globals.main;
+  if (!main) {
+    return nullptr;
+  }
+  bArmature *arm = reinterpret_cast<bArmature *>(
+      QKE_id_create_in_list(&main->armatures, ID_AR, name));
+  if (!arm) {
+    return nullptr;
+  }
+  arm->deformflag = ARM_DEF_VGROUP | ARM_DEF_ENVELOPE;
+  arm->flag = 0x800;
+  arm->layer = 0x1;
+  return arm;
+}
+
+void QKE_bone_list_release(ListBase *list)
+{
+  for (Bone *bone = static_cast<Bone *>(list->first); bone; bone = bone->next) {
+    if (bone->prop) {
+      IDP_free_property(bone->prop);
+      bone->prop = nullptr;
+    }
+    QKE_bone_list_release(&bone->childbase);
+  }
+  QVI_list_free_links(list);
+}
+
+void QKE_armature_release(bArmature *arm)
+{
+  if (!arm) {
+    return;
+  }
+  QKE_bone_list_release(&arm->bonebase);
+  arm->act_bone = nullptr;
+  if (arm->edbo) {
+    QVI_list_free_links(arm->edbo);
+    MEM_free_block(arm->edbo);
+    arm->edbo = nullptr;
+  }
+  arm->act_edbone = nullptr;
+  if (arm->sketch && QKE_anim_rig_hooks.sketch_release) {
+    QKE_anim_rig_hooks.sketch_release(arm->sketch);
+    arm->sketch = nullptr;
+  }
+  QKE_animdata_release(&arm->id);
+}
+
+/* Copies src's children into dst's empty child list, following the active bone. */
+static void bone_tree_duplicate(ListBase *dst, const ListBase *src, Bone *parent,
+                                const Bone *old_active, Bone **new_active)
+{
+  dst->first = dst->last = nullptr;
+  for (const Bone *bone = static_cast<const Bone *>(src->first); bone; bone = bone->next) {
+    Bone *copy = static_cast<Bone *>(MEM_duplicate_block(bone));
+    copy->next = copy->prev = nullptr;
+    copy->parent = parent;
+    copy->prop = bone->prop ? IDP_duplicate(bone->prop) : nullptr;
+    if (bone == old_active) {
+      *new_active = copy;
+    }
+    QVI_list_push_back(dst, copy);
+    bone_tree_duplicate(&copy->childbase, &bone->childbase, copy, old_active, new_active);
+  }
+}
+
+bArmature *QKE_armature_duplicate(bArmature *arm)
+{
+  if (!arm) {
+    return nullptr;
+  }
+  bArmature *copy = reinterpret_cast<bArmature *>(QKE_id_copy_generic(&arm->id));
+  if (!copy) {
+    return nullptr;
+  }
+  Bone *active = nullptr;
+  bone_tree_duplicate(&copy->bonebase, &arm->bonebase, nullptr, arm->act_bone, &active);
+  copy->act_bone = active;
+  copy->chainbase.first = copy->chainbase.last = nullptr;
+  copy->edbo = nullptr;
+  copy->act_edbone = nullptr;
+  copy->sketch = nullptr;
+  return copy;
+}
+
+bArmature *QKE_object_armature_data(Object *ob)
+{
+  if (ob && ob->type == OB_ARMATURE) {
+    return static_cast<bArmature *>(ob->data);
+  }
+  return nullptr;
+}
+
+static Bone *bone_lookup_in(ListBase *list, const char *name)
+{
+  for (Bone *bone = static_cast<Bone *>(list->first); bone; bone = bone->next) {
+    if (strcmp(bone->name, name) == 0) {
+      return bone;
+    }
+    if (Bone *found = bone_lookup_in(&bone->childbase, name)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+Bone *QKE_armature_bone_lookup(bArmature *arm, const char *name)
+{
+  if (!arm || !name) {
+    return nullptr;
+  }
+  return bone_lookup_in(&arm->bonebase, name);
+}
+
+/* ---- Rest matrices ---- */
+
+void QKE_bone_axis_roll_to_mat3(const float direction[3], float roll, float out[3][3])
+{
+  float n[3];
+  QVI_v3_copy(n, direction);
+  if (QVI_v3_len_sq(n) > 1e-35f) {
+    QVI_v3_normalize(n);
+  }
+  else {
+    QVI_v3_zero(n);
+  }
+  float axis[3] = {n[2], 0.0f, -n[0]};
+  float b[3][3];
+  if (QVI_v3_len_sq(axis) > 1e-13f) {
+    QVI_v3_normalize(axis);
+    const float y[3] = {0.0f, 1.0f, 0.0f};
+    const float angle = QVI_safe_acos(QVI_v3_dot(y, n));
+    QVI_axis_angle_to_m3(b, axis, angle);
+  }
+  else {
+    const float s = n[1] > 0.0f ? 1.0f : -1.0f;
+    QVI_m3_identity(b);
+    b[0][0] = s;
+    b[1][1] = s;
+  }
+  float r[3][3];
+  QVI_axis_angle_to_m3(r, n, roll);
+  QVI_m3_mul(out, r, b);
+}
+
+void QKE_mat3_to_axis_roll(const float mat[3][3], float direction[3], float *roll)
+{
+  float dir[3];
+  QVI_v3_copy(dir, mat[1]);
+  if (direction) {
+    QVI_v3_copy(direction, dir);
+  }
+  if (!roll) {
+    return;
+  }
+  float vecmat[3][3], inv[3][3], rollmat[3][3];
+  QKE_bone_axis_roll_to_mat3(dir, 0.0f, vecmat);
+  QVI_m3_invert(inv, vecmat);
+  QVI_m3_mul(rollmat, inv, mat);
+  *roll = atan2f(rollmat[2][0], rollmat[2][2]);
+}
+
+static void bone_rest_matrices(Bone *bone, const Bone *parent)
+{
+  float v[3];
+  QVI_v3_sub(v, bone->tail, bone->head);
+  QKE_bone_axis_roll_to_mat3(v, bone->roll, bone->bone_mat);
+  bone->length = QVI_v3_length(v);
+  if (bone->xwidth == 0.0f) {
+    bone->xwidth = 0.1f;
+    bone->zwidth = 0.1f;
+    bone->segments = 1;
+  }
+  if (parent) {
+    float offset[4][4];
+    QVI_m4_from_m3(offset, bone->bone_mat);
+    offset[3][0] = bone->head[0];
+    offset[3][1] = bone->head[1] + parent->length;
+    offset[3][2] = bone->head[2];
+    QVI_m4_mul(bone->arm_mat, offset, parent->arm_mat);
+  }
+  else {
+    QVI_m4_from_m3(bone->arm_mat, bone->bone_mat);
+    QVI_v3_copy(bone->arm_mat[3], bone->head);
+  }
+  QVI_v3_copy(bone->arm_head, bone->arm_mat[3]);
+  QVI_v3_madd(bone->arm_tail, bone->arm_head, bone->arm_mat[1], bone->length);
+  for (Bone *child = static_cast<Bone *>(bone->childbase.first); child; child = child->next) {
+    bone_rest_matrices(child, bone);
+  }
+}
+
+void QKE_armature_rest_matrices(bArmature *arm)
+{
+  if (!arm) {
+    return;
+  }
+  for (Bone *bone = static_cast<Bone *>(arm->bonebase.first); bone; bone = bone->next) {
+    bone_rest_matrices(bone, nullptr);
+  }
+}
+
+/* ---- Names ---- */
+
+static bool name_is_separator(char c)
+{
+  return c == ' ' || c == '-' || c == '.' || c == '_';
+}
+
+static char name_side_opposite(char c)
+{
+  switch (c) {
+    case 'L':
+      return 'R';
+    case 'R':
+      return 'L';
+    case 'l':
+      return 'r';
+    case 'r':
+      return 'l';
+    default:
+      return 0;
+  }
+}
+
+void QKE_bone_name_flip(char name[32], int strip_number)
+{
+  size_t len = strlen(name);
+  if (len < 3) {
+    return;
+  }
+  char work[128], prefix[128], replace[128] = "", suffix[128] = "", number[128] = "";
+  QVI_str_copy_bounded(work, name, sizeof(work));
+  len = strlen(work);
+
+  if (isdigit(static_cast<unsigned char>(work[len - 1]))) {
+    char *dot = strrchr(work, '.');
+    if (dot && isdigit(static_cast<unsigned char>(dot[1]))) {
+      if (!strip_number) {
+        QVI_str_copy_bounded(number, dot, sizeof(number));
+      }
+      *dot = '\0';
+      len = strlen(work);
+    }
+  }
+  QVI_str_copy_bounded(prefix, work, sizeof(prefix));
+
+  if (len > 1 && name_is_separator(work[len - 2])) {
+    if (const char c = name_side_opposite(work[len - 1])) {
+      replace[0] = c;
+      replace[1] = '\0';
+      prefix[len - 1] = '\0';
+    }
+  }
+  else if (len > 1 && name_is_separator(work[1])) {
+    if (const char c = name_side_opposite(work[0])) {
+      replace[0] = c;
+      replace[1] = '\0';
+      QVI_str_copy_bounded(suffix, work + 1, sizeof(suffix));
+      prefix[0] = '\0';
+    }
+  }
+  else if (len > 5) {
+    char *found = strcasestr(prefix, "right");
+    if (found && (found == prefix || found == prefix + len - 5)) {
+      QVI_str_copy_bounded(replace,
+                           found[0] == 'r' ? "left" : (found[1] == 'I' ? "LEFT" : "Left"),
+                           sizeof(replace));
+      QVI_str_copy_bounded(suffix, found + 5, sizeof(suffix));
+      *found = '\0';
+    }
+    else if ((found = strcasestr(prefix, "left")) &&
+             (found == prefix || found == prefix + len - 4)) {
+      QVI_str_copy_bounded(replace,
+                           found[0] == 'l' ? "right" : (found[1] == 'E' ? "RIGHT" : "Right"),
+                           sizeof(replace));
+      QVI_str_copy_bounded(suffix, found + 4, sizeof(suffix));
+      *found = '\0';
+    }
+  }
+  snprintf(name, 32, "%s%s%s%s", prefix, replace, suffix, number);
+}
+
+int QKE_bone_name_autoside(char name[32], short axis, float head, float tail)
+{
+  if (name[0] == '\0') {
+    return 0;
+  }
+  const float v = fabsf(head) >= FLT_EPSILON ? head : tail;
+  const char *ext = nullptr;
+  if (v != 0.0f) {
+    const bool negative = v < 0.0f;
+    switch (axis) {
+      case 0:
+        ext = negative ? "R" : "L";
+        break;
+      case 1:
+        ext = negative ? "Fr" : "Bk";
+        break;
+      case 2:
+        ext = negative ? "Bot" : "Top";
+        break;
+      default:
+        break;
+    }
+  }
+  if (!ext) {
+    return 0;
+  }
+  char base[32];
+  QVI_str_copy_bounded(base, name, sizeof(base));
+  for (;;) {
+    const size_t len = strlen(base);
+    if (len > 2 && base[len - 2] == '.' && (base[len - 1] == 'L' || base[len - 1] == 'R')) {
+      base[len - 2] = '\0';
+    }
+    else if (len > 3 && base[len - 3] == '.' &&
+             (strcmp(base + len - 2, "Fr") == 0 || strcmp(base + len - 2, "Bk") == 0)) {
+      base[len - 3] = '\0';
+    }
+    else if (len > 4 && base[len - 4] == '.' &&
+             (strcmp(base + len - 3, "Top") == 0 || strcmp(base + len - 3, "Bot") == 0)) {
+      base[len - 4] = '\0';
+    }
+    else {
+      break;
+    }
+  }
+  const size_t room = 31 - 1 - strlen(ext);
+  if (strlen(base) > room) {
+    base[room] = '\0';
+  }
+  snprintf(name, 32, "%s.%s", base, ext);
+  return 1;
+}

@@ -1,0 +1,365 @@
+/* Pose channels built from an armature's bones, the per-channel and whole-pose solve, and the
+ * conversions between pose space and a channel's own space. */
+
+#include "QKE_armature.h"
+
+#include "QKE_action.h"
+#include "QKE_anim.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_depsgraph.h"
+#include "QKE_object_hooks.h"
+#include "QKE_object_transform.h"
+#include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
+
+#include "object_types.h"
+#include "pose_types.h"
+#include "scene_types.h"
+
+#include <cfloat>
+#include <cmath>
+
+/* Channel flag bits a solve recomputes. */
+#define POSE_DONE_TREE 0x400
+#define POSE_IKTREE 0x2000
+#define POSE_IKSPLINE 0x8000
+#define POSE_SOLVE_CLEAR_MASK 0x59FF
+
+static int rebuild_channels_walk(bPose *pose, Bone *bone, bPoseChannel *parent)
+{
+  bPoseChannel *pchan = QKE_pose_channel_verify(pose, bone->name);
+  if (!pchan) {
+    return 0;
+  }
+  pchan->bone = bone;
+  pchan->parent = parent;
+  int counter = 1;
+  for (Bone *child = static_cast<Bone *>(bone->childbase.first); child; child = child->next) {
+    counter += rebuild_channels_walk(pose, child, pchan);
+    if (child->flag & BONE_CONNECTED) {
+      pchan->child = QKE_pose_channel_lookup(pose, child->name);
+    }
+  }
+  return counter;
+}
+
+void QKE_pose_rebuild_channels(Object *ob, bArmature *arm)
+{
+  if (!ob || !arm) {
+    return;
+  }
+  if (!ob->pose) {
+    ob->pose = MEM_calloc_struct<bPose>("new pose");
+    if (!ob->pose) {
+      return;
+    }
+    if (QKE_object_hooks.animviz_settings_init) {
+      QKE_object_hooks.animviz_settings_init(&ob->pose->avs);
+    }
+  }
+  bPose *pose = ob->pose;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    pchan->bone = nullptr;
+    pchan->child = nullptr;
+  }
+  int counter = 0;
+  for (Bone *bone = static_cast<Bone *>(arm->bonebase.first); bone; bone = bone->next) {
+    counter += rebuild_channels_walk(pose, bone, nullptr);
+  }
+  bool removed = false;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;) {
+    bPoseChannel *next = pchan->next;
+    if (!pchan->bone) {
+      QKE_pose_channel_release(pchan);
+      QVI_list_unlink_free(&pose->chanbase, pchan);
+      removed = true;
+    }
+    pchan = next;
+  }
+  if (removed) {
+    QKE_pose_channels_hash_release(pose);
+  }
+  if (counter > 1) {
+    DAG_pose_channels_sort(ob);
+  }
+  pose->flag &= ~0x1;
+  pose->flag |= 0x20;
+}
+
+bPoseChannel *QKE_pose_channel_of_active_bone(Object *ob)
+{
+  bArmature *arm = QKE_object_armature_data(ob);
+  if (!arm || !ob->pose || !arm->act_bone) {
+    return nullptr;
+  }
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (pchan->bone == arm->act_bone) {
+      return (pchan->bone->layer & arm->layer) ? pchan : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+/* ---- Local transform and spaces ---- */
+
+static void channel_rotation_m3(const bPoseChannel *pchan, float rot[3][3])
+{
+  if (pchan->rotmode > 0) {
+    QVI_euler_order_to_m3(rot, pchan->eul, pchan->rotmode);
+  }
+  else if (pchan->rotmode == -1) {
+    QVI_axis_angle_to_m3(rot, pchan->rotAxis, pchan->rotAngle);
+  }
+  else {
+    float q[4];
+    QVI_quat_copy(q, pchan->quat);
+    QVI_quat_normalize(q);
+    QVI_quat_to_m3(rot, q);
+  }
+}
+
+void QKE_pose_channel_local_matrix(const bPoseChannel *pchan, float out[4][4])
+{
+  float smat[3][3], rmat[3][3], tmat[3][3];
+  QVI_m3_from_scale(smat, pchan->size);
+  channel_rotation_m3(pchan, rmat);
+  QVI_m3_mul(tmat, rmat, smat);
+  QVI_m4_from_m3(out, tmat);
+  if (!(pchan->bone && (pchan->bone->flag & BONE_CONNECTED))) {
+    QVI_v3_copy(out[3], pchan->loc);
+  }
+}
+
+void QKE_pose_channel_update_local(bPoseChannel *pchan)
+{
+  QKE_pose_channel_local_matrix(pchan, pchan->chan_mat);
+}
+
+void QKE_pose_channel_apply_matrix(bPoseChannel *pchan, const float mat[4][4])
+{
+  QVI_v3_copy(pchan->loc, mat[3]);
+  QVI_m4_axis_lengths(pchan->size, mat);
+  if (pchan->rotmode > 0) {
+    QVI_m4_to_euler_order(pchan->eul, pchan->rotmode, mat);
+  }
+  else if (pchan->rotmode == -1) {
+    float q[4];
+    QVI_m4_to_quat(q, mat);
+    QVI_quat_to_axis_angle(pchan->rotAxis, &pchan->rotAngle, q);
+  }
+  else {
+    QVI_m4_to_quat(pchan->quat, mat);
+  }
+}
+
+void QKE_pose_mat_to_channel_space(const bPoseChannel *pchan, const float in[4][4],
+                                   float out[4][4])
+{
+  float smat[3][3], rmat[3][3], tmat[3][3], xmat[4][4], xinv[4][4], diff[4][4], diff_inv[4][4];
+  QVI_m3_from_scale(smat, pchan->size);
+  channel_rotation_m3(pchan, rmat);
+  QVI_m3_mul(tmat, rmat, smat);
+  QVI_m4_from_m3(xmat, tmat);
+  QVI_v3_copy(xmat[3], pchan->loc);
+  QVI_m4_invert(xinv, xmat);
+  QVI_m4_mul(diff, xinv, pchan->pose_mat);
+  QVI_m4_invert(diff_inv, diff);
+  QVI_m4_mul(out, in, diff_inv);
+}
+
+void QKE_pose_loc_to_channel_space(const bPoseChannel *pchan, const float in[3], float out[3])
+{
+  float mat[4][4], res[4][4];
+  QVI_m4_identity(mat);
+  QVI_v3_copy(mat[3], in);
+  QKE_pose_mat_to_channel_space(pchan, mat, res);
+  QVI_v3_copy(out, res[3]);
+}
+
+void QKE_rotation_mode_convert(float quat[4], float eul[3], float axis[3], float *angle,
+                               short old_mode, short new_mode)
+{
+  if (old_mode == new_mode || (old_mode > 0 && new_mode > 0)) {
+    return;
+  }
+  if (new_mode == 0) {
+    if (old_mode == -1) {
+      QVI_axis_angle_to_quat(quat, axis, *angle);
+    }
+    else {
+      QVI_euler_order_to_quat(quat, eul, old_mode);
+    }
+  }
+  else if (new_mode == -1) {
+    if (old_mode > 0) {
+      QVI_euler_order_to_axis_angle(axis, angle, eul, old_mode);
+    }
+    else {
+      QVI_quat_to_axis_angle(axis, angle, quat);
+    }
+    if (fabsf(axis[0] - axis[1]) < FLT_EPSILON && fabsf(axis[1] - axis[2]) < FLT_EPSILON) {
+      axis[0] = 0.0f;
+      axis[1] = 1.0f;
+      axis[2] = 0.0f;
+    }
+  }
+  else {
+    if (old_mode == -1) {
+      QVI_axis_angle_to_euler_order(eul, new_mode, axis, *angle);
+    }
+    else {
+      QVI_quat_to_euler_order(eul, new_mode, quat);
+    }
+  }
+}
+
+/* ---- Solving ---- */
+
+void QKE_pose_channel_solve(Scene *scene, Object *ob, bPoseChannel *pchan, float ctime,
+                            int with_extras)
+{
+  Bone *bone = pchan->bone;
+  if (!bone) {
+    return;
+  }
+  if (with_extras) {
+    QKE_pose_channel_local_matrix(pchan, pchan->chan_mat);
+  }
+  else {
+    QVI_m4_identity(pchan->chan_mat);
+  }
+
+  bPoseChannel *parent = pchan->parent;
+  if (parent && parent->bone) {
+    const Bone *pbone = parent->bone;
+    float offset[4][4];
+    QVI_m4_from_m3(offset, bone->bone_mat);
+    offset[3][0] = bone->head[0];
+    offset[3][1] = bone->head[1] + pbone->length;
+    offset[3][2] = bone->head[2];
+
+    float pmat[4][4];
+    if (bone->flag & BONE_HINGE) {
+      QVI_m4_copy(pmat, pbone->arm_mat);
+    }
+    else if (bone->flag & BONE_NO_SCALE) {
+      QVI_m4_copy(pmat, parent->pose_mat);
+      QVI_m4_normalize_axes(pmat);
+    }
+    else {
+      QVI_m4_copy(pmat, parent->pose_mat);
+    }
+    QVI_m4_mul_chain(pchan->pose_mat, pmat, offset, pchan->chan_mat);
+
+    if (bone->flag & (BONE_HINGE | BONE_NO_SCALE | BONE_NO_LOCAL_LOCATION)) {
+      float head[3], loc[3];
+      QVI_m4_transform_point_to(head, parent->pose_mat, offset[3]);
+      QVI_v3_copy(loc, pchan->loc);
+      if (!(bone->flag & BONE_NO_LOCAL_LOCATION)) {
+        QVI_m4_transform_direction(offset, loc);
+      }
+      QVI_m4_transform_direction((bone->flag & BONE_HINGE) ? pbone->arm_mat : parent->pose_mat,
+                                 loc);
+      QVI_v3_add(pchan->pose_mat[3], head, loc);
+    }
+  }
+  else {
+    QVI_m4_mul(pchan->pose_mat, pchan->chan_mat, bone->arm_mat);
+    if (bone->flag & BONE_NO_LOCAL_LOCATION) {
+      QVI_v3_add(pchan->pose_mat[3], pchan->loc, bone->arm_mat[3]);
+    }
+    if (!(bone->flag & BONE_NO_CYCLICOFFSET) && ob->pose) {
+      QVI_v3_add(pchan->pose_mat[3], pchan->pose_mat[3], ob->pose->cyclic_offset);
+    }
+  }
+
+  if (with_extras && pchan->constraints.first &&
+      QKE_anim_rig_hooks.pose_channel_constraints_solve) {
+    float head[3];
+    QVI_v3_copy(head, pchan->pose_mat[3]);
+    QKE_anim_rig_hooks.pose_channel_constraints_solve(scene, ob, pchan, ctime);
+    if (bone->flag & BONE_CONNECTED) {
+      QVI_v3_copy(pchan->pose_mat[3], head);
+    }
+  }
+
+  QVI_v3_copy(pchan->pose_head, pchan->pose_mat[3]);
+  QVI_v3_madd(pchan->pose_tail, pchan->pose_head, pchan->pose_mat[1], bone->length);
+}
+
+void QKE_pose_solve(Scene *scene, Object *ob)
+{
+  if (!ob || ob->type != OB_ARMATURE || !scene) {
+    return;
+  }
+  bArmature *arm = static_cast<bArmature *>(ob->data);
+  if (!arm) {
+    return;
+  }
+  if (!ob->pose || (ob->pose->flag & 0x1)) {
+    QKE_pose_rebuild_channels(ob, arm);
+  }
+  bPose *pose = ob->pose;
+  if (!pose) {
+    return;
+  }
+  const float ctime = QKE_scene_frame_to_time(scene, ob, float(scene->r.cfra), 0.0f);
+
+  if (arm->edbo || (arm->flag & 0x1)) {
+    for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+         pchan = pchan->next) {
+      if (Bone *bone = pchan->bone) {
+        QVI_m4_copy(pchan->pose_mat, bone->arm_mat);
+        QVI_v3_copy(pchan->pose_head, bone->arm_head);
+        QVI_v3_copy(pchan->pose_tail, bone->arm_tail);
+      }
+    }
+  }
+  else {
+    QVI_m4_invert(ob->imat, ob->obmat);
+    for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+         pchan = pchan->next) {
+      pchan->flag &= POSE_SOLVE_CLEAR_MASK;
+    }
+    const QKE_AnimRigHooks &rig = QKE_anim_rig_hooks;
+    if (rig.ik_initialize_trees) {
+      rig.ik_initialize_trees(scene, ob, ctime);
+    }
+    if (rig.spline_ik_initialize_trees) {
+      rig.spline_ik_initialize_trees(scene, ob, ctime);
+    }
+    for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+         pchan = pchan->next) {
+      if (pchan->flag & POSE_IKTREE) {
+        if (rig.ik_execute_tree) {
+          rig.ik_execute_tree(scene, ob, pchan, ctime);
+        }
+      }
+      else if (pchan->flag & POSE_IKSPLINE) {
+        if (rig.spline_ik_execute_tree) {
+          rig.spline_ik_execute_tree(scene, ob, pchan, ctime);
+        }
+      }
+      else if (!(pchan->flag & POSE_DONE_TREE)) {
+        QKE_pose_channel_solve(scene, ob, pchan, ctime, 1);
+      }
+    }
+    if (rig.ik_release_trees) {
+      rig.ik_release_trees(scene, ob, ctime);
+    }
+  }
+
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (Bone *bone = pchan->bone) {
+      float inv[4][4];
+      QVI_m4_invert(inv, bone->arm_mat);
+      QVI_m4_mul(pchan->chan_mat, inv, pchan->pose_mat);
+    }
+  }
+}
