@@ -21,6 +21,10 @@ bArmature *QKE_object_armature_data(Object *ob);
 /* Depth-first in root order: each bone, then its children. */
 Bone *QKE_armature_bone_lookup(bArmature *arm, const char *name);
 
+/* Breaks what would make a bone walk loop (a child list leading back to an ancestor, a parent
+ * link that disagrees with the tree), one line on stderr for each; 1 when something was cut. */
+int QKE_armature_bones_repair(bArmature *arm);
+
 /* Rest matrices. */
 
 void QKE_armature_rest_matrices(bArmature *arm);

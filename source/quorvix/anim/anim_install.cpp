@@ -21,6 +21,7 @@
 #include "QKE_scene.h"
 #include "QKE_session.h"
 #include "QKE_sound.h"
+#include "pose_io.h"
 
 #include "action_types.h"
 #include "fcurve_types.h"
@@ -184,6 +185,40 @@ static ID *anim_armature_copy(ID *id)
   return copy ? &copy->id : nullptr;
 }
 
+static Bone *anim_reader_bone_lookup(ID *armature, const char *name)
+{
+  bArmature *arm = reinterpret_cast<bArmature *>(armature);
+  QKE_armature_bones_repair(arm);
+  return QKE_armature_bone_lookup(arm, name);
+}
+
+static Bone *anim_reader_active_bone(ID *armature)
+{
+  return armature ? reinterpret_cast<bArmature *>(armature)->act_bone : nullptr;
+}
+
+static void anim_reader_set_active_bone(ID *armature, Bone *bone)
+{
+  if (armature) {
+    reinterpret_cast<bArmature *>(armature)->act_bone = bone;
+  }
+}
+
+static const char *anim_reader_bone_name(const Bone *bone)
+{
+  return bone->name;
+}
+
+static int anim_reader_bone_flag(const Bone *bone)
+{
+  return bone->flag;
+}
+
+static void anim_reader_bone_set_flag(Bone *bone, int flag)
+{
+  bone->flag = flag;
+}
+
 void QKE_anim_hooks_install(void)
 {
   QKE_scene_hooks.animdata_release = QKE_animdata_release;
@@ -220,6 +255,12 @@ void QKE_anim_hooks_install(void)
   QKE_object_hooks.armature_create = anim_armature_create;
   QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
   QKE_object_eval_hooks.pose_solve = QKE_pose_solve;
+  QVO_rigging_hooks.armature_bone_lookup = anim_reader_bone_lookup;
+  QVO_rigging_hooks.armature_active_bone = anim_reader_active_bone;
+  QVO_rigging_hooks.armature_set_active_bone = anim_reader_set_active_bone;
+  QVO_rigging_hooks.bone_name = anim_reader_bone_name;
+  QVO_rigging_hooks.bone_flag = anim_reader_bone_flag;
+  QVO_rigging_hooks.bone_set_flag = anim_reader_bone_set_flag;
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AR)) {
     ops->free = anim_armature_free;
     ops->copy = anim_armature_copy;

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <unordered_set>
 
 bArmature *QKE_armature_create(const char *name)
 {
@@ -141,6 +142,50 @@ Bone *QKE_armature_bone_lookup(bArmature *arm, const char *name)
   return bone_lookup_in(&arm->bonebase, name);
 }
 
+/* ---- Repair of read bone trees ---- */
+
+/* A bone reached twice (a child list leading back to an ancestor, or a list looping onto
+ * itself) ends the list before it; a parent pointer that disagrees with the tree is set to the
+ * bone holding it. Either would make every walk below loop or climb forever. */
+static bool bones_repair_list(ListBase *list, Bone *parent, std::unordered_set<const Bone *> &seen,
+                              const char *arm_name)
+{
+  bool repaired = false;
+  Bone *prev = nullptr;
+  for (Bone *bone = static_cast<Bone *>(list->first); bone; bone = bone->next) {
+    if (!seen.insert(bone).second) {
+      fprintf(stderr, "armature \"%s\": bone \"%s\" is reached twice (a parent cycle), link cut\n",
+              arm_name, bone->name);
+      if (prev) {
+        prev->next = nullptr;
+      }
+      else {
+        list->first = nullptr;
+      }
+      list->last = prev;
+      return true;
+    }
+    if (bone->parent != parent) {
+      fprintf(stderr, "armature \"%s\": bone \"%s\" had a wrong parent link, repaired\n",
+              arm_name, bone->name);
+      bone->parent = parent;
+      repaired = true;
+    }
+    repaired |= bones_repair_list(&bone->childbase, bone, seen, arm_name);
+    prev = bone;
+  }
+  return repaired;
+}
+
+int QKE_armature_bones_repair(bArmature *arm)
+{
+  if (!arm) {
+    return 0;
+  }
+  std::unordered_set<const Bone *> seen;
+  return bones_repair_list(&arm->bonebase, nullptr, seen, arm->id.name + 2) ? 1 : 0;
+}
+
 /* ---- Rest matrices ---- */
 
 void QKE_bone_axis_roll_to_mat3(const float direction[3], float roll, float out[3][3])
@@ -224,6 +269,7 @@ void QKE_armature_rest_matrices(bArmature *arm)
   if (!arm) {
     return;
   }
+  QKE_armature_bones_repair(arm);
   for (Bone *bone = static_cast<Bone *>(arm->bonebase.first); bone; bone = bone->next) {
     bone_rest_matrices(bone, nullptr);
   }

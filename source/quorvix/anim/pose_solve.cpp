@@ -61,6 +61,7 @@ void QKE_pose_rebuild_channels(Object *ob, bArmature *arm)
     }
   }
   bPose *pose = ob->pose;
+  QKE_armature_bones_repair(arm);
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
        pchan = pchan->next) {
     pchan->bone = nullptr;

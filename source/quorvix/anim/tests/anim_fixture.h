@@ -21,6 +21,7 @@
 #include "QKE_nla.h"
 #include "QKE_curve.h"
 #include "QKE_object_eval_hooks.h"
+#include "pose_io.h"
 #include "QKE_object_hooks.h"
 #include "QKE_scene.h"
 #include "QKE_session.h"
@@ -105,6 +106,7 @@ struct AnimFixture : testing::Test {
   QKE_SoundHooks saved_sound = {};
   QKE_CurveDataHooks saved_curve_data = {};
   QKE_ObjectEvalHooks saved_object_eval = {};
+  QVO_RiggingHooks saved_rigging = {};
   QKE_IDTypeOps saved_action_ops = {};
   QKE_IDTypeOps saved_ipo_ops = {};
   StructRNA *lamp_type = nullptr;
@@ -124,6 +126,7 @@ struct AnimFixture : testing::Test {
     saved_sound = QKE_sound_hooks;
     saved_curve_data = QKE_curve_data_hooks;
     saved_object_eval = QKE_object_eval_hooks;
+    saved_rigging = QVO_rigging_hooks;
     saved_action_ops = *QKE_idtype_ops(ID_AC);
     saved_ipo_ops = *QKE_idtype_ops(ID_IP);
     QKE_anim_hooks_install();
@@ -146,6 +149,7 @@ struct AnimFixture : testing::Test {
     QKE_sound_hooks = saved_sound;
     QKE_curve_data_hooks = saved_curve_data;
     QKE_object_eval_hooks = saved_object_eval;
+    QVO_rigging_hooks = saved_rigging;
     *QKE_idtype_ops(ID_AC) = saved_action_ops;
     *QKE_idtype_ops(ID_IP) = saved_ipo_ops;
     QKE_globals.flags = 0;

@@ -357,3 +357,45 @@ TEST_F(ArmatureFixture, DuplicateCopiesTheTreeAndActiveBone)
   EXPECT_EQ(copy->act_bone, side);
   EXPECT_EQ(side->parent, QKE_armature_bone_lookup(copy, "Root"));
 }
+
+TEST_F(ArmatureFixture, ReadBoneCyclesAreBrokenBeforeAnyWalk)
+{
+  build_chain();
+  Bone *root = QKE_armature_bone_lookup(arm, "Root");
+  Bone *mid = QKE_armature_bone_lookup(arm, "Mid");
+  Bone *side = QKE_armature_bone_lookup(arm, "Side");
+  Bone *other = QKE_armature_bone_lookup(arm, "Other");
+  /* As a damaged document could hold them: Mid's children lead back to Root, Other claims Mid
+   * as its parent. */
+  mid->childbase.first = mid->childbase.last = root;
+  other->parent = mid;
+
+  testing::internal::CaptureStderr();
+  QKE_pose_rebuild_channels(&ob, arm);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("\"Root\""), std::string::npos) << err;
+  EXPECT_NE(err.find("\"Other\""), std::string::npos) << err;
+  EXPECT_EQ(mid->childbase.first, nullptr);
+  EXPECT_EQ(other->parent, nullptr);
+  EXPECT_EQ(QVI_list_count(&ob.pose->chanbase), 4);
+  EXPECT_EQ(QKE_pose_channel_lookup(ob.pose, "Side")->bone, side);
+
+  testing::internal::CaptureStderr();
+  QKE_armature_rest_matrices(arm);
+  QKE_pose_solve(scene, &ob);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a repaired tree reports nothing more";
+  EXPECT_EQ(QKE_armature_bones_repair(arm), 0);
+}
+
+TEST_F(ArmatureFixture, ReaderFindsBonesAndTheActiveBone)
+{
+  build_chain();
+  ID *id = &arm->id;
+  Bone *side = QVO_rigging_hooks.armature_bone_lookup(id, "Side");
+  ASSERT_NE(side, nullptr);
+  QVO_rigging_hooks.armature_set_active_bone(id, side);
+  EXPECT_EQ(QVO_rigging_hooks.armature_active_bone(id), side);
+  EXPECT_STREQ(QVO_rigging_hooks.bone_name(side), "Side");
+  QVO_rigging_hooks.bone_set_flag(side, BONE_SELECTED);
+  EXPECT_EQ(QVO_rigging_hooks.bone_flag(side), BONE_SELECTED);
+}
