@@ -10,23 +10,33 @@
 #include "QKE_depsgraph.h"
 #include "QKE_object_hooks.h"
 #include "QKE_object_transform.h"
+#include "QKE_lattice.h"
 #include "QVI_listbase.h"
+#include "QVI_math_transform.h"
+#include "QVI_noise.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "object_legacy_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 /* Channel flag bits a solve recomputes. */
 #define POSE_DONE_TREE 0x400
 #define POSE_IKTREE 0x2000
 #define POSE_IKSPLINE 0x8000
 #define POSE_SOLVE_CLEAR_MASK 0x59FF
+
+#define ACTSTRIP_HOLDLASTFRAME 0x8
+#define ACTSTRIP_MUTE 0x40
+#define ACTSTRIP_MOD_DEFORM 0
+#define ACTSTRIP_MOD_NOISE 1
 
 static int rebuild_channels_walk(bPose *pose, Bone *bone, bPoseChannel *parent)
 {
@@ -219,6 +229,120 @@ void QKE_rotation_mode_convert(float quat[4], float eul[3], float axis[3], float
   }
 }
 
+/* ---- Legacy action-strip modifiers ---- */
+
+static bool strip_covers(const bActionStrip *strip, float frame)
+{
+  return frame >= strip->start && frame <= strip->end;
+}
+
+/* Whether strip acts at frame: inside its range, or past its end while holding and not taken
+ * over by a later strip; at its very end it gives way to a strip starting there. */
+static bool strip_applies(const bActionStrip *strip, float frame)
+{
+  const bool held = frame > strip->end && (strip->flag & ACTSTRIP_HOLDLASTFRAME);
+  if (!strip_covers(strip, frame) && !held) {
+    return false;
+  }
+  for (const bActionStrip *later = strip->next; later; later = later->next) {
+    if (later->flag & ACTSTRIP_MUTE) {
+      continue;
+    }
+    if (held && (strip_covers(later, frame) ||
+                 (frame >= later->start && (later->flag & ACTSTRIP_HOLDLASTFRAME)))) {
+      return false;
+    }
+    if (frame == strip->end && later->start == frame) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* Three noise deltas of p, one per component raised by nor. */
+static void strip_noise_deltas(const bActionModifier *amod, const float p[3], float nor,
+                               float out[3])
+{
+  for (int c = 0; c < 3; c++) {
+    float q[3] = {p[0], p[1], p[2]};
+    q[c] += nor;
+    out[c] = QVI_noise_generic(amod->noisesize, q[0], q[1], q[2], 0, 0) - nor;
+  }
+}
+
+static void strip_modifier_noise(const bActionModifier *amod, bPoseChannel *pchan)
+{
+  const float nor = amod->turbul / 200.0f;
+  float loc[3], eul[3], eul_old[3], size[3], delta[3];
+  QVI_v3_copy(loc, pchan->pose_mat[3]);
+  QVI_m4_to_euler(eul, pchan->pose_mat);
+  QVI_v3_copy(eul_old, eul);
+  QVI_m4_axis_lengths(size, pchan->pose_mat);
+
+  if (amod->channels & 0x4) {
+    strip_noise_deltas(amod, size, nor, delta);
+    for (int c = 0; c < 3; c++) {
+      const float old = size[c];
+      size[c] += delta[c];
+      if (old != 0.0f) {
+        QVI_v3_scale(pchan->pose_mat[c], pchan->pose_mat[c], size[c] / old);
+      }
+    }
+  }
+  if (amod->channels & 0x2) {
+    strip_noise_deltas(amod, eul, nor, delta);
+    QVI_euler_make_compatible(delta, eul_old);
+    QVI_v3_add(eul, eul, delta);
+    QVI_euler_make_compatible(eul, eul_old);
+    QVI_m4_from_loc_euler_size(pchan->pose_mat, loc, eul, size);
+  }
+  if (amod->channels & 0x1) {
+    strip_noise_deltas(amod, loc, nor, delta);
+    QVI_v3_add(pchan->pose_mat[3], loc, delta);
+  }
+}
+
+static void strip_modifier_path_deform(Scene *scene, Object *ob, const bActionModifier *amod,
+                                       bPoseChannel *pchan)
+{
+  if (!amod->ob || amod->ob->type != OB_CURVE || amod->channel[0] == '\0') {
+    return;
+  }
+  float co[3], rot[3][3], pose3[3][3], result[3][3];
+  QVI_v3_copy(co, pchan->bone->arm_mat[3]);
+  QVI_m3_identity(rot);
+  QKE_curve_deform_vector(scene, amod->ob, ob, pchan->bone->arm_mat[3], co, rot,
+                          amod->no_rot_axis);
+  QVI_m3_from_m4(pose3, pchan->pose_mat);
+  QVI_m3_mul(result, rot, pose3);
+  for (int i = 0; i < 3; i++) {
+    QVI_v3_copy(pchan->pose_mat[i], result[i]);
+  }
+}
+
+static void pose_channel_strip_modifiers(Scene *scene, Object *ob, bPoseChannel *pchan)
+{
+  const float frame = float(scene->r.cfra);
+  for (bActionStrip *strip = static_cast<bActionStrip *>(ob->nlastrips.first); strip;
+       strip = strip->next) {
+    if (!strip_applies(strip, frame)) {
+      continue;
+    }
+    for (bActionModifier *amod = static_cast<bActionModifier *>(strip->modifiers.first); amod;
+         amod = amod->next) {
+      if (strcmp(amod->channel, pchan->name) != 0) {
+        continue;
+      }
+      if (amod->type == ACTSTRIP_MOD_NOISE) {
+        strip_modifier_noise(amod, pchan);
+      }
+      else if (amod->type == ACTSTRIP_MOD_DEFORM) {
+        strip_modifier_path_deform(scene, ob, amod, pchan);
+      }
+    }
+  }
+}
+
 /* ---- Solving ---- */
 
 void QKE_pose_channel_solve(Scene *scene, Object *ob, bPoseChannel *pchan, float ctime,
@@ -279,6 +403,9 @@ void QKE_pose_channel_solve(Scene *scene, Object *ob, bPoseChannel *pchan, float
     }
   }
 
+  if (with_extras && scene) {
+    pose_channel_strip_modifiers(scene, ob, pchan);
+  }
   if (with_extras && pchan->constraints.first &&
       QKE_anim_rig_hooks.pose_channel_constraints_solve) {
     float head[3];

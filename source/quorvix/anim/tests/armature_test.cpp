@@ -10,6 +10,7 @@
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 
+#include "object_legacy_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -398,4 +400,63 @@ TEST_F(ArmatureFixture, ReaderFindsBonesAndTheActiveBone)
   EXPECT_STREQ(QVO_rigging_hooks.bone_name(side), "Side");
   QVO_rigging_hooks.bone_set_flag(side, BONE_SELECTED);
   EXPECT_EQ(QVO_rigging_hooks.bone_flag(side), BONE_SELECTED);
+}
+
+TEST_F(ArmatureFixture, LegacyStripNoiseActsOnlyWhereItsStripApplies)
+{
+  build_chain();
+  QKE_pose_solve(scene, &ob);
+  float still[3];
+  QVI_v3_copy(still, QKE_pose_channel_lookup(ob.pose, "Other")->pose_head);
+
+  struct StripSpec {
+    float start, end;
+    short flag;
+    bool noisy; /* carries the noise on "Other" */
+  };
+  struct Case {
+    const char *name;
+    int frame;
+    std::vector<StripSpec> strips;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"inside", 5, {{1, 10, 0, true}}, true},
+      {"after the end", 12, {{1, 10, 0, true}}, false},
+      {"held after the end", 12, {{1, 10, 0x8, true}}, true},
+      {"held but a later strip covers the frame", 12, {{1, 10, 0x8, true}, {11, 20, 0, false}},
+       false},
+      {"held, a later held strip has started", 25, {{1, 10, 0x8, true}, {11, 20, 0x8, false}},
+       false},
+      {"a muted later strip does not take over", 12, {{1, 10, 0x8, true}, {11, 20, 0x40, false}},
+       true},
+      {"at its end a following strip starts", 10, {{1, 10, 0, true}, {10, 20, 0, false}}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const StripSpec &spec : c.strips) {
+      bActionStrip *strip = MEM_calloc_struct<bActionStrip>("test strip");
+      strip->start = spec.start;
+      strip->end = spec.end;
+      strip->flag = spec.flag;
+      bActionModifier *amod = MEM_calloc_struct<bActionModifier>("test strip modifier");
+      amod->type = 1;
+      amod->channels = 0x1;
+      amod->noisesize = 1.0f;
+      amod->turbul = 20.0f;
+      QVI_str_copy_bounded(amod->channel, spec.noisy ? "Other" : "Root", sizeof(amod->channel));
+      QVI_list_push_back(&strip->modifiers, amod);
+      QVI_list_push_back(&ob.nlastrips, strip);
+    }
+    scene->r.cfra = c.frame;
+    QKE_pose_solve(scene, &ob);
+    const float *head = QKE_pose_channel_lookup(ob.pose, "Other")->pose_head;
+    const bool moved = QVI_v3_dist(head, still) > 1e-6f;
+    EXPECT_EQ(moved, c.moves);
+    for (bActionStrip *strip = static_cast<bActionStrip *>(ob.nlastrips.first); strip;
+         strip = strip->next) {
+      QVI_list_free_links(&strip->modifiers);
+    }
+    QVI_list_free_links(&ob.nlastrips);
+  }
 }
