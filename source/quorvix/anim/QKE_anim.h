@@ -1,6 +1,7 @@
 /* Start-up of the animation kernel, and the calls it makes into subsystems built later. */
 #pragma once
 
+struct ListBase;
 struct Object;
 struct SK_Sketch;
 struct Scene;
@@ -26,6 +27,8 @@ struct QKE_AnimRigHooks {
   /* Constraint stack: solves a channel's constraints on its pose_mat at ctime. */
   void (*pose_channel_constraints_solve)(Scene *scene, Object *ob, bPoseChannel *pchan,
                                          float ctime);
+  /* Constraint stack: targets of the list that name from are set to to. */
+  void (*constraints_retarget)(ListBase *constraints, Object *from, Object *to);
   /* Armature editing: frees an armature's bone-sketching strokes. */
   void (*sketch_release)(SK_Sketch *sketch);
 };

@@ -40,6 +40,9 @@ int QKE_bone_name_autoside(char name[32], short axis, float head, float tail);
 /* Pose channels and pose solving. */
 
 void QKE_pose_rebuild_channels(Object *ob, bArmature *arm);
+/* A proxy's pose takes its source's channels on the protected layers, and the custom shapes
+ * and properties of the others. Nothing changes when a protected channel is missing there. */
+void QKE_pose_proxy_sync(Object *ob, Object *from, int layer_protected);
 /* The channel of the armature's active bone when that bone is on a visible layer. */
 bPoseChannel *QKE_pose_channel_of_active_bone(Object *ob);
 void QKE_pose_solve(Scene *scene, Object *ob);

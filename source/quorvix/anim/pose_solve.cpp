@@ -8,6 +8,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
+#include "QKE_idprop.h"
 #include "QKE_object_hooks.h"
 #include "QKE_object_transform.h"
 #include "QKE_lattice.h"
@@ -18,6 +19,7 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "constraint_types.h"
 #include "object_legacy_types.h"
 #include "object_types.h"
 #include "pose_types.h"
@@ -25,6 +27,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 /* Channel flag bits a solve recomputes. */
@@ -54,6 +57,99 @@ static int rebuild_channels_walk(bPose *pose, Bone *bone, bPoseChannel *parent)
     }
   }
   return counter;
+}
+
+/* ID properties of src with the values of old kept where names match; old is freed. */
+static IDProperty *proxy_properties_take(const IDProperty *src, IDProperty *old)
+{
+  IDProperty *props = src ? IDP_duplicate(src) : nullptr;
+  if (props && old) {
+    IDP_group_sync_values(props, old);
+  }
+  if (old) {
+    IDP_free_property(old);
+  }
+  return props;
+}
+
+void QKE_pose_proxy_sync(Object *ob, Object *from, int layer_protected)
+{
+  if (!ob || !ob->pose || !from || !from->pose) {
+    return;
+  }
+  bPose *pose = ob->pose;
+  bPose *src = from->pose;
+  bool missing = false;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (pchan->bone && (pchan->bone->layer & layer_protected) &&
+        !QKE_pose_channel_lookup(src, pchan->name)) {
+      printf("failed to sync proxy armature because '%s' is missing pose channel '%s'\n",
+             from->id.name + 2, pchan->name);
+      missing = true;
+    }
+  }
+  if (missing) {
+    return;
+  }
+  if (pose->proxy_layer) {
+    if (bArmature *arm = QKE_object_armature_data(ob)) {
+      arm->layer = pose->proxy_layer;
+    }
+  }
+  QKE_pose_reset_to_rest(src);
+  QVI_list_free_links(&pose->agroups);
+  QVI_list_duplicate(&pose->agroups, &src->agroups);
+  pose->active_group = src->active_group;
+
+  const QKE_AnimRigHooks &rig = QKE_anim_rig_hooks;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    bPoseChannel *pchanp = QKE_pose_channel_lookup(src, pchan->name);
+    if (!pchanp) {
+      continue;
+    }
+    if (pchan->bone && (pchan->bone->layer & layer_protected)) {
+      bPoseChannel taken = *pchanp;
+      taken.next = pchan->next;
+      taken.prev = pchan->prev;
+      taken.parent = pchan->parent;
+      taken.child = pchan->child;
+      taken.bone = pchan->bone;
+      /* Buffers the source owns stay with it; the solve rebuilds them. */
+      taken.path = nullptr;
+      taken.mpath = nullptr;
+      taken.iktree.first = taken.iktree.last = nullptr;
+      taken.b_bone_mats = nullptr;
+      taken.dual_quat = nullptr;
+      taken.b_bone_dual_quats = nullptr;
+      taken.prop = proxy_properties_take(pchanp->prop, pchan->prop);
+      pchan->prop = nullptr;
+
+      taken.constraints.first = taken.constraints.last = nullptr;
+      if (QKE_object_hooks.constraint_list_duplicate) {
+        QKE_object_hooks.constraint_list_duplicate(&taken.constraints, &pchanp->constraints, 1);
+      }
+      for (bConstraint *con = static_cast<bConstraint *>(pchan->constraints.first); con;) {
+        bConstraint *next = con->next;
+        if (con->flag & CONSTRAINT_PROXY_LOCAL) {
+          QVI_list_unlink(&pchan->constraints, con);
+          QVI_list_push_back(&taken.constraints, con);
+        }
+        con = next;
+      }
+      if (rig.constraints_retarget) {
+        rig.constraints_retarget(&taken.constraints, from, ob);
+      }
+      QKE_pose_channel_release(pchan);
+      *pchan = taken;
+    }
+    else {
+      pchan->custom = pchanp->custom;
+      pchan->custom_tx = pchanp->custom_tx;
+      pchan->prop = proxy_properties_take(pchanp->prop, pchan->prop);
+    }
+  }
 }
 
 void QKE_pose_rebuild_channels(Object *ob, bArmature *arm)
@@ -93,6 +189,12 @@ void QKE_pose_rebuild_channels(Object *ob, bArmature *arm)
   }
   if (removed) {
     QKE_pose_channels_hash_release(pose);
+  }
+  if (ob->proxy) {
+    if (QKE_object_hooks.proxy_take_drivers) {
+      QKE_object_hooks.proxy_take_drivers(ob, ob->proxy);
+    }
+    QKE_pose_proxy_sync(ob, ob->proxy, arm->layer_protected);
   }
   if (counter > 1) {
     DAG_pose_channels_sort(ob);

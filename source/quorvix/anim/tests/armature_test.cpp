@@ -460,3 +460,41 @@ TEST_F(ArmatureFixture, LegacyStripNoiseActsOnlyWhereItsStripApplies)
     QVI_list_free_links(&ob.nlastrips);
   }
 }
+
+TEST_F(ArmatureFixture, ProxySyncTakesProtectedChannelsFromItsSource)
+{
+  build_chain();
+  Object from{};
+  QVI_str_copy_bounded(from.id.name, "OBRig", sizeof(from.id.name));
+  from.type = OB_ARMATURE;
+  from.data = arm;
+  QKE_pose_rebuild_channels(&from, arm);
+  QKE_pose_rebuild_channels(&ob, arm);
+  Object shape{};
+  QKE_pose_channel_lookup(from.pose, "Root")->loc[0] = 4.0f;
+  QKE_pose_channel_lookup(from.pose, "Side")->custom = &shape;
+  QKE_pose_channel_lookup(ob.pose, "Root")->loc[0] = 1.0f;
+  QKE_pose_channel_lookup(ob.pose, "Side")->bone->layer = 0x2;
+
+  /* A protected channel the source lacks: nothing changes. */
+  bPoseChannel *gone = QKE_pose_channel_lookup(from.pose, "Mid");
+  QVI_list_unlink(&from.pose->chanbase, gone);
+  QKE_pose_channels_hash_release(from.pose);
+  testing::internal::CaptureStdout();
+  QKE_pose_proxy_sync(&ob, &from, 0x1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "failed to sync proxy armature because 'Rig' is missing pose channel 'Mid'\n");
+  EXPECT_EQ(QKE_pose_channel_lookup(ob.pose, "Root")->loc[0], 1.0f);
+  EXPECT_EQ(QKE_pose_channel_lookup(ob.pose, "Side")->custom, nullptr);
+  QVI_list_push_back(&from.pose->chanbase, gone);
+
+  QKE_pose_proxy_sync(&ob, &from, 0x1);
+  bPoseChannel *root = QKE_pose_channel_lookup(ob.pose, "Root");
+  EXPECT_EQ(root->loc[0], 0.0f) << "the source was reset to rest before the copy";
+  EXPECT_EQ(root->bone, QKE_armature_bone_lookup(arm, "Root"));
+  EXPECT_EQ(root->parent, nullptr);
+  EXPECT_EQ(QKE_pose_channel_lookup(ob.pose, "Mid")->parent, root);
+  EXPECT_EQ(QKE_pose_channel_lookup(ob.pose, "Side")->custom, &shape);
+  EXPECT_EQ(QVI_list_count(&ob.pose->chanbase), 4);
+  QKE_pose_destroy(from.pose);
+}
