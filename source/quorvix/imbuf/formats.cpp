@@ -21,7 +21,10 @@ const int *IMB_userdef_uiflag = nullptr;
 
 #define IMB_USER_FILTER_FILE_EXTENSIONS (1 << 8)
 #define IMB_PATH_LEN 1024
+/* Bytes a file must have to be tested, and the bytes the recognisers may read: a BMP's info
+ * header behind its file header reaches byte 50. Bytes past a short file's end read as zero. */
 #define IMB_HEADER_LEN 32
+#define IMB_HEADER_BUFFER_LEN 64
 
 static int imb_ftype_shared(const ImFormatHandler *handler, const ImBuf *ibuf)
 {
@@ -51,7 +54,8 @@ const ImFormatHandler IMB_format_handlers[] = {
      IMBUF_FTYPE_JPG},
     {nullptr, nullptr, imb_is_a_png, imb_ftype_shared, imb_loadpng, imb_savepng, nullptr, 0,
      IMBUF_FTYPE_PNG},
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_BMP),
+    {nullptr, nullptr, imb_is_a_bmp, imb_ftype_shared, imb_loadbmp, imb_savebmp, nullptr, 0,
+     IMBUF_FTYPE_BMP},
     {nullptr, nullptr, imb_is_a_targa, imb_ftype_shared, imb_loadtarga, imb_savetarga, nullptr, 0,
      IMBUF_FTYPE_TGA},
     IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_DPX),
@@ -260,10 +264,10 @@ int IMB_is_picture_file(const char *path)
   if (fd == -1) {
     return 0;
   }
-  unsigned char header[IMB_HEADER_LEN];
+  unsigned char header[IMB_HEADER_BUFFER_LEN] = {0};
   size_t done = 0;
-  while (done < IMB_HEADER_LEN) {
-    const ssize_t got = read(fd, header + done, IMB_HEADER_LEN - done);
+  while (done < IMB_HEADER_BUFFER_LEN) {
+    const ssize_t got = read(fd, header + done, IMB_HEADER_BUFFER_LEN - done);
     if (got < 0 && errno == EINTR) {
       continue;
     }

@@ -36,3 +36,9 @@ ImBuf *imb_loadtiff(const unsigned char *data, size_t size, int flags);
 void imb_loadtiletiff(ImBuf *ibuf, const unsigned char *data, size_t size, int tx, int ty,
                       unsigned int *rect);
 int imb_savetiff(ImBuf *ibuf, const char *path, int flags);
+
+/* The recognisers of the formats below may read the first 64 bytes. */
+int imb_is_a_bmp(const unsigned char *header);
+int imb_bmp_header_check(const unsigned char *header);
+ImBuf *imb_loadbmp(const unsigned char *data, size_t size, int flags);
+int imb_savebmp(ImBuf *ibuf, const char *path, int flags);
