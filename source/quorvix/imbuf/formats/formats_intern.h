@@ -5,6 +5,7 @@
 #include "IMB_imbuf_types.h"
 
 #include <cstddef>
+#include <cstdio>
 
 /* The largest width or height a loader accepts. */
 #define IMB_LOAD_MAX_SIZE 32767
@@ -42,3 +43,15 @@ int imb_is_a_bmp(const unsigned char *header);
 int imb_bmp_header_check(const unsigned char *header);
 ImBuf *imb_loadbmp(const unsigned char *data, size_t size, int flags);
 int imb_savebmp(ImBuf *ibuf, const char *path, int flags);
+
+int imb_is_a_hdr(const unsigned char *header);
+ImBuf *imb_loadhdr(const unsigned char *data, size_t size, int flags);
+int imb_savehdr(ImBuf *ibuf, const char *path, int flags);
+/* Decodes one scanline of width RGBE pixels from p (the data ends at end); the position after it,
+ * or nullptr when the scanline is malformed or runs past end or past the width. */
+const unsigned char *freadcolrs(const unsigned char *p, const unsigned char *end,
+                                unsigned char *scan, int width);
+/* Codes one row (channels values a pixel, from float_row or else byte_row / 255); 0, or -1 on a
+ * write error. */
+int fwritecolrs(std::FILE *file, int width, int channels, const unsigned char *byte_row,
+                const float *float_row);
