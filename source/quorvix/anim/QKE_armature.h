@@ -43,6 +43,10 @@ void QKE_pose_rebuild_channels(Object *ob, bArmature *arm);
 /* A proxy's pose takes its source's channels on the protected layers, and the custom shapes
  * and properties of the others. Nothing changes when a protected channel is missing there. */
 void QKE_pose_proxy_sync(Object *ob, Object *from, int layer_protected);
+/* Each channel's constflag from its constraints: 0x1 IK (0x8 also without a target), 0x20
+ * spline IK, 0x2 others; pose flag 0x8 when a Follow Path follows a curve. Fills in negative IK
+ * chain lengths. */
+void QKE_pose_constraint_flags_refresh(bPose *pose);
 /* The channel of the armature's active bone when that bone is on a visible layer. */
 bPoseChannel *QKE_pose_channel_of_active_bone(Object *ob);
 void QKE_pose_solve(Scene *scene, Object *ob);

@@ -19,6 +19,7 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "constraint_settings_types.h"
 #include "constraint_types.h"
 #include "object_legacy_types.h"
 #include "object_types.h"
@@ -196,11 +197,59 @@ void QKE_pose_rebuild_channels(Object *ob, bArmature *arm)
     }
     QKE_pose_proxy_sync(ob, ob->proxy, arm->layer_protected);
   }
+  QKE_pose_constraint_flags_refresh(pose);
   if (counter > 1) {
     DAG_pose_channels_sort(ob);
   }
   pose->flag &= ~0x1;
   pose->flag |= 0x20;
+}
+
+void QKE_pose_constraint_flags_refresh(bPose *pose)
+{
+  if (!pose) {
+    return;
+  }
+  pose->flag &= ~0x8;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    pchan->constflag = 0;
+    for (bConstraint *con = static_cast<bConstraint *>(pchan->constraints.first); con;
+         con = con->next) {
+      if (con->type == CONSTRAINT_TYPE_KINEMATIC) {
+        pchan->constflag |= 0x1;
+        auto *data = static_cast<bKinematicConstraint *>(con->data);
+        if (!data || !data->tar ||
+            (data->tar->type == OB_ARMATURE && data->subtarget[0] == '\0')) {
+          pchan->constflag |= 0x8;
+        }
+        if (data && data->rootbone < 0) {
+          short count = 0;
+          for (bPoseChannel *walk = (data->flag & 0x1) ? pchan : pchan->parent; walk;
+               walk = walk->parent) {
+            count++;
+            if (!walk->bone || !(walk->bone->flag & BONE_CONNECTED)) {
+              break;
+            }
+          }
+          data->rootbone = count;
+        }
+      }
+      else if (con->type == CONSTRAINT_TYPE_FOLLOWPATH) {
+        pchan->constflag |= 0x2;
+        auto *data = static_cast<bFollowPathConstraint *>(con->data);
+        if (data && data->tar && data->tar->type == OB_CURVE) {
+          pose->flag |= 0x8;
+        }
+      }
+      else if (con->type == CONSTRAINT_TYPE_SPLINEIK) {
+        pchan->constflag |= 0x20;
+      }
+      else {
+        pchan->constflag |= 0x2;
+      }
+    }
+  }
 }
 
 bPoseChannel *QKE_pose_channel_of_active_bone(Object *ob)

@@ -10,6 +10,8 @@
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 #include "object_legacy_types.h"
 #include "object_types.h"
 #include "pose_types.h"
@@ -497,4 +499,58 @@ TEST_F(ArmatureFixture, ProxySyncTakesProtectedChannelsFromItsSource)
   EXPECT_EQ(QKE_pose_channel_lookup(ob.pose, "Side")->custom, &shape);
   EXPECT_EQ(QVI_list_count(&ob.pose->chanbase), 4);
   QKE_pose_destroy(from.pose);
+}
+
+TEST_F(ArmatureFixture, ConstraintFlagsFollowTheConstraintTypes)
+{
+  /* Root -> Mid (connected) -> Tip (connected), so an IK chain on Tip climbs to Root. */
+  const float o[3] = {0, 0, 0}, y1[3] = {0, 1, 0};
+  Bone *root = add_bone(nullptr, "Root", o, y1);
+  Bone *mid = add_bone(root, "Mid", o, y1, BONE_CONNECTED);
+  add_bone(mid, "Tip", o, y1, BONE_CONNECTED);
+  QKE_armature_rest_matrices(arm);
+  QKE_pose_rebuild_channels(&ob, arm);
+  bPoseChannel *tip = QKE_pose_channel_lookup(ob.pose, "Tip");
+  bPoseChannel *pmid = QKE_pose_channel_lookup(ob.pose, "Mid");
+  bPoseChannel *proot = QKE_pose_channel_lookup(ob.pose, "Root");
+
+  Object curve{}, rig{};
+  curve.type = OB_CURVE;
+  rig.type = OB_ARMATURE;
+  bKinematicConstraint ik_tip{}, ik_rig{};
+  ik_tip.tar = &curve;
+  ik_tip.flag = 0x1;
+  ik_tip.rootbone = -1;
+  ik_rig.tar = &rig;
+  ik_rig.rootbone = -1;
+  bFollowPathConstraint follow{};
+  follow.tar = &curve;
+  bConstraint cons[4] = {};
+  cons[0].type = CONSTRAINT_TYPE_KINEMATIC;
+  cons[0].data = &ik_tip;
+  cons[1].type = CONSTRAINT_TYPE_KINEMATIC;
+  cons[1].data = &ik_rig;
+  cons[2].type = CONSTRAINT_TYPE_FOLLOWPATH;
+  cons[2].data = &follow;
+  cons[3].type = CONSTRAINT_TYPE_SPLINEIK;
+  QVI_list_push_back(&tip->constraints, &cons[0]);
+  QVI_list_push_back(&pmid->constraints, &cons[1]);
+  QVI_list_push_back(&proot->constraints, &cons[2]);
+  QVI_list_push_back(&proot->constraints, &cons[3]);
+  tip->constflag = 0x40;
+
+  QKE_pose_constraint_flags_refresh(ob.pose);
+  EXPECT_EQ(tip->constflag, 0x1);
+  EXPECT_EQ(ik_tip.rootbone, 3) << "the tip, then up through connected bones to the root";
+  EXPECT_EQ(pmid->constflag, 0x1 | 0x8) << "an armature target without a bone name";
+  EXPECT_EQ(ik_rig.rootbone, 1) << "from the parent: Root is not connected";
+  EXPECT_EQ(proot->constflag, 0x2 | 0x20);
+  EXPECT_TRUE(ob.pose->flag & 0x8);
+
+  follow.tar = &rig;
+  QKE_pose_constraint_flags_refresh(ob.pose);
+  EXPECT_FALSE(ob.pose->flag & 0x8);
+  for (bPoseChannel *pchan : {tip, pmid, proot}) {
+    pchan->constraints.first = pchan->constraints.last = nullptr;
+  }
 }
