@@ -8,6 +8,7 @@
 
 struct MDisps;
 struct Mesh;
+struct Multires;
 struct ModifierData;
 struct MultiresModifierData;
 struct Object;
@@ -52,3 +53,9 @@ void QKE_multires_copy_grid(float (*dst)[3], const float (*src)[3], int a, int b
 void QKE_multires_copy_dm_grid(DMGridPoint *dst, const DMGridPoint *src, int a, int b);
 /* The older form of one whole-face grid per element, converted to per-corner grids. */
 void QKE_multires_legacy_convert_mesh(Mesh *me);
+/* The oldest record (me->mr) as a multires modifier of ob inserted before the first modifier
+ * that is not deform-only, with displacements reproducing the record's top level; the record is
+ * released and me->mr cleared. An inconsistent record is dropped with a message on stderr. */
+void QKE_multires_legacy_load(Object *ob, Mesh *me);
+/* Frees the record and everything it owns. Null: nothing. */
+void QKE_multires_legacy_release(Multires *mr);
