@@ -1,0 +1,385 @@
+#include "QKE_foreign_import.h"
+
+#include "QKE_customdata.h"
+#include "QKE_mesh.h"
+#include "QKE_object.h"
+#include "QKE_report.h"
+
+#include "MEM_guardedalloc.h"
+
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+
+constexpr uint32_t STL_CHUNK_TRIANGLES = 666666666;
+constexpr size_t STL_HEADER_SIZE = 84;
+constexpr size_t STL_TRIANGLE_SIZE = 50;
+constexpr int STL_TEXT_ROOM = 10000;
+/* Triangles read from the file per fread. */
+constexpr size_t STL_READ_BLOCK = 4096;
+
+void free_block(void *block)
+{
+  if (block != nullptr) {
+    MEM_free_block(block);
+  }
+}
+
+void stl_report(const char *format, ...) QVI_PRINTF_FORMAT(1, 2);
+void stl_report(const char *format, ...)
+{
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  QKE_report_list_add(nullptr, RPT_ERROR, message);
+}
+
+float read_le_float(const unsigned char *bytes)
+{
+  uint32_t bits;
+  std::memcpy(&bits, bytes, 4);
+  if constexpr (std::endian::native == std::endian::big) {
+    bits = __builtin_bswap32(bits);
+  }
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+/* A mesh object holding the arrays (given, or zero-filled when null). */
+Mesh *stl_add_mesh_object(Scene *scene, int totvert, int totface, MVert *verts, MFace *faces)
+{
+  Object *ob = QKE_object_add_of_type(scene, OB_MESH);
+  if (ob == nullptr || ob->data == nullptr) {
+    free_block(verts);
+    free_block(faces);
+    stl_report("Can't add a mesh object.");
+    return nullptr;
+  }
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  me->totvert = totvert;
+  me->totface = totface;
+  const int mode = verts ? CD_ASSIGN : CD_ZEROED;
+  if (CustomData_add_layer_of_type(&me->vdata, CDMVert, mode, verts, totvert) == nullptr) {
+    free_block(verts);
+  }
+  if (CustomData_add_layer_of_type(&me->fdata, CDMFace, mode, faces, totface) == nullptr) {
+    free_block(faces);
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+  return me;
+}
+
+void stl_finish_mesh(Mesh *me)
+{
+  if (me->mvert == nullptr || me->mface == nullptr) {
+    me->totvert = 0;
+    me->totface = 0;
+    return;
+  }
+  import_calc_vertex_normals(me);
+  QKE_mesh_build_edges(me, 0);
+}
+
+bool has_keyword_then(const char *line, const char *lower, const char *upper,
+                      const char *next_lower, const char *next_upper)
+{
+  const char *found = std::strstr(line, lower);
+  if (found == nullptr) {
+    found = std::strstr(line, upper);
+  }
+  if (found == nullptr) {
+    return false;
+  }
+  if (next_lower == nullptr) {
+    return true;
+  }
+  const char *rest = found + std::strlen(lower);
+  return std::strstr(rest, next_lower) != nullptr || std::strstr(rest, next_upper) != nullptr;
+}
+
+/* The three numbers after "vertex"; false for a line without the keyword or the numbers. */
+bool read_vertex(const char *line, float co[3])
+{
+  const char *found = std::strstr(line, "vertex");
+  if (found == nullptr) {
+    found = std::strstr(line, "VERTEX");
+  }
+  if (found == nullptr) {
+    return false;
+  }
+  const char *p = found + 6;
+  for (int c = 0; c < 3; c++) {
+    char *end;
+    co[c] = std::strtof(p, &end);
+    if (end == p) {
+      return false;
+    }
+    p = end;
+  }
+  return true;
+}
+
+} // namespace
+
+int stl_name_has_extension(const char *path)
+{
+  const size_t len = std::strlen(path);
+  if (len < 3) {
+    return 0;
+  }
+  const char *ext = path + len - 3;
+  return (ext[0] == 's' || ext[0] == 'S') && (ext[1] == 't' || ext[1] == 'T') &&
+         (ext[2] == 'l' || ext[2] == 'L');
+}
+
+int stl_file_is_ascii(const char *path)
+{
+  FILE *file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    return 0;
+  }
+  unsigned char buffer[1000];
+  const size_t read = std::fread(buffer, 1, sizeof(buffer), file);
+  std::fclose(file);
+  if (read == 0) {
+    return 0;
+  }
+  for (size_t i = 0; i < read; i++) {
+    if (buffer[i] >= 0x80) {
+      return 0;
+    }
+  }
+  return read >= 5 &&
+         (std::memcmp(buffer, "solid", 5) == 0 || std::memcmp(buffer, "SOLID", 5) == 0);
+}
+
+void stl_read_binary(Scene *scene, const char *path)
+{
+  FILE *file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    stl_report("Can't read file: %s.", std::strerror(errno));
+    return;
+  }
+  if (std::fseek(file, 80, SEEK_SET) != 0) {
+    stl_report("Failed reading file: %s.", std::strerror(errno));
+    std::fclose(file);
+    return;
+  }
+  unsigned char count_bytes[4];
+  if (std::fread(count_bytes, 1, 4, file) != 4) {
+    if (std::feof(file)) {
+      stl_report("Failed reading file: premature end of file.");
+    } else {
+      stl_report("Failed reading file: %s.", std::strerror(errno));
+    }
+    std::fclose(file);
+    return;
+  }
+  const uint32_t count = uint32_t(count_bytes[0]) | uint32_t(count_bytes[1]) << 8 |
+                         uint32_t(count_bytes[2]) << 16 | uint32_t(count_bytes[3]) << 24;
+
+  /* The count is checked against the file before anything is allocated. */
+  struct stat st;
+  if (fstat(fileno(file), &st) != 0) {
+    stl_report("Failed reading file: %s.", std::strerror(errno));
+    std::fclose(file);
+    return;
+  }
+  const size_t needed = STL_HEADER_SIZE + STL_TRIANGLE_SIZE * size_t(count);
+  if (needed > size_t(st.st_size)) {
+    stl_report("Failed reading file: %u triangles need %zu bytes, the file \"%s\" has %zu.", count,
+               needed, path, size_t(st.st_size));
+    std::fclose(file);
+    return;
+  }
+  if (count == 0) {
+    std::fclose(file);
+    return;
+  }
+
+  unsigned char *block = static_cast<unsigned char *>(
+      MEM_alloc_block(STL_READ_BLOCK * STL_TRIANGLE_SIZE, "stl_read_binary block"));
+  const uint32_t chunks = count / STL_CHUNK_TRIANGLES + 1;
+  for (uint32_t chunk = 0; chunk < chunks; chunk++) {
+    const uint32_t n = chunk + 1 < chunks ? STL_CHUNK_TRIANGLES : count % STL_CHUNK_TRIANGLES;
+    MVert *verts =
+        static_cast<MVert *>(MEM_alloc_block_zeroed(sizeof(MVert) * 3 * size_t(n), "mverts"));
+    MFace *faces = static_cast<MFace *>(MEM_alloc_block_zeroed(sizeof(MFace) * size_t(n), "mface"));
+    if ((verts == nullptr || faces == nullptr) && n != 0) {
+      stl_report("Can't allocate storage for %u faces!", n);
+      free_block(verts);
+      free_block(faces);
+      break;
+    }
+    uint32_t done = 0;
+    while (done < n) {
+      const size_t want = std::min<size_t>(STL_READ_BLOCK, n - done);
+      const size_t got = std::fread(block, STL_TRIANGLE_SIZE, want, file);
+      for (size_t t = 0; t < got; t++) {
+        const unsigned char *tri = block + t * STL_TRIANGLE_SIZE + 12;
+        MVert *v = &verts[3 * size_t(done + t)];
+        for (int k = 0; k < 3; k++) {
+          for (int c = 0; c < 3; c++) {
+            v[k].co[c] = read_le_float(tri + 12 * k + 4 * c);
+          }
+        }
+        MFace *face = &faces[done + t];
+        face->v1 = int(3 * (done + t));
+        face->v2 = int(3 * (done + t) + 1);
+        face->v3 = int(3 * (done + t) + 2);
+      }
+      done += uint32_t(got);
+      if (got < want) {
+        break;
+      }
+    }
+    if (done < n) {
+      stl_report("Problems reading face %u!", done);
+      MEM_free_block(verts);
+      MEM_free_block(faces);
+      break;
+    }
+    Mesh *me = stl_add_mesh_object(scene, int(3 * n), int(n), verts, faces);
+    if (me == nullptr) {
+      break;
+    }
+    stl_finish_mesh(me);
+  }
+  MEM_free_block(block);
+  std::fclose(file);
+}
+
+void stl_read_ascii(Scene *scene, const char *path)
+{
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) {
+    stl_report("Can't read file: %s.", std::strerror(errno));
+    return;
+  }
+  int room = STL_TEXT_ROOM;
+  float *coords =
+      static_cast<float *>(MEM_alloc_block(sizeof(float) * 9 * size_t(room), "stl coords"));
+  if (coords == nullptr) {
+    stl_report("Can't allocate storage for %d faces!", room);
+    std::fclose(file);
+    return;
+  }
+
+  char line[2048];
+  int line_number = 0;
+  const char *failure = nullptr;
+  auto next_line = [&]() {
+    line_number++;
+    if (std::fgets(line, sizeof(line), file) == nullptr) {
+      failure = "Can't read line!";
+      return false;
+    }
+    return true;
+  };
+
+  int count = 0;
+  if (next_line() && next_line()) {
+    while (true) {
+      if (std::strstr(line, "endsolid") || std::strstr(line, "ENDSOLID")) {
+        break;
+      }
+      if (count > 0 && count % STL_TEXT_ROOM == 0 && count == room) {
+        /* Geometric growth keeps large files linear; the room stays a multiple of 10,000. */
+        const int grown = room > 0x7fffffff / 2 / 9 ? -1 : room * 2;
+        float *bigger = grown < 0 ? nullptr
+                                  : static_cast<float *>(MEM_reallocate_block(
+                                        coords, sizeof(float) * 9 * size_t(grown)));
+        if (bigger == nullptr) {
+          stl_report("Can't allocate storage for %d faces!", grown);
+          MEM_free_block(coords);
+          std::fclose(file);
+          return;
+        }
+        coords = bigger;
+        room = grown;
+      }
+      if (!has_keyword_then(line, "facet", "FACET", "normal", "NORMAL")) {
+        failure = "Bad normal line!";
+        break;
+      }
+      if (!next_line()) {
+        break;
+      }
+      if (!has_keyword_then(line, "outer", "OUTER", "loop", "LOOP")) {
+        failure = "Bad outer loop!";
+        break;
+      }
+      float *co = coords + 9 * size_t(count);
+      bool vertices_read = true;
+      for (int k = 0; k < 3 && vertices_read; k++) {
+        if (!next_line()) {
+          vertices_read = false;
+        } else if (!read_vertex(line, co + 3 * k)) {
+          failure = "Bad vertex!";
+          vertices_read = false;
+        }
+      }
+      if (!vertices_read) {
+        break;
+      }
+      if (!next_line()) {
+        break;
+      }
+      if (!has_keyword_then(line, "endloop", "ENDLOOP", nullptr, nullptr)) {
+        failure = "Bad endloop!";
+        break;
+      }
+      if (!next_line()) {
+        break;
+      }
+      if (!has_keyword_then(line, "endfacet", "ENDFACET", nullptr, nullptr)) {
+        failure = "Bad endfacet!";
+        break;
+      }
+      count++;
+      if (!next_line()) {
+        break;
+      }
+    }
+  }
+  std::fclose(file);
+  if (failure != nullptr) {
+    stl_report("Line %d: %s", line_number, failure);
+    MEM_free_block(coords);
+    return;
+  }
+
+  Mesh *me = stl_add_mesh_object(scene, 3 * count, count, nullptr, nullptr);
+  if (me != nullptr && me->mvert != nullptr && me->mface != nullptr) {
+    for (int i = 0; i < count; i++) {
+      for (int k = 0; k < 3; k++) {
+        std::memcpy(me->mvert[3 * i + k].co, coords + 9 * size_t(i) + 3 * k, sizeof(float) * 3);
+      }
+      MFace *face = &me->mface[i];
+      face->v1 = 3 * i;
+      face->v2 = 3 * i + 1;
+      face->v3 = 3 * i + 2;
+    }
+  }
+  MEM_free_block(coords);
+  if (me != nullptr) {
+    stl_finish_mesh(me);
+  }
+}
