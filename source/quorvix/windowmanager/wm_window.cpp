@@ -1,6 +1,7 @@
 /* Windows over the window-system layer. */
 
 #include "WM_window_api.h"
+#include "WM_draw_api.h"
 
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
@@ -477,6 +478,7 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
   if (WM_window_hooks.draw_data_release) {
     WM_window_hooks.draw_data_release(win);
   }
+  wm_subwindows_release(win);
   if (win->wsyswin && wm_system) {
     WSYS_api_window_dispose(wm_system, static_cast<WSYS_IWindow *>(win->wsyswin));
     win->wsyswin = nullptr;
