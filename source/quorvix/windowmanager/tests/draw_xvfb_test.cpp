@@ -22,6 +22,10 @@
 
 #include <vector>
 
+#ifdef QV_WITH_SANITIZER
+#  include <sanitizer/lsan_interface.h>
+#endif
+
 /* Last: Xlib's macros clash with names above. */
 #include <GL/gl.h>
 
@@ -52,10 +56,17 @@ struct GLWindow : testing::Test {
   WM_DrawHooks saved_hooks = {};
   WM_DrawGpuQueries saved_queries = {};
   int saved_method = 0;
+  bool lsan_disabled = false;
 
   void SetUp() override
   {
     QV_XVFB_REQUIRE();
+#ifdef QV_WITH_SANITIZER
+    /* Mesa's software rasterizer keeps allocations of its own past the context; this module's
+     * records are checked by the guarded allocator's count instead. */
+    __lsan_disable();
+    lsan_disabled = true;
+#endif
     saved_hooks = WM_draw_hooks;
     saved_queries = WM_draw_gpu_queries;
     saved_method = QKE_userdef.wmdrawmethod;
@@ -97,6 +108,11 @@ struct GLWindow : testing::Test {
     WM_draw_hooks = saved_hooks;
     WM_draw_gpu_queries = saved_queries;
     QKE_userdef.wmdrawmethod = saved_method;
+#ifdef QV_WITH_SANITIZER
+    if (lsan_disabled) {
+      __lsan_enable();
+    }
+#endif
   }
 
   void use_method(int method)
