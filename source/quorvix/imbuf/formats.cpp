@@ -49,7 +49,8 @@ static int imb_format_not_built(const unsigned char * /*header*/)
   }
 
 const ImFormatHandler IMB_format_handlers[] = {
-    IMB_FORMAT_NOT_BUILT(imb_ftype_exact, 0, IMBUF_FTYPE_IRIS),
+    {nullptr, nullptr, imb_is_a_iris, imb_ftype_exact, longimagedata, imb_saveiris, nullptr, 0,
+     IMBUF_FTYPE_IRIS},
     {nullptr, nullptr, imb_is_a_jpeg, imb_ftype_shared, imb_loadjpeg, imb_savejpeg, nullptr, 0,
      IMBUF_FTYPE_JPG},
     {nullptr, nullptr, imb_is_a_png, imb_ftype_shared, imb_loadpng, imb_savepng, nullptr, 0,
@@ -66,7 +67,8 @@ const ImFormatHandler IMB_format_handlers[] = {
      IM_FTYPE_FLOAT, IMBUF_FTYPE_RADHDR},
     {nullptr, nullptr, imb_is_a_openexr, imb_ftype_shared, imb_load_openexr, imb_save_openexr,
      nullptr, IM_FTYPE_FLOAT, IMBUF_FTYPE_OPENEXR},
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, 0, IMBUF_FTYPE_DDS),
+    {nullptr, nullptr, imb_is_a_dds, imb_ftype_shared, imb_load_dds, nullptr, nullptr, 0,
+     IMBUF_FTYPE_DDS},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
 

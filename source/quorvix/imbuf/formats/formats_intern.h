@@ -55,3 +55,18 @@ const unsigned char *freadcolrs(const unsigned char *p, const unsigned char *end
  * write error. */
 int fwritecolrs(std::FILE *file, int width, int channels, const unsigned char *byte_row,
                 const float *float_row);
+
+int imb_is_a_iris(const unsigned char *header);
+ImBuf *longimagedata(const unsigned char *data, size_t size, int flags);
+int imb_saveiris(ImBuf *ibuf, const char *path, int flags);
+/* Writes pixels (R, G, B, A bytes) as channels 0 to 3, or their luminance as one channel, and the
+ * z values' bytes as channels 4 to 7; 1 or 0. */
+int output_iris(const char *path, const unsigned int *pixels, int width, int height, int channels,
+                const int *zbuf);
+/* Codes n samples into out (room for 1.05 n + 10 bytes); the coded length with its end byte. */
+size_t iris_compressrow(const unsigned char *in, unsigned char *out, size_t n);
+
+int imb_is_a_dds(const unsigned char *header);
+ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags);
+/* Prints a header record of the DDS reader on the standard output. */
+void dds_header_dump(const void *header_record);

@@ -87,8 +87,7 @@ static const unsigned char *hdr_read_old_colrs(const unsigned char *p, const uns
         std::memcpy(scan + 4 * x, scan + 4 * (x - 1), 4);
       }
       shift += 8;
-    }
-    else {
+    } else {
       std::memcpy(scan + 4 * x, p, 4);
       x++;
       shift = 0;
@@ -124,8 +123,7 @@ const unsigned char *freadcolrs(const unsigned char *p, const unsigned char *end
         for (int i = 0; i < count; i++) {
           scan[4 * (x++) + c] = v;
         }
-      }
-      else {
+      } else {
         if (count == 0 || count > width - x || end - p < count) {
           return nullptr;
         }
@@ -295,8 +293,7 @@ int fwritecolrs(FILE *file, int width, int channels, const unsigned char *byte_r
   bool ok;
   if (width < HDR_MIN_ELEN || width > HDR_MAX_ELEN) {
     ok = std::fwrite(scan, 4, size_t(width), file) == size_t(width);
-  }
-  else {
+  } else {
     const unsigned char marker[4] = {2, 2, (unsigned char)(width >> 8),
                                      (unsigned char)(width & 0xFF)};
     ok = hdr_put(file, marker, 4);

@@ -1,5 +1,6 @@
 /* libFuzzer targets of single format loaders, one program per format (QV_FUZZ_JPEG,
- * QV_FUZZ_OPENEXR or QV_FUZZ_TIFF): the input is a file image in memory, decoded whole, header
+ * QV_FUZZ_OPENEXR, QV_FUZZ_TIFF, QV_FUZZ_BMP, QV_FUZZ_HDR, QV_FUZZ_IRIS or
+ * QV_FUZZ_DDS): the input is a file image in memory, decoded whole, header
  * only, or with metadata and multilayer handles by its length; multilayer handles are handed
  * over to layers and freed. A crash, a sanitizer report or a guarded block left allocated is a
  * finding. */
@@ -31,6 +32,14 @@ static ImBuf *fuzz_load(const uint8_t *data, size_t size, int flags)
   return imb_loadjpeg(data, size, flags);
 #elif defined(QV_FUZZ_OPENEXR)
   return imb_load_openexr(data, size, flags);
+#elif defined(QV_FUZZ_BMP)
+  return imb_loadbmp(data, size, flags);
+#elif defined(QV_FUZZ_HDR)
+  return imb_loadhdr(data, size, flags);
+#elif defined(QV_FUZZ_IRIS)
+  return longimagedata(data, size, flags);
+#elif defined(QV_FUZZ_DDS)
+  return imb_load_dds(data, size, flags);
 #elif defined(QV_FUZZ_TIFF)
   static const bool started = (libtiff_init(), true);
   (void)started;

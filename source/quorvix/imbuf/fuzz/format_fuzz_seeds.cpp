@@ -1,6 +1,6 @@
-/* Writes the seeds of one format's fuzz target (QV_FUZZ_JPEG, QV_FUZZ_OPENEXR, QV_FUZZ_TIFF or
- * QV_FUZZ_AVI) into a folder: files the savers make in every variant, and real pictures from
- * Debian packages when they can be had (Go's JPEGs and x/image TIFFs). */
+/* Writes the seeds of one format's fuzz target (QV_FUZZ_JPEG, QV_FUZZ_OPENEXR, QV_FUZZ_TIFF,
+ * QV_FUZZ_AVI, QV_FUZZ_BMP, QV_FUZZ_HDR, QV_FUZZ_IRIS or QV_FUZZ_DDS) into a folder: files the
+ * savers make in every variant, and real pictures from Debian packages when they can be had. */
 #include "IMB_avi.h"
 #include "IMB_exr.h"
 #include "IMB_formats.h"
@@ -153,6 +153,70 @@ int main(int argc, char **argv)
       std::fprintf(stderr, "seeds without a tiled texture: maketx failed\n");
     }
     std::remove(png.c_str());
+  }
+#elif defined(QV_FUZZ_BMP) || defined(QV_FUZZ_HDR) || defined(QV_FUZZ_IRIS)
+#if defined(QV_FUZZ_BMP)
+  const int file_type = IMBUF_FTYPE_BMP;
+  const char *suffix = ".bmp";
+  const char *package = "libsdl2-image-tests";
+  const char *package_dir = "/usr/libexec/installed-tests/SDL2_image";
+#elif defined(QV_FUZZ_HDR)
+  const int file_type = IMBUF_FTYPE_RADHDR;
+  const char *suffix = ".hdr";
+  const char *package = "castle-game-engine-src";
+  const char *package_dir = "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data";
+#else
+  const int file_type = IMBUF_FTYPE_IRIS;
+  const char *suffix = ".rgb";
+  const char *package = "crrcsim-data";
+  const char *package_dir = "/usr/share/games/crrcsim/textures";
+#endif
+  /* Saved pictures of a few widths (the HDR coder is flat below 8) and real files. */
+  for (int width : {3, 8, 40}) {
+    ok &= save(folder + "/saved_" + std::to_string(width) + suffix, width, 5, 32, true,
+               file_type);
+  }
+  const std::string root = package_root(package, &why);
+  if (!root.empty()) {
+    copy_suffix(root + package_dir, folder, suffix);
+  }
+  else {
+    std::fprintf(stderr, "seeds without real files: %s\n", why.c_str());
+  }
+#elif defined(QV_FUZZ_DDS)
+  /* No saver: small files of each block format and masked pixels, and the Tigers texture. */
+  for (const char *fourcc : {"DXT1", "DXT3", "DXT5", "RXGB", "ATI1", "ATI2", ""}) {
+    Bytes b(128 + 4 * 16 * 3, 0x5A);
+    std::memset(b.data(), 0, 128);
+    const uint32_t words[] = {124, 0x1007, 6, 9};
+    std::memcpy(b.data(), "DDS ", 4);
+    for (int i = 0; i < 4; i++) {
+      for (int k = 0; k < 4; k++) {
+        b[4 + 4 * size_t(i) + size_t(k)] = (unsigned char)(words[i] >> (8 * k));
+      }
+    }
+    b[76] = 32;
+    if (*fourcc) {
+      b[80] = 0x4;
+      std::memcpy(b.data() + 84, fourcc, 4);
+    }
+    else {
+      b[80] = 0x41;
+      b[88] = 16;
+      b[93] = 0x0F; /* masks 0x0F00, 0x00F0, 0x000F, 0xF000 */
+      b[96] = 0xF0;
+      b[100] = 0x0F;
+      b[105] = 0xF0;
+    }
+    b[109] = 0x10;
+    ok &= write_file(folder + "/" + (*fourcc ? fourcc : "masked") + ".dds", b);
+  }
+  const std::string tigers = tigers_dir(&why);
+  if (!tigers.empty()) {
+    copy_suffix(tigers, folder, ".dds");
+  }
+  else {
+    std::fprintf(stderr, "seeds without the Tigers texture: %s\n", why.c_str());
   }
 #elif defined(QV_FUZZ_AVI)
   ok &= write_movie(folder + "/rgb.avi", AVI_FORMAT_AVI_RGB, 5, 3, 3, false);

@@ -204,14 +204,14 @@ TEST(BmpLoad, RealFilesMatchTheReferenceDecoder)
     std::string path;
     bool accepted;
   } rows[] = {
-      {sdl_dir + "sample.bmp", true},              /* 124-byte header, 24 bits */
-      {go + "/video-001.bmp", true},               /* 24 bits */
-      {go + "/yellow_rose-small.bmp", true},       /* top-down, 32 bits */
-      {sdl_dir + "palette.bmp", false},            /* 8-bit palette */
-      {go + "/colormap.bmp", false},               /* 8-bit palette */
-      {sdl_dir + "svg.bmp", false},                /* 108-byte header, bit fields */
-      {go + "/yellow_rose-small-v5.bmp", false},   /* bit fields */
-      {tigers + "/Tigers.bmp", false},             /* 1 bit */
+      {sdl_dir + "sample.bmp", true},            /* 124-byte header, 24 bits */
+      {go + "/video-001.bmp", true},             /* 24 bits */
+      {go + "/yellow_rose-small.bmp", true},     /* top-down, 32 bits */
+      {sdl_dir + "palette.bmp", false},          /* 8-bit palette */
+      {go + "/colormap.bmp", false},             /* 8-bit palette */
+      {sdl_dir + "svg.bmp", false},              /* 108-byte header, bit fields */
+      {go + "/yellow_rose-small-v5.bmp", false}, /* bit fields */
+      {tigers + "/Tigers.bmp", false},           /* 1 bit */
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.path);
@@ -228,15 +228,7 @@ TEST(BmpLoad, RealFilesMatchTheReferenceDecoder)
     ASSERT_FALSE(ref.empty());
     ASSERT_EQ(ibuf->width, width);
     ASSERT_EQ(ibuf->height, height);
-    int mismatches = 0;
-    for (int y = 0; y < height; y++) {
-      /* The reference's rows are top first. */
-      const unsigned char *want = ref.data() + size_t(height - 1 - y) * size_t(width) * 4;
-      if (std::memcmp(px(ibuf, y * width), want, size_t(width) * 4) != 0) {
-        mismatches++;
-      }
-    }
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(reference_mismatches(ibuf, ref), 0u);
     IMB_imbuf_release(ibuf);
   }
 }

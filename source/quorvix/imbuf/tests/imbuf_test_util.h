@@ -2,10 +2,12 @@
  * Debian packages holding real pictures, and ImageMagick as the reference decoder. */
 #pragma once
 
+#include "IMB_imbuf_types.h"
 #include "debian_package.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -126,6 +128,24 @@ inline Bytes reference_rgba(const std::string &path, int *width, int *height)
     return {};
   }
   return bytes;
+}
+
+/* Bytes of ibuf's byte pixels further than tolerance from the reference decoder's RGBA bytes of
+ * the same size (rows top first, as reference_rgba gives them). */
+inline size_t reference_mismatches(const ImBuf *ibuf, const Bytes &ref, int tolerance = 0)
+{
+  const size_t row = size_t(ibuf->width) * 4;
+  const unsigned char *rect = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
+  size_t far = 0;
+  for (int y = 0; y < ibuf->height; y++) {
+    const unsigned char *want = ref.data() + size_t(ibuf->height - 1 - y) * row;
+    const unsigned char *got = rect + size_t(y) * row;
+    for (size_t i = 0; i < row; i++) {
+      const int d = int(got[i]) - int(want[i]);
+      far += (d < 0 ? -d : d) > tolerance;
+    }
+  }
+  return far;
 }
 
 } // namespace imb_test

@@ -234,8 +234,8 @@ TEST(HdrLoad, RealFileMatchesTheReferenceDecoder)
   const std::string path = dir + "/Tigers.hdr";
   ScratchDir scratch;
   const std::string ref_path = scratch.file("ref.exr");
-  const std::string cmd = "oiiotool '" + path + "' --ch R,G,B,A=1.0 -d float -o '" + ref_path +
-                          "' >/dev/null 2>&1";
+  const std::string cmd =
+      "oiiotool '" + path + "' --ch R,G,B,A=1.0 -d float -o '" + ref_path + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) {
     GTEST_SKIP() << "oiiotool (openimageio-tools) could not convert " << path;
   }
