@@ -46,6 +46,7 @@ struct GPUMeshDrawData {
   int loose_vertex_count;
   int edge_count, vertex_count;
   int legacy;
+  void *material_ranges; /* materials in the derived-mesh hooks' form, made on demand */
 };
 
 /* One generic attribute of an interleaved buffer: GL attribute index, components, GL type. */

@@ -8,6 +8,7 @@
 #include "GPU_buffers.h"
 #include "GPU_extensions.h"
 #include "GPU_vertex_buffers.h"
+#include "gpu_intern.h"
 #include "IMB_convert.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
@@ -534,6 +535,7 @@ void GPU_hooks_install()
 {
   QKE_image_library_hooks.gpu_image_textures_free = GPU_image_textures_free;
   QKE_derivedmesh_hooks.gpu_draw_data_free = GPU_drawobject_free;
+  gpu_derivedmesh_hooks_install();
   PBVHGPUHooks pbvh = {};
   pbvh.buffers_build_for_mesh = GPU_build_mesh_buffers;
   pbvh.buffers_update_mesh = GPU_update_mesh_buffers;

@@ -30,3 +30,6 @@ void gpu_report_texture_slots();
 struct GPUBufferPool;
 /* The program-wide buffer pool, null until first used. */
 GPUBufferPool *gpu_buffer_pool_global();
+
+/* Fills the buffer slots of the derived-mesh hooks; part of GPU_hooks_install. */
+void gpu_derivedmesh_hooks_install();

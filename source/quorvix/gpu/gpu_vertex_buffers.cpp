@@ -265,6 +265,9 @@ void GPU_drawobject_free(DerivedMesh *dm)
     return;
   }
   MEM_free_block(object->materials);
+  if (object->material_ranges) {
+    MEM_free_block(object->material_ranges);
+  }
   MEM_free_block(object->face_remap);
   MEM_free_block(object->indices);
   MEM_free_block(object->index_mem);
