@@ -1,6 +1,6 @@
 /* The window manager's calls into the GPU layer: its start once a GL context is current, the
  * options the command line sets, the main loop's freeing of textures other threads released,
- * and the release at exit. */
+ * and the release at exit (with the geometry kernel's caches). */
 
 #include "WM_api.h"
 #include "WM_hooks.h"
@@ -8,6 +8,8 @@
 #include "GPU_draw.h"
 #include "GPU_extensions.h"
 #include "GPU_functions.h"
+#include "GPU_vertex_buffers.h"
+#include "QKE_mball.h"
 
 #include <GL/gl.h>
 
@@ -27,6 +29,7 @@ static void wm_gpu_release(void)
 {
   GPU_free_deferred_images();
   GPU_codegen_exit();
+  GPU_buffer_pool_free(nullptr);
 }
 
 void WM_gpu_hooks_install(void)
@@ -38,4 +41,7 @@ void WM_gpu_hooks_install(void)
   h.gpu_glsl_turn_off = GPU_glsl_disable;
   h.gpu_release = wm_gpu_release;
   h.gpu_deferred_free = GPU_free_deferred_images;
+  if (!h.geometry_caches_release) {
+    h.geometry_caches_release = QKE_cube_table_free;
+  }
 }

@@ -11,6 +11,8 @@
 #include "WM_api.h"
 #include "WM_hooks.h"
 #include "GPU_extensions.h"
+#include "GPU_vertex_buffers.h"
+#include "QKE_mball.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -253,6 +255,22 @@ TEST_F(RealWindow, GpuLayerStartsOnTheWindowsContext)
   WM_module_hooks.gpu_extensions_startup();
   EXPECT_EQ(GPU_npot_textures_supported(), 1);
   WM_module_hooks.gpu_deferred_free();
+  WM_module_hooks = saved;
+}
+
+TEST_F(RealWindow, ReleaseAtExitFreesTheBufferPool)
+{
+  WM_ModuleHooks saved = WM_module_hooks;
+  WM_module_hooks.geometry_caches_release = nullptr;
+  WM_gpu_hooks_install();
+  EXPECT_EQ(WM_module_hooks.geometry_caches_release, QKE_cube_table_free);
+  WSYS_api_window_drawing_context_activate(static_cast<WSYS_IWindow *>(win->wsyswin));
+  WM_module_hooks.gpu_release();
+  const size_t blocks = MEM_blocks_in_use();
+  GPU_buffer_free(GPU_buffer_alloc(64, nullptr), nullptr);
+  EXPECT_GT(MEM_blocks_in_use(), blocks) << "the program-wide pool holds the buffer";
+  WM_module_hooks.gpu_release();
+  EXPECT_EQ(MEM_blocks_in_use(), blocks);
   WM_module_hooks = saved;
 }
 
