@@ -26,6 +26,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
 #include "QKE_image_format.h"
+#include "QKE_mball.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
 
@@ -370,5 +371,8 @@ void RE_pipeline_install(void)
   render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;
   render_convert_hooks.textures_end_render = textures_end_render;
   render_convert_hooks.material_displace = material_displace_vertex;
+  if (!render_convert_hooks.mball_make_orco) {
+    render_convert_hooks.mball_make_orco = QKE_mball_orco;
+  }
   shadow_buffers_install();
 }

@@ -1,5 +1,11 @@
 #include "convert_fixture.h"
 
+#include "QKE_displist.h"
+#include "QKE_mball.h"
+#include "RE_hooks.h"
+#include "RE_pipeline.h"
+#include "material_shade.h"
+#include "shading_point.h"
 #include "node_types.h"
 #include "texture_types.h"
 
@@ -118,6 +124,37 @@ TEST_F(RenderMaterialsTest, OrcoCacheMakesCurveCoordinatesOnce)
   EXPECT_EQ(render_object_orco_get(re, curve), first);
   EXPECT_EQ(curve_orco_calls, 1);
   EXPECT_EQ(render_object_orco_get(re, lamp), nullptr);
+}
+
+TEST_F(RenderMaterialsTest, MetaballCoordinatesComeFromTheGeometryKernel)
+{
+  /* The install fills other tables too; the rest of this program runs without them. */
+  const RE_FrameHooks frame = RE_frame_hooks;
+  const RE_RayHooks ray = RE_ray_hooks;
+  const RenderMaterialHooks material = render_material_hooks;
+  const RenderShadeHooks shade = render_shade_hooks;
+  render_convert_hooks.mball_make_orco = nullptr;
+  RE_pipeline_install();
+  RE_frame_hooks = frame;
+  RE_ray_hooks = ray;
+  render_material_hooks = material;
+  render_shade_hooks = shade;
+  Object *ob = add_object(OB_META, "Mball");
+  /* Two polygon vertices at the corners of a box from (0, 0, 0) to (2, 4, 6). */
+  auto *dl = static_cast<DisplayList *>(MEM_alloc_block_zeroed(sizeof(DisplayList), "test dl"));
+  dl->type = DL_TRIANGLES;
+  dl->points = 2;
+  dl->verts = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * 2, "test verts"));
+  dl->verts[3] = 2, dl->verts[4] = 4, dl->verts[5] = 6;
+  QVI_list_push_back(&ob->disp, dl);
+  QKE_mball_texture_space(ob);
+  const float *orco = render_object_orco_get(re, ob);
+  ASSERT_NE(orco, nullptr);
+  for (int c = 0; c < 3; c++) {
+    EXPECT_FLOAT_EQ(orco[c], -1.0f);
+    EXPECT_FLOAT_EQ(orco[3 + c], 1.0f);
+  }
+  QKE_displist_free_list(&ob->disp);
 }
 
 TEST_F(RenderMaterialsTest, OrcoCacheOwnsWhatTheMeshConverterHandsIt)
