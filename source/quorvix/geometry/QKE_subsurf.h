@@ -23,8 +23,8 @@ void QKE_subsurf_limit_positions(Mesh *me, float (*r_positions)[3]);
 /* Frees a kernel cached in the settings (emCache or mCache). Null is ignored. */
 void QKE_subsurf_kernel_free(void *kernel);
 
-/* What the subsurf mesh needs of sculpting, filled by the sculpt module: storing a new hierarchy
- * in the session. Unset: no hierarchy is built here. */
+/* What the subsurf and custom-data meshes need of sculpting, filled by the sculpt module:
+ * storing a new hierarchy in the session, which owns it. Unset: no hierarchy is built. */
 struct QKE_SubsurfHooks {
   void (*sculptsession_pbvh_set)(SculptSession *ss, PBVH *pbvh);
 };

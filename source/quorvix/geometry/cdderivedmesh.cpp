@@ -1,6 +1,7 @@
 #include "QKE_cdderivedmesh.h"
 
 #include "QKE_mesh.h"
+#include "QKE_subsurf.h"
 
 #include "QVI_editmesh_types.h"
 #include "mesh_types.h"
@@ -210,11 +211,15 @@ static PBVH *cddm_sculpt_pbvh(Object *ob, DerivedMesh *dm)
     }
   }
   Mesh *me = QKE_object_mesh_data(ob);
-  if (!cddm->pbvh && me) {
+  /* The session owns the hierarchy: without a way to hand it over, build none. */
+  if (!cddm->pbvh && me && QKE_subsurf_hooks.sculptsession_pbvh_set) {
     PBVH *pbvh = QVI_pbvh_new();
     if (pbvh && !QVI_pbvh_build_mesh(pbvh, me->mface, me->mvert, me->totface, me->totvert)) {
       QVI_pbvh_free(pbvh);
       pbvh = nullptr;
+    }
+    if (pbvh) {
+      QKE_subsurf_hooks.sculptsession_pbvh_set(ob->sculpt, pbvh);
     }
     cddm->pbvh = pbvh;
   }

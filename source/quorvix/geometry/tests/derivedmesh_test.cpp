@@ -7,6 +7,8 @@
 
 #include "QKE_id.h"
 #include "QKE_object.h"
+#include "QKE_subsurf.h"
+#include "QVI_pbvh.h"
 #include "key_types.h"
 #include "object_types.h"
 
@@ -259,6 +261,47 @@ TEST_F(MeshTest, VertFaceMapComesFromTheObjectsMesh)
   Object empty = {};
   EXPECT_EQ(dm->vertFaceMap(&empty, dm), nullptr);
   dm->release(dm);
+}
+
+/* A sculpt session as far as the derived meshes see it: the hierarchy it owns. */
+struct TestSculptSession {
+  PBVH *pbvh = nullptr;
+};
+
+TEST_F(MeshTest, SculptHierarchyIsBuiltOnceAndOwnedByTheSession)
+{
+  const QKE_DerivedMeshHooks saved = QKE_derivedmesh_hooks;
+  const QKE_SubsurfHooks saved_subsurf = QKE_subsurf_hooks;
+  QKE_derivedmesh_hooks.sculptsession_pbvh = [](SculptSession *ss) {
+    return reinterpret_cast<TestSculptSession *>(ss)->pbvh;
+  };
+  Mesh *me = make_two_triangles();
+  Object *ob = QKE_object_create_bare(OB_MESH, "Ob");
+  QKE_object_mesh_assign(ob, me);
+  TestSculptSession session;
+  ob->sculpt = reinterpret_cast<SculptSession *>(&session);
+
+  QKE_subsurf_hooks.sculptsession_pbvh_set = nullptr;
+  DerivedMesh *dm = CDDM_from_mesh(me, ob);
+  EXPECT_EQ(dm->sculptPBVH(ob, dm), nullptr) << "no way to hand a new one over";
+  dm->release(dm);
+
+  QKE_subsurf_hooks.sculptsession_pbvh_set = [](SculptSession *ss, PBVH *pbvh) {
+    reinterpret_cast<TestSculptSession *>(ss)->pbvh = pbvh;
+  };
+  dm = CDDM_from_mesh(me, ob);
+  PBVH *built = dm->sculptPBVH(ob, dm);
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(session.pbvh, built);
+  dm->release(dm);
+  dm = CDDM_from_mesh(me, ob);
+  EXPECT_EQ(dm->sculptPBVH(ob, dm), built) << "the next mesh takes the session's";
+  dm->release(dm);
+
+  QVI_pbvh_free(session.pbvh);
+  ob->sculpt = nullptr;
+  QKE_derivedmesh_hooks = saved;
+  QKE_subsurf_hooks = saved_subsurf;
 }
 
 /* ---- Generic functions ---- */
