@@ -90,15 +90,8 @@ protected:
     saved_gameflags = QKE_userdef.gameflags;
     GPU_hooks_install();
     fill_gl_hooks(QKE_derivedmesh_hooks);
-    ofs = GPU_offscreen_new(16, 16);
+    ofs = gpu_test_offscreen_begin(16);
     ASSERT_NE(ofs, nullptr);
-    GPU_offscreen_bind(ofs);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
     dm = two_quads();
     clear();
   }

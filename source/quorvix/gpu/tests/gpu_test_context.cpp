@@ -57,3 +57,21 @@ bool gpu_test_context_require(std::string *reason)
   }
   return state > 0;
 }
+
+GPUOffScreen *gpu_test_offscreen_begin(int size)
+{
+  GPUOffScreen *ofs = GPU_offscreen_new(size, size);
+  if (!ofs) {
+    return nullptr;
+  }
+  GPU_offscreen_bind(ofs);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  return ofs;
+}

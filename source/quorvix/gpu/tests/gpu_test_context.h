@@ -9,6 +9,11 @@
 /* False with a reason when no X server or GLX context can be had. */
 bool gpu_test_context_require(std::string *reason);
 
+struct GPUOffScreen;
+/* A bound size x size off-screen buffer cleared to black, identity matrices, no lighting or
+ * depth test; null when none can be made. */
+GPUOffScreen *gpu_test_offscreen_begin(int size);
+
 class GPUContextTest : public ::testing::Test
 {
 protected:

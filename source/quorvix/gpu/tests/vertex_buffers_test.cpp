@@ -416,17 +416,8 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    ofs = GPU_offscreen_new(16, 16);
+    ofs = gpu_test_offscreen_begin(16);
     ASSERT_NE(ofs, nullptr);
-    GPU_offscreen_bind(ofs);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
   }
   void TearDown() override
   {
