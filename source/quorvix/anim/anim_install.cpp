@@ -27,6 +27,9 @@
 #include "fcurve_types.h"
 #include "ipo_types.h"
 #include "object_types.h"
+#include "pose_types.h"
+
+#include <cstring>
 
 QKE_AnimRigHooks QKE_anim_rig_hooks = {};
 
@@ -219,6 +222,45 @@ static void anim_reader_bone_set_flag(Bone *bone, int flag)
   bone->flag = flag;
 }
 
+static int anim_pose_channel_matrix(bPose *pose, const char *name, float pose_mat[4][4],
+                                    float *bone_length)
+{
+  bPoseChannel *pchan = QKE_pose_channel_lookup(pose, name);
+  if (!pchan) {
+    return 0;
+  }
+  memcpy(pose_mat, pchan->pose_mat, sizeof(pchan->pose_mat));
+  if (bone_length) {
+    *bone_length = pchan->bone ? pchan->bone->length : 0.0f;
+  }
+  return 1;
+}
+
+static void anim_pose_copy_result(bPose *target, bPose *source)
+{
+  copy_pose_result(target, source);
+}
+
+static int anim_pose_flag(bPose *pose)
+{
+  return pose ? pose->flag : 0;
+}
+
+static ListBase *anim_pose_channels(Object *ob)
+{
+  return ob && ob->pose ? &ob->pose->chanbase : nullptr;
+}
+
+static bPoseChannel *anim_pose_channel_parent(bPoseChannel *pchan)
+{
+  return pchan->parent;
+}
+
+static const char *anim_pose_channel_name(bPoseChannel *pchan)
+{
+  return pchan->name;
+}
+
 void QKE_anim_hooks_install(void)
 {
   QKE_scene_hooks.animdata_release = QKE_animdata_release;
@@ -255,6 +297,13 @@ void QKE_anim_hooks_install(void)
   QKE_object_hooks.armature_create = anim_armature_create;
   QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
   QKE_object_eval_hooks.pose_solve = QKE_pose_solve;
+  QKE_object_eval_hooks.pose_channel_matrix = anim_pose_channel_matrix;
+  QKE_object_eval_hooks.pose_channels_hash_make = QKE_pose_channels_hash_build;
+  QKE_object_eval_hooks.pose_copy_result = anim_pose_copy_result;
+  QKE_dag_hooks.pose_flag = anim_pose_flag;
+  QKE_dag_hooks.pose_channels = anim_pose_channels;
+  QKE_dag_hooks.pose_channel_parent = anim_pose_channel_parent;
+  QKE_dag_hooks.pose_channel_name = anim_pose_channel_name;
   QVO_rigging_hooks.armature_bone_lookup = anim_reader_bone_lookup;
   QVO_rigging_hooks.armature_active_bone = anim_reader_active_bone;
   QVO_rigging_hooks.armature_set_active_bone = anim_reader_set_active_bone;

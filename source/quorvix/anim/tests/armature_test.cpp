@@ -554,3 +554,20 @@ TEST_F(ArmatureFixture, ConstraintFlagsFollowTheConstraintTypes)
     pchan->constraints.first = pchan->constraints.last = nullptr;
   }
 }
+
+TEST_F(ArmatureFixture, KernelAndGraphSlotsReadThePose)
+{
+  build_chain();
+  QKE_pose_solve(scene, &ob);
+  float mat[4][4], length = 0;
+  ASSERT_NE(QKE_object_eval_hooks.pose_channel_matrix, nullptr);
+  EXPECT_EQ(QKE_object_eval_hooks.pose_channel_matrix(ob.pose, "Mid", mat, &length), 1);
+  EXPECT_FLOAT_EQ(length, 1.0f);
+  expect_m4_near(mat, QKE_armature_bone_lookup(arm, "Mid")->arm_mat);
+  EXPECT_EQ(QKE_object_eval_hooks.pose_channel_matrix(ob.pose, "Nope", mat, &length), 0);
+
+  EXPECT_EQ(QKE_dag_hooks.pose_channels(&ob), &ob.pose->chanbase);
+  bPoseChannel *mid = QKE_pose_channel_lookup(ob.pose, "Mid");
+  EXPECT_STREQ(QKE_dag_hooks.pose_channel_name(QKE_dag_hooks.pose_channel_parent(mid)), "Root");
+  EXPECT_EQ(QKE_dag_hooks.pose_flag(ob.pose), ob.pose->flag);
+}
