@@ -2,6 +2,7 @@
 
 #include "RE_raytrace.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "QVI_math_geom.h"
@@ -345,8 +346,8 @@ void RE_rayaccel_release(RayAccelObject *object)
 static void widen(float min[3], float max[3], const float co[3])
 {
   for (int a = 0; a < 3; a++) {
-    min[a] = std::fmin(min[a], co[a]);
-    max[a] = std::fmax(max[a], co[a]);
+    min[a] = std::min(min[a], co[a]);
+    max[a] = std::max(max[a], co[a]);
   }
 }
 

@@ -112,13 +112,22 @@ void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out)
   }
 }
 
+static void merge_box(float into[6], const float box[6])
+{
+  for (int a = 0; a < 3; a++) {
+    into[a] = std::min(into[a], box[a]);
+    into[a + 3] = std::max(into[a + 3], box[a + 3]);
+  }
+}
+
 void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3])
 {
   if (builder->bb[0] == 1.0e30f) {
     builder->bb[0] = builder->bb[1] = builder->bb[2] = 1.0e30f;
     builder->bb[3] = builder->bb[4] = builder->bb[5] = -1.0e30f;
+    /* The entries hold each handle's merged bounds already. */
     for (RTBuilderEntry **e = builder->axis_sorted[0]; e != builder->axis_sorted_end[0]; e++) {
-      RE_rayaccel_merge_bounds((*e)->handle, builder->bb, builder->bb + 3);
+      merge_box(builder->bb, (*e)->bb);
     }
   }
   for (int a = 0; a < 3; a++) {
@@ -132,13 +141,6 @@ struct SweepEntry {
   float cost;
 };
 
-static void merge_box(float into[6], const float box[6])
-{
-  for (int a = 0; a < 3; a++) {
-    into[a] = std::min(into[a], box[a]);
-    into[a + 3] = std::max(into[a + 3], box[a + 3]);
-  }
-}
 
 int RTBuilder_split(RTBuilder *builder, int /*children*/)
 {

@@ -1,0 +1,290 @@
+/* The renderer's wide ray tree against Embree 3 on the bunny (69,666 triangles), one thread:
+ * build time, camera rays (nearest hit, rtcIntersect1) and ambient-occlusion rays (any hit,
+ * rtcOccluded1) from the camera hits over their hemispheres. */
+
+#include "RE_database.h"
+#include "RE_raytrace.h"
+#include "bunny_mesh.h"
+#include "material_types.h"
+
+#include <benchmark/benchmark.h>
+
+#include <embree3/rtcore.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <random>
+
+namespace
+{
+
+struct Scene {
+  bool ok = false;
+  std::string why;
+  BunnyMesh mesh;
+  Material ma{};
+  ObjectInstanceRen obi{};
+  std::vector<RenderVertex> verts;
+  std::vector<RenderFace> faces;
+  std::vector<TraceFace> trace;
+  RTCDevice device = nullptr;
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  std::vector<std::array<float, 6>> camera_rays; /* origin, unit direction */
+  std::vector<std::array<float, 6>> ao_rays;
+
+  Scene()
+  {
+    ok = bunny_mesh_load(QV_RAY_BENCH_CACHE, &mesh, &why);
+    if (!ok) {
+      return;
+    }
+    ma.mode = MA_TRACEBLE;
+    verts.resize(mesh.verts.size());
+    for (size_t i = 0; i < mesh.verts.size(); i++) {
+      std::memcpy(verts[i].co, mesh.verts[i].data(), sizeof(verts[i].co));
+      for (int a = 0; a < 3; a++) {
+        lo[a] = std::min(lo[a], mesh.verts[i][a]);
+        hi[a] = std::max(hi[a], mesh.verts[i][a]);
+      }
+    }
+    faces.resize(mesh.tris.size());
+    trace.resize(mesh.tris.size());
+    for (size_t i = 0; i < mesh.tris.size(); i++) {
+      faces[i].v1 = &verts[mesh.tris[i][0]];
+      faces[i].v2 = &verts[mesh.tris[i][1]];
+      faces[i].v3 = &verts[mesh.tris[i][2]];
+      faces[i].mat = &ma;
+      faces[i].index = int(i);
+    }
+    device = rtcNewDevice("threads=1");
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    const float eye[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, hi[2] + 2.0f * extent};
+    const int size = 256;
+    for (int y = 0; y < size; y++) {
+      for (int x = 0; x < size; x++) {
+        float d[3] = {lo[0] + (hi[0] - lo[0]) * (x + 0.5f) / size - eye[0],
+                      lo[1] + (hi[1] - lo[1]) * (y + 0.5f) / size - eye[1],
+                      (lo[2] + hi[2]) / 2 - eye[2]};
+        const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        camera_rays.push_back({eye[0], eye[1], eye[2], d[0] / l, d[1] / l, d[2] / l});
+      }
+    }
+  }
+  ~Scene()
+  {
+    if (device) {
+      rtcReleaseDevice(device);
+    }
+  }
+
+  RayAccelObject *build_tree()
+  {
+    RayAccelObject *tree = RE_rayaccel_vbvh_create(int(faces.size()));
+    for (size_t i = 0; i < faces.size(); i++) {
+      RE_rayaccel_insert(tree, RE_traceface_from_face(&trace[i], &obi, &faces[i]));
+    }
+    RE_rayaccel_build(tree);
+    return tree;
+  }
+
+  RTCScene build_embree()
+  {
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry geom = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    void *vb = rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                       3 * sizeof(float), mesh.verts.size());
+    void *ib = rtcSetNewGeometryBuffer(geom, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                       3 * sizeof(unsigned), mesh.tris.size());
+    std::memcpy(vb, mesh.verts.data(), mesh.verts.size() * sizeof(mesh.verts[0]));
+    std::memcpy(ib, mesh.tris.data(), mesh.tris.size() * sizeof(mesh.tris[0]));
+    rtcCommitGeometry(geom);
+    rtcAttachGeometry(scene, geom);
+    rtcReleaseGeometry(geom);
+    rtcCommitScene(scene);
+    return scene;
+  }
+
+  /* Eight hemisphere rays from every camera hit, made once with Embree's hits. */
+  void make_ao_rays(RTCScene scene)
+  {
+    if (!ao_rays.empty()) {
+      return;
+    }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const float extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    for (const auto &r : camera_rays) {
+      RTCRayHit rh = embree_ray(r, 1e30f);
+      rtcIntersect1(scene, nullptr_context(), &rh);
+      if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
+        continue;
+      }
+      float n[3] = {rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z};
+      const float nl = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (n[0] * r[3] + n[1] * r[4] + n[2] * r[5] > 0) {
+        for (float &c : n) {
+          c = -c;
+        }
+      }
+      const float p[3] = {r[0] + rh.ray.tfar * r[3] + 1e-4f * extent * n[0] / nl,
+                          r[1] + rh.ray.tfar * r[4] + 1e-4f * extent * n[1] / nl,
+                          r[2] + rh.ray.tfar * r[5] + 1e-4f * extent * n[2] / nl};
+      for (int k = 0; k < 8; k++) {
+        float d[3];
+        float l2;
+        do {
+          d[0] = u(rng), d[1] = u(rng), d[2] = u(rng);
+          l2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        } while (l2 > 1.0f || l2 < 1e-4f);
+        if (d[0] * n[0] + d[1] * n[1] + d[2] * n[2] < 0) {
+          d[0] = -d[0], d[1] = -d[1], d[2] = -d[2];
+        }
+        const float l = std::sqrt(l2);
+        ao_rays.push_back({p[0], p[1], p[2], d[0] / l, d[1] / l, d[2] / l});
+      }
+    }
+  }
+
+  static RTCIntersectContext *nullptr_context()
+  {
+    static thread_local RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    return &context;
+  }
+  static RTCRayHit embree_ray(const std::array<float, 6> &r, float tfar)
+  {
+    RTCRayHit rh{};
+    rh.ray.org_x = r[0], rh.ray.org_y = r[1], rh.ray.org_z = r[2];
+    rh.ray.dir_x = r[3], rh.ray.dir_y = r[4], rh.ray.dir_z = r[5];
+    rh.ray.tnear = 0.0f;
+    rh.ray.tfar = tfar;
+    rh.ray.mask = ~0u;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    return rh;
+  }
+};
+
+Scene &scene()
+{
+  static Scene s;
+  return s;
+}
+
+#define NEED_SCENE(state)                                                                     \
+  if (!scene().ok) {                                                                          \
+    state.SkipWithError(scene().why.c_str());                                                 \
+    return;                                                                                   \
+  }
+
+void BM_Build_VBVH(benchmark::State &state)
+{
+  NEED_SCENE(state);
+  for (auto _ : state) {
+    RayAccelObject *tree = scene().build_tree();
+    benchmark::DoNotOptimize(tree);
+    RE_rayaccel_release(tree);
+  }
+}
+BENCHMARK(BM_Build_VBVH)->Unit(benchmark::kMillisecond);
+
+void BM_Build_Embree(benchmark::State &state)
+{
+  NEED_SCENE(state);
+  for (auto _ : state) {
+    RTCScene s = scene().build_embree();
+    benchmark::DoNotOptimize(s);
+    rtcReleaseScene(s);
+  }
+}
+BENCHMARK(BM_Build_Embree)->Unit(benchmark::kMillisecond);
+
+int cast(RayAccelObject *tree, const std::array<float, 6> &r, float dist, short mode)
+{
+  RayQuery q;
+  std::memset(&q, 0, sizeof(q));
+  std::memcpy(q.start, r.data(), sizeof(q.start));
+  std::memcpy(q.dir, r.data() + 3, sizeof(q.dir));
+  q.dist = dist;
+  q.mode = mode;
+  q.layer_mask = -1;
+  return RE_rayaccel_cast(tree, &q);
+}
+
+void BM_Primary_VBVH(benchmark::State &state)
+{
+  NEED_SCENE(state);
+  RayAccelObject *tree = scene().build_tree();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const auto &r : scene().camera_rays) {
+      hits += cast(tree, r, 1e30f, RE_RAY_TRACE);
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(scene().camera_rays.size()));
+  RE_rayaccel_release(tree);
+}
+BENCHMARK(BM_Primary_VBVH)->Unit(benchmark::kMillisecond);
+
+void BM_Primary_Embree(benchmark::State &state)
+{
+  NEED_SCENE(state);
+  RTCScene s = scene().build_embree();
+  int hits = 0;
+  for (auto _ : state) {
+    for (const auto &r : scene().camera_rays) {
+      RTCRayHit rh = Scene::embree_ray(r, 1e30f);
+      rtcIntersect1(s, Scene::nullptr_context(), &rh);
+      hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(scene().camera_rays.size()));
+  rtcReleaseScene(s);
+}
+BENCHMARK(BM_Primary_Embree)->Unit(benchmark::kMillisecond);
+
+void BM_AO_VBVH(benchmark::State &state)
+{
+  NEED_SCENE(state);
+  RTCScene s = scene().build_embree();
+  scene().make_ao_rays(s);
+  rtcReleaseScene(s);
+  RayAccelObject *tree = scene().build_tree();
+  const float dist = 0.25f * (scene().hi[1] - scene().lo[1]);
+  int hits = 0;
+  for (auto _ : state) {
+    for (const auto &r : scene().ao_rays) {
+      hits += cast(tree, r, dist, RE_RAY_SHADOW);
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(scene().ao_rays.size()));
+  RE_rayaccel_release(tree);
+}
+BENCHMARK(BM_AO_VBVH)->Unit(benchmark::kMillisecond);
+
+void BM_AO_Embree(benchmark::State &state)
+{
+  NEED_SCENE(state);
+  RTCScene s = scene().build_embree();
+  scene().make_ao_rays(s);
+  const float dist = 0.25f * (scene().hi[1] - scene().lo[1]);
+  int hits = 0;
+  for (auto _ : state) {
+    for (const auto &r : scene().ao_rays) {
+      RTCRayHit rh = Scene::embree_ray(r, dist);
+      rtcOccluded1(s, Scene::nullptr_context(), &rh.ray);
+      hits += rh.ray.tfar < 0.0f;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(scene().ao_rays.size()));
+  rtcReleaseScene(s);
+}
+BENCHMARK(BM_AO_Embree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
