@@ -558,7 +558,9 @@ void ray_shadow_lamp(RenderLamp *lar, ShadingPoint *shi, float shadow[4])
   if (lar->ray_samp_method == 1 || lar->ray_samp_method == 2) {
     ray_shadow_qmc(&q, lar, shi, lamp_co, shadow);
   }
-  else if (lar->ray_totsamp >= 2) {
+  else if (lar->ray_totsamp >= 2 && lar->jitter) {
+    /* Only area lamps get jitter tables; other lamps stored with the jittered method cast the
+     * single ray. */
     ray_shadow_jittered(&q, lar, shi, lamp_co, shadow);
   }
   else {

@@ -196,6 +196,16 @@ TEST_F(RayShadeTest, StartPointsFollowTheSubSampleOrder)
   EXPECT_EQ(points[0][0], shi.co[0]);
 }
 
+TEST_F(RayShadeTest, JitteredMethodWithoutATableCastsOneRay)
+{
+  lamp.ray_totsamp = 4; /* a point lamp stored with the jittered method has no table */
+  ShadingPoint shi = point();
+  float shadow[4] = {0, 0, 0, 0};
+  ray_shadow_lamp(&lamp, &shi, shadow);
+  EXPECT_EQ(probe.casts, 1);
+  EXPECT_EQ(shadow[3], 1.0f);
+}
+
 TEST_F(RayShadeTest, JitteredAreaShadowAndUmbra)
 {
   lamp.type = 4; /* area */
