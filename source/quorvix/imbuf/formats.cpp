@@ -2,6 +2,7 @@
 
 #include "IMB_convert.h"
 #include "IMB_imbuf.h"
+#include "formats/cineon_dpx.h"
 #include "formats/formats_intern.h"
 #include "imbuf_intern.h"
 
@@ -36,18 +37,6 @@ static int imb_ftype_exact(const ImFormatHandler *handler, const ImBuf *ibuf)
   return ibuf->file_type == handler->type_code;
 }
 
-/* Formats whose modules are not built yet keep their place (and so the priority of the others)
- * with a recogniser that accepts nothing and no loader or saver. */
-static int imb_format_not_built(const unsigned char * /*header*/)
-{
-  return 0;
-}
-
-#define IMB_FORMAT_NOT_BUILT(test_imbuf, flags, code)                                              \
-  {                                                                                                \
-    nullptr, nullptr, imb_format_not_built, test_imbuf, nullptr, nullptr, nullptr, flags, code     \
-  }
-
 const ImFormatHandler IMB_format_handlers[] = {
     {nullptr, nullptr, imb_is_a_iris, imb_ftype_exact, longimagedata, imb_saveiris, nullptr, 0,
      IMBUF_FTYPE_IRIS},
@@ -59,8 +48,10 @@ const ImFormatHandler IMB_format_handlers[] = {
      IMBUF_FTYPE_BMP},
     {nullptr, nullptr, imb_is_a_targa, imb_ftype_shared, imb_loadtarga, imb_savetarga, nullptr, 0,
      IMBUF_FTYPE_TGA},
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_DPX),
-    IMB_FORMAT_NOT_BUILT(imb_ftype_shared, IM_FTYPE_FLOAT, IMBUF_FTYPE_CINEON),
+    {nullptr, nullptr, imb_is_dpx, imb_ftype_shared, imb_loaddpx, imb_savedpx, nullptr,
+     IM_FTYPE_FLOAT, IMBUF_FTYPE_DPX},
+    {nullptr, nullptr, imb_is_cineon, imb_ftype_shared, imb_loadcineon, imb_savecineon, nullptr,
+     IM_FTYPE_FLOAT, IMBUF_FTYPE_CINEON},
     {libtiff_init, libtiff_exit, imb_is_a_tiff, imb_ftype_shared, imb_loadtiff, imb_savetiff,
      nullptr, 0, IMBUF_FTYPE_TIFF},
     {nullptr, nullptr, imb_is_a_hdr, imb_ftype_shared, imb_loadhdr, imb_savehdr, nullptr,

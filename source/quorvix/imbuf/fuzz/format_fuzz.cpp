@@ -1,12 +1,13 @@
 /* libFuzzer targets of single format loaders, one program per format (QV_FUZZ_JPEG,
- * QV_FUZZ_OPENEXR, QV_FUZZ_TIFF, QV_FUZZ_BMP, QV_FUZZ_HDR, QV_FUZZ_IRIS or
- * QV_FUZZ_DDS): the input is a file image in memory, decoded whole, header
+ * QV_FUZZ_OPENEXR, QV_FUZZ_TIFF, QV_FUZZ_BMP, QV_FUZZ_HDR, QV_FUZZ_IRIS,
+ * QV_FUZZ_DDS, QV_FUZZ_DPX or QV_FUZZ_CINEON): the input is a file image in memory, decoded whole, header
  * only, or with metadata and multilayer handles by its length; multilayer handles are handed
  * over to layers and freed. A crash, a sanitizer report or a guarded block left allocated is a
  * finding. */
 #include "IMB_exr.h"
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
+#include "formats/cineon_dpx.h"
 #include "formats/formats_intern.h"
 
 #include "fuzz_blocks.h"
@@ -40,6 +41,10 @@ static ImBuf *fuzz_load(const uint8_t *data, size_t size, int flags)
   return longimagedata(data, size, flags);
 #elif defined(QV_FUZZ_DDS)
   return imb_load_dds(data, size, flags);
+#elif defined(QV_FUZZ_DPX)
+  return imb_loaddpx(data, size, flags);
+#elif defined(QV_FUZZ_CINEON)
+  return imb_loadcineon(data, size, flags);
 #elif defined(QV_FUZZ_TIFF)
   static const bool started = (libtiff_init(), true);
   (void)started;

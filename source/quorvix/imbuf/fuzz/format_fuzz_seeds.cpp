@@ -1,6 +1,7 @@
 /* Writes the seeds of one format's fuzz target (QV_FUZZ_JPEG, QV_FUZZ_OPENEXR, QV_FUZZ_TIFF,
- * QV_FUZZ_AVI, QV_FUZZ_BMP, QV_FUZZ_HDR, QV_FUZZ_IRIS or QV_FUZZ_DDS) into a folder: files the
- * savers make in every variant, and real pictures from Debian packages when they can be had. */
+ * QV_FUZZ_AVI, QV_FUZZ_BMP, QV_FUZZ_HDR, QV_FUZZ_IRIS, QV_FUZZ_DDS, QV_FUZZ_DPX or
+ * QV_FUZZ_CINEON) into a folder: files the savers make in every variant, and real pictures
+ * from Debian packages when they can be had. */
 #include "IMB_avi.h"
 #include "IMB_exr.h"
 #include "IMB_formats.h"
@@ -217,6 +218,16 @@ int main(int argc, char **argv)
   }
   else {
     std::fprintf(stderr, "seeds without the Tigers texture: %s\n", why.c_str());
+  }
+#elif defined(QV_FUZZ_DPX) || defined(QV_FUZZ_CINEON)
+#if defined(QV_FUZZ_DPX)
+  const int file_type = IMBUF_FTYPE_DPX;
+#else
+  const int file_type = IMBUF_FTYPE_CINEON;
+#endif
+  /* Widths whose lines share words and whose last word is partly filled. */
+  for (int width : {1, 4, 5, 16}) {
+    ok &= save(folder + "/saved_" + std::to_string(width), width, 3, 32, true, file_type);
   }
 #elif defined(QV_FUZZ_AVI)
   ok &= write_movie(folder + "/rgb.avi", AVI_FORMAT_AVI_RGB, 5, 3, 3, false);
