@@ -2,6 +2,7 @@
 
 #include "RE_texture_caches.h"
 #include "convert_hooks.h"
+#include "image_texture_intern.h"
 #include "texture_evaluators.h"
 
 void RE_texture_types_install(void)
@@ -11,6 +12,8 @@ void RE_texture_types_install(void)
   RE_texture_hooks.voxel_evaluate = voxel_data_lookup;
   render_convert_hooks.voxel_data_load_all = voxel_data_load_all;
   render_convert_hooks.voxel_data_free_all = voxel_data_free_all;
+  RE_texture_hooks.image_evaluate = image_texture_evaluate;
+  RE_texture_hooks.image_mapping_2d = texture_2d_mapping;
   RE_texture_hooks.point_density_evaluate = point_density_lookup;
   render_convert_hooks.point_densities_cache = point_densities_cache;
   render_convert_hooks.point_densities_free = point_densities_free;
