@@ -93,7 +93,6 @@ int cube_plane(const MTex *slot, const ShadingPoint *shi, const float co[3])
     n[1] = normal[1];
     n[2] = normal[2];
     if (slot->texco == TEXCO_OBJECT && slot->object) {
-      QVI_m4_transform_direction(render_active.view_inv, n);
       QVI_m4_transform_direction(slot->object->imat, n);
       turned = true;
     }

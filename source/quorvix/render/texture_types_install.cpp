@@ -3,6 +3,9 @@
 #include "RE_texture_caches.h"
 #include "convert_hooks.h"
 #include "image_texture_intern.h"
+#include "material_shade.h"
+#include "sky_pixel.h"
+#include "texture_owner_slots.h"
 #include "texture_evaluators.h"
 
 void RE_texture_types_install(void)
@@ -17,4 +20,6 @@ void RE_texture_types_install(void)
   RE_texture_hooks.point_density_evaluate = point_density_lookup;
   render_convert_hooks.point_densities_cache = point_densities_cache;
   render_convert_hooks.point_densities_free = point_densities_free;
+  render_material_hooks.lamp_textures_apply = lamp_textures_apply_hook;
+  render_sky_hooks.world_textures_apply = world_textures_apply;
 }
