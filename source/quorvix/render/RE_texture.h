@@ -63,7 +63,8 @@ struct RE_TextureHooks {
 
 extern RE_TextureHooks RE_texture_hooks;
 
-/* Fills the evaluator slots of RE_texture_hooks with the renderer's texture types. */
+/* Fills the evaluator slots of RE_texture_hooks with the renderer's texture types, and the
+ * texture-cache, texture-slot, sky and atmosphere entries of the conversion and shading hooks. */
 void RE_texture_types_install(void);
 
 /* Brightness and contrast of every evaluator. */

@@ -27,7 +27,22 @@ struct ShadowSampleCache {
  * effect bits. */
 struct SunSkyRecord {
   short effect_type; /* Lamp.sun_effect_type: 0x1 sky, 0x2 atmosphere */
+  short skyblendtype;
+  short sky_colorspace; /* 0 SMPTE, 1 REC709, 2 CIE */
   short pad;
+  float turbidity;
+  float theta, phi; /* the sun: angle from the zenith, azimuth */
+  float to_sun[3];  /* world space, z up */
+  float sun_solid_angle;
+  float zenith_Y, zenith_x, zenith_y;
+  float perez_Y[5], perez_x[5], perez_y[5];
+  float horizon_brightness, spread, sun_brightness, sun_size, backscattered_light;
+  float skyblendfac;
+  float sky_exposure; /* minus the user's exposure; 0: none */
+  float hg_g;
+  float sun_intensity;
+  float inscatter_mult, extinction_mult, ray_mult, mie_mult, distance_mult;
+  float beta_ray[3], beta_dash_ray[3], beta_mie[3], beta_dash_mie[3];
 };
 
 struct RenderLamp {

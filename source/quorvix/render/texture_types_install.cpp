@@ -4,6 +4,7 @@
 #include "convert_hooks.h"
 #include "image_texture_intern.h"
 #include "material_shade.h"
+#include "sky_atmosphere.h"
 #include "sky_pixel.h"
 #include "texture_owner_slots.h"
 #include "texture_evaluators.h"
@@ -22,4 +23,8 @@ void RE_texture_types_install(void)
   render_convert_hooks.point_densities_free = point_densities_free;
   render_material_hooks.lamp_textures_apply = lamp_textures_apply_hook;
   render_sky_hooks.world_textures_apply = world_textures_apply;
+  render_sky_hooks.sky_rgb_dir = sky_rgb_dir;
+  render_sky_hooks.atmosphere_shade = atmosphere_shade;
+  render_convert_hooks.sunsky_init = sunsky_init;
+  render_convert_hooks.atmosphere_init = atmosphere_init;
 }

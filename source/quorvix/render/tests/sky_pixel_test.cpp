@@ -111,7 +111,8 @@ TEST_F(SkyPixelTest, PixelWithoutBlendIsTheHorizonThenSunSkiesMix)
 
   /* A sun with a sky record mixes over the colour; one without the sky bit adds nothing. */
   render_sky_hooks.sky_rgb_dir = sky_red;
-  SunSkyRecord record = {0x1, 0};
+  SunSkyRecord record = {};
+  record.effect_type = 0x1;
   RenderLamp lar;
   std::memset(&lar, 0, sizeof(lar));
   lar.type = LA_SUN;
