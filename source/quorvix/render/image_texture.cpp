@@ -692,3 +692,26 @@ void RE_image_sample(Image *ima, float x, float y, float width, float height, fl
   image_box_sample(ibuf, x, x + width, y, y + height, false, true, true,
                    image_second_field_offset(ibuf), rgba);
 }
+
+int image_texture_has_byte_buffer(const Tex *tex)
+{
+  if (tex->ima == nullptr) {
+    return 0;
+  }
+  const ImBuf *ibuf = QKE_image_get_buffer(tex->ima, const_cast<ImageUser *>(&tex->iuser));
+  return ibuf && ibuf->byte_pixels && ibuf->float_pixels == nullptr;
+}
+
+int image_texture_buffer_size(const Tex *tex, int *width, int *height)
+{
+  if (tex->ima == nullptr) {
+    return 0;
+  }
+  const ImBuf *ibuf = QKE_image_get_buffer(tex->ima, const_cast<ImageUser *>(&tex->iuser));
+  if (ibuf == nullptr) {
+    return 0;
+  }
+  *width = ibuf->width;
+  *height = ibuf->height;
+  return 1;
+}

@@ -52,6 +52,9 @@ int image_texture_lookup_anisotropic(const Tex *tex, Image *ima, const ImBuf *ib
 int image_texture_evaluate(const Tex *tex, const float co[3], const float dx[3],
                            const float dy[3], int use_derivatives, TextureSampleResult *res,
                            short thread);
+/* The image-buffer questions of the slot code, for the texture's image and image user. */
+int image_texture_has_byte_buffer(const Tex *tex);
+int image_texture_buffer_size(const Tex *tex, int *width, int *height);
 /* The filter weight table w[i] = (exp(-2i/255) - exp(-2)) / (1 - exp(-2)). */
 const float *image_filter_weights(void);
 

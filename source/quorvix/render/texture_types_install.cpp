@@ -18,6 +18,8 @@ void RE_texture_types_install(void)
   render_convert_hooks.voxel_data_free_all = voxel_data_free_all;
   RE_texture_hooks.image_evaluate = image_texture_evaluate;
   RE_texture_hooks.image_mapping_2d = texture_2d_mapping;
+  RE_texture_hooks.image_has_byte_buffer = image_texture_has_byte_buffer;
+  RE_texture_hooks.image_buffer_size = image_texture_buffer_size;
   RE_texture_hooks.point_density_evaluate = point_density_lookup;
   render_convert_hooks.point_densities_cache = point_densities_cache;
   render_convert_hooks.point_densities_free = point_densities_free;
