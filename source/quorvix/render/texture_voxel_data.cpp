@@ -9,9 +9,14 @@
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QVI_voxel.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_image.h"
+#include "image_texture_intern.h"
+#include "image_types.h"
 #include "id_types.h"
 #include "texture_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,6 +112,57 @@ void smoke_load(VoxelData *vd)
   }
 }
 
+/* One grid slice per frame of the texture's image sequence: the mean of red, green and blue. */
+void image_sequence_load(Tex *tex, VoxelData *vd)
+{
+  Image *ima = tex->ima;
+  if (ima == nullptr) {
+    return;
+  }
+  ima->source = IMA_SRC_SEQUENCE;
+  ImageUser *iuser = &tex->iuser;
+  const ImBuf *ibuf = nullptr;
+  for (int f = iuser->offset + 1; f <= iuser->offset + iuser->frames && ibuf == nullptr; f++) {
+    iuser->framenr = f;
+    ibuf = image_texture_buffer(tex, ima, nullptr);
+  }
+  if (ibuf == nullptr) {
+    return;
+  }
+  vd->flag |= vd_still_frame;
+  const int res[3] = {ibuf->width, ibuf->height, iuser->frames};
+  const uint64_t n = grid_cells_within(res, sizeof(float), SIZE_MAX);
+  if (n == 0) {
+    return;
+  }
+  float *data = static_cast<float *>(MEM_alloc_block_zeroed(n * sizeof(float), "voxel dataset"));
+  if (data == nullptr) {
+    return;
+  }
+  std::memcpy(vd->resol, res, sizeof(vd->resol));
+  for (int z = 0; z < res[2]; z++) {
+    if (z > 0) {
+      iuser->framenr++;
+      ibuf = image_texture_buffer(tex, ima, nullptr);
+      if (ibuf == nullptr) {
+        break;
+      }
+    }
+    /* A frame of another size fills only the part it shares with the first. */
+    const int w = std::min(int(ibuf->width), res[0]), h = std::min(int(ibuf->height), res[1]);
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        float col[4];
+        image_pixel_read(ibuf, x, y, 0, col);
+        data[size_t(x) + size_t(res[0]) * (size_t(y) + size_t(res[1]) * size_t(z))] =
+            (col[0] + col[1] + col[2]) * 0.333f;
+      }
+    }
+  }
+  QKE_image_free_anim_buffers(ima, iuser->framenr);
+  vd->dataset = data;
+}
+
 } // namespace
 
 int voxel_data_read_file(VoxelData *vd, FILE *file, int frame)
@@ -179,6 +235,10 @@ void voxel_data_load(RenderSession *re, Tex *tex)
   }
   if (vd->file_format == TEX_VD_SMOKE) {
     smoke_load(vd);
+    return;
+  }
+  if (vd->file_format == TEX_VD_IMAGE_SEQUENCE) {
+    image_sequence_load(tex, vd);
     return;
   }
   if (vd->file_format != TEX_VD_QUORVIXVOXEL && vd->file_format != TEX_VD_RAW_8BIT) {

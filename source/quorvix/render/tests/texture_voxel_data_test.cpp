@@ -3,7 +3,12 @@
 #include "RE_render_types.h"
 #include "RE_texture.h"
 
+#include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_global.h"
+#include "QKE_image.h"
+#include "QKE_main.h"
+#include "image_types.h"
 #include "texture_types.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +246,62 @@ TEST_F(VoxelTest, LoadingReadsTheCurrentOrTheStillFrame)
   unlink(path);
   voxel_data_load(re, &tex);
   EXPECT_EQ(vd.dataset, nullptr) << "a missing file loads nothing";
+  MEM_free_block(re);
+}
+
+} // namespace
+
+namespace
+{
+
+struct VoxelSequenceTest : VoxelTest {
+  Image *ima = nullptr;
+  void SetUp() override
+  {
+    VoxelTest::SetUp();
+    QKE_globals_init();
+    QKE_image_idtype_init();
+    ima = QKE_image_alloc("slices", IMA_SRC_SEQUENCE, IMA_TYPE_IMAGE);
+    tex.ima = ima;
+    tex.iuser.frames = 3;
+    tex.iuser.ok = 1;
+    vd.file_format = TEX_VD_IMAGE_SEQUENCE;
+  }
+  void TearDown() override
+  {
+    VoxelTest::TearDown();
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+  }
+  void add_frame(int frame, int w, int h, float value)
+  {
+    ImBuf *ibuf = IMB_imbuf_create(w, h, 32, IMBUF_FLOAT_PIXELS);
+    ASSERT_NE(ibuf, nullptr);
+    for (int i = 0; i < w * h; i++) {
+      float *p = ibuf->float_pixels + 4 * i;
+      p[0] = p[1] = p[2] = value;
+      p[3] = 1.0f;
+    }
+    QKE_image_buffer_assign(ima, ibuf, frame, 0);
+  }
+};
+
+TEST_F(VoxelSequenceTest, OneSlicePerFrame)
+{
+  add_frame(1, 2, 2, 0.5f);
+  add_frame(2, 1, 1, 1.0f); /* smaller: fills only its corner of the slice */
+  RenderSession *re = MEM_calloc_struct<RenderSession>("test session");
+  voxel_data_load(re, &tex);
+  ASSERT_NE(vd.dataset, nullptr);
+  EXPECT_EQ(vd.resol[0], 2);
+  EXPECT_EQ(vd.resol[2], 3);
+  EXPECT_NEAR(vd.dataset[3], 1.5f * 0.333f, 1e-6f);
+  EXPECT_NEAR(vd.dataset[4], 3.0f * 0.333f, 1e-6f);
+  EXPECT_EQ(vd.dataset[5], 0.0f);
+  EXPECT_EQ(vd.dataset[8], 0.0f) << "the loop ends at the first missing frame";
+  EXPECT_EQ(vd.flag & 1, 1) << "a sequence reads as a still frame";
+  MEM_free_block(vd.dataset);
+  vd.dataset = nullptr;
   MEM_free_block(re);
 }
 
