@@ -99,6 +99,17 @@ void read_bilinear(const ImBuf *ibuf, float px, float py, const FilterRecord &f,
   }
 }
 
+void weighted_mean(const float sum[4], float total, bool use_alpha, float out[4])
+{
+  const float inv = total != 0.0f ? 1.0f / total : 0.0f;
+  for (int c = 0; c < 4; c++) {
+    out[c] = sum[c] * inv;
+  }
+  if (!use_alpha) {
+    out[3] = 1.0f;
+  }
+}
+
 /* Radii a >= b, angle and eccentricity of the implicit ellipse A u² + B u v + C v² = F. */
 void ellipse_radii(float A, float B, float C, float F, float *a, float *b, float *th, float *ecc)
 {
@@ -188,13 +199,7 @@ void ewa_filter(const ImBuf *ibuf, float fx, float fy, const FilterRecord &f, fl
       DQ += DDQ;
     }
   }
-  const float inv = total != 0.0f ? 1.0f / total : 0.0f;
-  for (int c = 0; c < 4; c++) {
-    out[c] = sum[c] * inv;
-  }
-  if (!f.use_alpha) {
-    out[3] = 1.0f;
-  }
+  weighted_mean(sum, total, f.use_alpha, out);
 }
 
 void feline_filter(const ImBuf *ibuf, float fx, float fy, const FilterRecord &f, float out[4])
@@ -222,13 +227,7 @@ void feline_filter(const ImBuf *ibuf, float fx, float fy, const FilterRecord &f,
     }
     total += wt;
   }
-  const float inv = total != 0.0f ? 1.0f / total : 0.0f;
-  for (int c = 0; c < 4; c++) {
-    out[c] = sum[c] * inv;
-  }
-  if (!f.use_alpha) {
-    out[3] = 1.0f;
-  }
+  weighted_mean(sum, total, f.use_alpha, out);
 }
 
 void area_filter(const ImBuf *ibuf, float fx, float fy, const FilterRecord &f, float out[4])
@@ -254,13 +253,7 @@ void area_filter(const ImBuf *ibuf, float fx, float fy, const FilterRecord &f, f
       }
     }
   }
-  const float inv = 1.0f / float(nx * ny);
-  for (int c = 0; c < 4; c++) {
-    out[c] = sum[c] * inv;
-  }
-  if (!f.use_alpha) {
-    out[3] = 1.0f;
-  }
+  weighted_mean(sum, float(nx * ny), f.use_alpha, out);
 }
 
 using FilterFn = void (*)(const ImBuf *, float, float, const FilterRecord &, float[4]);
@@ -325,14 +318,11 @@ int image_texture_lookup_anisotropic(const Tex *tex, Image *ima, const ImBuf *ib
                                      const float co[3], const float dx[3], const float dy[3],
                                      TextureSampleResult *res)
 {
-  res->intensity = res->red = res->green = res->blue = 0.0f;
   const int retval = res->normal ? 3 : 1;
-  ibuf = image_texture_buffer(tex, ima, ibuf);
+  ibuf = image_filtered_begin(tex, ima, ibuf, res);
   if (ibuf == nullptr) {
     return retval;
   }
-  image_mipmaps_ensure(tex, ibuf);
-  res->uses_alpha = (tex->imaflag & TEX_USEALPHA) && !(tex->imaflag & TEX_CALCALPHA);
   ImageFootprint fp;
   if (!image_texture_footprint(tex, ibuf, co, dx, dy, &fp)) {
     return retval;
@@ -439,10 +429,6 @@ int image_texture_lookup_anisotropic(const Tex *tex, Image *ima, const ImBuf *ib
   else {
     alpha_clip(ibuf, fp, f.edge, col);
   }
-  res->red = col[0];
-  res->green = col[1];
-  res->blue = col[2];
-  res->alpha = col[3];
-  image_texture_finish_filtered(tex, res);
+  image_texture_finish_filtered(tex, col, res);
   return retval;
 }

@@ -336,6 +336,18 @@ void image_texture_normal_map(TextureSampleResult *res)
   res->normal[2] = 2.0f * (res->blue - 0.5f);
 }
 
+const ImBuf *image_filtered_begin(const Tex *tex, Image *ima, const ImBuf *ibuf,
+                                  TextureSampleResult *res)
+{
+  res->intensity = res->red = res->green = res->blue = 0.0f;
+  ibuf = image_texture_buffer(tex, ima, ibuf);
+  if (ibuf) {
+    image_mipmaps_ensure(tex, ibuf);
+    res->uses_alpha = (tex->imaflag & TEX_USEALPHA) && !(tex->imaflag & TEX_CALCALPHA);
+  }
+  return ibuf;
+}
+
 void image_mipmaps_ensure(const Tex *tex, const ImBuf *ibuf)
 {
   if (!(tex->imaflag & TEX_MIPMAP) || (ibuf->kind_flags & IMBUF_FIELDS) || ibuf->mip_count > 0) {
@@ -570,8 +582,12 @@ bool image_texture_edges(const Tex *tex, const float co[3], ImageFootprint *fp, 
   return true;
 }
 
-void image_texture_finish_filtered(const Tex *tex, TextureSampleResult *res)
+void image_texture_finish_filtered(const Tex *tex, const float col[4], TextureSampleResult *res)
 {
+  res->red = col[0];
+  res->green = col[1];
+  res->blue = col[2];
+  res->alpha = col[3];
   texture_brightness_contrast_rgb(tex, res);
   if (tex->imaflag & TEX_CALCALPHA) {
     res->intensity = res->alpha = std::max({res->red, res->green, res->blue}) * res->alpha;
@@ -600,14 +616,11 @@ int image_texture_lookup_filtered(const Tex *tex, Image *ima, const ImBuf *ibuf,
   if (tex->texfilter != TXF_BOX) {
     return image_texture_lookup_anisotropic(tex, ima, ibuf, co, dx, dy, res);
   }
-  res->intensity = res->red = res->green = res->blue = 0.0f;
   const int retval = normal_wanted(res) ? 3 : 1;
-  ibuf = image_texture_buffer(tex, ima, ibuf);
+  ibuf = image_filtered_begin(tex, ima, ibuf, res);
   if (ibuf == nullptr) {
     return retval;
   }
-  image_mipmaps_ensure(tex, ibuf);
-  res->uses_alpha = (tex->imaflag & TEX_USEALPHA) && !(tex->imaflag & TEX_CALCALPHA);
   ImageFootprint fp;
   if (!image_texture_footprint(tex, ibuf, co, dx, dy, &fp) ||
       !image_texture_edges(tex, co, &fp, false)) {
@@ -653,11 +666,7 @@ int image_texture_lookup_filtered(const Tex *tex, Image *ima, const ImBuf *ibuf,
     res->normal[0] = s0 - (c1[0] + c1[1] + c1[2]);
     res->normal[1] = s0 - (c2[0] + c2[1] + c2[2]);
   }
-  res->red = col[0];
-  res->green = col[1];
-  res->blue = col[2];
-  res->alpha = col[3];
-  image_texture_finish_filtered(tex, res);
+  image_texture_finish_filtered(tex, col, res);
   return retval;
 }
 

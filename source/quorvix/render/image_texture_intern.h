@@ -27,6 +27,10 @@ void image_box_sample(const ImBuf *ibuf, float xmin, float xmax, float ymin, flo
                       bool repeat, bool extend, bool use_alpha, int pixel_offset, float out[4]);
 /* The buffer of the texture's image (or ibuf without an image) with pixels, else null. */
 const ImBuf *image_texture_buffer(const Tex *tex, Image *ima, const ImBuf *ibuf);
+/* The start of a filtered lookup: zeroed result, the buffer (null: none), its mipmaps and the
+ * alpha flag. */
+const ImBuf *image_filtered_begin(const Tex *tex, Image *ima, const ImBuf *ibuf,
+                                  TextureSampleResult *res);
 /* Builds the mipmaps a texture asks for under the image lock. */
 void image_mipmaps_ensure(const Tex *tex, const ImBuf *ibuf);
 /* Coordinates, footprint and checker tiles; false when the checker tile is hidden. */
@@ -36,8 +40,9 @@ bool image_texture_footprint(const Tex *tex, const ImBuf *ibuf, const float co[3
  * wraps repeat coordinates by their floor. */
 bool image_texture_edges(const Tex *tex, const float co[3], ImageFootprint *fp,
                          bool floor_repeat);
-/* Colour adjustment, intensity and alpha, normal map and un-premultiplying. */
-void image_texture_finish_filtered(const Tex *tex, TextureSampleResult *res);
+/* The filtered colour col into res: colour adjustment, intensity and alpha, normal map and
+ * un-premultiplying. */
+void image_texture_finish_filtered(const Tex *tex, const float col[4], TextureSampleResult *res);
 
 int image_texture_lookup(const Tex *tex, Image *ima, const ImBuf *ibuf, const float co[3],
                          TextureSampleResult *res);

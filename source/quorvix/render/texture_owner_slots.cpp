@@ -113,6 +113,23 @@ void stencil_apply(const MTex *mtex, int rgb, TextureSampleResult *res, float *s
   }
 }
 
+/* The texture's colour when it gave one, else the slot's; returns the texture's alpha with a
+ * colour (tin_with_colour), else the intensity. */
+float texture_or_slot_colour(const MTex *mtex, int rgb, const TextureSampleResult &res,
+                             float tin_with_colour, float tcol[3])
+{
+  if (rgb) {
+    tcol[0] = res.red;
+    tcol[1] = res.green;
+    tcol[2] = res.blue;
+    return tin_with_colour;
+  }
+  tcol[0] = mtex->r;
+  tcol[1] = mtex->g;
+  tcol[2] = mtex->b;
+  return res.intensity;
+}
+
 void transform_point(const float m[4][4], float v[3])
 {
   QVI_m4_transform_point(m, v);
@@ -172,19 +189,8 @@ void volume_textures_apply(ShadingPoint *shi, const float position[3], int reque
     const int colour_bits = map_emission_colour | map_reflection_colour | map_transmission_colour;
     if ((requested & colour_bits) && (mtex->mapto & colour_bits)) {
       float tcol[3];
-      if (rgb) {
-        tcol[0] = res.red;
-        tcol[1] = res.green;
-        tcol[2] = res.blue;
-        if (res.uses_alpha) {
-          res.intensity = res.alpha;
-        }
-      }
-      else {
-        tcol[0] = mtex->r;
-        tcol[1] = mtex->g;
-        tcol[2] = mtex->b;
-      }
+      res.intensity = texture_or_slot_colour(mtex, rgb, res,
+                                             res.uses_alpha ? res.alpha : res.intensity, tcol);
       const struct {
         short bit;
         float fac;
@@ -299,19 +305,8 @@ int lamp_textures_apply(RenderLamp *lar, const float lv[3], ShadingPoint *shi, f
     if (((mtex->mapto & map_lamp_colour) && (effect & effect_colour)) ||
         ((mtex->mapto & map_lamp_shadow) && (effect & effect_shadow))) {
       float tcol[3];
-      float tin;
-      if (rgb) {
-        tcol[0] = res.red;
-        tcol[1] = res.green;
-        tcol[2] = res.blue;
-        tin = (mtex->mapto & map_lamp_stencil) ? stencil : res.alpha;
-      }
-      else {
-        tcol[0] = mtex->r;
-        tcol[1] = mtex->g;
-        tcol[2] = mtex->b;
-        tin = res.intensity;
-      }
+      const float tin = texture_or_slot_colour(
+          mtex, rgb, res, (mtex->mapto & map_lamp_stencil) ? stencil : res.alpha, tcol);
       for (float &c : tcol) {
         c *= lar->energy;
       }
@@ -402,19 +397,7 @@ void world_textures_apply(const float *position, const float view[3], const floa
     stencil_apply(mtex, rgb, &res, &stencil);
     if (mtex->mapto & (map_horizon | map_zenith_up | map_zenith_down)) {
       float tcol[3];
-      float tin;
-      if (rgb) {
-        tcol[0] = res.red;
-        tcol[1] = res.green;
-        tcol[2] = res.blue;
-        tin = res.alpha;
-      }
-      else {
-        tcol[0] = mtex->r;
-        tcol[1] = mtex->g;
-        tcol[2] = mtex->b;
-        tin = res.intensity;
-      }
+      const float tin = texture_or_slot_colour(mtex, rgb, res, res.alpha, tcol);
       if (mtex->mapto & map_horizon) {
         texture_mix_rgb(hor, tcol, hor, tin, mtex->colfac, mtex->blendtype);
       }
@@ -462,19 +445,8 @@ void halo_textures_apply(const RenderHalo *har, float x, float y, float col[4])
   const int rgb = slot_evaluate(mtex, co, dx, dy, osa, 0, false, true, &res);
   if (mtex->mapto & MAP_COL) {
     float tcol[3];
-    float tin;
-    if (rgb) {
-      tcol[0] = res.red;
-      tcol[1] = res.green;
-      tcol[2] = res.blue;
-      tin = (mtex->mapto & map_halo_alpha) ? 1.0f : res.alpha;
-    }
-    else {
-      tcol[0] = mtex->r;
-      tcol[1] = mtex->g;
-      tcol[2] = mtex->b;
-      tin = res.intensity;
-    }
+    const float tin = texture_or_slot_colour(
+        mtex, rgb, res, (mtex->mapto & map_halo_alpha) ? 1.0f : res.alpha, tcol);
     float f = tin * mtex->colfac;
     float m = 1.0f - f;
     if (mtex->blendtype == mix_multiply) {

@@ -215,6 +215,19 @@ void density_add(void *user, int index, float dist_sq)
   }
 }
 
+/* Colour from the band at position; the band's alpha scales the intensity. */
+void band_colour(const ColorBand *coba, float position, TextureSampleResult *res)
+{
+  float band[4];
+  if (QKE_colorband_evaluate(coba, position, band)) {
+    res->red = band[0];
+    res->green = band[1];
+    res->blue = band[2];
+    res->uses_alpha = 1;
+    res->intensity = res->alpha = res->intensity * band[3];
+  }
+}
+
 } // namespace
 
 void point_density_free(PointDensity *pd)
@@ -323,31 +336,18 @@ int point_density_lookup(const Tex *tex, const float co[3], TextureSampleResult 
   res->intensity = acc.density;
   texture_brightness_contrast(tex, res);
 
-  float band[4];
   switch (pd->color_source) {
     case pd_colour_constant:
       return 0;
     case pd_colour_age:
-      if (QKE_colorband_evaluate(pd->coba, acc.age, band)) {
-        res->red = band[0];
-        res->green = band[1];
-        res->blue = band[2];
-        res->uses_alpha = 1;
-        res->intensity = res->alpha = res->intensity * band[3];
-      }
+      band_colour(pd->coba, acc.age, res);
       break;
     case pd_colour_speed: {
       const float speed = std::sqrt(acc.velocity[0] * acc.velocity[0] +
                                     acc.velocity[1] * acc.velocity[1] +
                                     acc.velocity[2] * acc.velocity[2]) *
                           pd->speed_scale;
-      if (QKE_colorband_evaluate(pd->coba, speed, band)) {
-        res->red = band[0];
-        res->green = band[1];
-        res->blue = band[2];
-        res->uses_alpha = 1;
-        res->intensity = res->alpha = res->intensity * band[3];
-      }
+      band_colour(pd->coba, speed, res);
       break;
     }
     case pd_colour_velocity:
