@@ -5,6 +5,8 @@
 #include "mesh_types.h"
 #include "meshdata_types.h"
 
+#include <cmath>
+
 void import_mix_vertex_normal(short vertex_no[3], const short face_no[3])
 {
   if (vertex_no[0] == 0 && vertex_no[1] == 0 && vertex_no[2] == 0) {
@@ -26,6 +28,11 @@ void import_calc_vertex_normals(Mesh *me)
     MFace *face = &faces[i];
     float n[3];
     QVI_v3_tri_normal(n, verts[face->v1].co, verts[face->v2].co, verts[face->v3].co);
+    /* Coordinates that are not finite (read from a file) give no normal, as a degenerate
+     * triangle does, instead of a value no short can hold. */
+    if (!std::isfinite(n[0]) || !std::isfinite(n[1]) || !std::isfinite(n[2])) {
+      n[0] = n[1] = n[2] = 0.0f;
+    }
     const short face_no[3] = {short(n[0] * 32767.0f), short(n[1] * 32767.0f),
                               short(n[2] * 32767.0f)};
     import_mix_vertex_normal(verts[face->v1].no, face_no);

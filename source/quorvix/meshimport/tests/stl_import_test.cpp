@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <zlib.h>
 
 namespace
@@ -276,6 +277,21 @@ TEST_F(ImportTest, VertexNormalsFoldInFaceOrder)
   EXPECT_EQ(no[0], 0);
   EXPECT_EQ(no[1], 10922);
   EXPECT_EQ(no[2], 21844);
+
+  /* Coordinates that are not finite give a zero normal. */
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string path = write_file(
+      "nan.stl", binary_stl({{0, 0, 0, 1, 0, 0, 0, nan, 0}, {0, 0, 0, inf, 0, 0, 0, 1, 0}}));
+  stl_read_binary(nullptr, path.c_str());
+  Mesh *me = first_mesh();
+  ASSERT_NE(me, nullptr);
+  ASSERT_EQ(me->totvert, 6);
+  for (int v = 0; v < 6; v++) {
+    EXPECT_EQ(me->mvert[v].no[0], 0);
+    EXPECT_EQ(me->mvert[v].no[1], 0);
+    EXPECT_EQ(me->mvert[v].no[2], 0);
+  }
 
   const short negative[3] = {-32767, 0, 0};
   short mixed[3] = {0, 0, 1};
