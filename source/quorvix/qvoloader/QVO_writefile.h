@@ -39,6 +39,11 @@ extern QVO_WriteHooks QVO_write_hooks;
  * reports (may be null: the error is printed): a failed write never replaces an existing file at
  * path, and a complete document that could not be renamed stays under the "@" name. */
 int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *reports);
+/* The same; before_replace (may be null) runs once the complete document is synced under its
+ * temporary name and before it replaces path (callers move the old file aside there). */
+typedef void (*QVO_BeforeReplaceFn)(const char *path, void *data);
+int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList *reports,
+                        QVO_BeforeReplaceFn before_replace, void *data);
 /* Writes main as an undo step into current (empty on entry), sharing unchanged chunks with
  * previous (null for the first step). No window layout and no user preferences are stored.
  * 1 on success; 0 for a null main or current, or when memory ran out (current then holds a

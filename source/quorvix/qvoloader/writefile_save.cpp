@@ -169,6 +169,12 @@ static bool qvo_is_startup_document(const char *path)
 
 int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *reports)
 {
+  return QVO_write_file_then(main, path, save_flags, reports, nullptr, nullptr);
+}
+
+int QVO_write_file_then(Main *main, const char *path, int save_flags, ReportList *reports,
+                        QVO_BeforeReplaceFn before_replace, void *data)
+{
   /* The temporary names must never be cut: a cut "path@" could name the target itself. */
   if (!main) {
     qvo_report_error(reports, "Unable to open file for writing: no main database.");
@@ -215,6 +221,9 @@ int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *rep
   }
 
   if (!(save_flags & QVO_SAVE_COMPRESS)) {
+    if (before_replace) {
+      before_replace(path, data);
+    }
     if (QVI_file_rename_replace(tempname, path) != 0) {
       qvo_report_error(reports, "Can't change old file. File saved with @");
       return 0;
@@ -237,6 +246,9 @@ int QVO_write_file(Main *main, const char *path, int save_flags, ReportList *rep
   if (gz_result == -2) {
     qvo_report_error(reports, "Failed opening .quorv file for compression.");
     return 0;
+  }
+  if (before_replace) {
+    before_replace(path, data);
   }
   if (QVI_file_rename_replace(gzname, path) != 0) {
     qvo_report_error(reports, "Can't change old file. File saved with @.");

@@ -1,0 +1,195 @@
+/* Document commands: save names and errors, numbered backups and a failed write, the recent
+ * files written on save, and the autosave postponed by a running modal operator. */
+
+#include "WM_api.h"
+#include "WM_document_api.h"
+#include "WM_event_types.h"
+#include "WM_handler_api.h"
+#include "WM_types.h"
+#include "WM_window_api.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_report.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_path.h"
+
+#include "userdef_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+TEST(SaveName, ExtensionAddedUnlessPresentOrTheNameIsLong)
+{
+  const std::string long_name(235, 'n');
+  struct Case {
+    std::string path, written;
+  } cases[] = {
+      {"/d/a", "/d/a.quorv"},           {"/d/A.QUORV", "/d/A.QUORV"},
+      {"/d/b.quo", "/d/b.quo"},         {"/d/c.quorv.gz", "/d/c.quorv.gz"},
+      {"/d/e.txt", "/d/e.txt.quorv"},   {long_name, long_name},
+  };
+  for (const Case &c : cases) {
+    char out[QVI_PATH_MAX];
+    wm_document_save_name(c.path.c_str(), out);
+    EXPECT_EQ(std::string(out), c.written) << c.path;
+  }
+}
+
+ino_t inode_of(const fs::path &p)
+{
+  struct stat st = {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::vector<std::string> lines_of(const fs::path &p)
+{
+  std::ifstream in(p);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct Documents : testing::Test {
+  fs::path home;
+  std::string saved_home;
+  UserDef saved_userdef = {};
+  bContext *C = nullptr;
+  ReportList reports = {};
+
+  void SetUp() override
+  {
+    std::string pattern = (fs::temp_directory_path() / "qv_document_XXXXXX").string();
+    home = mkdtemp(pattern.data());
+    const char *h = std::getenv("HOME");
+    saved_home = h ? h : "";
+    setenv("HOME", home.c_str(), 1);
+    QKE_globals_init();
+    QKE_kernel_init();
+    saved_userdef = QKE_userdef;
+    QKE_userdef.recent_files = 10;
+    QKE_userdef.versions = 0;
+    C = CTX_create();
+    CTX_set_main(C, QKE_globals.main);
+    QKE_report_list_init(&reports, RPT_STORE);
+  }
+  void TearDown() override
+  {
+    QKE_report_list_clear(&reports);
+    CTX_free(C);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+    wm_recent_files_free();
+    QKE_userdef = saved_userdef;
+    setenv("HOME", saved_home.c_str(), 1);
+    fs::remove_all(home);
+  }
+  std::string first_report()
+  {
+    auto *r = static_cast<Report *>(reports.list.first);
+    return r ? r->message : "";
+  }
+};
+
+TEST_F(Documents, EmptyOrLongPathIsReported)
+{
+  EXPECT_EQ(WM_document_save(C, "", 0, &reports), -1);
+  EXPECT_EQ(first_report(), "Path is empty, cannot save");
+  QKE_report_list_clear(&reports);
+  const std::string too_long = "/" + std::string(240, 'x');
+  EXPECT_EQ(WM_document_save(C, too_long.c_str(), 0, &reports), -1);
+  EXPECT_EQ(first_report(), "Path too long, cannot save");
+}
+
+TEST_F(Documents, TwoVersionsKeepThePreviousTwoSaves)
+{
+  QKE_userdef.versions = 2;
+  const fs::path doc = home / "doc.quorv";
+  ino_t saves[3];
+  for (ino_t &save : saves) {
+    ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0) << first_report();
+    save = inode_of(doc);
+  }
+  EXPECT_EQ(inode_of(doc.string() + "1"), saves[1]);
+  EXPECT_EQ(inode_of(doc.string() + "2"), saves[0]);
+  EXPECT_FALSE(fs::exists(doc.string() + "3"));
+  EXPECT_STREQ(QKE_globals.document_path, doc.c_str());
+
+  /* A write that fails moves no backup. */
+  fs::create_directory(doc.string() + "@");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(inode_of(doc), saves[2]);
+  EXPECT_EQ(inode_of(doc.string() + "1"), saves[1]);
+  EXPECT_EQ(inode_of(doc.string() + "2"), saves[0]);
+}
+
+TEST_F(Documents, RecentFilesDropDeletedPathsAndSkipARepeatedFirst)
+{
+  const fs::path qlog = home / WM_RECENT_FILES_NAME;
+  const fs::path kept = home / "kept.quorv";
+  std::ofstream(kept) << "x";
+  std::ofstream(qlog) << kept.string() << "\n" << (home / "deleted.quorv").string() << "\n";
+  wm_recent_files_load();
+  const fs::path doc = home / "new.quorv";
+  ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0) << first_report();
+  EXPECT_EQ(lines_of(qlog), (std::vector<std::string>{doc.string(), kept.string()}));
+
+  const ino_t before = inode_of(qlog);
+  ASSERT_EQ(WM_document_save(C, doc.c_str(), 0, &reports), 0);
+  EXPECT_EQ(inode_of(qlog), before) << "saving under the first path leaves .Qlog alone";
+  EXPECT_EQ(QVI_list_count(&QKE_globals.recent_files), 2);
+}
+
+TEST_F(Documents, AutosaveWaitsWhileAModalOperatorRuns)
+{
+  wmWindowManager wm = {};
+  wmWindow win = {};
+  QVI_list_push_back(&wm.windows, &win);
+  wmOperator op = {};
+  wmHandlerEntry handler = {};
+  handler.run_operator = &op;
+  QVI_list_push_back(&win.modalhandlers, &handler);
+  QKE_userdef.flag |= 0x1;
+  QKE_userdef.savetime = 2;
+  wm_autosave_timer_start(&wm);
+  ASSERT_NE(wm.autosavetimer, nullptr);
+  EXPECT_EQ(wm.autosavetimer->interval, 120.0);
+  wm_autosave_timer_fire(C, &wm, wm.autosavetimer);
+  ASSERT_NE(wm.autosavetimer, nullptr);
+  EXPECT_EQ(wm.autosavetimer->interval, 10.0);
+  char path[QVI_PATH_MAX];
+  ASSERT_TRUE(wm_autosave_path_make(path));
+  EXPECT_FALSE(fs::exists(path));
+
+  QVI_list_unlink(&win.modalhandlers, &handler);
+  wm_autosave_timer_fire(C, &wm, wm.autosavetimer);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_EQ(wm.autosavetimer->interval, 120.0);
+  struct stat folder = {};
+  ASSERT_EQ(::stat(fs::path(path).parent_path().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  fs::remove(path);
+  wm_autosave_timer_stop(&wm);
+  EXPECT_EQ(wm.autosavetimer, nullptr);
+}
+
+} // namespace
