@@ -163,7 +163,8 @@ static void qke_add_parent_relations(DagForest *forest, DagNode *node, Object *o
   DagNode *parent_node = dag_get_node(forest, parent);
   switch (ob->partype) {
   case PARSKEL:
-    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB, "Parent");
+    /* A deforming parent reshapes the child's data, not only its placement. */
+    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_DATA | DAG_REL_OB_OB, "Parent");
     break;
   case PARVERT1:
   case PARVERT3:
@@ -172,7 +173,7 @@ static void qke_add_parent_relations(DagForest *forest, DagNode *node, Object *o
     break;
   default:
     if (parent->type == OB_LATTICE) {
-      dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB,
+      dag_add_relation(forest, parent_node, node, DAG_REL_DATA_DATA | DAG_REL_OB_OB,
                        "Lattice Parent");
     } else if (parent->type == OB_CURVE) {
       QKE_DagCurveInfo info;
@@ -186,7 +187,7 @@ static void qke_add_parent_relations(DagForest *forest, DagNode *node, Object *o
     break;
   }
   if (ob->type == OB_META && (parent->transflag & OB_DUPLIVERTS)) {
-    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_OB | DAG_REL_OB_OB, "Duplivert");
+    dag_add_relation(forest, parent_node, node, DAG_REL_DATA_DATA | DAG_REL_OB_OB, "Duplivert");
   }
 }
 
@@ -336,8 +337,8 @@ static DagNode *qke_build_object(DagForest *forest, DagNode *scene_node, Scene *
   }
 
   if (ob->proxy) {
-    dag_add_relation(forest, node, dag_get_node(forest, ob->proxy), DAG_REL_DATA_OB | DAG_REL_OB_OB,
-                     "Proxy");
+    dag_add_relation(forest, node, dag_get_node(forest, ob->proxy),
+                     DAG_REL_DATA_DATA | DAG_REL_OB_OB, "Proxy");
   }
 
   if ((ob->transflag & OB_DUPLI) && (ob->transflag & OB_DUPLIGROUP) && ob->dup_group) {

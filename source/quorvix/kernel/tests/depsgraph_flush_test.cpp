@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct FlushFixture : SceneFixture {
@@ -108,6 +109,49 @@ TEST_F(FlushFixture, TagsTravelOnlyAlongTheRelationKindsThatCarryThem)
     EXPECT_EQ(driven->recalc, row.driven);
   }
   data_drivers.clear();
+}
+
+TEST_F(FlushFixture, DeformingSourcesSendTheDataTagToTheirDependents)
+{
+  struct Row {
+    const char *name;
+    short source_type;
+    short partype; /* -1: a proxy of the source instead of a child */
+    int tag_for_data_change;
+  };
+  const Row rows[] = {
+      {"deform parent", OB_ARMATURE, PARSKEL, OB_RECALC_DATA},
+      {"lattice parent", OB_LATTICE, PAROBJECT, OB_RECALC_DATA},
+      {"proxy source", OB_ARMATURE, -1, OB_RECALC_DATA},
+      {"vertex parent", OB_MESH, PARVERT1, OB_RECALC_OB},
+  };
+  std::vector<std::pair<Object *, Object *>> pairs;
+  for (const Row &row : rows) {
+    Object *source = add_linked("Source", row.source_type);
+    Object *dependent = add_linked("Dependent", OB_MESH);
+    if (row.partype < 0) {
+      source->proxy = dependent;
+    } else {
+      dependent->parent = source;
+      dependent->partype = row.partype;
+    }
+    pairs.emplace_back(source, dependent);
+  }
+  sort();
+  for (size_t i = 0; i < pairs.size(); i++) {
+    SCOPED_TRACE(rows[i].name);
+    auto [source, dependent] = pairs[i];
+    for (auto [a, b] : pairs) {
+      a->recalc = b->recalc = 0;
+    }
+    DAG_tag_id_and_flush(&source->id, OB_RECALC_DATA);
+    EXPECT_EQ(dependent->recalc, rows[i].tag_for_data_change);
+    for (auto [a, b] : pairs) {
+      a->recalc = b->recalc = 0;
+    }
+    DAG_tag_id_and_flush(&source->id, OB_RECALC_OB);
+    EXPECT_TRUE(dependent->recalc & OB_RECALC_OB) << "moving the source still moves the dependent";
+  }
 }
 
 TEST_F(FlushFixture, HiddenObjectWithOnlyHiddenDependentsLosesItsTags)

@@ -244,10 +244,11 @@ TEST_F(DepsgraphTest, ParentKindsGiveTheirRelationBits)
   };
   const Row rows[] = {
       {"object", PAROBJECT, OB_EMPTY, -1, DAG_REL_OB_OB, "Parent"},
-      {"deform", PARSKEL, OB_ARMATURE, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Parent"},
+      {"deform", PARSKEL, OB_ARMATURE, -1, DAG_REL_OB_OB | DAG_REL_DATA_DATA, "Parent"},
       {"one vertex", PARVERT1, OB_MESH, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Vertex Parent"},
       {"bone", PARBONE, OB_ARMATURE, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Vertex Parent"},
-      {"lattice", PAROBJECT, OB_LATTICE, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Lattice Parent"},
+      {"three vertices", PARVERT3, OB_MESH, -1, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Vertex Parent"},
+      {"lattice", PAROBJECT, OB_LATTICE, -1, DAG_REL_OB_OB | DAG_REL_DATA_DATA, "Lattice Parent"},
       {"path curve", PAROBJECT, OB_CURVE, 0x8, DAG_REL_OB_OB | DAG_REL_DATA_OB, "Curve Parent"},
       {"plain curve", PAROBJECT, OB_CURVE, 0, DAG_REL_OB_OB, "Curve Parent"},
   };
@@ -268,6 +269,28 @@ TEST_F(DepsgraphTest, ParentKindsGiveTheirRelationBits)
     EXPECT_EQ(rel->type, row.bits);
     EXPECT_STREQ(rel->name, row.relation);
   }
+}
+
+TEST_F(DepsgraphTest, DuplivertMetaballAndProxyDependOnTheirSourcesData)
+{
+  Object *parent = add_linked("Parent", OB_MESH);
+  parent->transflag = OB_DUPLIVERTS;
+  Object *ball = add_linked("Ball", OB_META);
+  ball->parent = parent;
+  Object *source = add_linked("Source", OB_MESH);
+  Object *proxy = add_linked("ProxyOb", OB_MESH);
+  source->proxy = proxy;
+
+  DagForest *forest = dag_build_scene(scene, DAG_SCENE_SORT_MASK);
+  const DagAdjList *dupli = relation(forest, parent, ball);
+  ASSERT_NE(dupli, nullptr);
+  EXPECT_EQ(dupli->type, DAG_REL_OB_OB | DAG_REL_DATA_DATA) << "Parent's 4 or-ed with 36";
+  EXPECT_EQ(dupli->count, 2);
+  EXPECT_STREQ(dupli->name, "Parent") << "the first name stays";
+  const DagAdjList *rel = relation(forest, source, proxy);
+  ASSERT_NE(rel, nullptr);
+  EXPECT_EQ(rel->type, DAG_REL_OB_OB | DAG_REL_DATA_DATA);
+  EXPECT_STREQ(rel->name, "Proxy");
 }
 
 TEST_F(DepsgraphTest, DriverTargetsGiveTransformOrDataBits)
