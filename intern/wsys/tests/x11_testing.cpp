@@ -104,8 +104,7 @@ WSYS_IWindow *WSYS_X11Test::openWindow(int32_t left, int32_t top, uint32_t width
             }
           }
           return false;
-        },
-        2000);
+        });
   }
   return window;
 }
@@ -189,7 +188,8 @@ void WSYS_X11Test::focus(WSYS_IWindow *window)
   moveTo(client.m_l + client.width() / 2, client.m_t + client.height() / 2);
   XSetInputFocus(display, xwindow, RevertToParent, CurrentTime);
   XFlush(display);
-  pump([&] { return received(WSYS_EVENT_WINDOW_ACTIVATE); }, 1000);
+  /* A loaded machine can take seconds to hand focus over; only a failing test waits it out. */
+  pump([&] { return received(WSYS_EVENT_WINDOW_ACTIVATE); });
 }
 
 std::string wsys_test_param_name(const testing::TestParamInfo<bool> &info)

@@ -1,4 +1,5 @@
 #include "QKE_mesh.h"
+#include "QKE_multires.h"
 
 #include "QKE_customdata.h"
 #include "QKE_key.h"
@@ -210,6 +211,8 @@ void QKE_mesh_free_data(Mesh *me)
   me->bb = nullptr;
   mem_free_optional(me->mselect);
   me->mselect = nullptr;
+  QKE_multires_legacy_release(me->mr);
+  me->mr = nullptr;
   if (me->edit_mesh) {
     if (QKE_mesh_hooks.editmesh_free_contents) {
       QKE_mesh_hooks.editmesh_free_contents(me->edit_mesh);

@@ -24,6 +24,7 @@
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_curve.h"
 #include "QKE_global.h"
 #include "QKE_image_format.h"
 #include "QKE_mball.h"
@@ -363,6 +364,16 @@ void RE_render_animation(RenderSession *re, Scene *scene, unsigned int lay, int 
   QKE_globals.rendering = 0;
 }
 
+static float *curve_make_orco(Scene *scene, Object *ob)
+{
+  return reinterpret_cast<float *>(QKE_curve_orco(scene, ob));
+}
+
+static float *surf_make_orco(Object *ob)
+{
+  return reinterpret_cast<float *>(QKE_surface_orco(ob));
+}
+
 void RE_pipeline_install(void)
 {
   RE_raytrace_install();
@@ -373,6 +384,12 @@ void RE_pipeline_install(void)
   render_convert_hooks.material_displace = material_displace_vertex;
   if (!render_convert_hooks.mball_make_orco) {
     render_convert_hooks.mball_make_orco = QKE_mball_orco;
+  }
+  if (!render_convert_hooks.curve_make_orco) {
+    render_convert_hooks.curve_make_orco = curve_make_orco;
+  }
+  if (!render_convert_hooks.surf_make_orco) {
+    render_convert_hooks.surf_make_orco = surf_make_orco;
   }
   shadow_buffers_install();
 }

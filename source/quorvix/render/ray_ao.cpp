@@ -22,7 +22,6 @@ static const short wo_ao_falloff = 1;
 static const short wo_ao_fresh = 2;
 static const short ao_plain = 0;
 static const short ao_sky_color = 1;
-static const short ao_sky_texture = 2;
 static const int ma_only_shadow = 0x400;
 
 /* The pixel each thread's work table was last filled for. */

@@ -392,3 +392,13 @@ TEST_F(MultiresLegacyTest, ReleaseFreesEveryPart)
   QKE_multires_legacy_release(nullptr);
   /* The test main fails on any block left behind. */
 }
+
+TEST_F(MultiresLegacyTest, FreeingTheMeshTakesItsUnconvertedRecord)
+{
+  /* A document whose reader kept the record but nothing converted it before the mesh went. */
+  std::vector<Co> unused;
+  Mesh *old = make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}});
+  old->mr = make_record_levels(2, &unused);
+  QKE_mesh_free_data(old);
+  EXPECT_EQ(old->mr, nullptr);
+}

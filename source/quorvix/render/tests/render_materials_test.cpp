@@ -1,5 +1,6 @@
 #include "convert_fixture.h"
 
+#include "QKE_curve.h"
 #include "QKE_displist.h"
 #include "QKE_mball.h"
 #include "RE_hooks.h"
@@ -126,19 +127,51 @@ TEST_F(RenderMaterialsTest, OrcoCacheMakesCurveCoordinatesOnce)
   EXPECT_EQ(render_object_orco_get(re, lamp), nullptr);
 }
 
-TEST_F(RenderMaterialsTest, MetaballCoordinatesComeFromTheGeometryKernel)
+/* Fills only the orco slots of the pipeline install; the rest of this program runs without the
+ * other tables it fills. */
+static void install_kernel_orco()
 {
-  /* The install fills other tables too; the rest of this program runs without them. */
   const RE_FrameHooks frame = RE_frame_hooks;
   const RE_RayHooks ray = RE_ray_hooks;
   const RenderMaterialHooks material = render_material_hooks;
   const RenderShadeHooks shade = render_shade_hooks;
   render_convert_hooks.mball_make_orco = nullptr;
+  render_convert_hooks.curve_make_orco = nullptr;
+  render_convert_hooks.surf_make_orco = nullptr;
   RE_pipeline_install();
   RE_frame_hooks = frame;
   RE_ray_hooks = ray;
   render_material_hooks = material;
   render_shade_hooks = shade;
+}
+
+TEST_F(RenderMaterialsTest, SurfaceCoordinatesComeFromTheGeometryKernel)
+{
+  install_kernel_orco();
+  Object *ob = add_object(OB_SURFACE, "Surface");
+  Curve cu{};
+  cu.flag = CU_UV_ORCO;
+  Nurb nu{};
+  nu.type = CU_NURBS;
+  nu.pntsu = nu.pntsv = 2;
+  nu.resolu = nu.resolv = 1;
+  QVI_list_push_back(&cu.nurb, &nu);
+  ob->data = &cu;
+  const float *orco = render_object_orco_get(re, ob);
+  ASSERT_NE(orco, nullptr);
+  const float expect[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+  for (int p = 0; p < 4; p++) {
+    for (int c = 0; c < 3; c++) {
+      EXPECT_FLOAT_EQ(orco[3 * p + c], expect[p][c]) << "point " << p << " axis " << c;
+    }
+  }
+  QVI_list_unlink(&cu.nurb, &nu);
+  ob->data = nullptr;
+}
+
+TEST_F(RenderMaterialsTest, MetaballCoordinatesComeFromTheGeometryKernel)
+{
+  install_kernel_orco();
   Object *ob = add_object(OB_META, "Mball");
   /* Two polygon vertices at the corners of a box from (0, 0, 0) to (2, 4, 6). */
   auto *dl = static_cast<DisplayList *>(MEM_alloc_block_zeroed(sizeof(DisplayList), "test dl"));
