@@ -250,41 +250,17 @@ static void mesh_become_local(Mesh *me)
 
 void QKE_mesh_make_local(Mesh *me)
 {
-  if (!me || !me->id.lib) {
-    return;
-  }
-  if (me->id.us == 1) {
-    mesh_become_local(me);
-    return;
-  }
-  Main *main = QKE_globals.main;
-  if (!main) {
-    return;
-  }
-  bool local_user = false, library_user = false;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->type == OB_MESH && ob->data == me) {
-      (ob->id.lib ? library_user : local_user) = true;
-    }
-  }
-  if (!local_user) {
-    return;
-  }
-  if (!library_user) {
-    mesh_become_local(me);
-    return;
-  }
-  Mesh *men = QKE_mesh_duplicate(me);
-  if (!men) {
-    return;
-  }
-  men->id.us = 0;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->type == OB_MESH && ob->data == me && !ob->id.lib) {
-      QKE_object_mesh_assign(ob, men);
-    }
+  static const QKE_ObdataLocalOps ops = {
+      OB_MESH,
+      [](ID *id) { mesh_become_local(reinterpret_cast<Mesh *>(id)); },
+      [](ID *id) -> ID * {
+        Mesh *copy = QKE_mesh_duplicate(reinterpret_cast<Mesh *>(id));
+        return copy ? &copy->id : nullptr;
+      },
+      [](Object *ob, ID *copy) { QKE_object_mesh_assign(ob, reinterpret_cast<Mesh *>(copy)); },
+  };
+  if (me) {
+    QKE_obdata_make_local(&me->id, &ops);
   }
 }
 

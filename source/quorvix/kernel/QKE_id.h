@@ -8,6 +8,7 @@
 #include "listbase_types.h"
 
 struct DynStr;
+struct Object;
 struct bContext;
 struct wmWindowManager;
 
@@ -67,6 +68,18 @@ void QKE_id_free_user(ListBase *list, ID *id);
 /* 1 when the block's type can be made local and its module is there; with test 0 it is then
  * made local (for ME, LT and CU its shape key after it). Indirect blocks and other codes: 0. */
 int QKE_id_make_local(ID *id, int test);
+/* How QKE_obdata_make_local treats one kind of object data. */
+struct QKE_ObdataLocalOps {
+  short object_type;              /* users are objects of this type; -1: of any type */
+  void (*become_local)(ID *id);   /* the library block itself turns local */
+  ID *(*duplicate)(ID *id);       /* a local copy, or null */
+  void (*assign)(Object *ob, ID *copy); /* null: the data pointer and one user move over */
+};
+/* Makes a library object-data block local: with one user, or with local object users only, it
+ * becomes local itself; used by both local and library objects, the local objects take a copy
+ * (whose count starts at 0) and the library ones keep the original. Unused by local objects, or
+ * not from a library: nothing. */
+void QKE_obdata_make_local(ID *id, const QKE_ObdataLocalOps *ops);
 /* 1 when the block's type can be copied and its module is there; with test 0 *out first becomes
  * null and then receives the copy (which may be null on failure). Other codes: 0. */
 int QKE_id_copy(ID *id, ID **out, int test);

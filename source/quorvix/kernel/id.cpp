@@ -7,6 +7,7 @@
 #include "QKE_idtype.h"
 #include "QKE_main.h"
 #include "id_intern.h"
+#include "object_types.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -120,6 +121,56 @@ int QKE_id_make_local(ID *id, int test)
     }
   }
   return 1;
+}
+
+void QKE_obdata_make_local(ID *id, const QKE_ObdataLocalOps *ops)
+{
+  if (!id || !id->lib) {
+    return;
+  }
+  if (id->us == 1) {
+    ops->become_local(id);
+    return;
+  }
+  Main *main = QKE_globals.main;
+  if (!main) {
+    return;
+  }
+  auto uses = [&](const Object *ob) {
+    return ob->data == id && (ops->object_type < 0 || ob->type == ops->object_type);
+  };
+  bool local_user = false, library_user = false;
+  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (uses(ob)) {
+      (ob->id.lib ? library_user : local_user) = true;
+    }
+  }
+  if (!local_user) {
+    return;
+  }
+  if (!library_user) {
+    ops->become_local(id);
+    return;
+  }
+  ID *copy = ops->duplicate(id);
+  if (!copy) {
+    return;
+  }
+  copy->us = 0;
+  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (!uses(ob) || ob->id.lib) {
+      continue;
+    }
+    if (ops->assign) {
+      ops->assign(ob, copy);
+    } else {
+      ob->data = copy;
+      copy->us++;
+      id->us--;
+    }
+  }
 }
 
 int QKE_id_copy(ID *id, ID **out, int test)

@@ -277,6 +277,20 @@ int project_cached_in_part(ZProjectCache *cache, int index, const float mat[4][4
   return entry.clip;
 }
 
+bool face_project_cached_in_part(ZProjectCache *cache, const RenderFace *face, const float mat[4][4],
+                                 const float bounds[4], float ho1[4], float ho2[4], float ho3[4],
+                                 float ho4[4])
+{
+  const int p1 = project_cached_in_part(cache, face->v1->index, mat, bounds, face->v1->co, ho1);
+  const int p2 = project_cached_in_part(cache, face->v2->index, mat, bounds, face->v2->co, ho2);
+  const int p3 = project_cached_in_part(cache, face->v3->index, mat, bounds, face->v3->co, ho3);
+  int p4 = p1 & p2 & p3;
+  if (face->v4) {
+    p4 = project_cached_in_part(cache, face->v4->index, mat, bounds, face->v4->co, ho4);
+  }
+  return (p1 & p2 & p3 & p4) != 0;
+}
+
 int object_outside_view(const float bbox[6], const float *bounds, const float mat[4][4])
 {
   int result = 0xFF;

@@ -9,6 +9,7 @@ struct APixStrStrand;
 struct ListBase;
 struct RenderPart;
 struct RenderSession;
+struct RenderFace;
 
 /* Clip-code bits of a homogeneous point. */
 #define ZB_CLIP_XMIN 0x01
@@ -99,6 +100,11 @@ int project_cached(ZProjectCache *cache, int index, const float mat[4][4], const
                    float ho[4]);
 int project_cached_in_part(ZProjectCache *cache, int index, const float mat[4][4],
                            const float bounds[4], const float co[3], float ho[4]);
+/* Projects the face's corners (ho4 only for a quad); true when every corner lies beyond one
+ * side of the part, so the face draws nothing there. */
+bool face_project_cached_in_part(ZProjectCache *cache, const RenderFace *face, const float mat[4][4],
+                                 const float bounds[4], float ho1[4], float ho2[4], float ho3[4],
+                                 float ho4[4]);
 /* Non-zero when the 8 corners of bbox (min xyz, max xyz) all lie beyond one plane. */
 int object_outside_view(const float bbox[6], const float *bounds, const float mat[4][4]);
 

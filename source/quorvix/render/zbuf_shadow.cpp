@@ -325,17 +325,7 @@ void zpass_scatter(RenderPart *part, unsigned int lay, void *handle, ZPassScatte
         continue;
       }
       float ho1[4], ho2[4], ho3[4], ho4[4];
-      const int p1 = project_cached_in_part(cache, face->v1->index, obmat, bounds, face->v1->co,
-                                            ho1);
-      const int p2 = project_cached_in_part(cache, face->v2->index, obmat, bounds, face->v2->co,
-                                            ho2);
-      const int p3 = project_cached_in_part(cache, face->v3->index, obmat, bounds, face->v3->co,
-                                            ho3);
-      int p4 = p1 & p2 & p3;
-      if (face->v4) {
-        p4 = project_cached_in_part(cache, face->v4->index, obmat, bounds, face->v4->co, ho4);
-      }
-      if (p1 & p2 & p3 & p4) {
+      if (face_project_cached_in_part(cache, face, obmat, bounds, ho1, ho2, ho3, ho4)) {
         continue;
       }
       const int c1 = clip_code(ho1), c2 = clip_code(ho2), c3 = clip_code(ho3);

@@ -218,41 +218,16 @@ void QKE_curve_make_local(Curve *cu)
   if (cu->vfont) {
     cu->vfont->id.lib = nullptr;
   }
-  if (cu->id.us == 1) {
-    curve_become_local(cu);
-    return;
-  }
-  Main *main = QKE_globals.main;
-  if (!main) {
-    return;
-  }
-  bool local_user = false, library_user = false;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->data == cu) {
-      (ob->id.lib ? library_user : local_user) = true;
-    }
-  }
-  if (!local_user) {
-    return;
-  }
-  if (!library_user) {
-    curve_become_local(cu);
-    return;
-  }
-  Curve *cun = QKE_curve_duplicate(cu);
-  if (!cun) {
-    return;
-  }
-  cun->id.us = 0;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->data == cu && !ob->id.lib) {
-      ob->data = cun;
-      cun->id.us++;
-      cu->id.us--;
-    }
-  }
+  static const QKE_ObdataLocalOps ops = {
+      -1,
+      [](ID *id) { curve_become_local(reinterpret_cast<Curve *>(id)); },
+      [](ID *id) -> ID * {
+        Curve *copy = QKE_curve_duplicate(reinterpret_cast<Curve *>(id));
+        return copy ? &copy->id : nullptr;
+      },
+      nullptr,
+  };
+  QKE_obdata_make_local(&cu->id, &ops);
 }
 
 void QKE_curve_texture_space(Curve *cu)

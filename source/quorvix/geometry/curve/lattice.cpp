@@ -212,43 +212,17 @@ static void lattice_become_local(Lattice *lt)
 
 void QKE_lattice_make_local(Lattice *lt)
 {
-  if (!lt || !lt->id.lib) {
-    return;
-  }
-  if (lt->id.us == 1) {
-    lattice_become_local(lt);
-    return;
-  }
-  Main *main = QKE_globals.main;
-  if (!main) {
-    return;
-  }
-  bool local_user = false, library_user = false;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->data == lt) {
-      (ob->id.lib ? library_user : local_user) = true;
-    }
-  }
-  if (!local_user) {
-    return;
-  }
-  if (!library_user) {
-    lattice_become_local(lt);
-    return;
-  }
-  Lattice *ltn = QKE_lattice_duplicate(lt);
-  if (!ltn) {
-    return;
-  }
-  ltn->id.us = 0;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->data == lt && !ob->id.lib) {
-      ob->data = ltn;
-      ltn->id.us++;
-      lt->id.us--;
-    }
+  static const QKE_ObdataLocalOps ops = {
+      -1,
+      [](ID *id) { lattice_become_local(reinterpret_cast<Lattice *>(id)); },
+      [](ID *id) -> ID * {
+        Lattice *copy = QKE_lattice_duplicate(reinterpret_cast<Lattice *>(id));
+        return copy ? &copy->id : nullptr;
+      },
+      nullptr,
+  };
+  if (lt) {
+    QKE_obdata_make_local(&lt->id, &ops);
   }
 }
 

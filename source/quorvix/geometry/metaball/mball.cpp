@@ -126,45 +126,20 @@ MetaBall *QKE_mball_duplicate(MetaBall *mb)
 
 void QKE_mball_make_local(MetaBall *mb)
 {
-  if (!mb || !mb->id.lib) {
-    return;
-  }
-  if (mb->id.us == 1) {
-    mb->id.lib = nullptr;
-    mb->id.flag = 0;
-    return;
-  }
-  Main *main = QKE_globals.main;
-  if (!main) {
-    return;
-  }
-  bool local_user = false, library_user = false;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->data == mb) {
-      (ob->id.lib ? library_user : local_user) = true;
-    }
-  }
-  if (!local_user) {
-    return;
-  }
-  if (!library_user) {
-    mb->id.lib = nullptr;
-    mb->id.flag = 0;
-    return;
-  }
-  MetaBall *mbn = QKE_mball_duplicate(mb);
-  if (!mbn) {
-    return;
-  }
-  mbn->id.us = 0;
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (ob->data == mb && !ob->id.lib) {
-      ob->data = mbn;
-      mbn->id.us++;
-      mb->id.us--;
-    }
+  static const QKE_ObdataLocalOps ops = {
+      -1,
+      [](ID *id) {
+        id->lib = nullptr;
+        id->flag = 0;
+      },
+      [](ID *id) -> ID * {
+        MetaBall *copy = QKE_mball_duplicate(reinterpret_cast<MetaBall *>(id));
+        return copy ? &copy->id : nullptr;
+      },
+      nullptr,
+  };
+  if (mb) {
+    QKE_obdata_make_local(&mb->id, &ops);
   }
 }
 
