@@ -29,8 +29,8 @@ struct QME_Vert {
   int id;
   float co[3];
   float no[3];
-  QME_EdgeRec *edge; /* one edge of its disk cycle; null for a loose vertex */
-  void *data;        /* custom-data block of QMesh.vdata */
+  QME_EdgeRec *edge;         /* one edge of its disk cycle; null for a loose vertex */
+  void *data;                /* custom-data block of QMesh.vdata */
   int eulerFlag, eulerCount; /* the operators' scratch */
   int toolFlag, toolCount;   /* the tools' scratch */
   short flag;                /* the mesh vertex flag */
@@ -41,9 +41,9 @@ struct QME_Vert {
 struct QME_EdgeRec {
   QME_EdgeRec *next, *prev;
   int id;
-  QME_Vert *v1, *v2; /* their order carries no meaning for the operators */
+  QME_Vert *v1, *v2;                  /* their order carries no meaning for the operators */
   QME_CycleLink diskLink1, diskLink2; /* links of the disk cycles around v1 and v2 */
-  QME_LoopRec *loop; /* one loop of its radial cycle; null for a wire edge */
+  QME_LoopRec *loop;                  /* one loop of its radial cycle; null for a wire edge */
   void *data;
   int eulerFlag, eulerCount, toolFlag, toolCount;
   short flag;
@@ -186,7 +186,6 @@ QME_PolyRec *QME_split_face_make_edge(QMesh *bm, QME_PolyRec *f, QME_Vert *v1, Q
 int QME_join_edge_kill_vert(QMesh *bm, QME_EdgeRec *ke, QME_Vert *kv);
 /* Grows f1 over f2 across their shared edge e and removes e and f2; null when the faces are the
  * same, do not both use e (alone), run the same way, or share an edge next to e. */
-QME_PolyRec *QME_join_faces_kill_edge(QMesh *bm, QME_PolyRec *f1, QME_PolyRec *f2,
-                                      QME_EdgeRec *e);
+QME_PolyRec *QME_join_faces_kill_edge(QMesh *bm, QME_PolyRec *f1, QME_PolyRec *f2, QME_EdgeRec *e);
 /* Reverses the corner order of f; 1. */
 int QME_reverse_face_loops(QMesh *bm, QME_PolyRec *f);

@@ -390,8 +390,7 @@ static QME_LoopRec *loop_of_face_on_edge(QME_PolyRec *f, const QME_EdgeRec *e)
   return nullptr;
 }
 
-QME_PolyRec *QME_join_faces_kill_edge(QMesh *bm, QME_PolyRec *f1, QME_PolyRec *f2,
-                                      QME_EdgeRec *e)
+QME_PolyRec *QME_join_faces_kill_edge(QMesh *bm, QME_PolyRec *f1, QME_PolyRec *f2, QME_EdgeRec *e)
 {
   if (!f1 || !f2 || f1 == f2 || !e) {
     return nullptr;

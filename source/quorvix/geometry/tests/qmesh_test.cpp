@@ -81,8 +81,8 @@ TEST(QMeshEuler, FaceFromBadEdgeListsIsRefused)
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    QMeshBuild b = qmesh_build(
-        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {});
+    QMeshBuild b =
+        qmesh_build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, {});
     EXPECT_EQ(row.make(b), nullptr);
     EXPECT_EQ(b.bm->totpoly, 0);
     EXPECT_EQ(b.bm->totloop, 0);
@@ -141,8 +141,8 @@ TEST(QMeshEuler, SplitEdgeOfTwoFacesAndJoinItBack)
 
 TEST(QMeshEuler, SplitFaceAndJoinItBack)
 {
-  QMeshBuild b = qmesh_build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 0}},
-                             {{0, 1, 2, 3}});
+  QMeshBuild b =
+      qmesh_build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 0}}, {{0, 1, 2, 3}});
   QME_PolyRec *f = b.faces[0];
   EXPECT_EQ(QME_split_face_make_edge(b.bm, f, b.verts[0], b.verts[4], nullptr), nullptr)
       << "a vertex not on the face";
@@ -184,8 +184,8 @@ TEST(QMeshEuler, JoinFacesRefusals)
   QME_mesh_destroy(two_edges.bm);
 
   /* Two triangles on the edge 0-1 running the same way. */
-  QMeshBuild same_way = qmesh_build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}},
-                                    {{0, 1, 2}, {0, 1, 3}});
+  QMeshBuild same_way =
+      qmesh_build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}}, {{0, 1, 2}, {0, 1, 3}});
   QME_EdgeRec *e01 = qmesh_edge_between(same_way, same_way.verts[0], same_way.verts[1]);
   EXPECT_EQ(QME_join_faces_kill_edge(same_way.bm, same_way.faces[0], same_way.faces[1], e01),
             nullptr);
@@ -289,8 +289,7 @@ TEST(QMeshStructure, OperatorReportsAFailedCheckAndCompletes)
   QME_EdgeRec *far = QME_make_edge(b.bm, b.verts[2], b.verts[3]);
   b.verts[0]->edge = far;
   QME_EdgeRec *e = nullptr;
-  EXPECT_NE(qmesh_stdout_of([&] { e = QME_make_edge(b.bm, b.verts[0], b.verts[1]); })
-                .find(kError),
+  EXPECT_NE(qmesh_stdout_of([&] { e = QME_make_edge(b.bm, b.verts[0], b.verts[1]); }).find(kError),
             std::string::npos);
   EXPECT_NE(e, nullptr);
   EXPECT_EQ(b.bm->totedge, 2);
