@@ -22,25 +22,15 @@ namespace
 
 int draw_arrays_calls;
 
-/* The immediate-mode slots, which no module of the test links, as plain GL. */
-void fill_gl_hooks(QKE_DerivedMeshHooks &h)
+/* Counts the glDrawArrays calls of the installed slot. */
+void (*installed_draw_arrays)(int, int, int);
+void count_draw_arrays(QKE_DerivedMeshHooks &h)
 {
-  h.gl_begin = [](int mode) { glBegin(GLenum(mode)); };
-  h.gl_end = [] { glEnd(); };
-  h.gl_vertex2fv = [](const float v[2]) { glVertex2fv(v); };
-  h.gl_vertex3fv = [](const float v[3]) { glVertex3fv(v); };
-  h.gl_normal3fv = [](const float n[3]) { glNormal3fv(n); };
-  h.gl_texcoord2fv = [](const float uv[2]) { glTexCoord2fv(uv); };
-  h.gl_color3ub = [](unsigned char r, unsigned char g, unsigned char b) { glColor3ub(r, g, b); };
-  h.gl_shade_model = [](int mode) { glShadeModel(GLenum(mode)); };
-  h.gl_enable = [](int cap) { glEnable(GLenum(cap)); };
-  h.gl_disable = [](int cap) { glDisable(GLenum(cap)); };
-  h.gl_polygon_stipple = [](const unsigned char mask[128]) { glPolygonStipple(mask); };
+  installed_draw_arrays = h.gl_draw_arrays;
   h.gl_draw_arrays = [](int mode, int first, int count) {
     draw_arrays_calls++;
-    glDrawArrays(GLenum(mode), first, count);
+    installed_draw_arrays(mode, first, count);
   };
-  h.gl_cull_face = [](int mode) { glCullFace(GLenum(mode)); };
 }
 
 /* Two quads side by side over the 16 x 16 buffer, material 0 left and 1 right, and a
@@ -89,7 +79,7 @@ protected:
     saved = QKE_derivedmesh_hooks;
     saved_gameflags = QKE_userdef.gameflags;
     GPU_hooks_install();
-    fill_gl_hooks(QKE_derivedmesh_hooks);
+    count_draw_arrays(QKE_derivedmesh_hooks);
     ofs = gpu_test_offscreen_begin(16);
     ASSERT_NE(ofs, nullptr);
     dm = two_quads();
@@ -179,4 +169,34 @@ TEST_F(GPUDerivedMeshHooksTest, EdgesAndColoursFromTheBuffers)
   EXPECT_EQ(at(p, 3, 3)[0], 255);
   EXPECT_EQ(at(p, 12, 3)[1], 255);
   EXPECT_EQ(at(p, 12, 3)[0], 0);
+}
+
+TEST_F(GPUDerivedMeshHooksTest, EveryImmediateModeSlotIsFilled)
+{
+  /* An empty slot would make the kernel's immediate drawing silently draw nothing. */
+  const QKE_DerivedMeshHooks &h = QKE_derivedmesh_hooks;
+  const struct {
+    const char *name;
+    bool filled;
+  } slots[] = {
+      {"gl_begin", h.gl_begin != nullptr},
+      {"gl_end", h.gl_end != nullptr},
+      {"gl_vertex2fv", h.gl_vertex2fv != nullptr},
+      {"gl_vertex3fv", h.gl_vertex3fv != nullptr},
+      {"gl_normal3fv", h.gl_normal3fv != nullptr},
+      {"gl_texcoord2fv", h.gl_texcoord2fv != nullptr},
+      {"gl_color3ub", h.gl_color3ub != nullptr},
+      {"gl_shade_model", h.gl_shade_model != nullptr},
+      {"gl_enable", h.gl_enable != nullptr},
+      {"gl_disable", h.gl_disable != nullptr},
+      {"gl_polygon_stipple", h.gl_polygon_stipple != nullptr},
+      {"gl_vertex_attrib2fv", h.gl_vertex_attrib2fv != nullptr},
+      {"gl_vertex_attrib3fv", h.gl_vertex_attrib3fv != nullptr},
+      {"gl_vertex_attrib4ubv", h.gl_vertex_attrib4ubv != nullptr},
+      {"gl_draw_arrays", h.gl_draw_arrays != nullptr},
+      {"gl_cull_face", h.gl_cull_face != nullptr},
+  };
+  for (const auto &slot : slots) {
+    EXPECT_TRUE(slot.filled) << slot.name;
+  }
 }
