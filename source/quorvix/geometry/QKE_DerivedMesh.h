@@ -195,8 +195,6 @@ struct QKE_DerivedMeshHooks {
   /* GPU layer: the current material transparency mode (0 solid) and switching it. */
   int (*gpu_material_transparency_get)(void);
   void (*gpu_material_transparency_set)(int mode);
-  /* BVH trees over meshes: frees every item of the cache with its tree; the list ends empty. */
-  void (*bvh_cache_free)(LinkNode **cache);
   /* Sculpting: the hierarchy a sculpt session holds, or null. */
   PBVH *(*sculptsession_pbvh)(SculptSession *ss);
 

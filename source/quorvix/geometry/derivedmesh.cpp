@@ -1,5 +1,6 @@
 #include "QKE_DerivedMesh.h"
 
+#include "QKE_bvhutils.h"
 #include "QKE_mesh.h"
 
 #include "QKE_id.h"
@@ -182,9 +183,7 @@ int DM_release_data(DerivedMesh *dm)
     CustomData_drop_temporary_layers(&dm->faceData, dm->numFaces);
     return 0;
   }
-  if (dm->bvhCache && QKE_derivedmesh_hooks.bvh_cache_free) {
-    QKE_derivedmesh_hooks.bvh_cache_free(&dm->bvhCache);
-  }
+  QKE_bvh_cache_free(&dm->bvhCache);
   if (dm->drawData && QKE_derivedmesh_hooks.gpu_draw_data_free) {
     QKE_derivedmesh_hooks.gpu_draw_data_free(dm);
   }

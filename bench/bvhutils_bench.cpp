@@ -1,0 +1,103 @@
+/* Face trees of derived meshes against Embree on one thread, on the bunny of glmark2-data:
+ * building the tree, and casting 10,000 random rays through the face callbacks (the way
+ * shrinkwrap and snapping use them) against rtcIntersect1. */
+#include "QKE_bvhutils.h"
+
+#include "bunny_embree.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+
+const BunnyMesh &bunny()
+{
+  static const BunnyMesh mesh = [] {
+    BunnyMesh m;
+    std::string why;
+    if (!bunny_mesh_load(QV_BVH_BENCH_CACHE, &m, &why)) {
+      std::fprintf(stderr, "bvhutils_bench: %s\n", why.c_str());
+      std::exit(1);
+    }
+    return m;
+  }();
+  return mesh;
+}
+
+const BunnyRays &rays()
+{
+  static const BunnyRays r = bunny_random_rays(bunny(), 10000, 36);
+  return r;
+}
+
+RTCDevice embree_device()
+{
+  static RTCDevice device = rtcNewDevice("threads=1");
+  return device;
+}
+
+void BM_FaceTreeBuild(benchmark::State &state)
+{
+  DerivedMesh *dm = bunny_derived_mesh(bunny());
+  for (auto _ : state) {
+    BVHTreeFromMesh data;
+    benchmark::DoNotOptimize(QKE_bvh_build_from_dm_faces(&data, dm, 0.0f, 4, 6));
+    QKE_bvh_cache_free(&dm->bvhCache);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(bunny().tris.size()));
+  dm->release(dm);
+}
+BENCHMARK(BM_FaceTreeBuild)->Unit(benchmark::kMillisecond);
+
+void BM_EmbreeBuild(benchmark::State &state)
+{
+  for (auto _ : state) {
+    RTCScene scene = bunny_embree_scene(embree_device(), bunny());
+    benchmark::DoNotOptimize(scene);
+    rtcReleaseScene(scene);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(bunny().tris.size()));
+}
+BENCHMARK(BM_EmbreeBuild)->Unit(benchmark::kMillisecond);
+
+void BM_FaceTreeRaycast(benchmark::State &state)
+{
+  DerivedMesh *dm = bunny_derived_mesh(bunny());
+  BVHTreeFromMesh data;
+  QKE_bvh_build_from_dm_faces(&data, dm, 0.0f, int(state.range(0)), int(state.range(1)));
+  const BunnyRays &r = rays();
+  int hits = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < r.origin.size(); i++) {
+      BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, 1e30f};
+      hits += QVI_bvhtree_raycast(data.tree, r.origin[i].data(), r.dir[i].data(), 0.0f, &hit,
+                                  data.raycast_callback, &data) >= 0;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * int64_t(r.origin.size()));
+  dm->release(dm);
+}
+BENCHMARK(BM_FaceTreeRaycast)->Args({4, 6})->Args({8, 26})->Unit(benchmark::kMillisecond);
+
+void BM_EmbreeRaycast(benchmark::State &state)
+{
+  RTCScene scene = bunny_embree_scene(embree_device(), bunny());
+  const BunnyRays &r = rays();
+  int hits = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < r.origin.size(); i++) {
+      hits += bunny_embree_cast(scene, r.origin[i].data(), r.dir[i].data()).face >= 0;
+    }
+  }
+  benchmark::DoNotOptimize(hits);
+  state.SetItemsProcessed(state.iterations() * int64_t(r.origin.size()));
+  rtcReleaseScene(scene);
+}
+BENCHMARK(BM_EmbreeRaycast)->Unit(benchmark::kMillisecond);
+
+} // namespace
+BENCHMARK_MAIN();
