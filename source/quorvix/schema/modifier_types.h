@@ -145,6 +145,38 @@ struct LatticeModifierData {
 static_assert(sizeof(LatticeModifierData) == 120,
               "LatticeModifierData is laid out without implicit padding");
 
+/* "Shrinkwrap" */
+struct ShrinkwrapModifierData {
+  ModifierData modifier;
+  struct Object *target;    /* the surface moved onto */
+  struct Object *auxTarget; /* a second surface for projections */
+  char vgroup_name[32];     /* vertex group of the weights */
+  float keepDist;           /* distance kept from the surface */
+  short shrinkType;         /* MOD_SHRINKWRAP_* */
+  short shrinkOpts;         /* MOD_SHRINKWRAP_OPT_* bits */
+  char projAxis;            /* 0 along the normals, else MOD_SHRINKWRAP_AXIS_* bits */
+  char subsurfLevels;       /* subdivide before taking positions and normals */
+  char pad[6];
+};
+
+static_assert(sizeof(ShrinkwrapModifierData) == 144,
+              "ShrinkwrapModifierData is laid out without implicit padding");
+
+/* ShrinkwrapModifierData.shrinkType */
+#define MOD_SHRINKWRAP_NEAREST_SURFACEPOINT 0
+#define MOD_SHRINKWRAP_PROJECT 1
+#define MOD_SHRINKWRAP_NEAREST_VERTEX 2
+/* ShrinkwrapModifierData.shrinkOpts */
+#define MOD_SHRINKWRAP_OPT_PROJECT_POSITIVE 0x1
+#define MOD_SHRINKWRAP_OPT_PROJECT_NEGATIVE 0x2
+#define MOD_SHRINKWRAP_OPT_CULL_FRONT 0x8
+#define MOD_SHRINKWRAP_OPT_CULL_BACK 0x10
+#define MOD_SHRINKWRAP_OPT_KEEP_ABOVE_SURFACE 0x20
+/* ShrinkwrapModifierData.projAxis */
+#define MOD_SHRINKWRAP_AXIS_X 0x1
+#define MOD_SHRINKWRAP_AXIS_Y 0x2
+#define MOD_SHRINKWRAP_AXIS_Z 0x4
+
 /* "ShapeKey": the header only; the stack puts one in front for data with a shape key. */
 struct ShapeKeyModifierData {
   ModifierData modifier;
