@@ -5,6 +5,7 @@
 #include "QKE_key.h"
 #include "QKE_mball.h"
 #include "QKE_mesh.h"
+#include "QKE_mesh_convert.h"
 #include "QKE_modifier.h"
 #include "QKE_texture_hooks.h"
 
@@ -43,4 +44,5 @@ void QKE_geometry_init(void)
   QKE_curve_register_types();
   QKE_modifiers_register_kernel_hooks();
   QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
+  QKE_curve_data_hooks.cddm_from_curve_displist = QKE_cddm_from_curve_displist;
 }
