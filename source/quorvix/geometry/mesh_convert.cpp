@@ -28,6 +28,14 @@
 
 #include <cstring>
 
+/* Null-tolerant: arrays of zero elements may be absent. */
+static void qke_free_array(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
 /* ---------------------------------------------------------------------- */
 /* Display lists to mesh arrays                                            */
 
@@ -93,8 +101,8 @@ int QKE_displist_to_mesh_data(Object * /*ob*/, ListBase *dispbase, MVert **r_ver
   MVert *mvert = MEM_calloc_array<MVert>(size_t(totvert), "nurbs_init mvert");
   MFace *mface = MEM_calloc_array<MFace>(size_t(totface > 0 ? totface : 1), "nurbs_init mface");
   if (!mvert || !mface) {
-    MEM_free_block(mvert);
-    MEM_free_block(mface);
+    qke_free_array(mvert);
+    qke_free_array(mface);
     return -1;
   }
 
@@ -223,9 +231,9 @@ DerivedMesh *QKE_cddm_from_curve_displist(Object *ob, ListBase *dispbase)
   if (totface) {
     std::memcpy(CDDM_face_array(dm), faces, sizeof(MFace) * size_t(totface));
   }
-  MEM_free_block(verts);
-  MEM_free_block(edges);
-  MEM_free_block(faces);
+  qke_free_array(verts);
+  qke_free_array(edges);
+  qke_free_array(faces);
   return dm;
 }
 
@@ -376,8 +384,8 @@ static Nurb *qke_chain_to_nurb(const ListBase *chain, bool closed, const MVert *
   Nurb *nu = MEM_calloc_struct<Nurb>("MeshNurb");
   BPoint *bp = MEM_calloc_array<BPoint>(size_t(count), "bpoints");
   if (!nu || !bp) {
-    MEM_free_block(nu);
-    MEM_free_block(bp);
+    qke_free_array(nu);
+    qke_free_array(bp);
     return nullptr;
   }
   nu->type = 0; /* poly */
@@ -533,8 +541,8 @@ void QKE_fluid_mesh_export(Scene *scene, Object *ob, int *r_numVerts, float **r_
   float *verts = MEM_calloc_array<float>(size_t(totvert) * 3, "lbxmesh_vertices");
   int *tris = MEM_calloc_array<int>(size_t(tottri) * 3, "lbxmesh_triangles");
   if ((totvert && !verts) || (tottri && !tris)) {
-    MEM_free_block(verts);
-    MEM_free_block(tris);
+    qke_free_array(verts);
+    qke_free_array(tris);
     dm->release(dm);
     return;
   }

@@ -108,6 +108,19 @@ static const float *qke_wrap_source(const ShrinkwrapCalc *calc, int i)
   return calc->vert ? calc->vert[i].co : calc->vertexCos[i];
 }
 
+/* The nearest query of vertex i, bounded by the previous answer; the query position (target
+ * space) in co. False when nothing was found. */
+static bool qke_wrap_nearest_query(const ShrinkwrapCalc *calc, const BVHTreeFromMesh *data, int i,
+                                   BVHNearestResult *nearest, float co[3])
+{
+  QVI_v3_copy(co, qke_wrap_source(calc, i));
+  QKE_space_transform_apply(&calc->local2target, co);
+  nearest->dist = nearest->index == -1 ? FLT_MAX : QVI_v3_dist_sq(co, nearest->co);
+  QVI_bvhtree_nearest(data->tree, co, nearest, data->nearest_callback,
+                      const_cast<BVHTreeFromMesh *>(data));
+  return nearest->index != -1;
+}
+
 static void qke_wrap_nearest_vertex(ShrinkwrapCalc *calc)
 {
   BVHTreeFromMesh data;
@@ -122,11 +135,7 @@ static void qke_wrap_nearest_vertex(ShrinkwrapCalc *calc)
       continue;
     }
     float co[3];
-    QVI_v3_copy(co, qke_wrap_source(calc, i));
-    QKE_space_transform_apply(&calc->local2target, co);
-    nearest.dist = nearest.index == -1 ? FLT_MAX : QVI_v3_dist_sq(co, nearest.co);
-    QVI_bvhtree_nearest(data.tree, co, &nearest, data.nearest_callback, &data);
-    if (nearest.index == -1) {
+    if (!qke_wrap_nearest_query(calc, &data, i, &nearest, co)) {
       continue;
     }
     const float dist = nearest.dist > 0.0f ? std::sqrt(nearest.dist) : 0.0f;
@@ -156,11 +165,7 @@ static void qke_wrap_nearest_surface(ShrinkwrapCalc *calc)
       continue;
     }
     float co[3];
-    QVI_v3_copy(co, qke_wrap_source(calc, i));
-    QKE_space_transform_apply(&calc->local2target, co);
-    nearest.dist = nearest.index == -1 ? FLT_MAX : QVI_v3_dist_sq(co, nearest.co);
-    QVI_bvhtree_nearest(data.tree, co, &nearest, data.nearest_callback, &data);
-    if (nearest.index == -1) {
+    if (!qke_wrap_nearest_query(calc, &data, i, &nearest, co)) {
       continue;
     }
     float r[3];

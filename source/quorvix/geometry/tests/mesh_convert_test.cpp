@@ -1,6 +1,7 @@
 #include "QKE_mesh_convert.h"
 
 #include "QKE_DerivedMesh.h"
+#include "QKE_curve.h"
 #include "QKE_displist.h"
 #include "QKE_modifier_stack.h"
 
@@ -66,9 +67,12 @@ struct MeshData {
   }
   ~MeshData()
   {
-    MEM_free_block(verts);
-    MEM_free_block(edges);
-    MEM_free_block(faces);
+    for (void *block : {static_cast<void *>(verts), static_cast<void *>(edges),
+                        static_cast<void *>(faces)}) {
+      if (block) {
+        MEM_free_block(block);
+      }
+    }
   }
 };
 
@@ -179,28 +183,9 @@ TEST_F(MeshTest, IndexedQuadListFillsAMeshWithQuadsAndTriangles)
 namespace
 {
 
-/* A mesh object in the main database with the given faces and extra loose edges. */
-Object *mesh_object(const std::vector<std::array<float, 3>> &cos,
-                    const std::vector<std::array<int, 4>> &faces,
-                    const std::vector<std::array<int, 2>> &loose)
+/* A mesh object of me (the fixture's mesh of faces) with its face edges and extra loose ones. */
+Object *mesh_object(Mesh *me, const std::vector<std::array<int, 2>> &loose)
 {
-  Mesh *me = QKE_mesh_create("Mesh");
-  me->totvert = int(cos.size());
-  MVert *mv = static_cast<MVert *>(
-      CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
-  for (size_t i = 0; i < cos.size(); i++) {
-    std::copy(cos[i].begin(), cos[i].end(), mv[i].co);
-  }
-  me->totface = int(faces.size());
-  MFace *mf = static_cast<MFace *>(
-      CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
-  for (size_t i = 0; i < faces.size(); i++) {
-    mf[i].v1 = faces[i][0];
-    mf[i].v2 = faces[i][1];
-    mf[i].v3 = faces[i][2];
-    mf[i].v4 = faces[i][3];
-  }
-  QKE_mesh_refresh_layer_pointers(me);
   QKE_mesh_build_edges(me, 0);
   const int face_edges = me->totedge;
   MEdge *old = me->medge;
@@ -235,9 +220,10 @@ void free_object(Object *ob)
 
 TEST_F(MeshTest, LooseEdgesBecomePolyCurves)
 {
+  QKE_curve_register_types();
   /* A triangle face beside a closed loose square (edges out of order) and an open loose
    * path. */
-  Object *ob = mesh_object({{0, 0, 0},
+  Object *ob = mesh_object(make_mesh({{0, 0, 0},
                             {1, 0, 0},
                             {1, 1, 0},
                             {0, 1, 0},
@@ -247,7 +233,7 @@ TEST_F(MeshTest, LooseEdgesBecomePolyCurves)
                             {9, 9, 9},
                             {9, 8, 9},
                             {8, 9, 9}},
-                           {{7, 8, 9, 0}},
+                                     {{7, 8, 9, 0}}),
                            {{0, 1}, {2, 3}, {1, 2}, {3, 0}, {4, 5}, {5, 6}});
   Mesh *me = static_cast<Mesh *>(ob->data);
   QKE_mesh_object_to_curve(nullptr, ob);
@@ -279,7 +265,7 @@ TEST_F(MeshTest, LooseEdgesBecomePolyCurves)
 
 TEST_F(MeshTest, MeshWithoutLooseEdgesStaysAMesh)
 {
-  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}}, {});
+  Object *ob = mesh_object(make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}}), {});
   Mesh *me = static_cast<Mesh *>(ob->data);
   QKE_mesh_object_to_curve(nullptr, ob);
   EXPECT_EQ(ob->type, OB_MESH);
@@ -290,7 +276,8 @@ TEST_F(MeshTest, MeshWithoutLooseEdgesStaysAMesh)
 
 TEST_F(MeshTest, FluidExportSplitsQuads)
 {
-  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}, {});
+  Object *ob =
+      mesh_object(make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}), {});
   ob->obmat[3][2] = 5.0f;
   for (int global : {0, 1}) {
     SCOPED_TRACE(global);
