@@ -5,6 +5,7 @@
 
 struct ListBase;
 struct bContext;
+struct wmOperator;
 struct wmWindowManager;
 
 /* A registered menu (allocation tag "menutype"); the registry owns it once added. */
@@ -72,10 +73,15 @@ void wm_splash_show(bContext *C);
 /* Starts the document's game from the first window. */
 void wm_game_autostart(bContext *C);
 
-/* Reads the user's start-up document (".Q25.quorv" in the user folder) when there is one, else
- * the default document built into the program, as the current document; a document without a
- * screen gets a default window layout. 1 on success, 0 (printed) when neither could be read. */
-int WM_startup_document_load(bContext *C);
+/* Reads the user's start-up document (".Q25.quorv" in the user folder) when there is one and
+ * op's "factory" is not set, else the default document built into the program, as the current
+ * document; a document without a screen gets a default window layout. op may be null.
+ * OPERATOR_FINISHED, or OPERATOR_CANCELLED (printed) when neither could be read. */
+int WM_startup_document_load(bContext *C, wmOperator *op);
+/* Writes the current session as the user's start-up document (a temporary window shown in C is
+ * closed first); no backups, the recent files stay. OPERATOR_FINISHED, or OPERATOR_CANCELLED
+ * after an error in op's reports. */
+int WM_startup_document_save_exec(bContext *C, wmOperator *op);
 
 /* The first registered menu type called idname, or null; an empty or null idname gives null
  * silently, an unknown one prints "search for unknown menutype %s\n" unless quiet. */

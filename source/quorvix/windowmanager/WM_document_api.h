@@ -8,6 +8,9 @@ struct bContext;
 struct wmTimer;
 struct wmWindowManager;
 
+/* Writer options that the start-up document and the autosave never take over. */
+#define WM_FILE_FLAGS_UNSAVED_MASK 0x186
+
 /* Reads the document at path (or imports a foreign mesh file) and makes it current. Only the
  * start-up document applies user preferences; this never changes the script permission. */
 void WM_document_open(bContext *C, const char *path, ReportList *reports);

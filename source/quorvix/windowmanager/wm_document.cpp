@@ -43,8 +43,6 @@ WM_DocumentHooks WM_document_hooks = {};
 namespace {
 
 constexpr unsigned int NOTIFIER_FILE_READ = 0x01010000u;
-/* Writer options that the start-up document and the autosave never take over. */
-constexpr int FILE_FLAGS_UNSAVED_MASK = 0x186;
 constexpr int USERDEF_AUTOSAVE = 0x1;
 
 void report_error(ReportList *reports, const char *message)
@@ -324,7 +322,7 @@ void wm_autosave_timer_fire(bContext *C, wmWindowManager *wm, wmTimer * /*timer*
   }
   char path[QVI_PATH_MAX];
   if (wm_autosave_path_make(path)) {
-    QVO_write_file(CTX_get_main(C), path, QKE_globals.file_flags & ~FILE_FLAGS_UNSAVED_MASK,
+    QVO_write_file(CTX_get_main(C), path, QKE_globals.file_flags & ~WM_FILE_FLAGS_UNSAVED_MASK,
                    nullptr);
   }
   wm->autosavetimer =

@@ -142,7 +142,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
   wm_call(h.fonts_start, 11, QKE_userdef.dpi);
   wm_call(h.fonts_locale_setup);
 
-  WM_startup_document_load(C);
+  WM_startup_document_load(C, nullptr);
 
   wm_call(h.script_context_assign, C);
   wm_call(h.script_interpreter_start, argc, argv);

@@ -7,12 +7,16 @@
 
 #include "QKE_document.h"
 #include "QKE_undo.h"
+#include "QKE_vfont.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
+#include "QKE_report.h"
 
 #include "QVO_writefile.h"
+
+#include "RNA_access.h"
 
 #include "QVI_path.h"
 #include "QVI_string.h"
@@ -22,8 +26,15 @@
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
+#include "WM_document_api.h"
+#include "WM_types.h"
+#include "WM_window_api.h"
+
 #include <cstdio>
 #include <sys/stat.h>
+
+/* bScreen.full of a temporary window's screen. */
+#define WM_SCREEN_TEMPORARY 3
 
 /* Notifier of a document read: category window manager, data file read. */
 #define WM_NOTIFIER_FILE_READ 0x01010000u
@@ -79,11 +90,13 @@ static void wm_layout_ensure(bContext *C)
   }
 }
 
-int WM_startup_document_load(bContext *C)
+int WM_startup_document_load(bContext *C, wmOperator *op)
 {
+  const bool factory = op && op->ptr && RNA_boolean_get(op->ptr, "factory");
+  QKE_vfont_free_temp_all();
   QKE_globals.relbase_valid = 0;
   char path[QVI_PATH_MAX];
-  const bool have_user_path = wm_user_startup_path(path);
+  const bool have_user_path = !factory && wm_user_startup_path(path);
   char remembered_path[sizeof(QKE_globals.document_path)];
   QVI_str_copy_bounded(remembered_path, QKE_globals.document_path, sizeof(remembered_path));
   QKE_globals.file_flags &= ~QKE_FILE_NO_UI;
@@ -104,7 +117,7 @@ int WM_startup_document_load(bContext *C)
     if (read == QKE_READ_FILE_FAIL) {
       std::fprintf(stderr, "the built-in start-up document cannot be read\n");
       WM_exit_failure_set();
-      return 0;
+      return OPERATOR_CANCELLED;
     }
     if (!had_window_manager) {
       wm_window_sizes_reset(C);
@@ -136,5 +149,25 @@ int WM_startup_document_load(bContext *C)
   if (QKE_globals.background) {
     CTX_set_scene(C, scene);
   }
-  return 1;
+  return OPERATOR_FINISHED;
+}
+
+int WM_startup_document_save_exec(bContext *C, wmOperator *op)
+{
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  wmWindow *win = CTX_get_window(C);
+  if (wm && win && win->screen && win->screen->full == WM_SCREEN_TEMPORARY) {
+    wm_window_shut(C, wm, win);
+  }
+  char path[QVI_PATH_MAX];
+  if (!wm_user_startup_path(path)) {
+    QKE_report_list_add(op ? op->reports : nullptr, RPT_ERROR,
+                        "The user folder's path is too long for the start-up document");
+    return OPERATOR_CANCELLED;
+  }
+  const int written = QVO_write_file(CTX_get_main(C), path,
+                                     QKE_globals.file_flags & ~WM_FILE_FLAGS_UNSAVED_MASK,
+                                     op ? op->reports : nullptr);
+  QKE_globals.save_over = 0;
+  return written ? OPERATOR_FINISHED : OPERATOR_CANCELLED;
 }

@@ -5,6 +5,9 @@
 #include "startup_doc.h"
 #include "wm_intern.h"
 
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
 #include "QKE_context.h"
 #include "QKE_document.h"
 #include "QKE_scene.h"
@@ -13,7 +16,9 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_report.h"
 #include "QKE_screen.h"
+#include "QKE_vfont.h"
 
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
@@ -21,6 +26,8 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
 
 #include "camera_types.h"
 #include "material_types.h"
@@ -31,6 +38,7 @@
 #include "screen_types.h"
 #include "space_types.h"
 #include "userdef_types.h"
+#include "vfont_types.h"
 #include "windowmanager_types.h"
 #include "world_types.h"
 
@@ -240,7 +248,7 @@ TEST_F(StartupDocument, UserDocumentWithoutScreensGetsTheDefaultLayout)
   QKE_globals.background = 1;
   bContext *C = CTX_create();
   CTX_set_main(C, QKE_globals.main);
-  EXPECT_EQ(WM_startup_document_load(C), 1);
+  EXPECT_EQ(WM_startup_document_load(C, nullptr), OPERATOR_FINISHED);
   Main *main = QKE_globals.main;
   EXPECT_NE(find_named<Scene>(main->scenes, "Mine"), nullptr);
   const bScreen *screen = find_named<bScreen>(main->screens, "Default");
@@ -266,7 +274,7 @@ TEST_F(StartupDocument, WithoutAUserDocumentTheBuiltInOneIsRead)
   bContext *C = CTX_create();
   CTX_set_main(C, QKE_globals.main);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(WM_startup_document_load(C), 1);
+  EXPECT_EQ(WM_startup_document_load(C, nullptr), OPERATOR_FINISHED);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_NE(find_named<Object>(QKE_globals.main->objects, "Cube"), nullptr);
   EXPECT_EQ(CTX_get_window(C), nullptr);
@@ -301,6 +309,119 @@ TEST_F(StartupDocument, SameSessionGivesTheSameBytes)
   const std::vector<char> bytes_a = file_bytes(a), bytes_b = file_bytes(b);
   ASSERT_FALSE(bytes_a.empty());
   EXPECT_EQ(bytes_a, bytes_b);
+}
+
+/* HOME points at a scratch folder for the test's life; background mode, no windows. */
+struct ScratchHome {
+  std::string saved;
+  bContext *C = nullptr;
+  explicit ScratchHome(const std::filesystem::path &folder)
+  {
+    const char *home = std::getenv("HOME");
+    saved = home ? home : "";
+    setenv("HOME", folder.c_str(), 1);
+    QKE_globals.background = 1;
+    C = CTX_create();
+    CTX_set_main(C, QKE_globals.main);
+  }
+  ~ScratchHome()
+  {
+    CTX_free(C);
+    QKE_undo_clear();
+    QKE_globals.background = 0;
+    setenv("HOME", saved.c_str(), 1);
+  }
+};
+
+void define_read_homefile(wmOperatorType *ot)
+{
+  ot->ui_name = "Reload Start-Up File";
+  ot->idname = "WM_OT_read_homefile";
+  RNA_def_boolean_prop(ot->props_struct, "factory", 0, "Factory Settings", "");
+}
+
+TEST_F(StartupDocument, FactoryReadsTheBuiltInDocumentOverTheUsersOwn)
+{
+  QKE_scene_add("Mine");
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, (folder / QVO_STARTUP_FILE).c_str(), 0, nullptr));
+  RNA_init();
+  WM_operatortype_register(define_read_homefile);
+  wmOperator op = {};
+  WM_op_item_properties_ensure(&op.ptr, &op.properties, "WM_OT_read_homefile");
+  {
+    ScratchHome home(folder);
+    for (const bool factory : {true, false}) {
+      SCOPED_TRACE(factory ? "factory" : "user");
+      RNA_boolean_set(op.ptr, "factory", factory);
+      EXPECT_EQ(WM_startup_document_load(home.C, &op), OPERATOR_FINISHED);
+      EXPECT_EQ(find_named<Scene>(QKE_globals.main->scenes, "Mine") != nullptr, !factory);
+      EXPECT_EQ(find_named<Object>(QKE_globals.main->objects, "Cube") != nullptr, factory);
+    }
+  }
+  WM_op_properties_release(op.ptr);
+  MEM_free_block(op.ptr);
+  WM_operatortypes_free_all();
+  RNA_shutdown();
+}
+
+TEST_F(StartupDocument, LoadFreesTheFontsTemporaryCopies)
+{
+  const char *font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(font_path)) {
+    GTEST_SKIP() << font_path << " is missing (package fonts-dejavu-core)";
+  }
+  VFont *font = QKE_vfont_load(font_path);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(QKE_vfont_find_temp(font), nullptr);
+  ScratchHome home(folder);
+  EXPECT_EQ(WM_startup_document_load(home.C, nullptr), OPERATOR_FINISHED);
+  /* Only compared: the font went with the old main database. */
+  EXPECT_EQ(QKE_vfont_find_temp(font), nullptr);
+}
+
+/* The start-up save is not a document save: no backups, no recent files, the writer options
+ * stay out, and the session counts as unnamed afterwards. */
+TEST_F(StartupDocument, SaveWritesOnlyTheUsersStartupDocument)
+{
+  const std::filesystem::path user_doc = folder / QVO_STARTUP_FILE;
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, user_doc.c_str(), 0, nullptr));
+  QKE_scene_add("Saved");
+  const int saved_versions = QKE_userdef.versions;
+  QKE_userdef.versions = 2;
+  QKE_globals.file_flags = QKE_FILE_COMPRESS | QKE_FILE_AUTOPLAY;
+  QKE_globals.save_over = 1;
+  ReportList reports;
+  QKE_report_list_init(&reports, RPT_STORE);
+  wmOperator op = {};
+  op.reports = &reports;
+  {
+    ScratchHome home(folder);
+    EXPECT_EQ(WM_startup_document_save_exec(home.C, &op), OPERATOR_FINISHED);
+  }
+  EXPECT_EQ(QKE_globals.save_over, 0);
+  EXPECT_FALSE(std::filesystem::exists(user_doc.string() + "1"));
+  EXPECT_FALSE(std::filesystem::exists(folder / ".Qlog"));
+  const std::vector<char> bytes = file_bytes(user_doc);
+  ASSERT_GE(bytes.size(), 12u);
+  EXPECT_EQ(std::string(bytes.data(), 7), "QUORVIX") << "written without compression";
+  QuorvFileData *again = QVO_read_document_file(user_doc.c_str(), nullptr);
+  ASSERT_NE(again, nullptr);
+  reads.push_back(again);
+  EXPECT_NE(find_named<Scene>(again->main->scenes, "Saved"), nullptr);
+  EXPECT_EQ(reports.list.first, nullptr);
+
+  /* A start-up document path taken by a folder cannot be written over: the failure is reported. */
+  const std::filesystem::path blocked = folder / "blocked";
+  std::filesystem::create_directories(blocked / QVO_STARTUP_FILE);
+  {
+    ScratchHome home(blocked);
+    QKE_globals.background = 0; /* reports are stored only with an interface */
+    EXPECT_EQ(WM_startup_document_save_exec(home.C, &op), OPERATOR_CANCELLED);
+  }
+  EXPECT_NE(reports.list.first, nullptr);
+  QKE_report_list_clear(&reports);
+  QKE_userdef.versions = saved_versions;
+  QKE_globals.file_flags = 0;
 }
 
 } // namespace
