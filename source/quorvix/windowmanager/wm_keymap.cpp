@@ -1,6 +1,7 @@
 /* Key configurations, keymaps and items, modal keymaps, and the user's edited copies of keymaps
  * with the lookup of the keymap in force. */
 
+#include "WM_gesture_api.h"
 #include "WM_keymap_api.h"
 #include "ED_space_api.h"
 #include "WM_handler_api.h"
@@ -486,6 +487,7 @@ static void wm_keymaps_fill(bContext *C)
     return;
   }
   wm_window_keymap(wm->defaultconf);
+  wm_gesture_keymaps(wm->defaultconf);
   ED_spacetypes_keymaps_define(wm->defaultconf);
   WM_keymaps_user_sanitize();
   for (auto *keymap = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first); keymap;

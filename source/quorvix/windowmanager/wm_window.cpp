@@ -2,6 +2,7 @@
 
 #include "WM_window_api.h"
 #include "WM_draw_api.h"
+#include "WM_gesture_api.h"
 
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
@@ -479,6 +480,7 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
     WM_window_hooks.draw_data_release(win);
   }
   wm_subwindows_release(win);
+  wm_gestures_free(win);
   if (win->wsyswin && wm_system) {
     WSYS_api_window_dispose(wm_system, static_cast<WSYS_IWindow *>(win->wsyswin));
     win->wsyswin = nullptr;

@@ -3,6 +3,7 @@
 
 #include "WM_api.h"
 #include "WM_draw_api.h"
+#include "WM_gesture_api.h"
 #include "WM_window_api.h"
 
 #include "QKE_context.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #ifdef QV_WITH_SANITIZER
@@ -267,6 +269,87 @@ TEST_F(GLWindow, TextureFailureSwitchesToOverlapForGood)
   WM_windows_draw(C);
   EXPECT_EQ(win->drawdata, nullptr) << "no second try at the textures";
   EXPECT_EQ(g_region_draws, 2);
+}
+
+/* Each gesture alone over a black region: the faint fill inside, the outline (grey or white by
+ * stipple) on its edge, nothing outside. Positions are region pixels. */
+TEST_F(GLWindow, GesturesDrawFillsAndOutlinesInTheirRegion)
+{
+  struct Probe {
+    int x, y;
+    enum { NOTHING, FILL, OUTLINE } expect;
+  };
+  struct Case {
+    const char *what;
+    int type, mode;
+    rcti rect; /* circle: x, radius, y, unused */
+    std::vector<short> points;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"rectangle", WM_GESTURE_RECT, 0, {20, 60, 20, 50}, {},
+       {{40, 35, Probe::FILL}, {20, 35, Probe::OUTLINE}, {40, 50, Probe::OUTLINE},
+        {80, 35, Probe::NOTHING}}},
+      {"cross before it begins", WM_GESTURE_CROSS_RECT, 0, {100, 100, 100, 100}, {},
+       {{150, 100, Probe::OUTLINE}, {100, 10, Probe::OUTLINE}, {150, 150, Probe::NOTHING}}},
+      {"cross once begun", WM_GESTURE_CROSS_RECT, 1, {100, 140, 100, 130}, {},
+       {{120, 115, Probe::FILL}, {150, 100, Probe::NOTHING}}},
+      {"straight line", WM_GESTURE_STRAIGHTLINE, 0, {10, 150, 200, 200}, {},
+       {{80, 200, Probe::OUTLINE}, {80, 190, Probe::NOTHING}}},
+      {"circle", WM_GESTURE_CIRCLE, 0, {80, 20, 120, 0}, {},
+       {{80, 120, Probe::FILL}, {100, 120, Probe::OUTLINE}, {80, 160, Probe::NOTHING}}},
+      {"lasso", WM_GESTURE_LASSO, 0, {}, {20, 150, 60, 150, 40, 190},
+       {{40, 163, Probe::FILL}, {30, 170, Probe::OUTLINE}, {80, 170, Probe::NOTHING}}},
+      {"lines", WM_GESTURE_LINES, 0, {}, {20, 150, 60, 150, 40, 190},
+       {{40, 163, Probe::FILL}, {60, 150, Probe::OUTLINE}}},
+  };
+  g_fill[0] = g_fill[1] = g_fill[2] = 0;
+  CTX_set_window(C, win);
+  CTX_set_region(C, &region);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    wmEvent start = {};
+    wmGesture *gesture = WM_gesture_begin(C, &start, c.type);
+    ASSERT_NE(gesture, nullptr);
+    gesture->mode = c.mode;
+    if (c.points.empty()) {
+      *static_cast<rcti *>(gesture->customdata) = c.rect;
+    } else {
+      std::copy(c.points.begin(), c.points.end(), static_cast<short *>(gesture->customdata));
+      gesture->points = int(c.points.size() / 2);
+    }
+    fill_region(C, &region);
+    WM_gestures_paint(win);
+    for (const Probe &p : c.probes) {
+      SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
+      /* Lines may fall on either side of a pixel edge: the brightest of the 3 x 3 around. */
+      int brightest = 0, centre = 0;
+      for (int dy = -1; dy <= 1; dy++) {
+        for (int dx = -1; dx <= 1; dx++) {
+          unsigned char px[3];
+          pixel_at(p.x + dx, p.y + dy, px);
+          brightest = std::max<int>(brightest, px[0]);
+          if (dx == 0 && dy == 0) {
+            centre = px[0];
+          }
+        }
+      }
+      switch (p.expect) {
+        case Probe::NOTHING:
+          EXPECT_EQ(brightest, 0);
+          break;
+        case Probe::FILL:
+          EXPECT_GE(centre, 10);
+          EXPECT_LE(centre, 16);
+          break;
+        case Probe::OUTLINE:
+          EXPECT_GE(brightest, 96);
+          break;
+      }
+    }
+    WM_gesture_finish(C, gesture);
+  }
+  g_fill[0] = 255;
 }
 
 } // namespace
