@@ -126,6 +126,7 @@ struct bScreen {
   short winid;
   short do_draw, do_refresh;
   short do_draw_gesture, do_draw_paintcursor;
+  short do_draw_drag, pad_drag[3];
   short swap, state;
   short mainwin;      /* runtime */
   short subwinactive; /* runtime */

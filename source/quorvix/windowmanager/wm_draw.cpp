@@ -544,7 +544,7 @@ int wm_window_needs_draw(wmWindow *win)
     return 0;
   }
   if (screen->do_draw || screen->do_refresh || screen->do_draw_gesture ||
-      screen->do_draw_paintcursor) {
+      screen->do_draw_paintcursor || screen->do_draw_drag) {
     return 1;
   }
   for (auto *region = static_cast<ARegion *>(screen->regionbase.first); region;
@@ -658,6 +658,7 @@ void WM_windows_draw(bContext *C)
     }
     screen->do_draw_gesture = 0;
     screen->do_draw_paintcursor = 0;
+    screen->do_draw_drag = 0;
     wm_window_present(win);
     CTX_set_window(C, nullptr);
   }

@@ -13,6 +13,7 @@
 #include "wm_intern.h"
 #include "ED_space_api.h"
 #include "WM_draw_api.h"
+#include "WM_dragdrop_api.h"
 #include "WM_gesture_api.h"
 #include "WM_document_api.h"
 
@@ -118,6 +119,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
   wm_spacetypes_hooks_install();
   wm_draw_hooks_install();
   wm_gesture_hooks_install();
+  wm_dragdrop_hooks_install();
   wm_document_hooks_install();
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {

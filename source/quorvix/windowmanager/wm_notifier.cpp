@@ -1,5 +1,6 @@
 /* The notifier queue and the notifier pass of the main loop. */
 
+#include "WM_dragdrop_api.h"
 #include "WM_notifier_api.h"
 #include "WM_hooks.h"
 #include "WM_jobs_api.h"
@@ -277,6 +278,7 @@ static void wm_manager_runtime_release(wmWindowManager *wm)
   }
   wm->defaultconf = nullptr;
   wm_notifier_queue_free(wm);
+  WM_drags_free(wm);
 }
 
 void wm_notifier_hooks_install(void)

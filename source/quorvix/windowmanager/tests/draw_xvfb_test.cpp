@@ -3,12 +3,14 @@
 
 #include "WM_api.h"
 #include "WM_draw_api.h"
+#include "WM_dragdrop_api.h"
 #include "WM_gesture_api.h"
 #include "WM_window_api.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_report.h"
+#include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #ifdef QV_WITH_SANITIZER
@@ -350,6 +354,72 @@ TEST_F(GLWindow, GesturesDrawFillsAndOutlinesInTheirRegion)
     WM_gesture_finish(C, gesture);
   }
   g_fill[0] = 255;
+}
+
+/* What the drags asked the interface toolkit to draw, with the colour and blending then. */
+struct UICall {
+  std::string what;
+  int x, y;
+  float alpha;
+  bool blend;
+};
+std::vector<UICall> g_ui_calls;
+void record(const char *what, float x, float y, float alpha)
+{
+  float colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  g_ui_calls.push_back({what, int(x), int(y), alpha < 0 ? colour[3] : alpha,
+                        glIsEnabled(GL_BLEND) == GL_TRUE});
+}
+void ui_icon(float x, float y, int, float alpha)
+{
+  record("icon", x, y, alpha);
+}
+void ui_image(float x, float y, ImBuf *, float, float alpha)
+{
+  record("image", x, y, alpha);
+}
+void ui_text(int x, int y, const char *text)
+{
+  record(text, float(x), float(y), -1.0f);
+}
+void ui_box(float x1, float y1, float, float, float)
+{
+  record("box", x1, y1, -1.0f);
+}
+
+TEST_F(GLWindow, DragsDrawBesideThePointerWithBlending)
+{
+  const WM_DragUIHooks saved_ui = WM_drag_ui_hooks;
+  WM_drag_ui_hooks = {ui_icon, ui_image, nullptr, ui_text, ui_box, nullptr};
+  g_ui_calls.clear();
+  if (!win->eventstate) {
+    win->eventstate = MEM_calloc_struct<wmEvent>("window event state");
+  }
+  win->eventstate->win_x = 100;
+  win->eventstate->win_y = 100;
+  char path[] = "abc";
+  wmDragData *drag = WM_drag_start(C, 3, WM_DRAG_PATH, path, 0.0);
+  std::strcpy(drag->opname, "Open");
+  WM_drags_draw(C, win, nullptr);
+  WM_drag_image_set(drag, reinterpret_cast<ImBuf *>(drag), 1.0f, 40, 20);
+  WM_drags_draw(C, win, nullptr);
+  EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
+  const std::vector<std::pair<std::string, std::pair<int, int>>> expected = {
+      {"icon", {92, 98}},  {"abc", {110, 101}}, {"box", {92, 116}},  {"Open", {96, 120}},
+      {"image", {80, 90}}, {"abc", {80, 74}},   {"box", {80, 114}}, {"Open", {84, 118}}};
+  ASSERT_EQ(g_ui_calls.size(), expected.size());
+  const float alphas[] = {0.8f, 1.0f, 50.0f / 255.0f, 1.0f, 0.65f, 1.0f, 50.0f / 255.0f, 1.0f};
+  for (size_t i = 0; i < expected.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_ui_calls[i].what, expected[i].first);
+    EXPECT_EQ(g_ui_calls[i].x, expected[i].second.first);
+    EXPECT_EQ(g_ui_calls[i].y, expected[i].second.second);
+    EXPECT_NEAR(g_ui_calls[i].alpha, alphas[i], 0.01f);
+    EXPECT_TRUE(g_ui_calls[i].blend);
+  }
+  WM_drags_free(&wm);
+  WM_drag_ui_hooks = saved_ui;
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
+#include "wm_test_events.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -172,12 +174,7 @@ struct Gestures : testing::Test {
   }
   static wmEvent event(int kind, int state, int x, int y)
   {
-    wmEvent e = {};
-    e.kind = short(kind);
-    e.state = short(state);
-    e.win_x = short(x);
-    e.win_y = short(y);
-    return e;
+    return wm_test_event(kind, state, x, y);
   }
   static wmEvent move(int x, int y)
   {
