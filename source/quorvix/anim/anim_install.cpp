@@ -4,6 +4,7 @@
 #include "QKE_action.h"
 #include "QKE_anim.h"
 #include "QKE_armature.h"
+#include "QKE_constraint.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 #include "QKE_ipo.h"
@@ -293,6 +294,7 @@ void QKE_anim_hooks_install(void)
   QKE_sound_hooks.action_fcurve_value = anim_action_fcurve_value;
 
   QKE_curve_path_hooks_install();
+  QKE_constraint_hooks_install();
 
   QKE_object_hooks.armature_create = anim_armature_create;
   QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
