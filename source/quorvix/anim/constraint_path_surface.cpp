@@ -478,12 +478,21 @@ const ConstraintTypeRecord constraint_type_splineik = {
 
 /* ---- RigidBody Joint ---- */
 
+/* The child object too: a document's old address must never survive reading. */
+static void rigidbodyjoint_walk(bConstraint *con, QKE_ConstraintIDFn fn, void *user_data)
+{
+  if (auto *data = static_cast<bRigidBodyJointConstraint *>(con->data)) {
+    fn(con, reinterpret_cast<ID **>(&data->tar), ID_OB, user_data);
+    fn(con, reinterpret_cast<ID **>(&data->child), ID_OB, user_data);
+  }
+}
+
 const ConstraintTypeRecord constraint_type_rigidbodyjoint = {
     .type = CONSTRAINT_TYPE_RIGIDBODYJOINT,
     .settings_size = sizeof(bRigidBodyJointConstraint),
     .ui_name = "RigidBody Joint",
     .struct_name = "bRigidBodyJointConstraint",
-    .walk_ids = constraint_single_target_walk<bRigidBodyJointConstraint>,
+    .walk_ids = rigidbodyjoint_walk,
     .init_settings = [](void *settings) {
       static_cast<bRigidBodyJointConstraint *>(settings)->type = 1;
     },

@@ -164,7 +164,8 @@ void qvo_restore_constraints(FileData *fd, ListBase *constraints)
     if (!con->data) {
       continue;
     }
-    qvo_terminate_record_strings(fd, name, con->data);
+    /* Only the bone and vertex-group names: a Transform's axis map is a char array too. */
+    qvo_terminate_record_strings(fd, name, con->data, "subtarget");
     if (con->type == CONSTRAINT_TYPE_PYTHON) {
       qvo_restore_python_settings(fd, static_cast<bPythonConstraint *>(con->data));
     } else if (con->type == CONSTRAINT_TYPE_SPLINEIK) {

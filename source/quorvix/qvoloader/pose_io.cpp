@@ -44,7 +44,8 @@ static bool qvo_is_armature(const ID *id)
   return id && ID_CODE(id->name[0], id->name[1]) == ID_AR;
 }
 
-void qvo_terminate_record_strings(FileData *fd, const char *struct_name, void *record)
+void qvo_terminate_record_strings(FileData *fd, const char *struct_name, void *record,
+                                  const char *name_part)
 {
   SDNA *sdna = fd->memsdna;
   const int index = SDNA_struct_index(sdna, struct_name);
@@ -60,7 +61,8 @@ void qvo_terminate_record_strings(FileData *fd, const char *struct_name, void *r
     const char *name = sdna->name_table[name_index];
     const int size = SDNA_field_size(sdna, name_index, type);
     const bool pointer = name[0] == '*' || name[0] == '(';
-    if (!pointer && size > 1 && std::strcmp(sdna->type_names[type], "char") == 0) {
+    if (!pointer && size > 1 && std::strcmp(sdna->type_names[type], "char") == 0 &&
+        (!name_part || std::strstr(name, name_part))) {
       bytes[offset + size_t(size) - 1] = '\0';
     }
     offset += size_t(size);

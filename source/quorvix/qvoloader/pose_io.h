@@ -71,5 +71,7 @@ void qvo_release_actuators(ListBase *actuators);
 void qvo_install_pose_logic_releases(void);
 
 /* Shared by the pose, constraint and logic-brick files: terminates every character array of
- * one record of program struct struct_name (nothing for an unknown struct). */
-void qvo_terminate_record_strings(FileData *fd, const char *struct_name, void *record);
+ * one record of program struct struct_name (nothing for an unknown struct); with name_part, only
+ * the arrays whose field name contains it (the others may hold bytes that are no text). */
+void qvo_terminate_record_strings(FileData *fd, const char *struct_name, void *record,
+                                  const char *name_part = nullptr);
