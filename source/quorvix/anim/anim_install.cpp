@@ -262,6 +262,29 @@ static const char *anim_pose_channel_name(bPoseChannel *pchan)
   return pchan->name;
 }
 
+static void anim_pose_foreach_channel_end(bPose *pose, QKE_PointFn fn, void *user_data)
+{
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose ? pose->chanbase.first : nullptr);
+       pchan; pchan = pchan->next) {
+    fn(user_data, pchan->pose_head);
+    fn(user_data, pchan->pose_tail);
+  }
+}
+
+static void anim_pose_unprotected_custom_shapes_make_extern(Object *ob)
+{
+  const bArmature *arm = QKE_object_armature_data(ob);
+  if (!arm || !ob->pose) {
+    return;
+  }
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (pchan->custom && pchan->bone && !(pchan->bone->layer & arm->layer_protected)) {
+      QKE_id_make_extern(&pchan->custom->id);
+    }
+  }
+}
+
 void QKE_anim_hooks_install(void)
 {
   QKE_scene_hooks.animdata_release = QKE_animdata_release;
@@ -298,6 +321,9 @@ void QKE_anim_hooks_install(void)
 
   QKE_object_hooks.armature_create = anim_armature_create;
   QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
+  QKE_object_hooks.pose_foreach_channel_end = anim_pose_foreach_channel_end;
+  QKE_object_hooks.pose_unprotected_custom_shapes_make_extern =
+      anim_pose_unprotected_custom_shapes_make_extern;
   QKE_object_eval_hooks.pose_solve = QKE_pose_solve;
   QKE_object_eval_hooks.pose_channel_matrix = anim_pose_channel_matrix;
   QKE_object_eval_hooks.pose_channels_hash_make = QKE_pose_channels_hash_build;

@@ -1,6 +1,7 @@
 /* Armatures: rest matrices, bone-name mirroring, channels built from bones and pose solving. */
 
 #include "QKE_armature.h"
+#include "QKE_constraint.h"
 
 #include "anim_fixture.h"
 
@@ -570,4 +571,57 @@ TEST_F(ArmatureFixture, KernelAndGraphSlotsReadThePose)
   bPoseChannel *mid = QKE_pose_channel_lookup(ob.pose, "Mid");
   EXPECT_STREQ(QKE_dag_hooks.pose_channel_name(QKE_dag_hooks.pose_channel_parent(mid)), "Root");
   EXPECT_EQ(QKE_dag_hooks.pose_flag(ob.pose), ob.pose->flag);
+}
+
+TEST_F(ArmatureFixture, KernelSlotsVisitChannelEndsAndExternCustomShapes)
+{
+  build_chain();
+  QKE_pose_solve(scene, &ob);
+  std::vector<float> ys;
+  ASSERT_NE(QKE_object_hooks.pose_foreach_channel_end, nullptr);
+  QKE_object_hooks.pose_foreach_channel_end(
+      ob.pose,
+      [](void *user, const float co[3]) { static_cast<std::vector<float> *>(user)->push_back(co[1]); },
+      &ys);
+  EXPECT_EQ(ys.size(), 2 * size_t(QVI_list_count(&ob.pose->chanbase)));
+
+  Object shape{}, kept{};
+  shape.id.flag = kept.id.flag = ID_FLAG_INDIRECT;
+  arm->layer_protected = 0x2;
+  QKE_pose_channel_lookup(ob.pose, "Root")->custom = &shape;
+  bPoseChannel *side = QKE_pose_channel_lookup(ob.pose, "Side");
+  side->custom = &kept;
+  side->bone->layer = 0x2;
+  ASSERT_NE(QKE_object_hooks.pose_unprotected_custom_shapes_make_extern, nullptr);
+  QKE_object_hooks.pose_unprotected_custom_shapes_make_extern(&ob);
+  EXPECT_TRUE(shape.id.flag & ID_FLAG_EXTERN);
+  EXPECT_FALSE(kept.id.flag & ID_FLAG_EXTERN) << "protected layer";
+}
+
+TEST_F(ArmatureFixture, PoseSolvingAppliesChannelConstraints)
+{
+  build_chain();
+  Object target{};
+  QVI_m4_identity(target.obmat);
+  target.obmat[3][0] = 3;
+  target.obmat[3][1] = 4;
+  target.obmat[3][2] = 5;
+  QKE_pose_rebuild_channels(&ob, arm);
+  for (const char *name : {"Other", "Mid"}) {
+    bConstraint *con = QKE_constraint_add_to_pose_channel(
+        &ob, QKE_pose_channel_lookup(ob.pose, name), nullptr, CONSTRAINT_TYPE_LOCLIKE);
+    ASSERT_NE(con, nullptr);
+    static_cast<bLocateLikeConstraint *>(con->data)->tar = &target;
+  }
+  QKE_pose_solve(scene, &ob);
+  const bPoseChannel *other = QKE_pose_channel_lookup(ob.pose, "Other");
+  EXPECT_NEAR(other->pose_mat[3][0], 3, 1e-5f);
+  EXPECT_NEAR(other->pose_head[2], 5, 1e-5f);
+  const bPoseChannel *mid = QKE_pose_channel_lookup(ob.pose, "Mid");
+  EXPECT_NEAR(mid->pose_mat[3][1], 1, 1e-5f) << "a connected bone keeps its head";
+  EXPECT_NEAR(mid->pose_mat[3][0], 0, 1e-5f);
+
+  ob.obmat[3][0] = 10;
+  QKE_pose_solve(scene, &ob);
+  EXPECT_NEAR(other->pose_mat[3][0], -7, 1e-4f) << "targets are in world space";
 }

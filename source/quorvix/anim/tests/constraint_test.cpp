@@ -20,6 +20,11 @@
 
 #include "constraint_settings_types.h"
 #include "curve_types.h"
+#include "deform_types.h"
+#include "lattice_types.h"
+#include "meshdata_types.h"
+#include "text_types.h"
+#include "QKE_text.h"
 #include "object_types.h"
 #include "pose_types.h"
 #include "bone_types.h"
@@ -29,6 +34,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -759,4 +766,121 @@ TEST_F(ConstraintFixture, SolverDataTypesCollectTheirTargetsButDoNotSolve)
   EXPECT_EQ(static_cast<bRigidBodyJointConstraint *>(last()->data)->type, 1);
   solve();
   expect_v3(owner.obmat[3], 10, 0, 0);
+}
+
+/* ---- Spaces, vertex groups and the slots of other modules ---- */
+
+TEST_F(ConstraintFixture, ChannelSpacesGoThroughPoseSpace)
+{
+  Bone bone{};
+  const float eul[3] = {0, 0, float(M_PI) / 2};
+  const float loc[3] = {1, 2, 0}, one[3] = {1, 1, 1};
+  QVI_m4_from_loc_euler_size(bone.arm_mat, loc, eul, one);
+  bPoseChannel pchan{};
+  pchan.bone = &bone;
+  place(owner, 0, 0, 7);
+
+  float m[4][4], start[4][4];
+  QVI_m4_identity(start);
+  rotate_z(start, 30);
+  start[3][0] = 5;
+  QVI_m4_copy(m, start);
+  QKE_constraint_matrix_change_space(&owner, &pchan, m, CONSTRAINT_SPACE_WORLD,
+                                     CONSTRAINT_SPACE_LOCAL);
+  QKE_constraint_matrix_change_space(&owner, &pchan, m, CONSTRAINT_SPACE_LOCAL,
+                                     CONSTRAINT_SPACE_WORLD);
+  for (int i = 0; i < 4; i++) {
+    expect_v3(m[i], start[i][0], start[i][1], start[i][2], 1e-4f);
+  }
+  QKE_constraint_matrix_change_space(&owner, &pchan, m, CONSTRAINT_SPACE_WORLD,
+                                     CONSTRAINT_SPACE_POSE);
+  expect_v3(m[3], 5, 0, -7, 1e-4f);
+
+  QVI_m4_identity(m);
+  m[3][0] = 1;
+  QKE_constraint_matrix_change_space(&owner, &pchan, m, CONSTRAINT_SPACE_POSE,
+                                     CONSTRAINT_SPACE_PARLOCAL);
+  QKE_constraint_matrix_change_space(&owner, &pchan, m, CONSTRAINT_SPACE_PARLOCAL,
+                                     CONSTRAINT_SPACE_POSE);
+  SCOPED_TRACE("the two directions multiply on different sides");
+  expect_v3(m[3], 0, -1, 0, 1e-4f);
+}
+
+TEST_F(ConstraintFixture, LatticeVertexGroupTargetIsTheMeanOfItsPoints)
+{
+  Lattice lt{};
+  lt.pntsu = 3;
+  lt.pntsv = lt.pntsw = 1;
+  BPoint points[3] = {};
+  MDeformWeight weight[2] = {{0, 1.0f}, {0, 0.2f}};
+  MDeformVert dverts[3] = {{&weight[0], 1, 0}, {nullptr, 0, 0}, {&weight[1], 1, 0}};
+  points[0].vec[0] = 2;
+  points[1].vec[0] = 100;
+  points[2].vec[0] = 4;
+  points[2].vec[1] = 2;
+  lt.def = points;
+  lt.dvert = dverts;
+  target.type = OB_LATTICE;
+  target.data = &lt;
+  place(target, 0, 0, 1);
+  bDeformGroup group{};
+  QVI_str_copy_bounded(group.name, "Grp", sizeof(group.name));
+  QVI_list_push_back(&target.defbase, &group);
+
+  auto *data = add<bLocateLikeConstraint>(CONSTRAINT_TYPE_LOCLIKE);
+  QVI_str_copy_bounded(data->subtarget, "Grp", sizeof(data->subtarget));
+  solve();
+  expect_v3(owner.obmat[3], 3, 1, 1);
+  QVI_str_copy_bounded(data->subtarget, "None", sizeof(data->subtarget));
+  solve();
+  expect_v3(owner.obmat[3], 0, 0, 1);
+  target.defbase.first = target.defbase.last = nullptr;
+}
+
+TEST_F(ConstraintFixture, GraphTextAndUnlinkSlotsSeeEveryTarget)
+{
+  auto *loc = add<bLocateLikeConstraint>(CONSTRAINT_TYPE_LOCLIKE);
+  QVI_str_copy_bounded(loc->subtarget, "Bone", sizeof(loc->subtarget));
+  auto *ik = add<bKinematicConstraint>(CONSTRAINT_TYPE_KINEMATIC);
+  ik->poletar = &owner;
+  ik->rootbone = 3;
+  Text text{};
+  add<bPythonConstraint>(CONSTRAINT_TYPE_PYTHON);
+  static_cast<bPythonConstraint *>(last()->data)->text = &text;
+
+  std::vector<std::string> seen;
+  ASSERT_NE(QKE_dag_hooks.foreach_constraint_target, nullptr);
+  QKE_dag_hooks.foreach_constraint_target(
+      &owner.constraints,
+      [](void *user, Object *tar, const char *sub, int type, const char *name) {
+        static_cast<std::vector<std::string> *>(user)->push_back(
+            std::string(tar ? tar->id.name : "-") + "/" + sub + "/" + std::to_string(type) + "/" +
+            name);
+      },
+      &seen);
+  const std::vector<std::string> expected = {"OBTarget/Bone/9/Copy Location", "OBTarget//3/IK",
+                                             "OBOwner//3/IK"};
+  EXPECT_EQ(seen, expected);
+
+  bPoseChannel pchan{};
+  pchan.constraints = owner.constraints;
+  int rootbone = 0;
+  QKE_dag_hooks.pose_channel_foreach_target(
+      &pchan,
+      [](void *user, Object *, const char *, int type, int flag, int root) {
+        if (type == CONSTRAINT_TYPE_KINEMATIC) {
+          EXPECT_EQ(flag, 0x31);
+          *static_cast<int *>(user) = root;
+        }
+      },
+      &rootbone);
+  EXPECT_EQ(rootbone, 3);
+
+  EXPECT_EQ(QKE_text_hooks.constraints_clear_text(&owner.constraints, &text), 1);
+  EXPECT_EQ(static_cast<bPythonConstraint *>(last()->data)->text, nullptr);
+  EXPECT_EQ(QKE_object_hooks.constraints_clear_target(&owner.constraints, &target), 2);
+  EXPECT_EQ(loc->tar, nullptr);
+  EXPECT_STREQ(loc->subtarget, "");
+  EXPECT_EQ(ik->poletar, &owner);
+  EXPECT_STREQ(QVO_rigging_hooks.constraint_data_struct(last()), "bPythonConstraint");
 }
