@@ -98,19 +98,10 @@ typedef void (*QKE_ConstraintTargetFn)(bConstraint *con, bConstraintTarget *ct, 
 void QKE_constraint_list_foreach_target(ListBase *list, QKE_ConstraintTargetFn fn,
                                         void *user_data, int write_back);
 
-/* The parts constraints call into that are built separately. An empty slot skips its part. */
-struct DerivedMesh;
+/* The scripting layer's part of Script constraints, called only while scripts may run: a
+ * target matrix and the evaluation on the owner. An empty slot skips its part. */
 struct bPythonConstraint;
 struct QKE_ConstraintHooks {
-  /* Mesh search trees over a derived mesh, in its object's space: the point of the nearest
-   * face (of_vertices 0) or the nearest vertex (1) to co; the first face hit by the ray from
-   * origin along the unit dir within *r_dist (the hit's distance written back), faces thicker by
-   * epsilon. 1 when found. While empty, Shrinkwrap finds nothing and leaves the owner. */
-  int (*mesh_nearest)(DerivedMesh *dm, int of_vertices, const float co[3], float r_nearest[3]);
-  int (*mesh_ray_cast)(DerivedMesh *dm, float epsilon, const float origin[3], const float dir[3],
-                       float *r_dist, float r_hit[3]);
-  /* Scripting layer, only while scripts may run: a Script constraint's target matrix and its
-   * evaluation on the owner. */
   void (*script_target_matrix)(bPythonConstraint *data, bConstraintTarget *ct);
   void (*script_evaluate)(bPythonConstraint *data, bConstraintOb *cob, ListBase *targets);
 };

@@ -7,6 +7,8 @@
 #include "QKE_curve_path.h"
 
 #include "QKE_DerivedMesh.h"
+#include "QKE_bvhutils.h"
+#include "QKE_shrinkwrap.h"
 #include "QKE_idprop.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_object_bounds.h"
@@ -26,6 +28,7 @@
 #include "text_types.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -279,52 +282,45 @@ static void shrinkwrap_walk(bConstraint *con, QKE_ConstraintIDFn fn, void *user_
 
 /* co (owner space) moved to the surface; false when nothing is found. */
 static bool shrinkwrap_place(const bShrinkwrapConstraint *data, DerivedMesh *dm,
-                             const float local_to_target[4][4], const float target_to_local[4][4],
-                             float co[3])
+                             const WrapSpaceTransform *transform, float co[3])
 {
-  const QKE_ConstraintHooks &hooks = QKE_constraint_hooks;
+  BVHTreeFromMesh tree_data = {};
+  bool found = false;
   if (data->shrinkType == SHRINKWRAP_NEAREST_SURFACE ||
       data->shrinkType == SHRINKWRAP_NEAREST_VERTEX) {
-    float nearest[3];
-    QVI_m4_transform_point(local_to_target, co);
-    if (!hooks.mesh_nearest ||
-        !hooks.mesh_nearest(dm, data->shrinkType == SHRINKWRAP_NEAREST_VERTEX, co, nearest)) {
-      return false;
+    BVHTree *tree = data->shrinkType == SHRINKWRAP_NEAREST_VERTEX
+                        ? QKE_bvh_build_from_dm_verts(&tree_data, dm, 0.0f, 2, 6)
+                        : QKE_bvh_build_from_dm_faces(&tree_data, dm, 0.0f, 2, 6);
+    BVHNearestResult nearest = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+    QKE_space_transform_apply(transform, co);
+    if (tree && QVI_bvhtree_nearest(tree, co, &nearest, tree_data.nearest_callback,
+                                    &tree_data) != -1) {
+      const float d = QVI_v3_dist(co, nearest.co);
+      if (d != 0.0f) {
+        float offset[3];
+        QVI_v3_sub(offset, nearest.co, co);
+        QVI_v3_madd(co, co, offset, (d - data->dist) / d);
+      }
+      found = true;
     }
-    const float d = QVI_v3_dist(co, nearest);
-    if (d != 0.0f) {
-      float offset[3];
-      QVI_v3_sub(offset, nearest, co);
-      QVI_v3_madd(co, co, offset, (d - data->dist) / d);
+    QKE_space_transform_invert(transform, co);
+  }
+  else if (data->shrinkType == SHRINKWRAP_PROJECT) {
+    float dir[3] = {(data->projAxis & 0x1) ? 1.0f : 0.0f, (data->projAxis & 0x2) ? 1.0f : 0.0f,
+                    (data->projAxis & 0x4) ? 1.0f : 0.0f};
+    if (QVI_v3_len_sq(dir) >= ANIM_FLT_EPSILON) {
+      QVI_v3_normalize(dir);
+      BVHTree *tree = QKE_bvh_build_from_dm_faces(&tree_data, dm, data->dist, 4, 6);
+      BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, 100000.0f};
+      if (tree && QKE_shrinkwrap_project_point(0, co, dir, transform, tree, &hit,
+                                               tree_data.raycast_callback, &tree_data)) {
+        QVI_v3_copy(co, hit.co);
+        found = true;
+      }
     }
-    QVI_m4_transform_point(target_to_local, co);
-    return true;
   }
-  if (data->shrinkType != SHRINKWRAP_PROJECT) {
-    return false;
-  }
-  float dir[3] = {(data->projAxis & 0x1) ? 1.0f : 0.0f, (data->projAxis & 0x2) ? 1.0f : 0.0f,
-                  (data->projAxis & 0x4) ? 1.0f : 0.0f};
-  if (QVI_v3_len_sq(dir) < ANIM_FLT_EPSILON || !hooks.mesh_ray_cast) {
-    return false;
-  }
-  QVI_v3_normalize(dir);
-  float origin[3], tdir[3], hit[3];
-  QVI_v3_copy(origin, co);
-  QVI_m4_transform_point(local_to_target, origin);
-  QVI_v3_copy(tdir, dir);
-  QVI_m4_transform_direction(local_to_target, tdir);
-  const float scale = QVI_v3_normalize(tdir);
-  if (scale == 0.0f) {
-    return false;
-  }
-  float dist = 100000.0f * scale;
-  if (!hooks.mesh_ray_cast(dm, data->dist, origin, tdir, &dist, hit)) {
-    return false;
-  }
-  QVI_m4_transform_point(target_to_local, hit);
-  QVI_v3_copy(co, hit);
-  return true;
+  QKE_bvh_mesh_data_free(&tree_data);
+  return found;
 }
 
 static void shrinkwrap_target_matrix(bConstraint *con, bConstraintOb *cob, bConstraintTarget *ct,
@@ -334,21 +330,20 @@ static void shrinkwrap_target_matrix(bConstraint *con, bConstraintOb *cob, bCons
   if (!data || !ct->tar || ct->tar->type != OB_MESH) {
     return;
   }
-  DerivedMesh *dm = cob->scene
-                        ? QKE_object_final_derived(cob->scene, ct->tar, SHRINKWRAP_FACE_DATA_MASK)
-                        : ct->tar->derivedFinal;
+  DerivedMesh *dm =
+      cob->scene ? QKE_object_final_derived_any(cob->scene, ct->tar, SHRINKWRAP_FACE_DATA_MASK)
+                 : ct->tar->derivedFinal;
   QVI_m4_identity(ct->matrix);
   if (!dm) {
     return;
   }
-  float target_inverse[4][4], local_to_target[4][4], target_to_local[4][4];
-  QVI_m4_invert(target_inverse, ct->tar->obmat);
-  QVI_m4_mul(local_to_target, cob->work_matrix, target_inverse);
-  QVI_m4_invert(target_to_local, local_to_target);
+  WrapSpaceTransform transform;
+  QKE_space_transform_set(&transform, cob->work_matrix, ct->tar->obmat);
   float co[3] = {0.0f, 0.0f, 0.0f};
-  if (!shrinkwrap_place(data, dm, local_to_target, target_to_local, co)) {
+  if (!shrinkwrap_place(data, dm, &transform, co)) {
     QVI_v3_zero(co);
   }
+  dm->release(dm);
   QVI_m4_transform_point_to(ct->matrix[3], cob->work_matrix, co);
 }
 

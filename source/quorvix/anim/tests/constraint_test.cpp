@@ -703,22 +703,54 @@ TEST_F(PathFixture, ClampToFollowsTheOwnerAlongTheLongestAxis)
   }
 }
 
-TEST_F(ConstraintFixture, ShrinkwrapThatFindsNoFaceLeavesTheOwner)
+TEST_F(ConstraintFixture, ShrinkwrapPlacesTheOwnerOnTheTargetSurface)
 {
+  /* One triangle in the target's z = 0 plane; the target sits at world z = -5. */
   target.type = OB_MESH;
-  target.derivedFinal = CDDM_new(0, 0, 0);
+  DerivedMesh *dm = CDDM_new(3, 0, 1);
+  MVert *verts = dm->vertArray(dm);
+  const float corners[3][3] = {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}};
+  for (int i = 0; i < 3; i++) {
+    QVI_v3_copy(verts[i].co, corners[i]);
+  }
+  MFace *face = dm->faceArray(dm);
+  face->v1 = 0;
+  face->v2 = 1;
+  face->v3 = 2;
+  dm->freeOnRelease = 0;
+  target.derivedFinal = dm;
   place(target, 0, 0, -5);
-  place(owner, 1, 2, 3);
   auto *data = static_cast<bShrinkwrapConstraint *>(
       QKE_constraint_add_to_object(&owner, nullptr, CONSTRAINT_TYPE_SHRINKWRAP)->data);
   data->target = &target;
-  data->shrinkType = 1;
-  data->projAxis = 0x4;
-  solve();
-  expect_v3(owner.obmat[3], 1, 2, 3);
-  target.derivedFinal->freeOnRelease = 1;
-  target.derivedFinal->release(target.derivedFinal);
+
+  const struct {
+    const char *what;
+    short kind;
+    char axis;
+    float dist, start_z;
+    float x, y, z;
+  } table[] = {
+      {"projection finding no face stays", 1, 0x4, 0.0f, 3.0f, 1, 2, 3},
+      {"projection up onto the face", 1, 0x4, 0.0f, -8.0f, 1, 2, -5},
+      {"projection without an axis stays", 1, 0x0, 0.0f, -8.0f, 1, 2, -8},
+      {"nearest surface point", 0, 0, 0.0f, 3.0f, 1, 2, -5},
+      {"nearest surface point at a distance", 0, 0, 1.0f, 3.0f, 1, 2, -4},
+      {"nearest vertex", 2, 0, 0.0f, 3.0f, 0, 10, -5},
+  };
+  for (const auto &row : table) {
+    QVI_m4_identity(owner.obmat);
+    place(owner, 1, 2, row.start_z);
+    data->shrinkType = row.kind;
+    data->projAxis = row.axis;
+    data->dist = row.dist;
+    solve();
+    SCOPED_TRACE(row.what);
+    expect_v3(owner.obmat[3], row.x, row.y, row.z, 1e-4f);
+  }
   target.derivedFinal = nullptr;
+  dm->freeOnRelease = 1;
+  dm->release(dm);
 }
 
 TEST_F(ConstraintFixture, ScriptConstraintNeverChangesItsOwner)
