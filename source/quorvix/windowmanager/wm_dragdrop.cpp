@@ -359,9 +359,11 @@ static bool wm_hook_drags_rect_take(wmWindow *win, rcti *r_rect)
 static void wm_hook_drags_draw(bContext *C, wmWindow *win)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
-  if (!wm || !wm->drags.first) {
+  if (!wm || !wm->drags.first || !win->screen) {
     return;
   }
+  /* Window pixels: the gestures drawn before may have left a region's sub-window current. */
+  wmSubWindowSetWhole(win, win->screen->mainwin);
   WM_drags_draw(C, win, nullptr);
   last_drag_rect.win = win;
   WM_drags_draw(C, win, &last_drag_rect.rect);

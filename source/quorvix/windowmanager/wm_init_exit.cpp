@@ -35,6 +35,7 @@
 #include "QKE_report.h"
 #include "QKE_screen.h"
 #include "QKE_sound.h"
+#include "QKE_vfont.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_path.h"
@@ -196,6 +197,7 @@ void WM_shutdown(bContext *C)
   }
 
   wm_call(h.armature_buffers_free);
+  QKE_vfont_free_temp_all();
   wm_recent_files_free();
   wm_call(h.geometry_caches_release);
   wm_call(WM_render_hooks.shaded_view_release);

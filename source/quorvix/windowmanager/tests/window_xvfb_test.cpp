@@ -3,7 +3,9 @@
  * the pointer grab. */
 
 #include "WM_cursors.h"
+#include "WM_draw_api.h"
 #include "WM_event_api.h"
+#include "WM_gesture_api.h"
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
@@ -32,6 +34,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 /* Last: Xlib's macros (None, Bool) clash with names above. */
 #include <GL/gl.h>
@@ -302,6 +305,92 @@ TEST_F(RealWindow, WrappingGrabKeepsThePointerInsideAndAccumulatesTheMotion)
   WM_window_cursor_ungrab(win);
   wm_window_events_release_all(win);
   XCloseDisplay(display);
+}
+
+std::vector<int> g_border;
+int exec_border(bContext *, wmOperator *op)
+{
+  g_border = {RNA_int_get(op->ptr, "xmin"), RNA_int_get(op->ptr, "xmax"),
+              RNA_int_get(op->ptr, "ymin"), RNA_int_get(op->ptr, "ymax"),
+              RNA_int_get(op->ptr, "gesture_mode")};
+  return OPERATOR_FINISHED;
+}
+void define_border_operator(wmOperatorType *ot)
+{
+  ot->ui_name = "Border";
+  ot->idname = "VIEW3D_OT_select_border";
+  ot->on_invoke = WM_gesture_box_invoke;
+  ot->on_modal = WM_gesture_box_modal;
+  ot->on_exec = exec_border;
+  WM_op_props_define_border_gesture(ot, false);
+}
+
+/* A real left-button drag: the press starts a tweak, the drag past ten pixels becomes a tweak
+ * event that a region's keymap binds to a border operator, the border follows the pointer and
+ * the release, through the "Gesture Border" modal keymap, selects. */
+TEST_F(RealWindow, XTestDragRunsABorderGestureThroughTheTweak)
+{
+  WM_operatortype_register(define_border_operator);
+  const WM_HandlerHooks saved_handler_hooks = WM_handler_hooks;
+  const WM_DrawHooks saved_draw_hooks = WM_draw_hooks;
+  wm_gesture_hooks_install();
+  wm.defaultconf = WM_keyconfig_create(&wm, "Quorvix");
+  wm_gesture_keymaps(wm.defaultconf);
+  wmKeyMap keymap = {};
+  WM_keymap_item_add(&keymap, "VIEW3D_OT_select_border", EVT_TWEAK_L, WM_EVENT_ANY, 0, 0);
+
+  ScrArea area = {};
+  ARegion region = {};
+  area.totrct = {0, 319, 0, 239};
+  region.winrct = {20, 299, 10, 229};
+  WSYS_api_window_drawing_context_activate(static_cast<WSYS_IWindow *>(win->wsyswin));
+  region.swinid = short(wm_subwindow_add(win, &region.winrct));
+  QVI_list_push_back(&area.regionbase, &region);
+  QVI_list_push_back(&screen.areabase, &area);
+  const auto saved_window_screen = CTX_hooks.window_screen;
+  CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
+  WM_event_add_keymap_handler(&region.handlers, &keymap);
+
+  Display *display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  wait_until_placed();
+  auto pointer_to = [&](int x, int y) {
+    int32_t sx, sy;
+    WSYS_api_window_client_to_screen(static_cast<WSYS_IWindow *>(win->wsyswin), x,
+                                     win->sizey - 1 - y, &sx, &sy);
+    XTestFakeMotionEvent(display, -1, sx, sy, 0);
+    XSync(display, False);
+    pump([&] { return win->eventstate && win->eventstate->win_x == x &&
+                      win->eventstate->win_y == y; });
+  };
+  pointer_to(100, 100);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XSync(display, False);
+  pump([&] { return win->tweak != nullptr; });
+  ASSERT_NE(win->tweak, nullptr) << "the press starts a tweak";
+  pointer_to(130, 100);
+  pump([&] { return win->gesture.first && !win->tweak; });
+  ASSERT_NE(win->gesture.first, nullptr) << "the tweak event started the border";
+  EXPECT_EQ(static_cast<wmGesture *>(win->gesture.first)->type, WM_GESTURE_RECT);
+  pointer_to(180, 150);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  g_border.clear();
+  EXPECT_TRUE(pump([&] { return !g_border.empty(); }));
+  /* Region pixels: the border starts where the tweak fired and ends at the release. */
+  EXPECT_EQ(g_border, (std::vector<int>{110, 160, 90, 140, GESTURE_MODAL_SELECT}));
+  EXPECT_TRUE(win->gesture.first == nullptr);
+  XCloseDisplay(display);
+
+  WM_handlers_release(C, &region.handlers);
+  WM_keymap_items_clear(&keymap);
+  QVI_list_unlink(&wm.keyconfigs, wm.defaultconf);
+  WM_keyconfig_destroy(wm.defaultconf);
+  wm.defaultconf = nullptr;
+  screen.areabase = {nullptr, nullptr};
+  CTX_hooks.window_screen = saved_window_screen;
+  WM_handler_hooks = saved_handler_hooks;
+  WM_draw_hooks = saved_draw_hooks;
 }
 
 } // namespace
