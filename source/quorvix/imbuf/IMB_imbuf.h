@@ -51,13 +51,13 @@ int IMB_imbuf_release(ImBuf *ibuf);
  * z buffers, mipmaps, metadata, cache handle or list links. Null on no memory. */
 ImBuf *IMB_imbuf_duplicate(const ImBuf *ibuf);
 
-/* Calls the image library makes into its memory and tile caches, filled by the caches at
- * start-up. Null: the ImBuf is in no cache. */
+/* Calls the image library's record makes into its memory and tile caches (IMB_cache.h), which
+ * define the table. Null: the ImBuf is in no cache. */
 struct IMB_CacheHooks {
   /* Withdraws ibuf from the memory cache without running the cache's destructor. */
   void (*cache_forget)(ImBuf *ibuf);
   /* Withdraws one tile block from the tile cache before it is freed. */
-  void (*tilecache_forget_tile)(ImBuf *ibuf, unsigned int *tile);
+  void (*tilecache_forget_tile)(ImBuf *ibuf, int column, int row);
   /* Empties the tile cache and sets its default parameters (IMB_library_init). */
   void (*tilecache_init)(void);
   /* Shuts the memory cache and the tile cache down (IMB_library_exit). */

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-IMB_CacheHooks IMB_cache_hooks = {};
-
 #define IMB_ENCODED_MIN_CAPACITY 10000u
 /* width and height are stored as 16-bit numbers. */
 #define IMB_MAX_SIZE 32767
@@ -83,7 +81,7 @@ void IMB_tiles_free(ImBuf *ibuf)
           continue;
         }
         if (IMB_cache_hooks.tilecache_forget_tile) {
-          IMB_cache_hooks.tilecache_forget_tile(ibuf, tile);
+          IMB_cache_hooks.tilecache_forget_tile(ibuf, col, row);
         }
         MEM_free_block(tile);
       }
