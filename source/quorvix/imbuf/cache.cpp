@@ -142,8 +142,8 @@ int imb_tilecache_key_compare(const void *a, const void *b)
 static bool imb_thread_cache_init(ImTileCacheThread *cache)
 {
   std::memset(cache, 0, sizeof(*cache));
-  cache->tile_hash = QVI_ghash_create(
-      imb_tilecache_key_hash, imb_tilecache_key_compare, "imb_thread_cache_init gh");
+  cache->tile_hash = QVI_ghash_create(imb_tilecache_key_hash, imb_tilecache_key_compare,
+                                      "imb_thread_cache_init gh");
   if (!cache->tile_hash) {
     return false;
   }
@@ -162,8 +162,7 @@ static void imb_tilecache_free_record(void)
 {
   ImTileCache &cache = imb_tilecache;
   for (ImTileCacheTile *tile = static_cast<ImTileCacheTile *>(cache.tiles.first); tile;
-       tile = tile->next)
-  {
+       tile = tile->next) {
     ImBuf *ibuf = tile->ibuf;
     if (ibuf && ibuf->tiles && tile->column < ibuf->tile_cols && tile->row < ibuf->tile_rows) {
       unsigned int *&block = ibuf->tiles[tile->column + tile->row * ibuf->tile_cols];
@@ -204,8 +203,8 @@ void IMB_tilecache_params(int threads, int megabytes)
                  IMB_TILECACHE_THREADS - 1);
     return;
   }
-  cache.tile_hash = QVI_ghash_create(
-      imb_tilecache_key_hash, imb_tilecache_key_compare, "tile_cache_params gh");
+  cache.tile_hash =
+      QVI_ghash_create(imb_tilecache_key_hash, imb_tilecache_key_compare, "tile_cache_params gh");
   cache.arena = QVI_memarena_create(16384, "ImTileCache arena");
   if (!cache.tile_hash || !cache.arena) {
     imb_tilecache_free_record();

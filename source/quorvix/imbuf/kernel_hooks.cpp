@@ -1,8 +1,9 @@
-/* The kernel reaches the image library's files, conversions and area fill through hooks, since
- * the kernel is built on top of the ImBuf record but before the formats. The table lives here,
- * with the library that fills it, so that the kernel's references point down. */
+/* The kernel reaches the image library's files, movies, conversions and area fill through hooks,
+ * since the kernel is built on top of the ImBuf record but before the formats. The table lives
+ * here, with the library that fills it, so that the kernel's references point down. */
 #include "imbuf_intern.h"
 
+#include "IMB_anim.h"
 #include "IMB_convert.h"
 #include "IMB_exr.h"
 #include "IMB_formats.h"
@@ -22,4 +23,10 @@ void imb_kernel_hooks_fill(void)
   hooks.float_to_byte_rect = IMB_float_to_byte_rect;
   hooks.rect_fill_area = IMB_rect_fill_area;
   hooks.multilayer_file_close = IMB_exr_handle_free;
+  hooks.anim_open = [](const char *path, int flags) {
+    return IMB_anim_open(path, uint32_t(flags));
+  };
+  hooks.anim_duration = [](anim *reader) { return IMB_anim_duration(reader); };
+  hooks.anim_frame_absolute = IMB_anim_frame;
+  hooks.anim_free = IMB_anim_close;
 }

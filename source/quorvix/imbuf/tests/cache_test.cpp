@@ -39,7 +39,7 @@ bool has_pixels(const ImBuf *ibuf)
 {
   return ibuf->byte_pixels && ibuf->float_pixels && ibuf->encoded_data;
 }
-}  // namespace
+} // namespace
 
 TEST_F(MemoryCache, NoLimitEvictsNothingAndReAddingKeepsTheHandle)
 {
@@ -130,8 +130,8 @@ struct TileCache : ::testing::Test {
   static ImTileCacheTile *enter(ImBuf *ibuf, int column, int row)
   {
     ImTileCache &cache = imb_tilecache;
-    auto *tile = static_cast<ImTileCacheTile *>(
-        QVI_memarena_take(cache.arena, sizeof(ImTileCacheTile)));
+    auto *tile =
+        static_cast<ImTileCacheTile *>(QVI_memarena_take(cache.arena, sizeof(ImTileCacheTile)));
     tile->ibuf = ibuf;
     tile->column = column;
     tile->row = row;
@@ -153,7 +153,7 @@ struct TileCache : ::testing::Test {
     return ibuf;
   }
 };
-}  // namespace
+} // namespace
 
 TEST_F(TileCache, ParametersRebuildOnlyWhenTheyChange)
 {
