@@ -9,6 +9,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -109,24 +110,33 @@ struct DdsHeader {
   uint32_t dxgi_format, resource_dimension, misc_flag, array_size, dx10_reserved;
 };
 
-/* 0xAARRGGBB texels, row 0 the file's top row. */
+struct Colour {
+  unsigned char r, g, b, a;
+};
+
+/* Texels go straight into the ImBuf's byte pixels: the file's top row is the ImBuf's last. */
+static_assert(sizeof(Colour) == 4, "block rows are copied as RGBA bytes");
+
 struct DdsImage {
   int width, height;
-  uint32_t *texels;
+  unsigned char *rect;
+  bool alpha; /* without alpha every texel is opaque */
 
-  void put(int x, int y, uint32_t v)
+  unsigned char *row(int y) const { return rect + size_t(height - 1 - y) * size_t(width) * 4; }
+  void put(int x, int y, Colour c)
   {
     if (x < 0 || y < 0 || x >= width || y >= height) {
       std::fprintf(stderr, "DDS: pixel beyond dimensions of image\n");
       return;
     }
-    texels[size_t(y) * size_t(width) + size_t(x)] = v;
+    unsigned char *p = row(y) + size_t(x) * 4;
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = alpha ? c.a : 255;
   }
 };
 
-struct Colour {
-  unsigned char r, g, b, a;
-};
 } // namespace
 
 static DdsHeader dds_read_header(DdsStream &s)
@@ -424,7 +434,9 @@ static void dds_read_linear(DdsStream &s, const DdsHeader &h, DdsImage &img)
       for (int c = 0; c < 4; c++) {
         ch[c] = dds_convert((p & masks[c]) >> shift[c], size[c], 8) & 0xFF;
       }
-      img.put(x, y, ch[3] << 24 | ch[0] << 16 | ch[1] << 8 | ch[2]);
+      img.put(x, y,
+              Colour{(unsigned char)ch[0], (unsigned char)ch[1], (unsigned char)ch[2],
+                     (unsigned char)ch[3]});
     }
   }
 }
@@ -549,12 +561,15 @@ static void dds_read_blocks(DdsStream &s, const DdsHeader &h, DdsImage &img)
           t[i] = normal ? dds_normal(alpha[i], second[i]) : Colour{alpha[i], second[i], 0, 255};
         }
       }
-      for (int i = 0; i < 16; i++) {
-        const int x = 4 * bx + i % 4, y = 4 * by + i / 4;
-        if (x < img.width && y < img.height) {
-          img.put(x, y,
-                  uint32_t(t[i].a) << 24 | uint32_t(t[i].r) << 16 | uint32_t(t[i].g) << 8 | t[i].b);
+      if (!img.alpha) {
+        for (int i = 0; i < 16; i++) {
+          t[i].a = 255;
         }
+      }
+      /* Blocks reach past the right and bottom edges of sizes that are not multiples of 4. */
+      const int columns = std::min(4, img.width - 4 * bx);
+      for (int r = 0; r < 4 && 4 * by + r < img.height; r++) {
+        std::memcpy(img.row(4 * by + r) + size_t(4 * bx) * 4, t + 4 * r, size_t(columns) * 4);
       }
     }
   }
@@ -612,11 +627,13 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
   if (test || !imb_addrectImBuf(ibuf)) {
     return ibuf;
   }
-  DdsImage img = {int(h.width), int(h.height), nullptr};
-  img.texels = static_cast<uint32_t *>(
-      MEM_alloc_block_zeroed(size_t(img.width) * size_t(img.height) * 4, "dds image"));
-  if (!img.texels) {
-    return ibuf;
+  DdsImage img = {int(h.width), int(h.height),
+                  reinterpret_cast<unsigned char *>(ibuf->byte_pixels), alpha};
+  /* Texels a short file leaves out are black: transparent, or opaque without alpha. */
+  const unsigned char blank[4] = {0, 0, 0, (unsigned char)(alpha ? 0 : 255)};
+  const size_t texels = size_t(img.width) * size_t(img.height);
+  for (size_t i = 0; i < texels; i++) {
+    std::memcpy(img.rect + 4 * i, blank, 4);
   }
   s.seek(128);
   if (rgb) {
@@ -624,16 +641,5 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
   } else {
     dds_read_blocks(s, h, img);
   }
-  unsigned char *rect = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
-  const size_t n = size_t(img.width) * size_t(img.height);
-  for (size_t i = 0; i < n; i++) {
-    const uint32_t v = img.texels[i];
-    rect[4 * i + 0] = (unsigned char)(v >> 16);
-    rect[4 * i + 1] = (unsigned char)(v >> 8);
-    rect[4 * i + 2] = (unsigned char)v;
-    rect[4 * i + 3] = alpha ? (unsigned char)(v >> 24) : 255;
-  }
-  MEM_free_block(img.texels);
-  IMB_flip_vertical(ibuf);
   return ibuf;
 }
