@@ -217,7 +217,7 @@ TEST(SaveFile, FloatOnlyPictureGainsBytesForAByteSaver)
   IMB_imbuf_release(ibuf);
 }
 
-TEST(KernelHooks, LibraryInitFillsFilesConversionsAndFill)
+TEST(KernelHooks, LibraryInitFillsFilesMoviesConversionsAndFill)
 {
   const QKE_ImageLibraryHooks saved = QKE_image_library_hooks;
   QKE_image_library_hooks = {};
@@ -228,7 +228,10 @@ TEST(KernelHooks, LibraryInitFillsFilesConversionsAndFill)
   EXPECT_NE(QKE_image_library_hooks.byte_to_float_rect, nullptr);
   EXPECT_NE(QKE_image_library_hooks.float_to_byte_rect, nullptr);
   EXPECT_NE(QKE_image_library_hooks.rect_fill_area, nullptr);
-  EXPECT_EQ(QKE_image_library_hooks.anim_open, nullptr) << "movies come with the movie reader";
+  EXPECT_NE(QKE_image_library_hooks.anim_open, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.anim_duration, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.anim_frame_absolute, nullptr);
+  EXPECT_NE(QKE_image_library_hooks.anim_free, nullptr);
 
   const Bytes png = small_png();
   ImBuf *ibuf = QKE_image_library_hooks.load_memory(png.data(), png.size(), IMBUF_BYTE_PIXELS);
