@@ -1,12 +1,13 @@
 /* The image library's own decoders beside OpenImageIO's readers, in one run, on real files from
  * Debian packages (unpacked into the build folder's package cache) where they exist:
- * - Radiance HDR (castle-game-engine-src's Tigers.hdr, run-length), BMP (Tigers.bmp, x/image's
- *   V5 and top-down files), SGI Iris (crrcsim-data, verbatim and run-length), DDS (Tigers.dds,
- *   DXT1): IMB_imbuf_load_file against ImageInput::open + read_image of the same file, float for
- *   the float formats, bytes for the others;
+ * - Radiance HDR (castle-game-engine-src's Tigers.hdr, run-length), BMP (x/image's 24-bit and
+ *   top-down 32-bit files; the 1-bit and bit-field ones are refused by design), SGI Iris
+ * (crrcsim-data, verbatim and run-length), DDS (Tigers.dds, DXT1): IMB_imbuf_load_file against
+ * ImageInput::open + read_image of the same file, float for the float formats, bytes for the
+ * others;
  * - DPX and Cineon, of which no real files exist: a 1024 x 1024 picture written by the library;
  * - DXT1 and DXT5 blocks of a 1024 x 1024 texture in memory: the DDS loader against libsquish's
- *   DecompressImage. */
+ *   DecompressImage, held to one thread (it decodes with OpenMP) like the loader. */
 #include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "debian_package.h"
@@ -15,6 +16,8 @@
 #include "MEM_guardedalloc.h"
 
 #include <benchmark/benchmark.h>
+
+#include <omp.h>
 
 #include <OpenImageIO/imageio.h>
 #include <squish.h>
@@ -146,6 +149,7 @@ void squish_dxt(benchmark::State &state, bool dxt5)
 int main(int argc, char **argv)
 {
   benchmark::Initialize(&argc, argv);
+  omp_set_num_threads(1);
   IMB_library_init();
   std::vector<CorpusFile> files;
   std::string why;
@@ -155,7 +159,6 @@ int main(int argc, char **argv)
     const std::string data =
         castle + "/usr/src/castle-game-engine-7.0/vampyre_imaginglib/src/Demos/Data/";
     files.push_back({"hdr/Tigers.hdr", data + "Tigers.hdr", true});
-    files.push_back({"bmp/Tigers.bmp", data + "Tigers.bmp", false});
     files.push_back({"dds/Tigers.dds", data + "Tigers.dds", false});
   } else {
     std::fprintf(stderr, "%s\n", why.c_str());
@@ -164,7 +167,8 @@ int main(int argc, char **argv)
       imb_test::debian_package_root(cache, "golang-golang-x-image-dev", &why);
   if (!x_image.empty()) {
     const std::string data = x_image + "/usr/share/gocode/src/golang.org/x/image/testdata/";
-    files.push_back({"bmp/yellow_rose-small-v5.bmp", data + "yellow_rose-small-v5.bmp", false});
+    files.push_back(
+        {"bmp/yellow_rose-small.bmp (top-down)", data + "yellow_rose-small.bmp", false});
     files.push_back({"bmp/video-001.bmp", data + "video-001.bmp", false});
   } else {
     std::fprintf(stderr, "%s\n", why.c_str());

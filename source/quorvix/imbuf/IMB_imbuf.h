@@ -2,8 +2,8 @@
  * arrays one kind at a time, reference counting, duplicating, and the text metadata list.
  *
  * Every operation accepts a null ImBuf and then does nothing (returning 0 or null). Arrays come
- * from the guarded allocator, pixel arrays from its mapped variant; an ImBuf frees only the
- * arrays recorded in owned_flags. Nothing here locks: owners that share an ImBuf between threads
+ * from the guarded allocator, pixel arrays zero-filled; an ImBuf frees only the arrays recorded
+ * in owned_flags. Nothing here locks: owners that share an ImBuf between threads
  * guard it themselves. File formats, conversions, scaling and caches come with the rest of the
  * image library. */
 #pragma once

@@ -15,6 +15,15 @@ static size_t imb_pixel_count(const ImBuf *ibuf)
   return size_t(ibuf->width < 0 ? 0 : ibuf->width) * size_t(ibuf->height < 0 ? 0 : ibuf->height);
 }
 
+/* Pixel arrays are zeroed guarded blocks rather than mappings of their own: loaders make and free
+ * them for every picture, and a fresh mapping costs a page fault per 4 KB each time (on this
+ * kind of machine about as long as decoding the JPEG), while the heap hands freed blocks out
+ * again. Pictures too big for the heap still get a private mapping from the C library. */
+static void *imb_alloc_pixels(size_t len, const char *tag)
+{
+  return MEM_alloc_block_zeroed(len, tag);
+}
+
 static void imb_set_owned(ImBuf *ibuf, unsigned int bit)
 {
   ibuf->kind_flags |= bit;
@@ -139,7 +148,7 @@ int addzbufImBuf(ImBuf *ibuf)
   }
   IMB_zbuf_free(ibuf);
   ibuf->z_int = static_cast<int *>(
-      MEM_alloc_block_mapped(imb_pixel_count(ibuf) * sizeof(int), "addzbufImBuf"));
+      imb_alloc_pixels(imb_pixel_count(ibuf) * sizeof(int), "addzbufImBuf"));
   if (!ibuf->z_int) {
     return 0;
   }
@@ -154,7 +163,7 @@ int addzbuffloatImBuf(ImBuf *ibuf)
   }
   IMB_zbuf_float_free(ibuf);
   ibuf->z_float = static_cast<float *>(
-      MEM_alloc_block_mapped(imb_pixel_count(ibuf) * sizeof(float), "addzbuffloatImBuf"));
+      imb_alloc_pixels(imb_pixel_count(ibuf) * sizeof(float), "addzbuffloatImBuf"));
   if (!ibuf->z_float) {
     return 0;
   }
@@ -169,7 +178,7 @@ int imb_addrectImBuf(ImBuf *ibuf)
   }
   IMB_rect_free(ibuf);
   ibuf->byte_pixels = static_cast<unsigned int *>(
-      MEM_alloc_block_mapped(imb_pixel_count(ibuf) * 4, "imb_addrectImBuf"));
+      imb_alloc_pixels(imb_pixel_count(ibuf) * 4, "imb_addrectImBuf"));
   if (!ibuf->byte_pixels) {
     return 0;
   }
@@ -188,7 +197,7 @@ int imb_addrectfloatImBuf(ImBuf *ibuf)
   IMB_rect_float_free(ibuf);
   ibuf->channel_count = 4;
   ibuf->float_pixels = static_cast<float *>(
-      MEM_alloc_block_mapped(imb_pixel_count(ibuf) * 4 * sizeof(float), "imb_addrectfloatImBuf"));
+      imb_alloc_pixels(imb_pixel_count(ibuf) * 4 * sizeof(float), "imb_addrectfloatImBuf"));
   if (!ibuf->float_pixels) {
     return 0;
   }
