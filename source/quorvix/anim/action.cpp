@@ -17,6 +17,8 @@
 #include "action_types.h"
 #include "anim_types.h"
 #include "pose_types.h"
+#include "ipo_types.h"
+#include "object_legacy_types.h"
 #include "scene_types.h"
 
 #include <cstddef>
@@ -79,6 +81,12 @@ void QKE_action_release(bAction *act)
     return;
   }
   QKE_fcurve_list_destroy(&act->curves);
+  /* Channels of an old document that was never converted. */
+  for (bActionChannel *chan = static_cast<bActionChannel *>(act->chanbase.first); chan;
+       chan = chan->next) {
+    QVI_list_free_links(&chan->constraintChannels);
+  }
+  QVI_list_free_links(&act->chanbase);
   QVI_list_free_links(&act->groups);
   QVI_list_free_links(&act->markers);
 }

@@ -22,6 +22,7 @@
 #include "QKE_scene.h"
 #include "QKE_session.h"
 #include "QKE_sound.h"
+#include "anim_io.h"
 #include "pose_io.h"
 
 #include "action_types.h"
@@ -162,6 +163,16 @@ static ID *anim_action_copy(ID *id)
   return copy ? &copy->id : nullptr;
 }
 
+/* Unknown types have no record; they are told apart before the type table, which reports them. */
+static const char *anim_fmodifier_data_struct(int type)
+{
+  if (type < 0 || type >= FMODIFIER_NUM_TYPES) {
+    return nullptr;
+  }
+  const FModTypeEntry *fmi = QKE_fmodifier_typeinfo(type);
+  return fmi && fmi->data_name[0] ? fmi->data_name : nullptr;
+}
+
 static void anim_ipo_free(ID *id)
 {
   ipo_curves_release(reinterpret_cast<Ipo *>(id));
@@ -298,6 +309,7 @@ void QKE_anim_hooks_install(void)
   QKE_nla_anim_hooks.fmodifier_list_destroy = QKE_fmodifier_list_release;
   QKE_nla_anim_hooks.fcurve_list_copy = QKE_fcurve_list_duplicate;
   QKE_nla_anim_hooks.fmodifier_list_copy = QKE_fmodifier_list_duplicate;
+  QVO_anim_io_hooks.fmodifier_data_struct = anim_fmodifier_data_struct;
 
   QKE_key_hooks.animdata_release = QKE_animdata_release;
   QKE_key_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;

@@ -54,8 +54,8 @@ void qvo_write_id_property_data(WriteData *wd, const IDProperty *prop);
 void qvo_write_id_properties_of(WriteData *wd, const ID *id);
 /* The AnimData record, its drivers, overrides and NLA tracks with their strips. Null: nothing. */
 void qvo_write_animdata(WriteData *wd, const AnimData *adt);
-/* F-curves and F-curve modifiers belong to the animation kernel, whose records are not in the
- * schema yet; until they are, these write nothing. */
+/* Each F-curve with its keys, samples, path, driver (variables and the paths of their targets)
+ * and modifiers; each modifier's settings (those its type names), then its record. */
 void qvo_write_fcurves(WriteData *wd, const ListBase *fcurves);
 void qvo_write_fmodifiers(WriteData *wd, const ListBase *modifiers);
 /* Each strip, its F-curves and modifiers, then its member strips, recursively. */
@@ -112,8 +112,8 @@ void *qvo_restore_raw_array(FileData *fd, const void *old, size_t element_size, 
 
 /* *adt claimed and restored (null when missing). */
 void qvo_restore_animdata(FileData *fd, AnimData **adt);
-/* F-curves and their modifiers are the animation kernel's records, not in the schema yet: the
- * lists are emptied (what was stored is dropped with the data block's unclaimed records). */
+/* The list relinked, then each F-curve's arrays (counts cut to what they hold), path, group
+ * reference, driver and modifiers; each modifier's settings as its type's record. */
 void qvo_restore_fcurves(FileData *fd, ListBase *fcurves);
 void qvo_restore_fmodifiers(FileData *fd, ListBase *modifiers);
 /* A relinked strip list: member strips (depth below QVO_MAX_NLA_NESTING), F-curves, modifiers. */

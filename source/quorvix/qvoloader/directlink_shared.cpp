@@ -73,16 +73,6 @@ void *qvo_restore_raw_array(FileData *fd, const void *old, size_t element_size, 
 /* ---------------------------------------------------------------------- */
 /* Animation data                                                          */
 
-void qvo_restore_fcurves(FileData * /*fd*/, ListBase *fcurves)
-{
-  fcurves->first = fcurves->last = nullptr;
-}
-
-void qvo_restore_fmodifiers(FileData * /*fd*/, ListBase *modifiers)
-{
-  modifiers->first = modifiers->last = nullptr;
-}
-
 void qvo_restore_nla_strips(FileData *fd, ListBase *strips, int depth)
 {
   for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {

@@ -6,6 +6,7 @@
  * The reader runs each rule on the blocks that still need linking, in its fixed type order
  * (meshes last, so images used only by face UV layers have their other users counted first). */
 
+#include "anim_io.h"
 #include "datablock_io.h"
 #include "session_io.h"
 
@@ -42,11 +43,6 @@ void qvo_resolve_id(FileData *fd, const ID *owner, void *field, short code, int 
   ID *found = user ? qvo_new_lib_address_user(fd, owner->lib, *pointer, code)
                    : qvo_new_lib_address(fd, owner->lib, *pointer, code);
   *pointer = found;
-}
-
-void qvo_resolve_fcurves(FileData * /*fd*/, const ID * /*owner*/, ListBase * /*fcurves*/)
-{
-  /* F-curves are restored empty until the animation kernel's records are in the schema. */
 }
 
 void qvo_resolve_nla_strips(FileData *fd, const ID *owner, ListBase *strips)
@@ -293,5 +289,6 @@ void QVO_register_datablock_types(void)
   qvo_register_metaball_io();
   qvo_register_library_io();
   qvo_register_curve_io();
+  qvo_register_anim_io();
   qvo_register_versioning();
 }

@@ -158,14 +158,11 @@ void qvo_write_id_properties_of(WriteData *wd, const ID *id)
 /* ---------------------------------------------------------------------- */
 /* Animation data                                                          */
 
-void qvo_write_fcurves(WriteData * /*wd*/, const ListBase * /*fcurves*/) {}
-
-void qvo_write_fmodifiers(WriteData * /*wd*/, const ListBase * /*modifiers*/) {}
-
 void qvo_write_nla_strips(WriteData *wd, const ListBase *strips)
 {
-  for (const NlaStrip *strip = static_cast<const NlaStrip *>(strips->first); strip;
-       strip = strip->next) {
+  for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {
+    /* The evaluation's recursion guard is never stored: a strip saved with it would not play. */
+    strip->flag = int(unsigned(strip->flag) & ~0x80000000u);
     qvo_write_struct(wd, QVO_CODE_DATA, "NlaStrip", 1, strip);
     qvo_write_fcurves(wd, &strip->fcurves);
     qvo_write_fmodifiers(wd, &strip->modifiers);

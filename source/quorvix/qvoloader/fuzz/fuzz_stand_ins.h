@@ -1,10 +1,12 @@
-/* Stand-ins for what the fuzz target and its seed writer need of subsystems not built yet: bare
- * modifier type records (names, settings struct names and sizes; none of these types owns data)
- * and the rigging kernel's names of constraint and pose-solver settings. With them the session
- * seed's modifiers and constraints are stored and read back, so the reader's rules for them are
- * fuzzed too. */
+/* Stand-ins for what the fuzz target and its seed writer need of subsystems they do not link:
+ * bare modifier type records (names, settings struct names and sizes; none of these types owns
+ * data) and the rigging and animation kernels' names of constraint, pose-solver and F-curve
+ * modifier settings. With them the seeds' modifiers, constraints and F-curve modifiers are
+ * stored and read back, so the reader's rules for them are fuzzed too. */
 #pragma once
 
+#include "../tests/anim_builders.h"
+#include "anim_io.h"
 #include "pose_io.h"
 
 #include "QKE_modifier.h"
@@ -55,6 +57,8 @@ inline void qvo_fuzz_set_rigging_hooks()
       return nullptr;
     }
   };
+  /* The animation kernel names the settings records of F-curve modifiers. */
+  QVO_anim_io_hooks.fmodifier_data_struct = qvo_anim_test::fmodifier_struct;
   QVO_rigging_hooks.pose_ikparam_struct = [](const bPose *pose) -> const char * {
     return pose->iksolver == IKSOLVER_TASKSPACE ? "bTaskspace" : nullptr;
   };

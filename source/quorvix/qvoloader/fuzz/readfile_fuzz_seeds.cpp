@@ -27,7 +27,9 @@
 #include "QKE_main.h"
 #include "QKE_modifier.h"
 
+#include "camera_types.h"
 #include "idprop_types.h"
+#include "lamp_types.h"
 
 #include <cstdio>
 #include <string>
@@ -132,6 +134,36 @@ static bool write_session_seeds(const std::string &folder)
   return ok;
 }
 
+/* Animation of every kind the document stores: an action with groups, markers and modifiers,
+ * a lamp whose drivers read the camera, and an NLA strip with its own curves. */
+static bool write_animation_seed(const std::string &folder)
+{
+  QKE_globals_init();
+  QVO_register_datablock_types();
+  qvo_fuzz_set_rigging_hooks();
+  Main *main = QKE_globals.main;
+  Camera *cam = qvo_records::add_id_block<Camera>(main, ID_CA, "Camera");
+  Lamp *la = qvo_records::add_id_block<Lamp>(main, ID_LA, "Lamp");
+  bAction *act = qvo_anim_test::make_action(main);
+  la->adt = MEM_calloc_struct<AnimData>("seed AnimData");
+  la->adt->action = act;
+  act->id.us++;
+  FCurve *driven = qvo_anim_test::add_fcurve(&la->adt->drivers, "energy", 0, 2);
+  qvo_anim_test::add_driver(driven, &cam->id, &la->id);
+  NlaTrack *track = MEM_calloc_struct<NlaTrack>("seed NlaTrack");
+  QVI_list_push_back(&la->adt->nla_tracks, track);
+  NlaStrip *strip = MEM_calloc_struct<NlaStrip>("seed NlaStrip");
+  strip->end = strip->actend = 10.0f;
+  strip->scale = strip->repeat = 1.0f;
+  QVI_list_push_back(&track->strips, strip);
+  qvo_anim_test::add_fcurve(&strip->fcurves, "influence", 0, 2);
+  qvo_anim_test::add_modifier(&strip->modifiers, FMODIFIER_TYPE_GENERATOR);
+  const bool ok = write_undo_seed(folder, "animation_undo.quorv");
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = nullptr;
+  return ok;
+}
+
 int main(int argc, char **argv)
 {
   if (argc != 2) {
@@ -173,6 +205,7 @@ int main(int argc, char **argv)
   QKE_globals.main = nullptr;
 
   ok &= write_session_seeds(folder);
+  ok &= write_animation_seed(folder);
 
   /* Within 128 KiB uncompressed. */
   ok &= write_seed(folder, "list_ordered.quorv", idprop_list_document(900, false));

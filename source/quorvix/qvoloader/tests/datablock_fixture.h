@@ -11,6 +11,7 @@
 #include "record_builders.h"
 
 #include "QVO_datablocks.h"
+#include "anim_io.h"
 #include "QVO_memfile.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
@@ -108,6 +109,7 @@ inline void free_animdata(AnimData *adt)
     return;
   }
   QKE_nlatrack_list_free(&adt->nla_tracks);
+  qvo_release_fcurves(&adt->drivers);
   for (AnimOverride *aor = static_cast<AnimOverride *>(adt->overrides.first); aor;) {
     AnimOverride *next = aor->next;
     free_block(aor->rna_path);
@@ -234,6 +236,12 @@ inline void free_block_contents(ID *id)
     QVI_list_free_links(&mb->elems);
     break;
   }
+  case ID_AC:
+    qvo_release_action_contents(id);
+    break;
+  case ID_IP:
+    qvo_release_ipo_contents(id);
+    break;
   default:
     break;
   }
