@@ -102,7 +102,7 @@ int QME_edit_begin(QMesh *bm);
  * error message for each failure. */
 void QME_edit_end(QMesh *bm);
 /* 1 valid; 0 when halt is set and an error was met. Without halt every problem is reported and
- * the result is 1. Overwrites the toolFlag and toolCount of vertices, edges and faces. */
+ * the result is 1. Counts in the eulerCount of vertices, edges and faces; tool fields are kept. */
 int QME_mesh_check(QMesh *bm, int halt);
 void QME_report_error(void);
 

@@ -530,7 +530,8 @@ int QME_radial_has_face(const QME_EdgeRec *e, const QME_PolyRec *f)
 /* ---- Consistency check ----
  * Edges first (ends, links, loop), then each vertex's disk against its counted edges, then
  * every face's loop cycle, counting the loops per edge, then each edge's radial cycle against
- * that count. */
+ * that count. The counts live in the operators' scratch fields, which every operator sets before
+ * it reads them: a tool's flags must survive the check that ends each of its edit sessions. */
 
 #define CHECK_OR_HALT(condition)                                                                   \
   do {                                                                                             \
@@ -550,19 +551,18 @@ int QME_mesh_check(QMesh *bm, int halt)
     CHECK_OR_HALT(!e->loop || e->loop->e == e);
   }
   for (QME_Vert *v = static_cast<QME_Vert *>(bm->verts.first); v; v = v->next) {
-    v->toolFlag = 0;
-    v->toolCount = 0;
+    v->eulerCount = 0;
   }
   for (QME_EdgeRec *e = static_cast<QME_EdgeRec *>(bm->edges.first); e; e = e->next) {
     if (e->v1) {
-      e->v1->toolFlag++;
+      e->v1->eulerCount++;
     }
     if (e->v2) {
-      e->v2->toolFlag++;
+      e->v2->eulerCount++;
     }
   }
   for (QME_Vert *v = static_cast<QME_Vert *>(bm->verts.first); v; v = v->next) {
-    if (v->toolFlag == 0) {
+    if (v->eulerCount == 0) {
       continue;
     }
     const bool has_edge = v->edge && QME_vert_in_edge(v->edge, v);
@@ -570,13 +570,13 @@ int QME_mesh_check(QMesh *bm, int halt)
     if (!has_edge) {
       continue;
     }
-    const bool valid = QME_cycle_validate(v->toolFlag, QME_disk_link(v->edge, v));
+    const bool valid = QME_cycle_validate(v->eulerCount, QME_disk_link(v->edge, v));
     CHECK_OR_HALT(valid);
     if (!valid) {
       continue;
     }
     QME_EdgeRec *cur = v->edge;
-    for (int i = 0; i < v->toolFlag; i++) {
+    for (int i = 0; i < v->eulerCount; i++) {
       CHECK_OR_HALT(QME_vert_in_edge(cur, v));
       cur = QME_disk_next_edge(cur, v);
       if (!cur) {
@@ -586,11 +586,11 @@ int QME_mesh_check(QMesh *bm, int halt)
   }
   for (QME_EdgeRec *e = static_cast<QME_EdgeRec *>(bm->edges.first); e; e = e->next) {
     CHECK_OR_HALT(e->v1 && e->v2 && QME_disk_has_edge(e->v1, e) && QME_disk_has_edge(e->v2, e));
-    e->toolCount = 0;
+    e->eulerCount = 0;
   }
   for (QME_PolyRec *f = static_cast<QME_PolyRec *>(bm->polys.first); f; f = f->next) {
     const int len = QME_loop_cycle_length(f->firstLoop);
-    f->toolFlag = len;
+    f->eulerCount = len;
     CHECK_OR_HALT(len >= 2);
     QME_LoopRec *l = f->firstLoop;
     for (int i = 0; l && i < len; i++, l = l->next) {
@@ -599,13 +599,13 @@ int QME_mesh_check(QMesh *bm, int halt)
       CHECK_OR_HALT(l->e && l->e->loop);
       CHECK_OR_HALT(l->f == f);
       if (l->e) {
-        l->e->toolCount++;
+        l->e->eulerCount++;
       }
     }
   }
   for (QME_EdgeRec *e = static_cast<QME_EdgeRec *>(bm->edges.first); e; e = e->next) {
     if (e->loop) {
-      CHECK_OR_HALT(QME_cycle_validate(e->toolCount, &e->loop->radialLink));
+      CHECK_OR_HALT(QME_cycle_validate(e->eulerCount, &e->loop->radialLink));
     }
   }
   return 1;
