@@ -161,6 +161,8 @@ void QKE_curve_free(Curve *cu)
   path_free(cu);
   curve_mem_free(cu->tb);
   cu->tb = nullptr;
+  curve_mem_free(cu->selboxes);
+  cu->selboxes = nullptr;
 }
 
 Curve *QKE_curve_duplicate(Curve *cu)
@@ -195,6 +197,7 @@ Curve *QKE_curve_duplicate(Curve *cu)
   cun->path = nullptr;
   cun->editnurb = nullptr;
   cun->editfont = nullptr;
+  cun->selboxes = nullptr;
   for (VFont *font : {cun->vfont, cun->vfontb, cun->vfonti, cun->vfontbi}) {
     if (font) {
       QKE_id_user_increment(&font->id);

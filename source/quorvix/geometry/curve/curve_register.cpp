@@ -6,6 +6,7 @@
 #include "QKE_displist.h"
 #include "QKE_key.h"
 #include "QKE_lattice.h"
+#include "QKE_text_layout.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
@@ -362,6 +363,7 @@ void QKE_curve_register_types(void)
   eval.lattice_eval_modifiers = QKE_lattice_eval_modifiers;
 
   QKE_dag_hooks.curve_info = dag_curve_info;
+  QKE_text_layout_hooks_install();
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_CU)) {
     type->material_array = curve_material_array;
