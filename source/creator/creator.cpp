@@ -21,6 +21,7 @@
 
 #include "QKE_anim.h"
 #include "QKE_context.h"
+#include "QKE_foreign_import.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
@@ -107,6 +108,7 @@ void creator_main(int argc, const char **argv)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
+  QKE_foreign_import_install();
   QKE_anim_hooks_install();
   RE_image_hooks_install();
   RE_texture_types_install();

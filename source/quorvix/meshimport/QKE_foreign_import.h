@@ -17,6 +17,9 @@ struct QKE_ForeignImportHooks {
 
 extern QKE_ForeignImportHooks QKE_foreign_import_hooks;
 
+/* Fills the hooks with this module's readers; called once at start-up. */
+void QKE_foreign_import_install(void);
+
 /* -1 when path cannot be opened; 0 when it is no foreign mesh file (a document, a path ending
  * in a slash, a binary Inventor file, a format whose reader is not there); 1 when a reader ran,
  * whether or not it built anything. */

@@ -1,4 +1,5 @@
 #include "QKE_foreign_import.h"
+#include "import_intern.h"
 
 #include "QKE_customdata.h"
 #include "QKE_mesh.h"
@@ -39,17 +40,6 @@ void free_block(void *block)
   }
 }
 
-void stl_report(const char *format, ...) QVI_PRINTF_FORMAT(1, 2);
-void stl_report(const char *format, ...)
-{
-  char message[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof(message), format, args);
-  va_end(args);
-  QKE_report_list_add(nullptr, RPT_ERROR, message);
-}
-
 float read_le_float(const unsigned char *bytes)
 {
   uint32_t bits;
@@ -60,41 +50,6 @@ float read_le_float(const unsigned char *bytes)
   float value;
   std::memcpy(&value, &bits, 4);
   return value;
-}
-
-/* A mesh object holding the arrays (given, or zero-filled when null). */
-Mesh *stl_add_mesh_object(Scene *scene, int totvert, int totface, MVert *verts, MFace *faces)
-{
-  Object *ob = QKE_object_add_of_type(scene, OB_MESH);
-  if (ob == nullptr || ob->data == nullptr) {
-    free_block(verts);
-    free_block(faces);
-    stl_report("Can't add a mesh object.");
-    return nullptr;
-  }
-  Mesh *me = static_cast<Mesh *>(ob->data);
-  me->totvert = totvert;
-  me->totface = totface;
-  const int mode = verts ? CD_ASSIGN : CD_ZEROED;
-  if (CustomData_add_layer_of_type(&me->vdata, CDMVert, mode, verts, totvert) == nullptr) {
-    free_block(verts);
-  }
-  if (CustomData_add_layer_of_type(&me->fdata, CDMFace, mode, faces, totface) == nullptr) {
-    free_block(faces);
-  }
-  QKE_mesh_refresh_layer_pointers(me);
-  return me;
-}
-
-void stl_finish_mesh(Mesh *me)
-{
-  if (me->mvert == nullptr || me->mface == nullptr) {
-    me->totvert = 0;
-    me->totface = 0;
-    return;
-  }
-  import_calc_vertex_normals(me);
-  QKE_mesh_build_edges(me, 0);
 }
 
 bool has_keyword_then(const char *line, const char *lower, const char *upper,
@@ -174,20 +129,20 @@ void stl_read_binary(Scene *scene, const char *path)
 {
   FILE *file = std::fopen(path, "rb");
   if (file == nullptr) {
-    stl_report("Can't read file: %s.", std::strerror(errno));
+    import_report("Can't read file: %s.", std::strerror(errno));
     return;
   }
   if (std::fseek(file, 80, SEEK_SET) != 0) {
-    stl_report("Failed reading file: %s.", std::strerror(errno));
+    import_report("Failed reading file: %s.", std::strerror(errno));
     std::fclose(file);
     return;
   }
   unsigned char count_bytes[4];
   if (std::fread(count_bytes, 1, 4, file) != 4) {
     if (std::feof(file)) {
-      stl_report("Failed reading file: premature end of file.");
+      import_report("Failed reading file: premature end of file.");
     } else {
-      stl_report("Failed reading file: %s.", std::strerror(errno));
+      import_report("Failed reading file: %s.", std::strerror(errno));
     }
     std::fclose(file);
     return;
@@ -198,13 +153,13 @@ void stl_read_binary(Scene *scene, const char *path)
   /* The count is checked against the file before anything is allocated. */
   struct stat st;
   if (fstat(fileno(file), &st) != 0) {
-    stl_report("Failed reading file: %s.", std::strerror(errno));
+    import_report("Failed reading file: %s.", std::strerror(errno));
     std::fclose(file);
     return;
   }
   const size_t needed = STL_HEADER_SIZE + STL_TRIANGLE_SIZE * size_t(count);
   if (needed > size_t(st.st_size)) {
-    stl_report("Failed reading file: %u triangles need %zu bytes, the file \"%s\" has %zu.", count,
+    import_report("Failed reading file: %u triangles need %zu bytes, the file \"%s\" has %zu.", count,
                needed, path, size_t(st.st_size));
     std::fclose(file);
     return;
@@ -223,7 +178,7 @@ void stl_read_binary(Scene *scene, const char *path)
         static_cast<MVert *>(MEM_alloc_block_zeroed(sizeof(MVert) * 3 * size_t(n), "mverts"));
     MFace *faces = static_cast<MFace *>(MEM_alloc_block_zeroed(sizeof(MFace) * size_t(n), "mface"));
     if ((verts == nullptr || faces == nullptr) && n != 0) {
-      stl_report("Can't allocate storage for %u faces!", n);
+      import_report("Can't allocate storage for %u faces!", n);
       free_block(verts);
       free_block(faces);
       break;
@@ -251,16 +206,17 @@ void stl_read_binary(Scene *scene, const char *path)
       }
     }
     if (done < n) {
-      stl_report("Problems reading face %u!", done);
+      import_report("Problems reading face %u!", done);
       MEM_free_block(verts);
       MEM_free_block(faces);
       break;
     }
-    Mesh *me = stl_add_mesh_object(scene, int(3 * n), int(n), verts, faces);
+    Object *ob = import_add_mesh_object(scene, int(3 * n), int(n), verts, faces);
+    Mesh *me = ob ? static_cast<Mesh *>(ob->data) : nullptr;
     if (me == nullptr) {
       break;
     }
-    stl_finish_mesh(me);
+    import_finish_mesh(me);
   }
   MEM_free_block(block);
   std::fclose(file);
@@ -270,14 +226,14 @@ void stl_read_ascii(Scene *scene, const char *path)
 {
   FILE *file = std::fopen(path, "r");
   if (file == nullptr) {
-    stl_report("Can't read file: %s.", std::strerror(errno));
+    import_report("Can't read file: %s.", std::strerror(errno));
     return;
   }
   int room = STL_TEXT_ROOM;
   float *coords =
       static_cast<float *>(MEM_alloc_block(sizeof(float) * 9 * size_t(room), "stl coords"));
   if (coords == nullptr) {
-    stl_report("Can't allocate storage for %d faces!", room);
+    import_report("Can't allocate storage for %d faces!", room);
     std::fclose(file);
     return;
   }
@@ -307,7 +263,7 @@ void stl_read_ascii(Scene *scene, const char *path)
                                   : static_cast<float *>(MEM_reallocate_block(
                                         coords, sizeof(float) * 9 * size_t(grown)));
         if (bigger == nullptr) {
-          stl_report("Can't allocate storage for %d faces!", grown);
+          import_report("Can't allocate storage for %d faces!", grown);
           MEM_free_block(coords);
           std::fclose(file);
           return;
@@ -361,12 +317,13 @@ void stl_read_ascii(Scene *scene, const char *path)
   }
   std::fclose(file);
   if (failure != nullptr) {
-    stl_report("Line %d: %s", line_number, failure);
+    import_report("Line %d: %s", line_number, failure);
     MEM_free_block(coords);
     return;
   }
 
-  Mesh *me = stl_add_mesh_object(scene, 3 * count, count, nullptr, nullptr);
+  Object *ob = import_add_mesh_object(scene, 3 * count, count, nullptr, nullptr);
+  Mesh *me = ob ? static_cast<Mesh *>(ob->data) : nullptr;
   if (me != nullptr && me->mvert != nullptr && me->mface != nullptr) {
     for (int i = 0; i < count; i++) {
       for (int k = 0; k < 3; k++) {
@@ -380,6 +337,6 @@ void stl_read_ascii(Scene *scene, const char *path)
   }
   MEM_free_block(coords);
   if (me != nullptr) {
-    stl_finish_mesh(me);
+    import_finish_mesh(me);
   }
 }

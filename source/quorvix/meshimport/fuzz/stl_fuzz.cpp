@@ -1,65 +1,14 @@
-/* libFuzzer target of the foreign mesh readers: the input is written to a file with an STL
- * name and offered to the file-type detection, which runs the text or binary reader. A crash,
- * a sanitizer report or a guarded block left allocated is a finding. */
-#include "QKE_foreign_import.h"
-
-#include "QKE_geometry.h"
-#include "QKE_global.h"
-#include "QKE_kernel.h"
-#include "QKE_main.h"
-#include "QKE_mesh.h"
-
-#include "MEM_guardedalloc.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-
-std::string input_path;
-
-} // namespace
+/* libFuzzer target of the foreign mesh readers: the input, under an STL name, is offered to the
+ * file-type detection, which runs the text or binary reader. */
+#include "import_fuzz.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-  QKE_globals_init();
-  QKE_kernel_init();
-  QKE_geometry_register_types();
-  QKE_mesh_register_types();
-  const char *base = std::getenv("TMPDIR");
-  input_path = std::string(base && base[0] ? base : "/tmp") + "/qmeshimport_fuzz_" +
-               std::to_string(getpid()) + ".stl";
+  import_fuzz::init(".stl");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  FILE *file = std::fopen(input_path.c_str(), "wb");
-  if (file == nullptr) {
-    return 0;
-  }
-  if (size > 0) {
-    std::fwrite(data, 1, size, file);
-  }
-  std::fclose(file);
-
-  QKE_main_destroy(QKE_globals.main);
-  const size_t blocks_before = MEM_blocks_in_use();
-  QKE_globals.main = MEM_calloc_struct<Main>("fuzz main");
-  QKE_read_foreign_file(nullptr, input_path.c_str());
-  QKE_main_destroy(QKE_globals.main);
-  QKE_globals.main = nullptr;
-  if (MEM_blocks_in_use() != blocks_before) {
-    std::fprintf(stderr, "reading left %zu guarded blocks allocated\n",
-                 MEM_blocks_in_use() - blocks_before);
-    MEM_print_block_statistics();
-    std::abort();
-  }
-  QKE_globals.main = MEM_calloc_struct<Main>("fuzz main");
-  std::remove(input_path.c_str());
-  return 0;
+  return import_fuzz::run(data, size, [](const char *path) { QKE_read_foreign_file(nullptr, path); });
 }

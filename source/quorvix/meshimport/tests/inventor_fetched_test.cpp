@@ -1,0 +1,126 @@
+/* The Inventor models of Debian's inventor-data read by leesInventor, whatever their version,
+ * against Coin's triangles of the same face sets; the binary ones are not taken. */
+#include "import_fixture.h"
+
+#include "inventor_intern.h"
+
+#include "QKE_displist.h"
+
+#include "debian_package.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/nodes/SoIndexedFaceSet.h>
+#include <Inventor/nodes/SoIndexedTriangleStripSet.h>
+#include <Inventor/nodes/SoSeparator.h>
+
+#include <algorithm>
+#include <filesystem>
+
+/* Coin keeps some of its start-up records until exit; they are not ours. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:libCoin.so\n";
+}
+
+namespace
+{
+
+std::vector<std::string> inventor_files(const std::string &root, bool ascii)
+{
+  std::vector<std::string> files;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".iv") {
+      continue;
+    }
+    char head[32] = {};
+    if (FILE *file = std::fopen(entry.path().c_str(), "rb")) {
+      if (std::fread(head, 1, 31, file) == 0) {
+        head[0] = '\0';
+      }
+      std::fclose(file);
+    }
+    if ((std::strstr(head, "ascii") != nullptr) == ascii && std::strncmp(head, "#Inventor", 9) == 0) {
+      files.push_back(entry.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+/* Triangles Coin makes of the indexed face and triangle sets that take their points from a
+ * coordinate node (the reader does not read points inside a shape's vertexProperty). */
+void count_triangle(void *user, SoCallbackAction *action, const SoPrimitiveVertex *,
+                    const SoPrimitiveVertex *, const SoPrimitiveVertex *)
+{
+  const SoNode *node = action->getCurPathTail();
+  const SoVertexShape *shape = static_cast<const SoVertexShape *>(node);
+  if (shape->vertexProperty.getValue() == nullptr) {
+    (*static_cast<long *>(user))++;
+  }
+}
+
+long coin_triangles(const std::string &path)
+{
+  SoInput in;
+  if (!in.openFile(path.c_str())) {
+    return -1;
+  }
+  SoSeparator *root = SoDB::readAll(&in);
+  if (root == nullptr) {
+    return -1;
+  }
+  root->ref();
+  long count = 0;
+  SoCallbackAction action;
+  action.addTriangleCallback(SoIndexedFaceSet::getClassTypeId(), count_triangle, &count);
+  action.addTriangleCallback(SoIndexedTriangleStripSet::getClassTypeId(), count_triangle, &count);
+  action.apply(root);
+  root->unref();
+  return count;
+}
+
+} // namespace
+
+TEST_F(ImportTest, FetchedInventorModelsMatchCoinsTriangles)
+{
+  std::string why;
+  const std::string root = imb_test::debian_package_root(QV_IMPORT_TEST_CACHE, "inventor-data", &why);
+  if (root.empty()) {
+    GTEST_SKIP() << why;
+  }
+  SoDB::init();
+  const std::vector<std::string> ascii = inventor_files(root, true);
+  ASSERT_FALSE(ascii.empty());
+  long total = 0;
+  for (const std::string &path : ascii) {
+    SCOPED_TRACE(path);
+    ListBase dlist = {nullptr, nullptr};
+    Object *surface = nullptr;
+    const std::string console = console_of([&] { leesInventor(path.c_str(), nullptr, &dlist, &surface); });
+    EXPECT_EQ(console.find("Error"), std::string::npos) << console;
+    long triangles = 0;
+    for (DisplayList *dl = static_cast<DisplayList *>(dlist.first); dl; dl = dl->next) {
+      if (dl->type == DL_TRIANGLES) {
+        triangles += dl->parts;
+      }
+    }
+    EXPECT_EQ(triangles, coin_triangles(path));
+    total += triangles;
+    console_of([&] { iv_displists_to_meshes(nullptr, &dlist, surface); });
+    EXPECT_EQ(dlist.first, nullptr);
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_GT(object_count(), 0);
+
+  /* Binary Inventor files are no foreign mesh files. */
+  const std::vector<std::string> binary = inventor_files(root, false);
+  ASSERT_FALSE(binary.empty());
+  for (const std::string &path : binary) {
+    SCOPED_TRACE(path);
+    if (std::strstr(path.c_str(), "V1.0") == nullptr) {
+      EXPECT_EQ(QKE_read_foreign_file(nullptr, path.c_str()), 0);
+    }
+  }
+}
