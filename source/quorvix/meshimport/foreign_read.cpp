@@ -1,4 +1,5 @@
 #include "QKE_foreign_import.h"
+#include "import_intern.h"
 #include "inventor_intern.h"
 
 #include "QVI_string.h"
@@ -11,6 +12,7 @@ QKE_ForeignImportHooks QKE_foreign_import_hooks = {};
 void QKE_foreign_import_install(void)
 {
   QKE_inventor_import_hooks_install();
+  QKE_dxf_import_hooks_install();
 }
 
 int QKE_read_foreign_file(Scene *scene, const char *path)

@@ -2,6 +2,10 @@
 
 #include "QKE_foreign_import.h"
 
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "QKE_material.h"
+
 #include "QKE_customdata.h"
 #include "QKE_mesh.h"
 #include "QKE_object.h"
@@ -9,6 +13,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include "material_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
@@ -66,4 +71,51 @@ void import_finish_mesh(Mesh *me)
   }
   import_calc_vertex_normals(me);
   QKE_mesh_build_edges(me, 0);
+}
+
+bool import_material_slots(Object *ob, Mesh *me, int count)
+{
+  Material **obmat = ob ? MEM_calloc_array<Material *>(size_t(count), "matarray") : nullptr;
+  char *matbits = ob ? MEM_calloc_array<char>(size_t(count), "matbits") : nullptr;
+  Material **memat = me ? MEM_calloc_array<Material *>(size_t(count), "matarray") : nullptr;
+  if ((ob && (!obmat || !matbits)) || (me && !memat)) {
+    free_block(obmat);
+    free_block(matbits);
+    free_block(memat);
+    return false;
+  }
+  if (ob) {
+    free_block(ob->mat);
+    free_block(ob->matbits);
+    ob->mat = obmat;
+    ob->matbits = matbits;
+    ob->totcol = count;
+    ob->actcol = 1;
+  }
+  if (me) {
+    free_block(me->mat);
+    me->mat = memat;
+    me->totcol = short(count);
+  }
+  return true;
+}
+
+Material *import_colour_material(const float rgb[3])
+{
+  for (Material *ma = static_cast<Material *>(QKE_globals.main->materials.first); ma;
+       ma = reinterpret_cast<Material *>(ma->id.next))
+  {
+    if (!ma->mtex[0] && ma->r == rgb[0] && ma->g == rgb[1] && ma->b == rgb[2]) {
+      ma->id.us++;
+      return ma;
+    }
+  }
+  Material *ma = QKE_material_add("ext");
+  if (ma) {
+    ma->r = rgb[0];
+    ma->g = rgb[1];
+    ma->b = rgb[2];
+    QKE_material_name_by_colour(ma);
+  }
+  return ma;
 }

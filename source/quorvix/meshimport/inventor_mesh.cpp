@@ -60,54 +60,6 @@ int dl_face_count(const DisplayList *dl)
   }
 }
 
-/* The material of colour index colour: one of the main database with that colour and no first
- * texture slot, given one more user, or a new one named after its colour. */
-Material *colour_material(const float rgb[3])
-{
-  for (Material *ma = static_cast<Material *>(QKE_globals.main->materials.first); ma;
-       ma = reinterpret_cast<Material *>(ma->id.next))
-  {
-    if (!ma->mtex[0] && ma->r == rgb[0] && ma->g == rgb[1] && ma->b == rgb[2]) {
-      ma->id.us++;
-      return ma;
-    }
-  }
-  Material *ma = QKE_material_add("ext");
-  if (ma) {
-    ma->r = rgb[0];
-    ma->g = rgb[1];
-    ma->b = rgb[2];
-    QKE_material_name_by_colour(ma);
-  }
-  return ma;
-}
-
-void give_materials(Object *ob, Mesh *me, int colours)
-{
-  ob->mat = MEM_calloc_array<Material *>(size_t(colours), "matarray");
-  ob->matbits = MEM_calloc_array<char>(size_t(colours), "matbits");
-  me->mat = MEM_calloc_array<Material *>(size_t(colours), "matarray");
-  if (!ob->mat || !ob->matbits || !me->mat) {
-    for (void *block : {static_cast<void *>(ob->mat), static_cast<void *>(ob->matbits),
-                        static_cast<void *>(me->mat)})
-    {
-      if (block) {
-        MEM_free_block(block);
-      }
-    }
-    ob->mat = nullptr;
-    ob->matbits = nullptr;
-    me->mat = nullptr;
-    return;
-  }
-  ob->totcol = colours;
-  me->totcol = short(colours);
-  ob->actcol = 1;
-  for (int c = 0; c < colours; c++) {
-    me->mat[c] = colour_material(iv_colors.rgb[std::min(c, IV_MAX_COLORS - 1)]);
-  }
-}
-
 void set_face(MFace *mf, int v1, int v2, int v3, int v4, int nr, short mat_nr)
 {
   mf->v1 = v1;
@@ -171,7 +123,11 @@ void import_displists_to_mesh(Scene *scene, ListBase *dlist)
   }
   QKE_object_evaluate_transform(scene, ob);
   if (colours > 0) {
-    give_materials(ob, me, colours);
+    if (import_material_slots(ob, me, colours)) {
+      for (int c = 0; c < colours; c++) {
+        me->mat[c] = import_colour_material(iv_colors.rgb[std::min(c, IV_MAX_COLORS - 1)]);
+      }
+    }
   }
   std::printf("Import: %d vertices %d faces\n", totvert, totface);
   if (!me->mvert || !me->mface) {
