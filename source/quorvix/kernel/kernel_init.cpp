@@ -17,6 +17,7 @@
 #include "QKE_sound.h"
 #include "QKE_text.h"
 #include "QKE_texture.h"
+#include "QKE_sca.h"
 #include "QKE_vfont.h"
 
 void QKE_kernel_init(void)
@@ -31,6 +32,7 @@ void QKE_kernel_init(void)
   QKE_material_idtype_init();
   QKE_preview_hooks_init();
   QKE_property_hooks_init();
+  QKE_logic_hooks_init();
   QKE_text_idtype_init();
   QKE_packedfile_init();
   QKE_texture_idtype_init();

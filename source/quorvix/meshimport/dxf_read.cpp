@@ -343,7 +343,7 @@ void dxf_assign_material(Object *ob, Mesh *me)
   }
 }
 
-/* A new current mesh for hold, its object (outside blocks) at the reference point. */
+/* A new mesh with its material into hold, its object (outside blocks) at the reference point. */
 bool dxf_start_mesh(DxfHold *hold, Scene *scene, bool inblock, const float ref[3])
 {
   Object *ob;
@@ -356,11 +356,9 @@ bool dxf_start_mesh(DxfHold *hold, Scene *scene, bool inblock, const float ref[3
   if (ob) {
     std::memcpy(ob->loc, ref, sizeof(float) * 3);
   }
-  if (hold) {
-    hold->mesh = me;
-    hold->object = ob;
-    dxf_copy_name(hold->layer, dxf.layer);
-  }
+  hold->mesh = me;
+  hold->object = ob;
+  dxf_copy_name(hold->layer, dxf.layer);
   return true;
 }
 
@@ -462,18 +460,9 @@ void dxf_read_point(Scene *scene, bool inblock)
   {
     return;
   }
-  Object *ob;
-  Mesh *me;
-  dxf_new_mesh(&ob, &me, scene, inblock);
-  if (!me) {
-    return;
-  }
-  dxf_assign_material(ob, me);
-  if (ob) {
-    std::memcpy(ob->loc, co, sizeof(co));
-  }
-  if (dxf_mesh_grow(me, 1, 0)) {
-    dxf_store(&me->mvert[0], co, ob, false);
+  DxfHold made = {};
+  if (dxf_start_mesh(&made, scene, inblock, co) && dxf_mesh_grow(made.mesh, 1, 0)) {
+    dxf_store(&made.mesh->mvert[0], co, made.object, false);
   }
 }
 
@@ -557,19 +546,14 @@ void dxf_curve_line_hold()
 /* A chain of 33 points joined by 32 edges, the object at the first point. */
 void dxf_add_chain(Scene *scene, bool inblock, const float (*points)[3], bool as_read)
 {
-  Object *ob;
-  Mesh *me;
-  dxf_new_mesh(&ob, &me, scene, inblock);
-  if (!me) {
+  DxfHold made = {};
+  if (!dxf_start_mesh(&made, scene, inblock, points[0]) ||
+      !dxf_mesh_grow(made.mesh, DXF_ARC_POINTS, DXF_ARC_POINTS - 1))
+  {
     return;
   }
-  dxf_assign_material(ob, me);
-  if (ob) {
-    std::memcpy(ob->loc, points[0], sizeof(float) * 3);
-  }
-  if (!dxf_mesh_grow(me, DXF_ARC_POINTS, DXF_ARC_POINTS - 1)) {
-    return;
-  }
+  Mesh *me = made.mesh;
+  Object *ob = made.object;
   for (int i = 0; i < DXF_ARC_POINTS; i++) {
     dxf_store(&me->mvert[i], points[i], ob, as_read);
     if (i > 0) {
@@ -876,20 +860,15 @@ void dxf_read_lwpolyline(Scene *scene, bool inblock)
     points.insert(points.end(), co, co + 3);
   }
   const float origin[3] = {0, 0, 0};
-  Object *ob;
-  Mesh *me;
-  dxf_new_mesh(&ob, &me, scene, inblock);
-  if (!me) {
-    return;
-  }
-  dxf_assign_material(ob, me);
-  if (ob) {
-    std::memcpy(ob->loc, origin, sizeof(origin));
-  }
   const bool closed = (flags & 1) != 0;
-  if (!dxf_mesh_grow(me, count, count - 1 + (closed ? 1 : 0))) {
+  DxfHold made = {};
+  if (!dxf_start_mesh(&made, scene, inblock, origin) ||
+      !dxf_mesh_grow(made.mesh, count, count - 1 + (closed ? 1 : 0)))
+  {
     return;
   }
+  Mesh *me = made.mesh;
+  Object *ob = made.object;
   for (int i = 0; i < count; i++) {
     dxf_store(&me->mvert[i], &points[3 * size_t(i)], ob, paper != 0);
     if (i > 0) {

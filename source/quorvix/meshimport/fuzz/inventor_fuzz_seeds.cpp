@@ -1,6 +1,6 @@
 /* Writes the seeds of the Inventor reader's fuzz target into a folder: one small file of every
  * shape kind and the text models of Debian's inventor-data. */
-#include "debian_package.h"
+#include "fuzz_seeds.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,36 +27,16 @@ int main(int argc, char **argv)
          " 3 1 0 1 ] }\n"
          "NurbsSurface { numUControlPoints 4\n numVControlPoints 2\n"
          "uKnotVector [ 0, 0, 0, 0, 1, 1, 1, 1 ]\n vKnotVector [ 0, 0, 1, 1 ] } }\n";
-  int written = 1;
-  std::string why;
-  const std::string root = imb_test::debian_package_root(QV_IMPORT_TEST_CACHE, "inventor-data", &why);
-  if (root.empty()) {
-    std::fprintf(stderr, "%s; only the generated seed is written\n", why.c_str());
-    return 0;
-  }
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(root + "/usr/share")) {
+  const int written = 1 + fuzz_copy_package_seeds("inventor-data", folder, 1, [](const std::filesystem::path &path) {
     char head[32] = {};
-    if (!entry.is_regular_file() || entry.file_size() > 131072) {
-      continue;
-    }
-    if (FILE *file = std::fopen(entry.path().c_str(), "rb")) {
+    if (FILE *file = std::fopen(path.c_str(), "rb")) {
       if (std::fread(head, 1, 31, file) == 0) {
         head[0] = '\0';
       }
       std::fclose(file);
     }
-    if (std::strncmp(head, "#Inventor", 9) != 0 || std::strstr(head, "ascii") == nullptr) {
-      continue;
-    }
-    std::error_code error;
-    std::filesystem::copy_file(entry.path(),
-                               folder + "/" + std::to_string(written) + "_" +
-                                   entry.path().filename().string(),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (!error) {
-      written++;
-    }
-  }
+    return std::strncmp(head, "#Inventor", 9) == 0 && std::strstr(head, "ascii") != nullptr;
+  });
   std::printf("%d seeds\n", written);
   return 0;
 }

@@ -1,6 +1,6 @@
 /* Writes the seeds of the foreign mesh readers' fuzz target into a folder: the STL files of
  * OpenSCAD's test data (text, binary, empty and broken ones) and a small binary STL. */
-#include "debian_package.h"
+#include "fuzz_seeds.h"
 
 #include <cstdint>
 #include <cstdio>
