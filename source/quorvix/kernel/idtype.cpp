@@ -8,6 +8,7 @@
 #include "brush_types.h"
 #include "camera_types.h"
 #include "curve_types.h"
+#include "gpencil_types.h"
 #include "group_types.h"
 #include "id_types.h"
 #include "image_types.h"
@@ -117,7 +118,7 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
     ROW(ID_BR, brushes, CP | ML, "brush", sizeof(Brush)),
     ROW(ID_PA, particles, CP | ML | AD, "ParticleSettings", sizeof(ParticleSettings)),
     ROW(ID_WM, window_managers, 0, "Window manager", sizeof(wmWindowManager)),
-    ROW(ID_GD, gpencil, 0, "Grease Pencil", 0),
+    ROW(ID_GD, gpencil, 0, "Grease Pencil", sizeof(bGPdata)),
 };
 
 #undef ROW

@@ -2,6 +2,7 @@
 
 #include "QKE_brush.h"
 #include "QKE_colortools.h"
+#include "QKE_gpencil.h"
 #include "QKE_group.h"
 #include "QKE_image.h"
 #include "QKE_icons.h"
@@ -33,6 +34,7 @@ void QKE_kernel_init(void)
   QKE_preview_hooks_init();
   QKE_property_hooks_init();
   QKE_logic_hooks_init();
+  QKE_gpencil_idtype_init();
   QKE_text_idtype_init();
   QKE_packedfile_init();
   QKE_texture_idtype_init();

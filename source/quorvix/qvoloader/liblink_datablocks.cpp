@@ -287,6 +287,7 @@ void QVO_register_datablock_types(void)
   qvo_register_screen_io();
   qvo_register_sound_io();
   qvo_register_metaball_io();
+  qvo_register_gpencil_io();
   qvo_register_library_io();
   qvo_register_curve_io();
   qvo_register_anim_io();

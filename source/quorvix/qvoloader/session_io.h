@@ -60,6 +60,7 @@ void qvo_register_scene_io(void);    /* "SC" */
 void qvo_register_screen_io(void);   /* "WM", "SR" */
 void qvo_register_sound_io(void);    /* "SO" */
 void qvo_register_metaball_io(void); /* "MB" */
+void qvo_register_gpencil_io(void);  /* "GD" */
 void qvo_register_library_io(void);  /* "LI", library reading, expansion */
 void qvo_register_curve_io(void);    /* "CU", "LT" */
 void qvo_register_versioning(void);  /* version patching */

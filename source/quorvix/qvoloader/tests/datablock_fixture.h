@@ -21,6 +21,7 @@
 
 #include "QKE_customdata.h"
 #include "QKE_global.h"
+#include "QKE_gpencil.h"
 #include "QKE_idprop.h"
 #include "QKE_main.h"
 #include "QKE_nla.h"
@@ -241,6 +242,9 @@ inline void free_block_contents(ID *id)
     break;
   case ID_IP:
     qvo_release_ipo_contents(id);
+    break;
+  case ID_GD:
+    QKE_gpencil_data_free(reinterpret_cast<bGPdata *>(id));
     break;
   default:
     break;
