@@ -21,6 +21,7 @@
 #include "QKE_object_hooks.h"
 #include "QKE_scene.h"
 #include "QKE_session.h"
+#include "QKE_sketch.h"
 #include "QKE_sound.h"
 #include "anim_io.h"
 #include "pose_io.h"
@@ -313,6 +314,7 @@ void QKE_anim_hooks_install(void)
 
   QKE_key_hooks.animdata_release = QKE_animdata_release;
   QKE_key_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
+  QKE_anim_rig_hooks.sketch_release = QKE_sketch_free;
 
   QKE_object_hooks.proxy_take_drivers = anim_proxy_take_drivers;
   QKE_object_hooks.pose_copy = anim_pose_copy;

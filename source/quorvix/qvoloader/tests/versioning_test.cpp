@@ -16,6 +16,7 @@
 
 #include "armature_types.h"
 #include "curve_types.h"
+#include "gpencil_types.h"
 #include "deform_types.h"
 #include "logic_types.h"
 #include "node_types.h"
@@ -1957,11 +1958,11 @@ const std::vector<ConversionCase> &cases_layout()
          for (int i = 0; i < 2; i++) {
            View3D *v3d =
                VersioningFixture::add_space<View3D>(fx.add_area(screen, 100, 100, 0), SPACE_VIEW3D);
-           v3d->gpd = reinterpret_cast<bGPdata *>(MEM_calloc_struct<ID>("test gpd"));
+           v3d->gpd = MEM_calloc_struct<bGPdata>("test gpd");
          }
          SpaceNode *snode =
              VersioningFixture::add_space<SpaceNode>(fx.add_area(screen, 100, 100, 0), SPACE_NODE);
-         snode->gpd = reinterpret_cast<bGPdata *>(MEM_calloc_struct<ID>("test gpd"));
+         snode->gpd = MEM_calloc_struct<bGPdata>("test gpd");
          /* An image editor's pointer is a stored address, not a record. */
          static ID stored_address = {};
          SpaceImage *sima = VersioningFixture::add_space<SpaceImage>(
