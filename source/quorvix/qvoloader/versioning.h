@@ -16,12 +16,22 @@
 
 #include "QKE_main.h"
 
+#include "MEM_guardedalloc.h"
+
 #include "screen_types.h"
 #include "space_types.h"
 
 struct ID;
 struct Library;
+struct Mesh;
 struct ModifierData;
+struct Object;
+struct MTex;
+struct Scene;
+struct bArmature;
+struct bConstraint;
+struct bNode;
+struct bNodeTree;
 
 /* ---------------------------------------------------------------------- */
 /* Entry                                                                   */
@@ -57,6 +67,8 @@ int qvo_version_step_count(void);
 const QVO_VersionStep *qvo_version_step_at(int index);
 
 /* The steps of each version range, in their order; *r_count receives the number of steps. */
+const QVO_VersionStep *qvo_version_steps_up_to_228(int *r_count);
+const QVO_VersionStep *qvo_version_steps_230_242(int *r_count);
 const QVO_VersionStep *qvo_version_steps_243_249(int *r_count);
 const QVO_VersionStep *qvo_version_steps_250_252(int *r_count);
 
@@ -167,6 +179,17 @@ template <typename Visit> void qvo_version_for_each_space(Main *main, Visit visi
   }
 }
 
+/* The records of an array block that may be used: count cut to what the block holds (0 for
+ * none). Conversions indexing arrays by stored counts check them with this first. */
+template <typename T> int qvo_version_held(const T *array, int count)
+{
+  if (!array || count <= 0) {
+    return 0;
+  }
+  const size_t held = MEM_block_length(array) / sizeof(T);
+  return size_t(count) < held ? count : int(held);
+}
+
 /* The data block a stored pointer names (an old address), of code (0: any code), looked up on
  * behalf of the call's library; null when the lookup fails. */
 ID *qvo_version_lookup(const QVO_VersionContext *vc, const void *old, short code);
@@ -185,9 +208,57 @@ struct QVO_VersionHooks {
   /* Modifiers: turns a mesh-deform modifier's bind weights into compact bind influences and
    * offsets ("MDefBindInfluence", "MDefBindOffset"). */
   void (*mesh_deform_compact_bind)(ModifierData *mmd);
+  /* Constraints: appends a new constraint of type to list, with its settings record and a name
+   * made unique from name; null when the type cannot be made. */
+  bConstraint *(*constraint_add)(ListBase *list, int type, const char *name);
+  /* Constraints: a "TRACK_TO" constraint's track and up axes (reserved1, reserved2), and its
+   * target object (a stored pointer, resolved by library linking). */
+  void (*track_to_axes_set)(bConstraint *con, int track, int up);
+  void (*track_to_target_set)(bConstraint *con, Object *target);
+  /* Armatures: recomputes the rest matrices of all bones. */
+  void (*armature_rest_matrices)(bArmature *arm);
+  /* Constraints: the angles of a rigid-body-joint or rotation-limit constraint's settings from
+   * degrees to radians. */
+  void (*constraint_angles_to_radians)(bConstraint *con);
+  /* Node trees: node's name made unique in ntree, from default_name when empty. */
+  void (*node_name_unique)(bNodeTree *ntree, bNode *node, const char *default_name);
 };
 
 extern QVO_VersionHooks QVO_version_hooks;
+
+/* ---------------------------------------------------------------------- */
+/* Conversions shared between version ranges                               */
+
+/* One colour per vertex becomes four per face ("mcoln"); corners naming vertices the old array
+ * does not hold stay zero. */
+void qvo_version_vertex_colours_to_faces(Mesh *me);
+/* The keyboard sensor code of documents up to 223 mapped to the current one. */
+int qvo_version_keypad_key_code(int code);
+/* "TRACK_TO" constraints of objects and their pose channels take the objects' track and up
+ * axes. */
+void qvo_version_track_to_axes(Main *main);
+/* Every object's track object becomes an "AutoTrack" constraint and track is cleared (nothing
+ * of that without the constraint hooks). */
+void qvo_version_track_objects_to_constraints(Main *main);
+/* Bones with both radii 0 get radii from their length and a distance reduced by the head radius
+ * (never below 0); recursively. */
+void qvo_version_bone_radius(ListBase *bones);
+/* Bones on no layer go to layer 1; recursively. */
+void qvo_version_bone_layer(ListBase *bones);
+/* Shape-key blocks sorted by adrcode; every pass that moved a block prints the warning. */
+void qvo_version_sort_shape_keys(Main *main);
+/* The old fixed arrays of a mesh become its element layers, old face records UV and colour
+ * layers; unnamed UV and colour layers get their names. */
+void qvo_version_mesh_custom_data(Mesh *me);
+/* Owners of texture slots, for the colour factor's negation bit. */
+enum { QVO_MAP_MATERIAL, QVO_MAP_LAMP, QVO_MAP_WORLD, QVO_MAP_OTHER };
+/* Per-channel mapping factors of the 18 slots from the shared colour and value factors. */
+void qvo_version_texture_map_factors(MTex **mtex, int owner);
+/* Angles of IK, rigid-body-joint and rotation-limit constraints from degrees to radians (the
+ * last two through the constraints' hook). */
+void qvo_version_constraint_radians(ListBase *constraints);
+/* Strip names of strips (and of meta strips inside) made unique among the scene's strips. */
+void qvo_version_strip_names_unique(Scene *scene, ListBase *strips);
 
 /* ---------------------------------------------------------------------- */
 /* Window-layout steps (versioning_layout.cpp), placed among the steps of 250 to 252          */

@@ -64,6 +64,17 @@ struct MTFace {
 
 static_assert(sizeof(MTFace) == 48, "MTFace is laid out without implicit padding");
 
+/* The per-face record of documents before custom-data layers (read from old documents only). */
+struct TFace {
+  void *tpage;     /* Image */
+  float uv[4][2];  /* scaled by 32767 up to version 173 */
+  int col[4];      /* corner colours, one MCol each; byte 0 alpha */
+  char flag, transp;
+  short mode, tile, unwrap;
+};
+
+static_assert(sizeof(TFace) == 64, "TFace is laid out without implicit padding");
+
 /* MTFace.flag */
 #define TF_SEL1 4
 #define TF_SEL2 8

@@ -24,9 +24,12 @@
 
 #include "fileglobal_types.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace qvo_vtest
 {
@@ -266,5 +269,49 @@ struct VersioningFixture : DatablockFixture {
     return con;
   }
 };
+
+/* The data block of code named name in m, or null. */
+template <typename T> T *block(Main *m, short code, const char *name)
+{
+  char full[24] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
+  std::strncpy(full + 2, name, 21);
+  return static_cast<T *>(
+      QVI_list_find_name_at(QKE_main_list_of_idcode(m, code), full, offsetof(ID, name)));
+}
+
+/* How a case's main reaches the patcher: patched in memory, or written (as an undo step, or as a
+ * document file, which holds the window layout) and read back as the case's version. */
+enum Source { IN_MEMORY, UNDO_STEP, DOCUMENT_FILE };
+
+struct ConversionCase {
+  const char *name;
+  int version, subversion;
+  Source source;
+  std::function<void(VersioningFixture &)> build;
+  std::function<void(Main *)> check;
+};
+
+/* Builds, patches and checks each case on a fresh main, stdout captured. */
+inline void run_conversions(VersioningFixture &fx, const std::vector<ConversionCase> &rows)
+{
+  for (const ConversionCase &row : rows) {
+    SCOPED_TRACE(row.name);
+    fx.TearDown();
+    fx.SetUp();
+    testing::internal::CaptureStdout();
+    row.build(fx);
+    Main *patched = fx.main;
+    if (row.source == UNDO_STEP) {
+      patched = fx.read_as(row.version, row.subversion);
+    } else if (row.source == DOCUMENT_FILE) {
+      patched = fx.read_file_as(row.version, row.subversion);
+    } else {
+      patch_in_memory(fx.main, row.version, row.subversion);
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(patched, nullptr);
+    row.check(patched);
+  }
+}
 
 } // namespace qvo_vtest

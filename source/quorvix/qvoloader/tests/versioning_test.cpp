@@ -367,27 +367,8 @@ Nurb *add_nurb(Curve *cu, short pntsu, short pntsv, short resolu, short resolv)
   return nu;
 }
 
-template <typename T> T *block(Main *m, short code, const char *name)
-{
-  char full[24] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
-  std::strncpy(full + 2, name, 21);
-  return static_cast<T *>(
-      QVI_list_find_name_at(QKE_main_list_of_idcode(m, code), full, offsetof(ID, name)));
-}
 
 ScrArea *first_area(Main *m, const char *screen_name);
-
-/* How a case's main reaches the patcher: patched in memory, or written (as an undo step, or as a
- * document file, which holds the window layout) and read back as the case's version. */
-enum Source { IN_MEMORY, UNDO_STEP, DOCUMENT_FILE };
-
-struct ConversionCase {
-  const char *name;
-  int version, subversion;
-  Source source;
-  std::function<void(VersioningFixture &)> build;
-  std::function<void(Main *)> check;
-};
 
 const std::vector<ConversionCase> &cases_243_249()
 {
@@ -1321,7 +1302,9 @@ const std::vector<ConversionCase> &cases_243_249()
          EXPECT_EQ(part->from & 1, 1);
          /* The vertex-duplicated child is now the particles' duplicate object. */
          EXPECT_EQ(part->dup_ob, block<Object>(m, ID_OB, "Child"));
-         EXPECT_EQ(part->draw_as, 7);
+         /* Drawn as objects; the version < 250 rule then makes that the render type. */
+         EXPECT_EQ(part->ren_as, 7);
+         EXPECT_EQ(part->draw_as, 10);
          EXPECT_EQ(ob->transflag, OB_DUPLIPARTS);
          block<Object>(m, ID_OB, "Child")->parent = nullptr;
        }},
@@ -1445,7 +1428,8 @@ const std::vector<ConversionCase> &cases_243_249()
          ASSERT_NE(fluidmd->fss, nullptr);
          EXPECT_EQ(fluidmd->fss->type, 2);
          EXPECT_FLOAT_EQ(fluidmd->fss->realsize, 2.5f);
-         EXPECT_EQ(fluidmd->fss->flag, 0);
+         /* Bits 0x2 and 0x4 come from the before 252.1 rule. */
+         EXPECT_EQ(fluidmd->fss->flag, 6);
          EXPECT_EQ(fluidmd->fss->lastgoodframe, 2147483647);
          EXPECT_EQ(static_cast<ModifierData *>(ob->modifiers.last)->type, MODIFIER_TYPE_ARMATURE);
          EXPECT_EQ(ob->pd->f_noise, 0.0f);
@@ -1521,27 +1505,6 @@ const std::vector<ConversionCase> &cases_243_249()
 }
 
 /* Each row on a fresh fixture: built, patched from its source as the row's version, checked. */
-void run_conversions(VersioningFixture &fx, const std::vector<ConversionCase> &rows)
-{
-  for (const ConversionCase &row : rows) {
-    SCOPED_TRACE(row.name);
-    fx.TearDown();
-    fx.SetUp();
-    testing::internal::CaptureStdout();
-    row.build(fx);
-    Main *patched = fx.main;
-    if (row.source == UNDO_STEP) {
-      patched = fx.read_as(row.version, row.subversion);
-    } else if (row.source == DOCUMENT_FILE) {
-      patched = fx.read_file_as(row.version, row.subversion);
-    } else {
-      patch_in_memory(fx.main, row.version, row.subversion);
-    }
-    testing::internal::GetCapturedStdout();
-    ASSERT_NE(patched, nullptr);
-    row.check(patched);
-  }
-}
 
 TEST_F(VersionPatching, Conversions243To249)
 {

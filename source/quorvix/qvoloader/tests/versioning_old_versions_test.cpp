@@ -1,0 +1,551 @@
+/* Conversions of documents up to 242 and of 250 to 252: documents written by the project's writer
+ * and read back with old version numbers, or (for the old fixed mesh arrays, which the reader does
+ * not restore) mains patched in memory. */
+#include "versioning_fixture.h"
+
+#include "QKE_customdata.h"
+#include "QKE_global.h"
+#include "QVI_string.h"
+
+#include "armature_types.h"
+#include "bone_types.h"
+#include "camera_types.h"
+#include "constraint_settings_types.h"
+#include "image_types.h"
+#include "key_types.h"
+#include "logic_types.h"
+#include "material_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "particle_types.h"
+#include "physics_types.h"
+#include "texture_types.h"
+#include "world_types.h"
+
+#include <cmath>
+
+using namespace qvo_vtest;
+
+namespace
+{
+
+/* ---------------------------------------------------------------------- */
+/* Stand-ins for the constraints' hooks                                    */
+
+/* The settings a stand-in track-to constraint keeps. */
+struct TestTrackTo {
+  Object *tar;
+  int track, up;
+};
+
+bConstraint *test_constraint_add(ListBase *list, int type, const char *name)
+{
+  bConstraint *con = MEM_calloc_struct<bConstraint>("test constraint");
+  con->type = short(type);
+  QVI_str_copy_bounded(con->name, name, sizeof(con->name));
+  con->data = MEM_calloc_struct<TestTrackTo>("test constraint data");
+  QVI_list_push_back(list, con);
+  return con;
+}
+void test_track_to_axes(bConstraint *con, int track, int up)
+{
+  TestTrackTo *data = static_cast<TestTrackTo *>(con->data);
+  data->track = track;
+  data->up = up;
+}
+void test_track_to_target(bConstraint *con, Object *target)
+{
+  static_cast<TestTrackTo *>(con->data)->tar = target;
+}
+
+struct ConstraintHooks {
+  ConstraintHooks()
+  {
+    saved = QVO_version_hooks;
+    QVO_version_hooks.constraint_add = test_constraint_add;
+    QVO_version_hooks.track_to_axes_set = test_track_to_axes;
+    QVO_version_hooks.track_to_target_set = test_track_to_target;
+  }
+  ~ConstraintHooks() { QVO_version_hooks = saved; }
+  QVO_VersionHooks saved;
+};
+
+void free_constraints(Object *ob)
+{
+  for (bConstraint *con : qvo_list<bConstraint>(ob->constraints)) {
+    if (con->data) {
+      free_block(con->data);
+    }
+  }
+  QVI_list_free_links(&ob->constraints);
+}
+
+/* A mesh holding old fixed arrays: faces, per-vertex or per-face colours, old face records. */
+Mesh *legacy_mesh(VersioningFixture &fx, int totvert, int totface)
+{
+  Mesh *me = fx.add<Mesh>(ID_ME, "Legacy");
+  me->totvert = totvert;
+  me->totface = totface;
+  me->mvert = MEM_calloc_array<MVert>(size_t(totvert), "test mvert");
+  me->mface = MEM_calloc_array<MFace>(size_t(totface), "test mface");
+  return me;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Up to 228                                                               */
+
+const std::vector<ConversionCase> &cases_up_to_228()
+{
+  static const std::vector<ConversionCase> cases = {
+      {"= 100: texture extension from the repeats", 100, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         fx.add<Tex>(ID_TE, "Repeat")->xrepeat = 2;
+         fx.add<Tex>(ID_TE, "None");
+         fx.add<Tex>(ID_TE, "Set")->extend = 2;
+       },
+       [](Main *m) {
+         EXPECT_EQ(block<Tex>(m, ID_TE, "Repeat")->extend, 3);
+         EXPECT_EQ(block<Tex>(m, ID_TE, "Repeat")->xrepeat, 2);
+         EXPECT_EQ(block<Tex>(m, ID_TE, "None")->extend, 1);
+         EXPECT_EQ(block<Tex>(m, ID_TE, "None")->xrepeat, 1);
+         EXPECT_EQ(block<Tex>(m, ID_TE, "None")->yrepeat, 1);
+         EXPECT_EQ(block<Tex>(m, ID_TE, "Set")->extend, 2);
+       }},
+      {"<= 106: vertex colours become face corner colours", 106, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Mesh *me = legacy_mesh(fx, 4, 2);
+         me->mface[0] = {0, 1, 2, 3, 0, 0, 0};
+         /* Vertex 7 is beyond the colour array: its corner stays zero. */
+         me->mface[1] = {3, 2, 7, 0, 0, 0, 0};
+         me->mcol = MEM_calloc_array<MCol>(4, "test mcol");
+         for (int v = 0; v < 4; v++) {
+           me->mcol[v].r = (unsigned char)(10 * (v + 1));
+         }
+       },
+       [](Main *m) {
+         const Mesh *me = block<Mesh>(m, ID_ME, "Legacy");
+         ASSERT_NE(me->mcol, nullptr);
+         const int want[8] = {10, 20, 30, 40, 40, 30, 0, 10};
+         for (int c = 0; c < 8; c++) {
+           EXPECT_EQ(me->mcol[c].r, want[c]) << "corner " << c;
+         }
+       }},
+      {"<= 165: old face colours doubled, alpha untouched", 165, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Mesh *me = legacy_mesh(fx, 3, 1);
+         me->tface = MEM_calloc_array<TFace>(1, "test tface");
+         unsigned char *bytes = reinterpret_cast<unsigned char *>(&me->tface[0].col[0]);
+         bytes[0] = 100;
+         bytes[1] = 126;
+         bytes[2] = 127;
+         bytes[3] = 3;
+         /* A stored count beyond the record array is cut to it. */
+         me->totface = 50;
+       },
+       [](Main *m) {
+         /* The ≤ 238 rule has moved the records into the colour layer (bytes a, r, g, b). */
+         const Mesh *me = block<Mesh>(m, ID_ME, "Legacy");
+         EXPECT_EQ(me->tface, nullptr);
+         ASSERT_NE(me->mcol, nullptr);
+         EXPECT_EQ(me->mcol[0].r, 252);
+         EXPECT_EQ(me->mcol[0].g, 255);
+         EXPECT_EQ(me->mcol[0].b, 6);
+         /* The ≤ 220 rule sets alpha afterwards. */
+         EXPECT_EQ(me->mcol[0].a, 255);
+       }},
+      {"<= 173: old texture coordinates from fixed point", 173, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Mesh *me = legacy_mesh(fx, 3, 1);
+         me->tface = MEM_calloc_array<TFace>(1, "test tface");
+         me->tface[0].uv[1][0] = 32767.0f;
+         me->tface[0].mode = 0x400;
+       },
+       [](Main *m) {
+         const Mesh *me = block<Mesh>(m, ID_ME, "Legacy");
+         ASSERT_NE(me->mtface, nullptr);
+         EXPECT_FLOAT_EQ(me->mtface[0].uv[1][0], 1.0f);
+         EXPECT_EQ(me->mtface[0].mode, 1);
+       }},
+      {"<= 212: old subdivision levels", 212, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Mesh *flagged = fx.add<Mesh>(ID_ME, "Flagged");
+         flagged->flag = 0x40;
+         flagged->subdiv = 4;
+         fx.add<Mesh>(ID_ME, "One")->subdiv = 1;
+         fx.add<Mesh>(ID_ME, "Three")->subdiv = 3;
+       },
+       [](Main *m) {
+         const Mesh *flagged = block<Mesh>(m, ID_ME, "Flagged");
+         EXPECT_EQ(flagged->subdiv, 1);
+         EXPECT_EQ(flagged->flag & 0xC0, 0x80);
+         EXPECT_EQ(block<Mesh>(m, ID_ME, "One")->subdiv, 1);
+         EXPECT_EQ(block<Mesh>(m, ID_ME, "Three")->subdiv, 2);
+       }},
+      {"<= 223: keypad key codes", 223, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Object *ob = fx.add_object("Ob");
+         bSensor *sens = MEM_calloc_struct<bSensor>("test sensor");
+         sens->type = SENS_KEYBOARD;
+         bKeyboardSensor *ks = MEM_calloc_struct<bKeyboardSensor>("test keyboard");
+         ks->key = 161;
+         ks->qual = 160;
+         ks->qual2 = 312;
+         sens->data = ks;
+         QVI_list_push_back(&ob->sensors, sens);
+       },
+       [](Main *m) {
+         const bSensor *sens =
+             static_cast<const bSensor *>(block<Object>(m, ID_OB, "Ob")->sensors.first);
+         const bKeyboardSensor *ks = static_cast<const bKeyboardSensor *>(sens->data);
+         EXPECT_EQ(ks->key, 150);
+         EXPECT_EQ(ks->qual, 160);
+         EXPECT_EQ(ks->qual2, 311);
+         EXPECT_EQ(sens->pulse, 0); /* ≤ 205: not an always sensor */
+       }},
+      {"<= 201: add-object actuators become edit-object actuators", 201, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Object *ob = fx.add_object("Ob");
+         Object *other = fx.add_object("Other");
+         bActuator *act = MEM_calloc_struct<bActuator>("test actuator");
+         act->type = ACT_ADD_OBJECT;
+         bAddObjectActuator *aoa = MEM_calloc_struct<bAddObjectActuator>("test add");
+         aoa->time = 7;
+         aoa->ob = other;
+         act->data = aoa;
+         QVI_list_push_back(&ob->actuators, act);
+       },
+       [](Main *m) {
+         const bActuator *act =
+             static_cast<const bActuator *>(block<Object>(m, ID_OB, "Ob")->actuators.first);
+         EXPECT_EQ(act->type, ACT_EDIT_OBJECT);
+         EXPECT_EQ(act->otype, ACT_EDIT_OBJECT);
+         const bEditObjectActuator *eoa = static_cast<const bEditObjectActuator *>(act->data);
+         EXPECT_EQ(eoa->type, 0);
+         EXPECT_EQ(eoa->time, 7);
+         EXPECT_EQ(eoa->ob, block<Object>(m, ID_OB, "Other"));
+       }},
+      {"defaults of 101 to 228", 100, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         fx.add<Scene>(ID_SC, "Scene");
+         fx.add<Material>(ID_MA, "Mat")->mode = 0x20;
+         Object *ob = fx.add_object("Ob");
+         ob->transflag = 1;
+         ob->inertia = 2.0f;
+         fx.add<World>(ID_WO, "World");
+       },
+       [](Main *m) {
+         const Scene *sce = block<Scene>(m, ID_SC, "Scene");
+         EXPECT_FLOAT_EQ(sce->r.framelen, 1.0f);
+         EXPECT_EQ(sce->r.frs_sec, 25);
+         EXPECT_EQ(sce->audio.mixrate, 44100);
+         EXPECT_EQ(sce->r.mode & 0x14, 0x14);
+         const Material *ma = block<Material>(m, ID_MA, "Mat");
+         EXPECT_FLOAT_EQ(ma->add, 1.0f);
+         EXPECT_FLOAT_EQ(ma->refrac, 4.0f);
+         EXPECT_FLOAT_EQ(ma->param[3], 0.05f);
+         const Object *ob = block<Object>(m, ID_OB, "Ob");
+         EXPECT_EQ(ob->transflag & 1, 0);
+         EXPECT_EQ(ob->ipoflag & 0x44, 0x44);
+         EXPECT_EQ(ob->dupend, 100);
+         EXPECT_EQ(ob->dt, 3);
+         /* ≤ 193 resets the inertia before ≤ 220 derives the form factor from it. */
+         EXPECT_FLOAT_EQ(ob->formfactor, 0.4f);
+         EXPECT_FLOAT_EQ(ob->col[3], 1.0f);
+         EXPECT_EQ(block<World>(m, ID_WO, "World")->physicsEngine, 2);
+       }},
+  };
+  return cases;
+}
+
+} // namespace
+
+using VersionConversions = VersioningFixture;
+
+TEST_F(VersionConversions, UpTo228)
+{
+  run_conversions(*this, cases_up_to_228());
+}
+
+TEST_F(VersionConversions, TrackObjectsBecomeAutoTrackConstraints)
+{
+  ConstraintHooks hooks;
+  Object *target = add_object("Target");
+  Object *ob = add_object("Ob");
+  ob->track = target;
+  ob->trackflag = 2;
+  ob->upflag = 1;
+  bConstraint *old = test_constraint_add(&ob->constraints, CONSTRAINT_TYPE_TRACKTO, "Old");
+  patch_in_memory(main, 227, 0);
+  EXPECT_EQ(ob->track, nullptr);
+  ASSERT_EQ(QVI_list_count(&ob->constraints), 2);
+  const bConstraint *con = static_cast<const bConstraint *>(ob->constraints.last);
+  EXPECT_STREQ(con->name, "AutoTrack");
+  EXPECT_EQ(con->type, CONSTRAINT_TYPE_TRACKTO);
+  const TestTrackTo *data = static_cast<const TestTrackTo *>(con->data);
+  EXPECT_EQ(data->tar, target);
+  EXPECT_EQ(data->track, 2);
+  EXPECT_EQ(data->up, 1);
+  EXPECT_EQ(static_cast<const TestTrackTo *>(old->data)->track, 2);
+  free_constraints(ob);
+
+  /* Before 252.2 the same conversion runs again for documents of 250 and later. */
+  ob->track = target;
+  patch_in_memory(main, 252, 1);
+  EXPECT_EQ(ob->track, nullptr);
+  ASSERT_EQ(QVI_list_count(&ob->constraints), 1);
+  EXPECT_STREQ(static_cast<const bConstraint *>(ob->constraints.first)->name, "AutoTrack");
+  free_constraints(ob);
+}
+
+TEST_F(VersionConversions, WithoutConstraintHooksTheTrackObjectStays)
+{
+  Object *target = add_object("Target");
+  Object *ob = add_object("Ob");
+  ob->track = target;
+  patch_in_memory(main, 227, 0);
+  EXPECT_EQ(ob->track, target);
+  EXPECT_EQ(ob->constraints.first, nullptr);
+  ob->track = nullptr;
+}
+
+/* ---------------------------------------------------------------------- */
+/* 230 to 242                                                              */
+
+TEST_F(VersionConversions, BoneRadiiFromTheirLength)
+{
+  ListBase bones = {nullptr, nullptr};
+  Bone *bone = MEM_calloc_struct<Bone>("test bone");
+  bone->length = 2.0f;
+  bone->dist = 0.3f;
+  QVI_list_push_back(&bones, bone);
+  Bone *child = MEM_calloc_struct<Bone>("test bone");
+  child->length = 1.0f;
+  child->rad_head = 0.4f;
+  QVI_list_push_back(&bone->childbase, child);
+  qvo_version_bone_radius(&bones);
+  EXPECT_FLOAT_EQ(bone->rad_head, 0.5f);
+  EXPECT_FLOAT_EQ(bone->rad_tail, 0.2f);
+  EXPECT_FLOAT_EQ(bone->dist, 0.0f);
+  EXPECT_FLOAT_EQ(child->rad_head, 0.4f);
+  EXPECT_FLOAT_EQ(child->rad_tail, 0.0f);
+  QVI_list_free_links(&bone->childbase);
+  QVI_list_free_links(&bones);
+}
+
+TEST_F(VersionConversions, ShapeKeysAreSortedInOnePassWithOneWarning)
+{
+  Key *key = add<Key>(ID_KE, "Key");
+  for (short code : {3, 1, 2}) {
+    KeyBlock *kb = MEM_calloc_struct<KeyBlock>("test keyblock");
+    kb->adrcode = code;
+    QVI_list_push_back(&key->block, kb);
+  }
+  testing::internal::CaptureStdout();
+  qvo_version_sort_shape_keys(main);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "warning, shape keys were sorted incorrect, fixed it!\n");
+  std::vector<int> order;
+  for (KeyBlock *kb : qvo_list<KeyBlock>(key->block)) {
+    order.push_back(kb->adrcode);
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  testing::internal::CaptureStdout();
+  qvo_version_sort_shape_keys(main);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(VersionConversions, OldMeshArraysBecomeLayers)
+{
+  Mesh *me = legacy_mesh(*this, 3, 1);
+  me->mface[0] = {0, 1, 2, 0, 0, 0, 0};
+  me->mvert[2].co[0] = 5.0f;
+  me->tface = MEM_calloc_array<TFace>(1, "test tface");
+  me->tface[0].uv[2][1] = 0.5f;
+  me->tface[0].col[1] = 0x11223344;
+  me->tface[0].mode = 9;
+  qvo_version_mesh_custom_data(me);
+  EXPECT_EQ(me->tface, nullptr);
+  EXPECT_EQ(CustomData_active_layer_data(&me->vdata, CDMVert), me->mvert);
+  EXPECT_FLOAT_EQ(me->mvert[2].co[0], 5.0f);
+  ASSERT_NE(me->mtface, nullptr);
+  ASSERT_NE(me->mcol, nullptr);
+  EXPECT_FLOAT_EQ(me->mtface[0].uv[2][1], 0.5f);
+  EXPECT_EQ(me->mtface[0].mode, 9);
+  unsigned int word;
+  std::memcpy(&word, &me->mcol[1], sizeof(word));
+  EXPECT_EQ(word, 0x11223344u);
+  const int uv = CustomData_index_of_first_layer(&me->fdata, CDMTFace);
+  ASSERT_GE(uv, 0);
+  EXPECT_STREQ(me->fdata.layers[uv].name, "UVTex");
+  const int col = CustomData_index_of_first_layer(&me->fdata, CDMCol);
+  ASSERT_GE(col, 0);
+  EXPECT_STREQ(me->fdata.layers[col].name, "Col");
+}
+
+TEST_F(VersionConversions, LayerNamesCountNamedLayersToo)
+{
+  Mesh *me = add<Mesh>(ID_ME, "Mesh");
+  me->totface = 1;
+  CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, 1);
+  CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, 1);
+  CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, 1);
+  CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, 1);
+  const int first = CustomData_index_of_first_layer(&me->fdata, CDMTFace);
+  QVI_str_copy_bounded(me->fdata.layers[first].name, "Mine", sizeof(me->fdata.layers[first].name));
+  /* A mesh whose face set has layers keeps them; its old records are still freed. */
+  me->tface = MEM_calloc_array<TFace>(1, "test tface");
+  qvo_version_mesh_custom_data(me);
+  EXPECT_EQ(me->tface, nullptr);
+  EXPECT_STREQ(me->fdata.layers[first].name, "Mine");
+  EXPECT_STREQ(me->fdata.layers[first + 1].name, "UVTex.001");
+  EXPECT_STREQ(me->fdata.layers[first + 2].name, "UVTex.002");
+}
+
+namespace
+{
+
+const std::vector<ConversionCase> &cases_230_242()
+{
+  static const std::vector<ConversionCase> cases = {
+      {"= 241: the compositor image becomes the viewer image", 241, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Image *ima = fx.add<Image>(ID_IM, "Compositor");
+         QVI_str_copy_bounded(ima->name, "Compositor", sizeof(ima->name));
+       },
+       [](Main *m) {
+         const Image *ima = block<Image>(m, ID_IM, "Viewer Node");
+         ASSERT_NE(ima, nullptr);
+         EXPECT_STREQ(ima->name, "Viewer Node");
+         /* The ≤ 242 image rule then sees a viewer. */
+         EXPECT_EQ(ima->source, 5);
+         EXPECT_EQ(ima->type, 5);
+       }},
+      {"240: the compositor image keeps its name", 240, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Image *ima = fx.add<Image>(ID_IM, "Compositor");
+         QVI_str_copy_bounded(ima->name, "Compositor", sizeof(ima->name));
+       },
+       [](Main *m) {
+         const Image *ima = block<Image>(m, ID_IM, "Compositor");
+         ASSERT_NE(ima, nullptr);
+         EXPECT_STREQ(ima->name, "Compositor");
+         EXPECT_EQ(ima->source, 1);
+       }},
+      {"241: a tall border render scales the camera lens", 241, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Camera *cam = fx.add<Camera>(ID_CA, "Cam");
+         cam->lens = 35.0f;
+         Object *camob = fx.add_object("CamOb", OB_CAMERA);
+         camob->data = cam;
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->camera = camob;
+         sce->r.mode = 0x400;
+         sce->r.xsch = 100;
+         sce->r.ysch = 200;
+         sce->r.xparts = 4;
+         sce->r.yparts = 4;
+       },
+       [](Main *m) {
+         EXPECT_EQ(block<Scene>(m, ID_SC, "Scene")->r.xsch, 400);
+         EXPECT_FLOAT_EQ(block<Camera>(m, ID_CA, "Cam")->lens, 17.5f);
+       }},
+  };
+  return cases;
+}
+
+} // namespace
+
+TEST_F(VersionConversions, From230To242)
+{
+  run_conversions(*this, cases_230_242());
+}
+
+TEST_F(VersionConversions, SubVersionRowsOf242)
+{
+  struct Row {
+    int sub;
+    bool image, bake, joint;
+  };
+  const Row rows[] = {{2, true, true, true}, {3, false, true, true}, {4, false, false, true},
+                      {5, false, false, false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.sub);
+    TearDown();
+    SetUp();
+    Scene *sce = add<Scene>(ID_SC, "Scene");
+    sce->toolsettings = MEM_calloc_struct<ToolSettings>("test tool settings");
+    Image *ima = add<Image>(ID_IM, "Image");
+    patch_in_memory(main, 242, row.sub);
+    EXPECT_EQ(ima->gen_x == 256, row.image);
+    EXPECT_EQ(sce->r.bake_osa == 5, row.bake);
+    EXPECT_EQ(sce->toolsettings->jointrilimit == 0.8f, row.joint);
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* 250 to 252                                                              */
+
+TEST_F(VersionConversions, MaterialBitsFromTheOldSlotBits)
+{
+  Object *ob = add_object("Ob");
+  ob->totcol = 12;
+  ob->colbits = 0x0A05;
+  patch_in_memory(main, 249, 0);
+  ASSERT_NE(ob->matbits, nullptr);
+  for (int n = 0; n < 12; n++) {
+    const bool set = n == 0 || n == 2 || n == 9 || n == 11;
+    EXPECT_EQ(ob->matbits[n] != 0, set) << "slot " << n;
+  }
+}
+
+TEST_F(VersionConversions, TextureMapFactorsPerChannel)
+{
+  MTex *slots[18] = {};
+  MTex mtex = {};
+  mtex.maptoneg = 0x1;
+  mtex.colfac = 0.7f;
+  mtex.varfac = 0.3f;
+  slots[0] = &mtex;
+  qvo_version_texture_map_factors(slots, QVO_MAP_MATERIAL);
+  EXPECT_FLOAT_EQ(mtex.colfac, -0.7f);
+  EXPECT_FLOAT_EQ(mtex.colemitfac, -0.7f);
+  EXPECT_FLOAT_EQ(mtex.timefac, -0.3f);
+  EXPECT_FLOAT_EQ(mtex.blendfac, -0.3f);
+  EXPECT_FLOAT_EQ(mtex.colspecfac, 0.7f);
+  EXPECT_FLOAT_EQ(mtex.alphafac, 0.3f);
+
+  MTex world = {};
+  world.maptoneg = 0x1;
+  world.colfac = 0.7f;
+  world.varfac = 0.3f;
+  slots[0] = &world;
+  qvo_version_texture_map_factors(slots, QVO_MAP_WORLD);
+  EXPECT_FLOAT_EQ(world.colfac, 0.7f);
+}
+
+TEST_F(VersionConversions, PoleAnglesInRadians)
+{
+  Object *ob = add_object("Ob");
+  bConstraint *con = add_constraint<bKinematicConstraint>(&ob->constraints,
+                                                          CONSTRAINT_TYPE_KINEMATIC);
+  bKinematicConstraint *ik = static_cast<bKinematicConstraint *>(con->data);
+  ik->poleangle = 90.0f;
+  patch_in_memory(main, 249, 0);
+  EXPECT_NEAR(ik->poleangle, 1.5708f, 1e-4f);
+  /* A 250.13 document is already in radians. */
+  patch_in_memory(main, 250, 13);
+  EXPECT_NEAR(ik->poleangle, 1.5708f, 1e-4f);
+}
+
+TEST_F(VersionConversions, GravityBecomesASceneSetting)
+{
+  add<Scene>(ID_SC, "Scene");
+  ParticleSettings *part = add<ParticleSettings>(ID_PA, "Part");
+  part->acc[2] = -9.81f;
+  part->effector_weights = MEM_calloc_struct<EffectorWeights>("test weights");
+  patch_in_memory(main, 249, 0);
+  const Scene *sce = block<Scene>(main, ID_SC, "Scene");
+  EXPECT_FLOAT_EQ(sce->physics_settings.gravity[2], -9.81f);
+  EXPECT_EQ(sce->physics_settings.flag, 1);
+  EXPECT_FLOAT_EQ(part->effector_weights->global_gravity, 1.0f);
+}
