@@ -250,6 +250,30 @@ float nlastrip_influence_at(NlaStrip *strip, float ctime)
   return 1.0f;
 }
 
+/* The strip's own curves, evaluated on the strip through its data-access type. The pointer has
+ * no owning data block, and the general write refuses every property of such a pointer as not
+ * animatable, so the curves write the strip's float properties here themselves. */
+static void nlastrip_eval_own_curves(NlaStrip *strip, float ctime)
+{
+  PointerRNA strip_ptr;
+  RNA_pointer_make(nullptr, RNA_struct_find("NlaStrip"), strip, &strip_ptr);
+  for (FCurve *fcu = static_cast<FCurve *>(strip->fcurves.first); fcu; fcu = fcu->next) {
+    if (fcu->flag & (FCURVE_MUTED | FCURVE_DISABLED)) {
+      continue;
+    }
+    QKE_fcurve_calculate(fcu, ctime);
+    PointerRNA ptr;
+    PropertyRNA *prop;
+    if (!fcu->rna_path || !RNA_path_resolve_to_property(&strip_ptr, fcu->rna_path, &ptr, &prop)) {
+      continue;
+    }
+    if (RNA_property_value_type(prop) == PROP_FLOAT && RNA_property_array_count(&ptr, prop) == 0 &&
+        (RNA_property_flags_get(prop) & PF_ANIMATABLE)) {
+      RNA_property_float_write(&ptr, prop, fcu->curval);
+    }
+  }
+}
+
 void nlastrip_update_controls(NlaStrip *strip, float ctime)
 {
   if (!(strip->flag & NLASTRIP_FLAG_USR_TIME)) {
@@ -259,9 +283,7 @@ void nlastrip_update_controls(NlaStrip *strip, float ctime)
     strip->influence = nlastrip_influence_at(strip, ctime);
   }
   if (strip->fcurves.first) {
-    PointerRNA strip_ptr;
-    RNA_pointer_make(nullptr, RNA_struct_find("NlaStrip"), strip, &strip_ptr);
-    animsys_eval_fcurve_list(&strip_ptr, &strip->fcurves, ctime);
+    nlastrip_eval_own_curves(strip, ctime);
   }
   if ((strip->flag & NLASTRIP_FLAG_USR_TIME) && (strip->flag & NLASTRIP_FLAG_USR_TIME_CYCLIC)) {
     strip->strip_time = std::fmod(strip->strip_time - strip->actstart,

@@ -208,6 +208,7 @@ char *rna_path_token(const char **path, char *fixedbuf, int fixedlen, int bracke
 /* The define functions, one per define file. */
 void RNA_def_rna(QuorvixRNA *root);
 void RNA_def_idprop(QuorvixRNA *root);
+void RNA_def_nla(QuorvixRNA *root);
 
 /* Update callbacks shared by the data-block types. */
 void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);

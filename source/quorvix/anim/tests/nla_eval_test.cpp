@@ -166,16 +166,23 @@ TEST_F(NlaEvalTest, TweakModeSkipsTheTweakedTrackAndAbove)
   QKE_nla_tweak_exit(adt);
 }
 
-TEST_F(NlaEvalTest, StripControlCurvesNeedTheStripType)
+TEST_F(NlaEvalTest, StripControlCurvesSetTheInfluence)
 {
-  /* Until the data-access layer defines the strip type, a strip's own curves cannot resolve;
-   * the strip keeps its computed influence. */
-  NlaTrack *nlt = QKE_nlatrack_create(adt, nullptr);
-  NlaStrip *strip = add_strip(nlt, constant_action(4.0f), 0, 10);
+  /* The influence curve made for an animated influence replaces the computed one: keyed from 0
+   * to 1 over the strip, half way it blends the upper strip's 4 half into the lower one's 0. */
+  add_strip(QKE_nlatrack_create(adt, nullptr), constant_action(0.0f), 0, 10);
+  NlaStrip *strip = add_strip(QKE_nlatrack_create(adt, nullptr), constant_action(4.0f), 0, 10);
   strip->flag |= 0x20;
   strip->influence = 1.0f;
   QKE_nlastrip_ensure_control_curves(strip);
-  EXPECT_FLOAT_EQ(energy_at(5), 4.0f);
+  FCurve *influence = QKE_fcurve_lookup(&strip->fcurves, "influence", 0);
+  ASSERT_NE(influence, nullptr);
+  FCurve *keys = make_fcurve("influence", 0, {{0, 0}, {10, 1}});
+  std::swap(influence->bezt, keys->bezt);
+  std::swap(influence->totvert, keys->totvert);
+  QKE_fcurve_destroy(keys);
+  EXPECT_FLOAT_EQ(energy_at(5), 2.0f);
+  EXPECT_FLOAT_EQ(strip->influence, 0.5f);
 }
 
 TEST_F(NlaEvalTest, HashedChannelsMatchTheScan)
@@ -204,4 +211,21 @@ TEST_F(NlaEvalTest, HashedChannelsMatchTheScan)
     EXPECT_FLOAT_EQ(results[1].location[i], 1.3f * (float(i) + 7.0f));
   }
   EXPECT_FLOAT_EQ(results[0].energy, results[1].energy);
+}
+
+/* A strip's own curves animate its influence and time through the strip's data-access type;
+ * without the user flags the computed values win. */
+TEST_F(NlaEvalTest, StripCurvesAnimateInfluenceAndTime)
+{
+  NlaStrip *strip = QKE_nlastrip_create(constant_action(1.0f));
+  strip->start = 0.0f;
+  strip->end = 10.0f;
+  strip->flag &= ~0x400;
+  QVI_list_push_back(&strip->fcurves, make_fcurve("influence", 0, {{0, 0}, {10, 0.5f}}));
+  QVI_list_push_back(&strip->fcurves, make_fcurve("strip_time", 0, {{0, 2}, {10, 12}}));
+  strip->flag |= 0x20 | 0x40; /* animated influence and time */
+  nlastrip_update_controls(strip, 5.0f);
+  EXPECT_FLOAT_EQ(strip->influence, 0.25f);
+  EXPECT_FLOAT_EQ(strip->strip_time, 7.0f);
+  QKE_nlastrip_free(nullptr, strip);
 }
