@@ -16,7 +16,9 @@
 #include "curve_types.h"
 #include "pose_types.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -643,10 +645,44 @@ static float fcurve_keys_walk(const FCurve *fcu, float t, int from, bool stop_ea
   return value;
 }
 
+/* The segment each curve was last evaluated in, in a table indexed by the curve's address:
+ * playback evaluates every curve at nearby times, so the hint or the segment after it usually
+ * holds the next time too, and the key search (unpredictable branches, keys all over the array)
+ * is skipped. A hint is only a guess: it is used when the keys around it show that the search
+ * would find that segment (keys sorted, as evaluation needs them), so a stale, shared or raced
+ * hint changes nothing but the speed. */
+static constexpr int FCURVE_SEGMENT_HINTS = 1 << 16;
+static std::atomic<int32_t> fcurve_segment_hints[FCURVE_SEGMENT_HINTS];
+
+static std::atomic<int32_t> &fcurve_segment_hint(const FCurve *fcu)
+{
+  /* Curves allocated one after another get neighbouring hints, so a pass over them reads the
+   * table in order. */
+  return fcurve_segment_hints[(uintptr_t(fcu) >> 6) & (FCURVE_SEGMENT_HINTS - 1)];
+}
+
+/* The first key not earlier than limit, when segment a (keys a - 1 and a) shows it: key a - 1
+ * before limit and key a after t. With sorted keys that is what the search finds, and t lies
+ * strictly inside the keys, so neither end extrapolates. */
+static bool fcurve_segment_holds(const BezTriple *bezt, int n, int a, float limit, float t)
+{
+  return a >= 1 && a < n && bezt[a - 1].vec[1][0] < limit && t < bezt[a].vec[1][0];
+}
+
 static float fcurve_keys_value_at(const FCurve *fcu, float t)
 {
   const BezTriple *bezt = fcu->bezt;
   const int n = fcu->totvert;
+  const float limit = t - 1e-8f;
+  std::atomic<int32_t> &hint = fcurve_segment_hint(fcu);
+  const int guess = hint.load(std::memory_order_relaxed);
+  if (fcurve_segment_holds(bezt, n, guess, limit, t)) {
+    return fcurve_keys_walk(fcu, t, guess, true);
+  }
+  if (fcurve_segment_holds(bezt, n, guess + 1, limit, t)) {
+    hint.store(guess + 1, std::memory_order_relaxed);
+    return fcurve_keys_walk(fcu, t, guess + 1, true);
+  }
   if (t <= bezt[0].vec[1][0]) {
     return fcurve_extrapolate_start(fcu, t);
   }
@@ -656,7 +692,6 @@ static float fcurve_keys_value_at(const FCurve *fcu, float t)
   /* Binary search for the first key not earlier than t - 1e-8: no segment before it can match,
    * so the walk from there gives what the walk over all segments gives. */
   int lo = 0, hi = n;
-  const float limit = t - 1e-8f;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
     if (bezt[mid].vec[1][0] < limit) {
@@ -666,7 +701,9 @@ static float fcurve_keys_value_at(const FCurve *fcu, float t)
       hi = mid;
     }
   }
-  return fcurve_keys_walk(fcu, t, lo < 1 ? 1 : lo, true);
+  const int from = lo < 1 ? 1 : lo;
+  hint.store(from, std::memory_order_relaxed);
+  return fcurve_keys_walk(fcu, t, from, true);
 }
 
 float fcurve_keys_value_at_walk(const FCurve *fcu, float t)

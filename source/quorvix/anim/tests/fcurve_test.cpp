@@ -130,6 +130,55 @@ TEST_F(FCurveTest, KeySearchEvaluationEqualsTheWalk)
   }
 }
 
+/* Each curve remembers the segment it was last evaluated in; whatever that hint holds (times
+ * jumping back and forth, keys moved or removed since, curves sharing a hint), the value is the
+ * walk's. */
+TEST_F(FCurveTest, SegmentHintsNeverChangeTheValue)
+{
+  std::mt19937 rng(101);
+  std::uniform_real_distribution<float> step(0.1f, 4.0f);
+  std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+  std::vector<FCurve *> curves;
+  for (int c = 0; c < 8; c++) {
+    std::vector<std::pair<float, float>> keys;
+    float t = value(rng);
+    for (int i = 0; i < 3 + 4 * c; i++) {
+      keys.push_back({t, value(rng)});
+      t += step(rng);
+    }
+    FCurve *fcu = make_fcurve("energy", c, keys, short(c % 3));
+    fcu->extend = short(c % 2);
+    curves.push_back(fcu);
+  }
+  auto expect_walk = [&](FCurve *fcu, float at, const char *what) {
+    ASSERT_EQ(QKE_fcurve_value_at(fcu, at), fcurve_keys_value_at_walk(fcu, at))
+        << what << ", curve " << fcu->array_index << ", time " << at;
+  };
+  std::uniform_real_distribution<float> anywhere(-15.0f, 50.0f);
+  for (int s = 0; s < 2000; s++) {
+    FCurve *fcu = curves[size_t(s) % curves.size()];
+    expect_walk(fcu, anywhere(rng), "random times");
+  }
+  for (FCurve *fcu : curves) {
+    const float end = fcu->bezt[fcu->totvert - 1].vec[1][0];
+    for (float at = end + 1.0f; at > fcu->bezt[0].vec[1][0] - 1.0f; at -= 0.3f) {
+      expect_walk(fcu, at, "backwards");
+    }
+    /* Keys dropped and moved behind the curve's back. */
+    expect_walk(fcu, end - 0.05f, "before the edit");
+    fcu->totvert = (fcu->totvert + 1) / 2;
+    expect_walk(fcu, end - 0.05f, "fewer keys");
+    for (int i = 0; i < fcu->totvert; i++) {
+      fcu->bezt[i].vec[1][0] += 100.0f;
+    }
+    expect_walk(fcu, end - 0.05f, "moved keys");
+    expect_walk(fcu, fcu->bezt[fcu->totvert - 1].vec[1][0] - 0.05f, "moved keys");
+  }
+  for (FCurve *fcu : curves) {
+    QKE_fcurve_destroy(fcu);
+  }
+}
+
 TEST_F(FCurveTest, IntegerFlagTruncatesTowardZero)
 {
   FCurve *fcu = make_fcurve("count", 0, {{0, -1.7f}});
