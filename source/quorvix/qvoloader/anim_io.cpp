@@ -226,7 +226,10 @@ static void qvo_restore_driver(FileData *fd, FCurve *fcu, const void *old)
   }
 }
 
-void qvo_restore_fcurves(FileData *fd, ListBase *fcurves)
+/* in_action: the curves of an action, whose group references its own groups; any other curve
+ * (a driver, a strip's own curve) belongs to no group, and a stored reference would name a
+ * record some other list owns. */
+static void qvo_restore_fcurve_list(FileData *fd, ListBase *fcurves, bool in_action)
 {
   qvo_relink_list(fd, fcurves, "FCurve");
   for (FCurve *fcu = static_cast<FCurve *>(fcurves->first); fcu; fcu = fcu->next) {
@@ -244,11 +247,44 @@ void qvo_restore_fcurves(FileData *fd, ListBase *fcurves)
       fcu->totvert = fcu->bezt ? keys : (fcu->fpt ? samples : 0);
     }
     fcu->rna_path = qvo_new_string_address(fd, stored.rna_path, nullptr);
-    fcu->grp = stored.grp;
-    qvo_relink_shared(fd, reinterpret_cast<void **>(&fcu->grp), "bActionGroup", 1);
+    if (in_action) {
+      fcu->grp = stored.grp;
+      qvo_relink_shared(fd, reinterpret_cast<void **>(&fcu->grp), "bActionGroup", 1);
+    }
     qvo_restore_driver(fd, fcu, stored.driver);
     fcu->modifiers = stored.modifiers;
     qvo_restore_fmodifiers(fd, &fcu->modifiers);
+  }
+}
+
+void qvo_restore_fcurves(FileData *fd, ListBase *fcurves)
+{
+  qvo_restore_fcurve_list(fd, fcurves, false);
+}
+
+/* A group reference of a curve or a channel that names no group of the action (a pose's bone
+ * group, say) is cut. */
+static void qvo_keep_own_groups(const bAction *act)
+{
+  auto own = [act](const bActionGroup *grp) {
+    for (const bActionGroup *g = static_cast<const bActionGroup *>(act->groups.first); g;
+         g = g->next) {
+      if (g == grp) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (FCurve *fcu = static_cast<FCurve *>(act->curves.first); fcu; fcu = fcu->next) {
+    if (fcu->grp && !own(fcu->grp)) {
+      fcu->grp = nullptr;
+    }
+  }
+  for (bActionChannel *chan = static_cast<bActionChannel *>(act->chanbase.first); chan;
+       chan = chan->next) {
+    if (chan->grp && !own(chan->grp)) {
+      chan->grp = nullptr;
+    }
   }
 }
 
@@ -259,7 +295,7 @@ static void qvo_restore_action(FileData *fd, Main * /*main*/, ID *id)
   act->id = stored.id;
 
   act->curves = stored.curves;
-  qvo_restore_fcurves(fd, &act->curves);
+  qvo_restore_fcurve_list(fd, &act->curves, true);
 
   act->chanbase = stored.chanbase;
   qvo_relink_list(fd, &act->chanbase, "bActionChannel");
@@ -311,6 +347,7 @@ static void qvo_restore_action(FileData *fd, Main * /*main*/, ID *id)
   if (act->active_marker < 0 || act->active_marker > markers) {
     act->active_marker = 0;
   }
+  qvo_keep_own_groups(act);
 }
 
 static void qvo_restore_ipo(FileData *fd, Main * /*main*/, ID *id)
