@@ -26,7 +26,7 @@ enum ThumbSource {
 #define IMB_THUMB_URI_LEN 728
 #define IMB_THUMB_PATH_LEN 240
 
-/* The folder of a size ("<home>/.cache/thumbnails/normal/"), ending in '/'; 0 for an unknown
+/* The folder of a size ("<home>/.thumbnails/normal/"), ending in '/'; 0 for an unknown
  * size code or a home folder that cannot be found or does not fit. */
 int IMB_thumb_dir(char *dir, int size);
 /* "file://" and the escaped absolute path (a relative one is taken from the working folder);

@@ -27,9 +27,9 @@
 #include <zlib.h>
 
 static const char *const thumb_folders[3] = {
-    "/.cache/thumbnails/normal/",
-    "/.cache/thumbnails/large/",
-    "/.cache/thumbnails/fail/quorvix/",
+    "/.thumbnails/normal/",
+    "/.thumbnails/large/",
+    "/.thumbnails/fail/quorvix/",
 };
 
 /* The home folder of the process's user from the password database. */

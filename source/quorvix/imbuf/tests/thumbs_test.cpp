@@ -121,8 +121,8 @@ TEST(ThumbNames, DigestNamesInTheUsersFolders)
   const struct passwd *pw = getpwuid(getuid());
   ASSERT_NE(pw, nullptr);
   const std::string home = pw->pw_dir;
-  const char *folders[] = {"/.cache/thumbnails/normal/", "/.cache/thumbnails/large/",
-                           "/.cache/thumbnails/fail/quorvix/"};
+  const char *folders[] = {"/.thumbnails/normal/", "/.thumbnails/large/",
+                           "/.thumbnails/fail/quorvix/"};
   for (int size = 0; size < 3; size++) {
     char dir[IMB_THUMB_PATH_LEN], path[IMB_THUMB_PATH_LEN];
     ASSERT_EQ(IMB_thumb_dir(dir, size), 1);
@@ -215,7 +215,7 @@ TEST_F(Thumbnails, UnloadableFilesGetAnEmptyMarkerOnce)
   ASSERT_GE(png.size(), size_t(33)) << marker;
   EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16), 0);
   EXPECT_EQ(Bytes(png.begin() + 16, png.begin() + 24), Bytes(8, 0)) << "not 0 x 0";
-  EXPECT_NE(marker.find("/.cache/thumbnails/fail/quorvix/"), std::string::npos);
+  EXPECT_NE(marker.find("/.thumbnails/fail/quorvix/"), std::string::npos);
 
   /* Even once the file is a picture, the marker stops every attempt. */
   write_picture(path, 8, 8, 10);
