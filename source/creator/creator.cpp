@@ -15,6 +15,7 @@
 #include "RNA_access.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
+#include "ED_screen.h"
 
 #include "IMB_formats.h"
 #include "IMB_plugin.h"
@@ -121,6 +122,7 @@ void creator_main(int argc, const char **argv)
   WM_render_hooks.release_all = RE_render_free_all;
   WM_render_hooks.engine_types_release_nonbuiltin = RE_engine_infos_free;
   WM_gpu_hooks_install();
+  ED_screen_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
   QKE_session_hooks.imbuf_exit = IMB_library_exit;

@@ -98,6 +98,8 @@ struct SpaceType {
   ContextProviderFn context;
   ListBase regiontypes; /* ARegionType */
   ListBase toolshelf;   /* plain records, freed with the type */
+  int keymapflag;       /* default handlers of the type's areas */
+  int pad;
 };
 
 /* Registry. */

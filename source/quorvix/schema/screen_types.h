@@ -75,7 +75,7 @@ struct ARegion {
   float fsize;
   short do_draw; /* runtime */
   short swap;    /* runtime */
-  int pad;
+  short sizex, sizey; /* set by the user; 0: the region type's preferred size */
   struct ARegionType *type; /* runtime */
   ListBase uiblocks;        /* runtime */
   ListBase panels;          /* Panel */
@@ -91,6 +91,8 @@ struct ARegion {
 #define RGN_TYPE_TEMPORARY 3
 #define RGN_TYPE_UI 4
 #define RGN_TYPE_TOOLS 5
+#define RGN_TYPE_TOOL_PROPS 6
+#define RGN_TYPE_PREVIEW 7
 
 struct ScrArea {
   struct ScrArea *next, *prev;

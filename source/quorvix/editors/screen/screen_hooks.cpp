@@ -1,0 +1,121 @@
+/* The screen module's entries in the window manager's slot tables. */
+
+#include "ED_screen.h"
+#include "screen_intern.h"
+
+#include "WM_draw_api.h"
+#include "WM_handler_api.h"
+#include "WM_hooks.h"
+#include "WM_notifier_api.h"
+#include "WM_window_api.h"
+
+#include "QKE_context.h"
+#include "QKE_screen.h"
+
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+namespace {
+
+void hook_screen_refresh(bContext *C, wmWindow *win)
+{
+  ED_screen_rebuild(CTX_get_window_manager(C), win);
+}
+
+void hook_region_draw(bContext *C, ARegion *region)
+{
+  ED_region_draw(C, region);
+}
+
+void hook_area_azones_draw(wmWindow *win, bScreen * /*screen*/)
+{
+  screen_action_zones_draw(win);
+}
+
+void hook_screens_init(bContext *C)
+{
+  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
+    ED_window_screens_setup(wm);
+  }
+}
+
+void hook_screen_exit(bContext *C, wmWindow *win)
+{
+  if (win->screen) {
+    ED_screen_close(C, win, win->screen);
+  }
+}
+
+void hook_window_handlers_release(bContext *C)
+{
+  wmWindow *win = CTX_get_window(C);
+  if (!win) {
+    return;
+  }
+  WM_handlers_release(C, &win->handlers);
+  WM_handlers_release(C, &win->modalhandlers);
+  if (win->screen) {
+    ED_screen_close(C, win, win->screen);
+  }
+}
+
+void hook_subwindow_active_update(bContext *C, const wmEvent *event)
+{
+  if (wmWindow *win = CTX_get_window(C)) {
+    ED_screen_active_region_update(win, event);
+  }
+}
+
+void hook_area_refresh(bContext *C, ScrArea *area)
+{
+  if (area->type && area->type->refresh) {
+    area->type->refresh(C, area);
+  }
+  area->do_refresh = 0;
+}
+
+void hook_area_space_change(bContext *C, ScrArea *area, int space_type)
+{
+  ED_area_space_set(C, area, space_type);
+}
+
+template <typename T> void fill(T *&slot, T *fn)
+{
+  if (!slot) {
+    slot = fn;
+  }
+}
+
+} // namespace
+
+void ED_screen_hooks_install(void)
+{
+  WM_DrawHooks &d = WM_draw_hooks;
+  fill(d.screen_refresh, hook_screen_refresh);
+  fill(d.region_draw, hook_region_draw);
+  fill(d.region_tag_redraw, ED_region_mark_redraw);
+  fill(d.region_pixelspace, ED_region_ortho_pixels);
+  fill(d.area_azones_tag, area_action_zones_tag_for_region);
+  fill(d.area_azones_draw, hook_area_azones_draw);
+  fill(d.screen_edges_draw, ED_screen_edges_draw);
+
+  WM_NotifierHooks &n = WM_notifier_hooks;
+  fill(n.screen_set, ED_screen_switch);
+  fill(n.screen_delete, ED_screen_remove);
+  fill(n.scene_set, ED_screen_scene_change);
+  fill(n.scene_delete, ED_screen_scene_removed);
+  fill(n.screen_listen, ED_screen_notifier_listen);
+  fill(n.region_listen, ED_region_notifier_listen);
+  fill(n.area_refresh, hook_area_refresh);
+
+  WM_WindowHooks &w = WM_window_hooks;
+  fill(w.screen_exit, hook_screen_exit);
+  fill(w.screen_duplicate, ED_screen_clone);
+  fill(w.screen_add, ED_screen_create);
+  fill(w.screen_set, ED_screen_switch);
+  fill(w.area_space_change, hook_area_space_change);
+
+  fill(WM_handler_hooks.screen_subwindow_active_update, hook_subwindow_active_update);
+  fill(WM_module_hooks.screens_init, hook_screens_init);
+  fill(WM_module_hooks.window_handlers_release, hook_window_handlers_release);
+}

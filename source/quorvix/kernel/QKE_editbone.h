@@ -1,0 +1,21 @@
+/* The edit bones of an armature in edit mode (bArmature.edbo): a flat runtime list with parent
+ * links that the armature editors create from the bones and write back. Fields in the order
+ * the data access layer reads them; the armature editors may keep further fields after them. */
+#pragma once
+
+struct IDProperty;
+
+struct EditBone {
+  EditBone *next, *prev;
+  IDProperty *prop;
+  EditBone *parent;
+  char name[32];
+  float roll;
+  float head[3], tail[3];
+  int flag; /* 0x1 selected, 0x400 hidden, 0x80000 locked */
+  int layer;
+  float dist, weight;
+  float ease1, ease2;
+  float rad_head, rad_tail;
+  short segments;
+};
