@@ -53,5 +53,8 @@ private:
   WSYS_IEvent **m_ring;
   uint32_t m_head = 0;
   uint32_t m_count = 0;
+  /* The event being offered: freed by the destructor when a consumer ends the program while
+   * handling it (the quit events), since the dispatch then never returns to free it. */
+  WSYS_IEvent *m_dispatching = nullptr;
   std::vector<WSYS_IEventConsumer *, MEM_Allocator<WSYS_IEventConsumer *>> m_consumers;
 };

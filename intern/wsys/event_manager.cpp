@@ -25,6 +25,7 @@ WSYS_EventManager::WSYS_EventManager()
 
 WSYS_EventManager::~WSYS_EventManager()
 {
+  delete m_dispatching;
   clear();
   for (WSYS_IEventConsumer *consumer : m_consumers) {
     delete consumer;
@@ -109,7 +110,9 @@ bool WSYS_EventManager::dispatchOne()
   if (event == nullptr) {
     return false;
   }
+  m_dispatching = event;
   const bool answer = offer(event);
+  m_dispatching = nullptr;
   delete event;
   return answer;
 }

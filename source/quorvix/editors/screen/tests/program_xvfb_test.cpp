@@ -131,7 +131,10 @@ class Program : public testing::Test {
   {
     pid = spawn({QV_QUORVIX_EXE},
                 {"HOME=" + folder.string(), "TEMP=" + folder.string(), "PATH=/usr/bin:/bin",
-                 "DISPLAY=" + QV_xvfb_display(), "LIBGL_ALWAYS_SOFTWARE=1"},
+                 "DISPLAY=" + QV_xvfb_display(), "LIBGL_ALWAYS_SOFTWARE=1",
+                 /* The GL driver's own allocations are not the program's: its blocks are
+                  * counted by the guarded allocator at exit instead. */
+                 "ASAN_OPTIONS=detect_leaks=0"},
                 folder / "out.txt", folder);
     ASSERT_GT(pid, 0) << QV_QUORVIX_EXE;
   }
@@ -212,6 +215,7 @@ TEST_F(Program, WindowCloseOfTheLastWindowQuits)
   XFlush(display);
   EXPECT_EQ(wait_exit(), 0) << output();
   EXPECT_TRUE(output().ends_with("\nQuorvix quit\n")) << output();
+  EXPECT_EQ(output().find("Error Totblock"), std::string::npos) << output();
 }
 
 TEST_F(Program, TerminationSignalQuits)
@@ -222,6 +226,7 @@ TEST_F(Program, TerminationSignalQuits)
   kill(pid, SIGTERM);
   EXPECT_EQ(wait_exit(), 0) << output();
   EXPECT_TRUE(output().ends_with("\nQuorvix quit\n")) << output();
+  EXPECT_EQ(output().find("Error Totblock"), std::string::npos) << output();
 }
 
 } // namespace

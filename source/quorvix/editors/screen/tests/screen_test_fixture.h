@@ -20,6 +20,7 @@
 
 #include "screen_types.h"
 #include "space_types.h"
+#include "view3d_types.h"
 #include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,17 @@
 #include <utility>
 
 /* Space types whose spaces are plain SpaceLink records that can be copied and created. */
+/* 3D-view spaces are read as View3D records by the scene sync. */
+inline SpaceLink *screen_test_space_new(int type)
+{
+  const size_t size = type == SPACE_VIEW3D ? sizeof(View3D) : sizeof(SpaceLink);
+  auto *sl = static_cast<SpaceLink *>(MEM_alloc_block_zeroed(size, "test space"));
+  sl->spacetype = type;
+  return sl;
+}
 template <int Type> SpaceLink *screen_test_space_create(const bContext *)
 {
-  auto *sl = MEM_calloc_struct<SpaceLink>("test space");
-  sl->spacetype = Type;
-  return sl;
+  return screen_test_space_new(Type);
 }
 template <size_t... I>
 constexpr std::array<SpaceLink *(*)(const bContext *), sizeof...(I)>
@@ -173,8 +180,7 @@ inline ARegion *screen_test_region_add(ScrArea *area, short type, short alignmen
 
 inline SpaceLink *screen_test_space_add(ScrArea *area, int type)
 {
-  auto *sl = MEM_calloc_struct<SpaceLink>("test space");
-  sl->spacetype = type;
+  SpaceLink *sl = screen_test_space_new(type);
   QVI_list_push_back(&area->spacedata, sl);
   return sl;
 }
