@@ -111,6 +111,14 @@ void define_line(wmOperatorType *ot)
   WM_op_props_define_straight_line(ot, 0);
 }
 
+void define_line_with_cursor(wmOperatorType *ot)
+{
+  ot->ui_name = "Line With Cursor";
+  ot->idname = "TEST_OT_line_cursor";
+  ot->on_exec = exec_line;
+  WM_op_props_define_straight_line(ot, 9);
+}
+
 void define_lasso(wmOperatorType *ot)
 {
   ot->ui_name = "Lasso";
@@ -137,7 +145,8 @@ struct Gestures : testing::Test {
     RNA_init();
     g_calls.clear();
     g_lasso_paths.clear();
-    for (auto define : {define_border, define_circle, define_line, define_lasso}) {
+    for (auto define :
+         {define_border, define_circle, define_line, define_line_with_cursor, define_lasso}) {
       WM_operatortype_register(define);
     }
     C = CTX_create();
@@ -464,6 +473,24 @@ TEST_F(Gestures, CancelEndsEveryModalGesture)
     EXPECT_TRUE(win->gesture.first == nullptr);
   }
   EXPECT_TRUE(g_calls.empty());
+}
+
+/* An operator with a "cursor" property shows that cursor while its gesture runs. */
+TEST_F(Gestures, ModalCursorFollowsTheCursorPropertyAndIsRestored)
+{
+  win->cursor = 2;
+  for (const int answer : {GESTURE_MODAL_SELECT, GESTURE_MODAL_CANCEL}) {
+    SCOPED_TRACE(answer);
+    wmOperator *op = operator_make("TEST_OT_line_cursor");
+    EXPECT_EQ(RNA_int_get(op->ptr, "cursor"), 9);
+    wmEvent press = event(LEFTMOUSE, WM_EVENT_PRESS, 50, 40);
+    WM_gesture_line_start(C, op, &press);
+    EXPECT_EQ(win->cursor, 9);
+    wmEvent end = modal(answer);
+    WM_gesture_line_step(C, op, &end);
+    EXPECT_EQ(win->cursor, 2);
+    EXPECT_EQ(win->lastcursor, 0);
+  }
 }
 
 TEST_F(Gestures, PropertySetsOfBorderAndStraightLineOperators)

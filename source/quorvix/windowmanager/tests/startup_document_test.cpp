@@ -7,6 +7,7 @@
 
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "WM_window_api.h"
 
 #include "QKE_context.h"
 #include "QKE_document.h"
@@ -422,6 +423,28 @@ TEST_F(StartupDocument, SaveWritesOnlyTheUsersStartupDocument)
   QKE_report_list_clear(&reports);
   QKE_userdef.versions = saved_versions;
   QKE_globals.file_flags = 0;
+}
+
+TEST_F(StartupDocument, SaveFromATemporaryWindowClosesItFirst)
+{
+  wmWindowManager wm = {};
+  bScreen ordinary = {}, temporary = {};
+  temporary.full = 3;
+  ScratchHome home(folder);
+  CTX_set_window_manager(home.C, &wm);
+  wmWindow *main_win = wm_window_create(home.C);
+  main_win->screen = &ordinary;
+  wmWindow *temp_win = wm_window_create(home.C);
+  temp_win->screen = &temporary;
+  CTX_set_window(home.C, temp_win);
+  wmOperator op = {};
+  EXPECT_EQ(WM_startup_document_save_exec(home.C, &op), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&wm.windows), 1);
+  EXPECT_EQ(wm.windows.first, main_win);
+  EXPECT_TRUE(std::filesystem::exists(folder / QVO_STARTUP_FILE));
+  QVI_list_unlink(&wm.windows, main_win);
+  wm_window_release(home.C, &wm, main_win);
+  CTX_set_window_manager(home.C, nullptr);
 }
 
 } // namespace
