@@ -10,6 +10,8 @@
 #include "QKE_curve.h"
 #include "QKE_curve_path.h"
 #include "QKE_DerivedMesh.h"
+#include "QKE_customdata.h"
+#include "QKE_object_transform.h"
 #include "QKE_object_bounds.h"
 
 #include "MEM_guardedalloc.h"
@@ -915,4 +917,92 @@ TEST_F(ConstraintFixture, GraphTextAndUnlinkSlotsSeeEveryTarget)
   EXPECT_STREQ(loc->subtarget, "");
   EXPECT_EQ(ik->poletar, &owner);
   EXPECT_STREQ(QVO_rigging_hooks.constraint_data_struct(last()), "bPythonConstraint");
+}
+
+TEST_F(ConstraintFixture, MeshVertexGroupTargetTakesTheMeanPositionAndNormal)
+{
+  target.type = OB_MESH;
+  DerivedMesh *dm = CDDM_new(3, 0, 0);
+  MVert *verts = dm->vertArray(dm);
+  const float co[3][3] = {{2, 0, 0}, {50, 50, 50}, {4, 2, 0}};
+  for (int i = 0; i < 3; i++) {
+    QVI_v3_copy(verts[i].co, co[i]);
+    verts[i].no[2] = 32767;
+  }
+  MDeformWeight weight[2] = {{0, 0.1f}, {0, 1.0f}};
+  MDeformVert dverts[3] = {{&weight[0], 1, 0}, {nullptr, 0, 0}, {&weight[1], 1, 0}};
+  ASSERT_NE(CustomData_add_layer_of_type(&dm->vertData, CDMDeformVert, CD_REFERENCE, dverts, 3),
+            nullptr);
+  dm->freeOnRelease = 0;
+  target.derivedFinal = dm;
+  place(target, 0, 0, 1);
+  bDeformGroup group{};
+  QVI_str_copy_bounded(group.name, "Grp", sizeof(group.name));
+  QVI_list_push_back(&target.defbase, &group);
+
+  auto *data = add<bTransLikeConstraint>(CONSTRAINT_TYPE_TRANSLIKE);
+  QVI_str_copy_bounded(data->subtarget, "Grp", sizeof(data->subtarget));
+  float out[4][4];
+  QKE_constraint_target_matrix_get(nullptr, last(), 0, CONSTRAINT_OBTYPE_OBJECT, &owner, out, 1);
+  expect_v3(out[3], 3, 1, 1);
+  expect_v3(out[2], 0, 0, 1);
+  expect_v3(out[0], -1, 0, 0);
+  expect_v3(out[1], 0, -1, 0);
+
+  QVI_str_copy_bounded(data->subtarget, "Missing", sizeof(data->subtarget));
+  QKE_constraint_target_matrix_get(nullptr, last(), 0, CONSTRAINT_OBTYPE_OBJECT, &owner, out, 1);
+  expect_v3(out[3], 0, 0, 1);
+  expect_v3(out[0], 1, 0, 0);
+
+  target.defbase.first = target.defbase.last = nullptr;
+  target.derivedFinal = nullptr;
+  dm->freeOnRelease = 1;
+  dm->release(dm);
+}
+
+TEST_F(ConstraintFixture, ProxyLocalConstraintsAreMarkedAndTakenOver)
+{
+  Object source{};
+  owner.proxy = &source;
+  bConstraint *local = QKE_constraint_add_to_object(&owner, nullptr, CONSTRAINT_TYPE_LOCLIKE);
+  owner.proxy = nullptr;
+  bConstraint *linked = QKE_constraint_add_to_object(&owner, nullptr, CONSTRAINT_TYPE_SAMEVOL);
+  EXPECT_TRUE(local->flag & CONSTRAINT_PROXY_LOCAL);
+  EXPECT_FALSE(linked->flag & CONSTRAINT_PROXY_LOCAL);
+  ListBase taken = {nullptr, nullptr};
+  QKE_constraint_list_take_proxy_local(&taken, &owner.constraints);
+  EXPECT_EQ(taken.first, local);
+  EXPECT_EQ(owner.constraints.first, linked);
+  EXPECT_EQ(QVI_list_count(&owner.constraints), 1);
+  QKE_constraint_list_free(&taken);
+}
+
+TEST_F(ConstraintFixture, ObjectEvaluationRunsTheObjectsConstraints)
+{
+  place(target, 3, 4, 5);
+  add<bLocateLikeConstraint>(CONSTRAINT_TYPE_LOCLIKE);
+  owner.size[0] = owner.size[1] = owner.size[2] = 1.0f;
+  owner.rotmode = 1;
+  QKE_object_evaluate_transform_at_time(nullptr, &owner, 1.0f);
+  expect_v3(owner.obmat[3], 3, 4, 5);
+}
+
+TEST_F(PathFixture, FollowPathTurnsAndScalesWithTheCurve)
+{
+  auto *data = add<bFollowPathConstraint>(CONSTRAINT_TYPE_FOLLOWPATH, &curve);
+  data->offset_fac = 0.5f;
+  float rows[2][3];
+  for (short track : {1, 4}) {
+    data->followflag = 0x2 | 0x1;
+    data->trackflag = track;
+    QVI_m4_identity(owner.obmat);
+    for (int i = 0; i < 3; i++) {
+      owner.obmat[i][i] = 2.0f;
+    }
+    solve();
+    EXPECT_NEAR(QVI_v3_length(owner.obmat[1]), 2.0f, 1e-4f) << "the owner keeps its scale";
+    EXPECT_NEAR(std::fabs(owner.obmat[1][0]), 2.0f, 1e-4f) << "the track axis lies along the path";
+    QVI_v3_copy(rows[track == 1 ? 0 : 1], owner.obmat[1]);
+  }
+  EXPECT_NEAR(rows[0][0], -rows[1][0], 1e-4f) << "a negative axis tracks the other way";
 }
