@@ -14,6 +14,7 @@
 #include "RE_render_types.h"
 #include "RE_texture.h"
 #include "convert_hooks.h"
+#include "halo.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
 #include "shadow_buffers.h"
@@ -392,4 +393,5 @@ void RE_pipeline_install(void)
     render_convert_hooks.surf_make_orco = surf_make_orco;
   }
   shadow_buffers_install();
+  halos_install();
 }

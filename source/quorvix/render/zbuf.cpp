@@ -142,11 +142,16 @@ int clip_param_step(float *u2, float *u1, float p, float q)
 int clip_code(const float ho[4])
 {
   const float w = std::fabs(ho[3]) + ZB_EPS;
+  return clip_code_bounds(ho, w, w);
+}
+
+int clip_code_bounds(const float ho[4], float wx, float w)
+{
   int c = 0;
-  if (ho[0] < -w) {
+  if (ho[0] < -wx) {
     c |= ZB_CLIP_XMIN;
   }
-  else if (ho[0] > w) {
+  else if (ho[0] > wx) {
     c |= ZB_CLIP_XMAX;
   }
   if (ho[1] > w) {

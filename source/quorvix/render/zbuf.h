@@ -87,6 +87,8 @@ void zspan_add_edge(ZSpan *zspan, const float *v1, const float *v2);
 /* One Liang-Barsky step on [*u1, *u2]; 0 when the segment is wholly outside. */
 int clip_param_step(float *u2, float *u1, float p, float q);
 int clip_code(const float ho[4]);
+/* The clip bits against x in -wx..wx and y, z in -w..w. */
+int clip_code_bounds(const float ho[4], float wx, float w);
 /* out may be ho itself. */
 void homogeneous_to_raster(const ZSpan *zspan, float out[3], const float ho[4]);
 void project_point(const float co[3], const float mat[4][4], float ho[4]);
