@@ -8,6 +8,10 @@
 #include "convert_hooks.h"
 
 struct DerivedMesh;
+struct PixStr;
+struct RenderLayer;
+struct RenderPart;
+struct RenderResult;
 struct Material;
 struct ObjectRen;
 struct RenderHalo;
@@ -38,6 +42,23 @@ float halo_depth_from_z(int depth);
 int render_halo_shade_pixel(RenderHalo *har, float col[4], int pixel_depth, float dist_sq,
                             float xn, float yn, short count);
 void render_halo_lighting(const RenderHalo *har, float col[3]);
+
+/* The halos over one part and one layer, tested against the part's depth. */
+void halo_tile(RenderPart *pa, RenderLayer *rl);
+/* A halo over an anti-aliased pixel at offset in the part (count per-sample layers). */
+void halo_pixel_samples(const PixStr *list, RenderHalo *har, RenderLayer **layers, int count,
+                        int offset, float dist, float dx, float dy);
+void lamp_halo_tile(RenderPart *pa, RenderLayer *rl);
+/* The lens flares after the frame, on the rendering thread. */
+void halo_flares_add(RenderSession *re);
+void halo_flare_draw(RenderSession *re, RenderResult *rr, float *rect, RenderHalo *har);
+/* Sets sub-flare fla from the flare halo har (its radius already scaled) with the random values
+ * from float start of the hash vectors; returns the sub-flare's type 0..3. */
+int halo_subflare_set(const RenderSession *re, const RenderHalo *har, float alpha, int start,
+                      RenderHalo *fla);
+/* One halo over a whole result (RGBA rect) without depth test. */
+void halo_draw_over_result(RenderSession *re, RenderHalo *har, RenderResult *rr, float *rect);
+void halo_tiles_install(void);
 
 /* Fills the conversion slots of halo creation, sorting and projection. */
 void halos_install(void);

@@ -4,6 +4,7 @@
 
 #include "RE_database.h"
 #include "RE_render_types.h"
+#include "RE_stars.h"
 #include "material_shade.h"
 #include "render_lamp.h"
 #include "shading_point.h"
@@ -352,4 +353,6 @@ void halos_install(void)
   render_convert_hooks.halo_from_vertex = halo_from_vertex;
   render_convert_hooks.render_halos_sort = render_halos_sort;
   render_convert_hooks.halos_project = halos_project;
+  halo_tiles_install();
+  star_field_install();
 }

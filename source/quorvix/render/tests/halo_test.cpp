@@ -2,8 +2,15 @@
 #include "convert_fixture.h"
 
 #include "halo.h"
+#include "RE_pipeline.h"
+#include "pixel_filter.h"
+#include "render_intern.h"
+#include "shading_point.h"
+
+#include "QVI_noise.h"
 #include "zbuf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -36,6 +43,7 @@ struct HaloTest : ConvertFixture {
     ma = QKE_material_add("Halo");
     ma->alpha = 1.0f;
     ma->har = 25;
+    ma->mode = 0;
     ma->r = ma->g = ma->b = 1.0f;
   }
 
@@ -221,6 +229,138 @@ TEST_F(HaloTest, PixelCountIsExactAcrossThreads)
     t.join();
   }
   EXPECT_EQ(har->pixel_count, threads * pixels * 6);
+}
+
+TEST_F(HaloTest, HalfCoveredAaPixelCountsHalf)
+{
+  re->sample_count = 16;
+  sample_tables_make(re);
+  RenderHalo *har = pixel_halo();
+  har->depth = 1000;
+  activate();
+  float full[4];
+  ASSERT_EQ(render_halo_shade_pixel(har, full, 0x7FFFFF, 16.0f, 4.0f, 0.0f, 0), 1);
+
+  PixStr front = {};
+  front.z = 0; /* a surface nearer than the halo */
+  front.mask = 0x00FF;
+  float rect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  RenderLayer layer = {};
+  layer.rect = rect;
+  RenderLayer *layers[1] = {&layer};
+  halo_pixel_samples(&front, har, layers, 1, 0, 16.0f, 4.0f, 0.0f);
+  for (int c = 0; c < 4; c++) {
+    EXPECT_NEAR(rect[c], 0.5f * full[c], 1e-6f) << "channel " << c;
+  }
+  sample_tables_free(re);
+}
+
+TEST_F(HaloTest, TileDepthTestHidesHalosBehindSurfaces)
+{
+  struct Case {
+    bool star;
+    int halo_depth;
+    bool over_empty, over_surface;
+  };
+  /* The surface pixel's depth is 0x100000 (0x1000 in the halo scale). */
+  const Case cases[] = {
+      {true, 0, true, false},
+      {false, 0x2000, true, false},
+      {false, 0x10, true, true},
+  };
+  for (const Case &c : cases) {
+    RenderHalo *har = pixel_halo();
+    har->radius = 3.0f;
+    har->radius_sq = 9.0f;
+    har->screen_x = 1.0f;
+    har->screen_y = 0.0f;
+    har->row_min = -3;
+    har->row_max = 4;
+    har->depth = c.halo_depth;
+    har->lay = 1;
+    har->kind = c.star ? R_HALO_STAR_FIELD : 0;
+    RenderHalo *sorted[1] = {har};
+    re->sorted_halos = sorted;
+    re->tothalo = 1;
+    activate();
+    re->sorted_halos = nullptr;
+    re->tothalo = 0;
+
+    int rectz[2] = {0x7FFFFFFF, 0x100000};
+    float rect[8] = {};
+    RenderLayer layer = {};
+    layer.rect = rect;
+    layer.visible_layers = 1;
+    RenderPart part = {};
+    part.rectz = rectz;
+    part.disp_rect = {0, 2, 0, 1};
+    part.width = 2;
+    part.height = 1;
+    halo_tile(&part, &layer);
+    EXPECT_EQ(rect[3] > 0.0f, c.over_empty) << "star " << c.star << " depth " << c.halo_depth;
+    EXPECT_EQ(rect[7] > 0.0f, c.over_surface) << "star " << c.star << " depth " << c.halo_depth;
+  }
+}
+
+TEST_F(HaloTest, FlareNeedsVisiblePixels)
+{
+  ma->flaresize = 1.0f;
+  ma->subsize = 1.0f;
+  ma->flareboost = 1.0f;
+  re->width = re->win_width = 8;
+  re->win_height = 8;
+  RenderResult rr = {};
+  rr.resolution_x = rr.resolution_y = 8;
+  for (int pixels : {0, 40}) {
+    RenderHalo *har = pixel_halo();
+    har->radius = 2.0f;
+    har->screen_x = har->screen_y = 4.0f;
+    har->flares_sub = 4;
+    har->pixel_count = pixels;
+    std::vector<float> rect(8 * 8 * 4, 0.0f);
+    halo_flare_draw(re, &rr, rect.data(), har);
+    const float most = *std::max_element(rect.begin(), rect.end());
+    EXPECT_EQ(most > 0.0f, pixels > 0) << pixels << " visible pixels";
+  }
+}
+
+TEST_F(HaloTest, SubFlareTypeAndFieldShift)
+{
+  ma->subsize = 0.5f;
+  ma->flareboost = 1.0f;
+  re->width = 105;
+  re->win_width = re->win_height = 100;
+  RenderHalo *har = pixel_halo();
+  har->radius = 4.0f;
+  har->screen_x = 70.0f;
+  har->screen_y = 20.0f;
+  int start_type3 = -1, start_other = -1;
+  for (int s = 0; s < 768 - 9 && (start_type3 < 0 || start_other < 0); s++) {
+    const int type = int(std::fabs(3.9f * QVI_noise_gradients[s + 6]));
+    (type == 3 ? start_type3 : start_other) = s;
+  }
+  ASSERT_GE(start_type3, 0);
+  for (int start : {start_type3, start_other}) {
+    RenderHalo fla = *har;
+    const int type = halo_subflare_set(re, har, 1.0f, start, &fla);
+    const float base = 0.5f * std::sqrt(std::fabs(8.0f * QVI_noise_gradients[start + 4]));
+    EXPECT_NEAR(fla.radius, type == 3 ? 3.0f * base + 10.0f : base, 1e-4f) << "type " << type;
+  }
+  struct Case {
+    int flags, mode;
+    float shift;
+  };
+  const Case fields[] = {{0, 0, 0.0f}, {R_SEC_FIELD, 0x2000, 0.5f}, {R_SEC_FIELD, 0, -0.5f}};
+  RenderHalo plain = *har;
+  halo_subflare_set(re, har, 1.0f, 0, &plain);
+  for (const Case &c : fields) {
+    re->flags = c.flags;
+    re->settings.mode = c.mode;
+    RenderHalo fla = *har;
+    halo_subflare_set(re, har, 1.0f, 0, &fla);
+    EXPECT_NEAR(fla.screen_y - plain.screen_y, c.shift, 1e-5f);
+    EXPECT_FLOAT_EQ(fla.screen_x, plain.screen_x);
+  }
 }
 
 } // namespace
