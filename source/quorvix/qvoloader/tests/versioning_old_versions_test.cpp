@@ -5,6 +5,7 @@
 
 #include "QKE_customdata.h"
 #include "QKE_global.h"
+#include "QKE_mesh.h"
 #include "QVI_string.h"
 
 #include "armature_types.h"
@@ -548,4 +549,142 @@ TEST_F(VersionConversions, GravityBecomesASceneSetting)
   EXPECT_FLOAT_EQ(sce->physics_settings.gravity[2], -9.81f);
   EXPECT_EQ(sce->physics_settings.flag, 1);
   EXPECT_FLOAT_EQ(part->effector_weights->global_gravity, 1.0f);
+}
+
+namespace
+{
+
+const std::vector<ConversionCase> &cases_defaults()
+{
+  static const std::vector<ConversionCase> cases = {
+      {"230 to 242: defaults", 230, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         fx.add<Material>(ID_MA, "Mat")->mode = 1;
+         Lamp *la = fx.add<Lamp>(ID_LA, "Lamp");
+         la->area_sizey = 3.0f;
+         World *wrld = fx.add<World>(ID_WO, "World");
+         wrld->exposure = 2.0f;
+         wrld->aomode = 1;
+         wrld->aocolor = 2;
+         Camera *cam = fx.add<Camera>(ID_CA, "Cam");
+         cam->lens = 32.0f;
+         fx.add<Scene>(ID_SC, "Scene")->r.mode = 0x20000;
+         fx.add<Group>(ID_GR, "Group");
+       },
+       [](Main *m) {
+         const Material *ma = block<Material>(m, ID_MA, "Mat");
+         EXPECT_FLOAT_EQ(ma->fresnel_tra_i, 1.25f);
+         EXPECT_EQ(ma->ray_depth, 2);
+         EXPECT_EQ(ma->pr_lamp, 3);
+         EXPECT_FLOAT_EQ(ma->darkness, 1.0f);
+         EXPECT_EQ(ma->mode & 0x3000000, 0x3000000);
+         EXPECT_FLOAT_EQ(ma->shad_alpha, 1.0f);
+         const Lamp *la = block<Lamp>(m, ID_LA, "Lamp");
+         EXPECT_FLOAT_EQ(la->area_size, 1.0f);
+         EXPECT_FLOAT_EQ(la->area_sizey, 3.0f);
+         EXPECT_EQ(la->ray_samp, 1);
+         EXPECT_EQ(la->buffers, 1);
+         const World *wrld = block<World>(m, ID_WO, "World");
+         EXPECT_FLOAT_EQ(wrld->range, 0.5f);
+         EXPECT_FLOAT_EQ(wrld->aodist, 10.0f);
+         EXPECT_EQ(wrld->physicsEngine, 5);
+         EXPECT_EQ(wrld->aocolor, 0);
+         const Camera *cam = block<Camera>(m, ID_CA, "Cam");
+         EXPECT_FLOAT_EQ(cam->ortho_scale, 8.0f);
+         EXPECT_EQ(cam->flag & 8, 8);
+         EXPECT_FLOAT_EQ(cam->passepartalpha, 0.2f);
+         const Scene *sce = block<Scene>(m, ID_SC, "Scene");
+         ASSERT_NE(sce->toolsettings, nullptr);
+         EXPECT_EQ(sce->toolsettings->cornertype, 1); /* set by ≤ 238, changed by ≤ 239 */
+         EXPECT_EQ(sce->toolsettings->segments, 32);
+         EXPECT_EQ(sce->r.filtertype, 5);
+         EXPECT_EQ(sce->r.mode & 0x20000, 0);
+         EXPECT_EQ(sce->r.xparts, 4);
+         EXPECT_NE(sce->r.layers.first, nullptr);
+         EXPECT_EQ(sce->r.threads, 1);
+         EXPECT_EQ(block<Group>(m, ID_GR, "Group")->layer, 0xFFFFF);
+       }},
+      {"version < 250 to 252: defaults", 249, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Material *ma = fx.add<Material>(ID_MA, "Mat");
+         ma->mode = 0x28;
+         ma->amb = 0.5f;
+         fx.add<Mesh>(ID_ME, "Mesh");
+         ParticleSettings *part = fx.add<ParticleSettings>(ID_PA, "Part");
+         part->draw_as = 3;
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->r.domeres = 6;
+         sce->r.osa = 8;
+         World *wrld = fx.add<World>(ID_WO, "World");
+         wrld->aoenergy = 2.0f;
+         wrld->aomix = 1;
+         wrld->ambr = 1.0f;
+         Object *ob = fx.add_object("Ob");
+         ob->flag = 0x2000;
+       },
+       [](Main *m) {
+         const Material *ma = block<Material>(m, ID_MA, "Mat");
+         /* Halo (bit 0x20) wins over wire (bit 8); both bits are cleared. */
+         EXPECT_EQ(ma->material_type, 1);
+         EXPECT_EQ(ma->mode & 0x28, 0);
+         EXPECT_FLOAT_EQ(ma->vol.stepsize, 0.2f);
+         EXPECT_FLOAT_EQ(ma->vol.reflection, 1.0f);
+         EXPECT_FLOAT_EQ(ma->vol.ms_spread, 0.2f);
+         EXPECT_FLOAT_EQ(ma->amb, 1.0f);
+         EXPECT_EQ(block<Mesh>(m, ID_ME, "Mesh")->drawflag, 67);
+         const ParticleSettings *part = block<ParticleSettings>(m, ID_PA, "Part");
+         EXPECT_EQ(part->ren_as, 1);
+         EXPECT_EQ(part->draw_as, 3);
+         EXPECT_FLOAT_EQ(part->clength, 1.0f);
+         const Scene *sce = block<Scene>(m, ID_SC, "Scene");
+         EXPECT_EQ(sce->gm.dome.res, 6);
+         EXPECT_EQ(sce->gm.ticrate, 60);
+         EXPECT_EQ(sce->gm.flag & 0x20, 0x20);
+         EXPECT_FLOAT_EQ(sce->unit.scale_length, 1.0f);
+         EXPECT_FLOAT_EQ(sce->audio.speed_of_sound, 343.3f);
+         EXPECT_EQ(sce->r.frame_step, 1);
+         EXPECT_EQ(sce->r.mblur_samples, 8);
+         EXPECT_FLOAT_EQ(sce->r.border.xmax, 1.0f);
+         EXPECT_FLOAT_EQ(sce->gm.eyeseparation, 0.1f);
+         const World *wrld = block<World>(m, ID_WO, "World");
+         EXPECT_FLOAT_EQ(wrld->ao_env_energy, -1.0f);
+         EXPECT_FLOAT_EQ(wrld->aoenergy, 1.0f);
+         EXPECT_EQ(wrld->aomix, 3);
+         EXPECT_FLOAT_EQ(wrld->ambr, 0.5f);
+         const Object *ob = block<Object>(m, ID_OB, "Ob");
+         EXPECT_EQ(ob->mode & 64, 64);
+         EXPECT_EQ(ob->rotmode, 1);
+         EXPECT_FLOAT_EQ(ob->quat[0], 1.0f);
+       }},
+  };
+  return cases;
+}
+
+} // namespace
+
+TEST_F(VersionConversions, DefaultsOfTheVersionRanges)
+{
+  run_conversions(*this, cases_defaults());
+}
+
+TEST_F(VersionConversions, ShapeKeyReferenceDataGoesIntoTheMesh)
+{
+  Mesh *me = add<Mesh>(ID_ME, "Mesh");
+  me->totvert = 2;
+  CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, 2);
+  QKE_mesh_refresh_layer_pointers(me);
+  Key *key = add<Key>(ID_KE, "Key");
+  key->elemsize = 12;
+  KeyBlock *kb = MEM_calloc_struct<KeyBlock>("test keyblock");
+  /* The block claims 3 elements but holds only 1.5: only the first whole one is copied. */
+  kb->totelem = 3;
+  kb->data = MEM_calloc_array<float>(4, "test key data");
+  static_cast<float *>(kb->data)[0] = 7.0f;
+  static_cast<float *>(kb->data)[3] = 9.0f;
+  QVI_list_push_back(&key->block, kb);
+  key->refkey = kb;
+  me->key = key;
+  patch_in_memory(main, 250, 6);
+  EXPECT_FLOAT_EQ(me->mvert[0].co[0], 7.0f);
+  EXPECT_FLOAT_EQ(me->mvert[1].co[0], 0.0f);
 }
