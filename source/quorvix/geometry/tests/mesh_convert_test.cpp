@@ -4,6 +4,7 @@
 #include "QKE_curve.h"
 #include "QKE_displist.h"
 #include "QKE_modifier_stack.h"
+#include "QKE_object.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -293,4 +294,40 @@ TEST_F(MeshTest, FluidExportSplitsQuads)
     MEM_free_block(tris);
   }
   free_object(ob);
+}
+
+TEST_F(MeshTest, CurveObjectsBecomeMeshObjectsWithTheCurvesMaterials)
+{
+  QKE_curve_register_types();
+  Curve *cu = QKE_curve_create("Curve", OB_CURVE);
+  ASSERT_NE(cu, nullptr);
+  DisplayList *dl = MEM_calloc_struct<DisplayList>("test displist");
+  dl->type = DL_SURFACE;
+  dl->parts = 2;
+  dl->points = 2;
+  dl->verts = MEM_calloc_array<float>(12, "test displist verts");
+  const float co[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  std::memcpy(dl->verts, co, sizeof(co));
+  QVI_list_push_back(&cu->disp, dl);
+  cu->totcol = 1;
+  cu->mat = MEM_calloc_array<Material *>(1, "test curve mats");
+
+  Object *ob = QKE_object_create_bare(OB_CURVE, "Ob");
+  Object *other = QKE_object_create_bare(OB_CURVE, "Other");
+  ASSERT_NE(ob, nullptr);
+  ob->data = cu;
+  other->data = cu;
+  QKE_curve_object_to_mesh(ob);
+  ASSERT_EQ(ob->type, OB_MESH);
+  const Mesh *me = static_cast<const Mesh *>(ob->data);
+  EXPECT_EQ(other->type, OB_MESH);
+  EXPECT_EQ(other->data, me);
+  EXPECT_EQ(me->id.us, 2);
+  EXPECT_EQ(me->totvert, 4);
+  EXPECT_EQ(me->totface, 1);
+  EXPECT_EQ(me->totedge, 4);
+  EXPECT_EQ(me->totcol, 1);
+  EXPECT_NE(me->mat, nullptr);
+  /* The curve data block is gone from the main database. */
+  EXPECT_EQ(QKE_globals.main->curves.first, nullptr);
 }
