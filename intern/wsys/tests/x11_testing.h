@@ -42,7 +42,8 @@ protected:
                            WSYS_DrawingContextType type = WSYS_DRAWING_CONTEXT_OPENGL,
                            WSYS_WindowState state = WSYS_WINDOW_STATE_NORMAL);
   /* Polls and delivers until done() or the timeout; true when done. */
-  bool pump(const std::function<bool()> &done, int timeout_ms = 5000);
+  /* Generous: a window manager starting on a loaded machine can take seconds to map a window. */
+  bool pump(const std::function<bool()> &done, int timeout_ms = 20000);
   /* Pumps for a while and returns, for events that must not come. */
   void settle(int ms = 150);
   bool received(WSYS_EventType type) const;
