@@ -14,6 +14,7 @@
 #include "RE_render_types.h"
 #include "RE_texture.h"
 #include "convert_hooks.h"
+#include "convert_curves.h"
 #include "halo.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
@@ -394,4 +395,5 @@ void RE_pipeline_install(void)
   }
   shadow_buffers_install();
   halos_install();
+  curve_conversion_install();
 }
