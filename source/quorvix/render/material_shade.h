@@ -7,6 +7,7 @@
 struct GroupObject;
 struct ListBase;
 struct MTFace;
+struct RayQuery;
 struct RenderLamp;
 struct ShadingOutput;
 struct ShadingPoint;
@@ -27,6 +28,9 @@ struct RenderMaterialHooks {
   void (*ray_trace_shade)(ShadingPoint *shi, ShadingOutput *shr);
   void (*volume_shade_outside)(ShadingPoint *shi, ShadingOutput *shr);
   void (*volume_shade_inside)(ShadingPoint *shi, ShadingOutput *shr);
+  /* What a volume lets through along a shadow or transparent-shadow ray q that hit its face:
+   * combined RGB the transmission, combined alpha 1 - its luminance. */
+  void (*volume_shade_shadow)(ShadingPoint *shi, ShadingOutput *shr, RayQuery *q);
   /* Subsurface scattering: 1 when the pre-pass for the material is done; the scattered light. */
   int (*sss_pass_done)(const ShadingPoint *shi);
   int (*sss_sample)(const ShadingPoint *shi, const float co[3], float out[3]);

@@ -150,7 +150,9 @@ void ray_hit_shade(RayQuery *q, ShadingPoint *shi, ShadingOutput *shr)
         render_material_hooks.volume_shade_outside(shi, shr);
       }
     }
-    /* The shadow of a volume belongs to the volume shading, which has no slot for it yet. */
+    else if (render_material_hooks.volume_shade_shadow) {
+      render_material_hooks.volume_shade_shadow(shi, shr, q);
+    }
   }
   else if (q->mode == RE_RAY_SHADOW_TRA) {
     if (ma->nodetree && ma->use_nodes && shi->in_node_tree == 0) {
