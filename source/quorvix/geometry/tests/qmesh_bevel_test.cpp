@@ -134,6 +134,7 @@ TEST(QMeshBevel, BevelledBoxes)
     int res, options;
     float angle;
     float edge_weight; /* > 0: only the edge 0-1 carries a bevel weight */
+    short edge_flag;   /* the flag of the edge 0-1 */
     Counts counts;
     std::multiset<Point> points;
   };
@@ -144,63 +145,34 @@ TEST(QMeshBevel, BevelledBoxes)
   const std::multiset<Point> half_chamfer = {
       {0, 1000, 0},    {1000, 1000, 0}, {0, 0, 1000},  {1000, 0, 1000}, {1000, 1000, 1000},
       {0, 1000, 1000}, {0, 50, 0},      {1000, 50, 0}, {0, 0, 50},      {1000, 0, 50}};
+  // clang-format off
   const Row rows[] = {
-      {"every edge, one segment", 1, 0.1f, 1, 0, 0, 0, {24, 48, 26}, inset_points(1, 0.1f)},
-      {"resolution 0 keeps the corners",
-       1,
-       0.1f,
-       0,
-       0,
-       0,
-       0,
-       {32, 60, 30},
+      {"every edge, one segment", 1, 0.1f, 1, 0, 0, 0, 0, {24, 48, 26}, inset_points(1, 0.1f)},
+      {"resolution 0 keeps the corners", 1, 0.1f, 0, 0, 0, 0, 0, {32, 60, 30},
        merged(inset_points(1, 0.1f), corner_points(1))},
-      {"thin box limited to half its height",
-       0.4f,
-       0.3f,
-       1,
-       0,
-       0,
-       0,
-       {24, 48, 26},
+      {"thin box limited to half its height", 0.4f, 0.3f, 1, 0, 0, 0, 0, {24, 48, 26},
        inset_points(0.4f, 0.2f)},
-      {"thin box, width far beyond the limit",
-       0.4f,
-       5.0f,
-       1,
-       0,
-       0,
-       0,
-       {24, 48, 26},
+      {"thin box, width far beyond the limit", 0.4f, 5.0f, 1, 0, 0, 0, 0, {24, 48, 26},
        inset_points(0.4f, 0.2f)},
-      {"vertices only", 1, 0.25f, 1, QME_BEVEL_VERT, 0, 0, {24, 48, 26}, truncated_points(0.25f)},
-      {"angle below the cube's corners",
-       1,
-       0.1f,
-       1,
-       QME_BEVEL_ANGLE,
-       80,
-       0,
-       {24, 48, 26},
+      {"vertices only", 1, 0.25f, 1, QME_BEVEL_VERT, 0, 0, 0, {24, 48, 26},
+       truncated_points(0.25f)},
+      {"angle below the cube's corners", 1, 0.1f, 1, QME_BEVEL_ANGLE, 80, 0, 0, {24, 48, 26},
        inset_points(1, 0.1f)},
-      {"angle above the cube's corners",
-       1,
-       0.1f,
-       1,
-       QME_BEVEL_ANGLE,
-       100,
-       0,
-       {8, 12, 6},
+      {"angle above the cube's corners", 1, 0.1f, 1, QME_BEVEL_ANGLE, 100, 0, 0, {8, 12, 6},
        corner_points(1)},
-      {"one weighted edge", 1, 0.1f, 1, QME_BEVEL_WEIGHT, 0, 1.0f, {10, 17, 9}, chamfer},
-      {"one edge of weight 0.5", 1, 0.1f, 1, QME_BEVEL_WEIGHT, 0, 0.5f, {10, 17, 9}, half_chamfer},
+      {"one weighted edge", 1, 0.1f, 1, QME_BEVEL_WEIGHT, 0, 1.0f, 0, {10, 17, 9}, chamfer},
+      {"one selected edge", 1, 0.1f, 1, QME_BEVEL_SELECT, 0, 0, 1, {10, 17, 9}, chamfer},
+      {"one edge of weight 0.5", 1, 0.1f, 1, QME_BEVEL_WEIGHT, 0, 0.5f, 0, {10, 17, 9},
+       half_chamfer},
   };
+  // clang-format on
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     QMeshBuild b = make_box(row.h);
     if (row.edge_weight > 0.0f) {
       qmesh_edge_between(b, b.verts[0], b.verts[1])->bweight = row.edge_weight;
     }
+    qmesh_edge_between(b, b.verts[0], b.verts[1])->flag = row.edge_flag;
     QME_edit_end(b.bm);
     std::string printed = qmesh_stdout_of([&] {
       EXPECT_EQ(QME_bevel_run(b.bm, row.width, row.res, row.options, -1, row.angle, nullptr), b.bm);
@@ -294,14 +266,30 @@ TEST(QMeshBevel, HandedOutHeaderKeepsTheIntermediateState)
   QME_mesh_destroy(b.bm);
 }
 
-TEST(QMeshBevel, VerticesOnlyFlagsNoEdge)
+/* Setups in which no edge is to be bevelled: none carries the bevel flag after the pass. */
+TEST(QMeshBevel, NoEdgeIsBevelled)
 {
-  for (int res : {0, 1}) {
-    SCOPED_TRACE(res);
-    QMeshBuild b = make_box(1);
+  struct Row {
+    const char *name;
+    bool folded;
+    int res, options;
+  };
+  const Row rows[] = {
+      {"vertices only", false, 0, QME_BEVEL_VERT},
+      {"vertices only, one segment", false, 1, QME_BEVEL_VERT},
+      {"two faces sharing two edges", true, 0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    /* Folded: 0-1-2-3 and 2-1-0-4 share the edges 0-1 and 1-2. */
+    QMeshBuild b = row.folded
+                       ? qmesh_build({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, -1, 0}},
+                                     {{0, 1, 2, 3}, {2, 1, 0, 4}})
+                       : make_box(1);
     QME_edit_end(b.bm);
     QME_TransDataHeader *td = nullptr;
-    QME_bevel_run(b.bm, 0.25f, res, QME_BEVEL_VERT, -1, 0, &td);
+    EXPECT_EQ(
+        qmesh_stdout_of([&] { QME_bevel_run(b.bm, 0.25f, row.res, row.options, -1, 0, &td); }), "");
     for (QME_EdgeRec *e = static_cast<QME_EdgeRec *>(b.bm->edges.first); e; e = e->next) {
       EXPECT_EQ(e->toolFlag & QME_BEVEL_BEVEL, 0);
     }
