@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -121,6 +122,32 @@ Counts derived_counts(QMesh *bm)
   dm->release(dm);
   tmpl->release(tmpl);
   return counts;
+}
+
+/* A prism over a regular n-gon, its top face left out when open. */
+QMeshBuild make_prism(int n, bool open_top)
+{
+  std::vector<std::array<float, 3>> cos;
+  for (int z = 0; z < 2; z++) {
+    for (int i = 0; i < n; i++) {
+      const float a = 6.2831853f * float(i) / float(n);
+      cos.push_back({std::cos(a), std::sin(a), float(z)});
+    }
+  }
+  std::vector<std::vector<int>> faces(1);
+  for (int i = n - 1; i >= 0; i--) {
+    faces[0].push_back(i);
+  }
+  if (!open_top) {
+    faces.emplace_back();
+    for (int i = 0; i < n; i++) {
+      faces.back().push_back(n + i);
+    }
+  }
+  for (int i = 0; i < n; i++) {
+    faces.push_back({i, (i + 1) % n, n + (i + 1) % n, n + i});
+  }
+  return qmesh_build(cos, faces);
 }
 
 } // namespace
@@ -355,4 +382,56 @@ TEST(QMeshBevel, TransDataAssign)
   QME_transdata_free(td);
   QME_edit_end(b.bm);
   QME_mesh_destroy(b.bm);
+}
+
+/* Whatever the shape and setting, the result is a sound structure whose triangles and quads
+ * keep the surface's Euler characteristic: 2 closed, 1 with one boundary. */
+TEST(QMeshBevel, ShapesStaySound)
+{
+  struct Shape {
+    const char *name;
+    std::function<QMeshBuild()> make;
+    int euler;
+  };
+  const Shape shapes[] = {
+      {"tetrahedron",
+       [] {
+         return qmesh_build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                            {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}});
+       },
+       2},
+      {"pentagonal prism", [] { return make_prism(5, false); }, 2},
+      {"open hexagonal prism", [] { return make_prism(6, true); }, 1},
+      {"flat grid", [] { return qmesh_build_grid(3, 3); }, 1},
+      /* Three faces on the edge 0-1. */
+      {"fin",
+       [] {
+         return qmesh_build({{0, 0, 0},
+                             {1, 0, 0},
+                             {1, 1, 0},
+                             {0, 1, 0},
+                             {0, 0, 1},
+                             {1, 0, 1},
+                             {0, -1, 0},
+                             {1, -1, 0}},
+                            {{0, 1, 2, 3}, {1, 0, 4, 5}, {0, 1, 7, 6}});
+       },
+       1},
+  };
+  for (const Shape &shape : shapes) {
+    for (int res : {0, 1, 2}) {
+      for (int options : {0, int(QME_BEVEL_VERT), int(QME_BEVEL_ANGLE)}) {
+        SCOPED_TRACE(::testing::Message()
+                     << shape.name << " res " << res << " options " << options);
+        QMeshBuild b = shape.make();
+        QME_edit_end(b.bm);
+        EXPECT_EQ(
+            qmesh_stdout_of([&] { QME_bevel_run(b.bm, 0.2f, res, options, -1, 30, nullptr); }), "");
+        EXPECT_EQ(qmesh_stdout_of([&] { QME_mesh_check(b.bm, 0); }), "");
+        const Counts counts = derived_counts(b.bm);
+        EXPECT_EQ(counts.verts - counts.edges + counts.faces, shape.euler);
+        QME_mesh_destroy(b.bm);
+      }
+    }
+  }
 }
