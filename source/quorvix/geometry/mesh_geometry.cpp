@@ -192,6 +192,34 @@ struct EdgeSort {
 };
 } // namespace
 
+/* Runs of one v1 sorted by v2, keeping the order of equal sides: insertion for the usual few
+ * sides of a vertex, a merge sort for a vertex many faces share. */
+static void edge_sort_runs(EdgeSort *sorted, int count)
+{
+  for (int run = 0; run < count;) {
+    int end = run + 1;
+    while (end < count && sorted[end].v1 == sorted[run].v1) {
+      end++;
+    }
+    if (end - run > 16) {
+      std::stable_sort(sorted + run, sorted + end,
+                       [](const EdgeSort &x, const EdgeSort &y) { return x.v2 < y.v2; });
+    }
+    else {
+      for (int a = run + 1; a < end; a++) {
+        const EdgeSort moving = sorted[a];
+        int b = a;
+        while (b > run && sorted[b - 1].v2 > moving.v2) {
+          sorted[b] = sorted[b - 1];
+          b--;
+        }
+        sorted[b] = moving;
+      }
+    }
+    run = end;
+  }
+}
+
 static void edge_sort_fill(EdgeSort *ed, int v1, int v2, bool is_loose, bool is_draw)
 {
   ed->v1 = std::min(v1, v2);
@@ -205,36 +233,67 @@ void QKE_edges_from_faces(int totface, const MFace *faces, int old, MEdge **r_ed
   *r_edges = nullptr;
   *r_count = 0;
   int totsides = 0;
+  int lowest_vertex = 0, highest_vertex = 0;
   for (int a = 0; a < totface; a++) {
-    totsides += faces[a].v4 ? 4 : (faces[a].v3 ? 3 : 1);
+    const MFace &mf = faces[a];
+    totsides += mf.v4 ? 4 : (mf.v3 ? 3 : 1);
+    lowest_vertex = std::min({lowest_vertex, mf.v1, mf.v2, mf.v3, mf.v4});
+    highest_vertex = std::max({highest_vertex, mf.v1, mf.v2, mf.v3, mf.v4});
   }
   if (totsides == 0) {
     *r_edges = static_cast<MEdge *>(MEM_alloc_block_zeroed(0, "make mesh edges"));
     return;
   }
 
-  EdgeSort *edsort = MEM_calloc_array<EdgeSort>(size_t(totsides), "edgesort");
+  /* Calls side(v1, v2, is_loose, is_draw) for every side in face order. */
+  auto for_each_side = [&](auto side) {
+    for (int a = 0; a < totface; a++) {
+      const MFace *mf = &faces[a];
+      side(mf->v1, mf->v2, mf->v3 == 0, mf->edcode & ME_FACE_V1V2);
+      if (mf->v4) {
+        side(mf->v2, mf->v3, false, mf->edcode & ME_FACE_V2V3);
+        side(mf->v3, mf->v4, false, mf->edcode & ME_FACE_V3V4);
+        side(mf->v4, mf->v1, false, mf->edcode & ME_FACE_V4V1);
+      } else if (mf->v3) {
+        side(mf->v2, mf->v3, false, mf->edcode & ME_FACE_V2V3);
+        side(mf->v3, mf->v1, false, mf->edcode & ME_FACE_V3V4);
+      }
+    }
+  };
+  /* The sides sorted by (v1, v2), equal sides in face order (so which of several equal sides
+   * comes last, and gives its loose flag, depends on the faces only): bucketed by v1 straight from
+   * the faces, each bucket then by v2; linear for meshes whose vertices have few sides. Vertex
+   * numbers outside [0, 4 * sides + 2^20) (damaged faces) take a stable comparison sort. */
+  EdgeSort *edsort = static_cast<EdgeSort *>(
+      MEM_alloc_block(sizeof(EdgeSort) * size_t(totsides), "edgesort")); /* all written below */
   if (!edsort) {
     return;
   }
-  EdgeSort *ed = edsort;
-  for (int a = 0; a < totface; a++) {
-    const MFace *mf = &faces[a];
-    edge_sort_fill(ed++, mf->v1, mf->v2, mf->v3 == 0, mf->edcode & ME_FACE_V1V2);
-    if (mf->v4) {
-      edge_sort_fill(ed++, mf->v2, mf->v3, false, mf->edcode & ME_FACE_V2V3);
-      edge_sort_fill(ed++, mf->v3, mf->v4, false, mf->edcode & ME_FACE_V3V4);
-      edge_sort_fill(ed++, mf->v4, mf->v1, false, mf->edcode & ME_FACE_V4V1);
-    } else if (mf->v3) {
-      edge_sort_fill(ed++, mf->v2, mf->v3, false, mf->edcode & ME_FACE_V2V3);
-      edge_sort_fill(ed++, mf->v3, mf->v1, false, mf->edcode & ME_FACE_V3V4);
-    }
+  const long long buckets = (long long)highest_vertex + 1;
+  int *starts = nullptr;
+  if (lowest_vertex >= 0 && buckets <= 4LL * totsides + (1 << 20)) {
+    starts = MEM_calloc_array<int>(size_t(buckets) + 1, "edgesort buckets");
   }
-  /* Stable, so that which of several equal sides comes last (and gives its loose flag) depends on
-   * the faces only. */
-  std::stable_sort(edsort, edsort + totsides, [](const EdgeSort &x, const EdgeSort &y) {
-    return x.v1 != y.v1 ? x.v1 < y.v1 : x.v2 < y.v2;
-  });
+  if (starts) {
+    for_each_side([&](int v1, int v2, bool, bool) { starts[std::min(v1, v2) + 1]++; });
+    for (long long v = 0; v < buckets; v++) {
+      starts[v + 1] += starts[v];
+    }
+    for_each_side([&](int v1, int v2, bool is_loose, bool is_draw) {
+      edge_sort_fill(&edsort[starts[std::min(v1, v2)]++], v1, v2, is_loose, is_draw);
+    });
+    MEM_free_block(starts);
+    edge_sort_runs(edsort, totsides);
+  }
+  else {
+    EdgeSort *ed = edsort;
+    for_each_side([&](int v1, int v2, bool is_loose, bool is_draw) {
+      edge_sort_fill(ed++, v1, v2, is_loose, is_draw);
+    });
+    std::stable_sort(edsort, edsort + totsides, [](const EdgeSort &x, const EdgeSort &y) {
+      return x.v1 != y.v1 ? x.v1 < y.v1 : x.v2 < y.v2;
+    });
+  }
 
   int totedge = 1;
   for (int a = 1; a < totsides; a++) {

@@ -69,6 +69,64 @@ bool has_keyword_then(const char *line, const char *lower, const char *upper,
   return std::strstr(rest, next_lower) != nullptr || std::strstr(rest, next_upper) != nullptr;
 }
 
+/* A plain decimal number ([-]digits[.digits][e[+-]digits]) of at most 24 significant bits and a
+ * power of ten within 10^10, which float arithmetic rounds exactly as strtof does (one correctly
+ * rounded product or quotient of exact values, after Clinger). Returns the end of the number, or
+ * null when the text needs the full parser. */
+const char *parse_plain_float(const char *p, const char *end, float *out)
+{
+  static const float powers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  uint64_t mantissa = 0;
+  int digits = 0, exponent = 0;
+  const char *first_digit = p;
+  for (; p < end && *p >= '0' && *p <= '9'; p++, digits++) {
+    mantissa = mantissa * 10 + uint64_t(*p - '0');
+    if (digits > 18) {
+      return nullptr;
+    }
+  }
+  if (p < end && *p == '.') {
+    p++;
+    for (; p < end && *p >= '0' && *p <= '9'; p++, digits++) {
+      mantissa = mantissa * 10 + uint64_t(*p - '0');
+      exponent--;
+      if (digits > 18) {
+        return nullptr;
+      }
+    }
+  }
+  if (digits == 0 || (p == first_digit + 1 && *first_digit == '.')) {
+    return nullptr;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const char *q = p + 1;
+    const bool exp_negative = q < end && *q == '-';
+    q += (q < end && (*q == '-' || *q == '+'));
+    int value = 0, exp_digits = 0;
+    for (; q < end && *q >= '0' && *q <= '9' && exp_digits < 4; q++, exp_digits++) {
+      value = value * 10 + (*q - '0');
+    }
+    if (exp_digits == 0 || (q < end && *q >= '0' && *q <= '9')) {
+      return nullptr;
+    }
+    exponent += exp_negative ? -value : value;
+    p = q;
+  }
+  while (mantissa != 0 && mantissa % 10 == 0 && mantissa >= (uint64_t(1) << 24)) {
+    mantissa /= 10;
+    exponent++;
+  }
+  if (mantissa >= (uint64_t(1) << 24) || exponent < -10 || exponent > 10) {
+    return nullptr;
+  }
+  float value = float(mantissa);
+  value = exponent < 0 ? value / powers[-exponent] : value * powers[exponent];
+  *out = negative ? -value : value;
+  return p;
+}
+
 /* The three numbers after "vertex"; false for a line without the keyword or the numbers. */
 bool read_vertex(const char *line, float co[3])
 {
@@ -80,7 +138,21 @@ bool read_vertex(const char *line, float co[3])
     return false;
   }
   const char *p = found + 6;
+  const char *line_end = p + std::strlen(p);
   for (int c = 0; c < 3; c++) {
+    /* Plain numbers take the fast exact path; anything else (a plus sign, hexadecimal, long
+     * mantissas, a number not followed by white space) goes to strtof itself. */
+    const char *start = p;
+    while (*start == ' ' || *start == '\t' || *start == '\r' || *start == '\n' || *start == '\v' ||
+           *start == '\f') {
+      start++;
+    }
+    const char *parsed = parse_plain_float(start, line_end, &co[c]);
+    const char next = parsed ? *parsed : '\0';
+    if (parsed && (next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '\0')) {
+      p = parsed;
+      continue;
+    }
     char *end;
     co[c] = std::strtof(p, &end);
     if (end == p) {
@@ -229,6 +301,7 @@ void stl_read_ascii(Scene *scene, const char *path)
     import_report("Can't read file: %s.", std::strerror(errno));
     return;
   }
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
   int room = STL_TEXT_ROOM;
   float *coords =
       static_cast<float *>(MEM_alloc_block(sizeof(float) * 9 * size_t(room), "stl coords"));
@@ -243,7 +316,7 @@ void stl_read_ascii(Scene *scene, const char *path)
   const char *failure = nullptr;
   auto next_line = [&]() {
     line_number++;
-    if (std::fgets(line, sizeof(line), file) == nullptr) {
+    if (fgets_unlocked(line, sizeof(line), file) == nullptr) {
       failure = "Can't read line!";
       return false;
     }

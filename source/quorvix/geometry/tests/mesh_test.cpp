@@ -130,6 +130,10 @@ const EdgesCase edges_cases[] = {
      {face_of(0, 1, 2, 3, ME_FACE_V1V2 | ME_FACE_V4V1)},
      1,
      {{0, 1, 0x22}, {3, 0, 0x22}, {1, 2, 0}, {2, 3, 0x22}}},
+    {"damaged face with a negative vertex",
+     {face_of(-1, 0, 1, 0)},
+     0,
+     {{-1, 0, 0x22}, {1, -1, 0x22}, {0, 1, 0x22}}},
 };
 
 TEST(MeshEdgesFromFaces, DistinctSidesWithDrawFlags)
@@ -148,6 +152,30 @@ TEST(MeshEdgesFromFaces, DistinctSidesWithDrawFlags)
     }
     MEM_free_block(edges);
   }
+}
+
+/* A vertex of many sides: its sides still come out ordered by their other vertex. */
+TEST(MeshEdgesFromFaces, FanAroundOneVertex)
+{
+  std::vector<MFace> faces;
+  for (int i = 40; i >= 1; i--) {
+    faces.push_back(face_of(0, i + 1, i, 0));
+  }
+  MEdge *edges = nullptr;
+  int count = -1;
+  QKE_edges_from_faces(int(faces.size()), faces.data(), 0, &edges, &count);
+  ASSERT_EQ(count, 81);
+  for (int i = 1; i <= 41; i++) {
+    SCOPED_TRACE(i);
+    /* (0, i), pointing backwards unless i is 1. */
+    EXPECT_EQ(edges[i - 1].v1, i == 1 ? 0 : i);
+    EXPECT_EQ(edges[i - 1].v2, i == 1 ? 1 : 0);
+  }
+  for (int i = 1; i <= 40; i++) {
+    EXPECT_EQ(edges[40 + i].v1, i);
+    EXPECT_EQ(edges[40 + i].v2, i + 1);
+  }
+  MEM_free_block(edges);
 }
 
 TEST(MeshEdgesFromFaces, NoFacesGiveAnEmptyArray)

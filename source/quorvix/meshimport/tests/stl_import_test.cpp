@@ -299,3 +299,41 @@ TEST_F(ImportTest, VertexNormalsFoldInFaceOrder)
   EXPECT_EQ(mixed[0], -10922);
   EXPECT_EQ(mixed[2], 0);
 }
+
+/* Text coordinates read exactly as strtof reads them, whether the fast path or the full parser
+ * takes them. */
+TEST_F(ImportTest, TextCoordinatesMatchStrtof)
+{
+  const char *numbers[] = {"-1.750000e+02", "0.1",        "3.4028235e38", "1e-45",    "16777217",
+                           "16777216",      "1.5E3",      "+2",           "0x1p3",    "-0",
+                           "123456.789",    "7.",         ".5",           "1e10",     "1e-10",
+                           "9999999e-10",   "0.00000001", "1.17549435e-38", "2e+0005", "-7.25e-3",
+                           "100000000000000000000", "4.2\t"};
+  const int n = int(sizeof(numbers) / sizeof(numbers[0]));
+  std::string text = "solid numbers\n";
+  for (int i = 0; i < n; i += 3) {
+    text += "  facet normal 0 0 1\n    outer loop\n";
+    for (int k = 0; k < 3; k++) {
+      const char *value = numbers[std::min(i + k, n - 1)];
+      text += std::string("      vertex ") + value + " " + value + " " + value + "\n";
+    }
+    text += "    endloop\n  endfacet\n";
+  }
+  text += "endsolid numbers\n";
+  const std::string path = write_file("numbers.stl", text);
+  const std::string console = console_of([&] { stl_read_ascii(nullptr, path.c_str()); });
+  ASSERT_EQ(console, "");
+  Mesh *me = first_mesh();
+  ASSERT_NE(me, nullptr);
+  for (int v = 0; v < me->totvert; v++) {
+    const char *value = numbers[std::min(v, n - 1)];
+    SCOPED_TRACE(value);
+    const float expected = std::strtof(value, nullptr);
+    for (int c = 0; c < 3; c++) {
+      uint32_t got_bits, expected_bits;
+      std::memcpy(&got_bits, &me->mvert[v].co[c], 4);
+      std::memcpy(&expected_bits, &expected, 4);
+      EXPECT_EQ(got_bits, expected_bits);
+    }
+  }
+}
