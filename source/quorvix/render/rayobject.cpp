@@ -11,6 +11,7 @@
 #include "RE_database.h"
 #include "material_types.h"
 #include "object_types.h"
+#include "rayobject_intern.h"
 
 static const float ray_eps = 1.1920929e-7f;
 static const int ma_only_cast = 0x2000;
@@ -258,22 +259,7 @@ int ray_face_intersect(RayQuery *q, const TraceFace *f, RayAccelObject *handle)
 
 int ray_box_test(const RayQuery *q, const float box[6])
 {
-  const float t1x = (box[q->box_index[0]] - q->start[0]) * q->inv_dir[0];
-  const float t2x = (box[q->box_index[1]] - q->start[0]) * q->inv_dir[0];
-  const float t1y = (box[q->box_index[2]] - q->start[1]) * q->inv_dir[1];
-  const float t2y = (box[q->box_index[3]] - q->start[1]) * q->inv_dir[1];
-  const float t1z = (box[q->box_index[4]] - q->start[2]) * q->inv_dir[2];
-  const float t2z = (box[q->box_index[5]] - q->start[2]) * q->inv_dir[2];
-  if (t1x > t2y || t1y > t2x || t1x > t2z || t2x < t1z || t1y > t2z || t2y < t1z) {
-    return 0;
-  }
-  if (t2x < 0.0f || t2y < 0.0f || t2z < 0.0f) {
-    return 0;
-  }
-  if (t1x > q->dist || t1y > q->dist || t1z > q->dist) {
-    return 0;
-  }
-  return 1;
+  return ray_box_hit(q, box);
 }
 
 int RE_rayaccel_intersect(RayAccelObject *object, RayQuery *query)

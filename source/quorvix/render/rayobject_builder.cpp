@@ -34,6 +34,7 @@ static void builder_init_view(RTBuilder *builder)
   }
   std::fill(builder->split_offsets, builder->split_offsets + 33, 0);
   builder->bb[0] = 1.0e30f;
+  builder->log_count = nullptr;
 }
 
 RTBuilder *RTBuilder_create(int size)
@@ -58,6 +59,9 @@ void RTBuilder_release(RTBuilder *builder)
   for (int a = 0; a < 3; a++) {
     MEM_free_block(builder->axis_sorted[a]);
   }
+  if (builder->log_count) {
+    MEM_free_block(builder->log_count);
+  }
   MEM_free_block(builder);
 }
 
@@ -76,6 +80,15 @@ void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle)
 
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
 {
+  const int n = RTBuilder_count(builder);
+  if (!builder->log_count && n > 2) {
+    builder->log_count = static_cast<float *>(
+        MEM_alloc_block(sizeof(float) * size_t(n), "RTBuilder.log_count"));
+    builder->log_count[0] = 0.0f;
+    for (int i = 1; i < n; i++) {
+      builder->log_count[i] = std::log(float(i));
+    }
+  }
   for (int a = 0; a < 3; a++) {
     if (control && RE_rayaccel_test_break(control)) {
       return;
@@ -104,6 +117,7 @@ RayAccelObject *RTBuilder_handle_at(const RTBuilder *builder, int index)
 void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out)
 {
   builder_init_view(out);
+  out->log_count = builder->log_count;
   for (int a = 0; a < 3; a++) {
     if (builder->axis_sorted[a]) {
       out->axis_sorted[a] = builder->axis_sorted[a] + builder->split_offsets[child];
@@ -152,6 +166,10 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
     best_offset = n / 2;
     SweepEntry *sweep = static_cast<SweepEntry *>(
         MEM_alloc_block(sizeof(SweepEntry) * size_t(n), "RTBuilder.HeuristicSweep"));
+    const float *log_count = builder->log_count;
+    const auto log_of = [log_count](int i) {
+      return log_count ? log_count[i] : std::log(float(i));
+    };
     for (int axis = 0; axis < 3; axis++) {
       RTBuilderEntry **obj = builder->axis_sorted[axis];
       for (int i = n - 1; i >= 0; i--) {
@@ -166,12 +184,12 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
       std::copy(obj[0]->bb, obj[0]->bb + 6, left_bb);
       float left_cost = obj[0]->cost;
       for (int i = 1; i < n; i++) {
-        const float left = box_surface_area(left_bb) * (std::log(float(i)) + left_cost);
+        const float left = box_surface_area(left_bb) * (log_of(i) + left_cost);
         if (left > best_cost) {
           break;
         }
         const float right = box_surface_area(sweep[i].bb) *
-                            (std::log(float(n - i)) + sweep[i].cost);
+                            (log_of(n - i) + sweep[i].cost);
         const float total = left + right;
         if (total < best_cost || (total == best_cost && axis < best_axis)) {
           best_cost = total;

@@ -7,6 +7,27 @@
 /* dir_length, inv_dir and box_index from dir. */
 void ray_query_setup(RayQuery *query);
 
+/* ray_box_test's body, inline so that the tree walks pay no call per box. */
+inline int ray_box_hit(const RayQuery *q, const float box[6])
+{
+  const float t1x = (box[q->box_index[0]] - q->start[0]) * q->inv_dir[0];
+  const float t2x = (box[q->box_index[1]] - q->start[0]) * q->inv_dir[0];
+  const float t1y = (box[q->box_index[2]] - q->start[1]) * q->inv_dir[1];
+  const float t2y = (box[q->box_index[3]] - q->start[1]) * q->inv_dir[1];
+  const float t1z = (box[q->box_index[4]] - q->start[2]) * q->inv_dir[2];
+  const float t2z = (box[q->box_index[5]] - q->start[2]) * q->inv_dir[2];
+  if (t1x > t2y || t1y > t2x || t1x > t2z || t2x < t1z || t1y > t2z || t2y < t1z) {
+    return 0;
+  }
+  if (t2x < 0.0f || t2y < 0.0f || t2z < 0.0f) {
+    return 0;
+  }
+  if (t1x > q->dist || t1y > q->dist || t1z > q->dist) {
+    return 0;
+  }
+  return 1;
+}
+
 float box_surface_area(const float box[6]);
 int box_contains(const float outer[6], const float inner[6]);
 
@@ -23,6 +44,8 @@ struct RTBuilder {
   RTBuilderEntry **axis_sorted[3], **axis_sorted_end[3];
   int split_offsets[33];
   float bb[6];
+  /* log(i) for i < the entry count, shared with the child views: the sweep's cost terms. */
+  float *log_count;
 };
 
 RTBuilder *RTBuilder_create(int size);

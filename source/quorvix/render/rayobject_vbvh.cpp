@@ -70,11 +70,11 @@ static bool vbvh_build_node(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_no
   return true;
 }
 
-static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c)
+static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVHBox *> &queue)
 {
   float best_area = FLT_MAX;
   VBVHBox *best = root;
-  std::vector<VBVHBox *> queue{root};
+  queue.assign(1, root);
   for (size_t head = 0; head < queue.size(); head++) {
     VBVHBox *p = queue[head];
     if (p == c || p->handle || !box_contains(p->bb, c->bb)) {
@@ -95,6 +95,7 @@ static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c)
 static void pass_reorganise(VBVHBox *root)
 {
   std::vector<VBVHBox *> queue{root};
+  std::vector<VBVHBox *> search;
   for (size_t head = 0; head < queue.size(); head++) {
     VBVHBox *node = queue[head];
     if (node->handle) {
@@ -103,7 +104,7 @@ static void pass_reorganise(VBVHBox *root)
     VBVHBox **link = &node->child;
     while (VBVHBox *c = *link) {
       queue.push_back(c);
-      VBVHBox *parent = fittest_parent(root, c);
+      VBVHBox *parent = fittest_parent(root, c, search);
       if (parent != node) {
         *link = c->sibling;
         c->sibling = parent->child;
@@ -298,7 +299,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   int hit = 0;
   while (stack.count > 0) {
     VBVHBox *node = stack.entries[--stack.count];
-    if (!ray_box_test(query, node->bb)) {
+    if (!ray_box_hit(query, node->bb)) {
       continue;
     }
     if (node->handle) {
