@@ -8,13 +8,6 @@
 
 static const float float_max = 3.4028235e38f;
 
-float box_surface_area(const float box[6])
-{
-  const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
-  const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
-  return area < 0.0f ? 0.0f : area;
-}
-
 int box_contains(const float outer[6], const float inner[6])
 {
   for (int a = 0; a < 3; a++) {

@@ -28,7 +28,13 @@ inline int ray_box_hit(const RayQuery *q, const float box[6])
   return 1;
 }
 
-float box_surface_area(const float box[6]);
+/* Inline: the split sweep asks it for every entry on every axis. */
+inline float box_surface_area(const float box[6])
+{
+  const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
+  const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
+  return area < 0.0f ? 0.0f : area;
+}
 int box_contains(const float outer[6], const float inner[6]);
 
 struct RTBuilderEntry {

@@ -16,9 +16,19 @@ struct VBVHBox {
   VBVHBox *sibling;
 };
 
+/* The built tree copied into one block for the walk: each node's children side by side, in
+ * their list order. */
+struct VBVHFlatNode {
+  float bb[6];
+  RayAccelObject *handle;
+  int first_child;
+  int child_count;
+};
+
 struct VBVHObject {
   RayAccelObject header;
   VBVHBox *root;
+  VBVHFlatNode *flat;
   MemoryArena *arena;
   float cost;
   RTBuilder *builder;
@@ -227,6 +237,29 @@ static void pass_push_down(VBVHBox *node)
   }
 }
 
+static VBVHFlatNode *vbvh_flatten(VBVHBox *root)
+{
+  std::vector<VBVHBox *> order{root};
+  for (size_t head = 0; head < order.size(); head++) {
+    for (VBVHBox *c = order[head]->handle ? nullptr : order[head]->child; c; c = c->sibling) {
+      order.push_back(c);
+    }
+  }
+  VBVHFlatNode *flat = static_cast<VBVHFlatNode *>(
+      MEM_alloc_block(sizeof(VBVHFlatNode) * order.size(), "vbvh flat nodes"));
+  int next = 1;
+  for (size_t i = 0; i < order.size(); i++) {
+    const VBVHBox *box = order[i];
+    VBVHFlatNode &node = flat[i];
+    std::memcpy(node.bb, box->bb, sizeof(node.bb));
+    node.handle = box->handle;
+    node.first_child = next;
+    node.child_count = box->handle ? 0 : child_count(box);
+    next += node.child_count;
+  }
+  return flat;
+}
+
 static void vbvh_build(RayAccelObject *object)
 {
   VBVHObject *tree = vbvh_of(object);
@@ -248,6 +281,9 @@ static void vbvh_build(RayAccelObject *object)
     pass_push_down(root);
   }
   tree->root = root;
+  if (root) {
+    tree->flat = vbvh_flatten(root);
+  }
   RTBuilder_release(tree->builder);
   tree->builder = nullptr;
   tree->cost = 1.0f;
@@ -255,8 +291,8 @@ static void vbvh_build(RayAccelObject *object)
 
 /* The traversal stack: 1024 entries on the call's stack, moved to a growing block beyond. */
 struct VBVHStack {
-  VBVHBox *local[1024];
-  VBVHBox **entries = local;
+  const VBVHFlatNode *local[1024];
+  const VBVHFlatNode **entries = local;
   int capacity = 1024;
   int count = 0;
 
@@ -266,12 +302,12 @@ struct VBVHStack {
       MEM_free_block(entries);
     }
   }
-  void push(VBVHBox *node)
+  void push(const VBVHFlatNode *node)
   {
     if (count == capacity) {
-      VBVHBox **grown = static_cast<VBVHBox **>(
-          MEM_alloc_block(sizeof(VBVHBox *) * size_t(capacity) * 2, "vbvh traversal stack"));
-      std::memcpy(grown, entries, sizeof(VBVHBox *) * size_t(count));
+      const VBVHFlatNode **grown = static_cast<const VBVHFlatNode **>(MEM_alloc_block(
+          sizeof(VBVHFlatNode *) * size_t(capacity) * 2, "vbvh traversal stack"));
+      std::memcpy(grown, entries, sizeof(VBVHFlatNode *) * size_t(count));
       if (entries != local) {
         MEM_free_block(entries);
       }
@@ -284,21 +320,20 @@ struct VBVHStack {
 
 static int vbvh_cast(RayAccelObject *object, RayQuery *query)
 {
-  VBVHObject *tree = vbvh_of(object);
-  VBVHBox *root = tree->root;
-  if (!root) {
+  const VBVHFlatNode *flat = vbvh_of(object)->flat;
+  if (!flat) {
     return 0;
   }
-  if (root->handle) {
-    return RE_rayaccel_intersect(root->handle, query);
+  if (flat->handle) {
+    return RE_rayaccel_intersect(flat->handle, query);
   }
   VBVHStack stack;
-  for (VBVHBox *c = root->child; c; c = c->sibling) {
-    stack.push(c);
+  for (int i = 0; i < flat->child_count; i++) {
+    stack.push(flat + flat->first_child + i);
   }
   int hit = 0;
   while (stack.count > 0) {
-    VBVHBox *node = stack.entries[--stack.count];
+    const VBVHFlatNode *node = stack.entries[--stack.count];
     if (!ray_box_hit(query, node->bb)) {
       continue;
     }
@@ -309,8 +344,8 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
       }
       continue;
     }
-    for (VBVHBox *c = node->child; c; c = c->sibling) {
-      stack.push(c);
+    for (int i = 0; i < node->child_count; i++) {
+      stack.push(flat + node->first_child + i);
     }
   }
   return hit;
@@ -329,6 +364,9 @@ static void vbvh_release(RayAccelObject *object)
   }
   if (tree->arena) {
     QVI_memarena_delete(tree->arena);
+  }
+  if (tree->flat) {
+    MEM_free_block(tree->flat);
   }
   MEM_free_block(tree);
 }
