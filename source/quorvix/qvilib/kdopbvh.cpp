@@ -37,11 +37,19 @@ static int64_t qvi_bvh_branch_count(int64_t leaf_count, int tree_type)
   return std::max<int64_t>(1, (leaf_count + tree_type - 3) / (tree_type - 1));
 }
 
-/* ---- Bounds ---- */
+/* ---- Bounds ----
+ * Every tree also keeps its bounds on x, y and z (the 18-DOP's own axes leave them out): the
+ * split choice, the nearest and the ray queries read them. Overlap tests read only the tree's
+ * own axes. */
+
+static int qvi_bv_next_axis(const BVHTree *tree, int a)
+{
+  return (a == 2 && tree->start_axis > 3) ? tree->start_axis : a + 1;
+}
 
 static void qvi_bv_reset(const BVHTree *tree, float *bv)
 {
-  for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+  for (int a = 0; a < tree->stop_axis; a = qvi_bv_next_axis(tree, a)) {
     bv[2 * a] = FLT_MAX;
     bv[2 * a + 1] = -FLT_MAX;
   }
@@ -51,7 +59,7 @@ static void qvi_bv_expand_points(const BVHTree *tree, float *bv, const float (*p
                                  int point_count)
 {
   for (int i = 0; i < point_count; i++) {
-    for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+    for (int a = 0; a < tree->stop_axis; a = qvi_bv_next_axis(tree, a)) {
       const float p = QVI_v3_dot(points[i], qvi_kdop_axes[a]);
       if (bv[2 * a] > p) {
         bv[2 * a] = p;
@@ -65,7 +73,7 @@ static void qvi_bv_expand_points(const BVHTree *tree, float *bv, const float (*p
 
 static void qvi_bv_widen(const BVHTree *tree, float *bv)
 {
-  for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+  for (int a = 0; a < tree->stop_axis; a = qvi_bv_next_axis(tree, a)) {
     bv[2 * a] -= tree->epsilon;
     bv[2 * a + 1] += tree->epsilon;
   }
@@ -73,7 +81,7 @@ static void qvi_bv_widen(const BVHTree *tree, float *bv)
 
 static void qvi_bv_join(const BVHTree *tree, float *bv, const float *other)
 {
-  for (int a = tree->start_axis; a < tree->stop_axis; a++) {
+  for (int a = 0; a < tree->stop_axis; a = qvi_bv_next_axis(tree, a)) {
     if (bv[2 * a] > other[2 * a]) {
       bv[2 * a] = other[2 * a];
     }

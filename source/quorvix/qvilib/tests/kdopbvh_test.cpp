@@ -153,7 +153,7 @@ struct Config {
 
 const Config kConfigs[] = {
     {"binary 6-DOP", 2, 6},  {"ternary 14-DOP", 3, 14}, {"quad 6-DOP", 4, 6},
-    {"8-ary 26-DOP", 8, 26}, {"32-ary 8-DOP", 32, 8},
+    {"8-ary 26-DOP", 8, 26}, {"32-ary 8-DOP", 32, 8}, {"quad 18-DOP", 4, 18},
 };
 
 /* ---- Exact callbacks ---- */
