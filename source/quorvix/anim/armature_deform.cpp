@@ -1,0 +1,367 @@
+/* Armature deformation of points by the posed bones. */
+
+#include "QKE_armature_deform.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_DerivedMesh.h"
+#include "QKE_action.h"
+#include "QKE_customdata.h"
+#include "QKE_deform.h"
+#include "QKE_lattice.h"
+#include "QVI_listbase.h"
+#include "QVI_math_dualquat.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
+
+#include "armature_types.h"
+#include "bone_types.h"
+#include "deform_types.h"
+#include "lattice_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+#include "pose_types.h"
+
+#include <cmath>
+#include <cstdio>
+
+float bone_envelope_factor(const float vec[3], const float head[3], const float tail[3],
+                           float rad_head, float rad_tail, float falloff)
+{
+  float dir[3], rel[3];
+  QVI_v3_sub(dir, tail, head);
+  const float length = QVI_v3_normalize(dir);
+  QVI_v3_sub(rel, vec, head);
+  const float a = QVI_v3_dot(rel, dir);
+  float dist_sq, radius;
+  if (a < 0.0f) {
+    dist_sq = QVI_v3_dist_sq(vec, head);
+    radius = rad_head;
+  } else if (a > length) {
+    dist_sq = QVI_v3_dist_sq(vec, tail);
+    radius = rad_tail;
+  } else {
+    float on_axis[3];
+    QVI_v3_madd(on_axis, head, dir, a);
+    dist_sq = QVI_v3_dist_sq(vec, on_axis);
+    radius = length != 0.0f ? rad_head * (1.0f - a / length) + rad_tail * (a / length) : rad_head;
+  }
+  if (radius * radius > dist_sq) {
+    return 1.0f;
+  }
+  if (falloff == 0.0f) {
+    return 0.0f;
+  }
+  const float outer = radius + falloff;
+  if (dist_sq < outer * outer) {
+    const float d = sqrtf(dist_sq) - radius;
+    return 1.0f - (d * d) / (falloff * falloff);
+  }
+  return 0.0f;
+}
+
+void pchan_deform_matrix_add(bPoseChannel *pchan, float weight, const float bbone_mat[3][3],
+                             float mat[3][3])
+{
+  float wmat[3][3];
+  if (bbone_mat) {
+    QVI_m3_copy(wmat, bbone_mat);
+  } else {
+    QVI_m3_from_m4(wmat, pchan->chan_mat);
+  }
+  QVI_m3_scale(wmat, weight);
+  QVI_m3_add(mat, mat, wmat);
+}
+
+void bone_weight_deform(bPoseChannel *pchan, float weight, float vec[3], DualQuat *dq,
+                        float mat[3][3], const float co[3], float *contrib)
+{
+  if (weight == 0.0f) {
+    return;
+  }
+  const bool bbone = pchan->b_bone_mats && pchan->bone->segments > 1;
+  if (dq) {
+    DualQuat segment;
+    const DualQuat *source = pchan->dual_quat;
+    if (bbone && pchan->b_bone_dual_quats) {
+      float tmp[3];
+      QVI_v3_copy(tmp, co);
+      bbone_segment_deform(pchan->bone, tmp, pchan, &segment, nullptr);
+      source = &segment;
+    }
+    if (source) {
+      QVI_dquat_add_weighted(dq, source, weight);
+    }
+  } else {
+    float cop[3], bbone_mat[3][3];
+    QVI_v3_copy(cop, co);
+    if (bbone) {
+      bbone_segment_deform(pchan->bone, cop, pchan, nullptr, mat ? bbone_mat : nullptr);
+    } else {
+      QVI_m4_transform_point(pchan->chan_mat, cop);
+    }
+    if (vec) {
+      float d[3];
+      QVI_v3_sub(d, cop, co);
+      QVI_v3_madd(vec, vec, d, weight);
+    }
+    if (mat) {
+      pchan_deform_matrix_add(pchan, weight, bbone ? bbone_mat : nullptr, mat);
+    }
+  }
+  *contrib += weight;
+}
+
+float bone_envelope_deform(bPoseChannel *pchan, float vec[3], DualQuat *dq, float mat[3][3],
+                           const float co[3])
+{
+  const Bone *bone = pchan->bone;
+  if (!bone) {
+    return 0.0f;
+  }
+  float f = bone_envelope_factor(co, bone->arm_head, bone->arm_tail, bone->rad_head, bone->rad_tail,
+                                 bone->dist);
+  if (f <= 0.0f) {
+    return 0.0f;
+  }
+  f *= bone->weight;
+  float contrib = 0.0f;
+  bone_weight_deform(pchan, f, vec, dq, mat, co, &contrib);
+  return contrib;
+}
+
+namespace
+{
+
+bool channel_deforms(const bPoseChannel *pchan)
+{
+  return pchan->bone && !(pchan->bone->flag & BONE_NO_DEFORM);
+}
+
+/* The target's own weight layer and its length. */
+const MDeformVert *target_weights(Object *target, int *length)
+{
+  *length = 0;
+  if (target->type == OB_MESH) {
+    const Mesh *me = static_cast<const Mesh *>(target->data);
+    if (me && me->dvert) {
+      *length = me->totvert;
+      return me->dvert;
+    }
+  } else if (target->type == OB_LATTICE) {
+    const Lattice *lt = static_cast<const Lattice *>(target->data);
+    const MDeformVert *dvert = QKE_lattice_object_deform_weights(target);
+    if (lt && dvert) {
+      *length = int(lt->pntsu) * int(lt->pntsv) * int(lt->pntsw);
+      return dvert;
+    }
+  }
+  return nullptr;
+}
+
+void release_runtime(bPose *pose, DualQuat *dualquats, bPoseChannel **defnr_to_channel)
+{
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (pchan->b_bone_mats) {
+      MEM_free_block(pchan->b_bone_mats);
+    }
+    if (pchan->b_bone_dual_quats) {
+      MEM_free_block(pchan->b_bone_dual_quats);
+    }
+    pchan->b_bone_mats = nullptr;
+    pchan->b_bone_dual_quats = nullptr;
+    pchan->dual_quat = nullptr;
+  }
+  if (dualquats) {
+    MEM_free_block(dualquats);
+  }
+  if (defnr_to_channel) {
+    MEM_free_block(defnr_to_channel);
+  }
+}
+
+} // namespace
+
+void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, float (*coords)[3],
+                                float (*def_mats)[3][3], int count, int deformflag,
+                                float (*prev_coords)[3], const char *defgrp_name)
+{
+  if (!armob || !target || !coords || count <= 0) {
+    return;
+  }
+  bArmature *arm = static_cast<bArmature *>(armob->data);
+  bPose *pose = armob->pose;
+  if (!arm || !pose || arm->edbo) {
+    return;
+  }
+  const bool use_envelope = deformflag & ARM_DEF_ENVELOPE;
+  const bool use_quaternion = deformflag & ARM_DEF_QUATERNION;
+  const bool invert_vgroup = deformflag & ARM_DEF_INVERT_VGROUP;
+
+  float obinv[4][4], premat[4][4], postmat[4][4], pre3[3][3], post3[3][3];
+  QVI_m4_invert(obinv, target->obmat);
+  QVI_m4_mul(postmat, armob->obmat, obinv);
+  QVI_m4_invert(premat, postmat);
+  QVI_m3_from_m4(pre3, premat);
+  QVI_m3_from_m4(post3, postmat);
+
+  int channel_count = 0;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    channel_count++;
+  }
+  DualQuat *dualquats = nullptr;
+  if (use_quaternion && channel_count > 0) {
+    dualquats = MEM_calloc_array<DualQuat>(size_t(channel_count), "dualquats");
+    if (!dualquats) {
+      fprintf(stderr, "%s: no memory for the deformation of %s\n", armob->id.name + 2,
+              target->id.name + 2);
+      return;
+    }
+  }
+  int index = 0;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next, index++) {
+    if (!channel_deforms(pchan)) {
+      continue;
+    }
+    if (pchan->bone->segments > 1) {
+      pchan_bbone_deform_matrices(pchan, use_quaternion, deformflag & ARM_DEF_B_BONE_REST);
+    }
+    if (use_quaternion) {
+      QVI_dquat_from_m4(&dualquats[index], pchan->bone->arm_mat, pchan->chan_mat);
+      pchan->dual_quat = &dualquats[index];
+    }
+  }
+
+  const int defgrp_index =
+      defgrp_name && defgrp_name[0] ? QKE_defgroup_index_of_name(target, defgrp_name) : -1;
+
+  int group_count = 0, dvert_length = 0, dm_length = 0;
+  const MDeformVert *dverts = nullptr;
+  const MDeformVert *dm_dverts = nullptr;
+  bool use_dverts = false;
+  bPoseChannel **defnr_to_channel = nullptr;
+  if (target->type == OB_MESH || target->type == OB_LATTICE) {
+    group_count = QVI_list_count(&target->defbase);
+    dverts = target_weights(target, &dvert_length);
+    if (dm) {
+      dm_dverts = static_cast<const MDeformVert *>(dm->vertLayerArray(dm, CDMDeformVert));
+      dm_length = dm->vertCount(dm);
+    }
+    if (deformflag & ARM_DEF_VGROUP) {
+      use_dverts = dm ? dm_dverts != nullptr : dverts != nullptr;
+    }
+    if (use_dverts && group_count > 0) {
+      defnr_to_channel = MEM_calloc_array<bPoseChannel *>(size_t(group_count), "defnrToBone");
+      if (!defnr_to_channel) {
+        fprintf(stderr, "%s: no memory for the deformation of %s\n", armob->id.name + 2,
+                target->id.name + 2);
+        release_runtime(pose, dualquats, nullptr);
+        return;
+      }
+      int i = 0;
+      for (const bDeformGroup *dg = static_cast<const bDeformGroup *>(target->defbase.first); dg;
+           dg = dg->next, i++) {
+        bPoseChannel *pchan = QKE_pose_channel_lookup(pose, dg->name);
+        defnr_to_channel[i] = pchan && channel_deforms(pchan) ? pchan : nullptr;
+      }
+    }
+  }
+
+  for (int i = 0; i < count; i++) {
+    float sumvec[3] = {0, 0, 0}, summat[3][3] = {{0}};
+    DualQuat sumdq{};
+    DualQuat *dq = use_quaternion ? &sumdq : nullptr;
+    float(*smat)[3] = def_mats ? summat : nullptr;
+    float contrib = 0.0f, weight = 1.0f, prev_weight = 1.0f;
+
+    const MDeformVert *dvert = nullptr;
+    if (use_dverts || defgrp_index >= 0) {
+      if (dm) {
+        dvert = dm_dverts && i < dm_length ? &dm_dverts[i] : nullptr;
+      } else if (dverts && i < dvert_length) {
+        dvert = &dverts[i];
+      }
+    }
+    if (defgrp_index >= 0 && dvert) {
+      weight = QKE_defvert_weight_of_group(dvert, defgrp_index);
+      if (prev_coords) {
+        prev_weight = invert_vgroup ? 1.0f - weight : weight;
+        weight = 1.0f;
+      } else if (weight == 0.0f) {
+        continue;
+      }
+    }
+
+    float co[3];
+    QVI_v3_copy(co, prev_coords ? prev_coords[i] : coords[i]);
+    QVI_m4_transform_point(premat, co);
+
+    bool deformed = false;
+    if (use_dverts && dvert) {
+      for (int j = 0; j < dvert->totweight; j++) {
+        const MDeformWeight &dw = dvert->dw[j];
+        if (dw.def_nr < 0 || dw.def_nr >= group_count || !defnr_to_channel) {
+          continue;
+        }
+        bPoseChannel *pchan = defnr_to_channel[dw.def_nr];
+        if (!pchan) {
+          continue;
+        }
+        float w = dw.weight;
+        const Bone *bone = pchan->bone;
+        if (bone->flag & BONE_MULT_VG_ENV) {
+          w *= bone_envelope_factor(co, bone->arm_head, bone->arm_tail, bone->rad_head,
+                                    bone->rad_tail, bone->dist);
+        }
+        bone_weight_deform(pchan, w, sumvec, dq, smat, co, &contrib);
+        deformed = true;
+      }
+    }
+    if (!deformed && use_envelope) {
+      for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+           pchan = pchan->next) {
+        if (channel_deforms(pchan)) {
+          contrib += bone_envelope_deform(pchan, sumvec, dq, smat, co);
+        }
+      }
+    }
+
+    if (contrib > 0.0001f) {
+      if (use_quaternion) {
+        QVI_dquat_normalize(dq, contrib);
+        if (weight != 1.0f) {
+          float dco[3];
+          QVI_v3_copy(dco, co);
+          QVI_dquat_transform_point(dco, smat, dq);
+          QVI_v3_sub(dco, dco, co);
+          QVI_v3_madd(co, co, dco, weight);
+        } else {
+          QVI_dquat_transform_point(co, smat, dq);
+        }
+      } else {
+        const float scale = weight / contrib;
+        QVI_v3_madd(co, co, sumvec, scale);
+        if (smat) {
+          QVI_m3_scale(summat, scale);
+        }
+      }
+      if (def_mats) {
+        QVI_m3_mul_chain(def_mats[i], def_mats[i], pre3, summat, post3);
+      }
+    }
+
+    QVI_m4_transform_point(postmat, co);
+    if (prev_coords) {
+      float mixed[3];
+      QVI_v3_sub(mixed, coords[i], co);
+      QVI_v3_madd(coords[i], co, mixed, prev_weight);
+    } else {
+      QVI_v3_copy(coords[i], co);
+    }
+  }
+
+  release_runtime(pose, dualquats, defnr_to_channel);
+}
