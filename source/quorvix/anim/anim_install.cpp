@@ -5,6 +5,7 @@
 #include "QKE_anim.h"
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
+#include "QKE_dupli.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 #include "QKE_ipo.h"
@@ -305,6 +306,8 @@ void QKE_anim_hooks_install(void)
   QKE_scene_hooks.animsys_evaluate_all = QKE_animsys_eval_main;
   QKE_scene_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
   QKE_scene_hooks.animdata_recalc = anim_animdata_recalc;
+  QKE_scene_hooks.object_make_duplilist = QKE_object_make_duplilist;
+  QKE_scene_hooks.object_release_duplilist = QKE_object_release_duplilist;
 
   QKE_nla_anim_hooks.fcurve_list_destroy = QKE_fcurve_list_destroy;
   QKE_nla_anim_hooks.fmodifier_list_destroy = QKE_fmodifier_list_release;
