@@ -103,6 +103,31 @@ TEST_F(ScreenShow, MaximizingTwiceGivesBackTheLayout)
   EXPECT_EQ(count(bmain.screens), 1) << "the temporary screen is gone";
 }
 
+TEST_F(ScreenShow, MaximizedEditorsComeAndGoWithTheirTemporaryScreen)
+{
+  bScreen *screen = two_area_screen("Layout");
+  show(screen);
+  auto *upper = static_cast<ScrArea *>(screen->areabase.last);
+  EXPECT_EQ(ED_screen_maximized_new_space(C, upper, SPACE_FILE), 1);
+  ASSERT_NE(win.screen, screen);
+  auto *big = static_cast<ScrArea *>(win.screen->areabase.first);
+  EXPECT_EQ(big->spacetype, SPACE_FILE);
+  ASSERT_EQ(count(big->spacedata), 2);
+
+  ED_screen_maximized_restore(C, big); /* a file browser goes back to its previous editor */
+  EXPECT_EQ(win.screen, screen);
+  EXPECT_EQ(upper->spacetype, SPACE_OUTLINER);
+  EXPECT_EQ(count(bmain.screens), 1);
+
+  ED_screen_maximized_new_space(C, upper, SPACE_IMAGE);
+  big = static_cast<ScrArea *>(win.screen->areabase.first);
+  ED_screen_maximized_restore(C, big);
+  EXPECT_NE(win.screen, screen) << "an image editor without its restore bits stays maximized";
+  ED_screen_maximized_previous_space(C, big);
+  EXPECT_EQ(win.screen, screen);
+  EXPECT_EQ(upper->spacetype, SPACE_OUTLINER);
+}
+
 TEST_F(ScreenShow, MaximizedInfoStripIsAtLeast27PixelsHigh)
 {
   for (int height : {56, 57, 100, 800}) {
@@ -230,6 +255,7 @@ TEST_F(ScreenShow, PointerOnABorderBelongsToNoArea)
 
 TEST_F(ScreenShow, SceneChangeReachesOnlyTheCurrentScreenWithoutGlobalScene)
 {
+  QKE_scene_idtype_init();
   bScreen *a = two_area_screen("A");
   bScreen *b = two_area_screen("B");
   show(a);
@@ -240,11 +266,14 @@ TEST_F(ScreenShow, SceneChangeReachesOnlyTheCurrentScreenWithoutGlobalScene)
   EXPECT_EQ(a->scene, second);
   EXPECT_EQ(b->scene, first);
   EXPECT_EQ(CTX_get_scene(C), second);
+
+  ED_screen_scene_removed(C, second);
+  EXPECT_EQ(a->scene, first) << "the scene before the removed one replaces it";
+  EXPECT_EQ(count(bmain.scenes), 1);
+  ED_screen_scene_removed(C, first);
+  EXPECT_EQ(count(bmain.scenes), 1) << "the last scene stays";
   a->scene = b->scene = nullptr;
-  QKE_scene_free(first);
-  QKE_scene_free(second);
   QKE_id_free_from_list(&bmain.scenes, &first->id);
-  QKE_id_free_from_list(&bmain.scenes, &second->id);
 }
 
 } // namespace

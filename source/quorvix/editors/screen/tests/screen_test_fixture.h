@@ -20,21 +20,23 @@
 
 #include "screen_types.h"
 #include "space_types.h"
+#include "space_editors_types.h"
 #include "view3d_types.h"
 #include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
 
 /* Space types whose spaces are plain SpaceLink records that can be copied and created. */
-/* 3D-view spaces are read as View3D records by the scene sync. */
+/* Large enough for the editors' records the screen code reads (3D views, image editors). */
 inline SpaceLink *screen_test_space_new(int type)
 {
-  const size_t size = type == SPACE_VIEW3D ? sizeof(View3D) : sizeof(SpaceLink);
+  const size_t size = std::max({sizeof(View3D), sizeof(SpaceImage), sizeof(SpaceLink)});
   auto *sl = static_cast<SpaceLink *>(MEM_alloc_block_zeroed(size, "test space"));
   sl->spacetype = type;
   return sl;
