@@ -1014,23 +1014,26 @@ static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
 }
 
 /* Entry distances of the children of a block, W at a time (entry has room for a last partial
- * group; lanes past totnode read other floats of the block and are ignored). All children are
- * tested before any is entered: each is entered only if its entry distance is still below the
- * best hit when its turn comes. Neither test depends on the best hit other than through that
- * comparison, so the decisions are those of testing each child on entering it. */
+ * group; lanes past totnode read other floats of the block and are ignored), and a bit per child
+ * entered now. All children are tested before any is entered: each is entered only if its entry
+ * distance is still below the best hit when its turn comes. Neither test depends on the best hit
+ * other than through that comparison, so the decisions are those of testing each child on
+ * entering it; the best hit only falls, so a child without its bit is never entered. */
 template <int W>
-static void qvi_ray_entries(const QviRayCastData *data, const float *block, int totnode,
-                            float *entry)
+static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, int totnode,
+                                float *entry)
 {
   const BVHTree *tree = data->tree;
   const int T = tree->tree_type;
+  uint32_t bits = 0;
   if (data->ray.radius > 0.0f) {
     for (int k = 0; k < totnode; k++) {
       float bv[6];
       qvi_childbox_bounds(tree, block, k, bv);
       entry[k] = qvi_ray_nearest_hit(&data->ray, data->ray_dot_axis, data->hit.dist, bv);
+      bits |= uint32_t(entry[k] < data->hit.dist) << k;
     }
-    return;
+    return bits;
   }
   typedef typename QviLanes<W>::type V;
   for (int k = 0; k < totnode; k += W) {
@@ -1041,7 +1044,12 @@ static void qvi_ray_entries(const QviRayCastData *data, const float *block, int 
     }
     const V e = qvi_thin_ray_entry(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
+    const auto in = e < data->hit.dist;
+    for (int j = 0; j < W; j++) {
+      bits |= uint32_t(in[j] & 1) << (k + j);
+    }
   }
+  return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }
 
 /* Visits the inner node of block b, entered by the ray; W lanes per slab test. */
@@ -1054,16 +1062,24 @@ template <int W> static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, in
   const int *infos = refs + T;
 
   float entry[QVI_BVH_MAX_TREE_TYPE + W - 1];
-  qvi_ray_entries<W>(data, block, totnode, entry);
-  for (int k = 0; k < totnode; k++) {
-    if (refs[k] >= 0 && entry[k] < data->hit.dist) {
+  uint32_t bits = qvi_ray_entries<W>(data, block, totnode, entry);
+  for (uint32_t left = bits; left != 0; left &= left - 1) {
+    const int k = __builtin_ctz(left);
+    if (refs[k] >= 0) {
       qvi_prefetch_child(tree, refs[k], infos[k]);
     }
   }
 
   const bool forward = data->ray_dot_axis[axis] > 0.0f;
-  for (int i = 0; i < totnode; i++) {
-    const int k = forward ? i : totnode - 1 - i;
+  while (bits != 0) {
+    int k;
+    if (forward) {
+      k = __builtin_ctz(bits);
+      bits &= bits - 1;
+    } else {
+      k = 31 - __builtin_clz(bits);
+      bits &= ~(uint32_t(1) << k);
+    }
     const float dist = entry[k];
     if (!(dist < data->hit.dist)) {
       continue;
