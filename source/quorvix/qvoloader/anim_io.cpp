@@ -378,7 +378,7 @@ static void qvo_restore_ipo(FileData *fd, Main * /*main*/, ID *id)
 /* ---------------------------------------------------------------------- */
 /* Library linking                                                         */
 
-static void qvo_resolve_fmodifiers(FileData *fd, const ID *owner, ListBase *modifiers)
+void qvo_resolve_fmodifiers(FileData *fd, const ID *owner, ListBase *modifiers)
 {
   for (FModifier *fcm = static_cast<FModifier *>(modifiers->first); fcm; fcm = fcm->next) {
     if (fcm->type == FMODIFIER_TYPE_PYTHON && fcm->data) {
@@ -403,19 +403,6 @@ void qvo_resolve_fcurves(FileData *fd, const ID *owner, ListBase *fcurves)
       }
     }
     qvo_resolve_fmodifiers(fd, owner, &fcu->modifiers);
-  }
-}
-
-/* A strip's own modifiers name scripts as well; an unresolved one would keep an old address. */
-static void qvo_resolve_strip_modifiers(FileData *fd, const ID *owner, ListBase *strips,
-                                        int depth)
-{
-  if (depth >= QVO_MAX_NLA_NESTING) {
-    return;
-  }
-  for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {
-    qvo_resolve_strip_modifiers(fd, owner, &strip->strips, depth + 1);
-    qvo_resolve_fmodifiers(fd, owner, &strip->modifiers);
   }
 }
 

@@ -142,6 +142,8 @@ void qvo_restore_mdisps(FileData *fd, int count, MDisps *mdisps, int external);
 void qvo_resolve_id(FileData *fd, const ID *owner, void *field, short code, int user);
 void qvo_resolve_animdata(FileData *fd, const ID *owner, AnimData *adt);
 void qvo_resolve_fcurves(FileData *fd, const ID *owner, ListBase *fcurves);
+/* The scripts of a modifier list's script modifiers. */
+void qvo_resolve_fmodifiers(FileData *fd, const ID *owner, ListBase *modifiers);
 void qvo_resolve_nla_strips(FileData *fd, const ID *owner, ListBase *strips);
 /* Face UV images of count faces; an image found with no users gets one. */
 void qvo_resolve_mtfaces(FileData *fd, const ID *owner, MTFace *faces, int count);

@@ -50,6 +50,8 @@ void qvo_resolve_nla_strips(FileData *fd, const ID *owner, ListBase *strips)
   for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {
     qvo_resolve_nla_strips(fd, owner, &strip->strips);
     qvo_resolve_fcurves(fd, owner, &strip->fcurves);
+    /* A strip's own modifiers name scripts too; unresolved, they would keep old addresses. */
+    qvo_resolve_fmodifiers(fd, owner, &strip->modifiers);
     qvo_resolve_id(fd, owner, &strip->act, ID_AC, 1);
   }
 }

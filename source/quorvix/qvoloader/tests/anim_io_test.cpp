@@ -144,6 +144,9 @@ TEST_F(AnimIO, CurvesDriversModifiersAndActionsComeBackWhole)
   add_fcurve(&strip->fcurves, "influence", 0, 2);
   add_fcurve(&strip->fcurves, "strip_time", 0, 3);
   add_modifier(&strip->modifiers, FMODIFIER_TYPE_GENERATOR);
+  Text *text = add<Text>(ID_TX, "Script");
+  FModifier *script = add_modifier(&strip->modifiers, FMODIFIER_TYPE_PYTHON);
+  static_cast<FMod_Python *>(script->data)->script = &text->id;
 
   Main *m = round_trip();
   ASSERT_NE(m, nullptr);
@@ -167,6 +170,9 @@ TEST_F(AnimIO, CurvesDriversModifiersAndActionsComeBackWhole)
         static_cast<NlaTrack *>(la_back->adt->nla_tracks.last)->strips.first);
     expect_fcurves_equal(strip->fcurves, strip_back->fcurves);
     expect_modifiers_equal(strip->modifiers, strip_back->modifiers);
+    const FModifier *script_back = static_cast<const FModifier *>(strip_back->modifiers.last);
+    EXPECT_EQ(static_cast<const FMod_Python *>(script_back->data)->script,
+              &nth<Text>(m, ID_TX)->id);
   }
   {
     SCOPED_TRACE("action");
