@@ -273,9 +273,10 @@ void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r
   }
   else if (fcu->bezt || fcu->fpt) {
     float first, last;
-    fcurve_first_last_time(fcu, &first, &last);
-    xmin = std::fmin(xmin, first);
-    xmax = std::fmax(xmax, last);
+    if (fcurve_first_last_time(fcu, &first, &last)) {
+      xmin = std::fmin(xmin, first);
+      xmax = std::fmax(xmax, last);
+    }
     for (int i = 0; i < fcu->totvert; i++) {
       const float y = fcu->bezt ? fcu->bezt[i].vec[1][1] : fcu->fpt[i].vec[1];
       ymin = std::fmin(ymin, y);
