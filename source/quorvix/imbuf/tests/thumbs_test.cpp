@@ -112,7 +112,7 @@ TEST(ThumbNames, UriEscapesEverythingOutsideTheAcceptedSet)
 TEST(ThumbNames, DigestNamesInTheUsersFolders)
 {
   char name[40];
-  /* The freedesktop thumbnail specification's example. */
+  /* The example name the freedesktop thumbnail layout documents. */
   IMB_thumb_name("file:///home/jens/photos/me.png", name);
   EXPECT_STREQ(name, "c6ee772d9e49320e97ec29a7eb5b1697.png");
   IMB_thumb_name("abc", name); /* RFC 1321, appendix A.5 */
