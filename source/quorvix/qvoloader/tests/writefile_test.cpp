@@ -361,7 +361,8 @@ TEST_F(WriterDocument, TypesInDocumentOrderAndLayoutOnlyInFiles)
   add_block(&bmain()->meshes, ID_ME, "Mesh");
   add_block(&bmain()->gpencil, ID_GD, "Pencil");
   add_block(&bmain()->objects, ID_OB, "Object");
-  add_block(&bmain()->scenes, ID_SC, "Scene");
+  /* A whole scene record: the writer reads its render settings. */
+  add_scene(bmain(), "Scene", 1, 250, 0);
   add_block(&bmain()->screens, ID_SR, "Screen");
   add_block(&bmain()->window_managers, ID_WM, "WinMan");
   /* Types without a slot write nothing of their own. */
