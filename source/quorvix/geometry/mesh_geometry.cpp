@@ -15,6 +15,7 @@
 #include "mesh_intern.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -228,10 +229,73 @@ static void edge_sort_fill(EdgeSort *ed, int v1, int v2, bool is_loose, bool is_
   ed->is_draw = is_draw ? 1 : 0;
 }
 
+/* Faces that share no vertices and number them in order, as triangle soups (STL) are read: every
+ * side is an edge of its own and the sorted order is known face by face. */
+static bool faces_disjoint_in_order(int totface, const MFace *faces)
+{
+  int next = 0;
+  for (int a = 0; a < totface; a++) {
+    const MFace &mf = faces[a];
+    if (next > INT_MAX - 8 || mf.v1 != next || mf.v2 != next + 1 || mf.v3 != next + 2 ||
+        (mf.v4 != 0 && mf.v4 != next + 3)) {
+      return false;
+    }
+    next += mf.v4 ? 4 : 3;
+  }
+  return true;
+}
+
+/* The edges the sort would give for such faces, without the sort and its buffers. */
+static MEdge *edges_of_disjoint_faces(int totface, const MFace *faces, int old, int *r_count)
+{
+  size_t total = 0;
+  for (int a = 0; a < totface; a++) {
+    total += faces[a].v4 ? 4 : 3;
+  }
+  MEdge *medge = static_cast<MEdge *>(
+      MEM_alloc_block(sizeof(MEdge) * total, "make_edges mdge")); /* all written below */
+  if (!medge) {
+    return nullptr;
+  }
+  const short drawn = ME_EDGE_DRAW | ME_EDGE_RENDER;
+  MEdge *me = medge;
+  auto edge = [&](int v1, int v2, int drawcode, const MFace &mf) {
+    me->v1 = v1;
+    me->v2 = v2;
+    me->crease = 0;
+    me->bweight = 0;
+    me->flag = (old == 0 || (mf.edcode & drawcode)) ? drawn : 0;
+    me++;
+  };
+  for (int a = 0; a < totface; a++) {
+    const MFace &mf = faces[a];
+    const int b = mf.v1;
+    /* Sorted by (lower, higher) vertex; sides between non-consecutive vertices point back. */
+    edge(b, b + 1, ME_FACE_V1V2, mf);
+    if (mf.v4) {
+      edge(b + 3, b, ME_FACE_V4V1, mf);
+      edge(b + 1, b + 2, ME_FACE_V2V3, mf);
+      edge(b + 2, b + 3, ME_FACE_V3V4, mf);
+    }
+    else {
+      edge(b + 2, b, ME_FACE_V3V4, mf);
+      edge(b + 1, b + 2, ME_FACE_V2V3, mf);
+    }
+  }
+  /* As after the sort, the last edge is always drawn. */
+  medge[total - 1].flag = drawn;
+  *r_count = int(total);
+  return medge;
+}
+
 void QKE_edges_from_faces(int totface, const MFace *faces, int old, MEdge **r_edges, int *r_count)
 {
   *r_edges = nullptr;
   *r_count = 0;
+  if (totface > 0 && faces_disjoint_in_order(totface, faces)) {
+    *r_edges = edges_of_disjoint_faces(totface, faces, old, r_count);
+    return;
+  }
   int totsides = 0;
   int lowest_vertex = 0, highest_vertex = 0;
   for (int a = 0; a < totface; a++) {

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,45 @@ TEST(MeshEdgesFromFaces, FanAroundOneVertex)
     EXPECT_EQ(edges[40 + i].v2, i + 1);
   }
   MEM_free_block(edges);
+}
+
+/* Triangles and quads sharing no vertices, numbered in order (what triangle-soup files give),
+ * take a shortcut past the sort: they must get the edges the sort gives. Shifting every vertex by
+ * one keeps the order and the orientation rules but sends the faces through the sort. */
+TEST(MeshEdgesFromFaces, VertexDisjointFacesMatchTheSortedEdges)
+{
+  std::vector<MFace> soup;
+  int next = 0;
+  for (int i = 0; i < 200; i++) {
+    const bool quad = (i * 7) % 3 == 0;
+    soup.push_back(face_of(next, next + 1, next + 2, quad ? next + 3 : 0, (i * 5) % 16));
+    next += quad ? 4 : 3;
+  }
+  std::vector<MFace> shifted = soup;
+  for (MFace &f : shifted) {
+    f.v1++;
+    f.v2++;
+    f.v3++;
+    f.v4 = f.v4 ? f.v4 + 1 : 0;
+  }
+  for (int old : {0, 1}) {
+    SCOPED_TRACE(old);
+    MEdge *fast = nullptr, *sorted = nullptr;
+    int fast_count = -1, sorted_count = -2;
+    QKE_edges_from_faces(int(soup.size()), soup.data(), old, &fast, &fast_count);
+    QKE_edges_from_faces(int(shifted.size()), shifted.data(), old, &sorted, &sorted_count);
+    ASSERT_NE(fast, nullptr);
+    ASSERT_NE(sorted, nullptr);
+    ASSERT_EQ(fast_count, sorted_count);
+    for (int i = 0; i < fast_count; i++) {
+      EXPECT_EQ(fast[i].v1 + 1, sorted[i].v1) << "edge " << i;
+      EXPECT_EQ(fast[i].v2 + 1, sorted[i].v2) << "edge " << i;
+      EXPECT_EQ(fast[i].flag, sorted[i].flag) << "edge " << i;
+      EXPECT_EQ(fast[i].crease | fast[i].bweight, 0) << "edge " << i;
+    }
+    MEM_free_block(fast);
+    MEM_free_block(sorted);
+  }
 }
 
 TEST(MeshEdgesFromFaces, NoFacesGiveAnEmptyArray)
