@@ -1,6 +1,7 @@
 /* Armature records, bone lookup, rest matrices and bone-name mirroring. */
 
 #include "QKE_armature.h"
+#include "QKE_deform.h"
 
 #include "QKE_anim.h"
 #include "QKE_animsys.h"
@@ -277,83 +278,12 @@ void QKE_armature_rest_matrices(bArmature *arm)
 
 /* ---- Names ---- */
 
-static bool name_is_separator(char c)
-{
-  return c == ' ' || c == '-' || c == '.' || c == '_';
-}
-
-static char name_side_opposite(char c)
-{
-  switch (c) {
-    case 'L':
-      return 'R';
-    case 'R':
-      return 'L';
-    case 'l':
-      return 'r';
-    case 'r':
-      return 'l';
-    default:
-      return 0;
-  }
-}
-
+/* Bones mirror their names by the rules vertex groups use, so a mirrored bone finds its group. */
 void QKE_bone_name_flip(char name[32], int strip_number)
 {
-  size_t len = strlen(name);
-  if (len < 3) {
-    return;
-  }
-  char work[128], prefix[128], replace[128] = "", suffix[128] = "", number[128] = "";
-  QVI_str_copy_bounded(work, name, sizeof(work));
-  len = strlen(work);
-
-  if (isdigit(static_cast<unsigned char>(work[len - 1]))) {
-    char *dot = strrchr(work, '.');
-    if (dot && isdigit(static_cast<unsigned char>(dot[1]))) {
-      if (!strip_number) {
-        QVI_str_copy_bounded(number, dot, sizeof(number));
-      }
-      *dot = '\0';
-      len = strlen(work);
-    }
-  }
-  QVI_str_copy_bounded(prefix, work, sizeof(prefix));
-
-  if (len > 1 && name_is_separator(work[len - 2])) {
-    if (const char c = name_side_opposite(work[len - 1])) {
-      replace[0] = c;
-      replace[1] = '\0';
-      prefix[len - 1] = '\0';
-    }
-  }
-  else if (len > 1 && name_is_separator(work[1])) {
-    if (const char c = name_side_opposite(work[0])) {
-      replace[0] = c;
-      replace[1] = '\0';
-      QVI_str_copy_bounded(suffix, work + 1, sizeof(suffix));
-      prefix[0] = '\0';
-    }
-  }
-  else if (len > 5) {
-    char *found = strcasestr(prefix, "right");
-    if (found && (found == prefix || found == prefix + len - 5)) {
-      QVI_str_copy_bounded(replace,
-                           found[0] == 'r' ? "left" : (found[1] == 'I' ? "LEFT" : "Left"),
-                           sizeof(replace));
-      QVI_str_copy_bounded(suffix, found + 5, sizeof(suffix));
-      *found = '\0';
-    }
-    else if ((found = strcasestr(prefix, "left")) &&
-             (found == prefix || found == prefix + len - 4)) {
-      QVI_str_copy_bounded(replace,
-                           found[0] == 'l' ? "right" : (found[1] == 'E' ? "RIGHT" : "Right"),
-                           sizeof(replace));
-      QVI_str_copy_bounded(suffix, found + 4, sizeof(suffix));
-      *found = '\0';
-    }
-  }
-  snprintf(name, 32, "%s%s%s%s", prefix, replace, suffix, number);
+  char flipped[32];
+  QKE_defgroup_flip_name(flipped, name, strip_number);
+  memcpy(name, flipped, sizeof(flipped));
 }
 
 int QKE_bone_name_autoside(char name[32], short axis, float head, float tail)
