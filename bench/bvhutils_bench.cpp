@@ -90,7 +90,7 @@ void BM_EmbreeRaycast(benchmark::State &state)
   int hits = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < r.origin.size(); i++) {
-      hits += bunny_embree_cast(scene, r.origin[i].data(), r.dir[i].data()).face >= 0;
+      hits += embree_cast_ray(scene, r.origin[i].data(), r.dir[i].data()).face >= 0;
     }
   }
   benchmark::DoNotOptimize(hits);

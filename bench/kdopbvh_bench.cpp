@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 #ifdef QV_HAVE_EMBREE3
+#include "embree_ray.h"
+
 #include <embree3/rtcore.h>
 #endif
 
@@ -338,30 +340,6 @@ void BM_EmbreeBuild(benchmark::State &state)
 }
 BENCHMARK(BM_EmbreeBuild)->Unit(benchmark::kMillisecond);
 
-int embree_raycast(RTCScene scene, const float o[3], const float d[3], float *r_dist)
-{
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
-  RTCRayHit rh;
-  rh.ray.org_x = o[0];
-  rh.ray.org_y = o[1];
-  rh.ray.org_z = o[2];
-  rh.ray.dir_x = d[0];
-  rh.ray.dir_y = d[1];
-  rh.ray.dir_z = d[2];
-  rh.ray.tnear = 0.0f;
-  rh.ray.tfar = INFINITY;
-  rh.ray.time = 0.0f;
-  rh.ray.mask = ~0u;
-  rh.ray.id = 0;
-  rh.ray.flags = 0;
-  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-  rh.hit.primID = RTC_INVALID_GEOMETRY_ID;
-  rtcIntersect1(scene, &context, &rh);
-  *r_dist = rh.ray.tfar;
-  return rh.hit.geomID == RTC_INVALID_GEOMETRY_ID ? -1 : int(rh.hit.primID);
-}
-
 void BM_EmbreeRaycast(benchmark::State &state)
 {
   const Rays &rays = random_rays();
@@ -370,9 +348,7 @@ void BM_EmbreeRaycast(benchmark::State &state)
   for (auto _ : state) {
     hits = 0;
     for (int i = 0; i < kBatch; i++) {
-      float dist;
-      hits +=
-          embree_raycast(scene, &rays.origin[size_t(3 * i)], &rays.dir[size_t(3 * i)], &dist) >= 0;
+      hits += embree_cast_ray(scene, &rays.origin[size_t(3 * i)], &rays.dir[size_t(3 * i)]).face >= 0;
     }
     benchmark::DoNotOptimize(hits);
   }
@@ -452,9 +428,10 @@ void BM_AgreementWithEmbree(benchmark::State &state)
       hit.dist = FLT_MAX;
       const float *o = &rays.origin[size_t(3 * i)], *d = &rays.dir[size_t(3 * i)];
       QVI_bvhtree_raycast(tree, o, d, 0.0f, &hit, qvi_ray_cb, const_cast<Mesh *>(&mesh));
+      const EmbreeHit e = embree_cast_ray(scene, o, d);
+      ray_same += (e.face == hit.index) ||
+                  (e.face >= 0 && hit.index >= 0 && fabsf(e.dist - hit.dist) < 1e-5f);
       float edist;
-      const int e = embree_raycast(scene, o, d, &edist);
-      ray_same += (e == hit.index) || (e >= 0 && hit.index >= 0 && fabsf(edist - hit.dist) < 1e-5f);
 
       BVHNearestResult nearest;
       nearest.index = -1;

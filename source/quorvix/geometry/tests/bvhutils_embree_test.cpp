@@ -60,7 +60,7 @@ TEST(BVHEmbreeCrossCheck, RandomRaysOnTheBunny)
   int hits = 0, grazing = 0;
   for (size_t i = 0; i < rays.origin.size(); i++) {
     const float *o = rays.origin[i].data(), *d = rays.dir[i].data();
-    const EmbreeHit ref = bunny_embree_cast(scene, o, d);
+    const EmbreeHit ref = embree_cast_ray(scene, o, d);
     BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, 1e30f};
     QVI_bvhtree_raycast(data.tree, o, d, 0.0f, &hit, data.raycast_callback, &data);
     bool grazed = ref.face >= 0 && near_edge(ref.u, ref.v);

@@ -1,5 +1,6 @@
 /* Camera rays on the bunny: the wide tree hits the face Embree hits, at the same distance. */
 #include "bunny_mesh.h"
+#include "embree_ray.h"
 #include "ray_fixture.h"
 
 #include <embree3/rtcore.h>
@@ -64,26 +65,13 @@ TEST(RayEmbreeCrossCheck, CameraRaysOnTheBunny)
       for (float &c : d) {
         c /= len;
       }
-      RTCIntersectContext context;
-      rtcInitIntersectContext(&context);
-      RTCRayHit rh{};
-      rh.ray.org_x = eye[0];
-      rh.ray.org_y = eye[1];
-      rh.ray.org_z = eye[2];
-      rh.ray.dir_x = d[0];
-      rh.ray.dir_y = d[1];
-      rh.ray.dir_z = d[2];
-      rh.ray.tnear = 0.0f;
-      rh.ray.tfar = 1e30f;
-      rh.ray.mask = ~0u;
-      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-      rtcIntersect1(scene, &context, &rh);
-      const bool embree_hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+      const EmbreeHit e = embree_cast_ray(scene, eye, d);
+      const bool embree_hit = e.face >= 0;
 
       RayQuery q = ray_query(eye[0], eye[1], eye[2], d[0], d[1], d[2], 1e30f);
       const int ours = RE_rayaccel_cast(tree, &q);
       /* Rays through an edge or a corner may take either face. */
-      const float eu = rh.hit.u, ev = rh.hit.v;
+      const float eu = e.u, ev = e.v;
       const float w0 = 1.0f + q.u + q.v;
       const bool grazing = (embree_hit && std::min({eu, ev, 1.0f - eu - ev}) < 1e-4f) ||
                            (ours && std::min({-q.u, -q.v, w0}) < 1e-4f);
@@ -94,8 +82,8 @@ TEST(RayEmbreeCrossCheck, CameraRaysOnTheBunny)
       ASSERT_EQ(ours, int(embree_hit)) << "ray " << x << ", " << y;
       if (ours) {
         hits++;
-        EXPECT_EQ(unsigned(q.hit_face->index), rh.hit.primID) << "ray " << x << ", " << y;
-        EXPECT_NEAR(q.dist, rh.ray.tfar, 1e-4f) << "ray " << x << ", " << y;
+        EXPECT_EQ(q.hit_face->index, e.face) << "ray " << x << ", " << y;
+        EXPECT_NEAR(q.dist, e.dist, 1e-4f) << "ray " << x << ", " << y;
       }
     }
   }
