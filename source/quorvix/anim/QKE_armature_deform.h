@@ -43,6 +43,16 @@ void pchan_deform_matrix_add(bPoseChannel *pchan, float weight, const float bbon
 
 /* B-bone segments. */
 
+/* The Bezier handles of a B-bone in its own space (rest or pose shape) and the rolls at its ends;
+ * in a non-uniformly scaled pose the length is scaled and scale holds the pose's axis lengths. */
+struct BBoneHandles {
+  float h1[3], h2[3];
+  float roll1, roll2;
+  float length;
+  int scaled;
+  float scale[4][4], iscale[4][4];
+};
+void bbone_handles(const bPoseChannel *pchan, int rest, BBoneHandles *out);
 /* Fills result with the bone's segments matrices in its own space (rest or pose shape) and
  * returns it; segments above 32 are clamped, in the bone too. */
 Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEGMENTS_MAX]);

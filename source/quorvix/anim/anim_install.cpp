@@ -10,6 +10,7 @@
 #include "QKE_fcurve.h"
 #include "QKE_ipo.h"
 #include "QKE_nla.h"
+#include "QKE_spline_ik.h"
 
 #include "anim_intern.h"
 
@@ -318,6 +319,8 @@ void QKE_anim_hooks_install(void)
   QKE_key_hooks.animdata_release = QKE_animdata_release;
   QKE_key_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
   QKE_anim_rig_hooks.sketch_release = QKE_sketch_free;
+  QKE_anim_rig_hooks.spline_ik_initialize_trees = splineik_init_trees;
+  QKE_anim_rig_hooks.spline_ik_execute_tree = splineik_tree_execute;
 
   QKE_object_hooks.proxy_take_drivers = anim_proxy_take_drivers;
   QKE_object_hooks.pose_copy = anim_pose_copy;

@@ -69,22 +69,22 @@ void bbone_equalize_points(const float samples[33][4], int segments, float out[]
   }
 }
 
-Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEGMENTS_MAX])
+void bbone_handles(const bPoseChannel *pchan, int rest, BBoneHandles *out)
 {
-  Bone *bone = pchan->bone;
+  const Bone *bone = pchan->bone;
   float length = bone->length;
-  float scale[4][4], iscale[4][4];
-  bool doscale = false;
+  out->scaled = 0;
   if (!rest) {
     float s[3];
     QVI_m4_axis_lengths(s, pchan->pose_mat);
     if (fabsf(s[0] - s[1]) > 1e-6f || fabsf(s[1] - s[2]) > 1e-6f) {
-      QVI_m4_from_scale(scale, s);
-      QVI_m4_invert(iscale, scale);
+      QVI_m4_from_scale(out->scale, s);
+      QVI_m4_invert(out->iscale, out->scale);
       length *= s[1];
-      doscale = true;
+      out->scaled = 1;
     }
   }
+  out->length = length;
   const float h1len = bone->ease1 * length * BEZIER_HANDLE;
   const float h2len = bone->ease2 * length * BEZIER_HANDLE;
 
@@ -94,7 +94,7 @@ Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEG
   float imat[4][4];
   if (rest) {
     QVI_m4_invert(imat, bone->arm_mat);
-  } else if (doscale) {
+  } else if (out->scaled) {
     float unscaled[4][4];
     QVI_m4_copy(unscaled, pchan->pose_mat);
     QVI_m4_normalize_axes(unscaled);
@@ -103,7 +103,8 @@ Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEG
     QVI_m4_invert(imat, pchan->pose_mat);
   }
 
-  float h1[3], h2[3], roll1 = 0.0f, roll2 = 0.0f;
+  float *h1 = out->h1, *h2 = out->h2;
+  out->roll1 = out->roll2 = 0.0f;
   if (prev && prev->bone) {
     QVI_m4_transform_point_to(h1, imat, rest ? prev->bone->arm_head : prev->pose_head);
     if (prev->bone->segments > 1) {
@@ -112,7 +113,7 @@ Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEG
     QVI_v3_normalize(h1);
     QVI_v3_scale(h1, h1, -h1len);
     if (prev->bone->segments == 1) {
-      roll1 = neighbour_roll(h1, rest ? prev->bone->arm_mat : prev->pose_mat, imat, false);
+      out->roll1 = neighbour_roll(h1, rest ? prev->bone->arm_mat : prev->pose_mat, imat, false);
     }
   } else {
     h1[0] = 0.0f;
@@ -125,13 +126,26 @@ Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEG
       h2[1] -= length;
     }
     QVI_v3_normalize(h2);
-    roll2 = neighbour_roll(h2, rest ? next->bone->arm_mat : next->pose_mat, imat, true);
+    out->roll2 = neighbour_roll(h2, rest ? next->bone->arm_mat : next->pose_mat, imat, true);
     QVI_v3_scale(h2, h2, -h2len);
   } else {
     h2[0] = 0.0f;
     h2[1] = -h2len;
     h2[2] = 0.0f;
   }
+}
+
+Mat4 *bbone_spline_matrices(bPoseChannel *pchan, int rest, Mat4 result[BBONE_SEGMENTS_MAX])
+{
+  Bone *bone = pchan->bone;
+  BBoneHandles hd;
+  bbone_handles(pchan, rest, &hd);
+  const float length = hd.length;
+  const float *h1 = hd.h1, *h2 = hd.h2;
+  const float roll1 = hd.roll1, roll2 = hd.roll2;
+  const bool doscale = hd.scaled != 0;
+  float(*scale)[4] = hd.scale;
+  float(*iscale)[4] = hd.iscale;
 
   if (bone->segments > BBONE_SEGMENTS_MAX) {
     bone->segments = BBONE_SEGMENTS_MAX;

@@ -614,17 +614,14 @@ void QKE_pose_solve(Scene *scene, Object *ob)
     }
     for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
          pchan = pchan->next) {
-      if (pchan->flag & POSE_IKTREE) {
-        if (rig.ik_execute_tree) {
-          rig.ik_execute_tree(scene, ob, pchan, ctime);
-        }
+      if ((pchan->flag & POSE_IKTREE) && rig.ik_execute_tree) {
+        rig.ik_execute_tree(scene, ob, pchan, ctime);
       }
-      else if (pchan->flag & POSE_IKSPLINE) {
-        if (rig.spline_ik_execute_tree) {
-          rig.spline_ik_execute_tree(scene, ob, pchan, ctime);
-        }
+      /* A root of both kinds of tree runs both: the spline trees are freed by their run. */
+      if ((pchan->flag & POSE_IKSPLINE) && rig.spline_ik_execute_tree) {
+        rig.spline_ik_execute_tree(scene, ob, pchan, ctime);
       }
-      else if (!(pchan->flag & POSE_DONE_TREE)) {
+      else if (!(pchan->flag & (POSE_IKTREE | POSE_DONE_TREE))) {
         QKE_pose_channel_solve(scene, ob, pchan, ctime, 1);
       }
     }

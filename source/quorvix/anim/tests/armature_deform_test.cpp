@@ -318,6 +318,37 @@ TEST_F(DeformFixture, BBoneSegmentsAreClampedAndAStraightLoneBoneStaysStraight)
   }
 }
 
+TEST_F(DeformFixture, LoneBBoneHandlesAreItsOwnEase)
+{
+  const float o[3] = {0, 0, 0}, y1[3] = {0, 1, 0};
+  add_bone("Bone", o, y1)->segments = 4;
+  build_pose();
+  bPoseChannel *pchan = channel("Bone");
+  struct Case {
+    int rest;
+    float pose_scale[3];
+    float handle; /* 0.390464 x ease x length, the length scaled by a non-uniform pose's Y */
+  };
+  const Case cases[] = {
+      {1, {1, 1, 1}, 0.390464f},
+      {0, {1, 1, 1}, 0.390464f},
+      {0, {2, 2, 2}, 0.390464f}, /* a uniform scale is not taken */
+      {0, {1, 3, 1}, 3.0f * 0.390464f},
+  };
+  for (const Case &c : cases) {
+    QVI_m4_from_scale(pchan->pose_mat, c.pose_scale);
+    BBoneHandles hd;
+    bbone_handles(pchan, c.rest, &hd);
+    const float h1[3] = {0, c.handle, 0}, h2[3] = {0, -c.handle, 0};
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(hd.h1[k], h1[k], 1e-6f) << "rest " << c.rest << " scale y " << c.pose_scale[1];
+      EXPECT_NEAR(hd.h2[k], h2[k], 1e-6f) << "rest " << c.rest << " scale y " << c.pose_scale[1];
+    }
+    EXPECT_EQ(hd.roll1, 0.0f);
+    EXPECT_EQ(hd.roll2, 0.0f);
+  }
+}
+
 TEST(BBoneEqualize, EqualArcLengthsOnAnUnevenSampling)
 {
   float samples[33][4];

@@ -4,6 +4,7 @@
 #include "QKE_constraint.h"
 
 #include "anim_fixture.h"
+#include "armature_fixture.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
@@ -143,44 +144,7 @@ TEST(BoneAxisRoll, StraightAxesAndRoundTrip)
 
 namespace {
 
-struct ArmatureFixture : AnimFixture {
-  bArmature *arm = nullptr;
-  Object ob{};
-  Scene *scene = nullptr;
-
-  void SetUp() override
-  {
-    AnimFixture::SetUp();
-    arm = QKE_armature_create("Armature");
-    ASSERT_NE(arm, nullptr);
-    ob.type = OB_ARMATURE;
-    ob.data = arm;
-    QVI_m4_identity(ob.obmat);
-    scene = MEM_calloc_struct<Scene>("test scene");
-    scene->r.cfra = 1;
-  }
-  void TearDown() override
-  {
-    QKE_pose_destroy(ob.pose);
-    ob.pose = nullptr;
-    MEM_free_block(scene);
-    AnimFixture::TearDown();
-  }
-
-  Bone *add_bone(Bone *parent, const char *name, const float head[3], const float tail[3],
-                 int flag = 0)
-  {
-    Bone *bone = MEM_calloc_struct<Bone>("test bone");
-    QVI_str_copy_bounded(bone->name, name, sizeof(bone->name));
-    QVI_v3_copy(bone->head, head);
-    QVI_v3_copy(bone->tail, tail);
-    bone->flag = flag;
-    bone->layer = 0x1;
-    bone->parent = parent;
-    QVI_list_push_back(parent ? &parent->childbase : &arm->bonebase, bone);
-    return bone;
-  }
-
+struct ArmatureFixture : ArmatureObjectFixture {
   /* Root along +Y from the origin, a connected child continuing it, a hinge child that turns
    * along +X, and a second root. */
   void build_chain(int hinge_flag = BONE_HINGE)
