@@ -9,6 +9,7 @@
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 #include "QKE_ipo.h"
+#include "QKE_motion_path.h"
 #include "QKE_nla.h"
 #include "QKE_spline_ik.h"
 
@@ -326,6 +327,8 @@ void QKE_anim_hooks_install(void)
   QKE_object_hooks.pose_copy = anim_pose_copy;
   QKE_object_hooks.pose_destroy = QKE_pose_destroy;
   QKE_object_hooks.pose_rest = QKE_pose_reset_to_rest;
+  QKE_object_hooks.animviz_settings_init = QKE_animviz_defaults_set;
+  QKE_object_hooks.motionpath_destroy = QKE_motionpath_destroy;
   QKE_session_hooks.convert_legacy_animation = do_versions_ipos_to_vevorud;
 
   QKE_id_hooks.animdata_copy = QKE_animdata_duplicate;
