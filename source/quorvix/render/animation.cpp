@@ -16,6 +16,7 @@
 #include "convert_hooks.h"
 #include "convert_curves.h"
 #include "halo.h"
+#include "particles.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
 #include "shadow_buffers.h"
@@ -396,4 +397,5 @@ void RE_pipeline_install(void)
   shadow_buffers_install();
   halos_install();
   curve_conversion_install();
+  particle_conversion_install();
 }
