@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstdio>
 
+QKE_ParticleServiceHooks QKE_particle_service_hooks = {};
+
 namespace
 {
 

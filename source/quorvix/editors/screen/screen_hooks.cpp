@@ -1,5 +1,6 @@
 /* The screen module's entries in the window manager's slot tables. */
 
+#include "ED_scene_stats.h"
 #include "ED_screen.h"
 #include "screen_intern.h"
 
@@ -107,6 +108,7 @@ void ED_screen_hooks_install(void)
   fill(n.screen_listen, ED_screen_notifier_listen);
   fill(n.region_listen, ED_region_notifier_listen);
   fill(n.area_refresh, hook_area_refresh);
+  fill(n.scene_stats_clear, ED_scene_stats_invalidate);
 
   WM_WindowHooks &w = WM_window_hooks;
   fill(w.screen_exit, hook_screen_exit);
