@@ -10,12 +10,14 @@
 #include "datablock_io.h"
 
 #include "readfile_intern.h"
+#include "versioning.h"
 
 #include "QKE_brush.h"
 #include "QKE_customdata.h"
 #include "QKE_texture_plugin.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 #include "QVI_listbase.h"
 
 #include "IMB_imbuf_types.h"
@@ -440,6 +442,60 @@ static void qvo_mesh_layer_pointers(Mesh *me)
   me->mcol = static_cast<MCol *>(CustomData_active_layer_data(&me->fdata, CDMCol));
 }
 
+/* Owned records of struct_name at old, however many the document stored; r_count receives how
+ * many. The element counts are cut to them when the arrays become layers. */
+template <typename T>
+static T *qvo_restore_fixed_array(FileData *fd, const void *old, const char *struct_name,
+                                  int *r_count)
+{
+  return static_cast<T *>(qvo_new_struct_records(fd, old, struct_name, r_count));
+}
+
+/* Documents older than the element layers keep their elements in fixed arrays and leave the
+ * layer sets empty. The arrays of an empty set are restored for the version conversions, which
+ * work on them before making them layers; a newer document's arrays become layers at once, since
+ * no conversion would take them over and the mesh frees only its layers. */
+static void qvo_restore_mesh_fixed_arrays(FileData *fd, Mesh *me, const Mesh &stored,
+                                          int totvert, int totface)
+{
+  int records = 0;
+  if (me->vdata.totlayer == 0) {
+    me->mvert = qvo_restore_fixed_array<MVert>(fd, stored.mvert, "MVert", &records);
+    me->msticky = qvo_restore_fixed_array<MSticky>(fd, stored.msticky, "MSticky", &records);
+    me->dvert = qvo_restore_fixed_array<MDeformVert>(fd, stored.dvert, "MDeformVert", &records);
+    const int weighted = std::min(records, totvert);
+    qvo_restore_dverts(fd, weighted, me->dvert);
+    /* Entries past the vertices are never read again; their weights are not the mesh's. */
+    for (int i = weighted; me->dvert && i < records; i++) {
+      me->dvert[i].dw = nullptr;
+      me->dvert[i].totweight = 0;
+    }
+  }
+  if (me->edata.totlayer == 0) {
+    me->medge = qvo_restore_fixed_array<MEdge>(fd, stored.medge, "MEdge", &records);
+  }
+  if (me->fdata.totlayer == 0) {
+    me->mface = qvo_restore_fixed_array<MFace>(fd, stored.mface, "MFace", &records);
+    me->mcol = qvo_restore_fixed_array<MCol>(fd, stored.mcol, "MCol", &records);
+    me->tface = qvo_restore_fixed_array<TFace>(fd, stored.tface, "TFace", &records);
+    /* The colour words hold four bytes in file order; the record conversion swapped them as
+     * integers. */
+    if (me->tface && (fd->flags & QVO_FD_SWITCH_ENDIAN)) {
+      for (int a = 0; a < std::min(records, totface); a++) {
+        for (int &word : me->tface[a].col) {
+          word = QVI_endian_swap_int(word);
+        }
+      }
+    }
+  }
+  const bool fixed = (me->vdata.totlayer == 0 && (me->mvert || me->msticky || me->dvert)) ||
+                     (me->edata.totlayer == 0 && me->medge) ||
+                     (me->fdata.totlayer == 0 && (me->mface || me->mcol || me->tface));
+  if (fixed && fd->fileversion > QVO_VERSION_FIXED_MESH_ARRAYS) {
+    qvo_version_mesh_custom_data(me);
+  }
+}
+
 static void qvo_restore_mesh(FileData *fd, Main * /*main*/, ID *id)
 {
   Mesh *me = reinterpret_cast<Mesh *>(id);
@@ -468,6 +524,7 @@ static void qvo_restore_mesh(FileData *fd, Main * /*main*/, ID *id)
   me->fdata = stored.fdata;
   qvo_restore_customdata(fd, &me->fdata, totface);
   qvo_mesh_layer_pointers(me);
+  qvo_restore_mesh_fixed_arrays(fd, me, stored, totvert, totface);
 
   me->totselect = 0;
   if (me->act_face < -1 || me->act_face >= me->totface) {

@@ -250,6 +250,8 @@ void qvo_version_sort_shape_keys(Main *main);
 /* The old fixed arrays of a mesh become its element layers, old face records UV and colour
  * layers; unnamed UV and colour layers get their names. */
 void qvo_version_mesh_custom_data(Mesh *me);
+/* The newest version whose conversions still turn a mesh's fixed arrays into layers. */
+#define QVO_VERSION_FIXED_MESH_ARRAYS 242
 /* Owners of texture slots, for the colour factor's negation bit. */
 enum { QVO_MAP_MATERIAL, QVO_MAP_LAMP, QVO_MAP_WORLD, QVO_MAP_OTHER };
 /* Per-channel mapping factors of the 18 slots from the shared colour and value factors. */

@@ -129,6 +129,20 @@ template <typename T> static void qvo_drop_short(T **array, int count)
   }
 }
 
+/* Deform vertices own their weights, which go with a dropped array. */
+static void qvo_give_dverts(CustomData *set, MDeformVert **dvert, int count)
+{
+  if (!*dvert) {
+    return;
+  }
+  const int held = int(MEM_block_length(*dvert) / sizeof(MDeformVert));
+  if (held < count ||
+      !CustomData_add_layer_of_type(set, CDMDeformVert, CD_ASSIGN, *dvert, count)) {
+    QKE_deform_verts_free(*dvert, std::min(held, std::max(count, 0)));
+  }
+  *dvert = nullptr;
+}
+
 void qvo_version_mesh_custom_data(Mesh *me)
 {
   if (me->mvert) {
@@ -142,11 +156,9 @@ void qvo_version_mesh_custom_data(Mesh *me)
   }
   if (me->vdata.totlayer == 0) {
     qvo_drop_short(&me->msticky, me->totvert);
-    qvo_drop_short(&me->dvert, me->totvert);
     qvo_give_layer(&me->vdata, CDMVert, reinterpret_cast<void **>(&me->mvert), me->totvert);
     qvo_give_layer(&me->vdata, CDMSticky, reinterpret_cast<void **>(&me->msticky), me->totvert);
-    qvo_give_layer(&me->vdata, CDMDeformVert, reinterpret_cast<void **>(&me->dvert),
-                   me->totvert);
+    qvo_give_dverts(&me->vdata, &me->dvert, me->totvert);
   }
   if (me->edata.totlayer == 0) {
     qvo_give_layer(&me->edata, CDMEdge, reinterpret_cast<void **>(&me->medge), me->totedge);

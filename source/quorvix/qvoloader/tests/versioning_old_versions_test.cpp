@@ -1,6 +1,7 @@
 /* Conversions of documents up to 242 and of 250 to 252: documents written by the project's writer
- * and read back with old version numbers, or (for the old fixed mesh arrays, which the reader does
- * not restore) mains patched in memory. */
+ * and read back with old version numbers (the old fixed mesh arrays added to them as blocks), or
+ * mains patched in memory. */
+#include "object_fixture.h"
 #include "versioning_fixture.h"
 
 #include "QKE_customdata.h"
@@ -23,6 +24,7 @@
 #include "texture_types.h"
 #include "world_types.h"
 
+#include <array>
 #include <cmath>
 
 using namespace qvo_vtest;
@@ -381,6 +383,211 @@ TEST_F(VersionConversions, OldMeshArraysBecomeLayers)
   const int col = CustomData_index_of_first_layer(&me->fdata, CDMCol);
   ASSERT_GE(col, 0);
   EXPECT_STREQ(me->fdata.layers[col].name, "Col");
+}
+
+/* The fixed arrays a document of the old format stores for one mesh, by element. */
+struct FixedArrays {
+  std::vector<MVert> verts;
+  std::vector<MEdge> edges;
+  std::vector<MFace> faces;
+  std::vector<TFace> tfaces;
+  std::vector<MCol> cols;
+  std::vector<MSticky> sticky;
+  std::vector<MDeformVert> dverts;
+  std::vector<MDeformWeight> weights; /* the weights of the first deform vertex */
+};
+
+FixedArrays square_arrays(bool with_tfaces)
+{
+  FixedArrays a;
+  for (int i = 0; i < 4; i++) {
+    MVert v = {};
+    v.co[0] = float(i & 1);
+    v.co[1] = float(i >> 1);
+    v.co[2] = 0.25f * float(i);
+    a.verts.push_back(v);
+    a.edges.push_back({i, (i + 1) % 4, 0, 0, short(i)});
+    a.sticky.push_back({{0.5f * float(i), 1.0f}});
+    a.dverts.push_back({});
+  }
+  a.faces.push_back({0, 1, 2, 3, 1, 0, 0});
+  a.faces.push_back({0, 2, 3, 0, 2, 0, 0});
+  for (int f = 0; f < 2; f++) {
+    if (with_tfaces) {
+      TFace tf = {};
+      tf.uv[2][1] = 0.5f + float(f);
+      tf.col[1] = 0x11223344 + f;
+      tf.mode = short(9 + 8 * f);
+      a.tfaces.push_back(tf);
+    }
+    for (int c = 0; c < 4; c++) {
+      a.cols.push_back({255, (unsigned char)(10 * f + c), 7, 8});
+    }
+  }
+  a.weights = {{3, 0.75f}, {5, 0.25f}};
+  a.dverts[0].totweight = 2;
+  store_address(a.dverts[0].dw, a.weights.data());
+  return a;
+}
+
+/* The blocks of arrays, the mesh record of me pointing at them: the arrays' own addresses stand
+ * in for the addresses the old program stored. */
+void store_fixed_arrays(Document &doc, const Mesh *me, FixedArrays &a)
+{
+  using qvo_obtest::struct_block;
+  Mesh *record = record_of<Mesh>(block_of(doc, me));
+  std::vector<Block> blocks;
+  auto add = [&](auto &array, auto *&field, const char *struct_name) {
+    if (array.empty()) {
+      return;
+    }
+    store_address(field, array.data());
+    blocks.push_back(struct_block(struct_name, array.data(), array.size() * sizeof(array[0]),
+                                  array.data(), int(array.size())));
+  };
+  add(a.verts, record->mvert, "MVert");
+  add(a.edges, record->medge, "MEdge");
+  add(a.faces, record->mface, "MFace");
+  add(a.tfaces, record->tface, "TFace");
+  add(a.cols, record->mcol, "MCol");
+  add(a.sticky, record->msticky, "MSticky");
+  add(a.dverts, record->dvert, "MDeformVert");
+  blocks.push_back(struct_block("MDeformWeight", a.weights.data(),
+                                a.weights.size() * sizeof(MDeformWeight), a.weights.data(),
+                                int(a.weights.size())));
+  qvo_obtest::insert_after(doc, me, blocks);
+}
+
+/* A document of version holding the meshes "Faces" and "Colours" with the given element counts
+ * (vertices, edges, faces) and their fixed arrays, read back. */
+Main *read_fixed_arrays(VersioningFixture &fx, FixedArrays &faces, FixedArrays &colours,
+                        const std::array<int, 3> &counts, int version)
+{
+  for (const char *name : {"Faces", "Colours"}) {
+    Mesh *me = fx.add<Mesh>(ID_ME, name);
+    me->totvert = counts[0];
+    me->totedge = counts[1];
+    me->totface = counts[2];
+  }
+  Document doc = parse_document(fx.write_undo());
+  store_fixed_arrays(doc, block<Mesh>(fx.main, ID_ME, "Faces"), faces);
+  store_fixed_arrays(doc, block<Mesh>(fx.main, ID_ME, "Colours"), colours);
+  testing::internal::CaptureStdout();
+  Main *m = fx.read(with_version(serialize(doc), version, 0));
+  testing::internal::GetCapturedStdout();
+  return m;
+}
+
+template <typename T> const T *layer(const CustomData &set, int type)
+{
+  return static_cast<const T *>(CustomData_active_layer_data(&set, type));
+}
+
+TEST_F(VersionConversions, OldDocumentMeshArraysSurviveReading)
+{
+  /* Before 243 the version conversions make the layers; later documents that still hold the
+   * arrays get them on reading. */
+  for (const int version : {241, 245, 250}) {
+    SCOPED_TRACE(version);
+    TearDown();
+    SetUp();
+    FixedArrays faces = square_arrays(true), colours = square_arrays(false);
+    Main *m = read_fixed_arrays(*this, faces, colours, {4, 4, 2}, version);
+    ASSERT_NE(m, nullptr);
+
+    for (const char *name : {"Faces", "Colours"}) {
+      SCOPED_TRACE(name);
+      const Mesh *me = block<Mesh>(m, ID_ME, name);
+      ASSERT_NE(me, nullptr);
+      const FixedArrays &a = me->id.name[2] == 'F' ? faces : colours;
+      EXPECT_EQ(me->totvert, 4);
+      EXPECT_EQ(me->totedge, 4);
+      EXPECT_EQ(me->totface, 2);
+      EXPECT_EQ(me->tface, nullptr);
+      const MVert *mvert = layer<MVert>(me->vdata, CDMVert);
+      const MEdge *medge = layer<MEdge>(me->edata, CDMEdge);
+      const MFace *mface = layer<MFace>(me->fdata, CDMFace);
+      const MSticky *sticky = layer<MSticky>(me->vdata, CDMSticky);
+      const MDeformVert *dvert = layer<MDeformVert>(me->vdata, CDMDeformVert);
+      const MCol *mcol = layer<MCol>(me->fdata, CDMCol);
+      ASSERT_TRUE(mvert && medge && mface && sticky && dvert && mcol);
+      EXPECT_EQ(me->mvert, mvert);
+      EXPECT_EQ(me->mface, mface);
+      EXPECT_EQ(me->dvert, dvert);
+      for (int i = 0; i < 4; i++) {
+        EXPECT_FLOAT_EQ(mvert[i].co[2], a.verts[size_t(i)].co[2]) << i;
+        EXPECT_EQ(medge[i].v2, a.edges[size_t(i)].v2) << i;
+        EXPECT_EQ(medge[i].flag, a.edges[size_t(i)].flag) << i;
+        EXPECT_FLOAT_EQ(sticky[i].co[0], a.sticky[size_t(i)].co[0]) << i;
+      }
+      for (int f = 0; f < 2; f++) {
+        EXPECT_EQ(mface[f].v3, a.faces[size_t(f)].v3) << f;
+        EXPECT_EQ(mface[f].mat_nr, a.faces[size_t(f)].mat_nr) << f;
+      }
+      ASSERT_EQ(dvert[0].totweight, 2);
+      ASSERT_NE(dvert[0].dw, nullptr);
+      EXPECT_EQ(dvert[0].dw[1].def_nr, 5);
+      EXPECT_FLOAT_EQ(dvert[0].dw[1].weight, 0.25f);
+      EXPECT_EQ(dvert[1].dw, nullptr);
+      if (a.tfaces.empty()) {
+        EXPECT_EQ(layer<MTFace>(me->fdata, CDMTFace), nullptr);
+        EXPECT_EQ(mcol[7].r, a.cols[7].r);
+        EXPECT_EQ(mcol[5].g, 7);
+        continue;
+      }
+      /* Old face records bring the UV layer and the colours. */
+      const MTFace *mtface = layer<MTFace>(me->fdata, CDMTFace);
+      ASSERT_NE(mtface, nullptr);
+      EXPECT_FLOAT_EQ(mtface[1].uv[2][1], 1.5f);
+      EXPECT_EQ(mtface[1].mode, 17);
+      unsigned int word;
+      std::memcpy(&word, &mcol[4 + 1], sizeof(word));
+      EXPECT_EQ(word, 0x11223345u);
+    }
+  }
+}
+
+TEST_F(VersionConversions, OldMeshArraysShorterThanTheirCountsAreCut)
+{
+  /* Counts beyond every array and side arrays shorter than the elements, through the oldest
+   * conversions that touch mesh arrays, the edge building, the layer building and reading. */
+  for (const int version : {106, 200, 230, 241, 245}) {
+    SCOPED_TRACE(version);
+    TearDown();
+    SetUp();
+    FixedArrays faces = square_arrays(true), colours = square_arrays(false);
+    auto cut = [](auto &array, size_t size) { array.erase(array.begin() + long(size), array.end()); };
+    for (FixedArrays *a : {&faces, &colours}) {
+      cut(a->dverts, 2);
+      cut(a->sticky, 1);
+      cut(a->cols, 3);
+      cut(a->tfaces, std::min<size_t>(a->tfaces.size(), 1));
+    }
+    Main *m = read_fixed_arrays(*this, faces, colours, {100, 50, 40}, version);
+    ASSERT_NE(m, nullptr);
+
+    for (const char *name : {"Faces", "Colours"}) {
+      SCOPED_TRACE(name);
+      const Mesh *me = block<Mesh>(m, ID_ME, name);
+      ASSERT_NE(me, nullptr);
+      EXPECT_EQ(me->totvert, 4);
+      EXPECT_EQ(me->totface, 2);
+      EXPECT_LE(me->totedge, 5);
+      EXPECT_NE(layer<MVert>(me->vdata, CDMVert), nullptr);
+      EXPECT_NE(layer<MFace>(me->fdata, CDMFace), nullptr);
+      /* Too short for their elements: dropped, the weights with them. */
+      EXPECT_EQ(layer<MDeformVert>(me->vdata, CDMDeformVert), nullptr);
+      EXPECT_EQ(layer<MSticky>(me->vdata, CDMSticky), nullptr);
+      const MTFace *mtface = layer<MTFace>(me->fdata, CDMTFace);
+      if (me->id.name[2] == 'F') {
+        ASSERT_NE(mtface, nullptr);
+        EXPECT_EQ(mtface[1].mode, 0);
+      }
+      else {
+        EXPECT_EQ(mtface, nullptr);
+      }
+    }
+  }
 }
 
 TEST_F(VersionConversions, LayerNamesCountNamedLayersToo)
