@@ -27,6 +27,9 @@ bool QVI_dynstr_append_n(DynStr *ds, const char *text, size_t n);
  * appends nothing and gives false. */
 bool QVI_dynstr_appendf(DynStr *ds, const char *format, ...) QVI_PRINTF_FORMAT(2, 3);
 bool QVI_dynstr_vappendf(DynStr *ds, const char *format, va_list args) QVI_PRINTF_FORMAT(2, 0);
+/* The shader generator's bounded append: a text of 2048 characters or more prints
+ * "QVI_dynstr_printf: limit exceeded\n" to standard error and appends nothing (false). */
+bool QVI_dynstr_printf(DynStr *ds, const char *format, ...) QVI_PRINTF_FORMAT(2, 3);
 /* All pieces in order with a terminator in a new guarded block "dynstr_cstring"; the builder is
  * unchanged. Null for a null builder or no memory. Caller frees. */
 char *QVI_dynstr_make_cstring(const DynStr *ds);

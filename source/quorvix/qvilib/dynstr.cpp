@@ -146,3 +146,20 @@ void QVI_dynstr_destroy(DynStr *ds)
   }
   MEM_free_block(ds);
 }
+
+bool QVI_dynstr_printf(DynStr *ds, const char *format, ...)
+{
+  if (ds == nullptr || format == nullptr) {
+    return false;
+  }
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  if (written < 0 || size_t(written) >= sizeof(buffer)) {
+    QVI_error_print(nullptr, 0, "QVI_dynstr_printf: limit exceeded\n");
+    return false;
+  }
+  return QVI_dynstr_append_n(ds, buffer, size_t(written));
+}

@@ -76,6 +76,17 @@ TEST_F(DynStrTest, TooLongFormattedTextAppendsNothing)
   EXPECT_EQ(joined(ds), "keep");
 }
 
+TEST_F(DynStrTest, BoundedPrintfStopsAt2048Characters)
+{
+  const std::string fits(2047, 'a');
+  EXPECT_TRUE(QVI_dynstr_printf(ds, "%s", fits.c_str()));
+  const std::string too_long(2048, 'b');
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(QVI_dynstr_printf(ds, "%s", too_long.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "QVI_dynstr_printf: limit exceeded\n");
+  EXPECT_EQ(joined(ds), fits);
+}
+
 TEST_F(DynStrTest, FormatErrorAppendsNothing)
 {
   QVI_dynstr_append(ds, "keep");
