@@ -8,6 +8,7 @@
 #include "QKE_dupli.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
+#include "QKE_ik.h"
 #include "QKE_ipo.h"
 #include "QKE_motion_path.h"
 #include "QKE_nla.h"
@@ -341,6 +342,7 @@ void QKE_anim_hooks_install(void)
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();
+  QKE_ik_hooks_install();
 
   QKE_object_hooks.armature_create = anim_armature_create;
   QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
