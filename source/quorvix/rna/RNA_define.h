@@ -53,6 +53,8 @@ void RNA_def_property_ui_range(PropertyRNA *prop, double min, double max, double
 void RNA_def_property_range(PropertyRNA *prop, double min, double max);
 void RNA_def_property_struct_type(PropertyRNA *prop, const char *type);
 void RNA_def_property_struct_runtime(PropertyRNA *prop, StructRNA *type);
+/* The collection API type of a collection, by name (preprocess only). */
+void RNA_def_property_srna(PropertyRNA *prop, const char *type);
 void RNA_def_property_enum_items(PropertyRNA *prop, const EnumPropertyItem *items);
 void RNA_def_enum_item_callback(PropertyRNA *prop, EnumPropertyItem *(*itemf)(bContext *C,
                                                                                PointerRNA *ptr,

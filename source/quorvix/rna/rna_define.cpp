@@ -750,6 +750,21 @@ void RNA_def_property_struct_type(PropertyRNA *prop, const char *type)
   }
 }
 
+void RNA_def_property_srna(PropertyRNA *prop, const char *type)
+{
+  if (!DefRNA.preprocess) {
+    fprintf(stderr, "RNA_def_property_srna %s.%s: only during preprocessing.\n",
+            rna_laststruct_identifier(), prop->identifier);
+    return;
+  }
+  if (prop->type != PROP_COLLECTION) {
+    rna_def_fail("RNA_def_property_srna: %s.%s, only collections have an API type.\n",
+                 prop->identifier);
+    return;
+  }
+  prop->srna = reinterpret_cast<StructRNA *>(const_cast<char *>(type));
+}
+
 void RNA_def_property_struct_runtime(PropertyRNA *prop, StructRNA *type)
 {
   if (DefRNA.preprocess) {

@@ -209,6 +209,15 @@ char *rna_path_token(const char **path, char *fixedbuf, int fixedlen, int bracke
 void RNA_def_rna(QuorvixRNA *root);
 void RNA_def_idprop(QuorvixRNA *root);
 void RNA_def_nla(QuorvixRNA *root);
+void RNA_def_mesh(QuorvixRNA *root);
+void RNA_def_meshdata(QuorvixRNA *root);
+void RNA_def_key(QuorvixRNA *root);
+void RNA_def_curve(QuorvixRNA *root);
+
+/* The vertex-group weights of a mesh vertex or lattice point (rna_meshdata.cc). */
+void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr);
+void rna_vertex_groups_next(CollectionIterator *iter);
+PointerRNA rna_vertex_groups_get(CollectionIterator *iter);
 
 /* Update callbacks shared by the data-block types. */
 void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);
@@ -216,6 +225,10 @@ void rna_object_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_object_relations_changed(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_id_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_id_selection_changed(Main *main, Scene *scene, PointerRNA *ptr);
+/* Tags and notifies every object whose shape key is the pointer's (rna_key.cc). */
+void rna_key_recalc_users(Main *main, Scene *scene, PointerRNA *ptr);
+/* The shape key of a key, mesh, lattice or curve block; null for others (rna_key.cc). */
+struct Key *rna_shape_key_of_owner(ID *id);
 
 #define RNA_MAX_ARRAY_LENGTH 32
 #define RNA_MAX_ARRAY_DIMENSION 3

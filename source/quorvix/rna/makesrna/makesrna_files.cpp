@@ -9,6 +9,10 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_idprop.cc", RNA_def_idprop},
       {"rna_rna.cc", RNA_def_rna},
       {"rna_nla.cc", RNA_def_nla},
+      {"rna_mesh.cc", RNA_def_mesh},
+      {"rna_meshdata.cc", RNA_def_meshdata},
+      {"rna_key.cc", RNA_def_key},
+      {"rna_curve.cc", RNA_def_curve},
   };
   return files;
 }

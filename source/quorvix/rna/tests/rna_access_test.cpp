@@ -56,8 +56,8 @@ TEST_F(RNATest, IDOfUnlistedCodeGetsTypeID)
   EXPECT_EQ(RNA_struct_id_code(object_type), ID_OB);
   EXPECT_EQ(RNA_struct_id_code(id_type), 0);
 
-  /* "ME" has a row but no type yet: "ID" again. */
-  memcpy(block.name, "MEgrid", 7);
+  /* "WM" has a row but no type yet: "ID" again. */
+  memcpy(block.name, "WMgrid", 7);
   RNA_pointer_make_for_id(&block, &ptr);
   EXPECT_EQ(ptr.type, id_type);
 }
