@@ -213,11 +213,15 @@ void RNA_def_mesh(QuorvixRNA *root);
 void RNA_def_meshdata(QuorvixRNA *root);
 void RNA_def_key(QuorvixRNA *root);
 void RNA_def_curve(QuorvixRNA *root);
+void RNA_def_meta(QuorvixRNA *root);
+void RNA_def_lattice(QuorvixRNA *root);
 
 /* The vertex-group weights of a mesh vertex or lattice point (rna_meshdata.cc). */
 void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr);
 void rna_vertex_groups_next(CollectionIterator *iter);
 PointerRNA rna_vertex_groups_get(CollectionIterator *iter);
+/* Defines that "groups" collection on a mesh vertex or lattice point type. */
+void rna_def_vertex_groups(StructRNA *srna, const char *description);
 
 /* Update callbacks shared by the data-block types. */
 void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);

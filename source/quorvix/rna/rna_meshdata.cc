@@ -604,6 +604,16 @@ RNA_MESH_COLOR_CORNER(4)
 
 #else
 
+void rna_def_vertex_groups(StructRNA *srna, const char *description)
+{
+  PropertyRNA *prop = RNA_def_property(srna, "groups", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "VertexGroupElement");
+  RNA_def_property_collection_funcs(prop, "rna_vertex_groups_begin", "rna_vertex_groups_next",
+                                    "rna_iterator_array_end", "rna_vertex_groups_get", nullptr,
+                                    nullptr, nullptr);
+  RNA_def_property_ui_text_set(prop, "Groups", description);
+}
+
 static void rna_def_mesh_vertex(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "MeshVertex", nullptr);
@@ -636,12 +646,7 @@ static void rna_def_mesh_vertex(QuorvixRNA *root)
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Index", "");
 
-  prop = RNA_def_property(srna, "groups", PROP_COLLECTION, PROP_NONE);
-  RNA_def_property_struct_type(prop, "VertexGroupElement");
-  RNA_def_property_collection_funcs(prop, "rna_vertex_groups_begin", "rna_vertex_groups_next",
-                                    "rna_iterator_array_end", "rna_vertex_groups_get", nullptr,
-                                    nullptr, nullptr);
-  RNA_def_property_ui_text_set(prop, "Groups", "");
+  rna_def_vertex_groups(srna, "");
 
   srna = RNA_def_struct(root, "VertexGroupElement", nullptr);
   RNA_def_struct_sdna(srna, "MDeformWeight");

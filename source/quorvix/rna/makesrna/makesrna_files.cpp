@@ -13,6 +13,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_meshdata.cc", RNA_def_meshdata},
       {"rna_key.cc", RNA_def_key},
       {"rna_curve.cc", RNA_def_curve},
+      {"rna_meta.cc", RNA_def_meta},
+      {"rna_lattice.cc", RNA_def_lattice},
   };
   return files;
 }

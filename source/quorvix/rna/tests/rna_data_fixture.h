@@ -1,5 +1,5 @@
 /* The data-block types at work on real blocks: each test gets the layer and the mesh tests' fresh
- * main database, with the curve types and the animation hooks installed as well. */
+ * main database, with all geometry types and the animation hooks installed as well. */
 #pragma once
 
 #include "rna_test_support.h"
@@ -26,7 +26,7 @@ class RNADataTest : public MeshTest {
   void SetUp() override
   {
     MeshTest::SetUp();
-    QKE_curve_register_types();
+    QKE_geometry_init();
     QKE_anim_hooks_install();
     RNA_init();
     RNA_notifier_record_clear();
