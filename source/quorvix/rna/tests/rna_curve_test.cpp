@@ -1,7 +1,7 @@
 /* Curve, spline, point and text types through the data-access layer: the kind a curve is shown
  * as, the spline collection's methods, resolution and dimension changes, the point collections
  * and their methods, and the text settings. */
-#include "rna_data_fixture.h"
+#include "rna_geometry_fixture.h"
 
 #include "QKE_key.h"
 #include "QVI_listbase.h"
@@ -13,14 +13,14 @@
 #include <cstring>
 #include <string>
 
-class RNACurveTest : public RNADataTest {
+class RNACurveTest : public RNAGeometryTest {
  protected:
   Curve *cu = nullptr;
   PointerRNA curve_ptr = {};
 
   void SetUp() override
   {
-    RNADataTest::SetUp();
+    RNAGeometryTest::SetUp();
     cu = QKE_curve_create("Curve", OB_CURVE);
     curve_ptr = id_pointer(&RNA_Curve, &cu->id);
   }
@@ -259,14 +259,14 @@ TEST_F(RNACurveTest, BezierKeyListsOneItemPerTriple)
   EXPECT_EQ(static_cast<char *>(item.data) - static_cast<char *>(kb->data), 3 * key->elemsize);
 }
 
-class RNATextCurveTest : public RNADataTest {
+class RNATextCurveTest : public RNAGeometryTest {
  protected:
   Curve *cu = nullptr;
   PointerRNA ptr = {};
 
   void SetUp() override
   {
-    RNADataTest::SetUp();
+    RNAGeometryTest::SetUp();
     cu = QKE_curve_create("Text", OB_TEXT);
     ptr = id_pointer(&RNA_Curve, &cu->id);
   }

@@ -1,6 +1,6 @@
 /* Shape keys through the data-access layer: block values bounded by their sliders, names kept
  * unique with the animation following, relative keys, point layouts and paths. */
-#include "rna_data_fixture.h"
+#include "rna_geometry_fixture.h"
 
 #include "QKE_animsys.h"
 #include "QKE_key.h"
@@ -10,7 +10,7 @@
 #include "fcurve_types.h"
 #include "key_types.h"
 
-class RNAKeyTest : public RNADataTest {
+class RNAKeyTest : public RNAGeometryTest {
  protected:
   Mesh *me = nullptr;
   Key *key = nullptr;
@@ -18,7 +18,7 @@ class RNAKeyTest : public RNADataTest {
 
   void SetUp() override
   {
-    RNADataTest::SetUp();
+    RNAGeometryTest::SetUp();
     me = make_quad_and_triangle();
     key = QKE_key_create_for_id(&me->id);
     me->key = key;

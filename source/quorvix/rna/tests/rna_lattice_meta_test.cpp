@@ -1,7 +1,7 @@
 /* Lattice and metaball types through the data-access layer: grid requests and their rebuild,
  * the outside mode and vertex group in edit mode, grid positions of points, and metaball
  * settings spreading over a family. */
-#include "rna_data_fixture.h"
+#include "rna_geometry_fixture.h"
 
 #include "QKE_lattice.h"
 #include "QKE_mball.h"
@@ -12,14 +12,14 @@
 #include "metaball_types.h"
 #include "object_types.h"
 
-class RNALatticeTest : public RNADataTest {
+class RNALatticeTest : public RNAGeometryTest {
  protected:
   Lattice *lt = nullptr;
   PointerRNA ptr = {};
 
   void SetUp() override
   {
-    RNADataTest::SetUp();
+    RNAGeometryTest::SetUp();
     lt = QKE_lattice_create("Lattice");
     ptr = id_pointer(&RNA_Lattice, &lt->id);
   }
@@ -94,7 +94,7 @@ TEST_F(RNALatticeTest, EditCopyFollowsOutsideAndVertexGroup)
   EXPECT_EQ(point.data, edit->def);
 }
 
-class RNAMetaBallTest : public RNADataTest {};
+class RNAMetaBallTest : public RNAGeometryTest {};
 
 TEST_F(RNAMetaBallTest, SettingsSpreadOverTheFamily)
 {

@@ -1,19 +1,19 @@
 /* Mesh data blocks through the data-access layer: layer choices and collections, the methods,
  * and the element and face-layer types' conversions and paths. */
-#include "rna_data_fixture.h"
+#include "rna_geometry_fixture.h"
 
 #include "QVI_editmesh_types.h"
 
 #include <cstring>
 
-class RNAMeshTest : public RNADataTest {
+class RNAMeshTest : public RNAGeometryTest {
  protected:
   Mesh *me = nullptr;
   PointerRNA mesh_ptr = {};
 
   void SetUp() override
   {
-    RNADataTest::SetUp();
+    RNAGeometryTest::SetUp();
     me = make_quad_and_triangle();
     mesh_ptr = id_pointer(&RNA_Mesh, &me->id);
   }

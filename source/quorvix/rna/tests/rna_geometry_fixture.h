@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-class RNADataTest : public MeshTest {
+class RNAGeometryTest : public MeshTest {
  protected:
   void SetUp() override
   {
