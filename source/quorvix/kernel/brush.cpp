@@ -191,7 +191,7 @@ void QKE_brush_falloff_preset_apply(Brush *brush, int preset)
   }
   CurveMap *cuma = &brush->curve->cm[0];
   cuma->flag &= ~CUMA_EXTEND_EXTRAPOLATE;
-  /* CurveMapping keeps no preset field of its own: the preset lives only in the points. */
+  brush->curve->preset = preset;
   QKE_curvemap_reset(cuma, &brush->curve->clipr, preset);
   QKE_curvemapping_changed(brush->curve, 0);
 }

@@ -478,6 +478,9 @@ void QKE_text_unlink(Main *main, Text *text)
     if (scene->gm.dome.warptext == text) {
       scene->gm.dome.warptext = nullptr;
     }
+    if (scene->r.dometext == text) {
+      scene->r.dometext = nullptr;
+    }
   }
   for (Object *ob = static_cast<Object *>(main->objects.first); ob;
        ob = static_cast<Object *>(ob->id.next)) {

@@ -595,6 +595,7 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   sce->ima = stored.ima;
   sce->gpd = stored.gpd;
   sce->gm.dome.warptext = stored.gm.dome.warptext;
+  sce->r.dometext = stored.r.dometext;
 
   /* Bases, animation data, keying sets and the active base. */
   sce->base = stored.base;

@@ -151,4 +151,7 @@ void qvo_resolve_scene(FileData *fd, Main *main, ID *id)
     qvo_resolve_id(fd, id, &srl->light_override, ID_GR, 1);
   }
   qvo_resolve_id(fd, id, &sce->gm.dome.warptext, ID_TX, 1);
+  /* The old documents' place of the dome text, which the conversions copy into the game data:
+   * the copy holds the user. */
+  qvo_resolve_id(fd, id, &sce->r.dometext, ID_TX, 0);
 }

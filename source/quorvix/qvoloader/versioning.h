@@ -190,6 +190,16 @@ template <typename T> int qvo_version_held(const T *array, int count)
   return size_t(count) < held ? count : int(held);
 }
 
+/* record as a record of T, or null when there is none or it is smaller (another type's record,
+ * from a damaged document). */
+template <typename T> T *qvo_version_record(void *record)
+{
+  if (!record || MEM_block_length(record) < sizeof(T)) {
+    return nullptr;
+  }
+  return static_cast<T *>(record);
+}
+
 /* The data block a stored pointer names (an old address), of code (0: any code), looked up on
  * behalf of the call's library; null when the lookup fails. */
 ID *qvo_version_lookup(const QVO_VersionContext *vc, const void *old, short code);

@@ -3,8 +3,7 @@
  * Besides new defaults they bring modifiers built from old mesh and object settings, tool
  * settings as a record of the scene, image settings split out of textures into image data blocks
  * and image users, custom-data layers of meshes in place of fixed arrays, and the numbering of
- * shape-key blocks. The steps run in the order of the table at the end. Rules on node storage
- * records wait for the node library's records (not in the schema yet). */
+ * shape-key blocks. The steps run in the order of the table at the end. */
 
 #include "versioning.h"
 
@@ -35,6 +34,7 @@
 #include "lattice_types.h"
 #include "material_types.h"
 #include "mesh_types.h"
+#include "node_types.h"
 #include "meshdata_types.h"
 #include "modifier_types.h"
 #include "object_legacy_types.h"
@@ -229,6 +229,95 @@ void qvo_version_mesh_custom_data(Mesh *me)
 }
 
 /* ---------------------------------------------------------------------- */
+/* Node storage                                                            */
+
+static const short qvo_SH_NODE_GEOMETRY = 108;
+static const short qvo_CMP_NODE_VIEWER = 201;
+static const short qvo_CMP_NODE_BLUR = 211;
+static const short qvo_CMP_NODE_VECBLUR = 215;
+static const short qvo_CMP_NODE_HUE_SAT = 219;
+static const short qvo_CMP_NODE_IMAGE = 220;
+static const short qvo_CMP_NODE_SPLITVIEWER = 240;
+
+/* Blur nodes kept their sizes, vector blur nodes their samples and speed in custom1 and
+ * custom2. */
+static void qvo_version_blur_node_storage(bNodeTree *ntree)
+{
+  if (!ntree || ntree->type != NTREE_COMPOSIT) {
+    return;
+  }
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    if (node->storage) {
+      continue;
+    }
+    if (node->type == qvo_CMP_NODE_BLUR) {
+      NodeBlurData *nbd = MEM_calloc_struct<NodeBlurData>("node blur patch");
+      nbd->sizex = node->custom1;
+      nbd->sizey = node->custom2;
+      nbd->filtertype = 2;
+      node->storage = nbd;
+    }
+    else if (node->type == qvo_CMP_NODE_VECBLUR) {
+      NodeBlurData *nbd = MEM_calloc_struct<NodeBlurData>("node blur patch");
+      nbd->samples = node->custom1;
+      nbd->maxspeed = node->custom2;
+      nbd->fac = 1.0f;
+      node->storage = nbd;
+    }
+  }
+}
+
+static void qvo_version_node_storage_242(bNodeTree *ntree)
+{
+  if (!ntree) {
+    return;
+  }
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    if (ntree->type == NTREE_COMPOSIT && node->type == qvo_CMP_NODE_HUE_SAT) {
+      NodeHueSat *nhs = qvo_version_record<NodeHueSat>(node->storage);
+      if (nhs && nhs->val == 0.0f) {
+        nhs->val = 1.0f;
+      }
+    }
+    else if (ntree->type == NTREE_SHADER && node->type == qvo_SH_NODE_GEOMETRY && !node->storage) {
+      node->storage = MEM_calloc_struct<NodeGeometry>("NodeGeometry");
+    }
+  }
+}
+
+/* Image and viewer nodes get an image user in place of their old animation record. */
+static void qvo_version_image_user_nodes(bNodeTree *ntree)
+{
+  if (!ntree || ntree->type != NTREE_COMPOSIT) {
+    return;
+  }
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    if (node->type != qvo_CMP_NODE_VIEWER && node->type != qvo_CMP_NODE_IMAGE &&
+        node->type != qvo_CMP_NODE_SPLITVIEWER) {
+      continue;
+    }
+    ImageUser *iuser = nullptr;
+    if (node->storage) {
+      iuser = MEM_calloc_struct<ImageUser>("ima user node");
+      if (const NodeImageAnim *nia = qvo_version_record<NodeImageAnim>(node->storage)) {
+        iuser->frames = nia->frames;
+        iuser->sfra = nia->sfra;
+        iuser->offset = nia->nr - 1;
+        iuser->cycl = nia->cyclic;
+      }
+      MEM_free_block(node->storage);
+    }
+    else {
+      iuser = MEM_calloc_struct<ImageUser>("node image user");
+      iuser->sfra = 1;
+    }
+    iuser->fie_ima = 2;
+    iuser->ok = 1;
+    node->storage = iuser;
+  }
+}
+
+/* ---------------------------------------------------------------------- */
 /* 230 to 236                                                              */
 
 static void qvo_version_blockscale(Main *main)
@@ -290,6 +379,14 @@ static void qvo_versions_231(QVO_VersionContext *vc)
       wrld->range = 1.0f / wrld->exposure;
     }
   }
+  qvo_version_for_each_space(vc->main, [](ScrArea *, SpaceLink *sl) {
+    if (sl->spacetype == SPACE_VIEW3D) {
+      View3D *v3d = reinterpret_cast<View3D *>(sl);
+      if (v3d->gridflag == 0) {
+        v3d->gridflag = 7;
+      }
+    }
+  });
 }
 
 static void qvo_versions_232(QVO_VersionContext *vc)
@@ -783,6 +880,7 @@ static void qvo_versions_241(QVO_VersionContext *vc)
     if (!sce->r.layers.first) {
       QKE_scene_add_render_layer(sce);
     }
+    qvo_version_blur_node_storage(sce->nodetree);
     ToolSettings *ts = sce->toolsettings;
     if (ts && ts->uvcalc_radius == 0.0f) {
       ts->uvcalc_radius = ts->uvcalc_cubesize = 1.0f;
@@ -800,6 +898,9 @@ static void qvo_versions_241(QVO_VersionContext *vc)
         cam->lens = cam->lens * float(sce->r.ysch) / float(sce->r.xsch);
       }
     }
+  }
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(main->node_groups)) {
+    qvo_version_blur_node_storage(ntree);
   }
   for (Lamp *la : qvo_list<Lamp>(main->lamps)) {
     if (la->buffers == 0) {
@@ -844,6 +945,14 @@ static void qvo_versions_241(QVO_VersionContext *vc)
 static void qvo_versions_242(QVO_VersionContext *vc)
 {
   Main *main = vc->main;
+  qvo_version_for_each_space(main, [](ScrArea *, SpaceLink *sl) {
+    if (sl->spacetype == SPACE_VIEW3D) {
+      View3D *v3d = reinterpret_cast<View3D *>(sl);
+      if (v3d->gridsubdiv == 0) {
+        v3d->gridsubdiv = 10;
+      }
+    }
+  });
   for (Scene *sce : qvo_list<Scene>(main->scenes)) {
     if (ToolSettings *ts = sce->toolsettings) {
       if (ts->select_thresh == 0.0f) {
@@ -856,6 +965,10 @@ static void qvo_versions_242(QVO_VersionContext *vc)
     if (sce->r.threads == 0) {
       sce->r.threads = (sce->r.mode & 0x80000) ? 2 : 1;
     }
+    qvo_version_node_storage_242(sce->nodetree);
+  }
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(main->node_groups)) {
+    qvo_version_node_storage_242(ntree);
   }
   for (Curve *cu : qvo_list<Curve>(main->curves)) {
     for (Nurb *nu : qvo_list<Nurb>(cu->nurb)) {
@@ -875,7 +988,13 @@ static void qvo_versions_242(QVO_VersionContext *vc)
   }
   auto floor_and_ik = [](ListBase &constraints, bool pose) {
     for (bConstraint *con : qvo_list<bConstraint>(constraints)) {
-      if (con->type == CONSTRAINT_TYPE_MINMAX && con->data) {
+      if (con->type == CONSTRAINT_TYPE_ROTLIKE && con->data) {
+        bRotateLikeConstraint *rot = static_cast<bRotateLikeConstraint *>(con->data);
+        if (rot->flag == 0) {
+          rot->flag = 7;
+        }
+      }
+      else if (con->type == CONSTRAINT_TYPE_MINMAX && con->data) {
         bMinMaxConstraint *mm = static_cast<bMinMaxConstraint *>(con->data);
         if (mm->sticky == 1) {
           mm->flag |= 1;
@@ -912,6 +1031,7 @@ static void qvo_versions_242(QVO_VersionContext *vc)
     if (ma->shad_alpha == 0.0f) {
       ma->shad_alpha = 1.0f;
     }
+    qvo_version_node_storage_242(ma->nodetree);
   }
   for (Mesh *me : qvo_list<Mesh>(main->meshes)) {
     qvo_version_mesh_custom_data(me);
@@ -962,6 +1082,15 @@ static void qvo_versions_242_3(QVO_VersionContext *vc)
     tex->iuser.sfra = tex->sfra;
     tex->iuser.cycl = (tex->imaflag & 0x40) ? 1 : 0;
   }
+  for (Scene *sce : qvo_list<Scene>(main->scenes)) {
+    qvo_version_image_user_nodes(sce->nodetree);
+  }
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(main->node_groups)) {
+    qvo_version_image_user_nodes(ntree);
+  }
+  for (Material *ma : qvo_list<Material>(main->materials)) {
+    qvo_version_image_user_nodes(ma->nodetree);
+  }
   qvo_version_for_each_space(main, [](ScrArea *, SpaceLink *sl) {
     if (sl->spacetype == SPACE_IMAGE) {
       reinterpret_cast<SpaceImage *>(sl)->iuser.fie_ima = 2;
@@ -1005,7 +1134,7 @@ template <int M> static bool qvo_test_242_sub_below(const Main *main)
 
 static const QVO_VersionStep qvo_steps_230_242[] = {
     {"<= 230 spaces", qvo_test_at_most<230>, qvo_versions_230},
-    {"<= 231 materials, scenes, lamps, worlds", qvo_test_at_most<231>, qvo_versions_231},
+    {"<= 231 materials, scenes, lamps, worlds, 3D views", qvo_test_at_most<231>, qvo_versions_231},
     {"<= 232 textures, worlds, spaces, scenes", qvo_test_at_most<232>, qvo_versions_232},
     {"<= 233 materials, objects, 3D views", qvo_test_at_most<233>, qvo_versions_233},
     {"<= 234 worlds, spaces", qvo_test_at_most<234>, qvo_versions_234},
@@ -1016,11 +1145,11 @@ static const QVO_VersionStep qvo_steps_230_242[] = {
      qvo_versions_238},
     {"<= 239 objects, armatures, scenes, cameras, materials", qvo_test_at_most<239>,
      qvo_versions_239},
-    {"<= 241 worlds, armatures, scenes, lamps, textures, objects, materials, images",
+    {"<= 241 worlds, armatures, scenes, node groups, lamps, textures, objects, materials, images",
      qvo_test_at_most<241>, qvo_versions_241},
-    {"<= 242 scenes, curves, objects, materials, meshes, groups, shape keys",
+    {"<= 242 spaces, scenes, node groups, curves, objects, materials, meshes, groups, shape keys",
      qvo_test_at_most<242>, qvo_versions_242},
-    {"<= 242 (sub < 3) images, textures, spaces", qvo_test_242_sub_below<3>, qvo_versions_242_3},
+    {"<= 242 (sub < 3) images, textures, node trees, spaces", qvo_test_242_sub_below<3>, qvo_versions_242_3},
     {"<= 242 (sub < 4) scenes", qvo_test_242_sub_below<4>, qvo_versions_242_4},
     {"<= 242 (sub < 5) tool settings", qvo_test_242_sub_below<5>, qvo_versions_242_5},
 };

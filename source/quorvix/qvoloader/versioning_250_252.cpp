@@ -3,8 +3,7 @@
  * strips and actuators pointing to sound data blocks, material types and volume settings,
  * per-slot material links of objects, texture-mapping factors per channel, angles in radians,
  * world ambient occlusion, gravity as a scene setting and motion-path settings. The window
- * layout steps (versioning_layout.cpp) stand among them. Rules on records the schema does not
- * hold yet (compositor colour-balance storage, brush curve presets) stay out. */
+ * layout steps (versioning_layout.cpp) stand among them. */
 
 #include "versioning.h"
 
@@ -341,8 +340,6 @@ static void qvo_version_material_types(QVO_VersionContext *vc, Material *ma)
   }
 }
 
-/* The render settings' player fields (fullscreen, size, rate, depth, attributes, stereo mode)
- * are not in the schema, so only the dome and the fixed game defaults come across. */
 static void qvo_version_game_data(Scene *sce)
 {
   GameData &gm = sce->gm;
@@ -352,6 +349,28 @@ static void qvo_version_game_data(Scene *sce)
   gm.dome.angle = r.domeangle;
   gm.dome.tilt = r.dometilt;
   gm.dome.res = r.domeres;
+  gm.dome.warptext = r.dometext;
+  gm.fullscreen = r.fullscreen;
+  gm.xplay = r.xplay;
+  gm.yplay = r.yplay;
+  gm.freqplay = r.freqplay;
+  gm.depth = r.depth;
+  gm.attrib = r.attrib;
+  gm.xsch = r.xsch;
+  gm.ysch = r.ysch;
+  gm.stereomode = r.stereomode;
+  if (r.stereomode == 1) {
+    gm.stereoflag = 1;
+    gm.stereomode = 5;
+  }
+  else if (r.stereomode == 8) {
+    gm.stereoflag = 3;
+    gm.stereomode = 5;
+  }
+  else {
+    gm.stereoflag = 2;
+  }
+  gm.framing = sce->framing;
   gm.gravity = 9.8f;
   gm.physicsEngine = 5;
   gm.mode = 32;
@@ -441,6 +460,7 @@ static void qvo_versions_250_4(QVO_VersionContext *vc)
       sce->audio.main = 1.0f;
     }
     sce->r.ffcodecdata.audio_mixrate = sce->audio.mixrate;
+    sce->r.ffcodecdata.audio_volume = sce->audio.main;
     sce->audio.distance_model = 2;
     sce->audio.doppler_factor = 1.0f;
     sce->audio.speed_of_sound = 343.3f;
@@ -888,8 +908,40 @@ static void qvo_versions_250_17(QVO_VersionContext *vc)
 /* ---------------------------------------------------------------------- */
 /* before 252.1 and 252.2                                                  */
 
+static const short qvo_CMP_NODE_COLORBALANCE = 260;
+
+/* The colour balance's lift became an offset around 1. */
+static void qvo_version_colour_balance_lift(bNodeTree *ntree)
+{
+  if (!ntree) {
+    return;
+  }
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    NodeColorBalance *ncb = node->type == qvo_CMP_NODE_COLORBALANCE ?
+                                qvo_version_record<NodeColorBalance>(node->storage) :
+                                nullptr;
+    if (!ncb) {
+      continue;
+    }
+    for (float &lift : ncb->lift) {
+      lift += 1.0f;
+    }
+  }
+}
+
 static void qvo_versions_252_1(QVO_VersionContext *vc)
 {
+  for (Brush *brush : qvo_list<Brush>(vc->main->brushes)) {
+    if (brush->curve) {
+      brush->curve->preset = 2;
+    }
+  }
+  for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    qvo_version_colour_balance_lift(sce->nodetree);
+  }
+  for (bNodeTree *ntree : qvo_list<bNodeTree>(vc->main->node_groups)) {
+    qvo_version_colour_balance_lift(ntree);
+  }
   for (Object *ob : qvo_list<Object>(vc->main->objects)) {
     for (ModifierData *md : qvo_list<ModifierData>(ob->modifiers)) {
       if (md->type == MODIFIER_TYPE_FLUIDSIM) {

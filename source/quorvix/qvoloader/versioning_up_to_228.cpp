@@ -614,6 +614,22 @@ static void qvo_versions_223(QVO_VersionContext *vc)
   }
 }
 
+static void qvo_versions_221(QVO_VersionContext *vc)
+{
+  for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    sce->r.xplay = 640;
+    sce->r.yplay = 480;
+    sce->r.freqplay = 60;
+  }
+}
+
+static void qvo_versions_222(QVO_VersionContext *vc)
+{
+  for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    sce->r.depth = 32;
+  }
+}
+
 static void qvo_versions_224(QVO_VersionContext *vc)
 {
   for (bSound *sound : qvo_list<bSound>(vc->main->sounds)) {
@@ -628,6 +644,9 @@ static void qvo_versions_224(QVO_VersionContext *vc)
     if ((me->flag & 0x80) && me->subdivr == 0) {
       me->subdivr = me->subdiv;
     }
+  }
+  for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
+    sce->r.stereomode = 1;
   }
   qvo_version_for_each_space(vc->main, [](ScrArea *, SpaceLink *sl) {
     if (sl->spacetype == SPACE_IPO) {
@@ -744,8 +763,10 @@ static const QVO_VersionStep qvo_steps_up_to_228[] = {
     {"<= 211 objects, actuators", qvo_test_at_most<211>, qvo_versions_211},
     {"<= 212 sounds, objects, meshes", qvo_test_at_most<212>, qvo_versions_212},
     {"<= 220 objects, meshes", qvo_test_at_most<220>, qvo_versions_220},
+    {"<= 221 scenes", qvo_test_at_most<221>, qvo_versions_221},
+    {"<= 222 scenes", qvo_test_at_most<222>, qvo_versions_222},
     {"<= 223 fonts, images, keyboard sensors", qvo_test_at_most<223>, qvo_versions_223},
-    {"<= 224 sounds, meshes, graph editors", qvo_test_at_most<224>, qvo_versions_224},
+    {"<= 224 sounds, meshes, scenes, graph editors", qvo_test_at_most<224>, qvo_versions_224},
     {"<= 225 worlds", qvo_test_at_most<225>, qvo_versions_225},
     {"<= 227 objects, scenes, materials, spaces", qvo_test_at_most<227>, qvo_versions_227},
     {"<= 228 objects, scenes, properties editors", qvo_test_at_most<228>, qvo_versions_228},

@@ -38,6 +38,8 @@ struct CurveMap {
 struct CurveMapping {
   int flag;              /* CUMA_DO_CLIP, CUMA_PREMULLED */
   int cur;               /* the curve being edited */
+  int preset;            /* the preset the curves were last reset to */
+  int pad0;
   struct rctf curr;      /* visible range */
   struct rctf clipr;     /* clipping range, also the default table range */
   struct CurveMap cm[4]; /* red, green, blue (or the single curve); 3 is the combined curve */
@@ -96,6 +98,6 @@ struct Scopes {
 
 static_assert(sizeof(CurveMapPoint) == 12, "CurveMapPoint has no implicit padding");
 static_assert(sizeof(CurveMap) == 56, "CurveMap has no implicit padding");
-static_assert(sizeof(CurveMapping) == 304, "CurveMapping has no implicit padding");
+static_assert(sizeof(CurveMapping) == 312, "CurveMapping has no implicit padding");
 static_assert(sizeof(Histogram) == 4120, "Histogram has no implicit padding");
 static_assert(sizeof(Scopes) == 4224, "Scopes has no implicit padding");

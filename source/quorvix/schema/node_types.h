@@ -64,6 +64,47 @@ struct NodeTwoFloats {
   float x, y;
 };
 
+/* Storage of the compositor's blur and vector blur nodes. */
+struct NodeBlurData {
+  short sizex, sizey;
+  short samples, maxspeed, minspeed, relative;
+  float fac;
+  float percentx, percenty;
+  short filtertype;
+  char bokeh, gamma;
+  short curved;
+  short pad;
+  int image_in_width, image_in_height; /* the input image's size at the last execution */
+};
+
+/* Storage of the shader's geometry node: the layers it reads, empty for the active ones. */
+struct NodeGeometry {
+  char uvname[32];
+  char colname[32];
+};
+
+/* Storage of the compositor's hue saturation value node. */
+struct NodeHueSat {
+  float hue, sat, val;
+};
+
+/* Storage of the compositor's image and viewer nodes in old documents, replaced by an image
+ * user. */
+struct NodeImageAnim {
+  short frames, sfra, nr;
+  char cyclic, pad;
+};
+
+/* Storage of the compositor's colour balance node. */
+struct NodeColorBalance {
+  float slope[3];
+  float offset[3];
+  float power[3];
+  float lift[3];
+  float gamma[3];
+  float gain[3];
+};
+
 /* bNodeTree.type */
 #define NTREE_SHADER 0
 #define NTREE_COMPOSIT 1
@@ -83,3 +124,7 @@ static_assert(sizeof(bNode) == 128 + 12 * (sizeof(void *) - 4),
               "bNode is 128 bytes with 4-byte pointers");
 static_assert(sizeof(bNodeTree) % 8 == 0, "bNodeTree holds pointers");
 static_assert(sizeof(NodeTwoFloats) == 8, "NodeTwoFloats has no implicit padding");
+static_assert(sizeof(NodeBlurData) == 40, "NodeBlurData has no implicit padding");
+static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
+static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
+static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");

@@ -113,6 +113,7 @@ struct FFMpegCodecData {
   int video_bitrate;
   int audio_bitrate;
   int audio_mixrate;
+  float audio_volume; /* of old documents; the scene's audio settings hold it now */
   int gop_size;
   int flags;
   int rc_min_rate;
@@ -121,6 +122,7 @@ struct FFMpegCodecData {
   int mux_packet_size;
   int mux_rate;
   int pad;
+  int pad1;
   struct IDProperty *properties;
 };
 
@@ -191,6 +193,10 @@ struct RenderData {
   float domeresbuf;
   short renderer; /* 0 the internal renderer */
   short pad7;
+  /* The game player's window and stereo mode of old documents; now in the game data. */
+  short xplay, yplay, freqplay, depth;
+  short attrib, fullscreen, stereomode, pad8;
+  struct Text *dometext; /* dome warp text of old documents; now in the game data's dome */
 
   ListBase layers; /* SceneRenderLayer */
   char engine[32];
@@ -259,6 +265,8 @@ struct GameData {
   short fullscreen, xplay, yplay, freqplay;
   short depth, attrib, rt1, rt2;
   short stereoflag, stereomode;
+  short xsch, ysch; /* the render size of old documents, kept for the player */
+  short pad1[2];
   float eyeseparation;
   float gravity;
   float activityBoxRadius;
@@ -447,6 +455,7 @@ struct Scene {
   ListBase keyingsets;
 
   struct GameData gm;
+  struct GameFraming framing; /* of old documents; now in the game data */
   struct UnitSettings unit;
   struct bGPdata *gpd;
   struct PhysicsSettings physics_settings;

@@ -80,6 +80,9 @@ struct View3D {
   short twtype;
   short around;
   short gridlines;
+  short gridsubdiv; /* grid lines between two lines of the next coarser grid */
+  short gridflag;   /* 0x1 floor, 0x2 X axis, 0x4 Y axis, 0x8 Z axis */
+  short pad1[2];
   float grid, gridview;
   float lens, near, far;
   float cursor[3];

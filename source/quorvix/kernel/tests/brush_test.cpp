@@ -129,6 +129,7 @@ TEST_F(BrushTest, FalloffOfACurveRisingAtTheRim)
   /* Preset 3 is flat at 1; moving its end to 2 shows the clamped and the plain reading. */
   Brush *brush = QKE_brush_create("Brush");
   QKE_brush_falloff_preset_apply(brush, 3);
+  EXPECT_EQ(brush->curve->preset, 3);
   ASSERT_EQ(brush->curve->cm[0].totpoint, 2);
   brush->curve->cm[0].curve[1].y = 2.0f;
   brush->curve->flag = 0; /* no clipping of the moved point */

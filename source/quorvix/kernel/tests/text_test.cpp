@@ -325,9 +325,11 @@ TEST_F(TextFixture, UnlinkWithoutHooksClearsWhatTheKernelHolds)
   Text *text = make_text({""});
   Scene *scene = QKE_scene_add("Scene");
   scene->gm.dome.warptext = text;
+  scene->r.dometext = text;
   add_object("Ob");
   QKE_text_unlink(bmain(), text);
   EXPECT_EQ(scene->gm.dome.warptext, nullptr);
+  EXPECT_EQ(scene->r.dometext, nullptr);
   EXPECT_EQ(text->id.us, 0);
   QKE_text_unlink(nullptr, text);
   QKE_text_unlink(bmain(), nullptr);

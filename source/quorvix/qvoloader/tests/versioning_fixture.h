@@ -16,6 +16,7 @@
 
 #include "constraint_types.h"
 #include "modifier_types.h"
+#include "node_types.h"
 #include "object_types.h"
 #include "physics_types.h"
 #include "pose_types.h"
@@ -100,6 +101,38 @@ inline std::vector<std::string> steps_applying(int version, int subversion)
     }
   }
   return names;
+}
+
+/* A node of type at the end of the tree, owning storage; id is a stored data-block pointer. */
+inline bNode *add_node(bNodeTree *ntree, short type, short custom1 = 0, void *storage = nullptr,
+                       ID *id = nullptr)
+{
+  bNode *node = MEM_calloc_struct<bNode>("test node");
+  node->type = type;
+  node->custom1 = custom1;
+  node->storage = storage;
+  node->id = id;
+  QVI_list_push_back(&ntree->nodes, node);
+  return node;
+}
+
+/* What the node system frees with a tree: its nodes and their storage. */
+inline void free_node_tree_contents(bNodeTree *ntree)
+{
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    free_block(node->storage);
+  }
+  QVI_list_free_links(&ntree->nodes);
+}
+
+/* The nodes of ntree in order. */
+inline std::vector<bNode *> nodes_of(bNodeTree *ntree)
+{
+  std::vector<bNode *> nodes;
+  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
+    nodes.push_back(node);
+  }
+  return nodes;
 }
 
 inline bool has_prefix(const std::string &text, const std::string &prefix)

@@ -16,12 +16,17 @@
 #include "image_types.h"
 #include "key_types.h"
 #include "logic_types.h"
+#include "brush_types.h"
+#include "colortools_types.h"
 #include "material_types.h"
+#include "node_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "particle_types.h"
 #include "physics_types.h"
 #include "texture_types.h"
+#include "text_types.h"
+#include "view3d_types.h"
 #include "world_types.h"
 
 #include <array>
@@ -226,6 +231,38 @@ const std::vector<ConversionCase> &cases_up_to_228()
          EXPECT_EQ(eoa->type, 0);
          EXPECT_EQ(eoa->time, 7);
          EXPECT_EQ(eoa->ob, block<Object>(m, ID_OB, "Other"));
+       }},
+      {"<= 221, <= 222, <= 224: the player window, then the game data from it", 221, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->r.xplay = 1024;
+         sce->r.stereomode = 8;
+       },
+       [](Main *m) {
+         const Scene *sce = block<Scene>(m, ID_SC, "Scene");
+         EXPECT_EQ(sce->r.xplay, 640);
+         EXPECT_EQ(sce->r.yplay, 480);
+         EXPECT_EQ(sce->r.freqplay, 60);
+         EXPECT_EQ(sce->r.depth, 32);
+         EXPECT_EQ(sce->r.stereomode, 1);
+         /* Before 250.1 the game data takes them over. */
+         EXPECT_EQ(sce->gm.xplay, 640);
+         EXPECT_EQ(sce->gm.depth, 32);
+         EXPECT_EQ(sce->gm.stereoflag, 1);
+         EXPECT_EQ(sce->gm.stereomode, 5);
+       }},
+      {"223: the player window stays, the stereo mode is reset", 223, 0, UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->r.xplay = 1024;
+         sce->r.depth = 16;
+         sce->r.stereomode = 8;
+       },
+       [](Main *m) {
+         const Scene *sce = block<Scene>(m, ID_SC, "Scene");
+         EXPECT_EQ(sce->r.xplay, 1024);
+         EXPECT_EQ(sce->r.depth, 16);
+         EXPECT_EQ(sce->r.stereomode, 1);
        }},
       {"defaults of 101 to 228", 100, 0, UNDO_STEP,
        [](VersioningFixture &fx) {
@@ -639,6 +676,181 @@ const std::vector<ConversionCase> &cases_230_242()
          EXPECT_STREQ(ima->name, "Compositor");
          EXPECT_EQ(ima->source, 1);
        }},
+      {"<= 231: grid flags, <= 242: grid subdivisions of 3D views", 231, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         ScrArea *area = fx.add_area(fx.add<bScreen>(ID_SR, "Screen"), 200, 100, 0);
+         VersioningFixture::add_space<View3D>(area, SPACE_VIEW3D);
+         View3D *set = VersioningFixture::add_space<View3D>(area, SPACE_VIEW3D);
+         set->gridflag = 8;
+         set->gridsubdiv = 4;
+       },
+       [](Main *m) {
+         const ScrArea *area = static_cast<ScrArea *>(block<bScreen>(m, ID_SR, "Screen")->areabase.first);
+         const View3D *unset = static_cast<View3D *>(area->spacedata.first);
+         EXPECT_EQ(unset->gridflag, 7);
+         EXPECT_EQ(unset->gridsubdiv, 10);
+         EXPECT_EQ(unset->next->gridflag, 8);
+         EXPECT_EQ(unset->next->gridsubdiv, 4);
+       }},
+      {"232: grid flags stay", 232, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         ScrArea *area = fx.add_area(fx.add<bScreen>(ID_SR, "Screen"), 200, 100, 0);
+         VersioningFixture::add_space<View3D>(area, SPACE_VIEW3D);
+       },
+       [](Main *m) {
+         const ScrArea *area = static_cast<ScrArea *>(block<bScreen>(m, ID_SR, "Screen")->areabase.first);
+         EXPECT_EQ(static_cast<View3D *>(area->spacedata.first)->gridflag, 0);
+         EXPECT_EQ(static_cast<View3D *>(area->spacedata.first)->gridsubdiv, 10);
+       }},
+      {"<= 242: copy-rotation constraints without axes take all three", 242, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Object *ob = fx.add_object("Ob");
+         VersioningFixture::add_constraint<bRotateLikeConstraint>(&ob->constraints,
+                                                                  CONSTRAINT_TYPE_ROTLIKE);
+         bConstraint *y_only = VersioningFixture::add_constraint<bRotateLikeConstraint>(
+             &ob->constraints, CONSTRAINT_TYPE_ROTLIKE);
+         static_cast<bRotateLikeConstraint *>(y_only->data)->flag = 2;
+         Object *arm = fx.add_object("Arm", OB_ARMATURE);
+         arm->pose = MEM_calloc_struct<bPose>("test pose");
+         bPoseChannel *pchan = MEM_calloc_struct<bPoseChannel>("test channel");
+         QVI_list_push_back(&arm->pose->chanbase, pchan);
+         VersioningFixture::add_constraint<bRotateLikeConstraint>(&pchan->constraints,
+                                                                  CONSTRAINT_TYPE_ROTLIKE);
+       },
+       [](Main *m) {
+         auto flag = [](const ListBase &constraints, int n) {
+           const bConstraint *con = static_cast<bConstraint *>(QVI_list_link_at(&constraints, n));
+           EXPECT_NE(con, nullptr);
+           EXPECT_NE(con ? con->data : nullptr, nullptr);
+           return con && con->data ? static_cast<bRotateLikeConstraint *>(con->data)->flag : -1;
+         };
+         const Object *ob = block<Object>(m, ID_OB, "Ob");
+         EXPECT_EQ(flag(ob->constraints, 0), 7);
+         EXPECT_EQ(flag(ob->constraints, 1), 2);
+         const bPose *pose = block<Object>(m, ID_OB, "Arm")->pose;
+         ASSERT_NE(pose, nullptr);
+         ASSERT_NE(pose->chanbase.first, nullptr);
+         EXPECT_EQ(flag(static_cast<bPoseChannel *>(pose->chanbase.first)->constraints, 0), 7);
+       }},
+      {"<= 241: blur storage from the node settings of compositing trees", 241, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         sce->nodetree->type = NTREE_COMPOSIT;
+         add_node(sce->nodetree, 211, 3)->custom2 = 4;
+         add_node(sce->nodetree, 215, 32)->custom2 = 5;
+         NodeBlurData *kept = MEM_calloc_struct<NodeBlurData>("test storage");
+         kept->sizex = 9;
+         add_node(sce->nodetree, 211, 3, kept);
+         bNodeTree *group = fx.add<bNodeTree>(ID_NT, "Group");
+         group->type = NTREE_COMPOSIT;
+         add_node(group, 211, 2);
+         bNodeTree *shader = fx.add<bNodeTree>(ID_NT, "Shader");
+         shader->type = NTREE_SHADER;
+         add_node(shader, 211, 2);
+       },
+       [](Main *m) {
+         bNodeTree *comp = block<Scene>(m, ID_SC, "Scene")->nodetree;
+         const std::vector<bNode *> nodes = nodes_of(comp);
+         ASSERT_EQ(nodes.size(), 3u);
+         const NodeBlurData *blur = static_cast<NodeBlurData *>(nodes[0]->storage);
+         const NodeBlurData *vecblur = static_cast<NodeBlurData *>(nodes[1]->storage);
+         ASSERT_TRUE(blur && vecblur);
+         EXPECT_EQ(blur->sizex, 3);
+         EXPECT_EQ(blur->sizey, 4);
+         EXPECT_EQ(blur->filtertype, 2);
+         EXPECT_EQ(vecblur->samples, 32);
+         EXPECT_EQ(vecblur->maxspeed, 5);
+         EXPECT_FLOAT_EQ(vecblur->fac, 1.0f);
+         EXPECT_EQ(vecblur->filtertype, 0);
+         EXPECT_EQ(static_cast<NodeBlurData *>(nodes[2]->storage)->sizex, 9);
+         free_node_tree_contents(comp);
+         bNodeTree *group = block<bNodeTree>(m, ID_NT, "Group");
+         ASSERT_NE(static_cast<bNode *>(group->nodes.first)->storage, nullptr);
+         free_node_tree_contents(group);
+         bNodeTree *shader = block<bNodeTree>(m, ID_NT, "Shader");
+         EXPECT_EQ(static_cast<bNode *>(shader->nodes.first)->storage, nullptr);
+         free_node_tree_contents(shader);
+       }},
+      {"<= 242: hue saturation value and geometry node storage", 242, 3, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         sce->nodetree->type = NTREE_COMPOSIT;
+         NodeHueSat *dark = MEM_calloc_struct<NodeHueSat>("test storage");
+         dark->hue = 0.5f;
+         add_node(sce->nodetree, 219, 0, dark);
+         NodeHueSat *half = MEM_calloc_struct<NodeHueSat>("test storage");
+         half->val = 0.5f;
+         add_node(sce->nodetree, 219, 0, half);
+         /* A damaged document's smaller record is left alone. */
+         add_node(sce->nodetree, 219, 0, MEM_calloc_struct<NodeTwoFloats>("test storage"));
+         add_node(sce->nodetree, 108);
+         bNodeTree *group = fx.add<bNodeTree>(ID_NT, "Group");
+         group->type = NTREE_SHADER;
+         add_node(group, 108);
+         Material *ma = fx.add<Material>(ID_MA, "Mat");
+         ma->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         add_node(ma->nodetree, 108);
+       },
+       [](Main *m) {
+         bNodeTree *comp = block<Scene>(m, ID_SC, "Scene")->nodetree;
+         const std::vector<bNode *> nodes = nodes_of(comp);
+         ASSERT_EQ(nodes.size(), 4u);
+         EXPECT_FLOAT_EQ(static_cast<NodeHueSat *>(nodes[0]->storage)->val, 1.0f);
+         EXPECT_FLOAT_EQ(static_cast<NodeHueSat *>(nodes[0]->storage)->hue, 0.5f);
+         EXPECT_FLOAT_EQ(static_cast<NodeHueSat *>(nodes[1]->storage)->val, 0.5f);
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(nodes[2]->storage)->y, 0.0f);
+         EXPECT_EQ(nodes[3]->storage, nullptr); /* geometry storage is for shader trees */
+         free_node_tree_contents(comp);
+         for (bNodeTree *shader : {block<bNodeTree>(m, ID_NT, "Group"),
+                                   block<Material>(m, ID_MA, "Mat")->nodetree}) {
+           const bNode *geometry = static_cast<bNode *>(shader->nodes.first);
+           ASSERT_NE(geometry->storage, nullptr);
+           EXPECT_EQ(MEM_block_length(geometry->storage), sizeof(NodeGeometry));
+           free_node_tree_contents(shader);
+         }
+       }},
+      {"<= 242.2: image users of image and viewer nodes", 242, 2, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         sce->nodetree->type = NTREE_COMPOSIT;
+         NodeImageAnim *anim = MEM_calloc_struct<NodeImageAnim>("test storage");
+         anim->frames = 10;
+         anim->sfra = 3;
+         anim->nr = 4;
+         anim->cyclic = 1;
+         add_node(sce->nodetree, 220, 0, anim);
+         add_node(sce->nodetree, 201);
+         add_node(sce->nodetree, 240);
+         add_node(sce->nodetree, 211);
+         bNodeTree *shader = fx.add<bNodeTree>(ID_NT, "Shader");
+         shader->type = NTREE_SHADER;
+         add_node(shader, 201);
+       },
+       [](Main *m) {
+         bNodeTree *comp = block<Scene>(m, ID_SC, "Scene")->nodetree;
+         const std::vector<bNode *> nodes = nodes_of(comp);
+         ASSERT_EQ(nodes.size(), 4u);
+         for (int i = 0; i < 3; i++) {
+           ASSERT_NE(nodes[size_t(i)]->storage, nullptr) << i;
+           ASSERT_EQ(MEM_block_length(nodes[size_t(i)]->storage), sizeof(ImageUser)) << i;
+           const ImageUser *iuser = static_cast<ImageUser *>(nodes[size_t(i)]->storage);
+           EXPECT_EQ(iuser->fie_ima, 2) << i;
+           EXPECT_EQ(iuser->ok, 1) << i;
+           EXPECT_EQ(iuser->sfra, i == 0 ? 3 : 1) << i;
+         }
+         const ImageUser *from_anim = static_cast<ImageUser *>(nodes[0]->storage);
+         EXPECT_EQ(from_anim->frames, 10);
+         EXPECT_EQ(from_anim->offset, 3);
+         EXPECT_EQ(from_anim->cycl, 1);
+         EXPECT_EQ(nodes[3]->storage, nullptr);
+         free_node_tree_contents(comp);
+         bNodeTree *shader = block<bNodeTree>(m, ID_NT, "Shader");
+         EXPECT_EQ(static_cast<bNode *>(shader->nodes.first)->storage, nullptr);
+         free_node_tree_contents(shader);
+       }},
       {"241: a tall border render scales the camera lens", 241, 0, UNDO_STEP,
        [](VersioningFixture &fx) {
          Camera *cam = fx.add<Camera>(ID_CA, "Cam");
@@ -822,6 +1034,7 @@ const std::vector<ConversionCase> &cases_defaults()
          Scene *sce = fx.add<Scene>(ID_SC, "Scene");
          sce->r.domeres = 6;
          sce->r.osa = 8;
+         sce->audio.main = 0.5f;
          World *wrld = fx.add<World>(ID_WO, "World");
          wrld->aoenergy = 2.0f;
          wrld->aomix = 1;
@@ -849,6 +1062,7 @@ const std::vector<ConversionCase> &cases_defaults()
          EXPECT_EQ(sce->gm.flag & 0x20, 0x20);
          EXPECT_FLOAT_EQ(sce->unit.scale_length, 1.0f);
          EXPECT_FLOAT_EQ(sce->audio.speed_of_sound, 343.3f);
+         EXPECT_FLOAT_EQ(sce->r.ffcodecdata.audio_volume, 0.5f);
          EXPECT_EQ(sce->r.frame_step, 1);
          EXPECT_EQ(sce->r.mblur_samples, 8);
          EXPECT_FLOAT_EQ(sce->r.border.xmax, 1.0f);
@@ -862,6 +1076,101 @@ const std::vector<ConversionCase> &cases_defaults()
          EXPECT_EQ(ob->mode & 64, 64);
          EXPECT_EQ(ob->rotmode, 1);
          EXPECT_FLOAT_EQ(ob->quat[0], 1.0f);
+       }},
+      {"before 250.1: the game data from the render settings and the old framing", 249, 0,
+       UNDO_STEP,
+       [](VersioningFixture &fx) {
+         Text *text = fx.add<Text>(ID_TX, "Warp");
+         /* Stereo modes 1 and 8 become flag and mode pairs, any other keeps its mode. */
+         const short modes[] = {1, 8, 3};
+         for (int i = 0; i < 3; i++) {
+           const std::string name = "Scene" + std::to_string(i);
+           Scene *sce = fx.add<Scene>(ID_SC, name.c_str());
+           sce->r.stereomode = modes[i];
+           sce->r.xplay = 800;
+           sce->r.yplay = 600;
+           sce->r.freqplay = 50;
+           sce->r.depth = 24;
+           sce->r.attrib = 2;
+           sce->r.fullscreen = 1;
+           sce->r.xsch = 320;
+           sce->r.ysch = 240;
+           sce->r.dometext = text;
+           sce->framing.type = 2;
+           sce->framing.col[1] = 0.25f;
+         }
+       },
+       [](Main *m) {
+         const short flags[][2] = {{1, 5}, {3, 5}, {2, 3}};
+         for (int i = 0; i < 3; i++) {
+           SCOPED_TRACE(i);
+           const std::string name = "Scene" + std::to_string(i);
+           const GameData &gm = block<Scene>(m, ID_SC, name.c_str())->gm;
+           EXPECT_EQ(gm.stereoflag, flags[i][0]);
+           EXPECT_EQ(gm.stereomode, flags[i][1]);
+           EXPECT_EQ(gm.xplay, 800);
+           EXPECT_EQ(gm.yplay, 600);
+           EXPECT_EQ(gm.freqplay, 50);
+           EXPECT_EQ(gm.depth, 24);
+           EXPECT_EQ(gm.attrib, 2);
+           EXPECT_EQ(gm.fullscreen, 1);
+           EXPECT_EQ(gm.xsch, 320);
+           EXPECT_EQ(gm.ysch, 240);
+           EXPECT_EQ(gm.framing.type, 2);
+           EXPECT_FLOAT_EQ(gm.framing.col[1], 0.25f);
+           /* Library linking resolves the copied text like every stored pointer. */
+           EXPECT_EQ(gm.dome.warptext, block<Text>(m, ID_TX, "Warp"));
+         }
+       }},
+      {"before 252.1: brush curve presets, colour balance lift", 252, 0, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         fx.add<Brush>(ID_BR, "Curved")->curve = make_curvemapping(2);
+         fx.add<Brush>(ID_BR, "Plain");
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         sce->nodetree->type = NTREE_COMPOSIT;
+         NodeColorBalance *ncb = MEM_calloc_struct<NodeColorBalance>("test storage");
+         ncb->lift[0] = 0.25f;
+         ncb->gain[0] = 0.5f;
+         add_node(sce->nodetree, 260, 0, ncb);
+         add_node(sce->nodetree, 260, 0, MEM_calloc_struct<NodeTwoFloats>("test storage"));
+         bNodeTree *group = fx.add<bNodeTree>(ID_NT, "Group");
+         group->type = NTREE_COMPOSIT;
+         add_node(group, 260, 0, MEM_calloc_struct<NodeColorBalance>("test storage"));
+       },
+       [](Main *m) {
+         EXPECT_EQ(block<Brush>(m, ID_BR, "Curved")->curve->preset, 2);
+         EXPECT_EQ(block<Brush>(m, ID_BR, "Plain")->curve, nullptr);
+         bNodeTree *comp = block<Scene>(m, ID_SC, "Scene")->nodetree;
+         const std::vector<bNode *> nodes = nodes_of(comp);
+         ASSERT_EQ(nodes.size(), 2u);
+         const NodeColorBalance *ncb = static_cast<NodeColorBalance *>(nodes[0]->storage);
+         EXPECT_FLOAT_EQ(ncb->lift[0], 1.25f);
+         EXPECT_FLOAT_EQ(ncb->lift[2], 1.0f);
+         EXPECT_FLOAT_EQ(ncb->gain[0], 0.5f);
+         EXPECT_FLOAT_EQ(static_cast<NodeTwoFloats *>(nodes[1]->storage)->y, 0.0f);
+         free_node_tree_contents(comp);
+         bNodeTree *group = block<bNodeTree>(m, ID_NT, "Group");
+         EXPECT_FLOAT_EQ(
+             static_cast<NodeColorBalance *>(static_cast<bNode *>(group->nodes.first)->storage)
+                 ->lift[1],
+             1.0f);
+         free_node_tree_contents(group);
+       }},
+      {"252.1 keeps the lift", 252, 1, IN_MEMORY,
+       [](VersioningFixture &fx) {
+         Scene *sce = fx.add<Scene>(ID_SC, "Scene");
+         sce->nodetree = MEM_calloc_struct<bNodeTree>("test tree");
+         sce->nodetree->type = NTREE_COMPOSIT;
+         add_node(sce->nodetree, 260, 0, MEM_calloc_struct<NodeColorBalance>("test storage"));
+       },
+       [](Main *m) {
+         bNodeTree *comp = block<Scene>(m, ID_SC, "Scene")->nodetree;
+         EXPECT_FLOAT_EQ(
+             static_cast<NodeColorBalance *>(static_cast<bNode *>(comp->nodes.first)->storage)
+                 ->lift[0],
+             0.0f);
+         free_node_tree_contents(comp);
        }},
   };
   return cases;

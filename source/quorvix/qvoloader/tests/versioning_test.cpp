@@ -303,33 +303,11 @@ Mesh *add_uv_mesh(VersioningFixture &fx, const std::vector<std::pair<int, int>> 
   return me;
 }
 
-/* A node of type at the end of the tree, owning storage; id is a stored data-block pointer. */
-bNode *add_node(bNodeTree *ntree, short type, short custom1 = 0, void *storage = nullptr,
-                ID *id = nullptr)
-{
-  bNode *node = MEM_calloc_struct<bNode>("test node");
-  node->type = type;
-  node->custom1 = custom1;
-  node->storage = storage;
-  node->id = id;
-  QVI_list_push_back(&ntree->nodes, node);
-  return node;
-}
-
 ImageUser *make_image_user(short flag)
 {
   ImageUser *iuser = MEM_calloc_struct<ImageUser>("test image user");
   iuser->flag = flag;
   return iuser;
-}
-
-/* What the node system frees with a tree: its nodes and their storage. */
-void free_node_tree_contents(bNodeTree *ntree)
-{
-  for (bNode *node : qvo_list<bNode>(ntree->nodes)) {
-    free_block(node->storage);
-  }
-  QVI_list_free_links(&ntree->nodes);
 }
 
 /* An old multires record of levels; each level gets its own vertex array. */
