@@ -7,6 +7,7 @@
 
 #include "GPU_buffers.h"
 #include "GPU_extensions.h"
+#include "GPU_material.h"
 #include "GPU_vertex_buffers.h"
 #include "gpu_intern.h"
 #include "IMB_convert.h"
@@ -17,6 +18,8 @@
 #include "QKE_image.h"
 #include "QKE_image_hooks.h"
 #include "QKE_main.h"
+#include "QKE_material_hooks.h"
+#include "QKE_object_hooks.h"
 #include "QVI_listbase.h"
 #include "QVI_pbvh.h"
 #include "QVI_threads.h"
@@ -534,6 +537,9 @@ GPUTexture *GPU_texture_from_image(Image *ima, ImageUser *iuser, double time, in
 void GPU_hooks_install()
 {
   QKE_image_library_hooks.gpu_image_textures_free = GPU_image_textures_free;
+  QKE_material_hooks.gpu_material_free = GPU_material_free;
+  QKE_material_hooks.gpu_materials_free_all = GPU_materials_free;
+  QKE_object_hooks.gpu_object_lamps_free = GPU_lamp_free;
   QKE_derivedmesh_hooks.gpu_draw_data_free = GPU_drawobject_free;
   gpu_derivedmesh_hooks_install();
   PBVHGPUHooks pbvh = {};

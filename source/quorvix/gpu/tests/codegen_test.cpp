@@ -24,20 +24,9 @@ static int count_of(const std::string &text, const std::string &what)
   return count;
 }
 
-class GPUCodegenTest : public GPUContextTest
+class GPUCodegenTest : public GPUGLSLTest
 {
 protected:
-  void SetUp() override
-  {
-    GPUContextTest::SetUp();
-    if (IsSkipped()) {
-      return;
-    }
-    std::string reason;
-    if (!gpu_test_glslang_available(&reason)) {
-      GTEST_SKIP() << reason;
-    }
-  }
   void TearDown() override
   {
     if (generated.pass) {

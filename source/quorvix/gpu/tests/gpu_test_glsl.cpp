@@ -9,7 +9,10 @@
 
 #include "GPU_functions.h"
 #include "MEM_guardedalloc.h"
+#include "QVI_math_matrix.h"
 #include "gpu_codegen.h"
+#include "lamp_types.h"
+#include "object_types.h"
 
 void GPUCodegenEnvironment::TearDown()
 {
@@ -85,4 +88,35 @@ testing::AssertionResult gpu_test_glslang_accepts_pass(const GPUTestGenerated &g
     return vertex;
   }
   return gpu_test_glslang_accepts(std::string(GPU_library_text()) + generated.fragment, "frag");
+}
+
+void GPUGLSLTest::SetUp()
+{
+  GPUContextTest::SetUp();
+  if (IsSkipped()) {
+    return;
+  }
+  std::string reason;
+  if (!gpu_test_glslang_available(&reason)) {
+    GTEST_SKIP() << reason;
+  }
+}
+
+void gpu_test_lamp_object(Object *ob, Lamp *la, int type)
+{
+  ob->type = OB_LAMP;
+  ob->data = la;
+  ob->lay = 1;
+  QVI_m4_identity(ob->obmat);
+  la->type = short(type);
+  la->r = la->g = la->b = 1.0f;
+  la->energy = 1.0f;
+  la->dist = 20.0f;
+  la->spotsize = 45.0f;
+  la->spotblend = 0.15f;
+  la->clipsta = 0.5f;
+  la->clipend = 40.0f;
+  la->bufsize = 512;
+  la->bias = 1.0f;
+  la->k = 1.0f;
 }

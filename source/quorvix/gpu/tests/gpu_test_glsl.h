@@ -7,9 +7,12 @@
 #include <string>
 
 #include "GPU_material.h"
+#include "gpu_test_context.h"
 #include "listbase_types.h"
 
 struct GPUPass;
+struct Lamp;
+struct Object;
 
 /* The text of one generated pass, and the pass built from the same graph. */
 struct GPUTestGenerated {
@@ -35,3 +38,13 @@ class GPUCodegenEnvironment : public testing::Environment
 public:
   void TearDown() override;
 };
+
+/* GL tests whose shaders go through glslang; skipped without either. */
+class GPUGLSLTest : public GPUContextTest
+{
+protected:
+  void SetUp() override;
+};
+
+/* A lamp object of type with a new lamp's settings, at the origin on layer 1. */
+void gpu_test_lamp_object(Object *ob, Lamp *la, int type);
