@@ -17,6 +17,7 @@
 #include "convert_curves.h"
 #include "halo.h"
 #include "particles.h"
+#include "strand.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
 #include "shadow_buffers.h"
@@ -398,4 +399,6 @@ void RE_pipeline_install(void)
   halos_install();
   curve_conversion_install();
   particle_conversion_install();
+  strand_raster_install();
+  strand_shade_install();
 }

@@ -342,6 +342,18 @@ void shading_point_flip_normals(ShadingPoint *shi)
   shi->normal_flipped = !shi->normal_flipped;
 }
 
+void shading_point_set_global_co(ShadingPoint *shi)
+{
+  const RenderSession &r = render_active;
+  QVI_m4_transform_point_to(shi->global_co, r.view_inv, shi->co);
+  if (shi->use_derivatives) {
+    QVI_v3_copy(shi->dglobal_dx, shi->dco_dx);
+    QVI_v3_copy(shi->dglobal_dy, shi->dco_dy);
+    QVI_m4_transform_direction(r.view_inv, shi->dglobal_dx);
+    QVI_m4_transform_direction(r.view_inv, shi->dglobal_dy);
+  }
+}
+
 void shading_point_calc_reflect(ShadingPoint *shi)
 {
   float i = -2.0f * QVI_v3_dot(shi->normal, shi->view);
@@ -479,12 +491,7 @@ void texco_layers(ShadingPoint *shi, float l, float u, float v, int texco)
       layer.name = name;
       shi->color_count++;
     }
-    if (shi->color_count > 0 && shi->active_color >= 0 && shi->active_color < shi->color_count) {
-      QVI_v3_copy(shi->vertex_color, shi->color_layers[shi->active_color].color);
-    }
-    else {
-      QVI_v3_zero(shi->vertex_color);
-    }
+    shading_point_vertex_color_from_layers(shi);
     shi->vertex_color[3] = 1.0f;
   }
 
@@ -600,13 +607,7 @@ void shading_point_set_texco(ShadingPoint *shi)
       QVI_v3_copy(shi->dupli_orco, shi->instance->dupli_orco);
     }
     if (texco & RE_TEXCO_GLOB) {
-      QVI_m4_transform_point_to(shi->global_co, r.view_inv, shi->co);
-      if (shi->use_derivatives) {
-        QVI_v3_copy(shi->dglobal_dx, shi->dco_dx);
-        QVI_v3_copy(shi->dglobal_dy, shi->dco_dy);
-        QVI_m4_transform_direction(r.view_inv, shi->dglobal_dx);
-        QVI_m4_transform_direction(r.view_inv, shi->dglobal_dy);
-      }
+      shading_point_set_global_co(shi);
     }
     if (texco & RE_TEXCO_STRAND) {
       const float a = shi->vertex[0]->scratch, b = shi->vertex[1]->scratch,
@@ -825,4 +826,14 @@ int shading_samples_shade(ShadingSampleSet *ssamp, const PixStr *ps, int x, int 
     }
   }
   return 1;
+}
+
+void shading_point_vertex_color_from_layers(ShadingPoint *shi)
+{
+  if (shi->color_count > 0 && shi->active_color >= 0 && shi->active_color < shi->color_count) {
+    QVI_v3_copy(shi->vertex_color, shi->color_layers[shi->active_color].color);
+  }
+  else {
+    QVI_v3_zero(shi->vertex_color);
+  }
 }

@@ -211,6 +211,10 @@ void shading_point_set_normals(ShadingPoint *shi);
 void shading_point_flip_normals(ShadingPoint *shi);
 void shading_point_set_texco(ShadingPoint *shi);
 void shading_point_calc_reflect(ShadingPoint *shi);
+/* The vertex colour RGB: the active colour layer's, or black without one. */
+void shading_point_vertex_color_from_layers(ShadingPoint *shi);
+/* The world position (and its derivatives) of the point from the session's inverse view. */
+void shading_point_set_global_co(ShadingPoint *shi);
 void face_split_corner_indices(const RenderFace *face, int *i1, int *i2, int *i3);
 /* The 23 material values and the hardness into the point. */
 void shade_material_values_load(ShadingPoint *shi);

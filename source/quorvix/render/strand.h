@@ -80,6 +80,7 @@ struct StrandRasterPart {
   PixStr **pixel_lists;
   int width, height;
   int sample;
+  int sample_count; /* sub-samples drawn: the pass's own, which its jitter table holds */
   int shadow;
   const float (*jitter)[2];
   StrandRenderSegment *segment;
@@ -107,6 +108,9 @@ int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, Li
                    unsigned int lay, int negzmask, const float winmat[4][4], int winx, int winy,
                    int sample_count, const float (*jitter)[2], float clip_crop, int shadow,
                    StrandShadeCache *cache);
+/* The segment of strand that starts at vertex segment, its neighbours repeating the ends. */
+void strand_segment_set(StrandRenderSegment *sseg, ObjectInstanceRen *obi, RenderStrand *strand,
+                        int segment);
 /* Draws one segment; without a raster part as lines into the n spans. */
 void strand_render_segment(RenderSession *re, const float mat[4][4], StrandRasterPart *spart,
                            ZSpan *spans, int n, StrandRenderSegment *sseg);
@@ -135,5 +139,6 @@ void strand_bounds_extend(const RenderStrand *strand, float min[3], float max[3]
 /* The box (min xyz, max xyz) of the bound's strands. */
 void strand_bound_box(StrandBuffer *strandbuf, StrandBound *bound, float bbox[6]);
 
-/* Fills the transparent-pass, shadow-map and transparent-shading slots of strands. */
-void strand_render_install(void);
+/* Fill the transparent-pass and shadow-map slots, and the transparent shading's. */
+void strand_raster_install(void);
+void strand_shade_install(void);

@@ -380,7 +380,7 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
   unsigned short *ztramask = nullptr;
   bool isb_made = false;
 
-  if (zpass_transparent_layer(pa, apixbuf, apixbuf_strand, &apix_pools, rl)) {
+  if (zpass_transparent_layer(pa, apixbuf, apixbuf_strand, &apix_pools, rl, strand_cache)) {
     RenderLayer *layers[RE_MAX_OSA];
     const int nlayers = sample_layers_get(pa, rl, layers);
     const bool full_sample = pa->full_results.first != nullptr;

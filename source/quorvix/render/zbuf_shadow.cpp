@@ -125,6 +125,8 @@ static void shadow_map_strands(ZSpan *zspan, const ObjectInstanceRen *obi, Objec
       projection_cache_clear(cache, std::min(totvert, ZB_PROJECT_CACHE_SIZE));
       for (int s = 0; s + 1 < totvert; s++) {
         StrandShadowSegment seg;
+        seg.session = re;
+        seg.matrix = obmat;
         seg.obi = obi;
         seg.strand = strand;
         seg.buffer = buf;

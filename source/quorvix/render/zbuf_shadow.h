@@ -20,6 +20,8 @@ struct ZProjectCache;
 /* One strand segment as the strand rasterizer takes it: the points before, at, after and two
  * after the segment start, clamped to the strand's ends. */
 struct StrandShadowSegment {
+  RenderSession *session;
+  const float (*matrix)[4]; /* the instance's placement through the lamp's projection */
   const ObjectInstanceRen *obi;
   const RenderStrand *strand;
   const StrandBuffer *buffer;

@@ -296,7 +296,7 @@ int zpass_transparent(RenderPart *part, RenderSession *re, APixStr *apixbuf, Lis
 }
 
 int zpass_transparent_layer(RenderPart *part, APixStr *apixbuf, APixStrStrand *apixbuf_strand,
-                            ListBase *pools, RenderLayer *rl)
+                            ListBase *pools, RenderLayer *rl, void *strand_cache)
 {
   RenderSession *re = &render_active;
   const int sample_count = re->sample_count ? re->sample_count : 1;
@@ -319,7 +319,7 @@ int zpass_transparent_layer(RenderPart *part, APixStr *apixbuf, APixStrStrand *a
       transparent_pass_hooks.strand_zbuffer) {
     result += transparent_pass_hooks.strand_zbuffer(
         re, part, apixbuf_strand, pools, unsigned(rl->visible_layers), winmat, re->win_width,
-        re->win_height, sample_count, jitter, re->clip_crop, 0);
+        re->win_height, sample_count, jitter, re->clip_crop, 0, strand_cache);
   }
   return result;
 }
@@ -338,7 +338,7 @@ int zpass_transparent_lamp(RenderSession *re, const RenderLamp *lar, const float
   if (apixbuf_strand && transparent_pass_hooks.strand_zbuffer) {
     result += transparent_pass_hooks.strand_zbuffer(re, &part, apixbuf_strand, pools, lay, winmat,
                                                     size, size, sample_count, jitter,
-                                                    re->clip_crop, 1);
+                                                    re->clip_crop, 1, nullptr);
   }
   return result;
 }

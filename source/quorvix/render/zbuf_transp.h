@@ -43,12 +43,13 @@ struct APixStrPool {
 #define ZB_TRANSP_EMPTY 0x7FFFFFFE
 
 /* The strand rasterizer's transparent pass (its shadow form when shadow is 1); a null slot
- * draws no strand. Returns non-zero when a strand reached the raster. */
+ * draws no strand. Returns non-zero when a strand reached the raster. cache (or null) is the
+ * strand shade cache that counts the samples each strand vertex gets. */
 struct TransparentPassHooks {
   int (*strand_zbuffer)(RenderSession *re, RenderPart *part, APixStrStrand *apixbuf,
                         ListBase *pools, unsigned int lay, const float winmat[4][4], int winx,
                         int winy, int sample_count, const float (*jitter)[2], float clip_crop,
-                        int shadow);
+                        int shadow, void *cache);
 };
 extern TransparentPassHooks transparent_pass_hooks;
 
@@ -67,7 +68,7 @@ int zpass_transparent(RenderPart *part, RenderSession *re, APixStr *apixbuf, Lis
                       int winy, int sample_count, const float (*jitter)[2], int shadow);
 /* The render layer's pass: render_active's sample settings, z-transparent faces and strands. */
 int zpass_transparent_layer(RenderPart *part, APixStr *apixbuf, APixStrStrand *apixbuf_strand,
-                            ListBase *pools, RenderLayer *rl);
+                            ListBase *pools, RenderLayer *rl, void *strand_cache);
 /* The deep shadow buffer's pass of lar through shadow matrix winmat into size x size heads. */
 int zpass_transparent_lamp(RenderSession *re, const RenderLamp *lar, const float winmat[4][4],
                            APixStr *apixbuf, APixStrStrand *apixbuf_strand, ListBase *pools,

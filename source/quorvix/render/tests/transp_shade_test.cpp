@@ -62,7 +62,7 @@ int strand_shaded = 0, strand_released = 0;
 
 /* A strand sample behind everything at every pixel. */
 int strand_pass(RenderSession *, RenderPart *part, APixStrStrand *apixbuf, ListBase *, unsigned,
-                const float[4][4], int, int, int, const float (*)[2], float, int)
+                const float[4][4], int, int, int, const float (*)[2], float, int, void *)
 {
   for (int i = 0; i < part->width * part->height; i++) {
     apixbuf[i].p[0] = 1;
