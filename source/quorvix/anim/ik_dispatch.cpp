@@ -3,13 +3,19 @@
 #include "QKE_ik.h"
 
 #include "QKE_anim.h"
+#include "QKE_ik_taskspace.h"
 
 #include "object_types.h"
 #include "pose_types.h"
 
+static void taskspace_nothing_to_release(Scene * /*scene*/, Object * /*ob*/, float /*ctime*/) {}
+static void taskspace_nothing_to_test(Object * /*ob*/, bConstraint * /*con*/) {}
+
 static const IKSolverPlugin ik_solver_plugins[] = {
     {legacy_ik_initialize, legacy_ik_execute, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {taskspace_initialize, taskspace_execute, taskspace_nothing_to_release,
+     taskspace_remove_pose_data, taskspace_clear_cache, taskspace_update_parameters,
+     taskspace_nothing_to_test},
 };
 
 static const IKSolverPlugin *ik_plugin_of(const bPose *pose)
