@@ -1,0 +1,107 @@
+/* IK tree building: chains of 10 bones, each with an IK constraint on its tip, grouped into trees
+ * by the legacy and the Taskspace variant, at 100, 1,000 and 10,000 chains. Separate chains
+ * should cost the same per chain at every count. Chains that all hang from one root bone build a
+ * single growing tree; that case is measured too, to show what joining costs. */
+
+#include "QKE_ik.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
+#include "object_types.h"
+#include "pose_types.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int CHAIN_BONES = 10;
+
+/* Channels linked only by their parents: the tree builders read nothing else. */
+struct ChainPose {
+  std::vector<bPoseChannel> channels;
+  std::vector<bConstraint> constraints;
+  std::vector<bKinematicConstraint> settings;
+  std::vector<bPoseChannel *> tips;
+  Object target{};
+
+  ChainPose(int chains, bool one_root)
+      : channels(size_t(chains) * CHAIN_BONES + (one_root ? 1 : 0)),
+        constraints(size_t(chains)),
+        settings(size_t(chains))
+  {
+    bPoseChannel *shared_root = one_root ? &channels.back() : nullptr;
+    for (int c = 0; c < chains; c++) {
+      bPoseChannel *parent = shared_root;
+      for (int b = 0; b < CHAIN_BONES; b++) {
+        bPoseChannel *pchan = &channels[size_t(c) * CHAIN_BONES + size_t(b)];
+        pchan->parent = parent;
+        parent = pchan;
+      }
+      bKinematicConstraint &ik = settings[size_t(c)];
+      ik.tar = &target;
+      ik.iterations = 500;
+      ik.flag = CONSTRAINT_IK_TIP | CONSTRAINT_IK_POS;
+      bConstraint &con = constraints[size_t(c)];
+      con.type = CONSTRAINT_TYPE_KINEMATIC;
+      con.data = &ik;
+      con.enforce = 1.0f;
+      parent->constraints.first = parent->constraints.last = &con;
+      parent->constflag = 0x1;
+      tips.push_back(parent);
+    }
+  }
+
+  void clear()
+  {
+    for (bPoseChannel &pchan : channels) {
+      QKE_ik_trees_free(&pchan.iktree);
+      pchan.flag = 0;
+    }
+  }
+};
+
+void build(ChainPose &pose, bool legacy)
+{
+  for (bPoseChannel *tip : pose.tips) {
+    if (legacy) {
+      QKE_ik_tree_build_legacy(nullptr, tip);
+    }
+    else {
+      QKE_ik_tree_build_taskspace(nullptr, tip,
+                                  static_cast<bConstraint *>(tip->constraints.first));
+    }
+  }
+}
+
+void run(benchmark::State &state, bool legacy, bool one_root)
+{
+  const int chains = int(state.range(0));
+  ChainPose pose(chains, one_root);
+  for (auto _ : state) {
+    build(pose, legacy);
+    state.PauseTiming();
+    pose.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * chains);
+  state.SetComplexityN(chains);
+}
+
+void BM_LegacyTrees(benchmark::State &state) { run(state, true, false); }
+void BM_TaskspaceTrees(benchmark::State &state) { run(state, false, false); }
+void BM_LegacyTreesOneRoot(benchmark::State &state) { run(state, true, true); }
+void BM_TaskspaceTreesOneRoot(benchmark::State &state) { run(state, false, true); }
+
+}  // namespace
+
+BENCHMARK(BM_LegacyTrees)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+BENCHMARK(BM_TaskspaceTrees)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+BENCHMARK(BM_LegacyTreesOneRoot)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+BENCHMARK(BM_TaskspaceTreesOneRoot)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+
+BENCHMARK_MAIN();
