@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 float bone_envelope_factor(const float vec[3], const float head[3], const float tail[3],
                            float rad_head, float rad_tail, float falloff)
@@ -133,6 +134,69 @@ float bone_envelope_deform(bPoseChannel *pchan, float vec[3], DualQuat *dq, floa
 namespace
 {
 
+/* bone_weight_deform for a channel without B-bone segments, blending linearly without a
+ * deformation matrix: the same arithmetic, kept inline for the per-weight loop. */
+inline void weight_deform_linear(const bPoseChannel *pchan, float weight, float vec[3],
+                                 const float co[3], float *contrib)
+{
+  if (weight == 0.0f) {
+    return;
+  }
+  float cop[3], d[3];
+  QVI_m4_transform_point_to(cop, pchan->chan_mat, co);
+  QVI_v3_sub(d, cop, co);
+  QVI_v3_madd(vec, vec, d, weight);
+  *contrib += weight;
+}
+
+/* bone_weight_deform for a channel without B-bone segments blended as dual quaternions whose
+ * deformation carries no scale: QVI_dquat_add_weighted's arithmetic, inline. */
+inline void weight_deform_dual_quat(const bPoseChannel *pchan, float weight, DualQuat *sum,
+                                    float *contrib)
+{
+  if (weight == 0.0f) {
+    return;
+  }
+  *contrib += weight;
+  const DualQuat *dq = pchan->dual_quat;
+  if (!dq) {
+    return;
+  }
+  const float dot = sum->quat[0] * dq->quat[0] + sum->quat[1] * dq->quat[1] +
+                    sum->quat[2] * dq->quat[2] + sum->quat[3] * dq->quat[3];
+  const float w = dot < 0.0f ? -weight : weight;
+  for (int i = 0; i < 4; i++) {
+    sum->quat[i] += w * dq->quat[i];
+    sum->trans[i] += w * dq->trans[i];
+  }
+}
+
+bool is_identity(const float m[4][4])
+{
+  for (int i = 0; i < 4; i++) {
+    for (int j = 0; j < 4; j++) {
+      if (m[i][j] != (i == j ? 1.0f : 0.0f)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+/* p through m; through the identity (an armature and target sharing their frame) each
+ * component of a finite point comes out as itself plus zero, which is what the full product
+ * gives it bit for bit. */
+inline void transform_point_or_identity(const float m[4][4], bool identity, float p[3])
+{
+  if (identity) {
+    p[0] = p[0] + 0.0f;
+    p[1] = p[1] + 0.0f;
+    p[2] = p[2] + 0.0f;
+  } else {
+    QVI_m4_transform_point(m, p);
+  }
+}
+
 bool channel_deforms(const bPoseChannel *pchan)
 {
   return pchan->bone && !(pchan->bone->flag & BONE_NO_DEFORM);
@@ -159,7 +223,14 @@ const MDeformVert *target_weights(Object *target, int *length)
   return nullptr;
 }
 
-void release_runtime(bPose *pose, DualQuat *dualquats, bPoseChannel **defnr_to_channel)
+/* What the weight loop reads of the channel a vertex group deforms with, in one place. */
+struct GroupChannel {
+  bPoseChannel *pchan; /* null: the group deforms nothing */
+  int linear_plain;    /* no B-bone segments: the inline linear blend applies */
+  int mult_envelope;   /* the weight is scaled by the bone's envelope */
+};
+
+void release_runtime(bPose *pose, DualQuat *dualquats, GroupChannel *defnr_to_channel)
 {
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
        pchan = pchan->next) {
@@ -205,6 +276,8 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
   QVI_m4_invert(premat, postmat);
   QVI_m3_from_m4(pre3, premat);
   QVI_m3_from_m4(post3, postmat);
+  const bool pre_identity = is_identity(premat);
+  const bool post_identity = is_identity(postmat);
 
   int channel_count = 0;
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
@@ -235,6 +308,12 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
     }
   }
 
+  /* Only a deformation with scale makes the blend read its scale matrix. */
+  bool any_scaled = false;
+  for (int c = 0; dualquats && c < channel_count; c++) {
+    any_scaled = any_scaled || dualquats[c].scale_weight != 0.0f;
+  }
+
   const int defgrp_index =
       defgrp_name && defgrp_name[0] ? QKE_defgroup_index_of_name(target, defgrp_name) : -1;
 
@@ -242,7 +321,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
   const MDeformVert *dverts = nullptr;
   const MDeformVert *dm_dverts = nullptr;
   bool use_dverts = false;
-  bPoseChannel **defnr_to_channel = nullptr;
+  GroupChannel *defnr_to_channel = nullptr;
   if (target->type == OB_MESH || target->type == OB_LATTICE) {
     group_count = QVI_list_count(&target->defbase);
     dverts = target_weights(target, &dvert_length);
@@ -254,7 +333,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
       use_dverts = dm ? dm_dverts != nullptr : dverts != nullptr;
     }
     if (use_dverts && group_count > 0) {
-      defnr_to_channel = MEM_calloc_array<bPoseChannel *>(size_t(group_count), "defnrToBone");
+      defnr_to_channel = MEM_calloc_array<GroupChannel>(size_t(group_count), "defnrToBone");
       if (!defnr_to_channel) {
         fprintf(stderr, "%s: no memory for the deformation of %s\n", armob->id.name + 2,
                 target->id.name + 2);
@@ -265,16 +344,45 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
       for (const bDeformGroup *dg = static_cast<const bDeformGroup *>(target->defbase.first); dg;
            dg = dg->next, i++) {
         bPoseChannel *pchan = QKE_pose_channel_lookup(pose, dg->name);
-        defnr_to_channel[i] = pchan && channel_deforms(pchan) ? pchan : nullptr;
+        if (pchan && channel_deforms(pchan)) {
+          defnr_to_channel[i].pchan = pchan;
+          defnr_to_channel[i].linear_plain = !(pchan->b_bone_mats && pchan->bone->segments > 1);
+          defnr_to_channel[i].mult_envelope = (pchan->bone->flag & BONE_MULT_VG_ENV) != 0;
+        }
       }
     }
   }
 
+  static const DualQuat zero_dq{};
   for (int i = 0; i < count; i++) {
-    float sumvec[3] = {0, 0, 0}, summat[3][3] = {{0}};
-    DualQuat sumdq{};
-    DualQuat *dq = use_quaternion ? &sumdq : nullptr;
-    float(*smat)[3] = def_mats ? summat : nullptr;
+    /* Only what this mode reads is cleared: clearing a whole dual quaternion per point costs
+     * more than a linear blend of four bones. */
+    float sumvec[3] = {0, 0, 0}, summat[3][3];
+    DualQuat sumdq;
+    DualQuat *dq = nullptr;
+    if (use_quaternion) {
+      if (any_scaled) {
+        std::memcpy(&sumdq, &zero_dq, sizeof(sumdq));
+      } else {
+        std::memset(sumdq.quat, 0, sizeof(sumdq.quat));
+        std::memset(sumdq.trans, 0, sizeof(sumdq.trans));
+        sumdq.scale_weight = 0.0f;
+      }
+      dq = &sumdq;
+    }
+    float(*smat)[3] = nullptr;
+    if (def_mats) {
+      std::memset(summat, 0, sizeof(summat));
+      smat = summat;
+    }
+    if (use_dverts && i + 8 < count) {
+      /* Each point's weights are a block of their own. */
+      const MDeformVert *ahead = dm ? (dm_dverts && i + 8 < dm_length ? &dm_dverts[i + 8] : nullptr)
+                                    : (dverts && i + 8 < dvert_length ? &dverts[i + 8] : nullptr);
+      if (ahead) {
+        __builtin_prefetch(ahead->dw);
+      }
+    }
     float contrib = 0.0f, weight = 1.0f, prev_weight = 1.0f;
 
     const MDeformVert *dvert = nullptr;
@@ -297,26 +405,35 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
 
     float co[3];
     QVI_v3_copy(co, prev_coords ? prev_coords[i] : coords[i]);
-    QVI_m4_transform_point(premat, co);
+    transform_point_or_identity(premat, pre_identity, co);
 
     bool deformed = false;
+    const bool linear_plain = !dq && !smat;
+    const bool dual_quat_plain = dq && !any_scaled;
     if (use_dverts && dvert) {
       for (int j = 0; j < dvert->totweight; j++) {
         const MDeformWeight &dw = dvert->dw[j];
         if (dw.def_nr < 0 || dw.def_nr >= group_count || !defnr_to_channel) {
           continue;
         }
-        bPoseChannel *pchan = defnr_to_channel[dw.def_nr];
+        const GroupChannel &gc = defnr_to_channel[dw.def_nr];
+        bPoseChannel *pchan = gc.pchan;
         if (!pchan) {
           continue;
         }
         float w = dw.weight;
-        const Bone *bone = pchan->bone;
-        if (bone->flag & BONE_MULT_VG_ENV) {
+        if (gc.mult_envelope) {
+          const Bone *bone = pchan->bone;
           w *= bone_envelope_factor(co, bone->arm_head, bone->arm_tail, bone->rad_head,
                                     bone->rad_tail, bone->dist);
         }
-        bone_weight_deform(pchan, w, sumvec, dq, smat, co, &contrib);
+        if (linear_plain && gc.linear_plain) {
+          weight_deform_linear(pchan, w, sumvec, co, &contrib);
+        } else if (dual_quat_plain && gc.linear_plain) {
+          weight_deform_dual_quat(pchan, w, dq, &contrib);
+        } else {
+          bone_weight_deform(pchan, w, sumvec, dq, smat, co, &contrib);
+        }
         deformed = true;
       }
     }
@@ -353,7 +470,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
       }
     }
 
-    QVI_m4_transform_point(postmat, co);
+    transform_point_or_identity(postmat, post_identity, co);
     if (prev_coords) {
       float mixed[3];
       QVI_v3_sub(mixed, coords[i], co);

@@ -195,6 +195,42 @@ TEST_F(DeformFixture, FullWeightMovesByTheChannelMatrixThroughBothObjectSpaces)
   }
 }
 
+TEST_F(DeformFixture, ScaledAndRigidBonesInOneCallEachMoveTheirPoints)
+{
+  const float o[3] = {0, 0, 0}, y1[3] = {0, 1, 0}, loc[3] = {1, -1, 0.5f};
+  add_bone("Scaled", o, y1);
+  add_bone("Rigid", o, y1);
+  build_pose();
+  add_group("Scaled");
+  add_group("Rigid");
+  /* The scaled bone's points carry the scale matrix through the blend; the rigid ones none. */
+  set_weights({{{0, 1.0f}}, {{1, 1.0f}}, {{1, 0.5f}}});
+  struct Case {
+    float scale;
+  };
+  for (const Case c : {Case{1.0f}, Case{2.0f}, Case{0.5f}}) {
+    const float size[3] = {c.scale, c.scale, c.scale};
+    QVI_m4_from_scale(channel("Scaled")->chan_mat, size);
+    QVI_v3_copy(channel("Scaled")->chan_mat[3], loc);
+    rotation_about_y(channel("Rigid")->chan_mat, 30 * DEG, loc);
+    for (int flag : {ARM_DEF_VGROUP, ARM_DEF_VGROUP | ARM_DEF_QUATERNION}) {
+      float co[3][3] = {{0.2f, 0.4f, 0.6f}, {0.3f, 0.1f, -0.2f}, {-0.5f, 0.2f, 0.1f}};
+      float expected[3][3];
+      for (int v = 0; v < 3; v++) {
+        QVI_v3_copy(expected[v], co[v]);
+        QVI_m4_transform_point(channel(v == 0 ? "Scaled" : "Rigid")->chan_mat, expected[v]);
+      }
+      QKE_armature_deform_points(&armob, &target, nullptr, co, nullptr, 3, flag, nullptr, nullptr);
+      for (int v = 0; v < 3; v++) {
+        for (int k = 0; k < 3; k++) {
+          EXPECT_NEAR(co[v][k], expected[v][k], 1e-5f)
+              << "scale " << c.scale << " flag " << flag << " point " << v;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DeformFixture, GroupLimitsAndEnvelopeFallback)
 {
   const float o[3] = {0, 0, 0}, y1[3] = {0, 1, 0}, shift[3] = {0, 0, 1};
