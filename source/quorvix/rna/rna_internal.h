@@ -209,6 +209,15 @@ char *rna_path_token(const char **path, char *fixedbuf, int fixedlen, int bracke
 void RNA_def_rna(QuorvixRNA *root);
 void RNA_def_idprop(QuorvixRNA *root);
 void RNA_def_nla(QuorvixRNA *root);
+void RNA_def_ID(QuorvixRNA *root);
+
+/* Callbacks of "ID" that every data-block type inherits. */
+StructRNA *rna_ID_refine(PointerRNA *ptr);
+IDProperty *rna_ID_idproperties(PointerRNA *ptr, int create);
+/* Registers a script's property group: a run-time type derived from "IDPropertyGroup". */
+StructRNA *rna_id_property_group_register(Main *main, ReportList *reports, void *data,
+                                          const char *identifier, StructValidateFunc validate,
+                                          StructCallbackFunc call, StructFreeFunc free);
 void RNA_def_mesh(QuorvixRNA *root);
 void RNA_def_meshdata(QuorvixRNA *root);
 void RNA_def_key(QuorvixRNA *root);

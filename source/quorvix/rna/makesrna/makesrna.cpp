@@ -158,7 +158,16 @@ class Generator {
   std::map<PropertyRNA *, std::string> property_var_;
   std::map<PropertyRNA *, StructRNA *> resolved_type_;
   std::map<MethodRNA *, std::string> method_var_;
+  /* Forward-named types not defined by any define file: stand-in records that only carry the
+   * identifier, never emitted. */
+  std::map<std::string, StructRNA *> forward_;
+  std::vector<StructRNA> forward_records_;
   bool ok_ = true;
+
+  bool is_forward(StructRNA *srna) const
+  {
+    return srna && forward_.count(srna->identifier) && forward_.at(srna->identifier) == srna;
+  }
 
   std::string method_ref(MethodRNA *method)
   {
@@ -196,6 +205,10 @@ StructRNA *Generator::resolve(const char *name, StructRNA *owner, PropertyRNA *p
   }
   auto it = by_name_.find(name);
   if (it == by_name_.end()) {
+    auto fwd = forward_.find(name);
+    if (fwd != forward_.end()) {
+      return fwd->second;
+    }
     fprintf(stderr, "qv_makerna: %s.%s, struct type %s not found.\n", owner->identifier,
             prop->identifier, name);
     ok_ = false;
@@ -245,6 +258,16 @@ bool Generator::prepare()
   std::sort(sorted_.begin(), sorted_.end(), [](StructRNA *a, StructRNA *b) {
     return strcmp(a->identifier, b->identifier) < 0;
   });
+  forward_records_.reserve(forward_types().size());
+  for (const char *name : forward_types()) {
+    if (by_name_.count(name) || forward_.count(name)) {
+      continue;
+    }
+    StructRNA record = {};
+    record.identifier = name;
+    forward_records_.push_back(record);
+    forward_[name] = &forward_records_.back();
+  }
   for (StructRNA *srna : sorted_) {
     sort_properties(srna);
     for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
@@ -282,6 +305,9 @@ void Generator::resolve_types(StructRNA *srna, PropertyRNA *prop)
 /* The C type of a struct type's data: its schema struct, or void when it has none. */
 std::string Generator::schema_type(StructRNA *srna)
 {
+  if (is_forward(srna)) {
+    return SDNA_struct_index(DefRNA.sdna, srna->identifier) >= 0 ? srna->identifier : "void";
+  }
   StructDefRNA *ds = srna ? rna_find_struct_def(srna) : nullptr;
   return ds && ds->dnaname ? ds->dnaname : "void";
 }
@@ -1007,6 +1033,9 @@ std::string Generator::prototypes()
       << "#include \"rna_internal_types.h\"\n\n";
   for (StructRNA *srna : sorted_) {
     out << "extern StructRNA RNA_" << srna->identifier << ";\n";
+  }
+  for (const auto &fwd : forward_) {
+    out << "extern StructRNA RNA_" << fwd.first << " __attribute__((weak));\n";
   }
   out << "\n";
   for (StructRNA *srna : sorted_) {

@@ -25,6 +25,12 @@ struct DefineFile {
 /* The define files this executable links, in definition order. */
 const std::vector<DefineFile> &define_files();
 
+/* Struct types that properties and parameters may name before a later define file defines
+ * them: their records are referenced weakly (null until defined), the data of parameters of
+ * such a type is the schema struct of that name when the schema has one. Any other unknown
+ * name is an error. */
+const std::vector<const char *> &forward_types();
+
 struct Options {
   std::string outdir;
   std::vector<std::string> schema_headers; /* included by the generated sources */

@@ -9,6 +9,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_idprop.cc", RNA_def_idprop},
       {"rna_rna.cc", RNA_def_rna},
       {"rna_nla.cc", RNA_def_nla},
+      {"rna_ID.cc", RNA_def_ID},
       {"rna_mesh.cc", RNA_def_mesh},
       {"rna_meshdata.cc", RNA_def_meshdata},
       {"rna_key.cc", RNA_def_key},
@@ -17,4 +18,13 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_lattice.cc", RNA_def_lattice},
   };
   return files;
+}
+
+/* Types that the data-block definitions name and later define files define. */
+const std::vector<const char *> &makesrna::forward_types()
+{
+  static const std::vector<const char *> names = {
+      "AnimData",
+  };
+  return names;
 }

@@ -40,8 +40,9 @@ TEST_F(RNATest, IconOfNoTypeIs17)
 
 TEST_F(RNATest, IDOfUnlistedCodeGetsTypeID)
 {
-  StructRNA *id_type = def_type("ID");
-  StructRNA *object_type = RNA_def_struct(&QUORVIX_RNA, "Object", "ID");
+  StructRNA *id_type = RNA_struct_find("ID");
+  StructRNA *library_type = RNA_struct_find("Library");
+  ASSERT_NE(id_type, nullptr);
   ID block = {};
   memcpy(block.name, "XXthing", 8);
   PointerRNA ptr;
@@ -50,16 +51,18 @@ TEST_F(RNATest, IDOfUnlistedCodeGetsTypeID)
   EXPECT_EQ(ptr.owner_id, &block);
   EXPECT_EQ(ptr.data, &block);
 
-  memcpy(block.name, "OBcube", 7);
+  memcpy(block.name, "LIlib", 6);
   RNA_pointer_make_for_id(&block, &ptr);
-  EXPECT_EQ(ptr.type, object_type);
-  EXPECT_EQ(RNA_struct_id_code(object_type), ID_OB);
+  EXPECT_EQ(ptr.type, library_type);
+  EXPECT_EQ(RNA_struct_id_code(library_type), ID_LI);
   EXPECT_EQ(RNA_struct_id_code(id_type), 0);
 
-  /* "WM" has a row but no type yet: "ID" again. */
-  memcpy(block.name, "WMgrid", 7);
-  RNA_pointer_make_for_id(&block, &ptr);
-  EXPECT_EQ(ptr.type, id_type);
+  /* A code with a row but no type yet: "ID" again. */
+  if (!RNA_struct_find("WindowManager")) {
+    memcpy(block.name, "WMwm", 5);
+    RNA_pointer_make_for_id(&block, &ptr);
+    EXPECT_EQ(ptr.type, id_type);
+  }
 }
 
 TEST_F(RNATest, BuiltInPropertiesAreNeverHashed)

@@ -14,3 +14,9 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
   };
   return files;
 }
+
+const std::vector<const char *> &makesrna::forward_types()
+{
+  static const std::vector<const char *> names;
+  return names;
+}
