@@ -5,16 +5,27 @@
  * Main thread only; every function accepts null and then does nothing (or returns null). */
 #pragma once
 
+struct BulletSoftBody;
 struct Effect;
 struct EffectorWeights;
 struct Group;
 struct ListBase;
 struct Object;
+struct PartDeflect;
 struct PartEff;
 
 /* New weights (tag "EffectorWeights") limited to group (may be null), every field weight and the
  * global gravity 1.0; the caller owns them (MEM_free_block). Null on no memory. */
 EffectorWeights *QKE_effector_weights_create(Group *group);
+
+/* New force-field and collision settings (tag "PartDeflect") of the field type (0 for none)
+ * with their defaults; the generator seed comes from the clock. Null on no memory. */
+PartDeflect *QKE_partdeflect_create(int type);
+/* Drops the settings' texture user and frees their generator and the record. Null: nothing. */
+void QKE_partdeflect_free(PartDeflect *pd);
+/* New game-engine soft-body settings (tag "bulletsoftbody") with their defaults, for an
+ * object's bsoft. Null on no memory. */
+BulletSoftBody *QKE_bulletsoftbody_new(void);
 
 /* The first effect of ob's legacy effect list that is an old particle effect, or null. */
 PartEff *QKE_object_first_particle_effect(Object *ob);

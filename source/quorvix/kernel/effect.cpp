@@ -4,10 +4,14 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
+#include "QVI_rand.h"
 
 #include "object_legacy_types.h"
 #include "object_types.h"
 #include "physics_types.h"
+
+#include <cmath>
+#include <ctime>
 
 EffectorWeights *QKE_effector_weights_create(Group *group)
 {
@@ -21,6 +25,77 @@ EffectorWeights *QKE_effector_weights_create(Group *group)
   }
   weights->global_gravity = 1.0f;
   return weights;
+}
+
+PartDeflect *QKE_partdeflect_create(int type)
+{
+  PartDeflect *pd = MEM_calloc_struct<PartDeflect>("PartDeflect");
+  if (!pd) {
+    return nullptr;
+  }
+  enum { FIELD_VORTEX = 2, FIELD_WIND = 4, FIELD_TEXTURE = 6, SHAPE_PLANE = 1 };
+  pd->forcefield = static_cast<short>(type);
+  pd->pdef_sbdamp = 0.1f;
+  pd->pdef_sbift = 0.2f;
+  pd->pdef_sboft = 0.02f;
+  pd->seed = static_cast<int>((static_cast<long long>(std::ceil(static_cast<double>(time(nullptr)))) + 1) % 128);
+  pd->f_strength = 1.0f;
+  pd->f_damp = 1.0f;
+  pd->flag = 0xC000; /* do_location | do_rotation */
+  switch (type) {
+    case FIELD_VORTEX:
+      pd->shape = SHAPE_PLANE;
+      break;
+    case FIELD_WIND:
+      pd->shape = SHAPE_PLANE;
+      pd->f_flow = 1.0f;
+      break;
+    case FIELD_TEXTURE:
+      pd->f_size = 1.0f;
+      break;
+  }
+  return pd;
+}
+
+void QKE_partdeflect_free(PartDeflect *pd)
+{
+  if (!pd) {
+    return;
+  }
+  QKE_id_user_decrement(reinterpret_cast<ID *>(pd->tex));
+  if (pd->rng) {
+    QVI_rng_free(pd->rng);
+  }
+  MEM_free_block(pd);
+}
+
+BulletSoftBody *QKE_bulletsoftbody_new(void)
+{
+  BulletSoftBody *bsb = MEM_calloc_struct<BulletSoftBody>("bulletsoftbody");
+  if (!bsb) {
+    return nullptr;
+  }
+  bsb->flag = 26;
+  bsb->linStiff = 0.5f;
+  bsb->angStiff = 1.0f;
+  bsb->volume = 1.0f;
+  bsb->piterations = 2;
+  bsb->citerations = 4;
+  bsb->kSRHR_CL = 0.1f;
+  bsb->kSKHR_CL = 1.0f;
+  bsb->kSSHR_CL = 0.5f;
+  bsb->kSR_SPLT_CL = 0.5f;
+  bsb->kSK_SPLT_CL = 0.5f;
+  bsb->kSS_SPLT_CL = 0.5f;
+  bsb->kVCF = 1.0f;
+  bsb->kDF = 0.2f;
+  bsb->kMT = 0.05f;
+  bsb->kCHR = 1.0f;
+  bsb->kSHR = 1.0f;
+  bsb->kKHR = 0.1f;
+  bsb->kAHR = 0.7f;
+  bsb->numclusteriterations = 64;
+  return bsb;
 }
 
 PartEff *QKE_object_first_particle_effect(Object *ob)

@@ -532,8 +532,14 @@ void QKE_object_release_contents(Object *ob)
   qke_list_free_through(hooks.controllers_free, &ob->controllers);
   qke_list_free_through(hooks.actuators_free, &ob->actuators);
   qke_list_free_through(hooks.constraint_list_free, &ob->constraints);
-  if (ob->pd && hooks.deflection_free) {
-    hooks.deflection_free(ob->pd);
+  /* Settings made before the physics kernel is there are still freed. */
+  if (ob->pd) {
+    if (hooks.deflection_free) {
+      hooks.deflection_free(ob->pd);
+    }
+    else {
+      QKE_partdeflect_free(ob->pd);
+    }
     ob->pd = nullptr;
   }
 

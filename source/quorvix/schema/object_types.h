@@ -101,10 +101,10 @@ struct Object {
   float col[4];
   int gameflag;
   int state, init_state; /* game-engine state bits, current and at start */
-  int _pad3;
+  int gameflag2;         /* further game physics bits: activity culling, axis locks */
   struct BulletSoftBody *bsoft;
-  short recalc; /* OB_RECALC_* */
-  short _pad4;
+  short recalc;    /* OB_RECALC_* */
+  short body_type; /* the game physics type as last read or written */
   float anisotropicFriction[3];
 
   ListBase constraints;

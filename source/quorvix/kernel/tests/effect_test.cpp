@@ -109,3 +109,41 @@ TEST(ObjectLegacyData, ReleaseFreesEveryLegacyRecordAndDropsActionUsers)
   EXPECT_EQ(action.us, 1);
   QKE_object_release_legacy_data(nullptr);
 }
+
+TEST(PhysicsSettingsTest, ForceFieldDefaultsFollowTheFieldType)
+{
+  struct Case {
+    int type;
+    short shape;
+    float flow, size;
+  };
+  const Case cases[] = {{0, 0, 0.0f, 0.0f}, {2, 1, 0.0f, 0.0f}, {4, 1, 1.0f, 0.0f},
+                        {6, 0, 0.0f, 1.0f}};
+  for (const Case &c : cases) {
+    PartDeflect *pd = QKE_partdeflect_create(c.type);
+    ASSERT_NE(pd, nullptr);
+    EXPECT_EQ(pd->forcefield, c.type);
+    EXPECT_EQ(pd->shape, c.shape) << c.type;
+    EXPECT_FLOAT_EQ(pd->f_flow, c.flow) << c.type;
+    EXPECT_FLOAT_EQ(pd->f_size, c.size) << c.type;
+    EXPECT_EQ(pd->flag, 0xC000);
+    EXPECT_FLOAT_EQ(pd->f_strength, 1.0f);
+    EXPECT_FLOAT_EQ(pd->pdef_sboft, 0.02f);
+    EXPECT_GE(pd->seed, 0);
+    EXPECT_LT(pd->seed, 128);
+    QKE_partdeflect_free(pd);
+  }
+}
+
+TEST(PhysicsSettingsTest, GameSoftBodyMatchesShapeWithoutClusterCollision)
+{
+  BulletSoftBody *bsb = QKE_bulletsoftbody_new();
+  ASSERT_NE(bsb, nullptr);
+  EXPECT_TRUE(bsb->flag & 0x2);
+  EXPECT_TRUE(bsb->flag & 0x8);
+  EXPECT_EQ(bsb->collisionflags & 0xC, 0);
+  EXPECT_EQ(bsb->piterations, 2);
+  EXPECT_EQ(bsb->numclusteriterations, 64);
+  EXPECT_FLOAT_EQ(bsb->kAHR, 0.7f);
+  MEM_free_block(bsb);
+}
