@@ -49,11 +49,7 @@ static void qke_deflection_free(PartDeflect *pd)
     QKE_object_hooks.deflection_free(pd);
     return;
   }
-  QKE_id_user_decrement(reinterpret_cast<ID *>(pd->tex));
-  if (pd->rng) {
-    QVI_rng_free(pd->rng);
-  }
-  MEM_free_block(pd);
+  QKE_partdeflect_free(pd);
 }
 
 template <typename T> static T *qke_duplicate(const T *record)

@@ -4,6 +4,9 @@
 
 struct EditMesh;
 struct MTFace;
+struct Mesh;
+struct Object;
+struct Scene;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -17,6 +20,11 @@ struct RNA_ServiceHooks {
   /* Mesh editing: adds a face layer of the type (5 UV faces, 6 colours) to the edit mesh's face
    * data and to every face's block. Unset: the layer is not added. */
   void (*editmesh_face_layer_add)(EditMesh *em, int type);
+  /* Mesh editing: makes material the edit mesh's current material number. */
+  void (*editmesh_material_set)(Mesh *me, int material);
+  /* Mesh editing: writes the scene's edit mesh back into ob's mesh and makes it again from the
+   * mesh (EM_mesh_from_editmesh, then EM_editmesh_from_mesh). */
+  void (*editmesh_reload)(Scene *scene, Object *ob);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -210,6 +210,8 @@ void RNA_def_rna(QuorvixRNA *root);
 void RNA_def_idprop(QuorvixRNA *root);
 void RNA_def_nla(QuorvixRNA *root);
 void RNA_def_ID(QuorvixRNA *root);
+void RNA_def_object(QuorvixRNA *root);
+void RNA_def_object_game(QuorvixRNA *root);
 
 /* Callbacks of "ID" that every data-block type inherits. */
 StructRNA *rna_ID_refine(PointerRNA *ptr);
@@ -231,6 +233,37 @@ void rna_vertex_groups_next(CollectionIterator *iter);
 PointerRNA rna_vertex_groups_get(CollectionIterator *iter);
 /* Defines that "groups" collection on a mesh vertex or lattice point type. */
 void rna_def_vertex_groups(StructRNA *srna, const char *description);
+
+/* Vertex-group and UV-layer names of the pointer's owner object, for other types' properties;
+ * indices are 1-based. */
+void rna_object_deform_group_name_from_index(PointerRNA *ptr, char *value, int index);
+int rna_object_deform_group_name_length_from_index(PointerRNA *ptr, int index);
+void rna_object_deform_group_index_from_name(PointerRNA *ptr, const char *name, short *index);
+void rna_object_deform_group_name_validate(PointerRNA *ptr, const char *name, char *result,
+                                           int maxlen);
+void rna_object_uv_layer_name_validate(PointerRNA *ptr, const char *name, char *result,
+                                       int maxlen);
+
+/* Writes bits 0 to count - 1 of *word from values unless every value is false: layer and
+ * state sets keep at least one member. The higher bits stay. */
+inline void rna_bit_array_write_keep_one(int *word, const int *values, int count)
+{
+  int any = 0;
+  for (int i = 0; i < count; i++) {
+    any |= values[i];
+  }
+  if (!any) {
+    return;
+  }
+  for (int i = 0; i < count; i++) {
+    if (values[i]) {
+      *word |= 1 << i;
+    }
+    else {
+      *word &= ~(1 << i);
+    }
+  }
+}
 
 /* Update callbacks shared by the data-block types. */
 void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);

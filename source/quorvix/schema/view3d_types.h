@@ -21,7 +21,7 @@ struct RegionView3D {
   float camzoom, twdrawflag;
   float ofs[3];
   short camdx, camdy;
-  short pixsize_pad;
+  short rflag; /* RV3D_* region flags, written by quad view */
   short persp; /* RV3D_ORTHO 0, RV3D_PERSP 1, RV3D_CAMOB 2 */
   short view;
   short viewlock;

@@ -16,6 +16,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_curve.cc", RNA_def_curve},
       {"rna_meta.cc", RNA_def_meta},
       {"rna_lattice.cc", RNA_def_lattice},
+      {"rna_object.cc", RNA_def_object},
+      {"rna_object_game.cc", RNA_def_object_game},
   };
   return files;
 }
@@ -24,7 +26,12 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "AnimData",
+      "Action", "Actuator", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
+      "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
+      "GameSoftBodySettings", "GreasePencil", "Group", "Lamp", "Lattice", "Material",
+      "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
+      "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
+      "SoftBodySettings", "VertexGroup",
   };
   return names;
 }
