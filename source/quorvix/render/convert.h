@@ -83,6 +83,11 @@ void render_mesh_init(RenderSession *re, ObjectRen *obr, int timeoffset);
 void render_mesh_halos_make(RenderSession *re, ObjectRen *obr, int totvert,
                             const struct MVert *mvert, Material *ma, const float *orco);
 int render_object_has_displacement(RenderSession *re, Object *ob);
+/* dm's faces, slot by slot, on the last totvert vertices of obr, with their UV and colour
+ * layers; normals from coords_mesh's own faces when given. extra_flag joins every face's flag;
+ * skip_hidden leaves out invisible materials and WIRE materials of a mesh with edges. */
+void render_derived_faces_add(RenderSession *re, ObjectRen *obr, DerivedMesh *dm, int totvert,
+                              const Mesh *coords_mesh, char extra_flag, bool skip_hidden);
 /* One face edge: its vertex indices (lower first), the face, and each vertex's corner there. */
 struct EdgeSort {
   int v1, v2, face, corner1, corner2;

@@ -355,6 +355,43 @@ static void cv_object_matrix(RenderSession *re, Object *ob, float mat[4][4])
   QVI_m4_invert(ob->imat, mat);
 }
 
+void render_derived_mesh_init(ObjectRen *obr, DerivedMesh *dm, RenderSession *re, int timeoffset,
+                              float *orco, const float mat[4][4])
+{
+  Object *ob = obr->object;
+  const int totvert = dm->vertCount(dm);
+  const MVert *mvert = dm->vertArray(dm);
+  float *orco_at = orco;
+  for (int a = 0; a < totvert; a++) {
+    cv_vertex_add(obr, mat, mvert[a].co, &orco_at);
+  }
+  if (timeoffset != 0) {
+    return;
+  }
+  const Curve *cu = static_cast<const Curve *>(ob->data);
+  const bool noflip =
+      (ob->type == OB_CURVE || ob->type == OB_TEXT) && cu && (cu->flag & cv_curve_noflip);
+  render_derived_faces_add(re, obr, dm, totvert, nullptr, noflip ? char(cv_face_noflip) : char(0),
+                           false);
+  render_vertex_normals_compute(re, obr, 0, 0);
+}
+
+/* A curve, text or surface whose modifiers made a mesh; releases dm. */
+static void cv_derived_mesh_convert(RenderSession *re, ObjectRen *obr, DerivedMesh *dm,
+                                    bool orco_needed, const float mat[4][4], int timeoffset)
+{
+  Object *ob = obr->object;
+  float *orco = nullptr;
+  if (orco_needed) {
+    orco = reinterpret_cast<float *>(QKE_curve_orco_array(re->scene, ob, dm, 1));
+    if (orco && !render_object_orco_set(re, ob, orco)) {
+      orco = nullptr;
+    }
+  }
+  render_derived_mesh_init(obr, dm, re, timeoffset, orco, mat);
+  dm->release(dm);
+}
+
 void render_curve_init(RenderSession *re, ObjectRen *obr, int timeoffset)
 {
   Object *ob = obr->object;
@@ -369,26 +406,24 @@ void render_curve_init(RenderSession *re, ObjectRen *obr, int timeoffset)
   ListBase disp = {nullptr, nullptr};
   DerivedMesh *dm = nullptr;
   QKE_curve_build_displists_render(re->scene, ob, &disp, &dm, 0);
-  if (dm) {
-    /* Curves whose modifiers make a mesh go through the mesh path, which is not reached here. */
-    dm->release(dm);
-    QKE_displist_free_list(&disp);
-    return;
-  }
-  if (!disp.first) {
+  if (!disp.first && !dm) {
     return;
   }
   bool orco_needed = false;
   Material **table = cv_material_table(re, ob, &orco_needed);
-  float *orco = orco_needed ? render_object_orco_get(re, ob) : nullptr;
-  render_curve_displists_add(obr, &disp, table, orco, mat, timeoffset);
+  if (dm) {
+    cv_derived_mesh_convert(re, obr, dm, orco_needed, mat, timeoffset);
+  }
+  else {
+    float *orco = orco_needed ? render_object_orco_get(re, ob) : nullptr;
+    render_curve_displists_add(obr, &disp, table, orco, mat, timeoffset);
+  }
   QKE_displist_free_list(&disp);
   MEM_free_block(table);
 }
 
 void render_surface_init(RenderSession *re, ObjectRen *obr, int timeoffset)
 {
-  (void)timeoffset;
   Object *ob = obr->object;
   Curve *cu = static_cast<Curve *>(ob->data);
   if (!cu || !cu->nurb.first) {
@@ -405,7 +440,7 @@ void render_surface_init(RenderSession *re, ObjectRen *obr, int timeoffset)
   DerivedMesh *dm = nullptr;
   QKE_surface_build_displist(re->scene, ob, &disp, &dm, 1, 0);
   if (dm) {
-    dm->release(dm);
+    cv_derived_mesh_convert(re, obr, dm, orco_needed, mat, timeoffset);
   }
   else {
     float *orco = orco_needed ? render_object_orco_get(re, ob) : nullptr;

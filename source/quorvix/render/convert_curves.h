@@ -2,6 +2,7 @@
  * with render settings for the conversion. Building thread only. */
 #pragma once
 
+struct DerivedMesh;
 struct DisplayList;
 struct ListBase;
 struct Material;
@@ -15,6 +16,10 @@ void render_mball_init(RenderSession *re, ObjectRen *obr);
  * taken from orco (null: none). */
 int render_surface_grid_add(ObjectRen *obr, const DisplayList *dl, Material **table, float *orco,
                             const float mat[4][4]);
+/* The derived mesh of a curve, text or surface: its vertices (transformed by mat, taking orco
+ * triples when given), and without a time offset its faces slot by slot and vertex normals. */
+void render_derived_mesh_init(ObjectRen *obr, DerivedMesh *dm, RenderSession *re, int timeoffset,
+                              float *orco, const float mat[4][4]);
 /* Gives row's faces (starting at first_face) their own vertices along the row's edge. */
 void render_curve_bevel_split(ObjectRen *obr, int first_face, int points, int row, int cyclic);
 /* The display lists of a curve or text: filled triangles, cyclic grids and bevel strips. */

@@ -257,8 +257,8 @@ static void re_mesh_face_layers_copy(ObjectRen *obr, RenderFace *vlr, const Cust
   }
 }
 
-static void re_mesh_faces_make(RenderSession *re, ObjectRen *obr, Mesh *me, DerivedMesh *dm,
-                               int totvert, bool use_mesh_coordinates)
+void render_derived_faces_add(RenderSession *re, ObjectRen *obr, DerivedMesh *dm, int totvert,
+                              const Mesh *coords_mesh, char extra_flag, bool skip_hidden)
 {
   Object *ob = obr->object;
   const int first_vertex = obr->totvert - totvert;
@@ -271,7 +271,8 @@ static void re_mesh_faces_make(RenderSession *re, ObjectRen *obr, Mesh *me, Deri
 
   for (int a = 0; a < passes; a++) {
     Material *ma = render_material_get(re, ob, a + 1);
-    if (!re_material_visible(ma) || (ma->material_type == MA_TYPE_WIRE && totedge > 0)) {
+    if (skip_hidden &&
+        (!re_material_visible(ma) || (ma->material_type == MA_TYPE_WIRE && totedge > 0))) {
       continue;
     }
     for (int f = 0; f < totface; f++) {
@@ -286,9 +287,9 @@ static void re_mesh_faces_make(RenderSession *re, ObjectRen *obr, Mesh *me, Deri
       vlr->v4 = mf->v4 ? findOrAddVert(obr, first_vertex + mf->v4) : nullptr;
 
       float len;
-      if (use_mesh_coordinates) {
-        const MFace *of = &me->mface[f];
-        const MVert *mv = me->mvert;
+      if (coords_mesh) {
+        const MFace *of = &coords_mesh->mface[f];
+        const MVert *mv = coords_mesh->mvert;
         len = of->v4 ? QVI_v3_quad_normal(vlr->no, mv[of->v4].co, mv[of->v3].co, mv[of->v2].co,
                                           mv[of->v1].co)
                      : QVI_v3_tri_normal(vlr->no, mv[of->v3].co, mv[of->v2].co, mv[of->v1].co);
@@ -299,10 +300,7 @@ static void re_mesh_faces_make(RenderSession *re, ObjectRen *obr, Mesh *me, Deri
       }
 
       vlr->mat = ma;
-      vlr->flag = char(mf->flag & 0x01);
-      if (me->flag & re_me_noflip) {
-        vlr->flag |= 0x08;
-      }
+      vlr->flag = char((mf->flag & 0x01) | extra_flag);
       vlr->edcode = 0;
 
       if (len == 0.0f) {
@@ -441,7 +439,8 @@ void render_mesh_init(RenderSession *re, ObjectRen *obr, int timeoffset)
       dm->release(dm);
       return;
     }
-    re_mesh_faces_make(re, obr, me, dm, totvert, use_mesh_coordinates);
+    render_derived_faces_add(re, obr, dm, totvert, use_mesh_coordinates ? me : nullptr,
+                             (me->flag & re_me_noflip) ? char(0x08) : char(0), true);
     re_mesh_wire_edges_make(re, obr, dm, totvert, imat);
   }
 

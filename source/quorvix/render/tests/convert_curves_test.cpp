@@ -3,8 +3,14 @@
 
 #include "convert_curves.h"
 
+#include "QKE_cdderivedmesh.h"
+#include "QKE_curve.h"
 #include "QKE_displist.h"
+#include "QKE_modifier.h"
 #include "curve_types.h"
+#include "modifier_types.h"
+
+#include <cstring>
 
 #include <cmath>
 
@@ -154,6 +160,159 @@ TEST_F(CurveConvertTest, CyclicSurfaceCornersSumFourFaces)
       EXPECT_NEAR(v->no[c], sum[c], 1e-5f);
     }
   }
+}
+
+/* Curves, texts and surfaces whose modifiers make a mesh. */
+struct DerivedCurveTest : ConvertFixture {
+  void SetUp() override
+  {
+    ConvertFixture::SetUp();
+    QKE_geometry_init();
+  }
+
+  Object *add_curve_object(short type)
+  {
+    Object *ob = add_object(type, "Curve");
+    ob->data = QKE_curve_create("Curve", type);
+    return ob;
+  }
+
+  static Curve *curve_of(Object *ob) { return static_cast<Curve *>(ob->data); }
+
+  ObjectRen *new_object(Object *ob) { return rdb_new_object(re, ob, nullptr, 0, 0, 1); }
+};
+
+/* Two unit quads side by side in z = 0, the second of material slot 1 and listed first. */
+static Mesh *two_quads_mesh()
+{
+  Mesh *me = ConvertFixture::make_mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0},
+                                        {2, 1, 0}},
+                                       {{1, 4, 5, 2}, {0, 1, 2, 3}});
+  me->mface[0].mat_nr = 1;
+  return me;
+}
+
+TEST_F(DerivedCurveTest, DerivedMeshFacesGoSlotBySlot)
+{
+  Object *ob = add_curve_object(OB_CURVE);
+  Material *first = add_material(ob, 1, "First");
+  add_material(ob, 2, "Second");
+  first->alpha = 0.0f; /* no visibility test here: converted all the same */
+  Mesh *me = two_quads_mesh();
+  DerivedMesh *dm = CDDM_from_mesh(me, ob);
+  float mat[4][4];
+  QVI_m4_identity(mat);
+  mat[3][2] = -5.0f;
+  std::vector<float> orco(6 * 3, 0.5f);
+
+  ObjectRen *obr = new_object(ob);
+  render_derived_mesh_init(obr, dm, re, 0, orco.data(), mat);
+  dm->release(dm);
+
+  ASSERT_EQ(obr->totvert, 6);
+  for (int v = 0; v < 6; v++) {
+    RenderVertex *ver = findOrAddVert(obr, v);
+    EXPECT_FLOAT_EQ(ver->co[2], -5.0f);
+    EXPECT_EQ(ver->orco, orco.data() + 3 * v);
+    EXPECT_NEAR(std::fabs(ver->no[2]), 1.0f, 1e-6f); /* vertex normals computed */
+  }
+  ASSERT_EQ(obr->totface, 2);
+  RenderFace *slot0 = findOrAddVlak(obr, 0), *slot1 = findOrAddVlak(obr, 1);
+  EXPECT_EQ(slot0->v1, findOrAddVert(obr, 0));
+  EXPECT_EQ(slot0->mat, render_material_get(re, ob, 1));
+  EXPECT_EQ(slot1->v1, findOrAddVert(obr, 1));
+  EXPECT_EQ(slot1->mat, render_material_get(re, ob, 2));
+
+  /* With a time offset only the vertices follow. */
+  dm = CDDM_from_mesh(me, ob);
+  render_derived_mesh_init(obr, dm, re, 1, nullptr, mat);
+  dm->release(dm);
+  EXPECT_EQ(obr->totvert, 12);
+  EXPECT_EQ(obr->totface, 2);
+  EXPECT_EQ(findOrAddVert(obr, 6)->orco, nullptr);
+}
+
+TEST_F(DerivedCurveTest, NeverFlippedOnlyForCurvesAndTexts)
+{
+  struct Case {
+    short type;
+    short curve_flag;
+    char face_flag;
+  };
+  const Case cases[] = {
+      {OB_CURVE, 0x40, 0x08}, {OB_TEXT, 0x40, 0x08}, {OB_SURFACE, 0x40, 0}, {OB_CURVE, 0, 0}};
+  Mesh *me = two_quads_mesh();
+  me->mface[0].mat_nr = 0; /* no material slots: one pass over slot 0 */
+  me->mface[1].flag = 0x01;
+  float mat[4][4];
+  QVI_m4_identity(mat);
+  for (const Case &c : cases) {
+    Object *ob = add_curve_object(c.type);
+    curve_of(ob)->flag = c.curve_flag;
+    ObjectRen *obr = new_object(ob);
+    DerivedMesh *dm = CDDM_from_mesh(me, ob);
+    render_derived_mesh_init(obr, dm, re, 0, nullptr, mat);
+    dm->release(dm);
+    ASSERT_EQ(obr->totface, 2);
+    EXPECT_EQ(findOrAddVlak(obr, 0)->flag, c.face_flag) << c.type;
+    EXPECT_EQ(findOrAddVlak(obr, 1)->flag, char(c.face_flag | 0x01)) << c.type;
+  }
+}
+
+/* A constructive modifier standing in for a subdivision: keeps the mesh the curve's display lists made. */
+static DerivedMesh *keep_mesh(ModifierData *, Object *, DerivedMesh *, int, int)
+{
+  return nullptr;
+}
+
+TEST_F(DerivedCurveTest, CurveWithMeshModifierConvertsItsMesh)
+{
+  ModifierTypeRecord record = {};
+  std::strcpy(record.name, "Subsurf");
+  std::strcpy(record.structName, "SubsurfModifierData");
+  record.structSize = int(sizeof(SubsurfModifierData));
+  record.kind = MODIFIER_KIND_CONSTRUCTIVE;
+  record.flags = MOD_TYPE_ACCEPTS_MESH | MOD_TYPE_ACCEPTS_POINTS;
+  record.apply = keep_mesh;
+  const ModifierTypeRecord *saved = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SUBSURF);
+  ASSERT_TRUE(QKE_modifier_type_register(MODIFIER_TYPE_SUBSURF, &record));
+
+  /* A filled square. */
+  Nurb *nu = static_cast<Nurb *>(MEM_alloc_block_zeroed(sizeof(Nurb), "test Nurb"));
+  nu->type = CU_POLY;
+  nu->flagu = CU_NURB_CYCLIC;
+  nu->pntsu = 4;
+  nu->pntsv = 1;
+  nu->resolu = nu->resolv = 1;
+  nu->orderu = nu->orderv = 2;
+  nu->bp = static_cast<BPoint *>(MEM_alloc_block_zeroed(sizeof(BPoint) * 4, "test bp"));
+  const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int a = 0; a < 4; a++) {
+    nu->bp[a].vec[0] = square[a][0];
+    nu->bp[a].vec[1] = square[a][1];
+    nu->bp[a].vec[3] = 1.0f;
+    nu->bp[a].radius = nu->bp[a].weight = 1.0f;
+  }
+  Object *ob = add_curve_object(OB_CURVE);
+  Curve *cu = curve_of(ob);
+  QVI_list_push_back(&cu->nurb, nu);
+  cu->flag = CU_FRONT | CU_BACK;
+  ob->obmat[3][2] = -4.0f;
+
+  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_SUBSURF);
+  ASSERT_NE(md, nullptr);
+  QVI_list_push_back(&ob->modifiers, md);
+  ObjectRen *derived = new_object(ob);
+  render_curve_init(re, derived, 0);
+  EXPECT_GT(derived->totface, 0);
+  ASSERT_GT(derived->totvert, 0);
+  for (int v = 0; v < derived->totvert; v++) {
+    EXPECT_FLOAT_EQ(findOrAddVert(derived, v)->co[2], -4.0f);
+  }
+
+  QVI_list_unlink(&ob->modifiers, md);
+  QKE_modifier_destroy(md);
+  QKE_modifier_type_register(MODIFIER_TYPE_SUBSURF, saved);
 }
 
 } // namespace
