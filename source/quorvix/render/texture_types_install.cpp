@@ -2,6 +2,7 @@
 
 #include "RE_texture_caches.h"
 #include "convert_hooks.h"
+#include "environment_map.h"
 #include "image_texture_intern.h"
 #include "material_shade.h"
 #include "sky_atmosphere.h"
@@ -29,4 +30,5 @@ void RE_texture_types_install(void)
   render_sky_hooks.atmosphere_shade = atmosphere_shade;
   render_convert_hooks.sunsky_init = sunsky_init;
   render_convert_hooks.atmosphere_init = atmosphere_init;
+  environment_maps_install();
 }
