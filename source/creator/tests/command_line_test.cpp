@@ -2,6 +2,7 @@
  * of the options; and the background interrupt handler, in a child process. */
 
 #include "creator_intern.h"
+#include "run_program.h"
 
 #include "QKE_global.h"
 #include "QKE_main.h"
@@ -33,11 +34,6 @@ extern char **environ;
 namespace
 {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
 std::string read_all(int fd)
 {
   std::string text;
@@ -47,52 +43,6 @@ std::string read_all(int fd)
     text.append(buffer, size_t(n));
   }
   return text;
-}
-
-/* Runs the program with args in folder, HOME pointing into folder and no display. */
-Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder)
-{
-  const std::string out_name = (folder / "stdout.txt").string();
-  const std::string err_name = (folder / "stderr.txt").string();
-  std::vector<std::string> env_strings = {"HOME=" + folder.string(), "PATH=/usr/bin:/bin",
-                                          "TEMP=" + folder.string()};
-  std::vector<char *> env;
-  for (std::string &e : env_strings) {
-    env.push_back(e.data());
-  }
-  env.push_back(nullptr);
-  std::vector<std::string> argv_strings = {QV_QUORVIX_EXE};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (std::string &a : argv_strings) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_name.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_name.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  /* The child runs in the folder so that relative names resolve there. */
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  Outcome run;
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << QV_QUORVIX_EXE;
-  if (spawned != 0) {
-    return run;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream out(out_name), err(err_name);
-  run.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-  run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  return run;
 }
 
 struct CommandLine : testing::Test {
