@@ -5,8 +5,11 @@
 struct EditMesh;
 struct MTFace;
 struct Mesh;
+struct ModifierData;
 struct Object;
+struct ReportList;
 struct Scene;
+struct bDeformGroup;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -25,6 +28,22 @@ struct RNA_ServiceHooks {
   /* Mesh editing: writes the scene's edit mesh back into ob's mesh and makes it again from the
    * mesh (EM_mesh_from_editmesh, then EM_editmesh_from_mesh). */
   void (*editmesh_reload)(Scene *scene, Object *ob);
+  /* Object editing: a new vertex group of ob named name (made unique), made active. Unset:
+   * none is added. */
+  bDeformGroup *(*vgroup_new_named)(Object *ob, const char *name);
+  /* Object editing: assigns vertex index to group with weight and mode (1 replace, 2 add,
+   * 3 subtract), making the weight data when missing; a group not of ob changes nothing. */
+  void (*vgroup_vertex_assign)(Object *ob, bDeformGroup *group, int index, float weight,
+                               int mode);
+  /* Object editing: a new modifier of type on ob (single-instance types refused with a
+   * warning), named name when given; null when none was added. */
+  ModifierData *(*modifier_create)(ReportList *reports, Scene *scene, Object *ob,
+                                   const char *name, int type);
+  /* Object editing: removes md from ob with its type's clean-up (an error report when md is not
+   * on ob). */
+  void (*modifier_discard)(ReportList *reports, Scene *scene, Object *ob, ModifierData *md);
+  /* Text layout: lays a text object's characters out again for the scene. */
+  void (*text_object_layout)(Scene *scene, Object *ob);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

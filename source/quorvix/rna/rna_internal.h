@@ -212,6 +212,9 @@ void RNA_def_nla(QuorvixRNA *root);
 void RNA_def_ID(QuorvixRNA *root);
 void RNA_def_object(QuorvixRNA *root);
 void RNA_def_object_game(QuorvixRNA *root);
+void RNA_def_object_companions(QuorvixRNA *root);
+/* The script methods of "Object" (rna_object_api.cc). */
+void RNA_def_object_api(StructRNA *srna);
 
 /* Callbacks of "ID" that every data-block type inherits. */
 StructRNA *rna_ID_refine(PointerRNA *ptr);

@@ -9,6 +9,8 @@
 
 #ifdef RNA_RUNTIME
 
+#include "rna_object_api.h"
+
 #include "ED_view3d_select.h"
 #include "QKE_armature.h"
 #include "QKE_curve.h"
@@ -1161,6 +1163,7 @@ void RNA_def_object(QuorvixRNA *root)
   rna_def_object_duplication(srna);
   rna_def_object_slots(srna);
   rna_def_object_reached(srna);
+  RNA_def_object_api(srna);
 }
 
 #endif

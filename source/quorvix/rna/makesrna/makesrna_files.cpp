@@ -18,6 +18,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_lattice.cc", RNA_def_lattice},
       {"rna_object.cc", RNA_def_object},
       {"rna_object_game.cc", RNA_def_object_game},
+      {"rna_object_api.cc", RNA_def_object_companions},
   };
   return files;
 }
