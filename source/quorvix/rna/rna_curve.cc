@@ -51,6 +51,37 @@ static void rna_curve_tag_and_notify(Curve *cu)
   rna_notifier_add_global(0x105B0000u, cu);
 }
 
+/* Bevel and taper objects: only curve objects that do not use this curve; users unchanged. */
+static void rna_curve_shape_object_set(Curve *cu, Object **field, Object *ob)
+{
+  if (!ob) {
+    *field = nullptr;
+  }
+  else if (ob->type == OB_CURVE && ob->data != cu) {
+    *field = ob;
+  }
+}
+
+static void rna_Curve_bevel_object_set(PointerRNA *ptr, PointerRNA value)
+{
+  Curve *cu = static_cast<Curve *>(ptr->data);
+  rna_curve_shape_object_set(cu, &cu->bevobj, static_cast<Object *>(value.data));
+}
+
+static void rna_Curve_taper_object_set(PointerRNA *ptr, PointerRNA value)
+{
+  Curve *cu = static_cast<Curve *>(ptr->data);
+  rna_curve_shape_object_set(cu, &cu->taperobj, static_cast<Object *>(value.data));
+}
+
+static void rna_curve_relations_changed(Main * /*main*/, Scene *scene, PointerRNA *ptr)
+{
+  if (scene) {
+    DAG_sort_scene_bases(scene);
+  }
+  rna_curve_tag_and_notify(static_cast<Curve *>(ptr->data));
+}
+
 static void rna_Curve_dimensions_set(PointerRNA *ptr, int value)
 {
   Curve *cu = static_cast<Curve *>(ptr->data);
@@ -445,14 +476,37 @@ static void def_texspace(StructRNA *srna, const char *identifier, const char *fi
 
 static void rna_def_curve(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "Curve", nullptr);
+  StructRNA *srna = RNA_def_struct(root, "Curve", "ID");
   RNA_def_struct_ui_text_set(srna, "Curve", "Curve datablock storing curves, splines and NURBS");
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);
   RNA_def_struct_ui_icon(srna, 161);
   RNA_def_struct_refine_func(srna, "rna_Curve_refine");
 
   const char *geometry = "rna_id_recalc_geometry";
-  PropertyRNA *prop = RNA_def_property(srna, "shape_keys", PROP_POINTER, PROP_NONE);
+  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
+  RNA_def_property_struct_type(prop, "AnimData");
+  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
+
+  prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
+  RNA_def_property_struct_type(prop, "Material");
+  RNA_def_property_ui_text_set(prop, "Materials", "");
+
+  const char *shape_objects[][4] = {
+      {"bevel_object", "bevobj", "rna_Curve_bevel_object_set", "Bevel Object"},
+      {"taper_object", "taperobj", "rna_Curve_taper_object_set", "Taper Object"}};
+  for (const auto &shape : shape_objects) {
+    prop = RNA_def_property(srna, shape[0], PROP_POINTER, PROP_NONE);
+    RNA_def_property_pointer_sdna(prop, nullptr, shape[1]);
+    RNA_def_property_struct_type(prop, "Object");
+    RNA_def_property_pointer_funcs(prop, nullptr, shape[2], nullptr);
+    RNA_def_property_add_flag(prop, PF_EDITABLE);
+    RNA_def_property_ui_text_set(prop, shape[3], "");
+    RNA_def_property_update(prop, 0, "rna_curve_relations_changed");
+  }
+
+  prop = RNA_def_property(srna, "shape_keys", PROP_POINTER, PROP_NONE);
   RNA_def_property_pointer_sdna(prop, nullptr, "key");
   RNA_def_property_struct_type(prop, "Key");
   RNA_def_property_ui_text_set(prop, "Shape Keys", "");
@@ -701,6 +755,20 @@ static void rna_def_text(QuorvixRNA *root)
                                "Use Blender Objects as font characters. Give font objects a "
                                "common name followed by the character it represents, eg. "
                                "familya, familyb etc, and turn on Verts Duplication");
+  RNA_def_property_update(prop, 0, geometry);
+
+  prop = RNA_def_property(srna, "text_on_curve", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "textoncurve");
+  RNA_def_property_struct_type(prop, "Object");
+  RNA_def_property_add_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Text on Curve", "Curve deforming text object");
+  RNA_def_property_update(prop, 0, "rna_curve_relations_changed");
+
+  prop = RNA_def_property(srna, "font", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "vfont");
+  RNA_def_property_struct_type(prop, "VectorFont");
+  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
+  RNA_def_property_ui_text_set(prop, "Font", "");
   RNA_def_property_update(prop, 0, geometry);
 
   prop = RNA_def_property(srna, "edit_format", PROP_POINTER, PROP_NONE);

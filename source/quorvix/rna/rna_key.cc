@@ -349,6 +349,7 @@ static void rna_def_keyblock(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Slider Max", "Maximum for slider");
 
   prop = RNA_def_property(srna, "data", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "UnknownType");
   RNA_def_property_collection_funcs(prop, "rna_ShapeKey_data_begin", "rna_ShapeKey_data_next",
                                     "rna_iterator_array_end", "rna_ShapeKey_data_get",
                                     "rna_ShapeKey_data_length", "rna_ShapeKey_data_lookup_int",
@@ -358,14 +359,25 @@ static void rna_def_keyblock(QuorvixRNA *root)
 
 static void rna_def_key_block(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "Key", nullptr);
+  StructRNA *srna = RNA_def_struct(root, "Key", "ID");
   RNA_def_struct_ui_text_set(srna, "Key",
                              "Shape keys datablock containing different shapes of geometric "
                              "datablocks");
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);
   RNA_def_struct_ui_icon(srna, 176);
 
-  PropertyRNA *prop = RNA_def_property(srna, "reference_key", PROP_POINTER, PROP_NONE);
+  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
+  RNA_def_property_struct_type(prop, "AnimData");
+  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
+
+  prop = RNA_def_property(srna, "user", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "from");
+  RNA_def_property_struct_type(prop, "ID");
+  RNA_def_property_add_flag(prop, PF_NEVER_NONE);
+  RNA_def_property_ui_text_set(prop, "User", "Datablock using these shape keys");
+
+  prop = RNA_def_property(srna, "reference_key", PROP_POINTER, PROP_NONE);
   RNA_def_property_pointer_sdna(prop, nullptr, "refkey");
   RNA_def_property_struct_type(prop, "ShapeKey");
   RNA_def_property_add_flag(prop, PF_NEVER_NONE);

@@ -181,7 +181,7 @@ static void rna_def_lattice_point(QuorvixRNA *root)
 
 static void rna_def_lattice_block(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "Lattice", nullptr);
+  StructRNA *srna = RNA_def_struct(root, "Lattice", "ID");
   RNA_def_struct_ui_text_set(srna, "Lattice",
                              "Lattice datablock defining a grid for deforming other objects");
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);

@@ -17,6 +17,7 @@
 #include "QKE_customdata.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
+#include "QKE_material.h"
 #include "QKE_mesh.h"
 #include "QKE_report.h"
 #include "QVI_editmesh_types.h"
@@ -411,6 +412,28 @@ static void rna_Mesh_update(Mesh *me, bContext * /*C*/, int calc_edges)
   rna_mesh_tag_and_notify(me);
 }
 
+static void rna_Mesh_add_material(Mesh *me, Material *ma)
+{
+  for (int i = 0; i < me->totcol; i++) {
+    if (me->mat[i] == ma) {
+      return;
+    }
+  }
+  Material **grown = MEM_calloc_array<Material *>(static_cast<size_t>(me->totcol) + 1,
+                                                  "newmatar");
+  if (me->mat) {
+    memcpy(grown, me->mat, sizeof(Material *) * me->totcol);
+    MEM_free_block(me->mat);
+  }
+  grown[me->totcol] = ma;
+  me->mat = grown;
+  me->totcol++;
+  if (ma) {
+    QKE_id_user_increment(reinterpret_cast<ID *>(ma));
+  }
+  QKE_object_material_slots_sync(&me->id);
+}
+
 #else
 
 static void def_layer_choice_pointer(StructRNA *srna, const char *identifier, const char *type,
@@ -497,7 +520,7 @@ static void rna_def_mesh_faces(QuorvixRNA *root)
 
 static void rna_def_mesh(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "Mesh", nullptr);
+  StructRNA *srna = RNA_def_struct(root, "Mesh", "ID");
   RNA_def_struct_ui_text_set(srna, "Mesh", "Mesh datablock defining geometric surfaces");
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);
   RNA_def_struct_ui_icon(srna, 160);
@@ -584,6 +607,16 @@ static void rna_def_mesh(QuorvixRNA *root)
   RNA_def_property_range(prop, 1, 80);
   RNA_def_property_ui_text_set(prop, "Auto Smooth Angle", "");
 
+  prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
+  RNA_def_property_struct_type(prop, "AnimData");
+  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
+
+  prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
+  RNA_def_property_struct_type(prop, "Material");
+  RNA_def_property_ui_text_set(prop, "Materials", "");
+
   prop = RNA_def_property(srna, "shape_keys", PROP_POINTER, PROP_NONE);
   RNA_def_property_pointer_sdna(prop, nullptr, "key");
   RNA_def_property_struct_type(prop, "Key");
@@ -643,6 +676,13 @@ static void rna_def_mesh(QuorvixRNA *root)
   func->description = "update";
   RNA_def_boolean_prop(func, "calc_edges", 0, "Calculate Edges",
                        "Force recalculation of edges.");
+
+  func = RNA_def_function(srna, "add_material", "rna_Mesh_add_material", 0);
+  func->description = "Add a new material to Mesh.";
+  prop = RNA_def_property(func, "material", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Material");
+  RNA_def_property_ui_text_set(prop, "", "Material to add.");
+  RNA_def_property_add_flag(prop, PF_REQUIRED);
 }
 
 void RNA_def_mesh(QuorvixRNA *root)

@@ -568,6 +568,22 @@ static void rna_MeshTextureFace_uv_set(PointerRNA *ptr, const float *values)
   memcpy(static_cast<MTFace *>(ptr->data)->uv, values, sizeof(float) * count);
 }
 
+/* The old image keeps its users; a new one that has users becomes directly linked, one without
+ * users gains one. */
+static void rna_MeshTextureFace_image_set(PointerRNA *ptr, PointerRNA value)
+{
+  ID *id = static_cast<ID *>(value.data);
+  if (id) {
+    if (id->us > 0) {
+      QKE_id_make_extern(id);
+    }
+    else {
+      QKE_id_user_increment(id);
+    }
+  }
+  static_cast<MTFace *>(ptr->data)->tpage = reinterpret_cast<Image *>(id);
+}
+
 /* Colour element 0 (red) sits in byte 3 of each corner record, green in 2, blue in 1. */
 static void rna_mcol_get(PointerRNA *ptr, int corner, float *values)
 {
@@ -838,7 +854,15 @@ static void rna_def_mesh_texture_face(QuorvixRNA *root)
       {4, "CLIPALPHA", 0, "Clip Alpha", "Use the images alpha values clipped with no blending (binary alpha)"},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  PropertyRNA *prop = RNA_def_property(srna, "transp", PROP_ENUM, PROP_NONE);
+  PropertyRNA *prop = RNA_def_property(srna, "image", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "tpage");
+  RNA_def_property_struct_type(prop, "Image");
+  RNA_def_property_pointer_funcs(prop, nullptr, "rna_MeshTextureFace_image_set", nullptr);
+  RNA_def_property_add_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Image", "");
+  RNA_def_property_update(prop, 0, "rna_id_recalc_geometry");
+
+  prop = RNA_def_property(srna, "transp", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, transp_items);
   RNA_def_property_ui_text_set(prop, "Transparency", "Transparency blending mode");
   RNA_def_property_update(prop, 0, "rna_id_recalc_geometry");

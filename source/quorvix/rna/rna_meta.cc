@@ -92,12 +92,22 @@ static void rna_def_metaelement(QuorvixRNA *root)
 
 static void rna_def_metaball(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "MetaBall", nullptr);
+  StructRNA *srna = RNA_def_struct(root, "MetaBall", "ID");
   RNA_def_struct_ui_text_set(srna, "MetaBall", "Metaball datablock to defined blobby surfaces");
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);
   RNA_def_struct_ui_icon(srna, 162);
 
-  PropertyRNA *prop = RNA_def_property(srna, "elements", PROP_COLLECTION, PROP_NONE);
+  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
+  RNA_def_property_struct_type(prop, "AnimData");
+  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
+
+  prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
+  RNA_def_property_struct_type(prop, "Material");
+  RNA_def_property_ui_text_set(prop, "Materials", "");
+
+  prop = RNA_def_property(srna, "elements", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_sdna(prop, nullptr, "elems", nullptr);
   RNA_def_property_struct_type(prop, "MetaElement");
   RNA_def_property_ui_text_set(prop, "Elements", "Meta elements");

@@ -29,10 +29,10 @@ const std::vector<const char *> &makesrna::forward_types()
   static const std::vector<const char *> names = {
       "Action", "Actuator", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
-      "GameSoftBodySettings", "GreasePencil", "Group", "Lamp", "Lattice", "Material",
+      "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
       "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
-      "SoftBodySettings", "VertexGroup",
+      "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup",
   };
   return names;
 }

@@ -4,6 +4,8 @@
 #include "rna_geometry_fixture.h"
 
 #include "QKE_key.h"
+#include "QKE_id.h"
+#include "QKE_object.h"
 #include "QVI_listbase.h"
 
 #include "curve_types.h"
@@ -257,6 +259,36 @@ TEST_F(RNACurveTest, BezierKeyListsOneItemPerTriple)
   ASSERT_TRUE(RNA_property_collection_find_by_index(&ptr, data, 1, &item));
   EXPECT_EQ(item.type, &RNA_ShapeKeyBezierPoint);
   EXPECT_EQ(static_cast<char *>(item.data) - static_cast<char *>(kb->data), 3 * key->elemsize);
+}
+
+TEST_F(RNACurveTest, BevelObjectMustBeAnotherCurvesObject)
+{
+  auto object_of = [](int type, ID *data) {
+    Object *ob = QKE_object_create_bare(type, "Ob");
+    ob->data = data;
+    QKE_id_user_increment(data);
+    return ob;
+  };
+  Curve *other = QKE_curve_create("Other", OB_CURVE);
+  Object *bevel = object_of(OB_CURVE, &other->id);
+  Object *own = object_of(OB_CURVE, &cu->id);
+  Object *mesh = object_of(OB_MESH, &make_quad_and_triangle()->id);
+  const short users = bevel->id.us;
+
+  pointer_set(&curve_ptr, "bevel_object", pointer(&bevel->id, &RNA_Object, bevel));
+  EXPECT_EQ(cu->bevobj, bevel);
+  EXPECT_EQ(bevel->id.us, users);
+  const Object *rejected[] = {mesh, own};
+  for (const Object *ob : rejected) {
+    pointer_set(&curve_ptr, "bevel_object",
+                pointer(const_cast<ID *>(&ob->id), &RNA_Object, const_cast<Object *>(ob)));
+    EXPECT_EQ(cu->bevobj, bevel);
+  }
+  pointer_set(&curve_ptr, "taper_object", pointer(&bevel->id, &RNA_Object, bevel));
+  EXPECT_EQ(cu->taperobj, bevel);
+  pointer_set(&curve_ptr, "bevel_object", PointerRNA_NULL);
+  EXPECT_EQ(cu->bevobj, nullptr);
+  cu->taperobj = nullptr;
 }
 
 class RNATextCurveTest : public RNAGeometryTest {

@@ -133,6 +133,9 @@ TEST_F(RNAKeyTest, KeyPropertiesAndItsUsersUpdate)
   PropertyRNA *keys = RNA_struct_lookup_property(&ptr, "keys");
   EXPECT_EQ(RNA_property_collection_count(&ptr, keys), 2);
   EXPECT_EQ(RNA_pointer_get(&ptr, "reference_key").data, basis);
+  PointerRNA user = RNA_pointer_get(&ptr, "user");
+  EXPECT_EQ(user.data, me);
+  EXPECT_EQ(user.type, &RNA_Mesh);
   RNA_int_set(&ptr, "slurph", 900);
   EXPECT_EQ(key->slurph, 500);
   RNA_int_set(&ptr, "slurph", -900);

@@ -2,7 +2,12 @@
  * and the element and face-layer types' conversions and paths. */
 #include "rna_geometry_fixture.h"
 
+#include "QKE_image.h"
+#include "QKE_material.h"
 #include "QVI_editmesh_types.h"
+
+#include "image_types.h"
+#include "material_types.h"
 
 #include <cstring>
 
@@ -396,4 +401,40 @@ TEST_F(RNAMeshTest, SelectionFlagsNotifyWithoutTagging)
   ASSERT_EQ(RNA_notifier_record_count(), 1);
   EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x105A0000u);
   EXPECT_EQ(RNA_notifier_record_at(0)->reference, me);
+}
+
+TEST_F(RNAMeshTest, AddMaterialAppendsOnceWithAUser)
+{
+  Material *ma = QKE_material_add("Red");
+  const short users = ma->id.us;
+  PointerRNA mesh = mesh_ptr;
+  call(&mesh, "add_material", {}, nullptr, "material", ma);
+  ASSERT_EQ(me->totcol, 1);
+  EXPECT_EQ(me->mat[0], ma);
+  EXPECT_EQ(ma->id.us, users + 1);
+  call(&mesh, "add_material", {}, nullptr, "material", ma);
+  EXPECT_EQ(me->totcol, 1);
+  EXPECT_EQ(ma->id.us, users + 1);
+  PropertyRNA *materials = RNA_struct_lookup_property(&mesh, "materials");
+  PointerRNA item;
+  ASSERT_TRUE(RNA_property_collection_find_by_index(&mesh, materials, 0, &item));
+  EXPECT_EQ(item.data, ma);
+}
+
+TEST_F(RNAMeshTest, FaceImageCountsAUserOnlyForAnUnusedImage)
+{
+  add_layers(CDMTFace, 1);
+  PointerRNA uv = layer("uv_textures", 0);
+  PointerRNA tface;
+  RNA_property_collection_find_by_index(&uv, RNA_struct_lookup_property(&uv, "data"), 0, &tface);
+  ASSERT_NE(tface.data, nullptr);
+  Image *used = QKE_image_alloc("Used", 1, 0);
+  Image *unused = QKE_image_alloc("Unused", 1, 0);
+  unused->id.us = 0;
+  pointer_set(&tface, "image", id_pointer(&RNA_Image, &used->id));
+  EXPECT_EQ(used->id.us, 1);
+  pointer_set(&tface, "image", id_pointer(&RNA_Image, &unused->id));
+  EXPECT_EQ(unused->id.us, 1);
+  EXPECT_EQ(used->id.us, 1);
+  EXPECT_EQ(me->mtface[0].tpage, unused);
 }
