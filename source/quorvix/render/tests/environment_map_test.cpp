@@ -16,6 +16,7 @@
 #include "image_types.h"
 #include "texture_types.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -51,7 +52,15 @@ struct EnvMapTest : ConvertFixture {
     EnvMapTest *t = static_cast<EnvMapTest *>(handle);
     (rr == t->re->result ? t->result_clears : t->face_clears)++;
   }
-  static int test_break(void *handle) { return static_cast<EnvMapTest *>(handle)->stop; }
+  static int test_break(void *handle)
+  {
+    EnvMapTest *t = static_cast<EnvMapTest *>(handle);
+    if (t->on_break) {
+      t->on_break();
+    }
+    return t->stop;
+  }
+  std::function<void()> on_break;
 
   /* Six size x size faces, face f of red f / 10, with face 0's middle pixel red 1. */
   void faces_fill(int size)
@@ -386,6 +395,37 @@ TEST_F(EnvMapTest, PassesRenderMapsAsOftenAsTheyAreOutOfDate)
     }
   }
   EXPECT_EQ(RE_render_by_name("Envmap"), nullptr);
+}
+
+TEST_F(EnvMapTest, FaceRendersHideTheProbeAndLeftOutLayers)
+{
+  Object *left_out = add_object(OB_MESH, "Left out");
+  left_out->lay = 4;
+  Object *seen = add_object(OB_MESH, "Seen");
+  seen->lay = 4 | 1;
+  env->notlay = 4;
+  env->type = 1;
+  env->cuberes = 8;
+  std::vector<ObjectRen *> objects;
+  for (Object *ob : {probe, left_out, seen}) {
+    ObjectRen *obr = rdb_new_object(re, ob, nullptr, 0, 0, int(ob->lay));
+    findOrAddVlak(obr, obr->totface++);
+    objects.push_back(obr);
+  }
+  std::vector<bool> hidden_while_rendering;
+  on_break = [&] {
+    if (hidden_while_rendering.empty()) {
+      for (ObjectRen *obr : objects) {
+        hidden_while_rendering.push_back(findOrAddVlak(obr, 0)->flag & R_FACE_HIDDEN);
+      }
+    }
+  };
+  environment_map_render(re, env);
+  EXPECT_EQ(hidden_while_rendering, (std::vector<bool>{true, true, false}));
+  for (ObjectRen *obr : objects) {
+    EXPECT_FALSE(findOrAddVlak(obr, 0)->flag & R_FACE_HIDDEN) << "shown again";
+  }
+  EXPECT_EQ(env->ok, 1);
 }
 
 TEST_F(EnvMapTest, NothingWithoutEnvironmentMapsOn)
