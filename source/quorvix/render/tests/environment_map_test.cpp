@@ -17,6 +17,7 @@
 #include "texture_types.h"
 
 #include <functional>
+#include <thread>
 #include <string>
 
 namespace {
@@ -145,6 +146,31 @@ TEST_F(EnvMapTest, ImageFileMosaicBecomesFacesOrIsRefused)
       }
     }
   }
+}
+
+TEST_F(EnvMapTest, ImageFileIsSplitOnceWhenThreadsLookAtOnce)
+{
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  tex->ima = QKE_image_add_generated("Mosaic", 60, 40, 1, 0, grey);
+  ASSERT_NE(QKE_image_get_buffer(tex->ima, nullptr), nullptr);
+  env->stype = ENV_LOAD;
+  std::vector<float> red(15, 0.0f);
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < red.size(); t++) {
+    pool.emplace_back([&, t] {
+      const float ahead[3] = {0.0f, 0.0f, -1.0f};
+      TextureSampleResult res = {};
+      environment_map_lookup(tex, ahead, nullptr, nullptr, 0, &res);
+      red[t] = res.red;
+    });
+  }
+  for (std::thread &t : pool) {
+    t.join();
+  }
+  for (float r : red) {
+    EXPECT_FLOAT_EQ(r, 0.5f);
+  }
+  EXPECT_EQ(env->cube[0]->width, 20);
 }
 
 TEST_F(EnvMapTest, FaceSizeScalesAndRoundsDownToFour)
