@@ -620,3 +620,70 @@ TEST_F(TaskspaceFixture, InfluenceMixesTheTargetWithTheTipsRest)
   taskspace_target_callback(step, next, next, ts->goals[0]);
   EXPECT_NEAR(next.pos.v[1], 4.0, 1e-5);
 }
+
+TEST_F(TaskspaceFixture, GameEngineFixesTheStepAndStartsFromThePose)
+{
+  bTaskspace *param = chain_with_parameters();
+  param->flag = TASKSPACE_SIMULATION;
+  param->numstep = 4;
+  ob.pose->flag |= POSE_GAME_ENGINE;
+  bPoseChannel *root = channel("B0");
+  float rot[3][3];
+  const float x[3] = {1, 0, 0};
+  QVI_axis_angle_to_m3(rot, x, 0.5f);
+  QVI_m4_from_m3(root->pose_mat, rot);
+
+  TaskspaceSolveScene *ts = build();
+  ASSERT_NE(ts, nullptr);
+  EXPECT_NEAR(param->minstep, 1.0f / 25.0f / 4.0f, 1e-7f);
+  EXPECT_NEAR(param->maxstep, 1.0f / 25.0f / 4.0f, 1e-7f);
+  EXPECT_TRUE(param->flag & TASKSPACE_AUTO_STEP);
+  EXPECT_EQ(ts->cache, nullptr) << "the game engine keeps no cache";
+  /* The root is spherical: its values are the rotation vector of its posed rotation. */
+  EXPECT_NEAR(ts_arm(ts).values[0], 0.5, 1e-5);
+
+  param->minstep = 0.5f;
+  ts = build();
+  ASSERT_NE(ts, nullptr);
+  EXPECT_FLOAT_EQ(param->minstep, 0.5f) << "an automatic step is left alone";
+}
+
+TEST_F(TaskspaceFixture, JointReferenceStartsAtTheValueTheRecordNames)
+{
+  Bone *tip = add_chain(nullptr, "B", 1);
+  rebuild_taskspace();
+  add_ik(tip->name, 0);
+  bPoseChannel *pchan = channel(tip->name);
+  pchan->rotmode = 1;
+  pchan->ikrotweight = 1.0f;
+  struct Case {
+    short ikflag;
+    float eul[3];
+    unsigned id;
+    double desired;
+  };
+  const short limit_x = BONE_IK_XLIMIT;
+  const Case cases[] = {
+      {BONE_IK_NO_ZDOF, {0.0f, 0.25f, 0.0f}, 2, 0.0},
+      {BONE_IK_NO_ZDOF, {0.0f, 0.25f, 0.0f}, 1, 0.25},
+      {BONE_IK_NO_XDOF, {0.0f, 0.25f, 0.0f}, 4, 0.0},
+      {BONE_IK_NO_XDOF, {0.0f, 0.25f, 0.0f}, 1, 0.25},
+      {limit_x, {0.0f, 0.25f, 0.0f}, 3, 0.25},
+      {limit_x, {0.0f, 0.25f, 0.0f}, 1, 0.0},
+  };
+  for (const Case &c : cases) {
+    pchan->ikflag = short(c.ikflag | BONE_IK_ROTCTL);
+    pchan->limitmin[0] = -1.0f;
+    pchan->limitmax[0] = 1.0f;
+    QVI_v3_copy(pchan->eul, c.eul);
+    TaskspaceSolveScene *ts = build();
+    ASSERT_NE(ts, nullptr);
+    recorder::Values v;
+    v.records[0].id = c.id;
+    v.records[0].value_count = 1;
+    const Taskspace::Timestamp step{0.0, 0.04, 0};
+    taskspace_joint_callback(step, v.records, 1, &ts->channels[0]);
+    EXPECT_NEAR(v.singles[0][0].desired, c.desired, 1e-5)
+        << "kind " << ts->channels[0].joint_kind << " id " << c.id;
+  }
+}
