@@ -229,7 +229,7 @@ int GPU_verify_image(Image *ima, ImageUser *iuser, int tftile, int compare, int 
   return *bind;
 }
 
-static void gpu_set_blend_mode(int alphamode)
+void gpu_set_blend_mode(int alphamode)
 {
   switch (alphamode) {
   case 0: /* solid */
@@ -260,6 +260,11 @@ static void gpu_set_blend_mode(int alphamode)
   default:
     break;
   }
+}
+
+int gpu_textured_face_tile_mode()
+{
+  return GTS.tilemode;
 }
 
 int GPU_set_tpage(MTFace *tface, int mipmap)

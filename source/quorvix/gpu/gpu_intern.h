@@ -33,3 +33,9 @@ GPUBufferPool *gpu_buffer_pool_global();
 
 /* Fills the buffer slots of the derived-mesh hooks; part of GPU_hooks_install. */
 void gpu_derivedmesh_hooks_install();
+
+/* Applies an alpha blend mode of textured faces (0 solid, 1 add, 2 alpha, 4 clip alpha); other
+ * values change nothing. */
+void gpu_set_blend_mode(int alphamode);
+/* Non-zero while the last textured face bound used image tiles or tile animation. */
+int gpu_textured_face_tile_mode();
