@@ -6,13 +6,16 @@
 #include "GPU_extensions.h"
 #include "GPU_functions.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_dupli.h"
 #include "QKE_material.h"
+#include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "gpu_codegen.h"
 #include "gpu_material_intern.h"
 #include "gpu_test_context.h"
 #include "gpu_test_glsl.h"
+#include "group_types.h"
 #include "lamp_types.h"
 #include "material_types.h"
 #include "object_types.h"
@@ -211,4 +214,47 @@ TEST(GPUMaterial, WithoutShaderBindingDoesNothing)
   GPU_material_unbind(&mat);
   EXPECT_EQ(GPU_material_bound(&mat), 0);
   EXPECT_EQ(GPU_material_construct_end(&mat), 0);
+}
+
+TEST_F(GPUMaterialGLTest, LampsInstancedByGroupsLightThroughTheirParent)
+{
+  /* Two empties instance a group holding the lamp; the lamp itself is in no scene. */
+  MaterialScenes s;
+  QVI_list_unlink(&s.scene.base, &s.base);
+  s.lamp_ob.obmat[3][0] = 1.0f;
+  GroupObject member = {};
+  member.ob = &s.lamp_ob;
+  Group group = {};
+  group.layer = 1;
+  QVI_list_push_back(&group.gobject, &member);
+  Object parents[2] = {};
+  Base bases[2] = {};
+  for (int i = 0; i < 2; i++) {
+    parents[i].transflag = OB_DUPLIGROUP;
+    parents[i].dup_group = &group;
+    parents[i].lay = 1;
+    QVI_m4_identity(parents[i].obmat);
+    parents[i].obmat[3][1] = float(i + 1);
+    bases[i].object = &parents[i];
+    bases[i].lay = 1;
+    QVI_list_push_back(&s.scene.base, &bases[i]);
+  }
+  const QKE_SceneHooks saved = QKE_scene_hooks;
+  QKE_scene_hooks.object_make_duplilist = QKE_object_make_duplilist;
+  QKE_scene_hooks.object_release_duplilist = QKE_object_release_duplilist;
+
+  GPUMaterial *mat = GPU_material_get(&s.scene, &s.ma);
+  QKE_scene_hooks = saved;
+  EXPECT_NE(mat->pass, nullptr);
+  ASSERT_EQ(QVI_list_count(&mat->lamps), 2);
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    const GPULamp *lamp =
+        static_cast<const GPULamp *>(static_cast<LinkData *>(QVI_list_link_at(&mat->lamps, i))->data);
+    EXPECT_EQ(lamp->par, &parents[i]);
+    EXPECT_FLOAT_EQ(lamp->co[0], 1.0f);
+    EXPECT_FLOAT_EQ(lamp->co[1], float(i + 1)); /* placed by the instance matrix */
+  }
+  EXPECT_EQ(QVI_list_count(&s.lamp_ob.gpulamp), 2);
+  EXPECT_FLOAT_EQ(s.lamp_ob.obmat[3][1], 0.0f); /* the lamp's own matrix is restored */
 }
