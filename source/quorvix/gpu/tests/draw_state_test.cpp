@@ -190,6 +190,8 @@ TEST_F(GPUDrawStateTest, GLSLSlotsBindTheirMaterial)
 {
   SlotObject s(2);
   s.materials[1].mode |= MA_TRANSP | MA_ZTRANSP;
+  gpu_test_expect_settings_graph_valid(&s.scene, &s.materials[0]);
+  gpu_test_expect_settings_graph_valid(&s.scene, &s.materials[1]);
   int do_alpha_pass = 0;
   GPU_begin_object_materials(&s.v3d, &s.rv3d, &s.scene, &s.ob, 1, &do_alpha_pass);
   EXPECT_EQ(do_alpha_pass, 1);

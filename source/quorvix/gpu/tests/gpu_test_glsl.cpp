@@ -10,7 +10,9 @@
 #include "GPU_functions.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_math_matrix.h"
+#include "QVI_listbase.h"
 #include "gpu_codegen.h"
+#include "gpu_material_intern.h"
 #include "lamp_types.h"
 #include "object_types.h"
 
@@ -37,6 +39,24 @@ GPUTestGenerated gpu_test_generate(ListBase *nodes, GPUNodeLink *outlink)
   generated.pass =
       GPU_generate_pass(nodes, outlink, &generated.attribs, &generated.builtins, "test");
   return generated;
+}
+
+void gpu_test_expect_settings_graph_valid(Scene *scene, Material *ma)
+{
+  GPUMaterial mat = {};
+  mat.scene = scene;
+  mat.material = ma;
+  GPUShadeInput shi;
+  GPUShadeResult shr;
+  GPU_shadeinput_set(&mat, ma, &shi);
+  GPU_shaderesult_set(&shi, &shr);
+  GPUTestGenerated generated = gpu_test_generate(&mat.nodes, shr.combined);
+  EXPECT_TRUE(gpu_test_glslang_accepts_pass(generated));
+  EXPECT_NE(generated.pass, nullptr);
+  if (generated.pass) {
+    GPU_pass_free(generated.pass);
+  }
+  QVI_list_free_links(&mat.lamps);
 }
 
 bool gpu_test_glslang_available(std::string *reason)

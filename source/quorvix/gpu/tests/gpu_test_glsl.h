@@ -12,7 +12,9 @@
 
 struct GPUPass;
 struct Lamp;
+struct Material;
 struct Object;
+struct Scene;
 
 /* The text of one generated pass, and the pass built from the same graph. */
 struct GPUTestGenerated {
@@ -29,6 +31,9 @@ GPUTestGenerated gpu_test_generate(ListBase *nodes, GPUNodeLink *outlink);
 testing::AssertionResult gpu_test_glslang_accepts(const std::string &code, const char *stage);
 /* The vertex text and the library followed by the fragment text, each through glslang. */
 testing::AssertionResult gpu_test_glslang_accepts_pass(const GPUTestGenerated &generated);
+/* Builds the graph GPU_material_get builds for (scene, ma) once more and checks its text and
+ * its pass. */
+void gpu_test_expect_settings_graph_valid(Scene *scene, Material *ma);
 /* False with the reason when glslangValidator cannot be run. */
 bool gpu_test_glslang_available(std::string *reason);
 

@@ -52,29 +52,11 @@ struct MaterialScenes {
 
 using GPUMaterialGLTest = GPUGLSLTest;
 
-/* Builds the graph GPU_material_get builds for (scene, ma) once more and checks its text. */
-static void expect_settings_graph_valid(Scene *scene, Material *ma)
-{
-  GPUMaterial mat = {};
-  mat.scene = scene;
-  mat.material = ma;
-  GPUShadeInput shi;
-  GPUShadeResult shr;
-  GPU_shadeinput_set(&mat, ma, &shi);
-  GPU_shaderesult_set(&shi, &shr);
-  GPUTestGenerated generated = gpu_test_generate(&mat.nodes, shr.combined);
-  EXPECT_TRUE(gpu_test_glslang_accepts_pass(generated));
-  EXPECT_NE(generated.pass, nullptr);
-  if (generated.pass) {
-    GPU_pass_free(generated.pass);
-  }
-  QVI_list_free_links(&mat.lamps);
-}
 
 TEST_F(GPUMaterialGLTest, OneRecordPerScene)
 {
   MaterialScenes s;
-  expect_settings_graph_valid(&s.scene, &s.ma);
+  gpu_test_expect_settings_graph_valid(&s.scene, &s.ma);
   GPUMaterial *first = GPU_material_get(&s.scene, &s.ma);
   ASSERT_NE(first, nullptr);
   EXPECT_NE(first->pass, nullptr);
@@ -97,7 +79,7 @@ TEST_F(GPUMaterialGLTest, BuiltinsOnlyHaveNoAttributes)
 {
   MaterialScenes s;
   s.ma.mode |= MA_SHLESS;
-  expect_settings_graph_valid(&s.other, &s.ma);
+  gpu_test_expect_settings_graph_valid(&s.other, &s.ma);
   GPUMaterial *mat = GPU_material_get(&s.other, &s.ma);
   ASSERT_NE(mat->pass, nullptr);
   GPUVertexAttribs attribs;
@@ -196,7 +178,7 @@ TEST_F(GPUMaterialGLTest, AlphaModes)
     MaterialScenes s;
     s.ma.mode |= row.mode;
     s.ma.shade_flag = short(row.shade_flag);
-    expect_settings_graph_valid(&s.scene, &s.ma);
+    gpu_test_expect_settings_graph_valid(&s.scene, &s.ma);
     GPUMaterial *mat = GPU_material_get(&s.scene, &s.ma);
     EXPECT_NE(mat->pass, nullptr);
     float obcol[4] = {1.0f, 1.0f, 1.0f, row.obalpha};
