@@ -34,6 +34,8 @@ static void wm_gpu_release(void)
 
 void WM_gpu_hooks_install(void)
 {
+  /* The kernel frees a block's textures, materials and draw buffers through the GPU layer. */
+  GPU_hooks_install();
   WM_ModuleHooks &h = WM_module_hooks;
   h.gpu_extensions_startup = wm_gpu_start;
   h.gpu_mipmap_option_set = GPU_mipmap_option_set;

@@ -100,7 +100,10 @@ TEST_F(IKFixture, ChainsStopAtTheirLengthCap)
   for (const Case &c : {Case{true, 256}, Case{false, 255}}) {
     SCOPED_TRACE(c.legacy ? "legacy" : "Taskspace");
     build_trees(c.legacy);
-    bPoseChannel *root = channel("B" + std::to_string(300 - c.cap));
+    /* Appended rather than "B" + string: g++ 12 warns falsely on that concatenation. */
+    std::string root_name = "B";
+    root_name += std::to_string(300 - c.cap);
+    bPoseChannel *root = channel(root_name);
     ASSERT_EQ(QVI_list_count(&root->iktree), 1);
     const PoseTree *tree = static_cast<const PoseTree *>(root->iktree.first);
     EXPECT_EQ(tree->channel_count, c.cap);
