@@ -42,6 +42,8 @@ struct RNA_ServiceHooks {
   /* Object editing: removes md from ob with its type's clean-up (an error report when md is not
    * on ob). */
   void (*modifier_discard)(ReportList *reports, Scene *scene, Object *ob, ModifierData *md);
+  /* Particle editing: refreshes the edit data of ob's current particle system. */
+  void (*particle_edit_refresh)(Scene *scene, Object *ob);
   /* Text layout: lays a text object's characters out again for the scene. */
   void (*text_object_layout)(Scene *scene, Object *ob);
 };

@@ -394,6 +394,15 @@ static void rna_Object_active_particle_system_index_set(PointerRNA *ptr, int val
   }
 }
 
+static void rna_Object_active_particle_system_index_update(Main * /*main*/, Scene *scene,
+                                                          PointerRNA *ptr)
+{
+  Object *ob = rna_object(ptr);
+  if ((ob->mode & 32) && RNA_service_hooks.particle_edit_refresh) {
+    RNA_service_hooks.particle_edit_refresh(scene, ob);
+  }
+}
+
 static void rna_Object_active_particle_system_index_range(PointerRNA *ptr, int *min, int *max)
 {
   *min = 0;
@@ -1071,7 +1080,7 @@ static void rna_def_object_slots(StructRNA *srna)
   RNA_def_property_update(prop, NOTE_DRAW, nullptr);
   DEF_ACTIVE_INDEX(srna, "active_particle_system_index", "Active Particle System Index",
                    "rna_Object_active_particle_system_index", PROP_UNSIGNED, NOTE_DRAW,
-                   nullptr);
+                   "rna_Object_active_particle_system_index_update");
 
   prop = def_pointer(srna, "active_shape_key", nullptr, "ShapeKey", "Active Shape Key");
   RNA_def_property_pointer_funcs(prop, "rna_Object_active_shape_key_get", nullptr, nullptr);
