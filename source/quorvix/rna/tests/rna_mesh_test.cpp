@@ -438,3 +438,38 @@ TEST_F(RNAMeshTest, FaceImageCountsAUserOnlyForAnUnusedImage)
   EXPECT_EQ(used->id.us, 1);
   EXPECT_EQ(me->mtface[0].tpage, unused);
 }
+
+/* Mesh editing's slots: face layers added to the edit mesh, selection totals. */
+static void test_editmesh_face_layer_add(EditMesh *em, int type)
+{
+  CustomData_insert_layer(&em->fdata, type, CD_DEFAULT, nullptr, 0, nullptr);
+}
+
+static void test_editmesh_selection_counts(EditMesh * /*em*/, int *verts, int *edges, int *faces)
+{
+  *verts = 3;
+  *edges = 2;
+  *faces = 1;
+}
+
+TEST_F(RNAMeshTest, EditModeGoesThroughMeshEditing)
+{
+  EditMesh em = {};
+  me->edit_mesh = &em;
+  call(&mesh_ptr, "add_uv_texture");
+  EXPECT_EQ(CustomData_count_layers_of_type(&em.fdata, CDMTFace), 0);
+
+  RNA_ServiceHooks saved = RNA_service_hooks;
+  RNA_service_hooks.editmesh_face_layer_add = test_editmesh_face_layer_add;
+  RNA_service_hooks.editmesh_selection_counts = test_editmesh_selection_counts;
+  call(&mesh_ptr, "add_uv_texture");
+  call(&mesh_ptr, "add_uv_texture");
+  EXPECT_EQ(CustomData_count_layers_of_type(&em.fdata, CDMTFace), 2);
+  EXPECT_EQ(CustomData_count_layers_of_type(&me->fdata, CDMTFace), 0);
+  EXPECT_EQ(RNA_int_get(&mesh_ptr, "active_uv_texture_index"), 1);
+  EXPECT_EQ(RNA_int_get(&mesh_ptr, "total_vert_sel"), 3);
+  EXPECT_EQ(RNA_int_get(&mesh_ptr, "total_face_sel"), 1);
+  RNA_service_hooks = saved;
+  me->edit_mesh = nullptr;
+  CustomData_release_set(&em.fdata, 0);
+}
