@@ -265,20 +265,42 @@ static void rna_Mesh_transform(Mesh *me, float *matrix)
   rna_Mesh_calc_normals(me);
 }
 
-/* Rebuilds one element kind's layers for count + added elements; the old ones stay in front. */
-static void rna_mesh_elements_grow(Mesh *me, CustomData *data, int *count, int added,
+/* Rebuilds one element kind's layers for count + added elements; the old ones stay in front.
+ * False, with the mesh unchanged, when the total does not fit or a layer cannot be allocated. */
+static bool rna_mesh_elements_grow(Mesh *me, CustomData *data, int *count, int added,
                                    int base_type)
 {
-  CustomData grown;
-  CustomData_copy_set(data, &grown, CD_MASK_MESH, CD_DEFAULT, *count + added);
-  CustomData_copy_elements(data, &grown, 0, 0, *count);
-  if (!CustomData_has_layer_type(&grown, base_type)) {
-    CustomData_add_layer_of_type(&grown, base_type, CD_DEFAULT, nullptr, *count + added);
+  if (added > INT_MAX - *count) {
+    return false;
   }
+  const int total = *count + added;
+  int expected = 0;
+  for (int i = 0; i < data->totlayer; i++) {
+    const CustomDataLayer &layer = data->layers[i];
+    if ((CD_MASK_MESH & CD_MASK_OF(layer.type)) && !(layer.flag & CD_FLAG_NOCOPY)) {
+      expected++;
+    }
+  }
+  CustomData grown;
+  CustomData_copy_set(data, &grown, CD_MASK_MESH, CD_DEFAULT, total);
+  if (!CustomData_has_layer_type(&grown, base_type)) {
+    expected++;
+    CustomData_add_layer_of_type(&grown, base_type, CD_DEFAULT, nullptr, total);
+  }
+  bool complete = grown.totlayer == expected;
+  for (int i = 0; complete && i < grown.totlayer; i++) {
+    complete = grown.layers[i].data != nullptr;
+  }
+  if (!complete) {
+    CustomData_release_set(&grown, total);
+    return false;
+  }
+  CustomData_copy_elements(data, &grown, 0, 0, *count);
   CustomData_release_set(data, *count);
   *data = grown;
-  *count += added;
+  *count = total;
   QKE_mesh_refresh_layer_pointers(me);
+  return true;
 }
 
 static void rna_Mesh_add_geometry(Mesh *me, ReportList *reports, int verts, int edges, int faces)
@@ -287,25 +309,37 @@ static void rna_Mesh_add_geometry(Mesh *me, ReportList *reports, int verts, int 
     QKE_report_list_add(reports, RPT_ERROR, "Can't add geometry in edit mode.");
     return;
   }
-  if (verts > 0) {
-    const int first = me->totvert;
-    rna_mesh_elements_grow(me, &me->vdata, &me->totvert, verts, CDMVert);
-    for (int i = first; i < me->totvert; i++) {
-      me->mvert[i].flag |= 0x1;
+  const struct {
+    int added;
+    CustomData *data;
+    int *count;
+    int base_type;
+    const char *kind;
+  } kinds[] = {{verts, &me->vdata, &me->totvert, CDMVert, "vertices"},
+               {edges, &me->edata, &me->totedge, CDMEdge, "edges"},
+               {faces, &me->fdata, &me->totface, CDMFace, "faces"}};
+  for (const auto &kind : kinds) {
+    if (kind.added <= 0) {
+      continue;
     }
-  }
-  if (edges > 0) {
-    const int first = me->totedge;
-    rna_mesh_elements_grow(me, &me->edata, &me->totedge, edges, CDMEdge);
-    for (int i = first; i < me->totedge; i++) {
-      me->medge[i].flag |= 0x23;
+    const int first = *kind.count;
+    if (!rna_mesh_elements_grow(me, kind.data, kind.count, kind.added, kind.base_type)) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR, "Can't add %d %s to mesh \"%s\"",
+                                    kind.added, kind.kind, me->id.name + 2);
+      return;
     }
-  }
-  if (faces > 0) {
-    const int first = me->totface;
-    rna_mesh_elements_grow(me, &me->fdata, &me->totface, faces, CDMFace);
-    for (int i = first; i < me->totface; i++) {
-      me->mface[i].flag |= 0x2;
+    for (int i = first; i < *kind.count; i++) {
+      switch (kind.base_type) {
+        case CDMVert:
+          me->mvert[i].flag |= 0x1;
+          break;
+        case CDMEdge:
+          me->medge[i].flag |= 0x23;
+          break;
+        default:
+          me->mface[i].flag |= 0x2;
+          break;
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "image_types.h"
 #include "material_types.h"
 
+#include <climits>
 #include <cstring>
 
 class RNAMeshTest : public RNAGeometryTest {
@@ -183,6 +184,13 @@ TEST_F(RNAMeshTest, AddGeometryAppendsMarkedElements)
   ASSERT_EQ(me->totface, 3);
   EXPECT_EQ(me->mface[0].v4, 3);
   EXPECT_EQ(me->mface[2].flag & 0x2, 0x2);
+
+  /* A total past the int range is refused and leaves the mesh as it was. */
+  std::string message;
+  EXPECT_EQ(call(&mesh_ptr, "add_geometry", {{"verts", INT_MAX}}, &message), 1);
+  EXPECT_EQ(message, "Can't add 2147483647 vertices to mesh \"Mesh\"");
+  EXPECT_EQ(me->totvert, 9);
+  EXPECT_FLOAT_EQ(me->mvert[0].co[0], 7.0f);
 }
 
 TEST_F(RNAMeshTest, UpdateBuildsEdgesWhenAskedOrMissing)
