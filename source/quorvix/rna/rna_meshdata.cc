@@ -91,26 +91,39 @@ static char *rna_MeshVertex_path(PointerRNA *ptr)
 }
 
 /* The weights of one vertex or lattice point: the same index in the owner's weight array. */
+/* The weights of one vertex or lattice point: the same index in the owner's weight array; null
+ * for an element outside the owner's own array. */
 static MDeformVert *rna_owner_deform_vert(PointerRNA *ptr, const void *element)
 {
   ID *id = ptr->owner_id;
-  if (!id) {
+  MDeformVert *dvert = nullptr;
+  const void *array = nullptr;
+  size_t size = 0;
+  int count = 0;
+  if (id && QKE_id_code(id) == ID_ME) {
+    Mesh *me = reinterpret_cast<Mesh *>(id);
+    dvert = me->dvert;
+    array = me->mvert;
+    size = sizeof(MVert);
+    count = me->totvert;
+  }
+  else if (id && QKE_id_code(id) == ID_LT) {
+    Lattice *lt = reinterpret_cast<Lattice *>(id);
+    dvert = lt->dvert;
+    array = (lt->editlatt && lt->editlatt->def) ? lt->editlatt->def : lt->def;
+    size = sizeof(BPoint);
+    count = lt->pntsu * lt->pntsv * lt->pntsw;
+  }
+  if (!dvert || !array) {
     return nullptr;
   }
-  if (QKE_id_code(id) == ID_ME) {
-    Mesh *me = reinterpret_cast<Mesh *>(id);
-    return me->dvert ? &me->dvert[rna_element_index(element, me->mvert, sizeof(MVert))]
-                     : nullptr;
+  const ptrdiff_t offset = static_cast<const char *>(element) -
+                           static_cast<const char *>(array);
+  if (offset < 0 || offset % static_cast<ptrdiff_t>(size) != 0 ||
+      offset / static_cast<ptrdiff_t>(size) >= count) {
+    return nullptr;
   }
-  if (QKE_id_code(id) == ID_LT) {
-    Lattice *lt = reinterpret_cast<Lattice *>(id);
-    const BPoint *points = (lt->editlatt && lt->editlatt->def) ? lt->editlatt->def : lt->def;
-    if (!lt->dvert || !points) {
-      return nullptr;
-    }
-    return &lt->dvert[rna_element_index(element, points, sizeof(BPoint))];
-  }
-  return nullptr;
+  return &dvert[offset / static_cast<ptrdiff_t>(size)];
 }
 
 void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr)

@@ -383,6 +383,10 @@ TEST_F(RNAMeshTest, VertexGroupWeightsAndTheirPaths)
   MEM_free_block(path);
   PointerRNA other = element("verts", 0);
   EXPECT_EQ(RNA_property_collection_count(&other, groups), 0);
+  /* A vertex record that is not one of the mesh's has no weights. */
+  MVert strays[8] = {};
+  PointerRNA stray = pointer(&me->id, &RNA_MeshVertex, &strays[7]);
+  EXPECT_EQ(RNA_property_collection_count(&stray, groups), 0);
 }
 
 TEST_F(RNAMeshTest, RenamingKeepsUvAndColourLayerNamesUnique)
