@@ -17,6 +17,7 @@
 
 #include "armature_types.h"
 #include "bone_types.h"
+#include "constraint_settings_types.h"
 #include "constraint_types.h"
 #include "object_types.h"
 #include "pose_types.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -195,6 +197,28 @@ TEST_F(SplineIKFixture, ARootOfBothKindsOfTreeRunsBoth)
   EXPECT_EQ(ik_roots_run, 1);
   EXPECT_EQ(channel("Root")->iktree.first, nullptr) << "the spline trees ran and were freed";
   expect_v3(channel("Tip")->pose_tail, {4, 0, 0}, "tip tail");
+}
+
+TEST_F(SplineIKFixture, AnIKChainUnderTheSameRootLeavesTheSplineTreesAlone)
+{
+  lay_curve({{{0, 0, 0}}, {{4, 0, 0}}});
+  Object target{};
+  QVI_m4_identity(target.obmat);
+  target.obmat[3][0] = 1.0f;
+  target.obmat[3][1] = 1.0f;
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(&ob, channel("Mid"), nullptr,
+                                                       CONSTRAINT_TYPE_KINEMATIC);
+  ASSERT_NE(ik, nullptr);
+  static_cast<bKinematicConstraint *>(ik->data)->tar = &target;
+  QKE_pose_constraint_flags_refresh(ob.pose);
+  QKE_pose_solve(scene, &ob);
+  EXPECT_EQ(channel("Root")->iktree.first, nullptr);
+  for (const char *name : {"Root", "Mid", "Tip"}) {
+    for (int k = 0; k < 3; k++) {
+      EXPECT_TRUE(std::isfinite(channel(name)->pose_tail[k])) << name;
+    }
+  }
+  QKE_constraint_list_free(&channel("Mid")->constraints);
 }
 
 TEST_F(SplineIKFixture, NoStretchKeepsTheChainLengthOnALongerCurve)
