@@ -1,0 +1,40 @@
+#include "QPY_button_expression.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+int QPY_button_expression_eval(bContext * /*C*/, const char *text, double *r_value)
+{
+  if (!text) {
+    return 0;
+  }
+  const char *p = text;
+  while (isspace((unsigned char)*p)) {
+    p++;
+  }
+  /* strtod would also take "inf", "nan" and hexadecimal forms, which are expressions here. */
+  const char *q = p;
+  if (*q == '+' || *q == '-') {
+    q++;
+  }
+  if (!isdigit((unsigned char)*q) && !(*q == '.' && isdigit((unsigned char)q[1]))) {
+    return 0;
+  }
+  if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+    return 0;
+  }
+  char *end = nullptr;
+  double value = strtod(p, &end);
+  if (end == p || !std::isfinite(value)) {
+    return 0;
+  }
+  while (isspace((unsigned char)*end)) {
+    end++;
+  }
+  if (*end != '\0') {
+    return 0;
+  }
+  *r_value = value;
+  return 1;
+}

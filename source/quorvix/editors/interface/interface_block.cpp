@@ -1,0 +1,348 @@
+/* Blocks: creation, matching with the previous redraw's block of the same name, the small
+ * setters and freeing. */
+#include "UI_interface.h"
+#include "UI_hooks.h"
+#include "interface_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QVI_listbase.h"
+#include "WM_draw_api.h"
+#include "WM_operator_api.h"
+
+#include "scene_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <cmath>
+#include <cstring>
+
+UI_ToolkitHooks UI_hooks = {};
+
+void ui_text_copy(char *dst, const char *src, size_t capacity)
+{
+  if (capacity == 0) {
+    return;
+  }
+  size_t n = src ? strnlen(src, capacity - 1) : 0;
+  memcpy(dst, src ? src : "", n);
+  dst[n] = '\0';
+}
+
+void ui_but_label_free(uiBut *but)
+{
+  if (but->label && but->label != but->labelbuf) {
+    MEM_free_block(but->label);
+  }
+  but->label = but->labelbuf;
+}
+
+void ui_but_label_store(uiBut *but, const char *text)
+{
+  const char *src = text ? text : "";
+  size_t len = strlen(src);
+  if (len < UI_LABELBUF_SIZE - 1) {
+    /* text may be the current label itself (labelbuf or an own copy). */
+    char *old = but->label;
+    memmove(but->labelbuf, src, len + 1);
+    if (old && old != but->labelbuf) {
+      MEM_free_block(old);
+    }
+    but->label = but->labelbuf;
+    return;
+  }
+  char *copy = static_cast<char *>(MEM_alloc_block(len + 2, "uiDefBut"));
+  memcpy(copy, src, len + 1);
+  ui_but_label_free(but);
+  but->label = copy;
+}
+
+static void block_window_matrix(uiBlock *block, wmWindow *win, int sub_id)
+{
+  int width = 0, height = 0;
+  if (win && sub_id) {
+    wm_subwindow_projection_get(win, sub_id, block->winmat);
+    wm_subwindow_size_get(win, sub_id, &width, &height);
+  }
+  float scale = std::fabs(float(width) * block->winmat[0][0]);
+  block->aspect = scale > 0.0f ? 2.0f / scale : 1.0f;
+}
+
+uiBlock *uiBlockCreate(const bContext *C, ARegion *region, const char *name, short emboss)
+{
+  wmWindow *win = C ? CTX_get_window(C) : nullptr;
+  Scene *scene = C ? CTX_get_scene(C) : nullptr;
+  auto *block = MEM_calloc_struct<uiBlock>("uiBlock");
+  block->alive = 1;
+  block->emboss = emboss;
+  block->context = const_cast<bContext *>(C);
+  if (scene) {
+    block->colormanaged = scene->r.color_mgt_flag & 0x1;
+  }
+  ui_text_copy(block->name, name, sizeof(block->name));
+  if (region) {
+    ui_block_region_attach(block, region);
+  }
+  if (region && region->swinid) {
+    block_window_matrix(block, win, region->swinid);
+  }
+  else {
+    int main_sub = (win && win->screen) ? win->screen->mainwin : 0;
+    block_window_matrix(block, win, main_sub);
+    block->autoopen = 2;
+    block->flag |= BLOCK_MENU;
+  }
+  return block;
+}
+
+void ui_block_region_attach(uiBlock *block, ARegion *region)
+{
+  for (uiBlock *old = static_cast<uiBlock *>(region->uiblocks.first); old; old = old->next) {
+    if (strcmp(old->name, block->name) == 0) {
+      old->alive = 0;
+      old->panel = nullptr;
+      block->previous_block = old;
+      break;
+    }
+  }
+  QVI_list_push_front(&region->uiblocks, block);
+}
+
+void uiBlockEmbossSet(uiBlock *block, short emboss) { block->emboss = emboss; }
+void uiBlockDirectionSet(uiBlock *block, short direction) { block->direction = direction; }
+void uiBlockFlagAdd(uiBlock *block, unsigned int bits) { block->flag |= bits; }
+void uiBlockFlagClear(uiBlock *block, unsigned int bits) { block->flag &= ~bits; }
+
+void uiBlockLockSet(uiBlock *block, int value, const char *message)
+{
+  if (value) {
+    block->lock |= value;
+    block->lock_message = message;
+  }
+}
+
+void uiBlockLockClear(uiBlock *block)
+{
+  block->lock = 0;
+  block->lock_message = nullptr;
+}
+
+void uiBlockAlignStart(uiBlock *block)
+{
+  block->flag &= ~BLOCK_ALIGN_MASK;
+  block->flag |= BLOCK_ALIGN_OPEN;
+  block->align_counter++;
+}
+
+void uiBlockAlignStop(uiBlock *block) { block->flag &= ~BLOCK_ALIGN_MASK; }
+
+void uiBlockCallbackSet(uiBlock *block, uiButCallback func, void *first, void *second)
+{
+  block->callback = func;
+  block->callback_arg1 = first;
+  block->callback_arg2 = second;
+}
+
+void uiBlockCallbackNSet(uiBlock *block, uiButOwnedCallback func, void *owned, void *second)
+{
+  if (block->owned_arg) {
+    MEM_free_block(block->owned_arg);
+  }
+  block->owned_callback = func;
+  block->owned_arg = owned;
+  block->callback_arg2 = second;
+}
+
+void uiBlockMenuCallbackSet(uiBlock *block, uiMenuCallback func, void *arg)
+{
+  block->menu_func = func;
+  block->menu_arg = arg;
+}
+
+void uiBlockHandleFuncSet(uiBlock *block, uiAfterHandleFunc func, void *arg)
+{
+  block->after_handle = func;
+  block->after_handle_arg = arg;
+}
+
+void uiBlockDrawExtraSet(uiBlock *block, uiExtraDrawFunc func, void *first, int second)
+{
+  block->extra_draw = func;
+  block->extra_draw_arg1 = first;
+  block->extra_draw_arg2 = second;
+}
+
+void uiBlockBoundsSet(uiBlock *block, int margin)
+{
+  if (block) {
+    block->bounds = margin;
+    block->boundskind = BOUNDS_PLAIN;
+  }
+}
+
+void uiBlockTextBoundsSet(uiBlock *block, int margin)
+{
+  block->bounds = margin;
+  block->boundskind = BOUNDS_TEXT;
+}
+
+void uiBlockPopupBoundsSet(uiBlock *block, int margin, int mx, int my)
+{
+  block->bounds = margin;
+  block->boundskind = BOUNDS_POPUP_MOUSE;
+  block->popup_mx = mx;
+  block->popup_my = my;
+}
+
+void uiBlockMenuBoundsSet(uiBlock *block, int margin, int mx, int my)
+{
+  block->bounds = margin;
+  block->boundskind = BOUNDS_POPUP_MENU;
+  block->popup_mx = mx;
+  block->popup_my = my;
+}
+
+void uiBlockCentredBoundsSet(uiBlock *block, int margin)
+{
+  block->bounds = margin;
+  block->boundskind = BOUNDS_CENTRED;
+}
+
+uiBut *uiButFlagAdd(uiBut *but, unsigned int bits)
+{
+  but->flag |= bits;
+  return but;
+}
+
+uiBut *uiButCallbackSet(uiBut *but, uiButCallback func, void *first, void *second)
+{
+  but->callback = func;
+  but->callback_arg1 = first;
+  but->callback_arg2 = second;
+  return but;
+}
+
+void uiButCallbackNSet(uiBut *but, uiButOwnedCallback func, void *owned, void *second)
+{
+  if (but->owned_arg) {
+    MEM_free_block(but->owned_arg);
+  }
+  but->owned_callback = func;
+  but->owned_arg = owned;
+  but->callback_arg2 = second;
+}
+
+void uiButRenameFuncSet(uiBut *but, uiRenameFunc func, void *arg)
+{
+  but->rename_callback = func;
+  but->rename_callback_arg = arg;
+}
+
+void uiButAutocompleteSet(uiBut *but, uiCompleteFunc func, int arg)
+{
+  but->complete_func = func;
+  but->complete_arg = arg;
+}
+
+uiBut *uiButSearchFuncSet(uiBut *but, uiSearchFillFunc search, void *arg, uiButCallback func,
+                          void *active)
+{
+  but->search_fill = search;
+  but->search_fill_arg = arg;
+  but->callback = func;
+  but->callback_arg1 = arg;
+  but->callback_arg2 = active;
+  return but;
+}
+
+void uiButDragIDSet(uiBut *but, ID *id)
+{
+  but->drag_kind = 0;
+  but->drag_data = id;
+}
+
+void uiButDragPathSet(uiBut *but, const char *path)
+{
+  but->drag_kind = 2;
+  but->drag_data = const_cast<char *>(path);
+}
+
+void uiButDragImageSet(uiBut *but, const char *path, int icon, ImBuf *imbuf, float scale)
+{
+  but->drag_kind = 2;
+  but->drag_data = const_cast<char *>(path);
+  but->icon = icon;
+  but->drag_image = imbuf;
+  but->drag_scale = scale;
+}
+
+PointerRNA *uiButOperatorPtrGet(uiBut *but)
+{
+  if (but->op_type && !but->op_props) {
+    but->op_props = MEM_calloc_struct<PointerRNA>("uiButOpPtr");
+    WM_op_properties_pointer_from_type(but->op_props, but->op_type);
+  }
+  return but->op_props;
+}
+
+void ui_but_destroy(const bContext *C, uiBut *but)
+{
+  if (but->op_props) {
+    WM_op_properties_release(but->op_props);
+    MEM_free_block(but->op_props);
+    but->op_props = nullptr;
+  }
+  if (but->owned_arg) {
+    MEM_free_block(but->owned_arg);
+  }
+  if (but->active) {
+    if (C && UI_hooks.button_handling_end) {
+      UI_hooks.button_handling_end(C, but);
+    }
+    if (but->active) {
+      MEM_free_block(but->active);
+    }
+  }
+  ui_but_label_free(but);
+  MEM_free_block(but);
+}
+
+void uiBlockFree(const bContext *C, uiBlock *block)
+{
+  while (uiBut *but = static_cast<uiBut *>(block->buttons.first)) {
+    QVI_list_unlink(&block->buttons, but);
+    ui_but_destroy(C, but);
+  }
+  if (block->owned_arg) {
+    MEM_free_block(block->owned_arg);
+  }
+  CTX_store_free_list(&block->contexts);
+  QVI_list_free_links(&block->safety_rects);
+  MEM_free_block(block);
+}
+
+void uiBlocksFree(const bContext *C, ListBase *list)
+{
+  while (uiBlock *block = static_cast<uiBlock *>(list->first)) {
+    QVI_list_unlink(list, block);
+    uiBlockFree(C, block);
+  }
+}
+
+void uiBlocksFreeInactive(const bContext *C, ListBase *list)
+{
+  uiBlock *next;
+  for (uiBlock *block = static_cast<uiBlock *>(list->first); block; block = next) {
+    next = block->next;
+    if (block->handle) {
+      continue;
+    }
+    if (block->alive) {
+      block->alive = 0;
+    }
+    else {
+      QVI_list_unlink(list, block);
+      uiBlockFree(C, block);
+    }
+  }
+}
