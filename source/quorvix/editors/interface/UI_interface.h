@@ -414,3 +414,25 @@ int ui_but_anim_driver_add(bContext *C);
 int ui_but_anim_driver_remove(bContext *C);
 int ui_but_anim_keyingset_add(bContext *C);
 int ui_but_anim_keyingset_remove(bContext *C);
+
+/* Finishing, alignment, placement, coordinates and drawing. */
+void uiBlockFinish(const bContext *C, uiBlock *block);
+/* Finishes the block first when needed; widgets and panels draw through UI_hooks. */
+void uiBlockDrawButtons(const bContext *C, uiBlock *block);
+void ui_block_align_all(uiBlock *block);
+int ui_but_joins_alignment(const uiBut *but);
+void ui_block_bounds_calc(uiBlock *block);
+void ui_block_text_bounds(uiBlock *block, int x);
+void ui_block_popup_bounds(const bContext *C, uiBlock *block, int kind);
+void ui_block_centre(const bContext *C, uiBlock *block);
+void ui_block_offset_by(uiBlock *block, int dx, int dy);
+void ui_block_flip_order(uiBlock *block);
+int ui_but_matches_previous(const uiBut *but, const uiBut *old);
+/* Pixel rectangle in the region of but, or of the block's bounds when but is null. */
+void ui_but_pixel_rect(const ARegion *region, const uiBlock *block, const uiBut *but,
+                       rcti *rect);
+void ui_block_to_window_coords(const ARegion *region, const uiBlock *block, float *x, float *y);
+void ui_window_to_block_coords(const ARegion *region, const uiBlock *block, float *x, float *y);
+void ui_window_to_block_int(const ARegion *region, const uiBlock *block, int *x, int *y);
+void ui_window_to_region_coords(const ARegion *region, int *x, int *y);
+int ui_fontstyle_scale_for_aspect(int points, float aspect);

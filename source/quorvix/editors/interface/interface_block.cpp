@@ -57,6 +57,18 @@ void ui_but_label_store(uiBut *but, const char *text)
   but->label = copy;
 }
 
+void ui_but_label_set_bounded(uiBut *but, const char *text)
+{
+  char *old = but->label;
+  char copy[UI_LABELBUF_SIZE];
+  ui_text_copy(copy, text, sizeof(copy));
+  memcpy(but->labelbuf, copy, sizeof(copy));
+  if (old && old != but->labelbuf) {
+    MEM_free_block(old);
+  }
+  but->label = but->labelbuf;
+}
+
 static void block_window_matrix(uiBlock *block, wmWindow *win, int sub_id)
 {
   int width = 0, height = 0;
