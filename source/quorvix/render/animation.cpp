@@ -21,6 +21,7 @@
 #include "render_intern.h"
 #include "render_pipeline.h"
 #include "shadow_buffers.h"
+#include "speed_vectors.h"
 #include "texture_slots.h"
 #include "zbuf.h"
 
@@ -382,6 +383,7 @@ void RE_pipeline_install(void)
 {
   RE_raytrace_install();
   RE_frame_hooks.scenes_tag = render_scenes_tag;
+  RE_frame_hooks.db_build_with_vectors = render_db_build_with_vectors;
   render_convert_hooks.project_point_diagonal = project_point_diagonal;
   render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;
   render_convert_hooks.textures_end_render = textures_end_render;
