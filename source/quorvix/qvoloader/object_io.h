@@ -60,8 +60,6 @@ EffectorWeights *qvo_restore_effector_weights(FileData *fd, const void *old, voi
 
 /* A soft body with its point caches, effector weights and legacy baked keys. Null: nothing. */
 void qvo_release_softbody(SoftBody *sb);
-/* A force field with its random generator; its texture loses the user it held. Null: nothing. */
-void qvo_release_partdeflect(PartDeflect *pd);
 /* Installs the releases above (and those of modifiers, vertex groups, motion paths, poses,
  * constraints and logic bricks) into the kernel's object hooks wherever a hook is still null. */
 void qvo_object_install_releases(void);

@@ -12,7 +12,6 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
-#include "QVI_rand.h"
 
 #include "motionpath_types.h"
 #include "physics_types.h"
@@ -42,18 +41,6 @@ void qvo_release_softbody(SoftBody *sb)
   MEM_free_block(sb);
 }
 
-void qvo_release_partdeflect(PartDeflect *pd)
-{
-  if (!pd) {
-    return;
-  }
-  QKE_id_user_decrement(reinterpret_cast<ID *>(pd->tex));
-  if (pd->rng) {
-    QVI_rng_free(pd->rng);
-  }
-  MEM_free_block(pd);
-}
-
 void qvo_object_install_releases(void)
 {
   QKE_ObjectHooks &hooks = QKE_object_hooks;
@@ -63,9 +50,6 @@ void qvo_object_install_releases(void)
   }
   if (!hooks.softbody_free) {
     hooks.softbody_free = qvo_release_softbody;
-  }
-  if (!hooks.deflection_free) {
-    hooks.deflection_free = qvo_release_partdeflect;
   }
   if (!hooks.vgroup_list_free) {
     hooks.vgroup_list_free = QVI_list_free_links;

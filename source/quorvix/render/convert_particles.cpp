@@ -437,7 +437,8 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
     RE_particle_hooks.keyed_targets_count(&pc.sim);
   }
   const int totpart = psys->totpart;
-  int totchild = psys->totchild;
+  /* Counts without their array (a damaged document) convert nothing of it. */
+  int totchild = psys->child ? psys->totchild : 0;
   if (!QKE_globals.rendering) {
     totchild = int(float(part->disp) * float(totchild) / 100.0f);
   }
@@ -517,7 +518,8 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
       rnd_tilt = 2.0f * (QVI_rand_global_float() - 0.5f);
       rnd_length = QVI_rand_global_float();
       if (pc.path_segments) {
-        cache = psys->pathcache[a];
+        /* The cache may hold fewer paths than there are particles. */
+        cache = a < psys->totcached ? psys->pathcache[a] : nullptr;
         if (!cache) {
           continue;
         }
@@ -535,7 +537,7 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
         continue;
       }
       if (pc.path_segments) {
-        cache = psys->childcache ? psys->childcache[c] : nullptr;
+        cache = psys->childcache && c < psys->totchildcache ? psys->childcache[c] : nullptr;
         if (!cache || cache->steps < 0) {
           continue;
         }

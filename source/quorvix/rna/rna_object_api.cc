@@ -111,7 +111,8 @@ static void rna_object_mesh_take_materials(Mesh *mesh, Object *ob, Material **da
       MEM_alloc_block_zeroed(sizeof(Material *) * totcol, "matarray"));
   for (int i = totcol - 1; i >= 0; i--) {
     Material *ma = nullptr;
-    if ((ob->colbits & (1 << i)) && ob->mat && i < ob->totcol) {
+    /* colbits has 32 slots; later materials always come from the data. */
+    if (i < 32 && (unsigned(ob->colbits) & (1u << i)) && ob->mat && i < ob->totcol) {
       ma = ob->mat[i];
     }
     else if (data_mat) {

@@ -355,7 +355,7 @@ const char *ED_scene_stats_text(Scene *scene)
     }
     append("%s", mem);
   }
-  else if (ob && (ob->mode & OB_MODE_POSE)) {
+  else if (ob && (ob->mode & OB_MODE_POSE) && ob->type == OB_ARMATURE) {
     append("Bo:%d-%d %s", st->bone_selected, st->bone_total, mem);
   }
   else {

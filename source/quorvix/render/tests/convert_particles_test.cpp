@@ -53,6 +53,25 @@ TEST_F(ParticleConvertTest, DisplayPercentageCutsChildrenOnlyOutsideRenders)
   EXPECT_EQ(second->totstrand, 100);
 }
 
+/* Caches shorter than the particle counts (or counts without their children) convert only what
+ * is there. */
+TEST_F(ParticleConvertTest, PathsPastTheCachesAndChildrenWithoutAnArrayAreSkipped)
+{
+  add_parents(3, [](int) { return 0; });
+  give_paths(4);
+  paths.resize(2);
+  link_paths();
+  QKE_globals.rendering = 1;
+  ASSERT_EQ(convert(), 1);
+  EXPECT_EQ(obr->totstrand, 2);
+
+  ObjectRen *second = rdb_new_object(re, ob, nullptr, 0, 1, 1);
+  psys->totchild = 5; /* no child array */
+  part->draw |= PART_DRAW_PARENT;
+  ASSERT_EQ(render_particles_init(re, second, psys, 0), 1);
+  EXPECT_EQ(second->totstrand, 2);
+}
+
 TEST_F(ParticleConvertTest, HairPathOfRenderStepThreeHasAtMostNineVerticesParamByLength)
 {
   add_parents(2, [](int i) { return i; });

@@ -216,6 +216,8 @@ struct ParticleFixture : ConvertFixture {
     }
     psys->pathcache = path_ptrs.empty() ? nullptr : path_ptrs.data();
     psys->childcache = child_path_ptrs.empty() ? nullptr : child_path_ptrs.data();
+    psys->totcached = int(path_ptrs.size());
+    psys->totchildcache = int(child_path_ptrs.size());
   }
 
   int convert()

@@ -317,6 +317,15 @@ TEST_F(SceneStatsTest, PoseModeCountsBonesSelectedOnVisibleLayers)
   MEM_free_block(arm);
 }
 
+/* The line follows the counts: only an armature's pose bit makes the pose line. */
+TEST_F(SceneStatsTest, PoseBitOnAMeshKeepsTheObjectModeLine)
+{
+  Object *ob = add_mesh_object("Cube", 8);
+  make_active(ob);
+  ob->mode = 0x40;
+  EXPECT_EQ(text().substr(0, 5), "Ve:8 ");
+}
+
 TEST_F(SceneStatsTest, SculptModeTakesTheMeshCounts)
 {
   Object *ob = add_mesh_object("Sculpted", 6);
