@@ -11,13 +11,13 @@ struct rcti;
 struct uiBlock;
 struct uiBut;
 struct uiLayout;
+struct uiHandleButtonData;
+struct wmEvent;
 struct uiFontStyle;
 
 struct UI_ToolkitHooks {
   /* Layout engine: adds a button item for but to layout (null: the button stays unplaced). */
   void (*layout_button_item_add)(uiLayout *layout, uiBut *but);
-  /* Button handling: ends the handling of a button being freed and frees its record. */
-  void (*button_handling_end)(const bContext *C, uiBut *but);
   /* Layout engine: resolves and frees the block's layout roots. */
   void (*layouts_resolve)(uiBlock *block);
   /* Menu strings: writes the name of the item of value into out (len bytes); 0 when none. */
@@ -35,5 +35,35 @@ struct UI_ToolkitHooks {
   void (*panel_draw)(const bContext *C, ARegion *region, uiBlock *block, const rcti *rect);
   /* Font styles: width in pixels of text in the current style's widget font. */
   int (*text_width)(const char *text);
+
+  /* Button handling of later toolkit parts; each returns 1 when it consumed the event. A null
+   * handler passes the event on (the button type then does nothing). */
+  int (*panel_event)(bContext *C, ARegion *region, const wmEvent *event);
+  int (*text_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
+  void (*text_edit_begin)(bContext *C, uiBut *but, uiHandleButtonData *data);
+  void (*text_edit_end)(bContext *C, uiBut *but, uiHandleButtonData *data);
+  int (*number_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
+  int (*slider_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
+  int (*scroll_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
+  int (*special_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
+  /* Popups: opens / closes the button's popup; runs the open popups (1: consumed); takes the
+   * result of the button's popup when it has one (1: a result was taken). */
+  void (*popup_open)(bContext *C, uiBut *but, uiHandleButtonData *data);
+  void (*popup_close)(bContext *C, uiBut *but, uiHandleButtonData *data);
+  int (*popup_nested_event)(bContext *C, const wmEvent *event, uiBut *but,
+                            uiHandleButtonData *data);
+  int (*popup_result_take)(bContext *C, const wmEvent *event, uiBut *but,
+                           uiHandleButtonData *data);
+  void (*popup_choice_remember)(bContext *C, uiBlock *block, uiBut *but);
+  /* The popup of handle was opened without a button (it has its own window handler). */
+  int (*popup_is_standalone)(void *handle);
+  /* Tells the popup of block the result of its button (value, cancelled). */
+  void (*popup_result_set)(uiBlock *block, int value, int cancelled);
+  /* Context menu of a button (1 when one opened); copy (paste 0) or paste (1) of its value. */
+  int (*context_menu)(bContext *C, uiBut *but);
+  void (*copy_paste)(bContext *C, uiBut *but, uiHandleButtonData *data, int paste);
+  /* Tooltips: opens the tooltip region of but; frees one. */
+  ARegion *(*tooltip_create)(bContext *C, ARegion *region, uiBut *but);
+  void (*tooltip_free)(bContext *C, ARegion *tooltip);
 };
 extern UI_ToolkitHooks UI_hooks;

@@ -436,3 +436,38 @@ void ui_window_to_block_coords(const ARegion *region, const uiBlock *block, floa
 void ui_window_to_block_int(const ARegion *region, const uiBlock *block, int *x, int *y);
 void ui_window_to_region_coords(const ARegion *region, int *x, int *y);
 int ui_fontstyle_scale_for_aspect(int points, float aspect);
+
+/* Button handling: the region handler (install it on every region's handlers), activation,
+ * states, and the queries of the active button. */
+struct uiHandleButtonData;
+struct wmEvent;
+void uiRegionEventHandlerInstall(ListBase *handlers);
+int uiRegionEventHandler(bContext *C, const wmEvent *event, void *userdata);
+void uiButActivate(bContext *C, ARegion *region, uiBut *but, int kind);
+void uiButActivateReplacing(bContext *C, ARegion *region, uiBut *but, int kind);
+int uiButActivateOpen(bContext *C, ARegion *region, uiBut *but);
+void uiButSetHandleState(bContext *C, uiBut *but, int state);
+int uiButProcessEvent(bContext *C, const wmEvent *event, uiBut *but);
+int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock *block, uiBut *but);
+uiBut *uiRegionActiveButton(ARegion *region);
+int uiRegionHasActiveButton(ARegion *region);
+int uiContextActiveIsTextField(const bContext *C);
+int uiRegionContainsMouse(ARegion *region, int x, int y);
+int uiButContainsMouse(ARegion *region, uiBut *but, int x, int y);
+uiBut *uiRegionButtonAtMouse(ARegion *region, int x, int y);
+int uiRegionFindButton(ARegion *region, const uiBut *but);
+uiBut *uiButPrevSelectable(uiBut *but);
+uiBut *uiButNextSelectable(uiBut *but);
+uiBut *uiBlockFirstSelectable(uiBlock *block);
+uiBut *uiBlockLastSelectable(uiBlock *block);
+/* The next / previous editable field of the block, wrapping round; null when none. */
+uiBut *uiTextEditNextField(uiBlock *block, uiBut *but);
+uiBut *uiTextEditPrevField(uiBlock *block, uiBut *but);
+
+/* Applying edits and the after-function queue. */
+void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool request_mousemove);
+void uiButApply(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData *data, int live);
+void uiButApplyLive(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData *data);
+void uiButQueueCallbacks(bContext *C, uiBut *but);
+void uiButQueueUndo(bContext *C, uiBut *but);
+void uiRunQueuedCallbacks(bContext *C);

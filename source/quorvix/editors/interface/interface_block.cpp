@@ -308,11 +308,12 @@ void ui_but_destroy(const bContext *C, uiBut *but)
     MEM_free_block(but->owned_arg);
   }
   if (but->active) {
-    if (C && UI_hooks.button_handling_end) {
-      UI_hooks.button_handling_end(C, but);
+    if (C) {
+      ui_but_active_free(C, but);
     }
-    if (but->active) {
+    else {
       MEM_free_block(but->active);
+      but->active = nullptr;
     }
   }
   ui_but_label_free(but);

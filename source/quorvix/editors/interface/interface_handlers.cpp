@@ -1,0 +1,984 @@
+/* Button handling: the region handler installed on every region, the window-modal handler of a
+ * button in a modal state, choosing the active button under the pointer, the states of the
+ * active button and the handlers of the simple button types. Text, number, slider, colour and
+ * popup behaviour are reached through UI_hooks. */
+#include "UI_interface.h"
+#include "UI_hooks.h"
+#include "interface_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_report.h"
+#include "QVI_listbase.h"
+#include "WM_draw_api.h"
+#include "WM_event_api.h"
+#include "WM_event_types.h"
+#include "WM_handler_api.h"
+#include "WM_keymap_api.h"
+#include "WM_window_api.h"
+
+#include "screen_types.h"
+#include "userdef_types.h"
+#include "windowmanager_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+/* UserDef.flag: tooltips on. */
+#define UI_USER_TOOLTIPS 0x800
+
+static int active_button_handler(bContext *C, const wmEvent *event, void *userdata);
+
+/* Event codes of the interface; the letter keys are spelled by code since C names the
+ * context here. */
+enum {
+  EVT_OPEN_REQUEST = 20513,
+  EVT_DRAG_DROPPED = 20515,
+  EVT_HANDLERS_CANCEL = 20516,
+  KEY_C = 'c',
+  KEY_D = 'd',
+  KEY_I = 'i',
+  KEY_K = 'k',
+  KEY_V = 'v',
+};
+
+static void region_redraw(ARegion *region)
+{
+  if (region && WM_draw_hooks.region_tag_redraw) {
+    WM_draw_hooks.region_tag_redraw(region);
+  }
+}
+
+uiBut *uiRegionActiveButton(ARegion *region)
+{
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->active) {
+        return but;
+      }
+    }
+  }
+  return nullptr;
+}
+
+int uiRegionHasActiveButton(ARegion *region) { return uiRegionActiveButton(region) != nullptr; }
+
+int uiContextActiveIsTextField(const bContext *C)
+{
+  ARegion *region = CTX_get_region(C);
+  uiBut *but = region ? uiRegionActiveButton(region) : nullptr;
+  return but && (but->type == BTYPE_TEXT || but->type == BTYPE_IDPOINTER ||
+                 but->type == BTYPE_SEARCH_MENU);
+}
+
+int uiRegionFindButton(ARegion *region, const uiBut *target)
+{
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but == target) {
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int uiRegionContainsMouse(ARegion *region, int x, int y)
+{
+  const rcti &w = region->winrct;
+  if (x < w.xmin || x > w.xmax || y < w.ymin || y > w.ymax) {
+    for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+         block = block->next) {
+      block->autoopen = 0;
+    }
+    return 0;
+  }
+  const View2D &v2d = region->v2d;
+  if (v2d.mask.xmin == v2d.mask.xmax) {
+    return 1;
+  }
+  rcti mask = v2d.mask;
+  if (v2d.scroll & (0x80 | 0x200)) {
+    if (v2d.scroll & 0x1) {
+      mask.xmin = v2d.vert.xmin;
+    }
+    else if (v2d.scroll & 0x2) {
+      mask.xmax = v2d.vert.xmax;
+    }
+  }
+  if (v2d.scroll & (0x100 | 0x400)) {
+    if (v2d.scroll & (0x8 | 0x10)) {
+      mask.ymin = v2d.hor.ymin;
+    }
+    else if (v2d.scroll & 0x4) {
+      mask.ymax = v2d.hor.ymax;
+    }
+  }
+  int rx = x - w.xmin, ry = y - w.ymin;
+  return rx >= mask.xmin && rx <= mask.xmax && ry >= mask.ymin && ry <= mask.ymax;
+}
+
+static bool but_point_inside(const uiBut *but, float x, float y)
+{
+  return but->x1 < x && x <= but->x2 && but->y1 < y && y <= but->y2;
+}
+
+int uiButContainsMouse(ARegion *region, uiBut *but, int x, int y)
+{
+  if (!uiRegionContainsMouse(region, x, y)) {
+    return 0;
+  }
+  float fx = float(x), fy = float(y);
+  ui_window_to_block_coords(region, but->block, &fx, &fy);
+  return but_point_inside(but, fx, fy);
+}
+
+static bool but_is_hoverable(const uiBut *but)
+{
+  if (but->type == BTYPE_LABEL && !but->drag_data) {
+    return false;
+  }
+  if (but->type == BTYPE_SEPARATOR || but->type == BTYPE_ROUNDBOX ||
+      but->type == BTYPE_LISTBOX) {
+    return false;
+  }
+  return !(but->flag & BUT_HIDDEN);
+}
+
+uiBut *uiRegionButtonAtMouse(ARegion *region, int x, int y)
+{
+  if (!uiRegionContainsMouse(region, x, y)) {
+    return nullptr;
+  }
+  uiBut *found = nullptr;
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    float fx = float(x), fy = float(y);
+    ui_window_to_block_coords(region, block, &fx, &fy);
+    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but_is_hoverable(but) && but_point_inside(but, fx, fy)) {
+        found = but;
+      }
+    }
+  }
+  return found;
+}
+
+static bool is_selectable(const uiBut *but)
+{
+  return !(but->type == BTYPE_LABEL || but->type == BTYPE_SEPARATOR ||
+           but->type == BTYPE_ROUNDBOX || but->type == BTYPE_LISTBOX);
+}
+
+uiBut *uiButPrevSelectable(uiBut *but)
+{
+  for (but = but->prev; but && !is_selectable(but); but = but->prev) {
+  }
+  return but;
+}
+
+uiBut *uiButNextSelectable(uiBut *but)
+{
+  for (but = but->next; but && !is_selectable(but); but = but->next) {
+  }
+  return but;
+}
+
+uiBut *uiBlockFirstSelectable(uiBlock *block)
+{
+  uiBut *but = static_cast<uiBut *>(block->buttons.first);
+  return (but && !is_selectable(but)) ? uiButNextSelectable(but) : but;
+}
+
+uiBut *uiBlockLastSelectable(uiBlock *block)
+{
+  uiBut *but = static_cast<uiBut *>(block->buttons.last);
+  return (but && !is_selectable(but)) ? uiButPrevSelectable(but) : but;
+}
+
+static bool is_text_field(const uiBut *but)
+{
+  return but->type == BTYPE_TEXT || but->type == BTYPE_IDPOINTER ||
+         but->type == BTYPE_SEARCH_MENU;
+}
+
+static bool is_editable_field(const uiBut *but)
+{
+  return !(but->flag & BUT_DISABLED) &&
+         (is_text_field(but) || but->type == BTYPE_NUMBER || but->type == BTYPE_NUMBER_ABS ||
+          but->type == BTYPE_NUMSLIDER || but->type == BTYPE_SLIDER ||
+          but->type == BTYPE_HSVSLIDER);
+}
+
+uiBut *uiTextEditNextField(uiBlock *block, uiBut *but)
+{
+  for (uiBut *b = but->next; b; b = b->next) {
+    if (is_editable_field(b)) {
+      return b;
+    }
+  }
+  for (uiBut *b = static_cast<uiBut *>(block->buttons.first); b && b != but; b = b->next) {
+    if (is_editable_field(b)) {
+      return b;
+    }
+  }
+  return nullptr;
+}
+
+uiBut *uiTextEditPrevField(uiBlock *block, uiBut *but)
+{
+  for (uiBut *b = but->prev; b; b = b->prev) {
+    if (is_editable_field(b)) {
+      return b;
+    }
+  }
+  for (uiBut *b = static_cast<uiBut *>(block->buttons.last); b && b != but; b = b->prev) {
+    if (is_editable_field(b)) {
+      return b;
+    }
+  }
+  return nullptr;
+}
+
+static void timer_remove(uiHandleButtonData *data, wmTimer **timer)
+{
+  if (*timer) {
+    WM_window_timer_remove(data->window_manager, data->window, *timer);
+    *timer = nullptr;
+  }
+}
+
+static void tooltip_stop(bContext *C, uiHandleButtonData *data)
+{
+  timer_remove(data, &data->tooltip_timer);
+  if (data->tooltip_region && UI_hooks.tooltip_free) {
+    UI_hooks.tooltip_free(C, data->tooltip_region);
+  }
+  data->tooltip_region = nullptr;
+}
+
+static void tooltip_restart(uiBut *but, uiHandleButtonData *data)
+{
+  timer_remove(data, &data->tooltip_timer);
+  /* Without a tooltip builder a timer would only wake the event loop. */
+  if (!UI_hooks.tooltip_create || !data->window_manager || !data->window) {
+    return;
+  }
+  if ((QKE_userdef.flag & UI_USER_TOOLTIPS) && !but->block->tooltip_disabled &&
+      !data->window_manager->drags.first) {
+    data->tooltip_timer =
+        WM_window_timer_add(data->window_manager, data->window, TIMER, 0.5);
+  }
+}
+
+static bool is_modal_state(int state)
+{
+  return state >= BSTATE_WAIT_RELEASE && state <= BSTATE_MENU_OPEN;
+}
+
+void uiButSetHandleState(bContext *C, uiBut *but, int state)
+{
+  uiHandleButtonData *data = but->active;
+  const int old = data->state;
+  if (old == state) {
+    return;
+  }
+  bool skip_text_end = false;
+  if (state == BSTATE_HOVER) {
+    but->flag &= ~BUT_SELECT;
+    tooltip_restart(but, data);
+    if ((but->type == BTYPE_BLOCK || but->type == BTYPE_ICONTEXTROW ||
+         but->type == BTYPE_PULLDOWN) &&
+        data->opened_by_mouse && !data->auto_open_timer && data->window_manager) {
+      int delay = 0;
+      if (but->block->autoopen == 2) {
+        delay = -1;
+      }
+      else if (((but->block->flag & BLOCK_MENU) && but->type != BTYPE_BLOCK) ||
+               but->block->autoopen) {
+        delay = QKE_userdef.menuthreshold2;
+      }
+      else if (QKE_userdef.uiflag & 0x200) {
+        delay = QKE_userdef.menuthreshold1;
+      }
+      if (delay) {
+        double seconds = delay < 0 ? 0.02 : delay * 5 * 0.02;
+        data->auto_open_timer =
+            WM_window_timer_add(data->window_manager, data->window, TIMER, seconds);
+      }
+    }
+  }
+  else {
+    but->flag |= BUT_SELECT;
+    tooltip_stop(C, data);
+    timer_remove(data, &data->auto_open_timer);
+    if (state == BSTATE_TEXT_EDIT && old != BSTATE_TEXT_SELECT) {
+      if (UI_hooks.text_edit_begin) {
+        UI_hooks.text_edit_begin(C, but, data);
+      }
+      skip_text_end = true;
+    }
+  }
+  if (!skip_text_end && ((old == BSTATE_TEXT_EDIT && state != BSTATE_TEXT_SELECT) ||
+                         (old == BSTATE_TEXT_SELECT && state != BSTATE_TEXT_EDIT))) {
+    if (UI_hooks.text_edit_end) {
+      UI_hooks.text_edit_end(C, but, data);
+    }
+  }
+  if (state == BSTATE_MENU_OPEN) {
+    if (UI_hooks.popup_open) {
+      UI_hooks.popup_open(C, but, data);
+    }
+  }
+  else if (old == BSTATE_MENU_OPEN) {
+    but->editing_value = nullptr;
+    but->editing_vector = nullptr;
+    but->block->autoopen_time = WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : 0.0;
+    if (UI_hooks.popup_close) {
+      UI_hooks.popup_close(C, but, data);
+    }
+    data->submenu = nullptr;
+  }
+  if (state == BSTATE_WAIT_FLASH) {
+    if (data->window_manager && data->window) {
+      data->flash_timer =
+          WM_window_timer_add(data->window_manager, data->window, TIMER, 0.02);
+    }
+  }
+  else {
+    timer_remove(data, &data->flash_timer);
+  }
+  /* Popups opened without a button have their own window handler. */
+  bool own_popup = but->block->handle && UI_hooks.popup_is_standalone &&
+                   UI_hooks.popup_is_standalone(but->block->handle);
+  if (!own_popup && data->window) {
+    if (is_modal_state(state) && !is_modal_state(old)) {
+      WM_ui_handler_add(C, &data->window->modalhandlers, active_button_handler, nullptr, data);
+    }
+    else if (!is_modal_state(state) && is_modal_state(old)) {
+      WM_ui_handler_remove(&data->window->modalhandlers, active_button_handler, nullptr, data);
+    }
+  }
+  if (state == BSTATE_WAIT_DRAG) {
+    but->flag &= ~BUT_SELECT;
+  }
+  data->state = state;
+  if (state != BSTATE_EXIT) {
+    ui_but_update(but);
+  }
+  region_redraw(data->region);
+}
+
+void uiButActivate(bContext *C, ARegion *region, uiBut *but, int kind)
+{
+  auto *data = MEM_calloc_struct<uiHandleButtonData>("uiHandleButtonData");
+  data->window_manager = CTX_get_window_manager(C);
+  data->window = CTX_get_window(C);
+  data->region = region;
+  data->applies_live = !(but->type == BTYPE_CURVE || but->type == BTYPE_SEARCH_MENU);
+  data->state = BSTATE_INIT;
+  data->drag_point_index = -1;
+  but->flag |= BUT_ACTIVE_NOW;
+  but->active = data;
+  if (kind == ACT_HOVER) {
+    double now = WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : 0.0;
+    if (but->block->autoopen && now - but->block->autoopen_time > 0.3) {
+      but->block->autoopen = 0;
+    }
+    data->opened_by_mouse = 1;
+  }
+  uiButSetHandleState(C, but, BSTATE_HOVER);
+  if (but->type == BTYPE_HOTKEY && (but->flag & BUT_IMMEDIATE)) {
+    uiButSetHandleState(C, but, BSTATE_WAIT_KEY);
+  }
+  if (kind == ACT_OPEN) {
+    uiButSetHandleState(C, but, BSTATE_MENU_OPEN);
+  }
+  else if (kind == ACT_TEXT_EDIT) {
+    uiButSetHandleState(C, but, BSTATE_TEXT_EDIT);
+  }
+  else if (kind == ACT_APPLY) {
+    uiButSetHandleState(C, but, BSTATE_WAIT_FLASH);
+  }
+}
+
+void uiButActivateReplacing(bContext *C, ARegion *region, uiBut *but, int kind)
+{
+  if (uiBut *old = uiRegionActiveButton(region)) {
+    old->active->cancelled = 1;
+    uiButDeactivate(C, old, old->active, false);
+  }
+  uiButActivate(C, region, but, kind);
+}
+
+static void but_exit(bContext *C, uiBut *but) { uiButSetHandleState(C, but, BSTATE_EXIT); }
+
+static bool over_drag_icon(const uiBut *but, const wmEvent *event, ARegion *region)
+{
+  if (!but->drag_data) {
+    return false;
+  }
+  float x = float(event->win_x), y = float(event->win_y);
+  ui_window_to_block_coords(region, but->block, &x, &y);
+  if (but->drag_image) {
+    return but_point_inside(but, x, y);
+  }
+  float size = but->y2 - but->y1;
+  float x1 = (but->flag & BUT_ICON_LEFT) ? but->x1 : (but->x1 + but->x2 - size) / 2.0f;
+  return x1 < x && x <= x1 + size && but->y1 < y && y <= but->y2;
+}
+
+static int handle_push(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
+{
+  if (data->state == BSTATE_HOVER) {
+    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_PRESS) {
+      uiButSetHandleState(C, but, BSTATE_WAIT_RELEASE);
+      return HANDLER_CONSUMED;
+    }
+    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE && but->block->handle) {
+      but_exit(C, but);
+      return HANDLER_CONSUMED;
+    }
+    if ((event->kind == RET || event->kind == NUMPAD_ENTER) && event->state == WM_EVENT_PRESS) {
+      uiButSetHandleState(C, but, BSTATE_WAIT_FLASH);
+      return HANDLER_CONSUMED;
+    }
+  }
+  else if (data->state == BSTATE_WAIT_RELEASE) {
+    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
+      if (!(but->flag & BUT_SELECT)) {
+        data->cancelled = 1;
+      }
+      but_exit(C, but);
+      return HANDLER_CONSUMED;
+    }
+  }
+  return HANDLER_PASS;
+}
+
+static bool is_apply_key(const wmEvent *event)
+{
+  return (event->kind == LEFTMOUSE || event->kind == RET || event->kind == NUMPAD_ENTER) &&
+         event->state == WM_EVENT_PRESS;
+}
+
+static int handle_exit_on_press(bContext *C, uiBut *but, uiHandleButtonData *data,
+                                const wmEvent *event)
+{
+  if (data->state == BSTATE_HOVER) {
+    bool on_icon = over_drag_icon(but, event, data->region);
+    if (event->kind == LEFTMOUSE && on_icon) {
+      uiButSetHandleState(C, but, BSTATE_WAIT_DRAG);
+      data->drag_start_x = event->win_x;
+      data->drag_start_y = event->win_y;
+      return HANDLER_PASS;
+    }
+    if (is_apply_key(event)) {
+      but_exit(C, but);
+      return (but->drag_data && but->drag_image && on_icon) ? HANDLER_PASS : HANDLER_CONSUMED;
+    }
+  }
+  else if (data->state == BSTATE_WAIT_DRAG) {
+    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
+      but_exit(C, but);
+      return HANDLER_PASS;
+    }
+    return HANDLER_CONSUMED;
+  }
+  return HANDLER_PASS;
+}
+
+static int handle_toggle(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
+{
+  if (data->state == BSTATE_HOVER && is_apply_key(event)) {
+    data->toggle_with_ctrl = event->ctrl_key != 0;
+    data->toggle_alone = event->shift_key == 0;
+    but_exit(C, but);
+    return HANDLER_CONSUMED;
+  }
+  return HANDLER_PASS;
+}
+
+static int handle_menu_opener(bContext *C, uiBut *but, uiHandleButtonData *data,
+                              const wmEvent *event)
+{
+  if (data->state == BSTATE_HOVER) {
+    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_PRESS &&
+        over_drag_icon(but, event, data->region)) {
+      uiButSetHandleState(C, but, BSTATE_WAIT_DRAG);
+      data->drag_start_x = event->win_x;
+      data->drag_start_y = event->win_y;
+      return HANDLER_CONSUMED;
+    }
+    if (is_apply_key(event)) {
+      uiButSetHandleState(C, but, BSTATE_MENU_OPEN);
+      return HANDLER_CONSUMED;
+    }
+  }
+  else if (data->state == BSTATE_WAIT_DRAG) {
+    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
+      if (over_drag_icon(but, event, data->region)) {
+        uiButSetHandleState(C, but, BSTATE_MENU_OPEN);
+      }
+      else {
+        data->cancelled = 1;
+        but_exit(C, but);
+      }
+    }
+    return HANDLER_CONSUMED;
+  }
+  return HANDLER_PASS;
+}
+
+static int handle_key_capture(bContext *C, uiBut *but, uiHandleButtonData *data,
+                              const wmEvent *event)
+{
+  if (data->state == BSTATE_HOVER) {
+    if (is_apply_key(event) && int(ui_but_get_value(but)) != ESC) {
+      uiButSetHandleState(C, but, BSTATE_WAIT_KEY);
+      return HANDLER_CONSUMED;
+    }
+  }
+  else if (data->state == BSTATE_WAIT_KEY) {
+    if (event->kind == MOUSEMOVE || event->state != WM_EVENT_PRESS) {
+      return HANDLER_CONSUMED;
+    }
+    if (event->kind != ESC && WM_event_type_name(event->kind)[0]) {
+      ui_but_set_value(but, event->kind);
+    }
+    else {
+      data->cancelled = 1;
+    }
+    but_exit(C, but);
+    return HANDLER_CONSUMED;
+  }
+  return HANDLER_PASS;
+}
+
+static int handle_hotkey(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
+{
+  if (data->state == BSTATE_HOVER) {
+    if (is_apply_key(event)) {
+      but->drawtext[0] = '\0';
+      but->hotkey_mods = 0;
+      uiButSetHandleState(C, but, BSTATE_WAIT_KEY);
+      return HANDLER_CONSUMED;
+    }
+  }
+  else if (data->state == BSTATE_WAIT_KEY) {
+    if (event->kind == MOUSEMOVE) {
+      return HANDLER_CONSUMED;
+    }
+    if (event->kind == ESC) {
+      if (but->flag & BUT_IMMEDIATE) {
+        ui_but_set_value(but, 0);
+      }
+      else {
+        data->cancelled = 1;
+      }
+      but_exit(C, but);
+      return HANDLER_CONSUMED;
+    }
+    but->hotkey_mods = short((event->shift_key ? 1 : 0) | (event->ctrl_key ? 2 : 0) |
+                             (event->alt_key ? 4 : 0) | (event->os_key ? 8 : 0));
+    ui_but_update(but);
+    region_redraw(data->region);
+    if (event->state != WM_EVENT_PRESS) {
+      return HANDLER_CONSUMED;
+    }
+    int code = event->kind;
+    if (!((code >= 32 && code <= 320) || (code >= 1 && code <= 16)) ||
+        (code >= 212 && code <= 218) || (code >= 171 && code <= 173)) {
+      return HANDLER_CONSUMED;
+    }
+    if (WM_event_type_name(code)[0]) {
+      ui_but_set_value(but, code);
+    }
+    else {
+      data->cancelled = 1;
+    }
+    but_exit(C, but);
+    return HANDLER_CONSUMED;
+  }
+  return HANDLER_PASS;
+}
+
+static int call_hook(int (*hook)(bContext *, uiBut *, uiHandleButtonData *, const wmEvent *),
+                     bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
+{
+  return hook ? hook(C, but, data, event) : HANDLER_PASS;
+}
+
+static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
+                            const wmEvent *event)
+{
+  if (ui_but_is_toggle(but->type)) {
+    return handle_toggle(C, but, data, event);
+  }
+  switch (but->type) {
+    case BTYPE_PUSH:
+    case BTYPE_MENUITEM:
+    case BTYPE_LINK:
+    case BTYPE_INLINK:
+      return handle_push(C, but, data, event);
+    case BTYPE_RADIO:
+    case BTYPE_LABEL:
+    case BTYPE_TOGGLE3:
+    case BTYPE_ROUNDBOX:
+    case BTYPE_LISTBOX:
+    case BTYPE_LISTROW:
+    case BTYPE_IMAGE:
+      return handle_exit_on_press(C, but, data, event);
+    case BTYPE_COLOR:
+      return but->extra1 == 9.0f ? handle_exit_on_press(C, but, data, event)
+                                 : handle_menu_opener(C, but, data, event);
+    case BTYPE_TEXT:
+    case BTYPE_IDPOINTER:
+    case BTYPE_SEARCH_MENU:
+      return call_hook(UI_hooks.text_handler, C, but, data, event);
+    case BTYPE_NUMBER:
+    case BTYPE_NUMBER_ABS:
+      return call_hook(UI_hooks.number_handler, C, but, data, event);
+    case BTYPE_SLIDER:
+    case BTYPE_NUMSLIDER:
+    case BTYPE_HSVSLIDER:
+      return call_hook(UI_hooks.slider_handler, C, but, data, event);
+    case BTYPE_SCROLL:
+      return call_hook(UI_hooks.scroll_handler, C, but, data, event);
+    case BTYPE_NORMAL:
+    case BTYPE_HSVCUBE:
+    case BTYPE_HSVCIRCLE:
+    case BTYPE_COLORBAND:
+    case BTYPE_CURVE:
+    case BTYPE_HISTOGRAM:
+    case BTYPE_WAVEFORM:
+    case BTYPE_VECTORSCOPE:
+      return call_hook(UI_hooks.special_handler, C, but, data, event);
+    case BTYPE_MENU:
+    case BTYPE_ICONROW:
+    case BTYPE_ICONTEXTROW:
+    case BTYPE_BLOCK:
+    case BTYPE_PULLDOWN:
+      return handle_menu_opener(C, but, data, event);
+    case BTYPE_KEYEVENT:
+      return handle_key_capture(C, but, data, event);
+    case BTYPE_HOTKEY:
+      return handle_hotkey(C, but, data, event);
+    default:
+      return HANDLER_PASS;
+  }
+}
+
+int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock * /*block*/, uiBut *but)
+{
+  uiHandleButtonData *data = but->active;
+  if (but->flag & BUT_DISABLED) {
+    return HANDLER_PASS;
+  }
+  const bool press = event->state == WM_EVENT_PRESS;
+  if (data->state == BSTATE_HOVER) {
+    if ((event->kind == KEY_C || event->kind == KEY_V) && press &&
+        (event->ctrl_key || event->os_key)) {
+      if (UI_hooks.copy_paste) {
+        UI_hooks.copy_paste(C, but, data, event->kind == KEY_V);
+      }
+      return HANDLER_CONSUMED;
+    }
+    if ((event->kind == KEY_I || event->kind == KEY_D || event->kind == KEY_K) && press &&
+        !event->ctrl_key && !event->os_key && !event->shift_key) {
+      bool remove = event->alt_key != 0;
+      if (event->kind == KEY_I) {
+        remove ? ui_but_anim_keyframe_delete(C) : ui_but_anim_keyframe_insert(C);
+      }
+      else if (event->kind == KEY_D) {
+        remove ? ui_but_anim_driver_remove(C) : ui_but_anim_driver_add(C);
+      }
+      else {
+        remove ? ui_but_anim_keyingset_remove(C) : ui_but_anim_keyingset_add(C);
+      }
+      region_redraw(data->region);
+      return HANDLER_CONSUMED;
+    }
+    if (event->kind == ZERO && press && but->type != BTYPE_HSVCIRCLE &&
+        but->type != BTYPE_HSVCUBE && but->type != BTYPE_HISTOGRAM) {
+      ui_but_reset_default(C, but);
+    }
+    if (event->kind == RIGHTMOUSE && press && UI_hooks.context_menu &&
+        UI_hooks.context_menu(C, but)) {
+      return HANDLER_CONSUMED;
+    }
+  }
+  if (event->kind == LEFTMOUSE || event->kind == RET) {
+    if (but->lock && but->lock_message) {
+      QKE_report_list_add(nullptr, RPT_WARNING, but->lock_message);
+      data->cancelled = 1;
+      but_exit(C, but);
+      return HANDLER_CONSUMED;
+    }
+    if (but->datatype && !but->data && !but->prop_ref) {
+      char message[UI_LABELBUF_SIZE + 64];
+      snprintf(message, sizeof(message), "DoButton pointer error: %s", but->label);
+      QKE_report_list_add(nullptr, RPT_WARNING, message);
+      data->cancelled = 1;
+      but_exit(C, but);
+      return HANDLER_CONSUMED;
+    }
+  }
+  return dispatch_by_type(C, but, data, event);
+}
+
+static bool event_timer_is(const wmEvent *event, const wmTimer *timer)
+{
+  return timer && event->kind == TIMER && event->data == timer;
+}
+
+static void blocks_tooltip_enable(ARegion *region)
+{
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    block->tooltip_disabled = 0;
+  }
+}
+
+static bool pointer_moved(const wmEvent *event)
+{
+  return event->kind == MOUSEMOVE &&
+         (event->win_x != event->last_x || event->win_y != event->last_y);
+}
+
+int uiButProcessEvent(bContext *C, const wmEvent *event, uiBut *but)
+{
+  uiHandleButtonData *data = but->active;
+  ARegion *region = data->region;
+  int result = HANDLER_PASS;
+  switch (data->state) {
+    case BSTATE_HOVER:
+      if (event->kind == MIDDLEMOUSE || event->kind == WHEELUPMOUSE ||
+          event->kind == WHEELDOWNMOUSE) {
+        timer_remove(data, &data->tooltip_timer);
+        result = uiButDispatchEvent(C, event, but->block, but);
+      }
+      else if (event->kind == MOUSEMOVE) {
+        if (uiButContainsMouse(region, but, event->win_x, event->win_y) &&
+            uiRegionButtonAtMouse(region, event->win_x, event->win_y) == but) {
+          if (pointer_moved(event)) {
+            blocks_tooltip_enable(region);
+            tooltip_restart(but, data);
+          }
+        }
+        else {
+          data->cancelled = 1;
+          but_exit(C, but);
+        }
+      }
+      else if (event->kind == WINDOW_DEACTIVATE || event->kind == EVT_HANDLERS_CANCEL) {
+        data->cancelled = 1;
+        but_exit(C, but);
+      }
+      else if (event->kind == TIMER) {
+        if (event_timer_is(event, data->tooltip_timer)) {
+          timer_remove(data, &data->tooltip_timer);
+          if (!data->tooltip_region && UI_hooks.tooltip_create) {
+            data->tooltip_region = UI_hooks.tooltip_create(C, region, but);
+          }
+        }
+        else if (event_timer_is(event, data->auto_open_timer)) {
+          timer_remove(data, &data->auto_open_timer);
+          if (uiButContainsMouse(region, but, event->win_x, event->win_y)) {
+            uiButSetHandleState(C, but, BSTATE_MENU_OPEN);
+          }
+        }
+      }
+      else {
+        result = uiButDispatchEvent(C, event, but->block, but);
+      }
+      break;
+    case BSTATE_WAIT_RELEASE:
+      result = HANDLER_CONSUMED;
+      if (event->kind == MOUSEMOVE) {
+        if (but->type == BTYPE_LINK || but->type == BTYPE_INLINK) {
+          but->flag |= BUT_SELECT;
+          uiButDispatchEvent(C, event, but->block, but);
+          region_redraw(region);
+        }
+        else {
+          unsigned int before = but->flag & BUT_SELECT;
+          if (uiButContainsMouse(region, but, event->win_x, event->win_y)) {
+            but->flag |= BUT_SELECT;
+            data->cancelled = 0;
+          }
+          else {
+            but->flag &= ~BUT_SELECT;
+            data->cancelled = 1;
+          }
+          if ((but->flag & BUT_SELECT) != before) {
+            region_redraw(region);
+          }
+        }
+      }
+      else if (event->kind == WINDOW_DEACTIVATE) {
+        data->cancelled = 1;
+        but_exit(C, but);
+      }
+      else {
+        uiButDispatchEvent(C, event, but->block, but);
+      }
+      break;
+    case BSTATE_WAIT_FLASH:
+      if (event_timer_is(event, data->flash_timer)) {
+        but_exit(C, but);
+      }
+      break;
+    case BSTATE_MENU_OPEN:
+      if (event->kind == MOUSEMOVE) {
+        uiBut *under = uiRegionButtonAtMouse(region, event->win_x, event->win_y);
+        if (under && under != but) {
+          if (but->type != BTYPE_COLOR) {
+            data->cancelled = 1;
+          }
+          but_exit(C, but);
+        }
+      }
+      if (data->state != BSTATE_EXIT) {
+        uiButDispatchEvent(C, event, but->block, but);
+      }
+      result = HANDLER_PASS;
+      break;
+    default:
+      result = uiButDispatchEvent(C, event, but->block, but);
+      break;
+  }
+
+  data = but->active;
+  if (data && data->state == BSTATE_EXIT) {
+    uiBut *next = data->next_button;
+    int kind = data->next_activation;
+    uiButDeactivate(C, but, data, next == nullptr);
+    if (next) {
+      uiButActivate(C, region, next, kind);
+    }
+  }
+  return result;
+}
+
+static int hover_check(bContext *C, ARegion *region, const wmEvent *event)
+{
+  if (event->kind == MOUSEMOVE) {
+    if (uiBut *but = uiRegionButtonAtMouse(region, event->win_x, event->win_y)) {
+      uiButActivate(C, region, but, ACT_HOVER);
+    }
+  }
+  else if (event->kind == EVT_OPEN_REQUEST) {
+    uiBut *but = static_cast<uiBut *>(event->data);
+    if (but && uiRegionFindButton(region, but)) {
+      uiButActivate(C, region, but, ACT_HOVER);
+      uiButProcessEvent(C, event, but);
+    }
+  }
+  return HANDLER_PASS;
+}
+
+static void tooltips_reenable(ARegion *region, const wmEvent *event)
+{
+  if (region && pointer_moved(event)) {
+    blocks_tooltip_enable(region);
+  }
+}
+
+int uiRegionEventHandler(bContext *C, const wmEvent *event, void * /*userdata*/)
+{
+  ARegion *region = CTX_get_region(C);
+  if (!region || !region->uiblocks.first) {
+    return HANDLER_PASS;
+  }
+  int result = HANDLER_PASS;
+  if (UI_hooks.panel_event) {
+    result = UI_hooks.panel_event(C, region, event);
+  }
+  if (result == HANDLER_PASS) {
+    if (uiBut *but = uiRegionActiveButton(region)) {
+      result = uiButProcessEvent(C, event, but);
+    }
+    else {
+      result = hover_check(C, region, event);
+    }
+  }
+  tooltips_reenable(region, event);
+  uiRunQueuedCallbacks(C);
+  return result;
+}
+
+static int active_button_handler(bContext *C, const wmEvent *event, void * /*userdata*/)
+{
+  ARegion *region = CTX_get_menu_region(C);
+  if (!region) {
+    region = CTX_get_region(C);
+  }
+  uiBut *but = region ? uiRegionActiveButton(region) : nullptr;
+  if (but) {
+    uiHandleButtonData *data = but->active;
+    if (data->state == BSTATE_MENU_OPEN) {
+      int nested = UI_hooks.popup_nested_event
+                       ? UI_hooks.popup_nested_event(C, event, but, data)
+                       : HANDLER_PASS;
+      if (nested == HANDLER_PASS || event->kind == TIMER) {
+        if (!(UI_hooks.popup_result_take && UI_hooks.popup_result_take(C, event, but, data))) {
+          uiButProcessEvent(C, event, but);
+        }
+      }
+    }
+    else {
+      uiButProcessEvent(C, event, but);
+    }
+  }
+  tooltips_reenable(region, event);
+  uiRunQueuedCallbacks(C);
+  return HANDLER_CONSUMED;
+}
+
+static void region_handler_remove(bContext *C, void * /*userdata*/)
+{
+  ARegion *region = CTX_get_region(C);
+  if (!region) {
+    return;
+  }
+  uiBlocksFree(C, &region->uiblocks);
+  bScreen *screen = CTX_get_screen(C);
+  if (screen && QVI_list_index_of(&screen->regionbase, region) < 0) {
+    uiRunQueuedCallbacks(C);
+  }
+}
+
+void uiRegionEventHandlerInstall(ListBase *handlers)
+{
+  WM_ui_handler_remove(handlers, uiRegionEventHandler, region_handler_remove, nullptr);
+  WM_ui_handler_add(nullptr, handlers, uiRegionEventHandler, region_handler_remove, nullptr);
+}
+
+int uiButActivateOpen(bContext *C, ARegion *region, uiBut *but)
+{
+  wmWindow *win = CTX_get_window(C);
+  wmEvent event = {};
+  if (win && win->eventstate) {
+    event = *win->eventstate;
+  }
+  event.next = event.prev = nullptr;
+  event.kind = EVT_OPEN_REQUEST;
+  event.state = WM_EVENT_PRESS;
+  event.data = but;
+  event.data_kind = WM_EVENT_DATA_NONE;
+  event.data_owned = 0;
+  uiButActivate(C, region, but, ACT_HOVER);
+  return uiButProcessEvent(C, &event, but);
+}
+
+void ui_but_active_free(const bContext *C, uiBut *but)
+{
+  if (but->active) {
+    but->active->cancelled = 1;
+    uiButDeactivate(const_cast<bContext *>(C), but, but->active, false);
+  }
+}

@@ -1,0 +1,299 @@
+/* Button handling fed through the window manager's event pass on a screen with one area and
+ * one region, and the apply rules of the edits. */
+#include "interface_test_fixture.h"
+
+#include "QKE_report.h"
+#include "QKE_undo.h"
+#include "WM_event_api.h"
+#include "WM_event_types.h"
+#include "WM_handler_api.h"
+#include "WM_window_api.h"
+#include "interface_intern.h"
+
+namespace {
+
+int g_pushes = 0;
+void count_push(bContext *, void *, void *) { g_pushes++; }
+double g_now = 10.0;
+double fake_now() { return g_now; }
+
+}  // namespace
+
+class InterfaceHandlerTest : public InterfaceTest {
+ protected:
+  wmWindowManager wm = {};
+  wmEvent state = {};
+  ScrArea area = {};
+  WM_HandlerHooks saved_handler_hooks = {};
+
+  void SetUp() override
+  {
+    InterfaceTest::SetUp();
+    saved_handler_hooks = WM_handler_hooks;
+    WM_handler_hooks.time_now = fake_now;
+    win.eventstate = &state;
+    win.sizex = 600;
+    win.sizey = 400;
+    QVI_list_push_back(&wm.windows, &win);
+    CTX_set_window_manager(C, &wm);
+    CTX_set_region(C, nullptr);
+    area.totrct = region.winrct;
+    area.winrct = region.winrct;
+    QVI_list_push_back(&screen.areabase, &area);
+    QVI_list_push_back(&area.regionbase, &region);
+    uiRegionEventHandlerInstall(&region.handlers);
+    g_pushes = 0;
+  }
+
+  void TearDown() override
+  {
+    CTX_set_window(C, &win);
+    CTX_set_region(C, &region);
+    WM_handlers_release(C, &region.handlers);
+    WM_handlers_release(C, &win.modalhandlers);
+    QVI_list_free_links(&win.queue);
+    while (wmTimer *timer = static_cast<wmTimer *>(wm.timers.first)) {
+      WM_window_timer_remove(&wm, &win, timer);
+    }
+    WM_handler_hooks = saved_handler_hooks;
+    InterfaceTest::TearDown();
+  }
+
+  /* One event through the window manager's pass (the context region is the pass's). */
+  void send(int kind, int value, int x, int y, short shift = 0, void *data = nullptr)
+  {
+    wmEvent event = {};
+    event.kind = short(kind);
+    event.state = short(value);
+    event.win_x = short(x);
+    event.win_y = short(y);
+    event.last_x = state.win_x;
+    event.last_y = state.win_y;
+    event.shift_key = shift;
+    event.data = data;
+    /* The window-system layer keeps the last pointer position in the event state. */
+    state.win_x = event.win_x;
+    state.win_y = event.win_y;
+    WM_event_queue_append(&win, &event);
+    WM_events_handle(C);
+    /* The pointer move a deactivation asks for. */
+    if (win.queue.first) {
+      WM_events_handle(C);
+    }
+  }
+
+  /* The region's blocks as one redraw makes them. */
+  uiBlock *redraw_begin()
+  {
+    uiBlock *block = region_block("buttons");
+    uiBlockCallbackSet(block, count_push, nullptr, nullptr);
+    return block;
+  }
+
+  void redraw_end(uiBlock *block)
+  {
+    uiBlockFinish(C, block);
+    uiBlocksFreeInactive(C, &region.uiblocks);
+  }
+};
+
+TEST_F(InterfaceHandlerTest, ReleaseAppliesOnlyOverTheButton)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefine(block, BTYPE_PUSH, 1, "Go", 100, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                           "");
+  redraw_end(block);
+
+  send(MOUSEMOVE, 0, 150, 110);
+  ASSERT_NE(but->active, nullptr) << "hovered";
+  EXPECT_EQ(but->active->state, BSTATE_HOVER);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  EXPECT_EQ(but->active->state, BSTATE_WAIT_RELEASE);
+  send(MOUSEMOVE, 0, 300, 300);
+  EXPECT_FALSE(but->flag & BUT_SELECT);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, 300, 300);
+  EXPECT_EQ(g_pushes, 0) << "released away from the button";
+  EXPECT_EQ(but->active, nullptr);
+  EXPECT_EQ(win.modalhandlers.first, nullptr) << "the modal handler went with the state";
+
+  send(MOUSEMOVE, 0, 150, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  send(MOUSEMOVE, 0, 300, 300);
+  send(MOUSEMOVE, 0, 151, 111);
+  EXPECT_TRUE(but->flag & BUT_SELECT) << "re-entered";
+  send(LEFTMOUSE, WM_EVENT_RELEASE, 151, 111);
+  EXPECT_EQ(g_pushes, 1);
+  EXPECT_TRUE(but->flag & BUT_HANDLED_LAST);
+}
+
+TEST_F(InterfaceHandlerTest, ReturnOnAPushButtonAppliesAfterAFlash)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefine(block, BTYPE_PUSH, 1, "Go", 100, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                           "");
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 150, 110);
+  send(RET, WM_EVENT_PRESS, 150, 110);
+  ASSERT_NE(but->active, nullptr);
+  EXPECT_EQ(but->active->state, BSTATE_WAIT_FLASH);
+  wmTimer *flash = but->active->flash_timer;
+  ASSERT_NE(flash, nullptr);
+  EXPECT_DOUBLE_EQ(flash->interval, 0.02);
+  EXPECT_EQ(g_pushes, 0);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  EXPECT_EQ(g_pushes, 0) << "other events wait for the flash";
+  send(TIMER, 0, 150, 110, 0, flash);
+  EXPECT_EQ(g_pushes, 1);
+  EXPECT_EQ(wm.timers.first, nullptr);
+}
+
+TEST_F(InterfaceHandlerTest, ShiftOnAOneBitToggleSetsThatBitAlone)
+{
+  struct Case {
+    int before;
+    short shift;
+    int after;
+  };
+  const Case cases[] = {{0xb, 1, 0x4}, {0x4, 0, 0x4}, {0xb, 0, 0xf}, {0xf, 0, 0xb}};
+  for (const Case &c : cases) {
+    int flags = c.before;
+    uiBlock *block = redraw_begin();
+    uiButDefineBitInt(block, BTYPE_TOGGLE_R, 0x4, 1, "T", 100, 100, 100, 20, &flags, 0, 0, 0, 0,
+                      "");
+    redraw_end(block);
+    send(MOUSEMOVE, 0, 150, 110);
+    send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110, c.shift);
+    EXPECT_EQ(flags, c.after) << c.before << " shift " << c.shift;
+    send(MOUSEMOVE, 0, 300, 300);
+    uiBlocksFree(C, &region.uiblocks);
+  }
+}
+
+TEST_F(InterfaceHandlerTest, LockedAndDatalessButtonsReportAndApplyNothing)
+{
+  float value = 1.0f;
+  uiBlock *block = redraw_begin();
+  uiBlockLockSet(block, 1, "Can't edit this property from a linked data-block");
+  uiBut *locked = uiButDefineFloat(block, BTYPE_TOGGLE, 1, "L", 100, 100, 100, 20, &value, 0, 1,
+                                   0, 0, "");
+  uiBlockLockClear(block);
+  uiBut *dataless = uiButDefineFloat(block, BTYPE_TOGGLE, 2, "Lost", 100, 200, 100, 20, &value,
+                                     0, 1, 0, 0, "");
+  dataless->data = nullptr;
+  redraw_end(block);
+  EXPECT_TRUE(locked->flag & BUT_DISABLED) << "a lock with a message disables";
+
+  testing::internal::CaptureStdout();
+  send(MOUSEMOVE, 0, 150, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  send(MOUSEMOVE, 0, 150, 210);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 210);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("DoButton pointer error: Lost"), std::string::npos) << printed;
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(InterfaceHandlerTest, LockMessageIsReported)
+{
+  float value = 1.0f;
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefineFloat(block, BTYPE_TOGGLE, 1, "L", 100, 100, 100, 20, &value, 0, 1, 0,
+                                0, "");
+  but->lock = 1;
+  but->lock_message = "Locked by the scene";
+  redraw_end(block);
+  testing::internal::CaptureStdout();
+  send(MOUSEMOVE, 0, 150, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Locked by the scene"), std::string::npos) << printed;
+  EXPECT_EQ(value, 1.0f);
+  EXPECT_EQ(g_pushes, 0);
+  ASSERT_NE(but->active, nullptr) << "the pointer move after the exit hovers it again";
+  EXPECT_EQ(but->active->state, BSTATE_HOVER);
+}
+
+TEST_F(InterfaceHandlerTest, TabFromTheLastFieldWraps)
+{
+  char a[8] = "", b[8] = "";
+  float n = 0;
+  uiBlock *block = redraw_begin();
+  uiBut *first = uiButDefine(block, BTYPE_TEXT, 0, "", 0, 0, 50, 20, a, 0, 8, 0, 0, "");
+  uiButDefine(block, BTYPE_LABEL, 0, "label", 0, 20, 50, 20, nullptr, 0, 0, 0, 0, "");
+  uiBut *number = uiButDefineFloat(block, BTYPE_NUMBER, 0, "", 0, 40, 50, 20, &n, 0, 1, 0, 0, "");
+  uiBut *last = uiButDefine(block, BTYPE_TEXT, 0, "", 0, 60, 50, 20, b, 0, 8, 0, 0, "");
+  EXPECT_EQ(uiTextEditNextField(block, first), number);
+  EXPECT_EQ(uiTextEditNextField(block, last), first);
+  EXPECT_EQ(uiTextEditPrevField(block, first), last);
+  number->flag |= BUT_DISABLED;
+  EXPECT_EQ(uiTextEditNextField(block, first), last);
+}
+
+TEST_F(InterfaceHandlerTest, CancelledDragRestoresTheValue)
+{
+  float value = 3.0f;
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefineFloat(block, BTYPE_NUMBER, 1, "N", 100, 100, 100, 20, &value, 0, 10, 0,
+                                0, "");
+  redraw_end(block);
+  CTX_set_region(C, &region);
+  uiButActivate(C, &region, but, ACT_PLAIN);
+  uiHandleButtonData *data = but->active;
+  /* What the drag does: it keeps the value from before and applies live. */
+  data->value_before = 3.0;
+  data->edit_value = 8.0;
+  uiButApplyLive(C, block, but, data);
+  EXPECT_EQ(value, 8.0f);
+  data->cancelled = 1;
+  uiButDeactivate(C, but, data, false);
+  EXPECT_EQ(value, 3.0f);
+  uiRunQueuedCallbacks(C);
+  EXPECT_EQ(g_pushes, 2) << "the live apply and the restoring apply each ran the callback";
+}
+
+TEST_F(InterfaceHandlerTest, ColourChannelSliderEditsReachTheData)
+{
+  float rgb[3] = {1.0f, 0.0f, 0.0f};
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefineFloat(block, BTYPE_HSVSLIDER, 1, "V", 100, 100, 100, 20, rgb, 0, 1, 0,
+                                0, "");
+  redraw_end(block);
+  CTX_set_region(C, &region);
+  uiButActivate(C, &region, but, ACT_PLAIN);
+  but->active->edit_value = 0.25;
+  uiButDeactivate(C, but, but->active, false);
+  EXPECT_FLOAT_EQ(rgb[0], 0.25f);
+  uiRunQueuedCallbacks(C);
+  EXPECT_EQ(g_pushes, 1);
+}
+
+TEST_F(InterfaceHandlerTest, CallbackTakingTheButtonRunsAtOnce)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefine(block, BTYPE_PUSH, 1, "Go", 100, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                           "");
+  static uiBut *seen;
+  seen = nullptr;
+  uiButCallbackSet(but, [](bContext *, void *arg, void *) { seen = static_cast<uiBut *>(arg); },
+                   but, nullptr);
+  redraw_end(block);
+  CTX_set_region(C, &region);
+  uiButActivate(C, &region, but, ACT_PLAIN);
+  uiButDeactivate(C, but, but->active, false);
+  EXPECT_EQ(seen, but) << "before the queue runs";
+}
+
+TEST_F(InterfaceHandlerTest, HoverMovesToTheNextButton)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *a = uiButDefine(block, BTYPE_PUSH, 1, "A", 100, 100, 100, 20, nullptr, 0, 0, 0, 0, "");
+  uiBut *b = uiButDefine(block, BTYPE_PUSH, 2, "B", 200, 100, 100, 20, nullptr, 0, 0, 0, 0, "");
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 150, 110);
+  EXPECT_NE(a->active, nullptr);
+  send(MOUSEMOVE, 0, 250, 110);
+  EXPECT_EQ(a->active, nullptr);
+  EXPECT_NE(b->active, nullptr) << "the requested pointer move hovers the next one";
+  EXPECT_EQ(g_pushes, 0);
+}
