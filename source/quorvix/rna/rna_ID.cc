@@ -129,6 +129,24 @@ static void rna_id_property_group_unregister(Main * /*main*/, StructRNA *type)
 
 #else
 
+/* The animation data every animatable data-block type shows. */
+void rna_def_animation_data(StructRNA *srna)
+{
+  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
+  RNA_def_property_struct_type(prop, "AnimData");
+  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
+}
+
+/* The material slots of object data that keeps them in `mat` and `totcol`. */
+void rna_def_data_materials(StructRNA *srna)
+{
+  PropertyRNA *prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
+  RNA_def_property_struct_type(prop, "Material");
+  RNA_def_property_ui_text_set(prop, "Materials", "");
+}
+
 static void rna_def_ID_methods(StructRNA *srna)
 {
   MethodRNA *func = RNA_def_function(srna, "copy", "rna_ID_copy", 0);

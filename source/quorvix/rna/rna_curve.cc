@@ -483,15 +483,9 @@ static void rna_def_curve(QuorvixRNA *root)
   RNA_def_struct_refine_func(srna, "rna_Curve_refine");
 
   const char *geometry = "rna_id_recalc_geometry";
-  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
-  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
-  RNA_def_property_struct_type(prop, "AnimData");
-  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
-
-  prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
-  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
-  RNA_def_property_struct_type(prop, "Material");
-  RNA_def_property_ui_text_set(prop, "Materials", "");
+  rna_def_animation_data(srna);
+  rna_def_data_materials(srna);
+  PropertyRNA *prop = nullptr;
 
   const char *shape_objects[][4] = {
       {"bevel_object", "bevobj", "rna_Curve_bevel_object_set", "Bevel Object"},

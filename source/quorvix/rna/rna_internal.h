@@ -223,6 +223,9 @@ IDProperty *rna_ID_idproperties(PointerRNA *ptr, int create);
 StructRNA *rna_id_property_group_register(Main *main, ReportList *reports, void *data,
                                           const char *identifier, StructValidateFunc validate,
                                           StructCallbackFunc call, StructFreeFunc free);
+/* Properties several data-block types share (rna_ID.cc). */
+void rna_def_animation_data(StructRNA *srna);
+void rna_def_data_materials(StructRNA *srna);
 void RNA_def_mesh(QuorvixRNA *root);
 void RNA_def_meshdata(QuorvixRNA *root);
 void RNA_def_key(QuorvixRNA *root);

@@ -366,12 +366,8 @@ static void rna_def_key_block(QuorvixRNA *root)
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);
   RNA_def_struct_ui_icon(srna, 176);
 
-  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
-  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
-  RNA_def_property_struct_type(prop, "AnimData");
-  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
-
-  prop = RNA_def_property(srna, "user", PROP_POINTER, PROP_NONE);
+  rna_def_animation_data(srna);
+  PropertyRNA *prop = RNA_def_property(srna, "user", PROP_POINTER, PROP_NONE);
   RNA_def_property_pointer_sdna(prop, nullptr, "from");
   RNA_def_property_struct_type(prop, "ID");
   RNA_def_property_add_flag(prop, PF_NEVER_NONE);

@@ -641,15 +641,8 @@ static void rna_def_mesh(QuorvixRNA *root)
   RNA_def_property_range(prop, 1, 80);
   RNA_def_property_ui_text_set(prop, "Auto Smooth Angle", "");
 
-  prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
-  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
-  RNA_def_property_struct_type(prop, "AnimData");
-  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
-
-  prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
-  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
-  RNA_def_property_struct_type(prop, "Material");
-  RNA_def_property_ui_text_set(prop, "Materials", "");
+  rna_def_animation_data(srna);
+  rna_def_data_materials(srna);
 
   prop = RNA_def_property(srna, "shape_keys", PROP_POINTER, PROP_NONE);
   RNA_def_property_pointer_sdna(prop, nullptr, "key");

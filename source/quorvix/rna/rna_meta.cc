@@ -97,17 +97,9 @@ static void rna_def_metaball(QuorvixRNA *root)
   RNA_def_struct_flag(srna, SF_ID | SF_COUNTS_USERS);
   RNA_def_struct_ui_icon(srna, 162);
 
-  PropertyRNA *prop = RNA_def_property(srna, "animation_data", PROP_POINTER, PROP_NONE);
-  RNA_def_property_pointer_sdna(prop, nullptr, "adt");
-  RNA_def_property_struct_type(prop, "AnimData");
-  RNA_def_property_ui_text_set(prop, "Animation Data", "Animation data for this datablock");
-
-  prop = RNA_def_property(srna, "materials", PROP_COLLECTION, PROP_NONE);
-  RNA_def_property_collection_sdna(prop, nullptr, "mat", "totcol");
-  RNA_def_property_struct_type(prop, "Material");
-  RNA_def_property_ui_text_set(prop, "Materials", "");
-
-  prop = RNA_def_property(srna, "elements", PROP_COLLECTION, PROP_NONE);
+  rna_def_animation_data(srna);
+  rna_def_data_materials(srna);
+  PropertyRNA *prop = RNA_def_property(srna, "elements", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_sdna(prop, nullptr, "elems", nullptr);
   RNA_def_property_struct_type(prop, "MetaElement");
   RNA_def_property_ui_text_set(prop, "Elements", "Meta elements");
