@@ -6,7 +6,7 @@
 #include "QKE_constraint.h"
 #include "QKE_ik.h"
 
-#include "anim_fixture.h"
+#include "armature_fixture.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
@@ -25,25 +25,15 @@
 #include <string>
 #include <vector>
 
-struct IKFixture : AnimFixture {
-  bArmature *arm = nullptr;
-  Object ob{};
+struct IKFixture : ArmatureObjectFixture {
   Object target{};
-  Scene *scene = nullptr;
 
   void SetUp() override
   {
-    AnimFixture::SetUp();
-    arm = QKE_armature_create("Armature");
-    ASSERT_NE(arm, nullptr);
-    ob.type = OB_ARMATURE;
-    ob.data = arm;
+    ArmatureObjectFixture::SetUp();
     QVI_str_copy_bounded(ob.id.name, "OBRig", sizeof(ob.id.name));
-    QVI_m4_identity(ob.obmat);
     QVI_m4_identity(target.obmat);
     target.type = OB_EMPTY;
-    scene = MEM_calloc_struct<Scene>("test scene");
-    scene->r.cfra = 1;
     scene->r.frs_sec = 25;
     scene->r.frs_sec_base = 1.0f;
   }
@@ -56,24 +46,14 @@ struct IKFixture : AnimFixture {
         QKE_ik_trees_free(&pchan->iktree);
       }
     }
-    QKE_pose_destroy(ob.pose);
-    ob.pose = nullptr;
-    MEM_free_block(scene);
-    AnimFixture::TearDown();
+    ArmatureObjectFixture::TearDown();
   }
 
+  /* Children join their parent's tail unless told otherwise. */
   Bone *add_bone(Bone *parent, const std::string &name, const float head[3], const float tail[3],
                  int flag = BONE_CONNECTED)
   {
-    Bone *bone = MEM_calloc_struct<Bone>("test bone");
-    QVI_str_copy_bounded(bone->name, name.c_str(), sizeof(bone->name));
-    QVI_v3_copy(bone->head, head);
-    QVI_v3_copy(bone->tail, tail);
-    bone->flag = parent ? flag : 0;
-    bone->layer = 0x1;
-    bone->parent = parent;
-    QVI_list_push_back(parent ? &parent->childbase : &arm->bonebase, bone);
-    return bone;
+    return ArmatureObjectFixture::add_bone(parent, name.c_str(), head, tail, parent ? flag : 0);
   }
 
   /* count bones of length 1 along +Y, each on its parent's tail, named prefix0, prefix1 ... */
@@ -94,7 +74,7 @@ struct IKFixture : AnimFixture {
 
   bPoseChannel *channel(const std::string &name)
   {
-    bPoseChannel *pchan = QKE_pose_channel_lookup(ob.pose, name.c_str());
+    bPoseChannel *pchan = ArmatureObjectFixture::channel(name.c_str());
     EXPECT_NE(pchan, nullptr) << name;
     return pchan;
   }
