@@ -211,6 +211,9 @@ int ED_poll_editfont(bContext *C);
 int ED_poll_editlattice(bContext *C);
 int ED_poll_editmball(bContext *C);
 
+/* Registers the screen's operator types. */
+void ED_operatortypes_screen(void);
+
 /* Fills the window manager's screen, region-drawing and notifier slots and the start-up slot
  * that sets up the windows' screens; call once before WM_startup. */
 void ED_screen_hooks_install(void);

@@ -3,6 +3,8 @@
 #pragma once
 
 struct EditBone;
+struct Main;
+struct Object;
 struct ListBase;
 struct Scene;
 struct ScrArea;
@@ -16,6 +18,16 @@ struct ED_ScreenHooks {
   void (*file_browser_exit)(bContext *C, ScrArea *area);
   /* Animation playback: the editors' update after the frame changed. */
   void (*frame_changed)(bContext *C, int mute);
+  /* Node library: tags the scene's compositing tree's time-dependent nodes. */
+  void (*compositor_time_tag)(Scene *scene);
+  /* Node library: tags the node trees of textures that use nodes for execution. */
+  void (*texture_node_trees_tag)(Main *main);
+  /* Image editors: image textures showing a movie or sequence take the scene's frame. */
+  void (*image_textures_frame_update)(Main *main, Scene *scene);
+  /* Animation editors: the nearest keyframe column of the scene's and the object's (either may
+   * be null) animation after (next) or before frame; false when there is none. */
+  bool (*keyframe_column_find)(Scene *scene, Object *object, float frame, bool next,
+                               float *r_frame);
   /* Armature editing: the X-mirrored edit bone of bone, or null. */
   EditBone *(*edit_bone_mirror)(bArmature *arm, EditBone *bone);
 };

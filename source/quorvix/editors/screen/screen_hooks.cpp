@@ -2,8 +2,11 @@
 
 #include "ED_scene_stats.h"
 #include "ED_screen.h"
+#include "ED_screen_hooks.h"
+#include "ED_screen_playback.h"
 #include "screen_intern.h"
 
+#include "WM_builtin_operators.h"
 #include "WM_draw_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
@@ -21,6 +24,12 @@ namespace {
 void hook_screen_refresh(bContext *C, wmWindow *win)
 {
   ED_screen_rebuild(CTX_get_window_manager(C), win);
+}
+
+void hook_operatortypes_register()
+{
+  wm_operatortypes_register();
+  ED_operatortypes_screen();
 }
 
 void hook_region_draw(bContext *C, ARegion *region)
@@ -120,4 +129,6 @@ void ED_screen_hooks_install(void)
   fill(WM_handler_hooks.screen_subwindow_active_update, hook_subwindow_active_update);
   fill(WM_module_hooks.screens_init, hook_screens_init);
   fill(WM_module_hooks.window_handlers_release, hook_window_handlers_release);
+  fill(WM_module_hooks.operatortypes_register, hook_operatortypes_register);
+  fill(ED_screen_hooks.frame_changed, ED_screen_frame_changed);
 }

@@ -1,0 +1,16 @@
+/* Registration of the screen's operator types. */
+
+#include "ED_screen.h"
+#include "ED_screen_playback.h"
+
+#include "WM_operator_api.h"
+
+void ED_operatortypes_screen(void)
+{
+  WM_operatortype_register(SCREEN_OT_animation_play);
+  WM_operatortype_register(SCREEN_OT_animation_step);
+  WM_operatortype_register(SCREEN_OT_animation_cancel);
+  WM_operatortype_register(SCREEN_OT_frame_offset);
+  WM_operatortype_register(SCREEN_OT_frame_jump);
+  WM_operatortype_register(SCREEN_OT_keyframe_jump);
+}
