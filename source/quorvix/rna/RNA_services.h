@@ -10,6 +10,9 @@ struct Object;
 struct ReportList;
 struct Scene;
 struct bDeformGroup;
+struct ID;
+struct Material;
+struct bNodeTree;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -46,6 +49,12 @@ struct RNA_ServiceHooks {
   void (*particle_edit_refresh)(Scene *scene, Object *ob);
   /* Text layout: lays a text object's characters out again for the scene. */
   void (*text_object_layout)(Scene *scene, Object *ob);
+  /* Node editing: gives ma the default shader tree (output and material node, linked, the
+   * material node active). Unset: no tree is made. */
+  void (*node_shader_default)(Material *ma);
+  /* Nodes: makes the first node of tree whose data block is id the active one for id's code,
+   * clearing that mark on the other nodes of the code. Unset: nothing changes. */
+  void (*node_active_id_set)(bNodeTree *tree, ID *id);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -19,6 +19,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_object.cc", RNA_def_object},
       {"rna_object_game.cc", RNA_def_object_game},
       {"rna_object_api.cc", RNA_def_object_companions},
+      {"rna_material.cc", RNA_def_material},
   };
   return files;
 }
@@ -27,7 +28,10 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
+      "Action", "Actuator", "ColorRamp", "MaterialHalo", "MaterialPhysics",
+      "MaterialRaytraceMirror", "MaterialRaytraceTransparency", "MaterialStrand",
+      "MaterialSubsurfaceScattering", "MaterialTextureSlot", "MaterialVolume", "NodeTree",
+      "Texture", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",

@@ -1,0 +1,72 @@
+/* Definition helpers for properties bound to one schema field of the type being defined, with
+ * an empty description and an optional update callback (preprocess only). */
+#pragma once
+
+#include "RNA_define.h"
+
+inline PropertyRNA *rna_def_field_flag(StructRNA *srna, const char *identifier, const char *field,
+                                       int bit, const char *ui_name, const char *update)
+{
+  PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, field, bit);
+  RNA_def_property_ui_text_set(prop, ui_name, "");
+  if (update) {
+    RNA_def_property_update(prop, 0, update);
+  }
+  return prop;
+}
+
+inline PropertyRNA *rna_def_field_float(StructRNA *srna, const char *identifier, int subtype,
+                                        const char *field, float min, float max,
+                                        const char *ui_name, const char *update)
+{
+  PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_FLOAT, subtype);
+  RNA_def_property_float_sdna(prop, nullptr, field);
+  RNA_def_property_range(prop, min, max);
+  RNA_def_property_ui_text_set(prop, ui_name, "");
+  if (update) {
+    RNA_def_property_update(prop, 0, update);
+  }
+  return prop;
+}
+
+inline PropertyRNA *rna_def_field_int(StructRNA *srna, const char *identifier, int subtype,
+                                      const char *field, int min, int max, const char *ui_name,
+                                      const char *update)
+{
+  PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_INT, subtype);
+  RNA_def_property_int_sdna(prop, nullptr, field);
+  RNA_def_property_range(prop, min, max);
+  RNA_def_property_ui_text_set(prop, ui_name, "");
+  if (update) {
+    RNA_def_property_update(prop, 0, update);
+  }
+  return prop;
+}
+
+inline PropertyRNA *rna_def_field_enum(StructRNA *srna, const char *identifier, const char *field,
+                                       const EnumPropertyItem *items, const char *ui_name,
+                                       const char *update)
+{
+  PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_ENUM, PROP_NONE);
+  RNA_def_property_enum_sdna(prop, nullptr, field);
+  RNA_def_property_enum_items(prop, items);
+  RNA_def_property_ui_text_set(prop, ui_name, "");
+  if (update) {
+    RNA_def_property_update(prop, 0, update);
+  }
+  return prop;
+}
+
+/* field null: a pointer with hand-written accessors. */
+inline PropertyRNA *rna_def_field_pointer(StructRNA *srna, const char *identifier,
+                                          const char *field, const char *type, const char *ui_name)
+{
+  PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_POINTER, PROP_NONE);
+  if (field) {
+    RNA_def_property_pointer_sdna(prop, nullptr, field);
+  }
+  RNA_def_property_struct_type(prop, type);
+  RNA_def_property_ui_text_set(prop, ui_name, "");
+  return prop;
+}
