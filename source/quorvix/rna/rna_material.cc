@@ -1,6 +1,7 @@
 /* Material data blocks ("Material"): their flags, shading models, ramps, colours, pointers to
  * the nested settings and texture slots, and the script method add_texture. */
 #include "rna_internal.h"
+#include "rna_material_intern.h"
 
 #include "material_types.h"
 
@@ -24,7 +25,7 @@ static Material *rna_material(PointerRNA *ptr)
   return static_cast<Material *>(ptr->data);
 }
 
-static void rna_material_recalc_notify(Main * /*main*/, Scene *scene, PointerRNA *ptr)
+void rna_material_recalc_notify(Main * /*main*/, Scene *scene, PointerRNA *ptr)
 {
   Material *ma = reinterpret_cast<Material *>(ptr->owner_id);
   DAG_tag_id_and_flush(ptr->owner_id, 0);
@@ -32,7 +33,7 @@ static void rna_material_recalc_notify(Main * /*main*/, Scene *scene, PointerRNA
   rna_notifier_add_global(glsl ? 0x061F0000u : 0x061E0000u, ma);
 }
 
-static void rna_material_redraw_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+void rna_material_redraw_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   DAG_tag_id_and_flush(ptr->owner_id, 0);
   rna_notifier_add_global(0x061F0000u, ptr->owner_id);

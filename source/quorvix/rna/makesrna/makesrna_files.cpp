@@ -20,6 +20,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_object_game.cc", RNA_def_object_game},
       {"rna_object_api.cc", RNA_def_object_companions},
       {"rna_material.cc", RNA_def_material},
+      {"rna_material_settings.cc", RNA_def_material_settings},
   };
   return files;
 }
@@ -28,9 +29,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "MaterialHalo", "MaterialPhysics",
-      "MaterialRaytraceMirror", "MaterialRaytraceTransparency", "MaterialStrand",
-      "MaterialSubsurfaceScattering", "MaterialTextureSlot", "MaterialVolume", "NodeTree",
+      "Action", "Actuator", "ColorRamp", "MaterialTextureSlot", "NodeTree",
       "Texture", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",

@@ -180,3 +180,70 @@ TEST_F(RNAMaterialTest, AddTextureTakesTheFirstFreeSlotElseReplacesSlotZero)
   EXPECT_EQ(ma->mtex[0]->tex, wood);
   EXPECT_EQ(clouds->id.us, clouds_users + 1);
 }
+
+TEST_F(RNAMaterialTest, SettingsViewsAddressTheMaterial)
+{
+  PointerRNA halo = RNA_pointer_get(&ptr, "halo");
+  ASSERT_NE(halo.type, nullptr);
+  EXPECT_EQ(halo.data, ma);
+  EXPECT_EQ(halo.owner_id, &ma->id);
+  RNA_int_set(&halo, "hardness", 200);
+  EXPECT_EQ(ma->har, 127);
+  EXPECT_EQ(RNA_int_get(&ptr, "specular_hardness"), 127);
+
+  ma->mode = 0;
+  RNA_boolean_set(&halo, "star", true);
+  EXPECT_EQ(ma->mode, 0x800);
+  EXPECT_TRUE(RNA_boolean_get(&ptr, "face_texture"));
+  PointerRNA mirror = RNA_pointer_get(&ptr, "raytrace_mirror");
+  RNA_boolean_set(&mirror, "enabled", true);
+  EXPECT_EQ(ma->mode, 0x800 | 0x40000);
+
+  PointerRNA volume = RNA_pointer_get(&ptr, "volume");
+  EXPECT_EQ(volume.data, &ma->vol);
+  EXPECT_EQ(volume.owner_id, &ma->id);
+}
+
+TEST_F(RNAMaterialTest, StrandSizeRangesFollowTheUnits)
+{
+  PointerRNA strand = RNA_pointer_get(&ptr, "strand");
+  const struct {
+    const char *property;
+    bool units;
+    float written, stored;
+  } cases[] = {
+      {"root_size", false, 0.1f, 0.25f},     {"root_size", true, 0.1f, 0.1f},
+      {"root_size", true, 5.0f, 2.0f},       {"tip_size", false, 30.0f, 10.0f},
+      {"tip_size", true, 0.00001f, 0.0001f},
+  };
+  for (const auto &c : cases) {
+    RNA_boolean_set(&strand, "quorvix_units", c.units);
+    /* A script clamps to the reported hard range before writing. */
+    PropertyRNA *prop = RNA_struct_lookup_property(&strand, c.property);
+    float value = c.written;
+    RNA_property_float_clamp_to_range(&strand, prop, &value);
+    RNA_property_float_write(&strand, prop, value);
+    EXPECT_FLOAT_EQ(RNA_float_get(&strand, c.property), c.stored) << c.property << c.units;
+  }
+}
+
+TEST_F(RNAMaterialTest, StrandUVLayerKeepsThirtyOneCharacters)
+{
+  PointerRNA strand = RNA_pointer_get(&ptr, "strand");
+  const std::string name(40, 'u');
+  RNA_string_set(&strand, "uv_layer", name.c_str());
+  EXPECT_EQ(std::string(ma->strand_uvname), name.substr(0, 31));
+  char buffer[64];
+  RNA_string_get(&strand, "uv_layer", buffer);
+  EXPECT_EQ(std::string(buffer), name.substr(0, 31));
+}
+
+TEST_F(RNAMaterialTest, PhysicsChangesQueueNoNotifier)
+{
+  PointerRNA physics = RNA_pointer_get(&ptr, "physics");
+  RNA_float_set(&physics, "friction", 500.0f);
+  EXPECT_FLOAT_EQ(ma->friction, 100.0f);
+  RNA_property_update_with_main(QKE_globals.main, nullptr, &physics,
+                                RNA_struct_lookup_property(&physics, "friction"));
+  EXPECT_EQ(RNA_notifier_record_count(), 0);
+}
