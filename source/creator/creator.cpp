@@ -16,6 +16,8 @@
 #include "WM_api.h"
 #include "WM_hooks.h"
 #include "ED_screen.h"
+#include "ED_screen_toolkit.h"
+#include "UI_interface.h"
 
 #include "IMB_formats.h"
 #include "IMB_plugin.h"
@@ -123,6 +125,14 @@ void creator_main(int argc, const char **argv)
   WM_render_hooks.engine_types_release_nonbuiltin = RE_engine_infos_free;
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
+  ED_toolkit_hooks.region_blocks_free = UI_region_blocks_free;
+  ED_toolkit_hooks.region_blocks_free_inactive = UI_region_blocks_free_inactive;
+  ED_toolkit_hooks.region_handlers_add = UI_region_handlers_add;
+  ED_toolkit_hooks.block_begin = UI_block_begin;
+  ED_toolkit_hooks.block_end = uiBlockFinish;
+  ED_toolkit_hooks.block_draw = uiBlockDrawButtons;
+  ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
+  ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
   QVO_register_datablock_types();
   IMB_library_init();
   QKE_session_hooks.imbuf_exit = IMB_library_exit;

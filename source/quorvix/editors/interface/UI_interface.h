@@ -471,3 +471,12 @@ void uiButApplyLive(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData 
 void uiButQueueCallbacks(bContext *C, uiBut *but);
 void uiButQueueUndo(bContext *C, uiBut *but);
 void uiRunQueuedCallbacks(bContext *C);
+
+/* The entries the screen code calls (its toolkit slots), filled at start-up. */
+void UI_region_blocks_free(const bContext *C, ARegion *region);
+void UI_region_blocks_free_inactive(const bContext *C, ARegion *region);
+void UI_region_handlers_add(ListBase *handlers);
+uiBlock *UI_block_begin(const bContext *C, ARegion *region, const char *name);
+void UI_block_emboss_set(uiBlock *block, bool on);
+void UI_icon_toggle_add(uiBlock *block, int bit, int icon, int x, int y, int w, int h,
+                        short *value, const char *tip);

@@ -359,3 +359,29 @@ void uiBlocksFreeInactive(const bContext *C, ListBase *list)
     }
   }
 }
+
+void UI_region_blocks_free(const bContext *C, ARegion *region) { uiBlocksFree(C, &region->uiblocks); }
+
+void UI_region_blocks_free_inactive(const bContext *C, ARegion *region)
+{
+  uiBlocksFreeInactive(C, &region->uiblocks);
+}
+
+void UI_region_handlers_add(ListBase *handlers) { uiRegionEventHandlerInstall(handlers); }
+
+uiBlock *UI_block_begin(const bContext *C, ARegion *region, const char *name)
+{
+  return uiBlockCreate(C, region, name, EMBOSS_NORMAL);
+}
+
+void UI_block_emboss_set(uiBlock *block, bool on)
+{
+  uiBlockEmbossSet(block, on ? EMBOSS_NORMAL : EMBOSS_NONE);
+}
+
+void UI_icon_toggle_add(uiBlock *block, int bit, int icon, int x, int y, int w, int h,
+                        short *value, const char *tip)
+{
+  uiButDefineIconBitShort(block, BTYPE_ICONTOGGLE, bit, 0, icon, x, y, short(w), short(h), value,
+                          0, 0, 0, 0, tip);
+}
