@@ -1013,6 +1013,24 @@ static float qvi_ray_entry(const QviRayCastData *data, const float *bv)
   return qvi_thin_ray_entry(data, near, far);
 }
 
+/* One bit per lane of a comparison's result: movmskps where the lanes fill an SSE register, which
+ * baseline x86-64 has; the loop over lanes otherwise. */
+template <typename M> static inline uint32_t qvi_lane_bits(M in)
+{
+#if defined(__SSE__)
+  if constexpr (sizeof(M) == 16) {
+    typedef float F4 __attribute__((vector_size(16)));
+    return uint32_t(__builtin_ia32_movmskps(reinterpret_cast<F4>(in)));
+  }
+#endif
+  constexpr int W = int(sizeof(M) / sizeof(in[0]));
+  uint32_t bits = 0;
+  for (int j = 0; j < W; j++) {
+    bits |= uint32_t(in[j] & 1) << j;
+  }
+  return bits;
+}
+
 /* Entry distances of the children of a block, W at a time (entry has room for a last partial
  * group; lanes past totnode read other floats of the block and are ignored), and a bit per child
  * entered now. All children are tested before any is entered: each is entered only if its entry
@@ -1044,10 +1062,7 @@ static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, 
     }
     const V e = qvi_thin_ray_entry(data, near, far);
     memcpy(entry + k, &e, sizeof(V));
-    const auto in = e < data->hit.dist;
-    for (int j = 0; j < W; j++) {
-      bits |= uint32_t(in[j] & 1) << (k + j);
-    }
+    bits |= qvi_lane_bits(e < data->hit.dist) << k;
   }
   return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }

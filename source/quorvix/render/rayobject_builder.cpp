@@ -28,6 +28,7 @@ static void builder_init_view(RTBuilder *builder)
   std::fill(builder->split_offsets, builder->split_offsets + 33, 0);
   builder->bb[0] = 1.0e30f;
   builder->log_count = nullptr;
+  builder->scratch = nullptr;
 }
 
 RTBuilder *RTBuilder_create(int size)
@@ -55,6 +56,9 @@ void RTBuilder_release(RTBuilder *builder)
   if (builder->log_count) {
     MEM_free_block(builder->log_count);
   }
+  if (builder->scratch) {
+    MEM_free_block(builder->scratch);
+  }
   MEM_free_block(builder);
 }
 
@@ -71,6 +75,16 @@ void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle)
   }
 }
 
+struct SweepEntry {
+  float bb[6];
+  float cost;
+};
+
+static size_t scratch_bytes(int n)
+{
+  return std::max(sizeof(SweepEntry), sizeof(RTBuilderEntry *)) * size_t(std::max(n, 1));
+}
+
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
 {
   const int n = RTBuilder_count(builder);
@@ -81,6 +95,9 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
     for (int i = 1; i < n; i++) {
       builder->log_count[i] = std::log(float(i));
     }
+  }
+  if (!builder->scratch && n > 2) {
+    builder->scratch = MEM_alloc_block(scratch_bytes(n), "RTBuilder.scratch");
   }
   for (int a = 0; a < 3; a++) {
     if (control && RE_rayaccel_test_break(control)) {
@@ -111,6 +128,7 @@ void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out)
 {
   builder_init_view(out);
   out->log_count = builder->log_count;
+  out->scratch = builder->scratch;
   for (int a = 0; a < 3; a++) {
     if (builder->axis_sorted[a]) {
       out->axis_sorted[a] = builder->axis_sorted[a] + builder->split_offsets[child];
@@ -143,22 +161,35 @@ void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3])
   }
 }
 
-struct SweepEntry {
-  float bb[6];
-  float cost;
-};
 
+/* std::stable_partition by the selected flag, with the room for the unselected ones given: the
+ * standard one allocates a buffer on every call. */
+static void stable_partition_selected(RTBuilderEntry **entries, int n, RTBuilderEntry **rest)
+{
+  int kept = 0, moved = 0;
+  for (int i = 0; i < n; i++) {
+    RTBuilderEntry *e = entries[i];
+    if (e->selected != 0) {
+      entries[kept++] = e;
+    }
+    else {
+      rest[moved++] = e;
+    }
+  }
+  std::copy(rest, rest + moved, entries + kept);
+}
 
 int RTBuilder_split(RTBuilder *builder, int /*children*/)
 {
   const int n = RTBuilder_count(builder);
+  void *scratch = builder->scratch;
   int best_axis = 0, best_offset = 0;
   if (n > 2) {
     float best_cost = float_max;
     best_axis = -1;
     best_offset = n / 2;
     SweepEntry *sweep = static_cast<SweepEntry *>(
-        MEM_alloc_block(sizeof(SweepEntry) * size_t(n), "RTBuilder.HeuristicSweep"));
+        scratch ? scratch : MEM_alloc_block(sizeof(SweepEntry) * size_t(n), "RTBuilder.HeuristicSweep"));
     const float *log_count = builder->log_count;
     const auto log_of = [log_count](int i) {
       return log_count ? log_count[i] : std::log(float(i));
@@ -196,7 +227,9 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
         best_axis = 0;
       }
     }
-    MEM_free_block(sweep);
+    if (!scratch) {
+      MEM_free_block(sweep);
+    }
   }
   else if (n == 2) {
     best_axis = 0;
@@ -219,9 +252,13 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
   for (int i = 0; i < n; i++) {
     chosen[i]->selected = i < best_offset ? 1 : 0;
   }
+  RTBuilderEntry **rest = static_cast<RTBuilderEntry **>(
+      scratch ? scratch : MEM_alloc_block(sizeof(RTBuilderEntry *) * size_t(n), "RTBuilder.partition"));
   for (int a = 0; a < 3; a++) {
-    std::stable_partition(builder->axis_sorted[a], builder->axis_sorted_end[a],
-                          [](const RTBuilderEntry *e) { return e->selected != 0; });
+    stable_partition_selected(builder->axis_sorted[a], n, rest);
+  }
+  if (!scratch) {
+    MEM_free_block(rest);
   }
   return 2;
 }

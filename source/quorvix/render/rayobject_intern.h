@@ -52,6 +52,9 @@ struct RTBuilder {
   float bb[6];
   /* log(i) for i < the entry count, shared with the child views: the sweep's cost terms. */
   float *log_count;
+  /* Room for the split's sweep and partition of up to the entry count, shared with the child
+   * views: one allocation per build rather than per split (null before closing). */
+  void *scratch;
 };
 
 RTBuilder *RTBuilder_create(int size);

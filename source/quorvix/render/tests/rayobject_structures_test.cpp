@@ -5,6 +5,7 @@
 
 #include "QVI_math_matrix.h"
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -201,6 +202,53 @@ TEST(RayVBVH, SweepPrefersTheSeparatingAxis)
     EXPECT_NE(std::find(low.begin(), low.end(), RTBuilder_handle_at(&view, i)), low.end());
   }
   RTBuilder_release(builder);
+}
+
+/* Recursive splits of a random soup: every child view keeps each axis array in the order the
+ * close sorted it (the partition is stable) and holds the same handles on all three axes. */
+void check_split_views(RTBuilder *builder)
+{
+  const int n = RTBuilder_count(builder);
+  if (n < 2) {
+    return;
+  }
+  const int children = RTBuilder_split(builder, 2);
+  for (int c = 0; c < children; c++) {
+    RTBuilder view;
+    RTBuilder_child_view(builder, c, &view);
+    const int m = RTBuilder_count(&view);
+    std::vector<RayAccelObject *> sets[3];
+    for (int a = 0; a < 3; a++) {
+      for (int i = 0; i < m; i++) {
+        const RTBuilderEntry *e = view.axis_sorted[a][i];
+        sets[a].push_back(e->handle);
+        if (i > 0) {
+          const RTBuilderEntry *p = view.axis_sorted[a][i - 1];
+          ASSERT_TRUE(p->bb[a] < e->bb[a] || (p->bb[a] == e->bb[a] && p->handle < e->handle))
+              << "axis " << a << " entry " << i << " of " << m;
+        }
+      }
+      std::sort(sets[a].begin(), sets[a].end());
+    }
+    ASSERT_EQ(sets[0], sets[1]);
+    ASSERT_EQ(sets[0], sets[2]);
+    check_split_views(&view);
+  }
+}
+
+TEST(RayVBVH, SplitsKeepEveryAxisSorted)
+{
+  for (int count : {3, 40, 300}) {
+    SCOPED_TRACE(count);
+    Soup soup(count, unsigned(count));
+    RTBuilder *builder = RTBuilder_create(count);
+    for (RayAccelObject *h : soup.handles) {
+      RTBuilder_insert(builder, h);
+    }
+    RTBuilder_close(builder, nullptr);
+    check_split_views(builder);
+    RTBuilder_release(builder);
+  }
 }
 
 int always_break(void *)
