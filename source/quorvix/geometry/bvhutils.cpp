@@ -12,6 +12,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_linklist.h"
 #include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 #include "QVI_math_vector.h"
 
 #include "meshdata_types.h"
@@ -499,8 +500,8 @@ void QKE_bvh_faces_raycast(void *userdata, int index, const BVHRay *ray, BVHRayR
     float d;
     if (data->sphere_radius == 0.0f) {
       float lambda;
-      d = QVI_v3_ray_tri_intersect(ray->origin, ray->direction, tris[i][0], tris[i][1],
-                                   tris[i][2], &lambda, nullptr)
+      d = QVI_v3_ray_tri_intersect_inline(ray->origin, ray->direction, tris[i][0], tris[i][1],
+                                          tris[i][2], &lambda, nullptr)
               ? lambda
               : FLT_MAX;
     }

@@ -154,7 +154,7 @@ static constexpr int qvi_childbox_cluster_depth(int tree_type)
 
 static_assert(qvi_childbox_cluster_depth(2) <= QVI_BVH_MAX_CLUSTER_DEPTH);
 
-static int qvi_childbox_cluster_blocks(int tree_type)
+static constexpr int qvi_childbox_cluster_blocks(int tree_type)
 {
   int blocks = 0, level = 1;
   for (int d = qvi_childbox_cluster_depth(tree_type); d > 0; d--, level *= tree_type) {
@@ -846,13 +846,16 @@ static void qvi_childbox_bounds(const BVHTree *tree, const float *block, int k, 
 /* Asks for the cluster that an inner child opens; the blocks of a child inside a cluster were
  * asked for when the walk entered the cluster. Always inlined: g++ takes a function that only
  * prefetches for one without effects and drops its calls. */
+template <int FixedT = 0>
 [[gnu::always_inline]] static inline void qvi_prefetch_child(const BVHTree *tree, int ref, int info)
 {
   if (!(info & QVI_BVH_OPENS_CLUSTER)) {
     return;
   }
-  const char *p = reinterpret_cast<const char *>(qvi_childbox_block(tree, ref));
-  const int bytes = tree->childbox_cluster * tree->childbox_stride * int(sizeof(float));
+  const int stride = FixedT ? QVI_BVH_CHILDBOX_WORDS * FixedT : tree->childbox_stride;
+  const int cluster = FixedT ? qvi_childbox_cluster_blocks(FixedT) : tree->childbox_cluster;
+  const char *p = reinterpret_cast<const char *>(tree->childboxes + int64_t(ref) * stride);
+  const int bytes = cluster * stride * int(sizeof(float));
   /* Unrolled: g++ reduces a loop of nothing but prefetches to its first prefetch. */
 #pragma GCC unroll 16
   for (int offset = 0; offset < QVI_BVH_CLUSTER_BYTES; offset += 64) {
@@ -1037,12 +1040,12 @@ template <typename M> static inline uint32_t qvi_lane_bits(M in)
  * distance is still below the best hit when its turn comes. Neither test depends on the best hit
  * other than through that comparison, so the decisions are those of testing each child on
  * entering it; the best hit only falls, so a child without its bit is never entered. */
-template <int W>
+template <int W, int FixedT>
 static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, int totnode,
                                 float *entry)
 {
   const BVHTree *tree = data->tree;
-  const int T = tree->tree_type;
+  const int T = FixedT ? FixedT : tree->tree_type;
   uint32_t bits = 0;
   if (data->ray.radius > 0.0f) {
     for (int k = 0; k < totnode; k++) {
@@ -1067,21 +1070,23 @@ static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, 
   return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }
 
-/* Visits the inner node of block b, entered by the ray; W lanes per slab test. */
-template <int W> static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+/* Visits the inner node of block b, entered by the ray; W lanes per slab test. FixedT is the tree
+ * type when the walk is made for one (block offsets and prefetch spans become constants), else 0. */
+template <int W, int FixedT>
+static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
 {
   const BVHTree *tree = data->tree;
-  const int T = tree->tree_type;
-  const float *block = qvi_childbox_block(tree, b);
+  const int T = FixedT ? FixedT : tree->tree_type;
+  const float *block = tree->childboxes + b * (QVI_BVH_CHILDBOX_WORDS * T);
   const int *refs = reinterpret_cast<const int *>(block + 6 * T);
   const int *infos = refs + T;
 
   float entry[QVI_BVH_MAX_TREE_TYPE + W - 1];
-  uint32_t bits = qvi_ray_entries<W>(data, block, totnode, entry);
+  uint32_t bits = qvi_ray_entries<W, FixedT>(data, block, totnode, entry);
   for (uint32_t left = bits; left != 0; left &= left - 1) {
     const int k = __builtin_ctz(left);
     if (refs[k] >= 0) {
-      qvi_prefetch_child(tree, refs[k], infos[k]);
+      qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
     }
   }
 
@@ -1100,7 +1105,8 @@ template <int W> static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, in
       continue;
     }
     if (refs[k] >= 0) {
-      qvi_dfs_raycast<W>(data, refs[k], qvi_info_totnode(infos[k]), qvi_info_axis(infos[k]));
+      qvi_dfs_raycast<W, FixedT>(data, refs[k], qvi_info_totnode(infos[k]),
+                                 qvi_info_axis(infos[k]));
     } else if (data->callback) {
       data->callback(data->userdata, infos[k], &data->ray, &data->hit);
     } else {
@@ -1145,10 +1151,18 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   const BVHNode *root = qvi_bvh_root(tree);
   if (root != nullptr && qvi_ray_entry(&data, root->bv) < data.hit.dist) {
     const int64_t b = qvi_childbox_index(tree, root);
-    if (tree->tree_type == 2) {
-      qvi_dfs_raycast<2>(&data, b, root->totnode, root->main_axis);
-    } else {
-      qvi_dfs_raycast<4>(&data, b, root->totnode, root->main_axis);
+    switch (tree->tree_type) {
+    case 2:
+      qvi_dfs_raycast<2, 2>(&data, b, root->totnode, root->main_axis);
+      break;
+    case 4:
+      qvi_dfs_raycast<4, 4>(&data, b, root->totnode, root->main_axis);
+      break;
+    case 8:
+      qvi_dfs_raycast<4, 8>(&data, b, root->totnode, root->main_axis);
+      break;
+    default:
+      qvi_dfs_raycast<4, 0>(&data, b, root->totnode, root->main_axis);
     }
   }
   if (result != nullptr) {

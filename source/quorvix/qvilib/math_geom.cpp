@@ -1,4 +1,5 @@
 #include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 
 #include "QVI_math_vector.h"
 
@@ -319,22 +320,6 @@ int QVI_v2i_point_in_corner_tri(int x1, int y1, int x2, int y2, int px, int py)
  * s = origin - c0 and r = s x e1. The variants differ only in their guards and in which
  * quantity they test first. */
 
-struct QviMtFrame {
-  float e1[3], e2[3], q[3], s[3], r[3];
-  float det;
-};
-
-static void qvi_mt_setup(QviMtFrame *f, const float origin[3], const float dir[3],
-                         const float c0[3], const float c1[3], const float c2[3])
-{
-  QVI_v3_sub(f->e1, c1, c0);
-  QVI_v3_sub(f->e2, c2, c0);
-  QVI_v3_cross(f->q, dir, f->e2);
-  f->det = QVI_v3_dot(f->e1, f->q);
-  QVI_v3_sub(f->s, origin, c0);
-  QVI_v3_cross(f->r, f->s, f->e1);
-}
-
 static void qvi_store_uv(float uv[2], float u, float v)
 {
   if (uv) {
@@ -349,7 +334,7 @@ int QVI_v3_segment_tri_intersect(const float l1[3], const float l2[3], const flo
   float dir[3];
   QVI_v3_sub(dir, l2, l1);
   QviMtFrame f;
-  qvi_mt_setup(&f, l1, dir, c0, c1, c2);
+  QVI_mt_frame(&f, l1, dir, c0, c1, c2);
   if (f.det > -1e-6f && f.det < 1e-6f) {
     return 0;
   }
@@ -373,26 +358,7 @@ int QVI_v3_segment_tri_intersect(const float l1[3], const float l2[3], const flo
 int QVI_v3_ray_tri_intersect(const float origin[3], const float dir[3], const float c0[3],
                              const float c1[3], const float c2[3], float *lambda, float uv[2])
 {
-  QviMtFrame f;
-  qvi_mt_setup(&f, origin, dir, c0, c1, c2);
-  if (f.det > -1e-8f && f.det < 1e-8f) {
-    return 0;
-  }
-  const float inv = 1.0f / f.det;
-  *lambda = QVI_v3_dot(f.e2, f.r) * inv;
-  if (!(*lambda >= 0.0f)) {
-    return 0;
-  }
-  const float u = QVI_v3_dot(f.s, f.q) * inv;
-  if (!(u >= 0.0f && u <= 1.0f)) {
-    return 0;
-  }
-  const float v = QVI_v3_dot(dir, f.r) * inv;
-  if (!(v >= 0.0f && u + v <= 1.0f)) {
-    return 0;
-  }
-  qvi_store_uv(uv, u, v);
-  return 1;
+  return QVI_v3_ray_tri_intersect_inline(origin, dir, c0, c1, c2, lambda, uv);
 }
 
 int QVI_v3_ray_tri_intersect_epsilon(const float origin[3], const float dir[3], const float c0[3],
@@ -400,7 +366,7 @@ int QVI_v3_ray_tri_intersect_epsilon(const float origin[3], const float dir[3], 
                                      float uv[2], float eps)
 {
   QviMtFrame f;
-  qvi_mt_setup(&f, origin, dir, c0, c1, c2);
+  QVI_mt_frame(&f, origin, dir, c0, c1, c2);
   if (f.det == 0.0f) {
     return 0;
   }
@@ -426,7 +392,7 @@ int QVI_v3_ray_tri_intersect_threshold(const float origin[3], const float dir[3]
                                        float uv[2], float threshold)
 {
   QviMtFrame f;
-  qvi_mt_setup(&f, origin, dir, c0, c1, c2);
+  QVI_mt_frame(&f, origin, dir, c0, c1, c2);
   if (f.det > -1e-6f && f.det < 1e-6f) {
     return 0;
   }
