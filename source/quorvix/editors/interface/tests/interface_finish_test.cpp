@@ -2,6 +2,10 @@
 #include "interface_test_fixture.h"
 
 #include "WM_event_types.h"
+#include "WM_handler_api.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 
 static uiBut *push(uiBlock *block, int x, int y, int w, int h, const char *label = "B")
 {
@@ -254,4 +258,38 @@ TEST_F(InterfaceTest, FlippingMirrorsUnalignedMenus)
   ui_block_flip_order(block);
   EXPECT_EQ(top->y1, 0.0f) << "aligned buttons are never flipped";
   uiBlockFree(C, block);
+}
+
+TEST_F(InterfaceTest, MenuItemsGainTheirOperatorsShortcut)
+{
+  WM_operatortype_register([](wmOperatorType *ot) {
+    ot->ui_name = "Go";
+    ot->idname = "TEST_OT_go";
+    ot->on_exec = [](bContext *, wmOperator *) { return int(OPERATOR_FINISHED); };
+  });
+  wmKeyMap keymap = {};
+  WM_keymap_item_add(&keymap, "TEST_OT_go", 'g', WM_EVENT_PRESS, 0, 0);
+  WM_event_add_keymap_handler(&win.handlers, &keymap);
+
+  uiBlock *menu = uiBlockCreate(C, nullptr, "menu", EMBOSS_MENU);
+  uiBut *item = uiButDefineOperator(menu, BTYPE_PUSH, "TEST_OT_go", 0, nullptr, 0, 20, 100, 20,
+                                    nullptr);
+  const std::string long_label(200, 'l');
+  uiBut *long_item = uiButDefineOperator(menu, BTYPE_PUSH, "TEST_OT_go", 0, long_label.c_str(),
+                                         0, 0, 100, 20, nullptr);
+  ASSERT_NE(long_item->label, long_item->labelbuf);
+  uiBlockBoundsSet(menu, 0);
+  uiBlockFinish(C, menu);
+  EXPECT_STREQ(item->label, "Go|G");
+  EXPECT_STREQ(item->drawtext, "Go|G");
+  /* The long label's own copy is freed: the shortcut label lives in labelbuf, cut to fit. */
+  EXPECT_EQ(long_item->label, long_item->labelbuf);
+  EXPECT_EQ(strlen(long_item->label), sizeof(long_item->labelbuf) - 1);
+
+  uiBlockFinish(C, menu);
+  EXPECT_STREQ(item->label, "Go|G") << "bounds are known: no second shortcut";
+  uiBlockFree(C, menu);
+  WM_handlers_release(C, &win.handlers);
+  WM_keymap_items_clear(&keymap);
+  WM_operatortypes_free_all();
 }

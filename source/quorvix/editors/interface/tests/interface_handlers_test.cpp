@@ -9,6 +9,7 @@
 #include "WM_handler_api.h"
 #include "WM_window_api.h"
 #include "interface_intern.h"
+#include "userdef_types.h"
 
 namespace {
 
@@ -296,4 +297,103 @@ TEST_F(InterfaceHandlerTest, HoverMovesToTheNextButton)
   EXPECT_EQ(a->active, nullptr);
   EXPECT_NE(b->active, nullptr) << "the requested pointer move hovers the next one";
   EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(InterfaceHandlerTest, KeyCaptureTakesTheNextNamedKey)
+{
+  struct Case {
+    int key;
+    short stored;
+  };
+  /* ESC cancels and leaves the old value. */
+  const Case cases[] = {{'g', short('g')}, {ESC, short('a')}};
+  for (const Case &c : cases) {
+    short value = 'a';
+    uiBlock *block = redraw_begin();
+    uiBut *but = uiButDefineKeyEvent(block, 1, "Key ", 100, 100, 100, 20, &value, "");
+    redraw_end(block);
+    send(MOUSEMOVE, 0, 150, 110);
+    send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+    ASSERT_NE(but->active, nullptr);
+    EXPECT_EQ(but->active->state, BSTATE_WAIT_KEY);
+    EXPECT_NE(win.modalhandlers.first, nullptr) << "waiting for a key is modal";
+    send(MOUSEMOVE, 0, 300, 300);
+    EXPECT_EQ(but->active->state, BSTATE_WAIT_KEY) << "the pointer may leave";
+    send(c.key, WM_EVENT_PRESS, 300, 300);
+    EXPECT_EQ(value, c.stored) << c.key;
+    EXPECT_EQ(win.modalhandlers.first, nullptr);
+    uiBlocksFree(C, &region.uiblocks);
+  }
+}
+
+TEST_F(InterfaceHandlerTest, MenuOpenerHoldsEveryEventWhileOpen)
+{
+  static int opened, closed;
+  opened = closed = 0;
+  UI_hooks.popup_open = [](bContext *, uiBut *, uiHandleButtonData *) { opened++; };
+  UI_hooks.popup_close = [](bContext *, uiBut *, uiHandleButtonData *) { closed++; };
+  uiBlock *block = redraw_begin();
+  uiBut *menu = uiButDefineMenu(block, nullptr, nullptr, "File", 100, 100, 100, 20, "");
+  uiBut *other = uiButDefine(block, BTYPE_PUSH, 1, "Go", 300, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                             "");
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 150, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  ASSERT_NE(menu->active, nullptr);
+  EXPECT_EQ(menu->active->state, BSTATE_MENU_OPEN);
+  EXPECT_EQ(opened, 1);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 350, 110);
+  EXPECT_EQ(g_pushes, 0) << "the open menu's handler keeps the press";
+  /* Moving onto another button leaves the menu, cancelled. */
+  send(MOUSEMOVE, 0, 350, 110);
+  EXPECT_EQ(menu->active, nullptr);
+  EXPECT_EQ(closed, 1);
+  EXPECT_NE(other->active, nullptr);
+  EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(InterfaceHandlerTest, FreeingAnActiveButtonCancelsItsEdit)
+{
+  int value = 0;
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefineInt(block, BTYPE_TOGGLE, 1, "T", 100, 100, 100, 20, &value, 0, 1, 0, 0,
+                              "");
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 150, 110);
+  ASSERT_NE(but->active, nullptr);
+  CTX_set_region(C, &region);
+  uiBlocksFree(C, &region.uiblocks);
+  uiRunQueuedCallbacks(C);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(InterfaceHandlerTest, AnAppliedEditQueuesOneUndoStepAfterItsCallbacks)
+{
+  int value = 0;
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefineInt(block, BTYPE_TOGGLE, 1, "Flip", 100, 100, 100, 20, &value, 0, 1, 0,
+                              0, "");
+  uiBut *push = uiButDefine(block, BTYPE_PUSH, 2, "Go", 100, 200, 100, 20, nullptr, 0, 0, 0, 0,
+                            "");
+  redraw_end(block);
+  EXPECT_TRUE(but->flag & BUT_UNDO);
+  EXPECT_FALSE(push->flag & BUT_UNDO);
+  CTX_set_region(C, &region);
+  const UserDef saved = QKE_userdef;
+  QKE_userdef.uiflag |= USER_GLOBALUNDO;
+  QKE_userdef.undosteps = 32;
+  CTX_set_main(C, QKE_globals.main);
+  const int steps = QVI_list_count(QKE_undo_stack());
+  uiButActivate(C, &region, but, ACT_PLAIN);
+  uiButDeactivate(C, but, but->active, false);
+  uiButActivate(C, &region, push, ACT_PLAIN);
+  uiButDeactivate(C, push, push->active, false);
+  EXPECT_EQ(QVI_list_count(QKE_undo_stack()), steps) << "queued, not yet run";
+  uiRunQueuedCallbacks(C);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(g_pushes, 2);
+  EXPECT_EQ(QVI_list_count(QKE_undo_stack()) - steps, 1);
+  QKE_undo_clear();
+  QKE_userdef = saved;
 }
