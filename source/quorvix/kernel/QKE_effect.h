@@ -21,6 +21,9 @@ EffectorWeights *QKE_effector_weights_create(Group *group);
 /* New force-field and collision settings (tag "PartDeflect") of the field type (0 for none)
  * with their defaults; the generator seed comes from the clock. Null on no memory. */
 PartDeflect *QKE_partdeflect_create(int type);
+/* A copy of the settings with its own user of their texture and no generator yet. Null for null
+ * or on no memory. */
+PartDeflect *QKE_partdeflect_duplicate(const PartDeflect *pd);
 /* Drops the settings' texture user and frees their generator and the record. Null: nothing. */
 void QKE_partdeflect_free(PartDeflect *pd);
 /* New game-engine soft-body settings (tag "bulletsoftbody") with their defaults, for an

@@ -57,6 +57,17 @@ PartDeflect *QKE_partdeflect_create(int type)
   return pd;
 }
 
+PartDeflect *QKE_partdeflect_duplicate(const PartDeflect *pd)
+{
+  PartDeflect *copy = pd ? static_cast<PartDeflect *>(MEM_duplicate_block(pd)) : nullptr;
+  if (!copy) {
+    return nullptr;
+  }
+  copy->rng = nullptr;
+  QKE_id_user_increment(reinterpret_cast<ID *>(copy->tex));
+  return copy;
+}
+
 void QKE_partdeflect_free(PartDeflect *pd)
 {
   if (!pd) {

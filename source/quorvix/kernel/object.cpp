@@ -516,7 +516,12 @@ void QKE_object_release_contents(Object *ob)
   QKE_id_user_decrement(reinterpret_cast<ID *>(ob->dup_group));
   QKE_id_user_decrement(reinterpret_cast<ID *>(ob->gpd));
 
-  qke_list_free_through(hooks.vgroup_list_free, &ob->defbase);
+  if (hooks.vgroup_list_free) {
+    hooks.vgroup_list_free(&ob->defbase);
+  }
+  else {
+    QVI_list_free_links(&ob->defbase);
+  }
   if (ob->pose && hooks.pose_destroy) {
     hooks.pose_destroy(ob->pose);
     ob->pose = nullptr;

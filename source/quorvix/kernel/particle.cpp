@@ -31,13 +31,7 @@ static PartDeflect *qke_deflection_duplicate(const PartDeflect *pd)
   if (QKE_object_hooks.deflection_duplicate) {
     return QKE_object_hooks.deflection_duplicate(pd);
   }
-  PartDeflect *copy = static_cast<PartDeflect *>(MEM_duplicate_block(pd));
-  if (!copy) {
-    return nullptr;
-  }
-  copy->rng = nullptr;
-  QKE_id_user_increment(reinterpret_cast<ID *>(copy->tex));
-  return copy;
+  return QKE_partdeflect_duplicate(pd);
 }
 
 static void qke_deflection_free(PartDeflect *pd)

@@ -1,6 +1,9 @@
 #include "object_fixture.h"
 
+#include "QKE_effect.h"
 #include "QVI_math_matrix.h"
+
+#include "deform_types.h"
 
 #include <gtest/gtest.h>
 
@@ -396,3 +399,16 @@ TEST_F(ObjectTest, IsInMainChecksTheObjectList)
 }
 
 } // namespace
+
+TEST_F(ObjectTest, FreeReleasesForceFieldAndVertexGroupsWithoutTheirModules)
+{
+  QKE_object_hooks.vgroup_list_free = nullptr;
+  QKE_object_hooks.deflection_free = nullptr;
+  Object *ob = QKE_object_create_bare(OB_MESH, "Grouped");
+  ASSERT_NE(ob, nullptr);
+  QVI_list_push_back(&ob->defbase, MEM_calloc_struct<bDeformGroup>("bDeformGroup"));
+  ob->pd = QKE_partdeflect_create(0);
+  QKE_id_free_from_list(list(ID_OB), &ob->id);
+  /* The leak check at exit fails the run when either stayed behind. */
+  EXPECT_EQ(list(ID_OB)->first, nullptr);
+}

@@ -2,10 +2,12 @@
 #include "rna_data_fixture.h"
 
 #include "QKE_context.h"
+#include "QKE_curve.h"
 #include "QKE_object.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
+#include "curve_types.h"
 #include "logic_types.h"
 #include "object_types.h"
 #include "physics_types.h"
@@ -359,4 +361,30 @@ TEST_F(RNAGameSettingsTest, UsedStatesAreTheControllersMasks)
     EXPECT_EQ(values[i], i == 2 || i == 29) << i;
   }
   ob->controllers = ListBase{nullptr, nullptr};
+}
+
+TEST_F(RNAObjectTest, CurveDataDecidesTheObjectType)
+{
+  Object *ob = add_object(OB_SURFACE, "Surface");
+  Curve *cu = QKE_curve_create("Curve", OB_CURVE);
+  ASSERT_NE(cu, nullptr);
+  const short users = cu->id.us;
+  PointerRNA ptr = id_pointer(&ob->id);
+  PointerRNA value = id_pointer(&cu->id);
+  RNA_property_pointer_write(&ptr, property(&ptr, "data"), value);
+  EXPECT_EQ(ob->data, cu);
+  EXPECT_EQ(cu->id.us, users + 1);
+  EXPECT_EQ(ob->type, OB_CURVE) << "a curve without v-direction points is no surface";
+}
+
+TEST_F(RNAObjectTest, RotationModeConvertsTheStoredRotation)
+{
+  Object *ob = add_object(OB_EMPTY, "Turned");
+  ob->rotmode = ROT_MODE_XYZ;
+  ob->rot[2] = float(M_PI_2);
+  PointerRNA ptr = id_pointer(&ob->id);
+  RNA_enum_set(&ptr, "rotation_mode", ROT_MODE_QUAT);
+  EXPECT_EQ(ob->rotmode, ROT_MODE_QUAT);
+  EXPECT_NEAR(ob->quat[0], std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(ob->quat[3], std::sqrt(0.5f), 1e-5f);
 }
