@@ -11,9 +11,11 @@
 #include "QKE_global.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
+#include "WM_dragdrop_api.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
 #include "WM_event_types.h"
+#include "WM_gesture_api.h"
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_window_api.h"
@@ -23,6 +25,7 @@
 #include "windowmanager_types.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 /* UserDef.flag: tooltips on. */
@@ -431,6 +434,26 @@ static bool over_drag_icon(const uiBut *but, const wmEvent *event, ARegion *regi
   return x1 < x && x <= x1 + size && but->y1 < y && y <= but->y2;
 }
 
+/* A drag of the button's data starts once the pointer is 4 pixels away from the press. */
+static bool but_start_drag(bContext *C, uiBut *but, uiHandleButtonData *data,
+                           const wmEvent *event)
+{
+  WM_gestures_clear(C);
+  if (std::abs(data->drag_start_x - event->win_x) + std::abs(data->drag_start_y - event->win_y) <
+      4) {
+    return false;
+  }
+  const double value = ui_but_get_value(but);
+  data->cancelled = 1;
+  but_exit(C, but);
+  wmDragData *drag = WM_drag_start(C, but->icon, but->drag_kind, but->drag_data, value);
+  if (drag && but->drag_image) {
+    WM_drag_image_set(drag, but->drag_image, but->drag_scale, int(but->x2 - but->x1),
+                      int(but->y2 - but->y1));
+  }
+  return true;
+}
+
 static int handle_push(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
 {
   if (data->state == BSTATE_HOVER) {
@@ -482,6 +505,9 @@ static int handle_exit_on_press(bContext *C, uiBut *but, uiHandleButtonData *dat
     }
   }
   else if (data->state == BSTATE_WAIT_DRAG) {
+    if (but_start_drag(C, but, data, event)) {
+      return HANDLER_CONSUMED;
+    }
     if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
       but_exit(C, but);
       return HANDLER_PASS;
@@ -519,7 +545,8 @@ static int handle_menu_opener(bContext *C, uiBut *but, uiHandleButtonData *data,
     }
   }
   else if (data->state == BSTATE_WAIT_DRAG) {
-    if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
+    if (!but_start_drag(C, but, data, event) && event->kind == LEFTMOUSE &&
+        event->state == WM_EVENT_RELEASE) {
       if (over_drag_icon(but, event, data->region)) {
         uiButSetHandleState(C, but, BSTATE_MENU_OPEN);
       }

@@ -4,6 +4,7 @@
 
 #include "QKE_report.h"
 #include "QKE_undo.h"
+#include "WM_dragdrop_api.h"
 #include "WM_event_api.h"
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
@@ -396,4 +397,25 @@ TEST_F(InterfaceHandlerTest, AnAppliedEditQueuesOneUndoStepAfterItsCallbacks)
   EXPECT_EQ(QVI_list_count(QKE_undo_stack()) - steps, 1);
   QKE_undo_clear();
   QKE_userdef = saved;
+}
+
+TEST_F(InterfaceHandlerTest, PressOnTheDragIconStartsADragAfterFourPixels)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *label = uiButDefine(block, BTYPE_LABEL, 1, "Lamp", 100, 100, 100, 20, nullptr, 0, 0, 0,
+                             0, "");
+  uiButDragIDSet(label, &lamp->id);
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 105, 110);
+  ASSERT_NE(label->active, nullptr);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 105, 110);
+  ASSERT_NE(label->active, nullptr);
+  EXPECT_EQ(label->active->state, BSTATE_WAIT_DRAG);
+  send(MOUSEMOVE, 0, 107, 111);
+  EXPECT_EQ(wm.drags.first, nullptr) << "three pixels are not a drag yet";
+  send(MOUSEMOVE, 0, 108, 111);
+  ASSERT_NE(wm.drags.first, nullptr);
+  EXPECT_EQ(static_cast<wmDragData *>(wm.drags.first)->poin, &lamp->id);
+  EXPECT_EQ(g_pushes, 0) << "the button left cancelled";
+  WM_drags_free(&wm);
 }
