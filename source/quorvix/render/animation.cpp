@@ -16,6 +16,7 @@
 #include "convert_hooks.h"
 #include "convert_curves.h"
 #include "halo.h"
+#include "occlusion.h"
 #include "particles.h"
 #include "strand.h"
 #include "render_intern.h"
@@ -401,6 +402,7 @@ void RE_pipeline_install(void)
   halos_install();
   curve_conversion_install();
   particle_conversion_install();
+  occlusion_install();
   strand_raster_install();
   strand_shade_install();
 }

@@ -1,0 +1,924 @@
+/* The approximate occlusion tree: build, lookup, correction passes, strand surfaces and the
+ * per-thread pixel cache. */
+#include "occlusion.h"
+#include "convert_hooks.h"
+#include "shading_point.h"
+#include "strand.h"
+#include "tile_shading.h"
+#include "RE_database.h"
+#include "RE_render_types.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_scene.h"
+#include "QVI_listbase.h"
+#include "QVI_math_geom.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
+#include "QVI_memarena.h"
+#include "QVI_threads.h"
+
+#include "material_types.h"
+#include "scene_types.h"
+#include "world_types.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int occ_arena_nodes = 32768;
+constexpr int occ_build_threads = 8;
+constexpr int occ_threaded_faces = 10000;
+constexpr short wo_ao_falloff = 1;
+constexpr short wo_ao_pixel_cache = 4;
+constexpr short ao_plain = 0;
+constexpr int ma_only_shadow = 0x400;
+constexpr int wo_indirect_lighting = 0x80;
+constexpr float occ_k = 0.31830987f;
+
+struct OccNode {
+  float co[3];
+  float area;
+  float sh[9];
+  float dco;
+  float occlusion;
+  float rad[3];
+  int childflag;
+  union {
+    OccNode *node;
+    int face;
+  } child[8];
+};
+
+struct OcclusionCacheSample {
+  float co[3], n[3];
+  float ao[3], env[3], indirect[3];
+  float intensity, dist2;
+  int x, y, filled;
+};
+
+struct OcclusionCache {
+  OcclusionCacheSample *sample;
+  int x, y, w, h, step;
+};
+} // namespace
+
+struct OcclusionTree {
+  MemoryArena *arena;
+  float (*co)[3];
+  OcclusionFace *face;
+  float *occlusion;
+  float (*rad)[3];
+  OccNode *root;
+  OccNode **stack[OCC_MAX_THREADS];
+  int maxdepth, totface;
+  float error, distfac;
+  int dothreadedbuild, totbuildthread;
+  int doindirect;
+  OcclusionCache *cache;
+  RenderSession *re;
+};
+
+/* ---- Faces ---- */
+
+namespace
+{
+struct OccFaceGeom {
+  float c[4][3];
+  int corners;
+};
+} // namespace
+
+static RenderFace *occ_face_get(RenderSession *re, const OcclusionFace &f,
+                                ObjectInstanceRen **obi_out)
+{
+  ObjectInstanceRen *obi = &re->instances[f.obi];
+  *obi_out = obi;
+  return findOrAddVlak(obi->object_ren, f.facenr);
+}
+
+static void occ_face_corners(RenderSession *re, const OcclusionFace &f, OccFaceGeom *g)
+{
+  ObjectInstanceRen *obi;
+  RenderFace *face = occ_face_get(re, f, &obi);
+  const RenderVertex *v[4] = {face->v1, face->v2, face->v3, face->v4};
+  g->corners = face->v4 ? 4 : 3;
+  for (int i = 0; i < g->corners; i++) {
+    QVI_v3_copy(g->c[i], v[i]->co);
+    if (obi->flag & R_INST_TRANSFORMED) {
+      QVI_m4_transform_point(obi->mat, g->c[i]);
+    }
+  }
+}
+
+static void occ_face_centre(RenderSession *re, const OcclusionFace &f, float co[3])
+{
+  OccFaceGeom g;
+  occ_face_corners(re, f, &g);
+  if (g.corners == 4) {
+    QVI_v3_lerp(co, g.c[0], g.c[2], 0.5f);
+  }
+  else {
+    QVI_v3_centroid_tri(co, g.c[0], g.c[1], g.c[2]);
+  }
+}
+
+static void occ_face_normal(RenderSession *re, const OcclusionFace &f, float n[3])
+{
+  ObjectInstanceRen *obi;
+  RenderFace *face = occ_face_get(re, f, &obi);
+  n[0] = -face->no[0];
+  n[1] = -face->no[1];
+  n[2] = -face->no[2];
+  if (obi->flag & R_INST_TRANSFORMED) {
+    QVI_m3_transform_v3(obi->normal_matrix, n);
+  }
+}
+
+static float occ_face_area(RenderSession *re, const OcclusionFace &f)
+{
+  OccFaceGeom g;
+  occ_face_corners(re, f, &g);
+  if (g.corners == 4) {
+    return QVI_v3_tri_area(g.c[0], g.c[1], g.c[2]) + QVI_v3_tri_area(g.c[0], g.c[2], g.c[3]);
+  }
+  return QVI_v3_tri_area(g.c[0], g.c[1], g.c[2]);
+}
+
+/* ---- Spherical harmonics ---- */
+
+static void occ_sh_from_direction(float sh[9], const float d[3], float w)
+{
+  const float x = d[0], y = d[1], z = d[2];
+  sh[0] = 0.282095f * w;
+  sh[1] = 0.488603f * y * w;
+  sh[2] = 0.488603f * z * w;
+  sh[3] = 0.488603f * x * w;
+  sh[4] = 1.092548f * x * y * w;
+  sh[5] = 1.092548f * y * z * w;
+  sh[6] = 0.315392f * (3.0f * z * z - 1.0f) * w;
+  sh[7] = 1.092548f * x * z * w;
+  sh[8] = 0.546274f * (x * x - y * y) * w;
+}
+
+static float occ_sh_eval(const float c[9], const float d[3])
+{
+  const float x = d[0], y = d[1], z = d[2];
+  return 0.429043f * c[8] * (x * x - y * y) + 0.743125f * c[6] * z * z + 0.886227f * c[0] -
+         0.247708f * c[6] + 0.858086f * (c[4] * x * y + c[7] * x * z + c[5] * y * z) +
+         1.023328f * (c[3] * x + c[1] * y + c[2] * z);
+}
+
+/* ---- Build ---- */
+
+int occ_range_split(OcclusionFace *face, float (*co)[3], int begin, int end)
+{
+  float mn[3] = {1e30f, 1e30f, 1e30f}, mx[3] = {-1e30f, -1e30f, -1e30f};
+  for (int a = begin; a < end; a++) {
+    for (int i = 0; i < 3; i++) {
+      mn[i] = std::min(mn[i], co[a][i]);
+      mx[i] = std::max(mx[i], co[a][i]);
+    }
+  }
+  float ext[3] = {mx[0] - mn[0], mx[1] - mn[1], mx[2] - mn[2]};
+  if (begin >= end) {
+    ext[0] = -1.0f;
+  }
+  int axis;
+  if (ext[2] > std::max(ext[0], ext[1])) {
+    axis = 2;
+  }
+  else if (ext[1] > ext[0]) {
+    axis = 1;
+  }
+  else {
+    axis = 0;
+  }
+  const float mid = (mn[axis] + mx[axis]) * 0.5f;
+  int i = begin, j = end;
+  while (i < j) {
+    if (co[i][axis] > mid) {
+      std::swap(face[i], face[j - 1]);
+      float tmp[3];
+      QVI_v3_copy(tmp, co[i]);
+      QVI_v3_copy(co[i], co[j - 1]);
+      QVI_v3_copy(co[j - 1], tmp);
+      j--;
+    }
+    else {
+      i++;
+    }
+  }
+  return j;
+}
+
+void occ_range_split8(OcclusionFace *face, float (*co)[3], int begin, int end, int starts[8])
+{
+  int m = occ_range_split(face, co, begin, end);
+  if (m == begin || m == end) {
+    m = (begin + end) / 2;
+  }
+  const int m1 = occ_range_split(face, co, begin, m);
+  const int m2 = occ_range_split(face, co, m, end);
+  const int m11 = occ_range_split(face, co, begin, m1);
+  const int m12 = occ_range_split(face, co, m1, m);
+  const int m21 = occ_range_split(face, co, m, m2);
+  const int m22 = occ_range_split(face, co, m2, end);
+  const int s[8] = {begin, m11, m1, m12, m, m21, m2, m22};
+  std::memcpy(starts, s, sizeof(s));
+}
+
+static OccNode *occ_node_new(OcclusionTree *tree)
+{
+  if (tree->dothreadedbuild) {
+    QVI_threads_lock_global(QVI_LOCK_GENERAL);
+  }
+  OccNode *node = static_cast<OccNode *>(QVI_memarena_take(tree->arena, sizeof(OccNode)));
+  if (tree->dothreadedbuild) {
+    QVI_threads_unlock_global(QVI_LOCK_GENERAL);
+  }
+  return node;
+}
+
+static void occ_node_build(OcclusionTree *tree, OccNode *node, int begin, int end, int depth);
+
+namespace
+{
+struct OccBuildJob {
+  OcclusionTree *tree;
+  int begin, end, depth;
+  OccNode *node;
+};
+} // namespace
+
+static void *occ_build_thread(void *data)
+{
+  OccBuildJob *job = static_cast<OccBuildJob *>(data);
+  occ_node_build(job->tree, job->node, job->begin, job->end, job->depth);
+  return nullptr;
+}
+
+static float occ_node_radius(const OcclusionTree *tree, const OccNode *node, const float co[3])
+{
+  float r = 0.0f;
+  for (int b = 0; b < 8; b++) {
+    if (node->childflag & (1 << b)) {
+      r = std::max(r, QVI_v3_dist_sq(co, tree->co[node->child[b].face]));
+    }
+    else if (node->child[b].node) {
+      r = std::max(r, QVI_v3_dist_sq(co, node->child[b].node->co));
+      r = std::max(r, occ_node_radius(tree, node->child[b].node, co));
+    }
+  }
+  return r;
+}
+
+static void occ_node_build(OcclusionTree *tree, OccNode *node, int begin, int end, int depth)
+{
+  RenderSession *re = tree->re;
+  node->occlusion = 1.0f;
+  if (end - begin > 8) {
+    int starts[8];
+    occ_range_split8(tree->face, tree->co, begin, end, starts);
+    OccBuildJob jobs[8];
+    int jobcount = 0;
+    for (int b = 0; b < 8; b++) {
+      const int sb = starts[b], se = b == 7 ? end : starts[b + 1];
+      if (se == sb) {
+        node->child[b].node = nullptr;
+      }
+      else if (se - sb == 1) {
+        node->child[b].face = sb;
+        node->childflag |= 1 << b;
+      }
+      else {
+        OccNode *child = occ_node_new(tree);
+        node->child[b].node = child;
+        if (tree->dothreadedbuild) {
+          QVI_threads_lock_global(QVI_LOCK_GENERAL);
+        }
+        tree->maxdepth = std::max(tree->maxdepth, depth + 1);
+        if (tree->dothreadedbuild) {
+          QVI_threads_unlock_global(QVI_LOCK_GENERAL);
+        }
+        if (depth == 1 && tree->dothreadedbuild) {
+          jobs[jobcount++] = {tree, sb, se, depth + 1, child};
+        }
+        else {
+          occ_node_build(tree, child, sb, se, depth + 1);
+        }
+      }
+    }
+    if (jobcount) {
+      ListBase threads = {nullptr, nullptr};
+      QVI_threads_init(&threads, occ_build_thread, tree->totbuildthread);
+      for (int j = 0; j < jobcount; j++) {
+        QVI_threads_insert(&threads, &jobs[j]);
+      }
+      QVI_threads_end(&threads);
+    }
+  }
+  else {
+    for (int b = begin; b < end; b++) {
+      node->child[b - begin].face = b;
+      node->childflag |= 1 << (b - begin);
+    }
+  }
+
+  float co[3] = {0, 0, 0};
+  node->area = 0.0f;
+  std::memset(node->sh, 0, sizeof(node->sh));
+  for (int b = 0; b < 8; b++) {
+    if (node->childflag & (1 << b)) {
+      const int a = node->child[b].face;
+      float n[3], sh[9];
+      const float area = occ_face_area(re, tree->face[a]);
+      occ_face_normal(re, tree->face[a], n);
+      occ_sh_from_direction(sh, n, area);
+      for (int i = 0; i < 9; i++) {
+        node->sh[i] += sh[i];
+      }
+      QVI_v3_madd(co, co, tree->co[a], area);
+      node->area += area;
+    }
+    else if (node->child[b].node) {
+      const OccNode *child = node->child[b].node;
+      for (int i = 0; i < 9; i++) {
+        node->sh[i] += child->sh[i];
+      }
+      QVI_v3_madd(co, co, child->co, child->area);
+      node->area += child->area;
+    }
+  }
+  if (node->area != 0.0f) {
+    QVI_v3_scale(co, co, 1.0f / node->area);
+  }
+  QVI_v3_copy(node->co, co);
+  node->dco = occ_node_radius(tree, node, node->co);
+}
+
+static void occ_node_normalise(OccNode *node)
+{
+  if (node->area != 0.0f) {
+    for (float &c : node->sh) {
+      c /= node->area;
+    }
+  }
+  for (int b = 0; b < 8; b++) {
+    if (!(node->childflag & (1 << b)) && node->child[b].node) {
+      occ_node_normalise(node->child[b].node);
+    }
+  }
+}
+
+static void occ_node_sum(OcclusionTree *tree, OccNode *node)
+{
+  float occ = 0.0f, rad[3] = {0, 0, 0}, total = 0.0f;
+  for (int b = 0; b < 8; b++) {
+    if (node->childflag & (1 << b)) {
+      const int a = node->child[b].face;
+      const float area = occ_face_area(tree->re, tree->face[a]);
+      occ += area * tree->occlusion[a];
+      if (tree->rad) {
+        QVI_v3_madd(rad, rad, tree->rad[a], area);
+      }
+      total += area;
+    }
+    else if (node->child[b].node) {
+      OccNode *child = node->child[b].node;
+      occ_node_sum(tree, child);
+      occ += child->area * child->occlusion;
+      QVI_v3_madd(rad, rad, child->rad, child->area);
+      total += child->area;
+    }
+  }
+  if (total != 0.0f) {
+    occ /= total;
+    QVI_v3_scale(rad, rad, 1.0f / total);
+  }
+  node->occlusion = occ;
+  QVI_v3_copy(node->rad, rad);
+}
+
+static bool occ_face_casts(const RenderFace *face)
+{
+  const Material *ma = face->mat;
+  return ma && (ma->shade_flag & MA_SHADE_APPROX_OCCLUSION) && ma->material_type == 0;
+}
+
+OcclusionTree *occ_tree_new(RenderSession *re)
+{
+  int totface = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    ObjectRen *obr = re->instances[i].object_ren;
+    for (int a = 0; a < obr->totface; a++) {
+      totface += occ_face_casts(findOrAddVlak(obr, a)) ? 1 : 0;
+    }
+  }
+  if (totface == 0) {
+    return nullptr;
+  }
+  OcclusionTree *tree = MEM_calloc_struct<OcclusionTree>("OcclusionTree");
+  tree->re = re;
+  tree->totface = totface;
+  tree->arena = QVI_memarena_create(sizeof(OccNode) * occ_arena_nodes, "occ tree arena");
+  QVI_memarena_zeroed_on(tree->arena);
+  tree->error = QKE_render_simplify_ao_sss_error(&re->settings, re->world.ao_approx_error);
+  tree->distfac = (re->world.aomode & wo_ao_falloff) ? re->world.aodistfac : 0.0f;
+  tree->doindirect = 0; /* face radiance needs the material loop on faces, not built here */
+  if (re->settings.threads > 1 && totface > occ_threaded_faces) {
+    tree->dothreadedbuild = 1;
+    tree->totbuildthread = occ_build_threads;
+  }
+  else {
+    tree->totbuildthread = 1;
+  }
+  tree->co = MEM_calloc_array<float[3]>(size_t(totface), "OcclusionCo");
+  tree->face = MEM_calloc_array<OcclusionFace>(size_t(totface), "OcclusionFace");
+  tree->occlusion = MEM_calloc_array<float>(size_t(totface), "OcclusionOcclusion");
+  int b = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    ObjectRen *obr = re->instances[i].object_ren;
+    for (int a = 0; a < obr->totface; a++) {
+      if (!occ_face_casts(findOrAddVlak(obr, a))) {
+        continue;
+      }
+      tree->face[b] = {i, a};
+      tree->occlusion[b] = 1.0f;
+      occ_face_centre(re, tree->face[b], tree->co[b]);
+      b++;
+    }
+  }
+  tree->maxdepth = 1;
+  tree->root = static_cast<OccNode *>(QVI_memarena_take(tree->arena, sizeof(OccNode)));
+  occ_node_build(tree, tree->root, 0, totface, 1);
+  tree->dothreadedbuild = 0;
+
+  MEM_free_block(tree->co);
+  tree->co = nullptr;
+  occ_node_normalise(tree->root);
+  for (auto &stack : tree->stack) {
+    stack = MEM_calloc_array<OccNode *>(size_t(8) * size_t(tree->maxdepth + 1), "OccStack");
+  }
+  if (re->world.aomode & wo_ao_pixel_cache) {
+    tree->cache = MEM_calloc_array<OcclusionCache>(OCC_MAX_THREADS, "OcclusionCache");
+  }
+  return tree;
+}
+
+void occ_tree_free(OcclusionTree *tree)
+{
+  if (!tree) {
+    return;
+  }
+  if (tree->arena) {
+    QVI_memarena_delete(tree->arena);
+  }
+  for (OccNode **stack : tree->stack) {
+    if (stack) {
+      MEM_free_block(stack);
+    }
+  }
+  if (tree->co) {
+    MEM_free_block(tree->co);
+  }
+  MEM_free_block(tree->face);
+  MEM_free_block(tree->occlusion);
+  if (tree->rad) {
+    MEM_free_block(tree->rad);
+  }
+  if (tree->cache) {
+    for (int t = 0; t < OCC_MAX_THREADS; t++) {
+      if (tree->cache[t].sample) {
+        MEM_free_block(tree->cache[t].sample);
+      }
+    }
+    MEM_free_block(tree->cache);
+  }
+  MEM_free_block(tree);
+}
+
+/* ---- Form factors ---- */
+
+static float occ_node_solid_angle(const OccNode *node, const float v[3], float d2, float invd,
+                                  const float n[3])
+{
+  const float dir[3] = {-v[0] * invd, -v[1] * invd, -v[2] * invd};
+  const float fe = std::clamp(occ_sh_eval(node->sh, dir), 0.0f, 1.0f);
+  const float fr = std::clamp(QVI_v3_dot(n, v) * invd, 0.0f, 1.0f);
+  return (node->area * fe * fr / (node->area * occ_k + d2)) * occ_k;
+}
+
+int occ_triangle_clip(const float p[3], const float n[3], const float c1[3], const float c2[3],
+                      const float c3[3], float out[4][3])
+{
+  const float *c[3] = {c1, c2, c3};
+  const float np = QVI_v3_dot(n, p);
+  float s[3];
+  bool any = false;
+  for (int i = 0; i < 3; i++) {
+    s[i] = QVI_v3_dot(n, c[i]) - np;
+    if (std::fabs(s[i]) < 1e-6f) {
+      s[i] = 0.0f;
+    }
+    any |= s[i] > 0.0f;
+  }
+  if (!any) {
+    return 0;
+  }
+  int count = 0;
+  for (int i = 0; i < 3; i++) {
+    const int j = (i + 1) % 3;
+    if (s[i] >= 0.0f && count < 4) {
+      QVI_v3_copy(out[count++], c[i]);
+    }
+    if ((s[i] > 0.0f && s[j] < 0.0f) || (s[i] < 0.0f && s[j] > 0.0f)) {
+      const float t = s[i] / (s[i] - s[j]);
+      if (count < 4) {
+        for (int k = 0; k < 3; k++) {
+          out[count][k] = c[i][k] + (c[j][k] - c[i][k]) * t;
+        }
+        count++;
+      }
+    }
+  }
+  if (count == 3) {
+    QVI_v3_copy(out[3], out[2]);
+  }
+  return count;
+}
+
+float occ_polygon_form_factor(const float p[3], const float n[3], const float q[4][3])
+{
+  float r[4][3];
+  for (int i = 0; i < 4; i++) {
+    QVI_v3_sub(r[i], q[i], p);
+    QVI_v3_normalize(r[i]);
+  }
+  float sum = 0.0f;
+  for (int i = 0; i < 4; i++) {
+    const int j = (i + 1) % 4;
+    float g[3];
+    QVI_v3_cross(g, r[j], r[i]);
+    QVI_v3_normalize(g);
+    const float d = QVI_v3_dot(r[i], r[j]);
+    const float theta = d <= -1.0f ? float(M_PI) : (d >= 1.0f ? 0.0f : std::acos(d));
+    sum += theta * QVI_v3_dot(n, g);
+  }
+  return std::max(0.0f, sum / (2.0f * float(M_PI)));
+}
+
+static float occ_face_form_factor(RenderSession *re, const OcclusionFace &f, const float p[3],
+                                  const float n[3])
+{
+  OccFaceGeom g;
+  occ_face_corners(re, f, &g);
+  float clipped[4][3];
+  float ff = 0.0f;
+  if (occ_triangle_clip(p, n, g.c[0], g.c[1], g.c[2], clipped)) {
+    ff += occ_polygon_form_factor(p, n, clipped);
+  }
+  if (g.corners == 4 && occ_triangle_clip(p, n, g.c[0], g.c[2], g.c[3], clipped)) {
+    ff += occ_polygon_form_factor(p, n, clipped);
+  }
+  return ff;
+}
+
+/* ---- Lookup ---- */
+
+void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclude,
+                     const float co[3], const float n[3], float *occ, float rad[3],
+                     float bentn[3])
+{
+  assert(thread >= 0 && thread < OCC_MAX_THREADS);
+  RenderSession *re = tree->re;
+  float p[3], bent[3], resrad[3] = {0, 0, 0};
+  float resocc = 0.0f;
+  QVI_v3_copy(p, co);
+  QVI_v3_madd(p, p, n, 0.0001f);
+  QVI_v3_copy(bent, n);
+
+  OccNode **stack = tree->stack[thread];
+  int top = 0;
+  stack[top++] = tree->root;
+  while (top > 0) {
+    const OccNode *node = stack[--top];
+    float v[3];
+    QVI_v3_sub(v, node->co, p);
+    const float d2 = QVI_v3_dot(v, v) + 1e-16f;
+    if (std::max(node->area, node->dco) < d2 * tree->error) {
+      float w = 1.0f;
+      if (tree->distfac != 0.0f) {
+        w = 1.0f / (1.0f + tree->distfac * d2);
+        if (w < 0.01f) {
+          continue;
+        }
+      }
+      const float invd = 1.0f / std::sqrt(d2);
+      const float s = occ_node_solid_angle(node, v, d2, invd, n);
+      QVI_v3_madd(resrad, resrad, node->rad, s * w);
+      const float so = s * node->occlusion;
+      QVI_v3_madd(bent, bent, v, -so * invd);
+      resocc += w * so;
+      continue;
+    }
+    for (int b = 0; b < 8; b++) {
+      if (!(node->childflag & (1 << b))) {
+        if (node->child[b].node) {
+          stack[top++] = node->child[b].node;
+        }
+        continue;
+      }
+      const int a = node->child[b].face;
+      const OcclusionFace &f = tree->face[a];
+      if (exclude && exclude->obi == f.obi && exclude->facenr == f.facenr) {
+        continue;
+      }
+      float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
+      if (bentn || tree->distfac != 0.0f) {
+        float fco[3];
+        occ_face_centre(re, f, fco);
+        QVI_v3_sub(fv, fco, p);
+        const float fd2 = QVI_v3_dot(fv, fv) + 1e-16f;
+        finvd = 1.0f / std::sqrt(fd2);
+        if (tree->distfac != 0.0f) {
+          w = 1.0f / (1.0f + tree->distfac * fd2);
+          if (w < 0.01f) {
+            continue;
+          }
+        }
+      }
+      const float s = occ_face_form_factor(re, f, p, n);
+      if (tree->rad) {
+        QVI_v3_madd(resrad, resrad, tree->rad[a], w * s);
+      }
+      const float so = s * tree->occlusion[a];
+      QVI_v3_madd(bent, bent, fv, -so * finvd);
+      resocc += w * so;
+    }
+  }
+  if (occ) {
+    *occ = resocc;
+  }
+  if (rad) {
+    QVI_v3_copy(rad, resrad);
+  }
+  if (bentn) {
+    const float len = std::sqrt(QVI_v3_dot(bent, bent));
+    if (len < 1e-35f) {
+      bentn[0] = bentn[1] = bentn[2] = 0.0f;
+    }
+    else {
+      QVI_v3_scale(bentn, bent, 1.0f / len);
+    }
+  }
+}
+
+/* ---- Passes ---- */
+
+static int occ_test_break(RenderSession *re)
+{
+  return re->test_break ? re->test_break(re->test_break_handle) : 0;
+}
+
+static void occ_passes_compute(RenderSession *re, OcclusionTree *tree, int passes)
+{
+  float *occ = MEM_calloc_array<float>(size_t(tree->totface), "OcclusionPassOcc");
+  for (int pass = 0; pass < passes; pass++) {
+    bool stopped = false;
+    for (int a = 0; a < tree->totface; a++) {
+      float co[3], n[3];
+      occ_face_centre(re, tree->face[a], co);
+      occ_face_normal(re, tree->face[a], n);
+      QVI_v3_negate(n, n);
+      QVI_v3_madd(co, co, n, 1e-8f);
+      occ_tree_lookup(tree, 0, &tree->face[a], co, n, &occ[a], nullptr, nullptr);
+      if (occ_test_break(re)) {
+        stopped = true;
+        break;
+      }
+    }
+    if (stopped) {
+      break;
+    }
+    for (int a = 0; a < tree->totface; a++) {
+      tree->occlusion[a] = std::max(0.0f, tree->occlusion[a] - occ[a]);
+    }
+    occ_node_sum(tree, tree->root);
+  }
+  MEM_free_block(occ);
+}
+
+/* ---- Samples ---- */
+
+void occ_point_sample(RenderSession *re, OcclusionTree *tree, const OcclusionFace *exclude,
+                      const float co[3], const float n[3], int thread, int onlyshadow,
+                      float ao[3], float env[3], float indirect[3])
+{
+  const World &w = re->world;
+  const short envcolor = onlyshadow ? ao_plain : w.aocolor;
+  const float nn[3] = {-n[0], -n[1], -n[2]};
+  float occ = 0.0f, rad[3] = {0, 0, 0}, bent[3] = {0, 0, 0};
+  const bool want_bent = env && envcolor != ao_plain;
+  occ_tree_lookup(tree, thread, exclude, co, nn, &occ, tree->doindirect ? rad : nullptr,
+                  want_bent ? bent : nullptr);
+  const float c = w.ao_approx_correction;
+  float a = std::clamp((1.0f - c) * (1.0f - occ), 0.0f, 1.0f);
+  if (c != 0.0f) {
+    a += c * std::exp(-occ);
+  }
+  if (ao) {
+    ao[0] = ao[1] = ao[2] = a;
+  }
+  if (env) {
+    if (envcolor == ao_plain) {
+      env[0] = env[1] = env[2] = a;
+    }
+    else {
+      const float s = 0.5f * (1.0f + QVI_v3_dot(re->up_vector, bent));
+      env[0] = a * ((1.0f - s) * w.horr + s * w.zenr);
+      env[1] = a * ((1.0f - s) * w.horg + s * w.zeng);
+      env[2] = a * ((1.0f - s) * w.horb + s * w.zenb);
+    }
+  }
+  if (indirect) {
+    if (tree->doindirect) {
+      QVI_v3_copy(indirect, rad);
+    }
+    else {
+      indirect[0] = indirect[1] = indirect[2] = 0.0f;
+    }
+  }
+}
+
+/* ---- Strand surfaces ---- */
+
+namespace
+{
+struct OccStrandJob {
+  RenderSession *re;
+  StrandSurface *surface;
+  float (*ao)[3], (*env)[3], (*indirect)[3];
+  int begin, end, thread;
+};
+} // namespace
+
+static void *occ_strand_faces_thread(void *data)
+{
+  OccStrandJob *job = static_cast<OccStrandJob *>(data);
+  StrandSurface *mesh = job->surface;
+  for (int a = job->begin; a < job->end; a++) {
+    const int *f = mesh->faces[a];
+    float co[3], n[3];
+    if (f[3]) {
+      QVI_v3_lerp(co, mesh->co[f[0]], mesh->co[f[2]], 0.5f);
+      QVI_v3_quad_normal(n, mesh->co[f[0]], mesh->co[f[1]], mesh->co[f[2]], mesh->co[f[3]]);
+    }
+    else {
+      QVI_v3_centroid_tri(co, mesh->co[f[0]], mesh->co[f[1]], mesh->co[f[2]]);
+      QVI_v3_tri_normal(n, mesh->co[f[0]], mesh->co[f[1]], mesh->co[f[2]]);
+    }
+    QVI_v3_negate(n, n);
+    occ_point_sample(job->re, job->re->occlusion_tree, nullptr, co, n, job->thread, 0,
+                     job->ao[a], job->env[a], job->indirect[a]);
+  }
+  return nullptr;
+}
+
+static void occ_strand_surface_compute(RenderSession *re, StrandSurface *mesh)
+{
+  const int totface = mesh->face_count;
+  float(*fao)[3] = MEM_calloc_array<float[3]>(size_t(totface), "StrandSurfFaceAO");
+  float(*fenv)[3] = MEM_calloc_array<float[3]>(size_t(totface), "StrandSurfFaceEnv");
+  float(*find)[3] = MEM_calloc_array<float[3]>(size_t(totface), "StrandSurfFaceIndirect");
+  if (totface > occ_threaded_faces && re->settings.threads > 1) {
+    const int threads = std::min<int>(re->settings.threads, OCC_MAX_THREADS);
+    OccStrandJob jobs[OCC_MAX_THREADS];
+    ListBase list = {nullptr, nullptr};
+    QVI_threads_init(&list, occ_strand_faces_thread, threads);
+    const int step = totface / threads;
+    for (int t = 0; t < threads; t++) {
+      jobs[t] = {re, mesh, fao, fenv, find, t * step, t == threads - 1 ? totface : (t + 1) * step,
+                 t};
+      QVI_threads_insert(&list, &jobs[t]);
+    }
+    QVI_threads_end(&list);
+  }
+  else {
+    OccStrandJob job = {re, mesh, fao, fenv, find, 0, totface, 0};
+    occ_strand_faces_thread(&job);
+  }
+  int *count = MEM_calloc_array<int>(size_t(mesh->vertex_count), "OcclusionCount");
+  std::memset(mesh->ao, 0, sizeof(float[3]) * size_t(mesh->vertex_count));
+  std::memset(mesh->env, 0, sizeof(float[3]) * size_t(mesh->vertex_count));
+  std::memset(mesh->indirect, 0, sizeof(float[3]) * size_t(mesh->vertex_count));
+  for (int a = 0; a < totface; a++) {
+    const int *f = mesh->faces[a];
+    for (int c = 0; c < (f[3] ? 4 : 3); c++) {
+      QVI_v3_add(mesh->ao[f[c]], mesh->ao[f[c]], fao[a]);
+      QVI_v3_add(mesh->env[f[c]], mesh->env[f[c]], fenv[a]);
+      QVI_v3_add(mesh->indirect[f[c]], mesh->indirect[f[c]], find[a]);
+      count[f[c]]++;
+    }
+  }
+  for (int v = 0; v < mesh->vertex_count; v++) {
+    if (count[v]) {
+      const float inv = 1.0f / float(count[v]);
+      QVI_v3_scale(mesh->ao[v], mesh->ao[v], inv);
+      QVI_v3_scale(mesh->env[v], mesh->env[v], inv);
+      QVI_v3_scale(mesh->indirect[v], mesh->indirect[v], inv);
+    }
+  }
+  MEM_free_block(count);
+  MEM_free_block(fao);
+  MEM_free_block(fenv);
+  MEM_free_block(find);
+}
+
+static void occ_strand_surface_sample(ShadingPoint *shi)
+{
+  const StrandBuffer *buffer = shi->instance->object_ren->strand_buffer;
+  const StrandSurface *mesh = buffer ? buffer->surface : nullptr;
+  const int *face = mesh ? rdb_strand_face(shi->instance->object_ren, shi->strand, 0) : nullptr;
+  if (!mesh || !mesh->ao || !face || *face < 0 || *face >= mesh->face_count) {
+    shi->ao[0] = shi->ao[1] = shi->ao[2] = 1.0f;
+    QVI_v3_zero(shi->env);
+    QVI_v3_zero(shi->indirect);
+    return;
+  }
+  const int *f = mesh->faces[*face];
+  const bool quad = f[3] != 0;
+  float w[4];
+  QVI_v3_face_interp_weights(w, mesh->co[f[0]], mesh->co[f[1]], mesh->co[f[2]],
+                             quad ? mesh->co[f[3]] : nullptr, shi->strand->verts[0].co);
+  QVI_v3_zero(shi->ao);
+  QVI_v3_zero(shi->env);
+  QVI_v3_zero(shi->indirect);
+  for (int c = 0; c < (quad ? 4 : 3); c++) {
+    QVI_v3_madd(shi->ao, shi->ao, mesh->ao[f[c]], w[c]);
+    QVI_v3_madd(shi->env, shi->env, mesh->env[f[c]], w[c]);
+    QVI_v3_madd(shi->indirect, shi->indirect, mesh->indirect[f[c]], w[c]);
+  }
+}
+
+/* ---- Session entries ---- */
+
+void occ_shading_point_sample(ShadingPoint *shi)
+{
+  RenderSession *re = &render_active;
+  OcclusionTree *tree = re->occlusion_tree;
+  if (!tree) {
+    shi->ao[0] = shi->ao[1] = shi->ao[2] = 1.0f;
+    QVI_v3_zero(shi->env);
+    QVI_v3_zero(shi->indirect);
+    return;
+  }
+  if (shi->strand) {
+    occ_strand_surface_sample(shi);
+    return;
+  }
+  OcclusionFace exclude = {shi->instance ? int(shi->instance - re->instances) : -1,
+                           shi->face_index};
+  const int onlyshadow = shi->material && (shi->material->mode & ma_only_shadow);
+  occ_point_sample(re, tree, &exclude, shi->co, shi->original_normal, shi->thread, onlyshadow,
+                   shi->ao, shi->env, shi->indirect);
+}
+
+void occ_tree_prepare(RenderSession *re)
+{
+  render_active = *re;
+  re->stats.info_text = "Occlusion preprocessing";
+  if (re->on_stats) {
+    re->on_stats(re->stats_handle, &re->stats);
+  }
+  re->occlusion_tree = occ_tree_new(re);
+  render_active.occlusion_tree = re->occlusion_tree;
+  OcclusionTree *tree = re->occlusion_tree;
+  if (!tree) {
+    return;
+  }
+  if (re->world.ao_approx_passes > 0) {
+    occ_passes_compute(re, tree, re->world.ao_approx_passes);
+  }
+  for (StrandSurface *mesh = static_cast<StrandSurface *>(re->strand_surfaces.first); mesh;
+       mesh = mesh->next) {
+    if (mesh->face_count && mesh->co && mesh->ao) {
+      occ_strand_surface_compute(re, mesh);
+    }
+  }
+}
+
+void occ_tree_release(RenderSession *re)
+{
+  occ_tree_free(re->occlusion_tree);
+  re->occlusion_tree = nullptr;
+}
+
+void occlusion_install(void)
+{
+  render_convert_hooks.occ_tree_prepare = occ_tree_prepare;
+  render_convert_hooks.occ_tree_release = occ_tree_release;
+  render_shade_hooks.occ_shading_point_sample = occ_shading_point_sample;
+}

@@ -1,0 +1,213 @@
+#include "convert_fixture.h"
+#include "occlusion.h"
+#include "shading_point.h"
+
+#include "world_types.h"
+
+#include <cmath>
+
+namespace
+{
+
+struct OcclusionTest : ConvertFixture {
+  RenderShadeHooks saved_shade = {};
+  void SetUp() override
+  {
+    ConvertFixture::SetUp();
+    saved_shade = render_shade_hooks;
+    occlusion_install();
+  }
+  void TearDown() override
+  {
+    ConvertFixture::TearDown();
+    render_shade_hooks = saved_shade;
+  }
+
+  /* A square of side 2 size at height z, wound to face up or down; only faces whose winding
+   * faces a receiver occlude it. */
+  Object *add_square(const char *name, float z, float size, bool casts = true, bool up = true)
+  {
+    Object *ob = add_mesh_object(
+        name, {{-size, -size, z}, {size, -size, z}, {size, size, z}, {-size, size, z}},
+        {up ? std::array<int, 4>{0, 1, 2, 3} : std::array<int, 4>{0, 3, 2, 1}});
+    Material *ma = add_material(ob, 1);
+    if (casts) {
+      ma->shade_flag |= MA_SHADE_APPROX_OCCLUSION;
+    }
+    else {
+      ma->shade_flag &= ~MA_SHADE_APPROX_OCCLUSION;
+    }
+    return ob;
+  }
+
+  OcclusionTree *build()
+  {
+    drop_arena();
+    render_db_build_from_scene(re, scene, 1, 0);
+    re->world.ao_approx_error = 0.25f;
+    re->occlusion_tree = occ_tree_new(re);
+    return re->occlusion_tree;
+  }
+};
+
+TEST(OcclusionSplit, NineFacesWithOneCentreSplitAtTheMiddle)
+{
+  OcclusionFace face[9];
+  float co[9][3];
+  for (int i = 0; i < 9; i++) {
+    face[i] = {0, i};
+    co[i][0] = co[i][1] = co[i][2] = 1.0f;
+  }
+  int starts[8];
+  occ_range_split8(face, co, 0, 9, starts);
+  const int want[8] = {0, 4, 4, 4, 4, 9, 9, 9};
+  for (int i = 0; i < 8; i++) {
+    EXPECT_EQ(starts[i], want[i]) << i;
+  }
+}
+
+TEST(OcclusionSplit, CentresAboveTheMiddleOfTheWidestAxisGoLast)
+{
+  OcclusionFace face[4] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}};
+  float co[4][3] = {{0, 9, 0}, {0, 1, 0}, {0, 8, 0}, {0, 0, 0}};
+  EXPECT_EQ(occ_range_split(face, co, 0, 4), 2);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_LE(co[i][1], 4.5f);
+    EXPECT_GT(co[i + 2][1], 4.5f);
+  }
+  /* References move with their centres. */
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(co[i][1] > 4.5f, face[i].facenr == 0 || face[i].facenr == 2);
+  }
+}
+
+TEST(OcclusionFormFactor, TriangleClippedAtTheTangentPlane)
+{
+  const float p[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+  struct Case {
+    float c[3][3];
+    int corners;
+  };
+  const Case cases[] = {
+      {{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}}, 3},
+      {{{0, 0, -1}, {1, 0, -1}, {0, 1, -1}}, 0},
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0},
+      {{{0, 0, 1}, {1, 0, -1}, {0, 1, -1}}, 3},
+      {{{0, 0, -1}, {1, 0, 1}, {0, 1, 1}}, 4},
+  };
+  for (const Case &c : cases) {
+    float out[4][3];
+    const int count = occ_triangle_clip(p, n, c.c[0], c.c[1], c.c[2], out);
+    EXPECT_EQ(count, c.corners);
+    for (int i = 0; i < count; i++) {
+      EXPECT_GE(out[i][2], -1e-6f);
+    }
+  }
+}
+
+TEST(OcclusionFormFactor, WideFacingSquareCoversTheHemisphere)
+{
+  const float p[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+  const float L = 1000.0f;
+  const float facing[4][3] = {{-L, -L, 1}, {-L, L, 1}, {L, L, 1}, {L, -L, 1}};
+  const float away[4][3] = {{-L, -L, 1}, {L, -L, 1}, {L, L, 1}, {-L, L, 1}};
+  EXPECT_NEAR(occ_polygon_form_factor(p, n, facing), 1.0f, 0.01f);
+  EXPECT_EQ(occ_polygon_form_factor(p, n, away), 0.0f);
+  /* A small square at distance d: about area / (pi d^2). */
+  const float s[4][3] = {{-0.05f, -0.05f, 10}, {-0.05f, 0.05f, 10}, {0.05f, 0.05f, 10},
+                         {0.05f, -0.05f, 10}};
+  EXPECT_NEAR(occ_polygon_form_factor(p, n, s), 0.01f / (float(M_PI) * 100.0f), 1e-6f);
+}
+
+TEST_F(OcclusionTest, NoCastingFaceGivesNoTree)
+{
+  add_square("Plain", -5.0f, 1.0f, false);
+  EXPECT_EQ(build(), nullptr);
+}
+
+TEST_F(OcclusionTest, FaceNeverOccludesItself)
+{
+  add_square("Alone", -5.0f, 1.0f);
+  OcclusionTree *tree = build();
+  ASSERT_NE(tree, nullptr);
+  const OcclusionFace self = {0, 0};
+  const float co[3] = {0, 0, -5};
+  for (float nz : {1.0f, -1.0f}) {
+    const float n[3] = {0, 0, nz};
+    float occ = -1.0f;
+    occ_tree_lookup(tree, 0, &self, co, n, &occ, nullptr, nullptr);
+    EXPECT_EQ(occ, 0.0f);
+  }
+}
+
+TEST_F(OcclusionTest, CorrectionMixesOcclusionWithItsExponential)
+{
+  add_square("Floor", -5.0f, 10.0f);
+  add_square("Ceiling", -4.0f, 10.0f, true, false);
+  OcclusionTree *tree = build();
+  ASSERT_NE(tree, nullptr);
+  const OcclusionFace floor_face = {0, 0};
+  const float co[3] = {0, 0, -5};
+  for (float nz : {1.0f, -1.0f}) {
+    const float n[3] = {0, 0, nz}, nn[3] = {0, 0, -nz};
+    float occ = 0.0f;
+    occ_tree_lookup(tree, 0, &floor_face, co, nn, &occ, nullptr, nullptr);
+    for (float c : {0.0f, 0.5f}) {
+      re->world.ao_approx_correction = c;
+      float ao[3], env[3], ind[3];
+      occ_point_sample(re, tree, &floor_face, co, n, 0, 1, ao, env, ind);
+      float want = std::fmin(std::fmax((1.0f - c) * (1.0f - occ), 0.0f), 1.0f);
+      if (c != 0.0f) {
+        want += c * std::exp(-occ);
+      }
+      EXPECT_NEAR(ao[0], want, 1e-5f);
+      EXPECT_EQ(env[0], ao[0]);
+      EXPECT_EQ(ind[0], 0.0f);
+    }
+  }
+  /* One side of the floor sees the ceiling close up, the other sees nothing. */
+  float occ_up = 0.0f, occ_down = 0.0f;
+  const float up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  occ_tree_lookup(tree, 0, &floor_face, co, up, &occ_up, nullptr, nullptr);
+  occ_tree_lookup(tree, 0, &floor_face, co, down, &occ_down, nullptr, nullptr);
+  EXPECT_GT(std::fmax(occ_up, occ_down), 0.5f);
+  EXPECT_EQ(std::fmin(occ_up, occ_down), 0.0f);
+}
+
+TEST_F(OcclusionTest, CorrectionPassLowersOcclusionOfCoveredFaces)
+{
+  /* Two stacked squares both facing down: the lower one is itself covered by the upper one, so
+   * a pass lowers its occlusion as seen from below. */
+  add_square("Lower", -5.0f, 10.0f, true, false);
+  add_square("Upper", -4.0f, 10.0f, true, false);
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  re->world.ao_approx_error = 0.25f;
+  const float co[3] = {0, 0, -6}, up[3] = {0, 0, 1};
+  float occ[2];
+  for (int passes = 0; passes < 2; passes++) {
+    re->world.ao_approx_passes = short(passes);
+    occ_tree_prepare(re);
+    ASSERT_NE(re->occlusion_tree, nullptr);
+    occ_tree_lookup(re->occlusion_tree, 0, nullptr, co, up, &occ[passes], nullptr, nullptr);
+    occ_tree_release(re);
+  }
+  EXPECT_GT(occ[0], 1.5f);
+  EXPECT_LT(occ[1], 1.2f);
+  EXPECT_GT(occ[1], 0.5f);
+}
+
+TEST_F(OcclusionTest, ShadingPointWithoutTreeIsUnoccluded)
+{
+  ShadingPoint shi{};
+  shi.ao[0] = shi.env[0] = shi.indirect[0] = 0.5f;
+  const RenderSession saved = render_active;
+  render_active.occlusion_tree = nullptr;
+  render_shade_hooks.occ_shading_point_sample(&shi);
+  render_active = saved;
+  EXPECT_EQ(shi.ao[0], 1.0f);
+  EXPECT_EQ(shi.env[0], 0.0f);
+  EXPECT_EQ(shi.indirect[0], 0.0f);
+}
+
+} // namespace
