@@ -79,6 +79,9 @@ struct OcclusionTree {
   int doindirect;
   OcclusionCache *cache;
   RenderSession *re;
+  /* Per face, after the build: corners, centre, area and outward normal after the instance
+   * transform, so lookups need not reach into the database. */
+  struct OccFaceCache *facecache;
 };
 
 /* ---- Faces ---- */
@@ -90,6 +93,12 @@ struct OccFaceGeom {
   int corners;
 };
 } // namespace
+
+struct OccFaceCache {
+  OccFaceGeom geom;
+  float co[3], n[3];
+  float area;
+};
 
 static RenderFace *occ_face_get(RenderSession *re, const OcclusionFace &f,
                                 ObjectInstanceRen **obi_out)
@@ -379,7 +388,7 @@ static void occ_node_sum(OcclusionTree *tree, OccNode *node)
   for (int b = 0; b < 8; b++) {
     if (node->childflag & (1 << b)) {
       const int a = node->child[b].face;
-      const float area = occ_face_area(tree->re, tree->face[a]);
+      const float area = tree->facecache[a].area;
       occ += area * tree->occlusion[a];
       if (tree->rad) {
         QVI_v3_madd(rad, rad, tree->rad[a], area);
@@ -456,6 +465,14 @@ OcclusionTree *occ_tree_new(RenderSession *re)
   occ_node_build(tree, tree->root, 0, totface, 1);
   tree->dothreadedbuild = 0;
 
+  tree->facecache = MEM_calloc_array<OccFaceCache>(size_t(totface), "OcclusionFaceCache");
+  for (int a = 0; a < totface; a++) {
+    OccFaceCache &fc = tree->facecache[a];
+    occ_face_corners(re, tree->face[a], &fc.geom);
+    QVI_v3_copy(fc.co, tree->co[a]);
+    occ_face_normal(re, tree->face[a], fc.n);
+    fc.area = occ_face_area(re, tree->face[a]);
+  }
   MEM_free_block(tree->co);
   tree->co = nullptr;
   occ_node_normalise(tree->root);
@@ -486,6 +503,9 @@ void occ_tree_free(OcclusionTree *tree)
   }
   MEM_free_block(tree->face);
   MEM_free_block(tree->occlusion);
+  if (tree->facecache) {
+    MEM_free_block(tree->facecache);
+  }
   if (tree->rad) {
     MEM_free_block(tree->rad);
   }
@@ -570,11 +590,8 @@ float occ_polygon_form_factor(const float p[3], const float n[3], const float q[
   return std::max(0.0f, sum / (2.0f * float(M_PI)));
 }
 
-static float occ_face_form_factor(RenderSession *re, const OcclusionFace &f, const float p[3],
-                                  const float n[3])
+static float occ_face_form_factor(const OccFaceGeom &g, const float p[3], const float n[3])
 {
-  OccFaceGeom g;
-  occ_face_corners(re, f, &g);
   float clipped[4][3];
   float ff = 0.0f;
   if (occ_triangle_clip(p, n, g.c[0], g.c[1], g.c[2], clipped)) {
@@ -593,7 +610,6 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
                      float bentn[3])
 {
   assert(thread >= 0 && thread < OCC_MAX_THREADS);
-  RenderSession *re = tree->re;
   float p[3], bent[3], resrad[3] = {0, 0, 0};
   float resocc = 0.0f;
   QVI_v3_copy(p, co);
@@ -609,6 +625,9 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
     QVI_v3_sub(v, node->co, p);
     const float d2 = QVI_v3_dot(v, v) + 1e-16f;
     if (std::max(node->area, node->dco) < d2 * tree->error) {
+      if (QVI_v3_dot(n, v) <= 0.0f) {
+        continue; /* behind the receiver: no solid angle */
+      }
       float w = 1.0f;
       if (tree->distfac != 0.0f) {
         w = 1.0f / (1.0f + tree->distfac * d2);
@@ -636,11 +655,10 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
       if (exclude && exclude->obi == f.obi && exclude->facenr == f.facenr) {
         continue;
       }
+      const OccFaceCache &fc = tree->facecache[a];
       float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
       if (bentn || tree->distfac != 0.0f) {
-        float fco[3];
-        occ_face_centre(re, f, fco);
-        QVI_v3_sub(fv, fco, p);
+        QVI_v3_sub(fv, fc.co, p);
         const float fd2 = QVI_v3_dot(fv, fv) + 1e-16f;
         finvd = 1.0f / std::sqrt(fd2);
         if (tree->distfac != 0.0f) {
@@ -650,7 +668,7 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
           }
         }
       }
-      const float s = occ_face_form_factor(re, f, p, n);
+      const float s = occ_face_form_factor(fc.geom, p, n);
       if (tree->rad) {
         QVI_v3_madd(resrad, resrad, tree->rad[a], w * s);
       }
@@ -690,9 +708,8 @@ static void occ_passes_compute(RenderSession *re, OcclusionTree *tree, int passe
     bool stopped = false;
     for (int a = 0; a < tree->totface; a++) {
       float co[3], n[3];
-      occ_face_centre(re, tree->face[a], co);
-      occ_face_normal(re, tree->face[a], n);
-      QVI_v3_negate(n, n);
+      QVI_v3_copy(co, tree->facecache[a].co);
+      QVI_v3_negate(n, tree->facecache[a].n);
       QVI_v3_madd(co, co, n, 1e-8f);
       occ_tree_lookup(tree, 0, &tree->face[a], co, n, &occ[a], nullptr, nullptr);
       if (occ_test_break(re)) {
