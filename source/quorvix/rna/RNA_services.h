@@ -47,8 +47,6 @@ struct RNA_ServiceHooks {
   void (*modifier_discard)(ReportList *reports, Scene *scene, Object *ob, ModifierData *md);
   /* Particle editing: refreshes the edit data of ob's current particle system. */
   void (*particle_edit_refresh)(Scene *scene, Object *ob);
-  /* Text layout: lays a text object's characters out again for the scene. */
-  void (*text_object_layout)(Scene *scene, Object *ob);
   /* Node editing: gives ma the default shader tree (output and material node, linked, the
    * material node active). Unset: no tree is made. */
   void (*node_shader_default)(Material *ma);

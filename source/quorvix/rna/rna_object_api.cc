@@ -291,12 +291,13 @@ void rna_Object_ray_cast(Object *ob, ReportList *reports, float *start, float *e
 
 void rna_Object_make_display_list(Object *ob, Scene *scene)
 {
-  if (ob->type == OB_TEXT && RNA_service_hooks.text_object_layout) {
+  /* The geometry kernel's text layout fills this slot at its start-up. */
+  if (ob->type == OB_TEXT && QKE_curve_data_hooks.text_object_layout) {
     Curve *cu = static_cast<Curve *>(ob->data);
     if (QKE_object_hooks.displist_free_list) {
       QKE_object_hooks.displist_free_list(&cu->disp);
     }
-    RNA_service_hooks.text_object_layout(scene, ob);
+    QKE_curve_data_hooks.text_object_layout(scene, ob, 0);
   }
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
 }

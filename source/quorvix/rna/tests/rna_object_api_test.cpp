@@ -263,6 +263,34 @@ TEST_F(RNAObjectMethodTest, VisibilityNeedsASharedLayerAndNoViewRestriction)
   }
 }
 
+/* A text object's display list is laid out again through the geometry kernel's text layout. */
+TEST_F(RNAObjectMethodTest, MakeDisplayListLaysTextOutAgain)
+{
+  static int layouts = 0;
+  static Object *laid_out = nullptr;
+  const QKE_CurveDataHooks saved = QKE_curve_data_hooks;
+  QKE_curve_data_hooks.text_object_layout = [](Scene *, Object *ob, int mode) {
+    layouts++;
+    laid_out = mode == 0 ? ob : nullptr;
+  };
+  layouts = 0;
+  Object *ob = QKE_object_create_bare(OB_TEXT, "Words");
+  ob->data = QKE_curve_create("Words", OB_TEXT);
+  PointerRNA ptr = id_pointer(&ob->id);
+  MethodParameterList list;
+  call_with_scene(&ptr, "make_display_list", &list);
+  RNA_parameter_list_release(&list);
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(laid_out, ob);
+
+  Object *empty = QKE_object_create_bare(OB_EMPTY, "Empty");
+  PointerRNA empty_ptr = id_pointer(&empty->id);
+  call_with_scene(&empty_ptr, "make_display_list", &list);
+  RNA_parameter_list_release(&list);
+  EXPECT_EQ(layouts, 1) << "only text objects";
+  QKE_curve_data_hooks = saved;
+}
+
 TEST_F(RNAObjectMethodTest, ConstraintsAreAddedAndRemovedWithTheirNotifiers)
 {
   Object *ob = QKE_object_create_bare(OB_EMPTY, "Constrained");
