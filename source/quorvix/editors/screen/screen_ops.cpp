@@ -1,12 +1,20 @@
 /* Registration of the screen's operator types. */
 
 #include "ED_screen.h"
+#include "ED_screen_area_ops.h"
 #include "ED_screen_playback.h"
 
 #include "WM_operator_api.h"
 
 void ED_operatortypes_screen(void)
 {
+  WM_operatortype_register(SCREEN_OT_actionzone);
+  WM_operatortype_register(SCREEN_OT_area_move);
+  WM_operatortype_register(SCREEN_OT_area_split);
+  WM_operatortype_register(SCREEN_OT_area_join);
+  WM_operatortype_register(SCREEN_OT_area_dupli);
+  WM_operatortype_register(SCREEN_OT_area_swap);
+  WM_operatortype_register(SCREEN_OT_region_scale);
   WM_operatortype_register(SCREEN_OT_animation_play);
   WM_operatortype_register(SCREEN_OT_animation_step);
   WM_operatortype_register(SCREEN_OT_animation_cancel);
