@@ -23,6 +23,7 @@
 #include "render_pipeline.h"
 #include "shadow_buffers.h"
 #include "speed_vectors.h"
+#include "sss.h"
 #include "texture_slots.h"
 #include "zbuf.h"
 
@@ -403,6 +404,7 @@ void RE_pipeline_install(void)
   curve_conversion_install();
   particle_conversion_install();
   occlusion_install();
+  sss_install();
   strand_raster_install();
   strand_shade_install();
 }
