@@ -1,7 +1,7 @@
 /* Material data blocks ("Material"): their flags, shading models, ramps, colours, pointers to
  * the nested settings and texture slots, and the script method add_texture. */
 #include "rna_internal.h"
-#include "rna_material_intern.h"
+#include "rna_shading_intern.h"
 
 #include "material_types.h"
 
@@ -475,21 +475,6 @@ static void rna_def_material_pointers(StructRNA *srna)
 
 static void rna_def_material_methods(StructRNA *srna)
 {
-  /* The texture-coordinate and map-to lists of the texture slots. */
-  static const EnumPropertyItem texco_items[] = {
-      {8, "GLOBAL", 0, "Global", ""},
-      {32, "OBJECT", 0, "Object", ""},
-      {16, "UV", 0, "UV", ""},
-      {1, "ORCO", 0, "Generated", ""},
-      {8192, "STRAND", 0, "Strand", ""},
-      {256, "STICKY", 0, "Sticky", ""},
-      {1024, "WINDOW", 0, "Window", ""},
-      {4, "NORMAL", 0, "Normal", ""},
-      {2, "REFLECTION", 0, "Reflection", ""},
-      {16384, "STRESS", 0, "Stress", ""},
-      {4096, "TANGENT", 0, "Tangent", ""},
-      {0, nullptr, 0, nullptr, nullptr},
-  };
   static const EnumPropertyItem mapto_items[] = {
       {1, "COLOR", 0, "Color", ""},
       {2, "NORMAL", 0, "Normal", ""},
@@ -513,7 +498,7 @@ static void rna_def_material_methods(StructRNA *srna)
   RNA_def_property_struct_type(parm, "Texture");
   RNA_def_property_add_flag(parm, PF_REQUIRED);
   RNA_def_property_ui_text_set(parm, "", "Texture to add.");
-  RNA_def_enum(func, "texture_coordinates", texco_items, 16, "",
+  RNA_def_enum(func, "texture_coordinates", rna_material_slot_coords_items, 16, "",
                "Source of texture coordinate information.");
   RNA_def_enum(func, "map_to", mapto_items, 1, "", "");
 }

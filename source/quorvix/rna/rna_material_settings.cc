@@ -2,7 +2,7 @@
  * mirror and transparency, volume and game physics. All but the volume address the material
  * record itself; updates go to the owning material. */
 #include "rna_internal.h"
-#include "rna_material_intern.h"
+#include "rna_shading_intern.h"
 
 #include "material_types.h"
 

@@ -105,6 +105,11 @@ struct NodeColorBalance {
   float gain[3];
 };
 
+/* Storage of a texture tree's output node: the output's name. */
+struct TexNodeOutput {
+  char name[32];
+};
+
 /* bNodeTree.type */
 #define NTREE_SHADER 0
 #define NTREE_COMPOSIT 1
@@ -128,3 +133,4 @@ static_assert(sizeof(NodeBlurData) == 40, "NodeBlurData has no implicit padding"
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
 static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
 static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");
+static_assert(sizeof(TexNodeOutput) == 32, "TexNodeOutput has no implicit padding");

@@ -21,6 +21,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_object_api.cc", RNA_def_object_companions},
       {"rna_material.cc", RNA_def_material},
       {"rna_material_settings.cc", RNA_def_material_settings},
+      {"rna_texture_slot.cc", RNA_def_texture_slot},
   };
   return files;
 }
@@ -29,7 +30,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "MaterialTextureSlot", "NodeTree",
+      "Action", "Actuator", "ColorRamp", "NodeTree",
       "Texture", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",

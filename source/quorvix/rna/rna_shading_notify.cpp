@@ -1,0 +1,21 @@
+/* The world and lamp updates, shared by their own types and the texture slots they hold. */
+#include "rna_internal.h"
+#include "rna_services.h"
+#include "rna_shading_intern.h"
+
+#include "QKE_depsgraph.h"
+
+#include "scene_types.h"
+
+void rna_world_recalc_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  DAG_tag_id_and_flush(ptr->owner_id, 0);
+  rna_notifier_add_global(0x0D000000u, ptr->owner_id);
+}
+
+void rna_lamp_recalc_notify(Main * /*main*/, Scene *scene, PointerRNA *ptr)
+{
+  DAG_tag_id_and_flush(ptr->owner_id, 0);
+  const bool glsl = scene && scene->gm.matmode == 2;
+  rna_notifier_add_global(glsl ? 0x08290000u : 0x08280000u, ptr->owner_id);
+}
