@@ -26,7 +26,8 @@ extern const int qke_builtin_font_size;
 /* Longest joined folder + name path the directory search builds. */
 #define QVF_DIR_PATH_MAX 240
 
-namespace {
+namespace
+{
 
 struct FontDir {
   FontDir *next, *prev;
@@ -43,7 +44,7 @@ ListBase g_font_dirs = {nullptr, nullptr};
 char g_locale_encoding[16] = "";
 char g_locale_dir[1024] = "";
 
-}  // namespace
+} // namespace
 
 const unsigned char *QVF_builtin_font_data(void)
 {
@@ -231,8 +232,8 @@ static QVF_Font *qvf_font_new(const char *name, const char *path)
     return nullptr;
   }
   qvf_attach_metrics(face, path);
-  QVF_Font *font = static_cast<QVF_Font *>(
-      MEM_alloc_block_zeroed(sizeof(QVF_Font), "qvf_font_new"));
+  QVF_Font *font =
+      static_cast<QVF_Font *>(MEM_alloc_block_zeroed(sizeof(QVF_Font), "qvf_font_new"));
   font->name = QVI_str_dup(name);
   font->file_name = QVI_str_dup(path);
   font->face = face;
@@ -249,8 +250,8 @@ static QVF_Font *qvf_font_new_from_mem(const char *name, const unsigned char *me
   if (!qvf_face_unicode(face)) {
     return nullptr;
   }
-  QVF_Font *font = static_cast<QVF_Font *>(
-      MEM_alloc_block_zeroed(sizeof(QVF_Font), "qvf_font_new_from_mem"));
+  QVF_Font *font =
+      static_cast<QVF_Font *>(MEM_alloc_block_zeroed(sizeof(QVF_Font), "qvf_font_new_from_mem"));
   font->name = QVI_str_dup(name);
   font->face = face;
   qvf_font_defaults(font);
@@ -373,9 +374,7 @@ void QVF_pen_position_set(int slot, float x, float y, float z)
 
 static void qvf_font_size_set(QVF_Font *font, int points, int dpi)
 {
-  if (FT_Set_Char_Size(font->face, 0, FT_F26Dot6(points) * 64, FT_UInt(dpi), FT_UInt(dpi)) !=
-      0)
-  {
+  if (FT_Set_Char_Size(font->face, 0, FT_F26Dot6(points) * 64, FT_UInt(dpi), FT_UInt(dpi)) != 0) {
     std::printf("The current font don't support the size, %d and dpi, %d\n", points, dpi);
     return;
   }
@@ -475,26 +474,26 @@ unsigned int qvf_utf8_decode_next(const char *text, int *index)
   }
   *index = i;
   switch (count) {
-    case 0:
-      return b;
-    case 1:
-      return (b & 0x1F) << 6 | (c[0] & 0x3F);
-    case 2:
-      return (b & 0x0F) << 12 | (c[0] & 0x3F) << 6 | (c[1] & 0x3F);
-    default:
-      return (b & 0x0F) << 18 | (c[0] & 0x3F) << 12 | (c[1] & 0x3F) << 6 | (c[2] & 0x3F);
+  case 0:
+    return b;
+  case 1:
+    return (b & 0x1F) << 6 | (c[0] & 0x3F);
+  case 2:
+    return (b & 0x0F) << 12 | (c[0] & 0x3F) << 6 | (c[1] & 0x3F);
+  default:
+    return (b & 0x0F) << 18 | (c[0] & 0x3F) << 12 | (c[1] & 0x3F) << 6 | (c[2] & 0x3F);
   }
 }
 
 /* Calls visit(glyph, pen_x) for each glyph of text with the drawing's pen and kerning rules;
  * code points without a glyph are skipped without moving the pen. */
-template<typename Visit> static void qvf_text_walk(QVF_Font *font, const char *text, int pen_x,
-                                                   Visit visit)
+template <typename Visit>
+static void qvf_text_walk(QVF_Font *font, const char *text, int pen_x, Visit visit)
 {
   QVF_GlyphCache *cache = font->current_cache;
   const bool has_kerning = (font->face->face_flags & FT_FACE_FLAG_KERNING) != 0;
-  const FT_UInt kern_mode = (font->options & QVF_KERNING_DEFAULT) ? FT_KERNING_DEFAULT :
-                                                                    FT_KERNING_UNFITTED;
+  const FT_UInt kern_mode =
+      (font->options & QVF_KERNING_DEFAULT) ? FT_KERNING_DEFAULT : FT_KERNING_UNFITTED;
   QVF_Glyph *prev = nullptr;
   int i = 0;
   while (unsigned int code = qvf_utf8_decode_next(text, &i)) {
@@ -563,13 +562,12 @@ void QVF_text_draw(int slot, const char *text)
 }
 
 /* Blends one coverage value a (0..1] of colour into the first three values at dst. */
-template<typename T> static void qvf_target_blend(T *dst, const float color[3], float a)
+template <typename T> static void qvf_target_blend(T *dst, const float color[3], float a)
 {
   for (int c = 0; c < 3; c++) {
     if (a >= 1.0f) {
       dst[c] = T(color[c]);
-    }
-    else {
+    } else {
       dst[c] = T(color[c] * a + float(dst[c]) * (1.0f - a));
     }
   }
@@ -577,10 +575,9 @@ template<typename T> static void qvf_target_blend(T *dst, const float color[3], 
 
 /* Writes one glyph bottom row first; the bitmap's first stored row is its top unless the pitch
  * is negative. */
-template<typename T> static void qvf_glyph_to_target(const QVF_Font *font,
-                                                     const QVF_Glyph *glyph, T *target,
-                                                     const float color[3], int left, int bottom,
-                                                     int width, int height)
+template <typename T>
+static void qvf_glyph_to_target(const QVF_Font *font, const QVF_Glyph *glyph, T *target,
+                                const float color[3], int left, int bottom, int width, int height)
 {
   const int stride = glyph->width;
   for (int row = 0; row < height; row++) {

@@ -39,8 +39,7 @@ unsigned int qvf_power_of_two_at_least(unsigned int v)
 QVF_GlyphCache *qvf_glyph_cache_lookup(QVF_Font *font, int size, int dpi)
 {
   for (QVF_GlyphCache *cache = static_cast<QVF_GlyphCache *>(font->caches.first); cache;
-       cache = cache->next)
-  {
+       cache = cache->next) {
     if (cache->size_points == size && cache->dpi == dpi) {
       return cache;
     }
@@ -66,12 +65,11 @@ QVF_GlyphCache *qvf_glyph_cache_new(QVF_Font *font)
   cache->descender = float(face->size->metrics.descender) / 64.0f;
   if (FT_IS_SCALABLE(face)) {
     const float em = float(face->units_per_EM);
-    cache->cell_width = int(float(face->size->metrics.x_ppem) / em *
-                            float(face->bbox.xMax - face->bbox.xMin));
-    cache->cell_height = int(float(face->size->metrics.y_ppem) / em *
-                             float(face->bbox.yMax - face->bbox.yMin));
-  }
-  else {
+    cache->cell_width =
+        int(float(face->size->metrics.x_ppem) / em * float(face->bbox.xMax - face->bbox.xMin));
+    cache->cell_height =
+        int(float(face->size->metrics.y_ppem) / em * float(face->bbox.yMax - face->bbox.yMin));
+  } else {
     cache->cell_width = int(face->size->metrics.max_advance / 64);
     cache->cell_height = int(face->size->metrics.height / 64);
   }
@@ -100,8 +98,7 @@ void qvf_glyph_cache_release(QVF_GlyphCache *cache)
 QVF_Glyph *qvf_glyph_lookup(QVF_GlyphCache *cache, unsigned int code)
 {
   for (QVF_Glyph *glyph = static_cast<QVF_Glyph *>(cache->buckets[qvf_glyph_bucket(code)].first);
-       glyph; glyph = glyph->next)
-  {
+       glyph; glyph = glyph->next) {
     if (glyph->code == code) {
       return glyph;
     }
@@ -122,13 +119,11 @@ QVF_Glyph *qvf_glyph_add(QVF_Font *font, unsigned int index, unsigned int code)
     return nullptr;
   }
   FT_GlyphSlot slot = font->face->glyph;
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
-      slot->format != FT_GLYPH_FORMAT_BITMAP)
-  {
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || slot->format != FT_GLYPH_FORMAT_BITMAP) {
     return nullptr;
   }
-  QVF_Glyph *glyph = static_cast<QVF_Glyph *>(
-      MEM_alloc_block_zeroed(sizeof(QVF_Glyph), "qvf_glyph_add"));
+  QVF_Glyph *glyph =
+      static_cast<QVF_Glyph *>(MEM_alloc_block_zeroed(sizeof(QVF_Glyph), "qvf_glyph_add"));
   glyph->code = code;
   glyph->index = index;
   glyph->page_x = -1;
@@ -152,8 +147,8 @@ QVF_Glyph *qvf_glyph_add(QVF_Font *font, unsigned int index, unsigned int code)
   glyph->top = float(slot->bitmap_top);
   FT_BBox box;
   FT_Outline_Get_CBox(&slot->outline, &box);
-  glyph->outline_box = {float(box.xMin) / 64.0f, float(box.xMax) / 64.0f,
-                        float(box.yMin) / 64.0f, float(box.yMax) / 64.0f};
+  glyph->outline_box = {float(box.xMin) / 64.0f, float(box.xMax) / 64.0f, float(box.yMin) / 64.0f,
+                        float(box.yMax) / 64.0f};
   QVI_list_push_front(&cache->buckets[qvf_glyph_bucket(code)], glyph);
   return glyph;
 }
@@ -180,15 +175,15 @@ static void qvf_glyph_page_start(QVF_Font *font, QVF_GlyphCache *cache)
     cache->page_textures = static_cast<unsigned int *>(MEM_reallocate_block(
         cache->page_textures, sizeof(unsigned int) * size_t(cache->texture_capacity)));
   }
-  const unsigned int wanted_width = unsigned(
-      std::max(cache->glyphs_left, 1) * cache->cell_width + 2 * cache->gap);
-  cache->page_width = qvf_clamp_size(qvf_power_of_two_at_least(wanted_width),
-                                     font->max_texture_size);
+  const unsigned int wanted_width =
+      unsigned(std::max(cache->glyphs_left, 1) * cache->cell_width + 2 * cache->gap);
+  cache->page_width =
+      qvf_clamp_size(qvf_power_of_two_at_least(wanted_width), font->max_texture_size);
   const int cells = qvf_glyph_cells_per_row(cache, cache->page_width);
-  const unsigned int wanted_height = unsigned(
-      (cache->face_glyph_count / cells + 1) * cache->cell_height);
-  cache->page_height = qvf_clamp_size(qvf_power_of_two_at_least(wanted_height),
-                                      font->max_texture_size);
+  const unsigned int wanted_height =
+      unsigned((cache->face_glyph_count / cells + 1) * cache->cell_height);
+  cache->page_height =
+      qvf_clamp_size(qvf_power_of_two_at_least(wanted_height), font->max_texture_size);
 
   unsigned char *zero = static_cast<unsigned char *>(MEM_alloc_block_zeroed(
       size_t(cache->page_width) * size_t(cache->page_height), "qvf_glyph_page_start"));
@@ -344,8 +339,8 @@ int qvf_glyph_draw(QVF_Font *font, QVF_Glyph *glyph, float x, float y)
   }
   const bool shadow = (font->options & QVF_SHADOW) != 0;
   GlyphQuad q = shadow ? qvf_glyph_place(glyph, x + float(font->shadow_offset_x),
-                                         y + float(font->shadow_offset_y)) :
-                         qvf_glyph_place(glyph, x, y);
+                                         y + float(font->shadow_offset_y))
+                       : qvf_glyph_place(glyph, x, y);
   if ((font->options & QVF_CLIPPING) && !qvf_quad_inside_clip(font, q)) {
     return 0;
   }

@@ -38,16 +38,21 @@ struct ThemeUI {
 /* The colours and sizes of one editor type. */
 struct ThemeSpace {
   unsigned char back[4], title[4], text[4], text_hi[4], header[4], header_title[4];
-  unsigned char header_text[4], header_text_hi[4], button[4], button_title[4], button_text[4], button_text_hi[4];
+  unsigned char header_text[4], header_text_hi[4], button[4], button_title[4], button_text[4],
+      button_text_hi[4];
   unsigned char list[4], list_title[4], list_text[4], list_text_hi[4], panel[4], panel_title[4];
   unsigned char panel_text[4], panel_text_hi[4], shade1[4], shade2[4], hilite[4], grid[4];
   unsigned char wire[4], select[4], lamp[4], active[4], group[4], group_active[4];
   unsigned char transform[4], vertex[4], vertex_select[4], edge[4], edge_select[4], edge_seam[4];
-  unsigned char edge_sharp[4], edge_facesel[4], edge_crease[4], face[4], face_select[4], face_dot[4];
+  unsigned char edge_sharp[4], edge_facesel[4], edge_crease[4], face[4], face_select[4],
+      face_dot[4];
   unsigned char normal[4], vertex_normal[4], bone_solid[4], bone_pose[4], strip[4], strip_select[4];
-  unsigned char cframe[4], nurb_uline[4], nurb_vline[4], act_spline[4], nurb_sel_uline[4], nurb_sel_vline[4];
-  unsigned char lastsel_point[4], handle_free[4], handle_auto[4], handle_vect[4], handle_align[4], handle_sel_free[4];
-  unsigned char handle_sel_auto[4], handle_sel_vect[4], handle_sel_align[4], ds_channel[4], ds_subchannel[4], console_output[4];
+  unsigned char cframe[4], nurb_uline[4], nurb_vline[4], act_spline[4], nurb_sel_uline[4],
+      nurb_sel_vline[4];
+  unsigned char lastsel_point[4], handle_free[4], handle_auto[4], handle_vect[4], handle_align[4],
+      handle_sel_free[4];
+  unsigned char handle_sel_auto[4], handle_sel_vect[4], handle_sel_align[4], ds_channel[4],
+      ds_subchannel[4], console_output[4];
   unsigned char console_input[4], console_info[4], console_error[4], console_cursor[4];
   unsigned char vertex_size, facedot_size; /* pixels */
   unsigned char bpad[2];

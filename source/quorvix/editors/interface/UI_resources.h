@@ -3,6 +3,7 @@
  * only. */
 #pragma once
 
+struct ThemeUI;
 struct bTheme;
 
 enum ThemeColorId {
@@ -132,3 +133,8 @@ void UI_theme_axis_color_make(const unsigned char source[3], unsigned char out[3
 /* Sets every unset (alpha 0) header, panel, button and list text and backdrop colour of every
  * theme space to its default. */
 void UI_theme_spaces_fill_defaults(bTheme *theme);
+/* Writes the built-in widget colour sets and state colours into tui. */
+void UI_widget_colors_default(ThemeUI *tui);
+/* Writes the built-in colours into the preferences' theme named "Default" (appended when there
+ * is none) and makes the first theme current for the 3D view. */
+void UI_theme_default_init(void);

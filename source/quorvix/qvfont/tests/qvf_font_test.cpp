@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 class FontTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_EQ(QVF_library_init(11, 72), 0);
-  }
-  void TearDown() override
-  {
-    QVF_library_exit();
-  }
+  void SetUp() override { ASSERT_EQ(QVF_library_init(11, 72), 0); }
+  void TearDown() override { QVF_library_exit(); }
   static int load(const char *name)
   {
     return QVF_font_load_from_memory(name, QVF_builtin_font_data(), QVF_builtin_font_size());
@@ -48,8 +43,8 @@ TEST_F(FontTest, SlotsFillInOrderAndTheSixteenthFontIsRefused)
 
 TEST_F(FontTest, LoadFailuresReportAndGiveMinusOne)
 {
-  const std::string long_dir = std::string(::testing::TempDir()) + "/" + std::string(120, 'd') +
-                               "/" + std::string(120, 'e');
+  const std::string long_dir =
+      std::string(::testing::TempDir()) + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
   std::filesystem::create_directories(long_dir);
   const std::string long_path = long_dir + "/DejaVuSans.ttf";
   std::FILE *f = std::fopen(long_path.c_str(), "wb");
@@ -66,8 +61,7 @@ TEST_F(FontTest, LoadFailuresReportAndGiveMinusOne)
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"missing file", "/nonexistent/font.ttf", false,
-       "Can't find font: /nonexistent/font.ttf\n"},
+      {"missing file", "/nonexistent/font.ttf", false, "Can't find font: /nonexistent/font.ttf\n"},
       {"path over 240 characters", long_path, false, "Can't find font: " + long_path + "\n"},
       {"not a font file", "/dev/null", false, "Can't load font: /dev/null\n"},
       {"memory that is no font", "junk", true, "Can't load font: junk from memory!!\n"},
@@ -75,8 +69,8 @@ TEST_F(FontTest, LoadFailuresReportAndGiveMinusOne)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     ::testing::internal::CaptureStdout();
-    const int slot = c.memory ? QVF_font_load_from_memory(c.name.c_str(), not_a_font, 16) :
-                                QVF_font_load(c.name.c_str());
+    const int slot = c.memory ? QVF_font_load_from_memory(c.name.c_str(), not_a_font, 16)
+                              : QVF_font_load(c.name.c_str());
     EXPECT_EQ(slot, -1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
   }
@@ -101,9 +95,8 @@ TEST_F(FontTest, PenPositionMovesOffHalfPixels)
   struct Case {
     float in, out;
   };
-  for (const Case c : {Case{10.45f, 10.35f}, {10.5f, 10.6f}, {10.4f, 10.4f}, {10.6f, 10.6f},
-                       {-3.55f, -3.65f}})
-  {
+  for (const Case c :
+       {Case{10.45f, 10.35f}, {10.5f, 10.6f}, {10.4f, 10.4f}, {10.6f, 10.6f}, {-3.55f, -3.65f}}) {
     QVF_pen_position_set(slot, c.in, c.in, 7.0f);
     const QVF_Font *font = qvf_font_get(slot);
     EXPECT_NEAR(font->pen_pos[0], c.out, 1e-5f) << c.in;
@@ -122,12 +115,8 @@ TEST(FontUtf8, DecodesLeniently)
     std::vector<unsigned int> codes;
   };
   const Case cases[] = {
-      {"a\xC3\xA9", {'a', 0xE9}},
-      {"\xE9z", {0xE9, 'z'}},
-      {"\xE2\x82\xAC", {0x20AC}},
-      {"\xF0\x9F\x98\x80", {0x1F600}},
-      {"\x80x", {0x80, 'x'}},
-      {"", {}},
+      {"a\xC3\xA9", {'a', 0xE9}},      {"\xE9z", {0xE9, 'z'}}, {"\xE2\x82\xAC", {0x20AC}},
+      {"\xF0\x9F\x98\x80", {0x1F600}}, {"\x80x", {0x80, 'x'}}, {"", {}},
   };
   for (const Case &c : cases) {
     std::vector<unsigned int> got;
@@ -194,8 +183,8 @@ TEST_F(FontTest, BufferDrawCutsGlyphsAtTheRightEdge)
   const int slot = load("default");
   QVF_size_set(slot, 20, 72);
   const unsigned width = 30, height = 24;
-  unsigned char *bytes = static_cast<unsigned char *>(
-      MEM_alloc_block_zeroed(width * height * 4, "test bytes"));
+  unsigned char *bytes =
+      static_cast<unsigned char *>(MEM_alloc_block_zeroed(width * height * 4, "test bytes"));
   float *floats = static_cast<float *>(
       MEM_alloc_block_zeroed(width * height * 3 * sizeof(float), "test floats"));
   QVF_buffer_set(slot, nullptr, bytes, width, height, 4);
@@ -261,4 +250,4 @@ TEST(FontHash, BucketsAndPowersOfTwo)
   }
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 class GlyphTest : public GPUContextTest
 {
@@ -45,10 +46,7 @@ protected:
       QVF_library_exit();
     }
   }
-  QVF_Font *font()
-  {
-    return qvf_font_get(slot);
-  }
+  QVF_Font *font() { return qvf_font_get(slot); }
   std::vector<unsigned char> read_red()
   {
     std::vector<unsigned char> rgba(64 * 64 * 4);
@@ -117,7 +115,7 @@ TEST_F(GlyphTest, ShadowAndBlurKernels)
     long quads;
   };
   const Case cases[] = {
-      {0, 0, 0, 1}, {QVF_SHADOW, 0, 0, 2}, {QVF_SHADOW, 3, 0, 10},
+      {0, 0, 0, 1},           {QVF_SHADOW, 0, 0, 2}, {QVF_SHADOW, 3, 0, 10},
       {QVF_SHADOW, 5, 3, 34}, {0, 0, 5, 25},
   };
   for (const Case &c : cases) {
@@ -160,4 +158,4 @@ TEST_F(GlyphTest, SmallPagesSpillOverAndHoldEveryGlyph)
   EXPECT_EQ(w->built, 1);
 }
 
-}  // namespace
+} // namespace

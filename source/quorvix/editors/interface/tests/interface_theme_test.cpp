@@ -14,7 +14,8 @@
 #include <array>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using Rgba = std::array<int, 4>;
 
@@ -78,9 +79,14 @@ TEST_F(ThemeTest, BackTextAndTitleFollowTheRegion)
     int region, colorid, expect;
   };
   const Case cases[] = {
-      {0, THC_BACK, 1},         {1, THC_BACK, 2},       {2, THC_BACK, 3},
-      {3, THC_BACK, 4} /* tool region */, {4, THC_BACK, 4} /* properties region */,
-      {1, THC_TEXT, 20},        {2, THC_TITLE, 30},     {5, THC_TEXT_HI, 40},
+      {0, THC_BACK, 1},
+      {1, THC_BACK, 2},
+      {2, THC_BACK, 3},
+      {3, THC_BACK, 4} /* tool region */,
+      {4, THC_BACK, 4} /* properties region */,
+      {1, THC_TEXT, 20},
+      {2, THC_TITLE, 30},
+      {5, THC_TEXT_HI, 40},
   };
   for (const Case &c : cases) {
     UI_theme_set(4, c.region);
@@ -156,11 +162,8 @@ TEST(ThemeMix, FactorAndChannelsAreClamped)
     Rgba expect;
   };
   const Case cases[] = {
-      {1.5f, 0, {200, 50, 255, 0}},
-      {-1.0f, 0, {0, 100, 250, 0}},
-      {0.5f, 0, {100, 75, 252, 0}},
-      {0.5f, 10, {110, 85, 255, 0}},
-      {0.0f, -120, {0, 0, 130, 0}},
+      {1.5f, 0, {200, 50, 255, 0}},  {-1.0f, 0, {0, 100, 250, 0}}, {0.5f, 0, {100, 75, 252, 0}},
+      {0.5f, 10, {110, 85, 255, 0}}, {0.0f, -120, {0, 0, 130, 0}},
   };
   for (const Case &c : cases) {
     unsigned char out[3];
@@ -176,10 +179,8 @@ TEST(ThemeAxis, AxisColoursShiftAndClamp)
     Rgba source, expect;
   };
   const Case cases[] = {
-      {'X', {100, 100, 100, 0}, {136, 74, 74, 0}},
-      {'x', {230, 20, 20, 0}, {255, 0, 0, 0}},
-      {'Y', {40, 200, 46, 0}, {0, 255, 10, 0}},
-      {'y', {45, 100, 50, 0}, {0, 166, 14, 0}},
+      {'X', {100, 100, 100, 0}, {136, 74, 74, 0}}, {'x', {230, 20, 20, 0}, {255, 0, 0, 0}},
+      {'Y', {40, 200, 46, 0}, {0, 255, 10, 0}},    {'y', {45, 100, 50, 0}, {0, 166, 14, 0}},
       {'Z', {20, 26, 220, 0}, {0, 0, 255, 0}},
   };
   for (const Case &c : cases) {
@@ -247,6 +248,69 @@ TEST_F(ThemeGLTest, HelpersSetTheGLColour)
   glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
   EXPECT_FLOAT_EQ(clear[0], 210.0f / 255.0f);
   EXPECT_EQ(clear[3], 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class DefaultThemeTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    QVI_list_free_links(&QKE_userdef.themes);
+  }
+};
+
+TEST_F(DefaultThemeTest, FreshDefaultTheme)
+{
+  UI_theme_default_init();
+  bTheme *theme = static_cast<bTheme *>(QKE_userdef.themes.first);
+  ASSERT_NE(theme, nullptr);
+  EXPECT_STREQ(theme->name, "Default");
+  EXPECT_EQ(rgba(theme->tv3d.back), (Rgba{57, 57, 57, 255}));
+  EXPECT_EQ(rgba(theme->tnode.back), (Rgba{57, 57, 57, 255})) << "copied from the 3D view";
+  EXPECT_EQ(rgba(theme->tnode.edge_select), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(rgba(theme->tact.strip), (Rgba{12, 10, 10, 128}));
+  EXPECT_EQ(rgba(theme->tact.ds_channel), (Rgba{82, 96, 110, 255})) << "from the graph editor";
+  EXPECT_EQ(rgba(theme->ttime.shade1), (Rgba{173, 173, 173, 255})) << "from the sound space";
+  EXPECT_EQ(rgba(theme->tima.preview_back), (Rgba{114, 114, 114, 255}));
+  EXPECT_EQ(theme->tima.facedot_size, 3);
+  EXPECT_EQ(theme->tv3d.facedot_size, 4);
+  EXPECT_EQ(rgba(theme->tui.wcol_num.inner), (Rgba{180, 180, 180, 255}));
+  EXPECT_EQ(theme->tui.wcol_num.shadetop, -20);
+  EXPECT_EQ(rgba(theme->tui.wcol_state.inner_key), (Rgba{240, 235, 100, 255}));
+  EXPECT_EQ(theme->tui.wcol_state.blend, 0.5f);
+  const bTheme zero = {};
+  EXPECT_EQ(std::memcmp(theme->tarm, zero.tarm, sizeof(zero.tarm)), 0) << "no bone colour sets";
+  UI_theme_set(16, 0);
+  unsigned char out[4];
+  UI_theme_color_get_bytes4(THC_NODE_IO, out);
+  EXPECT_EQ(rgba(out), (Rgba{100, 100, 100, 255}));
+}
+
+TEST_F(DefaultThemeTest, ResettingADefaultThatIsNotFirst)
+{
+  bTheme *first = static_cast<bTheme *>(MEM_alloc_block_zeroed(sizeof(bTheme), "test theme"));
+  std::strcpy(first->name, "Mine");
+  set(first->tv3d.back, 1, 2, 3);
+  bTheme *mine = static_cast<bTheme *>(MEM_alloc_block_zeroed(sizeof(bTheme), "test theme"));
+  std::strcpy(mine->name, "Default");
+  set(mine->tv3d.back, 9, 9, 9);
+  set(mine->tarm[0].solid, 7, 7, 7);
+  mine->active_theme_area = 3;
+  QVI_list_push_back(&QKE_userdef.themes, first);
+  QVI_list_push_back(&QKE_userdef.themes, mine);
+
+  UI_theme_default_init();
+  EXPECT_EQ(QKE_userdef.themes.last, mine) << "no theme added";
+  EXPECT_EQ(rgba(mine->tv3d.back), (Rgba{57, 57, 57, 255}));
+  EXPECT_EQ(mine->tarm[0].solid[0], 7) << "bone colours are kept";
+  EXPECT_EQ(mine->active_theme_area, 3);
+  unsigned char out[4];
+  UI_theme_color_get_bytes4(THC_BACK, out);
+  EXPECT_EQ(rgba(out), (Rgba{1, 2, 3, 255})) << "lookups keep the first theme";
 }
 
 }  // namespace
