@@ -3,6 +3,7 @@
 #include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
+#include "RE_hooks.h"
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 
@@ -647,4 +648,5 @@ void sss_install(void)
   render_convert_hooks.sss_free = sss_free;
   render_material_hooks.sss_pass_done = sss_pass_done_hook;
   render_material_hooks.sss_sample = sss_sample_hook;
+  RE_shade_hooks.part_sss_gather = scatter_tile;
 }

@@ -36,4 +36,16 @@ void scatter_tree_sample_scaled(ScatterTree *tree, const float co[3], float colo
 void scatter_tree_free(ScatterTree *tree);
 /* The depth of the deepest leaf, for checks of the build. */
 int scatter_tree_depth(const ScatterTree *tree);
+/* The gathering tile of a part, run instead of the tile shading while re->sss_points is set. */
+struct RenderPart;
+void scatter_tile(RenderPart *pa);
+/* One tile's gathering: point_count counts the buffer entries filled for the first time, which
+ * bounds the points the tile makes. */
+struct ScatterGatherState {
+  RenderPart *pa;
+  int point_count;
+};
+/* Keeps per part pixel (x, y) the nearest and the farthest face given; handle is the tile's
+ * gathering state. */
+void scatter_pixel_add(void *handle, int obi, int face, int x, int y, int z);
 void sss_install(void);

@@ -2,6 +2,8 @@
 
 #include "RE_render_types.h"
 
+#include <array>
+
 #include "MEM_guardedalloc.h"
 #include "QVI_ghash.h"
 #include "QVI_listbase.h"
@@ -177,6 +179,49 @@ TEST(ScatterSession, GatheredPointsListIgnoresEmptyParts)
   MEM_free_block(area);
   QVI_list_free_links(&points);
   MEM_free_block(re);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ScatterGather, PixelsKeepNearestFrontAndFarthestBackOutsideTheCrop)
+{
+  RenderPart pa{};
+  pa.width = 4;
+  pa.height = 3;
+  pa.crop = 1;
+  std::vector<int> o(12, 0), p(12, 0), z(12, 0x7FFFFFFF), bo(12, 0), bp(12, 0),
+      bz(12, -2147483647);
+  pa.recto = o.data();
+  pa.rectp = p.data();
+  pa.rectz = z.data();
+  pa.rectbacko = bo.data();
+  pa.rectbackp = bp.data();
+  pa.rectbackz = bz.data();
+  ScatterGatherState state = {&pa, 0};
+  /* A closed object: its front face at depth 10 and back face at 20 over pixel (1, 1). */
+  scatter_pixel_add(&state, 0, 1, 1, 1, 20);
+  scatter_pixel_add(&state, 0, 2, 1, 1, 10);
+  scatter_pixel_add(&state, 0, 3, 1, 1, 10); /* equal depth: the first stays in front */
+  scatter_pixel_add(&state, 0, 4, 1, 1, 20); /* equal depth: the last stays at the back */
+  EXPECT_EQ(state.point_count, 2);
+  EXPECT_EQ(p[5], 2);
+  EXPECT_EQ(z[5], 10);
+  EXPECT_EQ(bp[5], 4);
+  EXPECT_EQ(bz[5], 20);
+  /* The crop border is never gathered. */
+  for (auto xy : {std::array<int, 2>{0, 1}, {3, 1}, {1, 0}, {2, 2}}) {
+    scatter_pixel_add(&state, 0, 7, xy[0], xy[1], 5);
+    EXPECT_EQ(p[size_t(xy[1] * 4 + xy[0])], 0);
+  }
+  EXPECT_EQ(state.point_count, 2);
+  /* A single-sided plane: front and back are the same face, counted in both buffers. */
+  scatter_pixel_add(&state, 1, 9, 2, 1, 30);
+  EXPECT_EQ(p[6], 9);
+  EXPECT_EQ(bp[6], 9);
+  EXPECT_EQ(state.point_count, 4);
 }
 
 } // namespace
