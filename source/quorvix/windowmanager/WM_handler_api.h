@@ -98,6 +98,10 @@ wmHandlerEntry *WM_event_add_keymap_handler(ListBase *handlers, wmKeyMap *keymap
 wmHandlerEntry *WM_event_add_keymap_handler_clipped(ListBase *handlers, wmKeyMap *keymap,
                                                     const rcti *local, const rcti *window);
 wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op);
+/* Opens the file browser for op: a file-select handler on the context window and an
+ * EVT_FILESELECT event of action WM_FILESELECT_FULL_OPEN; null without a window. */
+wmHandlerEntry *WM_event_add_fileselect(bContext *C, wmOperator *op);
+#define WM_FILESELECT_FULL_OPEN 1
 wmHandlerEntry *WM_ui_handler_add(bContext *C, ListBase *handlers, wmUIHandlerFunc callback,
                                   wmUIHandlerRemoveFunc release, void *data);
 void WM_ui_handler_remove(ListBase *handlers, wmUIHandlerFunc callback,

@@ -161,6 +161,22 @@ wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op)
   return handler;
 }
 
+wmHandlerEntry *WM_event_add_fileselect(bContext *C, wmOperator *op)
+{
+  wmWindow *win = CTX_get_window(C);
+  if (!win) {
+    return nullptr;
+  }
+  wmHandlerEntry *handler = wm_handler_new("fileselect handler");
+  handler->handler_kind = WM_HANDLER_FILESELECT;
+  handler->run_operator = op;
+  handler->run_area = CTX_get_area(C);
+  handler->run_region = CTX_get_region(C);
+  QVI_list_push_front(&win->modalhandlers, handler);
+  wm_event_broadcast_fileselect(C, op, WM_FILESELECT_FULL_OPEN);
+  return handler;
+}
+
 wmHandlerEntry *WM_ui_handler_add(bContext *C, ListBase *handlers, wmUIHandlerFunc callback,
                                   wmUIHandlerRemoveFunc release, void *data)
 {

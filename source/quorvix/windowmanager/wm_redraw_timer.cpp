@@ -5,6 +5,7 @@
 #include "WM_builtin_operators.h"
 #include "WM_cursors.h"
 #include "WM_draw_api.h"
+#include "WM_file_commands_api.h"
 #include "WM_operator_api.h"
 #include "WM_popup_api.h"
 #include "WM_types.h"
@@ -192,6 +193,12 @@ void WM_OT_memory_statistics(wmOperatorType *ot)
 
 void wm_operatortypes_register(void)
 {
+  WM_operatortype_register(WM_OT_save_as_mainfile);
+  WM_operatortype_register(WM_OT_save_mainfile);
   WM_operatortype_register(WM_OT_redraw_timer);
   WM_operatortype_register(WM_OT_memory_statistics);
+  WM_operatortype_register(WM_OT_splash);
+  WM_operatortype_register(WM_OT_search_menu);
+  WM_operatortype_register(WM_OT_collada_export);
+  WM_operatortype_register(WM_OT_collada_import);
 }

@@ -1,0 +1,54 @@
+/* Document and window commands: the file-browser property set, the generic file-browser
+ * invoke, saving, COLLADA exchange, the splash screen and the operator search. Main thread
+ * only. */
+#pragma once
+
+struct Scene;
+struct bContext;
+struct wmEvent;
+struct wmOperator;
+struct wmOperatorType;
+
+/* Filter bits of the file browser. */
+enum {
+  WM_FILTER_QUORVIX = 4,
+  WM_FILTER_IMAGE = 16,
+  WM_FILTER_MOVIE = 32,
+  WM_FILTER_PYTHON = 64,
+  WM_FILTER_FONT = 128,
+  WM_FILTER_SOUND = 256,
+  WM_FILTER_TEXT = 512,
+  WM_FILTER_FOLDER = 2048,
+  WM_FILTER_BTX = 4096,
+  WM_FILTER_COLLADA = 8192,
+};
+
+/* "path", "filename", "directory", "check_existing" (when asked), the filters and "filemode". */
+void WM_op_props_define_filebrowser(wmOperatorType *type, int filter, int mode,
+                                    bool check_existing);
+/* Runs exec when "path" is set, otherwise opens the file browser (running modal). */
+int WM_operator_invoke_filebrowser(bContext *C, wmOperator *op, const wmEvent *event);
+/* The current document path with its file name replaced by "untitled.quorv" when the document
+ * was never saved (out holds 256 bytes). */
+void wm_untitled_path(char *out);
+
+/* COLLADA exchange and the toolkit's popups; null slots do nothing. */
+struct WM_FileCommandHooks {
+  /* COLLADA: writes the scene to path / reads path into the context; false on failure. */
+  bool (*collada_export)(Scene *scene, const char *path);
+  bool (*collada_import)(bContext *C, const char *path);
+  /* Interface toolkit: asks "Save Over" for an existing path before op's exec runs. */
+  void (*overwrite_confirm)(bContext *C, wmOperator *op, const char *path);
+  /* Interface toolkit: the splash block with the recent files (at most five). */
+  void (*splash_open)(bContext *C, const char *const *recent, int count);
+  /* Interface toolkit: the operator search block. */
+  void (*search_menu_open)(bContext *C);
+};
+extern WM_FileCommandHooks WM_file_command_hooks;
+
+void WM_OT_save_as_mainfile(wmOperatorType *ot);
+void WM_OT_save_mainfile(wmOperatorType *ot);
+void WM_OT_splash(wmOperatorType *ot);
+void WM_OT_search_menu(wmOperatorType *ot);
+void WM_OT_collada_export(wmOperatorType *ot);
+void WM_OT_collada_import(wmOperatorType *ot);

@@ -1,0 +1,239 @@
+/* Document commands: the path saving proposes, saving at once without the overwrite check,
+ * the COLLADA export path, the splash's recent files and where the operator search opens. */
+
+#include "WM_api.h"
+#include "WM_builtin_operators.h"
+#include "WM_event_types.h"
+#include "WM_file_commands_api.h"
+#include "WM_handler_api.h"
+#include "WM_notifier_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+#include "WM_window_api.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_report.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+
+#include "screen_types.h"
+#include "space_types.h"
+#include "userdef_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_splash;
+
+struct FileCommands : testing::Test {
+  fs::path home;
+  std::string saved_home;
+  UserDef saved_userdef = {};
+  WM_FileCommandHooks saved_hooks = {};
+  bContext *C = nullptr;
+  wmWindowManager wm = {};
+  wmWindow *win = nullptr;
+  std::vector<wmOperator *> ops;
+
+  void SetUp() override
+  {
+    std::string pattern = (fs::temp_directory_path() / "qv_file_commands_XXXXXX").string();
+    home = mkdtemp(pattern.data());
+    const char *h = std::getenv("HOME");
+    saved_home = h ? h : "";
+    setenv("HOME", home.c_str(), 1);
+    QKE_globals_init();
+    QKE_kernel_init();
+    saved_userdef = QKE_userdef;
+    QKE_userdef.recent_files = 10;
+    QKE_userdef.versions = 0;
+    saved_hooks = WM_file_command_hooks;
+    g_splash.clear();
+    RNA_init();
+    wm_operatortypes_register();
+    C = CTX_create();
+    CTX_set_main(C, QKE_globals.main);
+    CTX_set_window_manager(C, &wm);
+    win = wm_window_create(C);
+    win->eventstate = MEM_calloc_struct<wmEvent>("window event state");
+    CTX_set_window(C, win);
+  }
+  void TearDown() override
+  {
+    QVI_list_free_links(&win->modalhandlers);
+    for (wmOperator *op : ops) {
+      WM_operator_release(op);
+    }
+    QVI_list_unlink(&wm.windows, win);
+    wm_window_release(C, &wm, win);
+    wm_notifier_queue_free(&wm);
+    CTX_free(C);
+    WM_operatortypes_free_all();
+    RNA_shutdown();
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+    wm_recent_files_free();
+    WM_file_command_hooks = saved_hooks;
+    QKE_userdef = saved_userdef;
+    QKE_globals.relbase_valid = 0;
+    setenv("HOME", saved_home.c_str(), 1);
+    fs::remove_all(home);
+  }
+  wmOperator *make(const char *idname)
+  {
+    wmOperator *op =
+        wm_operator_instance_create(&wm, WM_operatortype_lookup_silent(idname), nullptr, nullptr);
+    ops.push_back(op);
+    return op;
+  }
+  static std::string string_of(wmOperator *op, const char *name)
+  {
+    char value[256];
+    RNA_string_get(op->ptr, name, value);
+    return value;
+  }
+  bool file_browser_opened(wmOperator *op)
+  {
+    auto *h = static_cast<wmHandlerEntry *>(win->modalhandlers.first);
+    auto *e = static_cast<wmEvent *>(win->queue.last);
+    return h && h->handler_kind == WM_HANDLER_FILESELECT && h->run_operator == op && e &&
+           e->kind == EVT_FILESELECT && e->data == op;
+  }
+  void document_path_set(const std::string &path, bool saved)
+  {
+    QVI_str_copy_bounded(QKE_globals.document_path, path.c_str(),
+                         sizeof(QKE_globals.document_path));
+    QKE_globals.relbase_valid = saved;
+  }
+};
+
+TEST_F(FileCommands, SavingANeverSavedDocumentOffersItsFolderAndUntitled)
+{
+  for (const char *idname : {"WM_OT_save_as_mainfile", "WM_OT_save_mainfile"}) {
+    document_path_set((home / "scenes" / "work.quorv").string(), false);
+    wmOperator *op = make(idname);
+    wmEvent e = {};
+    EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_RUNNING_MODAL);
+    EXPECT_EQ(string_of(op, "path"), (home / "scenes" / "untitled.quorv").string()) << idname;
+    EXPECT_TRUE(file_browser_opened(op)) << idname;
+  }
+}
+
+TEST_F(FileCommands, UntitledPathOnlyForNeverSavedShortPaths)
+{
+  struct Case {
+    std::string path;
+    bool saved;
+    std::string proposed;
+  };
+  const std::string long_path = "/" + std::string(230, 'd') + "/a.quorv";
+  for (const Case &c : {Case{"/d/a.quorv", false, "/d/untitled.quorv"},
+                        Case{"/d/a.quorv", true, "/d/a.quorv"},
+                        Case{"plain", false, "untitled.quorv"},
+                        Case{long_path, false, long_path.substr(0, 239)}}) {
+    document_path_set(c.path, c.saved);
+    char out[256];
+    wm_untitled_path(out);
+    EXPECT_EQ(std::string(out), c.proposed) << c.path;
+  }
+}
+
+TEST_F(FileCommands, CheckExistingOffSavesAtOnce)
+{
+  const fs::path doc = home / "saved.quorv";
+  document_path_set(doc.string(), true);
+  wmOperator *op = make("WM_OT_save_mainfile");
+  RNA_boolean_set(op->ptr, "check_existing", 0);
+  wmEvent e = {};
+  EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_RUNNING_MODAL);
+  EXPECT_TRUE(fs::exists(doc));
+  EXPECT_EQ(win->modalhandlers.first, nullptr);
+}
+
+TEST_F(FileCommands, AnExistingFileAsksBeforeSaving)
+{
+  static int asked = 0;
+  asked = 0;
+  WM_file_command_hooks.overwrite_confirm = [](bContext *, wmOperator *, const char *) {
+    asked++;
+  };
+  const fs::path doc = home / "kept.quorv";
+  document_path_set(doc.string(), true);
+  wmOperator *first = make("WM_OT_save_mainfile");
+  wmEvent e = {};
+  first->type->on_invoke(C, first, &e);
+  EXPECT_EQ(asked, 0);
+  ASSERT_TRUE(fs::exists(doc));
+  wmOperator *second = make("WM_OT_save_mainfile");
+  second->type->on_invoke(C, second, &e);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(FileCommands, ColladaExportProposesTheDocumentPathWithDae)
+{
+  document_path_set("/work/x.quorv", true);
+  wmOperator *op = make("WM_OT_collada_export");
+  wmEvent e = {};
+  EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_RUNNING_MODAL);
+  EXPECT_EQ(string_of(op, "path"), "/work/x.dae");
+  EXPECT_TRUE(file_browser_opened(op));
+
+  for (const char *idname : {"WM_OT_collada_export", "WM_OT_collada_import"}) {
+    wmOperator *without = make(idname);
+    EXPECT_EQ(without->type->on_exec(C, without), OPERATOR_CANCELLED) << idname;
+    auto *report = static_cast<Report *>(without->reports->list.first);
+    ASSERT_NE(report, nullptr);
+    EXPECT_STREQ(report->message, "No filename given");
+  }
+}
+
+TEST_F(FileCommands, TheSplashListsAtMostFiveRecentFiles)
+{
+  WM_file_command_hooks.splash_open = [](bContext *, const char *const *recent, int count) {
+    g_splash.assign(recent, recent + count);
+  };
+  for (int i = 0; i < 7; i++) {
+    auto *file = MEM_calloc_struct<RecentFile>("RecentFile");
+    file->filepath = QVI_str_dup(("/r/" + std::to_string(i) + ".quorv").c_str());
+    QVI_list_push_back(&QKE_globals.recent_files, file);
+  }
+  wmOperator *op = make("WM_OT_splash");
+  wmEvent e = {};
+  EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_FINISHED);
+  EXPECT_EQ(g_splash, (std::vector<std::string>{"/r/0.quorv", "/r/1.quorv", "/r/2.quorv",
+                                                 "/r/3.quorv", "/r/4.quorv"}));
+}
+
+TEST_F(FileCommands, TheSearchMenuDoesNotOpenInTextEditorsOrConsoles)
+{
+  wmOperatorType *ot = WM_operatortype_lookup_silent("WM_OT_search_menu");
+  ScrArea area = {};
+  CTX_set_area(C, &area);
+  for (const auto &[space, opens] : {std::pair{SPACE_VIEW3D, true}, std::pair{SPACE_TEXT, false},
+                                     std::pair{SPACE_CONSOLE, false}}) {
+    area.spacetype = char(space);
+    EXPECT_EQ(ot->on_poll(C), opens) << space;
+  }
+  CTX_set_area(C, nullptr);
+  CTX_set_window(C, nullptr);
+  EXPECT_FALSE(ot->on_poll(C));
+  CTX_set_window(C, win);
+}
+
+} // namespace
