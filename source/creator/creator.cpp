@@ -15,9 +15,13 @@
 #include "RNA_access.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
+#include "WM_window_api.h"
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
+#include "UI_hooks.h"
 #include "UI_interface.h"
+#include "UI_style.h"
+#include "QVF_api.h"
 
 #include "IMB_formats.h"
 #include "IMB_plugin.h"
@@ -133,6 +137,11 @@ void creator_main(int argc, const char **argv)
   ED_toolkit_hooks.block_draw = uiBlockDrawButtons;
   ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
   ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
+  WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
+  WM_module_hooks.fonts_locale_setup = QVF_locale_init;
+  WM_module_hooks.fonts_shutdown = QVF_library_exit;
+  WM_window_hooks.ui_styles_setup = uiStyleInit;
+  UI_hooks.text_width = UI_style_text_width;
   QVO_register_datablock_types();
   IMB_library_init();
   QKE_session_hooks.imbuf_exit = IMB_library_exit;
