@@ -6,6 +6,7 @@
 #include "strand.h"
 #include "tile_shading.h"
 #include "RE_database.h"
+#include "RE_pipeline.h"
 #include "RE_render_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -880,6 +881,188 @@ static void occ_strand_surface_sample(ShadingPoint *shi)
   }
 }
 
+
+/* ---- Pixel cache ---- */
+
+static OcclusionCache *occ_thread_cache(const OcclusionTree *tree, int thread)
+{
+  if (!tree || !tree->cache) {
+    return nullptr;
+  }
+  assert(thread >= 0 && thread < OCC_MAX_THREADS);
+  return &tree->cache[thread];
+}
+
+static OcclusionCacheSample *occ_cache_sample_at(OcclusionCache *cache, int x, int y)
+{
+  x -= cache->x;
+  y -= cache->y;
+  if (x < 0 || y < 0 || x >= cache->w || y >= cache->h) {
+    return nullptr;
+  }
+  return &cache->sample[size_t(y) * size_t(cache->w) + size_t(x)];
+}
+
+static void occ_cache_sample_store(OcclusionCacheSample *sample, const ShadingPoint *shi)
+{
+  QVI_v3_copy(sample->co, shi->co);
+  QVI_v3_copy(sample->n, shi->original_normal);
+  QVI_v3_copy(sample->ao, shi->ao);
+  QVI_v3_copy(sample->env, shi->env);
+  QVI_v3_copy(sample->indirect, shi->indirect);
+  float m = shi->ao[0];
+  for (int i = 0; i < 3; i++) {
+    m = std::max({m, shi->ao[i], shi->env[i], shi->indirect[i]});
+  }
+  sample->intensity = m;
+  sample->dist2 = QVI_v3_dot(shi->dco_dx, shi->dco_dx) + QVI_v3_dot(shi->dco_dy, shi->dco_dy);
+  sample->x = shi->pixel_x;
+  sample->y = shi->pixel_y;
+  sample->filled = 1;
+}
+
+/* 1 with ao, env and indirect interpolated from the cache around pixel (x, y). */
+static int occ_cache_lookup(OcclusionCache *cache, const float co[3], const float n[3], int x,
+                            int y, float ao[3], float env[3], float indirect[3])
+{
+  if (!cache || cache->step == 0) {
+    return 0;
+  }
+  const OcclusionCacheSample *own = occ_cache_sample_at(cache, x, y);
+  if (own && own->filled && QVI_v3_dist_sq(own->co, co) < own->dist2 * 0.5f &&
+      QVI_v3_dot(own->n, n) > 0.98f) {
+    QVI_v3_copy(ao, own->ao);
+    QVI_v3_copy(env, own->env);
+    QVI_v3_copy(indirect, own->indirect);
+    return 1;
+  }
+  const int step = cache->step;
+  const int cx = cache->x + ((x - cache->x) / step) * step;
+  const int cy = cache->y + ((y - cache->y) / step) * step;
+  const OcclusionCacheSample *s[4] = {
+      occ_cache_sample_at(cache, cx, cy), occ_cache_sample_at(cache, cx + step, cy),
+      occ_cache_sample_at(cache, cx, cy + step), occ_cache_sample_at(cache, cx + step, cy + step)};
+  float lo = 1e30f, hi = -1e30f;
+  for (const OcclusionCacheSample *sp : s) {
+    if (!sp || !sp->filled) {
+      return 0;
+    }
+    lo = std::min(lo, sp->intensity);
+    hi = std::max(hi, sp->intensity);
+  }
+  if (hi - lo > 0.05f) {
+    return 0;
+  }
+  const float dx = float(s[3]->x - s[0]->x), dy = float(s[3]->y - s[0]->y);
+  const float tx = dx != 0.0f ? float(x - s[0]->x) / dx : 0.0f;
+  const float ty = dy != 0.0f ? float(y - s[0]->y) / dy : 0.0f;
+  float w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+  float total = 0.0f;
+  for (int i = 0; i < 4; i++) {
+    w[i] *= std::pow(std::max(QVI_v3_dot(s[i]->n, n), 0.0f), 32.0f);
+    total += w[i];
+  }
+  if (total < 0.9f) {
+    return 0;
+  }
+  QVI_v3_zero(ao);
+  QVI_v3_zero(env);
+  QVI_v3_zero(indirect);
+  for (int i = 0; i < 4; i++) {
+    QVI_v3_madd(ao, ao, s[i]->ao, w[i] / total);
+    QVI_v3_madd(env, env, s[i]->env, w[i] / total);
+    QVI_v3_madd(indirect, indirect, s[i]->indirect, w[i] / total);
+  }
+  return 1;
+}
+
+void occ_cache_fill_part(RenderPart *pa)
+{
+  RenderSession *re = &render_active;
+  OcclusionCache *cache = occ_thread_cache(re->occlusion_tree, pa->thread);
+  if (!cache) {
+    return;
+  }
+  cache->x = pa->disp_rect.xmin;
+  cache->y = pa->disp_rect.ymin;
+  cache->w = pa->disp_rect.xmax - pa->disp_rect.xmin;
+  cache->h = pa->disp_rect.ymax - pa->disp_rect.ymin;
+  if (cache->w <= 0 || cache->h <= 0) {
+    cache->step = 0;
+    return;
+  }
+  cache->sample = MEM_calloc_array<OcclusionCacheSample>(size_t(cache->w) * size_t(cache->h),
+                                                         "OcclusionCacheSample");
+  cache->step = 3;
+  RenderLayer *rl = pa->result ? static_cast<RenderLayer *>(pa->result->layers.first) : nullptr;
+  if (!rl) {
+    return;
+  }
+  ShadingSampleSet *ssamp = MEM_calloc_array<ShadingSampleSet>(1, "occ cache sample set");
+  shading_samples_init(ssamp, pa, rl);
+  PixStr **lists = reinterpret_cast<PixStr **>(pa->rect_pixlists);
+  for (int y = 0; y < cache->h; y++) {
+    if (y % 3 != 0 && y != cache->h - 1) {
+      continue;
+    }
+    for (int x = 0; x < cache->w; x++) {
+      if (x % 3 != 0 && x != cache->w - 1) {
+        continue;
+      }
+      const size_t off = size_t(y) * size_t(pa->width) + size_t(x);
+      PixStr single{};
+      const PixStr *ps;
+      if (re->sample_count != 0) {
+        ps = lists ? lists[off] : nullptr;
+      }
+      else {
+        if (!pa->rectp || pa->rectp[off] == 0) {
+          continue;
+        }
+        single.face = pa->rectp[off];
+        single.z = pa->rectz[off];
+        single.instance = pa->recto[off];
+        single.mask = 0xFFFF;
+        ps = &single;
+      }
+      if (!ps) {
+        continue;
+      }
+      const int px = cache->x + x, py = cache->y + y;
+      shading_samples_fill(ssamp, ps, px, py);
+      ShadingPoint *shi = &ssamp->points[0];
+      if (!shi->face) {
+        continue;
+      }
+      const OcclusionFace exclude = {shi->instance ? int(shi->instance - re->instances) : -1,
+                                     shi->face_index};
+      const int onlyshadow = shi->material && (shi->material->mode & ma_only_shadow);
+      occ_point_sample(re, re->occlusion_tree, &exclude, shi->co, shi->original_normal,
+                       pa->thread, onlyshadow, shi->ao, shi->env, shi->indirect);
+      shi->pixel_x = px;
+      shi->pixel_y = py;
+      occ_cache_sample_store(&cache->sample[size_t(y) * size_t(cache->w) + size_t(x)], shi);
+      if (re->test_break && re->test_break(re->test_break_handle)) {
+        break;
+      }
+    }
+  }
+  MEM_free_block(ssamp);
+}
+
+void occ_cache_free_part(RenderPart *pa)
+{
+  OcclusionCache *cache = occ_thread_cache(render_active.occlusion_tree, pa->thread);
+  if (!cache) {
+    return;
+  }
+  if (cache->sample) {
+    MEM_free_block(cache->sample);
+    cache->sample = nullptr;
+  }
+  cache->w = cache->h = cache->step = 0;
+}
+
 /* ---- Session entries ---- */
 
 void occ_shading_point_sample(ShadingPoint *shi)
@@ -896,11 +1079,22 @@ void occ_shading_point_sample(ShadingPoint *shi)
     occ_strand_surface_sample(shi);
     return;
   }
+  OcclusionCache *cache = occ_thread_cache(tree, shi->thread);
+  if (shi->depth == 0 && occ_cache_lookup(cache, shi->co, shi->original_normal, shi->pixel_x,
+                                          shi->pixel_y, shi->ao, shi->env, shi->indirect)) {
+    return;
+  }
   OcclusionFace exclude = {shi->instance ? int(shi->instance - re->instances) : -1,
                            shi->face_index};
   const int onlyshadow = shi->material && (shi->material->mode & ma_only_shadow);
   occ_point_sample(re, tree, &exclude, shi->co, shi->original_normal, shi->thread, onlyshadow,
                    shi->ao, shi->env, shi->indirect);
+  if (cache && cache->step) {
+    OcclusionCacheSample *sample = occ_cache_sample_at(cache, shi->pixel_x, shi->pixel_y);
+    if (sample) {
+      occ_cache_sample_store(sample, shi);
+    }
+  }
 }
 
 void occ_tree_prepare(RenderSession *re)
@@ -938,4 +1132,6 @@ void occlusion_install(void)
   render_convert_hooks.occ_tree_prepare = occ_tree_prepare;
   render_convert_hooks.occ_tree_release = occ_tree_release;
   render_shade_hooks.occ_shading_point_sample = occ_shading_point_sample;
+  render_tile_hooks.occ_cache_fill_part = occ_cache_fill_part;
+  render_tile_hooks.occ_cache_free_part = occ_cache_free_part;
 }

@@ -31,6 +31,10 @@ void occ_point_sample(RenderSession *re, OcclusionTree *tree, const OcclusionFac
                       const float co[3], const float n[3], int thread, int onlyshadow,
                       float ao[3], float env[3], float indirect[3]);
 void occ_shading_point_sample(ShadingPoint *shi);
+/* The thread's pixel cache over pa's rectangle (with the world's pixel cache on), and its
+ * release. */
+void occ_cache_fill_part(RenderPart *pa);
+void occ_cache_free_part(RenderPart *pa);
 /* Splits the face references and centres of [begin, end) at the middle of the widest axis;
  * returns the split index. */
 int occ_range_split(OcclusionFace *face, float (*co)[3], int begin, int end);

@@ -197,6 +197,55 @@ TEST_F(OcclusionTest, CorrectionPassLowersOcclusionOfCoveredFaces)
   EXPECT_GT(occ[1], 0.5f);
 }
 
+TEST_F(OcclusionTest, PixelCacheReusesItsOwnSampleOnlyForAgreeingNormals)
+{
+  add_square("Floor", -5.0f, 10.0f);
+  add_square("Ceiling", -4.0f, 10.0f, true, false);
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  re->world.ao_approx_error = 0.25f;
+  re->world.aomode |= 4;
+  re->occlusion_tree = occ_tree_new(re);
+  ASSERT_NE(re->occlusion_tree, nullptr);
+  const RenderSession saved = render_active;
+  render_active = *re;
+  RenderPart pa{};
+  pa.disp_rect = {0, 6, 0, 6};
+  pa.width = pa.height = 6;
+  occ_cache_fill_part(&pa);
+
+  Material ma{};
+  ShadingPoint shi{};
+  shi.instance = &re->instances[0];
+  shi.face = findOrAddVlak(shi.instance->object_ren, 0);
+  shi.face_index = 0;
+  shi.material = &ma;
+  shi.dco_dx[0] = 1.0f;
+  /* Halfway between the squares, facing the upper one: stored for pixel (1, 1). */
+  const float stored_co[3] = {0, 0, -4.5f};
+  shi.pixel_x = shi.pixel_y = 1;
+  QVI_v3_copy(shi.co, stored_co);
+  shi.original_normal[2] = -1.0f;
+  occ_shading_point_sample(&shi);
+  const float stored_ao = shi.ao[0];
+  struct Case {
+    float co[3], n[3];
+    bool reused;
+  };
+  const Case cases[] = {
+      {{0, 0, -4.2f}, {0, 0, -1}, true},           /* close to the stored sample */
+      {{0, 0, -4.2f}, {0, 0.25f, -0.968f}, false}, /* normals agree only to 0.968 */
+  };
+  for (const Case &c : cases) {
+    QVI_v3_copy(shi.co, c.co);
+    QVI_v3_copy(shi.original_normal, c.n);
+    occ_shading_point_sample(&shi);
+    EXPECT_EQ(shi.ao[0] == stored_ao, c.reused) << c.n[1];
+  }
+  occ_cache_free_part(&pa);
+  render_active = saved;
+}
+
 TEST_F(OcclusionTest, ShadingPointWithoutTreeIsUnoccluded)
 {
   ShadingPoint shi{};
