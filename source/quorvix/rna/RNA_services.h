@@ -12,6 +12,7 @@ struct Scene;
 struct bDeformGroup;
 struct ID;
 struct Material;
+struct Tex;
 struct bNodeTree;
 
 struct RNA_ServiceHooks {
@@ -53,6 +54,9 @@ struct RNA_ServiceHooks {
   /* Nodes: makes the first node of tree whose data block is id the active one for id's code,
    * clearing that mark on the other nodes of the code. Unset: nothing changes. */
   void (*node_active_id_set)(bNodeTree *tree, ID *id);
+  /* Node editing: gives tex the default texture tree (output and checker node, linked). Unset:
+   * no tree is made. */
+  void (*node_texture_default)(Tex *tex);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -22,6 +22,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_material.cc", RNA_def_material},
       {"rna_material_settings.cc", RNA_def_material_settings},
       {"rna_texture_slot.cc", RNA_def_texture_slot},
+      {"rna_texture.cc", RNA_def_texture},
   };
   return files;
 }
@@ -30,8 +31,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "NodeTree",
-      "Texture", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
+      "Action", "Actuator", "ColorRamp", "EnvironmentMap", "ImageUser", "NodeTree",
+      "PointDensity", "VoxelData", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
