@@ -3,6 +3,7 @@
 #include "ED_screen.h"
 #include "ED_screen_area_ops.h"
 #include "ED_screen_playback.h"
+#include "ED_screen_screenshot.h"
 
 #include "WM_operator_api.h"
 
@@ -15,6 +16,7 @@ void ED_operatortypes_screen(void)
   WM_operatortype_register(SCREEN_OT_area_dupli);
   WM_operatortype_register(SCREEN_OT_area_swap);
   WM_operatortype_register(SCREEN_OT_region_scale);
+  WM_operatortype_register(SCREEN_OT_screenshot);
   WM_operatortype_register(SCREEN_OT_animation_play);
   WM_operatortype_register(SCREEN_OT_animation_step);
   WM_operatortype_register(SCREEN_OT_animation_cancel);
