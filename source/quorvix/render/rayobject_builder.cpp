@@ -80,6 +80,12 @@ struct SweepEntry {
   float cost;
 };
 
+struct SortKey {
+  float key;
+  uintptr_t handle;
+  RTBuilderEntry *entry;
+};
+
 static size_t scratch_bytes(int n)
 {
   return std::max(sizeof(SweepEntry), sizeof(RTBuilderEntry *)) * size_t(std::max(n, 1));
@@ -99,18 +105,35 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
   if (!builder->scratch && n > 2) {
     builder->scratch = MEM_alloc_block(scratch_bytes(n), "RTBuilder.scratch");
   }
+  /* Sorted as keys side by side with their entries: the comparisons and so the order are those
+   * of sorting the entry pointers, without a pointer chase per comparison. */
+  SortKey local[16];
+  SortKey *keys = n <= 16 ? local
+                          : static_cast<SortKey *>(
+                                MEM_alloc_block(sizeof(SortKey) * size_t(n), "RTBuilder.sort_keys"));
   for (int a = 0; a < 3; a++) {
     if (control && RE_rayaccel_test_break(control)) {
+      if (keys != local) {
+        MEM_free_block(keys);
+      }
       return;
     }
-    std::sort(builder->axis_sorted[a], builder->axis_sorted_end[a],
-              [a](const RTBuilderEntry *x, const RTBuilderEntry *y) {
-                if (x->bb[a] != y->bb[a]) {
-                  return x->bb[a] < y->bb[a];
-                }
-                return reinterpret_cast<uintptr_t>(x->handle) <
-                       reinterpret_cast<uintptr_t>(y->handle);
-              });
+    RTBuilderEntry **first = builder->axis_sorted[a];
+    for (int i = 0; i < n; i++) {
+      keys[i] = {first[i]->bb[a], reinterpret_cast<uintptr_t>(first[i]->handle), first[i]};
+    }
+    std::sort(keys, keys + n, [](const SortKey &x, const SortKey &y) {
+      if (x.key != y.key) {
+        return x.key < y.key;
+      }
+      return x.handle < y.handle;
+    });
+    for (int i = 0; i < n; i++) {
+      first[i] = keys[i].entry;
+    }
+  }
+  if (keys != local) {
+    MEM_free_block(keys);
   }
 }
 

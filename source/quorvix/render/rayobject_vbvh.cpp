@@ -318,15 +318,9 @@ struct VBVHStack {
   }
 };
 
-static int vbvh_cast(RayAccelObject *object, RayQuery *query)
+template <int (*box_hit)(const RayQuery *, const float *)>
+[[gnu::always_inline]] static inline int vbvh_walk(const VBVHFlatNode *flat, RayQuery *query)
 {
-  const VBVHFlatNode *flat = vbvh_of(object)->flat;
-  if (!flat) {
-    return 0;
-  }
-  if (flat->handle) {
-    return RE_rayaccel_intersect(flat->handle, query);
-  }
   VBVHStack stack;
   for (int i = 0; i < flat->child_count; i++) {
     stack.push(flat + flat->first_child + i);
@@ -334,7 +328,7 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   int hit = 0;
   while (stack.count > 0) {
     const VBVHFlatNode *node = stack.entries[--stack.count];
-    if (!ray_box_hit(query, node->bb)) {
+    if (!box_hit(query, node->bb)) {
       continue;
     }
     if (node->handle) {
@@ -349,6 +343,19 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
     }
   }
   return hit;
+}
+
+static int vbvh_cast(RayAccelObject *object, RayQuery *query)
+{
+  const VBVHFlatNode *flat = vbvh_of(object)->flat;
+  if (!flat) {
+    return 0;
+  }
+  if (flat->handle) {
+    return RE_rayaccel_intersect(flat->handle, query);
+  }
+  return query->mode == RE_RAY_SHADOW ? vbvh_walk<ray_box_hit_branchless>(flat, query)
+                                      : vbvh_walk<ray_box_hit>(flat, query);
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)

@@ -6,6 +6,7 @@
 #include "QVI_math_matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace
@@ -249,6 +250,45 @@ TEST(RayVBVH, SplitsKeepEveryAxisSorted)
     check_split_views(builder);
     RTBuilder_release(builder);
   }
+}
+
+/* The branchless box test that occlusion walks take against the one with early exits: the same
+ * answer for boxes around, behind, beside and past the ray, for flat, reversed and NaN boxes and
+ * for directions with zero components (infinite inverses, NaN slab distances on a face). */
+TEST(RayBoxHit, BranchlessAgreesWithTheEarlyExits)
+{
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, INFINITY, NAN};
+  int hits = 0, total = 0;
+  for (int r = 0; r < 20000; r++) {
+    float d[3] = {u(rng), u(rng), u(rng)};
+    if (r % 5 == 0) {
+      d[r % 3] = 0.0f;
+    }
+    RayQuery q = ray_query(u(rng), u(rng), u(rng), d[0], d[1], d[2],
+                           (r % 3 == 0) ? std::fabs(u(rng)) : 1e30f);
+    ray_query_setup(&q);
+    float box[6];
+    for (int a = 0; a < 3; a++) {
+      const float x = u(rng), y = u(rng);
+      box[a] = std::min(x, y);
+      box[a + 3] = std::max(x, y);
+    }
+    if (r % 7 == 0) {
+      box[r % 6] = specials[(r / 7) % 6];
+    }
+    if (r % 11 == 0) {
+      /* Flat on the start: slab distances of 0 * inf. */
+      box[r % 3] = box[r % 3 + 3] = q.start[r % 3];
+    }
+    const int expected = ray_box_hit(&q, box);
+    EXPECT_EQ(ray_box_hit_branchless(&q, box), expected) << "case " << r;
+    hits += expected;
+    total++;
+  }
+  EXPECT_GT(hits, total / 20) << "too few hits to show anything";
+  EXPECT_LT(hits, total - total / 20) << "too few misses to show anything";
 }
 
 int always_break(void *)
