@@ -12,10 +12,16 @@ struct WM_PopupHooks {
   /* A popup menu titled title with one operator button per item of the enum property prop
    * of op's type. */
   void (*enum_menu)(bContext *C, wmOperator *op, const char *title, PropertyRNA *prop);
+  /* A popup menu titled "OK?" with the question icon and one button labelled label that runs
+   * op (with a copy of its properties) in the region exec context. */
+  void (*confirm_menu)(bContext *C, wmOperator *op, const char *label);
 };
 extern WM_PopupHooks WM_popup_hooks;
 
 /* Runs exec when the type's menu property was set by the caller; otherwise opens the menu and
  * answers cancelled (the menu's buttons run the operator). */
 int WM_menu_invoke(bContext *C, wmOperator *op, const wmEvent *event);
+/* The "OK?" confirmation; message null labels the button with the operator's UI name.
+ * Answers cancelled. */
+int WM_operator_confirm_message(bContext *C, wmOperator *op, const char *message);
 bool WM_poll_window_active(bContext *C);

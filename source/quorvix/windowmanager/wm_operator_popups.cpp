@@ -34,6 +34,14 @@ int WM_menu_invoke(bContext *C, wmOperator *op, const wmEvent *)
   return OPERATOR_CANCELLED;
 }
 
+int WM_operator_confirm_message(bContext *C, wmOperator *op, const char *message)
+{
+  if (WM_popup_hooks.confirm_menu) {
+    WM_popup_hooks.confirm_menu(C, op, message ? message : op->type->ui_name);
+  }
+  return OPERATOR_CANCELLED;
+}
+
 bool WM_poll_window_active(bContext *C)
 {
   return CTX_get_window(C) != nullptr;

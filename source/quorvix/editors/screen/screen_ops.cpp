@@ -17,6 +17,7 @@ void ED_operatortypes_screen(void)
   WM_operatortype_register(SCREEN_OT_area_swap);
   WM_operatortype_register(SCREEN_OT_region_scale);
   WM_operatortype_register(SCREEN_OT_screenshot);
+  WM_operatortype_register(SCREEN_OT_screencast);
   WM_operatortype_register(SCREEN_OT_animation_play);
   WM_operatortype_register(SCREEN_OT_animation_step);
   WM_operatortype_register(SCREEN_OT_animation_cancel);

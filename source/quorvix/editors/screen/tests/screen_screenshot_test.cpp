@@ -9,14 +9,19 @@
 
 #include "IMB_formats.h"
 #include "QKE_image_format.h"
+#include "QKE_global.h"
 #include "QKE_scene.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 
+#include "report_types.h"
 #include "scene_types.h"
+#include "userdef_types.h"
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -85,6 +90,59 @@ TEST_F(Screenshot, WithoutAnExtensionTheFormatsIsAppended)
   MEM_free_block(scene);
   fs::remove_all(dir);
   IMB_library_exit();
+}
+
+TEST(Screencast, TheThreadWritesThePendingFrameAndEmptiesIt)
+{
+  IMB_library_init();
+  std::string pattern = (fs::temp_directory_path() / "qv_screencast_XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  const short saved_wait = QKE_userdef.scrcastwait;
+  QKE_userdef.scrcastwait = 1;
+  auto *scene = MEM_calloc_struct<Scene>("scene");
+  scene->r.scemode = R_EXTENSION;
+  scene->r.imtype = QKE_IMTYPE_PNG;
+  QVI_str_copy_bounded(scene->r.pic, (dir / "cast_").c_str(), sizeof(scene->r.pic));
+  const int rect[4] = {0, 0, 2, 2};
+  ScreencastJob *job = screencast_job_create(scene, rect);
+  job->pending = static_cast<unsigned int *>(MEM_alloc_block_zeroed(16, "dumprect"));
+
+  std::atomic<short> stop{0}, update{0};
+  std::thread thread(screencast_thread, job, &stop, &update);
+  for (int i = 0; i < 2000 && job->pending.load(); i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  stop = 1;
+  thread.join();
+  EXPECT_EQ(job->pending.load(), nullptr);
+  EXPECT_TRUE(fs::exists(dir / "cast_0001.png"));
+  EXPECT_EQ(update.load(), 1);
+  auto *last = static_cast<Report *>(job->reports->list.last);
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(last->message, "Screencast job stopped");
+
+  screencast_job_free(job);
+  QKE_userdef.scrcastwait = saved_wait;
+  QKE_scene_free(scene);
+  MEM_free_block(scene);
+  fs::remove_all(dir);
+  IMB_library_exit();
+}
+
+TEST(Screencast, AMovieFormatStopsAtOnce)
+{
+  auto *scene = MEM_calloc_struct<Scene>("scene");
+  scene->r.imtype = QKE_IMTYPE_AVIRAW;
+  const int rect[4] = {0, 0, 2, 2};
+  ScreencastJob *job = screencast_job_create(scene, rect);
+  std::atomic<short> stop{0}, update{0};
+  testing::internal::CaptureStdout();
+  screencast_thread(job, &stop, &update);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "screencast job stopped\n");
+  EXPECT_EQ(update.load(), 0);
+  screencast_job_free(job);
+  QKE_scene_free(scene);
+  MEM_free_block(scene);
 }
 
 } // namespace
