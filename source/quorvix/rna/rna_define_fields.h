@@ -70,3 +70,47 @@ inline PropertyRNA *rna_def_field_pointer(StructRNA *srna, const char *identifie
   RNA_def_property_ui_text_set(prop, ui_name, "");
   return prop;
 }
+
+/* One row of a table of field properties; kind 'b' bool (bit), 'i' int, 'f' float, 'c' float[3]. */
+struct SettingRow {
+  char kind;
+  const char *identifier, *field;
+  int subtype;
+  double min, max;
+  int bit;
+  const char *ui_name;
+  /* Soft range, step and precision when they differ from the hard range. */
+  double soft_min = 0, soft_max = 0, step = 0;
+  int precision = 3;
+};
+
+/* Defines a property per row, each running update. */
+inline void rna_def_field_rows(StructRNA *srna, const SettingRow *rows, int count,
+                               const char *update)
+{
+  for (int i = 0; i < count; i++) {
+    const SettingRow &r = rows[i];
+    PropertyRNA *prop = nullptr;
+    switch (r.kind) {
+    case 'b':
+      prop = rna_def_field_flag(srna, r.identifier, r.field, r.bit, r.ui_name, update);
+      break;
+    case 'i':
+      prop = rna_def_field_int(srna, r.identifier, r.subtype, r.field, int(r.min), int(r.max),
+                               r.ui_name, update);
+      break;
+    default:
+      prop = rna_def_field_float(srna, r.identifier, r.subtype, r.field, float(r.min), float(r.max),
+                                 r.ui_name, update);
+      if (r.kind == 'c') {
+        RNA_def_property_array(prop, 3);
+      }
+      break;
+    }
+    if (r.soft_min != r.soft_max) {
+      RNA_def_property_ui_range(prop, r.soft_min, r.soft_max, r.step, r.precision);
+    }
+  }
+}
+
+#define ROWS(rows) rows, int(sizeof(rows) / sizeof(rows[0]))

@@ -55,18 +55,6 @@ static void rna_MaterialStrand_uv_layer_set(PointerRNA *ptr, const char *value)
 static const char *const material_recalc = "rna_material_recalc_notify";
 static const char *const material_redraw = "rna_material_redraw_notify";
 
-/* One row of a settings table; kind 'b' bool (bit), 'i' int, 'f' float, 'c' float[3]. */
-struct SettingRow {
-  char kind;
-  const char *identifier, *field;
-  int subtype;
-  double min, max;
-  int bit;
-  const char *ui_name;
-  double soft_min = 0, soft_max = 0,
-         step = 0; /* soft range and step when they differ from the hard ones */
-};
-
 static StructRNA *def_settings(QuorvixRNA *root, const char *identifier, const char *sdna,
                                const char *ui_name, const char *description, const SettingRow *rows,
                                int count, const char *update)
@@ -75,33 +63,9 @@ static StructRNA *def_settings(QuorvixRNA *root, const char *identifier, const c
   RNA_def_struct_sdna(srna, sdna);
   RNA_def_struct_nested(root, srna, "Material");
   RNA_def_struct_ui_text_set(srna, ui_name, description);
-  for (int i = 0; i < count; i++) {
-    const SettingRow &r = rows[i];
-    PropertyRNA *prop = nullptr;
-    switch (r.kind) {
-    case 'b':
-      prop = rna_def_field_flag(srna, r.identifier, r.field, r.bit, r.ui_name, update);
-      break;
-    case 'i':
-      prop = rna_def_field_int(srna, r.identifier, r.subtype, r.field, int(r.min), int(r.max),
-                               r.ui_name, update);
-      break;
-    default:
-      prop = rna_def_field_float(srna, r.identifier, r.subtype, r.field, float(r.min), float(r.max),
-                                 r.ui_name, update);
-      if (r.kind == 'c') {
-        RNA_def_property_array(prop, 3);
-      }
-      break;
-    }
-    if (r.soft_min != r.soft_max) {
-      RNA_def_property_ui_range(prop, r.soft_min, r.soft_max, r.step, 3);
-    }
-  }
+  rna_def_field_rows(srna, rows, count, update);
   return srna;
 }
-
-#define ROWS(rows) rows, int(sizeof(rows) / sizeof(rows[0]))
 
 static void rna_def_material_halo(QuorvixRNA *root)
 {

@@ -23,6 +23,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_material_settings.cc", RNA_def_material_settings},
       {"rna_texture_slot.cc", RNA_def_texture_slot},
       {"rna_texture.cc", RNA_def_texture},
+      {"rna_world.cc", RNA_def_world},
   };
   return files;
 }
