@@ -21,6 +21,8 @@
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
+#include "wm_test_home.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -68,24 +70,15 @@ std::vector<std::string> lines_of(const fs::path &p)
 }
 
 struct Documents : testing::Test {
+  WmTestHome test_home;
   fs::path home;
-  std::string saved_home;
-  UserDef saved_userdef = {};
   bContext *C = nullptr;
   ReportList reports = {};
 
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "qv_document_XXXXXX").string();
-    home = mkdtemp(pattern.data());
-    const char *h = std::getenv("HOME");
-    saved_home = h ? h : "";
-    setenv("HOME", home.c_str(), 1);
-    QKE_globals_init();
-    QKE_kernel_init();
-    saved_userdef = QKE_userdef;
-    QKE_userdef.recent_files = 10;
-    QKE_userdef.versions = 0;
+    test_home.enter("qv_document_");
+    home = test_home.home;
     C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
     QKE_report_list_init(&reports, RPT_STORE);
@@ -97,9 +90,7 @@ struct Documents : testing::Test {
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;
     wm_recent_files_free();
-    QKE_userdef = saved_userdef;
-    setenv("HOME", saved_home.c_str(), 1);
-    fs::remove_all(home);
+    test_home.leave();
   }
   std::string first_report()
   {

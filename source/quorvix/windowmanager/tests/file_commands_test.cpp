@@ -27,6 +27,8 @@
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
+#include "wm_test_home.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,9 +44,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> g_splash;
 
 struct FileCommands : testing::Test {
+  WmTestHome test_home;
   fs::path home;
-  std::string saved_home;
-  UserDef saved_userdef = {};
   WM_FileCommandHooks saved_hooks = {};
   bContext *C = nullptr;
   wmWindowManager wm = {};
@@ -53,16 +54,8 @@ struct FileCommands : testing::Test {
 
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "qv_file_commands_XXXXXX").string();
-    home = mkdtemp(pattern.data());
-    const char *h = std::getenv("HOME");
-    saved_home = h ? h : "";
-    setenv("HOME", home.c_str(), 1);
-    QKE_globals_init();
-    QKE_kernel_init();
-    saved_userdef = QKE_userdef;
-    QKE_userdef.recent_files = 10;
-    QKE_userdef.versions = 0;
+    test_home.enter("qv_file_commands_");
+    home = test_home.home;
     saved_hooks = WM_file_command_hooks;
     g_splash.clear();
     RNA_init();
@@ -90,10 +83,8 @@ struct FileCommands : testing::Test {
     QKE_globals.main = nullptr;
     wm_recent_files_free();
     WM_file_command_hooks = saved_hooks;
-    QKE_userdef = saved_userdef;
     QKE_globals.relbase_valid = 0;
-    setenv("HOME", saved_home.c_str(), 1);
-    fs::remove_all(home);
+    test_home.leave();
   }
   wmOperator *make(const char *idname)
   {

@@ -1,0 +1,38 @@
+/* A fresh temporary HOME with the kernel's globals started in it, for tests that read and
+ * write documents and the recent-files list. */
+#pragma once
+
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+
+#include "userdef_types.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+struct WmTestHome {
+  std::filesystem::path home;
+  std::string saved_home;
+  UserDef saved_userdef = {};
+
+  void enter(const char *prefix)
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "XXXXXX";
+    home = mkdtemp(pattern.data());
+    const char *h = std::getenv("HOME");
+    saved_home = h ? h : "";
+    setenv("HOME", home.c_str(), 1);
+    QKE_globals_init();
+    QKE_kernel_init();
+    saved_userdef = QKE_userdef;
+    QKE_userdef.recent_files = 10;
+    QKE_userdef.versions = 0;
+  }
+  void leave()
+  {
+    QKE_userdef = saved_userdef;
+    setenv("HOME", saved_home.c_str(), 1);
+    std::filesystem::remove_all(home);
+  }
+};
