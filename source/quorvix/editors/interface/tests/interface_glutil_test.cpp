@@ -1,11 +1,8 @@
 #include "UI_glutil.h"
 
-#include "GPU_extensions.h"
+#include "interface_gl_fixture.h"
 #include "rect_types.h"
 
-#include "gpu_test_context.h"
-
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,31 +10,24 @@
 namespace
 {
 
-constexpr int kSize = 512;
-
-class GLUtilTest : public GPUContextTest
+class GLUtilTest : public InterfaceGLTest<512>
 {
 protected:
-  GPUOffScreen *ofs = nullptr;
   void SetUp() override
   {
-    GPUContextTest::SetUp();
+    InterfaceGLTest::SetUp();
     if (IsSkipped()) {
       return;
     }
-    ofs = gpu_test_offscreen_begin(kSize);
-    ASSERT_NE(ofs, nullptr);
     const rcti area = {0, kSize - 1, 0, kSize - 1};
     UI_gl_area_2d_define(&area);
-    glColor4f(1, 1, 1, 1);
   }
   void TearDown() override
   {
     if (ofs) {
       UI_gl_work_texture_free();
-      GPU_offscreen_unbind(ofs);
-      GPU_offscreen_free(ofs);
     }
+    InterfaceGLTest::TearDown();
   }
   /* Pixel projection without the quarter-pixel shift, so texels land exactly on pixels. */
   void exact_projection()
