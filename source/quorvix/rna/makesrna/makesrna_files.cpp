@@ -24,6 +24,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_texture_slot.cc", RNA_def_texture_slot},
       {"rna_texture.cc", RNA_def_texture},
       {"rna_world.cc", RNA_def_world},
+      {"rna_lamp.cc", RNA_def_lamp},
   };
   return files;
 }
@@ -32,7 +33,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "EnvironmentMap", "ImageUser", "NodeTree",
+      "Action", "Actuator", "ColorRamp", "CurveMapping", "EnvironmentMap", "ImageUser", "NodeTree",
       "PointDensity", "VoxelData", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
