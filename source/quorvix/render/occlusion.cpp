@@ -991,6 +991,10 @@ void occ_cache_fill_part(RenderPart *pa)
     cache->step = 0;
     return;
   }
+  /* A part filled again on this thread before its free replaces the samples. */
+  if (cache->sample) {
+    MEM_free_block(cache->sample);
+  }
   cache->sample = MEM_calloc_array<OcclusionCacheSample>(size_t(cache->w) * size_t(cache->h),
                                                          "OcclusionCacheSample");
   cache->step = 3;

@@ -80,10 +80,11 @@ int save_as_invoke(bContext *C, wmOperator *op, const wmEvent *)
   char path[256];
   wm_untitled_path(path);
   RNA_string_set(op->ptr, "path", path);
-  WM_event_add_fileselect(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
 }
 
+/* A save done here concludes the operator with its own result (reports shown, operator freed);
+ * only the overwrite question keeps it running. */
 int save_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
   if (!CTX_get_window(C)) {
@@ -94,24 +95,23 @@ int save_invoke(bContext *C, wmOperator *op, const wmEvent *)
   wm_untitled_path(path);
   RNA_string_set(op->ptr, "path", path);
   if (!QKE_globals.relbase_valid) {
-    WM_event_add_fileselect(C, op);
-    return OPERATOR_RUNNING_MODAL;
+    return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
   }
   const bool check = !has_property(op, "check_existing") ||
                      RNA_boolean_get(op->ptr, "check_existing");
   if (!check) {
-    save_exec(C, op);
-    return OPERATOR_RUNNING_MODAL;
+    return save_exec(C, op);
   }
   const size_t len = std::strlen(path);
   if (len && path[len - 1] == '/') {
     QKE_report_list_add(op->reports, RPT_ERROR, "Cannot overwrite a directory");
-  } else if (QVI_path_exists(path) && WM_file_command_hooks.overwrite_confirm) {
-    WM_file_command_hooks.overwrite_confirm(C, op, path);
-  } else {
-    save_exec(C, op);
+    return OPERATOR_CANCELLED;
   }
-  return OPERATOR_RUNNING_MODAL;
+  if (QVI_path_exists(path) && WM_file_command_hooks.overwrite_confirm) {
+    WM_file_command_hooks.overwrite_confirm(C, op, path);
+    return OPERATOR_RUNNING_MODAL;
+  }
+  return save_exec(C, op);
 }
 
 void save_props(wmOperatorType *ot, bool poll)
@@ -138,8 +138,7 @@ int collada_export_invoke(bContext *C, wmOperator *op, const wmEvent *)
     QVI_str_copy_bounded(path + base, ".dae", sizeof(path) - base);
     RNA_string_set(op->ptr, "path", path);
   }
-  WM_event_add_fileselect(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
 }
 
 int collada_export_exec(bContext *C, wmOperator *op)
@@ -150,9 +149,11 @@ int collada_export_exec(bContext *C, wmOperator *op)
   }
   char path[256];
   RNA_string_get(op->ptr, "path", path);
-  if (WM_file_command_hooks.collada_export) {
-    WM_file_command_hooks.collada_export(CTX_get_scene(C), path);
+  if (!WM_file_command_hooks.collada_export) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "COLLADA export is not built");
+    return OPERATOR_CANCELLED;
   }
+  WM_file_command_hooks.collada_export(CTX_get_scene(C), path);
   return OPERATOR_FINISHED;
 }
 
@@ -164,9 +165,11 @@ int collada_import_exec(bContext *C, wmOperator *op)
   }
   char path[256];
   RNA_string_get(op->ptr, "path", path);
-  if (WM_file_command_hooks.collada_import) {
-    WM_file_command_hooks.collada_import(C, path);
+  if (!WM_file_command_hooks.collada_import) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "COLLADA import is not built");
+    return OPERATOR_CANCELLED;
   }
+  WM_file_command_hooks.collada_import(C, path);
   return OPERATOR_FINISHED;
 }
 
@@ -267,8 +270,7 @@ int WM_operator_invoke_filebrowser(bContext *C, wmOperator *op, const wmEvent *)
   if (RNA_property_was_set(op->ptr, "path")) {
     return op->type->on_exec ? op->type->on_exec(C, op) : OPERATOR_CANCELLED;
   }
-  WM_event_add_fileselect(C, op);
-  return OPERATOR_RUNNING_MODAL;
+  return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
 }
 
 void WM_OT_save_as_mainfile(wmOperatorType *ot)

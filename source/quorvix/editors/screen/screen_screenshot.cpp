@@ -58,11 +58,21 @@ void capture_rect(bContext *C, bool full, int r_rect[4])
   }
 }
 
+void screenshot_data_free(wmOperator *op)
+{
+  if (auto *data = static_cast<ScreenshotData *>(op->customdata)) {
+    MEM_free_block(data->pixels);
+    MEM_free_block(data);
+    op->customdata = nullptr;
+  }
+}
+
+/* The pixels are taken when the operator is invoked: without them there is nothing to save. */
 int screenshot_exec(bContext *C, wmOperator *op)
 {
   auto *data = static_cast<ScreenshotData *>(op->customdata);
   if (!data) {
-    return OPERATOR_FINISHED;
+    return OPERATOR_CANCELLED;
   }
   char path[256];
   RNA_string_get(op->ptr, "path", path);
@@ -73,17 +83,26 @@ int screenshot_exec(bContext *C, wmOperator *op)
   if (r && (r->scemode & R_EXTENSION) && std::strlen(path) < 235) {
     QKE_image_path_add_extension(path, r->imtype);
   }
+  bool saved = false;
   if (ImBuf *ibuf = IMB_imbuf_create(data->width, data->height, 24, 0)) {
     ibuf->byte_pixels = data->pixels;
-    QKE_image_buffer_write(scene, ibuf, path, r ? r->imtype : 0, r ? r->subimtype : 0,
-                           r ? r->quality : 90);
+    saved = QKE_image_buffer_write(scene, ibuf, path, r ? r->imtype : 0, r ? r->subimtype : 0,
+                                   r ? r->quality : 90) != 0;
     ibuf->byte_pixels = nullptr;
     IMB_imbuf_release(ibuf);
   }
-  MEM_free_block(data->pixels);
-  MEM_free_block(data);
-  op->customdata = nullptr;
+  screenshot_data_free(op);
+  if (!saved) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR, "Cannot save screenshot %s", path);
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_FINISHED;
+}
+
+int screenshot_cancel(bContext *, wmOperator *op)
+{
+  screenshot_data_free(op);
+  return OPERATOR_CANCELLED;
 }
 
 int screenshot_invoke(bContext *C, wmOperator *op, const wmEvent *)
@@ -106,7 +125,10 @@ int screenshot_invoke(bContext *C, wmOperator *op, const wmEvent *)
     return screenshot_exec(C, op);
   }
   RNA_string_set(op->ptr, "path", last_screenshot_path);
-  WM_event_add_fileselect(C, op);
+  if (!WM_event_add_fileselect(C, op)) {
+    screenshot_data_free(op);
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_RUNNING_MODAL;
 }
 
@@ -118,6 +140,7 @@ void SCREEN_OT_screenshot(wmOperatorType *ot)
   ot->idname = "SCREEN_OT_screenshot";
   ot->on_invoke = screenshot_invoke;
   ot->on_exec = screenshot_exec;
+  ot->on_cancel = screenshot_cancel;
   ot->on_poll = WM_poll_window_active;
   WM_op_props_define_filebrowser(ot, WM_FILTER_IMAGE | WM_FILTER_FOLDER, 9, true);
   RNA_def_boolean_prop(ot->props_struct, "full", 1, "Full Screen", "");
@@ -220,6 +243,11 @@ int screencast_exec(bContext *C, wmOperator *op)
   Scene *scene = CTX_get_scene(C);
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (!screen || !scene || !wm) {
+    return OPERATOR_CANCELLED;
+  }
+  if (QKE_imtype_is_movie(scene->r.imtype)) {
+    /* Movie output waits for the movie writers; refuse rather than start a job that stops. */
+    QKE_report_list_add(op->reports, RPT_ERROR, "Screencast: movie output is not available");
     return OPERATOR_CANCELLED;
   }
   int rect[4];

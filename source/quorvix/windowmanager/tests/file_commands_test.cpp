@@ -152,7 +152,8 @@ TEST_F(FileCommands, CheckExistingOffSavesAtOnce)
   wmOperator *op = make("WM_OT_save_mainfile");
   RNA_boolean_set(op->ptr, "check_existing", 0);
   wmEvent e = {};
-  EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_RUNNING_MODAL);
+  /* Saved here, so the operator concludes (running on with no handler would leave it alive). */
+  EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_FINISHED);
   EXPECT_TRUE(fs::exists(doc));
   EXPECT_EQ(win->modalhandlers.first, nullptr);
 }

@@ -92,6 +92,32 @@ TEST_F(Screenshot, WithoutAnExtensionTheFormatsIsAppended)
   IMB_library_exit();
 }
 
+/* The grabbed pixels go with a cancelled browser; a save that fails or has nothing to save is
+ * no success. */
+TEST_F(Screenshot, CancelFreesThePixelsAndFailedSavesAreCancelled)
+{
+  auto grab = [&] {
+    auto *data = MEM_calloc_struct<ScreenshotData>("screenshot");
+    data->width = 2;
+    data->height = 2;
+    data->pixels = static_cast<unsigned int *>(MEM_alloc_block_zeroed(16, "dumprect"));
+    op->customdata = data;
+  };
+  grab();
+  ASSERT_NE(op->type->on_cancel, nullptr);
+  EXPECT_EQ(op->type->on_cancel(C, op), OPERATOR_CANCELLED);
+  EXPECT_EQ(op->customdata, nullptr);
+
+  EXPECT_EQ(op->type->on_exec(C, op), OPERATOR_CANCELLED) << "nothing was grabbed";
+
+  IMB_library_init();
+  grab();
+  RNA_string_set(op->ptr, "path", "/proc/qv_no_such_folder/shot.png");
+  EXPECT_EQ(op->type->on_exec(C, op), OPERATOR_CANCELLED);
+  EXPECT_EQ(op->customdata, nullptr);
+  IMB_library_exit();
+}
+
 TEST(Screencast, TheThreadWritesThePendingFrameAndEmptiesIt)
 {
   IMB_library_init();
