@@ -353,6 +353,8 @@ static void rna_TextCurve_active_textbox_range(PointerRNA *ptr, int *min, int *m
 
 #else
 
+#include "rna_define_fields.h"
+
 static const EnumPropertyItem spline_type_items[] = {
     {0, "POLY", 0, "Poly", ""},
     {1, "BEZIER", 0, "Bezier", ""},
@@ -407,20 +409,6 @@ static PropertyRNA *def_number(StructRNA *srna, const char *identifier, int type
     RNA_def_property_float_sdna(prop, nullptr, field);
   }
   RNA_def_property_range(prop, min, max);
-  RNA_def_property_ui_text_set(prop, ui_name, "");
-  if (update) {
-    RNA_def_property_update(prop, 0, update);
-  }
-  return prop;
-}
-
-static PropertyRNA *def_enum(StructRNA *srna, const char *identifier, const char *field,
-                             const EnumPropertyItem *items, const char *ui_name,
-                             const char *update)
-{
-  PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_sdna(prop, nullptr, field);
-  RNA_def_property_enum_items(prop, items);
   RNA_def_property_ui_text_set(prop, ui_name, "");
   if (update) {
     RNA_def_property_update(prop, 0, update);
@@ -572,7 +560,7 @@ static void rna_def_curve(QuorvixRNA *root)
       {4, "TANGENT", 0, "Tangent", "Use the tangent to calculate twist"},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  def_enum(srna, "twist_mode", "twist_mode", twist_items, "Twist Method", geometry);
+  rna_def_field_enum(srna, "twist_mode", "twist_mode", twist_items, "Twist Method", geometry);
 
   def_texspace(srna, "texspace_loc", "loc", PROP_TRANSLATION, "Texture Space Location",
                "rna_Curve_texspace_loc_get");
@@ -654,10 +642,10 @@ static void rna_def_spline(QuorvixRNA *root)
     RNA_def_property_ui_text_set(prop, count[2], "");
   }
 
-  def_enum(srna, "type", "type", spline_type_items, "Type", geometry);
-  def_enum(srna, "tilt_interpolation", "tilt_interp", spline_interpolation_items,
+  rna_def_field_enum(srna, "type", "type", spline_type_items, "Type", geometry);
+  rna_def_field_enum(srna, "tilt_interpolation", "tilt_interp", spline_interpolation_items,
            "Tilt Interpolation", geometry);
-  def_enum(srna, "radius_interpolation", "radius_interp", spline_interpolation_items,
+  rna_def_field_enum(srna, "radius_interpolation", "radius_interp", spline_interpolation_items,
            "Radius Interpolation", geometry);
 
   srna = RNA_def_struct(root, "SplinePoints", nullptr);
@@ -713,8 +701,8 @@ static void rna_def_spline_points(QuorvixRNA *root)
     RNA_def_property_array(prop, 3);
     RNA_def_property_remove_flag(prop, PF_RAW_ITEM);
   }
-  def_enum(srna, "handle1_type", "h1", handle_type_items, "Handle 1 Type", geometry);
-  def_enum(srna, "handle2_type", "h2", handle_type_items, "Handle 2 Type", geometry);
+  rna_def_field_enum(srna, "handle1_type", "h1", handle_type_items, "Handle 1 Type", geometry);
+  rna_def_field_enum(srna, "handle2_type", "h2", handle_type_items, "Handle 2 Type", geometry);
   def_number(srna, "tilt", PROP_FLOAT, PROP_NONE, "alfa", -FLT_MAX, FLT_MAX, "Tilt", geometry);
   def_number(srna, "weight", PROP_FLOAT, PROP_NONE, "weight", 0.01, 100, "Weight", geometry);
   prop = def_number(srna, "radius", PROP_FLOAT, PROP_NONE, "radius", -FLT_MAX, FLT_MAX,
@@ -806,7 +794,7 @@ static void rna_def_text(QuorvixRNA *root)
       {4, "FLUSH", 0, "Flush", "Align to the left and the right, with equal character spacing"},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  def_enum(srna, "spacemode", "spacemode", align_items, "Text Align", geometry);
+  rna_def_field_enum(srna, "spacemode", "spacemode", align_items, "Text Align", geometry);
 
   prop = RNA_def_property(srna, "textboxes", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_sdna(prop, nullptr, "tb", "totbox");

@@ -204,22 +204,7 @@ void rna_material_add_texture(Material *ma, void *texture, int texco, int mapto)
 
 /* Shared with the ramps of other types. */
 const EnumPropertyItem rna_ramp_blend_items[] = {
-    {0, "MIX", 0, "Mix", ""},
-    {1, "ADD", 0, "Add", ""},
-    {2, "MULTIPLY", 0, "Multiply", ""},
-    {3, "SUBTRACT", 0, "Subtract", ""},
-    {4, "SCREEN", 0, "Screen", ""},
-    {5, "DIVIDE", 0, "Divide", ""},
-    {6, "DIFFERENCE", 0, "Difference", ""},
-    {7, "DARKEN", 0, "Darken", ""},
-    {8, "LIGHTEN", 0, "Lighten", ""},
-    {9, "OVERLAY", 0, "Overlay", ""},
-    {10, "DODGE", 0, "Dodge", ""},
-    {11, "BURN", 0, "Burn", ""},
-    {12, "HUE", 0, "Hue", ""},
-    {13, "SATURATION", 0, "Saturation", ""},
-    {14, "VALUE", 0, "Value", ""},
-    {15, "COLOR", 0, "Color", ""},
+    RNA_BLEND_ITEMS_MIX_TO_COLOR
     {16, "SOFT LIGHT", 0, "Soft Light", ""},
     {17, "LINEAR LIGHT", 0, "Linear Light", ""},
     {0, nullptr, 0, nullptr, nullptr},
