@@ -5,6 +5,7 @@
 #include "listbase_types.h"
 
 struct BoundBox;
+struct ViewDepths;
 struct Image;
 struct Object;
 struct bGPdata;
@@ -30,10 +31,24 @@ struct RegionView3D {
   struct RegionView3D *localvd; /* the view before local view */
   void *ri;                     /* runtime: preview render */
   void *retopo_view_data;       /* runtime */
-  void *depths;                 /* runtime */
+  struct ViewDepths *depths;    /* runtime: the captured depth buffer */
   void *sms;                    /* runtime: smooth view */
   void *smooth_timer;           /* runtime */
+
+  /* The same products as viewmat and persmat for the object being drawn. */
+  float viewmatob[4][4];
+  float persmatob[4][4];
+  float clip_local[6][4]; /* clip in the local space of the object being drawn */
+  float pixsize;          /* world size of one pixel at unit distance */
+  float gridview;         /* the grid spacing drawn at the present zoom */
 };
+
+
+/* RegionView3D.rflag */
+#define RV3D_FLAG_NAV_CORNERS 0x2
+#define RV3D_FLAG_CLIPPING 0x4
+#define RV3D_FLAG_NAVIGATING 0x8
+#define RV3D_FLAG_GPULIGHT_UPDATE 0x10
 
 /* RegionView3D.persp */
 #define RV3D_ORTHO 0
@@ -89,7 +104,32 @@ struct View3D {
 
   ListBase afterdraw;       /* runtime */
   void *properties_storage; /* runtime */
+
+  char ob_centre_bone[32]; /* with ob_centre an armature: the pose channel the view centres on */
+  int lay_used;            /* the union of the layers of the scene's bases, rebuilt each draw */
+  int customdata_mask;     /* the custom-data layers the drawing needs, rebuilt each draw */
+  short zbuf;              /* 1 while a pass draws with depth testing */
+  short transp, xray;      /* 1 while the transparent or x-ray pass runs */
+  short keyflags;          /* keyframe filter of the object information text */
+  short twmode, twflag;
+  short pad2[2];
 };
+
+/* View3D.flag */
+#define V3D_DISPBGPICS 0x2
+#define V3D_HIDE_HELPLINES 0x4
+#define V3D_FLAG_BACKBUF_DIRTY 0x8
+#define V3D_SELECT_OUTLINE 0x800
+#define V3D_ZBUF_SELECT 0x1000
+#define V3D_DRAW_CENTERS 0x8000
+/* View3D.flag2 */
+#define V3D_RENDER_OVERRIDE 0x4
+#define V3D_SOLID_TEX 0x8
+/* View3D.gridflag */
+#define V3D_SHOW_FLOOR 0x1
+#define V3D_SHOW_X 0x2
+#define V3D_SHOW_Y 0x4
+#define V3D_SHOW_Z 0x8
 
 static_assert(sizeof(BGpic) % 8 == 0, "BGpic holds pointers: its size is a multiple of 8");
 static_assert(sizeof(RegionView3D) % 8 == 0, "RegionView3D: size a multiple of 8");

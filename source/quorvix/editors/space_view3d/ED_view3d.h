@@ -1,0 +1,152 @@
+/* What the 3D view offers the other editors: the view and window matrices of a main region,
+ * projecting world points into region pixels (with fixed sentinels for points that cannot be
+ * shown) and back, rays and segments under the mouse, the user clip planes, the record tools
+ * fill from the context, the deferred-drawing queue, depth capture and off-screen drawing.
+ * Main thread; the functions that load GL matrices need the region's GL context. */
+#pragma once
+
+#include "UI_glutil.h"
+
+struct ARegion;
+struct Base;
+struct BoundBox;
+struct EditMesh;
+struct ImBuf;
+struct Object;
+struct RegionView3D;
+struct Scene;
+struct View3D;
+struct bContext;
+struct rctf;
+struct rcti;
+
+/* Left in x by the short and float projections of a point the region cannot show. */
+#define PROJECT_INVALID_SHORT 12000
+/* Left in x by the int projection of such a point. */
+#define PROJECT_INVALID_INT 2140000000
+
+/* What 3D-view tools take from the context. */
+struct ViewContext3D {
+  Scene *scene;
+  Object *active_object;
+  Object *edit_object;
+  ARegion *region;
+  View3D *view3d;
+  RegionView3D *region_view;
+  EditMesh *edit_mesh;
+  short mouse[2];
+};
+
+/* The depth buffer of a main region read back after drawing ("ViewDepths", owned by the region
+ * view). */
+struct ViewDepths {
+  unsigned short width, height;
+  int stale;       /* non-zero: read again at the next capture */
+  float *values;   /* width * height, rows from the region's lower-left corner ("View depths") */
+  double range[2]; /* the GL depth range at capture */
+};
+
+/* ViewAfterItem.kind */
+#define VIEW_AFTER_XRAY 1
+#define VIEW_AFTER_TRANSPARENT 2
+
+/* A base whose drawing waits for a later pass ("View 3d after"), owned by View3D.afterdraw. */
+struct ViewAfterItem {
+  ViewAfterItem *next, *prev;
+  Base *base;
+  int kind;
+  int draw_flag;
+};
+
+/* Globals.flags bits of the 3D view. */
+#define GLOBAL_FLAG_OPENGL_RENDER 0x1
+#define GLOBAL_FLAG_BACKBUF_SELECT 0x10
+#define GLOBAL_FLAG_PICK_SELECT 0x20
+
+/* Object draw flags. */
+#define OBDRAW_PICK 1
+#define OBDRAW_FIXED_COLOUR 2
+#define OBDRAW_BACKGROUND_SET 4
+
+/* ---- Context and GL state ---- */
+
+/* Makes the context's main region current and loads its winmat and viewmat; another region
+ * type prints a message and does nothing. */
+void view3d_operator_needs_opengl(const bContext *C);
+void ED_view3d_context_fill(const bContext *C, ViewContext3D *vc);
+/* The context's 3D-view region data, else that of the context 3D view's first main region. */
+RegionView3D *ED_view3d_context_region_view(const bContext *C);
+/* The view's own cursor in local view, else the scene's. */
+float *ED_view3d_cursor_location(Scene *scene, View3D *v3d);
+/* viewmatob and persmatob for ob, the GL matrix times obmat and the object-local clip planes. */
+void ED_view3d_object_matrices_set(Object *ob, RegionView3D *rv3d);
+void ED_view3d_gl_matrices_get(ARegion *region, RegionView3D *rv3d, Object *ob,
+                               ViewGLMatrices *mats);
+
+/* ---- Projection (world point to region pixels) ---- */
+
+void ED_view3d_project_short_clipped(ARegion *region, const float point[3], short out[2]);
+void ED_view3d_project_short_unclipped(ARegion *region, const float point[3], short out[2]);
+void ED_view3d_project_int(ARegion *region, const float point[3], int out[2]);
+void ED_view3d_project_int_noclip(ARegion *region, const float point[3], int out[2]);
+void ED_view3d_project_float_region(ARegion *region, const float point[3], float out[2]);
+void ED_view3d_project_float_noclip(ARegion *region, const float point[3], float out[2]);
+void ED_view3d_project_with_matrix(ARegion *region, const float point[3], float out[2],
+                                   const float matrix[4][4]);
+/* obmat, then viewmat, then winmat. */
+void ED_view3d_object_projection_matrix(RegionView3D *rv3d, Object *ob, float out[4][4]);
+/* 0 when all eight corners of box (by matrix, then persmat) lie outside one common side of the
+ * view volume; 1 otherwise, and without a box or for a box flagged invalid. */
+int ED_view3d_boundbox_visible(RegionView3D *rv3d, const float matrix[4][4], const BoundBox *box);
+
+/* ---- Back from the region ---- */
+
+void ED_view3d_zoom_factor_init(RegionView3D *rv3d, const float point[3]);
+void ED_view3d_pixel_delta_to_world(ARegion *region, float out[3], float dx, float dy);
+void ED_view3d_region_to_world(ARegion *region, float point[3], short x, short y);
+void ED_view3d_move_point_under_mouse(ViewContext3D *vc, float point[3], short mouse[2]);
+void ED_view3d_win_to_segment(ARegion *region, View3D *v3d, const float mouse[2], float start[3],
+                              float end[3]);
+void ED_view3d_win_to_ray(ARegion *region, View3D *v3d, const float mouse[2], float start[3],
+                          float direction[3]);
+void ED_view3d_view_vector_at(RegionView3D *rv3d, const float point[3], float out[3]);
+void ED_view3d_clip_planes_from_rect(float corners[8][3], float planes[4][4],
+                                     ViewGLMatrices *mats, const rcti *rect);
+
+/* ---- Clipping ---- */
+
+int ED_view3d_clipping_point_test(RegionView3D *rv3d, const float point[3], int use_local);
+/* GL user clip planes 0-5 with viewlock, else 0-3. */
+void ED_view3d_clipping_enable(RegionView3D *rv3d);
+void ED_view3d_clipping_disable(void);
+
+/* ---- Matrices ---- */
+
+int ED_view3d_is_ortho(View3D *v3d, RegionView3D *rv3d);
+int ED_view3d_clip_range_get(View3D *v3d, RegionView3D *rv3d, float *r_near, float *r_far);
+/* The view plane for a region of winx by winy; returns 1 when orthographic. */
+int ED_view3d_viewplane_get(View3D *v3d, RegionView3D *rv3d, int winx, int winy, rctf *r_plane,
+                            float *r_near, float *r_far, float *r_pixsize);
+/* GL projection of the view plane (or of pick_rect, rewritten into view-plane units), read back
+ * into winmat. */
+void ED_view3d_window_matrix_set(ARegion *region, View3D *v3d, rctf *pick_rect);
+void ED_view3d_view_matrix_set(Scene *scene, View3D *v3d, RegionView3D *rv3d);
+void ED_view3d_depths_tag_damaged(RegionView3D *rv3d);
+/* Bits 0-19 follow values, the rest of old stays; 20 false values keep old. */
+int ED_view3d_layers_from_array(int old, const bool values[20]);
+
+/* ---- Drawing services ---- */
+
+void ED_view3d_after_add(View3D *v3d, Base *base, int kind, int draw_flag);
+/* Reads the GL depth buffer of the region into its region view's ViewDepths when stale. */
+void ED_view3d_depths_update(ARegion *region);
+/* filter: draw only the bases it accepts (none: all). */
+void ED_view3d_depth_draw(Scene *scene, ARegion *region, View3D *v3d,
+                          int (*filter)(Base *base, void *user_data), void *user_data);
+void ED_view3d_depth_draw_strokes(Scene *scene, ARegion *region, View3D *v3d);
+/* Draws the scene into the current GL buffer at width by height; the matrices may be null. */
+void ED_view3d_draw_offscreen(Scene *scene, View3D *v3d, ARegion *region, int width, int height,
+                              float viewmat[4][4], float winmat[4][4]);
+ImBuf *ED_view3d_draw_offscreen_imbuf(Scene *scene, View3D *v3d, ARegion *region, int width,
+                                      int height);
+ImBuf *ED_view3d_draw_offscreen_imbuf_camera(Scene *scene, int width, int height, int drawtype);

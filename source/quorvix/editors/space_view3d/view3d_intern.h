@@ -1,0 +1,75 @@
+/* Inside the 3D view: the space type's parts, the main-region passes and the overlays they
+ * draw. Main thread. */
+#pragma once
+
+struct ARegion;
+struct ARegionType;
+struct Base;
+struct Object;
+struct RegionView3D;
+struct Scene;
+struct ScrArea;
+struct UnitSettings;
+struct View3D;
+struct bContext;
+struct bScreen;
+struct rctf;
+
+/* ---- Per-object drawing ---- */
+
+using View3DObjectDrawFn = void (*)(Scene *scene, ARegion *region, View3D *v3d, Base *base,
+                                    int flag);
+/* The per-object drawer the passes call for every base (the object drawing files install
+ * view3d_object_draw here at start-up); while null, bases are not drawn. */
+extern View3DObjectDrawFn view3d_object_draw_slot;
+/* Calls the installed per-object drawer. */
+void view3d_object_draw_call(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag);
+
+/* ---- Matrices ---- */
+
+/* winmat and viewmat given or computed, persmat, the inverses and pixsize; loads both into GL. */
+void view3d_matrices_setup(float winmat[4][4], float viewmat[4][4], View3D *v3d, Scene *scene,
+                           ARegion *region);
+
+/* ---- Space type ---- */
+
+ARegion *view3d_properties_region_ensure(ScrArea *area);
+ARegion *view3d_tools_region_ensure(ScrArea *area);
+
+/* ---- Main-region drawing ---- */
+
+void view3d_main_region_draw(const bContext *C, ARegion *region);
+int view3d_customdata_mask(Scene *scene, bScreen *screen, Object *active);
+void view3d_after_draw_transparent(View3D *v3d, Scene *scene, ARegion *region);
+void view3d_after_draw_xray(Scene *scene, ARegion *region, View3D *v3d, int clear_depth);
+void view3d_dupli_objects_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base,
+                               int colour_id);
+void view3d_lamp_shadows_update(View3D *v3d, Scene *scene);
+void view3d_clip_box_draw(RegionView3D *rv3d);
+
+/* ---- Overlays ---- */
+
+void view3d_grid_floor_draw(Scene *scene, View3D *v3d, ARegion *region);
+/* r_unit_name is set to the unit drawn, or left null. */
+void view3d_grid_ortho_draw(ARegion *region, UnitSettings *unit, View3D *v3d,
+                            const char **r_unit_name);
+void view3d_grid_lines_draw(ARegion *region, float origin_x, float origin_y, float spacing);
+void view3d_background_pictures_draw(Scene *scene, ARegion *region, View3D *v3d);
+void view3d_cursor_draw(View3D *v3d, Scene *scene, ARegion *region);
+void view3d_camera_frame_rect(Scene *scene, ARegion *region, RegionView3D *rv3d, View3D *v3d,
+                              rctf *r_rect);
+void view3d_camera_frame_draw(Scene *scene, ARegion *region, View3D *v3d);
+void view3d_navigation_corners_draw(ARegion *region);
+void view3d_mini_axis_draw(RegionView3D *rv3d);
+void view3d_axis_icon_draw(RegionView3D *rv3d);
+const char *view3d_view_name(RegionView3D *rv3d, View3D *v3d);
+void view3d_view_name_draw(View3D *v3d, ARegion *region);
+void view3d_fps_draw(Scene *scene, ARegion *region);
+/* The object information line ("(frame) name ..."), written into out. */
+void view3d_object_info_text(Object *ob, Scene *scene, char *out, int out_size);
+void view3d_object_info_draw(Object *ob, Scene *scene, View3D *v3d);
+void view3d_gl_circle(float x, float y, float radius);
+/* The mini axis's HSV-adjusted colour of axis 0, 1 or 2 from its theme colour. */
+void view3d_mini_axis_color(const unsigned char theme_rgb[3], int axis, float rgb_out[3]);
+/* The shown frames per second of the scene's record (0 when nothing to show), text in out. */
+float view3d_fps_text(Scene *scene, char *out, int out_size, int *r_alert);
