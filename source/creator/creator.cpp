@@ -20,6 +20,7 @@
 #include "ED_screen_toolkit.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
+#include "UI_interface_icons.h"
 #include "UI_style.h"
 #include "QVF_api.h"
 
@@ -140,6 +141,8 @@ void creator_main(int argc, const char **argv)
   WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
   WM_module_hooks.fonts_locale_setup = QVF_locale_init;
   WM_module_hooks.fonts_shutdown = QVF_library_exit;
+  WM_module_hooks.ui_startup = UI_resources_init;
+  WM_module_hooks.ui_shutdown = UI_resources_free;
   WM_window_hooks.ui_styles_setup = uiStyleInit;
   UI_hooks.text_width = UI_style_text_width;
   QVO_register_datablock_types();

@@ -1,0 +1,729 @@
+/* Each picture is a few shapes in a 16 x 16 cell (y up). Icons without a picture of their own get
+ * a rounded tile in the colour of their group with the first letters of their identifier, so
+ * every used cell is readable and the unused (BLANK) cells stay empty. */
+#include "icon_pictograms.h"
+
+#include "icon_canvas.h"
+
+#include "UI_icons.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr IconColor BLACK = {0.05f, 0.05f, 0.05f, 1.0f};
+constexpr IconColor DARK = {0.2f, 0.2f, 0.2f, 1.0f};
+constexpr IconColor GREY = {0.55f, 0.55f, 0.55f, 1.0f};
+constexpr IconColor LIGHT = {0.88f, 0.88f, 0.88f, 1.0f};
+constexpr IconColor WHITE = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr IconColor ORANGE = {0.95f, 0.55f, 0.1f, 1.0f};
+constexpr IconColor YELLOW = {1.0f, 0.85f, 0.2f, 1.0f};
+constexpr IconColor RED = {0.85f, 0.15f, 0.1f, 1.0f};
+constexpr IconColor GREEN = {0.25f, 0.7f, 0.25f, 1.0f};
+constexpr IconColor BLUE = {0.25f, 0.45f, 0.9f, 1.0f};
+constexpr IconColor PURPLE = {0.6f, 0.35f, 0.8f, 1.0f};
+constexpr IconColor TEAL = {0.2f, 0.65f, 0.65f, 1.0f};
+
+constexpr float PI = 3.14159265f;
+
+void triangle(IconCanvas &c, IconPoint a, IconPoint b, IconPoint d, IconColor color)
+{
+  c.polygon({a, b, d}, color);
+}
+
+/* A filled triangle pointing in direction (dx, dy) around the cell's centre. */
+void arrow_head(IconCanvas &c, float dx, float dy, IconColor color)
+{
+  const float cx = 8.0f, cy = 8.0f, len = 4.5f, half = 4.0f;
+  triangle(c, {cx + dx * len, cy + dy * len}, {cx - dx * len - dy * half, cy - dy * len + dx * half},
+           {cx - dx * len + dy * half, cy - dy * len - dx * half}, color);
+}
+
+void arrow(IconCanvas &c, float x0, float y0, float x1, float y1, IconColor color)
+{
+  const float dx = x1 - x0, dy = y1 - y0;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  const float ux = dx / len, uy = dy / len;
+  c.line(x0, y0, x1 - ux * 3.0f, y1 - uy * 3.0f, 1.5f, color);
+  triangle(c, {x1, y1}, {x1 - ux * 4.0f - uy * 3.0f, y1 - uy * 4.0f + ux * 3.0f},
+           {x1 - ux * 4.0f + uy * 3.0f, y1 - uy * 4.0f - ux * 3.0f}, color);
+}
+
+/* The upper half of a disk, or the lower one with down set. */
+void half_disk(IconCanvas &c, float cx, float cy, float radius, IconColor color, bool down = false)
+{
+  std::vector<IconPoint> points;
+  for (int i = 0; i <= 16; i++) {
+    const float a = float(i) * PI / 16.0f;
+    points.push_back({cx + radius * std::cos(a), cy + (down ? -1.0f : 1.0f) * radius * std::sin(a)});
+  }
+  c.polygon(points, color);
+}
+
+void plus(IconCanvas &c, IconColor color)
+{
+  c.rect(3, 7, 13, 9, color);
+  c.rect(7, 3, 9, 13, color);
+}
+
+void cross(IconCanvas &c, IconColor color)
+{
+  c.line(4, 4, 12, 12, 2.0f, color);
+  c.line(12, 4, 4, 12, 2.0f, color);
+}
+
+void check(IconCanvas &c, IconColor color)
+{
+  c.line(3.5f, 8, 6.5f, 4.5f, 2.0f, color);
+  c.line(6.5f, 4.5f, 12.5f, 12, 2.0f, color);
+}
+
+void magnifier(IconCanvas &c)
+{
+  c.ring(7, 9, 4.5f, 1.5f, DARK);
+  c.disk(7, 9, 3.0f, {0.7f, 0.85f, 1.0f, 0.6f});
+  c.line(10, 6, 13.5f, 2.5f, 2.2f, DARK);
+}
+
+void padlock(IconCanvas &c, bool locked)
+{
+  c.ring(8, locked ? 10 : 11.5f, 3.5f, 1.3f, GREY);
+  c.rect(3, 2, 13, 9, YELLOW);
+  c.rect(7, 4, 9, 7, DARK);
+}
+
+void pin(IconCanvas &c, bool pinned)
+{
+  if (pinned) {
+    c.line(8, 2, 8, 8, 1.3f, DARK);
+    c.disk(8, 10.5f, 3.5f, RED);
+  } else {
+    c.line(4, 4, 8, 8, 1.3f, DARK);
+    c.disk(10, 10, 3.5f, RED);
+  }
+}
+
+void cube(IconCanvas &c, IconColor top, IconColor side, IconColor front)
+{
+  c.polygon({{2, 11}, {8, 14}, {14, 11}, {8, 8}}, top);
+  c.polygon({{8, 8}, {14, 11}, {14, 5}, {8, 2}}, side);
+  c.polygon({{2, 11}, {8, 8}, {8, 2}, {2, 5}}, front);
+}
+
+void sphere(IconCanvas &c, IconColor color)
+{
+  c.disk(8, 8, 6.0f, color);
+  c.disk(6.5f, 9.5f, 2.0f, {1, 1, 1, 0.5f});
+}
+
+void lamp(IconCanvas &c)
+{
+  c.disk(8, 9.5f, 4.5f, YELLOW);
+  c.rect(6, 2, 10, 5, GREY);
+}
+
+void sun(IconCanvas &c)
+{
+  c.disk(8, 8, 3.5f, YELLOW);
+  for (int i = 0; i < 8; i++) {
+    const float a = float(i) * PI / 4.0f;
+    c.line(8 + 4.5f * std::cos(a), 8 + 4.5f * std::sin(a), 8 + 7 * std::cos(a),
+           8 + 7 * std::sin(a), 1.2f, YELLOW);
+  }
+}
+
+void play(IconCanvas &c, bool reverse)
+{
+  if (reverse) {
+    triangle(c, {12, 13}, {12, 3}, {4, 8}, DARK);
+  } else {
+    triangle(c, {4, 13}, {4, 3}, {12, 8}, DARK);
+  }
+}
+
+void camera(IconCanvas &c)
+{
+  c.rect(2, 4, 11, 12, DARK);
+  triangle(c, {11, 8}, {15, 12}, {15, 4}, DARK);
+}
+
+void folder(IconCanvas &c)
+{
+  c.rect(1, 3, 15, 11, YELLOW);
+  c.rect(1, 11, 7, 13, ORANGE);
+}
+
+void page(IconCanvas &c, IconColor mark)
+{
+  c.polygon({{3, 1}, {13, 1}, {13, 11}, {9, 15}, {3, 15}}, WHITE);
+  c.polygon({{9, 15}, {9, 11}, {13, 11}}, GREY);
+  c.rect(5, 4, 11, 8, mark);
+}
+
+void grid(IconCanvas &c, IconColor color)
+{
+  for (int i = 0; i < 4; i++) {
+    const float p = 2.5f + float(i) * 3.7f;
+    c.line(p, 2, p, 14, 1.0f, color);
+    c.line(2, p, 14, p, 1.0f, color);
+  }
+}
+
+void screen_split(IconCanvas &c, bool vertical)
+{
+  c.rect_outline(1, 2, 15, 14, 1.2f, DARK);
+  if (vertical) {
+    c.rect(7.4f, 2, 8.6f, 14, DARK);
+  } else {
+    c.rect(1, 7.4f, 15, 8.6f, DARK);
+  }
+}
+
+void dots(IconCanvas &c, float y)
+{
+  for (int i = 0; i < 3; i++) {
+    c.disk(4.0f + float(i) * 4.0f, y, 1.2f, DARK);
+  }
+}
+
+bool starts_with(const char *s, const char *prefix)
+{
+  return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+IconColor group_color(const char *name)
+{
+  struct Group {
+    const char *prefix;
+    IconColor color;
+  };
+  static const Group groups[] = {
+      {"OUTLINER_OB_", ORANGE}, {"OUTLINER_DATA_", GREEN}, {"MOD_", BLUE},
+      {"FORCE_", PURPLE},       {"FILE", YELLOW},          {"SNAP_", TEAL},
+      {"SEQ_", PURPLE},         {"IMAGE_", TEAL},          {"RESTRICT_", GREY},
+      {"UV_", TEAL},            {"CURVE_", BLUE},          {"SURFACE_", BLUE},
+      {"META_", BLUE},          {"NDOF_", GREY},           {"MAN_", RED},
+  };
+  for (const Group &g : groups) {
+    if (starts_with(name, g.prefix)) {
+      return g.color;
+    }
+  }
+  if (std::strstr(name, "_DATA")) {
+    return GREEN;
+  }
+  return GREY;
+}
+
+/* The letters of the part of the identifier that tells icons of a group apart. */
+std::string tile_letters(const char *name)
+{
+  static const char *const prefixes[] = {"OUTLINER_OB_", "OUTLINER_DATA_", "MOD_", "FORCE_",
+                                         "SNAP_", "SEQ_", "IMAGE_", "CURVE_", "SURFACE_",
+                                         "META_", "MESH_", "LAMP_", "NDOF_", "UV_", "FILE_"};
+  for (const char *prefix : prefixes) {
+    if (starts_with(name, prefix) && name[std::strlen(prefix)] != '\0') {
+      name += std::strlen(prefix);
+      break;
+    }
+  }
+  std::string letters;
+  for (const char *p = name; *p && letters.size() < 2; p++) {
+    if (*p != '_') {
+      letters += *p;
+    }
+  }
+  return letters;
+}
+
+void letter_tile(IconCanvas &c, const char *name)
+{
+  const IconColor color = group_color(name);
+  c.rect(1.5f, 2.5f, 14.5f, 13.5f, color);
+  c.rect(2.5f, 1.5f, 13.5f, 14.5f, color);
+  const std::string letters = tile_letters(name);
+  const float w = IconCanvas::text_width(letters.c_str(), 1.5f);
+  c.text(std::floor(8.0f - w * 0.5f), 4.25f, letters.c_str(), 1.5f, WHITE);
+}
+
+/* Pictures of their own; false for icons drawn as a letter tile. */
+bool draw_specific(IconCanvas &c, int icon_id)
+{
+  switch (icon_id) {
+  case ICON_QUORVIX:
+    c.ring(9, 7, 5.5f, 2.0f, ORANGE);
+    c.disk(9, 7, 2.2f, BLUE);
+    c.line(2, 13, 7, 10, 2.0f, ORANGE);
+    return true;
+  case ICON_QUESTION:
+    c.disk(8, 8, 7, BLUE);
+    c.text(6.5f, 4, "?", 1.0f, WHITE);
+    c.text(5, 3, "?", 1.4f, WHITE);
+    return true;
+  case ICON_ERROR:
+    triangle(c, {8, 15}, {1, 2}, {15, 2}, YELLOW);
+    c.text(5.5f, 3.5f, "!", 1.6f, BLACK);
+    return true;
+  case ICON_CANCEL:
+  case ICON_PANEL_CLOSE:
+    cross(c, DARK);
+    return true;
+  case ICON_X:
+    cross(c, RED);
+    return true;
+  case ICON_TRIA_RIGHT:
+  case ICON_DISCLOSURE_TRI_RIGHT:
+  case ICON_RIGHTARROW:
+    arrow_head(c, 1, 0, DARK);
+    return true;
+  case ICON_TRIA_DOWN:
+  case ICON_DISCLOSURE_TRI_DOWN:
+  case ICON_DOWNARROW_HLT:
+    arrow_head(c, 0, -1, DARK);
+    return true;
+  case ICON_TRIA_LEFT:
+    arrow_head(c, -1, 0, DARK);
+    return true;
+  case ICON_TRIA_UP:
+    arrow_head(c, 0, 1, DARK);
+    return true;
+  case ICON_ARROW_LEFTRIGHT:
+    arrow(c, 8, 8, 15, 8, DARK);
+    arrow(c, 8, 8, 1, 8, DARK);
+    return true;
+  case ICON_RIGHTARROW_THIN:
+    arrow(c, 2, 8, 14, 8, DARK);
+    return true;
+  case ICON_GO_LEFT:
+  case ICON_BACK:
+    arrow(c, 14, 8, 2, 8, DARK);
+    return true;
+  case ICON_FORWARD:
+    arrow(c, 2, 8, 14, 8, DARK);
+    return true;
+  case ICON_PLUS:
+  case ICON_ZOOMIN:
+  case ICON_NEW:
+    plus(c, DARK);
+    return true;
+  case ICON_ZOOMOUT:
+    c.rect(3, 7, 13, 9, DARK);
+    return true;
+  case ICON_RADIOBUT_OFF:
+    c.ring(8, 8, 5.5f, 1.3f, DARK);
+    return true;
+  case ICON_RADIOBUT_ON:
+    c.ring(8, 8, 5.5f, 1.3f, DARK);
+    c.disk(8, 8, 2.8f, DARK);
+    return true;
+  case ICON_CHECKBOX_DEHLT:
+    c.rect_outline(2, 2, 14, 14, 1.3f, DARK);
+    return true;
+  case ICON_CHECKBOX_HLT:
+    c.rect_outline(2, 2, 14, 14, 1.3f, DARK);
+    check(c, DARK);
+    return true;
+  case ICON_FILE_TICK:
+    check(c, GREEN);
+    return true;
+  case ICON_DOT:
+  case ICON_LAYER_USED:
+    c.disk(8, 8, 2.0f, DARK);
+    return true;
+  case ICON_LAYER_ACTIVE:
+    c.disk(8, 8, 3.0f, ORANGE);
+    return true;
+  case ICON_MENU_PANEL:
+    for (int i = 0; i < 3; i++) {
+      c.rect(3, 3.5f + float(i) * 4, 13, 4.8f + float(i) * 4, DARK);
+    }
+    return true;
+  case ICON_DOTSUP:
+    dots(c, 11);
+    return true;
+  case ICON_DOTSDOWN:
+    dots(c, 5);
+    return true;
+  case ICON_FULLSCREEN:
+  case ICON_FULLSCREEN_ENTER:
+    arrow(c, 8, 8, 14, 14, DARK);
+    arrow(c, 8, 8, 2, 2, DARK);
+    return true;
+  case ICON_FULLSCREEN_EXIT:
+    arrow(c, 14, 14, 9, 9, DARK);
+    arrow(c, 2, 2, 7, 7, DARK);
+    return true;
+  case ICON_SPLITSCREEN:
+    screen_split(c, true);
+    return true;
+  case ICON_SCREEN_BACK:
+    screen_split(c, false);
+    return true;
+  case ICON_VIEWZOOM:
+  case ICON_ZOOM_ALL:
+  case ICON_ZOOM_SELECTED:
+  case ICON_ZOOM_PREVIOUS:
+  case ICON_ZOOM_IN:
+  case ICON_ZOOM_OUT:
+    magnifier(c);
+    if (icon_id == ICON_ZOOM_IN) {
+      c.rect(5, 8.5f, 9, 9.5f, DARK);
+      c.rect(6.5f, 7, 7.5f, 11, DARK);
+    } else if (icon_id == ICON_ZOOM_OUT) {
+      c.rect(5, 8.5f, 9, 9.5f, DARK);
+    }
+    return true;
+  case ICON_LOCKED:
+    padlock(c, true);
+    return true;
+  case ICON_UNLOCKED:
+    padlock(c, false);
+    return true;
+  case ICON_PINNED:
+    pin(c, true);
+    return true;
+  case ICON_UNPINNED:
+    pin(c, false);
+    return true;
+  case ICON_LINK:
+  case ICON_LINKED:
+    c.ring(5.5f, 8, 3.5f, 1.3f, DARK);
+    c.ring(10.5f, 8, 3.5f, 1.3f, DARK);
+    return true;
+  case ICON_UNLINKED:
+    c.ring(4.5f, 8, 3.0f, 1.3f, DARK);
+    c.ring(11.5f, 8, 3.0f, 1.3f, DARK);
+    return true;
+  case ICON_EYEDROPPER:
+    c.line(3, 3, 11, 11, 2.0f, DARK);
+    c.disk(12, 12, 2.5f, DARK);
+    return true;
+  case ICON_HELP:
+    c.disk(8, 8, 7, TEAL);
+    c.text(5, 3, "?", 1.4f, WHITE);
+    return true;
+  case ICON_COLOR:
+    c.disk(6, 10, 3.5f, RED);
+    c.disk(10, 10, 3.5f, {0.2f, 0.8f, 0.2f, 0.8f});
+    c.disk(8, 6.5f, 3.5f, {0.2f, 0.4f, 1.0f, 0.8f});
+    return true;
+  case ICON_HAND:
+    c.rect(5, 2, 12, 8, LIGHT);
+    for (int i = 0; i < 4; i++) {
+      c.rect(5.0f + float(i) * 1.8f, 8, 6.3f + float(i) * 1.8f, 13, LIGHT);
+    }
+    return true;
+  case ICON_BORDER_RECT:
+  case ICON_RENDER_REGION:
+    c.rect_outline(2, 3, 14, 13, 1.0f, DARK);
+    return true;
+  case ICON_BORDER_LASSO:
+    c.ring(8, 8, 6, 1.0f, DARK);
+    return true;
+  case ICON_QUIT:
+    c.ring(8, 7.5f, 5.5f, 1.6f, RED);
+    c.rect(7.2f, 7, 8.8f, 15, RED);
+    return true;
+  case ICON_LAMP:
+  case ICON_LAMP_DATA:
+  case ICON_OUTLINER_OB_LAMP:
+  case ICON_OUTLINER_DATA_LAMP:
+  case ICON_LAMP_POINT:
+    lamp(c);
+    return true;
+  case ICON_LAMP_SUN:
+  case ICON_WORLD:
+  case ICON_WORLD_DATA:
+    sun(c);
+    return true;
+  case ICON_LAMP_SPOT:
+    triangle(c, {8, 14}, {2, 2}, {14, 2}, YELLOW);
+    return true;
+  case ICON_LAMP_HEMI:
+    half_disk(c, 8, 4, 6, YELLOW);
+    return true;
+  case ICON_LAMP_AREA:
+    c.rect(3, 3, 13, 13, YELLOW);
+    return true;
+  case ICON_MATERIAL:
+  case ICON_MATERIAL_DATA:
+  case ICON_MATSPHERE:
+  case ICON_MESH_UVSPHERE:
+    sphere(c, {0.8f, 0.35f, 0.3f, 1.0f});
+    return true;
+  case ICON_TEXTURE:
+  case ICON_TEXTURE_DATA:
+  case ICON_TEXTURE_SHADED:
+    for (int y = 0; y < 4; y++) {
+      for (int x = 0; x < 4; x++) {
+        c.rect(2.0f + float(x) * 3, 2.0f + float(y) * 3, 5.0f + float(x) * 3, 5.0f + float(y) * 3,
+               (x + y) % 2 ? WHITE : PURPLE);
+      }
+    }
+    return true;
+  case ICON_SCENE:
+  case ICON_SCENE_DATA:
+    cube(c, LIGHT, GREY, DARK);
+    c.disk(13, 13, 2, YELLOW);
+    return true;
+  case ICON_MESH_CUBE:
+  case ICON_MATCUBE:
+  case ICON_OUTLINER_OB_MESH:
+  case ICON_OUTLINER_DATA_MESH:
+  case ICON_MESH_DATA:
+  case ICON_BBOX:
+    cube(c, LIGHT, GREY, {0.4f, 0.4f, 0.4f, 1.0f});
+    return true;
+  case ICON_MESH_PLANE:
+  case ICON_MATPLANE:
+    c.polygon({{1, 6}, {10, 6}, {15, 11}, {6, 11}}, GREY);
+    return true;
+  case ICON_MESH_CIRCLE:
+    c.ring(8, 8, 6, 1.2f, DARK);
+    return true;
+  case ICON_MESH_GRID:
+  case ICON_GRID:
+    grid(c, DARK);
+    return true;
+  case ICON_MESH_ICOSPHERE:
+    c.disk(8, 8, 6, GREY);
+    triangle(c, {8, 12}, {4.5f, 5.5f}, {11.5f, 5.5f}, LIGHT);
+    return true;
+  case ICON_MESH_TUBE:
+    c.rect(3, 3, 13, 12, GREY);
+    c.disk(8, 12, 5, LIGHT);
+    return true;
+  case ICON_MESH_DONUT:
+    c.ring(8, 8, 6.5f, 3.5f, ORANGE);
+    return true;
+  case ICON_MESH_CONE:
+    triangle(c, {8, 14}, {2, 3}, {14, 3}, GREY);
+    return true;
+  case ICON_MESH_MONKEY:
+  case ICON_MONKEY:
+    c.disk(8, 8, 6, ORANGE);
+    c.disk(5.5f, 9.5f, 1.5f, BLACK);
+    c.disk(10.5f, 9.5f, 1.5f, BLACK);
+    return true;
+  case ICON_CAMERA:
+  case ICON_CAMERA_DATA:
+  case ICON_OUTLINER_OB_CAMERA:
+  case ICON_OUTLINER_DATA_CAMERA:
+    camera(c);
+    return true;
+  case ICON_PLAY:
+    play(c, false);
+    return true;
+  case ICON_PLAY_REVERSE:
+    play(c, true);
+    return true;
+  case ICON_PAUSE:
+    c.rect(4, 3, 7, 13, DARK);
+    c.rect(9, 3, 12, 13, DARK);
+    return true;
+  case ICON_REC:
+    c.disk(8, 8, 5, RED);
+    return true;
+  case ICON_FF:
+    triangle(c, {2, 13}, {2, 3}, {8, 8}, DARK);
+    triangle(c, {8, 13}, {8, 3}, {14, 8}, DARK);
+    return true;
+  case ICON_REW:
+    triangle(c, {14, 13}, {14, 3}, {8, 8}, DARK);
+    triangle(c, {8, 13}, {8, 3}, {2, 8}, DARK);
+    return true;
+  case ICON_PREV_KEYFRAME:
+    triangle(c, {12, 13}, {12, 3}, {5, 8}, DARK);
+    c.rect(3, 3, 5, 13, DARK);
+    return true;
+  case ICON_NEXT_KEYFRAME:
+    triangle(c, {4, 13}, {4, 3}, {11, 8}, DARK);
+    c.rect(11, 3, 13, 13, DARK);
+    return true;
+  case ICON_KEY_HLT:
+  case ICON_KEY_DEHLT:
+    c.polygon({{8, 14}, {14, 8}, {8, 2}, {2, 8}}, icon_id == ICON_KEY_HLT ? YELLOW : LIGHT);
+    return true;
+  case ICON_MARKER:
+  case ICON_MARKER_HLT:
+  case ICON_PMARKER:
+  case ICON_PMARKER_SEL:
+  case ICON_PMARKER_ACT:
+    triangle(c, {8, 3}, {3, 12}, {13, 12},
+             icon_id == ICON_MARKER || icon_id == ICON_PMARKER ? DARK : WHITE);
+    return true;
+  case ICON_FILE_FOLDER:
+  case ICON_NEWFOLDER:
+  case ICON_FILESEL:
+    folder(c);
+    if (icon_id == ICON_NEWFOLDER) {
+      plus(c, DARK);
+    }
+    return true;
+  case ICON_FILE_PARENT:
+    folder(c);
+    arrow(c, 8, 4, 8, 12, DARK);
+    return true;
+  case ICON_FILE_BLANK:
+  case ICON_FILE:
+    page(c, WHITE);
+    return true;
+  case ICON_FILE_QUORV:
+    page(c, ORANGE);
+    return true;
+  case ICON_FILE_IMAGE:
+    page(c, TEAL);
+    return true;
+  case ICON_FILE_MOVIE:
+    page(c, PURPLE);
+    return true;
+  case ICON_FILE_SCRIPT:
+  case ICON_TEXT:
+    page(c, BLUE);
+    return true;
+  case ICON_FILE_SOUND:
+  case ICON_SOUND:
+    page(c, GREEN);
+    return true;
+  case ICON_FILE_REFRESH:
+  case ICON_RECOVER_LAST:
+    c.ring(8, 8, 5.5f, 1.5f, DARK);
+    triangle(c, {13.5f, 9}, {10, 9}, {12, 12}, DARK);
+    return true;
+  case ICON_VIEW3D:
+    cube(c, LIGHT, GREY, DARK);
+    return true;
+  case ICON_ROTATE:
+  case ICON_MAN_ROT:
+    c.ring(8, 8, 6, 1.5f, icon_id == ICON_MAN_ROT ? RED : DARK);
+    return true;
+  case ICON_MAN_TRANS:
+    arrow(c, 8, 8, 14, 8, RED);
+    arrow(c, 8, 8, 8, 14, GREEN);
+    return true;
+  case ICON_MAN_SCALE:
+    c.line(3, 3, 11, 11, 1.5f, BLUE);
+    c.rect(10, 10, 14, 14, BLUE);
+    return true;
+  case ICON_CURSOR:
+    c.ring(8, 8, 4.5f, 1.5f, RED);
+    c.line(8, 1, 8, 15, 1.0f, BLACK);
+    c.line(1, 8, 15, 8, 1.0f, BLACK);
+    return true;
+  case ICON_VERTEXSEL:
+  case ICON_UV_VERTEXSEL:
+    c.rect_outline(3, 3, 13, 13, 1.0f, GREY);
+    c.rect(11, 11, 15, 15, ORANGE);
+    return true;
+  case ICON_EDGESEL:
+  case ICON_UV_EDGESEL:
+    c.rect_outline(3, 3, 13, 13, 1.0f, GREY);
+    c.rect(3, 11.5f, 13, 13, ORANGE);
+    return true;
+  case ICON_FACESEL:
+  case ICON_UV_FACESEL:
+    c.rect(3, 3, 13, 13, ORANGE);
+    return true;
+  case ICON_WIRE:
+    c.line(2, 11, 8, 14, 1, DARK);
+    c.line(8, 14, 14, 11, 1, DARK);
+    c.line(14, 11, 8, 8, 1, DARK);
+    c.line(8, 8, 2, 11, 1, DARK);
+    c.line(2, 11, 2, 5, 1, DARK);
+    c.line(8, 8, 8, 2, 1, DARK);
+    c.line(14, 11, 14, 5, 1, DARK);
+    c.line(2, 5, 8, 2, 1, DARK);
+    c.line(8, 2, 14, 5, 1, DARK);
+    return true;
+  case ICON_SOLID:
+    cube(c, LIGHT, GREY, DARK);
+    return true;
+  case ICON_SMOOTH:
+    sphere(c, GREY);
+    return true;
+  case ICON_SORTALPHA:
+    c.text(2, 5, "AZ", 1.6f, DARK);
+    return true;
+  case ICON_SETTINGS:
+  case ICON_PREFERENCES:
+  case ICON_GEARS:
+    c.ring(8, 8, 6.5f, 2.5f, GREY);
+    for (int i = 0; i < 6; i++) {
+      const float a = float(i) * PI / 3.0f;
+      c.disk(8 + 6.5f * std::cos(a), 8 + 6.5f * std::sin(a), 1.5f, GREY);
+    }
+    return true;
+  case ICON_CONSOLE:
+    c.rect(1, 2, 15, 14, DARK);
+    c.text(3, 6, "-", 1.0f, WHITE);
+    c.line(3, 10, 6, 8, 1.0f, WHITE);
+    c.line(6, 8, 3, 6, 1.0f, WHITE);
+    return true;
+  case ICON_TIME:
+    c.ring(8, 8, 6.5f, 1.3f, DARK);
+    c.line(8, 8, 8, 12.5f, 1.3f, DARK);
+    c.line(8, 8, 11, 8, 1.3f, DARK);
+    return true;
+  case ICON_INFO:
+    c.disk(8, 8, 7, BLUE);
+    c.rect(7, 3, 9, 9, WHITE);
+    c.disk(8, 11.5f, 1.2f, WHITE);
+    return true;
+  case ICON_RESTRICT_VIEW_OFF:
+  case ICON_RESTRICT_VIEW_ON:
+    c.disk(8, 8, 5.5f, WHITE);
+    c.disk(8, 8, 2.5f, icon_id == ICON_RESTRICT_VIEW_OFF ? BLACK : GREY);
+    return true;
+  case ICON_RESTRICT_SELECT_OFF:
+  case ICON_RESTRICT_SELECT_ON:
+    triangle(c, {4, 14}, {4, 2}, {12, 6}, icon_id == ICON_RESTRICT_SELECT_OFF ? WHITE : GREY);
+    return true;
+  case ICON_RESTRICT_RENDER_OFF:
+  case ICON_RESTRICT_RENDER_ON:
+    camera(c);
+    if (icon_id == ICON_RESTRICT_RENDER_ON) {
+      c.line(2, 2, 14, 14, 1.5f, RED);
+    }
+    return true;
+  case ICON_PROP_OFF:
+    c.ring(8, 8, 5.5f, 1.3f, GREY);
+    return true;
+  case ICON_PROP_ON:
+  case ICON_PROP_CON:
+    c.ring(8, 8, 5.5f, 1.3f, ORANGE);
+    c.disk(8, 8, 2.0f, ORANGE);
+    return true;
+  case ICON_SNAP_OFF:
+  case ICON_SNAP_ON:
+    half_disk(c, 8, 7, 5.5f, icon_id == ICON_SNAP_ON ? RED : GREY, true);
+    half_disk(c, 8, 7, 2.5f, WHITE, true);
+    c.rect(2.5f, 7, 5.5f, 13, icon_id == ICON_SNAP_ON ? RED : GREY);
+    c.rect(10.5f, 7, 13.5f, 13, icon_id == ICON_SNAP_ON ? RED : GREY);
+    return true;
+  case ICON_ORTHO:
+    c.rect_outline(3, 3, 13, 13, 1.3f, DARK);
+    return true;
+  case ICON_ORTHO_OFF:
+    c.polygon({{2, 2}, {14, 2}, {11, 13}, {5, 13}}, GREY);
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+void icon_pictogram_draw(IconCanvas &canvas, int icon_id)
+{
+  const char *name = UI_icon_identifier(icon_id);
+  if (!name || starts_with(name, "BLANK")) {
+    return;
+  }
+  if (!draw_specific(canvas, icon_id)) {
+    letter_tile(canvas, name);
+  }
+}
