@@ -141,9 +141,9 @@ void creator_main(int argc, const char **argv)
   WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
   WM_module_hooks.fonts_locale_setup = QVF_locale_init;
   WM_module_hooks.fonts_shutdown = QVF_library_exit;
-  WM_module_hooks.ui_startup = UI_resources_init;
-  WM_module_hooks.ui_shutdown = UI_resources_free;
-  WM_window_hooks.ui_styles_setup = uiStyleInit;
+  WM_module_hooks.ui_startup = UI_startup;
+  WM_module_hooks.ui_shutdown = UI_shutdown;
+  WM_window_hooks.ui_styles_setup = UI_preferences_loaded;
   UI_hooks.text_width = UI_style_text_width;
   QVO_register_datablock_types();
   IMB_library_init();

@@ -14,6 +14,8 @@ struct uiLayout;
 struct uiHandleButtonData;
 struct wmEvent;
 struct uiFontStyle;
+struct uiStyle;
+struct uiPopupBlockHandle;
 
 struct UI_ToolkitHooks {
   /* Layout engine: adds a button item for but to layout (null: the button stays unplaced). */
@@ -28,10 +30,14 @@ struct UI_ToolkitHooks {
   int (*autokey_flags)(Scene *scene);
   int (*keyframe_insert)(ID *id, const char *group, const char *rna_path, int index,
                          float frame, int flags);
-  /* Widget layer: draws one button in its pixel rectangle (null: nothing drawn). */
-  void (*widget_draw)(const bContext *C, uiBut *but, const rcti *rect);
+  /* Widget layer: draws one button in its pixel rectangle with a style whose font sizes are
+   * already scaled for the block's zoom (null: nothing drawn). */
+  void (*widget_draw)(const bContext *C, ARegion *region, const uiStyle *style, uiBut *but,
+                      const rcti *rect);
   /* Widget layer: the menu background of a menu block; panels: a panel's back and header. */
-  void (*menu_back_draw)(const bContext *C, uiBlock *block, const rcti *rect);
+  void (*menu_back_draw)(const uiStyle *style, uiBlock *block, const rcti *rect);
+  /* Widget layer: the curve of a link line from (xmin, ymin) to (xmax, ymax) of rect. */
+  void (*link_curve_draw)(const rcti *rect);
   void (*panel_draw)(const bContext *C, ARegion *region, uiBlock *block, const rcti *rect);
   /* Font styles: width in pixels of text in the current style's widget font. */
   int (*text_width)(const char *text);
@@ -46,24 +52,25 @@ struct UI_ToolkitHooks {
   int (*slider_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   int (*scroll_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   int (*special_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
-  /* Popups: opens / closes the button's popup; runs the open popups (1: consumed); takes the
-   * result of the button's popup when it has one (1: a result was taken). */
+  /* Popups: opens the button's popup (storing its handle in data->submenu) / closes it; runs
+   * the open popups (1: consumed); remembers a menu's last choice. */
   void (*popup_open)(bContext *C, uiBut *but, uiHandleButtonData *data);
   void (*popup_close)(bContext *C, uiBut *but, uiHandleButtonData *data);
   int (*popup_nested_event)(bContext *C, const wmEvent *event, uiBut *but,
                             uiHandleButtonData *data);
-  int (*popup_result_take)(bContext *C, const wmEvent *event, uiBut *but,
-                           uiHandleButtonData *data);
   void (*popup_choice_remember)(bContext *C, uiBlock *block, uiBut *but);
-  /* The popup of handle was opened without a button (it has its own window handler). */
-  int (*popup_is_standalone)(void *handle);
-  /* Tells the popup of block the result of its button (value, cancelled). */
-  void (*popup_result_set)(uiBlock *block, int value, int cancelled);
+  /* The window handler of a popup opened without a button and its remove callback (frees the
+   * popup and runs the after-functions). A null handler passes the event on. */
+  int (*popup_event_handler)(bContext *C, const wmEvent *event, uiPopupBlockHandle *handle);
+  void (*popup_event_handler_remove)(bContext *C, uiPopupBlockHandle *handle);
   /* Context menu of a button (1 when one opened); copy (paste 0) or paste (1) of its value. */
   int (*context_menu)(bContext *C, uiBut *but);
   void (*copy_paste)(bContext *C, uiBut *but, uiHandleButtonData *data, int paste);
   /* Tooltips: opens the tooltip region of but; frees one. */
   ARegion *(*tooltip_create)(bContext *C, ARegion *region, uiBut *but);
   void (*tooltip_free)(bContext *C, ARegion *tooltip);
+
+  /* Preferences: patches the preferences and themes of older versions after they are read. */
+  void (*preferences_patch)(void);
 };
 extern UI_ToolkitHooks UI_hooks;

@@ -194,7 +194,7 @@ struct uiBlock {
   int finished;
   rctf safety;
   ListBase safety_rects;
-  void *handle;
+  struct uiPopupBlockHandle *handle;
   int tooltip_disabled;
   int alive;
   int popup_hash;
@@ -314,6 +314,17 @@ void uiBlockFree(const bContext *C, uiBlock *block);
 void uiBlocksFree(const bContext *C, ListBase *list);
 /* Frees the blocks a redraw did not make again (popup blocks excepted). */
 void uiBlocksFreeInactive(const bContext *C, ListBase *list);
+/* Makes a just-defined field the active one of the context region and opens it. 0 when the
+ * field was already handled in an earlier redraw: but is then freed and must not be used. */
+int uiButActivateOnDefine(bContext *C, uiBlock *block, uiBut *but);
+/* The window handler of a popup opened without a button, on a window's modal handlers. */
+void uiPopupEventHandlerInstall(bContext *C, ListBase *handlers, struct uiPopupBlockHandle *popup);
+void uiPopupEventHandlerUninstall(ListBase *handlers, struct uiPopupBlockHandle *popup);
+/* Interface start-up (the icons; needs a current GL context), after the preferences are read
+ * (patching, then the styles), and shutdown (frees the icons). */
+void UI_startup(void);
+void UI_preferences_loaded(void);
+void UI_shutdown(void);
 
 /* Button definition: every member returns the new button (already in the block and with its
  * text), or null for data-type bits without data, a bad bit mask, or data-type bits on a
@@ -376,6 +387,56 @@ uiBut *uiButDefineKeyEvent(uiBlock *block, int retvalue, const char *label, int 
 uiBut *uiButDefineSearch(uiBlock *block, char *buffer, int retvalue, int icon, int maxlen,
                          int x, int y, short w, short h, float extra1, float extra2,
                          const char *tip);
+uiBut *uiButDefineIconFloat(uiBlock *block, int type, int retvalue, int icon, int x, int y,
+                            short w, short h, float *data, float min, float max, float extra1,
+                            float extra2, const char *tip);
+uiBut *uiButDefineIconShort(uiBlock *block, int type, int retvalue, int icon, int x, int y,
+                            short w, short h, short *data, float min, float max, float extra1,
+                            float extra2, const char *tip);
+uiBut *uiButDefineIconBitInt(uiBlock *block, int type, int bit, int retvalue, int icon, int x,
+                             int y, short w, short h, int *data, float min, float max,
+                             float extra1, float extra2, const char *tip);
+uiBut *uiButDefineIconBitChar(uiBlock *block, int type, int bit, int retvalue, int icon, int x,
+                              int y, short w, short h, char *data, float min, float max,
+                              float extra1, float extra2, const char *tip);
+uiBut *uiButDefineIconTextFloat(uiBlock *block, int type, int retvalue, int icon,
+                                const char *label, int x, int y, short w, short h, float *data,
+                                float min, float max, float extra1, float extra2,
+                                const char *tip);
+uiBut *uiButDefineIconTextShort(uiBlock *block, int type, int retvalue, int icon,
+                                const char *label, int x, int y, short w, short h, short *data,
+                                float min, float max, float extra1, float extra2,
+                                const char *tip);
+uiBut *uiButDefineIconTextChar(uiBlock *block, int type, int retvalue, int icon,
+                               const char *label, int x, int y, short w, short h, char *data,
+                               float min, float max, float extra1, float extra2,
+                               const char *tip);
+/* A data-block name field: applying its text calls func (context, text, slot); a nonzero
+ * idcode completes names from the data blocks of that kind. */
+uiBut *uiButDefineIDPointer(uiBlock *block, uiIDPointerFunc func, short idcode, int retvalue,
+                            const char *label, int x, int y, short w, short h, ID **slot,
+                            const char *tip);
+/* argN: a guarded block the button takes over (freed with it). */
+uiBut *uiButDefineBlockN(uiBlock *block, uiBlockCreateFunc func, void *argN, const char *label,
+                         int x, int y, short w, short h, const char *tip);
+uiBut *uiButDefineIconBlock(uiBlock *block, uiBlockCreateFunc func, void *arg, int retvalue,
+                            int icon, int x, int y, short w, short h, const char *tip);
+uiBut *uiButDefineIconTextMenu(uiBlock *block, uiMenuCreateFunc func, void *arg, int icon,
+                               const char *label, int x, int y, short w, short h,
+                               const char *tip);
+uiBut *uiButDefineIconMenu(uiBlock *block, uiMenuCreateFunc func, void *arg, int icon, int x,
+                           int y, short w, short h, const char *tip);
+
+/* Name completion: the common prefix of the offered names that start with start (at most
+ * maxlen - 1 characters). End writes it into out (start itself when nothing matched and out
+ * is another buffer) and frees the state. */
+struct AutoComplete;
+AutoComplete *uiAutocompleteBegin(const char *start, int maxlen);
+void uiAutocompleteName(AutoComplete *state, const char *name);
+void uiAutocompleteEnd(AutoComplete *state, char *out);
+/* Completes text (at least 22 bytes) from the names of the data blocks of idcode. */
+void ui_idname_autocomplete(bContext *C, char *text, int idcode);
+
 /* The bit index of a one-bit mask; -1 for 0 or several bits. */
 int ui_bit_index_of_mask(unsigned int mask);
 
@@ -468,6 +529,8 @@ uiBut *uiTextEditPrevField(uiBlock *block, uiBut *but);
 void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool request_mousemove);
 void uiButApply(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData *data, int live);
 void uiButApplyLive(bContext *C, uiBlock *block, uiBut *but, uiHandleButtonData *data);
+/* Takes the result of the active button's open popup; 0 when it has none. */
+int uiButTakePopupResult(bContext *C, const wmEvent *event, uiBut *but);
 void uiButQueueCallbacks(bContext *C, uiBut *but);
 void uiButQueueUndo(bContext *C, uiBut *but);
 void uiRunQueuedCallbacks(bContext *C);

@@ -4,6 +4,8 @@
  * buttons, so that callbacks may free and rebuild blocks. */
 #include "UI_interface.h"
 #include "UI_hooks.h"
+#include "UI_link.h"
+#include "UI_popup_handle.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -12,6 +14,7 @@
 #include "RNA_access.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
+#include "WM_event_types.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "WM_undo_api.h"
@@ -185,6 +188,46 @@ static void queue_applied(bContext *C, uiBut *but, uiHandleButtonData *data)
   uiButQueueCallbacks(C, but);
   data->result_value = but->retvalue;
   data->was_applied = 1;
+}
+
+/* The button under the end of the dragged line (region coordinates), in the source's block. */
+static uiBut *link_target(uiBut *but, ARegion *region)
+{
+  if (!region) {
+    return nullptr;
+  }
+  int x = but->link_end[0] + region->winrct.xmin;
+  int y = but->link_end[1] + region->winrct.ymin;
+  if (!uiRegionContainsMouse(region, x, y)) {
+    return nullptr;
+  }
+  float fx = float(x), fy = float(y);
+  ui_window_to_block_coords(region, but->block, &fx, &fy);
+  for (uiBut *b = static_cast<uiBut *>(but->block->buttons.first); b; b = b->next) {
+    if (b->x1 < fx && fx <= b->x2 && b->y1 < fy && fy <= b->y2) {
+      return b;
+    }
+  }
+  return nullptr;
+}
+
+static void apply_link(bContext *C, uiBut *but, uiHandleButtonData *data)
+{
+  uiBut *target = link_target(but, data->region);
+  if (!target) {
+    data->was_applied = 1;
+    return;
+  }
+  if (target == but || (target->type != BTYPE_LINK && target->type != BTYPE_INLINK)) {
+    return;
+  }
+  uiBut *source = but, *sink = target;
+  if (but->type == BTYPE_INLINK) {
+    source = target;
+    sink = but;
+  }
+  ui_link_connect(source, sink);
+  queue_applied(C, but, data);
 }
 
 static void apply_toggle(uiBut *but, uiHandleButtonData *data)
@@ -377,6 +420,10 @@ void uiButApply(bContext *C, uiBlock * /*block*/, uiBut *but, uiHandleButtonData
       ui_but_update(but);
       queue_applied(C, but, data);
       break;
+    case BTYPE_LINK:
+    case BTYPE_INLINK:
+      apply_link(C, but, data);
+      break;
     case BTYPE_KEYEVENT:
     case BTYPE_HOTKEY:
     case BTYPE_COLORBAND:
@@ -419,8 +466,9 @@ void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool req
   uiBlock *block = but->block;
   uiButApply(C, block, but, data, 0);
   if (block->handle && !(block->flag & BLOCK_STAY_OPEN) &&
-      (!data->cancelled || data->cancelled_by_escape) && UI_hooks.popup_result_set) {
-    UI_hooks.popup_result_set(block, data->result_value, data->cancelled);
+      (!data->cancelled || data->cancelled_by_escape)) {
+    block->handle->but_result = data->result_value;
+    block->handle->menu_result = data->cancelled ? POPUP_CANCELLED : POPUP_ACCEPTED;
   }
   if (!data->cancelled) {
     uiButQueueUndo(C, but);
@@ -454,4 +502,50 @@ void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool req
   if (request_mousemove) {
     WM_event_request_mousemove(C);
   }
+}
+
+int uiButTakePopupResult(bContext *C, const wmEvent *event, uiBut *but)
+{
+  uiHandleButtonData *data = but->active;
+  uiPopupBlockHandle *popup = data ? data->submenu : nullptr;
+  if (!popup || !popup->menu_result) {
+    return 0;
+  }
+  const int result = popup->menu_result;
+  if (result & (POPUP_ACCEPTED | POPUP_UPDATED)) {
+    if (but->type == BTYPE_MENU || but->type == BTYPE_ICONROW ||
+        but->type == BTYPE_ICONTEXTROW) {
+      data->edit_value = popup->chosen_value;
+    }
+    else if (but->type == BTYPE_COLOR) {
+      memcpy(data->edit_vector, popup->chosen_vector, sizeof(data->edit_vector));
+    }
+  }
+  if (result & POPUP_UPDATED) {
+    uiButApplyLive(C, but->block, but, data);
+    popup->menu_result = 0;
+    return 1;
+  }
+  if (result & POPUP_CANCELLED) {
+    data->cancelled = 1;
+    uiButDeactivate(C, but, data, true);
+  }
+  else if (result & POPUP_ACCEPTED) {
+    uiButDeactivate(C, but, data, true);
+  }
+  else if (result & POPUP_LEFT) {
+    if (event->kind != MOUSEMOVE) {
+      /* Keyboard navigation went back up a level. */
+      data->opened_by_mouse = 0;
+      uiButSetHandleState(C, but, BSTATE_HOVER);
+    }
+    else if (uiButContainsMouse(data->region, but, event->win_x, event->win_y)) {
+      uiButSetHandleState(C, but, BSTATE_HOVER);
+    }
+    else {
+      data->cancelled = 1;
+      uiButDeactivate(C, but, data, true);
+    }
+  }
+  return 1;
 }

@@ -2,12 +2,17 @@
  * setters and freeing. */
 #include "UI_interface.h"
 #include "UI_hooks.h"
+#include "UI_interface_icons.h"
+#include "UI_link.h"
+#include "UI_popup_handle.h"
+#include "UI_style.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QVI_listbase.h"
 #include "WM_draw_api.h"
+#include "WM_handler_api.h"
 #include "WM_operator_api.h"
 
 #include "scene_types.h"
@@ -317,6 +322,7 @@ void ui_but_destroy(const bContext *C, uiBut *but)
     }
   }
   ui_but_label_free(but);
+  ui_but_link_free(but);
   MEM_free_block(but);
 }
 
@@ -359,6 +365,72 @@ void uiBlocksFreeInactive(const bContext *C, ListBase *list)
     }
   }
 }
+
+int uiButActivateOnDefine(bContext *C, uiBlock *block, uiBut *but)
+{
+  if (uiBlock *old_block = block->previous_block) {
+    for (uiBut *old = static_cast<uiBut *>(old_block->buttons.first); old; old = old->next) {
+      if (!ui_but_matches_previous(but, old)) {
+        continue;
+      }
+      /* Finishing carries the handling of the old button over to this one. */
+      if (old->active) {
+        return 1;
+      }
+      /* The field was opened by an earlier redraw and has been left since. */
+      QVI_list_unlink(&block->buttons, but);
+      ui_but_destroy(C, but);
+      return 0;
+    }
+  }
+  ARegion *region = CTX_get_menu_region(C);
+  if (!region) {
+    region = CTX_get_region(C);
+  }
+  if (region) {
+    uiButActivateOpen(C, region, but);
+  }
+  return 1;
+}
+
+/* The popup's own handler and remove callback are reached through these two, so that the
+ * handler list holds one fixed pair to find again when uninstalling. */
+static int popup_handler(bContext *C, const wmEvent *event, void *popup)
+{
+  if (!UI_hooks.popup_event_handler) {
+    return 0;
+  }
+  return UI_hooks.popup_event_handler(C, event, static_cast<uiPopupBlockHandle *>(popup));
+}
+
+static void popup_handler_remove(bContext *C, void *popup)
+{
+  if (UI_hooks.popup_event_handler_remove) {
+    UI_hooks.popup_event_handler_remove(C, static_cast<uiPopupBlockHandle *>(popup));
+  }
+}
+
+void uiPopupEventHandlerInstall(bContext *C, ListBase *handlers, uiPopupBlockHandle *popup)
+{
+  WM_ui_handler_add(C, handlers, popup_handler, popup_handler_remove, popup);
+}
+
+void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
+{
+  WM_ui_handler_remove(handlers, popup_handler, popup_handler_remove, popup);
+}
+
+void UI_startup(void) { UI_resources_init(); }
+
+void UI_preferences_loaded(void)
+{
+  if (UI_hooks.preferences_patch) {
+    UI_hooks.preferences_patch();
+  }
+  uiStyleInit();
+}
+
+void UI_shutdown(void) { UI_resources_free(); }
 
 void UI_region_blocks_free(const bContext *C, ARegion *region) { uiBlocksFree(C, &region->uiblocks); }
 

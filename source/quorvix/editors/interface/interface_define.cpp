@@ -571,3 +571,133 @@ uiBut *uiButDefineSearch(uiBlock *block, char *buffer, int retvalue, int icon, i
   set_icon(but, icon, BUT_TEXT_LEFT | BUT_ICON_LEFT);
   return finish(but);
 }
+
+uiBut *uiButDefineIconFloat(uiBlock *block, int type, int retvalue, int icon, int x, int y,
+                            short w, short h, float *data, float min, float max, float extra1,
+                            float extra2, const char *tip)
+{
+  return uiButDefineIcon(block, type | DATA_FLOAT, retvalue, icon, x, y, w, h, data, min, max,
+                         extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIconShort(uiBlock *block, int type, int retvalue, int icon, int x, int y,
+                            short w, short h, short *data, float min, float max, float extra1,
+                            float extra2, const char *tip)
+{
+  return uiButDefineIcon(block, type | DATA_SHORT, retvalue, icon, x, y, w, h, data, min, max,
+                         extra1, extra2, tip);
+}
+
+static uiBut *define_icon_bit(uiBlock *block, int type, int datatype, int bit, int retvalue,
+                              int icon, int x, int y, short w, short h, void *data, float min,
+                              float max, float extra1, float extra2, const char *tip)
+{
+  int index = ui_bit_index_of_mask(unsigned(bit));
+  if (index < 0) {
+    return nullptr;
+  }
+  return uiButDefineIcon(block, type | datatype | DATA_BIT | index, retvalue, icon, x, y, w, h,
+                         data, min, max, extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIconBitInt(uiBlock *block, int type, int bit, int retvalue, int icon, int x,
+                             int y, short w, short h, int *data, float min, float max,
+                             float extra1, float extra2, const char *tip)
+{
+  return define_icon_bit(block, type, DATA_INT, bit, retvalue, icon, x, y, w, h, data, min, max,
+                         extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIconBitChar(uiBlock *block, int type, int bit, int retvalue, int icon, int x,
+                              int y, short w, short h, char *data, float min, float max,
+                              float extra1, float extra2, const char *tip)
+{
+  return define_icon_bit(block, type, DATA_CHAR, bit, retvalue, icon, x, y, w, h, data, min, max,
+                         extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIconTextFloat(uiBlock *block, int type, int retvalue, int icon,
+                                const char *label, int x, int y, short w, short h, float *data,
+                                float min, float max, float extra1, float extra2,
+                                const char *tip)
+{
+  return uiButDefineIconText(block, type | DATA_FLOAT, retvalue, icon, label, x, y, w, h, data,
+                             min, max, extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIconTextShort(uiBlock *block, int type, int retvalue, int icon,
+                                const char *label, int x, int y, short w, short h, short *data,
+                                float min, float max, float extra1, float extra2,
+                                const char *tip)
+{
+  return uiButDefineIconText(block, type | DATA_SHORT, retvalue, icon, label, x, y, w, h, data,
+                             min, max, extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIconTextChar(uiBlock *block, int type, int retvalue, int icon,
+                               const char *label, int x, int y, short w, short h, char *data,
+                               float min, float max, float extra1, float extra2,
+                               const char *tip)
+{
+  return uiButDefineIconText(block, type | DATA_CHAR, retvalue, icon, label, x, y, w, h, data,
+                             min, max, extra1, extra2, tip);
+}
+
+uiBut *uiButDefineIDPointer(uiBlock *block, uiIDPointerFunc func, short idcode, int retvalue,
+                            const char *label, int x, int y, short w, short h, ID **slot,
+                            const char *tip)
+{
+  uiBut *but = ui_but_create(BTYPE_IDPOINTER, block, retvalue, label, x, y, w, h, nullptr, 0, 0,
+                             0, 0, tip);
+  but->idptr_func = func;
+  but->idptr_slot = slot;
+  ui_but_update(but);
+  if (idcode) {
+    but->complete_func = ui_idname_autocomplete;
+    but->complete_arg = idcode;
+  }
+  return but;
+}
+
+uiBut *uiButDefineBlockN(uiBlock *block, uiBlockCreateFunc func, void *argN, const char *label,
+                         int x, int y, short w, short h, const char *tip)
+{
+  uiBut *but = ui_but_create(BTYPE_BLOCK, block, 0, label, x, y, w, h, nullptr, 0, 0, 0, 0, tip);
+  but->block_func = func;
+  /* The button owns argN instead of a copy of the block's owned argument. */
+  if (but->owned_arg) {
+    MEM_free_block(but->owned_arg);
+  }
+  but->owned_arg = argN;
+  return finish(but);
+}
+
+uiBut *uiButDefineIconBlock(uiBlock *block, uiBlockCreateFunc func, void *arg, int retvalue,
+                            int icon, int x, int y, short w, short h, const char *tip)
+{
+  uiBut *but =
+      ui_but_create(BTYPE_BLOCK, block, retvalue, "", x, y, w, h, arg, 0, 0, 0, 0, tip);
+  but->block_func = func;
+  set_icon(but, icon, BUT_ICON_LEFT);
+  return finish(but);
+}
+
+uiBut *uiButDefineIconTextMenu(uiBlock *block, uiMenuCreateFunc func, void *arg, int icon,
+                               const char *label, int x, int y, short w, short h,
+                               const char *tip)
+{
+  uiBut *but = ui_but_create(BTYPE_PULLDOWN, block, 0, label, x, y, w, h, arg, 0, 0, 0, 0, tip);
+  but->menu_func = func;
+  set_icon(but, icon, BUT_ICON_LEFT | BUT_SUBMENU_ARROW);
+  return finish(but);
+}
+
+uiBut *uiButDefineIconMenu(uiBlock *block, uiMenuCreateFunc func, void *arg, int icon, int x,
+                           int y, short w, short h, const char *tip)
+{
+  uiBut *but = ui_but_create(BTYPE_PULLDOWN, block, 0, "", x, y, w, h, arg, 0, 0, 0, 0, tip);
+  but->menu_func = func;
+  but->flag &= ~BUT_ICON_LEFT;
+  set_icon(but, icon, 0);
+  return finish(but);
+}

@@ -4,6 +4,8 @@
  * conversions and drawing a block through the widget and panel layers. */
 #include "UI_interface.h"
 #include "UI_hooks.h"
+#include "UI_link.h"
+#include "UI_style.h"
 #include "interface_intern.h"
 
 #include "QKE_context.h"
@@ -16,6 +18,7 @@
 
 #include "scene_types.h"
 #include "screen_types.h"
+#include "style_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
@@ -546,6 +549,12 @@ void ui_window_to_region_coords(const ARegion *region, int *x, int *y)
 
 void uiBlockDrawButtons(const bContext *C, uiBlock *block)
 {
+  /* Widgets draw with a copy whose font sizes follow the block's zoom. */
+  uiStyle style = {};
+  if (const uiStyle *current = UI_style_get()) {
+    style = *current;
+  }
+  style.next = style.prev = nullptr;
   ARegion *region = CTX_get_menu_region(C);
   if (!region) {
     region = CTX_get_region(C);
@@ -558,6 +567,10 @@ void uiBlockDrawButtons(const bContext *C, uiBlock *block)
   }
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (uiFontStyle *fs :
+       {&style.paneltitle, &style.grouplabel, &style.widgetlabel, &style.widget}) {
+    fs->points = short(ui_fontstyle_scale_for_aspect(fs->points, block->aspect));
+  }
   rcti rect;
   ui_but_pixel_rect(region, block, nullptr, &rect);
 
@@ -570,7 +583,7 @@ void uiBlockDrawButtons(const bContext *C, uiBlock *block)
 
   if (block->flag & BLOCK_MENU) {
     if (UI_hooks.menu_back_draw) {
-      UI_hooks.menu_back_draw(C, block, &rect);
+      UI_hooks.menu_back_draw(&style, block, &rect);
     }
   }
   else if (block->panel && UI_hooks.panel_draw) {
@@ -583,11 +596,12 @@ void uiBlockDrawButtons(const bContext *C, uiBlock *block)
     rcti but_rect;
     ui_but_pixel_rect(region, block, but, &but_rect);
     if (UI_hooks.widget_draw) {
-      UI_hooks.widget_draw(C, but, &but_rect);
+      UI_hooks.widget_draw(C, region, &style, but, &but_rect);
     }
   }
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  ui_block_links_draw(block);
 }

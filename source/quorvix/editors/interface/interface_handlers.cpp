@@ -4,6 +4,7 @@
  * popup behaviour are reached through UI_hooks. */
 #include "UI_interface.h"
 #include "UI_hooks.h"
+#include "UI_popup_handle.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -355,8 +356,7 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
     timer_remove(data, &data->flash_timer);
   }
   /* Popups opened without a button have their own window handler. */
-  bool own_popup = but->block->handle && UI_hooks.popup_is_standalone &&
-                   UI_hooks.popup_is_standalone(but->block->handle);
+  bool own_popup = but->block->handle && but->block->handle->is_popup;
   if (!own_popup && data->window) {
     if (is_modal_state(state) && !is_modal_state(old)) {
       WM_ui_handler_add(C, &data->window->modalhandlers, active_button_handler, nullptr, data);
@@ -486,6 +486,18 @@ static bool is_apply_key(const wmEvent *event)
 {
   return (event->kind == LEFTMOUSE || event->kind == RET || event->kind == NUMPAD_ENTER) &&
          event->state == WM_EVENT_PRESS;
+}
+
+/* Link buttons press and release like push buttons while the line end follows the pointer. */
+static int handle_link(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
+{
+  if (data->region) {
+    int x = event->win_x, y = event->win_y;
+    ui_window_to_region_coords(data->region, &x, &y);
+    but->link_end[0] = short(x);
+    but->link_end[1] = short(y);
+  }
+  return handle_push(C, but, data, event);
 }
 
 static int handle_exit_on_press(bContext *C, uiBut *but, uiHandleButtonData *data,
@@ -648,9 +660,10 @@ static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
   switch (but->type) {
     case BTYPE_PUSH:
     case BTYPE_MENUITEM:
+      return handle_push(C, but, data, event);
     case BTYPE_LINK:
     case BTYPE_INLINK:
-      return handle_push(C, but, data, event);
+      return handle_link(C, but, data, event);
     case BTYPE_RADIO:
     case BTYPE_LABEL:
     case BTYPE_TOGGLE3:
@@ -952,7 +965,10 @@ static int active_button_handler(bContext *C, const wmEvent *event, void * /*use
                        ? UI_hooks.popup_nested_event(C, event, but, data)
                        : HANDLER_PASS;
       if (nested == HANDLER_PASS || event->kind == TIMER) {
-        if (!(UI_hooks.popup_result_take && UI_hooks.popup_result_take(C, event, but, data))) {
+        if (data->submenu && data->submenu->menu_result) {
+          uiButTakePopupResult(C, event, but);
+        }
+        else {
           uiButProcessEvent(C, event, but);
         }
       }

@@ -81,7 +81,7 @@ struct uiHandleButtonData {
   int drag_point_index;
   float drag_fraction, drag_start_fraction;
   void *drag_color_stop;
-  void *submenu;
+  struct uiPopupBlockHandle *submenu;
   ARegion *search_region;
   int next_activation;
   uiBut *next_button;

@@ -1,6 +1,11 @@
 /* Blocks matched by name, freed when not made again, setters that hand state to buttons. */
 #include "interface_test_fixture.h"
 
+#include "QVF_api.h"
+#include "UI_popup_handle.h"
+#include "UI_style.h"
+#include "userdef_types.h"
+
 TEST_F(InterfaceTest, BlockWithoutRegionOrSubWindowIsAMenu)
 {
   ARegion no_window = {};
@@ -41,7 +46,7 @@ TEST_F(InterfaceTest, SecondBlockOfANameReplacesTheFirst)
 TEST_F(InterfaceTest, PopupBlocksSurviveFreeInactive)
 {
   uiBlock *block = region_block();
-  int handle = 0;
+  uiPopupBlockHandle handle = {};
   block->handle = &handle;
   block->alive = 0;
   uiBlocksFreeInactive(C, &region.uiblocks);
@@ -98,4 +103,24 @@ TEST_F(InterfaceTest, OwnedArgumentsAreDuplicatedPerButtonAndFreed)
   /* Replacing the owned argument frees the previous one; freeing the block frees the rest. */
   uiButCallbackNSet(but, func, MEM_alloc_block_zeroed(4, "owned2"), nullptr);
   uiBlockCallbackNSet(block, func, MEM_alloc_block_zeroed(4, "owned3"), nullptr);
+}
+
+TEST_F(InterfaceTest, StartUpPatchesPreferencesBeforeStylesAndShutdownFreesIcons)
+{
+  static std::string calls;
+  calls.clear();
+  UI_hooks.icons_init = [](int first) { calls += "icons " + std::to_string(first) + ";"; };
+  UI_hooks.icons_free = [] { calls += "free;"; };
+  UI_hooks.preferences_patch = [] {
+    calls += QKE_userdef.uistyles.first ? "patch after styles;" : "patch;";
+  };
+  ASSERT_EQ(QVF_library_init(11, 72), 0);
+  UI_startup();
+  UI_preferences_loaded();
+  EXPECT_NE(UI_style_get(), nullptr) << "the styles are set up after the patching";
+  UI_shutdown();
+  EXPECT_EQ(calls, "icons 790;patch;free;");
+  QVF_library_exit();
+  QVI_list_free_links(&QKE_userdef.uifonts);
+  QVI_list_free_links(&QKE_userdef.uistyles);
 }

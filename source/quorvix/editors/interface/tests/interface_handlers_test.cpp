@@ -9,6 +9,7 @@
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
 #include "WM_window_api.h"
+#include "UI_popup_handle.h"
 #include "interface_intern.h"
 #include "userdef_types.h"
 
@@ -418,4 +419,74 @@ TEST_F(InterfaceHandlerTest, PressOnTheDragIconStartsADragAfterFourPixels)
   EXPECT_EQ(static_cast<wmDragData *>(wm.drags.first)->poin, &lamp->id);
   EXPECT_EQ(g_pushes, 0) << "the button left cancelled";
   WM_drags_free(&wm);
+}
+
+TEST_F(InterfaceHandlerTest, FieldActivatedOnDefineOpensOnceAndIsDroppedAfterLeaving)
+{
+  static int opens;
+  opens = 0;
+  UI_hooks.text_handler = [](bContext *, uiBut *, uiHandleButtonData *, const wmEvent *event) {
+    opens += event->kind == 20513;
+    return 0;
+  };
+  CTX_set_region(C, &region);
+  char text[16] = "";
+  auto define = [&](uiBlock *block) {
+    return uiButDefine(block, BTYPE_TEXT, 4, "", 100, 100, 100, 20, text, 0, 16, 0, 0, "");
+  };
+  uiBlock *block = redraw_begin();
+  uiBut *first = define(block);
+  EXPECT_EQ(uiButActivateOnDefine(C, block, first), 1);
+  redraw_end(block);
+  ASSERT_NE(first->active, nullptr);
+  EXPECT_EQ(opens, 1) << "the field was sent an open request";
+
+  block = redraw_begin();
+  uiBut *again = define(block);
+  EXPECT_EQ(uiButActivateOnDefine(C, block, again), 1) << "still being handled";
+  redraw_end(block);
+  ASSERT_NE(again->active, nullptr) << "the handling moved to the new field";
+  EXPECT_EQ(opens, 1);
+
+  uiButDeactivate(C, again, again->active, false);
+  block = redraw_begin();
+  uiBut *left = define(block);
+  EXPECT_EQ(uiButActivateOnDefine(C, block, left), 0);
+  EXPECT_EQ(block->buttons.first, nullptr) << "a field that was left is not made again";
+  redraw_end(block);
+  EXPECT_EQ(opens, 1);
+}
+
+TEST_F(InterfaceHandlerTest, PopupHandlerTakesTheWindowsEventsUntilUninstalled)
+{
+  static uiPopupBlockHandle *seen;
+  static int removed;
+  seen = nullptr;
+  removed = 0;
+  UI_hooks.popup_event_handler = [](bContext *, const wmEvent *, uiPopupBlockHandle *handle) {
+    seen = handle;
+    return 1;
+  };
+  UI_hooks.popup_event_handler_remove = [](bContext *, uiPopupBlockHandle *) { removed++; };
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefine(block, BTYPE_PUSH, 1, "Go", 100, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                           "");
+  redraw_end(block);
+  uiPopupBlockHandle popup = {};
+  uiPopupEventHandlerInstall(C, &win.modalhandlers, &popup);
+  send(MOUSEMOVE, 0, 150, 110);
+  EXPECT_EQ(seen, &popup);
+  EXPECT_EQ(but->active, nullptr) << "the popup's handler kept the event";
+
+  uiPopupEventHandlerUninstall(&win.modalhandlers, &popup);
+  EXPECT_EQ(removed, 0) << "uninstalling leaves the popup to its owner";
+  seen = nullptr;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_NE(but->active, nullptr);
+
+  /* A window closed with the popup open frees it through the remove callback. */
+  uiPopupEventHandlerInstall(C, &win.modalhandlers, &popup);
+  WM_handlers_release(C, &win.modalhandlers);
+  EXPECT_EQ(removed, 1);
 }
