@@ -9,6 +9,7 @@
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
 #include "WM_window_api.h"
+#include "UI_link.h"
 #include "UI_popup_handle.h"
 #include "interface_intern.h"
 #include "userdef_types.h"
@@ -489,4 +490,133 @@ TEST_F(InterfaceHandlerTest, PopupHandlerTakesTheWindowsEventsUntilUninstalled)
   uiPopupEventHandlerInstall(C, &win.modalhandlers, &popup);
   WM_handlers_release(C, &win.modalhandlers);
   EXPECT_EQ(removed, 1);
+}
+
+TEST_F(InterfaceHandlerTest, DraggingALineOntoATargetConnectsAndAgainDisconnects)
+{
+  int item = 0;
+  void **array = nullptr;
+  short count = 0;
+  auto redraw = [&]() {
+    uiBlock *block = redraw_begin();
+    uiBut *from = uiButDefine(block, BTYPE_LINK, 0, "", 100, 100, 20, 20, nullptr, 0, 0, 0, 0, "");
+    uiButLinkSet(from, nullptr, &array, &count, 1, 7);
+    uiButDefine(block, BTYPE_INLINK, 0, "", 300, 100, 20, 20, &item, 7, 0, 0, 0, "");
+    uiBlockComposeLinks(block);
+    redraw_end(block);
+    return from;
+  };
+  uiBut *from = redraw();
+  send(MOUSEMOVE, 0, 110, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 110, 110);
+  ASSERT_NE(from->active, nullptr);
+  EXPECT_EQ(from->active->state, BSTATE_WAIT_RELEASE);
+  send(MOUSEMOVE, 0, 250, 150);
+  EXPECT_EQ(from->link_end[0], 250) << "the line end follows the pointer";
+  EXPECT_EQ(from->link_end[1], 150);
+  send(MOUSEMOVE, 0, 310, 110);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, 310, 110);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(array[0], &item);
+  EXPECT_EQ(g_pushes, 1);
+
+  from = redraw();
+  ASSERT_EQ(QVI_list_count(&from->link->lines), 1);
+  send(MOUSEMOVE, 0, 111, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 111, 110);
+  send(MOUSEMOVE, 0, 310, 111);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, 310, 111);
+  EXPECT_EQ(count, 0) << "a line onto the target it connects already removes it";
+  EXPECT_EQ(array, nullptr);
+
+  /* Released over empty space: nothing changes. */
+  from = redraw();
+  send(MOUSEMOVE, 0, 112, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 112, 110);
+  send(MOUSEMOVE, 0, 500, 300);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, 500, 300);
+  EXPECT_EQ(count, 0);
+}
+
+/* A menu button whose popup the test opens and closes by hand. */
+class InterfacePopupResultTest : public InterfaceHandlerTest {
+ protected:
+  static inline uiPopupBlockHandle popup = {};
+  static inline int closes = 0;
+  short value = 1;
+  uiBut *menu = nullptr;
+
+  void SetUp() override
+  {
+    InterfaceHandlerTest::SetUp();
+    popup = {};
+    closes = 0;
+    UI_hooks.popup_open = [](bContext *, uiBut *, uiHandleButtonData *data) {
+      data->submenu = &popup;
+    };
+    UI_hooks.popup_close = [](bContext *, uiBut *, uiHandleButtonData *) { closes++; };
+    uiBlock *block = redraw_begin();
+    menu = uiButDefineShort(block, BTYPE_MENU, 5, "A %x1|B %x2", 100, 100, 100, 20, &value, 0, 0,
+                            0, 0, "");
+    redraw_end(block);
+    send(MOUSEMOVE, 0, 150, 110);
+    send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  }
+};
+
+TEST_F(InterfacePopupResultTest, AcceptedChoiceIsApplied)
+{
+  ASSERT_NE(menu->active, nullptr);
+  ASSERT_EQ(menu->active->state, BSTATE_MENU_OPEN);
+  popup.menu_result = POPUP_ACCEPTED;
+  popup.chosen_value = 2;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(g_pushes, 1);
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+  ASSERT_NE(menu->active, nullptr) << "the pointer move asked for hovers it again";
+  EXPECT_EQ(menu->active->state, BSTATE_HOVER);
+}
+
+TEST_F(InterfacePopupResultTest, CancelledChoiceLeavesTheValue)
+{
+  popup.menu_result = POPUP_CANCELLED;
+  popup.chosen_value = 2;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(InterfacePopupResultTest, UpdateAppliesLiveAndKeepsThePopupOpen)
+{
+  popup.menu_result = POPUP_UPDATED;
+  popup.chosen_value = 2;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(popup.menu_result, 0);
+  ASSERT_NE(menu->active, nullptr);
+  EXPECT_EQ(menu->active->state, BSTATE_MENU_OPEN);
+  EXPECT_EQ(closes, 0);
+}
+
+TEST_F(InterfacePopupResultTest, LeftByKeyReturnsToHover)
+{
+  popup.menu_result = POPUP_LEFT;
+  send(LEFT_ARROW, WM_EVENT_PRESS, 151, 110);
+  ASSERT_NE(menu->active, nullptr);
+  EXPECT_EQ(menu->active->state, BSTATE_HOVER);
+  EXPECT_EQ(menu->active->opened_by_mouse, 0);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(value, 1);
+}
+
+TEST_F(InterfacePopupResultTest, LeftByPointerOutsideCancels)
+{
+  popup.menu_result = POPUP_LEFT;
+  send(MOUSEMOVE, 0, 500, 300);
+  EXPECT_EQ(menu->active, nullptr);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(g_pushes, 0);
 }
