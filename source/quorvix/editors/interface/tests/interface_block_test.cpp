@@ -105,21 +105,17 @@ TEST_F(InterfaceTest, OwnedArgumentsAreDuplicatedPerButtonAndFreed)
   uiBlockCallbackNSet(block, func, MEM_alloc_block_zeroed(4, "owned3"), nullptr);
 }
 
-TEST_F(InterfaceTest, StartUpPatchesPreferencesBeforeStylesAndShutdownFreesIcons)
+TEST_F(InterfaceTest, LoadedPreferencesArePatchedBeforeTheStylesAreSetUp)
 {
   static std::string calls;
   calls.clear();
-  UI_hooks.icons_init = [](int first) { calls += "icons " + std::to_string(first) + ";"; };
-  UI_hooks.icons_free = [] { calls += "free;"; };
   UI_hooks.preferences_patch = [] {
     calls += QKE_userdef.uistyles.first ? "patch after styles;" : "patch;";
   };
   ASSERT_EQ(QVF_library_init(11, 72), 0);
-  UI_startup();
   UI_preferences_loaded();
+  EXPECT_EQ(calls, "patch;");
   EXPECT_NE(UI_style_get(), nullptr) << "the styles are set up after the patching";
-  UI_shutdown();
-  EXPECT_EQ(calls, "icons 790;patch;free;");
   QVF_library_exit();
   QVI_list_free_links(&QKE_userdef.uifonts);
   QVI_list_free_links(&QKE_userdef.uistyles);

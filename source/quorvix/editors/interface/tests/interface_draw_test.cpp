@@ -5,6 +5,7 @@
 
 #include "UI_hooks.h"
 #include "UI_interface.h"
+#include "UI_interface_icons.h"
 #include "UI_link.h"
 #include "UI_style.h"
 
@@ -162,6 +163,15 @@ TEST_F(BlockDrawTest, LinkLinesRunBetweenButtonCentresGreyWhenSelected)
   EXPECT_EQ(g_lines[1].rect.ymax, 45);
   EXPECT_NEAR(g_lines[1].grey, 100.0f / 255.0f, 1e-3);
   MEM_free_block(items);
+}
+
+TEST_F(BlockDrawTest, StartUpMakesTheIconsAndShutdownFreesThem)
+{
+  UI_startup();
+  EXPECT_EQ(UI_icon_get_width(1), 16) << "a sheet icon";
+  EXPECT_EQ(UI_icon_get_width(785), 16) << "a vector icon";
+  UI_shutdown();
+  /* The test main fails on the icon records when they outlive the shutdown. */
 }
 
 }  // namespace
