@@ -18,6 +18,7 @@
 #include "WM_window_api.h"
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
+#include "ED_view3d.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_interface_icons.h"
@@ -130,6 +131,7 @@ void creator_main(int argc, const char **argv)
   WM_render_hooks.engine_types_release_nonbuiltin = RE_engine_infos_free;
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
+  ED_view3d_hooks_install();
   ED_toolkit_hooks.region_blocks_free = UI_region_blocks_free;
   ED_toolkit_hooks.region_blocks_free_inactive = UI_region_blocks_free_inactive;
   ED_toolkit_hooks.region_handlers_add = UI_region_handlers_add;

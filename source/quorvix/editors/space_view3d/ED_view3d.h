@@ -150,3 +150,48 @@ void ED_view3d_draw_offscreen(Scene *scene, View3D *v3d, ARegion *region, int wi
 ImBuf *ED_view3d_draw_offscreen_imbuf(Scene *scene, View3D *v3d, ARegion *region, int width,
                                       int height);
 ImBuf *ED_view3d_draw_offscreen_imbuf_camera(Scene *scene, int width, int height, int drawtype);
+
+/* ---- The space type ---- */
+
+/* Registers the 3D view (space type 1, "View3D") with its five region types. */
+void ED_spacetype_view3d(void);
+/* Hands ED_spacetype_view3d to the window manager's start-up registration. */
+void ED_view3d_hooks_install(void);
+
+struct ARegionType;
+struct wmEvent;
+struct wmKeyConfig;
+
+/* Icon ids the 3D view draws or tests. */
+#define ED_VIEW3D_ICON_AXIS_SIDE 636
+#define ED_VIEW3D_ICON_AXIS_FRONT 637
+#define ED_VIEW3D_ICON_AXIS_TOP 638
+#define ED_VIEW3D_ICON_FILE_IMAGE 696
+
+/* What the 3D view calls in modules built later; a null slot skips that step (draws or
+ * registers nothing, finds nothing). */
+struct ED_View3DHooks {
+  /* The navigation, selection, snapping and camera operators. */
+  void (*operatortypes)(void);
+  /* The transform system's operator types. */
+  void (*transform_operatortypes)(void);
+  /* The "3D View" and "3D View Generic" keymap items. */
+  void (*keymap)(wmKeyConfig *keyconf);
+  /* The object under the event's mouse position (pick selection), or null. */
+  Object *(*object_under_mouse)(bContext *C, const wmEvent *event);
+  /* Panel types of the properties, tool-shelf and tool-properties regions. */
+  void (*properties_panels_register)(ARegionType *art);
+  void (*toolshelf_panels_register)(ARegionType *art);
+  void (*tool_props_panels_register)(ARegionType *art);
+  /* The transform manipulator of the main region. */
+  void (*manipulator_draw)(const bContext *C, ARegion *region);
+  /* Grease-pencil strokes: in 3D (screen_space 0) or in region pixels (1). */
+  void (*gpencil_draw)(Scene *scene, View3D *v3d, ARegion *region, int screen_space);
+  /* An interface icon at region pixel (x, y). */
+  void (*icon_draw)(float x, float y, int icon_id);
+  /* 1 when ob has a keyframe at frame under the view's key filter. */
+  int (*object_has_key_at_frame)(Object *ob, float frame, short keyflags);
+  /* The armature sketch. */
+  void (*sketch_draw)(const bContext *C);
+};
+extern ED_View3DHooks ED_view3d_hooks;

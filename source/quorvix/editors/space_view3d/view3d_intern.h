@@ -13,15 +13,29 @@ struct UnitSettings;
 struct View3D;
 struct bContext;
 struct bScreen;
+struct ContextDataResult;
+struct wmDragData;
+struct wmEvent;
+struct wmNoticeEntry;
 struct rctf;
+
+/* UserDef.uiflag bits the main region reads. */
+#define V3D_USER_SHOW_OBJECT_INFO 0x10
+#define V3D_USER_SHOW_MINI_AXIS 0x20000
+#define V3D_USER_SHOW_VIEW_NAME 0x40000
+#define V3D_USER_SHOW_FPS 0x200000
 
 /* ---- Per-object drawing ---- */
 
-using View3DObjectDrawFn = void (*)(Scene *scene, ARegion *region, View3D *v3d, Base *base,
-                                    int flag);
-/* The per-object drawer the passes call for every base (the object drawing files install
- * view3d_object_draw here at start-up); while null, bases are not drawn. */
-extern View3DObjectDrawFn view3d_object_draw_slot;
+/* What the passes call of the object drawing files (which fill these at start-up); while a
+ * slot is null, bases are not drawn and no GLSL material is in use. */
+struct View3DDrawSlots {
+  /* view3d_object_draw: one base with OBDRAW_* flags. */
+  void (*object_draw)(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag);
+  /* view3d_uses_glsl_materials: ob may be null (the scene as a whole). */
+  int (*uses_glsl_materials)(Scene *scene, Object *ob, int drawtype);
+};
+extern View3DDrawSlots view3d_draw_slots;
 /* Calls the installed per-object drawer. */
 void view3d_object_draw_call(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag);
 
@@ -32,6 +46,17 @@ void view3d_matrices_setup(float winmat[4][4], float viewmat[4][4], View3D *v3d,
                            ARegion *region);
 
 /* ---- Space type ---- */
+
+/* The context members the view answers (the empty name lists them). */
+int view3d_context(const bContext *C, const char *member, ContextDataResult *result);
+/* Whether a notifier redraws the main, side (properties and tool shelf), tool-properties and
+ * header regions; the main region's test also flags a lamp refresh. */
+bool view3d_main_region_listens(ARegion *region, const wmNoticeEntry *note);
+bool view3d_side_region_listens(const wmNoticeEntry *note);
+bool view3d_tool_props_region_listens(const wmNoticeEntry *note);
+bool view3d_header_region_listens(const wmNoticeEntry *note);
+/* The image drop box's poll: an image block or picture path over an object. */
+bool view3d_image_drop_poll(bContext *C, wmDragData *drag, const wmEvent *event);
 
 ARegion *view3d_properties_region_ensure(ScrArea *area);
 ARegion *view3d_tools_region_ensure(ScrArea *area);
