@@ -212,11 +212,16 @@ void wm_keymap_item_string_set(wmKeyMapItem *kmi, const char *name, const char *
   IDP_group_replace(kmi->properties, IDP_create(IDP_STRING, tmpl, name));
 }
 
-void wm_keymap_item_boolean_set(wmKeyMapItem *kmi, const char *name, bool value)
+void wm_keymap_item_int_set(wmKeyMapItem *kmi, const char *name, int value)
 {
   IDPropertyTemplate tmpl = {};
-  tmpl.i = value ? 1 : 0;
+  tmpl.i = value;
   IDP_group_replace(kmi->properties, IDP_create(IDP_INT, tmpl, name));
+}
+
+void wm_keymap_item_boolean_set(wmKeyMapItem *kmi, const char *name, bool value)
+{
+  wm_keymap_item_int_set(kmi, name, value ? 1 : 0);
 }
 
 wmKeyMapItem *WM_keymap_item_add_menu(wmKeyMap *keymap, const char *menu, int type, int val,

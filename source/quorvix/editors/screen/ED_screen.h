@@ -213,6 +213,8 @@ int ED_poll_editmball(bContext *C);
 
 /* Registers the screen's operator types. */
 void ED_operatortypes_screen(void);
+/* Defines the screen's keymaps and its modal keymap in keyconf. */
+void ED_keymap_screen(struct wmKeyConfig *keyconf);
 
 /* Fills the window manager's screen, region-drawing and notifier slots and the start-up slot
  * that sets up the windows' screens; call once before WM_startup. */

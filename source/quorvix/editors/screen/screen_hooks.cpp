@@ -6,6 +6,7 @@
 #include "ED_screen_playback.h"
 #include "screen_intern.h"
 
+#include "ED_space_api.h"
 #include "WM_builtin_operators.h"
 #include "WM_draw_api.h"
 #include "WM_handler_api.h"
@@ -131,4 +132,5 @@ void ED_screen_hooks_install(void)
   fill(WM_module_hooks.window_handlers_release, hook_window_handlers_release);
   fill(WM_module_hooks.operatortypes_register, hook_operatortypes_register);
   fill(ED_screen_hooks.frame_changed, ED_screen_frame_changed);
+  fill(ED_editor_hooks.keymaps[ED_KM_SCREEN], ED_keymap_screen);
 }

@@ -6,6 +6,7 @@
 #include "ED_screen_screenshot.h"
 
 #include "WM_operator_api.h"
+#include "WM_undo_api.h"
 
 void ED_operatortypes_screen(void)
 {
@@ -18,10 +19,12 @@ void ED_operatortypes_screen(void)
   WM_operatortype_register(SCREEN_OT_region_scale);
   WM_operatortype_register(SCREEN_OT_screenshot);
   WM_operatortype_register(SCREEN_OT_screencast);
-  WM_operatortype_register(SCREEN_OT_animation_play);
-  WM_operatortype_register(SCREEN_OT_animation_step);
-  WM_operatortype_register(SCREEN_OT_animation_cancel);
   WM_operatortype_register(SCREEN_OT_frame_offset);
   WM_operatortype_register(SCREEN_OT_frame_jump);
   WM_operatortype_register(SCREEN_OT_keyframe_jump);
+  WM_operatortype_register(SCREEN_OT_animation_step);
+  WM_operatortype_register(SCREEN_OT_animation_play);
+  WM_operatortype_register(SCREEN_OT_animation_cancel);
+  WM_operatortype_register(ED_OT_undo);
+  WM_operatortype_register(ED_OT_redo);
 }
