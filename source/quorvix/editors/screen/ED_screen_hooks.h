@@ -12,6 +12,7 @@ struct bContext;
 struct bScreen;
 struct View3D;
 struct bArmature;
+struct wmOperator;
 
 struct ED_ScreenHooks {
   /* File browser: shuts the area's file browser down before the area changes editor. */
@@ -28,6 +29,11 @@ struct ED_ScreenHooks {
    * be null) animation after (next) or before frame; false when there is none. */
   bool (*keyframe_column_find)(Scene *scene, Object *object, float frame, bool next,
                                float *r_frame);
+  /* Object editing: makes the scene's objects single-user (full: with their data and
+   * materials). */
+  void (*object_make_single_user)(Scene *scene, bool full);
+  /* Operator popups: the redo popup of a registered operator. */
+  void (*operator_redo_popup)(bContext *C, wmOperator *op);
   /* Armature editing: the X-mirrored edit bone of bone, or null. */
   EditBone *(*edit_bone_mirror)(bArmature *arm, EditBone *bone);
 };

@@ -12,6 +12,7 @@ struct View2D;
 struct bContext;
 struct uiBlock;
 struct uiLayout;
+struct uiPopupMenu;
 
 /* View2D kinds of the region set-up. */
 enum { ED_V2D_HEADER = 3, ED_V2D_PANELS_LIST = 4 };
@@ -70,6 +71,15 @@ struct ED_ToolkitHooks {
   void (*icon_toggle_add)(uiBlock *block, int bit, int icon, int x, int y, int w, int h,
                           short *value, const char *tip);
   void (*block_emboss_set)(uiBlock *block, bool on);
+  /* Popup menus: begin makes a menu titled title whose layout the items fill; end opens it. */
+  uiPopupMenu *(*popup_menu_begin)(bContext *C, const char *title, int icon);
+  uiLayout *(*popup_menu_layout)(uiPopupMenu *menu);
+  void (*popup_menu_end)(bContext *C, uiPopupMenu *menu);
+  /* An item named name that calls the operator; the int variant sets one integer property. */
+  void (*item_operator)(uiLayout *layout, const char *name, int icon, const char *idname);
+  void (*item_operator_int)(uiLayout *layout, const char *name, int icon, const char *idname,
+                            const char *property, int value);
+  void (*item_separator)(uiLayout *layout);
   /* The first interface style's inner and outer panel margins. */
   void (*style_margins)(int *r_panelspace, int *r_panelouter);
 };

@@ -1,8 +1,12 @@
-/* Region operators: scaling a region from its edge's action zone. */
+/* Region operators: scaling a region from its edge's action zone, quad view, flipping regions
+ * and the header's menu. */
 
 #include "ED_screen_area_ops.h"
 
 #include "ED_screen.h"
+#include "ED_screen_operators.h"
+#include "ED_screen_toolkit.h"
+#include "screen_intern.h"
 
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
@@ -13,8 +17,11 @@
 #include "QKE_context.h"
 #include "QKE_report.h"
 #include "QKE_screen.h"
+#include "QVI_listbase.h"
 
 #include "screen_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,11 +39,6 @@ struct RegionMoveData {
   int start_size;
   int max_size;
 };
-
-bool region_scale_poll(bContext *C)
-{
-  return CTX_get_window(C) && CTX_get_screen(C) && CTX_get_area(C);
-}
 
 int opposite_regions_size(ScrArea *area, ARegion *region, int edge)
 {
@@ -144,7 +146,203 @@ int region_scale_modal(bContext *C, wmOperator *op, const wmEvent *event)
   return OPERATOR_RUNNING_MODAL;
 }
 
+bool area_poll(bContext *C)
+{
+  return CTX_get_window(C) && CTX_get_screen(C) && CTX_get_area(C);
+}
+
+void region_view_set(ARegion *region, int viewlock, int view, int persp)
+{
+  auto *rv3d = static_cast<RegionView3D *>(region->regiondata);
+  if (!rv3d) {
+    return;
+  }
+  if (viewlock >= 0) {
+    rv3d->viewlock = short(viewlock);
+  }
+  rv3d->view = short(view);
+  rv3d->persp = short(persp);
+}
+
+void quadview_end(bContext *C, ScrArea *area, ARegion *region)
+{
+  region->alignment = RGN_ALIGN_NONE;
+  if (area->spacetype == SPACE_VIEW3D && region->regiondata) {
+    auto *rv3d = static_cast<RegionView3D *>(region->regiondata);
+    rv3d->rflag &= ~RV3D_QUAD_CLIPPING;
+    rv3d->viewlock = 0;
+  }
+  ARegion *next = nullptr;
+  for (auto *other = static_cast<ARegion *>(area->regionbase.first); other; other = next) {
+    next = other->next;
+    if (other == region || other->alignment != RGN_ALIGN_QSPLIT) {
+      continue;
+    }
+    ED_region_close(C, other);
+    QKE_region_free_data(area->type, other);
+    QVI_list_unlink(&area->regionbase, other);
+    MEM_free_block(other);
+  }
+}
+
+void quadview_begin(ScrArea *area, ARegion *region)
+{
+  region->alignment = RGN_ALIGN_QSPLIT;
+  ARegion *quarters[4] = {region, nullptr, nullptr, nullptr};
+  for (int i = 1; i < 4; i++) {
+    quarters[i] = screen_region_copy(area->type, region);
+    QVI_list_push_back(&area->regionbase, quarters[i]);
+  }
+  if (area->spacetype == SPACE_VIEW3D) {
+    region_view_set(quarters[0], 1, 1, RV3D_ORTHO);
+    region_view_set(quarters[1], 1, 5, RV3D_ORTHO);
+    region_view_set(quarters[2], 1, 4, RV3D_ORTHO);
+    region_view_set(quarters[3], -1, 8, RV3D_CAMOB);
+  }
+}
+
+int region_quadview_exec(bContext *C, wmOperator *op)
+{
+  ScrArea *area = CTX_get_area(C);
+  ARegion *region = CTX_get_region(C);
+  if (!area || !region || region->regiontype != RGN_TYPE_WINDOW) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Only window region can be 4-splitted");
+    return OPERATOR_FINISHED;
+  }
+  if (region->alignment == RGN_ALIGN_QSPLIT) {
+    quadview_end(C, area, region);
+  } else if (region->next) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Only last region can be 4-splitted");
+    return OPERATOR_FINISHED;
+  } else {
+    quadview_begin(area, region);
+  }
+  ED_area_mark_redraw(area);
+  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  return OPERATOR_FINISHED;
+}
+
+void region_alignment_flip(ARegion *region)
+{
+  switch (region->alignment) {
+    case RGN_ALIGN_TOP:
+      region->alignment = RGN_ALIGN_BOTTOM;
+      break;
+    case RGN_ALIGN_BOTTOM:
+      region->alignment = RGN_ALIGN_TOP;
+      break;
+    case RGN_ALIGN_LEFT:
+      region->alignment = RGN_ALIGN_RIGHT;
+      break;
+    case RGN_ALIGN_RIGHT:
+      region->alignment = RGN_ALIGN_LEFT;
+      break;
+    default:
+      break;
+  }
+}
+
+int region_flipped(bContext *C, ARegion *region)
+{
+  if (!region) {
+    return OPERATOR_CANCELLED;
+  }
+  region_alignment_flip(region);
+  if (ScrArea *area = CTX_get_area(C)) {
+    ED_area_mark_redraw(area);
+  }
+  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  return OPERATOR_FINISHED;
+}
+
+int region_flip_exec(bContext *C, wmOperator * /*op*/)
+{
+  return region_flipped(C, CTX_get_region(C));
+}
+
+/* The context region when it is a header, else the area's first header. */
+ARegion *header_region(bContext *C)
+{
+  ARegion *region = CTX_get_region(C);
+  if (region && region->regiontype == RGN_TYPE_HEADER) {
+    return region;
+  }
+  ScrArea *area = CTX_get_area(C);
+  for (auto *r = area ? static_cast<ARegion *>(area->regionbase.first) : nullptr; r; r = r->next) {
+    if (r->regiontype == RGN_TYPE_HEADER) {
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+int header_flip_exec(bContext *C, wmOperator * /*op*/)
+{
+  return region_flipped(C, header_region(C));
+}
+
+int header_toolbox_invoke(bContext *C, wmOperator * /*op*/, const wmEvent * /*event*/)
+{
+  const ED_ToolkitHooks &ui = ED_toolkit_hooks;
+  if (!ui.popup_menu_begin || !ui.popup_menu_layout || !ui.popup_menu_end) {
+    return OPERATOR_CANCELLED;
+  }
+  ScrArea *area = CTX_get_area(C);
+  ARegion *region = CTX_get_region(C);
+  uiPopupMenu *menu = ui.popup_menu_begin(C, "Header", 0);
+  if (!menu) {
+    return OPERATOR_CANCELLED;
+  }
+  uiLayout *layout = ui.popup_menu_layout(menu);
+  if (ui.item_operator) {
+    const bool top = region && region->alignment == RGN_ALIGN_TOP;
+    ui.item_operator(layout, top ? "Flip to Bottom" : "Flip to Top", 0, "SCREEN_OT_header_flip");
+  }
+  if (ui.item_separator) {
+    ui.item_separator(layout);
+  }
+  if (area && area->spacetype != SPACE_FILE && ui.item_operator) {
+    ui.item_operator(layout, area->full ? "Tile Area" : "Maximize Area", 0,
+                     "SCREEN_OT_screen_full_area");
+  }
+  ui.popup_menu_end(C, menu);
+  return OPERATOR_CANCELLED;
+}
+
 } // namespace
+
+void SCREEN_OT_region_quadview(wmOperatorType *ot)
+{
+  ot->ui_name = "Toggle Quad View";
+  ot->idname = "SCREEN_OT_region_quadview";
+  ot->tip = "Split selected area into camera, front, right & top views";
+  ot->on_exec = region_quadview_exec;
+  ot->on_poll = area_poll;
+}
+
+void SCREEN_OT_region_flip(wmOperatorType *ot)
+{
+  ot->ui_name = "Flip Region";
+  ot->idname = "SCREEN_OT_region_flip";
+  ot->on_exec = region_flip_exec;
+  ot->on_poll = area_poll;
+}
+
+void SCREEN_OT_header_flip(wmOperatorType *ot)
+{
+  ot->ui_name = "Flip Header Region";
+  ot->idname = "SCREEN_OT_header_flip";
+  ot->on_exec = header_flip_exec;
+  ot->on_poll = area_poll;
+}
+
+void SCREEN_OT_header_toolbox(wmOperatorType *ot)
+{
+  ot->ui_name = "Header Toolbox";
+  ot->idname = "SCREEN_OT_header_toolbox";
+  ot->tip = "Display header region toolbox";
+  ot->on_invoke = header_toolbox_invoke;
+}
 
 void SCREEN_OT_region_scale(wmOperatorType *ot)
 {
@@ -153,6 +351,6 @@ void SCREEN_OT_region_scale(wmOperatorType *ot)
   ot->tip = "Scale selected area";
   ot->on_invoke = region_scale_invoke;
   ot->on_modal = region_scale_modal;
-  ot->on_poll = region_scale_poll;
+  ot->on_poll = area_poll;
   ot->flag = OPTYPE_BLOCKING;
 }
