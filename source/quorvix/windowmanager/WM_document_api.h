@@ -14,6 +14,8 @@ struct wmWindowManager;
 /* Reads the document at path (or imports a foreign mesh file) and makes it current. Only the
  * start-up document applies user preferences; this never changes the script permission. */
 void WM_document_open(bContext *C, const char *path, ReportList *reports);
+/* WM_document_open that tells whether the document was read (or the foreign file imported). */
+bool wm_document_read(bContext *C, const char *path, ReportList *reports);
 /* Saves the main database under path (".quorv" appended when it has no document extension),
  * keeping the preferences' number of backups. 0, or -1 after an error report. */
 int WM_document_save(bContext *C, const char *path, int write_flags, ReportList *reports);

@@ -46,6 +46,14 @@ struct WM_FileCommandHooks {
 };
 extern WM_FileCommandHooks WM_file_command_hooks;
 
+void WM_OT_window_duplicate(wmOperatorType *ot);
+void WM_OT_read_homefile(wmOperatorType *ot);
+void WM_OT_save_homefile(wmOperatorType *ot);
+void WM_OT_window_fullscreen_toggle(wmOperatorType *ot);
+void WM_OT_exit_quorvix(wmOperatorType *ot);
+void WM_OT_open_mainfile(wmOperatorType *ot);
+void WM_OT_recover_last_session(wmOperatorType *ot);
+void WM_OT_recover_auto_save(wmOperatorType *ot);
 void WM_OT_save_as_mainfile(wmOperatorType *ot);
 void WM_OT_save_mainfile(wmOperatorType *ot);
 void WM_OT_splash(wmOperatorType *ot);

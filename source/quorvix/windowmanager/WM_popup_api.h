@@ -24,4 +24,6 @@ int WM_menu_invoke(bContext *C, wmOperator *op, const wmEvent *event);
 /* The "OK?" confirmation; message null labels the button with the operator's UI name.
  * Answers cancelled. */
 int WM_operator_confirm_message(bContext *C, wmOperator *op, const char *message);
+/* WM_operator_confirm_message without a message. */
+int WM_operator_invoke_confirm(bContext *C, wmOperator *op, const wmEvent *event);
 bool WM_poll_window_active(bContext *C);

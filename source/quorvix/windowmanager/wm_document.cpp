@@ -233,11 +233,16 @@ int WM_document_save(bContext *C, const char *path, int write_flags, ReportList 
 
 void WM_document_open(bContext *C, const char *path, ReportList *reports)
 {
+  wm_document_read(C, path, reports);
+}
+
+bool wm_document_read(bContext *C, const char *path, ReportList *reports)
+{
   if (WM_document_hooks.foreign_import) {
     const int imported = WM_document_hooks.foreign_import(C, path);
     if (imported == 1) {
       QKE_undo_push(C, "Import file");
-      return;
+      return true;
     }
     if (imported == -1) {
       if (reports) {
@@ -245,7 +250,7 @@ void WM_document_open(bContext *C, const char *path, ReportList *reports)
         std::snprintf(message, sizeof(message), "Can't read file \"%s\".", path);
         QKE_report_list_add(reports, RPT_ERROR, message);
       }
-      return;
+      return false;
     }
   }
   const int autoexec = QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC;
@@ -279,6 +284,7 @@ void WM_document_open(bContext *C, const char *path, ReportList *reports)
   wm_call(WM_module_hooks.editors_modes_restore, C);
   wm_call(WM_module_hooks.script_text_modules_load, C);
   CTX_set_window(C, nullptr);
+  return read;
 }
 
 /* ---------------------------------------------------------------------- */

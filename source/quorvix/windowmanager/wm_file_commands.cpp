@@ -10,6 +10,7 @@
 #include "WM_operator_api.h"
 #include "WM_popup_api.h"
 #include "WM_types.h"
+#include "wm_intern.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -41,12 +42,13 @@ bool has_property(wmOperator *op, const char *name)
   return RNA_struct_lookup_property(op->ptr, name) != nullptr;
 }
 
-/* Compression follows the document once it was saved. */
+/* Compression follows the document once it was saved, before that the user preference. */
 void compress_default(wmOperator *op)
 {
   if (!RNA_property_was_set(op->ptr, "compress")) {
     RNA_boolean_set(op->ptr, "compress",
-                    QKE_globals.relbase_valid && (QKE_globals.file_flags & QKE_FILE_COMPRESS));
+                    QKE_globals.relbase_valid ? (QKE_globals.file_flags & QKE_FILE_COMPRESS) != 0
+                                              : (QKE_userdef.flag & WM_USER_FILE_COMPRESS) != 0);
   }
 }
 

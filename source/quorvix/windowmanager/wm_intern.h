@@ -27,6 +27,12 @@ void wm_manager_free_callback_install(void);
 /* Whether WM_exit_failure_set was called. */
 bool wm_exit_failure_get(void);
 
+/* UserDef.flag bits the document commands read. */
+#define WM_USER_FILE_COMPRESS 0x8000
+#define WM_USER_RELATIVE_PATHS 0x100000
+#define WM_USER_SCRIPT_AUTOEXEC_OFF 0x400000
+#define WM_USER_NO_UI_FROM_FILES 0x800000
+
 /* Calls a hook slot when it is filled. */
 template <typename... Args> inline void wm_call(void (*fn)(Args...), Args... args)
 {

@@ -42,6 +42,11 @@ int WM_operator_confirm_message(bContext *C, wmOperator *op, const char *message
   return OPERATOR_CANCELLED;
 }
 
+int WM_operator_invoke_confirm(bContext *C, wmOperator *op, const wmEvent *)
+{
+  return WM_operator_confirm_message(C, op, nullptr);
+}
+
 bool WM_poll_window_active(bContext *C)
 {
   return CTX_get_window(C) != nullptr;

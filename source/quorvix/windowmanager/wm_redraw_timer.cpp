@@ -193,6 +193,14 @@ void WM_OT_memory_statistics(wmOperatorType *ot)
 
 void wm_operatortypes_register(void)
 {
+  WM_operatortype_register(WM_OT_window_duplicate);
+  WM_operatortype_register(WM_OT_read_homefile);
+  WM_operatortype_register(WM_OT_save_homefile);
+  WM_operatortype_register(WM_OT_window_fullscreen_toggle);
+  WM_operatortype_register(WM_OT_exit_quorvix);
+  WM_operatortype_register(WM_OT_open_mainfile);
+  WM_operatortype_register(WM_OT_recover_last_session);
+  WM_operatortype_register(WM_OT_recover_auto_save);
   WM_operatortype_register(WM_OT_save_as_mainfile);
   WM_operatortype_register(WM_OT_save_mainfile);
   WM_operatortype_register(WM_OT_redraw_timer);

@@ -8,6 +8,7 @@
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_jobs_api.h"
+#include "wm_intern.h"
 
 #include "MEM_CacheLimiter.h"
 #include "MEM_guardedalloc.h"
@@ -23,9 +24,6 @@
 #include "windowmanager_types.h"
 
 #include <climits>
-
-/* UserDef.flag: the user keeps scripts of documents from running on their own. */
-#define WM_USER_SCRIPT_AUTOEXEC_DISABLE 0x400000
 
 void wm_window_match_prepare(bContext *C, ListBase *r_list)
 {
@@ -151,7 +149,7 @@ void wm_user_preferences_apply(bContext *C)
   const long long bytes = (long long)QKE_userdef.memcachelimit << 20;
   MEM_cache_limiter_set_maximum(bytes > INT_MAX ? INT_MAX : bytes < 0 ? 0 : int(bytes));
   QKE_sound_init(CTX_get_main(C));
-  if (!(QKE_userdef.flag & WM_USER_SCRIPT_AUTOEXEC_DISABLE)) {
+  if (!(QKE_userdef.flag & WM_USER_SCRIPT_AUTOEXEC_OFF)) {
     QKE_globals.flags |= QKE_GFLAG_SCRIPT_AUTOEXEC;
   }
   if (QKE_userdef.tempdir[0]) {

@@ -27,7 +27,7 @@
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
-#include "wm_test_home.h"
+#include "wm_test_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -43,68 +43,24 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> g_splash;
 
-struct FileCommands : testing::Test {
-  WmTestHome test_home;
-  fs::path home;
+struct FileCommands : WmCommandsTest {
   WM_FileCommandHooks saved_hooks = {};
-  bContext *C = nullptr;
-  wmWindowManager wm = {};
-  wmWindow *win = nullptr;
-  std::vector<wmOperator *> ops;
 
   void SetUp() override
   {
-    test_home.enter("qv_file_commands_");
-    home = test_home.home;
+    commands_setup("qv_file_commands_");
     saved_hooks = WM_file_command_hooks;
     g_splash.clear();
-    RNA_init();
-    wm_operatortypes_register();
-    C = CTX_create();
-    CTX_set_main(C, QKE_globals.main);
-    CTX_set_window_manager(C, &wm);
-    win = wm_window_create(C);
-    win->eventstate = MEM_calloc_struct<wmEvent>("window event state");
-    CTX_set_window(C, win);
   }
   void TearDown() override
   {
-    QVI_list_free_links(&win->modalhandlers);
-    for (wmOperator *op : ops) {
-      WM_operator_release(op);
-    }
-    QVI_list_unlink(&wm.windows, win);
-    wm_window_release(C, &wm, win);
-    wm_notifier_queue_free(&wm);
-    CTX_free(C);
-    WM_operatortypes_free_all();
-    RNA_shutdown();
+    commands_teardown();
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;
     wm_recent_files_free();
     WM_file_command_hooks = saved_hooks;
     QKE_globals.relbase_valid = 0;
     test_home.leave();
-  }
-  wmOperator *make(const char *idname)
-  {
-    wmOperator *op =
-        wm_operator_instance_create(&wm, WM_operatortype_lookup_silent(idname), nullptr, nullptr);
-    ops.push_back(op);
-    return op;
-  }
-  static std::string string_of(wmOperator *op, const char *name)
-  {
-    char value[256];
-    RNA_string_get(op->ptr, name, value);
-    return value;
-  }
-  bool file_browser_opened(wmOperator *op)
-  {
-    auto *h = static_cast<wmHandlerEntry *>(win->modalhandlers.first);
-    auto *e = static_cast<wmEvent *>(win->queue.last);
-    return h && h->handler_kind == WM_HANDLER_FILESELECT && h->run_operator == op && e &&
-           e->kind == EVT_FILESELECT && e->data == op;
   }
   void document_path_set(const std::string &path, bool saved)
   {

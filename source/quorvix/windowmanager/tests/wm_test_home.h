@@ -1,4 +1,4 @@
-/* A fresh temporary HOME with the kernel's globals started in it, for tests that read and
+/* A fresh temporary HOME (also TEMP, so recovery and autosave files stay inside) with the kernel's globals started in it, for tests that read and
  * write documents and the recent-files list. */
 #pragma once
 
@@ -13,7 +13,8 @@
 
 struct WmTestHome {
   std::filesystem::path home;
-  std::string saved_home;
+  std::string saved_home, saved_temp;
+  bool had_temp = false;
   UserDef saved_userdef = {};
 
   void enter(const char *prefix)
@@ -23,6 +24,10 @@ struct WmTestHome {
     const char *h = std::getenv("HOME");
     saved_home = h ? h : "";
     setenv("HOME", home.c_str(), 1);
+    const char *t = std::getenv("TEMP");
+    had_temp = t != nullptr;
+    saved_temp = t ? t : "";
+    setenv("TEMP", home.c_str(), 1);
     QKE_globals_init();
     QKE_kernel_init();
     saved_userdef = QKE_userdef;
@@ -33,6 +38,11 @@ struct WmTestHome {
   {
     QKE_userdef = saved_userdef;
     setenv("HOME", saved_home.c_str(), 1);
+    if (had_temp) {
+      setenv("TEMP", saved_temp.c_str(), 1);
+    } else {
+      unsetenv("TEMP");
+    }
     std::filesystem::remove_all(home);
   }
 };
