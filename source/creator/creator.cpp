@@ -14,6 +14,7 @@
 #include "RE_texture.h"
 #include "RNA_access.h"
 #include "WM_api.h"
+#include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
 #include "WM_window_api.h"
 #include "ED_screen.h"
@@ -145,6 +146,9 @@ void creator_main(int argc, const char **argv)
   WM_module_hooks.fonts_shutdown = QVF_library_exit;
   WM_module_hooks.ui_startup = UI_startup;
   WM_module_hooks.ui_shutdown = UI_shutdown;
+  WM_drag_ui_hooks.icon_draw = [](float x, float y, int icon, float alpha) {
+    UI_icon_draw_scaled(x, y, icon, 1.0f, alpha);
+  };
   WM_window_hooks.ui_styles_setup = UI_preferences_loaded;
   UI_hooks.text_width = UI_style_text_width;
   QVO_register_datablock_types();

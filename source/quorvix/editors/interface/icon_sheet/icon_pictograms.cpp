@@ -91,7 +91,11 @@ void magnifier(IconCanvas &c)
 
 void padlock(IconCanvas &c, bool locked)
 {
-  c.ring(8, locked ? 10 : 11.5f, 3.5f, 1.3f, GREY);
+  if (locked) {
+    c.ring(8, 10, 3.5f, 1.3f, GREY);
+  } else {
+    c.ring(11, 12, 3.0f, 1.3f, GREY);
+  }
   c.rect(3, 2, 13, 9, YELLOW);
   c.rect(7, 4, 9, 7, DARK);
 }
@@ -261,7 +265,6 @@ bool draw_specific(IconCanvas &c, int icon_id)
     return true;
   case ICON_QUESTION:
     c.disk(8, 8, 7, BLUE);
-    c.text(6.5f, 4, "?", 1.0f, WHITE);
     c.text(5, 3, "?", 1.4f, WHITE);
     return true;
   case ICON_ERROR:

@@ -16,6 +16,7 @@
 #include "theme_types.h"
 #include "world_types.h"
 
+#include "gpu_intern.h"
 #include "interface_gl_fixture.h"
 
 #include <GL/gl.h>
@@ -279,69 +280,168 @@ TEST_F(IconTest, TooSmallFileIsSilentWithoutDebugMode)
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(IconTest, AspectScalesSheetIconsButNotVectorIcons)
+/* Sheet icons come from one texture, or from a pixel copy per icon when the GPU layer takes no
+ * textures of any size; both draw alike. */
+struct SheetPath {
+  const char *name;
+  int npot;
+};
+constexpr SheetPath kSheetPaths[] = {{"texture", 1}, {"pixel copies", 0}};
+
+class SheetPathTest : public IconTest
 {
-  write_sheet(icon_path("white.png"), 602, 640, -1, 255, 255, 255);
-  use_icon_file("white.png");
-  UI_icons_init(UI_ICON_PREVIEW_FIRST);
+protected:
+  int saved_npot = 0;
+  void SetUp() override
+  {
+    IconTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    saved_npot = gpu_platform.has_npot;
+    write_sheet(icon_path("white.png"), 602, 640, -1, 255, 255, 255);
+    use_icon_file("white.png");
+  }
+  void TearDown() override
+  {
+    if (theme) {
+      gpu_platform.has_npot = saved_npot;
+    }
+    IconTest::TearDown();
+  }
+  void init_with(const SheetPath &path)
+  {
+    gpu_platform.has_npot = path.npot;
+    UI_icons_init(UI_ICON_PREVIEW_FIRST);
+  }
+};
+
+TEST_F(SheetPathTest, AspectScalesSheetIconsButNotVectorIcons)
+{
   struct Row {
     float aspect;
     int size;
   } rows[] = {{1.0f, 16}, {2.0f, 8}, {0.5f, 32}, {3.0f, 5}};
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.aspect);
-    clear();
-    UI_icon_draw_scaled(30, 30, ICON_PLUS, row.aspect, 1.0f);
-    const Box box = changed();
-    EXPECT_EQ(box.x0, 30);
-    EXPECT_EQ(box.y0, 30);
-    EXPECT_EQ(box.width(), row.size);
-    EXPECT_EQ(box.height(), row.size);
-    EXPECT_EQ(box.count, row.size * row.size);
-  }
+  for (const SheetPath &path : kSheetPaths) {
+    SCOPED_TRACE(path.name);
+    init_with(path);
+    for (const Row &row : rows) {
+      SCOPED_TRACE(row.aspect);
+      clear();
+      UI_icon_draw_scaled(30, 30, ICON_PLUS, row.aspect, 1.0f);
+      const Box box = changed();
+      EXPECT_EQ(box.x0, 30);
+      EXPECT_EQ(box.y0, 30);
+      EXPECT_EQ(box.width(), row.size);
+      EXPECT_EQ(box.height(), row.size);
+      EXPECT_EQ(box.count, row.size * row.size);
+    }
 
-  for (int id = UI_ICON_VECTOR_FIRST; id < UI_ICON_PREVIEW_FIRST; id++) {
-    SCOPED_TRACE(UI_icon_identifier(id));
-    clear();
-    UI_icon_draw_at(30, 30, id);
-    const std::vector<unsigned char> plain = read();
-    const Box box = changed();
-    EXPECT_GT(box.count, 0);
-    EXPECT_GE(box.x0, 30 - 2);
-    EXPECT_LE(box.x1, 30 + 16 + 1);
-    EXPECT_GE(box.y0, 30 - 2);
-    EXPECT_LE(box.y1, 30 + 16 + 1);
-    clear();
-    const float red[3] = {1.0f, 0.0f, 0.0f};
-    UI_icon_draw_scaled(30, 30, id, 2.0f, 0.25f);
-    EXPECT_TRUE(read() == plain) << "aspect and alpha changed a vector icon";
-    clear();
-    UI_icon_draw_tinted(30, 30, id, 2.0f, red);
-    EXPECT_TRUE(read() == plain) << "a tint changed a vector icon";
+    for (int id = UI_ICON_VECTOR_FIRST; id < UI_ICON_PREVIEW_FIRST; id++) {
+      SCOPED_TRACE(UI_icon_identifier(id));
+      clear();
+      UI_icon_draw_at(30, 30, id);
+      const std::vector<unsigned char> plain = read();
+      const Box box = changed();
+      EXPECT_GT(box.count, 0);
+      EXPECT_GE(box.x0, 30 - 2);
+      EXPECT_LE(box.x1, 30 + 16 + 1);
+      EXPECT_GE(box.y0, 30 - 2);
+      EXPECT_LE(box.y1, 30 + 16 + 1);
+      clear();
+      const float red[3] = {1.0f, 0.0f, 0.0f};
+      UI_icon_draw_scaled(30, 30, id, 2.0f, 0.25f);
+      EXPECT_TRUE(read() == plain) << "aspect and alpha changed a vector icon";
+      clear();
+      UI_icon_draw_tinted(30, 30, id, 2.0f, red);
+      EXPECT_TRUE(read() == plain) << "a tint changed a vector icon";
+    }
+    UI_icons_free();
   }
 }
 
-TEST_F(IconTest, TintAndAlphaApplyToSheetIcons)
+TEST_F(SheetPathTest, TintAndAlphaApplyToSheetIcons)
 {
-  write_sheet(icon_path("white.png"), 602, 640, -1, 255, 255, 255);
-  use_icon_file("white.png");
-  UI_icons_init(UI_ICON_PREVIEW_FIRST);
-  const float rgb[3] = {1.0f, 0.0f, 0.5f};
-  UI_icon_draw_tinted(10, 10, ICON_PLUS, 1.0f, rgb);
-  const std::array<int, 3> tinted = pixel(15, 15);
-  EXPECT_EQ(tinted[0], 255);
-  EXPECT_EQ(tinted[1], 0);
-  EXPECT_NEAR(tinted[2], 128, 1);
+  for (const SheetPath &path : kSheetPaths) {
+    SCOPED_TRACE(path.name);
+    init_with(path);
+    clear();
+    const float rgb[3] = {1.0f, 0.0f, 0.5f};
+    UI_icon_draw_tinted(10, 10, ICON_PLUS, 1.0f, rgb);
+    const std::array<int, 3> tinted = pixel(15, 15);
+    EXPECT_EQ(tinted[0], 255);
+    EXPECT_EQ(tinted[1], 0);
+    EXPECT_NEAR(tinted[2], 128, 1);
 
-  clear();
-  UI_icon_draw_scaled(10, 10, ICON_PLUS, 1.0f, 0.5f);
-  EXPECT_NEAR(pixel(15, 15)[0], 191, 2);
-  clear();
-  UI_icon_draw_scaled(10, 10, ICON_PLUS, 1.0f, 0.0f);
-  EXPECT_EQ(changed().count, 0);
-  float scale = 0.0f;
-  glGetFloatv(GL_ALPHA_SCALE, &scale);
-  EXPECT_EQ(scale, 1.0f);
+    clear();
+    UI_icon_draw_scaled(10, 10, ICON_PLUS, 1.0f, 0.5f);
+    EXPECT_NEAR(pixel(15, 15)[0], 191, 2);
+    clear();
+    UI_icon_draw_scaled(10, 10, ICON_PLUS, 1.0f, 0.0f);
+    EXPECT_EQ(changed().count, 0);
+    /* Later pixel drawing of others must not inherit the icon's scales. */
+    for (GLenum scale : {GL_ALPHA_SCALE, GL_RED_SCALE, GL_GREEN_SCALE, GL_BLUE_SCALE}) {
+      float value = 0.0f;
+      glGetFloatv(scale, &value);
+      EXPECT_EQ(value, 1.0f);
+    }
+    UI_icons_free();
+  }
+}
+
+TEST_F(SheetPathTest, PixelCopiesAreFreedWithTheIcons)
+{
+  const size_t before = MEM_blocks_in_use();
+  init_with(kSheetPaths[1]);
+  /* A record, drawing data, image and pixels for each of the 780 cells. */
+  EXPECT_GE(MEM_blocks_in_use(), before + 4 * 780);
+  UI_icons_free();
+  EXPECT_EQ(MEM_blocks_in_use(), before);
+}
+
+/* Points inside each vector drawing at (30, 30), over a blue background: the colours the
+ * drawings give there. */
+TEST_F(IconTest, VectorIconsDrawTheirShapes)
+{
+  UI_icons_init(UI_ICON_PREVIEW_FIRST);
+  struct Row {
+    int id;
+    int x, y;
+    std::array<int, 3> rgb;
+    int tolerance;
+  } rows[] = {
+      {ICON_EDIT_VEC, 32, 32, {255, 255, 0}, 1},         /* corner square */
+      {ICON_EDIT_VEC, 43, 43, {255, 255, 0}, 1},
+      {ICON_EDITMODE_VEC_HLT, 38, 37, {128, 128, 128}, 2}, /* filled triangle */
+      {ICON_EDITMODE_VEC_HLT, 32, 33, {255, 255, 0}, 1},
+      {ICON_EDITMODE_VEC_DEHLT, 38, 37, {0, 0, 255}, 1},   /* outline only */
+      {ICON_EDITMODE_VEC_DEHLT, 32, 33, {230, 230, 230}, 2},
+      {ICON_SMALL_TRI_RIGHT_VEC, 33, 38, {51, 51, 51}, 2},
+      {ICON_X_VEC, 38, 38, {0, 0, 0}, 40},
+      {ICON_X_VEC, 38, 33, {0, 0, 255}, 1},
+  };
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << UI_icon_identifier(row.id) << " at " << row.x << ", "
+                                    << row.y);
+    clear();
+    UI_icon_draw_at(30, 30, row.id);
+    const std::array<int, 3> got = pixel(row.x, row.y);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(got[i], row.rgb[i], row.tolerance) << "channel " << i;
+    }
+  }
+  /* The disclosure triangles are shaded greys between 0.3 and 0.8 inside. */
+  for (auto [id, x, y] : {std::array<int, 3>{ICON_DISCLOSURE_TRI_RIGHT_VEC, 37, 38},
+                          std::array<int, 3>{ICON_DISCLOSURE_TRI_DOWN_VEC, 38, 39}}) {
+    SCOPED_TRACE(UI_icon_identifier(id));
+    clear();
+    UI_icon_draw_at(30, 30, id);
+    const std::array<int, 3> got = pixel(x, y);
+    EXPECT_EQ(got[0], got[2]);
+    EXPECT_GE(got[0], 76);
+    EXPECT_LE(got[0], 205);
+  }
 }
 
 TEST_F(IconTest, UnknownIdsDrawNothing)
