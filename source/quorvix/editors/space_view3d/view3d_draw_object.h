@@ -1,0 +1,145 @@
+/* Drawing one base of a 3D view's main region: the per-object dispatcher, mesh objects outside
+ * edit mode, lamps, cameras, lattices and the small shapes other drawers share (view-facing
+ * circles, origin dots, wire cubes, axis letters). Main thread, with the region's GL context
+ * current and its view matrix loaded. */
+#pragma once
+
+struct ARegion;
+struct Base;
+struct DerivedMesh;
+struct EditMesh;
+struct Object;
+struct ParticleSystem;
+struct RegionView3D;
+struct Scene;
+struct View3D;
+struct bConstraint;
+
+/* Draw types: an object's dt limited by the view's drawtype. */
+#define OB_BOUNDBOX 1
+#define OB_WIRE 2
+#define OB_SOLID 3
+#define OB_SHADED 4
+
+/* Object.mode bits. */
+#define OB_MODE_EDIT 0x1
+#define OB_MODE_SCULPT 0x2
+#define OB_MODE_VERTEX_PAINT 0x4
+#define OB_MODE_WEIGHT_PAINT 0x8
+#define OB_MODE_TEXTURE_PAINT 0x10
+#define OB_MODE_PARTICLE_EDIT 0x20
+#define OB_MODE_POSE 0x40
+
+/* Object.dtx extras. */
+#define OB_DRAWBOUNDOX 0x01
+#define OB_AXIS 0x02
+#define OB_TEXSPACE 0x04
+#define OB_DRAWNAME 0x08
+#define OB_DRAWWIRE 0x20
+#define OB_DRAWXRAY 0x40
+#define OB_DRAWTRANSP 0x80
+
+/* Object.restrictflag */
+#define OB_RESTRICT_VIEW 0x1
+
+/* Base.flag: was selected when the running transform began. */
+#define BA_WAS_SEL 0x2
+
+/* Origin marker states. */
+#define OB_CENTRE_DESELECT 0
+#define OB_CENTRE_SELECT 1
+#define OB_CENTRE_ACTIVE 2
+
+/* Drawers and services that later work builds; an unset slot draws nothing (and reports that
+ * nothing visible was drawn where a result is asked for). */
+struct View3DObjectDrawHooks {
+  /* Edit-mesh drawing of the edit object or an object sharing its mesh. */
+  void (*edit_mesh_draw)(Scene *scene, View3D *v3d, Object *ob, EditMesh *em, DerivedMesh *cage,
+                         DerivedMesh *final_dm, int dt);
+  /* Textured mesh drawing; faceselect: face-mask painting of the active object. */
+  void (*textured_mesh_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob,
+                             DerivedMesh *dm, int faceselect);
+  /* Extras and outlines. */
+  void (*object_bounds_draw)(Scene *scene, Object *ob);
+  void (*texture_space_draw)(Object *ob);
+  void (*selection_outline_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+  void (*wire_overlay_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+  void (*hooks_draw)(Object *ob);
+  void (*joint_pivot_draw)(Object *ob, bConstraint *con);
+  /* Empties, curve, text and metaball overlays, force fields, the soft-body frame. */
+  void (*empty_draw)(int drawtype, float size);
+  void (*curve_edit_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
+  void (*text_edit_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
+  /* Returns 1 when nothing visible was drawn. */
+  int (*mball_draw)(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Base *base,
+                    int dt);
+  void (*softbody_frame_draw)(Object *ob);
+  void (*force_field_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+  /* Display lists of curves, surfaces and text; 1 when there was nothing to draw. */
+  int (*displist_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
+  /* Armatures; 1 when nothing visible was drawn. */
+  int (*armature_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base, int dt, int flag);
+  /* Particles. */
+  void (*particle_system_draw)(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
+                               ParticleSystem *psys, int dt);
+  /* The object's current particle edit when it belongs to psys (psys null: any), else null. */
+  void *(*particle_edit_get)(Scene *scene, Object *ob, ParticleSystem *psys);
+  void (*particle_edit_prepare)(Object *ob, void *edit, Scene *scene);
+  void (*particle_edit_draw)(Scene *scene, View3D *v3d, void *edit);
+  /* The smoke volume of an object with a smoke domain. */
+  void (*smoke_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+  /* The motion path of an object with one. */
+  void (*motion_path_draw)(Scene *scene, View3D *v3d, ARegion *region, Object *ob);
+  /* The view-string cache: a level is opened, strings queued, the level drawn and closed. */
+  void (*cached_text_begin)(void);
+  void (*cached_text_add)(const float co[3], const char *str, short xoffs, short flag);
+  void (*cached_text_end)(Scene *scene, View3D *v3d, ARegion *region, int depth_write,
+                          float mat[4][4]);
+  /* Sculpting: 1 when the paint settings of the mode are active, with the fast-navigation bit;
+   * the four partial-redraw planes (returns 1 when they were asked for and computed). */
+  int (*sculpt_paint_active)(Scene *scene, int *r_fast_navigate);
+  int (*sculpt_redraw_planes)(Object *ob, ARegion *region, RegionView3D *rv3d, float planes[4][4]);
+};
+extern View3DObjectDrawHooks view3d_object_draw_hooks;
+
+/* ---- Per-object drawing ---- */
+
+/* Start-up: makes view3d_object_draw the drawer of the main-region passes and answers the GPU
+ * layer whether a view draws its transparent pass. */
+void view3d_object_draw_install(void);
+
+/* Draws one base; flag is a mask of OBDRAW_*. On return the view matrix is loaded again. */
+void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag);
+
+/* ---- Mesh objects ---- */
+
+/* 1 when the object was drawn in object mode from a mesh with no vertices, else 0. */
+int view3d_mesh_object_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d,
+                            Base *base, int dt, int flag);
+void view3d_mesh_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Base *base,
+                      int dt, int flag);
+void view3d_mesh_outline_draw(View3D *v3d, Object *ob, DerivedMesh *dm);
+int view3d_uses_glsl_materials(Scene *scene, Object *ob, View3D *v3d, int dt);
+void view3d_mesh_instance_draw(Object *ob, Scene *scene, View3D *v3d, RegionView3D *rv3d, int dt,
+                               int outline);
+/* 1 when the curve object has no final derived mesh, else 0. */
+int view3d_curve_derived_draw(Base *base, int dt, Scene *scene, View3D *v3d, RegionView3D *rv3d);
+int paint_solid_draw_options(void *user, int index, int *smooth);
+
+/* ---- Lamps, cameras, lattices and shared shapes ---- */
+
+/* primitive: GL_POLYGON or GL_LINE_LOOP; the circle lies in the plane of rows 0 and 1 of mat. */
+void view3d_circle_draw(int primitive, const float centre[3], float radius, float mat[4][4]);
+/* The origin dot; special: a shared or linked object. */
+void view3d_object_centre_draw(RegionView3D *rv3d, int state, const float co[3], View3D *v3d,
+                               int special);
+void view3d_unit_cube_draw(void);
+void view3d_cube_size_draw(float size);
+void view3d_axis_letter_draw(RegionView3D *rv3d, const float co[3], float mat[4][4], float size,
+                             int letter);
+void view3d_lamp_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt,
+                      int flag);
+void view3d_camera_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, int flag);
+void view3d_lattice_draw(Scene *scene, View3D *v3d, Object *ob);
+/* World size of one pixel at co under rv3d. */
+float view3d_pixel_size(RegionView3D *rv3d, const float co[3]);
