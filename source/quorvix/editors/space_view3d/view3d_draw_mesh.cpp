@@ -244,7 +244,7 @@ int view3d_uses_glsl_materials(Scene *scene, Object *ob, View3D *v3d, int dt)
   if (!view_draws_textured(v3d, dt)) {
     return 0;
   }
-  if (ob == active_object(scene) && (ob->mode & OB_MODE_WEIGHT_PAINT)) {
+  if (ob && ob == active_object(scene) && (ob->mode & OB_MODE_WEIGHT_PAINT)) {
     return 0;
   }
   return scene->gm.matmode == kGameMaterialGLSL && dt > OB_SOLID;

@@ -119,6 +119,7 @@ int view3d_mesh_object_draw(Scene *scene, ARegion *region, View3D *v3d, RegionVi
 void view3d_mesh_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Base *base,
                       int dt, int flag);
 void view3d_mesh_outline_draw(View3D *v3d, Object *ob, DerivedMesh *dm);
+/* ob may be null: whether the view draws any object with GLSL materials. */
 int view3d_uses_glsl_materials(Scene *scene, Object *ob, View3D *v3d, int dt);
 void view3d_mesh_instance_draw(Object *ob, Scene *scene, View3D *v3d, RegionView3D *rv3d, int dt,
                                int outline);

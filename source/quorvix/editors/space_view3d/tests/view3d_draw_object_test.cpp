@@ -27,6 +27,7 @@
 #include "QKE_mesh.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_object.h"
+#include "QVI_editmesh_types.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "UI_resources.h"
@@ -503,6 +504,101 @@ TEST_F(ObjectDrawTest, TheOriginMarkerFollowsSelectionAndThePreference)
   }
   QKE_userdef.obcenter_dia = 6;
   v3d.drawtype = OB_SOLID;
+}
+
+/* The edit-mesh drawer is another issue's: a recording stand-in shows what it is handed. */
+struct EditDrawCall {
+  Object *ob;
+  DerivedMesh *cage, *final_dm;
+  int dt;
+};
+std::vector<EditDrawCall> &edit_draw_calls()
+{
+  static std::vector<EditDrawCall> calls;
+  return calls;
+}
+
+TEST_F(ObjectDrawTest, TheEditObjectAndObjectsSharingItsMeshDrawInEditStyle)
+{
+  Base *edited = add_quad();
+  Mesh *me = static_cast<Mesh *>(edited->object->data);
+  Base *sharing = add_object(OB_MESH);
+  Base *other = add_quad();
+  sharing->object->data = me;
+  me->id.us++;
+  EditMesh *em = MEM_calloc_struct<EditMesh>("test edit mesh");
+  me->edit_mesh = em;
+  scene->obedit = edited->object;
+  edited->object->mode = OB_MODE_EDIT;
+  edit_draw_calls().clear();
+  view3d_object_draw_hooks.edit_mesh_draw = [](Scene *, View3D *, Object *ob, EditMesh *,
+                                               DerivedMesh *cage, DerivedMesh *final_dm, int dt) {
+    edit_draw_calls().push_back({ob, cage, final_dm, dt});
+  };
+  for (Base *base : {edited, sharing, other}) {
+    draw(base);
+  }
+  ASSERT_EQ(edit_draw_calls().size(), size_t(2)) << "the other object draws in object mode";
+  EXPECT_EQ(edit_draw_calls()[0].ob, edited->object);
+  EXPECT_EQ(edit_draw_calls()[1].ob, sharing->object);
+  EXPECT_EQ(edit_draw_calls()[1].cage, edit_draw_calls()[1].final_dm)
+      << "a sharing object draws the edit mesh's own derived mesh as cage and final";
+  EXPECT_EQ(edit_draw_calls()[0].dt, OB_SOLID);
+  view3d_object_draw_hooks.edit_mesh_draw = nullptr;
+  /* Leaving edit mode (the mesh editor's) frees the edit mesh's cached meshes. */
+  for (DerivedMesh *dm : {em->derivedCage, em->derivedFinal == em->derivedCage ? nullptr
+                                                                                : em->derivedFinal}) {
+    if (dm) {
+      dm->freeOnRelease = 1;
+      dm->release(dm);
+    }
+  }
+  scene->obedit = nullptr;
+  edited->object->mode = 0;
+  me->edit_mesh = nullptr;
+  MEM_free_block(em);
+}
+
+TEST_F(ObjectDrawTest, AnAlphaMixedTransparentObjectIsDrawnAgainInTheTransparentPass)
+{
+  struct Case {
+    const char *what;
+    float alpha;
+    int base_flag;
+    short transparent_pass;
+    bool queued;
+  };
+  view3d_object_draw_install();
+  for (const Case &c : {Case{"alpha-mixed", 0.5f, 0, 0, true},
+                        Case{"opaque", 1.0f, 0, 0, false},
+                        Case{"a duplicated instance", 0.5f, BA_FROMDUPLI, 0, false},
+                        Case{"in the transparent pass", 0.5f, 0, 1, false}}) {
+    Base *base = add_quad();
+    base->object->dtx = OB_DRAWTRANSP;
+    Material *ma = QKE_material_add("Glass");
+    ma->alpha = c.alpha;
+    QKE_object_material_assign(base->object, ma, 1);
+    base->flag |= c.base_flag;
+    v3d.transp = c.transparent_pass;
+    recorder.drawn.clear();
+    draw(base, c.base_flag ? OBDRAW_FIXED_COLOUR : 0);
+    EXPECT_EQ(after_items(VIEW_AFTER_TRANSPARENT), c.queued ? 1 : 0) << c.what;
+    QVI_list_free_links(&v3d.afterdraw);
+  }
+  v3d.transp = 0;
+}
+
+TEST_F(ObjectDrawTest, RenderOverrideInSolidHidesTheWireOverlay)
+{
+  for (bool override : {false, true}) {
+    Base *base = add_quad();
+    base->object->dtx = OB_DRAWWIRE;
+    v3d.flag2 = short(override ? V3D_RENDER_OVERRIDE : 0);
+    recorder.drawn.clear();
+    draw(base, OBDRAW_FIXED_COLOUR); /* keeps the draw-wire extra with the mesh drawer */
+    EXPECT_EQ(recorder.count(GL_LINES) > 0, !override) << "override " << override;
+  }
+  v3d.flag2 = 0;
 }
 
 /* ---- Lamps, cameras and lattices, under identity view matrices and an orthographic
