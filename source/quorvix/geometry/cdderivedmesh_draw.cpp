@@ -83,7 +83,9 @@ static void cddm_draw_verts(DerivedMesh *dm)
   if (!dmgl::ready()) {
     return;
   }
-  if (buffers_unusable(dm)) {
+  /* The vertex buffer holds face corners only: a mesh without faces has its vertices drawn one
+   * by one. */
+  if (buffers_unusable(dm) || dm->numFaces == 0) {
     dmgl::begin(QKE_GL_POINTS);
     for (int i = 0; i < dm->numVerts; i++) {
       dmgl::vertex(cddm->verts[i].co);

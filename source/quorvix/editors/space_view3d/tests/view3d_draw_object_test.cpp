@@ -61,6 +61,7 @@ constexpr int kSize = 128;
 /* One primitive a derived mesh sent, with the GL state at that moment. */
 struct DrawnPrimitive {
   int mode;
+  int vertices;
   float point_size;
   std::array<int, 3> colour;
   bool lighting;
@@ -75,12 +76,12 @@ struct PrimitiveRecorder {
     static PrimitiveRecorder *r = nullptr;
     return r;
   }
-  static void note(int mode)
+  static void note(int mode, int vertices)
   {
     float size = 0.0f, col[4];
     glGetFloatv(GL_POINT_SIZE, &size);
     glGetFloatv(GL_CURRENT_COLOR, col);
-    current()->drawn.push_back({mode, size,
+    current()->drawn.push_back({mode, vertices, size,
                                 {int(std::lround(col[0] * 255)), int(std::lround(col[1] * 255)),
                                  int(std::lround(col[2] * 255))},
                                 glIsEnabled(GL_LIGHTING) == GL_TRUE});
@@ -91,18 +92,24 @@ struct PrimitiveRecorder {
     saved = QKE_derivedmesh_hooks;
     QKE_DerivedMeshHooks &h = QKE_derivedmesh_hooks;
     h.gl_begin = [](int mode) {
-      note(mode);
+      note(mode, 0);
       current()->saved.gl_begin(mode);
+    };
+    h.gl_vertex3fv = [](const float v[3]) {
+      if (!current()->drawn.empty()) {
+        current()->drawn.back().vertices++;
+      }
+      current()->saved.gl_vertex3fv(v);
     };
     if (saved.gl_draw_arrays) {
       h.gl_draw_arrays = [](int mode, int first, int count) {
-        note(mode);
+        note(mode, count);
         current()->saved.gl_draw_arrays(mode, first, count);
       };
     }
     if (saved.gpu_draw_edges) {
       h.gpu_draw_edges = [](DerivedMesh *dm, int start, int count) {
-        note(GL_LINES);
+        note(GL_LINES, count);
         current()->saved.gpu_draw_edges(dm, start, count);
       };
     }
@@ -112,11 +119,12 @@ struct PrimitiveRecorder {
     QKE_derivedmesh_hooks = saved;
     current() = nullptr;
   }
+  /* Vertices sent in primitives of mode. */
   int count(int mode) const
   {
     int n = 0;
     for (const DrawnPrimitive &p : drawn) {
-      n += p.mode == mode;
+      n += p.mode == mode ? p.vertices : 0;
     }
     return n;
   }
@@ -356,7 +364,7 @@ TEST_F(ObjectDrawTest, LoneVerticesAndHaloMeshesDrawAsPointsOfOneAndAHalfPixels)
     recorder.drawn.clear();
     draw(base);
     const bool expect_points = !c.faces || c.halo;
-    EXPECT_EQ(recorder.count(GL_POINTS) > 0, expect_points) << c.what;
+    EXPECT_EQ(recorder.count(GL_POINTS) >= 3, expect_points) << c.what << ": every vertex";
     for (const DrawnPrimitive &p : recorder.drawn) {
       if (p.mode == GL_POINTS) {
         EXPECT_FLOAT_EQ(p.point_size, 1.5f) << c.what;
@@ -382,7 +390,7 @@ TEST_F(ObjectDrawTest, EdgesWithoutFacesInSolidDrawAsWireInTheSelectionColour)
     select(base, c.selected, c.active);
     recorder.drawn.clear();
     draw(base);
-    ASSERT_GT(recorder.count(GL_LINES), 0) << c.what;
+    EXPECT_EQ(recorder.count(GL_LINES), 4) << c.what << ": both edges";
     for (const DrawnPrimitive &p : recorder.drawn) {
       EXPECT_EQ(p.mode, GL_LINES) << c.what << ": no faces or points";
       EXPECT_EQ(p.colour, theme_rgb(c.colour)) << c.what;
