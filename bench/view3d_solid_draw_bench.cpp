@@ -5,6 +5,7 @@
  * the clear, the draw and glFinish. */
 
 #include "view3d_draw_object.h"
+#include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
 #include "view3d_intern.h"

@@ -1,4 +1,5 @@
 #include "ED_view3d.h"
+#include "view3d_draw_object.h"
 #include "view3d_intern.h"
 
 #include "ED_screen.h"
@@ -697,5 +698,6 @@ ARegion *view3d_tools_region_ensure(ScrArea *area)
 
 void ED_view3d_hooks_install(void)
 {
+  view3d_object_draw_install();
   ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
 }

@@ -689,7 +689,7 @@ void view3d_main_region_draw(const bContext *C, ARegion *region)
 
   v3d->customdata_mask = view3d_customdata_mask(scene, CTX_get_screen(C), active);
   if (view3d_draw_slots.uses_glsl_materials &&
-      view3d_draw_slots.uses_glsl_materials(scene, nullptr, v3d->drawtype)) {
+      view3d_draw_slots.uses_glsl_materials(scene, nullptr, v3d, v3d->drawtype)) {
     view3d_lamp_shadows_update(v3d, scene);
   }
   if (rv3d->rflag & RV3D_FLAG_GPULIGHT_UPDATE) {

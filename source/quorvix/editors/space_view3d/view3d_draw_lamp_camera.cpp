@@ -1,6 +1,7 @@
 /* Lamps, cameras and lattices, and the small shapes the other object drawers share: the
  * view-facing circle, the origin dot, wire cubes and the axis letters. */
 #include "view3d_draw_object.h"
+#include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
 #include "QKE_deform.h"

@@ -2,6 +2,7 @@
  * object's final derived mesh; the selection outline, meshes drawn as instances and curves that
  * have a derived mesh. */
 #include "view3d_draw_object.h"
+#include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
 #include "GPU_draw_state.h"

@@ -2,6 +2,7 @@
  * type, then what every object kind shares (particles, smoke, extras, the origin marker and the
  * relationship and constraint lines). */
 #include "view3d_draw_object.h"
+#include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
 #include "view3d_intern.h"
@@ -381,7 +382,8 @@ int view_transparent_pass(const View3D *v3d)
 
 void view3d_object_draw_install(void)
 {
-  view3d_object_draw_slot = view3d_object_draw;
+  view3d_draw_slots.object_draw = view3d_object_draw;
+  view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
   GPU_view_hooks.view3d_transparent_pass = view_transparent_pass;
 }
 

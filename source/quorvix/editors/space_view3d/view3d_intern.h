@@ -33,7 +33,7 @@ struct View3DDrawSlots {
   /* view3d_object_draw: one base with OBDRAW_* flags. */
   void (*object_draw)(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag);
   /* view3d_uses_glsl_materials: ob may be null (the scene as a whole). */
-  int (*uses_glsl_materials)(Scene *scene, Object *ob, int drawtype);
+  int (*uses_glsl_materials)(Scene *scene, Object *ob, View3D *v3d, int drawtype);
 };
 extern View3DDrawSlots view3d_draw_slots;
 /* Calls the installed per-object drawer. */

@@ -2,6 +2,7 @@
  * drawing hooks with the GL state they were sent in; direct GL drawing through GL feedback;
  * colours by reading pixels back. */
 #include "view3d_draw_object.h"
+#include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
 #include "view3d_intern.h"
