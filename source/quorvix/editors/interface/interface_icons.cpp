@@ -159,17 +159,33 @@ void vicon_edit_draw(int x, int y, int w, int h, float alpha)
   vicon_square(float(x + 3), float(y + h - 3), 1.0f);
 }
 
-void vicon_smooth_loop(const float (*points)[2], int count)
+/* Smoothed lines need mixing; the caller's mixing state is put back afterwards, since icons
+ * are drawn with the mixing state of the caller. */
+bool vicon_smooth_begin()
 {
+  const bool blend = glIsEnabled(GL_BLEND) == GL_TRUE;
   glEnable(GL_LINE_SMOOTH);
   glEnable(GL_BLEND);
+  return blend;
+}
+
+void vicon_smooth_end(bool blend)
+{
+  glDisable(GL_LINE_SMOOTH);
+  if (!blend) {
+    glDisable(GL_BLEND);
+  }
+}
+
+void vicon_smooth_loop(const float (*points)[2], int count)
+{
+  const bool blend = vicon_smooth_begin();
   glBegin(GL_LINE_LOOP);
   for (int i = 0; i < count; i++) {
     glVertex2fv(points[i]);
   }
   glEnd();
-  glDisable(GL_LINE_SMOOTH);
-  glDisable(GL_BLEND);
+  vicon_smooth_end(blend);
 }
 
 void vicon_editmode_triangle(int x, int y, int w, int h, const float corner_rgb[3])
@@ -253,8 +269,7 @@ void vicon_small_tri_right_draw(int x, int y, int w, int /*h*/, float alpha)
 
 void vicon_smooth_strip(const int (*points)[2], int count)
 {
-  glEnable(GL_LINE_SMOOTH);
-  glEnable(GL_BLEND);
+  const bool blend = vicon_smooth_begin();
   glLineWidth(1.0f);
   glColor3f(0.0f, 0.0f, 0.0f);
   glBegin(GL_LINE_STRIP);
@@ -262,8 +277,7 @@ void vicon_smooth_strip(const int (*points)[2], int count)
     glVertex2iv(points[i]);
   }
   glEnd();
-  glDisable(GL_LINE_SMOOTH);
-  glDisable(GL_BLEND);
+  vicon_smooth_end(blend);
 }
 
 void vicon_move_up_draw(int x, int y, int w, int h, float /*alpha*/)
@@ -282,8 +296,7 @@ void vicon_move_down_draw(int x, int y, int w, int h, float /*alpha*/)
 
 void vicon_x_draw(int x, int y, int w, int h, float alpha)
 {
-  glEnable(GL_LINE_SMOOTH);
-  glEnable(GL_BLEND);
+  const bool blend = vicon_smooth_begin();
   glLineWidth(2.5f);
   glColor4f(0.0f, 0.0f, 0.0f, alpha);
   glBegin(GL_LINES);
@@ -293,8 +306,7 @@ void vicon_x_draw(int x, int y, int w, int h, float alpha)
   glVertex2i(x + 3, y + h - 3);
   glEnd();
   glLineWidth(1.0f);
-  glDisable(GL_LINE_SMOOTH);
-  glDisable(GL_BLEND);
+  vicon_smooth_end(blend);
 }
 
 /* Built-in icons. */

@@ -194,6 +194,106 @@ void dots(IconCanvas &c, float y)
   }
 }
 
+void axes(IconCanvas &c, IconColor color)
+{
+  c.line(2, 8, 14, 8, 1.3f, color);
+  c.line(8, 2, 8, 14, 1.3f, color);
+  c.line(3.5f, 3.5f, 12.5f, 12.5f, 1.3f, color);
+}
+
+void curve(IconCanvas &c, IconColor color)
+{
+  float px = 1.5f, py = 4.0f;
+  for (int i = 1; i <= 12; i++) {
+    const float t = float(i) / 12.0f;
+    const float x = 1.5f + 13.0f * t, y = 8.0f - 5.0f * std::cos(t * PI * 1.5f) + 1.0f * t;
+    c.line(px, py, x, y, 1.6f, color);
+    px = x;
+    py = y;
+  }
+}
+
+void lattice(IconCanvas &c, IconColor color)
+{
+  for (int i = 0; i < 3; i++) {
+    const float p = 3.0f + float(i) * 5.0f;
+    c.line(p, 3, p, 13, 1.0f, color);
+    c.line(3, p, 13, p, 1.0f, color);
+    for (int j = 0; j < 3; j++) {
+      c.disk(p, 3.0f + float(j) * 5.0f, 1.4f, color);
+    }
+  }
+}
+
+void metaballs(IconCanvas &c, IconColor color)
+{
+  c.disk(6, 7, 4.5f, color);
+  c.disk(11, 10, 3.5f, color);
+}
+
+void bone(IconCanvas &c, IconColor color)
+{
+  c.polygon({{3, 3}, {5.5f, 10}, {13, 13}, {10, 5.5f}}, color);
+  c.disk(3, 3, 2.0f, color);
+  c.disk(13, 13, 1.6f, color);
+}
+
+void letter_f(IconCanvas &c, IconColor color)
+{
+  c.rect(4, 2, 7, 14, color);
+  c.rect(4, 11, 13, 14, color);
+  c.rect(4, 7, 11, 9.5f, color);
+}
+
+void surface(IconCanvas &c, IconColor color)
+{
+  std::vector<IconPoint> points;
+  for (int i = 0; i <= 8; i++) {
+    const float t = float(i) / 8.0f;
+    points.push_back({1.5f + 9.0f * t, 4.0f + 2.0f * std::sin(t * PI)});
+  }
+  for (int i = 8; i >= 0; i--) {
+    const float t = float(i) / 8.0f;
+    points.push_back({5.0f + 9.0f * t, 11.0f + 2.0f * std::sin(t * PI)});
+  }
+  c.polygon(points, color);
+}
+
+void strips(IconCanvas &c, IconColor a, IconColor b)
+{
+  c.rect(1, 10, 9, 13, a);
+  c.rect(5, 6, 15, 9, b);
+  c.rect(2, 2, 11, 5, a);
+}
+
+void picture(IconCanvas &c)
+{
+  c.rect(1, 2, 15, 14, WHITE);
+  c.rect(2, 3, 14, 13, BLUE);
+  triangle(c, {2, 3}, {7, 10}, {11, 3}, GREEN);
+  c.disk(11.5f, 10.5f, 1.5f, YELLOW);
+}
+
+void nodes(IconCanvas &c)
+{
+  c.rect(1, 9, 7, 14, LIGHT);
+  c.rect(9, 2, 15, 7, LIGHT);
+  c.line(7, 11.5f, 9, 4.5f, 1.2f, DARK);
+}
+
+void graph(IconCanvas &c)
+{
+  c.line(2, 2, 2, 14, 1.0f, GREY);
+  c.line(2, 2, 14, 2, 1.0f, GREY);
+  curve(c, RED);
+}
+
+void brush(IconCanvas &c, IconColor tip)
+{
+  c.line(13, 13, 7, 7, 2.0f, {0.55f, 0.35f, 0.2f, 1.0f});
+  c.polygon({{7.5f, 8.5f}, {5.5f, 6.5f}, {2, 2}, {8.5f, 5.5f}}, tip);
+}
+
 bool starts_with(const char *s, const char *prefix)
 {
   return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
@@ -706,6 +806,226 @@ bool draw_specific(IconCanvas &c, int icon_id)
     half_disk(c, 8, 7, 2.5f, WHITE, true);
     c.rect(2.5f, 7, 5.5f, 13, icon_id == ICON_SNAP_ON ? RED : GREY);
     c.rect(10.5f, 7, 13.5f, 13, icon_id == ICON_SNAP_ON ? RED : GREY);
+    return true;
+  case ICON_OUTLINER_OB_EMPTY:
+  case ICON_OUTLINER_DATA_EMPTY:
+  case ICON_EMPTY_DATA:
+    axes(c, icon_id == ICON_OUTLINER_OB_EMPTY ? ORANGE : DARK);
+    return true;
+  case ICON_OUTLINER_OB_CURVE:
+  case ICON_OUTLINER_DATA_CURVE:
+  case ICON_CURVE_DATA:
+  case ICON_CURVE_BEZCURVE:
+  case ICON_CURVE_NCURVE:
+  case ICON_CURVE_PATH:
+  case ICON_IPO:
+    if (icon_id == ICON_IPO) {
+      graph(c);
+    } else {
+      curve(c, icon_id == ICON_OUTLINER_OB_CURVE ? ORANGE : DARK);
+    }
+    return true;
+  case ICON_CURVE_BEZCIRCLE:
+  case ICON_CURVE_NCIRCLE:
+  case ICON_SURFACE_NCIRCLE:
+    c.ring(8, 8, 6, 1.5f, DARK);
+    c.disk(14, 8, 1.5f, ORANGE);
+    c.disk(2, 8, 1.5f, ORANGE);
+    return true;
+  case ICON_OUTLINER_OB_LATTICE:
+  case ICON_OUTLINER_DATA_LATTICE:
+  case ICON_LATTICE_DATA:
+    lattice(c, icon_id == ICON_OUTLINER_OB_LATTICE ? ORANGE : DARK);
+    return true;
+  case ICON_OUTLINER_OB_META:
+  case ICON_OUTLINER_DATA_META:
+  case ICON_META_DATA:
+  case ICON_META_BALL:
+    metaballs(c, icon_id == ICON_OUTLINER_OB_META ? ORANGE : GREY);
+    return true;
+  case ICON_META_PLANE:
+  case ICON_META_CUBE:
+  case ICON_META_ELLIPSOID:
+  case ICON_META_TUBE:
+    c.rect(3, 4, 13, 12, GREY);
+    c.disk(3, 8, 4, GREY);
+    c.disk(13, 8, 4, GREY);
+    return true;
+  case ICON_OUTLINER_OB_ARMATURE:
+  case ICON_OUTLINER_DATA_ARMATURE:
+  case ICON_ARMATURE_DATA:
+  case ICON_BONE_DATA:
+  case ICON_POSE_HLT:
+  case ICON_POSE_DATA:
+  case ICON_OUTLINER_DATA_POSE:
+  case ICON_GROUP_BONE:
+  case ICON_CONSTRAINT_BONE:
+    bone(c, icon_id == ICON_OUTLINER_OB_ARMATURE ? ORANGE
+            : (icon_id == ICON_POSE_HLT || icon_id == ICON_POSE_DATA ||
+               icon_id == ICON_OUTLINER_DATA_POSE)
+                ? BLUE
+                : LIGHT);
+    return true;
+  case ICON_OUTLINER_OB_FONT:
+  case ICON_OUTLINER_DATA_FONT:
+  case ICON_FONT_DATA:
+  case ICON_FILE_FONT:
+  case ICON_FONTPREVIEW:
+    letter_f(c, icon_id == ICON_OUTLINER_OB_FONT ? ORANGE : DARK);
+    return true;
+  case ICON_OUTLINER_OB_SURFACE:
+  case ICON_OUTLINER_DATA_SURFACE:
+  case ICON_SURFACE_DATA:
+  case ICON_SURFACE_NSURFACE:
+  case ICON_SURFACE_NCURVE:
+    surface(c, icon_id == ICON_OUTLINER_OB_SURFACE ? ORANGE : GREY);
+    return true;
+  case ICON_SURFACE_NSPHERE:
+    sphere(c, GREY);
+    return true;
+  case ICON_SURFACE_NTUBE:
+    c.rect(3, 3, 13, 12, GREY);
+    c.disk(8, 12, 5, LIGHT);
+    return true;
+  case ICON_SURFACE_NDONUT:
+    c.ring(8, 8, 6.5f, 3.5f, GREY);
+    return true;
+  case ICON_OBJECT_DATAMODE:
+  case ICON_OBJECT_DATA:
+    cube(c, {1.0f, 0.7f, 0.35f, 1}, ORANGE, {0.7f, 0.35f, 0.05f, 1});
+    return true;
+  case ICON_EDITMODE_HLT:
+  case ICON_EDIT:
+    triangle(c, {8, 14}, {2, 3}, {14, 3}, GREY);
+    c.rect(6.5f, 12.5f, 9.5f, 15.5f, ORANGE);
+    c.rect(0.5f, 1.5f, 3.5f, 4.5f, ORANGE);
+    c.rect(12.5f, 1.5f, 15.5f, 4.5f, ORANGE);
+    return true;
+  case ICON_FACESEL_HLT:
+    c.rect_outline(2, 2, 14, 14, 1.0f, DARK);
+    c.rect(4, 4, 12, 12, ORANGE);
+    return true;
+  case ICON_VPAINT_HLT:
+    brush(c, RED);
+    return true;
+  case ICON_TPAINT_HLT:
+    brush(c, PURPLE);
+    return true;
+  case ICON_WPAINT_HLT:
+    brush(c, BLUE);
+    return true;
+  case ICON_BRUSH_DATA:
+    brush(c, WHITE);
+    return true;
+  case ICON_SCULPTMODE_HLT:
+    sphere(c, GREY);
+    c.ring(10, 10, 3, 1.0f, DARK);
+    return true;
+  case ICON_PARTICLEMODE:
+  case ICON_PARTICLES:
+  case ICON_PARTICLE_DATA:
+  case ICON_PARTICLE_POINT:
+    for (int i = 0; i < 7; i++) {
+      c.disk(3.0f + float((i * 5) % 11), 3.0f + float((i * 7) % 11), 1.4f, DARK);
+    }
+    return true;
+  case ICON_SEQUENCE:
+  case ICON_SEQ_SEQUENCER:
+  case ICON_NLA:
+    strips(c, icon_id == ICON_NLA ? ORANGE : PURPLE, icon_id == ICON_NLA ? BLUE : TEAL);
+    return true;
+  case ICON_ACTION:
+  case ICON_ANIM:
+  case ICON_ANIM_DATA:
+    for (int i = 0; i < 3; i++) {
+      const float x = 3.5f + float(i) * 4.5f;
+      c.polygon({{x, 11}, {x + 2.5f, 8}, {x, 5}, {x - 2.5f, 8}}, i == 1 ? YELLOW : LIGHT);
+    }
+    return true;
+  case ICON_IMAGE_COL:
+  case ICON_IMAGE_DATA:
+  case ICON_IMASEL:
+  case ICON_IMAGEFILE:
+  case ICON_IMAGE_RGB:
+  case ICON_RENDER_RESULT:
+  case ICON_RENDER_STILL:
+    picture(c);
+    return true;
+  case ICON_NODETREE:
+  case ICON_NODE:
+  case ICON_NODE_SEL:
+    nodes(c);
+    return true;
+  case ICON_OOPS:
+    for (int i = 0; i < 4; i++) {
+      c.rect(2.0f + float(i % 2) * 3, 11.0f - float(i) * 3, 14, 13.0f - float(i) * 3,
+             i == 0 ? ORANGE : LIGHT);
+    }
+    return true;
+  case ICON_BUTS:
+    c.rect(2, 2, 14, 14, LIGHT);
+    c.rect(4, 10, 12, 12, GREY);
+    c.rect(4, 6, 12, 8, GREY);
+    c.rect(4, 2.5f, 8, 4.5f, ORANGE);
+    return true;
+  case ICON_LOGIC:
+    c.rect(1, 9, 7, 13, BLUE);
+    c.rect(9, 9, 15, 13, GREEN);
+    c.rect(5, 3, 11, 7, RED);
+    return true;
+  case ICON_GROUP:
+    c.rect(2, 2, 8, 8, LIGHT);
+    c.rect(8, 8, 14, 14, LIGHT);
+    c.rect_outline(1, 1, 15, 15, 1.0f, DARK);
+    return true;
+  case ICON_CONSTRAINT:
+  case ICON_CONSTRAINT_DATA:
+    c.ring(5.5f, 8, 3.5f, 1.3f, BLUE);
+    c.ring(10.5f, 8, 3.5f, 1.3f, BLUE);
+    return true;
+  case ICON_MODIFIER:
+    c.line(4, 4, 11, 11, 2.5f, GREY);
+    c.ring(11.5f, 11.5f, 3.5f, 1.6f, GREY);
+    return true;
+  case ICON_MOD_MIRROR:
+    triangle(c, {7, 13}, {7, 3}, {2, 8}, GREY);
+    triangle(c, {9, 13}, {9, 3}, {14, 8}, LIGHT);
+    return true;
+  case ICON_MOD_SUBSURF:
+  case ICON_MOD_SMOOTH:
+    c.rect_outline(2, 2, 14, 14, 1.0f, GREY);
+    c.disk(8, 8, 5.5f, BLUE);
+    return true;
+  case ICON_MOD_ARRAY:
+    for (int i = 0; i < 3; i++) {
+      c.rect(1.5f + float(i) * 5, 5, 4.5f + float(i) * 5, 11, BLUE);
+    }
+    return true;
+  case ICON_MOD_WAVE:
+    curve(c, BLUE);
+    return true;
+  case ICON_PHYSICS:
+  case ICON_MOD_PHYSICS:
+    c.disk(8, 10, 3.5f, BLUE);
+    arrow(c, 8, 6, 8, 1, DARK);
+    return true;
+  case ICON_RENDER_ANIMATION:
+    strips(c, TEAL, BLUE);
+    return true;
+  case ICON_RENDERLAYERS:
+    c.rect(2, 2, 11, 11, GREY);
+    c.rect(5, 5, 14, 14, LIGHT);
+    return true;
+  case ICON_SCRIPT:
+  case ICON_SCRIPTWIN:
+  case ICON_PYTHON:
+    page(c, BLUE);
+    return true;
+  case ICON_GAME:
+    c.rect(1, 5, 15, 11, GREY);
+    c.rect(3, 7.5f, 7, 8.5f, DARK);
+    c.rect(4.5f, 6, 5.5f, 10, DARK);
+    c.disk(11, 8, 1.3f, RED);
     return true;
   case ICON_ORTHO:
     c.rect_outline(3, 3, 13, 13, 1.3f, DARK);

@@ -444,6 +444,27 @@ TEST_F(IconTest, VectorIconsDrawTheirShapes)
   }
 }
 
+TEST_F(IconTest, VectorIconsKeepTheCallersMixingState)
+{
+  UI_icons_init(UI_ICON_PREVIEW_FIRST);
+  for (bool mixing : {true, false}) {
+    for (int id = UI_ICON_VECTOR_FIRST; id < UI_ICON_PREVIEW_FIRST; id++) {
+      SCOPED_TRACE(testing::Message() << UI_icon_identifier(id) << (mixing ? " mixing" : ""));
+      if (mixing) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      UI_icon_draw_at(30, 30, id);
+      EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, mixing);
+      EXPECT_EQ(glIsEnabled(GL_LINE_SMOOTH), GL_FALSE);
+      float width = 0.0f;
+      glGetFloatv(GL_LINE_WIDTH, &width);
+      EXPECT_EQ(width, 1.0f);
+    }
+  }
+}
+
 TEST_F(IconTest, UnknownIdsDrawNothing)
 {
   UI_icons_init(UI_ICON_PREVIEW_FIRST);
