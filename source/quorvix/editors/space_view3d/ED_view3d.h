@@ -187,8 +187,6 @@ struct ED_View3DHooks {
   void (*manipulator_draw)(const bContext *C, ARegion *region);
   /* Grease-pencil strokes: in 3D (screen_space 0) or in region pixels (1). */
   void (*gpencil_draw)(Scene *scene, View3D *v3d, ARegion *region, int screen_space);
-  /* An interface icon at region pixel (x, y). */
-  void (*icon_draw)(float x, float y, int icon_id);
   /* 1 when ob has a keyframe at frame under the view's key filter. */
   int (*object_has_key_at_frame)(Object *ob, float frame, short keyflags);
   /* The armature sketch. */

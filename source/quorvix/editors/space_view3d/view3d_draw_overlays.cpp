@@ -16,6 +16,7 @@
 #include "QVI_math_rotation.h"
 
 #include "UI_glutil.h"
+#include "UI_interface_icons.h"
 #include "UI_resources.h"
 #include "UI_style.h"
 
@@ -552,12 +553,10 @@ void view3d_axis_icon_draw(RegionView3D *rv3d)
     default:
       return;
   }
-  if (ED_view3d_hooks.icon_draw) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ED_view3d_hooks.icon_draw(5.0f, 5.0f, icon);
-    glDisable(GL_BLEND);
-  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  UI_icon_draw_at(5.0f, 5.0f, icon);
+  glDisable(GL_BLEND);
 }
 
 /* ---- Text lines ---- */
