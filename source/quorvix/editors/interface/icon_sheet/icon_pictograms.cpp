@@ -7,6 +7,7 @@
 
 #include "UI_icons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -292,6 +293,63 @@ void brush(IconCanvas &c, IconColor tip)
 {
   c.line(13, 13, 7, 7, 2.0f, {0.55f, 0.35f, 0.2f, 1.0f});
   c.polygon({{7.5f, 8.5f}, {5.5f, 6.5f}, {2, 2}, {8.5f, 5.5f}}, tip);
+}
+
+void spiral(IconCanvas &c, IconColor color)
+{
+  float px = 8, py = 8;
+  for (int i = 1; i <= 24; i++) {
+    const float a = float(i) * 0.45f, r = 0.28f * float(i);
+    const float x = 8 + r * std::cos(a), y = 8 + r * std::sin(a);
+    c.line(px, py, x, y, 1.3f, color);
+    px = x;
+    py = y;
+  }
+}
+
+void waves(IconCanvas &c, IconColor color, int count)
+{
+  for (int k = 0; k < count; k++) {
+    const float y0 = 4.0f + float(k) * 4.0f;
+    float px = 1.5f, py = y0;
+    for (int i = 1; i <= 8; i++) {
+      const float x = 1.5f + 13.0f * float(i) / 8.0f;
+      const float y = y0 + 1.5f * std::sin(float(i) * PI / 2.0f);
+      c.line(px, py, x, y, 1.2f, color);
+      px = x;
+      py = y;
+    }
+  }
+}
+
+/* A falloff curve y = f(t) over the cell. */
+template <typename F> void falloff(IconCanvas &c, F f)
+{
+  c.line(2, 2, 14, 2, 1.0f, GREY);
+  float px = 2, py = 2 + 11 * f(0.0f);
+  for (int i = 1; i <= 12; i++) {
+    const float t = float(i) / 12.0f;
+    const float x = 2 + 12 * t, y = 2 + 11 * f(t);
+    c.line(px, py, x, y, 1.4f, DARK);
+    px = x;
+    py = y;
+  }
+}
+
+void text_lines(IconCanvas &c, int lines, bool wrap)
+{
+  for (int i = 0; i < lines; i++) {
+    const float y = 12.0f - float(i) * 3.0f;
+    c.rect(2, y, wrap || i % 2 ? 11 : 14, y + 1.4f, DARK);
+  }
+}
+
+void bars(IconCanvas &c, const float *heights, int n, IconColor color)
+{
+  const float w = 12.0f / float(n);
+  for (int i = 0; i < n; i++) {
+    c.rect(2 + float(i) * w, 2, 2 + float(i + 1) * w - 0.6f, 2 + 12 * heights[i], color);
+  }
 }
 
 bool starts_with(const char *s, const char *prefix)
@@ -1026,6 +1084,539 @@ bool draw_specific(IconCanvas &c, int icon_id)
     c.rect(3, 7.5f, 7, 8.5f, DARK);
     c.rect(4.5f, 6, 5.5f, 10, DARK);
     c.disk(11, 8, 1.3f, RED);
+    return true;
+  case ICON_FORCE_FORCE:
+  case ICON_FORCE_CHARGE:
+    c.disk(8, 8, 2.5f, PURPLE);
+    for (int i = 0; i < 4; i++) {
+      const float a = float(i) * PI / 2.0f + PI / 4.0f;
+      arrow(c, 8 + 3.5f * std::cos(a), 8 + 3.5f * std::sin(a), 8 + 7 * std::cos(a),
+            8 + 7 * std::sin(a), PURPLE);
+    }
+    return true;
+  case ICON_FORCE_WIND:
+  case ICON_FORCE_TURBULENCE:
+    waves(c, PURPLE, 3);
+    return true;
+  case ICON_FORCE_VORTEX:
+    spiral(c, PURPLE);
+    return true;
+  case ICON_FORCE_MAGNETIC:
+    half_disk(c, 8, 7, 5.5f, PURPLE, true);
+    half_disk(c, 8, 7, 2.5f, WHITE, true);
+    c.rect(2.5f, 7, 5.5f, 13, PURPLE);
+    c.rect(10.5f, 7, 13.5f, 13, PURPLE);
+    return true;
+  case ICON_FORCE_HARMONIC:
+    for (int i = 0; i < 5; i++) {
+      c.line(3, 2.0f + float(i) * 2.5f, 13, 3.2f + float(i) * 2.5f, 1.2f, PURPLE);
+    }
+    return true;
+  case ICON_FORCE_LENNARDJONES:
+    c.disk(5, 8, 3, PURPLE);
+    c.disk(11, 8, 3, PURPLE);
+    return true;
+  case ICON_FORCE_TEXTURE:
+    for (int y = 0; y < 3; y++) {
+      for (int x = 0; x < 3; x++) {
+        c.rect(2.0f + float(x) * 4, 2.0f + float(y) * 4, 6.0f + float(x) * 4, 6.0f + float(y) * 4,
+               (x + y) % 2 ? WHITE : PURPLE);
+      }
+    }
+    return true;
+  case ICON_FORCE_CURVE:
+  case ICON_MOD_CURVE:
+    curve(c, icon_id == ICON_FORCE_CURVE ? PURPLE : BLUE);
+    return true;
+  case ICON_FORCE_BOID:
+  case ICON_BOIDS:
+    triangle(c, {14, 8}, {3, 13}, {6, 8}, icon_id == ICON_BOIDS ? DARK : PURPLE);
+    triangle(c, {14, 8}, {6, 8}, {3, 3}, icon_id == ICON_BOIDS ? DARK : PURPLE);
+    return true;
+  case ICON_FORCE_DRAG:
+    arrow(c, 14, 8, 3, 8, PURPLE);
+    c.rect(12, 3, 14, 13, PURPLE);
+    return true;
+  case ICON_MOD_BUILD:
+    for (int i = 0; i < 3; i++) {
+      c.rect(2, 2.0f + float(i) * 4, 2 + 12.0f - float(i) * 4, 5.0f + float(i) * 4, BLUE);
+    }
+    return true;
+  case ICON_MOD_DECIM:
+    triangle(c, {8, 14}, {2, 2}, {14, 2}, BLUE);
+    c.line(8, 14, 8, 2, 1.0f, WHITE);
+    return true;
+  case ICON_MOD_SOFT:
+  case ICON_MOD_CLOTH:
+    waves(c, BLUE, 1);
+    c.polygon({{2, 3}, {14, 3}, {14, 9}, {11, 10.5f}, {8, 9}, {5, 7.5f}, {2, 9}}, BLUE);
+    return true;
+  case ICON_HOOK:
+    c.line(8, 14, 8, 6, 1.6f, DARK);
+    c.ring(6, 6, 3, 1.6f, DARK);
+    return true;
+  case ICON_MOD_PARTICLES:
+  case ICON_MOD_EXPLODE:
+    for (int i = 0; i < 6; i++) {
+      const float a = float(i) * PI / 3.0f;
+      c.rect(7 + 5 * std::cos(a), 7 + 5 * std::sin(a), 9 + 5 * std::cos(a), 9 + 5 * std::sin(a),
+             BLUE);
+    }
+    return true;
+  case ICON_MOD_BOOLEAN:
+    c.rect(2, 2, 10, 10, BLUE);
+    c.disk(10, 10, 4.5f, LIGHT);
+    return true;
+  case ICON_MOD_EDGESPLIT:
+    c.polygon({{2, 2}, {7, 2}, {7, 14}, {2, 14}}, BLUE);
+    c.polygon({{9, 2}, {14, 2}, {14, 14}, {9, 14}}, BLUE);
+    return true;
+  case ICON_MOD_UVPROJECT:
+  case ICON_UVS_FACE:
+    c.rect_outline(2, 2, 14, 14, 1.0f, TEAL);
+    triangle(c, {3, 3}, {13, 3}, {8, 12}, TEAL);
+    return true;
+  case ICON_MOD_DISPLACE:
+    c.polygon({{1, 3}, {15, 3}, {15, 7}, {11, 12}, {8, 8}, {5, 11}, {1, 6}}, BLUE);
+    return true;
+  case ICON_MOD_LATTICE:
+  case ICON_MOD_MESHDEFORM:
+    lattice(c, BLUE);
+    return true;
+  case ICON_MOD_ARMATURE:
+    bone(c, BLUE);
+    return true;
+  case ICON_MOD_SHRINKWRAP:
+    c.ring(8, 8, 6.5f, 1.2f, BLUE);
+    c.disk(8, 8, 3.5f, BLUE);
+    return true;
+  case ICON_MOD_CAST:
+    c.rect_outline(2, 2, 14, 14, 1.0f, GREY);
+    c.ring(8, 8, 5, 1.5f, BLUE);
+    return true;
+  case ICON_MOD_BEVEL:
+    c.polygon({{2, 2}, {14, 2}, {14, 10}, {10, 14}, {2, 14}}, BLUE);
+    return true;
+  case ICON_MOD_SIMPLEDEFORM:
+  case ICON_MOD_SCREW:
+    c.polygon({{3, 2}, {9, 2}, {13, 14}, {7, 14}}, BLUE);
+    return true;
+  case ICON_MOD_MASK:
+    c.rect(2, 2, 14, 14, BLUE);
+    c.disk(8, 8, 3.5f, DARK);
+    return true;
+  case ICON_MOD_FLUIDSIM:
+    c.disk(8, 6, 5, BLUE);
+    triangle(c, {8, 15}, {3.5f, 8}, {12.5f, 8}, BLUE);
+    return true;
+  case ICON_MOD_MULTIRES:
+    grid(c, BLUE);
+    return true;
+  case ICON_MOD_SMOKE:
+    c.disk(6, 7, 3.5f, LIGHT);
+    c.disk(10, 9, 4, LIGHT);
+    c.disk(7, 11, 3, LIGHT);
+    return true;
+  case ICON_MOD_SOLIDIFY:
+    c.polygon({{2, 4}, {10, 4}, {14, 8}, {6, 8}}, LIGHT);
+    c.polygon({{2, 4}, {10, 4}, {10, 2}, {2, 2}}, BLUE);
+    c.polygon({{10, 4}, {14, 8}, {14, 6}, {10, 2}}, DARK);
+    return true;
+  case ICON_SPEAKER:
+  case ICON_PLAY_AUDIO:
+    c.rect(2, 6, 5, 10, DARK);
+    triangle(c, {4, 8}, {9, 13}, {9, 3}, DARK);
+    c.ring(9, 8, 5, 1.0f, icon_id == ICON_PLAY_AUDIO ? GREEN : DARK);
+    return true;
+  case ICON_PREVIEW_RANGE:
+    c.rect(2, 4, 14, 12, {1.0f, 0.55f, 0.1f, 0.5f});
+    c.rect(2, 4, 3.5f, 12, ORANGE);
+    c.rect(12.5f, 4, 14, 12, ORANGE);
+    return true;
+  case ICON_MUTE_IPO_OFF:
+  case ICON_MUTE_IPO_ON:
+    c.ring(8, 8, 5.5f, 1.3f, DARK);
+    if (icon_id == ICON_MUTE_IPO_ON) {
+      c.line(4, 4, 12, 12, 1.6f, DARK);
+    }
+    return true;
+  case ICON_LINKEDSEL:
+    c.ring(5.5f, 8, 3.5f, 1.3f, ORANGE);
+    c.ring(10.5f, 8, 3.5f, 1.3f, ORANGE);
+    return true;
+  case ICON_ROTATECOLLECTION:
+  case ICON_ROTATECENTER:
+  case ICON_ROTACTIVE:
+    for (int i = 0; i < 3; i++) {
+      c.disk(4.0f + float(i) * 4, 5.0f + float(i % 2) * 6, 1.8f,
+             icon_id == ICON_ROTACTIVE && i == 1 ? ORANGE : DARK);
+    }
+    if (icon_id != ICON_ROTATECOLLECTION) {
+      c.ring(8, 8, 2.5f, 1.0f, RED);
+    }
+    return true;
+  case ICON_ALIGN:
+    c.rect(2, 2, 3.5f, 14, DARK);
+    c.rect(4, 10, 13, 12.5f, GREY);
+    c.rect(4, 4, 10, 6.5f, GREY);
+    return true;
+  case ICON_SMOOTHCURVE:
+    falloff(c, [](float t) { return 0.5f + 0.5f * std::cos(t * PI); });
+    return true;
+  case ICON_SPHERECURVE:
+    falloff(c, [](float t) { return std::sqrt(std::max(0.0f, 1 - t * t)); });
+    return true;
+  case ICON_ROOTCURVE:
+    falloff(c, [](float t) { return 1 - std::sqrt(t); });
+    return true;
+  case ICON_SHARPCURVE:
+    falloff(c, [](float t) { return (1 - t) * (1 - t); });
+    return true;
+  case ICON_LINCURVE:
+    falloff(c, [](float t) { return 1 - t; });
+    return true;
+  case ICON_NOCURVE:
+    falloff(c, [](float) { return 1.0f; });
+    return true;
+  case ICON_RNDCURVE:
+    falloff(c, [](float t) { return 0.5f + 0.4f * std::sin(t * 23.0f) * (1 - t); });
+    return true;
+  case ICON_PARTICLE_TIP:
+  case ICON_PARTICLE_PATH:
+  case ICON_STRANDS:
+  case ICON_HAIR:
+    for (int i = 0; i < 3; i++) {
+      const float x = 4.0f + float(i) * 4;
+      c.line(x, 2, x + 2, 13, 1.2f, DARK);
+      if (icon_id == ICON_PARTICLE_TIP) {
+        c.disk(x + 2, 13, 1.5f, ORANGE);
+      }
+    }
+    return true;
+  case ICON_MANIPUL:
+    arrow(c, 5, 5, 14, 5, RED);
+    arrow(c, 5, 5, 5, 14, GREEN);
+    c.disk(5, 5, 2, BLUE);
+    return true;
+  case ICON_SNAP_NORMAL:
+    c.rect(2, 2, 14, 5, TEAL);
+    arrow(c, 8, 5, 8, 14, DARK);
+    return true;
+  case ICON_SNAP_INCREMENT:
+    grid(c, TEAL);
+    c.disk(9.9f, 9.9f, 2, DARK);
+    return true;
+  case ICON_SNAP_VERTEX:
+    c.rect_outline(2, 2, 14, 14, 1.0f, GREY);
+    c.disk(14, 14, 2.5f, TEAL);
+    return true;
+  case ICON_SNAP_EDGE:
+    c.rect_outline(2, 2, 14, 14, 1.0f, GREY);
+    c.rect(2, 12, 14, 14, TEAL);
+    return true;
+  case ICON_SNAP_FACE:
+  case ICON_SNAP_SURFACE:
+    c.rect(2, 2, 14, 14, TEAL);
+    return true;
+  case ICON_SNAP_VOLUME:
+    cube(c, TEAL, DARK, GREY);
+    return true;
+  case ICON_SNAP_PEEL_OBJECT:
+    cube(c, LIGHT, GREY, DARK);
+    c.disk(8, 8, 2.5f, TEAL);
+    return true;
+  case ICON_STICKY_UVS_LOC:
+  case ICON_STICKY_UVS_VERT:
+  case ICON_STICKY_UVS_DISABLE:
+    c.rect_outline(2, 2, 9, 9, 1.0f, TEAL);
+    c.rect_outline(7, 7, 14, 14, 1.0f, TEAL);
+    if (icon_id != ICON_STICKY_UVS_DISABLE) {
+      c.disk(8, 8, 2, icon_id == ICON_STICKY_UVS_LOC ? ORANGE : DARK);
+    }
+    return true;
+  case ICON_CLIPUV_DEHLT:
+  case ICON_CLIPUV_HLT:
+    c.rect_outline(2, 2, 14, 14, 1.3f, icon_id == ICON_CLIPUV_HLT ? ORANGE : GREY);
+    triangle(c, {4, 4}, {12, 4}, {8, 11}, TEAL);
+    return true;
+  case ICON_UV_ISLANDSEL:
+    c.polygon({{2, 3}, {8, 2}, {13, 6}, {11, 13}, {4, 11}}, ORANGE);
+    return true;
+  case ICON_UV_SYNC_SELECT:
+    arrow(c, 3, 10, 13, 10, TEAL);
+    arrow(c, 13, 5, 3, 5, TEAL);
+    return true;
+  case ICON_PASTEDOWN:
+  case ICON_COPYDOWN:
+  case ICON_PASTEFLIPUP:
+  case ICON_PASTEFLIPDOWN:
+  case ICON_COPY_ID:
+    c.rect(2, 5, 10, 14, LIGHT);
+    c.rect(6, 2, 14, 11, WHITE);
+    if (icon_id == ICON_PASTEFLIPUP || icon_id == ICON_PASTEFLIPDOWN) {
+      arrow_head(c, 0, icon_id == ICON_PASTEFLIPUP ? 1.0f : -1.0f, BLUE);
+    }
+    return true;
+  case ICON_RETOPO:
+    grid(c, GREY);
+    sphere(c, {0.3f, 0.6f, 0.9f, 0.6f});
+    return true;
+  case ICON_POTATO:
+    picture(c);
+    c.rect(1, 2, 15, 5, GREY);
+    return true;
+  case ICON_LOCKVIEW_OFF:
+  case ICON_LOCKVIEW_ON:
+    camera(c);
+    padlock(c, icon_id == ICON_LOCKVIEW_ON);
+    return true;
+  case ICON_AXIS_SIDE:
+  case ICON_AXIS_FRONT:
+  case ICON_AXIS_TOP:
+    arrow(c, 4, 4, 14, 4, icon_id == ICON_AXIS_TOP ? RED : GREEN);
+    arrow(c, 4, 4, 4, 14, icon_id == ICON_AXIS_SIDE ? GREEN : BLUE);
+    return true;
+  case ICON_NDOF_DOM:
+  case ICON_NDOF_TURN:
+  case ICON_NDOF_FLY:
+  case ICON_NDOF_TRANS:
+    c.disk(8, 6, 5, GREY);
+    c.disk(8, 9, 3, DARK);
+    if (icon_id == ICON_NDOF_TURN) {
+      c.ring(8, 9, 6, 1.0f, RED);
+    } else if (icon_id == ICON_NDOF_FLY) {
+      triangle(c, {8, 15}, {5, 11}, {11, 11}, RED);
+    } else if (icon_id == ICON_NDOF_TRANS) {
+      arrow(c, 8, 11, 14, 14, RED);
+    }
+    return true;
+  case ICON_SORTBYEXT:
+    c.text(2, 5, "EX", 1.6f, DARK);
+    return true;
+  case ICON_SORTTIME:
+    c.ring(8, 8, 6, 1.2f, DARK);
+    c.line(8, 8, 8, 12, 1.2f, DARK);
+    c.line(8, 8, 11, 6, 1.2f, DARK);
+    return true;
+  case ICON_SORTSIZE: {
+    const float h[] = {0.3f, 0.55f, 0.8f, 1.0f};
+    bars(c, h, 4, DARK);
+    return true;
+  }
+  case ICON_LONGDISPLAY:
+    text_lines(c, 4, false);
+    return true;
+  case ICON_SHORTDISPLAY:
+    for (int i = 0; i < 4; i++) {
+      c.rect(2.0f + float(i % 2) * 7, 3.0f + float(i / 2) * 6, 7.0f + float(i % 2) * 7,
+             4.5f + float(i / 2) * 6, DARK);
+    }
+    return true;
+  case ICON_IMGDISPLAY:
+    for (int i = 0; i < 4; i++) {
+      c.rect(2.0f + float(i % 2) * 7, 2.0f + float(i / 2) * 7, 7.0f + float(i % 2) * 7,
+             7.0f + float(i / 2) * 7, TEAL);
+    }
+    return true;
+  case ICON_GHOST:
+    c.disk(8, 9, 5, {1, 1, 1, 0.6f});
+    c.rect(3, 3, 13, 9, {1, 1, 1, 0.6f});
+    return true;
+  case ICON_BOOKMARKS:
+    c.polygon({{4, 14}, {12, 14}, {12, 2}, {8, 6}, {4, 2}}, RED);
+    return true;
+  case ICON_FILTER:
+    c.polygon({{2, 14}, {14, 14}, {9, 8}, {9, 2}, {7, 3}, {7, 8}}, DARK);
+    return true;
+  case ICON_DISK_DRIVE:
+    c.rect(1, 4, 15, 11, GREY);
+    c.disk(12.5f, 7.5f, 1, GREEN);
+    c.rect(3, 6.5f, 9, 8.5f, DARK);
+    return true;
+  case ICON_ALIASED:
+    for (int i = 0; i < 5; i++) {
+      c.rect(2.0f + float(i) * 2.4f, 2.0f + float(i) * 2.4f, 4.4f + float(i) * 2.4f,
+             4.4f + float(i) * 2.4f, DARK);
+    }
+    return true;
+  case ICON_ANTIALIASED:
+    c.line(2, 2, 14, 14, 2.4f, DARK);
+    return true;
+  case ICON_MAT_SPHERE_SKY:
+    c.rect(1, 1, 15, 15, {0.5f, 0.7f, 1.0f, 1.0f});
+    sphere(c, {0.8f, 0.35f, 0.3f, 1.0f});
+    return true;
+  case ICON_WORDWRAP_OFF:
+  case ICON_WORDWRAP_ON:
+    text_lines(c, 4, icon_id == ICON_WORDWRAP_ON);
+    if (icon_id == ICON_WORDWRAP_ON) {
+      arrow(c, 13, 12, 13, 5, ORANGE);
+    }
+    return true;
+  case ICON_SYNTAX_OFF:
+  case ICON_SYNTAX_ON:
+    for (int i = 0; i < 4; i++) {
+      const IconColor colors[] = {RED, BLUE, GREEN, ORANGE};
+      const float y = 12.0f - float(i) * 3.0f;
+      c.rect(2, y, i % 2 ? 11 : 14, y + 1.4f, icon_id == ICON_SYNTAX_ON ? colors[i] : GREY);
+    }
+    return true;
+  case ICON_LINENUMBERS_OFF:
+  case ICON_LINENUMBERS_ON:
+    text_lines(c, 4, true);
+    c.rect(2, 2, 4.5f, 14, icon_id == ICON_LINENUMBERS_ON ? ORANGE : GREY);
+    return true;
+  case ICON_SCRIPTPLUGINS:
+  case ICON_PLUGIN:
+  case ICON_PLUG:
+    c.rect(4, 2, 12, 9, GREY);
+    c.rect(5, 9, 7, 14, GREY);
+    c.rect(9, 9, 11, 14, GREY);
+    return true;
+  case ICON_SEQ_PREVIEW:
+    picture(c);
+    return true;
+  case ICON_SEQ_LUMA_WAVEFORM: {
+    const float h[] = {0.4f, 0.7f, 0.5f, 0.9f, 0.6f, 0.3f};
+    bars(c, h, 6, LIGHT);
+    return true;
+  }
+  case ICON_SEQ_CHROMA_SCOPE:
+    c.ring(8, 8, 6.5f, 1.0f, GREY);
+    c.disk(6, 10, 1.5f, RED);
+    c.disk(10, 6, 1.5f, BLUE);
+    c.disk(10, 10, 1.5f, GREEN);
+    return true;
+  case ICON_SEQ_HISTOGRAM: {
+    const float h[] = {0.2f, 0.5f, 0.9f, 1.0f, 0.6f, 0.25f};
+    bars(c, h, 6, DARK);
+    return true;
+  }
+  case ICON_SEQ_SPLITVIEW:
+    c.rect(1, 2, 7.5f, 14, TEAL);
+    c.rect(8.5f, 2, 15, 14, PURPLE);
+    return true;
+  case ICON_IMAGE_RGB_ALPHA:
+    picture(c);
+    c.rect(9, 2, 15, 8, WHITE);
+    c.rect(12, 2, 15, 5, GREY);
+    c.rect(9, 5, 12, 8, GREY);
+    return true;
+  case ICON_IMAGE_ALPHA:
+    for (int y = 0; y < 4; y++) {
+      for (int x = 0; x < 4; x++) {
+        c.rect(2.0f + float(x) * 3, 2.0f + float(y) * 3, 5.0f + float(x) * 3, 5.0f + float(y) * 3,
+               (x + y) % 2 ? WHITE : GREY);
+      }
+    }
+    return true;
+  case ICON_IMAGE_ZDEPTH:
+    for (int i = 0; i < 6; i++) {
+      const float v = 0.1f + 0.15f * float(i);
+      c.rect(2, 2.0f + float(i) * 2, 14, 4.0f + float(i) * 2, {v, v, v, 1});
+    }
+    return true;
+  case ICON_GREASEPENCIL:
+    c.line(3, 3, 12, 12, 2.4f, YELLOW);
+    triangle(c, {2, 2}, {4.5f, 2.6f}, {2.6f, 4.5f}, DARK);
+    return true;
+  case ICON_FCURVE:
+    graph(c);
+    return true;
+  case ICON_SHAPEKEY_DATA:
+    c.polygon({{8, 14}, {14, 8}, {8, 2}, {2, 8}}, GREEN);
+    return true;
+  case ICON_GROUP_VERTEX:
+    for (int i = 0; i < 4; i++) {
+      c.disk(4.0f + float(i % 2) * 8, 4.0f + float(i / 2) * 8, 2, DARK);
+    }
+    return true;
+  case ICON_GROUP_VCOL:
+    c.disk(5, 5, 3, RED);
+    c.disk(11, 5, 3, GREEN);
+    c.disk(8, 11, 3, BLUE);
+    return true;
+  case ICON_GROUP_UVS:
+    c.rect_outline(2, 2, 14, 14, 1.0f, TEAL);
+    c.text(2.5f, 4, "UV", 1.4f, TEAL);
+    return true;
+  case ICON_LIBRARY_DATA_DIRECT:
+  case ICON_LIBRARY_DATA_INDIRECT:
+  case ICON_LINK_AREA:
+    c.ring(5.5f, 8, 3.5f, 1.3f, icon_id == ICON_LIBRARY_DATA_INDIRECT ? GREY : DARK);
+    c.ring(10.5f, 8, 3.5f, 1.3f, icon_id == ICON_LIBRARY_DATA_INDIRECT ? GREY : DARK);
+    c.rect(1, 1, 5, 5, icon_id == ICON_LINK_AREA ? ORANGE : BLUE);
+    return true;
+  case ICON_PACKAGE:
+  case ICON_UGLYPACKAGE:
+    cube(c, {0.85f, 0.7f, 0.45f, 1}, {0.65f, 0.5f, 0.3f, 1}, {0.75f, 0.6f, 0.35f, 1});
+    if (icon_id == ICON_UGLYPACKAGE) {
+      c.line(2, 2, 14, 14, 1.5f, RED);
+    }
+    return true;
+  case ICON_FREEZE:
+    for (int i = 0; i < 3; i++) {
+      const float a = float(i) * PI / 3.0f;
+      c.line(8 - 6 * std::cos(a), 8 - 6 * std::sin(a), 8 + 6 * std::cos(a), 8 + 6 * std::sin(a),
+             1.3f, BLUE);
+    }
+    return true;
+  case ICON_STYLUS_PRESSURE:
+    c.line(4, 4, 13, 13, 2.2f, DARK);
+    c.disk(3.5f, 3.5f, 2.0f, RED);
+    return true;
+  case ICON_WSYS_ENABLED:
+  case ICON_WSYS_DISABLED:
+    c.rect(1, 3, 15, 13, icon_id == ICON_WSYS_ENABLED ? BLUE : GREY);
+    c.rect(2, 4, 14, 11, LIGHT);
+    return true;
+  case ICON_URL:
+    c.ring(8, 8, 6, 1.2f, BLUE);
+    c.line(2, 8, 14, 8, 1.0f, BLUE);
+    c.line(8, 2, 8, 14, 1.0f, BLUE);
+    return true;
+  case ICON_RADIO:
+    c.disk(8, 4, 2, DARK);
+    c.ring(8, 4, 6, 1.2f, DARK);
+    c.ring(8, 4, 10, 1.2f, DARK);
+    return true;
+  case ICON_BORDERMOVE:
+    arrow(c, 8, 8, 14, 8, DARK);
+    arrow(c, 8, 8, 2, 8, DARK);
+    arrow(c, 8, 8, 8, 14, DARK);
+    arrow(c, 8, 8, 8, 2, DARK);
+    return true;
+  case ICON_AUTO:
+    c.text(6, 3.5f, "A", 2.0f, DARK);
+    return true;
+  case ICON_INLINK:
+    arrow(c, 2, 8, 10, 8, DARK);
+    c.ring(12, 8, 2.5f, 1.2f, DARK);
+    return true;
+  case ICON_RNA:
+  case ICON_RNA_ADD:
+    for (int i = 0; i < 4; i++) {
+      c.line(3, 3.0f + float(i) * 3.3f, 13, 4.5f + float(i) * 3.3f, 1.2f, PURPLE);
+    }
+    if (icon_id == ICON_RNA_ADD) {
+      c.rect(10, 1, 15, 6, GREEN);
+    }
+    return true;
+  case ICON_SPACE2:
+  case ICON_SPACE3:
+    c.rect(1, 5, 15, 11, icon_id == ICON_SPACE2 ? LIGHT : GREY);
+    return true;
+  case ICON_ASSET_MANAGER:
+    cube(c, LIGHT, GREY, DARK);
+    folder(c);
+    return true;
+  case ICON_LIGHTPAINT:
+    brush(c, YELLOW);
+    return true;
+  case ICON_UI:
+    c.rect(1, 2, 15, 14, LIGHT);
+    c.rect(3, 10, 13, 12, GREY);
+    c.rect(3, 6, 8, 8, ORANGE);
     return true;
   case ICON_ORTHO:
     c.rect_outline(3, 3, 13, 13, 1.3f, DARK);
