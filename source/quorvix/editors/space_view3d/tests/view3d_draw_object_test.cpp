@@ -31,6 +31,8 @@
 #include "QVI_editmesh_types.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
+#include "id_types.h"
+#include "particle_types.h"
 #include "UI_resources.h"
 #include "camera_types.h"
 #include "lamp_types.h"
@@ -493,21 +495,21 @@ TEST_F(ObjectDrawTest, TheOriginMarkerFollowsSelectionAndThePreference)
 {
   struct Case {
     const char *what;
-    bool selected;
-    int flag;
+    bool selected, without_vertices;
     short dia;
     bool expect_disc;
   };
-  for (const Case &c : {Case{"selected", true, 0, 6, true},
-                        Case{"unselected drawn mesh", false, 0, 6, false},
-                        Case{"size 0", true, 0, 0, false}}) {
-    Base *base = add_quad();
+  for (const Case &c : {Case{"selected", true, false, 6, true},
+                        Case{"unselected drawn mesh", false, false, 6, false},
+                        Case{"unselected mesh without vertices", false, true, 6, true},
+                        Case{"size 0", true, false, 0, false}}) {
+    Base *base = c.without_vertices ? add_mesh({}, {}, {}) : add_quad();
     select(base, c.selected, false);
     QKE_userdef.obcenter_dia = c.dia;
     v3d.drawtype = OB_BOUNDBOX; /* bounds are another issue's: only the marker can show */
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw(base, c.flag);
+    draw(base);
     const std::array<int, 3> centre = pixel(kSize / 2, kSize / 2);
     EXPECT_EQ(centre != (std::array<int, 3>{0, 0, 0}), c.expect_disc) << c.what;
   }
@@ -608,6 +610,108 @@ TEST_F(ObjectDrawTest, RenderOverrideInSolidHidesTheWireOverlay)
     EXPECT_EQ(recorder.count(GL_LINES) > 0, !override) << "override " << override;
   }
   v3d.flag2 = 0;
+}
+
+/* Stand-ins for drawers of other issues, noting what the dispatcher hands them. */
+struct StandIns {
+  std::vector<std::array<int, 3>> axis_colours; /* current colour at each axis extra */
+  int names = 0;
+  static StandIns &get()
+  {
+    static StandIns s;
+    return s;
+  }
+  static std::array<int, 3> current_colour()
+  {
+    float col[4];
+    glGetFloatv(GL_CURRENT_COLOR, col);
+    return {int(std::lround(col[0] * 255)), int(std::lround(col[1] * 255)),
+            int(std::lround(col[2] * 255))};
+  }
+  void install()
+  {
+    *this = StandIns();
+    View3DObjectDrawHooks &h = view3d_object_draw_hooks;
+    h.empty_draw = [](int, float) { get().axis_colours.push_back(current_colour()); };
+    h.particle_system_draw = [](Scene *, RegionView3D *, View3D *, Base *, ParticleSystem *,
+                                int) { glColor3ub(255, 0, 0); };
+    h.cached_text_add = [](const float *, const char *, short, short) { get().names++; };
+  }
+  static void uninstall() { view3d_object_draw_hooks = View3DObjectDrawHooks(); }
+};
+
+TEST_F(ObjectDrawTest, ALibraryObjectGetsItsWireColourBackAfterItsParticles)
+{
+  struct Case {
+    const char *what;
+    bool linked, selected;
+    std::array<int, 3> colour;
+  };
+  Library library{};
+  ParticleSystem psys{};
+  StandIns::get().install();
+  for (const Case &c : {Case{"linked", true, false, {0x00, 0x30, 0x40}},
+                        Case{"linked and selected", true, true, {0x88, 0xFF, 0xFF}},
+                        Case{"local", false, false, {255, 0, 0}}}) {
+    Base *base = add_quad();
+    Object *ob = base->object;
+    select(base, c.selected, false);
+    ob->id.lib = c.linked ? &library : nullptr;
+    ob->dtx = OB_AXIS;
+    QVI_list_push_back(&ob->particlesystem, &psys);
+    StandIns::get().axis_colours.clear();
+    draw(base);
+    QVI_list_unlink(&ob->particlesystem, &psys);
+    ob->id.lib = nullptr;
+    ASSERT_EQ(StandIns::get().axis_colours.size(), size_t(1)) << c.what;
+    EXPECT_EQ(StandIns::get().axis_colours[0], c.colour) << c.what;
+  }
+  StandIns::uninstall();
+}
+
+TEST_F(ObjectDrawTest, TheNameExtraIsQueuedOnlyForOrdinaryDrawing)
+{
+  StandIns::get().install();
+  Base *base = add_quad();
+  base->object->dtx = OB_DRAWNAME;
+  for (int flag : {0, OBDRAW_PICK | OBDRAW_FIXED_COLOUR, OBDRAW_FIXED_COLOUR,
+                   OBDRAW_FIXED_COLOUR | OBDRAW_BACKGROUND_SET}) {
+    StandIns::get().names = 0;
+    draw(base, flag);
+    EXPECT_EQ(StandIns::get().names, flag == 0 ? 1 : 0) << "flags " << flag;
+  }
+  StandIns::uninstall();
+}
+
+TEST_F(ObjectDrawTest, TheActiveMeshInWeightPaintDrawsSolidWithAStippledGreyWire)
+{
+  Base *base = add_quad();
+  select(base, true, true);
+  base->object->mode = OB_MODE_WEIGHT_PAINT;
+  v3d.drawtype = OB_WIRE;
+  glDisable(GL_DEPTH_TEST);
+  draw(base);
+  bool faces = false, grey_wire = false;
+  for (const DrawnPrimitive &p : recorder.drawn) {
+    faces = faces || (p.mode != GL_LINES && p.mode != GL_POINTS && p.vertices > 0);
+    grey_wire = grey_wire || (p.mode == GL_LINES && p.colour == std::array<int, 3>{196, 196, 196});
+  }
+  EXPECT_TRUE(faces) << "at least solid although the view draws wireframe";
+  EXPECT_TRUE(grey_wire);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << "the depth test it switched on is off again";
+  EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE));
+  v3d.drawtype = OB_SOLID;
+}
+
+TEST_F(ObjectDrawTest, PickingDrawsTheOriginAsOnePointWhateverTheMarkerSize)
+{
+  Base *base = add_mesh({}, {}, {});
+  QKE_userdef.obcenter_dia = 0;
+  const Feedback fb = feedback_of([&] { draw(base, OBDRAW_PICK | OBDRAW_FIXED_COLOUR); });
+  ASSERT_EQ(fb.points.size(), size_t(1));
+  EXPECT_NEAR(fb.points[0].x, kSize / 2.0f, 0.01f);
+  EXPECT_NEAR(fb.points[0].y, kSize / 2.0f, 0.01f);
+  QKE_userdef.obcenter_dia = 6;
 }
 
 /* ---- Lamps, cameras and lattices, under identity view matrices and an orthographic
