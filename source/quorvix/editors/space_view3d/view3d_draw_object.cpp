@@ -22,6 +22,7 @@
 #include "curve_types.h"
 #include "id_types.h"
 #include "lamp_types.h"
+#include "metaball_types.h"
 #include "object_types.h"
 #include "physics_types.h"
 #include "scene_types.h"
@@ -106,6 +107,18 @@ bool curve_in_edit_mode(Object *ob)
   return cu && cu->editnurb;
 }
 
+bool text_in_edit_mode(Object *ob)
+{
+  Curve *cu = static_cast<Curve *>(ob->data);
+  return cu && cu->editfont;
+}
+
+bool mball_in_edit_mode(Object *ob)
+{
+  MetaBall *mb = static_cast<MetaBall *>(ob->data);
+  return mb && mb->editelems;
+}
+
 /* Curves, surfaces and text outside edit mode. */
 int curve_object_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt)
 {
@@ -159,7 +172,7 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
       }
       break;
     case OB_TEXT:
-      if (curve_in_edit_mode(ob)) {
+      if (text_in_edit_mode(ob)) {
         if (hooks.text_edit_draw) {
           hooks.text_edit_draw(scene, v3d, rv3d, base, dt);
         }
@@ -168,22 +181,24 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
         empty = curve_object_draw(scene, v3d, rv3d, base, dt);
       }
       break;
-    case OB_META:
-      if (!(ob->mode & OB_MODE_EDIT) && dt == OB_BOUNDBOX) {
+    case OB_META: {
+      const bool editing = mball_in_edit_mode(ob);
+      if (!editing && dt == OB_BOUNDBOX) {
         if (!(override && v3d->drawtype >= OB_WIRE) && hooks.object_bounds_draw) {
           hooks.object_bounds_draw(scene, ob);
         }
       }
       else if (hooks.mball_draw) {
         const int r = hooks.mball_draw(scene, region, v3d, rv3d, base, dt);
-        if (!(ob->mode & OB_MODE_EDIT)) {
+        if (!editing) {
           empty = r;
         }
       }
-      else if (!(ob->mode & OB_MODE_EDIT)) {
+      else if (!editing) {
         empty = 1;
       }
       break;
+    }
     case OB_LAMP:
       if (!override) {
         view3d_lamp_draw(scene, v3d, rv3d, base, dt, flag);

@@ -714,6 +714,95 @@ TEST_F(ObjectDrawTest, PickingDrawsTheOriginAsOnePointWhateverTheMarkerSize)
   QKE_userdef.obcenter_dia = 6;
 }
 
+/* The colours the start-up scene shows: a lit grey cube top, a black camera frame, a black lamp
+ * centre and, in wireframe, the active cube's edges in the theme's active colour. */
+class StartUpColoursTest : public ObjectDrawTest
+{
+protected:
+  Base *cube = nullptr, *camera = nullptr, *lamp = nullptr;
+  void SetUp() override
+  {
+    ObjectDrawTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    cube = add_mesh({{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                     {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+                    {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                     {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}},
+                    {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                     {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
+    camera = add_object(OB_CAMERA);
+    camera->object->obmat[3][0] = 3.0f;
+    lamp = add_object(OB_LAMP);
+    lamp->object->obmat[3][0] = -3.0f;
+    /* Adding an object selects it alone. */
+    for (Base *b : {camera, lamp}) {
+      select(b, false, false);
+    }
+    select(cube, true, true);
+  }
+  void draw_all()
+  {
+    glClearColor(57 / 255.0f, 57 / 255.0f, 57 / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    GPU_default_lights();
+    view3d_matrices_setup(nullptr, nullptr, &v3d, scene, &region);
+    glEnable(GL_DEPTH_TEST);
+    for (Base *b : {cube, camera, lamp}) {
+      draw(b);
+    }
+    glDisable(GL_DEPTH_TEST);
+  }
+  std::array<int, 2> project(float x, float y, float z)
+  {
+    const float co[3] = {x, y, z};
+    short s[2];
+    ED_view3d_project_short_clipped(&region, co, s);
+    return {s[0], s[1]};
+  }
+  /* Whether a pixel within one of p has the colour. */
+  bool near_colour(std::array<int, 2> p, std::array<int, 3> colour)
+  {
+    for (int dy = -1; dy <= 1; dy++) {
+      for (int dx = -1; dx <= 1; dx++) {
+        if (pixel(p[0] + dx, p[1] + dy) == colour) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(StartUpColoursTest, SolidCubeTopIsLitGreyAndTheCameraAndLampAreBlack)
+{
+  draw_all();
+  /* Off the origin marker, which is drawn over everything at the cube's centre. */
+  const std::array<int, 2> at = project(0.6f, 0.6f, 1.0f);
+  const std::array<int, 3> top = pixel(at[0], at[1]);
+  EXPECT_LE(std::abs(top[0] - top[1]), 2);
+  EXPECT_LE(std::abs(top[1] - top[2]), 2);
+  EXPECT_GT(std::abs(top[0] - 57), 2) << "lit, not the background";
+
+  Camera *cam = static_cast<Camera *>(camera->object->data);
+  const float w = cam->drawsize * 1.28f, depth = -cam->drawsize * cam->lens / 16.0f;
+  EXPECT_TRUE(near_colour(project(3.0f + w, 0.0f, depth), {0, 0, 0})) << "the frame's side";
+  EXPECT_TRUE(near_colour(project(-3.0f, 0.0f, 0.0f), {0, 0, 0})) << "the lamp's centre";
+}
+
+TEST_F(StartUpColoursTest, WireframeCubeEdgesTakeTheActiveColour)
+{
+  v3d.drawtype = OB_WIRE;
+  draw_all();
+  /* The middle of the top face's +x edge. */
+  const std::array<int, 2> p = project(1.0f, 0.0f, 1.0f);
+  EXPECT_TRUE(near_colour(p, {255, 140, 25}));
+  v3d.drawtype = OB_SOLID;
+}
+
 /* ---- Lamps, cameras and lattices, under identity view matrices and an orthographic
  * projection of -10..10 onto the buffer ---- */
 
