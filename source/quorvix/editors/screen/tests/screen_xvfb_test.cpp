@@ -119,6 +119,13 @@ class RealScreen : public ScreenTest {
           ED_screen_close(C, w, w->screen);
         }
       }
+      for (wmWindow *w = static_cast<wmWindow *>(wm.windows.first), *next; w; w = next) {
+        next = w->next;
+        if (w != &win) {
+          QVI_list_unlink(&wm.windows, w);
+          wm_window_release(C, &wm, w);
+        }
+      }
       while (auto *timer = static_cast<wmTimer *>(wm.timers.first)) {
         WM_window_timer_remove(&wm, timer->window, timer);
       }
@@ -375,6 +382,24 @@ TEST_F(RealScreen, AToolShelfDraggedUnder24PixelsHidesAndKeepsItsWidth)
   drag(narrow_edge, y, narrow_edge - 70, y);
   EXPECT_TRUE(shelf->flag & RGN_FLAG_HIDDEN);
   EXPECT_EQ(shelf->sizex, 80) << "the width is kept for the next time";
+}
+
+TEST_F(RealScreen, CtrlAltUOpensThePreferencesWindowAroundThePointer)
+{
+  move(450, 300);
+  key(XK_u, {XK_Control_L, XK_Alt_L});
+  ASSERT_EQ(count(wm.windows), 2);
+  auto *prefs = static_cast<wmWindow *>(wm.windows.last);
+  EXPECT_EQ(prefs->posx, 40 + 450 - 400);
+  EXPECT_EQ(prefs->posy, 40 + 300 - 240);
+  EXPECT_EQ(prefs->sizex, 800);
+  EXPECT_EQ(prefs->sizey, 480);
+  ASSERT_NE(prefs->screen, nullptr);
+  EXPECT_EQ(prefs->screen->full, 3);
+  auto *area = static_cast<ScrArea *>(prefs->screen->areabase.first);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->spacetype, SPACE_USERPREF);
+  EXPECT_EQ(win.screen, screen) << "the main window keeps its screen";
 }
 
 TEST_F(RealScreen, AScreenshotReadsTheWindowsPixels)
