@@ -4,6 +4,7 @@
 #pragma once
 
 struct Scene;
+struct StructRNA;
 struct bContext;
 struct wmEvent;
 struct wmOperator;
@@ -32,6 +33,9 @@ int WM_operator_invoke_filebrowser(bContext *C, wmOperator *op, const wmEvent *e
  * was never saved (out holds 256 bytes). */
 void wm_untitled_path(char *out);
 
+/* "OperatorFileListElement": one chosen file ("name") of a "files" collection, defined once. */
+StructRNA *WM_file_list_element_struct(void);
+
 /* COLLADA exchange and the toolkit's popups; null slots do nothing. */
 struct WM_FileCommandHooks {
   /* COLLADA: writes the scene to path / reads path into the context; false on failure. */
@@ -52,6 +56,7 @@ void WM_OT_save_homefile(wmOperatorType *ot);
 void WM_OT_window_fullscreen_toggle(wmOperatorType *ot);
 void WM_OT_exit_quorvix(wmOperatorType *ot);
 void WM_OT_open_mainfile(wmOperatorType *ot);
+void WM_OT_link_append(wmOperatorType *ot);
 void WM_OT_recover_last_session(wmOperatorType *ot);
 void WM_OT_recover_auto_save(wmOperatorType *ot);
 void WM_OT_save_as_mainfile(wmOperatorType *ot);

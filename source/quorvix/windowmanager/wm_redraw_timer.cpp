@@ -199,6 +199,7 @@ void wm_operatortypes_register(void)
   WM_operatortype_register(WM_OT_window_fullscreen_toggle);
   WM_operatortype_register(WM_OT_exit_quorvix);
   WM_operatortype_register(WM_OT_open_mainfile);
+  WM_operatortype_register(WM_OT_link_append);
   WM_operatortype_register(WM_OT_recover_last_session);
   WM_operatortype_register(WM_OT_recover_auto_save);
   WM_operatortype_register(WM_OT_save_as_mainfile);

@@ -20,6 +20,7 @@
 #include "QKE_document.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
@@ -30,6 +31,9 @@
 #include "QVO_writefile.h"
 #include "RNA_access.h"
 
+#include "group_types.h"
+#include "id_types.h"
+#include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 #include "userdef_types.h"
@@ -271,7 +275,7 @@ TEST_F(WindowCommands, WindowCommandsNeedAWindow)
   for (const char *idname :
        {"WM_OT_window_duplicate", "WM_OT_read_homefile", "WM_OT_save_homefile",
         "WM_OT_window_fullscreen_toggle", "WM_OT_exit_quorvix", "WM_OT_open_mainfile",
-        "WM_OT_recover_last_session", "WM_OT_recover_auto_save"}) {
+        "WM_OT_link_append", "WM_OT_recover_last_session", "WM_OT_recover_auto_save"}) {
     wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
     ASSERT_NE(ot, nullptr) << idname;
     CTX_set_window(C, win);
@@ -299,13 +303,198 @@ TEST_F(WindowCommands, TheCommandsRegisterInTheirOrder)
       "WM_OT_window_duplicate",     "WM_OT_read_homefile",
       "WM_OT_save_homefile",        "WM_OT_window_fullscreen_toggle",
       "WM_OT_exit_quorvix",         "WM_OT_open_mainfile",
-      "WM_OT_recover_last_session", "WM_OT_recover_auto_save",
+      "WM_OT_link_append",          "WM_OT_recover_last_session",
+      "WM_OT_recover_auto_save",
       "WM_OT_save_as_mainfile",     "WM_OT_save_mainfile",
       "WM_OT_redraw_timer",         "WM_OT_memory_statistics",
       "WM_OT_splash",               "WM_OT_search_menu",
       "WM_OT_collada_export",       "WM_OT_collada_import",
   };
   EXPECT_EQ(names, expected);
+}
+
+/* A library document with the objects "Cube" and "Sphere" and the group "Set" holding the
+ * cube; the current document is "doc.quorv" in the home with a scene and a selected object. */
+struct LinkAppend : WindowCommands {
+  fs::path library;
+  Scene *scene = nullptr;
+  Base *mine = nullptr;
+
+  void SetUp() override
+  {
+    WindowCommands::SetUp();
+    library = home / "lib.quorv";
+    Main *lib = MEM_calloc_struct<Main>("test library main");
+    auto add = [&](short code, const char *name) {
+      return QKE_id_create_in_list(QKE_main_list_of_idcode(lib, code), code, name);
+    };
+    Object *cube = reinterpret_cast<Object *>(add(ID_OB, "Cube"));
+    add(ID_OB, "Sphere");
+    Group *set = reinterpret_cast<Group *>(add(ID_GR, "Set"));
+    cube->flag |= OB_FROMGROUP;
+    GroupObject *go = MEM_calloc_struct<GroupObject>("test group object");
+    go->ob = cube;
+    QVI_list_push_back(&set->gobject, go);
+    QVI_str_copy_bounded(lib->name, library.c_str(), sizeof(lib->name));
+    ASSERT_EQ(QVO_write_file(lib, library.c_str(), 0, nullptr), 1);
+    QKE_main_destroy(lib);
+
+    QVI_str_copy_bounded(QKE_globals.main->name, (home / "doc.quorv").c_str(),
+                         sizeof(QKE_globals.main->name));
+    scene = QKE_scene_add("Scene");
+    scene->lay = 1;
+    CTX_set_scene(C, scene);
+    Object *ob = reinterpret_cast<Object *>(
+        QKE_id_create_in_list(&QKE_globals.main->objects, ID_OB, "Mine"));
+    mine = QKE_scene_add_base(scene, ob);
+    mine->flag |= BA_SELECT;
+  }
+  wmOperator *link_op(const std::string &directory, const char *filename, bool link)
+  {
+    wmOperator *op = make("WM_OT_link_append");
+    RNA_string_set(op->ptr, "directory", directory.c_str());
+    RNA_string_set(op->ptr, "filename", filename);
+    RNA_boolean_set(op->ptr, "link", link);
+    return op;
+  }
+  Object *object(const char *name) const
+  {
+    for (ID *id = static_cast<ID *>(QKE_globals.main->objects.first); id;
+         id = static_cast<ID *>(id->next)) {
+      if (std::strcmp(id->name + 2, name) == 0) {
+        return reinterpret_cast<Object *>(id);
+      }
+    }
+    return nullptr;
+  }
+  int group_instances() const
+  {
+    int count = 0;
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      count += base->object && base->object->dup_group;
+    }
+    return count;
+  }
+  bool any_pre_existing_tag() const
+  {
+    ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+    QKE_main_list_array(QKE_globals.main, lists);
+    for (int i = 0; lists[i]; i++) {
+      for (ID *id = static_cast<ID *>(lists[i]->first); id; id = static_cast<ID *>(id->next)) {
+        if (id->flag & ID_FLAG_PRE_EXISTING) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(LinkAppend, WrongChoicesAreReportedAndChangeNothing)
+{
+  const std::string lib = library.string();
+  const std::string missing = (home / "gone.quorv").string();
+  const std::string current = (home / "doc.quorv").string();
+  const struct {
+    std::string directory;
+    const char *filename;
+    std::string report;
+  } rows[] = {
+      {home.string() + "/", "Cube", "Not a library"},
+      {lib + "/", "Cube", "Nothing indicated"},
+      {lib + "/Object/", "", "Nothing indicated"},
+      {lib + "/Nonsense/", "Cube", "Nothing indicated"},
+      {current + "/Object/", "Cube", "Cannot use current file as library"},
+      {missing + "/Object/", "Cube",
+       "Cannot read library " + missing + ": No such file or directory"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.directory);
+    wmOperator *op = link_op(row.directory, row.filename, true);
+    EXPECT_EQ(op->type->on_exec(C, op), OPERATOR_CANCELLED);
+    EXPECT_EQ(first_report(op), row.report);
+    EXPECT_TRUE(mine->flag & BA_SELECT) << "the selection stays";
+    EXPECT_EQ(object("Cube"), nullptr);
+  }
+}
+
+TEST_F(LinkAppend, LinkingKeepsTheLibraryAppendingMakesLocal)
+{
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "link" : "append");
+    const std::string directory = library.string() + "/Object/";
+    wmOperator *op = link_op(directory, link ? "Cube" : "Sphere", link);
+    EXPECT_EQ(op->type->on_exec(C, op), OPERATOR_FINISHED) << first_report(op);
+    Object *ob = object(link ? "Cube" : "Sphere");
+    ASSERT_NE(ob, nullptr);
+    EXPECT_EQ(ob->id.lib != nullptr, link);
+    EXPECT_FALSE(mine->flag & BA_SELECT) << "autoselect deselects what was there";
+    auto *last = static_cast<Base *>(scene->base.last);
+    EXPECT_EQ(last->object, ob);
+    EXPECT_STREQ(QKE_globals.library_path, directory.c_str());
+    EXPECT_FALSE(any_pre_existing_tag());
+    mine->flag |= BA_SELECT;
+  }
+}
+
+TEST_F(LinkAppend, EveryChosenFileIsTaken)
+{
+  wmOperator *op = link_op(library.string() + "/Object/", "", true);
+  for (const char *name : {"Cube", "Sphere"}) {
+    PointerRNA item;
+    RNA_collection_add(op->ptr, "files", &item);
+    RNA_string_set(&item, "name", name);
+  }
+  EXPECT_EQ(op->type->on_exec(C, op), OPERATOR_FINISHED) << first_report(op);
+  EXPECT_NE(object("Cube"), nullptr);
+  EXPECT_NE(object("Sphere"), nullptr);
+}
+
+TEST_F(LinkAppend, ALinkedSceneGetsNoGroupInstances)
+{
+  for (const bool linked_scene : {false, true}) {
+    SCOPED_TRACE(linked_scene ? "linked scene" : "local scene");
+    Library *other = nullptr;
+    if (linked_scene) {
+      other = reinterpret_cast<Library *>(
+          QKE_id_create_in_list(&QKE_globals.main->libraries, ID_LI, "scenes"));
+      QVI_str_copy_bounded(other->filename, (home / "scenes.quorv").c_str(),
+                           sizeof(other->filename));
+      QVI_str_copy_bounded(other->name, other->filename, sizeof(other->name));
+      scene->id.lib = other;
+    }
+    const int before = group_instances();
+    wmOperator *op = link_op(library.string() + "/Group/", "Set", false);
+    EXPECT_EQ(op->type->on_exec(C, op), OPERATOR_FINISHED) << first_report(op);
+    EXPECT_EQ(group_instances() - before, linked_scene ? 0 : 1);
+    EXPECT_EQ(first_report(op),
+              linked_scene ? "Scene 'Scene' is linked, group instance disabled" : "");
+    scene->id.lib = nullptr;
+  }
+}
+
+TEST_F(LinkAppend, InvokeTakesTheRelativePreferenceAndTheLastLibraryFolder)
+{
+  QVI_str_copy_bounded(QKE_globals.library_path, "/libs/last.quorv/Object/",
+                       sizeof(QKE_globals.library_path));
+  for (const bool relative : {false, true}) {
+    QKE_userdef.flag = relative ? WM_USER_RELATIVE_PATHS : 0;
+    wmOperator *op = make("WM_OT_link_append");
+    wmEvent e = {};
+    EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_RUNNING_MODAL);
+    EXPECT_EQ(bool(RNA_boolean_get(op->ptr, "relative_path")), relative);
+    EXPECT_EQ(string_of(op, "path"), "/libs/last.quorv/Object/");
+    EXPECT_TRUE(file_browser_opened(op));
+    QVI_list_free_links(&win->modalhandlers);
+  }
+  QKE_userdef.flag = 0;
+
+  /* A path given by the caller runs at once. */
+  wmOperator *given = link_op(library.string() + "/Object/", "Cube", true);
+  RNA_string_set(given->ptr, "path", (library.string() + "/Object/Cube").c_str());
+  wmEvent e = {};
+  EXPECT_EQ(given->type->on_invoke(C, given, &e), OPERATOR_FINISHED) << first_report(given);
+  EXPECT_NE(object("Cube"), nullptr);
 }
 
 /* Quitting never returns: run in a child whose exit status and console are read. */

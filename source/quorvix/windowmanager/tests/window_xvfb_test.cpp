@@ -11,6 +11,7 @@
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 #include "WM_api.h"
+#include "WM_builtin_operators.h"
 #include "WM_hooks.h"
 #include "GPU_extensions.h"
 #include "GPU_vertex_buffers.h"
@@ -142,6 +143,66 @@ TEST_F(RealWindow, NewWindowIsClearedToGrey)
   EXPECT_EQ(pixel[0], 140);
   EXPECT_EQ(pixel[1], 140);
   EXPECT_EQ(pixel[2], 140);
+}
+
+TEST_F(RealWindow, FullscreenToggleCoversTheDisplayAndGoesBack)
+{
+  wm_operatortypes_register();
+  wait_until_placed();
+  CTX_set_window(C, win); /* the event pass leaves the context without a window */
+  int display_w = 0, display_h = 0;
+  wm_display_size_get(&display_w, &display_h);
+  auto client_size_is = [&](int w, int h) {
+    return pump([&] {
+      int cw = 0, ch = 0;
+      wm_window_client_size_get(win, &cw, &ch);
+      return cw == w && ch == h;
+    });
+  };
+  EXPECT_EQ(WM_operator_call_by_name(C, "WM_OT_window_fullscreen_toggle", WM_OP_EXEC_DEFAULT,
+                                     nullptr),
+            OPERATOR_FINISHED);
+  EXPECT_EQ(WSYS_api_window_state_get(static_cast<WSYS_IWindow *>(win->wsyswin)),
+            WSYS_WINDOW_STATE_FULLSCREEN);
+  EXPECT_TRUE(client_size_is(display_w, display_h));
+  CTX_set_window(C, win);
+  WM_operator_call_by_name(C, "WM_OT_window_fullscreen_toggle", WM_OP_EXEC_DEFAULT, nullptr);
+  EXPECT_EQ(WSYS_api_window_state_get(static_cast<WSYS_IWindow *>(win->wsyswin)),
+            WSYS_WINDOW_STATE_NORMAL);
+  EXPECT_TRUE(client_size_is(320, 240));
+  WM_operator_stack_empty(C);
+}
+
+TEST_F(RealWindow, DuplicateOpensASecondWindowBesideTheFirst)
+{
+  wm_operatortypes_register();
+  /* The slot start-up fills with the window layer's opening of every window. */
+  auto *saved_open_all = WM_module_hooks.windows_os_open_all;
+  WM_module_hooks.windows_os_open_all = [](bContext *C) {
+    wm_windows_os_open_all(CTX_get_window_manager(C));
+  };
+  wm.initialized |= WM_INIT_WINDOW;
+  wait_until_placed();
+  CTX_set_window(C, win);
+  EXPECT_EQ(WM_operator_call_by_name(C, "WM_OT_window_duplicate", WM_OP_EXEC_DEFAULT, nullptr),
+            OPERATOR_FINISHED);
+  WM_module_hooks.windows_os_open_all = saved_open_all;
+  ASSERT_EQ(QVI_list_count(&wm.windows), 2);
+  wmWindow *copy = static_cast<wmWindow *>(wm.windows.last);
+  ASSERT_NE(copy->wsyswin, nullptr) << "the copy has a window of its own";
+  EXPECT_NE(copy->wsyswin, win->wsyswin);
+  EXPECT_EQ(copy->posx, win->posx + 10);
+  EXPECT_EQ(copy->posy, win->posy);
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  EXPECT_TRUE(pump([&] {
+    WSYS_api_window_client_to_screen(static_cast<WSYS_IWindow *>(win->wsyswin), 0, 0, &x0, &y0);
+    WSYS_api_window_client_to_screen(static_cast<WSYS_IWindow *>(copy->wsyswin), 0, 0, &x1,
+                                     &y1);
+    int w = 0, h = 0;
+    wm_window_client_size_get(copy, &w, &h);
+    return x1 - x0 == 10 && y1 == y0 && w == 320 && h == 240;
+  })) << "copy at " << x1 - x0 << ", " << y1 - y0 << " from the first";
+  WM_operator_stack_empty(C);
 }
 
 TEST_F(RealWindow, ClipboardRoundTrip)
