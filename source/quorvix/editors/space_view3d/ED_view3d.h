@@ -7,13 +7,14 @@
 
 #include "UI_glutil.h"
 
-struct ARegion;
+#include "screen_types.h"
+#include "view3d_types.h"
+
 struct Base;
 struct BoundBox;
 struct EditMesh;
 struct ImBuf;
 struct Object;
-struct RegionView3D;
 struct Scene;
 struct View3D;
 struct bContext;
@@ -85,7 +86,37 @@ void ED_view3d_gl_matrices_get(ARegion *region, RegionView3D *rv3d, Object *ob,
 
 /* ---- Projection (world point to region pixels) ---- */
 
-void ED_view3d_project_short_clipped(ARegion *region, const float point[3], short out[2]);
+/* 1 when point is on or behind one of the first four clip planes (object-local ones with
+ * use_local). */
+int ED_view3d_clipping_point_test(RegionView3D *rv3d, const float point[3], int use_local);
+
+/* Floor of ((x/w) + 1) times the integer half of winx, the same in y; x = 12000 (y untouched)
+ * when the point is clipped, w <= 0.001 or it falls outside the region. Runs per vertex while
+ * drawing and selecting edit data, so it is inline and its tests are folded together. */
+inline void ED_view3d_project_short_clipped(ARegion *region, const float point[3], short out[2])
+{
+  RegionView3D *rv3d = static_cast<RegionView3D *>(region->regiondata);
+  if ((rv3d->rflag & RV3D_FLAG_CLIPPING) && ED_view3d_clipping_point_test(rv3d, point, 0)) {
+    out[0] = PROJECT_INVALID_SHORT;
+    return;
+  }
+  const float(*m)[4] = rv3d->persmat;
+  const float x = point[0] * m[0][0] + point[1] * m[1][0] + point[2] * m[2][0] + m[3][0];
+  const float y = point[0] * m[0][1] + point[1] * m[1][1] + point[2] * m[2][1] + m[3][1];
+  const float w = point[0] * m[0][3] + point[1] * m[1][3] + point[2] * m[2][3] + m[3][3];
+  const float winx = float(region->winx), winy = float(region->winy);
+  const float fx = float(region->winx / 2) * (1.0f + x / w);
+  const float fy = float(region->winy / 2) * (1.0f + y / w);
+  const bool visible = (w > 0.001f) & (fx > 0.0f) & (fx < winx) & (fy > 0.0f) & (fy < winy);
+  /* Inside the region both are positive, so truncation is the floor; the clamps (NaN to 0)
+   * only keep the conversion defined for points that are thrown away. */
+  const short sx = short(int(fx > 0.0f ? (fx < winx ? fx : winx) : 0.0f));
+  const short sy = short(int(fy > 0.0f ? (fy < winy ? fy : winy) : 0.0f));
+  out[0] = visible ? sx : short(PROJECT_INVALID_SHORT);
+  if (visible) {
+    out[1] = sy;
+  }
+}
 void ED_view3d_project_short_unclipped(ARegion *region, const float point[3], short out[2]);
 void ED_view3d_project_int(ARegion *region, const float point[3], int out[2]);
 void ED_view3d_project_int_noclip(ARegion *region, const float point[3], int out[2]);
@@ -115,7 +146,6 @@ void ED_view3d_clip_planes_from_rect(float corners[8][3], float planes[4][4],
 
 /* ---- Clipping ---- */
 
-int ED_view3d_clipping_point_test(RegionView3D *rv3d, const float point[3], int use_local);
 /* GL user clip planes 0-5 with viewlock, else 0-3. */
 void ED_view3d_clipping_enable(RegionView3D *rv3d);
 void ED_view3d_clipping_disable(void);

@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -52,30 +53,6 @@ static void normalize_guarded(float v[3])
 }
 
 /* ---- Projection ---- */
-
-void ED_view3d_project_short_clipped(ARegion *region, const float point[3], short out[2])
-{
-  RegionView3D *rv3d = region_view(region);
-  out[0] = PROJECT_INVALID_SHORT;
-  if ((rv3d->rflag & RV3D_FLAG_CLIPPING) && ED_view3d_clipping_point_test(rv3d, point, 0)) {
-    return;
-  }
-  float v[4];
-  project_v4(rv3d->persmat, point, v);
-  if (v[3] <= W_MIN) {
-    return;
-  }
-  const float fx = float(region->winx / 2) * (1.0f + v[0] / v[3]);
-  if (!(fx > 0.0f && fx < float(region->winx))) {
-    return;
-  }
-  const float fy = float(region->winy / 2) * (1.0f + v[1] / v[3]);
-  if (!(fy > 0.0f && fy < float(region->winy))) {
-    return;
-  }
-  out[0] = short(std::floor(fx));
-  out[1] = short(std::floor(fy));
-}
 
 void ED_view3d_project_short_unclipped(ARegion *region, const float point[3], short out[2])
 {
