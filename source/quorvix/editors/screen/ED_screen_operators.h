@@ -7,7 +7,12 @@ struct wmOperatorType;
 #define RV3D_QUAD_CLIPPING 0x4
 
 /* SCENE_OT_new's "type" values. */
-enum { SCENE_NEW_EMPTY = 0, SCENE_NEW_LINK_OBJECTS, SCENE_NEW_LINK_OBJECT_DATA, SCENE_NEW_FULL_COPY };
+enum {
+  SCENE_NEW_EMPTY = 0,
+  SCENE_NEW_LINK_OBJECTS,
+  SCENE_NEW_LINK_OBJECT_DATA,
+  SCENE_NEW_FULL_COPY
+};
 
 void SCREEN_OT_region_quadview(wmOperatorType *ot);
 void SCREEN_OT_region_flip(wmOperatorType *ot);

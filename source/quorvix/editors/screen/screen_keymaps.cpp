@@ -30,8 +30,8 @@ void screen_editing_keymap(wmKeyConfig *keyconf)
   wmKeyMap *km = WM_keymap_ensure(keyconf, "Screen Editing", 0, 0);
   const int modifiers[] = {0, KM_SHIFT, KM_CTRL};
   for (int i = 0; i < 3; i++) {
-    wmKeyMapItem *kmi = WM_keymap_item_add(km, "SCREEN_OT_actionzone", LEFTMOUSE, PRESS,
-                                           modifiers[i], 0);
+    wmKeyMapItem *kmi =
+        WM_keymap_item_add(km, "SCREEN_OT_actionzone", LEFTMOUSE, PRESS, modifiers[i], 0);
     wm_keymap_item_int_set(kmi, "modifier", i);
   }
   WM_keymap_item_ensure(km, "SCREEN_OT_area_split", EVT_ACTIONZONE_AREA, NOTHING, 0, 0);
@@ -52,7 +52,8 @@ void screen_keymap(wmKeyConfig *keyconf)
 {
   wmKeyMap *km = WM_keymap_ensure(keyconf, "Screen", 0, 0);
   WM_keymap_item_add(km, "SCREEN_OT_animation_step", TIMER0, ANY, KM_ANY, 0);
-  wmKeyMapItem *kmi = WM_keymap_item_add(km, "SCREEN_OT_screen_set", RIGHT_ARROW, PRESS, KM_CTRL, 0);
+  wmKeyMapItem *kmi =
+      WM_keymap_item_add(km, "SCREEN_OT_screen_set", RIGHT_ARROW, PRESS, KM_CTRL, 0);
   wm_keymap_item_int_set(kmi, "delta", 1);
   kmi = WM_keymap_item_add(km, "SCREEN_OT_screen_set", LEFT_ARROW, PRESS, KM_CTRL, 0);
   wm_keymap_item_int_set(kmi, "delta", -1);
@@ -92,26 +93,27 @@ void frames_keymap(wmKeyConfig *keyconf)
     int type, modifier, delta;
   };
   const Offset offsets[] = {
-      {UP_ARROW, 0, 10},         {DOWN_ARROW, 0, -10},       {LEFT_ARROW, 0, -1},
-      {RIGHT_ARROW, 0, 1},       {WHEELDOWNMOUSE, KM_ALT, 1}, {WHEELUPMOUSE, KM_ALT, -1},
+      {UP_ARROW, 0, 10},   {DOWN_ARROW, 0, -10},        {LEFT_ARROW, 0, -1},
+      {RIGHT_ARROW, 0, 1}, {WHEELDOWNMOUSE, KM_ALT, 1}, {WHEELUPMOUSE, KM_ALT, -1},
   };
   for (const Offset &o : offsets) {
-    wmKeyMapItem *kmi = WM_keymap_item_add(km, "SCREEN_OT_frame_offset", o.type, PRESS,
-                                           o.modifier, 0);
+    wmKeyMapItem *kmi =
+        WM_keymap_item_add(km, "SCREEN_OT_frame_offset", o.type, PRESS, o.modifier, 0);
     wm_keymap_item_int_set(kmi, "delta", o.delta);
   }
   struct Jump {
     int type;
     bool end;
   };
-  const Jump jumps[] = {{UP_ARROW, true}, {DOWN_ARROW, false}, {RIGHT_ARROW, true},
-                        {LEFT_ARROW, false}};
+  const Jump jumps[] = {
+      {UP_ARROW, true}, {DOWN_ARROW, false}, {RIGHT_ARROW, true}, {LEFT_ARROW, false}};
   for (const Jump &j : jumps) {
     wmKeyMapItem *kmi = WM_keymap_item_add(km, "SCREEN_OT_frame_jump", j.type, PRESS, KM_SHIFT, 0);
     wm_keymap_item_boolean_set(kmi, "end", j.end);
   }
   WM_keymap_item_add(km, "SCREEN_OT_keyframe_jump", PAGE_UP, PRESS, KM_CTRL, 0);
-  wmKeyMapItem *kmi = WM_keymap_item_add(km, "SCREEN_OT_keyframe_jump", PAGE_DOWN, PRESS, KM_CTRL, 0);
+  wmKeyMapItem *kmi =
+      WM_keymap_item_add(km, "SCREEN_OT_keyframe_jump", PAGE_DOWN, PRESS, KM_CTRL, 0);
   wm_keymap_item_boolean_set(kmi, "next", false);
 
   WM_keymap_item_add(km, "SCREEN_OT_animation_play", A, PRESS, KM_ALT, 0);

@@ -241,8 +241,8 @@ void SCENE_OT_new(wmOperatorType *ot)
   ot->on_exec = scene_new_exec;
   ot->on_invoke = WM_menu_invoke;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", scene_new_items, SCENE_NEW_EMPTY, "Type",
-                               "");
+  ot->menu_prop =
+      RNA_def_enum(ot->props_struct, "type", scene_new_items, SCENE_NEW_EMPTY, "Type", "");
 }
 
 void SCENE_OT_delete(wmOperatorType *ot)

@@ -192,8 +192,8 @@ TEST_F(ScreenKeymaps, EachListedKeyReachesItsOperator)
     ASSERT_NE(kmi, nullptr);
     EXPECT_STREQ(kmi->idname, c.idname);
     if (c.property) {
-      IDProperty *prop = kmi->properties ? IDP_group_find_by_name(kmi->properties, c.property)
-                                         : nullptr;
+      IDProperty *prop =
+          kmi->properties ? IDP_group_find_by_name(kmi->properties, c.property) : nullptr;
       ASSERT_NE(prop, nullptr) << c.property;
       EXPECT_EQ(prop->data.val, c.property_value);
     }
@@ -229,11 +229,10 @@ TEST_F(ScreenKeymaps, LaterItemsOfTheScreenEditingMapFollowTheFirst)
 {
   wmKeyMap *km = keymap("Screen Editing");
   ASSERT_NE(km, nullptr);
-  const char *const order[] = {"SCREEN_OT_actionzone", "SCREEN_OT_actionzone",
-                               "SCREEN_OT_actionzone", "SCREEN_OT_area_split",
-                               "SCREEN_OT_area_join",  "SCREEN_OT_area_dupli",
-                               "SCREEN_OT_area_swap",  "SCREEN_OT_region_scale",
-                               "SCREEN_OT_area_move"};
+  const char *const order[] = {
+      "SCREEN_OT_actionzone", "SCREEN_OT_actionzone",   "SCREEN_OT_actionzone",
+      "SCREEN_OT_area_split", "SCREEN_OT_area_join",    "SCREEN_OT_area_dupli",
+      "SCREEN_OT_area_swap",  "SCREEN_OT_region_scale", "SCREEN_OT_area_move"};
   auto *kmi = static_cast<wmKeyMapItem *>(km->items.first);
   for (const char *idname : order) {
     ASSERT_NE(kmi, nullptr) << idname;
@@ -290,9 +289,9 @@ TEST_F(ScreenKeymaps, StandardModalMapValues)
   EXPECT_EQ(item->identifier, nullptr);
 
   const ModalCase cases[] = {
-      {ESC, PRESS, 0, 1},          {ESC, PRESS, SHIFT | CTRL, 1},  {LEFTMOUSE, PRESS, 0, 2},
-      {LEFTMOUSE, RELEASE, ALT, 2}, {RET, PRESS, CTRL, 2},          {NUMPAD_ENTER, PRESS, 0, 2},
-      {LEFT_CTRL, PRESS, 0, 3},    {LEFT_CTRL, RELEASE, CTRL, 4},
+      {ESC, PRESS, 0, 1},           {ESC, PRESS, SHIFT | CTRL, 1}, {LEFTMOUSE, PRESS, 0, 2},
+      {LEFTMOUSE, RELEASE, ALT, 2}, {RET, PRESS, CTRL, 2},         {NUMPAD_ENTER, PRESS, 0, 2},
+      {LEFT_CTRL, PRESS, 0, 3},     {LEFT_CTRL, RELEASE, CTRL, 4},
   };
   for (const ModalCase &c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.value));

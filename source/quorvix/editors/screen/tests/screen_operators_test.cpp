@@ -46,8 +46,7 @@ void menu_item(uiLayout *, const char *name, int, const char *idname)
 void menu_item_int(uiLayout *, const char *name, int, const char *idname, const char *property,
                    int value)
 {
-  g_menu.push_back(std::string(name) + " " + idname + " " + property + "=" +
-                   std::to_string(value));
+  g_menu.push_back(std::string(name) + " " + idname + " " + property + "=" + std::to_string(value));
 }
 void menu_separator(uiLayout *)
 {
@@ -80,8 +79,9 @@ void free_view_state(ARegion *region)
   region->regiondata = nullptr;
 }
 
-class ScreenOperators : public ScreenTest {
- protected:
+class ScreenOperators : public ScreenTest
+{
+protected:
   bScreen *screen = nullptr;
   wmEvent state = {};
   std::vector<wmOperator *> ops;
@@ -152,10 +152,7 @@ class ScreenOperators : public ScreenTest {
     CTX_set_window(C, &win);
     CTX_set_area(C, area());
   }
-  ScrArea *area()
-  {
-    return static_cast<ScrArea *>(win.screen->areabase.first);
-  }
+  ScrArea *area() { return static_cast<ScrArea *>(win.screen->areabase.first); }
   ARegion *region_of(ScrArea *a, int type)
   {
     for (auto *r = static_cast<ARegion *>(a->regionbase.first); r; r = r->next) {
@@ -269,12 +266,10 @@ TEST_F(ScreenOperators, FlipSwapsOppositeSidesOnly)
   show(view3d_screen("Flip"));
   ARegion *region = region_of(area(), RGN_TYPE_WINDOW);
   CTX_set_region(C, region);
-  const short cases[][2] = {{RGN_ALIGN_TOP, RGN_ALIGN_BOTTOM},
-                            {RGN_ALIGN_BOTTOM, RGN_ALIGN_TOP},
-                            {RGN_ALIGN_LEFT, RGN_ALIGN_RIGHT},
-                            {RGN_ALIGN_RIGHT, RGN_ALIGN_LEFT},
-                            {RGN_ALIGN_NONE, RGN_ALIGN_NONE},
-                            {RGN_ALIGN_QSPLIT, RGN_ALIGN_QSPLIT}};
+  const short cases[][2] = {
+      {RGN_ALIGN_TOP, RGN_ALIGN_BOTTOM}, {RGN_ALIGN_BOTTOM, RGN_ALIGN_TOP},
+      {RGN_ALIGN_LEFT, RGN_ALIGN_RIGHT}, {RGN_ALIGN_RIGHT, RGN_ALIGN_LEFT},
+      {RGN_ALIGN_NONE, RGN_ALIGN_NONE},  {RGN_ALIGN_QSPLIT, RGN_ALIGN_QSPLIT}};
   for (const auto &c : cases) {
     region->alignment = c[0];
     EXPECT_EQ(exec("SCREEN_OT_region_flip"), OPERATOR_FINISHED);
@@ -312,10 +307,8 @@ TEST_F(ScreenOperators, HeaderToolboxNamesItsItemsByTheLayout)
   CTX_set_region(C, header);
   EXPECT_EQ(invoke("SCREEN_OT_header_toolbox"), OPERATOR_CANCELLED);
   EXPECT_EQ(g_menu, (std::vector<std::string>{"title Header",
-                                              "Flip to Bottom SCREEN_OT_header_flip",
-                                              "separator",
-                                              "Maximize Area SCREEN_OT_screen_full_area",
-                                              "open"}));
+                                              "Flip to Bottom SCREEN_OT_header_flip", "separator",
+                                              "Maximize Area SCREEN_OT_screen_full_area", "open"}));
   g_menu.clear();
   header->alignment = RGN_ALIGN_BOTTOM;
   bScreen *replaced = win.screen;
@@ -465,8 +458,9 @@ TEST_F(ScreenOperators, NewSceneWithoutSceneIsReported)
   EXPECT_TRUE(notifiers().empty());
 }
 
-class History : public ScreenOperators {
- protected:
+class History : public ScreenOperators
+{
+protected:
   void SetUp() override
   {
     ScreenOperators::SetUp();
@@ -475,10 +469,7 @@ class History : public ScreenOperators {
     WM_operatortype_register(define_counted<2>);
     show(view3d_screen("A"));
   }
-  void run(const char *idname)
-  {
-    WM_operator_call_by_name(C, idname, WM_OP_EXEC_DEFAULT, nullptr);
-  }
+  void run(const char *idname) { WM_operator_call_by_name(C, idname, WM_OP_EXEC_DEFAULT, nullptr); }
   std::vector<std::string> registered()
   {
     std::vector<std::string> names;
@@ -544,18 +535,38 @@ TEST(ScreenOperatorTypes, RegisteredInTheirOrderWithTheirFlags)
 {
   RNA_init();
   ED_operatortypes_screen();
-  const char *const order[] = {
-      "SCREEN_OT_actionzone",     "SCREEN_OT_repeat_last",      "SCREEN_OT_repeat_history",
-      "SCREEN_OT_redo_last",      "SCREEN_OT_area_move",        "SCREEN_OT_area_split",
-      "SCREEN_OT_area_join",      "SCREEN_OT_area_dupli",       "SCREEN_OT_area_swap",
-      "SCREEN_OT_region_quadview", "SCREEN_OT_region_scale",    "SCREEN_OT_region_flip",
-      "SCREEN_OT_header_flip",    "SCREEN_OT_header_toolbox",   "SCREEN_OT_screen_set",
-      "SCREEN_OT_screen_full_area", "SCREEN_OT_back_to_previous", "SCREEN_OT_screenshot",
-      "SCREEN_OT_screencast",     "SCREEN_OT_userpref_show",    "SCREEN_OT_frame_offset",
-      "SCREEN_OT_frame_jump",     "SCREEN_OT_keyframe_jump",    "SCREEN_OT_animation_step",
-      "SCREEN_OT_animation_play", "SCREEN_OT_animation_cancel", "SCREEN_OT_new",
-      "SCREEN_OT_delete",         "SCENE_OT_new",               "SCENE_OT_delete",
-      "ED_OT_undo",               "ED_OT_redo"};
+  const char *const order[] = {"SCREEN_OT_actionzone",
+                               "SCREEN_OT_repeat_last",
+                               "SCREEN_OT_repeat_history",
+                               "SCREEN_OT_redo_last",
+                               "SCREEN_OT_area_move",
+                               "SCREEN_OT_area_split",
+                               "SCREEN_OT_area_join",
+                               "SCREEN_OT_area_dupli",
+                               "SCREEN_OT_area_swap",
+                               "SCREEN_OT_region_quadview",
+                               "SCREEN_OT_region_scale",
+                               "SCREEN_OT_region_flip",
+                               "SCREEN_OT_header_flip",
+                               "SCREEN_OT_header_toolbox",
+                               "SCREEN_OT_screen_set",
+                               "SCREEN_OT_screen_full_area",
+                               "SCREEN_OT_back_to_previous",
+                               "SCREEN_OT_screenshot",
+                               "SCREEN_OT_screencast",
+                               "SCREEN_OT_userpref_show",
+                               "SCREEN_OT_frame_offset",
+                               "SCREEN_OT_frame_jump",
+                               "SCREEN_OT_keyframe_jump",
+                               "SCREEN_OT_animation_step",
+                               "SCREEN_OT_animation_play",
+                               "SCREEN_OT_animation_cancel",
+                               "SCREEN_OT_new",
+                               "SCREEN_OT_delete",
+                               "SCENE_OT_new",
+                               "SCENE_OT_delete",
+                               "ED_OT_undo",
+                               "ED_OT_redo"};
   wmOperatorType *ot = WM_operatortype_list_head();
   for (const char *idname : order) {
     ASSERT_NE(ot, nullptr) << idname;
@@ -563,14 +574,13 @@ TEST(ScreenOperatorTypes, RegisteredInTheirOrderWithTheirFlags)
     ot = ot->next;
   }
   EXPECT_EQ(ot, nullptr);
-  for (const char *idname : {"SCREEN_OT_new", "SCREEN_OT_delete", "SCENE_OT_new",
-                             "SCENE_OT_delete"}) {
-    EXPECT_EQ(WM_operatortype_lookup_silent(idname)->flag, OPTYPE_REGISTER | OPTYPE_UNDO)
-        << idname;
+  for (const char *idname :
+       {"SCREEN_OT_new", "SCREEN_OT_delete", "SCENE_OT_new", "SCENE_OT_delete"}) {
+    EXPECT_EQ(WM_operatortype_lookup_silent(idname)->flag, OPTYPE_REGISTER | OPTYPE_UNDO) << idname;
   }
-  for (const char *idname : {"SCREEN_OT_repeat_last", "SCREEN_OT_repeat_history",
-                             "SCREEN_OT_redo_last", "SCREEN_OT_header_toolbox",
-                             "SCREEN_OT_region_quadview", "SCREEN_OT_screen_set"}) {
+  for (const char *idname :
+       {"SCREEN_OT_repeat_last", "SCREEN_OT_repeat_history", "SCREEN_OT_redo_last",
+        "SCREEN_OT_header_toolbox", "SCREEN_OT_region_quadview", "SCREEN_OT_screen_set"}) {
     EXPECT_EQ(WM_operatortype_lookup_silent(idname)->flag, 0) << idname;
   }
   WM_operatortypes_free_all();

@@ -7,6 +7,7 @@
 #include "ED_screen_area_ops.h"
 #include "ED_screen_hooks.h"
 #include "ED_space_api.h"
+#include "ED_screen_toolkit.h"
 #include "screen_test_fixture.h"
 
 #include "WM_event_api.h"
@@ -45,8 +46,9 @@ namespace
 
 namespace fs = std::filesystem;
 
-class RealScreen : public ScreenTest {
- protected:
+class RealScreen : public ScreenTest
+{
+protected:
   Display *display = nullptr;
   Scene *scene = nullptr;
   bScreen *screen = nullptr;
@@ -59,6 +61,7 @@ class RealScreen : public ScreenTest {
   WM_WindowHooks saved_window = {};
   WM_HandlerHooks saved_handler = {};
   WM_ModuleHooks saved_module = {};
+  ED_ToolkitHooks saved_toolkit = {};
 
   void SetUp() override
   {
@@ -71,6 +74,7 @@ class RealScreen : public ScreenTest {
     saved_window = WM_window_hooks;
     saved_handler = WM_handler_hooks;
     saved_module = WM_module_hooks;
+    saved_toolkit = ED_toolkit_hooks;
     ED_screen_hooks_install();
     wm_keymap_window_hooks_install();
 
@@ -130,8 +134,7 @@ class RealScreen : public ScreenTest {
         WM_window_timer_remove(&wm, timer->window, timer);
       }
       if (win.wsyswin) {
-        WSYS_api_window_dispose(WSYS_api_system_create(),
-                                static_cast<WSYS_IWindow *>(win.wsyswin));
+        WSYS_api_window_dispose(WSYS_api_system_create(), static_cast<WSYS_IWindow *>(win.wsyswin));
         win.wsyswin = nullptr;
       }
       wm_window_system_dispose();
@@ -152,6 +155,7 @@ class RealScreen : public ScreenTest {
       WM_window_hooks = saved_window;
       WM_handler_hooks = saved_handler;
       WM_module_hooks = saved_module;
+      ED_toolkit_hooks = saved_toolkit;
     }
     ScreenTest::TearDown();
     while (ID *id = static_cast<ID *>(bmain.scenes.first)) {
@@ -159,10 +163,7 @@ class RealScreen : public ScreenTest {
     }
   }
 
-  WSYS_IWindow *os()
-  {
-    return static_cast<WSYS_IWindow *>(win.wsyswin);
-  }
+  WSYS_IWindow *os() { return static_cast<WSYS_IWindow *>(win.wsyswin); }
 
   /* One round of the main loop without drawing: OS events, the event pass, and the rebuild a
    * notifier asked for. */
@@ -252,10 +253,7 @@ class RealScreen : public ScreenTest {
     settle();
   }
 
-  ScrArea *first_area()
-  {
-    return static_cast<ScrArea *>(win.screen->areabase.first);
-  }
+  ScrArea *first_area() { return static_cast<ScrArea *>(win.screen->areabase.first); }
   /* Two areas: side by side with the edge at x ('v') or one above the other at y ('h'). */
   void two_areas(char dir, int at)
   {
@@ -400,6 +398,34 @@ TEST_F(RealScreen, CtrlAltUOpensThePreferencesWindowAroundThePointer)
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->spacetype, SPACE_USERPREF);
   EXPECT_EQ(win.screen, screen) << "the main window keeps its screen";
+}
+
+const char *g_menu_title = nullptr;
+
+TEST_F(RealScreen, ARightClickOnAHeaderOpensTheHeaderMenu)
+{
+  SpaceType *st = QKE_spacetype_find_by_id(SPACE_VIEW3D);
+  QKE_regiontype_find_by_id(st, RGN_TYPE_HEADER)->keymapflag = ED_KEYMAP_HEADER;
+  ED_toolkit_hooks.popup_menu_begin = [](bContext *, const char *title, int) {
+    g_menu_title = title;
+    return static_cast<uiPopupMenu *>(nullptr);
+  };
+  ED_toolkit_hooks.popup_menu_layout = [](uiPopupMenu *) {
+    return static_cast<uiLayout *>(nullptr);
+  };
+  ED_toolkit_hooks.popup_menu_end = [](bContext *, uiPopupMenu *) {};
+  g_menu_title = nullptr;
+  ED_screen_rebuild(&wm, &win);
+  ARegion *header = static_cast<ARegion *>(first_area()->regionbase.first);
+  ASSERT_EQ(header->regiontype, RGN_TYPE_HEADER);
+  move((header->winrct.xmin + header->winrct.xmax) / 2,
+       (header->winrct.ymin + header->winrct.ymax) / 2);
+  XTestFakeButtonEvent(display, 3, True, 0);
+  XTestFakeButtonEvent(display, 3, False, 0);
+  settle();
+  ED_toolkit_hooks = saved_toolkit;
+  ASSERT_NE(g_menu_title, nullptr);
+  EXPECT_STREQ(g_menu_title, "Header");
 }
 
 TEST_F(RealScreen, AScreenshotReadsTheWindowsPixels)
