@@ -314,6 +314,21 @@ TEST_F(RealScreen, CtrlUpMaximizesTheAreaAndBack)
   EXPECT_EQ(count(screen->areabase), 2);
 }
 
+TEST_F(RealScreen, CtrlRightSkipsTheScreenAnotherWindowShows)
+{
+  bScreen *other_window = ED_screen_create(&win, scene, "Shown elsewhere");
+  bScreen *next = ED_screen_create(&win, scene, "Next");
+  other_window->winid = 2;
+  next->winid = 0;
+  move(200, 150);
+  key(XK_Right, {XK_Control_L});
+  EXPECT_EQ(win.screen, next);
+  move(200, 150);
+  key(XK_Left, {XK_Control_L});
+  EXPECT_EQ(win.screen, screen);
+  other_window->winid = 0;
+}
+
 /* A corner drag becomes a split only past twelve pixels. */
 TEST_F(RealScreen, ACornerDragOfThirteenPixelsSplitsAndTwelveDoesNot)
 {
