@@ -386,6 +386,9 @@ void view3d_lamp_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base,
 {
   Object *ob = base->object;
   Lamp *la = static_cast<Lamp *>(ob->data);
+  if (!la) {
+    return;
+  }
   const bool spot_like = la->type == LA_SPOT || la->type == kLampSpotLike;
   const bool volume = la->type == LA_SPOT && (la->mode & kLampShowCone) && dt >= OB_SOLID &&
                       !(flag & OBDRAW_PICK) && !(QKE_globals.flags & GLOBAL_FLAG_PICK_SELECT);
@@ -522,6 +525,9 @@ void view3d_lamp_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base,
 void view3d_camera_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, int flag)
 {
   Camera *cam = static_cast<Camera *>(ob->data);
+  if (!cam) {
+    return;
+  }
   glDisable(GL_LIGHTING);
   glDisable(GL_CULL_FACE);
   const bool through = rv3d->persp >= RV3D_CAMOB && v3d->camera == ob;
@@ -609,12 +615,18 @@ void view3d_camera_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *o
 void view3d_lattice_draw(Scene *scene, View3D *v3d, Object *ob)
 {
   Lattice *lt = static_cast<Lattice *>(ob->data);
+  if (!lt) {
+    return;
+  }
   if (!ob->disp.first) {
     QKE_lattice_eval_modifiers(scene, ob);
   }
   DisplayList *dl = QKE_displist_find_type(&ob->disp, DL_VERTS);
   const bool editing = lt->editlatt != nullptr && (ob->mode & OB_MODE_EDIT);
-  LatticeDrawState s{editing ? lt->editlatt : lt, dl ? dl->verts : nullptr, -1};
+  Lattice *drawn = editing ? lt->editlatt : lt;
+  /* Deformed positions only from a list made for this many points. */
+  const int total = drawn->pntsu * drawn->pntsv * drawn->pntsw;
+  LatticeDrawState s{drawn, dl && dl->verts && dl->points >= total ? dl->verts : nullptr, -1};
   if (editing) {
     glColor3ub(0, 64, 0);
     if (ob->defbase.first && s.lt->dvert && ob->actdef > 0) {

@@ -276,7 +276,8 @@ void view3d_mesh_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *
 {
   Object *ob = base->object;
   Mesh *me = static_cast<Mesh *>(ob->data);
-  DerivedMesh *dm = QKE_object_final_derived(scene, ob, CustomDataMask(v3d->customdata_mask));
+  DerivedMesh *dm = me ? QKE_object_final_derived(scene, ob, CustomDataMask(v3d->customdata_mask))
+                       : nullptr;
   if (!dm) {
     return;
   }
@@ -376,6 +377,9 @@ int view3d_mesh_object_draw(Scene *scene, ARegion *region, View3D *v3d, RegionVi
   Object *ob = base->object;
   Object *obedit = scene->obedit;
   Mesh *me = static_cast<Mesh *>(ob->data);
+  if (!me) {
+    return 0;
+  }
   const bool is_edit = ob == obedit ||
                        (obedit && ob->data == obedit->data && !QKE_object_shape_key(ob));
   const CustomDataMask mask = CustomDataMask(v3d->customdata_mask);
@@ -434,6 +438,9 @@ void view3d_mesh_instance_draw(Object *ob, Scene *scene, View3D *v3d, RegionView
                                int outline)
 {
   Mesh *me = static_cast<Mesh *>(ob->data);
+  if (!me) {
+    return;
+  }
   EditMesh *em = (ob->mode & OB_MODE_EDIT) ? me->edit_mesh : nullptr;
   DerivedMesh *dm = em ? QKE_editmesh_base_derived(ob, em)
                        : QKE_object_final_derived(scene, ob, CD_MASK_BAREMESH);

@@ -714,6 +714,19 @@ TEST_F(ObjectDrawTest, PickingDrawsTheOriginAsOnePointWhateverTheMarkerSize)
   QKE_userdef.obcenter_dia = 6;
 }
 
+TEST_F(ObjectDrawTest, ObjectsWithoutDataDrawOnlyTheirOrigin)
+{
+  for (int type : {OB_MESH, OB_LAMP, OB_CAMERA, OB_LATTICE}) {
+    Base *base = add_object(type);
+    ID *data = static_cast<ID *>(base->object->data);
+    base->object->data = nullptr;
+    recorder.drawn.clear();
+    draw(base);
+    EXPECT_TRUE(recorder.drawn.empty()) << "type " << type;
+    base->object->data = data;
+  }
+}
+
 /* The colours the start-up scene shows: a lit grey cube top, a black camera frame, a black lamp
  * centre and, in wireframe, the active cube's edges in the theme's active colour. */
 class StartUpColoursTest : public ObjectDrawTest
