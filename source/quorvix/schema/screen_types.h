@@ -60,6 +60,9 @@ struct Panel {
   int sortorder;
   struct Panel *paneltab; /* the panel this one is tabbed into, in the same region */
   void *activedata;       /* runtime */
+  /* A list shown in the panel: its first row shown, the rows shown, its length at the last
+   * draw and the rows the user chose (0: not chosen). */
+  int list_scroll, list_size, list_last_len, list_grip_size;
 };
 
 struct ARegion {

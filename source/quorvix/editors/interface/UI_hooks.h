@@ -22,8 +22,10 @@ struct UI_ToolkitHooks {
   void (*layout_button_item_add)(uiLayout *layout, uiBut *but);
   /* Layout engine: resolves and frees the block's layout roots. */
   void (*layouts_resolve)(uiBlock *block);
-  /* Menu strings: writes the name of the item of value into out (len bytes); 0 when none. */
+  /* Menu strings: writes the name of the item of value into out (len bytes); 0 when none. The
+   * value of the next (direction 1) or previous (-1) item of but's menu after its value. */
   int (*menu_string_item_name)(const char *menu, int value, char *out, int len);
+  int (*menu_step_value)(uiBut *but, int direction);
   /* Keyframing layer: may automatic keying key id at frame; the keying flags of the scene;
    * inserts a key (1 done). Null: automatic keying keys nothing. */
   int (*autokey_allowed)(Scene *scene, ID *id, float frame);

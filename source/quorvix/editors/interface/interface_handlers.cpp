@@ -12,6 +12,8 @@
 #include "QKE_global.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
+#include "QVI_math_color.h"
+#include "RNA_access.h"
 #include "WM_dragdrop_api.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
@@ -21,10 +23,12 @@
 #include "WM_keymap_api.h"
 #include "WM_window_api.h"
 
+#include "id_types.h"
 #include "screen_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -540,10 +544,43 @@ static int handle_toggle(bContext *C, uiBut *but, uiHandleButtonData *data, cons
   return HANDLER_PASS;
 }
 
+/* Alt and the wheel step a menu to its next or previous item, or a colour's value by 0.05. */
+static bool wheel_step(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
+{
+  if (!event->alt_key || (event->kind != WHEELUPMOUSE && event->kind != WHEELDOWNMOUSE)) {
+    return false;
+  }
+  const int direction = event->kind == WHEELUPMOUSE ? 1 : -1;
+  if (but->type == BTYPE_MENU || but->type == BTYPE_ICONROW || but->type == BTYPE_ICONTEXTROW) {
+    if (!UI_hooks.menu_step_value) {
+      return false;
+    }
+    data->edit_value = UI_hooks.menu_step_value(but, direction);
+  }
+  else if (but->type == BTYPE_COLOR) {
+    float rgb[3], hsv[3];
+    ui_get_but_vectorf(but, rgb);
+    QVI_color_rgb_to_hsv(rgb[0], rgb[1], rgb[2], &hsv[0], &hsv[1], &hsv[2]);
+    hsv[2] = std::clamp(hsv[2] + 0.05f * float(direction), 0.0f, 1.0f);
+    QVI_color_hsv_to_rgb(hsv[0], hsv[1], hsv[2], &rgb[0], &rgb[1], &rgb[2]);
+    ui_set_but_vectorf(but, rgb);
+    memcpy(data->edit_vector, rgb, sizeof(rgb));
+  }
+  else {
+    return false;
+  }
+  uiButApplyLive(C, but->block, but, data);
+  but_exit(C, but);
+  return true;
+}
+
 static int handle_menu_opener(bContext *C, uiBut *but, uiHandleButtonData *data,
                               const wmEvent *event)
 {
   if (data->state == BSTATE_HOVER) {
+    if (wheel_step(C, but, data, event)) {
+      return HANDLER_CONSUMED;
+    }
     if (event->kind == LEFTMOUSE && event->state == WM_EVENT_PRESS &&
         over_drag_icon(but, event, data->region)) {
       uiButSetHandleState(C, but, BSTATE_WAIT_DRAG);
@@ -712,6 +749,30 @@ static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
   }
 }
 
+/* Dragged data blocks dropped on a text field: the (last) name is edited in and applied. */
+static void drop_names_into_field(bContext *C, uiBut *but, uiHandleButtonData *data,
+                                  const ListBase *drags)
+{
+  bool taken = false;
+  for (const wmDragData *drag = static_cast<const wmDragData *>(drags->first); drag;
+       drag = drag->next) {
+    if (drag->type != WM_DRAG_ID || !drag->poin) {
+      continue;
+    }
+    if (data->state != BSTATE_TEXT_EDIT) {
+      uiButSetHandleState(C, but, BSTATE_TEXT_EDIT);
+    }
+    if (data->edit_text && data->text_capacity > 0) {
+      ui_text_copy(data->edit_text, static_cast<const ID *>(drag->poin)->name + 2,
+                   size_t(data->text_capacity));
+    }
+    taken = true;
+  }
+  if (taken) {
+    but_exit(C, but);
+  }
+}
+
 int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock * /*block*/, uiBut *but)
 {
   uiHandleButtonData *data = but->active;
@@ -726,6 +787,11 @@ int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock * /*block*/, u
         UI_hooks.copy_paste(C, but, data, event->kind == KEY_V);
       }
       return HANDLER_CONSUMED;
+    }
+    if (event->kind == EVT_DRAG_DROPPED && is_text_field(but) &&
+        event->data_kind == WM_EVENT_DATA_LISTBASE && event->data) {
+      drop_names_into_field(C, but, data, static_cast<const ListBase *>(event->data));
+      return HANDLER_PASS;
     }
     if ((event->kind == KEY_I || event->kind == KEY_D || event->kind == KEY_K) && press &&
         !event->ctrl_key && !event->os_key && !event->shift_key) {
@@ -921,6 +987,76 @@ static int hover_check(bContext *C, ARegion *region, const wmEvent *event)
   return HANDLER_PASS;
 }
 
+static uiBut *listbox_at(ARegion *region, int x, int y)
+{
+  if (!uiRegionContainsMouse(region, x, y)) {
+    return nullptr;
+  }
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    float fx = float(x), fy = float(y);
+    ui_window_to_block_coords(region, block, &fx, &fy);
+    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->type == BTYPE_LISTBOX && but_point_inside(but, fx, fy)) {
+        return but;
+      }
+    }
+  }
+  return nullptr;
+}
+
+/* Keys and the wheel over a list box move its active index, its first row shown or the number
+ * of rows shown (the last two live on the block's panel). */
+static int listbox_keys(bContext *C, ARegion *region, const wmEvent *event)
+{
+  if (event->state != WM_EVENT_PRESS) {
+    return HANDLER_PASS;
+  }
+  const bool arrow = event->kind == UP_ARROW || event->kind == DOWN_ARROW;
+  const bool wheel = event->kind == WHEELUPMOUSE || event->kind == WHEELDOWNMOUSE;
+  if (!arrow && !wheel) {
+    return HANDLER_PASS;
+  }
+  uiBut *box = listbox_at(region, event->win_x, event->win_y);
+  if (!box) {
+    return HANDLER_PASS;
+  }
+  Panel *panel = box->block->panel;
+  const int step = (event->kind == UP_ARROW || event->kind == WHEELUPMOUSE) ? -1 : 1;
+  if (arrow || event->alt_key) {
+    PropertyRNA *prop = box->prop_ref;
+    if (!prop || RNA_property_value_type(prop) != PROP_INT) {
+      return HANDLER_PASS;
+    }
+    int index = RNA_property_int_read(&box->prop_owner, prop) + step;
+    if (panel) {
+      if (index < panel->list_scroll) {
+        panel->list_scroll = index;
+      }
+      else if (index > panel->list_scroll + panel->list_size - 1) {
+        panel->list_scroll = index - panel->list_size + 1;
+      }
+    }
+    int min = 0, max = 0;
+    RNA_property_int_hard_range(&box->prop_owner, prop, &min, &max);
+    index = std::clamp(index, min, std::max(min, max));
+    RNA_property_int_write(&box->prop_owner, prop, index);
+    RNA_property_update_in_context(C, &box->prop_owner, prop);
+  }
+  else if (!panel) {
+    return HANDLER_PASS;
+  }
+  else if (event->shift_key) {
+    const int rows = panel->list_grip_size ? panel->list_grip_size : panel->list_size;
+    panel->list_grip_size = std::max(1, rows + step);
+  }
+  else {
+    panel->list_scroll += step;
+  }
+  region_redraw(region);
+  return HANDLER_CONSUMED;
+}
+
 static void tooltips_reenable(ARegion *region, const wmEvent *event)
 {
   if (region && pointer_moved(event)) {
@@ -937,6 +1073,9 @@ int uiRegionEventHandler(bContext *C, const wmEvent *event, void * /*userdata*/)
   int result = HANDLER_PASS;
   if (UI_hooks.panel_event) {
     result = UI_hooks.panel_event(C, region, event);
+  }
+  if (result == HANDLER_PASS) {
+    result = listbox_keys(C, region, event);
   }
   if (result == HANDLER_PASS) {
     if (uiBut *but = uiRegionActiveButton(region)) {

@@ -64,7 +64,8 @@ class InterfaceHandlerTest : public InterfaceTest {
   }
 
   /* One event through the window manager's pass (the context region is the pass's). */
-  void send(int kind, int value, int x, int y, short shift = 0, void *data = nullptr)
+  void send(int kind, int value, int x, int y, short shift = 0, void *data = nullptr,
+            short alt = 0)
   {
     wmEvent event = {};
     event.kind = short(kind);
@@ -74,6 +75,7 @@ class InterfaceHandlerTest : public InterfaceTest {
     event.last_x = state.win_x;
     event.last_y = state.win_y;
     event.shift_key = shift;
+    event.alt_key = alt;
     event.data = data;
     /* The window-system layer keeps the last pointer position in the event state. */
     state.win_x = event.win_x;
@@ -619,4 +621,144 @@ TEST_F(InterfacePopupResultTest, LeftByPointerOutsideCancels)
   EXPECT_EQ(menu->active, nullptr);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(g_pushes, 0);
+}
+
+/* A list box on the "count" property filling (100, 100) .. (300, 200), drawn in panel. */
+class InterfaceListBoxTest : public InterfaceHandlerTest {
+ protected:
+  void list_box_redraw(Panel &panel)
+  {
+    uiBlock *block = redraw_begin();
+    block->panel = &panel;
+    uiButDefineR(block, BTYPE_LISTBOX, 0, "", 100, 100, 200, 100, &ptr, "count", 0, 0, 0, 0, 0,
+                 "");
+    redraw_end(block);
+  }
+};
+
+TEST_F(InterfaceListBoxTest, KeysMoveTheIndexTheScrollAndTheRows)
+{
+  struct Case {
+    const char *name;
+    int kind;
+    short shift, alt;
+    int index, scroll, grip;
+  };
+  /* From index 2 at the top of three rows shown from row 2. */
+  const Case cases[] = {
+      {"down", DOWN_ARROW, 0, 0, 3, 2, 0},
+      {"up", UP_ARROW, 0, 0, 1, 1, 0},
+      {"alt wheel up", WHEELUPMOUSE, 0, 1, 1, 1, 0},
+      {"alt wheel down", WHEELDOWNMOUSE, 0, 1, 3, 2, 0},
+      {"shift wheel down", WHEELDOWNMOUSE, 1, 0, 2, 2, 4},
+      {"shift wheel up", WHEELUPMOUSE, 1, 0, 2, 2, 2},
+      {"wheel down", WHEELDOWNMOUSE, 0, 0, 2, 3, 0},
+      {"wheel up", WHEELUPMOUSE, 0, 0, 2, 1, 0},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    Panel panel = {};
+    panel.list_scroll = 2;
+    panel.list_size = 3;
+    values().count = 2;
+    list_box_redraw(panel);
+    send(row.kind, WM_EVENT_PRESS, 150, 150, row.shift, nullptr, row.alt);
+    EXPECT_EQ(values().count, row.index);
+    EXPECT_EQ(panel.list_scroll, row.scroll);
+    EXPECT_EQ(panel.list_grip_size, row.grip);
+    /* Away from the box the keys do nothing. */
+    send(row.kind, WM_EVENT_PRESS, 450, 350, row.shift, nullptr, row.alt);
+    EXPECT_EQ(values().count, row.index);
+    EXPECT_EQ(panel.list_scroll, row.scroll);
+    uiBlocksFree(C, &region.uiblocks);
+  }
+}
+
+TEST_F(InterfaceListBoxTest, IndexStaysInTheRangeAndTheRowsAboveZero)
+{
+  Panel panel = {};
+  panel.list_size = 3;
+  panel.list_grip_size = 1;
+  values().count = 10000;
+  list_box_redraw(panel);
+  send(DOWN_ARROW, WM_EVENT_PRESS, 150, 150);
+  EXPECT_EQ(values().count, 10000) << "the property's maximum";
+  send(WHEELUPMOUSE, WM_EVENT_PRESS, 150, 150, 1);
+  EXPECT_EQ(panel.list_grip_size, 1) << "at least one row";
+}
+
+TEST_F(InterfaceHandlerTest, DroppedDataBlockNamesAreTypedIntoTextFields)
+{
+  WM_handler_hooks.drag_event_update = wm_drag_event_update;
+  UI_hooks.text_edit_begin = [](bContext *, uiBut *but, uiHandleButtonData *data) {
+    data->text_capacity = 32;
+    data->edit_text = static_cast<char *>(MEM_alloc_block_zeroed(32, "test edit text"));
+    QVI_str_copy_bounded(data->edit_text, static_cast<char *>(but->data), 32);
+    but->editing_text = data->edit_text;
+  };
+  struct Case {
+    const char *name;
+    int drag_type;
+    const char *text;
+    int pushes;
+  };
+  const Case cases[] = {
+      {"data block", WM_DRAG_ID, "lamp", 1},
+      {"file path", WM_DRAG_PATH, "old", 0},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    g_pushes = 0;
+    char text[32] = "old";
+    uiBlock *block = redraw_begin();
+    uiBut *field = uiButDefine(block, BTYPE_TEXT, 1, "", 100, 100, 100, 20, text, 0, 32, 0, 0,
+                               "");
+    redraw_end(block);
+    CTX_set_region(C, nullptr);
+    WM_drag_start(C, 0, row.drag_type, row.drag_type == WM_DRAG_ID ? &lamp->id : nullptr, 0.0);
+    send(MOUSEMOVE, 0, 150, 110);
+    ASSERT_NE(field->active, nullptr);
+    send(LEFTMOUSE, WM_EVENT_RELEASE, 150, 110);
+    EXPECT_STREQ(text, row.text);
+    EXPECT_EQ(g_pushes, row.pushes);
+    WM_drags_free(&wm);
+    uiBlocksFree(C, &region.uiblocks);
+  }
+}
+
+TEST_F(InterfaceHandlerTest, AltWheelStepsMenusAndColourValues)
+{
+  UI_hooks.menu_step_value = [](uiBut *but, int direction) {
+    return int(ui_but_get_value(but)) + direction;
+  };
+  short item = 1;
+  float colour[3] = {0.5f, 0.25f, 0.25f};
+  float bright[3] = {1.0f, 0.5f, 0.5f};
+  uiBlock *block = redraw_begin();
+  uiButDefineShort(block, BTYPE_MENU, 1, "A %x1|B %x2|C %x3", 100, 100, 100, 20, &item, 0, 0, 0,
+                   0, "");
+  uiButDefineFloat(block, BTYPE_COLOR, 2, "", 100, 200, 100, 20, colour, 0, 0, 0, 0, "");
+  uiButDefineFloat(block, BTYPE_COLOR, 3, "", 300, 200, 100, 20, bright, 0, 0, 0, 0, "");
+  redraw_end(block);
+
+  send(MOUSEMOVE, 0, 150, 110);
+  send(WHEELUPMOUSE, WM_EVENT_PRESS, 150, 110);
+  EXPECT_EQ(item, 1) << "the wheel alone does not step";
+  send(WHEELUPMOUSE, WM_EVENT_PRESS, 150, 110, 0, nullptr, 1);
+  EXPECT_EQ(item, 2);
+  EXPECT_EQ(g_pushes, 1) << "applied";
+  send(WHEELDOWNMOUSE, WM_EVENT_PRESS, 150, 110, 0, nullptr, 1);
+  send(WHEELDOWNMOUSE, WM_EVENT_PRESS, 150, 110, 0, nullptr, 1);
+  EXPECT_EQ(item, 0);
+
+  send(MOUSEMOVE, 0, 150, 210);
+  send(WHEELUPMOUSE, WM_EVENT_PRESS, 150, 210, 0, nullptr, 1);
+  /* Value 0.5 raised to 0.55 keeps hue and saturation. */
+  EXPECT_NEAR(colour[0], 0.55f, 1e-5);
+  EXPECT_NEAR(colour[1], 0.275f, 1e-5);
+  EXPECT_NEAR(colour[2], 0.275f, 1e-5);
+  send(MOUSEMOVE, 0, 350, 210);
+  send(WHEELUPMOUSE, WM_EVENT_PRESS, 350, 210, 0, nullptr, 1);
+  EXPECT_NEAR(bright[0], 1.0f, 1e-5) << "the value stops at 1";
+  EXPECT_NEAR(bright[1], 0.5f, 1e-5);
 }
