@@ -538,6 +538,8 @@ TEST_F(InterfaceHandlerTest, DraggingALineOntoATargetConnectsAndAgainDisconnects
   send(MOUSEMOVE, 0, 500, 300);
   send(LEFTMOUSE, WM_EVENT_RELEASE, 500, 300);
   EXPECT_EQ(count, 0);
+  CTX_set_region(C, &region);
+  uiBlocksFree(C, &region.uiblocks);
 }
 
 /* A menu button whose popup the test opens and closes by hand. */
@@ -761,4 +763,7 @@ TEST_F(InterfaceHandlerTest, AltWheelStepsMenusAndColourValues)
   send(WHEELUPMOUSE, WM_EVENT_PRESS, 350, 210, 0, nullptr, 1);
   EXPECT_NEAR(bright[0], 1.0f, 1e-5) << "the value stops at 1";
   EXPECT_NEAR(bright[1], 0.5f, 1e-5);
+  /* The buttons point at this test's values. */
+  CTX_set_region(C, &region);
+  uiBlocksFree(C, &region.uiblocks);
 }
