@@ -45,8 +45,6 @@ struct WM_FileCommandHooks {
   void (*overwrite_confirm)(bContext *C, wmOperator *op, const char *path);
   /* Interface toolkit: the splash block with the recent files (at most five). */
   void (*splash_open)(bContext *C, const char *const *recent, int count);
-  /* Interface toolkit: the operator search block. */
-  void (*search_menu_open)(bContext *C);
 };
 extern WM_FileCommandHooks WM_file_command_hooks;
 

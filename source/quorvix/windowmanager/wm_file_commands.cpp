@@ -205,9 +205,7 @@ bool search_menu_poll(bContext *C)
 
 int search_menu_invoke(bContext *C, wmOperator *, const wmEvent *)
 {
-  if (WM_file_command_hooks.search_menu_open) {
-    WM_file_command_hooks.search_menu_open(C);
-  }
+  WM_operator_search_popup_open(C);
   return OPERATOR_CANCELLED;
 }
 

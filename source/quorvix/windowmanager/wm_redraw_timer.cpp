@@ -206,8 +206,10 @@ void wm_operatortypes_register(void)
   WM_operatortype_register(WM_OT_save_mainfile);
   WM_operatortype_register(WM_OT_redraw_timer);
   WM_operatortype_register(WM_OT_memory_statistics);
+  WM_operatortype_register(WM_OT_debug_menu);
   WM_operatortype_register(WM_OT_splash);
   WM_operatortype_register(WM_OT_search_menu);
+  WM_operatortype_register(WM_OT_call_menu);
   WM_operatortype_register(WM_OT_collada_export);
   WM_operatortype_register(WM_OT_collada_import);
 }

@@ -307,7 +307,8 @@ TEST_F(WindowCommands, TheCommandsRegisterInTheirOrder)
       "WM_OT_recover_auto_save",
       "WM_OT_save_as_mainfile",     "WM_OT_save_mainfile",
       "WM_OT_redraw_timer",         "WM_OT_memory_statistics",
-      "WM_OT_splash",               "WM_OT_search_menu",
+      "WM_OT_debug_menu",           "WM_OT_splash",
+      "WM_OT_search_menu",          "WM_OT_call_menu",
       "WM_OT_collada_export",       "WM_OT_collada_import",
   };
   EXPECT_EQ(names, expected);
