@@ -403,6 +403,14 @@ void uiButActivate(bContext *C, ARegion *region, uiBut *but, int kind)
   }
   if (kind == ACT_OPEN) {
     uiButSetHandleState(C, but, BSTATE_MENU_OPEN);
+    /* A menu opened by key shows its first item highlighted. */
+    uiPopupBlockHandle *popup = but->active ? but->active->submenu : nullptr;
+    ARegion *popup_region = popup ? popup->region : nullptr;
+    uiBlock *popup_block =
+        popup_region ? static_cast<uiBlock *>(popup_region->uiblocks.first) : nullptr;
+    if (uiBut *first = popup_block ? uiBlockFirstSelectable(popup_block) : nullptr) {
+      uiButActivate(C, popup_region, first, ACT_PLAIN);
+    }
   }
   else if (kind == ACT_TEXT_EDIT) {
     uiButSetHandleState(C, but, BSTATE_TEXT_EDIT);

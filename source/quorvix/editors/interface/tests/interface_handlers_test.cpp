@@ -767,3 +767,64 @@ TEST_F(InterfaceHandlerTest, AltWheelStepsMenusAndColourValues)
   CTX_set_region(C, &region);
   uiBlocksFree(C, &region.uiblocks);
 }
+
+TEST_F(InterfacePopupResultTest, MenuOpenedByKeyHighlightsItsFirstItem)
+{
+  ARegion popup_region = {};
+  popup_region.winrct = region.winrct;
+  popup_region.winx = region.winx;
+  popup_region.winy = region.winy;
+  popup_region.swinid = 1;
+  uiBlock *items = uiBlockCreate(C, &popup_region, "items", EMBOSS_MENU);
+  uiButDefine(items, BTYPE_LABEL, 0, "Title", 0, 40, 100, 20, nullptr, 0, 0, 0, 0, "");
+  uiBut *first = uiButDefine(items, BTYPE_MENUITEM, 1, "A", 0, 20, 100, 20, nullptr, 0, 0, 0, 0,
+                             "");
+  popup.region = &popup_region;
+  uiBlocksFree(C, &region.uiblocks);
+  uiBlock *block = redraw_begin();
+  uiBut *opener = uiButDefineMenu(block, nullptr, nullptr, "File", 100, 100, 100, 20, "");
+  redraw_end(block);
+  CTX_set_region(C, &region);
+  uiButActivate(C, &region, opener, ACT_OPEN);
+  EXPECT_EQ(opener->active->state, BSTATE_MENU_OPEN);
+  ASSERT_NE(first->active, nullptr) << "the label is skipped";
+  EXPECT_EQ(first->active->state, BSTATE_HOVER);
+  EXPECT_EQ(first->active->opened_by_mouse, 0);
+  uiBlocksFree(C, &popup_region.uiblocks);
+}
+
+TEST_F(InterfaceHandlerTest, ItemsOfAPopupTellItTheirResult)
+{
+  struct Case {
+    const char *name;
+    int cancelled, by_escape;
+    unsigned int block_flag;
+    int menu_result, but_result;
+  };
+  const Case cases[] = {
+      {"chosen", 0, 0, 0, POPUP_ACCEPTED, 7},
+      {"escape", 1, 1, 0, POPUP_CANCELLED, 0},
+      {"left cancelled", 1, 0, 0, 0, 0},
+      {"stays open", 0, 0, BLOCK_STAY_OPEN, 0, 0},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    uiPopupBlockHandle popup = {};
+    uiBlock *block = redraw_begin();
+    block->handle = &popup;
+    block->flag |= row.block_flag;
+    uiBut *item = uiButDefine(block, BTYPE_MENUITEM, 7, "A", 100, 100, 100, 20, nullptr, 0, 0, 0,
+                              0, "");
+    redraw_end(block);
+    CTX_set_region(C, &region);
+    uiButActivate(C, &region, item, ACT_PLAIN);
+    item->active->cancelled = row.cancelled;
+    item->active->cancelled_by_escape = row.by_escape;
+    uiButDeactivate(C, item, item->active, false);
+    EXPECT_EQ(popup.menu_result, row.menu_result);
+    EXPECT_EQ(popup.but_result, row.but_result);
+    block->handle = nullptr;
+    uiBlocksFree(C, &region.uiblocks);
+    uiRunQueuedCallbacks(C);
+  }
+}
