@@ -51,6 +51,9 @@ struct UI_ToolkitHooks {
   void (*text_edit_begin)(bContext *C, uiBut *but, uiHandleButtonData *data);
   void (*text_edit_end)(bContext *C, uiBut *but, uiHandleButtonData *data);
   int (*number_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
+  /* Number dragging: begins and ends the drag of a button entering / leaving its drag state. */
+  void (*drag_edit_start)(uiHandleButtonData *data, uiBut *but);
+  void (*drag_edit_stop)(uiHandleButtonData *data, uiBut *but);
   int (*slider_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   int (*scroll_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   int (*special_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);

@@ -14,6 +14,7 @@
 #include "QVI_listbase.h"
 #include "QVI_math_color.h"
 #include "RNA_access.h"
+#include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
@@ -33,8 +34,9 @@
 #include <cstdlib>
 #include <cstring>
 
-/* UserDef.flag: tooltips on. */
+/* UserDef.flag: tooltips on. UserDef.uiflag: number drags grab the pointer. */
 #define UI_USER_TOOLTIPS 0x800
+#define UI_USER_CONTINUOUS_MOUSE 0x1000000
 
 static int active_button_handler(bContext *C, const wmEvent *event, void *userdata);
 
@@ -334,6 +336,25 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
                          (old == BSTATE_TEXT_SELECT && state != BSTATE_TEXT_EDIT))) {
     if (UI_hooks.text_edit_end) {
       UI_hooks.text_edit_end(C, but, data);
+    }
+  }
+  /* Number fields drag on past the screen edge with the pointer grabbed and hidden. */
+  const bool continuous_grab = (QKE_userdef.uiflag & UI_USER_CONTINUOUS_MOUSE) &&
+                               (but->type == BTYPE_NUMBER || but->type == BTYPE_NUMBER_ABS);
+  if (state == BSTATE_NUM_EDIT) {
+    if (continuous_grab) {
+      WM_window_cursor_grab(data->window, false, true, nullptr);
+    }
+    if (UI_hooks.drag_edit_start) {
+      UI_hooks.drag_edit_start(data, but);
+    }
+  }
+  else if (old == BSTATE_NUM_EDIT) {
+    if (UI_hooks.drag_edit_stop) {
+      UI_hooks.drag_edit_stop(data, but);
+    }
+    if (continuous_grab) {
+      WM_window_cursor_ungrab(data->window);
     }
   }
   if (state == BSTATE_MENU_OPEN) {

@@ -4,6 +4,7 @@
 
 #include "QKE_report.h"
 #include "QKE_undo.h"
+#include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
 #include "WM_event_api.h"
 #include "WM_event_types.h"
@@ -827,4 +828,46 @@ TEST_F(InterfaceHandlerTest, ItemsOfAPopupTellItTheirResult)
     uiBlocksFree(C, &region.uiblocks);
     uiRunQueuedCallbacks(C);
   }
+}
+
+TEST_F(InterfaceHandlerTest, NumberDragsGrabThePointerWithContinuousMouse)
+{
+  static std::string calls;
+  UI_hooks.drag_edit_start = [](uiHandleButtonData *, uiBut *) { calls += "start;"; };
+  UI_hooks.drag_edit_stop = [](uiHandleButtonData *, uiBut *) { calls += "stop;"; };
+  const UserDef saved = QKE_userdef;
+  struct Case {
+    const char *name;
+    int type;
+    unsigned int uiflag;
+    int grab;
+  };
+  const Case cases[] = {
+      {"number, continuous", BTYPE_NUMBER, 0x1000000, WM_CURSOR_GRAB_HIDE},
+      {"number", BTYPE_NUMBER, 0, WM_CURSOR_GRAB_NONE},
+      {"slider, continuous", BTYPE_NUMSLIDER, 0x1000000, WM_CURSOR_GRAB_NONE},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.name);
+    calls.clear();
+    QKE_userdef.uiflag = int(row.uiflag);
+    float value = 1;
+    uiBlock *block = redraw_begin();
+    uiBut *but = uiButDefineFloat(block, row.type, 1, "N", 100, 100, 100, 20, &value, 0, 10, 0, 0,
+                                  "");
+    redraw_end(block);
+    CTX_set_window(C, &win);
+    CTX_set_region(C, &region);
+    uiButActivate(C, &region, but, ACT_PLAIN);
+    uiButSetHandleState(C, but, BSTATE_NUM_EDIT);
+    EXPECT_EQ(win.grabcursor, row.grab);
+    EXPECT_EQ(calls, "start;");
+    uiButSetHandleState(C, but, BSTATE_EXIT);
+    EXPECT_EQ(win.grabcursor, WM_CURSOR_GRAB_NONE);
+    EXPECT_EQ(calls, "start;stop;");
+    uiButDeactivate(C, but, but->active, false);
+    uiBlocksFree(C, &region.uiblocks);
+    uiRunQueuedCallbacks(C);
+  }
+  QKE_userdef = saved;
 }
