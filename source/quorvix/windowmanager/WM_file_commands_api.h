@@ -36,6 +36,16 @@ void wm_untitled_path(char *out);
 /* "OperatorFileListElement": one chosen file ("name") of a "files" collection, defined once. */
 StructRNA *WM_file_list_element_struct(void);
 
+struct MenuType;
+
+/* What the splash block shows besides its image and links. */
+struct WM_SplashContents {
+  const char *recent[5]; /* the first recent files, full paths */
+  int recent_count;
+  MenuType *menu;    /* "USERPREF_MT_splash" when registered, drawn into the block's layout */
+  char version[16];  /* "2.52.5", right-aligned at x 494, y 258 */
+};
+
 /* COLLADA exchange and the toolkit's popups; null slots do nothing. */
 struct WM_FileCommandHooks {
   /* COLLADA: writes the scene to path / reads path into the context; false on failure. */
@@ -43,8 +53,8 @@ struct WM_FileCommandHooks {
   bool (*collada_import)(bContext *C, const char *path);
   /* Interface toolkit: asks "Save Over" for an existing path before op's exec runs. */
   void (*overwrite_confirm)(bContext *C, wmOperator *op, const char *path);
-  /* Interface toolkit: the splash block with the recent files (at most five). */
-  void (*splash_open)(bContext *C, const char *const *recent, int count);
+  /* Interface toolkit: the splash block. */
+  void (*splash_open)(bContext *C, const WM_SplashContents *contents);
 };
 extern WM_FileCommandHooks WM_file_command_hooks;
 

@@ -20,6 +20,7 @@
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
+#include "RNA_types.h"
 
 #include "object_types.h"
 #include "scene_types.h"
@@ -177,14 +178,15 @@ int collada_import_exec(bContext *C, wmOperator *op)
 
 int splash_invoke(bContext *C, wmOperator *, const wmEvent *)
 {
-  const char *recent[5];
-  int count = 0;
-  for (auto *file = static_cast<RecentFile *>(QKE_globals.recent_files.first); file && count < 5;
-       file = file->next) {
-    recent[count++] = file->filepath;
+  WM_SplashContents contents = {};
+  for (auto *file = static_cast<RecentFile *>(QKE_globals.recent_files.first);
+       file && contents.recent_count < 5; file = file->next) {
+    contents.recent[contents.recent_count++] = file->filepath;
   }
+  contents.menu = WM_menu_type_lookup("USERPREF_MT_splash", 1);
+  QVI_str_format_bounded(contents.version, sizeof(contents.version), "%d.%02d.%d", 2, 52, 5);
   if (WM_file_command_hooks.splash_open) {
-    WM_file_command_hooks.splash_open(C, recent, count);
+    WM_file_command_hooks.splash_open(C, &contents);
   }
   return OPERATOR_FINISHED;
 }
@@ -237,8 +239,9 @@ void WM_op_props_define_filebrowser(wmOperatorType *type, int filter, int mode,
   RNA_def_string_directory_path_prop(props, "directory", "", kPathLength, "Directory",
                                      "Directory of the file");
   if (check_existing) {
-    RNA_def_boolean_prop(props, "check_existing", 1, "Check Existing",
-                         "Check and warn on overwriting existing files");
+    RNA_def_property_add_flag(RNA_def_boolean_prop(props, "check_existing", 1, "Check Existing",
+                                                   "Check and warn on overwriting existing files"),
+                              PF_HIDDEN);
   }
   const struct {
     const char *name;
@@ -257,12 +260,15 @@ void WM_op_props_define_filebrowser(wmOperatorType *type, int filter, int mode,
       {"filter_folder", WM_FILTER_FOLDER, "Filter folders"},
   };
   for (const auto &f : filters) {
-    RNA_def_boolean_prop(props, f.name, (filter & f.bit) != 0, f.label, "");
+    RNA_def_property_add_flag(
+        RNA_def_boolean_prop(props, f.name, (filter & f.bit) != 0, f.label, ""), PF_HIDDEN);
   }
-  RNA_def_int_prop(props, "filemode", mode, 1, 9, "File Browser Mode",
-                   "The setting for the file browser mode to load a .quorv file, a library or a "
-                   "special file",
-                   1, 9);
+  RNA_def_property_add_flag(
+      RNA_def_int_prop(props, "filemode", mode, 1, 9, "File Browser Mode",
+                       "The setting for the file browser mode to load a .quorv file, a library "
+                       "or a special file",
+                       1, 9),
+      PF_HIDDEN);
 }
 
 int WM_operator_invoke_filebrowser(bContext *C, wmOperator *op, const wmEvent *)

@@ -27,6 +27,7 @@
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
+#include "RNA_types.h"
 #include "wm_test_commands.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,28 @@ TEST_F(FileCommands, SavingANeverSavedDocumentOffersItsFolderAndUntitled)
     EXPECT_EQ(string_of(op, "path"), (home / "scenes" / "untitled.quorv").string()) << idname;
     EXPECT_TRUE(file_browser_opened(op)) << idname;
   }
+}
+
+TEST_F(FileCommands, TheBrowserSettingsAreHiddenThePathsShown)
+{
+  wmOperator *op = make("WM_OT_save_as_mainfile");
+  const struct {
+    const char *name;
+    bool hidden;
+  } rows[] = {
+      {"path", false},          {"filename", false},      {"directory", false},
+      {"check_existing", true}, {"filter_quorvix", true}, {"filter_collada", true},
+      {"filter_folder", true},  {"filemode", true},
+  };
+  for (const auto &row : rows) {
+    PropertyRNA *prop = RNA_struct_lookup_property(op->ptr, row.name);
+    ASSERT_NE(prop, nullptr) << row.name;
+    EXPECT_EQ((RNA_property_flags_get(prop) & PF_HIDDEN) != 0, row.hidden) << row.name;
+  }
+  EXPECT_TRUE(RNA_boolean_get(op->ptr, "filter_quorvix"));
+  EXPECT_TRUE(RNA_boolean_get(op->ptr, "filter_folder"));
+  EXPECT_FALSE(RNA_boolean_get(op->ptr, "filter_image"));
+  EXPECT_EQ(RNA_int_get(op->ptr, "filemode"), 8);
 }
 
 TEST_F(FileCommands, UntitledPathOnlyForNeverSavedShortPaths)
@@ -153,8 +176,12 @@ TEST_F(FileCommands, ColladaExportProposesTheDocumentPathWithDae)
 
 TEST_F(FileCommands, TheSplashListsAtMostFiveRecentFiles)
 {
-  WM_file_command_hooks.splash_open = [](bContext *, const char *const *recent, int count) {
-    g_splash.assign(recent, recent + count);
+  static std::string version;
+  static MenuType *menu;
+  WM_file_command_hooks.splash_open = [](bContext *, const WM_SplashContents *contents) {
+    g_splash.assign(contents->recent, contents->recent + contents->recent_count);
+    version = contents->version;
+    menu = contents->menu;
   };
   for (int i = 0; i < 7; i++) {
     auto *file = MEM_calloc_struct<RecentFile>("RecentFile");
@@ -166,6 +193,19 @@ TEST_F(FileCommands, TheSplashListsAtMostFiveRecentFiles)
   EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_FINISHED);
   EXPECT_EQ(g_splash, (std::vector<std::string>{"/r/0.quorv", "/r/1.quorv", "/r/2.quorv",
                                                  "/r/3.quorv", "/r/4.quorv"}));
+  EXPECT_EQ(version, "2.52.5");
+  EXPECT_EQ(menu, nullptr);
+
+  /* The splash menu is looked up quietly, and handed over once registered. */
+  auto *splash = MEM_calloc_struct<MenuType>("menutype");
+  QVI_str_copy_bounded(splash->idname, "USERPREF_MT_splash", sizeof(splash->idname));
+  WM_menu_type_add(splash);
+  testing::internal::CaptureStdout();
+  wmOperator *again = make("WM_OT_splash");
+  again->type->on_invoke(C, again, &e);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(menu, splash);
+  WM_menu_type_release_all();
 }
 
 TEST_F(FileCommands, TheSearchMenuDoesNotOpenInTextEditorsOrConsoles)
