@@ -236,6 +236,7 @@ void RNA_def_material(QuorvixRNA *root);
 void RNA_def_material_settings(QuorvixRNA *root);
 void RNA_def_texture_slot(QuorvixRNA *root);
 void RNA_def_texture(QuorvixRNA *root);
+void RNA_def_texture_data(QuorvixRNA *root);
 void RNA_def_world(QuorvixRNA *root);
 void RNA_def_lamp(QuorvixRNA *root);
 

@@ -1,4 +1,5 @@
-/* The world and lamp updates, shared by their own types and the texture slots they hold. */
+/* The texture, world and lamp updates, shared by their own types, the records they own and the
+ * texture slots they hold. */
 #include "rna_internal.h"
 #include "rna_services.h"
 #include "rna_shading_intern.h"
@@ -6,6 +7,12 @@
 #include "QKE_depsgraph.h"
 
 #include "scene_types.h"
+
+void rna_texture_recalc_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  DAG_tag_id_and_flush(ptr->owner_id, 0);
+  rna_notifier_add_global(0x07000000u, ptr->owner_id);
+}
 
 void rna_world_recalc_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {

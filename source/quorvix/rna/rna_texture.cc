@@ -1,11 +1,26 @@
 /* Texture data blocks ("Texture") and the kinds a texture is shown as by its type: each kind
  * lists only its own settings. */
 #include "rna_internal.h"
+#include "rna_shading_intern.h"
 
 #include "texture_types.h"
 
 #include <cfloat>
 #include <climits>
+
+const EnumPropertyItem rna_noise_basis_items[] = {
+    {0, "QUORVIX_ORIGINAL", 0, "Quorvix Original", ""},
+    {1, "ORIGINAL_PERLIN", 0, "Original Perlin", ""},
+    {2, "IMPROVED_PERLIN", 0, "Improved Perlin", ""},
+    {3, "VORONOI_F1", 0, "Voronoi F1", ""},
+    {4, "VORONOI_F2", 0, "Voronoi F2", ""},
+    {5, "VORONOI_F3", 0, "Voronoi F3", ""},
+    {6, "VORONOI_F4", 0, "Voronoi F4", ""},
+    {7, "VORONOI_F2_F1", 0, "Voronoi F2-F1", ""},
+    {8, "VORONOI_CRACKLE", 0, "Voronoi Crackle", ""},
+    {14, "CELL_NOISE", 0, "Cell Noise", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
 
 #ifdef RNA_RUNTIME
 
@@ -30,12 +45,6 @@ static StructRNA *rna_texture_refine(PointerRNA *ptr)
   };
   const int type = rna_tex(ptr)->type;
   return RNA_struct_find(kinds[(type >= 1 && type <= 15) ? type : 0]);
-}
-
-static void rna_texture_recalc_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
-{
-  DAG_tag_id_and_flush(ptr->owner_id, 0);
-  rna_notifier_add_global(0x07000000u, ptr->owner_id);
 }
 
 static void rna_texture_type_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
@@ -103,19 +112,6 @@ static void rna_texture_mipmap_write(PointerRNA *ptr, int value)
 static const char *const recalc = "rna_texture_recalc_notify";
 static const char *const kind_update = "rna_texture_type_notify";
 
-static const EnumPropertyItem noise_basis_items[] = {
-    {0, "QUORVIX_ORIGINAL", 0, "Quorvix Original", ""},
-    {1, "ORIGINAL_PERLIN", 0, "Original Perlin", ""},
-    {2, "IMPROVED_PERLIN", 0, "Improved Perlin", ""},
-    {3, "VORONOI_F1", 0, "Voronoi F1", ""},
-    {4, "VORONOI_F2", 0, "Voronoi F2", ""},
-    {5, "VORONOI_F3", 0, "Voronoi F3", ""},
-    {6, "VORONOI_F4", 0, "Voronoi F4", ""},
-    {7, "VORONOI_F2_F1", 0, "Voronoi F2-F1", ""},
-    {8, "VORONOI_CRACKLE", 0, "Voronoi Crackle", ""},
-    {14, "CELL_NOISE", 0, "Cell Noise", ""},
-    {0, nullptr, 0, nullptr, nullptr},
-};
 static const EnumPropertyItem noise_type_items[] = {
     {0, "SOFT_NOISE", 0, "Soft", ""},
     {1, "HARD_NOISE", 0, "Hard", ""},
@@ -305,7 +301,7 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
   };
   def_enum_kind(srna, "stype", "stype", clouds_items, "Color", true);
   def_noise_settings(srna, "nsd");
-  def_enum_kind(srna, "noise_basis", "noisebasis", noise_basis_items, "Noise Basis", true);
+  def_enum_kind(srna, "noise_basis", "noisebasis", rna_noise_basis_items, "Noise Basis", true);
   def_enum_kind(srna, "noise_type", "noisetype", noise_type_items, "Noise Type", true);
 
   srna = def_kind(root, "DistortedNoiseTexture", "Distorted Noise",
@@ -313,8 +309,8 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
   rna_def_field_float(srna, "distortion", PROP_NONE, "dist_amount", 0, 10, "Distortion Amount",
                       recalc);
   def_noise_settings(srna, "ns");
-  def_enum_kind(srna, "noise_basis", "noisebasis2", noise_basis_items, "Noise Basis", true);
-  def_enum_kind(srna, "noise_distortion", "noisebasis", noise_basis_items, "Noise Distortion",
+  def_enum_kind(srna, "noise_basis", "noisebasis2", rna_noise_basis_items, "Noise Basis", true);
+  def_enum_kind(srna, "noise_distortion", "noisebasis", rna_noise_basis_items, "Noise Distortion",
                 true);
 
   srna = def_kind(root, "EnvironmentMapTexture", "Environment Map", "Environment map texture");
@@ -344,6 +340,15 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
   for (const auto &f : image_flags) {
     rna_def_field_flag(srna, f.identifier, f.field, f.bit, f.ui_name, recalc);
   }
+  static const EnumPropertyItem normal_space_items[] = {
+      {0, "CAMERA", 0, "Camera", ""},
+      {1, "WORLD", 0, "World", ""},
+      {2, "OBJECT", 0, "Object", ""},
+      {3, "TANGENT", 0, "Tangent", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  rna_def_field_enum(srna, "normal_space", "normal_space", normal_space_items, "Normal Space",
+                     recalc);
   def_ranged_float(srna, "checker_distance", "checkerdist", 0, 0.99, 0, 0.99, 0.1, 0,
                    "Checker Distance");
   const char *crops[][3] = {{"crop_max_x", "cropxmax", "Crop Maximum X"},
@@ -368,7 +373,7 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
 
   srna = def_kind(root, "MarbleTexture", "Marble Texture", noise);
   def_noise_settings(srna, "ndst");
-  def_enum_kind(srna, "noise_basis", "noisebasis", noise_basis_items, "Noise Basis", true);
+  def_enum_kind(srna, "noise_basis", "noisebasis", rna_noise_basis_items, "Noise Basis", true);
   def_enum_kind(srna, "noisebasis2", "noisebasis2", wave_basis_items, "Noise Basis 2", true);
   def_enum_kind(srna, "noise_type", "noisetype", noise_type_items, "Noise Type", true);
   static const EnumPropertyItem marble_items[] = {
@@ -405,7 +410,7 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
   };
   def_enum_kind(srna, "musgrave_type", "stype", musgrave_items, "Type", false);
   def_noise_settings(srna, "ns");
-  def_enum_kind(srna, "noise_basis", "noisebasis", noise_basis_items, "Noise Basis", false);
+  def_enum_kind(srna, "noise_basis", "noisebasis", rna_noise_basis_items, "Noise Basis", false);
 
   def_kind(root, "NoiseTexture", "Noise Texture", noise);
   def_kind(root, "PluginTexture", "Plugin", "External plugin texture");
@@ -415,7 +420,7 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
   def_record_pointer(srna, "pointdensity", "pd", "PointDensity", "Point Density");
 
   srna = def_kind(root, "StucciTexture", "Stucci Texture", noise);
-  def_enum_kind(srna, "noise_basis", "noisebasis", noise_basis_items, "Noise Basis", false);
+  def_enum_kind(srna, "noise_basis", "noisebasis", rna_noise_basis_items, "Noise Basis", false);
   def_noise_settings(srna, "st");
   def_enum_kind(srna, "noise_type", "noisetype", noise_type_items, "Noise Type", false);
   static const EnumPropertyItem stucci_items[] = {
@@ -465,7 +470,7 @@ static void rna_def_texture_kinds(QuorvixRNA *root)
 
   srna = def_kind(root, "WoodTexture", "Wood Texture", noise);
   def_noise_settings(srna, "nst");
-  def_enum_kind(srna, "noise_basis", "noisebasis", noise_basis_items, "Noise Basis", true);
+  def_enum_kind(srna, "noise_basis", "noisebasis", rna_noise_basis_items, "Noise Basis", true);
   def_enum_kind(srna, "noisebasis2", "noisebasis2", wave_basis_items, "Noise Basis 2", true);
   def_enum_kind(srna, "noise_type", "noisetype", noise_type_items, "Noise Type", true);
   static const EnumPropertyItem wood_items[] = {

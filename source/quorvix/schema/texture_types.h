@@ -269,7 +269,9 @@ struct Tex {
   struct VoxelData *vd;         /* owned */
 
   char use_nodes;
-  char pad[7];
+  char pad;
+  short normal_space; /* of image normal maps: 0 camera, 1 world, 2 object, 3 tangent */
+  char pad2[4];
 };
 
 /* Tex.type */

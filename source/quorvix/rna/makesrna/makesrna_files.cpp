@@ -23,6 +23,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_material_settings.cc", RNA_def_material_settings},
       {"rna_texture_slot.cc", RNA_def_texture_slot},
       {"rna_texture.cc", RNA_def_texture},
+      {"rna_texture_data.cc", RNA_def_texture_data},
       {"rna_world.cc", RNA_def_world},
       {"rna_lamp.cc", RNA_def_lamp},
   };
@@ -33,8 +34,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "CurveMapping", "EnvironmentMap", "ImageUser", "NodeTree",
-      "PointDensity", "VoxelData", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
+      "Action", "Actuator", "ColorRamp", "CurveMapping", "ImageUser", "NodeTree", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
