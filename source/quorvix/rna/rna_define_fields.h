@@ -84,9 +84,9 @@ struct SettingRow {
   int precision = 3;
 };
 
-/* Defines a property per row, each running update. */
+/* Defines a property per row, each running update and queueing noteflag when not 0. */
 inline void rna_def_field_rows(StructRNA *srna, const SettingRow *rows, int count,
-                               const char *update)
+                               const char *update, int noteflag = 0)
 {
   for (int i = 0; i < count; i++) {
     const SettingRow &r = rows[i];
@@ -109,6 +109,9 @@ inline void rna_def_field_rows(StructRNA *srna, const SettingRow *rows, int coun
     }
     if (r.soft_min != r.soft_max) {
       RNA_def_property_ui_range(prop, r.soft_min, r.soft_max, r.step, r.precision);
+    }
+    if (noteflag) {
+      RNA_def_property_update(prop, noteflag, update);
     }
   }
 }

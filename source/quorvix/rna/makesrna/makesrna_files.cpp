@@ -26,6 +26,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_texture_data.cc", RNA_def_texture_data},
       {"rna_world.cc", RNA_def_world},
       {"rna_lamp.cc", RNA_def_lamp},
+      {"rna_brush_camera.cc", RNA_def_brush_camera},
   };
   return files;
 }
