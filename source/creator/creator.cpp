@@ -13,6 +13,7 @@
 #include "RE_pipeline.h"
 #include "RE_texture.h"
 #include "RNA_access.h"
+#include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
@@ -133,6 +134,7 @@ void creator_main(int argc, const char **argv)
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
+  RNA_service_hooks.screen_scene_change = ED_screen_scene_change;
   ED_toolkit_hooks.region_blocks_free = UI_region_blocks_free;
   ED_toolkit_hooks.region_blocks_free_inactive = UI_region_blocks_free_inactive;
   ED_toolkit_hooks.region_handlers_add = UI_region_handlers_add;

@@ -14,6 +14,7 @@ struct ID;
 struct Material;
 struct Tex;
 struct bNodeTree;
+struct bContext;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -57,6 +58,9 @@ struct RNA_ServiceHooks {
   /* Node editing: gives tex the default texture tree (output and checker node, linked). Unset:
    * no tree is made. */
   void (*node_texture_default)(Tex *tex);
+  /* Screens: switches the context window's screens to scene (ED_screen_scene_change) before a
+   * scene is removed. Unset: the screens are re-pointed by the scene removal alone. */
+  void (*screen_scene_change)(bContext *C, Scene *scene);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -27,6 +27,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_world.cc", RNA_def_world},
       {"rna_lamp.cc", RNA_def_lamp},
       {"rna_brush_camera.cc", RNA_def_brush_camera},
+      {"rna_main.cc", RNA_def_main},
   };
   return files;
 }
@@ -40,7 +41,8 @@ const std::vector<const char *> &makesrna::forward_types()
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
       "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
-      "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup",
+      "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
+      "Sound", "Text", "WindowManager",
   };
   return names;
 }
