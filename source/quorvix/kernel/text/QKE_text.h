@@ -149,6 +149,9 @@ void QKE_text_indent(Text *text);
 void QKE_text_unindent(Text *text);
 void QKE_text_comment(Text *text);
 void QKE_text_uncomment(Text *text);
+/* The file on disk against the text's mtime: 0 not newer (or no file name), 1 newer, 2 missing,
+ * -1 not a regular file. The name is made absolute against the current document. */
+int QKE_text_file_modified(const Text *text);
 /* Empties the text to one empty line without recording. */
 void QKE_text_clear(Text *text);
 /* Inserts str and puts cursor and selection at the end of the text. */

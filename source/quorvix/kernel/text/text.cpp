@@ -411,6 +411,26 @@ int QKE_text_reload(Text *text)
   return 1;
 }
 
+int QKE_text_file_modified(const Text *text)
+{
+  if (!text || !text->name || std::strlen(text->name) >= QVI_PATH_MAX) {
+    return 0;
+  }
+  char absolute[QVI_PATH_MAX];
+  std::strcpy(absolute, text->name);
+  if (QVI_path_make_absolute(absolute, QKE_globals.document_path) < 0) {
+    return 0;
+  }
+  struct stat st;
+  if (stat(absolute, &st) != 0) {
+    return 2;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return -1;
+  }
+  return double(st.st_mtime) > text->mtime ? 1 : 0;
+}
+
 Text *QKE_text_copy(Text *text)
 {
   if (!text) {

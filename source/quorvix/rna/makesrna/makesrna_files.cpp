@@ -28,6 +28,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_lamp.cc", RNA_def_lamp},
       {"rna_brush_camera.cc", RNA_def_brush_camera},
       {"rna_main.cc", RNA_def_main},
+      {"rna_group_text.cc", RNA_def_group_text},
   };
   return files;
 }
@@ -42,7 +43,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
       "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
-      "Sound", "Text", "WindowManager",
+      "Sound", "Text", "WindowManager", "PackedFile",
   };
   return names;
 }
