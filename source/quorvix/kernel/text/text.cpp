@@ -386,14 +386,21 @@ Text *QKE_text_load(const char *path, const char *relbase)
   return text;
 }
 
-int QKE_text_reload(Text *text)
+/* The text's file name made absolute against the current document; false without a usable
+ * name. */
+static bool qke_text_absolute_name(const Text *text, char absolute[QVI_PATH_MAX])
 {
   if (!text || !text->name || std::strlen(text->name) >= QVI_PATH_MAX) {
-    return 0;
+    return false;
   }
-  char absolute[QVI_PATH_MAX];
   std::strcpy(absolute, text->name);
-  if (QVI_path_make_absolute(absolute, QKE_globals.document_path) < 0) {
+  return QVI_path_make_absolute(absolute, QKE_globals.document_path) >= 0;
+}
+
+int QKE_text_reload(Text *text)
+{
+  char absolute[QVI_PATH_MAX];
+  if (!qke_text_absolute_name(text, absolute)) {
     return 0;
   }
   ListBase lines;
@@ -413,12 +420,8 @@ int QKE_text_reload(Text *text)
 
 int QKE_text_file_modified(const Text *text)
 {
-  if (!text || !text->name || std::strlen(text->name) >= QVI_PATH_MAX) {
-    return 0;
-  }
   char absolute[QVI_PATH_MAX];
-  std::strcpy(absolute, text->name);
-  if (QVI_path_make_absolute(absolute, QKE_globals.document_path) < 0) {
+  if (!qke_text_absolute_name(text, absolute)) {
     return 0;
   }
   struct stat st;
