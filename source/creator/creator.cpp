@@ -23,10 +23,12 @@
 #include "ED_view3d.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
+#include "UI_resources.h"
 #include "UI_interface_icons.h"
 #include "UI_style.h"
 #include "QVF_api.h"
 
+#include "GPU_draw_state.h"
 #include "IMB_formats.h"
 #include "IMB_plugin.h"
 
@@ -143,6 +145,10 @@ void creator_main(int argc, const char **argv)
   ED_toolkit_hooks.block_draw = uiBlockDrawButtons;
   ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
   ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
+  WM_module_hooks.solid_lights_default = [] { GPU_default_lights(); };
+  ED_toolkit_hooks.theme_set = UI_theme_set;
+  ED_toolkit_hooks.theme_clear_color = UI_theme_clear_color;
+  ED_toolkit_hooks.theme_color = UI_theme_color_apply;
   WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
   WM_module_hooks.fonts_locale_setup = QVF_locale_init;
   WM_module_hooks.fonts_shutdown = QVF_library_exit;
@@ -151,7 +157,14 @@ void creator_main(int argc, const char **argv)
   WM_drag_ui_hooks.icon_draw = [](float x, float y, int icon, float alpha) {
     UI_icon_draw_scaled(x, y, icon, 1.0f, alpha);
   };
-  WM_window_hooks.ui_styles_setup = UI_preferences_loaded;
+  /* Preferences without a theme (the built-in start-up document has none) draw in the default
+   * colours rather than the lookup's error colour. */
+  WM_window_hooks.ui_styles_setup = [] {
+    if (!QKE_userdef.themes.first) {
+      UI_theme_default_init();
+    }
+    UI_preferences_loaded();
+  };
   UI_hooks.text_width = UI_style_text_width;
   QVO_register_datablock_types();
   IMB_library_init();

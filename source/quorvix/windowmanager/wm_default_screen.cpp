@@ -23,6 +23,9 @@
 #include "space_types.h"
 #include "view3d_types.h"
 
+#include "QVI_math_rotation.h"
+
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -89,6 +92,8 @@ ARegion *region_add(ScrArea *area, short regiontype, short alignment)
 
 /* Region alignments. */
 enum { ALIGN_NONE = 0, ALIGN_TOP = 1, ALIGN_BOTTOM = 2, ALIGN_LEFT = 3, ALIGN_RIGHT = 4 };
+/* A region sharing the space of the one before it; a hidden region (ARegion.flag). */
+constexpr short REGION_SPLIT_PREV = 0x20, REGION_HIDDEN = 0x1;
 
 template <typename T> T *space_add(ScrArea *area, int spacetype, const char *tag)
 {
@@ -99,32 +104,65 @@ template <typename T> T *space_add(ScrArea *area, int spacetype, const char *tag
   return space;
 }
 
+/* The rotation of a user view looking at the origin from azimuth az and elevation el (degrees):
+ * its eye axes are the columns of the rotation, turned into the view's quaternion. */
+void view3d_oblique_quat(float az, float el, float q[4])
+{
+  const float a = az * float(M_PI) / 180.0f, e = el * float(M_PI) / 180.0f;
+  const float back[3] = {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
+  float right[3] = {-back[1], back[0], 0.0f};
+  const float len = std::sqrt(right[0] * right[0] + right[1] * right[1]);
+  right[0] /= len;
+  right[1] /= len;
+  const float up[3] = {back[1] * right[2] - back[2] * right[1],
+                       back[2] * right[0] - back[0] * right[2],
+                       back[0] * right[1] - back[1] * right[0]};
+  float m[3][3];
+  for (int i = 0; i < 3; i++) {
+    m[i][0] = right[i];
+    m[i][1] = up[i];
+    m[i][2] = back[i];
+  }
+  QVI_m3_to_quat(q, m);
+}
+
+/* The 3D view as a new view of the editor is made (header, hidden tool shelf and tool
+ * properties, hidden properties, main region), drawn solid from an oblique user view that shows
+ * the cube, the lamp and the camera. */
 void view3d_area_fill(ScrArea *area, Scene *scene)
 {
   region_add(area, RGN_TYPE_HEADER, ALIGN_BOTTOM);
-  region_add(area, RGN_TYPE_TOOLS, ALIGN_LEFT);
-  region_add(area, RGN_TYPE_UI, ALIGN_RIGHT);
+  region_add(area, RGN_TYPE_TOOLS, ALIGN_LEFT)->flag |= REGION_HIDDEN;
+  region_add(area, RGN_TYPE_TOOL_PROPS, ALIGN_BOTTOM | REGION_SPLIT_PREV)->flag |= REGION_HIDDEN;
+  region_add(area, RGN_TYPE_UI, ALIGN_RIGHT)->flag |= REGION_HIDDEN;
   ARegion *main_region = region_add(area, RGN_TYPE_WINDOW, ALIGN_NONE);
   RegionView3D *rv3d = MEM_calloc_struct<RegionView3D>("region view3d");
-  rv3d->viewquat[0] = 1.0f;
+  view3d_oblique_quat(-60.0f, 30.0f, rv3d->viewquat);
   rv3d->persp = RV3D_PERSP;
-  rv3d->dist = 10.0f;
+  rv3d->dist = 15.0f;
+  rv3d->view = 7; /* none of the axis views: a user view */
+  /* The first draw sets the solid drawing's lights up in the window's own GL context. */
+  rv3d->rflag = RV3D_FLAG_GPULIGHT_UPDATE;
   main_region->regiondata = rv3d;
 
   View3D *v3d = space_add<View3D>(area, SPACE_VIEW3D, "initview3d");
-  v3d->viewquat[0] = 1.0f;
-  v3d->dist = 10.0f;
+  std::memcpy(v3d->viewquat, rv3d->viewquat, sizeof(v3d->viewquat));
+  v3d->dist = rv3d->dist;
   v3d->persp = RV3D_PERSP;
+  v3d->view = 7;
   v3d->lay = v3d->layact = 1;
   v3d->scenelock = 1;
   v3d->grid = 1.0f;
   v3d->gridlines = 16;
+  v3d->gridsubdiv = 10;
+  v3d->gridflag = V3D_SHOW_FLOOR | V3D_SHOW_X | V3D_SHOW_Y;
   v3d->lens = 35.0f;
   v3d->near = 0.01f;
   v3d->far = 500.0f;
-  v3d->drawtype = 2; /* solid */
+  v3d->drawtype = 3; /* solid */
+  v3d->twtype = 1;
   if (scene) {
-    v3d->lay = scene->lay;
+    v3d->lay = v3d->layact = scene->lay;
     v3d->camera = scene->camera;
   }
 }

@@ -80,6 +80,7 @@ static void wm_userdef_defaults(void)
   QKE_userdef.undosteps = 32;
   QKE_userdef.dpi = 72;
   QKE_userdef.uiflag |= USER_GLOBALUNDO;
+  QKE_userdef.obcenter_dia = 6;
 }
 
 bool wm_startup_doc_build(void)
@@ -132,6 +133,7 @@ bool wm_startup_doc_build(void)
   wm_object_place(camera, camera_loc, camera_rot);
   static_cast<Camera *>(camera->data)->lens = 35.0f;
   scene->camera = camera;
+  QKE_scene_select_base(scene, QKE_scene_find_base(cube, scene));
 
   bScreen *screen = wm_screen_default_create(main, "Default", scene);
   if (!screen) {

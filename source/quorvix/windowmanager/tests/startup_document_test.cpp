@@ -37,6 +37,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "view3d_types.h"
 #include "space_types.h"
 #include "userdef_types.h"
 #include "vfont_types.h"
@@ -165,8 +166,10 @@ void expect_default_session(const QuorvFileData *qfd)
   EXPECT_EQ(info->v2->vec[1] - info->v1->vec[1], 27);
   EXPECT_EQ(info->v2->vec[1], top) << "the info strip is on top";
   const ScrArea *view3d = info->next;
-  EXPECT_EQ(region_types(view3d), (std::vector<int>{RGN_TYPE_HEADER, RGN_TYPE_TOOLS, RGN_TYPE_UI,
+  EXPECT_EQ(region_types(view3d), (std::vector<int>{RGN_TYPE_HEADER, RGN_TYPE_TOOLS,
+                                                    RGN_TYPE_TOOL_PROPS, RGN_TYPE_UI,
                                                     RGN_TYPE_WINDOW}));
+  EXPECT_EQ(static_cast<const View3D *>(view3d->spacedata.first)->drawtype, 3) << "solid";
   EXPECT_NE(static_cast<const ARegion *>(view3d->regionbase.last)->regiondata, nullptr);
 
   const Scene *scene = find_named<Scene>(main->scenes, "Scene");
@@ -180,6 +183,9 @@ void expect_default_session(const QuorvFileData *qfd)
   const Object *cube = find_named<Object>(main->objects, "Cube");
   ASSERT_NE(cube, nullptr);
   EXPECT_EQ(cube->type, OB_MESH);
+  ASSERT_NE(scene->basact, nullptr);
+  EXPECT_EQ(scene->basact->object, cube) << "the cube is active";
+  EXPECT_NE(scene->basact->flag & BA_SELECT, 0) << "and selected";
   const Mesh *me = static_cast<const Mesh *>(cube->data);
   ASSERT_NE(me, nullptr);
   EXPECT_EQ(me->totvert, 8);

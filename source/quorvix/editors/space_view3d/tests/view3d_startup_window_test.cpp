@@ -1,0 +1,460 @@
+/* The start-up scene in a real window: `quorvix` opens its built-in start-up document on the
+ * tests' private X server, the window's pixels are read back, and world points of the scene,
+ * projected with the view's own matrices (taken from the same document), show the colours the
+ * grid, axes, cursor, cube, camera and lamp are drawn in. The screenshot is kept as a PNG in the
+ * build folder for a person to look at. */
+
+#include "ED_view3d.h"
+
+#include "qv_test_xvfb.h"
+
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
+
+#include "QKE_document.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_object_transform.h"
+#include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "QVI_math_matrix.h"
+
+#include "object_types.h"
+#include "rect_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
+
+#include <gtest/gtest.h>
+
+/* After gtest: Xlib's macros would clash with its names. */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern const unsigned char wm_startup_document_data[];
+extern const int wm_startup_document_size;
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using RGB = std::array<int, 3>;
+/* The 3D view's background in the default theme. */
+const RGB BACK = {57, 57, 57};
+
+/* The view of the start-up document's 3D view, its objects' world matrices and the region size
+ * measured on screen. */
+struct StartupView {
+  QuorvFileData *qfd = nullptr;
+  View3D v3d{};
+  RegionView3D rv3d{};
+  ARegion region{};
+  float cube[4][4], lamp[4][4], camera[4][4];
+
+  bool load()
+  {
+    qfd = QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    if (!qfd || !qfd->curscreen) {
+      return false;
+    }
+    bool found_view = false;
+    for (ScrArea *area = static_cast<ScrArea *>(qfd->curscreen->areabase.first); area;
+         area = area->next) {
+      if (area->spacetype != SPACE_VIEW3D) {
+        continue;
+      }
+      v3d = *static_cast<View3D *>(area->spacedata.first);
+      for (ARegion *r = static_cast<ARegion *>(area->regionbase.first); r; r = r->next) {
+        if (r->regiontype == RGN_TYPE_WINDOW && r->regiondata) {
+          rv3d = *static_cast<RegionView3D *>(r->regiondata);
+          found_view = true;
+        }
+      }
+    }
+    bool found[3] = {};
+    for (Object *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+         ob = static_cast<Object *>(ob->id.next)) {
+      float(*out)[4] = nullptr;
+      const char *name = ob->id.name + 2;
+      int slot = std::strcmp(name, "Cube") == 0 ? 0 : std::strcmp(name, "Lamp") == 0 ? 1 : 2;
+      if (slot == 2 && std::strcmp(name, "Camera") != 0) {
+        continue;
+      }
+      out = slot == 0 ? cube : slot == 1 ? lamp : camera;
+      QKE_object_local_matrix4(ob, out);
+      found[slot] = true;
+    }
+    v3d.localvd = nullptr;
+    v3d.camera = nullptr;
+    v3d.ob_centre = nullptr;
+    rv3d.localvd = nullptr;
+    rv3d.clipbb = nullptr;
+    rv3d.depths = nullptr;
+    return found_view && found[0] && found[1] && found[2];
+  }
+
+  /* persmat for a main region of winx by winy, as the view's own drawing builds it. */
+  void setup(int winx, int winy)
+  {
+    region.winx = short(winx);
+    region.winy = short(winy);
+    region.regiondata = &rv3d;
+    rctf plane;
+    float near, far;
+    const int ortho = ED_view3d_viewplane_get(&v3d, &rv3d, winx, winy, &plane, &near, &far,
+                                              nullptr);
+    ASSERT_EQ(ortho, 0) << "the start-up view is a perspective user view";
+    float(*w)[4] = rv3d.winmat;
+    std::memset(w, 0, sizeof(rv3d.winmat));
+    /* glFrustum, rows of the row-vector form. */
+    w[0][0] = 2.0f * near / (plane.xmax - plane.xmin);
+    w[1][1] = 2.0f * near / (plane.ymax - plane.ymin);
+    w[2][0] = (plane.xmax + plane.xmin) / (plane.xmax - plane.xmin);
+    w[2][1] = (plane.ymax + plane.ymin) / (plane.ymax - plane.ymin);
+    w[2][2] = -(far + near) / (far - near);
+    w[2][3] = -1.0f;
+    w[3][2] = -2.0f * far * near / (far - near);
+    ED_view3d_view_matrix_set(nullptr, &v3d, &rv3d);
+    QVI_m4_mul(rv3d.persmat, rv3d.viewmat, rv3d.winmat);
+  }
+
+  std::array<int, 2> project(const float world[3])
+  {
+    float out[2];
+    ED_view3d_project_float_noclip(&region, world, out);
+    return {int(out[0]), int(out[1])};
+  }
+  std::array<int, 2> project_local(float m[4][4], float x, float y, float z)
+  {
+    const float local[3] = {x, y, z};
+    float world[3];
+    QVI_m4_transform_point_to(world, m, local);
+    return project(world);
+  }
+
+  ~StartupView()
+  {
+    QVO_free_document_data(qfd);
+  }
+};
+
+/* The program's window as RGB rows from the bottom (GL's order). */
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<RGB> pixels;
+  RGB at(int x, int y) const
+  {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      return {-1, -1, -1};
+    }
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
+  }
+};
+
+bool read_window(Display *display, Window window, Shot *shot)
+{
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) {
+    return false;
+  }
+  XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!image) {
+    return false;
+  }
+  shot->width = attributes.width;
+  shot->height = attributes.height;
+  shot->pixels.assign(size_t(shot->width) * size_t(shot->height), RGB{});
+  for (int y = 0; y < shot->height; y++) {
+    for (int x = 0; x < shot->width; x++) {
+      const unsigned long p = XGetPixel(image, x, shot->height - 1 - y);
+      shot->pixels[size_t(y) * size_t(shot->width) + size_t(x)] = {
+          int((p >> 16) & 0xff), int((p >> 8) & 0xff), int(p & 0xff)};
+    }
+  }
+  XDestroyImage(image);
+  return true;
+}
+
+/* The bounding box of the background colour: the 3D view's main region. */
+rcti background_box(const Shot &shot, RGB back)
+{
+  rcti box = {shot.width, -1, shot.height, -1};
+  for (int y = 0; y < shot.height; y++) {
+    for (int x = 0; x < shot.width; x++) {
+      if (shot.at(x, y) == back) {
+        box.xmin = std::min(box.xmin, x);
+        box.xmax = std::max(box.xmax, x);
+        box.ymin = std::min(box.ymin, y);
+        box.ymax = std::max(box.ymax, y);
+      }
+    }
+  }
+  return box;
+}
+
+void save_png(const Shot &shot, const std::string &path)
+{
+  ImBuf *ibuf = IMB_imbuf_create(shot.width, shot.height, 24, IMBUF_BYTE_PIXELS);
+  ASSERT_NE(ibuf, nullptr);
+  auto *bytes = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+  for (size_t i = 0; i < shot.pixels.size(); i++) {
+    for (int c = 0; c < 3; c++) {
+      bytes[4 * i + size_t(c)] = (unsigned char)shot.pixels[i][size_t(c)];
+    }
+    bytes[4 * i + 3] = 255;
+  }
+  ibuf->file_type = IMBUF_FTYPE_PNG;
+  EXPECT_EQ(IMB_imbuf_save_file(ibuf, path.c_str(), IMBUF_BYTE_PIXELS), 1) << path;
+  IMB_imbuf_release(ibuf);
+}
+
+class StartupWindow : public ::testing::Test
+{
+protected:
+  std::filesystem::path folder;
+  Display *display = nullptr;
+  pid_t pid = -1;
+
+  void SetUp() override
+  {
+    QV_XVFB_REQUIRE();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_v3d_XXXXXX").string();
+    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    display = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(display, nullptr);
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QVO_register_datablock_types();
+    IMB_library_init();
+  }
+  void TearDown() override
+  {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (display) {
+      XCloseDisplay(display);
+      IMB_library_exit();
+      QKE_free_all();
+      QKE_userdef_free();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  /* Runs the program on the built-in start-up document, or on document when given. */
+  void start(const std::string &document = {})
+  {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string home = "HOME=" + folder.string(), temp = "TEMP=" + folder.string(),
+                        disp = "DISPLAY=" + QV_xvfb_display();
+      const char *env[] = {home.c_str(), temp.c_str(), disp.c_str(), "PATH=/usr/bin:/bin",
+                           "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0", nullptr};
+      const int out = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      if (chdir(folder.c_str()) != 0) {
+        _exit(127);
+      }
+      if (document.empty()) {
+        execle(QV_QUORVIX_EXE, QV_QUORVIX_EXE, static_cast<char *>(nullptr), env);
+      }
+      else {
+        execle(QV_QUORVIX_EXE, QV_QUORVIX_EXE, document.c_str(), static_cast<char *>(nullptr),
+               env);
+      }
+      _exit(127);
+    }
+  }
+
+  /* The window once its 3D view shows its background; box is the main region. */
+  void shoot(Shot *shot, rcti *box, const char *png_name)
+  {
+    const Window window = program_window();
+    ASSERT_NE(window, 0u) << "no window opened";
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(300ms)) {
+      if (read_window(display, window, shot)) {
+        *box = background_box(*shot, BACK);
+        if (box->xmax - box->xmin > 200 && box->ymax - box->ymin > 200) {
+          /* One more frame so the first draw's lights and objects are in. */
+          std::this_thread::sleep_for(500ms);
+          read_window(display, window, shot);
+          *box = background_box(*shot, BACK);
+          break;
+        }
+      }
+    }
+    save_png(*shot, std::string(QV_SCREENSHOT_DIR "/") + png_name);
+    ASSERT_GT(box->xmax - box->xmin, 200) << "no 3D view background on screen";
+  }
+
+  Window program_window()
+  {
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms)) {
+      Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      Window found = 0;
+      if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; i++) {
+          XWindowAttributes attributes;
+          if (XGetWindowAttributes(display, children[i], &attributes) &&
+              attributes.map_state == IsViewable && attributes.width > 100) {
+            found = children[i];
+          }
+        }
+        XFree(children);
+      }
+      if (found) {
+        return found;
+      }
+    }
+    return 0;
+  }
+};
+
+bool near_colour(const Shot &shot, std::array<int, 2> p, const std::vector<RGB> &colours)
+{
+  for (int dy = -1; dy <= 1; dy++) {
+    for (int dx = -1; dx <= 1; dx++) {
+      for (const RGB &c : colours) {
+        if (shot.at(p[0] + dx, p[1] + dy) == c) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool near_grey(const Shot &shot, std::array<int, 2> p, RGB back)
+{
+  for (int dy = -1; dy <= 1; dy++) {
+    for (int dx = -1; dx <= 1; dx++) {
+      const RGB c = shot.at(p[0] + dx, p[1] + dy);
+      const int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+      if (lo >= 0 && hi - lo <= 2 && c != back) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string where(std::array<int, 2> p, const Shot &shot)
+{
+  const RGB c = shot.at(p[0], p[1]);
+  return "at (" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ") the window shows (" +
+         std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+}
+
+TEST_F(StartupWindow, TheStartupSceneShowsItsColours)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load()) << "the start-up document has a 3D view, a cube, a lamp, a camera";
+  EXPECT_EQ(view.v3d.drawtype, 3);
+  EXPECT_EQ(view.rv3d.persp, RV3D_PERSP);
+  EXPECT_EQ(view.rv3d.view, 7) << "a user view";
+
+  start();
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_startup_window.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const RGB back = BACK;
+  const int ox = box.xmin, oy = box.ymin;
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  auto in_window = [&](std::array<int, 2> p) { return std::array<int, 2>{p[0] + ox, p[1] + oy}; };
+
+  const float floor_line[3] = {3.5f, 5.0f, 0.0f};
+  const float x_axis[3] = {-4.5f, 0.0f, 0.0f};
+  const float y_axis[3] = {0.0f, -5.5f, 0.0f};
+  const float origin[3] = {0.0f, 0.0f, 0.0f};
+
+  const auto p_floor = in_window(view.project(floor_line));
+  EXPECT_TRUE(near_colour(shot, p_floor, {{74, 74, 74}})) << where(p_floor, shot);
+  const auto p_x = in_window(view.project(x_axis));
+  EXPECT_TRUE(near_colour(shot, p_x, {{100, 38, 38}})) << where(p_x, shot);
+  const auto p_y = in_window(view.project(y_axis));
+  EXPECT_TRUE(near_colour(shot, p_y, {{28, 130, 28}})) << where(p_y, shot);
+
+  const auto p_cursor = in_window(view.project(origin));
+  const auto ring = std::array<int, 2>{p_cursor[0], p_cursor[1] + 10};
+  EXPECT_TRUE(near_colour(shot, ring, {{255, 0, 0}, {255, 255, 255}})) << where(ring, shot);
+  const auto arm = std::array<int, 2>{p_cursor[0] - 15, p_cursor[1]};
+  EXPECT_TRUE(near_colour(shot, arm, {{0, 0, 0}})) << where(arm, shot);
+
+  const auto p_top = in_window(view.project_local(view.cube, 0.5f, 0.5f, 1.0f));
+  EXPECT_TRUE(near_grey(shot, p_top, back)) << "the cube's top face, lit grey: "
+                                            << where(p_top, shot);
+  const auto p_camera = in_window(view.project_local(view.camera, 0.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(near_colour(shot, p_camera, {{0, 0, 0}})) << "the camera's lines meet at its origin: "
+                                                        << where(p_camera, shot);
+  const auto p_lamp = in_window(view.project_local(view.lamp, 0.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(near_colour(shot, p_lamp, {{0, 0, 0}})) << "the lamp's centre: "
+                                                      << where(p_lamp, shot);
+  const auto empty = std::array<int, 2>{box.xmin + (box.xmax - box.xmin) / 10,
+                                        box.ymax - (box.ymax - box.ymin) / 10};
+  EXPECT_EQ(shot.at(empty[0], empty[1]), back) << "empty space";
+}
+
+TEST_F(StartupWindow, WireframeDrawsTheActiveCubeInTheActiveColour)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  for (ScrArea *area = static_cast<ScrArea *>(view.qfd->curscreen->areabase.first); area;
+       area = area->next) {
+    if (area->spacetype == SPACE_VIEW3D) {
+      static_cast<View3D *>(area->spacedata.first)->drawtype = 2;
+    }
+  }
+  const std::string document = (folder / "wire.quorv").string();
+  ASSERT_EQ(QVO_write_file(view.qfd->main, document.c_str(), 0, nullptr), 1);
+
+  start(document);
+  Shot shot;
+  rcti box{};
+  shoot(&shot, &box, "view3d_startup_window_wire.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  auto in_window = [&](std::array<int, 2> p) {
+    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
+  };
+  /* The vertical edge nearest the viewer and one along the top. */
+  for (const auto &local : {std::array<float, 3>{1.0f, -1.0f, 0.5f},
+                            std::array<float, 3>{0.0f, -1.0f, 1.0f}}) {
+    const auto p = in_window(view.project_local(view.cube, local[0], local[1], local[2]));
+    EXPECT_TRUE(near_colour(shot, p, {{255, 140, 25}})) << where(p, shot);
+  }
+}
+
+} // namespace
