@@ -321,3 +321,43 @@ TEST(ViewMatrix, UserViewIsTheRotationPulledBackByDistAndMovedByOfs)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ClipPlanesFromRect, OrthographicBoxGivesInwardPlanesThroughTheRectangle)
+{
+  ViewGLMatrices mats{};
+  for (int i = 0; i < 4; i++) {
+    mats.modelview[i * 5] = 1.0;
+    mats.projection[i * 5] = 1.0;
+  }
+  mats.viewport[0] = 30; /* reset to 0 by the call */
+  mats.viewport[1] = 40;
+  mats.viewport[2] = 100;
+  mats.viewport[3] = 100;
+  const rcti rect = {25, 75, 50, 100};
+  float corners[8][3], planes[4][4];
+  ED_view3d_clip_planes_from_rect(corners, planes, &mats, &rect);
+  EXPECT_EQ(mats.viewport[0], 0);
+  EXPECT_NEAR(corners[0][0], -0.5f, 1e-5f);
+  EXPECT_NEAR(corners[0][1], 0.0f, 1e-5f);
+  EXPECT_NEAR(corners[0][2], -1.0f, 1e-5f) << "depth 0 is the near side";
+  EXPECT_NEAR(corners[6][0], 0.5f, 1e-5f);
+  EXPECT_NEAR(corners[6][1], 1.0f, 1e-5f);
+  EXPECT_NEAR(corners[6][2], 1.0f, 1e-5f);
+  /* A point inside the rectangle's prism lies on the same side of all four planes. */
+  const float inside[3] = {0.0f, 0.5f, 0.0f};
+  const float outside[3] = {0.0f, -0.5f, 0.0f};
+  int inside_sign = 0, outside_hits = 0;
+  for (const auto &p : planes) {
+    const float d = p[0] * inside[0] + p[1] * inside[1] + p[2] * inside[2] + p[3];
+    inside_sign += d > 0.0f ? 1 : -1;
+    const float e = p[0] * outside[0] + p[1] * outside[1] + p[2] * outside[2] + p[3];
+    outside_hits += (d > 0.0f) != (e > 0.0f) ? 1 : 0;
+  }
+  EXPECT_EQ(std::abs(inside_sign), 4);
+  EXPECT_EQ(outside_hits, 1) << "below the rectangle only the bottom plane separates";
+}
+
+} // namespace
