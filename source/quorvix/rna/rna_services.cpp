@@ -3,6 +3,7 @@
 #include "rna_services.h"
 
 RNA_ServiceHooks RNA_service_hooks = {};
+RNA_GLHooks RNA_gl_hooks = {};
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;
 static RNANotifierRecord rna_notifier_records[RNA_NOTIFIER_RECORDS_MAX];

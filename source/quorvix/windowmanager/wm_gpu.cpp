@@ -1,6 +1,7 @@
 /* The window manager's calls into the GPU layer: its start once a GL context is current, the
  * options the command line sets, the main loop's freeing of textures other threads released,
- * and the release at exit (with the geometry kernel's caches). */
+ * the release at exit (with the geometry kernel's caches), and the GL calls of the data-access
+ * layer's image upload. */
 
 #include "WM_api.h"
 #include "WM_hooks.h"
@@ -10,8 +11,10 @@
 #include "GPU_functions.h"
 #include "GPU_vertex_buffers.h"
 #include "QKE_mball.h"
+#include "RNA_services.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 static bool wm_gpu_started = false;
 
@@ -46,4 +49,22 @@ void WM_gpu_hooks_install(void)
   if (!h.geometry_caches_release) {
     h.geometry_caches_release = QKE_cube_table_free;
   }
+  RNA_GLHooks &gl = RNA_gl_hooks;
+  gl.gen_textures = [](int n, unsigned int *names) { glGenTextures(n, names); };
+  gl.bind_texture = [](unsigned int target, unsigned int name) { glBindTexture(target, name); };
+  gl.build_2d_mipmaps = [](unsigned int target, int internal_format, int width, int height,
+                           unsigned int format, unsigned int type, const void *pixels) {
+    return int(gluBuild2DMipmaps(target, internal_format, width, height, format, type, pixels));
+  };
+  gl.tex_parameteri = [](unsigned int target, unsigned int pname, int param) {
+    glTexParameteri(target, pname, param);
+  };
+  gl.tex_envi = [](unsigned int target, unsigned int pname, int param) {
+    glTexEnvi(target, pname, param);
+  };
+  gl.tex_image_2d = [](unsigned int target, int level, int internal_format, int width,
+                       int height, int border, unsigned int format, unsigned int type,
+                       const void *pixels) {
+    glTexImage2D(target, level, internal_format, width, height, border, format, type, pixels);
+  };
 }

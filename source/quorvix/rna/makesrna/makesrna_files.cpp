@@ -29,6 +29,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_brush_camera.cc", RNA_def_brush_camera},
       {"rna_main.cc", RNA_def_main},
       {"rna_group_text.cc", RNA_def_group_text},
+      {"rna_image.cc", RNA_def_image},
   };
   return files;
 }
