@@ -162,7 +162,7 @@ void view3d_grid_ortho_draw(ARegion *region, UnitSettings *unit, View3D *v3d,
   if (units) {
     const UnitCollection *collection = nullptr;
     int count = 0;
-    QKE_unit_get_system(&collection, &count, unit->system, 0 /* length */);
+    QKE_unit_get_system(&collection, &count, unit->system, QKE_UNIT_LENGTH);
     const float scale = unit->scale_length > 0.0f ? unit->scale_length : 1.0f;
     for (int i = count - 1; i >= 0 && collection; i--) {
       const float scalar = float(QKE_unit_scalar(collection, i));

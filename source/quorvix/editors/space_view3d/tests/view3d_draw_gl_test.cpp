@@ -15,8 +15,10 @@
 
 #include "UI_resources.h"
 
+#include "camera_types.h"
 #include "group_types.h"
 #include "object_types.h"
+#include "rect_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 #include "space_types.h"
@@ -661,6 +663,96 @@ TEST(ObjectInfo, FrameNameAndMarker)
   EXPECT_STREQ(text, "(12) Lamp ") << "meshes carry the (empty) shape-key part";
   MEM_free_block(ob);
   MEM_free_block(scene);
+}
+
+} // namespace
+
+namespace
+{
+
+class OrthoGridTest : public DrawGLTest
+{
+protected:
+  const char *unit_name = nullptr;
+  /* Draws the orthographic grid of the top view at dist; the count of pixels in THC_GRID. */
+  int grid_pixels(float dist)
+  {
+    rv3d->persp = RV3D_ORTHO;
+    rv3d->view = 5;
+    rv3d->viewquat[0] = 1.0f;
+    rv3d->dist = dist;
+    view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
+    rv3d->gridview = v3d->grid;
+    UI_theme_clear_color(THC_BACK);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unit_name = nullptr;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.375, kSize - 0.375, -0.375, kSize - 0.375, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    view3d_grid_ortho_draw(region, &scene->unit, v3d, &unit_name);
+    return count_colour(theme(THC_GRID));
+  }
+};
+
+TEST_F(OrthoGridTest, SubdividesWithZoomUntilTheGridIsTooFine)
+{
+  v3d->grid = 1.0f;
+  v3d->gridsubdiv = 10;
+  /* 200 pixels span 20 units: one unit is 10 pixels, its tenfold 100. */
+  EXPECT_GT(grid_pixels(10.0f), 0);
+  EXPECT_FLOAT_EQ(rv3d->gridview, 1.0f);
+  EXPECT_EQ(unit_name, nullptr);
+  /* One unit 0.01 pixel: three steps of ten make 10 pixels, one grid is drawn. */
+  EXPECT_GT(grid_pixels(10000.0f), 0);
+  EXPECT_FLOAT_EQ(rv3d->gridview, 1000.0f);
+  /* One unit 0.001 pixel: still below 6 pixels after three steps, no grid. */
+  EXPECT_EQ(grid_pixels(100000.0f), 0);
+  EXPECT_FLOAT_EQ(rv3d->gridview, 1000.0f);
+}
+
+TEST_F(OrthoGridTest, UnitSystemNamesTheFinestUnitOfTwelvePixelsOrMore)
+{
+  scene->unit.system = 1; /* metric */
+  scene->unit.scale_length = 1.0f;
+  EXPECT_EQ(grid_pixels(1.0e7f), 0) << "every unit finer than 12 pixels";
+  EXPECT_EQ(unit_name, nullptr);
+  EXPECT_FLOAT_EQ(rv3d->gridview, v3d->grid);
+
+  grid_pixels(10.0f); /* one metre is 10 pixels */
+  ASSERT_NE(unit_name, nullptr);
+  const float pixels = rv3d->gridview * 10.0f;
+  EXPECT_GE(pixels, 12.0f) << unit_name;
+  EXPECT_LE(pixels, 1000.0f) << unit_name;
+}
+
+TEST_F(DrawGLTest, CameraFrameFollowsTheRenderAspectZoomAndShift)
+{
+  region->winx = 200;
+  region->winy = 100;
+  scene->r.xsch = 1920;
+  scene->r.ysch = 1080;
+  rv3d->camzoom = 0.0f;
+  rctf r;
+  view3d_camera_frame_rect(scene, region, rv3d, v3d, &r);
+  /* f = (0 + sqrt 2)^2 / 4 = 0.5 of the 200-pixel frame. */
+  EXPECT_NEAR(r.xmin, 50.0f, 1e-4f);
+  EXPECT_NEAR(r.xmax, 150.0f, 1e-4f);
+  EXPECT_NEAR(r.ymax - r.ymin, 100.0f * 1080.0f / 1920.0f, 1e-3f);
+  EXPECT_NEAR((r.ymin + r.ymax) / 2.0f, 50.0f, 1e-4f);
+
+  rv3d->camdx = 0; /* pans are whole steps of the region: none here */
+  Camera cam{};
+  cam.shiftx = 0.1f;
+  Object camera{};
+  camera.type = OB_CAMERA;
+  camera.data = &cam;
+  v3d->camera = &camera;
+  view3d_camera_frame_rect(scene, region, rv3d, v3d, &r);
+  EXPECT_NEAR(r.xmin, 60.0f, 1e-4f) << "shift by a tenth of the larger side";
+  v3d->camera = nullptr;
+  region->winx = region->winy = kSize;
 }
 
 } // namespace
