@@ -7,16 +7,22 @@
 #include "QKE_context.h"
 #include "QKE_duplilist.h"
 #include "QKE_global.h"
+#include "QKE_image.h"
+#include "QKE_main.h"
 #include "QKE_scene.h"
 #include "QKE_screen.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
+#include "QVI_threads.h"
 
 #include "UI_resources.h"
 
+#include "IMB_imbuf_types.h"
+
 #include "camera_types.h"
 #include "group_types.h"
+#include "image_types.h"
 #include "object_types.h"
 #include "rect_types.h"
 #include "scene_types.h"
@@ -122,6 +128,7 @@ protected:
     ofs = gpu_test_offscreen_begin(kSize);
     ASSERT_NE(ofs, nullptr);
     glViewport(0, 0, kSize, kSize);
+    glScissor(0, 0, kSize, kSize);
     saved_ctx = CTX_hooks;
     saved_hooks = ED_view3d_hooks;
     saved_slots = view3d_draw_slots;
@@ -753,6 +760,76 @@ TEST_F(DrawGLTest, CameraFrameFollowsTheRenderAspectZoomAndShift)
   EXPECT_NEAR(r.xmin, 60.0f, 1e-4f) << "shift by a tenth of the larger side";
   v3d->camera = nullptr;
   region->winx = region->winy = kSize;
+}
+
+} // namespace
+
+namespace
+{
+
+class BackgroundPictureTest : public DrawGLTest
+{
+protected:
+  Main *saved_main = nullptr;
+  BGpic *bgpic = nullptr;
+
+  void SetUp() override
+  {
+    DrawGLTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    /* The program's start-up marks the main thread; image frees off it are deferred. */
+    QVI_threads_api_init();
+    saved_main = QKE_globals.main;
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
+    QKE_image_idtype_init();
+    Image *ima = QKE_image_add_generated("Pic", 16, 16, 0, IMA_GENTYPE_BLANK, nullptr);
+    ASSERT_NE(ima, nullptr);
+    ImBuf *ibuf = QKE_image_get_buffer(ima, nullptr);
+    ASSERT_NE(ibuf, nullptr);
+    for (int i = 0; i < 16 * 16; i++) {
+      ibuf->byte_pixels[i] = 0xFF0000FFu; /* opaque red, bytes R G B A */
+    }
+    bgpic = MEM_calloc_struct<BGpic>("test bgpic");
+    bgpic->ima = ima;
+    bgpic->size = 1.0f;
+    bgpic->iuser.ok = 1; /* as a picture added to a view has it */
+    bgpic->iuser.fie_ima = 2;
+    ima->id.us++;
+    QVI_list_push_back(&v3d->bgpicbase, bgpic);
+    view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
+  }
+  void TearDown() override
+  {
+    if (!IsSkipped()) {
+      QKE_main_destroy(QKE_globals.main);
+      QKE_globals.main = saved_main;
+      /* The view's free drops the picture's user; the image went with the main. */
+      QVI_list_free_links(&v3d->bgpicbase);
+    }
+    DrawGLTest::TearDown();
+  }
+  int red_pixels(float xof)
+  {
+    bgpic->xof = xof;
+    UI_theme_clear_color(THC_BACK);
+    glClear(GL_COLOR_BUFFER_BIT);
+    view3d_background_pictures_draw(scene, region, v3d);
+    return count_colour({255, 0, 0});
+  }
+};
+
+TEST_F(BackgroundPictureTest, DrawnWhenPartlyInTheRegionNotWhenWhollyOutside)
+{
+  /* Ten pixels a unit: the picture is 20 pixels square around its offset. */
+  EXPECT_EQ(red_pixels(0.0f), 20 * 20);
+  const int partly = red_pixels(9.5f);
+  EXPECT_GT(partly, 0);
+  EXPECT_LT(partly, 20 * 20);
+  EXPECT_EQ(red_pixels(12.0f), 0);
+  bgpic->view = 1 << 3; /* left views only */
+  EXPECT_EQ(red_pixels(0.0f), 0) << "a user view does not show it";
 }
 
 } // namespace
