@@ -18,6 +18,7 @@
 
 #include "UI_resources.h"
 
+#include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 
 #include "camera_types.h"
@@ -549,6 +550,22 @@ TEST_F(DrawGLTest, OffscreenDrawingRestoresTheOpenglRenderFlag)
     EXPECT_EQ(region->winx, kSize) << "the region's size comes back";
   }
   QKE_globals.flags &= ~GLOBAL_FLAG_OPENGL_RENDER;
+}
+
+TEST_F(DrawGLTest, OffscreenImageHoldsTheSceneAtTheAskedSize)
+{
+  add_object(OB_MESH);
+  ImBuf *ibuf = ED_view3d_draw_offscreen_imbuf(scene, v3d, region, 64, 48);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 64);
+  EXPECT_EQ(ibuf->height, 48);
+  const auto back = theme(THC_BACK);
+  const auto *px = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
+  EXPECT_EQ((std::array<unsigned char, 3>{px[0], px[1], px[2]}), back) << "no world: the theme's";
+  IMB_imbuf_release(ibuf);
+  ASSERT_FALSE(g_calls.empty());
+  EXPECT_EQ(region->winx, kSize);
+  EXPECT_EQ(QKE_globals.flags & GLOBAL_FLAG_OPENGL_RENDER, 0);
 }
 
 TEST_F(DrawGLTest, DepthCaptureReadsTheRegionOnce)
