@@ -72,7 +72,7 @@ int material_enable(int nr, GPUAttributeRequest *request)
   return GPU_enable_material(nr, request);
 }
 
-/* The wire and extras colour of step 5. */
+/* The colour the wire and the later extras are drawn in. */
 void wire_colour_apply(Scene *scene, Base *base, int flag)
 {
   Object *ob = base->object;
@@ -283,7 +283,6 @@ void view3d_mesh_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *
   }
   Material *ma = QKE_object_material_get(ob, 1);
   const bool halo = ma && ma->material_type == MA_TYPE_HALO;
-  const int totvert = dm->vertCount(dm);
   const int totedge = dm->edgeCount(dm);
   const int totface = dm->faceCount(dm);
   const bool is_active = ob == active_object(scene);
@@ -367,7 +366,6 @@ void view3d_mesh_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *
       UI_gl_polygon_offset(rv3d->dist, 0.0f);
     }
   }
-  (void)totvert;
   dm->release(dm);
 }
 

@@ -65,7 +65,7 @@ bool base_selected(const Base *base)
   return (base->flag & (BA_SELECT | BA_WAS_SEL)) != 0;
 }
 
-/* Step 7; returns the library colour it chose, or null. */
+/* The object's wire colour made current; returns the library colour it chose, or null. */
 const unsigned char *wire_colour_choose(Scene *scene, Base *base)
 {
   Object *ob = base->object;
@@ -140,7 +140,7 @@ int curve_object_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base,
              : 1;
 }
 
-/* Step 13; returns the empty-object result. */
+/* The drawer of the object's type; returns 1 when it drew nothing visible. */
 int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Base *base, int dt,
               int flag, int *dtx)
 {
