@@ -568,6 +568,34 @@ TEST_F(DrawGLTest, OffscreenImageHoldsTheSceneAtTheAskedSize)
   EXPECT_EQ(QKE_globals.flags & GLOBAL_FLAG_OPENGL_RENDER, 0);
 }
 
+TEST_F(DrawGLTest, CameraImageDrawsThroughTheSceneCameraWithRenderOverride)
+{
+  EXPECT_EQ(ED_view3d_draw_offscreen_imbuf_camera(scene, 32, 24, 3), nullptr) << "no camera";
+  Object *camera = add_object(OB_CAMERA);
+  Camera cam{};
+  cam.lens = 35.0f;
+  cam.clipsta = 0.1f;
+  cam.clipend = 100.0f;
+  camera->data = &cam;
+  camera->obmat[3][2] = 10.0f;
+  scene->camera = camera;
+  short override_seen = -1, zbuf_seen = -1;
+  static short *s_override, *s_zbuf;
+  s_override = &override_seen;
+  s_zbuf = &zbuf_seen;
+  view3d_draw_slots.object_draw = [](Scene *, ARegion *, View3D *v, Base *, int) {
+    *s_override = short(v->flag2 & V3D_RENDER_OVERRIDE);
+    *s_zbuf = v->zbuf;
+  };
+  ImBuf *ibuf = ED_view3d_draw_offscreen_imbuf_camera(scene, 32, 24, 3);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 32);
+  EXPECT_EQ(ibuf->height, 24);
+  EXPECT_EQ(override_seen, V3D_RENDER_OVERRIDE);
+  EXPECT_EQ(zbuf_seen, 1) << "solid drawing tests depth";
+  IMB_imbuf_release(ibuf);
+}
+
 TEST_F(DrawGLTest, DepthCaptureReadsTheRegionOnce)
 {
   UI_theme_clear_color(THC_BACK);
