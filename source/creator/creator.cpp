@@ -26,6 +26,7 @@
 #include "UI_resources.h"
 #include "UI_interface_icons.h"
 #include "UI_style.h"
+#include "interface_widgets.h"
 #include "QVF_api.h"
 
 #include "GPU_draw_state.h"
@@ -166,6 +167,7 @@ void creator_main(int argc, const char **argv)
     UI_preferences_loaded();
   };
   UI_hooks.text_width = UI_style_text_width;
+  UI_widget_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
   QKE_session_hooks.imbuf_exit = IMB_library_exit;

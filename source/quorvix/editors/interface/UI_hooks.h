@@ -16,6 +16,7 @@ struct wmEvent;
 struct uiFontStyle;
 struct uiStyle;
 struct uiPopupBlockHandle;
+struct uiWidgetColors;
 
 struct UI_ToolkitHooks {
   /* Layout engine: adds a button item for but to layout (null: the button stays unplaced). */
@@ -41,6 +42,13 @@ struct UI_ToolkitHooks {
   /* Widget layer: the curve of a link line from (xmin, ymin) to (xmax, ymax) of rect. */
   void (*link_curve_draw)(const rcti *rect);
   void (*panel_draw)(const bContext *C, ARegion *region, uiBlock *block, const rcti *rect);
+  /* Buttons the widget layer leaves to later parts, each given the theme's regular colour set
+   * (null: not drawn): colour-picker squares, strips and wheels; colour bands, normals, curves
+   * and images; histograms, waveforms and vector scopes. */
+  void (*color_picker_draw)(uiBut *but, const uiWidgetColors *colors, const rcti *rect);
+  void (*special_button_draw)(ARegion *region, uiBut *but, const uiWidgetColors *colors,
+                              const rcti *rect);
+  void (*scope_draw)(ARegion *region, uiBut *but, const uiWidgetColors *colors, const rcti *rect);
   /* Font styles: width in pixels of text in the current style's widget font. */
   int (*text_width)(const char *text);
 
