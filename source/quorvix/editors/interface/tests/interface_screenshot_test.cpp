@@ -149,7 +149,11 @@ struct WidgetWindow : testing::Test {
   {
     ImBuf *ibuf = IMB_imbuf_create(kWidth, kHeight, 32, IMBUF_BYTE_PIXELS);
     ASSERT_NE(ibuf, nullptr);
-    std::memcpy(ibuf->byte_pixels, pixels.data(), pixels.size());
+    unsigned char *out = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+    std::memcpy(out, pixels.data(), pixels.size());
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+      out[i] = 255; /* the window's alpha is not part of the picture */
+    }
     ibuf->file_type = IMBUF_FTYPE_PNG;
     EXPECT_EQ(IMB_imbuf_save_file(ibuf, path.c_str(), 0), 1) << path;
     IMB_imbuf_release(ibuf);
