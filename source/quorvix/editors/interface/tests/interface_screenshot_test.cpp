@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <dlfcn.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,11 @@ struct WidgetWindow : testing::Test {
   void SetUp() override
   {
     QV_XVFB_REQUIRE();
+#ifdef QV_MESA_SOFTWARE_DRIVER
+    /* Mesa's driver is unloaded with the last context; its caches then look leaked to the
+     * leak checker. Kept loaded, they stay reachable. */
+    dlopen(QV_MESA_SOFTWARE_DRIVER, RTLD_NOW | RTLD_NODELETE);
+#endif
     QKE_globals_init();
     QKE_kernel_init();
     RNA_init();
@@ -101,6 +107,8 @@ struct WidgetWindow : testing::Test {
       return;
     }
     uiBlocksFree(C, &region.uiblocks);
+    /* Glyph textures go while their context is still current. */
+    QVF_library_exit();
     CTX_set_region(C, nullptr);
     CTX_set_window(C, nullptr);
     screen.areabase = {nullptr, nullptr};
@@ -109,7 +117,6 @@ struct WidgetWindow : testing::Test {
       wm_window_release(C, &wm, w);
     }
     wm_window_system_dispose();
-    QVF_library_exit();
     QVI_list_free_links(&QKE_userdef.uifonts);
     QVI_list_free_links(&QKE_userdef.uistyles);
     QVI_list_free_links(&QKE_userdef.themes);
