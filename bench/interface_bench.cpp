@@ -96,7 +96,9 @@ void BM_ToolkitRedraw1000Buttons(benchmark::State &state)
 BENCHMARK(BM_ToolkitRedraw1000Buttons);
 
 #ifdef QV_BENCH_GL
-/* Builds and draws the 1,000 buttons of the off-screen layout each iteration. */
+/* Builds and draws the 1,000 buttons of the off-screen layout each iteration; with argument 1
+ * a one-pixel scissor leaves out most of the rasterising, which shows what the widget layer's
+ * own work and the GL calls cost. */
 void BM_ToolkitRedrawAndDraw1000Buttons(benchmark::State &state)
 {
   constexpr int kSize = 2048;
@@ -134,6 +136,10 @@ void BM_ToolkitRedrawAndDraw1000Buttons(benchmark::State &state)
   CTX_set_window(C, &win);
   CTX_set_region(C, &region);
   glViewport(0, 0, kSize, kSize);
+  if (state.range(0) == 1) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+  }
   Values values;
 
   for (auto _ : state) {
@@ -163,11 +169,12 @@ void BM_ToolkitRedrawAndDraw1000Buttons(benchmark::State &state)
   QVI_list_free_links(&QKE_userdef.uifonts);
   QVI_list_free_links(&QKE_userdef.uistyles);
   QVI_list_free_links(&QKE_userdef.themes);
+  glDisable(GL_SCISSOR_TEST);
   GPU_offscreen_unbind(ofs);
   GPU_offscreen_free(ofs);
   state.SetItemsProcessed(state.iterations() * kRows * 4);
 }
-BENCHMARK(BM_ToolkitRedrawAndDraw1000Buttons)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolkitRedrawAndDraw1000Buttons)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 void BM_ImGuiDrawLists1000Buttons(benchmark::State &state)
