@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -336,6 +338,73 @@ TEST_F(WidgetKindTest, LaterPartsDrawThroughTheirSlots)
   }
   EXPECT_EQ(calls, 2 + 40 + 300);
   EXPECT_EQ(pixel(70, 30)[0], 114) << "nothing of their own drawn";
+}
+
+TEST_F(WidgetKindTest, ExtraButtonDrawsThroughTheBlockThenOutlinesItsBox)
+{
+  struct Call {
+    void *arg1;
+    int arg2;
+    rcti rect;
+  };
+  static std::vector<Call> calls;
+  calls.clear();
+  int owner = 0;
+  block.extra_draw = [](void *arg1, int arg2, const rcti *rect) {
+    calls.push_back({arg1, arg2, *rect});
+    glColor3ub(255, 0, 0);
+    glRecti(rect->xmin, rect->ymin, rect->xmax, rect->ymax);
+  };
+  block.extra_draw_arg1 = &owner;
+  block.extra_draw_arg2 = 7;
+  uiBut but;
+  button_init(but, BTYPE_EXTRA, "");
+  const rcti rect = {20, 120, 20, 80};
+  UI_button_draw(nullptr, nullptr, style, &but, &rect);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].arg1, &owner);
+  EXPECT_EQ(calls[0].arg2, 7);
+  EXPECT_EQ(calls[0].rect.xmin, 20);
+  EXPECT_EQ(calls[0].rect.ymax, 80);
+  EXPECT_EQ(pixel(70, 50), (std::array<int, 3>{255, 0, 0})) << "the drawer's picture stays";
+  EXPECT_EQ(pixel(20, 79)[1], 114) << "the corner is masked in the region's colour";
+  block.extra_draw = nullptr;
+  calls.clear();
+  calls.shrink_to_fit();
+}
+
+TEST_F(WidgetKindTest, SearchBackdropIsABoxWithASoftShadow)
+{
+  const rcti rect = {40, 140, 60, 140};
+  UI_search_backdrop_draw(style, nullptr, &rect);
+  EXPECT_EQ(pixel(90, 100), (std::array<int, 3>{128, 128, 128})) << "the box colour";
+  EXPECT_LT(pixel(90, 57)[0], 114) << "shadow below";
+  EXPECT_EQ(pixel(90, 150)[0], 114) << "none above";
+}
+
+TEST_F(WidgetKindTest, PreviewEntryTextColourByState)
+{
+  struct Case {
+    int state;
+    bool bright;
+  };
+  for (const Case c : {Case{BUT_ACTIVE_NOW, true}, {0, false}}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    const rcti rect = {20, 120, 20, 100};
+    UI_preview_entry_draw(&style->widget, &rect, "Mat", 5, c.state);
+    int brightest = 0, darkest = 255;
+    for (int y = 28; y < 45; y++) {
+      for (int x = 20; x < 60; x++) {
+        brightest = std::max(brightest, pixel(x, y)[2]);
+        darkest = std::min(darkest, pixel(x, y)[2]);
+      }
+    }
+    if (c.bright) {
+      EXPECT_GT(brightest, 200) << "the entry's text colour while highlighted";
+    } else {
+      EXPECT_LT(darkest, 60) << "the selected text colour otherwise";
+    }
+  }
 }
 
 } // namespace
