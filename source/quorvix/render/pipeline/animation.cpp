@@ -24,6 +24,8 @@
 #include "shadow_buffers.h"
 #include "speed_vectors.h"
 #include "sss.h"
+#include "volume_precache.h"
+#include "volumetric.h"
 #include "texture_slots.h"
 #include "zbuf.h"
 
@@ -405,6 +407,8 @@ void RE_pipeline_install(void)
   particle_conversion_install();
   occlusion_install();
   sss_install();
+  volumetric_install();
+  volume_precache_install();
   strand_raster_install();
   strand_shade_install();
 }
