@@ -405,7 +405,6 @@ void volume_trace(ShadingPoint *shi, ShadingOutput *shr, TraceMode mode)
   }
   col[3] = ztransp ? std::min(col[3], 1.0f) : 1.0f;
   QVI_v3_copy(shr->combined, col);
-  shr->combined[3] = col[3];
   shr->alpha = col[3];
   QVI_v3_copy(shr->diffuse, col);
 }

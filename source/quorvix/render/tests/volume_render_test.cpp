@@ -44,6 +44,7 @@ struct VolumeRenderTest : ConvertFixture {
     scene->r.engine[0] = '\0';
     scene->r.mode |= R_RAYTRACE;
     scene->r.threads = 2;
+    scene->r.mode |= R_FIXED_THREADS;
     Object *camera = add_object(OB_CAMERA, "Camera");
     camera->data = QKE_camera_create("Camera");
     scene->camera = camera;
@@ -116,6 +117,29 @@ TEST_F(VolumeRenderTest, DensityDarkensWhatLiesBehindTheCube)
       EXPECT_LT(behind[1], beside[1]) << c.density;
     }
   }
+}
+
+TEST_F(VolumeRenderTest, LightCacheGivesAboutTheLightOfDirectScattering)
+{
+  Object *lamp = add_lamp(LA_SUN, 0);
+  static_cast<Lamp *>(lamp->data)->energy = 1.0f;
+  VolumeSettings &vol = cube_ma->vol;
+  vol.shade_type = RE_VOL_SHADE_SHADED;
+  vol.scattering = 1.0f;
+  vol.density = 0.5f;
+  vol.precache_resolution = 30;
+  /* The cube lit by the sun over a black wall, once traced directly and once from the cache. */
+  wall_ma->r = wall_ma->g = wall_ma->b = 0.0f;
+  std::array<float, 4> lit[2];
+  for (int cached = 0; cached < 2; cached++) {
+    vol.shadeflag = cached ? MA_VOL_PRECACHESHADING : 0;
+    RE_render_frame(rs, scene, nullptr, unsigned(scene->lay), 1);
+    lit[cached] = pixel(size * 3 / 4, size / 2);
+    EXPECT_EQ(pixel(size / 4, size / 2)[0], 0.0f) << cached;
+  }
+  EXPECT_GT(lit[0][0], 0.01f);
+  EXPECT_NEAR(lit[1][0], lit[0][0], 0.1f * lit[0][0]);
+  EXPECT_NEAR(lit[1][2], lit[0][2], 0.1f * lit[0][2]);
 }
 
 } // namespace
