@@ -142,4 +142,17 @@ TEST_F(VolumeRenderTest, LightCacheGivesAboutTheLightOfDirectScattering)
   EXPECT_NEAR(lit[1][2], lit[0][2], 0.1f * lit[0][2]);
 }
 
+TEST_F(VolumeRenderTest, WithoutRayTracingTheCubeIsNotShadedAndNothingIsKept)
+{
+  scene->r.mode &= ~R_RAYTRACE;
+  /* The camera inside a second volume: the inside test still runs while the scene converts. */
+  const float lo[3] = {-1.0f, -1.0f, -1.0f}, hi[3] = {1.0f, 1.0f, 1.0f};
+  Object *around = box("Around", lo, hi);
+  Material *ma = add_material(around, 1, "Fog");
+  ma->material_type = MA_TYPE_VOLUME;
+  RE_render_frame(rs, scene, nullptr, unsigned(scene->lay), 1);
+  EXPECT_NEAR(pixel(size / 4, size / 2)[0], 1.0f, 1e-3f);
+  /* The guarded allocator's leak check at exit covers the inside test's ray structures. */
+}
+
 } // namespace

@@ -2,14 +2,25 @@
  * scattering, transmission along shadow rays and the closed-mesh inside test. */
 #include "volume_fixture.h"
 
+#include "RE_texture.h"
 #include "material_shade.h"
 #include "metaball_types.h"
+#include "texture_types.h"
 #include "ray_fixture.h"
 
 #include <cmath>
 
 namespace
 {
+
+/* A texture of intensity 0.5 everywhere. */
+int half_intensity(const Tex *, const float *, TextureSampleResult *res)
+{
+  res->red = res->green = res->blue = 0.5f;
+  res->alpha = 1.0f;
+  res->intensity = 0.5f;
+  return 0;
+}
 
 struct VolumeShadeTest : VolumeFixture {
   /* The march from (0, 0, 0) to (0, 0, -length) over a colour behind. */
@@ -21,6 +32,16 @@ struct VolumeShadeTest : VolumeFixture {
     const float end[3] = {0.0f, 0.0f, -length};
     volume_march(&shi, col, start, end);
     return {col[0], col[1], col[2], col[3]};
+  }
+
+  /* The lamps' single scattering at (x, 0, 0). */
+  std::array<float, 3> scatter_at(float x)
+  {
+    ShadingPoint shi = point(&volume);
+    const float co[3] = {x, 0.0f, 0.0f};
+    float col[3];
+    volume_in_scatter(&shi, col, co);
+    return {col[0], col[1], col[2]};
   }
 };
 
@@ -208,19 +229,11 @@ TEST_F(VolumeShadeTest, ShadedScatteringIsBlockedBySurfacesAndDimmedByVolumes)
       {20.0f, 0.25f},
   };
   for (const auto &c : cases) {
-    ShadingPoint shi = point(&volume);
-    const float co[3] = {c.x, 0.0f, 0.0f};
-    float col[3];
-    volume_in_scatter(&shi, col, co);
-    EXPECT_NEAR(col[0], c.expect, 1e-5f) << c.x;
+    EXPECT_NEAR(scatter_at(c.x)[0], c.expect, 1e-5f) << c.x;
   }
   /* Shadeless lighting casts nothing. */
   volume.vol.shade_type = RE_VOL_SHADE_SHADELESS;
-  ShadingPoint shi = point(&volume);
-  const float co[3] = {0.0f, 0.0f, 0.0f};
-  float col[3];
-  volume_in_scatter(&shi, col, co);
-  EXPECT_NEAR(col[0], 0.25f, 1e-6f);
+  EXPECT_NEAR(scatter_at(0.0f)[0], 0.25f, 1e-6f);
 }
 
 TEST_F(VolumeShadeTest, InsideTestCountsCrossingsAbove)
@@ -345,6 +358,124 @@ TEST_F(VolumeShadeTest, OutsideShadingMarchesToTheFarFaceOverWhatLiesBehind)
   shi.normal_flipped = 1;
   std::memset(&shr, 0, sizeof(shr));
   shr.alpha = 0.5f;
+  RE_volume_shade_outside(&shi, &shr);
+  EXPECT_EQ(shr.alpha, 0.0f);
+}
+
+TEST_F(VolumeShadeTest, DensityTexturesApplyOnlyWhenTheMaterialMapsDensity)
+{
+  RE_TextureHooks saved = RE_texture_hooks;
+  RE_texture_hooks.procedural_evaluate = half_intensity;
+  Tex tex;
+  std::memset(static_cast<void *>(&tex), 0, sizeof(tex));
+  tex.type = TEX_CLOUDS;
+  tex.bright = tex.contrast = 1.0f;
+  MTex mtex;
+  std::memset(static_cast<void *>(&mtex), 0, sizeof(mtex));
+  mtex.tex = &tex;
+  mtex.texco = TEXCO_GLOB;
+  mtex.projx = 1;
+  mtex.projy = 2;
+  mtex.projz = 3;
+  mtex.size[0] = mtex.size[1] = mtex.size[2] = 1.0f;
+  mtex.blendfac = 1.0f;
+  mtex.mapto = 0x80;
+  mtex.densfac = 1.0f;
+  mtex.def_var = 1.0f;
+  volume.mtex[0] = &mtex;
+  volume.vol.density = 0.3f;
+  volume.vol.density_scale = 2.0f;
+  QVI_m4_identity(re->view_inv);
+  render_active = *re;
+  ShadingPoint shi = point(&volume);
+  const float co[3] = {0.1f, 0.2f, -3.0f};
+  /* The slot's intensity mixes 1 over the density, then the scale applies. */
+  const struct {
+    int mapto_textured;
+    float expect;
+  } cases[] = {{0, 0.6f}, {0x80, 2.0f * (0.5f + 0.5f * 0.3f)}, {0x41, 0.6f}};
+  for (const auto &c : cases) {
+    volume.mapto_textured = c.mapto_textured;
+    EXPECT_NEAR(RE_volume_density(&shi, co), c.expect, 1e-5f) << c.mapto_textured;
+  }
+  volume.mtex[0] = nullptr;
+  RE_texture_hooks = saved;
+}
+
+TEST_F(VolumeShadeTest, CameraInsideAVolumeDimsTheSampleAndRestoresThePoint)
+{
+  const float lo[3] = {-3.0f, -3.0f, -3.0f}, hi[3] = {3.0f, 3.0f, 3.0f};
+  ObjectInstanceRen *obi = instance(box(lo, hi, &volume));
+  CameraInsideVolume civ = {};
+  civ.ma = &volume;
+  civ.obi = obi;
+  QVI_list_push_back(&re->camera_volumes, &civ);
+  trace_ready();
+  ShadingPoint shi = point(&solid);
+  shi.co[2] = -1.0f;
+  ShadingOutput shr;
+  std::memset(&shr, 0, sizeof(shr));
+  const struct {
+    float a0, alpha;
+  } cases[] = {{0.0f, 1.0f}, {0.5f, 1.0f}};
+  for (const auto &c : cases) {
+    shr.combined[0] = shr.combined[1] = shr.combined[2] = 1.0f;
+    shr.alpha = c.a0;
+    RE_volume_shade_inside(&shi, &shr);
+    /* Ten samples from the camera to the point. */
+    EXPECT_NEAR(shr.combined[0], std::exp(-1.0f), 1e-5f);
+    EXPECT_NEAR(shr.diffuse[2], std::exp(-1.0f), 1e-5f);
+    EXPECT_EQ(shr.alpha, c.alpha);
+    EXPECT_EQ(shi.material, &solid);
+    EXPECT_EQ(shi.instance, nullptr);
+  }
+  /* A z-transparent volume in front of the sample: its own alpha added to the sample's. */
+  volume.mode = MA_TRANSP | MA_ZTRANSP;
+  shr.combined[0] = 1.0f;
+  shr.alpha = 0.25f;
+  RE_volume_shade_inside(&shi, &shr);
+  EXPECT_NEAR(shr.alpha, 0.25f + (1.0f - std::exp(-1.0f)), 1e-4f);
+  re->camera_volumes.first = re->camera_volumes.last = nullptr;
+  render_active.camera_volumes = re->camera_volumes;
+}
+
+TEST_F(VolumeShadeTest, ShadowedLightingTracesRayShadows)
+{
+  /* The sun's light comes from +y; a solid box above x = 0 only. */
+  const float dir[3] = {0.0f, -1.0f, 0.0f};
+  RenderLamp *lar = sun(dir);
+  lar->mode = RE_LA_SHAD_RAY;
+  volume.vol.scattering = 1.0f;
+  volume.vol.shade_type = RE_VOL_SHADE_SHADOWED;
+  solid.mode |= MA_TRACEBLE;
+  const float lo[3] = {-1.0f, 2.0f, -1.0f}, hi[3] = {1.0f, 3.0f, 1.0f};
+  instance(box(lo, hi, &solid));
+  re->ray_max_dist = 100.0f;
+  trace_ready();
+  const struct {
+    float x, expect;
+  } cases[] = {{0.0f, 0.0f}, {5.0f, 0.25f}};
+  for (const auto &c : cases) {
+    EXPECT_NEAR(scatter_at(c.x)[1], c.expect, 1e-6f) << c.x;
+  }
+  /* External shadows in shaded lighting: the same answer. */
+  volume.vol.shade_type = RE_VOL_SHADE_SHADED;
+  volume.vol.shadeflag = MA_VOL_RECV_EXT_SHADOW;
+  EXPECT_EQ(scatter_at(0.0f)[0], 0.0f);
+}
+
+TEST_F(VolumeShadeTest, OutsideWithoutAFarBoundaryIsBlackAndOpaque)
+{
+  trace_ready();
+  ShadingPoint shi = point(&volume);
+  shi.co[2] = -4.0f;
+  ShadingOutput shr;
+  std::memset(&shr, 0, sizeof(shr));
+  shr.combined[0] = 0.7f;
+  RE_volume_shade_outside(&shi, &shr);
+  EXPECT_EQ(shr.combined[0], 0.0f);
+  EXPECT_EQ(shr.alpha, 1.0f);
+  volume.mode = MA_TRANSP | MA_ZTRANSP;
   RE_volume_shade_outside(&shi, &shr);
   EXPECT_EQ(shr.alpha, 0.0f);
 }
