@@ -441,7 +441,10 @@ void icons_define_builtin()
   if (!sheet) {
     sheet = ibImageFromMemory(ui_icon_sheet_png_data, size_t(ui_icon_sheet_png_size),
                               IMBUF_BYTE_PIXELS);
-    if (sheet && !sheet->byte_pixels) {
+    /* The cells are cut without further bounds checks. */
+    if (sheet && (!sheet->byte_pixels || sheet->width < ICON_SHEET_MIN_W ||
+                  sheet->height < ICON_SHEET_MIN_H))
+    {
       IMB_imbuf_release(sheet);
       sheet = nullptr;
     }
