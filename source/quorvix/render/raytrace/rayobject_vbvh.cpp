@@ -1,6 +1,8 @@
 /* The wide bounding-volume tree: binary surface-area build, reshaped by four passes. */
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,19 +18,56 @@ struct VBVHBox {
   VBVHBox *sibling;
 };
 
-/* The built tree copied into one block for the walk: each node's children side by side, in
- * their list order. */
-struct VBVHFlatNode {
-  float bb[6];
-  RayAccelObject *handle;
-  int first_child;
-  int child_count;
+/* The built tree copied for the walk into one allocation of child blocks: a node's children's
+ * boxes side by side in six coordinate rows, so that one load tests them all at once and a pop
+ * never waits on a child's own box. */
+struct VBVHBlock {
+  int count;
+  /* Lanes rounded up to the vector width. */
+  int lanes;
+  /* Byte offsets from the tree's block base: the rows of six floats, then the leaf handles (null
+   * for an inner child), then the inner children's block offsets. */
+  int pad[2];
 };
+
+typedef float VBVHf4 __attribute__((vector_size(16)));
+typedef int VBVHi4 __attribute__((vector_size(16)));
+
+static float *block_rows(VBVHBlock *block)
+{
+  return reinterpret_cast<float *>(block + 1);
+}
+static const float *block_rows(const VBVHBlock *block)
+{
+  return reinterpret_cast<const float *>(block + 1);
+}
+static RayAccelObject **block_handles(VBVHBlock *block)
+{
+  return reinterpret_cast<RayAccelObject **>(block_rows(block) + 6 * block->lanes);
+}
+static RayAccelObject *const *block_handles(const VBVHBlock *block)
+{
+  return reinterpret_cast<RayAccelObject *const *>(block_rows(block) + 6 * block->lanes);
+}
+static size_t *block_children(VBVHBlock *block)
+{
+  return reinterpret_cast<size_t *>(block_handles(block) + block->lanes);
+}
+static const size_t *block_children(const VBVHBlock *block)
+{
+  return reinterpret_cast<const size_t *>(block_handles(block) + block->lanes);
+}
+static size_t block_size(int count)
+{
+  const size_t lanes = size_t((count + 3) & ~3);
+  return sizeof(VBVHBlock) + lanes * (6 * sizeof(float) + sizeof(void *) + sizeof(size_t));
+}
 
 struct VBVHObject {
   RayAccelObject header;
   VBVHBox *root;
-  VBVHFlatNode *flat;
+  /* The root's child blocks; null for an empty tree or a single leaf (cast on root->handle). */
+  char *blocks;
   MemoryArena *arena;
   float cost;
   RTBuilder *builder;
@@ -237,27 +276,39 @@ static void pass_push_down(VBVHBox *node)
   }
 }
 
-static VBVHFlatNode *vbvh_flatten(VBVHBox *root)
+/* Blocks in breadth-first order, each node's children in their list order. */
+static char *vbvh_flatten(VBVHBox *root)
 {
-  std::vector<VBVHBox *> order{root};
+  std::vector<const VBVHBox *> order{root};
+  std::vector<size_t> offset{0};
+  size_t total = 0;
   for (size_t head = 0; head < order.size(); head++) {
-    for (VBVHBox *c = order[head]->handle ? nullptr : order[head]->child; c; c = c->sibling) {
-      order.push_back(c);
+    offset[head] = total;
+    total += block_size(child_count(order[head]));
+    for (const VBVHBox *c = order[head]->child; c; c = c->sibling) {
+      if (!c->handle) {
+        order.push_back(c);
+        offset.push_back(0);
+      }
     }
   }
-  VBVHFlatNode *flat = static_cast<VBVHFlatNode *>(
-      MEM_alloc_block(sizeof(VBVHFlatNode) * order.size(), "vbvh flat nodes"));
-  int next = 1;
+  char *base = static_cast<char *>(MEM_alloc_block_zeroed(total, "vbvh child blocks"));
+  size_t next_inner = 1;
   for (size_t i = 0; i < order.size(); i++) {
-    const VBVHBox *box = order[i];
-    VBVHFlatNode &node = flat[i];
-    std::memcpy(node.bb, box->bb, sizeof(node.bb));
-    node.handle = box->handle;
-    node.first_child = next;
-    node.child_count = box->handle ? 0 : child_count(box);
-    next += node.child_count;
+    VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
+    block->count = child_count(order[i]);
+    block->lanes = (block->count + 3) & ~3;
+    float *rows = block_rows(block);
+    int j = 0;
+    for (const VBVHBox *c = order[i]->child; c; c = c->sibling, j++) {
+      for (int a = 0; a < 6; a++) {
+        rows[a * block->lanes + j] = c->bb[a];
+      }
+      block_handles(block)[j] = c->handle;
+      block_children(block)[j] = c->handle ? 0 : offset[next_inner++];
+    }
   }
-  return flat;
+  return base;
 }
 
 static void vbvh_build(RayAccelObject *object)
@@ -281,18 +332,27 @@ static void vbvh_build(RayAccelObject *object)
     pass_push_down(root);
   }
   tree->root = root;
-  if (root) {
-    tree->flat = vbvh_flatten(root);
+  if (root && !root->handle) {
+    tree->blocks = vbvh_flatten(root);
   }
   RTBuilder_release(tree->builder);
   tree->builder = nullptr;
   tree->cost = 1.0f;
 }
 
+/* A child whose box the ray passes: its entry distance is checked again on the pop against
+ * the distance then, which only a hit meanwhile changes. */
+struct VBVHEntry {
+  RayAccelObject *handle;
+  size_t block;
+  /* The largest entry distance, a NaN one left out (a NaN never exceeds the distance). */
+  float enter;
+};
+
 /* The traversal stack: 1024 entries on the call's stack, moved to a growing block beyond. */
 struct VBVHStack {
-  const VBVHFlatNode *local[1024];
-  const VBVHFlatNode **entries = local;
+  VBVHEntry local[1024];
+  VBVHEntry *entries = local;
   int capacity = 1024;
   int count = 0;
 
@@ -302,60 +362,102 @@ struct VBVHStack {
       MEM_free_block(entries);
     }
   }
-  void push(const VBVHFlatNode *node)
+  [[gnu::noinline]] void grow()
   {
-    if (count == capacity) {
-      const VBVHFlatNode **grown = static_cast<const VBVHFlatNode **>(MEM_alloc_block(
-          sizeof(VBVHFlatNode *) * size_t(capacity) * 2, "vbvh traversal stack"));
-      std::memcpy(grown, entries, sizeof(VBVHFlatNode *) * size_t(count));
-      if (entries != local) {
-        MEM_free_block(entries);
-      }
-      entries = grown;
-      capacity *= 2;
+    VBVHEntry *grown = static_cast<VBVHEntry *>(
+        MEM_alloc_block(sizeof(VBVHEntry) * size_t(capacity) * 2, "vbvh traversal stack"));
+    std::memcpy(grown, entries, sizeof(VBVHEntry) * size_t(count));
+    if (entries != local) {
+      MEM_free_block(entries);
     }
-    entries[count++] = node;
+    entries = grown;
+    capacity *= 2;
   }
 };
 
-template <int (*box_hit)(const RayQuery *, const float *)>
-[[gnu::always_inline]] static inline int vbvh_walk(const VBVHFlatNode *flat, RayQuery *query)
+static VBVHf4 f4_splat(float x)
+{
+  return VBVHf4{x, x, x, x};
+}
+
+/* The slab test of ray_box_hit on four children at once: the same operations lane by lane, the
+ * distance test left to the pop. */
+[[gnu::always_inline]] static inline void vbvh_push_hits(const char *base, size_t at,
+                                                         const RayQuery *q, VBVHStack &stack)
+{
+  const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
+  const int lanes = block->lanes;
+  const float *rows = block_rows(block);
+  while (stack.count + lanes > stack.capacity) {
+    stack.grow();
+  }
+  const VBVHf4 sx = f4_splat(q->start[0]), sy = f4_splat(q->start[1]),
+               sz = f4_splat(q->start[2]);
+  const VBVHf4 ix = f4_splat(q->inv_dir[0]), iy = f4_splat(q->inv_dir[1]),
+               iz = f4_splat(q->inv_dir[2]);
+  const float *r1x = rows + q->box_index[0] * lanes, *r2x = rows + q->box_index[1] * lanes;
+  const float *r1y = rows + q->box_index[2] * lanes, *r2y = rows + q->box_index[3] * lanes;
+  const float *r1z = rows + q->box_index[4] * lanes, *r2z = rows + q->box_index[5] * lanes;
+  const VBVHf4 zero = f4_splat(0.0f), lowest = f4_splat(-INFINITY);
+  RayAccelObject *const *handles = block_handles(block);
+  const size_t *children = block_children(block);
+  for (int j = 0; j < block->count; j += 4) {
+    VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
+    std::memcpy(&b1x, r1x + j, 16);
+    std::memcpy(&b2x, r2x + j, 16);
+    std::memcpy(&b1y, r1y + j, 16);
+    std::memcpy(&b2y, r2y + j, 16);
+    std::memcpy(&b1z, r1z + j, 16);
+    std::memcpy(&b2z, r2z + j, 16);
+    const VBVHf4 t1x = (b1x - sx) * ix, t2x = (b2x - sx) * ix;
+    const VBVHf4 t1y = (b1y - sy) * iy, t2y = (b2y - sy) * iy;
+    const VBVHf4 t1z = (b1z - sz) * iz, t2z = (b2z - sz) * iz;
+    const VBVHi4 miss = (t1x > t2y) | (t1y > t2x) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                        (t2y < t1z) | (t2x < zero) | (t2y < zero) | (t2z < zero);
+    VBVHf4 enter = t1x == t1x ? t1x : lowest;
+    enter = t1y > enter ? t1y : enter;
+    enter = t1z > enter ? t1z : enter;
+    const int n = std::min(4, block->count - j);
+    for (int l = 0; l < n; l++) {
+      if (!miss[l]) {
+        stack.entries[stack.count++] = {handles[j + l], children[j + l], enter[l]};
+      }
+    }
+  }
+}
+
+static int vbvh_walk(const char *base, RayQuery *query)
 {
   VBVHStack stack;
-  for (int i = 0; i < flat->child_count; i++) {
-    stack.push(flat + flat->first_child + i);
-  }
+  vbvh_push_hits(base, 0, query, stack);
   int hit = 0;
   while (stack.count > 0) {
-    const VBVHFlatNode *node = stack.entries[--stack.count];
-    if (!box_hit(query, node->bb)) {
+    const VBVHEntry &entry = stack.entries[--stack.count];
+    if (entry.enter > query->dist) {
       continue;
     }
-    if (node->handle) {
-      hit |= RE_rayaccel_intersect(node->handle, query);
+    if (entry.handle) {
+      hit |= RE_rayaccel_intersect(entry.handle, query);
       if (hit && query->mode == RE_RAY_SHADOW) {
         return hit;
       }
       continue;
     }
-    for (int i = 0; i < node->child_count; i++) {
-      stack.push(flat + node->first_child + i);
-    }
+    vbvh_push_hits(base, entry.block, query, stack);
   }
   return hit;
 }
 
 static int vbvh_cast(RayAccelObject *object, RayQuery *query)
 {
-  const VBVHFlatNode *flat = vbvh_of(object)->flat;
-  if (!flat) {
+  const VBVHObject *tree = vbvh_of(object);
+  if (!tree->root) {
     return 0;
   }
-  if (flat->handle) {
-    return RE_rayaccel_intersect(flat->handle, query);
+  if (tree->root->handle) {
+    return RE_rayaccel_intersect(tree->root->handle, query);
   }
-  return query->mode == RE_RAY_SHADOW ? vbvh_walk<ray_box_hit_branchless>(flat, query)
-                                      : vbvh_walk<ray_box_hit>(flat, query);
+  return vbvh_walk(tree->blocks, query);
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
@@ -372,8 +474,8 @@ static void vbvh_release(RayAccelObject *object)
   if (tree->arena) {
     QVI_memarena_delete(tree->arena);
   }
-  if (tree->flat) {
-    MEM_free_block(tree->flat);
+  if (tree->blocks) {
+    MEM_free_block(tree->blocks);
   }
   MEM_free_block(tree);
 }
@@ -422,4 +524,27 @@ int vbvh_root_children(RayAccelObject *object, int *r_is_leaf)
   }
   *r_is_leaf = root->handle != nullptr;
   return child_count(root);
+}
+
+void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits)
+{
+  char *base = static_cast<char *>(MEM_alloc_block_zeroed(block_size(count), "vbvh test block"));
+  VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base);
+  block->count = count;
+  block->lanes = (count + 3) & ~3;
+  for (int j = 0; j < count; j++) {
+    for (int a = 0; a < 6; a++) {
+      block_rows(block)[a * block->lanes + j] = boxes[j][a];
+    }
+    block_children(block)[j] = size_t(j);
+    r_hits[j] = 0;
+  }
+  VBVHStack stack;
+  vbvh_push_hits(base, 0, query, stack);
+  for (int i = 0; i < stack.count; i++) {
+    if (!(stack.entries[i].enter > query->dist)) {
+      r_hits[stack.entries[i].block] = 1;
+    }
+  }
+  MEM_free_block(base);
 }

@@ -291,6 +291,53 @@ TEST(RayBoxHit, BranchlessAgreesWithTheEarlyExits)
   EXPECT_LT(hits, total - total / 20) << "too few misses to show anything";
 }
 
+/* The wide tree tests a node's child boxes four at a time and checks the distance on the pop:
+ * each lane must give ray_box_hit's answer, over the same boxes and rays as above, with blocks of
+ * one to nine boxes so that partly filled lanes are covered. */
+TEST(RayBoxHit, ChildBlockLanesAgreeWithTheSingleTest)
+{
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, INFINITY, NAN};
+  int hits = 0, total = 0;
+  for (int r = 0; r < 4000; r++) {
+    float d[3] = {u(rng), u(rng), u(rng)};
+    if (r % 5 == 0) {
+      d[r % 3] = 0.0f;
+    }
+    RayQuery q = ray_query(u(rng), u(rng), u(rng), d[0], d[1], d[2],
+                           (r % 3 == 0) ? std::fabs(u(rng)) : 1e30f);
+    ray_query_setup(&q);
+    const int count = 1 + r % 9;
+    float boxes[9][6];
+    for (int j = 0; j < count; j++) {
+      float *box = boxes[j];
+      for (int a = 0; a < 3; a++) {
+        const float x = u(rng), y = u(rng);
+        box[a] = std::min(x, y);
+        box[a + 3] = std::max(x, y);
+      }
+      const int k = r * 9 + j;
+      if (k % 7 == 0) {
+        box[k % 6] = specials[(k / 7) % 6];
+      }
+      if (k % 11 == 0) {
+        box[k % 3] = box[k % 3 + 3] = q.start[k % 3];
+      }
+    }
+    int lanes[9];
+    vbvh_lanes_box_hits(&q, boxes, count, lanes);
+    for (int j = 0; j < count; j++) {
+      const int expected = ray_box_hit(&q, boxes[j]);
+      EXPECT_EQ(lanes[j], expected) << "case " << r << " box " << j;
+      hits += expected;
+      total++;
+    }
+  }
+  EXPECT_GT(hits, total / 20) << "too few hits to show anything";
+  EXPECT_LT(hits, total - total / 20) << "too few misses to show anything";
+}
+
 int always_break(void *)
 {
   return 1;
