@@ -32,8 +32,10 @@ struct Scene;
 #define R_HALO 0x2 /* it holds halos */
 #define R_SEC_FIELD 0x4
 #define R_LAMPHALO 0x8 /* it holds lamp halos */
-#define R_NEED_TANGENT 0x10
-#define R_BAKE_TRACE 0x20
+#define R_BAKE_KEEP_NORMALS 0x10 /* smooth faces keep their normal's orientation */
+#define R_NEED_TANGENT 0x20      /* a tangent-space normal bake */
+#define R_BAKE_TRACE 0x80        /* selected to active: every face may be hit */
+#define R_BAKING 0x100
 
 struct RenderStatsInfo {
   int frame;
@@ -180,6 +182,7 @@ struct RenderSession {
   void *error_handle;
 
   RenderStatsInfo stats;
+  Image *bake_image; /* the image a bake started most recently */
 };
 
 /* Every session, in creation order. */

@@ -33,6 +33,10 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
 /* The reduced build of frame + timeoffset for speed vectors (no world, lamps or trees). */
 void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int lay, int timeoffset);
 void render_db_free(RenderSession *re);
+/* Takes scene and lay, a new arena tagged arena_tag, zero counters and no lights. */
+void render_db_begin(RenderSession *re, Scene *scene, unsigned int lay, const char *arena_tag);
+/* The view from the scene camera's world matrix with its axes normalised. */
+void render_view_from_camera(RenderSession *re, Scene *scene);
 void render_world_init(RenderSession *re);
 void render_object_init(RenderSession *re, Object *ob, Object *par, DupliObject *dob,
                         int timeoffset, int vectorlay);

@@ -170,7 +170,7 @@ int render_object_allowed(Object *ob, RenderSession *re, int nolamps, int onlyse
   return 1;
 }
 
-static void re_view_from_camera(RenderSession *re, Scene *scene)
+void render_view_from_camera(RenderSession *re, Scene *scene)
 {
   float mat[4][4];
   QVI_m4_copy(mat, scene->camera->obmat);
@@ -179,7 +179,7 @@ static void re_view_from_camera(RenderSession *re, Scene *scene)
   RE_view_set_matrix(re, mat);
 }
 
-static void re_db_begin(RenderSession *re, Scene *scene, unsigned int lay, const char *arena_tag)
+void render_db_begin(RenderSession *re, Scene *scene, unsigned int lay, const char *arena_tag)
 {
   re->scene = scene;
   re->lay = lay;
@@ -288,7 +288,7 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
   re->stats.frame = scene->r.cfra;
   QVI_str_copy_bounded(re->stats.scene_name, scene->id.name + 2, 21);
 
-  re_db_begin(re, scene, lay, "render db arena");
+  render_db_begin(re, scene, lay, "render db arena");
   re->stats.parts_done = 0;
 
   if (re->lay & re_localview_lay) {
@@ -298,7 +298,7 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
     QKE_scene_evaluate_frame(scene, int(lay));
   }
   if (use_camera_view && scene->camera) {
-    re_view_from_camera(re, scene);
+    render_view_from_camera(re, scene);
     scene->camera->recalc = OB_RECALC_OB;
   }
 
@@ -335,7 +335,7 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
 
 void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int lay, int timeoffset)
 {
-  re_db_begin(re, scene, lay, "vector render db arena");
+  render_db_begin(re, scene, lay, "vector render db arena");
   re->stats.face_count = re->stats.vertex_count = re->stats.strand_count = 0;
   re->stats.halo_count = re->stats.lamp_count = 0;
 
@@ -346,7 +346,7 @@ void render_db_build_for_vectors(RenderSession *re, Scene *scene, unsigned int l
   scene->r.cfra += timeoffset;
   QKE_scene_evaluate_frame(scene, int(lay));
   if (scene->camera) {
-    re_view_from_camera(re, scene);
+    render_view_from_camera(re, scene);
   }
 
   render_db_init_objects(re, lay, 0, 0, nullptr, timeoffset);
