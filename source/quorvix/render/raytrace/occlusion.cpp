@@ -2,6 +2,7 @@
  * per-thread pixel cache. */
 #include "occlusion.h"
 #include "convert_hooks.h"
+#include "material_shade.h"
 #include "shading_point.h"
 #include "strand.h"
 #include "tile_shading.h"
@@ -19,6 +20,7 @@
 #include "QVI_threads.h"
 
 #include "material_types.h"
+#include "object_types.h"
 #include "scene_types.h"
 #include "world_types.h"
 
@@ -418,6 +420,59 @@ static bool occ_face_casts(const RenderFace *face)
   return ma && (ma->shade_flag & MA_SHADE_APPROX_OCCLUSION) && ma->material_type == 0;
 }
 
+/* ---- Face radiance ---- */
+
+/* The face lit by the material loop at one point, looked at along the view from the camera. */
+static void occ_face_shade(RenderSession *re, OcclusionTree *tree, int a, ShadingPoint *shi)
+{
+  ObjectInstanceRen *obi;
+  RenderFace *face = occ_face_get(re, tree->face[a], &obi);
+  const float u = face->v4 ? 0.5f : 0.33333334f, v = u;
+  shading_point_set_triangle(shi, obi, obi->object_ren, face, 0, 1, 2);
+  shi->face_index = tree->face[a].facenr;
+  for (int k = 0; k < 3; k++) {
+    shi->co[k] = (1.0f - u - v) * face->v3->co[k] + u * face->v1->co[k] + v * face->v2->co[k];
+  }
+  QVI_v3_copy(shi->view, shi->co);
+  QVI_v3_normalize(shi->view);
+  shi->u = -u;
+  shi->v = -v;
+  shi->sample_number++;
+  shi->pixel_x = shi->pixel_y = 0;
+  shading_point_set_normals(shi);
+  if (shi->normal_flipped) {
+    shading_point_flip_normals(shi);
+  }
+  QVI_v3_madd(shi->co, shi->co, shi->normal, 0.0001f);
+  const Object *ob = obi->object_ren->object;
+  if (ob && (ob->transflag & OB_NEG_SCALE)) {
+    QVI_v3_negate(shi->normal, shi->normal);
+    QVI_v3_negate(shi->original_normal, shi->original_normal);
+  }
+  ShadingOutput shr;
+  std::memset(&shr, 0, sizeof(shr));
+  if (shi->material) {
+    shade_material_values_load(shi);
+    shading_point_set_texco(shi);
+    shade_material_loop(shi, &shr);
+  }
+  QVI_v3_copy(tree->rad[a], shr.combined);
+}
+
+static void occ_faces_shade_all(RenderSession *re, OcclusionTree *tree)
+{
+  render_active = *re;
+  tree->rad = MEM_calloc_array<float[3]>(size_t(tree->totface), "OcclusionRad");
+  ShadingPoint *shi = MEM_calloc_struct<ShadingPoint>("occ face shading point");
+  shi->lay = unsigned(re->lay);
+  shi->pass_flag = RE_PASS_DIFFUSE | RE_PASS_RGBA;
+  shi->combined_flag = ~RE_PASS_SPEC;
+  for (int a = 0; a < tree->totface; a++) {
+    occ_face_shade(re, tree, a, shi);
+  }
+  MEM_free_block(shi);
+}
+
 OcclusionTree *occ_tree_new(RenderSession *re)
 {
   int totface = 0;
@@ -437,7 +492,7 @@ OcclusionTree *occ_tree_new(RenderSession *re)
   QVI_memarena_zeroed_on(tree->arena);
   tree->error = QKE_render_simplify_ao_sss_error(&re->settings, re->world.ao_approx_error);
   tree->distfac = (re->world.aomode & wo_ao_falloff) ? re->world.aodistfac : 0.0f;
-  tree->doindirect = 0; /* face radiance needs the material loop on faces, not built here */
+  tree->doindirect = re->world.ao_indirect_energy > 0.0f && re->world.ao_indirect_bounces > 0;
   if (re->settings.threads > 1 && totface > occ_threaded_faces) {
     tree->dothreadedbuild = 1;
     tree->totbuildthread = occ_build_threads;
@@ -473,6 +528,10 @@ OcclusionTree *occ_tree_new(RenderSession *re)
     QVI_v3_copy(fc.co, tree->co[a]);
     occ_face_normal(re, tree->face[a], fc.n);
     fc.area = occ_face_area(re, tree->face[a]);
+  }
+  if (tree->doindirect) {
+    occ_faces_shade_all(re, tree);
+    occ_node_sum(tree, tree->root);
   }
   MEM_free_block(tree->co);
   tree->co = nullptr;
@@ -727,6 +786,42 @@ static void occ_passes_compute(RenderSession *re, OcclusionTree *tree, int passe
     occ_node_sum(tree, tree->root);
   }
   MEM_free_block(occ);
+}
+
+/* Radiance spread over count - 1 further bounces; the faces keep the sum of all. */
+static void occ_bounces_compute(RenderSession *re, OcclusionTree *tree, int count)
+{
+  float(*sum)[3] = static_cast<float(*)[3]>(MEM_duplicate_block(tree->rad));
+  float(*rad)[3] = MEM_calloc_array<float[3]>(size_t(tree->totface), "OcclusionBounceRad");
+  bool stopped = false;
+  for (int bounce = 1; bounce < count && !stopped; bounce++) {
+    for (int a = 0; a < tree->totface; a++) {
+      float co[3];
+      const float *n = tree->facecache[a].n;
+      QVI_v3_copy(co, tree->facecache[a].co);
+      QVI_v3_madd(co, co, n, 1e-8f);
+      occ_tree_lookup(tree, 0, &tree->face[a], co, n, nullptr, rad[a], nullptr);
+      for (int k = 0; k < 3; k++) {
+        rad[a][k] = std::max(0.0f, rad[a][k]);
+        sum[a][k] += rad[a][k];
+      }
+      if (occ_test_break(re)) {
+        stopped = true;
+        break;
+      }
+    }
+    if (stopped) {
+      break;
+    }
+    std::memcpy(tree->rad, rad, sizeof(float[3]) * size_t(tree->totface));
+    occ_node_sum(tree, tree->root);
+  }
+  std::memcpy(tree->rad, sum, sizeof(float[3]) * size_t(tree->totface));
+  if (!stopped) {
+    occ_node_sum(tree, tree->root);
+  }
+  MEM_free_block(rad);
+  MEM_free_block(sum);
 }
 
 /* ---- Samples ---- */
@@ -1116,6 +1211,9 @@ void occ_tree_prepare(RenderSession *re)
   }
   if (re->world.ao_approx_passes > 0) {
     occ_passes_compute(re, tree, re->world.ao_approx_passes);
+  }
+  if (tree->doindirect && (re->world.mode & wo_indirect_lighting)) {
+    occ_bounces_compute(re, tree, re->world.ao_indirect_bounces);
   }
   for (StrandSurface *mesh = static_cast<StrandSurface *>(re->strand_surfaces.first); mesh;
        mesh = mesh->next) {

@@ -246,6 +246,68 @@ TEST_F(OcclusionTest, PixelCacheReusesItsOwnSampleOnlyForAgreeingNormals)
   render_active = saved;
 }
 
+TEST_F(OcclusionTest, FacesAreLitThroughTheMaterialLoopAndBounce)
+{
+  /* An emitting ceiling over a white floor that does not emit. */
+  add_square("Floor", -5.0f, 10.0f);
+  Object *ceiling = add_square("Ceiling", -4.0f, 10.0f, true, false);
+  Material *glow = mesh_of(ceiling)->mat ? mesh_of(ceiling)->mat[0] : nullptr;
+  if (!glow) {
+    glow = ceiling->mat[0];
+  }
+  ASSERT_NE(glow, nullptr);
+  glow->emit = 1.0f;
+  glow->r = glow->g = glow->b = 1.0f;
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  re->world.ao_approx_error = 0.25f;
+  re->world.ao_indirect_energy = 1.0f;
+  const RenderSession saved = render_active;
+
+  /* Radiance reaching a point between the squares from below (the floor) and from above (the
+   * ceiling), for each bounce setting. */
+  struct Result {
+    float from_floor, from_ceiling;
+  };
+  auto gather = [&](short bounces, bool indirect_lighting) {
+    re->world.ao_indirect_bounces = bounces;
+    re->world.mode = short(indirect_lighting ? (re->world.mode | 0x80) : (re->world.mode & ~0x80));
+    occ_tree_prepare(re);
+    Result r = {0, 0};
+    EXPECT_NE(re->occlusion_tree, nullptr);
+    if (re->occlusion_tree) {
+      const float co[3] = {0, 0, -4.5f};
+      for (float nz : {1.0f, -1.0f}) {
+        const float n[3] = {0, 0, nz};
+        float rad[3] = {-1, -1, -1};
+        occ_tree_lookup(re->occlusion_tree, 0, nullptr, co, n, nullptr, rad, nullptr);
+        (nz > 0.0f ? r.from_ceiling : r.from_floor) = rad[0];
+      }
+    }
+    occ_tree_release(re);
+    return r;
+  };
+  const Result direct = gather(1, false);
+  const Result one = gather(1, true);
+  const Result two = gather(2, true);
+  render_active = saved;
+  /* The ceiling shines by emission; the floor only by a bounce. */
+  EXPECT_GT(std::fmax(direct.from_ceiling, direct.from_floor), 0.1f);
+  EXPECT_EQ(std::fmin(direct.from_ceiling, direct.from_floor), 0.0f);
+  /* One bounce adds nothing. */
+  EXPECT_EQ(one.from_ceiling, direct.from_ceiling);
+  EXPECT_EQ(one.from_floor, direct.from_floor);
+  /* Two bounce the ceiling's light off the floor; what the ceiling sends stays. */
+  const bool ceiling_up = direct.from_ceiling > 0.0f;
+  EXPECT_GT(ceiling_up ? two.from_floor : two.from_ceiling, 0.01f);
+  EXPECT_FLOAT_EQ(ceiling_up ? two.from_ceiling : two.from_floor,
+                  ceiling_up ? direct.from_ceiling : direct.from_floor);
+  /* Without indirect energy nothing is shaded or gathered. */
+  re->world.ao_indirect_energy = 0.0f;
+  EXPECT_EQ(gather(2, true).from_floor + gather(2, true).from_ceiling, 0.0f);
+  render_active = saved;
+}
+
 TEST_F(OcclusionTest, ShadingPointWithoutTreeIsUnoccluded)
 {
   ShadingPoint shi{};
