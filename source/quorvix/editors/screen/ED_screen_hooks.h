@@ -12,7 +12,6 @@ struct bContext;
 struct bScreen;
 struct View3D;
 struct bArmature;
-struct wmOperator;
 
 struct ED_ScreenHooks {
   /* File browser: shuts the area's file browser down before the area changes editor. */
@@ -32,8 +31,6 @@ struct ED_ScreenHooks {
   /* Object editing: makes the scene's objects single-user (full: with their data and
    * materials). */
   void (*object_make_single_user)(Scene *scene, bool full);
-  /* Operator popups: the redo popup of a registered operator. */
-  void (*operator_redo_popup)(bContext *C, wmOperator *op);
   /* Armature editing: the X-mirrored edit bone of bone, or null. */
   EditBone *(*edit_bone_mirror)(bArmature *arm, EditBone *bone);
 };

@@ -3,11 +3,11 @@
  * None of them registers itself. */
 
 #include "ED_screen.h"
-#include "ED_screen_hooks.h"
 #include "ED_screen_operators.h"
 #include "ED_screen_toolkit.h"
 
 #include "WM_operator_api.h"
+#include "WM_popup_api.h"
 #include "WM_types.h"
 
 #include "QKE_context.h"
@@ -84,9 +84,7 @@ int redo_last_invoke(bContext *C, wmOperator * /*op*/, const wmEvent * /*event*/
        done = done->prev) {
     const int flags = OPTYPE_REGISTER | OPTYPE_UNDO;
     if ((done->type->flag & flags) == flags) {
-      if (ED_screen_hooks.operator_redo_popup) {
-        ED_screen_hooks.operator_redo_popup(C, done);
-      }
+      WM_operator_redo_popup(C, done);
       break;
     }
   }

@@ -10,6 +10,7 @@
 #include "WM_event_api.h"
 #include "WM_event_types.h"
 #include "WM_operator_api.h"
+#include "WM_popup_api.h"
 #include "WM_types.h"
 
 #include "QKE_report.h"
@@ -70,6 +71,7 @@ template <int N> void define_counted(wmOperatorType *ot)
 }
 
 wmOperator *g_redo_popup = nullptr;
+std::string g_redo_block;
 
 std::vector<std::pair<Scene *, bool>> g_single_user;
 
@@ -521,14 +523,20 @@ TEST_F(History, RepeatLastRepeatsWithoutRegisteringItself)
 
 TEST_F(History, RedoLastOffersTheNewestUndoableOperator)
 {
-  ED_screen_hooks.operator_redo_popup = [](bContext *, wmOperator *op) { g_redo_popup = op; };
+  const WM_PopupHooks saved = WM_popup_hooks;
+  WM_popup_hooks.operator_popup = [](bContext *, wmOperator *op, const WM_OperatorPopup *popup) {
+    g_redo_popup = op;
+    g_redo_block = popup->block_name;
+  };
   EXPECT_EQ(invoke("SCREEN_OT_redo_last"), OPERATOR_CANCELLED);
   EXPECT_EQ(g_redo_popup, nullptr);
   run("TEST_OT_beta");
   run("TEST_OT_gamma");
   EXPECT_EQ(invoke("SCREEN_OT_redo_last"), OPERATOR_CANCELLED);
+  WM_popup_hooks = saved;
   ASSERT_NE(g_redo_popup, nullptr);
   EXPECT_STREQ(g_redo_popup->type->idname, "TEST_OT_beta");
+  EXPECT_EQ(g_redo_block, "redo_popup");
 }
 
 TEST(ScreenOperatorTypes, RegisteredInTheirOrderWithTheirFlags)
