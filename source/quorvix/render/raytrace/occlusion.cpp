@@ -46,6 +46,9 @@ struct OccNode {
   float area;
   float sh[9];
   float dco;
+  /* Distance from the centre to the farthest face corner below: a receiver whose tangent plane
+   * has the whole sphere behind it gets nothing from the node. */
+  float bound;
   float occlusion;
   float rad[3];
   int childflag;
@@ -385,6 +388,34 @@ static void occ_node_normalise(OccNode *node)
   }
 }
 
+static float occ_node_bound(const OcclusionTree *tree, const OccNode *node, const float co[3])
+{
+  float d2 = 0.0f;
+  for (int b = 0; b < 8; b++) {
+    if (node->childflag & (1 << b)) {
+      const OccFaceGeom &g = tree->facecache[node->child[b].face].geom;
+      for (int i = 0; i < g.corners; i++) {
+        d2 = std::max(d2, QVI_v3_dist_sq(g.c[i], co));
+      }
+    }
+    else if (node->child[b].node) {
+      const float r = occ_node_bound(tree, node->child[b].node, co);
+      d2 = std::max(d2, r * r);
+    }
+  }
+  return std::sqrt(d2);
+}
+
+static void occ_node_bounds_set(const OcclusionTree *tree, OccNode *node)
+{
+  node->bound = occ_node_bound(tree, node, node->co) * 1.0001f + 1e-6f;
+  for (int b = 0; b < 8; b++) {
+    if (!(node->childflag & (1 << b)) && node->child[b].node) {
+      occ_node_bounds_set(tree, node->child[b].node);
+    }
+  }
+}
+
 static void occ_node_sum(OcclusionTree *tree, OccNode *node)
 {
   float occ = 0.0f, rad[3] = {0, 0, 0}, total = 0.0f;
@@ -536,6 +567,7 @@ OcclusionTree *occ_tree_new(RenderSession *re)
   MEM_free_block(tree->co);
   tree->co = nullptr;
   occ_node_normalise(tree->root);
+  occ_node_bounds_set(tree, tree->root);
   for (auto &stack : tree->stack) {
     stack = MEM_calloc_array<OccNode *>(size_t(8) * size_t(tree->maxdepth + 1), "OccStack");
   }
@@ -632,14 +664,16 @@ int occ_triangle_clip(const float p[3], const float n[3], const float c1[3], con
 
 float occ_polygon_form_factor(const float p[3], const float n[3], const float q[4][3])
 {
+  /* A repeated last corner adds an edge of zero length, which contributes nothing. */
+  const int count = (q[3][0] == q[2][0] && q[3][1] == q[2][1] && q[3][2] == q[2][2]) ? 3 : 4;
   float r[4][3];
-  for (int i = 0; i < 4; i++) {
+  for (int i = 0; i < count; i++) {
     QVI_v3_sub(r[i], q[i], p);
     QVI_v3_normalize(r[i]);
   }
   float sum = 0.0f;
-  for (int i = 0; i < 4; i++) {
-    const int j = (i + 1) % 4;
+  for (int i = 0; i < count; i++) {
+    const int j = (i + 1) % count;
     float g[3];
     QVI_v3_cross(g, r[j], r[i]);
     QVI_v3_normalize(g);
@@ -702,6 +736,9 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
       QVI_v3_madd(bent, bent, v, -so * invd);
       resocc += w * so;
       continue;
+    }
+    if (QVI_v3_dot(n, v) < -node->bound) {
+      continue; /* every face below lies behind the receiver */
     }
     for (int b = 0; b < 8; b++) {
       if (!(node->childflag & (1 << b))) {
