@@ -428,3 +428,89 @@ TEST_F(DisplacementTest, SelectedToActiveShadesTheNearestSurfaceHit)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(BakeTest, NormalSpaces)
+{
+  /* Render normal +y in the object, which is turned a quarter about z: -x in the view. */
+  const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  Image *ima = add_image(8, true, grey);
+  Object *ob = add_mesh_object("Up", {{-1, 2, -4}, {-1, 2, -6}, {1, 2, -6}, {1, 2, -4}},
+                               {{0, 1, 2, 3}});
+  add_material(ob, 1);
+  ob->flag |= BA_SELECT;
+  map_uv(ob, ima, uv_rect(0.0f, 1.0f));
+  QVI_m4_identity(ob->obmat);
+  ob->obmat[0][0] = 0.0f;
+  ob->obmat[0][1] = 1.0f;
+  ob->obmat[1][0] = -1.0f;
+  ob->obmat[1][1] = 0.0f;
+  struct Case {
+    short space;
+    float want[3];
+  };
+  const Case cases[] = {
+      {RE_BAKE_SPACE_CAMERA, {0.0f, 0.5f, 0.5f}},
+      {RE_BAKE_SPACE_WORLD, {0.0f, 0.5f, 0.5f}}, /* no camera: the view is the world */
+      {RE_BAKE_SPACE_OBJECT, {0.5f, 0.0f, 0.5f}},
+      {RE_BAKE_SPACE_TANGENT, {0.5f, 0.5f, 1.0f}},
+  };
+  for (const Case &c : cases) {
+    scene->r.bake_normal_space = c.space;
+    bake(RE_BAKE_NORMALS);
+    const float *p = texel(ima, 4, 4);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(p[k], c.want[k], 1e-4f) << "space " << c.space << " channel " << k;
+    }
+  }
+}
+
+int break_after_first(void *handle)
+{
+  return ++*static_cast<int *>(handle) > 1;
+}
+
+TEST_F(BakeTest, BreakStopsBeforeTheRemainingFacesButFinishesTheImage)
+{
+  const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  Image *ima = add_image(8, true, grey);
+  add_front("Front", -5.0f, ima, 0.0f, 0.5f);
+  add_front("Second", -6.0f, ima, 0.5f, 1.0f);
+  scene->r.threads = 1;
+  scene->r.mode |= 0x80000; /* the thread count as set */
+  int calls = 0;
+  re->test_break = break_after_first;
+  re->test_break_handle = &calls;
+  scene->r.bake_mode = RE_BAKE_NORMALS;
+  render_db_build_for_bake(re, scene, 1, RE_BAKE_NORMALS, nullptr);
+  calls = 0;
+  EXPECT_EQ(RE_bake_shade_all_selected(re, RE_BAKE_NORMALS, nullptr, nullptr), 1);
+  re->test_break = nullptr;
+  /* The break came after the first texel: the second face is not baked, yet the image is
+   * finished. */
+  EXPECT_NEAR(texel(ima, 6, 4)[2], 0.2f, 1e-6f);
+  EXPECT_TRUE(buffer(ima)->owner_flags & QKE_IMAGE_BUFFER_CHANGED);
+}
+
+TEST_F(BakeTest, FullBakeInEightBitsKeepsAlphaAndManagesColour)
+{
+  const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  Image *ima = add_image(8, false, grey);
+  add_front("Front", -5.0f, ima, 0.0f, 1.0f);
+  last_material->r = last_material->g = last_material->b = 0.5f;
+  last_material->emit = 1.0f;
+  last_material->mode |= 0x4; /* shadeless: the colour itself */
+  for (short cm : {short(0), short(1)}) {
+    scene->r.color_mgt_flag = cm;
+    bake(RE_BAKE_ALL);
+    const unsigned char *t =
+        reinterpret_cast<const unsigned char *>(buffer(ima)->byte_pixels) + 4 * (4 * 8 + 4);
+    /* 0.5 linear is 188 in sRGB. */
+    EXPECT_EQ(int(t[0]), cm ? 188 : 128) << cm;
+    EXPECT_EQ(int(t[3]), 255);
+  }
+}
+
+} // namespace
