@@ -3,6 +3,7 @@
 #include "UI_interface.h"
 #include "UI_hooks.h"
 #include "UI_interface_icons.h"
+#include "UI_layout.h"
 #include "UI_link.h"
 #include "UI_popup_handle.h"
 #include "UI_style.h"
@@ -335,6 +336,7 @@ void uiBlockFree(const bContext *C, uiBlock *block)
   if (block->owned_arg) {
     MEM_free_block(block->owned_arg);
   }
+  ui_layout_roots_free(block);
   CTX_store_free_list(&block->contexts);
   QVI_list_free_links(&block->safety_rects);
   MEM_free_block(block);
@@ -420,7 +422,11 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
   WM_ui_handler_remove(handlers, popup_handler, popup_handler_remove, popup);
 }
 
-void UI_startup(void) { UI_resources_init(); }
+void UI_startup(void)
+{
+  UI_layout_hooks_install();
+  UI_resources_init();
+}
 
 void UI_preferences_loaded(void)
 {

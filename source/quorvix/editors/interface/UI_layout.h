@@ -1,0 +1,127 @@
+/* Layouts: a draw callback nests rows, columns, boxes, splits and flows on a block and adds
+ * items that define buttons with a natural size; finishing the block measures the tree
+ * bottom-up, then sizes and places it top-down, writing every button's rectangle, and frees the
+ * tree (the buttons stay in the block). Widths are integer pixels at block scale. */
+#pragma once
+
+#include "UI_interface.h"
+
+struct bContextStore;
+struct uiStyle;
+
+/* uiLayoutRoot.type */
+enum { LAYOUT_PANEL = 0, LAYOUT_HEADER = 1, LAYOUT_MENU = 2, LAYOUT_TOOLSHELF = 3 };
+/* uiLayout.alignment */
+enum {
+  LAYOUT_ALIGN_EXPAND = 0,
+  LAYOUT_ALIGN_LEFT = 1,
+  LAYOUT_ALIGN_CENTER = 2,
+  LAYOUT_ALIGN_RIGHT = 3,
+};
+/* uiItem.itemtype */
+enum {
+  ITEM_BUTTON = 0,
+  ITEM_LAYOUT_ROW = 1,
+  ITEM_LAYOUT_COLUMN = 2,
+  ITEM_LAYOUT_COLUMN_FLOW = 3,
+  ITEM_LAYOUT_ROW_FLOW = 4,
+  ITEM_LAYOUT_BOX = 5,
+  ITEM_LAYOUT_ABSOLUTE = 6,
+  ITEM_LAYOUT_SPLIT = 7,
+  ITEM_LAYOUT_OVERLAP = 8,
+  ITEM_LAYOUT_ROOT = 9,
+};
+
+struct uiLayoutRoot {
+  uiLayoutRoot *next, *prev;
+  int type;
+  int op_context;
+  int unit_w, unit_h;
+  uiMenuCallback menu_handler;
+  void *menu_handler_arg;
+  uiStyle *style;
+  uiBlock *block;
+  uiLayout *layout;
+};
+
+/* The head of every node of the tree. */
+struct uiItem {
+  uiItem *next, *prev;
+  int itemtype;
+  int itemflag;
+};
+
+struct uiButtonItem {
+  uiItem item;
+  uiBut *but;
+};
+
+struct uiLayout {
+  uiItem item;
+  uiLayoutRoot *root;
+  bContextStore *context;
+  ListBase items;
+  int x, y, w, h;
+  float scale[2];
+  short space;
+  char align;
+  char active;
+  char enabled;
+  char alignment;
+};
+
+struct uiLayoutItemFlow {
+  uiLayout litem;
+  int number;
+  int totcol;
+};
+
+struct uiLayoutItemBx {
+  uiLayout litem;
+  uiBut *box_button;
+};
+
+struct uiLayoutItemSplt {
+  uiLayout litem;
+  float percentage;
+};
+
+uiLayout *uiLayoutRootBegin(uiBlock *block, int vertical, int type, int x, int y, int size,
+                            int units, uiStyle *style);
+/* Resolves and frees every root of the block; the final x and y of the last root's top layout. */
+void uiBlockPlaceLayouts(uiBlock *block, int *r_x, int *r_y);
+void uiBlockLayoutSet(uiBlock *block, uiLayout *layout);
+uiBlock *uiLayoutBlock(uiLayout *layout);
+int uiLayoutOpContextGet(uiLayout *layout);
+void uiLayoutOpContextSet(uiLayout *layout, int op_context);
+void uiLayoutMenuCallbackSet(uiLayout *layout, uiMenuCallback func, void *arg);
+void uiLayoutContextPointerSet(uiLayout *layout, const char *name, const PointerRNA *ptr);
+void uiLayoutButtonItemAdd(uiLayout *layout, uiBut *but);
+
+uiLayout *uiLayoutRow(uiLayout *layout, int align);
+uiLayout *uiLayoutColumn(uiLayout *layout, int align);
+uiLayout *uiLayoutFlow(uiLayout *layout, int number, int align);
+uiLayout *uiLayoutBoxItem(uiLayout *layout);
+uiLayout *uiLayoutBoxForList(uiLayout *layout, const PointerRNA *searchptr,
+                             PropertyRNA *search_ref, const PointerRNA *ptr, PropertyRNA *prop);
+uiLayout *uiLayoutAbsolute(uiLayout *layout, int align);
+uiBlock *uiLayoutAbsoluteArea(uiLayout *layout);
+uiLayout *uiLayoutOverlap(uiLayout *layout);
+uiLayout *uiLayoutSplitItem(uiLayout *layout, float percentage, int align);
+
+void uiLayoutActiveSet(uiLayout *layout, int active);
+void uiLayoutEnabledSet(uiLayout *layout, int enabled);
+void uiLayoutAlignmentSet(uiLayout *layout, int alignment);
+void uiLayoutScaleXSet(uiLayout *layout, float scale);
+void uiLayoutScaleYSet(uiLayout *layout, float scale);
+void uiLayoutKeepAspectSet(uiLayout *layout, int keep);
+int uiLayoutActiveGet(const uiLayout *layout);
+int uiLayoutEnabledGet(const uiLayout *layout);
+int uiLayoutAlignmentGet(const uiLayout *layout);
+
+/* A text describing the tree; valid until the next call. */
+const char *uiLayoutDescribe(uiLayout *layout);
+/* Frees the block's layout trees without placing them (a block freed before finishing). */
+void ui_layout_roots_free(uiBlock *block);
+/* Fills the layout slots of the toolkit's hooks. */
+void UI_layout_hooks_install(void);
