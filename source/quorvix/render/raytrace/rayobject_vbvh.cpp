@@ -276,20 +276,32 @@ static void pass_push_down(VBVHBox *node)
   }
 }
 
-/* Blocks in breadth-first order, each node's children in their list order. */
+/* Each node's children in their list order. The blocks are laid out depth first, the last child
+ * first as the walk takes them, so that a descent mostly reads on into the next block. */
 static char *vbvh_flatten(VBVHBox *root)
 {
   std::vector<const VBVHBox *> order{root};
-  std::vector<size_t> offset{0};
-  size_t total = 0;
+  std::vector<size_t> first_inner{0}, inner_count{0};
   for (size_t head = 0; head < order.size(); head++) {
-    offset[head] = total;
-    total += block_size(child_count(order[head]));
+    first_inner[head] = order.size();
     for (const VBVHBox *c = order[head]->child; c; c = c->sibling) {
       if (!c->handle) {
         order.push_back(c);
-        offset.push_back(0);
+        first_inner.push_back(0);
+        inner_count.push_back(0);
       }
+    }
+    inner_count[head] = order.size() - first_inner[head];
+  }
+  std::vector<size_t> offset(order.size()), pending{0};
+  size_t total = 0;
+  while (!pending.empty()) {
+    const size_t i = pending.back();
+    pending.pop_back();
+    offset[i] = total;
+    total += block_size(child_count(order[i]));
+    for (size_t k = 0; k < inner_count[i]; k++) {
+      pending.push_back(first_inner[i] + k);
     }
   }
   char *base = static_cast<char *>(MEM_alloc_block_zeroed(total, "vbvh child blocks"));
@@ -380,10 +392,28 @@ static VBVHf4 f4_splat(float x)
   return VBVHf4{x, x, x, x};
 }
 
+/* The ray's slab terms spread over the lanes, made once per walk: a cast into a nested object
+ * puts the ray back as it was. */
+struct VBVHLaneRay {
+  VBVHf4 start[3], inv_dir[3];
+  int row[6];
+
+  explicit VBVHLaneRay(const RayQuery *q)
+  {
+    for (int a = 0; a < 3; a++) {
+      start[a] = f4_splat(q->start[a]);
+      inv_dir[a] = f4_splat(q->inv_dir[a]);
+    }
+    for (int i = 0; i < 6; i++) {
+      row[i] = q->box_index[i];
+    }
+  }
+};
+
 /* The slab test of ray_box_hit on four children at once: the same operations lane by lane, the
  * distance test left to the pop. */
 [[gnu::always_inline]] static inline void vbvh_push_hits(const char *base, size_t at,
-                                                         const RayQuery *q, VBVHStack &stack)
+                                                         const VBVHLaneRay &ray, VBVHStack &stack)
 {
   const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
   const int lanes = block->lanes;
@@ -391,13 +421,11 @@ static VBVHf4 f4_splat(float x)
   while (stack.count + lanes > stack.capacity) {
     stack.grow();
   }
-  const VBVHf4 sx = f4_splat(q->start[0]), sy = f4_splat(q->start[1]),
-               sz = f4_splat(q->start[2]);
-  const VBVHf4 ix = f4_splat(q->inv_dir[0]), iy = f4_splat(q->inv_dir[1]),
-               iz = f4_splat(q->inv_dir[2]);
-  const float *r1x = rows + q->box_index[0] * lanes, *r2x = rows + q->box_index[1] * lanes;
-  const float *r1y = rows + q->box_index[2] * lanes, *r2y = rows + q->box_index[3] * lanes;
-  const float *r1z = rows + q->box_index[4] * lanes, *r2z = rows + q->box_index[5] * lanes;
+  const VBVHf4 sx = ray.start[0], sy = ray.start[1], sz = ray.start[2];
+  const VBVHf4 ix = ray.inv_dir[0], iy = ray.inv_dir[1], iz = ray.inv_dir[2];
+  const float *r1x = rows + ray.row[0] * lanes, *r2x = rows + ray.row[1] * lanes;
+  const float *r1y = rows + ray.row[2] * lanes, *r2y = rows + ray.row[3] * lanes;
+  const float *r1z = rows + ray.row[4] * lanes, *r2z = rows + ray.row[5] * lanes;
   const VBVHf4 zero = f4_splat(0.0f), lowest = f4_splat(-INFINITY);
   RayAccelObject *const *handles = block_handles(block);
   const size_t *children = block_children(block);
@@ -429,7 +457,8 @@ static VBVHf4 f4_splat(float x)
 static int vbvh_walk(const char *base, RayQuery *query)
 {
   VBVHStack stack;
-  vbvh_push_hits(base, 0, query, stack);
+  const VBVHLaneRay ray(query);
+  vbvh_push_hits(base, 0, ray, stack);
   int hit = 0;
   while (stack.count > 0) {
     const VBVHEntry &entry = stack.entries[--stack.count];
@@ -443,7 +472,7 @@ static int vbvh_walk(const char *base, RayQuery *query)
       }
       continue;
     }
-    vbvh_push_hits(base, entry.block, query, stack);
+    vbvh_push_hits(base, entry.block, ray, stack);
   }
   return hit;
 }
@@ -540,7 +569,7 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
     r_hits[j] = 0;
   }
   VBVHStack stack;
-  vbvh_push_hits(base, 0, query, stack);
+  vbvh_push_hits(base, 0, VBVHLaneRay(query), stack);
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {
       r_hits[stack.entries[i].block] = 1;
