@@ -52,13 +52,6 @@ struct ScatterResult {
   float rad[3], backrad[3], rdsum[3], backrdsum[3];
 };
 
-struct SSSPoints {
-  SSSPoints *next, *prev;
-  float (*co)[3];
-  float (*color)[3];
-  float *area;
-  int totpoint;
-};
 
 struct SSSData {
   ScatterTree *tree;

@@ -15,6 +15,16 @@ struct ScatterSettings {
   float *tableRd2; /* 10001 entries by distance i */
 };
 
+/* One part's gathered points (re->sss_points lists them while the gathering pass renders); a
+ * back-facing point carries its area negated. */
+struct SSSPoints {
+  SSSPoints *next, *prev;
+  float (*co)[3];
+  float (*color)[3];
+  float *area;
+  int totpoint;
+};
+
 void make_sss_tree(RenderSession *re);
 void sss_free(RenderSession *re);
 /* Takes ownership of the three arrays (guarded blocks) unless count <= 0. */
