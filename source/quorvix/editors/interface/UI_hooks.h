@@ -76,6 +76,19 @@ struct UI_ToolkitHooks {
    * popup and runs the after-functions). A null handler passes the event on. */
   int (*popup_event_handler)(bContext *C, const wmEvent *event, uiPopupBlockHandle *handle);
   void (*popup_event_handler_remove)(bContext *C, uiPopupBlockHandle *handle);
+  /* Search boxes of search fields (null: a search field edits as a plain text field). Opens
+   * the popup of but; refills it (reset: the active item is chosen afresh); whether the event's
+   * pointer lies in its item area; hands it a pointer or wheel event; steps its active item;
+   * writes its active item into text (capacity bytes); frees it; completes text from its items
+   * (1 when text changed). */
+  ARegion *(*search_popup_open)(bContext *C, ARegion *region, uiBut *but);
+  void (*search_popup_update)(bContext *C, ARegion *popup, uiBut *but, int reset);
+  int (*search_popup_inside)(ARegion *popup, const wmEvent *event);
+  void (*search_popup_event)(bContext *C, ARegion *popup, const wmEvent *event);
+  void (*search_popup_step)(ARegion *popup, int direction);
+  void (*search_popup_accept)(ARegion *popup, char *text, int capacity);
+  void (*search_popup_free)(bContext *C, ARegion *popup);
+  int (*search_complete)(bContext *C, uiBut *but, char *text);
   /* Context menu of a button (1 when one opened); copy (paste 0) or paste (1) of its value. */
   int (*context_menu)(bContext *C, uiBut *but);
   void (*copy_paste)(bContext *C, uiBut *but, uiHandleButtonData *data, int paste);

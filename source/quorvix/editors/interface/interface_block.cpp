@@ -4,6 +4,7 @@
 #include "UI_hooks.h"
 #include "UI_interface_icons.h"
 #include "UI_layout.h"
+#include "UI_text_edit.h"
 #include "UI_link.h"
 #include "UI_popup_handle.h"
 #include "UI_style.h"
@@ -425,6 +426,7 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
 void UI_startup(void)
 {
   UI_layout_hooks_install();
+  UI_text_edit_hooks_install();
   UI_resources_init();
 }
 

@@ -1,0 +1,283 @@
+/* Editing text in place: the edit primitives on a handling record, and whole edits fed through
+ * the window manager's event pass. */
+#include "interface_handler_fixture.h"
+
+#include "UI_text_edit.h"
+
+#include <string>
+
+/* A field's handling record with an edit buffer of the given capacity. */
+class TextEditTest : public InterfaceTest {
+ protected:
+  uiBut but = {};
+  uiHandleButtonData data = {};
+
+  void edit(const char *text, int capacity = 64)
+  {
+    if (data.edit_text) {
+      MEM_free_block(data.edit_text);
+    }
+    data = {};
+    data.text_capacity = capacity;
+    data.edit_text =
+        static_cast<char *>(MEM_alloc_block_zeroed(size_t(capacity) + 1, "test edit text"));
+    ui_text_copy(data.edit_text, text, size_t(capacity) + 1);
+    but = {};
+    but.type = BTYPE_TEXT;
+    but.cursor = short(strlen(text));
+    but.selstart = but.selend = but.cursor;
+  }
+
+  void TearDown() override
+  {
+    if (data.edit_text) {
+      MEM_free_block(data.edit_text);
+    }
+    InterfaceTest::TearDown();
+  }
+
+  std::string text() const { return data.edit_text; }
+};
+
+TEST_F(TextEditTest, WordJumpsStopAtDelimitersOnly)
+{
+  struct Case {
+    const char *text;
+    int from;
+    int direction;
+    int expect;
+  };
+  const Case cases[] = {
+      {"hello world", 1, 1, 5},  /* stops at the space */
+      {"hello`world", 1, 1, 11}, /* a backquote is no delimiter */
+      {"a|b c", 0, 1, 3},        /* nor is the vertical bar */
+      {"one.two", 0, 1, 3},
+      {"hello world", 9, -1, 5},
+      {"hello", 3, -1, 0},
+      {"ab", 2, 1, 2},
+  };
+  for (const Case &c : cases) {
+    edit(c.text);
+    but.cursor = but.selstart = but.selend = short(c.from);
+    uiTextMoveCursor(&but, &data, c.direction, 0, 1);
+    EXPECT_EQ(but.cursor, c.expect) << c.text << " from " << c.from;
+  }
+}
+
+TEST_F(TextEditTest, DelimiterSetMatchesTheWordJumpRules)
+{
+  for (int code = 1; code < 128; code++) {
+    const bool expect = (code >= 32 && code <= 47) || (code >= 58 && code <= 64) ||
+                        (code >= 91 && code <= 95) || code == 123 || code == 125 || code == 126;
+    EXPECT_EQ(uiTextIsDelimiter(char(code)) != 0, expect) << code;
+  }
+}
+
+TEST_F(TextEditTest, ShiftedMovesGrowAndShrinkTheSelection)
+{
+  edit("abcdef");
+  but.cursor = but.selstart = but.selend = 2;
+  uiTextMoveCursor(&but, &data, 1, 1, 0);
+  EXPECT_EQ(but.selstart, 2);
+  EXPECT_EQ(but.selend, 3);
+  uiTextMoveCursor(&but, &data, 1, 1, 0);
+  EXPECT_EQ(but.selend, 4);
+  uiTextMoveCursor(&but, &data, -1, 1, 0);
+  uiTextMoveCursor(&but, &data, -1, 1, 0);
+  EXPECT_EQ(but.selstart, 2);
+  EXPECT_EQ(but.selend, 2);
+  EXPECT_EQ(but.cursor, 2);
+  /* Without shift a selection collapses to the side moved to. */
+  but.selstart = 1;
+  but.selend = 4;
+  uiTextMoveCursor(&but, &data, -1, 0, 0);
+  EXPECT_EQ(but.cursor, 1);
+  EXPECT_EQ(but.selend, 1);
+}
+
+TEST_F(TextEditTest, JumpsToTheEnds)
+{
+  edit("abcdef");
+  but.cursor = but.selstart = but.selend = 2;
+  uiTextJumpEnd(&but, &data, 1, 1);
+  EXPECT_EQ(but.selstart, 2);
+  EXPECT_EQ(but.selend, 6);
+  uiTextJumpEnd(&but, &data, 0, 0);
+  EXPECT_EQ(but.cursor, 0);
+  EXPECT_EQ(but.selend, 0);
+}
+
+TEST_F(TextEditTest, ErasingBackwardForwardAndAll)
+{
+  struct Case {
+    const char *text;
+    int cursor, selstart, selend;
+    int direction, all;
+    const char *expect;
+    int changed;
+    int cursor_after;
+  };
+  const Case cases[] = {
+      {"abc", 3, 3, 3, -1, 0, "ab", 1, 2},
+      {"abc", 0, 0, 0, -1, 0, "abc", 0, 0},
+      {"abc", 1, 1, 1, 1, 0, "ac", 1, 1},
+      {"abc", 3, 3, 3, 1, 0, "abc", 0, 3},
+      {"abcdef", 4, 1, 4, 1, 0, "aef", 1, 1},
+      {"abcdef", 4, 1, 4, -1, 0, "aef", 1, 1},
+      {"abc", 2, 2, 2, -1, 1, "", 1, 0},
+      {"", 0, 0, 0, -1, 1, "", 0, 0},
+  };
+  for (const Case &c : cases) {
+    edit(c.text);
+    but.cursor = short(c.cursor);
+    but.selstart = short(c.selstart);
+    but.selend = short(c.selend);
+    EXPECT_EQ(uiTextErase(&but, &data, c.direction, c.all), c.changed) << c.text;
+    EXPECT_EQ(text(), c.expect) << c.text;
+    EXPECT_EQ(but.cursor, c.cursor_after) << c.text;
+  }
+}
+
+TEST_F(TextEditTest, CapacityLeavesRoomForOneLessCharacter)
+{
+  edit("", 64);
+  for (int i = 0; i < 70; i++) {
+    uiTextInsertChar(&but, &data, 'a');
+  }
+  EXPECT_EQ(text().size(), 63u);
+  /* A full buffer still lets a typed character replace a selection. */
+  but.selstart = 0;
+  but.selend = 1;
+  but.cursor = 1;
+  EXPECT_EQ(uiTextInsertChar(&but, &data, 'b'), 1);
+  EXPECT_EQ(text().size(), 63u);
+  EXPECT_EQ(text()[0], 'b');
+}
+
+TEST_F(TextEditTest, PasteTakesTheFirstLineAndStopsAtTheCapacity)
+{
+  struct Case {
+    const char *start;
+    const char *clip;
+    int capacity;
+    const char *expect;
+    int changed;
+  };
+  const Case cases[] = {
+      {"ab", "one\ntwo", 64, "abone", 1},
+      {"ab", "one\r\ntwo", 64, "abone", 1},
+      {"ab", "", 64, "ab", 0},
+      {"ab", "\nline", 64, "ab", 0},
+      {"ab", "123456", 6, "ab123", 1},
+  };
+  for (const Case &c : cases) {
+    edit(c.start, c.capacity);
+    EXPECT_EQ(uiTextPaste(&but, &data, c.clip), c.changed) << c.clip;
+    EXPECT_EQ(text(), c.expect) << c.clip;
+  }
+  edit("abcd");
+  but.selstart = 1;
+  but.selend = 3;
+  uiTextPaste(&but, &data, "XY");
+  EXPECT_EQ(text(), "aXYd");
+  EXPECT_EQ(but.cursor, 3);
+}
+
+TEST_F(TextEditTest, CompletionEditsTheBufferAndMovesToItsEnd)
+{
+  edit("ca");
+  but.complete_func = [](bContext *, char *text, int) { strcpy(text, "camera"); };
+  EXPECT_EQ(uiTextComplete(C, &but, &data), 1);
+  EXPECT_EQ(text(), "camera");
+  EXPECT_EQ(but.cursor, 6);
+  EXPECT_EQ(but.selstart, 6);
+}
+
+class TextFieldEventTest : public InterfaceHandlerTest {
+ protected:
+  char buffer[64] = "old text";
+  uiBut *field = nullptr;
+  uiBut *second = nullptr;
+  char second_buffer[64] = "b";
+
+  void SetUp() override
+  {
+    InterfaceHandlerTest::SetUp();
+    UI_text_edit_hooks_install();
+    uiBlock *block = redraw_begin();
+    field = uiButDefine(block, BTYPE_TEXT, 1, "", 100, 100, 100, 20, buffer, 0, 64, 0, 0, "");
+    second = uiButDefine(block, BTYPE_TEXT, 2, "", 100, 130, 100, 20, second_buffer, 0, 64, 0,
+                         0, "");
+    redraw_end(block);
+  }
+
+  void key(int kind, char c = 0, short shift = 0, short ctrl = 0)
+  {
+    wmEvent event = {};
+    event.kind = short(kind);
+    event.state = WM_EVENT_PRESS;
+    event.win_x = state.win_x;
+    event.win_y = state.win_y;
+    event.char_code = static_cast<unsigned char>(c);
+    event.shift_key = shift;
+    event.ctrl_key = ctrl;
+    WM_event_queue_append(&win, &event);
+    WM_events_handle(C);
+  }
+
+  void click_field()
+  {
+    send(MOUSEMOVE, 0, 150, 110);
+    send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+    send(LEFTMOUSE, WM_EVENT_RELEASE, 150, 110);
+  }
+};
+
+TEST_F(TextFieldEventTest, ClickSelectsAllAndTypingReplacesIt)
+{
+  click_field();
+  ASSERT_NE(field->active, nullptr);
+  ASSERT_NE(field->editing_text, nullptr);
+  EXPECT_EQ(field->selstart, 0);
+  EXPECT_EQ(field->selend, 8);
+  key(N, 'n');
+  key(E, 'e');
+  key(W, 'w');
+  EXPECT_STREQ(field->editing_text, "new");
+  key(RET);
+  EXPECT_STREQ(buffer, "new");
+  EXPECT_EQ(field->cursor, -1);
+  EXPECT_EQ(field->editing_text, nullptr);
+}
+
+TEST_F(TextFieldEventTest, ShiftBackspaceClearsAndEscapeKeepsTheOldText)
+{
+  click_field();
+  key(RIGHT_ARROW);
+  key(BACK_SPACE, 0, 1);
+  EXPECT_STREQ(field->editing_text, "");
+  key(ESC);
+  EXPECT_STREQ(buffer, "old text");
+}
+
+TEST_F(TextFieldEventTest, CtrlRightStopsAtTheSpace)
+{
+  click_field();
+  key(HOME);
+  key(RIGHT_ARROW, 0, 0, 1);
+  EXPECT_EQ(field->cursor, 3);
+  key(RIGHT_ARROW, 0, 0, 1);
+  EXPECT_EQ(field->cursor, 8);
+  key(RET);
+}
+
+TEST_F(TextFieldEventTest, TabMovesOnToTheNextField)
+{
+  click_field();
+  key(X, 'x');
+  key(TAB);
+  EXPECT_STREQ(buffer, "x");
+  ASSERT_NE(second->active, nullptr);
+  EXPECT_NE(second->editing_text, nullptr);
+  key(RET);
+}
