@@ -142,10 +142,6 @@ Mesh *grid_mesh(Mesh *me)
   return me;
 }
 
-/* The mask the object's cached mesh was built for. The object module keeps none yet, so without
- * this every request would rebuild the million triangles. */
-CustomDataMask bench_last_mask = 0;
-CustomDataMask *bench_last_mask_of(Object *) { return &bench_last_mask; }
 
 struct OurScene {
   Scene *scene = nullptr;
@@ -164,7 +160,6 @@ void our_scene_make(OurScene *s)
   GPU_hooks_install();
   UI_theme_default_init();
   UI_theme_set(1, 0);
-  QKE_modifier_stack_hooks.object_last_data_mask = bench_last_mask_of;
   s->scene = QKE_scene_add("Scene");
   Object *ob = QKE_object_add_of_type(s->scene, OB_MESH);
   grid_mesh(static_cast<Mesh *>(ob->data));

@@ -26,11 +26,6 @@ struct Scene;
 
 /* Calls into subsystems built separately; an unset slot reads as "nothing there". */
 struct QKE_ModifierStackHooks {
-  /* Object module: the address of ob->lastDataMask, the mask the object's cache was built for.
-   * Unset: the cache is never trusted for a mask and every request rebuilds it. */
-  CustomDataMask *(*object_last_data_mask)(Object *ob);
-  /* Object module: ob->actdef, the active vertex group's position + 1 (0 none). Unset: 0. */
-  int (*object_active_group)(const Object *ob);
   /* Core kernel: 1 when a mesh object paints with face-selection masking. Unset: 0. */
   int (*paint_face_mask_enabled)(Object *ob);
   /* Sculpting: frees and clears the hierarchy of ob's sculpt session unless the session keeps

@@ -524,13 +524,6 @@ void QKE_editmesh_modifiers_evaluate(Scene *scene, Object *ob, EditMesh *em, Der
 
 /* Caches. */
 
-static CustomDataMask *qke_last_data_mask(Object *ob)
-{
-  return QKE_modifier_stack_hooks.object_last_data_mask
-             ? QKE_modifier_stack_hooks.object_last_data_mask(ob)
-             : nullptr;
-}
-
 void QKE_mesh_caches_clear(Object *ob)
 {
   if (!ob) {
@@ -581,9 +574,7 @@ void QKE_mesh_build_derived(Object *ob, Scene *scene, CustomDataMask mask)
   if (ob->derivedDeform) {
     ob->derivedDeform->freeOnRelease = 0;
   }
-  if (CustomDataMask *last = qke_last_data_mask(ob)) {
-    *last = mask;
-  }
+  ob->lastDataMask = int(mask);
 }
 
 void QKE_editmesh_build_derived(Object *ob, Scene *scene, EditMesh *em, CustomDataMask mask)
@@ -629,8 +620,7 @@ static bool qke_object_cache_lacks(Object *ob, DerivedMesh *cached, CustomDataMa
   if (!cached) {
     return true;
   }
-  const CustomDataMask *last = qke_last_data_mask(ob);
-  return !last || (mask & ~*last) != 0;
+  return (mask & ~CustomDataMask(ob->lastDataMask)) != 0;
 }
 
 DerivedMesh *QKE_object_final_derived(Scene *scene, Object *ob, CustomDataMask mask)

@@ -11,6 +11,7 @@
 #include "QKE_modifier.h"
 #include "QVI_editmesh_types.h"
 #include "modifier_intern.h"
+#include "object_types.h"
 
 #include <cstring>
 
@@ -209,9 +210,7 @@ void QKE_weight_paint_colour(int vertex, Object *ob, ColorBand *coba, MCol *col)
     return;
   }
   Mesh *me = QKE_object_mesh_data(ob);
-  const int active = QKE_modifier_stack_hooks.object_active_group
-                         ? QKE_modifier_stack_hooks.object_active_group(ob)
-                         : 0;
+  const int active = ob ? ob->actdef : 0;
   float weight = 0.0f;
   if (me && me->dvert && vertex >= 0 && vertex < me->totvert) {
     const MDeformVert *dv = &me->dvert[vertex];

@@ -141,6 +141,8 @@ struct Object {
   short boundtype;            /* bounds drawn and used for game collision */
   char dtx;                   /* draw extras */
   char _pad5;
+  int lastDataMask; /* runtime: the custom-data mask derivedDeform/derivedFinal were built for */
+  int _pad6;
 };
 
 static_assert(sizeof(BoundBox) == 100, "BoundBox is laid out without implicit padding");

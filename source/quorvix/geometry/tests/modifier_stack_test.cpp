@@ -133,20 +133,6 @@ static const ModifierTypeRecord shapekey_record = shapekey_type();
 static const ModifierTypeRecord armature_record =
     with_deform(make_type("Armature", 1, 0xa), log_deform);
 
-/* The object module's lastDataMask and actdef, which the object record does not carry yet. */
-static CustomDataMask last_data_mask;
-static int active_group;
-
-static CustomDataMask *test_last_data_mask(Object *)
-{
-  return &last_data_mask;
-}
-
-static int test_active_group(const Object *)
-{
-  return active_group;
-}
-
 class ModifierStackTest : public MeshTest
 {
 protected:
@@ -160,11 +146,7 @@ protected:
     QKE_modifier_type_register(MODIFIER_TYPE_SHAPEKEY, &shapekey_record);
     QKE_modifier_type_register(MODIFIER_TYPE_ARMATURE, &armature_record);
     saved_stack_hooks = QKE_modifier_stack_hooks;
-    QKE_modifier_stack_hooks.object_last_data_mask = test_last_data_mask;
-    QKE_modifier_stack_hooks.object_active_group = test_active_group;
     calls = Calls();
-    last_data_mask = 0;
-    active_group = 0;
 
     me = make_mesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}}, {{0, 1, 2, 0}, {1, 3, 2, 0}});
     ob.type = OB_MESH;
@@ -586,7 +568,7 @@ TEST_F(WeightColourTest, ColourOfTheActiveGroupsWeight)
 {
   weights(0, {{0, 0.25f}, {1, 0.5f}});
   weights(1, {{1, 0.75f}, {1, 0.75f}});
-  active_group = 2; /* group index 1 */
+  ob.actdef = 2; /* group index 1 */
   struct Row {
     const char *name;
     int vertex;
@@ -609,7 +591,7 @@ TEST_F(WeightColourTest, ColourOfTheActiveGroupsWeight)
 TEST_F(WeightColourTest, WeightPaintModeAddsOneColourPerFaceCorner)
 {
   weights(3, {{0, 1.0f}});
-  active_group = 1;
+  ob.actdef = 1;
   ob.mode = 0x8;
   DerivedMesh *dm =
       QKE_mesh_view_derived(nullptr, &ob, CD_MASK_BAREMESH | CD_MASK_OF(CDWeightMCol));
