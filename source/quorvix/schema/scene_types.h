@@ -200,6 +200,7 @@ struct RenderData {
 
   ListBase layers; /* SceneRenderLayer */
   char engine[32];
+  int psfra, pefra; /* preview range, used with R_PREVIEWRANGE */
 };
 
 /* RenderData.mode */
@@ -215,6 +216,9 @@ struct RenderData {
 #define R_FIXED_THREADS 0x80000
 #define R_SSS 0x200000
 #define R_SIMPLIFY 0x1000000
+
+/* RenderData.flag */
+#define R_PREVIEWRANGE 0x1 /* playback wraps on psfra..pefra */
 
 /* RenderData.scemode */
 #define R_DOSEQ 0x1

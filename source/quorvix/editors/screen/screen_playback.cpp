@@ -53,17 +53,20 @@ void frame_changed_notify(bContext *C, Scene *scene)
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_FRAME, scene);
 }
 
-/* The frame-range wrap; true when the frame wrapped. The preview-range bounds are not stored
- * by documents, so the full range applies. */
+/* The frame-range wrap; true when the frame wrapped. With the preview range on, its bounds
+ * apply even when the frame started outside them. */
 bool frame_wrap(Scene *scene, bool backwards)
 {
   RenderData &r = scene->r;
-  if (!backwards && r.cfra > r.efra) {
-    r.cfra = r.sfra;
+  const bool preview = (r.flag & R_PREVIEWRANGE) != 0;
+  const int start = preview ? r.psfra : r.sfra;
+  const int end = preview ? r.pefra : r.efra;
+  if (!backwards && r.cfra > end) {
+    r.cfra = start;
     return true;
   }
-  if (backwards && r.cfra < r.sfra) {
-    r.cfra = r.efra;
+  if (backwards && r.cfra < start) {
+    r.cfra = end;
     return true;
   }
   return false;

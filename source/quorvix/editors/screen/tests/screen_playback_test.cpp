@@ -148,6 +148,35 @@ TEST_F(Playback, StepsWrapAroundTheFrameRange)
   EXPECT_EQ(scene->r.cfra, 250);
 }
 
+/* With the preview range on its bounds decide the wrap, also for a frame that started outside
+ * them; off, the stored bounds are ignored. */
+TEST_F(Playback, PreviewRangeBoundsTheWrap)
+{
+  struct Case {
+    bool preview;
+    int from;
+    int direction;
+    int to;
+  };
+  scene->r.psfra = 20;
+  scene->r.pefra = 30;
+  for (const Case &c : {Case{true, 30, 1, 20}, Case{true, 20, -1, 30}, Case{true, 100, 1, 20},
+                        Case{true, 5, -1, 30}, Case{true, 25, 1, 26}, Case{false, 30, 1, 31},
+                        Case{false, 250, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.preview << " " << c.from << " " << c.direction);
+    if (c.preview) {
+      scene->r.flag |= R_PREVIEWRANGE;
+    } else {
+      scene->r.flag &= ~R_PREVIEWRANGE;
+    }
+    scene->r.cfra = c.from;
+    ED_screen_playback_timer_set(C, 0, 0, c.direction);
+    step(0.0);
+    EXPECT_EQ(scene->r.cfra, c.to);
+    ED_screen_playback_timer_set(C, 0, 0, 0);
+  }
+}
+
 TEST_F(Playback, AnotherTimerPassesThrough)
 {
   ED_screen_playback_timer_set(C, 0, 0, 1);
