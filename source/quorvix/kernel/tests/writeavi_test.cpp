@@ -12,8 +12,10 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -30,7 +32,8 @@ protected:
   void SetUp() override
   {
     char templ[] = "/tmp/qv_movie_XXXXXX";
-    dir = mkdtemp(templ) ? templ : "/tmp";
+    ASSERT_NE(mkdtemp(templ), nullptr) << std::strerror(errno);
+    dir = templ;
     saved_path = std::string(QKE_globals.document_path);
     std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.qvd",
                   dir.c_str());
@@ -47,8 +50,11 @@ protected:
     QKE_report_list_clear(&reports);
     std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s",
                   saved_path.c_str());
-    const std::string cmd = "rm -rf '" + dir + "'";
-    [[maybe_unused]] int rc = std::system(cmd.c_str());
+    /* Only the folder SetUp made: never a shared one. */
+    if (!dir.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
   }
   std::string report_text()
   {

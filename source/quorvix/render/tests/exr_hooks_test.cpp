@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -31,7 +33,8 @@ protected:
     re->win_width = re->win_height = 100;
     re->disp_rect = rcti{0, 100, 0, 100};
     char templ[] = "/tmp/qv_exr_hooks_XXXXXX";
-    dir = mkdtemp(templ) ? templ : "/tmp";
+    ASSERT_NE(mkdtemp(templ), nullptr) << std::strerror(errno);
+    dir = templ;
   }
   void TearDown() override
   {
@@ -39,8 +42,11 @@ protected:
     QVI_list_free_links(&re->settings.layers);
     MEM_free_block(re);
     RE_exr_hooks = saved;
-    const std::string cmd = "rm -rf '" + dir + "'";
-    [[maybe_unused]] int rc = std::system(cmd.c_str());
+    /* Only the folder SetUp made: never a shared one. */
+    if (!dir.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
   }
   void add_layer(const char *name, int passflag)
   {

@@ -21,13 +21,16 @@ namespace
 struct RecentFiles : testing::Test {
   std::filesystem::path home;
   std::string saved_home;
+  bool had_home = false;
   short saved_limit = 0;
 
   void SetUp() override
   {
     std::string pattern = (std::filesystem::temp_directory_path() / "qv_recent_XXXXXX").string();
-    home = mkdtemp(pattern.data());
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    home = pattern;
     const char *h = std::getenv("HOME");
+    had_home = h != nullptr;
     saved_home = h ? h : "";
     setenv("HOME", home.c_str(), 1);
     saved_limit = QKE_userdef.recent_files;
@@ -37,9 +40,15 @@ struct RecentFiles : testing::Test {
   {
     wm_recent_files_free();
     QKE_userdef.recent_files = saved_limit;
-    setenv("HOME", saved_home.c_str(), 1);
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
+    if (had_home) {
+      setenv("HOME", saved_home.c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    if (!home.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(home, ec);
+    }
   }
   std::string touch(const std::string &name)
   {

@@ -109,7 +109,8 @@ class Program : public testing::Test {
       GTEST_SKIP() << "xwd (package x11-apps) is not installed";
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "qv_screen_XXXXXX").string();
-    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    folder = std::filesystem::canonical(pattern);
     display = XOpenDisplay(QV_xvfb_display().c_str());
     ASSERT_NE(display, nullptr);
   }

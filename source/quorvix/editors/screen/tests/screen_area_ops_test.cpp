@@ -136,6 +136,12 @@ struct EdgeMove {
   int end;
 };
 
+/* gtest would otherwise print the record's bytes, padding included. */
+[[maybe_unused]] static void PrintTo(const EdgeMove &m, std::ostream *os)
+{
+  *os << m.dir << ' ' << m.delta << " -> " << m.end;
+}
+
 class MovedEdges : public AreaOps, public testing::WithParamInterface<EdgeMove> {};
 
 TEST_P(MovedEdges, LandOnMultiplesOfFour)

@@ -456,7 +456,8 @@ TEST_F(RealScreen, AScreenshotReadsTheWindowsPixels)
   glDrawBuffer(GL_BACK);
 
   std::string pattern = (fs::temp_directory_path() / "qv_shot_XXXXXX").string();
-  const fs::path dir = mkdtemp(pattern.data());
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+  const fs::path dir = pattern;
   const std::string path = (dir / "shot.png").string();
   scene->r.imtype = QKE_IMTYPE_PNG;
   CTX_set_window(C, &win);

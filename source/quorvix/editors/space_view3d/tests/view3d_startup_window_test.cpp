@@ -237,7 +237,8 @@ protected:
   {
     QV_XVFB_REQUIRE();
     std::string pattern = (std::filesystem::temp_directory_path() / "qv_v3d_XXXXXX").string();
-    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    folder = std::filesystem::canonical(pattern);
     display = XOpenDisplay(QV_xvfb_display().c_str());
     ASSERT_NE(display, nullptr);
     QKE_globals_init();
