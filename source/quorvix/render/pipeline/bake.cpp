@@ -615,6 +615,9 @@ void bake_mask_extend(int width, char *mask, int height)
   }
   const size_t size = size_t(width) * size_t(height);
   char *temprect = MEM_calloc_array<char>(size, "temp mask");
+  if (!temprect) {
+    return; /* the allocator reported it; the mask stays as it is */
+  }
   std::memcpy(temprect, mask, size);
   for (int y = 0; y < height; y++) {
     const char *row = temprect + size_t(y) * size_t(width);
@@ -680,11 +683,12 @@ static void bake_image_finish(ImBuf *ibuf, int use_mask)
       for (int a = 0; a < filter; a++) {
         bake_mask_extend(ibuf->width, mask, ibuf->height);
       }
-      char *wide = static_cast<char *>(MEM_duplicate_block(mask));
-      bake_mask_extend(ibuf->width, wide, ibuf->height);
-      bake_mask_extend(ibuf->width, wide, ibuf->height);
-      bake_mask_clear(ibuf, 1, wide);
-      MEM_free_block(wide);
+      if (char *wide = static_cast<char *>(MEM_duplicate_block(mask))) {
+        bake_mask_extend(ibuf->width, wide, ibuf->height);
+        bake_mask_extend(ibuf->width, wide, ibuf->height);
+        bake_mask_clear(ibuf, 1, wide);
+        MEM_free_block(wide);
+      }
     }
     for (int a = 0; a < filter; a++) {
       IMB_filter_extend(ibuf, mask);
@@ -739,7 +743,10 @@ int RE_bake_shade_all_selected(RenderSession *re, int type, Object *actob, short
     bs->zspan = MEM_calloc_struct<ZSpan>("zspan for bake");
     bs->use_mask = use_mask;
     bs->update_flag = update_flag;
-    QVI_threads_insert(&threads, bs);
+    /* A thread that cannot start would never mark itself ready: its share runs here. */
+    if (!QVI_threads_insert(&threads, bs)) {
+      bake_thread_main(bs);
+    }
   }
 
   while (true) {

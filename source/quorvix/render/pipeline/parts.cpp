@@ -395,7 +395,10 @@ void RE_render_parts(RenderSession *re)
       next->order = order++;
       idle = 0;
       next->thread = short(QVI_threads_available_index(&threads));
-      QVI_threads_insert(&threads, next);
+      /* A part whose thread cannot start is rendered here: skipped, it would never be done. */
+      if (!QVI_threads_insert(&threads, next)) {
+        part_thread_main(next);
+      }
       next = part_find_next(re, column);
     }
     else if (pano && !next) {

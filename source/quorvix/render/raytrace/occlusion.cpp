@@ -330,7 +330,10 @@ static void occ_node_build(OcclusionTree *tree, OccNode *node, int begin, int en
       ListBase threads = {nullptr, nullptr};
       QVI_threads_init(&threads, occ_build_thread, tree->totbuildthread);
       for (int j = 0; j < jobcount; j++) {
-        QVI_threads_insert(&threads, &jobs[j]);
+        /* A job whose thread cannot start is built here rather than left zeroed. */
+        if (!QVI_threads_insert(&threads, &jobs[j])) {
+          occ_build_thread(&jobs[j]);
+        }
       }
       QVI_threads_end(&threads);
     }
@@ -952,7 +955,9 @@ static void occ_strand_surface_compute(RenderSession *re, StrandSurface *mesh)
     for (int t = 0; t < threads; t++) {
       jobs[t] = {re, mesh, fao, fenv, find, t * step, t == threads - 1 ? totface : (t + 1) * step,
                  t};
-      QVI_threads_insert(&list, &jobs[t]);
+      if (!QVI_threads_insert(&list, &jobs[t])) {
+        occ_strand_faces_thread(&jobs[t]);
+      }
     }
     QVI_threads_end(&list);
   }

@@ -737,8 +737,13 @@ void shadow_buffers_make_all(RenderSession *re)
     }
     ListBase list = {nullptr, nullptr};
     QVI_threads_init(&list, shadow_buffers_worker, threads);
+    int started = 0;
     for (int i = 0; i < threads; i++) {
-      QVI_threads_insert(&list, re);
+      started += QVI_threads_insert(&list, re);
+    }
+    /* With no worker running nothing would claim the lamps: build them here. */
+    if (started == 0) {
+      shadow_buffers_worker(re);
     }
     while (true) {
       shb_thread_break.store(saved ? saved(saved_handle) : 0);

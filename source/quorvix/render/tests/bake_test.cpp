@@ -14,6 +14,8 @@
 #include "image_types.h"
 #include "world_types.h"
 
+#include "threads_intern.h"
+
 #include <cmath>
 
 namespace
@@ -198,6 +200,23 @@ TEST_F(BakeTest, CameraSpaceNormalsMapToColours)
   const unsigned char *b = reinterpret_cast<const unsigned char *>(buffer(ima)->byte_pixels);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(int(b[4 * (3 * 8 + 1) + 2]), 255);
+}
+
+/* Bake threads that cannot start leave their share to the caller, which would otherwise wait
+ * for them for ever. */
+TEST_F(BakeTest, ThreadsThatCannotStartLeaveTheirShareToTheCaller)
+{
+  const QVI_ThreadsPlatform saved = qvi_threads_platform;
+  qvi_threads_platform.thread_create = [](pthread_t *, const pthread_attr_t *, void *(*)(void *),
+                                          void *) { return EAGAIN; };
+  const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+  Image *ima = add_image(8, true, grey);
+  add_front("Front", -5.0f, ima, 0.0f, 1.0f);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(bake(RE_BAKE_NORMALS), 1);
+  testing::internal::GetCapturedStderr();
+  qvi_threads_platform = saved;
+  EXPECT_NEAR(texel(ima, 4, 4)[2], 1.0f, 1e-5f);
 }
 
 TEST_F(BakeTest, MarginOnlyWithAFilterAndAMask)
