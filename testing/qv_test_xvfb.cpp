@@ -258,3 +258,27 @@ const std::string &QV_xvfb_display()
 {
   return server.display;
 }
+
+unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_ms)
+{
+  for (int waited = 0; waited <= timeout_ms; waited += 100) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count && !found; i++) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && attributes.width > min_width) {
+          found = children[i];
+        }
+      }
+      XFree(children);
+    }
+    if (found) {
+      return found;
+    }
+    usleep(100000);
+  }
+  return 0;
+}

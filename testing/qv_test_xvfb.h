@@ -15,6 +15,11 @@ bool QV_xvfb_window_manager(bool running, std::string *reason);
 /* The display name in use (":N"), empty before a successful start. */
 const std::string &QV_xvfb_display();
 
+struct _XDisplay;
+/* A viewable top-level window wider than min_width on display (a program under test once it has
+ * mapped its window), waiting up to timeout_ms; 0 when none appears. */
+unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_ms);
+
 /* In a test body: skips the test with the reason when no X server can start. */
 #define QV_XVFB_REQUIRE()                                                                          \
   do {                                                                                             \

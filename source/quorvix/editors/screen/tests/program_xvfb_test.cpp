@@ -141,29 +141,7 @@ class Program : public testing::Test {
   }
 
   /* The program's top-level window once it is mapped. */
-  Window program_window()
-  {
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms)) {
-      Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-      unsigned int count = 0;
-      Window found = 0;
-      if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; i++) {
-          XWindowAttributes attributes;
-          if (XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable && attributes.width > 100) {
-            found = children[i];
-          }
-        }
-        XFree(children);
-      }
-      if (found) {
-        return found;
-      }
-    }
-    return 0;
-  }
+  Window program_window() { return QV_xvfb_top_window(display, 100, 30000); }
 
   /* Waits until the screen shows the area borders: black lines over lighter areas. */
   bool areas_drawn()

@@ -302,9 +302,19 @@ protected:
       if (read_window(display, window, shot)) {
         *box = background_box(*shot, BACK);
         if (box->xmax - box->xmin > 200 && box->ymax - box->ymin > 200) {
-          /* One more frame so the first draw's lights and objects are in. */
-          std::this_thread::sleep_for(500ms);
-          read_window(display, window, shot);
+          /* Until two reads agree, so the first draw's lights and objects are in. */
+          for (auto settle = std::chrono::steady_clock::now() + 15s;
+               std::chrono::steady_clock::now() < settle;) {
+            std::this_thread::sleep_for(300ms);
+            Shot again;
+            if (read_window(display, window, &again) && again.width == shot->width &&
+                again.pixels == shot->pixels) {
+              break;
+            }
+            if (again.width > 0) {
+              *shot = std::move(again);
+            }
+          }
           *box = background_box(*shot, BACK);
           break;
         }
@@ -314,29 +324,7 @@ protected:
     ASSERT_GT(box->xmax - box->xmin, 200) << "no 3D view background on screen";
   }
 
-  Window program_window()
-  {
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(100ms)) {
-      Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-      unsigned int count = 0;
-      Window found = 0;
-      if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; i++) {
-          XWindowAttributes attributes;
-          if (XGetWindowAttributes(display, children[i], &attributes) &&
-              attributes.map_state == IsViewable && attributes.width > 100) {
-            found = children[i];
-          }
-        }
-        XFree(children);
-      }
-      if (found) {
-        return found;
-      }
-    }
-    return 0;
-  }
+  Window program_window() { return QV_xvfb_top_window(display, 100, 30000); }
 };
 
 bool near_colour(const Shot &shot, std::array<int, 2> p, const std::vector<RGB> &colours)
