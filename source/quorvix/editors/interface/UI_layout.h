@@ -125,3 +125,46 @@ const char *uiLayoutDescribe(uiLayout *layout);
 void ui_layout_roots_free(uiBlock *block);
 /* Fills the layout slots of the toolkit's hooks. */
 void UI_layout_hooks_install(void);
+
+/* Items: each makes the given layout current, defines its buttons at (0, 0) with a natural
+ * size and leaves placement to the layout. A missing operator or property prints a line naming
+ * the item and adds a disabled label instead. */
+enum {
+  PROP_ITEM_EXPAND = 0x2,
+  PROP_ITEM_SLIDER = 0x4,
+  PROP_ITEM_TOGGLE = 0x8,
+  PROP_ITEM_ICON_ONLY = 0x10,
+  PROP_ITEM_KEY_CAPTURE = 0x20,
+  PROP_ITEM_KEY_BINDING = 0x40,
+  PROP_ITEM_NO_EMBOSS = 0x80,
+  PROP_ITEM_IMMEDIATE = 0x100,
+};
+enum { OP_ITEM_RETURN_PROPS = 0x1 };
+
+struct IDProperty;
+
+void uiItemR(uiLayout *layout, PointerRNA *ptr, const char *propname, int flags,
+             const char *name, int icon);
+/* index -1: all elements of an array; -2: the one enum value given in value. name null: the
+ * property's name; icon 0: the property's icon. */
+void uiItemRFull(uiLayout *layout, PointerRNA *ptr, PropertyRNA *prop, int index, int value,
+                 int flags, const char *name, int icon);
+void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,
+                 const char *propname, int value);
+uiBut *uiButDefineAutoR(uiBlock *block, PointerRNA *ptr, PropertyRNA *prop, int index,
+                        const char *name, int icon, int x, int y, int w, int h);
+/* properties: a group the button takes over, or null. The returned pointer is empty (null
+ * data) unless properties were given or OP_ITEM_RETURN_PROPS asked for them. */
+PointerRNA uiItemOpFull(uiLayout *layout, const char *opname, const char *name, int icon,
+                        IDProperty *properties, int context, int flags);
+void uiItemOp(uiLayout *layout, const char *name, int icon, const char *opname);
+void uiItemOpEnum(uiLayout *layout, const char *opname, const char *name, int icon,
+                  const char *propname, int value);
+void uiItemsOpEnumFull(uiLayout *layout, const char *opname, const char *propname,
+                       IDProperty *properties, int context, int flags);
+void uiItemsOpEnum(uiLayout *layout, const char *opname, const char *propname);
+void uiItemLabel(uiLayout *layout, const char *name, int icon);
+void uiItemMenuValue(uiLayout *layout, const char *name, int icon, int value);
+void uiItemSeparator(uiLayout *layout);
+void uiItemMenuCallback(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,
+                        void *arg);

@@ -1,31 +1,13 @@
 /* The layout engine: row sharing and squeezing, alignment, column flows, splits, boxes,
  * absolute areas, alignment groups and the introspection text. */
-#include "interface_test_fixture.h"
-
-#include "UI_layout.h"
-#include "style_types.h"
+#include "interface_layout_fixture.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
-class LayoutTest : public InterfaceTest {
+class LayoutTest : public LayoutFixture {
  protected:
-  uiStyle style = {};
-  uiBlock *block = nullptr;
-
-  void SetUp() override
-  {
-    InterfaceTest::SetUp();
-    UI_layout_hooks_install();
-    style.columnspace = 8;
-    style.templatespace = 5;
-    style.boxspace = 5;
-    style.buttonspacex = 8;
-    style.buttonspacey = 2;
-    block = region_block();
-  }
-
   uiBut *push(int w, int h = 20, const char *label = "B")
   {
     return uiButDefine(block, BTYPE_PUSH, 0, label, 0, 0, short(w), short(h), nullptr, 0, 0, 0,

@@ -1,0 +1,705 @@
+/* Layout items: the buttons of a data-access property chosen by its type and subtype, operator
+ * buttons with preset properties, labels, separators, menu values and sub-menus. */
+#include "UI_layout.h"
+
+#include "interface_intern.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_idprop.h"
+#include "QVI_listbase.h"
+#include "RNA_access.h"
+#include "RNA_types.h"
+#include "UI_popup_handle.h"
+#include "UI_style.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+#include "style_types.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#define UNIT 20
+enum {
+  ICON_DOT = 17,
+  ICON_CHECKBOX_DEHLT = 38,
+  ICON_CHECKBOX_HLT = 39,
+  ICON_BLANK1 = 77,
+  ICON_FILESEL = 108,
+};
+/* PropertyRNA flags. */
+#define PROP_FLAG_HIDDEN 0x80000
+
+static uiBlock *item_begin(uiLayout *layout)
+{
+  uiBlock *block = layout->root->block;
+  uiBlockLayoutSet(block, layout);
+  return block;
+}
+
+static bool is_compact(const uiLayout *layout)
+{
+  return layout->root->type == LAYOUT_HEADER || layout->alignment != LAYOUT_ALIGN_EXPAND;
+}
+
+static bool in_menu(const uiLayout *layout) { return layout->root->type == LAYOUT_MENU; }
+
+static int text_item_width(const uiLayout *layout, const char *name, int pad = 30)
+{
+  return is_compact(layout) ? UI_style_text_width(name) + pad : 10 * UNIT;
+}
+
+static int named_item_width(const uiLayout *layout, const char *name, int icon)
+{
+  if (icon && !name[0]) {
+    return UNIT;
+  }
+  return text_item_width(layout, name);
+}
+
+static void not_found_label(uiLayout *layout, const char *name)
+{
+  uiBlock *block = item_begin(layout);
+  uiBut *but = uiButDefine(block, BTYPE_LABEL, 0, name, 0, 0, short(text_item_width(layout, name)),
+                           UNIT, nullptr, 0, 0, 0, 0, "");
+  if (but) {
+    but->flag |= BUT_DISABLED;
+    but->lock = 1;
+    but->lock_message = "";
+  }
+}
+
+/* Sizes. */
+
+static void item_prop_size(bool icon_only, PropertyRNA *prop, uiLayout *layout, const char *name,
+                           int *icon, PointerRNA *ptr, int index, int *r_w, int *r_h)
+{
+  const PropertyType type = RNA_property_value_type(prop);
+  const int subtype = RNA_property_value_subtype(prop);
+  const int length = RNA_property_array_count(ptr, prop);
+  if (!name[0] && !icon_only) {
+    if (type == PROP_STRING || type == PROP_ENUM || type == PROP_POINTER) {
+      name = "non-empty text";
+    }
+    else if (type == PROP_BOOLEAN && !*icon) {
+      *icon = ICON_DOT;
+    }
+  }
+  const bool compact = is_compact(layout);
+  int w = (*icon && !name[0]) ? UNIT : (compact ? UI_style_text_width(name) + 30 : 10 * UNIT);
+  int h = UNIT;
+  if (index == -1 && length > 0) {
+    h = (name[0] || *icon) ? UNIT : 0;
+    if (subtype == PROP_MATRIX) {
+      h += int(std::ceil(std::sqrt(float(length)))) * UNIT;
+    }
+    else if (subtype == PROP_LAYER || subtype == PROP_LAYER_MEMBERSHIP) {
+      h += 2 * UNIT;
+    }
+    else {
+      h += length * UNIT;
+    }
+  }
+  else if (compact) {
+    if (type == PROP_BOOLEAN && name[0]) {
+      w += 4;
+    }
+    else if (type == PROP_INT || type == PROP_FLOAT) {
+      w += 60;
+    }
+    else if (type == PROP_ENUM) {
+      w += 5;
+    }
+  }
+  *r_w = w;
+  *r_h = h;
+}
+
+/* The single button that fits a property. */
+
+uiBut *uiButDefineAutoR(uiBlock *block, PointerRNA *ptr, PropertyRNA *prop, int index,
+                        const char *name, int icon, int x, int y, int w, int h)
+{
+  std::string path = RNA_property_is_id_property(prop) ?
+                         "[\"" + std::string(RNA_property_identifier_get(prop)) + "\"]" :
+                         RNA_property_identifier_get(prop);
+  const char *propname = path.c_str();
+  const short sw = short(w), sh = short(h);
+  const bool whole_array = index == -1 && RNA_property_is_array(prop);
+  uiBut *but = nullptr;
+  switch (RNA_property_value_type(prop)) {
+    case PROP_BOOLEAN:
+      if (whole_array) {
+        return nullptr;
+      }
+      if (icon) {
+        but = name && name[0] ?
+                  uiButDefineIconTextR(block, BTYPE_ICONTOGGLE, 0, icon, name, x, y, sw, sh, ptr,
+                                       propname, index, 0, 0, -1, -1, nullptr) :
+                  uiButDefineIconR(block, BTYPE_ICONTOGGLE, 0, icon, x, y, sw, sh, ptr, propname,
+                                   index, 0, 0, -1, -1, nullptr);
+      }
+      else {
+        but = uiButDefineR(block, BTYPE_OPTION, 0, name, x, y, sw, sh, ptr, propname, index, 0,
+                           0, -1, -1, nullptr);
+      }
+      break;
+    case PROP_INT:
+    case PROP_FLOAT: {
+      const int subtype = RNA_property_value_subtype(prop);
+      if (whole_array) {
+        if (subtype != PROP_COLOR && subtype != PROP_COLOR_GAMMA) {
+          return nullptr;
+        }
+        but = uiButDefineR(block, BTYPE_COLOR, 0, name, x, y, sw, sh, ptr, propname, 0, 0, 0, -1,
+                           -1, nullptr);
+      }
+      else {
+        const int type =
+            (subtype == PROP_PERCENTAGE || subtype == PROP_FACTOR) ? BTYPE_NUMSLIDER : BTYPE_NUMBER;
+        but = uiButDefineR(block, type, 0, name, x, y, sw, sh, ptr, propname, index, 0, 0, -1,
+                           -1, nullptr);
+      }
+      break;
+    }
+    case PROP_STRING:
+      if (icon && name && name[0]) {
+        but = uiButDefineIconTextR(block, BTYPE_TEXT, 0, icon, name, x, y, sw, sh, ptr, propname,
+                                   index, 0, 0, -1, -1, nullptr);
+      }
+      else if (icon) {
+        but = uiButDefineIconR(block, BTYPE_TEXT, 0, icon, x, y, sw, sh, ptr, propname, index, 0,
+                               0, -1, -1, nullptr);
+      }
+      else {
+        but = uiButDefineR(block, BTYPE_TEXT, 0, name, x, y, sw, sh, ptr, propname, index, 0, 0,
+                           -1, -1, nullptr);
+      }
+      break;
+    case PROP_ENUM:
+      but = uiButDefineR(block, BTYPE_MENU, 0, nullptr, x, y, sw, sh, ptr, propname, index, 0, 0,
+                         -1, -1, nullptr);
+      break;
+    case PROP_POINTER: {
+      int target_icon = RNA_struct_icon(RNA_property_target_struct(ptr, prop));
+      if (target_icon == ICON_DOT) {
+        target_icon = 0;
+      }
+      but = uiButDefineIconTextR(block, BTYPE_IDPOINTER, 0, target_icon, name, x, y, sw, sh, ptr,
+                                 propname, index, 0, 0, -1, -1, nullptr);
+      break;
+    }
+    case PROP_COLLECTION: {
+      char text[64];
+      snprintf(text, sizeof(text), "%d items", RNA_property_array_count(ptr, prop));
+      but = uiButDefine(block, BTYPE_LABEL, 0, text, x, y, sw, sh, nullptr, 0, 0, 0, 0, nullptr);
+      if (but) {
+        but->flag |= BUT_DISABLED;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return but;
+}
+
+/* Arrays, enums and labelled fields. */
+
+static void array_buttons(uiLayout *layout, uiBlock *block, PointerRNA *ptr, PropertyRNA *prop,
+                          const char *name, int icon, int length, int w, int flags)
+{
+  const PropertyType type = RNA_property_value_type(prop);
+  const int subtype = RNA_property_value_subtype(prop);
+  const int parent = layout->item.itemtype;
+  uiLayout *sub = (parent == ITEM_LAYOUT_ROW || parent == ITEM_LAYOUT_OVERLAP ||
+                   parent == ITEM_LAYOUT_ROOT) ?
+                      uiLayoutRow(layout, 1) :
+                      uiLayoutColumn(layout, 1);
+  sub->space = 0;
+  if (name[0]) {
+    uiButDefine(block, BTYPE_LABEL, 0, name, 0, 0, short(w), UNIT, nullptr, 0, 0, 0, 0, "");
+  }
+  const bool icon_only = flags & PROP_ITEM_ICON_ONLY;
+  if (type == PROP_BOOLEAN && (subtype == PROP_LAYER || subtype == PROP_LAYER_MEMBERSHIP)) {
+    const int unit = 15;
+    const int group = length < 20 ? length / 2 : length / 4;
+    const int groups = length < 20 ? 1 : 2;
+    uiLayoutAbsolute(sub, 0);
+    const int spacex = layout->root->style ? layout->root->style->buttonspacex : 0;
+    int x = 0;
+    for (int g = 0; g < groups; g++) {
+      const int start = g * group;
+      uiBlockAlignStart(block);
+      for (int a = 0; a < group; a++) {
+        uiButDefineAutoR(block, ptr, prop, start + a, "", ICON_BLANK1, x + unit * a, unit, unit,
+                         unit);
+      }
+      for (int a = 0; a < group; a++) {
+        uiButDefineAutoR(block, ptr, prop, start + length / 2 + a, "", ICON_BLANK1, x + unit * a,
+                         0, unit, unit);
+      }
+      uiBlockAlignStop(block);
+      x += group * unit + spacex;
+    }
+  }
+  else if (subtype == PROP_MATRIX) {
+    int dims[3] = {0, 0, 0};
+    if (RNA_property_array_dims(ptr, prop, dims) == 2) {
+      uiLayoutAbsolute(sub, 1);
+      const int d0 = dims[0], d1 = dims[1];
+      for (int a = 0; a < length; a++) {
+        const int col = a % d0;
+        uiBut *but = uiButDefineAutoR(block, ptr, prop, a, "", 0, (w / d0) * col,
+                                      (d1 - a / d0) * UNIT, w / d0, UNIT);
+        if (but && (flags & PROP_ITEM_SLIDER) && but->type == BTYPE_NUMBER) {
+          but->type = BTYPE_NUMSLIDER;
+        }
+      }
+    }
+  }
+  else if ((subtype == PROP_COLOR || subtype == PROP_COLOR_GAMMA) && !(flags & PROP_ITEM_EXPAND)) {
+    uiButDefineAutoR(block, ptr, prop, -1, "", 0, 0, 0, w, UNIT);
+    if (length == 4) {
+      uiBut *but = uiButDefineAutoR(block, ptr, prop, 3, "A:", 0, 0, 0, w, UNIT);
+      if (but && (flags & PROP_ITEM_SLIDER) && but->type == BTYPE_NUMBER) {
+        but->type = BTYPE_NUMSLIDER;
+      }
+    }
+  }
+  else {
+    for (int a = 0; a < length; a++) {
+      const char letter = RNA_property_array_item_letter(prop, a);
+      char text[4] = "";
+      if (letter && !icon_only) {
+        text[0] = letter;
+        if (type != PROP_BOOLEAN) {
+          text[1] = ':';
+        }
+      }
+      uiBut *but = uiButDefineAutoR(block, ptr, prop, a, text, icon, 0, 0, w, UNIT);
+      if (!but) {
+        continue;
+      }
+      if ((flags & PROP_ITEM_SLIDER) && but->type == BTYPE_NUMBER) {
+        but->type = BTYPE_NUMSLIDER;
+      }
+      if ((flags & PROP_ITEM_TOGGLE) && but->type == BTYPE_OPTION) {
+        but->type = BTYPE_TOGGLE;
+      }
+    }
+  }
+  uiBlockLayoutSet(block, layout);
+}
+
+static void enum_row(uiLayout *layout, uiBlock *block, PointerRNA *ptr, PropertyRNA *prop,
+                     const char *name, int icon_only)
+{
+  const int parent = layout->item.itemtype;
+  uiLayout *sub = (parent == ITEM_LAYOUT_ROW || parent == ITEM_LAYOUT_OVERLAP ||
+                   parent == ITEM_LAYOUT_ROOT) ?
+                      uiLayoutRow(layout, 1) :
+                      uiLayoutColumn(layout, 1);
+  (void)sub;
+  const EnumPropertyItem *items = nullptr;
+  int count = 0, free_items = 0;
+  RNA_property_enum_item_list(block->context, ptr, prop, &items, &count, &free_items);
+  const char *propname = RNA_property_identifier_get(prop);
+  for (int i = 0; items && items[i].identifier; i++) {
+    if (!items[i].identifier[0]) {
+      continue;
+    }
+    const char *text = (name && !name[0]) ? "" : items[i].name;
+    const int icon = items[i].icon;
+    const int w = (icon && !text[0]) || icon_only ? UNIT : text_item_width(layout, text);
+    if (icon && (icon_only || !text[0])) {
+      uiButDefineIconR(block, BTYPE_RADIO, 0, icon, 0, 0, short(w), UNIT, ptr, propname, -1, 0,
+                       float(items[i].value), -1, -1, nullptr);
+    }
+    else if (icon) {
+      uiButDefineIconTextR(block, BTYPE_RADIO, 0, icon, text, 0, 0, short(w), UNIT, ptr,
+                           propname, -1, 0, float(items[i].value), -1, -1, nullptr);
+    }
+    else {
+      uiButDefineR(block, BTYPE_RADIO, 0, text, 0, 0, short(w), UNIT, ptr, propname, -1, 0,
+                   float(items[i].value), -1, -1, nullptr);
+    }
+  }
+  if (free_items) {
+    MEM_free_block(const_cast<EnumPropertyItem *>(items));
+  }
+  uiBlockLayoutSet(block, layout);
+}
+
+static uiBut *labelled_field(PropertyRNA *prop, const char *name, uiLayout *layout,
+                             uiBlock *block, int icon, PointerRNA *ptr, int index, int w, int h,
+                             int flags)
+{
+  uiLayout *sub = uiLayoutRow(layout, 0);
+  if (name[0]) {
+    uiButDefine(block, BTYPE_LABEL, 0, name, 0, 0, short(w / 3), short(h), nullptr, 0, 0, 0, 0,
+                "");
+    w -= w / 3;
+  }
+  const int subtype = RNA_property_value_subtype(prop);
+  uiBut *but;
+  if (subtype == PROP_FILEPATH || subtype == PROP_DIRPATH) {
+    uiLayoutRow(sub, 1);
+    uiButDefineAutoR(block, ptr, prop, index, "", icon, 0, 0, w - UNIT, h);
+    but = uiButDefineIconOperator(block, BTYPE_PUSH, "BUTTONS_OT_file_browse", 1, ICON_FILESEL,
+                                  0, 0, UNIT, short(h), "Browse for file or directory");
+  }
+  else if (subtype == PROP_DIRECTION) {
+    but = uiButDefineR(block, BTYPE_NORMAL, 0, "", 0, 0, 100, 100, ptr,
+                       RNA_property_identifier_get(prop), index, 0, 0, -1, -1, nullptr);
+  }
+  else if (flags & PROP_ITEM_KEY_CAPTURE) {
+    but = uiButDefineR(block, BTYPE_KEYEVENT, 0, name, 0, 0, short(w), short(h), ptr,
+                       RNA_property_identifier_get(prop), index, 0, 0, -1, -1, nullptr);
+  }
+  else {
+    const bool enum_label = RNA_property_value_type(prop) == PROP_ENUM &&
+                            !(flags & PROP_ITEM_ICON_ONLY);
+    but = uiButDefineAutoR(block, ptr, prop, index, enum_label ? nullptr : "", icon, 0, 0, w, h);
+  }
+  uiBlockLayoutSet(block, layout);
+  return but;
+}
+
+/* Property items. */
+
+void uiItemRFull(uiLayout *layout, PointerRNA *ptr, PropertyRNA *prop, int index, int value,
+                 int flags, const char *name, int icon)
+{
+  uiBlock *block = item_begin(layout);
+  const PropertyType type = RNA_property_value_type(prop);
+  const bool is_array = RNA_property_is_array(prop);
+  const int length = RNA_property_array_count(ptr, prop);
+  std::string text = name ? name : RNA_property_ui_label(prop);
+  if (!icon) {
+    icon = RNA_property_ui_icon(prop);
+  }
+  if (!text.empty() && text.size() < 127 &&
+      ((type == PROP_BOOLEAN && is_array && index == -1) || type == PROP_INT ||
+       type == PROP_FLOAT || type == PROP_STRING || type == PROP_POINTER ||
+       (type == PROP_ENUM && index != -2))) {
+    text += ":";
+  }
+  if (in_menu(layout)) {
+    if (type == PROP_BOOLEAN && !is_array) {
+      icon = RNA_property_boolean_read(ptr, prop) ? ICON_CHECKBOX_HLT : ICON_CHECKBOX_DEHLT;
+    }
+    else if (type == PROP_ENUM && index == -2) {
+      icon = RNA_property_enum_read(ptr, prop) == value ? ICON_CHECKBOX_HLT : ICON_CHECKBOX_DEHLT;
+    }
+  }
+  const bool icon_only = flags & PROP_ITEM_ICON_ONLY;
+  int w, h;
+  item_prop_size(icon_only, prop, layout, text.c_str(), &icon, ptr, index, &w, &h);
+  if (flags & PROP_ITEM_NO_EMBOSS) {
+    uiBlockEmbossSet(block, EMBOSS_NONE);
+  }
+  if (index == -1 && is_array && length > 0) {
+    array_buttons(layout, block, ptr, prop, text.c_str(), icon, length, w, flags);
+  }
+  else if (type == PROP_ENUM && index == -2) {
+    const char *propname = RNA_property_identifier_get(prop);
+    if (icon && (text.empty() || icon_only)) {
+      uiButDefineIconR(block, BTYPE_RADIO, 0, icon, 0, 0, short(w), short(h), ptr, propname, -1,
+                       0, float(value), -1, -1, nullptr);
+    }
+    else if (icon) {
+      uiButDefineIconTextR(block, BTYPE_RADIO, 0, icon, text.c_str(), 0, 0, short(w), short(h),
+                           ptr, propname, -1, 0, float(value), -1, -1, nullptr);
+    }
+    else {
+      uiButDefineR(block, BTYPE_RADIO, 0, text.c_str(), 0, 0, short(w), short(h), ptr, propname,
+                   -1, 0, float(value), -1, -1, nullptr);
+    }
+  }
+  else if (type == PROP_ENUM && (flags & PROP_ITEM_EXPAND)) {
+    enum_row(layout, block, ptr, prop, name, icon_only);
+  }
+  else if (type == PROP_ENUM || type == PROP_STRING || type == PROP_POINTER) {
+    labelled_field(prop, text.c_str(), layout, block, icon, ptr, index, w, h, flags);
+  }
+  else {
+    uiBut *but = uiButDefineAutoR(block, ptr, prop, index, icon_only ? "" : text.c_str(), icon, 0,
+                                  0, w, h);
+    if (but && (flags & PROP_ITEM_SLIDER) && but->type == BTYPE_NUMBER) {
+      but->type = BTYPE_NUMSLIDER;
+    }
+    if (but && (flags & PROP_ITEM_TOGGLE) && but->type == BTYPE_OPTION) {
+      but->type = BTYPE_TOGGLE;
+    }
+  }
+  if (flags & PROP_ITEM_NO_EMBOSS) {
+    uiBlockEmbossSet(block, EMBOSS_NORMAL);
+  }
+}
+
+void uiItemR(uiLayout *layout, PointerRNA *ptr, const char *propname, int flags,
+             const char *name, int icon)
+{
+  PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
+  if (!prop) {
+    item_begin(layout);
+    printf("uiItemR: property not found: %s\n", propname);
+    not_found_label(layout, propname);
+    return;
+  }
+  uiItemRFull(layout, ptr, prop, -1, 0, flags, name, icon);
+}
+
+void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,
+                 const char *propname, int value)
+{
+  PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
+  if (!prop || RNA_property_value_type(prop) != PROP_ENUM) {
+    item_begin(layout);
+    printf("uiItemEnumR: enum property not found: %s\n", propname);
+    not_found_label(layout, propname);
+    return;
+  }
+  uiItemRFull(layout, ptr, prop, -2, value, 0, name, icon);
+}
+
+/* Operator items. */
+
+PointerRNA uiItemOpFull(uiLayout *layout, const char *opname, const char *name, int icon,
+                        IDProperty *properties, int context, int flags)
+{
+  uiBlock *block = item_begin(layout);
+  wmOperatorType *ot = WM_operatortype_lookup(opname, true);
+  if (!ot) {
+    not_found_label(layout, opname);
+    if (properties) {
+      IDP_free_property(properties);
+    }
+    return PointerRNA_NULL;
+  }
+  if (!name) {
+    name = ot->ui_name ? ot->ui_name : "";
+  }
+  if (!icon && in_menu(layout)) {
+    icon = ICON_BLANK1;
+  }
+  const int w = named_item_width(layout, name, icon);
+  uiBut *but;
+  if (icon && name[0]) {
+    but = uiButDefineIconTextOperator(block, BTYPE_PUSH, ot->idname, context, icon, name, 0, 0,
+                                      short(w), UNIT, nullptr);
+  }
+  else if (icon) {
+    but = uiButDefineIconOperator(block, BTYPE_PUSH, ot->idname, context, icon, 0, 0, short(w),
+                                  UNIT, nullptr);
+  }
+  else {
+    but = uiButDefineOperator(block, BTYPE_PUSH, ot->idname, context, name, 0, 0, short(w), UNIT,
+                              nullptr);
+  }
+  if (!but) {
+    if (properties) {
+      IDP_free_property(properties);
+    }
+    return PointerRNA_NULL;
+  }
+  if (layout->root->type == LAYOUT_TOOLSHELF && !icon) {
+    but->flag |= BUT_TEXT_LEFT;
+  }
+  if (properties || (flags & OP_ITEM_RETURN_PROPS)) {
+    PointerRNA *opptr = uiButOperatorPtrGet(but);
+    if (opptr->data) {
+      IDP_free_property(static_cast<IDProperty *>(opptr->data));
+    }
+    if (properties) {
+      opptr->data = properties;
+    }
+    else {
+      IDPropertyTemplate tmpl = {};
+      opptr->data = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
+    }
+    return *opptr;
+  }
+  return PointerRNA_NULL;
+}
+
+void uiItemOp(uiLayout *layout, const char *name, int icon, const char *opname)
+{
+  uiItemOpFull(layout, opname, name, icon, nullptr, layout->root->op_context, 0);
+}
+
+void uiItemOpEnum(uiLayout *layout, const char *opname, const char *name, int icon,
+                  const char *propname, int value)
+{
+  wmOperatorType *ot = WM_operatortype_lookup(opname, true);
+  PointerRNA ptr = {};
+  IDProperty *properties = nullptr;
+  if (ot) {
+    WM_op_properties_pointer_from_type(&ptr, ot);
+    IDPropertyTemplate tmpl = {};
+    properties = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
+    ptr.data = properties;
+    if (PropertyRNA *prop = RNA_struct_lookup_property(&ptr, propname)) {
+      RNA_property_enum_write(&ptr, prop, value);
+      if (!name) {
+        const char *value_name = nullptr;
+        name = RNA_property_enum_name_of(layout->root->block->context, &ptr, prop, value,
+                                         &value_name) ?
+                   value_name :
+                   "";
+      }
+    }
+  }
+  uiItemOpFull(layout, opname, name ? name : "", icon, properties, layout->root->op_context, 0);
+}
+
+void uiItemsOpEnumFull(uiLayout *layout, const char *opname, const char *propname,
+                       IDProperty *properties, int context, int flags)
+{
+  wmOperatorType *ot = WM_operatortype_lookup(opname, true);
+  if (!ot || !ot->props_struct) {
+    item_begin(layout);
+    not_found_label(layout, opname);
+    return;
+  }
+  PointerRNA ptr = {};
+  WM_op_properties_pointer_from_type(&ptr, ot);
+  PropertyRNA *prop = RNA_struct_lookup_property(&ptr, propname);
+  if (!prop || RNA_property_value_type(prop) != PROP_ENUM) {
+    return;
+  }
+  uiBlock *block = layout->root->block;
+  uiLayout *split = uiLayoutSplitItem(layout, 0.0f, 0);
+  uiLayout *column = uiLayoutColumn(split, 0);
+  const EnumPropertyItem *items = nullptr;
+  int count = 0, free_items = 0;
+  RNA_property_enum_item_list(block->context, &ptr, prop, &items, &count, &free_items);
+  for (int i = 0; items && items[i].identifier; i++) {
+    const EnumPropertyItem &item = items[i];
+    if (item.identifier[0]) {
+      if (properties) {
+        IDProperty *copy = IDP_duplicate(properties);
+        PointerRNA cptr = ptr;
+        cptr.data = copy;
+        RNA_property_enum_write(&cptr, prop, item.value);
+        uiItemOpFull(column, opname, item.name, item.icon, copy, context, flags);
+      }
+      else {
+        uiItemOpEnum(column, opname, item.name, item.icon, propname, item.value);
+      }
+    }
+    else if (item.name) {
+      if (i > 0) {
+        column = uiLayoutColumn(split, 0);
+        block->flag |= BLOCK_KEEP_ORDER;
+      }
+      uiItemLabel(column, item.name, 0);
+      if (uiBut *label = static_cast<uiBut *>(block->buttons.last)) {
+        label->flag = BUT_TEXT_LEFT;
+      }
+    }
+    else {
+      uiItemSeparator(column);
+    }
+  }
+  if (free_items) {
+    MEM_free_block(const_cast<EnumPropertyItem *>(items));
+  }
+}
+
+void uiItemsOpEnum(uiLayout *layout, const char *opname, const char *propname)
+{
+  uiItemsOpEnumFull(layout, opname, propname, nullptr, layout->root->op_context, 0);
+}
+
+/* Labels, menu values, separators and sub-menus. */
+
+void uiItemLabel(uiLayout *layout, const char *name, int icon)
+{
+  uiBlock *block = item_begin(layout);
+  if (!name) {
+    name = "";
+  }
+  if (!icon && in_menu(layout)) {
+    icon = ICON_BLANK1;
+  }
+  const short w = short(named_item_width(layout, name, icon));
+  if (icon && name[0]) {
+    uiButDefineIconText(block, BTYPE_LABEL, 0, icon, name, 0, 0, w, UNIT, nullptr, 0, 0, 0, 0,
+                        "");
+  }
+  else if (icon) {
+    uiButDefineIcon(block, BTYPE_LABEL, 0, icon, 0, 0, w, UNIT, nullptr, 0, 0, 0, 0, "");
+  }
+  else {
+    uiButDefine(block, BTYPE_LABEL, 0, name, 0, 0, w, UNIT, nullptr, 0, 0, 0, 0, "");
+  }
+}
+
+void uiItemMenuValue(uiLayout *layout, const char *name, int icon, int value)
+{
+  uiBlock *block = item_begin(layout);
+  if (!block->handle) {
+    return;
+  }
+  if (!name) {
+    name = "";
+  }
+  if (!icon && in_menu(layout)) {
+    icon = ICON_BLANK1;
+  }
+  const short w = short(named_item_width(layout, name, icon));
+  float *data = &block->handle->chosen_value;
+  uiBut *but = icon ? uiButDefineIconFloat(block, BTYPE_MENUITEM, 0, icon, 0, 0, w, UNIT, data,
+                                           0, 0, 0, float(value), "") :
+                      uiButDefineFloat(block, BTYPE_MENUITEM, 0, name, 0, 0, w, UNIT, data, 0, 0,
+                                       0, float(value), "");
+  if (but && icon && name[0]) {
+    ui_but_label_store(but, name);
+    ui_but_update(but);
+  }
+}
+
+void uiItemSeparator(uiLayout *layout)
+{
+  uiBlock *block = item_begin(layout);
+  uiButDefine(block, BTYPE_SEPARATOR, 0, "", 0, 0, 6, 6, nullptr, 0, 0, 0, 0, "");
+}
+
+void uiItemMenuCallback(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,
+                        void *arg)
+{
+  uiBlock *block = item_begin(layout);
+  const bool header = layout->root->type == LAYOUT_HEADER;
+  if (header) {
+    uiBlockEmbossSet(block, EMBOSS_NORMAL);
+  }
+  if (!name) {
+    name = "";
+  }
+  if (!icon && in_menu(layout)) {
+    icon = ICON_BLANK1;
+  }
+  int w = (icon && !name[0]) ? UNIT : text_item_width(layout, name, 25);
+  if (header) {
+    w -= 10;
+  }
+  uiBut *but;
+  if (icon && name[0]) {
+    but = uiButDefineIconTextMenu(block, func, arg, icon, name, 0, 0, short(w), UNIT, "");
+  }
+  else if (icon) {
+    but = uiButDefineIconMenu(block, func, arg, icon, 0, 0, short(w), UNIT, "");
+  }
+  else {
+    but = uiButDefineMenu(block, func, arg, name, 0, 0, short(w), UNIT, "");
+  }
+  if (but && layout->root->type == LAYOUT_PANEL) {
+    but->type = BTYPE_MENU;
+  }
+  if (header) {
+    uiBlockEmbossSet(block, EMBOSS_NORMAL);
+  }
+}
