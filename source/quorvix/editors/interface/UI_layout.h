@@ -163,7 +163,25 @@ void uiItemOpEnum(uiLayout *layout, const char *opname, const char *name, int ic
 void uiItemsOpEnumFull(uiLayout *layout, const char *opname, const char *propname,
                        IDProperty *properties, int context, int flags);
 void uiItemsOpEnum(uiLayout *layout, const char *opname, const char *propname);
+void uiItemOpBoolean(uiLayout *layout, const char *opname, const char *name, int icon,
+                     const char *propname, int value);
+void uiItemOpInt(uiLayout *layout, const char *opname, const char *name, int icon,
+                 const char *propname, int value);
+void uiItemOpString(uiLayout *layout, const char *opname, const char *name, int icon,
+                    const char *propname, const char *value);
+void uiItemEnumRByIdentifier(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                             const char *identifier);
+/* Every value of an enum, in columns split at its named header items. */
+void uiItemEnumAllR(uiLayout *layout, PointerRNA *ptr, const char *propname);
+/* Sub-menus listing the values of an operator's or a property's enum. */
+void uiItemMenuEnumOp(uiLayout *layout, const char *opname, const char *propname,
+                      const char *name, int icon);
+void uiItemEnumMenuR(uiLayout *layout, PointerRNA *ptr, const char *propname, const char *name,
+                     int icon);
+/* columns 1: a label above each property's buttons; 2: labels left of them. */
+void uiLayoutAllProperties(uiLayout *layout, PointerRNA *ptr, int columns);
 void uiItemLabel(uiLayout *layout, const char *name, int icon);
+void uiItemLabelDrag(uiLayout *layout, PointerRNA *ptr, const char *name, int icon);
 void uiItemMenuValue(uiLayout *layout, const char *name, int icon, int value);
 void uiItemSeparator(uiLayout *layout);
 void uiItemMenuCallback(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,

@@ -9,6 +9,7 @@
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_types.h"
+#include "rna_internal_types.h"
 #include "UI_popup_handle.h"
 #include "UI_style.h"
 #include "WM_operator_api.h"
@@ -465,6 +466,114 @@ void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,
   uiItemRFull(layout, ptr, prop, -2, value, 0, name, icon);
 }
 
+void uiItemEnumRByIdentifier(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                             const char *identifier)
+{
+  PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
+  if (!prop || RNA_property_value_type(prop) != PROP_ENUM) {
+    item_begin(layout);
+    printf("uiItemEnumR: enum property not found: %s\n", propname);
+    not_found_label(layout, propname);
+    return;
+  }
+  uiBlock *block = layout->root->block;
+  const EnumPropertyItem *items = nullptr;
+  int count = 0, free_items = 0;
+  RNA_property_enum_item_list(block->context, ptr, prop, &items, &count, &free_items);
+  bool found = false;
+  for (int i = 0; items && items[i].identifier; i++) {
+    if (items[i].identifier[0] && strcmp(items[i].identifier, identifier) == 0) {
+      uiItemEnumR(layout, items[i].name, items[i].icon, ptr, propname, items[i].value);
+      found = true;
+      break;
+    }
+  }
+  if (free_items) {
+    MEM_free_block(const_cast<EnumPropertyItem *>(items));
+  }
+  if (!found) {
+    item_begin(layout);
+    printf("uiItemEnumR: enum property value not found: %s\n", identifier);
+    not_found_label(layout, identifier);
+  }
+}
+
+/* Enum values in columns started at each named header item after the first. */
+template <typename AddValue>
+static void enum_columns(uiLayout *layout, bContext *C, PointerRNA *ptr, PropertyRNA *prop,
+                         AddValue add_value)
+{
+  uiBlock *block = layout->root->block;
+  uiLayout *split = uiLayoutSplitItem(layout, 0.0f, 0);
+  uiLayout *column = uiLayoutColumn(split, 0);
+  const EnumPropertyItem *items = nullptr;
+  int count = 0, free_items = 0;
+  RNA_property_enum_item_list(C, ptr, prop, &items, &count, &free_items);
+  for (int i = 0; items && items[i].identifier; i++) {
+    const EnumPropertyItem &item = items[i];
+    if (item.identifier[0]) {
+      add_value(column, item);
+    }
+    else if (item.name) {
+      if (i > 0) {
+        column = uiLayoutColumn(split, 0);
+        block->flag |= BLOCK_KEEP_ORDER;
+      }
+      uiItemLabel(column, item.name, 0);
+      if (uiBut *label = static_cast<uiBut *>(block->buttons.last)) {
+        label->flag = BUT_TEXT_LEFT;
+      }
+    }
+    else {
+      uiItemSeparator(column);
+    }
+  }
+  if (free_items) {
+    MEM_free_block(const_cast<EnumPropertyItem *>(items));
+  }
+}
+
+void uiItemEnumAllR(uiLayout *layout, PointerRNA *ptr, const char *propname)
+{
+  PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
+  if (!prop) {
+    item_begin(layout);
+    not_found_label(layout, propname);
+    return;
+  }
+  if (RNA_property_value_type(prop) != PROP_ENUM) {
+    return;
+  }
+  enum_columns(layout, layout->root->block->context, ptr, prop,
+               [ptr, propname](uiLayout *column, const EnumPropertyItem &item) {
+                 uiItemEnumR(column, item.name, item.icon, ptr, propname, item.value);
+               });
+}
+
+void uiLayoutAllProperties(uiLayout *layout, PointerRNA *ptr, int columns)
+{
+  if (!ptr->type) {
+    return;
+  }
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(ptr->type->cont.properties.first); prop;
+       prop = prop->next) {
+    if (RNA_property_flags_get(prop) & PROP_FLAG_HIDDEN) {
+      continue;
+    }
+    uiLayout *col;
+    if (columns == 1) {
+      col = uiLayoutColumn(layout, 1);
+      uiItemLabel(col, RNA_property_ui_label(prop), 0);
+    }
+    else {
+      uiLayout *split = uiLayoutSplitItem(layout, 0.5f, 0);
+      uiItemLabel(uiLayoutColumn(split, 0), RNA_property_ui_label(prop), 0);
+      col = uiLayoutColumn(split, 0);
+    }
+    uiItemRFull(col, ptr, prop, -1, 0, 0, "", 0);
+  }
+}
+
 /* Operator items. */
 
 PointerRNA uiItemOpFull(uiLayout *layout, const char *opname, const char *name, int icon,
@@ -530,20 +639,23 @@ void uiItemOp(uiLayout *layout, const char *name, int icon, const char *opname)
   uiItemOpFull(layout, opname, name, icon, nullptr, layout->root->op_context, 0);
 }
 
-void uiItemOpEnum(uiLayout *layout, const char *opname, const char *name, int icon,
-                  const char *propname, int value)
+/* An operator item whose property propname is preset by write; with name_from_enum an item
+ * given no name is named after the enum value written. */
+template <typename Write>
+static void op_item_preset(uiLayout *layout, const char *opname, const char *name, int icon,
+                           const char *propname, Write write, bool name_from_enum, int value)
 {
   wmOperatorType *ot = WM_operatortype_lookup(opname, true);
-  PointerRNA ptr = {};
   IDProperty *properties = nullptr;
   if (ot) {
+    PointerRNA ptr = {};
     WM_op_properties_pointer_from_type(&ptr, ot);
     IDPropertyTemplate tmpl = {};
     properties = IDP_create(IDP_GROUP, tmpl, "wmOperatorProperties");
     ptr.data = properties;
     if (PropertyRNA *prop = RNA_struct_lookup_property(&ptr, propname)) {
-      RNA_property_enum_write(&ptr, prop, value);
-      if (!name) {
+      write(&ptr, prop);
+      if (!name && name_from_enum) {
         const char *value_name = nullptr;
         name = RNA_property_enum_name_of(layout->root->block->context, &ptr, prop, value,
                                          &value_name) ?
@@ -552,7 +664,46 @@ void uiItemOpEnum(uiLayout *layout, const char *opname, const char *name, int ic
       }
     }
   }
-  uiItemOpFull(layout, opname, name ? name : "", icon, properties, layout->root->op_context, 0);
+  if (!name && name_from_enum) {
+    name = "";
+  }
+  uiItemOpFull(layout, opname, name, icon, properties, layout->root->op_context, 0);
+}
+
+void uiItemOpEnum(uiLayout *layout, const char *opname, const char *name, int icon,
+                  const char *propname, int value)
+{
+  op_item_preset(
+      layout, opname, name, icon, propname,
+      [value](PointerRNA *ptr, PropertyRNA *prop) { RNA_property_enum_write(ptr, prop, value); },
+      true, value);
+}
+
+void uiItemOpBoolean(uiLayout *layout, const char *opname, const char *name, int icon,
+                     const char *propname, int value)
+{
+  op_item_preset(
+      layout, opname, name, icon, propname,
+      [value](PointerRNA *ptr, PropertyRNA *prop) { RNA_property_boolean_write(ptr, prop, value); },
+      false, 0);
+}
+
+void uiItemOpInt(uiLayout *layout, const char *opname, const char *name, int icon,
+                 const char *propname, int value)
+{
+  op_item_preset(
+      layout, opname, name, icon, propname,
+      [value](PointerRNA *ptr, PropertyRNA *prop) { RNA_property_int_write(ptr, prop, value); },
+      false, 0);
+}
+
+void uiItemOpString(uiLayout *layout, const char *opname, const char *name, int icon,
+                    const char *propname, const char *value)
+{
+  op_item_preset(
+      layout, opname, name, icon, propname,
+      [value](PointerRNA *ptr, PropertyRNA *prop) { RNA_property_string_write(ptr, prop, value); },
+      false, 0);
 }
 
 void uiItemsOpEnumFull(uiLayout *layout, const char *opname, const char *propname,
@@ -570,43 +721,19 @@ void uiItemsOpEnumFull(uiLayout *layout, const char *opname, const char *propnam
   if (!prop || RNA_property_value_type(prop) != PROP_ENUM) {
     return;
   }
-  uiBlock *block = layout->root->block;
-  uiLayout *split = uiLayoutSplitItem(layout, 0.0f, 0);
-  uiLayout *column = uiLayoutColumn(split, 0);
-  const EnumPropertyItem *items = nullptr;
-  int count = 0, free_items = 0;
-  RNA_property_enum_item_list(block->context, &ptr, prop, &items, &count, &free_items);
-  for (int i = 0; items && items[i].identifier; i++) {
-    const EnumPropertyItem &item = items[i];
-    if (item.identifier[0]) {
-      if (properties) {
-        IDProperty *copy = IDP_duplicate(properties);
-        PointerRNA cptr = ptr;
-        cptr.data = copy;
-        RNA_property_enum_write(&cptr, prop, item.value);
-        uiItemOpFull(column, opname, item.name, item.icon, copy, context, flags);
-      }
-      else {
-        uiItemOpEnum(column, opname, item.name, item.icon, propname, item.value);
-      }
-    }
-    else if (item.name) {
-      if (i > 0) {
-        column = uiLayoutColumn(split, 0);
-        block->flag |= BLOCK_KEEP_ORDER;
-      }
-      uiItemLabel(column, item.name, 0);
-      if (uiBut *label = static_cast<uiBut *>(block->buttons.last)) {
-        label->flag = BUT_TEXT_LEFT;
-      }
-    }
-    else {
-      uiItemSeparator(column);
-    }
-  }
-  if (free_items) {
-    MEM_free_block(const_cast<EnumPropertyItem *>(items));
-  }
+  enum_columns(layout, layout->root->block->context, &ptr, prop,
+               [&](uiLayout *column, const EnumPropertyItem &item) {
+                 if (properties) {
+                   IDProperty *copy = IDP_duplicate(properties);
+                   PointerRNA cptr = ptr;
+                   cptr.data = copy;
+                   RNA_property_enum_write(&cptr, prop, item.value);
+                   uiItemOpFull(column, opname, item.name, item.icon, copy, context, flags);
+                 }
+                 else {
+                   uiItemOpEnum(column, opname, item.name, item.icon, propname, item.value);
+                 }
+               });
 }
 
 void uiItemsOpEnum(uiLayout *layout, const char *opname, const char *propname)
@@ -635,6 +762,15 @@ void uiItemLabel(uiLayout *layout, const char *name, int icon)
   }
   else {
     uiButDefine(block, BTYPE_LABEL, 0, name, 0, 0, w, UNIT, nullptr, 0, 0, 0, 0, "");
+  }
+}
+
+void uiItemLabelDrag(uiLayout *layout, PointerRNA *ptr, const char *name, int icon)
+{
+  uiItemLabel(layout, name, icon);
+  uiBut *but = static_cast<uiBut *>(layout->root->block->buttons.last);
+  if (but && ptr && ptr->owner_id) {
+    uiButDragIDSet(but, ptr->owner_id);
   }
 }
 
@@ -668,8 +804,91 @@ void uiItemSeparator(uiLayout *layout)
   uiButDefine(block, BTYPE_SEPARATOR, 0, "", 0, 0, 6, 6, nullptr, 0, 0, 0, 0, "");
 }
 
+static uiBut *item_submenu(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,
+                           void *arg, void *owned_arg);
+
 void uiItemMenuCallback(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,
                         void *arg)
+{
+  item_submenu(layout, name, icon, func, arg, nullptr);
+}
+
+/* The sub-menu record of the menu-enum items, owned by the menu button. */
+struct MenuItemLevel {
+  int op_context;
+  char *opname;
+  char *propname;
+  PointerRNA prop_owner;
+};
+
+static MenuItemLevel *menu_level_new(int op_context, const char *opname, const char *propname,
+                                     const PointerRNA *owner)
+{
+  auto *level = MEM_calloc_struct<MenuItemLevel>("MenuItemLevel");
+  level->op_context = op_context;
+  /* The names point at registered operator and property identifiers, which outlive menus. */
+  level->opname = const_cast<char *>(opname);
+  level->propname = const_cast<char *>(propname);
+  if (owner) {
+    level->prop_owner = *owner;
+  }
+  return level;
+}
+
+void uiItemMenuEnumOp(uiLayout *layout, const char *opname, const char *propname,
+                      const char *name, int icon)
+{
+  wmOperatorType *ot = WM_operatortype_lookup(opname, true);
+  if (!ot || !ot->props_struct) {
+    item_begin(layout);
+    not_found_label(layout, opname);
+    return;
+  }
+  if (!name) {
+    name = ot->ui_name ? ot->ui_name : "";
+  }
+  MenuItemLevel *level = menu_level_new(layout->root->op_context, ot->idname, propname, nullptr);
+  PointerRNA probe = {};
+  WM_op_properties_pointer_from_type(&probe, ot);
+  if (PropertyRNA *prop = RNA_struct_lookup_property(&probe, propname)) {
+    level->propname = const_cast<char *>(RNA_property_identifier_get(prop));
+  }
+  item_submenu(
+      layout, name, icon,
+      [](bContext *, uiLayout *sub, void *arg) {
+        auto *lvl = static_cast<MenuItemLevel *>(static_cast<uiBut *>(arg)->owned_arg);
+        uiLayoutOpContextSet(sub, 7); /* EXEC_REGION_WIN */
+        uiItemsOpEnumFull(sub, lvl->opname, lvl->propname, nullptr, 7, 0);
+      },
+      nullptr, level);
+}
+
+void uiItemEnumMenuR(uiLayout *layout, PointerRNA *ptr, const char *propname, const char *name,
+                     int icon)
+{
+  PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
+  if (!prop) {
+    item_begin(layout);
+    not_found_label(layout, propname);
+    return;
+  }
+  if (!name) {
+    name = RNA_property_ui_label(prop);
+  }
+  MenuItemLevel *level = menu_level_new(layout->root->op_context, nullptr,
+                                        const_cast<char *>(RNA_property_identifier_get(prop)), ptr);
+  item_submenu(
+      layout, name, icon,
+      [](bContext *, uiLayout *sub, void *arg) {
+        auto *lvl = static_cast<MenuItemLevel *>(static_cast<uiBut *>(arg)->owned_arg);
+        uiLayoutOpContextSet(sub, lvl->op_context);
+        uiItemEnumAllR(sub, &lvl->prop_owner, lvl->propname);
+      },
+      nullptr, level);
+}
+
+static uiBut *item_submenu(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,
+                           void *arg, void *owned_arg)
 {
   uiBlock *block = item_begin(layout);
   const bool header = layout->root->type == LAYOUT_HEADER;
@@ -696,10 +915,19 @@ void uiItemMenuCallback(uiLayout *layout, const char *name, int icon, uiMenuCrea
   else {
     but = uiButDefineMenu(block, func, arg, name, 0, 0, short(w), UNIT, "");
   }
+  if (but && owned_arg) {
+    but->data = but;
+    but->menu_func = func;
+    but->owned_arg = owned_arg;
+  }
+  else if (owned_arg) {
+    MEM_free_block(owned_arg);
+  }
   if (but && layout->root->type == LAYOUT_PANEL) {
     but->type = BTYPE_MENU;
   }
   if (header) {
     uiBlockEmbossSet(block, EMBOSS_NORMAL);
   }
+  return but;
 }

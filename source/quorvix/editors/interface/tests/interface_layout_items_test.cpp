@@ -232,3 +232,73 @@ TEST_F(LayoutItemsTest, MenuRootsGiveBlankIconsAndSeparatorsAreSmall)
   EXPECT_EQ(buttons()[1]->type, BTYPE_SEPARATOR);
   EXPECT_EQ(buttons()[1]->y2 - buttons()[1]->y1, 6.0f);
 }
+
+TEST_F(LayoutItemsTest, EnumValuesByIdentifierAndAllInColumns)
+{
+  uiLayout *col = column();
+  uiItemEnumRByIdentifier(col, &ptr, "mode", "B");
+  testing::internal::CaptureStdout();
+  uiItemEnumRByIdentifier(col, &ptr, "mode", "NOPE");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "uiItemEnumR: enum property value not found: NOPE\n");
+  uiItemEnumAllR(col, &ptr, "mode");
+  place();
+  const std::vector<uiBut *> list = buttons();
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0]->type, BTYPE_RADIO);
+  EXPECT_EQ(list[0]->hard_max, 2.0f);
+  EXPECT_STREQ(list[0]->drawtext, "B");
+  EXPECT_TRUE(list[1]->flag & BUT_DISABLED);
+  /* "A", then the header "G" opens a second column holding "B". */
+  EXPECT_STREQ(list[2]->drawtext, "A");
+  EXPECT_STREQ(list[3]->drawtext, "G");
+  EXPECT_EQ(list[3]->flag, unsigned(BUT_TEXT_LEFT));
+  EXPECT_GT(list[3]->x1, list[2]->x1);
+  EXPECT_EQ(list[4]->x1, list[3]->x1);
+}
+
+TEST_F(LayoutItemsTest, MenuEnumOperatorFillsItsSubMenu)
+{
+  WM_operatortype_register([](wmOperatorType *ot) {
+    ot->ui_name = "Add";
+    ot->idname = "TEST_OT_add";
+    ot->on_exec = [](bContext *, wmOperator *) { return int(OPERATOR_FINISHED); };
+    RNA_def_enum(ot->props_struct, "type", g_add_items, 1, "Type", "");
+  });
+  uiItemMenuEnumOp(column(), "TEST_OT_add", "type", nullptr, 0);
+  uiBut *menu = static_cast<uiBut *>(block->buttons.last);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->type, BTYPE_MENU);
+  EXPECT_EQ(menu->data, menu);
+  ASSERT_NE(menu->owned_arg, nullptr);
+  ASSERT_NE(menu->menu_func, nullptr);
+  place();
+
+  uiBlock *sub = region_block("sub");
+  uiLayout *sublayout = uiLayoutRootBegin(sub, 1, LAYOUT_MENU, 0, 0, 200, 10, &style);
+  menu->menu_func(C, sublayout, menu->data);
+  EXPECT_EQ(uiLayoutOpContextGet(sublayout), 7);
+  uiBlockPlaceLayouts(sub, nullptr, nullptr);
+  int operators = 0;
+  for (uiBut *but = static_cast<uiBut *>(sub->buttons.first); but; but = but->next) {
+    if (but->op_type) {
+      operators++;
+      EXPECT_EQ(but->op_context, 7);
+    }
+  }
+  EXPECT_EQ(operators, 4);
+  uiBlocksFree(C, &region.uiblocks);
+  WM_operatortypes_free_all();
+}
+
+TEST_F(LayoutItemsTest, AllPropertiesLabelEachProperty)
+{
+  uiLayoutAllProperties(column(), &ptr, 2);
+  place();
+  int labels = 0, values = 0;
+  for (uiBut *but : buttons()) {
+    (but->type == BTYPE_LABEL ? labels : values)++;
+  }
+  EXPECT_GE(labels, 4);
+  EXPECT_GE(values, 4);
+}
