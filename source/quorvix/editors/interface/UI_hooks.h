@@ -89,6 +89,8 @@ struct UI_ToolkitHooks {
   void (*search_popup_accept)(ARegion *popup, char *text, int capacity);
   void (*search_popup_free)(bContext *C, ARegion *popup);
   int (*search_complete)(bContext *C, uiBut *but, char *text);
+  /* Adds an item to the search items being filled; 0 when they are full. */
+  int (*search_item_add)(void *items, const char *name, void *poin, int icon);
   /* Context menu of a button (1 when one opened); copy (paste 0) or paste (1) of its value. */
   int (*context_menu)(bContext *C, uiBut *but);
   void (*copy_paste)(bContext *C, uiBut *but, uiHandleButtonData *data, int paste);

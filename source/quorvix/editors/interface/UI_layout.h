@@ -149,6 +149,12 @@ void uiItemR(uiLayout *layout, PointerRNA *ptr, const char *propname, int flags,
  * property's name; icon 0: the property's icon. */
 void uiItemRFull(uiLayout *layout, PointerRNA *ptr, PropertyRNA *prop, int index, int value,
                  int flags, const char *name, int icon);
+/* A search field for a pointer or string property over the collection searchpropname. */
+void uiItemPointerR(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                    PointerRNA *searchptr, const char *searchpropname, const char *name, int icon);
+/* For the file browser: the string property of the field defined just before the button last
+ * handled in the context's region; both cleared when there is none. */
+void uiFileBrowseTargetProperty(const bContext *C, PointerRNA *r_ptr, PropertyRNA **r_prop);
 void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,
                  const char *propname, int value);
 uiBut *uiButDefineAutoR(uiBlock *block, PointerRNA *ptr, PropertyRNA *prop, int index,

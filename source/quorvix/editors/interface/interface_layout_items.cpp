@@ -2,9 +2,13 @@
  * buttons with preset properties, labels, separators, menu values and sub-menus. */
 #include "UI_layout.h"
 
+#include "UI_hooks.h"
+#include "UI_interface_icons.h"
+
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_context.h"
 #include "QKE_idprop.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
@@ -14,23 +18,22 @@
 #include "UI_style.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "screen_types.h"
 #include "style_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <string>
+#include <vector>
 
 #define UNIT 20
-enum {
-  ICON_DOT = 17,
-  ICON_CHECKBOX_DEHLT = 38,
-  ICON_CHECKBOX_HLT = 39,
-  ICON_BLANK1 = 77,
-  ICON_FILESEL = 108,
-};
 /* PropertyRNA flags. */
 #define PROP_FLAG_HIDDEN 0x80000
+#define PROP_FLAG_NEVER_SELF 0x100000
 
 static uiBlock *item_begin(uiLayout *layout)
 {
@@ -368,6 +371,115 @@ static uiBut *labelled_field(PropertyRNA *prop, const char *name, uiLayout *layo
   return but;
 }
 
+/* Search fields over a collection. */
+
+static int ci_compare(const std::string &a, const std::string &b)
+{
+  return strcasecmp(a.c_str(), b.c_str());
+}
+
+static bool contains_case_insensitive(const char *haystack, const char *needle)
+{
+  std::string h = haystack, n = needle;
+  std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return char(tolower(c)); });
+  std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return char(tolower(c)); });
+  return h.find(n) != std::string::npos;
+}
+
+static void rna_search_items(const bContext *C, void *arg, const char *text, void *items)
+{
+  uiBut *but = static_cast<uiBut *>(arg);
+  if (!but->search_ref || !UI_hooks.search_item_add) {
+    return;
+  }
+  struct Entry {
+    std::string name;
+    int index;
+    int icon;
+  };
+  std::vector<Entry> list;
+  const bool skip_self = RNA_property_flags_get(but->prop_ref ? but->prop_ref : but->search_ref) &
+                         PROP_FLAG_NEVER_SELF;
+  CollectionIterator iter = {};
+  int index = 0;
+  for (RNA_property_collection_start(&but->search_owner, but->search_ref, &iter); iter.valid;
+       RNA_property_collection_advance(&iter), index++) {
+    if (skip_self && iter.ptr.data == but->prop_owner.data) {
+      continue;
+    }
+    char fixed[128];
+    char *name = RNA_struct_name_read_alloc(&iter.ptr, fixed, sizeof(fixed));
+    if (!name) {
+      continue;
+    }
+    if (contains_case_insensitive(name, text)) {
+      int icon = 0;
+      if (iter.ptr.type && RNA_struct_is_id_type(iter.ptr.type)) {
+        icon = UI_id_icon_get(const_cast<bContext *>(C), static_cast<ID *>(iter.ptr.data), 1);
+      }
+      Entry entry{name, index, icon};
+      /* Stable insertion by name. */
+      auto at = std::upper_bound(list.begin(), list.end(), entry,
+                                 [](const Entry &a, const Entry &b) {
+                                   return ci_compare(a.name, b.name) < 0;
+                                 });
+      list.insert(at, entry);
+    }
+    if (name != fixed) {
+      MEM_free_block(name);
+    }
+  }
+  RNA_property_collection_finish(&iter);
+  for (const Entry &entry : list) {
+    if (!UI_hooks.search_item_add(items, entry.name.c_str(),
+                                  reinterpret_cast<void *>(intptr_t(entry.index)), entry.icon)) {
+      break;
+    }
+  }
+}
+
+/* The first collection of the main database holding items of type. */
+static bool main_collection_of_type(StructRNA *type, PointerRNA *r_ptr, PropertyRNA **r_prop)
+{
+  PointerRNA root;
+  RNA_pointer_make_for_root(&root);
+  if (!root.type || !type) {
+    return false;
+  }
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(root.type->cont.properties.first); prop;
+       prop = prop->next) {
+    if (RNA_property_value_type(prop) == PROP_COLLECTION &&
+        RNA_property_target_struct(&root, prop) == type) {
+      *r_ptr = root;
+      *r_prop = prop;
+      return true;
+    }
+  }
+  return false;
+}
+
+static void but_make_search(uiBut *but, PointerRNA *ptr, PropertyRNA *prop, PointerRNA *searchptr,
+                            PropertyRNA *search_ref)
+{
+  PointerRNA found = {};
+  if (!search_ref && RNA_property_value_type(prop) == PROP_POINTER) {
+    if (!main_collection_of_type(RNA_property_target_struct(ptr, prop), &found, &search_ref)) {
+      return;
+    }
+    searchptr = &found;
+  }
+  if (!search_ref) {
+    return;
+  }
+  but->type = BTYPE_SEARCH_MENU;
+  but->hard_max = std::max(but->hard_max, 256.0f);
+  but->search_owner = *searchptr;
+  but->search_ref = search_ref;
+  but->flag |= BUT_UNDO | BUT_TEXT_LEFT | BUT_ICON_LEFT;
+  but->search_fill = rna_search_items;
+  but->search_fill_arg = but;
+}
+
 /* Property items. */
 
 void uiItemRFull(uiLayout *layout, PointerRNA *ptr, PropertyRNA *prop, int index, int value,
@@ -423,7 +535,10 @@ void uiItemRFull(uiLayout *layout, PointerRNA *ptr, PropertyRNA *prop, int index
     enum_row(layout, block, ptr, prop, name, icon_only);
   }
   else if (type == PROP_ENUM || type == PROP_STRING || type == PROP_POINTER) {
-    labelled_field(prop, text.c_str(), layout, block, icon, ptr, index, w, h, flags);
+    uiBut *but = labelled_field(prop, text.c_str(), layout, block, icon, ptr, index, w, h, flags);
+    if (but && type == PROP_POINTER && but->type == BTYPE_IDPOINTER) {
+      but_make_search(but, ptr, prop, nullptr, nullptr);
+    }
   }
   else {
     uiBut *but = uiButDefineAutoR(block, ptr, prop, index, icon_only ? "" : text.c_str(), icon, 0,
@@ -451,6 +566,64 @@ void uiItemR(uiLayout *layout, PointerRNA *ptr, const char *propname, int flags,
     return;
   }
   uiItemRFull(layout, ptr, prop, -1, 0, flags, name, icon);
+}
+
+void uiItemPointerR(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                    PointerRNA *searchptr, const char *searchpropname, const char *name, int icon)
+{
+  PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
+  if (!prop) {
+    printf("uiItemPointerR: property not found: %s\n", propname);
+    return;
+  }
+  const PropertyType type = RNA_property_value_type(prop);
+  if (type != PROP_POINTER && type != PROP_STRING) {
+    printf("uiItemPointerR: property %s must be a pointer or string.\n", propname);
+    return;
+  }
+  PropertyRNA *searchprop = RNA_struct_lookup_property(searchptr, searchpropname);
+  if (!searchprop || RNA_property_value_type(searchprop) != PROP_COLLECTION) {
+    printf("uiItemPointerR: search collection property not found: %s\n", searchpropname);
+    return;
+  }
+  uiBlock *block = item_begin(layout);
+  if (!icon) {
+    StructRNA *target = type == PROP_POINTER ? RNA_property_target_struct(ptr, prop) :
+                                               RNA_property_target_struct(searchptr, searchprop);
+    icon = RNA_struct_icon(target);
+  }
+  std::string text = name ? name : RNA_property_ui_label(prop);
+  int w, h;
+  item_prop_size(false, prop, layout, text.c_str(), &icon, ptr, 0, &w, &h);
+  uiBut *but = labelled_field(prop, text.c_str(), layout, block, icon, ptr, 0, w, h, 0);
+  if (but) {
+    but_make_search(but, ptr, prop, searchptr, searchprop);
+  }
+}
+
+void uiFileBrowseTargetProperty(const bContext *C, PointerRNA *r_ptr, PropertyRNA **r_prop)
+{
+  *r_ptr = PointerRNA_NULL;
+  *r_prop = nullptr;
+  ARegion *region = CTX_get_region(C);
+  if (!region) {
+    return;
+  }
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (!(but->flag & BUT_HANDLED_LAST)) {
+        continue;
+      }
+      uiBut *prev = but->prev;
+      if (prev && prev->prop_ref && prev->prop_owner.data &&
+          RNA_property_value_type(prev->prop_ref) == PROP_STRING) {
+        *r_ptr = prev->prop_owner;
+        *r_prop = prev->prop_ref;
+      }
+      return;
+    }
+  }
 }
 
 void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,

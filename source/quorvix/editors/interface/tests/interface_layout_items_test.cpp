@@ -302,3 +302,40 @@ TEST_F(LayoutItemsTest, AllPropertiesLabelEachProperty)
   EXPECT_GE(labels, 4);
   EXPECT_GE(values, 4);
 }
+
+TEST_F(LayoutItemsTest, PointerSearchItemRefusesWhatItCannotSearch)
+{
+  struct Case {
+    const char *prop;
+    const char *search;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"nowhere", "count", "uiItemPointerR: property not found: nowhere\n"},
+      {"count", "count", "uiItemPointerR: property count must be a pointer or string.\n"},
+      {"name", "count", "uiItemPointerR: search collection property not found: count\n"},
+  };
+  uiLayout *col = column();
+  for (const Case &c : cases) {
+    testing::internal::CaptureStdout();
+    uiItemPointerR(col, &ptr, c.prop, &ptr, c.search, nullptr, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+  }
+  place();
+  EXPECT_TRUE(buttons().empty());
+}
+
+TEST_F(LayoutItemsTest, FileBrowseTargetIsTheFieldBeforeTheLastHandledButton)
+{
+  uiBut *field = uiButDefineR(block, BTYPE_TEXT, 0, "", 0, 0, 100, 20, &ptr, "name", 0, 0, 0, 0,
+                              0, "");
+  uiBut *browse = uiButDefine(block, BTYPE_PUSH, 0, "", 0, 0, 20, 20, nullptr, 0, 0, 0, 0, "");
+  PointerRNA target;
+  PropertyRNA *prop;
+  uiFileBrowseTargetProperty(C, &target, &prop);
+  EXPECT_EQ(prop, nullptr);
+  browse->flag |= BUT_HANDLED_LAST;
+  uiFileBrowseTargetProperty(C, &target, &prop);
+  EXPECT_EQ(prop, field->prop_ref);
+  EXPECT_EQ(target.data, ptr.data);
+}
