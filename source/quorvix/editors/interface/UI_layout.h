@@ -155,6 +155,9 @@ void uiItemPointerR(uiLayout *layout, PointerRNA *ptr, const char *propname,
 /* For the file browser: the string property of the field defined just before the button last
  * handled in the context's region; both cleared when there is none. */
 void uiFileBrowseTargetProperty(const bContext *C, PointerRNA *r_ptr, PropertyRNA **r_prop);
+/* The icon of a data block: an object shows its data's icon (EMPTY_DATA without data), other
+ * blocks their struct type's icon. */
+int ui_id_icon(struct ID *id);
 void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,
                  const char *propname, int value);
 uiBut *uiButDefineAutoR(uiBlock *block, PointerRNA *ptr, PropertyRNA *prop, int index,

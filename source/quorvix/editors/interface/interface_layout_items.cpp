@@ -9,6 +9,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
@@ -18,6 +19,7 @@
 #include "UI_style.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "object_types.h"
 #include "screen_types.h"
 #include "style_types.h"
 
@@ -624,6 +626,18 @@ void uiFileBrowseTargetProperty(const bContext *C, PointerRNA *r_ptr, PropertyRN
       return;
     }
   }
+}
+
+int ui_id_icon(ID *id)
+{
+  if (!id) {
+    return ICON_DOT;
+  }
+  if (QKE_id_code(id) == ID_OB) {
+    ID *data = static_cast<ID *>(reinterpret_cast<Object *>(id)->data);
+    return data ? RNA_struct_icon(RNA_id_code_struct(QKE_id_code(data))) : ICON_EMPTY_DATA;
+  }
+  return RNA_struct_icon(RNA_id_code_struct(QKE_id_code(id)));
 }
 
 void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,

@@ -2,7 +2,9 @@
  * labels, separators and the not-found label. */
 #include "interface_layout_fixture.h"
 
+#include "QKE_id.h"
 #include "WM_operator_api.h"
+#include "object_types.h"
 #include "WM_types.h"
 #include "style_types.h"
 
@@ -338,4 +340,14 @@ TEST_F(LayoutItemsTest, FileBrowseTargetIsTheFieldBeforeTheLastHandledButton)
   uiFileBrowseTargetProperty(C, &target, &prop);
   EXPECT_EQ(prop, field->prop_ref);
   EXPECT_EQ(target.data, ptr.data);
+}
+
+TEST_F(LayoutItemsTest, ObjectIconFollowsItsData)
+{
+  Object ob = {};
+  memcpy(ob.id.name, "OBthing", 8);
+  EXPECT_EQ(ui_id_icon(&ob.id), 189);
+  ob.data = &lamp->id;
+  EXPECT_EQ(ui_id_icon(&ob.id), ui_id_icon(&lamp->id));
+  EXPECT_EQ(ui_id_icon(&lamp->id), RNA_struct_icon(RNA_id_code_struct(QKE_id_code(&lamp->id))));
 }
