@@ -4,6 +4,7 @@
 #include "UI_hooks.h"
 #include "UI_interface_icons.h"
 #include "UI_layout.h"
+#include "UI_menu_string.h"
 #include "UI_number_drag.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
@@ -429,6 +430,7 @@ void UI_startup(void)
   UI_layout_hooks_install();
   UI_text_edit_hooks_install();
   UI_number_drag_hooks_install();
+  UI_menu_string_hooks_install();
   UI_resources_init();
 }
 
