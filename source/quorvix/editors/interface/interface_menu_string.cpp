@@ -224,6 +224,51 @@ void uiMenuStringBlock(bContext * /*C*/, uiLayout *layout, void *arg)
   MenuDataFree(md);
 }
 
+void uiIconRowBlock(bContext * /*C*/, uiLayout *layout, void *arg)
+{
+  uiBut *opener = static_cast<uiBut *>(arg);
+  uiBlock *block = uiLayoutBlock(layout);
+  block->flag |= BLOCK_CLOSE_ON_LEAVE;
+  float *chosen = block->handle ? &block->handle->chosen_value : nullptr;
+  for (int v = int(opener->hard_min); v <= int(opener->hard_max); v++) {
+    uiBut *but = uiButDefineIcon(block, BTYPE_MENUITEM, -1, opener->icon + (v - int(opener->hard_min)),
+                                 0, 0, 100, 20, chosen, 0, 0, 0, 0, "");
+    if (but) {
+      but->hard_min = float(v);
+    }
+  }
+}
+
+void uiIconTextRowBlock(bContext * /*C*/, uiLayout *layout, void *arg)
+{
+  uiBut *opener = static_cast<uiBut *>(arg);
+  uiBlock *block = uiLayoutBlock(layout);
+  block->flag |= BLOCK_CLOSE_ON_LEAVE;
+  float *chosen = block->handle ? &block->handle->chosen_value : nullptr;
+  MenuData *md = MenuDataParse(opener->label ? opener->label : "");
+  if (md->heading) {
+    uiBut *title = uiButDefine(block, BTYPE_LABEL, 0, md->heading, 0, 0, 100, 20, nullptr, 0, 0,
+                               0, 0, "");
+    if (title) {
+      title->flag = BUT_TEXT_LEFT;
+    }
+  }
+  for (int i = md->count - 1; i >= 0; i--) {
+    const MenuEntry &item = md->items[i];
+    if (item.separator) {
+      uiItemSeparator(layout);
+      continue;
+    }
+    const int icon = opener->icon + (item.value - int(opener->hard_min));
+    uiBut *but = uiButDefineIconText(block, BTYPE_MENUITEM, -1, icon, item.text, 0, 0, 100, 20,
+                                     chosen, 0, 0, 0, 0, "");
+    if (but) {
+      but->hard_min = float(item.value);
+    }
+  }
+  MenuDataFree(md);
+}
+
 void UI_menu_string_hooks_install(void)
 {
   UI_hooks.menu_string_item_name = uiMenuStringItemName;

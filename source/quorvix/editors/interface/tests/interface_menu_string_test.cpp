@@ -119,3 +119,25 @@ TEST_F(MenuStringLayoutTest, FillsMenuItemsOnTheChosenValue)
   EXPECT_EQ(title->flag, unsigned(BUT_TEXT_LEFT));
   block->handle = nullptr;
 }
+
+TEST_F(MenuStringLayoutTest, IconRowsOfferOneItemPerValue)
+{
+  uiPopupBlockHandle handle = {};
+  int value = 2;
+  uiBut *row = uiButDefineIcon(block, BTYPE_ICONROW | DATA_INT, 0, 100, 0, 0, 20, 20, &value, 2,
+                               4, 0, 0, "");
+  ASSERT_NE(row, nullptr);
+  uiBlock *menu = region_block("menu");
+  menu->handle = &handle;
+  uiLayout *layout = uiLayoutRootBegin(menu, 1, LAYOUT_MENU, 0, 0, 200, 10, &style);
+  uiIconRowBlock(C, layout, row);
+  uiBlockPlaceLayouts(menu, nullptr, nullptr);
+  std::vector<int> icons, values;
+  for (uiBut *but = static_cast<uiBut *>(menu->buttons.first); but; but = but->next) {
+    icons.push_back(but->icon);
+    values.push_back(int(but->hard_min));
+  }
+  EXPECT_EQ(icons, (std::vector<int>{100, 101, 102}));
+  EXPECT_EQ(values, (std::vector<int>{2, 3, 4}));
+  menu->handle = nullptr;
+}
