@@ -271,14 +271,27 @@ int volume_precache_multiple_scatter(RenderSession *re, VolumePrecache *vp, cons
 {
   const int *r = vp->resolution;
   const float a = ma->vol.ms_diff * 0.001f * 0.1f * float(r[0]) * float(r[1]) * float(r[2]);
-  const int frames = int(ma->vol.ms_spread * float(std::max({r[0], r[1], r[2]})));
+  /* A document's spread is unchecked: a huge or non-finite one must not overflow the count. */
+  const double spread = double(ma->vol.ms_spread) * double(std::max({r[0], r[1], r[2]}));
+  const int frames = std::isfinite(spread) && spread > 0.0 ? int(std::min(spread, 1.0e6)) : 0;
   const float k = ma->vol.ms_intensity;
   const int px = r[0] + 2, py = r[1] + 2;
   const size_t padded = size_t(px) * size_t(py) * size_t(r[2] + 2);
   float *source[3], *result[3];
+  bool all = true;
   for (int c = 0; c < 3; c++) {
     source[c] = MEM_calloc_array<float>(padded, "temporary multiple scattering buffer");
     result[c] = MEM_calloc_array<float>(padded, "temporary multiple scattering buffer");
+    all = all && source[c] && result[c];
+  }
+  if (!all) {
+    /* The allocator reported it; the cache keeps its single scattering. */
+    for (float *buffer : {source[0], source[1], source[2], result[0], result[1], result[2]}) {
+      if (buffer) {
+        MEM_free_block(buffer);
+      }
+    }
+    return 0;
   }
   auto at = [px, py](int x, int y, int z) {
     return size_t(x) + size_t(px) * (size_t(y) + size_t(py) * size_t(z));

@@ -280,7 +280,10 @@ TEST_F(VolumePrecacheTest, MultipleScatteringSpreadsAndKeepsTheScaledEnergy)
                {RE_VOL_SHADE_MULTIPLE, 0.5f, 2.0f, 5, 2.0},
                {RE_VOL_SHADE_SHADED_MULTIPLE, 0.2f, 1.0f, 2, 1.0},
                {RE_VOL_SHADE_SHADED_MULTIPLE, 0.3f, 3.0f, 3, 2.0},
-               {RE_VOL_SHADE_MULTIPLE, 0.0f, 1.0f, 0, 1.0}};
+               {RE_VOL_SHADE_MULTIPLE, 0.0f, 1.0f, 0, 1.0},
+               /* A document's spread may be anything: no frames, the single scattering kept. */
+               {RE_VOL_SHADE_MULTIPLE, -2.0f, 1.0f, 0, 1.0},
+               {RE_VOL_SHADE_MULTIPLE, std::nanf(""), 1.0f, 0, 1.0}};
   for (const auto &c : cases) {
     volume.vol.shade_type = c.shade_type;
     volume.vol.ms_spread = c.spread;
