@@ -2,6 +2,8 @@
  * absolute areas, alignment groups and the introspection text. */
 #include "interface_layout_fixture.h"
 
+#include "MEM_guardedalloc.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -275,12 +277,16 @@ TEST_F(LayoutTest, DescribeListsTheTree)
   place();
 }
 
+/* The test main fails on leaked guarded blocks: a tree left behind by the free shows there. */
 TEST_F(LayoutTest, FreedBlockFreesAnUnplacedTree)
 {
   uiLayoutRow(root(100), 0);
   push(10);
+  ASSERT_NE(block->layouts.first, nullptr) << "the tree must still be unplaced when freed";
+  const size_t before = MEM_blocks_in_use();
   QVI_list_unlink(&region.uiblocks, block);
   uiBlockFree(C, block);
+  EXPECT_LT(MEM_blocks_in_use(), before);
 }
 
 TEST_F(LayoutTest, FinishPlacesLayoutsThroughTheHook)
