@@ -14,6 +14,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_group.h"
+#include "QKE_id.h"
 #include "QKE_report.h"
 #include "QKE_sound.h"
 #include "QKE_text.h"
@@ -148,6 +149,16 @@ static void rna_TextLine_line_set(PointerRNA *ptr, const char *value)
   if (line->format) {
     MEM_free_block(line->format);
     line->format = nullptr;
+  }
+  /* A cursor or selection end on a line that became shorter would index past it. */
+  if (ptr->owner_id && QKE_id_code(ptr->owner_id) == ID_TX) {
+    Text *text = reinterpret_cast<Text *>(ptr->owner_id);
+    if (text->curl == line && text->curc > line->len) {
+      text->curc = line->len;
+    }
+    if (text->sell == line && text->selc > line->len) {
+      text->selc = line->len;
+    }
   }
 }
 

@@ -121,6 +121,11 @@ TEST_F(RNAGroupTextTest, FileNamesAndLinesOwnTheirText)
   RNA_parameter_list_release(&list);
   EXPECT_STREQ(text->curl->line, "abcprint(1)") << "written at the cursor";
   EXPECT_EQ(text->curc, 11) << "and the cursor moved to the end";
+  text->sell = text->curl;
+  text->selc = 9;
+  RNA_string_set(&lptr, "line", "ab");
+  EXPECT_EQ(text->curc, 2) << "a cursor past a shortened line is pulled back to its end";
+  EXPECT_EQ(text->selc, 2);
   EXPECT_FALSE(RNA_boolean_get(&tptr, "modified")) << "no file name";
   text->name = static_cast<char *>(MEM_alloc_block(32, "test name"));
   strcpy(text->name, "/nonexistent/quorvix.py");
