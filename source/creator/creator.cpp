@@ -26,6 +26,7 @@
 #include "UI_resources.h"
 #include "UI_interface_icons.h"
 #include "UI_style.h"
+#include "UI_view2d.h"
 #include "interface_widgets.h"
 #include "QVF_api.h"
 
@@ -148,6 +149,15 @@ void creator_main(int argc, const char **argv)
   ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
   WM_module_hooks.solid_lights_default = [] { GPU_default_lights(); };
   ED_toolkit_hooks.theme_set = UI_theme_set;
+  ED_toolkit_hooks.view2d_region_reinit = UI_view2d_setup_for_type;
+  ED_toolkit_hooks.view2d_view_ortho = [](const bContext *C, View2D *v2d) {
+    UI_view2d_ortho_apply(C, v2d);
+  };
+  ED_toolkit_hooks.view2d_view_restore = UI_view2d_ortho_restore;
+  ED_toolkit_hooks.view2d_total_rect_set = UI_view2d_total_rect_set;
+  ED_toolkit_hooks.view2d_tab_offset_apply = [](View2D *v2d, int tab) {
+    return UI_view2d_tab_switch(v2d, tab) != 0;
+  };
   ED_toolkit_hooks.theme_clear_color = UI_theme_clear_color;
   ED_toolkit_hooks.theme_color = UI_theme_color_apply;
   WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
