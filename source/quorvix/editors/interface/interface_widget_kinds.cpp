@@ -9,6 +9,7 @@
 #include "RNA_types.h"
 #include "UI_glutil.h"
 #include "UI_hooks.h"
+#include "interface_draw.h"
 #include "UI_interface.h"
 #include "UI_interface_icons.h"
 #include "UI_resources.h"
@@ -715,4 +716,5 @@ void UI_widget_hooks_install(void)
     UI_menu_backdrop_draw(style, block, rect);
   };
   UI_hooks.link_curve_draw = UI_link_curve_draw;
+  UI_draw_hooks_install();
 }

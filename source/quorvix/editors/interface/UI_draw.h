@@ -1,0 +1,36 @@
+/* Simple rounded boxes whose corners come from one global corner word, box and drop shadows,
+ * bevel frames and point squares; the colour-field gradients and the wheel mapping; the scope
+ * frames. Drawing thread with a current GL context; the corner word is shared, so none of this
+ * is re-entrant. */
+#pragma once
+
+struct rcti;
+struct rctf;
+
+/* ROUND_* bits of interface_widget_shape.h, plus this one for the outline and smooth boxes. */
+#define ROUND_HALF_ALPHA 16
+
+/* Stays until set again (initially every corner). */
+void UI_roundbox_corners_set(int corners);
+int UI_roundbox_corners_get(void);
+/* The box's outline as one primitive of mode (GL_POLYGON, GL_LINE_LOOP ...). */
+void UI_roundbox_draw(int mode, float minx, float miny, float maxx, float maxy, float radius);
+/* Shaded from the current colour + shadetop at the top to + shadedown at the bottom. */
+void UI_roundbox_draw_shaded(int mode, float minx, float miny, float maxx, float maxy,
+                             float radius, float shadetop, float shadedown);
+void UI_roundbox_draw_outline(float minx, float miny, float maxx, float maxy, float radius);
+void UI_roundbox_draw_smooth(float minx, float miny, float maxx, float maxy, float radius);
+void UI_shadow_box_draw(unsigned char alpha, float minx, float miny, float maxx, float maxy);
+/* The selected flag makes no difference. */
+void UI_drop_shadow_draw(const rctf *rect, float radius, float aspect, int selected);
+void UI_bevel_frame_draw(int x1, int y1, int x2, int y2, int flag);
+void UI_point_squares_draw(const int (*points)[2], int count, int half_size);
+/* Grid lines every step curve units over rect for a view mapped by zoom and offset. */
+void UI_curve_grid_draw(const rcti *rect, float zoomx, float zoomy, float offsx, float offsy,
+                        float step);
+
+/* Colour fields: layouts 0..5 of the HSV gradient (value across, hue/value, hue/saturation, hue,
+ * saturation and value strips) at alpha; hue and saturation at (x, y) of the colour wheel
+ * filling rect (saturation 1 outside the circle). */
+void UI_hsv_gradient_draw(const rcti *rect, const float rgb[3], int layout, float alpha);
+void UI_color_wheel_hs_at(float *hue, float *saturation, const rcti *rect, float x, float y);
