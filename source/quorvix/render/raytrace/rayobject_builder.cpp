@@ -8,16 +8,6 @@
 
 static const float float_max = 3.4028235e38f;
 
-int box_contains(const float outer[6], const float inner[6])
-{
-  for (int a = 0; a < 3; a++) {
-    if (!(outer[a] <= inner[a] && inner[a + 3] <= outer[a + 3])) {
-      return 0;
-    }
-  }
-  return 1;
-}
-
 static void builder_init_view(RTBuilder *builder)
 {
   builder->objects_begin = builder->objects_end = nullptr;
@@ -29,6 +19,7 @@ static void builder_init_view(RTBuilder *builder)
   builder->bb[0] = 1.0e30f;
   builder->log_count = nullptr;
   builder->scratch = nullptr;
+  builder->selected = nullptr;
 }
 
 RTBuilder *RTBuilder_create(int size)
@@ -40,10 +31,12 @@ RTBuilder *RTBuilder_create(int size)
   builder->objects_begin = builder->objects_end = static_cast<RTBuilderEntry *>(
       MEM_alloc_block_zeroed(sizeof(RTBuilderEntry) * std::max<size_t>(count, 1), "RTBuilder.objects"));
   for (int a = 0; a < 3; a++) {
-    builder->axis_sorted[a] = builder->axis_sorted_end[a] = static_cast<RTBuilderEntry **>(
-        MEM_alloc_block_zeroed(sizeof(RTBuilderEntry *) * std::max<size_t>(count, 1),
+    builder->axis_sorted[a] = builder->axis_sorted_end[a] = static_cast<RTBuilderItem *>(
+        MEM_alloc_block_zeroed(sizeof(RTBuilderItem) * std::max<size_t>(count, 1),
                     "RTBuilder.sorted_objects"));
   }
+  builder->selected = static_cast<unsigned char *>(
+      MEM_alloc_block_zeroed(std::max<size_t>(count, 1), "RTBuilder.selected"));
   return builder;
 }
 
@@ -59,6 +52,7 @@ void RTBuilder_release(RTBuilder *builder)
   if (builder->scratch) {
     MEM_free_block(builder->scratch);
   }
+  MEM_free_block(builder->selected);
   MEM_free_block(builder);
 }
 
@@ -70,25 +64,26 @@ void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle)
   entry->bb[0] = entry->bb[1] = entry->bb[2] = 1.0e30f;
   entry->bb[3] = entry->bb[4] = entry->bb[5] = -1.0e30f;
   RE_rayaccel_merge_bounds(handle, entry->bb, entry->bb + 3);
+  RTBuilderItem item;
+  std::copy(entry->bb, entry->bb + 6, item.bb);
+  item.cost = entry->cost;
+  item.id = int(entry - builder->objects_begin);
   for (int a = 0; a < 3; a++) {
-    *builder->axis_sorted_end[a]++ = entry;
+    *builder->axis_sorted_end[a]++ = item;
   }
 }
-
-struct SweepEntry {
-  float bb[6];
-  float cost;
-};
 
 struct SortKey {
   float key;
   uintptr_t handle;
-  RTBuilderEntry *entry;
+  int id;
 };
 
+/* The split's sweep keeps the surface area and cost of the entries right of each offset, two
+ * rows of floats; the partition needs room for the entries it moves. */
 static size_t scratch_bytes(int n)
 {
-  return std::max(sizeof(SweepEntry), sizeof(RTBuilderEntry *)) * size_t(std::max(n, 1));
+  return std::max(2 * sizeof(float), sizeof(RTBuilderItem)) * size_t(std::max(n, 1));
 }
 
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
@@ -118,9 +113,11 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
       }
       return;
     }
-    RTBuilderEntry **first = builder->axis_sorted[a];
+    RTBuilderItem *first = builder->axis_sorted[a];
+    const RTBuilderEntry *entries = builder->objects_begin;
     for (int i = 0; i < n; i++) {
-      keys[i] = {first[i]->bb[a], reinterpret_cast<uintptr_t>(first[i]->handle), first[i]};
+      keys[i] = {first[i].bb[a], reinterpret_cast<uintptr_t>(entries[first[i].id].handle),
+                 first[i].id};
     }
     std::sort(keys, keys + n, [](const SortKey &x, const SortKey &y) {
       if (x.key != y.key) {
@@ -129,7 +126,10 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
       return x.handle < y.handle;
     });
     for (int i = 0; i < n; i++) {
-      first[i] = keys[i].entry;
+      const RTBuilderEntry &e = entries[keys[i].id];
+      std::copy(e.bb, e.bb + 6, first[i].bb);
+      first[i].cost = e.cost;
+      first[i].id = keys[i].id;
     }
   }
   if (keys != local) {
@@ -144,14 +144,16 @@ int RTBuilder_count(const RTBuilder *builder)
 
 RayAccelObject *RTBuilder_handle_at(const RTBuilder *builder, int index)
 {
-  return builder->axis_sorted[0][index]->handle;
+  return RTBuilder_item_handle(builder, builder->axis_sorted[0][index]);
 }
 
 void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out)
 {
   builder_init_view(out);
+  out->objects_begin = builder->objects_begin;
   out->log_count = builder->log_count;
   out->scratch = builder->scratch;
+  out->selected = builder->selected;
   for (int a = 0; a < 3; a++) {
     if (builder->axis_sorted[a]) {
       out->axis_sorted[a] = builder->axis_sorted[a] + builder->split_offsets[child];
@@ -174,8 +176,8 @@ void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3])
     builder->bb[0] = builder->bb[1] = builder->bb[2] = 1.0e30f;
     builder->bb[3] = builder->bb[4] = builder->bb[5] = -1.0e30f;
     /* The entries hold each handle's merged bounds already. */
-    for (RTBuilderEntry **e = builder->axis_sorted[0]; e != builder->axis_sorted_end[0]; e++) {
-      merge_box(builder->bb, (*e)->bb);
+    for (const RTBuilderItem *e = builder->axis_sorted[0]; e != builder->axis_sorted_end[0]; e++) {
+      merge_box(builder->bb, e->bb);
     }
   }
   for (int a = 0; a < 3; a++) {
@@ -187,19 +189,19 @@ void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3])
 
 /* std::stable_partition by the selected flag, with the room for the unselected ones given: the
  * standard one allocates a buffer on every call. */
-static void stable_partition_selected(RTBuilderEntry **entries, int n, RTBuilderEntry **rest)
+static void stable_partition_selected(RTBuilderItem *items, int n, const unsigned char *selected,
+                                      RTBuilderItem *rest)
 {
   int kept = 0, moved = 0;
   for (int i = 0; i < n; i++) {
-    RTBuilderEntry *e = entries[i];
-    if (e->selected != 0) {
-      entries[kept++] = e;
+    if (selected[items[i].id] != 0) {
+      items[kept++] = items[i];
     }
     else {
-      rest[moved++] = e;
+      rest[moved++] = items[i];
     }
   }
-  std::copy(rest, rest + moved, entries + kept);
+  std::copy(rest, rest + moved, items + kept);
 }
 
 int RTBuilder_split(RTBuilder *builder, int /*children*/)
@@ -211,47 +213,62 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
     float best_cost = float_max;
     best_axis = -1;
     best_offset = n / 2;
-    SweepEntry *sweep = static_cast<SweepEntry *>(
-        scratch ? scratch : MEM_alloc_block(sizeof(SweepEntry) * size_t(n), "RTBuilder.HeuristicSweep"));
+    float *right_area = static_cast<float *>(
+        scratch ? scratch
+                : MEM_alloc_block(2 * sizeof(float) * size_t(n), "RTBuilder.HeuristicSweep"));
+    float *right_cost = right_area + n;
     const float *log_count = builder->log_count;
     const auto log_of = [log_count](int i) {
       return log_count ? log_count[i] : std::log(float(i));
     };
     for (int axis = 0; axis < 3; axis++) {
-      RTBuilderEntry **obj = builder->axis_sorted[axis];
-      for (int i = n - 1; i >= 0; i--) {
-        std::copy(obj[i]->bb, obj[i]->bb + 6, sweep[i].bb);
-        sweep[i].cost = obj[i]->cost;
-        if (i < n - 1) {
-          merge_box(sweep[i].bb, sweep[i + 1].bb);
-          sweep[i].cost += sweep[i + 1].cost;
+      const RTBuilderItem *obj = builder->axis_sorted[axis];
+      /* The running bounds of the entries from i on, each entry's own box merged with the
+       * bounds after it (merge_box's argument order), in scalars so that no step waits on a
+       * store; only offsets from 1 are read. */
+      float r[6];
+      std::copy(obj[n - 1].bb, obj[n - 1].bb + 6, r);
+      float cost = obj[n - 1].cost;
+      right_area[n - 1] = box_surface_area(r);
+      right_cost[n - 1] = cost;
+      for (int i = n - 2; i >= 1; i--) {
+        const float *bb = obj[i].bb;
+        for (int a = 0; a < 3; a++) {
+          r[a] = std::min(bb[a], r[a]);
+          r[a + 3] = std::max(bb[a + 3], r[a + 3]);
         }
+        cost = obj[i].cost + cost;
+        right_area[i] = box_surface_area(r);
+        right_cost[i] = cost;
       }
-      float left_bb[6];
-      std::copy(obj[0]->bb, obj[0]->bb + 6, left_bb);
-      float left_cost = obj[0]->cost;
+      float l[6];
+      std::copy(obj[0].bb, obj[0].bb + 6, l);
+      float left_cost = obj[0].cost;
       for (int i = 1; i < n; i++) {
-        const float left = box_surface_area(left_bb) * (log_of(i) + left_cost);
+        const float left = box_surface_area(l) * (log_of(i) + left_cost);
         if (left > best_cost) {
           break;
         }
-        const float right = box_surface_area(sweep[i].bb) *
-                            (log_of(n - i) + sweep[i].cost);
+        const float right = right_area[i] * (log_of(n - i) + right_cost[i]);
         const float total = left + right;
         if (total < best_cost || (total == best_cost && axis < best_axis)) {
           best_cost = total;
           best_axis = axis;
           best_offset = i;
         }
-        merge_box(left_bb, obj[i]->bb);
-        left_cost += obj[i]->cost;
+        const float *bb = obj[i].bb;
+        for (int a = 0; a < 3; a++) {
+          l[a] = std::min(l[a], bb[a]);
+          l[a + 3] = std::max(l[a + 3], bb[a + 3]);
+        }
+        left_cost += obj[i].cost;
       }
       if (best_axis < 0 || best_axis > 2) {
         best_axis = 0;
       }
     }
     if (!scratch) {
-      MEM_free_block(sweep);
+      MEM_free_block(right_area);
     }
   }
   else if (n == 2) {
@@ -271,14 +288,18 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
   builder->split_offsets[0] = 0;
   builder->split_offsets[1] = best_offset;
   builder->split_offsets[2] = n;
-  RTBuilderEntry **chosen = builder->axis_sorted[best_axis];
+  const RTBuilderItem *chosen = builder->axis_sorted[best_axis];
+  unsigned char *selected = builder->selected;
   for (int i = 0; i < n; i++) {
-    chosen[i]->selected = i < best_offset ? 1 : 0;
+    selected[chosen[i].id] = i < best_offset ? 1 : 0;
   }
-  RTBuilderEntry **rest = static_cast<RTBuilderEntry **>(
-      scratch ? scratch : MEM_alloc_block(sizeof(RTBuilderEntry *) * size_t(n), "RTBuilder.partition"));
+  RTBuilderItem *rest = static_cast<RTBuilderItem *>(
+      scratch ? scratch : MEM_alloc_block(sizeof(RTBuilderItem) * size_t(n), "RTBuilder.partition"));
+  /* The chosen axis is split already: a stable partition leaves it as it is. */
   for (int a = 0; a < 3; a++) {
-    stable_partition_selected(builder->axis_sorted[a], n, rest);
+    if (a != best_axis) {
+      stable_partition_selected(builder->axis_sorted[a], n, selected, rest);
+    }
   }
   if (!scratch) {
     MEM_free_block(rest);

@@ -58,19 +58,36 @@ inline float box_surface_area(const float box[6])
   const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
   return area < 0.0f ? 0.0f : area;
 }
-int box_contains(const float outer[6], const float inner[6]);
+/* Inline: the reorganise pass asks it for every node it passes on every search. */
+inline int box_contains(const float outer[6], const float inner[6])
+{
+  for (int a = 0; a < 3; a++) {
+    if (!(outer[a] <= inner[a] && inner[a + 3] <= outer[a + 3])) {
+      return 0;
+    }
+  }
+  return 1;
+}
 
 struct RTBuilderEntry {
   RayAccelObject *handle;
   float cost;
   float bb[6];
-  int selected;
+};
+
+/* An entry as the sweeps and partitions read it: copied by value into each axis array so that
+ * they stream through memory rather than follow a pointer per entry. */
+struct RTBuilderItem {
+  float bb[6];
+  float cost;
+  /* Index of the entry. */
+  int id;
 };
 
 struct RTBuilder {
   RTBuilderEntry *objects_begin, *objects_end;
   int capacity;
-  RTBuilderEntry **axis_sorted[3], **axis_sorted_end[3];
+  RTBuilderItem *axis_sorted[3], *axis_sorted_end[3];
   int split_offsets[33];
   float bb[6];
   /* log(i) for i < the entry count, shared with the child views: the sweep's cost terms. */
@@ -78,6 +95,8 @@ struct RTBuilder {
   /* Room for the split's sweep and partition of up to the entry count, shared with the child
    * views: one allocation per build rather than per split (null before closing). */
   void *scratch;
+  /* The split's side of each entry by index, shared with the child views. */
+  unsigned char *selected;
 };
 
 RTBuilder *RTBuilder_create(int size);
@@ -87,6 +106,10 @@ void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle);
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control);
 int RTBuilder_count(const RTBuilder *builder);
 RayAccelObject *RTBuilder_handle_at(const RTBuilder *builder, int index);
+inline RayAccelObject *RTBuilder_item_handle(const RTBuilder *builder, const RTBuilderItem &item)
+{
+  return builder->objects_begin[item.id].handle;
+}
 void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out);
 void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3]);
 /* Surface-area split into (at most) children parts; returns how many. */

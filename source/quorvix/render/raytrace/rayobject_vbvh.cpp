@@ -119,14 +119,23 @@ static bool vbvh_build_node(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_no
   return true;
 }
 
+/* The smallest inner node holding c's box, found down the nodes that hold it; ties go to the
+ * lower address. That order decides alone, so the order of the visits does not matter and leaves,
+ * which never qualify, are not queued. */
 static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVHBox *> &queue)
 {
   float best_area = FLT_MAX;
   VBVHBox *best = root;
+  if (root->handle) {
+    return best;
+  }
   queue.assign(1, root);
-  for (size_t head = 0; head < queue.size(); head++) {
-    VBVHBox *p = queue[head];
-    if (p == c || p->handle || !box_contains(p->bb, c->bb)) {
+  float cb[6];
+  std::copy(c->bb, c->bb + 6, cb);
+  while (!queue.empty()) {
+    VBVHBox *p = queue.back();
+    queue.pop_back();
+    if (p == c || !box_contains(p->bb, cb)) {
       continue;
     }
     const float area = box_surface_area(p->bb);
@@ -135,7 +144,9 @@ static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVH
       best = p;
     }
     for (VBVHBox *k = p->child; k; k = k->sibling) {
-      queue.push_back(k);
+      if (!k->handle) {
+        queue.push_back(k);
+      }
     }
   }
   return best;

@@ -221,11 +221,13 @@ void check_split_views(RTBuilder *builder)
     std::vector<RayAccelObject *> sets[3];
     for (int a = 0; a < 3; a++) {
       for (int i = 0; i < m; i++) {
-        const RTBuilderEntry *e = view.axis_sorted[a][i];
-        sets[a].push_back(e->handle);
+        const RTBuilderItem &e = view.axis_sorted[a][i];
+        sets[a].push_back(RTBuilder_item_handle(&view, e));
         if (i > 0) {
-          const RTBuilderEntry *p = view.axis_sorted[a][i - 1];
-          ASSERT_TRUE(p->bb[a] < e->bb[a] || (p->bb[a] == e->bb[a] && p->handle < e->handle))
+          const RTBuilderItem &p = view.axis_sorted[a][i - 1];
+          ASSERT_TRUE(p.bb[a] < e.bb[a] ||
+                      (p.bb[a] == e.bb[a] &&
+                       RTBuilder_item_handle(&view, p) < RTBuilder_item_handle(&view, e)))
               << "axis " << a << " entry " << i << " of " << m;
         }
       }
@@ -249,6 +251,104 @@ TEST(RayVBVH, SplitsKeepEveryAxisSorted)
     RTBuilder_close(builder, nullptr);
     check_split_views(builder);
     RTBuilder_release(builder);
+  }
+}
+
+/* The cheapest split of a view by trying every offset on every axis with the bounds merged
+ * afresh: the offset, and the axis whose order the split follows; the first on equal costs. */
+std::pair<int, int> cheapest_split(const RTBuilder *view)
+{
+  const int n = RTBuilder_count(view);
+  float best = 3.4028235e38f;
+  std::pair<int, int> pick{0, n / 2};
+  for (int a = 0; a < 3; a++) {
+    const RTBuilderItem *items = view->axis_sorted[a];
+    for (int i = 1; i < n; i++) {
+      float l[6], r[6];
+      std::copy(items[0].bb, items[0].bb + 6, l);
+      std::copy(items[n - 1].bb, items[n - 1].bb + 6, r);
+      float lc = items[0].cost, rc = items[n - 1].cost;
+      for (int j = 1; j < i; j++) {
+        for (int k = 0; k < 3; k++) {
+          l[k] = std::min(l[k], items[j].bb[k]);
+          l[k + 3] = std::max(l[k + 3], items[j].bb[k + 3]);
+        }
+        lc += items[j].cost;
+      }
+      for (int j = n - 2; j >= i; j--) {
+        for (int k = 0; k < 3; k++) {
+          r[k] = std::min(items[j].bb[k], r[k]);
+          r[k + 3] = std::max(items[j].bb[k + 3], r[k + 3]);
+        }
+        rc = items[j].cost + rc;
+      }
+      const float total = box_surface_area(l) * (std::log(float(i)) + lc) +
+                          box_surface_area(r) * (std::log(float(n - i)) + rc);
+      if (total < best) {
+        best = total;
+        pick = {a, i};
+      }
+    }
+  }
+  return pick;
+}
+
+/* Soups on a coarse grid, where many boxes are equal or share faces and zeros come signed, split
+ * where trying every offset does and keep the chosen axis's first entries on the left. */
+TEST(RayVBVH, SplitTakesTheCheapestOffset)
+{
+  for (unsigned seed : {1u, 2u, 3u}) {
+    for (int count : {3, 17, 120}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " count " << count);
+      RaySoup soup;
+      std::mt19937 rng(seed);
+      const auto grid = [&rng]() {
+        const int k = int(rng() % 9) - 4;
+        return k == 0 && rng() % 2 ? -0.0f : float(k) * 0.25f;
+      };
+      RTBuilder *builder = RTBuilder_create(count);
+      for (int i = 0; i < count; i++) {
+        RenderVertex *a = soup.vert(grid(), grid(), grid());
+        RenderVertex *b = soup.vert(grid(), grid(), grid());
+        RenderVertex *c = soup.vert(grid(), grid(), grid());
+        RTBuilder_insert(builder, soup.traced(soup.face(a, b, c)));
+      }
+      RTBuilder_close(builder, nullptr);
+      std::vector<RTBuilder> views{*builder};
+      for (size_t v = 0; v < views.size() && v < 12; v++) {
+        RTBuilder &view = views[v];
+        const int n = RTBuilder_count(&view);
+        if (n < 3) {
+          continue;
+        }
+        const auto [axis, offset] = cheapest_split(&view);
+        std::vector<RayAccelObject *> expect;
+        for (int i = 0; i < offset; i++) {
+          expect.push_back(RTBuilder_item_handle(&view, view.axis_sorted[axis][i]));
+        }
+        ASSERT_EQ(RTBuilder_split(&view, 2), 2);
+        ASSERT_EQ(view.split_offsets[1], offset) << "view " << v << " of " << n;
+        RTBuilder left, right;
+        RTBuilder_child_view(&view, 0, &left);
+        RTBuilder_child_view(&view, 1, &right);
+        for (int a = 0; a < 3; a++) {
+          std::vector<RayAccelObject *> got;
+          for (int i = 0; i < offset; i++) {
+            got.push_back(RTBuilder_item_handle(&left, left.axis_sorted[a][i]));
+          }
+          if (a == axis) {
+            EXPECT_EQ(got, expect) << "axis " << a;
+          }
+          std::sort(got.begin(), got.end());
+          std::vector<RayAccelObject *> sorted = expect;
+          std::sort(sorted.begin(), sorted.end());
+          EXPECT_EQ(got, sorted) << "axis " << a;
+        }
+        views.push_back(left);
+        views.push_back(right);
+      }
+      RTBuilder_release(builder);
+    }
   }
 }
 
