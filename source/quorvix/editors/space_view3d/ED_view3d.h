@@ -221,5 +221,10 @@ struct ED_View3DHooks {
   int (*object_has_key_at_frame)(Object *ob, float frame, short keyflags);
   /* The armature sketch. */
   void (*sketch_draw)(const bContext *C);
+  /* Transform system: the median centre of the selection in r_centre; 0 when nothing is
+   * selected. */
+  int (*selection_centre)(bContext *C, float r_centre[3]);
+  /* Quad view: copies the region's view to the other locked regions of the area. */
+  void (*quad_view_sync)(ScrArea *area, ARegion *region);
 };
 extern ED_View3DHooks ED_view3d_hooks;

@@ -18,6 +18,11 @@ struct wmDragData;
 struct wmEvent;
 struct wmNoticeEntry;
 struct rctf;
+struct rcti;
+struct wmKeyConfig;
+struct wmOperator;
+struct wmOperatorType;
+struct wmTimer;
 
 /* UserDef.uiflag bits the main region reads. */
 #define V3D_USER_SHOW_OBJECT_INFO 0x10
@@ -98,3 +103,82 @@ void view3d_gl_circle(float x, float y, float radius);
 void view3d_mini_axis_color(const unsigned char theme_rgb[3], int axis, float rgb_out[3]);
 /* The shown frames per second of the scene's record (0 when nothing to show), text in out. */
 float view3d_fps_text(Scene *scene, char *out, int out_size, int *r_alert);
+
+/* ---- Navigation ---- */
+
+/* UserDef.viewzoom */
+#define VIEW3D_ZOOM_CONTINUE 0
+#define VIEW3D_ZOOM_SCALE 1
+#define VIEW3D_ZOOM_DOLLY 2
+
+/* Modal values of the rotate, move and zoom modal keymaps. */
+#define VIEW3D_NAV_MODAL_CONFIRM 1
+#define VIEW3D_NAV_MODAL_AXIS_SNAP_ENABLE 2
+#define VIEW3D_NAV_MODAL_AXIS_SNAP_DISABLE 3
+#define VIEW3D_NAV_MODAL_SWITCH_ZOOM 4
+#define VIEW3D_NAV_MODAL_SWITCH_MOVE 5
+#define VIEW3D_NAV_MODAL_SWITCH_ROTATE 6
+
+/* What a running rotate, move or zoom keeps ("viewops data", the operator's custom data). */
+struct ViewNavData {
+  ScrArea *area;
+  ARegion *region;
+  RegionView3D *view_data;
+  wmTimer *zoom_timer;
+  double last_zoom_time;
+  float start_rotation[4];
+  float start_trackball_point[3];
+  float turn_sign; /* -1 when the view was upside down at the start */
+  float start_distance;
+  float grid;
+  float far_clip;
+  short snap_to_axes;
+  float start_offset[3];
+  float pivot[3]; /* negated */
+  short use_pivot;
+  int start_x, start_y;
+  int last_x, last_y;
+  int start_key;
+};
+
+/* The last selection centre rotated about; kept when nothing is selected. */
+extern float view3d_selection_pivot[3];
+
+/* 0 (nothing started) without a 3D-view main region in the context. */
+int view3d_nav_begin(bContext *C, wmOperator *op, const wmEvent *event);
+void view3d_nav_end(bContext *C, wmOperator *op);
+void view3d_trackball_point(const rcti *rect, int x, int y, float r_point[3]);
+/* One step each to a window position; each tags the region for redraw. */
+void view3d_nav_rotate_step(ViewNavData *vod, int x, int y);
+void view3d_nav_pan_step(ViewNavData *vod, int x, int y);
+void view3d_nav_zoom_step(ViewNavData *vod, int x, int y, int zoom_style);
+void view3d_zoom_about_mouse(ARegion *region, float factor, int x, int y);
+/* The exec of "VIEW3D_OT_zoom". */
+int view3d_zoom_by_delta(bContext *C, wmOperator *op);
+int view3d_rotate_poll(bContext *C);
+
+/* Depths at region positions; FLT_MAX is "no depth". */
+float view3d_depth_at(ARegion *region, const short position[2], int margin);
+int view3d_depth_point_redraw(Scene *scene, ARegion *region, View3D *v3d, const short position[2],
+                              float r_point[3]);
+/* mode 0: the scene's depth, 1: the grease-pencil depth, else neither. */
+int view3d_depth_prepare(Scene *scene, ARegion *region, View3D *v3d, int mode);
+/* depth: given, or null to read it with margin. */
+int view3d_depth_point(ARegion *region, const short position[2], float r_point[3], int margin,
+                       const float *depth);
+int view3d_depth_sample(ARegion *region, const short position[2], int margin, float *r_depth);
+
+void VIEW3D_OT_rotate(wmOperatorType *ot);
+void VIEW3D_OT_move(wmOperatorType *ot);
+void VIEW3D_OT_zoom(wmOperatorType *ot);
+/* Each does nothing when its modal keymap already exists. */
+void view3d_rotate_keymap_define(wmKeyConfig *keyconf);
+void view3d_move_keymap_define(wmKeyConfig *keyconf);
+void view3d_zoom_keymap_define(wmKeyConfig *keyconf);
+
+/* ---- Operator types and keymaps ---- */
+
+void view3d_operatortypes_register(void);
+void view3d_keymap_define(wmKeyConfig *keyconf);
+/* Fills the operator-type and keymap slots of ED_view3d_hooks. */
+void view3d_ops_hooks_install(void);
