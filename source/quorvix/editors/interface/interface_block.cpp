@@ -6,6 +6,7 @@
 #include "UI_layout.h"
 #include "UI_menu_string.h"
 #include "UI_number_drag.h"
+#include "UI_panel.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
 #include "UI_popup_handle.h"
@@ -428,6 +429,7 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
 void UI_startup(void)
 {
   UI_layout_hooks_install();
+  UI_panel_hooks_install();
   UI_text_edit_hooks_install();
   UI_number_drag_hooks_install();
   UI_menu_string_hooks_install();
