@@ -191,6 +191,7 @@ void ED_view3d_hooks_install(void);
 struct ARegionType;
 struct wmEvent;
 struct wmKeyConfig;
+struct wmKeyMap;
 
 /* Icon ids the 3D view draws or tests. */
 #define ED_VIEW3D_ICON_AXIS_SIDE 636
@@ -226,5 +227,9 @@ struct ED_View3DHooks {
   int (*selection_centre)(bContext *C, float r_centre[3]);
   /* Quad view: copies the region's view to the other locked regions of the area. */
   void (*quad_view_sync)(ScrArea *area, ARegion *region);
+  /* Transform system: its keys for the space, appended to keymap. */
+  void (*transform_keymap)(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
+  /* Fly mode: the "View3D Fly Modal" modal keymap. */
+  void (*fly_modal_keymap)(wmKeyConfig *keyconf);
 };
 extern ED_View3DHooks ED_view3d_hooks;
