@@ -7,6 +7,7 @@
 #include "UI_menu_string.h"
 #include "UI_number_drag.h"
 #include "UI_panel.h"
+#include "UI_color_edit.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
 #include "UI_popup_handle.h"
@@ -432,6 +433,7 @@ void UI_startup(void)
   UI_panel_hooks_install();
   UI_text_edit_hooks_install();
   UI_number_drag_hooks_install();
+  UI_color_edit_hooks_install();
   UI_menu_string_hooks_install();
   UI_resources_init();
 }

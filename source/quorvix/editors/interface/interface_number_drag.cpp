@@ -2,6 +2,7 @@
  * pointer movement into values. */
 #include "UI_number_drag.h"
 
+#include "UI_color_edit.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_text_edit.h"
@@ -44,6 +45,7 @@ static bool continuous_grab(const uiBut *but)
 void uiDragEditStart(uiHandleButtonData *data, uiBut *but)
 {
   if (!is_drag_type(but->type)) {
+    uiColorEditDragStart(data, but);
     return;
   }
   const double value = ui_but_get_value(but);
