@@ -118,6 +118,8 @@ void uiLayoutKeepAspectSet(uiLayout *layout, int keep);
 int uiLayoutActiveGet(const uiLayout *layout);
 int uiLayoutEnabledGet(const uiLayout *layout);
 int uiLayoutAlignmentGet(const uiLayout *layout);
+float uiLayoutScaleXGet(const uiLayout *layout);
+float uiLayoutScaleYGet(const uiLayout *layout);
 
 /* A text describing the tree; valid until the next call. */
 const char *uiLayoutDescribe(uiLayout *layout);
@@ -140,6 +142,13 @@ enum {
   PROP_ITEM_IMMEDIATE = 0x100,
 };
 enum { OP_ITEM_RETURN_PROPS = 0x1 };
+/* The boolean options of the scripts' property item and the flags they set; ends with a null
+ * name. */
+struct uiItemScriptOption {
+  const char *name;
+  int flag;
+};
+extern const uiItemScriptOption UI_item_script_options[];
 
 struct IDProperty;
 
@@ -193,5 +202,8 @@ void uiItemLabel(uiLayout *layout, const char *name, int icon);
 void uiItemLabelDrag(uiLayout *layout, PointerRNA *ptr, const char *name, int icon);
 void uiItemMenuValue(uiLayout *layout, const char *name, int icon, int value);
 void uiItemSeparator(uiLayout *layout);
+/* A sub-menu filled by the draw callback of the registered menu type menuname, named by its
+ * label unless name is given; an unknown type prints "uiItemM: not found" and adds nothing. */
+void uiItemM(uiLayout *layout, bContext *C, const char *menuname, const char *name, int icon);
 void uiItemMenuCallback(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,
                         void *arg);

@@ -248,6 +248,8 @@ void uiLayoutKeepAspectSet(uiLayout * /*layout*/, int /*keep*/) {}
 int uiLayoutActiveGet(const uiLayout *layout) { return layout->active; }
 int uiLayoutEnabledGet(const uiLayout *layout) { return layout->enabled; }
 int uiLayoutAlignmentGet(const uiLayout *layout) { return layout->alignment; }
+float uiLayoutScaleXGet(const uiLayout *layout) { return layout->scale[0]; }
+float uiLayoutScaleYGet(const uiLayout *layout) { return layout->scale[1]; }
 
 /* Estimate. */
 

@@ -17,6 +17,8 @@
 #include "rna_internal_types.h"
 #include "UI_popup_handle.h"
 #include "UI_style.h"
+#include "WM_api.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "object_types.h"
@@ -36,6 +38,13 @@
 /* PropertyRNA flags. */
 #define PROP_FLAG_HIDDEN 0x80000
 #define PROP_FLAG_NEVER_SELF 0x100000
+
+const uiItemScriptOption UI_item_script_options[] = {
+    {"expand", PROP_ITEM_EXPAND},         {"slider", PROP_ITEM_SLIDER},
+    {"toggle", PROP_ITEM_TOGGLE},         {"icon_only", PROP_ITEM_ICON_ONLY},
+    {"event", PROP_ITEM_KEY_CAPTURE},     {"full_event", PROP_ITEM_KEY_BINDING},
+    {"no_bg", PROP_ITEM_NO_EMBOSS},       {nullptr, 0},
+};
 
 static uiBlock *item_begin(uiLayout *layout)
 {
@@ -338,6 +347,23 @@ static void enum_row(uiLayout *layout, uiBlock *block, PointerRNA *ptr, Property
   uiBlockLayoutSet(block, layout);
 }
 
+static bool is_keymap_item(const PointerRNA *ptr)
+{
+  StructRNA *keymap_item_type = RNA_struct_find("KeyMapItem");
+  return keymap_item_type && ptr->data && ptr->type == keymap_item_type;
+}
+
+/* The modifiers the key-binding field recorded become the item's. */
+static void keymap_item_modifiers_store(bContext * /*C*/, void *arg1, void * /*arg2*/)
+{
+  auto *but = static_cast<uiBut *>(arg1);
+  PointerRNA owner = but->prop_owner;
+  RNA_boolean_set(&owner, "shift", (but->hotkey_mods & 0x1) != 0);
+  RNA_boolean_set(&owner, "ctrl", (but->hotkey_mods & 0x2) != 0);
+  RNA_boolean_set(&owner, "alt", (but->hotkey_mods & 0x4) != 0);
+  RNA_boolean_set(&owner, "oskey", (but->hotkey_mods & 0x8) != 0);
+}
+
 static uiBut *labelled_field(PropertyRNA *prop, const char *name, uiLayout *layout,
                              uiBlock *block, int icon, PointerRNA *ptr, int index, int w, int h,
                              int flags)
@@ -363,6 +389,18 @@ static uiBut *labelled_field(PropertyRNA *prop, const char *name, uiLayout *layo
   else if (flags & PROP_ITEM_KEY_CAPTURE) {
     but = uiButDefineR(block, BTYPE_KEYEVENT, 0, name, 0, 0, short(w), short(h), ptr,
                        RNA_property_identifier_get(prop), index, 0, 0, -1, -1, nullptr);
+  }
+  else if ((flags & PROP_ITEM_KEY_BINDING) && is_keymap_item(ptr)) {
+    char keytext[128];
+    WM_keymap_item_to_text(static_cast<wmKeyMapItem *>(ptr->data), keytext, sizeof(keytext));
+    but = uiButDefineR(block, BTYPE_HOTKEY, 0, keytext, 0, 0, short(w), short(h), ptr,
+                       RNA_property_identifier_get(prop), 0, 0, 0, -1, -1, nullptr);
+    if (but) {
+      uiButCallbackSet(but, keymap_item_modifiers_store, but, nullptr);
+      if (flags & PROP_ITEM_IMMEDIATE) {
+        uiButFlagAdd(but, BUT_IMMEDIATE);
+      }
+    }
   }
   else {
     const bool enum_label = RNA_property_value_type(prop) == PROP_ENUM &&
@@ -1072,6 +1110,30 @@ void uiItemEnumMenuR(uiLayout *layout, PointerRNA *ptr, const char *propname, co
         uiItemEnumAllR(sub, &lvl->prop_owner, lvl->propname);
       },
       nullptr, level);
+}
+
+void uiItemM(uiLayout *layout, bContext * /*C*/, const char *menuname, const char *name, int icon)
+{
+  MenuType *mt = WM_menu_type_lookup(menuname, 0);
+  if (!mt) {
+    std::printf("uiItemM: not found %s\n", menuname ? menuname : "");
+    item_begin(layout);
+    not_found_label(layout, menuname ? menuname : "");
+    return;
+  }
+  if (!name) {
+    name = mt->label;
+  }
+  item_submenu(
+      layout, name, icon,
+      [](bContext *C, uiLayout *sub, void *arg) {
+        auto *type = static_cast<MenuType *>(arg);
+        if (type->draw) {
+          Menu menu = {type, sub};
+          type->draw(C, &menu);
+        }
+      },
+      mt, nullptr);
 }
 
 static uiBut *item_submenu(uiLayout *layout, const char *name, int icon, uiMenuCreateFunc func,

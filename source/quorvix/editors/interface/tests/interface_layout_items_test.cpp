@@ -3,7 +3,11 @@
 #include "interface_layout_fixture.h"
 
 #include "QKE_id.h"
+#include "WM_api.h"
+#include "WM_event_types.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
+#include "windowmanager_types.h"
 #include "object_types.h"
 #include "WM_types.h"
 #include "style_types.h"
@@ -350,4 +354,187 @@ TEST_F(LayoutItemsTest, ObjectIconFollowsItsData)
   ob.data = &lamp->id;
   EXPECT_EQ(ui_id_icon(&ob.id), ui_id_icon(&lamp->id));
   EXPECT_EQ(ui_id_icon(&lamp->id), RNA_struct_icon(RNA_id_code_struct(QKE_id_code(&lamp->id))));
+}
+
+namespace {
+
+wmKeyMapItem *kmi_of(PointerRNA *p) { return static_cast<wmKeyMapItem *>(p->data); }
+
+/* A key-map item as the data-access layer shows it: its key and its modifier booleans. */
+StructRNA *define_keymap_item_type()
+{
+  StructRNA *srna = RNA_def_struct(&QUORVIX_RNA, "KeyMapItem", nullptr);
+  auto def = [&](const char *name, int type) {
+    PropertyRNA *prop = RNA_def_property(srna, name, type, PROP_NONE);
+    RNA_def_property_remove_flag(prop, PF_ID_PROPERTY_BACKED);
+    RNA_def_property_add_flag(prop, PF_EDITABLE);
+    return prop;
+  };
+  PropertyRNA *type = def("type", PROP_ENUM);
+  RNA_def_property_enum_items(type, WM_event_type_items);
+  auto *etype = reinterpret_cast<EnumPropertyRNA *>(type);
+  etype->get = [](PointerRNA *p) { return int(kmi_of(p)->type); };
+  etype->set = [](PointerRNA *p, int v) { kmi_of(p)->type = short(v); };
+  auto *shift = reinterpret_cast<BooleanPropertyRNA *>(def("shift", PROP_BOOLEAN));
+  shift->get = [](PointerRNA *p) { return int(kmi_of(p)->shift); };
+  shift->set = [](PointerRNA *p, int v) { kmi_of(p)->shift = short(v); };
+  auto *ctrl = reinterpret_cast<BooleanPropertyRNA *>(def("ctrl", PROP_BOOLEAN));
+  ctrl->get = [](PointerRNA *p) { return int(kmi_of(p)->ctrl); };
+  ctrl->set = [](PointerRNA *p, int v) { kmi_of(p)->ctrl = short(v); };
+  auto *alt = reinterpret_cast<BooleanPropertyRNA *>(def("alt", PROP_BOOLEAN));
+  alt->get = [](PointerRNA *p) { return int(kmi_of(p)->alt); };
+  alt->set = [](PointerRNA *p, int v) { kmi_of(p)->alt = short(v); };
+  auto *oskey = reinterpret_cast<BooleanPropertyRNA *>(def("oskey", PROP_BOOLEAN));
+  oskey->get = [](PointerRNA *p) { return int(kmi_of(p)->oskey); };
+  oskey->set = [](PointerRNA *p, int v) { kmi_of(p)->oskey = short(v); };
+  return srna;
+}
+
+int script_option(const char *name)
+{
+  for (const uiItemScriptOption *o = UI_item_script_options; o->name; o++) {
+    if (strcmp(o->name, name) == 0) {
+      return o->flag;
+    }
+  }
+  ADD_FAILURE() << "no script option " << name;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(LayoutItemsTest, KeyBindingFieldShowsTheKeyAndStoresTheModifiers)
+{
+  StructRNA *kmi_type = define_keymap_item_type();
+  wmKeyMapItem kmi = {};
+  kmi.type = A;
+  kmi.shift = 1;
+  PointerRNA kmi_ptr = {};
+  RNA_pointer_make(nullptr, kmi_type, &kmi, &kmi_ptr);
+
+  uiLayout *layout = column();
+  uiItemR(layout, &kmi_ptr, "type", PROP_ITEM_KEY_BINDING, "", 0);
+  uiItemR(layout, &kmi_ptr, "type", PROP_ITEM_KEY_BINDING | PROP_ITEM_IMMEDIATE, "", 0);
+  /* Only a key-map item gets a key-binding field: the lamp's enum stays a menu. */
+  uiItemR(layout, &ptr, "mode", PROP_ITEM_KEY_BINDING, "", 0);
+  place();
+  std::vector<uiBut *> list = buttons();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]->type, BTYPE_HOTKEY);
+  EXPECT_STREQ(list[0]->label, "Shift A");
+  EXPECT_FALSE(list[0]->flag & BUT_IMMEDIATE);
+  EXPECT_EQ(list[1]->type, BTYPE_HOTKEY);
+  EXPECT_TRUE(list[1]->flag & BUT_IMMEDIATE);
+  EXPECT_EQ(list[2]->type, BTYPE_MENU);
+
+  struct Case {
+    short mods;
+    short shift, ctrl, alt, oskey;
+  };
+  const Case cases[] = {{0x0, 0, 0, 0, 0}, {0x2 | 0x8, 0, 1, 0, 1}, {0x1 | 0x4, 1, 0, 1, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "modifiers " << c.mods);
+    list[0]->hotkey_mods = c.mods;
+    ASSERT_NE(list[0]->callback, nullptr);
+    list[0]->callback(C, list[0]->callback_arg1, list[0]->callback_arg2);
+    EXPECT_EQ(kmi.shift, c.shift);
+    EXPECT_EQ(kmi.ctrl, c.ctrl);
+    EXPECT_EQ(kmi.alt, c.alt);
+    EXPECT_EQ(kmi.oskey, c.oskey);
+  }
+}
+
+TEST_F(LayoutItemsTest, ScriptOptionsSelectTheirButtonKinds)
+{
+  StructRNA *kmi_type = define_keymap_item_type();
+  wmKeyMapItem kmi = {};
+  kmi.type = B;
+  PointerRNA kmi_ptr = {};
+  RNA_pointer_make(nullptr, kmi_type, &kmi, &kmi_ptr);
+  struct Case {
+    const char *option;
+    PointerRNA *owner;
+    const char *property;
+    int type;
+    int buttons;
+  };
+  const Case cases[] = {
+      {"expand", &ptr, "mode", BTYPE_RADIO, 2},
+      {"slider", &ptr, "count", BTYPE_NUMSLIDER, 1},
+      {"event", &kmi_ptr, "type", BTYPE_KEYEVENT, 1},
+      {"full_event", &kmi_ptr, "type", BTYPE_HOTKEY, 1},
+      {"icon_only", &ptr, "mode", BTYPE_MENU, 1},
+      {"no_bg", &ptr, "count", BTYPE_NUMBER, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.option);
+    block = region_block(c.option);
+    uiItemR(column(), c.owner, c.property, script_option(c.option), "", 0);
+    place();
+    std::vector<uiBut *> list = buttons();
+    ASSERT_EQ(int(list.size()), c.buttons);
+    for (uiBut *but : list) {
+      EXPECT_EQ(but->type, c.type);
+      EXPECT_EQ(but->emboss, strcmp(c.option, "no_bg") == 0 ? EMBOSS_NONE : EMBOSS_NORMAL);
+    }
+  }
+  EXPECT_EQ(script_option("toggle"), PROP_ITEM_TOGGLE);
+  uiBlocksFree(C, &region.uiblocks);
+}
+
+TEST_F(LayoutItemsTest, MenuItemOpensTheRegisteredMenuType)
+{
+  static MenuType *drawn_type = nullptr;
+  static uiLayout *drawn_layout = nullptr;
+  auto *mt = MEM_calloc_struct<MenuType>("menutype");
+  strcpy(mt->idname, "TEST_MT_tools");
+  strcpy(mt->label, "Tools");
+  mt->draw = [](const bContext *, Menu *menu) {
+    drawn_type = menu->type;
+    drawn_layout = menu->layout;
+    uiItemLabel(menu->layout, "Drawn", 0);
+  };
+  WM_menu_type_add(mt);
+
+  struct Case {
+    const char *menu;
+    const char *name;
+    const char *label;
+    const char *printed;
+  };
+  const Case cases[] = {
+      {"TEST_MT_tools", nullptr, "Tools", ""},
+      {"TEST_MT_tools", "Own", "Own", ""},
+      {"TEST_MT_none", nullptr, "TEST_MT_none",
+       "search for unknown menutype TEST_MT_none\nuiItemM: not found TEST_MT_none\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.menu << " named " << (c.name ? c.name : "(none)"));
+    block = region_block(c.label);
+    testing::internal::CaptureStdout();
+    uiItemM(column(), C, c.menu, c.name, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    place();
+    uiBut *but = static_cast<uiBut *>(block->buttons.first);
+    ASSERT_NE(but, nullptr);
+    EXPECT_STREQ(but->label, c.label);
+    if (c.printed[0]) {
+      EXPECT_EQ(but->type, BTYPE_LABEL);
+      EXPECT_TRUE(but->flag & BUT_DISABLED);
+      continue;
+    }
+    EXPECT_EQ(but->type, BTYPE_MENU);
+    ASSERT_NE(but->menu_func, nullptr);
+    uiBlock *sub = region_block("sub");
+    uiLayout *sublayout = uiLayoutRootBegin(sub, 1, LAYOUT_MENU, 0, 0, 200, 10, &style);
+    drawn_type = nullptr;
+    but->menu_func(C, sublayout, but->data);
+    EXPECT_EQ(drawn_type, mt);
+    EXPECT_EQ(drawn_layout, sublayout);
+    uiBlockPlaceLayouts(sub, nullptr, nullptr);
+    ASSERT_NE(sub->buttons.first, nullptr);
+    EXPECT_STREQ(static_cast<uiBut *>(sub->buttons.first)->label, "Drawn");
+  }
+  uiBlocksFree(C, &region.uiblocks);
+  WM_menu_type_release_all();
 }
