@@ -34,3 +34,11 @@ void UI_curve_grid_draw(const rcti *rect, float zoomx, float zoomy, float offsx,
  * filling rect (saturation 1 outside the circle). */
 void UI_hsv_gradient_draw(const rcti *rect, const float rgb[3], int layout, float alpha);
 void UI_color_wheel_hs_at(float *hue, float *saturation, const rcti *rect, float x, float y);
+
+/* Scopes: the scissor box back to viewport, the resize grip below r and r's outline; one
+ * histogram channel of count bins (at most 256) over width, scaled by height; the targets of a
+ * vectorscope of diameter diam for one colour. */
+void UI_scope_frame_draw(const int viewport[4], const rctf *r);
+void UI_histogram_channel_draw(float r, float g, float b, float alpha, float x, float y,
+                               float width, float height, const float *data, int count);
+void UI_vectorscope_target_draw(float cx, float cy, float diam, float r, float g, float b);

@@ -650,4 +650,20 @@ void UI_draw_hooks_install(void)
 {
   UI_hooks.color_picker_draw = color_picker_draw;
   UI_hooks.special_button_draw = special_button_draw;
+  UI_hooks.scope_draw = [](ARegion *region, uiBut *but, const uiWidgetColors *colors,
+                           const rcti *rect) {
+    switch (but->type) {
+      case BTYPE_HISTOGRAM:
+        widget_histogram_draw(region, but, colors, rect);
+        break;
+      case BTYPE_WAVEFORM:
+        widget_waveform_draw(region, but, colors, rect);
+        break;
+      case BTYPE_VECTORSCOPE:
+        widget_vectorscope_draw(region, but, colors, rect);
+        break;
+      default:
+        break;
+    }
+  };
 }
