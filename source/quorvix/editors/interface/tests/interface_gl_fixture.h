@@ -8,6 +8,18 @@
 
 #include <GL/glew.h>
 
+#include <array>
+
+using GLRgb = std::array<int, 3>;
+
+/* R, G, B of the pixel at (x, y) of the bound buffer. */
+inline GLRgb gl_pixel_rgb(int x, int y)
+{
+  unsigned char px[4];
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  return {px[0], px[1], px[2]};
+}
+
 template <int Size> class InterfaceGLTest : public GPUContextTest
 {
 protected:

@@ -17,14 +17,9 @@
 namespace
 {
 
-using Rgb = std::array<int, 3>;
+using Rgb = GLRgb;
 
-Rgb pixel(int x, int y)
-{
-  unsigned char px[4];
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  return {px[0], px[1], px[2]};
-}
+Rgb pixel(int x, int y) { return gl_pixel_rgb(x, y); }
 
 class ScopeDrawTest : public InterfaceGLTest<128>
 {
