@@ -8,7 +8,6 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
-#include "QKE_idprop.h"
 #include "QKE_paint.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
@@ -674,14 +673,9 @@ static int move_modal(bContext *C, wmOperator *op, const wmEvent *event)
   return OPERATOR_RUNNING_MODAL;
 }
 
-static bool property_given(wmOperator *op, const char *name)
-{
-  return op->properties && IDP_group_find_by_name(op->properties, name);
-}
-
 static int zoom_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  if (!property_given(op, "mx") || !property_given(op, "my")) {
+  if (!RNA_property_was_set(op->ptr, "mx") || !RNA_property_was_set(op->ptr, "my")) {
     RNA_int_set(op->ptr, "mx", event->win_x);
     RNA_int_set(op->ptr, "my", event->win_y);
   }

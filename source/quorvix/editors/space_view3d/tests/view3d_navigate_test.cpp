@@ -384,6 +384,31 @@ TEST_F(Navigate, ZoomExecScalesTheDistanceUntilTheBounds)
   }
 }
 
+TEST_F(Navigate, WheelZoomToTheMouseUsesTheGivenPositionElseTheEvents)
+{
+  QKE_userdef.uiflag = 0x100000;
+  rv3d.persinv[3][3] = 1.0f;
+  rv3d.zfac = 1.0f;
+  struct Case {
+    bool given;
+    bool moves;
+  };
+  for (const Case k : {Case{true, false}, Case{false, true}}) {
+    rv3d.dist = 10.0f;
+    rv3d.ofs[0] = rv3d.ofs[1] = rv3d.ofs[2] = 0.0f;
+    wmOperator *op = make("VIEW3D_OT_zoom");
+    RNA_int_set(op->ptr, "delta", 1);
+    if (k.given) {
+      RNA_int_set(op->ptr, "mx", 200);
+      RNA_int_set(op->ptr, "my", 150);
+    }
+    EXPECT_EQ(run_invoke(op, event(WHEELINMOUSE, 20, 30)), OPERATOR_FINISHED);
+    EXPECT_NEAR(rv3d.dist, 8.3333f, 1e-4f);
+    const bool moved = rv3d.ofs[0] != 0.0f || rv3d.ofs[1] != 0.0f;
+    EXPECT_EQ(moved, k.moves) << (k.given ? "position given" : "event position");
+  }
+}
+
 TEST_F(Navigate, ContinuousZoomAtItsStartDoesNothing)
 {
   wmOperator *op = make("VIEW3D_OT_zoom");

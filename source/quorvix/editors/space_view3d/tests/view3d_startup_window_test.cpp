@@ -22,6 +22,7 @@
 #include "QVO_writefile.h"
 
 #include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
 
 #include "object_types.h"
 #include "rect_types.h"
@@ -35,8 +36,11 @@
 /* After gtest: Xlib's macros would clash with its names. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -444,6 +448,183 @@ TEST_F(StartupWindow, WireframeDrawsTheActiveCubeInTheActiveColour)
     const auto p = in_window(view.project_local(view.cube, local[0], local[1], local[2]));
     EXPECT_TRUE(near_colour(shot, p, {{255, 140, 25}})) << where(p, shot);
   }
+}
+
+/* The cube's outline on screen: the convex hull of its eight projected corners (window pixels),
+ * counter-clockwise. */
+std::vector<std::array<double, 2>> cube_outline(StartupView &view, int ox, int oy)
+{
+  std::vector<std::array<double, 2>> points;
+  for (int corner = 0; corner < 8; corner++) {
+    const auto p = view.project_local(view.cube, corner & 1 ? 1.0f : -1.0f,
+                                      corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f);
+    points.push_back({double(p[0] + ox), double(p[1] + oy)});
+  }
+  std::sort(points.begin(), points.end());
+  auto cross = [](const std::array<double, 2> &o, const std::array<double, 2> &a,
+                  const std::array<double, 2> &b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+  };
+  std::vector<std::array<double, 2>> hull(16);
+  size_t k = 0;
+  for (size_t i = 0; i < points.size(); i++) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) {
+      k--;
+    }
+    hull[k++] = points[i];
+  }
+  for (size_t i = points.size() - 1, t = k + 1; i > 0; i--) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) {
+      k--;
+    }
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
+
+/* Inside the outline, or within margin pixels of it. */
+bool inside(const std::vector<std::array<double, 2>> &hull, double x, double y, double margin)
+{
+  for (size_t i = 0; i < hull.size(); i++) {
+    const auto &a = hull[i], &b = hull[(i + 1) % hull.size()];
+    const double ex = b[0] - a[0], ey = b[1] - a[1];
+    if ((ex * (y - a[1]) - ey * (x - a[0])) / std::hypot(ex, ey) < -margin) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* The area centroid of an outline. */
+std::array<double, 2> outline_centre(const std::vector<std::array<double, 2>> &hull)
+{
+  double area = 0, x = 0, y = 0;
+  for (size_t i = 0; i < hull.size(); i++) {
+    const auto &a = hull[i], &b = hull[(i + 1) % hull.size()];
+    const double c = a[0] * b[1] - b[0] * a[1];
+    area += c;
+    x += (a[0] + b[0]) * c;
+    y += (a[1] + b[1]) * c;
+  }
+  return {x / (3.0 * area), y / (3.0 * area)};
+}
+
+bool cube_grey(const RGB &p)
+{
+  const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+  return hi - lo <= 2 && lo > 20 && hi < 250 && p != BACK && p != RGB{74, 74, 74};
+}
+
+/* The lit faces' pixels of a shot near one outline: their mean position; and the share of cube
+ * grey among the pixels well inside one outline and well outside the other. */
+struct CubePixels {
+  double x = 0, y = 0;
+  int count = 0;
+  double only_this = 0, only_other = 0;
+};
+
+CubePixels cube_pixels(const Shot &shot, const std::vector<std::array<double, 2>> &outline,
+                       const std::vector<std::array<double, 2>> &other)
+{
+  CubePixels c;
+  int n_this = 0, n_other = 0, grey_this = 0, grey_other = 0;
+  for (int y = 0; y < shot.height; y++) {
+    for (int x = 0; x < shot.width; x++) {
+      const bool grey = cube_grey(shot.at(x, y));
+      if (grey && inside(outline, x, y, 3.0)) {
+        c.x += x;
+        c.y += y;
+        c.count++;
+      }
+      if (inside(outline, x, y, -3.0) && !inside(other, x, y, 3.0)) {
+        n_this++;
+        grey_this += grey;
+      }
+      if (inside(other, x, y, -3.0) && !inside(outline, x, y, 3.0)) {
+        n_other++;
+        grey_other += grey;
+      }
+    }
+  }
+  if (c.count) {
+    c.x /= c.count;
+    c.y /= c.count;
+  }
+  c.only_this = n_this ? double(grey_this) / n_this : 0.0;
+  c.only_other = n_other ? double(grey_other) / n_other : 1.0;
+  return c;
+}
+
+TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  start();
+  Shot before;
+  rcti box{};
+  shoot(&before, &box, "view3d_navigate_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const int width = box.xmax - box.xmin + 1, height = box.ymax - box.ymin + 1;
+  view.setup(width, height);
+  const auto outline0 = cube_outline(view, box.xmin, box.ymin);
+
+  /* Turntable: 100 pixels to the right turn the view by 0.35 half-radians about world Z. */
+  const float sign = view.rv3d.persmat[2][1] < 0.0f ? -1.0f : 1.0f;
+  const float turn[4] = {std::cos(0.35f * sign), 0.0f, 0.0f, std::sin(0.35f * sign)};
+  const float start_quat[4] = {view.rv3d.viewquat[0], view.rv3d.viewquat[1],
+                               view.rv3d.viewquat[2], view.rv3d.viewquat[3]};
+  QVI_quat_mul(view.rv3d.viewquat, start_quat, turn);
+  view.setup(width, height);
+  const auto outline1 = cube_outline(view, box.xmin, box.ymin);
+
+  const CubePixels c0 = cube_pixels(before, outline0, outline1);
+  ASSERT_GT(c0.count, 500) << "the cube is on screen before the drag";
+
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  /* Window pixels count from the bottom, the X server's from the top. */
+  const int sx = rx + box.xmin + width / 4, sy = ry + (before.height - 1 - (box.ymin + height / 2));
+  XTestFakeMotionEvent(display, -1, sx, sy, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  XTestFakeButtonEvent(display, 2, True, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(200ms);
+  for (int step = 1; step <= 10; step++) {
+    XTestFakeMotionEvent(display, -1, sx + 10 * step, sy, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  XTestFakeButtonEvent(display, 2, False, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(500ms);
+
+  Shot after;
+  shoot(&after, &box, "view3d_navigate_after.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const CubePixels c1 = cube_pixels(after, outline1, outline0);
+  ASSERT_GT(c1.count, 500) << "the cube is on screen after the drag";
+  const auto m0 = outline_centre(outline0), m1 = outline_centre(outline1);
+  ASSERT_GT(std::hypot(m1[0] - m0[0], m1[1] - m0[1]), 2.0) << "the turn moves the cube's centre";
+  EXPECT_LT(std::hypot(c0.x - m0[0], c0.y - m0[1]), 1.5) << c0.x << ", " << c0.y;
+  EXPECT_LT(std::hypot(c1.x - m1[0], c1.y - m1[1]), 1.5)
+      << "the cube's centre is where the turned view puts it: (" << c1.x << ", " << c1.y
+      << ") against (" << m1[0] << ", " << m1[1] << ")";
+  EXPECT_GT(std::hypot(c1.x - c0.x, c1.y - c0.y), 2.0);
+  /* Where only one of the two outlines lies, the cube is drawn in its own shot only. */
+  EXPECT_GT(c0.only_this, 0.8);
+  EXPECT_LT(c0.only_other, 0.1);
+  EXPECT_GT(c1.only_this, 0.8);
+  EXPECT_LT(c1.only_other, 0.1);
 }
 
 } // namespace
