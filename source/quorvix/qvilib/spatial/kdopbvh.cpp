@@ -990,7 +990,7 @@ template <int W> struct QviLanes {
  * Every lane takes the same comparisons, so both give the same values. The entry distance is
  * negative when the origin lies inside. */
 template <typename V>
-static V qvi_thin_ray_entry(const QviRayCastData *data, const V near[3], const V far[3])
+[[gnu::always_inline]] static inline V qvi_thin_ray_entry(const QviRayCastData *data, const V near[3], const V far[3])
 {
   const float *o = data->ray.origin, *inv = data->idot_axis;
   const float dist = data->hit.dist;

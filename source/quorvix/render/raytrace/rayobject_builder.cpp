@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "MEM_guardedalloc.h"
 #include "rayobject_intern.h"
@@ -86,6 +88,86 @@ static size_t scratch_bytes(int n)
   return std::max(2 * sizeof(float), sizeof(RTBuilderItem)) * size_t(std::max(n, 1));
 }
 
+/* The entry indices in the order of their handles' addresses, which break ties between equal
+ * keys, then each entry's place in that order; null when two entries share a handle (their
+ * order would be the sort's own choice) or without memory. The usual insertion order, ascending
+ * addresses, is found without sorting. */
+static uint32_t *handle_ranks(const RTBuilderEntry *entries, int n)
+{
+  uint32_t *ids = static_cast<uint32_t *>(
+      MEM_alloc_block(2 * sizeof(uint32_t) * size_t(n), "RTBuilder.handle_ranks"));
+  if (!ids) {
+    return nullptr;
+  }
+  bool ascending = true;
+  for (int i = 0; i < n; i++) {
+    ids[i] = uint32_t(i);
+    ascending = ascending && (i == 0 || entries[i - 1].handle < entries[i].handle);
+  }
+  if (!ascending) {
+    std::sort(ids, ids + n, [entries](uint32_t x, uint32_t y) {
+      return entries[x].handle < entries[y].handle;
+    });
+    for (int i = 1; i < n; i++) {
+      if (entries[ids[i - 1]].handle == entries[ids[i]].handle) {
+        MEM_free_block(ids);
+        return nullptr;
+      }
+    }
+  }
+  for (int i = 0; i < n; i++) {
+    ids[n + ids[i]] = uint32_t(i);
+  }
+  return ids;
+}
+
+/* A float's bits turned so that unsigned order is the float order, both zeros made one. */
+static uint32_t ordered_bits(float f)
+{
+  const float g = f + 0.0f;
+  uint32_t u;
+  std::memcpy(&u, &g, sizeof(u));
+  return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+/* The axis's entries sorted as (key, handle rank) in one 64-bit word each (packed has room for
+ * twice the entries): with distinct handles every word differs, so the order is the one the
+ * comparison sort gives. False when a key is not a number (no strict order to match). */
+static bool sort_packed(const RTBuilderItem *items, int n, int axis, const uint32_t *ranks,
+                        uint64_t *packed)
+{
+  const uint32_t *rank_of_id = ranks + n;
+  for (int i = 0; i < n; i++) {
+    const float key = items[i].bb[axis];
+    if (std::isnan(key)) {
+      return false;
+    }
+    packed[i] = (uint64_t(ordered_bits(key)) << 32) | rank_of_id[items[i].id];
+  }
+  /* Least significant byte first, each pass stable; a byte all words share is skipped. */
+  uint64_t *from = packed, *to = packed + n;
+  for (int shift = 0; shift < 64; shift += 8) {
+    size_t counts[257] = {};
+    for (int i = 0; i < n; i++) {
+      counts[((from[i] >> shift) & 0xffu) + 1]++;
+    }
+    if (counts[((from[0] >> shift) & 0xffu) + 1] == size_t(n)) {
+      continue;
+    }
+    for (int d = 0; d < 256; d++) {
+      counts[d + 1] += counts[d];
+    }
+    for (int i = 0; i < n; i++) {
+      to[counts[(from[i] >> shift) & 0xffu]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  if (from != packed) {
+    std::copy(from, from + n, packed);
+  }
+  return true;
+}
+
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
 {
   const int n = RTBuilder_count(builder);
@@ -100,21 +182,36 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
   if (!builder->scratch && n > 2) {
     builder->scratch = MEM_alloc_block(scratch_bytes(n), "RTBuilder.scratch");
   }
-  /* Sorted as keys side by side with their entries: the comparisons and so the order are those
-   * of sorting the entry pointers, without a pointer chase per comparison. */
+  const RTBuilderEntry *entries = builder->objects_begin;
+  /* Distinct handles and keys that are numbers sort faster as packed words. */
+  uint32_t *id_of_rank = n > 16 ? handle_ranks(entries, n) : nullptr;
+  uint64_t *packed = id_of_rank ? static_cast<uint64_t *>(MEM_alloc_block(
+                                      2 * sizeof(uint64_t) * size_t(n), "RTBuilder.packed_keys"))
+                                : nullptr;
   SortKey local[16];
-  SortKey *keys = n <= 16 ? local
-                          : static_cast<SortKey *>(
-                                MEM_alloc_block(sizeof(SortKey) * size_t(n), "RTBuilder.sort_keys"));
+  SortKey *keys = nullptr;
   for (int a = 0; a < 3; a++) {
     if (control && RE_rayaccel_test_break(control)) {
-      if (keys != local) {
-        MEM_free_block(keys);
-      }
-      return;
+      break;
     }
     RTBuilderItem *first = builder->axis_sorted[a];
-    const RTBuilderEntry *entries = builder->objects_begin;
+    if (packed && sort_packed(first, n, a, id_of_rank, packed)) {
+      for (int i = 0; i < n; i++) {
+        const int id = int(id_of_rank[uint32_t(packed[i])]);
+        const RTBuilderEntry &e = entries[id];
+        std::copy(e.bb, e.bb + 6, first[i].bb);
+        first[i].cost = e.cost;
+        first[i].id = id;
+      }
+      continue;
+    }
+    /* Sorted as keys side by side with their entries: the comparisons and so the order are
+     * those of sorting the entry pointers, without a pointer chase per comparison. */
+    if (!keys) {
+      keys = n <= 16 ? local
+                     : static_cast<SortKey *>(
+                           MEM_alloc_block(sizeof(SortKey) * size_t(n), "RTBuilder.sort_keys"));
+    }
     for (int i = 0; i < n; i++) {
       keys[i] = {first[i].bb[a], reinterpret_cast<uintptr_t>(entries[first[i].id].handle),
                  first[i].id};
@@ -132,8 +229,14 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
       first[i].id = keys[i].id;
     }
   }
-  if (keys != local) {
+  if (keys && keys != local) {
     MEM_free_block(keys);
+  }
+  if (packed) {
+    MEM_free_block(packed);
+  }
+  if (id_of_rank) {
+    MEM_free_block(id_of_rank);
   }
 }
 

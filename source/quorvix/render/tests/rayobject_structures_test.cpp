@@ -239,18 +239,49 @@ void check_split_views(RTBuilder *builder)
   }
 }
 
+/* Triangles with corners on a coarse grid: many equal keys, zeros of both signs. */
+struct GridSoup : RaySoup {
+  std::vector<RayAccelObject *> handles;
+
+  GridSoup(int count, unsigned seed)
+  {
+    std::mt19937 rng(seed);
+    const auto grid = [&rng]() {
+      const int k = int(rng() % 9) - 4;
+      return k == 0 && rng() % 2 ? -0.0f : float(k) * 0.25f;
+    };
+    for (int i = 0; i < count; i++) {
+      RenderVertex *a = vert(grid(), grid(), grid());
+      RenderVertex *b = vert(grid(), grid(), grid());
+      RenderVertex *c = vert(grid(), grid(), grid());
+      handles.push_back(traced(face(a, b, c)));
+    }
+  }
+};
+
+/* Equal keys are ordered by handle address, so the handles go in shuffled as well as in order. */
 TEST(RayVBVH, SplitsKeepEveryAxisSorted)
 {
   for (int count : {3, 40, 300}) {
-    SCOPED_TRACE(count);
-    Soup soup(count, unsigned(count));
-    RTBuilder *builder = RTBuilder_create(count);
-    for (RayAccelObject *h : soup.handles) {
-      RTBuilder_insert(builder, h);
+    for (bool grid : {false, true}) {
+      for (bool shuffled : {false, true}) {
+        SCOPED_TRACE(testing::Message() << count << (grid ? " grid" : "")
+                                        << (shuffled ? " shuffled" : ""));
+        Soup soup(grid ? 0 : count, unsigned(count));
+        GridSoup grid_soup(grid ? count : 0, unsigned(count));
+        std::vector<RayAccelObject *> handles = grid ? grid_soup.handles : soup.handles;
+        if (shuffled) {
+          std::shuffle(handles.begin(), handles.end(), std::mt19937(unsigned(count)));
+        }
+        RTBuilder *builder = RTBuilder_create(count);
+        for (RayAccelObject *h : handles) {
+          RTBuilder_insert(builder, h);
+        }
+        RTBuilder_close(builder, nullptr);
+        check_split_views(builder);
+        RTBuilder_release(builder);
+      }
     }
-    RTBuilder_close(builder, nullptr);
-    check_split_views(builder);
-    RTBuilder_release(builder);
   }
 }
 
@@ -300,18 +331,10 @@ TEST(RayVBVH, SplitTakesTheCheapestOffset)
   for (unsigned seed : {1u, 2u, 3u}) {
     for (int count : {3, 17, 120}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " count " << count);
-      RaySoup soup;
-      std::mt19937 rng(seed);
-      const auto grid = [&rng]() {
-        const int k = int(rng() % 9) - 4;
-        return k == 0 && rng() % 2 ? -0.0f : float(k) * 0.25f;
-      };
+      GridSoup soup(count, seed);
       RTBuilder *builder = RTBuilder_create(count);
-      for (int i = 0; i < count; i++) {
-        RenderVertex *a = soup.vert(grid(), grid(), grid());
-        RenderVertex *b = soup.vert(grid(), grid(), grid());
-        RenderVertex *c = soup.vert(grid(), grid(), grid());
-        RTBuilder_insert(builder, soup.traced(soup.face(a, b, c)));
+      for (RayAccelObject *h : soup.handles) {
+        RTBuilder_insert(builder, h);
       }
       RTBuilder_close(builder, nullptr);
       std::vector<RTBuilder> views{*builder};
