@@ -1,4 +1,5 @@
 #include "ED_view3d.h"
+#include "ED_view3d_select.h"
 #include "view3d_draw_object.h"
 #include "view3d_intern.h"
 
@@ -700,5 +701,6 @@ void ED_view3d_hooks_install(void)
 {
   view3d_object_draw_install();
   view3d_ops_hooks_install();
+  view3d_select_install();
   ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
 }

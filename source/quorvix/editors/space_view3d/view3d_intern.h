@@ -23,6 +23,7 @@ struct wmKeyConfig;
 struct wmOperator;
 struct wmOperatorType;
 struct wmTimer;
+struct ViewContext3D;
 
 /* UserDef.uiflag bits the main region reads. */
 #define V3D_USER_SHOW_OBJECT_INFO 0x10
@@ -182,3 +183,35 @@ void view3d_operatortypes_register(void);
 void view3d_keymap_define(wmKeyConfig *keyconf);
 /* Fills the operator-type and keymap slots of ED_view3d_hooks. */
 void view3d_ops_hooks_install(void);
+/* ---- Index back-buffer drawing ---- */
+
+/* 1 when face-centre dots are drawn at the object's draw type. */
+int view3d_facedots_visible(Scene *scene, View3D *v3d, int drawtype);
+/* Element callbacks of the derived mesh's mapped drawing: index colours of unhidden elements
+ * (user: the index offset of edges and vertices, whether to set colours for faces, the mesh for
+ * painted faces). */
+int view3d_backbuf_face_index(void *user, int index, int *smooth);
+void view3d_backbuf_facedot_index(void *user, int index, const float centre[3],
+                                  const float *no);
+int view3d_backbuf_edge_index(void *user, int index);
+void view3d_backbuf_vert_index(void *user, int index, const float co[3], const float *no_f,
+                               const short *no_s);
+int view3d_backbuf_paint_face_index(void *user, int index, int *smooth);
+int view3d_backbuf_paint_face_index_unhidden(void *user, int index, int *smooth);
+
+/* ---- Click selection ---- */
+
+/* The mouse position of the previous choice among pick hits (repeated clicks cycle). */
+extern short view3d_pick_last_mouse[2];
+/* Three GL picks around mouse into buffer (40000 unsigned ints, 10000 used); the preferred
+ * pass's hits are moved to the start and counted. */
+int view3d_pick_hits(ViewContext3D *vc, unsigned int *buffer, const short mouse[2]);
+Base *view3d_pick_choose_base(ViewContext3D *vc, const short mouse[2], const unsigned int *hits,
+                              int count, Base *start, bool has_bones);
+/* hits null: bases whose origin lies within 15 pixels. The one base found, else null after
+ * opening the popup list. */
+Base *view3d_object_pick_menu(bContext *C, ViewContext3D *vc, const unsigned int *hits, int count,
+                              const short mouse[2], int extend);
+void view3d_deselect_all_except(Scene *scene, Base *keep);
+/* 1 when something was selected. */
+int view3d_object_pick(bContext *C, const short mouse[2], int extend, int center, int enumerate);

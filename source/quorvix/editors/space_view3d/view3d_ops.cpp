@@ -2,6 +2,7 @@
  * keys and the modal keymaps of fly mode and the navigation operators. */
 
 #include "ED_view3d.h"
+#include "ED_view3d_select.h"
 #include "view3d_intern.h"
 
 #include "WM_event_types.h"
@@ -16,6 +17,7 @@ void view3d_operatortypes_register(void)
   WM_operatortype_register(VIEW3D_OT_rotate);
   WM_operatortype_register(VIEW3D_OT_move);
   WM_operatortype_register(VIEW3D_OT_zoom);
+  view3d_select_operatortypes();
 }
 
 namespace

@@ -30,6 +30,9 @@ struct EditMeshVert {
   float no[3];   /* unit normal */
   float bweight; /* bevel weight, 0..1 */
   void *data;    /* custom-data block of EditMesh.vdata */
+  unsigned char f; /* selection, bit 0x1 */
+  unsigned char h; /* non-zero while hidden */
+  unsigned char _pad1[6];
 };
 
 struct EditMeshEdge {
@@ -43,6 +46,9 @@ struct EditMeshEdge {
   unsigned char seam, sharp;
   float crease;  /* 0..1 */
   float bweight; /* bevel weight, 0..1 */
+  unsigned char f; /* selection, bit 0x1 */
+  unsigned char h; /* 1 hidden, 2 inside a face group (drawn and picked only with it) */
+  short fgoni;     /* the face group of an edge inside one, 0 none */
 };
 
 struct EditMeshFace {
@@ -56,7 +62,9 @@ struct EditMeshFace {
   struct EditMeshEdge *e1, *e2, *e3, *e4; /* e4 null for a triangle */
   float n[3];                             /* unit face normal */
   unsigned char hidden;                   /* non-zero while hidden */
-  unsigned char _pad2[3];
+  unsigned char f;                        /* selection, bit 0x1 */
+  unsigned char fgonf;                    /* 2: an inner face of a face group */
+  unsigned char _pad2;
   void *data; /* custom-data block of EditMesh.fdata */
 };
 

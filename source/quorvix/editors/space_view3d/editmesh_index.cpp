@@ -1,0 +1,263 @@
+#include "ED_editmesh_index.h"
+#include "ED_view3d.h"
+#include "ED_view3d_select.h"
+
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
+
+#include "MEM_guardedalloc.h"
+
+#include "QKE_global.h"
+
+#include "QVI_editmesh_types.h"
+#include "rect_types.h"
+#include "view3d_types.h"
+
+#include <cstdio>
+
+EM_MeshEditHooks EM_mesh_edit_hooks;
+
+static constexpr unsigned char EM_SELECT = 0x1;
+
+/* ---- Index arrays ---- */
+
+namespace
+{
+
+template <typename T> struct IndexArray {
+  T **items = nullptr;
+  int count = 0;
+
+  void build(const ListBase &list, const char *name)
+  {
+    release();
+    int n = 0;
+    for (T *e = static_cast<T *>(list.first); e; e = e->next) {
+      n++;
+    }
+    if (n == 0) {
+      return;
+    }
+    items = MEM_calloc_array<T *>(size_t(n), name);
+    if (!items) {
+      return;
+    }
+    count = n;
+    int i = 0;
+    for (T *e = static_cast<T *>(list.first); e; e = e->next) {
+      items[i++] = e;
+    }
+  }
+  void release()
+  {
+    if (items) {
+      MEM_free_block(items);
+    }
+    items = nullptr;
+    count = 0;
+  }
+  T *at(int index) const
+  {
+    return (items && index >= 0 && index < count) ? items[index] : nullptr;
+  }
+};
+
+IndexArray<EditMeshVert> g_verts;
+IndexArray<EditMeshEdge> g_edges;
+IndexArray<EditMeshFace> g_faces;
+
+} // namespace
+
+void EM_index_arrays_build(EditMesh *em, int verts, int edges, int faces)
+{
+  EM_index_arrays_release();
+  if (!em) {
+    return;
+  }
+  if (verts) {
+    g_verts.build(em->verts, "edit vertex index array");
+  }
+  if (edges) {
+    g_edges.build(em->edges, "edit edge index array");
+  }
+  if (faces) {
+    g_faces.build(em->faces, "edit face index array");
+  }
+}
+
+void EM_index_arrays_release(void)
+{
+  g_verts.release();
+  g_edges.release();
+  g_faces.release();
+}
+
+EditMeshVert *EM_vert_at_index(int index)
+{
+  return g_verts.at(index);
+}
+
+EditMeshEdge *EM_edge_at_index(int index)
+{
+  return g_edges.at(index);
+}
+
+EditMeshFace *EM_face_at_index(int index)
+{
+  return g_faces.at(index);
+}
+
+/* ---- Element selection ---- */
+
+static void flag_set(unsigned char *f, int select)
+{
+  *f = select ? (*f | EM_SELECT) : (*f & ~EM_SELECT);
+}
+
+void EM_edge_select_flag_set(EditMeshEdge *eed, int select)
+{
+  flag_set(&eed->f, select);
+  flag_set(&eed->v1->f, select);
+  flag_set(&eed->v2->f, select);
+}
+
+static void face_select_set(EditMeshFace *efa, int select)
+{
+  flag_set(&efa->f, select);
+  EditMeshVert *verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+  EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+  for (int i = 0; i < 4; i++) {
+    if (verts[i]) {
+      flag_set(&verts[i]->f, select);
+    }
+    if (edges[i]) {
+      flag_set(&edges[i]->f, select);
+    }
+  }
+}
+
+/* The face group of a face: the group number of any of its edges inside one. */
+static short face_group_of(const EditMeshFace *efa)
+{
+  const EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+  for (const EditMeshEdge *e : edges) {
+    if (e && e->fgoni) {
+      return e->fgoni;
+    }
+  }
+  return 0;
+}
+
+void EM_face_select_flag_set(EditMesh *em, EditMeshFace *efa, int select)
+{
+  if (efa->fgonf == 0) {
+    face_select_set(efa, select);
+    return;
+  }
+  const short group = face_group_of(efa);
+  if (group == 0) {
+    if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+      std::printf("wrong fgon select\n");
+    }
+    return;
+  }
+  for (EditMeshFace *f = static_cast<EditMeshFace *>(em->faces.first); f; f = f->next) {
+    if (f->fgonf && face_group_of(f) == group) {
+      face_select_set(f, select);
+    }
+  }
+}
+
+/* ---- Back-buffer hit set ---- */
+
+static unsigned char *g_hits = nullptr;
+static unsigned int g_hits_len = 0;
+
+void EM_backbuf_mask_free(void)
+{
+  if (g_hits) {
+    MEM_free_block(g_hits);
+  }
+  g_hits = nullptr;
+  g_hits_len = 0;
+}
+
+int EM_backbuf_check(unsigned int index)
+{
+  if (!g_hits) {
+    return 1;
+  }
+  return index < g_hits_len && g_hits[index];
+}
+
+static bool occluded_solid_edit(const ViewContext3D *vc)
+{
+  return vc->edit_object && vc->view3d && vc->view3d->drawtype > 2 &&
+         (vc->view3d->flag & V3D_ZBUF_SELECT);
+}
+
+/* Reads the rectangle and marks every index that passes keep (x, y relative to the
+ * rectangle's corner); 0 when nothing could be read. */
+template <typename Keep>
+static int mask_from_rect(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax, Keep keep)
+{
+  EM_backbuf_mask_free();
+  if (backbuf_end_offset == 0) {
+    return 0;
+  }
+  ImBuf *buf = ED_view3d_backbuf_read(vc, xmin, ymin, xmax, ymax);
+  if (!buf) {
+    return 0;
+  }
+  g_hits = static_cast<unsigned char *>(
+      MEM_alloc_block_zeroed(size_t(backbuf_end_offset) + 1, "back-buffer hit set"));
+  if (!g_hits) {
+    IMB_imbuf_release(buf);
+    return 0;
+  }
+  g_hits_len = backbuf_end_offset + 1;
+  const unsigned int *px = buf->byte_pixels;
+  for (int y = 0; y < buf->height; y++) {
+    for (int x = 0; x < buf->width; x++, px++) {
+      if (*px > 0 && *px < g_hits_len && keep(x, y)) {
+        g_hits[*px] = 1;
+      }
+    }
+  }
+  IMB_imbuf_release(buf);
+  return 1;
+}
+
+int EM_backbuf_mask_rect(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax)
+{
+  if (!occluded_solid_edit(vc)) {
+    return 0;
+  }
+  return mask_from_rect(vc, xmin, ymin, xmax, ymax, [](int, int) { return true; });
+}
+
+int EM_backbuf_mask_circle(ViewContext3D *vc, int x, int y, int radius)
+{
+  if (!occluded_solid_edit(vc)) {
+    return 0;
+  }
+  const long r2 = long(radius) * radius;
+  return mask_from_rect(vc, x - radius, y - radius, x + radius, y + radius, [&](int px, int py) {
+    const long dx = px - radius, dy = py - radius;
+    return dx * dx + dy * dy <= r2;
+  });
+}
+
+int EM_backbuf_mask_lasso(ViewContext3D *vc, const short (*points)[2], int count,
+                          const rcti *bounds)
+{
+  const bool face_mask = !vc->edit_object && vc->active_object;
+  if (!occluded_solid_edit(vc) && !face_mask) {
+    return 0;
+  }
+  return mask_from_rect(vc, bounds->xmin, bounds->ymin, bounds->xmax, bounds->ymax,
+                        [&](int px, int py) {
+                          return ED_view3d_lasso_contains(points, count, bounds->xmin + px,
+                                                          bounds->ymin + py) != 0;
+                        });
+}
