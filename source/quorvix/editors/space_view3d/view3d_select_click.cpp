@@ -341,9 +341,18 @@ int view3d_object_pick(bContext *C, const short mouse[2], int extend, int center
   return result;
 }
 
+/* The region's GL context; without a window (no sub-window to make current) the caller's
+ * context stays. */
+static void needs_opengl(bContext *C)
+{
+  if (CTX_get_window(C)) {
+    view3d_operator_needs_opengl(C);
+  }
+}
+
 Base *ED_view3d_pick_base(bContext *C, const short mouse[2])
 {
-  view3d_operator_needs_opengl(C);
+  needs_opengl(C);
   ViewContext3D vc;
   ED_view3d_context_fill(C, &vc);
   if (!vc.scene || !vc.view3d || !vc.region || !vc.region_view) {
@@ -372,7 +381,7 @@ static int view3d_select_invoke(bContext *C, wmOperator *op, const wmEvent *even
   const int extend = RNA_boolean_get(op->ptr, "extend");
   const int center = RNA_boolean_get(op->ptr, "center");
   const int enumerate = RNA_boolean_get(op->ptr, "enumerate");
-  view3d_operator_needs_opengl(C);
+  needs_opengl(C);
   const short mouse[2] = {event->region_x, event->region_y};
   Object *obedit = CTX_get_edit_object(C);
   Object *active = CTX_get_active_object(C);

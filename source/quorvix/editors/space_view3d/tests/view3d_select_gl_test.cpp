@@ -1,0 +1,399 @@
+/* GL pick selection and click selection under a real GL context: objects are drawn by a
+ * stand-in drawer as single points at their origins (the per-object drawing has its own
+ * tests), so which object a pick sees depends only on where the origins project. */
+#include "ED_view3d.h"
+#include "ED_view3d_select.h"
+#include "view3d_intern.h"
+#include "view3d_object_flags.h"
+
+#include "gpu_test_context.h"
+
+#include "GPU_extensions.h"
+
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "QKE_screen.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+
+#include "UI_resources.h"
+
+#include "object_types.h"
+#include "rect_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+#include "userdef_types.h"
+#include "view3d_types.h"
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+/* What the stand-in drawer saw. */
+struct PickDraw {
+  Object *object;
+  int flag;
+  short xray;
+  unsigned int name;
+};
+std::vector<PickDraw> g_drawn;
+
+void point_draw(Scene *, ARegion *, View3D *v3d, Base *base, int flag)
+{
+  GLint name_depth = 0;
+  glGetIntegerv(GL_NAME_STACK_DEPTH, &name_depth);
+  GLint mode = 0;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  g_drawn.push_back({base->object, flag, v3d->xray, unsigned(base->selcol)});
+  if (!v3d->xray && (base->object->dtx & OB_DRAWXRAY)) {
+    ED_view3d_after_add(v3d, base, VIEW_AFTER_XRAY, flag);
+    return;
+  }
+  glBegin(GL_POINTS);
+  glVertex3fv(base->object->obmat[3]);
+  glEnd();
+}
+
+class SelectGLTest : public GPUContextTest
+{
+protected:
+  static constexpr int kSize = 200;
+  GPUOffScreen *ofs = nullptr;
+  CTX_ServiceHooks saved_ctx = {};
+  View3DDrawSlots saved_slots = {};
+  bContext *C = nullptr;
+  Scene *scene = nullptr;
+  View3D *v3d = nullptr;
+  ARegion *region = nullptr;
+  RegionView3D *rv3d = nullptr;
+  ScrArea area{};
+  std::vector<Object *> objects;
+  ViewContext3D vc{};
+
+  void SetUp() override
+  {
+    GPUContextTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    ofs = gpu_test_offscreen_begin(kSize);
+    ASSERT_NE(ofs, nullptr);
+    glViewport(0, 0, kSize, kSize);
+    saved_ctx = CTX_hooks;
+    saved_slots = view3d_draw_slots;
+    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    UI_theme_default_init();
+    UI_theme_set(SPACE_VIEW3D, RGN_TYPE_WINDOW);
+
+    ED_spacetype_view3d();
+    C = CTX_create();
+    scene = MEM_calloc_struct<Scene>("test scene");
+    scene->lay = 1;
+    CTX_set_scene(C, scene);
+    SpaceType *st = QKE_spacetype_find_by_id(SPACE_VIEW3D);
+    v3d = reinterpret_cast<View3D *>(st->create(C));
+    v3d->lay = 1;
+    v3d->drawtype = OB_SOLID;
+    region = static_cast<ARegion *>(v3d->regionbase.last);
+    rv3d = static_cast<RegionView3D *>(region->regiondata);
+    region->winx = region->winy = kSize;
+    region->winrct = {0, kSize - 1, 0, kSize - 1};
+    /* Looking straight down, orthographic: a higher z is nearer. */
+    rv3d->persp = RV3D_ORTHO;
+    rv3d->view = 0;
+    rv3d->dist = 10.0f;
+    rv3d->viewquat[0] = 1.0f;
+    rv3d->viewquat[1] = rv3d->viewquat[2] = rv3d->viewquat[3] = 0.0f;
+    area.spacetype = SPACE_VIEW3D;
+    area.spacedata.first = area.spacedata.last = v3d;
+    CTX_set_area(C, &area);
+    CTX_set_region(C, region);
+    view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
+
+    g_drawn.clear();
+    view3d_draw_slots.object_draw = point_draw;
+    view3d_pick_last_mouse[0] = view3d_pick_last_mouse[1] = -100;
+    fill_context();
+  }
+  void TearDown() override
+  {
+    if (IsSkipped()) {
+      return;
+    }
+    QVI_list_free_links(&v3d->afterdraw);
+    ListBase list = {};
+    QVI_list_push_back(&list, v3d);
+    QKE_spacedata_free_list(&list);
+    QVI_list_free_links(&scene->base);
+    for (Object *ob : objects) {
+      MEM_free_block(ob);
+    }
+    MEM_free_block(scene);
+    CTX_free(C);
+    QKE_spacetypes_free();
+    QVI_list_free_links(&QKE_userdef.themes);
+    view3d_draw_slots = saved_slots;
+    CTX_hooks = saved_ctx;
+    GPU_offscreen_unbind(ofs);
+    GPU_offscreen_free(ofs);
+  }
+
+  void fill_context()
+  {
+    vc = {};
+    vc.scene = scene;
+    vc.region = region;
+    vc.view3d = v3d;
+    vc.region_view = rv3d;
+  }
+
+  /* An object whose origin projects to region pixel (x, y), at height z. */
+  Base *add_object(int x, int y, float z = 0.0f, int base_flag = 0)
+  {
+    Object *ob = MEM_calloc_struct<Object>("test object");
+    ob->type = OB_EMPTY;
+    ob->dt = OB_SOLID;
+    for (int i = 0; i < 4; i++) {
+      ob->obmat[i][i] = 1.0f;
+    }
+    const float centre[3] = {0.0f, 0.0f, 0.0f}, unit_x[3] = {1.0f, 0.0f, 0.0f};
+    float c[2], u[2];
+    ED_view3d_project_float_noclip(region, centre, c);
+    ED_view3d_project_float_noclip(region, unit_x, u);
+    const float pixels_per_unit = u[0] - c[0];
+    ob->obmat[3][0] = (float(x) + 0.5f - c[0]) / pixels_per_unit;
+    ob->obmat[3][1] = (float(y) + 0.5f - c[1]) / pixels_per_unit;
+    ob->obmat[3][2] = z;
+    objects.push_back(ob);
+    Base *base = MEM_calloc_struct<Base>("test base");
+    base->object = ob;
+    base->lay = 1;
+    base->flag = base_flag;
+    ob->flag = short(base_flag);
+    QVI_list_push_back(&scene->base, base);
+    return base;
+  }
+
+  /* Names hit by a click at (x, y). */
+  std::vector<unsigned int> click_names(int x, int y)
+  {
+    std::vector<unsigned int> buffer(400);
+    const rcti rect = {x, x, y, y};
+    const short hits = ED_view3d_opengl_select(&vc, buffer.data(), unsigned(buffer.size()), &rect);
+    std::vector<unsigned int> names;
+    for (int i = 0; i < hits; i++) {
+      names.push_back(buffer[size_t(4 * i + 3)]);
+    }
+    return names;
+  }
+
+  int pick(int x, int y, int extend = 0, int center = 0)
+  {
+    const short mouse[2] = {short(x), short(y)};
+    return view3d_object_pick(C, mouse, extend, center, 0);
+  }
+  bool selected(const Base *base) const { return base->flag & BA_SELECT; }
+};
+
+TEST_F(SelectGLTest, AClickPickTestsTheSquareOf24PixelsAroundIt)
+{
+  struct Case {
+    int dx, dy;
+    bool hit;
+  };
+  for (const Case &c : {Case{0, 0, true}, Case{10, 0, true}, Case{0, -10, true},
+                        Case{10, 10, true}, Case{15, 0, false}, Case{0, 15, false},
+                        Case{-15, -15, false}}) {
+    QVI_list_free_links(&scene->base);
+    add_object(100 + c.dx, 100 + c.dy);
+    EXPECT_EQ(click_names(100, 100).size(), c.hit ? size_t(1) : size_t(0))
+        << "origin " << c.dx << ", " << c.dy << " pixels from the click";
+  }
+}
+
+TEST_F(SelectGLTest, UnselectableObjectsKeepNameZeroAndTheOthersStayDense)
+{
+  Base *a = add_object(100, 100);
+  Base *hidden = add_object(100, 100);
+  Base *off_layer = add_object(100, 100);
+  Base *b = add_object(100, 100);
+  hidden->object->restrictflag = 0x2;
+  hidden->selcol = 77;
+  off_layer->lay = 2;
+  off_layer->selcol = 55;
+  const std::vector<unsigned int> names = click_names(100, 100);
+  EXPECT_EQ(a->selcol, 1);
+  EXPECT_EQ(hidden->selcol, 0);
+  EXPECT_EQ(off_layer->selcol, 55) << "a base off the view's layers is not numbered";
+  EXPECT_EQ(b->selcol, 2);
+  EXPECT_EQ(names, (std::vector<unsigned int>{1, 2}));
+  ASSERT_EQ(g_drawn.size(), size_t(2)) << "unselectable and hidden-layer objects are not drawn";
+  for (const PickDraw &d : g_drawn) {
+    EXPECT_EQ(d.flag, OBDRAW_PICK | OBDRAW_FIXED_COLOUR);
+  }
+  EXPECT_FALSE(QKE_globals.flags & GLOBAL_FLAG_PICK_SELECT) << "cleared after the pick";
+}
+
+TEST_F(SelectGLTest, AnXrayObjectIsPickedInTheSamePass)
+{
+  Base *xray = add_object(100, 100);
+  xray->object->dtx = OB_DRAWXRAY;
+  EXPECT_EQ(click_names(100, 100), (std::vector<unsigned int>{1}));
+  ASSERT_EQ(g_drawn.size(), size_t(1));
+  EXPECT_EQ(g_drawn[0].xray, 1);
+  EXPECT_EQ(v3d->xray, 0) << "the view's x-ray state is restored";
+  EXPECT_EQ(QVI_list_count(&v3d->afterdraw), 0) << "nothing is left for a later pass";
+}
+
+TEST_F(SelectGLTest, AnOverflowingBufferPrintsAndGivesANegativeCount)
+{
+  for (int i = 0; i < 5; i++) {
+    add_object(100, 100);
+  }
+  std::vector<unsigned int> buffer(8);
+  const rcti rect = {100, 100, 100, 100};
+  testing::internal::CaptureStdout();
+  const short hits = ED_view3d_opengl_select(&vc, buffer.data(), unsigned(buffer.size()), &rect);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_LT(hits, 0);
+  EXPECT_EQ(out, "Too many objects in select buffer\n");
+}
+
+TEST_F(SelectGLTest, ThePickRestoresTheFullProjection)
+{
+  add_object(100, 100);
+  float winmat[4][4], persmat[4][4];
+  std::memcpy(winmat, rv3d->winmat, sizeof(winmat));
+  std::memcpy(persmat, rv3d->persmat, sizeof(persmat));
+  click_names(100, 100);
+  for (int i = 0; i < 4; i++) {
+    for (int j = 0; j < 4; j++) {
+      EXPECT_NEAR(rv3d->winmat[i][j], winmat[i][j], 1e-5f);
+      EXPECT_NEAR(rv3d->persmat[i][j], persmat[i][j], 1e-5f);
+    }
+  }
+  EXPECT_EQ(v3d->zbuf, 0);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+/* ---- Click selection ---- */
+
+TEST_F(SelectGLTest, SolidObjectsGiveTheNearerFirstThenCycleOnARepeatedClick)
+{
+  Base *far = add_object(100, 100, 0.0f);
+  Base *near = add_object(100, 100, 2.0f);
+  EXPECT_EQ(pick(100, 100), 1);
+  EXPECT_TRUE(selected(near));
+  EXPECT_FALSE(selected(far));
+  EXPECT_EQ(scene->basact, near);
+
+  EXPECT_EQ(pick(102, 101), 1) << "within 2 pixels: the next object after the active one";
+  EXPECT_EQ(scene->basact, far);
+  EXPECT_TRUE(selected(far));
+  EXPECT_FALSE(selected(near));
+
+  EXPECT_EQ(pick(105, 101), 1) << "3 pixels away: the nearest again";
+  EXPECT_EQ(scene->basact, near);
+  EXPECT_FALSE(selected(far));
+}
+
+TEST_F(SelectGLTest, WireframeDrawingAlwaysCycles)
+{
+  v3d->drawtype = 2;
+  Base *far = add_object(100, 100, 0.0f);
+  Base *near = add_object(100, 100, 2.0f);
+  EXPECT_EQ(pick(100, 100), 1);
+  EXPECT_EQ(scene->basact, far) << "the first object in scene order, not the nearest";
+  EXPECT_EQ(pick(140, 140), 0) << "a click on nothing";
+  EXPECT_EQ(pick(100, 100), 1);
+  EXPECT_EQ(scene->basact, near);
+  EXPECT_EQ(pick(100, 100), 1);
+  EXPECT_EQ(scene->basact, far);
+}
+
+TEST_F(SelectGLTest, ExtendDeselectsTheActiveAndOnlyActivatesAnotherSelected)
+{
+  Base *a = add_object(60, 60, 0.0f, BA_SELECT);
+  Base *b = add_object(140, 140, 0.0f, BA_SELECT);
+  Base *c = add_object(60, 140, 0.0f);
+  scene->basact = a;
+
+  EXPECT_EQ(pick(140, 140, 1), 1);
+  EXPECT_EQ(scene->basact, b);
+  EXPECT_TRUE(selected(a));
+  EXPECT_TRUE(selected(b));
+
+  EXPECT_EQ(pick(140, 140, 1), 1);
+  EXPECT_FALSE(selected(b)) << "the selected active object is deselected";
+  EXPECT_EQ(scene->basact, b);
+  EXPECT_EQ(b->object->flag & BA_SELECT, 0) << "the object mirrors its base";
+
+  EXPECT_EQ(pick(60, 140, 1), 1);
+  EXPECT_TRUE(selected(c));
+  EXPECT_TRUE(selected(a)) << "extend keeps the others";
+  EXPECT_EQ(scene->basact, c);
+
+  EXPECT_EQ(pick(60, 60), 1);
+  EXPECT_TRUE(selected(a));
+  EXPECT_FALSE(selected(c)) << "without extend the others are deselected";
+}
+
+TEST_F(SelectGLTest, CentreTakesTheNearestOriginPreferringOthersOverTheActive)
+{
+  struct Case {
+    const char *what;
+    int active_dx, other_dx, other_dy;
+    int expected; /* 0 none, 1 the active, 2 the other */
+  };
+  for (const Case &c : {Case{"the other is nearer", 30, 0, -25, 2},
+                        Case{"the active is nearer by more than 10", 10, 0, -25, 1},
+                        Case{"the active is nearer by less than 10", 20, 0, -25, 2},
+                        Case{"Manhattan distance, not Euclidean", 40, 30, 30, 1},
+                        Case{"both at 100 or more", 95, 0, -100, 0}}) {
+    QVI_list_free_links(&scene->base);
+    Base *active = add_object(100 + c.active_dx, 100);
+    Base *other = add_object(100 + c.other_dx, 100 + c.other_dy);
+    scene->basact = active;
+    const int picked = pick(100, 100, 0, 1);
+    Base *expected = c.expected == 1 ? active : c.expected == 2 ? other : nullptr;
+    EXPECT_EQ(picked, expected ? 1 : 0) << c.what;
+    if (expected) {
+      EXPECT_TRUE(selected(expected)) << c.what;
+      EXPECT_FALSE(selected(expected == active ? other : active)) << c.what;
+    }
+    EXPECT_TRUE(g_drawn.empty()) << "no GL pick: " << c.what;
+  }
+}
+
+TEST_F(SelectGLTest, AMissLeavesTheSelectionAlone)
+{
+  Base *a = add_object(60, 60, 0.0f, BA_SELECT);
+  scene->basact = a;
+  EXPECT_EQ(pick(150, 150), 0);
+  EXPECT_TRUE(selected(a));
+  EXPECT_EQ(scene->basact, a);
+}
+
+TEST_F(SelectGLTest, PickBaseFindsTheObjectUnderThePosition)
+{
+  add_object(60, 60);
+  Base *b = add_object(150, 150);
+  const short at_b[2] = {150, 151};
+  EXPECT_EQ(ED_view3d_pick_base(C, at_b), b);
+  const short nowhere[2] = {100, 20};
+  EXPECT_EQ(ED_view3d_pick_base(C, nowhere), nullptr);
+}
+
+} // namespace
