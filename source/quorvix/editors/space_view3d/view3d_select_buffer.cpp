@@ -50,24 +50,6 @@ static constexpr unsigned int NOTE_SCENE_ACTIVE_OBJECT = NOTIFY_SCENE | (7u << 1
 
 /* ---- Base helpers ---- */
 
-int ED_object_base_select_set(Base *base, int mode)
-{
-  if (!base) {
-    return 0;
-  }
-  Object *ob = base->object;
-  if (mode == 1 && !(ob && (ob->restrictflag & OB_RESTRICT_SELECT_BIT))) {
-    base->flag |= BA_SELECT;
-  }
-  else if (mode == 0) {
-    base->flag &= ~BA_SELECT;
-  }
-  if (ob) {
-    ob->flag = static_cast<short>(base->flag);
-  }
-  return base->flag;
-}
-
 void ED_object_base_set_active(bContext *C, Base *base)
 {
   Scene *scene = CTX_get_scene(C);

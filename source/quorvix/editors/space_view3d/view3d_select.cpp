@@ -1,0 +1,26 @@
+/* Kept apart from the rest of picking: the data-access layer links it without the view's
+ * drawing. */
+#include "ED_view3d_select.h"
+
+#include "object_types.h"
+#include "scene_types.h"
+
+static constexpr short OB_RESTRICT_SELECT_BIT = 0x2;
+
+int ED_object_base_select_set(Base *base, int mode)
+{
+  if (!base) {
+    return 0;
+  }
+  Object *ob = base->object;
+  if (mode == 1 && !(ob && (ob->restrictflag & OB_RESTRICT_SELECT_BIT))) {
+    base->flag |= BA_SELECT;
+  }
+  else if (mode == 0) {
+    base->flag &= ~BA_SELECT;
+  }
+  if (ob) {
+    ob->flag = static_cast<short>(base->flag);
+  }
+  return base->flag;
+}
