@@ -25,6 +25,10 @@
 #include "UI_interface.h"
 #include "UI_resources.h"
 #include "UI_interface_icons.h"
+#include "UI_layout.h"
+#include "UI_panel.h"
+#include "screen_types.h"
+#include "style_types.h"
 #include "UI_style.h"
 #include "UI_view2d.h"
 #include "interface_widgets.h"
@@ -147,6 +151,26 @@ void creator_main(int argc, const char **argv)
   ED_toolkit_hooks.block_draw = uiBlockDrawButtons;
   ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
   ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
+  ED_toolkit_hooks.layout_begin = [](uiBlock *block, bool vertical, int kind, int x, int y,
+                                     int size, int unit) {
+    const int type = kind == ED_LAYOUT_HEADER      ? LAYOUT_HEADER
+                     : kind == ED_LAYOUT_TOOLSHELF ? LAYOUT_TOOLSHELF
+                                                   : LAYOUT_PANEL;
+    return uiLayoutRootBegin(block, vertical, type, x, y, size, unit, UI_style_get());
+  };
+  ED_toolkit_hooks.layout_resolve = uiBlockPlaceLayouts;
+  ED_toolkit_hooks.style_margins = [](int *r_panelspace, int *r_panelouter) {
+    const uiStyle *style = UI_style_get();
+    *r_panelspace = style ? style->panelspace : 0;
+    *r_panelouter = style ? style->panelouter : 0;
+  };
+  ED_toolkit_hooks.panels_begin = uiPanelsBegin;
+  ED_toolkit_hooks.panel_begin = uiPanelBegin;
+  ED_toolkit_hooks.panel_layout_set = [](Panel *panel, uiLayout *layout) {
+    panel->layout = layout;
+  };
+  ED_toolkit_hooks.panel_end = uiPanelEnd;
+  ED_toolkit_hooks.panels_end = uiPanelsEnd;
   WM_module_hooks.solid_lights_default = [] { GPU_default_lights(); };
   ED_toolkit_hooks.theme_set = UI_theme_set;
   ED_toolkit_hooks.view2d_region_reinit = UI_view2d_setup_for_type;

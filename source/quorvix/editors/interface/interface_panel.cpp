@@ -4,6 +4,7 @@
 
 #include "UI_panel.h"
 
+#include "UI_draw.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_resources.h"
@@ -826,29 +827,6 @@ void grip_lines(float xmin, float ymin, float xmax, float ymax)
   }
 }
 
-void round_outline(float xmin, float ymin, float xmax, float ymax, float radius, bool all)
-{
-  constexpr int steps = 8;
-  glBegin(GL_LINE_LOOP);
-  auto corner = [&](float cx, float cy, float start) {
-    for (int i = 0; i <= steps; i++) {
-      const float a = start + float(M_PI_2) * float(i) / float(steps);
-      glVertex2f(cx + radius * std::cos(a), cy + radius * std::sin(a));
-    }
-  };
-  corner(xmax - radius, ymax - radius, 0.0f);
-  corner(xmin + radius, ymax - radius, float(M_PI_2));
-  if (all) {
-    corner(xmin + radius, ymin + radius, float(M_PI));
-    corner(xmax - radius, ymin + radius, float(M_PI) * 1.5f);
-  }
-  else {
-    glVertex2f(xmin, ymin);
-    glVertex2f(xmax, ymin);
-  }
-  glEnd();
-}
-
 }  // namespace
 
 void ui_panel_draw(ARegion * /*region*/, const uiStyle *style, uiBlock *block, const rcti *rect)
@@ -898,9 +876,13 @@ void ui_panel_draw(ARegion * /*region*/, const uiStyle *style, uiBlock *block, c
     else {
       if (panel->flag & PANEL_SELECTED) {
         UI_theme_color_apply_shade(THC_BACK, -120);
-        round_outline(float(rect->xmin), float(rect->ymin), float(rect->xmax),
-                      float(header.ymax + 1), 8.0f,
-                      panel->control & PANEL_CONTROL_ROUND_ALL);
+        const int corners = UI_roundbox_corners_get();
+        UI_roundbox_corners_set((panel->control & PANEL_CONTROL_ROUND_ALL)
+                                    ? ROUND_ALL
+                                    : ROUND_TOP_LEFT | ROUND_TOP_RIGHT);
+        UI_roundbox_draw(GL_LINE_LOOP, float(rect->xmin), float(rect->ymin), float(rect->xmax),
+                         float(header.ymax + 1), 8.0f);
+        UI_roundbox_corners_set(corners);
       }
       if (panel->control & PANEL_CONTROL_SCALE) {
         const float x1 = float(rect->xmax - 18), y1 = float(rect->ymin + 3);
@@ -922,7 +904,7 @@ void ui_panel_draw(ARegion * /*region*/, const uiStyle *style, uiBlock *block, c
     UI_theme_color_apply(THC_TEXT);
     glEnable(GL_LINE_SMOOTH);
     glLineWidth(2.0f);
-    const float x = float(rect->xmin + 8), y = float(header.ymax + 2) - 20.0f + 5.0f;
+    const float x = float(rect->xmin + 8), y = float(rect->ymax + 2);
     const float s = 9.375f / aspect;
     line(x, y, x + s, y + s);
     line(x, y + s, x + s, y);
