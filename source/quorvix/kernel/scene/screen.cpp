@@ -120,6 +120,8 @@ ARegion *QKE_region_copy(SpaceType *st, ARegion *region)
   QVI_list_duplicate(&copy->panels, &region->panels);
   /* A tab link into the source region points to the copy at the same position. */
   for (Panel *panel = static_cast<Panel *>(copy->panels.first); panel; panel = panel->next) {
+    /* The handling record of a dragged or animated panel belongs to the source's handler. */
+    panel->activedata = nullptr;
     Panel *source = static_cast<Panel *>(region->panels.first);
     Panel *target = static_cast<Panel *>(copy->panels.first);
     while (source && target) {

@@ -105,6 +105,8 @@ TEST_F(ScreenTest, CopiedRegionOwnsItsDataAndKeepsTabsWithinTheCopy)
   Panel *host = MEM_calloc_struct<Panel>("panel");
   Panel *tabbed = MEM_calloc_struct<Panel>("panel");
   tabbed->paneltab = host;
+  int handling = 0; /* stands for the handling record of a panel being dragged */
+  host->activedata = &handling;
   QVI_list_push_back(&region->panels, host);
   QVI_list_push_back(&region->panels, tabbed);
 
@@ -118,6 +120,8 @@ TEST_F(ScreenTest, CopiedRegionOwnsItsDataAndKeepsTabsWithinTheCopy)
   ASSERT_NE(copy_host, nullptr);
   ASSERT_NE(copy_host, host);
   EXPECT_EQ(copy_host->next->paneltab, copy_host) << "tabbed into the copy, not the source";
+  EXPECT_EQ(copy_host->activedata, nullptr) << "the drag stays with the source panel";
+  host->activedata = nullptr;
 
   for (ARegion *r : {region, copy}) {
     QKE_region_free_data(nullptr, r);
