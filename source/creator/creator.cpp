@@ -182,6 +182,12 @@ void creator_main(int argc, const char **argv)
   ED_toolkit_hooks.view2d_tab_offset_apply = [](View2D *v2d, int tab) {
     return UI_view2d_tab_switch(v2d, tab) != 0;
   };
+  ED_toolkit_hooks.view2d_scrollers_draw = [](const bContext *C, View2D *v2d) {
+    View2DScrollers *scrollers = UI_view2d_scrollers_compute(C, v2d, V2D_ARG_DUMMY, V2D_ARG_DUMMY,
+                                                             V2D_ARG_DUMMY, V2D_ARG_DUMMY);
+    UI_view2d_scrollers_paint(C, v2d, scrollers);
+    UI_view2d_scrollers_release(scrollers);
+  };
   ED_toolkit_hooks.theme_clear_color = UI_theme_clear_color;
   ED_toolkit_hooks.theme_color = UI_theme_color_apply;
   WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };

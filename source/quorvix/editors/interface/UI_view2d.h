@@ -5,13 +5,14 @@
  * calls need a current GL context. */
 #pragma once
 
+#include "rect_types.h"
+
 struct ARegion;
+struct Scene;
 struct ScrArea;
 struct View2D;
 struct bContext;
 struct bScreen;
-struct rctf;
-struct rcti;
 struct wmKeyConfig;
 
 /* What the clipped view-to-region conversion writes for a point it cannot show. */
@@ -122,3 +123,78 @@ void UI_view2d_sync_regions(bScreen *screen, ScrArea *area, View2D *v2d, int mod
 
 /* The first interface style's panel zoom, 1 without a style. */
 float UI_view2d_panel_zoom(void);
+
+/* Grid lines of a view for one draw (allocation tag "View2DGrid"). */
+struct View2DGrid {
+  float step_x, step_y;   /* spacing in view units */
+  float first_x, first_y; /* first line at or below the left and bottom edges of cur */
+  int decimals_x, decimals_y; /* label decimals as the number formatter takes them */
+};
+
+/* Scroll bars of a view for one draw (allocation tag "View2DScrollers"). */
+struct View2DScrollers {
+  int vert_handle_lo, vert_handle_hi; /* region pixels */
+  int hor_handle_lo, hor_handle_hi;
+  rcti hor_bar, vert_bar; /* after their insets */
+  int hor_handle_spans, vert_handle_spans;
+  View2DGrid *grid; /* only when the view shows a scale */
+  short x_scale_unit, x_scale_clamp, y_scale_unit, y_scale_clamp;
+};
+
+/* Grid units. */
+enum {
+  V2D_UNIT_SECONDS = 0,
+  V2D_UNIT_FRAMES = 1,
+  V2D_UNIT_VALUES = 2,
+  V2D_UNIT_FRAMESCALE = 3,
+  V2D_UNIT_DEGREES = 4,
+  V2D_UNIT_TIME = 5,
+  V2D_UNIT_SECONDSSEQ = 6,
+};
+/* Grid clamps; -1 leaves the axis out. */
+enum { V2D_ARG_DUMMY = -1, V2D_GRID_NOCLAMP = 0, V2D_GRID_CLAMP = 1 };
+/* UI_view2d_grid_paint flags. */
+enum {
+  V2D_HORIZONTAL_LINES = 0x1,
+  V2D_VERTICAL_LINES = 0x2,
+  V2D_HORIZONTAL_AXIS = 0x4,
+  V2D_VERTICAL_AXIS = 0x8,
+  V2D_HORIZONTAL_FINELINES = 0x10,
+};
+
+/* Rounds a positive raw step to 1, 2 or 5 times a power of ten (0.2, 0.5 or 1 below 1) and
+ * gives the label decimals; frames never step below 1. Other steps are left alone. */
+void UI_view2d_grid_step(float *step, int *decimals, int unit);
+/* A new grid (the caller releases it), or null when neither axis has both arguments. */
+View2DGrid *UI_view2d_grid_compute(const bContext *C, const View2D *v2d, int xunits, int xclamp,
+                                   int yunits, int yclamp, int winx, int winy);
+/* Draws in the current view projection; a null grid draws nothing. */
+void UI_view2d_grid_paint(const bContext *C, const View2D *v2d, const View2DGrid *grid, int flag);
+void UI_view2d_grid_steps_get(const View2DGrid *grid, float *r_dx, float *r_dy);
+void UI_view2d_grid_release(View2DGrid *grid);
+/* Lines every 25 units over cur, in the current view projection. */
+void UI_view2d_constant_grid_paint(const bContext *C, const View2D *v2d);
+
+/* Bars and handles in region pixels; also writes scroll bits 0x200 and 0x400 of a bounded
+ * view. The caller releases the result. */
+View2DScrollers *UI_view2d_scrollers_compute(const bContext *C, View2D *v2d, int xunits,
+                                             int xclamp, int yunits, int yclamp);
+/* Draws the bars and their scales in the region's pixel projection. */
+void UI_view2d_scrollers_paint(const bContext *C, const View2D *v2d,
+                               const View2DScrollers *scrollers);
+void UI_view2d_scrollers_release(View2DScrollers *scrollers);
+
+/* Strings drawn after the view-space drawing in region pixels, in the GL colour current when
+ * added. A point outside cur is not kept; a rectangle is kept wherever it lies. Texts are cut
+ * to 127 characters. The flush draws and frees them all. */
+void UI_view2d_deferred_text_add(const View2D *v2d, float x, float y, const char *text);
+void UI_view2d_deferred_text_add_rect(const View2D *v2d, const rctf *rect, const char *text);
+void UI_view2d_deferred_text_flush(ARegion *region);
+
+/* Entries of the animation editors that the scale labels use. */
+struct UI_View2DHooks {
+  /* Writes value as a time code in the preferences' time-code style into buf (len bytes);
+   * decimals as the number formatter takes them. Null: time-code labels are not drawn. */
+  void (*timecode_write)(char *buf, int len, const Scene *scene, int decimals, float value);
+};
+extern UI_View2DHooks UI_view2d_hooks;

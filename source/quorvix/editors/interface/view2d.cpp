@@ -2,6 +2,8 @@
  * projections, synchronised regions and remembered tab offsets. */
 #include "UI_view2d.h"
 
+#include "view2d_intern.h"
+
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -21,28 +23,6 @@
 
 namespace
 {
-
-float width_of(const rctf &r) { return r.xmax - r.xmin; }
-float height_of(const rctf &r) { return r.ymax - r.ymin; }
-
-/* scroll with the hidden bits applied. */
-int visible_scroll(const View2D *v2d)
-{
-  int scroll = v2d->scroll;
-  if (scroll & V2D_SCROLL_VERTICAL_HIDE) {
-    scroll &= ~(V2D_SCROLL_LEFT | V2D_SCROLL_RIGHT);
-  }
-  if (scroll & V2D_SCROLL_HORIZONTAL_HIDE) {
-    scroll &= ~(V2D_SCROLL_TOP | V2D_SCROLL_BOTTOM | V2D_SCROLL_BOTTOM_O);
-  }
-  return scroll;
-}
-
-bool has_vertical_bar(int scroll) { return scroll & (V2D_SCROLL_LEFT | V2D_SCROLL_RIGHT); }
-bool has_horizontal_bar(int scroll)
-{
-  return scroll & (V2D_SCROLL_TOP | V2D_SCROLL_BOTTOM | V2D_SCROLL_BOTTOM_O);
-}
 
 void move_x(rctf &r, float d)
 {
@@ -104,11 +84,11 @@ float UI_view2d_panel_zoom(void)
 
 void UI_view2d_masks_update(View2D *v2d)
 {
-  const int scroll = visible_scroll(v2d);
+  const int scroll = view2d_visible_scroll(v2d);
   rcti &mask = v2d->mask;
   mask = {0, v2d->winx - 1, 0, v2d->winy - 1};
-  const bool vbar = has_vertical_bar(scroll);
-  const bool hbar = has_horizontal_bar(scroll);
+  const bool vbar = view2d_has_vertical_bar(scroll);
+  const bool hbar = view2d_has_horizontal_bar(scroll);
   if (!vbar && !hbar) {
     return;
   }
@@ -146,10 +126,10 @@ void UI_view2d_current_rect_enforce(View2D *v2d, int resize)
 {
   rctf &cur = v2d->cur;
   const rctf &tot = v2d->tot;
-  const float totwidth = width_of(tot);
-  const float totheight = height_of(tot);
-  const float curwidth = width_of(cur);
-  const float curheight = height_of(cur);
+  const float totwidth = view2d_width(tot);
+  const float totheight = view2d_height(tot);
+  const float curwidth = view2d_width(cur);
+  const float curheight = view2d_height(cur);
   float winx = float(v2d->mask.xmax - v2d->mask.xmin + 1);
   float winy = float(v2d->mask.ymax - v2d->mask.ymin + 1);
   const bool lock_x = v2d->keepzoom & V2D_LOCKZOOM_X;
@@ -214,7 +194,7 @@ void UI_view2d_current_rect_enforce(View2D *v2d, int resize)
   }
 
   if (width != curwidth) {
-    const float grow = width - width_of(cur);
+    const float grow = width - view2d_width(cur);
     if (v2d->keepofs & V2D_LOCKOFS_X) {
       cur.xmax += grow;
     }
@@ -233,7 +213,7 @@ void UI_view2d_current_rect_enforce(View2D *v2d, int resize)
     }
   }
   if (height != curheight) {
-    const float grow = height - height_of(cur);
+    const float grow = height - view2d_height(cur);
     if (v2d->keepofs & V2D_LOCKOFS_Y) {
       cur.ymax += grow;
     }
@@ -253,8 +233,8 @@ void UI_view2d_current_rect_enforce(View2D *v2d, int resize)
   }
 
   if (v2d->keeptot) {
-    const float w = width_of(cur);
-    const float h = height_of(cur);
+    const float w = view2d_width(cur);
+    const float h = view2d_height(cur);
     if (w > totwidth && !(v2d->keepzoom & (V2D_LIMITZOOM | V2D_KEEPZOOM | V2D_LOCKZOOM_X))) {
       cur.xmin = std::fmax(cur.xmin, tot.xmin);
       cur.xmax = std::fmin(cur.xmax, tot.xmax);
@@ -313,12 +293,12 @@ void UI_view2d_total_rect_assign(View2D *v2d, int width, int height, int resize)
 {
   width = std::abs(width);
   height = std::abs(height);
-  const int scroll = visible_scroll(v2d);
+  const int scroll = view2d_visible_scroll(v2d);
   /* A horizontal bar takes from the width, a vertical one from the height. */
-  if (has_horizontal_bar(scroll)) {
+  if (view2d_has_horizontal_bar(scroll)) {
     width -= V2D_SCROLL_WIDTH;
   }
-  if (has_vertical_bar(scroll)) {
+  if (view2d_has_vertical_bar(scroll)) {
     height -= V2D_SCROLL_WIDTH;
   }
   if (width == 0 || height == 0) {
@@ -473,8 +453,8 @@ void UI_view2d_current_rect_masked(const View2D *v2d, rctf *r_rect)
 {
   const rcti &mask = v2d->mask;
   *r_rect = v2d->cur;
-  const float dx = width_of(v2d->cur) / float(mask.xmax - mask.xmin + 1);
-  const float dy = height_of(v2d->cur) / float(mask.ymax - mask.ymin + 1);
+  const float dx = view2d_width(v2d->cur) / float(mask.xmax - mask.xmin + 1);
+  const float dy = view2d_height(v2d->cur) / float(mask.ymax - mask.ymin + 1);
   r_rect->xmin -= dx * float(mask.xmin);
   r_rect->xmax += dx * float(v2d->winx - mask.xmax - 1);
   r_rect->ymin -= dy * float(mask.ymin);
@@ -488,8 +468,8 @@ void UI_view2d_ortho_apply(const bContext * /*C*/, const View2D *v2d)
   const int mask_w = v2d->mask.xmax - v2d->mask.xmin;
   const int mask_h = v2d->mask.ymax - v2d->mask.ymin;
   /* Keeps lines on pixel borders from rounding into the wrong pixel. */
-  const float xofs = mask_w ? 0.001f * width_of(v2d->cur) / float(mask_w) : 0.0f;
-  const float yofs = mask_h ? 0.001f * height_of(v2d->cur) / float(mask_h) : 0.0f;
+  const float xofs = mask_w ? 0.001f * view2d_width(v2d->cur) / float(mask_w) : 0.0f;
+  const float yofs = mask_h ? 0.001f * view2d_height(v2d->cur) / float(mask_h) : 0.0f;
   WM_ortho2d_set(r.xmin - xofs, r.xmax - xofs, r.ymin - yofs, r.ymax - yofs);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -539,10 +519,10 @@ void UI_view2d_from_region_coords(const View2D *v2d, int x, int y, float *r_x, f
     return;
   }
   if (r_x) {
-    *r_x = v2d->cur.xmin + float(x - mask.xmin) * width_of(v2d->cur) / float(mask_w);
+    *r_x = v2d->cur.xmin + float(x - mask.xmin) * view2d_width(v2d->cur) / float(mask_w);
   }
   if (r_y) {
-    *r_y = v2d->cur.ymin + float(y - mask.ymin) * height_of(v2d->cur) / float(mask_h);
+    *r_y = v2d->cur.ymin + float(y - mask.ymin) * view2d_height(v2d->cur) / float(mask_h);
   }
 }
 
@@ -558,8 +538,8 @@ void UI_view2d_to_region_clipped(const View2D *v2d, float x, float y, short *r_x
   if (mask.xmax == mask.xmin || mask.ymax == mask.ymin) {
     return;
   }
-  const float fx = (x - v2d->cur.xmin) / width_of(v2d->cur);
-  const float fy = (y - v2d->cur.ymin) / height_of(v2d->cur);
+  const float fx = (x - v2d->cur.xmin) / view2d_width(v2d->cur);
+  const float fy = (y - v2d->cur.ymin) / view2d_height(v2d->cur);
   /* Written so that a not-a-number factor counts as outside. */
   if (!(fx >= 0.0f && fx <= 1.0f) || !(fy >= 0.0f && fy <= 1.0f)) {
     return;
@@ -590,11 +570,11 @@ void UI_view2d_to_region_coords(const View2D *v2d, float x, float y, int *r_x, i
 {
   const rcti &mask = v2d->mask;
   if (r_x) {
-    const float fx = (x - v2d->cur.xmin) / width_of(v2d->cur);
+    const float fx = (x - v2d->cur.xmin) / view2d_width(v2d->cur);
     *r_x = clamp_to_int(float(mask.xmin) + fx * float(mask.xmax - mask.xmin));
   }
   if (r_y) {
-    const float fy = (y - v2d->cur.ymin) / height_of(v2d->cur);
+    const float fy = (y - v2d->cur.ymin) / view2d_height(v2d->cur);
     *r_y = clamp_to_int(float(mask.ymin) + fy * float(mask.ymax - mask.ymin));
   }
 }
@@ -602,10 +582,10 @@ void UI_view2d_to_region_coords(const View2D *v2d, float x, float y, int *r_x, i
 void UI_view2d_pixels_per_unit(const View2D *v2d, float *r_scale_x, float *r_scale_y)
 {
   if (r_scale_x) {
-    *r_scale_x = float(v2d->mask.xmax - v2d->mask.xmin) / width_of(v2d->cur);
+    *r_scale_x = float(v2d->mask.xmax - v2d->mask.xmin) / view2d_width(v2d->cur);
   }
   if (r_scale_y) {
-    *r_scale_y = float(v2d->mask.ymax - v2d->mask.ymin) / height_of(v2d->cur);
+    *r_scale_y = float(v2d->mask.ymax - v2d->mask.ymin) / view2d_height(v2d->cur);
   }
 }
 
@@ -652,13 +632,13 @@ int UI_view2d_scroller_hit(const bContext *C, const View2D *v2d, int x, int y)
   if (!region) {
     return 0;
   }
-  const int scroll = visible_scroll(v2d);
+  const int scroll = view2d_visible_scroll(v2d);
   const int rx = x - region->winrct.xmin;
   const int ry = y - region->winrct.ymin;
-  if (has_horizontal_bar(scroll) && inside(v2d->hor, rx, ry)) {
+  if (view2d_has_horizontal_bar(scroll) && inside(v2d->hor, rx, ry)) {
     return 'h';
   }
-  if (has_vertical_bar(scroll) && inside(v2d->vert, rx, ry)) {
+  if (view2d_has_vertical_bar(scroll) && inside(v2d->vert, rx, ry)) {
     return 'v';
   }
   return 0;
