@@ -173,6 +173,7 @@ void creator_main(int argc, const char **argv)
   ED_toolkit_hooks.panels_end = uiPanelsEnd;
   WM_module_hooks.solid_lights_default = [] { GPU_default_lights(); };
   ED_toolkit_hooks.theme_set = UI_theme_set;
+  UI_view2d_hooks_install();
   ED_toolkit_hooks.view2d_region_reinit = UI_view2d_setup_for_type;
   ED_toolkit_hooks.view2d_view_ortho = [](const bContext *C, View2D *v2d) {
     UI_view2d_ortho_apply(C, v2d);

@@ -191,6 +191,14 @@ void UI_view2d_deferred_text_add(const View2D *v2d, float x, float y, const char
 void UI_view2d_deferred_text_add_rect(const View2D *v2d, const rctf *rect, const char *text);
 void UI_view2d_deferred_text_flush(ARegion *region);
 
+/* The 2D-view operator types, in their registration order. */
+void UI_view2d_operatortypes_register(void);
+/* Fills the "View2D" and "View2D Buttons List" keymaps (space and region type 0). */
+void UI_view2d_keymap_register(wmKeyConfig *keyconf);
+/* Gives the editors' start-up the operator types and keymaps above (slots already filled are
+ * kept). */
+void UI_view2d_hooks_install(void);
+
 /* Entries of the animation editors that the scale labels use. */
 struct UI_View2DHooks {
   /* Writes value as a time code in the preferences' time-code style into buf (len bytes);
