@@ -22,6 +22,8 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "object_types.h"
+#include "WM_event_types.h"
+#include "windowmanager_types.h"
 #include "screen_types.h"
 #include "style_types.h"
 
@@ -222,6 +224,39 @@ uiBut *uiButDefineAutoR(uiBlock *block, PointerRNA *ptr, PropertyRNA *prop, int 
 
 /* Arrays, enums and labelled fields. */
 
+/* A layer-membership click leaves only the clicked layer set, unless shift adds it. */
+static void layer_membership_apply(bContext *C, void *arg1, void * /*arg2*/)
+{
+  auto *but = static_cast<uiBut *>(arg1);
+  wmWindow *win = C ? CTX_get_window(C) : nullptr;
+  const bool shift = win && win->eventstate && win->eventstate->shift_key;
+  PointerRNA owner = but->prop_owner;
+  PropertyRNA *prop = but->prop_ref;
+  if (!prop) {
+    return;
+  }
+  if (!shift) {
+    const int length = RNA_property_array_count(&owner, prop);
+    for (int i = 0; i < length; i++) {
+      RNA_property_boolean_write_index(&owner, prop, i, i == but->prop_index);
+    }
+  }
+  RNA_property_update_in_context(C, &owner, prop);
+  for (uiBut *other = static_cast<uiBut *>(but->block->buttons.first); other;
+       other = other->next) {
+    ui_but_update(other);
+  }
+}
+
+static void layer_button(uiBlock *block, PointerRNA *ptr, PropertyRNA *prop, int subtype,
+                         int index, int x, int y, int unit)
+{
+  uiBut *but = uiButDefineAutoR(block, ptr, prop, index, "", ICON_BLANK1, x, y, unit, unit);
+  if (but && subtype == PROP_LAYER_MEMBERSHIP) {
+    uiButCallbackSet(but, layer_membership_apply, but, nullptr);
+  }
+}
+
 static void array_buttons(uiLayout *layout, uiBlock *block, PointerRNA *ptr, PropertyRNA *prop,
                           const char *name, int icon, int length, int w, int flags)
 {
@@ -248,12 +283,10 @@ static void array_buttons(uiLayout *layout, uiBlock *block, PointerRNA *ptr, Pro
       const int start = g * group;
       uiBlockAlignStart(block);
       for (int a = 0; a < group; a++) {
-        uiButDefineAutoR(block, ptr, prop, start + a, "", ICON_BLANK1, x + unit * a, unit, unit,
-                         unit);
+        layer_button(block, ptr, prop, subtype, start + a, x + unit * a, unit, unit);
       }
       for (int a = 0; a < group; a++) {
-        uiButDefineAutoR(block, ptr, prop, start + length / 2 + a, "", ICON_BLANK1, x + unit * a,
-                         0, unit, unit);
+        layer_button(block, ptr, prop, subtype, start + length / 2 + a, x + unit * a, 0, unit);
       }
       uiBlockAlignStop(block);
       x += group * unit + spacex;

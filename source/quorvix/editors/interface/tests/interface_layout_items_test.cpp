@@ -538,3 +538,58 @@ TEST_F(LayoutItemsTest, MenuItemOpensTheRegisteredMenuType)
   uiBlocksFree(C, &region.uiblocks);
   WM_menu_type_release_all();
 }
+
+namespace {
+int g_members[20];
+int g_member_updates;
+}  // namespace
+
+TEST_F(LayoutItemsTest, LayerMembershipClickLeavesOnlyThatLayerUnlessShifted)
+{
+  PropertyRNA *members = def_prop(lamp_type, "members", PROP_BOOLEAN, PROP_LAYER_MEMBERSHIP);
+  RNA_def_property_array(members, 20);
+  auto *bmembers = reinterpret_cast<BooleanPropertyRNA *>(members);
+  bmembers->getarray = [](PointerRNA *, int *v) { memcpy(v, g_members, sizeof(g_members)); };
+  bmembers->setarray = [](PointerRNA *, const int *v) { memcpy(g_members, v, sizeof(g_members)); };
+  members->update = [](Main *, Scene *, PointerRNA *) { g_member_updates++; };
+  wmEvent state = {};
+  win.eventstate = &state;
+
+  uiItemR(column(), &ptr, "members", 0, "", 0);
+  place();
+  uiBut *fifth = nullptr;
+  for (uiBut *but : buttons()) {
+    if (but->prop_index == 5) {
+      fifth = but;
+    }
+  }
+  ASSERT_NE(fifth, nullptr);
+  ASSERT_NE(fifth->callback, nullptr);
+  struct Case {
+    short shift;
+    bool others_kept;
+  };
+  for (const Case &c : {Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(testing::Message() << "shift " << c.shift);
+    for (int i = 0; i < 20; i++) {
+      g_members[i] = i % 3 == 0;
+    }
+    g_members[5] = 1; /* the click's own toggle */
+    g_member_updates = 0;
+    state.shift_key = c.shift;
+    fifth->callback(C, fifth->callback_arg1, fifth->callback_arg2);
+    for (int i = 0; i < 20; i++) {
+      EXPECT_EQ(g_members[i], i == 5 || (c.others_kept && i % 3 == 0)) << "layer " << i;
+    }
+    EXPECT_EQ(g_member_updates, 1);
+  }
+  /* Plain layer buttons toggle on their own. */
+  block = region_block("layers");
+  uiItemR(column(), &ptr, "layers", 0, "", 0);
+  place();
+  for (uiBut *but : buttons()) {
+    EXPECT_EQ(but->callback, nullptr);
+  }
+  win.eventstate = nullptr;
+  uiBlocksFree(C, &region.uiblocks);
+}
