@@ -21,11 +21,12 @@ struct RegionView3D {
   float dist, zfac;
   float camzoom, twdrawflag;
   float ofs[3];
-  short camdx, camdy;
-  short rflag; /* RV3D_* region flags, written by quad view */
-  short persp; /* RV3D_ORTHO 0, RV3D_PERSP 1, RV3D_CAMOB 2 */
+  float camdx, camdy; /* camera-frame pan in frames, -1..1 */
+  short rflag;        /* RV3D_* region flags, written by quad view */
+  short persp;        /* RV3D_ORTHO 0, RV3D_PERSP 1, RV3D_CAMOB 2 */
   short view;
   short viewlock;
+  int pad_cam;
   float clip[6][4];
   struct BoundBox *clipbb;
   struct RegionView3D *localvd; /* the view before local view */

@@ -426,10 +426,8 @@ void view3d_nav_pan_step(ViewNavData *vod, int x, int y)
   ARegion *region = vod->region;
   if (rv3d->persp == RV3D_CAMOB) {
     const float m = float(std::max(region->winx, region->winy));
-    const float dx = std::clamp(float(rv3d->camdx) + float(vod->last_x - x) / m, -1.0f, 1.0f);
-    const float dy = std::clamp(float(rv3d->camdy) + float(vod->last_y - y) / m, -1.0f, 1.0f);
-    rv3d->camdx = short(dx);
-    rv3d->camdy = short(dy);
+    rv3d->camdx = std::clamp(rv3d->camdx + float(vod->last_x - x) / m, -1.0f, 1.0f);
+    rv3d->camdy = std::clamp(rv3d->camdy + float(vod->last_y - y) / m, -1.0f, 1.0f);
   }
   else {
     float d[3];

@@ -794,7 +794,7 @@ TEST_F(DrawGLTest, CameraFrameFollowsTheRenderAspectZoomAndShift)
   EXPECT_NEAR(r.ymax - r.ymin, 100.0f * 1080.0f / 1920.0f, 1e-3f);
   EXPECT_NEAR((r.ymin + r.ymax) / 2.0f, 50.0f, 1e-4f);
 
-  rv3d->camdx = 0; /* pans are whole steps of the region: none here */
+  rv3d->camdx = 0.0f;
   Camera cam{};
   cam.shiftx = 0.1f;
   Object camera{};

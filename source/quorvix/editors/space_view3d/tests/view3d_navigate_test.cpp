@@ -441,9 +441,13 @@ TEST_F(Navigate, PanInCameraViewShiftsTheFrameWithinOneFrame)
   rv3d.persp = RV3D_CAMOB;
   wmOperator *op = make("VIEW3D_OT_move");
   ASSERT_EQ(op->type->on_invoke(C, op, ptr(event(MIDDLEMOUSE, 200, 150))), OPERATOR_RUNNING_MODAL);
+  /* A tenth of the larger side (401 pixels) shifts the frame by a tenth. */
+  op->type->on_modal(C, op, ptr(event(MOUSEMOVE, 160, 190)));
+  EXPECT_NEAR(rv3d.camdx, 40.0f / 401.0f, 1e-6f);
+  EXPECT_NEAR(rv3d.camdy, -40.0f / 401.0f, 1e-6f);
   op->type->on_modal(C, op, ptr(event(MOUSEMOVE, -1000, 2000)));
-  EXPECT_EQ(rv3d.camdx, 1);
-  EXPECT_EQ(rv3d.camdy, -1);
+  EXPECT_EQ(rv3d.camdx, 1.0f);
+  EXPECT_EQ(rv3d.camdy, -1.0f);
   EXPECT_EQ(rv3d.ofs[0], 0.0f);
 }
 
