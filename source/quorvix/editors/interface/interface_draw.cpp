@@ -575,7 +575,8 @@ void widget_curve_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors
   }
 
   if (cuma->curve && cuma->totpoint > 0) {
-    UI_gl_points_begin(3);
+    glPointSize(3.0f);
+    UI_gl_points_begin(GL_POINTS);
     for (int i = 0; i < cuma->totpoint; i++) {
       const CurveMapPoint &p = cuma->curve[i];
       UI_theme_color_apply((p.flag & CUMA_SELECT) ? THC_TEXT_HI : THC_TEXT);

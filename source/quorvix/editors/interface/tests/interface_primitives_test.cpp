@@ -136,6 +136,10 @@ TEST_F(PrimitiveDrawTest, CurveBackdropLightensOutsideTheClipArea)
   widget_curve_draw(&region, &but, &colors, &rect);
   EXPECT_EQ(pixel(14, 14), (Rgb{255, 255, 255}));
   EXPECT_EQ(pixel(44, 44), (Rgb{250, 250, 250}));
+  /* Without a theme the points' text colour is the lookup's magenta. */
+  const Rgb point = pixel(41, 41);
+  EXPECT_GT(point[0], 200) << "the control point at (0, 0) is drawn";
+  EXPECT_EQ(point[1], 0);
   QKE_curvemapping_destroy(cumap);
 }
 
