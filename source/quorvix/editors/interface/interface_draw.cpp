@@ -15,6 +15,7 @@
 #include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_resources.h"
+#include "WM_dragdrop_api.h"
 #include "colortools_types.h"
 #include "interface_widget_shape.h"
 #include "rect_types.h"
@@ -649,6 +650,10 @@ static void color_picker_draw(uiBut *but, const uiWidgetColors *colors, const rc
 
 void UI_draw_hooks_install(void)
 {
+  WM_drag_ui_hooks.roundbox_draw = [](float x1, float y1, float x2, float y2, float radius) {
+    UI_roundbox_corners_set(ROUND_ALL);
+    UI_roundbox_draw(GL_POLYGON, x1, y1, x2, y2, radius);
+  };
   UI_hooks.color_picker_draw = color_picker_draw;
   UI_hooks.special_button_draw = special_button_draw;
   UI_hooks.scope_draw = [](ARegion *region, uiBut *but, const uiWidgetColors *colors,

@@ -8,7 +8,9 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_colortools.h"
+#include "UI_hooks.h"
 #include "UI_interface.h"
+#include "WM_dragdrop_api.h"
 #include "colortools_types.h"
 #include "rect_types.h"
 #include "screen_types.h"
@@ -114,6 +116,22 @@ TEST_F(PrimitiveDrawTest, SquaredCornersStayUntilSetAgain)
   UI_roundbox_draw(GL_POLYGON, 10, 10, 60, 60, 12);
   EXPECT_EQ(pixel(11, 11), (Rgb{0, 0, 0}));
   EXPECT_EQ(pixel(35, 35), (Rgb{255, 255, 255}));
+}
+
+TEST_F(PrimitiveDrawTest, DraggedOperatorLabelsGetAFilledRoundBox)
+{
+  CornerWordGuard guard;
+  const WM_DragUIHooks saved_drag = WM_drag_ui_hooks;
+  const UI_ToolkitHooks saved_ui = UI_hooks;
+  UI_roundbox_corners_set(0);
+  UI_draw_hooks_install();
+  ASSERT_NE(WM_drag_ui_hooks.roundbox_draw, nullptr);
+  glColor3f(1, 1, 1);
+  WM_drag_ui_hooks.roundbox_draw(10, 10, 60, 30, 8);
+  EXPECT_EQ(pixel(35, 20), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pixel(11, 11), (Rgb{0, 0, 0})) << "every corner rounded";
+  WM_drag_ui_hooks = saved_drag;
+  UI_hooks = saved_ui;
 }
 
 TEST_F(PrimitiveDrawTest, CurveBackdropLightensOutsideTheClipArea)
