@@ -3,6 +3,8 @@
 
 #include "interface_widget_fixture.h"
 
+#include "QKE_context.h"
+
 #include "screen_types.h"
 
 #include <algorithm>
@@ -161,4 +163,40 @@ TEST_F(View2DDrawTest, GridLinesFollowTheFlags)
   EXPECT_GT(changed_pixels({0, 127, 49, 50}), 100);
   UI_view2d_grid_paint(nullptr, &v, nullptr, V2D_VERTICAL_LINES);
   UI_view2d_grid_release(grid);
+}
+
+TEST_F(View2DDrawTest, ProjectionsMapViewUnitsOntoTheMask)
+{
+  ARegion region = {};
+  region.winrct = {0, 127, 0, 127};
+  region.winx = 128;
+  region.winy = 128;
+  bContext *C = CTX_create();
+  CTX_set_region(C, &region);
+  View2D v = square_view(V2D_SCROLL_LEFT);
+  v.cur = {0, 200, 0, 100};
+  auto quad = [](float x1, float y1, float x2, float y2) {
+    glColor3f(1, 1, 1);
+    glRectf(x1, y1, x2, y2);
+  };
+
+  /* The left bar takes 18 pixels: view x 0 starts there. */
+  UI_view2d_ortho_apply(C, &v);
+  quad(0, 0, 10, 100);
+  EXPECT_EQ(changed_pixels({0, 16, 0, 127}), 0);
+  EXPECT_GT(changed_pixels({19, 22, 60, 60}), 3);
+  EXPECT_EQ(changed_pixels({30, 127, 60, 60}), 0);
+
+  clear();
+  UI_view2d_ortho_axis_apply(C, &v, 1);
+  quad(0, 10, 10, 20);
+  EXPECT_GT(changed_pixels({19, 22, 15, 15}), 3);
+  EXPECT_EQ(changed_pixels({19, 22, 30, 30}), 0);
+
+  clear();
+  UI_view2d_ortho_restore(C);
+  quad(100, 100, 110, 110);
+  EXPECT_GT(changed_pixels({101, 108, 105, 105}), 7);
+  EXPECT_EQ(changed_pixels({0, 99, 0, 127}), 0);
+  CTX_free(C);
 }

@@ -239,6 +239,33 @@ TEST_F(View2DOps, PanDragFollowsTheMouseAndALeftPressTurnsItIntoAZoom)
   EXPECT_EQ(win.modalhandlers.first, nullptr);
 }
 
+TEST_F(View2DOps, TrackpadPanMovesByTheGesture)
+{
+  wmEvent e = event(TRACKPADPAN, WM_EVENT_NOTHING, 50, 50);
+  e.last_x = 60;
+  e.last_y = 40;
+  keymap_event("View2D", e);
+  expect_cur(v2d(), 110, 310, 90, 190);
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+}
+
+TEST_F(View2DOps, ContinuousZoomKeepsItsRateWhileTheMouseRests)
+{
+  QKE_userdef.viewzoom = 0;
+  state.win_x = 50;
+  state.win_y = 50;
+  EXPECT_EQ(call("VIEW2D_OT_zoom", WM_OP_INVOKE_DEFAULT), OPERATOR_RUNNING_MODAL);
+  /* 20 pixels right of the start: 20 % of the width, a twentieth of it per event. */
+  modal_event(event(MOUSEMOVE, WM_EVENT_NOTHING, 70, 50));
+  const float first = v2d().cur.xmin - 100;
+  EXPECT_FLOAT_EQ(first, 2.0f);
+  const float width = v2d().cur.xmax - v2d().cur.xmin;
+  modal_event(event(MOUSEMOVE, WM_EVENT_NOTHING, 70, 50));
+  EXPECT_NEAR(v2d().cur.xmin - 100 - first, width * 0.01f * 20 / 20, 1e-4);
+  modal_event(event(LEFTMOUSE, WM_EVENT_RELEASE, 70, 50));
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+}
+
 TEST_F(View2DOps, StepZoomWithoutInvokeZoomsAroundTheCentre)
 {
   struct Row {
