@@ -347,3 +347,91 @@ TEST_F(PanelTest, HeaderClickTogglesAndAnimationEndsWithinItsTime)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PanelTest, HeaderZonesToggleDragOrScale)
+{
+  enum { NOTHING, TOGGLED, DRAGGING, SCALING };
+  struct Case {
+    const char *what;
+    short control;
+    int kind;
+    int x, y; /* in the block, whose header spans y 100..120 */
+    int expected;
+  };
+  const Case cases[] = {
+      {"triangle", 0, LEFTMOUSE, 10, 110, TOGGLED},
+      {"title", 0, LEFTMOUSE, 40, 110, DRAGGING},
+      {"close button", PANEL_CONTROL_CLOSE, LEFTMOUSE, 20, 110, NOTHING},
+      {"after the close button", PANEL_CONTROL_CLOSE, LEFTMOUSE, 40, 110, TOGGLED},
+      {"title after the close button", PANEL_CONTROL_CLOSE, LEFTMOUSE, 60, 110, DRAGGING},
+      {"return on the title", 0, RET, 100, 110, TOGGLED},
+      {"scale corner", PANEL_CONTROL_SCALE, LEFTMOUSE, 190, 10, SCALING},
+      {"body without a scale corner", 0, LEFTMOUSE, 190, 10, NOTHING},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    redraw({{&first_type, 100}});
+    Panel *panel = panel_of(first_type);
+    panel->flag = 0;
+    panel->control = c.control;
+    panel->ofsx = 40;
+    panel->ofsy = 100;
+    auto [x, y] = window_point(first_type, float(c.x), float(c.y));
+    send(c.kind, WM_EVENT_PRESS, x, y);
+    int got = NOTHING;
+    if (panel->flag & PANEL_CLOSED_MASK) {
+      got = TOGGLED;
+    }
+    else if (uiHandlePanelData *data = handling(first_type)) {
+      got = data->state == PANEL_STATE_DRAG ? DRAGGING : SCALING;
+    }
+    EXPECT_EQ(got, c.expected);
+    send(LEFTMOUSE, WM_EVENT_RELEASE, x, y);
+    EXPECT_EQ(handling(first_type), nullptr) << "a release in a free region ends the handling";
+  }
+}
+
+TEST_F(PanelTest, ADraggedPanelMarksThePanelItCovers)
+{
+  redraw({{&first_type, 100}, {&second_type, 100}});
+  Panel *dragged = panel_of(first_type), *below = panel_of(second_type);
+  dragged->ofsx = below->ofsx = 0;
+  dragged->ofsy = 200;
+  below->ofsy = 60;
+  auto [x, y] = window_point(first_type, 100, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
+  ASSERT_NE(handling(first_type), nullptr);
+  send(MOUSEMOVE, 0, x, y - 132);
+  EXPECT_EQ(dragged->ofsy, 68);
+  EXPECT_TRUE(below->flag & PANEL_OVERLAP);
+  EXPECT_FALSE(dragged->flag & PANEL_OVERLAP);
+  send(MOUSEMOVE, 0, x, y - 60);
+  EXPECT_FALSE(below->flag & PANEL_OVERLAP);
+  send(MOUSEMOVE, 0, x, y - 132);
+  EXPECT_TRUE(below->flag & PANEL_OVERLAP);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, x, y - 132);
+  EXPECT_FALSE(below->flag & PANEL_OVERLAP) << "ending the drag clears the marks";
+}
+
+TEST_F(PanelTest, TabsFollowTheirMainPanelAndInheritItWhenItGoes)
+{
+  tool_shelf();
+  redraw({{&first_type, 60}, {&second_type, 40}, {&third_type, 30}});
+  Panel *main = panel_of(first_type), *tab = panel_of(second_type), *other = panel_of(third_type);
+  tab->paneltab = main;
+  other->paneltab = main;
+  uiPanelsAlignStep(&area, &region, 1.0f, 0);
+  EXPECT_EQ(tab->ofsx, main->ofsx);
+  EXPECT_EQ(tab->ofsy + tab->sizey, main->ofsy + main->sizey) << "tops level with the main panel";
+
+  /* The main panel is not shown: its first shown tab takes over the others and it. */
+  redraw({{&second_type, 40}, {&third_type, 30}});
+  EXPECT_EQ(tab->paneltab, nullptr);
+  EXPECT_EQ(other->paneltab, tab);
+  EXPECT_EQ(main->paneltab, tab);
+  EXPECT_EQ(tab->ofsy, -(40 + 24)) << "the new main panel is stacked first";
+}
+
+}  // namespace
