@@ -615,6 +615,41 @@ TEST_F(DrawGLTest, DepthCaptureReadsTheRegionOnce)
   EXPECT_NEAR(rv3d->depths->values[0], 1.0f, 1e-3f);
 }
 
+TEST_F(DrawGLTest, DepthUnderAPositionGivesTheWorldPointThere)
+{
+  Object *ob = add_object(OB_MESH);
+  g_writes_depth.push_back(base_of(ob));
+  view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
+  const short position[2] = {60, 140};
+  float point[3] = {};
+  ASSERT_EQ(rv3d->depths, nullptr);
+  ASSERT_EQ(view3d_depth_point_redraw(scene, region, v3d, position, point), 1);
+  float back[2];
+  ED_view3d_project_float_noclip(region, point, back);
+  EXPECT_NEAR(back[0], 60.0f, 0.01f);
+  EXPECT_NEAR(back[1], 140.0f, 0.01f);
+  ASSERT_NE(rv3d->depths, nullptr);
+  EXPECT_EQ(rv3d->depths->values, nullptr) << "a capture made only for the lookup is let go";
+  EXPECT_EQ(rv3d->depths->stale, 1);
+
+  /* The same depth unprojects the same way without a redraw. */
+  view3d_depth_prepare(scene, region, v3d, 0);
+  float again[3] = {};
+  ASSERT_EQ(view3d_depth_point(region, position, again, 0, nullptr), 1);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(again[i], point[i], 1e-3f) << "axis " << i;
+  }
+  float depth = 0.0f;
+  EXPECT_EQ(view3d_depth_sample(region, position, 2, &depth), 1);
+  EXPECT_NEAR(depth, 0.25f, 1e-3f);
+
+  g_writes_depth.clear();
+  view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
+  EXPECT_EQ(view3d_depth_point_redraw(scene, region, v3d, position, point), 0)
+      << "nothing drawn: no surface";
+  EXPECT_NE(rv3d->depths->values, nullptr) << "an earlier capture is kept";
+}
+
 TEST(MiniAxisColour, FullBrightnessGivesValueOneOnEveryAxis)
 {
   const UserDef saved = QKE_userdef;

@@ -8,7 +8,9 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
 
 #include "RNA_access.h"
 #include "WM_event_types.h"
@@ -240,6 +242,62 @@ TEST_F(Navigate, TrackballPointUsesAQuarterOfTheWidth)
   EXPECT_FLOAT_EQ(p[2], -0.605f) << "outside the sphere part: the hyperbola 0.605 / d";
   view3d_trackball_point(&rect, 200, 150, p);
   EXPECT_FLOAT_EQ(p[2], -1.1f);
+}
+
+/* Where a world point sits in view space under the region view's rotation and offset. */
+void view_position(RegionView3D *rv3d, const float world[3], float out[3])
+{
+  View3D v3d = {};
+  ED_view3d_view_matrix_set(nullptr, &v3d, rv3d);
+  QVI_m4_transform_point_to(out, rv3d->viewmat, world);
+}
+
+TEST_F(Navigate, RotationAboutTheSelectionKeepsItsCentreInPlace)
+{
+  static const float centre[3] = {2.0f, 1.0f, 0.5f};
+  static bool selected = true;
+  const auto saved = ED_view3d_hooks.selection_centre;
+  ED_view3d_hooks.selection_centre = [](bContext *, float r[3]) {
+    if (selected) {
+      QVI_v3_copy(r, centre);
+    }
+    return int(selected);
+  };
+  QKE_userdef.uiflag = 0x4000;
+  struct Case {
+    int flag;
+    bool selected;
+    float last_pivot[3];
+  };
+  const Case cases[] = {
+      {0, true, {0.0f, 0.0f, 0.0f}},
+      {TRACKBALL, true, {0.0f, 0.0f, 0.0f}},
+      {0, false, {2.0f, 1.0f, 0.5f}}, /* nothing selected: the last pivot again */
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.flag ? "trackball" : (k.selected ? "turntable" : "turntable, no selection"));
+    QKE_userdef.flag = k.flag;
+    selected = k.selected;
+    QVI_v3_copy(view3d_selection_pivot, k.last_pivot);
+    const float start[4] = {0.9f, -0.3f, 0.2f, 0.25f};
+    QVI_quat_copy(rv3d.viewquat, start);
+    QVI_quat_normalize(rv3d.viewquat);
+    rv3d.ofs[0] = 0.5f;
+    rv3d.ofs[1] = -1.0f;
+    rv3d.ofs[2] = 0.0f;
+    float before[3], after[3];
+    view_position(&rv3d, centre, before);
+    wmOperator *op = start_rotate(200, 150);
+    op->type->on_modal(C, op, ptr(event(MOUSEMOVE, 240, 120)));
+    op->type->on_modal(C, op, ptr(event(MOUSEMOVE, 260, 100)));
+    view_position(&rv3d, centre, after);
+    EXPECT_GT(std::fabs(rv3d.viewquat[0] - start[0]), 0.01f) << "the view turned";
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(after[i], before[i], 1e-4f) << "axis " << i;
+    }
+    op->type->on_modal(C, op, ptr(modal(VIEW3D_NAV_MODAL_CONFIRM, 260, 100)));
+  }
+  ED_view3d_hooks.selection_centre = saved;
 }
 
 struct SnapCase {
