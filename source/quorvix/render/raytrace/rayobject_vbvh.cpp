@@ -120,31 +120,28 @@ static bool vbvh_build_node(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_no
 }
 
 /* The smallest inner node holding c's box, found down the nodes that hold it; ties go to the
- * lower address. That order decides alone, so the order of the visits does not matter and leaves,
- * which never qualify, are not queued. */
+ * lower address. That order decides alone, so the order of the visits does not matter, and a
+ * child is queued only when it could qualify: an inner node other than c that holds c. */
 static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVHBox *> &queue)
 {
   float best_area = FLT_MAX;
   VBVHBox *best = root;
-  if (root->handle) {
+  float cb[6];
+  std::copy(c->bb, c->bb + 6, cb);
+  if (root == c || root->handle || !box_contains(root->bb, cb)) {
     return best;
   }
   queue.assign(1, root);
-  float cb[6];
-  std::copy(c->bb, c->bb + 6, cb);
   while (!queue.empty()) {
     VBVHBox *p = queue.back();
     queue.pop_back();
-    if (p == c || !box_contains(p->bb, cb)) {
-      continue;
-    }
     const float area = box_surface_area(p->bb);
     if (area < best_area || (area == best_area && p < best)) {
       best_area = area;
       best = p;
     }
     for (VBVHBox *k = p->child; k; k = k->sibling) {
-      if (!k->handle) {
+      if (!k->handle && k != c && box_contains(k->bb, cb)) {
         queue.push_back(k);
       }
     }
