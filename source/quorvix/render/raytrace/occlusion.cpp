@@ -104,6 +104,8 @@ struct OccFaceCache {
   OccFaceGeom geom;
   float co[3], n[3];
   float area;
+  /* The face itself again, so that a lookup's test for the excluded face reads this record. */
+  OcclusionFace face;
 };
 
 static RenderFace *occ_face_get(RenderSession *re, const OcclusionFace &f,
@@ -562,6 +564,7 @@ OcclusionTree *occ_tree_new(RenderSession *re)
     QVI_v3_copy(fc.co, tree->co[a]);
     occ_face_normal(re, tree->face[a], fc.n);
     fc.area = occ_face_area(re, tree->face[a]);
+    fc.face = tree->face[a];
   }
   if (tree->doindirect) {
     occ_faces_shade_all(re, tree);
@@ -665,24 +668,44 @@ int occ_triangle_clip(const float p[3], const float n[3], const float c1[3], con
   return count;
 }
 
+typedef float OccF4 __attribute__((vector_size(16)));
+typedef int OccI4 __attribute__((vector_size(16)));
+
+/* Four vectors in rows of x, y and z normalised at once: lane by lane the operations of
+ * QVI_v3_normalize, whose square root and division the vector forms round alike. */
+static void occ_normalize4(OccF4 &x, OccF4 &y, OccF4 &z)
+{
+  const OccF4 d = x * x + y * y + z * z;
+  const OccI4 keep = d > QVI_NORMALIZE_EPSILON;
+  const OccF4 f = 1.0f / __builtin_ia32_sqrtps(d);
+  const OccF4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  x = keep ? x * f : zero;
+  y = keep ? y * f : zero;
+  z = keep ? z * f : zero;
+}
+
+/* The corners' directions and the edges' plane normals of the polygon are made four at a time;
+ * the angles and their sum go corner by corner as before. */
 float occ_polygon_form_factor(const float p[3], const float n[3], const float q[4][3])
 {
   /* A repeated last corner adds an edge of zero length, which contributes nothing. */
   const int count = (q[3][0] == q[2][0] && q[3][1] == q[2][1] && q[3][2] == q[2][2]) ? 3 : 4;
-  float r[4][3];
-  for (int i = 0; i < count; i++) {
-    QVI_v3_sub(r[i], q[i], p);
-    QVI_v3_normalize(r[i]);
-  }
+  OccF4 ix = {q[0][0] - p[0], q[1][0] - p[0], q[2][0] - p[0], q[3][0] - p[0]};
+  OccF4 iy = {q[0][1] - p[1], q[1][1] - p[1], q[2][1] - p[1], q[3][1] - p[1]};
+  OccF4 iz = {q[0][2] - p[2], q[1][2] - p[2], q[2][2] - p[2], q[3][2] - p[2]};
+  occ_normalize4(ix, iy, iz);
+  /* Each corner's next one around the polygon. */
+  const OccI4 next = count == 4 ? OccI4{1, 2, 3, 0} : OccI4{1, 2, 0, 0};
+  const OccF4 jx = __builtin_shuffle(ix, next), jy = __builtin_shuffle(iy, next),
+              jz = __builtin_shuffle(iz, next);
+  OccF4 gx = jy * iz - jz * iy, gy = jz * ix - jx * iz, gz = jx * iy - jy * ix;
+  occ_normalize4(gx, gy, gz);
+  const OccF4 d = ix * jx + iy * jy + iz * jz;
+  const OccF4 ng = n[0] * gx + n[1] * gy + n[2] * gz;
   float sum = 0.0f;
   for (int i = 0; i < count; i++) {
-    const int j = (i + 1) % count;
-    float g[3];
-    QVI_v3_cross(g, r[j], r[i]);
-    QVI_v3_normalize(g);
-    const float d = QVI_v3_dot(r[i], r[j]);
-    const float theta = d <= -1.0f ? float(M_PI) : (d >= 1.0f ? 0.0f : std::acos(d));
-    sum += theta * QVI_v3_dot(n, g);
+    const float theta = d[i] <= -1.0f ? float(M_PI) : (d[i] >= 1.0f ? 0.0f : std::acos(d[i]));
+    sum += theta * ng[i];
   }
   return std::max(0.0f, sum / (2.0f * float(M_PI)));
 }
@@ -751,11 +774,10 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
         continue;
       }
       const int a = node->child[b].face;
-      const OcclusionFace &f = tree->face[a];
-      if (exclude && exclude->obi == f.obi && exclude->facenr == f.facenr) {
+      const OccFaceCache &fc = tree->facecache[a];
+      if (exclude && exclude->obi == fc.face.obi && exclude->facenr == fc.face.facenr) {
         continue;
       }
-      const OccFaceCache &fc = tree->facecache[a];
       float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
       if (bentn || tree->distfac != 0.0f) {
         QVI_v3_sub(fv, fc.co, p);

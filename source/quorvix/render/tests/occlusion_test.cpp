@@ -4,7 +4,12 @@
 
 #include "world_types.h"
 
+#include "QVI_math_vector.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace
 {
@@ -117,6 +122,66 @@ TEST(OcclusionFormFactor, WideFacingSquareCoversTheHemisphere)
   const float s[4][3] = {{-0.05f, -0.05f, 10}, {-0.05f, 0.05f, 10}, {0.05f, 0.05f, 10},
                          {0.05f, -0.05f, 10}};
   EXPECT_NEAR(occ_polygon_form_factor(p, n, s), 0.01f / (float(M_PI) * 100.0f), 1e-6f);
+}
+
+/* The form factor as the sum over the edges of the angle they span times the receiver normal's
+ * share of their plane, one vector at a time. */
+float edge_sum_form_factor(const float p[3], const float n[3], const float q[4][3])
+{
+  const int count = (q[3][0] == q[2][0] && q[3][1] == q[2][1] && q[3][2] == q[2][2]) ? 3 : 4;
+  float r[4][3];
+  for (int i = 0; i < count; i++) {
+    QVI_v3_sub(r[i], q[i], p);
+    QVI_v3_normalize(r[i]);
+  }
+  float sum = 0.0f;
+  for (int i = 0; i < count; i++) {
+    const int j = (i + 1) % count;
+    float g[3];
+    QVI_v3_cross(g, r[j], r[i]);
+    QVI_v3_normalize(g);
+    const float d = QVI_v3_dot(r[i], r[j]);
+    const float theta = d <= -1.0f ? float(M_PI) : (d >= 1.0f ? 0.0f : std::acos(d));
+    sum += theta * QVI_v3_dot(n, g);
+  }
+  return std::max(0.0f, sum / (2.0f * float(M_PI)));
+}
+
+/* Triangles and quads anywhere around the receiver, with corners on it, repeated corners and
+ * tiny or huge sizes: the same bits as taking the corners one at a time. */
+TEST(OcclusionFormFactor, CornersTakenTogetherGiveTheSameBits)
+{
+  std::mt19937 rng(19);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  const float scales[] = {1e-20f, 1e-3f, 1.0f, 1e3f, 1e18f};
+  for (int k = 0; k < 4000; k++) {
+    float p[3] = {u(rng), u(rng), u(rng)}, n[3] = {u(rng), u(rng), u(rng)};
+    QVI_v3_normalize(n);
+    const float scale = scales[k % 5];
+    float q[4][3];
+    for (auto &c : q) {
+      for (int a = 0; a < 3; a++) {
+        c[a] = p[a] + scale * u(rng);
+      }
+    }
+    switch (k % 7) {
+      case 0: /* a triangle */
+        QVI_v3_copy(q[3], q[2]);
+        break;
+      case 1: /* a corner on the receiver */
+        QVI_v3_copy(q[1], p);
+        break;
+      case 2: /* two corners in one place */
+        QVI_v3_copy(q[1], q[0]);
+        break;
+      default:
+        break;
+    }
+    const float fast = occ_polygon_form_factor(p, n, q);
+    const float slow = edge_sum_form_factor(p, n, q);
+    ASSERT_EQ(std::memcmp(&fast, &slow, sizeof(float)), 0) << "case " << k << ": " << fast
+                                                           << " against " << slow;
+  }
 }
 
 TEST_F(OcclusionTest, NoCastingFaceGivesNoTree)
