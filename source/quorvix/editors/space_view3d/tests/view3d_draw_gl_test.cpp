@@ -14,9 +14,15 @@
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
+#include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
 #include "QVI_threads.h"
 
 #include "UI_resources.h"
+
+#include "WM_draw_api.h"
+#include "WM_event_types.h"
+#include "WM_types.h"
 
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
@@ -31,6 +37,7 @@
 #include "space_types.h"
 #include "userdef_types.h"
 #include "view3d_types.h"
+#include "windowmanager_types.h"
 
 #include <GL/gl.h>
 
@@ -648,6 +655,63 @@ TEST_F(DrawGLTest, DepthUnderAPositionGivesTheWorldPointThere)
   EXPECT_EQ(view3d_depth_point_redraw(scene, region, v3d, position, point), 0)
       << "nothing drawn: no surface";
   EXPECT_NE(rv3d->depths->values, nullptr) << "an earlier capture is kept";
+}
+
+TEST_F(DrawGLTest, AutoDepthRotatesAboutTheSurfaceAndLooksAtItsNearestPoint)
+{
+  Object *ob = add_object(OB_MESH);
+  g_writes_depth.push_back(base_of(ob));
+  rv3d->persp = RV3D_PERSP;
+  const float turned[4] = {0.8f, 0.4f, 0.2f, 0.4f};
+  QVI_quat_copy(rv3d->viewquat, turned);
+  QVI_quat_normalize(rv3d->viewquat);
+  rv3d->ofs[0] = 1.0f;
+  rv3d->ofs[1] = -2.0f;
+  view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
+  QKE_userdef.uiflag = 0x8000;
+  float eye[3];
+  QVI_v3_negate(eye, rv3d->ofs);
+  QVI_v3_madd(eye, eye, rv3d->viewinv[2], rv3d->dist);
+
+  /* The region's GL state is made current through its window. */
+  wmWindow win = {};
+  wmSubWindow swin = {};
+  swin.sub_id = 1;
+  swin.win_rect = region->winrct;
+  QVI_list_push_back(&win.subwindows, &swin);
+  region->swinid = 1;
+  CTX_set_window(C, &win);
+  CTX_set_scene(C, scene);
+  CTX_set_area(C, &area);
+  CTX_set_region(C, region);
+
+  wmOperator op = {};
+  wmEvent press = {};
+  press.kind = MIDDLEMOUSE;
+  press.win_x = 40;
+  press.win_y = 150;
+  ASSERT_EQ(view3d_nav_begin(C, &op, &press), 1);
+  auto *vod = static_cast<ViewNavData *>(op.customdata);
+  ASSERT_EQ(vod->use_pivot, 1) << "a surface under the mouse";
+  float surface[3];
+  QVI_v3_negate(surface, vod->pivot);
+  /* The view now looks along the same line from the same eye at the point nearest the
+   * surface point. */
+  float centre[3], moved_eye[3], to_surface[3];
+  QVI_v3_negate(centre, rv3d->ofs);
+  QVI_v3_madd(moved_eye, centre, rv3d->viewinv[2], rv3d->dist);
+  QVI_v3_sub(to_surface, surface, centre);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(moved_eye[i], eye[i], 1e-3f) << "axis " << i;
+    EXPECT_EQ(vod->start_offset[i], rv3d->ofs[i]);
+  }
+  EXPECT_NEAR(QVI_v3_dot(to_surface, rv3d->viewinv[2]), 0.0f, 1e-3f);
+  EXPECT_EQ(vod->start_distance, rv3d->dist);
+  EXPECT_NE(rv3d->dist, 10.0f);
+  view3d_nav_end(C, &op);
+  EXPECT_EQ(op.customdata, nullptr);
+  CTX_set_window(C, nullptr);
+  region->swinid = 0;
 }
 
 TEST(MiniAxisColour, FullBrightnessGivesValueOneOnEveryAxis)
