@@ -695,9 +695,12 @@ float occ_polygon_form_factor(const float p[3], const float n[3], const float q[
   OccF4 iz = {q[0][2] - p[2], q[1][2] - p[2], q[2][2] - p[2], q[3][2] - p[2]};
   occ_normalize4(ix, iy, iz);
   /* Each corner's next one around the polygon. */
-  const OccI4 next = count == 4 ? OccI4{1, 2, 3, 0} : OccI4{1, 2, 0, 0};
-  const OccF4 jx = __builtin_shuffle(ix, next), jy = __builtin_shuffle(iy, next),
-              jz = __builtin_shuffle(iz, next);
+  const OccF4 jx = count == 4 ? __builtin_shufflevector(ix, ix, 1, 2, 3, 0)
+                              : __builtin_shufflevector(ix, ix, 1, 2, 0, 0);
+  const OccF4 jy = count == 4 ? __builtin_shufflevector(iy, iy, 1, 2, 3, 0)
+                              : __builtin_shufflevector(iy, iy, 1, 2, 0, 0);
+  const OccF4 jz = count == 4 ? __builtin_shufflevector(iz, iz, 1, 2, 3, 0)
+                              : __builtin_shufflevector(iz, iz, 1, 2, 0, 0);
   OccF4 gx = jy * iz - jz * iy, gy = jz * ix - jx * iz, gz = jx * iy - jy * ix;
   occ_normalize4(gx, gy, gz);
   const OccF4 d = ix * jx + iy * jy + iz * jz;

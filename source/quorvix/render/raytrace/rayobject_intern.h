@@ -58,7 +58,7 @@ inline float box_surface_area(const float box[6])
   const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
   return area < 0.0f ? 0.0f : area;
 }
-/* Inline: the reorganise pass asks it for every node it passes on every search. */
+/* Whether outer holds inner on every axis (false when a bound is not a number). */
 inline int box_contains(const float outer[6], const float inner[6])
 {
   for (int a = 0; a < 3; a++) {
@@ -67,6 +67,25 @@ inline int box_contains(const float outer[6], const float inner[6])
     }
   }
   return 1;
+}
+
+/* box_contains with all six comparisons taken in two vector compares, no branch on any: the
+ * reorganise pass asks it for every node it passes on every search, with outcomes no predictor
+ * guesses. */
+inline int box_contains_lanes(const float outer[6], const float inner[6])
+{
+  typedef float F4 __attribute__((vector_size(16)));
+  typedef int I4 __attribute__((vector_size(16)));
+  F4 outer_lo, inner_lo, outer_hi, inner_hi;
+  __builtin_memcpy(&outer_lo, outer, 16);
+  __builtin_memcpy(&inner_lo, inner, 16);
+  __builtin_memcpy(&outer_hi, outer + 2, 16);
+  __builtin_memcpy(&inner_hi, inner + 2, 16);
+  /* Lanes 0-2 of the first: the lower bounds; lanes 1-3 of the second: the upper ones. */
+  const I4 lo = outer_lo <= inner_lo, hi = inner_hi <= outer_hi;
+  const int lo_bits = __builtin_ia32_movmskps(reinterpret_cast<F4>(lo));
+  const int hi_bits = __builtin_ia32_movmskps(reinterpret_cast<F4>(hi));
+  return (lo_bits & 7) == 7 && (hi_bits & 14) == 14;
 }
 
 struct RTBuilderEntry {

@@ -128,7 +128,7 @@ static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVH
   VBVHBox *best = root;
   float cb[6];
   std::copy(c->bb, c->bb + 6, cb);
-  if (root == c || root->handle || !box_contains(root->bb, cb)) {
+  if (root == c || root->handle || !box_contains_lanes(root->bb, cb)) {
     return best;
   }
   queue.assign(1, root);
@@ -141,7 +141,7 @@ static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVH
       best = p;
     }
     for (VBVHBox *k = p->child; k; k = k->sibling) {
-      if (!k->handle && k != c && box_contains(k->bb, cb)) {
+      if (!k->handle && k != c && box_contains_lanes(k->bb, cb)) {
         queue.push_back(k);
       }
     }
@@ -263,7 +263,7 @@ static void pass_push_down(VBVHBox *node)
   while (VBVHBox *c = *link) {
     VBVHBox *target = nullptr;
     for (VBVHBox *s = node->child; s; s = s->sibling) {
-      if (s != c && !s->handle && box_contains(s->bb, c->bb)) {
+      if (s != c && !s->handle && box_contains_lanes(s->bb, c->bb)) {
         target = s;
         break;
       }

@@ -375,6 +375,26 @@ TEST(RayVBVH, SplitTakesTheCheapestOffset)
   }
 }
 
+/* Boxes from a few values, infinities and NaN among them, so that bounds are often equal or zeros
+ * of both signs: the vector test of holding agrees with the axis by axis one. */
+TEST(RayVBVH, BoxHoldingLanesAgree)
+{
+  const float values[] = {-1.0f, -0.0f, 0.0f, 0.5f, 1.0f, INFINITY, -INFINITY, NAN};
+  std::mt19937 rng(23);
+  int held = 0;
+  for (int k = 0; k < 20000; k++) {
+    float outer[6], inner[6];
+    for (int a = 0; a < 6; a++) {
+      outer[a] = values[rng() % 8];
+      inner[a] = values[rng() % 8];
+    }
+    const int expect = box_contains(outer, inner);
+    held += expect;
+    ASSERT_EQ(box_contains_lanes(outer, inner), expect) << "case " << k;
+  }
+  EXPECT_GT(held, 0);
+}
+
 /* The branchless box test that occlusion walks take against the one with early exits: the same
  * answer for boxes around, behind, beside and past the ray, for flat, reversed and NaN boxes and
  * for directions with zero components (infinite inverses, NaN slab distances on a face). */
