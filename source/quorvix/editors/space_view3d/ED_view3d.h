@@ -149,6 +149,8 @@ void ED_view3d_clip_planes_from_rect(float corners[8][3], float planes[4][4],
 /* GL user clip planes 0-5 with viewlock, else 0-3. */
 void ED_view3d_clipping_enable(RegionView3D *rv3d);
 void ED_view3d_clipping_disable(void);
+/* clip_local from clip for an object of matrix obmat; nothing while the view does not clip. */
+void ED_view3d_clipping_local_update(RegionView3D *rv3d, const float obmat[4][4]);
 
 /* ---- Matrices ---- */
 

@@ -3,6 +3,7 @@
  * relationship and constraint lines). */
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
+#include "view3d_text_cache.h"
 
 #include "ED_view3d.h"
 #include "view3d_intern.h"
@@ -400,6 +401,7 @@ void view3d_object_draw_install(void)
   view3d_draw_slots.object_draw = view3d_object_draw;
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
   GPU_view_hooks.view3d_transparent_pass = view_transparent_pass;
+  view3d_text_cache_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

@@ -85,15 +85,19 @@ void ED_view3d_object_matrices_set(Object *ob, RegionView3D *rv3d)
   QVI_m4_mul(rv3d->viewmatob, ob->obmat, rv3d->viewmat);
   QVI_m4_mul(rv3d->persmatob, ob->obmat, rv3d->persmat);
   glMultMatrixf(&ob->obmat[0][0]);
-  if (rv3d->rflag & RV3D_FLAG_CLIPPING) {
-    /* A world plane p holds for a local point q when q . obmat . p > 0. */
-    for (int a = 0; a < 6; a++) {
-      for (int j = 0; j < 4; j++) {
-        rv3d->clip_local[a][j] = ob->obmat[j][0] * rv3d->clip[a][0] +
-                                 ob->obmat[j][1] * rv3d->clip[a][1] +
-                                 ob->obmat[j][2] * rv3d->clip[a][2] +
-                                 ob->obmat[j][3] * rv3d->clip[a][3];
-      }
+  ED_view3d_clipping_local_update(rv3d, ob->obmat);
+}
+
+void ED_view3d_clipping_local_update(RegionView3D *rv3d, const float obmat[4][4])
+{
+  if (!(rv3d->rflag & RV3D_FLAG_CLIPPING)) {
+    return;
+  }
+  /* A world plane p holds for a local point q when q . obmat . p > 0. */
+  for (int a = 0; a < 6; a++) {
+    for (int j = 0; j < 4; j++) {
+      rv3d->clip_local[a][j] = obmat[j][0] * rv3d->clip[a][0] + obmat[j][1] * rv3d->clip[a][1] +
+                               obmat[j][2] * rv3d->clip[a][2] + obmat[j][3] * rv3d->clip[a][3];
     }
   }
 }
