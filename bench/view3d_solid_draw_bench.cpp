@@ -33,7 +33,7 @@
 #include "screen_types.h"
 #include "view3d_types.h"
 
-#include "qv_test_xvfb.h"
+#include "bench_glx_window.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -60,47 +60,6 @@ namespace
 constexpr int kWidth = 1280, kHeight = 1024;
 /* 708 x 707 quads split in two: 1,001,112 triangles. */
 constexpr int kGridX = 709, kGridY = 708;
-
-struct Window {
-  Display *display = nullptr;
-  ::Window window = 0;
-  GLXContext context = nullptr;
-};
-
-bool window_open(Window *w, std::string *reason)
-{
-  if (!QV_xvfb_start(reason)) {
-    return false;
-  }
-  w->display = XOpenDisplay(nullptr);
-  if (!w->display) {
-    *reason = "cannot open display " + QV_xvfb_display();
-    return false;
-  }
-  int attribs[] = {GLX_RGBA,       GLX_RED_SIZE, 8, GLX_GREEN_SIZE,   8,   GLX_BLUE_SIZE, 8,
-                   GLX_DEPTH_SIZE, 24,           GLX_DOUBLEBUFFER, None};
-  XVisualInfo *visual = glXChooseVisual(w->display, DefaultScreen(w->display), attribs);
-  if (!visual) {
-    *reason = "no GLX visual";
-    return false;
-  }
-  XSetWindowAttributes swa = {};
-  swa.colormap = XCreateColormap(w->display, RootWindow(w->display, visual->screen),
-                                 visual->visual, AllocNone);
-  w->window = XCreateWindow(w->display, RootWindow(w->display, visual->screen), 0, 0, kWidth,
-                            kHeight, 0, visual->depth, InputOutput, visual->visual, CWColormap,
-                            &swa);
-  XMapWindow(w->display, w->window);
-  XSync(w->display, False);
-  w->context = glXCreateContext(w->display, visual, nullptr, True);
-  XFree(visual);
-  if (!w->context || !glXMakeCurrent(w->display, w->window, w->context)) {
-    *reason = "cannot make a GLX context current";
-    return false;
-  }
-  GPU_platform_init();
-  return true;
-}
 
 float height_at(int x, int y)
 {
@@ -283,7 +242,7 @@ void coverage_report(benchmark::State &state, const char *side)
 }
 
 struct Bench {
-  Window window;
+  BenchGLXWindow window;
   OurScene ours;
   bool ready = false;
   std::string reason;
@@ -293,7 +252,7 @@ struct Bench {
   float mat_diffuse[4], mat_specular[4], shininess = 0.0f;
   Bench()
   {
-    ready = window_open(&window, &reason);
+    ready = bench_glx_window_open(&window, kWidth, kHeight, &reason);
     if (!ready) {
       return;
     }

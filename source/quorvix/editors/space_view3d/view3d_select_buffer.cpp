@@ -15,6 +15,7 @@
 #include "WM_draw_api.h"
 #include "WM_notifier_api.h"
 
+#include "MEM_guardedalloc.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_math_matrix.h"
 
@@ -35,6 +36,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 
 ED_View3DSelectHooks ED_view3d_select_hooks;
@@ -235,6 +238,9 @@ void view3d_backbuf_draw(Scene *scene, ARegion *region, View3D *v3d)
   if (!(v3d->flag & V3D_FLAG_BACKBUF_DIRTY)) {
     return;
   }
+  /* The window manager keeps the colour depth from its first query; the element callbacks set
+   * index colours inside glBegin, where the query would answer 0 bits. */
+  wm_framebuffer_color_bits();
   const bool clipping = (rv3d->rflag & RV3D_FLAG_CLIPPING) != 0;
   v3d->zbuf = v3d->drawtype > 2 ? 1 : 0;
   glDisable(GL_DITHER);
@@ -298,6 +304,30 @@ unsigned int ED_view3d_backbuf_sample(ViewContext3D *vc, int x, int y)
   return WM_backbuf_color_to_index(byte_order_fixed(pixel));
 }
 
+/* Read colours to indices in place. */
+static void backbuf_decode(unsigned int *px, size_t n, int bits)
+{
+  if (bits == 24 && std::endian::native == std::endian::little) {
+    /* The index is the colour without its alpha byte: masked two pixels at a time. */
+    size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      uint64_t pair;
+      std::memcpy(&pair, px + i, sizeof(pair));
+      pair &= 0x00FFFFFF00FFFFFFull;
+      std::memcpy(px + i, &pair, sizeof(pair));
+    }
+    for (; i < n; i++) {
+      px[i] &= 0xFFFFFFu;
+    }
+    return;
+  }
+  for (size_t i = 0; i < n; i++) {
+    if (px[i]) {
+      px[i] = wm_backbuf_color_to_index_bits(byte_order_fixed(px[i]), bits);
+    }
+  }
+}
+
 /* ImBuf sizes are shorts. */
 static constexpr int IMBUF_SIDE_MAX = 32767;
 
@@ -315,21 +345,23 @@ ImBuf *ED_view3d_backbuf_read(ViewContext3D *vc, int xmin, int ymin, int xmax, i
     return nullptr;
   }
   const int w = xmaxc - xminc + 1, h = ymaxc - yminc + 1;
-  ImBuf *ibuf = IMB_imbuf_create(w, h, 32, IMBUF_BYTE_PIXELS);
+  /* Every pixel is read into it, so it is not cleared first. */
+  ImBuf *ibuf = IMB_imbuf_create(w, h, 32, 0);
   if (!ibuf) {
     return nullptr;
   }
+  ibuf->byte_pixels = static_cast<unsigned int *>(
+      MEM_alloc_block(size_t(w) * size_t(h) * sizeof(unsigned int), "back-buffer indices"));
+  if (!ibuf->byte_pixels) {
+    IMB_imbuf_release(ibuf);
+    return nullptr;
+  }
+  ibuf->kind_flags |= IMBUF_BYTE_PIXELS;
+  ibuf->owned_flags |= IMBUF_BYTE_PIXELS;
   ED_view3d_backbuf_validate(vc);
   glReadPixels(region->winrct.xmin + xminc, region->winrct.ymin + yminc, w, h, GL_RGBA,
                GL_UNSIGNED_BYTE, ibuf->byte_pixels);
-  const int bits = wm_framebuffer_color_bits();
-  unsigned int *px = ibuf->byte_pixels;
-  const size_t n = size_t(w) * size_t(h);
-  for (size_t i = 0; i < n; i++) {
-    if (px[i]) {
-      px[i] = wm_backbuf_color_to_index_bits(byte_order_fixed(px[i]), bits);
-    }
-  }
+  backbuf_decode(ibuf->byte_pixels, size_t(w) * size_t(h), wm_framebuffer_color_bits());
   if (w == req_w && h == req_h) {
     return ibuf;
   }
@@ -338,7 +370,6 @@ ImBuf *ED_view3d_backbuf_read(ViewContext3D *vc, int xmin, int ymin, int xmax, i
     IMB_imbuf_release(ibuf);
     return nullptr;
   }
-  std::fill_n(full->byte_pixels, size_t(req_w) * size_t(req_h), 0u);
   const int ox = xminc - xmin, oy = yminc - ymin;
   for (int y = 0; y < h; y++) {
     std::copy_n(ibuf->byte_pixels + size_t(y) * size_t(w), size_t(w),

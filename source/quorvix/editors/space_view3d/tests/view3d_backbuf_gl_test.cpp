@@ -29,6 +29,8 @@
 
 #include "UI_resources.h"
 
+#include "WM_draw_api.h"
+
 #include "mesh_types.h"
 #include "object_types.h"
 #include "rect_types.h"
@@ -233,6 +235,13 @@ TEST_F(BackbufGLTest, VertexModeDrawsFacesAsZeroAndNumbersEdgesFromOne)
     EXPECT_TRUE(near(at(v[i]->co[0], v[i]->co[1]), 1).count(5 + i)) << "vertex " << i;
   }
   EXPECT_EQ(QKE_globals.flags & GLOBAL_FLAG_BACKBUF_SELECT, 0);
+  /* The window manager keeps the first answer; asked inside glBegin, GL gives 0 bits and the
+   * indices would wrap at 2^18. */
+  GLint r = 0, g = 0, b = 0;
+  glGetIntegerv(GL_RED_BITS, &r);
+  glGetIntegerv(GL_GREEN_BITS, &g);
+  glGetIntegerv(GL_BLUE_BITS, &b);
+  EXPECT_EQ(wm_framebuffer_color_bits(), int(r + g + b));
 }
 
 TEST_F(BackbufGLTest, FaceModeNumbersFacesFirstAndEdgesAfterThem)

@@ -17,6 +17,12 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
+#include "RNA_access.h"
+
+#include "WM_event_types.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
 #include "UI_resources.h"
 
 #include "object_types.h"
@@ -26,6 +32,7 @@
 #include "space_types.h"
 #include "userdef_types.h"
 #include "view3d_types.h"
+#include "windowmanager_types.h"
 
 #include <GL/gl.h>
 
@@ -271,6 +278,25 @@ TEST_F(SelectGLTest, AnOverflowingBufferPrintsAndGivesANegativeCount)
   EXPECT_EQ(out, "Too many objects in select buffer\n");
 }
 
+TEST_F(SelectGLTest, AClickWhosePicksOverflowSelectsNothing)
+{
+  /* Each pick record takes four of the 10000 unsigned ints. */
+  for (int i = 0; i < 2600; i++) {
+    add_object(100, 100);
+  }
+  Base *active = add_object(40, 40, 0.0f, BA_SELECT);
+  scene->basact = active;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(pick(100, 100), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("Too many objects in select buffer\n", 0), 0u) << out;
+  EXPECT_EQ(scene->basact, active);
+  EXPECT_TRUE(selected(active));
+  for (Base *b = static_cast<Base *>(scene->base.first); b; b = b->next) {
+    EXPECT_EQ(b->flag & BA_SELECT, b == active ? BA_SELECT : 0);
+  }
+}
+
 TEST_F(SelectGLTest, ThePickRestoresTheFullProjection)
 {
   add_object(100, 100);
@@ -394,6 +420,53 @@ TEST_F(SelectGLTest, PickBaseFindsTheObjectUnderThePosition)
   EXPECT_EQ(ED_view3d_pick_base(C, at_b), b);
   const short nowhere[2] = {100, 20};
   EXPECT_EQ(ED_view3d_pick_base(C, nowhere), nullptr);
+}
+
+TEST_F(SelectGLTest, TheOperatorFinishesAndPassesThroughOnAHitAndOnlyPassesThroughOtherwise)
+{
+  RNA_init();
+  view3d_select_operatortypes();
+  wmOperatorType *ot = WM_operatortype_lookup_silent("VIEW3D_OT_select");
+  ASSERT_NE(ot, nullptr);
+  EXPECT_STREQ(ot->ui_name, "Activate/Select");
+  EXPECT_EQ(ot->flag, OPTYPE_UNDO);
+  EXPECT_EQ(ot->on_exec, nullptr) << "invoke only";
+  wmWindowManager wm{};
+  add_object(100, 100);
+  Object *camera = MEM_calloc_struct<Object>("test camera");
+  camera->type = OB_CAMERA;
+  objects.push_back(camera);
+  Object *sculpted = MEM_calloc_struct<Object>("test sculpt object");
+  sculpted->mode = 0x2;
+  objects.push_back(sculpted);
+  struct Case {
+    const char *what;
+    int x;
+    Object *edit, *active;
+    int result;
+  };
+  for (const Case &c :
+       {Case{"a hit", 100, nullptr, nullptr, OPERATOR_FINISHED | OPERATOR_PASS_THROUGH},
+        Case{"a miss", 20, nullptr, nullptr, OPERATOR_PASS_THROUGH},
+        Case{"an edit object without a picker", 100, camera, camera, OPERATOR_PASS_THROUGH},
+        Case{"sculpt mode", 100, nullptr, sculpted, OPERATOR_CANCELLED}}) {
+    ListBase stores = {};
+    const PointerRNA edit = {nullptr, nullptr, c.edit}, active = {nullptr, nullptr, c.active};
+    CTX_store_add(&stores, "edit_object", &edit);
+    CTX_set_store(C, CTX_store_add(&stores, "active_object", &active));
+    wmOperator *op = wm_operator_instance_create(&wm, ot, nullptr, nullptr);
+    ASSERT_NE(op, nullptr);
+    wmEvent e{};
+    e.region_x = short(c.x);
+    e.region_y = 100;
+    view3d_pick_last_mouse[0] = view3d_pick_last_mouse[1] = -100;
+    EXPECT_EQ(ot->on_invoke(C, op, &e), c.result) << c.what;
+    WM_operator_release(op);
+    CTX_set_store(C, nullptr);
+    CTX_store_free_list(&stores);
+  }
+  WM_operatortypes_free_all();
+  RNA_shutdown();
 }
 
 } // namespace

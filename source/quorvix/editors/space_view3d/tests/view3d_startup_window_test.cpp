@@ -24,6 +24,7 @@
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 
+#include "camera_types.h"
 #include "object_types.h"
 #include "rect_types.h"
 #include "scene_types.h"
@@ -625,6 +626,75 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
   EXPECT_LT(c0.only_other, 0.1);
   EXPECT_GT(c1.only_this, 0.8);
   EXPECT_LT(c1.only_other, 0.1);
+}
+
+/* The camera's frame in its local space: the midpoints of its right and top edges, as the
+ * camera drawer lays them out for a camera that is not looked through. */
+std::vector<std::array<float, 3>> camera_frame_points(const QuorvFileData *qfd)
+{
+  for (Object *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (ob->type == OB_CAMERA && ob->data) {
+      const Camera *cam = static_cast<const Camera *>(ob->data);
+      const float w = cam->drawsize * 1.28f, h = cam->drawsize * 1.024f;
+      const float depth = -cam->drawsize * cam->lens / 16.0f;
+      return {{w, 0.0f, depth}, {0.0f, -h, depth}};
+    }
+  }
+  return {};
+}
+
+TEST_F(StartupWindow, ARightClickOnTheCameraFrameSelectsIt)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  const auto frame = camera_frame_points(view.qfd);
+  ASSERT_EQ(frame.size(), size_t(2)) << "the start-up document has a camera";
+  start();
+  Shot before;
+  rcti box{};
+  shoot(&before, &box, "view3d_select_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  std::vector<std::array<int, 2>> on_frame;
+  for (const auto &local : frame) {
+    const auto p = view.project_local(view.camera, local[0], local[1], local[2]);
+    on_frame.push_back({p[0] + box.xmin, p[1] + box.ymin});
+  }
+  for (const auto &p : on_frame) {
+    ASSERT_TRUE(near_colour(before, p, {{0, 0, 0}})) << "an unselected camera is drawn black: "
+                                                    << where(p, before);
+  }
+
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  XTestFakeMotionEvent(display, -1, rx + on_frame[0][0], ry + (before.height - 1 - on_frame[0][1]),
+                       0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  XTestFakeButtonEvent(display, 3, True, 0);
+  XTestFakeButtonEvent(display, 3, False, 0);
+  XSync(display, False);
+
+  const RGB active = {255, 140, 25};
+  Shot after;
+  bool shown = false;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !shown && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+    if (read_window(display, window, &after)) {
+      shown = near_colour(after, on_frame[0], {active}) && near_colour(after, on_frame[1], {active});
+    }
+  }
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_select_after.png");
+  for (const auto &p : on_frame) {
+    EXPECT_TRUE(near_colour(after, p, {active})) << "the selected camera's frame: "
+                                                 << where(p, after);
+  }
 }
 
 } // namespace
