@@ -8,6 +8,7 @@
 #include "MEM_guardedalloc.h"
 
 #include "QKE_global.h"
+#include "QKE_paint.h"
 
 #include "QVI_editmesh_types.h"
 #include "rect_types.h"
@@ -251,7 +252,8 @@ int EM_backbuf_mask_circle(ViewContext3D *vc, int x, int y, int radius)
 int EM_backbuf_mask_lasso(ViewContext3D *vc, const short (*points)[2], int count,
                           const rcti *bounds)
 {
-  const bool face_mask = !vc->edit_object && vc->active_object;
+  const bool face_mask =
+      !vc->edit_object && vc->active_object && QKE_paint_face_mask_enabled(vc->active_object);
   if (!occluded_solid_edit(vc) && !face_mask) {
     return 0;
   }

@@ -13,6 +13,7 @@
 #include "WM_draw_api.h"
 
 #include "QVI_editmesh_types.h"
+#include "QVI_listbase.h"
 
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -161,16 +162,21 @@ static void view3d_backbuf_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3
   const bool faces = (selectmode & SELECT_FACE) != 0;
   view3d_backbuf_faces_draw(scene, v3d, ob, dm, faces);
 
-  backbuf_edge_offset = faces ? unsigned(dm->numFaces) + 1 : 1;
+  /* The mapped callbacks hand out edit-mesh indices, so the ranges follow the edit mesh's own
+   * counts whatever the cage holds. */
+  const unsigned int totface = unsigned(QVI_list_count(&em->faces));
+  const unsigned int totedge = unsigned(QVI_list_count(&em->edges));
+  const unsigned int totvert = unsigned(QVI_list_count(&em->verts));
+  backbuf_edge_offset = faces ? totface + 1 : 1;
   UI_gl_polygon_offset(rv3d->dist, 1.0f);
   if (dm->drawMappedWire) {
     dm->drawMappedWire(dm, view3d_backbuf_edge_index,
                        reinterpret_cast<void *>(uintptr_t(backbuf_edge_offset)));
   }
-  backbuf_vert_offset = unsigned(dm->numEdges) + backbuf_edge_offset;
+  backbuf_vert_offset = totedge + backbuf_edge_offset;
   if ((selectmode & SELECT_VERTEX) || (QKE_globals.moving & MOVING_EDIT_ELEMENTS)) {
     view3d_backbuf_verts_draw(dm, backbuf_vert_offset);
-    backbuf_end_offset = unsigned(dm->numVerts) + backbuf_vert_offset;
+    backbuf_end_offset = totvert + backbuf_vert_offset;
   }
   else {
     backbuf_end_offset = backbuf_vert_offset;

@@ -360,6 +360,18 @@ TEST_F(BackbufGLTest, HitSetsComeFromTheBufferAndOnlyWithOccludedSolidDrawing)
   EXPECT_EQ(EM_backbuf_check(5), 0);
   EM_backbuf_mask_free();
 
+  /* A triangle around vertex 0 that leaves out the pixels of edge 0 to its right. */
+  const short lasso[3][2] = {{short(lo[0] - 6), short(lo[1] - 6)},
+                             {short(lo[0] + 3), short(lo[1] - 6)},
+                             {short(lo[0] - 6), short(lo[1] + 12)}};
+  rcti bounds;
+  ED_view3d_lasso_bounds(&bounds, lasso, 3);
+  ASSERT_EQ(EM_backbuf_mask_lasso(&vc, lasso, 3, &bounds), 1);
+  EXPECT_EQ(EM_backbuf_check(5), 1);
+  EXPECT_EQ(EM_backbuf_check(6), 0) << "vertex 1";
+  EXPECT_EQ(EM_backbuf_check(4), 1) << "edge 3 runs up through it";
+  EM_backbuf_mask_free();
+
   v3d.flag &= ~V3D_ZBUF_SELECT;
   EXPECT_EQ(EM_backbuf_mask_rect(&vc, 0, 0, kRegion - 1, kRegion - 1), 0);
   v3d.flag |= V3D_ZBUF_SELECT;
