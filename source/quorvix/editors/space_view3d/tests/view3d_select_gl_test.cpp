@@ -12,6 +12,7 @@
 
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_scene.h"
 #include "QKE_screen.h"
 
 #include "MEM_guardedalloc.h"
@@ -25,7 +26,12 @@
 
 #include "UI_resources.h"
 
+#include "armature_types.h"
+#include "bone_types.h"
+#include "dupli_types.h"
+#include "group_types.h"
 #include "object_types.h"
+#include "pose_types.h"
 #include "rect_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
@@ -62,6 +68,10 @@ void point_draw(Scene *, ARegion *, View3D *v3d, Base *base, int flag)
   GLint mode = 0;
   glGetIntegerv(GL_RENDER_MODE, &mode);
   g_drawn.push_back({base->object, flag, v3d->xray, unsigned(base->selcol)});
+  /* An armature in pose mode names its first bone as the bone drawing does. */
+  if (base->object->type == OB_ARMATURE && (base->object->mode & 0x40)) {
+    glLoadName(GLuint(base->selcol) | (1u << 16));
+  }
   if (!v3d->xray && (base->object->dtx & OB_DRAWXRAY)) {
     ED_view3d_after_add(v3d, base, VIEW_AFTER_XRAY, flag);
     return;
@@ -212,7 +222,62 @@ protected:
     return view3d_object_pick(C, mouse, extend, center, 0);
   }
   bool selected(const Base *base) const { return base->flag & BA_SELECT; }
+  Base *add_pose_armature(int x, int y, int base_flag = 0)
+  {
+    Base *base = add_object(x, y, 0.0f, base_flag);
+    base->object->type = OB_ARMATURE;
+    base->object->mode = 0x40;
+    return base;
+  }
+  /* The world point whose projection is region pixel (x, y) at height 0. */
+  std::array<float, 3> world_at(int x, int y)
+  {
+    Base *probe = add_object(x, y);
+    const std::array<float, 3> p = {probe->object->obmat[3][0], probe->object->obmat[3][1], 0.0f};
+    QVI_list_unlink(&scene->base, probe);
+    MEM_free_block(probe);
+    return p;
+  }
 };
+
+struct PickHitsCase {
+  const char *what;
+  std::vector<std::array<int, 2>> objects; /* x offset from the click, 1 for a pose armature */
+  std::vector<unsigned int> names;         /* the chosen pass's names in drawing order */
+};
+
+TEST_F(SelectGLTest, PickHitsPreferTheSmallestSquareThatHitABone)
+{
+  constexpr unsigned int BONE = 1u << 16;
+  for (const PickHitsCase &c : {
+           PickHitsCase{"the 5-pixel square when it hit", {{0, 0}, {7, 0}}, {1}},
+           PickHitsCase{"else the 9-pixel square", {{7, 0}, {12, 0}}, {1}},
+           PickHitsCase{"else the 14-pixel square", {{12, 0}}, {1}},
+           PickHitsCase{"a bone in the 5-pixel square wins", {{0, 1}, {7, 0}}, {1 | BONE}},
+           PickHitsCase{"a bone in the 14-pixel square wins", {{0, 0}, {12, 1}}, {1, 2 | BONE}},
+           PickHitsCase{"a bone in the 9-pixel square wins", {{0, 0}, {7, 1}, {12, 0}},
+                        {1, 2 | BONE}},
+           PickHitsCase{"nothing in the largest square", {{20, 0}}, {}},
+       }) {
+    QVI_list_free_links(&scene->base);
+    for (const auto &o : c.objects) {
+      if (o[1]) {
+        add_pose_armature(100 + o[0], 100);
+      }
+      else {
+        add_object(100 + o[0], 100);
+      }
+    }
+    std::vector<unsigned int> buffer(40000);
+    const short mouse[2] = {100, 100};
+    const int hits = view3d_pick_hits(&vc, buffer.data(), mouse);
+    std::vector<unsigned int> names;
+    for (int i = 0; i < hits; i++) {
+      names.push_back(buffer[size_t(4 * i + 3)]);
+    }
+    EXPECT_EQ(names, c.names) << c.what;
+  }
+}
 
 TEST_F(SelectGLTest, AClickPickTestsTheSquareOf24PixelsAroundIt)
 {
@@ -410,6 +475,126 @@ TEST_F(SelectGLTest, AMissLeavesTheSelectionAlone)
   EXPECT_EQ(pick(150, 150), 0);
   EXPECT_TRUE(selected(a));
   EXPECT_EQ(scene->basact, a);
+}
+
+TEST_F(SelectGLTest, ABoneClickOnTheActiveArmatureNeverChangesTheObjectSelection)
+{
+  static int bone_calls;
+  bone_calls = 0;
+  ED_View3DSelectHooks saved = ED_view3d_select_hooks;
+  ED_view3d_select_hooks.pose_select_from_hits = [](Scene *, Base *, const unsigned int *hits,
+                                                    int count, int) {
+    bone_calls++;
+    return (count > 0 && (hits[3] & 0xFFFF0000u)) ? 1 : 0;
+  };
+  Base *armature = add_pose_armature(100, 100, 0);
+  Base *other = add_object(40, 40, 0.0f, BA_SELECT);
+  scene->basact = armature;
+  EXPECT_EQ(pick(100, 100), 1) << "the bone was selected";
+  EXPECT_EQ(bone_calls, 1);
+  EXPECT_TRUE(selected(armature)) << "the armature is marked selected with its bone";
+  EXPECT_TRUE(selected(other)) << "the object selection stays";
+  EXPECT_EQ(scene->basact, armature);
+
+  /* A bone of another armature: it becomes the selected active object. */
+  scene->basact = other;
+  EXPECT_EQ(pick(100, 100), 1);
+  EXPECT_EQ(scene->basact, armature);
+  EXPECT_FALSE(selected(other));
+  ED_view3d_select_hooks = saved;
+}
+
+TEST_F(SelectGLTest, InstancesArePickedUnderTheirDuplicatorsName)
+{
+  static ListBase instances;
+  static Object *instanced;
+  Base *source = add_object(30, 30);
+  instanced = source->object;
+  source->lay = 2; /* only seen through the instance */
+  Base *duplicator = add_object(150, 150);
+  duplicator->object->transflag = OB_DUPLIGROUP;
+  Group group{};
+  duplicator->object->dup_group = &group;
+  DupliObject *dob = MEM_calloc_struct<DupliObject>("test dupli");
+  dob->ob = instanced;
+  const auto at = world_at(60, 140);
+  for (int i = 0; i < 4; i++) {
+    dob->mat[i][i] = 1.0f;
+  }
+  dob->mat[3][0] = at[0];
+  dob->mat[3][1] = at[1];
+  instances = {};
+  QVI_list_push_back(&instances, dob);
+  const QKE_SceneHooks saved = QKE_scene_hooks;
+  QKE_scene_hooks.object_make_duplilist = [](Scene *, Object *) { return &instances; };
+  QKE_scene_hooks.object_release_duplilist = [](ListBase *) {};
+  const float saved_location[3] = {instanced->obmat[3][0], instanced->obmat[3][1],
+                                   instanced->obmat[3][2]};
+
+  EXPECT_EQ(click_names(60, 140), (std::vector<unsigned int>{1}))
+      << "the instance carries the duplicator's name";
+  EXPECT_EQ(click_names(150, 150), (std::vector<unsigned int>{1}));
+  EXPECT_EQ(instanced->obmat[3][0], saved_location[0]) << "the instanced object's matrix is back";
+  EXPECT_EQ(instanced->obmat[3][1], saved_location[1]);
+  bool instance_drawn = false;
+  for (const PickDraw &d : g_drawn) {
+    instance_drawn |= d.object == instanced;
+  }
+  EXPECT_TRUE(instance_drawn);
+  QKE_scene_hooks = saved;
+  QVI_list_free_links(&instances);
+}
+
+TEST_F(SelectGLTest, LassoSelectsObjectsByOriginAndPoseBonesCrossingIt)
+{
+  Base *inside = add_object(50, 50);
+  Base *outside = add_object(150, 150, 0.0f, BA_SELECT);
+  Base *restricted = add_object(60, 60);
+  restricted->object->restrictflag = 0x2;
+  Base *armature = add_pose_armature(170, 40);
+  bArmature arm{};
+  Bone crossing{}, away{};
+  bPose pose{};
+  bPoseChannel pc1{}, pc2{};
+  pc1.bone = &crossing;
+  pc2.bone = &away;
+  arm.act_bone = &away;
+  away.flag = 0x1;
+  QVI_list_push_back(&pose.chanbase, &pc1);
+  QVI_list_push_back(&pose.chanbase, &pc2);
+  armature->object->pose = &pose;
+  armature->object->data = &arm;
+  /* Bone positions are in the armature's space: its matrix moves them to (170, 40). */
+  const auto origin = world_at(170, 40), into = world_at(80, 40), far_a = world_at(180, 120),
+             far_b = world_at(190, 130);
+  auto local = [&](float out[3], const std::array<float, 3> &w) {
+    out[0] = w[0] - origin[0];
+    out[1] = w[1] - origin[1];
+    out[2] = 0.0f;
+  };
+  local(pc1.pose_head, origin);
+  local(pc1.pose_tail, into);
+  local(pc2.pose_head, far_a);
+  local(pc2.pose_tail, far_b);
+
+  const short lasso[4][2] = {{20, 20}, {100, 20}, {100, 100}, {20, 100}};
+  view3d_lasso_select_objects(&vc, lasso, 4, 1);
+  EXPECT_TRUE(selected(inside));
+  EXPECT_EQ(inside->object->flag & BA_SELECT, BA_SELECT);
+  EXPECT_TRUE(selected(outside)) << "left as it was";
+  EXPECT_FALSE(selected(restricted));
+  EXPECT_FALSE(selected(armature)) << "its origin lies outside";
+  EXPECT_EQ(crossing.flag & 0x1, 0x1) << "the bone from outside into the lasso";
+  EXPECT_EQ(away.flag & 0x1, 0x1) << "untouched";
+  EXPECT_EQ(inside->sx, 50);
+  EXPECT_EQ(inside->sy, 50);
+
+  const short around_away[4][2] = {{175, 110}, {200, 110}, {200, 140}, {175, 140}};
+  view3d_lasso_select_objects(&vc, around_away, 4, 0);
+  EXPECT_EQ(away.flag & 0x1, 0);
+  EXPECT_EQ(arm.act_bone, nullptr) << "a deselected active bone is no longer active";
+  armature->object->pose = nullptr;
+  armature->object->data = nullptr;
 }
 
 TEST_F(SelectGLTest, PickBaseFindsTheObjectUnderThePosition)
