@@ -18,6 +18,8 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
+#include "QKE_customdata.h"
+#include "QKE_mesh.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
@@ -32,6 +34,7 @@
 #include "WM_draw_api.h"
 
 #include "mesh_types.h"
+#include "meshdata_types.h"
 #include "object_types.h"
 #include "rect_types.h"
 #include "scene_types.h"
@@ -378,6 +381,60 @@ TEST_F(BackbufGLTest, HitSetsComeFromTheBufferAndOnlyWithOccludedSolidDrawing)
   v3d.drawtype = 2;
   EXPECT_EQ(EM_backbuf_mask_rect(&vc, 0, 0, kRegion - 1, kRegion - 1), 0);
   EXPECT_EQ(EM_backbuf_check(7), 1);
+}
+
+TEST_F(BackbufGLTest, PaintedFacesAreNumberedFromOneAndMaskedFacesHideWhenHidden)
+{
+  Object *painted = QKE_object_add_of_type(scene, OB_MESH);
+  ASSERT_NE(painted, nullptr);
+  Mesh *me = static_cast<Mesh *>(painted->data);
+  const float cos[8][2] = {{-3, -1}, {-1, -1}, {-1, 1}, {-3, 1}, {1, -1}, {3, -1}, {3, 1}, {1, 1}};
+  me->totvert = 8;
+  me->totedge = 0;
+  me->totface = 2;
+  auto *mv = static_cast<MVert *>(
+      CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
+  for (int i = 0; i < 8; i++) {
+    mv[i].co[0] = cos[i][0];
+    mv[i].co[1] = cos[i][1];
+  }
+  CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, 0);
+  auto *mf = static_cast<MFace *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+  mf[0] = {0, 1, 2, 3, 0, 0, 0};
+  mf[1] = {4, 5, 6, 7, 0, 0, 0};
+  mf[1].flag = ME_FACE_HIDE;
+  QKE_mesh_refresh_layer_pointers(me);
+  v3d.customdata_mask = int(CD_MASK_BAREMESH);
+
+  scene->obedit = nullptr;
+  scene->basact = QKE_scene_find_base(painted, scene);
+  painted->mode = 0x8; /* weight paint: the back-buffer is needed in any draw type */
+  vc.edit_object = nullptr;
+  vc.active_object = painted;
+  const auto left = at(-2, 0), right = at(2, 0);
+  struct Case {
+    const char *what;
+    short mesh_flag;
+    unsigned int right_index;
+  };
+  for (const Case &c : {Case{"without the paint mask every face", 0, 2},
+                        Case{"with the paint mask only visible faces", 0x8, 0}}) {
+    me->flag = c.mesh_flag;
+    v3d.flag |= V3D_FLAG_BACKBUF_DIRTY;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&rv3d.viewmat[0][0]);
+    EXPECT_EQ(ED_view3d_backbuf_sample(&vc, left[0], left[1]), 1u) << c.what;
+    EXPECT_EQ(ED_view3d_backbuf_sample(&vc, right[0], right[1]), c.right_index) << c.what;
+  }
+
+  /* Out of paint mode no back-buffer is needed: it is not drawn and no longer counts as stale. */
+  painted->mode = 0;
+  v3d.flag |= V3D_FLAG_BACKBUF_DIRTY;
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(ED_view3d_backbuf_sample(&vc, left[0], left[1]), 0u);
+  EXPECT_FALSE(v3d.flag & V3D_FLAG_BACKBUF_DIRTY);
 }
 
 } // namespace
