@@ -138,7 +138,8 @@ int RTBuilder_split(RTBuilder *builder, int children);
  * -1 when there is no root. */
 int vbvh_root_children(RayAccelObject *object, int *r_is_leaf);
 /* The wide tree's test of a block of child boxes, with the entry-distance check of the pop: 1
- * in r_hits for each box the ray passes within its distance. */
-void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits);
+ * in r_hits for each box the ray passes within its distance, by either way of pushing. */
+void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
+                         bool branchless);
 /* Number of nodes chained in a cell of a built octree (0 for an empty cell). */
 int octree_chain_length(RayAccelObject *object, int x, int y, int z);

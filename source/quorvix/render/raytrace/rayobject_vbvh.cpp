@@ -420,11 +420,11 @@ struct VBVHLaneRay {
 
 /* The slab test of ray_box_hit on four children at once: the same operations lane by lane, the
  * distance test left to the pop. */
-[[gnu::always_inline]] static inline void vbvh_push_hits(const char *base, size_t at,
-                                                         const VBVHLaneRay &ray, VBVHStack &stack)
+template<int FixedLanes, bool Branchless>
+[[gnu::always_inline]] static inline void vbvh_push_lanes(const VBVHBlock *block,
+                                                          const VBVHLaneRay &ray, VBVHStack &stack)
 {
-  const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
-  const int lanes = block->lanes;
+  const int lanes = FixedLanes ? FixedLanes : block->lanes;
   const float *rows = block_rows(block);
   while (stack.count + lanes > stack.capacity) {
     stack.grow();
@@ -437,7 +437,7 @@ struct VBVHLaneRay {
   const VBVHf4 zero = f4_splat(0.0f), lowest = f4_splat(-INFINITY);
   RayAccelObject *const *handles = block_handles(block);
   const size_t *children = block_children(block);
-  for (int j = 0; j < block->count; j += 4) {
+  for (int j = 0; j < (FixedLanes ? FixedLanes : block->count); j += 4) {
     VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
     std::memcpy(&b1x, r1x + j, 16);
     std::memcpy(&b2x, r2x + j, 16);
@@ -455,18 +455,39 @@ struct VBVHLaneRay {
     enter = t1z > enter ? t1z : enter;
     const int n = std::min(4, block->count - j);
     for (int l = 0; l < n; l++) {
-      if (!miss[l]) {
+      if (Branchless) {
+        stack.entries[stack.count] = {handles[j + l], children[j + l], enter[l]};
+        stack.count += miss[l] ? 0 : 1;
+      }
+      else if (!miss[l]) {
         stack.entries[stack.count++] = {handles[j + l], children[j + l], enter[l]};
       }
     }
   }
 }
 
-static int vbvh_walk(const char *base, RayQuery *query)
+/* Most blocks hold up to four children: for them the row offsets are constants and the lane loop
+ * runs once. Branchless writes every lane and keeps those the ray passes, which pays for
+ * incoherent rays (shadow and occlusion rays over a hemisphere), whose outcomes no predictor
+ * guesses; a coherent bundle of camera rays is faster with the branch. Both push the same. */
+template<bool Branchless>
+[[gnu::always_inline]] static inline void vbvh_push_hits(const char *base, size_t at,
+                                                         const VBVHLaneRay &ray, VBVHStack &stack)
+{
+  const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
+  if (block->lanes == 4) {
+    vbvh_push_lanes<4, Branchless>(block, ray, stack);
+  }
+  else {
+    vbvh_push_lanes<0, Branchless>(block, ray, stack);
+  }
+}
+
+template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
 {
   VBVHStack stack;
   const VBVHLaneRay ray(query);
-  vbvh_push_hits(base, 0, ray, stack);
+  vbvh_push_hits<Branchless>(base, 0, ray, stack);
   int hit = 0;
   while (stack.count > 0) {
     const VBVHEntry &entry = stack.entries[--stack.count];
@@ -480,7 +501,7 @@ static int vbvh_walk(const char *base, RayQuery *query)
       }
       continue;
     }
-    vbvh_push_hits(base, entry.block, ray, stack);
+    vbvh_push_hits<Branchless>(base, entry.block, ray, stack);
   }
   return hit;
 }
@@ -494,7 +515,8 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
   if (tree->root->handle) {
     return RE_rayaccel_intersect(tree->root->handle, query);
   }
-  return vbvh_walk(tree->blocks, query);
+  return query->mode == RE_RAY_SHADOW ? vbvh_walk<true>(tree->blocks, query)
+                                      : vbvh_walk<false>(tree->blocks, query);
 }
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
@@ -563,7 +585,8 @@ int vbvh_root_children(RayAccelObject *object, int *r_is_leaf)
   return child_count(root);
 }
 
-void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits)
+void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int count, int *r_hits,
+                         bool branchless)
 {
   char *base = static_cast<char *>(MEM_alloc_block_zeroed(block_size(count), "vbvh test block"));
   VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base);
@@ -577,7 +600,12 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
     r_hits[j] = 0;
   }
   VBVHStack stack;
-  vbvh_push_hits(base, 0, VBVHLaneRay(query), stack);
+  if (branchless) {
+    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack);
+  }
+  else {
+    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack);
+  }
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {
       r_hits[stack.entries[i].block] = 1;

@@ -468,13 +468,16 @@ TEST(RayBoxHit, ChildBlockLanesAgreeWithTheSingleTest)
         box[k % 3] = box[k % 3 + 3] = q.start[k % 3];
       }
     }
-    int lanes[9];
-    vbvh_lanes_box_hits(&q, boxes, count, lanes);
-    for (int j = 0; j < count; j++) {
-      const int expected = ray_box_hit(&q, boxes[j]);
-      EXPECT_EQ(lanes[j], expected) << "case " << r << " box " << j;
-      hits += expected;
-      total++;
+    for (bool branchless : {false, true}) {
+      int lanes[9];
+      vbvh_lanes_box_hits(&q, boxes, count, lanes, branchless);
+      for (int j = 0; j < count; j++) {
+        const int expected = ray_box_hit(&q, boxes[j]);
+        EXPECT_EQ(lanes[j], expected) << "case " << r << " box " << j << " branchless "
+                                      << branchless;
+        hits += expected;
+        total++;
+      }
     }
   }
   EXPECT_GT(hits, total / 20) << "too few hits to show anything";
