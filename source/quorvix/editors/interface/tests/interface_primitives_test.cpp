@@ -19,6 +19,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -116,6 +117,47 @@ TEST_F(PrimitiveDrawTest, SquaredCornersStayUntilSetAgain)
   UI_roundbox_draw(GL_POLYGON, 10, 10, 60, 60, 12);
   EXPECT_EQ(pixel(11, 11), (Rgb{0, 0, 0}));
   EXPECT_EQ(pixel(35, 35), (Rgb{255, 255, 255}));
+}
+
+TEST_F(PrimitiveDrawTest, ShadedBoxRunsFromShadedownToShadetop)
+{
+  CornerWordGuard guard;
+  UI_roundbox_corners_set(0);
+  glColor3f(0.5f, 0.5f, 0.5f);
+  UI_roundbox_draw_shaded(GL_POLYGON, 10, 10, 60, 110, 5, 0.8f, -0.8f);
+  EXPECT_GT(pixel(35, 108)[0], 240) << "top capped at 1";
+  EXPECT_LT(pixel(35, 12)[0], 15) << "bottom floored at 0";
+  EXPECT_NEAR(pixel(35, 60)[0], 128, 6);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+}
+
+TEST_F(PrimitiveDrawTest, BevelFrameSwapsItsGreysWithTheFlag)
+{
+  struct Case {
+    int flag, bottom, top;
+  };
+  /* A line on a pixel edge lands on one of the two rows (columns) beside it. */
+  auto horizontal = [](int x, int y) { return std::max(pixel(x, y - 1)[0], pixel(x, y)[0]); };
+  auto vertical = [](int x, int y) { return std::max(pixel(x - 1, y)[0], pixel(x, y)[0]); };
+  for (const Case c : {Case{1, 200, 50}, {0, 50, 200}}) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    UI_bevel_frame_draw(20, 20, 80, 80, c.flag);
+    EXPECT_EQ(horizontal(50, 20), c.bottom) << c.flag;
+    EXPECT_EQ(vertical(80, 50), c.bottom) << c.flag << ": right like bottom";
+    EXPECT_EQ(horizontal(50, 80), c.top) << c.flag;
+    EXPECT_EQ(vertical(20, 50), c.top) << c.flag << ": left like top";
+  }
+}
+
+TEST_F(PrimitiveDrawTest, PointSquaresAreCentredOnTheirPoints)
+{
+  const int points[2][2] = {{20, 20}, {90, 60}};
+  glColor3f(1, 1, 1);
+  UI_point_squares_draw(points, 2, 3);
+  EXPECT_EQ(pixel(18, 22), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pixel(92, 58), (Rgb{255, 255, 255}));
+  EXPECT_EQ(pixel(24, 20), (Rgb{0, 0, 0}));
+  EXPECT_EQ(pixel(55, 40), (Rgb{0, 0, 0}));
 }
 
 TEST_F(PrimitiveDrawTest, DraggedOperatorLabelsGetAFilledRoundBox)
