@@ -247,6 +247,32 @@ TEST_F(ColorEditEventTest, ValueStripStoresLinearValuesWhenColourManaged)
   }
 }
 
+TEST_F(ColorEditEventTest, ZeroResetsTheValueFromTheDefaultOfAColourProperty)
+{
+  struct Case {
+    const char *name;
+    const char *propname;
+    int index;
+    bool reset;
+  };
+  const Case cases[] = {{"three elements", "location", -1, true},
+                        {"one element does nothing", "factor", 0, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    values().location[0] = values().location[1] = values().location[2] = 0.5f;
+    values().factor = 0.5f;
+    uiBlock *block = redraw_begin();
+    uiButDefineR(block, BTYPE_HSVCUBE, 0, "", 100, 100, 20, 100, &ptr, c.propname, c.index, 0,
+                 1, 9, 0, "");
+    redraw_end(block);
+    send(MOUSEMOVE, 0, 110, 150);
+    send(ZERO, WM_EVENT_PRESS, 110, 150);
+    EXPECT_EQ(values().location[0], c.reset ? 0.0f : 0.5f) << "the default's value (0)";
+    EXPECT_EQ(values().factor, 0.5f);
+    send(MOUSEMOVE, 0, 400, 350);
+  }
+}
+
 TEST_F(ColorEditEventTest, SquareDragSetsItsChannelsAndEscapeRestores)
 {
   float rgb[3] = {1.0f, 0.0f, 0.0f};
