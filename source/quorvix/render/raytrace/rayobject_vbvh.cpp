@@ -25,8 +25,9 @@ struct VBVHBlock {
   int count;
   /* Lanes rounded up to the vector width. */
   int lanes;
-  /* Byte offsets from the tree's block base: the rows of six floats, then the leaf handles (null
-   * for an inner child), then the inner children's block offsets. */
+  /* Behind the header: the rows of six floats, then a word per child: a leaf's handle, whose kind
+   * tag keeps its low bits apart from 0, or an inner child's block offset from the tree's block
+   * base, a multiple of 8 above 0. */
   int pad[2];
 };
 
@@ -41,26 +42,22 @@ static const float *block_rows(const VBVHBlock *block)
 {
   return reinterpret_cast<const float *>(block + 1);
 }
-static RayAccelObject **block_handles(VBVHBlock *block)
+static uintptr_t *block_words(VBVHBlock *block)
 {
-  return reinterpret_cast<RayAccelObject **>(block_rows(block) + 6 * block->lanes);
+  return reinterpret_cast<uintptr_t *>(block_rows(block) + 6 * block->lanes);
 }
-static RayAccelObject *const *block_handles(const VBVHBlock *block)
+static const uintptr_t *block_words(const VBVHBlock *block)
 {
-  return reinterpret_cast<RayAccelObject *const *>(block_rows(block) + 6 * block->lanes);
-}
-static size_t *block_children(VBVHBlock *block)
-{
-  return reinterpret_cast<size_t *>(block_handles(block) + block->lanes);
-}
-static const size_t *block_children(const VBVHBlock *block)
-{
-  return reinterpret_cast<const size_t *>(block_handles(block) + block->lanes);
+  return reinterpret_cast<const uintptr_t *>(block_rows(block) + 6 * block->lanes);
 }
 static size_t block_size(int count)
 {
   const size_t lanes = size_t((count + 3) & ~3);
-  return sizeof(VBVHBlock) + lanes * (6 * sizeof(float) + sizeof(void *) + sizeof(size_t));
+  return sizeof(VBVHBlock) + lanes * (6 * sizeof(float) + sizeof(uintptr_t));
+}
+static bool word_is_leaf(uintptr_t word)
+{
+  return (word & 3u) != 0;
 }
 
 struct VBVHObject {
@@ -324,8 +321,10 @@ static char *vbvh_flatten(VBVHBox *root)
       for (int a = 0; a < 6; a++) {
         rows[a * block->lanes + j] = c->bb[a];
       }
-      block_handles(block)[j] = c->handle;
-      block_children(block)[j] = c->handle ? 0 : offset[next_inner++];
+      /* A handle of no kind never hits (the dispatch skips it), as the empty object does. */
+      RayAccelObject *handle = c->handle && !RE_rayaccel_kind(c->handle) ? RE_rayaccel_empty()
+                                                                          : c->handle;
+      block_words(block)[j] = handle ? reinterpret_cast<uintptr_t>(handle) : offset[next_inner++];
     }
   }
   return base;
@@ -363,8 +362,8 @@ static void vbvh_build(RayAccelObject *object)
 /* A child whose box the ray passes: its entry distance is checked again on the pop against
  * the distance then, which only a hit meanwhile changes. */
 struct VBVHEntry {
-  RayAccelObject *handle;
-  size_t block;
+  /* The child's word of its block. */
+  uintptr_t word;
   /* The largest entry distance, a NaN one left out (a NaN never exceeds the distance). */
   float enter;
 };
@@ -435,8 +434,7 @@ template<int FixedLanes, bool Branchless>
   const float *r1y = rows + ray.row[2] * lanes, *r2y = rows + ray.row[3] * lanes;
   const float *r1z = rows + ray.row[4] * lanes, *r2z = rows + ray.row[5] * lanes;
   const VBVHf4 zero = f4_splat(0.0f), lowest = f4_splat(-INFINITY);
-  RayAccelObject *const *handles = block_handles(block);
-  const size_t *children = block_children(block);
+  const uintptr_t *words = block_words(block);
   for (int j = 0; j < (FixedLanes ? FixedLanes : block->count); j += 4) {
     VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
     std::memcpy(&b1x, r1x + j, 16);
@@ -456,11 +454,11 @@ template<int FixedLanes, bool Branchless>
     const int n = std::min(4, block->count - j);
     for (int l = 0; l < n; l++) {
       if (Branchless) {
-        stack.entries[stack.count] = {handles[j + l], children[j + l], enter[l]};
+        stack.entries[stack.count] = {words[j + l], enter[l]};
         stack.count += miss[l] ? 0 : 1;
       }
       else if (!miss[l]) {
-        stack.entries[stack.count++] = {handles[j + l], children[j + l], enter[l]};
+        stack.entries[stack.count++] = {words[j + l], enter[l]};
       }
     }
   }
@@ -478,6 +476,9 @@ template<bool Branchless>
   if (block->lanes == 4) {
     vbvh_push_lanes<4, Branchless>(block, ray, stack);
   }
+  else if (block->lanes == 8) {
+    vbvh_push_lanes<8, Branchless>(block, ray, stack);
+  }
   else {
     vbvh_push_lanes<0, Branchless>(block, ray, stack);
   }
@@ -494,14 +495,14 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
     if (entry.enter > query->dist) {
       continue;
     }
-    if (entry.handle) {
-      hit |= RE_rayaccel_intersect(entry.handle, query);
+    if (word_is_leaf(entry.word)) {
+      hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
       if (hit && query->mode == RE_RAY_SHADOW) {
         return hit;
       }
       continue;
     }
-    vbvh_push_hits<Branchless>(base, entry.block, ray, stack);
+    vbvh_push_hits<Branchless>(base, entry.word, ray, stack);
   }
   return hit;
 }
@@ -596,7 +597,7 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
     for (int a = 0; a < 6; a++) {
       block_rows(block)[a * block->lanes + j] = boxes[j][a];
     }
-    block_children(block)[j] = size_t(j);
+    block_words(block)[j] = uintptr_t(j);
     r_hits[j] = 0;
   }
   VBVHStack stack;
@@ -608,7 +609,7 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
   }
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {
-      r_hits[stack.entries[i].block] = 1;
+      r_hits[stack.entries[i].word] = 1;
     }
   }
   MEM_free_block(base);
