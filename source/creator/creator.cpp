@@ -23,6 +23,7 @@
 #include "ED_view3d.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
+#include "UI_popup.h"
 #include "UI_resources.h"
 #include "UI_interface_icons.h"
 #include "UI_layout.h"
@@ -171,6 +172,15 @@ void creator_main(int argc, const char **argv)
   };
   ED_toolkit_hooks.panel_end = uiPanelEnd;
   ED_toolkit_hooks.panels_end = uiPanelsEnd;
+  ED_toolkit_hooks.popup_menu_begin = [](bContext *C, const char *title, int icon) {
+    return reinterpret_cast<uiPopupMenu *>(uiPupMenuBegin(C, title, icon));
+  };
+  ED_toolkit_hooks.popup_menu_layout = [](uiPopupMenu *menu) {
+    return uiPupMenuLayout(reinterpret_cast<uiPupMenuRecord *>(menu));
+  };
+  ED_toolkit_hooks.popup_menu_end = [](bContext *C, uiPopupMenu *menu) {
+    uiPupMenuFinish(C, reinterpret_cast<uiPupMenuRecord *>(menu));
+  };
   WM_module_hooks.solid_lights_default = [] { GPU_default_lights(); };
   ED_toolkit_hooks.theme_set = UI_theme_set;
   UI_view2d_hooks_install();

@@ -511,6 +511,8 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state);
 int uiButProcessEvent(bContext *C, const wmEvent *event, uiBut *but);
 int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock *block, uiBut *but);
 uiBut *uiRegionActiveButton(ARegion *region);
+/* Without an active button: a pointer move over a button activates it. */
+int uiButHoverCheck(bContext *C, ARegion *region, const wmEvent *event);
 int uiRegionHasActiveButton(ARegion *region);
 int uiContextActiveIsTextField(const bContext *C);
 int uiRegionContainsMouse(ARegion *region, int x, int y);

@@ -10,6 +10,7 @@
 #include "UI_color_edit.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
+#include "UI_popup.h"
 #include "UI_popup_handle.h"
 #include "UI_style.h"
 #include "interface_intern.h"
@@ -435,6 +436,7 @@ void UI_startup(void)
   UI_number_drag_hooks_install();
   UI_color_edit_hooks_install();
   UI_menu_string_hooks_install();
+  UI_popup_hooks_install();
   UI_resources_init();
 }
 

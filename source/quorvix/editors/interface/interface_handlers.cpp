@@ -1016,6 +1016,11 @@ static int hover_check(bContext *C, ARegion *region, const wmEvent *event)
   return HANDLER_PASS;
 }
 
+int uiButHoverCheck(bContext *C, ARegion *region, const wmEvent *event)
+{
+  return hover_check(C, region, event);
+}
+
 static uiBut *listbox_at(ARegion *region, int x, int y)
 {
   if (!uiRegionContainsMouse(region, x, y)) {

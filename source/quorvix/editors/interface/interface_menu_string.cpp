@@ -37,15 +37,33 @@ MenuData *MenuDataParse(const char *string)
   md->capacity = 1;
   md->items = static_cast<MenuEntry *>(MEM_alloc_block_zeroed(sizeof(MenuEntry), "md->items"));
 
+  /* Item texts are written compacted into the copy: escapes "%%" and "%|" leave one
+   * character, codes and what follows them leave nothing. */
+  char *w = md->copy;
   const char *text = nullptr;
   int value = 1, icon = 0;
   bool is_title = false, is_separator = false, cut = false;
-  for (char *s = md->copy;; s++) {
+  auto put = [&](char c) {
+    if (cut) {
+      return;
+    }
+    if (!text) {
+      text = w;
+    }
+    *w++ = c;
+  };
+  for (const char *s = string;; s++) {
     const char c = *s;
-    if (c == '%' && s[1] && strchr("txil", s[1])) {
+    if (c == '%' && (s[1] == '%' || s[1] == '|')) {
+      put(s[1]);
+      s++;
+    }
+    else if (c == '%' && s[1] && strchr("txil", s[1])) {
       const char code = s[1];
-      *s = '\0';
-      cut = text != nullptr;
+      if (text && !cut) {
+        *w++ = '\0';
+        cut = true;
+      }
       s++;
       if (code == 't') {
         is_title = true;
@@ -61,7 +79,9 @@ MenuData *MenuDataParse(const char *string)
       }
     }
     else if (c == '|' || c == '\n' || c == '\0') {
-      *s = '\0';
+      if (text && !cut) {
+        *w++ = '\0';
+      }
       if (is_title) {
         if (!md->heading) {
           md->heading = text ? text : "";
@@ -82,10 +102,8 @@ MenuData *MenuDataParse(const char *string)
       is_title = is_separator = cut = false;
       value = md->count + 1;
     }
-    else if (!text && !cut) {
-      if (c != '%') {
-        text = s;
-      }
+    else if (c != '%' || text) {
+      put(c);
     }
   }
   return md;
@@ -212,11 +230,12 @@ void uiMenuStringBlock(bContext * /*C*/, uiLayout *layout, void *arg)
       continue;
     }
     uiBlockLayoutSet(block, column);
+    /* Float items: applying one writes its value into the handle's chosen value. */
     uiBut *but = item.icon ?
-                     uiButDefineIconText(block, BTYPE_MENUITEM, -1, item.icon, item.text, 0, 0,
-                                         100, 20, chosen, 0, 0, 0, 0, "") :
-                     uiButDefine(block, BTYPE_MENUITEM, -1, item.text, 0, 0, 100, 20, chosen, 0,
-                                 0, 0, 0, "");
+                     uiButDefineIconTextFloat(block, BTYPE_MENUITEM, -1, item.icon, item.text, 0,
+                                              0, 100, 20, chosen, 0, 0, 0, 0, "") :
+                     uiButDefineFloat(block, BTYPE_MENUITEM, -1, item.text, 0, 0, 100, 20,
+                                      chosen, 0, 0, 0, 0, "");
     if (but) {
       but->hard_min = float(item.value);
     }
@@ -231,8 +250,9 @@ void uiIconRowBlock(bContext * /*C*/, uiLayout *layout, void *arg)
   block->flag |= BLOCK_CLOSE_ON_LEAVE;
   float *chosen = block->handle ? &block->handle->chosen_value : nullptr;
   for (int v = int(opener->hard_min); v <= int(opener->hard_max); v++) {
-    uiBut *but = uiButDefineIcon(block, BTYPE_MENUITEM, -1, opener->icon + (v - int(opener->hard_min)),
-                                 0, 0, 100, 20, chosen, 0, 0, 0, 0, "");
+    uiBut *but = uiButDefineIconFloat(block, BTYPE_MENUITEM, -1,
+                                      opener->icon + (v - int(opener->hard_min)), 0, 0, 100, 20,
+                                      chosen, 0, 0, 0, 0, "");
     if (but) {
       but->hard_min = float(v);
     }
@@ -260,8 +280,8 @@ void uiIconTextRowBlock(bContext * /*C*/, uiLayout *layout, void *arg)
       continue;
     }
     const int icon = opener->icon + (item.value - int(opener->hard_min));
-    uiBut *but = uiButDefineIconText(block, BTYPE_MENUITEM, -1, icon, item.text, 0, 0, 100, 20,
-                                     chosen, 0, 0, 0, 0, "");
+    uiBut *but = uiButDefineIconTextFloat(block, BTYPE_MENUITEM, -1, icon, item.text, 0, 0, 100,
+                                          20, chosen, 0, 0, 0, 0, "");
     if (but) {
       but->hard_min = float(item.value);
     }

@@ -39,7 +39,9 @@ TEST(MenuStringTest, OddTextsAndCodes)
   const Case cases[] = {
       {"a\nb", {"a", "b"}, {1, 2}},
       {"%x7late", {"late"}, {7}},
-      {"100%|x%y", {"100%", "x%y"}, {1, 2}},
+      {"100% |x%y", {"100% ", "x%y"}, {1, 2}},
+      {"100%|x%y", {"100|x%y"}, {1}},
+      {"50%% off", {"50% off"}, {1}},
       {"%zed", {"zed"}, {1}},
       {"Group%l|one", {"Group", "one"}, {-1, 2}},
       {"", {}, {}},
