@@ -413,7 +413,8 @@ static void enum_menu(bContext *C, wmOperator *op, const char *title, PropertyRN
 static void confirm_menu(bContext *C, wmOperator *op, const char *label)
 {
   uiPupMenuRecord *pup = uiPupMenuBegin(C, "OK?", ICON_QUESTION);
-  IDProperty *properties = op->properties ? IDP_duplicate(op->properties) : nullptr;
+  const IDProperty *own = op->ptr ? static_cast<const IDProperty *>(op->ptr->data) : op->properties;
+  IDProperty *properties = own ? IDP_duplicate(own) : nullptr;
   uiItemOpFull(pup->layout, op->type->idname, label, ICON_QUESTION, properties,
                WM_OP_EXEC_REGION_WIN, 0);
   uiPupMenuFinish(C, pup);

@@ -542,6 +542,75 @@ TEST_F(PopupMenuTest, ConfirmationRunsItsOperatorOnlyForPositiveValues)
   WM_operatortype_unregister("TEST_OT_count");
 }
 
+TEST_F(PopupMenuTest, OperatorPopupsRunOrFreeTheirInstance)
+{
+  WM_operatortype_register(define_count);
+  wmOperatorType *type = WM_operatortype_lookup("TEST_OT_count", false);
+  struct Case {
+    const char *name;
+    bool block;
+    int result;
+    float value;
+    int runs;
+  };
+  const Case cases[] = {
+      {"block accepted", true, POPUP_ACCEPTED, 1.0f, 1},
+      {"block accepted with 0", true, POPUP_ACCEPTED, 0.0f, 0},
+      {"block cancelled", true, POPUP_CANCELLED, 1.0f, 0},
+      {"confirmation accepted", false, POPUP_ACCEPTED, 1.0f, 1},
+      {"confirmation accepted with 0", false, POPUP_ACCEPTED, 0.0f, 0},
+      {"confirmation left", false, POPUP_LEFT, 1.0f, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_runs = 0;
+    pointer_at(300, 200);
+    wmOperator *op = wm_operator_instance_create(&wm, type, nullptr, nullptr);
+    if (c.block) {
+      uiPupBlockForOperator(
+          C, [](bContext *C, ARegion *region, void *) {
+            uiBlock *block = stacked_block(C, region, 100, 20);
+            uiBlockPopupBoundsSet(block, 5, 0, 0);
+            return block;
+          },
+          op, WM_OP_EXEC_DEFAULT);
+      ASSERT_NE(top_handle(), nullptr);
+      EXPECT_FLOAT_EQ(top_handle()->chosen_value, 1.0f);
+    }
+    else {
+      uiPupMenuConfirmOperator(C, op, "Sure?", "Count it");
+      ASSERT_NE(top_handle(), nullptr);
+      EXPECT_NE(button_named(top_block(), "Count it"), nullptr);
+    }
+    top_handle()->chosen_value = c.value;
+    top_handle()->menu_result = c.result;
+    send(MOUSEMOVE, 0, 301, 200);
+    EXPECT_EQ(popup_count(), 0);
+    EXPECT_EQ(g_runs, c.runs) << "unrun instances are freed (the leak check)";
+  }
+  WM_operatortype_unregister("TEST_OT_count");
+}
+
+TEST_F(PopupMenuTest, OperatorConfirmationOffersOneOperatorButton)
+{
+  WM_operatortype_register(define_count);
+  wmOperator *op =
+      wm_operator_instance_create(&wm, WM_operatortype_lookup("TEST_OT_count", false), nullptr,
+                                  nullptr);
+  EXPECT_EQ(WM_operator_confirm_message(C, op, "Count all"), OPERATOR_CANCELLED);
+  ASSERT_EQ(popup_count(), 1);
+  uiBut *title = button_named(top_block(), " OK?");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->type, BTYPE_LABEL);
+  uiBut *confirm = button_named(top_block(), "Count all");
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_EQ(confirm->op_type, op->type);
+  EXPECT_EQ(confirm->op_context, WM_OP_EXEC_REGION_WIN);
+  send(ESC, WM_EVENT_PRESS, 300, 200);
+  WM_operator_release(op);
+  WM_operatortype_unregister("TEST_OT_count");
+}
+
 TEST_F(PopupMenuTest, MessagesAreShownAsWritten)
 {
   struct Case {
