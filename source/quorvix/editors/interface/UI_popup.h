@@ -64,6 +64,10 @@ void uiPupBlockDismiss(bContext *C, uiBlock *block);
  * free it. */
 void ui_popup_operator_accept(bContext *C, void *arg, int value);
 void ui_popup_operator_cancel(void *arg);
+/* The window manager's operator popups: a title, the operator's layout or its properties and
+ * an "OK"; a redo popup repeats the operator at each change and never owns it. */
+struct WM_OperatorPopup;
+void uiOperatorPopupOpen(bContext *C, wmOperator *op, const WM_OperatorPopup *popup);
 
 /* Menu handling. */
 int uiMenuProcessNested(bContext *C, const wmEvent *event, uiPopupBlockHandle *handle);

@@ -443,6 +443,7 @@ void UI_popup_hooks_install(void)
   WM_popup_hooks.enum_menu = enum_menu;
   WM_popup_hooks.confirm_menu = confirm_menu;
   WM_popup_hooks.menu_invoke = uiPupMenuInvoke;
+  WM_popup_hooks.operator_popup = uiOperatorPopupOpen;
   WM_handler_hooks.reports_popup = [](bContext *C, void *reports) {
     uiReportsPopup(C, static_cast<ReportList *>(reports));
   };

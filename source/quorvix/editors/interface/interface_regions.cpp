@@ -7,6 +7,7 @@
 #include "UI_hooks.h"
 #include "UI_layout.h"
 #include "UI_menu_string.h"
+#include "UI_style.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -18,6 +19,7 @@
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
+#include "WM_popup_api.h"
 
 #include "screen_types.h"
 #include "windowmanager_types.h"
@@ -481,4 +483,93 @@ void uiPupBlockDismiss(bContext *C, uiBlock *block)
     uiPopupEventHandlerUninstall(&win->modalhandlers, handle);
   }
   uiPopupRegionClose(C, handle);
+}
+
+namespace {
+
+struct OperatorPopupBuild {
+  wmOperator *op;
+  const WM_OperatorPopup *popup;
+};
+
+void redo_property_changed(bContext *C, void *op, void * /*arg2*/)
+{
+  WM_operator_popup_property_changed(C, static_cast<wmOperator *>(op));
+}
+
+/* Runs at once (its first argument is the button): the popup closes accepted. */
+void operator_popup_ok(bContext * /*C*/, void *but, void * /*arg2*/)
+{
+  if (uiPopupBlockHandle *handle = static_cast<uiBut *>(but)->block->handle) {
+    handle->menu_result = POPUP_ACCEPTED;
+  }
+}
+
+void operator_popup_confirm(bContext *C, void *op, int value)
+{
+  if (value > 0) {
+    WM_operator_popup_confirmed(C, static_cast<wmOperator *>(op));
+  }
+  else {
+    WM_operator_release(static_cast<wmOperator *>(op));
+  }
+}
+
+uiBlock *operator_popup_block(bContext *C, ARegion *region, void *arg)
+{
+  const auto *build = static_cast<const OperatorPopupBuild *>(arg);
+  wmOperator *op = build->op;
+  const WM_OperatorPopup &popup = *build->popup;
+  uiBlock *block = uiBlockCreate(C, region, popup.block_name, EMBOSS_NORMAL);
+  block->flag |= BLOCK_CLOSE_ON_LEAVE | BLOCK_STAY_OPEN;
+  if (popup.kind == WM_POPUP_REDO) {
+    uiBlockCallbackSet(block, redo_property_changed, op, nullptr);
+  }
+  uiLayout *layout =
+      uiLayoutRootBegin(block, 1, LAYOUT_PANEL, 0, 0, popup.width, 20, UI_style_get());
+  uiBlockLayoutSet(block, layout);
+  if (popup.title) {
+    uiItemLabel(layout, op->type->ui_name, 0);
+  }
+  if (op->type->on_draw) {
+    op->layout = layout;
+    op->type->on_draw(C, op);
+    op->layout = nullptr;
+  }
+  else if (popup.columns && op->ptr) {
+    uiLayoutAllProperties(layout, op->ptr, popup.columns);
+  }
+  if (popup.ok_button) {
+    uiBlockLayoutSet(block, layout);
+    if (uiBut *ok = uiButDefine(block, BTYPE_PUSH, 0, "OK", 0, 0, short(popup.width), 20,
+                                nullptr, 0, 0, 0, 0, "")) {
+      uiButCallbackSet(ok, operator_popup_ok, ok, nullptr);
+    }
+  }
+  uiBlockPlaceLayouts(block, nullptr, nullptr);
+  uiBlockPopupBoundsSet(block, 4, 0, 0);
+  return block;
+}
+
+} // namespace
+
+void uiOperatorPopupOpen(bContext *C, wmOperator *op, const WM_OperatorPopup *popup)
+{
+  OperatorPopupBuild build = {op, popup};
+  uiPopupBlockHandle *handle =
+      uiPopupRegionOpen(C, nullptr, nullptr, operator_popup_block, nullptr, &build);
+  if (!handle) {
+    /* The redo popup's operator belongs to the operator stack; the others are the popup's. */
+    if (popup->kind != WM_POPUP_REDO) {
+      WM_operator_release(op);
+    }
+    return;
+  }
+  if (popup->kind != WM_POPUP_REDO) {
+    handle->chosen_value = 1.0f;
+    handle->callback_arg = op;
+    handle->accept_callback = operator_popup_confirm;
+    handle->cancel_callback = ui_popup_operator_cancel;
+  }
+  uiPopupAtMouseStart(C, handle);
 }

@@ -252,6 +252,81 @@ TEST_F(PopupTest, MenuButtonOpensATemporaryRegionAndAClickChooses)
   EXPECT_EQ(popup_count(), 0);
 }
 
+TEST_F(PopupTest, ButtonTypesOpenTheirPopups)
+{
+  struct Case {
+    const char *name;
+    uiBut *(*define)(uiBlock *block, short *value);
+    int items;      /* menu items in the popup; -1: no popup */
+    int first_icon; /* of the first item defined (icon-text rows define theirs last first) */
+  };
+  const Case cases[] = {
+      {"icon row",
+       [](uiBlock *b, short *v) {
+         return uiButDefineIconShort(b, BTYPE_ICONROW, 0, 10, 100, 300, 40, 20, v, 0, 3, 0, 0,
+                                     "");
+       },
+       4, 10},
+      {"icon-text row",
+       [](uiBlock *b, short *v) {
+         return uiButDefineIconTextShort(b, BTYPE_ICONTEXTROW, 0, 20, "T%t|a%x0|b%x1", 100, 300,
+                                         100, 20, v, 0, 1, 0, 0, "");
+       },
+       2, 21},
+      {"pulldown of a block",
+       [](uiBlock *b, short *) {
+         return uiButDefinePulldown(
+             b, [](bContext *C, ARegion *region, void *) {
+               return stacked_block(C, region, 100, 20);
+             },
+             nullptr, "File", 100, 300, 100, 20, "");
+       },
+       3, 0},
+      {"block without a function",
+       [](uiBlock *b, short *) {
+         return uiButDefineBlock(b, nullptr, nullptr, "None", 100, 300, 100, 20, "");
+       },
+       -1, 0},
+      {"push button",
+       [](uiBlock *b, short *v) {
+         return uiButDefineShort(b, BTYPE_PUSH, 0, "Go", 100, 300, 100, 20, v, 0, 0, 0, 0, "");
+       },
+       -1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    short value = 0;
+    uiBlock *block = region_block("openers");
+    uiBut *but = c.define(block, &value);
+    ASSERT_NE(but, nullptr);
+    uiBlockFinish(C, block);
+    uiHandleButtonData data = {};
+    data.region = &region;
+    uiButMenuOpen(but, &data, C);
+    if (c.items < 0) {
+      EXPECT_EQ(data.submenu, nullptr);
+      EXPECT_EQ(popup_count(), 0);
+    }
+    else {
+      ASSERT_NE(data.submenu, nullptr);
+      ASSERT_EQ(popup_count(), 1);
+      int items = 0, first_icon = -1;
+      for (auto *b = static_cast<uiBut *>(top_block()->buttons.first); b; b = b->next) {
+        if (b->type == BTYPE_MENUITEM) {
+          items++;
+          first_icon = first_icon < 0 ? b->icon : first_icon;
+        }
+      }
+      EXPECT_EQ(items, c.items);
+      if (c.first_icon) {
+        EXPECT_EQ(first_icon, c.first_icon);
+      }
+      uiPopupRegionClose(C, data.submenu);
+    }
+    uiBlocksFree(C, &region.uiblocks);
+  }
+}
+
 TEST_F(PopupTest, PressingTheOpenerOfAnOpenPulldownIsNoOutsideClick)
 {
   short value = 1;
@@ -607,6 +682,41 @@ TEST_F(PopupMenuTest, OperatorConfirmationOffersOneOperatorButton)
   EXPECT_EQ(confirm->op_type, op->type);
   EXPECT_EQ(confirm->op_context, WM_OP_EXEC_REGION_WIN);
   send(ESC, WM_EVENT_PRESS, 300, 200);
+  WM_operator_release(op);
+  WM_operatortype_unregister("TEST_OT_count");
+}
+
+TEST_F(PopupMenuTest, OperatorDialogsRunOnOkAndRedoPopupsNeverOwnTheirOperator)
+{
+  WM_operatortype_register(define_count);
+  wmOperatorType *type = WM_operatortype_lookup("TEST_OT_count", false);
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "escape");
+    g_runs = 0;
+    pointer_at(300, 200);
+    wmOperator *op = wm_operator_instance_create(&wm, type, nullptr, nullptr);
+    EXPECT_EQ(WM_operator_props_dialog_popup(C, op, 200, 60), OPERATOR_RUNNING_MODAL);
+    ASSERT_EQ(popup_count(), 1);
+    EXPECT_STREQ(top_block()->name, "operator dialog");
+    EXPECT_NE(button_named(top_block(), "Count"), nullptr) << "the title";
+    ASSERT_NE(button_named(top_block(), "OK"), nullptr);
+    WM_events_handle(C);
+    send(MOUSEMOVE, 0, 300, 200);
+    if (ok) {
+      click_item("OK");
+    }
+    else {
+      send(ESC, WM_EVENT_PRESS, 300, 200);
+    }
+    EXPECT_EQ(popup_count(), 0);
+    EXPECT_EQ(g_runs, ok ? 1 : 0) << "a dialog left unconfirmed frees its operator";
+  }
+  wmOperator *op = wm_operator_instance_create(&wm, type, nullptr, nullptr);
+  EXPECT_EQ(WM_operator_redo_popup(C, op), OPERATOR_CANCELLED);
+  ASSERT_EQ(popup_count(), 1);
+  EXPECT_NE(top_block()->callback, nullptr) << "a change repeats the operator";
+  send(ESC, WM_EVENT_PRESS, 300, 200);
+  EXPECT_EQ(popup_count(), 0);
   WM_operator_release(op);
   WM_operatortype_unregister("TEST_OT_count");
 }
