@@ -451,14 +451,21 @@ template<int FixedLanes, bool Branchless>
     VBVHf4 enter = t1x == t1x ? t1x : lowest;
     enter = t1y > enter ? t1y : enter;
     enter = t1z > enter ? t1z : enter;
+    /* The branches: over all four lanes, those past the children never kept (a loop of fixed
+     * length; the lanes lie within the block). Without: over the children only, measured faster
+     * so. The room for the lanes was made above. */
     const int n = std::min(4, block->count - j);
-    for (int l = 0; l < n; l++) {
-      if (Branchless) {
+    if (Branchless) {
+      for (int l = 0; l < n; l++) {
         stack.entries[stack.count] = {words[j + l], enter[l]};
         stack.count += miss[l] ? 0 : 1;
       }
-      else if (!miss[l]) {
-        stack.entries[stack.count++] = {words[j + l], enter[l]};
+    }
+    else {
+      for (int l = 0; l < 4; l++) {
+        if (l < n && !miss[l]) {
+          stack.entries[stack.count++] = {words[j + l], enter[l]};
+        }
       }
     }
   }
