@@ -1050,6 +1050,11 @@ void uiItemMenuValue(uiLayout *layout, const char *name, int icon, int value)
                                            0, 0, 0, float(value), "") :
                       uiButDefineFloat(block, BTYPE_MENUITEM, 0, name, 0, 0, w, UNIT, data, 0, 0,
                                        0, float(value), "");
+  if (but) {
+    /* Applying a menu item writes its hard minimum; with only extra2 holding the value every
+     * such item would return 0. */
+    but->hard_min = float(value);
+  }
   if (but && icon && name[0]) {
     ui_but_label_store(but, name);
     ui_but_update(but);

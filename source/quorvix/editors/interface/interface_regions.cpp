@@ -447,10 +447,8 @@ uiPopupBlockHandle *uiPupBlockOpen(bContext *C, uiBlockCreateFunc create, void *
 void ui_popup_operator_accept(bContext *C, void *arg, int value)
 {
   auto *op = static_cast<wmOperator *>(arg);
-  if (value > 0) {
-    WM_operator_run(C, op);
-  }
-  else {
+  /* A run whose poll fails leaves the instance untouched, and so still ours to free. */
+  if (value <= 0 || !(WM_operator_run(C, op) & OPERATOR_HANDLED)) {
     WM_operator_release(op);
   }
 }

@@ -40,6 +40,14 @@ void define_count(wmOperatorType *ot)
   ot->idname = "TEST_OT_count";
   ot->on_exec = count_exec;
 }
+bool g_count_polls = true;
+bool count_poll(bContext *) { return g_count_polls; }
+void define_polled_count(wmOperatorType *ot)
+{
+  define_count(ot);
+  ot->idname = "TEST_OT_polled_count";
+  ot->on_poll = count_poll;
+}
 
 /* Three 20-high buttons stacked at y 2h, h and 0 (labels "A" top, "B", "C" bottom). */
 uiBlock *stacked_block(bContext *C, ARegion *region, int width, int height)
@@ -587,7 +595,15 @@ TEST_F(PopupMenuTest, MenuTypesOpenByName)
   ASSERT_EQ(popup_count(), 1);
   EXPECT_NE(button_named(top_block(), "Tools"), nullptr);
   EXPECT_NE(button_named(top_block(), "Copy"), nullptr);
-  send(ESC, WM_EVENT_PRESS, 300, 200);
+  top_handle()->accept_callback = record_accept;
+  WM_events_handle(C);
+  CTX_set_window(C, &win);
+  CTX_set_screen(C, &screen);
+  click_item("Copy");
+  EXPECT_EQ(g_accepted_value, 2) << "a menu-value item returns its value";
+  if (popup_count() != 0) {
+    send(ESC, WM_EVENT_PRESS, 300, 200);
+  }
   WM_menu_type_remove(mt);
 
   testing::internal::CaptureStdout();
@@ -664,6 +680,24 @@ TEST_F(PopupMenuTest, OperatorPopupsRunOrFreeTheirInstance)
     EXPECT_EQ(g_runs, c.runs) << "unrun instances are freed (the leak check)";
   }
   WM_operatortype_unregister("TEST_OT_count");
+}
+
+TEST_F(PopupMenuTest, AcceptedConfirmationWhosePollFailsFreesItsInstance)
+{
+  WM_operatortype_register(define_polled_count);
+  g_count_polls = false;
+  pointer_at(300, 200);
+  wmOperator *op = wm_operator_instance_create(
+      &wm, WM_operatortype_lookup("TEST_OT_polled_count", false), nullptr, nullptr);
+  uiPupMenuConfirmOperator(C, op, "Sure?", "Count it");
+  ASSERT_NE(top_handle(), nullptr);
+  top_handle()->chosen_value = 1.0f;
+  top_handle()->menu_result = POPUP_ACCEPTED;
+  send(MOUSEMOVE, 0, 301, 200);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(g_runs, 0) << "the failed poll kept it from running; the leak check sees it freed";
+  g_count_polls = true;
+  WM_operatortype_unregister("TEST_OT_polled_count");
 }
 
 TEST_F(PopupMenuTest, OperatorConfirmationOffersOneOperatorButton)
