@@ -130,4 +130,12 @@ static_assert(sizeof(Multires) % 8 == 0, "Multires holds pointers");
 /* Mesh.drawflag: new meshes draw edges, faces and creases (0x43). */
 #define ME_DRAW_EDGES 0x1
 #define ME_DRAW_FACES 0x2
+#define ME_DRAW_NORMALS 0x4   /* "draw_normals" */
+#define ME_DRAW_VNORMALS 0x8  /* "draw_vertex_normals" */
 #define ME_DRAW_CREASES 0x40
+#define ME_DRAW_SEAMS 0x80    /* "draw_seams" */
+#define ME_DRAW_SHARP 0x100   /* "draw_sharp" */
+#define ME_DRAW_BWEIGHTS 0x200 /* "draw_bevel_weights" */
+#define ME_DRAW_EDGELEN 0x400 /* "draw_edge_lenght" */
+#define ME_DRAW_FACEAREA 0x800 /* "draw_face_area" */
+#define ME_DRAW_EDGEANG 0x1000 /* "draw_edge_angle" */

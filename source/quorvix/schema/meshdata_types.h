@@ -81,6 +81,14 @@ static_assert(sizeof(TFace) == 64, "TFace is laid out without implicit padding")
 #define TF_SEL3 16
 #define TF_SEL4 32
 /* MTFace.unwrap */
+/* MTFace.mode */
+#define TF_TEX 0x4        /* "tex" */
+#define TF_LIGHT 0x10     /* "light" */
+#define TF_TWOSIDE 0x200  /* "twoside" */
+#define TF_INVISIBLE 0x400 /* "invisible" */
+#define TF_OBCOL 0x800    /* "object_color" */
+#define TF_BMFONT 0x4000  /* "text" */
+
 #define TF_PIN1 16
 #define TF_PIN2 32
 #define TF_PIN3 64

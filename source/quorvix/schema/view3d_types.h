@@ -122,6 +122,7 @@ struct View3D {
 #define V3D_FLAG_BACKBUF_DIRTY 0x8
 #define V3D_SELECT_OUTLINE 0x800
 #define V3D_ZBUF_SELECT 0x1000
+#define V3D_GLOBAL_STATS 0x2000 /* measurements and values in global coordinates */
 #define V3D_DRAW_CENTERS 0x8000
 /* View3D.flag2 */
 #define V3D_RENDER_OVERRIDE 0x4

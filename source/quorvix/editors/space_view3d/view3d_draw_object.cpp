@@ -402,6 +402,7 @@ void view3d_object_draw_install(void)
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
   GPU_view_hooks.view3d_transparent_pass = view_transparent_pass;
   view3d_text_cache_install();
+  view3d_mesh_modes_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

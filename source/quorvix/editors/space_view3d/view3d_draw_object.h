@@ -19,8 +19,8 @@ struct bConstraint;
  * nothing visible was drawn where a result is asked for). */
 struct View3DObjectDrawHooks {
   /* Edit-mesh drawing of the edit object or an object sharing its mesh. */
-  void (*edit_mesh_draw)(Scene *scene, View3D *v3d, Object *ob, EditMesh *em, DerivedMesh *cage,
-                         DerivedMesh *final_dm, int dt);
+  void (*edit_mesh_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, EditMesh *em,
+                         DerivedMesh *cage, DerivedMesh *final_dm, int dt);
   /* Textured mesh drawing; faceselect: face-mask painting of the active object. */
   void (*textured_mesh_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob,
                              DerivedMesh *dm, int faceselect);
@@ -91,6 +91,21 @@ void view3d_mesh_instance_draw(Object *ob, Scene *scene, View3D *v3d, RegionView
 /* 1 when the curve object has no final derived mesh, else 0. */
 int view3d_curve_derived_draw(Base *base, int dt, Scene *scene, View3D *v3d, RegionView3D *rv3d);
 int paint_solid_draw_options(void *user, int index, int *smooth);
+
+/* ---- Edit mode and textured faces ---- */
+
+/* A mesh object in edit mode: cage the edit-mode cage (elements drawn and measured), final_dm
+ * the mesh whose faces are drawn (the cage when nothing changes what edit mode shows). */
+void view3d_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob,
+                           EditMesh *em, DerivedMesh *cage, DerivedMesh *final_dm, int dt);
+/* Faces with their face textures and modes, without GLSL; faceselect: face-mask painting of the
+ * active object (draws the face-selection overlay too). */
+void view3d_mesh_textured_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob,
+                               DerivedMesh *dm, int faceselect);
+/* The game engine's text faces of a mesh object, with GLSL materials or the textured state. */
+void view3d_mesh_text_draw(Scene *scene, Object *ob, int glsl);
+/* Fills the per-object drawer's edit-mesh and textured slots. */
+void view3d_mesh_modes_install(void);
 
 /* ---- Lamps, cameras, lattices and shared shapes ---- */
 

@@ -1,14 +1,18 @@
 /* The view text cache and the screen-space walks over edit-mode elements. */
 #include "view3d_text_cache.h"
 
+#include "ED_editmesh_index.h"
 #include "ED_screen.h"
 #include "ED_view3d.h"
 #include "view3d_draw_object.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_DerivedMesh.h"
 #include "QKE_curve.h"
 #include "QKE_displist.h"
 #include "QKE_global.h"
+#include "QKE_modifier_stack.h"
+#include "QVI_editmesh_types.h"
 #include "QVF_api.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
@@ -219,6 +223,155 @@ void view3d_project_short_clip(ARegion *region, const float co[3], short out[2],
 void view3d_project_short_noclip(ARegion *region, const float co[3], short out[2])
 {
   project_short(region, region_view(region)->persmatob, co, out, false);
+}
+
+/* ---- Edit-mesh elements ---- */
+
+namespace
+{
+
+struct MeshWalk {
+  ViewContext3D *vc;
+  void *fn;
+  void *user;
+  int clip;
+};
+
+/* The edit object's cage with the index arrays of kinds, or null. */
+DerivedMesh *mesh_walk_begin(ViewContext3D *vc, int verts, int edges, int faces)
+{
+  if (!vc->edit_object || !vc->edit_mesh) {
+    return nullptr;
+  }
+  DerivedMesh *dm =
+      QKE_editmesh_cage_derived(vc->scene, vc->edit_object, vc->edit_mesh, CD_MASK_BAREMESH);
+  if (dm) {
+    EM_index_arrays_build(vc->edit_mesh, verts, edges, faces);
+  }
+  return dm;
+}
+
+void mesh_walk_end(DerivedMesh *dm)
+{
+  EM_index_arrays_release();
+  dm->release(dm);
+}
+
+void walk_vert(void *user, int index, const float co[3], const float *, const short *)
+{
+  const MeshWalk *w = static_cast<const MeshWalk *>(user);
+  EditMeshVert *eve = EM_vert_at_index(index);
+  if (!eve || eve->h) {
+    return;
+  }
+  short s[2];
+  if (w->clip) {
+    view3d_project_short_clip(w->vc->region, co, s, 1);
+  } else {
+    view3d_project_short_noclip(w->vc->region, co, s);
+  }
+  if (s[0] != PROJECT_INVALID_SHORT) {
+    reinterpret_cast<void (*)(void *, EditMeshVert *, int, int, int)>(w->fn)(w->user, eve, s[0],
+                                                                             s[1], index);
+  }
+}
+
+bool inside_region(const ARegion *region, const short s[2])
+{
+  return s[0] >= 0 && s[0] < region->winx && s[1] >= 0 && s[1] < region->winy;
+}
+
+void walk_edge(void *user, int index, const float co1[3], const float co2[3])
+{
+  const MeshWalk *w = static_cast<const MeshWalk *>(user);
+  EditMeshEdge *eed = EM_edge_at_index(index);
+  if (!eed || eed->h) {
+    return;
+  }
+  ARegion *region = w->vc->region;
+  short s1[2] = {0, 0}, s2[2] = {0, 0};
+  if (w->clip == 1) {
+    view3d_project_short_clip(region, co1, s1, 1);
+    view3d_project_short_clip(region, co2, s2, 1);
+  } else {
+    view3d_project_short_noclip(region, co1, s1);
+    view3d_project_short_noclip(region, co2, s2);
+    if (w->clip == 2 && !inside_region(region, s1) && !inside_region(region, s2)) {
+      return;
+    }
+  }
+  reinterpret_cast<void (*)(void *, EditMeshEdge *, int, int, int, int, int)>(w->fn)(
+      w->user, eed, s1[0], s1[1], s2[0], s2[1], index);
+}
+
+void walk_face(void *user, int index, const float centre[3], const float *)
+{
+  const MeshWalk *w = static_cast<const MeshWalk *>(user);
+  EditMeshFace *efa = EM_face_at_index(index);
+  if (!efa || efa->hidden || efa->fgonf == 2) {
+    return;
+  }
+  short s[2] = {0, 0};
+  view3d_project_short_clip(w->vc->region, centre, s, 1);
+  reinterpret_cast<void (*)(void *, EditMeshFace *, int, int, int)>(w->fn)(w->user, efa, s[0], s[1],
+                                                                           index);
+}
+
+} // namespace
+
+void view3d_mesh_foreach_screen_vert(ViewContext3D *vc,
+                                     void (*fn)(void *user, EditMeshVert *eve, int x, int y,
+                                                int index),
+                                     void *user, int clip)
+{
+  DerivedMesh *dm = mesh_walk_begin(vc, 1, 0, 0);
+  if (!dm) {
+    return;
+  }
+  if (clip) {
+    ED_view3d_clipping_local_update(vc->region_view, vc->edit_object->obmat);
+  }
+  MeshWalk w{vc, reinterpret_cast<void *>(fn), user, clip};
+  if (dm->forEachMappedVert) {
+    dm->forEachMappedVert(dm, walk_vert, &w);
+  }
+  mesh_walk_end(dm);
+}
+
+void view3d_mesh_foreach_screen_edge(ViewContext3D *vc,
+                                     void (*fn)(void *user, EditMeshEdge *eed, int x0, int y0,
+                                                int x1, int y1, int index),
+                                     void *user, int clip)
+{
+  DerivedMesh *dm = mesh_walk_begin(vc, 0, 1, 0);
+  if (!dm) {
+    return;
+  }
+  if (clip == 1) {
+    ED_view3d_clipping_local_update(vc->region_view, vc->edit_object->obmat);
+  }
+  MeshWalk w{vc, reinterpret_cast<void *>(fn), user, clip};
+  if (dm->forEachMappedEdge) {
+    dm->forEachMappedEdge(dm, walk_edge, &w);
+  }
+  mesh_walk_end(dm);
+}
+
+void view3d_mesh_foreach_screen_face(ViewContext3D *vc,
+                                     void (*fn)(void *user, EditMeshFace *efa, int x, int y,
+                                                int index),
+                                     void *user)
+{
+  DerivedMesh *dm = mesh_walk_begin(vc, 0, 0, 1);
+  if (!dm) {
+    return;
+  }
+  ED_view3d_clipping_local_update(vc->region_view, vc->edit_object->obmat);
+  MeshWalk w{vc, reinterpret_cast<void *>(fn), user, 0};
+  if (dm->forEachMappedFaceCentre) {
+    dm->forEachMappedFaceCentre(dm, walk_face, &w);
+  }
+  mesh_walk_end(dm);
 }
 
 /* ---- Curves and lattices ---- */

@@ -6,6 +6,9 @@
 struct ARegion;
 struct BPoint;
 struct BezTriple;
+struct EditMeshEdge;
+struct EditMeshFace;
+struct EditMeshVert;
 struct ListBase;
 struct Nurb;
 struct View3D;
@@ -47,6 +50,22 @@ void view3d_project_short_clip(ARegion *region, const float co[3], short out[2],
 /* The same without the clip planes, accepting anything within +-32700. */
 void view3d_project_short_noclip(ARegion *region, const float co[3], short out[2]);
 
+/* The visible elements of the view context's edit mesh (its edit-mode cage) in region pixels;
+ * clip: use the object's clip planes. Edge clip modes: 0 none, 1 clip planes (an end may be
+ * 12000), 2 edges with an end inside the region. Face centres are clipped and reported also
+ * when they are not visible (x 12000). */
+void view3d_mesh_foreach_screen_vert(ViewContext3D *vc,
+                                     void (*fn)(void *user, EditMeshVert *eve, int x, int y,
+                                                int index),
+                                     void *user, int clip);
+void view3d_mesh_foreach_screen_edge(ViewContext3D *vc,
+                                     void (*fn)(void *user, EditMeshEdge *eed, int x0, int y0,
+                                                int x1, int y1, int index),
+                                     void *user, int clip);
+void view3d_mesh_foreach_screen_face(ViewContext3D *vc,
+                                     void (*fn)(void *user, EditMeshFace *efa, int x, int y,
+                                                int index),
+                                     void *user);
 /* Curve points of the edit curve: bp or bezt set; index -1 for bp, 0 to 2 for the handles and
  * the knot of bezt. */
 void view3d_nurbs_foreach_screen_vert(ViewContext3D *vc,

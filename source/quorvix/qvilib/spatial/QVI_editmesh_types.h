@@ -68,9 +68,19 @@ struct EditMeshFace {
   void *data; /* custom-data block of EditMesh.fdata */
 };
 
+/* One entry of the selection history, oldest first; the last names the active vertex or edge. */
+struct EditSelection {
+  struct EditSelection *next, *prev;
+  short type; /* 0 vertex, 1 edge, 2 face */
+  short _pad[3];
+  void *data; /* the EditMeshVert, EditMeshEdge or EditMeshFace */
+};
+
 /* Edit-mode geometry of a mesh. Element custom data lives in blocks (vdata and fdata). */
 struct EditMesh {
   ListBase verts, edges, faces; /* EditMeshVert, EditMeshEdge, EditMeshFace */
+  ListBase selected;            /* EditSelection, owned */
+  struct EditMeshFace *act_face;
   int totvert;
   int _pad;
   CustomData vdata, fdata;

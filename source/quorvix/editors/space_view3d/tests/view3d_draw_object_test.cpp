@@ -542,8 +542,9 @@ TEST_F(ObjectDrawTest, TheEditObjectAndObjectsSharingItsMeshDrawInEditStyle)
   scene->obedit = edited->object;
   edited->object->mode = OB_MODE_EDIT;
   edit_draw_calls().clear();
-  view3d_object_draw_hooks.edit_mesh_draw = [](Scene *, View3D *, Object *ob, EditMesh *,
-                                               DerivedMesh *cage, DerivedMesh *final_dm, int dt) {
+  view3d_object_draw_hooks.edit_mesh_draw = [](Scene *, View3D *, RegionView3D *, Object *ob,
+                                               EditMesh *, DerivedMesh *cage, DerivedMesh *final_dm,
+                                               int dt) {
     edit_draw_calls().push_back({ob, cage, final_dm, dt});
   };
   for (Base *base : {edited, sharing, other}) {
