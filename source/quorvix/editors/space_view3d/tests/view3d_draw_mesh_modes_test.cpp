@@ -619,6 +619,15 @@ protected:
       mv[i].co[0] = cos[i][0];
       mv[i].co[1] = cos[i][1];
     }
+    me->totedge = 5;
+    MEdge *med = static_cast<MEdge *>(
+        CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, me->totedge));
+    const int pairs[5][2] = {{0, 1}, {1, 2}, {2, 0}, {2, 3}, {3, 0}};
+    for (int i = 0; i < 5; i++) {
+      med[i].v1 = pairs[i][0];
+      med[i].v2 = pairs[i][1];
+      med[i].flag = ME_EDGE_DRAW | ME_EDGE_RENDER;
+    }
     MFace *mf = static_cast<MFace *>(
         CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
     mf[0] = MFace{0, 1, 2, 0, 0, 0, 0};
@@ -732,6 +741,57 @@ TEST_F(TexturedTest, TheColourLayerKeepsInvisibleColoursAndSwapsRedAndBlueOfOthe
   EXPECT_EQ(layer[4].g, 20);
   EXPECT_EQ(layer[4].b, 14);
   EXPECT_EQ(layer[4].a, 0);
+}
+
+TEST_F(TexturedTest, FaceMaskPaintingOutlinesSelectedFacesInWhiteAndTintsThem)
+{
+  me->mface[1].flag = ME_FACE_SEL;
+  me->drawflag = ME_DRAW_EDGES | ME_DRAW_FACES;
+  ob->mode = OB_MODE_TEXTURE_PAINT;
+  draw_textured(false, 1);
+  ob->mode = 0;
+  const std::vector<const Call *> wire = calls_of("wire");
+  ASSERT_EQ(wire.size(), 2u);
+  EXPECT_EQ(wire[0]->answers, (std::vector<int>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(wire[0]->colours[0], theme_rgb(THC_EDGE_FACESEL));
+  EXPECT_EQ(wire[1]->answers, (std::vector<int>{0, 0, 1, 1, 1}));
+  EXPECT_EQ(wire[1]->colours[2], (std::array<int, 3>{255, 255, 255}));
+  const std::vector<const Call *> tint = calls_of("mapped textured");
+  ASSERT_EQ(tint.size(), 2u);
+  EXPECT_EQ(tint[1]->answers, (std::vector<int>{0, 2}));
+  EXPECT_TRUE(tint[1]->blend);
+
+  /* Without "draw_edges" the first outline also keeps to the selected faces. */
+  me->drawflag = ME_DRAW_FACES;
+  ob->mode = OB_MODE_TEXTURE_PAINT;
+  draw_textured(false, 1);
+  ob->mode = 0;
+  EXPECT_EQ(calls_of("wire")[0]->answers, (std::vector<int>{0, 0, 1, 1, 1}));
+}
+
+TEST_F(MeshModesTest, AnInvisibleEditFaceIsNotDrawnTextured)
+{
+  CustomData_add_layer_of_type(&em->fdata, CDMTFace, CD_ZEROED, nullptr, 0);
+  right_triangle();
+  face({0, 1, 2}, {0, 1, 2}, false);
+  int i = 0;
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
+       efa = efa->next, i++) {
+    CustomData_block_set_defaults(&em->fdata, &efa->data);
+    MTFace *tf =
+        static_cast<MTFace *>(CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
+    ASSERT_NE(tf, nullptr);
+    tf->mode = short(i == 0 ? TF_INVISIBLE : 0);
+  }
+  v3d.drawtype = OB_TEXTURE;
+  draw(OB_TEXTURE);
+  const std::vector<const Call *> textured = calls_of("mapped textured");
+  ASSERT_EQ(textured.size(), 1u);
+  EXPECT_EQ(textured[0]->answers, (std::vector<int>{0, 2}));
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    CustomData_block_release(&em->fdata, &efa->data);
+  }
+  CustomData_release_set(&em->fdata, 0);
 }
 
 } // namespace
