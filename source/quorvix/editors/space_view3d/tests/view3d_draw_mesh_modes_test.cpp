@@ -22,15 +22,18 @@
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_material.h"
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_listbase.h"
+#include "QVI_math_color.h"
 #include "QVI_math_matrix.h"
 #include "UI_resources.h"
 
 #include "mesh_types.h"
+#include "material_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -792,6 +795,43 @@ TEST_F(MeshModesTest, AnInvisibleEditFaceIsNotDrawnTextured)
     CustomData_block_release(&em->fdata, &efa->data);
   }
   CustomData_release_set(&em->fdata, 0);
+}
+
+TEST_F(TexturedTest, FacesWithoutTexturesOrColoursShowTheirMaterialUnderColourManagement)
+{
+  CustomData_remove_all_of_type(&me->fdata, CDMTFace, me->totface);
+  CustomData_remove_all_of_type(&me->fdata, CDMCol, me->totface);
+  QKE_mesh_refresh_layer_pointers(me);
+  Material *ma = QKE_material_add("Material");
+  ASSERT_NE(ma, nullptr);
+  ma->r = 0.2f;
+  ma->g = 0.5f;
+  ma->b = 1.0f;
+  QKE_object_material_assign(ob, ma, 1);
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed);
+    scene->r.color_mgt_flag = managed ? R_COLOR_MANAGEMENT : 0;
+    std::array<int, 3> expected;
+    for (int i = 0; i < 3; i++) {
+      const float linear = (&ma->r)[i];
+      expected[size_t(i)] = int((managed ? QVI_color_linear_to_srgb(linear) : linear) * 255.0f);
+    }
+    draw_textured(true);
+    const std::vector<const Call *> calls = calls_of("textured");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]->answers, (std::vector<int>{2, 2}));
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(calls[0]->colours[1][size_t(i)], expected[size_t(i)], 1);
+    }
+    CustomData_remove_all_of_type(&dm->faceData, CDTexturedMCol, dm->numFaces);
+    draw_textured(false);
+    const MCol *layer = static_cast<const MCol *>(DM_face_layer_array(dm, CDTexturedMCol));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ((std::array<int, 3>{layer[5].r, layer[5].g, layer[5].b}), expected);
+    dm->release = g_original.release;
+    dm->release(dm);
+    dm = nullptr;
+  }
 }
 
 } // namespace
