@@ -12,6 +12,7 @@
 
 #include "GPU_draw.h"
 #include "GPU_extensions.h"
+#include "IMB_imbuf.h"
 #include "GPU_vertex_buffers.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -21,13 +22,17 @@
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
+#include "QKE_image.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QKE_mesh.h"
+#include "QKE_modifier_stack.h"
+#include "QKE_property.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_listbase.h"
+#include "QVI_threads.h"
 #include "QVI_math_color.h"
 #include "QVI_math_matrix.h"
 #include "UI_resources.h"
@@ -36,6 +41,8 @@
 #include "material_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
+#include "property_types.h"
+#include "image_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 #include "theme_types.h"
@@ -164,6 +171,7 @@ protected:
     if (IsSkipped()) {
       return;
     }
+    QVI_threads_api_init(); /* image textures are freed at once only on the main thread */
     QKE_globals_init();
     QKE_kernel_init();
     QKE_geometry_init();
@@ -832,6 +840,68 @@ TEST_F(TexturedTest, FacesWithoutTexturesOrColoursShowTheirMaterialUnderColourMa
     dm->release(dm);
     dm = nullptr;
   }
+}
+
+/* Polygons sent while f runs. */
+template <typename Fn> int polygons_drawn(Fn &&f)
+{
+  std::vector<GLfloat> buffer(1 << 16);
+  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  f();
+  const GLint n = glRenderMode(GL_RENDER);
+  int polygons = 0;
+  for (GLint i = 0; i < n;) {
+    const GLint token = GLint(buffer[size_t(i++)]);
+    if (token == GL_POLYGON_TOKEN) {
+      polygons++;
+      i += 3 * GLint(buffer[size_t(i)]) + 1;
+    } else if (token == GL_POINT_TOKEN) {
+      i += 3;
+    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+      i += 6;
+    } else {
+      i++;
+    }
+  }
+  return polygons;
+}
+
+TEST_F(TexturedTest, TextFacesSpellTheTextPropertyOnlyWithAnImageBuffer)
+{
+  bProperty *prop = QKE_property_new(GPROP_STRING);
+  ASSERT_NE(prop, nullptr);
+  std::strcpy(prop->name, "Text");
+  std::strcpy(static_cast<char *>(prop->poin), "a");
+  QVI_list_push_back(&ob->prop, prop);
+  Image *with_buffer = QKE_image_add_from_buffer(IMB_imbuf_create(64, 64, 32, 1));
+  Image *without = QKE_image_add_from_buffer(nullptr);
+  ASSERT_NE(with_buffer, nullptr);
+  tface[0].mode = TF_BMFONT | TF_TEX;
+  tface[1].mode = TF_BMFONT | TF_TEX;
+  struct Case {
+    const char *what;
+    Image *first, *second;
+    short hide_second;
+    int polygons; /* one character a drawn face */
+  };
+  const Case cases[] = {
+      {"both with a buffer", with_buffer, with_buffer, 0, 2},
+      {"one without", with_buffer, without, 0, 1},
+      {"one hidden", with_buffer, with_buffer, ME_FACE_HIDE, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    tface[0].tpage = c.first;
+    tface[1].tpage = c.second;
+    me->mface[1].flag = char(c.hide_second);
+    QKE_mesh_caches_clear(ob);
+    EXPECT_EQ(polygons_drawn([&] { draw_textured(true); }), c.polygons);
+  }
+  tface[0].tpage = tface[1].tpage = nullptr;
+  QKE_mesh_caches_clear(ob);
+  GPU_image_textures_free_all();
+  QKE_image_free_buffers(with_buffer);
 }
 
 } // namespace
