@@ -520,6 +520,67 @@ TEST_F(MeshModesTest, EdgesTakeTheirClassColoursAndHiddenOnesAreSkipped)
   EXPECT_EQ(wire[0]->colours[1], theme_rgb(THC_WIRE));
 }
 
+/* What a drawer must leave as it found it for the drawers after it. */
+struct GLStateSnapshot {
+  std::array<float, 16> projection;
+  GLboolean depth_mask;
+  bool blend, lighting, cull, depth_test;
+  float point_size, line_width;
+  GLint front_face;
+  static GLStateSnapshot take()
+  {
+    GLStateSnapshot g{};
+    glGetFloatv(GL_PROJECTION_MATRIX, g.projection.data());
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &g.depth_mask);
+    g.blend = glIsEnabled(GL_BLEND);
+    g.lighting = glIsEnabled(GL_LIGHTING);
+    g.cull = glIsEnabled(GL_CULL_FACE);
+    g.depth_test = glIsEnabled(GL_DEPTH_TEST);
+    glGetFloatv(GL_POINT_SIZE, &g.point_size);
+    glGetFloatv(GL_LINE_WIDTH, &g.line_width);
+    glGetIntegerv(GL_FRONT_FACE, &g.front_face);
+    return g;
+  }
+  void expect_same(const GLStateSnapshot &o) const
+  {
+    EXPECT_EQ(projection, o.projection);
+    EXPECT_EQ(depth_mask, o.depth_mask);
+    EXPECT_EQ(blend, o.blend);
+    EXPECT_EQ(lighting, o.lighting);
+    EXPECT_EQ(cull, o.cull);
+    EXPECT_EQ(depth_test, o.depth_test);
+    EXPECT_EQ(point_size, o.point_size);
+    EXPECT_EQ(line_width, o.line_width);
+    EXPECT_EQ(front_face, o.front_face);
+  }
+};
+
+TEST_F(MeshModesTest, EditDrawingLeavesTheGLStateAsItFoundIt)
+{
+  right_triangle();
+  me->drawflag = short(ME_DRAW_EDGES | ME_DRAW_FACES | ME_DRAW_CREASES | ME_DRAW_SEAMS |
+                       ME_DRAW_SHARP | ME_DRAW_BWEIGHTS | ME_DRAW_NORMALS | ME_DRAW_VNORMALS |
+                       ME_DRAW_EDGELEN | ME_DRAW_FACEAREA | ME_DRAW_EDGEANG);
+  ob->transflag = OB_NEG_SCALE;
+  struct Case {
+    short selectmode, drawtype, dt;
+  };
+  for (const Case c : {Case{0x1, OB_SOLID, OB_SOLID}, Case{0x4, OB_SOLID, OB_WIRE},
+                       Case{0x7, OB_TEXTURE, OB_TEXTURE}}) {
+    SCOPED_TRACE(c.selectmode * 100 + c.drawtype * 10 + c.dt);
+    scene->toolsettings->selectmode = c.selectmode;
+    v3d.drawtype = c.drawtype;
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    const GLStateSnapshot before = GLStateSnapshot::take();
+    labels(c.dt);
+    GLStateSnapshot::take().expect_same(before);
+  }
+  glDisable(GL_DEPTH_TEST);
+}
+
 /* ---- Edit-mesh elements in region pixels ---- */
 
 TEST_F(MeshModesTest, ScreenWalksSkipHiddenElementsAndClipAsAsked)
