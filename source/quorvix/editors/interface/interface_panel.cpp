@@ -157,6 +157,9 @@ struct PanelSort {
 bool closed_up(const Panel *panel) { return main_panel(panel)->flag & PANEL_CLOSED_Y; }
 bool closed_side(const Panel *panel) { return main_panel(panel)->flag & PANEL_CLOSED_X; }
 
+bool panel_handler_running(const bContext *C, const Panel *panel);
+void panel_handling_drop(const bContext *C, Panel *panel);
+
 }  // namespace
 
 int ui_panel_alignment(const ScrArea *area, const ARegion *region)
@@ -181,10 +184,13 @@ int ui_panel_alignment(const ScrArea *area, const ARegion *region)
   return PANEL_ALIGN_FREE;
 }
 
-void uiPanelsBegin(const bContext * /*C*/, ARegion *region)
+void uiPanelsBegin(const bContext *C, ARegion *region)
 {
   for (Panel *panel = first<Panel>(region->panels); panel; panel = panel->next) {
     panel->runtime_flag = (panel->runtime_flag & PANEL_ACTIVE) ? PANEL_WAS_ACTIVE : 0;
+    if (panel->activedata && !panel_handler_running(C, panel)) {
+      panel_handling_drop(C, panel);
+    }
   }
 }
 
@@ -572,6 +578,34 @@ void panel_handler_remove(bContext *C, void *userdata)
     MEM_free_block(panel->activedata);
     panel->activedata = nullptr;
   }
+}
+
+bool panel_handler_running(const bContext *C, const Panel *panel)
+{
+  wmWindow *win = CTX_get_window(C);
+  if (!win) {
+    return true;
+  }
+  for (auto *h = first<wmHandlerEntry>(win->modalhandlers); h; h = h->next) {
+    if (!h->removed && h->ui_callback == panel_handler && h->ui_data == panel) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* The window manager dropped the panel's handler without ending its handling (the screen was
+ * switched away): the record would otherwise block the panel's next drag and leak. */
+void panel_handling_drop(const bContext *C, Panel *panel)
+{
+  auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
+  wmWindowManager *wm = CTX_get_window_manager(C);
+  if (data->anim_timer && wm) {
+    WM_window_timer_remove(wm, CTX_get_window(C), data->anim_timer);
+  }
+  MEM_free_block(data);
+  panel->activedata = nullptr;
+  panel->flag &= short(~(PANEL_SELECTED | PANEL_OVERLAP));
 }
 
 void header_toggle_or_drag(bContext *C, ARegion *region, uiBlock *block, const wmEvent *event,

@@ -67,6 +67,8 @@ struct PanelTest : public InterfaceHandlerTest {
    * its body height when open. */
   void redraw(const std::vector<std::pair<PanelType *, int>> &shown)
   {
+    CTX_set_window(C, &win);
+    CTX_set_region(C, &region);
     uiPanelsBegin(C, &region);
     for (auto [type, height] : shown) {
       uiBlock *block = uiBlockCreate(C, &region, type->idname, EMBOSS_NORMAL);
@@ -432,6 +434,32 @@ TEST_F(PanelTest, TabsFollowTheirMainPanelAndInheritItWhenItGoes)
   EXPECT_EQ(other->paneltab, tab);
   EXPECT_EQ(main->paneltab, tab);
   EXPECT_EQ(tab->ofsy, -(40 + 24)) << "the new main panel is stacked first";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelTest, HandlingLeftBehindByTheWindowManagerIsDropped)
+{
+  /* Switching screens removes the window's handlers of the old areas without ending them. */
+  tool_shelf();
+  redraw({{&first_type, 60}});
+  Panel *panel = panel_of(first_type);
+  auto [x, y] = window_point(first_type, 10, panel->sizey + 10);
+  send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
+  ASSERT_NE(handling(first_type), nullptr);
+  WM_handlers_remove_for_area(&win.modalhandlers, &area);
+  ASSERT_EQ(win.modalhandlers.first, nullptr);
+
+  redraw({{&first_type, 60}});
+  EXPECT_EQ(handling(first_type), nullptr);
+  EXPECT_EQ(wm.timers.first, nullptr);
+  std::tie(x, y) = window_point(first_type, 100, panel->sizey + 10);
+  send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
+  ASSERT_NE(handling(first_type), nullptr) << "the next drag starts afresh";
+  EXPECT_EQ(handling(first_type)->state, PANEL_STATE_DRAG);
+  EXPECT_NE(win.modalhandlers.first, nullptr);
 }
 
 }  // namespace
