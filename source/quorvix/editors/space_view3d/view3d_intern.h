@@ -215,3 +215,37 @@ Base *view3d_object_pick_menu(bContext *C, ViewContext3D *vc, const unsigned int
 void view3d_deselect_all_except(Scene *scene, Base *keep);
 /* 1 when something was selected. */
 int view3d_object_pick(bContext *C, const short mouse[2], int extend, int center, int enumerate);
+
+/* ---- Quad view, clipping, smooth view, local view and framing ---- */
+
+/* RegionView3D.view */
+#define RV3D_VIEW_FRONT 1
+#define RV3D_VIEW_BACK 2
+#define RV3D_VIEW_LEFT 3
+#define RV3D_VIEW_RIGHT 4
+#define RV3D_VIEW_TOP 5
+#define RV3D_VIEW_BOTTOM 6
+#define RV3D_VIEW_CAMERA 8
+
+/* RegionView3D.viewlock */
+#define RV3D_VIEWLOCK_ROTATION 0x1
+#define RV3D_VIEWLOCK_BOX_PREVIEW 0x2
+#define RV3D_VIEWLOCK_BOX_CLIP 0x4
+
+/* Planes 0-3 of a box, plane k through corners k, k + 1 (wrapping) and k + 4. */
+void view3d_box_side_planes(float planes[4][4], const float corners[8][3]);
+/* The clipping box of the area's box-clipped views. */
+void view3d_quad_clip_update(ScrArea *area);
+/* After navigating region: the other locked views follow along the shared axes. */
+void view3d_quad_sync(ARegion *region, ScrArea *area);
+/* After framing region: the other locked views take its distance and offset. */
+void view3d_quad_copy(ScrArea *area, ARegion *region);
+/* The lock flags of region applied to every quad region of the area. */
+void view3d_quad_lock_apply(ScrArea *area, ARegion *region);
+/* The poll of the view operators: the context area is a 3D view. */
+bool view3d_space_poll(bContext *C);
+/* Integer "xmin", "xmax", "ymin", "ymax" of a rectangle operator. */
+void view3d_rect_props_define(wmOperatorType *ot);
+void VIEW3D_OT_clip_border(wmOperatorType *ot);
+/* The operator types of quad-view clipping, smooth and local view, cameras and framing. */
+void view3d_view_operatortypes(void);

@@ -18,6 +18,7 @@ void view3d_operatortypes_register(void)
   WM_operatortype_register(VIEW3D_OT_move);
   WM_operatortype_register(VIEW3D_OT_zoom);
   view3d_select_operatortypes();
+  view3d_view_operatortypes();
 }
 
 namespace
@@ -228,4 +229,7 @@ void view3d_ops_hooks_install(void)
 {
   ED_view3d_hooks.operatortypes = view3d_operatortypes_register;
   ED_view3d_hooks.keymap = view3d_keymap_define;
+  ED_view3d_hooks.quad_view_sync = [](ScrArea *area, ARegion *region) {
+    view3d_quad_sync(region, area);
+  };
 }
