@@ -371,8 +371,10 @@ void view3d_nav_rotate_step(ViewNavData *vod, int x, int y)
     float s = QVI_v3_length(d) / 2.2f;
     QVI_v3_cross(axis, vod->start_trackball_point, p);
     QVI_v3_normalize(axis);
-    while (s > 1.0f) {
-      s -= 2.0f;
+    /* s - 2 until at most 1, in one step: a region too narrow for the trackball gives an
+     * infinite s, which a loop would never bring down. */
+    if (s > 1.0f) {
+      s -= 2.0f * std::ceil((s - 1.0f) / 2.0f);
     }
     const float phi = s * float(M_PI) / 2.0f;
     const float sine = std::sin(phi);

@@ -232,6 +232,15 @@ TEST_F(Navigate, TrackballLengthPastTwoPointTwoWraps)
   EXPECT_GT(rv3d.viewquat[0], 0.9f) << "a short turn, not nearly half a revolution";
 }
 
+TEST_F(Navigate, TrackballStepInARegionTooNarrowForItEnds)
+{
+  QKE_userdef.flag = TRACKBALL;
+  region.winrct = {0, 3, 0, 300};
+  region.winx = 4;
+  wmOperator *op = start_rotate(0, 150);
+  EXPECT_EQ(op->type->on_modal(C, op, ptr(event(MOUSEMOVE, 3, 150))), OPERATOR_RUNNING_MODAL);
+}
+
 TEST_F(Navigate, TrackballPointUsesAQuarterOfTheWidth)
 {
   const rcti rect = {0, 400, 0, 300};
