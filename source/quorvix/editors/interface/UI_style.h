@@ -16,6 +16,9 @@ void uiStyleInit(void);
 /* The first style of the preferences, or null. */
 uiStyle *UI_style_get(void);
 
+/* The font-library slot of the font style's interface font (the first font's when none has its
+ * id); -1 without fonts. */
+int UI_fontstyle_slot(const uiFontStyle *fs);
 void UI_fontstyle_activate(const uiFontStyle *fs);
 /* One line of text in rect with the font style's alignment, shadow and kerning, clipped a pixel
  * outside rect in x. */

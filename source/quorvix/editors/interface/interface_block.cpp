@@ -13,6 +13,7 @@
 #include "UI_popup.h"
 #include "UI_popup_handle.h"
 #include "UI_style.h"
+#include "UI_tooltip.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -437,6 +438,7 @@ void UI_startup(void)
   UI_color_edit_hooks_install();
   UI_menu_string_hooks_install();
   UI_popup_hooks_install();
+  UI_tooltip_hooks_install();
   UI_resources_init();
 }
 

@@ -84,7 +84,7 @@ void uiStyleInit(void)
   }
 }
 
-static int fontstyle_slot(const uiFontStyle *fs)
+int UI_fontstyle_slot(const uiFontStyle *fs)
 {
   uiFont *first = static_cast<uiFont *>(QKE_userdef.uifonts.first);
   for (uiFont *font = first; font; font = font->next) {
@@ -97,7 +97,7 @@ static int fontstyle_slot(const uiFontStyle *fs)
 
 void UI_fontstyle_activate(const uiFontStyle *fs)
 {
-  QVF_size_set(fontstyle_slot(fs), fs->points, QKE_userdef.dpi);
+  QVF_size_set(UI_fontstyle_slot(fs), fs->points, QKE_userdef.dpi);
 }
 
 /* Shadow and kerning of the font style on slot; the bits switched on, for switching off. */
