@@ -68,7 +68,7 @@ class TooltipTest : public InterfaceHandlerTest {
     EXPECT_EQ(screen.regionbase.first, nullptr) << "every tooltip region was freed";
     WM_handlers_release(C, &win.handlers);
     WM_keymap_items_clear(&keymap);
-    WM_operatortypes_free_all();
+    WM_operatortype_unregister("TEST_OT_go");
     InterfaceHandlerTest::TearDown();
   }
 
