@@ -78,15 +78,16 @@ struct UI_ToolkitHooks {
   void (*popup_event_handler_remove)(bContext *C, uiPopupBlockHandle *handle);
   /* Search boxes of search fields (null: a search field edits as a plain text field). Opens
    * the popup of but; refills it (reset: the active item is chosen afresh); whether the event's
-   * pointer lies in its item area; hands it a pointer or wheel event; steps its active item;
-   * writes its active item into text (capacity bytes); frees it; completes text from its items
+   * pointer lies in its item area; hands it a pointer or wheel event; steps its active item
+   * (scrolling refills it from but); writes its active item into text (capacity bytes) and
+   * but's chosen item pointer; frees it; completes text from its items
    * (1 when text changed). */
   ARegion *(*search_popup_open)(bContext *C, ARegion *region, uiBut *but);
   void (*search_popup_update)(bContext *C, ARegion *popup, uiBut *but, int reset);
   int (*search_popup_inside)(ARegion *popup, const wmEvent *event);
-  void (*search_popup_event)(bContext *C, ARegion *popup, const wmEvent *event);
-  void (*search_popup_step)(ARegion *popup, int direction);
-  void (*search_popup_accept)(ARegion *popup, char *text, int capacity);
+  void (*search_popup_event)(bContext *C, ARegion *popup, uiBut *but, const wmEvent *event);
+  void (*search_popup_step)(bContext *C, ARegion *popup, uiBut *but, int direction);
+  void (*search_popup_accept)(ARegion *popup, uiBut *but, char *text, int capacity);
   void (*search_popup_free)(bContext *C, ARegion *popup);
   int (*search_complete)(bContext *C, uiBut *but, char *text);
   /* Adds an item to the search items being filled; 0 when they are full. */

@@ -12,6 +12,7 @@
 #include "UI_link.h"
 #include "UI_popup.h"
 #include "UI_popup_handle.h"
+#include "UI_search.h"
 #include "UI_style.h"
 #include "UI_tooltip.h"
 #include "interface_intern.h"
@@ -439,6 +440,7 @@ void UI_startup(void)
   UI_menu_string_hooks_install();
   UI_popup_hooks_install();
   UI_tooltip_hooks_install();
+  UI_search_hooks_install();
   UI_resources_init();
 }
 

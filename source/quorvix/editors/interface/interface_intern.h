@@ -34,6 +34,10 @@ void ui_but_label_set_bounded(uiBut *but, const char *text);
 
 struct ARegion;
 struct wmTimer;
+
+/* A point of region (view units when its 2D view is set up, else region pixels) in window
+ * pixels. */
+void ui_region_view_to_window(const ARegion *region, float x, float y, int *r_x, int *r_y);
 struct wmWindow;
 struct wmWindowManager;
 

@@ -89,7 +89,8 @@ void uiTextEditStop(uiHandleButtonData *data, uiBut *but, bContext *C)
 {
   if (data->search_region) {
     if (!data->cancelled && data->edit_text && UI_hooks.search_popup_accept) {
-      UI_hooks.search_popup_accept(data->search_region, data->edit_text, data->text_capacity);
+      UI_hooks.search_popup_accept(data->search_region, but, data->edit_text,
+                                    data->text_capacity);
     }
     if (UI_hooks.search_popup_free) {
       UI_hooks.search_popup_free(C, data->search_region);
@@ -494,7 +495,7 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
     case WHEELUPMOUSE:
     case WHEELDOWNMOUSE:
       if (data->search_region && UI_hooks.search_popup_event) {
-        UI_hooks.search_popup_event(C, data->search_region, event);
+        UI_hooks.search_popup_event(C, data->search_region, but, event);
         handled = true;
       }
       break;
@@ -526,7 +527,8 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
       case DOWN_ARROW:
       case UP_ARROW:
         if (data->search_region && UI_hooks.search_popup_step) {
-          UI_hooks.search_popup_step(data->search_region, event->kind == DOWN_ARROW ? 1 : -1);
+          UI_hooks.search_popup_step(C, data->search_region, but,
+                                    event->kind == DOWN_ARROW ? 1 : -1);
         }
         else {
           uiTextJumpEnd(but, data, event->kind == DOWN_ARROW, event->shift_key != 0);

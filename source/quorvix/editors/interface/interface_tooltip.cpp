@@ -59,14 +59,15 @@ bool shows_text_value(const uiBut *but)
          but->type == BTYPE_SEARCH_MENU;
 }
 
-bool view_valid(const View2D *v2d)
+} // namespace
+
+static bool view_valid(const View2D *v2d)
 {
   return (v2d->flag & V2D_IS_INITIALISED) && v2d->cur.xmax != v2d->cur.xmin &&
          v2d->cur.ymax != v2d->cur.ymin;
 }
 
-/* A point of the button region (view units when it has a valid view) in window pixels. */
-void region_to_window(const ARegion *region, float x, float y, int *r_x, int *r_y)
+void ui_region_view_to_window(const ARegion *region, float x, float y, int *r_x, int *r_y)
 {
   if (view_valid(&region->v2d)) {
     UI_view2d_to_region_coords(&region->v2d, x, y, r_x, r_y);
@@ -78,8 +79,6 @@ void region_to_window(const ARegion *region, float x, float y, int *r_x, int *r_
   *r_x += region->winrct.xmin;
   *r_y += region->winrct.ymin;
 }
-
-} // namespace
 
 int uiTooltipLinesCollect(bContext *C, uiBut *but, uiTooltipData *data)
 {
@@ -154,7 +153,8 @@ ARegion *uiTooltipOpen(bContext *C, ARegion *region, uiBut *but)
   if (!but || (but->flag & BUT_TOOLTIP_OFF)) {
     return nullptr;
   }
-  bScreen *screen = CTX_get_screen(C);
+  wmWindow *window = CTX_get_window(C);
+  bScreen *screen = window && window->screen ? window->screen : CTX_get_screen(C);
   if (!screen) {
     return nullptr;
   }
@@ -192,8 +192,8 @@ ARegion *uiTooltipOpen(bContext *C, ARegion *region, uiBut *but)
   const float fy1 = fy2 - float(data->text_height) * aspect - 15.0f * aspect;
 
   int x1, y1, x2, y2;
-  region_to_window(region, fx1, fy1, &x1, &y1);
-  region_to_window(region, fx2, fy2, &x2, &y2);
+  ui_region_view_to_window(region, fx1, fy1, &x1, &y1);
+  ui_region_view_to_window(region, fx2, fy2, &x2, &y2);
 
   if (wmWindow *win = CTX_get_window(C)) {
     if (x2 > win->sizex) {

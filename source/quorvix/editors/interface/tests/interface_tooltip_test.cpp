@@ -5,6 +5,7 @@
 #include "UI_popup.h"
 #include "UI_style.h"
 #include "UI_tooltip.h"
+#include "UI_view2d.h"
 
 #include "QVF_api.h"
 #include "RNA_types.h"
@@ -269,4 +270,23 @@ TEST_F(TooltipTest, MeasuredLinesSetTheTextBlock)
   QVF_library_exit();
   QVI_list_free_links(&QKE_userdef.uifonts);
   QVI_list_free_links(&QKE_userdef.uistyles);
+}
+
+TEST_F(TooltipTest, ButtonInAZoomedViewIsPlacedThroughTheView)
+{
+  /* Two pixels per view unit in both directions. */
+  region.v2d.flag |= V2D_IS_INITIALISED;
+  region.v2d.cur = {0, 300, 0, 200};
+  region.v2d.mask = {0, 600, 0, 400};
+  uiBut *but = uiButDefine(pixel_block(), BTYPE_PUSH, 0, "Push", 100, 100, 100, 20, nullptr, 0,
+                           0, 0, 0, "Pushes");
+  ARegion *tip = uiTooltipOpen(C, &region, but);
+  ASSERT_NE(tip, nullptr);
+  /* View x 134 .. 150 and y 70 .. 85 without fonts. */
+  EXPECT_EQ(tip->winrct.xmin, 268 - 8);
+  EXPECT_EQ(tip->winrct.xmax, 300 + 8);
+  EXPECT_EQ(tip->winrct.ymin, 140 - 10);
+  EXPECT_EQ(tip->winrct.ymax, 170 + 8);
+  UI_hooks.tooltip_free(C, tip);
+  region.v2d = {};
 }
