@@ -34,12 +34,16 @@ void ui_but_label_set_bounded(uiBut *but, const char *text);
 
 struct ARegion;
 struct wmTimer;
+struct wmWindow;
+struct wmWindowManager;
 
 /* A point of region (view units when its 2D view is set up, else region pixels) in window
  * pixels. */
 void ui_region_view_to_window(const ARegion *region, float x, float y, int *r_x, int *r_y);
-struct wmWindow;
-struct wmWindowManager;
+/* rect of region in window pixels, moved left to end at the window's right edge when it passes
+ * it (not below 0); win may be null. */
+void ui_overlay_rect_to_window(const wmWindow *win, const ARegion *region, const rctf *rect,
+                               rcti *r_rect);
 
 /* Handling states of the active button. */
 enum {

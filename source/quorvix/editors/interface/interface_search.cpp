@@ -165,15 +165,10 @@ ARegion *uiSearchListOpen(bContext *C, ARegion *region, uiBut *but)
     const float fx2 = std::max(but->x2 + 5.0f, but->x1 - 5.0f + 150.0f) + ofsx;
     const float fy2 = but->y1 + ofsy;
     const float fy1 = fy2 - float(SEARCH_LIST_HEIGHT);
-    int x1, y1, x2, y2;
-    ui_region_view_to_window(region, fx1, fy1, &x1, &y1);
-    ui_region_view_to_window(region, fx2, fy2, &x2, &y2);
-    if (wmWindow *win = CTX_get_window(C)) {
-      if (x2 > win->sizex) {
-        x1 = std::max(0, x1 - (x2 - win->sizex));
-        x2 = win->sizex;
-      }
-    }
+    const rctf view_rect = {fx1, fx2, fy1, fy2};
+    rcti r;
+    ui_overlay_rect_to_window(CTX_get_window(C), region, &view_rect, &r);
+    int x1 = r.xmin, x2 = r.xmax, y1 = r.ymin, y2 = r.ymax;
     if (y1 < 0) {
       const int height = y2 - y1;
       int top_x;

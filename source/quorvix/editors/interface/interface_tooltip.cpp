@@ -80,6 +80,17 @@ void ui_region_view_to_window(const ARegion *region, float x, float y, int *r_x,
   *r_y += region->winrct.ymin;
 }
 
+void ui_overlay_rect_to_window(const wmWindow *win, const ARegion *region, const rctf *rect,
+                               rcti *r_rect)
+{
+  ui_region_view_to_window(region, rect->xmin, rect->ymin, &r_rect->xmin, &r_rect->ymin);
+  ui_region_view_to_window(region, rect->xmax, rect->ymax, &r_rect->xmax, &r_rect->ymax);
+  if (win && r_rect->xmax > win->sizex) {
+    r_rect->xmin = std::max(0, r_rect->xmin - (r_rect->xmax - win->sizex));
+    r_rect->xmax = win->sizex;
+  }
+}
+
 int uiTooltipLinesCollect(bContext *C, uiBut *but, uiTooltipData *data)
 {
   std::memset(data, 0, sizeof(*data));
@@ -191,16 +202,10 @@ ARegion *uiTooltipOpen(bContext *C, ARegion *region, uiBut *but)
   const float fy2 = but->y1 + ofsy - 15.0f * aspect;
   const float fy1 = fy2 - float(data->text_height) * aspect - 15.0f * aspect;
 
-  int x1, y1, x2, y2;
-  ui_region_view_to_window(region, fx1, fy1, &x1, &y1);
-  ui_region_view_to_window(region, fx2, fy2, &x2, &y2);
-
-  if (wmWindow *win = CTX_get_window(C)) {
-    if (x2 > win->sizex) {
-      x1 = std::max(0, x1 - (x2 - win->sizex));
-      x2 = win->sizex;
-    }
-  }
+  const rctf view_rect = {fx1, fx2, fy1, fy2};
+  rcti r;
+  ui_overlay_rect_to_window(window, region, &view_rect, &r);
+  int x1 = r.xmin, x2 = r.xmax, y1 = r.ymin, y2 = r.ymax;
   if (y1 < 0) {
     y1 += 56;
     y2 += 56;
