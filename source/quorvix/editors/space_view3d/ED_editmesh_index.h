@@ -46,3 +46,22 @@ struct EM_MeshEditHooks {
   int (*paint_face_select_pick)(bContext *C, Object *ob, const short mouse[2], int extend);
 };
 extern EM_MeshEditHooks EM_mesh_edit_hooks;
+
+/* ---- Selection state ---- */
+
+/* Clears the selection of every element and the selection history. */
+void EM_deselect_all(EditMesh *em);
+/* Edges and faces follow the select mode (scene tool settings bits 0x1 vertices, 0x2 edges,
+ * 0x4 faces): in vertex mode an edge or face is selected exactly when all its vertices are, in
+ * edge mode a face exactly when all its edges are. Hidden elements are left alone. */
+void EM_select_flush_by_mode(EditMesh *em, int selectmode);
+
+/* The newest selection-history entry, else the active face when it is selected: 1 and the entry
+ * in r_element (type 0 vertex, 1 edge, 2 face), or 0. */
+struct EditSelection;
+int EM_active_element_get(EditMesh *em, EditSelection *r_element);
+/* The vertex position, edge midpoint or face centre (mean of its corners), local space. */
+void EM_element_center(float r_point[3], const EditSelection *element);
+/* Face normals from their corners, vertex normals as the normalised sum of their faces'
+ * (a vertex without faces: its position direction). */
+void EM_normals_recompute(EditMesh *em);

@@ -4,6 +4,7 @@
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
 #include "view3d_intern.h"
+#include "view3d_select_area.h"
 
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
@@ -19,6 +20,7 @@ void view3d_operatortypes_register(void)
   WM_operatortype_register(VIEW3D_OT_zoom);
   view3d_select_operatortypes();
   view3d_view_operatortypes();
+  view3d_select_area_operatortypes();
 }
 
 namespace

@@ -1,0 +1,143 @@
+#include "ED_editmesh_index.h"
+
+#include "QVI_math.h"
+
+#include "QVI_editmesh_types.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+
+static constexpr unsigned char EM_SELECT = 0x1;
+
+template <typename T> static T *first(const ListBase &list)
+{
+  return static_cast<T *>(list.first);
+}
+
+void EM_deselect_all(EditMesh *em)
+{
+  for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
+    v->f &= ~EM_SELECT;
+  }
+  for (EditMeshEdge *e = first<EditMeshEdge>(em->edges); e; e = e->next) {
+    e->f &= ~EM_SELECT;
+  }
+  for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
+    f->f &= ~EM_SELECT;
+  }
+  QVI_list_free_links(&em->selected);
+}
+
+static void set(unsigned char *f, bool on)
+{
+  *f = on ? (*f | EM_SELECT) : (*f & ~EM_SELECT);
+}
+
+void EM_select_flush_by_mode(EditMesh *em, int selectmode)
+{
+  if (selectmode & 0x1) {
+    for (EditMeshEdge *e = first<EditMeshEdge>(em->edges); e; e = e->next) {
+      if (!e->h) {
+        set(&e->f, (e->v1->f & e->v2->f & EM_SELECT) != 0);
+      }
+    }
+    for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
+      if (!f->hidden) {
+        unsigned char all = f->v1->f & f->v2->f & f->v3->f;
+        if (f->v4) {
+          all &= f->v4->f;
+        }
+        set(&f->f, (all & EM_SELECT) != 0);
+      }
+    }
+  }
+  else if (selectmode & 0x2) {
+    for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
+      if (!f->hidden && f->e1 && f->e2 && f->e3) {
+        unsigned char all = f->e1->f & f->e2->f & f->e3->f;
+        if (f->e4) {
+          all &= f->e4->f;
+        }
+        set(&f->f, (all & EM_SELECT) != 0);
+      }
+    }
+  }
+}
+
+int EM_active_element_get(EditMesh *em, EditSelection *r_element)
+{
+  if (EditSelection *last = static_cast<EditSelection *>(em->selected.last)) {
+    *r_element = *last;
+    return 1;
+  }
+  if (em->act_face && (em->act_face->f & EM_SELECT)) {
+    *r_element = EditSelection{};
+    r_element->type = 2;
+    r_element->data = em->act_face;
+    return 1;
+  }
+  return 0;
+}
+
+static void face_centre(float r[3], const EditMeshFace *f)
+{
+  const EditMeshVert *v[4] = {f->v1, f->v2, f->v3, f->v4};
+  const int n = f->v4 ? 4 : 3;
+  r[0] = r[1] = r[2] = 0.0f;
+  for (int i = 0; i < n; i++) {
+    for (int k = 0; k < 3; k++) {
+      r[k] += v[i]->co[k] / float(n);
+    }
+  }
+}
+
+void EM_element_center(float r_point[3], const EditSelection *element)
+{
+  switch (element->type) {
+    case 0:
+      QVI_v3_copy(r_point, static_cast<const EditMeshVert *>(element->data)->co);
+      break;
+    case 1: {
+      const EditMeshEdge *e = static_cast<const EditMeshEdge *>(element->data);
+      for (int k = 0; k < 3; k++) {
+        r_point[k] = 0.5f * (e->v1->co[k] + e->v2->co[k]);
+      }
+      break;
+    }
+    default:
+      face_centre(r_point, static_cast<const EditMeshFace *>(element->data));
+      break;
+  }
+}
+
+void EM_normals_recompute(EditMesh *em)
+{
+  for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
+    v->no[0] = v->no[1] = v->no[2] = 0.0f;
+  }
+  for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
+    float a[3], b[3];
+    if (f->v4) {
+      QVI_v3_sub(a, f->v1->co, f->v3->co);
+      QVI_v3_sub(b, f->v2->co, f->v4->co);
+    }
+    else {
+      QVI_v3_sub(a, f->v2->co, f->v1->co);
+      QVI_v3_sub(b, f->v3->co, f->v2->co);
+    }
+    QVI_v3_cross(f->n, a, b);
+    QVI_v3_normalize(f->n);
+    EditMeshVert *v[4] = {f->v1, f->v2, f->v3, f->v4};
+    for (EditMeshVert *eve : v) {
+      if (eve) {
+        QVI_v3_add(eve->no, eve->no, f->n);
+      }
+    }
+  }
+  for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
+    if (QVI_v3_normalize(v->no) == 0.0f) {
+      QVI_v3_copy(v->no, v->co);
+      QVI_v3_normalize(v->no);
+    }
+  }
+}
