@@ -229,9 +229,6 @@ void uiTooltipPaint(const bContext * /*C*/, ARegion *region)
   const rcti &rect = data->text_rect;
   UI_menu_backdrop_draw(UI_style_get(), nullptr, &rect);
   UI_fontstyle_activate(&data->fstyle);
-  /* Lines start at the left of the text rectangle whatever the style aligns. */
-  uiFontStyle left = data->fstyle;
-  left.align = 0;
   const int top = rect.ymax - (rect.ymax - data->text_height - rect.ymin) / 2;
   rcti box = {rect.xmin, rect.xmax, top - data->line_height, top};
   for (int a = 0; a < data->line_count; a++) {
@@ -241,7 +238,7 @@ void uiTooltipPaint(const bContext * /*C*/, ARegion *region)
     else {
       glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    UI_fontstyle_text_draw(&left, &box, data->lines[a]);
+    UI_fontstyle_text_draw(&data->fstyle, &box, data->lines[a]);
     box.ymin -= data->line_height + data->line_gap;
     box.ymax -= data->line_height + data->line_gap;
   }

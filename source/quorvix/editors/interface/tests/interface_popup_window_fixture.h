@@ -22,6 +22,7 @@
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
+#include "QKE_screen.h"
 #include "QVF_api.h"
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
@@ -226,7 +227,12 @@ struct PopupWindow : testing::Test {
     for (ARegion *r = popup(); r; r = r->next) {
       wmSubWindowSet(win, r->swinid, nullptr);
       CTX_set_menu_region(C, r);
-      uiPopupRegionDraw(C, r);
+      if (r->type && r->type->draw) {
+        r->type->draw(C, r);
+      }
+      else {
+        uiPopupRegionDraw(C, r);
+      }
       CTX_set_menu_region(C, nullptr);
     }
     glFinish();
