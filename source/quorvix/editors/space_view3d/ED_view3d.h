@@ -183,6 +183,15 @@ ImBuf *ED_view3d_draw_offscreen_imbuf(Scene *scene, View3D *v3d, ARegion *region
                                       int height);
 ImBuf *ED_view3d_draw_offscreen_imbuf_camera(Scene *scene, int width, int height, int drawtype);
 
+/* ---- View changes ---- */
+
+/* Moves the context's region view to the given targets (each may be null: kept), or to the view
+ * through camera; animated over the smooth_viewtx preference when it is set, else at once (a
+ * camera target then leaves the region view as it is: camera view shows the camera). oldcamera:
+ * the transition starts from that camera's view. */
+void ED_view3d_smooth_view(bContext *C, Object *oldcamera, Object *camera, const float *ofs,
+                           const float *quat, const float *dist, const float *lens);
+
 /* ---- The space type ---- */
 
 /* Registers the 3D view (space type 1, "View3D") with its five region types. */

@@ -349,6 +349,7 @@ static void view3d_main_region_init(wmWindowManager *wm, ARegion *region)
 
 static void region_view_free(RegionView3D *rv3d)
 {
+  view3d_smooth_view_free(rv3d);
   if (rv3d->localvd) {
     MEM_free_block(rv3d->localvd);
   }

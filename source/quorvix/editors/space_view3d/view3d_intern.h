@@ -3,6 +3,7 @@
 #pragma once
 
 struct ARegion;
+struct Main;
 struct ARegionType;
 struct Base;
 struct Object;
@@ -247,5 +248,23 @@ bool view3d_space_poll(bContext *C);
 /* Integer "xmin", "xmax", "ymin", "ymax" of a rectangle operator. */
 void view3d_rect_props_define(wmOperatorType *ot);
 void VIEW3D_OT_clip_border(wmOperatorType *ot);
+/* A lamp's clip range and the lens of its cone, a camera's clip range and lens; 35 for others.
+ * Each out-parameter may be null. */
+void view3d_lens_clip_from_object(Object *ob, float *r_near, float *r_lens, float *r_far);
+/* The view that looks through ob (from dist in front of it when given). */
+void view3d_settings_from_object(Object *ob, const float *dist, float r_quat[4], float r_ofs[3],
+                                 float *r_lens);
+/* Places ob where the region view looks from. */
+void view3d_object_from_view(RegionView3D *rv3d, Object *ob);
+/* Frees the region view's transition and removes its timer (the region is going away). */
+void view3d_smooth_view_free(RegionView3D *rv3d);
+void VIEW3D_OT_smoothview(wmOperatorType *ot);
+void VIEW3D_OT_camera_to_view(wmOperatorType *ot);
+void VIEW3D_OT_object_as_camera(wmOperatorType *ot);
+void VIEW3D_OT_localview(wmOperatorType *ot);
+/* The lowest local-view bit no 3D view of main uses, 0 when all eight are taken. */
+int view3d_localview_free_bit(Main *main);
+void view3d_localview_enter(Main *main, Scene *scene, ScrArea *area);
+void view3d_localview_leave(ScrArea *area, Scene *scene);
 /* The operator types of quad-view clipping, smooth and local view, cameras and framing. */
 void view3d_view_operatortypes(void);

@@ -273,4 +273,8 @@ void VIEW3D_OT_clip_border(wmOperatorType *ot)
 void view3d_view_operatortypes(void)
 {
   WM_operatortype_register(VIEW3D_OT_clip_border);
+  WM_operatortype_register(VIEW3D_OT_smoothview);
+  WM_operatortype_register(VIEW3D_OT_camera_to_view);
+  WM_operatortype_register(VIEW3D_OT_object_as_camera);
+  WM_operatortype_register(VIEW3D_OT_localview);
 }

@@ -15,6 +15,7 @@
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "WM_window_api.h"
@@ -106,6 +107,7 @@ protected:
     if (v3d.localvd) {
       MEM_free_block(v3d.localvd);
     }
+    wm_notifier_queue_free(&wm);
     CTX_free(C);
     while (auto *kc = static_cast<wmKeyConfig *>(wm.keyconfigs.first)) {
       QVI_list_unlink(&wm.keyconfigs, kc);
