@@ -403,6 +403,7 @@ void view3d_object_draw_install(void)
   GPU_view_hooks.view3d_transparent_pass = view_transparent_pass;
   view3d_text_cache_install();
   view3d_mesh_modes_install();
+  view3d_displist_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

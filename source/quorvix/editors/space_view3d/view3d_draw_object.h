@@ -124,3 +124,18 @@ void view3d_camera_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *o
 void view3d_lattice_draw(Scene *scene, View3D *v3d, Object *ob);
 /* World size of one pixel at co under rv3d. */
 float view3d_pixel_size(RegionView3D *rv3d, const float co[3]);
+
+/* ---- Display lists of curves, surfaces, texts and metaballs ---- */
+
+struct ListBase;
+
+/* 1 when there was nothing to draw (no display list), else 0. */
+int view3d_displist_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
+/* 1 when list itself is missing, else 0. */
+int view3d_displist_wire_draw(ListBase *list);
+void view3d_displist_solid_draw(ListBase *list, Object *ob, int glsl);
+void view3d_displist_shaded_draw(ListBase *list, Object *ob);
+/* The bound vertex arrays of count particles in the vertices per particle of draw style
+ * draw_as; dt the object's draw type. */
+void view3d_point_array_draw(int draw_as, int count, int dt, int select);
+void view3d_displist_install(void);
