@@ -443,3 +443,38 @@ TEST_F(SearchTest, WindowManagerSearchPopupRunsTheChoice)
   EXPECT_STREQ(search, "Item 02");
   EXPECT_EQ(screen.regionbase.first, nullptr) << "the popup closed with the choice";
 }
+
+TEST_F(SearchTest, PreviewGridHoldsRowsTimesColumns)
+{
+  Catalogue catalogue = numbered(9);
+  uiBut *but = field(&catalogue);
+  but->extra1 = 2; /* rows */
+  but->extra2 = 3; /* columns */
+  ARegion *list = uiSearchListOpen(C, &region, but);
+  uiSearchListRefill(C, list, but, 1);
+  uiSearchboxData *data = data_of(list);
+  EXPECT_EQ(data->preview_mode, 1);
+  EXPECT_EQ(data->items.max_items, 6);
+  EXPECT_EQ(data->items.item_count, 6);
+  EXPECT_EQ(data->items.has_more, 1);
+  /* List 150 x 216: columns 50 wide, rows (216 - 16) / 2 = 100 high from 226 - 8 down. */
+  struct Row {
+    int item;
+    rcti rect;
+  };
+  const Row rows[] = {
+      {0, {8, 58, 118, 218}},
+      {2, {108, 158, 118, 218}},
+      {4, {58, 108, 18, 118}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.item);
+    rcti r;
+    uiSearchListRowRect(data, row.item, &r);
+    EXPECT_EQ(r.xmin, row.rect.xmin);
+    EXPECT_EQ(r.xmax, row.rect.xmax);
+    EXPECT_EQ(r.ymin, row.rect.ymin);
+    EXPECT_EQ(r.ymax, row.rect.ymax);
+  }
+  close(list);
+}

@@ -290,3 +290,21 @@ TEST_F(TooltipTest, ButtonInAZoomedViewIsPlacedThroughTheView)
   UI_hooks.tooltip_free(C, tip);
   region.v2d = {};
 }
+
+TEST_F(TooltipTest, ScriptedDriverShowsItsExpression)
+{
+  lamp->adt = MEM_calloc_struct<AnimData>("AnimData");
+  auto *fcu = MEM_calloc_struct<FCurve>("FCurve");
+  fcu->rna_path = QVI_str_dup("location");
+  fcu->driver = MEM_calloc_struct<ChannelDriver>("ChannelDriver");
+  fcu->driver->type = 1;
+  QVI_str_copy_bounded(fcu->driver->expression, "sin(frame)", sizeof(fcu->driver->expression));
+  QVI_list_push_back(&lamp->adt->drivers, fcu);
+  uiBut *but = uiButDefineR(pixel_block(), BTYPE_NUMBER, 0, "X", 0, 0, 100, 20, &ptr, "location",
+                            0, 0, 0, 0, 0, nullptr);
+  ui_but_anim_state_update(but, 1.0f);
+  ASSERT_TRUE(but->flag & BUT_DRIVEN);
+  const std::vector<std::string> expected = {"Expression: sin(frame) [grey]",
+                                             "Python: UITestLamp.location [grey]"};
+  EXPECT_EQ(collect(but), expected);
+}
