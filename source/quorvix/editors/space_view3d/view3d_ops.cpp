@@ -5,6 +5,7 @@
 #include "ED_view3d_select.h"
 #include "view3d_intern.h"
 #include "view3d_select_area.h"
+#include "view3d_snap.h"
 
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
@@ -21,6 +22,7 @@ void view3d_operatortypes_register(void)
   view3d_select_operatortypes();
   view3d_view_operatortypes();
   view3d_select_area_operatortypes();
+  view3d_snap_operatortypes();
 }
 
 namespace
