@@ -152,7 +152,7 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
   switch (ob->type) {
     case OB_EMPTY:
       if (!override && hooks.empty_draw) {
-        hooks.empty_draw(ob->empty_drawtype, ob->empty_drawsize);
+        hooks.empty_draw(rv3d, ob->empty_drawtype, ob->empty_drawsize);
       }
       break;
     case OB_MESH:
@@ -229,7 +229,7 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
       break;
     default:
       if (!override && hooks.empty_draw) {
-        hooks.empty_draw(OB_ARROWS, 1.0f);
+        hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
       }
       break;
   }
@@ -275,7 +275,7 @@ void extras_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int 
   Object *ob = base->object;
   const View3DObjectDrawHooks &hooks = view3d_object_draw_hooks;
   if ((dtx & OB_AXIS) && hooks.empty_draw) {
-    hooks.empty_draw(OB_ARROWS, 1.0f);
+    hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
   }
   if ((dtx & OB_DRAWBOUNDOX) && hooks.object_bounds_draw) {
     hooks.object_bounds_draw(scene, ob);
@@ -404,6 +404,7 @@ void view3d_object_draw_install(void)
   view3d_text_cache_install();
   view3d_mesh_modes_install();
   view3d_displist_install();
+  view3d_empty_overlays_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

@@ -32,7 +32,7 @@ struct View3DObjectDrawHooks {
   void (*hooks_draw)(Object *ob);
   void (*joint_pivot_draw)(Object *ob, bConstraint *con);
   /* Empties, curve, text and metaball overlays, force fields, the soft-body frame. */
-  void (*empty_draw)(int drawtype, float size);
+  void (*empty_draw)(RegionView3D *rv3d, int drawtype, float size);
   void (*curve_edit_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
   void (*text_edit_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
   /* Returns 1 when nothing visible was drawn. */
@@ -139,3 +139,33 @@ void view3d_displist_shaded_draw(ListBase *list, Object *ob);
  * draw_as; dt the object's draw type. */
 void view3d_point_array_draw(int draw_as, int count, int dt, int select);
 void view3d_displist_install(void);
+
+/* ---- Empties, edit overlays of curves, texts and metaballs, force fields ---- */
+
+struct Nurb;
+
+/* mat orients the axis letters (the region view's viewmatob for objects). */
+void view3d_empty_draw(RegionView3D *rv3d, float mat[4][4], float size, int flag, int drawtype);
+void view3d_curve_edit_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
+void view3d_bezier_handles_draw(Nurb *nu, int sel, int hide_handles);
+void view3d_bezier_active_draw(Nurb *nu);
+/* lastsel: the curve's last selected BezTriple or BPoint. */
+void view3d_nurb_points_draw(Nurb *nu, int sel, int hide_handles, void *lastsel);
+void view3d_nurb_lines_draw(ListBase *nurbs, int sel, int actnu);
+void view3d_poly_active_draw(Nurb *nu);
+void view3d_nurbs_active_draw(Nurb *nu);
+void view3d_text_edit_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
+void view3d_text_cursor_draw(const float corners[4][2]);
+/* 1 when the metaball has no element, else 0. */
+int view3d_mball_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Base *base,
+                      int dt);
+void view3d_force_field_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+void view3d_field_spiral_draw(const float centre[3], float axes[4][4], float size, int start,
+                              int grow);
+void view3d_field_tube_draw(const float centre[3], float axes[4][4], float radius, float dist,
+                            int positive_z);
+void view3d_field_cone_draw(const float centre[3], float axes[4][4], float radius, float height,
+                            int positive_z);
+void view3d_softbody_frame_draw(float mat[3][3], const float centre[3], float side_factor,
+                                float pos_factor, float half_length);
+void view3d_empty_overlays_install(void);

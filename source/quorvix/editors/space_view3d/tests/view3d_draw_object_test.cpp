@@ -633,7 +633,7 @@ struct StandIns {
   {
     *this = StandIns();
     View3DObjectDrawHooks &h = view3d_object_draw_hooks;
-    h.empty_draw = [](int, float) { get().axis_colours.push_back(current_colour()); };
+    h.empty_draw = [](RegionView3D *, int, float) { get().axis_colours.push_back(current_colour()); };
     h.particle_system_draw = [](Scene *, RegionView3D *, View3D *, Base *, ParticleSystem *,
                                 int) { glColor3ub(255, 0, 0); };
     h.cached_text_add = [](const float *, const char *, short, short) { get().names++; };
