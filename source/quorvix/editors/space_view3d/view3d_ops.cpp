@@ -6,6 +6,7 @@
 #include "view3d_intern.h"
 #include "view3d_select_area.h"
 #include "view3d_snap.h"
+#include "view3d_border_cursor.h"
 
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
@@ -23,6 +24,7 @@ void view3d_operatortypes_register(void)
   view3d_view_operatortypes();
   view3d_select_area_operatortypes();
   view3d_snap_operatortypes();
+  view3d_border_cursor_operatortypes();
 }
 
 namespace
