@@ -42,6 +42,9 @@ struct RegionView3D {
   float clip_local[6][4]; /* clip in the local space of the object being drawn */
   float pixsize;          /* world size of one pixel at unit distance */
   float gridview;         /* the grid spacing drawn at the present zoom */
+  float lviewquat[4];     /* the view before camera view, restored when it is left */
+  short lview, lpersp;
+  int pad_lview;
 };
 
 

@@ -242,5 +242,13 @@ struct ED_View3DHooks {
   void (*transform_keymap)(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
   /* Fly mode: the "View3D Fly Modal" modal keymap. */
   void (*fly_modal_keymap)(wmKeyConfig *keyconf);
+  /* Snapping: min and max widened by the edit object's transform vertices; 0 when none. */
+  int (*edit_min_max)(bContext *C, float min[3], float max[3]);
+  /* Mesh editing: the bounds of ob's selected paint faces; 0 when none. */
+  int (*paint_face_min_max)(Object *ob, float min[3], float max[3]);
+  /* Particle editing: the bounds of the selected particle keys; 0 when none. */
+  int (*particle_edit_min_max)(Scene *scene, float min[3], float max[3]);
+  /* Transform system: the orientation of the active element; 0 when there is none. */
+  int (*active_element_matrix)(bContext *C, float r_mat[3][3]);
 };
 extern ED_View3DHooks ED_view3d_hooks;

@@ -140,14 +140,6 @@ static void base_select(Base *base)
   base->object->flag |= BA_SELECT;
 }
 
-static void aspect_correct(const ARegion *region, float *dist)
-{
-  if (region->winx > 2 && region->winy > 2) {
-    const float aspect = float(region->winx) / float(region->winy);
-    *dist *= aspect < 1.0f ? 1.0f / aspect : aspect;
-  }
-}
-
 void view3d_localview_enter(Main *main, Scene *scene, ScrArea *area)
 {
   View3D *v3d = static_cast<View3D *>(area->spacedata.first);
@@ -223,7 +215,7 @@ void view3d_localview_enter(Main *main, Scene *scene, ScrArea *area)
     if (rv3d->persp == RV3D_ORTHO) {
       rv3d->dist *= 0.7f;
     }
-    aspect_correct(region, &rv3d->dist);
+    view3d_dist_aspect_correct(region, &rv3d->dist);
     if (rv3d->persp == RV3D_CAMOB) {
       rv3d->persp = RV3D_PERSP;
     }

@@ -4,6 +4,7 @@
 
 struct ARegion;
 struct Main;
+struct ViewDepths;
 struct ARegionType;
 struct Base;
 struct Object;
@@ -266,5 +267,16 @@ void VIEW3D_OT_localview(wmOperatorType *ot);
 int view3d_localview_free_bit(Main *main);
 void view3d_localview_enter(Main *main, Scene *scene, ScrArea *area);
 void view3d_localview_leave(ScrArea *area, Scene *scene);
+/* The projection a numpad view restores after camera view. */
+extern short view3d_last_persp;
+/* dist times the region's aspect ratio (at least 1), for regions over 2 pixels each way. */
+void view3d_dist_aspect_correct(const ARegion *region, float *dist);
+/* Nearest depth strictly inside the capture's range over rect (clamped to the buffer, which is
+ * written back); FLT_MAX for none. */
+float view3d_depths_nearest_in_rect(const ViewDepths *depths, rcti *rect);
+/* The numpad orientation quat as view number view, animated; locked views only flip. */
+void view3d_axis_view_set(bContext *C, int view, const float quat[4], short persp_restore,
+                          int align_active);
+void view3d_framing_operatortypes(void);
 /* The operator types of quad-view clipping, smooth and local view, cameras and framing. */
 void view3d_view_operatortypes(void);

@@ -277,4 +277,5 @@ void view3d_view_operatortypes(void)
   WM_operatortype_register(VIEW3D_OT_camera_to_view);
   WM_operatortype_register(VIEW3D_OT_object_as_camera);
   WM_operatortype_register(VIEW3D_OT_localview);
+  view3d_framing_operatortypes();
 }
