@@ -266,12 +266,12 @@ TEST_F(View3DKeymaps, DefiningTwiceAddsTheEnsuredItemsOnce)
 TEST_F(View3DKeymaps, KeyOfAnOperatorNotRegisteredPassesTheEventOn)
 {
   view3d_keymap_define(keyconf);
-  ASSERT_EQ(WM_operatortype_lookup_silent("VIEW3D_OT_view_persportho"), nullptr);
+  ASSERT_EQ(WM_operatortype_lookup_silent("VIEW3D_OT_fly"), nullptr);
   bContext *C = CTX_create();
   CTX_set_window_manager(C, &wm);
   ListBase handlers = {};
   WM_event_add_keymap_handler(&handlers, keymap("3D View"));
-  wmEvent e = event_of(NUMPAD_5, PRESS, 0);
+  wmEvent e = event_of(F, PRESS, SHIFT);
   EXPECT_EQ(wm_handlers_process(C, &e, &handlers), WM_HANDLER_CONTINUE);
   WM_handlers_release(C, &handlers);
   CTX_free(C);
