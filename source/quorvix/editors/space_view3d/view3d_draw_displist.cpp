@@ -358,6 +358,11 @@ void view3d_point_array_draw(int draw_as, int count, int dt, int select)
   }
 }
 
+void view3d_displist_index_wire_set(int on)
+{
+  g_index_wire = on != 0;
+}
+
 void view3d_displist_install(void)
 {
   view3d_object_draw_hooks.displist_draw = view3d_displist_draw;

@@ -405,6 +405,7 @@ void view3d_object_draw_install(void)
   view3d_mesh_modes_install();
   view3d_displist_install();
   view3d_empty_overlays_install();
+  view3d_extras_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)
@@ -483,7 +484,7 @@ void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, 
       (dt == OB_SOLID || dt == OB_SHADED) && !(ob->mode & OB_MODE_EDIT) &&
       !(flag & OBDRAW_BACKGROUND_SET) && !(dtx & OB_DRAWWIRE) && (ob->flag & BA_SELECT) &&
       !(flag & OBDRAW_PICK) && hooks.selection_outline_draw) {
-    hooks.selection_outline_draw(scene, v3d, rv3d, base);
+    hooks.selection_outline_draw(scene, v3d, region, rv3d, base);
   }
 
   const int empty = type_draw(scene, region, v3d, rv3d, base, dt, flag, &dtx);

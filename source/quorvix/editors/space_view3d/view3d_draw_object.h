@@ -27,7 +27,8 @@ struct View3DObjectDrawHooks {
   /* Extras and outlines. */
   void (*object_bounds_draw)(Scene *scene, Object *ob);
   void (*texture_space_draw)(Object *ob);
-  void (*selection_outline_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+  void (*selection_outline_draw)(Scene *scene, View3D *v3d, ARegion *region, RegionView3D *rv3d,
+                                 Base *base);
   void (*wire_overlay_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
   void (*hooks_draw)(Object *ob);
   void (*joint_pivot_draw)(Object *ob, bConstraint *con);
@@ -138,6 +139,8 @@ void view3d_displist_shaded_draw(ListBase *list, Object *ob);
 /* The bound vertex arrays of count particles in the vertices per particle of draw style
  * draw_as; dt the object's draw type. */
 void view3d_point_array_draw(int draw_as, int count, int dt, int select);
+/* Index-wire drawing: triangle and quad lists drawn by the wire drawer (default on). */
+void view3d_displist_index_wire_set(int on);
 void view3d_displist_install(void);
 
 /* ---- Empties, edit overlays of curves, texts and metaballs, force fields ---- */
@@ -169,3 +172,18 @@ void view3d_field_cone_draw(const float centre[3], float axes[4][4], float radiu
 void view3d_softbody_frame_draw(float mat[3][3], const float centre[3], float side_factor,
                                 float pos_factor, float half_length);
 void view3d_empty_overlays_install(void);
+
+/* ---- Object extras and outlines ---- */
+
+struct bRigidBodyJointConstraint;
+
+void view3d_object_bounds_draw(Scene *scene, Object *ob);
+void view3d_boundbox_wire_draw(const float corners[8][3]);
+void view3d_bound_shape_draw(int type, const float corners[8][3]);
+void view3d_texture_space_draw(Object *ob);
+void view3d_selection_outline_draw(Scene *scene, View3D *v3d, ARegion *region, RegionView3D *rv3d,
+                                   Base *base);
+void view3d_wire_overlay_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
+void view3d_hooks_draw(Object *ob);
+void view3d_joint_pivot_draw(const bRigidBodyJointConstraint *data);
+void view3d_extras_install(void);

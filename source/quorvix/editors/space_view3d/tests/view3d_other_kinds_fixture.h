@@ -44,6 +44,7 @@
 /* Segments, polygons and points a draw sent, each with its first vertex's colour (0..255). */
 struct Sent {
   std::vector<std::array<int, 3>> segments, polygons, points;
+  std::vector<std::array<float, 3>> segment_ends; /* window x, y and depth, two per segment */
 };
 
 template <typename Fn> inline Sent sent_by(Fn &&draw)
@@ -63,6 +64,10 @@ template <typename Fn> inline Sent sent_by(Fn &&draw)
     const GLint token = GLint(buffer[size_t(i++)]);
     if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
       out.segments.push_back(colour(i));
+      for (GLint end = i; end < i + 14; end += 7) {
+        out.segment_ends.push_back(
+            {buffer[size_t(end)], buffer[size_t(end + 1)], buffer[size_t(end + 2)]});
+      }
       i += 14;
     }
     else if (token == GL_POLYGON_TOKEN) {
