@@ -38,11 +38,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -695,6 +697,144 @@ TEST_F(StartupWindow, ARightClickOnTheCameraFrameSelectsIt)
     EXPECT_TRUE(near_colour(after, p, {active})) << "the selected camera's frame: "
                                                  << where(p, after);
   }
+}
+
+/* The camera's whole drawing in its local space: the frame's corners, its apex and the tip of
+ * the triangle above the frame. */
+std::vector<std::array<float, 3>> camera_drawing_points(const QuorvFileData *qfd)
+{
+  const auto mid = camera_frame_points(qfd);
+  if (mid.size() != 2) {
+    return {};
+  }
+  const float w = mid[0][0], h = -mid[1][1], depth = mid[0][2];
+  return {{-w, -h, depth}, {w, -h, depth}, {w, h, depth}, {-w, h, depth},
+          {0.0f, 0.0f, 0.0f}, {0.0f, 2.0f * h, depth}};
+}
+
+TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  const auto drawing = camera_drawing_points(view.qfd);
+  const auto frame = camera_frame_points(view.qfd);
+  ASSERT_EQ(frame.size(), size_t(2)) << "the start-up document has a camera";
+  /* Wireframe, so that the cube's edges show its selection state. */
+  for (ScrArea *area = static_cast<ScrArea *>(view.qfd->curscreen->areabase.first); area;
+       area = area->next) {
+    if (area->spacetype == SPACE_VIEW3D) {
+      static_cast<View3D *>(area->spacedata.first)->drawtype = 2;
+    }
+  }
+  /* Nothing selected at the start, so that the only selection afterwards is the border's (the
+   * gesture extends the selection by default). */
+  for (Scene *sce = static_cast<Scene *>(view.qfd->main->scenes.first); sce;
+       sce = static_cast<Scene *>(sce->id.next)) {
+    for (Base *base = static_cast<Base *>(sce->base.first); base; base = base->next) {
+      base->flag &= ~BA_SELECT;
+      if (base->object) {
+        base->object->flag &= ~BA_SELECT;
+      }
+    }
+  }
+  const std::string document = (folder / "border.quorv").string();
+  ASSERT_EQ(QVO_write_file(view.qfd->main, document.c_str(), 0, nullptr), 1);
+  start(document);
+  Shot before;
+  rcti box{};
+  shoot(&before, &box, "view3d_border_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  view.setup(box.xmax - box.xmin + 1, box.ymax - box.ymin + 1);
+  auto in_window = [&](std::array<int, 2> p) {
+    return std::array<int, 2>{p[0] + box.xmin, p[1] + box.ymin};
+  };
+  rcti drag = {INT_MAX, INT_MIN, INT_MAX, INT_MIN};
+  for (const auto &local : drawing) {
+    const auto p = in_window(view.project_local(view.camera, local[0], local[1], local[2]));
+    drag.xmin = std::min(drag.xmin, p[0] - 10);
+    drag.xmax = std::max(drag.xmax, p[0] + 10);
+    drag.ymin = std::min(drag.ymin, p[1] - 10);
+    drag.ymax = std::max(drag.ymax, p[1] + 10);
+  }
+  ASSERT_TRUE(drag.xmin > box.xmin && drag.xmax < box.xmax && drag.ymin > box.ymin &&
+              drag.ymax < box.ymax)
+      << "the camera lies inside the 3D view";
+  std::vector<std::array<int, 2>> cube_edges;
+  for (const auto &local : {std::array<float, 3>{1.0f, -1.0f, 0.5f},
+                            std::array<float, 3>{0.0f, -1.0f, 1.0f}}) {
+    cube_edges.push_back(in_window(view.project_local(view.cube, local[0], local[1], local[2])));
+  }
+  for (int corner = 0; corner < 8; corner++) {
+    const auto p = in_window(view.project_local(view.cube, corner & 1 ? 1.0f : -1.0f,
+                                                corner & 2 ? 1.0f : -1.0f,
+                                                corner & 4 ? 1.0f : -1.0f));
+    ASSERT_FALSE(p[0] >= drag.xmin && p[0] <= drag.xmax && p[1] >= drag.ymin &&
+                 p[1] <= drag.ymax)
+        << "the border must leave the cube out";
+  }
+  const RGB active = {255, 140, 25}, selected = {241, 88, 0};
+  for (const auto &p : cube_edges) {
+    ASSERT_TRUE(near_colour(before, p, {{0, 0, 0}})) << "the cube starts unselected: "
+                                                     << where(p, before);
+  }
+
+  std::vector<std::array<int, 2>> on_frame;
+  for (const auto &local : frame) {
+    on_frame.push_back(in_window(view.project_local(view.camera, local[0], local[1], local[2])));
+    ASSERT_TRUE(near_colour(before, on_frame.back(), {{0, 0, 0}}))
+        << "the camera starts unselected: " << where(on_frame.back(), before);
+  }
+
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  /* Window pixels count from the bottom, the X server's from the top. */
+  auto screen_y = [&](int y) { return ry + (before.height - 1 - y); };
+  XTestFakeMotionEvent(display, -1, rx + drag.xmin, screen_y(drag.ymax), 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  const KeyCode b = XKeysymToKeycode(display, XK_b);
+  XTestFakeKeyEvent(display, b, True, 0);
+  XTestFakeKeyEvent(display, b, False, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(100ms);
+  for (int step = 1; step <= 10; step++) {
+    XTestFakeMotionEvent(display, -1, rx + drag.xmin + (drag.xmax - drag.xmin) * step / 10,
+                         screen_y(drag.ymax - (drag.ymax - drag.ymin) * step / 10), 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(30ms);
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+
+  Shot after;
+  bool shown = false;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !shown && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+    if (read_window(display, window, &after)) {
+      shown = near_colour(after, on_frame[0], {selected}) &&
+              near_colour(after, on_frame[1], {selected});
+    }
+  }
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_border_after.png");
+  for (const auto &p : on_frame) {
+    EXPECT_TRUE(near_colour(after, p, {selected})) << "the camera is selected, not active: "
+                                                   << where(p, after);
+  }
+  for (const auto &p : cube_edges) {
+    EXPECT_TRUE(near_colour(after, p, {{0, 0, 0}})) << "the cube stays unselected: "
+                                                    << where(p, after);
+  }
+  const auto lamp = in_window(view.project_local(view.lamp, 0.0f, 0.0f, 0.0f));
+  EXPECT_FALSE(near_colour(after, lamp, {active, selected})) << "the lamp stays unselected: "
+                                                             << where(lamp, after);
 }
 
 } // namespace
