@@ -837,4 +837,100 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
                                                              << where(lamp, after);
 }
 
+
+/* The cube's extent along a row (horizontal) or a column through p: the run of lit grey pixels
+ * that contains p. */
+int grey_run(const Shot &shot, std::array<int, 2> p, bool horizontal)
+{
+  auto grey = [&](int x, int y) {
+    const RGB c = shot.at(x, y);
+    const int lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+    return lo >= 0 && hi - lo <= 2 && c != BACK && lo > 60;
+  };
+  if (!grey(p[0], p[1])) {
+    return 0;
+  }
+  int a = 0, b = 0;
+  while (horizontal ? grey(p[0] - a - 1, p[1]) : grey(p[0], p[1] - a - 1)) {
+    a++;
+  }
+  while (horizontal ? grey(p[0] + b + 1, p[1]) : grey(p[0], p[1] + b + 1)) {
+    b++;
+  }
+  return a + b + 1;
+}
+
+TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
+{
+  StartupView view;
+  ASSERT_TRUE(view.load());
+  ASSERT_NE(view.qfd->user, nullptr) << "the start-up document holds the preferences";
+  /* The preferences of the built-in document with a half-second transition, as the user's own
+   * start-up document in the private home folder. */
+  static std::string settings;
+  settings = folder.string();
+  const QVO_WriteHooks saved_hooks = QVO_write_hooks;
+  const UserDef saved_userdef = QKE_userdef;
+  QKE_userdef = *view.qfd->user;
+  QKE_userdef.smooth_viewtx = 500;
+  QVO_write_hooks.user_settings_folder = [] { return settings.c_str(); };
+  const std::string startup = (folder / QVO_STARTUP_FILE).string();
+  const int written = QVO_write_file(view.qfd->main, startup.c_str(), 0, nullptr);
+  QVO_write_hooks = saved_hooks;
+  QKE_userdef = saved_userdef;
+  ASSERT_EQ(written, 1) << startup;
+
+  start();
+  Shot before;
+  rcti box{};
+  shoot(&before, &box, "view3d_smooth_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
+  XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  const KeyCode key = XKeysymToKeycode(display, XK_KP_End);
+  ASSERT_NE(key, 0);
+  XTestFakeKeyEvent(display, key, True, 0);
+  XTestFakeKeyEvent(display, key, False, 0);
+  XSync(display, False);
+
+  /* Every distinct picture the window shows until it rests. */
+  std::vector<Shot> frames;
+  frames.push_back(before);
+  auto last_change = std::chrono::steady_clock::now();
+  for (auto until = last_change + 10s; std::chrono::steady_clock::now() < until;) {
+    Shot now;
+    if (!read_window(display, window, &now) || now.width != before.width) {
+      continue;
+    }
+    if (now.pixels != frames.back().pixels) {
+      frames.push_back(std::move(now));
+      last_change = std::chrono::steady_clock::now();
+    }
+    else if (std::chrono::steady_clock::now() - last_change > 1500ms) {
+      break;
+    }
+  }
+  const Shot &after = frames.back();
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_smooth_after.png");
+  EXPECT_GE(frames.size(), size_t(4))
+      << "the change is drawn in steps between the start and the front view";
+
+  /* Rows and columns clear of the cursor drawn at the cube's centre. */
+  const int width = grey_run(after, {cx, cy + 28}, true);
+  const int height = grey_run(after, {cx + 28, cy}, false);
+  EXPECT_GT(width, 60) << where({cx, cy + 28}, after);
+  EXPECT_NEAR(width, height, 2) << "the front face seen head-on";
+  EXPECT_NEAR(grey_run(after, {cx, cy - 28}, true), width, 1) << "and its sides are upright";
+  EXPECT_NEAR(grey_run(after, {cx - 28, cy}, false), height, 1);
+}
+
 } // namespace
