@@ -406,6 +406,7 @@ void view3d_object_draw_install(void)
   view3d_displist_install();
   view3d_empty_overlays_install();
   view3d_extras_install();
+  view3d_smoke_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

@@ -187,3 +187,22 @@ void view3d_wire_overlay_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Bas
 void view3d_hooks_draw(Object *ob);
 void view3d_joint_pivot_draw(const bRigidBodyJointConstraint *data);
 void view3d_extras_install(void);
+
+/* ---- Smoke volumes ---- */
+
+struct GPUTexture;
+
+/* Edges: 12 of (start, direction); writes the points where plane a x + b y + c z + d = 0 crosses
+ * them strictly inside and returns their number. */
+int smoke_slice_edges_intersect(float (*points)[3], float a, float b, float c, float d,
+                                const float edges[12][2][3]);
+/* 1 when n . ((b - p0) x (a - p0)) >= 0. */
+int smoke_points_convex_order(const float p0[3], const float a[3], const float b[3],
+                              const float n[3]);
+/* Per axis 1, or res over the next power of two when textures were padded to one. */
+void smoke_texture_correction(const int res[3], float r_correction[3]);
+/* min and max: the domain's world-space box; tex_shadow may be null. */
+void view3d_smoke_volume_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
+                              GPUTexture *tex, const float min[3], const float max[3],
+                              const int res[3], float dx, GPUTexture *tex_shadow);
+void view3d_smoke_install(void);
