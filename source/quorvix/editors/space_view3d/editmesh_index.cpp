@@ -203,6 +203,8 @@ template <typename Keep>
 static int mask_from_rect(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax, Keep keep)
 {
   EM_backbuf_mask_free();
+  /* The offsets are those of the last drawing: bring it up to date before trusting them. */
+  ED_view3d_backbuf_validate(vc);
   if (backbuf_end_offset == 0) {
     return 0;
   }

@@ -6,6 +6,7 @@
 #include "ED_view3d_select.h"
 #include "view3d_intern.h"
 #include "view3d_object_flags.h"
+#include "view3d_select_area.h"
 
 #include "gpu_test_context.h"
 
@@ -435,6 +436,66 @@ TEST_F(BackbufGLTest, PaintedFacesAreNumberedFromOneAndMaskedFacesHideWhenHidden
   glClear(GL_COLOR_BUFFER_BIT);
   EXPECT_EQ(ED_view3d_backbuf_sample(&vc, left[0], left[1]), 0u);
   EXPECT_FALSE(v3d.flag & V3D_FLAG_BACKBUF_DIRTY);
+}
+
+TEST_F(BackbufGLTest, AreaSelectionLeavesOutWhatTheFrontFaceHides)
+{
+  /* A smaller square one unit behind the first (the view looks down -z). */
+  EditMeshVert *back_v[4];
+  EditMeshEdge *back_e[4];
+  const float cos[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; i++) {
+    back_v[i] = MEM_calloc_struct<EditMeshVert>("test edit vertex");
+    back_v[i]->co[0] = cos[i][0];
+    back_v[i]->co[1] = cos[i][1];
+    back_v[i]->co[2] = -1.0f;
+    back_v[i]->no[2] = 1.0f;
+    QVI_list_push_back(&em->verts, back_v[i]);
+  }
+  em->totvert = 8;
+  for (int i = 0; i < 4; i++) {
+    back_e[i] = MEM_calloc_struct<EditMeshEdge>("test edit edge");
+    back_e[i]->v1 = back_v[i];
+    back_e[i]->v2 = back_v[(i + 1) % 4];
+    QVI_list_push_back(&em->edges, back_e[i]);
+  }
+  EditMeshFace *back = MEM_calloc_struct<EditMeshFace>("test edit face");
+  back->v1 = back_v[0];
+  back->v2 = back_v[1];
+  back->v3 = back_v[2];
+  back->v4 = back_v[3];
+  back->e1 = back_e[0];
+  back->e2 = back_e[1];
+  back->e3 = back_e[2];
+  back->e4 = back_e[3];
+  back->n[2] = 1.0f;
+  QVI_list_push_back(&em->faces, back);
+
+  struct Case {
+    const char *what;
+    short selectmode;
+    bool occlude;
+    bool back_selected;
+  };
+  const Case cases[] = {
+      {"vertices, occluded", SELECT_VERTEX, true, false},
+      {"vertices, seen through", SELECT_VERTEX, false, true},
+      {"faces, occluded", SELECT_FACE, true, false},
+      {"faces, seen through", SELECT_FACE, false, true},
+  };
+  const rcti all = {0, kRegion - 1, 0, kRegion - 1};
+  for (const Case &c : cases) {
+    scene->toolsettings->selectmode = c.selectmode;
+    v3d.flag = short(c.occlude ? (v3d.flag | V3D_ZBUF_SELECT) : (v3d.flag & ~V3D_ZBUF_SELECT));
+    /* The drawing is stale: area selection brings it up to date itself. */
+    v3d.flag |= V3D_FLAG_BACKBUF_DIRTY;
+    EM_deselect_all(em);
+    view3d_border_select_mesh(&vc, &all, 1, 0);
+    EXPECT_TRUE(v[0]->f & 1) << c.what;
+    EXPECT_TRUE(face->f & 1) << c.what;
+    EXPECT_EQ((back_v[0]->f & 1) != 0, c.back_selected) << c.what;
+    EXPECT_EQ((back->f & 1) != 0, c.back_selected) << c.what;
+  }
 }
 
 } // namespace
