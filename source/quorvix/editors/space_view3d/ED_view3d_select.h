@@ -103,8 +103,5 @@ struct ED_View3DSelectHooks {
                                int extend);
   /* Particle edit: an operator result. */
   int (*particle_edit_select_pick)(bContext *C, const short mouse[2], int extend);
-  /* The "Select Object" popup listing bases (newest first), each item running
-   * "OBJECT_OT_select_name" with the object's name and extend. */
-  void (*object_pick_menu_open)(bContext *C, Base *const *bases, int count, int extend);
 };
 extern ED_View3DSelectHooks ED_view3d_select_hooks;

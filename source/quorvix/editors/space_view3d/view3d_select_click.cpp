@@ -7,6 +7,9 @@
 #include "QKE_context.h"
 #include "QKE_paint.h"
 
+#include "UI_layout.h"
+#include "UI_popup.h"
+
 #include "RNA_access.h"
 #include "RNA_define.h"
 
@@ -213,9 +216,23 @@ Base *view3d_object_pick_menu(bContext *C, ViewContext3D *vc, const unsigned int
   if (n == 1) {
     return taken[0];
   }
-  if (ED_view3d_select_hooks.object_pick_menu_open) {
-    ED_view3d_select_hooks.object_pick_menu_open(C, taken, n, extend);
+  /* The selection happens when an item is chosen. */
+  uiPupMenuRecord *pup = uiPupMenuBegin(C, "Select Object", 0);
+  if (!pup) {
+    return nullptr;
   }
+  uiLayout *column = uiLayoutColumn(uiPupMenuLayout(pup), 0);
+  for (int i = 0; i < n; i++) {
+    Object *ob = taken[i]->object;
+    PointerRNA props = uiItemOpFull(column, "OBJECT_OT_select_name", ob->id.name + 2,
+                                    ui_id_icon(&ob->id), nullptr, WM_OP_EXEC_DEFAULT,
+                                    OP_ITEM_RETURN_PROPS);
+    if (props.data) {
+      RNA_string_set(&props, "name", ob->id.name + 2);
+      RNA_boolean_set(&props, "extend", extend);
+    }
+  }
+  uiPupMenuFinish(C, pup);
   return nullptr;
 }
 

@@ -111,6 +111,7 @@ protected:
     CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    CTX_hooks.area_type_context = [](ScrArea *) -> ContextProviderFn { return view3d_context; };
     UI_theme_default_init();
     UI_theme_set(SPACE_VIEW3D, RGN_TYPE_WINDOW);
 
@@ -595,6 +596,31 @@ TEST_F(SelectGLTest, LassoSelectsObjectsByOriginAndPoseBonesCrossingIt)
   EXPECT_EQ(arm.act_bone, nullptr) << "a deselected active bone is no longer active";
   armature->object->pose = nullptr;
   armature->object->data = nullptr;
+}
+
+TEST_F(SelectGLTest, EnumerateTakesALoneObjectAndListsSeveral)
+{
+  struct Case {
+    const char *what;
+    std::vector<std::array<int, 2>> origins;
+    int center;
+    int picked; /* index of the one base selected, -1 none */
+  };
+  for (const Case &c : {Case{"one origin within 15 pixels", {{108, 104}, {130, 100}}, 1, 0},
+                        Case{"two origins: the popup lists them", {{108, 104}, {94, 100}}, 1, -1},
+                        Case{"one object under the mouse", {{104, 100}, {60, 60}}, 0, 0},
+                        Case{"two objects under the mouse", {{104, 100}, {100, 96}}, 0, -1}}) {
+    QVI_list_free_links(&scene->base);
+    std::vector<Base *> bases;
+    for (const auto &o : c.origins) {
+      bases.push_back(add_object(o[0], o[1]));
+    }
+    const short mouse[2] = {100, 100};
+    EXPECT_EQ(view3d_object_pick(C, mouse, 0, c.center, 1), c.picked >= 0 ? 1 : 0) << c.what;
+    for (size_t i = 0; i < bases.size(); i++) {
+      EXPECT_EQ(selected(bases[i]), int(i) == c.picked) << c.what;
+    }
+  }
 }
 
 TEST_F(SelectGLTest, PickBaseFindsTheObjectUnderThePosition)
