@@ -611,6 +611,7 @@ TEST_F(SelectGLTest, EnumerateTakesALoneObjectAndListsSeveral)
                         Case{"one object under the mouse", {{104, 100}, {60, 60}}, 0, 0},
                         Case{"two objects under the mouse", {{104, 100}, {100, 96}}, 0, -1}}) {
     QVI_list_free_links(&scene->base);
+    scene->basact = nullptr;
     std::vector<Base *> bases;
     for (const auto &o : c.origins) {
       bases.push_back(add_object(o[0], o[1]));
