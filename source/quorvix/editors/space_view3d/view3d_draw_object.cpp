@@ -2,6 +2,7 @@
  * type, then what every object kind shares (particles, smoke, extras, the origin marker and the
  * relationship and constraint lines). */
 #include "view3d_draw_object.h"
+#include "view3d_draw_armature.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
 
@@ -407,6 +408,7 @@ void view3d_object_draw_install(void)
   view3d_empty_overlays_install();
   view3d_extras_install();
   view3d_smoke_install();
+  view3d_armature_draw_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)

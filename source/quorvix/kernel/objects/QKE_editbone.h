@@ -18,4 +18,5 @@ struct EditBone {
   float ease1, ease2;
   float rad_head, rad_tail;
   short segments;
+  float xwidth, zwidth; /* B-bone box half widths */
 };

@@ -1,0 +1,102 @@
+/* Armature objects in a 3D view: the passes over pose channels or edit bones, bone colours by
+ * state and bone group, the bone shapes they draw in each bone's own space, and the pick names
+ * that tell bones and their joints apart. */
+#pragma once
+
+struct ARegion;
+struct Base;
+struct EditBone;
+struct Object;
+struct RegionView3D;
+struct Scene;
+struct ThemeWireColor;
+struct View3D;
+struct bPoseChannel;
+
+/* Added to a bone's pick code for its joints and body. */
+#define BONE_PICK_ROOT 0x10000000
+#define BONE_PICK_TIP 0x20000000
+#define BONE_PICK_BODY 0x40000000
+
+/* bArmature.flag bits set only while drawing. */
+#define ARM_DRAW_POSE 0x10
+#define ARM_DRAW_EDIT 0x20
+
+/* Bone drawing flag: the selected active bone. */
+#define BONE_DRAW_ACTIVE 0x100
+#define BONE_DRAW_SELECTED 0x1
+#define BONE_DRAW_SELECTED_HEAD 0x2
+#define BONE_DRAW_SELECTED_TAIL 0x4
+
+/* Constraint drawing flags. */
+#define PCHAN_DRAW_IK 0x1
+#define PCHAN_DRAW_CONSTRAINED 0x2
+#define PCHAN_DRAW_KEYED 0x4
+#define PCHAN_DRAW_IK_TARGET 0x8
+#define PCHAN_DRAW_STRIDE 0x10
+#define PCHAN_DRAW_SPLINE_IK 0x20
+
+enum BoneColourKind {
+  BONE_COLOUR_NORMAL = 1,
+  BONE_COLOUR_SOLID,
+  BONE_COLOUR_CONSTRAINT,
+  BONE_COLOUR_SPHERE_BASE,
+  BONE_COLOUR_SPHERE_END,
+  BONE_COLOUR_LINE,
+};
+
+/* The screen-facing frame of envelope outlines: viewmatob without its scale, and its inverse. */
+struct BoneScreenMatrices {
+  float smat[4][4], imat[4][4];
+};
+
+/* Ghosts, IK limits and pose motion paths drawn around the pose; an unset slot draws nothing. */
+struct View3DPoseExtrasHooks {
+  void (*ghosts_range_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
+  void (*ghosts_keys_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
+  void (*ghosts_around_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
+  void (*pose_motion_paths_draw)(View3D *v3d, ARegion *region, Object *ob);
+  void (*ik_limits_draw)(Base *base, RegionView3D *rv3d);
+};
+extern View3DPoseExtrasHooks view3d_pose_extras_hooks;
+
+/* 1 when nothing was drawn (render override, no pose channels), else 0. */
+int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base, int dt,
+                         int flag);
+void view3d_pose_draw(ARegion *region, Scene *scene, View3D *v3d, Base *base, int dt);
+void view3d_edit_armature_draw(ARegion *region, Object *ob, View3D *v3d, int dt);
+void view3d_bone_colour_set_select(Object *ob, bPoseChannel *pchan);
+/* The current bone colour set (none when the theme's colours apply). */
+const ThemeWireColor *view3d_bone_colour_set(void);
+/* Returns whether a colour was applied. */
+int view3d_bone_colour_apply(int kind, int boneflag, int constflag);
+void view3d_colour_shade_bytes(const unsigned char in[3], int offset, unsigned char out[3]);
+void view3d_ik_lines_draw(bPoseChannel *pchan, int only_temporary);
+/* A bone's edit matrix: rotation from tail - head and roll, at the head; r_length |tail - head|. */
+void view3d_edit_bone_matrix(const EditBone *ebone, float mat[4][4], float *r_length);
+/* Fills the per-object drawer's armature slot. */
+void view3d_armature_draw_install(void);
+
+/* ---- Bone shapes, drawn in the bone's own space (origin at the head, +y to the tail) ---- */
+
+void view3d_bone_joints_draw(int code, int boneflag, int dt, int armflag);
+void view3d_octahedral_bone_draw(int code, int dt, int boneflag, int armflag, int constflag,
+                                 float length);
+void view3d_line_bone_draw(bPoseChannel *pchan, int armflag, int boneflag, int constflag,
+                           int code, EditBone *ebone);
+void view3d_bbone_draw(EditBone *ebone, int boneflag, int armflag, int dt, int constflag,
+                       int code, bPoseChannel *pchan);
+void view3d_bbone_segments_draw(bPoseChannel *pchan, int dt, float width, float length,
+                                float depth);
+void view3d_envelope_solid_draw(EditBone *ebone, bPoseChannel *pchan, int dt, int armflag,
+                                int boneflag, int code);
+void view3d_envelope_wire_draw(EditBone *ebone, bPoseChannel *pchan, int armflag, int boneflag,
+                               int code, const BoneScreenMatrices &screen);
+void view3d_envelope_distance_draw(EditBone *ebone, bPoseChannel *pchan,
+                                   const BoneScreenMatrices &screen);
+void view3d_custom_bone_draw(int code, Object *shape, Scene *scene, View3D *v3d,
+                             RegionView3D *rv3d, int dt, int armflag, int boneflag, float length);
+void view3d_bone_shape_object_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob,
+                                   int dt, int pose);
+/* The 32-entry circle table (last entry equal to the first). */
+const float (*view3d_bone_circle_table(void))[2];
