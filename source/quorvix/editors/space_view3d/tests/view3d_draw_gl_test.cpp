@@ -22,7 +22,11 @@
 
 #include "WM_draw_api.h"
 #include "WM_event_types.h"
+#include "WM_notifier_api.h"
+#include "WM_operator_api.h"
 #include "WM_types.h"
+#include "RNA_access.h"
+#include "QKE_report.h"
 
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
@@ -974,6 +978,78 @@ TEST_F(BackgroundPictureTest, DrawnWhenPartlyInTheRegionNotWhenWhollyOutside)
   EXPECT_EQ(red_pixels(12.0f), 0);
   bgpic->view = 1 << 3; /* left views only */
   EXPECT_EQ(red_pixels(0.0f), 0) << "a user view does not show it";
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(DrawGLTest, BorderZoomOverEmptySpaceInPerspectiveReportsDepthTooLarge)
+{
+  RNA_init();
+  view3d_framing_operatortypes();
+  QKE_userdef.smooth_viewtx = 0;
+  wmWindowManager wm{};
+  wmWindow win{};
+  bScreen screen{};
+  screen.scene = scene;
+  win.screen = &screen;
+  const rcti whole = {0, kSize - 1, 0, kSize - 1};
+  region->swinid = wm_subwindow_add(&win, &whole);
+  CTX_set_window_manager(C, &wm);
+  CTX_set_window(C, &win);
+  /* A window change clears the area and region. */
+  CTX_set_screen(C, &screen);
+  CTX_set_area(C, &area);
+  CTX_set_region(C, region);
+  CTX_set_scene(C, scene);
+  struct Case {
+    short persp;
+    int result;
+  };
+  for (const Case &c : {Case{RV3D_PERSP, OPERATOR_CANCELLED}, Case{RV3D_ORTHO, OPERATOR_FINISHED}}) {
+    SCOPED_TRACE(c.persp);
+    rv3d->persp = c.persp;
+    rv3d->dist = 10.0f;
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    wmOperator *op = wm_operator_instance_create(
+        &wm, WM_operatortype_lookup_silent("VIEW3D_OT_zoom_border"), nullptr, &reports);
+    RNA_int_set(op->ptr, "xmin", 50);
+    RNA_int_set(op->ptr, "xmax", 100);
+    RNA_int_set(op->ptr, "ymin", 50);
+    RNA_int_set(op->ptr, "ymax", 100);
+    EXPECT_EQ(op->type->on_exec(C, op), c.result);
+    char *text = QKE_report_list_to_string(&reports, RPT_ERROR);
+    if (c.persp == RV3D_PERSP) {
+      EXPECT_NE(text ? std::strstr(text, "Depth Too Large") : nullptr, nullptr);
+      EXPECT_EQ(rv3d->dist, 10.0f);
+    }
+    else {
+      /* Nothing under the rectangle: a quarter of the region scales the distance. */
+      EXPECT_EQ(text, nullptr);
+      EXPECT_FLOAT_EQ(rv3d->dist, 10.0f * 50.0f / float(kSize));
+    }
+    if (text) {
+      MEM_free_block(text);
+    }
+    if (c.persp == RV3D_PERSP) {
+      EXPECT_EQ(rv3d->depths ? rv3d->depths->values : nullptr, nullptr)
+          << "a capture made for the zoom is not kept";
+    }
+    WM_operator_release(op);
+    QKE_report_list_clear(&reports);
+  }
+  wm_subwindows_release(&win);
+  wm_notifier_queue_free(&wm);
+  CTX_set_window(C, nullptr);
+  CTX_set_window_manager(C, nullptr);
+  CTX_set_area(C, &area);
+  CTX_set_region(C, region);
+  CTX_set_scene(C, scene);
+  WM_operatortypes_free_all();
+  RNA_shutdown();
 }
 
 } // namespace
