@@ -2,8 +2,7 @@
  * click and the manipulator operators' answers. */
 #include "view3d_border_cursor.h"
 
-#include "ED_view3d.h"
-#include "view3d_intern.h"
+#include "view3d_view_test_fixture.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -84,77 +83,19 @@ TEST(BackgroundImages, AddDefaultsAndRemoveByIndex)
   QVI_list_free_links(&v3d.bgpicbase);
 }
 
-/* A 100 by 100 main region of a 3D view in a context. */
-class BorderCursorTest : public ::testing::Test
+/* The fixture's 400 by 300 main region with an identity projection: the origin is at pixel
+ * (200, 150). */
+class BorderCursorTest : public ViewFixture
 {
 protected:
-  CTX_ServiceHooks saved_hooks = {};
-  UserDef saved_userdef = {};
-  bContext *C = nullptr;
-  wmWindowManager wm = {};
-  wmWindow win = {};
-  bScreen screen = {};
-  ScrArea area = {};
-  ARegion region = {};
-  View3D v3d = {};
-  RegionView3D rv3d = {};
-  Scene scene = {};
-
-  void SetUp() override
+  int invoke(const char *idname, const std::function<void(PointerRNA *)> &props = nullptr,
+             short held_key = 0)
   {
-    saved_hooks = CTX_hooks;
-    saved_userdef = QKE_userdef;
-    QKE_userdef.uiflag = 0;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    RNA_init();
-    view3d_operatortypes_register();
-    v3d.spacetype = SPACE_VIEW3D;
-    area.spacetype = SPACE_VIEW3D;
-    QVI_list_push_back(&area.spacedata, &v3d);
-    region.regiontype = RGN_TYPE_WINDOW;
-    region.winrct = {0, 99, 0, 99};
-    region.winx = region.winy = 100;
-    region.regiondata = &rv3d;
-    QVI_list_push_back(&area.regionbase, &region);
-    QVI_m4_identity(rv3d.persmat);
-    QVI_m4_identity(rv3d.persinv);
-    C = CTX_create();
-    CTX_set_window_manager(C, &wm);
-    CTX_set_window(C, &win);
-    CTX_set_screen(C, &screen);
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    CTX_set_scene(C, &scene);
-  }
-  void TearDown() override
-  {
-    CTX_free(C);
-    WM_operatortypes_free_all();
-    RNA_shutdown();
-    CTX_hooks = saved_hooks;
-    QKE_userdef = saved_userdef;
-    QVI_list_free_links(&wm.queue);
-  }
-  int invoke(const char *idname, void (*set)(wmOperator *) = nullptr, short held_key = 0)
-  {
-    wmOperator *op =
-        wm_operator_instance_create(&wm, WM_operatortype_lookup_silent(idname), nullptr, nullptr);
-    EXPECT_NE(op, nullptr) << idname;
-    if (!op) {
-      return 0;
-    }
-    if (set) {
-      set(op);
-    }
     wmEvent e{};
-    e.win_x = 75;
-    e.win_y = 50;
+    e.win_x = 300;
+    e.win_y = 150;
     e.held_key = held_key;
-    const int result = op->type->on_invoke(C, op, &e);
-    WM_operator_release(op);
-    return result;
+    return run(idname, props, &e);
   }
 };
 
@@ -167,17 +108,17 @@ TEST_F(BorderCursorTest, RenderBorderOutsideCameraViewPassesTheEventOn)
 TEST_F(BorderCursorTest, ManipulatorKindsFromTheOptions)
 {
   struct Case {
-    void (*set)(wmOperator *);
+    std::function<void(PointerRNA *)> set;
     short twtype;
   };
   const Case cases[] = {
       {nullptr, 0},
-      {[](wmOperator *op) {
-         RNA_boolean_set(op->ptr, "translate", 1);
-         RNA_boolean_set(op->ptr, "scale", 1);
+      {[](PointerRNA *ptr) {
+         RNA_boolean_set(ptr, "translate", 1);
+         RNA_boolean_set(ptr, "scale", 1);
        },
        5},
-      {[](wmOperator *op) { RNA_boolean_set(op->ptr, "rotate", 1); }, 2},
+      {[](PointerRNA *ptr) { RNA_boolean_set(ptr, "rotate", 1); }, 2},
   };
   for (const Case &c : cases) {
     v3d.twtype = 7;
@@ -200,12 +141,11 @@ TEST_F(BorderCursorTest, ManipulatorClickNeedsItShownAndEnabled)
 
 TEST_F(BorderCursorTest, ClickMovesTheCursorUnderTheMouse)
 {
-  /* Orthographic identity view: the origin is at pixel (50, 50). */
   EXPECT_EQ(invoke("VIEW3D_OT_cursor3d"), OPERATOR_FINISHED);
   short s[2];
   ED_view3d_project_short_unclipped(&region, scene.cursor, s);
-  EXPECT_EQ(s[0], 75);
-  EXPECT_EQ(s[1], 50);
+  EXPECT_EQ(s[0], 300);
+  EXPECT_EQ(s[1], 150);
   EXPECT_NEAR(scene.cursor[2], 0.0f, 1e-6f) << "the cursor keeps its depth";
 }
 
@@ -218,10 +158,10 @@ TEST_F(BorderCursorTest, CursorBehindTheViewerIsPlacedByTheInverseProjection)
   scene.cursor[2] = 5.0f;
   /* Depth placement would need the region's GL context, which this test has none of. */
   QKE_userdef.uiflag = 0x8000;
-  const short mouse[2] = {75, 50};
+  const short mouse[2] = {300, 150};
   view3d_cursor3d_place(&scene, &v3d, &region, mouse, 1);
   ASSERT_NEAR(rv3d.zfac, 5.0f, 1e-5f);
-  /* dx = 25 * zfac / 50 to the right of the view axis, in front of the viewer (the depth row
+  /* dx = 100 * zfac / 200 to the right of the view axis, in front of the viewer (the depth row
    * of persinv has no z here). */
   EXPECT_NEAR(scene.cursor[0], 2.5f, 1e-5f);
   EXPECT_NEAR(scene.cursor[1], 0.0f, 1e-5f);

@@ -1,21 +1,15 @@
 /* Area selection applied to edit meshes, curves, objects and edit bones through a region whose
  * projection is the identity: world x and y in -1..1 land on region pixels 50 * (1 + x). */
 #include "view3d_select_area.h"
+#include "view3d_scene_fixture.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
 
 #include "MEM_guardedalloc.h"
-#include "QKE_DerivedMesh.h"
 #include "QKE_curve.h"
 #include "QKE_editbone.h"
-#include "QKE_geometry.h"
-#include "QKE_global.h"
-#include "QKE_kernel.h"
-#include "QKE_main.h"
-#include "QKE_object.h"
-#include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 
@@ -38,10 +32,9 @@
 namespace
 {
 
-class AreaSelectTest : public ::testing::Test
+class AreaSelectTest : public SceneFixture
 {
 protected:
-  Scene *scene = nullptr;
   ARegion region{};
   RegionView3D rv3d{};
   View3D v3d{};
@@ -49,12 +42,7 @@ protected:
 
   void SetUp() override
   {
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    scene = QKE_scene_add("Scene");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->toolsettings, nullptr);
+    SceneFixture::SetUp();
     region.winx = region.winy = 100;
     region.winrct = {0, 99, 0, 99};
     region.regiondata = &rv3d;
@@ -66,20 +54,6 @@ protected:
     vc.region = &region;
     vc.region_view = &rv3d;
     vc.view3d = &v3d;
-  }
-  void TearDown() override
-  {
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = nullptr;
-  }
-  Object *object_at(float x, float y, int type = OB_EMPTY)
-  {
-    Object *ob = QKE_object_add_of_type(scene, type);
-    EXPECT_NE(ob, nullptr);
-    QVI_m4_identity(ob->obmat);
-    ob->obmat[3][0] = x;
-    ob->obmat[3][1] = y;
-    return ob;
   }
   Base *base_of(Object *ob)
   {
@@ -106,9 +80,8 @@ protected:
   void SetUp() override
   {
     AreaSelectTest::SetUp();
-    ob = object_at(0, 0, OB_MESH);
-    em = MEM_calloc_struct<EditMesh>("test edit mesh");
-    static_cast<Mesh *>(ob->data)->edit_mesh = em;
+    ob = object_at(0, 0, 0, OB_MESH);
+    em = edit_mesh_begin(ob);
     scene->obedit = ob;
     vc.edit_object = ob;
     vc.edit_mesh = em;
@@ -128,19 +101,7 @@ protected:
   }
   void TearDown() override
   {
-    for (DerivedMesh *cached :
-         {em->derivedCage, em->derivedFinal == em->derivedCage ? nullptr : em->derivedFinal}) {
-      if (cached) {
-        cached->freeOnRelease = 1;
-        cached->release(cached);
-      }
-    }
-    QVI_list_free_links(&em->verts);
-    QVI_list_free_links(&em->edges);
-    QVI_list_free_links(&em->faces);
-    QVI_list_free_links(&em->selected);
-    static_cast<Mesh *>(ob->data)->edit_mesh = nullptr;
-    MEM_free_block(em);
+    edit_mesh_end(ob);
     AreaSelectTest::TearDown();
   }
   void select_all(bool on)
@@ -227,6 +188,64 @@ TEST_F(MeshAreaSelectTest, LassoAndCircleOnVerticesAndEdges)
   }
 }
 
+TEST(EditMeshSelectState, FlushFollowsTheSelectMode)
+{
+  /* A triangle: vertices a b c, edges ab bc ca. */
+  EditMeshVert v[3]{};
+  EditMeshEdge e[3]{};
+  EditMeshFace f{};
+  EditMesh em{};
+  for (int i = 0; i < 3; i++) {
+    e[i].v1 = &v[i];
+    e[i].v2 = &v[(i + 1) % 3];
+    QVI_list_push_back(&em.verts, &v[i]);
+    QVI_list_push_back(&em.edges, &e[i]);
+  }
+  f.v1 = &v[0];
+  f.v2 = &v[1];
+  f.v3 = &v[2];
+  f.e1 = &e[0];
+  f.e2 = &e[1];
+  f.e3 = &e[2];
+  QVI_list_push_back(&em.faces, &f);
+  struct Case {
+    const char *what;
+    int selectmode;
+    const char *verts, *edges; /* selection before */
+    const char *edges_after;
+    bool face_after;
+  };
+  const Case cases[] = {
+      {"vertices: two ends select their edge", 0x1, "VV.", "...", "E..", false},
+      {"vertices: all three select the face", 0x1, "VVV", "...", "EEE", true},
+      {"vertices: a stale edge is dropped", 0x1, "V..", "EEE", "...", false},
+      {"edges: all three select the face", 0x2, "...", "EEE", "EEE", true},
+      {"edges: two are not enough", 0x2, "VVV", "EE.", "EE.", false},
+      {"faces: nothing is derived", 0x4, "VVV", "EEE", "EEE", false},
+  };
+  for (const Case &c : cases) {
+    for (int i = 0; i < 3; i++) {
+      v[i].f = c.verts[i] == 'V';
+      e[i].f = c.edges[i] == 'E';
+    }
+    f.f = 0;
+    EM_select_flush_by_mode(&em, c.selectmode);
+    std::string edges;
+    for (const EditMeshEdge &eed : e) {
+      edges += (eed.f & 1) ? 'E' : '.';
+    }
+    EXPECT_EQ(edges, c.edges_after) << c.what;
+    EXPECT_EQ((f.f & 1) != 0, c.face_after) << c.what;
+  }
+  /* Deselecting everything also empties the selection history. */
+  EditSelection *entry = MEM_calloc_struct<EditSelection>("test selection entry");
+  entry->data = &v[0];
+  QVI_list_push_back(&em.selected, entry);
+  EM_deselect_all(&em);
+  EXPECT_EQ(em.selected.first, nullptr);
+  EXPECT_EQ(v[0].f | e[0].f | f.f, 0);
+}
+
 /* ---- Objects ---- */
 
 TEST_F(AreaSelectTest, CircleTakesOriginsStrictlyInsideTheRadius)
@@ -307,7 +326,7 @@ TEST_F(AreaSelectTest, BorderHitsWalkTheBasesInOrder)
 
 TEST_F(AreaSelectTest, BezierPartsFollowTheHandleDisplay)
 {
-  Object *ob = object_at(0, 0, OB_CURVE);
+  Object *ob = object_at(0, 0, 0, OB_CURVE);
   Curve *cu = static_cast<Curve *>(ob->data);
   ASSERT_NE(cu, nullptr);
   BezTriple bezt{};

@@ -1,18 +1,14 @@
 /* Snapping the selection and the 3D cursor: grid rounding in world space, parented objects,
  * edit-mesh points, edit bones that follow their heads, and the cursor's mean or box centre. */
 #include "view3d_snap.h"
+#include "view3d_scene_fixture.h"
 
 #include "ED_editmesh_index.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_editbone.h"
-#include "QKE_geometry.h"
-#include "QKE_global.h"
-#include "QKE_kernel.h"
-#include "QKE_main.h"
 #include "QKE_object.h"
 #include "QKE_object_transform.h"
-#include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 
@@ -31,36 +27,15 @@
 namespace
 {
 
-class SnapTest : public ::testing::Test
+class SnapTest : public SceneFixture
 {
 protected:
-  Scene *scene = nullptr;
   View3D v3d{};
 
-  void SetUp() override
-  {
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    scene = QKE_scene_add("Scene");
-    ASSERT_NE(scene, nullptr);
-    ASSERT_NE(scene->toolsettings, nullptr);
-  }
   void TearDown() override
   {
     EXPECT_EQ(view3d_transverts, nullptr) << "the point list outlives its operation";
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = nullptr;
-  }
-  Object *object_at(float x, float y = 0, float z = 0)
-  {
-    Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
-    EXPECT_NE(ob, nullptr);
-    ob->loc[0] = x;
-    ob->loc[1] = y;
-    ob->loc[2] = z;
-    QKE_object_evaluate_transform(scene, ob);
-    return ob;
+    SceneFixture::TearDown();
   }
 };
 
@@ -147,12 +122,9 @@ protected:
   void SetUp() override
   {
     SnapTest::SetUp();
-    ob = QKE_object_add_of_type(scene, OB_MESH);
+    ob = object_at(1.0f, 0.0f, 0.0f, OB_MESH);
     ASSERT_NE(ob, nullptr);
-    ob->loc[0] = 1.0f;
-    QKE_object_evaluate_transform(scene, ob);
-    em = MEM_calloc_struct<EditMesh>("test edit mesh");
-    static_cast<Mesh *>(ob->data)->edit_mesh = em;
+    em = edit_mesh_begin(ob);
     scene->toolsettings->selectmode = 0x1;
     for (float x : {0.26f, -0.25f, 0.5f}) {
       EditMeshVert *v = MEM_calloc_struct<EditMeshVert>("test edit vertex");
@@ -163,12 +135,7 @@ protected:
   }
   void TearDown() override
   {
-    QVI_list_free_links(&em->verts);
-    QVI_list_free_links(&em->edges);
-    QVI_list_free_links(&em->faces);
-    QVI_list_free_links(&em->selected);
-    static_cast<Mesh *>(ob->data)->edit_mesh = nullptr;
-    MEM_free_block(em);
+    edit_mesh_end(ob);
     SnapTest::TearDown();
   }
 };
