@@ -881,7 +881,7 @@ void softbody_frame_hook(Object *ob)
     for (int c = 0; c < 3; c++) {
       mat[r][c] = 0.0f;
       for (int k = 0; k < 3; k++) {
-        mat[r][c] += sb->lscale[r][k] * sb->lrot[k][c];
+        mat[r][c] += sb->lrot[r][k] * sb->lscale[k][c];
       }
     }
   }

@@ -4,6 +4,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_curve.h"
 #include "QKE_mball.h"
+#include "QKE_text_layout.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "metaball_types.h"
@@ -202,6 +203,39 @@ TEST_F(EmptyOverlaysDrawTest, ConeFalloffDrawsOneConeOnlyForPositiveZ)
     EXPECT_EQ(s.segments.size(), c.segments) << c.flag;
   }
   ob->pd = nullptr;
+}
+
+TEST_F(EmptyOverlaysDrawTest, TextEditShowsWrapLineAndOutlinesOnlyWhereTheyHaveSize)
+{
+  Base *base = add(OB_TEXT);
+  Curve *cu = curve_of(base);
+  EditFont *ef = MEM_calloc_struct<EditFont>("test EditFont");
+  const float cursor[4][2] = {{0, 0}, {0.1f, 0}, {0.1f, 1}, {0, 1}};
+  std::memcpy(ef->textcurs, cursor, sizeof(cursor));
+  cu->editfont = ef;
+  TextBox boxes[2] = {{0, 0, 0, 1}, {0, 0, 2, 1}};
+  TextBox *own_boxes = cu->tb;
+  const int own_total = cu->totbox;
+  cu->tb = boxes;
+  struct Case {
+    float linewidth;
+    float first_width;
+    size_t segments;
+  };
+  const Case cases[] = {{0, 0, 4}, {3, 0, 5}, {0, 2, 8}, {3, 2, 9}};
+  for (const Case &c : cases) {
+    cu->linewidth = c.linewidth;
+    boxes[0].w = c.first_width;
+    cu->totbox = 2;
+    const Sent s = sent_by([&] { view3d_text_edit_draw(scene, &v3d, &rv3d, base, OB_WIRE); });
+    EXPECT_EQ(s.segments.size(), c.segments) << c.linewidth << " " << c.first_width;
+    EXPECT_FALSE(s.polygons.empty()); /* the cursor */
+  }
+  EXPECT_FALSE(glIsEnabled(GL_COLOR_LOGIC_OP));
+  cu->tb = own_boxes;
+  cu->totbox = own_total;
+  cu->editfont = nullptr;
+  MEM_free_block(ef);
 }
 
 }  // namespace
