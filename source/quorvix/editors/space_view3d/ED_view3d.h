@@ -242,8 +242,6 @@ struct ED_View3DHooks {
   void (*transform_keymap)(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
   /* Fly mode: the "View3D Fly Modal" modal keymap. */
   void (*fly_modal_keymap)(wmKeyConfig *keyconf);
-  /* Snapping: min and max widened by the edit object's transform vertices; 0 when none. */
-  int (*edit_min_max)(bContext *C, float min[3], float max[3]);
   /* Mesh editing: the bounds of ob's selected paint faces; 0 when none. */
   int (*paint_face_min_max)(Object *ob, float min[3], float max[3]);
   /* Particle editing: the bounds of the selected particle keys; 0 when none. */

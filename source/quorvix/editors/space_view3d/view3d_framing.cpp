@@ -4,6 +4,7 @@
 #include "ED_screen.h"
 #include "ED_view3d.h"
 #include "view3d_intern.h"
+#include "view3d_snap.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -215,7 +216,7 @@ static int view_selected_exec(bContext *C, wmOperator * /*op*/)
   init_bounds(min, max);
   bool found = false;
   if (scene->obedit) {
-    found = ED_view3d_hooks.edit_min_max && ED_view3d_hooks.edit_min_max(C, min, max);
+    found = view3d_snap_min_max_edit(scene, scene->obedit, min, max) != 0;
   }
   else if (ob && (ob->mode & OB_MODE_POSE)) {
     if (!ob->pose) {

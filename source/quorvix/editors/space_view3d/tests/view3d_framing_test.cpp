@@ -6,7 +6,10 @@
 
 #include "QVI_math_vector.h"
 
+#include "armature_types.h"
+#include "bone_types.h"
 #include "object_types.h"
+#include "pose_types.h"
 
 #include <array>
 #include <cfloat>
@@ -204,6 +207,73 @@ TEST_F(Framing, PerspectiveToggleGoesOrthographicFromCameraView)
     run("VIEW3D_OT_view_persportho");
     EXPECT_EQ(rv3d.persp, c.to);
   }
+}
+
+TEST_F(Framing, PoseModeFramesTheSelectedBonesOnVisibleLayers)
+{
+  bArmature arm = {};
+  arm.layer = 1;
+  Bone bone = {};
+  bone.flag = BONE_SELECTED;
+  bPoseChannel chan = {};
+  chan.bone = &bone;
+  const float head[3] = {0.0f, 0.0f, 0.0f}, tail[3] = {0.0f, 0.0f, 4.0f};
+  QVI_v3_copy(chan.pose_head, head);
+  QVI_v3_copy(chan.pose_tail, tail);
+  bPose pose = {};
+  QVI_list_push_back(&pose.chanbase, &chan);
+  objects[0].type = OB_ARMATURE;
+  objects[0].data = &arm;
+  objects[0].pose = &pose;
+  objects[0].mode = 0x40;
+  objects[0].obmat[3][0] = 1.0f;
+  add_base(0, 1.0f, true);
+  scene.basact = &bases[0];
+  struct Case {
+    int bone_layer;
+    float ofs_z, dist;
+  };
+  for (const Case &c : {Case{2, 0.0f, 10.0f}, Case{1, -2.0f, 4.0f}}) {
+    SCOPED_TRACE(c.bone_layer);
+    bone.layer = c.bone_layer;
+    run("VIEW3D_OT_view_selected");
+    EXPECT_FLOAT_EQ(rv3d.ofs[2], c.ofs_z);
+    EXPECT_FLOAT_EQ(rv3d.dist, c.dist);
+  }
+  EXPECT_FLOAT_EQ(rv3d.ofs[0], -1.0f) << "the bones in world space";
+}
+
+TEST_F(Framing, PanStepsMoveByPixelsAtTheOriginsDepth)
+{
+  /* persmat is the identity: the origin lies at depth 1, one pixel is 2 / 300 across. */
+  struct Case {
+    int type;
+    float dx, dy;
+  };
+  for (const Case &c : {Case{5, 32.0f, 0.0f}, Case{6, -32.0f, 0.0f}, Case{8, 0.0f, -25.0f},
+                        Case{7, 0.0f, 25.0f}}) {
+    SCOPED_TRACE(c.type);
+    QVI_v3_zero(rv3d.ofs);
+    rv3d.ofs[2] = 4.0f;
+    EXPECT_EQ(run("VIEW3D_OT_view_pan", enum_type(c.type)), OPERATOR_FINISHED);
+    EXPECT_FLOAT_EQ(rv3d.ofs[0], 2.0f * c.dx / 300.0f);
+    EXPECT_FLOAT_EQ(rv3d.ofs[1], 2.0f * c.dy / 300.0f);
+  }
+}
+
+TEST_F(Framing, CentringOnTheCursorMovesTheViewOrCentresTheCameraFrame)
+{
+  scene.cursor[0] = 1.0f;
+  scene.cursor[2] = -2.0f;
+  run("VIEW3D_OT_view_center_cursor");
+  EXPECT_EQ(rv3d.ofs[0], -1.0f);
+  EXPECT_EQ(rv3d.ofs[2], 2.0f);
+  rv3d.persp = RV3D_CAMOB;
+  rv3d.camdx = 0.3f;
+  QVI_v3_zero(rv3d.ofs);
+  run("VIEW3D_OT_view_center_cursor");
+  EXPECT_EQ(rv3d.camdx, 0.0f);
+  EXPECT_EQ(rv3d.ofs[0], 0.0f);
 }
 
 TEST_F(Framing, BorderZoomPassesThroughInCameraView)
