@@ -471,6 +471,9 @@ void view3d_curve_edit_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base 
 {
   Object *ob = base->object;
   Curve *cu = static_cast<Curve *>(ob->data);
+  if (!cu) {
+    return;
+  }
   ListBase *nurbs = cu->editnurb;
   const int hide = handles_hidden(cu);
   UI_theme_color_apply(THC_WIRE);
@@ -562,7 +565,7 @@ void view3d_text_edit_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *
 {
   Object *ob = base->object;
   Curve *cu = static_cast<Curve *>(ob->data);
-  EditFont *ef = cu->editfont;
+  EditFont *ef = cu ? cu->editfont : nullptr;
   if (!ef) {
     return;
   }
@@ -634,6 +637,9 @@ int view3d_mball_draw(Scene *scene, ARegion * /*region*/, View3D *v3d, RegionVie
 {
   Object *ob = base->object;
   MetaBall *mb = static_cast<MetaBall *>(ob->data);
+  if (!mb) {
+    return 1;
+  }
   const bool picking = QKE_globals.flags & GLOBAL_FLAG_PICK_SELECT;
   const bool editing = mb->editelems != nullptr;
   MetaElem *ml;

@@ -174,7 +174,7 @@ TEST_F(EmptyOverlaysDrawTest, MetaballWithoutElementsReportsNothingDrawn)
   QKE_cube_table_free(); /* the polygoniser's table lives until the program ends */
 }
 
-TEST_F(EmptyOverlaysDrawTest, ConeFalloffDrawsOneConeOnlyForPositiveZ)
+TEST_F(EmptyOverlaysDrawTest, FalloffLimitsByShapeAndFlags)
 {
   Base *base = add(OB_EMPTY);
   Object *ob = base->object;
@@ -187,20 +187,26 @@ TEST_F(EmptyOverlaysDrawTest, ConeFalloffDrawsOneConeOnlyForPositiveZ)
   pd.minrad = 10.0f;
   ob->pd = &pd;
   QVI_m4_copy(rv3d.viewmatob, rv3d.viewmat);
-  constexpr size_t kCone = 32 + 4;
+  constexpr size_t kCone = 32 + 4, kTube = 2 * 32 + 4;
   struct Case {
+    short falloff;
     int flag;
     size_t segments;
   };
-  const Case cases[] = {{0x1, 2 * kCone},
-                        {0x1 | 0x20, kCone},
-                        {0x1 | 0x100 | 0x400, 4 * kCone},
-                        {0x1 | 0x100 | 0x20, 2 * kCone},
-                        {0, 0}};
+  const Case cases[] = {{2, 0x1, 2 * kCone},
+                        {2, 0x1 | 0x20, kCone},
+                        {2, 0x1 | 0x100 | 0x400, 4 * kCone},
+                        {2, 0x1 | 0x100 | 0x20, 2 * kCone},
+                        {2, 0, 0},
+                        {1, 0x1, kTube},
+                        {1, 0x1 | 0x20, kTube},
+                        {1, 0x1 | 0x100, 2 * kTube},
+                        {0, 0x1 | 0x100, 2 * 32}};
   for (const Case &c : cases) {
+    pd.falloff = c.falloff;
     pd.flag = c.flag;
     const Sent s = sent_by([&] { view3d_force_field_draw(scene, &v3d, &rv3d, base); });
-    EXPECT_EQ(s.segments.size(), c.segments) << c.flag;
+    EXPECT_EQ(s.segments.size(), c.segments) << c.falloff << " " << c.flag;
   }
   ob->pd = nullptr;
 }
