@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <vector>
 
 namespace
@@ -158,6 +159,18 @@ TEST_F(EditMeshSnapTest, SelectedVerticesRoundInWorldSpace)
   EXPECT_EQ(view3d_snap_selected_to_cursor(scene, &v3d, ob, nullptr, 0), OPERATOR_FINISHED);
   EXPECT_NEAR(verts[0]->co[0], 2.0f, 1e-6f);
   EXPECT_NEAR(verts[1]->co[0], 2.0f, 1e-6f);
+}
+
+TEST_F(EditMeshSnapTest, EditBoundsAreWorldBoundsOfTheSelection)
+{
+  float min[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, max[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  EXPECT_EQ(view3d_snap_min_max_edit(scene, ob, min, max), 0) << "nothing selected";
+  EXPECT_EQ(min[0], FLT_MAX);
+  verts[0]->f = verts[1]->f = 1;
+  EXPECT_EQ(view3d_snap_min_max_edit(scene, ob, min, max), 1);
+  EXPECT_NEAR(min[0], 0.75f, 1e-6f);
+  EXPECT_NEAR(max[0], 1.26f, 1e-6f);
+  EXPECT_EQ(view3d_transverts, nullptr);
 }
 
 TEST_F(EditMeshSnapTest, CollectingByModeAndAll)
