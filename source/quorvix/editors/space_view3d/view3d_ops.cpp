@@ -233,7 +233,6 @@ void view3d_keymap_define(wmKeyConfig *keyconf)
 
 void view3d_ops_hooks_install(void)
 {
-  view3d_snap_install();
   ED_view3d_hooks.operatortypes = view3d_operatortypes_register;
   ED_view3d_hooks.keymap = view3d_keymap_define;
   ED_view3d_hooks.quad_view_sync = [](ScrArea *area, ARegion *region) {

@@ -583,17 +583,6 @@ void view3d_snap_cursor_to_active(Scene *scene, View3D *v3d, Object *obedit, Obj
   }
 }
 
-static int edit_min_max(bContext *C, float min[3], float max[3])
-{
-  Object *obedit = CTX_get_edit_object(C);
-  return obedit ? view3d_snap_min_max_edit(CTX_get_scene(C), obedit, min, max) : 0;
-}
-
-void view3d_snap_install(void)
-{
-  ED_view3d_hooks.edit_min_max = edit_min_max;
-}
-
 /* ---- Operators ---- */
 
 /* The selected editable objects of the context. */

@@ -25,8 +25,6 @@ extern int view3d_transvert_count;
 
 /* Registers the six snap operators. */
 void view3d_snap_operatortypes(void);
-/* Start-up: the view's edit bounds slot (framing the selection) answers from the edit points. */
-void view3d_snap_install(void);
 
 /* Mode bit 0x1: every visible element (only the selected ones flagged); 0x2: armature tails
  * of bones whose head is selected too. scene gives the mesh select mode; min and max (local)
