@@ -3,6 +3,7 @@
  * relationship and constraint lines). */
 #include "view3d_draw_object.h"
 #include "view3d_draw_armature.h"
+#include "view3d_draw_particles.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
 
@@ -409,6 +410,7 @@ void view3d_object_draw_install(void)
   view3d_extras_install();
   view3d_smoke_install();
   view3d_armature_draw_install();
+  view3d_particles_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)
