@@ -2,6 +2,7 @@
  * projection is the identity: world x and y in -1..1 land on region pixels 50 * (1 + x). */
 #include "view3d_select_area.h"
 #include "view3d_scene_fixture.h"
+#include "view3d_view_test_fixture.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_view3d.h"
@@ -399,6 +400,32 @@ TEST_F(AreaSelectTest, BoneHitsMarkJointsBeforeBodies)
   const unsigned int body[] = {1, 0, 0, 0x40000000u | 0};
   view3d_border_select_armature_hits(&vc, body, 1, 1, 0);
   EXPECT_EQ(parent.flag & 0x7, 0x7);
+}
+
+/* ---- Operators ---- */
+
+using AreaSelectOperators = ViewFixture;
+
+TEST_F(AreaSelectOperators, ALassoOfFewerThanTwoPointsPassesTheEventOn)
+{
+  struct Case {
+    int points, result;
+  };
+  for (const Case &c : {Case{0, OPERATOR_PASS_THROUGH}, Case{1, OPERATOR_PASS_THROUGH},
+                        Case{3, OPERATOR_FINISHED}}) {
+    const int points = c.points;
+    EXPECT_EQ(run("VIEW3D_OT_select_lasso",
+                  [points](PointerRNA *ptr) {
+                    for (int i = 0; i < points; i++) {
+                      PointerRNA item;
+                      RNA_collection_add(ptr, "path", &item);
+                      const float loc[2] = {10.0f, 20.0f};
+                      RNA_float_set_array(&item, "loc", loc);
+                    }
+                  }),
+              c.result)
+        << points;
+  }
 }
 
 } // namespace
