@@ -768,7 +768,7 @@ int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base,
             arm->flag |= ARM_DRAW_POSE;
           }
           if (hooks.pose_motion_paths_draw) {
-            hooks.pose_motion_paths_draw(v3d, region, ob);
+            hooks.pose_motion_paths_draw(ob, scene, v3d, region);
           }
         }
       }

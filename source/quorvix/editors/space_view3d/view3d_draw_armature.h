@@ -3,6 +3,9 @@
  * that tell bones and their joints apart. */
 #pragma once
 
+#include <utility>
+#include <vector>
+
 struct ARegion;
 struct Base;
 struct EditBone;
@@ -55,7 +58,7 @@ struct View3DPoseExtrasHooks {
   void (*ghosts_range_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
   void (*ghosts_keys_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
   void (*ghosts_around_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base);
-  void (*pose_motion_paths_draw)(View3D *v3d, ARegion *region, Object *ob);
+  void (*pose_motion_paths_draw)(Object *ob, Scene *scene, View3D *v3d, ARegion *region);
   void (*ik_limits_draw)(Base *base, RegionView3D *rv3d);
 };
 extern View3DPoseExtrasHooks view3d_pose_extras_hooks;
@@ -100,3 +103,36 @@ void view3d_bone_shape_object_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d
                                    int dt, int pose);
 /* The 32-entry circle table (last entry equal to the first). */
 const float (*view3d_bone_circle_table(void))[2];
+
+/* ---- Motion paths, ghosts and IK limits ---- */
+
+struct bAnimVizSettings;
+struct bMotionPath;
+
+/* Depth test off while the view draws with depth, the view matrix pushed and loaded. */
+void view3d_motion_paths_begin(Scene *scene, View3D *v3d, ARegion *region);
+void view3d_motion_paths_end(Scene *scene, View3D *v3d, ARegion *region);
+/* The frames drawn: [*r_sfra, *r_efra), starting at the path's point *r_first. */
+void view3d_motion_path_range(const bAnimVizSettings *avs, const bMotionPath *mpath, int cfra,
+                              int *r_sfra, int *r_efra, int *r_first);
+/* pchan null: the object's own path. */
+void view3d_motion_path_draw(Scene *scene, View3D *v3d, ARegion *region, Object *ob,
+                             bPoseChannel *pchan, const bAnimVizSettings *avs,
+                             bMotionPath *mpath);
+void view3d_object_motion_path_draw(Scene *scene, View3D *v3d, ARegion *region, Object *ob);
+void view3d_pose_motion_paths_draw(Object *ob, Scene *scene, View3D *v3d, ARegion *region);
+void view3d_ghost_bones_tag(Object *ob, int show_again);
+void view3d_ghosts_range_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base);
+void view3d_ghosts_keys_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base);
+void view3d_ghosts_around_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base);
+/* The ghosts around the current frame cfra as (scene frame, fade 0..1) pairs, from the action's
+ * key range and the current frame in action time; to_scene maps action time back (null: same). */
+void view3d_ghost_frames_around(int cfra, float action_start, float action_end,
+                                float action_cfra, int ghostep, int ghostsize,
+                                std::vector<std::pair<float, float>> &r_ghosts,
+                                float (*to_scene)(void *user, float time), void *user);
+void view3d_ik_limit_vertex(float x, float z);
+void view3d_ik_limit_patch_draw(float sx, float sz);
+void view3d_ik_limits_draw(Base *base, RegionView3D *rv3d);
+/* Fills the object path slot and the pose extras. */
+void view3d_motion_paths_install(void);

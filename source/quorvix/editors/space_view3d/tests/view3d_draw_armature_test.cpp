@@ -28,6 +28,7 @@
 #include "armature_types.h"
 #include "bone_types.h"
 #include "object_types.h"
+#include "motionpath_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
@@ -44,6 +45,7 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -395,6 +397,185 @@ TEST_F(ArmatureDrawTest, AConnectedBoneHasNoRootJoint)
       feedback_of([] { view3d_bone_joints_draw(-1, BONE_CONNECTED, OB_WIRE, 0); }).lines.size();
   ASSERT_GT(tip, 0u);
   EXPECT_EQ(both, 2 * tip);
+}
+
+}  // namespace
+
+namespace
+{
+
+struct PathFixture : ArmatureDrawTest {
+  std::vector<bMotionPathVert> verts;
+  bMotionPath mpath{};
+  bAnimVizSettings avs{};
+
+  static std::vector<std::string> &labels()
+  {
+    static std::vector<std::string> l;
+    return l;
+  }
+  void SetUp() override
+  {
+    ArmatureDrawTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    labels().clear();
+    view3d_object_draw_hooks.cached_text_add = [](const float *, const char *str, short, short) {
+      labels().push_back(str);
+    };
+  }
+  void TearDown() override
+  {
+    view3d_object_draw_hooks.cached_text_add = nullptr;
+    ArmatureDrawTest::TearDown();
+  }
+  /* A path over frames [start, start + n) moving along x by step a frame. */
+  void path(int start, int n, float step)
+  {
+    verts.assign(size_t(n), bMotionPathVert{});
+    for (int i = 0; i < n; i++) {
+      verts[size_t(i)].co[0] = float(i) * step;
+    }
+    mpath.points = verts.data();
+    mpath.length = n;
+    mpath.start_frame = start;
+    mpath.end_frame = start + n;
+  }
+};
+
+TEST_F(PathFixture, TheRangeAroundTheCurrentFrameIsCutAtThePathsEnds)
+{
+  path(10, 20, 0.1f);
+  struct Case {
+    int type, cfra, bc, ac;
+    int sfra, efra, first;
+  };
+  const Case cases[] = {
+      {1, 12, 5, 5, 10, 17, 0},  /* near the start: cut at start_frame */
+      {1, 20, 5, 5, 15, 25, 5},
+      {1, 28, 5, 5, 23, 30, 13}, /* near the end */
+      {0, 50, 5, 5, 10, 30, 0},  /* the whole range whatever the frame */
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " frame " << c.cfra);
+    avs.path_type = short(c.type);
+    avs.path_bc = c.bc;
+    avs.path_ac = c.ac;
+    int sfra, efra, first;
+    view3d_motion_path_range(&avs, &mpath, c.cfra, &sfra, &efra, &first);
+    EXPECT_EQ(sfra, c.sfra);
+    EXPECT_EQ(efra, c.efra);
+    EXPECT_EQ(first, c.first);
+  }
+  avs.path_type = 1;
+  scene->r.cfra = 12;
+  const Fed fed = feedback_of([&] {
+    view3d_motion_path_draw(scene, &v3d, &region, &ob, nullptr, &avs, &mpath);
+  });
+  EXPECT_EQ(fed.lines.size(), 6u) << "a strip through the seven frames 10 to 16";
+}
+
+TEST_F(PathFixture, AStandingStillPathShowsOnlyItsFirstFrameNumber)
+{
+  avs.path_viewflag = 0x1;
+  avs.path_step = 1;
+  struct Case {
+    float step;
+    size_t labels;
+  };
+  for (const Case &c : {Case{0.0f, 1}, Case{0.1f, 8}}) {
+    SCOPED_TRACE(c.step);
+    labels().clear();
+    path(1, 10, c.step);
+    feedback_of([&] { view3d_motion_path_draw(scene, &v3d, &region, &ob, nullptr, &avs, &mpath); });
+    ASSERT_EQ(labels().size(), c.labels);
+    EXPECT_EQ(labels()[0], "1");
+  }
+}
+
+TEST_F(PathFixture, GhostsAroundTheFrameSkipItAndFadeWithDistance)
+{
+  struct Case {
+    int cfra;
+    float action_cfra;
+    int step, size;
+  };
+  const Case cases[] = {{10, 10.0f, 3, 1}, {10, 10.0f, 2, 3}, {7, 7.0f, 4, 2}, {5, 5.5f, 2, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cfra << " step " << c.step << " size " << c.size);
+    std::vector<std::pair<float, float>> ghosts;
+    view3d_ghost_frames_around(c.cfra, 0.0f, 100.0f, c.action_cfra, c.step, c.size, ghosts,
+                               nullptr, nullptr);
+    EXPECT_FALSE(ghosts.empty());
+    for (auto [frame, f] : ghosts) {
+      EXPECT_NE(int(frame), c.cfra) << "no ghost at the current frame";
+      EXPECT_GT(f, 0.0f);
+      EXPECT_LE(f, 1.0f);
+    }
+    for (size_t i = 0; i + 2 < ghosts.size(); i += 2) {
+      EXPECT_LT(ghosts[i].second, ghosts[i + 2].second) << "farther ghosts fade more";
+    }
+  }
+  std::vector<std::pair<float, float>> none;
+  view3d_ghost_frames_around(10, 10.0f, 10.5f, 10.0f, 3, 1, none, nullptr, nullptr);
+  EXPECT_TRUE(none.empty()) << "outside the action's keys there are no ghosts";
+}
+
+TEST_F(PathFixture, RangeGhostsDrawBetweenTheirFramesNearerOnesMoreOpaque)
+{
+  two_bones(true);
+  ob.mode = OB_MODE_POSE;
+  bPose *pose = ob.pose;
+  scene->r.cfra = 7;
+  struct Case {
+    int sf, ef;
+    bool drawn;
+  };
+  for (const Case &c : {Case{5, 5, false}, Case{8, 2, false}, Case{1, 4, true}}) {
+    SCOPED_TRACE(testing::Message() << c.sf << ".." << c.ef);
+    arm->ghostsf = c.sf;
+    arm->ghostef = c.ef;
+    arm->ghostsize = 1;
+    std::vector<GLfloat> buffer(1 << 18);
+    load_view();
+    glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    view3d_ghosts_range_draw(scene, &v3d, &region, &base);
+    const GLint n = glRenderMode(GL_RENDER);
+    EXPECT_EQ(n > 0, c.drawn);
+    EXPECT_EQ(ob.pose, pose) << "the pose is given back";
+    EXPECT_EQ(scene->r.cfra, 7);
+    EXPECT_EQ(ob.mode, OB_MODE_POSE);
+    if (!c.drawn) {
+      continue;
+    }
+    /* Alphas of the line vertices in drawing order: ghosts of later frames are nearer the end
+     * of the range, so more opaque. */
+    std::vector<float> alphas;
+    for (GLint i = 0; i < n;) {
+      const GLint token = GLint(buffer[size_t(i++)]);
+      if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+        const float a = buffer[size_t(i) + 6];
+        if (alphas.empty() || std::fabs(alphas.back() - a) > 1e-4f) {
+          alphas.push_back(a);
+        }
+        i += 14;
+      }
+      else if (token == GL_POLYGON_TOKEN) {
+        i += GLint(buffer[size_t(i)]) * 7 + 1;
+      }
+      else if (token == GL_PASS_THROUGH_TOKEN) {
+        i++;
+      }
+      else {
+        i += 7;
+      }
+    }
+    ASSERT_EQ(alphas.size(), 3u) << "frames 1, 2 and 3";
+    EXPECT_LT(alphas[0], alphas[1]);
+    EXPECT_LT(alphas[1], alphas[2]);
+  }
 }
 
 }  // namespace
