@@ -42,8 +42,9 @@ template <typename Fn> void display_list_draw(GLuint &list, Fn &&build)
 {
   GLint render_mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &render_mode);
-  if (render_mode == GL_SELECT) {
-    /* Mesa's selection mode crashes replaying lists; the shapes are small. */
+  if (render_mode != GL_RENDER) {
+    /* Mesa crashes replaying lists in selection mode and leaks doing so in feedback mode; the
+     * shapes are small. */
     build();
     return;
   }

@@ -537,6 +537,7 @@ TEST_F(PathFixture, RangeGhostsDrawBetweenTheirFramesNearerOnesMoreOpaque)
     arm->ghostsf = c.sf;
     arm->ghostef = c.ef;
     arm->ghostsize = 1;
+    view3d_ghosts_range_draw(scene, &v3d, &region, &base);
     std::vector<GLfloat> buffer(1 << 18);
     load_view();
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
