@@ -6,6 +6,10 @@
 #include "curve_fixture.h"
 
 #include "QKE_curve.h"
+#include "QKE_particle.h"
+#include "RE_particles.h"
+#include "view3d_draw_particles.h"
+#include "particle_types.h"
 #include "QVI_listbase.h"
 
 #include <string>
@@ -82,6 +86,51 @@ TEST_F(OtherKindsWindowTest, WireframeShowsEachKindInItsSelectionColour)
   EXPECT_TRUE(shows(empty_axis, {0, 0, 0}));
   EXPECT_TRUE(shows(curve_middle, {255, 140, 25}));
   scene->basact = nullptr;
+}
+
+/* The particle stands below the origin with the world's axes. */
+int axis_particle_state(ParticleSimulationData *, int, ParticleKey *state, int)
+{
+  *state = ParticleKey{};
+  state->co[1] = -2.0f;
+  state->rot[0] = 1.0f;
+  return 1;
+}
+
+TEST_F(OtherKindsWindowTest, WireframeShowsAnAxisParticlesPositiveAxesInRedGreenBlue)
+{
+  const RE_ParticleHooks saved = RE_particle_hooks;
+  RE_particle_hooks.enabled_check = [](Object *, ParticleSystem *) { return 1; };
+  RE_particle_hooks.state_at = axis_particle_state;
+  Base *emitter = add(OB_EMPTY);
+  emitter->object->empty_drawsize = 0.0f;
+  ParticleSettings *part = QKE_particlesettings_create("Axes", nullptr);
+  ASSERT_NE(part, nullptr);
+  part->draw_as = 4;
+  part->draw_size = 10;
+  ParticleSystem *psys = MEM_calloc_struct<ParticleSystem>("test particle system");
+  psys->part = part;
+  psys->totpart = 1;
+  psys->particles = MEM_calloc_array<ParticleData>(1, "test particle");
+  psys->particles[0].lifetime = psys->particles[0].dietime = 100.0f;
+  QVI_list_push_back(&emitter->object->particlesystem, psys);
+
+  view_draw({emitter});
+  const float at[3] = {0.0f, -2.0f, 0.0f};
+  const float pixel = view3d_pixel_size(&rv3d, at);
+  const float along_x[3] = {at[0] + 10.0f * pixel, at[1], at[2]};
+  const float along_y[3] = {at[0], at[1] + 10.0f * pixel, at[2]};
+  const float against_x[3] = {at[0] - 10.0f * pixel, at[1], at[2]};
+  EXPECT_TRUE(shows(along_x, {255, 0, 0}));
+  EXPECT_TRUE(shows(along_y, {0, 255, 0}));
+  EXPECT_TRUE(shows(at, {0, 0, 255}));
+  EXPECT_FALSE(shows(against_x, {255, 0, 0})) << "only the positive half of each axis";
+
+  RE_particle_hooks = saved;
+  QVI_list_unlink(&emitter->object->particlesystem, psys);
+  view3d_particle_draw_data_release(psys);
+  MEM_free_block(psys->particles);
+  MEM_free_block(psys);
 }
 
 }  // namespace
