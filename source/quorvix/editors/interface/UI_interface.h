@@ -519,6 +519,9 @@ int uiRegionContainsMouse(ARegion *region, int x, int y);
 int uiButContainsMouse(ARegion *region, uiBut *but, int x, int y);
 uiBut *uiRegionButtonAtMouse(ARegion *region, int x, int y);
 int uiRegionFindButton(ARegion *region, const uiBut *but);
+/* The first button of the context region's blocks, in order, that match accepts; null without
+ * a region or a match. */
+uiBut *uiContextRegionFindButton(const bContext *C, bool (*match)(const uiBut *but));
 uiBut *uiButPrevSelectable(uiBut *but);
 uiBut *uiButNextSelectable(uiBut *but);
 uiBut *uiBlockFirstSelectable(uiBlock *block);

@@ -134,20 +134,13 @@ void uiContextActiveButtonProperty(const bContext *C, PointerRNA *r_ptr, Propert
   *r_ptr = PointerRNA{};
   *r_prop = nullptr;
   *r_index = 0;
-  ARegion *region = CTX_get_region(C);
-  if (!region) {
-    return;
-  }
-  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
-       block = block->next) {
-    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-      if ((but->active || (but->flag & BUT_HANDLED_LAST)) && but->prop_owner.owner_id) {
-        *r_ptr = but->prop_owner;
-        *r_prop = but->prop_ref;
-        *r_index = but->prop_index;
-        return;
-      }
-    }
+  const uiBut *but = uiContextRegionFindButton(C, [](const uiBut *b) {
+    return (b->active || (b->flag & BUT_HANDLED_LAST)) && b->prop_owner.owner_id;
+  });
+  if (but) {
+    *r_ptr = but->prop_owner;
+    *r_prop = but->prop_ref;
+    *r_index = but->prop_index;
   }
 }
 

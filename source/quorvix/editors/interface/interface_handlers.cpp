@@ -96,6 +96,23 @@ int uiRegionFindButton(ARegion *region, const uiBut *target)
   return 0;
 }
 
+uiBut *uiContextRegionFindButton(const bContext *C, bool (*match)(const uiBut *but))
+{
+  ARegion *region = CTX_get_region(C);
+  if (!region) {
+    return nullptr;
+  }
+  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+       block = block->next) {
+    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (match(but)) {
+        return but;
+      }
+    }
+  }
+  return nullptr;
+}
+
 int uiRegionContainsMouse(ARegion *region, int x, int y)
 {
   const rcti &w = region->winrct;

@@ -678,24 +678,13 @@ void uiFileBrowseTargetProperty(const bContext *C, PointerRNA *r_ptr, PropertyRN
 {
   *r_ptr = PointerRNA_NULL;
   *r_prop = nullptr;
-  ARegion *region = CTX_get_region(C);
-  if (!region) {
-    return;
-  }
-  for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
-       block = block->next) {
-    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-      if (!(but->flag & BUT_HANDLED_LAST)) {
-        continue;
-      }
-      uiBut *prev = but->prev;
-      if (prev && prev->prop_ref && prev->prop_owner.data &&
-          RNA_property_value_type(prev->prop_ref) == PROP_STRING) {
-        *r_ptr = prev->prop_owner;
-        *r_prop = prev->prop_ref;
-      }
-      return;
-    }
+  const uiBut *but =
+      uiContextRegionFindButton(C, [](const uiBut *b) { return (b->flag & BUT_HANDLED_LAST) != 0; });
+  const uiBut *prev = but ? but->prev : nullptr;
+  if (prev && prev->prop_ref && prev->prop_owner.data &&
+      RNA_property_value_type(prev->prop_ref) == PROP_STRING) {
+    *r_ptr = prev->prop_owner;
+    *r_prop = prev->prop_ref;
   }
 }
 

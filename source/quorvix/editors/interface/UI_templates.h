@@ -1,0 +1,62 @@
+/* Templates: ready-made rows of buttons that editors and scripts place in a layout for a
+ * property of an owner pointer (the data block of a pointer property with browse, name, new,
+ * open and unlink buttons; the "any ID" kind menu; the data-path field). Errors are console
+ * lines and leave the layout without the template. Main thread only. */
+#pragma once
+#include "UI_layout.h"
+
+struct ListBase;
+
+/* One per button of an ID template (tag "TemplateID", zeroed), owned by that button. */
+struct TemplateID {
+  PointerRNA ptr;
+  PropertyRNA *prop;
+  ListBase *id_list;
+  int preview_rows, preview_columns;
+};
+
+/* uiTemplateID flags. */
+enum {
+  UI_ID_RENAME = 0x1,
+  UI_ID_BROWSE = 0x2,
+  UI_ID_ADD_NEW = 0x4,
+  UI_ID_OPEN = 0x8,
+  UI_ID_DELETE = 0x20,
+  UI_ID_PREVIEWS = 0x800,
+};
+
+/* Events of the template callback. */
+enum {
+  UI_ID_EVENT_RENAME = 1,
+  UI_ID_EVENT_NEW = 4,
+  UI_ID_EVENT_OPEN = 8,
+  UI_ID_EVENT_SINGLE_USER = 16,
+  UI_ID_EVENT_UNLINK = 32,
+  UI_ID_EVENT_LOCAL = 64,
+  UI_ID_EVENT_FAKE_USER = 256,
+};
+
+void uiTemplateID(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                  const char *newop, const char *openop, const char *unlinkop, int flag,
+                  int prv_rows, int prv_cols);
+void uiTemplateIDStandard(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                          const char *newop, const char *openop, const char *unlinkop);
+void uiTemplateIDNoUnlink(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                          const char *newop, const char *openop, const char *unlinkop);
+void uiTemplateIDPreview(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                         const char *newop, const char *openop, const char *unlinkop, int rows,
+                         int cols);
+/* The owner pointer and property of the template whose button is being handled or was handled
+ * last in the context's region; both empty when there is none. */
+void uiIDTemplateContextLookup(const bContext *C, PointerRNA *r_ptr, PropertyRNA **r_prop);
+void uiTemplateAnyID(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                     const char *proptypename, const char *text);
+/* root_ptr is accepted for the scripts' signature and not used. */
+void uiTemplatePathBuilder(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                           PointerRNA *root_ptr, const char *text);
+
+/* The template callback, the browse popup and its search, for callers that drive them. */
+void ui_template_id_event(bContext *C, void *template_arg, void *event);
+uiBlock *ui_template_id_browse_block(bContext *C, ARegion *region, void *template_arg);
+void ui_template_id_search(const bContext *C, void *template_arg, const char *text, void *items);
+void ui_template_id_choose(bContext *C, void *template_arg, void *id);
