@@ -111,9 +111,11 @@ uiBut *action_button(uiBlock *block, const TemplateID *tmpl, const char *opname,
   return but;
 }
 
-void template_id_buttons(bContext *C, uiLayout *layout, TemplateID *tmpl, StructRNA *type,
+/* parent: the caller's layout, where the row below a large preview opens. */
+void template_id_buttons(bContext *C, uiLayout *parent, TemplateID *tmpl, StructRNA *type,
                          int flag, const char *newop, const char *openop, const char *unlinkop)
 {
+  uiLayout *layout = uiLayoutRow(parent, 1);
   uiBlock *block = uiLayoutBlock(layout);
   uiBlockLayoutSet(block, layout);
   uiBlockAlignStart(block);
@@ -132,7 +134,7 @@ void template_id_buttons(bContext *C, uiLayout *layout, TemplateID *tmpl, Struct
     }
     disable_if(but, lib_owner);
     uiBlockAlignStop(block);
-    layout = uiLayoutRow(layout, 1);
+    layout = uiLayoutRow(parent, 1);
     uiBlockLayoutSet(block, layout);
     uiBlockAlignStart(block);
   }
@@ -375,8 +377,7 @@ void uiTemplateID(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *pr
   if (!tmpl.id_list) {
     return;
   }
-  uiLayout *row = uiLayoutRow(layout, 1);
-  template_id_buttons(C, row, &tmpl, type, flag, newop, openop, unlinkop);
+  template_id_buttons(C, layout, &tmpl, type, flag, newop, openop, unlinkop);
 }
 
 void uiTemplateIDStandard(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,

@@ -3,10 +3,12 @@
 #include "interface_layout_fixture.h"
 
 #include "UI_icons.h"
+#include "UI_popup.h"
 #include "UI_search.h"
 #include "UI_templates.h"
 
 #include "QKE_id.h"
+#include "WM_event_api.h"
 #include "WM_event_types.h"
 #include "id_types.h"
 #include "userdef_types.h"
@@ -341,4 +343,38 @@ TEST_F(TemplateIDTest, AnyIDAndPathBuilderReportMissingProperties)
   const std::vector<uiBut *> list = buttons();
   ASSERT_GE(list.size(), 3u);
   EXPECT_STREQ(list[0]->drawtext, "ID-Block:");
+}
+
+TEST_F(TemplateIDTest, BrowsePopupOpensItsSearchFieldAtOnce)
+{
+  struct Case {
+    int rows, cols;
+    int field_w;
+  };
+  const Case cases[] = {{0, 0, 150}, {2, 3, 288}, {0, 4, 150}};
+  TemplateID tmpl = {};
+  tmpl.ptr = ptr;
+  tmpl.prop = RNA_struct_lookup_property(&ptr, "slot");
+  tmpl.id_list = QKE_main_list_of_idcode(main, ID_MA);
+  g_slot = material("Current", 1);
+  for (const Case &c : cases) {
+    tmpl.preview_rows = c.rows;
+    tmpl.preview_columns = c.cols;
+    uiBlock *popup = ui_template_id_browse_block(C, nullptr, &tmpl);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_STREQ(popup->name, "_popup");
+    EXPECT_EQ(popup->flag & 0x7u, 0x7u);
+    EXPECT_EQ(popup->direction, UI_DIR_DOWN);
+    uiBut *field = static_cast<uiBut *>(popup->buttons.last);
+    ASSERT_EQ(field->type, BTYPE_SEARCH_MENU);
+    EXPECT_EQ(width(field), c.field_w) << c.rows << "x" << c.cols;
+    EXPECT_EQ(field->callback_arg2, g_slot);
+    const auto *event = static_cast<wmEvent *>(win.queue.last);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->kind, EVT_BUT_OPEN);
+    EXPECT_EQ(event->data, field);
+    EXPECT_EQ(event->data_owned, 0);
+    wm_window_events_release_all(&win);
+    uiBlockFree(C, popup);
+  }
 }
