@@ -138,8 +138,9 @@ ARegion *uiSearchListOpen(bContext *C, ARegion *region, uiBut *but)
   }
   if (but->extra1 > 0.0f && but->extra2 > 0.0f) {
     data->preview_mode = 1;
-    data->preview_rows = int(but->extra1);
-    data->preview_columns = int(but->extra2);
+    /* Fractions below one would leave a grid without cells. */
+    data->preview_rows = std::max(int(but->extra1), 1);
+    data->preview_columns = std::max(int(but->extra2), 1);
   }
 
   rcti winrct;

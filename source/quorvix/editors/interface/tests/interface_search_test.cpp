@@ -477,4 +477,11 @@ TEST_F(SearchTest, PreviewGridHoldsRowsTimesColumns)
     EXPECT_EQ(r.ymax, row.rect.ymax);
   }
   close(list);
+
+  but->extra1 = 0.5f;
+  list = uiSearchListOpen(C, &region, but);
+  EXPECT_EQ(data_of(list)->items.max_items, 3) << "a fraction of a row is one row";
+  uiSearchListRefill(C, list, but, 1);
+  EXPECT_EQ(data_of(list)->items.item_count, 3);
+  close(list);
 }
