@@ -25,6 +25,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -478,9 +479,21 @@ struct SearchPopupBuild {
   uiBut *field;
 };
 
+/* Sources may add a null pointer (an enum value 0): the list holds each pointer plus one, so
+ * that such an item can still be told from no choice at all. */
+void *choice_from_pointer(void *pointer)
+{
+  return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(pointer) + 1);
+}
+
+void *pointer_from_choice(void *choice)
+{
+  return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(choice) - 1);
+}
+
 bool source_add(void *items, const char *name, void *pointer, int icon)
 {
-  return uiSearchItemsAppend(items, name, pointer, icon) != 0;
+  return uiSearchItemsAppend(items, name, choice_from_pointer(pointer), icon) != 0;
 }
 
 void source_items(const bContext *C, void *arg, const char *text, void *items)
@@ -491,11 +504,11 @@ void source_items(const bContext *C, void *arg, const char *text, void *items)
   }
 }
 
-void source_choose(bContext *C, void *owned, void *pointer)
+void source_choose(bContext *C, void *owned, void *choice)
 {
   auto *source = static_cast<WM_SearchSource *>(owned);
-  if (source && source->choose && pointer) {
-    source->choose(C, source->arg, pointer);
+  if (source && source->choose && choice) {
+    source->choose(C, source->arg, pointer_from_choice(choice));
   }
 }
 

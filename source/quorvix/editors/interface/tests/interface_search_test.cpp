@@ -485,3 +485,47 @@ TEST_F(SearchTest, PreviewGridHoldsRowsTimesColumns)
   EXPECT_EQ(data_of(list)->items.item_count, 3);
   close(list);
 }
+
+namespace {
+
+void zero_and_one(bContext *, void *, const char *, void *items, WM_SearchAddFn add)
+{
+  add(items, "Zero", nullptr, 0) && add(items, "One", reinterpret_cast<void *>(intptr_t(1)), 0);
+}
+
+} // namespace
+
+TEST_F(SearchTest, WindowManagerSearchTellsANullItemFromNoChoice)
+{
+  static char search[WM_SEARCH_TEXT_LENGTH] = "";
+  const WM_SearchSource source = {zero_and_one, record_choice, nullptr};
+  struct Row {
+    const char *name;
+    int downs;
+    int choices;
+  };
+  const Row rows[] = {
+      {"the item added with a null pointer", 1, 1},
+      {"nothing active", 0, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    g_chosen = &g_choices;
+    g_choices = 0;
+    search[0] = '\0';
+    auto *popup_field = static_cast<uiBut *>(WM_popup_hooks.search_popup(C, search, &source));
+    ASSERT_NE(popup_field, nullptr);
+    send(EVT_BUT_OPEN, WM_EVENT_PRESS, 300, 200, 0, popup_field);
+    for (int i = 0; i < row.downs; i++) {
+      send(DOWN_ARROW, WM_EVENT_PRESS, 300, 200);
+    }
+    send(RET, WM_EVENT_PRESS, 300, 200);
+    EXPECT_EQ(g_choices, row.choices);
+    if (row.choices) {
+      EXPECT_EQ(g_chosen, nullptr);
+    }
+    CTX_set_window(C, &win);
+    CTX_set_screen(C, &screen);
+    EXPECT_EQ(screen.regionbase.first, nullptr);
+  }
+}
