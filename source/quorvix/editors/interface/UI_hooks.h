@@ -95,6 +95,8 @@ struct UI_ToolkitHooks {
   /* Context menu of a button (1 when one opened); copy (paste 0) or paste (1) of its value. */
   int (*context_menu)(bContext *C, uiBut *but);
   void (*copy_paste)(bContext *C, uiBut *but, uiHandleButtonData *data, int paste);
+  /* Animation editing: whether a copied driver can be pasted (null: never). */
+  int (*driver_paste_available)(bContext *C);
   /* Tooltips: opens the tooltip region of but; frees one. */
   ARegion *(*tooltip_create)(bContext *C, ARegion *region, uiBut *but);
   void (*tooltip_free)(bContext *C, ARegion *tooltip);

@@ -7,7 +7,7 @@
 #include "UI_menu_string.h"
 #include "UI_number_drag.h"
 #include "UI_panel.h"
-#include "UI_clipboard.h"
+#include "UI_context_menu.h"
 #include "UI_color_edit.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
@@ -442,7 +442,7 @@ void UI_startup(void)
   UI_popup_hooks_install();
   UI_tooltip_hooks_install();
   UI_search_hooks_install();
-  UI_clipboard_hooks_install();
+  UI_context_menu_hooks_install();
   UI_resources_init();
 }
 

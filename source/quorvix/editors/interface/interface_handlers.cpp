@@ -287,6 +287,14 @@ static void tooltip_stop(bContext *C, uiHandleButtonData *data)
   data->tooltip_region = nullptr;
 }
 
+void uiButTimersStop(bContext *C, uiBut *but)
+{
+  if (uiHandleButtonData *data = but->active) {
+    tooltip_stop(C, data);
+    timer_remove(data, &data->auto_open_timer);
+  }
+}
+
 static void tooltip_restart(uiBut *but, uiHandleButtonData *data)
 {
   timer_remove(data, &data->tooltip_timer);

@@ -95,5 +95,7 @@ struct uiHandleButtonData {
   uiBut *next_button;
 };
 
+/* Stops the tooltip and menu auto-open timers of an active button. */
+void uiButTimersStop(bContext *C, uiBut *but);
 /* A button freed while active: cancelled, then deactivated without a pointer move. */
 void ui_but_active_free(const bContext *C, uiBut *but);
