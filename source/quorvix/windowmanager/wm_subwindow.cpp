@@ -220,8 +220,10 @@ void WM_ortho2d_set(float x1, float x2, float y1, float y2)
 
 int wm_framebuffer_color_bits(void)
 {
-  static int bits = -1;
-  if (bits == -1) {
+  /* GL answers 0 inside glBegin or without a context; such an answer is not kept, or the
+   * index colours of the whole session would wrap. */
+  static int bits = 0;
+  if (bits <= 0) {
     GLint r = 0, g = 0, b = 0, aux = 0;
     glGetIntegerv(GL_RED_BITS, &r);
     glGetIntegerv(GL_GREEN_BITS, &g);

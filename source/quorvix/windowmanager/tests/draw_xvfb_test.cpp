@@ -184,6 +184,20 @@ TEST_F(GLWindow, SubWindowSetsViewportAndItsPixelProjection)
   EXPECT_EQ(wm_subwindow_add(win, &rect), 3) << "ids follow the largest open one";
 }
 
+TEST_F(GLWindow, ColourDepthAskedInsideABeginIsAskedAgainLater)
+{
+  wmSubWindowSetWhole(win, screen.mainwin);
+  glBegin(GL_POINTS);
+  (void)wm_framebuffer_color_bits();
+  glEnd();
+  GLint r = 0, g = 0, b = 0;
+  glGetIntegerv(GL_RED_BITS, &r);
+  glGetIntegerv(GL_GREEN_BITS, &g);
+  glGetIntegerv(GL_BLUE_BITS, &b);
+  ASSERT_GT(r + g + b, 0);
+  EXPECT_EQ(wm_framebuffer_color_bits(), int(r + g + b));
+}
+
 TEST_F(GLWindow, PickedIndexReadsBackFromTheFrameBuffer)
 {
   wmSubWindowSetWhole(win, screen.mainwin);
