@@ -132,6 +132,31 @@ bool managed(Display *display)
   return alive;
 }
 
+/* A manager that names itself may still not map new windows (seen under heavy load after a
+ * restart: the manager idles while a client's window stays unmapped). A probe window that
+ * gets mapped is the proof. */
+bool maps_windows(Display *display, int timeout_ms)
+{
+  const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0,
+                                           0);
+  XSelectInput(display, probe, StructureNotifyMask);
+  XMapWindow(display, probe);
+  XFlush(display);
+  bool mapped = false;
+  XEvent event;
+  for (int waited = 0; waited <= timeout_ms && !mapped; waited += 10) {
+    while (!mapped && XCheckTypedWindowEvent(display, probe, MapNotify, &event)) {
+      mapped = true;
+    }
+    if (!mapped) {
+      usleep(10000);
+    }
+  }
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return mapped;
+}
+
 } // namespace
 
 bool QV_xvfb_start(std::string *reason)
@@ -224,31 +249,41 @@ bool QV_xvfb_window_manager(bool running, std::string *reason)
   const std::string log = "/tmp/qv_openbox_" + std::to_string(getpid()) + ".log";
   server.logs[1] = log;
   const char *argv[] = {"openbox", "--sm-disable", nullptr};
-  server.openbox = spawn(argv, log.c_str(), reason);
-  if (server.openbox == 0) {
-    return false;
-  }
   Display *display = XOpenDisplay(server.display.c_str());
   if (display == nullptr) {
     *reason = "cannot connect to " + server.display;
-    Server::stop(server.openbox);
     return false;
   }
   bool up = false;
-  for (int i = 0; i < 1000 && !up; i++) {
-    up = managed(display);
-    if (!up) {
-      if (waitpid(server.openbox, nullptr, WNOHANG) == server.openbox) {
-        server.openbox = 0;
-        break;
+  for (int attempt = 0; attempt < 3 && !up; attempt++) {
+    server.openbox = spawn(argv, log.c_str(), reason);
+    if (server.openbox == 0) {
+      XCloseDisplay(display);
+      return false;
+    }
+    for (int i = 0; i < 1000 && !up; i++) {
+      up = managed(display);
+      if (!up) {
+        if (waitpid(server.openbox, nullptr, WNOHANG) == server.openbox) {
+          server.openbox = 0;
+          break;
+        }
+        usleep(10000);
       }
-      usleep(10000);
+    }
+    if (up && !maps_windows(display, 5000)) {
+      up = false;
+    }
+    if (!up) {
+      Server::stop(server.openbox);
+      for (int i = 0; i < 300 && managed(display); i++) {
+        usleep(10000);
+      }
     }
   }
   XCloseDisplay(display);
   if (!up) {
     *reason = "openbox did not manage the screen (see " + log + ")";
-    Server::stop(server.openbox);
     return false;
   }
   return true;

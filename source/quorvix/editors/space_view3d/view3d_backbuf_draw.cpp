@@ -192,6 +192,8 @@ static void view3d_backbuf_paint_faces_draw(Scene *scene, View3D *v3d, Object *o
   if (!dm) {
     return;
   }
+  /* Hit sets are sized from these ranges: painted faces hold 1..face count and nothing more. */
+  backbuf_edge_offset = backbuf_vert_offset = backbuf_end_offset = unsigned(me->totface) + 1;
   glColor3ub(0, 0, 0);
   if (dm->drawMappedSolid) {
     dm->drawMappedSolid(dm,

@@ -166,9 +166,11 @@ struct PopupWindow : testing::Test {
     QKE_userdef = saved_userdef;
   }
 
-  bool pump(const std::function<bool()> &done)
+  /* A loaded machine can take seconds to deliver an XTest event or a tooltip timer; only a
+   * failing wait runs to the deadline. */
+  bool pump(const std::function<bool()> &done, int timeout_ms = 20000)
   {
-    for (int i = 0; i < 300; i++) {
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
       WSYS_api_events_process(WSYS_api_system_create(), 0);
       WSYS_api_events_dispatch(WSYS_api_system_create());
       WM_events_handle(C);

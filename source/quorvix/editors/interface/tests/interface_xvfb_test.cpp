@@ -81,9 +81,10 @@ struct ToggleWindow : testing::Test {
     QKE_userdef = saved_userdef;
   }
 
-  bool pump(const std::function<bool()> &done)
+  /* Only a failing wait runs to the deadline; a loaded machine can be slow to deliver. */
+  bool pump(const std::function<bool()> &done, int timeout_ms = 20000)
   {
-    for (int i = 0; i < 300; i++) {
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
       WSYS_api_events_process(WSYS_api_system_create(), 0);
       WSYS_api_events_dispatch(WSYS_api_system_create());
       WM_events_handle(C);
@@ -145,7 +146,7 @@ TEST_F(ToggleWindow, ClickedToggleFlipsWithOneUndoPush)
   XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);
   EXPECT_TRUE(pump([&] { return flags != 0; }));
-  pump([] { return false; });
+  pump([] { return false; }, 3000);
   EXPECT_EQ(flags, 0x2);
   EXPECT_EQ(QVI_list_count(QKE_undo_stack()) - undo_steps, 1);
   XCloseDisplay(display);

@@ -427,6 +427,7 @@ TEST_F(BackbufGLTest, PaintedFacesAreNumberedFromOneAndMaskedFacesHideWhenHidden
     glLoadMatrixf(&rv3d.viewmat[0][0]);
     EXPECT_EQ(ED_view3d_backbuf_sample(&vc, left[0], left[1]), 1u) << c.what;
     EXPECT_EQ(ED_view3d_backbuf_sample(&vc, right[0], right[1]), c.right_index) << c.what;
+    EXPECT_EQ(backbuf_end_offset, 3u) << "hit sets of painted faces cover 1..face count";
   }
 
   /* Out of paint mode no back-buffer is needed: it is not drawn and no longer counts as stale. */
