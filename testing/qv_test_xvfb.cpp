@@ -132,29 +132,33 @@ bool managed(Display *display)
   return alive;
 }
 
-/* A manager that names itself may still not map new windows (seen under heavy load after a
- * restart: the manager idles while a client's window stays unmapped). A probe window that
- * gets mapped is the proof. */
+/* A manager names itself before its start-up is over, and a window mapped in that gap is
+ * never managed: it stays unmapped for good (under load the gap is long enough for a test's
+ * first window). Only a probe window that does get mapped shows the manager handles new
+ * windows; each try uses a fresh probe, since a lost map request is not taken up later. */
 bool maps_windows(Display *display, int timeout_ms)
 {
-  const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0,
-                                           0);
-  XSelectInput(display, probe, StructureNotifyMask);
-  XMapWindow(display, probe);
-  XFlush(display);
-  bool mapped = false;
-  XEvent event;
-  for (int waited = 0; waited <= timeout_ms && !mapped; waited += 10) {
-    while (!mapped && XCheckTypedWindowEvent(display, probe, MapNotify, &event)) {
-      mapped = true;
+  for (int waited = 0; waited <= timeout_ms;) {
+    const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0,
+                                             0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    XMapWindow(display, probe);
+    XFlush(display);
+    bool mapped = false;
+    XEvent event;
+    for (int tried = 0; tried < 500 && !mapped; tried += 10, waited += 10) {
+      mapped = XCheckTypedWindowEvent(display, probe, MapNotify, &event);
+      if (!mapped) {
+        usleep(10000);
+      }
     }
-    if (!mapped) {
-      usleep(10000);
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    if (mapped) {
+      return true;
     }
   }
-  XDestroyWindow(display, probe);
-  XSync(display, False);
-  return mapped;
+  return false;
 }
 
 } // namespace
@@ -271,7 +275,7 @@ bool QV_xvfb_window_manager(bool running, std::string *reason)
         usleep(10000);
       }
     }
-    if (up && !maps_windows(display, 5000)) {
+    if (up && !maps_windows(display, 20000)) {
       up = false;
     }
     if (!up) {
