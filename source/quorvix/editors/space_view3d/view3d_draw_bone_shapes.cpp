@@ -1,6 +1,6 @@
 /* The shapes standing for one bone: joints, octahedra, sticks, B-bone boxes, envelopes and custom
- * shapes. Each is drawn in the bone's own space; the fixed shapes are display lists compiled on
- * first use and kept for the program's lifetime, sized by scaling the matrix. */
+ * shapes. Each is drawn in the bone's own space; the fixed shapes are sized by scaling the
+ * matrix. */
 #include "view3d_draw_armature.h"
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
@@ -37,24 +37,11 @@ void pick_name(int code)
   }
 }
 
-/* Compiles build into a list kept for the program's lifetime on first use, else replays it. */
-template <typename Fn> void display_list_draw(GLuint &list, Fn &&build)
+/* The fixed shapes are drawn immediately: replayed from GL lists they were lost in the window
+ * drawing (Mesa llvmpipe), crashed GL selection and leaked in GL feedback. */
+template <typename Fn> void shape_draw(Fn &&build)
 {
-  GLint render_mode = GL_RENDER;
-  glGetIntegerv(GL_RENDER_MODE, &render_mode);
-  if (render_mode != GL_RENDER) {
-    /* Mesa crashes replaying lists in selection mode and leaks doing so in feedback mode; the
-     * shapes are small. */
-    build();
-    return;
-  }
-  if (!list) {
-    list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    build();
-    glEndList();
-  }
-  glCallList(list);
+  build();
 }
 
 GLUquadric *quadric_new(GLenum style)
@@ -66,8 +53,7 @@ GLUquadric *quadric_new(GLenum style)
 
 void wire_joint_draw()
 {
-  static GLuint list = 0;
-  display_list_draw(list, [] {
+  shape_draw([] {
     GLUquadric *q = quadric_new(GLU_SILHOUETTE);
     gluDisk(q, 0.0, kJointRadius, 16, 1);
     glRotatef(90, 0, 1, 0);
@@ -80,8 +66,7 @@ void wire_joint_draw()
 
 void solid_joint_draw()
 {
-  static GLuint list = 0;
-  display_list_draw(list, [] {
+  shape_draw([] {
     GLUquadric *q = quadric_new(GLU_FILL);
     gluQuadricNormals(q, GLU_SMOOTH);
     gluSphere(q, kJointRadius, 8, 5);
@@ -94,8 +79,7 @@ constexpr float kOctCorners[6][3] = {{0, 0, 0},     {0.1f, 0.1f, 0.1f},  {0.1f, 
 
 void wire_octahedron_draw()
 {
-  static GLuint list = 0;
-  display_list_draw(list, [] {
+  shape_draw([] {
     static const int loop1[8] = {0, 1, 5, 3, 0, 4, 5, 2};
     static const int loop2[4] = {1, 2, 3, 4};
     glBegin(GL_LINE_LOOP);
@@ -123,8 +107,7 @@ void face_normal(const float a[3], const float b[3], const float c[3])
 
 void solid_octahedron_draw()
 {
-  static GLuint list = 0;
-  display_list_draw(list, [] {
+  shape_draw([] {
     static const int tris[8][3] = {{2, 1, 0}, {3, 2, 0}, {4, 3, 0}, {1, 4, 0},
                                    {5, 1, 2}, {5, 2, 3}, {5, 3, 4}, {5, 4, 1}};
     glBegin(GL_TRIANGLES);
@@ -143,8 +126,7 @@ constexpr float kBoxCorners[8][3] = {{-1, 0, -1}, {-1, 0, 1}, {-1, 1, 1}, {-1, 1
 
 void wire_box_draw()
 {
-  static GLuint list = 0;
-  display_list_draw(list, [] {
+  shape_draw([] {
     static const int strip[10] = {0, 1, 2, 3, 0, 4, 5, 6, 7, 4};
     static const int lines[6] = {1, 5, 2, 6, 3, 7};
     glBegin(GL_LINE_STRIP);
@@ -162,8 +144,7 @@ void wire_box_draw()
 
 void solid_box_draw()
 {
-  static GLuint list = 0;
-  display_list_draw(list, [] {
+  shape_draw([] {
     struct Face {
       float n[3];
       int v[4];
