@@ -52,6 +52,8 @@ enum { PANEL_STATE_DRAG = 0, PANEL_STATE_SCALE = 1, PANEL_STATE_ANIMATE = 3, PAN
 struct uiHandlePanelData {
   int state;
   struct wmTimer *anim_timer;
+  /* Owns anim_timer and the windows the panel's handler is registered in. */
+  struct wmWindowManager *wm;
   double start_time;
   int start_mx, start_my;
   int start_ofsx, start_ofsy, start_sizex, start_sizey;

@@ -422,8 +422,8 @@ void state_set(bContext *C, ARegion *region, Panel *panel, int state, bool from_
     panel->flag |= PANEL_SELECTED;
   }
   if (data && data->anim_timer) {
-    if (wm) {
-      WM_window_timer_remove(wm, win, data->anim_timer);
+    if (data->wm) {
+      WM_window_timer_remove(data->wm, win, data->anim_timer);
     }
     data->anim_timer = nullptr;
   }
@@ -438,6 +438,7 @@ void state_set(bContext *C, ARegion *region, Panel *panel, int state, bool from_
     if (!data) {
       data = MEM_calloc_struct<uiHandlePanelData>("uiHandlePanelData");
       panel->activedata = data;
+      data->wm = wm;
       if (win) {
         WM_ui_handler_add(C, &win->modalhandlers, panel_handler, panel_handler_remove, panel);
       }
@@ -539,9 +540,13 @@ void panel_animate_step(bContext *C, ARegion *region, Panel *panel)
 int panel_handler(bContext *C, const wmEvent *event, void *userdata)
 {
   auto *panel = static_cast<Panel *>(userdata);
-  auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
+  /* The panel may have been freed with its region: only a found panel may be read. */
   ARegion *region = panel_region_find(C, panel);
-  if (!data || !region) {
+  if (!region) {
+    return HANDLER_PASS;
+  }
+  auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
+  if (!data) {
     return HANDLER_PASS;
   }
   ScrArea *area = region_area(C, region);
@@ -569,14 +574,9 @@ int panel_handler(bContext *C, const wmEvent *event, void *userdata)
 void panel_handler_remove(bContext *C, void *userdata)
 {
   auto *panel = static_cast<Panel *>(userdata);
-  ARegion *region = panel_region_find(C, panel);
-  if (region) {
+  /* A panel not found may be freed; freeing its panels released its handling already. */
+  if (ARegion *region = panel_region_find(C, panel)) {
     state_set(C, region, panel, PANEL_STATE_EXIT, true);
-  }
-  else if (panel->activedata) {
-    /* The panel's region is gone from the screen: only the handling record is left to free. */
-    MEM_free_block(panel->activedata);
-    panel->activedata = nullptr;
   }
 }
 
@@ -599,13 +599,28 @@ bool panel_handler_running(const bContext *C, const Panel *panel)
 void panel_handling_drop(const bContext *C, Panel *panel)
 {
   auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
-  wmWindowManager *wm = CTX_get_window_manager(C);
-  if (data->anim_timer && wm) {
-    WM_window_timer_remove(wm, CTX_get_window(C), data->anim_timer);
+  if (data->anim_timer && data->wm) {
+    WM_window_timer_remove(data->wm, CTX_get_window(C), data->anim_timer);
   }
   MEM_free_block(data);
   panel->activedata = nullptr;
   panel->flag &= short(~(PANEL_SELECTED | PANEL_OVERLAP));
+}
+
+/* The panel is about to be freed with its region: its handler must never reach it again. */
+void panel_handling_free(Panel *panel)
+{
+  auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
+  if (wmWindowManager *wm = data->wm) {
+    if (data->anim_timer) {
+      WM_window_timer_remove(wm, nullptr, data->anim_timer);
+    }
+    for (auto *win = first<wmWindow>(wm->windows); win; win = win->next) {
+      WM_ui_handler_remove(&win->modalhandlers, panel_handler, panel_handler_remove, panel);
+    }
+  }
+  MEM_free_block(data);
+  panel->activedata = nullptr;
 }
 
 void header_toggle_or_drag(bContext *C, ARegion *region, uiBlock *block, const wmEvent *event,
@@ -966,4 +981,5 @@ void UI_panel_hooks_install(void)
   UI_hooks.panel_event = [](bContext *C, ARegion *region, const wmEvent *event) {
     return ui_panel_region_handler(C, region, event);
   };
+  QKE_screen_hooks.panel_handling_free = panel_handling_free;
 }

@@ -33,6 +33,13 @@ struct QKE_TypeExtension {
   void (*free)(void *data);
 };
 
+/* Filled by the interface, which owns a panel's activedata. panel_handling_free: ends the drag
+ * or animation handling of a panel about to be freed, with its timer and handler. */
+struct QKE_ScreenHooks {
+  void (*panel_handling_free)(Panel *panel);
+};
+extern QKE_ScreenHooks QKE_screen_hooks;
+
 struct PanelType {
   PanelType *next, *prev;
   char idname[64];

@@ -17,6 +17,8 @@
 
 static ListBase qke_spacetypes = {nullptr, nullptr};
 
+QKE_ScreenHooks QKE_screen_hooks = {};
+
 /* Registry. */
 
 void QKE_spacetype_free(SpaceType *st)
@@ -177,6 +179,11 @@ void QKE_region_free_data(SpaceType *st, ARegion *region)
   if (region->v2d.tab_offset) {
     MEM_free_block(region->v2d.tab_offset);
     region->v2d.tab_offset = nullptr;
+  }
+  for (Panel *panel = static_cast<Panel *>(region->panels.first); panel; panel = panel->next) {
+    if (panel->activedata && QKE_screen_hooks.panel_handling_free) {
+      QKE_screen_hooks.panel_handling_free(panel);
+    }
   }
   QVI_list_free_links(&region->panels);
 }

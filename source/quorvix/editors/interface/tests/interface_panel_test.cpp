@@ -122,6 +122,16 @@ struct PanelTest : public InterfaceHandlerTest {
     return {int(bx), int(by)};
   }
 
+  /* A drag begun on the header of the tool shelf's only panel; the press point. */
+  std::pair<int, int> drag_begun()
+  {
+    tool_shelf();
+    redraw({{&first_type, 60}});
+    const auto point = window_point(first_type, 10, panel_of(first_type)->sizey + 10);
+    send(LEFTMOUSE, WM_EVENT_PRESS, point.first, point.second);
+    return point;
+  }
+
   uiHandlePanelData *handling(const PanelType &type)
   {
     return static_cast<uiHandlePanelData *>(panel_of(type)->activedata);
@@ -443,11 +453,8 @@ namespace {
 TEST_F(PanelTest, HandlingLeftBehindByTheWindowManagerIsDropped)
 {
   /* Switching screens removes the window's handlers of the old areas without ending them. */
-  tool_shelf();
-  redraw({{&first_type, 60}});
+  auto [x, y] = drag_begun();
   Panel *panel = panel_of(first_type);
-  auto [x, y] = window_point(first_type, 10, panel->sizey + 10);
-  send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
   ASSERT_NE(handling(first_type), nullptr);
   WM_handlers_remove_for_area(&win.modalhandlers, &area);
   ASSERT_EQ(win.modalhandlers.first, nullptr);
@@ -459,6 +466,51 @@ TEST_F(PanelTest, HandlingLeftBehindByTheWindowManagerIsDropped)
   send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
   ASSERT_NE(handling(first_type), nullptr) << "the next drag starts afresh";
   EXPECT_EQ(handling(first_type)->state, PANEL_STATE_DRAG);
+  EXPECT_NE(win.modalhandlers.first, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelTest, FreeingTheRegionsPanelsEndsTheirHandling)
+{
+  /* An area closed or a document loaded mid-drag frees the panels under a live handler. */
+  auto [x, y] = drag_begun();
+  ASSERT_NE(handling(first_type), nullptr);
+  ASSERT_NE(wm.timers.first, nullptr);
+  uiBlocksFreeInactive(C, &region.uiblocks);
+  for (uiBlock *b = static_cast<uiBlock *>(region.uiblocks.first); b; b = b->next) {
+    b->panel = nullptr;
+  }
+
+  QKE_region_free_data(nullptr, &region);
+  EXPECT_EQ(region.panels.first, nullptr);
+  EXPECT_EQ(wm.timers.first, nullptr) << "the drag's timer would keep waking the window";
+  send(MOUSEMOVE, WM_EVENT_NOTHING, x + 20, y);
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+}
+
+TEST_F(PanelTest, AHandlerWhosePanelIsGoneNeitherReadsNorFreesIt)
+{
+  auto [x, y] = drag_begun();
+  Panel *panel = panel_of(first_type);
+  ASSERT_NE(handling(first_type), nullptr);
+  for (uiBlock *b = static_cast<uiBlock *>(region.uiblocks.first); b; b = b->next) {
+    b->panel = nullptr;
+  }
+  /* Freed behind the handler's back: a region type's own free reaching no hook. */
+  auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
+  if (data->anim_timer) {
+    WM_window_timer_remove(&wm, &win, data->anim_timer);
+  }
+  MEM_free_block(data);
+  QVI_list_unlink(&region.panels, panel);
+  MEM_free_block(panel);
+
+  send(MOUSEMOVE, WM_EVENT_NOTHING, x + 20, y);
+  send(LEFTMOUSE, WM_EVENT_RELEASE, x + 20, y);
+  /* Tear-down releases the handler, which must not free through the dead panel. */
   EXPECT_NE(win.modalhandlers.first, nullptr);
 }
 
