@@ -299,6 +299,23 @@ protected:
     }
   }
 
+  /* Reads again until two reads agree. */
+  void settle(Window window, Shot *shot)
+  {
+    for (auto until = std::chrono::steady_clock::now() + 15s;
+         std::chrono::steady_clock::now() < until;) {
+      std::this_thread::sleep_for(300ms);
+      Shot again;
+      if (read_window(display, window, &again) && again.width == shot->width &&
+          again.pixels == shot->pixels) {
+        break;
+      }
+      if (again.width > 0) {
+        *shot = std::move(again);
+      }
+    }
+  }
+
   /* The window once its 3D view shows its background; box is the main region. */
   void shoot(Shot *shot, rcti *box, const char *png_name)
   {
@@ -309,19 +326,8 @@ protected:
       if (read_window(display, window, shot)) {
         *box = background_box(*shot, BACK);
         if (box->xmax - box->xmin > 200 && box->ymax - box->ymin > 200) {
-          /* Until two reads agree, so the first draw's lights and objects are in. */
-          for (auto settle = std::chrono::steady_clock::now() + 15s;
-               std::chrono::steady_clock::now() < settle;) {
-            std::this_thread::sleep_for(300ms);
-            Shot again;
-            if (read_window(display, window, &again) && again.width == shot->width &&
-                again.pixels == shot->pixels) {
-              break;
-            }
-            if (again.width > 0) {
-              *shot = std::move(again);
-            }
-          }
+          /* The first draw's lights and objects are in. */
+          settle(window, shot);
           *box = background_box(*shot, BACK);
           break;
         }
@@ -607,13 +613,20 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
   std::this_thread::sleep_for(200ms);
   XTestFakeButtonEvent(display, 2, False, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(500ms);
 
+  /* A slow program may not have redrawn yet: the frame before the drag is no "after". */
   Shot after;
-  shoot(&after, &box, "view3d_navigate_after.png");
-  if (HasFatalFailure()) {
-    return;
+  bool redrawn = false;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !redrawn && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+    redrawn = read_window(display, window, &after) && after.width == before.width &&
+              after.height == before.height && after.pixels != before.pixels;
   }
+  if (redrawn) {
+    settle(window, &after); /* the drag's last step is drawn */
+  }
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_navigate_after.png");
+  ASSERT_TRUE(redrawn) << "the window never changed after the drag";
   const CubePixels c1 = cube_pixels(after, outline1, outline0);
   ASSERT_GT(c1.count, 500) << "the cube is on screen after the drag";
   const auto m0 = outline_centre(outline0), m1 = outline_centre(outline1);
