@@ -14,6 +14,7 @@
 
 #include <GL/gl.h>
 
+#include <climits>
 #include <cstddef>
 
 namespace {
@@ -340,20 +341,38 @@ void view3d_displist_shaded_draw(ListBase *list, Object *ob)
 
 void view3d_point_array_draw(int draw_as, int count, int dt, int select)
 {
+  size_t per_point = 1;
   switch (draw_as) {
     case kPartDrawCross:
     case kPartDrawAxis:
-      glDrawArrays(GL_LINES, 0, 6 * count);
+      per_point = 6;
       break;
     case kPartDrawLine:
-      glDrawArrays(GL_LINES, 0, 2 * count);
+      per_point = 2;
+      break;
+    case kPartDrawBillboard:
+      per_point = 4;
+      break;
+    default:
+      break;
+  }
+  /* A count whose vertex total leaves GLsizei would wrap into a wrong or negative draw. */
+  if (count <= 0 || per_point * size_t(count) > size_t(INT_MAX)) {
+    return;
+  }
+  const GLsizei total = GLsizei(per_point * size_t(count));
+  switch (draw_as) {
+    case kPartDrawCross:
+    case kPartDrawAxis:
+    case kPartDrawLine:
+      glDrawArrays(GL_LINES, 0, total);
       break;
     case kPartDrawBillboard:
       glPolygonMode(GL_FRONT_AND_BACK, (dt <= OB_WIRE || select) ? GL_LINE : GL_FILL);
-      glDrawArrays(GL_QUADS, 0, 4 * count);
+      glDrawArrays(GL_QUADS, 0, total);
       break;
     default:
-      glDrawArrays(GL_POINTS, 0, count);
+      glDrawArrays(GL_POINTS, 0, total);
       break;
   }
 }

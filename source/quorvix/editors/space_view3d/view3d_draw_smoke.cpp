@@ -14,6 +14,7 @@
 #include "scene_types.h"
 #include "view3d_types.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -181,10 +182,14 @@ void view3d_smoke_volume_draw(Scene * /*scene*/, RegionView3D *rv3d, View3D * /*
                    std::fabs(n[2]) * size[2];
   auto *points = static_cast<float(*)[3]>(
       MEM_alloc_block_zeroed(sizeof(float[3]) * 12, "smoke_points_preview"));
-  for (int k = 0; kSliceSpacing * float(k) <= ds; k++) {
+  /* Slices closer than an eighth of a voxel along the grid's diagonal sample the same texels:
+   * a huge domain is cut into that many, so one redraw stays bounded. */
+  const float max_slices = 8.0f * (float(res[0]) + float(res[1]) + float(res[2]));
+  const float spacing = std::max(kSliceSpacing, ds / max_slices);
+  for (int k = 0; spacing * float(k) <= ds; k++) {
     float p[3];
     for (int c = 0; c < 3; c++) {
-      p[c] = corners[start][c] - n[c] * (ds - kSliceSpacing * float(k));
+      p[c] = corners[start][c] - n[c] * (ds - spacing * float(k));
     }
     const float d = QVI_v3_dot(p, n);
     const int count = smoke_slice_edges_intersect(points, n[0], n[1], n[2], -d, edges);

@@ -41,6 +41,7 @@
 #include "screen_types.h"
 #include "view3d_types.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 
@@ -844,6 +845,15 @@ static int view3d_border_select_exec(bContext *C, wmOperator *op)
   return view3d_border_select(C, &vc, &rect, select, extend);
 }
 
+/* Script-given path points: out of the short range the conversion would be undefined. */
+static short short_clamped(float v)
+{
+  if (!(v > float(SHRT_MIN))) {
+    return SHRT_MIN;
+  }
+  return v < float(SHRT_MAX) ? short(v) : SHRT_MAX;
+}
+
 static int view3d_lasso_select_exec(bContext *C, wmOperator *op)
 {
   short points[LASSO_MAX_POINTS][2];
@@ -853,8 +863,8 @@ static int view3d_lasso_select_exec(bContext *C, wmOperator *op)
   for (; iter.valid && count < LASSO_MAX_POINTS; RNA_property_collection_advance(&iter)) {
     float loc[2] = {0.0f, 0.0f};
     RNA_float_get_array(&iter.ptr, "loc", loc);
-    points[count][0] = short(loc[0]);
-    points[count][1] = short(loc[1]);
+    points[count][0] = short_clamped(loc[0]);
+    points[count][1] = short_clamped(loc[1]);
     count++;
   }
   RNA_property_collection_finish(&iter);
@@ -871,8 +881,10 @@ static int view3d_lasso_select_exec(bContext *C, wmOperator *op)
 
 static int view3d_circle_select_exec(bContext *C, wmOperator *op)
 {
-  const int x = RNA_int_get(op->ptr, "x"), y = RNA_int_get(op->ptr, "y");
-  const int radius = RNA_int_get(op->ptr, "radius");
+  /* Kept where x +- radius and the mask's pixel arithmetic stay within int. */
+  const int x = std::clamp(RNA_int_get(op->ptr, "x"), SHRT_MIN, SHRT_MAX);
+  const int y = std::clamp(RNA_int_get(op->ptr, "y"), SHRT_MIN, SHRT_MAX);
+  const int radius = std::clamp(RNA_int_get(op->ptr, "radius"), 0, SHRT_MAX);
   const int select = RNA_int_get(op->ptr, "gesture_mode") == GESTURE_MODAL_SELECT;
   ViewContext3D vc;
   Object *obedit = CTX_get_edit_object(C);
@@ -951,8 +963,7 @@ static void VIEW3D_OT_select_circle(wmOperatorType *ot)
   ot->flag = OPTYPE_UNDO;
   RNA_def_int_prop(ot->props_struct, "x", 0, INT_MIN, INT_MAX, "X", "", INT_MIN, INT_MAX);
   RNA_def_int_prop(ot->props_struct, "y", 0, INT_MIN, INT_MAX, "Y", "", INT_MIN, INT_MAX);
-  RNA_def_int_prop(ot->props_struct, "radius", 0, INT_MIN, INT_MAX, "Radius", "", INT_MIN,
-                   INT_MAX);
+  RNA_def_int_prop(ot->props_struct, "radius", 0, 0, SHRT_MAX, "Radius", "", 0, SHRT_MAX);
   RNA_def_int_prop(ot->props_struct, "gesture_mode", 0, INT_MIN, INT_MAX, "Event Type", "",
                    INT_MIN, INT_MAX);
 }

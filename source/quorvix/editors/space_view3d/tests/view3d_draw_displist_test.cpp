@@ -190,4 +190,26 @@ TEST_F(DisplistDrawTest, PointArraysSendTheVerticesOfEachStyle)
   glDisableClientState(GL_VERTEX_ARRAY);
 }
 
+TEST_F(DisplistDrawTest, PointCountsOutsideTheVertexRangeDrawNothing)
+{
+  std::vector<float> verts(3 * 4 * 6, 0.0f);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, verts.data());
+  struct Case {
+    int draw_as, count;
+  };
+  /* Each total past INT_MAX wraps to a negative draw count. */
+  const Case cases[] = {{3, 0x40000000}, {4, 0x40000000}, {5, 0x50000000},
+                        {9, 0x30000000}, {1, -1},         {9, -2}};
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  for (const Case &c : cases) {
+    const Sent s = sent_by([&] { view3d_point_array_draw(c.draw_as, c.count, OB_SOLID, 0); });
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << c.draw_as << " " << c.count;
+    EXPECT_TRUE(s.segments.empty() && s.polygons.empty() && s.points.empty()) << c.draw_as;
+  }
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 }  // namespace

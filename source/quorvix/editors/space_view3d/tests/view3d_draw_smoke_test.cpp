@@ -123,9 +123,10 @@ protected:
     }
     SmokeDrawTest::TearDown();
   }
-  Slices draw(const int res[3], GPUTexture *density)
+  Slices draw(const int res[3], GPUTexture *density, float half_size = 1.0f)
   {
-    const float min[3] = {-1, -1, -1}, max[3] = {1, 1, 1};
+    const float min[3] = {-half_size, -half_size, -half_size};
+    const float max[3] = {half_size, half_size, half_size};
     Slices s = slices_of([&] {
       view3d_smoke_volume_draw(scene, &rv3d, &v3d, nullptr, density, min, max, res, 0.1f,
                                nullptr);
@@ -144,6 +145,24 @@ TEST_F(SmokeVolumeTest, ViewAlongABoxAxisStillSlices)
   EXPECT_GT(s.polygons, 10);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(SmokeVolumeTest, AHugeDomainIsCutIntoBoundedSlices)
+{
+  /* At the fixed spacing this domain would take 400000 slices a redraw. */
+  const int res[3] = {2, 2, 2};
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(-3e4, 3e4, -3e4, 3e4, -3e4, 3e4); /* every slice stays in view */
+  glMatrixMode(GL_MODELVIEW);
+  const Slices s = draw(res, tex, 10000.0f);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  EXPECT_GT(s.polygons, 10);
+  /* Feedback may report a slice as up to four triangles. */
+  EXPECT_LE(s.polygons, 4 * (8 * (2 + 2 + 2) + 1));
 }
 
 TEST_F(SmokeVolumeTest, PaddedTexturesAreSampledOnlyOverTheGrid)

@@ -9,6 +9,7 @@
 #include "ED_view3d_select.h"
 
 #include "MEM_guardedalloc.h"
+#include "WM_gesture_api.h"
 #include "QKE_curve.h"
 #include "QKE_editbone.h"
 #include "QVI_listbase.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -425,6 +427,54 @@ TEST_F(AreaSelectOperators, ALassoOfFewerThanTwoPointsPassesTheEventOn)
                   }),
               c.result)
         << points;
+  }
+}
+
+/* ---- Operators: script-given circles ---- */
+
+/* One object whose origin lands on region pixel (200, 150). */
+class CircleSelectOperatorTest : public ViewFixture
+{
+protected:
+  Object ob{};
+  Base base{};
+
+  void SetUp() override
+  {
+    ViewFixture::SetUp();
+    QVI_m4_identity(ob.obmat);
+    base.object = &ob;
+    base.lay = 1;
+    QVI_list_push_back(&scene.base, &base);
+  }
+  void TearDown() override
+  {
+    QVI_list_unlink(&scene.base, &base);
+    ViewFixture::TearDown();
+  }
+};
+
+TEST_F(CircleSelectOperatorTest, RadiusAndCentreAreKeptInRange)
+{
+  struct Case {
+    const char *what;
+    int x, y, radius;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"radius reaching the origin", 195, 150, 10, true},
+      {"a negative radius is no circle", 200, 150, -10, false},
+      {"the largest radius, its centre held at the range's end", INT_MAX, 150, INT_MAX, true},
+  };
+  for (const Case &c : cases) {
+    ED_object_base_select_set(&base, 0);
+    run("VIEW3D_OT_select_circle", [&](PointerRNA *ptr) {
+      RNA_int_set(ptr, "x", c.x);
+      RNA_int_set(ptr, "y", c.y);
+      RNA_int_set(ptr, "radius", c.radius);
+      RNA_int_set(ptr, "gesture_mode", GESTURE_MODAL_SELECT);
+    });
+    EXPECT_EQ((base.flag & BA_SELECT) != 0, c.selected) << c.what;
   }
 }
 
