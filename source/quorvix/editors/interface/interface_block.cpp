@@ -8,6 +8,7 @@
 #include "UI_number_drag.h"
 #include "UI_panel.h"
 #include "UI_context_menu.h"
+#include "UI_ops.h"
 #include "UI_color_edit.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
@@ -443,6 +444,7 @@ void UI_startup(void)
   UI_tooltip_hooks_install();
   UI_search_hooks_install();
   UI_context_menu_hooks_install();
+  UI_ops_hooks_install();
   UI_resources_init();
 }
 
