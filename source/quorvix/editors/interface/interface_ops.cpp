@@ -123,6 +123,14 @@ int eyedropper_cancel(bContext *C, wmOperator *op)
   return OPERATOR_CANCELLED;
 }
 
+/* The property of the context region's active button. */
+struct HoveredProperty {
+  PointerRNA ptr = {};
+  PropertyRNA *prop = nullptr;
+  int index = 0;
+  explicit HoveredProperty(bContext *C) { uiContextActiveButtonProperty(C, &ptr, &prop, &index); }
+};
+
 bool window_poll(bContext *C) { return CTX_get_window(C) != nullptr; }
 
 void define_eyedropper(wmOperatorType *ot)
@@ -156,10 +164,9 @@ void define_reset_default_theme(wmOperatorType *ot)
 
 int copy_data_path_exec(bContext *C, wmOperator * /*op*/)
 {
-  PointerRNA ptr = {};
-  PropertyRNA *prop = nullptr;
-  int index = 0;
-  uiContextActiveButtonProperty(C, &ptr, &prop, &index);
+  HoveredProperty hovered(C);
+  PointerRNA &ptr = hovered.ptr;
+  PropertyRNA *prop = hovered.prop;
   if (ptr.owner_id && ptr.data && prop) {
     if (char *path = RNA_path_from_id_to_property_build(&ptr, prop)) {
       WM_clipboard_text_set(path, 0);
@@ -180,20 +187,19 @@ void define_copy_data_path(wmOperatorType *ot)
 
 bool reset_default_poll(bContext *C)
 {
-  PointerRNA ptr = {};
-  PropertyRNA *prop = nullptr;
-  int index = 0;
-  uiContextActiveButtonProperty(C, &ptr, &prop, &index);
+  HoveredProperty hovered(C);
+  PointerRNA &ptr = hovered.ptr;
+  PropertyRNA *prop = hovered.prop;
   return ptr.data && prop && RNA_property_is_editable(&ptr, prop);
 }
 
 int reset_default_exec(bContext *C, wmOperator *op)
 {
-  PointerRNA ptr = {};
-  PropertyRNA *prop = nullptr;
-  int index = 0;
   const bool all = RNA_boolean_get(op->ptr, "all") != 0;
-  uiContextActiveButtonProperty(C, &ptr, &prop, &index);
+  HoveredProperty hovered(C);
+  PointerRNA &ptr = hovered.ptr;
+  PropertyRNA *prop = hovered.prop;
+  const int index = hovered.index;
   if (!ptr.data || !prop || !RNA_property_is_editable(&ptr, prop)) {
     return OPERATOR_CANCELLED;
   }
@@ -236,10 +242,9 @@ int for_other_editable(ListBase *list, const PointerRNA *ptr, PropertyRNA *prop,
 
 bool copy_to_selected_poll(bContext *C)
 {
-  PointerRNA ptr = {};
-  PropertyRNA *prop = nullptr;
-  int index = 0;
-  uiContextActiveButtonProperty(C, &ptr, &prop, &index);
+  HoveredProperty hovered(C);
+  PointerRNA &ptr = hovered.ptr;
+  PropertyRNA *prop = hovered.prop;
   if (!ptr.data || !prop) {
     return false;
   }
@@ -254,11 +259,11 @@ bool copy_to_selected_poll(bContext *C)
 
 int copy_to_selected_exec(bContext *C, wmOperator *op)
 {
-  PointerRNA ptr = {};
-  PropertyRNA *prop = nullptr;
-  int index = 0;
   const bool all = RNA_boolean_get(op->ptr, "all") != 0;
-  uiContextActiveButtonProperty(C, &ptr, &prop, &index);
+  HoveredProperty hovered(C);
+  PointerRNA &ptr = hovered.ptr;
+  PropertyRNA *prop = hovered.prop;
+  const int index = hovered.index;
   ListBase list = {};
   if (!ptr.data || !prop || !uiSelectedDataList(C, &ptr, &list)) {
     return OPERATOR_CANCELLED;
