@@ -54,7 +54,11 @@ class InterfaceOpsTest : public InterfaceHandlerTest {
     g_selected_count = 0;
     CTX_set_window_manager(C, &wm);
     WM_operator_stack_empty(C);
-    WM_operatortypes_free_all();
+    for (const char *name : {"UI_OT_eyedropper", "UI_OT_reset_default_theme",
+                             "UI_OT_copy_data_path_button", "UI_OT_reset_default_button",
+                             "UI_OT_copy_to_selected_button"}) {
+      WM_operatortype_unregister(name);
+    }
     InterfaceHandlerTest::TearDown();
   }
 
