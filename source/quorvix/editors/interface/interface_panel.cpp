@@ -158,7 +158,7 @@ bool closed_up(const Panel *panel) { return main_panel(panel)->flag & PANEL_CLOS
 bool closed_side(const Panel *panel) { return main_panel(panel)->flag & PANEL_CLOSED_X; }
 
 bool panel_handler_running(const bContext *C, const Panel *panel);
-void panel_handling_drop(const bContext *C, Panel *panel);
+void panel_handling_free(Panel *panel);
 
 }  // namespace
 
@@ -188,8 +188,9 @@ void uiPanelsBegin(const bContext *C, ARegion *region)
 {
   for (Panel *panel = first<Panel>(region->panels); panel; panel = panel->next) {
     panel->runtime_flag = (panel->runtime_flag & PANEL_ACTIVE) ? PANEL_WAS_ACTIVE : 0;
+    /* The window manager dropped the handler without ending the handling. */
     if (panel->activedata && !panel_handler_running(C, panel)) {
-      panel_handling_drop(C, panel);
+      panel_handling_free(panel);
     }
   }
 }
@@ -594,20 +595,7 @@ bool panel_handler_running(const bContext *C, const Panel *panel)
   return false;
 }
 
-/* The window manager dropped the panel's handler without ending its handling (the screen was
- * switched away): the record would otherwise block the panel's next drag and leak. */
-void panel_handling_drop(const bContext *C, Panel *panel)
-{
-  auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
-  if (data->anim_timer && data->wm) {
-    WM_window_timer_remove(data->wm, CTX_get_window(C), data->anim_timer);
-  }
-  MEM_free_block(data);
-  panel->activedata = nullptr;
-  panel->flag &= short(~(PANEL_SELECTED | PANEL_OVERLAP));
-}
-
-/* The panel is about to be freed with its region: its handler must never reach it again. */
+/* The panel is about to be freed or its region closes: its handler must never reach it again. */
 void panel_handling_free(Panel *panel)
 {
   auto *data = static_cast<uiHandlePanelData *>(panel->activedata);
@@ -621,6 +609,7 @@ void panel_handling_free(Panel *panel)
   }
   MEM_free_block(data);
   panel->activedata = nullptr;
+  panel->flag &= short(~(PANEL_SELECTED | PANEL_OVERLAP));
 }
 
 void header_toggle_or_drag(bContext *C, ARegion *region, uiBlock *block, const wmEvent *event,

@@ -228,6 +228,13 @@ void ED_region_close(bContext *C, ARegion *region)
   ARegion *previous = CTX_get_region(C);
   CTX_set_region(C, region);
   WM_handlers_release(C, &region->handlers);
+  /* A panel drag or animation cannot go on in a closed region; switching screens drops the
+   * panel's handler without ending it, which would leave its timer waking the window. */
+  for (auto *panel = first<Panel>(region->panels); panel; panel = panel->next) {
+    if (panel->activedata && QKE_screen_hooks.panel_handling_free) {
+      QKE_screen_hooks.panel_handling_free(panel);
+    }
+  }
   if (region->swinid) {
     if (wmWindow *win = CTX_get_window(C)) {
       wm_subwindow_close(win, region->swinid);

@@ -34,7 +34,8 @@ struct QKE_TypeExtension {
 };
 
 /* Filled by the interface, which owns a panel's activedata. panel_handling_free: ends the drag
- * or animation handling of a panel about to be freed, with its timer and handler. */
+ * or animation handling of a panel about to be freed or whose region closes, with its timer
+ * and handler. */
 struct QKE_ScreenHooks {
   void (*panel_handling_free)(Panel *panel);
 };

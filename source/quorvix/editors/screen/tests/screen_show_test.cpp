@@ -207,6 +207,34 @@ TEST_F(ScreenShow, SwitchingIgnoresScreensOfOtherWindowsAndPausesPlayback)
   a->animtimer = nullptr;
 }
 
+Panel *g_panel_ended = nullptr;
+
+TEST_F(ScreenShow, SwitchingAwayEndsThePanelHandlingOfItsRegions)
+{
+  /* The handler goes with the old screen's areas: its handling must end with it. */
+  bScreen *a = two_area_screen("A");
+  bScreen *b = two_area_screen("B");
+  show(a);
+  const QKE_ScreenHooks saved = QKE_screen_hooks;
+  QKE_screen_hooks.panel_handling_free = [](Panel *panel) {
+    g_panel_ended = panel;
+    panel->activedata = nullptr;
+  };
+  auto *area = static_cast<ScrArea *>(a->areabase.first);
+  auto *region = static_cast<ARegion *>(area->regionbase.first);
+  Panel panel = {};
+  int handling = 0;
+  panel.activedata = &handling;
+  QVI_list_push_back(&region->panels, &panel);
+  g_panel_ended = nullptr;
+  ED_screen_switch(C, b);
+  QVI_list_unlink(&region->panels, &panel);
+  QKE_screen_hooks = saved;
+  EXPECT_EQ(win.screen, b);
+  EXPECT_EQ(g_panel_ended, &panel);
+  EXPECT_EQ(panel.activedata, nullptr);
+}
+
 TEST_F(ScreenShow, ScreenListenerTagsRefreshAndRedraw)
 {
   bScreen *screen = two_area_screen("Layout");
