@@ -109,13 +109,13 @@ static void smooth_timer_remove(wmWindowManager *wm, wmWindow *win, RegionView3D
 void view3d_smooth_view_free(RegionView3D *rv3d)
 {
   if (rv3d->smooth_timer) {
-    /* The region goes without a context: remove the timer from whichever manager holds it. */
+    /* The region goes without a context: remove the timer from whichever manager holds it.
+     * Its window's release may have freed it already, so it is matched, never read. */
     Main *main = QKE_globals.main;
     for (wmWindowManager *wm =
              main ? static_cast<wmWindowManager *>(main->window_managers.first) : nullptr;
          wm; wm = static_cast<wmWindowManager *>(wm->id.next)) {
-      WM_window_timer_remove(wm, static_cast<wmTimer *>(rv3d->smooth_timer)->window,
-                             static_cast<wmTimer *>(rv3d->smooth_timer));
+      WM_window_timer_remove(wm, nullptr, static_cast<wmTimer *>(rv3d->smooth_timer));
     }
     rv3d->smooth_timer = nullptr;
   }

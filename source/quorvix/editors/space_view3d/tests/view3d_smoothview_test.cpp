@@ -180,6 +180,18 @@ TEST_F(SmoothView, FreeingTheMainRegionFreesItsTransitionAndTimer)
   EXPECT_EQ(freed.regiondata, nullptr);
   EXPECT_EQ(wm.timers.first, nullptr);
 
+  /* A closed window frees its timers first; the region keeps the stale pointer, which the
+   * region's free must not read (the sanitizer build sees it). */
+  view = MEM_calloc_struct<RegionView3D>("test region view");
+  view->dist = 10.0f;
+  QVI_quat_identity(view->viewquat);
+  freed.regiondata = view;
+  ED_view3d_smooth_view(C, nullptr, nullptr, nullptr, FRONT, nullptr, nullptr);
+  ASSERT_NE(view->smooth_timer, nullptr);
+  WM_window_timer_remove(&wm, nullptr, static_cast<wmTimer *>(view->smooth_timer));
+  QKE_region_free_data(QKE_spacetype_find_by_id(SPACE_VIEW3D), &freed);
+  EXPECT_EQ(freed.regiondata, nullptr);
+
   CTX_set_region(C, &region);
   QKE_globals.main = saved_main;
   QKE_spacetypes_free();
