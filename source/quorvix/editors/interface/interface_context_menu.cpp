@@ -16,6 +16,7 @@
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 #include "interface_intern.h"
+#include "texture_types.h"
 #include "windowmanager_types.h"
 
 #include <cmath>
@@ -44,6 +45,9 @@ void clipboard_first_line(char *buf)
 }
 
 bool has_value_source(const uiBut *but) { return but->data || but->prop_ref; }
+
+/* The last colour band copied, for the whole run of the program; tot 0 until a copy. */
+ColorBand colorband_buffer = {};
 
 }  // namespace
 
@@ -122,6 +126,24 @@ void uiButClipboardExchange(bContext *C, uiBut *but, uiHandleButtonData *data, c
       else {
         ui_text_copy(data->edit_text, buf, size_t(data->text_capacity) + 1);
       }
+      uiButSetHandleState(C, but, BSTATE_EXIT);
+      return;
+    }
+    case BTYPE_COLORBAND: {
+      /* A button without data has no owner to hand a new band to: it takes no paste. */
+      if (!but->data) {
+        return;
+      }
+      if (mode == 'c') {
+        std::memcpy(&colorband_buffer, but->data, sizeof(ColorBand));
+        return;
+      }
+      if (colorband_buffer.tot == 0) {
+        return;
+      }
+      uiButSetHandleState(C, but, BSTATE_NUM_EDIT);
+      void *band = data->edit_colorband ? data->edit_colorband : but->data;
+      std::memcpy(band, &colorband_buffer, sizeof(ColorBand));
       uiButSetHandleState(C, but, BSTATE_EXIT);
       return;
     }

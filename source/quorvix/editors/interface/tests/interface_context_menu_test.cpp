@@ -9,6 +9,7 @@
 #include "UI_context_menu.h"
 #include "UI_text_edit.h"
 #include "WSYS_SystemNull.h"
+#include "texture_types.h"
 
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,27 @@ TEST_F(ClipboardTest, LockedButtonsRefuseAPaste)
   int_field->lock = 1;
   paste(int_field, "3");
   EXPECT_EQ(int_value, 7);
+}
+
+TEST_F(ClipboardTest, ColourBandsCopyWholeIntoTheProgramsBuffer)
+{
+  ColorBand first = {}, second = {};
+  first.tot = 3;
+  first.cur = 1;
+  first.data[2].pos = 0.75f;
+  second.tot = 2;
+  uiBlock *block = redraw_begin();
+  uiBut *from = uiButDefine(block, BTYPE_COLORBAND, 0, "", 300, 100, 100, 20, &first, 0, 0, 0,
+                            0, "");
+  uiBut *to = uiButDefine(block, BTYPE_COLORBAND, 0, "", 300, 130, 100, 20, &second, 0, 0, 0, 0,
+                          "");
+  redraw_end(block);
+  ctrl_key(from, int(::C));
+  EXPECT_FALSE(system->has_text) << "bands stay off the system clipboard";
+  ctrl_key(to, int(::V));
+  EXPECT_EQ(second.tot, 3);
+  EXPECT_EQ(second.cur, 1);
+  EXPECT_FLOAT_EQ(second.data[2].pos, 0.75f);
 }
 
 TEST_F(ClipboardTest, PushButtonsCopyNothing)
