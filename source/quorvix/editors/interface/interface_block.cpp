@@ -9,6 +9,7 @@
 #include "UI_panel.h"
 #include "UI_context_menu.h"
 #include "UI_ops.h"
+#include "UI_preferences_patch.h"
 #include "UI_color_edit.h"
 #include "UI_text_edit.h"
 #include "UI_link.h"
@@ -445,6 +446,7 @@ void UI_startup(void)
   UI_search_hooks_install();
   UI_context_menu_hooks_install();
   UI_ops_hooks_install();
+  UI_preferences_patch_hooks_install();
   UI_resources_init();
 }
 

@@ -1,0 +1,138 @@
+/* Preferences of older documents: zero-field defaults, key map names, the temporary folder. */
+#include "UI_preferences_patch.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_global.h"
+#include "QVI_listbase.h"
+#include "theme_types.h"
+#include "userdef_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+class PreferencesPatchTest : public testing::Test {
+ protected:
+  UserDef saved = {};
+  std::string saved_temp;
+  bool had_temp = false;
+  bTheme *theme = nullptr;
+  void SetUp() override
+  {
+    saved = QKE_userdef;
+    QKE_userdef = UserDef{};
+    theme = static_cast<bTheme *>(MEM_alloc_block_zeroed(sizeof(bTheme), "test theme"));
+    QVI_list_push_back(&QKE_userdef.themes, theme);
+    if (const char *temp = std::getenv("TEMP")) {
+      had_temp = true;
+      saved_temp = temp;
+    }
+    unsetenv("TEMP");
+  }
+  void TearDown() override
+  {
+    while (void *link = QKE_userdef.themes.first) {
+      QVI_list_unlink(&QKE_userdef.themes, link);
+      MEM_free_block(link);
+    }
+    while (void *link = QKE_userdef.keymaps.first) {
+      QVI_list_unlink(&QKE_userdef.keymaps, link);
+      MEM_free_block(link);
+    }
+    QKE_userdef = saved;
+    if (had_temp) {
+      setenv("TEMP", saved_temp.c_str(), 1);
+    }
+    else {
+      unsetenv("TEMP");
+    }
+  }
+  wmKeyMap *keymap(const char *name)
+  {
+    auto *km = static_cast<wmKeyMap *>(MEM_alloc_block_zeroed(sizeof(wmKeyMap), "test keymap"));
+    std::snprintf(km->idname, sizeof(km->idname), "%s", name);
+    QVI_list_push_back(&QKE_userdef.keymaps, km);
+    return km;
+  }
+};
+
+TEST_F(PreferencesPatchTest, CurrentVersionGetsOnlyZeroFieldDefaults)
+{
+  QKE_userdef.mixbufsize = 1024;
+  wmKeyMap *km = keymap("View3D");
+  UI_preferences_patch_version(253, 0);
+  EXPECT_EQ(QKE_userdef.wheellinescroll, 3);
+  EXPECT_EQ(QKE_userdef.menuthreshold1, 5);
+  EXPECT_EQ(QKE_userdef.menuthreshold2, 2);
+  EXPECT_EQ(QKE_userdef.mixbufsize, 1024) << "set fields stay";
+  EXPECT_EQ(QKE_userdef.propwidth, 200);
+  EXPECT_EQ(QKE_userdef.dbl_click_time, 350);
+  EXPECT_STREQ(km->idname, "View3D") << "no version patch";
+  EXPECT_EQ(theme->tv3d.lastsel_point[3], 0) << "no version patch";
+}
+
+TEST_F(PreferencesPatchTest, OldThemesAndKeyMaps)
+{
+  struct Case {
+    const char *old_name, *new_name;
+  };
+  const Case cases[] = {
+      {"View3D Generic", "3D View Generic"},
+      {"View3D", "3D View"},
+      {"GraphEdit Keys", "Graph Editor"},
+      {"View3D Genericx", "View3D Genericx"},
+  };
+  for (const Case &row : cases) {
+    keymap(row.old_name);
+  }
+  const unsigned char own[4] = {1, 2, 3, 4};
+  std::memcpy(theme->tv3d.lastsel_point, own, 4);
+  UI_preferences_patch_version(249, 0);
+  auto *km = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first);
+  for (const Case &row : cases) {
+    ASSERT_NE(km, nullptr);
+    EXPECT_STREQ(km->idname, row.new_name) << row.old_name;
+    km = km->next;
+  }
+  EXPECT_EQ(std::memcmp(theme->tv3d.lastsel_point, own, 4), 0) << "a set colour stays";
+
+  theme->tv3d.lastsel_point[3] = 0;
+  UI_preferences_patch_version(252, 9);
+  EXPECT_EQ(theme->tv3d.lastsel_point[0], 255);
+  EXPECT_EQ(theme->tv3d.lastsel_point[3], 255);
+}
+
+TEST_F(PreferencesPatchTest, TemporaryFolder)
+{
+  const std::string too_long(sizeof(QKE_userdef.tempdir) + 10, 'x');
+  struct Case {
+    const char *tempdir;
+    const char *env; /* null: unset */
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"/", nullptr, "/tmp/"},
+      {"/", "/var/tmp/", "/var/tmp/"},
+      {"/", too_long.c_str(), "/tmp/"},
+      {"/data/", "/var/tmp/", "/data/"},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.expected);
+    std::snprintf(QKE_userdef.tempdir, sizeof(QKE_userdef.tempdir), "%s", row.tempdir);
+    if (row.env) {
+      setenv("TEMP", row.env, 1);
+    }
+    else {
+      unsetenv("TEMP");
+    }
+    UI_preferences_patch_version(253, 0);
+    EXPECT_STREQ(QKE_userdef.tempdir, row.expected);
+  }
+}
+
+}  // namespace
