@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -66,6 +67,119 @@ void set_if_unset(unsigned char col[4], int r, int g, int b, int a)
   }
 }
 
+void set(unsigned char col[4], int r, int g, int b, int a)
+{
+  col[0] = (unsigned char)r;
+  col[1] = (unsigned char)g;
+  col[2] = (unsigned char)b;
+  col[3] = (unsigned char)a;
+}
+
+void version_patches(UserDef &u, int version, int subversion)
+{
+  if (version <= 191) {
+    QVI_str_copy_bounded(u.plugtexdir, u.textudir, sizeof(u.plugtexdir));
+    QVI_str_copy_bounded(u.sounddir, "/", sizeof(u.sounddir));
+  }
+  if (version < 220) {
+    u.dupflag |= 0x200;
+  }
+  if (version <= 234) {
+    u.uiflag |= 0x2000;
+    if (u.undosteps == 0) {
+      u.undosteps = 32;
+    }
+  }
+  if (version <= 235 && (u.flag & 0x4000)) {
+    u.flag &= ~0x1000;
+  }
+  for (auto *th = static_cast<bTheme *>(u.themes.first); th; th = th->next) {
+    if (version <= 234) {
+      set_if_unset(th->tv3d.edge_seam, 230, 150, 50, 255);
+      set_if_unset(th->tv3d.normal, 34, 221, 221, 255);
+      set_if_unset(th->tv3d.vertex_normal, 35, 97, 221, 255);
+      if (th->tv3d.face_dot[3] == 0) {
+        set(th->tv3d.face_dot, 255, 138, 48, 255);
+        th->tv3d.facedot_size = 4;
+      }
+    }
+    if (version <= 237 && th->tv3d.bone_solid[3] == 0) {
+      set(th->tv3d.bone_solid, 200, 200, 200, 255);
+      set(th->tv3d.bone_pose, 80, 200, 255, 80);
+    }
+    if (version <= 238 && th->tnla.strip[3] == 0) {
+      set(th->tnla.strip_select, 255, 255, 170, 255);
+      set(th->tnla.strip, 228, 156, 198, 255);
+    }
+    if (version <= 239 && th->tv3d.lamp[3] == 0) {
+      set(th->tv3d.lamp, 0, 0, 0, 40);
+      u.uiflag |= 0x20;
+    }
+    if (before(version, subversion, 245, 11)) {
+      for (ThemeSpace *ts : {&th->tv3d, &th->tipo, &th->tact, &th->tnla, &th->tseq, &th->tsnd,
+                             &th->ttime}) {
+        set(ts->cframe, 96, 192, 64, 255);
+      }
+    }
+    if (before(version, subversion, 252, 4)) {
+      for (ThemeSpace *ts : {&th->tv3d, &th->tipo}) {
+        set(ts->handle_free, 0, 0, 0, 255);
+        set(ts->handle_auto, 144, 144, 0, 255);
+        set(ts->handle_vect, 64, 144, 48, 255);
+        set(ts->handle_align, 128, 48, 96, 255);
+        set(ts->handle_sel_free, 0, 0, 0, 255);
+        set(ts->handle_sel_auto, 240, 255, 64, 255);
+        set(ts->handle_sel_vect, 64, 192, 48, 255);
+        set(ts->handle_sel_align, 240, 144, 160, 255);
+      }
+      set(th->tv3d.act_spline, 219, 37, 18, 255);
+      set(th->tv3d.edge_crease, 204, 0, 153, 255);
+    }
+  }
+  if (version <= 239 && u.obcenter_dia == 0) {
+    u.obcenter_dia = 6;
+  }
+  if (version <= 241 && u.rvisize == 0) {
+    u.uiflag |= 0x20000;
+    u.rvisize = 15;
+    u.rvibright = 8;
+  }
+  if (version <= 243 && u.recent_files == 0) {
+    u.recent_files = 10;
+  }
+  if (before(version, subversion, 245, 16)) {
+    u.flag |= 0xc0000;
+  }
+  if (version < 250) {
+    u.gp_manhattendist = 1;
+    u.gp_euclideandist = 2;
+    u.ipo_new = 2;
+  }
+  if (before(version, subversion, 250, 3)) {
+    if (u.audiochannels == 0) {
+      u.audiochannels = 2;
+    }
+    if (u.audioformat == 0) {
+      u.audioformat = 36;
+    }
+    if (u.audiorate == 0) {
+      u.audiorate = 44100;
+    }
+  }
+  if (before(version, subversion, 250, 5)) {
+    u.gameflags |= 8;
+  }
+  if (before(version, subversion, 250, 16) && u.wmdrawmethod == 0) {
+    u.wmdrawmethod = 3;
+  }
+  if (before(version, subversion, 252, 3) && (u.flag & 0x4000)) {
+    u.flag &= ~0x1000;
+  }
+  if (before(version, subversion, 252, 4)) {
+    u.keyhandles_new = 1;
+  }
+}
+
 }  // namespace
 
 void UI_preferences_patch_version(int version, int subversion)
@@ -104,6 +218,7 @@ void UI_preferences_patch_version(int version, int subversion)
   if (u.memcachelimit < 1) {
     u.memcachelimit = 32;
   }
+  version_patches(u, version, subversion);
   if (before(version, subversion, 250, 8)) {
     keymap_names_patch(u);
   }

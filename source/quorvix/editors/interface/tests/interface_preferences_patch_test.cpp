@@ -107,6 +107,29 @@ TEST_F(PreferencesPatchTest, OldThemesAndKeyMaps)
   EXPECT_EQ(theme->tv3d.lastsel_point[3], 255);
 }
 
+TEST_F(PreferencesPatchTest, VersionGatesAreInclusiveOrStrict)
+{
+  struct Case {
+    int version, subversion;
+    bool seam, handles, gameflags;
+  };
+  const Case cases[] = {
+      {234, 0, true, true, true},
+      {235, 0, false, true, true},
+      {250, 5, false, true, false},
+      {252, 4, false, false, false},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(testing::Message() << row.version << "." << row.subversion);
+    std::memset(&theme->tv3d, 0, sizeof(theme->tv3d));
+    QKE_userdef.gameflags = 0;
+    UI_preferences_patch_version(row.version, row.subversion);
+    EXPECT_EQ(theme->tv3d.edge_seam[3] == 255, row.seam);
+    EXPECT_EQ(theme->tv3d.handle_auto[0] == 144, row.handles);
+    EXPECT_EQ((QKE_userdef.gameflags & 8) != 0, row.gameflags);
+  }
+}
+
 TEST_F(PreferencesPatchTest, TemporaryFolder)
 {
   const std::string too_long(sizeof(QKE_userdef.tempdir) + 10, 'x');
