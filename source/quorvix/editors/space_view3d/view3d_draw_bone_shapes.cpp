@@ -55,11 +55,14 @@ void wire_joint_draw()
 {
   shape_draw([] {
     GLUquadric *q = quadric_new(GLU_SILHOUETTE);
+    /* The rotations turn only the joint's circles; the bone drawn after it keeps its frame. */
+    glPushMatrix();
     gluDisk(q, 0.0, kJointRadius, 16, 1);
     glRotatef(90, 0, 1, 0);
     gluDisk(q, 0.0, kJointRadius, 16, 1);
     glRotatef(90, 1, 0, 0);
     gluDisk(q, 0.0, kJointRadius, 16, 1);
+    glPopMatrix();
     gluDeleteQuadric(q);
   });
 }

@@ -5,12 +5,20 @@
 
 #include "curve_fixture.h"
 
+#include "QKE_action.h"
+#include "QKE_armature.h"
 #include "QKE_curve.h"
 #include "QKE_particle.h"
 #include "RE_particles.h"
 #include "view3d_draw_particles.h"
 #include "particle_types.h"
 #include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
+#include "QVI_string.h"
+#include "armature_types.h"
+#include "bone_types.h"
+#include "pose_types.h"
 
 #include <string>
 
@@ -131,6 +139,56 @@ TEST_F(OtherKindsWindowTest, WireframeShowsAnAxisParticlesPositiveAxesInRedGreen
   view3d_particle_draw_data_release(psys);
   MEM_free_block(psys->particles);
   MEM_free_block(psys);
+}
+
+/* A bone up the y axis; a child's ends are in its parent's space, from the parent's tail. */
+Bone *armature_bone_add(bArmature *arm, Bone *parent, const char *name, float y0, float y1)
+{
+  Bone *bone = MEM_calloc_struct<Bone>("test bone");
+  QVI_str_copy_bounded(bone->name, name, sizeof(bone->name));
+  bone->head[1] = y0;
+  bone->tail[1] = y1;
+  bone->flag = parent ? BONE_CONNECTED : 0;
+  bone->layer = 0x1;
+  bone->rad_head = bone->rad_tail = 0.1f;
+  bone->parent = parent;
+  QVI_list_push_back(parent ? &parent->childbase : &arm->bonebase, bone);
+  return bone;
+}
+
+TEST_F(OtherKindsWindowTest, WireframeShowsAnUnselectedArmatureInBlack)
+{
+  Base *base = add(OB_ARMATURE);
+  Object *ob = base->object;
+  bArmature *arm = QKE_armature_create("Armature");
+  ASSERT_NE(arm, nullptr);
+  arm->flag = 0;
+  ob->data = arm;
+  Bone *root = armature_bone_add(arm, nullptr, "Root", 0.5f, 1.5f);
+  armature_bone_add(arm, root, "Child", 0.0f, 1.0f);
+  QKE_armature_rest_matrices(arm);
+  QKE_pose_rebuild_channels(ob, arm);
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    QVI_m4_identity(pchan->chan_mat);
+    QVI_m4_copy(pchan->pose_mat, pchan->bone->arm_mat);
+    QVI_v3_copy(pchan->pose_head, pchan->bone->arm_head);
+    QVI_v3_copy(pchan->pose_tail, pchan->bone->arm_tail);
+  }
+
+  /* Adding an object selects it and makes it active. */
+  base->flag &= ~BA_SELECT;
+  ob->flag &= ~BA_SELECT;
+  scene->basact = nullptr;
+  view_draw({base});
+  const float root_middle[3] = {0.0f, 1.0f, 0.0f};
+  const float child_middle[3] = {0.0f, 2.0f, 0.0f};
+  EXPECT_TRUE(shows(root_middle, {0, 0, 0}));
+  EXPECT_TRUE(shows(child_middle, {0, 0, 0}));
+
+  QKE_pose_destroy(ob->pose);
+  ob->pose = nullptr;
+  QKE_bone_list_release(&arm->bonebase);
 }
 
 }  // namespace
