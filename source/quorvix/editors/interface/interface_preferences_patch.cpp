@@ -103,6 +103,18 @@ void version_patches(UserDef &u, int version, int subversion)
         th->tv3d.facedot_size = 4;
       }
     }
+    if (version <= 236) {
+      if (th->ttime.back[3] == 0) {
+        th->ttime = th->tsnd;
+      }
+      if (th->text.syntaxn[3] == 0) {
+        set(th->text.syntaxn, 0, 0, 200, 255);
+        set(th->text.syntaxl, 100, 0, 0, 255);
+        set(th->text.syntaxc, 0, 100, 50, 255);
+        set(th->text.syntaxv, 95, 95, 0, 255);
+        set(th->text.syntaxb, 128, 0, 80, 255);
+      }
+    }
     if (version <= 237 && th->tv3d.bone_solid[3] == 0) {
       set(th->tv3d.bone_solid, 200, 200, 200, 255);
       set(th->tv3d.bone_pose, 80, 200, 255, 80);
@@ -114,6 +126,44 @@ void version_patches(UserDef &u, int version, int subversion)
     if (version <= 239 && th->tv3d.lamp[3] == 0) {
       set(th->tv3d.lamp, 0, 0, 0, 40);
       u.uiflag |= 0x20;
+    }
+    if (version <= 241) {
+      if (th->tnode.syntaxn[3] == 0) {
+        th->tnode = th->tv3d;
+        set(th->tnode.edge_select, 255, 255, 255, 255);
+        set(th->tnode.syntaxl, 150, 150, 150, 255);
+        set(th->tnode.syntaxn, 129, 131, 144, 255);
+        set(th->tnode.syntaxb, 127, 127, 127, 255);
+        set(th->tnode.syntaxv, 142, 138, 145, 255);
+        set(th->tnode.syntaxc, 120, 145, 120, 255);
+      }
+      if (th->tv3d.group[3] == 0) {
+        set(th->tv3d.group, 12, 48, 12, 255);
+        set(th->tv3d.group_active, 102, 255, 102, 255);
+      }
+      if (th->tseq.movie[3] == 0) {
+        set(th->tseq.movie, 81, 105, 135, 255);
+        set(th->tseq.image, 109, 88, 129, 255);
+        set(th->tseq.scene, 78, 152, 62, 255);
+        set(th->tseq.audio, 46, 143, 143, 255);
+        set(th->tseq.effect, 169, 84, 124, 255);
+        set(th->tseq.plugin, 126, 126, 80, 255);
+        set(th->tseq.transition, 162, 95, 111, 255);
+        set(th->tseq.meta, 109, 145, 131, 255);
+      }
+    }
+    if (version <= 242) {
+      if (th->tact.strip[3] == 0) {
+        set(th->tv3d.edge_sharp, 255, 32, 32, 255);
+        set(th->tact.strip_select, 255, 255, 170, 204);
+        set(th->tact.strip, 228, 156, 198, 204);
+      }
+      if (th->tipo.vertex_size == 0) {
+        th->tipo.vertex_size = 3;
+      }
+    }
+    if (before(version, subversion, 245, 3)) {
+      set(th->tv3d.editmesh_active, 255, 255, 255, 128);
     }
     if (before(version, subversion, 245, 11)) {
       for (ThemeSpace *ts : {&th->tv3d, &th->tipo, &th->tact, &th->tnla, &th->tseq, &th->tsnd,

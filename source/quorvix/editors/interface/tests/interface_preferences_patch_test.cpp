@@ -122,11 +122,15 @@ TEST_F(PreferencesPatchTest, VersionGatesAreInclusiveOrStrict)
   for (const Case &row : cases) {
     SCOPED_TRACE(testing::Message() << row.version << "." << row.subversion);
     std::memset(&theme->tv3d, 0, sizeof(theme->tv3d));
+    std::memset(&theme->ttime, 0, sizeof(theme->ttime));
+    theme->tsnd.back[0] = 7;
+    theme->tsnd.back[3] = 255;
     QKE_userdef.gameflags = 0;
     UI_preferences_patch_version(row.version, row.subversion);
     EXPECT_EQ(theme->tv3d.edge_seam[3] == 255, row.seam);
     EXPECT_EQ(theme->tv3d.handle_auto[0] == 144, row.handles);
     EXPECT_EQ((QKE_userdef.gameflags & 8) != 0, row.gameflags);
+    EXPECT_EQ(theme->ttime.back[0] == 7, row.version <= 236) << "the timeline takes the sound theme";
   }
 }
 
