@@ -6,6 +6,7 @@
 #include "QKE_main.h"
 #include "QVI_string.h"
 #include "UI_hooks.h"
+#include "UI_resources.h"
 #include "theme_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
@@ -73,6 +74,76 @@ void set(unsigned char col[4], int r, int g, int b, int a)
   col[1] = (unsigned char)g;
   col[2] = (unsigned char)b;
   col[3] = (unsigned char)a;
+}
+
+/* Solid, select and active colours of the bone colour sets 0-14. */
+const unsigned char kBoneSets[15][3][3] = {
+    {{154, 0, 0}, {189, 17, 17}, {247, 10, 10}},       {{247, 64, 24}, {246, 105, 19}, {250, 153, 0}},
+    {{30, 145, 9}, {89, 183, 11}, {131, 239, 29}},     {{10, 54, 148}, {54, 103, 223}, {94, 193, 239}},
+    {{169, 41, 78}, {193, 65, 106}, {240, 93, 145}},   {{67, 12, 120}, {84, 58, 163}, {135, 100, 213}},
+    {{36, 120, 90}, {60, 149, 121}, {111, 182, 171}},  {{75, 112, 124}, {106, 134, 145}, {155, 194, 205}},
+    {{244, 201, 12}, {238, 194, 54}, {243, 255, 0}},   {{30, 32, 36}, {72, 76, 86}, {255, 255, 255}},
+    {{111, 47, 106}, {152, 69, 190}, {211, 48, 214}},  {{108, 142, 34}, {127, 176, 34}, {187, 239, 91}},
+    {{141, 141, 141}, {176, 176, 176}, {222, 222, 222}}, {{131, 67, 38}, {139, 88, 17}, {189, 106, 17}},
+    {{8, 49, 14}, {28, 67, 11}, {52, 98, 43}},
+};
+
+void copy_opaque(unsigned char dst[4], const unsigned char src[4])
+{
+  set(dst, src[0], src[1], src[2], 255);
+}
+
+void late_theme_patches(bTheme *th, int version, int subversion)
+{
+  if (before(version, subversion, 245, 13)) {
+    set(th->tact.group, 57, 125, 27, 255);
+    set(th->tact.group_active, 125, 233, 96, 255);
+    if (th->tarm[0].solid[3] == 0) {
+      for (int i = 0; i < 15; i++) {
+        unsigned char *cols[3] = {th->tarm[i].solid, th->tarm[i].select, th->tarm[i].active};
+        for (int c = 0; c < 3; c++) {
+          set(cols[c], kBoneSets[i][c][0], kBoneSets[i][c][1], kBoneSets[i][c][2], 255);
+        }
+      }
+    }
+  }
+  if (version < 247 || (version == 247 && subversion <= 2)) {
+    copy_opaque(th->tipo.handle_vertex, th->tipo.vertex);
+    copy_opaque(th->tipo.handle_vertex_select, th->tipo.vertex_select);
+    th->tipo.handle_vertex_size = th->tipo.vertex_size;
+    copy_opaque(th->tseq.bone_pose, th->tv3d.bone_pose);
+    copy_opaque(th->tima.bone_pose, th->tv3d.bone_pose);
+    copy_opaque(th->tseq.vertex_select, th->tv3d.vertex_select);
+  }
+  if (version < 250) {
+    if (th->tima.face_dot[3] == 0) {
+      set(th->tima.editmesh_active, 255, 255, 255, 128);
+      set(th->tima.face_dot, 255, 133, 0, 255);
+      th->tima.facedot_size = 2;
+    }
+    for (ThemeSpace *ts : {&th->tact, &th->tipo, &th->tnla}) {
+      set(ts->ds_channel, 82, 96, 110, 255);
+      set(ts->ds_subchannel, 124, 137, 150, 255);
+    }
+    for (ThemeSpace *ts : {&th->tact, &th->tipo}) {
+      set(ts->group, 79, 101, 73, 255);
+      set(ts->group_active, 135, 177, 125, 255);
+    }
+    set(th->tnla.strip, 12, 10, 10, 128);
+    set(th->tnla.strip_select, 255, 140, 0, 255);
+  }
+  if (before(version, subversion, 250, 1)) {
+    UI_theme_spaces_fill_defaults(th);
+    if (th->tui.wcol_num.outline[3] == 0) {
+      UI_widget_colors_default(&th->tui);
+    }
+    if (th->tlogic.syntaxn[3] == 0) {
+      th->tlogic = th->tv3d;
+      set(th->tlogic.back, 100, 100, 100, 255);
+    }
+    set(th->tinfo.back, 114, 114, 114, 255);
+    set(th->tuserpref.back, 114, 114, 114, 255);
+  }
 }
 
 void version_patches(UserDef &u, int version, int subversion)
@@ -171,6 +242,7 @@ void version_patches(UserDef &u, int version, int subversion)
         set(ts->cframe, 96, 192, 64, 255);
       }
     }
+    late_theme_patches(th, version, subversion);
     if (before(version, subversion, 252, 4)) {
       for (ThemeSpace *ts : {&th->tv3d, &th->tipo}) {
         set(ts->handle_free, 0, 0, 0, 255);

@@ -123,6 +123,7 @@ TEST_F(PreferencesPatchTest, VersionGatesAreInclusiveOrStrict)
     SCOPED_TRACE(testing::Message() << row.version << "." << row.subversion);
     std::memset(&theme->tv3d, 0, sizeof(theme->tv3d));
     std::memset(&theme->ttime, 0, sizeof(theme->ttime));
+    std::memset(theme->tarm, 0, sizeof(theme->tarm));
     theme->tsnd.back[0] = 7;
     theme->tsnd.back[3] = 255;
     QKE_userdef.gameflags = 0;
@@ -131,6 +132,9 @@ TEST_F(PreferencesPatchTest, VersionGatesAreInclusiveOrStrict)
     EXPECT_EQ(theme->tv3d.handle_auto[0] == 144, row.handles);
     EXPECT_EQ((QKE_userdef.gameflags & 8) != 0, row.gameflags);
     EXPECT_EQ(theme->ttime.back[0] == 7, row.version <= 236) << "the timeline takes the sound theme";
+    const bool bone_sets = row.version < 245;
+    EXPECT_EQ(theme->tarm[14].active[0] == 52 && theme->tarm[14].active[3] == 255, bone_sets);
+    EXPECT_EQ(theme->tarm[15].solid[3], 0) << "sets past 14 stay";
   }
 }
 
