@@ -139,6 +139,20 @@ int num_edit_event(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEv
   return HANDLER_CONSUMED;
 }
 
+/* The press that starts a drag: the drag begins at the pointer and its first step applies. */
+template <typename Drag>
+int press_drag_start(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event,
+                     Drag drag)
+{
+  int mx, my;
+  event_block_coords(but, data, event, &mx, &my);
+  drag_begin(C, but, data, mx, my);
+  if (drag(but, data, mx, my)) {
+    uiButApplyLive(C, but->block, but, data);
+  }
+  return HANDLER_CONSUMED;
+}
+
 CurveMapping *curve_mapping(uiBut *but)
 {
   return static_cast<CurveMapping *>(but->data);
@@ -249,13 +263,7 @@ int uiHandleNormalButton(const wmEvent *event, uiBut *but, uiHandleButtonData *d
     if (!is_press(event, LEFTMOUSE)) {
       return HANDLER_PASS;
     }
-    int mx, my;
-    event_block_coords(but, data, event, &mx, &my);
-    drag_begin(C, but, data, mx, my);
-    if (uiNormalDrag(but, data, mx, my)) {
-      uiButApplyLive(C, but->block, but, data);
-    }
-    return HANDLER_CONSUMED;
+    return press_drag_start(C, but, data, event, uiNormalDrag);
   }
   if (data->state == BSTATE_NUM_EDIT) {
     return num_edit_event(C, but, data, event, false,
@@ -317,13 +325,7 @@ int uiHandleHsvCubeButton(const wmEvent *event, uiBut *but, uiHandleButtonData *
 {
   if (data->state == BSTATE_HOVER) {
     if (is_press(event, LEFTMOUSE)) {
-      int mx, my;
-      event_block_coords(but, data, event, &mx, &my);
-      drag_begin(C, but, data, mx, my);
-      if (uiHsvCubeDrag(but, data, mx, my)) {
-        uiButApplyLive(C, but->block, but, data);
-      }
-      return HANDLER_CONSUMED;
+      return press_drag_start(C, but, data, event, uiHsvCubeDrag);
     }
     if (is_press(event, ZERO) && but->extra1 == 9.0f) {
       return reset_component(C, but, data, 2);
@@ -368,13 +370,7 @@ int uiHandleHsvCircleButton(const wmEvent *event, uiBut *but, uiHandleButtonData
 {
   if (data->state == BSTATE_HOVER) {
     if (is_press(event, LEFTMOUSE)) {
-      int mx, my;
-      event_block_coords(but, data, event, &mx, &my);
-      drag_begin(C, but, data, mx, my);
-      if (uiHsvCircleDrag(but, data, mx, my)) {
-        uiButApplyLive(C, but->block, but, data);
-      }
-      return HANDLER_CONSUMED;
+      return press_drag_start(C, but, data, event, uiHsvCircleDrag);
     }
     if (is_press(event, ZERO)) {
       return reset_component(C, but, data, 1);
@@ -736,13 +732,7 @@ static int scope_event(const wmEvent *event, uiBut *but, uiHandleButtonData *dat
 {
   if (data->state == BSTATE_HOVER) {
     if (is_press(event, LEFTMOUSE)) {
-      int mx, my;
-      event_block_coords(but, data, event, &mx, &my);
-      drag_begin(C, but, data, mx, my);
-      if (drag(but, data, mx, my)) {
-        uiButApplyLive(C, but->block, but, data);
-      }
-      return HANDLER_CONSUMED;
+      return press_drag_start(C, but, data, event, drag);
     }
     if (is_press(event, ZERO) && zero_value) {
       *zero_value = 1.0f;
