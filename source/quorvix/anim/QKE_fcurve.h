@@ -28,6 +28,9 @@ FCurve *QKE_fcurve_of_data_property(ID *id, void *data, StructRNA *type, const c
 /* The insertion index of time among count keys; *r_replace 1 when a key lies within 0.01. */
 int binarysearch_bezt_index(const BezTriple *keys, float time, int count, int *r_replace);
 void QKE_fcurve_key_range(const FCurve *fcu, float *r_start, float *r_end);
+/* Scales the handles v2 (of key v1) and v3 (of key v4) towards their keys when their x extents
+ * together exceed the segment's, so the segment has no loop in x. */
+void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[2]);
 void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r_ymin,
                        float *r_ymax);
 void QKE_fcurve_recalc_handles(FCurve *fcu);

@@ -16,6 +16,7 @@
 
 #include "anim_intern.h"
 
+#include "QKE_colortools.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
@@ -311,6 +312,8 @@ void QKE_anim_hooks_install(void)
   QKE_scene_hooks.animdata_recalc = anim_animdata_recalc;
   QKE_scene_hooks.object_make_duplilist = QKE_object_make_duplilist;
   QKE_scene_hooks.object_release_duplilist = QKE_object_release_duplilist;
+
+  QKE_curve_hooks.bezier_correct_segment = QKE_bezier_correct_segment;
 
   QKE_nla_anim_hooks.fcurve_list_destroy = QKE_fcurve_list_destroy;
   QKE_nla_anim_hooks.fmodifier_list_destroy = QKE_fmodifier_list_release;

@@ -415,7 +415,7 @@ int QKE_fcurve_keys_unsorted(const FCurve *fcu)
 /* ---------------------------------------------------------------------- */
 /* Bezier segments                                                         */
 
-static void bezier_segment_correct(float v1[2], float v2[2], float v3[2], float v4[2])
+void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[2])
 {
   const float h1[2] = {v1[0] - v2[0], v1[1] - v2[1]};
   const float h2[2] = {v4[0] - v3[0], v4[1] - v3[1]};
@@ -604,7 +604,7 @@ static bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
   float v2[2] = {prevbezt->vec[2][0], prevbezt->vec[2][1]};
   float v3[2] = {bezt->vec[0][0], bezt->vec[0][1]};
   float v4[2] = {bezt->vec[1][0], bezt->vec[1][1]};
-  bezier_segment_correct(v1, v2, v3, v4);
+  QKE_bezier_correct_segment(v1, v2, v3, v4);
   float roots[3];
   if (bezier_solve_time(t, v1[0], v2[0], v3[0], v4[0], roots) == 0) {
     return false;

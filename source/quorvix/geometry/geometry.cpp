@@ -1,5 +1,6 @@
 #include "QKE_geometry.h"
 
+#include "QKE_colortools.h"
 #include "QKE_curve.h"
 #include "QKE_idtype.h"
 #include "QKE_key.h"
@@ -45,4 +46,5 @@ void QKE_geometry_init(void)
   QKE_modifiers_register_kernel_hooks();
   QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
   QKE_curve_data_hooks.cddm_from_curve_displist = QKE_cddm_from_curve_displist;
+  QKE_curve_hooks.bezier_forward_differences = QKE_bezier_forward_differences;
 }

@@ -3,6 +3,9 @@
 #include "anim_fixture.h"
 #include "anim_intern.h"
 
+#include "QKE_colortools.h"
+#include "QKE_geometry.h"
+
 #include <random>
 
 struct FCurveTest : AnimFixture {};
@@ -335,4 +338,22 @@ TEST_F(FCurveTest, HandleUpkeep)
   EXPECT_EQ(mid.h2, 3);
   EXPECT_EQ(fcu->bezt[0].h1, 1) << "unselected keys keep their types";
   QKE_fcurve_destroy(fcu);
+}
+
+/* The kernel's curve mappings sample their tables through the Bezier helpers these start-ups
+ * install: without them every mapping evaluated to its input in the program. */
+TEST_F(FCurveTest, StartUpLetsCurveMappingsBuildTheirTables)
+{
+  const QKE_CurveHooks saved = QKE_curve_hooks;
+  QKE_geometry_init();
+  ASSERT_NE(QKE_curve_hooks.bezier_forward_differences, nullptr);
+  ASSERT_NE(QKE_curve_hooks.bezier_correct_segment, nullptr);
+
+  CurveMapping *cumap = QKE_curvemapping_new(1, 0.0f, 0.0f, 1.0f, 1.0f);
+  QKE_curvemap_insert(&cumap->cm[0], 0.5f, 0.8f);
+  QKE_curvemapping_changed(cumap, 0);
+  EXPECT_NEAR(QKE_curvemapping_evaluate(cumap, 0, 0.5f), 0.8f, 0.02f);
+  EXPECT_NEAR(QKE_curvemapping_evaluate(cumap, 0, 0.0f), 0.0f, 1e-4f);
+  QKE_curvemapping_destroy(cumap);
+  QKE_curve_hooks = saved;
 }
