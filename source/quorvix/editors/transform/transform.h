@@ -1,0 +1,501 @@
+/* The record of one transform run and its parts: elements with their extension and 2D
+ * companion, the axis constraint, mouse input, snapping state; the operations of the run and
+ * those its modes, converters and operators provide. Private to the transform module. */
+#pragma once
+
+#include "ED_transform.h"
+
+#include "listbase_types.h"
+
+struct ARegion;
+struct ScrArea;
+struct Scene;
+struct ToolSettings;
+struct Object;
+struct bConstraint;
+struct bContext;
+struct wmEvent;
+struct wmKeyConfig;
+struct wmKeyMap;
+struct wmOperator;
+struct wmTimer;
+struct TransInfo;
+struct TransData;
+
+/* ---- TransInfo.flag ---- */
+#define TF_OBJECT 0x1
+#define TF_EDIT 0x2
+#define TF_POSE 0x4
+#define TF_TEXTURE 0x8
+#define TF_CAMERA 0x10
+#define TF_POINTS 0x40
+#define TF_NO_CONSTRAINT 0x100
+#define TF_NULL_ONE 0x200
+#define TF_PROP_EDIT 0x800
+#define TF_PROP_CONNECTED 0x1000
+#define TF_V3D_ALIGN 0x4000
+#define TF_2D_EDIT 0x8000
+#define TF_CLIP_UV 0x10000
+#define TF_FREE_CUSTOMDATA 0x20000
+#define TF_AUTOIK 0x40000
+#define TF_MIRROR 0x80000
+#define TF_AUTOVALUES 0x100000
+#define TF_MODAL 0x200000
+#define TF_NO_PROJECT 0x400000
+#define TF_RELEASE_CONFIRM 0x800000
+
+/* ---- TransInfo.modifiers ---- */
+#define TM_CONSTRAINT_SELECT 1
+#define TM_PRECISION 2
+#define TM_SNAP_TOGGLE 4
+#define TM_SNAP_INVERT 8
+#define TM_CONSTRAINT_PLANE 0x10
+
+/* ---- TransInfo.options (further bits belong to the converters) ---- */
+#define TO_EDGE 2
+#define TO_AUTOCONFIRM 0x20
+
+/* ---- TransInfo.redraw ---- */
+#define TREDRAW_HARD 1
+#define TREDRAW_SOFT 2
+
+/* ---- TransInfo.state ---- */
+#define TRANS_STARTING 0
+#define TRANS_RUNNING 1
+#define TRANS_CONFIRM 2
+#define TRANS_CANCEL 3
+
+/* ---- TransInfo.around ---- */
+#define TRANS_AROUND_BOUNDING_BOX 0
+#define TRANS_AROUND_CURSOR 1
+#define TRANS_AROUND_INDIVIDUAL 2
+#define TRANS_AROUND_MEDIAN 3
+#define TRANS_AROUND_ACTIVE 4
+
+/* ---- TransInfo.spacetype ---- */
+#define TRANS_SPACE_VIEW3D 1
+#define TRANS_SPACE_GRAPH 2
+#define TRANS_SPACE_IMAGE 6
+#define TRANS_SPACE_SEQUENCER 8
+#define TRANS_SPACE_DOPESHEET 12
+#define TRANS_SPACE_NLA 13
+#define TRANS_SPACE_NODE 16
+
+/* ---- TransInfo.orientation (5 and above: custom orientation index + 5) ---- */
+#define TRANS_ORIENT_GLOBAL 0
+#define TRANS_ORIENT_LOCAL 1
+#define TRANS_ORIENT_NORMAL 2
+#define TRANS_ORIENT_VIEW 3
+#define TRANS_ORIENT_GIMBAL 4
+#define TRANS_ORIENT_CUSTOM 5
+
+/* ---- TransInfo.falloff ---- */
+#define PROP_SMOOTH 0
+#define PROP_SPHERE 1
+#define PROP_ROOT 2
+#define PROP_SHARP 3
+#define PROP_LIN 4
+#define PROP_CONST 5
+#define PROP_RANDOM 6
+
+/* ---- TransInfo.help_line ---- */
+#define HLP_NONE 0
+#define HLP_SPRING 1
+#define HLP_ANGLE 2
+#define HLP_HARROW 3
+#define HLP_VARROW 4
+#define HLP_TRACKBALL 5
+
+/* The modes; the operator property "mode" uses the same values. */
+enum {
+  TFM_INIT = -1,
+  TFM_DUMMY = 0,
+  TFM_TRANSLATION = 1,
+  TFM_ROTATION = 2,
+  TFM_RESIZE = 3,
+  TFM_TOSPHERE = 4,
+  TFM_SHEAR = 5,
+  TFM_WARP = 6,
+  TFM_SHRINKFATTEN = 7,
+  TFM_TILT = 8,
+  TFM_TRACKBALL = 9,
+  TFM_PUSHPULL = 10,
+  TFM_CREASE = 11,
+  TFM_MIRROR = 12,
+  TFM_BONESIZE = 13,
+  TFM_BONE_ENVELOPE = 14,
+  TFM_CURVE_SHRINKFATTEN = 15,
+  TFM_BONE_ROLL = 16,
+  TFM_TIME_TRANSLATE = 17,
+  TFM_TIME_SLIDE = 18,
+  TFM_TIME_SCALE = 19,
+  TFM_TIME_EXTEND = 20,
+  TFM_BAKE_TIME = 21,
+  TFM_BEVEL = 22,
+  TFM_BWEIGHT = 23,
+  TFM_ALIGN = 24,
+  TFM_EDGESLIDE = 25,
+  TFM_SEQSLIDE = 26,
+};
+
+/* ---- TransData.flag ---- */
+#define TDF_SELECTED 0x1
+#define TDF_ACTIVE 0x2
+#define TDF_NOACTION 0x4
+#define TDF_USEQUAT 0x8
+#define TDF_NOTCONNECTED 0x10
+#define TDF_SINGLESIZE 0x20
+#define TDF_NOCENTER 0x200
+#define TDF_NO_EXT 0x400
+#define TDF_SKIP 0x800
+#define TDF_BEZTRIPLE 0x1000
+#define TDF_NO_LOC 0x2000
+#define TDF_NOTIMESNAP 0x4000
+#define TDF_INTVALUES 0x8000
+#define TDF_MIRROR_EDGE 0x10000
+#define TDF_MOVEHANDLE1 0x20000
+#define TDF_MOVEHANDLE2 0x40000
+
+/* ---- TransData.protectflag ---- */
+#define TD_LOCK_LOC_X 0x1
+#define TD_LOCK_LOC_Y 0x2
+#define TD_LOCK_LOC_Z 0x4
+#define TD_LOCK_ROT_X 0x8
+#define TD_LOCK_ROT_Y 0x10
+#define TD_LOCK_ROT_Z 0x20
+#define TD_LOCK_SCALE_X 0x40
+#define TD_LOCK_SCALE_Y 0x80
+#define TD_LOCK_SCALE_Z 0x100
+#define TD_LOCK_ROT_W 0x200
+#define TD_LOCK_ROT_4D 0x400
+
+/* ---- TransConstraint.mode ---- */
+#define TC_APPLY 0x1
+#define TC_AXIS_X 0x2
+#define TC_AXIS_Y 0x4
+#define TC_AXIS_Z 0x8
+#define TC_SELECT 0x10
+#define TC_USER 0x40
+
+/* ---- TransSnapState.status ---- */
+#define SNAP_STATUS_FIXED 1
+#define SNAP_STATUS_SOURCE 2
+#define SNAP_STATUS_HIT 4
+#define SNAP_STATUS_MULTI 8
+
+/* ---- TransSnapState.scope ---- */
+#define SNAP_SCOPE_ALL 0
+#define SNAP_SCOPE_NOT_SELECTED 1
+#define SNAP_SCOPE_NOT_EDIT 2
+
+/* Mouse input modes (trans_mouse_input_mode_set). */
+enum {
+  INPUT_NONE = 0,
+  INPUT_VECTOR = 1,
+  INPUT_SPRING = 2,
+  INPUT_SPRING_FLIP = 3,
+  INPUT_ANGLE = 4,
+  INPUT_TRACKBALL = 5,
+  INPUT_HORIZONTAL_RATIO = 6,
+  INPUT_HORIZONTAL_ABSOLUTE = 7,
+  INPUT_VERTICAL_RATIO = 8,
+  INPUT_VERTICAL_ABSOLUTE = 9,
+  INPUT_CUSTOM_RATIO = 10,
+};
+
+/* Values of the "Transform Modal Map". */
+enum {
+  TFM_MODAL_CANCEL = 1,
+  TFM_MODAL_CONFIRM = 2,
+  TFM_MODAL_TRANSLATE = 3,
+  TFM_MODAL_ROTATE = 4,
+  TFM_MODAL_RESIZE = 5,
+  TFM_MODAL_SNAP_INV_ON = 6,
+  TFM_MODAL_SNAP_INV_OFF = 7,
+  TFM_MODAL_SNAP_TOGGLE = 8,
+  TFM_MODAL_AXIS_X = 9,
+  TFM_MODAL_AXIS_Y = 10,
+  TFM_MODAL_AXIS_Z = 11,
+  TFM_MODAL_PLANE_X = 12,
+  TFM_MODAL_PLANE_Y = 13,
+  TFM_MODAL_PLANE_Z = 14,
+  TFM_MODAL_CONS_OFF = 15,
+  TFM_MODAL_ADD_SNAP = 16,
+  TFM_MODAL_REMOVE_SNAP = 17,
+  TFM_MODAL_INCREMENT_UP = NUM_MODAL_INCREMENT_UP,
+  TFM_MODAL_INCREMENT_DOWN = NUM_MODAL_INCREMENT_DOWN,
+};
+
+/* Saved Bezier handle types of a curve point, owned by its element (TDF_BEZTRIPLE). */
+struct TransDataCurveHandleFlags {
+  char ih1, ih2;
+  char *h1, *h2;
+};
+
+/* An object's, pose bone's, particle key's or metaball element's rotation and size. */
+struct TransExtension {
+  float drot[3];
+  float drotAngle;
+  float drotAxis[3];
+  float dquat[4];
+  float dsize[3];
+  float *rot; /* Euler */
+  float rot_init[3];
+  float *quat;
+  float quat_init[4];
+  float *rot_angle;
+  float rot_angle_init;
+  float *rot_axis;
+  float rot_axis_init[4];
+  float *size;
+  float size_init[3];
+  float obmat[4][4]; /* the object matrix at the start */
+};
+
+/* One transform element. */
+struct TransData {
+  float prop_dist;
+  float near_dist;
+  float factor;
+  float *loc;
+  float loc_init[3];
+  float *value;
+  float value_init;
+  float center[3];
+  float to_global[3][3];
+  float from_global[3][3];
+  float axes[3][3]; /* rows are the element's axes */
+  Object *object;
+  bConstraint *first_constraint;
+  TransExtension *extension;
+  TransDataCurveHandleFlags *handle_types;
+  void *link;
+  int flag; /* TDF_* */
+  short protectflag;
+  int rotmode; /* 0 quaternion, -1 axis-angle, 1 to 6 an Euler order */
+};
+
+/* Companion of a TransData in 2D editors. */
+struct TransData2D {
+  float loc[3]; /* x, y, 0: what the modes move */
+  float *target;
+  float *handle1, *handle2;
+  float handle1_init[2], handle2_init[2];
+};
+
+/* The axis constraint. */
+struct TransConstraint {
+  short orientation;
+  char text[50];
+  float mtx[3][3];  /* rows are the constraint space's X, Y, Z axes */
+  float imtx[3][3];
+  float pmtx[3][3]; /* projection onto the constrained axes */
+  float center[3];  /* global */
+  short start_mouse[2];
+  int mode; /* TC_* */
+  void (*draw_op)(TransInfo *t);
+  void (*vec_op)(TransInfo *t, TransData *td, const float in[3], float out[3], float pvec[3]);
+  void (*size_op)(TransInfo *t, TransData *td, float smat[3][3]);
+  void (*rot_op)(TransInfo *t, TransData *td, float axis[3], float *angle);
+};
+
+struct TransMouseInput {
+  void (*apply_op)(TransInfo *t, TransMouseInput *mi, const short mval[2], float values[3]);
+  void (*post_op)(TransInfo *t, float values[3]);
+  short start[2]; /* the angle mode: the previous position */
+  short precision;
+  short precision_start[2];
+  int center[2];
+  float factor;
+  void *data; /* "angle accumulator" (a double) or "custom points" (four shorts) */
+};
+
+/* An extra snap point added during a run ("SnapPoint"). */
+struct SnapPoint {
+  SnapPoint *next, *prev;
+  float co[3];
+};
+
+struct TransSnapState {
+  short element; /* 0 "INCREMENT", 1 "VERTEX", 2 "EDGE", 3 "FACE", 4 "VOLUME" */
+  short source;  /* 0 "CLOSEST", 1 "CENTER", 2 "MEDIAN", 3 "ACTIVE" */
+  short scope;   /* SNAP_SCOPE_* */
+  short align;
+  short project;
+  short status; /* SNAP_STATUS_* */
+  float hit[3];
+  float source_point[3];
+  float hit_normal[3];
+  ListBase points; /* SnapPoint */
+  float best;
+  double last_time;
+  void (*apply)(TransInfo *t, float value[3]);
+  void (*calc)(TransInfo *t, float value[3]);
+  void (*find_source)(TransInfo *t);
+  float (*measure)(TransInfo *t, const float a[3], const float b[3]);
+};
+
+/* Six-degree-of-freedom device input; nothing fills it, so it never changes a value. */
+struct NdofInput {
+  int flag;
+  int axis;
+  float fval[7];
+  float factor[3];
+};
+
+/* One transform run ("TransInfo data"), owned by its operator. */
+struct TransInfo {
+  int mode;
+  int flag;      /* TF_* */
+  int modifiers; /* TM_* */
+  short state;
+  int options; /* TO_* and the converters' bits */
+  float value;
+  int (*apply_op)(TransInfo *t, const short mval[2]);
+  int (*event_op)(TransInfo *t, const wmEvent *event);
+  int count;
+  TransData *elements;
+  TransExtension *extensions;
+  TransData2D *elements_2d;
+  TransConstraint constraint;
+  TransSnapState snap_state;
+  NumericInput numeric;
+  NdofInput ndof;
+  TransMouseInput mouse;
+  char redraw; /* TREDRAW_* */
+  float prop_radius;
+  char falloff_text[20];
+  float center[3]; /* in the edit or pose object's space with TF_EDIT / TF_POSE, else global */
+  int center_px[2];
+  short start_mouse[2];
+  short start_event_type;
+  short value_index_max;
+  float increments[3];
+  char side_of_frame;
+  float viewmat[4][4], viewinv[4][4], persmat[4][4], persinv[4][4];
+  short persp;
+  short around;
+  char spacetype;
+  char help_line; /* HLP_* */
+  float last_translation[3];
+  float last_matrix[3][3];
+  const char *undo_name;
+  float orient_matrix[3][3];
+  char orient_name[32];
+  Object *pose_object;
+  void *mode_data; /* always a block owned by the run */
+  void (*mode_data_free)(TransInfo *t);
+  /* The warp and shear modes' 0/1 toggle: a field of its own so that mode_data never holds a
+   * value that is not a block. */
+  int mode_toggle;
+  short start_button;
+  short orientation;
+  short saved_twtype;
+  short falloff;
+  short mirror_side;
+  float values[4];
+  float given_values[4];
+  float axis[3];
+  void *view; /* View3D in the 3D view, else the region's View2D */
+  ScrArea *area;
+  ARegion *region;
+  Scene *scene;
+  ToolSettings *settings;
+  wmTimer *playback_timer;
+  short mouse_pos[2];
+  Object *obedit;
+  void *draw_apply_handle;
+  void *draw_view_handle;
+  void *cursor_handle;
+};
+
+/* ---- The run ---- */
+
+/* 1 when the run can proceed; 0 when there is nothing to transform (owned parts freed). */
+int trans_run_begin(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *event, int mode);
+/* 0 when the event is consumed, 8 (pass through) otherwise. */
+int trans_event_handle(TransInfo *t, const wmEvent *event);
+void trans_apply(bContext *C, TransInfo *t);
+/* 1 while starting or running; else ends the run: 2 cancelled, 4 finished. */
+int trans_end(bContext *C, TransInfo *t);
+void trans_properties_save(bContext *C, TransInfo *t, wmOperator *op);
+int trans_info_init(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *event);
+void trans_view_matrices_set(TransInfo *t);
+void trans_data_restore(TransInfo *t);
+void trans_element_restore(TransInfo *t, TransData *td);
+void trans_restrictions_clear(TransInfo *t);
+void trans_free(bContext *C, TransInfo *t);
+void trans_header_clear(bContext *C, TransInfo *t);
+/* The "Transform Modal Map"; null when one of that name exists already. */
+wmKeyMap *trans_modal_keymap_define(wmKeyConfig *keyconf);
+void trans_view_draw(const bContext *C, ARegion *region, void *t);
+void trans_apply_on_draw(const bContext *C, ARegion *region, void *t);
+void trans_view_redraw_notify(bContext *C, TransInfo *t);
+void trans_project_int(TransInfo *t, const float vec[3], int adr[2]);
+void trans_project_float(TransInfo *t, const float vec[3], float adr[2]);
+void trans_pixel_delta_to_vector(TransInfo *t, float vec[3], int dx, int dy);
+void trans_aspect_apply(TransInfo *t, float vec[3]);
+void trans_aspect_remove(TransInfo *t, float vec[3]);
+/* Switches to mode (the G, R, S keys); 1 when it switched. */
+int trans_mode_switch(TransInfo *t, int mode);
+
+/* ---- Mouse input and the help line ---- */
+
+void trans_mouse_input_init(TransInfo *t, TransMouseInput *mi, const int center[2],
+                            const short start[2]);
+void trans_mouse_input_mode_set(TransInfo *t, TransMouseInput *mi, int mode);
+void trans_mouse_input_post_set(TransMouseInput *mi, void (*post)(TransInfo *t, float values[3]));
+void trans_mouse_input_custom_points(TransInfo *t, TransMouseInput *mi, const short first[2],
+                                     const short second[2]);
+void trans_mouse_input_apply(TransInfo *t, TransMouseInput *mi, const short mval[2],
+                             float values[3]);
+/* 1 when it took the event (a shift press or release). */
+int trans_mouse_input_event(TransInfo *t, TransMouseInput *mi, const wmEvent *event);
+/* Frees the mode's private block. */
+void trans_mouse_input_free(TransMouseInput *mi);
+void trans_helpline_draw(bContext *C, int x, int y, void *t);
+
+/* ---- Axis constraints ---- */
+
+void trans_constraint_set(TransInfo *t, const float space[3][3], int mode, const char *text);
+void trans_constraint_set_local(TransInfo *t, int mode, const char *text);
+void trans_constraint_set_user(TransInfo *t, int orientation, int mode, const char *format);
+void trans_constraint_stop(TransInfo *t);
+void trans_constraint_start(TransInfo *t);
+void trans_constraint_matrices(TransInfo *t);
+void trans_constraint_select_init(TransInfo *t, const float space[3][3]);
+void trans_constraint_select_update(TransInfo *t);
+void trans_constraint_select_end(TransInfo *t);
+int trans_constraint_letter(const TransInfo *t);
+int trans_constraint_is_plane(const TransInfo *t);
+int trans_constraint_dimension(const TransInfo *t);
+void trans_constraint_numeric_map(TransInfo *t, float vec[3]);
+void trans_constraint_draw(const bContext *C, TransInfo *t);
+void trans_constraint_draw_objects(TransInfo *t);
+void trans_prop_circle_draw(const bContext *C, TransInfo *t);
+void trans_axis_line_draw(TransInfo *t, const float center[3], const float dir[3], char axis,
+                          int light);
+void trans_view_vector(TransInfo *t, const float point[3], float vec[3]);
+float trans_view_pixel_size(ARegion *region, const float point[3]);
+
+/* ---- Built with the modes, centre, conversion, orientations and snapping ---- */
+
+void trans_translation_init(TransInfo *t);
+void trans_rotation_init(TransInfo *t);
+void trans_trackball_init(TransInfo *t);
+void trans_resize_init(TransInfo *t);
+void trans_center_calculate(TransInfo *t);
+void trans_center_2d_update(TransInfo *t);
+void trans_proportional_factors_calculate(TransInfo *t);
+void trans_data_create(bContext *C, TransInfo *t);
+void trans_elements_sort_by_distance(TransInfo *t);
+void trans_data_recalc(TransInfo *t);
+void trans_after_update(bContext *C, TransInfo *t);
+void trans_orientation_init(bContext *C, TransInfo *t);
+void trans_autoik_chain_change(TransInfo *t, int delta);
+void snap_init(TransInfo *t, wmOperator *op);
+int snap_is_active(const TransInfo *t);
+void snap_increment(TransInfo *t, float *values);
+void snap_point_add(TransInfo *t);
+void snap_point_remove(TransInfo *t);
+void snap_draw(const bContext *C, TransInfo *t);
