@@ -19,6 +19,7 @@ struct wmKeyConfig;
 struct wmKeyMap;
 struct wmOperator;
 struct wmTimer;
+struct SpaceImage;
 struct TransInfo;
 struct TransData;
 
@@ -409,7 +410,24 @@ struct TransInfo {
   void *cursor_handle;
 };
 
+/* What the run calls in editors built later; a null slot skips that step (the image editor's
+ * aspect counts as 1 and its size as unknown, physics as not continuous). */
+struct TransServiceHooks {
+  /* The shown image's size in pixels. */
+  void (*image_size)(SpaceImage *sima, int *r_width, int *r_height);
+  /* The image's aspect scaled by its size over 256. */
+  void (*image_uv_aspect)(SpaceImage *sima, float *r_x, float *r_y);
+  /* Ends live unwrapping, restoring when cancel is 1. */
+  void (*live_unwrap_end)(int cancel);
+  /* 1 while continuous physics is on: then every pass recomputes. */
+  int (*continue_physics)(void);
+};
+extern TransServiceHooks TRANS_service_hooks;
+
 /* ---- The run ---- */
+
+/* The event's position relative to the run's region. */
+void trans_event_region_mouse(const TransInfo *t, const wmEvent *event, short r_mval[2]);
 
 /* 1 when the run can proceed; 0 when there is nothing to transform (owned parts freed). */
 int trans_run_begin(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *event, int mode);
