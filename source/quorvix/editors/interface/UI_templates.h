@@ -60,3 +60,44 @@ void ui_template_id_event(bContext *C, void *template_arg, void *event);
 uiBlock *ui_template_id_browse_block(bContext *C, ARegion *region, void *template_arg);
 void ui_template_id_search(const bContext *C, void *template_arg, const char *text, void *items);
 void ui_template_id_choose(bContext *C, void *template_arg, void *id);
+
+/* Colour ramps, curve mappings, image scopes, the colour wheel and theme colour sets. Each adds
+ * nothing when the property is missing, of another type or points to nothing. */
+
+/* The owner and property whose update a template's buttons run (tag "RNAUpdateCb"); each such
+ * button owns a duplicate. */
+struct RNAUpdateCb {
+  PointerRNA ptr;
+  PropertyRNA *prop;
+};
+
+struct CurveMapping;
+
+void uiTemplateColorRamp(uiLayout *layout, PointerRNA *ptr, const char *propname, int expand);
+/* expand is accepted for the scripts' signature and not used. */
+void uiTemplateHistogram(uiLayout *layout, PointerRNA *ptr, const char *propname, int expand);
+void uiTemplateWaveform(uiLayout *layout, PointerRNA *ptr, const char *propname, int expand);
+void uiTemplateVectorscope(uiLayout *layout, PointerRNA *ptr, const char *propname, int expand);
+/* labeltype 'v' X/Y/Z, 'c' C/R/G/B, 'h' H/S/V curve choosers; levels: black and white levels
+ * with their reset; brush: the tools menu without the extend entries. */
+void uiTemplateCurveMap(uiLayout *layout, PointerRNA *ptr, const char *propname, int labeltype,
+                        int levels, int brush);
+void uiTemplateColorWheel(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                          int value_slider, int lock);
+void uiTemplateTriColorSet(uiLayout *layout, PointerRNA *ptr, const char *propname);
+
+/* The buttons' actions, for callers that drive them: update_cb an RNAUpdateCb or null. */
+void ui_template_rna_update(bContext *C, void *update_cb, void *unused);
+/* At most 31 stops; the new stop lies halfway between the active stop and its neighbour, with
+ * the band's colour there, and becomes active. */
+void ui_template_colorband_add(bContext *C, void *update_cb, void *colorband);
+void ui_template_colorband_delete(bContext *C, void *update_cb, void *colorband);
+/* Tools menu choices: 0 reset curve, 1 reset view, 2 vector and 3 auto handles, 4 horizontal and
+ * 5 extrapolated ends. */
+void ui_template_curvemap_tool(bContext *C, void *curvemapping, int event);
+uiBlock *ui_template_curvemap_tools_block(bContext *C, ARegion *region, void *curvemapping);
+uiBlock *ui_template_curvemap_brush_tools_block(bContext *C, ARegion *region,
+                                                void *curvemapping);
+uiBlock *ui_template_curvemap_clipping_block(bContext *C, ARegion *region, void *curvemapping);
+void ui_template_curvemap_zoom(bContext *C, CurveMapping *cumap, int zoom_in);
+void ui_template_curvemap_reset_levels(bContext *C, void *update_cb, void *curvemapping);
