@@ -101,3 +101,26 @@ uiBlock *ui_template_curvemap_brush_tools_block(bContext *C, ARegion *region,
 uiBlock *ui_template_curvemap_clipping_block(bContext *C, ARegion *region, void *curvemapping);
 void ui_template_curvemap_zoom(bContext *C, CurveMapping *cumap, int zoom_in);
 void ui_template_curvemap_reset_levels(bContext *C, void *update_cb, void *curvemapping);
+
+/* Layers, lists, operator search, running jobs and report banners. */
+
+struct wmOperator;
+
+/* The toggles of a boolean array in groups of two rows of at most five; a click without Shift
+ * leaves only the clicked layer on. used_ptr and used_propname may be null. */
+void uiTemplateLayer(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                     PointerRNA *used_ptr, const char *used_propname, int active_layer);
+/* The rows of a collection with the active one chosen by an integer property; listtype 'i' an
+ * icon grid, 'c' one compact row, anything else a list of rows (0: 5) that scrolls past maxrows
+ * (0: 5). Only inside a panel, which keeps the scroll position. */
+void uiTemplateList(uiLayout *layout, bContext *C, PointerRNA *ptr, const char *propname,
+                    PointerRNA *activeptr, const char *activepropname, int rows, int maxrows,
+                    int listtype);
+void uiTemplateOperatorSearch(uiLayout *layout);
+void uiTemplateRunningJobs(uiLayout *layout, bContext *C);
+void uiTemplateReportsBanner(uiLayout *layout, bContext *C, wmOperator *op);
+
+/* The operator search's item function and the job buttons' handler (events 1 render, 2
+ * screencast, 3 animation playback, 4 composite), for callers that drive them. */
+void ui_template_operator_search(const bContext *C, void *arg, const char *text, void *items);
+void ui_template_running_jobs_event(bContext *C, void *arg, int event);

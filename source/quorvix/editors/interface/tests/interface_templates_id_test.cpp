@@ -5,6 +5,7 @@
 #include "UI_icons.h"
 #include "UI_popup.h"
 #include "UI_search.h"
+#include "interface_search_items.h"
 #include "UI_templates.h"
 
 #include "QKE_id.h"
@@ -256,24 +257,11 @@ TEST_F(TemplateIDTest, SearchHidesDotNamesUnlessTypedAndSkipsNonMatches)
   const int saved = QKE_userdef.uiflag;
   for (const Case &c : cases) {
     QKE_userdef.uiflag = c.hide_dot ? USER_HIDE_DOT : 0;
-    char *names[10];
-    char storage[10][64];
-    void *pointers[10];
-    int icons[10];
-    for (int i = 0; i < 10; i++) {
-      names[i] = storage[i];
-    }
-    uiSearchCollector items = {};
-    items.max_items = 10;
-    items.name_capacity = 63;
-    items.names = names;
-    items.pointers = pointers;
-    items.icons = icons;
-    ui_template_id_search(C, &tmpl, c.text, &items);
-    std::vector<std::string> found;
-    for (int i = 0; i < items.item_count; i++) {
-      found.push_back(names[i]);
-      EXPECT_EQ(static_cast<ID *>(pointers[i])->name + 2, found.back());
+    SearchItems list(63);
+    ui_template_id_search(C, &tmpl, c.text, &list.items);
+    const std::vector<std::string> found = list.found();
+    for (int i = 0; i < list.items.item_count; i++) {
+      EXPECT_EQ(static_cast<ID *>(list.pointers[i])->name + 2, found[size_t(i)]);
     }
     EXPECT_EQ(found, c.names) << c.hide_dot << " '" << c.text << "'";
   }
