@@ -209,6 +209,31 @@ int trans_run_begin(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
   return 1;
 }
 
+int trans_center_calculate_for_view(bContext *C, int around, float r_centre[3])
+{
+  TransInfo *t = static_cast<TransInfo *>(MEM_alloc_block_zeroed(sizeof(TransInfo),
+                                                                 "TransInfo data"));
+  if (!t) {
+    return 0;
+  }
+  t->state = TRANS_RUNNING;
+  t->options = 0;
+  t->mode = TFM_DUMMY;
+  trans_info_init(C, t, nullptr, nullptr);
+  t->around = short(around);
+  trans_data_create(C, t);
+  int found = 0;
+  if (t->count > 0) {
+    trans_center_calculate(t);
+    QVI_v3_copy(r_centre, t->constraint.center);
+    found = 1;
+  }
+  trans_after_update(C, t);
+  trans_free(C, t);
+  MEM_free_block(t);
+  return found;
+}
+
 /* ---- Mode switching (G, R, S) ---- */
 
 int trans_mode_switch(TransInfo *t, int mode)

@@ -352,6 +352,83 @@ TEST(TransformRun, ApplyRunsModeOnHardRedrawAndAutoconfirms)
   CTX_free(C);
 }
 
+TEST(TransformRun, FreeReleasesOwnedModeDataOnly)
+{
+  /* Warp and shear keep their toggle apart: mode_data is always a block the run owns. */
+  TestRun warp(1);
+  warp.t->mode = TFM_WARP;
+  warp.t->mode_toggle = 1;
+  warp.t->mode_data = MEM_alloc_block_zeroed(16, "warp test block");
+  trans_free(nullptr, warp.t);
+  EXPECT_EQ(warp.t->mode_data, nullptr);
+  EXPECT_EQ(warp.t->mode_toggle, 1);
+
+  TestRun slide(1);
+  static int freed;
+  freed = 0;
+  slide.t->mode_data = MEM_alloc_block_zeroed(16, "slide test block");
+  slide.t->mode_data_free = [](TransInfo *t) {
+    freed++;
+    MEM_free_block(t->mode_data);
+  };
+  trans_free(nullptr, slide.t);
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(slide.t->mode_data, nullptr);
+}
+
+TEST(TransformRun, FreeReleasesHandlesSnapPointsAndCompanions)
+{
+  TestRun run(2);
+  char types[2] = {1, 2};
+  auto *handles = static_cast<TransDataCurveHandleFlags *>(
+      MEM_alloc_block_zeroed(sizeof(TransDataCurveHandleFlags), "CurveHandles TransData"));
+  handles->h1 = &types[0];
+  handles->h2 = &types[1];
+  run.t->elements[1].handle_types = handles;
+  run.t->elements[1].flag |= TDF_BEZTRIPLE;
+  run.t->elements_2d = static_cast<TransData2D *>(
+      MEM_alloc_block_zeroed(sizeof(TransData2D) * 2, "TransObData2D"));
+  run.t->extensions = static_cast<TransExtension *>(
+      MEM_alloc_block_zeroed(sizeof(TransExtension) * 2, "TransObExtension"));
+  QVI_list_push_back(&run.t->snap_state.points,
+                     MEM_alloc_block_zeroed(sizeof(SnapPoint), "SnapPoint"));
+  run.t->snap_state.status |= SNAP_STATUS_MULTI;
+  trans_free(nullptr, run.t);
+  EXPECT_EQ(run.t->elements, nullptr);
+  EXPECT_EQ(run.t->elements_2d, nullptr);
+  EXPECT_EQ(run.t->extensions, nullptr);
+  EXPECT_EQ(run.t->snap_state.points.first, nullptr);
+  EXPECT_FALSE(run.t->snap_state.status & SNAP_STATUS_MULTI);
+}
+
+TEST(TransformRun, RestoreWritesHandlesBack)
+{
+  TestRun run(1);
+  float h1[2] = {5, 5}, h2[2] = {6, 6};
+  char type1 = 3, type2 = 4;
+  TransDataCurveHandleFlags flags = {1, 2, &type1, &type2};
+  run.t->elements[0].handle_types = &flags;
+  run.t->elements[0].flag |= TDF_BEZTRIPLE | TDF_NO_EXT;
+  float value = 8.0f;
+  run.t->elements[0].value = &value;
+  run.t->elements[0].value_init = 0.5f;
+  TransData2D td2d = {};
+  td2d.handle1 = h1;
+  td2d.handle2 = h2;
+  td2d.handle1_init[0] = 1.0f;
+  td2d.handle2_init[1] = 2.0f;
+  run.t->elements_2d = &td2d;
+  trans_data_restore(run.t);
+  run.t->elements_2d = nullptr;
+  run.t->elements[0].handle_types = nullptr;
+  EXPECT_EQ(type1, 1);
+  EXPECT_EQ(type2, 2);
+  EXPECT_EQ(value, 0.5f);
+  EXPECT_EQ(h1[0], 1.0f);
+  EXPECT_EQ(h1[1], 0.0f);
+  EXPECT_EQ(h2[1], 2.0f);
+}
+
 TEST(TransformRun, ModalKeymapItemsInOrder)
 {
   wmWindowManager wm = {};
