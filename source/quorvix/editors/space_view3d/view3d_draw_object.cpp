@@ -411,6 +411,7 @@ void view3d_object_draw_install(void)
   view3d_smoke_install();
   view3d_armature_draw_install();
   view3d_particles_install();
+  view3d_particle_edit_install();
   view3d_motion_paths_install();
 }
 

@@ -8,6 +8,7 @@ struct ParticleBillboardInput;
 struct ParticleKey;
 struct ParticleSimulationData;
 struct ParticleSystem;
+struct PTCacheEdit;
 struct Object;
 struct Base;
 struct RegionView3D;
@@ -46,5 +47,10 @@ void view3d_particle_draw_data_release(ParticleSystem *psys);
 
 void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
                                  ParticleSystem *psys, int dt);
-/* Fills the per-object drawer's particle slot. */
+/* Particle edit mode: refreshes the edit and its paths before the system draws; draws the paths
+ * and the keys or tips of the select mode. */
+void view3d_particle_edit_prepare(Object *ob, PTCacheEdit *edit, Scene *scene);
+void view3d_particle_edit_draw(Scene *scene, View3D *v3d, PTCacheEdit *edit);
+/* Fill the per-object drawer's particle and particle edit slots. */
 void view3d_particles_install(void);
+void view3d_particle_edit_install(void);
