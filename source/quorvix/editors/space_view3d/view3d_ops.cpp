@@ -7,6 +7,7 @@
 #include "view3d_select_area.h"
 #include "view3d_snap.h"
 #include "view3d_border_cursor.h"
+#include "view3d_fly.h"
 
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
@@ -25,6 +26,7 @@ void view3d_operatortypes_register(void)
   view3d_select_area_operatortypes();
   view3d_snap_operatortypes();
   view3d_border_cursor_operatortypes();
+  WM_operatortype_register(VIEW3D_OT_fly);
 }
 
 namespace
@@ -235,6 +237,7 @@ void view3d_ops_hooks_install(void)
 {
   ED_view3d_hooks.operatortypes = view3d_operatortypes_register;
   ED_view3d_hooks.keymap = view3d_keymap_define;
+  view3d_fly_install();
   ED_view3d_hooks.quad_view_sync = [](ScrArea *area, ARegion *region) {
     view3d_quad_sync(region, area);
   };

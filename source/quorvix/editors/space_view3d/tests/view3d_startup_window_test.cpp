@@ -950,4 +950,85 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
   EXPECT_NEAR(grey_run(after, {cx - 28, cy}, false), height, 1);
 }
 
+/* The main region's pixels of a shot. */
+std::vector<RGB> region_pixels(const Shot &shot, const rcti &box)
+{
+  std::vector<RGB> out;
+  for (int y = box.ymin; y <= box.ymax; y++) {
+    for (int x = box.xmin; x <= box.xmax; x++) {
+      out.push_back(shot.at(x, y));
+    }
+  }
+  return out;
+}
+
+TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
+{
+  start();
+  Shot first;
+  rcti box{};
+  shoot(&first, &box, "view3d_fly_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L), f = XKeysymToKeycode(display, XK_f),
+                escape = XKeysymToKeycode(display, XK_Escape);
+  ASSERT_TRUE(shift && f && escape);
+
+  /* One flight from a pointer off the centre, so that the view turns until the pointer is
+   * warped back; true when it showed and escape brought back the region's pixels of before. */
+  auto fly_and_escape = [&](const Shot &before, Shot *after, bool compare) {
+    const int px = (box.xmin + box.xmax) / 2 + 80, py = (box.ymin + box.ymax) / 2 + 60;
+    XTestFakeMotionEvent(display, -1, rx + px, ry + (before.height - 1 - py), 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(300ms);
+    XTestFakeKeyEvent(display, shift, True, 0);
+    XTestFakeKeyEvent(display, f, True, 0);
+    XTestFakeKeyEvent(display, f, False, 0);
+    XTestFakeKeyEvent(display, shift, False, 0);
+    XSync(display, False);
+    /* Flying shows the navigation corner marks. */
+    const std::vector<RGB> start_pixels = region_pixels(before, box);
+    bool flying = false;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         !flying && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+      Shot now;
+      flying = read_window(display, window, &now) && now.width == before.width &&
+               region_pixels(now, box) != start_pixels;
+    }
+    EXPECT_TRUE(flying) << "shift-F changed nothing on screen";
+    std::this_thread::sleep_for(500ms);
+    XTestFakeKeyEvent(display, escape, True, 0);
+    XTestFakeKeyEvent(display, escape, False, 0);
+    XSync(display, False);
+    bool restored = false;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         compare && !restored && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(200ms)) {
+      restored = read_window(display, window, after) && after->width == before.width &&
+                 region_pixels(*after, box) == start_pixels;
+    }
+    if (!restored) {
+      read_window(display, window, after);
+      settle(window, after);
+    }
+    return flying && restored;
+  };
+
+  /* The first redraw after start-up draws the screen's edges and lights afresh: compare a flight
+   * between two redrawn pictures. */
+  Shot redrawn, after;
+  fly_and_escape(first, &redrawn, false);
+  save_png(redrawn, std::string(QV_SCREENSHOT_DIR "/") + "view3d_fly_redrawn.png");
+  EXPECT_TRUE(fly_and_escape(redrawn, &after, true))
+      << "the view after escape differs from the view before the flight";
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_fly_after.png");
+}
+
 } // namespace
