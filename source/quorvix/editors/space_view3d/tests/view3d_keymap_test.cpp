@@ -266,12 +266,14 @@ TEST_F(View3DKeymaps, DefiningTwiceAddsTheEnsuredItemsOnce)
 TEST_F(View3DKeymaps, KeyOfAnOperatorNotRegisteredPassesTheEventOn)
 {
   view3d_keymap_define(keyconf);
-  ASSERT_EQ(WM_operatortype_lookup_silent("VIEW3D_OT_fly"), nullptr);
+  WM_keymap_item_add(keymap("3D View"), "VIEW3D_OT_not_registered", F, PRESS,
+                     SHIFT | CTRL | ALT, 0);
+  ASSERT_EQ(WM_operatortype_lookup_silent("VIEW3D_OT_not_registered"), nullptr);
   bContext *C = CTX_create();
   CTX_set_window_manager(C, &wm);
   ListBase handlers = {};
   WM_event_add_keymap_handler(&handlers, keymap("3D View"));
-  wmEvent e = event_of(F, PRESS, SHIFT);
+  wmEvent e = event_of(F, PRESS, SHIFT | CTRL | ALT);
   EXPECT_EQ(wm_handlers_process(C, &e, &handlers), WM_HANDLER_CONTINUE);
   WM_handlers_release(C, &handlers);
   CTX_free(C);
