@@ -83,6 +83,10 @@ void layer_button_clicked(bContext *C, void *but_v, void *index_v)
 /* The item's own data block, or that of a slot's material or texture. */
 ID *list_item_id(PointerRNA *itemptr)
 {
+  /* An empty slot of a fixed array is listed as a pointer to nothing. */
+  if (!itemptr->type || !itemptr->data) {
+    return nullptr;
+  }
   if (RNA_struct_is_id_type(itemptr->type)) {
     return static_cast<ID *>(itemptr->data);
   }
@@ -111,6 +115,9 @@ int list_item_icon(bContext *C, PointerRNA *itemptr, int default_icon)
 const char *list_item_name(PointerRNA *itemptr, char *buf, int len)
 {
   buf[0] = '\0';
+  if (!itemptr->type || !itemptr->data) {
+    return buf;
+  }
   char *name = RNA_struct_name_read_alloc(itemptr, buf, len);
   if (name && name != buf) {
     std::snprintf(buf, size_t(len), "%s", name);

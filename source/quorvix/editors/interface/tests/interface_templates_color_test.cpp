@@ -547,6 +547,15 @@ TEST_F(TemplateColorTest, CurveMapButtonsAndTheirUpdateCallbacks)
   EXPECT_EQ(curve->emboss, EMBOSS_NORMAL);
   EXPECT_EQ(block->owned_callback, nullptr) << "cleared at the end";
 
+  /* "Delete points" removes the selected points of the current curve and runs the update. */
+  CurveMap *cuma = &g_targets.curves->cm[g_targets.curves->cur];
+  QKE_curvemap_insert(cuma, 0.5f, 0.2f);
+  ASSERT_EQ(cuma->totpoint, 3);
+  g_targets.updates = 0;
+  fire(find_tip("Delete points"));
+  EXPECT_EQ(cuma->totpoint, 2);
+  EXPECT_EQ(g_targets.updates, 1);
+
   /* Without clipping the clipping button says so. */
   fresh_block();
   g_targets.curves->flag &= ~CUMA_DO_CLIP;

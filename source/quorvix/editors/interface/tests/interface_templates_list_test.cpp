@@ -16,7 +16,10 @@
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 #include "WM_types.h"
+#include "QKE_id.h"
 #include "key_types.h"
+#include "material_types.h"
+#include "texture_types.h"
 #include "object_types.h"
 #include "report_types.h"
 #include "space_types.h"
@@ -398,6 +401,31 @@ TEST_F(TemplateListTest, ShapeKeyRowsShowValuesAfterTheBasisAndDimInEditMode)
   uiBlocksFree(C, &region.uiblocks);
   block = nullptr;
   MEM_free_block(ob);
+}
+
+TEST_F(TemplateListTest, MaterialTextureSlotRowsGetTheUseCheckBox)
+{
+  ID *id = QKE_id_create_in_list(QKE_main_list_of_idcode(QKE_globals.main, ID_MA), ID_MA, "Slots");
+  ASSERT_NE(id, nullptr);
+  auto *ma = reinterpret_cast<Material *>(id);
+  for (int i = 0; i < 2; i++) {
+    ma->mtex[i] = MEM_calloc_struct<MTex>("test texture slot");
+  }
+  PointerRNA mptr;
+  RNA_pointer_make_for_id(id, &mptr);
+  block->panel = &panel;
+  uiTemplateList(panel_layout(), C, &mptr, "texture_slots", &mptr, "active_texture_index", 5, 5,
+                 0);
+  std::vector<int> checks;
+  for (uiBut *but : buttons(BTYPE_OPTION)) {
+    ASSERT_NE(but->prop_ref, nullptr);
+    EXPECT_STREQ(RNA_property_identifier_get(but->prop_ref), "use_textures");
+    EXPECT_EQ(but->prop_owner.data, ma);
+    checks.push_back(but->prop_index);
+  }
+  /* Eighteen slots, two of them filled: the empty ones are listed as plain rows. */
+  EXPECT_EQ(buttons(BTYPE_LISTROW).size(), 5u);
+  EXPECT_EQ(checks, (std::vector<int>{0, 1})) << "a check box per filled slot, on its element";
 }
 
 TEST_F(TemplateListTest, LayerGroupsShowTheirLayersAndIcons)
