@@ -5,16 +5,20 @@
 #include "transform_test_run.h"
 
 #include "QKE_context.h"
+#include "QKE_screen.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "RNA_types.h"
 #include "WM_cursors.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "mesh_types.h"
 #include "scene_types.h"
+#include "space_editors_types.h"
 #include "space_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
@@ -219,6 +223,77 @@ TEST_F(TransformBegin, NothingToTransformFreesWhatBeginSetUp)
 
   EXPECT_EQ(trans_run_begin(C, t, op, nullptr, TFM_TRANSLATION), 0);
   EXPECT_EQ(t->start_button, -1);
+}
+
+TEST_F(TransformBegin, DrawCallbacksRemovedWhenNothingToTransform)
+{
+  ARegionType art = {};
+  region.type = &art;
+  wmEvent e = test_event(LEFTMOUSE, WM_EVENT_PRESS);
+  EXPECT_EQ(trans_run_begin(C, t, op, &e, TFM_TRANSLATION), 0);
+  EXPECT_EQ(art.drawcalls.first, nullptr);
+  EXPECT_EQ(t->draw_apply_handle, nullptr);
+  EXPECT_EQ(t->draw_view_handle, nullptr);
+  region.type = nullptr;
+}
+
+struct NotifyCase {
+  const char *name;
+  char spacetype;
+  unsigned int code;
+};
+
+TEST_F(TransformBegin, EditorNotificationAfterStep)
+{
+  const NotifyCase cases[] = {
+      {"3D view", TRANS_SPACE_VIEW3D, 0x05100000u},
+      {"graph editor", TRANS_SPACE_GRAPH, 0x0e470000u},
+      {"dopesheet", TRANS_SPACE_DOPESHEET, 0x0e470000u},
+      {"NLA", TRANS_SPACE_NLA, 0x0e4c0000u},
+      {"node editor", TRANS_SPACE_NODE, 0x0f100000u},
+      {"sequencer", TRANS_SPACE_SEQUENCER, 0x04060000u},
+  };
+  for (const NotifyCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    t->spacetype = c.spacetype;
+    trans_view_redraw_notify(C, t);
+    EXPECT_TRUE(wm_notifier_is_queued(&wm, c.code, nullptr));
+    QVI_list_free_links(&wm.queue);
+  }
+}
+
+TEST_F(TransformBegin, KeysNotifiedWhilePlayingWithAutoKeying)
+{
+  trans_info_init(C, t, op, nullptr);
+  int timer_stand_in = 0;
+  t->playback_timer = reinterpret_cast<wmTimer *>(&timer_stand_in);
+  trans_view_redraw_notify(C, t);
+  EXPECT_FALSE(wm_notifier_is_queued(&wm, 0x05170000u, nullptr));
+  settings.autokey_mode = 1;
+  trans_view_redraw_notify(C, t);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x05170000u, nullptr));
+  QVI_list_free_links(&wm.queue);
+}
+
+TEST_F(TransformBegin, LockedImageEditorNotifiesEditedGeometry)
+{
+  SpaceImage sima = {};
+  sima.lock = 1;
+  ScrArea image_area = {};
+  QVI_list_push_back(&image_area.spacedata, &sima);
+  Mesh me = {};
+  Object ob = {};
+  ob.data = &me;
+  t->spacetype = TRANS_SPACE_IMAGE;
+  t->area = &image_area;
+  t->obedit = &ob;
+  trans_view_redraw_notify(C, t);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x105b0000u, &me));
+  QVI_list_free_links(&wm.queue);
+  sima.lock = 0;
+  trans_view_redraw_notify(C, t);
+  EXPECT_EQ(wm.queue.first, nullptr);
+  t->area = nullptr;
 }
 
 TEST_F(TransformBegin, CentreForViewWithNothingSelected)
