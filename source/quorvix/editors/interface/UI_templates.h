@@ -124,3 +124,13 @@ void uiTemplateReportsBanner(uiLayout *layout, bContext *C, wmOperator *op);
  * screencast, 3 animation playback, 4 composite), for callers that drive them. */
 void ui_template_operator_search(const bContext *C, void *arg, const char *text, void *items);
 void ui_template_running_jobs_event(bContext *C, void *arg, int event);
+
+/* Modifier and constraint stacks: the header of one modifier or constraint of an object with
+ * its expand, name, visibility, order and removal controls. Each returns the layout into which
+ * the caller draws the type's own settings, or null (collapsed, virtual, or a wrong pointer). */
+uiLayout *uiTemplateModifier(uiLayout *layout, bContext *C, PointerRNA *ptr, int compact);
+uiLayout *uiTemplateConstraint(uiLayout *layout, PointerRNA *ptr);
+/* Event numbers of the constraint header's buttons, handed to its block's handle callback. */
+enum { UI_CONSTRAINT_EVENT_TEST = 5, UI_CONSTRAINT_EVENT_TARGET_CHANGED = 6 };
+/* The constraint header's block handle callback (arg unused). */
+void ui_template_constraint_event(bContext *C, void *arg, int event);
