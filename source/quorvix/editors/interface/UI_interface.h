@@ -25,7 +25,9 @@ typedef void (*uiButOwnedCallback)(bContext *C, void *owned_arg, void *arg2);
 typedef void (*uiMenuCallback)(bContext *C, void *arg, int retvalue);
 typedef void (*uiAfterHandleFunc)(bContext *C, void *arg, int event);
 typedef int (*uiBlockEventFunc)(bContext *C, uiBlock *block, const void *event);
-typedef void (*uiExtraDrawFunc)(void *arg1, int arg2, const rcti *rect);
+/* data: the drawn button's data pointer. */
+typedef void (*uiExtraDrawFunc)(const bContext *C, void *data, void *arg1, void *arg2,
+                                const rcti *rect);
 typedef void (*uiCompleteFunc)(bContext *C, char *text, int arg);
 typedef void (*uiSearchFillFunc)(const bContext *C, void *arg, const char *text, void *items);
 typedef void (*uiRenameFunc)(bContext *C, void *arg, char *old_text);
@@ -178,7 +180,7 @@ struct uiBlock {
   uiBlockEventFunc event_func;
   uiExtraDrawFunc extra_draw;
   void *extra_draw_arg1;
-  int extra_draw_arg2;
+  void *extra_draw_arg2;
   unsigned int flag;
   short direction;
   short emboss;
@@ -287,7 +289,7 @@ void uiBlockCallbackSet(uiBlock *block, uiButCallback func, void *first, void *s
 void uiBlockCallbackNSet(uiBlock *block, uiButOwnedCallback func, void *owned, void *second);
 void uiBlockMenuCallbackSet(uiBlock *block, uiMenuCallback func, void *arg);
 void uiBlockHandleFuncSet(uiBlock *block, uiAfterHandleFunc func, void *arg);
-void uiBlockDrawExtraSet(uiBlock *block, uiExtraDrawFunc func, void *first, int second);
+void uiBlockDrawExtraSet(uiBlock *block, uiExtraDrawFunc func, void *first, void *second);
 void uiBlockBoundsSet(uiBlock *block, int margin);
 void uiBlockTextBoundsSet(uiBlock *block, int margin);
 void uiBlockPopupBoundsSet(uiBlock *block, int margin, int mx, int my);

@@ -134,3 +134,29 @@ uiLayout *uiTemplateConstraint(uiLayout *layout, PointerRNA *ptr);
 enum { UI_CONSTRAINT_EVENT_TEST = 5, UI_CONSTRAINT_EVENT_TARGET_CHANGED = 6 };
 /* The constraint header's block handle callback (arg unused). */
 void ui_template_constraint_event(bContext *C, void *arg, int event);
+
+/* The preview of a material, texture, lamp or world with its render-type and texture-preview
+ * choices; slot is the texture slot shown (may be null). */
+struct MTex;
+void uiTemplatePreview(uiLayout *layout, ID *id, ID *parent, MTex *slot);
+/* The block's extra drawing of the preview button: the preview renderer's hook, when set. */
+void ui_template_preview_draw(const bContext *C, void *id, void *parent, void *slot,
+                              const rcti *rect);
+/* The preview block's handle callback: event 1 (a choice changed) redraws the shading. */
+void ui_template_preview_event(bContext *C, void *arg, int event);
+
+/* The area's standard header buttons (with menus: the editor-type menu and the pulldown-menu
+ * toggle; otherwise the editor-type menu only) at x 0 of the layout's absolute block. */
+void uiTemplateHeader(uiLayout *layout, bContext *C, int menus);
+/* The filter rows of the dopesheet-like editors; kinds of data blocks the main database does
+ * not hold are not offered. */
+void uiTemplateDopesheetFilter(uiLayout *layout, bContext *C, PointerRNA *ptr);
+
+/* Calls into the preview renderer, filled by it. A null slot draws nothing. */
+struct UI_TemplateHooks {
+  /* Draws id's preview render into rect (with parent as the second data block, and slot),
+   * starting a preview job when needed. */
+  void (*preview_extra_draw)(const bContext *C, ID *id, ID *parent, MTex *slot,
+                             const rcti *rect);
+};
+extern UI_TemplateHooks UI_template_hooks;

@@ -194,7 +194,7 @@ void uiBlockHandleFuncSet(uiBlock *block, uiAfterHandleFunc func, void *arg)
   block->after_handle_arg = arg;
 }
 
-void uiBlockDrawExtraSet(uiBlock *block, uiExtraDrawFunc func, void *first, int second)
+void uiBlockDrawExtraSet(uiBlock *block, uiExtraDrawFunc func, void *first, void *second)
 {
   block->extra_draw = func;
   block->extra_draw_arg1 = first;

@@ -390,12 +390,13 @@ static void widget_disabled_overlay(const rcti *rect)
   glDisable(GL_BLEND);
 }
 
-static void widget_draw_extra(uiBlock *block, const ThemeUI *tui, const rcti *rect)
+static void widget_draw_extra(const bContext *C, uiBut *but, uiBlock *block, const ThemeUI *tui,
+                              const rcti *rect)
 {
   const uiWidgetColors colors = tui->wcol_box;
   uiWidgetShape shape;
   if (block && block->extra_draw) {
-    block->extra_draw(block->extra_draw_arg1, block->extra_draw_arg2, rect);
+    block->extra_draw(C, but->data, block->extra_draw_arg1, block->extra_draw_arg2, rect);
     UI_theme_color_apply(THC_BACK);
     widget_shape_init(&shape);
     widget_shape_from_rect(&shape, rect, ROUND_ALL, 0.0f, 4.0f);
@@ -416,7 +417,7 @@ static void widget_text_only_draw(const uiFontStyle *fs, const uiWidgetColors *s
   widget_text_icon_draw(fs, &colors, but, &r);
 }
 
-void UI_button_draw(const bContext * /*C*/, ARegion *region, const uiStyle *style, uiBut *but,
+void UI_button_draw(const bContext *C, ARegion *region, const uiStyle *style, uiBut *but,
                     const rcti *rect)
 {
   bTheme *theme = widget_theme_get();
@@ -541,7 +542,7 @@ void UI_button_draw(const bContext * /*C*/, ARegion *region, const uiStyle *styl
       kind = UI_widget_kind_get(UI_WK_TOGGLE);
       break;
     case BTYPE_EXTRA:
-      widget_draw_extra(block, tui, rect);
+      widget_draw_extra(C, but, block, tui, rect);
       return;
     case BTYPE_LISTROW:
       kind = UI_widget_kind_get(UI_WK_LIST_ROW);

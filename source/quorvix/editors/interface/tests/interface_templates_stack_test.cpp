@@ -1,7 +1,7 @@
 /* The modifier and constraint headers for a mesh object of the main database: indices behind
  * virtual modifiers, the cage toggle, the buttons each type gets, order and proxy buttons of
  * constraints, the wrong-pointer messages and the handle callback. */
-#include "interface_layout_fixture.h"
+#include "interface_template_fixture.h"
 
 #include "UI_icons.h"
 #include "UI_templates.h"
@@ -101,7 +101,7 @@ void name_property(StructRNA *srna)
 
 }  // namespace
 
-class StackTemplateTest : public LayoutFixture {
+class StackTemplateTest : public TemplateFixture {
  protected:
   Main *main = nullptr;
   Object *ob = nullptr;
@@ -115,7 +115,7 @@ class StackTemplateTest : public LayoutFixture {
 
   void SetUp() override
   {
-    LayoutFixture::SetUp();
+    TemplateFixture::SetUp();
     main = QKE_globals.main;
     CTX_set_main(C, main);
     for (const auto &[type, record] : registered_types) {
@@ -163,7 +163,7 @@ class StackTemplateTest : public LayoutFixture {
     for (int type = 0; type < NUM_MODIFIER_TYPES; type++) {
       QKE_modifier_type_register(type, nullptr);
     }
-    LayoutFixture::TearDown();
+    TemplateFixture::TearDown();
   }
 
   std::vector<Object *> objects() const
@@ -212,26 +212,6 @@ class StackTemplateTest : public LayoutFixture {
     PointerRNA p;
     RNA_pointer_make(&ob->id, RNA_struct_find("Constraint"), con, &p);
     return p;
-  }
-
-  uiLayout *panel_layout()
-  {
-    return uiLayoutColumn(uiLayoutRootBegin(block, 1, LAYOUT_PANEL, 0, 0, 300, 10, &style), 0);
-  }
-
-  void fresh_block()
-  {
-    uiBlocksFree(C, &region.uiblocks);
-    block = region_block();
-  }
-
-  std::vector<uiBut *> buttons() const
-  {
-    std::vector<uiBut *> list;
-    for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-      list.push_back(but);
-    }
-    return list;
   }
 
   uiBut *with_tip(const char *tip) const

@@ -343,27 +343,28 @@ TEST_F(WidgetKindTest, LaterPartsDrawThroughTheirSlots)
 TEST_F(WidgetKindTest, ExtraButtonDrawsThroughTheBlockThenOutlinesItsBox)
 {
   struct Call {
-    void *arg1;
-    int arg2;
+    void *data, *arg1, *arg2;
     rcti rect;
   };
   static std::vector<Call> calls;
   calls.clear();
-  int owner = 0;
-  block.extra_draw = [](void *arg1, int arg2, const rcti *rect) {
-    calls.push_back({arg1, arg2, *rect});
+  int owner = 0, second = 0, drawn = 0;
+  block.extra_draw = [](const bContext *, void *data, void *arg1, void *arg2, const rcti *rect) {
+    calls.push_back({data, arg1, arg2, *rect});
     glColor3ub(255, 0, 0);
     glRecti(rect->xmin, rect->ymin, rect->xmax, rect->ymax);
   };
   block.extra_draw_arg1 = &owner;
-  block.extra_draw_arg2 = 7;
+  block.extra_draw_arg2 = &second;
   uiBut but;
   button_init(but, BTYPE_EXTRA, "");
+  but.data = &drawn;
   const rcti rect = {20, 120, 20, 80};
   UI_button_draw(nullptr, nullptr, style, &but, &rect);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].arg1, &owner);
-  EXPECT_EQ(calls[0].arg2, 7);
+  EXPECT_EQ(calls[0].arg2, &second);
+  EXPECT_EQ(calls[0].data, &drawn) << "the button's data: what to draw";
   EXPECT_EQ(calls[0].rect.xmin, 20);
   EXPECT_EQ(calls[0].rect.ymax, 80);
   EXPECT_EQ(pixel(70, 50), (std::array<int, 3>{255, 0, 0})) << "the drawer's picture stays";
