@@ -20,6 +20,7 @@
 #include "WM_window_api.h"
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
+#include "ED_mesh.h"
 #include "ED_view3d.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
@@ -143,6 +144,7 @@ void creator_main(int argc, const char **argv)
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
+  ED_mesh_hooks_install();
   RNA_service_hooks.screen_scene_change = ED_screen_scene_change;
   ED_toolkit_hooks.region_blocks_free = UI_region_blocks_free;
   ED_toolkit_hooks.region_blocks_free_inactive = UI_region_blocks_free_inactive;

@@ -344,16 +344,16 @@ DerivedMesh *CDDM_from_editmesh(EditMesh *em, Mesh * /*me*/)
 
   int i = 0;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-    eve->tmp = i++;
+    eve->tmp.l = i++;
   }
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    eed->scratch = 0;
+    eed->mark1 = 0;
   }
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     EditMeshEdge *sides[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
     for (EditMeshEdge *eed : sides) {
       if (eed) {
-        eed->scratch = 1;
+        eed->mark1 = 1;
       }
     }
   }
@@ -379,8 +379,8 @@ DerivedMesh *CDDM_from_editmesh(EditMesh *em, Mesh * /*me*/)
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed;
        eed = eed->next, i++) {
     MEdge *med = &cddm->edges[i];
-    med->v1 = int(eed->v1->tmp);
-    med->v2 = int(eed->v2->tmp);
+    med->v1 = int(eed->v1->tmp.l);
+    med->v2 = int(eed->v2->tmp.l);
     med->crease = qke_unit_to_byte(eed->crease);
     med->bweight = qke_unit_to_byte(eed->bweight);
     med->flag = ME_EDGE_DRAW | ME_EDGE_RENDER;
@@ -390,7 +390,7 @@ DerivedMesh *CDDM_from_editmesh(EditMesh *em, Mesh * /*me*/)
     if (eed->sharp) {
       med->flag |= ME_EDGE_SHARP;
     }
-    if (!eed->scratch) {
+    if (!eed->mark1) {
       med->flag |= ME_EDGE_LOOSE;
     }
     index[i] = i;
@@ -401,10 +401,10 @@ DerivedMesh *CDDM_from_editmesh(EditMesh *em, Mesh * /*me*/)
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
        efa = efa->next, i++) {
     MFace *mf = &cddm->faces[i];
-    mf->v1 = int(efa->v1->tmp);
-    mf->v2 = int(efa->v2->tmp);
-    mf->v3 = int(efa->v3->tmp);
-    mf->v4 = efa->v4 ? int(efa->v4->tmp) : 0;
+    mf->v1 = int(efa->v1->tmp.l);
+    mf->v2 = int(efa->v2->tmp.l);
+    mf->v3 = int(efa->v3->tmp.l);
+    mf->v4 = efa->v4 ? int(efa->v4->tmp.l) : 0;
     mf->mat_nr = efa->mat_nr;
     mf->flag = char(efa->flag);
     index[i] = i;

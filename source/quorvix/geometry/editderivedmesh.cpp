@@ -62,18 +62,18 @@ void qke_emdm_number_verts(EditMesh *em)
 {
   intptr_t i = 0;
   for (EditMeshVert *eve = first_vert(em); eve; eve = eve->next) {
-    eve->tmp = i++;
+    eve->tmp.l = i++;
   }
 }
 
 const float *qke_emdm_vert_co(const EditMeshDerivedMesh *emdm, const EditMeshVert *eve)
 {
-  return emdm->positions ? emdm->positions[eve->tmp] : eve->co;
+  return emdm->positions ? emdm->positions[eve->tmp.l] : eve->co;
 }
 
 const float *qke_emdm_vert_no(const EditMeshDerivedMesh *emdm, const EditMeshVert *eve)
 {
-  return emdm->positions ? emdm->vertNormals[eve->tmp] : eve->no;
+  return emdm->positions ? emdm->vertNormals[eve->tmp.l] : eve->no;
 }
 
 const float *qke_emdm_face_no(const EditMeshDerivedMesh *emdm, const EditMeshFace *efa, int i)
@@ -181,7 +181,7 @@ static void emdm_copy_edge_array(DerivedMesh *dm, MEdge *r_edges)
   qke_emdm_number_verts(em);
   MEdge *med = r_edges;
   for (const EditMeshEdge *eed = first_edge(em); eed; eed = eed->next) {
-    fill_edge(eed, int(eed->v1->tmp), int(eed->v2->tmp), med++);
+    fill_edge(eed, int(eed->v1->tmp.l), int(eed->v2->tmp.l), med++);
   }
 }
 
@@ -191,8 +191,8 @@ static void emdm_copy_face_array(DerivedMesh *dm, MFace *r_faces)
   qke_emdm_number_verts(em);
   MFace *mf = r_faces;
   for (const EditMeshFace *efa = first_face(em); efa; efa = efa->next) {
-    const int corners[4] = {int(efa->v1->tmp), int(efa->v2->tmp), int(efa->v3->tmp),
-                            efa->v4 ? int(efa->v4->tmp) : 0};
+    const int corners[4] = {int(efa->v1->tmp.l), int(efa->v2->tmp.l), int(efa->v3->tmp.l),
+                            efa->v4 ? int(efa->v4->tmp.l) : 0};
     fill_face(efa, corners, mf++);
   }
 }
@@ -333,16 +333,16 @@ static bool emdm_compute_normals(EditMeshDerivedMesh *emdm)
   for (const EditMeshFace *efa = first_face(em); efa; efa = efa->next, i++) {
     float *no = emdm->faceNormals[i];
     if (efa->v4) {
-      QVI_v3_quad_normal(no, positions[efa->v1->tmp], positions[efa->v2->tmp],
-                         positions[efa->v3->tmp], positions[efa->v4->tmp]);
+      QVI_v3_quad_normal(no, positions[efa->v1->tmp.l], positions[efa->v2->tmp.l],
+                         positions[efa->v3->tmp.l], positions[efa->v4->tmp.l]);
     } else {
-      QVI_v3_tri_normal(no, positions[efa->v1->tmp], positions[efa->v2->tmp],
-                        positions[efa->v3->tmp]);
+      QVI_v3_tri_normal(no, positions[efa->v1->tmp.l], positions[efa->v2->tmp.l],
+                        positions[efa->v3->tmp.l]);
     }
     const EditMeshVert *corners[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
     for (const EditMeshVert *eve : corners) {
       if (eve) {
-        float *vno = emdm->vertNormals[eve->tmp];
+        float *vno = emdm->vertNormals[eve->tmp.l];
         QVI_v3_add(vno, vno, no);
       }
     }

@@ -93,7 +93,7 @@ static void emdm_draw_uv_wire(DerivedMesh *dm)
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
     const MTFace *tf = static_cast<const MTFace *>(
         CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
-    if (!tf || efa->hidden) {
+    if (!tf || efa->hide) {
       continue;
     }
     const int nr = efa->v4 ? 4 : 3;
@@ -379,7 +379,7 @@ static void emdm_draw_mapped_shaded(DerivedMesh *dm, DMSetMaterialFn setMaterial
     const EditMeshVert *corners[4];
     face_corners(efa, corners);
     for (int j = 0; j < 4 && corners[j]; j++) {
-      send_corner_attributes(attribs, efa, i, j, int(corners[j]->tmp));
+      send_corner_attributes(attribs, efa, i, j, int(corners[j]->tmp.l));
       if (smooth) {
         gl_normal(qke_emdm_vert_no(emdm, corners[j]));
       }

@@ -583,26 +583,26 @@ void QKE_editmesh_build_derived(Object *ob, Scene *scene, EditMesh *em, CustomDa
     return;
   }
   QKE_mesh_caches_clear(ob);
-  if (em->derivedFinal) {
-    if (em->derivedFinal != em->derivedCage) {
-      qke_release_cached(em->derivedFinal);
+  if (em->derived_final) {
+    if (em->derived_final != em->derived_cage) {
+      qke_release_cached(em->derived_final);
     }
-    em->derivedFinal = nullptr;
+    em->derived_final = nullptr;
   }
-  if (em->derivedCage) {
-    qke_release_cached(em->derivedCage);
-    em->derivedCage = nullptr;
+  if (em->derived_cage) {
+    qke_release_cached(em->derived_cage);
+    em->derived_cage = nullptr;
   }
 
-  QKE_editmesh_modifiers_evaluate(scene, ob, em, &em->derivedCage, &em->derivedFinal, mask);
-  if (!em->derivedFinal) {
+  QKE_editmesh_modifiers_evaluate(scene, ob, em, &em->derived_cage, &em->derived_final, mask);
+  if (!em->derived_final) {
     return;
   }
-  DM_object_bound_box_set(ob, em->derivedFinal);
-  em->lastDataMask = mask;
-  em->derivedFinal->freeOnRelease = 0;
-  if (em->derivedCage) {
-    em->derivedCage->freeOnRelease = 0;
+  DM_object_bound_box_set(ob, em->derived_final);
+  em->last_data_mask = mask;
+  em->derived_final->freeOnRelease = 0;
+  if (em->derived_cage) {
+    em->derived_cage->freeOnRelease = 0;
   }
 }
 
@@ -654,13 +654,13 @@ DerivedMesh *QKE_editmesh_cage_and_final_derived(Scene *scene, Object *ob, EditM
   if (!em) {
     return nullptr;
   }
-  if (!em->derivedCage || (mask & ~em->lastDataMask)) {
+  if (!em->derived_cage || (mask & ~em->last_data_mask)) {
     QKE_editmesh_build_derived(ob, scene, em, mask);
   }
   if (final_r) {
-    *final_r = em->derivedFinal;
+    *final_r = em->derived_final;
   }
-  return em->derivedCage;
+  return em->derived_cage;
 }
 
 DerivedMesh *QKE_editmesh_cage_derived(Scene *scene, Object *ob, EditMesh *em, CustomDataMask mask)

@@ -473,7 +473,7 @@ TEST_F(DupliFixture, VertexInstancesFollowTheEditCage)
   scene->obedit = nullptr;
   QKE_mesh_caches_clear(parent);
   /* The edit mesh's cached meshes belong to the test's edit mesh. */
-  for (DerivedMesh *dm : {em.derivedCage, em.derivedFinal == em.derivedCage ? nullptr : em.derivedFinal}) {
+  for (DerivedMesh *dm : {em.derived_cage, em.derived_final == em.derived_cage ? nullptr : em.derived_final}) {
     if (dm) {
       dm->freeOnRelease = 1;
       dm->release(dm);

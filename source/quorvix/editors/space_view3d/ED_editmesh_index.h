@@ -58,10 +58,10 @@ void EM_select_flush_by_mode(EditMesh *em, int selectmode);
 
 /* The newest selection-history entry, else the active face when it is selected: 1 and the entry
  * in r_element (type 0 vertex, 1 edge, 2 face), or 0. */
-struct EditSelection;
-int EM_active_element_get(EditMesh *em, EditSelection *r_element);
+struct EditMeshSelection;
+int EM_active_element_get(EditMesh *em, EditMeshSelection *r_element);
 /* The vertex position, edge midpoint or face centre (mean of its corners), local space. */
-void EM_element_center(float r_point[3], const EditSelection *element);
+void EM_element_center(float r_point[3], const EditMeshSelection *element);
 /* Face normals from their corners, vertex normals as the normalised sum of their faces'
  * (a vertex without faces: its position direction). */
 void EM_normals_recompute(EditMesh *em);

@@ -18,8 +18,6 @@
 
 EM_MeshEditHooks EM_mesh_edit_hooks;
 
-static constexpr unsigned char EM_SELECT = 0x1;
-
 /* ---- Index arrays ---- */
 
 namespace
@@ -117,22 +115,22 @@ static void flag_set(unsigned char *f, int select)
 
 void EM_edge_select_flag_set(EditMeshEdge *eed, int select)
 {
-  flag_set(&eed->f, select);
-  flag_set(&eed->v1->f, select);
-  flag_set(&eed->v2->f, select);
+  flag_set(&eed->select, select);
+  flag_set(&eed->v1->select, select);
+  flag_set(&eed->v2->select, select);
 }
 
 static void face_select_set(EditMeshFace *efa, int select)
 {
-  flag_set(&efa->f, select);
+  flag_set(&efa->select, select);
   EditMeshVert *verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
   EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
   for (int i = 0; i < 4; i++) {
     if (verts[i]) {
-      flag_set(&verts[i]->f, select);
+      flag_set(&verts[i]->select, select);
     }
     if (edges[i]) {
-      flag_set(&edges[i]->f, select);
+      flag_set(&edges[i]->select, select);
     }
   }
 }
@@ -142,8 +140,8 @@ static short face_group_of(const EditMeshFace *efa)
 {
   const EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
   for (const EditMeshEdge *e : edges) {
-    if (e && e->fgoni) {
-      return e->fgoni;
+    if (e && e->fgon_index) {
+      return e->fgon_index;
     }
   }
   return 0;
@@ -151,7 +149,7 @@ static short face_group_of(const EditMeshFace *efa)
 
 void EM_face_select_flag_set(EditMesh *em, EditMeshFace *efa, int select)
 {
-  if (efa->fgonf == 0) {
+  if (efa->fgon_flag == 0) {
     face_select_set(efa, select);
     return;
   }
@@ -163,7 +161,7 @@ void EM_face_select_flag_set(EditMesh *em, EditMeshFace *efa, int select)
     return;
   }
   for (EditMeshFace *f = static_cast<EditMeshFace *>(em->faces.first); f; f = f->next) {
-    if (f->fgonf && face_group_of(f) == group) {
+    if (f->fgon_flag && face_group_of(f) == group) {
       face_select_set(f, select);
     }
   }

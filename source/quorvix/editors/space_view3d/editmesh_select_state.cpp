@@ -7,8 +7,6 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
-static constexpr unsigned char EM_SELECT = 0x1;
-
 template <typename T> static T *first(const ListBase &list)
 {
   return static_cast<T *>(list.first);
@@ -17,13 +15,13 @@ template <typename T> static T *first(const ListBase &list)
 void EM_deselect_all(EditMesh *em)
 {
   for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
-    v->f &= ~EM_SELECT;
+    v->select &= ~EM_SELECT;
   }
   for (EditMeshEdge *e = first<EditMeshEdge>(em->edges); e; e = e->next) {
-    e->f &= ~EM_SELECT;
+    e->select &= ~EM_SELECT;
   }
   for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
-    f->f &= ~EM_SELECT;
+    f->select &= ~EM_SELECT;
   }
   QVI_list_free_links(&em->selected);
 }
@@ -37,41 +35,41 @@ void EM_select_flush_by_mode(EditMesh *em, int selectmode)
 {
   if (selectmode & 0x1) {
     for (EditMeshEdge *e = first<EditMeshEdge>(em->edges); e; e = e->next) {
-      if (!e->h) {
-        set(&e->f, (e->v1->f & e->v2->f & EM_SELECT) != 0);
+      if (!e->hide) {
+        set(&e->select, (e->v1->select & e->v2->select & EM_SELECT) != 0);
       }
     }
     for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
-      if (!f->hidden) {
-        unsigned char all = f->v1->f & f->v2->f & f->v3->f;
+      if (!f->hide) {
+        unsigned char all = f->v1->select & f->v2->select & f->v3->select;
         if (f->v4) {
-          all &= f->v4->f;
+          all &= f->v4->select;
         }
-        set(&f->f, (all & EM_SELECT) != 0);
+        set(&f->select, (all & EM_SELECT) != 0);
       }
     }
   }
   else if (selectmode & 0x2) {
     for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
-      if (!f->hidden && f->e1 && f->e2 && f->e3) {
-        unsigned char all = f->e1->f & f->e2->f & f->e3->f;
+      if (!f->hide && f->e1 && f->e2 && f->e3) {
+        unsigned char all = f->e1->select & f->e2->select & f->e3->select;
         if (f->e4) {
-          all &= f->e4->f;
+          all &= f->e4->select;
         }
-        set(&f->f, (all & EM_SELECT) != 0);
+        set(&f->select, (all & EM_SELECT) != 0);
       }
     }
   }
 }
 
-int EM_active_element_get(EditMesh *em, EditSelection *r_element)
+int EM_active_element_get(EditMesh *em, EditMeshSelection *r_element)
 {
-  if (EditSelection *last = static_cast<EditSelection *>(em->selected.last)) {
+  if (EditMeshSelection *last = static_cast<EditMeshSelection *>(em->selected.last)) {
     *r_element = *last;
     return 1;
   }
-  if (em->act_face && (em->act_face->f & EM_SELECT)) {
-    *r_element = EditSelection{};
+  if (em->act_face && (em->act_face->select & EM_SELECT)) {
+    *r_element = EditMeshSelection{};
     r_element->type = 2;
     r_element->data = em->act_face;
     return 1;
@@ -91,7 +89,7 @@ static void face_centre(float r[3], const EditMeshFace *f)
   }
 }
 
-void EM_element_center(float r_point[3], const EditSelection *element)
+void EM_element_center(float r_point[3], const EditMeshSelection *element)
 {
   switch (element->type) {
     case 0:

@@ -59,7 +59,7 @@ int view3d_facedots_visible(Scene *scene, View3D *v3d, int drawtype)
 int view3d_backbuf_face_index(void *user, int index, int * /*smooth*/)
 {
   EditMeshFace *efa = EM_face_at_index(index);
-  if (!efa || efa->hidden) {
+  if (!efa || efa->hide) {
     return 0;
   }
   if (user) {
@@ -72,7 +72,7 @@ void view3d_backbuf_facedot_index(void * /*user*/, int index, const float centre
                                   const float * /*no*/)
 {
   EditMeshFace *efa = EM_face_at_index(index);
-  if (efa && !efa->hidden && efa->fgonf != FACE_GROUP_INNER) {
+  if (efa && !efa->hide && efa->fgon_flag != FACE_GROUP_INNER) {
     WM_backbuf_index_color_set(unsigned(index) + 1);
     glVertex3fv(centre);
   }
@@ -81,7 +81,7 @@ void view3d_backbuf_facedot_index(void * /*user*/, int index, const float centre
 int view3d_backbuf_edge_index(void *user, int index)
 {
   EditMeshEdge *eed = EM_edge_at_index(index);
-  if (!eed || eed->h) {
+  if (!eed || eed->hide) {
     return 0;
   }
   WM_backbuf_index_color_set(unsigned(reinterpret_cast<uintptr_t>(user)) + unsigned(index));
@@ -92,7 +92,7 @@ void view3d_backbuf_vert_index(void *user, int index, const float co[3], const f
                                const short * /*no_s*/)
 {
   EditMeshVert *eve = EM_vert_at_index(index);
-  if (eve && !eve->h) {
+  if (eve && !eve->hide) {
     WM_backbuf_index_color_set(unsigned(reinterpret_cast<uintptr_t>(user)) + unsigned(index));
     glVertex3fv(co);
   }

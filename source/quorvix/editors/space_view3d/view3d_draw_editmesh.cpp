@@ -37,7 +37,7 @@ namespace
 
 constexpr int kSelectVertex = 0x1, kSelectEdge = 0x2, kSelectFace = 0x4;
 constexpr unsigned char kFgonEdge = 2, kFgonFace = 2;
-/* EditSelection.type */
+/* EditMeshSelection.type */
 constexpr short kSelectionVertex = 0, kSelectionEdge = 1;
 
 struct Active {
@@ -49,7 +49,7 @@ struct Active {
 Active active_elements(EditMesh *em)
 {
   Active a{em->act_face, nullptr, nullptr};
-  const EditSelection *last = static_cast<const EditSelection *>(em->selected.last);
+  const EditMeshSelection *last = static_cast<const EditMeshSelection *>(em->selected.last);
   if (last && last->type == kSelectionVertex) {
     a.vert = static_cast<EditMeshVert *>(last->data);
   } else if (last && last->type == kSelectionEdge) {
@@ -71,12 +71,12 @@ void theme_bytes(int colorid, unsigned char out[4])
 
 bool face_visible(const EditMeshFace *efa)
 {
-  return efa && !efa->hidden;
+  return efa && !efa->hide;
 }
 
 bool edge_visible(const EditMeshEdge *eed)
 {
-  return eed && eed->h == 0;
+  return eed && eed->hide == 0;
 }
 
 void mapped_wire(DerivedMesh *dm, DMSetDrawOptionsFn fn, void *user)
@@ -88,7 +88,7 @@ void mapped_wire(DerivedMesh *dm, DMSetDrawOptionsFn fn, void *user)
 
 bool vert_visible(const EditMeshVert *eve)
 {
-  return eve && eve->h == 0;
+  return eve && eve->hide == 0;
 }
 
 /* Colours of the unselected, selected and active classes; set on GL only when the class of
@@ -139,7 +139,7 @@ int face_selection_options(void *user, int index, int *)
     c->apply(c->act);
     return 2;
   }
-  const unsigned char *col = (efa->f & 1) ? c->sel : c->unsel;
+  const unsigned char *col = (efa->select & 1) ? c->sel : c->unsel;
   if (col[3] == 0) {
     return 0;
   }
@@ -265,7 +265,7 @@ int edge_selection_options(void *user, int index)
     c->apply(c->act);
     return 1;
   }
-  const unsigned char *col = (eed->f & 1) ? c->sel : c->unsel;
+  const unsigned char *col = (eed->select & 1) ? c->sel : c->unsel;
   if (col[3] == 0) {
     return 0;
   }
@@ -280,8 +280,8 @@ void edge_interp_colour(void *user, int index, float t)
   if (!eed) {
     return;
   }
-  const unsigned char *c0 = (eed->v1->f & 1) ? c->sel : c->unsel;
-  const unsigned char *c1 = (eed->v2->f & 1) ? c->sel : c->unsel;
+  const unsigned char *c0 = (eed->v1->select & 1) ? c->sel : c->unsel;
+  const unsigned char *c1 = (eed->v2->select & 1) ? c->sel : c->unsel;
   unsigned char out[4];
   for (int i = 0; i < 4; i++) {
     out[i] = (unsigned char)(float(c0[i]) + t * float(c1[i] - c0[i]));
@@ -395,7 +395,7 @@ void vert_point(void *user, int index, const float co[3], const float *, const s
 {
   const PointPass *p = static_cast<const PointPass *>(user);
   EditMeshVert *eve = EM_vert_at_index(index);
-  if (!vert_visible(eve) || (eve->f & 1) != p->sel) {
+  if (!vert_visible(eve) || (eve->select & 1) != p->sel) {
     return;
   }
   if (eve == p->act_vert) {
@@ -416,7 +416,7 @@ void face_dot_point(void *user, int index, const float centre[3], const float *)
 {
   const PointPass *p = static_cast<const PointPass *>(user);
   EditMeshFace *efa = EM_face_at_index(index);
-  if (!face_visible(efa) || efa->fgonf == kFgonFace || (efa->f & 1) != p->sel) {
+  if (!face_visible(efa) || efa->fgon_flag == kFgonFace || (efa->select & 1) != p->sel) {
     return;
   }
   UI_gl_point_3f(centre[0], centre[1], centre[2]);
@@ -490,7 +490,7 @@ void face_normal_line(void *user, int index, const float centre[3], const float 
 {
   const float length = *static_cast<const float *>(user);
   EditMeshFace *efa = EM_face_at_index(index);
-  if (!face_visible(efa) || efa->fgonf == kFgonFace) {
+  if (!face_visible(efa) || efa->fgon_flag == kFgonFace) {
     return;
   }
   glVertex3fv(centre);
@@ -625,10 +625,10 @@ void measures_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, Ed
   if (me->drawflag & ME_DRAW_EDGELEN) {
     measure_colour_apply(0);
     for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-      if (eed->h == kFgonEdge) {
+      if (eed->hide == kFgonEdge) {
         continue;
       }
-      if (!((eed->f & 1) || (moving && ((eed->v1->f & 1) || (eed->v2->f & 1))))) {
+      if (!((eed->select & 1) || (moving && ((eed->v1->select & 1) || (eed->v2->select & 1))))) {
         continue;
       }
       float a[3], b[3], mid[3];
@@ -643,7 +643,7 @@ void measures_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, Ed
   if (me->drawflag & ME_DRAW_FACEAREA) {
     measure_colour_apply(1);
     for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-      if (!(efa->f & 1)) {
+      if (!(efa->select & 1)) {
         continue;
       }
       const float *co[4];
@@ -683,7 +683,7 @@ void measures_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, Ed
         const EditMeshEdge *before = k == 0 ? edges[quad ? 3 : 2] : edges[k - 1];
         const EditMeshEdge *own = edges[k];
         const bool labelled =
-            (before && own && (before->f & 1) && (own->f & 1)) || (moving && (verts[k]->f & 1));
+            (before && own && (before->select & 1) && (own->select & 1)) || (moving && (verts[k]->select & 1));
         if (!labelled) {
           continue;
         }

@@ -217,7 +217,7 @@ int edit_face_options(void *user, int index)
 {
   EditMesh *em = static_cast<EditMesh *>(user);
   EditMeshFace *efa = EM_face_at_index(index);
-  if (!efa || efa->hidden) {
+  if (!efa || efa->hide) {
     return 0;
   }
   MTFace *tface =

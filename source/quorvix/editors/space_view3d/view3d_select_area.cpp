@@ -153,7 +153,7 @@ void vert_cb(void *user, EditMeshVert *eve, int x, int y, int)
 {
   const MeshSelect *d = static_cast<const MeshSelect *>(user);
   if (d->shape->contains(x, y)) {
-    bit_set(&eve->f, SELECT_BIT, d->select);
+    bit_set(&eve->select, SELECT_BIT, d->select);
   }
 }
 

@@ -431,8 +431,8 @@ void ED_view3d_backbuf_select_verts(EditMesh *em, int select)
   unsigned int index = backbuf_vert_offset;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
        eve = eve->next, index++) {
-    if (!eve->h && EM_backbuf_check(index)) {
-      select_bit_set(&eve->f, select);
+    if (!eve->hide && EM_backbuf_check(index)) {
+      select_bit_set(&eve->select, select);
     }
   }
 }
@@ -442,7 +442,7 @@ void ED_view3d_backbuf_select_edges(EditMesh *em, int select)
   unsigned int index = backbuf_edge_offset;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed;
        eed = eed->next, index++) {
-    if (!eed->h && EM_backbuf_check(index)) {
+    if (!eed->hide && EM_backbuf_check(index)) {
       EM_edge_select_flag_set(eed, select);
     }
   }
@@ -453,7 +453,7 @@ void ED_view3d_backbuf_select_faces(EditMesh *em, int select)
   unsigned int index = 1;
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
        efa = efa->next, index++) {
-    if (!efa->hidden && EM_backbuf_check(index)) {
+    if (!efa->hide && EM_backbuf_check(index)) {
       EM_face_select_flag_set(em, efa, select);
     }
   }

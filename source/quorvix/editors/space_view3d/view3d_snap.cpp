@@ -74,7 +74,7 @@ struct Collector {
 
 bool mesh_vert_marked(const EditMeshVert *v)
 {
-  return v->tmp != 0;
+  return v->tmp.l != 0;
 }
 
 void collect_mesh(Collector &c, Scene *scene, Object *obedit, int mode)
@@ -86,39 +86,39 @@ void collect_mesh(Collector &c, Scene *scene, Object *obedit, int mode)
   const int selectmode = scene && scene->toolsettings ? scene->toolsettings->selectmode : 0x1;
   int marked = 0, visible = 0;
   for (EditMeshVert *v = static_cast<EditMeshVert *>(em->verts.first); v; v = v->next) {
-    v->tmp = 0;
-    if (!v->h) {
+    v->tmp.l = 0;
+    if (!v->hide) {
       visible++;
-      if ((selectmode & 0x1) && (v->f & SEL)) {
-        v->tmp = 1;
+      if ((selectmode & 0x1) && (v->select & SEL)) {
+        v->tmp.l = 1;
       }
     }
   }
   if (!(selectmode & 0x1)) {
     if (selectmode & 0x2) {
       for (EditMeshEdge *e = static_cast<EditMeshEdge *>(em->edges.first); e; e = e->next) {
-        if (!e->h && (e->f & SEL)) {
-          e->v1->tmp = e->v2->tmp = 1;
+        if (!e->hide && (e->select & SEL)) {
+          e->v1->tmp.l = e->v2->tmp.l = 1;
         }
       }
     }
     else {
       for (EditMeshFace *f = static_cast<EditMeshFace *>(em->faces.first); f; f = f->next) {
-        if (!f->hidden && (f->f & SEL)) {
-          f->v1->tmp = f->v2->tmp = f->v3->tmp = 1;
+        if (!f->hide && (f->select & SEL)) {
+          f->v1->tmp.l = f->v2->tmp.l = f->v3->tmp.l = 1;
           if (f->v4) {
-            f->v4->tmp = 1;
+            f->v4->tmp.l = 1;
           }
         }
       }
     }
   }
   for (EditMeshVert *v = static_cast<EditMeshVert *>(em->verts.first); v; v = v->next) {
-    marked += (!v->h && mesh_vert_marked(v));
+    marked += (!v->hide && mesh_vert_marked(v));
   }
   const bool all = (mode & 0x1) && marked > 0;
   for (EditMeshVert *v = static_cast<EditMeshVert *>(em->verts.first); v; v = v->next) {
-    if (v->h || !(all || mesh_vert_marked(v))) {
+    if (v->hide || !(all || mesh_vert_marked(v))) {
       continue;
     }
     const bool has_normal = v->no[0] != 0.0f || v->no[1] != 0.0f || v->no[2] != 0.0f;
@@ -571,7 +571,7 @@ void view3d_snap_cursor_to_active(Scene *scene, View3D *v3d, Object *obedit, Obj
   if (obedit) {
     EditMesh *em = obedit->type == OB_MESH ? static_cast<Mesh *>(obedit->data)->edit_mesh
                                            : nullptr;
-    EditSelection element;
+    EditMeshSelection element;
     if (em && EM_active_element_get(em, &element)) {
       float local[3];
       EM_element_center(local, &element);

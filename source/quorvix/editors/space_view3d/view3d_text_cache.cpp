@@ -261,7 +261,7 @@ void walk_vert(void *user, int index, const float co[3], const float *, const sh
 {
   const MeshWalk *w = static_cast<const MeshWalk *>(user);
   EditMeshVert *eve = EM_vert_at_index(index);
-  if (!eve || eve->h) {
+  if (!eve || eve->hide) {
     return;
   }
   short s[2];
@@ -285,7 +285,7 @@ void walk_edge(void *user, int index, const float co1[3], const float co2[3])
 {
   const MeshWalk *w = static_cast<const MeshWalk *>(user);
   EditMeshEdge *eed = EM_edge_at_index(index);
-  if (!eed || eed->h) {
+  if (!eed || eed->hide) {
     return;
   }
   ARegion *region = w->vc->region;
@@ -308,7 +308,7 @@ void walk_face(void *user, int index, const float centre[3], const float *)
 {
   const MeshWalk *w = static_cast<const MeshWalk *>(user);
   EditMeshFace *efa = EM_face_at_index(index);
-  if (!efa || efa->hidden || efa->fgonf == 2) {
+  if (!efa || efa->hide || efa->fgon_flag == 2) {
     return;
   }
   short s[2] = {0, 0};

@@ -349,7 +349,7 @@ void filldisplist(ListBase *in, ListBase *out)
     if (added && QVI_scanfill_triangulate(0) && fillfacebase.first) {
       int totvert = 0, totface = 0;
       for (EditMeshVert *v = static_cast<EditMeshVert *>(fillvertbase.first); v; v = v->next) {
-        v->tmp = totvert++;
+        v->tmp.l = totvert++;
       }
       for (EditMeshFace *f = static_cast<EditMeshFace *>(fillfacebase.first); f; f = f->next) {
         totface++;
@@ -374,9 +374,9 @@ void filldisplist(ListBase *in, ListBase *out)
       }
       int *index = dl->index;
       for (EditMeshFace *f = static_cast<EditMeshFace *>(fillfacebase.first); f; f = f->next) {
-        index[0] = int(f->v1->tmp);
-        index[1] = int(f->v2->tmp);
-        index[2] = int(f->v3->tmp);
+        index[0] = int(f->v1->tmp.l);
+        index[1] = int(f->v2->tmp.l);
+        index[2] = int(f->v3->tmp.l);
         index += 3;
       }
       QVI_list_push_front(out, dl);

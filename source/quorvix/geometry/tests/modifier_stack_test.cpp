@@ -653,15 +653,15 @@ protected:
 
   void drop_edit_cache()
   {
-    if (em->derivedFinal && em->derivedFinal != em->derivedCage) {
-      em->derivedFinal->freeOnRelease = 1;
-      em->derivedFinal->release(em->derivedFinal);
+    if (em->derived_final && em->derived_final != em->derived_cage) {
+      em->derived_final->freeOnRelease = 1;
+      em->derived_final->release(em->derived_final);
     }
-    if (em->derivedCage) {
-      em->derivedCage->freeOnRelease = 1;
-      em->derivedCage->release(em->derivedCage);
+    if (em->derived_cage) {
+      em->derived_cage->freeOnRelease = 1;
+      em->derived_cage->release(em->derived_cage);
     }
-    em->derivedFinal = em->derivedCage = nullptr;
+    em->derived_final = em->derived_cage = nullptr;
   }
 
   static void release_pair(DerivedMesh *cage, DerivedMesh *final_dm)

@@ -163,7 +163,7 @@ protected:
     EM_backbuf_mask_free();
     if (em) {
       for (DerivedMesh *dm :
-           {em->derivedCage, em->derivedFinal == em->derivedCage ? nullptr : em->derivedFinal}) {
+           {em->derived_cage, em->derived_final == em->derived_cage ? nullptr : em->derived_final}) {
         if (dm) {
           dm->freeOnRelease = 1;
           dm->release(dm);
@@ -264,15 +264,15 @@ TEST_F(BackbufGLTest, FaceModeNumbersFacesFirstAndEdgesAfterThem)
 
 TEST_F(BackbufGLTest, HiddenElementsGetNoIndex)
 {
-  e[2]->h = 1;
-  v[1]->h = 1;
+  e[2]->hide = 1;
+  v[1]->hide = 1;
   draw(SELECT_VERTEX);
   EXPECT_TRUE(near(at(0, 2)).empty()) << "the hidden edge leaves the face's 0";
   const auto corner = near(at(2, -2), 3);
   EXPECT_FALSE(corner.count(5 + 1)) << "the hidden vertex";
   EXPECT_TRUE(corner.count(1)) << "its visible edges";
 
-  face->hidden = 1;
+  face->hide = 1;
   draw(SELECT_FACE);
   const auto centre = at(0, 0);
   EXPECT_EQ(ED_view3d_backbuf_sample(&vc, centre[0], centre[1]), 0u);
@@ -353,8 +353,8 @@ TEST_F(BackbufGLTest, HitSetsComeFromTheBufferAndOnlyWithOccludedSolidDrawing)
   EXPECT_EQ(EM_backbuf_check(7), 0) << "vertex 2 does not";
   EXPECT_EQ(EM_backbuf_check(1), 1) << "edge 0 crosses it";
   ED_view3d_backbuf_select_verts(em, 1);
-  EXPECT_EQ(v[0]->f & 1, 1);
-  EXPECT_EQ(v[2]->f & 1, 0);
+  EXPECT_EQ(v[0]->select & 1, 1);
+  EXPECT_EQ(v[2]->select & 1, 0);
   EM_backbuf_mask_free();
   EXPECT_EQ(EM_backbuf_check(7), 1);
 
@@ -492,10 +492,10 @@ TEST_F(BackbufGLTest, AreaSelectionLeavesOutWhatTheFrontFaceHides)
     v3d.flag |= V3D_FLAG_BACKBUF_DIRTY;
     EM_deselect_all(em);
     view3d_border_select_mesh(&vc, &all, 1, 0);
-    EXPECT_TRUE(v[0]->f & 1) << c.what;
-    EXPECT_TRUE(face->f & 1) << c.what;
-    EXPECT_EQ((back_v[0]->f & 1) != 0, c.back_selected) << c.what;
-    EXPECT_EQ((back->f & 1) != 0, c.back_selected) << c.what;
+    EXPECT_TRUE(v[0]->select & 1) << c.what;
+    EXPECT_TRUE(face->select & 1) << c.what;
+    EXPECT_EQ((back_v[0]->select & 1) != 0, c.back_selected) << c.what;
+    EXPECT_EQ((back->select & 1) != 0, c.back_selected) << c.what;
   }
 }
 

@@ -215,7 +215,7 @@ protected:
     if (em) {
       /* Leaving edit mode (the mesh editor's) frees the edit mesh's cached meshes. */
       for (DerivedMesh *cached :
-           {em->derivedCage, em->derivedFinal == em->derivedCage ? nullptr : em->derivedFinal}) {
+           {em->derived_cage, em->derived_final == em->derived_cage ? nullptr : em->derived_final}) {
         if (cached) {
           cached->freeOnRelease = 1;
           cached->release(cached);
@@ -244,7 +244,7 @@ protected:
     eve->co[0] = x;
     eve->co[1] = y;
     eve->no[2] = 1.0f;
-    eve->f = selected ? 1 : 0;
+    eve->select = selected ? 1 : 0;
     QVI_list_push_back(&em->verts, eve);
     verts.push_back(eve);
     return eve;
@@ -254,7 +254,7 @@ protected:
     EditMeshEdge *eed = MEM_calloc_struct<EditMeshEdge>("test edit edge");
     eed->v1 = verts[size_t(a)];
     eed->v2 = verts[size_t(b)];
-    eed->f = selected ? 1 : 0;
+    eed->select = selected ? 1 : 0;
     QVI_list_push_back(&em->edges, eed);
     edges.push_back(eed);
     return eed;
@@ -269,7 +269,7 @@ protected:
       *fv[i] = verts[size_t(v[i])];
       *fe[i] = edges[size_t(e[i])];
     }
-    efa->f = selected ? 1 : 0;
+    efa->select = selected ? 1 : 0;
     efa->n[2] = 1.0f;
     QVI_list_push_back(&em->faces, efa);
     return efa;
@@ -445,8 +445,8 @@ TEST_F(MeshModesTest, CornersAreLabelledByTheirSelectedEdgesAndFgonEdgesGetNoLen
   EXPECT_EQ(labels().size(), 7u);
 
   /* Edges 2-3 and 3-0 off: of the quad only corner 2 (between 0-1 and 1-2) stays. */
-  edges[2]->f = 0;
-  edges[3]->f = 0;
+  edges[2]->select = 0;
+  edges[3]->select = 0;
   EXPECT_EQ(labels().size(), 4u);
   /* While a transform runs, a selected vertex labels its corner anyway. */
   QKE_globals.moving = 1;
@@ -454,9 +454,9 @@ TEST_F(MeshModesTest, CornersAreLabelledByTheirSelectedEdgesAndFgonEdgesGetNoLen
   QKE_globals.moving = 0;
 
   me->drawflag = ME_DRAW_EDGELEN;
-  edges[2]->f = 1;
-  edges[3]->f = 1;
-  edges[1]->h = 2;
+  edges[2]->select = 1;
+  edges[3]->select = 1;
+  edges[1]->hide = 2;
   EXPECT_EQ(labels().size(), 5u);
 }
 
@@ -468,7 +468,7 @@ TEST_F(MeshModesTest, TheFaceTintShowsOnlyTheActiveFaceWithoutDrawFaces)
   edge(3, 2, false);
   EditMeshFace *second = face({1, 3, 2}, {3, 4, 1}, false);
   EditMeshFace *hidden = face({1, 3, 2}, {3, 4, 1}, true);
-  hidden->hidden = 1;
+  hidden->hide = 1;
   struct Case {
     short drawflag;
     bool active;
@@ -503,9 +503,9 @@ TEST_F(MeshModesTest, TheFaceTintShowsOnlyTheActiveFaceWithoutDrawFaces)
 TEST_F(MeshModesTest, EdgesTakeTheirClassColoursAndHiddenOnesAreSkipped)
 {
   right_triangle();
-  edges[1]->f = 0;
-  edges[2]->h = 1;
-  EditSelection *active = MEM_calloc_struct<EditSelection>("test selection");
+  edges[1]->select = 0;
+  edges[2]->hide = 1;
+  EditMeshSelection *active = MEM_calloc_struct<EditMeshSelection>("test selection");
   active->type = 1;
   active->data = edges[0];
   QVI_list_push_back(&em->selected, active);
@@ -609,15 +609,15 @@ TEST_F(MeshModesTest, ScreenWalksSkipHiddenElementsAndClipAsAsked)
   vert(-0.5f, 0.0f, true); /* 1: on the clip planes */
   vert(0.2f, 0.2f, true);  /* 2: hidden */
   vert(-1.5f, 0.0f, true); /* 3: left of the region */
-  verts[2]->h = 1;
+  verts[2]->hide = 1;
   edge(0, 1, true); /* 0: one end clipped */
   edge(1, 3, true); /* 1: one end inside the region */
   edge(3, 3, true); /* 2: both ends outside the region */
   edge(0, 2, true); /* 3: hidden */
-  edges[3]->h = 1;
+  edges[3]->hide = 1;
   face({0, 1, 3}, {0, 1, 2}, true);
   EditMeshFace *inner = face({0, 1, 3}, {0, 1, 2}, true);
-  inner->fgonf = 2;
+  inner->fgon_flag = 2;
   face({0, 0, 0}, {0, 0, 0}, true);
 
   auto vert_walk = [&](int clip) {

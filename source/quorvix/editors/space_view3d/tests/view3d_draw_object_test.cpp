@@ -558,8 +558,8 @@ TEST_F(ObjectDrawTest, TheEditObjectAndObjectsSharingItsMeshDrawInEditStyle)
   EXPECT_EQ(edit_draw_calls()[0].dt, OB_SOLID);
   view3d_object_draw_hooks.edit_mesh_draw = nullptr;
   /* Leaving edit mode (the mesh editor's) frees the edit mesh's cached meshes. */
-  for (DerivedMesh *dm : {em->derivedCage, em->derivedFinal == em->derivedCage ? nullptr
-                                                                                : em->derivedFinal}) {
+  for (DerivedMesh *dm : {em->derived_cage, em->derived_final == em->derived_cage ? nullptr
+                                                                                : em->derived_final}) {
     if (dm) {
       dm->freeOnRelease = 1;
       dm->release(dm);

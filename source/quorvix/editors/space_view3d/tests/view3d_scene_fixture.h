@@ -68,7 +68,7 @@ protected:
       return;
     }
     for (DerivedMesh *cached :
-         {em->derivedCage, em->derivedFinal == em->derivedCage ? nullptr : em->derivedFinal}) {
+         {em->derived_cage, em->derived_final == em->derived_cage ? nullptr : em->derived_final}) {
       if (cached) {
         cached->freeOnRelease = 1;
         cached->release(cached);

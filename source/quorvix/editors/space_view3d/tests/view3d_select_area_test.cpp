@@ -110,21 +110,21 @@ protected:
   void select_all(bool on)
   {
     for (EditMeshVert *v : verts) {
-      v->f = on;
+      v->select = on;
     }
     for (EditMeshEdge *e : edges) {
-      e->f = on;
+      e->select = on;
     }
   }
   std::string selection() const
   {
     std::string s;
     for (EditMeshVert *v : verts) {
-      s += (v->f & 1) ? 'V' : '.';
+      s += (v->select & 1) ? 'V' : '.';
     }
     s += ' ';
     for (EditMeshEdge *e : edges) {
-      s += (e->f & 1) ? 'E' : '.';
+      s += (e->select & 1) ? 'E' : '.';
     }
     return s;
   }
@@ -228,25 +228,25 @@ TEST(EditMeshSelectState, FlushFollowsTheSelectMode)
   };
   for (const Case &c : cases) {
     for (int i = 0; i < 3; i++) {
-      v[i].f = c.verts[i] == 'V';
-      e[i].f = c.edges[i] == 'E';
+      v[i].select = c.verts[i] == 'V';
+      e[i].select = c.edges[i] == 'E';
     }
-    f.f = 0;
+    f.select = 0;
     EM_select_flush_by_mode(&em, c.selectmode);
     std::string edges;
     for (const EditMeshEdge &eed : e) {
-      edges += (eed.f & 1) ? 'E' : '.';
+      edges += (eed.select & 1) ? 'E' : '.';
     }
     EXPECT_EQ(edges, c.edges_after) << c.what;
-    EXPECT_EQ((f.f & 1) != 0, c.face_after) << c.what;
+    EXPECT_EQ((f.select & 1) != 0, c.face_after) << c.what;
   }
   /* Deselecting everything also empties the selection history. */
-  EditSelection *entry = MEM_calloc_struct<EditSelection>("test selection entry");
+  EditMeshSelection *entry = MEM_calloc_struct<EditMeshSelection>("test selection entry");
   entry->data = &v[0];
   QVI_list_push_back(&em.selected, entry);
   EM_deselect_all(&em);
   EXPECT_EQ(em.selected.first, nullptr);
-  EXPECT_EQ(v[0].f | e[0].f | f.f, 0);
+  EXPECT_EQ(v[0].select | e[0].select | f.select, 0);
 }
 
 /* ---- Objects ---- */

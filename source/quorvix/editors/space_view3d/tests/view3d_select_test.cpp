@@ -208,57 +208,57 @@ TEST_F(EditMeshFixture, IndexArraysFollowListOrderAndAnswerNoneOutside)
 TEST_F(EditMeshFixture, FacesSelectTheirElementsOrTheirWholeGroup)
 {
   EM_face_select_flag_set(&em, quad, 1);
-  EXPECT_EQ(quad->f & 1, 1);
-  EXPECT_EQ(tri->f & 1, 0);
-  EXPECT_EQ(v[4]->f & 1, 0);
-  EXPECT_EQ(e[3]->f & 1, 1);
+  EXPECT_EQ(quad->select & 1, 1);
+  EXPECT_EQ(tri->select & 1, 0);
+  EXPECT_EQ(v[4]->select & 1, 0);
+  EXPECT_EQ(e[3]->select & 1, 1);
 
   /* The shared edge lies inside the group made of both faces. */
-  quad->fgonf = tri->fgonf = 2;
-  e[1]->h = 2;
-  e[1]->fgoni = 7;
+  quad->fgon_flag = tri->fgon_flag = 2;
+  e[1]->hide = 2;
+  e[1]->fgon_index = 7;
   EM_face_select_flag_set(&em, quad, 0);
-  EXPECT_EQ(tri->f & 1, 0);
+  EXPECT_EQ(tri->select & 1, 0);
   EM_face_select_flag_set(&em, tri, 1);
-  EXPECT_EQ(quad->f & 1, 1) << "selecting one face of a group selects the group";
-  EXPECT_EQ(v[4]->f & 1, 1);
+  EXPECT_EQ(quad->select & 1, 1) << "selecting one face of a group selects the group";
+  EXPECT_EQ(v[4]->select & 1, 1);
 
   /* A group face without a group edge cannot be resolved: nothing changes. */
-  e[1]->fgoni = 0;
+  e[1]->fgon_index = 0;
   QKE_globals.flags |= QKE_GFLAG_DEBUG;
   testing::internal::CaptureStdout();
   EM_face_select_flag_set(&em, tri, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "wrong fgon select\n");
   QKE_globals.flags &= ~QKE_GFLAG_DEBUG;
-  EXPECT_EQ(tri->f & 1, 1);
+  EXPECT_EQ(tri->select & 1, 1);
 
   EM_edge_select_flag_set(e[4], 0);
-  EXPECT_EQ(e[4]->f & 1, 0);
-  EXPECT_EQ(v[2]->f & 1, 0);
-  EXPECT_EQ(v[4]->f & 1, 0);
+  EXPECT_EQ(e[4]->select & 1, 0);
+  EXPECT_EQ(v[2]->select & 1, 0);
+  EXPECT_EQ(v[4]->select & 1, 0);
 }
 
 TEST_F(EditMeshFixture, WithoutAHitSetEverythingPassesAndVisibleElementsAreApplied)
 {
   EXPECT_EQ(EM_backbuf_check(0), 1);
   EXPECT_EQ(EM_backbuf_check(123456), 1);
-  v[2]->h = 1;
-  e[0]->h = 1;
-  tri->hidden = 1;
+  v[2]->hide = 1;
+  e[0]->hide = 1;
+  tri->hide = 1;
   ED_view3d_backbuf_select_faces(&em, 1);
-  EXPECT_EQ(quad->f & 1, 1);
-  EXPECT_EQ(tri->f & 1, 0) << "a hidden face is not selected";
-  EXPECT_EQ(v[4]->f & 1, 0) << "nor its own vertex";
+  EXPECT_EQ(quad->select & 1, 1);
+  EXPECT_EQ(tri->select & 1, 0) << "a hidden face is not selected";
+  EXPECT_EQ(v[4]->select & 1, 0) << "nor its own vertex";
   for (EditMeshVert *vert : v) {
-    vert->f = 0;
+    vert->select = 0;
   }
   ED_view3d_backbuf_select_verts(&em, 1);
-  EXPECT_EQ(v[2]->f & 1, 0) << "a hidden vertex is not selected";
-  EXPECT_EQ(v[3]->f & 1, 1);
+  EXPECT_EQ(v[2]->select & 1, 0) << "a hidden vertex is not selected";
+  EXPECT_EQ(v[3]->select & 1, 1);
   ED_view3d_backbuf_select_edges(&em, 0);
-  EXPECT_EQ(e[0]->f & 1, 1) << "a hidden edge keeps its selection";
-  EXPECT_EQ(e[1]->f & 1, 0);
-  EXPECT_EQ(v[3]->f & 1, 0) << "deselected with its edges";
+  EXPECT_EQ(e[0]->select & 1, 1) << "a hidden edge keeps its selection";
+  EXPECT_EQ(e[1]->select & 1, 0);
+  EXPECT_EQ(v[3]->select & 1, 0) << "deselected with its edges";
 }
 
 TEST(PaintFaces, TheHitSetAppliesToFacesFromOne)

@@ -146,9 +146,9 @@ TEST_F(EditMeshSnapTest, SelectedVerticesRoundInWorldSpace)
   EXPECT_EQ(view3d_snap_selected_to_grid(scene, ob, nullptr, 0, 0.1f), OPERATOR_CANCELLED)
       << "nothing selected";
   EXPECT_FLOAT_EQ(verts[0]->co[0], 0.26f);
-  verts[0]->f = verts[1]->f = 1;
-  verts[2]->h = 1;
-  verts[2]->f = 1;
+  verts[0]->select = verts[1]->select = 1;
+  verts[2]->hide = 1;
+  verts[2]->select = 1;
   EXPECT_EQ(view3d_snap_selected_to_grid(scene, ob, nullptr, 0, 0.1f), OPERATOR_FINISHED);
   EXPECT_NEAR(verts[0]->co[0], 0.3f, 1e-5f);
   EXPECT_NEAR(verts[1]->co[0], -0.2f, 1e-5f);
@@ -166,7 +166,7 @@ TEST_F(EditMeshSnapTest, EditBoundsAreWorldBoundsOfTheSelection)
   float min[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, max[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
   EXPECT_EQ(view3d_snap_min_max_edit(scene, ob, min, max), 0) << "nothing selected";
   EXPECT_EQ(min[0], FLT_MAX);
-  verts[0]->f = verts[1]->f = 1;
+  verts[0]->select = verts[1]->select = 1;
   EXPECT_EQ(view3d_snap_min_max_edit(scene, ob, min, max), 1);
   EXPECT_NEAR(min[0], 0.75f, 1e-6f);
   EXPECT_NEAR(max[0], 1.26f, 1e-6f);
@@ -195,8 +195,8 @@ TEST_F(EditMeshSnapTest, CollectingByModeAndAll)
   };
   for (const Case &c : cases) {
     scene->toolsettings->selectmode = c.selectmode;
-    verts[0]->f = c.vert0;
-    e->f = c.edge;
+    verts[0]->select = c.vert0;
+    e->select = c.edge;
     view3d_transverts_make(scene, ob, nullptr, nullptr, c.mode);
     EXPECT_EQ(view3d_transvert_count, c.count) << c.what;
     int flagged = 0;
@@ -217,7 +217,7 @@ TEST_F(EditMeshSnapTest, CursorToTheActiveElement)
   scene->cursor[0] = 9.0f;
   view3d_snap_cursor_to_active(scene, &v3d, ob, ob);
   EXPECT_EQ(scene->cursor[0], 9.0f) << "no active element";
-  EditSelection *sel = MEM_calloc_struct<EditSelection>("test selection entry");
+  EditMeshSelection *sel = MEM_calloc_struct<EditMeshSelection>("test selection entry");
   sel->type = 1;
   sel->data = e;
   QVI_list_push_back(&em->selected, sel);

@@ -1,0 +1,135 @@
+/* The edit-mesh library: element creation, lookup and release, the edge hash, bulk loads, the
+ * program-wide index arrays, element data, and the selection model. Operations take the edit
+ * mesh first and work on flags. Main thread only: the vertex hash counter, the index arrays and
+ * the allocation mode are program-wide and unguarded. */
+#pragma once
+
+#include "QVI_editmesh_types.h"
+
+struct CustomData;
+struct Object;
+struct Scene;
+struct ViewContext3D;
+struct bContext;
+
+/* ---- Elements ---- */
+
+/* Appended to em->verts; co may be null (origin). With an example, its data block and bevel
+ * weight are copied; nothing else. */
+EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert *example);
+/* For a vertex the caller has already unlinked from em->verts. */
+void EM_vert_release(EditMesh *em, EditMeshVert *eve);
+/* The edge joining va and vb in either order, or null. */
+EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMeshVert *vb);
+/* The existing or a new edge; null when an end is missing or both ends are one vertex. */
+EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                             const EditMeshEdge *example);
+/* Unlinks from em->edges and the edge hash. */
+void EM_edge_detach(EditMesh *em, EditMeshEdge *eed);
+/* For an edge already detached. */
+void EM_edge_release(EditMesh *em, EditMeshEdge *eed);
+/* A triangle when v4 is null or repeats a corner; null when two of v1..v3 coincide (edges made
+ * on the way stay). example gives material, flags and data, example_edges the edges' examples. */
+EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                             EditMeshVert *v4, const EditMeshFace *example,
+                             const EditMeshFace *example_edges);
+/* For a face the caller has already unlinked from em->faces. */
+void EM_face_release(EditMesh *em, EditMeshFace *efa);
+void EM_edge_hash_rebuild(EditMesh *em);
+/* Everything the edit mesh holds, not the record; null does nothing. */
+void EM_editmesh_free(EditMesh *em);
+/* Release every element of list (one of em's or a list of em's elements) and empty it; em's own
+ * lists also zero their counts. */
+void em_vert_list_release_all(EditMesh *em, ListBase *list);
+void em_edge_list_release_all(EditMesh *em, ListBase *list);
+void em_face_list_release_all(EditMesh *em, ListBase *list);
+/* Reserves the records of a bulk load and creates from them until em_block_alloc_end; creation
+ * must not exceed the counts (0 edges with faces reserves four per face). */
+void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em);
+void em_block_alloc_end(void);
+
+/* ---- Queries ---- */
+
+/* Null when vert is not an end of the edge. */
+EditMeshVert *EM_edge_other_vert(const EditMeshEdge *eed, const EditMeshVert *eve);
+EditMeshVert *EM_edges_shared_vert(const EditMeshEdge *a, const EditMeshEdge *b);
+int EM_edge_uses_vert(const EditMeshEdge *eed, const EditMeshVert *eve);
+int EM_face_uses_edge(const EditMeshFace *efa, const EditMeshEdge *eed);
+int EM_has_uv_layer(const EditMesh *em);
+int EM_has_color_layer(const EditMesh *em);
+
+/* Program-wide arrays in list order for the kinds asked for; built ones are replaced. */
+void EM_index_arrays_build(EditMesh *em, int verts, int edges, int faces);
+void EM_index_arrays_release(void);
+/* Null when the array is not built or index is out of range. */
+EditMeshVert *EM_vert_at_index(int index);
+EditMeshEdge *EM_edge_at_index(int index);
+EditMeshFace *EM_face_at_index(int index);
+
+/* Count, store in the selected-count field and return. */
+int EM_count_selected_verts(EditMesh *em);
+int EM_count_selected_edges(EditMesh *em);
+int EM_count_selected_faces(EditMesh *em);
+void EM_counts_update(EditMesh *em);
+
+void EM_active_face_set(EditMesh *em, EditMeshFace *efa);
+/* act_face; with fallback and none set, the newest unhidden face of the history, else the first
+ * selected face, else null. */
+EditMeshFace *EM_active_face_get(EditMesh *em, int fallback);
+/* The 3D view's context with the edit object's edit mesh. */
+void EM_view_context_fill(const bContext *C, ViewContext3D *vc);
+
+/* ---- Element data ---- */
+
+/* target = (1 - t) va + t vb, when both have data blocks. */
+void EM_vert_data_interpolate(EditMesh *em, const EditMeshVert *va, const EditMeshVert *vb,
+                              EditMeshVert *target, float t);
+/* Corner k of target from corner ik (0..3 of fa, 4..7 of fb); i4 = -1 for a triangle. */
+void EM_face_data_interpolate(EditMesh *em, const EditMeshFace *fa, const EditMeshFace *fb,
+                              EditMeshFace *target, int i1, int i2, int i3, int i4);
+EditMeshFace *EM_face_from_corners(EditMesh *em, EditMeshFace *fa, EditMeshFace *fb, int i1, int i2,
+                                   int i3, int i4);
+/* data is &em->vdata or &em->fdata; every element's block is re-laid. */
+void EM_data_layer_add(EditMesh *em, CustomData *data, int type);
+void EM_data_layer_remove_active(EditMesh *em, CustomData *data, int type);
+
+/* ---- Selection ---- */
+
+/* The face (or edge) with its edges and vertices, bit EM_SELECT. */
+void EM_face_select_flag_set(EditMeshFace *efa, int on);
+void EM_edge_select_flag_set(EditMeshEdge *eed, int on);
+/* As EM_face_select_flag_set, for an f-gon member every face of its f-gon. */
+void EM_face_select_with_fgon(EditMesh *em, EditMeshFace *efa, int on);
+int EM_face_any_vert_flag(const EditMeshFace *efa, int bits);
+int EM_face_all_verts_flag(const EditMeshFace *efa, int bits);
+
+void EM_flag_clear_all(EditMesh *em, int bits);
+void EM_flag_set_all(EditMesh *em, int bits);
+void EM_flag_set_all_by_mode(EditMesh *em, int bits);
+void EM_flush_select_from_verts(EditMesh *em);
+void EM_flush_deselect_from_verts(EditMesh *em);
+void EM_selectmode_flush(EditMesh *em);
+void EM_selectmode_apply(EditMesh *em);
+void EM_selection_convert(EditMesh *em, int old_mode, int new_mode);
+void EM_selectmode_to_scene(Scene *scene, Object *obedit);
+void EM_hide_propagate(EditMesh *em);
+void EM_fgon_flags_compute(EditMesh *em);
+void em_fgon_selection_sync(EditMesh *em);
+/* Keeps every n-th element from the active one selected: 1, or 0 without a usable start. */
+int EM_deselect_nth(EditMesh *em, int n);
+
+void EM_selection_history_add(EditMesh *em, void *element, int type);
+void EM_selection_history_remove(EditMesh *em, const void *element);
+void EM_selection_history_validate(EditMesh *em);
+void EM_selection_history_strip(EditMesh *em);
+/* Fills r_entry (zeroed first) with the active element: 1, or 0 when there is none. */
+int EM_active_element_get(EditMesh *em, EditMeshSelection *r_entry);
+void EM_selection_center(float r_center[3], const EditMeshSelection *entry);
+void EM_selection_normal(float r_normal[3], const EditMeshSelection *entry);
+void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
+
+/* ---- Conversion ---- */
+
+/* ---- Mirror lookup ---- */
+
+/* ---- Normals and face queries ---- */
