@@ -3,6 +3,28 @@
 
 #include "ED_mesh.h"
 
+#include "ED_editmesh_index.h"
+#include "ED_space_api.h"
 #include "EM_editmesh.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_mesh.h"
+#include "mesh_types.h"
 
-void ED_mesh_hooks_install(void) {}
+static void mesh_edit_mesh_free(Mesh *me)
+{
+  EM_editmesh_free(me->edit_mesh);
+  MEM_free_block(me->edit_mesh);
+}
+
+void ED_mesh_hooks_install(void)
+{
+  ED_editor_hooks.editmesh_free = mesh_edit_mesh_free;
+  QKE_mesh_hooks.editmesh_free_contents = EM_editmesh_free;
+
+  EM_MeshEditHooks &view = EM_mesh_edit_hooks;
+  view.index_arrays_build = EM_index_arrays_build;
+  view.index_arrays_release = EM_index_arrays_release;
+  view.vert_at_index = EM_vert_at_index;
+  view.edge_at_index = EM_edge_at_index;
+  view.face_at_index = EM_face_at_index;
+}

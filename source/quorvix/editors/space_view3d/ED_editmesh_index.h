@@ -13,15 +13,6 @@ struct ViewContext3D;
 struct bContext;
 struct rcti;
 
-/* Arrays of the elements of em in list order for the kinds asked for (non-zero); arrays built
- * before are released first. A kind whose array cannot be had answers none. */
-void EM_index_arrays_build(EditMesh *em, int verts, int edges, int faces);
-void EM_index_arrays_release(void);
-/* The element of index, or null when its array is not built or index is out of range. */
-EditMeshVert *EM_vert_at_index(int index);
-EditMeshEdge *EM_edge_at_index(int index);
-EditMeshFace *EM_face_at_index(int index);
-
 /* The edge and its two vertices. */
 void EM_edge_select_flag_set(EditMeshEdge *eed, int select);
 /* The face with its vertices and edges, or every face of its face group. */
@@ -44,8 +35,23 @@ struct EM_MeshEditHooks {
   int (*select_pick)(bContext *C, const short mouse[2], int extend);
   /* A click on a mesh with face-selection masking: 1 when a face was hit. */
   int (*paint_face_select_pick)(bContext *C, Object *ob, const short mouse[2], int extend);
+  /* The program-wide arrays of em's elements in list order, for the kinds asked for (non-zero);
+   * arrays built before are released first. */
+  void (*index_arrays_build)(EditMesh *em, int verts, int edges, int faces);
+  void (*index_arrays_release)(void);
+  /* The element of index, or null when its array is not built or index is out of range. */
+  EditMeshVert *(*vert_at_index)(int index);
+  EditMeshEdge *(*edge_at_index)(int index);
+  EditMeshFace *(*face_at_index)(int index);
 };
 extern EM_MeshEditHooks EM_mesh_edit_hooks;
+
+/* The index arrays through the hooks: without the mesh editor nothing is built. */
+void view3d_em_index_arrays_build(EditMesh *em, int verts, int edges, int faces);
+void view3d_em_index_arrays_release(void);
+EditMeshVert *view3d_em_vert_at_index(int index);
+EditMeshEdge *view3d_em_edge_at_index(int index);
+EditMeshFace *view3d_em_face_at_index(int index);
 
 /* ---- Selection state ---- */
 

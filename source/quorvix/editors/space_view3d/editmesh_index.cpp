@@ -20,90 +20,33 @@ EM_MeshEditHooks EM_mesh_edit_hooks;
 
 /* ---- Index arrays ---- */
 
-namespace
+void view3d_em_index_arrays_build(EditMesh *em, int verts, int edges, int faces)
 {
-
-template <typename T> struct IndexArray {
-  T **items = nullptr;
-  int count = 0;
-
-  void build(const ListBase &list, const char *name)
-  {
-    release();
-    int n = 0;
-    for (T *e = static_cast<T *>(list.first); e; e = e->next) {
-      n++;
-    }
-    if (n == 0) {
-      return;
-    }
-    items = MEM_calloc_array<T *>(size_t(n), name);
-    if (!items) {
-      return;
-    }
-    count = n;
-    int i = 0;
-    for (T *e = static_cast<T *>(list.first); e; e = e->next) {
-      items[i++] = e;
-    }
-  }
-  void release()
-  {
-    if (items) {
-      MEM_free_block(items);
-    }
-    items = nullptr;
-    count = 0;
-  }
-  T *at(int index) const
-  {
-    return (items && index >= 0 && index < count) ? items[index] : nullptr;
-  }
-};
-
-IndexArray<EditMeshVert> g_verts;
-IndexArray<EditMeshEdge> g_edges;
-IndexArray<EditMeshFace> g_faces;
-
-} // namespace
-
-void EM_index_arrays_build(EditMesh *em, int verts, int edges, int faces)
-{
-  EM_index_arrays_release();
-  if (!em) {
-    return;
-  }
-  if (verts) {
-    g_verts.build(em->verts, "edit vertex index array");
-  }
-  if (edges) {
-    g_edges.build(em->edges, "edit edge index array");
-  }
-  if (faces) {
-    g_faces.build(em->faces, "edit face index array");
+  if (EM_mesh_edit_hooks.index_arrays_build) {
+    EM_mesh_edit_hooks.index_arrays_build(em, verts, edges, faces);
   }
 }
 
-void EM_index_arrays_release(void)
+void view3d_em_index_arrays_release(void)
 {
-  g_verts.release();
-  g_edges.release();
-  g_faces.release();
+  if (EM_mesh_edit_hooks.index_arrays_release) {
+    EM_mesh_edit_hooks.index_arrays_release();
+  }
 }
 
-EditMeshVert *EM_vert_at_index(int index)
+EditMeshVert *view3d_em_vert_at_index(int index)
 {
-  return g_verts.at(index);
+  return EM_mesh_edit_hooks.vert_at_index ? EM_mesh_edit_hooks.vert_at_index(index) : nullptr;
 }
 
-EditMeshEdge *EM_edge_at_index(int index)
+EditMeshEdge *view3d_em_edge_at_index(int index)
 {
-  return g_edges.at(index);
+  return EM_mesh_edit_hooks.edge_at_index ? EM_mesh_edit_hooks.edge_at_index(index) : nullptr;
 }
 
-EditMeshFace *EM_face_at_index(int index)
+EditMeshFace *view3d_em_face_at_index(int index)
 {
-  return g_faces.at(index);
+  return EM_mesh_edit_hooks.face_at_index ? EM_mesh_edit_hooks.face_at_index(index) : nullptr;
 }
 
 /* ---- Element selection ---- */

@@ -58,7 +58,7 @@ int view3d_facedots_visible(Scene *scene, View3D *v3d, int drawtype)
 
 int view3d_backbuf_face_index(void *user, int index, int * /*smooth*/)
 {
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!efa || efa->hide) {
     return 0;
   }
@@ -71,7 +71,7 @@ int view3d_backbuf_face_index(void *user, int index, int * /*smooth*/)
 void view3d_backbuf_facedot_index(void * /*user*/, int index, const float centre[3],
                                   const float * /*no*/)
 {
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (efa && !efa->hide && efa->fgon_flag != FACE_GROUP_INNER) {
     WM_backbuf_index_color_set(unsigned(index) + 1);
     glVertex3fv(centre);
@@ -80,7 +80,7 @@ void view3d_backbuf_facedot_index(void * /*user*/, int index, const float centre
 
 int view3d_backbuf_edge_index(void *user, int index)
 {
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   if (!eed || eed->hide) {
     return 0;
   }
@@ -91,7 +91,7 @@ int view3d_backbuf_edge_index(void *user, int index)
 void view3d_backbuf_vert_index(void *user, int index, const float co[3], const float * /*no_f*/,
                                const short * /*no_s*/)
 {
-  EditMeshVert *eve = EM_vert_at_index(index);
+  EditMeshVert *eve = view3d_em_vert_at_index(index);
   if (eve && !eve->hide) {
     WM_backbuf_index_color_set(unsigned(reinterpret_cast<uintptr_t>(user)) + unsigned(index));
     glVertex3fv(co);
@@ -157,7 +157,7 @@ static void view3d_backbuf_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3
   if (!dm) {
     return;
   }
-  EM_index_arrays_build(em, 1, 1, 1);
+  view3d_em_index_arrays_build(em, 1, 1, 1);
   const short selectmode = scene_selectmode(scene);
   const bool faces = (selectmode & SELECT_FACE) != 0;
   view3d_backbuf_faces_draw(scene, v3d, ob, dm, faces);
@@ -183,7 +183,7 @@ static void view3d_backbuf_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3
   }
   UI_gl_polygon_offset(rv3d->dist, 0.0f);
   dm->release(dm);
-  EM_index_arrays_release();
+  view3d_em_index_arrays_release();
 }
 
 static void view3d_backbuf_paint_faces_draw(Scene *scene, View3D *v3d, Object *ob, Mesh *me)

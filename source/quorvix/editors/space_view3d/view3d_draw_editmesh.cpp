@@ -110,7 +110,7 @@ struct ClassColours {
 
 int hidden_face_skip_solid(void *, int index, int *)
 {
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!face_visible(efa)) {
     return 0;
   }
@@ -120,7 +120,7 @@ int hidden_face_skip_solid(void *, int index, int *)
 
 int hidden_face_skip(void *, int index)
 {
-  return face_visible(EM_face_at_index(index)) ? 1 : 0;
+  return face_visible(view3d_em_face_at_index(index)) ? 1 : 0;
 }
 
 int material_enable(int nr, GPUAttributeRequest *request)
@@ -131,7 +131,7 @@ int material_enable(int nr, GPUAttributeRequest *request)
 int face_selection_options(void *user, int index, int *)
 {
   ClassColours *c = static_cast<ClassColours *>(user);
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!face_visible(efa)) {
     return 0;
   }
@@ -209,24 +209,24 @@ void face_overlay_draw(Object *ob, DerivedMesh *cage, const Active &act, bool te
 
 int seam_edge(void *, int index)
 {
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   return edge_visible(eed) && eed->seam;
 }
 
 int sharp_edge(void *, int index)
 {
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   return edge_visible(eed) && eed->sharp;
 }
 
 int visible_edge(void *, int index)
 {
-  return edge_visible(EM_edge_at_index(index)) ? 1 : 0;
+  return edge_visible(view3d_em_edge_at_index(index)) ? 1 : 0;
 }
 
 int crease_edge(void *, int index)
 {
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   if (!edge_visible(eed) || eed->crease == 0.0f) {
     return 0;
   }
@@ -236,7 +236,7 @@ int crease_edge(void *, int index)
 
 int bevel_weight_edge(void *, int index)
 {
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   if (!edge_visible(eed) || eed->bweight == 0.0f) {
     return 0;
   }
@@ -246,7 +246,7 @@ int bevel_weight_edge(void *, int index)
 
 void bevel_weight_vert(void *, int index, const float co[3], const float *, const short *)
 {
-  EditMeshVert *eve = EM_vert_at_index(index);
+  EditMeshVert *eve = view3d_em_vert_at_index(index);
   if (!vert_visible(eve) || eve->bweight == 0.0f) {
     return;
   }
@@ -257,7 +257,7 @@ void bevel_weight_vert(void *, int index, const float co[3], const float *, cons
 int edge_selection_options(void *user, int index)
 {
   ClassColours *c = static_cast<ClassColours *>(user);
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   if (!edge_visible(eed)) {
     return 0;
   }
@@ -276,7 +276,7 @@ int edge_selection_options(void *user, int index)
 void edge_interp_colour(void *user, int index, float t)
 {
   ClassColours *c = static_cast<ClassColours *>(user);
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   if (!eed) {
     return;
   }
@@ -394,7 +394,7 @@ struct PointPass {
 void vert_point(void *user, int index, const float co[3], const float *, const short *)
 {
   const PointPass *p = static_cast<const PointPass *>(user);
-  EditMeshVert *eve = EM_vert_at_index(index);
+  EditMeshVert *eve = view3d_em_vert_at_index(index);
   if (!vert_visible(eve) || (eve->select & 1) != p->sel) {
     return;
   }
@@ -415,7 +415,7 @@ void vert_point(void *user, int index, const float co[3], const float *, const s
 void face_dot_point(void *user, int index, const float centre[3], const float *)
 {
   const PointPass *p = static_cast<const PointPass *>(user);
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!face_visible(efa) || efa->fgon_flag == kFgonFace || (efa->select & 1) != p->sel) {
     return;
   }
@@ -489,7 +489,7 @@ void points_draw(Scene *scene, View3D *v3d, Object *ob, DerivedMesh *cage, const
 void face_normal_line(void *user, int index, const float centre[3], const float no[3])
 {
   const float length = *static_cast<const float *>(user);
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!face_visible(efa) || efa->fgon_flag == kFgonFace) {
     return;
   }
@@ -501,7 +501,7 @@ void vert_normal_line(void *user, int index, const float co[3], const float *no_
                       const short *no_s)
 {
   const float length = *static_cast<const float *>(user);
-  if (!vert_visible(EM_vert_at_index(index))) {
+  if (!vert_visible(view3d_em_vert_at_index(index))) {
     return;
   }
   float no[3] = {0.0f, 0.0f, 0.0f};
@@ -712,7 +712,7 @@ void view3d_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object
   ToolSettings *ts = scene->toolsettings;
   const Active act = active_elements(em);
   const bool textured = view_draws_textured(v3d, dt);
-  EM_index_arrays_build(em, 1, 1, 1);
+  view3d_em_index_arrays_build(em, 1, 1, 1);
 
   if (dt > OB_WIRE) {
     faces_draw(scene, v3d, rv3d, ob, final_dm, dt);
@@ -732,7 +732,7 @@ void view3d_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object
     UI_gl_polygon_offset(rv3d->dist, 0.0f);
     GPU_disable_material();
   }
-  EM_index_arrays_release();
+  view3d_em_index_arrays_release();
 }
 
 void view3d_mesh_modes_install(void)

@@ -216,7 +216,7 @@ int mapped_face_options(void *user, int index)
 int edit_face_options(void *user, int index)
 {
   EditMesh *em = static_cast<EditMesh *>(user);
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!efa || efa->hide) {
     return 0;
   }

@@ -246,21 +246,21 @@ DerivedMesh *mesh_walk_begin(ViewContext3D *vc, int verts, int edges, int faces)
   DerivedMesh *dm =
       QKE_editmesh_cage_derived(vc->scene, vc->edit_object, vc->edit_mesh, CD_MASK_BAREMESH);
   if (dm) {
-    EM_index_arrays_build(vc->edit_mesh, verts, edges, faces);
+    view3d_em_index_arrays_build(vc->edit_mesh, verts, edges, faces);
   }
   return dm;
 }
 
 void mesh_walk_end(DerivedMesh *dm)
 {
-  EM_index_arrays_release();
+  view3d_em_index_arrays_release();
   dm->release(dm);
 }
 
 void walk_vert(void *user, int index, const float co[3], const float *, const short *)
 {
   const MeshWalk *w = static_cast<const MeshWalk *>(user);
-  EditMeshVert *eve = EM_vert_at_index(index);
+  EditMeshVert *eve = view3d_em_vert_at_index(index);
   if (!eve || eve->hide) {
     return;
   }
@@ -284,7 +284,7 @@ bool inside_region(const ARegion *region, const short s[2])
 void walk_edge(void *user, int index, const float co1[3], const float co2[3])
 {
   const MeshWalk *w = static_cast<const MeshWalk *>(user);
-  EditMeshEdge *eed = EM_edge_at_index(index);
+  EditMeshEdge *eed = view3d_em_edge_at_index(index);
   if (!eed || eed->hide) {
     return;
   }
@@ -307,7 +307,7 @@ void walk_edge(void *user, int index, const float co1[3], const float co2[3])
 void walk_face(void *user, int index, const float centre[3], const float *)
 {
   const MeshWalk *w = static_cast<const MeshWalk *>(user);
-  EditMeshFace *efa = EM_face_at_index(index);
+  EditMeshFace *efa = view3d_em_face_at_index(index);
   if (!efa || efa->hide || efa->fgon_flag == 2) {
     return;
   }

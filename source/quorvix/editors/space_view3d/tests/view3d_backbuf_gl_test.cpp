@@ -1,6 +1,7 @@
 /* The index back-buffer of an edited mesh under a real GL context: a square face of four
  * vertices and four edges is drawn through the edit-mesh derived mesh into a main region that
  * sits inside a larger off-screen buffer, and read back through the sampling functions. */
+#include "ED_mesh.h"
 #include "ED_editmesh_index.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
@@ -74,6 +75,7 @@ protected:
   void SetUp() override
   {
     GPUContextTest::SetUp();
+    ED_mesh_hooks_install();
     if (IsSkipped()) {
       return;
     }

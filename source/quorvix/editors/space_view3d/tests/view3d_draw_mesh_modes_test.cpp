@@ -2,6 +2,7 @@
  * wrapped so that each call records the GL state it was made in and, for the drawing
  * operations, the answer of the drawer's per-element callback; labels are read from the view
  * text cache. */
+#include "ED_mesh.h"
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
@@ -168,6 +169,7 @@ protected:
   void SetUp() override
   {
     GPUContextTest::SetUp();
+    ED_mesh_hooks_install();
     if (IsSkipped()) {
       return;
     }

@@ -2,6 +2,7 @@
  * and their edit data without a window. */
 #pragma once
 
+#include "ED_mesh.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_geometry.h"
@@ -28,6 +29,7 @@ protected:
   void SetUp() override
   {
     QKE_globals_init();
+    ED_mesh_hooks_install();
     QKE_kernel_init();
     QKE_geometry_init();
     scene = QKE_scene_add("Scene");

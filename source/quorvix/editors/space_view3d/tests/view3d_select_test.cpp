@@ -1,6 +1,7 @@
 /* Lasso geometry, base selection helpers, and the edit-mesh index arrays, element selection and
  * hit-set answers that picking relies on. */
 #include "ED_editmesh_index.h"
+#include "ED_mesh.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
 
@@ -152,6 +153,7 @@ protected:
 
   void SetUp() override
   {
+    ED_mesh_hooks_install();
     for (auto &vert : v) {
       vert = MEM_calloc_struct<EditMeshVert>("test edit vertex");
       QVI_list_push_back(&em.verts, vert);
@@ -181,7 +183,7 @@ protected:
   }
   void TearDown() override
   {
-    EM_index_arrays_release();
+    view3d_em_index_arrays_release();
     EM_backbuf_mask_free();
     QVI_list_free_links(&em.verts);
     QVI_list_free_links(&em.edges);
@@ -191,18 +193,18 @@ protected:
 
 TEST_F(EditMeshFixture, IndexArraysFollowListOrderAndAnswerNoneOutside)
 {
-  EXPECT_EQ(EM_vert_at_index(0), nullptr) << "before building";
-  EM_index_arrays_build(&em, 1, 0, 1);
-  EXPECT_EQ(EM_vert_at_index(4), v[4]);
-  EXPECT_EQ(EM_vert_at_index(5), nullptr);
-  EXPECT_EQ(EM_vert_at_index(-1), nullptr);
-  EXPECT_EQ(EM_edge_at_index(0), nullptr) << "edges were not asked for";
-  EXPECT_EQ(EM_face_at_index(1), tri);
-  EM_index_arrays_build(&em, 0, 1, 0);
-  EXPECT_EQ(EM_edge_at_index(5), e[5]);
-  EXPECT_EQ(EM_vert_at_index(0), nullptr) << "a rebuild releases the earlier arrays";
-  EM_index_arrays_release();
-  EXPECT_EQ(EM_edge_at_index(5), nullptr);
+  EXPECT_EQ(view3d_em_vert_at_index(0), nullptr) << "before building";
+  view3d_em_index_arrays_build(&em, 1, 0, 1);
+  EXPECT_EQ(view3d_em_vert_at_index(4), v[4]);
+  EXPECT_EQ(view3d_em_vert_at_index(5), nullptr);
+  EXPECT_EQ(view3d_em_vert_at_index(-1), nullptr);
+  EXPECT_EQ(view3d_em_edge_at_index(0), nullptr) << "edges were not asked for";
+  EXPECT_EQ(view3d_em_face_at_index(1), tri);
+  view3d_em_index_arrays_build(&em, 0, 1, 0);
+  EXPECT_EQ(view3d_em_edge_at_index(5), e[5]);
+  EXPECT_EQ(view3d_em_vert_at_index(0), nullptr) << "a rebuild releases the earlier arrays";
+  view3d_em_index_arrays_release();
+  EXPECT_EQ(view3d_em_edge_at_index(5), nullptr);
 }
 
 TEST_F(EditMeshFixture, FacesSelectTheirElementsOrTheirWholeGroup)

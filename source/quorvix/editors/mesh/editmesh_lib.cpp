@@ -1,0 +1,739 @@
+/* The edit-mesh elements: creation, lookup and release, the edge hash, bulk-load blocks, the
+ * program-wide index arrays, counts, the active face and element data. */
+
+#include "EM_editmesh.h"
+
+#include "ED_space_api.h"
+#include "ED_view3d.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_DerivedMesh.h"
+#include "QKE_context.h"
+#include "QKE_customdata.h"
+#include "QVI_listbase.h"
+#include "QVI_math_geom.h"
+#include "mesh_types.h"
+#include "object_types.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+/* ---- Allocation ----
+ *
+ * Records come zeroed, one guarded block each, except inside a bulk load: then the next record
+ * of the edit mesh's reserved block, marked in_block. A load that outgrows its reservation falls
+ * back to single blocks rather than writing past the block. */
+
+namespace
+{
+
+struct BlockLoad {
+  EditMesh *em = nullptr;
+  int vert_left = 0, edge_left = 0, face_left = 0;
+};
+
+BlockLoad block_load;
+
+/* Vertex hash numbers: spread over the buckets, not unique. */
+int vert_hash_counter = 0;
+
+template <typename T> T *record_new(T *&next, int &left, const char *tag, bool from_block)
+{
+  if (from_block && next && left > 0) {
+    T *record = next++;
+    left--;
+    record->in_block = 1;
+    return record;
+  }
+  assert(!from_block && "a bulk load created more records than it reserved");
+  return static_cast<T *>(MEM_alloc_block_zeroed(sizeof(T), tag));
+}
+
+EditMeshVert *vert_new(EditMesh *em)
+{
+  return record_new(em->vert_block_next, block_load.vert_left, "EditMeshVert", block_load.em == em);
+}
+
+EditMeshEdge *edge_new(EditMesh *em)
+{
+  return record_new(em->edge_block_next, block_load.edge_left, "EditMeshEdge", block_load.em == em);
+}
+
+EditMeshFace *face_new(EditMesh *em)
+{
+  return record_new(em->face_block_next, block_load.face_left, "EditMeshFace", block_load.em == em);
+}
+
+template <typename T> void record_free(T *record)
+{
+  if (!record->in_block) {
+    MEM_free_block(record);
+  }
+}
+
+void block_free(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
+template <typename T> T *first(const ListBase &list)
+{
+  return static_cast<T *>(list.first);
+}
+
+bool lower_address(const EditMeshVert *a, const EditMeshVert *b)
+{
+  return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
+}
+
+} // namespace
+
+void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
+{
+  if (totedge == 0 && totface > 0) {
+    totedge = 4 * totface;
+  }
+  em->vert_block = em->vert_block_next =
+      totvert > 0 ? static_cast<EditMeshVert *>(
+                        MEM_alloc_block_zeroed(sizeof(EditMeshVert) * size_t(totvert), "allverts"))
+                  : nullptr;
+  em->edge_block = em->edge_block_next =
+      totedge > 0 ? static_cast<EditMeshEdge *>(
+                        MEM_alloc_block_zeroed(sizeof(EditMeshEdge) * size_t(totedge), "alledges"))
+                  : nullptr;
+  em->face_block = em->face_block_next =
+      totface > 0 ? static_cast<EditMeshFace *>(
+                        MEM_alloc_block_zeroed(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
+                  : nullptr;
+  block_load.em = em;
+  block_load.vert_left = em->vert_block ? totvert : 0;
+  block_load.edge_left = em->edge_block ? totedge : 0;
+  block_load.face_left = em->face_block ? totface : 0;
+}
+
+void em_block_alloc_end(void)
+{
+  block_load = BlockLoad{};
+}
+
+/* ---- Edge hash ----
+ *
+ * A bucket per hash number of the lower-address end. The bucket holds its first edge itself;
+ * further edges chain through their own hash_link, newest right after the bucket. */
+
+static EditMeshEdgeHashEntry *edge_bucket(EditMesh *em, const EditMeshVert *v1)
+{
+  if (!em->edge_hash) {
+    em->edge_hash = static_cast<EditMeshEdgeHashEntry *>(
+        MEM_alloc_block_zeroed(sizeof(EditMeshEdgeHashEntry) * EM_EDGE_HASH_SIZE, "hashedgetab"));
+  }
+  return &em->edge_hash[unsigned(v1->hash_id) % EM_EDGE_HASH_SIZE];
+}
+
+static void edge_hash_insert(EditMesh *em, EditMeshEdge *eed)
+{
+  EditMeshEdgeHashEntry *bucket = edge_bucket(em, eed->v1);
+  eed->hash_link.edge = eed;
+  eed->hash_link.next = nullptr;
+  if (!bucket->edge) {
+    bucket->edge = eed;
+    return;
+  }
+  eed->hash_link.next = bucket->next;
+  bucket->next = &eed->hash_link;
+}
+
+static void edge_hash_remove(EditMesh *em, EditMeshEdge *eed)
+{
+  if (!em->edge_hash) {
+    return;
+  }
+  EditMeshEdgeHashEntry *bucket = edge_bucket(em, eed->v1);
+  if (bucket->edge == eed) {
+    if (EditMeshEdgeHashEntry *chained = bucket->next) {
+      bucket->edge = chained->edge;
+      bucket->next = chained->next;
+    } else {
+      bucket->edge = nullptr;
+    }
+    return;
+  }
+  for (EditMeshEdgeHashEntry *entry = bucket; entry->next; entry = entry->next) {
+    if (entry->next == &eed->hash_link) {
+      entry->next = eed->hash_link.next;
+      return;
+    }
+  }
+}
+
+EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMeshVert *vb)
+{
+  if (!va || !vb) {
+    return nullptr;
+  }
+  const EditMeshVert *v1 = lower_address(vb, va) ? vb : va;
+  const EditMeshVert *v2 = v1 == va ? vb : va;
+  for (EditMeshEdgeHashEntry *entry = edge_bucket(em, v1); entry; entry = entry->next) {
+    if (entry->edge && entry->edge->v1 == v1 && entry->edge->v2 == v2) {
+      return entry->edge;
+    }
+  }
+  return nullptr;
+}
+
+void EM_edge_hash_rebuild(EditMesh *em)
+{
+  block_free(em->edge_hash);
+  em->edge_hash = nullptr;
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (!EM_edge_lookup(em, eed->v1, eed->v2)) {
+      edge_hash_insert(em, eed);
+    }
+  }
+}
+
+/* ---- Creation ---- */
+
+EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert *example)
+{
+  EditMeshVert *eve = vert_new(em);
+  QVI_list_push_back(&em->verts, eve);
+  em->totvert++;
+  if (co) {
+    std::memcpy(eve->co, co, sizeof(eve->co));
+  }
+  eve->hash_id = vert_hash_counter++;
+  if (vert_hash_counter == EM_EDGE_HASH_SIZE) {
+    vert_hash_counter = 0;
+  }
+  eve->key_index = -1;
+  if (example) {
+    CustomData_block_copy_named(&em->vdata, &em->vdata, example->data, &eve->data);
+    eve->bweight = example->bweight;
+  } else {
+    CustomData_block_set_defaults(&em->vdata, &eve->data);
+  }
+  return eve;
+}
+
+EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                             const EditMeshEdge *example)
+{
+  if (!va || !vb || va == vb) {
+    return nullptr;
+  }
+  const bool swapped = lower_address(vb, va);
+  EditMeshVert *v1 = swapped ? vb : va;
+  EditMeshVert *v2 = swapped ? va : vb;
+  if (EditMeshEdge *existing = EM_edge_lookup(em, v1, v2)) {
+    return existing;
+  }
+  EditMeshEdge *eed = edge_new(em);
+  eed->v1 = v1;
+  eed->v2 = v2;
+  eed->dir = swapped ? 1 : 0;
+  QVI_list_push_back(&em->edges, eed);
+  edge_hash_insert(em, eed);
+  em->totedge++;
+  if (example) {
+    eed->crease = example->crease;
+    eed->bweight = example->bweight;
+    eed->sharp = example->sharp;
+    eed->seam = example->seam;
+    eed->hide |= example->hide & EM_EDGE_FGON;
+  }
+  return eed;
+}
+
+EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                             EditMeshVert *v4, const EditMeshFace *example,
+                             const EditMeshFace *example_edges)
+{
+  if (v4 == v1 || v4 == v2 || v4 == v3) {
+    v4 = nullptr;
+  }
+  const EditMeshFace *ex = example_edges;
+  EditMeshEdge *e1 = EM_edge_create(em, v1, v2, ex ? ex->e1 : nullptr);
+  EditMeshEdge *e2 = EM_edge_create(em, v2, v3, ex ? ex->e2 : nullptr);
+  EditMeshEdge *e3, *e4 = nullptr;
+  if (v4) {
+    e3 = EM_edge_create(em, v3, v4, ex ? ex->e3 : nullptr);
+    e4 = EM_edge_create(em, v4, v1, ex ? ex->e4 : nullptr);
+  } else {
+    e3 = EM_edge_create(em, v3, v1, ex ? ex->e3 : nullptr);
+  }
+  if (!v1 || v1 == v2 || v2 == v3 || v1 == v3 || !e2) {
+    return nullptr;
+  }
+
+  EditMeshFace *efa = face_new(em);
+  efa->v1 = v1;
+  efa->v2 = v2;
+  efa->v3 = v3;
+  efa->v4 = v4;
+  efa->e1 = e1;
+  efa->e2 = e2;
+  efa->e3 = e3;
+  efa->e4 = e4;
+  if (example) {
+    efa->mat_nr = example->mat_nr;
+    efa->flag = example->flag;
+    CustomData_block_copy_named(&em->fdata, &em->fdata, example->data, &efa->data);
+  } else {
+    efa->mat_nr = em->mat_nr;
+    CustomData_block_set_defaults(&em->fdata, &efa->data);
+  }
+  QVI_list_push_back(&em->faces, efa);
+  em->totface++;
+  if (v4) {
+    QVI_v3_quad_normal(efa->n, v1->co, v2->co, v3->co, v4->co);
+  } else {
+    QVI_v3_tri_normal(efa->n, v1->co, v2->co, v3->co);
+  }
+  const int corners = v4 ? 4 : 3;
+  const EditMeshVert *verts[4] = {v1, v2, v3, v4};
+  for (int axis = 0; axis < 3; axis++) {
+    float sum = 0.0f;
+    for (int i = 0; i < corners; i++) {
+      sum += verts[i]->co[axis];
+    }
+    efa->cent[axis] = sum / float(corners);
+  }
+  return efa;
+}
+
+/* ---- Release ---- */
+
+void EM_vert_release(EditMesh *em, EditMeshVert *eve)
+{
+  EM_selection_history_remove(em, eve);
+  CustomData_block_release(&em->vdata, &eve->data);
+  record_free(eve);
+  em->totvert--;
+}
+
+void EM_edge_detach(EditMesh *em, EditMeshEdge *eed)
+{
+  QVI_list_unlink(&em->edges, eed);
+  edge_hash_remove(em, eed);
+  em->totedge--;
+}
+
+void EM_edge_release(EditMesh *em, EditMeshEdge *eed)
+{
+  EM_selection_history_remove(em, eed);
+  CustomData_block_release(&em->edata, &eed->data);
+  record_free(eed);
+}
+
+void EM_face_release(EditMesh *em, EditMeshFace *efa)
+{
+  EM_selection_history_remove(em, efa);
+  if (em->act_face == efa) {
+    EditMeshFace *head = first<EditMeshFace>(em->faces);
+    em->act_face = head == efa ? nullptr : head;
+  }
+  CustomData_block_release(&em->fdata, &efa->data);
+  record_free(efa);
+  em->totface--;
+}
+
+/* The lists are released from the tail: a released active face hands activity to the head of
+ * em->faces, which is then still alive. */
+
+template <typename T, typename Release>
+static void list_release_all(ListBase *list, Release release)
+{
+  for (T *element = static_cast<T *>(list->last); element;) {
+    T *prev = element->prev;
+    release(element);
+    element = prev;
+  }
+  *list = ListBase{};
+}
+
+void em_vert_list_release_all(EditMesh *em, ListBase *list)
+{
+  list_release_all<EditMeshVert>(list, [em](EditMeshVert *eve) { EM_vert_release(em, eve); });
+  if (list == &em->verts) {
+    em->totvert = em->totvertsel = 0;
+  }
+}
+
+void em_edge_list_release_all(EditMesh *em, ListBase *list)
+{
+  list_release_all<EditMeshEdge>(list, [em](EditMeshEdge *eed) {
+    edge_hash_remove(em, eed);
+    EM_edge_release(em, eed);
+  });
+  if (list == &em->edges) {
+    em->totedge = em->totedgesel = 0;
+  }
+}
+
+void em_face_list_release_all(EditMesh *em, ListBase *list)
+{
+  list_release_all<EditMeshFace>(list, [em](EditMeshFace *efa) { EM_face_release(em, efa); });
+  if (list == &em->faces) {
+    em->totface = em->totfacesel = 0;
+  }
+}
+
+static void derived_release(DerivedMesh *dm)
+{
+  dm->freeOnRelease = 1;
+  dm->release(dm);
+}
+
+void EM_editmesh_free(EditMesh *em)
+{
+  if (!em) {
+    return;
+  }
+  /* Releasing each element would search the history for it; nothing is left to name. */
+  QVI_list_free_links(&em->selected);
+  /* The edit-mode derived meshes read the elements; they go first. */
+  if (em->derived_final && em->derived_final != em->derived_cage) {
+    derived_release(em->derived_final);
+  }
+  if (em->derived_cage) {
+    derived_release(em->derived_cage);
+  }
+  em->derived_final = em->derived_cage = nullptr;
+
+  em_face_list_release_all(em, &em->faces);
+  em_edge_list_release_all(em, &em->edges);
+  em_vert_list_release_all(em, &em->verts);
+
+  CustomData_release_set(&em->vdata, 0);
+  CustomData_release_set(&em->edata, 0);
+  CustomData_release_set(&em->fdata, 0);
+
+  block_free(em->edge_hash);
+  block_free(em->vert_block);
+  block_free(em->edge_block);
+  block_free(em->face_block);
+  em->edge_hash = nullptr;
+  em->vert_block = em->vert_block_next = nullptr;
+  em->edge_block = em->edge_block_next = nullptr;
+  em->face_block = em->face_block_next = nullptr;
+  if (block_load.em == em) {
+    em_block_alloc_end();
+  }
+
+  if (ED_editor_hooks.mesh_mirror_end) {
+    ED_editor_hooks.mesh_mirror_end();
+  }
+  em->totvert = em->totedge = em->totface = 0;
+  em->totvertsel = em->totedgesel = em->totfacesel = 0;
+  em->act_face = nullptr;
+}
+
+/* ---- Queries ---- */
+
+EditMeshVert *EM_edge_other_vert(const EditMeshEdge *eed, const EditMeshVert *eve)
+{
+  if (eed->v1 == eve) {
+    return eed->v2;
+  }
+  if (eed->v2 == eve) {
+    return eed->v1;
+  }
+  return nullptr;
+}
+
+EditMeshVert *EM_edges_shared_vert(const EditMeshEdge *a, const EditMeshEdge *b)
+{
+  if (a->v1 == b->v1 || a->v1 == b->v2) {
+    return a->v1;
+  }
+  if (a->v2 == b->v1 || a->v2 == b->v2) {
+    return a->v2;
+  }
+  return nullptr;
+}
+
+int EM_edge_uses_vert(const EditMeshEdge *eed, const EditMeshVert *eve)
+{
+  return eed->v1 == eve || eed->v2 == eve;
+}
+
+int EM_face_uses_edge(const EditMeshFace *efa, const EditMeshEdge *eed)
+{
+  return efa->e1 == eed || efa->e2 == eed || efa->e3 == eed || (efa->e4 && efa->e4 == eed);
+}
+
+int EM_has_uv_layer(const EditMesh *em)
+{
+  return em->faces.first && CustomData_has_layer_type(&em->fdata, CDMTFace);
+}
+
+int EM_has_color_layer(const EditMesh *em)
+{
+  return em->faces.first && CustomData_has_layer_type(&em->fdata, CDMCol);
+}
+
+/* ---- Index arrays ---- */
+
+namespace
+{
+
+template <typename T> struct IndexArray {
+  T **array = nullptr;
+  int count = 0;
+
+  void build(const ListBase &list, int &r_total, const char *tag)
+  {
+    r_total = QVI_list_count(&list);
+    if (r_total == 0) {
+      return;
+    }
+    array = static_cast<T **>(MEM_alloc_block(sizeof(T *) * size_t(r_total), tag));
+    if (!array) {
+      r_total = 0;
+      return;
+    }
+    count = r_total;
+    int i = 0;
+    for (T *element = first<T>(list); element; element = element->next) {
+      array[i++] = element;
+    }
+  }
+
+  void release()
+  {
+    block_free(array);
+    array = nullptr;
+    count = 0;
+  }
+
+  T *at(int index) const { return array && index >= 0 && index < count ? array[index] : nullptr; }
+};
+
+IndexArray<EditMeshVert> vert_index;
+IndexArray<EditMeshEdge> edge_index;
+IndexArray<EditMeshFace> face_index;
+
+} // namespace
+
+void EM_index_arrays_build(EditMesh *em, int verts, int edges, int faces)
+{
+  EM_index_arrays_release();
+  if (!em) {
+    return;
+  }
+  if (verts) {
+    vert_index.build(em->verts, em->totvert, "em_v_arr");
+  }
+  if (edges) {
+    edge_index.build(em->edges, em->totedge, "em_e_arr");
+  }
+  if (faces) {
+    face_index.build(em->faces, em->totface, "em_f_arr");
+  }
+}
+
+void EM_index_arrays_release(void)
+{
+  vert_index.release();
+  edge_index.release();
+  face_index.release();
+}
+
+EditMeshVert *EM_vert_at_index(int index)
+{
+  return vert_index.at(index);
+}
+
+EditMeshEdge *EM_edge_at_index(int index)
+{
+  return edge_index.at(index);
+}
+
+EditMeshFace *EM_face_at_index(int index)
+{
+  return face_index.at(index);
+}
+
+/* ---- Counts and the active face ---- */
+
+template <typename T> static int count_selected(const ListBase &list)
+{
+  int count = 0;
+  for (const T *element = first<T>(list); element; element = element->next) {
+    count += (element->select & EM_SELECT) != 0;
+  }
+  return count;
+}
+
+int EM_count_selected_verts(EditMesh *em)
+{
+  return em->totvertsel = count_selected<EditMeshVert>(em->verts);
+}
+
+int EM_count_selected_edges(EditMesh *em)
+{
+  return em->totedgesel = count_selected<EditMeshEdge>(em->edges);
+}
+
+int EM_count_selected_faces(EditMesh *em)
+{
+  return em->totfacesel = count_selected<EditMeshFace>(em->faces);
+}
+
+void EM_counts_update(EditMesh *em)
+{
+  em->totvert = QVI_list_count(&em->verts);
+  em->totedge = QVI_list_count(&em->edges);
+  em->totface = QVI_list_count(&em->faces);
+  EM_count_selected_verts(em);
+  EM_count_selected_edges(em);
+  EM_count_selected_faces(em);
+}
+
+void EM_active_face_set(EditMesh *em, EditMeshFace *efa)
+{
+  em->act_face = efa;
+}
+
+EditMeshFace *EM_active_face_get(EditMesh *em, int fallback)
+{
+  if (em->act_face) {
+    return em->act_face;
+  }
+  if (!fallback) {
+    return nullptr;
+  }
+  for (auto *entry = static_cast<EditMeshSelection *>(em->selected.last); entry;
+       entry = entry->prev) {
+    if (entry->type == EDITFACE) {
+      EditMeshFace *efa = static_cast<EditMeshFace *>(entry->data);
+      if (!efa->hide) {
+        return efa;
+      }
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (efa->select & EM_SELECT) {
+      return efa;
+    }
+  }
+  return nullptr;
+}
+
+void EM_view_context_fill(const bContext *C, ViewContext3D *vc)
+{
+  ED_view3d_context_fill(C, vc);
+  Object *obedit = vc->edit_object;
+  vc->edit_mesh = obedit && obedit->type == OB_MESH && obedit->data
+                      ? static_cast<Mesh *>(obedit->data)->edit_mesh
+                      : nullptr;
+}
+
+/* ---- Element data ---- */
+
+void EM_vert_data_interpolate(EditMesh *em, const EditMeshVert *va, const EditMeshVert *vb,
+                              EditMeshVert *target, float t)
+{
+  if (!va->data || !vb->data) {
+    return;
+  }
+  void *sources[2] = {va->data, vb->data};
+  const float weights[2] = {1.0f - t, t};
+  CustomData_block_interp(&em->vdata, sources, weights, nullptr, 2, target->data);
+}
+
+void EM_face_data_interpolate(EditMesh *em, const EditMeshFace *fa, const EditMeshFace *fb,
+                              EditMeshFace *target, int i1, int i2, int i3, int i4)
+{
+  if (!fa->data) {
+    return;
+  }
+  /* [source face][target corner][source corner] */
+  float sub_weights[2][4][4] = {};
+  const int corners[4] = {i1, i2, i3, i4};
+  for (int k = 0; k < 4; k++) {
+    const int index = corners[k];
+    if (index < 0 || index > 7 || (index > 3 && !fb)) {
+      continue;
+    }
+    sub_weights[index / 4][k][index % 4] = 1.0f;
+  }
+  void *sources[2] = {fa->data, fb ? fb->data : nullptr};
+  const int count = fb && fb->data ? 2 : 1;
+  CustomData_block_interp(&em->fdata, sources, nullptr, &sub_weights[0][0][0], count, target->data);
+}
+
+static EditMeshVert *face_corner(const EditMeshFace *fa, const EditMeshFace *fb, int index)
+{
+  const EditMeshFace *face = index < 4 ? fa : fb;
+  if (!face || index < 0 || index > 7) {
+    return nullptr;
+  }
+  EditMeshVert *const corners[4] = {face->v1, face->v2, face->v3, face->v4};
+  return corners[index % 4];
+}
+
+EditMeshFace *EM_face_from_corners(EditMesh *em, EditMeshFace *fa, EditMeshFace *fb, int i1, int i2,
+                                   int i3, int i4)
+{
+  EditMeshFace *efa =
+      EM_face_create(em, face_corner(fa, fb, i1), face_corner(fa, fb, i2), face_corner(fa, fb, i3),
+                     i4 >= 0 ? face_corner(fa, fb, i4) : nullptr, fa, nullptr);
+  if (efa) {
+    EM_face_data_interpolate(em, fa, fb, efa, i1, i2, i3, i4);
+  }
+  return efa;
+}
+
+/* Moves every element's block of data from the layout old to data's current one. */
+template <typename T>
+static void blocks_relay(const ListBase &list, CustomData *old, CustomData *data)
+{
+  for (T *element = first<T>(list); element; element = element->next) {
+    void *block = nullptr;
+    CustomData_block_set_defaults(data, &block);
+    CustomData_block_copy_named(old, data, element->data, &block);
+    CustomData_block_release(old, &element->data);
+    element->data = block;
+  }
+}
+
+static void layer_change(EditMesh *em, CustomData *data, int type, bool add)
+{
+  CustomData old = *data;
+  old.layers =
+      data->layers ? static_cast<CustomDataLayer *>(MEM_duplicate_block(data->layers)) : nullptr;
+  if (data->layers && !old.layers) {
+    return;
+  }
+  const int before = CustomData_count_layers_of_type(data, type);
+  if (add) {
+    CustomData_add_layer_of_type(data, type, CD_ZEROED, nullptr, 0);
+  } else {
+    CustomData_remove_active_layer(data, type, 0);
+  }
+  const bool changed = CustomData_count_layers_of_type(data, type) != before;
+  if (changed) {
+    if (data == &em->vdata) {
+      blocks_relay<EditMeshVert>(em->verts, &old, data);
+    } else if (data == &em->edata) {
+      blocks_relay<EditMeshEdge>(em->edges, &old, data);
+    } else if (data == &em->fdata) {
+      blocks_relay<EditMeshFace>(em->faces, &old, data);
+    }
+  }
+  block_free(old.layers);
+}
+
+void EM_data_layer_add(EditMesh *em, CustomData *data, int type)
+{
+  layer_change(em, data, type, true);
+}
+
+void EM_data_layer_remove_active(EditMesh *em, CustomData *data, int type)
+{
+  layer_change(em, data, type, false);
+}
