@@ -8,6 +8,7 @@
 #include "view3d_snap.h"
 #include "view3d_border_cursor.h"
 #include "view3d_fly.h"
+#include "view3d_game_start.h"
 
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
@@ -26,6 +27,7 @@ void view3d_operatortypes_register(void)
   view3d_select_area_operatortypes();
   view3d_snap_operatortypes();
   view3d_border_cursor_operatortypes();
+  WM_operatortype_register(VIEW3D_OT_game_start);
   WM_operatortype_register(VIEW3D_OT_fly);
 }
 
