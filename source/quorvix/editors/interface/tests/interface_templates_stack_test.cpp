@@ -7,6 +7,7 @@
 #include "UI_templates.h"
 
 #include "QKE_constraint.h"
+#include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_key.h"
@@ -25,6 +26,7 @@
 #include "pose_types.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -370,15 +372,17 @@ TEST_F(StackTemplateTest, ButtonsFollowTheModifierType)
     bool collider;
     int part_type;
     bool visibility; /* render and realtime */
+    bool editmode;
     bool remove;
   };
   const Case cases[] = {
-      {MODIFIER_TYPE_BUILD, false, 0, true, true},
-      {MODIFIER_TYPE_COLLISION, true, 0, false, true},
-      {MODIFIER_TYPE_SOFTBODY, true, 0, false, true},
-      {MODIFIER_TYPE_SOFTBODY, false, 0, true, true},
-      {MODIFIER_TYPE_PARTICLE_SYSTEM, false, PART_FLUID, true, false},
-      {MODIFIER_TYPE_PARTICLE_SYSTEM, false, 0, true, true},
+      {MODIFIER_TYPE_BUILD, false, 0, true, false, true},
+      {MODIFIER_TYPE_SUBSURF, false, 0, true, true, true},
+      {MODIFIER_TYPE_COLLISION, true, 0, false, false, true},
+      {MODIFIER_TYPE_SOFTBODY, true, 0, false, false, true},
+      {MODIFIER_TYPE_SOFTBODY, false, 0, true, false, true},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM, false, PART_FLUID, true, false, false},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM, false, 0, true, false, true},
   };
   for (const Case &c : cases) {
     ModifierData *md = add_modifier(c.type, MOD_MODE_REALTIME);
@@ -407,6 +411,7 @@ TEST_F(StackTemplateTest, ButtonsFollowTheModifierType)
       }
     }
     EXPECT_EQ(visibility, c.visibility ? 2 : 0) << c.type << " " << c.collider;
+    EXPECT_EQ(has_property("editmode"), c.editmode) << c.type;
     if (particles) {
       particles->psys = nullptr;
       particles = nullptr;
@@ -414,6 +419,86 @@ TEST_F(StackTemplateTest, ButtonsFollowTheModifierType)
     QVI_list_unlink(&ob->modifiers, md);
     QKE_modifier_destroy(md);
   }
+}
+
+/* What the expanded header offers to apply, convert or copy, by type. */
+TEST_F(StackTemplateTest, ExpandedRowOffersTheTypesActions)
+{
+  ParticleCacheKey *cache_key = nullptr;
+  struct Case {
+    int type;
+    short ren_as;
+    bool particle_edit;
+    int applies; /* "Apply", and "Apply as Shape" for a type that keeps the topology */
+    const char *convert;
+    bool copy;
+  };
+  const Case cases[] = {
+      {MODIFIER_TYPE_BUILD, 0, false, 1, nullptr, true},
+      {MODIFIER_TYPE_ARMATURE, 0, false, 2, nullptr, true},
+      {MODIFIER_TYPE_SOFTBODY, 0, false, 2, nullptr, false},
+      {MODIFIER_TYPE_COLLISION, 0, false, 0, nullptr, false},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM, PART_DRAW_PATH, false, 0, "OBJECT_OT_modifier_convert",
+       false},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM, PART_DRAW_GR, false, 0, "OBJECT_OT_duplicates_make_real",
+       false},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM, PART_DRAW_PATH, true, 0, nullptr, false},
+  };
+  for (const Case &c : cases) {
+    ModifierData *md = add_modifier(c.type, MOD_MODE_REALTIME | MOD_MODE_EXPANDED);
+    if (c.type == MODIFIER_TYPE_PARTICLE_SYSTEM) {
+      part = {};
+      part.ren_as = c.ren_as;
+      psys = {};
+      psys.part = &part;
+      psys.pathcache = &cache_key;
+      reinterpret_cast<ParticleSystemModifierData *>(md)->psys = &psys;
+    }
+    ob->mode = c.particle_edit ? 0x20 : 0;
+    fresh_block();
+    PointerRNA p = modifier_pointer(md);
+    EXPECT_NE(uiTemplateModifier(panel_layout(), C, &p, 0), nullptr);
+    int applies = 0;
+    for (uiBut *but : buttons()) {
+      applies += std::string(but->drawtext) == "OBJECT_OT_modifier_apply";
+    }
+    EXPECT_EQ(applies, c.applies) << c.type;
+    for (const char *convert : {"OBJECT_OT_modifier_convert", "OBJECT_OT_duplicates_make_real"}) {
+      EXPECT_EQ(with_label(convert) != nullptr, c.convert && std::string(c.convert) == convert)
+          << c.type << " " << c.ren_as;
+    }
+    EXPECT_EQ(with_label("OBJECT_OT_modifier_copy") != nullptr, c.copy) << c.type;
+    if (c.type == MODIFIER_TYPE_PARTICLE_SYSTEM) {
+      reinterpret_cast<ParticleSystemModifierData *>(md)->psys = nullptr;
+    }
+    QVI_list_unlink(&ob->modifiers, md);
+    QKE_modifier_destroy(md);
+  }
+  ob->mode = 0;
+}
+
+TEST_F(StackTemplateTest, HeadersGiveTheirButtonsTheirRecordAsContext)
+{
+  ModifierData *md = add_modifier(MODIFIER_TYPE_BUILD, MOD_MODE_REALTIME);
+  bConstraint *con = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_LOCLIKE);
+  PointerRNA mp = modifier_pointer(md), cp = constraint_pointer(con);
+  uiLayout *layout = panel_layout();
+  uiTemplateModifier(layout, C, &mp, 0);
+  uiTemplateConstraint(layout, &cp);
+  uiBut *name = nullptr, *delete_con = with_tip("Delete constraint");
+  for (uiBut *but : buttons()) {
+    if (but->prop_ref && but->prop_owner.data == md) {
+      name = but;
+    }
+  }
+  ASSERT_NE(name, nullptr);
+  ASSERT_NE(delete_con, nullptr);
+  for (auto [but, member, data] : {std::tuple{name, "modifier", static_cast<void *>(md)},
+                                   std::tuple{delete_con, "constraint", static_cast<void *>(con)}}) {
+    CTX_set_store(C, but->context);
+    EXPECT_EQ(CTX_get_pointer(C, member).data, data) << member;
+  }
+  CTX_set_store(C, nullptr);
 }
 
 TEST_F(StackTemplateTest, UnknownOperatorsGiveDisabledItems)
@@ -581,6 +666,24 @@ TEST_F(StackTemplateTest, ConstraintButtonsMakeItActiveAndTheHandlerNotifies)
   CTX_set_store(C, CTX_store_add(&stores, "active_object", &obptr));
   block->after_handle(C, block->after_handle_arg, UI_CONSTRAINT_EVENT_TEST);
   EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x05180000u, ob));
+  wm_notifier_queue_free(&wm);
+  wm_notifier_queue_free(&wm);
+
+  /* A changed target also rebuilds the pose. */
+  bPose *pose = MEM_calloc_struct<bPose>("test pose");
+  ob->pose = pose;
+  block->after_handle(C, block->after_handle_arg, UI_CONSTRAINT_EVENT_TARGET_CHANGED);
+  EXPECT_TRUE(pose->flag & POSE_RECALC);
+  /* The re-sort keeps the graph on the scene: the kernel frees it with a scene it owns. */
+  if (scene.theDag) {
+    dag_forest_free(scene.theDag);
+    MEM_free_block(scene.theDag);
+    scene.theDag = nullptr;
+  }
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x05180000u, ob));
+  block->after_handle(C, block->after_handle_arg, UI_CONSTRAINT_EVENT_TEST);
+  ob->pose = nullptr;
+  MEM_free_block(pose);
   wm_notifier_queue_free(&wm);
   CTX_set_store(C, nullptr);
   CTX_store_free_list(&stores);
