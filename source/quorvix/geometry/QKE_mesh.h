@@ -130,6 +130,11 @@ void QKE_vert_face_map_create(ListBase **r_map, IndexNode **r_mem, const MFace *
  * memory. Free with QKE_uv_vert_map_free. */
 UvVertMap *QKE_uv_vert_map_create(const MFace *faces, const MTFace *tfaces, int totface,
                                   int totvert, int selected_only, const float limit[2]);
+/* Regroups each of the first totvert lists so that corners whose UVs (uv_of(entry, user)) lie
+ * closer than limit in u and in v follow one another, the first of each group separate. */
+void QKE_uv_vert_map_group(UvVertMap *vmap, int totvert,
+                           const float *(*uv_of)(const UvMapVert *entry, const void *user),
+                           const void *user, const float limit[2]);
 /* The first node of vertex v's list, or null. */
 UvMapVert *QKE_uv_vert_map_entries(UvVertMap *vmap, int v);
 void QKE_uv_vert_map_free(UvVertMap *vmap);

@@ -646,8 +646,21 @@ UvVertMap *QKE_uv_vert_map_create(const MFace *faces, const MTFace *tfaces, int 
     }
   }
 
-  /* Regroup each vertex's list: take the first remaining node as the head of a group, pull every
-   * remaining node with coinciding UVs in behind it, and mark the node that ends up first. */
+  QKE_uv_vert_map_group(
+      vmap, totvert,
+      [](const UvMapVert *v, const void *user) -> const float * {
+        return static_cast<const MTFace *>(user)[v->face].uv[v->corner];
+      },
+      tfaces, limit);
+  return vmap;
+}
+
+/* Regroup each vertex's list: take the first remaining node as the head of a group, pull every
+ * remaining node with coinciding UVs in behind it, and mark the node that ends up first. */
+void QKE_uv_vert_map_group(UvVertMap *vmap, int totvert,
+                           const float *(*uv_of)(const UvMapVert *entry, const void *user),
+                           const void *user, const float limit[2])
+{
   for (int a = 0; a < totvert; a++) {
     UvMapVert *newvlist = nullptr;
     UvMapVert *vlist = vmap->vert[a];
@@ -656,13 +669,13 @@ UvVertMap *QKE_uv_vert_map_create(const MFace *faces, const MTFace *tfaces, int 
       vlist = vlist->next;
       v->next = newvlist;
       newvlist = v;
-      const float *uv = tfaces[v->face].uv[v->corner];
+      const float *uv = uv_of(v, user);
 
       UvMapVert *lastv = nullptr;
       UvMapVert *iterv = vlist;
       while (iterv) {
         UvMapVert *next = iterv->next;
-        const float *uv2 = tfaces[iterv->face].uv[iterv->corner];
+        const float *uv2 = uv_of(iterv, user);
         if (std::fabs(uv[0] - uv2[0]) < limit[0] && std::fabs(uv[1] - uv2[1]) < limit[1]) {
           if (lastv) {
             lastv->next = next;
@@ -680,7 +693,6 @@ UvVertMap *QKE_uv_vert_map_create(const MFace *faces, const MTFace *tfaces, int 
     }
     vmap->vert[a] = newvlist;
   }
-  return vmap;
 }
 
 UvMapVert *QKE_uv_vert_map_entries(UvVertMap *vmap, int v)

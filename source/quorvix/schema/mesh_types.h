@@ -123,6 +123,9 @@ static_assert(sizeof(Multires) % 8 == 0, "Multires holds pointers");
 /* Mesh.texflag */
 #define ME_TEXSPACE_AUTO 0x1 /* "auto_texspace": the texture space follows the bounds */
 
+/* Mesh.editflag */
+#define ME_EDIT_MIRROR_TOPO 0x10 /* "use_mirror_topology": X mirror pairs vertices by topology */
+
 /* Mesh.flag */
 #define ME_TWOSIDED 0x4 /* "double_sided" */
 #define ME_AUTOSMOOTH 0x20

@@ -11,6 +11,8 @@ struct Object;
 struct Scene;
 struct ViewContext3D;
 struct bContext;
+struct UvMapVert;
+struct UvVertMap;
 
 /* ---- Elements ---- */
 
@@ -132,4 +134,69 @@ void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
 
 /* ---- Mirror lookup ---- */
 
+/* X-mirror partners across the object's local X = 0 plane, spatially (positions within 0.00002,
+ * through a program-wide grid) or, with the mesh's ME_EDIT_MIRROR_TOPO, by a topology signature
+ * (a program-wide table). Both tables serve the mesh that asked last and are dropped whenever an
+ * edit mesh is freed; lookups do not check which mesh a table was built for.
+ *
+ * Spatial grid, by mode: 's' builds it (from em's vertices when em is the mesh's edit mesh, else
+ * from the stored vertices), 'e' frees it (ob may be null), 'u' looks co up, building first when
+ * there is no grid: the stored vertex index, or the EditMeshVert address as an integer, or -1
+ * (also for a non-finite co, or when the grid holds the other kind of source). */
+intptr_t ED_mesh_mirror_spatial_table(Object *ob, EditMesh *em, const float co[3], char mode);
+/* Topology table: 's' builds, 'e' frees, 'u' rebuilds when the vertex count or the object's mode
+ * changed. 0, or -1 when the table is missing (no vertices, no memory, not a mesh). */
+int ED_mesh_mirror_topology_table(Object *ob, char mode);
+/* Frees both tables. */
+void ED_mesh_mirror_end(void);
+/* The partner of stored vertex index, or -1. */
+int ED_mesh_mirror_vertex_index(Object *ob, int index);
+/* The partner of eve, index its list position (-1: none with topology mirror), co its position
+ * for the spatial lookup (null: eve->co); null when there is none. */
+EditMeshVert *ED_editmesh_mirror_vert(Object *ob, EditMesh *em, EditMeshVert *eve,
+                                      const float co[3], int index);
+/* The edit vertex at co with X negated, or null. */
+EditMeshVert *editmesh_mirror_vert_spatial(const float co[3], Object *ob, EditMesh *em);
+/* Two ints per stored face: its mirror face's index (-1 none) and the rotation 0..3 that maps
+ * one onto the other. Rebuilds and frees the spatial grid. Null without faces or on no memory;
+ * the caller frees it. */
+int *ED_mesh_mirror_faces(Object *ob, EditMesh *em);
+/* Points mirror partners at each other through tmp.v (a vertex on the plane at itself, others
+ * null). */
+void EM_mirror_pairs_build(Object *ob, EditMesh *em);
+/* Selects the partners of the selected vertices off the plane; without extend the vertices
+ * themselves are deselected. Flushing is the caller's. */
+void EM_select_mirrored(Object *ob, EditMesh *em, int extend);
+
 /* ---- Normals and face queries ---- */
+
+/* Face normals and centres, then unit vertex normals (a vertex without faces: its position
+ * normalised). */
+void EM_normals_recompute(EditMesh *em);
+/* The first face made of exactly these corners in any order (v4 null: a triangle), or null. */
+EditMeshFace *EM_face_exists(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                             EditMeshVert *v4);
+/* 1 when every corner of efa is among corners (corners[3] null: three) and both have as many. */
+int em_face_same_verts(const EditMeshVert *const corners[4], const EditMeshFace *efa);
+/* 1 when the diagonals cross in the plane the quad faces most. */
+int EM_quad_is_convex(const float v1[3], const float v2[3], const float v3[3], const float v4[3]);
+float EM_face_area(const EditMeshFace *efa);
+float EM_face_perimeter(const EditMeshFace *efa);
+/* Per vertex (numbered in tmp in list order) the face corners using it (face = list index of the
+ * face), grouped by active-layer UVs closer than limit in u and v, each group's first entry
+ * separate. Only visible selected faces with selected_only. build_face_index builds the face
+ * index array for the call. Null without corners, without a UV layer or on no memory. */
+UvVertMap *EM_uv_vert_map_build(EditMesh *em, int selected_only, int build_face_index,
+                                const float limit[2]);
+/* The first entry of vertex v, or null. */
+UvMapVert *EM_uv_vert_map_get(UvVertMap *vmap, int v);
+/* Null is ignored. */
+void EM_uv_vert_map_free(UvVertMap *vmap);
+/* Vertex normals from edge normals weighted by the angle between each edge's faces. Replaces
+ * the index arrays and tmp. */
+void EM_vertex_normals_angle_weighted(EditMesh *em);
+/* Moves the vertices of the selected faces along their angle-weighted normals so the shell
+ * lies thickness away from every face. */
+void EM_solidify(EditMesh *em, float thickness);
+/* 1 with a mesh in edit mode and a 3D view area. */
+int ED_poll_editmesh_and_view3d(bContext *C);

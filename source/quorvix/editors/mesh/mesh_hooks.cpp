@@ -27,4 +27,6 @@ void ED_mesh_hooks_install(void)
   view.vert_at_index = EM_vert_at_index;
   view.edge_at_index = EM_edge_at_index;
   view.face_at_index = EM_face_at_index;
+  view.normals_recompute = EM_normals_recompute;
+  ED_editor_hooks.mesh_mirror_end = ED_mesh_mirror_end;
 }

@@ -43,6 +43,8 @@ struct EM_MeshEditHooks {
   EditMeshVert *(*vert_at_index)(int index);
   EditMeshEdge *(*edge_at_index)(int index);
   EditMeshFace *(*face_at_index)(int index);
+  /* Face and vertex normals after the view moved vertices. */
+  void (*normals_recompute)(EditMesh *em);
 };
 extern EM_MeshEditHooks EM_mesh_edit_hooks;
 
@@ -68,6 +70,3 @@ struct EditMeshSelection;
 int EM_active_element_get(EditMesh *em, EditMeshSelection *r_element);
 /* The vertex position, edge midpoint or face centre (mean of its corners), local space. */
 void EM_element_center(float r_point[3], const EditMeshSelection *element);
-/* Face normals from their corners, vertex normals as the normalised sum of their faces'
- * (a vertex without faces: its position direction). */
-void EM_normals_recompute(EditMesh *em);

@@ -107,35 +107,3 @@ void EM_element_center(float r_point[3], const EditMeshSelection *element)
       break;
   }
 }
-
-void EM_normals_recompute(EditMesh *em)
-{
-  for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
-    v->no[0] = v->no[1] = v->no[2] = 0.0f;
-  }
-  for (EditMeshFace *f = first<EditMeshFace>(em->faces); f; f = f->next) {
-    float a[3], b[3];
-    if (f->v4) {
-      QVI_v3_sub(a, f->v1->co, f->v3->co);
-      QVI_v3_sub(b, f->v2->co, f->v4->co);
-    }
-    else {
-      QVI_v3_sub(a, f->v2->co, f->v1->co);
-      QVI_v3_sub(b, f->v3->co, f->v2->co);
-    }
-    QVI_v3_cross(f->n, a, b);
-    QVI_v3_normalize(f->n);
-    EditMeshVert *v[4] = {f->v1, f->v2, f->v3, f->v4};
-    for (EditMeshVert *eve : v) {
-      if (eve) {
-        QVI_v3_add(eve->no, eve->no, f->n);
-      }
-    }
-  }
-  for (EditMeshVert *v = first<EditMeshVert>(em->verts); v; v = v->next) {
-    if (QVI_v3_normalize(v->no) == 0.0f) {
-      QVI_v3_copy(v->no, v->co);
-      QVI_v3_normalize(v->no);
-    }
-  }
-}

@@ -311,8 +311,9 @@ void view3d_transverts_apply(Object *obedit)
   DAG_tag_id_and_flush(static_cast<ID *>(obedit->data), RECALC_DATA);
   switch (obedit->type) {
     case OB_MESH:
-      if (EditMesh *em = static_cast<Mesh *>(obedit->data)->edit_mesh) {
-        EM_normals_recompute(em);
+      if (EditMesh *em = static_cast<Mesh *>(obedit->data)->edit_mesh;
+          em && EM_mesh_edit_hooks.normals_recompute) {
+        EM_mesh_edit_hooks.normals_recompute(em);
       }
       break;
     case OB_CURVE:

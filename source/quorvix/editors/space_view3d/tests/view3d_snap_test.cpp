@@ -143,6 +143,9 @@ protected:
 
 TEST_F(EditMeshSnapTest, SelectedVerticesRoundInWorldSpace)
 {
+  static EditMesh *recomputed;
+  recomputed = nullptr;
+  EM_mesh_edit_hooks.normals_recompute = [](EditMesh *edited) { recomputed = edited; };
   EXPECT_EQ(view3d_snap_selected_to_grid(scene, ob, nullptr, 0, 0.1f), OPERATOR_CANCELLED)
       << "nothing selected";
   EXPECT_FLOAT_EQ(verts[0]->co[0], 0.26f);
@@ -153,7 +156,8 @@ TEST_F(EditMeshSnapTest, SelectedVerticesRoundInWorldSpace)
   EXPECT_NEAR(verts[0]->co[0], 0.3f, 1e-5f);
   EXPECT_NEAR(verts[1]->co[0], -0.2f, 1e-5f);
   EXPECT_FLOAT_EQ(verts[2]->co[0], 0.5f) << "hidden vertices stay";
-  EXPECT_NEAR(verts[0]->no[0], 1.0f, 1e-6f) << "normals recomputed after the move";
+  EXPECT_EQ(recomputed, em) << "normals recomputed after the move";
+  EM_mesh_edit_hooks.normals_recompute = nullptr;
 
   scene->cursor[0] = 3.0f;
   EXPECT_EQ(view3d_snap_selected_to_cursor(scene, &v3d, ob, nullptr, 0), OPERATOR_FINISHED);
