@@ -234,6 +234,9 @@ void camera_follow(bContext *C, FlyState *fly, const float view_before[4][4], fl
   }
   else {
     QKE_object_set_transform_from_matrix(camera, view_after);
+    /* Its world matrix, which camera view draws from and confirm reads, follows at the next
+     * update. */
+    tag_update(camera);
   }
   Object *ob = moved_object(fly);
   if (view3d_fly_hooks.autokey_allowed && view3d_fly_hooks.builtin_keyingset_apply &&

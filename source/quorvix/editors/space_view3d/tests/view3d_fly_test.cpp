@@ -6,6 +6,8 @@
 #include "view3d_fly.h"
 
 #include "QKE_report.h"
+#include "QKE_object_transform.h"
+#include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 
 #include "constraint_types.h"
@@ -255,6 +257,39 @@ TEST_F(Fly, CancelInCameraViewRestoresTheCameraExactlyAndKeepsItsKeys)
   EXPECT_EQ(std::memcmp(camera.rot, saved.rot, sizeof(saved.rot)), 0);
   EXPECT_EQ(std::memcmp(camera.size, saved.size, sizeof(saved.size)), 0);
   EXPECT_EQ(keyed.size(), 4u) << "keys inserted on the way stay";
+}
+
+TEST_F(Fly, AParentedCameraFliesItsTopParentWhichCancelRestores)
+{
+  Object top = {}, middle = {}, camera = {};
+  for (Object *ob : {&top, &middle, &camera}) {
+    ob->size[0] = ob->size[1] = ob->size[2] = 1.0f;
+  }
+  top.loc[1] = 2.0f;
+  middle.parent = &top;
+  camera.parent = &middle;
+  camera.type = OB_CAMERA;
+  camera.loc[2] = 3.0f;
+  for (Object *ob : {&middle, &camera}) {
+    QVI_m4_identity(ob->parentinv);
+  }
+  for (Object *ob : {&top, &middle}) {
+    QKE_object_evaluate_transform(&scene, ob); /* what the scene update leaves for a parent */
+  }
+  v3d.camera = &camera;
+  rv3d.persp = RV3D_CAMOB;
+  const Object saved_top = top, saved_camera = camera;
+  ASSERT_EQ(start(), OPERATOR_RUNNING_MODAL);
+  EXPECT_NEAR(rv3d.ofs[1], -2.0f, 1e-5f) << "the eye stands at the camera's world place";
+  EXPECT_NEAR(rv3d.ofs[2], -3.0f, 1e-5f);
+  modal(FLY_MODAL_FORWARD);
+  step(0.05);
+  step(0.05);
+  EXPECT_NE(top.loc[2], saved_top.loc[2]) << "the top of the chain moves";
+  EXPECT_EQ(std::memcmp(camera.loc, saved_camera.loc, sizeof(camera.loc)), 0);
+  EXPECT_EQ(modal(FLY_MODAL_CANCEL), OPERATOR_CANCELLED);
+  EXPECT_EQ(std::memcmp(top.loc, saved_top.loc, sizeof(top.loc)), 0);
+  EXPECT_EQ(std::memcmp(top.rot, saved_top.rot, sizeof(top.rot)), 0);
 }
 
 TEST_F(Fly, LockedCameraLocationAxesStayPut)
