@@ -28,5 +28,6 @@ void ED_mesh_hooks_install(void)
   view.edge_at_index = EM_edge_at_index;
   view.face_at_index = EM_face_at_index;
   view.normals_recompute = EM_normals_recompute;
+  view.mirror_vert_get = ED_editmesh_mirror_vert;
   ED_editor_hooks.mesh_mirror_end = ED_mesh_mirror_end;
 }

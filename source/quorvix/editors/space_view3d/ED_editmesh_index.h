@@ -45,6 +45,9 @@ struct EM_MeshEditHooks {
   EditMeshFace *(*face_at_index)(int index);
   /* Face and vertex normals after the view moved vertices. */
   void (*normals_recompute)(EditMesh *em);
+  /* The X-mirror vertex of eve (at co, list position index or -1), or null. */
+  EditMeshVert *(*mirror_vert_get)(Object *ob, EditMesh *em, EditMeshVert *eve, const float co[3],
+                                   int index);
 };
 extern EM_MeshEditHooks EM_mesh_edit_hooks;
 

@@ -2,6 +2,7 @@
 
 #include "editmesh_records_fixture.h"
 
+#include "ED_editmesh_index.h"
 #include "ED_mesh.h"
 #include "ED_space_api.h"
 #include "mesh_types.h"
@@ -123,6 +124,10 @@ TEST(MirrorSpatial, EditVerticesPairThroughTheirRecords)
   EditMeshVert *left = e.m.vert(-0.5f, 0.00001f, 0.0f);
   EditMeshVert *far = e.m.vert(-0.5f, 0.00003f, 1.0f);
   EditMeshVert *plane = e.m.vert(0.0f, 1.0f, 0.0f);
+  ED_mesh_hooks_install();
+  ASSERT_NE(EM_mesh_edit_hooks.mirror_vert_get, nullptr);
+  EXPECT_EQ(EM_mesh_edit_hooks.mirror_vert_get(&e.ob, &e.m.em, right, right->co, 0), left)
+      << "the 3D view's way in";
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, right, right->co, 0), left);
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, left, left->co, 1), right);
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, far, far->co, 2), nullptr);
