@@ -885,7 +885,13 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
   const QVO_WriteHooks saved_hooks = QVO_write_hooks;
   const UserDef saved_userdef = QKE_userdef;
   QKE_userdef = *view.qfd->user;
+  /* Sanitized builds draw several times slower: under load a half-second transition could pass
+   * in one redraw there, so they watch a longer one. */
+#if defined(__SANITIZE_ADDRESS__)
+  QKE_userdef.smooth_viewtx = 2000;
+#else
   QKE_userdef.smooth_viewtx = 500;
+#endif
   QVO_write_hooks.user_settings_folder = [] { return settings.c_str(); };
   const std::string startup = (folder / QVO_STARTUP_FILE).string();
   const int written = QVO_write_file(view.qfd->main, startup.c_str(), 0, nullptr);
