@@ -4,7 +4,749 @@
 #include "EM_editmesh.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_global.h"
 #include "QVI_listbase.h"
+#include "QVI_math_geom.h"
+#include "QVI_math_vector.h"
+#include "mesh_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace
+{
+
+template <typename T> T *first(const ListBase &list)
+{
+  return static_cast<T *>(list.first);
+}
+
+void select_bit(unsigned char &bits, bool on)
+{
+  bits = on ? (bits | EM_SELECT) : (bits & ~EM_SELECT);
+}
+
+bool selected(unsigned char bits)
+{
+  return (bits & EM_SELECT) != 0;
+}
+
+bool edge_hidden(const EditMeshEdge *eed)
+{
+  return (eed->hide & EM_EDGE_HIDDEN) != 0;
+}
+
+int face_corner_count(const EditMeshFace *efa)
+{
+  return efa->v4 ? 4 : 3;
+}
+
+EditMeshVert *face_vert(const EditMeshFace *efa, int i)
+{
+  EditMeshVert *const verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+  return verts[i];
+}
+
+EditMeshEdge *face_edge(const EditMeshFace *efa, int i)
+{
+  EditMeshEdge *const edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+  return edges[i];
+}
+
+bool face_all_verts_selected(const EditMeshFace *efa)
+{
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    if (!selected(face_vert(efa, i)->select)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool face_all_edges_selected(const EditMeshFace *efa)
+{
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    if (!selected(face_edge(efa, i)->select)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void counts_refresh(EditMesh *em)
+{
+  EM_count_selected_verts(em);
+  EM_count_selected_edges(em);
+  EM_count_selected_faces(em);
+}
+
+} // namespace
+
+/* ---- Element selection ---- */
+
+void EM_face_select_flag_set(EditMeshFace *efa, int on)
+{
+  select_bit(efa->select, on);
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    select_bit(face_edge(efa, i)->select, on);
+    select_bit(face_vert(efa, i)->select, on);
+  }
+}
+
+void EM_edge_select_flag_set(EditMeshEdge *eed, int on)
+{
+  select_bit(eed->select, on);
+  select_bit(eed->v1->select, on);
+  select_bit(eed->v2->select, on);
+}
+
+void EM_face_select_with_fgon(EditMesh *em, EditMeshFace *efa, int on)
+{
+  if (efa->fgon_flag == 0) {
+    EM_face_select_flag_set(efa, on);
+    return;
+  }
+  short number = efa->e1->fgon_index;
+  if (efa->e2->fgon_index) {
+    number = efa->e2->fgon_index;
+  }
+  if (efa->e3->fgon_index) {
+    number = efa->e3->fgon_index;
+  }
+  if (efa->v4 && efa->e4->fgon_index) {
+    number = efa->e4->fgon_index;
+  }
+  if (number == 0 && (QKE_globals.flags & QKE_GFLAG_DEBUG)) {
+    std::printf("wrong fgon select\n");
+  }
+  for (EditMeshFace *member = first<EditMeshFace>(em->faces); member; member = member->next) {
+    if (!member->fgon_flag) {
+      continue;
+    }
+    for (int i = 0; i < face_corner_count(member); i++) {
+      if (face_edge(member, i)->fgon_index == number) {
+        EM_face_select_flag_set(member, on);
+        break;
+      }
+    }
+  }
+}
+
+int EM_face_any_vert_flag(const EditMeshFace *efa, int bits)
+{
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    if (face_vert(efa, i)->select & bits) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int EM_face_all_verts_flag(const EditMeshFace *efa, int bits)
+{
+  int shared = bits;
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    shared &= face_vert(efa, i)->select;
+  }
+  return shared != 0;
+}
+
+/* ---- Whole-mesh flags ---- */
+
+void EM_flag_clear_all(EditMesh *em, int bits)
+{
+  const unsigned char keep = static_cast<unsigned char>(~bits);
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->select &= keep;
+  }
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->select &= keep;
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    efa->select &= keep;
+  }
+  if (bits & EM_SELECT) {
+    QVI_list_free_links(&em->selected);
+    em->totvertsel = em->totedgesel = em->totfacesel = 0;
+  }
+}
+
+void EM_flag_set_all(EditMesh *em, int bits)
+{
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (!eve->hide) {
+      eve->select |= bits;
+    }
+  }
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (!edge_hidden(eed)) {
+      eed->select |= bits;
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (!efa->hide) {
+      efa->select |= bits;
+    }
+  }
+  if (bits & EM_SELECT) {
+    em->totvertsel = em->totvert;
+    em->totedgesel = em->totedge;
+    em->totfacesel = em->totface;
+  }
+}
+
+/* Sets bits on an element and counts it when that selected it. */
+static void set_counting(unsigned char &flags, int bits, int &turned)
+{
+  turned += (bits & EM_SELECT) && !selected(flags);
+  flags |= bits;
+}
+
+void EM_flag_set_all_by_mode(EditMesh *em, int bits)
+{
+  if (em->selectmode & SCE_SELECT_VERTEX) {
+    EM_flag_set_all(em, bits);
+    return;
+  }
+  int verts = 0, edges = 0, faces = 0;
+  if (em->selectmode & SCE_SELECT_EDGE) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if (edge_hidden(eed)) {
+        continue;
+      }
+      set_counting(eed->select, bits, edges);
+      for (EditMeshVert *eve : {eed->v1, eed->v2}) {
+        if (!eve->hide) {
+          set_counting(eve->select, bits, verts);
+        }
+      }
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      if (!efa->hide) {
+        efa->select |= bits;
+        faces++;
+      }
+    }
+  } else if (em->selectmode & SCE_SELECT_FACE) {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      if (efa->hide) {
+        continue;
+      }
+      efa->select |= bits;
+      faces++;
+      for (int i = 0; i < face_corner_count(efa); i++) {
+        EditMeshEdge *eed = face_edge(efa, i);
+        if (edge_hidden(eed)) {
+          continue;
+        }
+        set_counting(eed->select, bits, edges);
+        for (EditMeshVert *eve : {eed->v1, eed->v2}) {
+          if (!eve->hide) {
+            set_counting(eve->select, bits, verts);
+          }
+        }
+      }
+    }
+  } else {
+    return;
+  }
+  if (bits & EM_SELECT) {
+    em->totvertsel = verts;
+    em->totedgesel = edges;
+    em->totfacesel = faces;
+  }
+}
+
+/* ---- Flushing ---- */
+
+void EM_flush_select_from_verts(EditMesh *em)
+{
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (selected(eed->v1->select) && selected(eed->v2->select)) {
+      eed->select |= EM_SELECT;
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (face_all_verts_selected(efa)) {
+      efa->select |= EM_SELECT;
+    }
+  }
+  EM_count_selected_edges(em);
+  EM_count_selected_faces(em);
+}
+
+void EM_flush_deselect_from_verts(EditMesh *em)
+{
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (!(selected(eed->v1->select) && selected(eed->v2->select))) {
+      eed->select &= ~EM_SELECT;
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (!face_all_verts_selected(efa)) {
+      efa->select &= ~EM_SELECT;
+    }
+  }
+  EM_count_selected_edges(em);
+  EM_count_selected_faces(em);
+}
+
+void EM_selectmode_flush(EditMesh *em)
+{
+  if (em->selectmode & SCE_SELECT_VERTEX) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      select_bit(eed->select, selected(eed->v1->select) && selected(eed->v2->select));
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      select_bit(efa->select, face_all_verts_selected(efa));
+    }
+  } else if (em->selectmode & SCE_SELECT_EDGE) {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      select_bit(efa->select, face_all_edges_selected(efa));
+    }
+  } else if (em->selectmode & SCE_SELECT_FACE) {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      if (selected(efa->select)) {
+        EM_face_select_flag_set(efa, 1);
+      }
+    }
+  }
+  if (!(em->selectmode & SCE_SELECT_FACE)) {
+    em_fgon_selection_sync(em);
+  }
+  counts_refresh(em);
+}
+
+void EM_selectmode_apply(EditMesh *em)
+{
+  EM_selection_history_strip(em);
+  if (em->selectmode & SCE_SELECT_VERTEX) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      eed->select &= ~EM_SELECT;
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      efa->select &= ~EM_SELECT;
+    }
+    EM_flush_select_from_verts(em);
+  } else if (em->selectmode & SCE_SELECT_EDGE) {
+    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      eve->select &= ~EM_SELECT;
+    }
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if (selected(eed->select)) {
+        EM_edge_select_flag_set(eed, 1);
+      }
+    }
+    EM_selectmode_flush(em);
+  } else if (em->selectmode & SCE_SELECT_FACE) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      EM_edge_select_flag_set(eed, 0);
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      if (selected(efa->select)) {
+        EM_face_select_flag_set(efa, 1);
+      }
+    }
+  }
+  counts_refresh(em);
+}
+
+void EM_selection_convert(EditMesh *em, int old_mode, int new_mode)
+{
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->mark1 = 0;
+  }
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->mark1 = 0;
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    efa->mark1 = 0;
+  }
+  if (old_mode == SCE_SELECT_VERTEX && new_mode == SCE_SELECT_EDGE) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      eed->mark1 = selected(eed->v1->select) || selected(eed->v2->select);
+    }
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if (eed->mark1) {
+        EM_edge_select_flag_set(eed, 1);
+      }
+    }
+  } else if (old_mode == SCE_SELECT_VERTEX || old_mode == SCE_SELECT_EDGE) {
+    if (new_mode != SCE_SELECT_FACE) {
+      return;
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      for (int i = 0; i < face_corner_count(efa); i++) {
+        const unsigned char bits =
+            old_mode == SCE_SELECT_VERTEX ? face_vert(efa, i)->select : face_edge(efa, i)->select;
+        if (selected(bits)) {
+          efa->mark1 = 1;
+        }
+      }
+    }
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      if (efa->mark1) {
+        EM_face_select_flag_set(efa, 1);
+      }
+    }
+  } else {
+    return;
+  }
+  em_fgon_selection_sync(em);
+  counts_refresh(em);
+}
+
+void EM_selectmode_to_scene(Scene *scene, Object *obedit)
+{
+  if (!scene || !scene->toolsettings || !obedit || obedit->type != OB_MESH || !obedit->data) {
+    return;
+  }
+  if (const EditMesh *em = static_cast<Mesh *>(obedit->data)->edit_mesh) {
+    scene->toolsettings->selectmode = em->selectmode;
+  }
+}
+
+void EM_hide_propagate(EditMesh *em)
+{
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (eed->v1->hide || eed->v2->hide) {
+      eed->hide |= EM_EDGE_HIDDEN;
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    for (int i = 0; i < face_corner_count(efa); i++) {
+      if (edge_hidden(face_edge(efa, i))) {
+        efa->hide = 1;
+      }
+    }
+  }
+}
+
+/* ---- F-gons ----
+ *
+ * An f-gon is the set of faces joined through inner edges (hide bit EM_EDGE_FGON). Numbering
+ * grows one f-gon at a time from its first face in list order; the member of largest area
+ * stands for it. Members move behind every other face. */
+
+static float face_area(const EditMeshFace *efa)
+{
+  return efa->v4 ? QVI_v3_quad_area(efa->v1->co, efa->v2->co, efa->v3->co, efa->v4->co)
+                 : QVI_v3_tri_area(efa->v1->co, efa->v2->co, efa->v3->co);
+}
+
+static bool face_has_inner_edge(const EditMeshFace *efa)
+{
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    if (face_edge(efa, i)->hide & EM_EDGE_FGON) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Joins efa to f-gon number: its inner edges take the number. */
+static void fgon_join(EditMeshFace *efa, short number)
+{
+  efa->fgon_flag = EM_FACE_FGON;
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    EditMeshEdge *eed = face_edge(efa, i);
+    if (eed->hide & EM_EDGE_FGON) {
+      eed->fgon_index = number;
+    }
+  }
+}
+
+void EM_fgon_flags_compute(EditMesh *em)
+{
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->fgon_index = 0;
+  }
+  ListBase work{};
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa;) {
+    EditMeshFace *next = efa->next;
+    efa->fgon_flag = 0;
+    if (face_has_inner_edge(efa)) {
+      QVI_list_unlink(&em->faces, efa);
+      QVI_list_push_back(&work, efa);
+    }
+    efa = next;
+  }
+
+  short number = 1;
+  for (EditMeshFace *start = first<EditMeshFace>(work); start; start = start->next) {
+    if (start->fgon_flag) {
+      continue;
+    }
+    fgon_join(start, number);
+    EditMeshFace *largest = start;
+    float largest_area = face_area(start);
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (EditMeshFace *efa = first<EditMeshFace>(work); efa; efa = efa->next) {
+        if (efa->fgon_flag) {
+          continue;
+        }
+        bool touches = false;
+        for (int i = 0; i < face_corner_count(efa); i++) {
+          touches |= face_edge(efa, i)->fgon_index == number;
+        }
+        if (!touches) {
+          continue;
+        }
+        fgon_join(efa, number);
+        grew = true;
+        const float area = face_area(efa);
+        if (area > largest_area) {
+          largest_area = area;
+          largest = efa;
+        }
+      }
+    }
+    largest->fgon_flag |= EM_FACE_FGON_REPR;
+    number++;
+  }
+  QVI_list_move_all_to_tail(&em->faces, &work);
+
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (eed->fgon_index == 0) {
+      eed->hide &= ~EM_EDGE_FGON;
+    }
+  }
+}
+
+/* The f-gon a face belongs to: its first numbered edge's, 0 for none. */
+static short face_fgon_number(const EditMeshFace *efa)
+{
+  for (int i = 0; i < face_corner_count(efa); i++) {
+    if (face_edge(efa, i)->fgon_index) {
+      return face_edge(efa, i)->fgon_index;
+    }
+  }
+  return 0;
+}
+
+void em_fgon_selection_sync(EditMesh *em)
+{
+  short largest = 0;
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (eed->fgon_index > largest) {
+      largest = eed->fgon_index;
+    }
+  }
+  if (largest <= 0) {
+    return;
+  }
+  auto *groups = static_cast<ListBase *>(
+      MEM_alloc_block_zeroed(sizeof(ListBase) * (size_t(largest) + 1), "listbase array"));
+  if (!groups) {
+    return;
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa;) {
+    EditMeshFace *next = efa->next;
+    if (const short number = face_fgon_number(efa); number > 0) {
+      QVI_list_unlink(&em->faces, efa);
+      QVI_list_push_back(&groups[number], efa);
+    }
+    efa = next;
+  }
+  for (short number = 1; number <= largest; number++) {
+    bool seen_selected = false, seen_unselected = false;
+    for (EditMeshFace *efa = first<EditMeshFace>(groups[number]);
+         efa && !(seen_selected && seen_unselected); efa = efa->next) {
+      for (int i = 0; i < face_corner_count(efa); i++) {
+        const EditMeshEdge *eed = face_edge(efa, i);
+        if (eed->fgon_index == 0) {
+          (selected(eed->select) ? seen_selected : seen_unselected) = true;
+        }
+      }
+    }
+    const bool on = seen_selected && !seen_unselected;
+    for (EditMeshFace *efa = first<EditMeshFace>(groups[number]); efa; efa = efa->next) {
+      select_bit(efa->select, on);
+    }
+    QVI_list_move_all_to_tail(&em->faces, &groups[number]);
+  }
+  MEM_free_block(groups);
+}
+
+/* ---- Every n-th element ----
+ *
+ * Ages spread from the start one ring per pass through tmp.l: every reached element ages by one
+ * each pass, and the ring touching the elements reached in the previous pass (age 2 after the
+ * increment) is reached with age 1. An element reached in pass k of R ends with age 1 + R - k. */
+
+namespace
+{
+
+template <typename T> void age_pass(const ListBase &list)
+{
+  for (T *element = first<T>(list); element; element = element->next) {
+    if (element->tmp.l) {
+      element->tmp.l++;
+    }
+  }
+}
+
+/* Elements touching through links (faces through edges, edges through vertices): links of the
+ * previous pass's ring are marked through their tmp, then unreached elements on a marked link
+ * join. for_links(element, fn) calls fn on each link of the element. */
+template <typename T, typename L, typename ForLinks>
+void ages_through_links(const ListBase &elements, const ListBase &links, T *start,
+                        ForLinks for_links)
+{
+  for (T *element = first<T>(elements); element; element = element->next) {
+    element->tmp.l = 0;
+  }
+  start->tmp.l = 1;
+  for (bool reached = true; reached;) {
+    age_pass<T>(elements);
+    for (L *link = first<L>(links); link; link = link->next) {
+      link->tmp.l = 0;
+    }
+    for (T *element = first<T>(elements); element; element = element->next) {
+      if (element->tmp.l == 2) {
+        for_links(element, [](L *link) { link->tmp.l = 1; });
+      }
+    }
+    reached = false;
+    for (T *element = first<T>(elements); element; element = element->next) {
+      if (element->tmp.l) {
+        continue;
+      }
+      bool touches = false;
+      for_links(element, [&touches](L *link) { touches |= link->tmp.l != 0; });
+      if (touches) {
+        element->tmp.l = 1;
+        reached = true;
+      }
+    }
+  }
+}
+
+void ages_faces(EditMesh *em, EditMeshFace *start)
+{
+  ages_through_links<EditMeshFace, EditMeshEdge>(
+      em->faces, em->edges, start, [](EditMeshFace *efa, auto fn) {
+        for (int i = 0; i < face_corner_count(efa); i++) {
+          fn(face_edge(efa, i));
+        }
+      });
+}
+
+void ages_edges(EditMesh *em, EditMeshEdge *start)
+{
+  ages_through_links<EditMeshEdge, EditMeshVert>(em->edges, em->verts, start,
+                                                 [](EditMeshEdge *eed, auto fn) {
+                                                   fn(eed->v1);
+                                                   fn(eed->v2);
+                                                 });
+}
+
+void ages_verts(EditMesh *em, EditMeshVert *start)
+{
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->tmp.l = 0;
+  }
+  start->tmp.l = 1;
+  for (bool reached = true; reached;) {
+    age_pass<EditMeshVert>(em->verts);
+    reached = false;
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      EditMeshVert *a = eed->v1, *b = eed->v2;
+      if (a->tmp.l == 2 && b->tmp.l == 0) {
+        b->tmp.l = 1;
+        reached = true;
+      } else if (b->tmp.l == 2 && a->tmp.l == 0) {
+        a->tmp.l = 1;
+        reached = true;
+      }
+    }
+  }
+}
+
+bool age_deselects(intptr_t age, int n)
+{
+  return age != 0 && age % n != 0;
+}
+
+void deselect_nth_faces(EditMesh *em, EditMeshFace *start, int n)
+{
+  ages_faces(em, start);
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (age_deselects(efa->tmp.l, n)) {
+      EM_face_select_flag_set(efa, 0);
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (selected(efa->select)) {
+      EM_face_select_flag_set(efa, 1);
+    }
+  }
+  counts_refresh(em);
+}
+
+void deselect_nth_edges(EditMesh *em, EditMeshEdge *start, int n)
+{
+  ages_edges(em, start);
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (age_deselects(eed->tmp.l, n)) {
+      EM_edge_select_flag_set(eed, 0);
+    }
+  }
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (selected(eed->select)) {
+      eed->v1->select |= EM_SELECT;
+      eed->v2->select |= EM_SELECT;
+    }
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (!face_all_edges_selected(efa)) {
+      efa->select &= ~EM_SELECT;
+    }
+  }
+  counts_refresh(em);
+}
+
+void deselect_nth_verts(EditMesh *em, EditMeshVert *start, int n)
+{
+  ages_verts(em, start);
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (age_deselects(eve->tmp.l, n)) {
+      eve->select &= ~EM_SELECT;
+    }
+  }
+  EM_flush_deselect_from_verts(em);
+  EM_count_selected_verts(em);
+}
+
+} // namespace
+
+int EM_deselect_nth(EditMesh *em, int n)
+{
+  /* every element is a multiple of 1; 0 and below have no multiples to keep */
+  if (n < 1) {
+    return 0;
+  }
+  if (auto *newest = static_cast<EditMeshSelection *>(em->selected.last)) {
+    switch (newest->type) {
+    case EDITVERT:
+      deselect_nth_verts(em, static_cast<EditMeshVert *>(newest->data), n);
+      return 1;
+    case EDITEDGE:
+      deselect_nth_edges(em, static_cast<EditMeshEdge *>(newest->data), n);
+      return 1;
+    default:
+      return 0;
+    }
+  }
+  if (!em->act_face) {
+    return 0;
+  }
+  deselect_nth_faces(em, em->act_face, n);
+  return 1;
+}
 
 /* ---- Selection history ---- */
 
@@ -36,4 +778,167 @@ void EM_selection_history_remove(EditMesh *em, const void *element)
   if (EditMeshSelection *entry = history_find(em, element)) {
     QVI_list_unlink_free(&em->selected, entry);
   }
+}
+
+static bool entry_selected(const EditMeshSelection *entry)
+{
+  switch (entry->type) {
+  case EDITVERT:
+    return selected(static_cast<const EditMeshVert *>(entry->data)->select);
+  case EDITEDGE:
+    return selected(static_cast<const EditMeshEdge *>(entry->data)->select);
+  default:
+    return selected(static_cast<const EditMeshFace *>(entry->data)->select);
+  }
+}
+
+static int mode_of_entry(const EditMeshSelection *entry)
+{
+  switch (entry->type) {
+  case EDITVERT:
+    return SCE_SELECT_VERTEX;
+  case EDITEDGE:
+    return SCE_SELECT_EDGE;
+  default:
+    return SCE_SELECT_FACE;
+  }
+}
+
+template <typename Drop> static void history_filter(EditMesh *em, Drop drop)
+{
+  for (auto *entry = static_cast<EditMeshSelection *>(em->selected.first); entry;) {
+    auto *next = entry->next;
+    if (drop(entry)) {
+      QVI_list_unlink_free(&em->selected, entry);
+    }
+    entry = next;
+  }
+}
+
+void EM_selection_history_validate(EditMesh *em)
+{
+  history_filter(em, [](const EditMeshSelection *entry) { return !entry_selected(entry); });
+}
+
+void EM_selection_history_strip(EditMesh *em)
+{
+  const int mode = em->selectmode;
+  history_filter(em,
+                 [mode](const EditMeshSelection *entry) { return !(mode & mode_of_entry(entry)); });
+}
+
+int EM_active_element_get(EditMesh *em, EditMeshSelection *r_entry)
+{
+  *r_entry = EditMeshSelection{};
+  if (const auto *newest = static_cast<const EditMeshSelection *>(em->selected.last)) {
+    if (newest->type != EDITFACE) {
+      /* with its links, so that the plane of a vertex finds its predecessor */
+      *r_entry = *newest;
+      return 1;
+    }
+    r_entry->type = EDITFACE;
+    r_entry->data = em->act_face ? em->act_face : newest->data;
+    return 1;
+  }
+  r_entry->type = EDITFACE;
+  r_entry->data = em->act_face;
+  return em->act_face ? 1 : 0;
+}
+
+/* ---- Geometry of an entry ---- */
+
+void EM_selection_center(float r_center[3], const EditMeshSelection *entry)
+{
+  switch (entry->type) {
+  case EDITVERT:
+    QVI_v3_copy(r_center, static_cast<const EditMeshVert *>(entry->data)->co);
+    break;
+  case EDITEDGE: {
+    const auto *eed = static_cast<const EditMeshEdge *>(entry->data);
+    QVI_v3_add(r_center, eed->v1->co, eed->v2->co);
+    QVI_v3_scale(r_center, r_center, 0.5f);
+    break;
+  }
+  default:
+    QVI_v3_copy(r_center, static_cast<const EditMeshFace *>(entry->data)->cent);
+    break;
+  }
+}
+
+void EM_selection_normal(float r_normal[3], const EditMeshSelection *entry)
+{
+  switch (entry->type) {
+  case EDITVERT:
+    QVI_v3_copy(r_normal, static_cast<const EditMeshVert *>(entry->data)->no);
+    break;
+  case EDITEDGE: {
+    /* the part of the summed vertex normals perpendicular to the edge */
+    const auto *eed = static_cast<const EditMeshEdge *>(entry->data);
+    float sum[3], dir[3], across[3];
+    QVI_v3_add(sum, eed->v1->no, eed->v2->no);
+    QVI_v3_sub(dir, eed->v2->co, eed->v1->co);
+    QVI_v3_cross(across, sum, dir);
+    QVI_v3_cross(r_normal, dir, across);
+    QVI_v3_normalize(r_normal);
+    break;
+  }
+  default:
+    QVI_v3_copy(r_normal, static_cast<const EditMeshFace *>(entry->data)->n);
+    break;
+  }
+}
+
+void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry)
+{
+  switch (entry->type) {
+  case EDITVERT: {
+    const auto *eve = static_cast<const EditMeshVert *>(entry->data);
+    if (entry->prev) {
+      float previous[3];
+      EM_selection_center(previous, entry->prev);
+      QVI_v3_sub(r_plane, previous, eve->co);
+    } else {
+      float axis[3] = {0.0f, 0.0f, 0.0f};
+      axis[eve->no[0] < 0.5f ? 0 : (eve->no[1] < 0.5f ? 1 : 2)] = 1.0f;
+      QVI_v3_cross(r_plane, eve->no, axis);
+    }
+    break;
+  }
+  case EDITEDGE: {
+    const auto *eed = static_cast<const EditMeshEdge *>(entry->data);
+    if (eed->v1->co[1] < eed->v2->co[1]) {
+      QVI_v3_sub(r_plane, eed->v2->co, eed->v1->co);
+    } else {
+      QVI_v3_sub(r_plane, eed->v1->co, eed->v2->co);
+    }
+    break;
+  }
+  default: {
+    const auto *efa = static_cast<const EditMeshFace *>(entry->data);
+    if (efa->v4) {
+      float a[3], b[3], t[3];
+      QVI_v3_sub(a, efa->v1->co, efa->v2->co);
+      QVI_v3_sub(t, efa->v4->co, efa->v3->co);
+      QVI_v3_add(a, a, t);
+      QVI_v3_sub(b, efa->v2->co, efa->v3->co);
+      QVI_v3_sub(t, efa->v1->co, efa->v4->co);
+      QVI_v3_add(b, b, t);
+      QVI_v3_copy(r_plane, QVI_v3_len_sq(a) >= QVI_v3_len_sq(b) ? a : b);
+    } else {
+      float sides[3][3];
+      QVI_v3_sub(sides[0], efa->v1->co, efa->v2->co);
+      QVI_v3_sub(sides[1], efa->v2->co, efa->v3->co);
+      QVI_v3_sub(sides[2], efa->v3->co, efa->v1->co);
+      int longest = 0;
+      for (int i = 1; i < 3; i++) {
+        if (QVI_v3_len_sq(sides[i]) > QVI_v3_len_sq(sides[longest])) {
+          longest = i;
+        }
+      }
+      QVI_v3_copy(r_plane, sides[longest]);
+    }
+    break;
+  }
+  }
+  QVI_v3_normalize(r_plane);
 }

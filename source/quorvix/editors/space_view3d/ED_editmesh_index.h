@@ -7,16 +7,12 @@
 struct EditMesh;
 struct EditMeshEdge;
 struct EditMeshFace;
+struct EditMeshSelection;
 struct EditMeshVert;
 struct Object;
 struct ViewContext3D;
 struct bContext;
 struct rcti;
-
-/* The edge and its two vertices. */
-void EM_edge_select_flag_set(EditMeshEdge *eed, int select);
-/* The face with its vertices and edges, or every face of its face group. */
-void EM_face_select_flag_set(EditMesh *em, EditMeshFace *efa, int select);
 
 /* Hit sets from the index back-buffer of vc's region: 1 once built; 0 (no set) unless the
  * view draws solid with occluded geometry and there is an edit object. The lasso form also
@@ -48,6 +44,22 @@ struct EM_MeshEditHooks {
   /* The X-mirror vertex of eve (at co, list position index or -1), or null. */
   EditMeshVert *(*mirror_vert_get)(Object *ob, EditMesh *em, EditMeshVert *eve, const float co[3],
                                    int index);
+  /* Selection: an edge with its vertices; a face with its edges and vertices, or every face of
+   * its face group. */
+  void (*edge_select_set)(EditMeshEdge *eed, int select);
+  void (*face_select_set)(EditMesh *em, EditMeshFace *efa, int select);
+  /* Every element deselected and the selection history emptied. */
+  void (*deselect_all)(EditMesh *em);
+  /* Edges and faces follow em->selectmode. */
+  void (*select_flush)(EditMesh *em);
+  /* The selection made consistent after em->selectmode changed; converted when the mode grows
+   * (vertices to edges, vertices or edges to faces). */
+  void (*select_mode_apply)(EditMesh *em);
+  void (*select_mode_convert)(EditMesh *em, int old_mode, int new_mode);
+  /* 1 and the active element (type 0 vertex, 1 edge, 2 face), or 0 when there is none. */
+  int (*active_element_get)(EditMesh *em, EditMeshSelection *r_element);
+  /* The vertex position, edge midpoint or face centre, local space. */
+  void (*element_center)(float r_point[3], const EditMeshSelection *element);
 };
 extern EM_MeshEditHooks EM_mesh_edit_hooks;
 
@@ -58,18 +70,13 @@ EditMeshVert *view3d_em_vert_at_index(int index);
 EditMeshEdge *view3d_em_edge_at_index(int index);
 EditMeshFace *view3d_em_face_at_index(int index);
 
-/* ---- Selection state ---- */
+/* ---- Selection through the hooks: without the mesh editor nothing changes ---- */
 
-/* Clears the selection of every element and the selection history. */
-void EM_deselect_all(EditMesh *em);
-/* Edges and faces follow the select mode (scene tool settings bits 0x1 vertices, 0x2 edges,
- * 0x4 faces): in vertex mode an edge or face is selected exactly when all its vertices are, in
- * edge mode a face exactly when all its edges are. Hidden elements are left alone. */
-void EM_select_flush_by_mode(EditMesh *em, int selectmode);
+void view3d_em_edge_select_set(EditMeshEdge *eed, int select);
+void view3d_em_face_select_set(EditMesh *em, EditMeshFace *efa, int select);
+void view3d_em_deselect_all(EditMesh *em);
+void view3d_em_select_flush(EditMesh *em);
+/* 0 without the mesh editor. */
+int view3d_em_active_element_get(EditMesh *em, EditMeshSelection *r_element);
+void view3d_em_element_center(float r_point[3], const EditMeshSelection *element);
 
-/* The newest selection-history entry, else the active face when it is selected: 1 and the entry
- * in r_element (type 0 vertex, 1 edge, 2 face), or 0. */
-struct EditMeshSelection;
-int EM_active_element_get(EditMesh *em, EditMeshSelection *r_element);
-/* The vertex position, edge midpoint or face centre (mean of its corners), local space. */
-void EM_element_center(float r_point[3], const EditMeshSelection *element);

@@ -49,67 +49,6 @@ EditMeshFace *view3d_em_face_at_index(int index)
   return EM_mesh_edit_hooks.face_at_index ? EM_mesh_edit_hooks.face_at_index(index) : nullptr;
 }
 
-/* ---- Element selection ---- */
-
-static void flag_set(unsigned char *f, int select)
-{
-  *f = select ? (*f | EM_SELECT) : (*f & ~EM_SELECT);
-}
-
-void EM_edge_select_flag_set(EditMeshEdge *eed, int select)
-{
-  flag_set(&eed->select, select);
-  flag_set(&eed->v1->select, select);
-  flag_set(&eed->v2->select, select);
-}
-
-static void face_select_set(EditMeshFace *efa, int select)
-{
-  flag_set(&efa->select, select);
-  EditMeshVert *verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-  EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-  for (int i = 0; i < 4; i++) {
-    if (verts[i]) {
-      flag_set(&verts[i]->select, select);
-    }
-    if (edges[i]) {
-      flag_set(&edges[i]->select, select);
-    }
-  }
-}
-
-/* The face group of a face: the group number of any of its edges inside one. */
-static short face_group_of(const EditMeshFace *efa)
-{
-  const EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-  for (const EditMeshEdge *e : edges) {
-    if (e && e->fgon_index) {
-      return e->fgon_index;
-    }
-  }
-  return 0;
-}
-
-void EM_face_select_flag_set(EditMesh *em, EditMeshFace *efa, int select)
-{
-  if (efa->fgon_flag == 0) {
-    face_select_set(efa, select);
-    return;
-  }
-  const short group = face_group_of(efa);
-  if (group == 0) {
-    if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
-      std::printf("wrong fgon select\n");
-    }
-    return;
-  }
-  for (EditMeshFace *f = static_cast<EditMeshFace *>(em->faces.first); f; f = f->next) {
-    if (f->fgon_flag && face_group_of(f) == group) {
-      face_select_set(f, select);
-    }
-  }
-}
-
 /* ---- Back-buffer hit set ---- */
 
 static unsigned char *g_hits = nullptr;

@@ -166,7 +166,7 @@ void edge_cb(void *user, EditMeshEdge *eed, int x0, int y0, int x1, int y1, int 
   const bool hit = d->pass == 0 ? d->shape->contains(x0, y0) && d->shape->contains(x1, y1)
                                 : d->shape->crosses(x0, y0, x1, y1);
   if (hit) {
-    EM_edge_select_flag_set(eed, d->select);
+    view3d_em_edge_select_set(eed, d->select);
     d->done = true;
   }
 }
@@ -175,7 +175,7 @@ void face_cb(void *user, EditMeshFace *efa, int x, int y, int)
 {
   const MeshSelect *d = static_cast<const MeshSelect *>(user);
   if (d->shape->contains(x, y)) {
-    EM_face_select_flag_set(d->em, efa, d->select);
+    view3d_em_face_select_set(d->em, efa, d->select);
   }
 }
 
@@ -215,7 +215,7 @@ void mesh_select(ViewContext3D *vc, const Shape &shape, bool masked, int select,
     }
   }
   EM_backbuf_mask_free();
-  EM_select_flush_by_mode(em, mode);
+  view3d_em_select_flush(em);
 }
 
 } // namespace
@@ -226,7 +226,7 @@ void view3d_border_select_mesh(ViewContext3D *vc, const rcti *rect, int select, 
     return;
   }
   if (!extend && select) {
-    EM_deselect_all(vc->edit_mesh);
+    view3d_em_deselect_all(vc->edit_mesh);
   }
   edit_matrices_set(vc);
   const bool masked =

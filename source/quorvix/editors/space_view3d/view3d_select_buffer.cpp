@@ -443,7 +443,7 @@ void ED_view3d_backbuf_select_edges(EditMesh *em, int select)
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed;
        eed = eed->next, index++) {
     if (!eed->hide && EM_backbuf_check(index)) {
-      EM_edge_select_flag_set(eed, select);
+      view3d_em_edge_select_set(eed, select);
     }
   }
 }
@@ -454,7 +454,7 @@ void ED_view3d_backbuf_select_faces(EditMesh *em, int select)
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
        efa = efa->next, index++) {
     if (!efa->hide && EM_backbuf_check(index)) {
-      EM_face_select_flag_set(em, efa, select);
+      view3d_em_face_select_set(em, efa, select);
     }
   }
 }

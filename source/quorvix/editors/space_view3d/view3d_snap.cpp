@@ -573,9 +573,9 @@ void view3d_snap_cursor_to_active(Scene *scene, View3D *v3d, Object *obedit, Obj
     EditMesh *em = obedit->type == OB_MESH ? static_cast<Mesh *>(obedit->data)->edit_mesh
                                            : nullptr;
     EditMeshSelection element;
-    if (em && EM_active_element_get(em, &element)) {
+    if (em && view3d_em_active_element_get(em, &element)) {
       float local[3];
-      EM_element_center(local, &element);
+      view3d_em_element_center(local, &element);
       QVI_m4_transform_point_to(cursor, obedit->obmat, local);
     }
   }

@@ -492,7 +492,8 @@ TEST_F(BackbufGLTest, AreaSelectionLeavesOutWhatTheFrontFaceHides)
     v3d.flag = short(c.occlude ? (v3d.flag | V3D_ZBUF_SELECT) : (v3d.flag & ~V3D_ZBUF_SELECT));
     /* The drawing is stale: area selection brings it up to date itself. */
     v3d.flag |= V3D_FLAG_BACKBUF_DIRTY;
-    EM_deselect_all(em);
+    em->selectmode = short(c.selectmode);
+    view3d_em_deselect_all(em);
     view3d_border_select_mesh(&vc, &all, 1, 0);
     EXPECT_TRUE(v[0]->select & 1) << c.what;
     EXPECT_TRUE(face->select & 1) << c.what;

@@ -154,6 +154,7 @@ TEST_F(MeshAreaSelectTest, BorderByModeExtendAndDeselect)
   };
   for (const Case &c : cases) {
     scene->toolsettings->selectmode = short(c.selectmode);
+    em->selectmode = short(c.selectmode);
     select_all(c.all_selected_before);
     view3d_border_select_mesh(&vc, &c.rect, c.select, c.extend);
     EXPECT_EQ(selection(), c.after) << c.what;
@@ -180,6 +181,7 @@ TEST_F(MeshAreaSelectTest, LassoAndCircleOnVerticesAndEdges)
   };
   for (const Case &c : cases) {
     scene->toolsettings->selectmode = short(c.selectmode);
+    em->selectmode = short(c.selectmode);
     select_all(false);
     if (c.shape == 0) {
       view3d_lasso_select_mesh(&vc, lasso, 3, 1);
@@ -193,6 +195,7 @@ TEST_F(MeshAreaSelectTest, LassoAndCircleOnVerticesAndEdges)
 
 TEST(EditMeshSelectState, FlushFollowsTheSelectMode)
 {
+  ED_mesh_hooks_install();
   /* A triangle: vertices a b c, edges ab bc ca. */
   EditMeshVert v[3]{};
   EditMeshEdge e[3]{};
@@ -232,7 +235,8 @@ TEST(EditMeshSelectState, FlushFollowsTheSelectMode)
       e[i].select = c.edges[i] == 'E';
     }
     f.select = 0;
-    EM_select_flush_by_mode(&em, c.selectmode);
+    em.selectmode = short(c.selectmode);
+    view3d_em_select_flush(&em);
     std::string edges;
     for (const EditMeshEdge &eed : e) {
       edges += (eed.select & 1) ? 'E' : '.';
@@ -244,7 +248,7 @@ TEST(EditMeshSelectState, FlushFollowsTheSelectMode)
   EditMeshSelection *entry = MEM_calloc_struct<EditMeshSelection>("test selection entry");
   entry->data = &v[0];
   QVI_list_push_back(&em.selected, entry);
-  EM_deselect_all(&em);
+  view3d_em_deselect_all(&em);
   EXPECT_EQ(em.selected.first, nullptr);
   EXPECT_EQ(v[0].select | e[0].select | f.select, 0);
 }

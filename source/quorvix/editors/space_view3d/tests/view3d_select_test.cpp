@@ -209,7 +209,7 @@ TEST_F(EditMeshFixture, IndexArraysFollowListOrderAndAnswerNoneOutside)
 
 TEST_F(EditMeshFixture, FacesSelectTheirElementsOrTheirWholeGroup)
 {
-  EM_face_select_flag_set(&em, quad, 1);
+  view3d_em_face_select_set(&em, quad, 1);
   EXPECT_EQ(quad->select & 1, 1);
   EXPECT_EQ(tri->select & 1, 0);
   EXPECT_EQ(v[4]->select & 1, 0);
@@ -219,22 +219,24 @@ TEST_F(EditMeshFixture, FacesSelectTheirElementsOrTheirWholeGroup)
   quad->fgon_flag = tri->fgon_flag = 2;
   e[1]->hide = 2;
   e[1]->fgon_index = 7;
-  EM_face_select_flag_set(&em, quad, 0);
+  view3d_em_face_select_set(&em, quad, 0);
   EXPECT_EQ(tri->select & 1, 0);
-  EM_face_select_flag_set(&em, tri, 1);
+  view3d_em_face_select_set(&em, tri, 1);
   EXPECT_EQ(quad->select & 1, 1) << "selecting one face of a group selects the group";
   EXPECT_EQ(v[4]->select & 1, 1);
 
-  /* A group face without a group edge cannot be resolved: nothing changes. */
+  /* A group face without a group edge cannot be resolved: the state goes to every group face
+   * with an unnumbered edge, here both. */
   e[1]->fgon_index = 0;
   QKE_globals.flags |= QKE_GFLAG_DEBUG;
   testing::internal::CaptureStdout();
-  EM_face_select_flag_set(&em, tri, 0);
+  view3d_em_face_select_set(&em, tri, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "wrong fgon select\n");
   QKE_globals.flags &= ~QKE_GFLAG_DEBUG;
-  EXPECT_EQ(tri->select & 1, 1);
+  EXPECT_EQ(tri->select & 1, 0);
+  EXPECT_EQ(quad->select & 1, 0);
 
-  EM_edge_select_flag_set(e[4], 0);
+  view3d_em_edge_select_set(e[4], 0);
   EXPECT_EQ(e[4]->select & 1, 0);
   EXPECT_EQ(v[2]->select & 1, 0);
   EXPECT_EQ(v[4]->select & 1, 0);
