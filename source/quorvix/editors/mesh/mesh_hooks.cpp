@@ -17,8 +17,10 @@ static void deselect_all(EditMesh *em)
 
 static void mesh_edit_mesh_free(Mesh *me)
 {
-  EM_editmesh_free(me->edit_mesh);
-  MEM_free_block(me->edit_mesh);
+  if (me->edit_mesh) {
+    EM_editmesh_free(me->edit_mesh);
+    MEM_free_block(me->edit_mesh);
+  }
 }
 
 void ED_mesh_hooks_install(void)
