@@ -502,6 +502,19 @@ void trans_translation_init(TransInfo *t);
 void trans_rotation_init(TransInfo *t);
 void trans_trackball_init(TransInfo *t);
 void trans_resize_init(TransInfo *t);
+int trans_translation_apply(TransInfo *t, const short mval[2]);
+int trans_rotation_apply(TransInfo *t, const short mval[2]);
+int trans_trackball_apply(TransInfo *t, const short mval[2]);
+int trans_resize_apply(TransInfo *t, const short mval[2]);
+/* Turns one element by mat about the run's centre or, for individual origins, its own. */
+void trans_element_rotate(TransInfo *t, TransData *td, const float mat[3][3], short around);
+void trans_element_resize(TransInfo *t, TransData *td, const float mat[3][3]);
+/* The element's limit constraints that hold during transforms. */
+void trans_limit_location(TransData *td);
+void trans_limit_rotation(TransData *td);
+void trans_limit_scale(TransData *td);
+/* Per-axis scale of mat, negative where a row points against the same row of axes. */
+void trans_matrix_to_signed_size(const float mat[3][3], const float axes[3][3], float size[3]);
 void trans_center_calculate(TransInfo *t);
 void trans_center_2d_update(TransInfo *t);
 void trans_proportional_factors_calculate(TransInfo *t);
@@ -517,3 +530,10 @@ void snap_increment(TransInfo *t, float *values);
 void snap_point_add(TransInfo *t);
 void snap_point_remove(TransInfo *t);
 void snap_draw(const bContext *C, TransInfo *t);
+/* Snapping to a target of the value a mode computed. */
+void transform_apply_snapping(TransInfo *t, float *vec);
+/* 1 when snapping aligns elements to the target's normal, and when that normal is usable. */
+int snap_uses_normal(const TransInfo *t);
+int snap_normal_is_valid(const TransInfo *t);
+/* The image editor's UV clipping of a translation or size; 1 when it changed vec. */
+int trans_uv_clip(TransInfo *t, float vec[3]);

@@ -272,12 +272,13 @@ static int constraint_single_axis(const TransConstraint *con)
   return 0;
 }
 
-static void constraint_axis_vec(TransInfo *t, TransData * /*td*/, const float in[3],
+static void constraint_axis_vec(TransInfo *t, TransData *td, const float in[3],
                                 float out[3], float pvec[3])
 {
   TransConstraint *con = &t->constraint;
   QVI_v3_copy(out, in);
-  if (!(con->mode & TC_APPLY)) {
+  /* Per element the run's vector is final already. */
+  if (td || !(con->mode & TC_APPLY)) {
     return;
   }
   QVI_m3_transform_v3(con->pmtx, out);

@@ -4,10 +4,6 @@
  * the file that really builds it lands. */
 #include "transform.h"
 
-void trans_translation_init(TransInfo * /*t*/) {}
-void trans_rotation_init(TransInfo * /*t*/) {}
-void trans_trackball_init(TransInfo * /*t*/) {}
-void trans_resize_init(TransInfo * /*t*/) {}
 void trans_center_calculate(TransInfo * /*t*/) {}
 void trans_center_2d_update(TransInfo * /*t*/) {}
 void trans_proportional_factors_calculate(TransInfo * /*t*/) {}
@@ -26,3 +22,16 @@ void snap_increment(TransInfo * /*t*/, float * /*values*/) {}
 void snap_point_add(TransInfo * /*t*/) {}
 void snap_point_remove(TransInfo * /*t*/) {}
 void snap_draw(const bContext * /*C*/, TransInfo * /*t*/) {}
+void transform_apply_snapping(TransInfo * /*t*/, float * /*vec*/) {}
+int snap_uses_normal(const TransInfo * /*t*/)
+{
+  return 0;
+}
+int snap_normal_is_valid(const TransInfo * /*t*/)
+{
+  return 0;
+}
+int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
+{
+  return 0;
+}
