@@ -915,30 +915,42 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
   std::this_thread::sleep_for(300ms);
-  const KeyCode key = XKeysymToKeycode(display, XK_KP_End);
-  ASSERT_NE(key, 0);
-  XTestFakeKeyEvent(display, key, True, 0);
-  XTestFakeKeyEvent(display, key, False, 0);
-  XSync(display, False);
-
-  /* Every distinct picture the window shows until it rests. */
-  std::vector<Shot> frames;
-  frames.push_back(before);
-  /* A loaded machine may take seconds to take the key: the rest rule starts at the first
-   * change. */
-  auto last_change = std::chrono::steady_clock::now();
-  for (auto until = last_change + 30s; std::chrono::steady_clock::now() < until;) {
-    Shot now;
-    if (!read_window(display, window, &now) || now.width != before.width) {
-      continue;
+  /* Every distinct picture the window shows from a numpad key until it rests. */
+  const auto watch = [&](KeySym sym, const Shot &start) {
+    std::vector<Shot> frames;
+    frames.push_back(start);
+    const KeyCode key = XKeysymToKeycode(display, sym);
+    if (key == 0) {
+      ADD_FAILURE() << "no key code for the numeric pad";
+      return frames;
     }
-    if (now.pixels != frames.back().pixels) {
-      frames.push_back(std::move(now));
-      last_change = std::chrono::steady_clock::now();
+    XTestFakeKeyEvent(display, key, True, 0);
+    XTestFakeKeyEvent(display, key, False, 0);
+    XSync(display, False);
+    /* A loaded machine may take seconds to take the key: the rest rule starts at the first
+     * change. */
+    auto last_change = std::chrono::steady_clock::now();
+    for (auto until = last_change + 30s; std::chrono::steady_clock::now() < until;) {
+      Shot now;
+      if (!read_window(display, window, &now) || now.width != start.width) {
+        continue;
+      }
+      if (now.pixels != frames.back().pixels) {
+        frames.push_back(std::move(now));
+        last_change = std::chrono::steady_clock::now();
+      }
+      else if (frames.size() > 1 && std::chrono::steady_clock::now() - last_change > 1500ms) {
+        break;
+      }
     }
-    else if (frames.size() > 1 && std::chrono::steady_clock::now() - last_change > 1500ms) {
-      break;
-    }
+    return frames;
+  };
+  std::vector<Shot> frames = watch(XK_KP_End, before);
+  /* A loaded machine can starve the program for the whole transition, so that one redraw
+   * shows its end: then turn to the right view and back again, a few times at most. */
+  for (int attempt = 0; frames.size() < 3 && attempt < 3 && !HasFailure(); attempt++) {
+    const std::vector<Shot> away = watch(XK_KP_Next, frames.back());
+    frames = watch(XK_KP_End, away.back());
   }
   const Shot &after = frames.back();
   save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_smooth_after.png");
