@@ -21,6 +21,7 @@
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
 #include "ED_mesh.h"
+#include "ED_object.h"
 #include "ED_view3d.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
@@ -145,6 +146,8 @@ void creator_main(int argc, const char **argv)
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
   ED_mesh_hooks_install();
+  ED_mesh_undo_hooks_install();
+  ED_object_hooks_install();
   RNA_service_hooks.screen_scene_change = ED_screen_scene_change;
   ED_toolkit_hooks.region_blocks_free = UI_region_blocks_free;
   ED_toolkit_hooks.region_blocks_free_inactive = UI_region_blocks_free_inactive;

@@ -26,6 +26,14 @@ struct MFace {
 
 static_assert(sizeof(MFace) == 20, "MFace is laid out without implicit padding");
 
+/* One entry of a mesh's stored selection history, oldest first. */
+struct MSelect {
+  int index; /* element index */
+  int type;  /* 0 vertex, 1 edge, 2 face */
+};
+
+static_assert(sizeof(MSelect) == 8, "MSelect is laid out without implicit padding");
+
 /* Element records of the other custom-data layer kinds (QKE_customdata.h). */
 
 struct MSticky {

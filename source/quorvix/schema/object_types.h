@@ -62,7 +62,7 @@ struct Object {
   ListBase modifiers; /* ModifierData */
 
   int mode; /* interaction mode bits; 0 object mode */
-  int _pad0;
+  int restore_mode; /* the modes to return to */
 
   struct Material **mat; /* totcol entries */
   char *matbits;         /* totcol entries */

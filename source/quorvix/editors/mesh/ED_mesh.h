@@ -1,8 +1,65 @@
 /* The mesh editor's public entry points for the program and the other editors. */
 #pragma once
 
+#include <cstddef>
+
+struct ListBase;
+struct bContext;
+
 /* Fills the hook slots through which the window manager, the 3D view and the lower modules reach
  * the mesh editor. Called once at start-up. */
 void ED_mesh_hooks_install(void);
 
 /* ---- Edit-mode undo ---- */
+
+/* What an edit mode gives its undo steps: the context's edit data (or null), and its snapshot's
+ * release, restore, making and (optional) check against the current edit data. */
+typedef void *(*ED_UndoGetEditFn)(bContext *C);
+typedef void (*ED_UndoFreeFn)(void *undo_data);
+typedef void (*ED_UndoToEditFn)(void *undo_data, void *edit_data);
+typedef void *(*ED_UndoFromEditFn)(void *edit_data);
+typedef int (*ED_UndoValidateFn)(void *undo_data, void *edit_data);
+
+/* Drops the steps after the current one, appends a snapshot of the edit data named name (63
+ * characters kept) and trims the stack to the undosteps and undomemory preferences. */
+void ED_editmode_undo_push(bContext *C, const char *name, ED_UndoGetEditFn get_edit_data,
+                           ED_UndoFreeFn free_undo, ED_UndoToEditFn to_edit_data,
+                           ED_UndoFromEditFn from_edit_data, ED_UndoValidateFn validate);
+/* 1 undo, -1 redo, 0 re-applies the current step; at either end nothing is applied. Steps of
+ * other objects are dropped first. The select mode goes back to the scene and the edit object
+ * is tagged either way. */
+void ED_editmode_undo_step(bContext *C, int step);
+/* Goes back to the step before the newest step named name; nothing when there is none. */
+void ED_editmode_undo_to_name(bContext *C, const char *name);
+void ED_editmode_undo_clear(void);
+/* Drops the steps whose object (by type and name) is not the context's edit object. */
+void editmode_undo_stack_clean(bContext *C);
+
+/* Pushes a snapshot of the edit mesh of the context's mesh edit object. */
+void ED_mesh_undo_push(bContext *C, const char *name);
+/* The snapshot operations of meshes: the edit mesh of the context's edit object when it is a
+ * mesh (else null), a new snapshot (the caller frees it with mesh_undo_free), and the rebuild
+ * of an edit mesh from one (no active face afterwards; element pointers die). */
+void *mesh_undo_get_editmesh(bContext *C);
+void *mesh_undo_from_editmesh(void *edit_mesh);
+void mesh_undo_to_editmesh(void *undo_data, void *edit_mesh);
+void mesh_undo_free(void *undo_data);
+
+/* Paint stacks: 0 image painting, 1 sculpting; other numbers do nothing. restore must swap
+ * stored and live data, so one call serves undo and redo; free releases what the elements own
+ * (the list links are freed here). */
+typedef void (*ED_PaintUndoRestoreFn)(bContext *C, ListBase *elements);
+typedef void (*ED_PaintUndoFreeFn)(ListBase *elements);
+void ED_paint_undo_push_begin(int stack, const char *name, ED_PaintUndoRestoreFn restore,
+                              ED_PaintUndoFreeFn free);
+/* The current step's element list, or null without a step. */
+ListBase *ED_paint_undo_current_list(int stack);
+void ED_paint_undo_add_size(int stack, size_t bytes);
+/* Applies the undomemory limit once the step is filled. */
+void ED_paint_undo_push_end(int stack);
+/* 1 undo, -1 redo. */
+void ED_paint_undo_step(bContext *C, int stack, int step);
+void ED_paint_undo_free_all(void);
+
+/* Fills the window manager's edit-mode and paint undo slots and the editors' undo clearing. */
+void ED_mesh_undo_hooks_install(void);

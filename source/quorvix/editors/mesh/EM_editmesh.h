@@ -7,6 +7,7 @@
 #include "QVI_editmesh_types.h"
 
 struct CustomData;
+struct Mesh;
 struct Object;
 struct Scene;
 struct ViewContext3D;
@@ -131,6 +132,18 @@ void EM_selection_normal(float r_normal[3], const EditMeshSelection *entry);
 void EM_selection_plane(float r_plane[3], const EditMeshSelection *entry);
 
 /* ---- Conversion ---- */
+
+/* Builds (or rebuilds, reusing the record) ob's mesh's edit mesh from the stored mesh; scene
+ * gives the select mode (null: vertex mode). With an active shape key the edit-mode undo steps
+ * are cleared first. Stored selection entries that name nothing selected, or nothing at all, are
+ * dropped. */
+void EM_editmesh_from_mesh(Scene *scene, Object *ob);
+/* Writes ob's mesh's edit mesh back into the mesh (and its shape keys, the vertex parents and
+ * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. */
+void EM_mesh_from_editmesh(Scene *scene, Object *ob);
+/* Face counts per edge in mark2 for writing back: 0 loose, 1 drawn, 2 between two faces flat
+ * within the tolerance. Recomputes the normals; overwrites the edges' tmp. */
+void em_edge_draw_flags(Mesh *me, EditMesh *em);
 
 /* ---- Mirror lookup ---- */
 

@@ -1,0 +1,576 @@
+/* The two conversions between a stored mesh and its edit mesh: building the edit mesh when edit
+ * mode starts, and writing it back (with the edges' drawing flags, the vertex references of
+ * other objects and the shape keys) when it ends or the document is saved. */
+
+#include "EM_editmesh.h"
+#include "ED_mesh.h"
+#include "ED_editmesh_index.h" /* the normal pass */
+
+#include "MEM_guardedalloc.h"
+
+#include "QKE_customdata.h"
+#include "QKE_global.h"
+#include "QKE_key.h"
+#include "QKE_main.h"
+#include "QKE_mesh.h"
+#include "QKE_paint.h"
+#include "QVI_editmesh_types.h"
+#include "QVI_listbase.h"
+
+#include "key_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "modifier_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <cstring>
+
+#define MVERT_SELECT 0x1
+#define MVERT_HIDE 0x10
+#define MEDGE_SELECT 0x1
+#define MEDGE_FGON 0x8
+#define MEDGE_HIDE 0x10
+#define ME_ALLEDGES 0x10 /* Mesh.drawflag: "all_edges" */
+
+/* Selection of the stored element that a history entry names; out of range counts as absent. */
+static bool em_stored_selected(const Mesh *me, const MSelect *sel)
+{
+  const int i = sel->index;
+  switch (sel->type) {
+    case EDITVERT: return i >= 0 && i < me->totvert && (me->mvert[i].flag & MVERT_SELECT);
+    case EDITEDGE: return i >= 0 && i < me->totedge && (me->medge[i].flag & MEDGE_SELECT);
+    case EDITFACE: return i >= 0 && i < me->totface && (me->mface[i].flag & ME_FACE_SEL);
+    default: return false;
+  }
+}
+
+static void em_history_from_mesh(EditMesh *em, const Mesh *me)
+{
+  EM_index_arrays_build(em, 1, 1, 1);
+  for (int a = 0; a < me->totselect; a++) {
+    const MSelect *sel = &me->mselect[a];
+    if (!em_stored_selected(me, sel)) {
+      continue;
+    }
+    void *element = nullptr;
+    switch (sel->type) {
+      case EDITVERT: element = EM_vert_at_index(sel->index); break;
+      case EDITEDGE: element = EM_edge_at_index(sel->index); break;
+      default: element = EM_face_at_index(sel->index); break;
+    }
+    /* Skipped edges and faces shorten the lists: the index may name nothing. */
+    if (!element) {
+      continue;
+    }
+    auto *ese = MEM_calloc_struct<EditMeshSelection>("Edit Selection");
+    ese->type = short(sel->type);
+    ese->data = element;
+    QVI_list_push_back(&em->selected, ese);
+  }
+  EM_index_arrays_release();
+}
+
+/* Building: vertices from the stored vertices (or the active shape key's positions), edges and
+ * faces from theirs, then the selection history, the select mode, hiding and face groups. A key
+ * block shorter than the mesh still gets edges and faces: the vertices past its end take their
+ * stored positions, and leaving edit mode must not lose the faces. */
+void EM_editmesh_from_mesh(Scene *scene, Object *ob)
+{
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  EditMesh *em = me->edit_mesh;
+  if (em) {
+    EM_editmesh_free(em);
+  }
+  else {
+    em = MEM_calloc_struct<EditMesh>("editmesh");
+    me->edit_mesh = em;
+  }
+  em->selectmode = scene && scene->toolsettings ? scene->toolsettings->selectmode : 1;
+  em->act_face = nullptr;
+  em->shapenr = 0;
+  em->mat_nr = 0;
+  if (me->totvert == 0) {
+    return;
+  }
+  if (ob->actcol > 0) {
+    em->mat_nr = short(ob->actcol - 1);
+  }
+
+  em_block_alloc_begin(me->totvert, me->totedge, me->totface, em);
+
+  /* The object's shape number names the block directly (1-based). */
+  Key *key = me->key;
+  const KeyBlock *actkey = key && key->elemsize == KEY_ELEMSIZE_POINT && ob->shapenr > 0 ? static_cast<const KeyBlock *>(
+                                                        QVI_list_link_at(&key->block, ob->shapenr - 1))
+                                                  : nullptr;
+  const float *keyco = nullptr;
+  int keytot = 0;
+  if (actkey) {
+    ED_editmode_undo_clear();
+    keyco = static_cast<const float *>(actkey->data);
+    keytot = keyco ? actkey->totelem : 0;
+    em->shapenr = ob->shapenr;
+  }
+
+  const bool facemask = QKE_paint_face_mask_enabled(ob) != 0;
+  CustomData_copy_set(&me->vdata, &em->vdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  auto **evlist = MEM_calloc_array<EditMeshVert *>(size_t(me->totvert), "evlist");
+  for (int a = 0; a < me->totvert; a++) {
+    const MVert *mv = &me->mvert[a];
+    const float *co = a < keytot ? keyco + 3 * a : mv->co;
+    EditMeshVert *eve = EM_vert_create(em, co, nullptr);
+    evlist[a] = eve;
+    eve->key_index = a;
+    CustomData_block_from_arrays(&me->vdata, &em->vdata, a, &eve->data);
+    if (!facemask) {
+      eve->select = mv->flag & MVERT_SELECT;
+    }
+    eve->hide = (mv->flag & MVERT_HIDE) ? 1 : 0;
+    for (int k = 0; k < 3; k++) {
+      eve->no[k] = float(mv->no[k]) / 32767.0f;
+    }
+    eve->bweight = float(mv->bweight) / 255.0f;
+  }
+
+  CustomData_copy_set(&me->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  for (int a = 0; a < me->totedge; a++) {
+    const MEdge *med = &me->medge[a];
+    if (med->v1 < 0 || med->v1 >= me->totvert || med->v2 < 0 || med->v2 >= me->totvert) {
+      continue;
+    }
+    EditMeshEdge *eed = EM_edge_create(em, evlist[med->v1], evlist[med->v2], nullptr);
+    if (!eed) {
+      continue;
+    }
+    eed->crease = float(med->crease) / 255.0f;
+    eed->bweight = float(med->bweight) / 255.0f;
+    if (med->flag & ME_EDGE_SEAM) {
+      eed->seam = 1;
+    }
+    if (med->flag & ME_EDGE_SHARP) {
+      eed->sharp = 1;
+    }
+    if (med->flag & MEDGE_SELECT) {
+      eed->select |= 1;
+    }
+    if (med->flag & MEDGE_FGON) {
+      eed->hide = 2;
+    }
+    if (med->flag & MEDGE_HIDE) {
+      eed->hide |= 1;
+    }
+    if (em->selectmode == SCE_SELECT_EDGE) {
+      EM_edge_select_flag_set(eed, eed->select & 1);
+    }
+    CustomData_block_from_arrays(&me->edata, &em->edata, a, &eed->data);
+  }
+
+  CustomData_copy_set(&me->fdata, &em->fdata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  EditMeshFace *last_selected = nullptr;
+  const auto vert_of = [&](int i) { return i >= 0 && i < me->totvert ? evlist[i] : nullptr; };
+  for (int a = 0; a < me->totface; a++) {
+    const MFace *mf = &me->mface[a];
+    EditMeshVert *v1 = vert_of(mf->v1), *v2 = vert_of(mf->v2), *v3 = vert_of(mf->v3);
+    EditMeshVert *v4 = mf->v4 ? vert_of(mf->v4) : nullptr;
+    if (!v1 || !v2 || !v3 || (mf->v4 && !v4)) {
+      continue;
+    }
+    EditMeshFace *efa = EM_face_create(em, v1, v2, v3, v4, nullptr, nullptr);
+    if (!efa) {
+      continue;
+    }
+    CustomData_block_from_arrays(&me->fdata, &em->fdata, a, &efa->data);
+    efa->mat_nr = mf->mat_nr;
+    efa->flag = (unsigned char)(mf->flag & ~ME_FACE_HIDE);
+    if (mf->flag & ME_FACE_HIDE) {
+      efa->hide = 1;
+      continue;
+    }
+    if (a == me->act_face) {
+      EM_active_face_set(em, efa);
+    }
+    if (mf->flag & ME_FACE_SEL) {
+      efa->select |= 1;
+      if (facemask) {
+        EM_face_select_flag_set(efa, 1);
+      }
+      last_selected = efa;
+    }
+  }
+  if (!em->act_face && last_selected) {
+    EM_active_face_set(em, last_selected);
+  }
+  MEM_free_block(evlist);
+  em_block_alloc_end();
+
+  if (me->mselect && me->totselect > 0) {
+    em_history_from_mesh(em, me);
+  }
+  EM_selectmode_apply(em);
+  EM_hide_propagate(em);
+  EM_fgon_flags_compute(em);
+  if (!em->act_face && em->faces.first) {
+    EM_active_face_set(em, static_cast<EditMeshFace *>(em->faces.first));
+  }
+}
+
+/* Face counts go into mark2 (up to 4) with the first face met in tmp; then 0 stays loose, an
+ * edge between two faces within the flatness tolerance keeps 2 (not drawn), every other edge
+ * becomes 1 (drawn). */
+void em_edge_draw_flags(Mesh *me, EditMesh *em)
+{
+  EM_normals_recompute(em);
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    eed->mark2 = 0;
+    eed->tmp.p = nullptr;
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+    for (EditMeshEdge *eed : edges) {
+      if (!eed) {
+        continue;
+      }
+      if (eed->mark2 < 4) {
+        eed->mark2++;
+      }
+      if (!eed->tmp.p) {
+        eed->tmp.p = efa;
+      }
+    }
+  }
+  if (me->drawflag & ME_ALLEDGES) {
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      if (eed->mark2 >= 2) {
+        eed->mark2 = 1;
+      }
+    }
+    return;
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+    for (EditMeshEdge *eed : edges) {
+      if (!eed) {
+        continue;
+      }
+      if (eed->mark2 == 2) {
+        const auto *first = static_cast<const EditMeshFace *>(eed->tmp.p);
+        if (first != efa) {
+          const float dot = first->n[0] * efa->n[0] + first->n[1] * efa->n[1] +
+                            first->n[2] * efa->n[2];
+          if (dot > -0.999f && dot < 0.999f) {
+            eed->mark2 = 1;
+          }
+        }
+      }
+      else {
+        eed->mark2 = 1;
+      }
+    }
+  }
+}
+
+/* Vertex parents of children of ob and hook modifiers of the objects using this mesh follow the
+ * renumbering: vertmap maps an old index to its edit vertex, whose tmp holds the new index. */
+static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, int old_totvert)
+{
+  Main *bmain = QKE_globals.main;
+  if (!bmain || old_totvert <= 0) {
+    return;
+  }
+  EditMeshVert **vertmap = nullptr;
+  const auto map = [&](int old_index) -> EditMeshVert * {
+    if (!vertmap) {
+      vertmap = MEM_calloc_array<EditMeshVert *>(size_t(old_totvert), "vertMap");
+      for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+        if (eve->key_index >= 0 && eve->key_index < old_totvert) {
+          vertmap[eve->key_index] = eve;
+        }
+      }
+    }
+    return vertmap[old_index];
+  };
+
+  for (Object *other = static_cast<Object *>(bmain->objects.first); other;
+       other = static_cast<Object *>(other->id.next)) {
+    const int partype = other->partype & PARTYPE;
+    if (other->parent == ob && (partype == PARVERT1 || partype == PARVERT3)) {
+      int *par[3] = {&other->par1, &other->par2, &other->par3};
+      for (int *p : par) {
+        if (*p >= 0 && *p < old_totvert) {
+          if (EditMeshVert *eve = map(*p)) {
+            *p = int(eve->tmp.l);
+          }
+        }
+      }
+    }
+    if (other->data != me) {
+      continue;
+    }
+    for (ModifierData *md = static_cast<ModifierData *>(other->modifiers.first); md;
+         md = md->next) {
+      if (md->type != MODIFIER_TYPE_HOOK) {
+        continue;
+      }
+      auto *hmd = reinterpret_cast<HookModifierData *>(md);
+      int kept = 0;
+      for (int i = 0; i < hmd->totindex; i++) {
+        const int index = hmd->indexar[i];
+        if (index >= 0 && index < old_totvert) {
+          if (EditMeshVert *eve = map(index)) {
+            hmd->indexar[kept++] = int(eve->tmp.l);
+          }
+        }
+        else {
+          hmd->indexar[kept++] = index;
+        }
+      }
+      hmd->totindex = kept;
+    }
+  }
+  if (vertmap) {
+    MEM_free_block(vertmap);
+  }
+}
+
+/* Every block gets one position per edit vertex. The edited block takes the edit positions; a
+ * non-reference edited block also puts the basis back into the stored vertices. Blocks relative
+ * to the edited block move by the edit offsets. old_verts may be null (no stored vertices). */
+static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, int old_totvert)
+{
+  Key *key = me->key;
+  KeyBlock *actkey = em->shapenr > 0
+                         ? static_cast<KeyBlock *>(QVI_list_link_at(&key->block, em->shapenr - 1))
+                         : nullptr;
+  const auto valid_old = [&](int i) { return old_verts && i >= 0 && i < old_totvert; };
+
+  float(*offsets)[3] = nullptr;
+  if (key->type == KEY_RELATIVE && old_verts && actkey) {
+    for (KeyBlock *kb = static_cast<KeyBlock *>(key->block.first); kb; kb = kb->next) {
+      if (kb->relative == em->shapenr - 1 && kb != actkey) {
+        offsets = MEM_calloc_array<float[3]>(size_t(em->totvert) + 1, "currkey->data");
+        break;
+      }
+    }
+    /* The edit's own offsets: from the edited block's old positions. */
+    const auto *act_co = static_cast<const float(*)[3]>(actkey->data);
+    if (offsets && act_co) {
+      int a = 0;
+      for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
+           eve = eve->next, a++) {
+        if (eve->key_index >= 0 && eve->key_index < actkey->totelem) {
+          for (int k = 0; k < 3; k++) {
+            offsets[a][k] = eve->co[k] - act_co[eve->key_index][k];
+          }
+        }
+      }
+    }
+  }
+
+  const size_t elemsize = KEY_ELEMSIZE_POINT;
+  for (KeyBlock *kb = static_cast<KeyBlock *>(key->block.first); kb; kb = kb->next) {
+    auto *data = static_cast<char *>(
+        MEM_alloc_block_zeroed(elemsize * size_t(em->totvert) + 1, "currkey->data"));
+    const char *old = static_cast<const char *>(kb->data);
+    const bool relative = offsets && kb != actkey && kb->relative == em->shapenr - 1;
+    int a = 0;
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
+         eve = eve->next, a++) {
+      auto *fp = reinterpret_cast<float *>(data + elemsize * size_t(a));
+      const int ki = eve->key_index;
+      if (ki < 0 || ki >= kb->totelem || !old) {
+        std::memcpy(fp, eve->co, sizeof(float[3]));
+      }
+      else if (kb == actkey) {
+        std::memcpy(fp, eve->co, sizeof(float[3]));
+        if (actkey != key->refkey && valid_old(ki)) {
+          std::memcpy(me->mvert[a].co, old_verts[ki].co, sizeof(float[3]));
+        }
+      }
+      else {
+        std::memcpy(fp, old + elemsize * size_t(ki), sizeof(float[3]));
+      }
+      if (relative) {
+        for (int k = 0; k < 3; k++) {
+          fp[k] += offsets[a][k];
+        }
+      }
+    }
+    kb->totelem = em->totvert;
+    if (kb->data) {
+      MEM_free_block(kb->data);
+    }
+    kb->data = data;
+  }
+  if (offsets) {
+    MEM_free_block(offsets);
+  }
+}
+
+/* Writing back: drawing flags and counts, new stored arrays in list order (each element's tmp
+ * holds its new index meanwhile), the references of other objects, the shape keys, the history,
+ * then the stored normals. The edit mesh stays usable. */
+void EM_mesh_from_editmesh(Scene *scene, Object *ob)
+{
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  EditMesh *em = me->edit_mesh;
+  if (!em) {
+    return;
+  }
+  em_edge_draw_flags(me, em);
+  EM_counts_update(em);
+
+  auto *mvert = MEM_calloc_array<MVert>(size_t(em->totvert) + 1, "loadeditMesh vert");
+  auto *medge = MEM_calloc_array<MEdge>(size_t(em->totedge) + 1, "loadeditMesh edge");
+  auto *mface = MEM_calloc_array<MFace>(size_t(em->totface) + 1, "loadeditMesh face");
+
+  /* The shape keys still need the old positions. */
+  auto *old_verts = static_cast<MVert *>(CustomData_active_layer_data(&me->vdata, CDMVert));
+  CustomData_replace_active_layer_data(&me->vdata, CDMVert, nullptr);
+  const int old_totvert = me->totvert;
+  CustomData_release_set(&me->vdata, me->totvert);
+  CustomData_release_set(&me->edata, me->totedge);
+  CustomData_release_set(&me->fdata, me->totface);
+  me->totvert = em->totvert;
+  me->totedge = em->totedge;
+  me->totface = em->totface;
+
+  CustomData_copy_set(&em->vdata, &me->vdata, CD_MASK_MESH, CD_ZEROED, me->totvert);
+  CustomData_copy_set(&em->edata, &me->edata, CD_MASK_MESH, CD_ZEROED, me->totedge);
+  CustomData_copy_set(&em->fdata, &me->fdata, CD_MASK_MESH, CD_ZEROED, me->totface);
+  CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ASSIGN, mvert, me->totvert);
+  CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ASSIGN, medge, me->totedge);
+  CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ASSIGN, mface, me->totface);
+  QKE_mesh_refresh_layer_pointers(me);
+
+  int a = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
+       eve = eve->next, a++) {
+    MVert *mv = &mvert[a];
+    std::memcpy(mv->co, eve->co, sizeof(mv->co));
+    for (int k = 0; k < 3; k++) {
+      mv->no[k] = short(eve->no[k] * 32767.0f);
+    }
+    mv->mat_nr = 32767; /* marks a vertex written from edit mode */
+    CustomData_block_to_arrays(&em->vdata, &me->vdata, eve->data, a);
+    eve->tmp.l = a;
+    mv->flag = char((eve->select & 1) ? MVERT_SELECT : 0);
+    if (eve->hide) {
+      mv->flag |= MVERT_HIDE;
+    }
+    mv->bweight = (unsigned char)(eve->bweight * 255.0f);
+  }
+
+  a = 0;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed;
+       eed = eed->next, a++) {
+    MEdge *med = &medge[a];
+    med->v1 = int(eed->v1->tmp.l);
+    med->v2 = int(eed->v2->tmp.l);
+    int flag = (eed->select & 1) | ME_EDGE_RENDER;
+    if (eed->mark2 < 2) {
+      flag |= ME_EDGE_DRAW;
+    }
+    if (eed->mark2 == 0) {
+      flag |= ME_EDGE_LOOSE;
+    }
+    if (eed->sharp) {
+      flag |= ME_EDGE_SHARP;
+    }
+    if (eed->seam) {
+      flag |= ME_EDGE_SEAM;
+    }
+    if (eed->hide & 2) {
+      flag |= MEDGE_FGON;
+    }
+    if (eed->hide & 1) {
+      flag |= MEDGE_HIDE;
+    }
+    med->flag = short(flag);
+    med->crease = (unsigned char)(eed->crease * 255.0f);
+    med->bweight = (unsigned char)(eed->bweight * 255.0f);
+    CustomData_block_to_arrays(&em->edata, &me->edata, eed->data, a);
+    eed->tmp.l = a;
+  }
+
+  me->act_face = -1;
+  EditMeshFace *active = EM_active_face_get(em, 0);
+  a = 0;
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
+       efa = efa->next, a++) {
+    MFace *mf = &mface[a];
+    mf->v1 = int(efa->v1->tmp.l);
+    mf->v2 = int(efa->v2->tmp.l);
+    mf->v3 = int(efa->v3->tmp.l);
+    mf->v4 = efa->v4 ? int(efa->v4->tmp.l) : 0;
+    mf->mat_nr = efa->mat_nr;
+    int flag = efa->flag;
+    if (efa->hide) {
+      flag = (flag | ME_FACE_HIDE) & ~ME_FACE_SEL;
+    }
+    else if (efa->select & 1) {
+      flag |= ME_FACE_SEL;
+    }
+    else {
+      flag &= ~ME_FACE_SEL;
+    }
+    mf->flag = char(flag);
+    CustomData_block_to_arrays(&em->fdata, &me->fdata, efa->data, a);
+    QKE_mesh_reorder_face_indices(mf, &me->fdata, a, efa->v4 ? 4 : 3);
+    if (efa == active) {
+      me->act_face = a;
+    }
+    efa->tmp.l = a;
+  }
+
+  em_vertex_references_renumber(ob, me, em, old_totvert);
+  /* A key of another layout is not converted (its blocks keep their elements). */
+  if (me->key && me->key->elemsize == KEY_ELEMSIZE_POINT) {
+    em_shape_keys_write(me, em, old_verts, old_totvert);
+  }
+  if (old_verts) {
+    MEM_free_block(old_verts);
+  }
+
+  if (me->mselect) {
+    MEM_free_block(me->mselect);
+    me->mselect = nullptr;
+  }
+  me->totselect = QVI_list_count(&em->selected);
+  if (me->totselect > 0) {
+    me->mselect = MEM_calloc_array<MSelect>(size_t(me->totselect), "loadeditMesh selections");
+    a = 0;
+    for (EditMeshSelection *ese = static_cast<EditMeshSelection *>(em->selected.first); ese;
+         ese = ese->next, a++) {
+      me->mselect[a].type = ese->type;
+      switch (ese->type) {
+        case EDITVERT:
+          me->mselect[a].index = int(static_cast<EditMeshVert *>(ese->data)->tmp.l);
+          break;
+        case EDITEDGE:
+          me->mselect[a].index = int(static_cast<EditMeshEdge *>(ese->data)->tmp.l);
+          break;
+        default: me->mselect[a].index = int(static_cast<EditMeshFace *>(ese->data)->tmp.l); break;
+      }
+    }
+  }
+
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l = 0;
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    eed->tmp.l = 0;
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    efa->tmp.l = 0;
+  }
+
+  if (me->id.us > 1 && scene) {
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      if (base->object && base->object->data == me) {
+        base->object->recalc |= OB_RECALC_DATA;
+      }
+    }
+  }
+  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+}

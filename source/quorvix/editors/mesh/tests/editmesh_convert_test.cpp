@@ -1,0 +1,281 @@
+/* Building an edit mesh from a stored mesh and writing it back: edge drawing flags, hidden and
+ * selected faces, the vertex references of other objects, shape keys, short key blocks and
+ * stored selection entries that name nothing. */
+
+#include "EM_editmesh.h"
+
+#include "editmesh_scene_fixture.h"
+
+#include "QKE_key.h"
+#include "QKE_modifier.h"
+#include "key_types.h"
+#include "modifier_types.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+class EditMeshConvert : public EditMeshSceneTest
+{
+};
+
+const MEdge *stored_edge(const Mesh *me, int a, int b)
+{
+  for (int i = 0; i < me->totedge; i++) {
+    const MEdge &e = me->medge[i];
+    if ((e.v1 == a && e.v2 == b) || (e.v1 == b && e.v2 == a)) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(EditMeshConvert, SharedEdgeDrawBitFollowsFlatnessAndAllEdges)
+{
+  struct Row {
+    const char *name;
+    float far_z;   /* height of the second quad's outer side */
+    int drawflag;  /* Mesh.drawflag */
+    bool drawn;    /* the shared edge 1-2 carries bit 2 */
+  };
+  const Row rows[] = {
+      {"flat pair", 0.0f, 0, false},
+      {"bent pair", 1.0f, 0, true},
+      {"slightly bent, within the tolerance", 0.01f, 0, false},
+      {"flat pair with all_edges", 0.0f, 0x10, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, row.far_z},
+                              {2, 1, row.far_z}},
+                             {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    me->drawflag = short(row.drawflag);
+    EM_editmesh_from_mesh(scene, ob);
+    ASSERT_NE(me->edit_mesh, nullptr);
+    EXPECT_EQ(me->edit_mesh->totedge, 7);
+    EM_mesh_from_editmesh(scene, ob);
+    ASSERT_EQ(me->totedge, 7);
+    const MEdge *shared = stored_edge(me, 1, 2);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ((shared->flag & ME_EDGE_DRAW) != 0, row.drawn);
+    EXPECT_EQ(shared->flag & ME_EDGE_LOOSE, 0);
+    /* Every outer edge is drawn. */
+    const MEdge *outer = stored_edge(me, 0, 1);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_NE(outer->flag & ME_EDGE_DRAW, 0);
+    EXPECT_NE(outer->flag & ME_EDGE_RENDER, 0);
+    edit_mesh_free(ob);
+  }
+}
+
+TEST_F(EditMeshConvert, EdgeOfThreeFacesIsDrawnAndLooseEdgeIsLoose)
+{
+  /* Three coplanar-by-pairs quads on edge 0-1, and a loose edge 8-9. */
+  Object *ob = mesh_object({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 1, 0}, {-1, 0, 0},
+                            {0, 1, 1}, {0, 0, 1}, {5, 5, 5}, {6, 5, 5}},
+                           {{0, 1, 2, 3}, {1, 0, 5, 4}, {0, 1, 6, 7}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  add_loose_edge(me, 8, 9);
+  EM_editmesh_from_mesh(scene, ob);
+  EM_mesh_from_editmesh(scene, ob);
+  const MEdge *triple = stored_edge(me, 0, 1);
+  ASSERT_NE(triple, nullptr);
+  EXPECT_NE(triple->flag & ME_EDGE_DRAW, 0);
+  const MEdge *loose = stored_edge(me, 8, 9);
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->flag & (ME_EDGE_DRAW | ME_EDGE_LOOSE), ME_EDGE_DRAW | ME_EDGE_LOOSE);
+  edit_mesh_free(ob);
+}
+
+TEST_F(EditMeshConvert, SelectedHiddenFaceIsStoredHiddenAndUnselected)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                           {{0, 1, 2, 3}, {1, 4, 5, 2}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  EM_editmesh_from_mesh(scene, ob);
+  EditMesh *em = me->edit_mesh;
+  auto *first = static_cast<EditMeshFace *>(em->faces.first);
+  auto *second = first->next;
+  first->select = EM_SELECT;
+  first->hide = 1;
+  second->select = EM_SELECT;
+  EM_mesh_from_editmesh(scene, ob);
+  ASSERT_EQ(me->totface, 2);
+  EXPECT_EQ(me->mface[0].flag & (ME_FACE_HIDE | ME_FACE_SEL), ME_FACE_HIDE);
+  EXPECT_EQ(me->mface[1].flag & (ME_FACE_HIDE | ME_FACE_SEL), ME_FACE_SEL);
+  edit_mesh_free(ob);
+
+  /* Reading it back: the hidden face stays hidden and unselected. */
+  EM_editmesh_from_mesh(scene, ob);
+  first = static_cast<EditMeshFace *>(me->edit_mesh->faces.first);
+  EXPECT_EQ(first->hide, 1);
+  EXPECT_EQ(first->select & EM_SELECT, 0);
+  edit_mesh_free(ob);
+}
+
+TEST_F(EditMeshConvert, HooksAndVertexParentsFollowDeletedVertices)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {});
+  auto *hmd = reinterpret_cast<HookModifierData *>(QKE_modifier_create(MODIFIER_TYPE_HOOK));
+  ASSERT_NE(hmd, nullptr);
+  const int indices[] = {4, 0, 2, 3, 9, 1};
+  hmd->indexar = MEM_calloc_array<int>(6, "hook indices");
+  std::memcpy(hmd->indexar, indices, sizeof(indices));
+  hmd->totindex = 6;
+  QVI_list_push_back(&ob->modifiers, hmd);
+
+  Object *child = QKE_object_add_of_type(scene, OB_EMPTY);
+  ASSERT_NE(child, nullptr);
+  child->parent = ob;
+  child->partype = PARVERT3;
+  child->par1 = 3;
+  child->par2 = 2;
+  child->par3 = 7;
+
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  EM_editmesh_from_mesh(scene, ob);
+  EditMesh *em = me->edit_mesh;
+  auto *gone = static_cast<EditMeshVert *>(QVI_list_link_at(&em->verts, 2));
+  QVI_list_unlink(&em->verts, gone);
+  EM_vert_release(em, gone);
+  EM_mesh_from_editmesh(scene, ob);
+
+  EXPECT_EQ(me->totvert, 4);
+  ASSERT_EQ(hmd->totindex, 5);
+  const int expected[] = {3, 0, 2, 9, 1};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(hmd->indexar[i], expected[i]) << "hook index " << i;
+  }
+  EXPECT_EQ(child->par1, 2);
+  EXPECT_EQ(child->par2, 2) << "a deleted vertex parent stays as it was";
+  EXPECT_EQ(child->par3, 7) << "past the old vertex count it stays";
+  edit_mesh_free(ob);
+}
+
+/* Basis, "Key 1" relative to the basis, "Key 2" relative to "Key 1"; the mesh holds the basis. */
+struct ShapeKeys {
+  Key *key;
+  KeyBlock *basis, *key1, *key2;
+};
+
+ShapeKeys add_shape_keys(Mesh *me)
+{
+  ShapeKeys s{};
+  s.key = QKE_key_create_for_id(&me->id);
+  s.key->type = KEY_RELATIVE;
+  me->key = s.key;
+  KeyBlock **blocks[3] = {&s.basis, &s.key1, &s.key2};
+  for (int b = 0; b < 3; b++) {
+    KeyBlock *kb = QKE_key_append_block(s.key, nullptr);
+    *blocks[b] = kb;
+    kb->totelem = me->totvert;
+    auto *co = MEM_calloc_array<float[3]>(size_t(me->totvert), "test key block");
+    for (int v = 0; v < me->totvert; v++) {
+      for (int k = 0; k < 3; k++) {
+        co[v][k] = me->mvert[v].co[k] + (k == 2 ? float(b) : 0.0f);
+      }
+    }
+    kb->data = co;
+  }
+  s.basis->relative = 0;
+  s.key1->relative = 0;
+  s.key2->relative = 1;
+  s.key->refkey = s.basis;
+  return s;
+}
+
+const float *block_co(const KeyBlock *kb, int v)
+{
+  return static_cast<const float *>(kb->data) + 3 * v;
+}
+
+TEST_F(EditMeshConvert, EditingANonReferenceKeyKeepsTheBasisAndMovesRelativeBlocks)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  ShapeKeys s = add_shape_keys(me);
+  ob->shapenr = 2; /* "Key 1" */
+  EM_editmesh_from_mesh(scene, ob);
+  EditMesh *em = me->edit_mesh;
+  EXPECT_EQ(em->shapenr, 2);
+  auto *v0 = static_cast<EditMeshVert *>(em->verts.first);
+  EXPECT_FLOAT_EQ(v0->co[2], 1.0f) << "vertices take the active block's positions";
+  v0->co[0] += 0.5f;
+  EM_mesh_from_editmesh(scene, ob);
+
+  EXPECT_FLOAT_EQ(me->mvert[0].co[0], 0.0f) << "the mesh keeps the basis";
+  EXPECT_FLOAT_EQ(me->mvert[0].co[2], 0.0f);
+  EXPECT_FLOAT_EQ(block_co(s.key1, 0)[0], 0.5f);
+  EXPECT_FLOAT_EQ(block_co(s.key1, 0)[2], 1.0f);
+  EXPECT_FLOAT_EQ(block_co(s.key2, 0)[0], 0.5f) << "relative to the edited block: same offset";
+  EXPECT_FLOAT_EQ(block_co(s.key2, 0)[2], 2.0f);
+  EXPECT_FLOAT_EQ(block_co(s.basis, 0)[0], 0.0f);
+  EXPECT_FLOAT_EQ(block_co(s.key2, 1)[0], 1.0f) << "unmoved vertices keep their block offset";
+  edit_mesh_free(ob);
+}
+
+TEST_F(EditMeshConvert, ShortKeyBlockStillBuildsEdgesAndFaces)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  ShapeKeys s = add_shape_keys(me);
+  s.key1->totelem = 2;
+  ob->shapenr = 2;
+  EM_editmesh_from_mesh(scene, ob);
+  EditMesh *em = me->edit_mesh;
+  EXPECT_EQ(em->totvert, 4);
+  EXPECT_EQ(em->totedge, 4);
+  EXPECT_EQ(em->totface, 1);
+  auto *v1 = static_cast<EditMeshVert *>(QVI_list_link_at(&em->verts, 1));
+  auto *v2 = v1->next;
+  EXPECT_FLOAT_EQ(v1->co[2], 1.0f) << "inside the block: the key position";
+  EXPECT_FLOAT_EQ(v2->co[2], 0.0f) << "past the block: the stored position";
+  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_EQ(me->totface, 1) << "leaving edit mode keeps the face";
+  EXPECT_EQ(me->totedge, 4);
+  EXPECT_EQ(s.key1->totelem, 4);
+  edit_mesh_free(ob);
+}
+
+TEST_F(EditMeshConvert, OutOfRangeSelectionEntriesAndKeyIndicesCountAsAbsent)
+{
+  Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  me->mvert[1].flag = 1;
+  me->mvert[2].flag = 1;
+  struct Entry {
+    int index, type;
+  };
+  const Entry entries[] = {{1, 0}, {99, 0}, {-1, 0}, {4, 1}, {1, 2}, {2, 7}, {2, 0}};
+  me->totselect = int(std::size(entries));
+  me->mselect = MEM_calloc_array<MSelect>(std::size(entries), "test selections");
+  for (size_t i = 0; i < std::size(entries); i++) {
+    me->mselect[i].index = entries[i].index;
+    me->mselect[i].type = entries[i].type;
+  }
+  ShapeKeys s = add_shape_keys(me);
+  (void)s;
+  EM_editmesh_from_mesh(scene, ob);
+  EditMesh *em = me->edit_mesh;
+  ASSERT_EQ(QVI_list_count(&em->selected), 2);
+  auto *first = static_cast<EditMeshSelection *>(em->selected.first);
+  EXPECT_EQ(first->data, QVI_list_link_at(&em->verts, 1));
+  EXPECT_EQ(first->next->data, QVI_list_link_at(&em->verts, 2));
+
+  /* Vertices whose stored index is out of range take their edit position everywhere. */
+  auto *v3 = static_cast<EditMeshVert *>(em->verts.last);
+  v3->key_index = 1000;
+  v3->co[0] = 7.0f;
+  EM_mesh_from_editmesh(scene, ob);
+  EXPECT_FLOAT_EQ(me->mvert[3].co[0], 7.0f);
+  EXPECT_FLOAT_EQ(block_co(s.key2, 3)[0], 7.0f);
+  ASSERT_EQ(me->totselect, 2);
+  EXPECT_EQ(me->mselect[0].index, 1);
+  EXPECT_EQ(me->mselect[1].index, 2);
+  edit_mesh_free(ob);
+}
+
+} // namespace
