@@ -1,0 +1,146 @@
+/* Entering and leaving edit mode without a window: which base is chosen, what a lamp does,
+ * writing back with and without freeing. */
+
+#include "ED_object.h"
+
+#include "EM_editmesh.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_object.h"
+#include "QKE_scene.h"
+#include "QVI_editmesh_types.h"
+
+#include "mesh_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+#include "screen_types.h"
+#include "windowmanager_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+Scene *g_scene = nullptr;
+
+int provide(const bContext *, const char *member, ContextDataResult *result)
+{
+  Base *basact = g_scene ? g_scene->basact : nullptr;
+  if (std::strcmp(member, "scene") == 0) {
+    result->ptr.data = g_scene;
+  }
+  else if (std::strcmp(member, "edit_object") == 0) {
+    result->ptr.data = g_scene ? g_scene->obedit : nullptr;
+  }
+  else if (std::strcmp(member, "active_base") == 0) {
+    result->ptr.data = basact;
+  }
+  else if (std::strcmp(member, "active_object") == 0) {
+    result->ptr.data = basact ? basact->object : nullptr;
+  }
+  else {
+    return 0;
+  }
+  return 1;
+}
+
+class EditModeEnterLeave : public ::testing::Test
+{
+protected:
+  bContext *C = nullptr;
+  wmWindow win{};
+  bScreen screen{};
+  CTX_ServiceHooks saved{};
+  Scene *scene = nullptr;
+
+  void SetUp() override
+  {
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    scene = QKE_scene_add("Scene");
+    ASSERT_NE(scene, nullptr);
+    scene->lay = 1;
+    g_scene = scene;
+    saved = CTX_hooks;
+    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
+    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
+    C = CTX_create();
+    win.screen = &screen;
+    CTX_set_window(C, &win);
+    CTX_set_scene(C, scene);
+  }
+  void TearDown() override
+  {
+    CTX_free(C);
+    CTX_hooks = saved;
+    g_scene = nullptr;
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+  }
+  Object *active(int type, int lay = 1)
+  {
+    Object *ob = QKE_object_add_of_type(scene, type);
+    EXPECT_NE(ob, nullptr);
+    scene->basact = QKE_scene_find_base(ob, scene);
+    scene->basact->lay = lay;
+    return ob;
+  }
+};
+
+TEST_F(EditModeEnterLeave, MeshEntersAndLeavesWithItsEditMesh)
+{
+  Object *ob = active(OB_MESH);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  ED_object_editmode_enter(C, 0);
+  ASSERT_EQ(scene->obedit, ob);
+  EXPECT_EQ(ob->mode, OB_MODE_EDIT);
+  ASSERT_NE(me->edit_mesh, nullptr);
+  EXPECT_EQ(me->edit_mesh->totvert, me->totvert);
+
+  EditMeshVert *v = EM_vert_create(me->edit_mesh, nullptr, nullptr);
+  v->co[0] = 9.0f;
+  const int before = me->totvert;
+  ED_object_editmode_leave(C, 0);
+  EXPECT_EQ(me->totvert, before + 1) << "written back";
+  EXPECT_EQ(scene->obedit, ob) << "without freeing, editing goes on";
+  EXPECT_NE(me->edit_mesh, nullptr);
+
+  ED_object_editmode_leave(C, EM_FREEDATA);
+  EXPECT_EQ(scene->obedit, nullptr);
+  EXPECT_EQ(me->edit_mesh, nullptr);
+  EXPECT_EQ(ob->mode, 0);
+  EXPECT_EQ(ob->recalc & (OB_RECALC_OB | OB_RECALC_DATA), OB_RECALC_OB | OB_RECALC_DATA);
+  ED_object_editmode_leave(C, EM_FREEDATA); /* no edit object: nothing */
+}
+
+TEST_F(EditModeEnterLeave, LampAndHiddenLayersStayInObjectMode)
+{
+  struct Row {
+    const char *name;
+    int type, lay, flag;
+    bool enters;
+  };
+  const Row rows[] = {
+      {"a lamp", OB_LAMP, 1, 0, false},
+      {"a mesh on a hidden layer", OB_MESH, 2, 0, false},
+      {"a hidden layer without the layer test", OB_MESH, 2, EM_IGNORE_LAYER, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Object *ob = active(row.type, row.lay);
+    ED_object_editmode_enter(C, row.flag);
+    EXPECT_EQ(scene->obedit == ob, row.enters);
+    EXPECT_EQ((ob->mode & OB_MODE_EDIT) != 0, row.enters);
+    ED_object_editmode_leave(C, EM_FREEDATA);
+    EXPECT_EQ(ob->mode, 0);
+  }
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+/* Mesh edit mode in the real program: `quorvix` runs on the start-up document with one cube
+ * vertex selected and the 3D cursor moved. Tab enters edit mode, the operator search runs "Snap
+ * Selection to Cursor" (the vertex moves, an undo step is pushed), Ctrl+Z puts it back and
+ * Shift+Ctrl+Z moves it again; Ctrl+S saves each state and Tab leaves edit mode. The saved
+ * documents are read back. */
+
+#include "qv_test_xvfb.h"
+
+#include "QKE_document.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_geometry.h"
+#include "QKE_main.h"
+#include "QKE_object_transform.h"
+#include "QVI_math_matrix.h"
+#include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <gtest/gtest.h>
+
+/* After gtest: Xlib's macros would clash with its names. */
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern const unsigned char wm_startup_document_data[];
+extern const int wm_startup_document_size;
+
+namespace
+{
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const float CURSOR[3] = {0.25f, 0.5f, 0.75f};
+
+Object *find_object(Main *main, const char *name)
+{
+  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (std::strcmp(ob->id.name + 2, name) == 0) {
+      return ob;
+    }
+  }
+  return nullptr;
+}
+
+class MeshEditModeWindow : public ::testing::Test
+{
+protected:
+  fs::path folder;
+  Display *display = nullptr;
+  pid_t pid = -1;
+
+  void SetUp() override
+  {
+    QV_XVFB_REQUIRE();
+    std::string pattern = (fs::temp_directory_path() / "qv_editmode_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    folder = fs::canonical(pattern);
+    display = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(display, nullptr);
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QVO_register_datablock_types();
+  }
+  void TearDown() override
+  {
+    stop();
+    if (display) {
+      XCloseDisplay(display);
+      QKE_free_all();
+      QKE_userdef_free();
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  void stop()
+  {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+
+  void start(const std::string &document)
+  {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string home = "HOME=" + folder.string(), temp = "TEMP=" + folder.string(),
+                        disp = "DISPLAY=" + QV_xvfb_display();
+      const char *env[] = {home.c_str(), temp.c_str(), disp.c_str(), "PATH=/usr/bin:/bin",
+                           "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0", nullptr};
+      const int out = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      if (chdir(folder.c_str()) != 0) {
+        _exit(127);
+      }
+      execle(QV_QUORVIX_EXE, QV_QUORVIX_EXE, document.c_str(), static_cast<char *>(nullptr), env);
+      _exit(127);
+    }
+  }
+
+  void key(KeySym sym, std::initializer_list<KeySym> modifiers = {})
+  {
+    for (KeySym m : modifiers) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
+    }
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
+    for (KeySym m : modifiers) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
+    }
+    XSync(display, False);
+    std::this_thread::sleep_for(400ms);
+  }
+  void type(const char *text)
+  {
+    for (const char *c = text; *c; c++) {
+      const KeySym sym = *c == ' ' ? XK_space : KeySym(static_cast<unsigned char>(*c));
+      if (std::isupper(static_cast<unsigned char>(*c))) {
+        key(XK_a + KeySym(std::tolower(*c) - 'a'), {XK_Shift_L});
+      }
+      else {
+        key(sym);
+      }
+    }
+  }
+
+  /* Ctrl+S, then a copy of the document once it has been written anew. */
+  fs::path save_copy(const fs::path &document, const char *name)
+  {
+    const auto before = fs::last_write_time(document);
+    key(XK_s, {XK_Control_L});
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+      std::error_code ec;
+      if (fs::last_write_time(document, ec) != before && !ec) {
+        std::this_thread::sleep_for(500ms);
+        const fs::path copy = folder / name;
+        fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
+        return copy;
+      }
+    }
+    return {};
+  }
+};
+
+/* The saved cube: its mesh counts and vertex 0 in object space. */
+struct SavedCube {
+  int totvert = -1, totedge = -1, totface = -1;
+  float v0[3] = {};
+  bool in_edit_mode = false;
+};
+
+bool read_cube(const fs::path &path, SavedCube *out)
+{
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return false;
+  }
+  Object *cube = find_object(qfd->main, "Cube");
+  bool ok = false;
+  if (cube && cube->data) {
+    const Mesh *me = static_cast<const Mesh *>(cube->data);
+    out->totvert = me->totvert;
+    out->totedge = me->totedge;
+    out->totface = me->totface;
+    if (me->mvert && me->totvert > 0) {
+      std::memcpy(out->v0, me->mvert[0].co, sizeof(out->v0));
+    }
+    out->in_edit_mode = (cube->mode & 1) != 0;
+    ok = true;
+  }
+  QVO_free_document_data(qfd);
+  return ok;
+}
+
+float distance(const float a[3], const float b[3])
+{
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST_F(MeshEditModeWindow, UndoAndRedoAVertexMoveThenLeaveWritesTheWholeCube)
+{
+  /* The start-up document with only the cube's first vertex selected and the cursor moved. */
+  QuorvFileData *qfd =
+      QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+  ASSERT_NE(qfd, nullptr);
+  ASSERT_NE(qfd->curscene, nullptr);
+  Object *cube = find_object(qfd->main, "Cube");
+  ASSERT_NE(cube, nullptr);
+  Mesh *me = static_cast<Mesh *>(cube->data);
+  ASSERT_EQ(me->totvert, 8);
+  ASSERT_EQ(me->totedge, 12);
+  ASSERT_EQ(me->totface, 6);
+  for (int i = 0; i < me->totvert; i++) {
+    me->mvert[i].flag = char(i == 0 ? 1 : 0);
+  }
+  for (int i = 0; i < me->totedge; i++) {
+    me->medge[i].flag = short(me->medge[i].flag & ~1);
+  }
+  for (int i = 0; i < me->totface; i++) {
+    me->mface[i].flag = char(me->mface[i].flag & ~2);
+  }
+  me->totselect = 0;
+  std::memcpy(qfd->curscene->cursor, CURSOR, sizeof(CURSOR));
+  float original[3];
+  std::memcpy(original, me->mvert[0].co, sizeof(original));
+  float obmat[4][4], imat[4][4], moved[3];
+  QKE_object_local_matrix4(cube, obmat);
+  ASSERT_TRUE(QVI_m4_invert(imat, obmat));
+  QVI_m4_transform_point_to(moved, imat, CURSOR);
+  ASSERT_GT(distance(original, moved), 0.5f);
+  const fs::path document = folder / "cube.quorv";
+  ASSERT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+  QVO_free_document_data(qfd);
+
+  start(document.string());
+  const Window window = QV_xvfb_top_window(display, 100, 30000);
+  ASSERT_NE(window, 0u) << "no window opened";
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+  std::this_thread::sleep_for(2s);
+  /* The start-up layout's 3D view fills the middle of the window. */
+  XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
+                       attributes.y + attributes.height / 2, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(500ms);
+
+  key(XK_Tab);
+  key(XK_space);
+  type("Snap Selection to Cursor");
+  key(XK_Return);
+  const fs::path moved_doc = save_copy(document, "moved.quorv");
+  key(XK_z, {XK_Control_L});
+  const fs::path undone_doc = save_copy(document, "undone.quorv");
+  key(XK_z, {XK_Shift_L, XK_Control_L});
+  key(XK_Tab);
+  const fs::path left_doc = save_copy(document, "left.quorv");
+  stop();
+
+  std::string log;
+  {
+    std::ifstream in(folder / "out.txt");
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(moved_doc.empty()) << "Ctrl+S wrote nothing after the move; program output:\n"
+                                  << log;
+  ASSERT_FALSE(undone_doc.empty()) << "Ctrl+S wrote nothing after Ctrl+Z";
+  ASSERT_FALSE(left_doc.empty()) << "Ctrl+S wrote nothing after leaving edit mode";
+
+  SavedCube state;
+  ASSERT_TRUE(read_cube(moved_doc, &state));
+  EXPECT_TRUE(state.in_edit_mode) << "a save while editing keeps edit mode";
+  EXPECT_LT(distance(state.v0, moved), 1e-4f) << "the snap moved the selected vertex";
+
+  ASSERT_TRUE(read_cube(undone_doc, &state));
+  EXPECT_LT(distance(state.v0, original), 1e-4f) << "Ctrl+Z put it back";
+
+  ASSERT_TRUE(read_cube(left_doc, &state));
+  EXPECT_FALSE(state.in_edit_mode);
+  EXPECT_LT(distance(state.v0, moved), 1e-4f) << "Shift+Ctrl+Z moved it again";
+  EXPECT_EQ(state.totvert, 8);
+  EXPECT_EQ(state.totedge, 12);
+  EXPECT_EQ(state.totface, 6);
+}
+
+} // namespace
