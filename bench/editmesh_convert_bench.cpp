@@ -152,7 +152,8 @@ void BM_OpenMeshConvert(benchmark::State &state)
     mesh.request_face_normals();
     mesh.request_vertex_normals();
     const int totvert = SIDE * SIDE, totface = GRID * GRID;
-    std::vector<PolyMesh::VertexHandle> verts(size_t(totvert));
+    std::vector<PolyMesh::VertexHandle> verts;
+    verts.resize(size_t(totvert));
     for (int v = 0; v < totvert; v++) {
       const float *c = &g.co[size_t(v) * 3];
       verts[size_t(v)] = mesh.add_vertex(PolyMesh::Point(c[0], c[1], c[2]));

@@ -217,14 +217,18 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
 
 /* Face counts go into mark2 (up to 4) with the first face met in tmp; then 0 stays loose, an
  * edge between two faces within the flatness tolerance keeps 2 (not drawn), every other edge
- * becomes 1 (drawn). */
+ * becomes 1 (drawn). The second face of an edge is compared with its first as it is counted
+ * (mark1 notes a bend), which gives the same result as a second pass over the faces without
+ * walking them again. */
 void em_edge_draw_flags(Mesh *me, EditMesh *em)
 {
   EM_normals_recompute(em);
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    eed->mark1 = 0;
     eed->mark2 = 0;
     eed->tmp.p = nullptr;
   }
+  const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
     for (EditMeshEdge *eed : edges) {
@@ -237,36 +241,26 @@ void em_edge_draw_flags(Mesh *me, EditMesh *em)
       if (!eed->tmp.p) {
         eed->tmp.p = efa;
       }
-    }
-  }
-  if (me->drawflag & ME_ALLEDGES) {
-    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-      if (eed->mark2 >= 2) {
-        eed->mark2 = 1;
-      }
-    }
-    return;
-  }
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-    for (EditMeshEdge *eed : edges) {
-      if (!eed) {
-        continue;
-      }
-      if (eed->mark2 == 2) {
+      else if (eed->mark2 == 2 && !all_edges) {
         const auto *first = static_cast<const EditMeshFace *>(eed->tmp.p);
         if (first != efa) {
           const float dot = first->n[0] * efa->n[0] + first->n[1] * efa->n[1] +
                             first->n[2] * efa->n[2];
-          if (dot > -0.999f && dot < 0.999f) {
-            eed->mark2 = 1;
-          }
+          eed->mark1 = (dot > -0.999f && dot < 0.999f) ? 1 : 0;
         }
       }
-      else {
+    }
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    if (all_edges) {
+      if (eed->mark2 >= 2) {
         eed->mark2 = 1;
       }
     }
+    else if (eed->mark2 != 0 && (eed->mark2 != 2 || eed->mark1)) {
+      eed->mark2 = 1;
+    }
+    eed->mark1 = 0;
   }
 }
 

@@ -7,7 +7,6 @@
 #include "editmesh_scene_fixture.h"
 
 #include "QKE_key.h"
-#include "QKE_modifier.h"
 #include "key_types.h"
 #include "modifier_types.h"
 
@@ -119,8 +118,9 @@ TEST_F(EditMeshConvert, SelectedHiddenFaceIsStoredHiddenAndUnselected)
 TEST_F(EditMeshConvert, HooksAndVertexParentsFollowDeletedVertices)
 {
   Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {});
-  auto *hmd = reinterpret_cast<HookModifierData *>(QKE_modifier_create(MODIFIER_TYPE_HOOK));
-  ASSERT_NE(hmd, nullptr);
+  /* A whole hook record; the test frees it itself. */
+  auto *hmd = MEM_calloc_struct<HookModifierData>("test hook");
+  hmd->modifier.type = MODIFIER_TYPE_HOOK;
   const int indices[] = {4, 0, 2, 3, 9, 1};
   hmd->indexar = MEM_calloc_array<int>(6, "hook indices");
   std::memcpy(hmd->indexar, indices, sizeof(indices));
@@ -153,6 +153,9 @@ TEST_F(EditMeshConvert, HooksAndVertexParentsFollowDeletedVertices)
   EXPECT_EQ(child->par2, 2) << "a deleted vertex parent stays as it was";
   EXPECT_EQ(child->par3, 7) << "past the old vertex count it stays";
   edit_mesh_free(ob);
+  QVI_list_unlink(&ob->modifiers, hmd);
+  MEM_free_block(hmd->indexar);
+  MEM_free_block(hmd);
 }
 
 /* Basis, "Key 1" relative to the basis, "Key 2" relative to "Key 1"; the mesh holds the basis. */

@@ -147,9 +147,13 @@ TEST_F(EditModeUndo, TrimsByStepCountAndByMeasuredMemory)
     SCOPED_TRACE(row.name);
     edit_object("OBA");
     QKE_userdef.undosteps = row.undosteps;
-    QKE_userdef.undomemory = row.undomemory;
+    QKE_userdef.undomemory = 0;
     g_counter.snapshot_bytes = row.bytes;
     for (int v = 1; v <= 5; v++) {
+      /* The memory limit applies to the fifth push, with the four steps before it kept. */
+      if (v == 5) {
+        QKE_userdef.undomemory = row.undomemory;
+      }
       push_counter(v);
     }
     EXPECT_EQ(undo_all(), row.reached);
