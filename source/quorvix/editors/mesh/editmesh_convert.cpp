@@ -24,6 +24,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <cstdio>
 #include <cstring>
 
 #define MVERT_SELECT 0x1
@@ -432,10 +433,29 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   CustomData_copy_set(&em->vdata, &me->vdata, CD_MASK_MESH, CD_ZEROED, me->totvert);
   CustomData_copy_set(&em->edata, &me->edata, CD_MASK_MESH, CD_ZEROED, me->totedge);
   CustomData_copy_set(&em->fdata, &me->fdata, CD_MASK_MESH, CD_ZEROED, me->totface);
-  CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ASSIGN, mvert, me->totvert);
-  CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ASSIGN, medge, me->totedge);
-  CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ASSIGN, mface, me->totface);
+  /* A set that refuses an array leaves it with us. */
+  if (!CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ASSIGN, mvert, me->totvert)) {
+    MEM_free_block(mvert);
+  }
+  if (!CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ASSIGN, medge, me->totedge)) {
+    MEM_free_block(medge);
+  }
+  if (!CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ASSIGN, mface, me->totface)) {
+    MEM_free_block(mface);
+  }
   QKE_mesh_refresh_layer_pointers(me);
+  if ((me->totvert && !me->mvert) || (me->totedge && !me->medge) ||
+      (me->totface && !me->mface)) {
+    std::fprintf(stderr, "EM_mesh_from_editmesh: %s: no memory for the stored arrays\n",
+                 me->id.name + 2);
+    if (old_verts) {
+      MEM_free_block(old_verts);
+    }
+    return;
+  }
+  mvert = me->mvert;
+  medge = me->medge;
+  mface = me->mface;
 
   int a = 0;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
