@@ -61,11 +61,13 @@ TEST_F(EditMeshConvert, SharedEdgeDrawBitFollowsFlatnessAndAllEdges)
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ((shared->flag & ME_EDGE_DRAW) != 0, row.drawn);
     EXPECT_EQ(shared->flag & ME_EDGE_LOOSE, 0);
-    /* Every outer edge is drawn. */
-    const MEdge *outer = stored_edge(me, 0, 1);
-    ASSERT_NE(outer, nullptr);
-    EXPECT_NE(outer->flag & ME_EDGE_DRAW, 0);
-    EXPECT_NE(outer->flag & ME_EDGE_RENDER, 0);
+    /* Every other face edge is drawn. */
+    for (int i = 0; i < me->totedge; i++) {
+      if (&me->medge[i] != shared) {
+        EXPECT_NE(me->medge[i].flag & ME_EDGE_DRAW, 0) << "edge " << i;
+      }
+      EXPECT_NE(me->medge[i].flag & ME_EDGE_RENDER, 0) << "edge " << i;
+    }
     edit_mesh_free(ob);
   }
 }
