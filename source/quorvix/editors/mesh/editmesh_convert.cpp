@@ -4,7 +4,6 @@
 
 #include "EM_editmesh.h"
 #include "ED_mesh.h"
-#include "ED_editmesh_index.h" /* the normal pass */
 
 #include "MEM_guardedalloc.h"
 
