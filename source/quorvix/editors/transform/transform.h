@@ -517,7 +517,14 @@ void trans_limit_scale(TransData *td);
 void trans_matrix_to_signed_size(const float mat[3][3], const float axes[3][3], float size[3]);
 void trans_center_calculate(TransInfo *t);
 void trans_center_2d_update(TransInfo *t);
+void trans_center_cursor(TransInfo *t);
+void trans_center_image_cursor(TransInfo *t);
+void trans_center_graph_cursor(TransInfo *t);
+void trans_center_median(TransInfo *t);
+void trans_center_bounds(TransInfo *t);
 void trans_proportional_factors_calculate(TransInfo *t);
+/* The falloff curve at r (0 at the radius, 1 at the selection). */
+float trans_falloff_weight(int falloff, float r);
 void trans_data_create(bContext *C, TransInfo *t);
 void trans_elements_sort_by_distance(TransInfo *t);
 void trans_data_recalc(TransInfo *t);

@@ -4,9 +4,6 @@
  * the file that really builds it lands. */
 #include "transform.h"
 
-void trans_center_calculate(TransInfo * /*t*/) {}
-void trans_center_2d_update(TransInfo * /*t*/) {}
-void trans_proportional_factors_calculate(TransInfo * /*t*/) {}
 void trans_data_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_elements_sort_by_distance(TransInfo * /*t*/) {}
 void trans_data_recalc(TransInfo * /*t*/) {}
