@@ -8,7 +8,6 @@ void trans_data_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_elements_sort_by_distance(TransInfo * /*t*/) {}
 void trans_data_recalc(TransInfo * /*t*/) {}
 void trans_after_update(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_orientation_init(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_autoik_chain_change(TransInfo * /*t*/, int /*delta*/) {}
 void snap_init(TransInfo * /*t*/, wmOperator * /*op*/) {}
 int snap_is_active(const TransInfo * /*t*/)
