@@ -23,6 +23,7 @@
 #include "ED_mesh.h"
 #include "ED_object.h"
 #include "ED_view3d.h"
+#include "ED_transform.h"
 #include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_popup.h"
@@ -146,6 +147,7 @@ void creator_main(int argc, const char **argv)
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
   ED_mesh_hooks_install();
+  ED_transform_hooks_install();
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   RNA_service_hooks.screen_scene_change = ED_screen_scene_change;

@@ -49,8 +49,18 @@ int numeric_input_event(NumericInput *n, const wmEvent *event);
 
 /* Registers the "TRANSFORM_OT_" operator types. */
 void ED_transform_operatortypes(void);
-/* The transform keys of a space, appended to keymap. */
-void ED_transform_keymap(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
+/* The transform keys of a space, appended to keymap; the first call in a key configuration
+ * also builds the transform modal keymap. */
+void ED_transform_keymap_items_for_space(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
+
+/* Property sets of transform_properties_define ("release_confirm" is always added). */
+#define TFM_PROP_MIRROR 0x01
+#define TFM_PROP_PROPORTIONAL 0x02
+#define TFM_PROP_AXIS 0x04
+#define TFM_PROP_SNAP 0x08
+#define TFM_PROP_SNAP_TARGET 0x10 /* only with TFM_PROP_SNAP */
+#define TFM_PROP_SNAP_ALIGN 0x20  /* only with TFM_PROP_SNAP */
+#define TFM_PROP_CONSTRAINT 0x40
 /* Adds the shared transform properties selected by bits to ot. */
 void transform_properties_define(wmOperatorType *ot, int bits);
 /* The centre of the selection for pivot around in r_centre (global); 0 when nothing is selected

@@ -3,6 +3,7 @@
 
 #include "transform_orientations.h"
 #include "transform_test_run.h"
+#include "transform_test_view.h"
 
 #include "EM_editmesh.h"
 #include "QKE_context.h"
@@ -46,17 +47,7 @@ int provider(const bContext *, const char *member, ContextDataResult *result)
   return 0;
 }
 
-struct Orientations : testing::Test {
-  CTX_ServiceHooks saved_hooks = {};
-  bContext *C = nullptr;
-  wmWindowManager wm = {};
-  wmWindow win = {};
-  bScreen screen = {};
-  ScrArea area = {};
-  ARegion region = {};
-  View3D v3d = {};
-  RegionView3D rv3d = {};
-  std::unique_ptr<Scene> scene = std::make_unique<Scene>();
+struct Orientations : testing::Test, TestViewContext {
   std::unique_ptr<Object> ob = std::make_unique<Object>();
   std::unique_ptr<Mesh> me = std::make_unique<Mesh>();
   EditMesh em = {};
@@ -65,29 +56,10 @@ struct Orientations : testing::Test {
 
   void SetUp() override
   {
-    saved_hooks = CTX_hooks;
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    view_setup();
     CTX_hooks.screen_context = [](bScreen *) -> ContextProviderFn { return provider; };
-    *scene = Scene{};
     *ob = Object{};
     *me = Mesh{};
-    v3d.spacetype = SPACE_VIEW3D;
-    area.spacetype = SPACE_VIEW3D;
-    QVI_list_push_back(&area.spacedata, &v3d);
-    region.regiontype = RGN_TYPE_WINDOW;
-    region.regiondata = &rv3d;
-    QVI_list_push_back(&area.regionbase, &region);
-    QVI_m4_identity(rv3d.viewinv);
-    C = CTX_create();
-    CTX_set_window_manager(C, &wm);
-    CTX_set_window(C, &win);
-    CTX_set_screen(C, &screen);
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    CTX_set_scene(C, scene.get());
-
     QVI_str_copy_bounded(ob->id.name, "OBCube", sizeof(ob->id.name));
     ob->type = OB_MESH;
     ob->data = me.get();
@@ -102,10 +74,8 @@ struct Orientations : testing::Test {
   void TearDown() override
   {
     EM_editmesh_free(&em);
-    QVI_list_free_links(&scene->transform_spaces);
     QKE_report_list_clear(&reports);
-    CTX_free(C);
-    CTX_hooks = saved_hooks;
+    view_teardown();
     g_edit = g_active = nullptr;
     g_base = nullptr;
   }
