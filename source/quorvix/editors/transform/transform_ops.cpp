@@ -749,8 +749,14 @@ static int active_element_matrix(bContext *C, float r_mat[3][3])
   return 1;
 }
 
+static int selection_centre(bContext *C, float r_centre[3])
+{
+  return trans_center_calculate_for_view(C, TRANS_AROUND_MEDIAN, r_centre);
+}
+
 void ED_transform_hooks_install(void)
 {
+  ED_view3d_hooks.selection_centre = selection_centre;
   ED_view3d_hooks.transform_operatortypes = ED_transform_operatortypes;
   ED_view3d_hooks.transform_keymap = ED_transform_keymap_items_for_space;
   ED_view3d_hooks.active_element_matrix = active_element_matrix;
