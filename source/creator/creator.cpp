@@ -216,14 +216,7 @@ void creator_main(int argc, const char **argv)
   WM_drag_ui_hooks.icon_draw = [](float x, float y, int icon, float alpha) {
     UI_icon_draw_scaled(x, y, icon, 1.0f, alpha);
   };
-  /* Preferences without a theme (the built-in start-up document has none) draw in the default
-   * colours rather than the lookup's error colour. */
-  WM_window_hooks.ui_styles_setup = [] {
-    if (!QKE_userdef.themes.first) {
-      UI_theme_default_init();
-    }
-    UI_preferences_loaded();
-  };
+  UI_preferences_read_hook_install();
   UI_hooks.text_width = UI_style_text_width;
   UI_widget_hooks_install();
   QVO_register_datablock_types();

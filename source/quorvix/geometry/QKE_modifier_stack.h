@@ -113,6 +113,7 @@ float (*QKE_editmesh_vert_cos(EditMesh *em, int *count_r))[3];
 
 /* The colour band weight colours use instead of the default ramp (null: the ramp); module-wide. */
 void QKE_weight_paint_colour_band_set(ColorBand *coba);
+ColorBand *QKE_weight_paint_colour_band_get(void);
 /* The colour of the active group's weight at vertex of ob's mesh. */
 void QKE_weight_paint_colour(int vertex, Object *ob, ColorBand *coba, MCol *col);
 /* Adds a CDWeightMCol face layer to dm, one colour per corner of each mesh face; nothing when dm's

@@ -169,6 +169,8 @@ void QKE_weight_paint_colour_band_set(ColorBand *coba)
   weight_colour_band = coba;
 }
 
+ColorBand *QKE_weight_paint_colour_band_get(void) { return weight_colour_band; }
+
 void QKE_weight_ramp_color(float weight, float *r, float *g, float *b)
 {
   const float blend = weight / 2.0f + 0.5f;

@@ -326,6 +326,10 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, struct uiPopupBlockHandle 
  * (patching, then the styles), and shutdown (frees the icons). */
 void UI_startup(void);
 void UI_preferences_loaded(void);
+/* Makes the window manager run UI_preferences_loaded whenever it has read preferences, the first
+ * start-up read included (call before WM_startup); a read without any theme first gets the
+ * built-in one, so that nothing draws in the error colour. */
+void UI_preferences_read_hook_install(void);
 void UI_shutdown(void);
 
 /* Button definition: every member returns the new button (already in the block and with its

@@ -15,6 +15,7 @@
 #include "UI_link.h"
 #include "UI_popup.h"
 #include "UI_popup_handle.h"
+#include "UI_resources.h"
 #include "UI_search.h"
 #include "UI_style.h"
 #include "UI_tooltip.h"
@@ -22,10 +23,12 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_global.h"
 #include "QVI_listbase.h"
 #include "WM_draw_api.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
+#include "WM_window_api.h"
 
 #include "scene_types.h"
 #include "screen_types.h"
@@ -456,6 +459,21 @@ void UI_preferences_loaded(void)
     UI_hooks.preferences_patch();
   }
   uiStyleInit();
+}
+
+static void ui_preferences_read(void)
+{
+  if (!QKE_userdef.themes.first) {
+    UI_theme_default_init();
+  }
+  UI_preferences_loaded();
+}
+
+/* Before WM_startup: its first read of the start-up document comes before UI_startup. */
+void UI_preferences_read_hook_install(void)
+{
+  UI_preferences_patch_hooks_install();
+  WM_window_hooks.ui_styles_setup = ui_preferences_read;
 }
 
 void UI_shutdown(void) { UI_resources_free(); }

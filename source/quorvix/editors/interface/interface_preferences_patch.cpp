@@ -2,7 +2,9 @@
  * "TEMP" value that does not fit the folder field is refused rather than cut. */
 #include "UI_preferences_patch.h"
 
+#include "QKE_colorband.h"
 #include "QKE_global.h"
+#include "QKE_modifier_stack.h"
 #include "QKE_main.h"
 #include "QVI_string.h"
 #include "UI_hooks.h"
@@ -17,6 +19,9 @@
 #include <initializer_list>
 
 namespace {
+
+/* UserDef.flag: weights coloured through the preferences' own band. */
+constexpr int USER_CUSTOM_RANGE = 0x20000;
 
 bool before(int version, int subversion, int v, int s)
 {
@@ -47,6 +52,11 @@ void keymap_names_patch(UserDef &u)
       {"View3D Generic", "3D View Generic"},   {"EditMesh", "Mesh"},
       {"TimeLine", "Timeline"},                {"UVEdit", "UV Editor"},
       {"Animation_Channels", "Animation Channels"}, {"GraphEdit Keys", "Graph Editor"},
+      {"GraphEdit Generic", "Graph Editor Generic"}, {"Action_Keys", "Dopesheet"},
+      {"NLA Data", "NLA Editor"},              {"Node Generic", "Node Editor"},
+      {"Logic Generic", "Logic Editor"},        {"File", "File Browser"},
+      {"FileMain", "File Browser Main"},        {"FileButtons", "File Browser Buttons"},
+      {"Buttons Generic", "Property Editor"},
   };
   for (auto *km = static_cast<wmKeyMap *>(u.keymaps.first); km; km = km->next) {
     for (const auto &pair : names) {
@@ -258,6 +268,10 @@ void version_patches(UserDef &u, int version, int subversion)
       set(th->tv3d.edge_crease, 204, 0, 153, 255);
     }
   }
+  if (before(version, subversion, 245, 3) && u.coba_weight.tot == 0) {
+    QKE_colorband_reset(&u.coba_weight, 1);
+    u.coba_weight.cur = 0;
+  }
   if (version <= 239 && u.obcenter_dia == 0) {
     u.obcenter_dia = 6;
   }
@@ -333,6 +347,8 @@ void UI_preferences_patch_version(int version, int subversion)
   if (u.pad_rot_angle == 0) {
     u.pad_rot_angle = 15;
   }
+  /* A cleared flag takes the band back too: preferences read again may have turned it off. */
+  QKE_weight_paint_colour_band_set((u.flag & USER_CUSTOM_RANGE) ? &u.coba_weight : nullptr);
   if (u.textimeout == 0) {
     u.textimeout = 120;
     u.texcollectrate = 60;

@@ -3,7 +3,9 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
+#include "QKE_modifier_stack.h"
 #include "QVI_listbase.h"
+#include "texture_types.h"
 #include "theme_types.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
@@ -85,6 +87,10 @@ TEST_F(PreferencesPatchTest, OldThemesAndKeyMaps)
       {"View3D Generic", "3D View Generic"},
       {"View3D", "3D View"},
       {"GraphEdit Keys", "Graph Editor"},
+      {"Action_Keys", "Dopesheet"},
+      {"FileMain", "File Browser Main"},
+      {"File", "File Browser"},
+      {"Buttons Generic", "Property Editor"},
       {"View3D Genericx", "View3D Genericx"},
   };
   for (const Case &row : cases) {
@@ -136,6 +142,48 @@ TEST_F(PreferencesPatchTest, VersionGatesAreInclusiveOrStrict)
     EXPECT_EQ(theme->tarm[14].active[0] == 52 && theme->tarm[14].active[3] == 255, bone_sets);
     EXPECT_EQ(theme->tarm[15].solid[3], 0) << "sets past 14 stay";
   }
+}
+
+TEST_F(PreferencesPatchTest, WeightColourBand)
+{
+  struct Case {
+    int version, subversion;
+    short tot_before;
+    bool custom_range;
+    short tot_after;
+    bool handed_over;
+  };
+  const Case cases[] = {
+      {245, 2, 0, false, 2, false},
+      {245, 2, 3, true, 3, true},
+      {245, 3, 0, true, 0, true},
+      {252, 5, 0, false, 0, false},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(testing::Message() << row.version << "." << row.subversion << " tot "
+                                    << row.tot_before);
+    std::memset(&QKE_userdef.coba_weight, 0, sizeof(QKE_userdef.coba_weight));
+    QKE_userdef.coba_weight.tot = row.tot_before;
+    QKE_userdef.coba_weight.cur = 5;
+    QKE_userdef.flag = row.custom_range ? 0x20000 : 0;
+    QKE_weight_paint_colour_band_set(nullptr);
+    UI_preferences_patch_version(row.version, row.subversion);
+    const ColorBand &band = QKE_userdef.coba_weight;
+    EXPECT_EQ(band.tot, row.tot_after);
+    EXPECT_EQ(QKE_weight_paint_colour_band_get(), row.handed_over ? &band : nullptr);
+    if (row.tot_before == 0 && row.tot_after == 2) {
+      EXPECT_EQ(band.cur, 0);
+      EXPECT_EQ(band.data[0].r, 0.0f);
+      EXPECT_EQ(band.data[0].a, 1.0f) << "black is opaque";
+      EXPECT_EQ(band.data[1].pos, 1.0f);
+      EXPECT_EQ(band.data[1].g, 1.0f);
+    }
+  }
+  QKE_userdef.flag = 0x20000;
+  UI_preferences_patch_version(252, 5);
+  QKE_userdef.flag = 0;
+  UI_preferences_patch_version(252, 5);
+  EXPECT_EQ(QKE_weight_paint_colour_band_get(), nullptr) << "a cleared flag takes it back";
 }
 
 TEST_F(PreferencesPatchTest, TemporaryFolder)
