@@ -148,6 +148,9 @@ int RNA_property_enum_name_of(bContext *C, PointerRNA *ptr, PropertyRNA *prop, i
 /* r_identifiers needs room for every item plus the terminating null. */
 int RNA_property_enum_bit_identifiers(bContext *C, PointerRNA *ptr, PropertyRNA *prop, int value,
                                       const char **r_identifiers);
+/* The event types (items and separators) and event values of input events and key map items. */
+extern const EnumPropertyItem rna_event_type_items[];
+extern const EnumPropertyItem rna_event_value_items[];
 int RNA_enum_items_find_identifier(const EnumPropertyItem *items, int value,
                                    const char **r_identifier);
 int RNA_enum_items_find_name(const EnumPropertyItem *items, int value, const char **r_name);

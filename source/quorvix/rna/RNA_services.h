@@ -15,6 +15,7 @@ struct Material;
 struct Tex;
 struct bNodeTree;
 struct bContext;
+struct wmKeyMapItem;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -61,6 +62,14 @@ struct RNA_ServiceHooks {
   /* Screens: switches the context window's screens to scene (ED_screen_scene_change) before a
    * scene is removed. Unset: the screens are re-pointed by the scene removal alone. */
   void (*screen_scene_change)(bContext *C, Scene *scene);
+  /* Window manager: operator identifiers between the internal ("UI_OT_eyedropper") and the
+   * script form ("ui.eyedropper"), 64 bytes out. Unset: identifiers are shown as stored. */
+  void (*opname_to_script_form)(char *out, const char *idname);
+  void (*opname_from_script_form)(char *out, const char *name);
+  /* Window manager: the UI name of the operator type idname, null when there is none. */
+  const char *(*operator_ui_name)(const char *idname);
+  /* Window manager: a key map item's properties made anew for its operator. Unset: kept. */
+  void (*keymap_item_properties_reset)(wmKeyMapItem *kmi);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -57,7 +57,7 @@ wmKeyMap *WM_keymap_from_opname(bContext *C, const char *idname);
 /* The UI name of an event type in the event-type enumeration, "" when it has none. */
 const char *WM_event_type_name(int type);
 /* The event-type enumeration: items and separators, terminated. */
-extern const EnumPropertyItem WM_event_type_items[];
+extern const EnumPropertyItem *const WM_event_type_items;
 /* "Shift Ctrl A" and the like, within len bytes; returns buffer. */
 char *WM_keymap_item_to_text(const wmKeyMapItem *kmi, char *buffer, int len);
 bool WM_keymap_item_same_binding(const wmKeyMapItem *a, const wmKeyMapItem *b);

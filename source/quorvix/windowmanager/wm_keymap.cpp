@@ -18,6 +18,7 @@
 #include "QVI_string.h"
 #include "QVO_readfile.h"
 #include "RNA_access.h"
+#include "RNA_services.h"
 #include "userdef_types.h"
 
 #include <cstdio>
@@ -515,8 +516,21 @@ static void wm_hook_keymap_free(void *keymap)
   WM_keymap_items_clear(static_cast<wmKeyMap *>(keymap));
 }
 
+static const char *wm_hook_operator_ui_name(const char *idname)
+{
+  const wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
+  return ot ? ot->ui_name : nullptr;
+}
+
 void wm_keymap_hooks_install(void)
 {
+  RNA_ServiceHooks &rna = RNA_service_hooks;
+  if (!rna.opname_to_script_form) {
+    rna.opname_to_script_form = WM_opname_to_script_form;
+    rna.opname_from_script_form = WM_opname_from_script_form;
+    rna.operator_ui_name = wm_hook_operator_ui_name;
+    rna.keymap_item_properties_reset = WM_keymap_item_properties_reset;
+  }
   if (!QVO_keymap_free_hook) {
     QVO_keymap_free_hook = wm_hook_keymap_free;
   }

@@ -30,6 +30,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_main.cc", RNA_def_main},
       {"rna_group_text.cc", RNA_def_group_text},
       {"rna_image.cc", RNA_def_image},
+      {"rna_keymap.cc", RNA_def_keymap},
   };
   return files;
 }

@@ -8,6 +8,9 @@
 
 #include "UI_context_menu.h"
 #include "UI_text_edit.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 #include "WSYS_SystemNull.h"
 #include "texture_types.h"
 
@@ -352,6 +355,171 @@ TEST_F(ContextMenuTest, UnregisteredOperatorsGiveDisabledEntries)
     }
   }
   EXPECT_EQ(entries, 1);
+}
+
+}  // namespace
+
+namespace {
+
+wmOperatorType *g_shortcut_ot = nullptr;
+
+/* An operator button whose operator may be bound in the "Window" key map of the default key
+ * configuration, and the shortcut popups it opens. */
+class ShortcutTest : public ContextMenuTest {
+ protected:
+  wmKeyMap *keymap = nullptr;
+  uiBut *action = nullptr;
+
+  void SetUp() override
+  {
+    ContextMenuTest::SetUp();
+    WM_operatortype_register([](wmOperatorType *ot) {
+      ot->ui_name = "Test Action";
+      ot->idname = "WM_OT_test_action";
+      ot->on_exec = [](bContext *, wmOperator *) { return int(OPERATOR_FINISHED); };
+      g_shortcut_ot = ot;
+    });
+    wm.defaultconf = WM_keyconfig_create(&wm, "Quorvix");
+    keymap = WM_keymap_ensure(wm.defaultconf, "Window", 0, 0);
+    WM_event_add_keymap_handler(&win.handlers, keymap);
+    uiBlock *block = redraw_begin();
+    action = uiButDefineOperator(block, BTYPE_PUSH, "WM_OT_test_action", WM_OP_INVOKE_DEFAULT,
+                                 "Act", 100, 190, 100, 20, "");
+    ASSERT_NE(action, nullptr);
+    redraw_end(block);
+  }
+  void TearDown() override
+  {
+    close_popups();
+    WM_handlers_release(C, &win.handlers);
+    while (auto *kc = static_cast<wmKeyConfig *>(wm.keyconfigs.first)) {
+      WM_keyconfig_delete(&wm, kc);
+    }
+    wm.defaultconf = nullptr;
+    WM_operatortype_unregister("WM_OT_test_action");
+    ContextMenuTest::TearDown();
+  }
+
+  void close_popups()
+  {
+    CTX_set_window(C, &win);
+    CTX_set_screen(C, &screen);
+    for (int i = 0; i < 4 && screen.regionbase.first; i++) {
+      send(ESC, WM_EVENT_PRESS, state.win_x, state.win_y);
+      CTX_set_window(C, &win);
+      CTX_set_screen(C, &screen);
+    }
+  }
+
+  /* The key-capture field of the open shortcut popup. */
+  uiBut *key_field(ARegion **r_popup)
+  {
+    *r_popup = static_cast<ARegion *>(screen.regionbase.last);
+    if (!*r_popup) {
+      return nullptr;
+    }
+    auto *block = static_cast<uiBlock *>((*r_popup)->uiblocks.first);
+    EXPECT_STREQ(block->name, "_popup");
+    for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->type == BTYPE_KEYEVENT) {
+        return but;
+      }
+    }
+    return nullptr;
+  }
+
+  /* Clicks the field, then presses key: the field captures it. */
+  void capture(ARegion *popup, uiBut *field, int key)
+  {
+    const int x = popup->winrct.xmin + int((field->x1 + field->x2) / 2);
+    const int y = popup->winrct.ymin + int((field->y1 + field->y2) / 2);
+    send(MOUSEMOVE, 0, x, y);
+    send(LEFTMOUSE, WM_EVENT_PRESS, x, y);
+    send(LEFTMOUSE, WM_EVENT_RELEASE, x, y);
+    send(key, WM_EVENT_PRESS, x, y);
+    send(key, WM_EVENT_RELEASE, x, y);
+  }
+};
+
+TEST_F(ShortcutTest, MenuOffersChangeAndRemoveForAKeyAndAddWithout)
+{
+  struct Case {
+    int type; /* 0: no item */
+    std::vector<const char *> present, absent;
+  };
+  const Case cases[] = {
+      {0, {"Add Shortcut"}, {"Change Shortcut", "Remove Shortcut"}},
+      {K, {"Change Shortcut", "Remove Shortcut"}, {"Add Shortcut"}},
+      {LEFTMOUSE, {"Add Shortcut"}, {"Change Shortcut"}},
+  };
+  for (const Case &row : cases) {
+    SCOPED_TRACE(row.type);
+    WM_keymap_items_clear(keymap);
+    if (row.type) {
+      WM_keymap_item_add(keymap, "WM_OT_test_action", row.type, WM_EVENT_PRESS, 0, 0);
+    }
+    const std::vector<std::string> labels = right_click(action);
+    for (const char *label : row.present) {
+      EXPECT_TRUE(has(labels, label)) << label;
+    }
+    for (const char *label : row.absent) {
+      EXPECT_FALSE(has(labels, label)) << label;
+    }
+    close_popups();
+  }
+}
+
+TEST_F(ShortcutTest, ChangePopupCapturesTheNewKey)
+{
+  wmKeyMapItem *kmi = WM_keymap_item_add(keymap, "WM_OT_test_action", K, WM_EVENT_PRESS, 0, 0);
+  send(MOUSEMOVE, 0, 150, 200);
+  CTX_set_window(C, &win);
+  CTX_set_screen(C, &screen);
+  CTX_set_region(C, &region);
+  uiShortcutChangeOpen(C, action, nullptr);
+  ARegion *popup = nullptr;
+  uiBut *field = key_field(&popup);
+  ASSERT_NE(field, nullptr) << "the popup shows the item's key";
+  EXPECT_EQ(field->prop_owner.data, kmi);
+  EXPECT_TRUE(static_cast<uiBlock *>(popup->uiblocks.first)->flag & BLOCK_CLOSE_ON_LEAVE);
+  EXPECT_EQ(int(ui_but_get_value(field)), K);
+  capture(popup, field, J);
+  EXPECT_EQ(kmi->type, J);
+  CTX_set_window(C, &win);
+  CTX_set_screen(C, &screen);
+  char text[64];
+  EXPECT_STREQ(WM_operator_shortcut_text(C, "WM_OT_test_action", WM_OP_INVOKE_DEFAULT, nullptr,
+                                         text, sizeof(text)),
+               "J");
+}
+
+TEST_F(ShortcutTest, AddPopupMakesAnItemOnAAndRemoveTakesItAway)
+{
+  send(MOUSEMOVE, 0, 150, 200);
+  CTX_set_window(C, &win);
+  CTX_set_screen(C, &screen);
+  CTX_set_region(C, &region);
+  uiShortcutAddOpen(C, action, nullptr);
+  auto *kmi = static_cast<wmKeyMapItem *>(keymap->items.first);
+  ASSERT_NE(kmi, nullptr) << "a new item in the guessed key map";
+  EXPECT_STREQ(kmi->idname, "WM_OT_test_action");
+  EXPECT_EQ(kmi->type, A);
+  EXPECT_EQ(kmi->val, WM_EVENT_PRESS);
+  EXPECT_EQ(kmi->shift | kmi->ctrl | kmi->alt | kmi->oskey, 0);
+  ARegion *popup = nullptr;
+  uiBut *field = key_field(&popup);
+  ASSERT_NE(field, nullptr);
+  EXPECT_FALSE(static_cast<uiBlock *>(popup->uiblocks.first)->flag & BLOCK_CLOSE_ON_LEAVE);
+  capture(popup, field, G);
+  EXPECT_EQ(kmi->type, G);
+  close_popups();
+
+  CTX_set_window(C, &win);
+  CTX_set_screen(C, &screen);
+  ui_but_label_set_bounded(action, "Act|G");
+  uiShortcutRemove(C, action, nullptr);
+  EXPECT_EQ(keymap->items.first, nullptr);
+  EXPECT_STREQ(action->label, "Act") << "the shortcut text goes with the item";
 }
 
 }  // namespace
