@@ -702,6 +702,7 @@ void ED_view3d_hooks_install(void)
 {
   view3d_object_draw_install();
   view3d_ops_hooks_install();
+  view3d_toolbar_hooks_install();
   view3d_select_install();
   ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
 }

@@ -29,6 +29,7 @@ void view3d_operatortypes_register(void)
   view3d_border_cursor_operatortypes();
   WM_operatortype_register(VIEW3D_OT_game_start);
   WM_operatortype_register(VIEW3D_OT_fly);
+  WM_operatortype_register(VIEW3D_OT_toolshelf);
 }
 
 namespace
