@@ -1049,4 +1049,64 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
   save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_fly_after.png");
 }
 
+/* T over the view shows the tool shelf at the view's left side, and T again hides it. */
+TEST_F(StartupWindow, TOpensTheToolShelf)
+{
+  start();
+  Shot before;
+  rcti box{};
+  shoot(&before, &box, "view3d_toolshelf_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
+  XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  const KeyCode t = XKeysymToKeycode(display, XK_t);
+  ASSERT_NE(t, 0);
+
+  /* The picture after a T press, once it has changed and rests. */
+  auto press_t = [&](const Shot &from, Shot *to) {
+    XTestFakeKeyEvent(display, t, True, 0);
+    XTestFakeKeyEvent(display, t, False, 0);
+    XSync(display, False);
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+      if (read_window(display, window, to) && to->width == from.width &&
+          to->pixels != from.pixels) {
+        settle(window, to);
+        return;
+      }
+    }
+  };
+  Shot open;
+  press_t(before, &open);
+  save_png(open, std::string(QV_SCREENSHOT_DIR "/") + "view3d_toolshelf_open.png");
+  /* Along the row through the view's centre, clear of the panel's text. */
+  auto first_back = [&](const Shot &shot) {
+    for (int x = 0; x < shot.width; x++) {
+      if (shot.at(x, cy) == BACK) {
+        return x;
+      }
+    }
+    return -1;
+  };
+  EXPECT_GT(first_back(open) - first_back(before), 100) << "the shelf takes the view's left side";
+  EXPECT_NEAR(background_box(open, BACK).xmax, box.xmax, 2) << "the view keeps its right side";
+  const std::array<int, 2> shelf = {box.xmin + 40, cy};
+  EXPECT_NE(open.at(shelf[0], shelf[1]), BACK) << where(shelf, open);
+  EXPECT_TRUE(near_grey(open, shelf, BACK)) << "a panel region's grey " << where(shelf, open);
+
+  Shot closed;
+  press_t(open, &closed);
+  EXPECT_EQ(first_back(closed), first_back(before)) << "T again hides the shelf";
+  EXPECT_EQ(closed.at(shelf[0], shelf[1]), BACK) << where(shelf, closed);
+}
+
 } // namespace
