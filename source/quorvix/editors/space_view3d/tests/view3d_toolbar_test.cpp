@@ -405,6 +405,33 @@ TEST_F(ToolbarTest, RedoUndoesFirstAndTakesBackARepeatThatDoesNotFinish)
   QKE_globals.flags &= ~QKE_GFLAG_DEBUG;
 }
 
+TEST_F(ToolbarTest, MacroShowsEachStepsIdentifierAboveItsProperties)
+{
+  wmOperatorType *macro =
+      WM_macro_type_register("TEST_OT_macro", "Two Steps", OPTYPE_REGISTER | OPTYPE_UNDO);
+  ASSERT_NE(macro, nullptr);
+  WM_macro_step_add(macro, "TEST_OT_undoable");
+  WM_macro_step_add(macro, "TEST_OT_registered");
+  EXPECT_TRUE(WM_operator_call_by_name(C, "TEST_OT_macro", WM_OP_EXEC_DEFAULT, nullptr) &
+              OPERATOR_FINISHED);
+  Panel panel = {};
+  uiBlock *block = draw_panel(panel_type(RGN_TYPE_TOOL_PROPS, "VIEW3D_PT_last_operator"), &panel);
+  EXPECT_STREQ(panel.drawname, "Two Steps");
+  /* In this order; a test binary that restarted the data-access layer lists more. */
+  std::vector<std::string> labels;
+  for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+    if (but->label && (std::strncmp(but->label, "TEST_OT_", 8) == 0 ||
+                       std::strcmp(but->label, "Distance") == 0)) {
+      labels.push_back(but->label);
+    }
+  }
+  const std::vector<std::string> expected = {"TEST_OT_undoable", "Distance",
+                                             "TEST_OT_registered"};
+  EXPECT_EQ(labels, expected);
+  WM_operator_stack_empty(C);
+  WM_operatortype_unregister("TEST_OT_macro");
+}
+
 /* The toggle itself runs in the real window (view3d_startup_window_test). */
 TEST_F(ToolbarTest, ToolShelfOperatorNeedsA3DView)
 {
