@@ -276,6 +276,9 @@ static void em_vertex_references_renumber(Object *ob, Mesh *me, EditMesh *em, in
   const auto map = [&](int old_index) -> EditMeshVert * {
     if (!vertmap) {
       vertmap = MEM_calloc_array<EditMeshVert *>(size_t(old_totvert), "vertMap");
+      if (!vertmap) {
+        return static_cast<EditMeshVert *>(nullptr);
+      }
       for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
         if (eve->key_index >= 0 && eve->key_index < old_totvert) {
           vertmap[eve->key_index] = eve;

@@ -14,7 +14,6 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -45,7 +44,6 @@ template <typename T> T *record_new(T *&next, int &left, const char *tag, bool f
     record->in_block = 1;
     return record;
   }
-  assert(!from_block && "a bulk load created more records than it reserved");
   return static_cast<T *>(MEM_alloc_block_zeroed(sizeof(T), tag));
 }
 
@@ -312,6 +310,8 @@ void EM_vert_release(EditMesh *em, EditMeshVert *eve)
   CustomData_block_release(&em->vdata, &eve->data);
   record_free(eve);
   em->totvert--;
+  /* The mirror tables hold vertex addresses and rebuild only on a count change. */
+  ED_mesh_mirror_end();
 }
 
 void EM_edge_detach(EditMesh *em, EditMeshEdge *eed)

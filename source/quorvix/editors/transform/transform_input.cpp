@@ -228,6 +228,10 @@ void trans_mouse_input_mode_set(TransInfo *t, TransMouseInput *mi, int mode)
       if (!mi->data) {
         mi->data = MEM_alloc_block_zeroed(sizeof(double), "angle accumulator");
       }
+      else {
+        /* A switch back into the mode, or the block held custom points: start from 0. */
+        *static_cast<double *>(mi->data) = 0.0;
+      }
       mi->apply_op = input_angle;
       t->help_line = HLP_ANGLE;
       break;

@@ -5,6 +5,7 @@
 #include "ED_editmesh_index.h"
 #include "ED_mesh.h"
 #include "ED_space_api.h"
+#include "QVI_listbase.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
@@ -134,6 +135,18 @@ TEST(MirrorSpatial, EditVerticesPairThroughTheirRecords)
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, plane, plane->co, 3), plane);
   const float inf[3] = {std::numeric_limits<float>::infinity(), 0, 0};
   EXPECT_EQ(editmesh_mirror_vert_spatial(inf, &e.ob, &e.m.em), nullptr);
+}
+
+/* The grid keeps vertex addresses: a released partner must never be handed back (or read). */
+TEST(MirrorSpatial, ReleasingAVertexDropsTheTables)
+{
+  EditObject e;
+  EditMeshVert *right = e.m.vert(0.5f, 0.0f, 0.0f);
+  EditMeshVert *left = e.m.vert(-0.5f, 0.0f, 0.0f);
+  ASSERT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, right, right->co, 0), left);
+  QVI_list_unlink(&e.m.em.verts, left);
+  EM_vert_release(&e.m.em, left);
+  EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, right, right->co, 0), nullptr);
 }
 
 TEST(MirrorSpatial, AGridOfTheOtherKindOfSourceFindsNothing)

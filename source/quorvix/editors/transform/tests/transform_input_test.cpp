@@ -85,6 +85,24 @@ TEST(MouseInput, AngleAccumulatesPastHalfTurns)
   EXPECT_NEAR(std::fabs(run.t->values[0]), 10.0 * M_PI, 0.05);
 }
 
+/* A mode switch back into rotation (R, drag, G, R), or a block that held the custom ratio's
+ * points, must not start from the old turn. */
+TEST(MouseInput, AngleStartsFromZeroOnEveryEntry)
+{
+  TestRun run;
+  start(run.t, 100, 50, 140, 50, INPUT_ANGLE);
+  move_at_angle(run.t, M_PI / 2);
+  ASSERT_NEAR(std::fabs(run.t->values[0]), M_PI / 2, 0.01);
+  trans_mouse_input_mode_set(run.t, &run.t->mouse, INPUT_VECTOR);
+  trans_mouse_input_mode_set(run.t, &run.t->mouse, INPUT_ANGLE);
+  EXPECT_EQ(run.t->values[0], 0.0f);
+
+  const short a[2] = {-300, 7}, b[2] = {12, 300};
+  trans_mouse_input_custom_points(run.t, &run.t->mouse, a, b);
+  trans_mouse_input_mode_set(run.t, &run.t->mouse, INPUT_ANGLE);
+  EXPECT_EQ(run.t->values[0], 0.0f);
+}
+
 TEST(MouseInput, ShiftTurnsAtOneThirtiethWithoutJump)
 {
   TestRun run;
