@@ -20,6 +20,7 @@ struct wmKeyMap;
 struct wmOperator;
 struct wmTimer;
 struct SpaceImage;
+struct View3D;
 struct TransInfo;
 struct TransData;
 
@@ -526,9 +527,64 @@ void trans_proportional_factors_calculate(TransInfo *t);
 /* The falloff curve at r (0 at the radius, 1 at the selection). */
 float trans_falloff_weight(int falloff, float r);
 void trans_data_create(bContext *C, TransInfo *t);
+void trans_elements_sort_selected_first(TransInfo *t);
+/* near_dist of every element (selected first must hold); with_prop_dist copies it into
+ * prop_dist of the unselected ones. */
+void trans_near_dist_set(TransInfo *t, int with_prop_dist);
 void trans_elements_sort_by_distance(TransInfo *t);
+/* prop_dist along a chain of consecutive elements from head to tail (inclusive). */
+void trans_curve_connected_distances(TransData *head, TransData *tail);
 void trans_data_recalc(TransInfo *t);
 void trans_after_update(bContext *C, TransInfo *t);
+
+/* ---- Objects ---- */
+
+void trans_object_create(bContext *C, TransInfo *t);
+void trans_object_element_fill(TransInfo *t, TransData *td, Object *ob);
+void trans_object_base_flags_set(bContext *C, TransInfo *t);
+void trans_object_base_flags_clear(TransInfo *t);
+int trans_object_proportional_count(TransInfo *t);
+int trans_object_mark_children(Object *ob);
+int trans_constraints_need_inverse(const TransInfo *t, const ListBase *constraints);
+
+/* What the end of a run calls in subsystems built later; a null slot skips the step. */
+struct TransUpdateHooks {
+  /* Marks the object's point caches (not particle caches) outdated and resets them; 1 when any
+   * was reset. */
+  int (*object_caches_outdate_and_reset)(Scene *scene, Object *ob);
+  /* Recalculates the motion paths of the scene's objects. */
+  void (*object_motion_paths_update)(bContext *C, Scene *scene);
+};
+extern TransUpdateHooks TRANS_update_hooks;
+
+/* ---- Converters, recalculation and end steps of the other data kinds ---- */
+
+void trans_edges_create(bContext *C, TransInfo *t);
+void trans_uv_create(bContext *C, TransInfo *t);
+void trans_action_create(bContext *C, TransInfo *t);
+void trans_nla_create(bContext *C, TransInfo *t);
+void trans_seq_create(bContext *C, TransInfo *t);
+void trans_graph_create(bContext *C, TransInfo *t);
+void trans_node_create(bContext *C, TransInfo *t);
+void trans_edit_mesh_create(bContext *C, TransInfo *t);
+void trans_curve_create(bContext *C, TransInfo *t);
+void trans_lattice_create(bContext *C, TransInfo *t);
+void trans_mball_create(bContext *C, TransInfo *t);
+void trans_edit_bones_create(bContext *C, TransInfo *t);
+void trans_pose_create(bContext *C, TransInfo *t, Object *ob);
+void trans_particles_create(bContext *C, TransInfo *t);
+/* 1 when ob is in particle edit mode with an edit record. */
+int trans_particle_edit_exists(TransInfo *t, Object *ob);
+void trans_data_recalc_2d(TransInfo *t);
+void trans_edit_data_recalc(TransInfo *t);
+void trans_pose_recalc(TransInfo *t);
+void trans_particles_flush(TransInfo *t);
+void snap_project_elements(TransInfo *t);
+void trans_edit_automerge(TransInfo *t);
+void trans_after_update_2d(bContext *C, TransInfo *t);
+void trans_edit_after_update(TransInfo *t);
+void trans_pose_after_update(bContext *C, TransInfo *t);
+void trans_autokey_object(bContext *C, Scene *scene, View3D *v3d, Object *ob, int mode);
 void trans_orientation_init(bContext *C, TransInfo *t);
 void trans_autoik_chain_change(TransInfo *t, int delta);
 void snap_init(TransInfo *t, wmOperator *op);

@@ -4,10 +4,6 @@
  * the file that really builds it lands. */
 #include "transform.h"
 
-void trans_data_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_elements_sort_by_distance(TransInfo * /*t*/) {}
-void trans_data_recalc(TransInfo * /*t*/) {}
-void trans_after_update(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_autoik_chain_change(TransInfo * /*t*/, int /*delta*/) {}
 void snap_init(TransInfo * /*t*/, wmOperator * /*op*/) {}
 int snap_is_active(const TransInfo * /*t*/)
@@ -30,4 +26,35 @@ int snap_normal_is_valid(const TransInfo * /*t*/)
 int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
 {
   return 0;
+}
+void trans_edges_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_uv_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_action_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_nla_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_seq_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_graph_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_node_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_edit_mesh_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_curve_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_lattice_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_mball_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_edit_bones_create(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_pose_create(bContext * /*C*/, TransInfo * /*t*/, Object * /*ob*/) {}
+void trans_particles_create(bContext * /*C*/, TransInfo * /*t*/) {}
+int trans_particle_edit_exists(TransInfo * /*t*/, Object * /*ob*/)
+{
+  return 0;
+}
+void trans_data_recalc_2d(TransInfo * /*t*/) {}
+void trans_edit_data_recalc(TransInfo * /*t*/) {}
+void trans_pose_recalc(TransInfo * /*t*/) {}
+void trans_particles_flush(TransInfo * /*t*/) {}
+void snap_project_elements(TransInfo * /*t*/) {}
+void trans_edit_automerge(TransInfo * /*t*/) {}
+void trans_after_update_2d(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_edit_after_update(TransInfo * /*t*/) {}
+void trans_pose_after_update(bContext * /*C*/, TransInfo * /*t*/) {}
+void trans_autokey_object(bContext * /*C*/, Scene * /*scene*/, View3D * /*v3d*/, Object * /*ob*/,
+                          int /*mode*/)
+{
 }

@@ -5,6 +5,7 @@
 #include "transform_test_run.h"
 
 #include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QKE_screen.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
@@ -123,6 +124,11 @@ struct TransformBegin : testing::Test {
   }
   void TearDown() override
   {
+    /* The object conversion flushes tags through the scene's graph, which the scene owns. */
+    if (scene->theDag) {
+      dag_forest_free(scene->theDag);
+      MEM_free_block(scene->theDag);
+    }
     trans_free(C, t);
     MEM_free_block(t);
     WM_operator_release(op);
