@@ -294,13 +294,14 @@ TEST_F(TransformObjects, SelectionCentreForView)
   add(3.0f, true);
   add(11.0f, false);
   apply_selection();
+  const ED_View3DHooks saved = ED_view3d_hooks;
   ED_transform_hooks_install();
   float centre[3] = {9.0f, 9.0f, 9.0f};
   ASSERT_NE(ED_view3d_hooks.selection_centre, nullptr);
   EXPECT_EQ(ED_view3d_hooks.selection_centre(C, centre), 1);
   EXPECT_FLOAT_EQ(centre[0], 2.0f);
   EXPECT_FLOAT_EQ(centre[1], 0.0f);
-  ED_view3d_hooks.selection_centre = nullptr;
+  ED_view3d_hooks = saved;
 
   QKE_scene_deselect_all_bases(scene);
   centre[0] = 9.0f;

@@ -2,7 +2,9 @@
  * for tests that call operators and orientation functions through the context. */
 #pragma once
 
+#include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 
@@ -59,6 +61,11 @@ struct TestViewContext {
   }
   void view_teardown()
   {
+    /* Converting objects flushes tags through the scene's graph, which the scene owns. */
+    if (scene->theDag) {
+      dag_forest_free(scene->theDag);
+      MEM_free_block(scene->theDag);
+    }
     QVI_list_free_links(&scene->transform_spaces);
     CTX_free(C);
     CTX_hooks = saved_hooks;
