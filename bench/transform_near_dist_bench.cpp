@@ -128,7 +128,8 @@ bool check(benchmark::State &state)
   return ok;
 }
 
-void BM_TransNearDistAndSort(benchmark::State &state)
+/* One timed pass of order over a fresh copy per iteration. */
+void time_order(benchmark::State &state, void (*order)(Run &))
 {
   if (!check(state)) {
     return;
@@ -138,28 +139,22 @@ void BM_TransNearDistAndSort(benchmark::State &state)
     state.PauseTiming();
     run.reset();
     state.ResumeTiming();
-    ours(run);
+    order(run);
     benchmark::DoNotOptimize(run.work.data());
   }
   state.SetItemsProcessed(state.iterations() * (kElements - kSelected));
+}
+
+void BM_TransNearDistAndSort(benchmark::State &state)
+{
+  time_order(state, ours);
 }
 BENCHMARK(BM_TransNearDistAndSort)->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_NANOFLANN
 void BM_NanoflannNearestAndStdSort(benchmark::State &state)
 {
-  if (!check(state)) {
-    return;
-  }
-  Run run;
-  for (auto _ : state) {
-    state.PauseTiming();
-    run.reset();
-    state.ResumeTiming();
-    peer(run);
-    benchmark::DoNotOptimize(run.work.data());
-  }
-  state.SetItemsProcessed(state.iterations() * (kElements - kSelected));
+  time_order(state, peer);
 }
 BENCHMARK(BM_NanoflannNearestAndStdSort)->Unit(benchmark::kMillisecond);
 #endif
