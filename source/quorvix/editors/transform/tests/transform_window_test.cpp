@@ -1,0 +1,253 @@
+/* Moving the start-up Cube in the real program: `quorvix` runs on a copy of its start-up
+ * document on the tests' private X server, keys and pointer motion come through XTest, and the
+ * document the program saves (Ctrl+S over its own file) is read back to see where the Cube is. */
+
+#include "qv_test_xvfb.h"
+
+#include "QKE_document.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "object_types.h"
+
+#include <gtest/gtest.h>
+
+/* After gtest: Xlib's macros would clash with its names. */
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern const unsigned char wm_startup_document_data[];
+extern const int wm_startup_document_size;
+
+namespace
+{
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+/* The 3D view's background in the default theme. */
+constexpr unsigned long VIEW_BACK = (57ul << 16) | (57ul << 8) | 57ul;
+
+class TransformWindow : public ::testing::Test
+{
+protected:
+  fs::path folder, document;
+  Display *display = nullptr;
+  pid_t pid = -1;
+  Window window = 0;
+  int root_x = 0, root_y = 0;
+
+  void SetUp() override
+  {
+    QV_XVFB_REQUIRE();
+    std::string pattern = (fs::temp_directory_path() / "qv_tfm_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    folder = fs::canonical(pattern);
+    display = XOpenDisplay(QV_xvfb_display().c_str());
+    ASSERT_NE(display, nullptr);
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QVO_register_datablock_types();
+
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    ASSERT_NE(qfd, nullptr);
+    document = folder / "cube.quorv";
+    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
+    QVO_free_document_data(qfd);
+    ASSERT_EQ(written, 1) << document;
+  }
+  void TearDown() override
+  {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (display) {
+      XCloseDisplay(display);
+      QKE_free_all();
+      QKE_userdef_free();
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  void start()
+  {
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string home = "HOME=" + folder.string(), temp = "TEMP=" + folder.string(),
+                        disp = "DISPLAY=" + QV_xvfb_display();
+      const char *env[] = {home.c_str(), temp.c_str(), disp.c_str(), "PATH=/usr/bin:/bin",
+                           "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0", nullptr};
+      const int out = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      if (chdir(folder.c_str()) != 0) {
+        _exit(127);
+      }
+      execle(QV_QUORVIX_EXE, QV_QUORVIX_EXE, document.c_str(), static_cast<char *>(nullptr), env);
+      _exit(127);
+    }
+    window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u) << "no window opened";
+    Window child;
+    ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &root_x,
+                                      &root_y, &child));
+  }
+
+  /* The pointer on a pixel of the 3D view's background, once the view has drawn. */
+  void point_into_view()
+  {
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(300ms))
+    {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, window, &attributes)) {
+        continue;
+      }
+      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                unsigned(attributes.height), AllPlanes, ZPixmap);
+      if (!image) {
+        continue;
+      }
+      /* Left of the middle, clear of the Cube at the view's centre. */
+      int found_x = -1;
+      const int y = attributes.height / 2;
+      for (int x = attributes.width / 8; x < attributes.width / 2 && found_x < 0; x++) {
+        if ((XGetPixel(image, x, y) & 0xffffff) == VIEW_BACK) {
+          found_x = x;
+        }
+      }
+      XDestroyImage(image);
+      if (found_x >= 0) {
+        XTestFakeMotionEvent(display, -1, root_x + found_x + 20, root_y + y, 0);
+        XSync(display, False);
+        std::this_thread::sleep_for(500ms);
+        return;
+      }
+    }
+    FAIL() << "the 3D view never showed its background";
+  }
+
+  void key(KeySym sym, KeySym modifier = 0)
+  {
+    const KeyCode mod = modifier ? XKeysymToKeycode(display, modifier) : 0;
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    ASSERT_NE(code, 0) << "no key code for " << sym;
+    if (mod) {
+      XTestFakeKeyEvent(display, mod, True, 0);
+    }
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    if (mod) {
+      XTestFakeKeyEvent(display, mod, False, 0);
+    }
+    XSync(display, False);
+    std::this_thread::sleep_for(200ms);
+  }
+
+  void move_pointer_by(int dx, int dy)
+  {
+    Window root_return, child_return;
+    int x = 0, y = 0, wx, wy;
+    unsigned int mask;
+    XQueryPointer(display, DefaultRootWindow(display), &root_return, &child_return, &x, &y, &wx,
+                  &wy, &mask);
+    for (int step = 1; step <= 10; step++) {
+      XTestFakeMotionEvent(display, -1, x + dx * step / 10, y + dy * step / 10, 0);
+      XSync(display, False);
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+  /* Ctrl+S, then the Cube's location in the saved document. */
+  std::array<float, 3> saved_cube_location()
+  {
+    std::error_code ec;
+    const auto before = fs::last_write_time(document, ec);
+    key(XK_s, XK_Control_L);
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until && fs::last_write_time(document, ec) == before;)
+    {
+      std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(500ms); /* the write finishes with a rename */
+    EXPECT_NE(fs::last_write_time(document, ec), before) << "the program saved its document";
+    std::array<float, 3> loc = {NAN, NAN, NAN};
+    QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
+    if (!qfd) {
+      ADD_FAILURE() << "the saved document reads back";
+      return loc;
+    }
+    for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
+         ob = static_cast<Object *>(ob->id.next))
+    {
+      if (std::strcmp(ob->id.name + 2, "Cube") == 0) {
+        loc = {ob->loc[0], ob->loc[1], ob->loc[2]};
+      }
+    }
+    QVO_free_document_data(qfd);
+    return loc;
+  }
+};
+
+TEST_F(TransformWindow, TypedMoveRepeatAndCancelledDrag)
+{
+  start();
+  if (HasFatalFailure()) {
+    return;
+  }
+  point_into_view();
+  if (HasFatalFailure()) {
+    return;
+  }
+
+  key(XK_g);
+  key(XK_x);
+  key(XK_2);
+  key(XK_Return);
+  std::array<float, 3> loc = saved_cube_location();
+  EXPECT_FLOAT_EQ(loc[0], 2.0f) << "G, X, 2, Return moves the Cube to x = 2";
+  EXPECT_FLOAT_EQ(loc[1], 0.0f);
+  EXPECT_FLOAT_EQ(loc[2], 0.0f);
+
+  /* The repeat runs the operator again from the properties the run saved. */
+  key(XK_r, XK_Shift_L);
+  loc = saved_cube_location();
+  EXPECT_FLOAT_EQ(loc[0], 4.0f) << "the saved value (2, 0, 0) along X moves it by 2 again";
+  EXPECT_FLOAT_EQ(loc[1], 0.0f);
+
+  key(XK_g);
+  move_pointer_by(80, 40);
+  key(XK_Escape);
+  loc = saved_cube_location();
+  EXPECT_FLOAT_EQ(loc[0], 4.0f) << "a drag cancelled with Esc leaves the Cube in place";
+  EXPECT_FLOAT_EQ(loc[1], 0.0f);
+  EXPECT_FLOAT_EQ(loc[2], 0.0f);
+}
+
+} // namespace
