@@ -10,6 +10,10 @@
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "WM_notifier_api.h"
+#include "WM_operator_api.h"
 
 #include "mesh_types.h"
 #include "scene_types.h"
@@ -228,6 +232,50 @@ TEST_F(Orientations, MenuHoldsEveryOrientationWhateverTheNameLength)
                                long_name + "%x5|" + long_name.substr(0, 31) + ".001%x6";
   EXPECT_EQ(std::string(menu), expected);
   MEM_free_block(menu);
+}
+
+/* The operator reports a failure in its own list and still finishes; "use" selects what it made. */
+struct OrientationOperators : Orientations {
+  void SetUp() override
+  {
+    Orientations::SetUp();
+    RNA_init();
+    ED_transform_operatortypes();
+  }
+  void TearDown() override
+  {
+    wm_notifier_queue_free(&wm);
+    WM_operatortypes_free_all();
+    RNA_shutdown();
+    Orientations::TearDown();
+  }
+  int run(const char *name, int use)
+  {
+    wmOperatorType *ot = WM_operatortype_lookup_silent("TRANSFORM_OT_create_orientation");
+    wmOperator *op = wm_operator_instance_create(&wm, ot, nullptr, &reports);
+    RNA_string_set(op->ptr, "name", name);
+    RNA_boolean_set(op->ptr, "use", use);
+    const int result = ot->on_exec(C, op);
+    WM_operator_release(op);
+    return result;
+  }
+};
+
+TEST_F(OrientationOperators, CreateReportsFailuresAndSelectsWithUse)
+{
+  edit_mode();
+  EditMeshVert *eve = vert(0, 0, 0, true);
+  EXPECT_EQ(run("", 1), 4);
+  EXPECT_EQ(first_report(), "Cannot use vertex with zero-length normal");
+  EXPECT_EQ(transform_orientation_count(C), 0);
+  EXPECT_EQ(v3d.twmode, 0);
+
+  eve->no[1] = 1.0f;
+  run("", 0);
+  EXPECT_EQ(run("Up", 1), 4);
+  EXPECT_EQ(transform_orientation_count(C), 2);
+  EXPECT_EQ(name_at(1), "Up");
+  EXPECT_EQ(v3d.twmode, 6);
 }
 
 struct MatrixCase {
