@@ -116,7 +116,8 @@ struct View3D {
   short transp, xray;      /* 1 while the transparent or x-ray pass runs */
   short keyflags;          /* keyframe filter of the object information text */
   short twmode, twflag;
-  short pad2[2];
+  short modeselect; /* the mode shown in the header's mode menu */
+  short pad2;
 };
 
 /* View3D.flag */

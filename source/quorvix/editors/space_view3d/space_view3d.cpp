@@ -2,6 +2,7 @@
 #include "ED_view3d_select.h"
 #include "view3d_draw_object.h"
 #include "view3d_intern.h"
+#include "view3d_header.h"
 
 #include "ED_screen.h"
 #include "ED_space_api.h"
@@ -648,6 +649,7 @@ void ED_spacetype_view3d(void)
   art->init = view3d_header_region_init;
   art->draw = view3d_header_region_draw;
   art->listener = view3d_header_region_listener;
+  view3d_header_types_register(art);
 
   QKE_spacetype_register(st);
 }

@@ -1,0 +1,295 @@
+/* The header's layers operator, mode menu string and button handling on plain view, scene and
+ * edit-mesh records. */
+
+#include "view3d_header.h"
+#include "view3d_view_test_fixture.h"
+
+#include "ED_editmesh_index.h"
+#include "QVI_editmesh_types.h"
+#include "WM_undo_api.h"
+
+#include "particle_types.h"
+#include "mesh_types.h"
+#include "object_types.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class HeaderTest : public ViewFixture
+{
+protected:
+  ToolSettings settings = {};
+  Base base = {};
+  Object ob = {};
+  Mesh mesh = {};
+  EditMesh em = {};
+  EM_MeshEditHooks saved_mesh_hooks = {};
+
+  void SetUp() override
+  {
+    ViewFixture::SetUp();
+    scene.toolsettings = &settings;
+    saved_mesh_hooks = EM_mesh_edit_hooks;
+    EM_mesh_edit_hooks.select_mode_convert = [](EditMesh *, int old_mode, int new_mode) {
+      converts().push_back({old_mode, new_mode});
+    };
+    EM_mesh_edit_hooks.select_mode_apply = [](EditMesh *) { applies()++; };
+    converts().clear();
+    applies() = 0;
+  }
+  void TearDown() override
+  {
+    EM_mesh_edit_hooks = saved_mesh_hooks;
+    ViewFixture::TearDown();
+  }
+  static std::vector<std::pair<int, int>> &converts()
+  {
+    static std::vector<std::pair<int, int>> list;
+    return list;
+  }
+  static int &applies()
+  {
+    static int count = 0;
+    return count;
+  }
+  void active_object(int type, int mode)
+  {
+    ob.type = short(type);
+    ob.mode = mode;
+    base.object = &ob;
+    scene.basact = &base;
+  }
+  void mesh_in_edit_mode(int selectmode)
+  {
+    active_object(OB_MESH, 1);
+    mesh.edit_mesh = &em;
+    ob.data = &mesh;
+    em.selectmode = short(selectmode);
+    scene.obedit = &ob;
+  }
+  int layers(int nr, bool extend, bool toggle = true)
+  {
+    return run("VIEW3D_OT_layers", [&](PointerRNA *ptr) {
+      RNA_int_set(ptr, "nr", nr);
+      RNA_boolean_set(ptr, "extend", extend);
+      RNA_boolean_set(ptr, "toggle", toggle);
+    });
+  }
+  int layer_key(int nr, bool shift, bool alt, bool ctrl = false)
+  {
+    wmEvent event = {};
+    event.shift_key = shift;
+    event.alt_key = alt;
+    event.ctrl_key = ctrl;
+    return run("VIEW3D_OT_layers", [&](PointerRNA *ptr) { RNA_int_set(ptr, "nr", nr); }, &event);
+  }
+};
+
+TEST_F(HeaderTest, LayerKeysAddRemoveAndReplace)
+{
+  struct Case {
+    const char *what;
+    int lay, layact;
+    int nr;
+    bool shift, alt;
+    int want_lay, want_layact;
+  };
+  const Case cases[] = {
+      {"shift adds", 0x1, 0x1, 3, true, false, 0x5, 0x4},
+      {"shift again removes", 0x5, 0x4, 3, true, false, 0x1, 0x1},
+      {"the only layer stays", 0x4, 0x4, 3, true, false, 0x4, 0x4},
+      {"plain key replaces", 0x5, 0x1, 2, false, false, 0x2, 0x2},
+      {"alt adds ten", 0x1, 0x1, 2, false, true, 1 << 11, 1 << 11},
+      {"alt with shift adds layer 20", 0x1, 0x1, 10, true, true, 0x1 | (1 << 19), 1 << 19},
+  };
+  for (const Case &c : cases) {
+    v3d.lay = c.lay;
+    v3d.layact = c.layact;
+    EXPECT_EQ(layer_key(c.nr, c.shift, c.alt), OPERATOR_FINISHED) << c.what;
+    EXPECT_EQ(v3d.lay, c.want_lay) << c.what;
+    EXPECT_EQ(v3d.layact, c.want_layact) << c.what;
+  }
+}
+
+TEST_F(HeaderTest, LayerKeyWithControlPassesThrough)
+{
+  v3d.lay = 0x1;
+  EXPECT_EQ(layer_key(3, false, false, true), OPERATOR_PASS_THROUGH);
+  EXPECT_EQ(v3d.lay, 0x1);
+}
+
+TEST_F(HeaderTest, ZeroShowsAllLayersThenOnlyTheActiveOne)
+{
+  v3d.lay = 0x10;
+  v3d.layact = 0x10;
+  EXPECT_EQ(layers(0, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0xFFFFF);
+  EXPECT_EQ(layers(0, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0x10);
+
+  v3d.layact = 0;
+  EXPECT_EQ(layers(0, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.layact, 1);
+  EXPECT_EQ(v3d.lay, 0xFFFFF);
+  EXPECT_EQ(layers(0, false, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0xFFFFF) << "without toggle all layers stay";
+}
+
+TEST_F(HeaderTest, EditedObjectStaysVisible)
+{
+  mesh_in_edit_mode(SCE_SELECT_VERTEX);
+  ob.lay = 0x2 | 0x8;
+  v3d.lay = 0x1;
+  EXPECT_EQ(layers(5, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0x2 | 0x10);
+  EXPECT_EQ(v3d.layact, 0x10);
+
+  EXPECT_EQ(layers(4, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0x8) << "the edited object is already on layer 4";
+}
+
+TEST_F(HeaderTest, ActiveLayerFollowsWhatIsVisible)
+{
+  v3d.lay = 0x1 | 0x4;
+  v3d.layact = 0x4;
+  EXPECT_EQ(layers(3, true), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0x1);
+  EXPECT_EQ(v3d.layact, 0x1) << "the active layer went out of view";
+
+  v3d.lay = 0x1 | 0x2;
+  v3d.layact = 0x1;
+  EXPECT_EQ(layers(2, true, false), OPERATOR_FINISHED);
+  EXPECT_EQ(v3d.lay, 0x3) << "extend without toggle only adds";
+  EXPECT_EQ(v3d.layact, 0x2);
+}
+
+TEST_F(HeaderTest, LockedViewHandsItsLayersToTheScene)
+{
+  Object camera = {};
+  v3d.scenelock = 1;
+  v3d.camera = &camera;
+  v3d.lay = 0x1;
+  scene.lay = 0x1;
+  EXPECT_EQ(layers(7, false), OPERATOR_FINISHED);
+  EXPECT_EQ(scene.lay, 0x40);
+  EXPECT_EQ(scene.camera, &camera);
+
+  v3d.scenelock = 0;
+  EXPECT_EQ(layers(8, false), OPERATOR_FINISHED);
+  EXPECT_EQ(scene.lay, 0x40) << "an unlocked view keeps its layers to itself";
+}
+
+TEST_F(HeaderTest, LayersNeedAViewOutsideLocalView)
+{
+  wmOperatorType *ot = WM_operatortype_lookup_silent("VIEW3D_OT_layers");
+  ASSERT_NE(ot, nullptr);
+  EXPECT_TRUE(ot->on_poll(C));
+  View3D local = {};
+  v3d.localvd = &local;
+  EXPECT_FALSE(ot->on_poll(C));
+  v3d.localvd = nullptr;
+}
+
+TEST_F(HeaderTest, ModeMenuByObjectType)
+{
+  struct Case {
+    int type, mode;
+    const char *want;
+  };
+  const Case cases[] = {
+      {OB_ARMATURE, 64,
+       "Mode: %t|Object Mode %x0 %i159|Edit Mode %x65 %i131|Pose Mode %x64 %i137"},
+      {OB_ARMATURE, 0, "Mode: %t|Object Mode %x0 %i159|Edit Mode %x1 %i131|Pose Mode %x64 %i137"},
+      {OB_MESH, 0,
+       "Mode: %t|Object Mode %x0 %i159|Edit Mode %x1 %i131|Sculpt Mode %x2 %i136|Vertex Paint "
+       "%x4 %i133|Texture Paint %x16 %i134|Weight Paint %x8 %i135"},
+      {OB_LATTICE, 0, "Mode: %t|Object Mode %x0 %i159|Edit Mode %x1 %i131"},
+      {OB_CAMERA, 0, "Mode: %t|Object Mode %x0 %i159"},
+  };
+  for (const Case &c : cases) {
+    active_object(c.type, c.mode);
+    EXPECT_EQ(std::string(view3d_mode_menu_string(&scene)), c.want) << c.type;
+  }
+  scene.basact = nullptr;
+  EXPECT_STREQ(view3d_mode_menu_string(&scene), "Mode: %t|Object Mode %x0 %i159");
+
+  ParticleSystem psys = {};
+  active_object(OB_EMPTY, 0);
+  QVI_list_push_back(&ob.particlesystem, &psys);
+  EXPECT_STREQ(view3d_mode_menu_string(&scene),
+               "Mode: %t|Object Mode %x0 %i159|Particle Mode %x32 %i138");
+  QVI_list_unlink(&ob.particlesystem, &psys);
+}
+
+TEST_F(HeaderTest, SelectModeButtonsShiftKeepsPlainClickIsExclusive)
+{
+  struct Case {
+    const char *what;
+    int before; /* after the toggle flipped the clicked bit */
+    int event;
+    bool shift, ctrl;
+    int want;
+    std::vector<std::pair<int, int>> want_converts;
+  };
+  const Case cases[] = {
+      {"shift keeps both", 0x3, V3D_HEADER_EVENT_SELECT_EDGE, true, false, 0x3, {}},
+      {"plain click is exclusive", 0x3, V3D_HEADER_EVENT_SELECT_EDGE, false, false, 0x2, {}},
+      {"shift with nothing left", 0x0, V3D_HEADER_EVENT_SELECT_VERTEX, true, false, 0x1, {}},
+      {"ctrl converts vertices to edges", 0x3, V3D_HEADER_EVENT_SELECT_EDGE, false, true, 0x2,
+       {{0x1, 0x2}}},
+      {"ctrl converts edges to faces", 0x6, V3D_HEADER_EVENT_SELECT_FACE, false, true, 0x4,
+       {{0x2, 0x4}}},
+      {"ctrl without a mixed mode", 0x2, V3D_HEADER_EVENT_SELECT_EDGE, false, true, 0x2, {}},
+  };
+  for (const Case &c : cases) {
+    mesh_in_edit_mode(c.before);
+    converts().clear();
+    applies() = 0;
+    state.shift_key = c.shift;
+    state.ctrl_key = c.ctrl;
+    view3d_header_buttons_handle(C, nullptr, c.event);
+    EXPECT_EQ(em.selectmode, c.want) << c.what;
+    EXPECT_EQ(settings.selectmode, c.want) << c.what;
+    EXPECT_EQ(applies(), 1) << c.what;
+    EXPECT_EQ(converts(), c.want_converts) << c.what;
+  }
+  state.shift_key = state.ctrl_key = 0;
+}
+
+TEST_F(HeaderTest, SelectModeButtonsNeedAnEditMesh)
+{
+  active_object(OB_MESH, 0);
+  ob.data = &mesh;
+  mesh.edit_mesh = &em;
+  em.selectmode = 0x3;
+  view3d_header_buttons_handle(C, nullptr, V3D_HEADER_EVENT_SELECT_EDGE);
+  EXPECT_EQ(em.selectmode, 0x3);
+  EXPECT_EQ(applies(), 0);
+}
+
+TEST_F(HeaderTest, ManipulatorButtons)
+{
+  struct Case {
+    int before, event;
+    bool shift;
+    int want;
+  };
+  const Case cases[] = {
+      {0x3, V3D_HEADER_EVENT_MANIPULATOR_SCALE, false, 0x4},
+      {0x7, V3D_HEADER_EVENT_MANIPULATOR_SCALE, true, 0x7},
+      {0x0, V3D_HEADER_EVENT_MANIPULATOR_ROTATE, true, 0x2},
+      {0x5, V3D_HEADER_EVENT_MANIPULATOR_TRANSLATE, false, 0x1},
+  };
+  for (const Case &c : cases) {
+    v3d.twtype = short(c.before);
+    state.shift_key = c.shift;
+    view3d_header_buttons_handle(C, nullptr, c.event);
+    EXPECT_EQ(v3d.twtype, c.want) << c.event;
+  }
+  state.shift_key = 0;
+}
+
+} // namespace
