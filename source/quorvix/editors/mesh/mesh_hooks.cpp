@@ -36,8 +36,6 @@ void ED_mesh_hooks_install(void)
   view.face_at_index = EM_face_at_index;
   view.normals_recompute = EM_normals_recompute;
   view.mirror_vert_get = ED_editmesh_mirror_vert;
-  view.selection_convert = EM_selection_convert;
-  view.selectmode_apply = EM_selectmode_apply;
   ED_editor_hooks.mesh_mirror_end = ED_mesh_mirror_end;
   view.edge_select_set = EM_edge_select_flag_set;
   view.face_select_set = EM_face_select_with_fgon;

@@ -2,6 +2,7 @@
 #include "ED_view3d_select.h"
 #include "view3d_draw_object.h"
 #include "view3d_intern.h"
+#include "view3d_buttons.h"
 #include "view3d_header.h"
 
 #include "ED_screen.h"
@@ -705,6 +706,7 @@ void ED_view3d_hooks_install(void)
   view3d_object_draw_install();
   view3d_ops_hooks_install();
   view3d_toolbar_hooks_install();
+  view3d_buttons_install();
   view3d_select_install();
   ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
 }

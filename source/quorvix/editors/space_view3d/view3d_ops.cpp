@@ -9,6 +9,7 @@
 #include "view3d_border_cursor.h"
 #include "view3d_fly.h"
 #include "view3d_game_start.h"
+#include "view3d_buttons.h"
 #include "view3d_header.h"
 
 #include "WM_event_types.h"
@@ -32,6 +33,7 @@ void view3d_operatortypes_register(void)
   WM_operatortype_register(VIEW3D_OT_fly);
   WM_operatortype_register(VIEW3D_OT_toolshelf);
   WM_operatortype_register(VIEW3D_OT_layers);
+  WM_operatortype_register(VIEW3D_OT_properties);
 }
 
 namespace
