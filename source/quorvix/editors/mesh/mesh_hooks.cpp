@@ -10,10 +10,17 @@
 #include "QKE_mesh.h"
 #include "mesh_types.h"
 
+static void deselect_all(EditMesh *em)
+{
+  EM_flag_clear_all(em, EM_SELECT);
+}
+
 static void mesh_edit_mesh_free(Mesh *me)
 {
-  EM_editmesh_free(me->edit_mesh);
-  MEM_free_block(me->edit_mesh);
+  if (me->edit_mesh) {
+    EM_editmesh_free(me->edit_mesh);
+    MEM_free_block(me->edit_mesh);
+  }
 }
 
 void ED_mesh_hooks_install(void)
@@ -30,4 +37,12 @@ void ED_mesh_hooks_install(void)
   view.normals_recompute = EM_normals_recompute;
   view.mirror_vert_get = ED_editmesh_mirror_vert;
   ED_editor_hooks.mesh_mirror_end = ED_mesh_mirror_end;
+  view.edge_select_set = EM_edge_select_flag_set;
+  view.face_select_set = EM_face_select_with_fgon;
+  view.deselect_all = deselect_all;
+  view.select_flush = EM_selectmode_flush;
+  view.select_mode_apply = EM_selectmode_apply;
+  view.select_mode_convert = EM_selection_convert;
+  view.active_element_get = EM_active_element_get;
+  view.element_center = EM_selection_center;
 }

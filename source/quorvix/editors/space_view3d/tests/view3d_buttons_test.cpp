@@ -5,6 +5,8 @@
 #include "view3d_buttons.h"
 #include "view3d_view_test_fixture.h"
 
+#include "QKE_screen.h"
+
 #include "ED_editmesh_index.h"
 #include "EM_editmesh.h"
 #include "QKE_customdata.h"
@@ -100,14 +102,23 @@ protected:
     view3d_edit_median_buttons(layout, &v3d, &ob, 10000.0f);
     std::vector<std::string> labels;
     for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-      labels.push_back(but->label ? but->label : "");
+      labels.push_back(label_of(but));
     }
     return labels;
+  }
+  /* The label without the blank the toolkit puts after a number button's text. */
+  static std::string label_of(const uiBut *but)
+  {
+    std::string label = but->label ? but->label : "";
+    while (!label.empty() && label.back() == ' ') {
+      label.pop_back();
+    }
+    return label;
   }
   uiBut *button(const char *label)
   {
     for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-      if (but->label && std::strcmp(but->label, label) == 0) {
+      if (label_of(but) == label) {
         return but;
       }
     }
@@ -309,7 +320,8 @@ TEST_F(ButtonsTest, ParentLoops)
   Object a = {}, b = {}, c = {};
   b.parent = &a;
   c.parent = &b;
-  EXPECT_EQ(object_parent_loop_test(&c, &a), 0);
+  EXPECT_EQ(object_parent_loop_test(&a, &c), 0);
+  EXPECT_EQ(object_parent_loop_test(&c, &a), 1);
   EXPECT_EQ(object_parent_loop_test(&b, &b), 1);
   EXPECT_EQ(object_parent_loop_test(&c, &b), 1);
   EXPECT_EQ(object_parent_loop_test(nullptr, &a), 0);
@@ -392,7 +404,7 @@ protected:
     view3d_vgroup_panel_draw(C, &panel);
     std::vector<std::string> labels;
     for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
-      labels.push_back(but->label ? but->label : "");
+      labels.push_back(label_of(but));
     }
     return labels;
   }
