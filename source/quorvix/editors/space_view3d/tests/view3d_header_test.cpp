@@ -6,11 +6,16 @@
 
 #include "ED_editmesh_index.h"
 #include "QVI_editmesh_types.h"
+#include "UI_interface.h"
+#include "UI_hooks.h"
+#include "UI_layout.h"
+#include "UI_menu_string.h"
 #include "WM_undo_api.h"
 
 #include "particle_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
+#include "style_types.h"
 
 #include <string>
 #include <vector>
@@ -290,6 +295,54 @@ TEST_F(HeaderTest, ManipulatorButtons)
     EXPECT_EQ(v3d.twtype, c.want) << c.event;
   }
   state.shift_key = 0;
+}
+
+/* The header's buttons drawn into a block; the labels, and the mode menu's shown text. */
+TEST_F(HeaderTest, ModeMenuShowsTheModeAndEditModeEndsTheRow)
+{
+  uiStyle style = {};
+  const UI_ToolkitHooks saved_ui_hooks = UI_hooks;
+  UI_menu_string_hooks_install();
+  ob.data = &mesh;
+  auto draw = [&](std::string *menu_text) {
+    uiBlocksFree(C, &region.uiblocks);
+    uiBlock *block = uiBlockCreate(C, &region, "header", EMBOSS_NORMAL);
+    uiLayout *layout = uiLayoutRootBegin(block, 0, 0, 0, 0, 20, 20, &style);
+    view3d_header_buttons_draw(layout, C);
+    std::vector<int> events;
+    for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      events.push_back(but->retvalue);
+      if (but->retvalue == V3D_HEADER_EVENT_MODE) {
+        ui_but_update(but);
+        *menu_text = but->drawtext;
+        /* The blank before the item's value code stays in its text. */
+        while (!menu_text->empty() && menu_text->back() == ' ') {
+          menu_text->pop_back();
+        }
+      }
+    }
+    return events;
+  };
+  std::string text;
+  active_object(OB_MESH, 0);
+  std::vector<int> events = draw(&text);
+  EXPECT_EQ(text, "Object Mode");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), V3D_HEADER_EVENT_MODE);
+  EXPECT_EQ(v3d.modeselect, 0);
+
+  mesh_in_edit_mode(SCE_SELECT_VERTEX);
+  v3d.flag = 0;
+  events = draw(&text);
+  EXPECT_EQ(text, "Edit Mode");
+  EXPECT_EQ(v3d.modeselect, 1);
+  EXPECT_TRUE(v3d.flag & V3D_MODE_EDIT);
+  const std::vector<int> tail(events.end() - 3, events.end());
+  EXPECT_EQ(tail, (std::vector<int>{V3D_HEADER_EVENT_SELECT_VERTEX, V3D_HEADER_EVENT_SELECT_EDGE,
+                                    V3D_HEADER_EVENT_SELECT_FACE}))
+      << "the select modes end the header in edit mode";
+  uiBlocksFree(C, &region.uiblocks);
+  UI_hooks = saved_ui_hooks;
 }
 
 } // namespace

@@ -1109,4 +1109,98 @@ TEST_F(StartupWindow, TOpensTheToolShelf)
   EXPECT_EQ(closed.at(shelf[0], shelf[1]), BACK) << where(shelf, closed);
 }
 
+/* The header strip below or above the main region: the rows next to it in its own colour. */
+int header_row(const Shot &shot, const rcti &box, RGB colour)
+{
+  const int x = box.xmax - 4;
+  for (int d = 1; d <= 30; d++) {
+    if (shot.at(x, box.ymin - d) == colour) {
+      return box.ymin - d;
+    }
+    if (shot.at(x, box.ymax + d) == colour) {
+      return box.ymax + d;
+    }
+  }
+  return -1;
+}
+
+TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
+{
+  start();
+  Shot before;
+  rcti box{};
+  shoot(&before, &box, "view3d_header_before.png");
+  if (HasFatalFailure()) {
+    return;
+  }
+  const RGB header = {114, 114, 114};
+  const int row = header_row(before, box, header);
+  ASSERT_GE(row, 0) << "no header strip next to the view: "
+                    << where({box.xmax - 4, box.ymin - 13}, before);
+  /* The mode menu and the other buttons draw over the strip's left part. */
+  int drawn = 0;
+  for (int x = box.xmin; x < box.xmin + 400 && x < box.xmax; x++) {
+    drawn += before.at(x, row) != header;
+  }
+  EXPECT_GT(drawn, 100) << "the header shows its buttons";
+
+  const Window window = program_window();
+  Window child;
+  int rx = 0, ry = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
+                                    &child));
+  const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
+  XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  const KeyCode n = XKeysymToKeycode(display, XK_n);
+  ASSERT_NE(n, 0);
+  XTestFakeKeyEvent(display, n, True, 0);
+  XTestFakeKeyEvent(display, n, False, 0);
+  XSync(display, False);
+
+  /* The view's background ends where the region begins, along an empty row near the top. */
+  const int empty_row = box.ymax - 60;
+  auto view_right_edge = [&](const Shot &shot) {
+    int x = box.xmin + 30;
+    while (x <= box.xmax && shot.at(x, empty_row) == BACK) {
+      x++;
+    }
+    return x - 1;
+  };
+  const int view_edge = view_right_edge(before);
+  ASSERT_GT(view_edge, box.xmin + 400) << "the row is empty before N";
+  Shot after;
+  int edge = view_edge;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+    if (read_window(display, window, &after) && after.width == before.width &&
+        view_right_edge(after) < view_edge - 100) {
+      settle(window, &after);
+      edge = view_right_edge(after);
+      break;
+    }
+  }
+  save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_properties_region.png");
+  ASSERT_LT(edge, view_edge - 100) << "N opened no region at the right";
+  EXPECT_NEAR(view_edge - edge, 180, 2) << "the properties region is 180 pixels wide";
+
+  /* Low in the region, under its panels. */
+  int view_bottom = empty_row;
+  while (view_bottom > 0 && before.at(view_edge - 90, view_bottom - 1) == BACK) {
+    view_bottom--;
+  }
+  const std::array<int, 2> free_part = {view_edge - 90, view_bottom + 10};
+  EXPECT_EQ(before.at(free_part[0], free_part[1]), BACK) << where(free_part, before);
+  EXPECT_EQ(after.at(free_part[0], free_part[1]), header) << where(free_part, after);
+  /* The "Transform" panel at the top of the region draws its header and buttons there. */
+  int panel = 0;
+  for (int y = box.ymax - 60; y <= box.ymax; y++) {
+    for (int x = edge + 10; x < view_edge - 10; x++) {
+      panel += after.at(x, y) != header;
+    }
+  }
+  EXPECT_GT(panel, 500) << "no panel at the top of the properties region";
+}
+
 } // namespace
