@@ -971,4 +971,7 @@ void UI_panel_hooks_install(void)
     return ui_panel_region_handler(C, region, event);
   };
   QKE_screen_hooks.panel_handling_free = panel_handling_free;
+  QKE_screen_hooks.region_blocks_free = [](ARegion *region) {
+    uiBlocksFree(nullptr, &region->uiblocks);
+  };
 }

@@ -38,6 +38,8 @@ struct QKE_TypeExtension {
  * and handler. */
 struct QKE_ScreenHooks {
   void (*panel_handling_free)(Panel *panel);
+  /* Frees the button blocks of a region that is being freed. */
+  void (*region_blocks_free)(ARegion *region);
 };
 extern QKE_ScreenHooks QKE_screen_hooks;
 

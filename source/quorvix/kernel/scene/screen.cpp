@@ -186,6 +186,9 @@ void QKE_region_free_data(SpaceType *st, ARegion *region)
     }
   }
   QVI_list_free_links(&region->panels);
+  if (region->uiblocks.first && QKE_screen_hooks.region_blocks_free) {
+    QKE_screen_hooks.region_blocks_free(region);
+  }
 }
 
 static void qke_region_list_free(SpaceType *st, ListBase *regions)

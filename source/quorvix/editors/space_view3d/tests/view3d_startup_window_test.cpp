@@ -200,18 +200,31 @@ bool read_window(Display *display, Window window, Shot *shot)
   return true;
 }
 
-/* The bounding box of the background colour: the 3D view's main region. */
+/* The bounding box of the background colour: the 3D view's main region. Rows and columns with
+ * only a few such pixels (the outlines of header buttons) do not count. */
 rcti background_box(const Shot &shot, RGB back)
 {
-  rcti box = {shot.width, -1, shot.height, -1};
+  std::vector<int> rows(size_t(std::max(shot.height, 0))), columns(size_t(std::max(shot.width, 0)));
   for (int y = 0; y < shot.height; y++) {
     for (int x = 0; x < shot.width; x++) {
       if (shot.at(x, y) == back) {
-        box.xmin = std::min(box.xmin, x);
-        box.xmax = std::max(box.xmax, x);
-        box.ymin = std::min(box.ymin, y);
-        box.ymax = std::max(box.ymax, y);
+        rows[size_t(y)]++;
+        columns[size_t(x)]++;
       }
+    }
+  }
+  const int least = 200;
+  rcti box = {shot.width, -1, shot.height, -1};
+  for (int y = 0; y < shot.height; y++) {
+    if (rows[size_t(y)] >= least) {
+      box.ymin = std::min(box.ymin, y);
+      box.ymax = std::max(box.ymax, y);
+    }
+  }
+  for (int x = 0; x < shot.width; x++) {
+    if (columns[size_t(x)] >= least) {
+      box.xmin = std::min(box.xmin, x);
+      box.xmax = std::max(box.xmax, x);
     }
   }
   return box;
@@ -1139,8 +1152,13 @@ TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
                     << where({box.xmax - 4, box.ymin - 13}, before);
   /* The mode menu and the other buttons draw over the strip's left part. */
   int drawn = 0;
-  for (int x = box.xmin; x < box.xmin + 400 && x < box.xmax; x++) {
-    drawn += before.at(x, row) != header;
+  for (int y = row - 26; y <= row + 26; y++) {
+    if (before.at(box.xmax - 4, y) != header) {
+      continue;
+    }
+    for (int x = box.xmin; x < box.xmin + 400 && x < box.xmax; x++) {
+      drawn += before.at(x, y) != header;
+    }
   }
   EXPECT_GT(drawn, 100) << "the header shows its buttons";
 
