@@ -690,8 +690,9 @@ void view3d_transform_panel_handle(bContext *C, void * /*arg*/, int event)
       tag_object(ob, OB_RECALC_DATA);
       break;
     case V3D_TRANSFORM_EVENT_ORIENTATION_ADD:
-      if (view3d_buttons_hooks.transform_orientation_add) {
-        view3d_buttons_hooks.transform_orientation_add(C, "", 1, 0);
+      if (view3d_buttons_hooks.transform_orientation_create) {
+        char name[36] = "";
+        view3d_buttons_hooks.transform_orientation_create(C, CTX_get_wm_reports(C), name, 1, 0);
       }
       break;
     case V3D_TRANSFORM_EVENT_ORIENTATION_CLEAR:

@@ -9,6 +9,7 @@ struct Object;
 struct Panel;
 struct PanelType;
 struct PointerRNA;
+struct ReportList;
 struct View3D;
 struct bContext;
 struct uiLayout;
@@ -42,8 +43,10 @@ enum {
 
 /* Calls into modules built later; a null slot skips that step. */
 struct View3DButtonsHooks {
-  /* Transform system: a new orientation from the selection, used at once unless overwriting. */
-  void (*transform_orientation_add)(bContext *C, const char *name, int use, int overwrite);
+  /* Transform system: a new orientation from the selection (name: a 36-byte buffer, filled
+   * when empty), made current with use. */
+  void (*transform_orientation_create)(bContext *C, ReportList *reports, char *name, int use,
+                                       int overwrite);
   /* Transform system: every orientation of the scene removed; views fall back to global. */
   void (*transform_orientations_clear)(bContext *C);
   /* Object editing: every vertex of ob's mesh taken out of its active vertex group. */

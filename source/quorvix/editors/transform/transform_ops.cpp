@@ -7,6 +7,8 @@
 
 #include "ED_screen.h"
 #include "ED_view3d.h"
+#include "view3d_buttons.h"
+#include "view3d_header.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -760,4 +762,8 @@ void ED_transform_hooks_install(void)
   ED_view3d_hooks.transform_operatortypes = ED_transform_operatortypes;
   ED_view3d_hooks.transform_keymap = ED_transform_keymap_items_for_space;
   ED_view3d_hooks.active_element_matrix = active_element_matrix;
+  view3d_header_hooks.transform_orientation_menu_string = transform_orientation_menu_string;
+  view3d_header_hooks.transform_orientation_count = transform_orientation_count;
+  view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
+  view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
 }

@@ -345,4 +345,39 @@ TEST_F(HeaderTest, ModeMenuShowsTheModeAndEditModeEndsTheRow)
   UI_hooks = saved_ui_hooks;
 }
 
+TEST_F(HeaderTest, OrientationMenuThroughTheTransformSlots)
+{
+  uiStyle style = {};
+  const View3DHeaderHooks saved = view3d_header_hooks;
+  view3d_header_hooks.transform_orientation_count = [](bContext *) { return 2; };
+  view3d_header_hooks.transform_orientation_menu_string = [](bContext *, const char *title) {
+    const std::string text = std::string(title) + "%t|Global %x0|Local %x1";
+    char *str = static_cast<char *>(MEM_alloc_block_zeroed(text.size() + 1, "test menu"));
+    std::memcpy(str, text.c_str(), text.size());
+    return str;
+  };
+  active_object(OB_EMPTY, 0);
+  struct Case {
+    int twmode, want;
+  };
+  for (const Case &c : {Case{6, 6}, Case{7, 0}}) {
+    v3d.twmode = short(c.twmode);
+    uiBlocksFree(C, &region.uiblocks);
+    uiBlock *block = uiBlockCreate(C, &region, "header", EMBOSS_NORMAL);
+    view3d_header_buttons_draw(uiLayoutRootBegin(block, 0, 0, 0, 0, 20, 20, &style), C);
+    EXPECT_EQ(v3d.twmode, c.want) << "two custom orientations after the five built-in ones";
+    uiBut *menu = nullptr;
+    for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->retvalue == V3D_HEADER_EVENT_ORIENTATION) {
+        menu = but;
+      }
+    }
+    ASSERT_NE(menu, nullptr);
+    EXPECT_STREQ(menu->tip, "Transform Orientation");
+    EXPECT_EQ(std::string(menu->label).rfind("Orientation", 0), 0u);
+  }
+  uiBlocksFree(C, &region.uiblocks);
+  view3d_header_hooks = saved;
+}
+
 } // namespace
