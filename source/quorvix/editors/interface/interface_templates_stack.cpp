@@ -75,15 +75,7 @@ void modifier_make_real(bContext *C, void *ob_v, void *md_v)
   }
   QKE_modifier_copy_settings(md, real);
   real->mode &= ~MOD_MODE_VIRTUAL;
-  real->prev = nullptr;
-  real->next = static_cast<ModifierData *>(ob->modifiers.first);
-  if (real->next) {
-    real->next->prev = real;
-  }
-  else {
-    ob->modifiers.last = real;
-  }
-  ob->modifiers.first = real;
+  QVI_list_push_front(&ob->modifiers, real);
   QKE_modifier_make_name_unique(&ob->modifiers, real);
   ob->partype = PAROBJECT;
   modifier_changed(C, ob);
