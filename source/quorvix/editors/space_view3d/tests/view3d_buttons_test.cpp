@@ -15,13 +15,18 @@
 #include "UI_layout.h"
 
 #include "QVI_editmesh_types.h"
+#include "armature_types.h"
+#include "bone_types.h"
 #include "curve_types.h"
+#include "pose_types.h"
+#include "ED_screen.h"
 #include "deform_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
 #include "style_types.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -334,6 +339,77 @@ TEST_F(ButtonsTest, ParentLoops)
   ob.parent = &parent;
   view3d_transform_panel_handle(C, nullptr, V3D_TRANSFORM_EVENT_PARENT);
   EXPECT_EQ(ob.parent, nullptr) << "a parent that loops is cleared";
+}
+
+TEST_F(ButtonsTest, BoneRotationFromDegreesByRotationMode)
+{
+  Bone bone = {};
+  std::strcpy(bone.name, "Arm");
+  bArmature arm = {};
+  arm.act_bone = &bone;
+  bPoseChannel pchan = {};
+  std::strcpy(pchan.name, "Arm");
+  bPose pose = {};
+  QVI_list_push_back(&pose.chanbase, &pchan);
+  ob.type = OB_ARMATURE;
+  ob.mode = 64;
+  ob.data = &arm;
+  ob.pose = &pose;
+  scene.obedit = nullptr;
+  auto *tfp = MEM_calloc_struct<TransformProperties>("TransformProperties");
+  v3d.properties_storage = tfp;
+  tfp->euler_degrees[2] = 90.0f;
+
+  pchan.rotmode = ROT_MODE_XYZ;
+  view3d_transform_panel_handle(C, nullptr, V3D_TRANSFORM_EVENT_BONE_ROTATION);
+  EXPECT_NEAR(pchan.eul[2], float(M_PI) / 2.0f, 1e-6f);
+  EXPECT_EQ(pose.flag & 0x6, 0x6) << "the pose is rebuilt";
+
+  pchan.rotmode = ROT_MODE_QUAT;
+  view3d_transform_panel_handle(C, nullptr, V3D_TRANSFORM_EVENT_BONE_ROTATION);
+  EXPECT_NEAR(pchan.quat[0], std::sqrt(0.5f), 1e-6f);
+  EXPECT_NEAR(pchan.quat[3], std::sqrt(0.5f), 1e-6f);
+
+  pchan.rotmode = ROT_MODE_AXISANGLE;
+  view3d_transform_panel_handle(C, nullptr, V3D_TRANSFORM_EVENT_BONE_ROTATION);
+  EXPECT_NEAR(pchan.rotAngle, float(M_PI) / 2.0f, 1e-5f);
+  EXPECT_NEAR(pchan.rotAxis[2], 1.0f, 1e-5f);
+
+  arm.act_bone = nullptr;
+  pchan.eul[2] = 0.0f;
+  pchan.rotmode = ROT_MODE_XYZ;
+  view3d_transform_panel_handle(C, nullptr, V3D_TRANSFORM_EVENT_BONE_ROTATION);
+  EXPECT_EQ(pchan.eul[2], 0.0f) << "nothing without an active bone";
+}
+
+TEST_F(ButtonsTest, QuadLockSpreadsOverTheQuadRegions)
+{
+  struct Case {
+    short lock, want;
+  };
+  const Case cases[] = {
+      {RV3D_VIEWLOCK_ROTATION | RV3D_VIEWLOCK_BOX_CLIP, RV3D_VIEWLOCK_ROTATION},
+      {RV3D_VIEWLOCK_BOX_CLIP, 0},
+  };
+  for (const Case &c : cases) {
+    ScrArea quad = {};
+    ARegion r[4] = {};
+    RegionView3D rv[4] = {};
+    for (int i = 0; i < 4; i++) {
+      r[i].alignment = i < 3 ? RGN_ALIGN_QSPLIT : 0;
+      r[i].regiondata = &rv[i];
+      QVI_list_push_back(&quad.regionbase, &r[i]);
+    }
+    rv[2].viewlock = c.lock;
+    rv[3].viewlock = 0x7;
+    CTX_set_area(C, &quad);
+    view3d_transform_panel_handle(C, nullptr, V3D_TRANSFORM_EVENT_QUAD_LOCK);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_EQ(rv[i].viewlock, c.want) << c.lock << " region " << i;
+    }
+    EXPECT_EQ(rv[3].viewlock, 0x7) << "the last region is not a quad region";
+  }
+  CTX_set_area(C, &area);
 }
 
 TEST_F(ButtonsTest, PanelTypesInOrder)
