@@ -142,8 +142,11 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob);
  * hooks of other objects); the edit mesh stays usable. Nothing without an edit mesh. */
 void EM_mesh_from_editmesh(Scene *scene, Object *ob);
 /* Face counts per edge in mark2 for writing back: 0 loose, 1 drawn, 2 between two faces flat
- * within the tolerance. Recomputes the normals; overwrites the edges' tmp. */
+ * within the tolerance. Recomputes the normals and the counts; overwrites the edges' tmp. */
 void em_edge_draw_flags(Mesh *me, EditMesh *em);
+/* EM_selectmode_apply, EM_hide_propagate and EM_fgon_flags_compute, in that order, for an edit
+ * mesh just built from a stored mesh; fewer passes in vertex mode. */
+void em_load_flags_apply(EditMesh *em);
 
 /* ---- Mirror lookup ---- */
 

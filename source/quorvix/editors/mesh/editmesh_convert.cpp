@@ -207,31 +207,38 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   if (me->mselect && me->totselect > 0) {
     em_history_from_mesh(em, me);
   }
-  EM_selectmode_apply(em);
-  EM_hide_propagate(em);
-  EM_fgon_flags_compute(em);
+  em_load_flags_apply(em);
   if (!em->act_face && em->faces.first) {
     EM_active_face_set(em, static_cast<EditMeshFace *>(em->faces.first));
   }
 }
 
-/* Face counts go into mark2 (up to 4) with the first face met in tmp; then 0 stays loose, an
- * edge between two faces within the flatness tolerance keeps 2 (not drawn), every other edge
- * becomes 1 (drawn). The second face of an edge is compared with its first as it is counted
- * (mark1 notes a bend), which gives the same result as a second pass over the faces without
- * walking them again. */
-void em_edge_draw_flags(Mesh *me, EditMesh *em)
+/* Face counts go into mark2 (up to 4) with the first face met in tmp; the second face of an edge
+ * is compared with its first as it is counted (mark1 notes a bend). The element and selection
+ * counts (those of EM_counts_update) are taken in the same passes. Recomputes the normals. */
+static void em_edge_draw_count(Mesh *me, EditMesh *em)
 {
   EM_normals_recompute(em);
+  int verts = 0, verts_selected = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    verts++;
+    verts_selected += (eve->select & EM_SELECT) != 0;
+  }
+  int edges = 0, edges_selected = 0;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    edges++;
+    edges_selected += (eed->select & EM_SELECT) != 0;
     eed->mark1 = 0;
     eed->mark2 = 0;
     eed->tmp.p = nullptr;
   }
   const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
+  int faces = 0, faces_selected = 0;
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-    for (EditMeshEdge *eed : edges) {
+    faces++;
+    faces_selected += (efa->select & EM_SELECT) != 0;
+    EditMeshEdge *face_edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+    for (EditMeshEdge *eed : face_edges) {
       if (!eed) {
         continue;
       }
@@ -251,16 +258,35 @@ void em_edge_draw_flags(Mesh *me, EditMesh *em)
       }
     }
   }
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    if (all_edges) {
-      if (eed->mark2 >= 2) {
-        eed->mark2 = 1;
-      }
-    }
-    else if (eed->mark2 != 0 && (eed->mark2 != 2 || eed->mark1)) {
+  em->totvert = verts;
+  em->totedge = edges;
+  em->totface = faces;
+  em->totvertsel = verts_selected;
+  em->totedgesel = edges_selected;
+  em->totfacesel = faces_selected;
+}
+
+/* The drawing class of a counted edge: 0 stays loose, an edge between two faces within the
+ * flatness tolerance keeps 2 (not drawn), every other edge becomes 1 (drawn). */
+static void em_edge_draw_settle(EditMeshEdge *eed, bool all_edges)
+{
+  if (all_edges) {
+    if (eed->mark2 >= 2) {
       eed->mark2 = 1;
     }
-    eed->mark1 = 0;
+  }
+  else if (eed->mark2 != 0 && (eed->mark2 != 2 || eed->mark1)) {
+    eed->mark2 = 1;
+  }
+  eed->mark1 = 0;
+}
+
+void em_edge_draw_flags(Mesh *me, EditMesh *em)
+{
+  em_edge_draw_count(me, em);
+  const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    em_edge_draw_settle(eed, all_edges);
   }
 }
 
@@ -414,8 +440,16 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   if (!em) {
     return;
   }
-  em_edge_draw_flags(me, em);
-  EM_counts_update(em);
+  em_edge_draw_count(me, em);
+  const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
+  /* Without history entries of a kind, nothing reads those elements' new index: their tmp is
+   * cleared as they are written instead of in a pass of its own. */
+  bool edge_history = false, face_history = false;
+  for (const auto *ese = static_cast<const EditMeshSelection *>(em->selected.first); ese;
+       ese = ese->next) {
+    edge_history |= ese->type == EDITEDGE;
+    face_history |= ese->type == EDITFACE;
+  }
 
   auto *mvert = MEM_calloc_array<MVert>(size_t(em->totvert) + 1, "loadeditMesh vert");
   auto *medge = MEM_calloc_array<MEdge>(size_t(em->totedge) + 1, "loadeditMesh edge");
@@ -481,6 +515,7 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed;
        eed = eed->next, a++) {
     MEdge *med = &medge[a];
+    em_edge_draw_settle(eed, all_edges);
     med->v1 = int(eed->v1->tmp.l);
     med->v2 = int(eed->v2->tmp.l);
     int flag = (eed->select & 1) | ME_EDGE_RENDER;
@@ -506,7 +541,7 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
     med->crease = (unsigned char)(eed->crease * 255.0f);
     med->bweight = (unsigned char)(eed->bweight * 255.0f);
     CustomData_block_to_arrays(&em->edata, &me->edata, eed->data, a);
-    eed->tmp.l = a;
+    eed->tmp.l = edge_history ? a : 0;
   }
 
   me->act_face = -1;
@@ -536,7 +571,7 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
     if (efa == active) {
       me->act_face = a;
     }
-    efa->tmp.l = a;
+    efa->tmp.l = face_history ? a : 0;
   }
 
   em_vertex_references_renumber(ob, me, em, old_totvert);
@@ -574,11 +609,15 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
     eve->tmp.l = 0;
   }
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    eed->tmp.l = 0;
+  if (edge_history) {
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      eed->tmp.l = 0;
+    }
   }
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    efa->tmp.l = 0;
+  if (face_history) {
+    for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+      efa->tmp.l = 0;
+    }
   }
 
   if (me->id.us > 1 && scene) {

@@ -516,6 +516,60 @@ void EM_fgon_flags_compute(EditMesh *em)
   }
 }
 
+/* What a freshly built edit mesh needs, with the result of EM_selectmode_apply, then
+ * EM_hide_propagate, then EM_fgon_flags_compute. In vertex mode each element's outcome depends
+ * only on its vertices' bits and its edges' outcomes, so one pass per list does all three; the
+ * f-gon numbering runs in full only when some face has an inner edge. */
+void em_load_flags_apply(EditMesh *em)
+{
+  if (!(em->selectmode & SCE_SELECT_VERTEX)) {
+    EM_selectmode_apply(em);
+    EM_hide_propagate(em);
+    EM_fgon_flags_compute(em);
+    return;
+  }
+  EM_selection_history_strip(em);
+  int verts = 0, edges = 0, faces = 0;
+  bool inner_edge_flag = false, face_with_inner_edge = false;
+  for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    verts += selected(eve->select);
+  }
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    const bool on = selected(eed->v1->select) && selected(eed->v2->select);
+    select_bit(eed->select, on);
+    edges += on;
+    if (eed->v1->hide || eed->v2->hide) {
+      eed->hide |= EM_EDGE_HIDDEN;
+    }
+    eed->fgon_index = 0;
+    inner_edge_flag |= (eed->hide & EM_EDGE_FGON) != 0;
+  }
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    const bool on = face_all_verts_selected(efa);
+    select_bit(efa->select, on);
+    faces += on;
+    efa->fgon_flag = 0;
+    for (int i = 0; i < face_corner_count(efa); i++) {
+      const EditMeshEdge *eed = face_edge(efa, i);
+      if (edge_hidden(eed)) {
+        efa->hide = 1;
+      }
+      face_with_inner_edge |= (eed->hide & EM_EDGE_FGON) != 0;
+    }
+  }
+  em->totvertsel = verts;
+  em->totedgesel = edges;
+  em->totfacesel = faces;
+  if (face_with_inner_edge) {
+    EM_fgon_flags_compute(em);
+  }
+  else if (inner_edge_flag) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      eed->hide &= ~EM_EDGE_FGON;
+    }
+  }
+}
+
 /* The f-gon a face belongs to: its first numbered edge's, 0 for none. */
 static short face_fgon_number(const EditMeshFace *efa)
 {

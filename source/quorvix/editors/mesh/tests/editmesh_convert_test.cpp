@@ -283,4 +283,74 @@ TEST_F(EditMeshConvert, OutOfRangeSelectionEntriesAndKeyIndicesCountAsAbsent)
   edit_mesh_free(ob);
 }
 
+TEST_F(EditMeshConvert, HistoryIndicesCountsAndClearedScratchAfterWritingBack)
+{
+  struct Row {
+    const char *name;
+    int edge_entry, face_entry; /* list positions stored in the history, -1 none */
+  };
+  const Row rows[] = {
+      {"vertex entries only", -1, -1},
+      {"an edge entry", 5, -1},
+      {"a face entry", -1, 1},
+      {"edge and face entries", 2, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Object *ob = mesh_object({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 1}, {2, 1, 1}},
+                             {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    EM_editmesh_from_mesh(scene, ob);
+    EditMesh *em = me->edit_mesh;
+    auto *v = static_cast<EditMeshVert *>(QVI_list_link_at(&em->verts, 4));
+    v->select = EM_SELECT;
+    EM_selection_history_add(em, v, EDITVERT);
+    if (row.edge_entry >= 0) {
+      auto *eed = static_cast<EditMeshEdge *>(QVI_list_link_at(&em->edges, row.edge_entry));
+      eed->select = EM_SELECT;
+      EM_selection_history_add(em, eed, EDITEDGE);
+    }
+    if (row.face_entry >= 0) {
+      auto *efa = static_cast<EditMeshFace *>(QVI_list_link_at(&em->faces, row.face_entry));
+      efa->select = EM_SELECT;
+      EM_selection_history_add(em, efa, EDITFACE);
+    }
+    /* stale counts: writing back takes them afresh */
+    em->totvert = em->totedge = em->totface = 99;
+    em->totvertsel = em->totedgesel = em->totfacesel = 99;
+    EM_mesh_from_editmesh(scene, ob);
+    const int counts[6] = {em->totvert, em->totedge, em->totface,
+                           em->totvertsel, em->totedgesel, em->totfacesel};
+    EM_counts_update(em);
+    const int fresh[6] = {em->totvert, em->totedge, em->totface,
+                          em->totvertsel, em->totedgesel, em->totfacesel};
+    for (int i = 0; i < 6; i++) {
+      EXPECT_EQ(counts[i], fresh[i]) << "count " << i;
+    }
+    ASSERT_EQ(me->totselect, 1 + (row.edge_entry >= 0) + (row.face_entry >= 0));
+    int k = 0;
+    EXPECT_EQ(me->mselect[k].type, EDITVERT);
+    EXPECT_EQ(me->mselect[k++].index, 4);
+    if (row.edge_entry >= 0) {
+      EXPECT_EQ(me->mselect[k].type, EDITEDGE);
+      EXPECT_EQ(me->mselect[k++].index, row.edge_entry);
+    }
+    if (row.face_entry >= 0) {
+      EXPECT_EQ(me->mselect[k].type, EDITFACE);
+      EXPECT_EQ(me->mselect[k++].index, row.face_entry);
+    }
+    for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+      EXPECT_EQ(eve->tmp.l, 0);
+    }
+    for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      EXPECT_EQ(eed->tmp.l, 0);
+      EXPECT_EQ(eed->mark1, 0);
+    }
+    for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+      EXPECT_EQ(efa->tmp.l, 0);
+    }
+    edit_mesh_free(ob);
+  }
+}
+
 } // namespace

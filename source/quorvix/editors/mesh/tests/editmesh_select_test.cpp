@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -514,3 +515,97 @@ TEST(EditMeshSelectMode, CopiedBackToTheScene)
 }
 
 } // namespace
+
+/* A random grid with random vertex and edge bits (hidden, inner f-gon edges, selected), some
+ * history; built twice from one seed it is the same mesh in the same order. */
+static void random_grid(EditMeshFixture &m, unsigned seed, int selectmode)
+{
+  std::mt19937 rng(seed);
+  const auto coin = [&rng](int in) { return int(rng() % unsigned(in)) == 0; };
+  m.em->selectmode = short(selectmode);
+  constexpr int side = 7;
+  EditMeshVert *grid[side][side];
+  for (int y = 0; y < side; y++) {
+    for (int x = 0; x < side; x++) {
+      grid[y][x] = m.vert(float(x), float(y), float(rng() % 3) * 0.25f);
+      grid[y][x]->select = coin(2) ? 1 : 0;
+      grid[y][x]->hide = coin(9) ? 1 : 0;
+    }
+  }
+  for (int y = 0; y + 1 < side; y++) {
+    for (int x = 0; x + 1 < side; x++) {
+      EditMeshVert *a = grid[y][x], *b = grid[y][x + 1], *c = grid[y + 1][x + 1],
+                   *d = grid[y + 1][x];
+      if (coin(4)) {
+        EM_face_create(m.em, a, b, c, nullptr, nullptr, nullptr);
+        EM_face_create(m.em, a, c, d, nullptr, nullptr, nullptr);
+      } else {
+        EditMeshFace *efa = EM_face_create(m.em, a, b, c, d, nullptr, nullptr);
+        efa->select = coin(2) ? 1 : 0;
+      }
+    }
+  }
+  EM_edge_create(m.em, grid[0][0], grid[side - 1][side - 1], nullptr);
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(m.em->edges.first); eed; eed = eed->next) {
+    eed->select = coin(3) ? 1 : 0;
+    eed->hide = static_cast<unsigned char>((coin(6) ? EM_EDGE_FGON : 0) | (coin(12) ? 1 : 0));
+  }
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(m.em->verts.first); eve; eve = eve->next) {
+    if (coin(10)) {
+      EM_selection_history_add(m.em, eve, EDITVERT);
+    }
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(m.em->faces.first); efa; efa = efa->next) {
+    if (coin(10)) {
+      EM_selection_history_add(m.em, efa, EDITFACE);
+    }
+  }
+}
+
+TEST(EditMeshLoadFlags, SameAsApplyThenHideThenFgons)
+{
+  for (const int mode : {SCE_SELECT_VERTEX, SCE_SELECT_EDGE, SCE_SELECT_FACE,
+                         SCE_SELECT_VERTEX | SCE_SELECT_FACE}) {
+    for (unsigned seed = 1; seed <= 40; seed++) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " seed " << seed);
+      EditMeshFixture old_way, new_way;
+      random_grid(old_way, seed, mode);
+      random_grid(new_way, seed, mode);
+      EM_selectmode_apply(old_way.em);
+      EM_hide_propagate(old_way.em);
+      EM_fgon_flags_compute(old_way.em);
+      em_load_flags_apply(new_way.em);
+
+      EXPECT_EQ(old_way.em->totvertsel, new_way.em->totvertsel);
+      EXPECT_EQ(old_way.em->totedgesel, new_way.em->totedgesel);
+      EXPECT_EQ(old_way.em->totfacesel, new_way.em->totfacesel);
+      ASSERT_EQ(QVI_list_count(&old_way.em->selected), QVI_list_count(&new_way.em->selected));
+      for (auto *a = static_cast<EditMeshVert *>(old_way.em->verts.first),
+                *b = static_cast<EditMeshVert *>(new_way.em->verts.first);
+           a && b; a = a->next, b = b->next) {
+        EXPECT_EQ(a->select, b->select);
+        EXPECT_EQ(a->hide, b->hide);
+      }
+      for (auto *a = static_cast<EditMeshEdge *>(old_way.em->edges.first),
+                *b = static_cast<EditMeshEdge *>(new_way.em->edges.first);
+           a && b; a = a->next, b = b->next) {
+        EXPECT_EQ(a->select, b->select);
+        EXPECT_EQ(a->hide, b->hide);
+        EXPECT_EQ(a->fgon_index, b->fgon_index);
+      }
+      /* the same faces in the same order: compare by their corners' positions */
+      ASSERT_EQ(QVI_list_count(&old_way.em->faces), QVI_list_count(&new_way.em->faces));
+      for (auto *a = static_cast<EditMeshFace *>(old_way.em->faces.first),
+                *b = static_cast<EditMeshFace *>(new_way.em->faces.first);
+           a && b; a = a->next, b = b->next) {
+        EXPECT_EQ(a->select, b->select);
+        EXPECT_EQ(a->hide, b->hide);
+        EXPECT_EQ(a->fgon_flag, b->fgon_flag);
+        EXPECT_EQ(a->v1->co[0], b->v1->co[0]);
+        EXPECT_EQ(a->v1->co[1], b->v1->co[1]);
+        EXPECT_EQ(a->v3->co[0], b->v3->co[0]);
+        EXPECT_EQ(a->v3->co[1], b->v3->co[1]);
+      }
+    }
+  }
+}
