@@ -36,6 +36,14 @@ void EM_edge_release(EditMesh *em, EditMeshEdge *eed);
 EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
                              EditMeshVert *v4, const EditMeshFace *example,
                              const EditMeshFace *example_edges);
+/* A new edge for a pair the caller knows has none yet (no lookup); null as for EM_edge_create. */
+EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb);
+/* A side's edge from the caller's own table, or null to look it up (or make it) as usual. */
+using EMEdgeFinder = EditMeshEdge *(*)(void *ctx, const EditMeshVert *va, const EditMeshVert *vb);
+/* EM_face_create without examples, asking find for each side's edge first. */
+EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
+                                   EditMeshVert *v3, EditMeshVert *v4, EMEdgeFinder find,
+                                   void *ctx);
 /* For a face the caller has already unlinked from em->faces. */
 void EM_face_release(EditMesh *em, EditMeshFace *efa);
 void EM_edge_hash_rebuild(EditMesh *em);

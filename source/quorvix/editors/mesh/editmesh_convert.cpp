@@ -23,6 +23,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,111 @@ static void em_history_from_mesh(EditMesh *em, const Mesh *me)
   }
   EM_index_arrays_release();
 }
+
+namespace
+{
+
+/* The stored edges filed under their lower vertex index, for the bulk load: it tells which
+ * stored edge repeats an earlier pair (only those need the edge hash's lookup, the rest are new)
+ * and gives each face side its edge without walking the hash's chains. The edge hash is still
+ * filled as ever and stays the lookup structure afterwards. */
+struct StoredEdgeTable {
+  struct Slot {
+    int other; /* the higher vertex index */
+    int edge;  /* the stored edge */
+  };
+  int *first = nullptr; /* totvert + 1 starts into slots */
+  int *used = nullptr;  /* slots taken per vertex */
+  Slot *slots = nullptr;
+  unsigned char *repeat = nullptr; /* per stored edge: its pair came before */
+  EditMeshEdge **edges = nullptr;  /* per stored edge: the edit edge made for it */
+
+  StoredEdgeTable() = default;
+  StoredEdgeTable(const StoredEdgeTable &) = delete;
+  StoredEdgeTable &operator=(const StoredEdgeTable &) = delete;
+  ~StoredEdgeTable()
+  {
+    for (void *block : {static_cast<void *>(first), static_cast<void *>(used),
+                        static_cast<void *>(slots), static_cast<void *>(repeat),
+                        static_cast<void *>(edges)}) {
+      if (block) {
+        MEM_free_block(block);
+      }
+    }
+  }
+
+  static bool usable(const Mesh *me, const MEdge *med)
+  {
+    return med->v1 >= 0 && med->v1 < me->totvert && med->v2 >= 0 && med->v2 < me->totvert &&
+           med->v1 != med->v2;
+  }
+
+  /* False without memory: the load then looks everything up in the edge hash. */
+  bool build(const Mesh *me)
+  {
+    first = MEM_calloc_array<int>(size_t(me->totvert) + 1, "stored edge starts");
+    used = MEM_calloc_array<int>(size_t(me->totvert), "stored edge counts");
+    repeat = MEM_calloc_array<unsigned char>(size_t(me->totedge), "stored edge repeats");
+    edges = MEM_calloc_array<EditMeshEdge *>(size_t(me->totedge), "stored edge edit edges");
+    if (!first || !used || !repeat || !edges) {
+      return false;
+    }
+    for (int a = 0; a < me->totedge; a++) {
+      const MEdge *med = &me->medge[a];
+      if (usable(me, med)) {
+        first[std::min(med->v1, med->v2) + 1]++;
+      }
+    }
+    for (int v = 0; v < me->totvert; v++) {
+      first[v + 1] += first[v];
+    }
+    if (first[me->totvert] > 0) {
+      slots = static_cast<Slot *>(
+          MEM_alloc_block(sizeof(Slot) * size_t(first[me->totvert]), "stored edge slots"));
+      if (!slots) {
+        return false;
+      }
+    }
+    for (int a = 0; a < me->totedge; a++) {
+      const MEdge *med = &me->medge[a];
+      if (!usable(me, med)) {
+        continue;
+      }
+      const int lo = std::min(med->v1, med->v2), hi = std::max(med->v1, med->v2);
+      if (find_slot(lo, hi)) {
+        repeat[a] = 1;
+        continue;
+      }
+      slots[first[lo] + used[lo]++] = Slot{hi, a};
+    }
+    return true;
+  }
+
+  const Slot *find_slot(int lo, int hi) const
+  {
+    const Slot *end = slots + first[lo] + used[lo];
+    for (const Slot *slot = slots + first[lo]; slot != end; slot++) {
+      if (slot->other == hi) {
+        return slot;
+      }
+    }
+    return nullptr;
+  }
+
+  /* Vertices of the load carry their stored index in key_index. */
+  static EditMeshEdge *find(void *ctx, const EditMeshVert *va, const EditMeshVert *vb)
+  {
+    const auto *table = static_cast<const StoredEdgeTable *>(ctx);
+    const int a = va->key_index, b = vb->key_index;
+    if (a == b) {
+      return nullptr;
+    }
+    const Slot *slot = table->find_slot(std::min(a, b), std::max(a, b));
+    return slot ? table->edges[slot->edge] : nullptr;
+  }
+};
+
+} // namespace
 
 /* Building: vertices from the stored vertices (or the active shape key's positions), edges and
  * faces from theirs, then the selection history, the select mode, hiding and face groups. A key
@@ -134,14 +240,21 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
   }
 
   CustomData_copy_set(&me->edata, &em->edata, CD_MASK_EDITMESH, CD_ZEROED, 0);
+  StoredEdgeTable stored_edges;
+  const bool table = me->totedge > 0 && stored_edges.build(me);
   for (int a = 0; a < me->totedge; a++) {
     const MEdge *med = &me->medge[a];
     if (med->v1 < 0 || med->v1 >= me->totvert || med->v2 < 0 || med->v2 >= me->totvert) {
       continue;
     }
-    EditMeshEdge *eed = EM_edge_create(em, evlist[med->v1], evlist[med->v2], nullptr);
+    EditMeshEdge *eed = table && !stored_edges.repeat[a]
+                            ? em_edge_create_absent(em, evlist[med->v1], evlist[med->v2])
+                            : EM_edge_create(em, evlist[med->v1], evlist[med->v2], nullptr);
     if (!eed) {
       continue;
+    }
+    if (table) {
+      stored_edges.edges[a] = eed;
     }
     eed->crease = float(med->crease) / 255.0f;
     eed->bweight = float(med->bweight) / 255.0f;
@@ -176,7 +289,9 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
     if (!v1 || !v2 || !v3 || (mf->v4 && !v4)) {
       continue;
     }
-    EditMeshFace *efa = EM_face_create(em, v1, v2, v3, v4, nullptr, nullptr);
+    EditMeshFace *efa = table ? em_face_create_found(em, v1, v2, v3, v4, StoredEdgeTable::find,
+                                                     &stored_edges)
+                              : EM_face_create(em, v1, v2, v3, v4, nullptr, nullptr);
     if (!efa) {
       continue;
     }

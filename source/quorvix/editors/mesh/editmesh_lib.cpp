@@ -216,6 +216,9 @@ EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert
   return eve;
 }
 
+static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, bool swapped,
+                               const EditMeshEdge *example);
+
 EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
                              const EditMeshEdge *example)
 {
@@ -228,6 +231,21 @@ EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
   if (EditMeshEdge *existing = EM_edge_lookup(em, v1, v2)) {
     return existing;
   }
+  return edge_make(em, v1, v2, swapped, example);
+}
+
+EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb)
+{
+  if (!va || !vb || va == vb) {
+    return nullptr;
+  }
+  const bool swapped = lower_address(vb, va);
+  return edge_make(em, swapped ? vb : va, swapped ? va : vb, swapped, nullptr);
+}
+
+static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, bool swapped,
+                               const EditMeshEdge *example)
+{
   EditMeshEdge *eed = edge_new(em);
   eed->v1 = v1;
   eed->v2 = v2;
@@ -245,22 +263,26 @@ EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
   return eed;
 }
 
-EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
-                             EditMeshVert *v4, const EditMeshFace *example,
-                             const EditMeshFace *example_edges)
+static EditMeshFace *face_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                               EditMeshVert *v4, const EditMeshFace *example,
+                               const EditMeshFace *example_edges, EMEdgeFinder find, void *ctx)
 {
   if (v4 == v1 || v4 == v2 || v4 == v3) {
     v4 = nullptr;
   }
   const EditMeshFace *ex = example_edges;
-  EditMeshEdge *e1 = EM_edge_create(em, v1, v2, ex ? ex->e1 : nullptr);
-  EditMeshEdge *e2 = EM_edge_create(em, v2, v3, ex ? ex->e2 : nullptr);
+  const auto side = [&](EditMeshVert *a, EditMeshVert *b, const EditMeshEdge *example_edge) {
+    EditMeshEdge *found = find && a && b ? find(ctx, a, b) : nullptr;
+    return found ? found : EM_edge_create(em, a, b, example_edge);
+  };
+  EditMeshEdge *e1 = side(v1, v2, ex ? ex->e1 : nullptr);
+  EditMeshEdge *e2 = side(v2, v3, ex ? ex->e2 : nullptr);
   EditMeshEdge *e3, *e4 = nullptr;
   if (v4) {
-    e3 = EM_edge_create(em, v3, v4, ex ? ex->e3 : nullptr);
-    e4 = EM_edge_create(em, v4, v1, ex ? ex->e4 : nullptr);
+    e3 = side(v3, v4, ex ? ex->e3 : nullptr);
+    e4 = side(v4, v1, ex ? ex->e4 : nullptr);
   } else {
-    e3 = EM_edge_create(em, v3, v1, ex ? ex->e3 : nullptr);
+    e3 = side(v3, v1, ex ? ex->e3 : nullptr);
   }
   if (!v1 || v1 == v2 || v2 == v3 || v1 == v3 || !e2) {
     return nullptr;
@@ -300,6 +322,20 @@ EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, E
     efa->cent[axis] = sum / float(corners);
   }
   return efa;
+}
+
+EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                             EditMeshVert *v4, const EditMeshFace *example,
+                             const EditMeshFace *example_edges)
+{
+  return face_make(em, v1, v2, v3, v4, example, example_edges, nullptr, nullptr);
+}
+
+EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
+                                   EditMeshVert *v3, EditMeshVert *v4, EMEdgeFinder find,
+                                   void *ctx)
+{
+  return face_make(em, v1, v2, v3, v4, nullptr, nullptr, find, ctx);
 }
 
 /* ---- Release ---- */

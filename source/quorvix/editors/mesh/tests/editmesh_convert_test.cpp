@@ -5,13 +5,18 @@
 #include "EM_editmesh.h"
 
 #include "editmesh_scene_fixture.h"
+#include "editmesh_test_fixture.h"
 
 #include "QKE_key.h"
 #include "key_types.h"
 #include "modifier_types.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace
 {
@@ -348,6 +353,102 @@ TEST_F(EditMeshConvert, HistoryIndicesCountsAndClearedScratchAfterWritingBack)
     }
     for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
       EXPECT_EQ(efa->tmp.l, 0);
+    }
+    edit_mesh_free(ob);
+  }
+}
+
+/* Loading random stored meshes, with repeated, reversed, self-joined and out-of-range stored
+ * edges and face sides no stored edge covers, gives the edges and faces (in order, with their
+ * directions and face edges) that creating each element through the edge hash gives. */
+TEST_F(EditMeshConvert, LoadMatchesCreatingEachElementThroughTheHash)
+{
+  for (unsigned seed = 1; seed <= 30; seed++) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    const int nverts = 6 + int(rng() % 10);
+    std::vector<std::array<float, 3>> cos;
+    for (int v = 0; v < nverts; v++) {
+      cos.push_back({float(v), float(rng() % 5), float(rng() % 3)});
+    }
+    std::vector<std::array<int, 4>> faces;
+    const int nfaces = 1 + int(rng() % 8);
+    for (int f = 0; f < nfaces; f++) {
+      std::array<int, 4> q{};
+      for (int &corner : q) {
+        corner = int(rng() % unsigned(nverts));
+      }
+      if (rng() % 3 == 0) {
+        q[3] = 0; /* a triangle, or a quad whose last corner repeats vertex 0 */
+      }
+      faces.push_back(q);
+    }
+    Object *ob = mesh_object(cos, faces);
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    for (int extra = int(rng() % 6); extra > 0; extra--) {
+      const int a = int(rng() % unsigned(nverts)), b = int(rng() % unsigned(nverts));
+      switch (rng() % 4) {
+        case 0: add_loose_edge(me, a, b); add_loose_edge(me, b, a); break;
+        case 1: add_loose_edge(me, a, a); break;
+        case 2: add_loose_edge(me, a, nverts + 3); break;
+        default: add_loose_edge(me, a, b); break;
+      }
+    }
+    if (me->totedge > 1) {
+      /* re-pointing a stored edge leaves its face sides to be made while loading */
+      me->medge[rng() % unsigned(me->totedge)] = MEdge{0, nverts - 1, 0, 0, 0};
+    }
+
+    EditMeshFixture ref;
+    std::vector<EditMeshVert *> verts;
+    for (int v = 0; v < nverts; v++) {
+      verts.push_back(ref.vert(cos[size_t(v)][0], cos[size_t(v)][1], cos[size_t(v)][2]));
+      verts.back()->key_index = v;
+    }
+    const auto vert_of = [&](int i) { return i >= 0 && i < nverts ? verts[size_t(i)] : nullptr; };
+    for (int a = 0; a < me->totedge; a++) {
+      EditMeshVert *va = vert_of(me->medge[a].v1), *vb = vert_of(me->medge[a].v2);
+      if (va && vb) {
+        EM_edge_create(ref.em, va, vb, nullptr);
+      }
+    }
+    for (int f = 0; f < me->totface; f++) {
+      const MFace &mf = me->mface[f];
+      EM_face_create(ref.em, vert_of(mf.v1), vert_of(mf.v2), vert_of(mf.v3),
+                     mf.v4 ? vert_of(mf.v4) : nullptr, nullptr, nullptr);
+    }
+
+    EM_editmesh_from_mesh(scene, ob);
+    EditMesh *em = me->edit_mesh;
+    ASSERT_NE(em, nullptr);
+    /* the ends in the order first given (dir undoes the address order) */
+    const auto ends = [](const EditMeshEdge *eed) {
+      if (!eed) {
+        return std::array<int, 2>{-1, -1};
+      }
+      const EditMeshVert *given_first = eed->dir ? eed->v2 : eed->v1;
+      return std::array<int, 2>{given_first->key_index,
+                                EM_edge_other_vert(eed, given_first)->key_index};
+    };
+    ASSERT_EQ(QVI_list_count(&em->edges), QVI_list_count(&ref.em->edges));
+    for (auto *a = static_cast<EditMeshEdge *>(em->edges.first),
+              *b = static_cast<EditMeshEdge *>(ref.em->edges.first);
+         a && b; a = a->next, b = b->next) {
+      EXPECT_EQ(ends(a), ends(b));
+      EXPECT_EQ(EM_edge_lookup(em, a->v1, a->v2), a);
+    }
+    /* the load moves f-gon members behind; these meshes have none, so the orders agree */
+    ASSERT_EQ(QVI_list_count(&em->faces), QVI_list_count(&ref.em->faces));
+    for (auto *a = static_cast<EditMeshFace *>(em->faces.first),
+              *b = static_cast<EditMeshFace *>(ref.em->faces.first);
+         a && b; a = a->next, b = b->next) {
+      EXPECT_EQ(a->v1->key_index, b->v1->key_index);
+      EXPECT_EQ(a->v4 ? a->v4->key_index : -1, b->v4 ? b->v4->key_index : -1);
+      const EditMeshEdge *ea[4] = {a->e1, a->e2, a->e3, a->e4};
+      const EditMeshEdge *eb[4] = {b->e1, b->e2, b->e3, b->e4};
+      for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(ends(ea[i]), ends(eb[i])) << "side " << i;
+      }
     }
     edit_mesh_free(ob);
   }
