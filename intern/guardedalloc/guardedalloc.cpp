@@ -293,20 +293,6 @@ static const char *mem_list_check(MEM_BlockHeader *given)
   return name;
 }
 
-/* Large blocks come fresh from the system: backed by 2 MiB pages they take one fault per 2 MiB
- * instead of one per 4 KiB as they are first written. Only the whole pages inside the block. */
-static constexpr size_t HUGE_PAGE = size_t(2) << 20;
-static constexpr size_t HUGE_BLOCK = size_t(8) << 20;
-
-static void mem_advise_huge_pages(void *mem, size_t len)
-{
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(mem) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(mem) + len) & ~(HUGE_PAGE - 1);
-  if (end > begin) {
-    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-  }
-}
-
 /* Heap call and linking of a block of a rounded length; null when the heap
  * has no memory. Under the lock. */
 static inline MEM_BlockHeader *mem_alloc_linked(size_t rounded, const char *name, bool zeroed)
@@ -314,9 +300,6 @@ static inline MEM_BlockHeader *mem_alloc_linked(size_t rounded, const char *name
   void *mem = zeroed ? std::calloc(rounded + OVERHEAD, 1) : std::malloc(rounded + OVERHEAD);
   if (__builtin_expect(mem == nullptr, 0)) {
     return nullptr;
-  }
-  if (rounded >= HUGE_BLOCK) {
-    mem_advise_huge_pages(mem, rounded + OVERHEAD);
   }
   auto *header = static_cast<MEM_BlockHeader *>(mem);
   mem_block_link(header, rounded, name, false);
