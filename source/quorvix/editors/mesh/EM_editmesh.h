@@ -197,6 +197,10 @@ void EM_select_mirrored(Object *ob, EditMesh *em, int extend);
 /* Face normals and centres, then unit vertex normals (a vertex without faces: its position
  * normalised). */
 void EM_normals_recompute(EditMesh *em);
+/* Its steps, for passes that do more at once: with every vertex normal zeroed, each face's
+ * normal and centre, added to its corners' normals; then each vertex's made unit. */
+void em_face_normal_accumulate(EditMeshFace *efa);
+void em_vert_normal_finish(EditMeshVert *eve);
 /* The first face made of exactly these corners in any order (v4 null: a triangle), or null. */
 EditMeshFace *EM_face_exists(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
                              EditMeshVert *v4);

@@ -330,14 +330,15 @@ void EM_editmesh_from_mesh(Scene *scene, Object *ob)
 
 /* Face counts go into mark2 (up to 4) with the first face met in tmp; the second face of an edge
  * is compared with its first as it is counted (mark1 notes a bend). The element and selection
- * counts (those of EM_counts_update) are taken in the same passes. Recomputes the normals. */
+ * counts (those of EM_counts_update) and the face normals are taken in the same passes; the
+ * vertex normals are summed but not yet unit (em_vert_normal_finish). */
 static void em_edge_draw_count(Mesh *me, EditMesh *em)
 {
-  EM_normals_recompute(em);
   int verts = 0, verts_selected = 0;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
     verts++;
     verts_selected += (eve->select & EM_SELECT) != 0;
+    eve->no[0] = eve->no[1] = eve->no[2] = 0.0f;
   }
   int edges = 0, edges_selected = 0;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
@@ -352,6 +353,7 @@ static void em_edge_draw_count(Mesh *me, EditMesh *em)
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     faces++;
     faces_selected += (efa->select & EM_SELECT) != 0;
+    em_face_normal_accumulate(efa);
     EditMeshEdge *face_edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
     for (EditMeshEdge *eed : face_edges) {
       if (!eed) {
@@ -399,6 +401,9 @@ static void em_edge_draw_settle(EditMeshEdge *eed, bool all_edges)
 void em_edge_draw_flags(Mesh *me, EditMesh *em)
 {
   em_edge_draw_count(me, em);
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    em_vert_normal_finish(eve);
+  }
   const bool all_edges = (me->drawflag & ME_ALLEDGES) != 0;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     em_edge_draw_settle(eed, all_edges);
@@ -599,6 +604,9 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
       (me->totface && !me->mface)) {
     std::fprintf(stderr, "EM_mesh_from_editmesh: %s: no memory for the stored arrays\n",
                  me->id.name + 2);
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+      em_vert_normal_finish(eve);
+    }
     if (old_verts) {
       MEM_free_block(old_verts);
     }
@@ -612,6 +620,7 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
        eve = eve->next, a++) {
     MVert *mv = &mvert[a];
+    em_vert_normal_finish(eve);
     std::memcpy(mv->co, eve->co, sizeof(mv->co));
     for (int k = 0; k < 3; k++) {
       mv->no[k] = short(eve->no[k] * 32767.0f);

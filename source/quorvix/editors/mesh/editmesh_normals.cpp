@@ -33,35 +33,45 @@ static int em_verts_number(EditMesh *em)
 
 /* Normals. */
 
+void em_face_normal_accumulate(EditMeshFace *efa)
+{
+  if (efa->v4) {
+    QVI_v3_quad_normal(efa->n, efa->v1->co, efa->v2->co, efa->v3->co, efa->v4->co);
+    for (int k = 0; k < 3; k++) {
+      efa->cent[k] = (efa->v1->co[k] + efa->v2->co[k] + efa->v3->co[k] + efa->v4->co[k]) / 4.0f;
+    }
+    QVI_v3_add(efa->v4->no, efa->v4->no, efa->n);
+  } else {
+    QVI_v3_tri_normal(efa->n, efa->v1->co, efa->v2->co, efa->v3->co);
+    for (int k = 0; k < 3; k++) {
+      efa->cent[k] = (efa->v1->co[k] + efa->v2->co[k] + efa->v3->co[k]) / 3.0f;
+    }
+  }
+  QVI_v3_add(efa->v1->no, efa->v1->no, efa->n);
+  QVI_v3_add(efa->v2->no, efa->v2->no, efa->n);
+  QVI_v3_add(efa->v3->no, efa->v3->no, efa->n);
+}
+
+/* A vertex without faces (or whose faces cancel) points away from the origin. */
+void em_vert_normal_finish(EditMeshVert *eve)
+{
+  if (QVI_v3_len_sq(eve->no) > NORMAL_EPSILON_SQ) {
+    QVI_v3_normalize(eve->no);
+  } else {
+    QVI_v3_normalize_to(eve->no, eve->co);
+  }
+}
+
 void EM_normals_recompute(EditMesh *em)
 {
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
     QVI_v3_zero(eve->no);
   }
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
-    if (efa->v4) {
-      QVI_v3_quad_normal(efa->n, efa->v1->co, efa->v2->co, efa->v3->co, efa->v4->co);
-      for (int k = 0; k < 3; k++) {
-        efa->cent[k] = (efa->v1->co[k] + efa->v2->co[k] + efa->v3->co[k] + efa->v4->co[k]) / 4.0f;
-      }
-      QVI_v3_add(efa->v4->no, efa->v4->no, efa->n);
-    } else {
-      QVI_v3_tri_normal(efa->n, efa->v1->co, efa->v2->co, efa->v3->co);
-      for (int k = 0; k < 3; k++) {
-        efa->cent[k] = (efa->v1->co[k] + efa->v2->co[k] + efa->v3->co[k]) / 3.0f;
-      }
-    }
-    QVI_v3_add(efa->v1->no, efa->v1->no, efa->n);
-    QVI_v3_add(efa->v2->no, efa->v2->no, efa->n);
-    QVI_v3_add(efa->v3->no, efa->v3->no, efa->n);
+    em_face_normal_accumulate(efa);
   }
-  /* A vertex without faces (or whose faces cancel) points away from the origin. */
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-    if (QVI_v3_len_sq(eve->no) > NORMAL_EPSILON_SQ) {
-      QVI_v3_normalize(eve->no);
-    } else {
-      QVI_v3_normalize_to(eve->no, eve->co);
-    }
+    em_vert_normal_finish(eve);
   }
 }
 

@@ -320,7 +320,10 @@ TEST_F(EditMeshConvert, HistoryIndicesCountsAndClearedScratchAfterWritingBack)
       efa->select = EM_SELECT;
       EM_selection_history_add(em, efa, EDITFACE);
     }
-    /* stale counts: writing back takes them afresh */
+    /* stale counts and normals: writing back takes them afresh */
+    for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+      eve->no[0] = 5.0f;
+    }
     em->totvert = em->totedge = em->totface = 99;
     em->totvertsel = em->totedgesel = em->totfacesel = 99;
     EM_mesh_from_editmesh(scene, ob);
@@ -346,6 +349,9 @@ TEST_F(EditMeshConvert, HistoryIndicesCountsAndClearedScratchAfterWritingBack)
     }
     for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
       EXPECT_EQ(eve->tmp.l, 0);
+      EXPECT_NEAR(std::sqrt(eve->no[0] * eve->no[0] + eve->no[1] * eve->no[1] +
+                            eve->no[2] * eve->no[2]),
+                  1.0f, 1e-5f);
     }
     for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
       EXPECT_EQ(eed->tmp.l, 0);
