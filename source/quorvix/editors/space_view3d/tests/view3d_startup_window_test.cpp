@@ -993,6 +993,65 @@ std::vector<RGB> region_pixels(const Shot &shot, const rcti &box)
   return out;
 }
 
+/* The corners of the fly navigation's marks in a main region, each with the direction of its two
+ * arms. */
+std::array<std::array<int, 4>, 4> fly_marks(const rcti &box)
+{
+  const int winx = box.xmax - box.xmin + 1, winy = box.ymax - box.ymin + 1;
+  const int x1 = box.xmin + int(0.45f * float(winx)), x2 = box.xmin + int(0.55f * float(winx));
+  const int y1 = box.ymin + int(0.45f * float(winy)), y2 = box.ymin + int(0.55f * float(winy));
+  return {{{x1, y1, 1, 1}, {x2, y1, -1, 1}, {x2, y2, -1, -1}, {x1, y2, 1, -1}}};
+}
+
+bool fly_marks_shown(const Shot &shot, const rcti &box)
+{
+  for (const auto &m : fly_marks(box)) {
+    if (!near_colour(shot, {m[0] + 3 * m[2], m[1]}, {{0, 0, 0}}) ||
+        !near_colour(shot, {m[0], m[1] + 3 * m[3]}, {{0, 0, 0}})) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* The cube's lit pixels in the main region, leaving out the fly navigation's marks (drawn as
+ * flight starts, before the view has moved): their number and mean position. */
+struct CubeSpot {
+  int count = 0;
+  double x = 0, y = 0;
+};
+
+CubeSpot cube_spot(const Shot &shot, const rcti &box)
+{
+  const auto marks = fly_marks(box);
+  auto near_mark = [&](int x, int y) {
+    return std::any_of(marks.begin(), marks.end(), [&](const std::array<int, 4> &m) {
+      return std::abs(x - m[0]) <= 8 && std::abs(y - m[1]) <= 8;
+    });
+  };
+  CubeSpot spot;
+  for (int y = box.ymin; y <= box.ymax; y++) {
+    for (int x = box.xmin; x <= box.xmax; x++) {
+      if (cube_grey(shot.at(x, y)) && !near_mark(x, y)) {
+        spot.count++;
+        spot.x += x;
+        spot.y += y;
+      }
+    }
+  }
+  if (spot.count) {
+    spot.x /= spot.count;
+    spot.y /= spot.count;
+  }
+  return spot;
+}
+
+/* The cube has left its place: most of it gone, or its middle ten pixels away. */
+bool cube_moved(const CubeSpot &from, const CubeSpot &to)
+{
+  return to.count * 2 < from.count || std::hypot(to.x - from.x, to.y - from.y) >= 10.0;
+}
+
 TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
 {
   start();
@@ -1011,30 +1070,52 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
                 escape = XKeysymToKeycode(display, XK_Escape);
   ASSERT_TRUE(shift && f && escape);
 
-  /* One flight from a pointer off the centre, so that the view turns until the pointer is
-   * warped back; true when it showed and escape brought back the region's pixels of before. */
+  /* One flight: shift-F with the pointer at the centre, then the pointer held right of the
+   * centre beyond the dead zone, so that the view turns; true when the view turned and escape
+   * brought back the region's pixels of before. */
   auto fly_and_escape = [&](const Shot &before, Shot *after, bool compare) {
-    const int px = (box.xmin + box.xmax) / 2 + 80, py = (box.ymin + box.ymax) / 2 + 60;
-    XTestFakeMotionEvent(display, -1, rx + px, ry + (before.height - 1 - py), 0);
-    XSync(display, False);
+    const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
+    auto pointer_to = [&](int x, int y) {
+      XTestFakeMotionEvent(display, -1, rx + x, ry + (before.height - 1 - y), 0);
+      XSync(display, False);
+    };
+    pointer_to(cx, cy);
     std::this_thread::sleep_for(300ms);
     XTestFakeKeyEvent(display, shift, True, 0);
     XTestFakeKeyEvent(display, f, True, 0);
     XTestFakeKeyEvent(display, f, False, 0);
     XTestFakeKeyEvent(display, shift, False, 0);
     XSync(display, False);
-    /* Flying shows the navigation corner marks. */
+    /* Flying shows the navigation corner marks; the program has warped the pointer to the
+     * centre by then. */
     const std::vector<RGB> start_pixels = region_pixels(before, box);
+    EXPECT_FALSE(fly_marks_shown(before, box)) << "no flight before shift-F";
     bool flying = false;
+    Shot marked;
     for (auto until = std::chrono::steady_clock::now() + 30s;
          !flying && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(100ms)) {
-      Shot now;
-      flying = read_window(display, window, &now) && now.width == before.width &&
-               region_pixels(now, box) != start_pixels;
+      flying = read_window(display, window, &marked) && marked.width == before.width &&
+               fly_marks_shown(marked, box);
     }
-    EXPECT_TRUE(flying) << "shift-F changed nothing on screen";
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(flying) << "shift-F showed no fly navigation marks";
+    /* The pointer has stayed in the dead zone: this is still the view of before. (The first
+     * picture after start-up differs from later ones, so it is no measure.) */
+    const CubeSpot start_spot = cube_spot(marked, box);
+    EXPECT_GT(start_spot.count, 500) << "the cube is on screen as the flight starts";
+    pointer_to(cx + (box.xmax - box.xmin) / 8, cy);
+    bool turned = false;
+    Shot turning;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         flying && !turned && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+      turned = read_window(display, window, &turning) && turning.width == before.width &&
+               cube_moved(start_spot, cube_spot(turning, box));
+    }
+    if (turning.width > 0) {
+      save_png(turning, std::string(QV_SCREENSHOT_DIR "/") + "view3d_fly_turning.png");
+    }
+    EXPECT_TRUE(turned) << "the view did not turn with the pointer right of the centre";
     XTestFakeKeyEvent(display, escape, True, 0);
     XTestFakeKeyEvent(display, escape, False, 0);
     XSync(display, False);
@@ -1049,7 +1130,7 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
       read_window(display, window, after);
       settle(window, after);
     }
-    return flying && restored;
+    return turned && restored;
   };
 
   /* The first redraw after start-up draws the screen's edges and lights afresh: compare a flight
@@ -1058,7 +1139,7 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
   fly_and_escape(first, &redrawn, false);
   save_png(redrawn, std::string(QV_SCREENSHOT_DIR "/") + "view3d_fly_redrawn.png");
   EXPECT_TRUE(fly_and_escape(redrawn, &after, true))
-      << "the view after escape differs from the view before the flight";
+      << "the flight did not turn the view, or escape did not bring back the view of before";
   save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_fly_after.png");
 }
 
