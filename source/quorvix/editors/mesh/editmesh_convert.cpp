@@ -153,6 +153,9 @@ struct StoredEdgeTable {
 
   const Slot *find_slot(int lo, int hi) const
   {
+    if (!slots) {
+      return nullptr;
+    }
     const Slot *end = slots + first[lo] + used[lo];
     for (const Slot *slot = slots + first[lo]; slot != end; slot++) {
       if (slot->other == hi) {

@@ -400,7 +400,13 @@ TEST_F(EditMeshConvert, LoadMatchesCreatingEachElementThroughTheHash)
         default: add_loose_edge(me, a, b); break;
       }
     }
-    if (me->totedge > 1) {
+    if (seed % 5 == 0) {
+      /* no usable stored edge: every face side is made while loading */
+      for (int a = 0; a < me->totedge; a++) {
+        me->medge[a] = a % 2 ? MEdge{1, 1, 0, 0, 0} : MEdge{0, nverts + 1, 0, 0, 0};
+      }
+    }
+    else if (me->totedge > 1) {
       /* re-pointing a stored edge leaves its face sides to be made while loading */
       me->medge[rng() % unsigned(me->totedge)] = MEdge{0, nverts - 1, 0, 0, 0};
     }
