@@ -34,7 +34,9 @@ static IDProperty *wm_operator_properties_idprops(PointerRNA *ptr, int create)
 
 StructRNA *WM_operator_properties_struct_base(void)
 {
-  if (!operator_properties_base) {
+  /* The data-access layer may have been shut down and started again since (tests do): the old
+   * base went with it. */
+  if (!operator_properties_base || RNA_struct_find("OperatorProperties") != operator_properties_base) {
     operator_properties_base = RNA_def_struct(&QUORVIX_RNA, "OperatorProperties", nullptr);
     operator_properties_base->idproperties = wm_operator_properties_idprops;
   }

@@ -174,10 +174,9 @@ protected:
     uiBlocksFree(C, &popup.uiblocks);
     QVI_list_free_links(&win.queue);
     QVI_list_free_links(&wm.queue);
-    for (const char *name : {"TEST_OT_zq_usable", "TEST_OT_zq_blocked", "TEST_OT_undoable",
-                             "TEST_OT_registered"}) {
-      WM_operatortype_unregister(name);
-    }
+    /* Every type, not only the test's own: the space type's stay registered otherwise, with
+     * property structs the data-access shutdown below frees. */
+    WM_operatortypes_free_all();
     QKE_spacedata_free_list(&area.spacedata);
     CTX_free(C);
     QKE_spacetypes_free();
