@@ -321,3 +321,39 @@ unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_
   }
   return 0;
 }
+
+int QV_test_program_start(const char *exe, const std::string &folder, const std::string &document)
+{
+  const pid_t pid = fork();
+  if (pid != 0) {
+    return pid;
+  }
+  const std::string home = "HOME=" + folder, temp = "TEMP=" + folder,
+                    disp = "DISPLAY=" + QV_xvfb_display();
+  const char *env[] = {home.c_str(), temp.c_str(), disp.c_str(), "PATH=/usr/bin:/bin",
+                       "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0", nullptr};
+  const int out = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out >= 0) {
+    dup2(out, 1);
+    dup2(out, 2);
+  }
+  if (chdir(folder.c_str()) != 0) {
+    _exit(127);
+  }
+  if (document.empty()) {
+    execle(exe, exe, static_cast<char *>(nullptr), env);
+  }
+  else {
+    execle(exe, exe, document.c_str(), static_cast<char *>(nullptr), env);
+  }
+  _exit(127);
+}
+
+void QV_test_program_stop(int *pid)
+{
+  if (*pid > 0) {
+    kill(*pid, SIGKILL);
+    waitpid(*pid, nullptr, 0);
+    *pid = -1;
+  }
+}

@@ -15,6 +15,12 @@ bool QV_xvfb_window_manager(bool running, std::string *reason);
 /* The display name in use (":N"), empty before a successful start. */
 const std::string &QV_xvfb_display();
 
+/* Runs the program exe as a child on the server, in folder (also its home and temporary
+ * folder), on document when one is given, its output in folder/out.txt; -1 when it cannot fork.
+ * QV_test_program_stop kills and reaps it and sets *pid to -1. */
+int QV_test_program_start(const char *exe, const std::string &folder, const std::string &document);
+void QV_test_program_stop(int *pid);
+
 struct _XDisplay;
 /* A viewable top-level window wider than min_width on display (a program under test once it has
  * mapped its window), waiting up to timeout_ms; 0 when none appears. */

@@ -269,10 +269,7 @@ protected:
   }
   void TearDown() override
   {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    QV_test_program_stop(&pid);
     if (display) {
       XCloseDisplay(display);
       IMB_library_exit();
@@ -286,30 +283,8 @@ protected:
   /* Runs the program on the built-in start-up document, or on document when given. */
   void start(const std::string &document = {})
   {
-    pid = fork();
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const std::string home = "HOME=" + folder.string(), temp = "TEMP=" + folder.string(),
-                        disp = "DISPLAY=" + QV_xvfb_display();
-      const char *env[] = {home.c_str(), temp.c_str(), disp.c_str(), "PATH=/usr/bin:/bin",
-                           "LIBGL_ALWAYS_SOFTWARE=1", "ASAN_OPTIONS=detect_leaks=0", nullptr};
-      const int out = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      if (chdir(folder.c_str()) != 0) {
-        _exit(127);
-      }
-      if (document.empty()) {
-        execle(QV_QUORVIX_EXE, QV_QUORVIX_EXE, static_cast<char *>(nullptr), env);
-      }
-      else {
-        execle(QV_QUORVIX_EXE, QV_QUORVIX_EXE, document.c_str(), static_cast<char *>(nullptr),
-               env);
-      }
-      _exit(127);
-    }
   }
 
   /* Reads again until two reads agree. */
