@@ -287,6 +287,14 @@ protected:
     ASSERT_GE(pid, 0);
   }
 
+  /* Where window's pixel (0, 0) lies on the screen, for pointer events. */
+  bool window_origin(Window window, int *rx, int *ry)
+  {
+    Window child;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, rx, ry,
+                                 &child);
+  }
+
   /* Reads again until two reads agree. */
   void settle(Window window, Shot *shot)
   {
@@ -581,10 +589,8 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
   ASSERT_GT(c0.count, 500) << "the cube is on screen before the drag";
 
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   /* Window pixels count from the bottom, the X server's from the top. */
   const int sx = rx + box.xmin + width / 4, sy = ry + (before.height - 1 - (box.ymin + height / 2));
   XTestFakeMotionEvent(display, -1, sx, sy, 0);
@@ -672,10 +678,8 @@ TEST_F(StartupWindow, ARightClickOnTheCameraFrameSelectsIt)
   }
 
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   XTestFakeMotionEvent(display, -1, rx + on_frame[0][0], ry + (before.height - 1 - on_frame[0][1]),
                        0);
   XSync(display, False);
@@ -789,10 +793,8 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
   }
 
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   /* Window pixels count from the bottom, the X server's from the top. */
   auto screen_y = [&](int y) { return ry + (before.height - 1 - y); };
   XTestFakeMotionEvent(display, -1, rx + drag.xmin, screen_y(drag.ymax), 0);
@@ -895,10 +897,8 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
     return;
   }
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
@@ -1037,10 +1037,8 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
     return;
   }
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L), f = XKeysymToKeycode(display, XK_f),
                 escape = XKeysymToKeycode(display, XK_Escape);
   ASSERT_TRUE(shift && f && escape);
@@ -1129,10 +1127,8 @@ TEST_F(StartupWindow, TOpensTheToolShelf)
     return;
   }
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
@@ -1219,10 +1215,8 @@ TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
   EXPECT_GT(drawn, 100) << "the header shows its buttons";
 
   const Window window = program_window();
-  Window child;
   int rx = 0, ry = 0;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rx, &ry,
-                                    &child));
+  ASSERT_TRUE(window_origin(window, &rx, &ry));
   const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
