@@ -63,3 +63,21 @@ void ED_paint_undo_free_all(void);
 
 /* Fills the window manager's edit-mode and paint undo slots and the editors' undo clearing. */
 void ED_mesh_undo_hooks_install(void);
+
+/* ---- Operators, macros and the "Mesh" keymap ---- */
+
+struct wmKeyConfig;
+struct wmKeyMap;
+
+void ED_mesh_operatortypes_register(void);
+void ED_mesh_operator_macros_define(void);
+/* The "Mesh" keymap (space 0, region 0), active while a mesh is in edit mode. */
+void ED_mesh_keymap_define(wmKeyConfig *keyconf);
+
+/* What the keymap takes from object editing, which lies above this module; a null slot adds
+ * nothing. */
+struct ED_MeshKeymapHooks {
+  /* The proportional-editing items on "O" at level (2: falloff cycling and both toggles). */
+  void (*proportional_editing_items)(wmKeyConfig *keyconf, wmKeyMap *km, int level);
+};
+extern ED_MeshKeymapHooks ED_mesh_keymap_hooks;

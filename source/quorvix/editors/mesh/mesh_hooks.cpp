@@ -26,6 +26,9 @@ static void mesh_edit_mesh_free(Mesh *me)
 void ED_mesh_hooks_install(void)
 {
   ED_editor_hooks.editmesh_free = mesh_edit_mesh_free;
+  ED_editor_hooks.operatortypes[ED_OPS_MESH] = ED_mesh_operatortypes_register;
+  ED_editor_hooks.macros[ED_MACRO_MESH] = ED_mesh_operator_macros_define;
+  ED_editor_hooks.keymaps[ED_KM_MESH] = ED_mesh_keymap_define;
   QKE_mesh_hooks.editmesh_free_contents = EM_editmesh_free;
 
   EM_MeshEditHooks &view = EM_mesh_edit_hooks;

@@ -1,0 +1,71 @@
+/* Registration of the mesh operator types in their fixed order, the mesh macros and the "Mesh"
+ * keymap that is active while a mesh is in edit mode. */
+
+#include "ED_mesh.h"
+#include "mesh_intern.h"
+
+#include "ED_screen.h"
+#include "ED_space_api.h"
+#include "WM_event_types.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
+#include "windowmanager_types.h"
+
+ED_MeshKeymapHooks ED_mesh_keymap_hooks;
+
+void ED_mesh_operatortypes_register(void)
+{
+  /* The order is part of the interface: scripts and the operator search list follow it. */
+}
+
+void ED_mesh_operator_macros_define(void)
+{
+}
+
+namespace
+{
+
+enum class PropKind { None, Boolean, Int };
+
+struct KeyItem {
+  const char *idname;
+  int type;
+  int value;
+  int modifier;
+  int keymodifier;
+  const char *prop;
+  PropKind kind;
+  int number;
+};
+
+constexpr int PRESS = WM_EVENT_PRESS;
+constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
+
+/* In the order the items are added: with two items on one event the first that matches wins.
+ * Ends at the entry without an identifier. */
+const KeyItem mesh_items[] = {
+    {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
+};
+
+} // namespace
+
+void ED_mesh_keymap_define(wmKeyConfig *keyconf)
+{
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Mesh", 0, 0);
+  km->poll = ED_poll_editmesh;
+  for (const KeyItem *item = mesh_items; item->idname; item++) {
+    const KeyItem &it = *item;
+    wmKeyMapItem *kmi =
+        WM_keymap_item_add(km, it.idname, it.type, it.value, it.modifier, it.keymodifier);
+    switch (it.kind) {
+      case PropKind::Boolean: wm_keymap_item_boolean_set(kmi, it.prop, it.number != 0); break;
+      case PropKind::Int: wm_keymap_item_int_set(kmi, it.prop, it.number); break;
+      case PropKind::None: break;
+    }
+  }
+  if (ED_mesh_keymap_hooks.proportional_editing_items) {
+    ED_mesh_keymap_hooks.proportional_editing_items(keyconf, km, 2);
+  }
+}
