@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ED_transform.h"
+#include "transform_services.h"
 
 #include "listbase_types.h"
 
@@ -411,19 +412,6 @@ struct TransInfo {
   void *cursor_handle;
 };
 
-/* What the run calls in editors built later; a null slot skips that step (the image editor's
- * aspect counts as 1 and its size as unknown, physics as not continuous). */
-struct TransServiceHooks {
-  /* The shown image's size in pixels. */
-  void (*image_size)(SpaceImage *sima, int *r_width, int *r_height);
-  /* The image's aspect scaled by its size over 256. */
-  void (*image_uv_aspect)(SpaceImage *sima, float *r_x, float *r_y);
-  /* Ends live unwrapping, restoring when cancel is 1. */
-  void (*live_unwrap_end)(int cancel);
-  /* 1 while continuous physics is on: then every pass recomputes. */
-  int (*continue_physics)(void);
-};
-extern TransServiceHooks TRANS_service_hooks;
 
 /* ---- The run ---- */
 

@@ -31,8 +31,6 @@
 
 #include <cstring>
 
-TransServiceHooks TRANS_service_hooks = {};
-
 /* UserDef.flag: drags confirm on release. */
 #define TRANS_USER_RELEASE_CONFIRM (1 << 21)
 /* View3D.flag: object rotation and scale stay untouched ("align"). */

@@ -1,0 +1,207 @@
+/* What the transform run calls in subsystems that are not built yet: the image and UV editors,
+ * physics, the armature editor, the animation editors, particle edit, the video sequencer, the
+ * mesh editor's merge after a transform, and the per-kind write-back of transform elements that
+ * the remaining converters provide. Every slot is filled once at start-up by its owner; a null
+ * slot skips that step (said at each slot). Main thread only. */
+#pragma once
+
+#include "listbase_types.h"
+
+struct ARegion;
+struct AnimData;
+struct EditBone;
+struct Editing;
+struct FCurve;
+struct ID;
+struct KeyingSet;
+struct Object;
+struct PTCacheEdit;
+struct ParticleEditSettings;
+struct ScrArea;
+struct Scene;
+struct Sequence;
+struct SpaceImage;
+struct StructRNA;
+struct TransInfo;
+struct bAction;
+struct bContext;
+
+/* ---- The animation editors' context and channel records ---- */
+
+/* TransAnimContext.datatype: what the editor shows. */
+#define TRANS_ANIMCONT_NONE 0
+#define TRANS_ANIMCONT_ACTION 1
+#define TRANS_ANIMCONT_SHAPEKEY 2
+#define TRANS_ANIMCONT_GPENCIL 3
+#define TRANS_ANIMCONT_DOPESHEET 4
+#define TRANS_ANIMCONT_FCURVES 5
+#define TRANS_ANIMCONT_DRIVERS 6
+#define TRANS_ANIMCONT_NLA 7
+
+/* TransAnimChannel.type: what the channel's data and key data are. */
+#define TRANS_ANIMTYPE_NONE 0
+#define TRANS_ANIMTYPE_FCURVE 1   /* key_data: the FCurve */
+#define TRANS_ANIMTYPE_NLATRACK 2 /* data: the NlaTrack */
+#define TRANS_ANIMTYPE_OTHER 3    /* a channel the transform system does not read */
+
+/* An animation editor's context: the editor's data and where it is shown. */
+struct TransAnimContext {
+  void *data;   /* bAction, Key, bDopeSheet ... by datatype */
+  int datatype; /* TRANS_ANIMCONT_* */
+  short spacetype;
+  short regiontype;
+  void *space;
+  ScrArea *area;
+  ARegion *region;
+  Scene *scene;
+  Object *active_object;
+};
+
+/* One channel of a filtered channel list; the filter that made the list frees it. */
+struct TransAnimChannel {
+  TransAnimChannel *next, *prev;
+  int type; /* TRANS_ANIMTYPE_* */
+  int pad;
+  void *data;
+  void *key_data;
+  ID *id; /* the data block that owns the channel */
+};
+
+/* Channel filter flags the transform system passes. */
+#define TRANS_ANIMFILTER_DATA_VISIBLE 0x1
+#define TRANS_ANIMFILTER_CURVE_VISIBLE 0x2
+#define TRANS_ANIMFILTER_LIST_CHANNELS 0x4
+#define TRANS_ANIMFILTER_FOREDIT 0x8
+#define TRANS_ANIMFILTER_NODUPLIS 0x10
+#define TRANS_ANIMFILTER_SEL 0x80
+#define TRANS_ANIMFILTER_LIST_VISIBLE 0x200
+#define TRANS_ANIMFILTER_ANIMDATA 0x400
+
+/* TransServiceHooks.anim_unit_mapping_apply_fcurve flags */
+#define TRANS_ANIM_UNITCONV_RESTORE 0x1
+#define TRANS_ANIM_UNITCONV_ONLYSEL 0x4
+#define TRANS_ANIM_UNITCONV_SELVERTS 0x8
+
+struct TransServiceHooks {
+  /* ---- Image and UV editors; null: the aspect counts as 1 and the size as unknown ---- */
+  /* The shown image's size in pixels. */
+  void (*image_size)(SpaceImage *sima, int *r_width, int *r_height);
+  /* The image's aspect scaled by its size over 256. */
+  void (*image_uv_aspect)(SpaceImage *sima, float *r_x, float *r_y);
+  /* Ends live unwrapping, restoring when cancel is 1; null: nothing to end. */
+  void (*live_unwrap_end)(int cancel);
+  /* Solves the running live unwrap again; null: skipped. */
+  void (*live_unwrap_re_solve)(void);
+
+  /* ---- Physics; null: not continuous ---- */
+  /* 1 while continuous physics is on: then every pass recomputes. */
+  int (*continue_physics)(void);
+
+  /* ---- Armature editing; null: skipped ---- */
+  /* Updates the mirrored edit bones of an armature with X-mirror editing. */
+  void (*armature_mirror_update)(Object *obedit);
+  /* The roll that aligns the bone's Z axis with up; null: the roll is left as it is. */
+  float (*armature_roll_to_vector)(EditBone *bone, const float up[3]);
+
+  /* ---- Animation editors; null: the step that needs it is skipped ---- */
+  /* Fills ac from its area, region, scene and active object (set by the caller); 1 when the
+   * editor has animation data to show. Null: no context, so the editor's step stops. */
+  int (*anim_context_from_editor)(TransAnimContext *ac);
+  /* Fills list with the channels that pass filter (TransAnimChannel); the count. */
+  int (*anim_filter_channels)(TransAnimContext *ac, ListBase *list, int filter, void *data,
+                              int datatype);
+  /* Frees a list filled by anim_filter_channels. Must be set with it. */
+  void (*anim_channels_free)(ListBase *list);
+  /* Whether automatic keying may key the block at the scene frame; null: it may not. */
+  int (*anim_autokey_allowed)(Scene *scene, ID *id);
+  /* A built-in keying set by name ("Location", "Rotation", "Scale", "LocRotScale"). */
+  KeyingSet *(*anim_builtin_keyingset_by_name)(KeyingSet *after, const char *name);
+  /* Tags the channel's owner for re-evaluation. */
+  void (*anim_channel_update)(Scene *scene, TransAnimChannel *channel);
+  /* Refreshes keys after editing. */
+  void (*anim_editkeyframes_refresh)(TransAnimContext *ac);
+  /* Inserts a key at frame for path and index, making the F-curve when needed; 1 when it
+   * inserted. */
+  int (*anim_keyframe_insert_path)(ID *id, bAction *act, const char *group, const char *path,
+                                   int index, float frame, int flags);
+  /* Key insertion flags from the preferences (INSERTKEY_*); null: 0. */
+  int (*anim_keyframing_flags)(Scene *scene, int use_autokey);
+  /* Inserts (mode 0) keys for every path of the keying set over the data sources; the number
+   * of keys inserted. */
+  int (*anim_keyingset_apply)(bContext *C, ListBase *sources, bAction *act, KeyingSet *ks,
+                              int mode, float frame);
+  /* The frame of the marker nearest time, or floor(time + 0.5) without markers; null: the
+   * marker snap is skipped. */
+  float (*anim_markers_nearest_frame)(ListBase *markers, float time);
+  /* Refreshes NLA tracks after an operation. */
+  void (*anim_nla_after_operation_refresh)(TransAnimContext *ac);
+  /* Maps key times (and handles) between action and scene time. */
+  void (*anim_nla_mapping_apply_fcurve)(AnimData *adt, FCurve *fcu, int restore, int only_keys);
+  /* The animation data whose NLA mapping applies to the channel, or none. */
+  AnimData *(*anim_nla_mapping_of_channel)(TransAnimContext *ac, TransAnimChannel *channel);
+  /* Recalculates a pose's motion paths. */
+  void (*anim_pose_motion_paths_recalc)(bContext *C, Scene *scene, Object *ob);
+  /* Appends a data source for relative keying sets (owned by the list; freed by
+   * anim_keyingset_sources_free). */
+  void (*anim_relative_keyingset_source_add)(ListBase *sources, ID *id, StructRNA *type,
+                                             void *data);
+  /* Frees the sources appended by anim_relative_keyingset_source_add. Must be set with it. */
+  void (*anim_keyingset_sources_free)(ListBase *sources);
+  /* The active keying set or none. */
+  KeyingSet *(*anim_scene_active_keyingset)(Scene *scene);
+  /* Scales values by the display unit (TRANS_ANIM_UNITCONV_*). */
+  void (*anim_unit_mapping_apply_fcurve)(Scene *scene, ID *id, FCurve *fcu, int flags);
+
+  /* ---- Particle edit; null: no particle edit data ---- */
+  /* Marks the data as being edited; 1 when there is data. */
+  int (*pe_edit_begin)(PTCacheEdit *edit);
+  /* The particle edit data of the object, or none. */
+  PTCacheEdit *(*pe_get_current_edit)(Scene *scene, Object *ob);
+  /* Recomputes the particle edit display after its keys changed. */
+  void (*pe_object_update)(Scene *scene, Object *ob, int use_time);
+  /* The particle edit settings of the scene. */
+  ParticleEditSettings *(*pe_settings_of_scene)(Scene *scene);
+
+  /* ---- Video sequencer; null: that step is skipped ---- */
+  void (*seq_calc)(Scene *scene, Sequence *seq);
+  void (*seq_calc_display)(Scene *scene, Sequence *seq);
+  /* The scene's sequence editor (made only when create is 1), or none. */
+  Editing *(*seq_editing_ensure)(Scene *scene, int create);
+  int (*seq_final_left)(Sequence *seq, int limit_by_meta);
+  int (*seq_final_right)(Sequence *seq, int limit_by_meta);
+  void (*seq_handles_limit)(Sequence *seq, int left, int right);
+  /* 0 for an effect strip with inputs, else 1. */
+  int (*seq_is_transformable)(Sequence *seq);
+  /* 1 when another strip of list overlaps seq on its channel. */
+  int (*seq_overlaps)(ListBase *list, Sequence *seq);
+  void (*seq_set_final_left)(Sequence *seq, int frame);
+  void (*seq_set_final_right)(Sequence *seq, int frame);
+  /* Moves the marked strips in time until no overlap remains. */
+  void (*seq_shuffle_overlaps)(ListBase *list, Scene *scene);
+  void (*seq_single_image_fix)(Sequence *seq);
+  void (*seq_sort)(Scene *scene);
+  /* Moves a strip, its contents and the keys of its animation by frames. */
+  void (*seq_translate)(Scene *scene, Sequence *seq, int frames);
+
+  /* ---- Mesh editing: the merge of doubles after a transform; null: nothing merges ---- */
+  /* Removes doubles among the selected vertices when the scene asks for it; tags the mesh for
+   * data recalculation when tag is 1 and vertices were removed. */
+  void (*edit_mesh_automerge)(Scene *scene, Object *obedit, int tag);
+
+  /* ---- The remaining converters' write-back of elements; null: nothing is written back ---- */
+  /* Node positions from the 2D elements. */
+  void (*flush_nodes)(TransInfo *t);
+  /* Sequencer strips from their elements. */
+  void (*flush_strips)(TransInfo *t);
+  /* Graph editor keys and handles from their elements, with time snapping. */
+  void (*flush_graph_keys)(TransInfo *t);
+  /* Re-sorts the graph editor's keys during a run and re-points the elements. */
+  void (*graph_keys_resort)(TransInfo *t);
+  /* UVs from their elements. */
+  void (*flush_uvs)(TransInfo *t);
+  /* Applies the solved targetless IK chains to the pose; 1 when any was applied. */
+  int (*pose_targetless_ik_apply)(TransInfo *t);
+  /* Removes the temporary automatic IK constraints of the pose object. */
+  void (*pose_autoik_clear)(TransInfo *t, Object *ob);
+};
+extern TransServiceHooks TRANS_service_hooks;
