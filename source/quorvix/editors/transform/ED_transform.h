@@ -68,3 +68,14 @@ void transform_properties_define(wmOperatorType *ot, int bits);
 int trans_center_calculate_for_view(bContext *C, int around, float r_centre[3]);
 /* Fills the 3D view's transform slots; call once at start-up. */
 void ED_transform_hooks_install(void);
+
+/* ---- Snapping geometry search (the armature sketch tool uses these too) ---- */
+
+struct ListBase;
+/* The nearest vertex, edge or face (the scene's snap element mode) under mval within *r_dist
+ * Manhattan pixels in the context's 3D view, objects chosen by scope (0 all, 1 not selected,
+ * 2 not the edit object); 1 when found. */
+int ED_transform_snap_objects_context(bContext *C, const float mval[2], int *r_dist,
+                                      float r_loc[3], float r_no[3], int scope);
+/* Every surface crossing of the ray through mval (DepthPeel records, nearest first). */
+void ED_transform_peel_objects_context(bContext *C, ListBase *depth_peels, const float mval[2]);

@@ -588,3 +588,59 @@ int snap_uses_normal(const TransInfo *t);
 int snap_normal_is_valid(const TransInfo *t);
 /* The image editor's UV clipping of a translation or size; 1 when it changed vec. */
 int trans_uv_clip(TransInfo *t, float vec[3]);
+
+/* ---- Snapping geometry search ---- */
+
+struct DerivedMesh;
+struct EditMesh;
+struct bArmature;
+
+/* One crossing of the view ray with a surface ("DepthPeel"). */
+struct DepthPeel {
+  DepthPeel *next, *prev;
+  float depth; /* world distance from the ray start */
+  float point[3];
+  float normal[3];
+  Object *object;
+  int used; /* set once the volume pairing has taken the hit */
+};
+
+/* The element searches carry the best hit in r_dist (Manhattan pixels), r_depth (world distance
+ * along the ray, start FLT_MAX) and r_loc / r_no (world); each returns 1 when it improved them.
+ * snap_mode is the tool settings' element mode (1 vertex, 2 edge, 3 face). */
+int snap_objects(Scene *scene, View3D *v3d, ARegion *region, Object *obedit, const float mval[2],
+                 int *r_dist, float r_loc[3], float r_no[3], int scope);
+int snap_test_object(Scene *scene, ARegion *region, Object *ob, int editobject,
+                     const float obmat[4][4], const float ray_start[3], const float ray_normal[3],
+                     const float mval[2], float r_loc[3], float r_no[3], int *r_dist,
+                     float *r_depth);
+int snap_test_derived_mesh(int snap_mode, ARegion *region, Object *ob, DerivedMesh *dm,
+                           EditMesh *em, const float obmat[4][4], const float ray_start[3],
+                           const float ray_normal[3], const float mval[2], float r_loc[3],
+                           float r_no[3], int *r_dist, float *r_depth);
+int snap_test_armature(int snap_mode, ARegion *region, Object *ob, bArmature *arm,
+                       const float obmat[4][4], const float ray_start[3],
+                       const float ray_normal[3], const float mval[2], float r_loc[3],
+                       float r_no[3], int *r_dist, float *r_depth);
+/* co and the rays' local versions are in the object's space; ray_start is world; timat the
+ * normal matrix. no and r_no may be null. */
+int snap_test_vertex(ARegion *region, const float co[3], const short no[3], const float mval[2],
+                     const float ray_start[3], const float ray_start_local[3],
+                     const float ray_normal_local[3], const float obmat[4][4],
+                     const float timat[3][3], float r_loc[3], float r_no[3], int *r_dist,
+                     float *r_depth);
+int snap_test_edge(ARegion *region, const float v1co[3], const short v1no[3],
+                   const float v2co[3], const short v2no[3], const float mval[2],
+                   const float ray_start[3], const float ray_start_local[3],
+                   const float ray_normal_local[3], const float obmat[4][4],
+                   const float timat[3][3], float r_loc[3], float r_no[3], int *r_dist,
+                   float *r_depth);
+/* Fills depth_peels (DepthPeel, nearest first, hits closer than 0.0015 merged); the caller
+ * frees the links. */
+void depth_peel_objects(Scene *scene, View3D *v3d, ARegion *region, Object *obedit,
+                        ListBase *depth_peels, const float mval[2]);
+void depth_peel_derived_mesh(Object *ob, DerivedMesh *dm, const float obmat[4][4],
+                             const float ray_start[3], const float ray_normal[3],
+                             ListBase *depth_peels);
+/* Sorts by depth and drops every hit closer than 0.0015 to the one kept before it. */
+void depth_peel_sort_and_thin(ListBase *depth_peels);
