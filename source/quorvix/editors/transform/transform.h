@@ -24,6 +24,9 @@ struct SpaceImage;
 struct View3D;
 struct TransInfo;
 struct TransData;
+struct EditMesh;
+struct EditMeshFace;
+struct EditMeshVert;
 
 /* ---- TransInfo.flag ---- */
 #define TF_OBJECT 0x1
@@ -547,14 +550,12 @@ extern TransUpdateHooks TRANS_update_hooks;
 
 /* ---- Converters, recalculation and end steps of the other data kinds ---- */
 
-void trans_edges_create(bContext *C, TransInfo *t);
 void trans_uv_create(bContext *C, TransInfo *t);
 void trans_action_create(bContext *C, TransInfo *t);
 void trans_nla_create(bContext *C, TransInfo *t);
 void trans_seq_create(bContext *C, TransInfo *t);
 void trans_graph_create(bContext *C, TransInfo *t);
 void trans_node_create(bContext *C, TransInfo *t);
-void trans_edit_mesh_create(bContext *C, TransInfo *t);
 void trans_curve_create(bContext *C, TransInfo *t);
 void trans_lattice_create(bContext *C, TransInfo *t);
 void trans_mball_create(bContext *C, TransInfo *t);
@@ -644,3 +645,42 @@ void depth_peel_derived_mesh(Object *ob, DerivedMesh *dm, const float obmat[4][4
                              ListBase *depth_peels);
 /* Sorts by depth and drops every hit closer than 0.0015 to the one kept before it. */
 void depth_peel_sort_and_thin(ListBase *depth_peels);
+
+/* ---- Edit mesh ---- */
+
+/* The edit mesh's vertices chosen by the select mode (every visible one with proportional
+ * editing), with connected distances, X-mirror partners in link and the deformed cage's
+ * correction in the matrices. */
+void trans_editmesh_create(bContext *C, TransInfo *t);
+/* One vertex; with individual origins in face mode its centre is that of centre_face (null:
+ * the vertex itself). */
+void trans_editmesh_vertex_fill(TransInfo *t, TransData *td, EditMeshVert *eve,
+                                const EditMeshFace *centre_face);
+/* The first selected face using eve, or null; r_center gets its centre (else eve's position). */
+const EditMeshFace *trans_editmesh_face_center_of_vertex(float r_center[3], EditMesh *em,
+                                                         const EditMeshVert *eve);
+/* Connection states of the vertices in list order. */
+#define TRANS_CONNECT_UNVISITED 0
+#define TRANS_CONNECT_REACHED 1
+#define TRANS_CONNECT_SELECTED 2
+/* The shortest distance along visible edges and quad diagonals, measured through to_global,
+ * from any selected vertex: per vertex in list order r_dist and r_state (TRANS_CONNECT_*);
+ * hidden vertices stay unvisited. Overwrites the vertices' tmp. 0 on no memory. */
+int trans_editmesh_connectivity_distances(EditMesh *em, const float to_global[3][3],
+                                          float *r_dist, unsigned char *r_state);
+/* Cage position of every vertex at its list position ("vertexcos map", the caller frees), with
+ * the subdivision modifiers applied on the cage left out; null without a cage mesh. */
+float (*trans_crazyspace_mapped_coords(TransInfo *t, int *r_count))[3];
+/* Toggles the temporary disable of every subdivision modifier applied on the cage; 1 when any. */
+int trans_subsurf_cage_toggle(Object *ob);
+/* Per vertex in list order: r_has[i] set and r_quats[i] the rotation from the undeformed frame
+ * (undeformed, null: the vertices themselves) to the mapped one, for marked vertices of faces.
+ * Overwrites the vertices' tmp. */
+void trans_crazyspace_quats_set(EditMesh *em, const unsigned char *marked,
+                                const float (*undeformed)[3], const float (*mapped)[3],
+                                float (*r_quats)[4], unsigned char *r_has);
+void trans_crazyspace_quat(float r_quat[4], const float v[3], const float next[3],
+                           const float prev[3], const float mv[3], const float mnext[3],
+                           const float mprev[3]);
+/* Edges for crease and bevel-weight runs. */
+void trans_edges_create(bContext *C, TransInfo *t);

@@ -261,7 +261,7 @@ static void trans_edit_data_create(bContext *C, TransInfo *t)
   bool meshlike = false;
   switch (t->obedit->type) {
     case OB_MESH:
-      trans_edit_mesh_create(C, t);
+      trans_editmesh_create(C, t);
       meshlike = true;
       break;
     case OB_CURVE:

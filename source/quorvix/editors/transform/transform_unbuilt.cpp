@@ -27,14 +27,12 @@ int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
 {
   return 0;
 }
-void trans_edges_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_uv_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_action_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_nla_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_seq_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_graph_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_node_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_edit_mesh_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_curve_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_lattice_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_mball_create(bContext * /*C*/, TransInfo * /*t*/) {}
