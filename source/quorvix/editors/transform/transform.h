@@ -664,9 +664,10 @@ const EditMeshFace *trans_editmesh_face_center_of_vertex(float r_center[3], Edit
 #define TRANS_CONNECT_REACHED 1
 #define TRANS_CONNECT_SELECTED 2
 /* The shortest distance along visible edges and quad diagonals, measured through to_global,
- * from any selected vertex: per vertex in list order r_dist and r_state (TRANS_CONNECT_*);
- * hidden vertices stay unvisited. Overwrites the vertices' tmp. 0 on no memory. */
-int trans_editmesh_connectivity_distances(EditMesh *em, const float to_global[3][3],
+ * from any selected vertex: per vertex in list order r_dist and r_state (TRANS_CONNECT_*), both
+ * of count entries, count being the vertex count; hidden vertices stay unvisited. Overwrites
+ * the vertices' tmp. 0 on no memory or when count is not the vertex count. */
+int trans_editmesh_connectivity_distances(EditMesh *em, const float to_global[3][3], int count,
                                           float *r_dist, unsigned char *r_state);
 /* Cage position of every vertex at its list position ("vertexcos map", the caller frees), with
  * the subdivision modifiers applied on the cage left out; null without a cage mesh. */

@@ -129,35 +129,37 @@ static void trans_editmesh_mark(const TransInfo *t, EditMesh *em, unsigned char 
 
 namespace
 {
-/* A 4-ary min-heap of vertex indices keyed by their distances, with each vertex's heap slot so
- * that a shorter distance moves it up in place. */
+struct DistEntry {
+  double key;
+  int v;
+};
+
+/* A 4-ary min-heap of vertices with their distances, with each vertex's heap slot so that a
+ * shorter distance moves it up in place. */
 struct DistHeap {
-  int *heap = nullptr;
+  DistEntry *heap = nullptr;
   int *slot = nullptr; /* -1: not in the heap */
-  const double *key = nullptr;
   int size = 0;
 
-  void place(int at, int v)
+  void place(int at, const DistEntry &e)
   {
-    heap[at] = v;
-    slot[v] = at;
+    heap[at] = e;
+    slot[e.v] = at;
   }
-  void up(int at)
+  void up(int at, DistEntry e)
   {
-    const int v = heap[at];
     while (at > 0) {
       const int parent = (at - 1) >> 2;
-      if (key[heap[parent]] <= key[v]) {
+      if (heap[parent].key <= e.key) {
         break;
       }
       place(at, heap[parent]);
       at = parent;
     }
-    place(at, v);
+    place(at, e);
   }
-  void down(int at)
+  void down(int at, DistEntry e)
   {
-    const int v = heap[at];
     for (;;) {
       const int first = (at << 2) + 1;
       if (first >= size) {
@@ -166,146 +168,183 @@ struct DistHeap {
       int best = first;
       const int end = first + 4 < size ? first + 4 : size;
       for (int c = first + 1; c < end; c++) {
-        if (key[heap[c]] < key[heap[best]]) {
+        if (heap[c].key < heap[best].key) {
           best = c;
         }
       }
-      if (key[heap[best]] >= key[v]) {
+      if (heap[best].key >= e.key) {
         break;
       }
       place(at, heap[best]);
       at = best;
     }
-    place(at, v);
+    place(at, e);
   }
-  void push_or_lower(int v)
+  void push_or_lower(int v, double key)
   {
-    if (slot[v] < 0) {
-      place(size++, v);
-    }
-    up(slot[v]);
+    const int at = slot[v] < 0 ? size++ : slot[v];
+    up(at, DistEntry{key, v});
   }
-  int pop()
+  DistEntry pop()
   {
-    const int v = heap[0];
-    slot[v] = -1;
+    const DistEntry top = heap[0];
+    slot[top.v] = -1;
     size--;
     if (size > 0) {
-      place(0, heap[size]);
-      down(0);
+      down(0, heap[size]);
     }
-    return v;
+    return top;
+  }
+};
+
+struct VertPair {
+  int a, b;
+};
+
+/* The connections as index pairs, in a block that grows by doubling. */
+struct PairList {
+  VertPair *pairs = nullptr;
+  size_t count = 0, capacity = 0;
+  bool failed = false;
+
+  void add(const EditMeshVert *a, const EditMeshVert *b)
+  {
+    if (a == b || a->hide || b->hide || failed) {
+      return;
+    }
+    if (count == capacity) {
+      const size_t grown = capacity ? capacity * 2 : 1024;
+      void *block = pairs ? MEM_reallocate_block(pairs, grown * sizeof(VertPair))
+                          : MEM_alloc_block(grown * sizeof(VertPair), "trans connect pairs");
+      if (!block) {
+        failed = true;
+        return;
+      }
+      pairs = static_cast<VertPair *>(block);
+      capacity = grown;
+    }
+    pairs[count++] = VertPair{int(a->tmp.l), int(b->tmp.l)};
   }
 };
 } // namespace
 
-static bool trans_pair_usable(const EditMeshVert *a, const EditMeshVert *b)
-{
-  return a != b && !a->hide && !b->hide;
-}
-
-/* Calls fn(a, b) for every connection: visible edges and both diagonals of visible quads. */
-template <typename Fn> static void trans_for_each_connection(EditMesh *em, Fn fn)
+/* Visible edges and both diagonals of visible quads. */
+static void trans_connections_collect(EditMesh *em, PairList *list)
 {
   for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    if (!(eed->hide & EM_EDGE_HIDDEN) && trans_pair_usable(eed->v1, eed->v2)) {
-      fn(int(eed->v1->tmp.l), int(eed->v2->tmp.l));
+    if (!(eed->hide & EM_EDGE_HIDDEN)) {
+      list->add(eed->v1, eed->v2);
     }
   }
   for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    if (!efa->v4 || efa->hide) {
-      continue;
-    }
-    if (trans_pair_usable(efa->v1, efa->v3)) {
-      fn(int(efa->v1->tmp.l), int(efa->v3->tmp.l));
-    }
-    if (trans_pair_usable(efa->v2, efa->v4)) {
-      fn(int(efa->v2->tmp.l), int(efa->v4->tmp.l));
+    if (efa->v4 && !efa->hide) {
+      list->add(efa->v1, efa->v3);
+      list->add(efa->v2, efa->v4);
     }
   }
 }
 
-int trans_editmesh_connectivity_distances(EditMesh *em, const float to_global[3][3],
+/* Every vertex's neighbours in next[start[v] .. start[v + 1]); 0 on no memory. */
+static int trans_adjacency_build(const PairList &list, int count, int *start, int **r_next)
+{
+  for (size_t k = 0; k < list.count; k++) {
+    start[list.pairs[k].a + 1]++;
+    start[list.pairs[k].b + 1]++;
+  }
+  for (int v = 0; v < count; v++) {
+    start[v + 1] += start[v];
+  }
+  int *next = MEM_calloc_array<int>(size_t(start[count]) + 1, "trans connect neighbours");
+  int *fill = MEM_calloc_array<int>(size_t(count), "trans connect fill");
+  if (next && fill) {
+    std::memcpy(fill, start, sizeof(int) * size_t(count));
+    for (size_t k = 0; k < list.count; k++) {
+      const VertPair &p = list.pairs[k];
+      next[fill[p.a]++] = p.b;
+      next[fill[p.b]++] = p.a;
+    }
+  }
+  trans_block_free(fill);
+  if (!next || !fill) {
+    trans_block_free(next);
+    return 0;
+  }
+  *r_next = next;
+  return 1;
+}
+
+int trans_editmesh_connectivity_distances(EditMesh *em, const float to_global[3][3], int count,
                                           float *r_dist, unsigned char *r_state)
 {
-  const int count = trans_vert_count(em);
-  if (count == 0) {
-    return 1;
+  if (count <= 0) {
+    return count == 0 && !em->verts.first;
   }
-  trans_vert_indices_set(em);
   auto *co = MEM_calloc_array<float[3]>(size_t(count), "trans connect coords");
   auto *start = MEM_calloc_array<int>(size_t(count) + 1, "trans connect offsets");
-  auto *key = MEM_calloc_array<double>(size_t(count), "trans connect distances");
-  auto *heap = MEM_calloc_array<int>(size_t(count), "trans connect heap");
   auto *slot = MEM_calloc_array<int>(size_t(count), "trans connect heap slots");
-  int *next = nullptr;
-  int ok = co && start && key && heap && slot;
-  if (ok) {
-    int i = 0;
-    for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next, i++) {
-      /* Lengths of mapped differences are differences of mapped points. */
-      QVI_m3_transform_v3_to(co[i], to_global, eve->co);
-      r_state[i] = (!eve->hide && (eve->select & EM_SELECT)) ? TRANS_CONNECT_SELECTED
-                                                               : TRANS_CONNECT_UNVISITED;
-      r_dist[i] = 0.0f;
-      slot[i] = -1;
-    }
-    trans_for_each_connection(em, [&](int a, int b) {
-      start[a + 1]++;
-      start[b + 1]++;
-    });
-    for (int v = 0; v < count; v++) {
-      start[v + 1] += start[v];
-    }
-    next = MEM_calloc_array<int>(size_t(start[count]) + 1, "trans connect neighbours");
-    ok = next != nullptr;
+  if (!co || !start || !slot) {
+    trans_block_free(co);
+    trans_block_free(start);
+    trans_block_free(slot);
+    return 0;
   }
+  int i = 0;
+  auto *eve = static_cast<EditMeshVert *>(em->verts.first);
+  for (; eve && i < count; eve = eve->next, i++) {
+    eve->tmp.l = i;
+    /* Lengths of mapped differences are differences of mapped points. */
+    QVI_m3_transform_v3_to(co[i], to_global, eve->co);
+    r_state[i] = (!eve->hide && (eve->select & EM_SELECT)) ? TRANS_CONNECT_SELECTED
+                                                             : TRANS_CONNECT_UNVISITED;
+    r_dist[i] = 0.0f;
+    slot[i] = -1;
+  }
+  if (eve || i != count) {
+    trans_block_free(co);
+    trans_block_free(start);
+    trans_block_free(slot);
+    return 0;
+  }
+  PairList list;
+  trans_connections_collect(em, &list);
+  int *next = nullptr;
+  int ok = !list.failed && trans_adjacency_build(list, count, start, &next);
+  trans_block_free(list.pairs);
+  auto *heap = ok ? MEM_calloc_array<DistEntry>(size_t(count), "trans connect heap") : nullptr;
+  ok = ok && heap;
   if (ok) {
-    /* heap doubles as the fill cursor of each vertex's neighbour run until the walk. */
-    std::memcpy(heap, start, sizeof(int) * size_t(count));
-    trans_for_each_connection(em, [&](int a, int b) {
-      next[heap[a]++] = b;
-      next[heap[b]++] = a;
-    });
     DistHeap queue;
     queue.heap = heap;
     queue.slot = slot;
-    queue.key = key;
     for (int v = 0; v < count; v++) {
       if (r_state[v] == TRANS_CONNECT_SELECTED) {
-        key[v] = 0.0;
-        queue.place(queue.size++, v);
+        queue.place(queue.size++, DistEntry{0.0, v});
       }
     }
     while (queue.size > 0) {
-      const int a = queue.pop();
-      const double base = key[a];
+      const DistEntry top = queue.pop();
+      const int a = top.v;
+      const float *ca = co[a];
       for (int k = start[a]; k < start[a + 1]; k++) {
         const int b = next[k];
         if (r_state[b] == TRANS_CONNECT_SELECTED) {
           continue;
         }
-        const float dx = co[b][0] - co[a][0], dy = co[b][1] - co[a][1],
-                    dz = co[b][2] - co[a][2];
-        const double d = base + double(std::sqrt(dx * dx + dy * dy + dz * dz));
-        if (r_state[b] == TRANS_CONNECT_UNVISITED || d < key[b]) {
+        const float dx = co[b][0] - ca[0], dy = co[b][1] - ca[1], dz = co[b][2] - ca[2];
+        const double d = top.key + double(std::sqrt(dx * dx + dy * dy + dz * dz));
+        /* A reached vertex out of the heap is settled: no longer path can shorten it. */
+        if (r_state[b] == TRANS_CONNECT_UNVISITED || (slot[b] >= 0 && d < heap[slot[b]].key)) {
           r_state[b] = TRANS_CONNECT_REACHED;
-          key[b] = d;
-          queue.push_or_lower(b);
+          r_dist[b] = float(d);
+          queue.push_or_lower(b, d);
         }
-      }
-    }
-    for (int v = 0; v < count; v++) {
-      if (r_state[v] == TRANS_CONNECT_REACHED) {
-        r_dist[v] = float(key[v]);
       }
     }
   }
   trans_block_free(co);
   trans_block_free(start);
-  trans_block_free(key);
-  trans_block_free(heap);
   trans_block_free(slot);
+  trans_block_free(heap);
   trans_block_free(next);
   return ok;
 }
@@ -593,7 +632,7 @@ void trans_editmesh_create(bContext * /*C*/, TransInfo *t)
   if (prop) {
     dist = MEM_calloc_array<float>(size_t(total), "trans connect result");
     state = MEM_calloc_array<unsigned char>(size_t(total), "trans connect states");
-    if (dist && state && !trans_editmesh_connectivity_distances(em, obmat3, dist, state)) {
+    if (dist && state && !trans_editmesh_connectivity_distances(em, obmat3, total, dist, state)) {
       std::memset(state, TRANS_CONNECT_UNVISITED, size_t(total));
     }
   }

@@ -311,10 +311,27 @@ TEST(TransformEditMesh, ConnectedDistancesMatchRelaxation)
   const std::vector<float> expected = relaxed_distances(m.em, to_global, state);
   std::vector<float> dist(expected.size());
   std::vector<unsigned char> got(expected.size());
-  ASSERT_TRUE(trans_editmesh_connectivity_distances(m.em, to_global, dist.data(), got.data()));
+  ASSERT_TRUE(trans_editmesh_connectivity_distances(m.em, to_global, int(dist.size()), dist.data(),
+                                                    got.data()));
   for (size_t i = 0; i < expected.size(); i++) {
     EXPECT_EQ(int(got[i]), state[i]) << i;
     EXPECT_NEAR(dist[i], expected[i], 1e-4f) << i;
+  }
+}
+
+TEST(TransformEditMesh, ConnectedDistancesRefuseAWrongCount)
+{
+  TestEditMesh m;
+  m.grid(1, 1);
+  float identity[3][3];
+  QVI_m3_identity(identity);
+  for (int count : {3, 5}) {
+    std::vector<float> dist(6, -1.0f);
+    std::vector<unsigned char> state(6, 9);
+    EXPECT_FALSE(trans_editmesh_connectivity_distances(m.em, identity, count, dist.data(),
+                                                       state.data()))
+        << count;
+    EXPECT_EQ(state[5], 9) << count;
   }
 }
 
