@@ -528,6 +528,40 @@ void trans_curve_connected_distances(TransData *head, TransData *tail);
 void trans_data_recalc(TransInfo *t);
 void trans_after_update(bContext *C, TransInfo *t);
 
+/* ---- Recalculation after each step ---- */
+
+struct NlaStrip;
+struct NlaTrack;
+struct bArmature;
+struct ID;
+
+/* One NLA strip being moved ("TransDataNla (NLA Editor)", one per element in mode_data). */
+struct TransDataNla {
+  ID *id;              /* the data block that owns the track */
+  NlaTrack *old_track; /* the track the strip started in */
+  NlaTrack *track;     /* the track the strip is in now */
+  NlaStrip *strip;
+  float start[3]; /* (frame, track_index x 26, 0) */
+  float end[3];
+  int track_index;
+  int handle; /* -1 only the start moves, 1 only the end, 2 both (two elements), 0 unused */
+};
+
+/* Keeps coordinates of a clipping mirror modifier of ob on its planes: an element that started
+ * within the tolerance or crossed a plane stays on it. */
+void trans_mirror_modifier_clip(TransInfo *t, Object *ob);
+/* Mirror partners (link) follow their element; TDF_MIRROR_EDGE elements keep x = 0. */
+void trans_mesh_mirror_apply(TransInfo *t);
+/* Connected bones follow, lengths and radii update, rolls follow the elements' axes. */
+void trans_edit_bones_recalc(TransInfo *t, bArmature *arm);
+/* Re-sorts the graph editor's keys and re-points the companions at them. */
+void trans_graph_resort(TransInfo *t);
+/* While playing back with layered recording: on wrap-around the block's action goes into the
+ * NLA. */
+void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer);
+void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int mode,
+                        int targetless_ik);
+
 /* ---- Objects ---- */
 
 void trans_object_create(bContext *C, TransInfo *t);

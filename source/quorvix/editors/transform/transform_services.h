@@ -41,7 +41,7 @@ struct bContext;
 /* TransAnimChannel.type: what the channel's data and key data are. */
 #define TRANS_ANIMTYPE_NONE 0
 #define TRANS_ANIMTYPE_FCURVE 1   /* key_data: the FCurve */
-#define TRANS_ANIMTYPE_NLATRACK 2 /* data: the NlaTrack */
+#define TRANS_ANIMTYPE_NLATRACK 28 /* data: the NlaTrack */
 #define TRANS_ANIMTYPE_OTHER 3    /* a channel the transform system does not read */
 
 /* An animation editor's context: the editor's data and where it is shown. */
@@ -67,15 +67,13 @@ struct TransAnimChannel {
   ID *id; /* the data block that owns the channel */
 };
 
-/* Channel filter flags the transform system passes. */
-#define TRANS_ANIMFILTER_DATA_VISIBLE 0x1
-#define TRANS_ANIMFILTER_CURVE_VISIBLE 0x2
-#define TRANS_ANIMFILTER_LIST_CHANNELS 0x4
-#define TRANS_ANIMFILTER_FOREDIT 0x8
-#define TRANS_ANIMFILTER_NODUPLIS 0x10
-#define TRANS_ANIMFILTER_SEL 0x80
-#define TRANS_ANIMFILTER_LIST_VISIBLE 0x200
-#define TRANS_ANIMFILTER_ANIMDATA 0x400
+/* The channel filters the transform system asks for, by use. */
+#define TRANS_ANIMFILTER_RECALC_KEYS 513    /* dopesheet channels to update during a run */
+#define TRANS_ANIMFILTER_RECALC_CURVES 153  /* graph editor curves during a run */
+#define TRANS_ANIMFILTER_KEYS_EDIT 0x19     /* dopesheet channels whose keys are edited */
+#define TRANS_ANIMFILTER_GPENCIL_EDIT 0x9   /* grease-pencil dopesheet channels */
+#define TRANS_ANIMFILTER_CURVES_EDIT 0x99   /* graph editor curves whose keys are edited */
+#define TRANS_ANIMFILTER_NLA_TRACKS 0x409   /* NLA track channels */
 
 /* TransServiceHooks.anim_unit_mapping_apply_fcurve flags */
 #define TRANS_ANIM_UNITCONV_RESTORE 0x1
@@ -116,6 +114,8 @@ struct TransServiceHooks {
   int (*anim_autokey_allowed)(Scene *scene, ID *id);
   /* A built-in keying set by name ("Location", "Rotation", "Scale", "LocRotScale"). */
   KeyingSet *(*anim_builtin_keyingset_by_name)(KeyingSet *after, const char *name);
+  /* Tags a block's animation for re-evaluation (object, data and time). */
+  void (*anim_id_update)(Scene *scene, ID *id);
   /* Tags the channel's owner for re-evaluation. */
   void (*anim_channel_update)(Scene *scene, TransAnimChannel *channel);
   /* Refreshes keys after editing. */

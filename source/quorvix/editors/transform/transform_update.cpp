@@ -15,62 +15,9 @@ TransUpdateHooks TRANS_update_hooks = {};
 /* Object.avs bake flag: the object shows motion paths. */
 #define TRANS_MOTION_PATH_BAKED 0x4
 
-static bool trans_autokey_enabled(const TransInfo *t)
-{
-  return t->settings && (t->settings->autokey_mode & 1);
-}
-
 static bool trans_is_cancelled(const TransInfo *t)
 {
   return t->state == TRANS_CANCEL;
-}
-
-static void trans_objects_recalc(TransInfo *t)
-{
-  for (int i = 0; i < t->count; i++) {
-    TransData *td = &t->elements[i];
-    if (td->flag & TDF_NOACTION) {
-      break;
-    }
-    if ((td->flag & TDF_SKIP) || !td->object) {
-      continue;
-    }
-    if (t->playback_timer && trans_autokey_enabled(t)) {
-      trans_autokey_object(nullptr, t->scene, static_cast<View3D *>(t->view), td->object,
-                           t->mode);
-    }
-    DAG_tag_id_and_flush(&td->object->id, OB_RECALC_ALL);
-  }
-}
-
-static void trans_view3d_recalc(TransInfo *t)
-{
-  if (!trans_is_cancelled(t)) {
-    snap_project_elements(t);
-  }
-  Object *active = (t->scene && t->scene->basact) ? t->scene->basact->object : nullptr;
-  if (t->obedit) {
-    trans_edit_data_recalc(t);
-  }
-  else if ((t->flag & TF_POSE) && t->pose_object) {
-    trans_pose_recalc(t);
-  }
-  else if (active && trans_particle_edit_exists(t, active) && !(t->flag & TF_OBJECT)) {
-    trans_particles_flush(t);
-  }
-  else {
-    trans_objects_recalc(t);
-  }
-}
-
-void trans_data_recalc(TransInfo *t)
-{
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
-    trans_view3d_recalc(t);
-  }
-  else {
-    trans_data_recalc_2d(t);
-  }
 }
 
 static void trans_objects_after_update(bContext *C, TransInfo *t)

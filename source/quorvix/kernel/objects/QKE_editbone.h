@@ -19,4 +19,6 @@ struct EditBone {
   float rad_head, rad_tail;
   short segments;
   float xwidth, zwidth; /* B-bone box half widths */
+  float length;         /* |tail - head| after the last transform step */
+  float oldlength;      /* the length the radii were last scaled for; 0 just after extruding */
 };
