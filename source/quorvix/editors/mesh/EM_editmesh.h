@@ -15,6 +15,23 @@ struct bContext;
 struct UvMapVert;
 struct UvVertMap;
 
+/* ---- Face corners by number: corner i and the side from corner i to the next ---- */
+
+inline int em_face_corner_count(const EditMeshFace *efa)
+{
+  return efa->v4 ? 4 : 3;
+}
+inline EditMeshVert *em_face_vert(const EditMeshFace *efa, int i)
+{
+  EditMeshVert *const verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+  return verts[i];
+}
+inline EditMeshEdge *em_face_edge(const EditMeshFace *efa, int i)
+{
+  EditMeshEdge *const edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+  return edges[i];
+}
+
 /* ---- Elements ---- */
 
 /* Appended to em->verts; co may be null (origin). With an example, its data block and bevel
@@ -228,3 +245,40 @@ void EM_vertex_normals_angle_weighted(EditMesh *em);
 void EM_solidify(EditMesh *em, float thickness);
 /* 1 with a mesh in edit mode and a 3D view area. */
 int ED_poll_editmesh_and_view3d(bContext *C);
+
+/* ---- Extrusion, duplication and deletion by flag ----
+ *
+ * flag is a bit of the elements' select (EM_SELECT unless stated). Extrusions return 'n' when a
+ * usable normal was accumulated into nor (move along it), 'g' otherwise (move freely) and 0 when
+ * nothing was extruded; nor is zeroed first. obedit may be null (no mirror clipping). */
+
+struct wmEvent;
+struct wmOperator;
+
+/* The notifier of operators that change an edit mesh's geometry, sent with the mesh. */
+#define EM_NOTIFY_GEOMETRY 0x105B0000u
+
+/* Vertex extrusion when the select mode has the vertex bit, else edge and face extrusion (which
+ * always works on EM_SELECT). all: keep the old faces even where the region is attached. */
+char EM_extrude_by_flag(Object *obedit, EditMesh *em, int flag, float nor[3], int all);
+char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], int all);
+char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int all);
+/* Each selected face on its own; always 'n'. */
+char EM_extrude_faces_individual(EditMesh *em);
+char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3]);
+/* Always 'g'. */
+char EM_extrude_verts_individual(EditMesh *em, int flag);
+/* The copies carry the selection; the originals are left deselected and marked 128. */
+void EM_duplicate_by_flag(EditMesh *em, int flag);
+/* Flagged faces, and the flagged edges and vertices nothing uses any more; the flag is cleared
+ * on what stays. */
+void EM_delete_by_flag(EditMesh *em, int flag);
+/* co = mat x (co - center) + center for every flagged vertex. */
+void EM_rotate_by_flag(EditMesh *em, int flag, const float center[3], const float mat[3][3]);
+void EM_translate_by_flag(EditMesh *em, int flag, const float vec[3]);
+/* Sets the edges' dir from the winding of the selected faces, for edges whose mark2 is below
+ * limit (every face and edge when no face is selected). */
+void em_edge_directions_from_faces(int limit, EditMesh *em);
+/* Invoke of "MESH_OT_dupli_extrude_cursor": the selection extruded and turned towards the
+ * mouse, or with nothing selected a new vertex under the mouse. */
+int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *event);

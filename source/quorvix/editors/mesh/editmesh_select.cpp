@@ -38,27 +38,10 @@ bool edge_hidden(const EditMeshEdge *eed)
   return (eed->hide & EM_EDGE_HIDDEN) != 0;
 }
 
-int face_corner_count(const EditMeshFace *efa)
-{
-  return efa->v4 ? 4 : 3;
-}
-
-EditMeshVert *face_vert(const EditMeshFace *efa, int i)
-{
-  EditMeshVert *const verts[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
-  return verts[i];
-}
-
-EditMeshEdge *face_edge(const EditMeshFace *efa, int i)
-{
-  EditMeshEdge *const edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
-  return edges[i];
-}
-
 bool face_all_verts_selected(const EditMeshFace *efa)
 {
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    if (!selected(face_vert(efa, i)->select)) {
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    if (!selected(em_face_vert(efa, i)->select)) {
       return false;
     }
   }
@@ -67,8 +50,8 @@ bool face_all_verts_selected(const EditMeshFace *efa)
 
 bool face_all_edges_selected(const EditMeshFace *efa)
 {
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    if (!selected(face_edge(efa, i)->select)) {
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    if (!selected(em_face_edge(efa, i)->select)) {
       return false;
     }
   }
@@ -89,9 +72,9 @@ void counts_refresh(EditMesh *em)
 void EM_face_select_flag_set(EditMeshFace *efa, int on)
 {
   select_bit(efa->select, on);
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    select_bit(face_edge(efa, i)->select, on);
-    select_bit(face_vert(efa, i)->select, on);
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    select_bit(em_face_edge(efa, i)->select, on);
+    select_bit(em_face_vert(efa, i)->select, on);
   }
 }
 
@@ -125,8 +108,8 @@ void EM_face_select_with_fgon(EditMesh *em, EditMeshFace *efa, int on)
     if (!member->fgon_flag) {
       continue;
     }
-    for (int i = 0; i < face_corner_count(member); i++) {
-      if (face_edge(member, i)->fgon_index == number) {
+    for (int i = 0; i < em_face_corner_count(member); i++) {
+      if (em_face_edge(member, i)->fgon_index == number) {
         EM_face_select_flag_set(member, on);
         break;
       }
@@ -136,8 +119,8 @@ void EM_face_select_with_fgon(EditMesh *em, EditMeshFace *efa, int on)
 
 int EM_face_any_vert_flag(const EditMeshFace *efa, int bits)
 {
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    if (face_vert(efa, i)->select & bits) {
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    if (em_face_vert(efa, i)->select & bits) {
       return 1;
     }
   }
@@ -147,8 +130,8 @@ int EM_face_any_vert_flag(const EditMeshFace *efa, int bits)
 int EM_face_all_verts_flag(const EditMeshFace *efa, int bits)
 {
   int shared = bits;
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    shared &= face_vert(efa, i)->select;
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    shared &= em_face_vert(efa, i)->select;
   }
   return shared != 0;
 }
@@ -236,8 +219,8 @@ void EM_flag_set_all_by_mode(EditMesh *em, int bits)
       }
       efa->select |= bits;
       faces++;
-      for (int i = 0; i < face_corner_count(efa); i++) {
-        EditMeshEdge *eed = face_edge(efa, i);
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        EditMeshEdge *eed = em_face_edge(efa, i);
         if (edge_hidden(eed)) {
           continue;
         }
@@ -378,9 +361,9 @@ void EM_selection_convert(EditMesh *em, int old_mode, int new_mode)
       return;
     }
     for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
-      for (int i = 0; i < face_corner_count(efa); i++) {
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
         const unsigned char bits =
-            old_mode == SCE_SELECT_VERTEX ? face_vert(efa, i)->select : face_edge(efa, i)->select;
+            old_mode == SCE_SELECT_VERTEX ? em_face_vert(efa, i)->select : em_face_edge(efa, i)->select;
         if (selected(bits)) {
           efa->mark1 = 1;
         }
@@ -416,8 +399,8 @@ void EM_hide_propagate(EditMesh *em)
     }
   }
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
-    for (int i = 0; i < face_corner_count(efa); i++) {
-      if (edge_hidden(face_edge(efa, i))) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      if (edge_hidden(em_face_edge(efa, i))) {
         efa->hide = 1;
       }
     }
@@ -438,8 +421,8 @@ static float face_area(const EditMeshFace *efa)
 
 static bool face_has_inner_edge(const EditMeshFace *efa)
 {
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    if (face_edge(efa, i)->hide & EM_EDGE_FGON) {
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    if (em_face_edge(efa, i)->hide & EM_EDGE_FGON) {
       return true;
     }
   }
@@ -450,8 +433,8 @@ static bool face_has_inner_edge(const EditMeshFace *efa)
 static void fgon_join(EditMeshFace *efa, short number)
 {
   efa->fgon_flag = EM_FACE_FGON;
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    EditMeshEdge *eed = face_edge(efa, i);
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    EditMeshEdge *eed = em_face_edge(efa, i);
     if (eed->hide & EM_EDGE_FGON) {
       eed->fgon_index = number;
     }
@@ -489,8 +472,8 @@ void EM_fgon_flags_compute(EditMesh *em)
           continue;
         }
         bool touches = false;
-        for (int i = 0; i < face_corner_count(efa); i++) {
-          touches |= face_edge(efa, i)->fgon_index == number;
+        for (int i = 0; i < em_face_corner_count(efa); i++) {
+          touches |= em_face_edge(efa, i)->fgon_index == number;
         }
         if (!touches) {
           continue;
@@ -549,8 +532,8 @@ void em_load_flags_apply(EditMesh *em)
     select_bit(efa->select, on);
     faces += on;
     efa->fgon_flag = 0;
-    for (int i = 0; i < face_corner_count(efa); i++) {
-      const EditMeshEdge *eed = face_edge(efa, i);
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      const EditMeshEdge *eed = em_face_edge(efa, i);
       if (edge_hidden(eed)) {
         efa->hide = 1;
       }
@@ -573,9 +556,9 @@ void em_load_flags_apply(EditMesh *em)
 /* The f-gon a face belongs to: its first numbered edge's, 0 for none. */
 static short face_fgon_number(const EditMeshFace *efa)
 {
-  for (int i = 0; i < face_corner_count(efa); i++) {
-    if (face_edge(efa, i)->fgon_index) {
-      return face_edge(efa, i)->fgon_index;
+  for (int i = 0; i < em_face_corner_count(efa); i++) {
+    if (em_face_edge(efa, i)->fgon_index) {
+      return em_face_edge(efa, i)->fgon_index;
     }
   }
   return 0;
@@ -609,8 +592,8 @@ void em_fgon_selection_sync(EditMesh *em)
     bool seen_selected = false, seen_unselected = false;
     for (EditMeshFace *efa = first<EditMeshFace>(groups[number]);
          efa && !(seen_selected && seen_unselected); efa = efa->next) {
-      for (int i = 0; i < face_corner_count(efa); i++) {
-        const EditMeshEdge *eed = face_edge(efa, i);
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        const EditMeshEdge *eed = em_face_edge(efa, i);
         if (eed->fgon_index == 0) {
           (selected(eed->select) ? seen_selected : seen_unselected) = true;
         }
@@ -683,8 +666,8 @@ void ages_faces(EditMesh *em, EditMeshFace *start)
 {
   ages_through_links<EditMeshFace, EditMeshEdge>(
       em->faces, em->edges, start, [](EditMeshFace *efa, auto fn) {
-        for (int i = 0; i < face_corner_count(efa); i++) {
-          fn(face_edge(efa, i));
+        for (int i = 0; i < em_face_corner_count(efa); i++) {
+          fn(em_face_edge(efa, i));
         }
       });
 }

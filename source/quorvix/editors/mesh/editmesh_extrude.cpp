@@ -1,0 +1,845 @@
+/* Geometry operations driven by a selection flag: region, face, edge and vertex extrusion,
+ * duplication, deletion, moving the flagged vertices, and the extrude-to-mouse invoke. Bit 128 of
+ * select is a marker inside one call and is cleared again (duplication leaves it on the
+ * originals). */
+
+#include "EM_editmesh.h"
+
+#include "ED_view3d.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_depsgraph.h"
+#include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
+#include "WM_notifier_api.h"
+#include "WM_types.h"
+
+#include "WM_event_types.h"
+#include "mesh_types.h"
+#include "modifier_types.h"
+#include "object_types.h"
+
+#include <cmath>
+
+namespace
+{
+
+template <typename T> T *first(const ListBase &list)
+{
+  return static_cast<T *>(list.first);
+}
+
+template <typename T> T *last(const ListBase &list)
+{
+  return static_cast<T *>(list.last);
+}
+
+bool flagged(unsigned char select, int flag)
+{
+  return (select & flag) != 0;
+}
+
+/* A normal that points against the sum so far is subtracted, so that the two sides of a closed
+ * region do not cancel out. */
+void normal_accumulate(float sum[3], const float n[3])
+{
+  if (QVI_v3_dot(n, sum) < -0.9999f) {
+    QVI_v3_sub(sum, sum, n);
+  }
+  else {
+    QVI_v3_add(sum, sum, n);
+  }
+}
+
+char normal_finish(float nor[3])
+{
+  return QVI_v3_normalize(nor) != 0.0f ? 'n' : 'g';
+}
+
+void vert_unlink_release(EditMesh *em, EditMeshVert *eve)
+{
+  QVI_list_unlink(&em->verts, eve);
+  EM_vert_release(em, eve);
+}
+
+void face_unlink_release(EditMesh *em, EditMeshFace *efa)
+{
+  QVI_list_unlink(&em->faces, efa);
+  EM_face_release(em, efa);
+}
+
+void edge_detach_release(EditMesh *em, EditMeshEdge *eed)
+{
+  EM_edge_detach(em, eed);
+  EM_edge_release(em, eed);
+}
+
+/* The copy of eve made by this call, made now when it has none yet. */
+EditMeshVert *vert_copy_ensure(EditMesh *em, EditMeshVert *eve)
+{
+  if (!eve->tmp.v) {
+    eve->tmp.v = EM_vert_create(em, eve->co, eve);
+  }
+  return eve->tmp.v;
+}
+
+/* Edges on a clipping mirror plane would extrude into a wall between the two halves: every edge
+ * whose mark2 is mark gains 1 for each clipped axis along which both ends lie on the plane. */
+void mirror_clip_edges(Object *obedit, EditMesh *em, int mark)
+{
+  if (!obedit) {
+    return;
+  }
+  for (auto *md = first<ModifierData>(obedit->modifiers); md; md = md->next) {
+    if (md->type != MODIFIER_TYPE_MIRROR) {
+      continue;
+    }
+    const auto *mmd = reinterpret_cast<const MirrorModifierData *>(md);
+    if (!(mmd->flag & MOD_MIR_CLIPPING)) {
+      continue;
+    }
+    float mtx[4][4];
+    const bool in_mirror_space = mmd->mirror_ob != nullptr;
+    if (in_mirror_space) {
+      float imtx[4][4];
+      QVI_m4_invert(imtx, mmd->mirror_ob->obmat);
+      QVI_m4_mul(mtx, obedit->obmat, imtx);
+    }
+    const int axis_bits[3] = {MOD_MIR_AXIS_X, MOD_MIR_AXIS_Y, MOD_MIR_AXIS_Z};
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if (eed->mark2 != mark) {
+        continue;
+      }
+      float co1[3], co2[3];
+      QVI_v3_copy(co1, eed->v1->co);
+      QVI_v3_copy(co2, eed->v2->co);
+      if (in_mirror_space) {
+        QVI_m4_transform_point(mtx, co1);
+        QVI_m4_transform_point(mtx, co2);
+      }
+      for (int axis = 0; axis < 3; axis++) {
+        if ((mmd->flag & axis_bits[axis]) && std::fabs(co1[axis]) < mmd->tolerance &&
+            std::fabs(co2[axis]) < mmd->tolerance)
+        {
+          eed->mark2++;
+        }
+      }
+    }
+  }
+}
+
+} // namespace
+
+void em_edge_directions_from_faces(int limit, EditMesh *em)
+{
+  bool any_selected = false;
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (!(efa->select & EM_SELECT)) {
+      continue;
+    }
+    any_selected = true;
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      EditMeshEdge *eed = em_face_edge(efa, i);
+      if (eed && eed->mark2 < limit) {
+        eed->dir = eed->v1 == em_face_vert(efa, i) ? 0 : 1;
+      }
+    }
+  }
+  if (any_selected) {
+    return;
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      if (EditMeshEdge *eed = em_face_edge(efa, i)) {
+        eed->dir = eed->v1 == em_face_vert(efa, i) ? 0 : 1;
+      }
+    }
+  }
+}
+
+/* ---- Region extrusion in vertex mode ----
+ *
+ * Edge mark2 after the counting: 0 not extruded, 1 flagged edge in no flagged face, 2 in exactly
+ * one (a border of the region), 3 inside the region. Edge mark1: 1 an old edge, 2 one that a
+ * partly flagged face uses as well. */
+
+char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], int all)
+{
+  QVI_v3_zero(nor);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->mark1 = flagged(eve->select, flag) ? 1 : 0;
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (flagged(eed->v1->select, flag) && flagged(eed->v2->select, flag)) {
+      eed->mark2 = 1;
+      eed->v1->mark1 = eed->v2->mark1 = 0;
+    }
+    else {
+      eed->mark2 = 0;
+    }
+    eed->mark1 = 1;
+    eed->tmp.f = nullptr;
+  }
+  bool face_selected = false;
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    efa->mark1 = 0;
+    const int sides = em_face_corner_count(efa);
+    int corners_flagged = 0;
+    for (int i = 0; i < sides; i++) {
+      corners_flagged += flagged(em_face_vert(efa, i)->select, flag);
+    }
+    if (corners_flagged == sides) {
+      for (int i = 0; i < sides; i++) {
+        EditMeshEdge *eed = em_face_edge(efa, i);
+        if (eed->mark2 < 3) {
+          eed->mark2++;
+        }
+      }
+      efa->mark1 = 1;
+      face_selected = true;
+    }
+    else if (corners_flagged > 1) {
+      for (int i = 0; i < sides; i++) {
+        EditMeshEdge *eed = em_face_edge(efa, i);
+        if (flagged(eed->v1->select, flag) && flagged(eed->v2->select, flag)) {
+          eed->mark1 = 2;
+        }
+      }
+    }
+    for (int i = 0; i < sides; i++) {
+      em_face_edge(efa, i)->tmp.f = efa;
+    }
+  }
+  em_edge_directions_from_faces(3, em);
+  mirror_clip_edges(obedit, em, 2);
+
+  EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
+  EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
+  EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+
+  bool any_vert = false;
+  for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+    eve->select &= ~EM_TEMP_MARK;
+    if (flagged(eve->select, flag)) {
+      EditMeshVert *copy = EM_vert_create(em, eve->co, nullptr);
+      QVI_v3_copy(copy->no, eve->no);
+      copy->select = eve->select;
+      eve->select &= static_cast<unsigned char>(~flag);
+      eve->tmp.v = copy;
+      any_vert = true;
+    }
+    else {
+      eve->tmp.v = nullptr;
+    }
+  }
+  if (!any_vert) {
+    return 0;
+  }
+
+  /* The region moves out (its old faces go) only when it is attached to unselected faces. */
+  bool remove_old = false;
+  if (face_selected && !all) {
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if ((eed->mark2 == 1 || eed->mark2 == 2) && eed->mark1 == 2) {
+        remove_old = true;
+        break;
+      }
+    }
+  }
+
+  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
+    /* Any old edge that stays keeps its ends: an inside edge shared with a partly flagged face
+     * (three faces on one edge) would otherwise be left pointing at a released vertex. */
+    if (eed->mark2 < 3 || (remove_old && eed->mark1 != 1)) {
+      eed->v1->select |= EM_TEMP_MARK;
+      eed->v2->select |= EM_TEMP_MARK;
+    }
+    if (eed->mark2 != 1 && eed->mark2 != 2) {
+      continue;
+    }
+    EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
+    EditMeshFace *side = eed->dir != int(remove_old)
+                             ? EM_face_create(em, v1, v2, v2->tmp.v, v1->tmp.v, eed->tmp.f, nullptr)
+                             : EM_face_create(em, v2, v1, v1->tmp.v, v2->tmp.v, eed->tmp.f, nullptr);
+    if (side) {
+      for (int i = 0; i < em_face_corner_count(side); i++) {
+        em_face_edge(side, i)->crease = eed->crease;
+      }
+    }
+  }
+
+  /* The old faces are released before the inside edges: the copies read their edges. */
+  if (last_face) {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces), *stop = last_face->next;
+         efa != stop;)
+    {
+      EditMeshFace *next = efa->next;
+      if (efa->mark1 == 1) {
+        EditMeshVert *c4 = efa->v4 ? efa->v4->tmp.v : nullptr;
+        if (remove_old) {
+          EM_face_create(em, efa->v1->tmp.v, efa->v2->tmp.v, efa->v3->tmp.v, c4, efa, efa);
+        }
+        else {
+          EM_face_create(em, efa->v3->tmp.v, efa->v2->tmp.v, efa->v1->tmp.v, c4, efa, efa);
+        }
+        normal_accumulate(nor, efa->n);
+        if (remove_old) {
+          face_unlink_release(em, efa);
+        }
+      }
+      efa = next;
+    }
+  }
+  if (remove_old && last_edge) {
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges), *stop = last_edge->next;
+         eed != stop;)
+    {
+      EditMeshEdge *next = eed->next;
+      if (eed->mark2 == 3 && eed->mark1 == 1) {
+        edge_detach_release(em, eed);
+      }
+      eed = next;
+    }
+  }
+
+  for (EditMeshVert *eve = last_vert; eve;) {
+    EditMeshVert *prev = eve->prev;
+    if (eve->tmp.v) {
+      if (eve->mark1 == 1) {
+        EM_edge_create(em, eve, eve->tmp.v, nullptr);
+      }
+      else if (!(eve->select & EM_TEMP_MARK) && remove_old) {
+        vert_unlink_release(em, eve);
+      }
+    }
+    eve = prev;
+  }
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->select &= ~EM_TEMP_MARK;
+  }
+
+  EM_selectmode_flush(em);
+  return normal_finish(nor);
+}
+
+/* ---- Region extrusion in edge and face mode ----
+ *
+ * Edge mark1 counts the unselected faces using it, mark2 the selected ones; vertex mark1 marks
+ * the ends of selected edges. */
+
+char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int all)
+{
+  QVI_v3_zero(nor);
+  EM_normals_recompute(em);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->tmp.v = nullptr;
+    eve->mark1 = 0;
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->mark1 = eed->mark2 = 0;
+    eed->tmp.f = nullptr;
+    if (eed->select & EM_SELECT) {
+      eed->v1->mark1 = eed->v2->mark1 = 1;
+    }
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    const bool selected = (efa->select & EM_SELECT) != 0;
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      EditMeshEdge *eed = em_face_edge(efa, i);
+      if (selected) {
+        eed->mark2++;
+        eed->tmp.f = efa;
+      }
+      else {
+        eed->mark1++;
+      }
+    }
+  }
+  mirror_clip_edges(obedit, em, 1);
+  em_edge_directions_from_faces(2, em);
+
+  bool remove_old = false;
+  if (!all) {
+    for (auto *efa = last<EditMeshFace>(em->faces); efa && !remove_old; efa = efa->prev) {
+      if (!(efa->select & EM_SELECT)) {
+        continue;
+      }
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        if (em_face_edge(efa, i)->mark1 != 0) {
+          remove_old = true;
+          break;
+        }
+      }
+    }
+  }
+
+  EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
+  EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
+    if (!(eed->select & EM_SELECT) || eed->mark2 >= 2) {
+      continue;
+    }
+    EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
+    EditMeshVert *c1 = vert_copy_ensure(em, v1), *c2 = vert_copy_ensure(em, v2);
+    if (eed->dir != int(remove_old)) {
+      EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr);
+    }
+    else {
+      EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
+    }
+  }
+  for (EditMeshFace *efa = last_face; efa; efa = efa->prev) {
+    if (!(efa->select & EM_SELECT)) {
+      continue;
+    }
+    EditMeshVert *c[4] = {};
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      c[i] = vert_copy_ensure(em, em_face_vert(efa, i));
+    }
+    EditMeshFace *made;
+    if (remove_old) {
+      made = EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa);
+    }
+    else if (c[3]) {
+      made = EM_face_create(em, c[3], c[2], c[1], c[0], efa, efa);
+    }
+    else {
+      made = EM_face_create(em, c[2], c[1], c[0], nullptr, efa, efa);
+    }
+    if (made && em->act_face == efa) {
+      em->act_face = made;
+    }
+    normal_accumulate(nor, efa->n);
+  }
+
+  if (remove_old) {
+    for (auto *efa = first<EditMeshFace>(em->faces); efa;) {
+      EditMeshFace *next = efa->next;
+      if (efa->select & EM_SELECT) {
+        face_unlink_release(em, efa);
+      }
+      efa = next;
+    }
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      eed->mark1 = 0;
+    }
+    for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        em_face_edge(efa, i)->mark1 = 1;
+      }
+    }
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed;) {
+      EditMeshEdge *next = eed->next;
+      if ((eed->select & EM_SELECT) && eed->mark1 == 0) {
+        edge_detach_release(em, eed);
+      }
+      eed = next;
+    }
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      eed->v1->mark1 = eed->v2->mark1 = 0;
+    }
+    for (auto *eve = first<EditMeshVert>(em->verts); eve;) {
+      EditMeshVert *next = eve->next;
+      if (eve->mark1) {
+        if (eve->tmp.v) {
+          eve->tmp.v->tmp.v = eve->tmp.v;
+        }
+        vert_unlink_release(em, eve);
+      }
+      eve = next;
+    }
+  }
+
+  const char result = normal_finish(nor);
+  EM_flag_clear_all(em, EM_SELECT);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (eve->tmp.v) {
+      eve->tmp.v->select |= EM_SELECT;
+    }
+  }
+  EM_flush_select_from_verts(em);
+  return result;
+}
+
+char EM_extrude_by_flag(Object *obedit, EditMesh *em, int flag, float nor[3], int all)
+{
+  if (em->selectmode & SCE_SELECT_VERTEX) {
+    return EM_extrude_vert_flag(obedit, em, flag, nor, all);
+  }
+  return EM_extrude_edge_face_flag(obedit, em, nor, all);
+}
+
+/* ---- Individual extrusions ---- */
+
+char EM_extrude_faces_individual(EditMesh *em)
+{
+  EM_normals_recompute(em);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->mark1 = 0;
+  }
+  for (EditMeshFace *efa = last<EditMeshFace>(em->faces); efa; efa = efa->prev) {
+    if (!(efa->select & EM_SELECT)) {
+      continue;
+    }
+    const int sides = em_face_corner_count(efa);
+    EditMeshVert *v[4] = {}, *c[4] = {};
+    for (int i = 0; i < sides; i++) {
+      v[i] = em_face_vert(efa, i);
+      c[i] = EM_vert_create(em, v[i]->co, v[i]);
+      c[i]->mark1 = 1;
+      QVI_v3_copy(c[i]->no, efa->n);
+    }
+    for (int i = 0; i < sides; i++) {
+      const int j = (i + sides - 1) % sides;
+      EM_face_create(em, v[i], c[i], c[j], v[j], efa, nullptr);
+    }
+    EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa);
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa;) {
+    EditMeshFace *next = efa->next;
+    if (efa->select & EM_SELECT) {
+      face_unlink_release(em, efa);
+    }
+    efa = next;
+  }
+  EM_flag_clear_all(em, EM_SELECT);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (eve->mark1) {
+      eve->select |= EM_SELECT;
+    }
+  }
+  EM_flush_select_from_verts(em);
+  return 'n';
+}
+
+char EM_extrude_edges_individual(EditMesh *em, int flag, float nor[3])
+{
+  QVI_v3_zero(nor);
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->tmp.v = nullptr;
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->tmp.f = nullptr;
+    eed->mark2 = flagged(eed->select, flag) ? 1 : 0;
+  }
+  em_edge_directions_from_faces(2, em);
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      em_face_edge(efa, i)->tmp.f = efa;
+    }
+  }
+  EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
+  if (last_edge) {
+    for (auto *eed = first<EditMeshEdge>(em->edges), *stop = last_edge->next; eed != stop;
+         eed = eed->next)
+    {
+      if (!flagged(eed->select, flag)) {
+        continue;
+      }
+      EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
+      EditMeshVert *c1 = vert_copy_ensure(em, v1), *c2 = vert_copy_ensure(em, v2);
+      if (eed->dir == 1) {
+        EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr);
+      }
+      else {
+        EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
+      }
+      if (eed->tmp.f && (eed->tmp.f->select & EM_SELECT)) {
+        normal_accumulate(nor, eed->tmp.f->n);
+      }
+    }
+  }
+  const char result = normal_finish(nor);
+  EM_flag_clear_all(em, EM_SELECT);
+  for (EditMeshVert *eve = last<EditMeshVert>(em->verts); eve; eve = eve->prev) {
+    if (eve->tmp.v) {
+      eve->tmp.v->select |= static_cast<unsigned char>(flag);
+    }
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (flagged(eed->v1->select, flag) && flagged(eed->v2->select, flag)) {
+      eed->select |= static_cast<unsigned char>(flag);
+    }
+  }
+  return result;
+}
+
+char EM_extrude_verts_individual(EditMesh *em, int flag)
+{
+  EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
+  for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+    eve->tmp.v = nullptr;
+    if (flagged(eve->select, flag)) {
+      eve->tmp.v = EM_vert_create(em, eve->co, eve);
+      EM_edge_create(em, eve, eve->tmp.v, nullptr);
+    }
+  }
+  EM_flag_clear_all(em, EM_SELECT);
+  for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+    if (eve->tmp.v) {
+      eve->tmp.v->select |= static_cast<unsigned char>(flag);
+    }
+  }
+  return 'g';
+}
+
+/* ---- Duplication and deletion ---- */
+
+namespace
+{
+
+/* The copy carries the selection; the original is marked 128. */
+template <typename T> void selection_hand_over(T *original, T *copy, int flag)
+{
+  copy->select = original->select;
+  original->select &= static_cast<unsigned char>(~flag);
+  original->select |= EM_TEMP_MARK;
+}
+
+EditMeshVert *vert_duplicate_ensure(EditMesh *em, EditMeshVert *eve, int flag)
+{
+  if (!eve->tmp.v) {
+    eve->tmp.v = EM_vert_create(em, eve->co, eve);
+    selection_hand_over(eve, eve->tmp.v, flag);
+  }
+  return eve->tmp.v;
+}
+
+} // namespace
+
+void EM_duplicate_by_flag(EditMesh *em, int flag)
+{
+  EM_flag_clear_all(em, EM_TEMP_MARK);
+  EM_selectmode_apply(em);
+
+  EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
+  EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
+  EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
+    eve->tmp.v = nullptr;
+    if (flagged(eve->select, flag)) {
+      vert_duplicate_ensure(em, eve, flag);
+    }
+  }
+  for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
+    if (!flagged(eed->select, flag)) {
+      continue;
+    }
+    EditMeshVert *c1 = vert_duplicate_ensure(em, eed->v1, flag);
+    EditMeshVert *c2 = vert_duplicate_ensure(em, eed->v2, flag);
+    if (EditMeshEdge *copy = EM_edge_create(em, c1, c2, eed)) {
+      selection_hand_over(eed, copy, flag);
+    }
+  }
+  for (EditMeshFace *efa = last_face; efa; efa = efa->prev) {
+    if (!flagged(efa->select, flag)) {
+      continue;
+    }
+    EditMeshVert *c[4] = {};
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      c[i] = vert_duplicate_ensure(em, em_face_vert(efa, i), flag);
+    }
+    if (EditMeshFace *copy = EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa)) {
+      selection_hand_over(efa, copy, flag);
+      if (em->act_face == efa) {
+        em->act_face = copy;
+      }
+    }
+  }
+  EM_fgon_flags_compute(em);
+}
+
+void EM_delete_by_flag(EditMesh *em, int flag)
+{
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->mark2 = flagged(eed->select, flag) ? 1 : 0;
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa;) {
+    EditMeshFace *next = efa->next;
+    if (flagged(efa->select, flag)) {
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        em_face_edge(efa, i)->mark2 = 1;
+      }
+      face_unlink_release(em, efa);
+    }
+    efa = next;
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      em_face_edge(efa, i)->mark2 = 0;
+    }
+  }
+  const auto keep = static_cast<unsigned char>(~flag);
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed;) {
+    EditMeshEdge *next = eed->next;
+    if (eed->mark2 == 1) {
+      edge_detach_release(em, eed);
+    }
+    else {
+      eed->select &= keep;
+      eed->v1->select &= keep;
+      eed->v2->select &= keep;
+    }
+    eed = next;
+  }
+  for (auto *eve = first<EditMeshVert>(em->verts); eve;) {
+    EditMeshVert *next = eve->next;
+    if (flagged(eve->select, flag)) {
+      vert_unlink_release(em, eve);
+    }
+    eve = next;
+  }
+}
+
+/* ---- Moving the flagged vertices ---- */
+
+void EM_rotate_by_flag(EditMesh *em, int flag, const float center[3], const float mat[3][3])
+{
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (flagged(eve->select, flag)) {
+      float local[3];
+      QVI_v3_sub(local, eve->co, center);
+      QVI_m3_transform_v3(mat, local);
+      QVI_v3_add(eve->co, local, center);
+    }
+  }
+}
+
+void EM_translate_by_flag(EditMesh *em, int flag, const float vec[3])
+{
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (flagged(eve->select, flag)) {
+      QVI_v3_add(eve->co, eve->co, vec);
+    }
+  }
+}
+
+/* ---- Extrude to the mouse ---- */
+
+namespace
+{
+
+/* The rotation that turns the selection's outward direction d towards the offset o; identity
+ * when they (nearly) agree or oppose. */
+void turn_towards_offset(float mat[3][3], const float d[3], const float o[3])
+{
+  QVI_m3_identity(mat);
+  float u[3];
+  QVI_v3_normalize_to(u, o);
+  const float k = QVI_v3_dot(u, d);
+  if (std::fabs(k) >= 0.999f) {
+    return;
+  }
+  float axis[3];
+  QVI_v3_cross(axis, d, u);
+  QVI_v3_normalize(axis);
+  const float angle = k <= -1.0f ? float(M_PI) : (k >= 1.0f ? 0.0f : std::acos(k));
+  const float h = 0.5f * angle;
+  const float q[4] = {std::cos(h), axis[0] * std::sin(h), axis[1] * std::sin(h),
+                      axis[2] * std::sin(h)};
+  QVI_quat_to_m3(mat, q);
+}
+
+/* point (world space) moved to the mouse in the view plane through it. */
+void point_to_mouse(ViewContext3D *vc, float point[3], const short mouse[2])
+{
+  short mval[2] = {mouse[0], mouse[1]};
+  ED_view3d_move_point_under_mouse(vc, point, mval);
+}
+
+void extrude_selection_to_mouse(ViewContext3D *vc, Object *obedit, EditMesh *em,
+                                const short mouse[2])
+{
+  float min[3] = {1e30f, 1e30f, 1e30f}, max[3] = {-1e30f, -1e30f, -1e30f};
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (eve->select & EM_SELECT) {
+      for (int i = 0; i < 3; i++) {
+        min[i] = std::fmin(min[i], eve->co[i]);
+        max[i] = std::fmax(max[i], eve->co[i]);
+      }
+    }
+  }
+  float center[3];
+  QVI_v3_midpoint(center, min, max);
+
+  float dir[3] = {0.0f, 0.0f, 0.0f};
+  bool has_dir = false;
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    const bool s1 = (eed->v1->select & EM_SELECT) != 0, s2 = (eed->v2->select & EM_SELECT) != 0;
+    if (s1 == s2) {
+      continue;
+    }
+    float step[3];
+    QVI_v3_sub(step, s1 ? eed->v1->co : eed->v2->co, s1 ? eed->v2->co : eed->v1->co);
+    QVI_v3_add(dir, dir, step);
+    has_dir = true;
+  }
+  if (has_dir) {
+    QVI_v3_normalize(dir);
+  }
+
+  float target[3];
+  QVI_m4_transform_point_to(target, obedit->obmat, center);
+  point_to_mouse(vc, target, mouse);
+  float imat[4][4];
+  QVI_m4_invert(imat, obedit->obmat);
+  QVI_m4_transform_point(imat, target);
+  float offset[3];
+  QVI_v3_sub(offset, target, center);
+
+  float mat[3][3];
+  if (has_dir) {
+    turn_towards_offset(mat, dir, offset);
+  }
+  else {
+    QVI_m3_identity(mat);
+  }
+  float nor[3];
+  EM_extrude_by_flag(obedit, em, EM_SELECT, nor, 0);
+  EM_rotate_by_flag(em, EM_SELECT, center, mat);
+  EM_translate_by_flag(em, EM_SELECT, offset);
+  EM_normals_recompute(em);
+}
+
+} // namespace
+
+int dupli_extrude_cursor_invoke(bContext *C, wmOperator *, const wmEvent *event)
+{
+  ViewContext3D vc;
+  EM_view_context_fill(C, &vc);
+  Object *obedit = vc.edit_object;
+  EditMesh *em = vc.edit_mesh;
+  if (!em || !vc.region || !vc.region_view || !event) {
+    return OPERATOR_CANCELLED;
+  }
+  const short mouse[2] = {event->region_x, event->region_y};
+
+  bool any_selected = false;
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (eve->select & EM_SELECT) {
+      any_selected = true;
+      break;
+    }
+  }
+  if (any_selected) {
+    extrude_selection_to_mouse(&vc, obedit, em, mouse);
+  }
+  else {
+    float point[3] = {0.0f, 0.0f, 0.0f};
+    if (vc.scene) {
+      QVI_v3_copy(point, ED_view3d_cursor_location(vc.scene, vc.view3d));
+    }
+    point_to_mouse(&vc, point, mouse);
+    float imat[4][4];
+    QVI_m4_invert(imat, obedit->obmat);
+    QVI_m4_transform_point(imat, point);
+    EditMeshVert *eve = EM_vert_create(em, point, nullptr);
+    eve->select = EM_SELECT;
+  }
+
+  Mesh *me = static_cast<Mesh *>(obedit->data);
+  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+  DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
+  return OPERATOR_FINISHED;
+}
