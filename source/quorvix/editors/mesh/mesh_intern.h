@@ -4,3 +4,10 @@
 
 struct wmOperatorType;
 
+
+/* Extrude, split, repeated extrusion, spin and screw. */
+void MESH_OT_extrude(wmOperatorType *ot);
+void MESH_OT_spin(wmOperatorType *ot);
+void MESH_OT_screw(wmOperatorType *ot);
+void MESH_OT_split(wmOperatorType *ot);
+void MESH_OT_extrude_repeat(wmOperatorType *ot);

@@ -18,6 +18,11 @@ ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 void ED_mesh_operatortypes_register(void)
 {
   /* The order is part of the interface: scripts and the operator search list follow it. */
+  WM_operatortype_register(MESH_OT_extrude);
+  WM_operatortype_register(MESH_OT_spin);
+  WM_operatortype_register(MESH_OT_screw);
+  WM_operatortype_register(MESH_OT_split);
+  WM_operatortype_register(MESH_OT_extrude_repeat);
 }
 
 void ED_mesh_operator_macros_define(void)
@@ -46,6 +51,8 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 /* In the order the items are added: with two items on one event the first that matches wins.
  * Ends at the entry without an identifier. */
 const KeyItem mesh_items[] = {
+    {"MESH_OT_spin", R, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
 
