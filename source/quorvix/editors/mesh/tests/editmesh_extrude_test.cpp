@@ -337,10 +337,11 @@ TEST(ExtrudeIndividual, FacesEachGetTheirOwnWalls)
   for (EditMeshFace *efa : {a, b, shared}) {
     EM_face_select_flag_set(efa, 1);
   }
+  EditMeshVert *const a_corners[4] = {a->v1, a->v2, a->v3, a->v4};
   EXPECT_EQ(EM_extrude_faces_individual(em), 'n');
   EXPECT_EQ(counts(em), (Counts{8 + 12, 10 + 12 + 12, 3 * 5}));
   EXPECT_EQ(selected_verts(em), 12);
-  EXPECT_EQ(EM_face_exists(em, a->v1, a->v2, a->v3, a->v4), nullptr);
+  EXPECT_EQ(EM_face_exists(em, a_corners[0], a_corners[1], a_corners[2], a_corners[3]), nullptr);
   EXPECT_TRUE(references_valid(em));
 }
 
