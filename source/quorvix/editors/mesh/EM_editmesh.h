@@ -282,3 +282,37 @@ void em_edge_directions_from_faces(int limit, EditMesh *em);
 /* Invoke of "MESH_OT_dupli_extrude_cursor": the selection extruded and turned towards the
  * mouse, or with nothing selected a new vertex under the mouse. */
 int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *event);
+/* ---- Subdivide ---- */
+
+/* EM_subdivide_edges options */
+#define EDIT_OPT_BEAUTY 4         /* each selected quad keeps its two shortest sides uncut */
+#define EDIT_OPT_SMOOTH 8         /* new vertices pushed out along the ends' normals */
+#define EDIT_OPT_BEAUTY_SHORT 16  /* with EDIT_OPT_BEAUTY: the two longest stay uncut */
+#define EDIT_OPT_PERCENT 64       /* one cut at the fraction in the edge's tmp.fl */
+#define EDIT_OPT_KNIFE 128        /* vertex marks in mark1 kept; edges with tmp.fl 0 not cut */
+#define EDIT_OPT_FRACTAL 0x2000   /* random offsets */
+#define EDIT_OPT_SPHERE 0x4000    /* without smoothing: onto the sphere of radius smooth */
+
+/* Edge mark2 bits written by a pass */
+#define SUBDIV_EDGE_NEW 2
+#define SUBDIV_EDGE_INNER 4
+#define SUBDIV_EDGE_OLD 8
+#define SUBDIV_EDGE_OPPOSITE_FILL 16
+
+/* Fill of a quad cut on two adjacent sides */
+#define SUBDIV_CORNER_PATH 0
+#define SUBDIV_CORNER_INNER_VERTEX 1
+#define SUBDIV_CORNER_FAN 2
+
+/* Which edges end up selected */
+#define SUBDIV_SELECT_ORIG 0
+#define SUBDIV_SELECT_INNER 1
+#define SUBDIV_SELECT_INNER_SEL 2
+#define SUBDIV_SELECT_LOOPCUT 3
+
+/* Cuts every edge whose select byte has a bit of flag into cuts + 1 pieces and replaces the
+ * faces touching them by patterns of triangles and quads. obedit (may be null) gives the world
+ * matrix of EDIT_OPT_BEAUTY and the mirror modifiers' clipping. 1 when done; 0 with the mesh
+ * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated. */
+int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
+                       int options, int cuts, int corner_pattern, int selection_mode);

@@ -23,6 +23,7 @@ union EditMeshTmp {
   struct EditMeshFace *f;
   void *p;
   intptr_t l;
+  float fl; /* an edge's cut fraction for the knife */
 };
 
 /* A bucket of the edge hash, and every edge's own link in a bucket's chain. */

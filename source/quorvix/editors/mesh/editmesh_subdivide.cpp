@@ -1,0 +1,878 @@
+/* Edge subdivision: every selected edge cut into equal pieces, each face that touches a cut edge
+ * replaced by a fixed pattern of triangles and quads, and the "Subdivide" operator. */
+
+#include "EM_editmesh.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_customdata.h"
+#include "QVI_ghash.h"
+#include "QVI_listbase.h"
+#include "QVI_math_geom.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
+#include "QVI_rand.h"
+
+#include "modifier_types.h"
+#include "object_types.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+
+namespace
+{
+
+struct SubdivideRun {
+  EditMesh *em = nullptr;
+  int flag = 0;
+  float smooth = 0.0f, fractal = 0.0f;
+  int options = 0;
+  size_t n = 0, s = 0; /* cuts, cuts + 2 */
+  int corner_pattern = 0;
+  int selection_mode = 0;
+  GHash *table = nullptr;
+  /* Reused by every face of the pass: rows of the grid patterns, inner corner vertices. */
+  EditMeshVert ***grid = nullptr;
+  EditMeshVert **grid_store = nullptr;
+  EditMeshVert **inner = nullptr;
+};
+
+bool edge_is_cut(const SubdivideRun &run, const EditMeshEdge *eed)
+{
+  return eed && (eed->select & run.flag) != 0;
+}
+
+/* The vertex at fraction t from a to b, placed by the smooth, sphere, fractal and mirror-clipping
+ * options, with data and normal interpolated from the ends. */
+EditMeshVert *subdiv_edge_add_vertex(const SubdivideRun &run, const EditMeshVert *a,
+                                     const EditMeshVert *b, float t)
+{
+  float p[3];
+  for (int i = 0; i < 3; i++) {
+    p[i] = a->co[i] + t * (b->co[i] - a->co[i]);
+  }
+  if (run.options & EDIT_OPT_SMOOTH) {
+    float d[3];
+    QVI_v3_sub(d, a->co, b->co);
+    const float len = QVI_v3_normalize(d);
+    const float ka = QVI_v3_dot(d, a->no);
+    const float kb = -QVI_v3_dot(d, b->no);
+    const float scale = 0.5f * len * run.smooth * std::sqrt(std::fabs(1.0f - 2.0f * std::fabs(0.5f - t)));
+    for (int i = 0; i < 3; i++) {
+      p[i] += (ka * a->no[i] + kb * b->no[i]) * scale;
+    }
+  }
+  else if (run.options & EDIT_OPT_SPHERE) {
+    QVI_v3_normalize(p);
+    QVI_v3_scale(p, p, run.smooth);
+  }
+  if (run.options & EDIT_OPT_FRACTAL) {
+    const float f = run.fractal * QVI_v3_dist(a->co, b->co);
+    for (int i = 0; i < 3; i++) {
+      p[i] += float(0.5 - QVI_rand_global_double()) * f;
+    }
+  }
+  if (a->mark2) {
+    for (int axis = 0; axis < 3; axis++) {
+      if ((a->mark2 & b->mark2) & (1 << axis)) {
+        p[axis] = 0.0f;
+      }
+    }
+  }
+  EditMeshVert *eve = EM_vert_create(run.em, p, nullptr);
+  EM_vert_data_interpolate(run.em, a, b, eve, t);
+  for (int i = 0; i < 3; i++) {
+    eve->no[i] = a->no[i] + t * (b->no[i] - a->no[i]);
+  }
+  QVI_v3_normalize(eve->no);
+  return eve;
+}
+
+/* The replaced face's data, material, flags and hidden state onto a face made from it, its
+ * corner data interpolated at the new corners' positions. */
+void subdiv_face_copy(EditMesh *em, const EditMeshFace *old, EditMeshFace *efa)
+{
+  efa->mat_nr = old->mat_nr;
+  efa->flag = old->flag;
+  efa->hide = old->hide;
+  if (!old->data) {
+    return;
+  }
+  CustomData_block_copy_named(&em->fdata, &em->fdata, old->data, &efa->data);
+  float sub_weights[4][4] = {};
+  const EditMeshVert *corners[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+  for (int k = 0; k < 4 && corners[k]; k++) {
+    QVI_v3_face_interp_weights(sub_weights[k], old->v1->co, old->v2->co, old->v3->co,
+                               old->v4 ? old->v4->co : nullptr, corners[k]->co);
+  }
+  void *sources[1] = {old->data};
+  CustomData_block_interp(&em->fdata, sources, nullptr, &sub_weights[0][0], 1, efa->data);
+}
+
+EditMeshEdge *face_edge(const EditMeshFace *efa, int i)
+{
+  switch (i) {
+    case 1: return efa->e1;
+    case 2: return efa->e2;
+    case 3: return efa->e3;
+    default: return efa->e4;
+  }
+}
+
+/* One face of a pattern: created, given the replaced face's data, and the listed sides (1 from
+ * corner 1 to corner 2) marked with bits. Null for a degenerate face. */
+struct PatternFace {
+  EditMeshFace *efa;
+  PatternFace &mark(int side, int bits)
+  {
+    if (efa) {
+      if (EditMeshEdge *eed = face_edge(efa, side)) {
+        eed->mark2 |= short(bits);
+      }
+    }
+    return *this;
+  }
+  PatternFace &inner(int side) { return mark(side, SUBDIV_EDGE_INNER); }
+  PatternFace &inner(int a, int b) { return mark(a, SUBDIV_EDGE_INNER).mark(b, SUBDIV_EDGE_INNER); }
+  PatternFace &all_new()
+  {
+    for (int side = 1; side <= 4; side++) {
+      mark(side, SUBDIV_EDGE_NEW);
+    }
+    return *this;
+  }
+};
+
+PatternFace make_face(const SubdivideRun &run, const EditMeshFace *old, EditMeshVert *v1,
+                      EditMeshVert *v2, EditMeshVert *v3, EditMeshVert *v4 = nullptr,
+                      const EditMeshFace *example = nullptr)
+{
+  EditMeshFace *efa = EM_face_create(run.em, v1, v2, v3, v4, example, nullptr);
+  if (efa) {
+    subdiv_face_copy(run.em, old, efa);
+  }
+  return {efa};
+}
+
+/* The cut array of eed running from corner (reversed in place when it runs the other way). */
+EditMeshVert **array_from(const SubdivideRun &run, const EditMeshEdge *eed,
+                          const EditMeshVert *corner)
+{
+  auto **array = static_cast<EditMeshVert **>(QVI_ghash_lookup(run.table, eed));
+  if (array[0] != corner) {
+    std::reverse(array, array + run.s);
+  }
+  return array;
+}
+
+struct FaceCorners {
+  EditMeshVert *c[4];
+  EditMeshEdge *e[4];
+  int count;
+};
+
+FaceCorners corners_of(const EditMeshFace *efa)
+{
+  return {{efa->v1, efa->v2, efa->v3, efa->v4}, {efa->e1, efa->e2, efa->e3, efa->e4},
+          efa->v4 ? 4 : 3};
+}
+
+void fill_quad_single_edge(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  int j = 0;
+  while (!edge_is_cut(run, f.e[j])) {
+    j++;
+  }
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert *R = f.c[(j + 3) % 4], *L = f.c[(j + 2) % 4];
+  const size_t s = run.s, m = (s - 1) / 2;
+  if (s % 2 == 0) {
+    make_face(run, efa, A[m], A[m + 1], L, R).inner(2, 4);
+  }
+  else {
+    make_face(run, efa, A[m], L, R).inner(1, 3);
+  }
+  const bool mark = run.selection_mode == SUBDIV_SELECT_INNER;
+  for (size_t i = 0; i < m; i++) {
+    PatternFace right = make_face(run, efa, A[i], A[i + 1], R);
+    PatternFace left = make_face(run, efa, A[s - 2 - i], A[s - 1 - i], L);
+    if (mark && i + 1 != m) {
+      right.inner(2);
+      left.inner(3);
+    }
+  }
+}
+
+void fill_tri_single_edge(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  int j = 0;
+  while (!edge_is_cut(run, f.e[j])) {
+    j++;
+  }
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert *O = f.c[(j + 2) % 3];
+  for (size_t i = 0; i + 1 < run.s; i++) {
+    PatternFace face = make_face(run, efa, A[i], A[i + 1], O);
+    if (run.selection_mode == SUBDIV_SELECT_INNER && i + 2 != run.s) {
+      face.inner(2);
+    }
+  }
+}
+
+void fill_quad_opposite_edges(const SubdivideRun &run, const EditMeshFace *efa,
+                              const FaceCorners &f)
+{
+  const int j = edge_is_cut(run, f.e[0]) ? 0 : 1;
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert **B = array_from(run, f.e[j + 2], f.c[j + 2]);
+  const size_t s = run.s;
+  for (size_t i = 0; i + 1 < s; i++) {
+    PatternFace face = make_face(run, efa, A[i], A[i + 1], B[s - 2 - i], B[s - 1 - i]);
+    if (i + 2 < s) {
+      face.mark(2, SUBDIV_EDGE_INNER | SUBDIV_EDGE_OPPOSITE_FILL);
+    }
+  }
+}
+
+void fill_quad_adjacent_edges(const SubdivideRun &run, const EditMeshFace *efa,
+                              const FaceCorners &f)
+{
+  int j = 0, j2 = 1;
+  for (int k = 0; k < 4; k++) {
+    if (edge_is_cut(run, f.e[k]) && edge_is_cut(run, f.e[(k + 1) % 4])) {
+      j = k;
+      j2 = (k + 1) % 4;
+    }
+  }
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert **B = array_from(run, f.e[j2], f.c[j2]);
+  EditMeshVert *O = f.c[(j2 + 2) % 4];
+  const size_t n = run.n, s = run.s;
+  switch (run.corner_pattern) {
+    case SUBDIV_CORNER_PATH:
+      make_face(run, efa, A[s - 2], A[s - 1], B[1]);
+      make_face(run, efa, A[0], B[s - 1], O);
+      for (size_t i = 0; i < n; i++) {
+        make_face(run, efa, A[i], A[i + 1], B[s - 2 - i], B[s - 1 - i]).inner(2);
+      }
+      break;
+    case SUBDIV_CORNER_FAN:
+      for (size_t i = 0; i <= n; i++) {
+        make_face(run, efa, O, B[n - i], B[n - i + 1]).inner(1);
+        make_face(run, efa, O, A[i], A[i + 1]).inner(3);
+      }
+      break;
+    default: {
+      EditMeshVert **I = run.inner;
+      for (size_t i = 0; i < n; i++) {
+        const EditMeshVert *a = A[n - i], *b = B[i + 1];
+        float mid[3];
+        QVI_v3_midpoint(mid, a->co, b->co);
+        I[i] = EM_vert_create(run.em, mid, nullptr);
+        EM_vert_data_interpolate(run.em, a, b, I[i], 0.5f);
+        QVI_v3_midpoint(I[i]->no, a->no, b->no);
+        QVI_v3_normalize(I[i]->no);
+      }
+      make_face(run, efa, A[n + 1], B[1], I[0], A[n]).inner(2, 3);
+      make_face(run, efa, A[0], A[1], I[n - 1], O).inner(2);
+      make_face(run, efa, O, I[n - 1], B[n], B[n + 1]).inner(2);
+      for (size_t i = 0; i + 1 < n; i++) {
+        make_face(run, efa, I[i], B[i + 1], B[i + 2], I[i + 1]).inner(1, 3);
+        make_face(run, efa, I[i], I[i + 1], A[n - 1 - i], A[n - i]).inner(2, 4);
+      }
+      break;
+    }
+  }
+}
+
+void fill_tri_two_edges(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  int j = 0, j2 = 1;
+  for (int k = 0; k < 3; k++) {
+    if (edge_is_cut(run, f.e[k]) && edge_is_cut(run, f.e[(k + 1) % 3])) {
+      j = k;
+      j2 = (k + 1) % 3;
+    }
+  }
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert **B = array_from(run, f.e[j2], f.c[j2]);
+  const size_t n = run.n, s = run.s;
+  make_face(run, efa, A[s - 2], A[s - 1], B[1]).inner(3);
+  for (size_t i = 0; i < n; i++) {
+    make_face(run, efa, A[i], A[i + 1], B[s - 2 - i], B[s - 1 - i]).inner(2);
+  }
+}
+
+void fill_quad_three_edges(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  int j = 0;
+  for (int k = 0; k < 4; k++) {
+    if (!edge_is_cut(run, f.e[k])) {
+      j = (k + 1) % 4;
+    }
+  }
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert **B = array_from(run, f.e[(j + 1) % 4], f.c[(j + 1) % 4]);
+  EditMeshVert **C = array_from(run, f.e[(j + 2) % 4], f.c[(j + 2) % 4]);
+  const size_t n = run.n, s = run.s, m = n / 2;
+  make_face(run, efa, A[s - 2], A[s - 1], B[1]).inner(3);
+  make_face(run, efa, B[s - 2], B[s - 1], C[1]).inner(3);
+  make_face(run, efa, A[0], A[1], C[s - 2], C[s - 1]).inner(2);
+  size_t r;
+  if (n % 2 == 0) {
+    make_face(run, efa, A[1], A[2], C[s - 3], C[s - 2]).inner(2);
+    make_face(run, efa, B[m], B[m + 1], C[m], A[m + 1]).inner(3);
+    r = m - 1;
+  }
+  else {
+    make_face(run, efa, B[m + 1], C[m + 1], A[m + 1]).inner(2);
+    r = (n + 1) / 2 - 1;
+  }
+  if (n < 3) {
+    r = 0;
+  }
+  for (size_t i = 0; i < r; i++) {
+    make_face(run, efa, B[i + 1], B[i + 2], A[s - i - 3], A[s - i - 2]).inner(2);
+    make_face(run, efa, B[s - i - 3], B[s - i - 2], C[i + 1], C[i + 2]).inner(4);
+  }
+  for (size_t i = 0; i < r; i++) {
+    if (n % 2) {
+      make_face(run, efa, A[1 + i], A[2 + i], C[s - 3 - i], C[s - 2 - i]).inner(2);
+    }
+    else {
+      make_face(run, efa, A[2 + i], A[3 + i], C[s - 4 - i], C[s - 3 - i]).inner(2);
+    }
+  }
+}
+
+void fill_quad_grid(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  EditMeshVert **A = array_from(run, f.e[0], f.c[0]);
+  EditMeshVert **B = array_from(run, f.e[1], f.c[1]);
+  EditMeshVert **C = array_from(run, f.e[2], f.c[3]);
+  EditMeshVert **D = array_from(run, f.e[3], f.c[0]);
+  const size_t n = run.n;
+  EditMeshVert ***G = run.grid;
+  for (size_t i = 0; i <= n + 1; i++) {
+    G[0][i] = A[n + 1 - i];
+    G[n + 1][i] = C[n + 1 - i];
+  }
+  for (size_t i = 1; i <= n; i++) {
+    G[i][0] = B[i];
+    G[i][n + 1] = D[i];
+    for (size_t j = 1; j <= n; j++) {
+      G[i][n + 1 - j] = subdiv_edge_add_vertex(run, D[i], B[i], float(j) / float(n + 1));
+    }
+  }
+  for (size_t i = 0; i <= n; i++) {
+    for (size_t j = 0; j <= n; j++) {
+      PatternFace face = make_face(run, efa, G[i][j + 1], G[i][j], G[i + 1][j], G[i + 1][j + 1]);
+      if (!face.efa) {
+        continue;
+      }
+      for (int side = 1; side <= 4; side++) {
+        face_edge(face.efa, side)->mark2 = SUBDIV_EDGE_NEW;
+      }
+      if (i != 0) {
+        face.inner(1);
+      }
+      if (j != 0) {
+        face.inner(2);
+      }
+      if (i != n) {
+        face.inner(3);
+      }
+      if (j != n) {
+        face.inner(4);
+      }
+    }
+  }
+}
+
+void fill_tri_grid(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  EditMeshVert **A = array_from(run, f.e[0], f.c[0]);
+  EditMeshVert **B = array_from(run, f.e[1], f.c[1]);
+  EditMeshVert **C = array_from(run, f.e[2], f.c[2]);
+  const size_t n = run.n;
+  EditMeshVert ***G = run.grid;
+  for (size_t i = 0; i <= n + 1; i++) {
+    G[0][i] = C[n + 1 - i];
+  }
+  for (size_t i = 1; i <= n + 1; i++) {
+    const size_t w = n + 1 - i;
+    G[i][0] = A[i];
+    G[i][w] = B[w];
+    for (size_t j = 1; j < w; j++) {
+      G[i][w - j] = subdiv_edge_add_vertex(run, A[i], B[w], 1.0f - float(j) / float(w));
+    }
+  }
+  for (size_t i = 0; i <= n; i++) {
+    for (size_t j = 0; j <= n - i; j++) {
+      PatternFace face = make_face(run, efa, G[i][j + 1], G[i][j], G[i + 1][j]).all_new();
+      if (i != 0) {
+        face.inner(1);
+      }
+      if (j != 0) {
+        face.inner(2);
+      }
+      if (i + j != n) {
+        face.inner(3);
+      }
+      if (j + 1 <= n - i) {
+        make_face(run, efa, G[i + 1][j], G[i + 1][j + 1], G[i][j + 1]).all_new();
+      }
+    }
+  }
+}
+
+void fill_knife_edge_and_corner(const SubdivideRun &run, const EditMeshFace *efa,
+                                const FaceCorners &f)
+{
+  int j = 0;
+  while (!edge_is_cut(run, f.e[j])) {
+    j++;
+  }
+  EditMeshVert **A = array_from(run, f.e[j], f.c[j]);
+  EditMeshVert *E = f.c[(j + 1) % 4], *L = f.c[(j + 2) % 4], *R = f.c[(j + 3) % 4];
+  if (L->mark1) {
+    make_face(run, efa, A[1], E, L).all_new().inner(3);
+    make_face(run, efa, A[1], L, R, f.c[j]).all_new().inner(1);
+  }
+  else if (R->mark1) {
+    make_face(run, efa, A[1], R, f.c[j]).all_new().inner(1);
+    make_face(run, efa, A[1], E, L, R).all_new().inner(4);
+  }
+}
+
+void fill_knife_two_corners(const SubdivideRun &run, const EditMeshFace *efa, const FaceCorners &f)
+{
+  EditMeshVert *const *c = f.c;
+  if (c[0]->mark1 && c[2]->mark1) {
+    make_face(run, efa, c[0], c[1], c[2], nullptr, efa).all_new().inner(3);
+    make_face(run, efa, c[0], c[2], c[3], nullptr, efa).all_new().inner(1);
+  }
+  else {
+    make_face(run, efa, c[0], c[1], c[3], nullptr, efa).all_new().inner(2);
+    make_face(run, efa, c[1], c[2], c[3], nullptr, efa).all_new().inner(3);
+  }
+}
+
+int cut_edge_count(const SubdivideRun &run, const FaceCorners &f)
+{
+  int k = 0;
+  for (int i = 0; i < f.count; i++) {
+    k += edge_is_cut(run, f.e[i]) ? 1 : 0;
+  }
+  return k;
+}
+
+int marked_corner_count(const FaceCorners &f)
+{
+  int count = 0;
+  for (int i = 0; i < f.count; i++) {
+    count += f.c[i]->mark1 ? 1 : 0;
+  }
+  return count;
+}
+
+using Pattern = void (*)(const SubdivideRun &, const EditMeshFace *, const FaceCorners &);
+
+Pattern pattern_choose(const SubdivideRun &run, const FaceCorners &f)
+{
+  const int k = cut_edge_count(run, f);
+  const bool knife_single = (run.options & EDIT_OPT_KNIFE) && run.n == 1;
+  if (f.count == 3) {
+    static const Pattern tri[4] = {nullptr, fill_tri_single_edge, fill_tri_two_edges,
+                                   fill_tri_grid};
+    return tri[k];
+  }
+  switch (k) {
+    case 0:
+      if (knife_single && marked_corner_count(f) == 2 &&
+          ((f.c[0]->mark1 && f.c[2]->mark1) || (f.c[1]->mark1 && f.c[3]->mark1))) {
+        return fill_knife_two_corners;
+      }
+      return nullptr;
+    case 1:
+      if (knife_single && marked_corner_count(f) == 1) {
+        for (int i = 0; i < 4; i++) {
+          if (edge_is_cut(run, f.e[i]) && !f.e[i]->v1->mark1 && !f.e[i]->v2->mark1) {
+            return fill_knife_edge_and_corner;
+          }
+        }
+      }
+      return fill_quad_single_edge;
+    case 2:
+      if ((edge_is_cut(run, f.e[0]) && edge_is_cut(run, f.e[2])) ||
+          (edge_is_cut(run, f.e[1]) && edge_is_cut(run, f.e[3]))) {
+        return fill_quad_opposite_edges;
+      }
+      return fill_quad_adjacent_edges;
+    case 3: return fill_quad_three_edges;
+    default: return fill_quad_grid;
+  }
+}
+
+/* ---- Sizes ---- */
+
+bool size_add(size_t &total, size_t value)
+{
+  if (SIZE_MAX - total < value) {
+    return false;
+  }
+  total += value;
+  return true;
+}
+
+bool size_mul(size_t a, size_t b, size_t &out)
+{
+  if (a != 0 && SIZE_MAX / a < b) {
+    return false;
+  }
+  out = a * b;
+  return true;
+}
+
+/* An upper bound of the bytes the new elements of the pass take, false when it overflows. */
+bool subdivide_bytes(const SubdivideRun &run, size_t cut_edges, size_t grid_faces,
+                     size_t other_faces, size_t &bytes)
+{
+  const size_t n = run.n, s = run.s;
+  size_t grid_verts, grid_elements, per_record = sizeof(EditMeshVert) + sizeof(EditMeshFace) +
+                                                 2 * sizeof(EditMeshEdge) + 64;
+  size_t verts = 0, records = 0, part;
+  if (!size_mul(n, n, grid_verts) || !size_mul(s, s, grid_elements) ||
+      !size_mul(cut_edges, s, part) || !size_add(records, part) ||
+      !size_mul(grid_faces, grid_elements, part) || !size_add(records, part) ||
+      !size_mul(grid_faces, grid_verts, part) || !size_add(verts, part) ||
+      !size_mul(other_faces, 2 * s, part) || !size_add(records, part) ||
+      !size_add(records, verts) || !size_mul(records, per_record, bytes)) {
+    return false;
+  }
+  return true;
+}
+
+size_t physical_memory()
+{
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? size_t(pages) * size_t(page) : SIZE_MAX;
+}
+
+void cut_array_free(void *array)
+{
+  MEM_free_block(array);
+}
+
+void run_arrays_free(SubdivideRun &run)
+{
+  if (run.table) {
+    QVI_ghash_delete(run.table, nullptr, cut_array_free);
+    run.table = nullptr;
+  }
+  for (void *array : {static_cast<void *>(run.grid), static_cast<void *>(run.grid_store),
+                      static_cast<void *>(run.inner)}) {
+    if (array) {
+      MEM_free_block(array);
+    }
+  }
+  run.grid = nullptr;
+  run.grid_store = nullptr;
+  run.inner = nullptr;
+}
+
+/* Allocates every array the pass needs before anything changes; false (with nothing allocated)
+ * when the cut count asks for more than can be had. */
+bool run_arrays_alloc(SubdivideRun &run)
+{
+  size_t cut_edges = 0, grid_faces = 0, other_faces = 0;
+  bool need_inner = false;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(run.em->edges.first); eed; eed = eed->next) {
+    cut_edges += edge_is_cut(run, eed) ? 1 : 0;
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(run.em->faces.first); efa; efa = efa->next) {
+    const FaceCorners f = corners_of(efa);
+    const int k = cut_edge_count(run, f);
+    if (k == f.count) {
+      grid_faces++;
+    }
+    else if (k > 0) {
+      other_faces++;
+      need_inner |= f.count == 4 && k == 2 && run.corner_pattern == SUBDIV_CORNER_INNER_VERTEX;
+    }
+  }
+  size_t bytes = 0;
+  if (!subdivide_bytes(run, cut_edges, grid_faces, other_faces, bytes) ||
+      bytes > physical_memory()) {
+    return false;
+  }
+  run.table = QVI_ghash_create(QVI_ghash_ptr_hash, QVI_ghash_ptr_compare, "subdivideedgenum gh");
+  bool ok = run.table != nullptr;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(run.em->edges.first); ok && eed;
+       eed = eed->next) {
+    if (edge_is_cut(run, eed)) {
+      auto **array = MEM_calloc_array<EditMeshVert *>(run.s, "vertlist");
+      ok = array && QVI_ghash_insert(run.table, eed, array);
+      if (array && !ok) {
+        MEM_free_block(array);
+      }
+    }
+  }
+  if (ok && grid_faces) {
+    size_t cells = 0;
+    run.grid = MEM_calloc_array<EditMeshVert **>(run.s, "quad-quad subdiv inner verts outer array");
+    run.grid_store = size_mul(run.s, run.s, cells) ? MEM_calloc_array<EditMeshVert *>(
+                                                         cells, "quad-quad subdiv inner verts inner array")
+                                                   : nullptr;
+    ok = run.grid && run.grid_store;
+    for (size_t i = 0; ok && i < run.s; i++) {
+      run.grid[i] = run.grid_store + i * run.s;
+    }
+  }
+  if (ok && need_inner) {
+    run.inner = MEM_calloc_array<EditMeshVert *>(run.n, "New inner verts");
+    ok = run.inner != nullptr;
+  }
+  if (!ok) {
+    run_arrays_free(run);
+  }
+  return ok;
+}
+
+/* ---- Steps of a pass ---- */
+
+void mirror_clip_marks(Object *obedit, EditMesh *em)
+{
+  if (!obedit) {
+    return;
+  }
+  for (ModifierData *md = static_cast<ModifierData *>(obedit->modifiers.first); md; md = md->next) {
+    if (md->type != MODIFIER_TYPE_MIRROR) {
+      continue;
+    }
+    const auto *mmd = reinterpret_cast<const MirrorModifierData *>(md);
+    if (!(mmd->flag & MOD_MIR_CLIPPING) || mmd->axis < 0 || mmd->axis > 2) {
+      continue;
+    }
+    for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+      eve->mark2 = std::fabs(eve->co[mmd->axis]) < mmd->tolerance ? (1 << mmd->axis) : 0;
+    }
+  }
+}
+
+/* The two shortest (or, with EDIT_OPT_BEAUTY_SHORT, longest) sides of each selected quad stay
+ * uncut. */
+void beauty_uncut(Object *obedit, EditMesh *em, int options)
+{
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    if (!efa->v4 || !(efa->select & EM_SELECT)) {
+      continue;
+    }
+    float co[4][3];
+    const EditMeshVert *v[4] = {efa->v1, efa->v2, efa->v3, efa->v4};
+    EditMeshEdge *e[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+    for (int i = 0; i < 4; i++) {
+      QVI_v3_copy(co[i], v[i]->co);
+      if (obedit) {
+        QVI_m4_transform_direction(obedit->obmat, co[i]);
+      }
+    }
+    float len[4];
+    for (int i = 0; i < 4; i++) {
+      len[i] = QVI_v3_dist(co[i], co[(i + 1) % 4]);
+    }
+    for (int pass = 0; pass < 2; pass++) {
+      int best = -1;
+      for (int i = 0; i < 4; i++) {
+        if (len[i] < 0.0f) {
+          continue;
+        }
+        const bool better = best < 0 || ((options & EDIT_OPT_BEAUTY_SHORT) ? len[i] > len[best]
+                                                                           : len[i] < len[best]);
+        if (better) {
+          best = i;
+        }
+      }
+      e[best]->select &= ~EM_SELECT;
+      e[best]->mark2 |= SUBDIV_EDGE_NEW;
+      len[best] = -1.0f;
+    }
+  }
+}
+
+void cut_edges(SubdivideRun &run)
+{
+  EditMesh *em = run.em;
+  EditMeshEdge *last = static_cast<EditMeshEdge *>(em->edges.last);
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    if (edge_is_cut(run, eed)) {
+      auto **array = static_cast<EditMeshVert **>(QVI_ghash_lookup(run.table, eed));
+      array[0] = eed->v1;
+      array[run.s - 1] = eed->v2;
+      const bool percent = (run.options & EDIT_OPT_PERCENT) && run.n == 1;
+      for (size_t i = 1; i <= run.n; i++) {
+        const float t = percent ? eed->tmp.fl : float(i) / float(run.n + 1);
+        array[i] = subdiv_edge_add_vertex(run, eed->v1, eed->v2, t);
+        array[i]->select = eed->v1->select;
+        EM_edge_create(em, array[i - 1], array[i], eed)->mark2 = SUBDIV_EDGE_NEW;
+      }
+      EM_edge_create(em, array[run.n], array[run.n + 1], eed)->mark2 = SUBDIV_EDGE_NEW;
+    }
+    if (eed == last) {
+      break;
+    }
+  }
+}
+
+void release_replaced(EditMesh *em)
+{
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first), *next; efa; efa = next) {
+    next = efa->next;
+    if (efa->mark1) {
+      QVI_list_unlink(&em->faces, efa);
+      EM_face_release(em, efa);
+    }
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    efa->e1->mark1 = efa->e2->mark1 = efa->e3->mark1 = 0;
+    if (efa->e4) {
+      efa->e4->mark1 = 0;
+    }
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first), *next; eed; eed = next) {
+    next = eed->next;
+    if (eed->mark1) {
+      EM_edge_detach(em, eed);
+      EM_edge_release(em, eed);
+    }
+  }
+}
+
+void edge_select_by_marks(EditMesh *em, int flag, int bits)
+{
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    if (!(eed->mark2 & bits)) {
+      eed->select &= ~flag;
+      EM_edge_select_flag_set(eed, 0);
+    }
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    if (eed->mark2 & bits) {
+      eed->select |= flag;
+      EM_edge_select_flag_set(eed, 1);
+    }
+  }
+}
+
+void selection_finish(EditMesh *em, int flag, int selection_mode)
+{
+  switch (selection_mode) {
+    case SUBDIV_SELECT_ORIG: edge_select_by_marks(em, flag, SUBDIV_EDGE_NEW | SUBDIV_EDGE_OLD); break;
+    case SUBDIV_SELECT_INNER:
+    case SUBDIV_SELECT_INNER_SEL: edge_select_by_marks(em, flag, SUBDIV_EDGE_INNER); break;
+    case SUBDIV_SELECT_LOOPCUT: edge_select_by_marks(em, flag, SUBDIV_EDGE_OPPOSITE_FILL); break;
+    default: break;
+  }
+  if (em->selectmode & SCE_SELECT_VERTEX) {
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      if (eed->select & EM_SELECT) {
+        eed->v1->select |= EM_SELECT;
+        eed->v2->select |= EM_SELECT;
+      }
+    }
+  }
+}
+
+void hidden_edges_from_faces(EditMesh *em)
+{
+  for (int visible = 0; visible < 2; visible++) {
+    for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+      if ((efa->hide != 0) == (visible != 0)) {
+        continue;
+      }
+      EditMeshEdge *edges[4] = {efa->e1, efa->e2, efa->e3, efa->e4};
+      for (EditMeshEdge *eed : edges) {
+        if (eed) {
+          eed->hide = (unsigned char)(visible ? eed->hide & ~EM_EDGE_HIDDEN : eed->hide | EM_EDGE_HIDDEN);
+        }
+      }
+    }
+  }
+}
+
+} // namespace
+
+int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
+                       int options, int cuts, int corner_pattern, int selection_mode)
+{
+  if (cuts < 1) {
+    return 0;
+  }
+  SubdivideRun run;
+  run.em = em;
+  run.flag = flag;
+  run.smooth = smooth;
+  run.fractal = fractal;
+  run.options = options;
+  run.n = size_t(cuts);
+  run.s = run.n + 2;
+  run.corner_pattern = corner_pattern;
+  run.selection_mode = selection_mode;
+
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    efa->mark1 = 0;
+  }
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    if (!(options & EDIT_OPT_KNIFE)) {
+      eve->mark1 = 0;
+    }
+    eve->mark2 = 0;
+  }
+  mirror_clip_marks(obedit, em);
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    eed->mark2 = (eed->select & flag) ? SUBDIV_EDGE_OLD : 0;
+  }
+  if (options & EDIT_OPT_BEAUTY) {
+    beauty_uncut(obedit, em, options);
+  }
+  if (options & EDIT_OPT_KNIFE) {
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      if (eed->tmp.fl == 0.0f) {
+        EM_edge_select_flag_set(eed, 0);
+      }
+    }
+  }
+  if (!run_arrays_alloc(run)) {
+    return 0;
+  }
+  cut_edges(run);
+
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    const FaceCorners f = corners_of(efa);
+    if (Pattern pattern = pattern_choose(run, f)) {
+      efa->mark1 = 1;
+      pattern(run, efa, f);
+    }
+  }
+
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    eed->mark1 = QVI_ghash_haskey(run.table, eed) ? 1 : 0;
+  }
+  release_replaced(em);
+  selection_finish(em, flag, selection_mode);
+  hidden_edges_from_faces(em);
+  run_arrays_free(run);
+
+  EM_selectmode_flush(em);
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    if ((efa->e1->select & efa->e2->select & efa->e3->select & (efa->e4 ? efa->e4->select : 1)) &
+        EM_SELECT) {
+      efa->select |= EM_SELECT;
+    }
+  }
+  EM_normals_recompute(em);
+  return 1;
+}
