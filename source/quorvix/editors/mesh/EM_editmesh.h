@@ -316,3 +316,40 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
  * unchanged when cuts < 1 or the pieces the cut count asks for cannot be allocated. */
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
+
+/* ---- Fill, beautify, triangles and quads, edge flip and rotate ---- */
+
+struct ReportList;
+
+/* The two selected triangles that use a selected edge. */
+struct EMFacePair {
+  EditMeshFace *face[2];
+};
+/* Gives every selected edge the next slot in tmp (others null) and counts in its mark2 the
+ * selected triangles using it (3: an edge of a quad or an unselected face, never a pair); clears
+ * the edges' mark1 and the faces' mark1. slots holds one entry per selected edge. The number of
+ * selected edges. */
+int EM_collect_pairs(EditMesh *em, EMFacePair *slots);
+/* The quad q[0..3] of two triangles sharing an edge: q[0] the first corner of fa not in fb, q[1]
+ * the next; q[2], q[3] the same in fb; i their corner indices. 1 when all four exist. */
+int EM_pair_corners(const EditMeshFace *fa, const EditMeshFace *fb, EditMeshVert *r_q[4],
+                    int r_i[4]);
+/* Releases the faces with mark1, then the edges whose mark1 stays set once every remaining
+ * face has cleared its edges'. */
+void EM_release_tagged(EditMesh *em);
+/* 1 when a and b are different edges of one face. */
+int EM_edges_share_face(EditMesh *em, const EditMeshEdge *a, const EditMeshEdge *b);
+/* Triangles filling the outlines of the selected edges, beautified and selected. */
+void EM_fill(EditMesh *em);
+/* Swaps the diagonals of selected triangle pairs whose other split is less skinny. */
+void EM_beautify_fill(EditMesh *em);
+void EM_quads_to_tris(EditMesh *em);
+void EM_tris_to_quads(EditMesh *em);
+/* How badly the quad joins (lower is better): normal bends, corner angles off 90 degrees and the
+ * two splits' area ratio, returned early once above limit. */
+float EM_quad_join_measure(const float q1[3], const float q2[3], const float q3[3],
+                           const float q4[3], float limit);
+void EM_edge_flip(EditMesh *em);
+/* Turns eed between its two faces to the next corners, direction 1 clockwise, 2 counter
+ * clockwise; nothing unless exactly two faces share just that edge. */
+void EM_edge_rotate(EditMesh *em, ReportList *reports, EditMeshEdge *eed, int direction);

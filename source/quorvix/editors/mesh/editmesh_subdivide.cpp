@@ -727,30 +727,6 @@ void cut_edges(SubdivideRun &run)
   }
 }
 
-void release_replaced(EditMesh *em)
-{
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first), *next; efa; efa = next) {
-    next = efa->next;
-    if (efa->mark1) {
-      QVI_list_unlink(&em->faces, efa);
-      EM_face_release(em, efa);
-    }
-  }
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    efa->e1->mark1 = efa->e2->mark1 = efa->e3->mark1 = 0;
-    if (efa->e4) {
-      efa->e4->mark1 = 0;
-    }
-  }
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first), *next; eed; eed = next) {
-    next = eed->next;
-    if (eed->mark1) {
-      EM_edge_detach(em, eed);
-      EM_edge_release(em, eed);
-    }
-  }
-}
-
 void edge_select_by_marks(EditMesh *em, int flag, int bits)
 {
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
@@ -861,7 +837,7 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     eed->mark1 = QVI_ghash_haskey(run.table, eed) ? 1 : 0;
   }
-  release_replaced(em);
+  EM_release_tagged(em);
   selection_finish(em, flag, selection_mode);
   hidden_edges_from_faces(em);
   run_arrays_free(run);
