@@ -3,8 +3,14 @@
 
 #include "EM_editmesh.h"
 
+#include "mesh_intern.h"
+#include "mesh_tool_ops.h"
+
 #include "MEM_guardedalloc.h"
 #include "QKE_report.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "WM_types.h"
 #include "QVI_listbase.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_vector.h"
@@ -670,4 +676,163 @@ void EM_edge_rotate(EditMesh *em, ReportList *reports, EditMeshEdge *eed, int di
   EM_edge_release(em, eed);
   face_unlink_release(em, f[0]);
   face_unlink_release(em, f[1]);
+}
+
+/* ---- Operators ---- */
+
+namespace
+{
+
+/* Runs tool on the context's edit mesh, then tags and notifies. */
+template <void (*tool)(EditMesh *)> int tool_exec(bContext *C, wmOperator *)
+{
+  EditMesh *em = nullptr;
+  Object *obedit = mesh_tool_edit_object(C, &em);
+  if (!obedit) {
+    return OPERATOR_CANCELLED;
+  }
+  tool(em);
+  mesh_tool_changed(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+void faces_smooth_set(EditMesh *em, bool smooth)
+{
+  for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    if (efa->select & EM_SELECT) {
+      efa->flag = (unsigned char)(smooth ? efa->flag | 1 : efa->flag & ~1);
+    }
+  }
+}
+
+void faces_smooth(EditMesh *em)
+{
+  faces_smooth_set(em, true);
+}
+
+void faces_flat(EditMesh *em)
+{
+  faces_smooth_set(em, false);
+}
+
+void tool_define(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
+                 int (*exec)(bContext *, wmOperator *))
+{
+  ot->ui_name = ui_name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_exec = exec;
+  ot->on_poll = mesh_tool_poll;
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+}
+
+int edge_rotate_exec(bContext *C, wmOperator *op)
+{
+  EditMesh *em = nullptr;
+  Object *obedit = mesh_tool_edit_object(C, &em);
+  if (!obedit) {
+    return OPERATOR_CANCELLED;
+  }
+  int selected = 0;
+  EditMeshEdge *only = nullptr;
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->mark2 &= ~2;
+    eed->mark1 = 0;
+    if (eed->select & EM_SELECT) {
+      selected++;
+      only = eed;
+    }
+  }
+  EditMeshEdge *rotate = nullptr;
+  if (selected == 1) {
+    EM_edge_select_flag_set(only, 0);
+    rotate = only;
+  }
+  else if (selected > 1) {
+    for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+      if (efa->select & EM_SELECT) {
+        for (EditMeshEdge *eed : {efa->e1, efa->e2, efa->e3, efa->e4}) {
+          if (eed) {
+            eed->mark1++;
+          }
+        }
+      }
+    }
+    int shared = 0;
+    for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      if (eed->mark1 == 2) {
+        shared++;
+        rotate = eed;
+      }
+    }
+    if (shared != 1) {
+      rotate = nullptr;
+    }
+  }
+  if (!rotate) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Select one edge or two adjacent faces");
+    return OPERATOR_CANCELLED;
+  }
+  EM_edge_rotate(em, op->reports, rotate, RNA_enum_get(op->ptr, "direction"));
+  EM_selectmode_flush(em);
+  mesh_tool_changed(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+const EnumPropertyItem direction_items[] = {
+    {1, "CW", 0, "Clockwise", ""},
+    {2, "CCW", 0, "Counter Clockwise", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+} // namespace
+
+void MESH_OT_fill(wmOperatorType *ot)
+{
+  tool_define(ot, "Fill", "MESH_OT_fill", "Create a segment, edge or face", tool_exec<EM_fill>);
+}
+
+void MESH_OT_beautify_fill(wmOperatorType *ot)
+{
+  tool_define(ot, "Beautify Fill", "MESH_OT_beautify_fill",
+              "Rearrange geometry on a selected surface to avoid skinny faces",
+              tool_exec<EM_beautify_fill>);
+}
+
+void MESH_OT_quads_convert_to_tris(wmOperatorType *ot)
+{
+  tool_define(ot, "Quads to Tris", "MESH_OT_quads_convert_to_tris",
+              "Convert selected quads to triangles", tool_exec<EM_quads_to_tris>);
+}
+
+void MESH_OT_tris_convert_to_quads(wmOperatorType *ot)
+{
+  tool_define(ot, "Tris to Quads", "MESH_OT_tris_convert_to_quads",
+              "Convert selected triangles to quads", tool_exec<EM_tris_to_quads>);
+}
+
+void MESH_OT_edge_flip(wmOperatorType *ot)
+{
+  tool_define(ot, "Edge Flip", "MESH_OT_edge_flip", "Flip selected edge or adjoining faces",
+              tool_exec<EM_edge_flip>);
+}
+
+void MESH_OT_edge_rotate(wmOperatorType *ot)
+{
+  tool_define(ot, "Rotate Selected Edge", "MESH_OT_edge_rotate",
+              "Rotate selected edge or adjoining faces", edge_rotate_exec);
+  RNA_def_enum(ot->props_struct, "direction", direction_items, 1, "Direction",
+               "Direction to rotate the edge around.");
+}
+
+void MESH_OT_faces_shade_smooth(wmOperatorType *ot)
+{
+  tool_define(ot, "Shade Smooth", "MESH_OT_faces_shade_smooth",
+              "Display faces 'smooth' (using vertex normals)", tool_exec<faces_smooth>);
+}
+
+void MESH_OT_faces_shade_flat(wmOperatorType *ot)
+{
+  tool_define(ot, "Shade Flat", "MESH_OT_faces_shade_flat", "Display faces 'flat'",
+              tool_exec<faces_flat>);
 }

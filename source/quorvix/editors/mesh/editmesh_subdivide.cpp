@@ -3,21 +3,32 @@
 
 #include "EM_editmesh.h"
 
+#include "mesh_intern.h"
+#include "mesh_tool_ops.h"
+
 #include "MEM_guardedalloc.h"
+#include "QKE_context.h"
 #include "QKE_customdata.h"
+#include "QKE_report.h"
 #include "QVI_ghash.h"
 #include "QVI_listbase.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
 #include "QVI_rand.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "WM_types.h"
 
 #include "modifier_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -851,4 +862,59 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
   }
   EM_normals_recompute(em);
   return 1;
+}
+
+/* ---- Operator ---- */
+
+static int subdivide_exec(bContext *C, wmOperator *op)
+{
+  EditMesh *em = nullptr;
+  Object *obedit = mesh_tool_edit_object(C, &em);
+  if (!obedit) {
+    return OPERATOR_CANCELLED;
+  }
+  const Scene *scene = CTX_get_scene(C);
+  const int cuts = RNA_int_get(op->ptr, "number_cuts");
+  const float smooth = 0.292f * RNA_float_get(op->ptr, "smoothness");
+  const float fractal = RNA_float_get(op->ptr, "fractal") / 100.0f;
+  int options = scene && scene->toolsettings ? scene->toolsettings->editbutflag : 0;
+  if (smooth != 0.0f) {
+    options |= EDIT_OPT_SMOOTH;
+  }
+  if (fractal != 0.0f) {
+    options |= EDIT_OPT_FRACTAL;
+  }
+  if (!EM_subdivide_edges(obedit, em, EM_SELECT, smooth, fractal, options, cuts,
+                          RNA_enum_get(op->ptr, "corner_cut_pattern"), SUBDIV_SELECT_ORIG)) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                  "Not enough memory to subdivide with %d cuts", cuts);
+    return OPERATOR_CANCELLED;
+  }
+  mesh_tool_changed(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+static const EnumPropertyItem corner_cut_pattern_items[] = {
+    {SUBDIV_CORNER_PATH, "PATH", 0, "Path", ""},
+    {SUBDIV_CORNER_INNER_VERTEX, "INNER_VERTEX", 0, "Inner Vertex", ""},
+    {SUBDIV_CORNER_FAN, "FAN", 0, "Fan", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+void MESH_OT_subdivide(wmOperatorType *ot)
+{
+  ot->ui_name = "Subdivide";
+  ot->idname = "MESH_OT_subdivide";
+  ot->tip = "Subdivide selected edges";
+  ot->on_exec = subdivide_exec;
+  ot->on_poll = mesh_tool_poll;
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  RNA_def_int_prop(ot->props_struct, "number_cuts", 1, 1, INT_MAX, "Number of Cuts", "", 1, 10);
+  RNA_def_float_prop(ot->props_struct, "smoothness", 0.0f, 0.0f, FLT_MAX, "Smoothness",
+                     "Smoothness factor.", 0.0f, 1000.0f);
+  RNA_def_float_prop(ot->props_struct, "fractal", 0.0f, 0.0f, FLT_MAX, "Fractal",
+                     "Fractal randomness factor.", 0.0f, 1000.0f);
+  RNA_def_enum(ot->props_struct, "corner_cut_pattern", corner_cut_pattern_items,
+               SUBDIV_CORNER_INNER_VERTEX, "Corner Cut Pattern",
+               "Topology pattern to use to fill a face after cutting across its corner");
 }

@@ -11,3 +11,13 @@ void MESH_OT_spin(wmOperatorType *ot);
 void MESH_OT_screw(wmOperatorType *ot);
 void MESH_OT_split(wmOperatorType *ot);
 void MESH_OT_extrude_repeat(wmOperatorType *ot);
+/* Subdivide, fill and the triangle tools (editmesh_subdivide.cpp, editmesh_fill_tools.cpp). */
+void MESH_OT_subdivide(wmOperatorType *ot);
+void MESH_OT_fill(wmOperatorType *ot);
+void MESH_OT_beautify_fill(wmOperatorType *ot);
+void MESH_OT_quads_convert_to_tris(wmOperatorType *ot);
+void MESH_OT_tris_convert_to_quads(wmOperatorType *ot);
+void MESH_OT_edge_flip(wmOperatorType *ot);
+void MESH_OT_edge_rotate(wmOperatorType *ot);
+void MESH_OT_faces_shade_smooth(wmOperatorType *ot);
+void MESH_OT_faces_shade_flat(wmOperatorType *ot);

@@ -18,11 +18,20 @@ ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 void ED_mesh_operatortypes_register(void)
 {
   /* The order is part of the interface: scripts and the operator search list follow it. */
+  WM_operatortype_register(MESH_OT_subdivide);
   WM_operatortype_register(MESH_OT_extrude);
   WM_operatortype_register(MESH_OT_spin);
   WM_operatortype_register(MESH_OT_screw);
   WM_operatortype_register(MESH_OT_split);
   WM_operatortype_register(MESH_OT_extrude_repeat);
+  WM_operatortype_register(MESH_OT_edge_rotate);
+  WM_operatortype_register(MESH_OT_fill);
+  WM_operatortype_register(MESH_OT_beautify_fill);
+  WM_operatortype_register(MESH_OT_quads_convert_to_tris);
+  WM_operatortype_register(MESH_OT_tris_convert_to_quads);
+  WM_operatortype_register(MESH_OT_edge_flip);
+  WM_operatortype_register(MESH_OT_faces_shade_smooth);
+  WM_operatortype_register(MESH_OT_faces_shade_flat);
 }
 
 void ED_mesh_operator_macros_define(void)
@@ -52,6 +61,11 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
  * Ends at the entry without an identifier. */
 const KeyItem mesh_items[] = {
     {"MESH_OT_spin", R, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_fill", F, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_beautify_fill", F, PRESS, SHIFT | ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_quads_convert_to_tris", T, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_tris_convert_to_quads", J, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_edge_flip", F, PRESS, SHIFT | CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
