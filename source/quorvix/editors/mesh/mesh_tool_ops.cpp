@@ -5,7 +5,7 @@
 #include "ED_screen.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
-#include "QVI_editmesh_types.h"
+#include "EM_editmesh.h"
 #include "WM_notifier_api.h"
 
 #include "mesh_types.h"
@@ -22,7 +22,7 @@ Object *mesh_tool_edit_object(bContext *C, EditMesh **r_em)
 void mesh_tool_changed(bContext *C, Object *obedit)
 {
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, NOTIFY_MESH_GEOMETRY, obedit->data);
+  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, obedit->data);
 }
 
 bool mesh_tool_poll(bContext *C)

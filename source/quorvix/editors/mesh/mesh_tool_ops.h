@@ -6,9 +6,6 @@ struct EditMesh;
 struct Object;
 struct bContext;
 
-/* The geometry-data notifier sent with the mesh after a tool changed it. */
-#define NOTIFY_MESH_GEOMETRY 0x105B0000u
-
 /* The context's edit object when it is a mesh in edit mode, else null; r_em its edit mesh. */
 Object *mesh_tool_edit_object(bContext *C, EditMesh **r_em);
 /* Tags the edit object's data for recalculation and sends the geometry notifier with its mesh. */
