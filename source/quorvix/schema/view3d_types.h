@@ -19,7 +19,9 @@ struct RegionView3D {
   float persinv[4][4];
   float viewquat[4];
   float dist, zfac;
-  float camzoom, twdrawflag;
+  float camzoom;
+  short twdrawflag; /* the manipulator's handles to draw (MANIP_* bits) */
+  short pad_tw;
   float ofs[3];
   float camdx, camdy; /* camera-frame pan in frames, -1..1 */
   short rflag;        /* RV3D_* region flags, written by quad view */
@@ -45,6 +47,11 @@ struct RegionView3D {
   float lviewquat[4];     /* the view before camera view, restored when it is left */
   short lview, lpersp;
   int pad_lview;
+  /* The manipulator: axes scaled to its drawing size, origin in the translation row; the angle
+   * of each axis to the view in degrees, 0..90. */
+  float twmat[4][4];
+  float twangle[3];
+  int pad_twangle;
 };
 
 

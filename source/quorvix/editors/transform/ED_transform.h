@@ -66,6 +66,11 @@ void transform_properties_define(wmOperatorType *ot, int bits);
 /* The centre of the selection for pivot around in r_centre (global); 0 when nothing is selected
  * (r_centre untouched). */
 int trans_center_calculate_for_view(bContext *C, int around, float r_centre[3]);
+/* The transform manipulator of a 3D view's main region: drawn at the selection when it is on;
+ * a click on one of its handles starts the matching transform (1 when it started one). */
+struct ARegion;
+void ED_manipulator_draw(const bContext *C, ARegion *region);
+int ED_manipulator_click_transform(bContext *C, const wmEvent *event, void *op);
 /* Fills the 3D view's transform slots; call once at start-up. */
 void ED_transform_hooks_install(void);
 

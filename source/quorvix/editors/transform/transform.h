@@ -719,3 +719,92 @@ void trans_crazyspace_quat(float r_quat[4], const float v[3], const float next[3
                            const float mprev[3]);
 /* Edges for crease and bevel-weight runs. */
 void trans_edges_create(bContext *C, TransInfo *t);
+/* ---- The 3D manipulator ---- */
+
+struct RegionView3D;
+
+/* Handles; the same values are their names in the GL selection buffer. */
+#define MANIP_MOVE_X 1
+#define MANIP_MOVE_Y 2
+#define MANIP_MOVE_Z 4
+#define MANIP_MOVE_ALL 7
+#define MANIP_ROT_X 8
+#define MANIP_ROT_Y 16
+#define MANIP_ROT_Z 32
+#define MANIP_ROT_VIEW 64
+#define MANIP_ROT_TRACKBALL 128
+#define MANIP_ROT_ALL 0xf8
+#define MANIP_SCALE_X 256
+#define MANIP_SCALE_Y 512
+#define MANIP_SCALE_Z 1024
+#define MANIP_SCALE_ALL 1792
+
+/* View3D.twflag and View3D.twtype */
+#define V3D_MANIP_ON 0x1
+#define V3D_MANIP_DRAWN 0x2
+#define V3D_MANIP_TRANSLATE 0x1
+#define V3D_MANIP_ROTATE 0x2
+#define V3D_MANIP_SCALE 0x4
+
+/* Colour codes of the drawing. */
+#define MANIP_COLOR_AXES 0
+#define MANIP_COLOR_GHOST 1
+#define MANIP_COLOR_MOVING 2
+
+/* What manip_click_operator answers. */
+#define MANIP_OPERATOR_NONE 0
+#define MANIP_OPERATOR_TRANSLATE 1
+#define MANIP_OPERATOR_RESIZE 2
+#define MANIP_OPERATOR_ROTATE 3
+#define MANIP_OPERATOR_TRACKBALL 4
+
+/* What the manipulator calls in parts built later; a null slot counts no point (the
+ * manipulator is then not shown in that mode). */
+struct TransManipulatorHooks {
+  /* Pose mode: flags ob's bones for a transform of mode (bone flag 8) as the pose conversion
+   * does; the number of flagged bones. */
+  int (*pose_transform_flags_set)(Object *ob, int mode);
+  /* Particle edit mode: adds every selected key of ob's visible points (its world position
+   * when the key has one) with manip_stats_add_point; the number added. */
+  int (*particle_edit_points_add)(Scene *scene, Object *ob);
+};
+extern TransManipulatorHooks TRANS_manipulator_hooks;
+
+/* twcent += point; twmin and twmax widened. */
+void manip_stats_add_point(Scene *scene, const float point[3]);
+/* drawflags without the handles of the channels protectflag locks. */
+int manip_lock_bits_hide(int drawflags, short protectflag);
+/* Fills the context region's twmat orientation and twdrawflag and the scene's twcent, twmin
+ * and twmax from the selection; the number of counted points. */
+int manip_stats_calculate(const bContext *C);
+/* 1 when ob (or in pose mode its active bone) turns by Euler angles: their gimbal axes. */
+int manip_gimbal_axes(Object *ob, float r_mat[3][3]);
+/* twangle of the context region and the axes too close to the view dropped from twdrawflag. */
+void manip_axes_test_view(const bContext *C);
+float manip_draw_size(ARegion *region);
+/* Runs the placement for a draw: 1 when the manipulator is shown (drawn bit set). */
+int manip_place(const bContext *C, ARegion *region);
+/* The handle hit records (four integers each, the name last) stand for; a count of 0 or below
+ * (an overflowed buffer) picks nothing. */
+int manip_pick_hits(const unsigned int *buffer, int hits);
+/* The handle under mouse (region pixels) within hotspot pixels, or 0; the region's GL context
+ * must be current. */
+int manip_pick(const short mouse[2], float hotspot, ScrArea *area, ARegion *region);
+/* The operator a click on handle starts (MANIP_OPERATOR_*) and its constraint axes. */
+int manip_click_operator(int handle, int shift, int r_axes[3]);
+/* Fills the 3D view's manipulator slots and the orientations' gimbal axes. */
+void trans_manipulator_hooks_install(void);
+
+/* Drawing; handles are drawn for the bits of drawflags, combination is the twtype. */
+void manip_draw_rotate(View3D *v3d, RegionView3D *rv3d, int drawflags, int combination);
+void manip_draw_rotate_cylinders(View3D *v3d, RegionView3D *rv3d, int moving, int drawflags,
+                                 int combination, int colcode);
+void manip_draw_scale(View3D *v3d, RegionView3D *rv3d, int drawflags, int combination,
+                      int colcode);
+void manip_draw_translate(View3D *v3d, RegionView3D *rv3d, int drawflags, int combination,
+                          int colcode);
+/* The alpha (0..255) of an axis at angle degrees to the view. */
+int manip_axis_alpha(float angle);
+/* The colour of axis 'x', 'y', 'z' or 'c' (centre) for colcode, as bytes. */
+void manip_color_get(View3D *v3d, char axis, int colcode, int alpha, unsigned char r_col[4]);
+int manip_matrix_is_flipped(const float mat[4][4]);

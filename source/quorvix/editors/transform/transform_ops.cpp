@@ -766,4 +766,5 @@ void ED_transform_hooks_install(void)
   view3d_header_hooks.transform_orientation_count = transform_orientation_count;
   view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
   view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
+  trans_manipulator_hooks_install();
 }

@@ -4,6 +4,9 @@
  * for the 3D view. */
 
 #include "transform.h"
+#include "transform_orientations.h"
+
+#include "view3d_border_cursor.h"
 
 #include "ED_screen.h"
 #include "ED_view3d.h"
@@ -295,6 +298,8 @@ TEST_F(TransformObjects, SelectionCentreForView)
   add(11.0f, false);
   apply_selection();
   const ED_View3DHooks saved = ED_view3d_hooks;
+  const ED_View3DManipulatorHooks saved_manipulator = ED_view3d_manipulator_hooks;
+  const TransOrientationHooks saved_orientation = TRANS_orientation_hooks;
   ED_transform_hooks_install();
   float centre[3] = {9.0f, 9.0f, 9.0f};
   ASSERT_NE(ED_view3d_hooks.selection_centre, nullptr);
@@ -302,6 +307,8 @@ TEST_F(TransformObjects, SelectionCentreForView)
   EXPECT_FLOAT_EQ(centre[0], 2.0f);
   EXPECT_FLOAT_EQ(centre[1], 0.0f);
   ED_view3d_hooks = saved;
+  ED_view3d_manipulator_hooks = saved_manipulator;
+  TRANS_orientation_hooks = saved_orientation;
 
   QKE_scene_deselect_all_bases(scene);
   centre[0] = 9.0f;
