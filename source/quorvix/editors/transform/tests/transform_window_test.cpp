@@ -1,6 +1,7 @@
-/* Moving the start-up Cube in the real program: `quorvix` runs on a copy of its start-up
- * document on the tests' private X server, keys and pointer motion come through XTest, and the
- * document the program saves (Ctrl+S over its own file) is read back to see where the Cube is. */
+/* Moving the start-up Cube, and one of its vertices in edit mode with X-mirror editing, in the
+ * real program: `quorvix` runs on a copy of its start-up document on the tests' private X
+ * server, keys and pointer motion come through XTest, and the document the program saves
+ * (Ctrl+S over its own file) is read back to see where the Cube and its vertices are. */
 
 #include "qv_test_xvfb.h"
 
@@ -13,7 +14,10 @@
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
 
+#include "mesh_types.h"
+#include "meshdata_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,32 @@ namespace fs = std::filesystem;
 
 /* The 3D view's background in the default theme. */
 constexpr unsigned long VIEW_BACK = (57ul << 16) | (57ul << 8) | 57ul;
+
+Object *find_cube(Main *main)
+{
+  for (auto *ob = static_cast<Object *>(main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next))
+  {
+    if (std::strcmp(ob->id.name + 2, "Cube") == 0) {
+      return ob;
+    }
+  }
+  return nullptr;
+}
+
+/* The index of the mesh vertex at co, or -1. */
+int vertex_at(const Mesh *me, const std::array<float, 3> &co)
+{
+  for (int i = 0; i < me->totvert; i++) {
+    const float *v = me->mvert[i].co;
+    if (std::fabs(v[0] - co[0]) < 1e-5f && std::fabs(v[1] - co[1]) < 1e-5f &&
+        std::fabs(v[2] - co[2]) < 1e-5f)
+    {
+      return i;
+    }
+  }
+  return -1;
+}
 
 class TransformWindow : public ::testing::Test
 {
@@ -165,8 +195,8 @@ protected:
     }
   }
 
-  /* Ctrl+S, then the Cube's location in the saved document. */
-  std::array<float, 3> saved_cube_location()
+  /* Ctrl+S, then the document the program saved (null, with a failure, when none). */
+  QuorvFileData *saved_document()
   {
     std::error_code ec;
     const auto before = fs::last_write_time(document, ec);
@@ -178,18 +208,23 @@ protected:
     }
     std::this_thread::sleep_for(500ms); /* the write finishes with a rename */
     EXPECT_NE(fs::last_write_time(document, ec), before) << "the program saved its document";
-    std::array<float, 3> loc = {NAN, NAN, NAN};
     QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
     if (!qfd) {
       ADD_FAILURE() << "the saved document reads back";
+    }
+    return qfd;
+  }
+
+  /* Ctrl+S, then the Cube's location in the saved document. */
+  std::array<float, 3> saved_cube_location()
+  {
+    std::array<float, 3> loc = {NAN, NAN, NAN};
+    QuorvFileData *qfd = saved_document();
+    if (!qfd) {
       return loc;
     }
-    for (auto *ob = static_cast<Object *>(qfd->main->objects.first); ob;
-         ob = static_cast<Object *>(ob->id.next))
-    {
-      if (std::strcmp(ob->id.name + 2, "Cube") == 0) {
-        loc = {ob->loc[0], ob->loc[1], ob->loc[2]};
-      }
+    if (const Object *ob = find_cube(qfd->main)) {
+      loc = {ob->loc[0], ob->loc[1], ob->loc[2]};
     }
     QVO_free_document_data(qfd);
     return loc;
@@ -229,6 +264,77 @@ TEST_F(TransformWindow, TypedMoveRepeatAndCancelledDrag)
   EXPECT_FLOAT_EQ(loc[0], 4.0f) << "a drag cancelled with Esc leaves the Cube in place";
   EXPECT_FLOAT_EQ(loc[1], 0.0f);
   EXPECT_FLOAT_EQ(loc[2], 0.0f);
+}
+
+TEST_F(TransformWindow, EditModeMoveWithXMirrorMovesThePartner)
+{
+  /* The start-up document with X-mirror editing on and only the vertex at (1, 1, 1) selected. */
+  {
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    ASSERT_NE(qfd, nullptr);
+    ASSERT_NE(qfd->curscene, nullptr);
+    Object *cube = find_cube(qfd->main);
+    ASSERT_NE(cube, nullptr);
+    for (int i = 0; i < 3; i++) {
+      /* Object space is world space, so a move along X is one along the mesh's X. */
+      ASSERT_EQ(cube->loc[i], 0.0f);
+      ASSERT_EQ(cube->rot[i], 0.0f);
+      ASSERT_EQ(cube->size[i], 1.0f);
+    }
+    Mesh *me = static_cast<Mesh *>(cube->data);
+    const int corner = vertex_at(me, {1, 1, 1});
+    ASSERT_GE(corner, 0);
+    ASSERT_GE(vertex_at(me, {-1, 1, 1}), 0);
+    for (int i = 0; i < me->totvert; i++) {
+      me->mvert[i].flag = char(i == corner ? 1 : 0);
+    }
+    for (int i = 0; i < me->totedge; i++) {
+      me->medge[i].flag = short(me->medge[i].flag & ~1);
+    }
+    for (int i = 0; i < me->totface; i++) {
+      me->mface[i].flag = char(me->mface[i].flag & ~2);
+    }
+    me->totselect = 0;
+    me->editflag |= 1; /* X-mirror editing */
+    qfd->curscene->toolsettings->selectmode = 1;
+    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
+    QVO_free_document_data(qfd);
+    ASSERT_EQ(written, 1) << document;
+  }
+  start();
+  if (HasFatalFailure()) {
+    return;
+  }
+  point_into_view();
+  if (HasFatalFailure()) {
+    return;
+  }
+
+  key(XK_Tab);
+  key(XK_g);
+  key(XK_x);
+  key(XK_0);
+  key(XK_period);
+  key(XK_5);
+  key(XK_Return);
+  QuorvFileData *qfd = saved_document();
+  ASSERT_NE(qfd, nullptr);
+  const Object *cube = find_cube(qfd->main);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_TRUE(cube->mode & 1) << "the Cube is still in edit mode";
+  const Mesh *me = static_cast<const Mesh *>(cube->data);
+  EXPECT_EQ(me->totvert, 8);
+  EXPECT_GE(vertex_at(me, {1.5f, 1, 1}), 0) << "the selected vertex moved by 0.5 along X";
+  EXPECT_GE(vertex_at(me, {-1.5f, 1, 1}), 0) << "its mirror partner moved the other way";
+  EXPECT_EQ(vertex_at(me, {1, 1, 1}), -1);
+  EXPECT_EQ(vertex_at(me, {-1, 1, 1}), -1);
+  for (const std::array<float, 3> &unmoved :
+       {std::array<float, 3>{1, -1, 1}, {-1, -1, 1}, {1, 1, -1}, {-1, 1, -1}})
+  {
+    EXPECT_GE(vertex_at(me, unmoved), 0) << unmoved[0] << " " << unmoved[1] << " " << unmoved[2];
+  }
+  QVO_free_document_data(qfd);
 }
 
 } // namespace
