@@ -5,8 +5,13 @@
 
 #include "transform_test_editmesh.h"
 
+#include "QKE_geometry.h"
+#include "QKE_modifier_stack.h"
+#include "QVI_listbase.h"
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
+
+#include "modifier_types.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +501,69 @@ TEST(TransformEditMesh, CageQuatsOnlyForMarkedCornersOnce)
   QVI_quat_rotate_v3(&quats[4], dir);
   EXPECT_NEAR(dir[0], 0.0f, 1e-5f);
   EXPECT_NEAR(dir[1], 1.0f, 1e-5f);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(TransformEditMeshCage, SubsurfOnCageToggledAndBack)
+{
+  struct Case {
+    int type;
+    int mode;
+    bool toggled;
+  };
+  const Case cases[] = {
+      {MODIFIER_TYPE_SUBSURF, MOD_MODE_REALTIME | MOD_MODE_ON_CAGE, true},
+      {MODIFIER_TYPE_SUBSURF, MOD_MODE_REALTIME, false},
+      {MODIFIER_TYPE_ARMATURE, MOD_MODE_REALTIME | MOD_MODE_ON_CAGE, false},
+  };
+  TestEditMesh m;
+  std::vector<ModifierData *> mods;
+  for (const Case &c : cases) {
+    /* The toggle reads only the common header. */
+    auto *md = MEM_calloc_struct<ModifierData>("test modifier");
+    md->type = c.type;
+    md->mode = c.mode;
+    QVI_list_push_back(&m.ob->modifiers, md);
+    mods.push_back(md);
+  }
+  EXPECT_EQ(trans_subsurf_cage_toggle(m.ob), 1);
+  for (size_t i = 0; i < mods.size(); i++) {
+    EXPECT_EQ((mods[i]->mode & MOD_MODE_DISABLE_TEMP) != 0, cases[i].toggled) << i;
+  }
+  EXPECT_EQ(trans_subsurf_cage_toggle(m.ob), 1);
+  for (size_t i = 0; i < mods.size(); i++) {
+    EXPECT_EQ(mods[i]->mode, cases[i].mode) << i;
+  }
+  QVI_list_unlink(&m.ob->modifiers, mods[0]);
+  EXPECT_EQ(trans_subsurf_cage_toggle(m.ob), 0);
+  QVI_list_push_back(&m.ob->modifiers, mods[0]);
+  for (ModifierData *md : mods) {
+    QVI_list_unlink(&m.ob->modifiers, md);
+    MEM_free_block(md);
+  }
+}
+
+TEST(TransformEditMeshCage, MappedCoordsWithoutModifiersAreTheVertices)
+{
+  QKE_geometry_init();
+  TestEditMesh m;
+  std::vector<EditMeshVert *> g = m.grid(2, 1);
+  g[4]->co[2] = 0.5f;
+  int count = 0;
+  float(*mapped)[3] = trans_crazyspace_mapped_coords(m.run.t, &count);
+  ASSERT_NE(mapped, nullptr);
+  ASSERT_EQ(count, int(g.size()));
+  for (size_t i = 0; i < g.size(); i++) {
+    for (int k = 0; k < 3; k++) {
+      EXPECT_FLOAT_EQ(mapped[i][k], g[i]->co[k]) << i;
+    }
+  }
+  MEM_free_block(mapped);
+  QKE_mesh_caches_clear(m.ob);
 }
 
 } // namespace
