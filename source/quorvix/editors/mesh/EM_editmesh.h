@@ -44,6 +44,10 @@ EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMes
 /* The existing or a new edge; null when an end is missing or both ends are one vertex. */
 EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
                              const EditMeshEdge *example);
+/* Turns eed, unlinked from em->edges and absent from the edge hash, into the edge that
+ * EM_edge_create(em, va, vb, eed) would make when no edge joins va and vb: the record is reused
+ * and appended, but not entered in the edge hash (the caller rebuilds it). */
+void em_edge_relink(EditMesh *em, EditMeshEdge *eed, EditMeshVert *va, EditMeshVert *vb);
 /* Unlinks from em->edges and the edge hash. */
 void EM_edge_detach(EditMesh *em, EditMeshEdge *eed);
 /* For an edge already detached. */
@@ -64,6 +68,8 @@ EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert 
 /* For a face the caller has already unlinked from em->faces. */
 void EM_face_release(EditMesh *em, EditMeshFace *efa);
 void EM_edge_hash_rebuild(EditMesh *em);
+/* For edge lists in which no two edges join the same pair: no lookups while filling. */
+void em_edge_hash_rebuild_unique(EditMesh *em);
 /* Everything the edit mesh holds, not the record; null does nothing. */
 void EM_editmesh_free(EditMesh *em);
 /* Release every element of list (one of em's or a list of em's elements) and empty it; em's own
@@ -353,3 +359,27 @@ void EM_edge_flip(EditMesh *em);
 /* Turns eed between its two faces to the next corners, direction 1 clockwise, 2 counter
  * clockwise; nothing unless exactly two faces share just that edge. */
 void EM_edge_rotate(EditMesh *em, ReportList *reports, EditMeshEdge *eed, int direction);
+
+/* ---- Remove doubles and merge ---- */
+
+/* Welds the visible vertices selected by any bit of flag (automerge: all visible ones, and only
+ * a selected with an unselected one, keeping the selected) that lie within limit on every axis,
+ * and repairs the edges and faces that used them. The number of vertices removed. */
+int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit);
+/* Moves the selected vertices to the first (first non-zero) or last vertex of the selection
+ * history, then welds them: the number removed, 0 when that end of the history is no vertex. */
+int EM_merge_first_last(EditMesh *em, int first, int uvs);
+/* To the selected vertices' mean, or to the 3D cursor in object space; then welds them. */
+int EM_merge_center_or_cursor(bContext *C, EditMesh *em, int cursor, int uvs);
+/* Each connected group of selected edges to its centre, UVs welded on a mesh with UVs: the
+ * number of edges in all groups. */
+int EM_merge_collapse(EditMesh *em);
+/* The corners of vertices with mark1 get the mean UV of those corners (of merge_vert's alone
+ * when given). Nothing without a UV layer. */
+void EM_merge_uvs_at(EditMeshVert *merge_vert, EditMesh *em);
+/* Welds the UVs around the edges and vertices with mark1 into one mean per connected group. */
+void EM_collapse_uvs(EditMesh *em);
+/* The selected edges grouped by connection into EMEdgeCollection records, in order of first
+ * appearance; freed with EM_edge_collection_free. Overwrites the edges' and vertices' tmp. */
+void EM_edge_collection_build(EditMesh *em, ListBase *collections);
+void EM_edge_collection_free(ListBase *collections);

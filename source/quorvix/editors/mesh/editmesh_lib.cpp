@@ -192,6 +192,15 @@ void EM_edge_hash_rebuild(EditMesh *em)
   }
 }
 
+void em_edge_hash_rebuild_unique(EditMesh *em)
+{
+  block_free(em->edge_hash);
+  em->edge_hash = nullptr;
+  for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    edge_hash_insert(em, eed);
+  }
+}
+
 /* ---- Creation ---- */
 
 EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert *example)
@@ -218,6 +227,9 @@ EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert
 
 static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, bool swapped,
                                const EditMeshEdge *example);
+static EditMeshEdge *edge_make_in(EditMesh *em, EditMeshEdge *eed, EditMeshVert *v1,
+                                  EditMeshVert *v2, bool swapped, const EditMeshEdge *example,
+                                  bool hashed);
 
 EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
                              const EditMeshEdge *example)
@@ -246,12 +258,20 @@ EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert
 static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, bool swapped,
                                const EditMeshEdge *example)
 {
-  EditMeshEdge *eed = edge_new(em);
+  return edge_make_in(em, edge_new(em), v1, v2, swapped, example, true);
+}
+
+static EditMeshEdge *edge_make_in(EditMesh *em, EditMeshEdge *eed, EditMeshVert *v1,
+                                  EditMeshVert *v2, bool swapped, const EditMeshEdge *example,
+                                  bool hashed)
+{
   eed->v1 = v1;
   eed->v2 = v2;
   eed->dir = swapped ? 1 : 0;
   QVI_list_push_back(&em->edges, eed);
-  edge_hash_insert(em, eed);
+  if (hashed) {
+    edge_hash_insert(em, eed);
+  }
   em->totedge++;
   if (example) {
     eed->crease = example->crease;
@@ -261,6 +281,17 @@ static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
     eed->hide |= example->hide & EM_EDGE_FGON;
   }
   return eed;
+}
+
+void em_edge_relink(EditMesh *em, EditMeshEdge *eed, EditMeshVert *va, EditMeshVert *vb)
+{
+  EM_selection_history_remove(em, eed);
+  CustomData_block_release(&em->edata, &eed->data);
+  const EditMeshEdge example = *eed;
+  std::memset(static_cast<void *>(eed), 0, sizeof(*eed));
+  eed->in_block = example.in_block;
+  const bool swapped = lower_address(vb, va);
+  edge_make_in(em, eed, swapped ? vb : va, swapped ? va : vb, swapped, &example, false);
 }
 
 static EditMeshFace *face_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,

@@ -21,3 +21,6 @@ void MESH_OT_edge_flip(wmOperatorType *ot);
 void MESH_OT_edge_rotate(wmOperatorType *ot);
 void MESH_OT_faces_shade_smooth(wmOperatorType *ot);
 void MESH_OT_faces_shade_flat(wmOperatorType *ot);
+/* ---- Remove doubles and merge ---- */
+void MESH_OT_merge(wmOperatorType *ot);
+void MESH_OT_remove_doubles(wmOperatorType *ot);

@@ -18,7 +18,9 @@ ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 void ED_mesh_operatortypes_register(void)
 {
   /* The order is part of the interface: scripts and the operator search list follow it. */
+  WM_operatortype_register(MESH_OT_merge);
   WM_operatortype_register(MESH_OT_subdivide);
+  WM_operatortype_register(MESH_OT_remove_doubles);
   WM_operatortype_register(MESH_OT_extrude);
   WM_operatortype_register(MESH_OT_spin);
   WM_operatortype_register(MESH_OT_screw);
@@ -66,6 +68,7 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_quads_convert_to_tris", T, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_tris_convert_to_quads", J, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_edge_flip", F, PRESS, SHIFT | CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_merge", M, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };

@@ -67,4 +67,50 @@ TEST_F(MeshKeymap, IsPolledForEditMeshesAndEndsWithTheProportionalItems)
   EXPECT_EQ(g_items_before, QVI_list_count(&km->items));
 }
 
+/* Operator types of this module in registration order, as the operator list shows them. */
+TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
+{
+  std::vector<std::string> mesh_types;
+  for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
+    if (std::string(ot->idname).rfind("MESH_OT_", 0) == 0) {
+      mesh_types.push_back(ot->idname);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "MESH_OT_merge",          "MESH_OT_subdivide",           "MESH_OT_remove_doubles",
+      "MESH_OT_extrude",        "MESH_OT_spin",                "MESH_OT_screw",
+      "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
+      "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
+      "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
+      "MESH_OT_faces_shade_flat"};
+  EXPECT_EQ(mesh_types, expected);
+}
+
+TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
+{
+  ED_mesh_keymap_define(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Mesh", 0, 0);
+  std::vector<std::string> seen;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    const int modifier =
+        (kmi->shift ? KM_SHIFT : 0) | (kmi->ctrl ? KM_CTRL : 0) | (kmi->alt ? KM_ALT : 0);
+    seen.push_back(std::string(kmi->idname) + " " + std::to_string(kmi->type) + " " +
+                   std::to_string(kmi->val) + " " + std::to_string(modifier));
+  }
+  auto item = [](const char *idname, int type, int modifier) {
+    return std::string(idname) + " " + std::to_string(type) + " 1 " + std::to_string(modifier);
+  };
+  const std::vector<std::string> expected = {
+      item("MESH_OT_spin", R, KM_ALT),
+      item("MESH_OT_fill", F, KM_ALT),
+      item("MESH_OT_beautify_fill", F, KM_SHIFT | KM_ALT),
+      item("MESH_OT_quads_convert_to_tris", T, KM_CTRL),
+      item("MESH_OT_tris_convert_to_quads", J, KM_ALT),
+      item("MESH_OT_edge_flip", F, KM_SHIFT | KM_CTRL),
+      item("MESH_OT_merge", M, KM_ALT),
+      item("MESH_OT_split", Y, 0),
+  };
+  EXPECT_EQ(seen, expected);
+}
+
 } // namespace
