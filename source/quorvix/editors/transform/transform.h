@@ -559,8 +559,20 @@ void trans_graph_resort(TransInfo *t);
 /* While playing back with layered recording: on wrap-around the block's action goes into the
  * NLA. */
 void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer);
+
+/* ---- After a run: merges, clean-ups, tags and automatic keying ---- */
+
+struct FCurve;
+struct bAction;
+
+/* Keys the moved channels of a pose; targetless_ik keys visual values and, with "needed",
+ * rotation for a grab. */
 void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int mode,
                         int targetless_ik);
+/* Removes the unselected keys that lie on the frame of a selected key. */
+void trans_fcurve_clean(FCurve *fcu);
+/* trans_fcurve_clean over the action's channels, in scene time. */
+void trans_action_clean(TransAnimContext *ac, bAction *act);
 
 /* ---- Objects ---- */
 
@@ -572,15 +584,6 @@ int trans_object_proportional_count(TransInfo *t);
 int trans_object_mark_children(Object *ob);
 int trans_constraints_need_inverse(const TransInfo *t, const ListBase *constraints);
 
-/* What the end of a run calls in subsystems built later; a null slot skips the step. */
-struct TransUpdateHooks {
-  /* Marks the object's point caches (not particle caches) outdated and resets them; 1 when any
-   * was reset. */
-  int (*object_caches_outdate_and_reset)(Scene *scene, Object *ob);
-  /* Recalculates the motion paths of the scene's objects. */
-  void (*object_motion_paths_update)(bContext *C, Scene *scene);
-};
-extern TransUpdateHooks TRANS_update_hooks;
 
 /* ---- Converters, recalculation and end steps of the other data kinds ---- */
 

@@ -78,8 +78,8 @@
 /* AnimData.flag: an NLA strip's action is being tweaked. */
 #define TRANS_ADT_NLA_EDIT_ON 0x4
 /* NlaStrip.flag */
-#define TRANS_NLASTRIP_SELECT 0x1
-#define TRANS_NLASTRIP_ACTIVE 0x2
+#define TRANS_NLASTRIP_ACTIVE 0x1
+#define TRANS_NLASTRIP_SELECT 0x2
 #define TRANS_NLASTRIP_AUTO_BLENDS 0x400
 /* Selection bit of Bezier points. */
 #define TRANS_BEZT_SELECT 0x1

@@ -91,9 +91,16 @@ struct TransServiceHooks {
   /* Solves the running live unwrap again; null: skipped. */
   void (*live_unwrap_re_solve)(void);
 
-  /* ---- Physics; null: not continuous ---- */
+  /* ---- Physics; null: not continuous, no caches ---- */
   /* 1 while continuous physics is on: then every pass recomputes. */
   int (*continue_physics)(void);
+  /* Marks the object's point caches (not particle caches) outdated and resets them; 1 when any
+   * was reset. */
+  int (*object_caches_outdate_and_reset)(Scene *scene, Object *ob);
+
+  /* ---- Object editing; null: skipped ---- */
+  /* Recalculates the motion paths of the scene's objects that have them. */
+  void (*objects_motion_paths_recalc)(bContext *C, Scene *scene);
 
   /* ---- Armature editing; null: skipped ---- */
   /* Updates the mirrored edit bones of an armature with X-mirror editing. */
@@ -118,6 +125,9 @@ struct TransServiceHooks {
   void (*anim_id_update)(Scene *scene, ID *id);
   /* Tags the channel's owner for re-evaluation. */
   void (*anim_channel_update)(Scene *scene, TransAnimChannel *channel);
+  /* Deletes the key at index (negative from the end; past the end nothing), recalculating the
+   * handles when recalc is 1. Null: keys are not cleaned. */
+  void (*anim_fcurve_key_delete_at)(FCurve *fcu, int index, int recalc);
   /* Refreshes keys after editing. */
   void (*anim_editkeyframes_refresh)(TransAnimContext *ac);
   /* Inserts a key at frame for path and index, making the F-curve when needed; 1 when it
@@ -199,9 +209,11 @@ struct TransServiceHooks {
   void (*graph_keys_resort)(TransInfo *t);
   /* UVs from their elements. */
   void (*flush_uvs)(TransInfo *t);
-  /* Applies the solved targetless IK chains to the pose; 1 when any was applied. */
-  int (*pose_targetless_ik_apply)(TransInfo *t);
-  /* Removes the temporary automatic IK constraints of the pose object. */
-  void (*pose_autoik_clear)(TransInfo *t, Object *ob);
+  /* Writes the solved targetless IK rotations into the pose after a confirmed grab; 1 when any
+   * chain was applied. */
+  int (*pose_targetless_ik_apply)(Object *ob);
+  /* Removes the temporary automatic IK constraints of the pose and restores the channels' IK
+   * flags. */
+  void (*pose_autoik_clear)(Object *ob);
 };
 extern TransServiceHooks TRANS_service_hooks;

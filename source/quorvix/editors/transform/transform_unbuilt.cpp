@@ -45,15 +45,3 @@ int trans_particle_edit_exists(TransInfo * /*t*/, Object * /*ob*/)
 }
 void trans_particles_flush(TransInfo * /*t*/) {}
 void snap_project_elements(TransInfo * /*t*/) {}
-void trans_edit_automerge(TransInfo * /*t*/) {}
-void trans_after_update_2d(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_edit_after_update(TransInfo * /*t*/) {}
-void trans_pose_after_update(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_autokey_object(bContext * /*C*/, Scene * /*scene*/, View3D * /*v3d*/, Object * /*ob*/,
-                          int /*mode*/)
-{
-}
-void trans_autokey_pose(bContext * /*C*/, Scene * /*scene*/, View3D * /*v3d*/, Object * /*ob*/,
-                        int /*mode*/, int /*targetless_ik*/)
-{
-}

@@ -5,8 +5,10 @@
 
 #include "transform.h"
 
+#include "ED_screen_playback.h"
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_action.h"
 #include "QKE_editbone.h"
 #include "QKE_fcurve.h"
 #include "QKE_geometry.h"
@@ -20,7 +22,9 @@
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
+#include "WM_window_api.h"
 
+#include "action_types.h"
 #include "anim_types.h"
 #include "armature_types.h"
 #include "curve_types.h"
@@ -247,6 +251,67 @@ TEST_F(TransformRecalc, MeshMirrorOnlyWithMirrorEditing)
   t->elements[0].link = &partner;
   trans_data_recalc(t);
   EXPECT_FLOAT_EQ(partner.co[0], 0.0f);
+}
+
+/* ---- Recording while playing back ---- */
+
+TEST_F(TransformRecalc, WrappedPlaybackPushesTheActionIntoTheNla)
+{
+  struct Case {
+    const char *what;
+    float last_key;
+    short play_flags;
+    short record_flag;
+    bool pushed;
+  };
+  const Case cases[] = {
+      {"wrapped with layered recording", 10, ANIMPLAY_FLAG_JUMPED, 0x400, true},
+      {"not wrapped", 10, 0, 0x400, false},
+      {"no layered recording", 10, ANIMPLAY_FLAG_JUMPED, 0, false},
+      {"two frames of keys", 3, ANIMPLAY_FLAG_JUMPED, 0x400, false},
+  };
+  scene->toolsettings->autokey_mode = 1;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
+    AnimData adt = {};
+    bAction *act = QKE_action_create("Action");
+    auto *fcu = MEM_calloc_struct<FCurve>("FCurve");
+    fcu->totvert = 2;
+    fcu->bezt = MEM_calloc_array<BezTriple>(2, "BezTriple");
+    fcu->bezt[0].vec[1][0] = 1.0f;
+    fcu->bezt[1].vec[1][0] = c.last_key;
+    QVI_list_push_back(&act->curves, fcu);
+    adt.action = act;
+    ob->adt = &adt;
+    ScreenAnimData sad = {};
+    sad.play_flags = c.play_flags;
+    wmTimer timer = {};
+    timer.user_data = &sad;
+    t->playback_timer = &timer;
+    scene->toolsettings->autokey_flag = c.record_flag;
+    elements(1);
+    t->elements[0].object = ob;
+    t->elements[0].flag = TDF_SELECTED;
+    trans_data_recalc(t);
+    EXPECT_EQ(adt.action == nullptr, c.pushed);
+    auto *track = static_cast<NlaTrack *>(adt.nla_tracks.first);
+    ASSERT_EQ(track != nullptr, c.pushed);
+    if (track) {
+      auto *strip = static_cast<NlaStrip *>(track->strips.first);
+      ASSERT_NE(strip, nullptr);
+      EXPECT_EQ(strip->act, act);
+      EXPECT_EQ(strip->extendmode, NLASTRIP_EXTEND_NOTHING);
+      EXPECT_EQ(strip->flag & (0x1 | 0x2 | 0x400), 0);
+      EXPECT_EQ(adt.act_extendmode, NLASTRIP_EXTEND_NOTHING);
+    }
+    QKE_nlatrack_list_free(&adt.nla_tracks);
+    ob->adt = nullptr;
+    QKE_action_release(act);
+    t->playback_timer = nullptr;
+    MEM_free_block(t->elements);
+    t->elements = nullptr;
+  }
 }
 
 /* ---- Edit bones ---- */
