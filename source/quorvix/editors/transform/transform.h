@@ -547,6 +547,14 @@ struct TransDataNla {
   int handle; /* -1 only the start moves, 1 only the end, 2 both (two elements), 0 unused */
 };
 
+/* The first space of the run's area, or null. */
+void *trans_area_space(const TransInfo *t);
+Object *trans_scene_active_object(const Scene *scene);
+/* The animation editors' context of the run's area; false when there is none. */
+bool trans_anim_context(TransInfo *t, TransAnimContext *ac);
+/* The channels of ac that pass filter (freed with anim_channels_free); false when the
+ * animation editors cannot list channels. */
+bool trans_anim_channels(TransAnimContext *ac, ListBase *list, int filter);
 /* Keeps coordinates of a clipping mirror modifier of ob on its planes: an element that started
  * within the tolerance or crossed a plane stays on it. */
 void trans_mirror_modifier_clip(TransInfo *t, Object *ob);

@@ -94,14 +94,19 @@ static bool trans_autokey_on(const TransInfo *t)
   return t->settings && (t->settings->autokey_mode & 1);
 }
 
-static void *trans_area_space(const TransInfo *t)
+void *trans_area_space(const TransInfo *t)
 {
   return t->area ? t->area->spacedata.first : nullptr;
 }
 
+Object *trans_scene_active_object(const Scene *scene)
+{
+  return (scene && scene->basact) ? scene->basact->object : nullptr;
+}
+
 static Object *trans_active_object(const TransInfo *t)
 {
-  return (t->scene && t->scene->basact) ? t->scene->basact->object : nullptr;
+  return trans_scene_active_object(t->scene);
 }
 
 static void trans_tag_data(ID *id)
@@ -109,7 +114,7 @@ static void trans_tag_data(ID *id)
   DAG_tag_id_and_flush(id, OB_RECALC_DATA);
 }
 
-static bool trans_anim_context(TransInfo *t, TransAnimContext *ac)
+bool trans_anim_context(TransInfo *t, TransAnimContext *ac)
 {
   *ac = {};
   ac->scene = t->scene;
@@ -122,7 +127,7 @@ static bool trans_anim_context(TransInfo *t, TransAnimContext *ac)
          TRANS_service_hooks.anim_context_from_editor(ac);
 }
 
-static bool trans_anim_channels(TransAnimContext *ac, ListBase *list, int filter)
+bool trans_anim_channels(TransAnimContext *ac, ListBase *list, int filter)
 {
   *list = {};
   if (!TRANS_service_hooks.anim_filter_channels || !TRANS_service_hooks.anim_channels_free) {

@@ -81,44 +81,6 @@ static bool trans_keys_clean_wanted(const TransInfo *t)
   return !trans_is_cancelled(t) || trans_is_duplication(t);
 }
 
-static void *trans_area_space(const TransInfo *t)
-{
-  return t->area ? t->area->spacedata.first : nullptr;
-}
-
-static Object *trans_active_object_of(const Scene *scene)
-{
-  return (scene && scene->basact) ? scene->basact->object : nullptr;
-}
-
-static Object *trans_active_object(const TransInfo *t)
-{
-  return trans_active_object_of(t->scene);
-}
-
-static bool trans_anim_context(TransInfo *t, TransAnimContext *ac)
-{
-  *ac = {};
-  ac->scene = t->scene;
-  ac->active_object = trans_active_object(t);
-  ac->area = t->area;
-  ac->region = t->region;
-  ac->space = trans_area_space(t);
-  ac->spacetype = t->spacetype;
-  return TRANS_service_hooks.anim_context_from_editor &&
-         TRANS_service_hooks.anim_context_from_editor(ac);
-}
-
-static bool trans_anim_channels(TransAnimContext *ac, ListBase *list, int filter)
-{
-  *list = {};
-  if (!TRANS_service_hooks.anim_filter_channels || !TRANS_service_hooks.anim_channels_free) {
-    return false;
-  }
-  TRANS_service_hooks.anim_filter_channels(ac, list, filter, ac->data, ac->datatype);
-  return true;
-}
-
 static void trans_anim_refresh(TransAnimContext *ac)
 {
   if (TRANS_service_hooks.anim_editkeyframes_refresh) {
@@ -467,7 +429,7 @@ void trans_autokey_object(bContext *C, Scene *scene, View3D *v3d, Object *ob, in
     }
   }
   else if (pref & TRANS_AUTOKEY_NEEDED) {
-    trans_keys_needed(k, v3d, mode, ob != trans_active_object_of(scene), "Location");
+    trans_keys_needed(k, v3d, mode, ob != trans_scene_active_object(scene), "Location");
   }
   else {
     trans_builtin_keyingset_apply(k, "LocRotScale");
@@ -659,7 +621,7 @@ void trans_after_update(bContext *C, TransInfo *t)
   if (t->count == 0 || t->mode == TFM_DUMMY) {
     return;
   }
-  Object *active = trans_active_object(t);
+  Object *active = trans_scene_active_object(t->scene);
   if (t->spacetype == TRANS_SPACE_VIEW3D && t->obedit && !trans_is_cancelled(t)) {
     trans_edit_automerge(t);
   }
