@@ -1,9 +1,10 @@
 /* G with connected proportional editing on an edit mesh of 1000 x 1000 quads (1001 x 1001
  * vertices over the unit square, gently waved in Z) with the centre vertex selected: the
  * connected distances of every vertex along edges and quad diagonals, beside Boost Graph's
- * dijkstra_shortest_paths from the same vertex over the same connections (a compressed sparse
- * row graph built before timing). Before timing, every distance is checked to agree within
- * 0.0001. The whole conversion of the run's elements (with their sort) is timed as well. */
+ * dijkstra_shortest_paths from the same vertex over the same connections, once on a compressed
+ * sparse row graph built before timing and once with that graph built from the edit mesh's
+ * lists as ours is. Before timing, every distance is checked to agree within 0.0001. The whole
+ * conversion of the run's elements (with their sort) is timed as well. */
 #include "transform.h"
 
 #include "EM_editmesh.h"
@@ -35,6 +36,37 @@ struct EdgeWeight {
 };
 using Graph = boost::compressed_sparse_row_graph<boost::directedS, boost::no_property, EdgeWeight>;
 
+/* Both directions of every edge and quad diagonal, weighted by length. */
+Graph graph_from_editmesh(EditMesh *em, int count)
+{
+  intptr_t index = 0;
+  for (auto *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l = index++;
+  }
+  std::vector<std::pair<int, int>> pairs;
+  std::vector<EdgeWeight> weights;
+  pairs.reserve(size_t(em->totedge + 2 * em->totface) * 2);
+  weights.reserve(pairs.capacity());
+  auto add = [&](const EditMeshVert *a, const EditMeshVert *b) {
+    const double dx = double(b->co[0] - a->co[0]), dy = double(b->co[1] - a->co[1]),
+                 dz = double(b->co[2] - a->co[2]);
+    const double w = std::sqrt(dx * dx + dy * dy + dz * dz);
+    pairs.emplace_back(int(a->tmp.l), int(b->tmp.l));
+    weights.push_back({w});
+    pairs.emplace_back(int(b->tmp.l), int(a->tmp.l));
+    weights.push_back({w});
+  };
+  for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    add(eed->v1, eed->v2);
+  }
+  for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    add(efa->v1, efa->v3);
+    add(efa->v2, efa->v4);
+  }
+  return Graph(boost::edges_are_unsorted_multi_pass, pairs.begin(), pairs.end(), weights.begin(),
+               size_t(count));
+}
+
 struct Scene3 {
   Object ob = {};
   Mesh me = {};
@@ -65,29 +97,7 @@ struct Scene3 {
     }
     verts[kSource]->select |= EM_SELECT;
     count = int(verts.size());
-    for (size_t i = 0; i < verts.size(); i++) {
-      verts[i]->tmp.l = intptr_t(i);
-    }
-    std::vector<std::pair<int, int>> pairs;
-    std::vector<EdgeWeight> weights;
-    auto add = [&](const EditMeshVert *a, const EditMeshVert *b) {
-      const double dx = double(b->co[0] - a->co[0]), dy = double(b->co[1] - a->co[1]),
-                   dz = double(b->co[2] - a->co[2]);
-      const double w = std::sqrt(dx * dx + dy * dy + dz * dz);
-      pairs.emplace_back(int(a->tmp.l), int(b->tmp.l));
-      weights.push_back({w});
-      pairs.emplace_back(int(b->tmp.l), int(a->tmp.l));
-      weights.push_back({w});
-    };
-    for (auto *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-      add(eed->v1, eed->v2);
-    }
-    for (auto *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-      add(efa->v1, efa->v3);
-      add(efa->v2, efa->v4);
-    }
-    graph = Graph(boost::edges_are_unsorted_multi_pass, pairs.begin(), pairs.end(),
-                  weights.begin(), size_t(count));
+    graph = graph_from_editmesh(em, count);
 
     ob.type = OB_MESH;
     ob.data = &me;
@@ -108,9 +118,8 @@ Scene3 &scene()
   return s;
 }
 
-void boost_distances(std::vector<double> &dist)
+void boost_distances(const Graph &g, std::vector<double> &dist)
 {
-  Graph &g = scene().graph;
   dist.assign(size_t(scene().count), 0.0);
   boost::dijkstra_shortest_paths(
       g, boost::vertex(kSource, g),
@@ -134,7 +143,7 @@ bool same_distances()
   std::vector<double> expected;
   std::vector<float> dist;
   std::vector<unsigned char> state;
-  boost_distances(expected);
+  boost_distances(scene().graph, expected);
   if (!ours_distances(dist, state)) {
     return false;
   }
@@ -178,12 +187,28 @@ void BM_BoostDijkstraShortestPaths(benchmark::State &state)
   }
   std::vector<double> dist;
   for (auto _ : state) {
-    boost_distances(dist);
+    boost_distances(scene().graph, dist);
     benchmark::DoNotOptimize(dist.data());
   }
   state.SetItemsProcessed(state.iterations() * scene().count);
 }
 BENCHMARK(BM_BoostDijkstraShortestPaths)->Unit(benchmark::kMillisecond);
+
+/* The same job as ours from the edit mesh: Boost's graph built from its lists, then the search. */
+void BM_BoostGraphFromEditMeshAndDijkstra(benchmark::State &state)
+{
+  if (!check(state)) {
+    return;
+  }
+  std::vector<double> dist;
+  for (auto _ : state) {
+    const Graph g = graph_from_editmesh(scene().em, scene().count);
+    boost_distances(g, dist);
+    benchmark::DoNotOptimize(dist.data());
+  }
+  state.SetItemsProcessed(state.iterations() * scene().count);
+}
+BENCHMARK(BM_BoostGraphFromEditMeshAndDijkstra)->Unit(benchmark::kMillisecond);
 
 /* The run's whole conversion: elements of every visible vertex, distances, sort. */
 void BM_TransEditMeshConnectedConversion(benchmark::State &state)

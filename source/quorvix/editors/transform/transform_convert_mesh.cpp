@@ -207,6 +207,13 @@ struct PairList {
   size_t count = 0, capacity = 0;
   bool failed = false;
 
+  void reserve(size_t n)
+  {
+    if (n > 0) {
+      pairs = static_cast<VertPair *>(MEM_alloc_block(n * sizeof(VertPair), "trans connect pairs"));
+      capacity = pairs ? n : 0;
+    }
+  }
   void add(const EditMeshVert *a, const EditMeshVert *b)
   {
     if (a == b || a->hide || b->hide || failed) {
@@ -306,6 +313,9 @@ int trans_editmesh_connectivity_distances(EditMesh *em, const float to_global[3]
     return 0;
   }
   PairList list;
+  /* The counts are a hint: collecting grows the block past them when they fall short. */
+  list.reserve(size_t(em->totedge > 0 ? em->totedge : 0) +
+               2 * size_t(em->totface > 0 ? em->totface : 0));
   trans_connections_collect(em, &list);
   int *next = nullptr;
   int ok = !list.failed && trans_adjacency_build(list, count, start, &next);

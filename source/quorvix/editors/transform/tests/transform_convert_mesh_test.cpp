@@ -314,14 +314,22 @@ TEST(TransformEditMesh, ConnectedDistancesMatchRelaxation)
   to_global[0][2] = 0.3f;
   std::vector<int> state;
   const std::vector<float> expected = relaxed_distances(m.em, to_global, state);
-  std::vector<float> dist(expected.size());
-  std::vector<unsigned char> got(expected.size());
-  ASSERT_TRUE(trans_editmesh_connectivity_distances(m.em, to_global, int(dist.size()), dist.data(),
-                                                    got.data()));
-  for (size_t i = 0; i < expected.size(); i++) {
-    EXPECT_EQ(int(got[i]), state[i]) << i;
-    EXPECT_NEAR(dist[i], expected[i], 1e-4f) << i;
+  const int totedge = m.em->totedge, totface = m.em->totface;
+  /* Element counts that have fallen behind the lists must not lose connections. */
+  for (bool stale_counts : {false, true}) {
+    m.em->totedge = stale_counts ? 1 : totedge;
+    m.em->totface = stale_counts ? 0 : totface;
+    std::vector<float> dist(expected.size());
+    std::vector<unsigned char> got(expected.size());
+    ASSERT_TRUE(trans_editmesh_connectivity_distances(m.em, to_global, int(dist.size()),
+                                                      dist.data(), got.data()));
+    for (size_t i = 0; i < expected.size(); i++) {
+      EXPECT_EQ(int(got[i]), state[i]) << i << (stale_counts ? " stale" : "");
+      EXPECT_NEAR(dist[i], expected[i], 1e-4f) << i << (stale_counts ? " stale" : "");
+    }
   }
+  m.em->totedge = totedge;
+  m.em->totface = totface;
 }
 
 TEST(TransformEditMesh, ConnectedDistancesRefuseAWrongCount)
