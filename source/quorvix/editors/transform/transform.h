@@ -632,6 +632,10 @@ void transform_apply_snapping(TransInfo *t, float *vec);
 /* 1 when snapping aligns elements to the target's normal, and when that normal is usable. */
 int snap_uses_normal(const TransInfo *t);
 int snap_normal_is_valid(const TransInfo *t);
+/* 1 when a source and a hit (or extra points) are known. */
+int snap_is_valid(const TransInfo *t);
+/* The hit, or the mean of the extra points and the hit when points were added. */
+void snap_point_get(const TransInfo *t, float r_point[3]);
 /* The image editor's UV clipping of a translation or size; 1 when it changed vec. */
 int trans_uv_clip(TransInfo *t, float vec[3]);
 

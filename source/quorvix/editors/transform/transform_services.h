@@ -13,6 +13,7 @@ struct EditBone;
 struct Editing;
 struct FCurve;
 struct ID;
+struct Image;
 struct KeyingSet;
 struct Object;
 struct PTCacheEdit;
@@ -215,5 +216,10 @@ struct TransServiceHooks {
   /* Removes the temporary automatic IK constraints of the pose and restores the channels' IK
    * flags. */
   void (*pose_autoik_clear)(Object *ob);
+
+  /* ---- UV editor: snapping in the image editor; null: no UV vertex is ever hit ---- */
+  /* 1 with the UV point of the edit mesh's faces showing image nearest to co. */
+  int (*uv_nearest)(Scene *scene, Object *obedit, Image *image, const float co[2],
+                    float r_uv[2]);
 };
 extern TransServiceHooks TRANS_service_hooks;

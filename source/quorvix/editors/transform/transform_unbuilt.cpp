@@ -5,24 +5,6 @@
 #include "transform.h"
 
 void trans_autoik_chain_change(TransInfo * /*t*/, int /*delta*/) {}
-void snap_init(TransInfo * /*t*/, wmOperator * /*op*/) {}
-int snap_is_active(const TransInfo * /*t*/)
-{
-  return 0;
-}
-void snap_increment(TransInfo * /*t*/, float * /*values*/) {}
-void snap_point_add(TransInfo * /*t*/) {}
-void snap_point_remove(TransInfo * /*t*/) {}
-void snap_draw(const bContext * /*C*/, TransInfo * /*t*/) {}
-void transform_apply_snapping(TransInfo * /*t*/, float * /*vec*/) {}
-int snap_uses_normal(const TransInfo * /*t*/)
-{
-  return 0;
-}
-int snap_normal_is_valid(const TransInfo * /*t*/)
-{
-  return 0;
-}
 int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
 {
   return 0;
@@ -44,4 +26,3 @@ int trans_particle_edit_exists(TransInfo * /*t*/, Object * /*ob*/)
   return 0;
 }
 void trans_particles_flush(TransInfo * /*t*/) {}
-void snap_project_elements(TransInfo * /*t*/) {}

@@ -193,4 +193,39 @@ TEST_F(TransformDrawGLTest, HelpLineArrowsAtCursor)
   }
 }
 
+TEST_F(TransformDrawGLTest, SnapCircleOnlyAroundAHit)
+{
+  struct Row {
+    const char *name;
+    short status;
+    int modifiers;
+    bool drawn;
+  };
+  const Row rows[] = {
+      {"hit and source", SNAP_STATUS_SOURCE | SNAP_STATUS_HIT, TM_SNAP_TOGGLE, true},
+      {"no hit", SNAP_STATUS_SOURCE, TM_SNAP_TOGGLE, false},
+      {"snap key up", SNAP_STATUS_SOURCE | SNAP_STATUS_HIT, 0, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    clear(128); /* the theme colour may be black */
+    TestRun run(1);
+    run.t->modifiers = row.modifiers;
+    run.t->snap_state.status = row.status;
+    snap_draw(nullptr, run.t);
+    read();
+    bool any = false;
+    for (int y = 0; y < kSize; y++) {
+      for (int x = 0; x < kSize; x++) {
+        any |= lit(x, y);
+        /* A circle of a few pixels about the hit at the centre. */
+        if (lit(x, y)) {
+          EXPECT_LE(std::abs(x - 32) + std::abs(y - 32), 10) << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_EQ(any, row.drawn);
+  }
+}
+
 } // namespace
