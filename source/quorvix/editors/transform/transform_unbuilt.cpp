@@ -1,5 +1,5 @@
 /* Entries of the transform system that the run calls but whose modes, centre, conversion,
- * recalculation, orientations and snapping are not built yet. Each does nothing (snapping is
+ * orientations and snapping are not built yet. Each does nothing (snapping is
  * off, nothing is converted, so a run finds nothing to transform); delete an entry here when
  * the file that really builds it lands. */
 #include "transform.h"

@@ -23,6 +23,8 @@
 #include "action_types.h"
 #include "anim_types.h"
 #include "bone_types.h"
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 #include "curve_types.h"
 #include "fcurve_types.h"
 #include "object_types.h"
@@ -556,6 +558,65 @@ TEST_F(TransformUpdate, PoseChannelsKeyedOrMarkedUnkeyed)
   ob->pose = nullptr;
   ob->adt = nullptr;
   QKE_action_release(act);
+}
+
+struct IkCalls {
+  int applied = 0, cleared = 0;
+};
+IkCalls *g_ik = nullptr;
+
+TEST_F(TransformUpdate, PoseRunEndsItsAutomaticIk)
+{
+  struct Case {
+    const char *what;
+    short state;
+    int mode;
+    int expect_applied, expect_cleared;
+    bool auto_flag_kept, keyed;
+  };
+  const Case cases[] = {
+      {"confirmed grab", TRANS_CONFIRM, TFM_TRANSLATION, 1, 1, true, true},
+      {"cancelled grab", TRANS_CANCEL, TFM_TRANSLATION, 0, 1, false, false},
+      {"confirmed rotation", TRANS_CONFIRM, TFM_ROTATION, 0, 0, false, true},
+  };
+  Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
+  bPose pose = {};
+  bPoseChannel pchan = {};
+  Bone bone = {};
+  bone.flag = 0x8;
+  pchan.bone = &bone;
+  bConstraint con = {};
+  bKinematicConstraint ik = {};
+  con.type = CONSTRAINT_TYPE_KINEMATIC;
+  con.enforce = 1.0f;
+  con.data = &ik;
+  QVI_list_push_back(&pchan.constraints, &con);
+  QVI_list_push_back(&pose.chanbase, &pchan);
+  ob->pose = &pose;
+  t->flag = TF_POSE;
+  t->pose_object = ob;
+  t->count = 1;
+  IkCalls calls;
+  g_ik = &calls;
+  TRANS_service_hooks.pose_targetless_ik_apply = [](Object *) {
+    g_ik->applied++;
+    return 1;
+  };
+  TRANS_service_hooks.pose_autoik_clear = [](Object *) { g_ik->cleared++; };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    calls = {};
+    seen.keyingsets.clear();
+    ik.flag = 0x4;
+    t->state = c.state;
+    t->mode = c.mode;
+    trans_after_update(nullptr, t);
+    EXPECT_EQ(calls.applied, c.expect_applied);
+    EXPECT_EQ(calls.cleared, c.expect_cleared);
+    EXPECT_EQ((ik.flag & 0x4) != 0, c.auto_flag_kept);
+    EXPECT_EQ(!seen.keyingsets.empty(), c.keyed);
+  }
+  ob->pose = nullptr;
 }
 
 } // namespace
