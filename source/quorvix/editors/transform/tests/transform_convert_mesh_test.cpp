@@ -6,6 +6,7 @@
 #include "transform_test_editmesh.h"
 
 #include "QKE_geometry.h"
+#include "QKE_modifier.h"
 #include "QKE_modifier_stack.h"
 #include "QVI_listbase.h"
 #include "QVI_math_rotation.h"
@@ -17,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -572,6 +574,114 @@ TEST(TransformEditMeshCage, MappedCoordsWithoutModifiersAreTheVertices)
   }
   MEM_free_block(mapped);
   QKE_mesh_caches_clear(m.ob);
+}
+
+} // namespace
+
+namespace
+{
+
+/* What the stand-in deformer does: scale X by 2 (matrices, positions and cage alike), or leave
+ * matrices and positions alone and turn only the cage a quarter about Z. */
+enum class Deform { SCALE_X, CAGE_TURNED };
+Deform deform_kind = Deform::SCALE_X;
+
+void deform_positions(float (*positions)[3], int count, bool cage)
+{
+  for (int i = 0; i < count; i++) {
+    if (deform_kind == Deform::SCALE_X) {
+      positions[i][0] *= 2.0f;
+    }
+    else if (cage) {
+      const float x = positions[i][0];
+      positions[i][0] = -positions[i][1];
+      positions[i][1] = x;
+    }
+  }
+}
+
+/* A deform-only armature type that supports edit mode, registered for one test. */
+class TransformEditMeshCrazySpace : public ::testing::Test
+{
+protected:
+  const ModifierTypeRecord *saved = nullptr;
+  ModifierTypeRecord record = {};
+
+  void SetUp() override
+  {
+    QKE_geometry_init();
+    saved = QKE_modifier_typeinfo_get(MODIFIER_TYPE_ARMATURE);
+    std::strcpy(record.name, "Armature");
+    std::strcpy(record.structName, "ArmatureModifierData");
+    record.structSize = int(sizeof(ArmatureModifierData));
+    record.kind = MODIFIER_KIND_DEFORM_ONLY;
+    record.flags = MOD_TYPE_ACCEPTS_MESH | MOD_TYPE_SUPPORTS_MAPPING | MOD_TYPE_SUPPORTS_EDITMODE;
+    record.deformVertsEdit = [](ModifierData *, Object *, EditMesh *, DerivedMesh *,
+                                float(*positions)[3], int count) {
+      deform_positions(positions, count, true);
+    };
+    record.deformMatricesEdit = [](ModifierData *, Object *, EditMesh *, DerivedMesh *,
+                                   float(*positions)[3], float(*matrices)[3][3], int count) {
+      deform_positions(positions, count, false);
+      for (int i = 0; i < count && deform_kind == Deform::SCALE_X; i++) {
+        matrices[i][0][0] *= 2.0f;
+      }
+    };
+    QKE_modifier_type_register(MODIFIER_TYPE_ARMATURE, &record);
+  }
+  void TearDown() override { QKE_modifier_type_register(MODIFIER_TYPE_ARMATURE, saved); }
+};
+
+TEST_F(TransformEditMeshCrazySpace, ElementMatricesUndoTheCageDeformation)
+{
+  struct Case {
+    const char *name;
+    Deform kind;
+    int run_flag;
+    int mode; /* of the modifier */
+    float x_axis[3]; /* where to_global takes local X */
+    float y_axis[3];
+  };
+  const int on_cage = MOD_MODE_REALTIME | MOD_MODE_EDITMODE | MOD_MODE_ON_CAGE;
+  const Case cases[] = {
+      {"scaled", Deform::SCALE_X, 0, on_cage, {2, 0, 0}, {0, 1, 0}},
+      {"cage turned", Deform::CAGE_TURNED, 0, on_cage, {0, 1, 0}, {-1, 0, 0}},
+      {"proportional editing", Deform::SCALE_X, TF_PROP_EDIT, on_cage, {1, 0, 0}, {0, 1, 0}},
+      {"off in edit mode", Deform::SCALE_X, 0, MOD_MODE_REALTIME | MOD_MODE_ON_CAGE, {1, 0, 0},
+       {0, 1, 0}},
+  };
+  for (const Case &c : cases) {
+    deform_kind = c.kind;
+    TestEditMesh m;
+    m.ob->mode = 1; /* edit mode */
+    EditMeshVert *corners[4] = {m.vert(0, 0, 0, true), m.vert(1, 0, 0, true),
+                                m.vert(1, 1, 0, true), m.vert(0, 1, 0, true)};
+    m.face(corners[0], corners[1], corners[2], corners[3]);
+    ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_ARMATURE);
+    ASSERT_NE(md, nullptr);
+    md->mode = c.mode;
+    QVI_list_push_back(&m.ob->modifiers, md);
+    m.run.t->flag = c.run_flag;
+    trans_editmesh_create(nullptr, m.run.t);
+    ASSERT_EQ(m.run.t->count, 4) << c.name;
+    for (int i = 0; i < 4; i++) {
+      const TransData *td = &m.run.t->elements[i];
+      float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+      QVI_m3_transform_v3(td->to_global, x);
+      QVI_m3_transform_v3(td->to_global, y);
+      for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR(x[k], c.x_axis[k], 1e-5f) << c.name << " corner " << i;
+        EXPECT_NEAR(y[k], c.y_axis[k], 1e-5f) << c.name << " corner " << i;
+      }
+      float back[3];
+      QVI_m3_transform_v3_to(back, td->from_global, x);
+      EXPECT_NEAR(back[0], 1.0f, 1e-5f) << c.name;
+      EXPECT_NEAR(back[1], 0.0f, 1e-5f) << c.name;
+    }
+    QVI_list_unlink(&m.ob->modifiers, md);
+    QKE_modifier_destroy(md);
+    QKE_mesh_caches_clear(m.ob);
+  }
 }
 
 } // namespace
