@@ -271,6 +271,11 @@ void calc_volume_hit(TransInfo *t, const float mval[2])
 void calc_view3d_hit(TransInfo *t)
 {
   TransSnapState &snap = t->snap_state;
+  /* A run outside the view's main region has no view ray to search along. */
+  if (!t->scene || !t->view || !t->region || !t->region->regiondata) {
+    snap.status &= ~SNAP_STATUS_HIT;
+    return;
+  }
   const float mval[2] = {float(t->mouse_pos[0]), float(t->mouse_pos[1])};
   if (snap.element == SNAP_ELEMENT_VOLUME) {
     calc_volume_hit(t, mval);

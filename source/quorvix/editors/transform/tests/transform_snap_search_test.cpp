@@ -12,6 +12,15 @@
 #include "QKE_object_transform.h"
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
+#include "QKE_context.h"
+#include "QKE_editbone.h"
+#include "QKE_scene.h"
+
+#include "armature_types.h"
+#include "bone_types.h"
+#include "dupli_types.h"
+#include "pose_types.h"
+#include "space_types.h"
 
 #include "screen_types.h"
 #include "view3d_types.h"
@@ -296,6 +305,13 @@ TEST_F(SnapSearch, ObjectScopesChooseTheCandidates)
        [](Scene *scene, Base *a, Object *) { scene->basact = a; }, 0.0f},
       {"active unselected object kept in the selection scope", SNAP_SCOPE_NOT_SELECTED,
        [](Scene *scene, Base *a, Object *) { scene->basact = a; }, 1.0f},
+      {"active object in particle edit searched though selected", SNAP_SCOPE_NOT_SELECTED,
+       [](Scene *scene, Base *a, Object *ob) {
+         a->flag |= BA_SELECT;
+         scene->basact = a;
+         ob->mode = 0x20;
+       },
+       1.0f},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -310,6 +326,8 @@ TEST_F(SnapSearch, ObjectScopesChooseTheCandidates)
     EXPECT_FLOAT_EQ(h.loc[2], row.expect_z);
     /* Leave no candidates behind for the next row. */
     a->restrictflag = b->restrictflag = 1;
+    a->mode = 0;
+    scene->basact = nullptr;
   }
 }
 
@@ -503,6 +521,172 @@ TEST_F(SnapSearch, PeelingCrossesEverySurfaceOfEveryObject)
     EXPECT_EQ(p->used, 0);
   }
   QVI_list_free_links(&list);
+}
+
+TEST_F(SnapSearch, BonesSnapByJointsOrSegments)
+{
+  /* One bone from (0.25, -0.5, 1) to (0.25, 0.5, 1): its head is pixel (125, 25), its middle
+   * (125, 50). The mouse is at (120, 50). */
+  struct Row {
+    const char *name;
+    bool edit_mode;
+    int snap_mode;
+    int flag;
+    int layer;
+    bool found;
+    float y;
+  };
+  const Row rows[] = {
+      {"edit bone segment", true, 2, 0, 1, true, 0.0f},
+      {"edit bone joints too far", true, 1, 0, 1, false, 0},
+      {"edit bone hidden", true, 2, 0x400, 1, false, 0},
+      {"edit bone with selected head", true, 2, 0x2, 1, false, 0},
+      {"edit bone with selected tail", true, 2, 0x4, 1, false, 0},
+      {"edit bone on a hidden layer", true, 2, 0, 2, false, 0},
+      {"pose bone segment", false, 2, 0, 1, true, 0.0f},
+      {"pose bone hidden", false, 2, 0x40, 1, false, 0},
+      {"pose bones give no faces", false, 3, 0, 1, false, 0},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    scene->toolsettings->snap_mode = char(row.snap_mode);
+    Object *ob = QKE_object_add_of_type(scene, OB_ARMATURE);
+    ASSERT_NE(ob, nullptr);
+    QKE_scene_find_base(ob, scene)->flag &= ~BA_SELECT;
+    scene->basact = nullptr;
+    /* The armature editor is not part of this test: the data is the test's own. */
+    bArmature armature = {};
+    bArmature *arm = &armature;
+    void *saved_data = ob->data;
+    ob->data = arm;
+    arm->layer = 1;
+    const float head[3] = {0.25f, -0.5f, 1.0f}, tail[3] = {0.25f, 0.5f, 1.0f};
+    EditBone ebone = {};
+    ListBase edit_bones = {};
+    Bone bone = {};
+    bPoseChannel pchan = {};
+    bPose pose = {};
+    bPose *saved_pose = ob->pose;
+    if (row.edit_mode) {
+      QVI_v3_copy(ebone.head, head);
+      QVI_v3_copy(ebone.tail, tail);
+      ebone.flag = row.flag;
+      ebone.layer = row.layer;
+      QVI_list_push_back(&edit_bones, &ebone);
+      arm->edbo = &edit_bones;
+    }
+    else {
+      bone.flag = row.flag;
+      bone.layer = row.layer;
+      pchan.bone = &bone;
+      QVI_v3_copy(pchan.pose_head, head);
+      QVI_v3_copy(pchan.pose_tail, tail);
+      QVI_list_push_back(&pose.chanbase, &pchan);
+      ob->pose = &pose;
+    }
+    const Hit h = snap(120, 50, SNAP_SCOPE_NOT_SELECTED, nullptr, 20);
+    arm->edbo = nullptr;
+    ob->data = saved_data;
+    ob->pose = saved_pose;
+    ob->restrictflag = 1;
+    EXPECT_EQ(h.found != 0, row.found);
+    if (row.found) {
+      EXPECT_NEAR(h.loc[0], 0.25f, 1e-5f);
+      EXPECT_NEAR(h.loc[1], row.y, 1e-5f);
+      EXPECT_EQ(h.dist, 5);
+    }
+  }
+}
+
+/* The instances of the duplicator: its one child placed at (0.25, 0, 0) by the instance
+ * matrix, as the animation kernel would list them. */
+Object *dupli_child = nullptr;
+ListBase *test_duplilist_make(Scene *, Object *)
+{
+  auto *list = MEM_calloc_struct<ListBase>("test duplilist");
+  auto *dob = MEM_calloc_struct<DupliObject>("test dupli");
+  dob->ob = dupli_child;
+  QVI_m4_identity(dob->mat);
+  dob->mat[3][0] = 0.25f;
+  QVI_list_push_back(list, dob);
+  return list;
+}
+void test_duplilist_release(ListBase *list)
+{
+  QVI_list_free_links(list);
+  MEM_free_block(list);
+}
+
+TEST_F(SnapSearch, InstancesAreSearchedAndPeeledAtTheirMatrices)
+{
+  const QKE_SceneHooks saved = QKE_scene_hooks;
+  QKE_scene_hooks.object_make_duplilist = test_duplilist_make;
+  QKE_scene_hooks.object_release_duplilist = test_duplilist_release;
+  dupli_child = placed(kQuad, kQuadFace);
+  /* The child itself stays out of the search; only its instance at x + 0.25 is found. */
+  dupli_child->restrictflag = 1;
+  Object *duplicator = placed(kTriangle, kTriangleFace, 0, 0, -5);
+  duplicator->transflag |= OB_DUPLIVERTS;
+
+  scene->toolsettings->snap_mode = 1;
+  const Hit h = snap(175, 75, SNAP_SCOPE_NOT_SELECTED, nullptr, 10);
+  EXPECT_EQ(h.found, 1);
+  EXPECT_NEAR(h.loc[0], 0.75f, 1e-5f);
+  EXPECT_NEAR(h.loc[1], 0.5f, 1e-5f);
+
+  ListBase peels = {};
+  const float mval[2] = {160.0f, 50.0f};
+  dupli_child->restrictflag = 0;
+  duplicator->restrictflag = 0;
+  QKE_scene_find_base(dupli_child, scene)->lay = 0; /* only through the instance */
+  depth_peel_objects(scene, &v3d, &region, nullptr, &peels, mval);
+  ASSERT_NE(peels.first, nullptr);
+  auto *p = static_cast<DepthPeel *>(peels.first);
+  EXPECT_NEAR(p->point[0], 0.6f, 1e-3f);
+  EXPECT_EQ(p->object, dupli_child);
+  EXPECT_EQ(p->next, nullptr);
+  QVI_list_free_links(&peels);
+  QKE_scene_hooks = saved;
+}
+
+TEST_F(SnapSearch, ContextEntriesSearchTheContextsView)
+{
+  const CTX_ServiceHooks saved_hooks = CTX_hooks;
+  CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
+  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+  CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+  ScrArea area = {};
+  area.spacetype = SPACE_VIEW3D;
+  v3d.spacetype = SPACE_VIEW3D;
+  QVI_list_push_back(&area.spacedata, &v3d);
+  bContext *C = CTX_create();
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  CTX_set_scene(C, scene);
+  placed(kQuad, kQuadFace);
+
+  const float mval[2] = {50.0f, 25.0f};
+  int dist = 30;
+  float loc[3] = {}, no[3] = {};
+  EXPECT_EQ(ED_transform_snap_objects_context(C, mval, &dist, loc, no, SNAP_SCOPE_ALL), 1);
+  EXPECT_EQ(dist, 0);
+  EXPECT_FLOAT_EQ(loc[0], -0.5f);
+  EXPECT_FLOAT_EQ(loc[1], -0.5f);
+
+  ListBase peels = {};
+  const float middle[2] = {100.0f, 50.0f};
+  ED_transform_peel_objects_context(C, &peels, middle);
+  EXPECT_EQ(depths(peels).size(), 1u);
+  QVI_list_free_links(&peels);
+
+  /* Without a 3D view nothing is searched. */
+  area.spacetype = SPACE_IMAGE;
+  dist = 30;
+  EXPECT_EQ(ED_transform_snap_objects_context(C, mval, &dist, loc, no, SNAP_SCOPE_ALL), 0);
+  ED_transform_peel_objects_context(C, &peels, middle);
+  EXPECT_EQ(peels.first, nullptr);
+  CTX_free(C);
+  CTX_hooks = saved_hooks;
 }
 
 }  // namespace

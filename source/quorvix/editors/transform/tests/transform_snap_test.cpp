@@ -15,6 +15,8 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "space_editors_types.h"
+#include "transform_services.h"
 #include "userdef_types.h"
 #include "windowmanager_types.h"
 
@@ -675,6 +677,92 @@ TEST_F(TransformSnapOperator, SetSnapPropertyOverridesTheToolSettings)
     EXPECT_FALSE(t->snap_state.status & SNAP_STATUS_FIXED);
     WM_operator_release(o);
   }
+}
+
+/* ---- The image editor ---- */
+
+float uv_asked[2];
+int uv_nearest_corner(Scene *, Object *, Image *, const float co[2], float r_uv[2])
+{
+  uv_asked[0] = co[0];
+  uv_asked[1] = co[1];
+  r_uv[0] = 0.25f;
+  r_uv[1] = 0.5f;
+  return 1;
+}
+void uv_aspect_wide(SpaceImage *, float *r_x, float *r_y)
+{
+  *r_x = 2.0f;
+  *r_y = 0.5f;
+}
+
+/* A translation in an image editor whose view shows UV 0..1 over its 200 x 100 pixels, with
+ * the UV editor's services the test gives. */
+struct ImageRun : TestRun {
+  TransServiceHooks saved = TRANS_service_hooks;
+  ScrArea area = {};
+  SpaceImage sima = {};
+  ToolSettings ts = {};
+  Object edit = {};
+
+  ImageRun() : TestRun(1, TRANS_SPACE_IMAGE)
+  {
+    region.v2d.cur = {0.0f, 1.0f, 0.0f, 1.0f};
+    region.v2d.mask = {0, 200, 0, 100};
+    QVI_list_push_back(&area.spacedata, &sima);
+    t->area = &area;
+    t->settings = &ts;
+    ts.snap_mode = 1;
+    ts.snap_flag = 1;
+    ts.snap_target = 2;
+    edit.type = OB_MESH;
+    t->obedit = &edit;
+    t->mode = TFM_TRANSLATION;
+    t->flag |= TF_MODAL;
+    t->mouse_pos[0] = 50;
+    t->mouse_pos[1] = 75;
+    TRANS_service_hooks.image_uv_aspect = uv_aspect_wide;
+  }
+  ~ImageRun() { TRANS_service_hooks = saved; }
+};
+
+TEST_F(TransformSnap, ImageEditorSnapsToTheNearestUvScaledByTheAspect)
+{
+  ImageRun r;
+  TRANS_service_hooks.uv_nearest = uv_nearest_corner;
+  snap_init(r.t, nullptr);
+  ASSERT_EQ(r.t->snap_state.element, 1);
+  float value[3] = {};
+  transform_apply_snapping(r.t, value);
+  EXPECT_FLOAT_EQ(uv_asked[0], 0.25f);
+  EXPECT_FLOAT_EQ(uv_asked[1], 0.75f);
+  EXPECT_FLOAT_EQ(value[0], 0.5f);
+  EXPECT_FLOAT_EQ(value[1], 0.25f);
+}
+
+TEST_F(TransformSnap, ImageEditorWithoutTheUvSearchFindsNothing)
+{
+  ImageRun r;
+  TRANS_service_hooks.uv_nearest = nullptr;
+  snap_init(r.t, nullptr);
+  r.t->snap_state.status |= SNAP_STATUS_HIT;
+  float value[3] = {0.1f, 0.2f, 0.0f};
+  transform_apply_snapping(r.t, value);
+  EXPECT_FALSE(r.t->snap_state.status & SNAP_STATUS_HIT);
+  EXPECT_FLOAT_EQ(value[0], 0.1f);
+}
+
+TEST_F(TransformSnap, ImageEditorIncrementsFollowTheAspect)
+{
+  ImageRun r;
+  r.ts.snap_mode = 0;
+  snap_init(r.t, nullptr);
+  r.t->increments[1] = 0.5f;
+  float value[3] = {0.26f, 0.26f, 0.26f};
+  snap_increment(r.t, value);
+  EXPECT_FLOAT_EQ(value[0], 0.0f);  /* step 1 */
+  EXPECT_FLOAT_EQ(value[1], 0.25f); /* step 0.25 */
+  EXPECT_FLOAT_EQ(value[2], 0.5f);
 }
 
 }  // namespace
