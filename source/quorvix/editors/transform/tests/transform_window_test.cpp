@@ -27,6 +27,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -335,6 +336,42 @@ TEST_F(TransformWindow, EditModeMoveWithXMirrorMovesThePartner)
     EXPECT_GE(vertex_at(me, unmoved), 0) << unmoved[0] << " " << unmoved[1] << " " << unmoved[2];
   }
   QVO_free_document_data(qfd);
+}
+
+TEST_F(TransformWindow, GridSnappingRoundsADraggedMove)
+{
+  /* The start-up document with snapping on, to increments of the grid. */
+  {
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    ASSERT_NE(qfd, nullptr);
+    ASSERT_NE(qfd->curscene, nullptr);
+    qfd->curscene->toolsettings->snap_flag |= 1;
+    qfd->curscene->toolsettings->snap_mode = 0;
+    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
+    QVO_free_document_data(qfd);
+    ASSERT_EQ(written, 1) << document;
+  }
+  start();
+  if (HasFatalFailure()) {
+    return;
+  }
+  point_into_view();
+  if (HasFatalFailure()) {
+    return;
+  }
+  key(XK_g);
+  move_pointer_by(137, -61);
+  key(XK_Return);
+  const std::array<float, 3> loc = saved_cube_location();
+  float moved = 0.0f;
+  for (float c : loc) {
+    /* The grid step of the view is a power of ten; without snapping a drag of odd pixel
+     * counts lands between tenths. */
+    EXPECT_NEAR(c * 10.0f, std::round(c * 10.0f), 1e-3f) << c;
+    moved = std::max(moved, std::fabs(c));
+  }
+  EXPECT_GE(moved, 0.1f) << "the drag moved the Cube";
 }
 
 } // namespace
