@@ -383,3 +383,50 @@ void EM_collapse_uvs(EditMesh *em);
  * appearance; freed with EM_edge_collection_free. Overwrites the edges' and vertices' tmp. */
 void EM_edge_collection_build(EditMesh *em, ListBase *collections);
 void EM_edge_collection_free(ListBase *collections);
+
+/* ---- Picking ----
+ *
+ * The 3D view's index back-buffer numbers faces from 1, edges from backbuf_edge_offset and
+ * vertices from backbuf_vert_offset, 0 for nothing. It is read when the view draws occluding
+ * solid geometry; otherwise elements are projected and the nearest by screen distance wins. */
+
+/* The hit set of a border, lasso (points in region pixels, bounds xmin..ymax) or circle, one
+ * byte per back-buffer index: 1 when built; 0 unless there is an edit object in an occluding
+ * solid view (lasso and circle: or the active object paints with a face mask). A new set
+ * replaces the old; EM_backbuf_free drops it. */
+int EM_backbuf_init_border(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax);
+int EM_backbuf_init_lasso(ViewContext3D *vc, const short (*points)[2], int count, int xmin,
+                          int ymin, int xmax, int ymax);
+int EM_backbuf_init_circle(ViewContext3D *vc, int x, int y, int radius);
+/* 1 when there is no hit set; else whether index (1 .. the last drawn) is in it. */
+int EM_backbuf_check(unsigned int index);
+void EM_backbuf_free(void);
+/* The parameter along a -> b of m's foot, 0 for a segment of no length. */
+float em_segment_param(const float m[2], const float a[2], const float b[2]);
+/* The nearest element to vc->mouse found closer than *dist, which receives its distance; null
+ * when there is none. Vertices whose selection bit equals select are 5 pixels further (skipped
+ * with strict). Projected vertex and face searches start after the element the last search
+ * returned, so that repeated calls cycle through overlapping ones. */
+EditMeshVert *EM_nearest_vert_find(ViewContext3D *vc, int *dist, short select, int strict);
+EditMeshEdge *EM_nearest_edge_find(ViewContext3D *vc, int *dist);
+EditMeshFace *EM_nearest_face_find(ViewContext3D *vc, int *dist);
+/* By the select mode, within 75 pixels; an edge must be more than 20 pixels nearer than a
+ * vertex or face. 1 when found; only the winner's output is set. */
+int EM_nearest_element_find(ViewContext3D *vc, EditMeshVert **r_eve, EditMeshEdge **r_eed,
+                            EditMeshFace **r_efa);
+
+/* ---- Click, loop and ring selection ---- */
+
+/* Selects the element nearest the region position (extend: toggles it instead of replacing the
+ * selection) and makes it the newest of the history. 1 when something was found. */
+int EM_mouse_select(bContext *C, const short mouse[2], int extend);
+/* The edge loop through start (stopping at vertices of five or more edges and where the face
+ * count changes), selected or deselected by select. */
+void EM_edge_loop_select(EditMesh *em, EditMeshEdge *start, int select);
+/* The ring of opposite quad edges through start, stopping at triangles and edges of three or
+ * more faces. */
+void EM_edge_ring_select(EditMesh *em, EditMeshEdge *start, int select);
+/* The quads of that ring; select 2 only marks them in mark1. */
+void EM_face_loop_select(EditMesh *em, EditMeshEdge *start, int select);
+/* The loop, ring (ring) or face loop (face select mode) of the edge nearest the mouse. */
+void em_mouse_loop_select(bContext *C, const short mouse[2], int extend, int ring);

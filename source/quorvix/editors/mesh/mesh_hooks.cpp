@@ -48,4 +48,10 @@ void ED_mesh_hooks_install(void)
   view.select_mode_convert = EM_selection_convert;
   view.active_element_get = EM_active_element_get;
   view.element_center = EM_selection_center;
+  view.select_pick = EM_mouse_select;
+  view.backbuf_init_border = EM_backbuf_init_border;
+  view.backbuf_init_lasso = EM_backbuf_init_lasso;
+  view.backbuf_init_circle = EM_backbuf_init_circle;
+  view.backbuf_check = EM_backbuf_check;
+  view.backbuf_free = EM_backbuf_free;
 }

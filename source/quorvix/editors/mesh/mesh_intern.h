@@ -24,3 +24,7 @@ void MESH_OT_faces_shade_flat(wmOperatorType *ot);
 /* ---- Remove doubles and merge ---- */
 void MESH_OT_merge(wmOperatorType *ot);
 void MESH_OT_remove_doubles(wmOperatorType *ot);
+
+/* ---- Click, loop and ring selection ---- */
+void MESH_OT_loop_select(wmOperatorType *ot);
+void MESH_OT_loop_multi_select(wmOperatorType *ot);

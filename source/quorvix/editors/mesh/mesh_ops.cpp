@@ -34,6 +34,8 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_edge_flip);
   WM_operatortype_register(MESH_OT_faces_shade_smooth);
   WM_operatortype_register(MESH_OT_faces_shade_flat);
+  WM_operatortype_register(MESH_OT_loop_select);
+  WM_operatortype_register(MESH_OT_loop_multi_select);
 }
 
 void ED_mesh_operator_macros_define(void)
@@ -62,6 +64,8 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 /* In the order the items are added: with two items on one event the first that matches wins.
  * Ends at the entry without an identifier. */
 const KeyItem mesh_items[] = {
+    {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_loop_select", SELECTMOUSE, PRESS, SHIFT | ALT, 0, "extend", PropKind::Boolean, 1},
     {"MESH_OT_spin", R, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_fill", F, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_beautify_fill", F, PRESS, SHIFT | ALT, 0, nullptr, PropKind::None, 0},

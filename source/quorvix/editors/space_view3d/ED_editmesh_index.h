@@ -1,7 +1,7 @@
-/* What the 3D view's drawing and picking need of mesh editing before the mesh editor is built:
- * the program-wide index arrays of the edit mesh's elements, element selection with its
- * vertices and face groups, and the hit set of the index back-buffer (one byte per index)
- * that area selection tests elements against. Main thread. */
+/* What the 3D view's drawing and picking need of the mesh editor, which lies above it: the
+ * program-wide index arrays of the edit mesh's elements, element selection with its vertices
+ * and face groups, and the hit set of the index back-buffer (one byte per index) that area
+ * selection tests elements against. Main thread. */
 #pragma once
 
 struct EditMesh;
@@ -13,17 +13,6 @@ struct Object;
 struct ViewContext3D;
 struct bContext;
 struct rcti;
-
-/* Hit sets from the index back-buffer of vc's region: 1 once built; 0 (no set) unless the
- * view draws solid with occluded geometry and there is an edit object. The lasso form also
- * serves face-mask painting without an edit object. */
-int EM_backbuf_mask_rect(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax);
-int EM_backbuf_mask_circle(ViewContext3D *vc, int x, int y, int radius);
-int EM_backbuf_mask_lasso(ViewContext3D *vc, const short (*points)[2], int count,
-                          const rcti *bounds);
-/* 1 when index is in the hit set, and for every index while there is no set. */
-int EM_backbuf_check(unsigned int index);
-void EM_backbuf_mask_free(void);
 
 /* What the mesh editor fills when it is built; a null slot selects nothing. */
 struct EM_MeshEditHooks {
@@ -60,6 +49,16 @@ struct EM_MeshEditHooks {
   int (*active_element_get)(EditMesh *em, EditMeshSelection *r_element);
   /* The vertex position, edge midpoint or face centre, local space. */
   void (*element_center)(float r_point[3], const EditMeshSelection *element);
+  /* Hit sets from the index back-buffer of vc's region: 1 once built; 0 (no set) unless the
+   * view draws solid with occluded geometry and there is an edit object. The lasso form also
+   * serves face-mask painting without an edit object. */
+  int (*backbuf_init_border)(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax);
+  int (*backbuf_init_lasso)(ViewContext3D *vc, const short (*points)[2], int count, int xmin,
+                            int ymin, int xmax, int ymax);
+  int (*backbuf_init_circle)(ViewContext3D *vc, int x, int y, int radius);
+  /* 1 when index is in the hit set, and for every index while there is no set. */
+  int (*backbuf_check)(unsigned int index);
+  void (*backbuf_free)(void);
 };
 extern EM_MeshEditHooks EM_mesh_edit_hooks;
 
@@ -80,3 +79,12 @@ void view3d_em_select_flush(EditMesh *em);
 int view3d_em_active_element_get(EditMesh *em, EditMeshSelection *r_element);
 void view3d_em_element_center(float r_point[3], const EditMeshSelection *element);
 
+
+/* ---- Back-buffer hit sets through the hooks: without the mesh editor no set is built ---- */
+
+int view3d_em_backbuf_init_border(ViewContext3D *vc, int xmin, int ymin, int xmax, int ymax);
+int view3d_em_backbuf_init_lasso(ViewContext3D *vc, const short (*points)[2], int count,
+                                 const rcti *bounds);
+int view3d_em_backbuf_init_circle(ViewContext3D *vc, int x, int y, int radius);
+int view3d_em_backbuf_check(unsigned int index);
+void view3d_em_backbuf_free(void);

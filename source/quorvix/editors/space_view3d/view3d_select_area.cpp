@@ -160,7 +160,7 @@ void vert_cb(void *user, EditMeshVert *eve, int x, int y, int)
 void edge_cb(void *user, EditMeshEdge *eed, int x0, int y0, int x1, int y1, int index)
 {
   MeshSelect *d = static_cast<MeshSelect *>(user);
-  if (!EM_backbuf_check(backbuf_edge_offset + unsigned(index))) {
+  if (!view3d_em_backbuf_check(backbuf_edge_offset + unsigned(index))) {
     return;
   }
   const bool hit = d->pass == 0 ? d->shape->contains(x0, y0) && d->shape->contains(x1, y1)
@@ -214,7 +214,7 @@ void mesh_select(ViewContext3D *vc, const Shape &shape, bool masked, int select,
       view3d_mesh_foreach_screen_face(vc, face_cb, &d);
     }
   }
-  EM_backbuf_mask_free();
+  view3d_em_backbuf_free();
   view3d_em_select_flush(em);
 }
 
@@ -230,7 +230,7 @@ void view3d_border_select_mesh(ViewContext3D *vc, const rcti *rect, int select, 
   }
   edit_matrices_set(vc);
   const bool masked =
-      EM_backbuf_mask_rect(vc, rect->xmin, rect->ymin, rect->xmax, rect->ymax) != 0;
+      view3d_em_backbuf_init_border(vc, rect->xmin, rect->ymin, rect->xmax, rect->ymax) != 0;
   Shape shape{Shape::RECT, *rect};
   mesh_select(vc, shape, masked, select, true);
 }
@@ -245,7 +245,7 @@ void view3d_lasso_select_mesh(ViewContext3D *vc, const short (*points)[2], int c
   shape.points = points;
   shape.count = count;
   edit_matrices_set(vc);
-  const bool masked = EM_backbuf_mask_lasso(vc, points, count, &shape.rect) != 0;
+  const bool masked = view3d_em_backbuf_init_lasso(vc, points, count, &shape.rect) != 0;
   mesh_select(vc, shape, masked, select, true);
 }
 
@@ -254,7 +254,7 @@ void view3d_circle_select_mesh(ViewContext3D *vc, int x, int y, float radius, in
   if (!vc->edit_mesh || !vc->edit_object) {
     return;
   }
-  const bool masked = EM_backbuf_mask_circle(vc, x, y, int(radius + 1.0f)) != 0;
+  const bool masked = view3d_em_backbuf_init_circle(vc, x, y, int(radius + 1.0f)) != 0;
   edit_matrices_set(vc);
   Shape shape{Shape::CIRCLE, {}};
   shape.cx = float(x);
@@ -809,15 +809,15 @@ static void view3d_lasso_select_paint_faces(ViewContext3D *vc, Object *ob,
   rcti bounds;
   ED_view3d_lasso_bounds(&bounds, points, count);
   /* Without a hit set every index would pass. */
-  if (!EM_backbuf_mask_lasso(vc, points, count, &bounds)) {
+  if (!view3d_em_backbuf_init_lasso(vc, points, count, &bounds)) {
     return;
   }
   for (int index = 1; index <= me->totface; index++) {
-    if (EM_backbuf_check(unsigned(index))) {
+    if (view3d_em_backbuf_check(unsigned(index))) {
       bit_set(&me->mface[index - 1].flag, 0x2, select);
     }
   }
-  EM_backbuf_mask_free();
+  view3d_em_backbuf_free();
 }
 
 /* ---- Operators ---- */

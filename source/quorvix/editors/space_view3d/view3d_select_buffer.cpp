@@ -431,7 +431,7 @@ void ED_view3d_backbuf_select_verts(EditMesh *em, int select)
   unsigned int index = backbuf_vert_offset;
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve;
        eve = eve->next, index++) {
-    if (!eve->hide && EM_backbuf_check(index)) {
+    if (!eve->hide && view3d_em_backbuf_check(index)) {
       select_bit_set(&eve->select, select);
     }
   }
@@ -442,7 +442,7 @@ void ED_view3d_backbuf_select_edges(EditMesh *em, int select)
   unsigned int index = backbuf_edge_offset;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed;
        eed = eed->next, index++) {
-    if (!eed->hide && EM_backbuf_check(index)) {
+    if (!eed->hide && view3d_em_backbuf_check(index)) {
       view3d_em_edge_select_set(eed, select);
     }
   }
@@ -453,7 +453,7 @@ void ED_view3d_backbuf_select_faces(EditMesh *em, int select)
   unsigned int index = 1;
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa;
        efa = efa->next, index++) {
-    if (!efa->hide && EM_backbuf_check(index)) {
+    if (!efa->hide && view3d_em_backbuf_check(index)) {
       view3d_em_face_select_set(em, efa, select);
     }
   }
@@ -465,7 +465,7 @@ void ED_view3d_backbuf_select_paint_faces(Mesh *me, int select)
     return;
   }
   for (int i = 0; i < me->totface; i++) {
-    if (EM_backbuf_check(unsigned(i) + 1)) {
+    if (view3d_em_backbuf_check(unsigned(i) + 1)) {
       MFace *mf = &me->mface[i];
       mf->flag = select ? char(mf->flag | ME_FACE_SEL) : char(mf->flag & ~ME_FACE_SEL);
     }

@@ -82,7 +82,7 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
-      "MESH_OT_faces_shade_flat"};
+      "MESH_OT_faces_shade_flat", "MESH_OT_loop_select", "MESH_OT_loop_multi_select"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -101,6 +101,8 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
     return std::string(idname) + " " + std::to_string(type) + " 1 " + std::to_string(modifier);
   };
   const std::vector<std::string> expected = {
+      item("MESH_OT_loop_select", SELECTMOUSE, KM_ALT),
+      item("MESH_OT_loop_select", SELECTMOUSE, KM_SHIFT | KM_ALT),
       item("MESH_OT_spin", R, KM_ALT),
       item("MESH_OT_fill", F, KM_ALT),
       item("MESH_OT_beautify_fill", F, KM_SHIFT | KM_ALT),

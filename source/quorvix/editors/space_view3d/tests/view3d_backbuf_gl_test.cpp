@@ -162,7 +162,7 @@ protected:
     if (IsSkipped()) {
       return;
     }
-    EM_backbuf_mask_free();
+    view3d_em_backbuf_free();
     if (em) {
       for (DerivedMesh *dm :
            {em->derived_cage, em->derived_final == em->derived_cage ? nullptr : em->derived_final}) {
@@ -350,21 +350,21 @@ TEST_F(BackbufGLTest, HitSetsComeFromTheBufferAndOnlyWithOccludedSolidDrawing)
 {
   draw(SELECT_VERTEX);
   const auto lo = at(-2, -2), hi = at(0, 0);
-  ASSERT_EQ(EM_backbuf_mask_rect(&vc, lo[0] - 3, lo[1] - 3, hi[0], hi[1]), 1);
-  EXPECT_EQ(EM_backbuf_check(5), 1) << "vertex 0 lies in the rectangle";
-  EXPECT_EQ(EM_backbuf_check(7), 0) << "vertex 2 does not";
-  EXPECT_EQ(EM_backbuf_check(1), 1) << "edge 0 crosses it";
+  ASSERT_EQ(view3d_em_backbuf_init_border(&vc, lo[0] - 3, lo[1] - 3, hi[0], hi[1]), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(5), 1) << "vertex 0 lies in the rectangle";
+  EXPECT_EQ(view3d_em_backbuf_check(7), 0) << "vertex 2 does not";
+  EXPECT_EQ(view3d_em_backbuf_check(1), 1) << "edge 0 crosses it";
   ED_view3d_backbuf_select_verts(em, 1);
   EXPECT_EQ(v[0]->select & 1, 1);
   EXPECT_EQ(v[2]->select & 1, 0);
-  EM_backbuf_mask_free();
-  EXPECT_EQ(EM_backbuf_check(7), 1);
+  view3d_em_backbuf_free();
+  EXPECT_EQ(view3d_em_backbuf_check(7), 1);
 
   const auto corner = at(2, 2);
-  ASSERT_EQ(EM_backbuf_mask_circle(&vc, corner[0], corner[1], 4), 1);
-  EXPECT_EQ(EM_backbuf_check(7), 1);
-  EXPECT_EQ(EM_backbuf_check(5), 0);
-  EM_backbuf_mask_free();
+  ASSERT_EQ(view3d_em_backbuf_init_circle(&vc, corner[0], corner[1], 4), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(7), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(5), 0);
+  view3d_em_backbuf_free();
 
   /* A triangle around vertex 0 that leaves out the pixels of edge 0 to its right. */
   const short lasso[3][2] = {{short(lo[0] - 6), short(lo[1] - 6)},
@@ -372,18 +372,18 @@ TEST_F(BackbufGLTest, HitSetsComeFromTheBufferAndOnlyWithOccludedSolidDrawing)
                              {short(lo[0] - 6), short(lo[1] + 12)}};
   rcti bounds;
   ED_view3d_lasso_bounds(&bounds, lasso, 3);
-  ASSERT_EQ(EM_backbuf_mask_lasso(&vc, lasso, 3, &bounds), 1);
-  EXPECT_EQ(EM_backbuf_check(5), 1);
-  EXPECT_EQ(EM_backbuf_check(6), 0) << "vertex 1";
-  EXPECT_EQ(EM_backbuf_check(4), 1) << "edge 3 runs up through it";
-  EM_backbuf_mask_free();
+  ASSERT_EQ(view3d_em_backbuf_init_lasso(&vc, lasso, 3, &bounds), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(5), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(6), 0) << "vertex 1";
+  EXPECT_EQ(view3d_em_backbuf_check(4), 1) << "edge 3 runs up through it";
+  view3d_em_backbuf_free();
 
   v3d.flag &= ~V3D_ZBUF_SELECT;
-  EXPECT_EQ(EM_backbuf_mask_rect(&vc, 0, 0, kRegion - 1, kRegion - 1), 0);
+  EXPECT_EQ(view3d_em_backbuf_init_border(&vc, 0, 0, kRegion - 1, kRegion - 1), 0);
   v3d.flag |= V3D_ZBUF_SELECT;
   v3d.drawtype = 2;
-  EXPECT_EQ(EM_backbuf_mask_rect(&vc, 0, 0, kRegion - 1, kRegion - 1), 0);
-  EXPECT_EQ(EM_backbuf_check(7), 1);
+  EXPECT_EQ(view3d_em_backbuf_init_border(&vc, 0, 0, kRegion - 1, kRegion - 1), 0);
+  EXPECT_EQ(view3d_em_backbuf_check(7), 1);
 }
 
 TEST_F(BackbufGLTest, PaintedFacesAreNumberedFromOneAndMaskedFacesHideWhenHidden)

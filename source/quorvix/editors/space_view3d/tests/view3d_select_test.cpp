@@ -184,7 +184,7 @@ protected:
   void TearDown() override
   {
     view3d_em_index_arrays_release();
-    EM_backbuf_mask_free();
+    view3d_em_backbuf_free();
     QVI_list_free_links(&em.verts);
     QVI_list_free_links(&em.edges);
     QVI_list_free_links(&em.faces);
@@ -244,8 +244,8 @@ TEST_F(EditMeshFixture, FacesSelectTheirElementsOrTheirWholeGroup)
 
 TEST_F(EditMeshFixture, WithoutAHitSetEverythingPassesAndVisibleElementsAreApplied)
 {
-  EXPECT_EQ(EM_backbuf_check(0), 1);
-  EXPECT_EQ(EM_backbuf_check(123456), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(0), 1);
+  EXPECT_EQ(view3d_em_backbuf_check(123456), 1);
   v[2]->hide = 1;
   e[0]->hide = 1;
   tri->hide = 1;
