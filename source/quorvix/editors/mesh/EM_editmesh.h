@@ -57,14 +57,17 @@ void EM_edge_release(EditMesh *em, EditMeshEdge *eed);
 EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
                              EditMeshVert *v4, const EditMeshFace *example,
                              const EditMeshFace *example_edges);
-/* A new edge for a pair the caller knows has none yet (no lookup); null as for EM_edge_create. */
-EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb);
+/* A new edge for a pair the caller knows has none yet (no lookup); null as for EM_edge_create.
+ * example as for EM_edge_create. */
+EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                                    const EditMeshEdge *example = nullptr);
 /* A side's edge from the caller's own table, or null to look it up (or make it) as usual. */
 using EMEdgeFinder = EditMeshEdge *(*)(void *ctx, const EditMeshVert *va, const EditMeshVert *vb);
-/* EM_face_create without examples, asking find for each side's edge first. */
+/* EM_face_create without edge examples, asking find for each side's edge first; example gives
+ * material, flags and data. */
 EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
                                    EditMeshVert *v3, EditMeshVert *v4, EMEdgeFinder find,
-                                   void *ctx);
+                                   void *ctx, const EditMeshFace *example = nullptr);
 /* For a face the caller has already unlinked from em->faces. */
 void EM_face_release(EditMesh *em, EditMeshFace *efa);
 void EM_edge_hash_rebuild(EditMesh *em);
@@ -80,6 +83,10 @@ void em_face_list_release_all(EditMesh *em, ListBase *list);
 /* Reserves the records of a bulk load and creates from them until em_block_alloc_end; creation
  * must not exceed the counts (0 edges with faces reserves four per face). */
 void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em);
+/* The same for a bulk creation in a loaded edit mesh: the records are one more block of
+ * em->record_blocks; creation beyond the counts falls back to single records. Released records
+ * of a block are given back with the edit mesh. */
+void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface);
 void em_block_alloc_end(void);
 
 /* ---- Queries ---- */

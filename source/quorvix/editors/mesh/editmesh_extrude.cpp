@@ -84,6 +84,92 @@ EditMeshVert *vert_copy_ensure(EditMesh *em, EditMeshVert *eve)
   return eve->tmp.v;
 }
 
+/* Records for what one extrusion creates, taken from one block each instead of one allocation
+ * per record; the counts are upper bounds. */
+struct RecordReserve {
+  RecordReserve(EditMesh *em, int verts, int edges, int faces)
+  {
+    em_block_reserve(em, verts, edges, faces);
+  }
+  RecordReserve(const RecordReserve &) = delete;
+  RecordReserve &operator=(const RecordReserve &) = delete;
+  ~RecordReserve() { em_block_alloc_end(); }
+};
+
+/* The copy of an old face shares the copies of the old face's edges: each old edge names its
+ * copy in tmp.e (made on first use), so copying a region needs no edge lookup and every copied
+ * edge takes the crease, seams and marks of the edge it copies, whichever way the copy winds. */
+struct FaceCopy {
+  EditMesh *em;
+  const EditMeshFace *old;
+};
+
+EditMeshEdge *copied_edge_find(void *ctx, const EditMeshVert *va, const EditMeshVert *vb)
+{
+  const auto *copy = static_cast<const FaceCopy *>(ctx);
+  const int n = em_face_corner_count(copy->old);
+  for (int i = 0; i < n; i++) {
+    EditMeshVert *a = em_face_vert(copy->old, i)->tmp.v;
+    EditMeshVert *b = em_face_vert(copy->old, (i + 1) % n)->tmp.v;
+    if ((a == va && b == vb) || (a == vb && b == va)) {
+      EditMeshEdge *old_edge = em_face_edge(copy->old, i);
+      if (!old_edge->tmp.e) {
+        old_edge->tmp.e = em_edge_create_absent(copy->em, a, b, old_edge);
+      }
+      return old_edge->tmp.e;
+    }
+  }
+  return nullptr;
+}
+
+/* A face over copies of old's corners (c4 null for a triangle) with old's material, flags and
+ * data. Every old edge's tmp.e must be its copy or null. */
+EditMeshFace *face_copy_create(EditMesh *em, const EditMeshFace *old, EditMeshVert *c1,
+                               EditMeshVert *c2, EditMeshVert *c3, EditMeshVert *c4)
+{
+  FaceCopy ctx{em, old};
+  return em_face_create_found(em, c1, c2, c3, c4, copied_edge_find, &ctx, old);
+}
+
+/* The copy-to-copy side of a side face made for old edge (v1, v2, copy of v2, copy of v1, or
+ * the reverse): its third side. */
+EditMeshEdge *side_copy_edge(EditMesh *em, const EditMeshFace *side, const EditMeshEdge *old)
+{
+  return side ? side->e3 : EM_edge_lookup(em, old->v1->tmp.v, old->v2->tmp.v);
+}
+
+/* Only the copies (the vertices old ones name in tmp.v) selected, with the edges and faces all of
+ * whose vertices are, the history dropped and the counts set. Copies lie after their originals in
+ * the list, so one backward walk clears and selects. */
+void select_only_copies(EditMesh *em)
+{
+  QVI_list_free_links(&em->selected);
+  int verts = 0, edges = 0, faces = 0;
+  for (EditMeshVert *eve = last<EditMeshVert>(em->verts); eve; eve = eve->prev) {
+    eve->select &= ~EM_SELECT;
+    if (eve->tmp.v && !(eve->tmp.v->select & EM_SELECT)) {
+      eve->tmp.v->select |= EM_SELECT;
+      verts++;
+    }
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    const bool on = (eed->v1->select & eed->v2->select & EM_SELECT) != 0;
+    eed->select = on ? (eed->select | EM_SELECT) : (eed->select & ~EM_SELECT);
+    edges += on;
+  }
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    bool on = true;
+    for (int i = 0; i < em_face_corner_count(efa); i++) {
+      on = on && (em_face_vert(efa, i)->select & EM_SELECT);
+    }
+    efa->select = on ? (efa->select | EM_SELECT) : (efa->select & ~EM_SELECT);
+    faces += on;
+  }
+  em->totvertsel = verts;
+  em->totedgesel = edges;
+  em->totfacesel = faces;
+}
+
 /* Edges on a clipping mirror plane would extrude into a wall between the two halves: every edge
  * whose mark2 is mark gains 1 for each clipped axis along which both ends lie on the plane. */
 void mirror_clip_edges(Object *obedit, EditMesh *em, int mark)
@@ -167,13 +253,18 @@ void em_edge_directions_from_faces(int limit, EditMesh *em)
 char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], int all)
 {
   QVI_v3_zero(nor);
+  int flagged_verts = 0, loose_verts = 0, flagged_edges = 0, flagged_faces = 0;
   for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
     eve->mark1 = flagged(eve->select, flag) ? 1 : 0;
+    flagged_verts += eve->mark1;
   }
+  loose_verts = flagged_verts;
   for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     if (flagged(eed->v1->select, flag) && flagged(eed->v2->select, flag)) {
       eed->mark2 = 1;
+      loose_verts -= eed->v1->mark1 + eed->v2->mark1;
       eed->v1->mark1 = eed->v2->mark1 = 0;
+      flagged_edges++;
     }
     else {
       eed->mark2 = 0;
@@ -181,7 +272,6 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
     eed->mark1 = 1;
     eed->tmp.f = nullptr;
   }
-  bool face_selected = false;
   for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
     efa->mark1 = 0;
     const int sides = em_face_corner_count(efa);
@@ -197,7 +287,7 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
         }
       }
       efa->mark1 = 1;
-      face_selected = true;
+      flagged_faces++;
     }
     else if (corners_flagged > 1) {
       for (int i = 0; i < sides; i++) {
@@ -213,12 +303,31 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
   }
   em_edge_directions_from_faces(3, em);
   mirror_clip_edges(obedit, em, 2);
+  if (flagged_verts == 0) {
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      eve->select &= ~EM_TEMP_MARK;
+      eve->tmp.v = nullptr;
+    }
+    return 0;
+  }
+
+  /* The region moves out (its old faces go) only when it is attached to unselected faces. */
+  bool remove_old = false;
+  int side_faces = 0;
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (eed->mark2 == 1 || eed->mark2 == 2) {
+      side_faces++;
+      remove_old |= eed->mark1 == 2;
+    }
+  }
+  remove_old = remove_old && flagged_faces > 0 && !all;
 
   EditMeshVert *const last_vert = last<EditMeshVert>(em->verts);
   EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
   EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  const RecordReserve reserve(em, flagged_verts, flagged_edges + 2 * side_faces + loose_verts,
+                              flagged_faces + side_faces);
 
-  bool any_vert = false;
   for (EditMeshVert *eve = last_vert; eve; eve = eve->prev) {
     eve->select &= ~EM_TEMP_MARK;
     if (flagged(eve->select, flag)) {
@@ -227,24 +336,9 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
       copy->select = eve->select;
       eve->select &= static_cast<unsigned char>(~flag);
       eve->tmp.v = copy;
-      any_vert = true;
     }
     else {
       eve->tmp.v = nullptr;
-    }
-  }
-  if (!any_vert) {
-    return 0;
-  }
-
-  /* The region moves out (its old faces go) only when it is attached to unselected faces. */
-  bool remove_old = false;
-  if (face_selected && !all) {
-    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
-      if ((eed->mark2 == 1 || eed->mark2 == 2) && eed->mark1 == 2) {
-        remove_old = true;
-        break;
-      }
     }
   }
 
@@ -256,6 +350,7 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
       eed->v2->select |= EM_TEMP_MARK;
     }
     if (eed->mark2 != 1 && eed->mark2 != 2) {
+      eed->tmp.e = nullptr;
       continue;
     }
     EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
@@ -267,6 +362,7 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
         em_face_edge(side, i)->crease = eed->crease;
       }
     }
+    eed->tmp.e = side_copy_edge(em, side, eed);
   }
 
   /* The old faces are released before the inside edges: the copies read their edges. */
@@ -278,10 +374,10 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
       if (efa->mark1 == 1) {
         EditMeshVert *c4 = efa->v4 ? efa->v4->tmp.v : nullptr;
         if (remove_old) {
-          EM_face_create(em, efa->v1->tmp.v, efa->v2->tmp.v, efa->v3->tmp.v, c4, efa, efa);
+          face_copy_create(em, efa, efa->v1->tmp.v, efa->v2->tmp.v, efa->v3->tmp.v, c4);
         }
         else {
-          EM_face_create(em, efa->v3->tmp.v, efa->v2->tmp.v, efa->v1->tmp.v, c4, efa, efa);
+          face_copy_create(em, efa, efa->v3->tmp.v, efa->v2->tmp.v, efa->v1->tmp.v, c4);
         }
         normal_accumulate(nor, efa->n);
         if (remove_old) {
@@ -336,15 +432,18 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
     eve->tmp.v = nullptr;
     eve->mark1 = 0;
   }
+  int edge_ends = 0, selected_faces = 0;
   for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     eed->mark1 = eed->mark2 = 0;
     eed->tmp.f = nullptr;
     if (eed->select & EM_SELECT) {
+      edge_ends += 2 - eed->v1->mark1 - eed->v2->mark1;
       eed->v1->mark1 = eed->v2->mark1 = 1;
     }
   }
   for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
     const bool selected = (efa->select & EM_SELECT) != 0;
+    selected_faces += selected;
     for (int i = 0; i < em_face_corner_count(efa); i++) {
       EditMeshEdge *eed = em_face_edge(efa, i);
       if (selected) {
@@ -358,6 +457,12 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
   }
   mirror_clip_edges(obedit, em, 1);
   em_edge_directions_from_faces(2, em);
+  int side_faces = 0, copied_edges = 0;
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    const bool selected = (eed->select & EM_SELECT) != 0;
+    side_faces += selected && eed->mark2 < 2;
+    copied_edges += selected || eed->mark2 > 0;
+  }
 
   bool remove_old = false;
   if (!all) {
@@ -376,18 +481,19 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
 
   EditMeshEdge *const last_edge = last<EditMeshEdge>(em->edges);
   EditMeshFace *const last_face = last<EditMeshFace>(em->faces);
+  const RecordReserve reserve(em, edge_ends, copied_edges + 2 * side_faces,
+                              selected_faces + side_faces);
   for (EditMeshEdge *eed = last_edge; eed; eed = eed->prev) {
     if (!(eed->select & EM_SELECT) || eed->mark2 >= 2) {
+      eed->tmp.e = nullptr;
       continue;
     }
     EditMeshVert *v1 = eed->v1, *v2 = eed->v2;
     EditMeshVert *c1 = vert_copy_ensure(em, v1), *c2 = vert_copy_ensure(em, v2);
-    if (eed->dir != int(remove_old)) {
-      EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr);
-    }
-    else {
-      EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
-    }
+    EditMeshFace *side = eed->dir != int(remove_old)
+                             ? EM_face_create(em, v1, v2, c2, c1, eed->tmp.f, nullptr)
+                             : EM_face_create(em, v2, v1, c1, c2, eed->tmp.f, nullptr);
+    eed->tmp.e = side_copy_edge(em, side, eed);
   }
   for (EditMeshFace *efa = last_face; efa; efa = efa->prev) {
     if (!(efa->select & EM_SELECT)) {
@@ -399,13 +505,13 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
     }
     EditMeshFace *made;
     if (remove_old) {
-      made = EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa);
+      made = face_copy_create(em, efa, c[0], c[1], c[2], c[3]);
     }
     else if (c[3]) {
-      made = EM_face_create(em, c[3], c[2], c[1], c[0], efa, efa);
+      made = face_copy_create(em, efa, c[3], c[2], c[1], c[0]);
     }
     else {
-      made = EM_face_create(em, c[2], c[1], c[0], nullptr, efa, efa);
+      made = face_copy_create(em, efa, c[2], c[1], c[0], nullptr);
     }
     if (made && em->act_face == efa) {
       em->act_face = made;
@@ -451,15 +557,8 @@ char EM_extrude_edge_face_flag(Object *obedit, EditMesh *em, float nor[3], int a
     }
   }
 
-  const char result = normal_finish(nor);
-  EM_flag_clear_all(em, EM_SELECT);
-  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-    if (eve->tmp.v) {
-      eve->tmp.v->select |= EM_SELECT;
-    }
-  }
-  EM_flush_select_from_verts(em);
-  return result;
+  select_only_copies(em);
+  return normal_finish(nor);
 }
 
 char EM_extrude_by_flag(Object *obedit, EditMesh *em, int flag, float nor[3], int all)

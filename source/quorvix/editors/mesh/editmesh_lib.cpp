@@ -28,6 +28,9 @@ namespace
 
 struct BlockLoad {
   EditMesh *em = nullptr;
+  EditMeshVert *vert_next = nullptr;
+  EditMeshEdge *edge_next = nullptr;
+  EditMeshFace *face_next = nullptr;
   int vert_left = 0, edge_left = 0, face_left = 0;
 };
 
@@ -49,17 +52,20 @@ template <typename T> T *record_new(T *&next, int &left, const char *tag, bool f
 
 EditMeshVert *vert_new(EditMesh *em)
 {
-  return record_new(em->vert_block_next, block_load.vert_left, "EditMeshVert", block_load.em == em);
+  return record_new(block_load.vert_next, block_load.vert_left, "EditMeshVert",
+                    block_load.em == em);
 }
 
 EditMeshEdge *edge_new(EditMesh *em)
 {
-  return record_new(em->edge_block_next, block_load.edge_left, "EditMeshEdge", block_load.em == em);
+  return record_new(block_load.edge_next, block_load.edge_left, "EditMeshEdge",
+                    block_load.em == em);
 }
 
 EditMeshFace *face_new(EditMesh *em)
 {
-  return record_new(em->face_block_next, block_load.face_left, "EditMeshFace", block_load.em == em);
+  return record_new(block_load.face_next, block_load.face_left, "EditMeshFace",
+                    block_load.em == em);
 }
 
 template <typename T> void record_free(T *record)
@@ -106,9 +112,38 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
                         MEM_alloc_block_zeroed(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
                   : nullptr;
   block_load.em = em;
+  block_load.vert_next = em->vert_block;
+  block_load.edge_next = em->edge_block;
+  block_load.face_next = em->face_block;
   block_load.vert_left = em->vert_block ? totvert : 0;
   block_load.edge_left = em->edge_block ? totedge : 0;
   block_load.face_left = em->face_block ? totface : 0;
+}
+
+template <typename T> static T *records_reserve(EditMesh *em, int count, const char *tag)
+{
+  if (count <= 0) {
+    return nullptr;
+  }
+  auto *block = static_cast<EditMeshRecordBlock *>(
+      MEM_alloc_block_zeroed(sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count), tag));
+  if (!block) {
+    return nullptr;
+  }
+  QVI_list_push_back(&em->record_blocks, block);
+  return reinterpret_cast<T *>(block + 1);
+}
+
+void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface)
+{
+  em_block_alloc_end();
+  block_load.em = em;
+  block_load.vert_next = records_reserve<EditMeshVert>(em, totvert, "EditMeshVert block");
+  block_load.edge_next = records_reserve<EditMeshEdge>(em, totedge, "EditMeshEdge block");
+  block_load.face_next = records_reserve<EditMeshFace>(em, totface, "EditMeshFace block");
+  block_load.vert_left = block_load.vert_next ? totvert : 0;
+  block_load.edge_left = block_load.edge_next ? totedge : 0;
+  block_load.face_left = block_load.face_next ? totface : 0;
 }
 
 void em_block_alloc_end(void)
@@ -246,13 +281,14 @@ EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
   return edge_make(em, v1, v2, swapped, example);
 }
 
-EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb)
+EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                                    const EditMeshEdge *example)
 {
   if (!va || !vb || va == vb) {
     return nullptr;
   }
   const bool swapped = lower_address(vb, va);
-  return edge_make(em, swapped ? vb : va, swapped ? va : vb, swapped, nullptr);
+  return edge_make(em, swapped ? vb : va, swapped ? va : vb, swapped, example);
 }
 
 static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, bool swapped,
@@ -364,9 +400,9 @@ EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, E
 
 EditMeshFace *em_face_create_found(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2,
                                    EditMeshVert *v3, EditMeshVert *v4, EMEdgeFinder find,
-                                   void *ctx)
+                                   void *ctx, const EditMeshFace *example)
 {
-  return face_make(em, v1, v2, v3, v4, nullptr, nullptr, find, ctx);
+  return face_make(em, v1, v2, v3, v4, example, nullptr, find, ctx);
 }
 
 /* ---- Release ---- */
@@ -482,6 +518,7 @@ void EM_editmesh_free(EditMesh *em)
   block_free(em->vert_block);
   block_free(em->edge_block);
   block_free(em->face_block);
+  QVI_list_free_links(&em->record_blocks);
   em->edge_hash = nullptr;
   em->vert_block = em->vert_block_next = nullptr;
   em->edge_block = em->edge_block_next = nullptr;

@@ -276,18 +276,41 @@ void EM_flush_deselect_from_verts(EditMesh *em)
   EM_count_selected_faces(em);
 }
 
+static void fgon_selection_sync(EditMesh *em, short largest);
+
+/* Runs once per edit step on every element: the vertex-mode passes also count what they select
+ * and find the largest f-gon number, instead of walking the lists again. */
 void EM_selectmode_flush(EditMesh *em)
 {
   if (em->selectmode & SCE_SELECT_VERTEX) {
+    int edges = 0, faces = 0;
+    short largest = 0;
     for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
-      select_bit(eed->select, selected(eed->v1->select) && selected(eed->v2->select));
+      const bool on = selected(eed->v1->select) && selected(eed->v2->select);
+      select_bit(eed->select, on);
+      edges += on;
+      largest = eed->fgon_index > largest ? eed->fgon_index : largest;
     }
     for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
-      select_bit(efa->select, face_all_verts_selected(efa));
+      const bool on = face_all_verts_selected(efa);
+      select_bit(efa->select, on);
+      faces += on;
     }
-  } else if (em->selectmode & SCE_SELECT_EDGE) {
+    EM_count_selected_verts(em);
+    em->totedgesel = edges;
+    em->totfacesel = faces;
+    if (largest > 0 && !(em->selectmode & SCE_SELECT_FACE)) {
+      fgon_selection_sync(em, largest);
+      EM_count_selected_faces(em);
+    }
+    return;
+  }
+  if (em->selectmode & SCE_SELECT_EDGE) {
     for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
       select_bit(efa->select, face_all_edges_selected(efa));
+    }
+    if (!(em->selectmode & SCE_SELECT_FACE)) {
+      em_fgon_selection_sync(em);
     }
   } else if (em->selectmode & SCE_SELECT_FACE) {
     for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
@@ -295,9 +318,6 @@ void EM_selectmode_flush(EditMesh *em)
         EM_face_select_flag_set(efa, 1);
       }
     }
-  }
-  if (!(em->selectmode & SCE_SELECT_FACE)) {
-    em_fgon_selection_sync(em);
   }
   counts_refresh(em);
 }
@@ -572,9 +592,13 @@ void em_fgon_selection_sync(EditMesh *em)
       largest = eed->fgon_index;
     }
   }
-  if (largest <= 0) {
-    return;
+  if (largest > 0) {
+    fgon_selection_sync(em, largest);
   }
+}
+
+static void fgon_selection_sync(EditMesh *em, short largest)
+{
   auto *groups = static_cast<ListBase *>(
       MEM_alloc_block_zeroed(sizeof(ListBase) * (size_t(largest) + 1), "listbase array"));
   if (!groups) {

@@ -124,6 +124,11 @@ struct EditMeshSelection {
 #define SCE_SELECT_EDGE 2
 #define SCE_SELECT_FACE 4
 
+/* The head of a block of EditMesh.record_blocks. */
+struct EditMeshRecordBlock {
+  struct EditMeshRecordBlock *next, *prev;
+};
+
 /* Buckets of EditMesh.edge_hash (and the range of the vertices' hash numbers). */
 #define EM_EDGE_HASH_SIZE 262144
 
@@ -147,4 +152,7 @@ struct EditMesh {
   uint32_t last_data_mask; /* layers asked of the last evaluation of the two */
   int _pad0;
   CustomData vdata, edata, fdata;
+  /* Guarded blocks of records reserved after the load for bulk creation (EditMeshRecordBlock,
+   * each followed by its records), owned; freed with the rest. */
+  ListBase record_blocks;
 };

@@ -203,6 +203,58 @@ TEST(ExtrudeRegion, ClosedCubeKeepsItsFacesAndAddsReversedCopies)
   }
 }
 
+/* The selected copy at eve's place. */
+EditMeshVert *copy_of(EditMesh *em, const EditMeshVert *eve)
+{
+  for (auto *other = first<EditMeshVert>(em->verts); other; other = other->next) {
+    if (other != eve && (other->select & EM_SELECT) && QVI_v3_dist(other->co, eve->co) == 0.0f) {
+      return other;
+    }
+  }
+  return nullptr;
+}
+
+/* Also where the copy winds the other way round, so that its sides do not line up with the old
+ * face's by number. */
+TEST(ExtrudeRegion, CopiedEdgesKeepTheMarksOfTheEdgeTheyCopy)
+{
+  struct Row {
+    const char *name;
+    std::initializer_list<int> faces;
+    int a, b; /* the marked edge's ends */
+  };
+  const Row rows[] = {
+      {"a closed cube's reversed copies", {0, 1, 2, 3, 4, 5}, 4, 5},
+      {"the edge inside a region that moves out", {1, 3}, 6, 7},
+  };
+  for (short mode : select_modes) {
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(mode_name(mode)) + ", " + row.name);
+      Cube cube(mode, row.faces);
+      EditMesh *em = cube.em;
+      EditMeshEdge *marked = EM_edge_lookup(em, cube.v[row.a], cube.v[row.b]);
+      ASSERT_NE(marked, nullptr);
+      marked->crease = 0.5f;
+      marked->seam = 1;
+      cube.extrude(0);
+      EditMeshVert *ca = copy_of(em, cube.v[row.a]), *cb = copy_of(em, cube.v[row.b]);
+      ASSERT_NE(ca, nullptr);
+      ASSERT_NE(cb, nullptr);
+      int marked_copies = 0;
+      for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+        if ((eed->v1->select & EM_SELECT) && (eed->v2->select & EM_SELECT)) {
+          marked_copies += eed->crease != 0.0f || eed->seam;
+        }
+      }
+      EditMeshEdge *copied = EM_edge_lookup(em, ca, cb);
+      ASSERT_NE(copied, nullptr);
+      EXPECT_EQ(copied->crease, 0.5f);
+      EXPECT_EQ(copied->seam, 1);
+      EXPECT_EQ(marked_copies, 1) << "no other copied edge is marked";
+    }
+  }
+}
+
 TEST(ExtrudeRegion, AllKeepsTheOldFacesOfAnAttachedRegion)
 {
   for (short mode : select_modes) {

@@ -287,6 +287,39 @@ TEST(EditMeshLists, BulkLoadRecordsAreFreedWithTheEditMesh)
   EXPECT_EQ(m.em->totvert, 4);
 }
 
+/* Reservations after the load add blocks of their own and leave the load's block alone; released
+ * and unused reserved records go with the edit mesh (the test main fails on a leaked block). */
+TEST(EditMeshLists, ReservedRecordsComeFromBlocksOfTheirOwn)
+{
+  EditMeshFixture m;
+  em_block_alloc_begin(4, 0, 1, m.em);
+  EditMeshFace *loaded = m.quad(0);
+  em_block_alloc_end();
+  EditMeshVert *const load_block = m.em->vert_block;
+
+  em_block_reserve(m.em, 2, 1, 1);
+  EditMeshVert *a = m.vert(0, 0, 1), *b = m.vert(1, 0, 1), *beyond = m.vert(2, 0, 1);
+  EditMeshEdge *eed = EM_edge_create(m.em, a, b, nullptr);
+  EditMeshEdge *second = EM_edge_create(m.em, b, beyond, nullptr);
+  EditMeshFace *efa = EM_face_create(m.em, a, b, loaded->v2, nullptr, nullptr, nullptr);
+  em_block_alloc_end();
+  EXPECT_EQ(m.em->vert_block, load_block);
+  EXPECT_EQ(QVI_list_count(&m.em->record_blocks), 3);
+  EXPECT_EQ(a->in_block, 1);
+  EXPECT_EQ(b->in_block, 1);
+  EXPECT_EQ(beyond->in_block, 0) << "past the reservation records are single blocks again";
+  EXPECT_EQ(eed->in_block, 1);
+  EXPECT_EQ(second->in_block, 0);
+  EXPECT_EQ(efa->in_block, 1);
+  EXPECT_EQ(m.vert(5, 5, 5)->in_block, 0) << "after the window";
+
+  QVI_list_unlink(&m.em->faces, efa);
+  EM_face_release(m.em, efa);
+  em_block_reserve(m.em, 8, 8, 8);
+  em_block_alloc_end();
+  EXPECT_EQ(QVI_list_count(&m.em->record_blocks), 6);
+}
+
 TEST(EditMeshLists, FreeReleasesEverythingButTheRecord)
 {
   EditMeshFixture m;

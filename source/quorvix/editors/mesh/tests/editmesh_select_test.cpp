@@ -310,6 +310,37 @@ TEST(EditMeshFgon, OuterEdgesDecideTheWholeFgon)
   }
 }
 
+/* In vertex mode the flush counts as it goes; an f-gon turned off afterwards is counted out. */
+TEST(EditMeshFgon, VertexModeFlushCountsTheFgonItTurnsOff)
+{
+  for (bool one_unselected : {false, true}) {
+    SCOPED_TRACE(one_unselected ? "one corner unselected" : "every corner selected");
+    FgonFixture f;
+    f.m.em->selectmode = SCE_SELECT_VERTEX;
+    for (EditMeshFace *efa : f.members) {
+      for (int i = 0; i < em_face_corner_count(efa); i++) {
+        em_face_vert(efa, i)->select = EM_SELECT;
+      }
+    }
+    if (one_unselected) {
+      f.members[0]->v1->select = 0;
+    }
+    EM_selectmode_flush(f.m.em);
+    int faces = 0, edges = 0;
+    for (auto *efa = static_cast<EditMeshFace *>(f.m.em->faces.first); efa; efa = efa->next) {
+      faces += sel(efa->select);
+    }
+    for (auto *eed = static_cast<EditMeshEdge *>(f.m.em->edges.first); eed; eed = eed->next) {
+      edges += sel(eed->select);
+    }
+    for (EditMeshFace *efa : f.members) {
+      EXPECT_EQ(sel(efa->select), !one_unselected);
+    }
+    EXPECT_EQ(f.m.em->totfacesel, faces);
+    EXPECT_EQ(f.m.em->totedgesel, edges);
+  }
+}
+
 TEST(EditMeshFgon, SelectingAMemberSelectsTheFgon)
 {
   FgonFixture f;
