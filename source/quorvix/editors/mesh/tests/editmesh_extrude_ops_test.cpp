@@ -302,6 +302,18 @@ TEST_F(ExtrudeOps, SpinExtrudesStepsTurnsAboutTheAxisThroughTheCentre)
   }
 }
 
+TEST_F(ExtrudeOps, SpinWithNothingToExtrudeCancelsAndKeepsTheMesh)
+{
+  EditMesh *em = edit_selected(two_quads, two_quad_faces, {}, {});
+  wmOperator *o = op("MESH_OT_spin");
+  const float axis[3] = {0, 0, 1};
+  RNA_float_set_array(o->ptr, "axis", axis);
+  EXPECT_EQ(exec(C, o), OPERATOR_CANCELLED);
+  EXPECT_EQ(last_report(), "No valid vertices are selected");
+  EXPECT_EQ(em->totvert, 6);
+  EXPECT_EQ(em->totface, 2);
+}
+
 TEST_F(ExtrudeOps, SpinDupliLeavesStepsRotatedCopies)
 {
   EditMesh *em = edit_selected({{1, 0, 0}, {2, 0, 0}}, {}, {{0, 1}}, {0, 1});
