@@ -589,8 +589,9 @@ char EM_extrude_faces_individual(EditMesh *em)
       c[i]->mark1 = 1;
       QVI_v3_copy(c[i]->no, efa->n);
     }
-    for (int i = 0; i < sides; i++) {
-      const int j = (i + sides - 1) % sides;
+    /* The walls from the second corner round, the one closing at the first corner last. */
+    for (int k = 1; k <= sides; k++) {
+      const int i = k % sides, j = k - 1;
       EM_face_create(em, v[i], c[i], c[j], v[j], efa, nullptr);
     }
     EM_face_create(em, c[0], c[1], c[2], c[3], efa, efa);
