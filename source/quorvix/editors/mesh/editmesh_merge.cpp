@@ -357,21 +357,27 @@ void mark_doubles(DoublesSearch &s, bool automerge, int flag)
 struct EdgeMap {
   EditMeshEdge **slots = nullptr;
   uint32_t mask = 0;
+  uint32_t used = 0;
 
+  /* Sized for the edges the mesh counts; it grows should the count be short. */
   explicit EdgeMap(int edges)
   {
     uint32_t size = 1024;
-    while (size < 2u * uint32_t(edges) && size < (1u << 30)) {
+    while (size < 2u * uint32_t(std::max(edges, 0)) && size < (1u << 30)) {
       size <<= 1;
     }
-    mask = size - 1;
-    slots = static_cast<EditMeshEdge **>(
-        MEM_alloc_block_zeroed(size_t(size) * sizeof(EditMeshEdge *), "removedoub edge map"));
+    allocate(size);
   }
   ~EdgeMap() { MEM_free_block(slots); }
   EdgeMap(const EdgeMap &) = delete;
   EdgeMap &operator=(const EdgeMap &) = delete;
 
+  void allocate(uint32_t size)
+  {
+    mask = size - 1;
+    slots = static_cast<EditMeshEdge **>(
+        MEM_alloc_block_zeroed(size_t(size) * sizeof(EditMeshEdge *), "removedoub edge map"));
+  }
   static void order(const EditMeshVert *&a, const EditMeshVert *&b)
   {
     if (uintptr_t(b) < uintptr_t(a)) {
@@ -398,14 +404,30 @@ struct EdgeMap {
       }
     }
   }
-  /* For an edge whose ends no other entry has. */
-  void insert(EditMeshEdge *eed)
+  void place(EditMeshEdge *eed)
   {
     uint32_t i = slot_of(eed->v1, eed->v2);
     while (slots[i]) {
       i = (i + 1) & mask;
     }
     slots[i] = eed;
+  }
+  /* For an edge whose ends no other entry has. */
+  void insert(EditMeshEdge *eed)
+  {
+    if (2 * (used + 1) > mask + 1) {
+      EditMeshEdge **old = slots;
+      const uint32_t old_size = mask + 1;
+      allocate(old_size * 2);
+      for (uint32_t i = 0; i < old_size; i++) {
+        if (old[i]) {
+          place(old[i]);
+        }
+      }
+      MEM_free_block(old);
+    }
+    place(eed);
+    used++;
   }
 };
 
@@ -607,7 +629,7 @@ int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
     }
   }
   {
-    EdgeMap map(QVI_list_count(&em->edges));
+    EdgeMap map(em->totedge);
     edges_rebuild(em, map);
     faces_rebuild(em, map);
   }

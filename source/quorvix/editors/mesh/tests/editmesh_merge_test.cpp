@@ -214,23 +214,36 @@ TEST(RemoveDoubles, AQuadAndATriangleNeverMatch)
   expect_faces_consistent(m.em);
 }
 
-/* A soup of a 3 x 2 quad grid, each quad with its own corners, welds into the shared grid. */
+/* A soup of a quad grid, each quad with its own corners, welds into the shared grid; also when
+ * the edit mesh's edge count is short of its list (a grid of more edges than the edge table
+ * first holds). */
 TEST(RemoveDoubles, QuadSoupWeldsIntoAGrid)
 {
-  EditMeshFixture m;
-  for (int y = 0; y < 2; y++) {
-    for (int x = 0; x < 3; x++) {
-      EditMeshVert *a = m.vert(float(x), float(y), 0), *b = m.vert(float(x + 1), float(y), 0);
-      EditMeshVert *c = m.vert(float(x + 1), float(y + 1), 0), *d = m.vert(float(x), float(y + 1), 0);
-      EM_face_create(m.em, a, b, c, d, nullptr, nullptr);
+  struct Case {
+    int w, h;
+    bool short_count;
+  };
+  for (const Case &c : {Case{3, 2, false}, Case{20, 15, true}}) {
+    EditMeshFixture m;
+    for (int y = 0; y < c.h; y++) {
+      for (int x = 0; x < c.w; x++) {
+        EditMeshVert *a = m.vert(float(x), float(y), 0), *b = m.vert(float(x + 1), float(y), 0);
+        EditMeshVert *d = m.vert(float(x + 1), float(y + 1), 0);
+        EditMeshVert *e = m.vert(float(x), float(y + 1), 0);
+        EM_face_create(m.em, a, b, d, e, nullptr, nullptr);
+      }
     }
+    EM_flag_set_all(m.em, EM_SELECT);
+    if (c.short_count) {
+      m.em->totedge = 0;
+    }
+    const int grid_verts = (c.w + 1) * (c.h + 1);
+    EXPECT_EQ(EM_remove_doubles(m.em, EM_SELECT, 0, 0.0001f), 4 * c.w * c.h - grid_verts);
+    EXPECT_EQ(m.em->totvert, grid_verts);
+    EXPECT_EQ(QVI_list_count(&m.em->edges), c.w * (c.h + 1) + c.h * (c.w + 1));
+    EXPECT_EQ(m.em->totface, c.w * c.h);
+    expect_faces_consistent(m.em);
   }
-  EM_flag_set_all(m.em, EM_SELECT);
-  EXPECT_EQ(EM_remove_doubles(m.em, EM_SELECT, 0, 0.0001f), 24 - 12);
-  EXPECT_EQ(m.em->totvert, 12);
-  EXPECT_EQ(m.em->totedge, 17);
-  EXPECT_EQ(m.em->totface, 6);
-  expect_faces_consistent(m.em);
 }
 
 TEST(RemoveDoubles, AutomergeKeepsTheSelectedVertexOfAMixedPairOnly)
