@@ -75,12 +75,17 @@ struct Candidate {
 int64_t cell_of(double v, double inv_cell)
 {
   /* Round numbers, common in modelled meshes, fall in the middle of a cell. */
-  const double c = std::floor(v * inv_cell + 0.5);
+  const double t = v * inv_cell + 0.5;
   constexpr double bound = 4503599627370496.0; /* 2^52 */
-  if (!(c > -bound)) {
+  if (!(t > -bound)) {
     return -int64_t(bound);
   }
-  return c < bound ? int64_t(c) : int64_t(bound);
+  if (!(t < bound)) {
+    return int64_t(bound);
+  }
+  /* floor() without the library call: the conversion truncates towards zero. */
+  const int64_t i = int64_t(t);
+  return double(i) > t ? i - 1 : i;
 }
 
 uint32_t cell_hash(int64_t x, int64_t y, int64_t z, uint32_t mask)

@@ -226,6 +226,33 @@ TEST_F(EditMeshPickGL, EdgeSearchMeasuresToTheSegmentWithTheSelectionPenalty)
   EXPECT_EQ(dist, 2);
 }
 
+TEST_F(EditMeshPickGL, AStraightLassoCoversThePixelsUnderIt)
+{
+  vert_at_pixel(64, 64);
+  vert_at_pixel(64, 90);
+  v3d.drawtype = OB_SOLID;
+  backbuf_draw(SCE_SELECT_VERTEX);
+  /* The vertices in list order, after the edges. */
+  const unsigned int on_index = backbuf_vert_offset + 0, off_index = backbuf_vert_offset + 1;
+  const short line[2][2] = {{40, 64}, {90, 64}};
+  ASSERT_EQ(EM_backbuf_init_lasso(&vc, line, 2, 40, 60, 90, 68), 1);
+  EXPECT_EQ(EM_backbuf_check(on_index), 1) << "the vertex under the line";
+  EXPECT_EQ(EM_backbuf_check(off_index), 0);
+  EM_backbuf_free();
+  EXPECT_EQ(EM_backbuf_check(off_index), 1) << "without a hit set everything passes";
+
+  /* The circle holds what lies within it. */
+  ASSERT_EQ(EM_backbuf_init_circle(&vc, 64, 64, 3), 1);
+  EXPECT_EQ(EM_backbuf_check(on_index), 1);
+  EXPECT_EQ(EM_backbuf_check(off_index), 0);
+  EM_backbuf_free();
+
+  v3d.drawtype = OB_WIRE;
+  EXPECT_EQ(EM_backbuf_init_border(&vc, 0, 0, kSize - 1, kSize - 1), 0)
+      << "a wireframe view builds no hit set";
+  EXPECT_EQ(EM_backbuf_check(off_index), 1);
+}
+
 TEST(EditMeshPick, SegmentParameter)
 {
   struct Case {
