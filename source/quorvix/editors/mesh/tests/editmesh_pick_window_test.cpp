@@ -5,65 +5,23 @@
  * puts the 3D cursor on it: it is the newest element of the selection history, which documents
  * do not store. */
 
-#include "qv_test_xvfb.h"
+#include "editmesh_window_fixture.h"
 
-#include "QKE_document.h"
-#include "QKE_geometry.h"
-#include "QKE_global.h"
-#include "QKE_kernel.h"
-#include "QKE_main.h"
 #include "QKE_object_transform.h"
 #include "QVI_math_matrix.h"
-#include "QVO_datablocks.h"
-#include "QVO_readfile.h"
-#include "QVO_writefile.h"
 
-#include "mesh_types.h"
-#include "meshdata_types.h"
-#include "object_types.h"
-#include "scene_types.h"
 #include "screen_types.h"
 #include "space_types.h"
 #include "view3d_types.h"
 
-#include <gtest/gtest.h>
-
-/* After gtest: Xlib's macros would clash with its names. */
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <array>
-#include <cctype>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern const unsigned char wm_startup_document_data[];
-extern const int wm_startup_document_size;
 
 namespace
 {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-Object *find_object(Main *main, const char *name)
-{
-  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
-       ob = static_cast<Object *>(ob->id.next)) {
-    if (std::strcmp(ob->id.name + 2, name) == 0) {
-      return ob;
-    }
-  }
-  return nullptr;
-}
 
 /* What a saved document tells about the cube and the 3D view's main region. */
 struct SavedState {
@@ -84,7 +42,7 @@ bool read_state(const fs::path &path, SavedState *out)
   if (!qfd) {
     return false;
   }
-  Object *cube = find_object(qfd->main, "Cube");
+  Object *cube = mesh_window_find_object(qfd->main, "Cube");
   if (cube && cube->data) {
     const Mesh *me = static_cast<const Mesh *>(cube->data);
     out->in_edit_mode = (cube->mode & 1) != 0;
@@ -125,130 +83,16 @@ bool read_state(const fs::path &path, SavedState *out)
   return cube != nullptr;
 }
 
-class VertexClickWindow : public ::testing::Test
-{
-protected:
-  fs::path folder;
-  Display *display = nullptr;
-  pid_t pid = -1;
-
-  void SetUp() override
-  {
-    QV_XVFB_REQUIRE();
-    std::string pattern = (fs::temp_directory_path() / "qv_pick_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    QV_test_program_stop(&pid);
-    if (display) {
-      XCloseDisplay(display);
-      QKE_free_all();
-      QKE_userdef_free();
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-
-  void key(KeySym sym, std::initializer_list<KeySym> modifiers = {})
-  {
-    for (KeySym m : modifiers) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
-    }
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
-    for (KeySym m : modifiers) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
-    }
-    XSync(display, False);
-    std::this_thread::sleep_for(400ms);
-  }
-
-  /* Ctrl+S, then a copy of the document once it has been written anew. */
-  fs::path save_copy(const fs::path &document, const char *name)
-  {
-    const auto before = fs::last_write_time(document);
-    key(XK_s, {XK_Control_L});
-    for (auto until = std::chrono::steady_clock::now() + 20s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
-      std::error_code ec;
-      if (fs::last_write_time(document, ec) != before && !ec) {
-        std::this_thread::sleep_for(500ms);
-        const fs::path copy = folder / name;
-        fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
-        return copy;
-      }
-    }
-    return {};
-  }
-
-  void type(const char *text)
-  {
-    for (const char *c = text; *c; c++) {
-      if (std::isupper(static_cast<unsigned char>(*c))) {
-        key(XK_a + KeySym(std::tolower(*c) - 'a'), {XK_Shift_L});
-      }
-      else {
-        key(*c == ' ' ? XK_space : KeySym(static_cast<unsigned char>(*c)));
-      }
-    }
-  }
-
-  std::string program_output()
-  {
-    std::ifstream in(folder / "out.txt");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-};
+using VertexClickWindow = MeshWindowTest;
 
 TEST_F(VertexClickWindow, ARightClickNearAVertexLeavesOnlyItSelectedNewestInTheHistory)
 {
-  QuorvFileData *qfd =
-      QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
-  ASSERT_NE(qfd, nullptr);
-  ASSERT_NE(qfd->curscene, nullptr);
-  Object *cube = find_object(qfd->main, "Cube");
-  ASSERT_NE(cube, nullptr);
-  Mesh *me = static_cast<Mesh *>(cube->data);
-  ASSERT_EQ(me->totvert, 8);
-  for (int i = 0; i < me->totvert; i++) {
-    me->mvert[i].flag |= 1;
+  const fs::path document = selected_cube_document();
+  ASSERT_FALSE(document.empty());
+  open(document);
+  if (HasFatalFailure()) {
+    return;
   }
-  for (int i = 0; i < me->totedge; i++) {
-    me->medge[i].flag |= 1;
-  }
-  for (int i = 0; i < me->totface; i++) {
-    me->mface[i].flag |= 2;
-  }
-  if (qfd->curscene->toolsettings) {
-    qfd->curscene->toolsettings->selectmode = 1; /* vertices */
-  }
-  const fs::path document = folder / "cube.quorv";
-  ASSERT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
-  QVO_free_document_data(qfd);
-
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
-  ASSERT_GE(pid, 0);
-  const Window window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u) << "no window opened";
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  int origin_x = 0, origin_y = 0;
-  Window child;
-  ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &origin_x,
-                                    &origin_y, &child));
-  std::this_thread::sleep_for(2s);
-  XTestFakeMotionEvent(display, -1, origin_x + attributes.width / 2,
-                       origin_y + attributes.height / 2, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(500ms);
 
   key(XK_Tab);
   const fs::path editing_doc = save_copy(document, "editing.quorv");
