@@ -34,13 +34,8 @@ using SpinWindow = MeshWindowTest;
 
 TEST_F(SpinWindow, AltRSpinsTheSelectionAndUndoTakesItBack)
 {
-  const fs::path document = selected_cube_document();
+  const fs::path document = open_selected_cube();
   ASSERT_FALSE(document.empty());
-  open(document);
-  if (HasFatalFailure()) {
-    return;
-  }
-
   key(XK_Tab);
   key(XK_r, {XK_Alt_L});
   const fs::path spun = save_copy(document, "spun.quorv");

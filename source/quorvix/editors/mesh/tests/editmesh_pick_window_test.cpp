@@ -87,13 +87,8 @@ using VertexClickWindow = MeshWindowTest;
 
 TEST_F(VertexClickWindow, ARightClickNearAVertexLeavesOnlyItSelectedNewestInTheHistory)
 {
-  const fs::path document = selected_cube_document();
+  const fs::path document = open_selected_cube();
   ASSERT_FALSE(document.empty());
-  open(document);
-  if (HasFatalFailure()) {
-    return;
-  }
-
   key(XK_Tab);
   const fs::path editing_doc = save_copy(document, "editing.quorv");
   ASSERT_FALSE(editing_doc.empty()) << "Ctrl+S wrote nothing; program output:\n"

@@ -139,6 +139,17 @@ protected:
     std::this_thread::sleep_for(500ms);
   }
 
+  /* selected_cube_document opened; empty when either failed. */
+  std::filesystem::path open_selected_cube()
+  {
+    const std::filesystem::path document = selected_cube_document();
+    if (document.empty()) {
+      return {};
+    }
+    open(document);
+    return HasFatalFailure() ? std::filesystem::path() : document;
+  }
+
   void key(KeySym sym, std::initializer_list<KeySym> modifiers = {})
   {
     for (KeySym m : modifiers) {
