@@ -436,12 +436,20 @@ struct EdgeMap {
   }
 };
 
-void edges_rebuild(EditMesh *em, EdgeMap &map)
+/* false when the list held two edges on one pair of vertices, which only the edge hash's own
+ * rebuild resolves as the hash did before. */
+bool edges_rebuild(EditMesh *em, EdgeMap &map)
 {
+  bool unique = true;
   for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     eed->mark2 = 0;
-    if (!marked(eed->v1) && !marked(eed->v2) && !map.find(eed->v1, eed->v2)) {
-      map.insert(eed);
+    if (!marked(eed->v1) && !marked(eed->v2)) {
+      if (map.find(eed->v1, eed->v2)) {
+        unique = false;
+      }
+      else {
+        map.insert(eed);
+      }
     }
   }
   if (em->edge_hash) {
@@ -475,6 +483,7 @@ void edges_rebuild(EditMesh *em, EdgeMap &map)
     }
     eed = prev;
   }
+  return unique;
 }
 
 void face_unlink_release(EditMesh *em, EditMeshFace *efa)
@@ -633,12 +642,18 @@ int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
       }
     }
   }
+  bool unique;
   {
     EdgeMap map(em->totedge);
-    edges_rebuild(em, map);
+    unique = edges_rebuild(em, map);
     faces_rebuild(em, map);
   }
-  em_edge_hash_rebuild_unique(em);
+  if (unique) {
+    em_edge_hash_rebuild_unique(em);
+  }
+  else {
+    EM_edge_hash_rebuild(em);
+  }
   duplicate_faces_remove(em);
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve;) {
     EditMeshVert *next = eve->next;

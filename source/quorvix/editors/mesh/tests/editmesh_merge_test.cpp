@@ -246,6 +246,22 @@ TEST(RemoveDoubles, QuadSoupWeldsIntoAGrid)
   }
 }
 
+/* A list with two edges on one pair keeps looking up the first of them, as the edge hash did. */
+TEST(RemoveDoubles, DoubledEdgesStillLookUpTheFirst)
+{
+  EditMeshFixture m;
+  EditMeshVert *a = m.vert(0, 0, 0), *b = m.vert(1, 0, 0), *c = m.vert(3, 0, 0);
+  EditMeshVert *d = m.vert(3, 0, 0);
+  EditMeshEdge *first = EM_edge_create(m.em, a, b, nullptr);
+  em_edge_create_absent(m.em, a, b);
+  EM_edge_create(m.em, b, d, nullptr);
+  select(c);
+  select(d);
+  EXPECT_EQ(EM_remove_doubles(m.em, EM_SELECT, 0, 0.0001f), 1);
+  EXPECT_EQ(EM_edge_lookup(m.em, a, b), first);
+  EXPECT_NE(EM_edge_lookup(m.em, b, c), nullptr) << "the edge to the merged vertex moved to c";
+}
+
 TEST(RemoveDoubles, AutomergeKeepsTheSelectedVertexOfAMixedPairOnly)
 {
   struct Case {
