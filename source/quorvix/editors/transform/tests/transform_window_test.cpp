@@ -17,6 +17,9 @@
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
 #include "scene_types.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +41,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 extern const unsigned char wm_startup_document_data[];
@@ -104,9 +108,7 @@ protected:
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
     ASSERT_NE(qfd, nullptr);
     document = folder / "cube.quorv";
-    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
-    QVO_free_document_data(qfd);
-    ASSERT_EQ(written, 1) << document;
+    document_replace(qfd);
   }
   void TearDown() override
   {
@@ -129,6 +131,24 @@ protected:
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &root_x,
                                       &root_y, &child));
+  }
+
+  /* Writes qfd as the document the program opens, and frees it. */
+  void document_replace(QuorvFileData *qfd)
+  {
+    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
+    QVO_free_document_data(qfd);
+    ASSERT_EQ(written, 1) << document;
+  }
+
+  /* The program started with the pointer in its 3D view; false after a fatal failure. */
+  bool start_in_view()
+  {
+    start();
+    if (!HasFatalFailure()) {
+      point_into_view();
+    }
+    return !HasFatalFailure();
   }
 
   /* The pointer on a pixel of the 3D view's background, once the view has drawn. */
@@ -216,6 +236,37 @@ protected:
     return qfd;
   }
 
+  /* Window pixels of exactly colour (0xRRGGBB), read once the view has drawn them. */
+  std::vector<std::array<int, 2>> pixels_of(unsigned long colour)
+  {
+    std::vector<std::array<int, 2>> found;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+      return found;
+    }
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) {
+      return found;
+    }
+    for (int y = 0; y < attributes.height; y++) {
+      for (int x = 0; x < attributes.width; x++) {
+        if ((XGetPixel(image, x, y) & 0xffffff) == colour) {
+          found.push_back({x, y});
+        }
+      }
+    }
+    XDestroyImage(image);
+    return found;
+  }
+
+  void button(bool press)
+  {
+    XTestFakeButtonEvent(display, 1, press ? True : False, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(200ms);
+  }
+
   /* Ctrl+S, then the Cube's location in the saved document. */
   std::array<float, 3> saved_cube_location()
   {
@@ -234,12 +285,7 @@ protected:
 
 TEST_F(TransformWindow, TypedMoveRepeatAndCancelledDrag)
 {
-  start();
-  if (HasFatalFailure()) {
-    return;
-  }
-  point_into_view();
-  if (HasFatalFailure()) {
+  if (!start_in_view()) {
     return;
   }
 
@@ -299,16 +345,9 @@ TEST_F(TransformWindow, EditModeMoveWithXMirrorMovesThePartner)
     me->totselect = 0;
     me->editflag |= 1; /* X-mirror editing */
     qfd->curscene->toolsettings->selectmode = 1;
-    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
-    QVO_free_document_data(qfd);
-    ASSERT_EQ(written, 1) << document;
+    document_replace(qfd);
   }
-  start();
-  if (HasFatalFailure()) {
-    return;
-  }
-  point_into_view();
-  if (HasFatalFailure()) {
+  if (!start_in_view()) {
     return;
   }
 
@@ -348,16 +387,9 @@ TEST_F(TransformWindow, GridSnappingRoundsADraggedMove)
     ASSERT_NE(qfd->curscene, nullptr);
     qfd->curscene->toolsettings->snap_flag |= 1;
     qfd->curscene->toolsettings->snap_mode = 0;
-    const int written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr);
-    QVO_free_document_data(qfd);
-    ASSERT_EQ(written, 1) << document;
+    document_replace(qfd);
   }
-  start();
-  if (HasFatalFailure()) {
-    return;
-  }
-  point_into_view();
-  if (HasFatalFailure()) {
+  if (!start_in_view()) {
     return;
   }
   key(XK_g);
@@ -372,6 +404,88 @@ TEST_F(TransformWindow, GridSnappingRoundsADraggedMove)
     moved = std::max(moved, std::fabs(c));
   }
   EXPECT_GE(moved, 0.1f) << "the drag moved the Cube";
+}
+
+TEST_F(TransformWindow, DragOnTheManipulatorsXArrowMovesAlongXAndConfirmsOnRelease)
+{
+  {
+    /* The start-up view has the manipulator off, and the view's settings have no data-access
+     * path yet for the header button or the Ctrl+Space toggle to reach: the document the program
+     * opens turns on its translate manipulator, as a user's saved layout would. */
+    QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
+    ASSERT_NE(qfd, nullptr);
+    int views = 0;
+    for (auto *screen = static_cast<bScreen *>(qfd->main->screens.first); screen;
+         screen = static_cast<bScreen *>(screen->id.next))
+    {
+      for (auto *area = static_cast<ScrArea *>(screen->areabase.first); area; area = area->next) {
+        for (auto *sl = static_cast<SpaceLink *>(area->spacedata.first); sl; sl = sl->next) {
+          if (sl->spacetype == SPACE_VIEW3D) {
+            auto *v3d = reinterpret_cast<View3D *>(sl);
+            v3d->twflag |= 1;
+            v3d->twtype = 1;
+            views++;
+          }
+        }
+      }
+    }
+    ASSERT_GT(views, 0);
+    document_replace(qfd);
+  }
+  if (!start_in_view()) {
+    return;
+  }
+
+  /* The X arrow: its line and cone in the X axis colour, at full alpha seen from the side. */
+  constexpr unsigned long X_AXIS = 220ul << 16;
+  std::vector<std::array<int, 2>> red;
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       red.size() < 20 && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(300ms))
+  {
+    red = pixels_of(X_AXIS);
+  }
+  ASSERT_GE(red.size(), 20u) << "the manipulator's X arrow is drawn";
+  /* The arrow's two ends; the cone's is the one with more of the colour around it. */
+  std::array<int, 2> ends[2] = {red[0], red[0]};
+  long longest = -1;
+  for (const auto &p : red) {
+    for (const auto &q : red) {
+      const long d = long(p[0] - q[0]) * (p[0] - q[0]) + long(p[1] - q[1]) * (p[1] - q[1]);
+      if (d > longest) {
+        longest = d;
+        ends[0] = p;
+        ends[1] = q;
+      }
+    }
+  }
+  int around[2] = {0, 0};
+  for (int e = 0; e < 2; e++) {
+    for (const auto &p : red) {
+      around[e] += std::abs(p[0] - ends[e][0]) + std::abs(p[1] - ends[e][1]) < 12;
+    }
+  }
+  const std::array<int, 2> tip = around[0] > around[1] ? ends[0] : ends[1];
+  const std::array<int, 2> start_end = around[0] > around[1] ? ends[1] : ends[0];
+  const float length = std::sqrt(float(longest));
+  ASSERT_GT(length, 20.0f);
+  const float dir[2] = {float(tip[0] - start_end[0]) / length,
+                        float(tip[1] - start_end[1]) / length};
+
+  /* Press halfway along the arrow, drag outward along it, release. */
+  XTestFakeMotionEvent(display, -1, root_x + (tip[0] + start_end[0]) / 2,
+                       root_y + (tip[1] + start_end[1]) / 2, 0);
+  XSync(display, False);
+  std::this_thread::sleep_for(300ms);
+  button(true);
+  move_pointer_by(int(std::lround(dir[0] * 120.0f)), int(std::lround(dir[1] * 120.0f)));
+  button(false);
+  /* Were the move still running, Esc would cancel it. */
+  key(XK_Escape);
+  const std::array<float, 3> loc = saved_cube_location();
+  EXPECT_GT(loc[0], 0.2f) << "the Cube moved along +X";
+  EXPECT_FLOAT_EQ(loc[1], 0.0f) << "and along X only";
+  EXPECT_FLOAT_EQ(loc[2], 0.0f);
 }
 
 } // namespace
