@@ -19,6 +19,13 @@
 #include <cmath>
 #include <vector>
 
+/* Mesa's software rasterizer keeps a block of its own from the selection mode past the last
+ * pick; it is not ours. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:swrast_dri.so\n";
+}
+
 namespace
 {
 
