@@ -1,6 +1,7 @@
-/* A scene with a mesh object in edit mode, seen by a context that has a window, a screen and a
- * 3D-view area whose 200 x 100 main region projects world x, y in [-1, 1] onto the region
- * (persmat identity, w = 1), for the operators and invokes that read the context. */
+/* A scene with a mesh object in edit mode, seen by a context that has a window manager (whose
+ * queue takes the notifiers), a window, a screen and a 3D-view area whose 200 x 100 main region
+ * projects world x, y in [-1, 1] onto the region (persmat identity, w = 1), for the operators and
+ * invokes that read the context. */
 #pragma once
 
 #include "editmesh_scene_fixture.h"
@@ -8,6 +9,7 @@
 #include "ED_view3d.h"
 #include "QKE_context.h"
 #include "QVI_listbase.h"
+#include "WM_notifier_api.h"
 
 #include "screen_types.h"
 #include "space_types.h"
@@ -21,6 +23,7 @@ class EditMeshContextTest : public EditMeshSceneTest
 protected:
   bContext *C = nullptr;
   CTX_ServiceHooks saved_hooks{};
+  wmWindowManager wm{};
   wmWindow win{};
   bScreen screen{};
   ScrArea area{};
@@ -71,6 +74,7 @@ protected:
     }
     win.screen = &screen;
     C = CTX_create();
+    CTX_set_window_manager(C, &wm);
     CTX_set_window(C, &win);
     CTX_set_screen(C, &screen);
     CTX_set_area(C, &area);
@@ -83,6 +87,7 @@ protected:
     if (obedit) {
       edit_mesh_free(obedit);
     }
+    wm_notifier_queue_free(&wm);
     CTX_free(C);
     CTX_hooks = saved_hooks;
     current = nullptr;

@@ -16,6 +16,7 @@
 #include "RNA_types.h"
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
@@ -39,7 +40,6 @@ template <typename T> T *first(const ListBase &list)
 class ExtrudeOps : public EditMeshContextTest
 {
 protected:
-  wmWindowManager wm{};
   ReportList reports{};
   std::vector<wmOperator *> ops;
 
@@ -198,6 +198,7 @@ TEST_F(ExtrudeOps, ExtrudeRunsTheChosenKind)
     wmOperator *o = op("MESH_OT_extrude");
     RNA_enum_set(o->ptr, "type", row.kind);
     EXPECT_EQ(exec(C, o), OPERATOR_FINISHED) << "a report, but the operator finishes";
+    EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x105B0000u, obedit->data));
     EXPECT_EQ(em->totvert, row.verts);
     EXPECT_EQ(em->totface, row.faces);
     EXPECT_EQ(QVI_list_count(&em->faces), row.faces);
@@ -212,6 +213,7 @@ TEST_F(ExtrudeOps, SplitDetachesTheSelectedFace)
 {
   EditMesh *em = edit_selected(two_quads, two_quad_faces, {}, {0, 1, 4, 5});
   EXPECT_EQ(exec(C, op("MESH_OT_split")), OPERATOR_FINISHED);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x105B0000u, obedit->data));
   EXPECT_EQ(em->totvert, 8) << "the shared edge's ends are doubled";
   EXPECT_EQ(em->totface, 2);
   EXPECT_EQ(em->totedge, 8);

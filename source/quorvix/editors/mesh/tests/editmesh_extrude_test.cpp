@@ -596,6 +596,7 @@ TEST_F(ExtrudeToMouse, NothingSelectedPutsAVertexUnderTheMouse)
   event.region_x = 150;
   event.region_y = 75;
   EXPECT_EQ(dupli_extrude_cursor_invoke(C, nullptr, &event), OPERATOR_FINISHED);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x105B0000u, obedit->data));
   ASSERT_EQ(QVI_list_count(&em->verts), 3);
   auto *made = static_cast<EditMeshVert *>(em->verts.last);
   EXPECT_TRUE(made->select & EM_SELECT);
