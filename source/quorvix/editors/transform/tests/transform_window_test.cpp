@@ -267,6 +267,63 @@ protected:
     std::this_thread::sleep_for(200ms);
   }
 
+  /* Presses halfway along the manipulator's X arrow with modifier held (0: none), drags 120
+   * pixels outward along the arrow on screen and releases. */
+  void drag_manipulator_x_arrow(KeySym modifier)
+  {
+    /* The X arrow: its line and cone in the X axis colour, at full alpha seen from the side. */
+    constexpr unsigned long X_AXIS = 220ul << 16;
+    std::vector<std::array<int, 2>> red;
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         red.size() < 20 && std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(300ms))
+    {
+      red = pixels_of(X_AXIS);
+    }
+    ASSERT_GE(red.size(), 20u) << "the manipulator's X arrow is drawn";
+    /* The arrow's two ends; the cone's is the one with more of the colour around it. */
+    std::array<int, 2> ends[2] = {red[0], red[0]};
+    long longest = -1;
+    for (const auto &p : red) {
+      for (const auto &q : red) {
+        const long d = long(p[0] - q[0]) * (p[0] - q[0]) + long(p[1] - q[1]) * (p[1] - q[1]);
+        if (d > longest) {
+          longest = d;
+          ends[0] = p;
+          ends[1] = q;
+        }
+      }
+    }
+    int around[2] = {0, 0};
+    for (int e = 0; e < 2; e++) {
+      for (const auto &p : red) {
+        around[e] += std::abs(p[0] - ends[e][0]) + std::abs(p[1] - ends[e][1]) < 12;
+      }
+    }
+    const std::array<int, 2> tip = around[0] > around[1] ? ends[0] : ends[1];
+    const std::array<int, 2> start_end = around[0] > around[1] ? ends[1] : ends[0];
+    const float length = std::sqrt(float(longest));
+    ASSERT_GT(length, 20.0f);
+    const float dir[2] = {float(tip[0] - start_end[0]) / length,
+                          float(tip[1] - start_end[1]) / length};
+
+    /* Press halfway along the arrow, drag outward along it, release. */
+    XTestFakeMotionEvent(display, -1, root_x + (tip[0] + start_end[0]) / 2,
+                         root_y + (tip[1] + start_end[1]) / 2, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(300ms);
+    if (modifier) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, 0);
+    }
+    button(true);
+    move_pointer_by(int(std::lround(dir[0] * 120.0f)), int(std::lround(dir[1] * 120.0f)));
+    button(false);
+    if (modifier) {
+      XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, 0);
+      XSync(display, False);
+    }
+  }
+
   /* Ctrl+S, then the Cube's location in the saved document. */
   std::array<float, 3> saved_cube_location()
   {
@@ -406,7 +463,7 @@ TEST_F(TransformWindow, GridSnappingRoundsADraggedMove)
   EXPECT_GE(moved, 0.1f) << "the drag moved the Cube";
 }
 
-TEST_F(TransformWindow, DragOnTheManipulatorsXArrowMovesAlongXAndConfirmsOnRelease)
+TEST_F(TransformWindow, DragOnTheManipulatorsXArrowMovesAlongXAndShiftDragInThePlane)
 {
   {
     /* The start-up view has the manipulator off, and the view's settings have no data-access
@@ -436,56 +493,26 @@ TEST_F(TransformWindow, DragOnTheManipulatorsXArrowMovesAlongXAndConfirmsOnRelea
     return;
   }
 
-  /* The X arrow: its line and cone in the X axis colour, at full alpha seen from the side. */
-  constexpr unsigned long X_AXIS = 220ul << 16;
-  std::vector<std::array<int, 2>> red;
-  for (auto until = std::chrono::steady_clock::now() + 20s;
-       red.size() < 20 && std::chrono::steady_clock::now() < until;
-       std::this_thread::sleep_for(300ms))
-  {
-    red = pixels_of(X_AXIS);
+  drag_manipulator_x_arrow(0);
+  if (HasFatalFailure()) {
+    return;
   }
-  ASSERT_GE(red.size(), 20u) << "the manipulator's X arrow is drawn";
-  /* The arrow's two ends; the cone's is the one with more of the colour around it. */
-  std::array<int, 2> ends[2] = {red[0], red[0]};
-  long longest = -1;
-  for (const auto &p : red) {
-    for (const auto &q : red) {
-      const long d = long(p[0] - q[0]) * (p[0] - q[0]) + long(p[1] - q[1]) * (p[1] - q[1]);
-      if (d > longest) {
-        longest = d;
-        ends[0] = p;
-        ends[1] = q;
-      }
-    }
-  }
-  int around[2] = {0, 0};
-  for (int e = 0; e < 2; e++) {
-    for (const auto &p : red) {
-      around[e] += std::abs(p[0] - ends[e][0]) + std::abs(p[1] - ends[e][1]) < 12;
-    }
-  }
-  const std::array<int, 2> tip = around[0] > around[1] ? ends[0] : ends[1];
-  const std::array<int, 2> start_end = around[0] > around[1] ? ends[1] : ends[0];
-  const float length = std::sqrt(float(longest));
-  ASSERT_GT(length, 20.0f);
-  const float dir[2] = {float(tip[0] - start_end[0]) / length,
-                        float(tip[1] - start_end[1]) / length};
-
-  /* Press halfway along the arrow, drag outward along it, release. */
-  XTestFakeMotionEvent(display, -1, root_x + (tip[0] + start_end[0]) / 2,
-                       root_y + (tip[1] + start_end[1]) / 2, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(300ms);
-  button(true);
-  move_pointer_by(int(std::lround(dir[0] * 120.0f)), int(std::lround(dir[1] * 120.0f)));
-  button(false);
   /* Were the move still running, Esc would cancel it. */
   key(XK_Escape);
   const std::array<float, 3> loc = saved_cube_location();
   EXPECT_GT(loc[0], 0.2f) << "the Cube moved along +X";
   EXPECT_FLOAT_EQ(loc[1], 0.0f) << "and along X only";
   EXPECT_FLOAT_EQ(loc[2], 0.0f);
+
+  /* With shift the arrow moves in the plane of the other two axes. */
+  drag_manipulator_x_arrow(XK_Shift_L);
+  if (HasFatalFailure()) {
+    return;
+  }
+  key(XK_Escape);
+  const std::array<float, 3> plane = saved_cube_location();
+  EXPECT_FLOAT_EQ(plane[0], loc[0]) << "a shift-drag on the X arrow keeps X";
+  EXPECT_GT(std::fabs(plane[1]) + std::fabs(plane[2]), 0.05f) << "and moves in Y and Z";
 }
 
 } // namespace
