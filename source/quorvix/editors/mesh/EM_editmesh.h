@@ -73,6 +73,8 @@ void EM_face_release(EditMesh *em, EditMeshFace *efa);
 void EM_edge_hash_rebuild(EditMesh *em);
 /* For edge lists in which no two edges join the same pair: no lookups while filling. */
 void em_edge_hash_rebuild_unique(EditMesh *em);
+/* Without the hash, detaching skips it: for passes that detach many edges and then rebuild it. */
+void em_edge_hash_drop(EditMesh *em);
 /* Everything the edit mesh holds, not the record; null does nothing. */
 void EM_editmesh_free(EditMesh *em);
 /* Release every element of list (one of em's or a list of em's elements) and empty it; em's own

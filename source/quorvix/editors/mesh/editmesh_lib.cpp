@@ -216,6 +216,12 @@ EditMeshEdge *EM_edge_lookup(EditMesh *em, const EditMeshVert *va, const EditMes
   return nullptr;
 }
 
+void em_edge_hash_drop(EditMesh *em)
+{
+  block_free(em->edge_hash);
+  em->edge_hash = nullptr;
+}
+
 void EM_edge_hash_rebuild(EditMesh *em)
 {
   block_free(em->edge_hash);

@@ -10,6 +10,7 @@
 #include "QKE_context.h"
 #include "QKE_customdata.h"
 #include "QKE_report.h"
+#include "QVI_edgehash.h"
 #include "QVI_ghash.h"
 #include "QVI_listbase.h"
 #include "QVI_math_geom.h"
@@ -45,6 +46,11 @@ struct SubdivideRun {
   int corner_pattern = 0;
   int selection_mode = 0;
   GHash *table = nullptr;
+  /* The edges of the pass that have a new end, by the ends' numbers in tmp.l: old vertices are
+   * numbered below old_count, new ones from there on. */
+  EdgeHash *new_edges = nullptr;
+  unsigned int old_count = 0;
+  mutable unsigned int next_index = 0;
   /* Reused by every face of the pass: rows of the grid patterns, inner corner vertices. */
   EditMeshVert ***grid = nullptr;
   EditMeshVert **grid_store = nullptr;
@@ -94,6 +100,7 @@ EditMeshVert *subdiv_edge_add_vertex(const SubdivideRun &run, const EditMeshVert
     }
   }
   EditMeshVert *eve = EM_vert_create(run.em, p, nullptr);
+  eve->tmp.l = intptr_t(run.next_index++);
   EM_vert_data_interpolate(run.em, a, b, eve, t);
   for (int i = 0; i < 3; i++) {
     eve->no[i] = a->no[i] + t * (b->no[i] - a->no[i]);
@@ -157,11 +164,31 @@ struct PatternFace {
   }
 };
 
-PatternFace make_face(const SubdivideRun &run, const EditMeshFace *old, EditMeshVert *v1,
-                      EditMeshVert *v2, EditMeshVert *v3, EditMeshVert *v4 = nullptr,
-                      const EditMeshFace *example = nullptr)
+/* The pass's own edge between two vertices of which one is new (made when missing), or null
+ * for two old vertices, whose edge the mesh's edge hash finds. */
+EditMeshEdge *pass_edge(void *ctx, const EditMeshVert *a, const EditMeshVert *b)
 {
-  EditMeshFace *efa = EM_face_create(run.em, v1, v2, v3, v4, example, nullptr);
+  auto *run = static_cast<SubdivideRun *>(ctx);
+  const auto ia = unsigned(a->tmp.l), ib = unsigned(b->tmp.l);
+  if (ia < run->old_count && ib < run->old_count) {
+    return nullptr;
+  }
+  if (auto *eed = static_cast<EditMeshEdge *>(QVI_edgehash_lookup(run->new_edges, ia, ib))) {
+    return eed;
+  }
+  EditMeshEdge *eed = em_edge_create_absent(run->em, const_cast<EditMeshVert *>(a),
+                                            const_cast<EditMeshVert *>(b));
+  if (eed) {
+    QVI_edgehash_insert(run->new_edges, ia, ib, eed);
+  }
+  return eed;
+}
+
+PatternFace make_face(const SubdivideRun &run, const EditMeshFace *old, EditMeshVert *v1,
+                      EditMeshVert *v2, EditMeshVert *v3, EditMeshVert *v4 = nullptr)
+{
+  EditMeshFace *efa = em_face_create_found(run.em, v1, v2, v3, v4, pass_edge,
+                                           const_cast<SubdivideRun *>(&run));
   if (efa) {
     subdiv_face_copy(run.em, old, efa);
   }
@@ -172,7 +199,7 @@ PatternFace make_face(const SubdivideRun &run, const EditMeshFace *old, EditMesh
 EditMeshVert **array_from(const SubdivideRun &run, const EditMeshEdge *eed,
                           const EditMeshVert *corner)
 {
-  auto **array = static_cast<EditMeshVert **>(QVI_ghash_lookup(run.table, eed));
+  auto **array = static_cast<EditMeshVert **>(eed->tmp.p);
   if (array[0] != corner) {
     std::reverse(array, array + run.s);
   }
@@ -283,6 +310,7 @@ void fill_quad_adjacent_edges(const SubdivideRun &run, const EditMeshFace *efa,
         float mid[3];
         QVI_v3_midpoint(mid, a->co, b->co);
         I[i] = EM_vert_create(run.em, mid, nullptr);
+        I[i]->tmp.l = intptr_t(run.next_index++);
         EM_vert_data_interpolate(run.em, a, b, I[i], 0.5f);
         QVI_v3_midpoint(I[i]->no, a->no, b->no);
         QVI_v3_normalize(I[i]->no);
@@ -463,12 +491,12 @@ void fill_knife_two_corners(const SubdivideRun &run, const EditMeshFace *efa, co
 {
   EditMeshVert *const *c = f.c;
   if (c[0]->mark1 && c[2]->mark1) {
-    make_face(run, efa, c[0], c[1], c[2], nullptr, efa).all_new().inner(3);
-    make_face(run, efa, c[0], c[2], c[3], nullptr, efa).all_new().inner(1);
+    make_face(run, efa, c[0], c[1], c[2]).all_new().inner(3);
+    make_face(run, efa, c[0], c[2], c[3]).all_new().inner(1);
   }
   else {
-    make_face(run, efa, c[0], c[1], c[3], nullptr, efa).all_new().inner(2);
-    make_face(run, efa, c[1], c[2], c[3], nullptr, efa).all_new().inner(3);
+    make_face(run, efa, c[0], c[1], c[3]).all_new().inner(2);
+    make_face(run, efa, c[1], c[2], c[3]).all_new().inner(3);
   }
 }
 
@@ -584,6 +612,10 @@ void run_arrays_free(SubdivideRun &run)
     QVI_ghash_delete(run.table, nullptr, cut_array_free);
     run.table = nullptr;
   }
+  if (run.new_edges) {
+    QVI_edgehash_delete(run.new_edges, nullptr);
+    run.new_edges = nullptr;
+  }
   for (void *array : {static_cast<void *>(run.grid), static_cast<void *>(run.grid_store),
                       static_cast<void *>(run.inner)}) {
     if (array) {
@@ -621,7 +653,8 @@ bool run_arrays_alloc(SubdivideRun &run)
     return false;
   }
   run.table = QVI_ghash_create(QVI_ghash_ptr_hash, QVI_ghash_ptr_compare, "subdivideedgenum gh");
-  bool ok = run.table != nullptr;
+  run.new_edges = QVI_edgehash_create();
+  bool ok = run.table && run.new_edges;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(run.em->edges.first); ok && eed;
        eed = eed->next) {
     if (edge_is_cut(run, eed)) {
@@ -714,6 +747,14 @@ void beauty_uncut(Object *obedit, EditMesh *em, int options)
   }
 }
 
+/* A piece of a cut edge: new, so no lookup; known to the pass by its new end. */
+void piece_add(SubdivideRun &run, EditMeshVert *a, EditMeshVert *b, const EditMeshEdge *cut)
+{
+  EditMeshEdge *eed = em_edge_create_absent(run.em, a, b, cut);
+  eed->mark2 = SUBDIV_EDGE_NEW;
+  QVI_edgehash_insert(run.new_edges, unsigned(a->tmp.l), unsigned(b->tmp.l), eed);
+}
+
 void cut_edges(SubdivideRun &run)
 {
   EditMesh *em = run.em;
@@ -724,13 +765,17 @@ void cut_edges(SubdivideRun &run)
       array[0] = eed->v1;
       array[run.s - 1] = eed->v2;
       const bool percent = (run.options & EDIT_OPT_PERCENT) && run.n == 1;
+      const float fraction = eed->tmp.fl;
       for (size_t i = 1; i <= run.n; i++) {
-        const float t = percent ? eed->tmp.fl : float(i) / float(run.n + 1);
+        const float t = percent ? fraction : float(i) / float(run.n + 1);
         array[i] = subdiv_edge_add_vertex(run, eed->v1, eed->v2, t);
         array[i]->select = eed->v1->select;
-        EM_edge_create(em, array[i - 1], array[i], eed)->mark2 = SUBDIV_EDGE_NEW;
+        piece_add(run, array[i - 1], array[i], eed);
       }
-      EM_edge_create(em, array[run.n], array[run.n + 1], eed)->mark2 = SUBDIV_EDGE_NEW;
+      piece_add(run, array[run.n], array[run.n + 1], eed);
+      /* From here on the edge's own scratch word leads to its cuts. */
+      eed->tmp.p = array;
+      eed->mark1 = 1;
     }
     if (eed == last) {
       break;
@@ -817,10 +862,13 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
       eve->mark1 = 0;
     }
     eve->mark2 = 0;
+    eve->tmp.l = intptr_t(run.old_count++);
   }
+  run.next_index = run.old_count;
   mirror_clip_marks(obedit, em);
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     eed->mark2 = (eed->select & flag) ? SUBDIV_EDGE_OLD : 0;
+    eed->mark1 = 0;
   }
   if (options & EDIT_OPT_BEAUTY) {
     beauty_uncut(obedit, em, options);
@@ -845,10 +893,11 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
     }
   }
 
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    eed->mark1 = QVI_ghash_haskey(run.table, eed) ? 1 : 0;
-  }
+  /* Cut edges carry mark1 since they were cut. Releasing them one by one from the edge hash
+   * would walk its chains; it is rebuilt once instead. */
+  em_edge_hash_drop(em);
   EM_release_tagged(em);
+  em_edge_hash_rebuild_unique(em);
   selection_finish(em, flag, selection_mode);
   hidden_edges_from_faces(em);
   run_arrays_free(run);
