@@ -4,6 +4,7 @@
  * first use and stopped when the program exits. */
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 /* Starts the server once (later calls answer at once) and sets DISPLAY and
@@ -25,6 +26,15 @@ struct _XDisplay;
 /* A viewable top-level window wider than min_width on display (a program under test once it has
  * mapped its window), waiting up to timeout_ms; 0 when none appears. */
 unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_ms);
+
+/* Presses and releases the key sym with the modifier keys held (XTest), then gives the program
+ * 400 ms to handle it. */
+void QV_xtest_key(_XDisplay *display, unsigned long sym,
+                  std::initializer_list<unsigned long> modifiers = {});
+/* Ctrl+S, then a copy of document at copy once the program has written it anew; empty when it
+ * is not written within 20 s. */
+std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
+                               const std::string &copy);
 
 /* In a test body: skips the test with the reason when no X server can start. */
 #define QV_XVFB_REQUIRE()                                                                          \

@@ -150,18 +150,9 @@ protected:
     return HasFatalFailure() ? std::filesystem::path() : document;
   }
 
-  void key(KeySym sym, std::initializer_list<KeySym> modifiers = {})
+  void key(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
   {
-    for (KeySym m : modifiers) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
-    }
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
-    for (KeySym m : modifiers) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
-    }
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    QV_xtest_key(display, sym, modifiers);
   }
 
   void type(const char *text)
@@ -179,21 +170,7 @@ protected:
   /* Ctrl+S, then a copy of the document once it has been written anew (empty: it was not). */
   std::filesystem::path save_copy(const std::filesystem::path &document, const char *name)
   {
-    using namespace std::chrono_literals;
-    const auto before = std::filesystem::last_write_time(document);
-    key(XK_s, {XK_Control_L});
-    for (auto until = std::chrono::steady_clock::now() + 20s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
-      std::error_code ec;
-      if (std::filesystem::last_write_time(document, ec) != before && !ec) {
-        std::this_thread::sleep_for(500ms);
-        const std::filesystem::path copy = folder / name;
-        std::filesystem::copy_file(document, copy,
-                                   std::filesystem::copy_options::overwrite_existing);
-        return copy;
-      }
-    }
-    return {};
+    return QV_xtest_save_copy(display, document.string(), (folder / name).string());
   }
 
   std::string program_output()

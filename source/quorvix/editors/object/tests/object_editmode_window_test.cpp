@@ -107,18 +107,9 @@ protected:
     ASSERT_GE(pid, 0);
   }
 
-  void key(KeySym sym, std::initializer_list<KeySym> modifiers = {})
+  void key(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
   {
-    for (KeySym m : modifiers) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
-    }
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
-    for (KeySym m : modifiers) {
-      XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
-    }
-    XSync(display, False);
-    std::this_thread::sleep_for(400ms);
+    QV_xtest_key(display, sym, modifiers);
   }
   void type(const char *text)
   {
@@ -133,22 +124,9 @@ protected:
     }
   }
 
-  /* Ctrl+S, then a copy of the document once it has been written anew. */
   fs::path save_copy(const fs::path &document, const char *name)
   {
-    const auto before = fs::last_write_time(document);
-    key(XK_s, {XK_Control_L});
-    for (auto until = std::chrono::steady_clock::now() + 20s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
-      std::error_code ec;
-      if (fs::last_write_time(document, ec) != before && !ec) {
-        std::this_thread::sleep_for(500ms);
-        const fs::path copy = folder / name;
-        fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
-        return copy;
-      }
-    }
-    return {};
+    return QV_xtest_save_copy(display, document.string(), (folder / name).string());
   }
 };
 
