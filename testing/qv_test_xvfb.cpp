@@ -2,12 +2,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <chrono>
-#include <filesystem>
-#include <thread>
 
 #include <cerrno>
 #include <cstdio>
@@ -362,37 +356,4 @@ void QV_test_program_stop(int *pid)
     waitpid(*pid, nullptr, 0);
     *pid = -1;
   }
-}
-
-void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<unsigned long> modifiers)
-{
-  for (unsigned long m : modifiers) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), True, 0);
-  }
-  XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, 0);
-  XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, 0);
-  for (unsigned long m : modifiers) {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
-  }
-  XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-}
-
-std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
-                               const std::string &copy)
-{
-  namespace fs = std::filesystem;
-  using clock = std::chrono::steady_clock;
-  const auto before = fs::last_write_time(document);
-  QV_xtest_key(display, XK_s, {XK_Control_L});
-  for (auto until = clock::now() + std::chrono::seconds(20); clock::now() < until;
-       std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-    std::error_code ec;
-    if (fs::last_write_time(document, ec) != before && !ec) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
-      return copy;
-    }
-  }
-  return {};
 }
