@@ -12,6 +12,8 @@
 #include "WM_event_types.h"
 
 #include "armature_types.h"
+#include "bone_types.h"
+#include "pose_types.h"
 #include "id_types.h"
 #include "mesh_types.h"
 #include "view3d_object_flags.h"
@@ -219,6 +221,70 @@ TEST_F(Manipulator, OrientationFollowsTheReferenceObject)
   }
   ob->rotmode = ROT_MODE_AXISANGLE;
   EXPECT_EQ(manip_gimbal_axes(ob, gimbal), 0);
+}
+
+TEST_F(Manipulator, PoseGimbalAxesOfTheActiveBone)
+{
+  Object *ob = add_object(0, 0, 0, true);
+  bArmature arm = {};
+  bPose pose = {};
+  Bone bone = {}, parent_bone = {};
+  bPoseChannel chan = {}, parent = {};
+  QVI_m4_identity(bone.arm_mat);
+  QVI_m4_identity(parent_bone.arm_mat);
+  chan.bone = &bone;
+  parent.bone = &parent_bone;
+  QVI_m4_identity(parent.pose_mat);
+  QVI_list_push_back(&pose.chanbase, &parent);
+  QVI_list_push_back(&pose.chanbase, &chan);
+  arm.act_bone = &bone;
+  ob->type = OB_ARMATURE;
+  ob->data = &arm;
+  ob->pose = &pose;
+  ob->mode = OB_MODE_POSE;
+  chan.eul[0] = 0.3f;
+  chan.eul[1] = 0.5f;
+
+  float expect[3][3], got[3][3];
+  struct Case {
+    short rotmode;
+    bool turned_parent;
+    int result;
+  };
+  const Case cases[] = {
+      {ROT_MODE_XYZ, false, 1}, {ROT_MODE_ZXY, false, 1}, {ROT_MODE_XYZ, true, 1},
+      {ROT_MODE_QUAT, false, 0}, {ROT_MODE_AXISANGLE, false, 0},
+  };
+  for (const Case &c : cases) {
+    chan.rotmode = c.rotmode;
+    chan.parent = c.turned_parent ? &parent : nullptr;
+    /* The parent turned 90 degrees about Z. */
+    QVI_m4_identity(parent.pose_mat);
+    if (c.turned_parent) {
+      parent.pose_mat[0][0] = parent.pose_mat[1][1] = 0.0f;
+      parent.pose_mat[0][1] = 1.0f;
+      parent.pose_mat[1][0] = -1.0f;
+    }
+    ASSERT_EQ(manip_gimbal_axes(ob, got), c.result) << c.rotmode;
+    if (!c.result) {
+      continue;
+    }
+    QVI_euler_order_gimbal_axes(expect, chan.eul, c.rotmode);
+    for (int i = 0; i < 3; i++) {
+      if (c.turned_parent) {
+        /* (x, y, z) turned to (-y, x, z). */
+        const float x = expect[i][0];
+        expect[i][0] = -expect[i][1];
+        expect[i][1] = x;
+      }
+      QVI_v3_normalize(expect[i]);
+      for (int j = 0; j < 3; j++) {
+        EXPECT_NEAR(got[i][j], expect[i][j], 1e-5f) << c.rotmode << " " << c.turned_parent;
+      }
+    }
+  }
+  arm.act_bone = nullptr;
+  EXPECT_EQ(manip_gimbal_axes(ob, got), 0) << "no active bone";
 }
 
 TEST_F(Manipulator, EditMeshCountsSelectedVerticesOrTheActiveElement)
