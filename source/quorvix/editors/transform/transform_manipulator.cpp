@@ -393,11 +393,13 @@ static void orientation_set(const bContext *C, View3D *v3d, RegionView3D *rv3d, 
   }
 }
 
-int manip_stats_calculate(const bContext *C)
+/* The selection gathered into region's manipulator (the region drawn may not be the
+ * context's). */
+static int stats_calculate_for(const bContext *C, ARegion *region)
 {
   Scene *scene = CTX_get_scene(C);
   View3D *v3d = CTX_get_view3d_space(C);
-  RegionView3D *rv3d = region_view_of(CTX_get_region(C));
+  RegionView3D *rv3d = region_view_of(region);
   if (!scene || !v3d || !rv3d) {
     return 0;
   }
@@ -441,11 +443,15 @@ int manip_stats_calculate(const bContext *C)
   return count;
 }
 
+int manip_stats_calculate(const bContext *C)
+{
+  return stats_calculate_for(C, CTX_get_region(C));
+}
+
 /* ---- Placing it and testing its axes against the view ---- */
 
-void manip_axes_test_view(const bContext *C)
+static void axes_test_view_for(ARegion *region)
 {
-  ARegion *region = CTX_get_region(C);
   RegionView3D *rv3d = region_view_of(region);
   if (!rv3d) {
     return;
@@ -466,6 +472,11 @@ void manip_axes_test_view(const bContext *C)
   }
 }
 
+void manip_axes_test_view(const bContext *C)
+{
+  axes_test_view_for(CTX_get_region(C));
+}
+
 float manip_draw_size(ARegion *region)
 {
   RegionView3D *rv3d = region_view_of(region);
@@ -481,7 +492,7 @@ int manip_place(const bContext *C, ARegion *region)
     return 0;
   }
   v3d->twflag &= short(~V3D_MANIP_DRAWN);
-  if (manip_stats_calculate(C) == 0) {
+  if (stats_calculate_for(C, region) == 0) {
     return 0;
   }
   v3d->twflag |= short(V3D_MANIP_DRAWN);
@@ -514,7 +525,7 @@ int manip_place(const bContext *C, ARegion *region)
   for (int i = 0; i < 3; i++) {
     QVI_v3_scale(rv3d->twmat[i], rv3d->twmat[i], size);
   }
-  manip_axes_test_view(C);
+  axes_test_view_for(region);
   return 1;
 }
 

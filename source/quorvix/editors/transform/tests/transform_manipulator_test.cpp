@@ -165,6 +165,19 @@ TEST_F(Manipulator, StandsAtThePivotScaledToItsSize)
     EXPECT_NEAR(QVI_v3_length(rv3d.twmat[0]), 0.25f, 1e-5f) << c.around;
     EXPECT_NEAR(QVI_v3_length(rv3d.twmat[2]), 0.25f, 1e-5f) << c.around;
   }
+
+  /* Another region of the view (a quad view's) gets its own manipulator. */
+  ARegion other = region;
+  RegionView3D other_view = rv3d;
+  other.regiondata = &other_view;
+  other.winx = 400;
+  QVI_m4_identity(other_view.twmat);
+  QVI_m4_identity(rv3d.twmat);
+  v3d.around = TRANS_AROUND_MEDIAN;
+  ASSERT_EQ(manip_place(C, &other), 1);
+  EXPECT_NEAR(other_view.twmat[3][0], 3.0f, 1e-5f);
+  EXPECT_NEAR(QVI_v3_length(other_view.twmat[0]), 0.125f, 1e-5f) << "half the pixel size";
+  EXPECT_EQ(rv3d.twmat[3][0], 0.0f) << "the context's region is left alone";
 }
 
 TEST_F(Manipulator, OrientationFollowsTheReferenceObject)
