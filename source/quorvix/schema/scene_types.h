@@ -412,7 +412,8 @@ struct ToolSettings {
   float skgen_retarget_length_weight;
   float skgen_retarget_distance_weight;
   char skgen_retarget_roll; /* 0 none, 1 view, 2 joint (low two bits) */
-  char _pad_retarget[3];
+  char _pad_retarget;
+  short automerge; /* nonzero: an edit-mode transform welds the doubles it makes */
   struct Object *skgen_template; /* armature whose bones generated skeletons copy */
 };
 

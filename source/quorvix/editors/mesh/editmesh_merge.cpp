@@ -669,6 +669,26 @@ int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
   return removed;
 }
 
+int EM_merge_doubles_after_transform(Scene *scene, Object *obedit, int tag)
+{
+  if (!scene || !scene->toolsettings || !scene->toolsettings->automerge || !obedit ||
+      obedit->type != OB_MESH)
+  {
+    return 0;
+  }
+  Mesh *me = static_cast<Mesh *>(obedit->data);
+  if (!me->edit_mesh || me->mr) {
+    return 0;
+  }
+  /* The release of each welded vertex already takes it off the edit mesh's count. */
+  const int removed =
+      EM_remove_doubles(me->edit_mesh, EM_SELECT, 1, scene->toolsettings->doublimit);
+  if (removed && tag) {
+    DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+  }
+  return removed;
+}
+
 /* ---- UVs ---- */
 
 namespace

@@ -4,6 +4,7 @@
 
 struct bContext;
 struct wmKeyConfig;
+struct wmKeyMap;
 
 /* ED_object_editmode_enter / _leave flags */
 #define EM_FREEDATA 1   /* leave: write back and free the edit data */
@@ -26,5 +27,8 @@ void ED_object_modes_toggle(bContext *C, int mode);
 
 void ED_object_operatortypes_register(void);
 void ED_object_keymap_define(wmKeyConfig *keyconf);
+/* Appends the proportional-editing items to km: nothing below level 1; falloff cycling (Shift+O)
+ * and the on/off toggle (O) from level 1; the connected toggle (Alt+O) from level 2. */
+void ED_keymap_proportional_editing_items(wmKeyConfig *keyconf, wmKeyMap *km, int level);
 /* Fills the editors' object-mode slots and the document save's edit-data flush. */
 void ED_object_hooks_install(void);

@@ -302,6 +302,28 @@ void ED_object_keymap_define(wmKeyConfig *keyconf)
                      0);
 }
 
+void ED_keymap_proportional_editing_items(wmKeyConfig * /*keyconf*/, wmKeyMap *km, int level)
+{
+  if (level < 1) {
+    return;
+  }
+  wmKeyMapItem *kmi =
+      WM_keymap_item_add(km, "WM_OT_context_cycle_enum", O, WM_EVENT_PRESS, KM_SHIFT, 0);
+  wm_keymap_item_string_set(kmi, "path", "tool_settings.proportional_editing_falloff");
+  struct Toggle {
+    int modifier;
+    const char *other;
+  };
+  const Toggle toggles[] = {{0, "ENABLED"}, {KM_ALT, "CONNECTED"}};
+  for (int i = 0; i < (level >= 2 ? 2 : 1); i++) {
+    kmi = WM_keymap_item_add(km, "WM_OT_context_toggle_enum", O, WM_EVENT_PRESS,
+                             toggles[i].modifier, 0);
+    wm_keymap_item_string_set(kmi, "path", "tool_settings.proportional_editing");
+    wm_keymap_item_string_set(kmi, "value_1", "DISABLED");
+    wm_keymap_item_string_set(kmi, "value_2", toggles[i].other);
+  }
+}
+
 static void object_hook_mode_enter(bContext *C, Object *, int mode)
 {
   ED_object_modes_toggle(C, mode);
@@ -320,4 +342,5 @@ void ED_object_hooks_install(void)
   h.keymaps[ED_KM_OBJECT] = ED_object_keymap_define;
   h.object_mode_enter = object_hook_mode_enter;
   WM_document_hooks.edit_data_flush = object_hook_edit_data_flush;
+  ED_mesh_keymap_hooks.proportional_editing_items = ED_keymap_proportional_editing_items;
 }

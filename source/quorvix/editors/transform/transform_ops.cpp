@@ -4,8 +4,10 @@
 
 #include "transform.h"
 #include "transform_orientations.h"
+#include "transform_services.h"
 
 #include "ED_screen.h"
+#include "EM_editmesh.h"
 #include "ED_view3d.h"
 #include "view3d_buttons.h"
 #include "view3d_header.h"
@@ -767,4 +769,7 @@ void ED_transform_hooks_install(void)
   view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
   view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
   trans_manipulator_hooks_install();
+  TRANS_service_hooks.edit_mesh_automerge = [](Scene *scene, Object *obedit, int tag) {
+    EM_merge_doubles_after_transform(scene, obedit, tag);
+  };
 }

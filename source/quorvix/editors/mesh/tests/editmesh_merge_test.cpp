@@ -636,3 +636,37 @@ TEST_F(MergeOperator, TypeListOffersFirstAndLastOnlyForVertexEnds)
 }
 
 } // namespace
+
+/* ---- After a transform ---- */
+
+TEST_F(EditMeshContextTest, AfterTransformWeldsOnlyWhenTheSceneAsksAndTheMeshHasNoMultires)
+{
+  struct Case {
+    const char *what;
+    short automerge;
+    bool multires;
+    int removed;
+  };
+  const Case cases[] = {
+      {"automerge off", 0, false, 0},
+      {"automerge on", 1, false, 1},
+      {"multires data", 1, true, 0},
+  };
+  /* The selected loose vertex was dropped onto the unselected corner beside it. */
+  edit({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.0005f, 0, 0}}, {{0, 1, 2, 0}});
+  for (const Case &c : cases) {
+    EM_editmesh_from_mesh(scene, obedit);
+    EditMesh *m = em();
+    EM_flag_clear_all(m, EM_SELECT);
+    static_cast<EditMeshVert *>(m->verts.last)->select |= EM_SELECT;
+    scene->toolsettings->automerge = c.automerge;
+    Mesh *me = static_cast<Mesh *>(obedit->data);
+    Multires mr{};
+    me->mr = c.multires ? &mr : nullptr;
+    EXPECT_EQ(EM_merge_doubles_after_transform(scene, obedit, 1), c.removed) << c.what;
+    EXPECT_EQ(m->totvert, 4 - c.removed) << c.what;
+    me->mr = nullptr;
+  }
+  scene->toolsettings->automerge = 1;
+  EXPECT_EQ(EM_merge_doubles_after_transform(scene, nullptr, 1), 0) << "no edit object";
+}

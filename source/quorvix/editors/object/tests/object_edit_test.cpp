@@ -13,6 +13,13 @@
 #include "QKE_object.h"
 #include "QKE_scene.h"
 #include "QVI_editmesh_types.h"
+#include "QKE_idprop.h"
+#include "QVI_listbase.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "WM_event_types.h"
+#include "WM_keymap_api.h"
+#include "idprop_types.h"
 
 #include "mesh_types.h"
 #include "object_types.h"
@@ -23,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -144,3 +153,56 @@ TEST_F(EditModeEnterLeave, LampAndHiddenLayersStayInObjectMode)
 }
 
 } // namespace
+
+/* Each level's items in order: key, Shift, Alt, operator and the value toggled to. */
+TEST(ProportionalEditingItems, LevelsAddFalloffCyclingAndTheToggles)
+{
+  struct Item {
+    short shift, alt;
+    std::string idname, value_2;
+  };
+  const Item cycle = {1, 0, "WM_OT_context_cycle_enum", ""};
+  const Item toggle = {0, 0, "WM_OT_context_toggle_enum", "ENABLED"};
+  const Item connected = {0, 1, "WM_OT_context_toggle_enum", "CONNECTED"};
+  struct Case {
+    int level;
+    std::vector<Item> items;
+  };
+  const Case cases[] = {{0, {}},
+                        {-1, {}},
+                        {1, {cycle, toggle}},
+                        {2, {cycle, toggle, connected}},
+                        {3, {cycle, toggle, connected}}};
+  RNA_init();
+  for (const Case &c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    wmWindowManager wm = {};
+    wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+    wmKeyMap *km = WM_keymap_ensure(keyconf, "Mesh", 0, 0);
+    ED_keymap_proportional_editing_items(keyconf, km, c.level);
+    ASSERT_EQ(QVI_list_count(&km->items), int(c.items.size()));
+    auto *kmi = static_cast<wmKeyMapItem *>(km->items.first);
+    for (const Item &want : c.items) {
+      EXPECT_EQ(kmi->type, O);
+      EXPECT_EQ(kmi->shift, want.shift);
+      EXPECT_EQ(kmi->alt, want.alt);
+      EXPECT_EQ(kmi->idname, want.idname);
+      IDProperty *path = IDP_group_find_by_name(kmi->properties, "path");
+      ASSERT_NE(path, nullptr);
+      EXPECT_STREQ(static_cast<const char *>(path->data.pointer),
+                   want.value_2.empty() ? "tool_settings.proportional_editing_falloff"
+                                        : "tool_settings.proportional_editing");
+      if (!want.value_2.empty()) {
+        IDProperty *v1 = IDP_group_find_by_name(kmi->properties, "value_1");
+        IDProperty *v2 = IDP_group_find_by_name(kmi->properties, "value_2");
+        ASSERT_NE(v1, nullptr);
+        ASSERT_NE(v2, nullptr);
+        EXPECT_STREQ(static_cast<const char *>(v1->data.pointer), "DISABLED");
+        EXPECT_EQ(static_cast<const char *>(v2->data.pointer), want.value_2);
+      }
+      kmi = kmi->next;
+    }
+    WM_keyconfig_delete(&wm, keyconf);
+  }
+  RNA_shutdown();
+}

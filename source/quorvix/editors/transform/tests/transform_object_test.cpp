@@ -5,6 +5,7 @@
 
 #include "transform.h"
 #include "transform_orientations.h"
+#include "transform_services.h"
 
 #include "view3d_border_cursor.h"
 
@@ -300,7 +301,9 @@ TEST_F(TransformObjects, SelectionCentreForView)
   const ED_View3DHooks saved = ED_view3d_hooks;
   const ED_View3DManipulatorHooks saved_manipulator = ED_view3d_manipulator_hooks;
   const TransOrientationHooks saved_orientation = TRANS_orientation_hooks;
+  const TransServiceHooks saved_services = TRANS_service_hooks;
   ED_transform_hooks_install();
+  EXPECT_NE(TRANS_service_hooks.edit_mesh_automerge, nullptr) << "the merge after transform";
   float centre[3] = {9.0f, 9.0f, 9.0f};
   ASSERT_NE(ED_view3d_hooks.selection_centre, nullptr);
   EXPECT_EQ(ED_view3d_hooks.selection_centre(C, centre), 1);
@@ -309,6 +312,7 @@ TEST_F(TransformObjects, SelectionCentreForView)
   ED_view3d_hooks = saved;
   ED_view3d_manipulator_hooks = saved_manipulator;
   TRANS_orientation_hooks = saved_orientation;
+  TRANS_service_hooks = saved_services;
 
   QKE_scene_deselect_all_bases(scene);
   centre[0] = 9.0f;
