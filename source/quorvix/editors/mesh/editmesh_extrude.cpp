@@ -392,7 +392,8 @@ char EM_extrude_vert_flag(Object *obedit, EditMesh *em, int flag, float nor[3], 
          eed != stop;)
     {
       EditMeshEdge *next = eed->next;
-      if (eed->mark2 == 3 && eed->mark1 == 1) {
+      /* An edge on two or three clipping planes counts once per plane: inside all the same. */
+      if (eed->mark2 >= 3 && eed->mark1 == 1) {
         edge_detach_release(em, eed);
       }
       eed = next;

@@ -338,6 +338,39 @@ TEST(ExtrudeRegion, MirrorClippingLeavesTheEdgeOnThePlaneWithoutASide)
   }
 }
 
+/* An edge on two clipping planes (the Z axis of a quarter model) counts once per plane; it is
+ * still an inside edge, released with the old face, never left naming released ends. */
+TEST(ExtrudeRegion, AnEdgeOnTwoClippingPlanesGoesWithTheOldFace)
+{
+  for (short mode : select_modes) {
+    SCOPED_TRACE(mode_name(mode));
+    EditMeshFixture m;
+    EditMesh *em = m.em;
+    em->selectmode = mode;
+    EditMeshVert *v0 = m.vert(0, 0, 0), *a = m.vert(0, 1, 0), *b = m.vert(1, 0, 1);
+    EditMeshVert *v3 = m.vert(0, 0, 1), *c = m.vert(1, 2, 0), *d = m.vert(2, 1, 1);
+    EditMeshFace *region = EM_face_create(em, v0, a, b, v3, nullptr, nullptr);
+    EM_face_create(em, a, c, d, b, nullptr, nullptr);
+    EM_face_select_flag_set(region, 1);
+    EM_selectmode_flush(em);
+
+    Object ob{};
+    QVI_m4_identity(ob.obmat);
+    auto *mmd = MEM_calloc_struct<MirrorModifierData>("test mirror modifier");
+    mmd->modifier.type = MODIFIER_TYPE_MIRROR;
+    mmd->flag = MOD_MIR_AXIS_X | MOD_MIR_AXIS_Y | MOD_MIR_CLIPPING;
+    mmd->tolerance = 0.001f;
+    QVI_list_push_back(&ob.modifiers, mmd);
+
+    float nor[3];
+    EM_extrude_by_flag(&ob, em, EM_SELECT, nor, 0);
+    EXPECT_TRUE(references_valid(em));
+    EXPECT_EQ(EM_edge_lookup(em, v0, v3), nullptr) << "the edge on both planes";
+    EXPECT_EQ(QVI_list_count(&em->faces), 3) << "the unselected quad, the moved one, one side";
+    MEM_free_block(mmd);
+  }
+}
+
 TEST(ExtrudeVerts, VertexModeExtrusionOfLooseGeometry)
 {
   struct Row {
