@@ -10,8 +10,6 @@
 #include "QKE_context.h"
 #include "QKE_customdata.h"
 #include "QKE_report.h"
-#include "QVI_edgehash.h"
-#include "QVI_ghash.h"
 #include "QVI_listbase.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
@@ -37,6 +35,117 @@
 namespace
 {
 
+/* The edges of a pass that have a new end, by their ends' numbers: open addressing in two guarded
+ * arrays, grown at half full. */
+class PassEdges
+{
+public:
+  PassEdges(const PassEdges &) = delete;
+  PassEdges &operator=(const PassEdges &) = delete;
+  PassEdges() = default;
+  ~PassEdges() { release(); }
+
+  /* Room for about count edges; false when it cannot be had. */
+  bool reserve(size_t count)
+  {
+    size_t capacity = 64;
+    while (capacity < 2 * count) {
+      if (capacity > SIZE_MAX / 4) {
+        return false;
+      }
+      capacity *= 2;
+    }
+    return rehash(capacity);
+  }
+  EditMeshEdge *find(unsigned int a, unsigned int b) const
+  {
+    const uint64_t key = key_of(a, b);
+    for (size_t i = slot_of(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) {
+        return edges_[i];
+      }
+      if (keys_[i] == 0) {
+        return nullptr;
+      }
+    }
+  }
+  /* For a pair not in the table. */
+  void add(unsigned int a, unsigned int b, EditMeshEdge *eed)
+  {
+    if (2 * (used_ + 1) > mask_ + 1 && !rehash(2 * (mask_ + 1))) {
+      return; /* the table stays as it is; a later lookup makes a second edge, never a crash */
+    }
+    place(key_of(a, b), eed);
+    used_++;
+  }
+  void release()
+  {
+    for (void *block : {static_cast<void *>(keys_), static_cast<void *>(edges_)}) {
+      if (block) {
+        MEM_free_block(block);
+      }
+    }
+    keys_ = nullptr;
+    edges_ = nullptr;
+    mask_ = used_ = 0;
+  }
+
+private:
+  uint64_t *keys_ = nullptr; /* 0: empty */
+  EditMeshEdge **edges_ = nullptr;
+  size_t mask_ = 0, used_ = 0;
+
+  static uint64_t key_of(unsigned int a, unsigned int b)
+  {
+    if (b < a) {
+      std::swap(a, b);
+    }
+    return ((uint64_t(a) << 32) | b) + 1;
+  }
+  size_t slot_of(uint64_t key) const
+  {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 17) & mask_;
+  }
+  void place(uint64_t key, EditMeshEdge *eed)
+  {
+    size_t i = slot_of(key);
+    while (keys_[i] != 0) {
+      i = (i + 1) & mask_;
+    }
+    keys_[i] = key;
+    edges_[i] = eed;
+  }
+  bool rehash(size_t capacity)
+  {
+    auto *keys = MEM_calloc_array<uint64_t>(capacity, "subdivide pass edge keys");
+    auto *edges = MEM_calloc_array<EditMeshEdge *>(capacity, "subdivide pass edges");
+    if (!keys || !edges) {
+      for (void *block : {static_cast<void *>(keys), static_cast<void *>(edges)}) {
+        if (block) {
+          MEM_free_block(block);
+        }
+      }
+      return false;
+    }
+    uint64_t *old_keys = keys_;
+    EditMeshEdge **old_edges = edges_;
+    const size_t old_capacity = keys_ ? mask_ + 1 : 0;
+    keys_ = keys;
+    edges_ = edges;
+    mask_ = capacity - 1;
+    for (size_t i = 0; i < old_capacity; i++) {
+      if (old_keys[i]) {
+        place(old_keys[i], old_edges[i]);
+      }
+    }
+    if (old_keys) {
+      MEM_free_block(old_keys);
+      MEM_free_block(old_edges);
+    }
+    return true;
+  }
+};
+
 struct SubdivideRun {
   EditMesh *em = nullptr;
   int flag = 0;
@@ -45,10 +154,14 @@ struct SubdivideRun {
   size_t n = 0, s = 0; /* cuts, cuts + 2 */
   int corner_pattern = 0;
   int selection_mode = 0;
-  GHash *table = nullptr;
+  /* The cut table: cuts + 2 vertices for each cut edge, in one block; a cut edge's tmp.p leads
+   * to its run once it is cut. */
+  EditMeshVert **cut_store = nullptr;
+  size_t cut_used = 0;
+  bool any_hidden = false;
   /* The edges of the pass that have a new end, by the ends' numbers in tmp.l: old vertices are
    * numbered below old_count, new ones from there on. */
-  EdgeHash *new_edges = nullptr;
+  PassEdges new_edges;
   unsigned int old_count = 0;
   mutable unsigned int next_index = 0;
   /* Reused by every face of the pass: rows of the grid patterns, inner corner vertices. */
@@ -173,13 +286,13 @@ EditMeshEdge *pass_edge(void *ctx, const EditMeshVert *a, const EditMeshVert *b)
   if (ia < run->old_count && ib < run->old_count) {
     return nullptr;
   }
-  if (auto *eed = static_cast<EditMeshEdge *>(QVI_edgehash_lookup(run->new_edges, ia, ib))) {
+  if (EditMeshEdge *eed = run->new_edges.find(ia, ib)) {
     return eed;
   }
   EditMeshEdge *eed = em_edge_create_absent(run->em, const_cast<EditMeshVert *>(a),
                                             const_cast<EditMeshVert *>(b));
   if (eed) {
-    QVI_edgehash_insert(run->new_edges, ia, ib, eed);
+    run->new_edges.add(ia, ib, eed);
   }
   return eed;
 }
@@ -601,27 +714,16 @@ size_t physical_memory()
   return pages > 0 && page > 0 ? size_t(pages) * size_t(page) : SIZE_MAX;
 }
 
-void cut_array_free(void *array)
-{
-  MEM_free_block(array);
-}
-
 void run_arrays_free(SubdivideRun &run)
 {
-  if (run.table) {
-    QVI_ghash_delete(run.table, nullptr, cut_array_free);
-    run.table = nullptr;
-  }
-  if (run.new_edges) {
-    QVI_edgehash_delete(run.new_edges, nullptr);
-    run.new_edges = nullptr;
-  }
-  for (void *array : {static_cast<void *>(run.grid), static_cast<void *>(run.grid_store),
-                      static_cast<void *>(run.inner)}) {
+  run.new_edges.release();
+  for (void *array : {static_cast<void *>(run.cut_store), static_cast<void *>(run.grid),
+                      static_cast<void *>(run.grid_store), static_cast<void *>(run.inner)}) {
     if (array) {
       MEM_free_block(array);
     }
   }
+  run.cut_store = nullptr;
   run.grid = nullptr;
   run.grid_store = nullptr;
   run.inner = nullptr;
@@ -635,10 +737,12 @@ bool run_arrays_alloc(SubdivideRun &run)
   bool need_inner = false;
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(run.em->edges.first); eed; eed = eed->next) {
     cut_edges += edge_is_cut(run, eed) ? 1 : 0;
+    run.any_hidden |= eed->hide != 0;
   }
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(run.em->faces.first); efa; efa = efa->next) {
     const FaceCorners f = corners_of(efa);
     const int k = cut_edge_count(run, f);
+    run.any_hidden |= efa->hide != 0;
     if (k == f.count) {
       grid_faces++;
     }
@@ -652,18 +756,14 @@ bool run_arrays_alloc(SubdivideRun &run)
       bytes > physical_memory()) {
     return false;
   }
-  run.table = QVI_ghash_create(QVI_ghash_ptr_hash, QVI_ghash_ptr_compare, "subdivideedgenum gh");
-  run.new_edges = QVI_edgehash_create();
-  bool ok = run.table && run.new_edges;
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(run.em->edges.first); ok && eed;
-       eed = eed->next) {
-    if (edge_is_cut(run, eed)) {
-      auto **array = MEM_calloc_array<EditMeshVert *>(run.s, "vertlist");
-      ok = array && QVI_ghash_insert(run.table, eed, array);
-      if (array && !ok) {
-        MEM_free_block(array);
-      }
-    }
+  /* Within the bound just checked, so none of these overflow. */
+  const size_t new_edges = cut_edges * (run.n + 1) + grid_faces * 2 * run.n * (run.n + 1) +
+                           other_faces * 2 * run.s;
+  size_t cut_cells = 0;
+  bool ok = run.new_edges.reserve(new_edges) && size_mul(cut_edges, run.s, cut_cells);
+  if (ok && cut_cells) {
+    run.cut_store = MEM_calloc_array<EditMeshVert *>(cut_cells, "vertlist");
+    ok = run.cut_store != nullptr;
   }
   if (ok && grid_faces) {
     size_t cells = 0;
@@ -752,7 +852,7 @@ void piece_add(SubdivideRun &run, EditMeshVert *a, EditMeshVert *b, const EditMe
 {
   EditMeshEdge *eed = em_edge_create_absent(run.em, a, b, cut);
   eed->mark2 = SUBDIV_EDGE_NEW;
-  QVI_edgehash_insert(run.new_edges, unsigned(a->tmp.l), unsigned(b->tmp.l), eed);
+  run.new_edges.add(unsigned(a->tmp.l), unsigned(b->tmp.l), eed);
 }
 
 void cut_edges(SubdivideRun &run)
@@ -761,7 +861,8 @@ void cut_edges(SubdivideRun &run)
   EditMeshEdge *last = static_cast<EditMeshEdge *>(em->edges.last);
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     if (edge_is_cut(run, eed)) {
-      auto **array = static_cast<EditMeshVert **>(QVI_ghash_lookup(run.table, eed));
+      EditMeshVert **array = run.cut_store + run.cut_used * run.s;
+      run.cut_used++;
       array[0] = eed->v1;
       array[run.s - 1] = eed->v2;
       const bool percent = (run.options & EDIT_OPT_PERCENT) && run.n == 1;
@@ -808,7 +909,10 @@ void selection_finish(EditMesh *em, int flag, int selection_mode)
     case SUBDIV_SELECT_LOOPCUT: edge_select_by_marks(em, flag, SUBDIV_EDGE_OPPOSITE_FILL); break;
     default: break;
   }
-  if (em->selectmode & SCE_SELECT_VERTEX) {
+  /* The modes above select the ends of every edge they select. */
+  const bool selected_ends = selection_mode >= SUBDIV_SELECT_ORIG &&
+                             selection_mode <= SUBDIV_SELECT_LOOPCUT;
+  if ((em->selectmode & SCE_SELECT_VERTEX) && !selected_ends) {
     for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
       if (eed->select & EM_SELECT) {
         eed->v1->select |= EM_SELECT;
@@ -893,13 +997,29 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
     }
   }
 
-  /* Cut edges carry mark1 since they were cut. Releasing them one by one from the edge hash
+  /* Cut edges carry mark1 since they were cut, and every face using one was replaced, so the
+   * replaced faces and then the cut edges go. Releasing edges one by one from the edge hash
    * would walk its chains; it is rebuilt once instead. */
   em_edge_hash_drop(em);
-  EM_release_tagged(em);
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first), *next; efa; efa = next) {
+    next = efa->next;
+    if (efa->mark1) {
+      QVI_list_unlink(&em->faces, efa);
+      EM_face_release(em, efa);
+    }
+  }
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first), *next; eed; eed = next) {
+    next = eed->next;
+    if (eed->mark1) {
+      EM_edge_detach(em, eed);
+      EM_edge_release(em, eed);
+    }
+  }
   em_edge_hash_rebuild_unique(em);
   selection_finish(em, flag, selection_mode);
-  hidden_edges_from_faces(em);
+  if (run.any_hidden) {
+    hidden_edges_from_faces(em);
+  }
   run_arrays_free(run);
 
   EM_selectmode_flush(em);
