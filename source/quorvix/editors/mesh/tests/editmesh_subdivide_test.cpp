@@ -95,6 +95,8 @@ TEST(Subdivide, CutQuadSidesGiveTheirPatterns)
       {{1, 3}, 1, 3, 0, 4},
       {{0, 1}, SUBDIV_CORNER_INNER_VERTEX, 1, 0, 3},
       {{1, 2}, SUBDIV_CORNER_INNER_VERTEX, 3, 0, 7},
+      /* More edges than the pass's first guess: its edge table grows. */
+      {{0, 1}, SUBDIV_CORNER_INNER_VERTEX, 60, 0, 121},
       {{2, 3}, SUBDIV_CORNER_PATH, 1, 2, 1},
       {{3, 0}, SUBDIV_CORNER_PATH, 2, 2, 2},
       {{0, 1}, SUBDIV_CORNER_FAN, 1, 4, 0},
