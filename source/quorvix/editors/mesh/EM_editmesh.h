@@ -443,3 +443,18 @@ void EM_edge_ring_select(EditMesh *em, EditMeshEdge *start, int select);
 void EM_face_loop_select(EditMesh *em, EditMeshEdge *start, int select);
 /* The loop, ring (ring) or face loop (face select mode) of the edge nearest the mouse. */
 void em_mouse_loop_select(bContext *C, const short mouse[2], int extend, int ring);
+
+/* ---- Hide, reveal and orientation ---- */
+
+/* Hides the selected elements of the select mode (swap: the unselected), then the edges and
+ * vertices that only hidden elements use; the selected counts become 0. */
+void EM_hide_mesh(EditMesh *em, int swap);
+/* Shows and selects everything hidden, as far as the select mode selects it. */
+void EM_reveal_mesh(EditMesh *em);
+/* Reverses the face's winding with its edges and corner data; its normal is recomputed. */
+void EM_face_flip(EditMesh *em, EditMeshFace *efa);
+/* Orients each connected piece from its face farthest from the origin, outwards (inside:
+ * inwards); selected_only leaves unselected faces alone. Normals are recomputed. */
+void EM_normals_make_consistent(EditMesh *em, int inside, int selected_only);
+/* One smoothing pass over the selected vertices of the context's edit mesh. */
+void em_vertices_smooth_once(bContext *C);

@@ -28,3 +28,13 @@ void MESH_OT_remove_doubles(wmOperatorType *ot);
 /* ---- Click, loop and ring selection ---- */
 void MESH_OT_loop_select(wmOperatorType *ot);
 void MESH_OT_loop_multi_select(wmOperatorType *ot);
+
+/* ---- Hide, seam and sharp marks, smoothing and normals ---- */
+void MESH_OT_hide(wmOperatorType *ot);
+void MESH_OT_reveal(wmOperatorType *ot);
+void MESH_OT_mark_seam(wmOperatorType *ot);
+void MESH_OT_mark_sharp(wmOperatorType *ot);
+void MESH_OT_vertices_smooth(wmOperatorType *ot);
+void MESH_OT_flip_normals(wmOperatorType *ot);
+void MESH_OT_solidify(wmOperatorType *ot);
+void MESH_OT_normals_make_consistent(wmOperatorType *ot);
