@@ -18,6 +18,9 @@ ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 void ED_mesh_operatortypes_register(void)
 {
   /* The order is part of the interface: scripts and the operator search list follow it. */
+  WM_operatortype_register(MESH_OT_hide);
+  WM_operatortype_register(MESH_OT_reveal);
+  WM_operatortype_register(MESH_OT_normals_make_consistent);
   WM_operatortype_register(MESH_OT_merge);
   WM_operatortype_register(MESH_OT_subdivide);
   WM_operatortype_register(MESH_OT_remove_doubles);
@@ -36,6 +39,11 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_faces_shade_flat);
   WM_operatortype_register(MESH_OT_loop_select);
   WM_operatortype_register(MESH_OT_loop_multi_select);
+  WM_operatortype_register(MESH_OT_mark_seam);
+  WM_operatortype_register(MESH_OT_mark_sharp);
+  WM_operatortype_register(MESH_OT_vertices_smooth);
+  WM_operatortype_register(MESH_OT_flip_normals);
+  WM_operatortype_register(MESH_OT_solidify);
 }
 
 void ED_mesh_operator_macros_define(void)
@@ -66,6 +74,12 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 const KeyItem mesh_items[] = {
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, SHIFT | ALT, 0, "extend", PropKind::Boolean, 1},
+    {"MESH_OT_hide", H, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_hide", H, PRESS, SHIFT, 0, "unselected", PropKind::Boolean, 1},
+    {"MESH_OT_reveal", H, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_normals_make_consistent", N, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_normals_make_consistent", N, PRESS, SHIFT | CTRL, 0, "inside", PropKind::Boolean,
+     1},
     {"MESH_OT_spin", R, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_fill", F, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_beautify_fill", F, PRESS, SHIFT | ALT, 0, nullptr, PropKind::None, 0},

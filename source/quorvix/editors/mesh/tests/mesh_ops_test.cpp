@@ -77,12 +77,15 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
     }
   }
   const std::vector<std::string> expected = {
+      "MESH_OT_hide", "MESH_OT_reveal", "MESH_OT_normals_make_consistent",
       "MESH_OT_merge",          "MESH_OT_subdivide",           "MESH_OT_remove_doubles",
       "MESH_OT_extrude",        "MESH_OT_spin",                "MESH_OT_screw",
       "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
-      "MESH_OT_faces_shade_flat", "MESH_OT_loop_select", "MESH_OT_loop_multi_select"};
+      "MESH_OT_faces_shade_flat", "MESH_OT_loop_select", "MESH_OT_loop_multi_select",
+      "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
+      "MESH_OT_flip_normals", "MESH_OT_solidify"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -103,6 +106,11 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
   const std::vector<std::string> expected = {
       item("MESH_OT_loop_select", SELECTMOUSE, KM_ALT),
       item("MESH_OT_loop_select", SELECTMOUSE, KM_SHIFT | KM_ALT),
+      item("MESH_OT_hide", H, 0),
+      item("MESH_OT_hide", H, KM_SHIFT),
+      item("MESH_OT_reveal", H, KM_ALT),
+      item("MESH_OT_normals_make_consistent", N, KM_CTRL),
+      item("MESH_OT_normals_make_consistent", N, KM_SHIFT | KM_CTRL),
       item("MESH_OT_spin", R, KM_ALT),
       item("MESH_OT_fill", F, KM_ALT),
       item("MESH_OT_beautify_fill", F, KM_SHIFT | KM_ALT),
