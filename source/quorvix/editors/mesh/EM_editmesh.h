@@ -458,3 +458,14 @@ void EM_face_flip(EditMesh *em, EditMeshFace *efa);
 void EM_normals_make_consistent(EditMesh *em, int inside, int selected_only);
 /* One smoothing pass over the selected vertices of the context's edit mesh. */
 void em_vertices_smooth_once(bContext *C);
+/* ---- Linked selection ---- */
+
+/* Grows the vertex selection over visible edges, then flushes it to edges and faces. */
+void EM_linked_all_select(EditMesh *em);
+/* The faces connected to the start without crossing a seam (from_selection: the selected edges
+ * and faces, else the element under vc->mouse) selected, or deselected when select is 0. An
+ * operator result: cancelled when the mesh has no faces or nothing changed. */
+int em_linked_limited_select(ViewContext3D *vc, int from_selection, int select);
+/* Everything reached over visible edges from the element under vc->mouse, selected or
+ * deselected (hidden elements too); cancelled without edges or without a nearby element. */
+int em_linked_pick(ViewContext3D *vc, int deselect);

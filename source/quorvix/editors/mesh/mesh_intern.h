@@ -38,3 +38,6 @@ void MESH_OT_vertices_smooth(wmOperatorType *ot);
 void MESH_OT_flip_normals(wmOperatorType *ot);
 void MESH_OT_solidify(wmOperatorType *ot);
 void MESH_OT_normals_make_consistent(wmOperatorType *ot);
+/* ---- Linked selection ---- */
+void MESH_OT_select_linked(wmOperatorType *ot);
+void MESH_OT_select_linked_pick(wmOperatorType *ot);

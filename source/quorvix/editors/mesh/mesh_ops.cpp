@@ -18,6 +18,8 @@ ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 void ED_mesh_operatortypes_register(void)
 {
   /* The order is part of the interface: scripts and the operator search list follow it. */
+  WM_operatortype_register(MESH_OT_select_linked);
+  WM_operatortype_register(MESH_OT_select_linked_pick);
   WM_operatortype_register(MESH_OT_hide);
   WM_operatortype_register(MESH_OT_reveal);
   WM_operatortype_register(MESH_OT_normals_make_consistent);
@@ -74,6 +76,9 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 const KeyItem mesh_items[] = {
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, SHIFT | ALT, 0, "extend", PropKind::Boolean, 1},
+    {"MESH_OT_select_linked", L, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_linked_pick", L, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_linked_pick", L, PRESS, SHIFT, 0, "deselect", PropKind::Boolean, 1},
     {"MESH_OT_hide", H, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_hide", H, PRESS, SHIFT, 0, "unselected", PropKind::Boolean, 1},
     {"MESH_OT_reveal", H, PRESS, ALT, 0, nullptr, PropKind::None, 0},

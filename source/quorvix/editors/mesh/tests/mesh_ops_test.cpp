@@ -77,6 +77,7 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
     }
   }
   const std::vector<std::string> expected = {
+      "MESH_OT_select_linked",  "MESH_OT_select_linked_pick",
       "MESH_OT_hide", "MESH_OT_reveal", "MESH_OT_normals_make_consistent",
       "MESH_OT_merge",          "MESH_OT_subdivide",           "MESH_OT_remove_doubles",
       "MESH_OT_extrude",        "MESH_OT_spin",                "MESH_OT_screw",
@@ -106,6 +107,9 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
   const std::vector<std::string> expected = {
       item("MESH_OT_loop_select", SELECTMOUSE, KM_ALT),
       item("MESH_OT_loop_select", SELECTMOUSE, KM_SHIFT | KM_ALT),
+      item("MESH_OT_select_linked", L, KM_CTRL),
+      item("MESH_OT_select_linked_pick", L, 0),
+      item("MESH_OT_select_linked_pick", L, KM_SHIFT),
       item("MESH_OT_hide", H, 0),
       item("MESH_OT_hide", H, KM_SHIFT),
       item("MESH_OT_reveal", H, KM_ALT),
