@@ -469,3 +469,20 @@ int em_linked_limited_select(ViewContext3D *vc, int from_selection, int select);
 /* Everything reached over visible edges from the element under vc->mouse, selected or
  * deselected (hidden elements too); cancelled without edges or without a nearby element. */
 int em_linked_pick(ViewContext3D *vc, int deselect);
+
+/* ---- Shortest edge path and edge tags ---- */
+
+/* The tag of the scene's edge tag mode: the selection (with the ends), the seam, sharp, crease or
+ * bevel weight. */
+void EM_edge_tag_set(Scene *scene, EditMeshEdge *eed, int value);
+int EM_edge_tag_get(Scene *scene, const EditMeshEdge *eed);
+/* The cost of going on from edge from to edge to through their shared vertex (1e20 without one):
+ * their lengths, more for a turn. */
+float EM_edge_path_step_cost(const EditMeshEdge *from, const EditMeshEdge *to);
+/* Tags the cheapest chain of visible edges from source to target, or clears it when it is tagged
+ * already. 1 when there was a path. Overwrites the elements' tmp and replaces the index arrays. */
+int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
+                              EditMeshEdge *target);
+/* The click: the path from the newest history edge to the edge under the region position, or the
+ * single edge toggled. */
+void em_mouse_shortest_path(bContext *C, const short mouse[2]);

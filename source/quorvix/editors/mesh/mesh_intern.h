@@ -41,3 +41,6 @@ void MESH_OT_normals_make_consistent(wmOperatorType *ot);
 /* ---- Linked selection ---- */
 void MESH_OT_select_linked(wmOperatorType *ot);
 void MESH_OT_select_linked_pick(wmOperatorType *ot);
+
+/* ---- Shortest edge path ---- */
+void MESH_OT_select_shortest_path(wmOperatorType *ot);

@@ -40,6 +40,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_faces_shade_smooth);
   WM_operatortype_register(MESH_OT_faces_shade_flat);
   WM_operatortype_register(MESH_OT_loop_select);
+  WM_operatortype_register(MESH_OT_select_shortest_path);
   WM_operatortype_register(MESH_OT_loop_multi_select);
   WM_operatortype_register(MESH_OT_mark_seam);
   WM_operatortype_register(MESH_OT_mark_sharp);
@@ -76,6 +77,7 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 const KeyItem mesh_items[] = {
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, SHIFT | ALT, 0, "extend", PropKind::Boolean, 1},
+    {"MESH_OT_select_shortest_path", SELECTMOUSE, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked", L, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked_pick", L, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked_pick", L, PRESS, SHIFT, 0, "deselect", PropKind::Boolean, 1},

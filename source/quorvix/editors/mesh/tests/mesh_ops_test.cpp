@@ -84,9 +84,9 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
-      "MESH_OT_faces_shade_flat", "MESH_OT_loop_select", "MESH_OT_loop_multi_select",
-      "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
-      "MESH_OT_flip_normals", "MESH_OT_solidify"};
+      "MESH_OT_faces_shade_flat", "MESH_OT_loop_select", "MESH_OT_select_shortest_path",
+      "MESH_OT_loop_multi_select", "MESH_OT_mark_seam", "MESH_OT_mark_sharp",
+      "MESH_OT_vertices_smooth", "MESH_OT_flip_normals", "MESH_OT_solidify"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -107,6 +107,7 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
   const std::vector<std::string> expected = {
       item("MESH_OT_loop_select", SELECTMOUSE, KM_ALT),
       item("MESH_OT_loop_select", SELECTMOUSE, KM_SHIFT | KM_ALT),
+      item("MESH_OT_select_shortest_path", SELECTMOUSE, KM_CTRL),
       item("MESH_OT_select_linked", L, KM_CTRL),
       item("MESH_OT_select_linked_pick", L, 0),
       item("MESH_OT_select_linked_pick", L, KM_SHIFT),
