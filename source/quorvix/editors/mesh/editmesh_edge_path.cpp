@@ -95,7 +95,8 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   }
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     eed->tmp.l = totedge++;
-    eed->mark2 = short(eed->hide ? (eed->mark2 | PATH_DONE) : (eed->mark2 & ~PATH_DONE));
+    const bool hidden = eed->hide & EM_EDGE_HIDDEN;
+    eed->mark2 = short(hidden ? (eed->mark2 | PATH_DONE) : (eed->mark2 & ~PATH_DONE));
   }
   if (source == target || !totedge) {
     return 0;

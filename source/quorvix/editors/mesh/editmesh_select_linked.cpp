@@ -43,7 +43,7 @@ void grow_over_edges(EditMesh *em, IsSet is_set, Set set)
     changed = false;
     EditMeshEdge *eed = forward ? first<EditMeshEdge>(em->edges) : last<EditMeshEdge>(em->edges);
     for (; eed; eed = forward ? eed->next : eed->prev) {
-      if (eed->hide) {
+      if (eed->hide & EM_EDGE_HIDDEN) {
         continue;
       }
       const bool a = is_set(eed->v1), b = is_set(eed->v2);
