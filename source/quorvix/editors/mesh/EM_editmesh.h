@@ -486,3 +486,19 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
 /* The click: the path from the newest history edge to the edge under the region position, or the
  * single edge toggled. */
 void em_mouse_shortest_path(bContext *C, const short mouse[2]);
+
+/* ---- F-gons, edges and faces from the selection ---- */
+
+/* make: the selected faces' inner edges become one f-gon; else the selected faces' f-gons are
+ * cleared. 1 when something changed; errors go to op's reports (op may be null). */
+int EM_fgon_set(EditMesh *em, wmOperator *op, int make);
+/* The face closed by the four selected edges, or null. */
+EditMeshFace *EM_face_from_four_edges(EditMesh *em);
+/* An existing face with the same corners, or a triangle and a quad sharing three; v4 null: a
+ * triangle. */
+EditMeshFace *EM_face_overlap_exists(EditMeshVert *v1, EditMeshVert *v2, EditMeshVert *v3,
+                                     EditMesh *em, EditMeshVert *v4);
+/* Smoothing and winding of a new face from the faces around it. */
+void EM_new_face_orient(EditMesh *em, EditMeshFace *efa);
+void EM_faces_from_edge_net(EditMesh *em);
+void EM_edge_face_add(EditMesh *em, wmOperator *op);

@@ -44,3 +44,9 @@ void MESH_OT_select_linked_pick(wmOperatorType *ot);
 
 /* ---- Shortest edge path ---- */
 void MESH_OT_select_shortest_path(wmOperatorType *ot);
+/* ---- F-gons, make edge/face and duplicate ---- */
+void MESH_OT_fgon_make(wmOperatorType *ot);
+void MESH_OT_fgon_clear(wmOperatorType *ot);
+void MESH_OT_edge_face_add(wmOperatorType *ot);
+void MESH_OT_duplicate(wmOperatorType *ot);
+void MESH_OT_dupli_extrude_cursor(wmOperatorType *ot);

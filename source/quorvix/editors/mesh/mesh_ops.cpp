@@ -25,6 +25,9 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_normals_make_consistent);
   WM_operatortype_register(MESH_OT_merge);
   WM_operatortype_register(MESH_OT_subdivide);
+  WM_operatortype_register(MESH_OT_fgon_clear);
+  WM_operatortype_register(MESH_OT_fgon_make);
+  WM_operatortype_register(MESH_OT_duplicate);
   WM_operatortype_register(MESH_OT_remove_doubles);
   WM_operatortype_register(MESH_OT_extrude);
   WM_operatortype_register(MESH_OT_spin);
@@ -39,7 +42,9 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_edge_flip);
   WM_operatortype_register(MESH_OT_faces_shade_smooth);
   WM_operatortype_register(MESH_OT_faces_shade_flat);
+  WM_operatortype_register(MESH_OT_dupli_extrude_cursor);
   WM_operatortype_register(MESH_OT_loop_select);
+  WM_operatortype_register(MESH_OT_edge_face_add);
   WM_operatortype_register(MESH_OT_select_shortest_path);
   WM_operatortype_register(MESH_OT_loop_multi_select);
   WM_operatortype_register(MESH_OT_mark_seam);
@@ -94,7 +99,10 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_tris_convert_to_quads", J, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_edge_flip", F, PRESS, SHIFT | CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_merge", M, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_edge_face_add", F, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_dupli_extrude_cursor", ACTIONMOUSE, WM_EVENT_CLICK, CTRL, 0, nullptr, PropKind::None,
+     0},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
 

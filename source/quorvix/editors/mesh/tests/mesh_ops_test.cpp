@@ -79,14 +79,16 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
   const std::vector<std::string> expected = {
       "MESH_OT_select_linked",  "MESH_OT_select_linked_pick",
       "MESH_OT_hide", "MESH_OT_reveal", "MESH_OT_normals_make_consistent",
-      "MESH_OT_merge",          "MESH_OT_subdivide",           "MESH_OT_remove_doubles",
+      "MESH_OT_merge",          "MESH_OT_subdivide",           "MESH_OT_fgon_clear",
+      "MESH_OT_fgon_make",      "MESH_OT_duplicate",           "MESH_OT_remove_doubles",
       "MESH_OT_extrude",        "MESH_OT_spin",                "MESH_OT_screw",
       "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
-      "MESH_OT_faces_shade_flat", "MESH_OT_loop_select", "MESH_OT_select_shortest_path",
-      "MESH_OT_loop_multi_select", "MESH_OT_mark_seam", "MESH_OT_mark_sharp",
-      "MESH_OT_vertices_smooth", "MESH_OT_flip_normals", "MESH_OT_solidify"};
+      "MESH_OT_faces_shade_flat", "MESH_OT_dupli_extrude_cursor", "MESH_OT_loop_select",
+      "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path", "MESH_OT_loop_multi_select",
+      "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
+      "MESH_OT_flip_normals", "MESH_OT_solidify"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -123,7 +125,11 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       item("MESH_OT_tris_convert_to_quads", J, KM_ALT),
       item("MESH_OT_edge_flip", F, KM_SHIFT | KM_CTRL),
       item("MESH_OT_merge", M, KM_ALT),
+      item("MESH_OT_edge_face_add", F, 0),
       item("MESH_OT_split", Y, 0),
+      /* A click, not a press. */
+      std::string("MESH_OT_dupli_extrude_cursor ") + std::to_string(ACTIONMOUSE) + " 3 " +
+          std::to_string(KM_CTRL),
   };
   EXPECT_EQ(seen, expected);
 }
