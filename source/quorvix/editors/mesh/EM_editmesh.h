@@ -502,3 +502,32 @@ EditMeshFace *EM_face_overlap_exists(EditMeshVert *v1, EditMeshVert *v2, EditMes
 void EM_new_face_orient(EditMesh *em, EditMeshFace *efa);
 void EM_faces_from_edge_net(EditMesh *em);
 void EM_edge_face_add(EditMesh *em, wmOperator *op);
+
+/* ---- Select similar ---- */
+
+struct ToolSettings;
+
+/* The "type" values of Select Similar: below 100 vertex, 200 and above face criteria. */
+enum {
+  SIMVERT_NORMAL = 0,
+  SIMVERT_FACE = 1,
+  SIMVERT_VGROUP = 2,
+  SIMEDGE_LENGTH = 101,
+  SIMEDGE_DIR = 102,
+  SIMEDGE_FACE = 103,
+  SIMEDGE_FACE_ANGLE = 104,
+  SIMEDGE_CREASE = 105,
+  SIMEDGE_SEAM = 106,
+  SIMEDGE_SHARP = 107,
+  SIMFACE_MATERIAL = 201,
+  SIMFACE_IMAGE = 202,
+  SIMFACE_AREA = 203,
+  SIMFACE_PERIMETER = 204,
+  SIMFACE_NORMAL = 205,
+  SIMFACE_COPLANAR = 206,
+};
+/* Each selects the visible unselected elements like a selected one and returns how many; the
+ * vertex one sets the bits without flushing. */
+int EM_similar_verts_select(const ToolSettings *ts, EditMesh *em, int criterion);
+int EM_similar_edges_select(const ToolSettings *ts, EditMesh *em, int criterion);
+int EM_similar_faces_select(const Scene *scene, EditMesh *em, int criterion);

@@ -50,3 +50,6 @@ void MESH_OT_fgon_clear(wmOperatorType *ot);
 void MESH_OT_edge_face_add(wmOperatorType *ot);
 void MESH_OT_duplicate(wmOperatorType *ot);
 void MESH_OT_dupli_extrude_cursor(wmOperatorType *ot);
+
+/* ---- Select similar ---- */
+void MESH_OT_select_similar(wmOperatorType *ot);

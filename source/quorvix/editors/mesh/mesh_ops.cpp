@@ -46,6 +46,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_loop_select);
   WM_operatortype_register(MESH_OT_edge_face_add);
   WM_operatortype_register(MESH_OT_select_shortest_path);
+  WM_operatortype_register(MESH_OT_select_similar);
   WM_operatortype_register(MESH_OT_loop_multi_select);
   WM_operatortype_register(MESH_OT_mark_seam);
   WM_operatortype_register(MESH_OT_mark_sharp);
@@ -86,6 +87,7 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_select_linked", L, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked_pick", L, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked_pick", L, PRESS, SHIFT, 0, "deselect", PropKind::Boolean, 1},
+    {"MESH_OT_select_similar", G, PRESS, SHIFT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_hide", H, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_hide", H, PRESS, SHIFT, 0, "unselected", PropKind::Boolean, 1},
     {"MESH_OT_reveal", H, PRESS, ALT, 0, nullptr, PropKind::None, 0},

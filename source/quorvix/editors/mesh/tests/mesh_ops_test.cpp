@@ -86,7 +86,8 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
       "MESH_OT_faces_shade_flat", "MESH_OT_dupli_extrude_cursor", "MESH_OT_loop_select",
-      "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path", "MESH_OT_loop_multi_select",
+      "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path", "MESH_OT_select_similar",
+      "MESH_OT_loop_multi_select",
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
       "MESH_OT_flip_normals", "MESH_OT_solidify"};
   EXPECT_EQ(mesh_types, expected);
@@ -113,6 +114,7 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       item("MESH_OT_select_linked", L, KM_CTRL),
       item("MESH_OT_select_linked_pick", L, 0),
       item("MESH_OT_select_linked_pick", L, KM_SHIFT),
+      item("MESH_OT_select_similar", G, KM_SHIFT),
       item("MESH_OT_hide", H, 0),
       item("MESH_OT_hide", H, KM_SHIFT),
       item("MESH_OT_reveal", H, KM_ALT),
