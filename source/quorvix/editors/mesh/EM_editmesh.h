@@ -392,6 +392,17 @@ int EM_merge_collapse(EditMesh *em);
 void EM_merge_uvs_at(EditMeshVert *merge_vert, EditMesh *em);
 /* Welds the UVs around the edges and vertices with mark1 into one mean per connected group. */
 void EM_collapse_uvs(EditMesh *em);
+/* One connected group of selected edges (or of welded UV edges): links of the kind its
+ * builder puts in (CollectedEdge for EM_edge_collection_build). */
+struct EMEdgeCollection {
+  EMEdgeCollection *next, *prev;
+  intptr_t label;
+  ListBase links;
+};
+struct CollectedEdge {
+  CollectedEdge *next, *prev;
+  EditMeshEdge *edge;
+};
 /* The selected edges grouped by connection into EMEdgeCollection records, in order of first
  * appearance; freed with EM_edge_collection_free. Overwrites the edges' and vertices' tmp. */
 void EM_edge_collection_build(EditMesh *em, ListBase *collections);

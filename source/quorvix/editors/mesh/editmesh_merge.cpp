@@ -763,11 +763,6 @@ static void selected_verts_mark1(EditMesh *em)
 namespace
 {
 
-struct CollectedEdge {
-  CollectedEdge *next, *prev;
-  EditMeshEdge *edge;
-};
-
 struct WeldedUVVertNode {
   WeldedUVVertNode *next, *prev;
   float *u, *v;
@@ -795,14 +790,6 @@ struct CollectedUVEdge {
 };
 
 } // namespace
-
-/* One connected group of selected edges (or of welded UV edges): links of the kind its
- * builder puts in. */
-struct EMEdgeCollection {
-  EMEdgeCollection *next, *prev;
-  intptr_t label;
-  ListBase links;
-};
 
 static EMEdgeCollection *collection_for(ListBase *collections, intptr_t label)
 {

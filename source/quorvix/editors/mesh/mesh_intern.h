@@ -53,3 +53,15 @@ void MESH_OT_dupli_extrude_cursor(wmOperatorType *ot);
 
 /* ---- Select similar ---- */
 void MESH_OT_select_similar(wmOperatorType *ot);
+
+/* ---- Shape keys, vertex path, region and loop, UVs and colours, select axis ---- */
+void MESH_OT_shape_propagate_to_all(wmOperatorType *ot);
+void MESH_OT_blend_from_shape(wmOperatorType *ot);
+void MESH_OT_select_vertex_path(wmOperatorType *ot);
+void MESH_OT_region_to_loop(wmOperatorType *ot);
+void MESH_OT_loop_to_region(wmOperatorType *ot);
+void MESH_OT_uvs_rotate(wmOperatorType *ot);
+void MESH_OT_uvs_mirror(wmOperatorType *ot);
+void MESH_OT_colors_rotate(wmOperatorType *ot);
+void MESH_OT_colors_mirror(wmOperatorType *ot);
+void MESH_OT_select_axis(wmOperatorType *ot);

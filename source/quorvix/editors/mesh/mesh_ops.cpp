@@ -35,6 +35,14 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_split);
   WM_operatortype_register(MESH_OT_extrude_repeat);
   WM_operatortype_register(MESH_OT_edge_rotate);
+  WM_operatortype_register(MESH_OT_select_vertex_path);
+  WM_operatortype_register(MESH_OT_loop_to_region);
+  WM_operatortype_register(MESH_OT_region_to_loop);
+  WM_operatortype_register(MESH_OT_select_axis);
+  WM_operatortype_register(MESH_OT_uvs_rotate);
+  WM_operatortype_register(MESH_OT_uvs_mirror);
+  WM_operatortype_register(MESH_OT_colors_rotate);
+  WM_operatortype_register(MESH_OT_colors_mirror);
   WM_operatortype_register(MESH_OT_fill);
   WM_operatortype_register(MESH_OT_beautify_fill);
   WM_operatortype_register(MESH_OT_quads_convert_to_tris);
@@ -52,6 +60,8 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_mark_sharp);
   WM_operatortype_register(MESH_OT_vertices_smooth);
   WM_operatortype_register(MESH_OT_flip_normals);
+  WM_operatortype_register(MESH_OT_blend_from_shape);
+  WM_operatortype_register(MESH_OT_shape_propagate_to_all);
   WM_operatortype_register(MESH_OT_solidify);
 }
 

@@ -83,13 +83,17 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_fgon_make",      "MESH_OT_duplicate",           "MESH_OT_remove_doubles",
       "MESH_OT_extrude",        "MESH_OT_spin",                "MESH_OT_screw",
       "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
+      "MESH_OT_select_vertex_path", "MESH_OT_loop_to_region", "MESH_OT_region_to_loop",
+      "MESH_OT_select_axis", "MESH_OT_uvs_rotate", "MESH_OT_uvs_mirror",
+      "MESH_OT_colors_rotate", "MESH_OT_colors_mirror",
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
       "MESH_OT_faces_shade_flat", "MESH_OT_dupli_extrude_cursor", "MESH_OT_loop_select",
       "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path", "MESH_OT_select_similar",
       "MESH_OT_loop_multi_select",
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
-      "MESH_OT_flip_normals", "MESH_OT_solidify"};
+      "MESH_OT_flip_normals", "MESH_OT_blend_from_shape", "MESH_OT_shape_propagate_to_all",
+      "MESH_OT_solidify"};
   EXPECT_EQ(mesh_types, expected);
 }
 
