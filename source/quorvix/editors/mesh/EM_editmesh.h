@@ -542,3 +542,32 @@ enum {
 int EM_similar_verts_select(const ToolSettings *ts, EditMesh *em, int criterion);
 int EM_similar_edges_select(const ToolSettings *ts, EditMesh *em, int criterion);
 int EM_similar_faces_select(const Scene *scene, EditMesh *em, int criterion);
+/* ---- Selection commands ---- */
+
+/* Toggle: everything deselected (with the history) when a vertex is selected, else everything
+ * the select mode allows selected. */
+void EM_select_toggle_all(EditMesh *em);
+void EM_select_all(EditMesh *em);
+void EM_deselect_all(EditMesh *em);
+/* The visible elements of the select mode's lowest kind inverted, then flushed. */
+void EM_select_swap(EditMesh *em);
+/* One ring of neighbours more; no flush. */
+void EM_select_more(EditMesh *em);
+/* One ring less: with faces in the select mode the faces bordering unselected ones, else the
+ * edges leaving the selection. */
+void EM_select_less(EditMesh *em);
+/* Each visible element of the select mode selected with probability fraction (0..1), from the
+ * program-wide generator; then flushed. */
+void EM_select_random(EditMesh *em, float fraction);
+/* Every face of material index (hidden ones too) with its edges and vertices; then flushed. */
+void EM_select_by_material(EditMesh *em, int index);
+void EM_deselect_by_material(EditMesh *em, int index);
+/* Edges of two faces meeting at (180 - sharpness) degrees or sharper; no flush. Overwrites the
+ * edges' tmp and mark1. */
+void EM_sharp_edges_select(EditMesh *em, float sharpness);
+/* Grows the face selection over edges between two faces flatter than the sharpness; face select
+ * mode only, else an error on op's reports (op may be null). */
+void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness);
+/* Edges not used by exactly two faces, and in vertex mode vertices of no edge; not in face select
+ * mode (an error on op's reports). */
+void EM_non_manifold_select(EditMesh *em, wmOperator *op);

@@ -715,17 +715,6 @@ void faces_flat(EditMesh *em)
   faces_smooth_set(em, false);
 }
 
-void tool_define(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
-                 int (*exec)(bContext *, wmOperator *))
-{
-  ot->ui_name = ui_name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = mesh_tool_poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 int edge_rotate_exec(bContext *C, wmOperator *op)
 {
   EditMesh *em = nullptr;
@@ -789,37 +778,37 @@ const EnumPropertyItem direction_items[] = {
 
 void MESH_OT_fill(wmOperatorType *ot)
 {
-  tool_define(ot, "Fill", "MESH_OT_fill", "Create a segment, edge or face", tool_exec<EM_fill>);
+  mesh_tool_define(ot, "Fill", "MESH_OT_fill", "Create a segment, edge or face", tool_exec<EM_fill>);
 }
 
 void MESH_OT_beautify_fill(wmOperatorType *ot)
 {
-  tool_define(ot, "Beautify Fill", "MESH_OT_beautify_fill",
+  mesh_tool_define(ot, "Beautify Fill", "MESH_OT_beautify_fill",
               "Rearrange geometry on a selected surface to avoid skinny faces",
               tool_exec<EM_beautify_fill>);
 }
 
 void MESH_OT_quads_convert_to_tris(wmOperatorType *ot)
 {
-  tool_define(ot, "Quads to Tris", "MESH_OT_quads_convert_to_tris",
+  mesh_tool_define(ot, "Quads to Tris", "MESH_OT_quads_convert_to_tris",
               "Convert selected quads to triangles", tool_exec<EM_quads_to_tris>);
 }
 
 void MESH_OT_tris_convert_to_quads(wmOperatorType *ot)
 {
-  tool_define(ot, "Tris to Quads", "MESH_OT_tris_convert_to_quads",
+  mesh_tool_define(ot, "Tris to Quads", "MESH_OT_tris_convert_to_quads",
               "Convert selected triangles to quads", tool_exec<EM_tris_to_quads>);
 }
 
 void MESH_OT_edge_flip(wmOperatorType *ot)
 {
-  tool_define(ot, "Edge Flip", "MESH_OT_edge_flip", "Flip selected edge or adjoining faces",
+  mesh_tool_define(ot, "Edge Flip", "MESH_OT_edge_flip", "Flip selected edge or adjoining faces",
               tool_exec<EM_edge_flip>);
 }
 
 void MESH_OT_edge_rotate(wmOperatorType *ot)
 {
-  tool_define(ot, "Rotate Selected Edge", "MESH_OT_edge_rotate",
+  mesh_tool_define(ot, "Rotate Selected Edge", "MESH_OT_edge_rotate",
               "Rotate selected edge or adjoining faces", edge_rotate_exec);
   RNA_def_enum(ot->props_struct, "direction", direction_items, 1, "Direction",
                "Direction to rotate the edge around.");
@@ -827,12 +816,12 @@ void MESH_OT_edge_rotate(wmOperatorType *ot)
 
 void MESH_OT_faces_shade_smooth(wmOperatorType *ot)
 {
-  tool_define(ot, "Shade Smooth", "MESH_OT_faces_shade_smooth",
+  mesh_tool_define(ot, "Shade Smooth", "MESH_OT_faces_shade_smooth",
               "Display faces 'smooth' (using vertex normals)", tool_exec<faces_smooth>);
 }
 
 void MESH_OT_faces_shade_flat(wmOperatorType *ot)
 {
-  tool_define(ot, "Shade Flat", "MESH_OT_faces_shade_flat", "Display faces 'flat'",
+  mesh_tool_define(ot, "Shade Flat", "MESH_OT_faces_shade_flat", "Display faces 'flat'",
               tool_exec<faces_flat>);
 }

@@ -65,3 +65,16 @@ void MESH_OT_uvs_mirror(wmOperatorType *ot);
 void MESH_OT_colors_rotate(wmOperatorType *ot);
 void MESH_OT_colors_mirror(wmOperatorType *ot);
 void MESH_OT_select_axis(wmOperatorType *ot);
+
+/* ---- Selection commands ---- */
+void MESH_OT_select_all(wmOperatorType *ot);
+void MESH_OT_select_inverse(wmOperatorType *ot);
+void MESH_OT_select_more(wmOperatorType *ot);
+void MESH_OT_select_less(wmOperatorType *ot);
+void MESH_OT_select_random(wmOperatorType *ot);
+void MESH_OT_select_by_number_vertices(wmOperatorType *ot);
+void MESH_OT_select_mirror(wmOperatorType *ot);
+void MESH_OT_edges_select_sharp(wmOperatorType *ot);
+void MESH_OT_faces_select_linked_flat(wmOperatorType *ot);
+void MESH_OT_select_non_manifold(wmOperatorType *ot);
+void MESH_OT_select_nth(wmOperatorType *ot);

@@ -11,6 +11,8 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "QKE_idprop.h"
+
 #include "windowmanager_types.h"
 
 ED_MeshKeymapHooks ED_mesh_keymap_hooks;
@@ -18,13 +20,23 @@ ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 void ED_mesh_operatortypes_register(void)
 {
   /* The order is part of the interface: scripts and the operator search list follow it. */
+  WM_operatortype_register(MESH_OT_select_all);
+  WM_operatortype_register(MESH_OT_select_more);
+  WM_operatortype_register(MESH_OT_select_less);
+  WM_operatortype_register(MESH_OT_select_inverse);
+  WM_operatortype_register(MESH_OT_select_non_manifold);
   WM_operatortype_register(MESH_OT_select_linked);
   WM_operatortype_register(MESH_OT_select_linked_pick);
+  WM_operatortype_register(MESH_OT_select_random);
   WM_operatortype_register(MESH_OT_hide);
   WM_operatortype_register(MESH_OT_reveal);
+  WM_operatortype_register(MESH_OT_select_by_number_vertices);
+  WM_operatortype_register(MESH_OT_select_mirror);
   WM_operatortype_register(MESH_OT_normals_make_consistent);
   WM_operatortype_register(MESH_OT_merge);
   WM_operatortype_register(MESH_OT_subdivide);
+  WM_operatortype_register(MESH_OT_faces_select_linked_flat);
+  WM_operatortype_register(MESH_OT_edges_select_sharp);
   WM_operatortype_register(MESH_OT_fgon_clear);
   WM_operatortype_register(MESH_OT_fgon_make);
   WM_operatortype_register(MESH_OT_duplicate);
@@ -63,6 +75,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_blend_from_shape);
   WM_operatortype_register(MESH_OT_shape_propagate_to_all);
   WM_operatortype_register(MESH_OT_solidify);
+  WM_operatortype_register(MESH_OT_select_nth);
 }
 
 void ED_mesh_operator_macros_define(void)
@@ -72,7 +85,7 @@ void ED_mesh_operator_macros_define(void)
 namespace
 {
 
-enum class PropKind { None, Boolean, Int };
+enum class PropKind { None, Boolean, Int, Float };
 
 struct KeyItem {
   const char *idname;
@@ -83,6 +96,7 @@ struct KeyItem {
   const char *prop;
   PropKind kind;
   int number;
+  float real = 0.0f;
 };
 
 constexpr int PRESS = WM_EVENT_PRESS;
@@ -94,9 +108,16 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, SHIFT | ALT, 0, "extend", PropKind::Boolean, 1},
     {"MESH_OT_select_shortest_path", SELECTMOUSE, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_all", A, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_more", NUMPAD_PLUS, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_less", NUMPAD_MINUS, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_inverse", I, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_select_non_manifold", M, PRESS, SHIFT | CTRL | ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked", L, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked_pick", L, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_linked_pick", L, PRESS, SHIFT, 0, "deselect", PropKind::Boolean, 1},
+    {"MESH_OT_faces_select_linked_flat", F, PRESS, SHIFT | CTRL | ALT, 0, "sharpness",
+     PropKind::Float, 0, 135.0f},
     {"MESH_OT_select_similar", G, PRESS, SHIFT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_hide", H, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_hide", H, PRESS, SHIFT, 0, "unselected", PropKind::Boolean, 1},
@@ -118,6 +139,13 @@ const KeyItem mesh_items[] = {
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
 
+void keymap_item_float_set(wmKeyMapItem *kmi, const char *name, float value)
+{
+  IDPropertyTemplate tmpl = {};
+  tmpl.f = value;
+  IDP_group_replace(kmi->properties, IDP_create(IDP_FLOAT, tmpl, name));
+}
+
 } // namespace
 
 void ED_mesh_keymap_define(wmKeyConfig *keyconf)
@@ -131,6 +159,7 @@ void ED_mesh_keymap_define(wmKeyConfig *keyconf)
     switch (it.kind) {
       case PropKind::Boolean: wm_keymap_item_boolean_set(kmi, it.prop, it.number != 0); break;
       case PropKind::Int: wm_keymap_item_int_set(kmi, it.prop, it.number); break;
+      case PropKind::Float: keymap_item_float_set(kmi, it.prop, it.real); break;
       case PropKind::None: break;
     }
   }

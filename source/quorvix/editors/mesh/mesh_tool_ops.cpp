@@ -7,6 +7,7 @@
 #include "QKE_depsgraph.h"
 #include "EM_editmesh.h"
 #include "WM_notifier_api.h"
+#include "WM_types.h"
 
 #include "mesh_types.h"
 #include "object_types.h"
@@ -28,4 +29,15 @@ void mesh_tool_changed(bContext *C, Object *obedit)
 bool mesh_tool_poll(bContext *C)
 {
   return ED_poll_editmesh(C) != 0;
+}
+
+void mesh_tool_define(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
+                      int (*exec)(bContext *, wmOperator *))
+{
+  ot->ui_name = ui_name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_exec = exec;
+  ot->on_poll = mesh_tool_poll;
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }

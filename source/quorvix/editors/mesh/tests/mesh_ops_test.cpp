@@ -5,6 +5,7 @@
 #include "ED_screen.h"
 #include "ED_space_api.h"
 #include "QVI_listbase.h"
+#include "QKE_idprop.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "WM_event_types.h"
@@ -12,6 +13,7 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "idprop_types.h"
 #include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +79,13 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
     }
   }
   const std::vector<std::string> expected = {
-      "MESH_OT_select_linked",  "MESH_OT_select_linked_pick",
-      "MESH_OT_hide", "MESH_OT_reveal", "MESH_OT_normals_make_consistent",
-      "MESH_OT_merge",          "MESH_OT_subdivide",           "MESH_OT_fgon_clear",
+      "MESH_OT_select_all", "MESH_OT_select_more", "MESH_OT_select_less",
+      "MESH_OT_select_inverse", "MESH_OT_select_non_manifold",
+      "MESH_OT_select_linked",  "MESH_OT_select_linked_pick", "MESH_OT_select_random",
+      "MESH_OT_hide", "MESH_OT_reveal", "MESH_OT_select_by_number_vertices",
+      "MESH_OT_select_mirror", "MESH_OT_normals_make_consistent",
+      "MESH_OT_merge",          "MESH_OT_subdivide", "MESH_OT_faces_select_linked_flat",
+      "MESH_OT_edges_select_sharp", "MESH_OT_fgon_clear",
       "MESH_OT_fgon_make",      "MESH_OT_duplicate",           "MESH_OT_remove_doubles",
       "MESH_OT_extrude",        "MESH_OT_spin",                "MESH_OT_screw",
       "MESH_OT_split",          "MESH_OT_extrude_repeat",      "MESH_OT_edge_rotate",
@@ -93,7 +99,7 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_loop_multi_select",
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
       "MESH_OT_flip_normals", "MESH_OT_blend_from_shape", "MESH_OT_shape_propagate_to_all",
-      "MESH_OT_solidify"};
+      "MESH_OT_solidify", "MESH_OT_select_nth"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -115,9 +121,15 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       item("MESH_OT_loop_select", SELECTMOUSE, KM_ALT),
       item("MESH_OT_loop_select", SELECTMOUSE, KM_SHIFT | KM_ALT),
       item("MESH_OT_select_shortest_path", SELECTMOUSE, KM_CTRL),
+      item("MESH_OT_select_all", A, 0),
+      item("MESH_OT_select_more", NUMPAD_PLUS, KM_CTRL),
+      item("MESH_OT_select_less", NUMPAD_MINUS, KM_CTRL),
+      item("MESH_OT_select_inverse", I, KM_CTRL),
+      item("MESH_OT_select_non_manifold", M, KM_SHIFT | KM_CTRL | KM_ALT),
       item("MESH_OT_select_linked", L, KM_CTRL),
       item("MESH_OT_select_linked_pick", L, 0),
       item("MESH_OT_select_linked_pick", L, KM_SHIFT),
+      item("MESH_OT_faces_select_linked_flat", F, KM_SHIFT | KM_CTRL | KM_ALT),
       item("MESH_OT_select_similar", G, KM_SHIFT),
       item("MESH_OT_hide", H, 0),
       item("MESH_OT_hide", H, KM_SHIFT),
@@ -138,6 +150,14 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
           std::to_string(KM_CTRL),
   };
   EXPECT_EQ(seen, expected);
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    if (std::string(kmi->idname) == "MESH_OT_faces_select_linked_flat") {
+      IDProperty *sharpness = IDP_group_find_by_name(kmi->properties, "sharpness");
+      ASSERT_NE(sharpness, nullptr);
+      EXPECT_EQ(sharpness->type, IDP_FLOAT);
+      EXPECT_FLOAT_EQ(IDP_float_get(sharpness), 135.0f);
+    }
+  }
 }
 
 } // namespace
