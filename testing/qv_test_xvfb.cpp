@@ -132,6 +132,55 @@ bool managed(Display *display)
   return alive;
 }
 
+/* The process a window names as its owner, 0 when it names none. */
+pid_t owner_of(Display *display, Window window)
+{
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char *data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      items == 1 && format == 32) {
+    pid = pid_t(*reinterpret_cast<unsigned long *>(data));
+  }
+  if (data) {
+    XFree(data);
+  }
+  return pid;
+}
+
+/* A window the server still shows for a program that has ended (and was reaped). */
+bool of_ended_program(Display *display, Window window)
+{
+  const pid_t pid = owner_of(display, window);
+  return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+/* Whether a window under parent, down to depth levels (a window manager's frame holds the
+ * program's own window), names pid as its owner. */
+bool has_window_of(Display *display, Window parent, pid_t pid, int depth)
+{
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  XSync(display, False);
+  int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
+  bool found = false;
+  if (XQueryTree(display, parent, &root, &up, &children, &count)) {
+    for (unsigned int i = 0; i < count && !found; i++) {
+      found = owner_of(display, children[i]) == pid;
+      if (!found && depth > 1) {
+        found = has_window_of(display, children[i], pid, depth - 1);
+      }
+    }
+    XFree(children);
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return found;
+}
+
 /* A manager names itself before its start-up is over, and a window mapped in that gap is
  * never managed: it stays unmapped for good (under load the gap is long enough for a test's
  * first window). Only a probe window that does get mapped shows the manager handles new
@@ -304,16 +353,23 @@ unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned int count = 0;
     Window found = 0;
+    /* A window listed by the query can be gone by the time its attributes are asked (a program
+     * that was just stopped): Xlib's default handler would end the test program for that. */
+    XSync(display, False);
+    int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
     if (XQueryTree(display, root, &root, &parent, &children, &count)) {
       for (unsigned int i = 0; i < count && !found; i++) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.width > min_width) {
+            attributes.map_state == IsViewable && attributes.width > min_width &&
+            !of_ended_program(display, children[i])) {
           found = children[i];
         }
       }
       XFree(children);
     }
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (found) {
       return found;
     }
@@ -351,9 +407,24 @@ int QV_test_program_start(const char *exe, const std::string &folder, const std:
 
 void QV_test_program_stop(int *pid)
 {
-  if (*pid > 0) {
-    kill(*pid, SIGKILL);
-    waitpid(*pid, nullptr, 0);
-    *pid = -1;
+  if (*pid <= 0) {
+    return;
+  }
+  kill(*pid, SIGKILL);
+  waitpid(*pid, nullptr, 0);
+  QV_xvfb_wait_windows_gone(*pid);
+  *pid = -1;
+}
+
+void QV_xvfb_wait_windows_gone(int pid)
+{
+  /* The server frees a dead client's windows only once it notices the closed connection, which
+   * a loaded machine delays. */
+  Display *display = server.ok ? XOpenDisplay(server.display.c_str()) : nullptr;
+  if (display) {
+    for (int i = 0; i < 3000 && has_window_of(display, DefaultRootWindow(display), pid, 2); i++) {
+      usleep(10000);
+    }
+    XCloseDisplay(display);
   }
 }

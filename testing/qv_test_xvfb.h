@@ -18,13 +18,17 @@ const std::string &QV_xvfb_display();
 
 /* Runs the program exe as a child on the server, in folder (also its home and temporary
  * folder), on document when one is given, its output in folder/out.txt; -1 when it cannot fork.
- * QV_test_program_stop kills and reaps it and sets *pid to -1. */
+ * QV_test_program_stop kills and reaps it, waits until the server has dropped its windows (so
+ * that the next program's window is not mistaken for them) and sets *pid to -1. */
 int QV_test_program_start(const char *exe, const std::string &folder, const std::string &document);
 void QV_test_program_stop(int *pid);
+/* Waits until the server has dropped the windows of the ended (and reaped) program pid. */
+void QV_xvfb_wait_windows_gone(int pid);
 
 struct _XDisplay;
 /* A viewable top-level window wider than min_width on display (a program under test once it has
- * mapped its window), waiting up to timeout_ms; 0 when none appears. */
+ * mapped its window), waiting up to timeout_ms; 0 when none appears. Windows the server still
+ * shows for an ended program do not count. */
 unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_ms);
 
 /* Presses and releases the key sym with the modifier keys held (XTest), then gives the program

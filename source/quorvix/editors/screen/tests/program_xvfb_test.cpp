@@ -117,10 +117,7 @@ class Program : public testing::Test {
 
   void TearDown() override
   {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    QV_test_program_stop(&pid);
     if (display) {
       XCloseDisplay(display);
     }
@@ -163,6 +160,7 @@ class Program : public testing::Test {
          std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
+        QV_xvfb_wait_windows_gone(pid);
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
