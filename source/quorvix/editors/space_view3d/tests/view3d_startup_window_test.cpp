@@ -608,22 +608,27 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
   XTestFakeButtonEvent(display, 2, False, 0);
   XSync(display, False);
 
-  /* A slow program may not have redrawn yet: the frame before the drag is no "after". */
+  /* A slow program may not have redrawn yet: the frame before the drag is no "after". A starved
+   * one can rest for a while on a step inside the drag, so no pause in the redraws marks its
+   * end: wait for the picture the whole turn gives, as long as a loaded machine needs. */
+  const auto m0 = outline_centre(outline0), m1 = outline_centre(outline1);
+  const auto turned = [&](const Shot &shot) {
+    const CubePixels c = cube_pixels(shot, outline1, outline0);
+    return c.count > 500 && std::hypot(c.x - m1[0], c.y - m1[1]) < 1.5 && c.only_this > 0.8 &&
+           c.only_other < 0.1;
+  };
   Shot after;
   bool redrawn = false;
-  for (auto until = std::chrono::steady_clock::now() + 20s;
-       !redrawn && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       !(redrawn && turned(after)) && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(200ms)) {
     redrawn = read_window(display, window, &after) && after.width == before.width &&
               after.height == before.height && after.pixels != before.pixels;
-  }
-  if (redrawn) {
-    settle(window, &after); /* the drag's last step is drawn */
   }
   save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_navigate_after.png");
   ASSERT_TRUE(redrawn) << "the window never changed after the drag";
   const CubePixels c1 = cube_pixels(after, outline1, outline0);
   ASSERT_GT(c1.count, 500) << "the cube is on screen after the drag";
-  const auto m0 = outline_centre(outline0), m1 = outline_centre(outline1);
   ASSERT_GT(std::hypot(m1[0] - m0[0], m1[1] - m0[1]), 2.0) << "the turn moves the cube's centre";
   EXPECT_LT(std::hypot(c0.x - m0[0], c0.y - m0[1]), 1.5) << c0.x << ", " << c0.y;
   EXPECT_LT(std::hypot(c1.x - m1[0], c1.y - m1[1]), 1.5)
@@ -1092,17 +1097,21 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
     XTestFakeKeyEvent(display, escape, True, 0);
     XTestFakeKeyEvent(display, escape, False, 0);
     XSync(display, False);
-    bool restored = false;
+    /* Without a picture to compare, the flight's end shows as the marks going: a starved
+     * program can rest on a flying picture for longer than a settling read waits. */
+    bool restored = false, landed = false;
     for (auto until = std::chrono::steady_clock::now() + 30s;
-         compare && !restored && std::chrono::steady_clock::now() < until;
+         !(compare ? restored : landed) && std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(200ms)) {
-      restored = read_window(display, window, after) && after->width == before.width &&
-                 region_pixels(*after, box) == start_pixels;
+      landed = read_window(display, window, after) && after->width == before.width &&
+               !fly_marks_shown(*after, box);
+      restored = landed && region_pixels(*after, box) == start_pixels;
     }
     if (!restored) {
       read_window(display, window, after);
       settle(window, after);
     }
+    EXPECT_TRUE(landed) << "escape did not end the flight";
     return turned && restored;
   };
 
