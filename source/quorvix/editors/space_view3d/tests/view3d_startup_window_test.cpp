@@ -908,8 +908,19 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
   std::this_thread::sleep_for(300ms);
-  /* Every distinct picture the window shows from a numpad key until it rests. */
-  const auto watch = [&](KeySym sym, const Shot &start) {
+  /* The front face seen head-on: a square with upright sides, rows and columns clear of the
+   * cursor drawn at the cube's centre. */
+  const auto front_square = [&](const Shot &shot) {
+    const int width = grey_run(shot, {cx, cy + 28}, true);
+    const int height = grey_run(shot, {cx + 28, cy}, false);
+    return width > 60 && std::abs(width - height) <= 2 &&
+           std::abs(grey_run(shot, {cx, cy - 28}, true) - width) <= 1 &&
+           std::abs(grey_run(shot, {cx - 28, cy}, false) - height) <= 1;
+  };
+  /* Every distinct picture the window shows from a numpad key until it rests; with the front
+   * view to come, only a rest there counts, since a starved program can stop drawing for longer
+   * than the rest rule within the transition. */
+  const auto watch = [&](KeySym sym, const Shot &start, bool to_front) {
     std::vector<Shot> frames;
     frames.push_back(start);
     const KeyCode key = XKeysymToKeycode(display, sym);
@@ -932,18 +943,19 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
         frames.push_back(std::move(now));
         last_change = std::chrono::steady_clock::now();
       }
-      else if (frames.size() > 1 && std::chrono::steady_clock::now() - last_change > 1500ms) {
+      else if (frames.size() > 1 && std::chrono::steady_clock::now() - last_change > 1500ms &&
+               (!to_front || front_square(frames.back()))) {
         break;
       }
     }
     return frames;
   };
-  std::vector<Shot> frames = watch(XK_KP_End, before);
+  std::vector<Shot> frames = watch(XK_KP_End, before, true);
   /* A loaded machine can starve the program for the whole transition, so that one redraw
    * shows its end: then turn to the right view and back again, a few times at most. */
   for (int attempt = 0; frames.size() < 3 && attempt < 3 && !HasFailure(); attempt++) {
-    const std::vector<Shot> away = watch(XK_KP_Next, frames.back());
-    frames = watch(XK_KP_End, away.back());
+    const std::vector<Shot> away = watch(XK_KP_Next, frames.back(), false);
+    frames = watch(XK_KP_End, away.back(), true);
   }
   const Shot &after = frames.back();
   save_png(after, std::string(QV_SCREENSHOT_DIR "/") + "view3d_smooth_after.png");
