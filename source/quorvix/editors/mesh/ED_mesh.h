@@ -81,3 +81,46 @@ struct ED_MeshKeymapHooks {
   void (*proportional_editing_items)(wmKeyConfig *keyconf, wmKeyMap *km, int level);
 };
 extern ED_MeshKeymapHooks ED_mesh_keymap_hooks;
+
+/* ---- Primitives ---- */
+
+struct Object;
+struct wmEvent;
+struct wmOperator;
+struct wmOperatorType;
+
+/* What the primitive operators take from object editing, which lies above this module. Every
+ * slot is filled at start-up; the operators refuse to run while one is missing. */
+struct ED_MeshObjectHooks {
+  void (*add_props_define)(wmOperatorType *ot, int with_editmode);
+  void (*add_props_fill_defaults)(wmOperator *op, bContext *C);
+  int (*add_invoke)(bContext *C, wmOperator *op, const wmEvent *event);
+  void (*add_props_read)(bContext *C, wmOperator *op, float r_loc[3], float r_rot[3],
+                         int *r_enter_editmode, unsigned int *r_layer);
+  Object *(*add_of_type)(bContext *C, int type, const float loc[3], const float rot[3],
+                         int enter_editmode, unsigned int layer);
+  float (*primitive_matrix)(bContext *C, const float loc[3], const float rot[3],
+                            float r_mat[4][4]);
+  void (*editmode_enter)(bContext *C, int flag);
+  void (*editmode_leave)(bContext *C, int flag);
+};
+extern ED_MeshObjectHooks ED_mesh_object_hooks;
+
+/* Primitive type codes of EM_primitive_build. */
+#define PRIM_PLANE 0
+#define PRIM_CUBE 1
+#define PRIM_CIRCLE 4
+#define PRIM_TUBE 5
+#define PRIM_CONE 7
+#define PRIM_GRID 10
+#define PRIM_UVSPHERE 11
+#define PRIM_ICOSPHERE 12
+#define PRIM_MONKEY 13
+
+/* Adds a primitive to obedit's edit mesh with only the new geometry selected. tot: ring
+ * vertices (grid: points along X, UV sphere: rings), seg: grid points along Y or UV sphere
+ * segments, subdiv: ico sphere level, dia: radius or half size, depth: half height, ext: two
+ * rings, fill: capped ends. Counts below the smallest that make a shape are raised to it. The
+ * grid is built in object space; the rest are placed by mat. */
+void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
+                        int subdiv, float dia, float depth, int ext, int fill);

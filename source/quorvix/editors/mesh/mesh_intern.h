@@ -25,6 +25,17 @@ void MESH_OT_faces_shade_flat(wmOperatorType *ot);
 void MESH_OT_merge(wmOperatorType *ot);
 void MESH_OT_remove_doubles(wmOperatorType *ot);
 
+/* ---- Primitives ---- */
+void MESH_OT_primitive_plane_add(wmOperatorType *ot);
+void MESH_OT_primitive_cube_add(wmOperatorType *ot);
+void MESH_OT_primitive_circle_add(wmOperatorType *ot);
+void MESH_OT_primitive_tube_add(wmOperatorType *ot);
+void MESH_OT_primitive_cone_add(wmOperatorType *ot);
+void MESH_OT_primitive_grid_add(wmOperatorType *ot);
+void MESH_OT_primitive_monkey_add(wmOperatorType *ot);
+void MESH_OT_primitive_uv_sphere_add(wmOperatorType *ot);
+void MESH_OT_primitive_ico_sphere_add(wmOperatorType *ot);
+
 /* ---- Click, loop and ring selection ---- */
 void MESH_OT_loop_select(wmOperatorType *ot);
 void MESH_OT_loop_multi_select(wmOperatorType *ot);

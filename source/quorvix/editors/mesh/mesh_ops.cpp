@@ -37,6 +37,15 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_subdivide);
   WM_operatortype_register(MESH_OT_faces_select_linked_flat);
   WM_operatortype_register(MESH_OT_edges_select_sharp);
+  WM_operatortype_register(MESH_OT_primitive_plane_add);
+  WM_operatortype_register(MESH_OT_primitive_cube_add);
+  WM_operatortype_register(MESH_OT_primitive_circle_add);
+  WM_operatortype_register(MESH_OT_primitive_tube_add);
+  WM_operatortype_register(MESH_OT_primitive_cone_add);
+  WM_operatortype_register(MESH_OT_primitive_grid_add);
+  WM_operatortype_register(MESH_OT_primitive_monkey_add);
+  WM_operatortype_register(MESH_OT_primitive_uv_sphere_add);
+  WM_operatortype_register(MESH_OT_primitive_ico_sphere_add);
   WM_operatortype_register(MESH_OT_fgon_clear);
   WM_operatortype_register(MESH_OT_fgon_make);
   WM_operatortype_register(MESH_OT_duplicate);

@@ -32,3 +32,34 @@ void ED_object_keymap_define(wmKeyConfig *keyconf);
 void ED_keymap_proportional_editing_items(wmKeyConfig *keyconf, wmKeyMap *km, int level);
 /* Fills the editors' object-mode slots and the document save's edit-data flush. */
 void ED_object_hooks_install(void);
+
+/* ---- Adding objects ---- */
+
+struct Object;
+struct wmEvent;
+struct wmOperator;
+struct wmOperatorType;
+
+/* "view_align", "enter_editmode" (only with with_editmode), "location", "rotation", "layer". */
+void ED_object_add_props_define(wmOperatorType *ot, int with_editmode);
+/* Fills what the caller left unset: "enter_editmode" from the preferences, "location" from the
+ * 3D cursor, "layer" from the 3D view (its active layer; in local view with the view's layers)
+ * or, without one, from the scene. */
+void ED_object_add_props_fill_defaults(wmOperator *op, bContext *C);
+/* Fills the defaults and runs the operator's exec. */
+int ED_object_add_invoke(bContext *C, wmOperator *op, const wmEvent *event);
+/* The add properties: the rotation is the view's when aligned to it ("view_align", or the
+ * preference when unset); layer bit i for entry i of "layer". */
+void ED_object_add_props_read(bContext *C, wmOperator *op, float r_loc[3], float r_rot[3],
+                              int *r_enter_editmode, unsigned int *r_layer);
+/* XYZ Euler angles of the context's 3D view orientation; (0, 0, 0) without a view. */
+void ED_object_view_aligned_rotation(bContext *C, float r_rot[3]);
+/* A new object of type on layer made the active base, placed at loc and rot (either may be
+ * null); edit mode is left first, and entered on the new object with enter_editmode. Null when
+ * the object cannot be made or there is no scene. */
+Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const float rot[3],
+                              int enter_editmode, unsigned int layer);
+/* The matrix that places a primitive at loc and rot in the space of the context's edit object
+ * (without one, in world space); returns the 3D view's grid, 1 without a view. */
+float ED_object_primitive_matrix(bContext *C, const float loc[3], const float rot[3],
+                                 float r_mat[4][4]);

@@ -343,4 +343,13 @@ void ED_object_hooks_install(void)
   h.object_mode_enter = object_hook_mode_enter;
   WM_document_hooks.edit_data_flush = object_hook_edit_data_flush;
   ED_mesh_keymap_hooks.proportional_editing_items = ED_keymap_proportional_editing_items;
+  ED_MeshObjectHooks &add = ED_mesh_object_hooks;
+  add.add_props_define = ED_object_add_props_define;
+  add.add_props_fill_defaults = ED_object_add_props_fill_defaults;
+  add.add_invoke = ED_object_add_invoke;
+  add.add_props_read = ED_object_add_props_read;
+  add.add_of_type = ED_object_add_of_type;
+  add.primitive_matrix = ED_object_primitive_matrix;
+  add.editmode_enter = ED_object_editmode_enter;
+  add.editmode_leave = ED_object_editmode_leave;
 }

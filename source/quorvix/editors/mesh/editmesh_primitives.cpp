@@ -1,0 +1,589 @@
+/* The mesh primitives: plane, cube, circle, tube, cone, grid, UV sphere, ico sphere and monkey,
+ * built into the edit mesh of the object in edit mode (a new mesh object when there is none),
+ * and their operators. */
+
+#include "ED_mesh.h"
+#include "EM_editmesh.h"
+#include "editmesh_monkey_data.h"
+#include "mesh_intern.h"
+
+#include "ED_screen.h"
+#include "WM_notifier_api.h"
+#include "WM_types.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_context.h"
+#include "QKE_depsgraph.h"
+#include "QKE_report.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+
+#include "id_types.h"
+#include "mesh_types.h"
+#include "object_types.h"
+
+#include <climits>
+#include <cmath>
+
+ED_MeshObjectHooks ED_mesh_object_hooks;
+
+#define NOTIFY_OBJECT_ADDED 0x05150000u
+/* Marks in the select byte while building: what belongs to the primitive, and the weld set. */
+#define PRIM_MARK 2
+#define PRIM_WELD 4
+
+namespace
+{
+
+template <typename T> T *first(const ListBase &list)
+{
+  return static_cast<T *>(list.first);
+}
+
+EditMeshVert *vert_add(EditMesh *em, const float mat[4][4], float x, float y, float z)
+{
+  float co[3] = {x, y, z};
+  if (mat) {
+    QVI_m4_transform_point(mat, co);
+  }
+  EditMeshVert *eve = EM_vert_create(em, co, nullptr);
+  eve->select = EM_SELECT;
+  return eve;
+}
+
+void face_add(EditMesh *em, EditMeshVert *a, EditMeshVert *b, EditMeshVert *c, EditMeshVert *d)
+{
+  if (a && b && c) {
+    EM_face_create(em, a, b, c, d, nullptr, nullptr);
+  }
+}
+
+void verts_clear_select(EditMesh *em)
+{
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->select = 0;
+  }
+}
+
+void verts_transform_flagged(EditMesh *em, int flag, const float mat[4][4])
+{
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (eve->select & flag) {
+      QVI_m4_transform_point(mat, eve->co);
+    }
+  }
+}
+
+void build_grid(Object *obedit, EditMesh *em, int tot, int seg, float dia)
+{
+  verts_clear_select(em);
+  const float step_x = 2.0f * dia / float(tot - 1);
+  const float step_y = 2.0f * dia / float(seg - 1);
+  EditMeshVert *prev = nullptr;
+  for (int i = 0; i < tot; i++) {
+    EditMeshVert *eve = vert_add(em, nullptr, float(i) * step_x - dia, -dia, 0.0f);
+    eve->select = EM_SELECT | PRIM_MARK | PRIM_WELD;
+    if (prev) {
+      EM_edge_create(em, prev, eve, nullptr);
+    }
+    prev = eve;
+  }
+  const float move[3] = {0.0f, step_y, 0.0f};
+  float nor[3];
+  for (int i = 0; i < seg - 1; i++) {
+    EM_extrude_vert_flag(obedit, em, PRIM_MARK, nor, 0);
+    EM_translate_by_flag(em, PRIM_MARK, move);
+  }
+}
+
+void build_uv_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int tot, int seg,
+                     float dia)
+{
+  verts_clear_select(em);
+  const float step = float(M_PI) / float(tot);
+  float phi = 0.0f;
+  EditMeshVert *prev = nullptr, *pivot = nullptr;
+  for (int i = 0; i <= tot; i++) {
+    EditMeshVert *eve = vert_add(em, nullptr, dia * std::sin(phi), 0.0f, dia * std::cos(phi));
+    eve->select = EM_SELECT | PRIM_MARK | PRIM_WELD;
+    if (prev) {
+      EM_edge_create(em, prev, eve, nullptr);
+    }
+    else {
+      pivot = eve;
+    }
+    prev = eve;
+    phi += step;
+  }
+  const float half = float(M_PI) / float(seg);
+  const float quat[4] = {std::cos(half), 0.0f, 0.0f, std::sin(half)};
+  float rot[3][3];
+  QVI_quat_to_m3(rot, quat);
+  float center[3];
+  QVI_v3_copy(center, pivot->co);
+  float nor[3];
+  for (int i = 0; i < seg; i++) {
+    EM_extrude_vert_flag(obedit, em, PRIM_MARK, nor, 0);
+    EM_rotate_by_flag(em, PRIM_MARK, center, rot);
+  }
+  /* The pole copies and the closing seam. */
+  EM_remove_doubles(em, PRIM_WELD, 0, 0.0001f);
+  verts_transform_flagged(em, EM_SELECT, mat);
+}
+
+/* Icosahedron: vertices of length 200, faces by vertex index. */
+const float ico_verts[12][3] = {
+    {0.0f, 0.0f, -200.0f},         {144.72f, -105.144f, -89.443f}, {-55.277f, -170.128f, -89.443f},
+    {-178.885f, 0.0f, -89.443f},   {-55.277f, 170.128f, -89.443f}, {144.72f, 105.144f, -89.443f},
+    {55.277f, -170.128f, 89.443f}, {-144.72f, -105.144f, 89.443f}, {-144.72f, 105.144f, 89.443f},
+    {55.277f, 170.128f, 89.443f},  {178.885f, 0.0f, 89.443f},      {0.0f, 0.0f, 200.0f}};
+const short ico_faces[20][3] = {{1, 0, 2},  {1, 0, 5},  {2, 0, 3},  {3, 0, 4},  {4, 0, 5},
+                                {1, 5, 10}, {2, 1, 6},  {3, 2, 7},  {4, 3, 8},  {5, 4, 9},
+                                {10, 1, 6}, {6, 2, 7},  {7, 3, 8},  {8, 4, 9},  {9, 5, 10},
+                                {6, 10, 11}, {7, 6, 11}, {8, 7, 11}, {9, 8, 11}, {10, 9, 11}};
+
+void build_ico_sphere(Object *obedit, EditMesh *em, const float mat[4][4], int subdiv, float dia)
+{
+  verts_clear_select(em);
+  const float scale = dia / 200.0f;
+  EditMeshVert *verts[12];
+  for (int i = 0; i < 12; i++) {
+    verts[i] = vert_add(em, nullptr, ico_verts[i][0] * scale, ico_verts[i][1] * scale,
+                        ico_verts[i][2] * scale);
+    verts[i]->select = EM_SELECT | PRIM_MARK;
+  }
+  for (const auto &f : ico_faces) {
+    EditMeshFace *efa = EM_face_create(em, verts[f[0]], verts[f[1]], verts[f[2]], nullptr,
+                                       nullptr, nullptr);
+    if (efa) {
+      efa->e1->select = efa->e2->select = efa->e3->select = EM_SELECT | PRIM_MARK;
+    }
+  }
+  for (int i = 0; i < subdiv - 1; i++) {
+    EM_subdivide_edges(obedit, em, PRIM_MARK, dia, 0.0f, EDIT_OPT_SPHERE, 1, SUBDIV_CORNER_PATH,
+                       SUBDIV_SELECT_ORIG);
+  }
+  verts_transform_flagged(em, PRIM_MARK, mat);
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    if (eed->select & PRIM_MARK) {
+      eed->select = 0;
+    }
+  }
+}
+
+void build_monkey(EditMesh *em, const float mat[4][4])
+{
+  const int offset = monkey_layout[0], nverts = monkey_layout[1], nfaces = monkey_layout[2];
+  auto *table = MEM_calloc_array<EditMeshVert *>(size_t(2 * nverts), "tv");
+  if (!table) {
+    return;
+  }
+  for (int i = 0; i < nverts; i++) {
+    const signed char *v = monkey_verts[i];
+    EditMeshVert *eve = vert_add(em, nullptr, float(v[0] + 127) / 128.0f, float(v[1]) / 128.0f,
+                                 float(v[2]) / 128.0f);
+    table[i] = eve;
+    if (std::fabs(eve->co[0]) < 0.001f) {
+      table[nverts + i] = eve;
+    }
+    else {
+      table[nverts + i] = vert_add(em, nullptr, -eve->co[0], eve->co[1], eve->co[2]);
+    }
+  }
+  /* Each record names its corners relative to its own position. */
+  auto at = [&](int value, int i) {
+    const int index = value + i - offset;
+    return index >= 0 && index < nverts ? index : -1;
+  };
+  for (int i = 0; i < nfaces; i++) {
+    const signed char *f = monkey_faces[i];
+    const int a = at(f[0], i), b = at(f[1], i), c = at(f[2], i);
+    const int d = f[3] == f[2] ? -1 : at(f[3], i);
+    if (a < 0 || b < 0 || c < 0 || (f[3] != f[2] && d < 0)) {
+      continue;
+    }
+    face_add(em, table[a], table[b], table[c], d >= 0 ? table[d] : nullptr);
+    face_add(em, table[nverts + c], table[nverts + b], table[nverts + a],
+             d >= 0 ? table[nverts + d] : nullptr);
+  }
+  MEM_free_block(table);
+  verts_transform_flagged(em, EM_SELECT, mat);
+  EM_normals_recompute(em);
+}
+
+/* Plane, cube, circle, tube and cone: one or two rings, centres, caps and sides. */
+void build_rings(EditMesh *em, int type, const float mat[4][4], int tot, float dia, float depth,
+                 int ext, int fill)
+{
+  if (type != PRIM_CONE && !ext) {
+    depth = 0.0f;
+  }
+  const int rings = ext ? 2 : 1;
+  auto *ring = MEM_calloc_array<EditMeshVert *>(size_t(rings * tot), "primitive rings");
+  if (!ring) {
+    return;
+  }
+  const float delta = 6.2831855f / float(tot);
+  float phi = 0.7853982f;
+  for (int b = 0; b < rings; b++) {
+    for (int a = 0; a < tot; a++) {
+      ring[b * tot + a] = vert_add(em, mat, dia * std::sin(phi), dia * std::cos(phi),
+                                   b == 1 ? depth : -depth);
+      phi += delta;
+    }
+  }
+  EditMeshVert **r0 = ring, **r1 = ext ? ring + tot : nullptr;
+  const bool cone = type == PRIM_CONE;
+  EditMeshVert *vdown = nullptr, *vtop = nullptr;
+  if (cone || (fill && type > PRIM_CUBE)) {
+    vdown = vert_add(em, mat, 0.0f, 0.0f, cone ? depth : -depth);
+    if ((ext || cone) && fill) {
+      vtop = vert_add(em, mat, 0.0f, 0.0f, cone ? -depth : depth);
+    }
+  }
+  else {
+    vdown = r0[0];
+    vtop = r1 ? r1[0] : nullptr;
+  }
+
+  if (fill || cone) {
+    if (tot == 4 && type <= PRIM_CUBE) {
+      face_add(em, r0[2], r0[1], r0[0], r0[3]);
+      if (r1) {
+        face_add(em, r1[0], r1[1], r1[2], r1[3]);
+      }
+    }
+    else {
+      for (int a = 0; a + 1 < tot; a++) {
+        face_add(em, vdown, r0[a], r0[a + 1], nullptr);
+      }
+      if (r1 && fill) {
+        for (int a = 0; a + 1 < tot; a++) {
+          face_add(em, vtop, r1[a], r1[a + 1], nullptr);
+        }
+      }
+      if (type > PRIM_CUBE) {
+        face_add(em, vdown, r0[tot - 1], r0[0], nullptr);
+        if (r1 && vtop) {
+          face_add(em, vtop, r1[tot - 1], r1[0], nullptr);
+        }
+      }
+    }
+  }
+  if (type == PRIM_CIRCLE && !fill) {
+    for (int a = 0; a < tot; a++) {
+      EM_edge_create(em, r0[a], r0[(a + 1) % tot], nullptr);
+    }
+  }
+  if (r1) {
+    for (int a = 0; a + 1 < tot; a++) {
+      face_add(em, r0[a], r0[a + 1], r1[a + 1], r1[a]);
+    }
+    face_add(em, r0[tot - 1], r0[0], r1[0], r1[tot - 1]);
+  }
+  else if (cone && fill && vtop) {
+    for (int a = 0; a + 1 < tot; a++) {
+      face_add(em, vtop, r0[a + 1], r0[a], nullptr);
+    }
+    face_add(em, vtop, r0[0], r0[tot - 1], nullptr);
+  }
+  MEM_free_block(ring);
+}
+
+/* The smallest counts that make each shape (and keep 2 pi / tot and tot - 1 from dividing by
+ * zero). */
+void counts_raise(int type, int *tot, int *seg)
+{
+  int min_tot = 0, min_seg = 0;
+  switch (type) {
+    case PRIM_CIRCLE: min_tot = 3; break;
+    case PRIM_TUBE:
+    case PRIM_CONE: min_tot = 2; break;
+    case PRIM_GRID:
+    case PRIM_UVSPHERE: min_tot = min_seg = 3; break;
+    default: break;
+  }
+  if (*tot < min_tot) {
+    *tot = min_tot;
+  }
+  if (*seg < min_seg) {
+    *seg = min_seg;
+  }
+}
+
+} // namespace
+
+void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
+                        int subdiv, float dia, float depth, int ext, int fill)
+{
+  Mesh *me = obedit ? static_cast<Mesh *>(obedit->data) : nullptr;
+  EditMesh *em = me ? me->edit_mesh : nullptr;
+  if (!em) {
+    return;
+  }
+  EM_flag_clear_all(em, EM_SELECT);
+  counts_raise(type, &tot, &seg);
+  switch (type) {
+    case PRIM_GRID: build_grid(obedit, em, tot, seg, dia); break;
+    case PRIM_UVSPHERE: build_uv_sphere(obedit, em, mat, tot, seg, dia); break;
+    case PRIM_ICOSPHERE: build_ico_sphere(obedit, em, mat, subdiv, dia); break;
+    case PRIM_MONKEY: build_monkey(em, mat); break;
+    default: build_rings(em, type, mat, tot, dia, depth, ext, fill); break;
+  }
+  /* The building marks are temporary: only the selection stays. */
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    eve->select &= ~(PRIM_MARK | PRIM_WELD);
+  }
+  for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+    eed->select &= ~(PRIM_MARK | PRIM_WELD);
+  }
+  EM_counts_update(em);
+  EM_flush_select_from_verts(em);
+  if (type != PRIM_PLANE && type != PRIM_MONKEY) {
+    EM_normals_make_consistent(em, 0, 0);
+  }
+}
+
+/* ---- Operators ---- */
+
+namespace
+{
+
+bool object_hooks_ready()
+{
+  const ED_MeshObjectHooks &h = ED_mesh_object_hooks;
+  return h.add_props_fill_defaults && h.add_props_read && h.add_of_type && h.primitive_matrix &&
+         h.editmode_enter && h.editmode_leave;
+}
+
+int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int subdiv, float dia,
+                  float depth, int ext, int fill)
+{
+  const ED_MeshObjectHooks &h = ED_mesh_object_hooks;
+  if (!object_hooks_ready()) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Adding objects is not available");
+    return OPERATOR_CANCELLED;
+  }
+  h.add_props_fill_defaults(op, C);
+  float loc[3], rot[3];
+  int enter_editmode = 0;
+  unsigned int layer = 0;
+  h.add_props_read(C, op, loc, rot, &enter_editmode, &layer);
+
+  Object *obedit = CTX_get_edit_object(C);
+  bool is_new = false;
+  if (obedit && obedit->type == OB_MESH) {
+    DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+  }
+  else {
+    Object *ob = h.add_of_type(C, OB_MESH, loc, rot, 0, layer);
+    if (!ob) {
+      QKE_report_list_add(op->reports, RPT_ERROR, "Cannot add a mesh object");
+      return OPERATOR_CANCELLED;
+    }
+    h.editmode_enter(C, 16 | 8);
+    obedit = CTX_get_edit_object(C);
+    is_new = true;
+  }
+  Mesh *me = obedit ? static_cast<Mesh *>(obedit->data) : nullptr;
+  if (!me || !me->edit_mesh) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "The new mesh object did not enter edit mode");
+    return OPERATOR_CANCELLED;
+  }
+  float mat[4][4];
+  const float scale = h.primitive_matrix(C, loc, rot, mat);
+  EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale, depth * scale, ext, fill);
+
+  DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
+  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+  if (is_new && !enter_editmode) {
+    h.editmode_leave(C, 1);
+  }
+  WM_notifier_add(C, NOTIFY_OBJECT_ADDED, obedit);
+  return OPERATOR_FINISHED;
+}
+
+int primitive_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+{
+  if (ED_mesh_object_hooks.add_invoke) {
+    return ED_mesh_object_hooks.add_invoke(C, op, event);
+  }
+  return op->type->on_exec(C, op);
+}
+
+void primitive_type_init(wmOperatorType *ot, const char *ui_name, const char *idname,
+                         const char *tip, int (*exec)(bContext *, wmOperator *))
+{
+  ot->ui_name = ui_name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_invoke = primitive_invoke;
+  ot->on_exec = exec;
+  ot->on_poll = [](bContext *C) { return ED_poll_scene_editable(C) != 0; };
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+}
+
+void generic_props_define(wmOperatorType *ot)
+{
+  if (ED_mesh_object_hooks.add_props_define) {
+    ED_mesh_object_hooks.add_props_define(ot, 1);
+  }
+}
+
+constexpr float MAXF = 3.4028235e38f;
+
+void vertices_prop(wmOperatorType *ot, int soft_min)
+{
+  RNA_def_int_prop(ot->props_struct, "vertices", 32, INT_MIN, INT_MAX, "Vertices", "", soft_min,
+                   500);
+}
+
+void radius_depth_props(wmOperatorType *ot, bool with_depth)
+{
+  RNA_def_float_prop(ot->props_struct, "radius", 1.0f, 0.0f, MAXF, "Radius", "", 0.001f, 100.0f);
+  if (with_depth) {
+    RNA_def_float_prop(ot->props_struct, "depth", 1.0f, 0.0f, MAXF, "Depth", "", 0.001f, 100.0f);
+  }
+}
+
+int plane_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_PLANE, 4, 0, 0, float(M_SQRT2), 0.0f, 0, 1);
+}
+
+int cube_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_CUBE, 4, 0, 0, float(M_SQRT2), 1.0f, 1, 1);
+}
+
+int circle_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_CIRCLE, RNA_int_get(op->ptr, "vertices"), 0, 0,
+                       RNA_float_get(op->ptr, "radius"), 0.0f, 0, RNA_boolean_get(op->ptr, "fill"));
+}
+
+int tube_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_TUBE, RNA_int_get(op->ptr, "vertices"), 0, 0,
+                       RNA_float_get(op->ptr, "radius"), RNA_float_get(op->ptr, "depth"), 1,
+                       RNA_boolean_get(op->ptr, "cap_ends"));
+}
+
+int cone_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_CONE, RNA_int_get(op->ptr, "vertices"), 0, 0,
+                       RNA_float_get(op->ptr, "radius"), RNA_float_get(op->ptr, "depth"), 0,
+                       RNA_boolean_get(op->ptr, "cap_end"));
+}
+
+int grid_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_GRID, RNA_int_get(op->ptr, "x_subdivisions"),
+                       RNA_int_get(op->ptr, "y_subdivisions"), 0, RNA_float_get(op->ptr, "size"),
+                       0.0f, 0, 1);
+}
+
+int monkey_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_MONKEY, 0, 0, 2, 0.0f, 0.0f, 0, 0);
+}
+
+int uv_sphere_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_UVSPHERE, RNA_int_get(op->ptr, "rings"),
+                       RNA_int_get(op->ptr, "segments"), 0, RNA_float_get(op->ptr, "size"), 0.0f,
+                       0, 0);
+}
+
+int ico_sphere_exec(bContext *C, wmOperator *op)
+{
+  return primitive_add(C, op, PRIM_ICOSPHERE, 0, 0, RNA_int_get(op->ptr, "subdivisions"),
+                       RNA_float_get(op->ptr, "size"), 0.0f, 0, 0);
+}
+
+} // namespace
+
+void MESH_OT_primitive_plane_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Plane", "MESH_OT_primitive_plane_add",
+                      "Construct a filled planar mesh with 4 vertices", plane_exec);
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_cube_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Cube", "MESH_OT_primitive_cube_add", "Construct a cube mesh",
+                      cube_exec);
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_circle_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Circle", "MESH_OT_primitive_circle_add", "Construct a circle mesh",
+                      circle_exec);
+  vertices_prop(ot, 3);
+  radius_depth_props(ot, false);
+  RNA_def_boolean_prop(ot->props_struct, "fill", 0, "Fill", "");
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_tube_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Tube", "MESH_OT_primitive_tube_add", "Construct a tube mesh",
+                      tube_exec);
+  vertices_prop(ot, 2);
+  radius_depth_props(ot, true);
+  RNA_def_boolean_prop(ot->props_struct, "cap_ends", 1, "Cap Ends", "");
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_cone_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Cone", "MESH_OT_primitive_cone_add",
+                      "Construct a conic mesh (ends filled)", cone_exec);
+  vertices_prop(ot, 2);
+  radius_depth_props(ot, true);
+  RNA_def_boolean_prop(ot->props_struct, "cap_end", 0, "Cap End", "");
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_grid_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Grid", "MESH_OT_primitive_grid_add", "Construct a grid mesh",
+                      grid_exec);
+  RNA_def_int_prop(ot->props_struct, "x_subdivisions", 10, INT_MIN, INT_MAX, "X Subdivisions", "",
+                   3, 1000);
+  RNA_def_int_prop(ot->props_struct, "y_subdivisions", 10, INT_MIN, INT_MAX, "Y Subdivisions", "",
+                   3, 1000);
+  RNA_def_float_prop(ot->props_struct, "size", 1.0f, 0.0f, MAXF, "Size", "", 0.001f, MAXF);
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_monkey_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Monkey", "MESH_OT_primitive_monkey_add", "Construct a Pellimo mesh",
+                      monkey_exec);
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_uv_sphere_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add UV Sphere", "MESH_OT_primitive_uv_sphere_add",
+                      "Construct a UV sphere mesh", uv_sphere_exec);
+  RNA_def_int_prop(ot->props_struct, "segments", 32, INT_MIN, INT_MAX, "Segments", "", 3, 500);
+  RNA_def_int_prop(ot->props_struct, "rings", 16, INT_MIN, INT_MAX, "Rings", "", 3, 500);
+  RNA_def_float_prop(ot->props_struct, "size", 1.0f, 0.0f, MAXF, "Size", "", 0.001f, 100.0f);
+  generic_props_define(ot);
+}
+
+void MESH_OT_primitive_ico_sphere_add(wmOperatorType *ot)
+{
+  primitive_type_init(ot, "Add Ico Sphere", "MESH_OT_primitive_ico_sphere_add",
+                      "Construct an Icosphere mesh", ico_sphere_exec);
+  RNA_def_int_prop(ot->props_struct, "subdivisions", 2, 0, 6, "Subdivisions", "", 0, 8);
+  RNA_def_float_prop(ot->props_struct, "size", 1.0f, 0.0f, MAXF, "Size", "", 0.001f, 100.0f);
+  generic_props_define(ot);
+}

@@ -1,0 +1,477 @@
+/* The primitives: their shapes built into an edit mesh, the selection they leave, the counts they
+ * raise, and the operators adding them in object mode (a new mesh object) and in edit mode. */
+
+#include "editmesh_context_fixture.h"
+
+#include "ED_mesh.h"
+#include "ED_object.h"
+#include "QKE_report.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
+#include "RNA_access.h"
+#include "RNA_define.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace
+{
+
+template <typename T> T *first(const ListBase &list)
+{
+  return static_cast<T *>(list.first);
+}
+
+int count_faces(EditMesh *em, int corners)
+{
+  int n = 0;
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    n += em_face_corner_count(efa) == corners;
+  }
+  return n;
+}
+
+class Primitives : public EditMeshContextTest
+{
+protected:
+  std::string last_report;
+
+  static inline Scene *g_scene = nullptr;
+
+  static int provide_scene(const bContext *, const char *member, ContextDataResult *result)
+  {
+    Scene *sc = g_scene;
+    if (std::strcmp(member, "scene") == 0) {
+      result->ptr.data = sc;
+    }
+    else if (std::strcmp(member, "edit_object") == 0) {
+      result->ptr.data = sc->obedit;
+    }
+    else if (std::strcmp(member, "active_object") == 0) {
+      result->ptr.data = sc->basact ? sc->basact->object : nullptr;
+    }
+    else if (std::strcmp(member, "active_base") == 0) {
+      result->ptr.data = sc->basact;
+    }
+    else {
+      return 0;
+    }
+    return 1;
+  }
+
+  void SetUp() override
+  {
+    EditMeshContextTest::SetUp();
+    g_scene = scene;
+    CTX_hooks.screen_context = [](bScreen *) { return &provide_scene; };
+    v3d.grid = 1.0f;
+    v3d.lay = v3d.layact = 1;
+    RNA_init();
+    ED_object_hooks_install();
+    ED_mesh_operatortypes_register();
+  }
+  void TearDown() override
+  {
+    WM_operator_stack_empty(C);
+    QKE_report_list_clear(&wm.reports);
+    WM_operatortypes_free_all();
+    RNA_shutdown();
+    if (scene->obedit) {
+      obedit = scene->obedit;
+    }
+    ED_mesh_object_hooks = {};
+    EditMeshContextTest::TearDown();
+  }
+
+  /* An empty mesh object in edit mode. */
+  EditMesh *empty_edit() { return edit({}, {}); }
+
+  EditMesh *build(int type, int tot, int seg, int subdiv, float dia, float depth, int ext,
+                  int fill)
+  {
+    EditMesh *mesh = empty_edit();
+    float mat[4][4];
+    QVI_m4_identity(mat);
+    EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia, depth, ext, fill);
+    return mesh;
+  }
+
+  int run(const char *idname, const std::function<void(PointerRNA *)> &set = {})
+  {
+    wmOperatorType *ot = WM_operatortype_lookup_silent(idname);
+    EXPECT_NE(ot, nullptr) << idname;
+    PointerRNA *ptr = nullptr;
+    IDProperty *properties = nullptr;
+    WM_op_item_properties_ensure(&ptr, &properties, idname);
+    if (set) {
+      set(ptr);
+    }
+    auto *reports = MEM_calloc_struct<ReportList>("test reports");
+    QKE_report_list_init(reports, RPT_STORE);
+    const int result = WM_operator_call_with_reports(C, ot, WM_OP_EXEC_DEFAULT, ptr, reports);
+    const auto *report = static_cast<const Report *>(reports->list.first);
+    last_report = report ? report->message : "";
+    if (!(result & OPERATOR_FINISHED)) {
+      QKE_report_list_clear(reports);
+      MEM_free_block(reports);
+    }
+    WM_op_properties_release(ptr);
+    MEM_free_block(ptr);
+    return result;
+  }
+};
+
+using Coord = std::tuple<int, int, int>;
+
+std::set<Coord> rounded_coords(EditMesh *em)
+{
+  std::set<Coord> out;
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    out.insert({int(std::lround(eve->co[0] * 1000)), int(std::lround(eve->co[1] * 1000)),
+                int(std::lround(eve->co[2] * 1000))});
+  }
+  return out;
+}
+
+/* Every face's normal points away from the centre of the shape. */
+void expect_outward(EditMesh *em)
+{
+  EM_normals_recompute(em);
+  for (auto *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
+    EXPECT_GT(QVI_v3_dot(efa->n, efa->cent), 0.0f);
+  }
+}
+
+} // namespace
+
+TEST_F(Primitives, PlaneIsTheUnitQuadFacingUp)
+{
+  EditMesh *em = build(PRIM_PLANE, 4, 0, 0, float(M_SQRT2), 0.0f, 0, 1);
+  ASSERT_EQ(em->totvert, 4);
+  ASSERT_EQ(em->totface, 1);
+  EditMeshFace *efa = first<EditMeshFace>(em->faces);
+  const float expected[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; i++) {
+    EXPECT_NEAR(em_face_vert(efa, i)->co[0], expected[i][0], 1e-5f);
+    EXPECT_NEAR(em_face_vert(efa, i)->co[1], expected[i][1], 1e-5f);
+    EXPECT_NEAR(em_face_vert(efa, i)->co[2], 0.0f, 1e-6f);
+  }
+  EM_normals_recompute(em);
+  EXPECT_NEAR(efa->n[2], 1.0f, 1e-5f);
+}
+
+TEST_F(Primitives, CubeHasEightCornersTwelveEdgesSixOutwardQuads)
+{
+  EditMesh *em = build(PRIM_CUBE, 4, 0, 0, float(M_SQRT2), 1.0f, 1, 1);
+  EXPECT_EQ(em->totvert, 8);
+  EXPECT_EQ(em->totedge, 12);
+  EXPECT_EQ(count_faces(em, 4), 6);
+  EXPECT_EQ(em->totface, 6);
+  std::set<Coord> corners;
+  for (int x : {-1000, 1000}) {
+    for (int y : {-1000, 1000}) {
+      for (int z : {-1000, 1000}) {
+        corners.insert({x, y, z});
+      }
+    }
+  }
+  EXPECT_EQ(rounded_coords(em), corners);
+  expect_outward(em);
+}
+
+struct RingCase {
+  const char *name;
+  int type, tot, ext, fill;
+  int verts, edges, tris, quads;
+};
+
+TEST_F(Primitives, RingShapesHaveTheirCounts)
+{
+  const RingCase cases[] = {
+      {"circle", PRIM_CIRCLE, 32, 0, 0, 32, 32, 0, 0},
+      {"filled circle", PRIM_CIRCLE, 32, 0, 1, 33, 64, 32, 0},
+      {"capped tube", PRIM_TUBE, 32, 1, 1, 66, 160, 64, 32},
+      {"open tube", PRIM_TUBE, 32, 1, 0, 64, 96, 0, 32},
+      {"open cone", PRIM_CONE, 32, 0, 0, 33, 64, 32, 0},
+      {"capped cone", PRIM_CONE, 32, 0, 1, 34, 96, 64, 0},
+      /* Counts below the smallest shape are raised to it. */
+      {"circle of 0", PRIM_CIRCLE, 0, 0, 0, 3, 3, 0, 0},
+      {"circle of -5", PRIM_CIRCLE, -5, 0, 1, 4, 6, 3, 0},
+      {"tube of 1", PRIM_TUBE, 1, 1, 0, 4, 0, 0, 2},
+      {"cone of 0", PRIM_CONE, 0, 0, 0, 3, 0, 2, 0},
+  };
+  for (const RingCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    EditMesh *em = build(c.type, c.tot, 0, 0, 1.0f, 1.0f, c.ext, c.fill);
+    EXPECT_EQ(em->totvert, c.verts);
+    if (c.edges) {
+      EXPECT_EQ(em->totedge, c.edges);
+    }
+    EXPECT_EQ(count_faces(em, 3), c.tris);
+    EXPECT_EQ(count_faces(em, 4), c.quads);
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      EXPECT_TRUE(std::isfinite(eve->co[0]) && std::isfinite(eve->co[1]) &&
+                  std::isfinite(eve->co[2]));
+    }
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+TEST_F(Primitives, ConeApexIsUpAndItsOpenBaseDown)
+{
+  EditMesh *em = build(PRIM_CONE, 8, 0, 0, 1.0f, 2.0f, 0, 0);
+  int apex = 0, base = 0;
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (std::fabs(eve->co[0]) < 1e-6f && std::fabs(eve->co[1]) < 1e-6f) {
+      EXPECT_FLOAT_EQ(eve->co[2], 2.0f);
+      apex++;
+    }
+    else {
+      EXPECT_FLOAT_EQ(eve->co[2], -2.0f);
+      base++;
+    }
+  }
+  EXPECT_EQ(apex, 1);
+  EXPECT_EQ(base, 8);
+  expect_outward(em);
+}
+
+TEST_F(Primitives, TubeFacesPointOutward)
+{
+  expect_outward(build(PRIM_TUBE, 12, 0, 0, 1.0f, 1.0f, 1, 1));
+}
+
+TEST_F(Primitives, GridSpansTheSizeInTheObjectsSpace)
+{
+  const struct {
+    int x, y, verts, quads;
+  } cases[] = {{10, 10, 100, 81}, {4, 3, 12, 6}, {1, 0, 9, 4}, {-3, 2, 9, 4}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
+    EditMesh *em = build(PRIM_GRID, c.x, c.y, 0, 2.0f, 0.0f, 0, 1);
+    EXPECT_EQ(em->totvert, c.verts);
+    EXPECT_EQ(count_faces(em, 4), c.quads);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      for (int k = 0; k < 3; k++) {
+        lo[k] = std::min(lo[k], eve->co[k]);
+        hi[k] = std::max(hi[k], eve->co[k]);
+      }
+    }
+    EXPECT_NEAR(lo[0], -2.0f, 1e-5f);
+    EXPECT_NEAR(lo[1], -2.0f, 1e-5f);
+    EXPECT_NEAR(hi[0], 2.0f, 1e-5f);
+    EXPECT_NEAR(hi[1], 2.0f, 1e-5f);
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+TEST_F(Primitives, UvSphereWeldsItsPolesAndSeam)
+{
+  const struct {
+    int rings, segments, verts;
+  } cases[] = {{16, 32, 482}, {4, 6, 20}, {0, 1, 8}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.rings) + " rings");
+    EditMesh *em = build(PRIM_UVSPHERE, c.rings, c.segments, 0, 1.5f, 0.0f, 0, 0);
+    EXPECT_EQ(em->totvert, c.verts);
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      EXPECT_NEAR(QVI_v3_length(eve->co), 1.5f, 1e-4f);
+    }
+    expect_outward(em);
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+TEST_F(Primitives, IcoSphereSubdividesOntoItsSize)
+{
+  const struct {
+    int subdiv, verts, tris;
+  } cases[] = {{0, 12, 20}, {1, 12, 20}, {2, 42, 80}, {3, 162, 320}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.subdiv);
+    EditMesh *em = build(PRIM_ICOSPHERE, 0, 0, c.subdiv, 2.0f, 0.0f, 0, 0);
+    EXPECT_EQ(em->totvert, c.verts);
+    EXPECT_EQ(count_faces(em, 3), c.tris);
+    EXPECT_EQ(em->totface, c.tris);
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      EXPECT_NEAR(QVI_v3_length(eve->co), 2.0f, 2e-3f);
+    }
+    expect_outward(em);
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+TEST_F(Primitives, MonkeyIsBothHalvesJoinedOnTheMirrorPlane)
+{
+  EditMesh *em = build(PRIM_MONKEY, 0, 0, 2, 0.0f, 0.0f, 0, 0);
+  EXPECT_EQ(em->totvert, 507);
+  EXPECT_EQ(em->totface, 500);
+  /* The halves mirror each other across x = 0. */
+  std::set<Coord> coords = rounded_coords(em);
+  for (const Coord &c : coords) {
+    EXPECT_TRUE(coords.count({-std::get<0>(c), std::get<1>(c), std::get<2>(c)}));
+  }
+  EXPECT_EQ(em->totvertsel, 507);
+}
+
+TEST_F(Primitives, AddingIntoAnEditMeshSelectsOnlyTheNewGeometry)
+{
+  const int types[][8] = {
+      {PRIM_PLANE, 4, 0, 0, 1, 0, 0, 1}, {PRIM_CIRCLE, 8, 0, 0, 1, 0, 0, 0},
+      {PRIM_GRID, 3, 3, 0, 1, 0, 0, 1},  {PRIM_UVSPHERE, 4, 4, 0, 1, 0, 0, 0},
+      {PRIM_ICOSPHERE, 0, 0, 2, 1, 0, 0, 0}, {PRIM_MONKEY, 0, 0, 2, 0, 0, 0, 0}};
+  for (const auto &t : types) {
+    SCOPED_TRACE(t[0]);
+    EditMesh *em = edit({{5, 5, 5}, {6, 5, 5}, {6, 6, 5}}, {{0, 1, 2, 0}});
+    EM_flag_set_all(em, EM_SELECT);
+    auto *old_face = first<EditMeshFace>(em->faces);
+    std::set<EditMeshVert *> old_verts;
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      old_verts.insert(eve);
+    }
+    float mat[4][4];
+    QVI_m4_identity(mat);
+    EM_primitive_build(obedit, t[0], mat, t[1], t[2], t[3], float(t[4]), float(t[5]), t[6], t[7]);
+    EXPECT_EQ(old_face->select & EM_SELECT, 0);
+    for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      EXPECT_EQ(eve->select, old_verts.count(eve) ? 0 : EM_SELECT);
+    }
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      EXPECT_EQ(eed->select, old_verts.count(eed->v1) ? 0 : EM_SELECT);
+    }
+    EXPECT_EQ(em->totvertsel, em->totvert - 3);
+    EXPECT_EQ(em->totfacesel, em->totface - 1);
+    edit_mesh_free(obedit);
+    obedit = nullptr;
+  }
+}
+
+/* ---- Operators ---- */
+
+TEST_F(Primitives, InObjectModeACubeBecomesANewMeshObjectAtTheLocation)
+{
+  ASSERT_EQ(scene->obedit, nullptr);
+  const float loc[3] = {1.0f, 2.0f, 3.0f};
+  ASSERT_TRUE(run("MESH_OT_primitive_cube_add", [&](PointerRNA *ptr) {
+                RNA_float_set_array(ptr, "location", loc);
+              }) &
+              OPERATOR_FINISHED)
+      << last_report;
+  EXPECT_EQ(scene->obedit, nullptr);
+  ASSERT_NE(scene->basact, nullptr);
+  Object *ob = scene->basact->object;
+  ASSERT_EQ(ob->type, OB_MESH);
+  EXPECT_FLOAT_EQ(ob->loc[0], 1.0f);
+  EXPECT_FLOAT_EQ(ob->loc[2], 3.0f);
+  EXPECT_EQ(ob->lay, 1);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  EXPECT_EQ(me->edit_mesh, nullptr);
+  EXPECT_EQ(me->totvert, 8);
+  EXPECT_EQ(me->totface, 6);
+  /* The object sits at the location, so its vertices stay round its origin. */
+  for (int i = 0; i < me->totvert; i++) {
+    EXPECT_NEAR(std::fabs(me->mvert[i].co[0]), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(me->mvert[i].co[2]), 1.0f, 1e-5f);
+  }
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x05150000u, ob));
+}
+
+TEST_F(Primitives, EnterEditmodeKeepsTheNewObjectInEditMode)
+{
+  ASSERT_TRUE(run("MESH_OT_primitive_ico_sphere_add", [](PointerRNA *ptr) {
+                RNA_boolean_set(ptr, "enter_editmode", 1);
+                RNA_int_set(ptr, "subdivisions", 2);
+              }) &
+              OPERATOR_FINISHED)
+      << last_report;
+  ASSERT_NE(scene->obedit, nullptr);
+  EditMesh *em = static_cast<Mesh *>(scene->obedit->data)->edit_mesh;
+  ASSERT_NE(em, nullptr);
+  EXPECT_EQ(em->totvert, 42);
+  EXPECT_EQ(em->totface, 80);
+  EXPECT_EQ(em->totvertsel, 42);
+}
+
+TEST_F(Primitives, InEditModeTheLocationIsTakenIntoTheObjectsSpaceAndScaledByTheGrid)
+{
+  EditMesh *em = edit({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2, 0}});
+  /* The edit object is at (10, 0, 0) with scale 2. */
+  QVI_m4_identity(obedit->obmat);
+  obedit->obmat[0][0] = obedit->obmat[1][1] = obedit->obmat[2][2] = 2.0f;
+  obedit->obmat[3][0] = 10.0f;
+  v3d.grid = 3.0f;
+  const float loc[3] = {14.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(run("MESH_OT_primitive_plane_add", [&](PointerRNA *ptr) {
+                RNA_float_set_array(ptr, "location", loc);
+              }) &
+              OPERATOR_FINISHED)
+      << last_report;
+  EXPECT_EQ(scene->obedit, obedit);
+  EXPECT_EQ(em->totvert, 7);
+  /* World half size 3 around world x 14: local half size 1.5 around local x 2. */
+  std::set<Coord> expected = {{500, -1500, 0}, {3500, -1500, 0}, {3500, 1500, 0}, {500, 1500, 0}};
+  std::set<Coord> selected;
+  for (auto *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+    if (eve->select & EM_SELECT) {
+      selected.insert({int(std::lround(eve->co[0] * 1000)), int(std::lround(eve->co[1] * 1000)),
+                       int(std::lround(eve->co[2] * 1000))});
+    }
+  }
+  EXPECT_EQ(selected, expected);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, EM_NOTIFY_GEOMETRY, obedit->data));
+}
+
+TEST_F(Primitives, OperatorsCarryTheirPropertiesAndTheAddProperties)
+{
+  const struct {
+    const char *idname;
+    std::vector<const char *> props;
+  } cases[] = {
+      {"MESH_OT_primitive_plane_add", {}},
+      {"MESH_OT_primitive_cube_add", {}},
+      {"MESH_OT_primitive_circle_add", {"vertices", "radius", "fill"}},
+      {"MESH_OT_primitive_tube_add", {"vertices", "radius", "depth", "cap_ends"}},
+      {"MESH_OT_primitive_cone_add", {"vertices", "radius", "depth", "cap_end"}},
+      {"MESH_OT_primitive_grid_add", {"x_subdivisions", "y_subdivisions", "size"}},
+      {"MESH_OT_primitive_monkey_add", {}},
+      {"MESH_OT_primitive_uv_sphere_add", {"segments", "rings", "size"}},
+      {"MESH_OT_primitive_ico_sphere_add", {"subdivisions", "size"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.idname);
+    wmOperatorType *ot = WM_operatortype_lookup_silent(c.idname);
+    ASSERT_NE(ot, nullptr);
+    EXPECT_EQ(ot->flag, OPTYPE_REGISTER | OPTYPE_UNDO);
+    PointerRNA *ptr = nullptr;
+    IDProperty *properties = nullptr;
+    WM_op_item_properties_ensure(&ptr, &properties, c.idname);
+    std::vector<const char *> expected = c.props;
+    for (const char *generic : {"view_align", "enter_editmode", "location", "rotation", "layer"}) {
+      expected.push_back(generic);
+    }
+    for (const char *name : expected) {
+      EXPECT_NE(RNA_struct_lookup_property(ptr, name), nullptr) << name;
+    }
+    WM_op_properties_release(ptr);
+    MEM_free_block(ptr);
+  }
+}
+
+TEST_F(Primitives, ALinkedSceneRefusesPrimitives)
+{
+  Library lib{};
+  scene->id.lib = &lib;
+  EXPECT_FALSE(run("MESH_OT_primitive_cube_add") & OPERATOR_FINISHED);
+  scene->id.lib = nullptr;
+}
