@@ -13,6 +13,8 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "userdef_types.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -474,4 +476,34 @@ TEST_F(Primitives, ALinkedSceneRefusesPrimitives)
   scene->id.lib = &lib;
   EXPECT_FALSE(run("MESH_OT_primitive_cube_add") & OPERATOR_FINISHED);
   scene->id.lib = nullptr;
+}
+
+TEST_F(Primitives, ViewAlignmentFollowsThePropertyWhenSetElseThePreference)
+{
+  const struct {
+    const char *name;
+    bool preference;
+    int view_align; /* -1 unset */
+    bool turned;    /* the "rotation" property's quarter turn is used */
+  } cases[] = {{"default", false, -1, true},
+               {"preference", true, -1, false},
+               {"explicitly off", true, 0, true},
+               {"explicitly on", false, 1, false}};
+  const int saved = QKE_userdef.flag;
+  rv3d.viewquat[0] = 1.0f;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QKE_userdef.flag = c.preference ? (saved | 0x80000) : (saved & ~0x80000);
+    const float rot[3] = {0.0f, 0.0f, float(M_PI_2)};
+    ASSERT_TRUE(run("MESH_OT_primitive_plane_add", [&](PointerRNA *ptr) {
+                  RNA_float_set_array(ptr, "rotation", rot);
+                  if (c.view_align >= 0) {
+                    RNA_boolean_set(ptr, "view_align", c.view_align);
+                  }
+                }) &
+                OPERATOR_FINISHED);
+    Object *ob = scene->basact->object;
+    EXPECT_NEAR(ob->rot[2], c.turned ? float(M_PI_2) : 0.0f, 1e-5f);
+  }
+  QKE_userdef.flag = saved;
 }
