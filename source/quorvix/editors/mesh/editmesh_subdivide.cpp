@@ -798,11 +798,20 @@ void mirror_clip_marks(Object *obedit, EditMesh *em)
       continue;
     }
     const auto *mmd = reinterpret_cast<const MirrorModifierData *>(md);
-    if (!(mmd->flag & MOD_MIR_CLIPPING) || mmd->axis < 0 || mmd->axis > 2) {
+    if (!(mmd->flag & MOD_MIR_CLIPPING)) {
       continue;
     }
+    /* The mirrored axes are the flag's bits, as the modifier and the transform read them; the
+     * old single `axis` field is 0 in every current record and would clip x for any mirror. */
+    const short axis_bits[3] = {MOD_MIR_AXIS_X, MOD_MIR_AXIS_Y, MOD_MIR_AXIS_Z};
     for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-      eve->mark2 = std::fabs(eve->co[mmd->axis]) < mmd->tolerance ? (1 << mmd->axis) : 0;
+      int bits = 0;
+      for (int axis = 0; axis < 3; axis++) {
+        if ((mmd->flag & axis_bits[axis]) && std::fabs(eve->co[axis]) < mmd->tolerance) {
+          bits |= 1 << axis;
+        }
+      }
+      eve->mark2 = bits;
     }
   }
 }

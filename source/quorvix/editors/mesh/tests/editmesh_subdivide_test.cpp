@@ -260,33 +260,46 @@ TEST(Subdivide, SphereOptionProjectsOntoTheRadius)
 
 TEST(Subdivide, MirrorClippingKeepsCutsOnThePlane)
 {
-  Object *ob = MEM_calloc_struct<Object>("test object");
-  QVI_m4_identity(ob->obmat);
-  auto *mmd = MEM_calloc_struct<MirrorModifierData>("test mirror");
-  mmd->modifier.type = MODIFIER_TYPE_MIRROR;
-  mmd->flag = MOD_MIR_CLIPPING;
-  mmd->axis = 0;
-  mmd->tolerance = 0.01f;
-  QVI_list_push_back(&ob->modifiers, mmd);
-  {
-    EditMeshFixture fx;
-    EditMeshVert *a = fx.vert(0.005f, 0, 0), *b = fx.vert(-0.004f, 2, 0), *c = fx.vert(1, 1, 0);
-    EditMeshFace *efa = EM_face_create(fx.em, a, b, c, nullptr, nullptr, nullptr);
-    const float n[3] = {0.3f, 0.0f, 1.0f};
-    QVI_v3_copy(a->no, n);
-    QVI_v3_copy(b->no, n);
-    select_edges(efa, {0, 1});
-    subdivide(fx.em, 2, 1, EDIT_OPT_SMOOTH, 1.0f, ob);
-    int on_plane = 0;
-    for (EditMeshVert *eve : elements<EditMeshVert>(fx.em->verts)) {
-      if (eve != a && eve != b && eve->co[0] == 0.0f) {
-        on_plane++;
+  struct Case {
+    const char *what;
+    short flag;
+    int on_plane;
+  };
+  /* The old single-axis field stays 0 throughout: only the flag's axes clip. */
+  const Case cases[] = {
+      {"clipping on x", MOD_MIR_AXIS_X | MOD_MIR_CLIPPING, 2},
+      {"clipping on y only", MOD_MIR_AXIS_Y | MOD_MIR_CLIPPING, 0},
+      {"x mirrored without clipping", MOD_MIR_AXIS_X, 0},
+  };
+  for (const Case &c : cases) {
+    Object *ob = MEM_calloc_struct<Object>("test object");
+    QVI_m4_identity(ob->obmat);
+    auto *mmd = MEM_calloc_struct<MirrorModifierData>("test mirror");
+    mmd->modifier.type = MODIFIER_TYPE_MIRROR;
+    mmd->flag = c.flag;
+    mmd->axis = 0;
+    mmd->tolerance = 0.01f;
+    QVI_list_push_back(&ob->modifiers, mmd);
+    {
+      EditMeshFixture fx;
+      EditMeshVert *a = fx.vert(0.005f, 0, 0), *b = fx.vert(-0.004f, 2, 0), *c3 = fx.vert(1, 1, 0);
+      EditMeshFace *efa = EM_face_create(fx.em, a, b, c3, nullptr, nullptr, nullptr);
+      const float n[3] = {0.3f, 0.0f, 1.0f};
+      QVI_v3_copy(a->no, n);
+      QVI_v3_copy(b->no, n);
+      select_edges(efa, {0, 1});
+      subdivide(fx.em, 2, 1, EDIT_OPT_SMOOTH, 1.0f, ob);
+      int on_plane = 0;
+      for (EditMeshVert *eve : elements<EditMeshVert>(fx.em->verts)) {
+        if (eve != a && eve != b && eve->co[0] == 0.0f) {
+          on_plane++;
+        }
       }
+      EXPECT_EQ(on_plane, c.on_plane) << c.what << ": the cuts of a-b, never those of b-c";
     }
-    EXPECT_EQ(on_plane, 2) << "the cuts of a-b, not those of b-c";
+    MEM_free_block(mmd);
+    MEM_free_block(ob);
   }
-  MEM_free_block(mmd);
-  MEM_free_block(ob);
 }
 
 TEST(Subdivide, BeautyLeavesTwoSidesUncut)
