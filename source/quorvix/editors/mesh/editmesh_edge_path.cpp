@@ -31,9 +31,6 @@
 namespace
 {
 
-/* edge mark2: finished, or hidden and never entered */
-constexpr short PATH_DONE = 2;
-
 int edge_mode(const Scene *scene)
 {
   return scene && scene->toolsettings ? scene->toolsettings->edge_mode : 0;
@@ -95,69 +92,92 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   }
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     eed->tmp.l = totedge++;
-    const bool hidden = eed->hide & EM_EDGE_HIDDEN;
-    eed->mark2 = short(hidden ? (eed->mark2 | PATH_DONE) : (eed->mark2 & ~PATH_DONE));
   }
   if (source == target || !totedge) {
     return 0;
   }
 
+  /* Flat copies of what the search reads, so that it never walks the element records. */
+  struct Link {
+    int edge;  /* list position */
+    int other; /* the edge's other end */
+  };
   int *nedges = static_cast<int *>(
       MEM_alloc_block_zeroed(sizeof(int) * size_t(totvert + 1), "SeamPathNEdges"));
-  int *edges = array_alloc<int>(size_t(totedge) * 2, "SeamPathEdges");
+  Link *edges = array_alloc<Link>(size_t(totedge) * 2, "SeamPathEdges");
   int *prev = array_alloc<int>(size_t(totedge), "SeamPathPrevious");
   float *cost = array_alloc<float>(size_t(totedge), "SeamPathCost");
+  int *ends = array_alloc<int>(size_t(totedge) * 2, "SeamPathEnds");
+  float(*co)[3] = static_cast<float(*)[3]>(
+      MEM_alloc_block(sizeof(float[3]) * size_t(totvert), "SeamPathCoords"));
+  /* Finished, or hidden and never entered. */
+  unsigned char *done = array_alloc<unsigned char>(size_t(totedge), "SeamPathDone");
+  int *fill = array_alloc<int>(size_t(totvert), "SeamPathFill");
   QVIHeap *heap = QVI_heap_create();
 
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    for (int i = 0; i < 3; i++) {
+      co[eve->tmp.l][i] = eve->co[i];
+    }
+  }
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    nedges[eed->v1->tmp.l + 1]++;
-    nedges[eed->v2->tmp.l + 1]++;
+    const intptr_t i = eed->tmp.l;
+    ends[2 * i] = int(eed->v1->tmp.l);
+    ends[2 * i + 1] = int(eed->v2->tmp.l);
+    done[i] = (eed->hide & EM_EDGE_HIDDEN) ? 1 : 0;
+    cost[i] = 1e20f;
+    prev[i] = -1;
+    nedges[ends[2 * i] + 1]++;
+    nedges[ends[2 * i + 1] + 1]++;
   }
   for (int i = 0; i < totvert; i++) {
     nedges[i + 1] += nedges[i];
+    fill[i] = nedges[i];
   }
-  {
-    /* Fill each vertex's run from its start, counting up in a copy of the starts. */
-    int *fill = array_alloc<int>(size_t(totvert), "SeamPathFill");
-    for (int i = 0; i < totvert; i++) {
-      fill[i] = nedges[i];
-    }
-    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-      edges[fill[eed->v1->tmp.l]++] = int(eed->tmp.l);
-      edges[fill[eed->v2->tmp.l]++] = int(eed->tmp.l);
-      cost[eed->tmp.l] = 1e20f;
-      prev[eed->tmp.l] = -1;
-    }
-    MEM_free_block(fill);
+  for (int i = 0; i < totedge; i++) {
+    const int a = ends[2 * i], b = ends[2 * i + 1];
+    edges[fill[a]++] = Link{i, b};
+    edges[fill[b]++] = Link{i, a};
   }
+  MEM_free_block(fill);
 
   EM_index_arrays_build(em, 1, 1, 0);
+  const int source_index = int(source->tmp.l), target_index = int(target->tmp.l);
   bool found = false, ok = heap != nullptr;
-  cost[source->tmp.l] = 0.0f;
-  ok = ok && QVI_heap_insert(heap, 0.0f, source);
+  cost[source_index] = 0.0f;
+  /* Heap entries carry edge positions, not records. */
+  ok = ok && QVI_heap_insert(heap, 0.0f, reinterpret_cast<void *>(intptr_t(source_index)));
   while (ok && !QVI_heap_is_empty(heap)) {
-    auto *eed = static_cast<EditMeshEdge *>(QVI_heap_pop_min(heap));
-    if (eed == target) {
+    const int index = int(reinterpret_cast<intptr_t>(QVI_heap_pop_min(heap)));
+    if (index == target_index) {
       found = true;
       break;
     }
-    if (eed->mark2 & PATH_DONE) {
+    if (done[index]) {
       continue;
     }
-    eed->mark2 |= PATH_DONE;
-    const int index = int(eed->tmp.l);
-    for (EditMeshVert *v : {eed->v1, eed->v2}) {
-      for (int k = nedges[v->tmp.l]; k < nedges[v->tmp.l + 1]; k++) {
-        const int other = edges[k];
-        EditMeshEdge *next = EM_edge_at_index(other);
-        if (next->mark2 & PATH_DONE) {
+    done[index] = 1;
+    const float base = cost[index];
+    for (int side = 0; side < 2; side++) {
+      /* The step cost of EM_edge_path_step_cost, with the taken edge's half done once. */
+      const int v = ends[2 * index + side], a = ends[2 * index + 1 - side];
+      const float d1[3] = {co[v][0] - co[a][0], co[v][1] - co[a][1], co[v][2] - co[a][2]};
+      const float len1 = std::sqrt(d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2]);
+      for (int k = nedges[v]; k < nedges[v + 1]; k++) {
+        const Link link = edges[k];
+        if (done[link.edge]) {
           continue;
         }
-        const float candidate = cost[index] + EM_edge_path_step_cost(eed, next);
-        if (candidate < cost[other]) {
-          cost[other] = candidate;
-          prev[other] = index;
-          if (!QVI_heap_insert(heap, candidate, next)) {
+        const int b = link.other;
+        const float d2[3] = {co[b][0] - co[v][0], co[b][1] - co[v][1], co[b][2] - co[v][2]};
+        const float c = len1 + std::sqrt(d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2]);
+        const float dot = d1[0] * d2[0] + d1[1] * d2[1] + d1[2] * d2[2];
+        const float candidate = base + c + 0.5f * c * (2.0f - std::fabs(dot));
+        if (candidate < cost[link.edge]) {
+          cost[link.edge] = candidate;
+          prev[link.edge] = index;
+          if (!QVI_heap_insert(heap, candidate,
+                               reinterpret_cast<void *>(intptr_t(link.edge)))) {
             ok = false;
             break;
           }
@@ -166,19 +186,16 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
     }
   }
   QVI_heap_free(heap, nullptr);
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    eed->mark2 &= ~PATH_DONE;
-  }
 
   if (found) {
     bool all_tagged = true;
-    for (int i = int(target->tmp.l); i != int(source->tmp.l); i = prev[i]) {
+    for (int i = target_index; i != source_index; i = prev[i]) {
       if (!EM_edge_tag_get(scene, EM_edge_at_index(i))) {
         all_tagged = false;
         break;
       }
     }
-    for (int i = int(target->tmp.l); i != -1; i = prev[i]) {
+    for (int i = target_index; i != -1; i = prev[i]) {
       EM_edge_tag_set(scene, EM_edge_at_index(i), all_tagged ? 0 : 1);
     }
   }
@@ -186,6 +203,9 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   MEM_free_block(edges);
   MEM_free_block(prev);
   MEM_free_block(cost);
+  MEM_free_block(ends);
+  MEM_free_block(co);
+  MEM_free_block(done);
   EM_index_arrays_release();
   return found ? 1 : 0;
 }
