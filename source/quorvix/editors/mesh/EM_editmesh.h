@@ -491,7 +491,7 @@ int EM_edge_tag_get(Scene *scene, const EditMeshEdge *eed);
  * their lengths, more for a turn. */
 float EM_edge_path_step_cost(const EditMeshEdge *from, const EditMeshEdge *to);
 /* Tags the cheapest chain of visible edges from source to target, or clears it when it is tagged
- * already. 1 when there was a path. Overwrites the elements' tmp and replaces the index arrays. */
+ * already. 1 when there was a path. Overwrites the vertices' and edges' tmp. */
 int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
                               EditMeshEdge *target);
 /* The click: the path from the newest history edge to the edge under the region position, or the

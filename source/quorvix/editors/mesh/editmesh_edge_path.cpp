@@ -113,6 +113,7 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   /* Finished, or hidden and never entered. */
   unsigned char *done = array_alloc<unsigned char>(size_t(totedge), "SeamPathDone");
   int *fill = array_alloc<int>(size_t(totvert), "SeamPathFill");
+  auto **records = array_alloc<EditMeshEdge *>(size_t(totedge), "SeamPathEdgeRecords");
   QVIHeap *heap = QVI_heap_create();
 
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
@@ -122,6 +123,7 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   }
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
     const intptr_t i = eed->tmp.l;
+    records[i] = eed;
     ends[2 * i] = int(eed->v1->tmp.l);
     ends[2 * i + 1] = int(eed->v2->tmp.l);
     done[i] = (eed->hide & EM_EDGE_HIDDEN) ? 1 : 0;
@@ -141,7 +143,6 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   }
   MEM_free_block(fill);
 
-  EM_index_arrays_build(em, 1, 1, 0);
   const int source_index = int(source->tmp.l), target_index = int(target->tmp.l);
   bool found = false, ok = heap != nullptr;
   cost[source_index] = 0.0f;
@@ -190,13 +191,13 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   if (found) {
     bool all_tagged = true;
     for (int i = target_index; i != source_index; i = prev[i]) {
-      if (!EM_edge_tag_get(scene, EM_edge_at_index(i))) {
+      if (!EM_edge_tag_get(scene, records[i])) {
         all_tagged = false;
         break;
       }
     }
     for (int i = target_index; i != -1; i = prev[i]) {
-      EM_edge_tag_set(scene, EM_edge_at_index(i), all_tagged ? 0 : 1);
+      EM_edge_tag_set(scene, records[i], all_tagged ? 0 : 1);
     }
   }
   MEM_free_block(nedges);
@@ -206,7 +207,7 @@ int EM_edge_tag_shortest_path(Scene *scene, EditMesh *em, EditMeshEdge *source,
   MEM_free_block(ends);
   MEM_free_block(co);
   MEM_free_block(done);
-  EM_index_arrays_release();
+  MEM_free_block(records);
   return found ? 1 : 0;
 }
 

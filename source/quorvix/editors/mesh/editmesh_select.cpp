@@ -246,18 +246,22 @@ void EM_flag_set_all_by_mode(EditMesh *em, int bits)
 
 void EM_flush_select_from_verts(EditMesh *em)
 {
+  /* Counted on the way: on large meshes each further pass over the records costs as much. */
+  int edges = 0, faces = 0;
   for (EditMeshEdge *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     if (selected(eed->v1->select) && selected(eed->v2->select)) {
       eed->select |= EM_SELECT;
     }
+    edges += selected(eed->select) ? 1 : 0;
   }
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
     if (face_all_verts_selected(efa)) {
       efa->select |= EM_SELECT;
     }
+    faces += selected(efa->select) ? 1 : 0;
   }
-  EM_count_selected_edges(em);
-  EM_count_selected_faces(em);
+  em->totedgesel = edges;
+  em->totfacesel = faces;
 }
 
 void EM_flush_deselect_from_verts(EditMesh *em)
