@@ -627,7 +627,11 @@ int trans_event_handle(TransInfo *t, const wmEvent *event)
 
 void trans_apply(bContext *C, TransInfo *t)
 {
-  if ((t->redraw & TREDRAW_HARD) || ((t->redraw & TREDRAW_SOFT) && !t->draw_apply_handle)) {
+  /* A confirm taken before the view drew the last pointer moves still applies them: else a run
+   * confirmed in the same pass as its moves (a busy machine) would end where it started. */
+  if ((t->redraw & TREDRAW_HARD) ||
+      ((t->redraw & TREDRAW_SOFT) && (!t->draw_apply_handle || t->state == TRANS_CONFIRM)))
+  {
     if (t->constraint.mode & TC_SELECT) {
       trans_constraint_select_update(t);
     }

@@ -463,6 +463,22 @@ TEST_F(TransformWindow, GridSnappingRoundsADraggedMove)
   EXPECT_GE(moved, 0.1f) << "the drag moved the Cube";
 }
 
+TEST_F(TransformWindow, AMoveConfirmedBeforeTheViewDrewTheDragStillMoves)
+{
+  if (!start_in_view()) {
+    return;
+  }
+  /* Stopped, the program takes G, the drag and Return in one pass, with no redraw between. */
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  key(XK_g);
+  move_pointer_by(137, -61);
+  key(XK_Return);
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  const std::array<float, 3> loc = saved_cube_location();
+  EXPECT_GT(std::fabs(loc[0]) + std::fabs(loc[1]) + std::fabs(loc[2]), 0.1f)
+      << "the confirmed run applies the drag it was handed";
+}
+
 TEST_F(TransformWindow, DragOnTheManipulatorsXArrowMovesAlongXAndShiftDragInThePlane)
 {
   {
