@@ -365,7 +365,12 @@ TEST(ExtrudeRegion, AnEdgeOnTwoClippingPlanesGoesWithTheOldFace)
     float nor[3];
     EM_extrude_by_flag(&ob, em, EM_SELECT, nor, 0);
     EXPECT_TRUE(references_valid(em));
-    EXPECT_EQ(EM_edge_lookup(em, v0, v3), nullptr) << "the edge on both planes";
+    /* Both ends may be released by now: compare addresses only. */
+    int on_both_planes = 0;
+    for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
+      on_both_planes += (eed->v1 == v0 && eed->v2 == v3) || (eed->v1 == v3 && eed->v2 == v0);
+    }
+    EXPECT_EQ(on_both_planes, 0) << "the edge on both planes";
     EXPECT_EQ(QVI_list_count(&em->faces), 3) << "the unselected quad, the moved one, one side";
     MEM_free_block(mmd);
   }
