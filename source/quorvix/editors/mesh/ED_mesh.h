@@ -124,3 +124,13 @@ extern ED_MeshObjectHooks ED_mesh_object_hooks;
  * grid is built in object space; the rest are placed by mat. */
 void EM_primitive_build(Object *obedit, int type, const float mat[4][4], int tot, int seg,
                         int subdiv, float dia, float depth, int ext, int fill);
+/* What the operators take from the transform editor, which lies above this module; a null slot
+ * adds nothing. Filled before the operator types are registered. */
+struct wmOperatorType;
+struct ED_MeshOperatorHooks {
+  /* The shared transform properties selected by bits (the transform editor's TFM_PROP_*). */
+  void (*transform_properties_define)(wmOperatorType *ot, int bits);
+};
+extern ED_MeshOperatorHooks ED_mesh_operator_hooks;
+/* Rip's transform properties: mirror and constraint. */
+#define ED_MESH_RIP_TRANSFORM_PROPERTIES 0x41

@@ -571,3 +571,8 @@ void EM_linked_flat_faces_select(EditMesh *em, wmOperator *op, float sharpness);
 /* Edges not used by exactly two faces, and in vertex mode vertices of no edge; not in face select
  * mode (an error on op's reports). */
 void EM_non_manifold_select(EditMesh *em, wmOperator *op);
+/* ---- Delete by method ---- */
+
+/* One delete method of "MESH_OT_delete" ("type" values; 6, the edge loop, is the operator's);
+ * nothing for type <= 0; an unknown type only recomputes the f-gon flags. */
+void EM_delete_by_type(Object *obedit, EditMesh *em, wmOperator *op, int type);

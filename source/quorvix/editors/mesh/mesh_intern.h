@@ -89,3 +89,6 @@ void MESH_OT_edges_select_sharp(wmOperatorType *ot);
 void MESH_OT_faces_select_linked_flat(wmOperatorType *ot);
 void MESH_OT_select_non_manifold(wmOperatorType *ot);
 void MESH_OT_select_nth(wmOperatorType *ot);
+/* ---- Rip and delete ---- */
+void MESH_OT_rip(wmOperatorType *ot);
+void MESH_OT_delete(wmOperatorType *ot);

@@ -10,6 +10,7 @@
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "RNA_access.h"
 
 #include "QKE_idprop.h"
 
@@ -71,6 +72,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_edge_flip);
   WM_operatortype_register(MESH_OT_faces_shade_smooth);
   WM_operatortype_register(MESH_OT_faces_shade_flat);
+  WM_operatortype_register(MESH_OT_delete);
   WM_operatortype_register(MESH_OT_dupli_extrude_cursor);
   WM_operatortype_register(MESH_OT_loop_select);
   WM_operatortype_register(MESH_OT_edge_face_add);
@@ -81,6 +83,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_mark_sharp);
   WM_operatortype_register(MESH_OT_vertices_smooth);
   WM_operatortype_register(MESH_OT_flip_normals);
+  WM_operatortype_register(MESH_OT_rip);
   WM_operatortype_register(MESH_OT_blend_from_shape);
   WM_operatortype_register(MESH_OT_shape_propagate_to_all);
   WM_operatortype_register(MESH_OT_solidify);
@@ -89,6 +92,17 @@ void ED_mesh_operatortypes_register(void)
 
 void ED_mesh_operator_macros_define(void)
 {
+  if (wmOperatorType *ot =
+          WM_macro_type_register("MESH_OT_rip_move", "Rip", OPTYPE_REGISTER | OPTYPE_UNDO))
+  {
+    ot->tip = "Rip polygons and move the result";
+    WM_macro_step_add(ot, "MESH_OT_rip");
+    wmOperatorTypeMacro *move = WM_macro_step_add(ot, "TRANSFORM_OT_translate");
+    if (WM_operatortype_lookup_silent("TRANSFORM_OT_translate")) {
+      RNA_enum_set(move->ptr, "proportional", 0);
+      RNA_boolean_set(move->ptr, "mirror", 0);
+    }
+  }
 }
 
 namespace
@@ -140,11 +154,15 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_quads_convert_to_tris", T, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_tris_convert_to_quads", J, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_edge_flip", F, PRESS, SHIFT | CTRL, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_rip_move", V, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_merge", M, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_edge_face_add", F, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_dupli_extrude_cursor", ACTIONMOUSE, WM_EVENT_CLICK, CTRL, 0, nullptr, PropKind::None,
      0},
+    {"MESH_OT_delete", X, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_delete", DEL, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_delete", BACK_SPACE, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
 

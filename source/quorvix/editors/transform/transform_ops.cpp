@@ -7,6 +7,7 @@
 #include "transform_services.h"
 
 #include "ED_screen.h"
+#include "ED_mesh.h"
 #include "EM_editmesh.h"
 #include "ED_view3d.h"
 #include "view3d_buttons.h"
@@ -761,6 +762,7 @@ static int selection_centre(bContext *C, float r_centre[3])
 void ED_transform_hooks_install(void)
 {
   ED_view3d_hooks.selection_centre = selection_centre;
+  ED_mesh_operator_hooks.transform_properties_define = transform_properties_define;
   ED_view3d_hooks.transform_operatortypes = ED_transform_operatortypes;
   ED_view3d_hooks.transform_keymap = ED_transform_keymap_items_for_space;
   ED_view3d_hooks.active_element_matrix = active_element_matrix;

@@ -98,12 +98,12 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_colors_rotate", "MESH_OT_colors_mirror",
       "MESH_OT_fill",           "MESH_OT_beautify_fill",       "MESH_OT_quads_convert_to_tris",
       "MESH_OT_tris_convert_to_quads", "MESH_OT_edge_flip",    "MESH_OT_faces_shade_smooth",
-      "MESH_OT_faces_shade_flat", "MESH_OT_dupli_extrude_cursor", "MESH_OT_loop_select",
-      "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path", "MESH_OT_select_similar",
-      "MESH_OT_loop_multi_select",
+      "MESH_OT_faces_shade_flat", "MESH_OT_delete", "MESH_OT_dupli_extrude_cursor",
+      "MESH_OT_loop_select", "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path",
+      "MESH_OT_select_similar", "MESH_OT_loop_multi_select",
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
-      "MESH_OT_flip_normals", "MESH_OT_blend_from_shape", "MESH_OT_shape_propagate_to_all",
-      "MESH_OT_solidify", "MESH_OT_select_nth"};
+      "MESH_OT_flip_normals", "MESH_OT_rip", "MESH_OT_blend_from_shape",
+      "MESH_OT_shape_propagate_to_all", "MESH_OT_solidify", "MESH_OT_select_nth"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -146,12 +146,16 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       item("MESH_OT_quads_convert_to_tris", T, KM_CTRL),
       item("MESH_OT_tris_convert_to_quads", J, KM_ALT),
       item("MESH_OT_edge_flip", F, KM_SHIFT | KM_CTRL),
+      item("MESH_OT_rip_move", V, 0),
       item("MESH_OT_merge", M, KM_ALT),
       item("MESH_OT_edge_face_add", F, 0),
       item("MESH_OT_split", Y, 0),
       /* A click, not a press. */
       std::string("MESH_OT_dupli_extrude_cursor ") + std::to_string(ACTIONMOUSE) + " 3 " +
           std::to_string(KM_CTRL),
+      item("MESH_OT_delete", X, 0),
+      item("MESH_OT_delete", DEL, 0),
+      item("MESH_OT_delete", BACK_SPACE, 0),
   };
   EXPECT_EQ(seen, expected);
   for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
