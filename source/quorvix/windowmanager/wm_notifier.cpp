@@ -10,6 +10,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_scene.h"
@@ -265,6 +266,18 @@ static void wm_hook_notifier_add(bContext *C, unsigned int code, void *reference
   WM_notifier_add(C, code, reference);
 }
 
+/* The dependency graph finds the visible scene and layers through the windows' screens: with
+ * a window manager and no way to walk it, every tag would go nowhere. */
+static void wm_hook_foreach_window_screen(wmWindowManager *wm,
+                                          void (*fn)(bScreen *screen, void *user), void *user)
+{
+  for (auto *win = static_cast<wmWindow *>(wm->windows.first); win; win = win->next) {
+    if (win->screen) {
+      fn(win->screen, user);
+    }
+  }
+}
+
 static void wm_manager_runtime_release(wmWindowManager *wm)
 {
   WM_jobs_end_all(wm);
@@ -294,4 +307,7 @@ void wm_notifier_hooks_install(void)
     h.manager_runtime_release = wm_manager_runtime_release;
   }
   RNA_service_hooks.notifier_add_global = WM_notifier_add_global;
+  if (!QKE_dag_hooks.wm_foreach_window_screen) {
+    QKE_dag_hooks.wm_foreach_window_screen = wm_hook_foreach_window_screen;
+  }
 }

@@ -4,6 +4,7 @@
 #include "WM_notifier_api.h"
 
 #include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QKE_screen.h"
@@ -205,6 +206,32 @@ TEST_F(Notifiers, ScreenAndSceneSwitchesOnlyFromTheirWindow)
   WM_notifiers_dispatch(C);
   EXPECT_EQ(switched, (std::vector<void *>{&screen1}));
   EXPECT_EQ(frames, 2); /* each window updates for the frame once */
+}
+
+TEST_F(Notifiers, TheDependencyGraphFindsTheSceneOfTheFirstWindowShowingOne)
+{
+  /* Without the window walk every edit's tag found no scene in the running program. */
+  const QKE_DagHooks saved_dag = QKE_dag_hooks;
+  QKE_dag_hooks.wm_foreach_window_screen = nullptr;
+  wm_notifier_hooks_install();
+  Scene first = {}, second = {};
+  first.lay = 0x1;
+  second.lay = 0x6;
+  screen1.scene = &first;
+  screen2.scene = &second;
+  win1.screen = nullptr;
+  int layers = 0;
+  Scene *scene = nullptr;
+  dag_current_scene_layers(&bmain, &layers, &scene);
+  EXPECT_EQ(scene, &second) << "a window without a screen is passed over";
+  EXPECT_EQ(layers, 0x6);
+  win1.screen = &screen1;
+  dag_current_scene_layers(&bmain, &layers, &scene);
+  EXPECT_EQ(scene, &first);
+  EXPECT_EQ(layers, 0x7) << "the layers of every window's scene";
+  screen1.scene = nullptr;
+  screen2.scene = nullptr;
+  QKE_dag_hooks = saved_dag;
 }
 
 } // namespace

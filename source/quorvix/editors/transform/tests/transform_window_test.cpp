@@ -260,6 +260,45 @@ protected:
     return found;
   }
 
+  /* The mean x of the lit Cube's bright pixels in the middle band of the window (-1: none). */
+  float bright_centre_x()
+  {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) {
+      return -1.0f;
+    }
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) {
+      return -1.0f;
+    }
+    double sum = 0.0;
+    long count = 0;
+    for (int y = attributes.height / 4; y < attributes.height * 3 / 4; y++) {
+      for (int x = 0; x < attributes.width; x++) {
+        const unsigned long p = XGetPixel(image, x, y);
+        if (((p >> 16) & 0xff) >= 170 && ((p >> 8) & 0xff) >= 170 && (p & 0xff) >= 170) {
+          sum += x;
+          count++;
+        }
+      }
+    }
+    XDestroyImage(image);
+    return count >= 100 ? float(sum / double(count)) : -1.0f;
+  }
+
+  /* Polls until the Cube's bright centre lies right of x (or 30 s pass); the last reading. */
+  float bright_centre_x_beyond(float x)
+  {
+    float now = bright_centre_x();
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         now <= x && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms))
+    {
+      now = bright_centre_x();
+    }
+    return now;
+  }
+
   void button(bool press)
   {
     XTestFakeButtonEvent(display, 1, press ? True : False, 0);
@@ -432,6 +471,24 @@ TEST_F(TransformWindow, EditModeMoveWithXMirrorMovesThePartner)
     EXPECT_GE(vertex_at(me, unmoved), 0) << unmoved[0] << " " << unmoved[1] << " " << unmoved[2];
   }
   QVO_free_document_data(qfd);
+}
+
+TEST_F(TransformWindow, TheViewDrawsTheCubeWhereADragTakesItBeforeAndAfterTheConfirm)
+{
+  if (!start_in_view()) {
+    return;
+  }
+  const float start = bright_centre_x_beyond(0.0f);
+  ASSERT_GT(start, 0.0f) << "the lit Cube is drawn";
+  key(XK_g);
+  key(XK_x);
+  move_pointer_by(160, 0);
+  const float dragging = bright_centre_x_beyond(start + 40.0f);
+  EXPECT_GT(dragging, start + 40.0f) << "the Cube is drawn moving during the drag";
+  key(XK_Return);
+  const float confirmed = bright_centre_x_beyond(start + 40.0f);
+  EXPECT_GT(confirmed, start + 40.0f) << "and stays where the drag left it";
+  EXPECT_GT(saved_cube_location()[0], 0.1f);
 }
 
 TEST_F(TransformWindow, GridSnappingRoundsADraggedMove)
