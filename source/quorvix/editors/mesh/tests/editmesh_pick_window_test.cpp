@@ -10,10 +10,6 @@
 #include "QKE_object_transform.h"
 #include "QVI_math_matrix.h"
 
-#include "screen_types.h"
-#include "space_types.h"
-#include "view3d_types.h"
-
 #include <array>
 #include <vector>
 
@@ -30,10 +26,7 @@ struct SavedState {
   std::vector<int> selected;        /* vertex indices */
   float cursor[3] = {};
   std::vector<std::array<float, 3>> world; /* vertex positions */
-  rcti winrct{};
-  short winx = 0, winy = 0;
-  float persmat[4][4] = {};
-  bool have_view = false;
+  MeshWindowView view;
 };
 
 bool read_state(const fs::path &path, SavedState *out)
@@ -61,24 +54,7 @@ bool read_state(const fs::path &path, SavedState *out)
   if (qfd->curscene) {
     std::memcpy(out->cursor, qfd->curscene->cursor, sizeof(out->cursor));
   }
-  if (qfd->curscreen) {
-    for (ScrArea *area = static_cast<ScrArea *>(qfd->curscreen->areabase.first); area;
-         area = area->next) {
-      if (area->spacetype != SPACE_VIEW3D) {
-        continue;
-      }
-      for (ARegion *r = static_cast<ARegion *>(area->regionbase.first); r; r = r->next) {
-        if (r->regiontype == RGN_TYPE_WINDOW && r->regiondata) {
-          out->winrct = r->winrct;
-          out->winx = r->winx;
-          out->winy = r->winy;
-          std::memcpy(out->persmat, static_cast<RegionView3D *>(r->regiondata)->persmat,
-                      sizeof(out->persmat));
-          out->have_view = true;
-        }
-      }
-    }
-  }
+  out->view = mesh_window_view(qfd);
   QVO_free_document_data(qfd);
   return cube != nullptr;
 }
@@ -97,34 +73,24 @@ TEST_F(VertexClickWindow, ARightClickNearAVertexLeavesOnlyItSelectedNewestInTheH
   ASSERT_TRUE(read_state(editing_doc, &editing));
   ASSERT_TRUE(editing.in_edit_mode);
   ASSERT_EQ(editing.selected.size(), 8u) << "the whole cube is selected";
-  ASSERT_TRUE(editing.have_view);
-  ASSERT_GT(editing.winx, 100);
+  ASSERT_TRUE(editing.view.found);
+  ASSERT_GT(editing.view.winx, 100);
 
   /* The corner nearest the eye is never hidden by the cube's own faces. */
   int nearest = -1;
   float nearest_depth = 0.0f, px = 0.0f, py = 0.0f;
   for (int i = 0; i < editing.totvert; i++) {
-    const auto &w = editing.world[size_t(i)];
-    float p[4];
-    for (int j = 0; j < 4; j++) {
-      p[j] = w[0] * editing.persmat[0][j] + w[1] * editing.persmat[1][j] +
-             w[2] * editing.persmat[2][j] + editing.persmat[3][j];
-    }
-    ASSERT_GT(p[3], 0.0f);
-    const float depth = p[2] / p[3];
+    float x, y, depth;
+    ASSERT_TRUE(mesh_window_project(editing.view, editing.world[size_t(i)].data(), &x, &y, &depth));
     if (nearest < 0 || depth < nearest_depth) {
       nearest = i;
       nearest_depth = depth;
-      px = float(editing.winx / 2) * (1.0f + p[0] / p[3]);
-      py = float(editing.winy / 2) * (1.0f + p[1] / p[3]);
+      px = x;
+      py = y;
     }
   }
-  /* Region pixels from the bottom left, a few pixels off the corner. */
-  const int wx = editing.winrct.xmin + int(px) + 4;
-  const int wy = editing.winrct.ymin + int(py) + 3;
-  XTestFakeMotionEvent(display, -1, origin_x + wx, origin_y + attributes.height - 1 - wy, 0);
-  XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  /* A few pixels off the corner. */
+  point_at(editing.view, int(px) + 4, int(py) + 3);
   XTestFakeButtonEvent(display, 3, True, 0);
   XTestFakeButtonEvent(display, 3, False, 0);
   XSync(display, False);

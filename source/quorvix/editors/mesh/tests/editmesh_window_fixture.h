@@ -18,6 +18,9 @@
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "screen_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,58 @@ inline Object *mesh_window_find_object(Main *main, const char *name)
     }
   }
   return nullptr;
+}
+
+/* The 3D view's main region of a document, as the program last drew it. */
+struct MeshWindowView {
+  rcti winrct{};
+  short winx = 0, winy = 0;
+  float persmat[4][4] = {};
+  float viewquat[4] = {};
+  bool found = false;
+};
+
+inline MeshWindowView mesh_window_view(const QuorvFileData *qfd)
+{
+  MeshWindowView view;
+  for (ScrArea *area = qfd->curscreen ? static_cast<ScrArea *>(qfd->curscreen->areabase.first)
+                                      : nullptr;
+       area; area = area->next) {
+    for (ARegion *r = static_cast<ARegion *>(area->regionbase.first);
+         area->spacetype == SPACE_VIEW3D && r; r = r->next) {
+      if (r->regiontype == RGN_TYPE_WINDOW && r->regiondata) {
+        const RegionView3D *rv3d = static_cast<const RegionView3D *>(r->regiondata);
+        view.winrct = r->winrct;
+        view.winx = r->winx;
+        view.winy = r->winy;
+        std::memcpy(view.persmat, rv3d->persmat, sizeof(view.persmat));
+        std::memcpy(view.viewquat, rv3d->viewquat, sizeof(view.viewquat));
+        view.found = true;
+      }
+    }
+  }
+  return view;
+}
+
+/* The region pixel (from the bottom left) of a world position and its depth; false behind the
+ * eye. */
+inline bool mesh_window_project(const MeshWindowView &view, const float world[3], float *x,
+                                float *y, float *depth = nullptr)
+{
+  float p[4];
+  for (int j = 0; j < 4; j++) {
+    p[j] = world[0] * view.persmat[0][j] + world[1] * view.persmat[1][j] +
+           world[2] * view.persmat[2][j] + view.persmat[3][j];
+  }
+  if (p[3] <= 0.0f) {
+    return false;
+  }
+  *x = float(view.winx / 2) * (1.0f + p[0] / p[3]);
+  *y = float(view.winy / 2) * (1.0f + p[1] / p[3]);
+  if (depth) {
+    *depth = p[2] / p[3];
+  }
+  return true;
 }
 
 class MeshWindowTest : public ::testing::Test
@@ -86,13 +141,40 @@ protected:
     std::filesystem::remove_all(folder, ec);
   }
 
-  /* folder/cube.quorv: the start-up document with every element of the cube selected, in
-   * vertex select mode. */
-  std::filesystem::path selected_cube_document()
+  /* The start-up document, read; the caller frees it. */
+  QuorvFileData *startup_document()
   {
     QuorvFileData *qfd =
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
     EXPECT_NE(qfd, nullptr);
+    return qfd;
+  }
+
+  /* Writes qfd to folder/name and frees it; empty when it was not written. */
+  std::filesystem::path write_document(QuorvFileData *qfd, const char *name)
+  {
+    const std::filesystem::path document = folder / name;
+    const bool written = QVO_write_file(qfd->main, document.c_str(), 0, nullptr) == 1;
+    EXPECT_TRUE(written) << document;
+    QVO_free_document_data(qfd);
+    return written ? document : std::filesystem::path();
+  }
+
+  /* Moves the pointer to a region pixel (from the bottom left) of the 3D view. */
+  void point_at(const MeshWindowView &view, int x, int y)
+  {
+    using namespace std::chrono_literals;
+    const int wx = view.winrct.xmin + x, wy = view.winrct.ymin + y;
+    XTestFakeMotionEvent(display, -1, origin_x + wx, origin_y + attributes.height - 1 - wy, 0);
+    XSync(display, False);
+    std::this_thread::sleep_for(300ms);
+  }
+
+  /* folder/cube.quorv: the start-up document with every element of the cube selected, in
+   * vertex select mode. */
+  std::filesystem::path selected_cube_document()
+  {
+    QuorvFileData *qfd = startup_document();
     if (!qfd) {
       return {};
     }
@@ -114,10 +196,7 @@ protected:
     if (qfd->curscene && qfd->curscene->toolsettings) {
       qfd->curscene->toolsettings->selectmode = 1; /* vertices */
     }
-    const std::filesystem::path document = folder / "cube.quorv";
-    EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
-    QVO_free_document_data(qfd);
-    return document;
+    return write_document(qfd, "cube.quorv");
   }
 
   /* Starts the program on document and puts the pointer in the middle of its window. */
