@@ -90,25 +90,42 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_select_nth);
 }
 
+namespace
+{
+
+/* A mesh tool followed by a plain move: no proportional editing and no mirror, whatever the
+ * scene says. */
+void tool_and_move_macro(const char *idname, const char *ui_name, const char *tip,
+                         const char *tool)
+{
+  wmOperatorType *ot = WM_macro_type_register(idname, ui_name, OPTYPE_REGISTER | OPTYPE_UNDO);
+  if (!ot) {
+    return;
+  }
+  ot->tip = tip;
+  WM_macro_step_add(ot, tool);
+  wmOperatorTypeMacro *move = WM_macro_step_add(ot, "TRANSFORM_OT_translate");
+  if (WM_operatortype_lookup_silent("TRANSFORM_OT_translate")) {
+    RNA_enum_set(move->ptr, "proportional", 0);
+    RNA_boolean_set(move->ptr, "mirror", 0);
+  }
+}
+
+} // namespace
+
 void ED_mesh_operator_macros_define(void)
 {
-  if (wmOperatorType *ot =
-          WM_macro_type_register("MESH_OT_rip_move", "Rip", OPTYPE_REGISTER | OPTYPE_UNDO))
-  {
-    ot->tip = "Rip polygons and move the result";
-    WM_macro_step_add(ot, "MESH_OT_rip");
-    wmOperatorTypeMacro *move = WM_macro_step_add(ot, "TRANSFORM_OT_translate");
-    if (WM_operatortype_lookup_silent("TRANSFORM_OT_translate")) {
-      RNA_enum_set(move->ptr, "proportional", 0);
-      RNA_boolean_set(move->ptr, "mirror", 0);
-    }
-  }
+  tool_and_move_macro("MESH_OT_duplicate_move", "Add Duplicate", "Duplicate mesh and move",
+                      "MESH_OT_duplicate");
+  tool_and_move_macro("MESH_OT_rip_move", "Rip", "Rip polygons and move the result",
+                      "MESH_OT_rip");
 }
 
 namespace
 {
 
-enum class PropKind { None, Boolean, Int, Float };
+/* Menu: idname names the menu, called through "WM_OT_call_menu". */
+enum class PropKind { None, Boolean, Int, Float, Menu };
 
 struct KeyItem {
   const char *idname;
@@ -157,6 +174,8 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_rip_move", V, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_merge", M, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_edge_face_add", F, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_duplicate_move", D, PRESS, SHIFT, 0, nullptr, PropKind::None, 0},
+    {"INFO_MT_mesh_add", A, PRESS, SHIFT, 0, nullptr, PropKind::Menu, 0},
     {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_dupli_extrude_cursor", ACTIONMOUSE, WM_EVENT_CLICK, CTRL, 0, nullptr, PropKind::None,
      0},
@@ -181,13 +200,18 @@ void ED_mesh_keymap_define(wmKeyConfig *keyconf)
   km->poll = ED_poll_editmesh;
   for (const KeyItem *item = mesh_items; item->idname; item++) {
     const KeyItem &it = *item;
+    if (it.kind == PropKind::Menu) {
+      WM_keymap_item_add_menu(km, it.idname, it.type, it.value, it.modifier, it.keymodifier);
+      continue;
+    }
     wmKeyMapItem *kmi =
         WM_keymap_item_add(km, it.idname, it.type, it.value, it.modifier, it.keymodifier);
     switch (it.kind) {
       case PropKind::Boolean: wm_keymap_item_boolean_set(kmi, it.prop, it.number != 0); break;
       case PropKind::Int: wm_keymap_item_int_set(kmi, it.prop, it.number); break;
       case PropKind::Float: keymap_item_float_set(kmi, it.prop, it.real); break;
-      case PropKind::None: break;
+      case PropKind::None:
+      case PropKind::Menu: break;
     }
   }
   if (ED_mesh_keymap_hooks.proportional_editing_items) {

@@ -149,6 +149,8 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       item("MESH_OT_rip_move", V, 0),
       item("MESH_OT_merge", M, KM_ALT),
       item("MESH_OT_edge_face_add", F, 0),
+      item("MESH_OT_duplicate_move", D, KM_SHIFT),
+      item("WM_OT_call_menu", A, KM_SHIFT),
       item("MESH_OT_split", Y, 0),
       /* A click, not a press. */
       std::string("MESH_OT_dupli_extrude_cursor ") + std::to_string(ACTIONMOUSE) + " 3 " +
@@ -159,12 +161,62 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
   };
   EXPECT_EQ(seen, expected);
   for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    if (std::string(kmi->idname) == "WM_OT_call_menu") {
+      IDProperty *name = IDP_group_find_by_name(kmi->properties, "name");
+      ASSERT_NE(name, nullptr);
+      ASSERT_EQ(name->type, IDP_STRING);
+      EXPECT_STREQ(static_cast<const char *>(name->data.pointer), "INFO_MT_mesh_add");
+    }
     if (std::string(kmi->idname) == "MESH_OT_faces_select_linked_flat") {
       IDProperty *sharpness = IDP_group_find_by_name(kmi->properties, "sharpness");
       ASSERT_NE(sharpness, nullptr);
       EXPECT_EQ(sharpness->type, IDP_FLOAT);
       EXPECT_FLOAT_EQ(IDP_float_get(sharpness), 135.0f);
     }
+  }
+}
+
+/* A stand-in for the transform module's translate, whose defaults the macros must override. */
+const EnumPropertyItem proportional_items_of_translate[] = {
+    {0, "DISABLED", 0, "Disable", ""},
+    {1, "ENABLED", 0, "Enable", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+void translate_stand_in(wmOperatorType *ot)
+{
+  ot->ui_name = "Translate";
+  ot->idname = "TRANSFORM_OT_translate";
+  RNA_def_enum(ot->props_struct, "proportional", proportional_items_of_translate, 1,
+               "Proportional Editing", "");
+  RNA_def_boolean_prop(ot->props_struct, "mirror", 1, "Mirror Editing", "");
+}
+
+TEST_F(MeshKeymap, MacrosMoveWithoutProportionalEditingOrMirror)
+{
+  WM_operatortype_register(translate_stand_in);
+  ED_mesh_operator_macros_define();
+  const struct {
+    const char *macro, *ui_name, *tool;
+  } rows[] = {
+      {"MESH_OT_duplicate_move", "Add Duplicate", "MESH_OT_duplicate"},
+      {"MESH_OT_rip_move", "Rip", "MESH_OT_rip"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.macro);
+    wmOperatorType *macro = WM_operatortype_lookup_silent(row.macro);
+    ASSERT_NE(macro, nullptr);
+    EXPECT_STREQ(macro->ui_name, row.ui_name);
+    EXPECT_EQ(macro->flag & (OPTYPE_REGISTER | OPTYPE_UNDO), OPTYPE_REGISTER | OPTYPE_UNDO);
+    auto *tool = static_cast<wmOperatorTypeMacro *>(macro->macro.first);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_STREQ(tool->idname, row.tool);
+    wmOperatorTypeMacro *move = tool->next;
+    ASSERT_NE(move, nullptr);
+    EXPECT_STREQ(move->idname, "TRANSFORM_OT_translate");
+    EXPECT_EQ(move->next, nullptr);
+    EXPECT_EQ(RNA_enum_get(move->ptr, "proportional"), 0);
+    EXPECT_EQ(RNA_boolean_get(move->ptr, "mirror"), 0);
   }
 }
 
