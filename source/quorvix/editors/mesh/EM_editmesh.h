@@ -450,6 +450,9 @@ void EM_edge_loop_select(EditMesh *em, EditMeshEdge *start, int select);
 /* The ring of opposite quad edges through start, stopping at triangles and edges of three or
  * more faces. */
 void EM_edge_ring_select(EditMesh *em, EditMeshEdge *start, int select);
+/* Marks that ring in the edges' mark2 (counting each edge's visible faces in its mark1) and the
+ * quads it crosses in their mark1; the selection is left alone. */
+void em_edge_ring_mark(EditMesh *em, EditMeshEdge *start);
 /* The quads of that ring; select 2 only marks them in mark1. */
 void EM_face_loop_select(EditMesh *em, EditMeshEdge *start, int select);
 /* The loop, ring (ring) or face loop (face select mode) of the edge nearest the mouse. */

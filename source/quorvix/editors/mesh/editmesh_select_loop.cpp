@@ -246,6 +246,11 @@ void quad_walk(EditMesh *em, EditMeshEdge *start)
 
 } // namespace
 
+void em_edge_ring_mark(EditMesh *em, EditMeshEdge *start)
+{
+  quad_walk(em, start);
+}
+
 void EM_edge_loop_select(EditMesh *em, EditMeshEdge *start, int select)
 {
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {

@@ -40,6 +40,10 @@ void MESH_OT_primitive_ico_sphere_add(wmOperatorType *ot);
 void MESH_OT_loop_select(wmOperatorType *ot);
 void MESH_OT_loop_multi_select(wmOperatorType *ot);
 
+/* ---- Loop cut and edge rings ---- */
+void MESH_OT_edgering_select(wmOperatorType *ot);
+void MESH_OT_loopcut(wmOperatorType *ot);
+
 /* ---- Hide, seam and sharp marks, smoothing and normals ---- */
 void MESH_OT_hide(wmOperatorType *ot);
 void MESH_OT_reveal(wmOperatorType *ot);

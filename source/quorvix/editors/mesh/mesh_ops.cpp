@@ -86,6 +86,8 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_rip);
   WM_operatortype_register(MESH_OT_blend_from_shape);
   WM_operatortype_register(MESH_OT_shape_propagate_to_all);
+  WM_operatortype_register(MESH_OT_edgering_select);
+  WM_operatortype_register(MESH_OT_loopcut);
   WM_operatortype_register(MESH_OT_solidify);
   WM_operatortype_register(MESH_OT_select_nth);
 }
@@ -115,6 +117,13 @@ void tool_and_move_macro(const char *idname, const char *ui_name, const char *ti
 
 void ED_mesh_operator_macros_define(void)
 {
+  if (wmOperatorType *ot = WM_macro_type_register("MESH_OT_loopcut_slide", "Loop Cut and Slide",
+                                                  OPTYPE_REGISTER | OPTYPE_UNDO))
+  {
+    ot->tip = "Cut mesh loop and slide it";
+    WM_macro_step_add(ot, "MESH_OT_loopcut");
+    WM_macro_step_add(ot, "TRANSFORM_OT_edge_slide");
+  }
   tool_and_move_macro("MESH_OT_duplicate_move", "Add Duplicate", "Duplicate mesh and move",
                       "MESH_OT_duplicate");
   tool_and_move_macro("MESH_OT_rip_move", "Rip", "Rip polygons and move the result",
@@ -145,8 +154,12 @@ constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 /* In the order the items are added: with two items on one event the first that matches wins.
  * Ends at the entry without an identifier. */
 const KeyItem mesh_items[] = {
+    {"MESH_OT_loopcut_slide", R, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, SHIFT | ALT, 0, "extend", PropKind::Boolean, 1},
+    {"MESH_OT_edgering_select", SELECTMOUSE, PRESS, CTRL | ALT, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_edgering_select", SELECTMOUSE, PRESS, SHIFT | CTRL | ALT, 0, "extend",
+     PropKind::Boolean, 1},
     {"MESH_OT_select_shortest_path", SELECTMOUSE, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_all", A, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_select_more", NUMPAD_PLUS, PRESS, CTRL, 0, nullptr, PropKind::None, 0},

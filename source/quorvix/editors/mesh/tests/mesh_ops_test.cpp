@@ -103,7 +103,8 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_select_similar", "MESH_OT_loop_multi_select",
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
       "MESH_OT_flip_normals", "MESH_OT_rip", "MESH_OT_blend_from_shape",
-      "MESH_OT_shape_propagate_to_all", "MESH_OT_solidify", "MESH_OT_select_nth"};
+      "MESH_OT_shape_propagate_to_all", "MESH_OT_edgering_select", "MESH_OT_loopcut",
+      "MESH_OT_solidify", "MESH_OT_select_nth"};
   EXPECT_EQ(mesh_types, expected);
 }
 
@@ -122,8 +123,11 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
     return std::string(idname) + " " + std::to_string(type) + " 1 " + std::to_string(modifier);
   };
   const std::vector<std::string> expected = {
+      item("MESH_OT_loopcut_slide", R, KM_CTRL),
       item("MESH_OT_loop_select", SELECTMOUSE, KM_ALT),
       item("MESH_OT_loop_select", SELECTMOUSE, KM_SHIFT | KM_ALT),
+      item("MESH_OT_edgering_select", SELECTMOUSE, KM_CTRL | KM_ALT),
+      item("MESH_OT_edgering_select", SELECTMOUSE, KM_SHIFT | KM_CTRL | KM_ALT),
       item("MESH_OT_select_shortest_path", SELECTMOUSE, KM_CTRL),
       item("MESH_OT_select_all", A, 0),
       item("MESH_OT_select_more", NUMPAD_PLUS, KM_CTRL),
