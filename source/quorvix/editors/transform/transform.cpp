@@ -173,7 +173,8 @@ int trans_run_begin(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
   trans_center_calculate(t);
   trans_mouse_input_init(t, &t->mouse, t->center_px, t->mouse_pos);
 
-  trans_init_mode(t, trans_mode_substitute(t, mode));
+  /* A converter may have changed the mode (a grab of bones that cannot move rotates). */
+  trans_init_mode(t, trans_mode_substitute(t, t->mode));
 
   if (op && op->ptr && RNA_struct_lookup_property(op->ptr, "value") &&
       RNA_property_was_set(op->ptr, "value"))

@@ -606,6 +606,19 @@ void trans_lattice_create(bContext *C, TransInfo *t);
 void trans_mball_create(bContext *C, TransInfo *t);
 void trans_edit_bones_create(bContext *C, TransInfo *t);
 void trans_pose_create(bContext *C, TransInfo *t, Object *ob);
+struct BezTriple;
+struct bPoseChannel;
+/* Marks the bones to move (bone flag 8) and returns their number; a grab that cannot move any
+ * of them becomes a rotation (mode changed). */
+int trans_pose_flags_count(int *mode, short around, Object *ob);
+void trans_pose_element_fill(TransInfo *t, bPoseChannel *pchan, Object *ob, TransData *td);
+/* Removes the temporary automatic IK constraints and restores the channels' IK flags. */
+void trans_autoik_clear(Object *ob);
+/* Writes the solved rotations of the chains grabbed through targetless IK into their channels;
+ * 1 when any chain was written. */
+int trans_targetless_ik_apply(Object *ob);
+/* Saves the handle types of bezt in a record owned by td (TDF_BEZTRIPLE). */
+void trans_curve_handle_types_save(TransData *td, BezTriple *bezt);
 void trans_particles_create(bContext *C, TransInfo *t);
 /* 1 when ob is in particle edit mode with an edit record. */
 int trans_particle_edit_exists(TransInfo *t, Object *ob);

@@ -771,6 +771,8 @@ void ED_transform_hooks_install(void)
   view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
   view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
   trans_manipulator_hooks_install();
+  TRANS_service_hooks.pose_targetless_ik_apply = trans_targetless_ik_apply;
+  TRANS_service_hooks.pose_autoik_clear = trans_autoik_clear;
   TRANS_service_hooks.edit_mesh_automerge = [](Scene *scene, Object *obedit, int tag) {
     EM_merge_doubles_after_transform(scene, obedit, tag);
   };

@@ -18,6 +18,7 @@ struct KeyingSet;
 struct Object;
 struct PTCacheEdit;
 struct ParticleEditSettings;
+struct ParticleSystem;
 struct ScrArea;
 struct Scene;
 struct Sequence;
@@ -172,6 +173,10 @@ struct TransServiceHooks {
   void (*pe_object_update)(Scene *scene, Object *ob, int use_time);
   /* The particle edit settings of the scene. */
   ParticleEditSettings *(*pe_settings_of_scene)(Scene *scene);
+  /* The matrix from the hair space of point's particle of psys (emitter ob) to global space.
+   * Null: hair of systems without global hair cannot be transformed (said on stderr). */
+  void (*particle_hair_to_global_matrix)(Scene *scene, Object *ob, ParticleSystem *psys,
+                                         int point, float r_mat[4][4]);
 
   /* ---- Video sequencer; null: that step is skipped ---- */
   void (*seq_calc)(Scene *scene, Sequence *seq);

@@ -4,7 +4,6 @@
  * the file that really builds it lands. */
 #include "transform.h"
 
-void trans_autoik_chain_change(TransInfo * /*t*/, int /*delta*/) {}
 int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
 {
   return 0;
@@ -15,14 +14,3 @@ void trans_nla_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_seq_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_graph_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_node_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_curve_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_lattice_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_mball_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_edit_bones_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_pose_create(bContext * /*C*/, TransInfo * /*t*/, Object * /*ob*/) {}
-void trans_particles_create(bContext * /*C*/, TransInfo * /*t*/) {}
-int trans_particle_edit_exists(TransInfo * /*t*/, Object * /*ob*/)
-{
-  return 0;
-}
-void trans_particles_flush(TransInfo * /*t*/) {}

@@ -18,7 +18,10 @@ struct EditBone {
   float ease1, ease2;
   float rad_head, rad_tail;
   short segments;
-  float xwidth, zwidth; /* B-bone box half widths */
-  float length;         /* |tail - head| after the last transform step */
+  /* xwidth, length and zwidth side by side, as in a Bone: the bone size mode scales the three
+   * as one vector. */
+  float xwidth;    /* B-bone box half width along X */
+  float length;    /* |tail - head| after the last transform step */
+  float zwidth;    /* B-bone box half width along Z */
   float oldlength;      /* the length the radii were last scaled for; 0 just after extruding */
 };
