@@ -622,6 +622,9 @@ void trans_curve_handle_types_save(TransData *td, BezTriple *bezt);
 void trans_particles_create(bContext *C, TransInfo *t);
 /* 1 when ob is in particle edit mode with an edit record. */
 int trans_particle_edit_exists(TransInfo *t, Object *ob);
+/* The manipulator's points of particle edit: every selected visible key of ob's visible points
+ * (its world position when it has one); the number added. */
+int trans_particle_edit_points_add(Scene *scene, Object *ob);
 void trans_data_recalc_2d(TransInfo *t);
 void trans_edit_data_recalc(TransInfo *t);
 void trans_pose_recalc(TransInfo *t);

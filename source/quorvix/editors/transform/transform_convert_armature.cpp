@@ -574,6 +574,12 @@ void trans_pose_create(bContext * /*C*/, TransInfo *t, Object *ob)
   }
   const int count = trans_pose_flags_count(&t->mode, t->around, ob);
   if (count == 0) {
+    /* A run with nothing to move never reaches its end step: the chains added for bones that
+     * are selected but hidden would stay in the pose. */
+    if (autoik) {
+      trans_autoik_clear(ob);
+      t->flag &= ~TF_AUTOIK;
+    }
     return;
   }
   t->flag |= TF_POSE;

@@ -320,17 +320,46 @@ static Object *trans_particle_object(const TransInfo *t)
   return (t->scene && t->scene->basact) ? t->scene->basact->object : nullptr;
 }
 
-static PTCacheEdit *trans_particle_edit(const TransInfo *t, Object *ob)
+static PTCacheEdit *trans_particle_edit_of(Scene *scene, Object *ob)
 {
-  if (!ob || !t->scene || !TRANS_service_hooks.pe_get_current_edit) {
+  if (!ob || !scene || !TRANS_service_hooks.pe_get_current_edit) {
     return nullptr;
   }
-  return TRANS_service_hooks.pe_get_current_edit(t->scene, ob);
+  return TRANS_service_hooks.pe_get_current_edit(scene, ob);
+}
+
+static PTCacheEdit *trans_particle_edit(const TransInfo *t, Object *ob)
+{
+  return trans_particle_edit_of(t->scene, ob);
 }
 
 int trans_particle_edit_exists(TransInfo *t, Object *ob)
 {
   return ob && (ob->mode & TRANS_OB_MODE_PARTICLE_EDIT) && trans_particle_edit(t, ob) ? 1 : 0;
+}
+
+int trans_particle_edit_points_add(Scene *scene, Object *ob)
+{
+  const PTCacheEdit *edit = trans_particle_edit_of(scene, ob);
+  if (!edit || !edit->points) {
+    return 0;
+  }
+  int count = 0;
+  for (int p = 0; p < edit->point_count; p++) {
+    const PTCacheEditPoint *point = &edit->points[p];
+    if (point->flag & EDIT_POINT_HIDDEN) {
+      continue;
+    }
+    for (int k = 0; k < point->key_count; k++) {
+      const PTCacheEditKey *key = &point->keys[k];
+      if ((key->flag & EDIT_KEY_SELECTED) && !(key->flag & EDIT_KEY_HIDDEN)) {
+        manip_stats_add_point(scene,
+                              (key->flag & EDIT_KEY_WORLD) ? key->world_position : key->position);
+        count++;
+      }
+    }
+  }
+  return count;
 }
 
 /* Hair keys of a system without global hair live in each hair's own space. */

@@ -727,6 +727,7 @@ void trans_manipulator_hooks_install(void)
   ED_view3d_manipulator_hooks.manipulator_click_transform = ED_manipulator_click_transform;
   ED_view3d_manipulator_hooks.constraint_props_define = manipulator_props_define;
   TRANS_orientation_hooks.gimbal_axes = manip_gimbal_axes;
+  TRANS_manipulator_hooks.particle_edit_points_add = trans_particle_edit_points_add;
   TRANS_manipulator_hooks.pose_transform_flags_set = [](Object *ob, int mode) {
     return trans_pose_flags_count(&mode, TRANS_AROUND_BOUNDING_BOX, ob);
   };

@@ -8,6 +8,7 @@
 
 #include "ED_screen.h"
 #include "ED_mesh.h"
+#include "ED_particle.h"
 #include "EM_editmesh.h"
 #include "ED_view3d.h"
 #include "view3d_buttons.h"
@@ -771,6 +772,9 @@ void ED_transform_hooks_install(void)
   view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
   view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
   trans_manipulator_hooks_install();
+  TRANS_service_hooks.pe_get_current_edit = PE_edit_current;
+  TRANS_service_hooks.pe_settings_of_scene = PE_settings_get;
+  TRANS_service_hooks.pe_object_update = PE_object_update;
   TRANS_service_hooks.pose_targetless_ik_apply = trans_targetless_ik_apply;
   TRANS_service_hooks.pose_autoik_clear = trans_autoik_clear;
   TRANS_service_hooks.edit_mesh_automerge = [](Scene *scene, Object *obedit, int tag) {

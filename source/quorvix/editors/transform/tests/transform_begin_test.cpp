@@ -4,6 +4,8 @@
 
 #include "transform_test_run.h"
 
+#include "QKE_action.h"
+#include "QKE_armature.h"
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_screen.h"
@@ -17,7 +19,10 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
+#include "armature_types.h"
+#include "bone_types.h"
 #include "mesh_types.h"
+#include "object_types.h"
 #include "scene_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
@@ -26,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -241,6 +247,44 @@ TEST_F(TransformBegin, DrawCallbacksRemovedWhenNothingToTransform)
   EXPECT_EQ(t->draw_apply_handle, nullptr);
   EXPECT_EQ(t->draw_view_handle, nullptr);
   region.type = nullptr;
+}
+
+TEST_F(TransformBegin, GrabOfConnectedBoneStartsAsRotation)
+{
+  /* A posed chain of two bones, the second connected to the first; only the second selected,
+   * no IK: it cannot move, so the grab turns it instead. */
+  bArmature arm = {};
+  arm.layer = 1;
+  Object ob = {};
+  ob.type = OB_ARMATURE;
+  ob.data = &arm;
+  ob.mode = 0x40;
+  QVI_m4_identity(ob.obmat);
+  Bone *bones[2];
+  for (int i = 0; i < 2; i++) {
+    bones[i] = static_cast<Bone *>(MEM_alloc_block_zeroed(sizeof(Bone), "test bone"));
+    std::snprintf(bones[i]->name, sizeof(bones[i]->name), "bone%d", i);
+    bones[i]->tail[1] = 1.0f;
+    bones[i]->layer = 1;
+  }
+  QVI_list_push_back(&arm.bonebase, bones[0]);
+  bones[1]->parent = bones[0];
+  bones[1]->flag = 0x10 | 0x1;
+  QVI_list_push_back(&bones[0]->childbase, bones[1]);
+  QKE_armature_rest_matrices(&arm);
+  QKE_pose_rebuild_channels(&ob, &arm);
+  Base base = {};
+  base.object = &ob;
+  scene->basact = &base;
+  wmEvent e = test_event(LEFTMOUSE, WM_EVENT_PRESS, 60, 70);
+  EXPECT_EQ(trans_run_begin(C, t, op, &e, TFM_TRANSLATION), 1);
+  EXPECT_EQ(t->mode, TFM_ROTATION);
+  EXPECT_EQ(t->apply_op, trans_rotation_apply) << "the run initialises the mode it became";
+  EXPECT_EQ(t->count, 1);
+  trans_free(C, t);
+  scene->basact = nullptr;
+  QKE_pose_destroy(ob.pose);
+  QKE_bone_list_release(&arm.bonebase);
 }
 
 struct NotifyCase {

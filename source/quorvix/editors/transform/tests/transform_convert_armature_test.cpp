@@ -284,6 +284,18 @@ TEST(TransformPose, SelectedParentKeepsChildFromTemporaryIk)
   }
 }
 
+TEST(TransformPose, NothingToMoveLeavesNoTemporaryIk)
+{
+  PoseChain p;
+  p.arm->flag |= AUTO_IK;
+  p.tip->flag |= SELECTED | 0x40; /* selected but hidden in pose mode */
+  trans_pose_create(nullptr, p.run.t, &p.ob);
+  EXPECT_EQ(p.run.t->count, 0);
+  EXPECT_EQ(p.temp_constraints("tip"), 0);
+  EXPECT_EQ(p.channel("tip")->constflag & 9, 0);
+  EXPECT_FALSE(p.run.t->flag & TF_AUTOIK);
+}
+
 TEST(TransformPose, ChainLengthClampsAtZeroAndChainMaximum)
 {
   PoseChain p;

@@ -541,4 +541,22 @@ TEST(TransformParticles, WithoutHairSpaceNothingConverts)
   EXPECT_EQ(pe.run.t->count, 3);
 }
 
+TEST(TransformParticles, ManipulatorCountsSelectedVisibleKeys)
+{
+  ParticleEdit pe;
+  pe.keys[0][1].flag |= EDIT_KEY_SELECTED;
+  pe.keys[0][1].world_position[0] = 4.0f;
+  pe.keys[0][2].flag |= EDIT_KEY_SELECTED | EDIT_KEY_HIDDEN;
+  pe.keys[1][0].flag = EDIT_KEY_SELECTED; /* no world copy: its own position */
+  pe.co[1][0][1] = 6.0f;
+  pe.keys[1][1].flag |= EDIT_KEY_SELECTED;
+  pe.points[1].flag = 0;
+  EXPECT_EQ(trans_particle_edit_points_add(&pe.scene, &pe.ob), 3);
+  EXPECT_FLOAT_EQ(pe.scene.twcent[0], 4.0f);
+  EXPECT_FLOAT_EQ(pe.scene.twcent[1], 6.0f);
+  pe.points[1].flag = EDIT_POINT_HIDDEN;
+  pe.scene.twcent[0] = pe.scene.twcent[1] = 0.0f;
+  EXPECT_EQ(trans_particle_edit_points_add(&pe.scene, &pe.ob), 1) << "a hidden point adds none";
+}
+
 } // namespace
