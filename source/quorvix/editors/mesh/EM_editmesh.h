@@ -332,6 +332,21 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *op, const wmEvent *even
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
                        int options, int cuts, int corner_pattern, int selection_mode);
 
+/* ---- Knife ---- */
+
+struct GHash;
+
+/* The knife's "type" values. */
+#define KNIFE_EXACT 1
+#define KNIFE_MIDPOINTS 2
+#define KNIFE_MULTICUT 3
+
+/* Where the path (len points of region x, y) first crosses the edge between its ends' positions
+ * in screen_positions (vertex to two floats), as a fraction from v1; 0 for no crossing. Outside
+ * multi-cut mode a path that meets an end marks that vertex in mark1 and gives 0. */
+float EM_knife_edge_cut_fraction(GHash *screen_positions, const float (*path)[2], int len,
+                                 int mode, EditMeshEdge *eed);
+
 /* ---- Fill, beautify, triangles and quads, edge flip and rotate ---- */
 
 struct ReportList;

@@ -43,6 +43,7 @@ void MESH_OT_loop_multi_select(wmOperatorType *ot);
 /* ---- Loop cut and edge rings ---- */
 void MESH_OT_edgering_select(wmOperatorType *ot);
 void MESH_OT_loopcut(wmOperatorType *ot);
+void MESH_OT_knife_cut(wmOperatorType *ot);
 
 /* ---- Hide, seam and sharp marks, smoothing and normals ---- */
 void MESH_OT_hide(wmOperatorType *ot);

@@ -2,6 +2,7 @@
  * keymap that is active while a mesh is in edit mode. */
 
 #include "ED_mesh.h"
+#include "EM_editmesh.h"
 #include "mesh_intern.h"
 
 #include "ED_screen.h"
@@ -83,6 +84,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_mark_sharp);
   WM_operatortype_register(MESH_OT_vertices_smooth);
   WM_operatortype_register(MESH_OT_flip_normals);
+  WM_operatortype_register(MESH_OT_knife_cut);
   WM_operatortype_register(MESH_OT_rip);
   WM_operatortype_register(MESH_OT_blend_from_shape);
   WM_operatortype_register(MESH_OT_shape_propagate_to_all);
@@ -195,6 +197,8 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_delete", X, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_delete", DEL, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_delete", BACK_SPACE, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"MESH_OT_knife_cut", LEFTMOUSE, PRESS, 0, K, nullptr, PropKind::None, 0},
+    {"MESH_OT_knife_cut", LEFTMOUSE, PRESS, SHIFT, K, "type", PropKind::Int, KNIFE_MIDPOINTS},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
 

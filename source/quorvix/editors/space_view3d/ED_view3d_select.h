@@ -24,6 +24,11 @@ int ED_object_base_select_set(Base *base, int mode);
 /* The scene's active base (null: none), with a scene notifier when given. */
 void ED_object_base_set_active(bContext *C, Base *base);
 
+struct StructRNA;
+
+/* The item type of a mouse-drawn "path" collection property: "loc", two floats in region pixels. */
+StructRNA *ED_view3d_mouse_path_struct(void);
+
 /* ---- GL pick selection ---- */
 
 /* Draws the pickable objects over rect (a 24 by 24 square around (xmin, ymin) when xmin equals

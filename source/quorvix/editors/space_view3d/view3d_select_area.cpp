@@ -909,8 +909,7 @@ static bool poll_view3d_active(bContext *C)
   return ED_poll_view3d_active(C) != 0;
 }
 
-/* The item type of a lasso's "path". */
-static StructRNA *mouse_path_struct(void)
+StructRNA *ED_view3d_mouse_path_struct(void)
 {
   if (StructRNA *found = RNA_struct_find("OperatorMousePath")) {
     return found;
@@ -946,7 +945,8 @@ static void VIEW3D_OT_select_lasso(wmOperatorType *ot)
   ot->on_modal = WM_gesture_lasso_step;
   ot->on_poll = WM_poll_window_active;
   ot->flag = OPTYPE_UNDO;
-  RNA_def_collection_runtime_prop(ot->props_struct, "path", mouse_path_struct(), "Path", "");
+  RNA_def_collection_runtime_prop(ot->props_struct, "path", ED_view3d_mouse_path_struct(), "Path",
+                                  "");
   RNA_def_boolean_prop(ot->props_struct, "deselect", 0, "Deselect",
                        "Deselect rather than select items.");
 }

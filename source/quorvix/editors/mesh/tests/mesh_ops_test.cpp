@@ -102,7 +102,7 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_loop_select", "MESH_OT_edge_face_add", "MESH_OT_select_shortest_path",
       "MESH_OT_select_similar", "MESH_OT_loop_multi_select",
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
-      "MESH_OT_flip_normals", "MESH_OT_rip", "MESH_OT_blend_from_shape",
+      "MESH_OT_flip_normals", "MESH_OT_knife_cut", "MESH_OT_rip", "MESH_OT_blend_from_shape",
       "MESH_OT_shape_propagate_to_all", "MESH_OT_edgering_select", "MESH_OT_loopcut",
       "MESH_OT_solidify", "MESH_OT_select_nth"};
   EXPECT_EQ(mesh_types, expected);
@@ -162,6 +162,8 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       item("MESH_OT_delete", X, 0),
       item("MESH_OT_delete", DEL, 0),
       item("MESH_OT_delete", BACK_SPACE, 0),
+      item("MESH_OT_knife_cut", LEFTMOUSE, 0),
+      item("MESH_OT_knife_cut", LEFTMOUSE, KM_SHIFT),
   };
   EXPECT_EQ(seen, expected);
   for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
@@ -170,6 +172,11 @@ TEST_F(MeshKeymap, ItemsFollowTheTableInOrder)
       ASSERT_NE(name, nullptr);
       ASSERT_EQ(name->type, IDP_STRING);
       EXPECT_STREQ(static_cast<const char *>(name->data.pointer), "INFO_MT_mesh_add");
+    }
+    if (std::string(kmi->idname) == "MESH_OT_knife_cut") {
+      EXPECT_EQ(kmi->keymodifier, K) << "the knife runs while K is held";
+      IDProperty *type = IDP_group_find_by_name(kmi->properties, "type");
+      EXPECT_EQ(type ? IDP_int_get(type) : 1, kmi->shift ? 2 : 1) << "Shift cuts at midpoints";
     }
     if (std::string(kmi->idname) == "MESH_OT_faces_select_linked_flat") {
       IDProperty *sharpness = IDP_group_find_by_name(kmi->properties, "sharpness");
