@@ -612,6 +612,10 @@ struct bPoseChannel;
  * of them becomes a rotation (mode changed). */
 int trans_pose_flags_count(int *mode, short around, Object *ob);
 void trans_pose_element_fill(TransInfo *t, bPoseChannel *pchan, Object *ob, TransData *td);
+struct bKinematicConstraint;
+/* The first IK constraint with influence whose target is none, or an armature without a bone
+ * name. */
+bKinematicConstraint *trans_targetless_ik_find(bPoseChannel *pchan);
 /* Removes the temporary automatic IK constraints and restores the channels' IK flags. */
 void trans_autoik_clear(Object *ob);
 /* Writes the solved rotations of the chains grabbed through targetless IK into their channels;

@@ -77,8 +77,7 @@ static bool trans_ik_is_targetless(const bKinematicConstraint *data)
   return !data->tar || (data->tar->type == OB_ARMATURE && data->subtarget[0] == '\0');
 }
 
-/* The first IK constraint with influence that has no target. */
-static bKinematicConstraint *trans_targetless_ik_find(bPoseChannel *pchan)
+bKinematicConstraint *trans_targetless_ik_find(bPoseChannel *pchan)
 {
   TRANS_LIST_FOREACH (bConstraint *, con, &pchan->constraints) {
     bKinematicConstraint *data = trans_ik_data(con);
@@ -512,7 +511,8 @@ void trans_pose_element_fill(TransInfo *t, bPoseChannel *pchan, Object *ob, Tran
     if (!QVI_m3_invert(constinv_inv, constinv3)) {
       QVI_m3_identity(constinv_inv);
     }
-    QVI_m3_mul_chain(td->to_global, bone3, parent3, constinv_inv, object3);
+    /* The constraints' change acts on the world matrix after everything else. */
+    QVI_m3_mul_chain(td->to_global, bone3, parent3, object3, constinv_inv);
   }
   else {
     QVI_m3_mul_chain(td->to_global, bone3, parent3, object3);

@@ -516,22 +516,6 @@ void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int 
 
 /* ---- 3D view ---- */
 
-/* The first IK constraint with influence whose target is none, or an armature without a bone
- * name. */
-static bKinematicConstraint *trans_targetless_ik_of(bPoseChannel *pchan)
-{
-  for (auto *con = static_cast<bConstraint *>(pchan->constraints.first); con; con = con->next) {
-    if (con->type != CONSTRAINT_TYPE_KINEMATIC || con->enforce == 0.0f || !con->data) {
-      continue;
-    }
-    auto *data = static_cast<bKinematicConstraint *>(con->data);
-    if (!data->tar || (data->tar->type == OB_ARMATURE && data->subtarget[0] == '\0')) {
-      return data;
-    }
-  }
-  return nullptr;
-}
-
 void trans_pose_after_update(bContext *C, TransInfo *t)
 {
   Object *ob = t->pose_object;
@@ -542,7 +526,7 @@ void trans_pose_after_update(bContext *C, TransInfo *t)
       for (auto *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
            pchan = pchan->next)
       {
-        if (bKinematicConstraint *data = trans_targetless_ik_of(pchan)) {
+        if (bKinematicConstraint *data = trans_targetless_ik_find(pchan)) {
           data->flag &= ~TRANS_IK_AUTO;
         }
       }

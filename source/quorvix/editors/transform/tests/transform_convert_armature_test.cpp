@@ -181,6 +181,30 @@ TEST(TransformPose, ElementPointsAtChannelValues)
   EXPECT_NEAR(td->axes[0][0], 1.0f, 1e-6f) << "axes are normalised";
 }
 
+TEST(TransformPose, ConstraintChangeActsAfterTheObject)
+{
+  PoseChain p;
+  p.side->flag |= SELECTED;
+  bPoseChannel *pchan = p.channel("side");
+  QKE_constraint_add_to_pose_channel(&p.ob, pchan, "Child Of", CONSTRAINT_TYPE_CHILDOF);
+  /* The constraint turned the bone a quarter about Z in the world after the object stretched
+   * X by 2; constinv undoes that turn. */
+  p.ob.obmat[0][0] = 2.0f;
+  const float constinv[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; i++) {
+    for (int j = 0; j < 3; j++) {
+      pchan->constinv[i][j] = constinv[i][j];
+    }
+  }
+  trans_pose_create(nullptr, p.run.t, &p.ob);
+  ASSERT_EQ(p.run.t->count, 1);
+  const TransData *td = &p.run.t->elements[0];
+  /* The bone's X, stretched, then turned onto Y. */
+  EXPECT_NEAR(td->to_global[0][0], 0.0f, 1e-6f);
+  EXPECT_NEAR(td->to_global[0][1], 2.0f, 1e-6f);
+  EXPECT_NEAR(td->to_global[1][0], -1.0f, 1e-6f);
+}
+
 TEST(TransformPose, BoneSizeValueByDrawType)
 {
   for (int drawtype : {0, 3}) {
