@@ -62,24 +62,34 @@ struct MeshWindowView {
   bool found = false;
 };
 
-inline MeshWindowView mesh_window_view(const QuorvFileData *qfd)
+/* The main region of the document's 3D view (the last one, with several), or null. */
+inline ARegion *mesh_window_view_region(const QuorvFileData *qfd)
 {
-  MeshWindowView view;
+  ARegion *found = nullptr;
   for (ScrArea *area = qfd->curscreen ? static_cast<ScrArea *>(qfd->curscreen->areabase.first)
                                       : nullptr;
        area; area = area->next) {
     for (ARegion *r = static_cast<ARegion *>(area->regionbase.first);
          area->spacetype == SPACE_VIEW3D && r; r = r->next) {
       if (r->regiontype == RGN_TYPE_WINDOW && r->regiondata) {
-        const RegionView3D *rv3d = static_cast<const RegionView3D *>(r->regiondata);
-        view.winrct = r->winrct;
-        view.winx = r->winx;
-        view.winy = r->winy;
-        std::memcpy(view.persmat, rv3d->persmat, sizeof(view.persmat));
-        std::memcpy(view.viewquat, rv3d->viewquat, sizeof(view.viewquat));
-        view.found = true;
+        found = r;
       }
     }
+  }
+  return found;
+}
+
+inline MeshWindowView mesh_window_view(const QuorvFileData *qfd)
+{
+  MeshWindowView view;
+  if (const ARegion *r = mesh_window_view_region(qfd)) {
+    const RegionView3D *rv3d = static_cast<const RegionView3D *>(r->regiondata);
+    view.winrct = r->winrct;
+    view.winx = r->winx;
+    view.winy = r->winy;
+    std::memcpy(view.persmat, rv3d->persmat, sizeof(view.persmat));
+    std::memcpy(view.viewquat, rv3d->viewquat, sizeof(view.viewquat));
+    view.found = true;
   }
   return view;
 }
