@@ -43,15 +43,49 @@ static int trans_init_mode(TransInfo *t, int mode)
       trans_resize_init(t);
       return 1;
     case TFM_SHRINKFATTEN:
-      /* Outside mesh edit mode shrink/fatten scales; the mesh mode comes with the shaping
-       * modes. */
+      /* Outside mesh edit mode shrink/fatten scales. */
       if (!(t->obedit && t->obedit->type == OB_MESH)) {
         trans_resize_init(t);
-        return 1;
       }
-      return 0;
+      else {
+        trans_shrinkfatten_init(t);
+      }
+      return 1;
+    case TFM_TOSPHERE:
+      trans_tosphere_init(t);
+      return 1;
+    case TFM_SHEAR:
+      trans_shear_init(t);
+      return 1;
+    case TFM_WARP:
+      trans_warp_init(t);
+      return 1;
+    case TFM_PUSHPULL:
+      trans_pushpull_init(t);
+      return 1;
+    case TFM_TILT:
+      trans_tilt_init(t);
+      return 1;
+    case TFM_CURVE_SHRINKFATTEN:
+      trans_curve_shrinkfatten_init(t);
+      return 1;
+    case TFM_CREASE:
+      trans_crease_init(t);
+      return 1;
+    case TFM_BWEIGHT:
+      trans_bweight_init(t);
+      return 1;
+    case TFM_BEVEL:
+      trans_bevel_init(t);
+      return 1;
+    case TFM_MIRROR:
+      trans_mirror_init(t);
+      return 1;
+    case TFM_ALIGN:
+      trans_align_init(t);
+      return 1;
     default:
-      /* The shaping, bone, time, strip and edge-slide modes come with their converters. */
+      /* The bone, time, strip and edge-slide modes come with their converters. */
       return 0;
   }
 }

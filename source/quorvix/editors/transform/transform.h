@@ -490,6 +490,14 @@ float trans_view_pixel_size(ARegion *region, const float point[3]);
 
 /* ---- Built with the modes, centre, conversion, orientations and snapping ---- */
 
+/* The steps every mode shares: mode, apply operation and mouse input (event hook and post step
+ * cleared); the increments; the six-degree-of-freedom input; the area header. */
+void trans_mode_common(TransInfo *t, int mode, int (*apply)(TransInfo *, const short[2]),
+                       int input);
+void trans_increments_set(TransInfo *t, float a, float b, float c);
+void trans_ndof_apply(const TransInfo *t, float *values);
+void trans_header_show(TransInfo *t, const char *text);
+
 void trans_translation_init(TransInfo *t);
 void trans_rotation_init(TransInfo *t);
 void trans_trackball_init(TransInfo *t);
@@ -498,6 +506,35 @@ int trans_translation_apply(TransInfo *t, const short mval[2]);
 int trans_rotation_apply(TransInfo *t, const short mval[2]);
 int trans_trackball_apply(TransInfo *t, const short mval[2]);
 int trans_resize_apply(TransInfo *t, const short mval[2]);
+/* The shaping modes. Their event hooks act on a middle-button press only: 1 when they did. */
+void trans_tosphere_init(TransInfo *t);
+void trans_shear_init(TransInfo *t);
+void trans_warp_init(TransInfo *t);
+void trans_shrinkfatten_init(TransInfo *t);
+void trans_pushpull_init(TransInfo *t);
+void trans_tilt_init(TransInfo *t);
+void trans_curve_shrinkfatten_init(TransInfo *t);
+void trans_crease_init(TransInfo *t);
+void trans_bweight_init(TransInfo *t);
+void trans_bevel_init(TransInfo *t);
+void trans_mirror_init(TransInfo *t);
+void trans_align_init(TransInfo *t);
+int trans_tosphere_apply(TransInfo *t, const short mval[2]);
+int trans_shear_apply(TransInfo *t, const short mval[2]);
+int trans_warp_apply(TransInfo *t, const short mval[2]);
+int trans_shrinkfatten_apply(TransInfo *t, const short mval[2]);
+int trans_pushpull_apply(TransInfo *t, const short mval[2]);
+int trans_tilt_apply(TransInfo *t, const short mval[2]);
+int trans_curve_shrinkfatten_apply(TransInfo *t, const short mval[2]);
+int trans_crease_apply(TransInfo *t, const short mval[2]);
+int trans_bweight_apply(TransInfo *t, const short mval[2]);
+int trans_bevel_apply(TransInfo *t, const short mval[2]);
+int trans_mirror_apply(TransInfo *t, const short mval[2]);
+int trans_align_apply(TransInfo *t, const short mval[2]);
+int trans_shear_event(TransInfo *t, const wmEvent *event);
+int trans_warp_event(TransInfo *t, const wmEvent *event);
+int trans_bevel_event(TransInfo *t, const wmEvent *event);
+
 /* Turns one element by mat about the run's centre or, for individual origins, its own. */
 void trans_element_rotate(TransInfo *t, TransData *td, const float mat[3][3], short around);
 void trans_element_resize(TransInfo *t, TransData *td, const float mat[3][3]);

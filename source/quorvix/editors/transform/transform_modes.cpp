@@ -52,7 +52,7 @@ static void trans_m4_then_m3(float mat[4][4], const float m[3][3])
 
 /* ---- Six-degree-of-freedom input (never filled, so it never changes a value) ---- */
 
-static void trans_ndof_apply(const TransInfo *t, float *values)
+void trans_ndof_apply(const TransInfo *t, float *values)
 {
   if (!(t->ndof.flag & 1)) {
     return;
@@ -66,7 +66,7 @@ static void trans_ndof_apply(const TransInfo *t, float *values)
   }
 }
 
-static void trans_header_show(TransInfo *t, const char *text)
+void trans_header_show(TransInfo *t, const char *text)
 {
   if (t->area) {
     ED_area_header_text_set(t->area, text);
@@ -888,8 +888,8 @@ int trans_resize_apply(TransInfo *t, const short /*mval*/[2])
 
 /* ---- Init operations ---- */
 
-static void trans_mode_common(TransInfo *t, int mode, int (*apply)(TransInfo *, const short[2]),
-                              int input)
+void trans_mode_common(TransInfo *t, int mode, int (*apply)(TransInfo *, const short[2]),
+                       int input)
 {
   t->mode = mode;
   t->apply_op = apply;
@@ -898,7 +898,7 @@ static void trans_mode_common(TransInfo *t, int mode, int (*apply)(TransInfo *, 
   trans_mouse_input_mode_set(t, &t->mouse, input);
 }
 
-static void trans_increments_set(TransInfo *t, float a, float b, float c)
+void trans_increments_set(TransInfo *t, float a, float b, float c)
 {
   t->increments[0] = a;
   t->increments[1] = b;

@@ -42,6 +42,15 @@ enum {
   QME_BEVEL_MAX_WEIGHT = 0x100, /* ... the largest (neither: the average) */
 };
 
+/* What the interactive bevel keeps between its restarts: its option bits (QME_BEVEL_VERT for a
+ * bevel of corners only) and the mouse position of its first click in region pixels (0, 0 before
+ * the first). Main thread only. */
+struct QME_BevelGlobals {
+  int options;
+  short start_mouse[2];
+};
+extern QME_BevelGlobals QME_bevel_globals;
+
 /* Element toolFlag bits during a bevel. */
 enum {
   QME_BEVEL_ORIG = 1,   /* existed when the pass began */

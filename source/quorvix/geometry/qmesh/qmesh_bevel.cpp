@@ -873,6 +873,8 @@ static void bevel_pass(QMesh *bm, QME_TransDataHeader *td, float value, int res)
 
 /* ---- Run ---- */
 
+QME_BevelGlobals QME_bevel_globals = {0, {0, 0}};
+
 float QME_bevel_pass_value(int res, int pass)
 {
   float fac = 1.0f;

@@ -303,26 +303,6 @@ TEST(TransformModes, InitSettings)
   EXPECT_EQ(view.t->axis[2], axis[2]);
 }
 
-/* A run's area with a header region, so the headers can be read back. */
-struct HeaderArea {
-  ScrArea area = {};
-  ARegion header = {};
-  explicit HeaderArea(TransInfo *t)
-  {
-    header.regiontype = RGN_TYPE_HEADER;
-    QVI_list_push_back(&area.regionbase, &header);
-    t->area = &area;
-  }
-  ~HeaderArea()
-  {
-    MEM_free_block(header.headerstr);
-  }
-  std::string text() const
-  {
-    return header.headerstr ? header.headerstr : "";
-  }
-};
-
 TEST(TransformModes, Headers)
 {
   {

@@ -6,6 +6,7 @@
 #include "transform.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 
 #include "WM_event_types.h"
@@ -15,6 +16,7 @@
 #include "view3d_types.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 struct TestRun {
@@ -96,3 +98,25 @@ inline wmEvent test_press(int kind, bool shift = false, bool alt = false)
   e.alt_key = alt ? 1 : 0;
   return e;
 }
+
+/* A run's area with a header region, so the headers can be read back. */
+struct HeaderArea {
+  ScrArea area = {};
+  ARegion header = {};
+  explicit HeaderArea(TransInfo *t)
+  {
+    header.regiontype = RGN_TYPE_HEADER;
+    QVI_list_push_back(&area.regionbase, &header);
+    t->area = &area;
+  }
+  ~HeaderArea()
+  {
+    if (header.headerstr) {
+      MEM_free_block(header.headerstr);
+    }
+  }
+  std::string text() const
+  {
+    return header.headerstr ? header.headerstr : "";
+  }
+};
