@@ -84,8 +84,11 @@ static int trans_init_mode(TransInfo *t, int mode)
     case TFM_ALIGN:
       trans_align_init(t);
       return 1;
+    case TFM_EDGESLIDE:
+      trans_edge_slide_init(t);
+      return 1;
     default:
-      /* The bone, time, strip and edge-slide modes come with their converters. */
+      /* The bone, time and strip modes come with their converters. */
       return 0;
   }
 }

@@ -535,6 +535,47 @@ int trans_shear_event(TransInfo *t, const wmEvent *event);
 int trans_warp_event(TransInfo *t, const wmEvent *event);
 int trans_bevel_event(TransInfo *t, const wmEvent *event);
 
+struct GHash;
+struct LinkNode;
+struct EditMeshEdge;
+
+/* The UVs of one chain vertex in one UV layer ("SlideUVs" entries). */
+struct SlideUV {
+  float orig_uv[2];
+  float *uv_up, *uv_down; /* the UV of each rail's far vertex in some face */
+  LinkNode *face_uvs;     /* every corner UV of the vertex in the layer (float[2]) */
+};
+
+/* One chain vertex ("SlideVert"): its two rails, all up rails on one side of the chain. */
+struct SlideVert {
+  EditMeshEdge *up, *down;
+  float orig_no[3];
+  float orig_co[3];
+};
+
+/* The edge slide's mode_data ("sld"). */
+struct SlideData {
+  SlideUV *slide_uvs; /* room for chain vertices x UV layers */
+  SlideUV *slide_uvs_end;
+  int uv_layer_count, uv_layer_count_copy;
+  GHash *vertex_hash; /* chain vertex -> SlideVert */
+  GHash **uv_hashes;  /* per UV layer: chain vertex -> SlideUV; null without UV layers */
+  EditMeshVert *nearest; /* the last chain vertex with a successor */
+  LinkNode *edge_list;   /* the selected edges in chain order */
+  LinkNode *vertex_list; /* the chain's vertices in order */
+  short start[2], end[2]; /* region pixels: the mouse at the start, and start + rail direction */
+};
+
+/* Edge slide: a chain of selected edges slides along the edges across it. Without a usable
+ * chain mode_data stays null and the first apply cancels the run. */
+void trans_edge_slide_init(TransInfo *t);
+/* 1 with mode_data set to the slide data, 0 (nothing kept) when the selection cannot slide. */
+int trans_edge_slide_build(TransInfo *t);
+int trans_edge_slide_apply(TransInfo *t, const short mval[2]);
+/* Places the chain's vertices and UVs at fraction (-1 .. 1) of their rails. */
+int trans_edge_slide_set(TransInfo *t, float fraction);
+void trans_edge_slide_free(TransInfo *t);
+
 /* Turns one element by mat about the run's centre or, for individual origins, its own. */
 void trans_element_rotate(TransInfo *t, TransData *td, const float mat[3][3], short around);
 void trans_element_resize(TransInfo *t, TransData *td, const float mat[3][3]);
