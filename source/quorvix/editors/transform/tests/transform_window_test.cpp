@@ -409,6 +409,27 @@ TEST_F(TransformWindow, TypedMoveRepeatAndCancelledDrag)
   EXPECT_FLOAT_EQ(loc[2], 0.0f);
 }
 
+TEST_F(TransformWindow, CtrlMThenXMirrorsTheCubeAlongX)
+{
+  if (!start_in_view()) {
+    return;
+  }
+  key(XK_m, XK_Control_L);
+  key(XK_x);
+  key(XK_Return);
+  QuorvFileData *qfd = saved_document();
+  ASSERT_NE(qfd, nullptr);
+  const Object *cube = find_cube(qfd->main);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_FLOAT_EQ(cube->size[0], -1.0f) << "mirrored along X";
+  EXPECT_FLOAT_EQ(cube->size[1], 1.0f);
+  EXPECT_FLOAT_EQ(cube->size[2], 1.0f);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_FLOAT_EQ(cube->loc[i], 0.0f) << "about its own centre";
+  }
+  QVO_free_document_data(qfd);
+}
+
 TEST_F(TransformWindow, EditModeMoveWithXMirrorMovesThePartner)
 {
   /* The start-up document with X-mirror editing on and only the vertex at (1, 1, 1) selected. */
