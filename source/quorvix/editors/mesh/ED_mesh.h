@@ -84,7 +84,9 @@ extern ED_MeshKeymapHooks ED_mesh_keymap_hooks;
 
 /* ---- Primitives ---- */
 
+struct Base;
 struct Object;
+struct Scene;
 struct wmEvent;
 struct wmOperator;
 struct wmOperatorType;
@@ -103,6 +105,13 @@ struct ED_MeshObjectHooks {
                             float r_mat[4][4]);
   void (*editmode_enter)(bContext *C, int flag);
   void (*editmode_leave)(bContext *C, int flag);
+  /* Calls the toggle operator of each mode bit set (leaving vertex paint with bit 4). */
+  void (*modes_toggle)(bContext *C, int mode);
+  /* A new selected base with a copy of base's object (dupflag 0: sharing its data); null when
+   * none was made. */
+  Base *(*base_duplicate)(Scene *scene, Base *base, int dupflag);
+  /* Takes base out of the scene and drops its object's user. */
+  void (*base_remove)(Scene *scene, Base *base);
 };
 extern ED_MeshObjectHooks ED_mesh_object_hooks;
 
@@ -134,3 +143,70 @@ struct ED_MeshOperatorHooks {
 extern ED_MeshOperatorHooks ED_mesh_operator_hooks;
 /* Rip's transform properties: mirror and constraint. */
 #define ED_MESH_RIP_TRANSFORM_PROPERTIES 0x41
+
+/* ---- Separating and joining ---- */
+
+struct ReportList;
+
+/* Each moves part of base's edit mesh into a new object that shares its materials: the
+ * selection, each material's faces (one object per material number from 1, stopping at the first
+ * without faces) or each loose part but the last. 1 on success; 0 without a base, on a mesh with
+ * shape keys, or when there was nothing to move. */
+int mesh_separate_selected(Scene *scene, Base *base);
+int mesh_separate_material(Scene *scene, Base *base);
+int mesh_separate_loose(Scene *scene, Base *base);
+/* Merges the selected editable meshes into the active one (in its space, with their materials,
+ * vertex groups and shape keys); an operator result. */
+int ED_mesh_join(bContext *C, ReportList *reports);
+/* Adds a shape key to the active mesh per selected mesh of the same vertex count, from its
+ * deformed positions; an operator result. */
+int ED_mesh_join_shapes(bContext *C, ReportList *reports);
+
+/* ---- UV and colour layers ---- */
+
+struct CustomDataLayer;
+struct Mesh;
+
+/* Adds a UV-face (colour) layer to the edit mesh's faces in edit mode, else to the mesh (a copy of
+ * the active one, or defaults), and makes it active. 1, or 0 when eight exist already. */
+int ED_mesh_uv_layer_add(bContext *C, Scene *scene, Object *ob, Mesh *me);
+int ED_mesh_color_layer_add(bContext *C, Scene *scene, Object *ob, Mesh *me);
+/* Removes the active layer: 1, or 0 when there is none. */
+int ED_mesh_uv_layer_remove(bContext *C, Object *ob, Mesh *me);
+int ED_mesh_color_layer_remove(bContext *C, Object *ob, Mesh *me);
+/* Removes one face layer of ob's mesh (its edit mesh's in edit mode); the remaining layers keep
+ * their active, render, clone and stencil choices. The last colour layer leaves vertex paint. */
+void mesh_face_layer_delete(bContext *C, Object *ob, CustomDataLayer *layer);
+
+/* ---- Stored-mesh helpers ---- */
+
+struct Image;
+struct Material;
+
+/* What the image drop takes from the UV editor, which lies above this module. A null slot makes
+ * the drop report the missing editor and cancel. */
+struct ED_MeshUVHooks {
+  /* Gives ima to the active UV layer of ob's edit mesh (the selected faces, all when none are),
+   * making a UV layer when there is none. */
+  void (*image_assign)(Scene *scene, Object *ob, Image *ima, Image *previous);
+};
+extern ED_MeshUVHooks ED_mesh_uv_hooks;
+
+/* The mesh's edges from the sides of its faces: new ones drawn and rendered, existing ones
+ * (with keep_existing) kept whole. */
+void ED_mesh_edges_rebuild(Mesh *me, int keep_existing);
+/* Edges rebuilt when asked or when faces have none, normals, tag and notifier (C may be null). */
+void ED_mesh_refresh(Mesh *me, bContext *C, int calc_edges);
+/* Append count default elements (vertices selected, edges selected, drawn and rendered, faces
+ * selected). 0, with the mesh unchanged, when the total would pass 32 bits or memory runs out. */
+int ED_mesh_append_verts(Mesh *me, int count);
+int ED_mesh_append_edges(Mesh *me, int count);
+int ED_mesh_append_faces(Mesh *me, int count);
+/* All three; refused with a report in edit mode or when a kind cannot grow. */
+void ED_mesh_append_geometry(Mesh *me, ReportList *reports, int verts, int edges, int faces);
+void ED_mesh_apply_matrix(Mesh *me, const float mat[4][4]);
+/* Vertex normals from the faces. */
+void ED_mesh_normals_refresh(Mesh *me);
+/* The material's slot index, appending it (with a user) when the mesh lacks it; -1 on no
+ * memory. */
+int ED_mesh_material_append(Mesh *me, Material *ma);

@@ -97,3 +97,13 @@ void MESH_OT_select_nth(wmOperatorType *ot);
 /* ---- Rip and delete ---- */
 void MESH_OT_rip(wmOperatorType *ot);
 void MESH_OT_delete(wmOperatorType *ot);
+
+/* ---- Separate, layers and image drop ---- */
+void MESH_OT_separate(wmOperatorType *ot);
+void MESH_OT_uv_texture_add(wmOperatorType *ot);
+void MESH_OT_uv_texture_remove(wmOperatorType *ot);
+void MESH_OT_vertex_color_add(wmOperatorType *ot);
+void MESH_OT_vertex_color_remove(wmOperatorType *ot);
+void MESH_OT_sticky_add(wmOperatorType *ot);
+void MESH_OT_sticky_remove(wmOperatorType *ot);
+void MESH_OT_drop_named_image(wmOperatorType *ot);

@@ -92,6 +92,14 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_loopcut);
   WM_operatortype_register(MESH_OT_solidify);
   WM_operatortype_register(MESH_OT_select_nth);
+  WM_operatortype_register(MESH_OT_separate);
+  WM_operatortype_register(MESH_OT_uv_texture_add);
+  WM_operatortype_register(MESH_OT_uv_texture_remove);
+  WM_operatortype_register(MESH_OT_vertex_color_add);
+  WM_operatortype_register(MESH_OT_vertex_color_remove);
+  WM_operatortype_register(MESH_OT_sticky_add);
+  WM_operatortype_register(MESH_OT_sticky_remove);
+  WM_operatortype_register(MESH_OT_drop_named_image);
 }
 
 namespace

@@ -35,7 +35,9 @@ void ED_object_hooks_install(void);
 
 /* ---- Adding objects ---- */
 
+struct Base;
 struct Object;
+struct Scene;
 struct wmEvent;
 struct wmOperator;
 struct wmOperatorType;
@@ -63,3 +65,10 @@ Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const f
  * (without one, in world space); returns the 3D view's grid, 1 without a view. */
 float ED_object_primitive_matrix(bContext *C, const float loc[3], const float rot[3],
                                  float r_mat[4][4]);
+
+/* A new selected base at the head of the scene's bases, on base's layers, holding a copy of its
+ * object that shares the object's data (whatever dupflag asks: no data is duplicated here);
+ * the bases are sorted again. Null when nothing could be made. */
+Base *ED_object_base_duplicate(Scene *scene, Base *base, int dupflag);
+/* Takes base out of the scene and frees it; its object loses a user (and is freed at none). */
+void ED_object_base_remove_and_release(Scene *scene, Base *base);

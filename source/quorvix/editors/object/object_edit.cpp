@@ -352,4 +352,7 @@ void ED_object_hooks_install(void)
   add.primitive_matrix = ED_object_primitive_matrix;
   add.editmode_enter = ED_object_editmode_enter;
   add.editmode_leave = ED_object_editmode_leave;
+  add.modes_toggle = ED_object_modes_toggle;
+  add.base_duplicate = ED_object_base_duplicate;
+  add.base_remove = ED_object_base_remove_and_release;
 }

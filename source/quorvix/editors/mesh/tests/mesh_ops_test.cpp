@@ -104,7 +104,9 @@ TEST_F(MeshKeymap, OperatorTypesAreRegisteredInOrder)
       "MESH_OT_mark_seam", "MESH_OT_mark_sharp", "MESH_OT_vertices_smooth",
       "MESH_OT_flip_normals", "MESH_OT_knife_cut", "MESH_OT_rip", "MESH_OT_blend_from_shape",
       "MESH_OT_shape_propagate_to_all", "MESH_OT_edgering_select", "MESH_OT_loopcut",
-      "MESH_OT_solidify", "MESH_OT_select_nth"};
+      "MESH_OT_solidify", "MESH_OT_select_nth", "MESH_OT_separate", "MESH_OT_uv_texture_add",
+      "MESH_OT_uv_texture_remove", "MESH_OT_vertex_color_add", "MESH_OT_vertex_color_remove",
+      "MESH_OT_sticky_add", "MESH_OT_sticky_remove", "MESH_OT_drop_named_image"};
   EXPECT_EQ(mesh_types, expected);
 }
 
