@@ -8,6 +8,7 @@
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_mesh.h"
+#include "RNA_services.h"
 #include "mesh_types.h"
 
 static void deselect_all(EditMesh *em)
@@ -23,6 +24,31 @@ static void mesh_edit_mesh_free(Mesh *me)
   }
 }
 
+static void selection_counts(EditMesh *em, int *r_verts, int *r_edges, int *r_faces)
+{
+  *r_verts = EM_count_selected_verts(em);
+  *r_edges = EM_count_selected_edges(em);
+  *r_faces = EM_count_selected_faces(em);
+}
+
+static void face_layer_add(EditMesh *em, int type)
+{
+  EM_data_layer_add(em, &em->fdata, type);
+}
+
+static void material_set(Mesh *me, int material)
+{
+  if (me->edit_mesh) {
+    me->edit_mesh->mat_nr = short(material);
+  }
+}
+
+static void editmesh_reload(Scene *scene, Object *ob)
+{
+  EM_mesh_from_editmesh(scene, ob);
+  EM_editmesh_from_mesh(scene, ob);
+}
+
 void ED_mesh_hooks_install(void)
 {
   ED_editor_hooks.editmesh_free = mesh_edit_mesh_free;
@@ -30,6 +56,11 @@ void ED_mesh_hooks_install(void)
   ED_editor_hooks.macros[ED_MACRO_MESH] = ED_mesh_operator_macros_define;
   ED_editor_hooks.keymaps[ED_KM_MESH] = ED_mesh_keymap_define;
   QKE_mesh_hooks.editmesh_free_contents = EM_editmesh_free;
+
+  RNA_service_hooks.editmesh_selection_counts = selection_counts;
+  RNA_service_hooks.editmesh_face_layer_add = face_layer_add;
+  RNA_service_hooks.editmesh_material_set = material_set;
+  RNA_service_hooks.editmesh_reload = editmesh_reload;
 
   EM_MeshEditHooks &view = EM_mesh_edit_hooks;
   view.index_arrays_build = EM_index_arrays_build;

@@ -7,7 +7,9 @@
 #include "ED_space_api.h"
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_customdata.h"
 #include "QKE_mesh.h"
+#include "RNA_services.h"
 #include "editmesh_test_fixture.h"
 #include "mesh_types.h"
 
@@ -72,3 +74,29 @@ TEST(MeshHooks, TheViewSelectsAndFindsTheActiveElement)
 }
 
 } // namespace
+
+TEST(MeshHooks, TheDataAccessLayerCountsAddsLayersAndSetsTheMaterial)
+{
+  ED_mesh_hooks_install();
+  EditMeshFixture m;
+  EditMeshFace *efa = m.quad(0);
+  efa->v1->select = efa->v2->select = EM_SELECT;
+  efa->e1->select = EM_SELECT;
+  int counts[3] = {-1, -1, -1};
+  ASSERT_NE(RNA_service_hooks.editmesh_selection_counts, nullptr);
+  RNA_service_hooks.editmesh_selection_counts(m.em, &counts[0], &counts[1], &counts[2]);
+  EXPECT_EQ(counts[0], 2);
+  EXPECT_EQ(counts[1], 1);
+  EXPECT_EQ(counts[2], 0);
+
+  ASSERT_NE(RNA_service_hooks.editmesh_face_layer_add, nullptr);
+  RNA_service_hooks.editmesh_face_layer_add(m.em, CDMTFace);
+  EXPECT_EQ(CustomData_count_layers_of_type(&m.em->fdata, CDMTFace), 1);
+  EXPECT_NE(CustomData_block_active_element(&m.em->fdata, efa->data, CDMTFace), nullptr);
+
+  Mesh me{};
+  me.edit_mesh = m.em;
+  RNA_service_hooks.editmesh_material_set(&me, 3);
+  EXPECT_EQ(m.em->mat_nr, 3);
+  EXPECT_NE(RNA_service_hooks.editmesh_reload, nullptr);
+}
