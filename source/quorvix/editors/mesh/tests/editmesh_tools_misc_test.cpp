@@ -232,6 +232,8 @@ TEST_F(MiscTools, LoopToRegionOnATubeTakesTheSmallerSide)
   const Case cases[] = {
       {3, 1, {0, 1, 2, 3}},           /* below the ring one segment, above two */
       {3, 2, {8, 9, 10, 11}},         /* two below, one above */
+      /* Two and two: the second side, the one whose face comes later in the list. */
+      {4, 2, {8, 9, 10, 11, 12, 13, 14, 15}},
   };
   for (const Case &c : cases) {
     std::vector<std::array<float, 3>> cos;
