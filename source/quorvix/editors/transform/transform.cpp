@@ -87,8 +87,32 @@ static int trans_init_mode(TransInfo *t, int mode)
     case TFM_EDGESLIDE:
       trans_edge_slide_init(t);
       return 1;
+    case TFM_BONESIZE:
+      trans_bonesize_init(t);
+      return 1;
+    case TFM_BONE_ENVELOPE:
+      trans_envelope_init(t);
+      return 1;
+    case TFM_BONE_ROLL:
+      trans_bone_roll_init(t);
+      return 1;
+    case TFM_BAKE_TIME:
+      trans_bake_time_init(t);
+      return 1;
+    case TFM_TIME_TRANSLATE:
+      trans_time_translate_init(t);
+      return 1;
+    case TFM_TIME_SLIDE:
+      trans_time_slide_init(t);
+      return 1;
+    case TFM_TIME_SCALE:
+      trans_time_scale_init(t);
+      return 1;
+    case TFM_SEQSLIDE:
+      trans_seqslide_init(t);
+      return 1;
     default:
-      /* The bone, time and strip modes come with their converters. */
+      /* "INIT" and "DUMMY" move nothing; "TIME_EXTEND" was substituted above. */
       return 0;
   }
 }

@@ -646,6 +646,65 @@ void trans_graph_resort(TransInfo *t);
  * NLA. */
 void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer);
 
+/* ---- Bone, time and strip modes ---- */
+
+struct AnimData;
+
+/* Auto-snap modes of the animation editors. */
+#define TRANS_AUTOSNAP_NONE 0
+#define TRANS_AUTOSNAP_STEP 1
+#define TRANS_AUTOSNAP_FRAME 2
+#define TRANS_AUTOSNAP_MARKER 3
+
+void trans_bonesize_init(TransInfo *t);
+void trans_envelope_init(TransInfo *t);
+void trans_bone_roll_init(TransInfo *t);
+void trans_bake_time_init(TransInfo *t);
+void trans_time_translate_init(TransInfo *t);
+void trans_time_slide_init(TransInfo *t);
+void trans_time_scale_init(TransInfo *t);
+void trans_seqslide_init(TransInfo *t);
+int trans_bonesize_apply(TransInfo *t, const short mval[2]);
+int trans_envelope_apply(TransInfo *t, const short mval[2]);
+int trans_bone_roll_apply(TransInfo *t, const short mval[2]);
+int trans_bake_time_apply(TransInfo *t, const short mval[2]);
+int trans_time_translate_apply(TransInfo *t, const short mval[2]);
+int trans_time_slide_apply(TransInfo *t, const short mval[2]);
+int trans_time_scale_apply(TransInfo *t, const short mval[2]);
+int trans_seqslide_apply(TransInfo *t, const short mval[2]);
+/* The editor's auto-snap mode (TRANS_AUTOSNAP_*), flipped between none and frame while the
+ * snap-invert key is held; 0 outside the animation editors. */
+int trans_time_snap_mode(const TransInfo *t);
+/* 1 when the animation editor draws time in seconds. */
+int trans_time_in_seconds(const TransInfo *t);
+/* The scene's frames per second; 1 without a scene or a rate. */
+float trans_frames_per_second(const Scene *scene);
+/* Rounds the key time behind td->value by snap_mode (in scene time through adt's NLA mapping)
+ * and moves the handles flagged to follow it. */
+void trans_time_snap_element(TransInfo *t, TransData *td, TransData2D *td2d, AnimData *adt,
+                             int snap_mode);
+
+/* ---- Keys and NLA strips ---- */
+
+struct BezTriple;
+struct FCurve;
+
+/* side_of_frame for the run's mode and the start mouse. */
+void trans_side_of_frame_set(TransInfo *t);
+/* 1 when frame lies on the run's side of cfra. */
+int trans_frame_on_side(char side, float frame, float cfra);
+/* Selects the handles of fcu's selected keys; the number of those on side of cfra. */
+int trans_fcurve_keys_count(FCurve *fcu, char side, float cfra);
+/* One element per counted key of fcu (its time in value); the elements after the last. */
+TransData *trans_fcurve_keys_fill(TransData *td, TransData2D *td2d, FCurve *fcu, AnimData *adt,
+                                  char side, float cfra);
+/* One graph editor element for point_index (0 handle 1, 1 key, 2 handle 2) of bezt. */
+void trans_graph_key_fill(TransData *td, TransData2D *td2d, AnimData *adt, BezTriple *bezt,
+                          int point_index, int selected, int is_handle, int int_values,
+                          const float to_global[3][3], const float from_global[3][3]);
+/* Writes the graph editor's elements back into their keys, with time snapping. */
+void trans_graph_flush(TransInfo *t);
+
 /* ---- After a run: merges, clean-ups, tags and automatic keying ---- */
 
 struct FCurve;

@@ -612,9 +612,7 @@ static void trans_graph_recalc(TransInfo *t)
   if (!trans_anim_context(t, &ac)) {
     return;
   }
-  if (TRANS_service_hooks.flush_graph_keys) {
-    TRANS_service_hooks.flush_graph_keys(t);
-  }
+  trans_graph_flush(t);
   if (!trans_anim_channels(&ac, &channels, TRANS_ANIMFILTER_RECALC_CURVES)) {
     return;
   }

@@ -209,10 +209,6 @@ struct TransServiceHooks {
   void (*flush_nodes)(TransInfo *t);
   /* Sequencer strips from their elements. */
   void (*flush_strips)(TransInfo *t);
-  /* Graph editor keys and handles from their elements, with time snapping. */
-  void (*flush_graph_keys)(TransInfo *t);
-  /* Re-sorts the graph editor's keys during a run and re-points the elements. */
-  void (*graph_keys_resort)(TransInfo *t);
   /* UVs from their elements. */
   void (*flush_uvs)(TransInfo *t);
   /* Writes the solved targetless IK rotations into the pose after a confirmed grab; 1 when any

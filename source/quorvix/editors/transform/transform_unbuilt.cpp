@@ -9,8 +9,5 @@ int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
   return 0;
 }
 void trans_uv_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_action_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_nla_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_seq_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_graph_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_node_create(bContext * /*C*/, TransInfo * /*t*/) {}

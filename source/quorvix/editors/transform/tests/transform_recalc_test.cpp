@@ -632,6 +632,10 @@ TEST_F(TransformRecalc, GraphKeysDraggedPastEachOtherAreResorted)
   first->vec[0][0] = 6.0f;
   first->vec[1][0] = 7.0f;
   first->vec[2][0] = 8.0f;
+  /* The companions hold where the mode put them; the write-back copies them into the keys. */
+  t->elements_2d[0].loc[0] = 7.0f;
+  t->elements_2d[0].loc[1] = 10.0f;
+  t->elements_2d[1].loc[0] = 8.0f;
   trans_data_recalc(t);
   ASSERT_EQ(fcu->totvert, 3);
   EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][0], 5.0f);
@@ -653,6 +657,8 @@ TEST_F(TransformRecalc, GraphKeysInOrderStayWhereTheyAre)
   fcu->bezt[0].f2 = 1;
   fcu->bezt[0].vec[1][0] = 3.0f;
   t->elements_2d[0].target = fcu->bezt[0].vec[1];
+  t->elements_2d[0].loc[0] = 3.0f;
+  t->elements_2d[0].loc[1] = 10.0f;
   trans_data_recalc(t);
   EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][0], 3.0f);
   EXPECT_EQ(t->elements_2d[0].target, fcu->bezt[0].vec[1]);
