@@ -210,7 +210,9 @@ TEST_F(GraphRun, FlushSnapsTimesAndKeepsIntegerValues)
       {"whole frames", TRANS_AUTOSNAP_FRAME, false, false, 13.0f, 101.5f},
       {"whole seconds", TRANS_AUTOSNAP_FRAME, true, false, 25.0f, 101.5f},
       {"integer values", TRANS_AUTOSNAP_NONE, false, true, 12.6f, 101.0f},
+      {"nearest marker", TRANS_AUTOSNAP_MARKER, false, false, 12.0f, 101.5f},
   };
+  add_markers({12, 30});
   region.v2d.cur.ymax = 50.0f; /* half a unit per pixel upwards */
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

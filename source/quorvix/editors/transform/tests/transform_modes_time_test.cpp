@@ -43,7 +43,9 @@ TEST_F(TimeRun, TranslateRoundsByTheEditorsAutoSnap)
       {"ctrl with none snaps to frames", TRANS_AUTOSNAP_NONE, false, true, 26, 13.0f},
       {"frame snaps", TRANS_AUTOSNAP_FRAME, false, false, 26, 13.0f},
       {"ctrl with frame does not snap", TRANS_AUTOSNAP_FRAME, false, true, 26, 12.6f},
+      {"marker snaps to the nearest marker", TRANS_AUTOSNAP_MARKER, false, false, 26, 12.0f},
   };
+  add_markers({12, 30});
   for (const TranslateCase &c : cases) {
     SCOPED_TRACE(c.name);
     FCurve *fcu = selected_keys({10});
@@ -99,6 +101,18 @@ TEST_F(TimeRun, TweakedKeyMovesInSceneTime)
   move(200); /* ten scene frames */
   EXPECT_NEAR(fcu->bezt[0].vec[1][0], 10.0f, 1e-4f) << "scene frame 120 in action time";
   EXPECT_NEAR(fcu->bezt[0].vec[0][0], 9.0f, 1e-4f);
+  EXPECT_EQ(finish(), 4);
+}
+
+TEST_F(TimeRun, TweakedKeySnapsToMarkersInSceneTime)
+{
+  tweak(100.0f, 2.0f);
+  add_markers({121});
+  saction.autosnap = TRANS_AUTOSNAP_MARKER;
+  FCurve *fcu = selected_keys({5});
+  ASSERT_EQ(begin(TFM_TIME_TRANSLATE), 1);
+  move(200); /* to scene frame 120, the marker at 121 nearest */
+  EXPECT_NEAR(fcu->bezt[0].vec[1][0], 10.5f, 1e-4f);
   EXPECT_EQ(finish(), 4);
 }
 

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -131,6 +133,18 @@ struct AnimEditorRun : testing::Test {
       return QVI_list_count(list);
     };
     TRANS_service_hooks.anim_channels_free = [](ListBase *list) { QVI_list_free_links(list); };
+    TRANS_service_hooks.anim_markers_nearest_frame = [](ListBase *markers, float time) {
+      float best = std::floor(time + 0.5f);
+      float best_dist = FLT_MAX;
+      for (auto *m = static_cast<TimeMarker *>(markers->first); m; m = m->next) {
+        const float dist = std::fabs(float(m->frame) - time);
+        if (dist < best_dist) {
+          best = float(m->frame);
+          best_dist = dist;
+        }
+      }
+      return best;
+    };
     TRANS_service_hooks.anim_nla_mapping_of_channel = [](TransAnimContext *,
                                                          TransAnimChannel *ch) {
       return ch->type == TRANS_ANIMTYPE_FCURVE ? current()->mapping : nullptr;
@@ -225,6 +239,19 @@ struct AnimEditorRun : testing::Test {
     s->flag = selected ? TEST_NLASTRIP_SELECT : 0;
     QVI_list_push_back(&track->strips, s);
     return s;
+  }
+
+  /* Timeline markers of the scene at frames (kept in markers_storage). */
+  std::vector<TimeMarker> markers_storage;
+  void add_markers(std::initializer_list<int> frames)
+  {
+    markers_storage.assign(frames.size(), TimeMarker{});
+    scene->markers = {};
+    size_t i = 0;
+    for (int f : frames) {
+      markers_storage[i].frame = f;
+      QVI_list_push_back(&scene->markers, &markers_storage[i++]);
+    }
   }
 
   static wmEvent event(int kind, int state, int x, int y = 50)
