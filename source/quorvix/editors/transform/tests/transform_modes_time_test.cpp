@@ -245,6 +245,23 @@ TEST(TransformBoneModes, RollTurnsAgainstTheAngle)
   EXPECT_FLOAT_EQ(run.values[0], 0.3f);
 }
 
+TEST(TransformBoneModes, TypedRollIsInDegrees)
+{
+  ValueRun run({0.5f});
+  trans_bone_roll_init(run.t);
+  for (int key : {THREE, ZERO}) {
+    wmEvent e = {};
+    e.kind = short(key);
+    e.state = WM_EVENT_PRESS;
+    numeric_input_event(&run.t->numeric, &e);
+  }
+  run.t->values[0] = 0.2f; /* the mouse's angle gives way to what was typed */
+  const short mval[2] = {0, 0};
+  trans_bone_roll_apply(run.t, mval);
+  EXPECT_NEAR(run.values[0], 0.5f - 0.5235988f, 1e-5f);
+  EXPECT_NEAR(run.t->values[0], 0.5235988f, 1e-5f);
+}
+
 TEST(TransformBoneModes, BoneSizeKeepsTheLengthAxis)
 {
   TestRun run(1);
