@@ -210,3 +210,37 @@ void ED_mesh_normals_refresh(Mesh *me);
 /* The material's slot index, appending it (with a user) when the mesh lacks it; -1 on no
  * memory. */
 int ED_mesh_material_append(Mesh *me, Material *ma);
+
+/* ---- Face selection of painted meshes (no edit mesh: bit ME_FACE_SEL of the stored faces) ----
+ * The pick and border forms read the 3D view's index back-buffer, so the region's GL context
+ * must be current. Hidden faces are never picked or selected. */
+
+struct ViewContext3D;
+struct rcti;
+
+/* 1 and the face index when a face of me is under mouse; with rect a 3 by 3 square around it
+ * is searched, so that a click on the border between faces still finds one. */
+int ED_facesel_face_pick(bContext *C, Mesh *me, const short mouse[2], unsigned int *r_index,
+                         int rect);
+/* 1 when a visible face was picked: it becomes the active face and is selected (toggled with
+ * extend; without extend every other face is deselected first, hidden ones too). */
+int ED_facesel_pick_select(bContext *C, Object *ob, const short mouse[2], int extend);
+/* The faces of vc's active object seen in rect are selected (select 1) or deselected; select
+ * without extend deselects every other visible face. */
+void ED_facesel_border_select(ViewContext3D *vc, const rcti *rect, int select, int extend);
+/* Action 0 toggle (deselect when any visible face is selected, else select), 1 select, 2
+ * deselect, 3 invert, on every visible face. */
+void ED_facesel_deselect_all(Object *ob, int action);
+/* Faces linked to start across edges that are not UV seams. Mode 0: only the linked faces stay
+ * selected; 1: the linked faces are deselected when any of them is selected, else selected;
+ * 2: links from every visible selected face (start unused) and selects only what it reached.
+ * 0 when nothing was done (no faces, start out of range, no memory). */
+int ED_facesel_linked_with_seams(Mesh *me, int mode, int start);
+/* Linked selection of ob from the visible face under mouse (modes 0 and 1) or from the
+ * selection (mode 2); 0 when there was nothing to link from. */
+int ED_facesel_linked_select(bContext *C, Object *ob, const short mouse[2], int mode);
+/* Widens min and max by the world positions of the corners of every visible selected face;
+ * 1 when there is one. */
+int ED_facesel_minmax(Object *ob, float min[3], float max[3]);
+/* The face flags copied to ob's final evaluated mesh, so that drawing shows them at once. */
+void ED_facesel_flush_derived(Object *ob);

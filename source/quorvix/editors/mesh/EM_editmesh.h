@@ -100,6 +100,12 @@ int EM_edge_uses_vert(const EditMeshEdge *eed, const EditMeshVert *eve);
 int EM_face_uses_edge(const EditMeshFace *efa, const EditMeshEdge *eed);
 int EM_has_uv_layer(const EditMesh *em);
 int EM_has_color_layer(const EditMesh *em);
+/* The UV data of the active face (EM_active_face_get with sloppy as its fallback) with the face
+ * in r_face and its colours (or null without a colour layer) in r_mcol, either out may be null;
+ * null, with both outs cleared, without a UV layer or an active face. */
+struct MCol;
+struct MTFace;
+MTFace *EM_active_uv_face_get(EditMesh *em, EditMeshFace **r_face, MCol **r_mcol, int sloppy);
 
 /* Program-wide arrays in list order for the kinds asked for; built ones are replaced. */
 void EM_index_arrays_build(EditMesh *em, int verts, int edges, int faces);

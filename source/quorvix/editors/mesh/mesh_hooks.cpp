@@ -5,6 +5,8 @@
 
 #include "ED_editmesh_index.h"
 #include "ED_space_api.h"
+#include "ED_view3d.h"
+#include "view3d_select_area.h"
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_mesh.h"
@@ -14,6 +16,16 @@
 static void deselect_all(EditMesh *em)
 {
   EM_flag_clear_all(em, EM_SELECT);
+}
+
+/* The 3D view's border selection of a face-masked painted mesh. */
+static void paint_face_select_rect(bContext *C, Object *ob, const rcti *rect, int select,
+                                   int extend)
+{
+  ViewContext3D vc;
+  ED_view3d_context_fill(C, &vc);
+  vc.active_object = ob;
+  ED_facesel_border_select(&vc, rect, select, extend);
 }
 
 static void mesh_edit_mesh_free(Mesh *me)
@@ -85,4 +97,7 @@ void ED_mesh_hooks_install(void)
   view.backbuf_init_circle = EM_backbuf_init_circle;
   view.backbuf_check = EM_backbuf_check;
   view.backbuf_free = EM_backbuf_free;
+  view.paint_face_select_pick = ED_facesel_pick_select;
+  ED_view3d_area_select_hooks.paint_face_select_rect = paint_face_select_rect;
+  ED_view3d_hooks.paint_face_min_max = ED_facesel_minmax;
 }

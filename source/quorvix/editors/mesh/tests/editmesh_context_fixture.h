@@ -4,6 +4,7 @@
  * invokes that read the context. */
 #pragma once
 
+#include "editmesh_context_rig.h"
 #include "editmesh_scene_fixture.h"
 
 #include "ED_view3d.h"
@@ -21,12 +22,12 @@
 class EditMeshContextTest : public EditMeshSceneTest
 {
 protected:
+  ContextRig rig;
   bContext *C = nullptr;
-  CTX_ServiceHooks saved_hooks{};
-  wmWindowManager wm{};
-  wmWindow win{};
-  bScreen screen{};
-  ScrArea area{};
+  wmWindowManager &wm = rig.wm;
+  wmWindow &win = rig.win;
+  bScreen &screen = rig.screen;
+  ScrArea &area = rig.area;
   ARegion region{};
   View3D v3d{};
   RegionView3D rv3d{};
@@ -53,33 +54,14 @@ protected:
   {
     EditMeshSceneTest::SetUp();
     current = this;
-    saved_hooks = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
-    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
-    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
-    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.scene_tool_settings = [](Scene *s) { return s->toolsettings; };
-
-    v3d.spacetype = SPACE_VIEW3D;
-    area.spacetype = SPACE_VIEW3D;
-    QVI_list_push_back(&area.spacedata, &v3d);
-    region.regiontype = RGN_TYPE_WINDOW;
     region.winx = 200;
     region.winy = 100;
     region.regiondata = &rv3d;
-    QVI_list_push_back(&area.regionbase, &region);
     for (int i = 0; i < 4; i++) {
       rv3d.persmat[i][i] = rv3d.persinv[i][i] = rv3d.viewinv[i][i] = rv3d.viewmat[i][i] = 1.0f;
     }
-    win.screen = &screen;
-    C = CTX_create();
-    CTX_set_window_manager(C, &wm);
-    CTX_set_window(C, &win);
-    CTX_set_screen(C, &screen);
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    CTX_set_scene(C, scene);
+    rig.begin(scene, &v3d, &region, &provide);
+    C = rig.C;
   }
 
   void TearDown() override
@@ -87,9 +69,8 @@ protected:
     if (obedit) {
       edit_mesh_free(obedit);
     }
-    wm_notifier_queue_free(&wm);
-    CTX_free(C);
-    CTX_hooks = saved_hooks;
+    rig.end();
+    C = nullptr;
     current = nullptr;
     EditMeshSceneTest::TearDown();
   }

@@ -26,6 +26,44 @@
 #include <array>
 #include <vector>
 
+/* A mesh object of scene whose mesh holds the vertices and faces (v4 = 0: triangle) and the
+ * edges of the faces. */
+inline Object *scene_mesh_object(Scene *scene, const std::vector<std::array<float, 3>> &cos,
+                                 const std::vector<std::array<int, 4>> &faces)
+{
+  Object *ob = QKE_object_add_of_type(scene, OB_MESH);
+  EXPECT_NE(ob, nullptr);
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  CustomData_release_set(&me->vdata, me->totvert);
+  CustomData_release_set(&me->edata, me->totedge);
+  CustomData_release_set(&me->fdata, me->totface);
+  me->totvert = int(cos.size());
+  me->totedge = 0;
+  me->totface = int(faces.size());
+  auto *mv = static_cast<MVert *>(
+      CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
+  for (size_t i = 0; i < cos.size(); i++) {
+    for (int c = 0; c < 3; c++) {
+      mv[i].co[c] = cos[i][size_t(c)];
+    }
+  }
+  CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, 0);
+  auto *mf = static_cast<MFace *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+  for (size_t i = 0; i < faces.size(); i++) {
+    mf[i].v1 = faces[i][0];
+    mf[i].v2 = faces[i][1];
+    mf[i].v3 = faces[i][2];
+    mf[i].v4 = faces[i][3];
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+  if (me->totface) {
+    QKE_mesh_build_edges(me, 0);
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+  return ob;
+}
+
 class EditMeshSceneTest : public ::testing::Test
 {
 protected:
@@ -52,37 +90,7 @@ protected:
   Object *mesh_object(const std::vector<std::array<float, 3>> &cos,
                       const std::vector<std::array<int, 4>> &faces)
   {
-    Object *ob = QKE_object_add_of_type(scene, OB_MESH);
-    EXPECT_NE(ob, nullptr);
-    Mesh *me = static_cast<Mesh *>(ob->data);
-    CustomData_release_set(&me->vdata, me->totvert);
-    CustomData_release_set(&me->edata, me->totedge);
-    CustomData_release_set(&me->fdata, me->totface);
-    me->totvert = int(cos.size());
-    me->totedge = 0;
-    me->totface = int(faces.size());
-    auto *mv = static_cast<MVert *>(
-        CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
-    for (size_t i = 0; i < cos.size(); i++) {
-      for (int c = 0; c < 3; c++) {
-        mv[i].co[c] = cos[i][size_t(c)];
-      }
-    }
-    CustomData_add_layer_of_type(&me->edata, CDMEdge, CD_ZEROED, nullptr, 0);
-    auto *mf = static_cast<MFace *>(
-        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
-    for (size_t i = 0; i < faces.size(); i++) {
-      mf[i].v1 = faces[i][0];
-      mf[i].v2 = faces[i][1];
-      mf[i].v3 = faces[i][2];
-      mf[i].v4 = faces[i][3];
-    }
-    QKE_mesh_refresh_layer_pointers(me);
-    if (me->totface) {
-      QKE_mesh_build_edges(me, 0);
-    }
-    QKE_mesh_refresh_layer_pointers(me);
-    return ob;
+    return scene_mesh_object(scene, cos, faces);
   }
 
   /* Appends a stored edge a-b. */
