@@ -1,148 +1,16 @@
-/* The edge ring click and the loop cut on a 3 x 3 grid seen through the fixture's projected view
- * (world x, y in [-1, 1] fill the 200 x 100 region): which ring a click takes, face-mode loop
- * selection, the cut count under the wheel, the cut itself and what it selects, cancelling. */
+/* The edge ring click and the loop cut on the fixture's grid: which ring a click takes, face-mode
+ * loop selection, the cut count under the wheel, the cut itself and what it selects,
+ * cancelling. */
 
-#include "editmesh_operator_fixture.h"
-
-#include "EM_editmesh.h"
-#include "mesh_intern.h"
-
-#include "QKE_screen.h"
-#include "QVI_listbase.h"
-#include "WM_event_types.h"
+#include "editmesh_loopcut_fixture.h"
 
 #include <cmath>
-#include <set>
-#include <vector>
 
 namespace
 {
 
-/* Grid vertex (i, j) at world (-0.75 + 0.5 i, -0.75 + 0.5 j): region pixel x 25 + 50 i, y
- * 12.5 + 25 j. */
-constexpr int N = 3;
-
-float grid_x(int i)
-{
-  return -0.75f + 0.5f * float(i);
-}
-
-class LoopCut : public EditMeshOperatorTest
-{
-protected:
-  ARegionType region_type{};
-  wmEvent eventstate{};
-
-  void SetUp() override
-  {
-    EditMeshOperatorTest::SetUp();
-    ED_mesh_hooks_install();
-    region.type = &region_type;
-    win.eventstate = &eventstate;
-    build();
-  }
-  void build()
-  {
-    std::vector<std::array<float, 3>> cos;
-    for (int j = 0; j <= N; j++) {
-      for (int i = 0; i <= N; i++) {
-        cos.push_back({grid_x(i), grid_x(j), 0.0f});
-      }
-    }
-    std::vector<std::array<int, 4>> faces;
-    for (int j = 0; j < N; j++) {
-      for (int i = 0; i < N; i++) {
-        const int a = j * (N + 1) + i;
-        faces.push_back({a, a + 1, a + N + 2, a + N + 1});
-      }
-    }
-    edit(cos, faces);
-  }
-  /* A fresh grid in place of the edited one, for the next case of a table. */
-  void rebuild()
-  {
-    QVI_list_free_links(&win.modalhandlers);
-    edit_mesh_free(obedit);
-    build();
-  }
-  void TearDown() override
-  {
-    /* The face-mode ring click runs the loop click through the window manager, which keeps it. */
-    WM_operator_stack_empty(C);
-    QVI_list_free_links(&win.modalhandlers);
-    EXPECT_EQ(region_type.drawcalls.first, nullptr) << "the preview callback outlived the run";
-    QVI_list_free_links(&region_type.drawcalls);
-    region.type = nullptr;
-    EditMeshOperatorTest::TearDown();
-  }
-
-  EditMeshEdge *edge_at(int i0, int j0, int i1, int j1) const
-  {
-    return EM_edge_lookup(em(), vert(j0 * (N + 1) + i0), vert(j1 * (N + 1) + i1));
-  }
-  std::set<EditMeshEdge *> selected_edges() const
-  {
-    std::set<EditMeshEdge *> out;
-    for (auto *eed = static_cast<EditMeshEdge *>(em()->edges.first); eed; eed = eed->next) {
-      if (eed->select & EM_SELECT) {
-        out.insert(eed);
-      }
-    }
-    return out;
-  }
-  /* The horizontal edges of column i, one per grid row. */
-  std::set<EditMeshEdge *> column(int i) const
-  {
-    std::set<EditMeshEdge *> out;
-    for (int j = 0; j <= N; j++) {
-      out.insert(edge_at(i, j, i + 1, j));
-    }
-    return out;
-  }
-
-  static wmEvent event(int kind, int state, int x, int y)
-  {
-    wmEvent e{};
-    e.kind = short(kind);
-    e.state = short(state);
-    e.win_x = e.region_x = short(x);
-    e.win_y = e.region_y = short(y);
-    return e;
-  }
-
-  /* An operator instance of idname with its properties, as the window manager makes one. */
-  struct Instance {
-    wmOperator op{};
-    wmOperatorType *ot = nullptr;
-    ReportList *reports = nullptr;
-    explicit Instance(const char *idname, ReportList *r) : ot(WM_operatortype_lookup_silent(idname))
-    {
-      WM_op_item_properties_ensure(&op.ptr, &op.properties, idname);
-      op.type = ot;
-      op.reports = r;
-    }
-    ~Instance()
-    {
-      WM_op_properties_release(op.ptr);
-      MEM_free_block(op.ptr);
-    }
-  };
-
-  int invoke(Instance &in, int x, int y)
-  {
-    eventstate = event(MOUSEMOVE, WM_EVENT_NOTHING, x, y);
-    const wmEvent e = event(LEFTMOUSE, WM_EVENT_PRESS, x, y);
-    return in.ot->on_invoke(C, &in.op, &e);
-  }
-  int modal(Instance &in, int kind, int state, int x = 100, int y = 37)
-  {
-    const wmEvent e = event(kind, state, x, y);
-    return in.ot->on_modal(C, &in.op, &e);
-  }
-};
-
-/* On the horizontal edge (1, 1)-(2, 1), which runs along pixel row 37.5 from x 75 to 125. */
-constexpr int MID_X = 100, MID_Y = 37;
+using namespace loopcut_fixture;
+using LoopCut = LoopCutTest;
 
 TEST_F(LoopCut, ARingFromAHorizontalEdgeCoversItsColumnBothWays)
 {
@@ -187,7 +55,7 @@ TEST_F(LoopCut, InFaceOnlyModeTheRingClickSelectsAFaceLoop)
       EXPECT_FLOAT_EQ(efa->cent[0], 0.0f) << "the faces of the middle column";
     }
   }
-  EXPECT_EQ(selected, N);
+  EXPECT_EQ(selected, GRID);
 }
 
 TEST_F(LoopCut, NoEdgeNearTheMouse)
@@ -234,8 +102,8 @@ TEST_F(LoopCut, TheWheelAndPageKeysSetTheCutCount)
     EXPECT_EQ(RNA_int_get(cut.op.ptr, "number_cuts"), cases[k].cuts);
     EXPECT_EQ(modal(cut, LEFTMOUSE, WM_EVENT_PRESS), OPERATOR_FINISHED);
     /* Each cut adds a vertex on each of the column's four edges. */
-    EXPECT_EQ(em()->totvert, (N + 1) * (N + 1) + 4 * cases[k].cuts);
-    EXPECT_EQ(em()->totface, N * N + N * cases[k].cuts);
+    EXPECT_EQ(em()->totvert, (GRID + 1) * (GRID + 1) + 4 * cases[k].cuts);
+    EXPECT_EQ(em()->totface, GRID * GRID + GRID * cases[k].cuts);
   }
 }
 
@@ -261,7 +129,7 @@ TEST_F(LoopCut, ACutInFaceModeLeavesEdgeModeWithTheNewLoopSelected)
     EXPECT_EQ(em()->selectmode, c.after);
     EXPECT_EQ(scene->toolsettings->selectmode, c.after);
     const std::set<EditMeshEdge *> sel = selected_edges();
-    EXPECT_EQ(sel.size(), size_t(N)) << "the new loop across the column's three quads";
+    EXPECT_EQ(sel.size(), size_t(GRID)) << "the new loop across the column's three quads";
     for (EditMeshEdge *eed : sel) {
       EXPECT_FLOAT_EQ(eed->v1->co[0], 0.0f);
       EXPECT_FLOAT_EQ(eed->v2->co[0], 0.0f);
@@ -281,7 +149,7 @@ TEST_F(LoopCut, RightButtonOrEscapeCancelOnRelease)
     EXPECT_EQ(modal(cut, kind, WM_EVENT_PRESS), OPERATOR_RUNNING_MODAL);
     EXPECT_EQ(modal(cut, kind, WM_EVENT_RELEASE), OPERATOR_CANCELLED);
     EXPECT_EQ(cut.op.customdata, nullptr);
-    EXPECT_EQ(em()->totvert, (N + 1) * (N + 1));
+    EXPECT_EQ(em()->totvert, (GRID + 1) * (GRID + 1));
   }
 }
 
@@ -297,7 +165,7 @@ TEST_F(LoopCut, TheCutFollowsTheEdgeTheMouseMovedTo)
     EXPECT_FLOAT_EQ(eed->v1->co[1], 0.0f) << "a horizontal loop through the middle row";
     EXPECT_FLOAT_EQ(eed->v2->co[1], 0.0f);
   }
-  EXPECT_EQ(selected_edges().size(), size_t(N));
+  EXPECT_EQ(selected_edges().size(), size_t(GRID));
 }
 
 } // namespace
