@@ -7,7 +7,7 @@
 #include "EM_editmesh.h"
 #include "mesh_intern.h"
 
-#include "ED_view3d_select.h"
+#include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_customdata.h"
@@ -17,12 +17,12 @@
 #include "QKE_material.h"
 #include "QKE_mesh.h"
 #include "QKE_report.h"
+#include "QKE_scene.h"
 #include "QVI_edgehash.h"
 #include "QVI_math_matrix.h"
 #include "RE_view.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
-#include "WM_event_types.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
@@ -32,7 +32,6 @@
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
-#include "screen_types.h"
 
 #include <climits>
 #include <cstdio>
@@ -135,13 +134,10 @@ Image *drop_image(wmOperator *op)
 
 int drop_named_image_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  ARegion *region = CTX_get_region(C);
-  Base *base = nullptr;
-  if (region) {
-    const short mouse[2] = {short(event->win_x - region->winrct.xmin),
-                            short(event->win_y - region->winrct.ymin)};
-    base = ED_view3d_pick_base(C, mouse);
-  }
+  /* The 3D view's own lookup, the one its drop test asks too. */
+  Object *under = ED_view3d_hooks.object_under_mouse ? ED_view3d_hooks.object_under_mouse(C, event)
+                                                     : nullptr;
+  Base *base = under ? QKE_scene_find_base(under, CTX_get_scene(C)) : nullptr;
   if (!base || !base->object || base->object->type != OB_MESH || !base->object->data) {
     QKE_report_list_add(op->reports, RPT_ERROR, "Not an Object or Mesh");
     return OPERATOR_CANCELLED;
