@@ -55,6 +55,11 @@ static void material_set(Mesh *me, int material)
   }
 }
 
+static MTFace *active_uv_face(EditMesh *em)
+{
+  return EM_active_uv_face_get(em, nullptr, nullptr, 1);
+}
+
 static void editmesh_reload(Scene *scene, Object *ob)
 {
   EM_mesh_from_editmesh(scene, ob);
@@ -73,6 +78,7 @@ void ED_mesh_hooks_install(void)
   RNA_service_hooks.editmesh_face_layer_add = face_layer_add;
   RNA_service_hooks.editmesh_material_set = material_set;
   RNA_service_hooks.editmesh_reload = editmesh_reload;
+  RNA_service_hooks.editmesh_active_uv_face = active_uv_face;
 
   EM_MeshEditHooks &view = EM_mesh_edit_hooks;
   view.index_arrays_build = EM_index_arrays_build;

@@ -99,4 +99,11 @@ TEST(MeshHooks, TheDataAccessLayerCountsAddsLayersAndSetsTheMaterial)
   RNA_service_hooks.editmesh_material_set(&me, 3);
   EXPECT_EQ(m.em->mat_nr, 3);
   EXPECT_NE(RNA_service_hooks.editmesh_reload, nullptr);
+
+  /* No face is active: the lenient lookup falls back to the first selected face. */
+  ASSERT_NE(RNA_service_hooks.editmesh_active_uv_face, nullptr);
+  EXPECT_EQ(RNA_service_hooks.editmesh_active_uv_face(m.em), nullptr) << "none selected";
+  EM_face_select_flag_set(efa, 1);
+  EXPECT_EQ(RNA_service_hooks.editmesh_active_uv_face(m.em),
+            CustomData_block_active_element(&m.em->fdata, efa->data, CDMTFace));
 }
