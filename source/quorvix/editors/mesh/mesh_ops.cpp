@@ -74,6 +74,7 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_faces_shade_smooth);
   WM_operatortype_register(MESH_OT_faces_shade_flat);
   WM_operatortype_register(MESH_OT_delete);
+  WM_operatortype_register(MESH_OT_separate);
   WM_operatortype_register(MESH_OT_dupli_extrude_cursor);
   WM_operatortype_register(MESH_OT_loop_select);
   WM_operatortype_register(MESH_OT_edge_face_add);
@@ -88,11 +89,6 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_rip);
   WM_operatortype_register(MESH_OT_blend_from_shape);
   WM_operatortype_register(MESH_OT_shape_propagate_to_all);
-  WM_operatortype_register(MESH_OT_edgering_select);
-  WM_operatortype_register(MESH_OT_loopcut);
-  WM_operatortype_register(MESH_OT_solidify);
-  WM_operatortype_register(MESH_OT_select_nth);
-  WM_operatortype_register(MESH_OT_separate);
   WM_operatortype_register(MESH_OT_uv_texture_add);
   WM_operatortype_register(MESH_OT_uv_texture_remove);
   WM_operatortype_register(MESH_OT_vertex_color_add);
@@ -100,44 +96,64 @@ void ED_mesh_operatortypes_register(void)
   WM_operatortype_register(MESH_OT_sticky_add);
   WM_operatortype_register(MESH_OT_sticky_remove);
   WM_operatortype_register(MESH_OT_drop_named_image);
+  WM_operatortype_register(MESH_OT_edgering_select);
+  WM_operatortype_register(MESH_OT_loopcut);
+  WM_operatortype_register(MESH_OT_solidify);
+  WM_operatortype_register(MESH_OT_select_nth);
 }
 
 namespace
 {
 
-/* A mesh tool followed by a plain move: no proportional editing and no mirror, whatever the
- * scene says. */
-void tool_and_move_macro(const char *idname, const char *ui_name, const char *tip,
-                         const char *tool)
-{
-  wmOperatorType *ot = WM_macro_type_register(idname, ui_name, OPTYPE_REGISTER | OPTYPE_UNDO);
-  if (!ot) {
-    return;
-  }
-  ot->tip = tip;
-  WM_macro_step_add(ot, tool);
-  wmOperatorTypeMacro *move = WM_macro_step_add(ot, "TRANSFORM_OT_translate");
-  if (WM_operatortype_lookup_silent("TRANSFORM_OT_translate")) {
-    RNA_enum_set(move->ptr, "proportional", 0);
-    RNA_boolean_set(move->ptr, "mirror", 0);
-  }
-}
+/* A mesh tool (with its "type" when type is not 0) followed by a transform; a move step runs
+ * without proportional editing and without mirror, whatever the scene says. */
+struct MacroDef {
+  const char *idname, *ui_name, *tip;
+  const char *tool;
+  int type;
+  const char *transform;
+  bool plain_move;
+};
+
+const MacroDef mesh_macros[] = {
+    {"MESH_OT_loopcut_slide", "Loop Cut and Slide", "Cut mesh loop and slide it",
+     "MESH_OT_loopcut", 0, "TRANSFORM_OT_edge_slide", false},
+    {"MESH_OT_duplicate_move", "Add Duplicate", "Duplicate mesh and move", "MESH_OT_duplicate",
+     0, "TRANSFORM_OT_translate", true},
+    {"MESH_OT_rip_move", "Rip", "Rip polygons and move the result", "MESH_OT_rip", 0,
+     "TRANSFORM_OT_translate", true},
+    {"MESH_OT_extrude_region_move", "Extrude Region and Move", "Extrude region and move result",
+     "MESH_OT_extrude", 1, "TRANSFORM_OT_translate", true},
+    {"MESH_OT_extrude_faces_move", "Extrude Individual Faces and Move",
+     "Extrude faces and move result", "MESH_OT_extrude", 2, "TRANSFORM_OT_shrink_fatten", true},
+    {"MESH_OT_extrude_edges_move", "Extrude Only Edges and Move", "Extrude edges and move result",
+     "MESH_OT_extrude", 3, "TRANSFORM_OT_translate", true},
+    {"MESH_OT_extrude_vertices_move", "Extrude Only Vertices and Move",
+     "Extrude vertices and move result", "MESH_OT_extrude", 4, "TRANSFORM_OT_translate", true},
+};
 
 } // namespace
 
 void ED_mesh_operator_macros_define(void)
 {
-  if (wmOperatorType *ot = WM_macro_type_register("MESH_OT_loopcut_slide", "Loop Cut and Slide",
-                                                  OPTYPE_REGISTER | OPTYPE_UNDO))
-  {
-    ot->tip = "Cut mesh loop and slide it";
-    WM_macro_step_add(ot, "MESH_OT_loopcut");
-    WM_macro_step_add(ot, "TRANSFORM_OT_edge_slide");
+  for (const MacroDef &def : mesh_macros) {
+    wmOperatorType *ot =
+        WM_macro_type_register(def.idname, def.ui_name, OPTYPE_REGISTER | OPTYPE_UNDO);
+    if (!ot) {
+      continue;
+    }
+    ot->tip = def.tip;
+    wmOperatorTypeMacro *tool = WM_macro_step_add(ot, def.tool);
+    /* A step of a type not registered has no properties to set. */
+    if (def.type && WM_operatortype_lookup_silent(def.tool)) {
+      RNA_enum_set(tool->ptr, "type", def.type);
+    }
+    wmOperatorTypeMacro *move = WM_macro_step_add(ot, def.transform);
+    if (def.plain_move && WM_operatortype_lookup_silent(def.transform)) {
+      RNA_enum_set(move->ptr, "proportional", 0);
+      RNA_boolean_set(move->ptr, "mirror", 0);
+    }
   }
-  tool_and_move_macro("MESH_OT_duplicate_move", "Add Duplicate", "Duplicate mesh and move",
-                      "MESH_OT_duplicate");
-  tool_and_move_macro("MESH_OT_rip_move", "Rip", "Rip polygons and move the result",
-                      "MESH_OT_rip");
 }
 
 namespace
@@ -162,7 +178,9 @@ constexpr int PRESS = WM_EVENT_PRESS;
 constexpr int SHIFT = KM_SHIFT, CTRL = KM_CTRL, ALT = KM_ALT;
 
 /* In the order the items are added: with two items on one event the first that matches wins.
- * Ends at the entry without an identifier. */
+ * Items may name types of editors above this one, and "view3d.edit_mesh_extrude_move_normal" a
+ * script-defined one; an item whose type is not there does nothing. Ends at the entry without an
+ * identifier. */
 const KeyItem mesh_items[] = {
     {"MESH_OT_loopcut_slide", R, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_loop_select", SELECTMOUSE, PRESS, ALT, 0, nullptr, PropKind::None, 0},
@@ -182,12 +200,15 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_faces_select_linked_flat", F, PRESS, SHIFT | CTRL | ALT, 0, "sharpness",
      PropKind::Float, 0, 135.0f},
     {"MESH_OT_select_similar", G, PRESS, SHIFT, 0, nullptr, PropKind::None, 0},
+    {"VIEW3D_MT_edit_mesh_selection_mode", TAB, PRESS, CTRL, 0, nullptr, PropKind::Menu, 0},
     {"MESH_OT_hide", H, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_hide", H, PRESS, SHIFT, 0, "unselected", PropKind::Boolean, 1},
     {"MESH_OT_reveal", H, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_normals_make_consistent", N, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
-    {"MESH_OT_normals_make_consistent", N, PRESS, SHIFT | CTRL, 0, "inside", PropKind::Boolean,
-     1},
+    {"MESH_OT_normals_make_consistent", N, PRESS, SHIFT | CTRL, 0, "inside", PropKind::Boolean, 1},
+    {"view3d.edit_mesh_extrude_move_normal", E, PRESS, 0, 0, nullptr, PropKind::None, 0},
+    {"VIEW3D_OT_edit_mesh_extrude_individual_move", E, PRESS, SHIFT, 0, nullptr, PropKind::None, 0},
+    {"VIEW3D_MT_edit_mesh_extrude", E, PRESS, ALT, 0, nullptr, PropKind::Menu, 0},
     {"MESH_OT_spin", R, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_fill", F, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_beautify_fill", F, PRESS, SHIFT | ALT, 0, nullptr, PropKind::None, 0},
@@ -196,17 +217,28 @@ const KeyItem mesh_items[] = {
     {"MESH_OT_edge_flip", F, PRESS, SHIFT | CTRL, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_rip_move", V, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_merge", M, PRESS, ALT, 0, nullptr, PropKind::None, 0},
+    {"TRANSFORM_OT_shrink_fatten", S, PRESS, ALT, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_edge_face_add", F, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_duplicate_move", D, PRESS, SHIFT, 0, nullptr, PropKind::None, 0},
     {"INFO_MT_mesh_add", A, PRESS, SHIFT, 0, nullptr, PropKind::Menu, 0},
+    {"MESH_OT_separate", P, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_split", Y, PRESS, 0, 0, nullptr, PropKind::None, 0},
-    {"MESH_OT_dupli_extrude_cursor", ACTIONMOUSE, WM_EVENT_CLICK, CTRL, 0, nullptr, PropKind::None,
-     0},
+    /* A click, so that a Ctrl+drag with the action button is left to other tools. */
+    {"MESH_OT_dupli_extrude_cursor", ACTIONMOUSE, WM_EVENT_CLICK, CTRL, 0, nullptr,
+     PropKind::None, 0},
     {"MESH_OT_delete", X, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_delete", DEL, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_delete", BACK_SPACE, PRESS, 0, 0, nullptr, PropKind::None, 0},
     {"MESH_OT_knife_cut", LEFTMOUSE, PRESS, 0, K, nullptr, PropKind::None, 0},
     {"MESH_OT_knife_cut", LEFTMOUSE, PRESS, SHIFT, K, "type", PropKind::Int, KNIFE_MIDPOINTS},
+    {"OBJECT_OT_vertex_parent_set", P, PRESS, CTRL, 0, nullptr, PropKind::None, 0},
+    {"VIEW3D_MT_edit_mesh_specials", W, PRESS, 0, 0, nullptr, PropKind::Menu, 0},
+    {"VIEW3D_MT_edit_mesh_faces", F, PRESS, CTRL, 0, nullptr, PropKind::Menu, 0},
+    {"VIEW3D_MT_edit_mesh_edges", E, PRESS, CTRL, 0, nullptr, PropKind::Menu, 0},
+    {"VIEW3D_MT_edit_mesh_vertices", V, PRESS, CTRL, 0, nullptr, PropKind::Menu, 0},
+    {"VIEW3D_MT_hook", H, PRESS, CTRL, 0, nullptr, PropKind::Menu, 0},
+    {"VIEW3D_MT_uv_map", U, PRESS, 0, 0, nullptr, PropKind::Menu, 0},
+    {"VIEW3D_MT_vertex_group", G, PRESS, CTRL, 0, nullptr, PropKind::Menu, 0},
     {nullptr, 0, 0, 0, 0, nullptr, PropKind::None, 0},
 };
 
