@@ -29,6 +29,11 @@ struct RNA_ServiceHooks {
   /* Mesh editing: adds a face layer of the type (5 UV faces, 6 colours) to the edit mesh's face
    * data and to every face's block. Unset: the layer is not added. */
   void (*editmesh_face_layer_add)(EditMesh *em, int type);
+  /* Mesh editing: appends default vertices, edges and faces to a stored mesh (refused with an
+   * error report in edit mode or past 32-bit totals), and recomputes its vertex normals. Unset:
+   * this layer's own forms of both run. */
+  void (*mesh_geometry_append)(Mesh *me, ReportList *reports, int verts, int edges, int faces);
+  void (*mesh_normals_recalc)(Mesh *me);
   /* Mesh editing: makes material the edit mesh's current material number. */
   void (*editmesh_material_set)(Mesh *me, int material);
   /* Mesh editing: writes the scene's edit mesh back into ob's mesh and makes it again from the

@@ -252,6 +252,10 @@ static PointerRNA rna_MeshFaces_active_tface_get(PointerRNA *ptr)
 
 static void rna_Mesh_calc_normals(Mesh *me)
 {
+  if (RNA_service_hooks.mesh_normals_recalc) {
+    RNA_service_hooks.mesh_normals_recalc(me);
+    return;
+  }
   QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
 }
 
@@ -305,6 +309,10 @@ static bool rna_mesh_elements_grow(Mesh *me, CustomData *data, int *count, int a
 
 static void rna_Mesh_add_geometry(Mesh *me, ReportList *reports, int verts, int edges, int faces)
 {
+  if (RNA_service_hooks.mesh_geometry_append) {
+    RNA_service_hooks.mesh_geometry_append(me, reports, verts, edges, faces);
+    return;
+  }
   if (me->edit_mesh) {
     QKE_report_list_add(reports, RPT_ERROR, "Can't add geometry in edit mode.");
     return;

@@ -79,6 +79,8 @@ void ED_mesh_hooks_install(void)
   RNA_service_hooks.editmesh_material_set = material_set;
   RNA_service_hooks.editmesh_reload = editmesh_reload;
   RNA_service_hooks.editmesh_active_uv_face = active_uv_face;
+  RNA_service_hooks.mesh_geometry_append = ED_mesh_append_geometry;
+  RNA_service_hooks.mesh_normals_recalc = ED_mesh_normals_refresh;
 
   EM_MeshEditHooks &view = EM_mesh_edit_hooks;
   view.index_arrays_build = EM_index_arrays_build;
