@@ -111,6 +111,9 @@ void WM_handlers_remove_for_area(ListBase *handlers, ScrArea *area);
 void WM_handlers_release(bContext *C, ListBase *handlers);
 /* Unlinks and frees handler, or marks it for the sweep when a walk is running. */
 void WM_handler_remove(ListBase *handlers, wmHandlerEntry *handler);
+/* A macro whose next step went modal: removes the newest of the macro's modal handlers in the
+ * context window (the step's invoke added one of its own). */
+void wm_macro_modal_handler_remove(bContext *C, wmOperator *op);
 
 ScrArea *wm_area_at(bContext *C, int x, int y);
 ARegion *wm_region_at(bContext *C, int x, int y);

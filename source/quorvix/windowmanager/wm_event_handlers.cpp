@@ -161,6 +161,23 @@ wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op)
   return handler;
 }
 
+void wm_macro_modal_handler_remove(bContext *C, wmOperator *op)
+{
+  wmWindow *win = CTX_get_window(C);
+  if (!win) {
+    return;
+  }
+  /* The step that went modal added a handler for the macro in front: one of the two goes, or
+   * every event would reach the macro twice and the second call would find its step ended. */
+  for (wmHandlerEntry *h = static_cast<wmHandlerEntry *>(win->modalhandlers.first); h;
+       h = h->next) {
+    if (!h->removed && h->run_operator == op) {
+      WM_handler_remove(&win->modalhandlers, h);
+      return;
+    }
+  }
+}
+
 wmHandlerEntry *WM_event_add_fileselect(bContext *C, wmOperator *op)
 {
   wmWindow *win = CTX_get_window(C);

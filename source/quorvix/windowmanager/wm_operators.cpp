@@ -3,6 +3,7 @@
 
 #include "WM_event_api.h"
 #include "WM_hooks.h"
+#include "WM_handler_api.h"
 #include "WM_operator_api.h"
 
 #include "MEM_guardedalloc.h"
@@ -467,5 +468,8 @@ void wm_operator_hooks_install(void)
 {
   if (!WM_module_hooks.operator_call) {
     WM_module_hooks.operator_call = wm_operator_call_hook;
+  }
+  if (!WM_operator_hooks.modal_handler_remove) {
+    WM_operator_hooks.modal_handler_remove = wm_macro_modal_handler_remove;
   }
 }

@@ -324,4 +324,50 @@ TEST_F(Handlers, ModalHandlerThatFinishesIsSweptAfterTheWalk)
   EXPECT_EQ(win.modalhandlers.first, nullptr);
 }
 
+int g_step_modal_calls = 0;
+int modal_step(bContext *, wmOperator *op, const wmEvent *event)
+{
+  g_step_modal_calls++;
+  const short key = std::strcmp(op->type->idname, "TEST_OT_modal_a") == 0 ? A : B;
+  return event->kind == key ? OPERATOR_FINISHED : OPERATOR_RUNNING_MODAL;
+}
+void define_modal_a(wmOperatorType *ot)
+{
+  ot->ui_name = "Modal A";
+  ot->idname = "TEST_OT_modal_a";
+  ot->on_invoke = invoke_modal;
+  ot->on_modal = modal_step;
+}
+void define_modal_b(wmOperatorType *ot)
+{
+  ot->ui_name = "Modal B";
+  ot->idname = "TEST_OT_modal_b";
+  ot->on_invoke = invoke_modal;
+  ot->on_modal = modal_step;
+}
+
+TEST_F(Handlers, MacroWhoseNextStepGoesModalKeepsOneHandler)
+{
+  wm_operator_hooks_install();
+  WM_operatortype_register(define_modal_a);
+  WM_operatortype_register(define_modal_b);
+  wmOperatorType *mt = WM_macro_type_register("TEST_OT_two_modal", "Two Modal", 0);
+  WM_macro_step_add(mt, "TEST_OT_modal_a");
+  WM_macro_step_add(mt, "TEST_OT_modal_b");
+  wmEvent e = event(D, WM_EVENT_PRESS);
+  wm_operator_invoke_run(C, mt, &e, nullptr, nullptr);
+  ASSERT_EQ(QVI_list_count(&win.modalhandlers), 1);
+
+  g_step_modal_calls = 0;
+  wmEvent a = event(A, WM_EVENT_PRESS);
+  wm_handlers_process(C, &a, &win.modalhandlers);
+  EXPECT_EQ(QVI_list_count(&win.modalhandlers), 1) << "the second step runs on one handler";
+
+  g_step_modal_calls = 0;
+  wmEvent b = event(B, WM_EVENT_PRESS);
+  wm_handlers_process(C, &b, &win.modalhandlers);
+  EXPECT_EQ(g_step_modal_calls, 1) << "the ending step is called once";
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+}
+
 } // namespace
