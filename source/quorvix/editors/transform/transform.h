@@ -793,8 +793,25 @@ int snap_normal_is_valid(const TransInfo *t);
 int snap_is_valid(const TransInfo *t);
 /* The hit, or the mean of the extra points and the hit when points were added. */
 void snap_point_get(const TransInfo *t, float r_point[3]);
-/* The image editor's UV clipping of a translation or size; 1 when it changed vec. */
+/* The image editor's UV clipping of a translation or, in resize, of the size factors; 1 when it
+ * changed vec. */
 int trans_uv_clip(TransInfo *t, float vec[3]);
+
+/* ---- UVs and nodes ---- */
+
+struct MTFace;
+struct SpaceImage;
+struct bNode;
+
+/* The image's UV aspect; (1, 1) without an image editor or its services. */
+void trans_uv_aspect(const TransInfo *t, float *r_x, float *r_y);
+void trans_uv_element_fill(SpaceImage *sima, TransData *td, TransData2D *td2d, float *uv,
+                           int selected);
+/* Writes the elements back into their UVs, snapped to pixels unless cancelling. */
+void trans_uv_flush(TransInfo *t);
+void trans_node_element_fill(TransData *td, TransData2D *td2d, bNode *node);
+/* Copies x and y of every element into its target. */
+void trans_2d_flush(TransInfo *t);
 
 /* ---- Snapping geometry search ---- */
 

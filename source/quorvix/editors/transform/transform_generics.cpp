@@ -242,7 +242,7 @@ static SpaceImage *trans_image_space(const TransInfo *t)
 }
 
 /* The image's UV aspect; (1, 1) when the image editor's services are not installed. */
-static void trans_uv_aspect(const TransInfo *t, float *r_x, float *r_y)
+void trans_uv_aspect(const TransInfo *t, float *r_x, float *r_y)
 {
   *r_x = *r_y = 1.0f;
   SpaceImage *sima = trans_image_space(t);

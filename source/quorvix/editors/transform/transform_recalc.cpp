@@ -801,9 +801,7 @@ static void trans_image_recalc(TransInfo *t)
   if (!t->obedit || t->obedit->type != OB_MESH) {
     return;
   }
-  if (TRANS_service_hooks.flush_uvs) {
-    TRANS_service_hooks.flush_uvs(t);
-  }
+  trans_uv_flush(t);
   auto *sima = static_cast<SpaceImage *>(trans_area_space(t));
   if (sima && (sima->flag & TRANS_SI_LIVE_UNWRAP_ON) &&
       TRANS_service_hooks.live_unwrap_re_solve)
@@ -817,9 +815,7 @@ void trans_data_recalc_2d(TransInfo *t)
 {
   switch (t->spacetype) {
     case TRANS_SPACE_NODE:
-      if (TRANS_service_hooks.flush_nodes) {
-        TRANS_service_hooks.flush_nodes(t);
-      }
+      trans_2d_flush(t);
       break;
     case TRANS_SPACE_SEQUENCER:
       if (TRANS_service_hooks.flush_strips) {

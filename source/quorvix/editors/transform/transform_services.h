@@ -10,11 +10,13 @@
 struct ARegion;
 struct AnimData;
 struct EditBone;
+struct EditMeshFace;
 struct Editing;
 struct FCurve;
 struct ID;
 struct Image;
 struct KeyingSet;
+struct MTFace;
 struct Object;
 struct PTCacheEdit;
 struct ParticleEditSettings;
@@ -92,6 +94,12 @@ struct TransServiceHooks {
   void (*live_unwrap_end)(int cancel);
   /* Solves the running live unwrap again; null: skipped. */
   void (*live_unwrap_re_solve)(void);
+  /* Starts live unwrapping of the edit object; null: no live unwrap. */
+  void (*live_unwrap_begin)(Scene *scene, Object *obedit);
+  /* 1 when the face shows in the UV editor for image; null: no face shows, so no UV moves. */
+  int (*uv_face_visible)(Scene *scene, Image *image, EditMeshFace *efa, MTFace *tf);
+  /* 1 when UV corner (0 to 3) of the face is selected; null: no face shows either. */
+  int (*uv_corner_selected)(Scene *scene, EditMeshFace *efa, MTFace *tf, int corner);
 
   /* ---- Physics; null: not continuous, no caches ---- */
   /* 1 while continuous physics is on: then every pass recomputes. */
@@ -205,12 +213,8 @@ struct TransServiceHooks {
   void (*edit_mesh_automerge)(Scene *scene, Object *obedit, int tag);
 
   /* ---- The remaining converters' write-back of elements; null: nothing is written back ---- */
-  /* Node positions from the 2D elements. */
-  void (*flush_nodes)(TransInfo *t);
   /* Sequencer strips from their elements. */
   void (*flush_strips)(TransInfo *t);
-  /* UVs from their elements. */
-  void (*flush_uvs)(TransInfo *t);
   /* Writes the solved targetless IK rotations into the pose after a confirmed grab; 1 when any
    * chain was applied. */
   int (*pose_targetless_ik_apply)(Object *ob);

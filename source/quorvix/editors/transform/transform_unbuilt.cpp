@@ -4,10 +4,4 @@
  * the file that really builds it lands. */
 #include "transform.h"
 
-int trans_uv_clip(TransInfo * /*t*/, float * /*vec*/)
-{
-  return 0;
-}
-void trans_uv_create(bContext * /*C*/, TransInfo * /*t*/) {}
 void trans_seq_create(bContext * /*C*/, TransInfo * /*t*/) {}
-void trans_node_create(bContext * /*C*/, TransInfo * /*t*/) {}
