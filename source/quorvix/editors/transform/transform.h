@@ -797,9 +797,10 @@ void snap_point_get(const TransInfo *t, float r_point[3]);
  * changed vec. */
 int trans_uv_clip(TransInfo *t, float vec[3]);
 
-/* ---- UVs and nodes ---- */
+/* ---- UVs, nodes and sequencer strips ---- */
 
 struct MTFace;
+struct Sequence;
 struct SpaceImage;
 struct bNode;
 
@@ -812,6 +813,30 @@ void trans_uv_flush(TransInfo *t);
 void trans_node_element_fill(TransData *td, TransData2D *td2d, bNode *node);
 /* Copies x and y of every element into its target. */
 void trans_2d_flush(TransInfo *t);
+
+/* TransDataSeq.sel_flag: what one sequencer element moves. */
+#define TRANS_SEQ_WHOLE 1
+#define TRANS_SEQ_LEFT 2
+#define TRANS_SEQ_RIGHT 4
+
+/* One sequencer element's strip ("TransSeq TransDataSeq"), in the run's mode_data. */
+struct TransDataSeq {
+  Sequence *seq;
+  int flag;           /* the strip's flags as the conversion decided them */
+  short start_offset; /* final left frame minus start, for whole-strip moves */
+  short sel_flag;     /* TRANS_SEQ_* */
+};
+
+/* What seq contributes to the run: its number of elements, the flags they carry, and whether
+ * its own strips are entered. */
+void trans_seq_info(TransInfo *t, Sequence *seq, int *r_recursive, int *r_count, int *r_flag);
+int trans_seq_count(TransInfo *t, ListBase *seqbase, int depth);
+/* The number of elements filled. */
+int trans_seq_fill(TransInfo *t, ListBase *seqbase, TransData *td, TransData2D *td2d,
+                   TransDataSeq *tdsq);
+void trans_seq_flush(TransInfo *t);
+/* The run's mode_data_free: resolves overlaps on confirm and frees the elements. */
+void trans_seq_free(TransInfo *t);
 
 /* ---- Snapping geometry search ---- */
 

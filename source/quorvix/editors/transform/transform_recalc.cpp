@@ -818,9 +818,7 @@ void trans_data_recalc_2d(TransInfo *t)
       trans_2d_flush(t);
       break;
     case TRANS_SPACE_SEQUENCER:
-      if (TRANS_service_hooks.flush_strips) {
-        TRANS_service_hooks.flush_strips(t);
-      }
+      trans_seq_flush(t);
       break;
     case TRANS_SPACE_DOPESHEET:
       trans_action_recalc(t);

@@ -213,8 +213,6 @@ struct TransServiceHooks {
   void (*edit_mesh_automerge)(Scene *scene, Object *obedit, int tag);
 
   /* ---- The remaining converters' write-back of elements; null: nothing is written back ---- */
-  /* Sequencer strips from their elements. */
-  void (*flush_strips)(TransInfo *t);
   /* Writes the solved targetless IK rotations into the pose after a confirmed grab; 1 when any
    * chain was applied. */
   int (*pose_targetless_ik_apply)(Object *ob);

@@ -1,0 +1,411 @@
+/* Sequencer strips as elements, on hand-made sequence editors: what each strip contributes, the
+ * channel clamp, handles, extend about the current frame, overlaps flagged during the run and
+ * shuffled on confirm, locked strips, effects following their inputs and meta strips moved
+ * whole. A small stand-in sequencer gives the frames the transform system asks for. */
+
+#include "transform_test_run.h"
+
+#include "transform_services.h"
+
+#include "scene_types.h"
+#include "sequence_types.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace
+{
+
+#define SEQ_LEFTSEL_TEST 0x2
+#define SEQ_RIGHTSEL_TEST 0x4
+#define SEQ_OVERLAP_TEST 0x8
+#define SEQ_LOCK_TEST 0x4000
+
+int g_sorted = 0;
+
+int left_of(Sequence *s, int)
+{
+  return s->start + s->startofs;
+}
+int right_of(Sequence *s, int)
+{
+  return s->start + s->len - s->endofs;
+}
+
+void translate(Scene *, Sequence *s, int frames)
+{
+  s->start += frames;
+  for (Sequence *c = static_cast<Sequence *>(s->seqbase.first); c; c = c->next) {
+    translate(nullptr, c, frames);
+  }
+}
+
+void calc(Scene *, Sequence *s)
+{
+  if ((s->type & SEQ_TYPE_EFFECT) && s->seq1) {
+    s->start = left_of(s->seq1, 0);
+    s->len = right_of(s->seq1, 0) - s->start;
+    s->startofs = s->endofs = 0;
+  }
+  s->startdisp = left_of(s, 0);
+  s->enddisp = right_of(s, 0);
+}
+
+int overlaps(ListBase *list, Sequence *seq)
+{
+  for (Sequence *s = static_cast<Sequence *>(list->first); s; s = s->next) {
+    if (s != seq && s->machine == seq->machine && left_of(s, 0) < right_of(seq, 0) &&
+        left_of(seq, 0) < right_of(s, 0))
+    {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void shuffle(ListBase *list, Scene *)
+{
+  for (Sequence *s = static_cast<Sequence *>(list->first); s; s = s->next) {
+    if (s->tmp) {
+      while (overlaps(list, s)) {
+        translate(nullptr, s, 1);
+      }
+      s->flag &= ~SEQ_OVERLAP_TEST;
+    }
+  }
+}
+
+/* A sequence editor in a sequencer run whose view maps region pixels 1:1 to frames. */
+struct SeqEdit {
+  TestRun run{0, TRANS_SPACE_SEQUENCER};
+  Scene scene = {};
+  Editing ed = {};
+  std::deque<Sequence> strips;
+  TransServiceHooks saved = TRANS_service_hooks;
+
+  SeqEdit()
+  {
+    g_sorted = 0;
+    TRANS_service_hooks.seq_editing_ensure = [](Scene *s, int) { return s->ed; };
+    TRANS_service_hooks.seq_final_left = left_of;
+    TRANS_service_hooks.seq_final_right = right_of;
+    TRANS_service_hooks.seq_set_final_left = [](Sequence *s, int f) { s->startofs = f - s->start; };
+    TRANS_service_hooks.seq_set_final_right = [](Sequence *s, int f) {
+      s->endofs = s->start + s->len - f;
+    };
+    TRANS_service_hooks.seq_translate = translate;
+    TRANS_service_hooks.seq_calc = calc;
+    TRANS_service_hooks.seq_calc_display = [](Scene *, Sequence *s) {
+      s->startdisp = left_of(s, 0);
+      s->enddisp = right_of(s, 0);
+    };
+    TRANS_service_hooks.seq_overlaps = overlaps;
+    TRANS_service_hooks.seq_shuffle_overlaps = shuffle;
+    TRANS_service_hooks.seq_sort = [](Scene *) { g_sorted++; };
+    ed.seqbasep = &ed.seqbase;
+    scene.ed = &ed;
+    scene.r.cfra = 50;
+    run.t->scene = &scene;
+    View2D &v2d = run.region.v2d;
+    v2d.cur = {0.0f, 100.0f, 0.0f, 100.0f};
+    v2d.mask = {0, 100, 0, 100};
+  }
+  ~SeqEdit()
+  {
+    trans_free(nullptr, run.t);
+    TRANS_service_hooks = saved;
+  }
+  Sequence *add(int start, int len, int channel, int flag = SEQ_SELECT, int type = 0,
+                ListBase *in = nullptr)
+  {
+    Sequence &s = strips.emplace_back();
+    s = {};
+    s.start = start;
+    s.len = len;
+    s.machine = channel;
+    s.flag = flag;
+    s.type = type;
+    QVI_list_push_back(in ? in : &ed.seqbase, &s);
+    return &s;
+  }
+  TransInfo *t() const
+  {
+    return run.t;
+  }
+  void create(int mode = TFM_TRANSLATION, short mouse_x = 0)
+  {
+    t()->mode = mode;
+    t()->mouse_pos[0] = mouse_x;
+    trans_seq_create(nullptr, t());
+  }
+  TransDataSeq *record(int i) const
+  {
+    return static_cast<TransDataSeq *>(t()->elements[i].link);
+  }
+  /* Moves every element as translation would, then writes the strips. */
+  void move(float dx, float dy)
+  {
+    for (int i = 0; i < t()->count; i++) {
+      TransData *td = &t()->elements[i];
+      td->loc[0] = td->loc_init[0] + dx;
+      td->loc[1] = td->loc_init[1] + dy;
+    }
+    trans_data_recalc(t());
+  }
+  void end(short state)
+  {
+    t()->state = state;
+    if (state == TRANS_CANCEL) {
+      trans_data_restore(t());
+    }
+    trans_free(nullptr, t());
+  }
+};
+
+TEST(TransformSeq, WhatAStripContributes)
+{
+  struct Case {
+    const char *what;
+    int depth, flag, type;
+    int recursive, count, out_flag;
+  };
+  const int both = SEQ_SELECT | SEQ_LEFTSEL_TEST | SEQ_RIGHTSEL_TEST;
+  const Case cases[] = {
+      {"unselected", 0, 0, 0, 0, 0, 0},
+      {"locked", 0, SEQ_SELECT | SEQ_LOCK_TEST, 0, 0, 0, 0},
+      {"selected", 0, SEQ_SELECT, 0, 0, 1, SEQ_SELECT},
+      {"one handle", 0, SEQ_SELECT | SEQ_LEFTSEL_TEST, 0, 0, 1, SEQ_SELECT | SEQ_LEFTSEL_TEST},
+      {"both handles give two", 0, both, 0, 0, 2, both},
+      {"meta moved whole is entered", 0, SEQ_SELECT, SEQ_TYPE_META, 1, 1, SEQ_SELECT},
+      {"meta trimmed is not entered", 0, SEQ_SELECT | SEQ_RIGHTSEL_TEST, SEQ_TYPE_META, 0, 1,
+       SEQ_SELECT | SEQ_RIGHTSEL_TEST},
+      {"nested meta only entered", 1, SEQ_SELECT, SEQ_TYPE_META, 1, 0, 0},
+      {"nested strip moves whole, selected or not", 1, SEQ_LEFTSEL_TEST, 0, 0, 1, SEQ_SELECT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SeqEdit e;
+    Sequence *s = e.add(10, 20, 1, c.flag, c.type);
+    s->depth = c.depth;
+    e.t()->mode = TFM_TRANSLATION;
+    int recursive = -1, count = -1, flag = -1;
+    trans_seq_info(e.t(), s, &recursive, &count, &flag);
+    EXPECT_EQ(recursive, c.recursive);
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(flag, c.out_flag);
+  }
+}
+
+TEST(TransformSeq, ElementsPointAtTheirStrips)
+{
+  SeqEdit e;
+  Sequence *a = e.add(10, 20, 2);
+  a->startofs = 3;
+  e.add(40, 5, 1, 0);
+  e.create();
+  ASSERT_EQ(e.t()->count, 1);
+  const TransData *td = &e.t()->elements[0];
+  EXPECT_FLOAT_EQ(td->loc[0], 13.0f);
+  EXPECT_FLOAT_EQ(td->loc[1], 2.0f);
+  EXPECT_EQ(td->loc, e.t()->elements_2d[0].loc);
+  EXPECT_EQ(td->value, &e.t()->elements_2d[0].loc[0]);
+  EXPECT_FLOAT_EQ(td->value_init, 13.0f);
+  EXPECT_EQ(e.t()->elements_2d[0].target, nullptr);
+  EXPECT_EQ(e.record(0)->seq, a);
+  EXPECT_EQ(e.record(0)->start_offset, 3);
+  EXPECT_EQ(e.record(0)->sel_flag, TRANS_SEQ_WHOLE);
+  EXPECT_EQ(e.t()->side_of_frame, 'B');
+  EXPECT_EQ(e.t()->mode_data, e.record(0));
+}
+
+TEST(TransformSeq, ChannelClampsToOneAndThirtyTwo)
+{
+  struct Case {
+    float dy;
+    int channel;
+  };
+  const Case cases[] = {{-5.0f, 1}, {-4.0f, 1}, {28.0f, 32}, {29.0f, 32}, {2.4f, 7}, {2.6f, 8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dy);
+    SeqEdit e;
+    Sequence *s = e.add(10, 20, 5);
+    e.create();
+    e.move(3.4f, c.dy);
+    EXPECT_EQ(s->machine, c.channel);
+    EXPECT_EQ(s->start, 13) << "whole frames";
+  }
+}
+
+TEST(TransformSeq, BothHandlesGiveTwoElementsThatExtendBothSides)
+{
+  SeqEdit e;
+  Sequence *s = e.add(10, 20, 1, SEQ_SELECT | SEQ_LEFTSEL_TEST | SEQ_RIGHTSEL_TEST);
+  e.create();
+  ASSERT_EQ(e.t()->count, 2);
+  EXPECT_EQ(e.record(0)->sel_flag, TRANS_SEQ_LEFT);
+  EXPECT_EQ(e.record(1)->sel_flag, TRANS_SEQ_RIGHT);
+  EXPECT_FLOAT_EQ(e.t()->elements[0].loc[0], 10.0f);
+  EXPECT_FLOAT_EQ(e.t()->elements[1].loc[0], 30.0f);
+  e.t()->elements[0].loc[0] = 6.0f;
+  e.t()->elements[1].loc[0] = 35.0f;
+  trans_data_recalc(e.t());
+  EXPECT_EQ(left_of(s, 0), 6);
+  EXPECT_EQ(right_of(s, 0), 35);
+  EXPECT_EQ(s->start, 10) << "trimming keeps the content where it is";
+  EXPECT_EQ(s->startdisp, 6);
+  EXPECT_EQ(s->enddisp, 35);
+}
+
+TEST(TransformSeq, ExtendMovesWhatLiesOnTheMouseSide)
+{
+  /* Current frame 50; strips before it (10..30), across it (40..60) and after it (70..90). */
+  struct Case {
+    const char *what;
+    short mouse_x;
+    char side;
+    int count;
+    int across_sel; /* what the element of the strip across the frame moves */
+    int other;      /* strip moved whole: 0 before, 2 after */
+  };
+  const Case cases[] = {
+      {"mouse right: handle on the right, later strip whole", 80, 'R', 2, TRANS_SEQ_RIGHT, 2},
+      {"mouse left: handle on the left, earlier strip whole", 20, 'L', 2, TRANS_SEQ_LEFT, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SeqEdit e;
+    Sequence *strips[3] = {e.add(10, 20, 1), e.add(40, 20, 2), e.add(70, 20, 3)};
+    e.create(TFM_TIME_EXTEND, c.mouse_x);
+    EXPECT_EQ(e.t()->side_of_frame, c.side);
+    ASSERT_EQ(e.t()->count, c.count);
+    bool across = false, other = false;
+    for (int i = 0; i < e.t()->count; i++) {
+      const TransDataSeq *r = e.record(i);
+      if (r->seq == strips[1]) {
+        across = true;
+        EXPECT_EQ(r->sel_flag, c.across_sel);
+      }
+      else {
+        other = true;
+        EXPECT_EQ(r->seq, strips[c.other]);
+        EXPECT_EQ(r->sel_flag, TRANS_SEQ_WHOLE);
+      }
+    }
+    EXPECT_TRUE(across);
+    EXPECT_TRUE(other);
+    e.move(5.0f, 0.0f);
+    if (c.side == 'R') {
+      EXPECT_EQ(left_of(strips[1], 0), 40);
+      EXPECT_EQ(right_of(strips[1], 0), 65);
+    }
+    else {
+      EXPECT_EQ(left_of(strips[1], 0), 45);
+      EXPECT_EQ(right_of(strips[1], 0), 60);
+    }
+  }
+}
+
+TEST(TransformSeq, OverlapFlaggedDuringRunShuffledOnConfirm)
+{
+  SeqEdit e;
+  Sequence *moved = e.add(10, 20, 1);
+  Sequence *still = e.add(40, 20, 2, 0);
+  e.create();
+  e.move(35.0f, 1.0f); /* 45..65 on channel 2, on top of 40..60 */
+  EXPECT_TRUE(moved->flag & SEQ_OVERLAP_TEST);
+  EXPECT_EQ(moved->start, 45) << "left overlapping while the run lasts";
+  e.move(0.0f, 1.0f);
+  EXPECT_FALSE(moved->flag & SEQ_OVERLAP_TEST) << "flag cleared once free again";
+  e.move(35.0f, 1.0f);
+  e.end(TRANS_CONFIRM);
+  EXPECT_EQ(overlaps(&e.ed.seqbase, moved), 0);
+  EXPECT_GE(moved->start, 60);
+  EXPECT_EQ(still->start, 40) << "only the moved strip is shuffled";
+  EXPECT_EQ(g_sorted, 1);
+  EXPECT_EQ(e.t()->elements, nullptr);
+  EXPECT_EQ(e.t()->mode_data, nullptr);
+}
+
+TEST(TransformSeq, CancelPutsStripsBackWithoutShuffling)
+{
+  SeqEdit e;
+  Sequence *moved = e.add(10, 20, 1);
+  e.add(40, 20, 2, 0);
+  e.create();
+  e.move(35.0f, 1.0f);
+  e.end(TRANS_CANCEL);
+  EXPECT_EQ(moved->start, 10);
+  EXPECT_EQ(moved->machine, 1);
+  EXPECT_EQ(moved->startdisp, 10);
+  EXPECT_EQ(g_sorted, 0);
+}
+
+TEST(TransformSeq, LockedStripsNeverMove)
+{
+  struct Case {
+    const char *what;
+    int mode;
+    short mouse_x;
+  };
+  const Case cases[] = {{"translate", TFM_TRANSLATION, 0}, {"extend", TFM_TIME_EXTEND, 80}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SeqEdit e;
+    Sequence *locked = e.add(40, 20, 1, SEQ_SELECT | SEQ_LOCK_TEST);
+    Sequence *free_strip = e.add(70, 20, 3);
+    e.create(c.mode, c.mouse_x);
+    ASSERT_EQ(e.t()->count, 1);
+    EXPECT_EQ(e.record(0)->seq, free_strip);
+    e.move(7.0f, 1.0f);
+    e.end(TRANS_CONFIRM);
+    EXPECT_EQ(locked->start, 40);
+    EXPECT_EQ(locked->machine, 1);
+    EXPECT_EQ(free_strip->start, 77);
+  }
+}
+
+TEST(TransformSeq, EffectFollowsItsSelectedInput)
+{
+  SeqEdit e;
+  Sequence *input = e.add(10, 20, 1);
+  Sequence *effect = e.add(10, 20, 2, 0, SEQ_TYPE_CROSS);
+  effect->seq1 = input;
+  e.create();
+  EXPECT_TRUE(effect->flag & SEQ_SELECT) << "selected with its input";
+  ASSERT_EQ(e.t()->count, 2);
+  e.move(5.0f, 0.0f);
+  e.end(TRANS_CONFIRM);
+  EXPECT_EQ(input->start, 15);
+  EXPECT_EQ(effect->start, 15);
+  EXPECT_EQ(effect->machine, 2);
+}
+
+TEST(TransformSeq, MetaMovedWholeCarriesItsStrips)
+{
+  SeqEdit e;
+  Sequence *meta = e.add(10, 30, 1, SEQ_SELECT, SEQ_TYPE_META);
+  Sequence *inner = e.add(10, 10, 1, 0, 0, &meta->seqbase);
+  Sequence *inner2 = e.add(25, 15, 2, 0, 0, &meta->seqbase);
+  e.create();
+  ASSERT_EQ(e.t()->count, 3);
+  EXPECT_EQ(e.record(0)->seq, meta);
+  EXPECT_EQ(inner->depth, 1);
+  e.move(4.0f, 2.0f);
+  EXPECT_EQ(inner->start, 14);
+  EXPECT_EQ(inner2->start, 29);
+  EXPECT_EQ(meta->machine, 3);
+  EXPECT_EQ(inner->machine, 1) << "channels inside the meta stay";
+}
+
+TEST(TransformSeq, NoSequenceEditorNoElements)
+{
+  SeqEdit e;
+  e.add(10, 20, 1);
+  e.scene.ed = nullptr;
+  e.create();
+  EXPECT_EQ(e.t()->count, 0);
+  EXPECT_EQ(e.t()->elements, nullptr);
+}
+
+}  // namespace
