@@ -209,6 +209,23 @@ protected:
     return write_document(qfd, "cube.quorv");
   }
 
+  /* selected_cube_document read back, changed by edit (on the read document) and written as
+   * folder/name; empty when any step failed. */
+  template <typename Edit>
+  std::filesystem::path edited_cube_document(const char *name, Edit &&edit)
+  {
+    if (selected_cube_document().empty()) {
+      return {};
+    }
+    QuorvFileData *qfd = QVO_read_document_file((folder / "cube.quorv").c_str(), nullptr);
+    EXPECT_NE(qfd, nullptr);
+    if (!qfd) {
+      return {};
+    }
+    edit(qfd);
+    return write_document(qfd, name);
+  }
+
   /* Starts the program on document and puts the pointer in the middle of its window. */
   void open(const std::filesystem::path &document)
   {
