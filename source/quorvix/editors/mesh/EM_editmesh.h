@@ -6,6 +6,8 @@
 
 #include "QVI_editmesh_types.h"
 
+#include <cstddef>
+
 struct CustomData;
 struct Mesh;
 struct Object;
@@ -61,6 +63,10 @@ EditMeshFace *EM_face_create(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, E
  * example as for EM_edge_create. */
 EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
                                     const EditMeshEdge *example = nullptr);
+/* As em_edge_create_absent, but not entered in the edge hash: for a pass that finds its new edges
+ * itself and rebuilds the hash before anything else looks one up. */
+EditMeshEdge *em_edge_create_unhashed(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                                      const EditMeshEdge *example = nullptr);
 /* A side's edge from the caller's own table, or null to look it up (or make it) as usual. */
 using EMEdgeFinder = EditMeshEdge *(*)(void *ctx, const EditMeshVert *va, const EditMeshVert *vb);
 /* EM_face_create without edge examples, asking find for each side's edge first; example gives
@@ -75,6 +81,9 @@ void EM_edge_hash_rebuild(EditMesh *em);
 void em_edge_hash_rebuild_unique(EditMesh *em);
 /* Without the hash, detaching skips it: for passes that detach many edges and then rebuild it. */
 void em_edge_hash_drop(EditMesh *em);
+/* Enters eed without looking for an edge joining the same pair: for refilling, after
+ * em_edge_hash_drop, from an edge list in which no two edges do. */
+void em_edge_hash_add(EditMesh *em, EditMeshEdge *eed);
 /* Everything the edit mesh holds, not the record; null does nothing. */
 void EM_editmesh_free(EditMesh *em);
 /* Release every element of list (one of em's or a list of em's elements) and empty it; em's own
@@ -90,6 +99,9 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em);
  * of a block are given back with the edit mesh. */
 void em_block_reserve(EditMesh *em, int totvert, int totedge, int totface);
 void em_block_alloc_end(void);
+/* Advice for a large block that is filled front to back (records, a pass's tables): back it with
+ * huge pages, one fault per 2 MiB instead of one per 4 KiB. Nothing depends on it being taken. */
+void em_block_advise_huge(void *block, size_t len);
 
 /* ---- Queries ---- */
 

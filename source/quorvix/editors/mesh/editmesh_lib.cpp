@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 /* ---- Allocation ----
  *
@@ -120,6 +121,16 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
   block_load.face_left = em->face_block ? totface : 0;
 }
 
+void em_block_advise_huge(void *block, size_t len)
+{
+  constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + len) & ~(HUGE_PAGE - 1);
+  if (end > start) {
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+  }
+}
+
 template <typename T> static T *records_reserve(EditMesh *em, int count, const char *tag)
 {
   if (count <= 0) {
@@ -131,6 +142,7 @@ template <typename T> static T *records_reserve(EditMesh *em, int count, const c
     return nullptr;
   }
   QVI_list_push_back(&em->record_blocks, block);
+  em_block_advise_huge(block, sizeof(EditMeshRecordBlock) + sizeof(T) * size_t(count));
   return reinterpret_cast<T *>(block + 1);
 }
 
@@ -233,6 +245,11 @@ void EM_edge_hash_rebuild(EditMesh *em)
   }
 }
 
+void em_edge_hash_add(EditMesh *em, EditMeshEdge *eed)
+{
+  edge_hash_insert(em, eed);
+}
+
 void em_edge_hash_rebuild_unique(EditMesh *em)
 {
   block_free(em->edge_hash);
@@ -287,14 +304,27 @@ EditMeshEdge *EM_edge_create(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
   return edge_make(em, v1, v2, swapped, example);
 }
 
-EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
-                                    const EditMeshEdge *example)
+static EditMeshEdge *edge_create_new(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                                     const EditMeshEdge *example, bool hashed)
 {
   if (!va || !vb || va == vb) {
     return nullptr;
   }
   const bool swapped = lower_address(vb, va);
-  return edge_make(em, swapped ? vb : va, swapped ? va : vb, swapped, example);
+  return edge_make_in(em, edge_new(em), swapped ? vb : va, swapped ? va : vb, swapped, example,
+                      hashed);
+}
+
+EditMeshEdge *em_edge_create_absent(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                                    const EditMeshEdge *example)
+{
+  return edge_create_new(em, va, vb, example, true);
+}
+
+EditMeshEdge *em_edge_create_unhashed(EditMesh *em, EditMeshVert *va, EditMeshVert *vb,
+                                      const EditMeshEdge *example)
+{
+  return edge_create_new(em, va, vb, example, false);
 }
 
 static EditMeshEdge *edge_make(EditMesh *em, EditMeshVert *v1, EditMeshVert *v2, bool swapped,

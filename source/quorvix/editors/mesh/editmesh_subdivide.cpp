@@ -30,13 +30,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace
 {
 
-/* The edges of a pass that have a new end, by their ends' numbers: open addressing in two guarded
- * arrays, grown at half full. */
+/* The edges of a pass that have a new end, each listed under its newer end (the higher of the
+ * two numbers): a chain per new vertex, linked through the new edges' own scratch words. Only
+ * the chains' heads take memory of their own, and the faces replacing one old face find their
+ * edges among records made just before. */
 class PassEdges
 {
 public:
@@ -45,103 +48,74 @@ public:
   PassEdges() = default;
   ~PassEdges() { release(); }
 
-  /* Room for about count edges; false when it cannot be had. */
-  bool reserve(size_t count)
+  /* Vertices numbered from base on are new; room for about verts of them. False when it cannot
+   * be had. */
+  bool reserve(unsigned int base, size_t verts)
   {
-    size_t capacity = 64;
-    while (capacity < 2 * count) {
-      if (capacity > SIZE_MAX / 4) {
-        return false;
-      }
-      capacity *= 2;
-    }
-    return rehash(capacity);
+    base_ = base;
+    return grow(std::max<size_t>(verts, 16));
   }
-  EditMeshEdge *find(unsigned int a, unsigned int b) const
+  /* The edge joining a and b, numbered ia and ib. */
+  EditMeshEdge *find(unsigned int ia, const EditMeshVert *a, unsigned int ib,
+                     const EditMeshVert *b) const
   {
-    const uint64_t key = key_of(a, b);
-    for (size_t i = slot_of(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) {
-        return edges_[i];
-      }
-      if (keys_[i] == 0) {
-        return nullptr;
+    if (ib > ia) {
+      std::swap(ia, ib);
+      std::swap(a, b);
+    }
+    if (ia < base_ || ia - base_ >= cap_) {
+      return nullptr;
+    }
+    for (EditMeshEdge *eed = heads_[ia - base_]; eed; eed = eed->tmp.e) {
+      if (eed->v1 == b || eed->v2 == b) {
+        return eed;
       }
     }
+    return nullptr;
   }
-  /* For a pair not in the table. */
-  void add(unsigned int a, unsigned int b, EditMeshEdge *eed)
+  /* For a pair not in the table, one of them new; eed's scratch word becomes the chain's link. */
+  void add(unsigned int ia, unsigned int ib, EditMeshEdge *eed)
   {
-    if (2 * (used_ + 1) > mask_ + 1 && !rehash(2 * (mask_ + 1))) {
+    const unsigned int newer = std::max(ia, ib);
+    if (newer < base_) {
+      return;
+    }
+    const size_t head = newer - base_;
+    if (head >= cap_ && !grow(2 * (head + 1))) {
       return; /* the table stays as it is; a later lookup makes a second edge, never a crash */
     }
-    place(key_of(a, b), eed);
-    used_++;
+    eed->tmp.e = heads_[head];
+    heads_[head] = eed;
   }
   void release()
   {
-    for (void *block : {static_cast<void *>(keys_), static_cast<void *>(edges_)}) {
-      if (block) {
-        MEM_free_block(block);
-      }
+    if (heads_) {
+      MEM_free_block(heads_);
     }
-    keys_ = nullptr;
-    edges_ = nullptr;
-    mask_ = used_ = 0;
+    heads_ = nullptr;
+    cap_ = 0;
   }
 
 private:
-  uint64_t *keys_ = nullptr; /* 0: empty */
-  EditMeshEdge **edges_ = nullptr;
-  size_t mask_ = 0, used_ = 0;
+  EditMeshEdge **heads_ = nullptr; /* per new vertex: the newest edge of its chain */
+  size_t cap_ = 0;
+  unsigned int base_ = 0;
 
-  static uint64_t key_of(unsigned int a, unsigned int b)
+  /* Room for capacity heads, the old ones kept; false (the old array kept) when it cannot be
+   * had. */
+  bool grow(size_t capacity)
   {
-    if (b < a) {
-      std::swap(a, b);
-    }
-    return ((uint64_t(a) << 32) | b) + 1;
-  }
-  size_t slot_of(uint64_t key) const
-  {
-    return size_t((key * 0x9E3779B97F4A7C15ull) >> 17) & mask_;
-  }
-  void place(uint64_t key, EditMeshEdge *eed)
-  {
-    size_t i = slot_of(key);
-    while (keys_[i] != 0) {
-      i = (i + 1) & mask_;
-    }
-    keys_[i] = key;
-    edges_[i] = eed;
-  }
-  bool rehash(size_t capacity)
-  {
-    auto *keys = MEM_calloc_array<uint64_t>(capacity, "subdivide pass edge keys");
-    auto *edges = MEM_calloc_array<EditMeshEdge *>(capacity, "subdivide pass edges");
-    if (!keys || !edges) {
-      for (void *block : {static_cast<void *>(keys), static_cast<void *>(edges)}) {
-        if (block) {
-          MEM_free_block(block);
-        }
-      }
+    auto **bigger = MEM_calloc_array<EditMeshEdge *>(capacity, "subdivide pass vertex chains");
+    if (!bigger) {
       return false;
     }
-    uint64_t *old_keys = keys_;
-    EditMeshEdge **old_edges = edges_;
-    const size_t old_capacity = keys_ ? mask_ + 1 : 0;
-    keys_ = keys;
-    edges_ = edges;
-    mask_ = capacity - 1;
-    for (size_t i = 0; i < old_capacity; i++) {
-      if (old_keys[i]) {
-        place(old_keys[i], old_edges[i]);
-      }
+    em_block_advise_huge(bigger, capacity * sizeof(*bigger));
+    if (heads_) {
+      std::memcpy(static_cast<void *>(bigger), heads_, cap_ * sizeof(*heads_));
+      MEM_free_block(heads_);
     }
-    if (old_keys) {
-      MEM_free_block(old_keys);
-      MEM_free_block(old_edges);
-    }
+    heads_ = bigger;
+    cap_ = capacity;
     return true;
   }
 };
@@ -164,6 +138,12 @@ struct SubdivideRun {
   PassEdges new_edges;
   unsigned int old_count = 0;
   mutable unsigned int next_index = 0;
+  /* The last edge and face before the pass: everything after them is new. */
+  EditMeshEdge *old_last_edge = nullptr;
+  EditMeshFace *old_last_face = nullptr;
+  /* The first edge and face the pass made, once it made them all. */
+  EditMeshEdge *first_new_edge = nullptr;
+  EditMeshFace *first_new_face = nullptr;
   /* Reused by every face of the pass: rows of the grid patterns, inner corner vertices. */
   EditMeshVert ***grid = nullptr;
   EditMeshVert **grid_store = nullptr;
@@ -286,11 +266,11 @@ EditMeshEdge *pass_edge(void *ctx, const EditMeshVert *a, const EditMeshVert *b)
   if (ia < run->old_count && ib < run->old_count) {
     return nullptr;
   }
-  if (EditMeshEdge *eed = run->new_edges.find(ia, ib)) {
+  if (EditMeshEdge *eed = run->new_edges.find(ia, a, ib, b)) {
     return eed;
   }
-  EditMeshEdge *eed = em_edge_create_absent(run->em, const_cast<EditMeshVert *>(a),
-                                            const_cast<EditMeshVert *>(b));
+  EditMeshEdge *eed = em_edge_create_unhashed(run->em, const_cast<EditMeshVert *>(a),
+                                              const_cast<EditMeshVert *>(b));
   if (eed) {
     run->new_edges.add(ia, ib, eed);
   }
@@ -729,26 +709,47 @@ void run_arrays_free(SubdivideRun &run)
   run.inner = nullptr;
 }
 
-/* Allocates every array the pass needs before anything changes; false (with nothing allocated)
- * when the cut count asks for more than can be had. */
-bool run_arrays_alloc(SubdivideRun &run)
+int clamp_count(size_t count)
 {
+  return count > size_t(INT_MAX) ? INT_MAX : int(count);
+}
+
+/* Allocates every array the pass needs before anything changes, and reserves the records it
+ * creates; false (with nothing allocated) when the cut count asks for more than can be had.
+ * Clears the faces' mark1 on the way, and with prepare_edges gives the edges their starting
+ * marks. */
+bool run_arrays_alloc(SubdivideRun &run, bool prepare_edges)
+{
+  EditMesh *em = run.em;
+  const size_t n = run.n, s = run.s;
   size_t cut_edges = 0, grid_faces = 0, other_faces = 0;
+  size_t new_verts = 0, new_faces = 0;
   bool need_inner = false;
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(run.em->edges.first); eed; eed = eed->next) {
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    if (prepare_edges) {
+      eed->mark2 = (eed->select & run.flag) ? SUBDIV_EDGE_OLD : 0;
+      eed->mark1 = 0;
+    }
     cut_edges += edge_is_cut(run, eed) ? 1 : 0;
     run.any_hidden |= eed->hide != 0;
   }
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(run.em->faces.first); efa; efa = efa->next) {
+  run.old_last_edge = static_cast<EditMeshEdge *>(em->edges.last);
+  run.old_last_face = static_cast<EditMeshFace *>(em->faces.last);
+  size_t tri_grids = 0, inner_quads = 0;
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    efa->mark1 = 0;
     const FaceCorners f = corners_of(efa);
     const int k = cut_edge_count(run, f);
     run.any_hidden |= efa->hide != 0;
     if (k == f.count) {
       grid_faces++;
+      tri_grids += f.count == 3 ? 1 : 0;
     }
     else if (k > 0) {
       other_faces++;
-      need_inner |= f.count == 4 && k == 2 && run.corner_pattern == SUBDIV_CORNER_INNER_VERTEX;
+      const bool inner = f.count == 4 && k == 2 && run.corner_pattern == SUBDIV_CORNER_INNER_VERTEX;
+      need_inner |= inner;
+      inner_quads += inner ? 1 : 0;
     }
   }
   size_t bytes = 0;
@@ -756,14 +757,21 @@ bool run_arrays_alloc(SubdivideRun &run)
       bytes > physical_memory()) {
     return false;
   }
-  /* Within the bound just checked, so none of these overflow. */
-  const size_t new_edges = cut_edges * (run.n + 1) + grid_faces * 2 * run.n * (run.n + 1) +
-                           other_faces * 2 * run.s;
+  /* Within the bound just checked, so none of these overflow. The face counts are upper bounds
+   * of the patterns' faces. */
+  const size_t new_edges = cut_edges * (n + 1) + grid_faces * 2 * n * (n + 1) + other_faces * 2 * s;
+  new_verts = cut_edges * n + (grid_faces - tri_grids) * n * n + tri_grids * n * (n - 1) / 2 +
+              inner_quads * n;
+  new_faces = grid_faces * (n + 1) * (n + 1) + other_faces * 2 * s;
   size_t cut_cells = 0;
-  bool ok = run.new_edges.reserve(new_edges) && size_mul(cut_edges, run.s, cut_cells);
+  bool ok = run.new_edges.reserve(run.old_count, new_verts) &&
+            size_mul(cut_edges, run.s, cut_cells);
   if (ok && cut_cells) {
     run.cut_store = MEM_calloc_array<EditMeshVert *>(cut_cells, "vertlist");
     ok = run.cut_store != nullptr;
+    if (ok) {
+      em_block_advise_huge(run.cut_store, cut_cells * sizeof(*run.cut_store));
+    }
   }
   if (ok && grid_faces) {
     size_t cells = 0;
@@ -782,8 +790,11 @@ bool run_arrays_alloc(SubdivideRun &run)
   }
   if (!ok) {
     run_arrays_free(run);
+    return false;
   }
-  return ok;
+  /* Records beyond the reservation (or all of them, when it cannot be had) come one by one. */
+  em_block_reserve(em, clamp_count(new_verts), clamp_count(new_edges), clamp_count(new_faces));
+  return true;
 }
 
 /* ---- Steps of a pass ---- */
@@ -859,7 +870,7 @@ void beauty_uncut(Object *obedit, EditMesh *em, int options)
 /* A piece of a cut edge: new, so no lookup; known to the pass by its new end. */
 void piece_add(SubdivideRun &run, EditMeshVert *a, EditMeshVert *b, const EditMeshEdge *cut)
 {
-  EditMeshEdge *eed = em_edge_create_absent(run.em, a, b, cut);
+  EditMeshEdge *eed = em_edge_create_unhashed(run.em, a, b, cut);
   eed->mark2 = SUBDIV_EDGE_NEW;
   run.new_edges.add(unsigned(a->tmp.l), unsigned(b->tmp.l), eed);
 }
@@ -905,6 +916,55 @@ void edge_select_by_marks(EditMesh *em, int flag, int bits)
     if (eed->mark2 & bits) {
       eed->select |= flag;
       EM_edge_select_flag_set(eed, 1);
+    }
+  }
+}
+
+/* The marks an edge must carry to end up selected, 0 for a mode that leaves the selection. */
+int selection_bits(int selection_mode)
+{
+  switch (selection_mode) {
+    case SUBDIV_SELECT_ORIG: return SUBDIV_EDGE_NEW | SUBDIV_EDGE_OLD;
+    case SUBDIV_SELECT_INNER:
+    case SUBDIV_SELECT_INNER_SEL: return SUBDIV_EDGE_INNER;
+    case SUBDIV_SELECT_LOOPCUT: return SUBDIV_EDGE_OPPOSITE_FILL;
+    default: return 0;
+  }
+}
+
+/* Set in a vertex's number once an edge selected by its marks has selected it: later unmarked
+ * edges leave it selected. */
+constexpr intptr_t VERT_KEPT = intptr_t(1) << 62;
+
+/* One walk of the edges for what edge_select_by_marks and a rebuild of the hash do, and the new
+ * edges' scratch words (the pass's chains) cleared: a vertex ends selected when a marked edge
+ * uses it, deselected when only unmarked ones do. The vertices keep VERT_KEPT until the
+ * normals pass clears it. */
+void edges_finish(const SubdivideRun &run, int bits)
+{
+  EditMesh *em = run.em;
+  bool new_edge = false;
+  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+    em_edge_hash_add(em, eed);
+    new_edge |= eed == run.first_new_edge;
+    if (new_edge) {
+      eed->tmp.p = nullptr;
+    }
+    EditMeshVert *ends[2] = {eed->v1, eed->v2};
+    if (eed->mark2 & bits) {
+      eed->select |= (unsigned char)(run.flag | EM_SELECT);
+      for (EditMeshVert *eve : ends) {
+        eve->select |= EM_SELECT;
+        eve->tmp.l |= VERT_KEPT;
+      }
+    }
+    else {
+      eed->select &= (unsigned char)~(run.flag | EM_SELECT);
+      for (EditMeshVert *eve : ends) {
+        if (!(eve->tmp.l & VERT_KEPT)) {
+          eve->select &= (unsigned char)~EM_SELECT;
+        }
+      }
     }
   }
 }
@@ -967,9 +1027,6 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
   run.corner_pattern = corner_pattern;
   run.selection_mode = selection_mode;
 
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    efa->mark1 = 0;
-  }
   for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
     if (!(options & EDIT_OPT_KNIFE)) {
       eve->mark1 = 0;
@@ -979,9 +1036,14 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
   }
   run.next_index = run.old_count;
   mirror_clip_marks(obedit, em);
-  for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
-    eed->mark2 = (eed->select & flag) ? SUBDIV_EDGE_OLD : 0;
-    eed->mark1 = 0;
+  /* Without the options that change the selection first, the edges' marks are set while the
+   * cut edges are counted. */
+  const bool reselect = (options & (EDIT_OPT_BEAUTY | EDIT_OPT_KNIFE)) != 0;
+  if (reselect) {
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      eed->mark2 = (eed->select & flag) ? SUBDIV_EDGE_OLD : 0;
+      eed->mark1 = 0;
+    }
   }
   if (options & EDIT_OPT_BEAUTY) {
     beauty_uncut(obedit, em, options);
@@ -993,52 +1055,90 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
       }
     }
   }
-  if (!run_arrays_alloc(run)) {
+  if (!run_arrays_alloc(run, !reselect)) {
     return 0;
   }
   cut_edges(run);
 
+  /* The faces made by the patterns have no cut sides; only the old faces are looked at. */
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     const FaceCorners f = corners_of(efa);
     if (Pattern pattern = pattern_choose(run, f)) {
       efa->mark1 = 1;
       pattern(run, efa, f);
     }
+    if (efa == run.old_last_face) {
+      break;
+    }
   }
+  em_block_alloc_end();
+  run.first_new_edge = run.old_last_edge ? run.old_last_edge->next
+                                         : static_cast<EditMeshEdge *>(em->edges.first);
+  run.first_new_face = run.old_last_face ? run.old_last_face->next
+                                         : static_cast<EditMeshFace *>(em->faces.first);
 
   /* Cut edges carry mark1 since they were cut, and every face using one was replaced, so the
-   * replaced faces and then the cut edges go. Releasing edges one by one from the edge hash
-   * would walk its chains; it is rebuilt once instead. */
+   * replaced faces and then the cut edges go, all of them older than the pass. Releasing edges
+   * one by one from the edge hash would walk its chains; it is rebuilt once instead. */
   em_edge_hash_drop(em);
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first), *next; efa; efa = next) {
-    next = efa->next;
+    next = efa == run.old_last_face ? nullptr : efa->next;
     if (efa->mark1) {
       QVI_list_unlink(&em->faces, efa);
       EM_face_release(em, efa);
     }
   }
   for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first), *next; eed; eed = next) {
-    next = eed->next;
+    next = eed == run.old_last_edge ? nullptr : eed->next;
     if (eed->mark1) {
       EM_edge_detach(em, eed);
       EM_edge_release(em, eed);
     }
   }
-  em_edge_hash_rebuild_unique(em);
-  selection_finish(em, flag, selection_mode);
+  const int bits = selection_bits(selection_mode);
+  if (bits) {
+    edges_finish(run, bits);
+  }
+  else {
+    em_edge_hash_rebuild_unique(em);
+    selection_finish(em, flag, selection_mode);
+    for (EditMeshEdge *eed = run.first_new_edge; eed; eed = eed->next) {
+      eed->tmp.p = nullptr;
+    }
+  }
   if (run.any_hidden) {
     hidden_edges_from_faces(em);
   }
   run_arrays_free(run);
-
   EM_selectmode_flush(em);
+  /* What EM_normals_recompute does, its face walk shared with the faces' selection from their
+   * edges. */
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l &= ~VERT_KEPT;
+    QVI_v3_zero(eve->no);
+  }
+  bool new_face = false;
   for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
     if ((efa->e1->select & efa->e2->select & efa->e3->select & (efa->e4 ? efa->e4->select : 1)) &
         EM_SELECT) {
       efa->select |= EM_SELECT;
     }
+    /* A face of the pass got its normal and centre from its corners where they stay. */
+    new_face |= efa == run.first_new_face;
+    if (new_face) {
+      for (EditMeshVert *eve : {efa->v1, efa->v2, efa->v3, efa->v4}) {
+        if (eve) {
+          QVI_v3_add(eve->no, eve->no, efa->n);
+        }
+      }
+    }
+    else {
+      em_face_normal_accumulate(efa);
+    }
   }
-  EM_normals_recompute(em);
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    em_vert_normal_finish(eve);
+  }
   return 1;
 }
 

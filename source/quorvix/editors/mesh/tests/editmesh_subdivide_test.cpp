@@ -207,8 +207,12 @@ TEST(Subdivide, SelectionKeepsPiecesAndGridNotInnerCutLines)
   EditMeshFixture fx;
   fx.em->selectmode = SCE_SELECT_VERTEX;
   EditMeshFace *efa = fx.quad(0);
-  EditMeshVert *far1 = efa->v3, *far2 = efa->v4;
+  EditMeshVert *near1 = efa->v1, *near2 = efa->v2, *far1 = efa->v3, *far2 = efa->v4;
+  EditMeshVert *loose = fx.vert(5, 5, 0);
+  loose->select = EM_SELECT;
   select_edges(efa, {0});
+  /* Selected, but only on edges that end up unselected. */
+  far1->select = EM_SELECT;
   subdivide(fx.em, 1);
   EditMeshVert *mid = static_cast<EditMeshVert *>(fx.em->verts.last);
   for (EditMeshEdge *eed : elements<EditMeshEdge>(fx.em->edges)) {
@@ -217,8 +221,42 @@ TEST(Subdivide, SelectionKeepsPiecesAndGridNotInnerCutLines)
     EXPECT_EQ((eed->select & EM_SELECT) != 0, piece);
   }
   EXPECT_TRUE(mid->select & EM_SELECT) << "vertex mode selects the pieces' ends";
+  EXPECT_TRUE(near1->select & EM_SELECT) << "a piece's end, though unselected sides use it too";
+  EXPECT_TRUE(near2->select & EM_SELECT) << "a piece's end, though unselected sides use it too";
   EXPECT_FALSE(far1->select & EM_SELECT);
   EXPECT_FALSE(far2->select & EM_SELECT);
+  EXPECT_TRUE(loose->select & EM_SELECT) << "no edge, nothing to change it";
+}
+
+TEST(Subdivide, RecordsOfRepeatedPassesGoWithTheMeshAfterLaterEdits)
+{
+  /* Each pass takes its new records from blocks of its own; welding releases some of them
+   * again, and freeing the mesh must give every block back once. */
+  EditMeshFixture fx;
+  fx.em->selectmode = SCE_SELECT_FACE;
+  for (int i = 0; i < 3; i++) {
+    EM_face_select_flag_set(fx.quad(float(i)), 1);
+  }
+  ASSERT_EQ(subdivide(fx.em, 2), 1);
+  EXPECT_EQ(fx.em->totface, 27);
+  EM_flag_clear_all(fx.em, EM_SELECT);
+  fx.em->selectmode = SCE_SELECT_EDGE;
+  const std::vector<EditMeshEdge *> edges = elements<EditMeshEdge>(fx.em->edges);
+  for (size_t i = 0; i < edges.size(); i += 3) {
+    EM_edge_select_flag_set(edges[i], 1);
+  }
+  ASSERT_EQ(subdivide(fx.em, 1), 1);
+  expect_faces_sound(fx.em);
+  const float area = shape_of(fx.em).area;
+  EXPECT_NEAR(area, 3.0f, 1e-4f);
+  EM_flag_set_all(fx.em, EM_SELECT);
+  EXPECT_GT(EM_remove_doubles(fx.em, EM_SELECT, 0, 0.2f), 0);
+  EXPECT_EQ(fx.em->totvert, QVI_list_count(&fx.em->verts));
+  EXPECT_EQ(fx.em->totedge, QVI_list_count(&fx.em->edges));
+  EXPECT_EQ(fx.em->totface, QVI_list_count(&fx.em->faces));
+  for (EditMeshEdge *eed : elements<EditMeshEdge>(fx.em->edges)) {
+    EXPECT_EQ(EM_edge_lookup(fx.em, eed->v1, eed->v2), eed);
+  }
 }
 
 TEST(Subdivide, SmoothOffsetsPeakAtTheMiddle)
