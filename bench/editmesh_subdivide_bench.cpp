@@ -1,7 +1,8 @@
 // One cut of every edge of a 1000 x 1000 quad grid, all selected, beside one Catmull-Clark step
 // of OpenMesh (CatmullClarkT on a PolyMesh) and of CGAL (CatmullClark_subdivision on a
 // Surface_mesh): each splits every quad into four around a new face point and edge points. The
-// grid is rebuilt outside the timing before every run.
+// grid is rebuilt outside the timing before every run, its records in one block per kind as
+// entering edit mode and undo build them.
 
 #include "EM_editmesh.h"
 
@@ -37,6 +38,7 @@ EditMesh *grid_edit_mesh()
   em->selectmode = SCE_SELECT_VERTEX;
   std::vector<EditMeshVert *> verts;
   verts.reserve(size_t(GRID + 1) * (GRID + 1));
+  em_block_alloc_begin((GRID + 1) * (GRID + 1), 2 * GRID * (GRID + 1), GRID * GRID, em);
   for (int y = 0; y <= GRID; y++) {
     for (int x = 0; x <= GRID; x++) {
       const float co[3] = {float(x), float(y), height(x, y)};
@@ -52,6 +54,7 @@ EditMesh *grid_edit_mesh()
                      nullptr, nullptr);
     }
   }
+  em_block_alloc_end();
   EM_selectmode_flush(em);
   EM_normals_recompute(em);
   return em;
