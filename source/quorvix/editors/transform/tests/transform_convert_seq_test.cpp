@@ -398,6 +398,25 @@ TEST(TransformSeq, MetaMovedWholeCarriesItsStrips)
   EXPECT_EQ(inner->machine, 1) << "channels inside the meta stay";
 }
 
+TEST(TransformSeq, SequenceSlideRunMovesWholeFramesAndChannels)
+{
+  SeqEdit e;
+  Sequence *moved = e.add(10, 20, 1);
+  Sequence *still = e.add(40, 20, 2, 0);
+  e.create(TFM_SEQSLIDE);
+  trans_proportional_factors_calculate(e.t());
+  trans_seqslide_init(e.t());
+  e.t()->values[0] = 35.4f;
+  e.t()->values[1] = 1.3f;
+  e.t()->apply_op(e.t(), e.t()->mouse_pos);
+  EXPECT_EQ(moved->start, 45);
+  EXPECT_EQ(moved->machine, 2);
+  EXPECT_TRUE(moved->flag & SEQ_OVERLAP_TEST);
+  e.end(TRANS_CONFIRM);
+  EXPECT_EQ(overlaps(&e.ed.seqbase, moved), 0);
+  EXPECT_EQ(still->start, 40);
+}
+
 TEST(TransformSeq, NoSequenceEditorNoElements)
 {
   SeqEdit e;

@@ -314,6 +314,34 @@ TEST(TransformUV, ClipLimitsTranslationAndResize)
   }
 }
 
+TEST(TransformUV, TranslationRunStopsAtTheImageEdgeOnlyWithClipping)
+{
+  struct Case {
+    const char *what;
+    int sima_flag;
+    float expected_u;
+  };
+  /* Aspect (2, 1): the corner at u 0.5 sits at x 1 and a move by 1.6 would take it to 2.6. */
+  const Case cases[] = {
+      {"clipped at the right edge", SI_CLIP_UV_TEST, 1.0f},
+      {"without clipping it leaves the image", 0, 1.3f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    UVEdit e(2.0f, 1.0f);
+    e.sima.flag = c.sima_flag;
+    e.select(e.faces(), TF_SEL2);
+    trans_uv_create(nullptr, e.t());
+    ASSERT_EQ(e.t()->count, 1);
+    trans_proportional_factors_calculate(e.t());
+    trans_translation_init(e.t());
+    e.t()->values[0] = 1.6f;
+    e.t()->apply_op(e.t(), e.t()->mouse_pos);
+    EXPECT_FLOAT_EQ(e.uv(e.faces())->uv[1][0], c.expected_u);
+    EXPECT_FLOAT_EQ(e.uv(e.faces())->uv[1][1], 0.0f);
+  }
+}
+
 /* ---- Nodes ---- */
 
 #define NODE_SELECT_TEST 1
