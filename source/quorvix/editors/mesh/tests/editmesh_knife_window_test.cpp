@@ -5,8 +5,6 @@
 
 #include "editmesh_window_fixture.h"
 
-#include "QVI_math_matrix.h"
-
 #include <array>
 #include <cmath>
 #include <vector>
@@ -19,31 +17,7 @@ namespace fs = std::filesystem;
 
 constexpr short VIEW_TOP = 5;
 
-struct SavedCube {
-  std::vector<std::array<float, 3>> world; /* vertex positions */
-  int faces = -1;
-  MeshWindowView view;
-};
-
-bool read_cube(const fs::path &path, SavedCube *out)
-{
-  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
-  if (!qfd) {
-    return false;
-  }
-  Object *cube = mesh_window_find_object(qfd->main, "Cube");
-  if (const Mesh *me = cube ? static_cast<const Mesh *>(cube->data) : nullptr; me && me->mvert) {
-    for (int i = 0; i < me->totvert; i++) {
-      std::array<float, 3> w;
-      QVI_m4_transform_point_to(w.data(), cube->obmat, me->mvert[i].co);
-      out->world.push_back(w);
-    }
-    out->faces = me->totface;
-  }
-  out->view = mesh_window_view(qfd);
-  QVO_free_document_data(qfd);
-  return cube != nullptr;
-}
+using SavedCube = MeshWindowCube;
 
 class KnifeWindow : public MeshWindowTest
 {
@@ -111,7 +85,7 @@ protected:
     const fs::path entered = save_copy(document, "entered.quorv");
     ASSERT_FALSE(entered.empty()) << "Ctrl+S wrote nothing after Tab; program output:\n"
                                   << program_output();
-    ASSERT_TRUE(read_cube(entered, before));
+    ASSERT_TRUE(mesh_window_read_cube(entered, before));
     ASSERT_EQ(before->world.size(), 8u);
     ASSERT_TRUE(before->view.found);
 
@@ -135,7 +109,7 @@ protected:
     const fs::path cut = save_copy(document, "cut.quorv");
     QV_test_program_stop(&pid);
     ASSERT_FALSE(cut.empty()) << "Ctrl+S wrote nothing after the knife";
-    ASSERT_TRUE(read_cube(cut, after));
+    ASSERT_TRUE(mesh_window_read_cube(cut, after));
   }
 };
 

@@ -13,6 +13,7 @@
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
+#include "QVI_math_matrix.h"
 
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -29,6 +30,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -38,6 +40,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern const unsigned char wm_startup_document_data[];
 extern const int wm_startup_document_size;
@@ -113,6 +116,41 @@ inline bool mesh_window_project(const MeshWindowView &view, const float world[3]
     *depth = p[2] / p[3];
   }
   return true;
+}
+
+/* The cube of a saved document: its vertices in object and world space, its edges with their
+ * selection, its face count and the 3D view as drawn. */
+struct MeshWindowCube {
+  std::vector<std::array<float, 3>> local, world;
+  std::vector<std::array<int, 2>> edges;
+  std::vector<bool> edge_selected;
+  int faces = -1;
+  MeshWindowView view;
+};
+
+inline bool mesh_window_read_cube(const std::filesystem::path &path, MeshWindowCube *out)
+{
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return false;
+  }
+  Object *cube = mesh_window_find_object(qfd->main, "Cube");
+  if (const Mesh *me = cube ? static_cast<const Mesh *>(cube->data) : nullptr; me && me->mvert) {
+    for (int i = 0; i < me->totvert; i++) {
+      std::array<float, 3> l = {me->mvert[i].co[0], me->mvert[i].co[1], me->mvert[i].co[2]}, w;
+      QVI_m4_transform_point_to(w.data(), cube->obmat, l.data());
+      out->local.push_back(l);
+      out->world.push_back(w);
+    }
+    for (int i = 0; me->medge && i < me->totedge; i++) {
+      out->edges.push_back({int(me->medge[i].v1), int(me->medge[i].v2)});
+      out->edge_selected.push_back((me->medge[i].flag & 1) != 0);
+    }
+    out->faces = me->totface;
+  }
+  out->view = mesh_window_view(qfd);
+  QVO_free_document_data(qfd);
+  return cube != nullptr;
 }
 
 class MeshWindowTest : public ::testing::Test
