@@ -1008,6 +1008,79 @@ void hidden_edges_from_faces(EditMesh *em)
   }
 }
 
+void select_bit_set(unsigned char &bits, bool on)
+{
+  bits = on ? (bits | EM_SELECT) : (bits & ~EM_SELECT);
+}
+
+bool corners_selected(const EditMeshFace *efa)
+{
+  return (efa->v1->select & efa->v2->select & efa->v3->select & (efa->v4 ? efa->v4->select : 1) &
+          EM_SELECT) != 0;
+}
+
+/* EM_selectmode_flush, then the faces whose sides are all selected selected, then
+ * EM_normals_recompute, in fewer walks: in vertex mode without f-gons to bring into line the
+ * flush's face walk also selects by sides and sums the normals. */
+void flush_and_normals(const SubdivideRun &run)
+{
+  EditMesh *em = run.em;
+  int verts = 0;
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    eve->tmp.l &= ~VERT_KEPT;
+    QVI_v3_zero(eve->no);
+    verts += (eve->select & EM_SELECT) ? 1 : 0;
+  }
+  bool fused = false;
+  if (em->selectmode & SCE_SELECT_VERTEX) {
+    int edges = 0;
+    short largest = 0;
+    for (EditMeshEdge *eed = static_cast<EditMeshEdge *>(em->edges.first); eed; eed = eed->next) {
+      const bool on = (eed->v1->select & eed->v2->select & EM_SELECT) != 0;
+      select_bit_set(eed->select, on);
+      edges += on ? 1 : 0;
+      largest = std::max(largest, eed->fgon_index);
+    }
+    em->totvertsel = verts;
+    em->totedgesel = edges;
+    fused = largest == 0 || (em->selectmode & SCE_SELECT_FACE);
+  }
+  if (!fused) {
+    EM_selectmode_flush(em);
+  }
+  int faces = 0;
+  bool new_face = false;
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    if (fused) {
+      const bool on = corners_selected(efa);
+      select_bit_set(efa->select, on);
+      faces += on ? 1 : 0;
+    }
+    if ((efa->e1->select & efa->e2->select & efa->e3->select & (efa->e4 ? efa->e4->select : 1)) &
+        EM_SELECT) {
+      efa->select |= EM_SELECT;
+    }
+    /* A face of the pass got its normal and centre from its corners where they stay. */
+    new_face |= efa == run.first_new_face;
+    if (new_face) {
+      for (EditMeshVert *eve : {efa->v1, efa->v2, efa->v3, efa->v4}) {
+        if (eve) {
+          QVI_v3_add(eve->no, eve->no, efa->n);
+        }
+      }
+    }
+    else {
+      em_face_normal_accumulate(efa);
+    }
+  }
+  if (fused) {
+    em->totfacesel = faces;
+  }
+  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
+    em_vert_normal_finish(eve);
+  }
+}
+
 } // namespace
 
 int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, float fractal,
@@ -1110,35 +1183,7 @@ int EM_subdivide_edges(Object *obedit, EditMesh *em, int flag, float smooth, flo
     hidden_edges_from_faces(em);
   }
   run_arrays_free(run);
-  EM_selectmode_flush(em);
-  /* What EM_normals_recompute does, its face walk shared with the faces' selection from their
-   * edges. */
-  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-    eve->tmp.l &= ~VERT_KEPT;
-    QVI_v3_zero(eve->no);
-  }
-  bool new_face = false;
-  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
-    if ((efa->e1->select & efa->e2->select & efa->e3->select & (efa->e4 ? efa->e4->select : 1)) &
-        EM_SELECT) {
-      efa->select |= EM_SELECT;
-    }
-    /* A face of the pass got its normal and centre from its corners where they stay. */
-    new_face |= efa == run.first_new_face;
-    if (new_face) {
-      for (EditMeshVert *eve : {efa->v1, efa->v2, efa->v3, efa->v4}) {
-        if (eve) {
-          QVI_v3_add(eve->no, eve->no, efa->n);
-        }
-      }
-    }
-    else {
-      em_face_normal_accumulate(efa);
-    }
-  }
-  for (EditMeshVert *eve = static_cast<EditMeshVert *>(em->verts.first); eve; eve = eve->next) {
-    em_vert_normal_finish(eve);
-  }
+  flush_and_normals(run);
   return 1;
 }
 

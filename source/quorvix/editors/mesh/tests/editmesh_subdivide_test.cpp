@@ -226,6 +226,13 @@ TEST(Subdivide, SelectionKeepsPiecesAndGridNotInnerCutLines)
   EXPECT_FALSE(far1->select & EM_SELECT);
   EXPECT_FALSE(far2->select & EM_SELECT);
   EXPECT_TRUE(loose->select & EM_SELECT) << "no edge, nothing to change it";
+  const auto selected = [](const auto &list) {
+    return int(std::count_if(list.begin(), list.end(),
+                             [](const auto *e) { return (e->select & EM_SELECT) != 0; }));
+  };
+  EXPECT_EQ(fx.em->totvertsel, selected(elements<EditMeshVert>(fx.em->verts)));
+  EXPECT_EQ(fx.em->totedgesel, selected(elements<EditMeshEdge>(fx.em->edges)));
+  EXPECT_EQ(fx.em->totfacesel, selected(elements<EditMeshFace>(fx.em->faces)));
 }
 
 TEST(Subdivide, RecordsOfRepeatedPassesGoWithTheMeshAfterLaterEdits)
