@@ -543,22 +543,11 @@ int normals_make_consistent_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-void simple_operator(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
-                     int (*exec)(bContext *, wmOperator *))
-{
-  ot->ui_name = ui_name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = mesh_tool_poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 } // namespace
 
 void MESH_OT_hide(wmOperatorType *ot)
 {
-  simple_operator(ot, "Hide Selection", "MESH_OT_hide",
+  mesh_tool_define(ot, "Hide Selection", "MESH_OT_hide",
                   "Hide (un)selected vertices, edges or faces", hide_exec);
   RNA_def_boolean_prop(ot->props_struct, "unselected", 0, "Unselected",
                        "Hide unselected rather than selected.");
@@ -566,41 +555,41 @@ void MESH_OT_hide(wmOperatorType *ot)
 
 void MESH_OT_reveal(wmOperatorType *ot)
 {
-  simple_operator(ot, "Reveal Hidden", "MESH_OT_reveal",
+  mesh_tool_define(ot, "Reveal Hidden", "MESH_OT_reveal",
                   "Reveal all hidden vertices, edges and faces", reveal_exec);
 }
 
 void MESH_OT_mark_seam(wmOperatorType *ot)
 {
-  simple_operator(ot, "Mark Seam", "MESH_OT_mark_seam", "(un)mark selected edges as a seam",
+  mesh_tool_define(ot, "Mark Seam", "MESH_OT_mark_seam", "(un)mark selected edges as a seam",
                   mark_seam_exec);
   RNA_def_boolean_prop(ot->props_struct, "clear", 0, "Clear", "");
 }
 
 void MESH_OT_mark_sharp(wmOperatorType *ot)
 {
-  simple_operator(ot, "Mark Sharp", "MESH_OT_mark_sharp", "(un)mark selected edges as sharp",
+  mesh_tool_define(ot, "Mark Sharp", "MESH_OT_mark_sharp", "(un)mark selected edges as sharp",
                   mark_sharp_exec);
   RNA_def_boolean_prop(ot->props_struct, "clear", 0, "Clear", "");
 }
 
 void MESH_OT_vertices_smooth(wmOperatorType *ot)
 {
-  simple_operator(ot, "Smooth Vertex", "MESH_OT_vertices_smooth",
+  mesh_tool_define(ot, "Smooth Vertex", "MESH_OT_vertices_smooth",
                   "Flatten angles of selected vertices", vertices_smooth_exec);
   RNA_def_int_prop(ot->props_struct, "repeat", 1, 1, 100, "Smooth Iterations", "", 1, 100);
 }
 
 void MESH_OT_flip_normals(wmOperatorType *ot)
 {
-  simple_operator(ot, "Flip Normals", "MESH_OT_flip_normals",
+  mesh_tool_define(ot, "Flip Normals", "MESH_OT_flip_normals",
                   "Toggle the direction of selected face's vertex and face normals",
                   flip_normals_exec);
 }
 
 void MESH_OT_solidify(wmOperatorType *ot)
 {
-  simple_operator(ot, "Solidify", "MESH_OT_solidify",
+  mesh_tool_define(ot, "Solidify", "MESH_OT_solidify",
                   "Create a solid skin by extruding, compensating for sharp angles",
                   solidify_exec);
   PropertyRNA *prop = RNA_def_float_prop(ot->props_struct, "thickness", 0.01f, -FLT_MAX, FLT_MAX,
@@ -610,7 +599,7 @@ void MESH_OT_solidify(wmOperatorType *ot)
 
 void MESH_OT_normals_make_consistent(wmOperatorType *ot)
 {
-  simple_operator(ot, "Make Normals Consistent", "MESH_OT_normals_make_consistent",
+  mesh_tool_define(ot, "Make Normals Consistent", "MESH_OT_normals_make_consistent",
                   "Flip all selected vertex and face normals in a consistent direction",
                   normals_make_consistent_exec);
   RNA_def_boolean_prop(ot->props_struct, "inside", 0, "Inside", "");

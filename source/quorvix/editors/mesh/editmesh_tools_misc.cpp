@@ -618,17 +618,6 @@ int select_axis_exec(bContext *C, wmOperator *op)
 
 /* ---- Operator types ---- */
 
-void define(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
-            int (*exec)(bContext *, wmOperator *))
-{
-  ot->ui_name = ui_name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = mesh_tool_poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 const EnumPropertyItem direction_items[] = {
     {DIRECTION_CW, "CW", 0, "Clockwise", ""},
     {DIRECTION_CCW, "CCW", 0, "Counter Clockwise", ""},
@@ -644,13 +633,13 @@ const EnumPropertyItem axis_items[] = {
 
 void MESH_OT_shape_propagate_to_all(wmOperatorType *ot)
 {
-  define(ot, "Shape Propagate", "MESH_OT_shape_propagate_to_all",
+  mesh_tool_define(ot, "Shape Propagate", "MESH_OT_shape_propagate_to_all",
          "Apply selected vertex locations to all other shape keys", shape_propagate_exec);
 }
 
 void MESH_OT_blend_from_shape(wmOperatorType *ot)
 {
-  define(ot, "Blend From Shape", "MESH_OT_blend_from_shape", "Blend in shape from a shape key",
+  mesh_tool_define(ot, "Blend From Shape", "MESH_OT_blend_from_shape", "Blend in shape from a shape key",
          blend_from_shape_exec);
   ot->on_invoke = blend_from_shape_invoke;
   PropertyRNA *prop = RNA_def_enum(ot->props_struct, "shape", no_items, 0, "Shape",
@@ -668,40 +657,40 @@ void MESH_OT_select_vertex_path(wmOperatorType *ot)
       {1, "TOPOLOGICAL", 0, "Topological", nullptr},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  define(ot, "Select Vertex Path", "MESH_OT_select_vertex_path",
+  mesh_tool_define(ot, "Select Vertex Path", "MESH_OT_select_vertex_path",
          "Select shortest path between two vertices by distance type", select_vertex_path_exec);
   RNA_def_enum(ot->props_struct, "type", type_items, 0, "Type", "Method to compute distance.");
 }
 
 void MESH_OT_region_to_loop(wmOperatorType *ot)
 {
-  define(ot, "Region to Loop", "MESH_OT_region_to_loop",
+  mesh_tool_define(ot, "Region to Loop", "MESH_OT_region_to_loop",
          "Select a region as a loop of connected edges", region_to_loop_exec);
 }
 
 void MESH_OT_loop_to_region(wmOperatorType *ot)
 {
-  define(ot, "Loop to Region", "MESH_OT_loop_to_region",
+  mesh_tool_define(ot, "Loop to Region", "MESH_OT_loop_to_region",
          "Select a loop of connected edges as a region", loop_to_region_exec);
 }
 
 void MESH_OT_uvs_rotate(wmOperatorType *ot)
 {
-  define(ot, "Rotate UVs", "MESH_OT_uvs_rotate", "Rotate selected UVs", uvs_rotate_exec);
+  mesh_tool_define(ot, "Rotate UVs", "MESH_OT_uvs_rotate", "Rotate selected UVs", uvs_rotate_exec);
   RNA_def_enum(ot->props_struct, "direction", direction_items, DIRECTION_CW, "Direction",
                "Direction to rotate UVs around.");
 }
 
 void MESH_OT_uvs_mirror(wmOperatorType *ot)
 {
-  define(ot, "Mirror UVs", "MESH_OT_uvs_mirror", "Mirror selected UVs", uvs_mirror_exec);
+  mesh_tool_define(ot, "Mirror UVs", "MESH_OT_uvs_mirror", "Mirror selected UVs", uvs_mirror_exec);
   RNA_def_enum(ot->props_struct, "axis", axis_items, AXIS_X, "Axis",
                "Axis to mirror UVs around.");
 }
 
 void MESH_OT_colors_rotate(wmOperatorType *ot)
 {
-  define(ot, "Rotate Colors", "MESH_OT_colors_rotate", "Rotate UV/image color layer",
+  mesh_tool_define(ot, "Rotate Colors", "MESH_OT_colors_rotate", "Rotate UV/image color layer",
          colors_rotate_exec);
   RNA_def_enum(ot->props_struct, "direction", direction_items, DIRECTION_CW, "Direction",
                "Direction to rotate edge around.");
@@ -709,7 +698,7 @@ void MESH_OT_colors_rotate(wmOperatorType *ot)
 
 void MESH_OT_colors_mirror(wmOperatorType *ot)
 {
-  define(ot, "Mirror Colors", "MESH_OT_colors_mirror", "Mirror UV/image color layer",
+  mesh_tool_define(ot, "Mirror Colors", "MESH_OT_colors_mirror", "Mirror UV/image color layer",
          colors_mirror_exec);
   RNA_def_enum(ot->props_struct, "axis", axis_items, AXIS_X, "Axis",
                "Axis to mirror colors around.");
@@ -729,7 +718,7 @@ void MESH_OT_select_axis(wmOperatorType *ot)
       {2, "Z_AXIS", 0, "Z Axis", ""},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  define(ot, "Select Axis", "MESH_OT_select_axis",
+  mesh_tool_define(ot, "Select Axis", "MESH_OT_select_axis",
          "Select all data in the mesh on a single axis", select_axis_exec);
   RNA_def_enum(ot->props_struct, "mode", mode_items, AXIS_MODE_POSITIVE, "Axis Mode",
                "Axis side to use when selecting");
