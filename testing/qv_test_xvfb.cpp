@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#ifdef QV_WITH_SANITIZER
+#  include <dlfcn.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,8 +215,28 @@ bool maps_windows(Display *display, int timeout_ms)
 
 } // namespace
 
+#ifdef QV_WITH_SANITIZER
+/* Mesa's software driver keeps blocks of its own past the last context and is unloaded when the
+ * display closes, after which the leak checker can no longer name it, nor be told to pass over
+ * it. Loaded once here and never unloaded, its blocks stay attributable. */
+static void pin_gl_driver()
+{
+#  ifdef QV_MESA_SWRAST_DRIVER
+  dlopen(QV_MESA_SWRAST_DRIVER, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+#  endif
+}
+
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
+{
+  return "leak:swrast_dri.so\n";
+}
+#endif
+
 bool QV_xvfb_start(std::string *reason)
 {
+#ifdef QV_WITH_SANITIZER
+  pin_gl_driver();
+#endif
   if (server.tried) {
     *reason = server.reason;
     return server.ok;
