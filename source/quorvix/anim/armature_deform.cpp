@@ -136,14 +136,14 @@ namespace
 
 /* bone_weight_deform for a channel without B-bone segments, blending linearly without a
  * deformation matrix: the same arithmetic, kept inline for the per-weight loop. */
-inline void weight_deform_linear(const bPoseChannel *pchan, float weight, float vec[3],
+inline void weight_deform_linear(const float chan_mat[4][4], float weight, float vec[3],
                                  const float co[3], float *contrib)
 {
   if (weight == 0.0f) {
     return;
   }
   float cop[3], d[3];
-  QVI_m4_transform_point_to(cop, pchan->chan_mat, co);
+  QVI_m4_transform_point_to(cop, chan_mat, co);
   QVI_v3_sub(d, cop, co);
   QVI_v3_madd(vec, vec, d, weight);
   *contrib += weight;
@@ -151,6 +151,19 @@ inline void weight_deform_linear(const bPoseChannel *pchan, float weight, float 
 
 /* bone_weight_deform for a channel without B-bone segments blended as dual quaternions whose
  * deformation carries no scale: QVI_dquat_add_weighted's arithmetic, inline. */
+inline void weight_add_dual_quat(const float quat[4], const float trans[4], float weight,
+                                 DualQuat *sum)
+{
+  const float dot = sum->quat[0] * quat[0] + sum->quat[1] * quat[1] + sum->quat[2] * quat[2] +
+                    sum->quat[3] * quat[3];
+  /* A multiply by +-1 rather than a branch: the sign follows the data and predicts badly. */
+  const float w = weight * float(1 - 2 * int(dot < 0.0f));
+  for (int i = 0; i < 4; i++) {
+    sum->quat[i] += w * quat[i];
+    sum->trans[i] += w * trans[i];
+  }
+}
+
 inline void weight_deform_dual_quat(const bPoseChannel *pchan, float weight, DualQuat *sum,
                                     float *contrib)
 {
@@ -162,13 +175,7 @@ inline void weight_deform_dual_quat(const bPoseChannel *pchan, float weight, Dua
   if (!dq) {
     return;
   }
-  const float dot = sum->quat[0] * dq->quat[0] + sum->quat[1] * dq->quat[1] +
-                    sum->quat[2] * dq->quat[2] + sum->quat[3] * dq->quat[3];
-  const float w = dot < 0.0f ? -weight : weight;
-  for (int i = 0; i < 4; i++) {
-    sum->quat[i] += w * dq->quat[i];
-    sum->trans[i] += w * dq->trans[i];
-  }
+  weight_add_dual_quat(dq->quat, dq->trans, weight, sum);
 }
 
 bool is_identity(const float m[4][4])
@@ -229,6 +236,166 @@ struct GroupChannel {
   int linear_plain;    /* no B-bone segments: the inline linear blend applies */
   int mult_envelope;   /* the weight is scaled by the bone's envelope */
 };
+
+/* Every bone's envelope over co, for a point its groups leave undeformed. */
+float envelope_deform_all(bPose *pose, float vec[3], DualQuat *dq, float mat[3][3],
+                          const float co[3])
+{
+  float contrib = 0.0f;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (channel_deforms(pchan)) {
+      contrib += bone_envelope_deform(pchan, vec, dq, mat, co);
+    }
+  }
+  return contrib;
+}
+
+/* QVI_dquat_normalize then QVI_dquat_transform_point for a sum without scale and without a
+ * deformation matrix: the same arithmetic, inline, so the point loop makes no calls. */
+inline void dquat_normalize_transform_unscaled(float co[3], const float quat[4],
+                                               const float trans[4], float totweight)
+{
+  const float f = 1.0f / totweight;
+  const float qw = quat[0] * f, qx = quat[1] * f, qy = quat[2] * f, qz = quat[3] * f;
+  const float t0 = trans[0] * f, t1 = trans[1] * f, t2 = trans[2] * f, t3 = trans[3] * f;
+  const double w = qw, x = qx, y = qy, z = qz;
+  const float m00 = float(w * w + x * x - y * y - z * z);
+  const float m01 = float(2.0 * (w * z + x * y));
+  const float m02 = float(2.0 * (x * z - w * y));
+  const float m10 = float(2.0 * (x * y - w * z));
+  const float m11 = float(w * w + y * y - x * x - z * z);
+  const float m12 = float(2.0 * (y * z + w * x));
+  const float m20 = float(2.0 * (w * y + x * z));
+  const float m21 = float(2.0 * (y * z - w * x));
+  const float m22 = float(w * w + z * z - x * x - y * y);
+  float s = float(w * w + x * x + y * y + z * z);
+  if (s > 0.0f) {
+    s = 1.0f / s;
+  }
+  const float t[3] = {
+      2.0f * (qw * t1 - qx * t0 - qz * t2 + qy * t3),
+      2.0f * (qw * t2 - qy * t0 + qz * t1 - qx * t3),
+      2.0f * (qw * t3 - qz * t0 + qx * t2 - qy * t1),
+  };
+  const float v0 = co[0], v1 = co[1], v2 = co[2];
+  co[0] = (v0 * m00 + v1 * m10 + v2 * m20 + t[0]) * s;
+  co[1] = (v0 * m01 + v1 * m11 + v2 * m21 + t[1]) * s;
+  co[2] = (v0 * m02 + v1 * m12 + v2 * m22 + t[2]) * s;
+}
+
+/* A group's deformation copied side by side with the others, so the weight loop reads one
+ * small table instead of following each channel. */
+struct WeightSlot {
+  float chan_mat[4][4];
+  float quat[4], trans[4];
+  int live; /* 0: the group deforms nothing */
+};
+
+/* What the plain loop needs: weights of whole strength, no deformation matrices, no previous
+ * coordinates, and groups whose channels neither segment nor scale by envelope. */
+struct PlainDeform {
+  bPose *pose;
+  const WeightSlot *slots;
+  int group_count;
+  const MDeformVert *dverts;
+  int dvert_length;
+  const float (*premat)[4];
+  const float (*postmat)[4];
+  bool pre_identity, post_identity;
+  bool use_envelope, use_quaternion;
+};
+
+/* add(slot, weight) for each of the point's weights whose group deforms; true when there was
+ * one, even of weight 0. */
+template<typename AddFn>
+inline bool for_each_slot_weight(const PlainDeform &pd, const MDeformVert *dvert, AddFn add)
+{
+  if (!dvert) {
+    return false;
+  }
+  bool deformed = false;
+  const MDeformWeight *dw = dvert->dw;
+  for (int j = 0, n = dvert->totweight; j < n; j++) {
+    if (unsigned(dw[j].def_nr) >= unsigned(pd.group_count)) {
+      continue;
+    }
+    const WeightSlot &slot = pd.slots[dw[j].def_nr];
+    if (slot.live) {
+      deformed = true;
+      add(slot, dw[j].weight);
+    }
+  }
+  return deformed;
+}
+
+void deform_points_plain(const PlainDeform &pd, float (*coords)[3], int count)
+{
+  static const DualQuat zero_dq{};
+  for (int i = 0; i < count; i++) {
+    if (i + 16 < pd.dvert_length) {
+      /* Each point's weights are a block of their own. */
+      __builtin_prefetch(pd.dverts[i + 16].dw);
+    }
+    const MDeformVert *dvert = i < pd.dvert_length ? &pd.dverts[i] : nullptr;
+    float co[3];
+    QVI_v3_copy(co, coords[i]);
+    transform_point_or_identity(pd.premat, pd.pre_identity, co);
+
+    float contrib = 0.0f;
+    bool deformed = false;
+    if (pd.use_quaternion) {
+      DualQuat sumdq;
+      std::memset(sumdq.quat, 0, sizeof(sumdq.quat));
+      std::memset(sumdq.trans, 0, sizeof(sumdq.trans));
+      sumdq.scale_weight = 0.0f;
+      deformed = for_each_slot_weight(pd, dvert, [&](const WeightSlot &slot, float w) {
+        if (w != 0.0f) {
+          contrib += w;
+          weight_add_dual_quat(slot.quat, slot.trans, w, &sumdq);
+        }
+      });
+      if (!deformed && pd.use_envelope) {
+        std::memcpy(&sumdq, &zero_dq, sizeof(sumdq));
+        contrib += envelope_deform_all(pd.pose, nullptr, &sumdq, nullptr, co);
+      }
+      if (contrib > 0.0001f) {
+        if (sumdq.scale_weight != 0.0f) {
+          QVI_dquat_normalize(&sumdq, contrib);
+          QVI_dquat_transform_point(co, nullptr, &sumdq);
+        } else {
+          dquat_normalize_transform_unscaled(co, sumdq.quat, sumdq.trans, contrib);
+        }
+      }
+    } else {
+      /* weight_deform_linear four lanes wide (the fourth is thrown away), so that each weight
+       * is a few vector multiply-adds. */
+      alignas(16) float sum4[4] = {0, 0, 0, 0};
+      alignas(16) const float co4[4] = {co[0], co[1], co[2], 0.0f};
+      deformed = for_each_slot_weight(pd, dvert, [&](const WeightSlot &slot, float w) {
+        if (w == 0.0f) {
+          return;
+        }
+        const float(*m)[4] = slot.chan_mat;
+        for (int j = 0; j < 4; j++) {
+          const float d = (co4[0] * m[0][j] + co4[1] * m[1][j] + co4[2] * m[2][j] + m[3][j]) -
+                          co4[j];
+          sum4[j] = sum4[j] + d * w;
+        }
+        contrib += w;
+      });
+      float sumvec[3] = {sum4[0], sum4[1], sum4[2]};
+      if (!deformed && pd.use_envelope) {
+        contrib += envelope_deform_all(pd.pose, sumvec, nullptr, nullptr, co);
+      }
+      if (contrib > 0.0001f) {
+        QVI_v3_madd(co, co, sumvec, 1.0f / contrib);
+      }
+    }
+    transform_point_or_identity(pd.postmat, pd.post_identity, co);
+    QVI_v3_copy(coords[i], co);
+  }
+}
 
 void release_runtime(bPose *pose, DualQuat *dualquats, GroupChannel *defnr_to_channel)
 {
@@ -353,6 +520,47 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
     }
   }
 
+  if (defnr_to_channel && !def_mats && !prev_coords && defgrp_index < 0 &&
+      !(use_quaternion && any_scaled)) {
+    bool plain = true;
+    for (int g = 0; plain && g < group_count; g++) {
+      const GroupChannel &gc = defnr_to_channel[g];
+      plain = !gc.pchan || (gc.linear_plain && !gc.mult_envelope);
+    }
+    WeightSlot *slots =
+        plain ? MEM_calloc_array<WeightSlot>(size_t(group_count), "deform weight slots") : nullptr;
+    if (slots) {
+      for (int g = 0; g < group_count; g++) {
+        const bPoseChannel *pchan = defnr_to_channel[g].pchan;
+        if (!pchan) {
+          continue;
+        }
+        slots[g].live = 1;
+        QVI_m4_copy(slots[g].chan_mat, pchan->chan_mat);
+        if (pchan->dual_quat) {
+          std::memcpy(slots[g].quat, pchan->dual_quat->quat, sizeof(slots[g].quat));
+          std::memcpy(slots[g].trans, pchan->dual_quat->trans, sizeof(slots[g].trans));
+        }
+      }
+      PlainDeform pd{};
+      pd.pose = pose;
+      pd.slots = slots;
+      pd.group_count = group_count;
+      pd.dverts = dm ? dm_dverts : dverts;
+      pd.dvert_length = dm ? (dm_dverts ? dm_length : 0) : dvert_length;
+      pd.premat = premat;
+      pd.postmat = postmat;
+      pd.pre_identity = pre_identity;
+      pd.post_identity = post_identity;
+      pd.use_envelope = use_envelope;
+      pd.use_quaternion = use_quaternion;
+      deform_points_plain(pd, coords, count);
+      MEM_free_block(slots);
+      release_runtime(pose, dualquats, defnr_to_channel);
+      return;
+    }
+  }
+
   static const DualQuat zero_dq{};
   for (int i = 0; i < count; i++) {
     /* Only what this mode reads is cleared: clearing a whole dual quaternion per point costs
@@ -428,7 +636,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
                                     bone->rad_tail, bone->dist);
         }
         if (linear_plain && gc.linear_plain) {
-          weight_deform_linear(pchan, w, sumvec, co, &contrib);
+          weight_deform_linear(pchan->chan_mat, w, sumvec, co, &contrib);
         } else if (dual_quat_plain && gc.linear_plain) {
           weight_deform_dual_quat(pchan, w, dq, &contrib);
         } else {
@@ -438,12 +646,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
       }
     }
     if (!deformed && use_envelope) {
-      for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
-           pchan = pchan->next) {
-        if (channel_deforms(pchan)) {
-          contrib += bone_envelope_deform(pchan, sumvec, dq, smat, co);
-        }
-      }
+      contrib += envelope_deform_all(pose, sumvec, dq, smat, co);
     }
 
     if (contrib > 0.0001f) {

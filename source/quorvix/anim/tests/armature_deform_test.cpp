@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -279,6 +280,60 @@ TEST_F(DeformFixture, GroupLimitsAndEnvelopeFallback)
                              nullptr);
   arm->edbo = nullptr;
   EXPECT_FLOAT_EQ(co[0][2], 0.0f) << "edit mode deforms nothing";
+}
+
+/* Asking for per-point matrices takes the full blend; without them points take the short one.
+ * Both must move every point alike: mixed weights, zero weights, a group index past the list,
+ * a group without a bone, a non-deforming bone, rotations in opposite hemispheres, points that
+ * fall back to envelopes and objects in different frames. */
+TEST_F(DeformFixture, PointsMoveAlikeWithAndWithoutDeformMatrices)
+{
+  const float o[3] = {0, 0, 0}, y1[3] = {0, 1, 0};
+  const float locs[3][3] = {{0.5f, 2, -1}, {-1, 0.25f, 0.5f}, {0, -0.5f, 2}};
+  const float angles[3] = {40 * DEG, -170 * DEG, 170 * DEG};
+  const char *names[3] = {"A", "B", "C"};
+  for (int b = 0; b < 3; b++) {
+    Bone *bone = add_bone(names[b], o, y1);
+    bone->rad_head = bone->rad_tail = 1.0f;
+    bone->dist = 0.5f;
+  }
+  add_bone("Quiet", o, y1, BONE_NO_DEFORM);
+  build_pose();
+  for (const char *g : {"A", "B", "C", "Quiet", "Nobody"}) {
+    add_group(g);
+  }
+  for (int b = 0; b < 3; b++) {
+    rotation_about_y(channel(names[b])->chan_mat, angles[b], locs[b]);
+  }
+  set_weights({{{0, 0.25f}, {1, 0.5f}, {2, 0.25f}},
+               {{1, 0.5f}, {2, 0.5f}},
+               {{0, 0.0f}, {1, 1.0f}},
+               {{0, 0.0f}},
+               {{9, 1.0f}, {-1, 1.0f}, {3, 1.0f}, {4, 1.0f}},
+               {{2, 0.3f}, {4, 1.0f}, {0, 0.7f}},
+               {}});
+  armob.obmat[3][0] = 3.0f;
+  target.obmat[3][2] = -2.0f;
+  const float rest[7][3] = {{1, 0.5f, 0.25f}, {0.2f, 0.4f, 0.6f}, {-0.5f, 0.2f, 0.1f},
+                            {0.3f, 0.1f, -0.2f}, {3.2f, 0.5f, 2.0f}, {0, 1, 0}, {3.1f, 0.3f, 2.2f}};
+  for (int flag : {ARM_DEF_VGROUP, ARM_DEF_VGROUP | ARM_DEF_ENVELOPE,
+                   ARM_DEF_VGROUP | ARM_DEF_QUATERNION,
+                   ARM_DEF_VGROUP | ARM_DEF_QUATERNION | ARM_DEF_ENVELOPE}) {
+    float plain[7][3], full[7][3], mats[7][3][3];
+    std::memcpy(plain, rest, sizeof(plain));
+    std::memcpy(full, rest, sizeof(full));
+    for (auto &m : mats) {
+      QVI_m3_identity(m);
+    }
+    QKE_armature_deform_points(&armob, &target, nullptr, plain, nullptr, 7, flag, nullptr,
+                               nullptr);
+    QKE_armature_deform_points(&armob, &target, nullptr, full, mats, 7, flag, nullptr, nullptr);
+    for (int v = 0; v < 7; v++) {
+      for (int k = 0; k < 3; k++) {
+        EXPECT_FLOAT_EQ(plain[v][k], full[v][k]) << "flag " << flag << " point " << v;
+      }
+    }
+  }
 }
 
 TEST_F(DeformFixture, DualQuaternionsAcrossOppositeHemispheresKeepTheDistance)
