@@ -27,7 +27,7 @@
 
 static constexpr int MODE_EDIT = 0x1;
 static constexpr short SELECT_VERTEX = 0x1, SELECT_FACE = 0x4;
-static constexpr short ME_USE_PAINT_MASK = 0x8;
+static constexpr short ME_USE_PAINT_MASK = 0x8; /* Mesh.editflag */
 static constexpr unsigned char FACE_GROUP_INNER = 2;
 /* Bit of Globals.moving while edit-mode elements move. */
 static constexpr short MOVING_EDIT_ELEMENTS = 0x2;
@@ -197,7 +197,7 @@ static void view3d_backbuf_paint_faces_draw(Scene *scene, View3D *v3d, Object *o
   glColor3ub(0, 0, 0);
   if (dm->drawMappedSolid) {
     dm->drawMappedSolid(dm,
-                        (me->flag & ME_USE_PAINT_MASK) ? view3d_backbuf_paint_face_index_unhidden
+                        (me->editflag & ME_USE_PAINT_MASK) ? view3d_backbuf_paint_face_index_unhidden
                                                        : view3d_backbuf_paint_face_index,
                         me, 0);
   }

@@ -418,12 +418,14 @@ TEST_F(BackbufGLTest, PaintedFacesAreNumberedFromOneAndMaskedFacesHideWhenHidden
   const auto left = at(-2, 0), right = at(2, 0);
   struct Case {
     const char *what;
-    short mesh_flag;
+    short editflag, flag;
     unsigned int right_index;
   };
-  for (const Case &c : {Case{"without the paint mask every face", 0, 2},
-                        Case{"with the paint mask only visible faces", 0x8, 0}}) {
-    me->flag = c.mesh_flag;
+  for (const Case &c : {Case{"without the paint mask every face", 0, 0, 2},
+                        Case{"the same bit of the other flag word is no mask", 0, 0x8, 2},
+                        Case{"with the paint mask only visible faces", 0x8, 0, 0}}) {
+    me->editflag = c.editflag;
+    me->flag = c.flag;
     v3d.flag |= V3D_FLAG_BACKBUF_DIRTY;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&rv3d.viewmat[0][0]);
