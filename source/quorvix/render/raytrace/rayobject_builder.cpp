@@ -16,6 +16,7 @@ static void builder_init_view(RTBuilder *builder)
   builder->capacity = 0;
   for (int a = 0; a < 3; a++) {
     builder->axis_sorted[a] = builder->axis_sorted_end[a] = nullptr;
+    builder->sorted_base[a] = builder->sorted_spare[a] = nullptr;
   }
   std::fill(builder->split_offsets, builder->split_offsets + 33, 0);
   builder->bb[0] = 1.0e30f;
@@ -36,6 +37,7 @@ RTBuilder *RTBuilder_create(int size)
     builder->axis_sorted[a] = builder->axis_sorted_end[a] = static_cast<RTBuilderItem *>(
         MEM_alloc_block_zeroed(sizeof(RTBuilderItem) * std::max<size_t>(count, 1),
                     "RTBuilder.sorted_objects"));
+    builder->sorted_base[a] = builder->axis_sorted[a];
   }
   builder->selected = static_cast<unsigned char *>(
       MEM_alloc_block_zeroed(std::max<size_t>(count, 1), "RTBuilder.selected"));
@@ -46,7 +48,10 @@ void RTBuilder_release(RTBuilder *builder)
 {
   MEM_free_block(builder->objects_begin);
   for (int a = 0; a < 3; a++) {
-    MEM_free_block(builder->axis_sorted[a]);
+    MEM_free_block(builder->sorted_base[a]);
+    if (builder->sorted_spare[a]) {
+      MEM_free_block(builder->sorted_spare[a]);
+    }
   }
   if (builder->log_count) {
     MEM_free_block(builder->log_count);
@@ -67,7 +72,7 @@ void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle)
   entry->bb[3] = entry->bb[4] = entry->bb[5] = -1.0e30f;
   RE_rayaccel_merge_bounds(handle, entry->bb, entry->bb + 3);
   RTBuilderItem item;
-  std::copy(entry->bb, entry->bb + 6, item.bb);
+  box_copy(item.bb, entry->bb);
   item.cost = entry->cost;
   item.id = int(entry - builder->objects_begin);
   for (int a = 0; a < 3; a++) {
@@ -82,10 +87,10 @@ struct SortKey {
 };
 
 /* The split's sweep keeps the surface area and cost of the entries right of each offset, two
- * rows of floats; the partition needs room for the entries it moves. */
+ * rows of floats. */
 static size_t scratch_bytes(int n)
 {
-  return std::max(2 * sizeof(float), sizeof(RTBuilderItem)) * size_t(std::max(n, 1));
+  return 2 * sizeof(float) * size_t(std::max(n, 1));
 }
 
 /* The entry indices in the order of their handles' addresses, which break ties between equal
@@ -131,16 +136,17 @@ static uint32_t ordered_bits(float f)
 }
 
 /* The axis's entries sorted as (key, handle rank) in one 64-bit word each (packed has room for
- * twice the entries): with distinct handles every word differs, so the order is the one the
- * comparison sort gives. False when a key is not a number (no strict order to match). */
-static bool sort_packed(const RTBuilderItem *items, int n, int axis, const uint32_t *ranks,
-                        uint64_t *packed)
+ * twice the entries, either half may end up holding them): with distinct handles every word
+ * differs, so the order is the one the comparison sort gives. Null when a key is not a number
+ * (no strict order to match). */
+static const uint64_t *sort_packed(const RTBuilderItem *items, int n, int axis,
+                                   const uint32_t *ranks, uint64_t *packed)
 {
   const uint32_t *rank_of_id = ranks + n;
   for (int i = 0; i < n; i++) {
     const float key = items[i].bb[axis];
     if (std::isnan(key)) {
-      return false;
+      return nullptr;
     }
     packed[i] = (uint64_t(ordered_bits(key)) << 32) | rank_of_id[items[i].id];
   }
@@ -162,10 +168,7 @@ static bool sort_packed(const RTBuilderItem *items, int n, int axis, const uint3
     }
     std::swap(from, to);
   }
-  if (from != packed) {
-    std::copy(from, from + n, packed);
-  }
-  return true;
+  return from;
 }
 
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
@@ -182,6 +185,12 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
   if (!builder->scratch && n > 2) {
     builder->scratch = MEM_alloc_block(scratch_bytes(n), "RTBuilder.scratch");
   }
+  for (int a = 0; a < 3 && n > 2; a++) {
+    if (!builder->sorted_spare[a]) {
+      builder->sorted_spare[a] = static_cast<RTBuilderItem *>(
+          MEM_alloc_block(sizeof(RTBuilderItem) * size_t(n), "RTBuilder.sorted_objects"));
+    }
+  }
   const RTBuilderEntry *entries = builder->objects_begin;
   /* Distinct handles and keys that are numbers sort faster as packed words. */
   uint32_t *id_of_rank = n > 16 ? handle_ranks(entries, n) : nullptr;
@@ -195,11 +204,12 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
       break;
     }
     RTBuilderItem *first = builder->axis_sorted[a];
-    if (packed && sort_packed(first, n, a, id_of_rank, packed)) {
+    const uint64_t *sorted = packed ? sort_packed(first, n, a, id_of_rank, packed) : nullptr;
+    if (sorted) {
       for (int i = 0; i < n; i++) {
-        const int id = int(id_of_rank[uint32_t(packed[i])]);
+        const int id = int(id_of_rank[uint32_t(sorted[i])]);
         const RTBuilderEntry &e = entries[id];
-        std::copy(e.bb, e.bb + 6, first[i].bb);
+        box_copy(first[i].bb, e.bb);
         first[i].cost = e.cost;
         first[i].id = id;
       }
@@ -224,7 +234,7 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
     });
     for (int i = 0; i < n; i++) {
       const RTBuilderEntry &e = entries[keys[i].id];
-      std::copy(e.bb, e.bb + 6, first[i].bb);
+      box_copy(first[i].bb, e.bb);
       first[i].cost = e.cost;
       first[i].id = keys[i].id;
     }
@@ -254,9 +264,13 @@ void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out)
 {
   builder_init_view(out);
   out->objects_begin = builder->objects_begin;
+  out->capacity = builder->capacity;
   out->log_count = builder->log_count;
   out->scratch = builder->scratch;
   out->selected = builder->selected;
+  /* Fixed lengths: as loops these become library calls. */
+  __builtin_memcpy(out->sorted_base, builder->sorted_base, sizeof(out->sorted_base));
+  __builtin_memcpy(out->sorted_spare, builder->sorted_spare, sizeof(out->sorted_spare));
   for (int a = 0; a < 3; a++) {
     if (builder->axis_sorted[a]) {
       out->axis_sorted[a] = builder->axis_sorted[a] + builder->split_offsets[child];
@@ -290,21 +304,28 @@ void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3])
 }
 
 
-/* std::stable_partition by the selected flag, with the room for the unselected ones given: the
- * standard one allocates a buffer on every call. */
-static void stable_partition_selected(RTBuilderItem *items, int n, const unsigned char *selected,
-                                      RTBuilderItem *rest)
+/* std::stable_partition by the selected flag into out, selected ones first: the standard one
+ * allocates a buffer on every call, and an in-place one copies the rest back. */
+static void partition_selected(const RTBuilderItem *items, int n, const unsigned char *selected,
+                               int selected_count, RTBuilderItem *out)
 {
-  int kept = 0, moved = 0;
+  /* Which side an entry goes to no predictor guesses: the store picks its place instead. */
+  ptrdiff_t kept = 0, moved = selected_count;
   for (int i = 0; i < n; i++) {
-    if (selected[items[i].id] != 0) {
-      items[kept++] = items[i];
-    }
-    else {
-      rest[moved++] = items[i];
-    }
+    const ptrdiff_t side = selected[items[i].id] != 0;
+    out[moved + ((kept - moved) & -side)] = items[i];
+    kept += side;
+    moved += 1 - side;
   }
-  std::copy(rest, rest + moved, items + kept);
+}
+
+/* The same range of the axis's other array. */
+static RTBuilderItem *other_array(const RTBuilder *builder, int axis, const RTBuilderItem *at)
+{
+  RTBuilderItem *base = builder->sorted_base[axis], *spare = builder->sorted_spare[axis];
+  const uintptr_t a = reinterpret_cast<uintptr_t>(at), b = reinterpret_cast<uintptr_t>(base);
+  const uintptr_t bytes = uintptr_t(builder->capacity) * sizeof(RTBuilderItem);
+  return a >= b && a - b < bytes ? spare + (at - base) : base + (at - spare);
 }
 
 int RTBuilder_split(RTBuilder *builder, int /*children*/)
@@ -330,7 +351,7 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
        * bounds after it (merge_box's argument order), in scalars so that no step waits on a
        * store; only offsets from 1 are read. */
       float r[6];
-      std::copy(obj[n - 1].bb, obj[n - 1].bb + 6, r);
+      box_copy(r, obj[n - 1].bb);
       float cost = obj[n - 1].cost;
       right_area[n - 1] = box_surface_area(r);
       right_cost[n - 1] = cost;
@@ -345,7 +366,7 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
         right_cost[i] = cost;
       }
       float l[6];
-      std::copy(obj[0].bb, obj[0].bb + 6, l);
+      box_copy(l, obj[0].bb);
       float left_cost = obj[0].cost;
       for (int i = 1; i < n; i++) {
         const float left = box_surface_area(l) * (log_of(i) + left_cost);
@@ -392,19 +413,35 @@ int RTBuilder_split(RTBuilder *builder, int /*children*/)
   builder->split_offsets[1] = best_offset;
   builder->split_offsets[2] = n;
   const RTBuilderItem *chosen = builder->axis_sorted[best_axis];
+  /* A side of one becomes a leaf next, which reads its handle from the entries: a miss that the
+   * partition can hide. */
+  if (best_offset == 1) {
+    __builtin_prefetch(&builder->objects_begin[chosen[0].id]);
+  }
+  if (n - best_offset == 1) {
+    __builtin_prefetch(&builder->objects_begin[chosen[n - 1].id]);
+  }
   unsigned char *selected = builder->selected;
   for (int i = 0; i < n; i++) {
     selected[chosen[i].id] = i < best_offset ? 1 : 0;
   }
-  RTBuilderItem *rest = static_cast<RTBuilderItem *>(
-      scratch ? scratch : MEM_alloc_block(sizeof(RTBuilderItem) * size_t(n), "RTBuilder.partition"));
   /* The chosen axis is split already: a stable partition leaves it as it is. */
   for (int a = 0; a < 3; a++) {
-    if (a != best_axis) {
-      stable_partition_selected(builder->axis_sorted[a], n, selected, rest);
+    if (a == best_axis) {
+      continue;
     }
-  }
-  if (!scratch) {
+    RTBuilderItem *items = builder->axis_sorted[a];
+    if (builder->sorted_spare[a]) {
+      RTBuilderItem *out = other_array(builder, a, items);
+      partition_selected(items, n, selected, best_offset, out);
+      builder->axis_sorted[a] = out;
+      builder->axis_sorted_end[a] = out + n;
+      continue;
+    }
+    RTBuilderItem *rest = static_cast<RTBuilderItem *>(
+        MEM_alloc_block(sizeof(RTBuilderItem) * size_t(n), "RTBuilder.partition"));
+    partition_selected(items, n, selected, best_offset, rest);
+    std::copy(rest, rest + n, items);
     MEM_free_block(rest);
   }
   return 2;

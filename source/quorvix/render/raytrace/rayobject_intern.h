@@ -52,6 +52,11 @@ inline int ray_box_hit_branchless(const RayQuery *q, const float box[6])
 }
 
 /* Inline: the split sweep asks it for every entry on every axis. */
+/* A box copied with a fixed length: std::copy over six floats becomes a library call. */
+inline void box_copy(float to[6], const float from[6])
+{
+  __builtin_memcpy(to, from, 6 * sizeof(float));
+}
 inline float box_surface_area(const float box[6])
 {
   const float dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
@@ -116,6 +121,10 @@ struct RTBuilder {
   void *scratch;
   /* The split's side of each entry by index, shared with the child views. */
   unsigned char *selected;
+  /* Per axis the array made at creation and a second one as large (null before closing): a
+   * split partitions a range from the one into the same range of the other, so no part is
+   * copied back; axis_sorted says which one holds a view's range. */
+  RTBuilderItem *sorted_base[3], *sorted_spare[3];
 };
 
 RTBuilder *RTBuilder_create(int size);
