@@ -116,59 +116,214 @@ static bool vbvh_build_node(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_no
   return true;
 }
 
+/* The reorganising pass's copy of the tree: nodes by number, each with its box and two child
+ * lists: the full one, whose order the pass keeps, and one of the inner children only, all the
+ * parent search walks. The search looks at boxes alone, which the pass never changes, so rows
+ * of a few ints per node serve it without reading the arena's nodes (leaves among them). */
+struct ReorgNode {
+  float bb[6];
+  /* The inner child list: first, next; -1 ends. */
+  int inner_first, inner_next;
+};
+
+struct ReorgTree {
+  ReorgNode *nodes;
+  VBVHBox **box;
+  int *first, *next, *inner_prev, *search;
+  /* Whether the node has nodes (or nothing) as children, kept apart from the arena's nodes. */
+  unsigned char *inner;
+  int count;
+};
+
+static bool reorg_is_inner(const ReorgTree &t, int i)
+{
+  return t.inner[i] != 0;
+}
+
 /* The smallest inner node holding c's box, found down the nodes that hold it; ties go to the
  * lower address. That order decides alone, so the order of the visits does not matter, and a
  * child is queued only when it could qualify: an inner node other than c that holds c. */
-static VBVHBox *fittest_parent(VBVHBox *root, const VBVHBox *c, std::vector<VBVHBox *> &queue)
+static int fittest_parent(const ReorgTree &t, int c)
 {
   float best_area = FLT_MAX;
-  VBVHBox *best = root;
+  int best = 0;
   float cb[6];
-  std::copy(c->bb, c->bb + 6, cb);
-  if (root == c || root->handle || !box_contains_lanes(root->bb, cb)) {
+  box_copy(cb, t.nodes[c].bb);
+  if (c == 0 || !reorg_is_inner(t, 0) || !box_contains_lanes(t.nodes[0].bb, cb)) {
     return best;
   }
-  queue.assign(1, root);
-  while (!queue.empty()) {
-    VBVHBox *p = queue.back();
-    queue.pop_back();
-    const float area = box_surface_area(p->bb);
-    if (area < best_area || (area == best_area && p < best)) {
+  int *stack = t.search;
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const int p = stack[--top];
+    const ReorgNode &node = t.nodes[p];
+    const float area = box_surface_area(node.bb);
+    if (area < best_area || (area == best_area && t.box[p] < t.box[best])) {
       best_area = area;
       best = p;
     }
-    for (VBVHBox *k = p->child; k; k = k->sibling) {
-      if (!k->handle && k != c && box_contains_lanes(k->bb, cb)) {
-        queue.push_back(k);
+    for (int k = node.inner_first; k >= 0; k = t.nodes[k].inner_next) {
+      if (k != c && box_contains_lanes(t.nodes[k].bb, cb)) {
+        stack[top++] = k;
       }
     }
   }
   return best;
 }
 
-static void pass_reorganise(VBVHBox *root)
+static void reorg_unlink_inner(ReorgTree &t, int parent, int c)
 {
-  std::vector<VBVHBox *> queue{root};
-  std::vector<VBVHBox *> search;
-  for (size_t head = 0; head < queue.size(); head++) {
-    VBVHBox *node = queue[head];
-    if (node->handle) {
-      continue;
+  const int prev = t.inner_prev[c], next = t.nodes[c].inner_next;
+  if (prev >= 0) {
+    t.nodes[prev].inner_next = next;
+  }
+  else {
+    t.nodes[parent].inner_first = next;
+  }
+  if (next >= 0) {
+    t.inner_prev[next] = prev;
+  }
+}
+
+static void reorg_push_inner(ReorgTree &t, int parent, int c)
+{
+  const int next = t.nodes[parent].inner_first;
+  t.nodes[c].inner_next = next;
+  t.inner_prev[c] = -1;
+  if (next >= 0) {
+    t.inner_prev[next] = c;
+  }
+  t.nodes[parent].inner_first = c;
+}
+
+/* A growing list of node numbers: a node moved under a parent still to come is met again there,
+ * so the pass's queue can outgrow the node count. */
+struct ReorgQueue {
+  int *items;
+  size_t count, capacity;
+
+  void push(int i)
+  {
+    if (count == capacity) {
+      int *grown = static_cast<int *>(
+          MEM_alloc_block(sizeof(int) * capacity * 2, "vbvh reorganise queue"));
+      std::memcpy(grown, items, sizeof(int) * count);
+      MEM_free_block(items);
+      items = grown;
+      capacity *= 2;
     }
-    VBVHBox **link = &node->child;
-    while (VBVHBox *c = *link) {
-      queue.push_back(c);
-      VBVHBox *parent = fittest_parent(root, c, search);
-      if (parent != node) {
-        *link = c->sibling;
-        c->sibling = parent->child;
-        parent->child = c;
+    items[count++] = i;
+  }
+};
+
+/* Numbers the nodes (each node's children consecutively, in list order, depth first so that
+ * the numbers follow the arena) with their boxes and both child lists. */
+static void reorg_number(ReorgTree &t, VBVHBox *root)
+{
+  const auto fresh = [&t](int j, VBVHBox *b) {
+    t.box[j] = b;
+    t.inner[j] = b->handle == nullptr;
+    t.nodes[j].inner_first = t.nodes[j].inner_next = -1;
+    t.first[j] = t.next[j] = t.inner_prev[j] = -1;
+  };
+  int *pending = t.search;
+  int top = 0;
+  fresh(0, root);
+  t.count = 1;
+  pending[top++] = 0;
+  while (top > 0) {
+    const int i = pending[--top];
+    const VBVHBox *b = t.box[i];
+    box_copy(t.nodes[i].bb, b->bb);
+    const int begin = t.count;
+    for (VBVHBox *k = b->child; k; k = k->sibling) {
+      fresh(t.count, k);
+      if (t.count > begin) {
+        t.next[t.count - 1] = t.count;
+      }
+      t.count++;
+    }
+    if (t.count > begin) {
+      t.first[i] = begin;
+    }
+    for (int j = t.count - 1; j >= begin; j--) {
+      pending[top++] = j;
+    }
+  }
+  for (int i = 0; i < t.count; i++) {
+    int prev_inner = -1;
+    for (int k = t.first[i]; k >= 0; k = t.next[k]) {
+      if (!reorg_is_inner(t, k)) {
+        continue;
+      }
+      if (prev_inner < 0) {
+        t.nodes[i].inner_first = k;
       }
       else {
-        link = &c->sibling;
+        t.nodes[prev_inner].inner_next = k;
+      }
+      t.inner_prev[k] = prev_inner;
+      prev_inner = k;
+    }
+  }
+}
+
+/* bound: at least the number of nodes in the tree. */
+static void pass_reorganise(VBVHBox *root, int bound)
+{
+  const size_t n = size_t(std::max(bound, 1));
+  /* One block: the nodes first (the widest alignment), then the pointers, then the ints. */
+  char *mem = static_cast<char *>(MEM_alloc_block(
+      n * (sizeof(ReorgNode) + sizeof(VBVHBox *) + 4 * sizeof(int) + 1), "vbvh reorganise"));
+  ReorgTree t;
+  t.nodes = reinterpret_cast<ReorgNode *>(mem);
+  t.box = reinterpret_cast<VBVHBox **>(mem + n * sizeof(ReorgNode));
+  int *ints = reinterpret_cast<int *>(mem + n * (sizeof(ReorgNode) + sizeof(VBVHBox *)));
+  t.first = ints;
+  t.next = ints + n;
+  t.inner_prev = ints + 2 * n;
+  t.search = ints + 3 * n;
+  t.inner = reinterpret_cast<unsigned char *>(ints + 4 * n);
+  reorg_number(t, root);
+
+  ReorgQueue queue{static_cast<int *>(MEM_alloc_block(sizeof(int) * n, "vbvh reorganise queue")),
+                   0, n};
+  queue.push(0);
+  for (size_t head = 0; head < queue.count; head++) {
+    const int node = queue.items[head];
+    if (!reorg_is_inner(t, node)) {
+      continue;
+    }
+    int *link = &t.first[node];
+    while (*link >= 0) {
+      const int c = *link;
+      queue.push(c);
+      const int parent = fittest_parent(t, c);
+      if (parent != node) {
+        *link = t.next[c];
+        t.next[c] = t.first[parent];
+        t.first[parent] = c;
+        if (reorg_is_inner(t, c)) {
+          reorg_unlink_inner(t, node, c);
+          reorg_push_inner(t, parent, c);
+        }
+      }
+      else {
+        link = &t.next[c];
       }
     }
   }
+  MEM_free_block(queue.items);
+
+  for (int i = 0; i < t.count; i++) {
+    VBVHBox *b = t.box[i];
+    if (reorg_is_inner(t, i)) {
+      b->child = t.first[i] >= 0 ? t.box[t.first[i]] : nullptr;
+    }
+    b->sibling = t.next[i] >= 0 ? t.box[t.next[i]] : nullptr;
+  }
+  MEM_free_block(mem);
 }
 
 /* The node's replacement: itself, its only child, or null when it holds nothing. */
@@ -281,52 +436,80 @@ static void pass_push_down(VBVHBox *node)
   }
 }
 
+/* A child as its block will hold it: read once from the node while walking the lists. */
+struct FlatChild {
+  float bb[6];
+  /* A leaf's handle, or 0 with inner the child's place in the walk order. */
+  RayAccelObject *handle;
+  int inner;
+};
+
 /* Each node's children in their list order. The blocks are laid out depth first, the last child
- * first as the walk takes them, so that a descent mostly reads on into the next block. */
-static char *vbvh_flatten(VBVHBox *root)
+ * first as the walk takes them, so that a descent mostly reads on into the next block. The nodes
+ * are read once, breadth first, into flat rows; the layout and the fill work on those.
+ * bound: at least the number of nodes. */
+static char *vbvh_flatten(VBVHBox *root, int bound)
 {
-  std::vector<const VBVHBox *> order{root};
-  std::vector<size_t> first_inner{0}, inner_count{0};
-  for (size_t head = 0; head < order.size(); head++) {
-    first_inner[head] = order.size();
+  const size_t n = size_t(std::max(bound, 1));
+  /* The inner nodes in breadth-first order with their first child's row and child count. */
+  char *mem = static_cast<char *>(MEM_alloc_block(
+      n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 3 * sizeof(int) + sizeof(size_t)),
+      "vbvh flatten"));
+  FlatChild *kids = reinterpret_cast<FlatChild *>(mem);
+  size_t *offset = reinterpret_cast<size_t *>(mem + n * sizeof(FlatChild));
+  const VBVHBox **order = reinterpret_cast<const VBVHBox **>(offset + n);
+  int *first_kid = reinterpret_cast<int *>(order + n);
+  int *kid_count = first_kid + n;
+  int *pending = kid_count + n;
+  int inner_total = 1, kid_total = 0;
+  order[0] = root;
+  for (int head = 0; head < inner_total; head++) {
+    first_kid[head] = kid_total;
     for (const VBVHBox *c = order[head]->child; c; c = c->sibling) {
-      if (!c->handle) {
-        order.push_back(c);
-        first_inner.push_back(0);
-        inner_count.push_back(0);
+      FlatChild &k = kids[kid_total++];
+      box_copy(k.bb, c->bb);
+      if (c->handle) {
+        /* A handle of no kind never hits (the dispatch skips it), as the empty object does. */
+        k.handle = RE_rayaccel_kind(c->handle) ? c->handle : RE_rayaccel_empty();
+        k.inner = 0;
+      }
+      else {
+        k.handle = nullptr;
+        k.inner = inner_total;
+        order[inner_total++] = c;
       }
     }
-    inner_count[head] = order.size() - first_inner[head];
+    kid_count[head] = kid_total - first_kid[head];
   }
-  std::vector<size_t> offset(order.size()), pending{0};
   size_t total = 0;
-  while (!pending.empty()) {
-    const size_t i = pending.back();
-    pending.pop_back();
+  int top = 0;
+  pending[top++] = 0;
+  while (top > 0) {
+    const int i = pending[--top];
     offset[i] = total;
-    total += block_size(child_count(order[i]));
-    for (size_t k = 0; k < inner_count[i]; k++) {
-      pending.push_back(first_inner[i] + k);
+    total += block_size(kid_count[i]);
+    for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
+      if (!kids[k].handle) {
+        pending[top++] = kids[k].inner;
+      }
     }
   }
   char *base = static_cast<char *>(MEM_alloc_block_zeroed(total, "vbvh child blocks"));
-  size_t next_inner = 1;
-  for (size_t i = 0; i < order.size(); i++) {
+  for (int i = 0; i < inner_total; i++) {
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
-    block->count = child_count(order[i]);
+    block->count = kid_count[i];
     block->lanes = (block->count + 3) & ~3;
     float *rows = block_rows(block);
-    int j = 0;
-    for (const VBVHBox *c = order[i]->child; c; c = c->sibling, j++) {
+    uintptr_t *words = block_words(block);
+    const FlatChild *k = kids + first_kid[i];
+    for (int j = 0; j < block->count; j++) {
       for (int a = 0; a < 6; a++) {
-        rows[a * block->lanes + j] = c->bb[a];
+        rows[a * block->lanes + j] = k[j].bb[a];
       }
-      /* A handle of no kind never hits (the dispatch skips it), as the empty object does. */
-      RayAccelObject *handle = c->handle && !RE_rayaccel_kind(c->handle) ? RE_rayaccel_empty()
-                                                                          : c->handle;
-      block_words(block)[j] = handle ? reinterpret_cast<uintptr_t>(handle) : offset[next_inner++];
+      words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
     }
   }
+  MEM_free_block(mem);
   return base;
 }
 
@@ -334,6 +517,8 @@ static void vbvh_build(RayAccelObject *object)
 {
   VBVHObject *tree = vbvh_of(object);
   RTBuilder_close(tree->builder, &tree->header.control);
+  /* A binary tree over the handles: never more nodes than twice their count. */
+  const int node_bound = 2 * RTBuilder_count(tree->builder) + 1;
   tree->arena = QVI_memarena_create(16384, "vbvh arena");
   VBVHBox *root = nullptr;
   const bool complete = !RE_rayaccel_test_break(&tree->header.control) &&
@@ -343,7 +528,10 @@ static void vbvh_build(RayAccelObject *object)
     tree->arena = nullptr;
     return;
   }
-  pass_reorganise(root);
+  /* Nothing reads the builder past here: its room serves the passes. */
+  RTBuilder_release(tree->builder);
+  tree->builder = nullptr;
+  pass_reorganise(root, node_bound);
   root = pass_remove_useless(root);
   if (root) {
     pass_refit(root);
@@ -352,10 +540,8 @@ static void vbvh_build(RayAccelObject *object)
   }
   tree->root = root;
   if (root && !root->handle) {
-    tree->blocks = vbvh_flatten(root);
+    tree->blocks = vbvh_flatten(root, node_bound);
   }
-  RTBuilder_release(tree->builder);
-  tree->builder = nullptr;
   tree->cost = 1.0f;
 }
 
@@ -381,7 +567,7 @@ struct VBVHStack {
       MEM_free_block(entries);
     }
   }
-  [[gnu::noinline]] void grow()
+  void grow()
   {
     VBVHEntry *grown = static_cast<VBVHEntry *>(
         MEM_alloc_block(sizeof(VBVHEntry) * size_t(capacity) * 2, "vbvh traversal stack"));
