@@ -684,4 +684,70 @@ TEST_F(TransformEditMeshCrazySpace, ElementMatricesUndoTheCageDeformation)
   }
 }
 
+/* Meshes without extent or without anything visible, with proportional editing (plain and
+ * connected) and X mirror: conversion gives one element per visible vertex that may move, and
+ * every number in them is finite. */
+TEST(TransformEditMesh, DegenerateMeshesConvertToFiniteElements)
+{
+  struct Case {
+    const char *name;
+    /* Builds the mesh in m; returns how many elements conversion must give. */
+    int (*build)(TestEditMesh &m);
+  };
+  const Case cases[] = {
+      {"one vertex",
+       [](TestEditMesh &m) {
+         m.vert(0, 0, 0, true);
+         return 1;
+       }},
+      {"zero-length edge",
+       [](TestEditMesh &m) {
+         EditMeshVert *a = m.vert(1, 1, 1, true), *b = m.vert(1, 1, 1);
+         EM_edge_create(m.em, a, b, nullptr);
+         return 2;
+       }},
+      {"collapsed grid, one corner selected",
+       [](TestEditMesh &m) {
+         m.grid(2, 2, 0.0f, 0.0f)[0]->select |= EM_SELECT;
+         return 9;
+       }},
+      {"everything hidden",
+       [](TestEditMesh &m) {
+         for (EditMeshVert *eve : m.grid(1, 1)) {
+           eve->select |= EM_SELECT;
+           eve->hide = 1;
+         }
+         return 0;
+       }},
+  };
+  for (const Case &c : cases) {
+    for (int flag : {TF_PROP_EDIT, TF_PROP_EDIT | TF_PROP_CONNECTED,
+                     TF_PROP_EDIT | TF_PROP_CONNECTED | TF_MIRROR}) {
+      SCOPED_TRACE(std::string(c.name) + " flag " + std::to_string(flag));
+      TestEditMesh m;
+      const int expected = c.build(m);
+      m.run.t->flag = flag;
+      trans_editmesh_create(nullptr, m.run.t);
+      EXPECT_EQ(m.run.t->count, expected);
+      for (int i = 0; i < m.run.t->count; i++) {
+        const TransData *td = &m.run.t->elements[i];
+        EXPECT_FALSE(std::isnan(td->prop_dist)) << i;
+        EXPECT_TRUE(std::isfinite(td->factor)) << i;
+        for (int k = 0; k < 3; k++) {
+          EXPECT_TRUE(std::isfinite(td->center[k])) << i;
+          for (int j = 0; j < 3; j++) {
+            EXPECT_TRUE(std::isfinite(td->axes[k][j])) << i;
+            EXPECT_TRUE(std::isfinite(td->to_global[k][j])) << i;
+            EXPECT_TRUE(std::isfinite(td->from_global[k][j])) << i;
+          }
+        }
+      }
+      /* Selected first, and a connected distance only where a path exists. */
+      if ((flag & TF_PROP_CONNECTED) && m.run.t->count > 0) {
+        EXPECT_EQ(m.run.t->elements[0].prop_dist, 0.0f);
+      }
+    }
+  }
+}
+
 } // namespace

@@ -391,3 +391,26 @@ TEST(TransformEdgeSlide, ShownEdgeLengthsSelectTheRails)
 }
 
 } // namespace
+
+/* A collapsed grid (every vertex at one point) and zero-length rails: the slide's direction and
+ * every position it writes stay finite. */
+TEST(TransformEdgeSlide, CollapsedGridSlidesToFinitePositions)
+{
+  for (float step : {0.0f, 1e-30f}) {
+    SlideMesh m;
+    std::vector<EditMeshVert *> v = m.grid(3, 2, 0.0f, step);
+    for (int i = 0; i < 3; i++) {
+      m.select(v[4 + i], v[5 + i]);
+    }
+    m.begin();
+    ASSERT_NE(m.slide(), nullptr) << step;
+    for (float fraction : {0.5f, -1.0f, 1.0f}) {
+      m.apply(fraction);
+      for (EditMeshVert *eve : v) {
+        for (float c : eve->co) {
+          EXPECT_TRUE(std::isfinite(c)) << step << " " << fraction;
+        }
+      }
+    }
+  }
+}
