@@ -221,7 +221,15 @@ void trans_seq_create(bContext * /*C*/, TransInfo *t)
   }
   t->mode_data_free = trans_seq_free;
   trans_side_of_frame_set(t);
-  const int count = trans_seq_count(t, ed->seqbasep, 0);
+  /* Counting selects effects whose inputs are selected; an effect listed before its effect input
+   * is reached only by a later pass, so count until nothing more joins, or the fill would write
+   * past what was counted. */
+  int count = trans_seq_count(t, ed->seqbasep, 0);
+  for (int again = trans_seq_count(t, ed->seqbasep, 0); again != count;
+       again = trans_seq_count(t, ed->seqbasep, 0))
+  {
+    count = again;
+  }
   if (count == 0) {
     return;
   }

@@ -381,6 +381,28 @@ TEST(TransformSeq, EffectFollowsItsSelectedInput)
   EXPECT_EQ(effect->machine, 2);
 }
 
+/* An effect listed before the effect it takes as input: the inner one is selected with its input
+ * while strips are counted, the outer one only then with the inner; every element written must
+ * have been counted and allocated. */
+TEST(TransformSeq, EffectOfAnEffectListedFirstFollowsToo)
+{
+  SeqEdit e;
+  Sequence *outer = e.add(10, 20, 3, 0, SEQ_TYPE_CROSS);
+  Sequence *inner = e.add(10, 20, 2, 0, SEQ_TYPE_CROSS);
+  Sequence *input = e.add(10, 20, 1);
+  inner->seq1 = input;
+  outer->seq1 = inner;
+  e.create();
+  EXPECT_TRUE(inner->flag & SEQ_SELECT);
+  EXPECT_TRUE(outer->flag & SEQ_SELECT);
+  ASSERT_EQ(e.t()->count, 3);
+  EXPECT_EQ(MEM_block_length(e.t()->elements), sizeof(TransData) * 3);
+  e.move(5.0f, 0.0f);
+  e.end(TRANS_CONFIRM);
+  EXPECT_EQ(input->start, 15);
+  EXPECT_EQ(inner->start, 15);
+}
+
 TEST(TransformSeq, MetaMovedWholeCarriesItsStrips)
 {
   SeqEdit e;
