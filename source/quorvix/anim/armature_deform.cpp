@@ -156,8 +156,7 @@ inline void weight_add_dual_quat(const float quat[4], const float trans[4], floa
 {
   const float dot = sum->quat[0] * quat[0] + sum->quat[1] * quat[1] + sum->quat[2] * quat[2] +
                     sum->quat[3] * quat[3];
-  /* A multiply by +-1 rather than a branch: the sign follows the data and predicts badly. */
-  const float w = weight * float(1 - 2 * int(dot < 0.0f));
+  const float w = dot < 0.0f ? -weight : weight;
   for (int i = 0; i < 4; i++) {
     sum->quat[i] += w * quat[i];
     sum->trans[i] += w * trans[i];
