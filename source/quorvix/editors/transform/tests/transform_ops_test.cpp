@@ -3,6 +3,7 @@
  * and a start that finds nothing to transform. */
 
 #include "transform.h"
+#include "transform_test_editmesh.h"
 #include "transform_test_view.h"
 
 #include "ED_view3d.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +207,118 @@ TEST_F(OpsInView, SnapTypeStoresTheElement)
   EXPECT_EQ(settings.snap_mode, 3);
   WM_operator_release(op);
   wm_notifier_queue_free(&wm);
+}
+
+/* Every transform type run by exec on edit meshes without extent or without anything visible,
+ * plain, proportional (connected) and mirrored: each ends, and every vertex stays finite. */
+struct OpsOnEditMesh : OpsInView {
+  static inline Object *edit_object = nullptr;
+  static int provide(const bContext *, const char *member, ContextDataResult *result)
+  {
+    if (std::strcmp(member, "edit_object") == 0 || std::strcmp(member, "active_object") == 0) {
+      result->ptr.data = edit_object;
+      return 1;
+    }
+    return 0;
+  }
+  void SetUp() override
+  {
+    OpsInView::SetUp();
+    win.screen = &screen;
+    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
+    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
+  }
+  void TearDown() override
+  {
+    edit_object = nullptr;
+    OpsInView::TearDown();
+  }
+};
+
+TEST_F(OpsOnEditMesh, EveryTypeEndsWithFiniteVertices)
+{
+  struct Mesh_ {
+    const char *name;
+    void (*build)(TestEditMesh &m);
+  };
+  const Mesh_ meshes[] = {
+      {"one vertex", [](TestEditMesh &m) { m.vert(0, 0, 0, true); }},
+      {"zero-length edge",
+       [](TestEditMesh &m) {
+         EditMeshVert *a = m.vert(0, 0, 0, true), *b = m.vert(0, 0, 0, true);
+         EM_edge_create(m.em, a, b, nullptr)->select |= EM_SELECT;
+       }},
+      {"collapsed grid",
+       [](TestEditMesh &m) {
+         for (EditMeshVert *eve : m.grid(2, 2, 0.0f, 0.0f)) {
+           eve->select |= EM_SELECT;
+         }
+         EM_selectmode_flush(m.em);
+       }},
+      {"hidden selection",
+       [](TestEditMesh &m) {
+         for (EditMeshVert *eve : m.grid(1, 1)) {
+           eve->select |= EM_SELECT;
+           eve->hide = 1;
+         }
+       }},
+  };
+  std::vector<std::string> idnames;
+  for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
+    PointerRNA ptr;
+    WM_op_properties_pointer_from_type(&ptr, ot);
+    if (std::strncmp(ot->idname, "TRANSFORM_OT_", 13) == 0 && ot->on_exec &&
+        RNA_struct_lookup_property(&ptr, "value")) {
+      idnames.push_back(ot->idname);
+    }
+  }
+  ASSERT_FALSE(idnames.empty());
+  for (const Mesh_ &mesh : meshes) {
+    for (const std::string &idname : idnames) {
+      for (int variant = 0; variant < 3; variant++) {
+        SCOPED_TRACE(std::string(mesh.name) + ": " + idname + " variant " +
+                     std::to_string(variant));
+        TestEditMesh m;
+        mesh.build(m);
+        settings.selectmode = SCE_SELECT_VERTEX;
+        scene->obedit = m.ob;
+        edit_object = m.ob;
+        wmOperatorType *ot = WM_operatortype_lookup_silent(idname.c_str());
+        wmOperator *op = wm_operator_instance_create(&wm, ot, nullptr, nullptr);
+        PropertyRNA *value = RNA_struct_lookup_property(op->ptr, "value");
+        const float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        if (RNA_property_array_count(op->ptr, value) > 0) {
+          RNA_float_set_array(op->ptr, "value", values);
+        }
+        else {
+          RNA_float_set(op->ptr, "value", 0.5f);
+        }
+        if (variant == 1 && RNA_struct_lookup_property(op->ptr, "proportional")) {
+          RNA_enum_set(op->ptr, "proportional", 2);
+        }
+        if (variant == 2 && RNA_struct_lookup_property(op->ptr, "mirror")) {
+          RNA_boolean_set(op->ptr, "mirror", 1);
+        }
+        const int result = ot->on_exec(C, op);
+        WM_operator_release(op);
+        wm_notifier_queue_free(&wm);
+        for (auto *eve = static_cast<EditMeshVert *>(m.em->verts.first); eve; eve = eve->next) {
+          for (float c : eve->co) {
+            EXPECT_TRUE(std::isfinite(c));
+          }
+        }
+        /* The run is real: a lone selected vertex moves by the value, and with mirror editing
+         * stays on the mirror plane it lies on. */
+        if (&mesh == &meshes[0] && idname == "TRANSFORM_OT_translate") {
+          EXPECT_EQ(result, 4);
+          EXPECT_FLOAT_EQ(static_cast<EditMeshVert *>(m.em->verts.first)->co[0],
+                          variant == 2 ? 0.0f : 0.5f);
+        }
+        scene->obedit = nullptr;
+        edit_object = nullptr;
+      }
+    }
+  }
 }
 
 } // namespace
