@@ -283,6 +283,9 @@ inline void dquat_normalize_transform_unscaled(float co[3], const float quat[4],
   co[2] = (v0 * m02 + v1 * m12 + v2 * m22 + t[2]) * s;
 }
 
+/* Four float lanes; lane by lane the same arithmetic as four scalars. */
+typedef float Float4 __attribute__((vector_size(16)));
+
 /* A group's deformation copied side by side with the others, so the weight loop reads one
  * small table instead of following each channel. */
 struct WeightSlot {
@@ -369,18 +372,16 @@ void deform_points_plain(const PlainDeform &pd, float (*coords)[3], int count)
     } else {
       /* weight_deform_linear four lanes wide (the fourth is thrown away), so that each weight
        * is a few vector multiply-adds. */
-      alignas(16) float sum4[4] = {0, 0, 0, 0};
-      alignas(16) const float co4[4] = {co[0], co[1], co[2], 0.0f};
+      Float4 sum4 = {0, 0, 0, 0};
+      const Float4 co4 = {co[0], co[1], co[2], 0.0f};
       deformed = for_each_slot_weight(pd, dvert, [&](const WeightSlot &slot, float w) {
         if (w == 0.0f) {
           return;
         }
-        const float(*m)[4] = slot.chan_mat;
-        for (int j = 0; j < 4; j++) {
-          const float d = (co4[0] * m[0][j] + co4[1] * m[1][j] + co4[2] * m[2][j] + m[3][j]) -
-                          co4[j];
-          sum4[j] = sum4[j] + d * w;
-        }
+        Float4 rows[4];
+        std::memcpy(rows, slot.chan_mat, sizeof(rows));
+        const Float4 d = co4[0] * rows[0] + co4[1] * rows[1] + co4[2] * rows[2] + rows[3] - co4;
+        sum4 = sum4 + d * w;
         contrib += w;
       });
       float sumvec[3] = {sum4[0], sum4[1], sum4[2]};
