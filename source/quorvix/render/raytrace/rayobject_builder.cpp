@@ -206,7 +206,13 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
     RTBuilderItem *first = builder->axis_sorted[a];
     const uint64_t *sorted = packed ? sort_packed(first, n, a, id_of_rank, packed) : nullptr;
     if (sorted) {
+      /* The entries are read in sorted order, all over the array: each one asked for a few
+       * steps before it is needed. */
+      const int ahead = 16;
       for (int i = 0; i < n; i++) {
+        if (i + ahead < n) {
+          __builtin_prefetch(&entries[id_of_rank[uint32_t(sorted[i + ahead])]]);
+        }
         const int id = int(id_of_rank[uint32_t(sorted[i])]);
         const RTBuilderEntry &e = entries[id];
         box_copy(first[i].bb, e.bb);
