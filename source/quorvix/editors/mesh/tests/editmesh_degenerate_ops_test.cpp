@@ -181,6 +181,21 @@ TEST_F(MeshDegenerateOps, EveryExecKeepsTheEditMeshWhole)
       Mesh *me = static_cast<Mesh *>(scene->obedit ? scene->obedit->data : nullptr);
       if (me && me->edit_mesh == em) {
         EXPECT_EQ(check_consistent(em), "");
+        /* What is left is written back whole: every stored edge and face names a stored
+         * vertex. */
+        EM_mesh_from_editmesh(scene, scene->obedit);
+        EXPECT_EQ(me->totvert, em->totvert);
+        EXPECT_EQ(me->totface, em->totface);
+        for (int i = 0; i < me->totedge; i++) {
+          EXPECT_LT(me->medge[i].v1, unsigned(me->totvert));
+          EXPECT_LT(me->medge[i].v2, unsigned(me->totvert));
+        }
+        for (int i = 0; i < me->totface; i++) {
+          const MFace &f = me->mface[i];
+          for (unsigned v : {unsigned(f.v1), unsigned(f.v2), unsigned(f.v3), unsigned(f.v4)}) {
+            EXPECT_LT(v, unsigned(me->totvert));
+          }
+        }
       }
     }
   }
