@@ -10,6 +10,7 @@
 #include "WM_popup_api.h"
 
 #include <set>
+#include <utility>
 #include <string>
 
 namespace
@@ -168,16 +169,44 @@ TEST_F(MeshDegenerateOps, EveryExecKeepsTheEditMeshWhole)
   const std::vector<std::string> idnames = mesh_operator_names(
       [](const wmOperatorType *ot) { return ot->on_exec != nullptr; });
   ASSERT_FALSE(idnames.empty());
+  /* Each value of an operator's "type" (every delete, merge, similar, separate, knife method),
+   * or its defaults; -1 stands for the defaults. */
+  std::vector<std::pair<std::string, int>> runs;
+  for (const std::string &idname : idnames) {
+    PointerRNA ptr;
+    WM_op_properties_pointer_from_type(&ptr, WM_operatortype_lookup_silent(idname.c_str()));
+    PropertyRNA *type = RNA_struct_lookup_property(&ptr, "type");
+    const EnumPropertyItem *items = nullptr;
+    int count = 0, free = 0;
+    if (type && RNA_property_value_type(type) == PROP_ENUM) {
+      RNA_property_enum_item_list(nullptr, &ptr, type, &items, &count, &free);
+    }
+    for (int i = 0; i < count; i++) {
+      if (items[i].identifier && items[i].identifier[0]) {
+        runs.emplace_back(idname, items[i].value);
+      }
+    }
+    if (free) {
+      MEM_free_block(const_cast<EnumPropertyItem *>(items));
+    }
+    if (count == 0) {
+      runs.emplace_back(idname, -1);
+    }
+  }
   for (const Case &c : cases) {
-    for (const std::string &idname : idnames) {
-      SCOPED_TRACE(std::string(c.name) + ": " + idname);
+    for (const auto &[idname, type] : runs) {
+      SCOPED_TRACE(std::string(c.name) + ": " + idname + " type " + std::to_string(type));
       if (scene->obedit) {
         edit_mesh_free(scene->obedit);
         scene->obedit = nullptr;
       }
       WM_operator_stack_empty(C);
       EditMesh *em = edit_case(c);
-      run(idname.c_str());
+      run(idname.c_str(), [type = type](PointerRNA *ptr) {
+        if (type >= 0) {
+          RNA_enum_set(ptr, "type", type);
+        }
+      });
       Mesh *me = static_cast<Mesh *>(scene->obedit ? scene->obedit->data : nullptr);
       if (me && me->edit_mesh == em) {
         EXPECT_EQ(check_consistent(em), "");
