@@ -84,6 +84,8 @@ struct WM_HandlerHooks {
 extern WM_HandlerHooks WM_handler_hooks;
 
 void WM_events_handle(bContext *C);
+/* The event win's handlers are running for, null between events. */
+const wmEvent *wm_event_in_hand(const wmWindow *win);
 int wm_handlers_process(bContext *C, wmEvent *event, ListBase *handlers);
 int wm_keymap_item_matches(const wmKeyMapItem *kmi, const wmEvent *event);
 int wm_handler_operator_call(bContext *C, ListBase *handlers, wmHandlerEntry *handler,

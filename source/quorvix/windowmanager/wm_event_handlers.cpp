@@ -681,6 +681,34 @@ static void wm_event_click_bookkeeping(wmWindow *win, const wmEvent *event, int 
   }
 }
 
+/* The queue is filled from all pending system input before any of it is handled, so the
+ * window's event state is already that of the last queued event while earlier ones run. */
+static const wmWindow *in_hand_window = nullptr;
+static const wmEvent *in_hand_event = nullptr;
+
+namespace
+{
+struct InHand {
+  const wmWindow *outer_window = in_hand_window;
+  const wmEvent *outer_event = in_hand_event;
+  InHand(const wmWindow *win, const wmEvent *event)
+  {
+    in_hand_window = win;
+    in_hand_event = event;
+  }
+  ~InHand()
+  {
+    in_hand_window = outer_window;
+    in_hand_event = outer_event;
+  }
+};
+} // namespace
+
+const wmEvent *wm_event_in_hand(const wmWindow *win)
+{
+  return win && win == in_hand_window ? in_hand_event : nullptr;
+}
+
 static bool wm_window_still_there(wmWindowManager *wm, wmWindow *win)
 {
   return QVI_list_index_of(&wm->windows, win) != -1;
@@ -710,6 +738,7 @@ void WM_events_handle(bContext *C)
       if (WM_handler_hooks.window_make_drawable) {
         WM_handler_hooks.window_make_drawable(C, win);
       }
+      const InHand in_hand(win, event);
 
       int result = wm_handlers_process(C, event, &win->modalhandlers);
       if (!CTX_get_window(C)) {

@@ -353,6 +353,7 @@ int wm_operator_call_in_context(wmOperatorType *type, bContext *C, int call_cont
     return 0;
   }
   wmEvent *event = nullptr;
+  wmEvent in_hand_state;
   switch (call_context) {
     case WM_OP_INVOKE_DEFAULT:
     case WM_OP_INVOKE_REGION_WIN:
@@ -363,6 +364,19 @@ int wm_operator_call_in_context(wmOperatorType *type, bContext *C, int call_cont
         return 0;
       }
       event = win->eventstate;
+      /* Called from a handler, the operator starts where the handled event happened: a drag
+       * queued behind a press must not be taken for where the press was. */
+      if (const wmEvent *handled = wm_event_in_hand(win)) {
+        in_hand_state = *win->eventstate;
+        in_hand_state.win_x = handled->win_x;
+        in_hand_state.win_y = handled->win_y;
+        in_hand_state.shift_key = handled->shift_key;
+        in_hand_state.ctrl_key = handled->ctrl_key;
+        in_hand_state.alt_key = handled->alt_key;
+        in_hand_state.os_key = handled->os_key;
+        in_hand_state.held_key = handled->held_key;
+        event = &in_hand_state;
+      }
       break;
     }
     default:

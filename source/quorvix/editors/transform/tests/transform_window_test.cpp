@@ -306,20 +306,19 @@ protected:
     std::this_thread::sleep_for(200ms);
   }
 
-  /* Presses halfway along the manipulator's X arrow with modifier held (0: none), drags 120
-   * pixels outward along the arrow on screen and releases. */
-  void drag_manipulator_x_arrow(KeySym modifier)
+  /* The manipulator's X arrow as the window shows it: its line and cone in the X axis colour,
+   * at full alpha seen from the side. */
+  struct Arrow {
+    std::array<int, 2> tip{}, base{};
+    float dir[2] = {};
+  };
+  bool x_arrow_drawn(Arrow *arrow)
   {
-    /* The X arrow: its line and cone in the X axis colour, at full alpha seen from the side. */
     constexpr unsigned long X_AXIS = 220ul << 16;
-    std::vector<std::array<int, 2>> red;
-    for (auto until = std::chrono::steady_clock::now() + 20s;
-         red.size() < 20 && std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(300ms))
-    {
-      red = pixels_of(X_AXIS);
+    const std::vector<std::array<int, 2>> red = pixels_of(X_AXIS);
+    if (red.size() < 20) {
+      return false;
     }
-    ASSERT_GE(red.size(), 20u) << "the manipulator's X arrow is drawn";
     /* The arrow's two ends; the cone's is the one with more of the colour around it. */
     std::array<int, 2> ends[2] = {red[0], red[0]};
     long longest = -1;
@@ -339,28 +338,108 @@ protected:
         around[e] += std::abs(p[0] - ends[e][0]) + std::abs(p[1] - ends[e][1]) < 12;
       }
     }
-    const std::array<int, 2> tip = around[0] > around[1] ? ends[0] : ends[1];
-    const std::array<int, 2> start_end = around[0] > around[1] ? ends[1] : ends[0];
+    arrow->tip = around[0] > around[1] ? ends[0] : ends[1];
+    arrow->base = around[0] > around[1] ? ends[1] : ends[0];
     const float length = std::sqrt(float(longest));
-    ASSERT_GT(length, 20.0f);
-    const float dir[2] = {float(tip[0] - start_end[0]) / length,
-                          float(tip[1] - start_end[1]) / length};
+    if (length <= 20.0f) {
+      return false;
+    }
+    arrow->dir[0] = float(arrow->tip[0] - arrow->base[0]) / length;
+    arrow->dir[1] = float(arrow->tip[1] - arrow->base[1]) / length;
+    return true;
+  }
+
+  /* Presses halfway along the manipulator's X arrow with modifier held (0: none), drags
+   * DRAG_PIXELS outward along the arrow on screen and releases; the arrow it pressed on. With
+   * base, only once the window shows the arrow starting there (the view drawn after a move).
+   * Stopped, the program takes the press, the drag and the release in one pass. */
+  static constexpr int DRAG_PIXELS = 120;
+  Arrow drag_manipulator_x_arrow(KeySym modifier, const std::array<int, 2> *base = nullptr,
+                                 bool stopped = false)
+  {
+    Arrow arrow;
+    bool drawn = false;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         !drawn && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(300ms))
+    {
+      drawn = x_arrow_drawn(&arrow) &&
+              (!base || std::hypot(float(arrow.base[0] - (*base)[0]),
+                                   float(arrow.base[1] - (*base)[1])) < 12.0f);
+    }
+    if (!drawn) {
+      ADD_FAILURE() << "the manipulator's X arrow is drawn"
+                    << (base ? " where the Cube moved to" : "");
+      return arrow;
+    }
 
     /* Press halfway along the arrow, drag outward along it, release. */
-    XTestFakeMotionEvent(display, -1, root_x + (tip[0] + start_end[0]) / 2,
-                         root_y + (tip[1] + start_end[1]) / 2, 0);
+    XTestFakeMotionEvent(display, -1, root_x + (arrow.tip[0] + arrow.base[0]) / 2,
+                         root_y + (arrow.tip[1] + arrow.base[1]) / 2, 0);
     XSync(display, False);
     std::this_thread::sleep_for(300ms);
+    if (stopped) {
+      EXPECT_EQ(kill(pid, SIGSTOP), 0);
+    }
     if (modifier) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, 0);
     }
     button(true);
-    move_pointer_by(int(std::lround(dir[0] * 120.0f)), int(std::lround(dir[1] * 120.0f)));
+    move_pointer_by(int(std::lround(arrow.dir[0] * float(DRAG_PIXELS))),
+                    int(std::lround(arrow.dir[1] * float(DRAG_PIXELS))));
     button(false);
     if (modifier) {
       XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, 0);
       XSync(display, False);
     }
+    if (stopped) {
+      EXPECT_EQ(kill(pid, SIGCONT), 0);
+    }
+    return arrow;
+  }
+
+  /* Where a drag along the arrow leaves its base: the Cube follows the pointer along X. */
+  static std::array<int, 2> base_after_drag(const Arrow &arrow)
+  {
+    return {arrow.base[0] + int(std::lround(arrow.dir[0] * float(DRAG_PIXELS))),
+            arrow.base[1] + int(std::lround(arrow.dir[1] * float(DRAG_PIXELS)))};
+  }
+
+  /* Esc (were the move still running, it would cancel it), Ctrl+S, and the Cube's location,
+   * which must have moved along +X only. */
+  std::array<float, 3> moved_along_x()
+  {
+    key(XK_Escape);
+    const std::array<float, 3> loc = saved_cube_location();
+    EXPECT_GT(loc[0], 0.2f) << "the Cube moved along +X";
+    EXPECT_FLOAT_EQ(loc[1], 0.0f) << "and along X only";
+    EXPECT_FLOAT_EQ(loc[2], 0.0f);
+    return loc;
+  }
+
+  /* The start-up document with the view's translate manipulator on. The start-up view has it
+   * off, and the view's settings have no data-access path yet for the header button or the
+   * Ctrl+Space toggle to reach: as a user's saved layout would. */
+  void manipulator_document()
+  {
+    QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
+    ASSERT_NE(qfd, nullptr);
+    int views = 0;
+    for (auto *screen = static_cast<bScreen *>(qfd->main->screens.first); screen;
+         screen = static_cast<bScreen *>(screen->id.next))
+    {
+      for (auto *area = static_cast<ScrArea *>(screen->areabase.first); area; area = area->next) {
+        for (auto *sl = static_cast<SpaceLink *>(area->spacedata.first); sl; sl = sl->next) {
+          if (sl->spacetype == SPACE_VIEW3D) {
+            auto *v3d = reinterpret_cast<View3D *>(sl);
+            v3d->twflag |= 1;
+            v3d->twtype = 1;
+            views++;
+          }
+        }
+      }
+    }
+    ASSERT_GT(views, 0);
+    document_replace(qfd);
   }
 
   /* Ctrl+S, then the Cube's location in the saved document. */
@@ -559,54 +638,41 @@ TEST_F(TransformWindow, AMoveConfirmedBeforeTheViewDrewTheDragStillMoves)
 
 TEST_F(TransformWindow, DragOnTheManipulatorsXArrowMovesAlongXAndShiftDragInThePlane)
 {
-  {
-    /* The start-up view has the manipulator off, and the view's settings have no data-access
-     * path yet for the header button or the Ctrl+Space toggle to reach: the document the program
-     * opens turns on its translate manipulator, as a user's saved layout would. */
-    QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
-    ASSERT_NE(qfd, nullptr);
-    int views = 0;
-    for (auto *screen = static_cast<bScreen *>(qfd->main->screens.first); screen;
-         screen = static_cast<bScreen *>(screen->id.next))
-    {
-      for (auto *area = static_cast<ScrArea *>(screen->areabase.first); area; area = area->next) {
-        for (auto *sl = static_cast<SpaceLink *>(area->spacedata.first); sl; sl = sl->next) {
-          if (sl->spacetype == SPACE_VIEW3D) {
-            auto *v3d = reinterpret_cast<View3D *>(sl);
-            v3d->twflag |= 1;
-            v3d->twtype = 1;
-            views++;
-          }
-        }
-      }
-    }
-    ASSERT_GT(views, 0);
-    document_replace(qfd);
-  }
-  if (!start_in_view()) {
+  manipulator_document();
+  if (HasFatalFailure() || !start_in_view()) {
     return;
   }
 
-  drag_manipulator_x_arrow(0);
-  if (HasFatalFailure()) {
+  const Arrow first = drag_manipulator_x_arrow(0);
+  if (HasFailure()) {
     return;
   }
-  /* Were the move still running, Esc would cancel it. */
-  key(XK_Escape);
-  const std::array<float, 3> loc = saved_cube_location();
-  EXPECT_GT(loc[0], 0.2f) << "the Cube moved along +X";
-  EXPECT_FLOAT_EQ(loc[1], 0.0f) << "and along X only";
-  EXPECT_FLOAT_EQ(loc[2], 0.0f);
+  const std::array<float, 3> loc = moved_along_x();
 
   /* With shift the arrow moves in the plane of the other two axes. */
-  drag_manipulator_x_arrow(XK_Shift_L);
-  if (HasFatalFailure()) {
+  const std::array<int, 2> moved_base = base_after_drag(first);
+  drag_manipulator_x_arrow(XK_Shift_L, &moved_base);
+  if (HasFailure()) {
     return;
   }
   key(XK_Escape);
   const std::array<float, 3> plane = saved_cube_location();
   EXPECT_FLOAT_EQ(plane[0], loc[0]) << "a shift-drag on the X arrow keeps X";
   EXPECT_GT(std::fabs(plane[1]) + std::fabs(plane[2]), 0.05f) << "and moves in Y and Z";
+}
+
+TEST_F(TransformWindow, AManipulatorDragHandledInOnePassStartsWhereThePressWas)
+{
+  manipulator_document();
+  if (HasFatalFailure() || !start_in_view()) {
+    return;
+  }
+  /* The move starts from the press, not from where the pointer was at the end of the pass. */
+  drag_manipulator_x_arrow(0, nullptr, true);
+  if (HasFailure()) {
+    return;
+  }
+  moved_along_x();
 }
 
 } // namespace
