@@ -222,13 +222,18 @@ protected:
     std::error_code ec;
     const auto before = fs::last_write_time(document, ec);
     key(XK_s, XK_Control_L);
+    /* The old document moves to its backup before the new one is renamed over it: a missing
+     * file is a save half done. The rename puts a complete, synced file in place at once. */
+    auto saved = [&] {
+      const auto now = fs::last_write_time(document, ec);
+      return !ec && now != before;
+    };
     for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until && fs::last_write_time(document, ec) == before;)
+         std::chrono::steady_clock::now() < until && !saved();)
     {
       std::this_thread::sleep_for(100ms);
     }
-    std::this_thread::sleep_for(500ms); /* the write finishes with a rename */
-    EXPECT_NE(fs::last_write_time(document, ec), before) << "the program saved its document";
+    EXPECT_TRUE(saved()) << "the program saved its document";
     QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
     if (!qfd) {
       ADD_FAILURE() << "the saved document reads back";
