@@ -97,9 +97,24 @@ uint32_t cell_hash(int64_t x, int64_t y, int64_t z, uint32_t mask)
   return uint32_t(h) & mask;
 }
 
+/* The scratch arrays of a large mesh run to hundreds of megabytes, touched once or twice each:
+ * large pages spare most of the page faults of first touch. */
 template <typename T> T *array_alloc(size_t n, const char *tag)
 {
-  return static_cast<T *>(MEM_alloc_block(n * sizeof(T), tag));
+  T *block = static_cast<T *>(MEM_alloc_block(n * sizeof(T), tag));
+  if (block) {
+    em_block_advise_huge(block, n * sizeof(T));
+  }
+  return block;
+}
+
+void *zeroed_alloc(size_t bytes, const char *tag)
+{
+  void *block = MEM_alloc_block_zeroed(bytes, tag);
+  if (block) {
+    em_block_advise_huge(block, bytes);
+  }
+  return block;
 }
 
 template <typename T> void array_free(T *&block)
@@ -381,7 +396,7 @@ struct EdgeMap {
   {
     mask = size - 1;
     slots = static_cast<EditMeshEdge **>(
-        MEM_alloc_block_zeroed(size_t(size) * sizeof(EditMeshEdge *), "removedoub edge map"));
+        zeroed_alloc(size_t(size) * sizeof(EditMeshEdge *), "removedoub edge map"));
   }
   static void order(const EditMeshVert *&a, const EditMeshVert *&b)
   {
@@ -588,7 +603,7 @@ void duplicate_faces_remove(EditMesh *em)
   }
   const uint32_t mask = size - 1;
   auto **slots = static_cast<EditMeshFace **>(
-      MEM_alloc_block_zeroed(size_t(size) * sizeof(EditMeshFace *), "sortremovedoub"));
+      zeroed_alloc(size_t(size) * sizeof(EditMeshFace *), "sortremovedoub"));
   bool any_double = false;
   for (EditMeshFace *efa = first<EditMeshFace>(em->faces); efa; efa = efa->next) {
     if (!efa->mark1) {
