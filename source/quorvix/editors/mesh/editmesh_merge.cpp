@@ -117,6 +117,14 @@ void *zeroed_alloc(size_t bytes, const char *tag)
   return block;
 }
 
+template <typename T> void array_grow(T *&block, size_t used, size_t size)
+{
+  T *bigger = array_alloc<T>(size, "sortremovedoub");
+  std::memcpy(static_cast<void *>(bigger), block, used * sizeof(T));
+  MEM_free_block(block);
+  block = bigger;
+}
+
 template <typename T> void array_free(T *&block)
 {
   if (block) {
@@ -200,44 +208,54 @@ struct DoublesSearch {
   bool build(EditMesh *em, int flag, bool automerge, float limit_)
   {
     limit = limit_;
-    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      eve->select &= static_cast<unsigned char>(~EM_TEMP_MARK);
-      if (!eve->hide && (automerge || (eve->select & flag))) {
-        count++;
-      }
-    }
-    if (count == 0) {
-      return false;
-    }
-    const size_t n = size_t(count);
-    verts = array_alloc<EditMeshVert *>(n, "sortremovedoub");
-    cands = array_alloc<Candidate>(n, "sortremovedoub");
-    next = array_alloc<int>(n, "sortremovedoub");
-    parent = array_alloc<int>(n, "sortremovedoub");
     /* Cells four limits wide: a box of twice the limit around a vertex meets one or two cells
      * per axis. A zero limit only welds equal positions, which share any cell. */
     const double cell = limit > 0.0f && std::isfinite(limit) ? 4.0 * double(limit) : 1.0;
     inv_cell = 1.0 / cell;
+    /* One walk over the vertices, into arrays sized by the mesh's count (grown should it be
+     * short). Own cells are hashed at full width and masked once the count is known; they come
+     * first so that the bucket of a vertex a little ahead can be fetched while this one is
+     * searched: the buckets are spread over a table far larger than the caches. */
+    size_t capacity = size_t(std::max(em->totvert, 1024));
+    verts = array_alloc<EditMeshVert *>(capacity, "sortremovedoub");
+    cands = array_alloc<Candidate>(capacity, "sortremovedoub");
+    parent = array_alloc<int>(capacity, "sortremovedoub");
+    uint32_t *own = array_alloc<uint32_t>(capacity, "sortremovedoub");
+    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
+      eve->select &= static_cast<unsigned char>(~EM_TEMP_MARK);
+      if (eve->hide || !(automerge || (eve->select & flag))) {
+        continue;
+      }
+      if (size_t(count) == capacity) {
+        const size_t bigger = capacity * 2;
+        array_grow(verts, capacity, bigger);
+        array_grow(cands, capacity, bigger);
+        array_grow(parent, capacity, bigger);
+        array_grow(own, capacity, bigger);
+        capacity = bigger;
+      }
+      const int i = count++;
+      verts[i] = eve;
+      Candidate &c = cands[i];
+      std::memcpy(c.co, eve->co, sizeof(c.co));
+      c.key = eve->co[0] + eve->co[1] + eve->co[2];
+      parent[i] = i;
+      own[i] = cell_hash(cell_of(c.co[0], inv_cell), cell_of(c.co[1], inv_cell),
+                         cell_of(c.co[2], inv_cell), ~0u);
+    }
+    if (count == 0) {
+      array_free(own);
+      return false;
+    }
+    const size_t n = size_t(count);
+    next = array_alloc<int>(n, "sortremovedoub");
     uint32_t buckets = 1024;
     while (buckets < n && buckets < (1u << 30)) {
       buckets <<= 1;
     }
     mask = buckets - 1;
-    /* Own cells first, so that the bucket of a vertex a little ahead can be fetched while
-     * this one is searched: the buckets are spread over a table far larger than the caches. */
-    uint32_t *own = array_alloc<uint32_t>(n, "sortremovedoub");
-    int i = 0;
-    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      if (!eve->hide && (automerge || (eve->select & flag))) {
-        verts[i] = eve;
-        Candidate &c = cands[i];
-        std::memcpy(c.co, eve->co, sizeof(c.co));
-        c.key = eve->co[0] + eve->co[1] + eve->co[2];
-        parent[i] = i;
-        own[i] = cell_hash(cell_of(c.co[0], inv_cell), cell_of(c.co[1], inv_cell),
-                           cell_of(c.co[2], inv_cell), mask);
-        i++;
-      }
+    for (size_t j = 0; j < n; j++) {
+      own[j] &= mask;
     }
     head = array_alloc<int>(buckets, "sortremovedoub");
     std::fill(head, head + buckets, -1);
@@ -650,13 +668,6 @@ int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
     }
     mark_doubles(search, automerge != 0, flag);
   }
-  if (!automerge) {
-    for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next) {
-      if (marked(eve)) {
-        EM_vert_data_interpolate(em, eve, eve->tmp.v, eve->tmp.v, 0.5f);
-      }
-    }
-  }
   bool unique;
   {
     EdgeMap map(em->totedge);
@@ -675,6 +686,10 @@ int EM_remove_doubles(EditMesh *em, int flag, int automerge, float limit)
     /* Only candidates are ever marked: hidden vertices and, outside automerge, unflagged ones
      * never enter the search. */
     if (marked(eve)) {
+      /* Averaged here, in list order, as the rebuilds above read no vertex data. */
+      if (!automerge) {
+        EM_vert_data_interpolate(em, eve, eve->tmp.v, eve->tmp.v, 0.5f);
+      }
       QVI_list_unlink(&em->verts, eve);
       EM_vert_release(em, eve);
       removed++;

@@ -331,6 +331,28 @@ TEST(RemoveDoubles, NonFiniteCoordinatesNeverMerge)
   EXPECT_EQ(EM_remove_doubles(m.em, EM_SELECT, 0, 0.0001f), 1);
 }
 
+/* The search sizes its arrays by the mesh's vertex count; a stale, short count must still see
+ * every vertex, each survivor the first of its pair. */
+TEST(RemoveDoubles, AShortVertexCountStillSearchesEveryVertex)
+{
+  EditMeshFixture m;
+  constexpr int PAIRS = 1500;
+  std::vector<EditMeshVert *> first;
+  for (int i = 0; i < PAIRS; i++) {
+    first.push_back(m.vert(float(i), 0, 0));
+    select(first.back());
+    select(m.vert(float(i), 0, 0));
+  }
+  m.em->totvert = 3;
+  EXPECT_EQ(EM_remove_doubles(m.em, EM_SELECT, 0, 0.0001f), PAIRS);
+  m.em->totvert += 2 * PAIRS - 3;
+  ASSERT_EQ(QVI_list_count(&m.em->verts), PAIRS);
+  int i = 0;
+  for (auto *eve = static_cast<EditMeshVert *>(m.em->verts.first); eve; eve = eve->next, i++) {
+    EXPECT_EQ(eve, first[size_t(i)]);
+  }
+}
+
 TEST(MergeTools, FirstOrLastMoveToThatVertexAndWeld)
 {
   for (int first : {1, 0}) {
