@@ -24,6 +24,9 @@ struct wmTimer {
   double elapsed;
   double last_delta;
   double last_fire, next_fire, start_time;
+  /* While above 0, the window's other queued events wait for this timer's event: the fires
+   * left, so a timer nobody removes cannot hold them for good. */
+  int holds_input;
 };
 
 /* Window-system event kind of a document the OS asks the program to open (data: the path). */

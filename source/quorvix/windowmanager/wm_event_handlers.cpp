@@ -4,6 +4,7 @@
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
+#include "WM_window_api.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -714,6 +715,29 @@ static bool wm_window_still_there(wmWindowManager *wm, wmWindow *win)
   return QVI_list_index_of(&wm->windows, win) != -1;
 }
 
+/* The first queued event, or while a timer of win holds its input (a chosen item flashing
+ * before it applies) the first queued timer event: the events behind wait in the queue instead
+ * of going to what the timer is about to close. Null when nothing can be handled now. */
+static wmEvent *wm_event_next_to_handle(wmWindowManager *wm, wmWindow *win)
+{
+  auto *first = static_cast<wmEvent *>(win->queue.first);
+  bool held = false;
+  for (auto *timer = static_cast<wmTimer *>(wm->timers.first); timer && !held;
+       timer = timer->next) {
+    held = timer->window == win && timer->holds_input > 0 && !timer->paused;
+  }
+  if (!held) {
+    return first;
+  }
+  for (wmEvent *event = first; event; event = event->next) {
+    if (event->data_kind == WM_EVENT_DATA_TIMER ||
+        (event->kind >= TIMER && event->kind <= WM_TIMER_AUTOSAVE)) {
+      return event;
+    }
+  }
+  return nullptr;
+}
+
 void WM_events_handle(bContext *C)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
@@ -727,7 +751,7 @@ void WM_events_handle(bContext *C)
       wm_window_events_release_all(win);
       continue;
     }
-    while (wmEvent *event = static_cast<wmEvent *>(win->queue.first)) {
+    while (wmEvent *event = wm_event_next_to_handle(wm, win)) {
       if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && event->kind != MOUSEMOVE) {
         printf("pass on evt %d val %d\n", event->kind, event->state);
       }

@@ -826,6 +826,9 @@ bool wm_timers_fire_at(bContext *C, double now)
     if (timer->paused || !(timer->next_fire < now)) {
       continue;
     }
+    if (timer->holds_input > 0) {
+      timer->holds_input--;
+    }
     timer->last_delta = now - timer->last_fire;
     timer->elapsed += timer->last_delta;
     timer->last_fire = now;

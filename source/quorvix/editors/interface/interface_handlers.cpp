@@ -400,6 +400,8 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
     if (data->window_manager && data->window) {
       data->flash_timer =
           WM_window_timer_add(data->window_manager, data->window, TIMER, 0.02);
+      /* What is typed after the choice waits for it to apply, rather than go to the menu. */
+      data->flash_timer->holds_input = 50;
     }
   }
   else {

@@ -455,6 +455,27 @@ TEST_F(PopupMenuTest, NumberKeysApplyTheNthSelectableItem)
   }
 }
 
+TEST_F(PopupMenuTest, KeysTypedWhileTheChosenItemFlashesWaitForItToApply)
+{
+  /* A busy machine hands the program the number key and what was typed after it in one pass:
+   * an Esc behind the choice must not reach the menu and cancel it. */
+  open_numbered_menu("Numbers", 4);
+  send(TWO, WM_EVENT_PRESS, 300, 200);
+  uiBut *item = active_item();
+  ASSERT_NE(item, nullptr);
+  wmTimer *flash = item->active->flash_timer;
+  ASSERT_NE(flash, nullptr);
+  send(ESC, WM_EVENT_PRESS, 300, 200);
+  EXPECT_EQ(popup_count(), 1) << "the menu stays until the flash is over";
+  EXPECT_EQ(g_cancels, 0);
+  send(TIMER, 0, 300, 200, 0, flash);
+  EXPECT_EQ(g_accepts, 1);
+  EXPECT_EQ(g_accepted_value, 2);
+  EXPECT_EQ(g_cancels, 0) << "the Esc came after the choice";
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(win.queue.first, nullptr) << "and was handled once the menu had gone";
+}
+
 TEST_F(PopupMenuTest, ReopeningPutsTheLastChoiceUnderThePointer)
 {
   open_numbered_menu("Add", 5);
