@@ -395,7 +395,21 @@ void WM_tweak_follow_event(bContext *C, wmWindow *win, wmEvent *event, int resul
       tweak_event.data = nullptr;
       tweak_event.kind = short(tweak_event_kind(tweak->event_type));
       tweak_event.state = short(direction);
+      /* Where and with what held the drag crossed the threshold; and handled next, ahead of
+       * a release already queued behind this move (a busy machine's single pass), which would
+       * else be taken for a click. */
+      tweak_event.win_x = event->win_x;
+      tweak_event.win_y = event->win_y;
+      tweak_event.shift_key = event->shift_key;
+      tweak_event.ctrl_key = event->ctrl_key;
+      tweak_event.alt_key = event->alt_key;
+      tweak_event.os_key = event->os_key;
       WM_event_queue_append(win, &tweak_event);
+      if (QVI_list_index_of(&win->queue, event) != -1) {
+        void *queued = win->queue.last;
+        QVI_list_unlink(&win->queue, queued);
+        QVI_list_insert_link(&win->queue, event, queued);
+      }
       wm_gesture_free(win, tweak);
     }
     return;

@@ -247,6 +247,29 @@ TEST_F(Gestures, TweakEventNamesTheButtonThatStartedIt)
   }
 }
 
+TEST_F(Gestures, ATweakIsHandledBeforeTheReleaseQueuedBehindItsDrag)
+{
+  /* A busy machine queues the whole drag and the release before any of it is handled: the
+   * release must not come first and be taken for the end of a click. */
+  wmEvent press = event(LEFTMOUSE, WM_EVENT_PRESS, 100, 100);
+  WM_tweak_follow_event(C, win, &press, 0);
+  wmEvent drag = move(130, 100);
+  drag.ctrl_key = 1;
+  WM_event_queue_append(win, &drag);
+  wmEvent release = event(LEFTMOUSE, WM_EVENT_RELEASE, 130, 100);
+  WM_event_queue_append(win, &release);
+  win->eventstate->win_x = 180; /* the end of the batch */
+  win->eventstate->win_y = 100;
+  WM_tweak_follow_event(C, win, static_cast<wmEvent *>(win->queue.first), 0);
+  EXPECT_EQ(queued_kinds_and_values(), (std::vector<int>{MOUSEMOVE, 0, EVT_TWEAK_L, EVT_GESTURE_E,
+                                                         LEFTMOUSE, WM_EVENT_RELEASE}));
+  const auto *tweak = static_cast<const wmEvent *>(win->queue.first)->next;
+  ASSERT_NE(tweak, nullptr);
+  EXPECT_EQ(tweak->win_x, 130) << "where the drag crossed the threshold";
+  EXPECT_EQ(tweak->ctrl_key, 1) << "with what was held then";
+  wm_window_events_release_all(win);
+}
+
 /* What ends a pending tweak, and what the ending event becomes. */
 TEST_F(Gestures, TweakEndings)
 {
