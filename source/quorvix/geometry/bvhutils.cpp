@@ -499,11 +499,8 @@ void QKE_bvh_faces_raycast(void *userdata, int index, const BVHRay *ray, BVHRayR
   for (int i = 0; i < count; i++) {
     float d;
     if (data->sphere_radius == 0.0f) {
-      float lambda;
-      d = QVI_v3_ray_tri_intersect_inline(ray->origin, ray->direction, tris[i][0], tris[i][1],
-                                          tris[i][2], &lambda, nullptr)
-              ? lambda
-              : FLT_MAX;
+      d = QVI_v3_ray_tri_dist_below(ray->origin, ray->direction, tris[i][0], tris[i][1],
+                                    tris[i][2], hit->dist);
     }
     else {
       d = qke_bvh_sphere_tri_hit(ray, data->sphere_radius, hit->dist, tris[i][0], tris[i][1],

@@ -5,6 +5,8 @@
 
 #include "QVI_math_vector.h"
 
+#include <cfloat>
+
 /* Moeller and Trumbore's frame: edges from c0, the two cross products and the determinant. */
 struct QviMtFrame {
   float e1[3], e2[3], q[3], s[3], r[3];
@@ -50,4 +52,37 @@ inline int QVI_v3_ray_tri_intersect_inline(const float origin[3], const float di
     uv[1] = v;
   }
   return 1;
+}
+
+/* Hit distance of QVI_v3_ray_tri_intersect when it is below max_dist, else FLT_MAX. The same
+ * expressions in an order that leaves most misses before the second cross product: u needs only
+ * the first, and a hit farther than max_dist is dropped before v. */
+inline float QVI_v3_ray_tri_dist_below(const float origin[3], const float dir[3],
+                                       const float c0[3], const float c1[3], const float c2[3],
+                                       float max_dist)
+{
+  float e1[3], e2[3], q[3], s[3], r[3];
+  QVI_v3_sub(e1, c1, c0);
+  QVI_v3_sub(e2, c2, c0);
+  QVI_v3_cross(q, dir, e2);
+  const float det = QVI_v3_dot(e1, q);
+  if (det > -1e-8f && det < 1e-8f) {
+    return FLT_MAX;
+  }
+  const float inv = 1.0f / det;
+  QVI_v3_sub(s, origin, c0);
+  const float u = QVI_v3_dot(s, q) * inv;
+  if (!(u >= 0.0f && u <= 1.0f)) {
+    return FLT_MAX;
+  }
+  QVI_v3_cross(r, s, e1);
+  const float lambda = QVI_v3_dot(e2, r) * inv;
+  if (!(lambda >= 0.0f && lambda < max_dist)) {
+    return FLT_MAX;
+  }
+  const float v = QVI_v3_dot(dir, r) * inv;
+  if (!(v >= 0.0f && u + v <= 1.0f)) {
+    return FLT_MAX;
+  }
+  return lambda;
 }

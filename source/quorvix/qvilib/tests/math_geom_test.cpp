@@ -1,4 +1,5 @@
 #include "QVI_math_geom.h"
+#include "QVI_math_geom_inline.h"
 
 #include "math_test_helpers.h"
 
@@ -538,6 +539,53 @@ TEST(GeomRayTriangle, NullUvIsAccepted)
   EXPECT_EQ(QVI_v3_ray_tri_intersect_threshold(origin.p(), dir.p(), kC0.p(), kC1.p(), kC2.p(),
                                                &lambda, nullptr, 0.0f),
             1);
+}
+
+/* The distance-bounded test takes the plain test's hits bit for bit, below the bound only: rays
+ * aimed at the corners and edges (on a coarse grid, so many land exactly on u = 0, v = 0 and
+ * u + v = 1), from both sides, grazing and behind. */
+TEST(GeomRayTriangle, BoundedDistanceMatchesPlainTest)
+{
+  const V3 tris[][3] = {
+      {kC0, kC1, kC2},
+      {{0, 0, 0}, {1, 0, 0}, {0, 1e-9f, 0}}, /* degenerate: the determinant falls under 1e-8 */
+      {{-1, 2, 0.5f}, {3, -1, 1}, {0.5f, 0.5f, -2}},
+  };
+  int hits = 0;
+  for (const auto &t : tris) {
+    for (int i = 0; i <= 8; i++) {
+      for (int j = 0; j <= 8; j++) {
+        for (const float oz : {2.0f, -2.0f, 0.0f}) {
+          const V3 target = {-0.25f + 0.25f * i, -0.25f + 0.25f * j, 0.0f};
+          const V3 origin = {0.1f, -0.2f, oz};
+          V3 dir = {target.x - origin.x, target.y - origin.y, target.z - origin.z};
+          if (oz == 0.0f) {
+            dir.z = 1e-3f * (i - 4);
+          }
+          float lambda = -1;
+          const int hit = QVI_v3_ray_tri_intersect(origin.p(), dir.p(), t[0].p(), t[1].p(),
+                                                   t[2].p(), &lambda, nullptr);
+          SCOPED_TRACE(testing::Message() << "target " << i << "," << j << " z " << oz);
+          const float unbounded = QVI_v3_ray_tri_dist_below(origin.p(), dir.p(), t[0].p(),
+                                                            t[1].p(), t[2].p(), FLT_MAX);
+          if (hit) {
+            hits++;
+            EXPECT_EQ(unbounded, lambda);
+            EXPECT_EQ(QVI_v3_ray_tri_dist_below(origin.p(), dir.p(), t[0].p(), t[1].p(),
+                                                t[2].p(), lambda),
+                      FLT_MAX);
+            EXPECT_EQ(QVI_v3_ray_tri_dist_below(origin.p(), dir.p(), t[0].p(), t[1].p(),
+                                                t[2].p(), std::nextafter(lambda, FLT_MAX)),
+                      lambda);
+          }
+          else {
+            EXPECT_EQ(unbounded, FLT_MAX);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, 20);
 }
 
 TEST(GeomRayTriangle, AxialSegment)
