@@ -23,44 +23,64 @@ static void builder_init_view(RTBuilder *builder)
   builder->log_count = nullptr;
   builder->scratch = nullptr;
   builder->selected = nullptr;
+  builder->room = nullptr;
+  builder->room_bytes = 0;
+}
+
+/* The block's layout for count entries: the entries, the three axis arrays, their three
+ * spares, log_count, the sweep's scratch, the selected flags (widest alignment first). */
+struct RoomLayout {
+  size_t sorted, spare, log_count, scratch, selected, total;
+};
+
+static RoomLayout room_layout(size_t count)
+{
+  RoomLayout r;
+  r.sorted = sizeof(RTBuilderEntry) * count;
+  r.spare = r.sorted + 3 * sizeof(RTBuilderItem) * count;
+  r.log_count = r.spare + 3 * sizeof(RTBuilderItem) * count;
+  r.scratch = r.log_count + sizeof(float) * count;
+  r.selected = r.scratch + 2 * sizeof(float) * count;
+  r.total = r.selected + count;
+  return r;
 }
 
 RTBuilder *RTBuilder_create(int size)
 {
   RTBuilder *builder = static_cast<RTBuilder *>(MEM_alloc_block_zeroed(sizeof(RTBuilder), "RTBuilder"));
   builder_init_view(builder);
-  const size_t count = size_t(std::max(size, 0));
+  const size_t count = std::max<size_t>(size_t(std::max(size, 0)), 1);
+  const RoomLayout layout = room_layout(count);
+  /* Every part is written before it is read: no zero fill. */
+  char *room = static_cast<char *>(MEM_alloc_block(layout.total, "RTBuilder.room"));
+  builder->room = room;
+  builder->room_bytes = layout.total;
   builder->capacity = size;
-  builder->objects_begin = builder->objects_end = static_cast<RTBuilderEntry *>(
-      MEM_alloc_block_zeroed(sizeof(RTBuilderEntry) * std::max<size_t>(count, 1), "RTBuilder.objects"));
+  builder->objects_begin = builder->objects_end = reinterpret_cast<RTBuilderEntry *>(room);
   for (int a = 0; a < 3; a++) {
-    builder->axis_sorted[a] = builder->axis_sorted_end[a] = static_cast<RTBuilderItem *>(
-        MEM_alloc_block_zeroed(sizeof(RTBuilderItem) * std::max<size_t>(count, 1),
-                    "RTBuilder.sorted_objects"));
+    builder->axis_sorted[a] = builder->axis_sorted_end[a] =
+        reinterpret_cast<RTBuilderItem *>(room + layout.sorted) + size_t(a) * count;
     builder->sorted_base[a] = builder->axis_sorted[a];
   }
-  builder->selected = static_cast<unsigned char *>(
-      MEM_alloc_block_zeroed(std::max<size_t>(count, 1), "RTBuilder.selected"));
+  builder->selected = reinterpret_cast<unsigned char *>(room + layout.selected);
   return builder;
 }
 
 void RTBuilder_release(RTBuilder *builder)
 {
-  MEM_free_block(builder->objects_begin);
-  for (int a = 0; a < 3; a++) {
-    MEM_free_block(builder->sorted_base[a]);
-    if (builder->sorted_spare[a]) {
-      MEM_free_block(builder->sorted_spare[a]);
-    }
+  if (builder->room) {
+    MEM_free_block(builder->room);
   }
-  if (builder->log_count) {
-    MEM_free_block(builder->log_count);
-  }
-  if (builder->scratch) {
-    MEM_free_block(builder->scratch);
-  }
-  MEM_free_block(builder->selected);
   MEM_free_block(builder);
+}
+
+void *RTBuilder_take_room(RTBuilder *builder, size_t *r_bytes)
+{
+  void *room = builder->room;
+  *r_bytes = builder->room_bytes;
+  builder->room = nullptr;
+  builder->room_bytes = 0;
+  return room;
 }
 
 void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle)
@@ -86,24 +106,17 @@ struct SortKey {
   int id;
 };
 
-/* The split's sweep keeps the surface area and cost of the entries right of each offset, two
- * rows of floats. */
-static size_t scratch_bytes(int n)
-{
-  return 2 * sizeof(float) * size_t(std::max(n, 1));
-}
+/* The close's sorting arrays, each in one spare axis array. */
+static_assert(2 * sizeof(uint32_t) <= sizeof(RTBuilderItem) &&
+              2 * sizeof(uint64_t) <= sizeof(RTBuilderItem) &&
+              sizeof(SortKey) <= sizeof(RTBuilderItem));
 
 /* The entry indices in the order of their handles' addresses, which break ties between equal
- * keys, then each entry's place in that order; null when two entries share a handle (their
- * order would be the sort's own choice) or without memory. The usual insertion order, ascending
+ * keys, then each entry's place in that order, in ids (room for twice the entries); null when
+ * two entries share a handle (their order would be the sort's own choice). The usual insertion order, ascending
  * addresses, is found without sorting. */
-static uint32_t *handle_ranks(const RTBuilderEntry *entries, int n)
+static uint32_t *handle_ranks(const RTBuilderEntry *entries, int n, uint32_t *ids)
 {
-  uint32_t *ids = static_cast<uint32_t *>(
-      MEM_alloc_block(2 * sizeof(uint32_t) * size_t(n), "RTBuilder.handle_ranks"));
-  if (!ids) {
-    return nullptr;
-  }
   bool ascending = true;
   for (int i = 0; i < n; i++) {
     ids[i] = uint32_t(i);
@@ -115,7 +128,6 @@ static uint32_t *handle_ranks(const RTBuilderEntry *entries, int n)
     });
     for (int i = 1; i < n; i++) {
       if (entries[ids[i - 1]].handle == entries[ids[i]].handle) {
-        MEM_free_block(ids);
         return nullptr;
       }
     }
@@ -174,29 +186,32 @@ static const uint64_t *sort_packed(const RTBuilderItem *items, int n, int axis,
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
 {
   const int n = RTBuilder_count(builder);
+  char *room = static_cast<char *>(builder->room);
+  const size_t count = std::max<size_t>(size_t(std::max(builder->capacity, 0)), 1);
+  const RoomLayout layout = room_layout(count);
   if (!builder->log_count && n > 2) {
-    builder->log_count = static_cast<float *>(
-        MEM_alloc_block(sizeof(float) * size_t(n), "RTBuilder.log_count"));
+    builder->log_count = reinterpret_cast<float *>(room + layout.log_count);
     builder->log_count[0] = 0.0f;
     for (int i = 1; i < n; i++) {
       builder->log_count[i] = std::log(float(i));
     }
   }
   if (!builder->scratch && n > 2) {
-    builder->scratch = MEM_alloc_block(scratch_bytes(n), "RTBuilder.scratch");
+    builder->scratch = room + layout.scratch;
   }
   for (int a = 0; a < 3 && n > 2; a++) {
     if (!builder->sorted_spare[a]) {
-      builder->sorted_spare[a] = static_cast<RTBuilderItem *>(
-          MEM_alloc_block(sizeof(RTBuilderItem) * size_t(n), "RTBuilder.sorted_objects"));
+      builder->sorted_spare[a] = reinterpret_cast<RTBuilderItem *>(room + layout.spare) +
+                                 size_t(a) * count;
     }
   }
   const RTBuilderEntry *entries = builder->objects_begin;
-  /* Distinct handles and keys that are numbers sort faster as packed words. */
-  uint32_t *id_of_rank = n > 16 ? handle_ranks(entries, n) : nullptr;
-  uint64_t *packed = id_of_rank ? static_cast<uint64_t *>(MEM_alloc_block(
-                                      2 * sizeof(uint64_t) * size_t(n), "RTBuilder.packed_keys"))
+  /* Distinct handles and keys that are numbers sort faster as packed words. The sort's arrays
+   * live in the spares, which only the splits use. */
+  uint32_t *id_of_rank = n > 16 ? handle_ranks(entries, n,
+                                               reinterpret_cast<uint32_t *>(builder->sorted_spare[0]))
                                 : nullptr;
+  uint64_t *packed = id_of_rank ? reinterpret_cast<uint64_t *>(builder->sorted_spare[1]) : nullptr;
   SortKey local[16];
   SortKey *keys = nullptr;
   for (int a = 0; a < 3; a++) {
@@ -224,9 +239,7 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
     /* Sorted as keys side by side with their entries: the comparisons and so the order are
      * those of sorting the entry pointers, without a pointer chase per comparison. */
     if (!keys) {
-      keys = n <= 16 ? local
-                     : static_cast<SortKey *>(
-                           MEM_alloc_block(sizeof(SortKey) * size_t(n), "RTBuilder.sort_keys"));
+      keys = n <= 16 ? local : reinterpret_cast<SortKey *>(builder->sorted_spare[2]);
     }
     for (int i = 0; i < n; i++) {
       keys[i] = {first[i].bb[a], reinterpret_cast<uintptr_t>(entries[first[i].id].handle),
@@ -244,15 +257,6 @@ void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control)
       first[i].cost = e.cost;
       first[i].id = keys[i].id;
     }
-  }
-  if (keys && keys != local) {
-    MEM_free_block(keys);
-  }
-  if (packed) {
-    MEM_free_block(packed);
-  }
-  if (id_of_rank) {
-    MEM_free_block(id_of_rank);
   }
 }
 

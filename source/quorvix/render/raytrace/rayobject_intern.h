@@ -125,10 +125,17 @@ struct RTBuilder {
    * split partitions a range from the one into the same range of the other, so no part is
    * copied back; axis_sorted says which one holds a view's range. */
   RTBuilderItem *sorted_base[3], *sorted_spare[3];
+  /* The one block all the arrays above live in (null in child views): a build touches its
+   * pages once, and the tree's later passes work in it rather than in fresh memory. */
+  void *room;
+  size_t room_bytes;
 };
 
 RTBuilder *RTBuilder_create(int size);
 void RTBuilder_release(RTBuilder *builder);
+/* Hands the builder's block to the caller, who frees it; the builder must not be used after,
+ * other than released. */
+void *RTBuilder_take_room(RTBuilder *builder, size_t *r_bytes);
 void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle);
 /* Sorts the three axis arrays; a break before an axis leaves the rest unsorted. */
 void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control);

@@ -269,13 +269,33 @@ static void reorg_number(ReorgTree &t, VBVHBox *root)
   }
 }
 
+/* Room given for a pass: used when large enough, or a block of its own. */
+struct PassRoom {
+  char *mem;
+  size_t bytes;
+};
+
+static char *pass_room_take(const PassRoom &room, size_t bytes, const char *name)
+{
+  return room.mem && bytes <= room.bytes ? room.mem
+                                         : static_cast<char *>(MEM_alloc_block(bytes, name));
+}
+
+static void pass_room_give_back(const PassRoom &room, char *mem)
+{
+  if (mem != room.mem) {
+    MEM_free_block(mem);
+  }
+}
+
 /* bound: at least the number of nodes in the tree. */
-static void pass_reorganise(VBVHBox *root, int bound)
+static void pass_reorganise(VBVHBox *root, int bound, const PassRoom &room)
 {
   const size_t n = size_t(std::max(bound, 1));
-  /* One block: the nodes first (the widest alignment), then the pointers, then the ints. */
-  char *mem = static_cast<char *>(MEM_alloc_block(
-      n * (sizeof(ReorgNode) + sizeof(VBVHBox *) + 4 * sizeof(int) + 1), "vbvh reorganise"));
+  /* One block: the nodes first (the widest alignment), then the pointers, then the ints, the
+   * queue last. */
+  const size_t tree_bytes = n * (sizeof(ReorgNode) + sizeof(VBVHBox *) + 4 * sizeof(int));
+  char *mem = pass_room_take(room, tree_bytes + n * sizeof(int) + n, "vbvh reorganise");
   ReorgTree t;
   t.nodes = reinterpret_cast<ReorgNode *>(mem);
   t.box = reinterpret_cast<VBVHBox **>(mem + n * sizeof(ReorgNode));
@@ -284,11 +304,11 @@ static void pass_reorganise(VBVHBox *root, int bound)
   t.next = ints + n;
   t.inner_prev = ints + 2 * n;
   t.search = ints + 3 * n;
-  t.inner = reinterpret_cast<unsigned char *>(ints + 4 * n);
+  int *queue_items = ints + 4 * n;
+  t.inner = reinterpret_cast<unsigned char *>(queue_items + n);
   reorg_number(t, root);
 
-  ReorgQueue queue{static_cast<int *>(MEM_alloc_block(sizeof(int) * n, "vbvh reorganise queue")),
-                   0, n};
+  ReorgQueue queue{queue_items, 0, n};
   queue.push(0);
   for (size_t head = 0; head < queue.count; head++) {
     const int node = queue.items[head];
@@ -314,8 +334,6 @@ static void pass_reorganise(VBVHBox *root, int bound)
       }
     }
   }
-  MEM_free_block(queue.items);
-
   for (int i = 0; i < t.count; i++) {
     VBVHBox *b = t.box[i];
     if (reorg_is_inner(t, i)) {
@@ -323,7 +341,7 @@ static void pass_reorganise(VBVHBox *root, int bound)
     }
     b->sibling = t.next[i] >= 0 ? t.box[t.next[i]] : nullptr;
   }
-  MEM_free_block(mem);
+  pass_room_give_back(room, mem);
 }
 
 /* The node's replacement: itself, its only child, or null when it holds nothing. */
@@ -448,13 +466,13 @@ struct FlatChild {
  * first as the walk takes them, so that a descent mostly reads on into the next block. The nodes
  * are read once, breadth first, into flat rows; the layout and the fill work on those.
  * bound: at least the number of nodes. */
-static char *vbvh_flatten(VBVHBox *root, int bound)
+static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
 {
   const size_t n = size_t(std::max(bound, 1));
   /* The inner nodes in breadth-first order with their first child's row and child count. */
-  char *mem = static_cast<char *>(MEM_alloc_block(
-      n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 3 * sizeof(int) + sizeof(size_t)),
-      "vbvh flatten"));
+  char *mem = pass_room_take(
+      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 3 * sizeof(int) + sizeof(size_t)),
+      "vbvh flatten");
   FlatChild *kids = reinterpret_cast<FlatChild *>(mem);
   size_t *offset = reinterpret_cast<size_t *>(mem + n * sizeof(FlatChild));
   const VBVHBox **order = reinterpret_cast<const VBVHBox **>(offset + n);
@@ -509,7 +527,7 @@ static char *vbvh_flatten(VBVHBox *root, int bound)
       words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
     }
   }
-  MEM_free_block(mem);
+  pass_room_give_back(room, mem);
   return base;
 }
 
@@ -528,10 +546,13 @@ static void vbvh_build(RayAccelObject *object)
     tree->arena = nullptr;
     return;
   }
-  /* Nothing reads the builder past here: its room serves the passes. */
+  /* Nothing reads the builder past here: its block, whose pages the build has touched, serves
+   * the passes. */
+  PassRoom room;
+  room.mem = static_cast<char *>(RTBuilder_take_room(tree->builder, &room.bytes));
   RTBuilder_release(tree->builder);
   tree->builder = nullptr;
-  pass_reorganise(root, node_bound);
+  pass_reorganise(root, node_bound, room);
   root = pass_remove_useless(root);
   if (root) {
     pass_refit(root);
@@ -540,7 +561,10 @@ static void vbvh_build(RayAccelObject *object)
   }
   tree->root = root;
   if (root && !root->handle) {
-    tree->blocks = vbvh_flatten(root, node_bound);
+    tree->blocks = vbvh_flatten(root, node_bound, room);
+  }
+  if (room.mem) {
+    MEM_free_block(room.mem);
   }
   tree->cost = 1.0f;
 }
