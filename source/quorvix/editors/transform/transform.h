@@ -497,6 +497,9 @@ void trans_mode_common(TransInfo *t, int mode, int (*apply)(TransInfo *, const s
 void trans_increments_set(TransInfo *t, float a, float b, float c);
 void trans_ndof_apply(const TransInfo *t, float *values);
 void trans_header_show(TransInfo *t, const char *text);
+/* The three size components of a resize-like header, or the typed text while numeric input is
+ * active: three 20-character fields. */
+void trans_size_text(TransInfo *t, const float size[3], char tvec[60]);
 
 void trans_translation_init(TransInfo *t);
 void trans_rotation_init(TransInfo *t);

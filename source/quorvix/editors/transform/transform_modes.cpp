@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #define TRANS_DEG_TO_RAD 0.017453292f
 #define TRANS_RAD_TO_DEG 57.295779513f
@@ -797,17 +798,22 @@ int trans_trackball_apply(TransInfo *t, const short /*mval*/[2])
 
 /* ---- Resize ---- */
 
+void trans_size_text(TransInfo *t, const float size[3], char tvec[60])
+{
+  if (numeric_input_active(&t->numeric)) {
+    std::memset(tvec, 0, 60);
+    numeric_input_text(&t->numeric, tvec);
+    return;
+  }
+  for (int i = 0; i < 3; i++) {
+    std::snprintf(&tvec[i * 20], 20, "%.4f", double(size[i]));
+  }
+}
+
 static void trans_resize_header(TransInfo *t, const float size[3], char *str, int len)
 {
-  char tvec[60] = {};
-  if (numeric_input_active(&t->numeric)) {
-    numeric_input_text(&t->numeric, tvec);
-  }
-  else {
-    for (int i = 0; i < 3; i++) {
-      std::snprintf(&tvec[i * 20], 20, "%.4f", double(size[i]));
-    }
-  }
+  char tvec[60];
+  trans_size_text(t, size, tvec);
   const char *con = t->constraint.text;
   const char *fall = t->falloff_text;
   if (t->constraint.mode & TC_APPLY) {

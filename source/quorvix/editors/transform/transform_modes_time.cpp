@@ -236,15 +236,8 @@ static int trans_apply_done(TransInfo *t, const char *header)
 
 static void trans_bonesize_header(TransInfo *t, const float size[3], char *str, int len)
 {
-  char tvec[60] = {};
-  if (numeric_input_active(&t->numeric)) {
-    numeric_input_text(&t->numeric, tvec);
-  }
-  else {
-    for (int i = 0; i < 3; i++) {
-      std::snprintf(&tvec[i * 20], 20, "%.4f", double(size[i]));
-    }
-  }
+  char tvec[60];
+  trans_size_text(t, size, tvec);
   const char *con = t->constraint.text;
   const char *fall = t->falloff_text;
   if (t->constraint.mode & TC_APPLY) {
