@@ -23,6 +23,12 @@ inline bool anim_is_zero(float value)
 struct FCurve;
 /* Keyframe evaluation by the walk over every segment, without the key search. */
 float fcurve_keys_value_at_walk(const FCurve *fcu, float t);
+/* The roots in [-1e-10, 1.000001] of a Bezier segment's x polynomial (x values q0..q3) minus x,
+ * by the cubic formula, in the formula's order; returns their count (at most 3). */
+int bezier_solve_time(float x, float q0, float q1, float q2, float q3, float roots[3]);
+/* The root evaluation uses, the first of those (found without the formula where the polynomial
+ * rises over the segment); false when there is none. */
+bool bezier_solve_time_first(float x, float q0, float q1, float q2, float q3, float *r_root);
 
 /* Fills the curve-path slots of the geometry kernel's and the kernel's hook tables. */
 void QKE_curve_path_hooks_install(void);

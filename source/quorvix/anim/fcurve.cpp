@@ -415,7 +415,7 @@ int QKE_fcurve_keys_unsorted(const FCurve *fcu)
 /* ---------------------------------------------------------------------- */
 /* Bezier segments                                                         */
 
-void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[2])
+static inline void bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[2])
 {
   const float h1[2] = {v1[0] - v2[0], v1[1] - v2[1]};
   const float h2[2] = {v4[0] - v3[0], v4[1] - v3[1]};
@@ -435,6 +435,11 @@ void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[
   }
 }
 
+void QKE_bezier_correct_segment(float v1[2], float v2[2], float v3[2], float v4[2])
+{
+  bezier_correct_segment(v1, v2, v3, v4);
+}
+
 static double anim_cbrt(double d)
 {
   if (d > 0.0) {
@@ -451,8 +456,10 @@ static bool root_in_range(double t)
   return t >= -1e-10 && t <= 1.000001;
 }
 
-/* The roots in [0, 1] of the x polynomial minus x; returns their count. */
-static int bezier_solve_time(float x, float q0, float q1, float q2, float q3, float *roots)
+/* The roots in [0, 1] of the x polynomial minus x by the cubic formula, in the formula's order;
+ * returns their count. */
+[[gnu::noinline]] int bezier_solve_time(float x, float q0, float q1, float q2, float q3,
+                                        float *roots)
 {
   const double c0 = q0 - x;
   const double c1 = 3.0 * (q1 - q0);
@@ -509,6 +516,99 @@ static int bezier_solve_time(float x, float q0, float q1, float q2, float q3, fl
     roots[n++] = 0.0f;
   }
   return n;
+}
+
+/* The time parameter of x on a segment whose x polynomial rises over [0, 1]: the first root the
+ * cubic formula would accept, without its cube roots and cosines. Steps:
+ *  1. The polynomial is the cubic formula's, with the same float roundings in its coefficients.
+ *  2. Its derivative's Bernstein coefficients b0, b1, b2 must be positive at the ends, by a margin
+ *     of 1e-5 of their scale, and not negative in the middle: the polynomial then rises strictly
+ *     over the whole accepted range [-1e-10, 1.000001] (the second derivative cannot undo the
+ *     margin within 1e-6 past an end), so it has at most one root there and that root is the one
+ *     the formula returns first. It has one when f(0) <= 0 <= f(1).
+ *  3. Newton's method from the linear guess n / d, kept inside [0, 1] by bisection. After a step h
+ *     the error is at most h^2 M / m (Taylor), with |f''| <= 2M, M = max(|c2|, |c2 + 3 c3|), and
+ *     f' >= m = b0 b2 / (b0 + b2) on [0, 1]; the step is taken as the root once that bound is
+ *     below 2^-50 of it, far below a float rounding.
+ *  4. The first step is worked out on d^3 f(n / d) and d^2 f'(n / d), so it and its bound need one
+ *     division: a nearly straight segment (automatic handles over evenly spaced keys) ends there.
+ * Any other segment, or an iteration that does not settle, goes to the cubic formula. */
+static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q2, float q3,
+                                            float *r_root)
+{
+  const double c0 = q0 - x;
+  const double c1 = 3.0 * (q1 - q0);
+  const double c2 = 3.0 * (q0 - 2.0 * q1 + q2);
+  const double c3 = q3 - q0 + 3.0 * (q1 - q2);
+  const double b0 = c1;
+  const double b1 = c1 + c2;
+  const double b2 = c1 + 2.0 * c2 + 3.0 * c3;
+  const double margin = 1e-5 * (std::fabs(c1) + std::fabs(c2) + std::fabs(c3));
+  const double n = -c0;
+  const double d = c1 + c2 + c3;
+  /* Beyond 1e20 the scaled first step could overflow. */
+  if (!(b0 > margin && b2 > margin && b1 >= 0.0 && n >= 0.0 && n <= d && d <= 1e20)) {
+    return false;
+  }
+  if (n == 0.0) {
+    *r_root = 0.0f;
+    return true;
+  }
+  /* h^2 M / m <= 2^-50 s without a division: h^2 M (b0 + b2) <= 2^-50 s b0 b2. */
+  const double curvature = std::fmax(std::fabs(c2), std::fabs(c2 + 3.0 * c3)) * (b0 + b2);
+  const double steepness = 0x1p-50 * b0 * b2;
+
+  /* s1 = n / d - f / f' = (n F' - F) / (d F'), h = F / (d F'). */
+  const double d2 = d * d;
+  const double scaled_f = c0 * d2 * d + n * (c1 * d2 + n * (c2 * d + n * c3));
+  const double scaled_slope = c1 * d2 + n * (2.0 * c2 * d + n * (3.0 * c3));
+  const double num = n * scaled_slope - scaled_f;
+  const double den = d * scaled_slope;
+  if (num >= 0.0 && num <= den && scaled_f * scaled_f * curvature <= num * den * steepness) {
+    *r_root = float(num / den);
+    return true;
+  }
+
+  double lo = 0.0, hi = 1.0;
+  double s = n / d;
+  for (int step = 0; step < 16; step++) {
+    const double f = c0 + s * (c1 + s * (c2 + s * c3));
+    if (f == 0.0) {
+      *r_root = float(s);
+      return true;
+    }
+    if (f < 0.0) {
+      lo = s;
+    }
+    else {
+      hi = s;
+    }
+    const double h = f / (c1 + s * (2.0 * c2 + s * (3.0 * c3)));
+    const double next = s - h;
+    if (!(next >= lo && next <= hi)) {
+      s = 0.5 * (lo + hi);
+      continue;
+    }
+    s = next;
+    if (h * h * curvature <= s * steepness) {
+      *r_root = float(s);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool bezier_solve_time_first(float x, float q0, float q1, float q2, float q3, float *r_root)
+{
+  if (bezier_solve_time_rising(x, q0, q1, q2, q3, r_root)) {
+    return true;
+  }
+  float roots[3];
+  if (bezier_solve_time(x, q0, q1, q2, q3, roots) == 0) {
+    return false;
+  }
+  *r_root = roots[0];
+  return true;
 }
 
 static float bezier_eval_value(float s, float y0, float y1, float y2, float y3)
@@ -604,12 +704,12 @@ static bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
   float v2[2] = {prevbezt->vec[2][0], prevbezt->vec[2][1]};
   float v3[2] = {bezt->vec[0][0], bezt->vec[0][1]};
   float v4[2] = {bezt->vec[1][0], bezt->vec[1][1]};
-  QKE_bezier_correct_segment(v1, v2, v3, v4);
-  float roots[3];
-  if (bezier_solve_time(t, v1[0], v2[0], v3[0], v4[0], roots) == 0) {
+  bezier_correct_segment(v1, v2, v3, v4);
+  float root;
+  if (!bezier_solve_time_first(t, v1[0], v2[0], v3[0], v4[0], &root)) {
     return false;
   }
-  *r_value = bezier_eval_value(roots[0], v1[1], v2[1], v3[1], v4[1]);
+  *r_value = bezier_eval_value(root, v1[1], v2[1], v3[1], v4[1]);
   return true;
 }
 
@@ -747,14 +847,19 @@ float QKE_fcurve_value_at(FCurve *fcu, float time)
   if (fcu->driver) {
     evaltime = cvalue = QKE_driver_evaluate(fcu->driver, time);
   }
-  const float devaltime = QKE_fmodifiers_time(&fcu->modifiers, fcu, cvalue, evaltime);
+  /* Most curves have no modifiers: skip the stack's calls. */
+  const bool modified = fcu->modifiers.first != nullptr;
+  const float devaltime = modified ? QKE_fmodifiers_time(&fcu->modifiers, fcu, cvalue, evaltime)
+                                   : evaltime;
   if (fcu->totvert > 0 && fcu->bezt) {
     cvalue = fcurve_keys_value_at(fcu, devaltime);
   }
   else if (fcu->totvert > 0 && fcu->fpt) {
     cvalue = fcurve_samples_value_at(fcu, devaltime);
   }
-  QKE_fmodifiers_value(&fcu->modifiers, fcu, &cvalue, evaltime);
+  if (modified) {
+    QKE_fmodifiers_value(&fcu->modifiers, fcu, &cvalue, evaltime);
+  }
   if (fcu->flag & FCURVE_INT_VALUES) {
     cvalue = std::trunc(cvalue);
   }

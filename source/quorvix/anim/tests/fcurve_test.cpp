@@ -101,6 +101,92 @@ TEST_F(FCurveTest, BezierSegmentWithOverlongHandlesIsShortened)
   QKE_fcurve_destroy(fcu);
 }
 
+/* The root of the x polynomial exactly as the cubic formula builds it (the same float roundings
+ * in its coefficients), by bisection in long double: the reference both solves are held to. */
+static long double bezier_time_reference(float x, const float q[4])
+{
+  const long double c0 = q[0] - x;
+  const long double c1 = 3.0L * (q[1] - q[0]);
+  const long double c2 = 3.0L * (double(q[0]) - 2.0 * double(q[1]) + double(q[2]));
+  const long double c3 = (q[3] - q[0]) + 3.0L * (q[1] - q[2]);
+  long double lo = 0.0L, hi = 1.0L;
+  for (int i = 0; i < 100; i++) {
+    const long double mid = 0.5L * (lo + hi);
+    if (c0 + mid * (c1 + mid * (c2 + mid * c3)) < 0.0L) {
+      lo = mid;
+    }
+    else {
+      hi = mid;
+    }
+  }
+  return 0.5L * (lo + hi);
+}
+
+/* Evaluation finds a Bezier segment's time parameter by Newton's method where the x polynomial
+ * rises over the segment and by the cubic formula elsewhere. Over many corrected segments (handles
+ * from zero to overlong, automatic-like, pointing back) and times (ends, next to the ends, frame
+ * grids, anywhere) the root must be the formula's first root. The two agree to the bit except
+ * where the formula's own error (its cube roots through exp and log, its cancellation) crosses a
+ * float rounding of the root: there the new root must be the correctly rounded one and nearer to
+ * the reference than the formula's. */
+TEST_F(FCurveTest, BezierTimeRootIsTheCubicFormulasFirstRoot)
+{
+  std::mt19937 rng(5102);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_real_distribution<float> start(-2000.0f, 20000.0f);
+  const float widths[] = {0.001f, 0.25f, 1.0f, 10.0f, 37.5f, 480.0f};
+  auto handle = [&](float w, int kind) {
+    switch (kind) {
+      case 0: return 0.0f;                          /* zero length */
+      case 1: return w / 3.0f;                      /* automatic, even spacing */
+      case 2: return unit(rng) * w;                 /* anything that fits */
+      case 3: return (1.0f + 2.0f * unit(rng)) * w; /* overlong, corrected below */
+      default: return -0.2f * unit(rng) * w;        /* pointing back (a free handle) */
+    }
+  };
+  for (int seg = 0; seg < 40000; seg++) {
+    const float w = widths[size_t(seg) % std::size(widths)] * (0.5f + unit(rng));
+    float v1[2] = {start(rng), unit(rng)};
+    float v4[2] = {v1[0] + w, unit(rng)};
+    if (v4[0] <= v1[0]) {
+      continue;
+    }
+    const int kinds = seg % 25;
+    float v2[2] = {v1[0] + handle(w, kinds % 5), unit(rng)};
+    float v3[2] = {v4[0] - handle(w, kinds / 5), unit(rng)};
+    QKE_bezier_correct_segment(v1, v2, v3, v4);
+    const float q[4] = {v1[0], v2[0], v3[0], v4[0]};
+    std::vector<float> times = {q[0], q[3], std::nextafter(q[0], q[3]),
+                                std::nextafter(q[3], q[0]), std::floor(q[0]) + 0.5f};
+    for (int i = 0; i < 12; i++) {
+      times.push_back(q[0] + unit(rng) * w);
+    }
+    for (const float x : times) {
+      if (x < q[0] || x > q[3]) {
+        continue;
+      }
+      float roots[3];
+      const int count = bezier_solve_time(x, q[0], q[1], q[2], q[3], roots);
+      float root = -1.0f;
+      const bool found = bezier_solve_time_first(x, q[0], q[1], q[2], q[3], &root);
+      ASSERT_EQ(found, count > 0) << "segment " << seg << " x " << x;
+      if (!found || root == roots[0]) {
+        continue;
+      }
+      const long double exact = bezier_time_reference(x, q);
+      const float formula = roots[0];
+      SCOPED_TRACE(testing::Message() << "segment " << seg << " q " << q[0] << " " << q[1] << " "
+                                      << q[2] << " " << q[3] << " x " << x << " root " << root
+                                      << " formula " << formula);
+      EXPECT_LE(std::fabs(root - exact), std::fabs(formula - exact));
+      EXPECT_LE(std::fabs(root - exact), 0.5L * (std::nextafter(root, 2.0f) - root) + 1e-18L);
+      /* Next to a segment's start the formula's cancellation costs it up to about 1e-10 in
+       * absolute terms, more than a float step of such a small root. */
+      EXPECT_TRUE(std::nextafter(formula, root) == root || std::fabs(root - formula) <= 1e-10f);
+    }
+  }
+}
+
 TEST_F(FCurveTest, KeySearchEvaluationEqualsTheWalk)
 {
   std::mt19937 rng(37);
