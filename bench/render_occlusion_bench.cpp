@@ -1,7 +1,9 @@
 /* Approximate occlusion (the face tree) against ray-traced occlusion (the wide ray tree, 5 x 5
- * stratified hemisphere rays per point as at aosamp 5, the default distance 10; the default
- * approximation error 0.25) on the bunny (69,666 triangles): the
- * occlusion of every fourth face centre, split over 1, 8 and 15 threads. */
+ * stratified hemisphere rays per point as at aosamp 5, the default distance 10) on the bunny
+ * (69,666 triangles): the occlusion of every fourth face centre, split over 1, 8 and 15 threads.
+ * The approximate side runs as a render with a new world's settings does: error 0.25, no
+ * correction, passes or pixel cache, plain colour, indirect energy 1 with one bounce (so the
+ * lookups gather the faces' radiance too), through the shading's point sample. */
 
 #include "RE_database.h"
 #include "RE_raytrace.h"
@@ -65,6 +67,8 @@ struct BunnyScene {
     re = MEM_calloc_struct<RenderSession>("bench session");
     re->settings.threads = 1;
     re->world.ao_approx_error = 0.25f;
+    re->world.ao_indirect_energy = 1.0f;
+    re->world.ao_indirect_bounces = 1;
     ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
     for (size_t i = 0; i < mesh.verts.size(); i++) {
       RenderVertex *v = findOrAddVert(obr, obr->totvert++);
@@ -118,9 +122,11 @@ BunnyScene &bunny()
 float approximate_ao(BunnyScene &s, const Receiver &r, int thread)
 {
   const OcclusionFace self = {0, r.face};
-  float occ = 0.0f;
-  occ_tree_lookup(s.tree, thread, &self, r.co, r.n, &occ, nullptr, nullptr);
-  return std::clamp(1.0f - occ, 0.0f, 1.0f);
+  /* The shading point's normal faces away from the surface's outside. */
+  const float n[3] = {-r.n[0], -r.n[1], -r.n[2]};
+  float ao[3], env[3], indirect[3];
+  occ_point_sample(s.re, s.tree, &self, r.co, n, thread, 0, ao, env, indirect);
+  return ao[0];
 }
 
 float ray_ao(BunnyScene &s, const Receiver &r)

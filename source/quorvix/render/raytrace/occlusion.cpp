@@ -1,6 +1,7 @@
 /* The approximate occlusion tree: build, lookup, correction passes, strand surfaces and the
  * per-thread pixel cache. */
 #include "occlusion.h"
+#include "occlusion_tree.h"
 #include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
@@ -27,7 +28,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace
 {
@@ -41,23 +45,6 @@ constexpr int ma_only_shadow = 0x400;
 constexpr int wo_indirect_lighting = 0x80;
 constexpr float occ_k = 0.31830987f;
 
-struct OccNode {
-  float co[3];
-  float area;
-  float sh[9];
-  float dco;
-  /* Distance from the centre to the farthest face corner below: a receiver whose tangent plane
-   * has the whole sphere behind it gets nothing from the node. */
-  float bound;
-  float occlusion;
-  float rad[3];
-  int childflag;
-  union {
-    OccNode *node;
-    int face;
-  } child[8];
-};
-
 struct OcclusionCacheSample {
   float co[3], n[3];
   float ao[3], env[3], indirect[3];
@@ -65,29 +52,11 @@ struct OcclusionCacheSample {
   int x, y, filled;
 };
 
+} // namespace
+
 struct OcclusionCache {
   OcclusionCacheSample *sample;
   int x, y, w, h, step;
-};
-} // namespace
-
-struct OcclusionTree {
-  MemoryArena *arena;
-  float (*co)[3];
-  OcclusionFace *face;
-  float *occlusion;
-  float (*rad)[3];
-  OccNode *root;
-  OccNode **stack[OCC_MAX_THREADS];
-  int maxdepth, totface;
-  float error, distfac;
-  int dothreadedbuild, totbuildthread;
-  int doindirect;
-  OcclusionCache *cache;
-  RenderSession *re;
-  /* Per face, after the build: corners, centre, area and outward normal after the instance
-   * transform, so lookups need not reach into the database. */
-  struct OccFaceCache *facecache;
 };
 
 /* ---- Faces ---- */
@@ -99,14 +68,6 @@ struct OccFaceGeom {
   int corners;
 };
 } // namespace
-
-struct OccFaceCache {
-  OccFaceGeom geom;
-  float co[3], n[3];
-  float area;
-  /* The face itself again, so that a lookup's test for the excluded face reads this record. */
-  OcclusionFace face;
-};
 
 static RenderFace *occ_face_get(RenderSession *re, const OcclusionFace &f,
                                 ObjectInstanceRen **obi_out)
@@ -398,7 +359,7 @@ static float occ_node_bound(const OcclusionTree *tree, const OccNode *node, cons
   float d2 = 0.0f;
   for (int b = 0; b < 8; b++) {
     if (node->childflag & (1 << b)) {
-      const OccFaceGeom &g = tree->facecache[node->child[b].face].geom;
+      const OccWalkFace &g = tree->walk_face[node->child[b].face];
       for (int i = 0; i < g.corners; i++) {
         d2 = std::max(d2, QVI_v3_dist_sq(g.c[i], co));
       }
@@ -448,6 +409,98 @@ static void occ_node_sum(OcclusionTree *tree, OccNode *node)
   }
   node->occlusion = occ;
   QVI_v3_copy(node->rad, rad);
+  if (tree->walk_summary) {
+    OccWalkSummary &ws = tree->walk_summary[node->walk];
+    ws.occlusion = occ;
+    QVI_v3_copy(ws.rad, rad);
+  }
+}
+
+/* A zeroed block of n records on a cache line boundary, freed with the tree. */
+template<typename T>
+static T *occ_walk_alloc(OcclusionTree *tree, int slot, size_t n, const char *name)
+{
+  void *block = MEM_alloc_block_zeroed(n * sizeof(T) + 64, name);
+  tree->walk_blocks[slot] = block;
+  if (!block) {
+    return nullptr;
+  }
+  const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 63) & ~uintptr_t(63);
+  return reinterpret_cast<T *>(at);
+}
+
+static int occ_node_count(const OccNode *node)
+{
+  int count = 1;
+  for (int b = 0; b < 8; b++) {
+    if (!(node->childflag & (1 << b)) && node->child[b].node) {
+      count += occ_node_count(node->child[b].node);
+    }
+  }
+  return count;
+}
+
+static int occ_face_count(const OccNode *node)
+{
+  return __builtin_popcount(unsigned(node->childflag));
+}
+
+static float occ_face_reach(const OccWalkFace &f, const float co[3])
+{
+  float d2 = 0.0f;
+  for (int i = 0; i < f.corners; i++) {
+    d2 = std::max(d2, QVI_v3_dist_sq(f.c[i], co));
+  }
+  return std::sqrt(d2) * 1.0001f + 1e-6f;
+}
+
+static void occ_walk_pack_node(OcclusionTree *tree, OccNode *node, int *next)
+{
+  OccWalkSummary &ws = tree->walk_summary[node->walk];
+  std::memcpy(ws.sh, node->sh, sizeof(ws.sh));
+  ws.area = node->area;
+  ws.occlusion = node->occlusion;
+  QVI_v3_copy(ws.rad, node->rad);
+  OccWalkNode &wn = tree->walk[node->walk];
+  for (int b = 0; b < 8; b++) {
+    const float *co;
+    if (node->childflag & (1 << b)) {
+      const int a = node->child[b].face;
+      co = tree->facecache[a].co;
+      wn.child[b] = -(a + 1);
+      wn.reach[b] = occ_face_reach(tree->walk_face[a], co);
+    }
+    else if (OccNode *child = node->child[b].node) {
+      child->walk = (*next)++;
+      co = child->co;
+      wn.child[b] = child->walk;
+      wn.size[b] = std::max(child->area, child->dco);
+      wn.reach[b] = child->bound;
+      if (child->childflag == (1 << occ_face_count(child)) - 1) {
+        wn.first[b] = child->child[0].face;
+        wn.count[b] = occ_face_count(child);
+      }
+      occ_walk_pack_node(tree, child, next);
+    }
+    else {
+      continue;
+    }
+    wn.cx[b] = co[0];
+    wn.cy[b] = co[1];
+    wn.cz[b] = co[2];
+  }
+}
+
+/* The packed copy of the built tree the lookups walk; its summaries follow the node sums. */
+static void occ_walk_pack(OcclusionTree *tree)
+{
+  tree->walk_count = occ_node_count(tree->root);
+  tree->walk = occ_walk_alloc<OccWalkNode>(tree, 0, size_t(tree->walk_count), "OcclusionWalk");
+  tree->walk_summary = occ_walk_alloc<OccWalkSummary>(tree, 1, size_t(tree->walk_count),
+                                                      "OcclusionWalkSummary");
+  int next = 1;
+  tree->root->walk = 0;
+  occ_walk_pack_node(tree, tree->root, &next);
 }
 
 static bool occ_face_casts(const RenderFace *face)
@@ -558,13 +611,21 @@ OcclusionTree *occ_tree_new(RenderSession *re)
   tree->dothreadedbuild = 0;
 
   tree->facecache = MEM_calloc_array<OccFaceCache>(size_t(totface), "OcclusionFaceCache");
+  tree->walk_face = occ_walk_alloc<OccWalkFace>(tree, 2, size_t(totface), "OcclusionWalkFace");
   for (int a = 0; a < totface; a++) {
     OccFaceCache &fc = tree->facecache[a];
-    occ_face_corners(re, tree->face[a], &fc.geom);
     QVI_v3_copy(fc.co, tree->co[a]);
     occ_face_normal(re, tree->face[a], fc.n);
     fc.area = occ_face_area(re, tree->face[a]);
-    fc.face = tree->face[a];
+    OccWalkFace &wf = tree->walk_face[a];
+    OccFaceGeom g;
+    occ_face_corners(re, tree->face[a], &g);
+    std::memcpy(wf.c, g.c, sizeof(wf.c));
+    wf.corners = g.corners;
+    wf.face = tree->face[a];
+    for (int i = 0; i < g.corners; i++) {
+      tree->extent = std::max(tree->extent, std::sqrt(QVI_v3_dot(g.c[i], g.c[i])));
+    }
   }
   if (tree->doindirect) {
     occ_faces_shade_all(re, tree);
@@ -574,8 +635,9 @@ OcclusionTree *occ_tree_new(RenderSession *re)
   tree->co = nullptr;
   occ_node_normalise(tree->root);
   occ_node_bounds_set(tree, tree->root);
+  occ_walk_pack(tree);
   for (auto &stack : tree->stack) {
-    stack = MEM_calloc_array<OccNode *>(size_t(8) * size_t(tree->maxdepth + 1), "OccStack");
+    stack = MEM_calloc_array<OccWalkEntry>(size_t(8) * size_t(tree->maxdepth + 1), "OccStack");
   }
   if (re->world.aomode & wo_ao_pixel_cache) {
     tree->cache = MEM_calloc_array<OcclusionCache>(OCC_MAX_THREADS, "OcclusionCache");
@@ -591,7 +653,12 @@ void occ_tree_free(OcclusionTree *tree)
   if (tree->arena) {
     QVI_memarena_delete(tree->arena);
   }
-  for (OccNode **stack : tree->stack) {
+  for (void *block : tree->walk_blocks) {
+    if (block) {
+      MEM_free_block(block);
+    }
+  }
+  for (OccWalkEntry *stack : tree->stack) {
     if (stack) {
       MEM_free_block(stack);
     }
@@ -620,13 +687,13 @@ void occ_tree_free(OcclusionTree *tree)
 
 /* ---- Form factors ---- */
 
-static float occ_node_solid_angle(const OccNode *node, const float v[3], float d2, float invd,
-                                  const float n[3])
+float occ_node_solid_angle(const float sh[9], float area, const float v[3], float d2, float invd,
+                           const float n[3])
 {
   const float dir[3] = {-v[0] * invd, -v[1] * invd, -v[2] * invd};
-  const float fe = std::clamp(occ_sh_eval(node->sh, dir), 0.0f, 1.0f);
+  const float fe = std::clamp(occ_sh_eval(sh, dir), 0.0f, 1.0f);
   const float fr = std::clamp(QVI_v3_dot(n, v) * invd, 0.0f, 1.0f);
-  return (node->area * fe * fr / (node->area * occ_k + d2)) * occ_k;
+  return (area * fe * fr / (area * occ_k + d2)) * occ_k;
 }
 
 int occ_triangle_clip(const float p[3], const float n[3], const float c1[3], const float c2[3],
@@ -686,7 +753,8 @@ static void occ_normalize4(OccF4 &x, OccF4 &y, OccF4 &z)
 
 /* The corners' directions and the edges' plane normals of the polygon are made four at a time;
  * the angles and their sum go corner by corner as before. */
-float occ_polygon_form_factor(const float p[3], const float n[3], const float q[4][3])
+static inline float occ_polygon_form_factor_inline(const float p[3], const float n[3],
+                                                   const float q[4][3])
 {
   /* A repeated last corner adds an edge of zero length, which contributes nothing. */
   const int count = (q[3][0] == q[2][0] && q[3][1] == q[2][1] && q[3][2] == q[2][2]) ? 3 : 4;
@@ -713,7 +781,12 @@ float occ_polygon_form_factor(const float p[3], const float n[3], const float q[
   return std::max(0.0f, sum / (2.0f * float(M_PI)));
 }
 
-static float occ_face_form_factor(const OccFaceGeom &g, const float p[3], const float n[3])
+float occ_polygon_form_factor(const float p[3], const float n[3], const float q[4][3])
+{
+  return occ_polygon_form_factor_inline(p, n, q);
+}
+
+static float occ_face_form_factor(const OccWalkFace &g, const float p[3], const float n[3])
 {
   float clipped[4][3];
   float ff = 0.0f;
@@ -726,95 +799,338 @@ static float occ_face_form_factor(const OccFaceGeom &g, const float p[3], const 
   return ff;
 }
 
+float occ_tree_face_form_factor(const OcclusionTree *tree, int a, const float p[3],
+                                const float n[3])
+{
+  return occ_face_form_factor(tree->walk_face[a], p, n);
+}
+
 /* ---- Lookup ---- */
 
+namespace
+{
+/* What one lookup gathers. */
+struct OccGather {
+  float occ = 0.0f;
+  float rad[3] = {0, 0, 0};
+  float bent[3];
+};
+} // namespace
+
+/* A node taken whole, with e's solid angle. */
+static inline void occ_gather_node(const OcclusionTree *tree, const OccWalkSummary &ws,
+                                   const OccWalkEntry &e, OccGather &g)
+{
+  float w = 1.0f;
+  if (tree->distfac != 0.0f) {
+    w = 1.0f / (1.0f + tree->distfac * e.d2);
+    if (w < 0.01f) {
+      return;
+    }
+  }
+  const float s = e.s;
+  QVI_v3_madd(g.rad, g.rad, ws.rad, s * w);
+  const float so = s * ws.occlusion;
+  QVI_v3_madd(g.bent, g.bent, e.v, -so * e.invd);
+  g.occ += w * so;
+}
+
+/* std::clamp (x, 0, 1) lane by lane, with its choices (a -0 stays). */
+static inline __m128 occ_clamp01_4(__m128 x)
+{
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 below = _mm_cmplt_ps(x, zero), above = _mm_cmplt_ps(one, x);
+  const __m128 r = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, x));
+  return _mm_andnot_ps(below, r);
+}
+
+/* occ_node_solid_angle for four nodes at once, operation for operation; sh[i] and area hold
+ * the four nodes' values, v and d2 as for one. */
+static inline __m128 occ_node_solid_angle4(const __m128 sh[9], __m128 area, __m128 vx, __m128 vy,
+                                           __m128 vz, __m128 d2, __m128 invd, const float n[3])
+{
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 x = _mm_mul_ps(_mm_xor_ps(vx, sign), invd);
+  const __m128 y = _mm_mul_ps(_mm_xor_ps(vy, sign), invd);
+  const __m128 z = _mm_mul_ps(_mm_xor_ps(vz, sign), invd);
+  const auto k = [](float f) { return _mm_set1_ps(f); };
+  __m128 e = _mm_mul_ps(_mm_mul_ps(k(0.429043f), sh[8]),
+                        _mm_sub_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
+  e = _mm_add_ps(e, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(k(0.743125f), sh[6]), z), z));
+  e = _mm_add_ps(e, _mm_mul_ps(k(0.886227f), sh[0]));
+  e = _mm_sub_ps(e, _mm_mul_ps(k(0.247708f), sh[6]));
+  const __m128 quad = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(sh[4], x), y),
+                                            _mm_mul_ps(_mm_mul_ps(sh[7], x), z)),
+                                 _mm_mul_ps(_mm_mul_ps(sh[5], y), z));
+  e = _mm_add_ps(e, _mm_mul_ps(k(0.858086f), quad));
+  const __m128 lin = _mm_add_ps(_mm_add_ps(_mm_mul_ps(sh[3], x), _mm_mul_ps(sh[1], y)),
+                                _mm_mul_ps(sh[2], z));
+  e = _mm_add_ps(e, _mm_mul_ps(k(1.023328f), lin));
+  const __m128 fe = occ_clamp01_4(e);
+  const __m128 nv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(k(n[0]), vx), _mm_mul_ps(k(n[1]), vy)),
+                               _mm_mul_ps(k(n[2]), vz));
+  const __m128 fr = occ_clamp01_4(_mm_mul_ps(nv, invd));
+  const __m128 num = _mm_mul_ps(_mm_mul_ps(area, fe), fr);
+  const __m128 den = _mm_add_ps(_mm_mul_ps(area, k(occ_k)), d2);
+  return _mm_mul_ps(_mm_div_ps(num, den), k(occ_k));
+}
+
+/* Solid angles and 1/|v| of the nodes taken whole among entries e[0..count), four at a time. */
+static void occ_entries_solid_angle(const OcclusionTree *tree, OccWalkEntry *const *e, int count,
+                                    const float n[3])
+{
+  for (int i = 0; i < count; i += 4) {
+    const OccWalkEntry *q[4];
+    for (int j = 0; j < 4; j++) {
+      q[j] = e[std::min(i + j, count - 1)];
+    }
+    const float *w[4];
+    for (int j = 0; j < 4; j++) {
+      w[j] = tree->walk_summary[q[j]->node].sh;
+    }
+    /* sh 0-3, 4-7 and 8 with the area, one row per node, turned into one vector per value. */
+    __m128 a0 = _mm_load_ps(w[0]), a1 = _mm_load_ps(w[1]), a2 = _mm_load_ps(w[2]),
+           a3 = _mm_load_ps(w[3]);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    __m128 b0 = _mm_load_ps(w[0] + 4), b1 = _mm_load_ps(w[1] + 4), b2 = _mm_load_ps(w[2] + 4),
+           b3 = _mm_load_ps(w[3] + 4);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    __m128 c0 = _mm_load_ps(w[0] + 8), c1 = _mm_load_ps(w[1] + 8), c2 = _mm_load_ps(w[2] + 8),
+           c3 = _mm_load_ps(w[3] + 8);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 sh[9] = {a0, a1, a2, a3, b0, b1, b2, b3, c0};
+    const __m128 vx = _mm_setr_ps(q[0]->v[0], q[1]->v[0], q[2]->v[0], q[3]->v[0]);
+    const __m128 vy = _mm_setr_ps(q[0]->v[1], q[1]->v[1], q[2]->v[1], q[3]->v[1]);
+    const __m128 vz = _mm_setr_ps(q[0]->v[2], q[1]->v[2], q[2]->v[2], q[3]->v[2]);
+    const __m128 d2 = _mm_setr_ps(q[0]->d2, q[1]->d2, q[2]->d2, q[3]->d2);
+    const __m128 invd = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d2));
+    alignas(16) float s[4], id[4];
+    _mm_store_ps(s, occ_node_solid_angle4(sh, c1, vx, vy, vz, d2, invd, n));
+    _mm_store_ps(id, invd);
+    for (int j = 0; j < 4 && i + j < count; j++) {
+      e[i + j]->s = s[j];
+      e[i + j]->invd = id[j];
+    }
+  }
+}
+
+/* The form factor of what the clip leaves of triangle (c1, c2, c3), whose corners ahead of the
+ * plane are the bits of ahead. */
+static inline float occ_triangle_form_factor(const float c1[3], const float c2[3],
+                                             const float c3[3], int ahead, const float p[3],
+                                             const float n[3])
+{
+  float q[4][3];
+  if (ahead == 7) {
+    QVI_v3_copy(q[0], c1);
+    QVI_v3_copy(q[1], c2);
+    QVI_v3_copy(q[2], c3);
+    QVI_v3_copy(q[3], c3);
+  }
+  else if (!ahead || !occ_triangle_clip(p, n, c1, c2, c3, q)) {
+    return 0.0f;
+  }
+  return occ_polygon_form_factor_inline(p, n, q);
+}
+
+/* Face a through its exact form factor, v and d2 as for a node. */
+static inline void occ_gather_face(const OcclusionTree *tree, int a, const float p[3],
+                                   float np, const float v[3], float d2, const float n[3],
+                                   bool want_bent, OccGather &g)
+{
+  float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
+  if (want_bent || tree->distfac != 0.0f) {
+    QVI_v3_copy(fv, v);
+    finvd = 1.0f / std::sqrt(d2);
+    if (tree->distfac != 0.0f) {
+      w = 1.0f / (1.0f + tree->distfac * d2);
+      if (w < 0.01f) {
+        return;
+      }
+    }
+  }
+  const OccWalkFace &f = tree->walk_face[a];
+  /* The clip's own signed distances: a triangle with no corner ahead of the plane leaves
+   * nothing, one with every corner ahead is left as it is. */
+  int ahead = 0;
+  for (int i = 0; i < f.corners; i++) {
+    const float d = QVI_v3_dot(n, f.c[i]) - np;
+    ahead |= (std::fabs(d) >= 1e-6f && d > 0.0f) << i;
+  }
+  if (!ahead) {
+    return;
+  }
+  float s = 0.0f;
+  s += occ_triangle_form_factor(f.c[0], f.c[1], f.c[2], ahead & 7, p, n);
+  if (f.corners == 4) {
+    s += occ_triangle_form_factor(f.c[0], f.c[2], f.c[3],
+                                  (ahead & 1) | ((ahead >> 1) & 6), p, n);
+  }
+  if (tree->rad) {
+    QVI_v3_madd(g.rad, g.rad, tree->rad[a], w * s);
+  }
+  const float so = s * tree->occlusion[a];
+  QVI_v3_madd(g.bent, g.bent, fv, -so * finvd);
+  g.occ += w * so;
+}
+
+/* The walk of the documented lookup, which pops every node and forms every face of an opened
+ * node, with what adds exactly nothing left out: nodes taken whole with their centre on or
+ * behind the tangent plane (their solid angle is 0), and opened nodes and faces whose every
+ * corner lies behind it (no corner survives the clip). The children of an opened node are tested
+ * side by side from its packed copy, so a dropped child is never read. The rest keeps the order
+ * of the documented walk, and with it the sums' bits. */
 void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclude,
                      const float co[3], const float n[3], float *occ, float rad[3],
                      float bentn[3])
 {
   assert(thread >= 0 && thread < OCC_MAX_THREADS);
-  float p[3], bent[3], resrad[3] = {0, 0, 0};
-  float resocc = 0.0f;
+  OccGather g;
+  float p[3];
   QVI_v3_copy(p, co);
   QVI_v3_madd(p, p, n, 0.0001f);
-  QVI_v3_copy(bent, n);
+  QVI_v3_copy(g.bent, n);
+  const bool want_bent = bentn != nullptr;
 
-  OccNode **stack = tree->stack[thread];
+  /* "Behind" must hold for the clip's own signed distances n.c - n.p, whose rounding grows with
+   * the size of the coordinates: a margin of a few units in the last place of the largest. */
+  const float nlen = std::sqrt(QVI_v3_dot(n, n)) * 1.00001f;
+  const float margin = 1e-6f * nlen * (tree->extent + std::sqrt(QVI_v3_dot(p, p)));
+
+  OccWalkEntry *stack = tree->stack[thread];
+  const int room = 8 * (tree->maxdepth + 1);
   int top = 0;
-  stack[top++] = tree->root;
+  {
+    const OccNode *root = tree->root;
+    OccWalkEntry &e = stack[top];
+    QVI_v3_sub(e.v, root->co, p);
+    e.d2 = QVI_v3_dot(e.v, e.v) + 1e-16f;
+    e.node = 0;
+    const float nv = QVI_v3_dot(n, e.v);
+    e.whole = std::max(root->area, root->dco) < e.d2 * tree->error;
+    if (e.whole ? nv > 0.0f : !(nv < -(nlen * root->bound + margin))) {
+      top++;
+      if (e.whole) {
+        OccWalkEntry *only = &e;
+        occ_entries_solid_angle(tree, &only, 1, n);
+      }
+    }
+  }
+  const float np = QVI_v3_dot(n, p);
+
+  const __m128 px = _mm_set1_ps(p[0]), py = _mm_set1_ps(p[1]), pz = _mm_set1_ps(p[2]);
+  const __m128 nx = _mm_set1_ps(n[0]), ny = _mm_set1_ps(n[1]), nz = _mm_set1_ps(n[2]);
+  const __m128 eps = _mm_set1_ps(1e-16f), err = _mm_set1_ps(tree->error);
+  const __m128 vnlen = _mm_set1_ps(nlen), vmargin = _mm_set1_ps(margin);
+  const __m128 zero = _mm_setzero_ps();
   while (top > 0) {
-    const OccNode *node = stack[--top];
-    float v[3];
-    QVI_v3_sub(v, node->co, p);
-    const float d2 = QVI_v3_dot(v, v) + 1e-16f;
-    if (std::max(node->area, node->dco) < d2 * tree->error) {
-      if (QVI_v3_dot(n, v) <= 0.0f) {
-        continue; /* behind the receiver: no solid angle */
-      }
-      float w = 1.0f;
-      if (tree->distfac != 0.0f) {
-        w = 1.0f / (1.0f + tree->distfac * d2);
-        if (w < 0.01f) {
-          continue;
-        }
-      }
-      const float invd = 1.0f / std::sqrt(d2);
-      const float s = occ_node_solid_angle(node, v, d2, invd, n);
-      QVI_v3_madd(resrad, resrad, node->rad, s * w);
-      const float so = s * node->occlusion;
-      QVI_v3_madd(bent, bent, v, -so * invd);
-      resocc += w * so;
+    const OccWalkEntry e = stack[--top];
+    if (e.whole) {
+      occ_gather_node(tree, tree->walk_summary[e.node], e, g);
       continue;
     }
-    if (QVI_v3_dot(n, v) < -node->bound) {
-      continue; /* every face below lies behind the receiver */
+    const OccWalkNode &wn = tree->walk[e.node];
+    alignas(16) float vx[8], vy[8], vz[8], d2[8];
+    int keep = 0, whole = 0;
+    for (int h = 0; h < 8; h += 4) {
+      const __m128 x = _mm_sub_ps(_mm_load_ps(wn.cx + h), px);
+      const __m128 y = _mm_sub_ps(_mm_load_ps(wn.cy + h), py);
+      const __m128 z = _mm_sub_ps(_mm_load_ps(wn.cz + h), pz);
+      const __m128 dd = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)), eps);
+      const __m128 nv = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, x), _mm_mul_ps(ny, y)),
+                                   _mm_mul_ps(nz, z));
+      const __m128i child = _mm_load_si128(reinterpret_cast<const __m128i *>(wn.child + h));
+      const __m128 isnode = _mm_castsi128_ps(_mm_cmpgt_epi32(child, _mm_setzero_si128()));
+      const __m128 isface = _mm_castsi128_ps(_mm_cmplt_epi32(child, _mm_setzero_si128()));
+      const __m128 w = _mm_and_ps(isnode, _mm_cmplt_ps(_mm_load_ps(wn.size + h),
+                                                       _mm_mul_ps(dd, err)));
+      const __m128 limit = _mm_sub_ps(zero, _mm_add_ps(_mm_mul_ps(vnlen, _mm_load_ps(wn.reach + h)),
+                                                        vmargin));
+      const __m128 ahead = _mm_andnot_ps(_mm_cmplt_ps(nv, limit), _mm_or_ps(isnode, isface));
+      /* Whole: in front of the plane; opened nodes and faces: not wholly behind it. */
+      const __m128 k = _mm_or_ps(_mm_and_ps(w, _mm_cmpgt_ps(nv, zero)), _mm_andnot_ps(w, ahead));
+      keep |= _mm_movemask_ps(k) << h;
+      whole |= _mm_movemask_ps(w) << h;
+      _mm_store_ps(vx + h, x);
+      _mm_store_ps(vy + h, y);
+      _mm_store_ps(vz + h, z);
+      _mm_store_ps(d2 + h, dd);
     }
-    for (int b = 0; b < 8; b++) {
-      if (!(node->childflag & (1 << b))) {
-        if (node->child[b].node) {
-          stack[top++] = node->child[b].node;
+    /* Each kept child is read soon: ask for all of them before the first is needed. */
+    for (int m = keep; m; m &= m - 1) {
+      const int b = __builtin_ctz(m);
+      const int c = wn.child[b];
+      if (c < 0) {
+        _mm_prefetch(reinterpret_cast<const char *>(&tree->walk_face[-c - 1]), _MM_HINT_T0);
+      }
+      else if ((whole >> b) & 1) {
+        _mm_prefetch(reinterpret_cast<const char *>(&tree->walk_summary[c]), _MM_HINT_T0);
+      }
+      else {
+        const char *at = reinterpret_cast<const char *>(&tree->walk[c]);
+        for (int line = 0; line < int(sizeof(OccWalkNode)); line += 64) {
+          _mm_prefetch(at + line, _MM_HINT_T0);
         }
-        continue;
-      }
-      const int a = node->child[b].face;
-      const OccFaceCache &fc = tree->facecache[a];
-      if (exclude && exclude->obi == fc.face.obi && exclude->facenr == fc.face.facenr) {
-        continue;
-      }
-      float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
-      if (bentn || tree->distfac != 0.0f) {
-        QVI_v3_sub(fv, fc.co, p);
-        const float fd2 = QVI_v3_dot(fv, fv) + 1e-16f;
-        finvd = 1.0f / std::sqrt(fd2);
-        if (tree->distfac != 0.0f) {
-          w = 1.0f / (1.0f + tree->distfac * fd2);
-          if (w < 0.01f) {
-            continue;
-          }
+        /* The faces of a node that holds only faces are read when it is opened. */
+        const OccWalkFace *f = tree->walk_face + wn.first[b];
+        for (int i = 0; i < wn.count[b]; i++) {
+          _mm_prefetch(reinterpret_cast<const char *>(f + i), _MM_HINT_T0);
         }
       }
-      const float s = occ_face_form_factor(fc.geom, p, n);
-      if (tree->rad) {
-        QVI_v3_madd(resrad, resrad, tree->rad[a], w * s);
+    }
+    /* The children pushed first (they add nothing until popped), then the faces in order. */
+    OccWalkEntry *taken[8];
+    int ntaken = 0;
+    for (int m = keep; m; m &= m - 1) {
+      const int b = __builtin_ctz(m);
+      const int c = wn.child[b];
+      if (c > 0) {
+        assert(top < room);
+        OccWalkEntry &push = stack[top++];
+        push.node = c;
+        push.whole = (whole >> b) & 1;
+        push.v[0] = vx[b];
+        push.v[1] = vy[b];
+        push.v[2] = vz[b];
+        push.d2 = d2[b];
+        if (push.whole) {
+          taken[ntaken++] = &push;
+        }
       }
-      const float so = s * tree->occlusion[a];
-      QVI_v3_madd(bent, bent, fv, -so * finvd);
-      resocc += w * so;
+    }
+    if (ntaken) {
+      occ_entries_solid_angle(tree, taken, ntaken, n);
+    }
+    for (int m = keep; m; m &= m - 1) {
+      const int b = __builtin_ctz(m);
+      const int c = wn.child[b];
+      if (c > 0) {
+        continue;
+      }
+      const int a = -c - 1;
+      const OcclusionFace &f = tree->walk_face[a].face;
+      if (exclude && exclude->obi == f.obi && exclude->facenr == f.facenr) {
+        continue;
+      }
+      const float v[3] = {vx[b], vy[b], vz[b]};
+      occ_gather_face(tree, a, p, np, v, d2[b], n, want_bent, g);
     }
   }
+  (void)room;
   if (occ) {
-    *occ = resocc;
+    *occ = g.occ;
   }
   if (rad) {
-    QVI_v3_copy(rad, resrad);
+    QVI_v3_copy(rad, g.rad);
   }
   if (bentn) {
-    const float len = std::sqrt(QVI_v3_dot(bent, bent));
+    const float len = std::sqrt(QVI_v3_dot(g.bent, g.bent));
     if (len < 1e-35f) {
       bentn[0] = bentn[1] = bentn[2] = 0.0f;
     }
     else {
-      QVI_v3_scale(bentn, bent, 1.0f / len);
+      QVI_v3_scale(bentn, g.bent, 1.0f / len);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "convert_fixture.h"
 #include "occlusion.h"
+#include "occlusion_tree.h"
 #include "shading_point.h"
 
 #include "world_types.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -370,6 +372,198 @@ TEST_F(OcclusionTest, FacesAreLitThroughTheMaterialLoopAndBounce)
   /* Without indirect energy nothing is shaded or gathered. */
   re->world.ao_indirect_energy = 0.0f;
   EXPECT_EQ(gather(2, true).from_floor + gather(2, true).from_ceiling, 0.0f);
+  render_active = saved;
+}
+
+/* The lookup as first written: every node popped, every face of an opened node formed, nothing
+ * dropped early. */
+void plain_lookup(const OcclusionTree *tree, const OcclusionFace *exclude, const float co[3],
+                  const float n[3], float *occ, float rad[3], float bentn[3])
+{
+  float p[3], bent[3], resrad[3] = {0, 0, 0}, resocc = 0.0f;
+  QVI_v3_madd(p, co, n, 0.0001f);
+  QVI_v3_copy(bent, n);
+  std::vector<const OccNode *> stack = {tree->root};
+  while (!stack.empty()) {
+    const OccNode *node = stack.back();
+    stack.pop_back();
+    float v[3];
+    QVI_v3_sub(v, node->co, p);
+    const float d2 = QVI_v3_dot(v, v) + 1e-16f;
+    if (std::max(node->area, node->dco) < d2 * tree->error) {
+      float w = 1.0f;
+      if (tree->distfac != 0.0f) {
+        w = 1.0f / (1.0f + tree->distfac * d2);
+        if (w < 0.01f) {
+          continue;
+        }
+      }
+      const float invd = 1.0f / std::sqrt(d2);
+      const float s = occ_node_solid_angle(node->sh, node->area, v, d2, invd, n);
+      QVI_v3_madd(resrad, resrad, node->rad, s * w);
+      const float so = s * node->occlusion;
+      QVI_v3_madd(bent, bent, v, -so * invd);
+      resocc += w * so;
+      continue;
+    }
+    for (int b = 0; b < 8; b++) {
+      if (!(node->childflag & (1 << b))) {
+        if (node->child[b].node) {
+          stack.push_back(node->child[b].node);
+        }
+        continue;
+      }
+      const int a = node->child[b].face;
+      if (exclude && exclude->obi == tree->face[a].obi && exclude->facenr == tree->face[a].facenr) {
+        continue;
+      }
+      float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
+      if (bentn || tree->distfac != 0.0f) {
+        QVI_v3_sub(fv, tree->facecache[a].co, p);
+        const float fd2 = QVI_v3_dot(fv, fv) + 1e-16f;
+        finvd = 1.0f / std::sqrt(fd2);
+        if (tree->distfac != 0.0f) {
+          w = 1.0f / (1.0f + tree->distfac * fd2);
+          if (w < 0.01f) {
+            continue;
+          }
+        }
+      }
+      const float s = occ_tree_face_form_factor(tree, a, p, n);
+      if (tree->rad) {
+        QVI_v3_madd(resrad, resrad, tree->rad[a], w * s);
+      }
+      const float so = s * tree->occlusion[a];
+      QVI_v3_madd(bent, bent, fv, -so * finvd);
+      resocc += w * so;
+    }
+  }
+  *occ = resocc;
+  QVI_v3_copy(rad, resrad);
+  if (bentn) {
+    const float len = std::sqrt(QVI_v3_dot(bent, bent));
+    if (len < 1e-35f) {
+      QVI_v3_zero(bentn);
+    }
+    else {
+      QVI_v3_scale(bentn, bent, 1.0f / len);
+    }
+  }
+}
+
+/* A bumpy torus of quads, some split in two triangles, over a glowing floor of triangles, seen
+ * from every face centre (that face excluded, both sides) and from points around it: the lookup's
+ * sums have the plain walk's bits, with and without distance falloff, radiance and bent normal
+ * (whose zero components may differ in sign only). */
+TEST_F(OcclusionTest, LookupAgreesBitForBitWithThePlainWalk)
+{
+  Cos cos = {{0, 0, 0}}; /* index 0 is kept off the faces: a fourth index 0 makes a triangle */
+  Faces faces;
+  const int major = 40, minor = 14;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < major; i++) {
+    for (int j = 0; j < minor; j++) {
+      const float a = 2.0f * float(M_PI) * float(i) / major;
+      const float b = 2.0f * float(M_PI) * float(j) / minor;
+      const float r = 0.8f + 0.15f * u(rng);
+      cos.push_back({(2.0f + r * std::cos(b)) * std::cos(a), (2.0f + r * std::cos(b)) * std::sin(a),
+                     r * std::sin(b)});
+    }
+  }
+  const auto vert = [&](int i, int j) { return 1 + (i % major) * minor + (j % minor); };
+  for (int i = 0; i < major; i++) {
+    for (int j = 0; j < minor; j++) {
+      const int q[4] = {vert(i, j), vert(i + 1, j), vert(i + 1, j + 1), vert(i, j + 1)};
+      if ((i + j) % 5 == 0) {
+        faces.push_back({q[0], q[1], q[2], 0});
+        faces.push_back({q[0], q[2], q[3], 0});
+      }
+      else {
+        faces.push_back({q[0], q[1], q[2], q[3]});
+      }
+    }
+  }
+  Object *torus = add_mesh_object("Torus", cos, faces);
+  add_material(torus, 1)->shade_flag |= MA_SHADE_APPROX_OCCLUSION;
+  Cos floor_cos = {{0, 0, 0}};
+  Faces floor_faces;
+  const int cells = 12;
+  for (int y = 0; y <= cells; y++) {
+    for (int x = 0; x <= cells; x++) {
+      floor_cos.push_back({-4.0f + 8.0f * float(x) / cells, -4.0f + 8.0f * float(y) / cells,
+                           -1.5f + 0.05f * u(rng)});
+    }
+  }
+  for (int y = 0; y < cells; y++) {
+    for (int x = 0; x < cells; x++) {
+      const int c = 1 + y * (cells + 1) + x;
+      floor_faces.push_back({c, c + 1, c + cells + 2, 0});
+      floor_faces.push_back({c, c + cells + 2, c + cells + 1, 0});
+    }
+  }
+  Object *floor = add_mesh_object("Floor", floor_cos, floor_faces);
+  Material *glow = add_material(floor, 1, "Glow");
+  glow->shade_flag |= MA_SHADE_APPROX_OCCLUSION;
+  glow->emit = 1.0f;
+  drop_arena();
+  render_db_build_from_scene(re, scene, 1, 0);
+  const RenderSession saved = render_active;
+
+  struct Case {
+    bool falloff, indirect, bent;
+  };
+  const Case cases[] = {
+      {false, false, false}, {false, true, false}, {true, false, true}, {true, true, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "falloff " << c.falloff << ", indirect " << c.indirect
+                                    << ", bent normal " << c.bent);
+    re->world.ao_approx_error = 0.25f;
+    re->world.ao_approx_passes = 1;
+    re->world.aomode = c.falloff ? 1 : 0;
+    re->world.aodistfac = 0.4f;
+    re->world.ao_indirect_energy = c.indirect ? 1.0f : 0.0f;
+    re->world.ao_indirect_bounces = 2;
+    re->world.mode |= 0x80;
+    occ_tree_prepare(re);
+    const OcclusionTree *tree = re->occlusion_tree;
+    ASSERT_NE(tree, nullptr);
+    int checked = 0, occluded = 0, lit = 0;
+    const auto check = [&](const OcclusionFace *exclude, const float co[3], const float n[3]) {
+      float occ[2], rad[2][3], bent[2][3];
+      occ_tree_lookup(re->occlusion_tree, 3, exclude, co, n, &occ[0], rad[0],
+                      c.bent ? bent[0] : nullptr);
+      plain_lookup(tree, exclude, co, n, &occ[1], rad[1], c.bent ? bent[1] : nullptr);
+      checked++;
+      occluded += occ[1] > 0.0f;
+      lit += rad[1][0] > 0.0f;
+      bool same = std::memcmp(&occ[0], &occ[1], sizeof(float)) == 0 &&
+                  std::memcmp(rad[0], rad[1], sizeof(rad[0])) == 0;
+      for (int k = 0; k < 3 && c.bent; k++) {
+        same = same && bent[0][k] == bent[1][k];
+      }
+      EXPECT_TRUE(same) << "at " << co[0] << " " << co[1] << " " << co[2] << ": occlusion "
+                        << occ[0] << " against " << occ[1];
+      return same;
+    };
+    for (int a = 0; a < tree->totface; a++) {
+      const OccFaceCache &fc = tree->facecache[a];
+      for (float side : {1.0f, -1.0f}) {
+        const float n[3] = {side * fc.n[0], side * fc.n[1], side * fc.n[2]};
+        ASSERT_TRUE(check(&tree->face[a], fc.co, n)) << "face " << a;
+      }
+    }
+    for (int k = 0; k < 2000; k++) {
+      const float co[3] = {3.5f * u(rng), 3.5f * u(rng), 1.5f * u(rng)};
+      float n[3] = {u(rng), u(rng), u(rng)};
+      QVI_v3_normalize(n);
+      ASSERT_TRUE(check(nullptr, co, n)) << "point " << k;
+    }
+    /* The scene does occlude: a walk that gathered nothing would agree trivially. */
+    EXPECT_GT(occluded, checked / 2);
+    EXPECT_EQ(lit > checked / 4, c.indirect);
+    occ_tree_release(re);
+  }
   render_active = saved;
 }
 
