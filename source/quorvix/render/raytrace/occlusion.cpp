@@ -440,11 +440,6 @@ static int occ_node_count(const OccNode *node)
   return count;
 }
 
-static int occ_face_count(const OccNode *node)
-{
-  return __builtin_popcount(unsigned(node->childflag));
-}
-
 static float occ_face_reach(const OccWalkFace &f, const float co[3])
 {
   float d2 = 0.0f;
@@ -468,7 +463,15 @@ static void occ_walk_pack_node(OcclusionTree *tree, OccNode *node, int *next)
       const int a = node->child[b].face;
       co = tree->facecache[a].co;
       wn.child[b] = -(a + 1);
-      wn.reach[b] = occ_face_reach(tree->walk_face[a], co);
+      const OccWalkFace &f = tree->walk_face[a];
+      wn.reach[b] = occ_face_reach(f, co);
+      OccWalkCorners &wc = tree->walk_corners[node->walk];
+      for (int k = 0; k < 4; k++) {
+        const float *c = f.c[std::min(k, f.corners - 1)];
+        wc.x[k][b] = c[0];
+        wc.y[k][b] = c[1];
+        wc.z[k][b] = c[2];
+      }
     }
     else if (OccNode *child = node->child[b].node) {
       child->walk = (*next)++;
@@ -476,10 +479,6 @@ static void occ_walk_pack_node(OcclusionTree *tree, OccNode *node, int *next)
       wn.child[b] = child->walk;
       wn.size[b] = std::max(child->area, child->dco);
       wn.reach[b] = child->bound;
-      if (child->childflag == (1 << occ_face_count(child)) - 1) {
-        wn.first[b] = child->child[0].face;
-        wn.count[b] = occ_face_count(child);
-      }
       occ_walk_pack_node(tree, child, next);
     }
     else {
@@ -498,6 +497,8 @@ static void occ_walk_pack(OcclusionTree *tree)
   tree->walk = occ_walk_alloc<OccWalkNode>(tree, 0, size_t(tree->walk_count), "OcclusionWalk");
   tree->walk_summary = occ_walk_alloc<OccWalkSummary>(tree, 1, size_t(tree->walk_count),
                                                       "OcclusionWalkSummary");
+  tree->walk_corners = occ_walk_alloc<OccWalkCorners>(tree, 3, size_t(tree->walk_count),
+                                                      "OcclusionWalkCorners");
   int next = 1;
   tree->root->walk = 0;
   occ_walk_pack_node(tree, tree->root, &next);
@@ -933,10 +934,11 @@ static inline float occ_triangle_form_factor(const float c1[3], const float c2[3
   return occ_polygon_form_factor_inline(p, n, q);
 }
 
-/* Face a through its exact form factor, v and d2 as for a node. */
-static inline void occ_gather_face(const OcclusionTree *tree, int a, const float p[3],
-                                   float np, const float v[3], float d2, const float n[3],
-                                   bool want_bent, OccGather &g)
+/* Face a through its exact form factor, v and d2 as for a node; ahead has a bit for each corner
+ * ahead of the plane, as the clip finds it. */
+static inline void occ_gather_face(const OcclusionTree *tree, int a, int ahead, const float p[3],
+                                   const float v[3], float d2, const float n[3], bool want_bent,
+                                   OccGather &g)
 {
   float w = 1.0f, fv[3] = {0, 0, 0}, finvd = 0.0f;
   if (want_bent || tree->distfac != 0.0f) {
@@ -950,16 +952,6 @@ static inline void occ_gather_face(const OcclusionTree *tree, int a, const float
     }
   }
   const OccWalkFace &f = tree->walk_face[a];
-  /* The clip's own signed distances: a triangle with no corner ahead of the plane leaves
-   * nothing, one with every corner ahead is left as it is. */
-  int ahead = 0;
-  for (int i = 0; i < f.corners; i++) {
-    const float d = QVI_v3_dot(n, f.c[i]) - np;
-    ahead |= (std::fabs(d) >= 1e-6f && d > 0.0f) << i;
-  }
-  if (!ahead) {
-    return;
-  }
   float s = 0.0f;
   s += occ_triangle_form_factor(f.c[0], f.c[1], f.c[2], ahead & 7, p, n);
   if (f.corners == 4) {
@@ -1022,7 +1014,8 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
   const __m128 nx = _mm_set1_ps(n[0]), ny = _mm_set1_ps(n[1]), nz = _mm_set1_ps(n[2]);
   const __m128 eps = _mm_set1_ps(1e-16f), err = _mm_set1_ps(tree->error);
   const __m128 vnlen = _mm_set1_ps(nlen), vmargin = _mm_set1_ps(margin);
-  const __m128 zero = _mm_setzero_ps();
+  const __m128 zero = _mm_setzero_ps(), vnp = _mm_set1_ps(np), tiny = _mm_set1_ps(1e-6f);
+  const __m128 absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   while (top > 0) {
     const OccWalkEntry e = stack[--top];
     if (e.whole) {
@@ -1031,7 +1024,7 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
     }
     const OccWalkNode &wn = tree->walk[e.node];
     alignas(16) float vx[8], vy[8], vz[8], d2[8];
-    int keep = 0, whole = 0;
+    int keep = 0, whole = 0, faceslots = 0;
     for (int h = 0; h < 8; h += 4) {
       const __m128 x = _mm_sub_ps(_mm_load_ps(wn.cx + h), px);
       const __m128 y = _mm_sub_ps(_mm_load_ps(wn.cy + h), py);
@@ -1052,17 +1045,43 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
       const __m128 k = _mm_or_ps(_mm_and_ps(w, _mm_cmpgt_ps(nv, zero)), _mm_andnot_ps(w, ahead));
       keep |= _mm_movemask_ps(k) << h;
       whole |= _mm_movemask_ps(w) << h;
+      faceslots |= _mm_movemask_ps(isface) << h;
       _mm_store_ps(vx + h, x);
       _mm_store_ps(vy + h, y);
       _mm_store_ps(vz + h, z);
       _mm_store_ps(d2 + h, dd);
+    }
+    /* The faces the clip leaves something of: a corner at a signed distance n.c - n.p (as
+     * the clip makes it) of at least 1e-6. */
+    int corner_bits[4] = {0, 0, 0, 0};
+    const int faces = keep & faceslots;
+    if (faces) {
+      const OccWalkCorners &wc = tree->walk_corners[e.node];
+      for (int h = 0; h < 8; h += 4) {
+        for (int k = 0; k < 4; k++) {
+          const __m128 d = _mm_sub_ps(
+              _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_load_ps(wc.x[k] + h)),
+                                    _mm_mul_ps(ny, _mm_load_ps(wc.y[k] + h))),
+                         _mm_mul_ps(nz, _mm_load_ps(wc.z[k] + h))),
+              vnp);
+          const __m128 ahead = _mm_and_ps(_mm_cmpge_ps(_mm_and_ps(d, absmask), tiny),
+                                          _mm_cmpgt_ps(d, zero));
+          corner_bits[k] |= _mm_movemask_ps(ahead) << h;
+        }
+      }
+      keep &= ~(faces & ~(corner_bits[0] | corner_bits[1] | corner_bits[2] | corner_bits[3]));
     }
     /* Each kept child is read soon: ask for all of them before the first is needed. */
     for (int m = keep; m; m &= m - 1) {
       const int b = __builtin_ctz(m);
       const int c = wn.child[b];
       if (c < 0) {
-        _mm_prefetch(reinterpret_cast<const char *>(&tree->walk_face[-c - 1]), _MM_HINT_T0);
+        const int a = -c - 1;
+        _mm_prefetch(reinterpret_cast<const char *>(&tree->walk_face[a]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char *>(&tree->occlusion[a]), _MM_HINT_T0);
+        if (tree->rad) {
+          _mm_prefetch(reinterpret_cast<const char *>(tree->rad[a]), _MM_HINT_T0);
+        }
       }
       else if ((whole >> b) & 1) {
         _mm_prefetch(reinterpret_cast<const char *>(&tree->walk_summary[c]), _MM_HINT_T0);
@@ -1072,10 +1091,9 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
         for (int line = 0; line < int(sizeof(OccWalkNode)); line += 64) {
           _mm_prefetch(at + line, _MM_HINT_T0);
         }
-        /* The faces of a node that holds only faces are read when it is opened. */
-        const OccWalkFace *f = tree->walk_face + wn.first[b];
-        for (int i = 0; i < wn.count[b]; i++) {
-          _mm_prefetch(reinterpret_cast<const char *>(f + i), _MM_HINT_T0);
+        at = reinterpret_cast<const char *>(&tree->walk_corners[c]);
+        for (int line = 0; line < int(sizeof(OccWalkCorners)); line += 64) {
+          _mm_prefetch(at + line, _MM_HINT_T0);
         }
       }
     }
@@ -1114,7 +1132,11 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
         continue;
       }
       const float v[3] = {vx[b], vy[b], vz[b]};
-      occ_gather_face(tree, a, p, np, v, d2[b], n, want_bent, g);
+      int ahead = 0;
+      for (int k = 0; k < 4; k++) {
+        ahead |= ((corner_bits[k] >> b) & 1) << k;
+      }
+      occ_gather_face(tree, a, ahead, p, v, d2[b], n, want_bent, g);
     }
   }
   (void)room;

@@ -37,9 +37,12 @@ struct alignas(64) OccWalkNode {
   float reach[8];
   /* > 0 a packed node, < 0 the face -(child + 1), 0 empty. */
   int child[8];
-  /* Node children of at most eight faces: the first of them (they follow each other), and
-   * their count; 0 for the others. */
-  int first[8], count[8];
+};
+
+/* The corners of a packed node's face children side by side (a triangle's third twice), for
+ * the test of which lie ahead of a receiver's plane. */
+struct alignas(64) OccWalkCorners {
+  float x[4][8], y[4][8], z[4][8];
 };
 
 /* What a node taken whole contributes. */
@@ -89,7 +92,8 @@ struct OcclusionTree {
   OccWalkNode *walk;
   OccWalkSummary *walk_summary;
   OccWalkFace *walk_face;
-  void *walk_blocks[3];
+  OccWalkCorners *walk_corners;
+  void *walk_blocks[4];
   int walk_count;
   /* The largest distance of a face corner from the origin, for the rounding margin of the
    * tests that drop what lies behind a receiver. */
