@@ -23,8 +23,13 @@
 #include "pose_types.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 float bone_envelope_factor(const float vec[3], const float head[3], const float tail[3],
                            float rad_head, float rad_tail, float falloff)
@@ -250,42 +255,6 @@ float envelope_deform_all(bPose *pose, float vec[3], DualQuat *dq, float mat[3][
   return contrib;
 }
 
-/* QVI_dquat_normalize then QVI_dquat_transform_point for a sum without scale and without a
- * deformation matrix: the same arithmetic, inline, so the point loop makes no calls. */
-inline void dquat_normalize_transform_unscaled(float co[3], const float quat[4],
-                                               const float trans[4], float totweight)
-{
-  const float f = 1.0f / totweight;
-  const float qw = quat[0] * f, qx = quat[1] * f, qy = quat[2] * f, qz = quat[3] * f;
-  const float t0 = trans[0] * f, t1 = trans[1] * f, t2 = trans[2] * f, t3 = trans[3] * f;
-  const double w = qw, x = qx, y = qy, z = qz;
-  const float m00 = float(w * w + x * x - y * y - z * z);
-  const float m01 = float(2.0 * (w * z + x * y));
-  const float m02 = float(2.0 * (x * z - w * y));
-  const float m10 = float(2.0 * (x * y - w * z));
-  const float m11 = float(w * w + y * y - x * x - z * z);
-  const float m12 = float(2.0 * (y * z + w * x));
-  const float m20 = float(2.0 * (w * y + x * z));
-  const float m21 = float(2.0 * (y * z - w * x));
-  const float m22 = float(w * w + z * z - x * x - y * y);
-  float s = float(w * w + x * x + y * y + z * z);
-  if (s > 0.0f) {
-    s = 1.0f / s;
-  }
-  const float t[3] = {
-      2.0f * (qw * t1 - qx * t0 - qz * t2 + qy * t3),
-      2.0f * (qw * t2 - qy * t0 + qz * t1 - qx * t3),
-      2.0f * (qw * t3 - qz * t0 + qx * t2 - qy * t1),
-  };
-  const float v0 = co[0], v1 = co[1], v2 = co[2];
-  co[0] = (v0 * m00 + v1 * m10 + v2 * m20 + t[0]) * s;
-  co[1] = (v0 * m01 + v1 * m11 + v2 * m21 + t[1]) * s;
-  co[2] = (v0 * m02 + v1 * m12 + v2 * m22 + t[2]) * s;
-}
-
-/* Four float lanes; lane by lane the same arithmetic as four scalars. */
-typedef float Float4 __attribute__((vector_size(16)));
-
 /* A group's deformation copied side by side with the others, so the weight loop reads one
  * small table instead of following each channel. */
 struct WeightSlot {
@@ -308,94 +277,224 @@ struct PlainDeform {
   bool use_envelope, use_quaternion;
 };
 
-/* add(slot, weight) for each of the point's weights whose group deforms; true when there was
- * one, even of weight 0. */
-template<typename AddFn>
-inline bool for_each_slot_weight(const PlainDeform &pd, const MDeformVert *dvert, AddFn add)
+#if defined(__SSE2__)
+
+/* The plain loops below run four float (or two double) lanes at a time with SSE2, the x86-64
+ * baseline. Lane by lane each operation is the scalar one of the full loop, in the same order,
+ * so both loops move every point to the same bits. */
+
+/* Each point's weights are a block of its own somewhere in the heap, its address known only
+ * once the point's record is read: both ends of the block (it may straddle two cache lines)
+ * are asked for this many points ahead. */
+constexpr int WEIGHT_PREFETCH_AHEAD = 16;
+
+inline void prefetch_weights(const PlainDeform &pd, int i)
 {
-  if (!dvert) {
+  if (i >= pd.dvert_length) {
+    return;
+  }
+  const MDeformVert &dv = pd.dverts[i];
+  const uintptr_t first = reinterpret_cast<uintptr_t>(dv.dw);
+  __builtin_prefetch(reinterpret_cast<const void *>(first));
+  if (dv.totweight > 1) {
+    __builtin_prefetch(reinterpret_cast<const void *>(
+        first + uintptr_t(dv.totweight) * sizeof(MDeformWeight) - 1));
+  }
+}
+
+/* add(slot, w) for each of point i's weights of a deforming group, w not 0; true when the point
+ * has a weight in such a group, even of weight 0. */
+template <typename AddFn> inline bool for_each_live_weight(const PlainDeform &pd, int i, AddFn add)
+{
+  if (i >= pd.dvert_length) {
     return false;
   }
   bool deformed = false;
-  const MDeformWeight *dw = dvert->dw;
-  for (int j = 0, n = dvert->totweight; j < n; j++) {
+  const MDeformVert &dvert = pd.dverts[i];
+  const MDeformWeight *dw = dvert.dw;
+  for (int j = 0, n = dvert.totweight; j < n; j++) {
     if (unsigned(dw[j].def_nr) >= unsigned(pd.group_count)) {
       continue;
     }
     const WeightSlot &slot = pd.slots[dw[j].def_nr];
-    if (slot.live) {
-      deformed = true;
+    if (!slot.live) {
+      continue;
+    }
+    deformed = true;
+    if (dw[j].weight != 0.0f) {
       add(slot, dw[j].weight);
     }
   }
   return deformed;
 }
 
-void deform_points_plain(const PlainDeform &pd, float (*coords)[3], int count)
+/* Each point carried into armature space, blended by blend(i, co) and carried back. */
+template <typename BlendFn>
+inline void for_each_plain_point(const PlainDeform &pd, float (*coords)[3], int count,
+                                 BlendFn blend)
 {
-  static const DualQuat zero_dq{};
   for (int i = 0; i < count; i++) {
-    if (i + 16 < pd.dvert_length) {
-      /* Each point's weights are a block of their own. */
-      __builtin_prefetch(pd.dverts[i + 16].dw);
-    }
-    const MDeformVert *dvert = i < pd.dvert_length ? &pd.dverts[i] : nullptr;
+    prefetch_weights(pd, i + WEIGHT_PREFETCH_AHEAD);
     float co[3];
     QVI_v3_copy(co, coords[i]);
     transform_point_or_identity(pd.premat, pd.pre_identity, co);
-
-    float contrib = 0.0f;
-    bool deformed = false;
-    if (pd.use_quaternion) {
-      DualQuat sumdq;
-      std::memset(sumdq.quat, 0, sizeof(sumdq.quat));
-      std::memset(sumdq.trans, 0, sizeof(sumdq.trans));
-      sumdq.scale_weight = 0.0f;
-      deformed = for_each_slot_weight(pd, dvert, [&](const WeightSlot &slot, float w) {
-        if (w != 0.0f) {
-          contrib += w;
-          weight_add_dual_quat(slot.quat, slot.trans, w, &sumdq);
-        }
-      });
-      if (!deformed && pd.use_envelope) {
-        std::memcpy(&sumdq, &zero_dq, sizeof(sumdq));
-        contrib += envelope_deform_all(pd.pose, nullptr, &sumdq, nullptr, co);
-      }
-      if (contrib > 0.0001f) {
-        if (sumdq.scale_weight != 0.0f) {
-          QVI_dquat_normalize(&sumdq, contrib);
-          QVI_dquat_transform_point(co, nullptr, &sumdq);
-        } else {
-          dquat_normalize_transform_unscaled(co, sumdq.quat, sumdq.trans, contrib);
-        }
-      }
-    } else {
-      /* weight_deform_linear four lanes wide (the fourth is thrown away), so that each weight
-       * is a few vector multiply-adds. */
-      Float4 sum4 = {0, 0, 0, 0};
-      const Float4 co4 = {co[0], co[1], co[2], 0.0f};
-      deformed = for_each_slot_weight(pd, dvert, [&](const WeightSlot &slot, float w) {
-        if (w == 0.0f) {
-          return;
-        }
-        Float4 rows[4];
-        std::memcpy(rows, slot.chan_mat, sizeof(rows));
-        const Float4 d = co4[0] * rows[0] + co4[1] * rows[1] + co4[2] * rows[2] + rows[3] - co4;
-        sum4 = sum4 + d * w;
-        contrib += w;
-      });
-      float sumvec[3] = {sum4[0], sum4[1], sum4[2]};
-      if (!deformed && pd.use_envelope) {
-        contrib += envelope_deform_all(pd.pose, sumvec, nullptr, nullptr, co);
-      }
-      if (contrib > 0.0001f) {
-        QVI_v3_madd(co, co, sumvec, 1.0f / contrib);
-      }
-    }
+    blend(i, co);
     transform_point_or_identity(pd.postmat, pd.post_identity, co);
     QVI_v3_copy(coords[i], co);
   }
 }
+
+void deform_points_linear_plain(const PlainDeform &pd, float (*coords)[3], int count)
+{
+  for_each_plain_point(pd, coords, count, [&](int i, float co[3]) {
+    /* weight_deform_linear: cop = co through the channel matrix, sum += (cop - co) * w. */
+    const __m128 x = _mm_set1_ps(co[0]), y = _mm_set1_ps(co[1]), z = _mm_set1_ps(co[2]);
+    const __m128 co4 = _mm_setr_ps(co[0], co[1], co[2], 0.0f);
+    __m128 sum = _mm_setzero_ps();
+    float contrib = 0.0f;
+    const bool deformed = for_each_live_weight(pd, i, [&](const WeightSlot &slot, float w) {
+      const float *m = &slot.chan_mat[0][0];
+      __m128 cop = _mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(m)), _mm_mul_ps(y, _mm_loadu_ps(m + 4)));
+      cop = _mm_add_ps(_mm_add_ps(cop, _mm_mul_ps(z, _mm_loadu_ps(m + 8))), _mm_loadu_ps(m + 12));
+      sum = _mm_add_ps(sum, _mm_mul_ps(_mm_sub_ps(cop, co4), _mm_set1_ps(w)));
+      contrib += w;
+    });
+    alignas(16) float sumvec[4];
+    _mm_store_ps(sumvec, sum);
+    if (!deformed && pd.use_envelope) {
+      contrib += envelope_deform_all(pd.pose, sumvec, nullptr, nullptr, co);
+    }
+    if (contrib > 0.0001f) {
+      QVI_v3_madd(co, co, sumvec, 1.0f / contrib);
+    }
+  });
+}
+
+template <int A, int B, int C, int D> inline __m128 lanes(__m128 v)
+{
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
+}
+
+/* QVI_dquat_normalize then QVI_dquat_transform_point of co for a sum (quat, trans) without
+ * scale and without a deformation matrix. The rotation is built in double as there: every
+ * product of two floats is exact in double, so only the sums, taken in the same order, round. */
+inline void dual_quat_transform_unscaled(float co[3], __m128 quat, __m128 trans, float totweight)
+{
+  const __m128 f = _mm_set1_ps(1.0f / totweight);
+  const __m128 q = _mm_mul_ps(quat, f), t = _mm_mul_ps(trans, f); /* (w x y z), (t0 .. t3) */
+
+  const __m128d wx = _mm_cvtps_pd(q), yz = _mm_cvtps_pd(_mm_movehl_ps(q, q));
+  const __m128d sq_wx = _mm_mul_pd(wx, wx), sq_yz = _mm_mul_pd(yz, yz); /* ww xx, yy zz */
+  const __m128d ww = _mm_unpacklo_pd(sq_wx, sq_wx), zz = _mm_unpackhi_pd(sq_yz, sq_yz);
+  const __m128d neg_lo = _mm_setr_pd(-0.0, 0.0), neg_hi = _mm_setr_pd(0.0, -0.0);
+  const __m128d xx_yy = _mm_shuffle_pd(sq_wx, sq_yz, 0b01);
+  /* (m00, m11) = ww + xx - yy - zz, ww + yy - xx - zz */
+  const __m128d diag =
+      _mm_sub_pd(_mm_sub_pd(_mm_add_pd(ww, xx_yy), _mm_shuffle_pd(sq_yz, sq_wx, 0b10)), zz);
+  /* (m22, |q|^2) = ww + zz - xx - yy, ww + xx + yy + zz */
+  const __m128d m22_len = _mm_add_pd(
+      _mm_add_pd(_mm_add_pd(ww, _mm_shuffle_pd(sq_yz, sq_wx, 0b11)), _mm_xor_pd(xx_yy, neg_lo)),
+      _mm_xor_pd(sq_yz, neg_lo));
+  const __m128d two = _mm_set1_pd(2.0);
+  const __m128d wz_xy = _mm_mul_pd(wx, _mm_shuffle_pd(yz, yz, 0b01));
+  const __m128d wy_xz = _mm_mul_pd(wx, yz);
+  const __m128d wx_xw = _mm_mul_pd(wx, _mm_shuffle_pd(wx, wx, 0b01));
+  const __m128d yz_zy = _mm_mul_pd(yz, _mm_shuffle_pd(yz, yz, 0b01));
+  /* (m01, m10) = 2 (wz + xy), 2 (xy - wz) */
+  const __m128d m01_m10 =
+      _mm_mul_pd(two, _mm_add_pd(wz_xy, _mm_xor_pd(_mm_shuffle_pd(wz_xy, wz_xy, 0b01), neg_hi)));
+  /* (m02, m20) = 2 (xz - wy), 2 (wy + xz) */
+  const __m128d m02_m20 =
+      _mm_mul_pd(two, _mm_add_pd(_mm_shuffle_pd(wy_xz, wy_xz, 0b01), _mm_xor_pd(wy_xz, neg_lo)));
+  /* (m12, m21) = 2 (yz + wx), 2 (yz - wx) */
+  const __m128d m12_m21 =
+      _mm_mul_pd(two, _mm_add_pd(_mm_unpacklo_pd(yz_zy, yz_zy), _mm_xor_pd(wx_xw, neg_hi)));
+
+  const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(diag), _mm_cvtpd_ps(m22_len)); /* m00 m11 m22 len */
+  const __m128 b =
+      _mm_movelh_ps(_mm_cvtpd_ps(m01_m10), _mm_cvtpd_ps(m02_m20)); /* m01 m10 m02 m20 */
+  const __m128 c = _mm_cvtpd_ps(m12_m21);                          /* m12 m21 */
+  const __m128 u = _mm_unpacklo_ps(a, b);                          /* m00 m01 m11 m10 */
+  const __m128 row0 = _mm_shuffle_ps(u, b, _MM_SHUFFLE(2, 2, 1, 0));
+  const __m128 row1 = _mm_shuffle_ps(u, c, _MM_SHUFFLE(0, 0, 2, 3));
+  const __m128 row2 =
+      _mm_shuffle_ps(_mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 3, 3)), a, _MM_SHUFFLE(2, 2, 2, 0));
+  float s = _mm_cvtss_f32(lanes<3, 3, 3, 3>(a));
+  if (s > 0.0f) {
+    s = 1.0f / s;
+  }
+
+  /* Translation 2 (qw t123 - q123 t0 - ...), lane by lane the scalar sums with their signs. */
+  const __m128 neg_0 = _mm_setr_ps(-0.0f, 0.0f, 0.0f, 0.0f);
+  const __m128 neg_12 = _mm_setr_ps(0.0f, -0.0f, -0.0f, 0.0f);
+  __m128 tr = _mm_sub_ps(_mm_mul_ps(lanes<0, 0, 0, 0>(q), lanes<1, 2, 3, 3>(t)),
+                         _mm_mul_ps(lanes<1, 2, 3, 3>(q), lanes<0, 0, 0, 0>(t)));
+  tr = _mm_add_ps(tr, _mm_xor_ps(_mm_mul_ps(lanes<3, 3, 1, 1>(q), lanes<2, 1, 2, 2>(t)), neg_0));
+  tr = _mm_add_ps(tr, _mm_xor_ps(_mm_mul_ps(lanes<2, 1, 2, 2>(q), lanes<3, 3, 1, 1>(t)), neg_12));
+  tr = _mm_mul_ps(_mm_set1_ps(2.0f), tr);
+
+  __m128 p = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(co[0]), row0), _mm_mul_ps(_mm_set1_ps(co[1]), row1));
+  p = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(_mm_set1_ps(co[2]), row2)), tr);
+  alignas(16) float out[4];
+  _mm_store_ps(out, _mm_mul_ps(p, _mm_set1_ps(s)));
+  QVI_v3_copy(co, out);
+}
+
+void deform_points_dual_quat_plain(const PlainDeform &pd, float (*coords)[3], int count)
+{
+  static const DualQuat zero_dq{};
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for_each_plain_point(pd, coords, count, [&](int i, float co[3]) {
+    /* weight_add_dual_quat per weight. */
+    __m128 sum_q = _mm_setzero_ps(), sum_t = _mm_setzero_ps();
+    float contrib = 0.0f;
+    const bool deformed = for_each_live_weight(pd, i, [&](const WeightSlot &slot, float w) {
+      contrib += w;
+      const __m128 q = _mm_loadu_ps(slot.quat), t = _mm_loadu_ps(slot.trans);
+      const __m128 prod = _mm_mul_ps(sum_q, q);
+      const __m128 dot =
+          _mm_add_ss(_mm_add_ss(_mm_add_ss(prod, lanes<1, 1, 1, 1>(prod)), lanes<2, 2, 2, 2>(prod)),
+                     lanes<3, 3, 3, 3>(prod));
+      /* A branch, not a mask: the sum's hemisphere rarely changes within a point, and a
+       * predicted branch lets the next weight start before this dot product is known. */
+      __m128 wv = _mm_set1_ps(w);
+      if (__builtin_expect(_mm_cvtss_f32(dot) < 0.0f, 0)) {
+        wv = _mm_xor_ps(wv, sign);
+      }
+      sum_q = _mm_add_ps(sum_q, _mm_mul_ps(wv, q));
+      sum_t = _mm_add_ps(sum_t, _mm_mul_ps(wv, t));
+    });
+    bool scaled = false;
+    DualQuat env;
+    if (!deformed && pd.use_envelope) {
+      std::memcpy(&env, &zero_dq, sizeof(env));
+      contrib += envelope_deform_all(pd.pose, nullptr, &env, nullptr, co);
+      /* A segmented bone's envelope may bring scale. */
+      scaled = env.scale_weight != 0.0f;
+      sum_q = _mm_loadu_ps(env.quat);
+      sum_t = _mm_loadu_ps(env.trans);
+    }
+    if (contrib > 0.0001f) {
+      if (scaled) {
+        QVI_dquat_normalize(&env, contrib);
+        QVI_dquat_transform_point(co, nullptr, &env);
+      } else {
+        dual_quat_transform_unscaled(co, sum_q, sum_t, contrib);
+      }
+    }
+  });
+}
+
+void deform_points_plain(const PlainDeform &pd, float (*coords)[3], int count)
+{
+  if (pd.use_quaternion) {
+    deform_points_dual_quat_plain(pd, coords, count);
+  } else {
+    deform_points_linear_plain(pd, coords, count);
+  }
+}
+
+#endif /* __SSE2__ */
 
 void release_runtime(bPose *pose, DualQuat *dualquats, GroupChannel *defnr_to_channel)
 {
@@ -520,6 +619,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
     }
   }
 
+#if defined(__SSE2__)
   if (defnr_to_channel && !def_mats && !prev_coords && defgrp_index < 0 &&
       !(use_quaternion && any_scaled)) {
     bool plain = true;
@@ -560,6 +660,7 @@ void QKE_armature_deform_points(Object *armob, Object *target, DerivedMesh *dm, 
       return;
     }
   }
+#endif
 
   static const DualQuat zero_dq{};
   for (int i = 0; i < count; i++) {

@@ -144,13 +144,18 @@ struct DeformFixture : AnimFixture {
   bPoseChannel *channel(const char *name) { return QKE_pose_channel_lookup(armob.pose, name); }
 };
 
-void rotation_about_y(float m[4][4], float angle, const float loc[3])
+void rotation_about(float m[4][4], const float axis[3], float angle, const float loc[3])
 {
-  const float axis[3] = {0, 1, 0};
   float r[3][3];
   QVI_axis_angle_to_m3(r, axis, angle);
   QVI_m4_from_m3(m, r);
   QVI_v3_copy(m[3], loc);
+}
+
+void rotation_about_y(float m[4][4], float angle, const float loc[3])
+{
+  const float axis[3] = {0, 1, 0};
+  rotation_about(m, axis, angle, loc);
 }
 
 TEST_F(DeformFixture, FullWeightMovesByTheChannelMatrixThroughBothObjectSpaces)
@@ -283,14 +288,18 @@ TEST_F(DeformFixture, GroupLimitsAndEnvelopeFallback)
 }
 
 /* Asking for per-point matrices takes the full blend; without them points take the short one.
- * Both must move every point alike: mixed weights, zero weights, a group index past the list,
- * a group without a bone, a non-deforming bone, rotations in opposite hemispheres, points that
- * fall back to envelopes and objects in different frames. */
+ * Both must move every point to the same bits: mixed weights, zero weights, a group index past
+ * the list, a group without a bone, a non-deforming bone, rotations in opposite hemispheres,
+ * points that fall back to envelopes, points past the weight layer, and objects sharing their
+ * frame or in different frames. The records repeat over more points than the short loop reads
+ * ahead. */
 TEST_F(DeformFixture, PointsMoveAlikeWithAndWithoutDeformMatrices)
 {
   const float o[3] = {0, 0, 0}, y1[3] = {0, 1, 0};
   const float locs[3][3] = {{0.5f, 2, -1}, {-1, 0.25f, 0.5f}, {0, -0.5f, 2}};
   const float angles[3] = {40 * DEG, -170 * DEG, 170 * DEG};
+  /* A tilted axis fills every term of the rotation, the Y axis only some. */
+  const float axes[3][3] = {{0.267261f, 0.534522f, 0.801784f}, {0, 1, 0}, {0, 1, 0}};
   const char *names[3] = {"A", "B", "C"};
   for (int b = 0; b < 3; b++) {
     Bone *bone = add_bone(names[b], o, y1);
@@ -303,34 +312,55 @@ TEST_F(DeformFixture, PointsMoveAlikeWithAndWithoutDeformMatrices)
     add_group(g);
   }
   for (int b = 0; b < 3; b++) {
-    rotation_about_y(channel(names[b])->chan_mat, angles[b], locs[b]);
+    rotation_about(channel(names[b])->chan_mat, axes[b], angles[b], locs[b]);
   }
-  set_weights({{{0, 0.25f}, {1, 0.5f}, {2, 0.25f}},
-               {{1, 0.5f}, {2, 0.5f}},
-               {{0, 0.0f}, {1, 1.0f}},
-               {{0, 0.0f}},
-               {{9, 1.0f}, {-1, 1.0f}, {3, 1.0f}, {4, 1.0f}},
-               {{2, 0.3f}, {4, 1.0f}, {0, 0.7f}},
-               {}});
-  armob.obmat[3][0] = 3.0f;
-  target.obmat[3][2] = -2.0f;
+  const std::vector<std::vector<std::pair<int, float>>> records = {
+      {{0, 0.25f}, {1, 0.5f}, {2, 0.25f}},
+      {{1, 0.5f}, {2, 0.5f}},
+      {{0, 0.0f}, {1, 1.0f}},
+      {{0, 0.0f}},
+      {{9, 1.0f}, {-1, 1.0f}, {3, 1.0f}, {4, 1.0f}},
+      {{2, 0.3f}, {4, 1.0f}, {0, 0.7f}},
+      {}};
   const float rest[7][3] = {{1, 0.5f, 0.25f}, {0.2f, 0.4f, 0.6f}, {-0.5f, 0.2f, 0.1f},
                             {0.3f, 0.1f, -0.2f}, {3.2f, 0.5f, 2.0f}, {0, 1, 0}, {3.1f, 0.3f, 2.2f}};
-  for (int flag : {ARM_DEF_VGROUP, ARM_DEF_VGROUP | ARM_DEF_ENVELOPE,
-                   ARM_DEF_VGROUP | ARM_DEF_QUATERNION,
-                   ARM_DEF_VGROUP | ARM_DEF_QUATERNION | ARM_DEF_ENVELOPE}) {
-    float plain[7][3], full[7][3], mats[7][3][3];
-    std::memcpy(plain, rest, sizeof(plain));
-    std::memcpy(full, rest, sizeof(full));
-    for (auto &m : mats) {
-      QVI_m3_identity(m);
+  constexpr int WEIGHTED = 7 * 6, COUNT = WEIGHTED + 3; /* the last three have no record */
+  std::vector<std::vector<std::pair<int, float>>> verts;
+  std::vector<float> points;
+  for (int v = 0; v < COUNT; v++) {
+    if (v < WEIGHTED) {
+      verts.push_back(records[size_t(v % 7)]);
     }
-    QKE_armature_deform_points(&armob, &target, nullptr, plain, nullptr, 7, flag, nullptr,
-                               nullptr);
-    QKE_armature_deform_points(&armob, &target, nullptr, full, mats, 7, flag, nullptr, nullptr);
-    for (int v = 0; v < 7; v++) {
-      for (int k = 0; k < 3; k++) {
-        EXPECT_FLOAT_EQ(plain[v][k], full[v][k]) << "flag " << flag << " point " << v;
+    for (int k = 0; k < 3; k++) {
+      points.push_back(rest[v % 7][k] + 0.125f * float(v / 7) * float(k + 1));
+    }
+  }
+  set_weights(verts);
+
+  struct Frames {
+    const char *what;
+    float arm_x, target_z;
+  };
+  for (const Frames &f : {Frames{"one frame", 0, 0}, Frames{"two frames", 3.0f, -2.0f}}) {
+    armob.obmat[3][0] = f.arm_x;
+    target.obmat[3][2] = f.target_z;
+    for (int flag :
+         {ARM_DEF_VGROUP, ARM_DEF_VGROUP | ARM_DEF_ENVELOPE, ARM_DEF_VGROUP | ARM_DEF_QUATERNION,
+          ARM_DEF_VGROUP | ARM_DEF_QUATERNION | ARM_DEF_ENVELOPE}) {
+      std::vector<float> plain = points, full = points;
+      std::vector<float> mats(size_t(COUNT) * 9);
+      for (int v = 0; v < COUNT; v++) {
+        QVI_m3_identity(reinterpret_cast<float(*)[3][3]>(mats.data())[v]);
+      }
+      QKE_armature_deform_points(&armob, &target, nullptr,
+                                 reinterpret_cast<float(*)[3]>(plain.data()), nullptr, COUNT, flag,
+                                 nullptr, nullptr);
+      QKE_armature_deform_points(
+          &armob, &target, nullptr, reinterpret_cast<float(*)[3]>(full.data()),
+          reinterpret_cast<float(*)[3][3]>(mats.data()), COUNT, flag, nullptr, nullptr);
+      for (int i = 0; i < COUNT * 3; i++) {
+        EXPECT_EQ(plain[size_t(i)], full[size_t(i)])
+            << f.what << " flag " << flag << " point " << i / 3 << " axis " << i % 3;
       }
     }
   }
