@@ -255,7 +255,9 @@ void nla_bench(benchmark::State &state, bool hashed)
   nla_channels_hashed = hashed;
   PointerRNA ptr;
   RNA_pointer_make_for_id(&setup.la->id, &ptr);
-  int frame = 0;
+  /* The first evaluation creates the ID properties: time the frames after it. */
+  animsys_eval_nla(&ptr, setup.adt, 0.5f);
+  int frame = 1;
   for (auto _ : state) {
     animsys_eval_nla(&ptr, setup.adt, float(frame) + 0.5f);
     frame = (frame + 1) % frames_of(kKeys);
@@ -268,13 +270,13 @@ void BM_Quorvix_NlaChannels_Hash(benchmark::State &state)
 {
   nla_bench(state, true);
 }
-BENCHMARK(BM_Quorvix_NlaChannels_Hash)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quorvix_NlaChannels_Hash)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_Quorvix_NlaChannels_Scan(benchmark::State &state)
 {
   nla_bench(state, false);
 }
-BENCHMARK(BM_Quorvix_NlaChannels_Scan)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quorvix_NlaChannels_Scan)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 /* The channel list alone: two strips' worth of curves, each finding or adding its channel,
  * without resolving paths. */

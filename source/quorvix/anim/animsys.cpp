@@ -141,21 +141,37 @@ static bool fcurve_skipped(const FCurve *fcu)
   return fcu->flag & (FCURVE_MUTED | FCURVE_DISABLED);
 }
 
+/* The curve lists below write inside an ID-property index scope (large groups of ID
+ * properties are then not searched per write). A driver may run a script, which may change
+ * the groups, so the scope is left while a driven curve is evaluated. */
+static void fcurve_calculate_outside_index(FCurve *fcu, float time)
+{
+  if (!fcu->driver) {
+    QKE_fcurve_calculate(fcu, time);
+    return;
+  }
+  RNA_idprop_index_end();
+  QKE_fcurve_calculate(fcu, time);
+  RNA_idprop_index_begin();
+}
+
 void animsys_eval_fcurve_list(PointerRNA *ptr, ListBase *list, float time)
 {
   if (!list) {
     return;
   }
   AnimPathMemo memo;
+  RNA_idprop_index_begin();
   for (FCurve *fcu = static_cast<FCurve *>(list->first); fcu; fcu = fcu->next) {
     if (fcurve_skipped(fcu)) {
       continue;
     }
-    QKE_fcurve_calculate(fcu, time);
+    fcurve_calculate_outside_index(fcu, time);
     if (fcu->rna_path) {
       animsys_write_path_value_memo(&memo, ptr, fcu->rna_path, fcu->array_index, fcu->curval);
     }
   }
+  RNA_idprop_index_end();
 }
 
 void animsys_eval_action(PointerRNA *ptr, bAction *act, void * /*remap*/, float time)
@@ -172,16 +188,18 @@ void animsys_eval_action_group(PointerRNA *ptr, bAction *act, bActionGroup *agrp
     return;
   }
   AnimPathMemo memo;
+  RNA_idprop_index_begin();
   for (FCurve *fcu = static_cast<FCurve *>(agrp->channels.first); fcu && fcu->grp == agrp;
        fcu = fcu->next) {
     if (fcu->flag & (FCURVE_MUTED | FCURVE_DISABLED)) {
       continue;
     }
-    QKE_fcurve_calculate(fcu, time);
+    fcurve_calculate_outside_index(fcu, time);
     if (fcu->rna_path) {
       animsys_write_path_value_memo(&memo, ptr, fcu->rna_path, fcu->array_index, fcu->curval);
     }
   }
+  RNA_idprop_index_end();
 }
 
 void animsys_eval_drivers(PointerRNA *ptr, AnimData *adt, float time)

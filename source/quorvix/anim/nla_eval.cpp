@@ -194,6 +194,8 @@ void nla_channels_merge(NlaEvalChannels *channels, NlaEvalChannels *tmp_channels
 
 void nla_channels_write(NlaEvalChannels *channels)
 {
+  /* Only data-access writes run here, so ID-property groups change only by their stores. */
+  RNA_idprop_index_begin();
   for (NlaEvalChannel *nec = static_cast<NlaEvalChannel *>(channels->list.first); nec;
        nec = nec->next) {
     PointerRNA *ptr = &nec->ptr;
@@ -232,6 +234,7 @@ void nla_channels_write(NlaEvalChannels *channels)
         break;
     }
   }
+  RNA_idprop_index_end();
 }
 
 /* ---------------------------------------------------------------------- */
@@ -425,18 +428,28 @@ static void nlastrip_eval_action(PointerRNA *ptr, NlaEvalChannels *channels, Lis
   NlaModifierJoin join;
   nla_modifiers_join(&join, &strip->modifiers, modifiers);
   const float evaltime = QKE_fmodifiers_time(&join.joined, nullptr, 0.0f, strip->strip_time);
+  /* Paths naming ID properties find them through the index; a driver may run a script, so the
+   * index is left while a driven curve is evaluated. */
+  RNA_idprop_index_begin();
   for (FCurve *fcu = static_cast<FCurve *>(strip->act->curves.first); fcu; fcu = fcu->next) {
     if ((fcu->flag & (FCURVE_MUTED | FCURVE_DISABLED)) || (fcu->grp && (fcu->grp->flag & 0x10))) {
       continue;
     }
+    if (fcu->driver) {
+      RNA_idprop_index_end();
+    }
     float value = QKE_fcurve_value_at(fcu, evaltime);
     QKE_fmodifiers_value(&join.joined, fcu, &value, strip->strip_time);
+    if (fcu->driver) {
+      RNA_idprop_index_begin();
+    }
     short newchan;
     NlaEvalChannel *nec = nla_channel_verify(fcu, channels, ptr, &newchan);
     if (nec) {
       nla_channel_accumulate(nes, nec, newchan, value);
     }
   }
+  RNA_idprop_index_end();
   nla_modifiers_unjoin(&join);
 }
 

@@ -60,6 +60,12 @@ void *RNA_struct_extension_get(const StructRNA *type);
 int RNA_struct_supports_id_properties(const StructRNA *type);
 /* The data's ID-property group (created when create is set and the data can carry one). */
 IDProperty *RNA_struct_id_properties_get(PointerRNA *ptr, int create);
+/* Between begin and end, reads and writes find the members of large ID-property groups through
+ * an index instead of a search of the list. The caller promises that meanwhile no group is
+ * freed and no member added, removed or renamed other than by the writes of this module (so no
+ * script runs). Scopes nest; the outermost end frees the indexes. Main thread only. */
+void RNA_idprop_index_begin(void);
+void RNA_idprop_index_end(void);
 /* The "_RNA_UI" entry of prop's siblings named like prop, or null. */
 IDProperty *rna_idprop_ui_settings_find(IDProperty *prop);
 

@@ -95,15 +95,8 @@ void RNA_init(void)
 
   for (StructRNA *srna = static_cast<StructRNA *>(QUORVIX_RNA.structs.first); srna;
        srna = static_cast<StructRNA *>(srna->cont.next)) {
-    if (srna->cont.prophash) {
-      continue;
-    }
-    srna->cont.prophash = rna_prophash_create();
-    for (PropertyRNA *prop = static_cast<PropertyRNA *>(srna->cont.properties.first); prop;
-         prop = prop->next) {
-      if (!(prop->flag & PF_BUILT_IN)) {
-        rna_prophash_insert(srna->cont.prophash, prop);
-      }
+    if (!srna->cont.prophash) {
+      srna->cont.prophash = rna_prophash_build(&srna->cont, false);
     }
   }
 
@@ -496,7 +489,7 @@ IDProperty *rna_idproperty_find(PointerRNA *ptr, const char *name)
   if (!group) {
     return nullptr;
   }
-  return IDP_group_find_by_name(group, name);
+  return rna_idprop_group_find(group, name);
 }
 
 static int rna_idproperty_compatible(PropertyRNA *prop, IDProperty *idprop, PointerRNA *ptr)
@@ -544,7 +537,7 @@ IDProperty *rna_idproperty_check(PropertyRNA **prop, PointerRNA *ptr)
   if (!group) {
     return nullptr;
   }
-  IDProperty *idprop = IDP_group_find_by_name(group, (*prop)->identifier);
+  IDProperty *idprop = rna_idprop_group_find(group, (*prop)->identifier);
   if (!idprop) {
     return nullptr;
   }
@@ -563,6 +556,6 @@ int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop)
     IDP_free_property(idprop);
     return 0;
   }
-  IDP_group_replace(group, idprop);
+  rna_idprop_group_replace(group, idprop);
   return 1;
 }

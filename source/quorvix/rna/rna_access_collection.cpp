@@ -329,7 +329,7 @@ void RNA_property_collection_append(PointerRNA *ptr, PropertyRNA *prop, PointerR
     if (!idprop) {
       return;
     }
-    IDP_group_replace(group, idprop);
+    rna_idprop_group_replace(group, idprop);
   }
   if (idprop->type != IDP_IDPARRAY) {
     return;
@@ -510,12 +510,18 @@ PointerRNA rna_builtin_properties_get(CollectionIterator *iter)
 }
 
 /* The property of that identifier on type or its bases, through their hashes (a list scan
- * for types without one); ID properties are not found this way. */
+ * for types without one); ID properties are not found this way. A run-time type gets its hash
+ * on its first lookup, so that a type with many properties is not scanned for each of them;
+ * that hash keeps the first of duplicate identifiers, as the scan does. Static types outside
+ * the registry stay scanned: nothing would free a hash of theirs. */
 static PropertyRNA *rna_builtin_property_find_n(StructRNA *type, const char *key, size_t len)
 {
   unsigned int key_hash = 0;
   bool hashed = false;
   for (; type; type = type->base) {
+    if (!type->cont.prophash && (type->flag & SF_RUNTIME)) {
+      type->cont.prophash = rna_prophash_build(&type->cont, true);
+    }
     if (type->cont.prophash) {
       if (!hashed) {
         key_hash = rna_prophash_hash_n(key, len);

@@ -145,7 +145,7 @@ static PropertyRNA *rna_path_next_property(PointerRNA *ptr, const char **path, c
   /* An ID property by quoted name. */
   char *key = rna_path_key_unquote(token);
   IDProperty *group = (key && ptr->data) ? RNA_struct_id_properties_get(ptr, 0) : nullptr;
-  PropertyRNA *prop = group ? reinterpret_cast<PropertyRNA *>(IDP_group_find_by_name(group, key))
+  PropertyRNA *prop = group ? reinterpret_cast<PropertyRNA *>(rna_idprop_group_find(group, key))
                             : nullptr;
   rna_path_token_free(token, fixed);
   return prop;

@@ -152,6 +152,10 @@ PropertyRNA *rna_ensure_property(PropertyRNA *prop);
 /* Resolves *prop to a PropertyRNA and returns its backing IDProperty, or null. */
 IDProperty *rna_idproperty_check(PropertyRNA **prop, PointerRNA *ptr);
 IDProperty *rna_idproperty_find(PointerRNA *ptr, const char *name);
+/* IDP_group_find_by_name, through the group's index inside an RNA_idprop_index scope. */
+IDProperty *rna_idprop_group_find(IDProperty *group, const char *name);
+/* IDP_group_replace, keeping the group's index current. */
+void rna_idprop_group_replace(IDProperty *group, IDProperty *member);
 /* Puts a new member into the data's ID-property group (created on demand), replacing one of the
  * same name; frees idprop and gives 0 when the data has no group. */
 int rna_idproperty_store(PointerRNA *ptr, IDProperty *idprop);

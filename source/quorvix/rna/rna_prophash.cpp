@@ -17,12 +17,25 @@ static RNAPropertyHashEntry *rna_prophash_entries(unsigned int capacity)
       MEM_alloc_block_zeroed(sizeof(RNAPropertyHashEntry) * capacity, "RNA_init gh entries"));
 }
 
-RNAPropertyHash *rna_prophash_create(void)
+RNAPropertyHash *rna_prophash_create(bool keep_first)
 {
   RNAPropertyHash *hash = static_cast<RNAPropertyHash *>(
       MEM_alloc_block_zeroed(sizeof(RNAPropertyHash), "RNA_init gh"));
   hash->mask = 15;
   hash->entries = rna_prophash_entries(hash->mask + 1);
+  hash->keep_first = keep_first;
+  return hash;
+}
+
+RNAPropertyHash *rna_prophash_build(ContainerRNA *cont, bool keep_first)
+{
+  RNAPropertyHash *hash = rna_prophash_create(keep_first);
+  for (PropertyRNA *prop = static_cast<PropertyRNA *>(cont->properties.first); prop;
+       prop = prop->next) {
+    if (!(prop->flag & PF_BUILT_IN)) {
+      rna_prophash_insert(hash, prop);
+    }
+  }
   return hash;
 }
 
@@ -41,7 +54,9 @@ static void rna_prophash_place(RNAPropertyHash *hash, unsigned int key_hash, Pro
   while (hash->entries[slot].prop) {
     RNAPropertyHashEntry &entry = hash->entries[slot];
     if (entry.hash == key_hash && strcmp(entry.prop->identifier, prop->identifier) == 0) {
-      entry.prop = prop; /* the newest definition of an identifier wins */
+      if (!hash->keep_first) {
+        entry.prop = prop;
+      }
       return;
     }
     slot = (slot + 1) & hash->mask;

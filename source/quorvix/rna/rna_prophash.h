@@ -8,6 +8,7 @@
 #include "rna_internal_types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 struct RNAPropertyHashEntry {
@@ -20,27 +21,38 @@ struct RNAPropertyHash {
   RNAPropertyHashEntry *entries;
   unsigned int mask; /* capacity - 1 */
   unsigned int count;
+  /* Of two properties under one identifier the earlier stays: set for a hash that stands in
+   * for a scan of the list, which finds the first. Otherwise the newest definition wins. */
+  bool keep_first;
 };
 
-RNAPropertyHash *rna_prophash_create(void);
+RNAPropertyHash *rna_prophash_create(bool keep_first);
+/* A hash of the container's listed properties (PF_BUILT_IN ones left out). */
+RNAPropertyHash *rna_prophash_build(ContainerRNA *cont, bool keep_first);
 void rna_prophash_free(RNAPropertyHash *hash);
 void rna_prophash_insert(RNAPropertyHash *hash, PropertyRNA *prop);
 void rna_prophash_remove(RNAPropertyHash *hash, PropertyRNA *prop);
 
-/* Identifiers are short and differ in length or at their ends, so the length and three
- * characters, mixed (the 32-bit finalizer of MurmurHash3), spread them well and cost no loop;
- * the identifier compare settles the rest. */
+/* Identifiers are short and differ in length or at their ends (numbered runs such as "p17" and
+ * "p71" included), so the length and the first and last four bytes, mixed (the 32-bit finalizer
+ * of MurmurHash3), spread them well and cost no loop; the identifier compare settles the rest. */
 inline unsigned int rna_prophash_hash_n(const char *key, size_t len)
 {
-  const unsigned char *c = reinterpret_cast<const unsigned char *>(key);
-  unsigned int hash = static_cast<unsigned int>(len);
-  if (len > 0) {
-    hash = hash * 31u + c[0];
-    hash = hash * 31u + c[len / 2];
-    hash = hash * 31u + c[len - 1];
+  uint32_t head = 0, tail = 0;
+  if (len >= 4) {
+    memcpy(&head, key, 4);
+    memcpy(&tail, key + len - 4, 4);
   }
+  else {
+    const unsigned char *c = reinterpret_cast<const unsigned char *>(key);
+    for (size_t i = 0; i < len; i++) {
+      head = head << 8 | c[i];
+    }
+  }
+  uint32_t hash = static_cast<uint32_t>(len) * 0x9e3779b1u ^ head;
   hash ^= hash >> 16;
   hash *= 0x85ebca6bu;
+  hash ^= tail;
   hash ^= hash >> 13;
   hash *= 0xc2b2ae35u;
   hash ^= hash >> 16;
