@@ -522,10 +522,11 @@ static bool root_in_range(double t)
  * cubic formula would accept, without its cube roots and cosines. Steps:
  *  1. The polynomial is the cubic formula's, with the same float roundings in its coefficients.
  *  2. Its derivative's Bernstein coefficients b0, b1, b2 must be positive at the ends, by a margin
- *     of 1e-5 of their scale, and not negative in the middle: the polynomial then rises strictly
- *     over the whole accepted range [-1e-10, 1.000001] (the second derivative cannot undo the
- *     margin within 1e-6 past an end), so it has at most one root there and that root is the one
- *     the formula returns first. It has one when f(0) <= 0 <= f(1).
+ *     of 1e-5 d (d = f(1) - f(0) = (b0 + b1 + b2) / 3), and not negative in the middle: the
+ *     polynomial then rises strictly over the whole accepted range [-1e-10, 1.000001] (|f''| <= 6d
+ *     and |f'''| <= 12d cannot undo the margin within 1e-6 past an end), so it has at most one
+ *     root there and that root is the one the formula returns first. It has one when
+ *     f(0) <= 0 <= f(1).
  *  3. Newton's method from the linear guess n / d, kept inside [0, 1] by bisection. After a step h
  *     the error is at most h^2 M / m (Taylor), with |f''| <= 2M, M = max(|c2|, |c2 + 3 c3|), and
  *     f' >= m = b0 b2 / (b0 + b2) on [0, 1]; the step is taken as the root once that bound is
@@ -543,9 +544,9 @@ static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q
   const double b0 = c1;
   const double b1 = c1 + c2;
   const double b2 = c1 + 2.0 * c2 + 3.0 * c3;
-  const double margin = 1e-5 * (std::fabs(c1) + std::fabs(c2) + std::fabs(c3));
   const double n = -c0;
   const double d = c1 + c2 + c3;
+  const double margin = 1e-5 * d;
   /* Beyond 1e20 the scaled first step could overflow. */
   if (!(b0 > margin && b2 > margin && b1 >= 0.0 && n >= 0.0 && n <= d && d <= 1e20)) {
     return false;
@@ -555,13 +556,15 @@ static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q
     return true;
   }
   /* h^2 M / m <= 2^-50 s without a division: h^2 M (b0 + b2) <= 2^-50 s b0 b2. */
-  const double curvature = std::fmax(std::fabs(c2), std::fabs(c2 + 3.0 * c3)) * (b0 + b2);
+  const double bend0 = std::fabs(c2), bend1 = std::fabs(c2 + 3.0 * c3);
+  const double curvature = (bend0 > bend1 ? bend0 : bend1) * (b0 + b2);
   const double steepness = 0x1p-50 * b0 * b2;
 
-  /* s1 = n / d - f / f' = (n F' - F) / (d F'), h = F / (d F'). */
-  const double d2 = d * d;
-  const double scaled_f = c0 * d2 * d + n * (c1 * d2 + n * (c2 * d + n * c3));
-  const double scaled_slope = c1 * d2 + n * (2.0 * c2 * d + n * (3.0 * c3));
+  /* s1 = n / d - f / f' = (n F' - F) / (d F'), h = F / (d F'). As d = c1 + c2 + c3,
+   * F = d^3 f(n / d) factors into n (n - d) (c2 d + c3 (d + n)): a shorter chain than Horner's,
+   * and without its cancellation. */
+  const double scaled_f = n * (n - d) * (c2 * d + c3 * (d + n));
+  const double scaled_slope = c1 * (d * d) + n * (2.0 * c2 * d + n * (3.0 * c3));
   const double num = n * scaled_slope - scaled_f;
   const double den = d * scaled_slope;
   if (num >= 0.0 && num <= den && scaled_f * scaled_f * curvature <= num * den * steepness) {
@@ -598,7 +601,8 @@ static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q
   return false;
 }
 
-bool bezier_solve_time_first(float x, float q0, float q1, float q2, float q3, float *r_root)
+static inline bool bezier_solve_time_root(float x, float q0, float q1, float q2, float q3,
+                                          float *r_root)
 {
   if (bezier_solve_time_rising(x, q0, q1, q2, q3, r_root)) {
     return true;
@@ -609,6 +613,11 @@ bool bezier_solve_time_first(float x, float q0, float q1, float q2, float q3, fl
   }
   *r_root = roots[0];
   return true;
+}
+
+bool bezier_solve_time_first(float x, float q0, float q1, float q2, float q3, float *r_root)
+{
+  return bezier_solve_time_root(x, q0, q1, q2, q3, r_root);
 }
 
 static float bezier_eval_value(float s, float y0, float y1, float y2, float y3)
@@ -681,8 +690,8 @@ static float fcurve_extrapolate_end(const FCurve *fcu, float t)
 
 /* One segment from prevbezt to bezt at time t, which lies between them. Returns false when a
  * Bezier segment has no root at t (the walk then goes on). */
-static bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
-                                 const BezTriple *bezt, float t, float *r_value)
+static inline bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
+                                        const BezTriple *bezt, float t, float *r_value)
 {
   const int ipo = (fcu->flag & FCURVE_DISCRETE_VALUES) ? BEZT_IPO_CONST : prevbezt->ipo;
   if (ipo == BEZT_IPO_CONST) {
@@ -706,7 +715,7 @@ static bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
   float v4[2] = {bezt->vec[1][0], bezt->vec[1][1]};
   bezier_correct_segment(v1, v2, v3, v4);
   float root;
-  if (!bezier_solve_time_first(t, v1[0], v2[0], v3[0], v4[0], &root)) {
+  if (!bezier_solve_time_root(t, v1[0], v2[0], v3[0], v4[0], &root)) {
     return false;
   }
   *r_value = bezier_eval_value(root, v1[1], v2[1], v3[1], v4[1]);
@@ -717,7 +726,8 @@ static bool fcurve_segment_value(const FCurve *fcu, const BezTriple *prevbezt,
  * gives its value, a segment holding t gives its value, a later match overrides an earlier one
  * and a Bezier segment with a root answers at once. Segments before `from` must not match;
  * stop_early ends the walk once the keys (sorted) have passed t. */
-static float fcurve_keys_walk(const FCurve *fcu, float t, int from, bool stop_early)
+[[gnu::always_inline]] static inline float fcurve_keys_walk(const FCurve *fcu, float t, int from,
+                                                            bool stop_early)
 {
   const BezTriple *bezt = fcu->bezt;
   const int n = fcu->totvert;
@@ -770,40 +780,43 @@ static bool fcurve_segment_holds(const BezTriple *bezt, int n, int a, float limi
   return a >= 1 && a < n && bezt[a - 1].vec[1][0] < limit && t < bezt[a].vec[1][0];
 }
 
-static float fcurve_keys_value_at(const FCurve *fcu, float t)
+static inline float fcurve_keys_value_at(const FCurve *fcu, float t)
 {
   const BezTriple *bezt = fcu->bezt;
   const int n = fcu->totvert;
   const float limit = t - 1e-8f;
   std::atomic<int32_t> &hint = fcurve_segment_hint(fcu);
   const int guess = hint.load(std::memory_order_relaxed);
+  int from;
   if (fcurve_segment_holds(bezt, n, guess, limit, t)) {
-    return fcurve_keys_walk(fcu, t, guess, true);
+    from = guess;
   }
-  if (fcurve_segment_holds(bezt, n, guess + 1, limit, t)) {
-    hint.store(guess + 1, std::memory_order_relaxed);
-    return fcurve_keys_walk(fcu, t, guess + 1, true);
+  else if (fcurve_segment_holds(bezt, n, guess + 1, limit, t)) {
+    from = guess + 1;
+    hint.store(from, std::memory_order_relaxed);
   }
-  if (t <= bezt[0].vec[1][0]) {
-    return fcurve_extrapolate_start(fcu, t);
-  }
-  if (t >= bezt[n - 1].vec[1][0]) {
-    return fcurve_extrapolate_end(fcu, t);
-  }
-  /* Binary search for the first key not earlier than t - 1e-8: no segment before it can match,
-   * so the walk from there gives what the walk over all segments gives. */
-  int lo = 0, hi = n;
-  while (lo < hi) {
-    const int mid = lo + (hi - lo) / 2;
-    if (bezt[mid].vec[1][0] < limit) {
-      lo = mid + 1;
+  else {
+    if (t <= bezt[0].vec[1][0]) {
+      return fcurve_extrapolate_start(fcu, t);
     }
-    else {
-      hi = mid;
+    if (t >= bezt[n - 1].vec[1][0]) {
+      return fcurve_extrapolate_end(fcu, t);
     }
+    /* Binary search for the first key not earlier than t - 1e-8: no segment before it can
+     * match, so the walk from there gives what the walk over all segments gives. */
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (bezt[mid].vec[1][0] < limit) {
+        lo = mid + 1;
+      }
+      else {
+        hi = mid;
+      }
+    }
+    from = lo < 1 ? 1 : lo;
+    hint.store(from, std::memory_order_relaxed);
   }
-  const int from = lo < 1 ? 1 : lo;
-  hint.store(from, std::memory_order_relaxed);
   return fcurve_keys_walk(fcu, t, from, true);
 }
 
@@ -840,7 +853,9 @@ static float fcurve_samples_value_at(const FCurve *fcu, float t)
   return (1.0f - f) * fpts[i].vec[1] + f * fpts[i + 1].vec[1];
 }
 
-float QKE_fcurve_value_at(FCurve *fcu, float time)
+/* With a driver or modifiers, or without keys: out of line, so that the plain keyed curve's path
+ * below keeps its registers. */
+[[gnu::noinline]] static float fcurve_value_at_full(FCurve *fcu, float time)
 {
   float cvalue = 0.0f;
   float evaltime = time;
@@ -866,6 +881,21 @@ float QKE_fcurve_value_at(FCurve *fcu, float time)
   return cvalue;
 }
 
+/* Inlined into both entries: calculation runs once per curve and frame. */
+static inline float fcurve_value_at(FCurve *fcu, float time)
+{
+  if (fcu->driver || fcu->modifiers.first || fcu->totvert <= 0 || !fcu->bezt) {
+    return fcurve_value_at_full(fcu, time);
+  }
+  const float value = fcurve_keys_value_at(fcu, time);
+  return (fcu->flag & FCURVE_INT_VALUES) ? std::trunc(value) : value;
+}
+
+float QKE_fcurve_value_at(FCurve *fcu, float time)
+{
+  return fcurve_value_at(fcu, time);
+}
+
 void QKE_fcurve_calculate(FCurve *fcu, float time)
 {
   if (!fcu) {
@@ -878,7 +908,7 @@ void QKE_fcurve_calculate(FCurve *fcu, float time)
       return;
     }
   }
-  fcu->curval = QKE_fcurve_value_at(fcu, time);
+  fcu->curval = fcurve_value_at(fcu, time);
 }
 
 /* ---------------------------------------------------------------------- */
