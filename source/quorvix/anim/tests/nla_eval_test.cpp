@@ -6,6 +6,9 @@
 
 #include "QKE_nla_strips.h"
 
+#include <cstdio>
+#include <deque>
+
 struct NlaEvalTest : AnimFixture {
   Lamp *la = nullptr;
   AnimData *adt = nullptr;
@@ -211,6 +214,55 @@ TEST_F(NlaEvalTest, HashedChannelsMatchTheScan)
     EXPECT_FLOAT_EQ(results[1].location[i], 1.3f * (float(i) + 7.0f));
   }
   EXPECT_FLOAT_EQ(results[0].energy, results[1].energy);
+}
+
+/* Enough ID-property backed channels for the data-access layer to index the lamp's group, two
+ * of them named by bracket paths: every channel blends and lands in its own member, on the
+ * frame that creates the members and on the frames after. */
+TEST_F(NlaEvalTest, ManyIDPropertyChannelsLandInTheirMembers)
+{
+  constexpr int kChannels = 24;
+  static std::deque<std::string> names; /* the identifiers outlive the type */
+  for (int i = int(names.size()); i < kChannels; i++) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "c%d", i);
+    names.emplace_back(name);
+  }
+  bAction *act = QKE_action_create("Members");
+  for (int i = 0; i < kChannels; i++) {
+    PropertyRNA *prop = RNA_def_property(lamp_type, names[size_t(i)].c_str(), PROP_FLOAT,
+                                         PROP_NONE);
+    RNA_def_property_add_flag(prop, PF_EDITABLE | PF_ANIMATABLE);
+    char path[32];
+    std::snprintf(path, sizeof(path), i < kChannels - 2 ? "%s" : "[\"%s\"]",
+                  names[size_t(i)].c_str());
+    QVI_list_push_back(&act->curves, make_fcurve(path, 0, {{0, float(i)}, {10, 10.0f + i}}));
+  }
+  /* Bracket paths name members that exist already. */
+  IDProperty *group = IDP_id_properties_get(&la->id, 1);
+  for (int i = kChannels - 2; i < kChannels; i++) {
+    IDPropertyTemplate tmpl = {};
+    IDP_group_add(group, IDP_create(IDP_FLOAT, tmpl, names[size_t(i)].c_str()));
+  }
+  NlaTrack *lower = QKE_nlatrack_create(adt, nullptr);
+  NlaTrack *upper = QKE_nlatrack_create(adt, nullptr);
+  add_strip(lower, act, 0, 10);
+  NlaStrip *over = add_strip(upper, act, 0, 10);
+  over->flag |= 0x20;
+  over->influence = 0.3f;
+  over->blendmode = NLASTRIP_MODE_ADD;
+  for (float time : {7.0f, 3.0f, 7.0f}) {
+    SCOPED_TRACE(time);
+    QKE_animsys_eval_animdata(&la->id, adt, time, ADT_RECALC_ANIM);
+    EXPECT_EQ(group->len, kChannels);
+    for (int i = 0; i < kChannels; i++) {
+      SCOPED_TRACE(names[size_t(i)]);
+      IDProperty *member = IDP_group_find_by_name(group, names[size_t(i)].c_str());
+      ASSERT_NE(member, nullptr);
+      ASSERT_EQ(member->type, IDP_FLOAT);
+      EXPECT_FLOAT_EQ(IDP_float_get(member), 1.3f * (float(i) + time));
+    }
+  }
 }
 
 /* A strip's own curves animate its influence and time through the strip's data-access type;
