@@ -1,6 +1,6 @@
 /* Approximate occlusion (the face tree) against ray-traced occlusion (the wide ray tree, 5 x 5
  * stratified hemisphere rays per point as at aosamp 5, the default distance 10) on the bunny
- * (69,666 triangles): the occlusion of every fourth face centre, split over 1, 8 and 15 threads.
+ * (69,666 triangles): the occlusion of every fourth face centre, shared by 1, 8 and 15 threads.
  * The approximate side runs as a render with a new world's settings does: error 0.25, no
  * correction, passes or pixel cache, plain colour, indirect energy 1 with one bounce (so the
  * lookups gather the faces' radiance too), through the shading's point sample. */
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -159,24 +160,28 @@ float ray_ao(BunnyScene &s, const Receiver &r)
   return 1.0f - float(hits) / float(samp * samp);
 }
 
+/* The sum of fn over the receivers, which the threads take in runs of neighbours from a shared
+ * counter as render threads take image parts. */
 template<typename Fn> float over_threads(BunnyScene &s, int threads, Fn fn)
 {
-  std::vector<float> sums(size_t(threads), 0.0f);
+  constexpr size_t run = 64;
+  std::vector<float> values(s.receivers.size(), 0.0f);
+  std::atomic<size_t> next{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; t++) {
     pool.emplace_back([&, t] {
-      float sum = 0.0f;
-      for (size_t i = size_t(t); i < s.receivers.size(); i += size_t(threads)) {
-        sum += fn(s.receivers[i], t);
+      for (size_t b = next.fetch_add(run); b < values.size(); b = next.fetch_add(run)) {
+        for (size_t i = b; i < std::min(b + run, values.size()); i++) {
+          values[i] = fn(s.receivers[i], t);
+        }
       }
-      sums[size_t(t)] = sum;
     });
   }
   for (auto &th : pool) {
     th.join();
   }
   float total = 0.0f;
-  for (float v : sums) {
+  for (float v : values) {
     total += v;
   }
   return total;
@@ -200,7 +205,6 @@ void BM_AO_Approximate(benchmark::State &state)
   state.counters["mean_ao"] = ao / float(s.receivers.size());
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.receivers.size()));
 }
-BENCHMARK(BM_AO_Approximate)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_AO_Ray(benchmark::State &state)
 {
@@ -213,7 +217,22 @@ void BM_AO_Ray(benchmark::State &state)
   state.counters["mean_ao"] = ao / float(s.receivers.size());
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.receivers.size()));
 }
-BENCHMARK(BM_AO_Ray)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/* The two sides of each thread count run one after the other, so that the load of a busy
+ * machine weighs on both alike. */
+const int registered = [] {
+  for (int threads : {1, 8, 15}) {
+    benchmark::RegisterBenchmark("BM_AO_Approximate", BM_AO_Approximate)
+        ->Arg(threads)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_AO_Ray", BM_AO_Ray)
+        ->Arg(threads)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  return 0;
+}();
 
 } // namespace
 
