@@ -528,7 +528,7 @@ static bool root_in_range(double t)
  *     root there and that root is the one the formula returns first. It has one when
  *     f(0) <= 0 <= f(1).
  *  3. Newton's method from the linear guess n / d, kept inside [0, 1] by bisection. After a step h
- *     the error is at most h^2 M / m (Taylor), with |f''| <= 2M, M = max(|c2|, |c2 + 3 c3|), and
+ *     the error is at most h^2 M / m (Taylor), with |f''| <= 2M, M = |c2| + |3 c3|, and
  *     f' >= m = b0 b2 / (b0 + b2) on [0, 1]; the step is taken as the root once that bound is
  *     below 2^-50 of it, far below a float rounding.
  *  4. The first step is worked out on d^3 f(n / d) and d^2 f'(n / d), so it and its bound need one
@@ -551,13 +551,8 @@ static inline bool bezier_solve_time_rising(float x, float q0, float q1, float q
   if (!(b0 > margin && b2 > margin && b1 >= 0.0 && n >= 0.0 && n <= d && d <= 1e20)) {
     return false;
   }
-  if (n == 0.0) {
-    *r_root = 0.0f;
-    return true;
-  }
   /* h^2 M / m <= 2^-50 s without a division: h^2 M (b0 + b2) <= 2^-50 s b0 b2. */
-  const double bend0 = std::fabs(c2), bend1 = std::fabs(c2 + 3.0 * c3);
-  const double curvature = (bend0 > bend1 ? bend0 : bend1) * (b0 + b2);
+  const double curvature = (std::fabs(c2) + std::fabs(3.0 * c3)) * (b0 + b2);
   const double steepness = 0x1p-50 * b0 * b2;
 
   /* s1 = n / d - f / f' = (n F' - F) / (d F'), h = F / (d F'). As d = c1 + c2 + c3,
@@ -816,6 +811,18 @@ static inline float fcurve_keys_value_at(const FCurve *fcu, float t)
     }
     from = lo < 1 ? 1 : lo;
     hint.store(from, std::memory_order_relaxed);
+  }
+  /* The walk's first step, when it ends the walk: a Bezier segment holding t, t not on its end
+   * key, with a root. */
+  const BezTriple *prevbezt = &bezt[from - 1];
+  const BezTriple *key = &bezt[from];
+  if (prevbezt->ipo == BEZT_IPO_BEZ && !(fcu->flag & FCURVE_DISCRETE_VALUES) &&
+      !(std::fabs(key->vec[1][0] - t) < 1e-8f) && prevbezt->vec[1][0] <= t &&
+      key->vec[1][0] >= t) {
+    float value;
+    if (fcurve_segment_value(fcu, prevbezt, key, t, &value)) {
+      return value;
+    }
   }
   return fcurve_keys_walk(fcu, t, from, true);
 }
