@@ -34,6 +34,12 @@ struct BVHTreeFromMesh {
   /* The build's epsilon; face ray casts sweep a sphere of this radius when it is not 0. */
   float sphere_radius;
   int cached; /* 1: the tree is the mesh's and is not freed with the record */
+  /* Face trees: the corner positions of every face as the tree was built from them,
+   * face_corner_count (3, or 4 when the mesh has quads) per face, so that the face callbacks read
+   * one face's floats side by side. Null: the callbacks read vert and face instead. Owned by the
+   * cache item. */
+  const float (*face_corners)[3];
+  int face_corner_count;
 };
 
 enum {
@@ -46,10 +52,13 @@ enum {
 struct BVHCacheItem {
   int kind; /* QKE_BVH_CACHE_* */
   BVHTree *tree;
+  float (*face_corners)[3]; /* face trees: see BVHTreeFromMesh */
+  int face_corner_count;
 };
 
 /* Each fills data and returns its tree, or null (data then holds nothing) when the mesh lacks
- * the arrays the kind needs or the tree cannot be created. tree_type is the branching factor,
+ * the arrays the kind needs or the tree cannot be created. A face tree keeps the positions the
+ * vertices had when it was built: a mesh whose positions change needs a new cache. tree_type is the branching factor,
  * axis the k of the k-DOP (QVI_bvhtree_create). Vertex trees have no callbacks and store the
  * face array too; face trees have nearest and ray-cast callbacks; edge trees a nearest one. */
 BVHTree *QKE_bvh_build_from_dm_verts(BVHTreeFromMesh *data, DerivedMesh *dm, float epsilon,

@@ -26,39 +26,40 @@ static const float qke_bvh_eps = 1.1920929e-7f;
 /* ---------------------------------------------------------------------- */
 /* Cache                                                                   */
 
-static BVHTree *qke_bvh_cache_find(LinkNode *cache, int kind)
+static const BVHCacheItem *qke_bvh_cache_find(LinkNode *cache, int kind)
 {
   for (LinkNode *node = cache; node; node = node->next) {
     const BVHCacheItem *item = static_cast<const BVHCacheItem *>(node->value);
     if (item->kind == kind) {
-      return item->tree;
+      return item;
     }
   }
   return nullptr;
-}
-
-/* On no memory the tree is freed: an uncached tree would leak, since records of the builders
- * never own theirs. */
-static bool qke_bvh_cache_insert(LinkNode **cache, int kind, BVHTree *tree)
-{
-  BVHCacheItem *item = MEM_calloc_struct<BVHCacheItem>("BVHCacheItem");
-  if (!item) {
-    return false;
-  }
-  item->kind = kind;
-  item->tree = tree;
-  if (!QVI_linknode_prepend(cache, item)) {
-    MEM_free_block(item);
-    return false;
-  }
-  return true;
 }
 
 static void qke_bvh_cache_item_free(void *value)
 {
   BVHCacheItem *item = static_cast<BVHCacheItem *>(value);
   QVI_bvhtree_delete(item->tree);
+  MEM_free_block(item->face_corners);
   MEM_free_block(item);
+}
+
+/* Takes over the built item; on no memory it is freed (tree and corners too), since records of
+ * the builders never own theirs. */
+static const BVHCacheItem *qke_bvh_cache_insert(LinkNode **cache, const BVHCacheItem &built)
+{
+  BVHCacheItem *item = MEM_calloc_struct<BVHCacheItem>("BVHCacheItem");
+  if (item) {
+    *item = built;
+    if (QVI_linknode_prepend(cache, item)) {
+      return item;
+    }
+    MEM_free_block(item);
+  }
+  QVI_bvhtree_delete(built.tree);
+  MEM_free_block(built.face_corners);
+  return nullptr;
 }
 
 void QKE_bvh_cache_free(LinkNode **cache)
@@ -96,19 +97,34 @@ static BVHTree *qke_bvh_make_vert_tree(MVert *vert, int count, float epsilon, in
 }
 
 /* Corner indices are checked against the vertex count: a face naming a missing vertex gets no
- * leaf rather than bounds read from outside the array. */
-static BVHTree *qke_bvh_make_face_tree(MVert *vert, int vert_count, MFace *face, int count,
-                                       float epsilon, int tree_type, int axis)
+ * leaf rather than bounds read from outside the array (its corners stay zero and are never
+ * read). The corners are copied face by face for the callbacks: a face's floats then share one
+ * or two cache lines instead of costing a read of the face and, after it, of three or four
+ * vertices scattered over the vertex array. */
+static bool qke_bvh_make_face_tree(BVHCacheItem *item, MVert *vert, int vert_count, MFace *face,
+                                   int count, float epsilon, int tree_type, int axis)
 {
-  BVHTree *tree = qke_bvh_tree_new(count, epsilon, tree_type, axis);
-  if (!tree) {
-    return nullptr;
+  int corner_count = 3;
+  for (int i = 0; i < count; i++) {
+    if (face[i].v4) {
+      corner_count = 4;
+      break;
+    }
+  }
+  item->tree = qke_bvh_tree_new(count, epsilon, tree_type, axis);
+  item->face_corners = MEM_calloc_array<float[3]>(size_t(count) * size_t(corner_count),
+                                                  "BVHFaceCorners");
+  item->face_corner_count = corner_count;
+  if (!item->tree || (count > 0 && !item->face_corners)) {
+    QVI_bvhtree_delete(item->tree);
+    MEM_free_block(item->face_corners);
+    return false;
   }
   for (int i = 0; i < count; i++) {
     const MFace &f = face[i];
     const int corners[4] = {f.v1, f.v2, f.v3, f.v4};
     const int n = f.v4 ? 4 : 3;
-    float co[4][3];
+    float(*co)[3] = item->face_corners + size_t(i) * size_t(corner_count);
     bool valid = true;
     for (int c = 0; c < n; c++) {
       if (corners[c] < 0 || corners[c] >= vert_count) {
@@ -118,11 +134,11 @@ static BVHTree *qke_bvh_make_face_tree(MVert *vert, int vert_count, MFace *face,
       QVI_v3_copy(co[c], vert[corners[c]].co);
     }
     if (valid) {
-      QVI_bvhtree_add_leaf(tree, i, co, n);
+      QVI_bvhtree_add_leaf(item->tree, i, co, n);
     }
   }
-  QVI_bvhtree_build(tree);
-  return tree;
+  QVI_bvhtree_build(item->tree);
+  return true;
 }
 
 static BVHTree *qke_bvh_make_edge_tree(MVert *vert, int vert_count, MEdge *edge, int count,
@@ -162,36 +178,38 @@ static BVHTree *qke_bvh_build(BVHTreeFromMesh *data, DerivedMesh *dm, int kind, 
   MVert *vert = static_cast<MVert *>(dm->vertLayerArray(dm, CDMVert));
   MFace *face = static_cast<MFace *>(dm->faceLayerArray(dm, CDMFace));
   MEdge *edge = static_cast<MEdge *>(dm->edgeLayerArray(dm, CDMEdge));
-  BVHTree *tree = qke_bvh_cache_find(dm->bvhCache, kind);
-  if (!tree) {
+  const BVHCacheItem *item = qke_bvh_cache_find(dm->bvhCache, kind);
+  if (!item) {
     const int vert_count = dm->vertCount(dm);
+    BVHCacheItem built = {};
+    built.kind = kind;
     if (vert) {
       switch (kind) {
         case QKE_BVH_CACHE_VERTICES:
-          tree = qke_bvh_make_vert_tree(vert, vert_count, epsilon, tree_type, axis);
+          built.tree = qke_bvh_make_vert_tree(vert, vert_count, epsilon, tree_type, axis);
           break;
         case QKE_BVH_CACHE_FACES:
           if (face) {
-            tree = qke_bvh_make_face_tree(vert, vert_count, face, dm->faceCount(dm), epsilon,
-                                          tree_type, axis);
+            qke_bvh_make_face_tree(&built, vert, vert_count, face, dm->faceCount(dm), epsilon,
+                                   tree_type, axis);
           }
           break;
         case QKE_BVH_CACHE_EDGES:
           if (edge) {
-            tree = qke_bvh_make_edge_tree(vert, vert_count, edge, dm->edgeCount(dm), epsilon,
-                                          tree_type, axis);
+            built.tree = qke_bvh_make_edge_tree(vert, vert_count, edge, dm->edgeCount(dm),
+                                                epsilon, tree_type, axis);
           }
           break;
       }
     }
-    if (tree && !qke_bvh_cache_insert(&dm->bvhCache, kind, tree)) {
-      QVI_bvhtree_delete(tree);
-      tree = nullptr;
+    if (built.tree) {
+      item = qke_bvh_cache_insert(&dm->bvhCache, built);
     }
   }
-  if (!tree) {
+  if (!item) {
     return nullptr;
   }
+  BVHTree *tree = item->tree;
   data->tree = tree;
   data->cached = 1;
   data->mesh = dm;
@@ -205,6 +223,8 @@ static BVHTree *qke_bvh_build(BVHTreeFromMesh *data, DerivedMesh *dm, int kind, 
       data->nearest_callback = QKE_bvh_faces_nearest;
       data->raycast_callback = QKE_bvh_faces_raycast;
       data->face = face;
+      data->face_corners = item->face_corners;
+      data->face_corner_count = item->face_corner_count;
       break;
     case QKE_BVH_CACHE_EDGES:
       data->nearest_callback = QKE_bvh_edges_nearest;
@@ -438,6 +458,20 @@ float QKE_bvh_tri_nearest_point(float r_co[3], const float p[3], const float a[3
 /* The triangles of face index: 1 or 2, corners into tris. */
 static int qke_bvh_face_tris(const BVHTreeFromMesh *data, int index, const float *tris[2][3])
 {
+  if (data->face_corners) {
+    const float(*co)[3] = data->face_corners + size_t(index) * size_t(data->face_corner_count);
+    tris[0][0] = co[0];
+    tris[0][1] = co[1];
+    tris[0][2] = co[2];
+    /* A triangle of a mesh with quads has a zero fourth corner: a quad's v4 is a nonzero index. */
+    if (data->face_corner_count == 3 || !data->face[index].v4) {
+      return 1;
+    }
+    tris[1][0] = co[0];
+    tris[1][1] = co[2];
+    tris[1][2] = co[3];
+    return 2;
+  }
   const MFace &f = data->face[index];
   const MVert *v = data->vert;
   tris[0][0] = v[f.v1].co;

@@ -243,6 +243,54 @@ TEST(BVHFromMesh, FacesNamingMissingVerticesGetNoLeaf)
   dm->release(dm);
 }
 
+/* A mesh of quads and triangles keeps four corners per face in the copy; its triangles must still
+ * be tested once, its quads as two triangles, exactly as from the mesh's arrays. Rays and points
+ * on a grid over a bent strip, many of them on the shared edges and diagonals. */
+TEST(BVHFromMesh, CornerCopyAnswersAsTheMeshArraysWithQuadsAndTriangles)
+{
+  const std::vector<Co> cos = {{0, 0, 0}, {1, 0, 0.5f}, {2, 0, 0}, {0, 1, 0},
+                               {1, 1, 0.5f}, {2, 1, 0}, {3, 0.5f, 1}};
+  /* v4 = 0 marks a triangle; vertex 0 comes first in the quads so it never stands last. */
+  const std::vector<std::array<int, 4>> faces = {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 6, 5, 0}};
+  for (const float epsilon : {0.0f, 0.05f}) {
+    SCOPED_TRACE(epsilon);
+    DerivedMesh *dm = make_dm(cos, faces);
+    BVHTreeFromMesh data;
+    ASSERT_NE(QKE_bvh_build_from_dm_faces(&data, dm, epsilon, 2, 6), nullptr);
+    ASSERT_NE(data.face_corners, nullptr);
+    EXPECT_EQ(data.face_corner_count, 4);
+    BVHTreeFromMesh plain = data;
+    plain.face_corners = nullptr;
+    const float dirs[][3] = {{0, 0, -1}, {0.3f, 0.1f, -1}, {-0.2f, 0.4f, -1}};
+    for (int gx = -2; gx <= 26; gx++) {
+      for (int gy = -2; gy <= 10; gy++) {
+        const float p[3] = {gx * 0.125f, gy * 0.125f, 2};
+        for (const auto &d : dirs) {
+          float dir[3] = {d[0], d[1], d[2]};
+          QVI_v3_normalize(dir);
+          const BVHRayResult hit = cast(&data, p, dir, 10.0f);
+          const BVHRayResult ref = cast(&plain, p, dir, 10.0f);
+          ASSERT_EQ(hit.index, ref.index) << gx << " " << gy;
+          ASSERT_EQ(hit.dist, ref.dist) << gx << " " << gy;
+          for (int i = 0; i < 3; i++) {
+            ASSERT_EQ(hit.no[i], ref.no[i]) << gx << " " << gy;
+          }
+        }
+        BVHNearestResult n = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX}, n_ref = n;
+        QVI_bvhtree_nearest(data.tree, p, &n, data.nearest_callback, &data);
+        QVI_bvhtree_nearest(plain.tree, p, &n_ref, plain.nearest_callback, &plain);
+        ASSERT_EQ(n.index, n_ref.index) << gx << " " << gy;
+        ASSERT_EQ(n.dist, n_ref.dist) << gx << " " << gy;
+        for (int i = 0; i < 3; i++) {
+          ASSERT_EQ(n.co[i], n_ref.co[i]) << gx << " " << gy;
+          ASSERT_EQ(n.no[i], n_ref.no[i]) << gx << " " << gy;
+        }
+      }
+    }
+    dm->release(dm);
+  }
+}
+
 /* Edges far from the query (best distance above 1): with plain distances against the tree's
  * squared bounds, nearer edges were pruned. The tree's answer must be the brute-force one. */
 TEST(BVHFromMesh, EdgeNearestMatchesBruteForceFarFromTheEdges)
