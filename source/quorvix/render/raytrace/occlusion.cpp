@@ -1071,7 +1071,10 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
       }
       keep &= ~(faces & ~(corner_bits[0] | corner_bits[1] | corner_bits[2] | corner_bits[3]));
     }
-    /* Each kept child is read soon: ask for all of them before the first is needed. */
+    /* Each kept child is asked for as soon as it is known to be read. The children are pushed
+     * first (they add nothing until popped), then the faces gathered in order. */
+    OccWalkEntry *taken[8];
+    int ntaken = 0;
     for (int m = keep; m; m &= m - 1) {
       const int b = __builtin_ctz(m);
       const int c = wn.child[b];
@@ -1082,9 +1085,19 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
         if (tree->rad) {
           _mm_prefetch(reinterpret_cast<const char *>(tree->rad[a]), _MM_HINT_T0);
         }
+        continue;
       }
-      else if ((whole >> b) & 1) {
+      assert(top < room);
+      OccWalkEntry &push = stack[top++];
+      push.node = c;
+      push.whole = (whole >> b) & 1;
+      push.v[0] = vx[b];
+      push.v[1] = vy[b];
+      push.v[2] = vz[b];
+      push.d2 = d2[b];
+      if (push.whole) {
         _mm_prefetch(reinterpret_cast<const char *>(&tree->walk_summary[c]), _MM_HINT_T0);
+        taken[ntaken++] = &push;
       }
       else {
         const char *at = reinterpret_cast<const char *>(&tree->walk[c]);
@@ -1097,36 +1110,12 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
         }
       }
     }
-    /* The children pushed first (they add nothing until popped), then the faces in order. */
-    OccWalkEntry *taken[8];
-    int ntaken = 0;
-    for (int m = keep; m; m &= m - 1) {
-      const int b = __builtin_ctz(m);
-      const int c = wn.child[b];
-      if (c > 0) {
-        assert(top < room);
-        OccWalkEntry &push = stack[top++];
-        push.node = c;
-        push.whole = (whole >> b) & 1;
-        push.v[0] = vx[b];
-        push.v[1] = vy[b];
-        push.v[2] = vz[b];
-        push.d2 = d2[b];
-        if (push.whole) {
-          taken[ntaken++] = &push;
-        }
-      }
-    }
     if (ntaken) {
       occ_entries_solid_angle(tree, taken, ntaken, n);
     }
-    for (int m = keep; m; m &= m - 1) {
+    for (int m = keep & faceslots; m; m &= m - 1) {
       const int b = __builtin_ctz(m);
-      const int c = wn.child[b];
-      if (c > 0) {
-        continue;
-      }
-      const int a = -c - 1;
+      const int a = -wn.child[b] - 1;
       const OcclusionFace &f = tree->walk_face[a].face;
       if (exclude && exclude->obi == f.obi && exclude->facenr == f.facenr) {
         continue;
