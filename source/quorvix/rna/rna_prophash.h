@@ -33,9 +33,10 @@ void rna_prophash_free(RNAPropertyHash *hash);
 void rna_prophash_insert(RNAPropertyHash *hash, PropertyRNA *prop);
 void rna_prophash_remove(RNAPropertyHash *hash, PropertyRNA *prop);
 
-/* Identifiers are short and differ in length or at their ends (numbered runs such as "p17" and
- * "p71" included), so the length and the first and last four bytes, mixed (the 32-bit finalizer
- * of MurmurHash3), spread them well and cost no loop; the identifier compare settles the rest. */
+/* Identifiers are short and differ in length or near their ends, so the length and the first
+ * and last four bytes, mixed (the 32-bit finalizer of MurmurHash3), spread them well without a
+ * loop over the text; numbered runs such as "p1034" and "p1234" differ there too. The
+ * identifier compare settles the rest. */
 inline unsigned int rna_prophash_hash_n(const char *key, size_t len)
 {
   uint32_t head = 0, tail = 0;
