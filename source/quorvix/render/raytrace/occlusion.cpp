@@ -1017,12 +1017,14 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
   const __m128 zero = _mm_setzero_ps(), vnp = _mm_set1_ps(np), tiny = _mm_set1_ps(1e-6f);
   const __m128 absmask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
   while (top > 0) {
-    const OccWalkEntry e = stack[--top];
+    const OccWalkEntry &e = stack[--top];
     if (e.whole) {
       occ_gather_node(tree, tree->walk_summary[e.node], e, g);
       continue;
     }
-    const OccWalkNode &wn = tree->walk[e.node];
+    /* e's slot is taken by the first child pushed. */
+    const int node = e.node;
+    const OccWalkNode &wn = tree->walk[node];
     alignas(16) float vx[8], vy[8], vz[8], d2[8];
     int keep = 0, whole = 0, faceslots = 0;
     for (int h = 0; h < 8; h += 4) {
@@ -1056,8 +1058,11 @@ void occ_tree_lookup(OcclusionTree *tree, int thread, const OcclusionFace *exclu
     int corner_bits[4] = {0, 0, 0, 0};
     const int faces = keep & faceslots;
     if (faces) {
-      const OccWalkCorners &wc = tree->walk_corners[e.node];
+      const OccWalkCorners &wc = tree->walk_corners[node];
       for (int h = 0; h < 8; h += 4) {
+        if (!((faces >> h) & 15)) {
+          continue;
+        }
         for (int k = 0; k < 4; k++) {
           const __m128 d = _mm_sub_ps(
               _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, _mm_load_ps(wc.x[k] + h)),
