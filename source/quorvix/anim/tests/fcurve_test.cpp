@@ -124,11 +124,13 @@ static long double bezier_time_reference(float x, const float q[4])
 
 /* Evaluation finds a Bezier segment's time parameter by Newton's method where the x polynomial
  * rises over the segment and by the cubic formula elsewhere. Over many corrected segments (handles
- * from zero to overlong, automatic-like, pointing back) and times (ends, next to the ends, frame
- * grids, anywhere) the root must be the formula's first root. The two agree to the bit except
- * where the formula's own error (its cube roots through exp and log, its cancellation) crosses a
- * float rounding of the root: there the new root must be the correctly rounded one and nearer to
- * the reference than the formula's. */
+ * from zero to overlong, automatic-like, all but flat, pointing back) and times (ends, next to the
+ * ends, frame grids, anywhere) the root must be the formula's first root. Where several roots lie
+ * in range it is the formula's, to the bit. Elsewhere the two agree to the bit except where the
+ * formula's own error (its cube roots through exp and log, its cancellation: up to about 1e-8
+ * next to a nearly flat handle, noise of 1e-12 instead of 0 at a segment's start) crosses a float
+ * rounding of the root: there the new root must be the correctly rounded one and nearer to the
+ * reference than the formula's. */
 TEST_F(FCurveTest, BezierTimeRootIsTheCubicFormulasFirstRoot)
 {
   std::mt19937 rng(5102);
@@ -141,19 +143,21 @@ TEST_F(FCurveTest, BezierTimeRootIsTheCubicFormulasFirstRoot)
       case 1: return w / 3.0f;                      /* automatic, even spacing */
       case 2: return unit(rng) * w;                 /* anything that fits */
       case 3: return (1.0f + 2.0f * unit(rng)) * w; /* overlong, corrected below */
+      case 4: return 1e-6f * unit(rng) * w;         /* all but flat at its key */
       default: return -0.2f * unit(rng) * w;        /* pointing back (a free handle) */
     }
   };
-  for (int seg = 0; seg < 40000; seg++) {
+  int multiple_roots = 0;
+  for (int seg = 0; seg < 54000; seg++) {
     const float w = widths[size_t(seg) % std::size(widths)] * (0.5f + unit(rng));
     float v1[2] = {start(rng), unit(rng)};
     float v4[2] = {v1[0] + w, unit(rng)};
     if (v4[0] <= v1[0]) {
       continue;
     }
-    const int kinds = seg % 25;
-    float v2[2] = {v1[0] + handle(w, kinds % 5), unit(rng)};
-    float v3[2] = {v4[0] - handle(w, kinds / 5), unit(rng)};
+    const int kinds = seg % 36;
+    float v2[2] = {v1[0] + handle(w, kinds % 6), unit(rng)};
+    float v3[2] = {v4[0] - handle(w, kinds / 6), unit(rng)};
     QKE_bezier_correct_segment(v1, v2, v3, v4);
     const float q[4] = {v1[0], v2[0], v3[0], v4[0]};
     std::vector<float> times = {q[0], q[3], std::nextafter(q[0], q[3]),
@@ -169,7 +173,19 @@ TEST_F(FCurveTest, BezierTimeRootIsTheCubicFormulasFirstRoot)
       const int count = bezier_solve_time(x, q[0], q[1], q[2], q[3], roots);
       float root = -1.0f;
       const bool found = bezier_solve_time_first(x, q[0], q[1], q[2], q[3], &root);
+      if (found && count == 0) {
+        /* At the segment's start the formula's error can push its root below -1e-10 and lose
+         * it; the root there is 0, whose value is the start key's, as the walk gives it then. */
+        ASSERT_EQ(x, q[0]) << "segment " << seg;
+        ASSERT_EQ(root, 0.0f) << "segment " << seg;
+        continue;
+      }
       ASSERT_EQ(found, count > 0) << "segment " << seg << " x " << x;
+      if (count > 1) {
+        /* Several roots in range: the formula's order decides, as it always has. */
+        multiple_roots++;
+        ASSERT_EQ(root, roots[0]) << "segment " << seg << " x " << x;
+      }
       if (!found || root == roots[0]) {
         continue;
       }
@@ -180,11 +196,9 @@ TEST_F(FCurveTest, BezierTimeRootIsTheCubicFormulasFirstRoot)
                                       << " formula " << formula);
       EXPECT_LE(std::fabs(root - exact), std::fabs(formula - exact));
       EXPECT_LE(std::fabs(root - exact), 0.5L * (std::nextafter(root, 2.0f) - root) + 1e-18L);
-      /* Next to a segment's start the formula's cancellation costs it up to about 1e-10 in
-       * absolute terms, more than a float step of such a small root. */
-      EXPECT_TRUE(std::nextafter(formula, root) == root || std::fabs(root - formula) <= 1e-10f);
     }
   }
+  EXPECT_GT(multiple_roots, 0) << "the table must reach segments with several roots in range";
 }
 
 TEST_F(FCurveTest, KeySearchEvaluationEqualsTheWalk)
