@@ -35,6 +35,16 @@ struct NlaEvalTest : AnimFixture {
     EXPECT_TRUE(QKE_nlatrack_insert_strip(nlt, strip));
     return strip;
   }
+  /* The action on a lower track and again on an upper one, added at influence 0.3: every
+   * channel reads 1.3 times the action's value. */
+  void add_over_itself(bAction *act)
+  {
+    add_strip(QKE_nlatrack_create(adt, nullptr), act, 0, 10);
+    NlaStrip *over = add_strip(QKE_nlatrack_create(adt, nullptr), act, 0, 10);
+    over->flag |= 0x20;
+    over->influence = 0.3f;
+    over->blendmode = NLASTRIP_MODE_ADD;
+  }
   float energy_at(float time)
   {
     values(la).energy = -100.0f;
@@ -195,13 +205,7 @@ TEST_F(NlaEvalTest, HashedChannelsMatchTheScan)
     QVI_list_push_back(&act->curves, make_fcurve("location", i, {{0, float(i)}, {10, 10.0f + i}}));
   }
   QVI_list_push_back(&act->curves, make_fcurve("energy", 0, {{0, 1}, {10, 2}}));
-  NlaTrack *lower = QKE_nlatrack_create(adt, nullptr);
-  NlaTrack *upper = QKE_nlatrack_create(adt, nullptr);
-  add_strip(lower, act, 0, 10);
-  NlaStrip *over = add_strip(upper, act, 0, 10);
-  over->flag |= 0x20;
-  over->influence = 0.3f;
-  over->blendmode = NLASTRIP_MODE_ADD;
+  add_over_itself(act);
   TestLampValues results[2];
   for (int hashed = 0; hashed < 2; hashed++) {
     nla_channels_hashed = hashed != 0;
@@ -244,13 +248,7 @@ TEST_F(NlaEvalTest, ManyIDPropertyChannelsLandInTheirMembers)
     IDPropertyTemplate tmpl = {};
     IDP_group_add(group, IDP_create(IDP_FLOAT, tmpl, names[size_t(i)].c_str()));
   }
-  NlaTrack *lower = QKE_nlatrack_create(adt, nullptr);
-  NlaTrack *upper = QKE_nlatrack_create(adt, nullptr);
-  add_strip(lower, act, 0, 10);
-  NlaStrip *over = add_strip(upper, act, 0, 10);
-  over->flag |= 0x20;
-  over->influence = 0.3f;
-  over->blendmode = NLASTRIP_MODE_ADD;
+  add_over_itself(act);
   for (float time : {7.0f, 3.0f, 7.0f}) {
     SCOPED_TRACE(time);
     QKE_animsys_eval_animdata(&la->id, adt, time, ADT_RECALC_ANIM);
