@@ -93,8 +93,41 @@ static void occ_normalize4(OccF4 &x, OccF4 &y, OccF4 &z)
   z = keep ? z * f : zero;
 }
 
-/* The corners' directions and the edges' plane normals of the polygon are made four at a time;
- * the angles and their sum go corner by corner as before. */
+/* acos of four values in [-1, 1] at once: an odd polynomial for asin on [0, 0.5], reached
+ * through asin(sqrt((1 - |d|) / 2)) above 0.5, with pi / 2 split in two so its rounding does not
+ * add up. At most one unit in the last place from acosf over every float of [-1, 1] (2.4e-7
+ * absolute). Ends and NaN as acosf: -1 and below give pi, 1 and above give 0. */
+static inline OccF4 occ_acos4_inline(OccF4 d)
+{
+  const OccF4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+  const OccF4 a = OccF4(OccI4(d) & 0x7fffffff);
+  const OccI4 big = a > half;
+  const OccF4 zb = half - half * a;
+  const OccF4 z = big ? zb : d * d;
+  const OccF4 s = big ? __builtin_ia32_sqrtps(zb) : d;
+  OccF4 q = 4.2163199048e-2f * z + 2.4181311049e-2f;
+  q = q * z + 4.5470025998e-2f;
+  q = q * z + 7.4953002686e-2f;
+  q = q * z + 1.6666752422e-1f;
+  const OccF4 t = s * z * q; /* asin(s) - s */
+  const float pio2_hi = 1.57079637f;
+  const float pio2_lo = float(M_PI_2 - double(pio2_hi));
+  const OccF4 mid = pio2_hi - (s + (t - pio2_lo));
+  const OccF4 pi = {float(M_PI), float(M_PI), float(M_PI), float(M_PI)};
+  const OccF4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+  OccF4 r = big ? (d < zero ? 2.0f * mid : 2.0f * (s + t)) : mid;
+  r = d <= -1.0f ? pi : r;
+  return d >= 1.0f ? zero : r;
+}
+
+void occ_acos4(const float d[4], float out[4])
+{
+  const OccF4 r = occ_acos4_inline(OccF4{d[0], d[1], d[2], d[3]});
+  std::memcpy(out, &r, sizeof(r));
+}
+
+/* The corners' directions, the edges' plane normals and the angles the edges span are made four
+ * at a time; the sum goes corner by corner. */
 static inline float occ_polygon_form_factor_inline(const float p[3], const float n[3],
                                                    const float q[4][3])
 {
@@ -115,10 +148,10 @@ static inline float occ_polygon_form_factor_inline(const float p[3], const float
   occ_normalize4(gx, gy, gz);
   const OccF4 d = ix * jx + iy * jy + iz * jz;
   const OccF4 ng = n[0] * gx + n[1] * gy + n[2] * gz;
+  const OccF4 theta = occ_acos4_inline(d);
   float sum = 0.0f;
   for (int i = 0; i < count; i++) {
-    const float theta = d[i] <= -1.0f ? float(M_PI) : (d[i] >= 1.0f ? 0.0f : std::acos(d[i]));
-    sum += theta * ng[i];
+    sum += theta[i] * ng[i];
   }
   return std::max(0.0f, sum / (2.0f * float(M_PI)));
 }

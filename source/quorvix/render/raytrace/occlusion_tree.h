@@ -106,3 +106,6 @@ float occ_tree_face_form_factor(const OcclusionTree *tree, int a, const float p[
 /* A node's summary seen from p along v = centre - p, with d2 = |v|^2 and invd = 1/|v|. */
 float occ_node_solid_angle(const float sh[9], float area, const float v[3], float d2, float invd,
                            const float n[3]);
+
+/* acos of four values as the form factors take it: within one unit in the last place of acosf. */
+void occ_acos4(const float d[4], float out[4]);

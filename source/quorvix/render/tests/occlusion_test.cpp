@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -126,9 +127,23 @@ TEST(OcclusionFormFactor, WideFacingSquareCoversTheHemisphere)
   EXPECT_NEAR(occ_polygon_form_factor(p, n, s), 0.01f / (float(M_PI) * 100.0f), 1e-6f);
 }
 
+float lane_acos(float d)
+{
+  const float in[4] = {d, d, d, d};
+  float out[4];
+  occ_acos4(in, out);
+  return out[0];
+}
+
+float scalar_acos(float d)
+{
+  return d <= -1.0f ? float(M_PI) : (d >= 1.0f ? 0.0f : std::acos(d));
+}
+
 /* The form factor as the sum over the edges of the angle they span times the receiver normal's
  * share of their plane, one vector at a time. */
-float edge_sum_form_factor(const float p[3], const float n[3], const float q[4][3])
+float edge_sum_form_factor(const float p[3], const float n[3], const float q[4][3],
+                           float (*angle)(float))
 {
   const int count = (q[3][0] == q[2][0] && q[3][1] == q[2][1] && q[3][2] == q[2][2]) ? 3 : 4;
   float r[4][3];
@@ -142,15 +157,59 @@ float edge_sum_form_factor(const float p[3], const float n[3], const float q[4][
     float g[3];
     QVI_v3_cross(g, r[j], r[i]);
     QVI_v3_normalize(g);
-    const float d = QVI_v3_dot(r[i], r[j]);
-    const float theta = d <= -1.0f ? float(M_PI) : (d >= 1.0f ? 0.0f : std::acos(d));
-    sum += theta * QVI_v3_dot(n, g);
+    sum += angle(QVI_v3_dot(r[i], r[j])) * QVI_v3_dot(n, g);
   }
   return std::max(0.0f, sum / (2.0f * float(M_PI)));
 }
 
+/* Every 256th float of [-1, 1], the ends, the switch at 0.5 and their neighbours: within one
+ * unit in the last place of acosf; beyond the ends and NaN as acosf's callers had them. */
+TEST(OcclusionFormFactor, VectorAcosIsWithinOneUnitOfAcosf)
+{
+  std::vector<float> xs;
+  for (uint32_t bits = 0; bits <= 0x3f800000u; bits += 256) {
+    float x;
+    std::memcpy(&x, &bits, sizeof(x));
+    xs.push_back(x);
+    xs.push_back(-x);
+  }
+  for (float x : {1.0f, 0.5f, 0.0f}) {
+    for (float y : {std::nextafter(x, 0.0f), x, std::nextafter(x, 2.0f)}) {
+      if (y <= 1.0f) {
+        xs.push_back(y);
+        xs.push_back(-y);
+      }
+    }
+  }
+  float worst = 0.0f;
+  for (size_t i = 0; i < xs.size(); i += 4) {
+    float in[4], out[4];
+    for (int k = 0; k < 4; k++) {
+      in[k] = xs[std::min(i + k, xs.size() - 1)];
+    }
+    occ_acos4(in, out);
+    for (int k = 0; k < 4; k++) {
+      const float want = scalar_acos(in[k]);
+      int32_t a, b;
+      std::memcpy(&a, &out[k], sizeof(a));
+      std::memcpy(&b, &want, sizeof(b));
+      ASSERT_LE(std::abs(a - b), 1) << "acos(" << in[k] << "): " << out[k] << " against " << want;
+      worst = std::max(worst, std::fabs(out[k] - want));
+    }
+  }
+  EXPECT_LE(worst, 2.4e-7f);
+  const float ends[4] = {-1.5f, 2.0f, -INFINITY, NAN};
+  float out[4];
+  occ_acos4(ends, out);
+  EXPECT_EQ(out[0], float(M_PI));
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_EQ(out[2], float(M_PI));
+  EXPECT_TRUE(std::isnan(out[3]));
+}
+
 /* Triangles and quads anywhere around the receiver, with corners on it, repeated corners and
- * tiny or huge sizes: the same bits as taking the corners one at a time. */
+ * tiny or huge sizes: the same bits as taking the corners one at a time with the same angles,
+ * and within 1e-6 of the form factor with acosf's angles. */
 TEST(OcclusionFormFactor, CornersTakenTogetherGiveTheSameBits)
 {
   std::mt19937 rng(19);
@@ -180,9 +239,10 @@ TEST(OcclusionFormFactor, CornersTakenTogetherGiveTheSameBits)
         break;
     }
     const float fast = occ_polygon_form_factor(p, n, q);
-    const float slow = edge_sum_form_factor(p, n, q);
+    const float slow = edge_sum_form_factor(p, n, q, lane_acos);
     ASSERT_EQ(std::memcmp(&fast, &slow, sizeof(float)), 0) << "case " << k << ": " << fast
                                                            << " against " << slow;
+    ASSERT_NEAR(fast, edge_sum_form_factor(p, n, q, scalar_acos), 1e-6f) << "case " << k;
   }
 }
 
@@ -377,8 +437,26 @@ TEST_F(OcclusionTest, FacesAreLitThroughTheMaterialLoopAndBounce)
 
 /* The lookup as first written: every node popped, every face of an opened node formed, nothing
  * dropped early. */
+/* A face's clipped form factor with acosf's angles, as lookups took it before the vector acos. */
+float acosf_face_form_factor(const OcclusionTree *tree, int a, const float p[3], const float n[3])
+{
+  const OccWalkFace &g = tree->walk_face[a];
+  float clipped[4][3];
+  float ff = 0.0f;
+  if (occ_triangle_clip(p, n, g.c[0], g.c[1], g.c[2], clipped)) {
+    ff += edge_sum_form_factor(p, n, clipped, scalar_acos);
+  }
+  if (g.corners == 4 && occ_triangle_clip(p, n, g.c[0], g.c[2], g.c[3], clipped)) {
+    ff += edge_sum_form_factor(p, n, clipped, scalar_acos);
+  }
+  return ff;
+}
+
+using FaceFormFactor = float (*)(const OcclusionTree *, int, const float *, const float *);
+
 void plain_lookup(const OcclusionTree *tree, const OcclusionFace *exclude, const float co[3],
-                  const float n[3], float *occ, float rad[3], float bentn[3])
+                  const float n[3], float *occ, float rad[3], float bentn[3],
+                  FaceFormFactor face_form_factor = occ_tree_face_form_factor)
 {
   float p[3], bent[3], resrad[3] = {0, 0, 0}, resocc = 0.0f;
   QVI_v3_madd(p, co, n, 0.0001f);
@@ -429,7 +507,7 @@ void plain_lookup(const OcclusionTree *tree, const OcclusionFace *exclude, const
           }
         }
       }
-      const float s = occ_tree_face_form_factor(tree, a, p, n);
+      const float s = face_form_factor(tree, a, p, n);
       if (tree->rad) {
         QVI_v3_madd(resrad, resrad, tree->rad[a], w * s);
       }
@@ -454,7 +532,8 @@ void plain_lookup(const OcclusionTree *tree, const OcclusionFace *exclude, const
 /* A bumpy torus of quads, some split in two triangles, over a glowing floor of triangles, seen
  * from every face centre (that face excluded, both sides) and from points around it: the lookup's
  * sums have the plain walk's bits, with and without distance falloff, radiance and bent normal
- * (whose zero components may differ in sign only). */
+ * (whose zero components may differ in sign only); and occlusion and radiance stay within 2e-6
+ * of a plain walk whose form factors take acosf's angles. */
 TEST_F(OcclusionTest, LookupAgreesBitForBitWithThePlainWalk)
 {
   Cos cos = {{0, 0, 0}}; /* index 0 is kept off the faces: a fourth index 0 makes a triangle */
@@ -529,6 +608,7 @@ TEST_F(OcclusionTest, LookupAgreesBitForBitWithThePlainWalk)
     const OcclusionTree *tree = re->occlusion_tree;
     ASSERT_NE(tree, nullptr);
     int checked = 0, occluded = 0, lit = 0;
+    float worst_occ = 0.0f, worst_rad = 0.0f;
     const auto check = [&](const OcclusionFace *exclude, const float co[3], const float n[3]) {
       float occ[2], rad[2][3], bent[2][3];
       occ_tree_lookup(re->occlusion_tree, 3, exclude, co, n, &occ[0], rad[0],
@@ -544,6 +624,12 @@ TEST_F(OcclusionTest, LookupAgreesBitForBitWithThePlainWalk)
       }
       EXPECT_TRUE(same) << "at " << co[0] << " " << co[1] << " " << co[2] << ": occlusion "
                         << occ[0] << " against " << occ[1];
+      float old_occ, old_rad[3];
+      plain_lookup(tree, exclude, co, n, &old_occ, old_rad, nullptr, acosf_face_form_factor);
+      worst_occ = std::max(worst_occ, std::fabs(occ[0] - old_occ));
+      for (int k = 0; k < 3; k++) {
+        worst_rad = std::max(worst_rad, std::fabs(rad[0][k] - old_rad[k]));
+      }
       return same;
     };
     for (int a = 0; a < tree->totface; a++) {
@@ -562,6 +648,9 @@ TEST_F(OcclusionTest, LookupAgreesBitForBitWithThePlainWalk)
     /* The scene does occlude: a walk that gathered nothing would agree trivially. */
     EXPECT_GT(occluded, checked / 2);
     EXPECT_EQ(lit > checked / 4, c.indirect);
+    /* The vector acos moves sums by a few units in their last place from acosf's. */
+    EXPECT_LE(worst_occ, 2e-6f);
+    EXPECT_LE(worst_rad, 2e-6f);
     occ_tree_release(re);
   }
   render_active = saved;
