@@ -63,7 +63,7 @@ IDProperty *RNA_struct_id_properties_get(PointerRNA *ptr, int create);
 /* Between begin and end, reads and writes find the members of large ID-property groups through
  * an index instead of a search of the list. The caller promises that meanwhile no group is
  * freed and no member added, removed or renamed other than by the writes of this module (so no
- * script runs). Scopes nest; the outermost end frees the indexes. Main thread only. */
+ * script runs). Scopes nest, each thread's apart; a thread's outermost end frees its indexes. */
 void RNA_idprop_index_begin(void);
 void RNA_idprop_index_end(void);
 /* The "_RNA_UI" entry of prop's siblings named like prop, or null. */

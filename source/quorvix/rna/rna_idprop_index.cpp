@@ -23,11 +23,13 @@ namespace
 /* Below this a list search is as quick as a hash probe. */
 constexpr int kIndexedLength = 16;
 
-int scope_depth = 0;
-GHash *group_indexes = nullptr; /* group -> GHash of member name -> member */
+/* Per thread: a job thread evaluating animation (a render of frames) opens its own scopes
+ * without racing the main thread's. */
+thread_local int scope_depth = 0;
+thread_local GHash *group_indexes = nullptr; /* group -> GHash of member name -> member */
 /* The index last used: a run of writes stays in one group. */
-IDProperty *last_group = nullptr;
-GHash *last_index = nullptr;
+thread_local IDProperty *last_group = nullptr;
+thread_local GHash *last_index = nullptr;
 
 GHash *index_build(IDProperty *group)
 {
