@@ -116,8 +116,11 @@ static bool qke_bvh_make_face_tree(BVHCacheItem *item, MVert *vert, int vert_cou
                                                   "BVHFaceCorners");
   item->face_corner_count = corner_count;
   if (!item->tree || (count > 0 && !item->face_corners)) {
+    /* The caller caches the item when it holds a tree: leave none behind. */
     QVI_bvhtree_delete(item->tree);
     MEM_free_block(item->face_corners);
+    item->tree = nullptr;
+    item->face_corners = nullptr;
     return false;
   }
   for (int i = 0; i < count; i++) {
