@@ -375,6 +375,31 @@ void BM_GLM_Skinning_DualQuat(benchmark::State &state)
   state.SetItemsProcessed(state.iterations() * kVerts * kWeights);
 }
 BENCHMARK(BM_GLM_Skinning_DualQuat)->Unit(benchmark::kMillisecond);
+/* The same GLM blend reading the weights from our per-vertex blocks, as the linear one above. */
+void BM_GLM_Skinning_DualQuat_WeightBlocks(benchmark::State &state)
+{
+  QuorvixRig q;
+  const Rig &r = rig();
+  const std::vector<glm::dualquat> dqs = glm_dualquats(r);
+  std::vector<glm::vec3> out(kVerts);
+  for (auto _ : state) {
+    for (int v = 0; v < kVerts; v++) {
+      const MDeformVert &dv = q.me.dvert[v];
+      glm::dualquat sum = dqs[size_t(dv.dw[0].def_nr)] * dv.dw[0].weight;
+      for (int k = 1; k < dv.totweight; k++) {
+        const glm::dualquat &dq = dqs[size_t(dv.dw[k].def_nr)];
+        const float w = glm::dot(sum.real, dq.real) < 0.0f ? -dv.dw[k].weight : dv.dw[k].weight;
+        sum.real += dq.real * w;
+        sum.dual += dq.dual * w;
+      }
+      sum = glm::normalize(sum);
+      out[size_t(v)] = sum * r.rest[size_t(v)];
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kVerts * kWeights);
+}
+BENCHMARK(BM_GLM_Skinning_DualQuat_WeightBlocks)->Unit(benchmark::kMillisecond);
 
 void BM_Eigen_Skinning_DualQuat(benchmark::State &state)
 {
