@@ -1,6 +1,7 @@
 /* IK tree building: chains of 10 bones, each with an IK constraint on its tip, grouped into trees
- * by the legacy and the Taskspace variant, at 100, 1,000 and 10,000 chains. Separate chains
- * should cost the same per chain at every count. Chains that all hang from one root bone build a
+ * by the legacy and the Taskspace variant, at 100 to 30,000 chains. Separate chains should cost
+ * the same per chain at every count; the counts in between show where the channels leave the
+ * cache (a step in the cost per chain) apart from any growth with the count. Chains that all hang from one root bone build a
  * single growing tree; that case is measured too, to show what joining costs. */
 
 #include "QKE_ik.h"
@@ -99,8 +100,8 @@ void BM_TaskspaceTreesOneRoot(benchmark::State &state) { run(state, false, true)
 
 }  // namespace
 
-BENCHMARK(BM_LegacyTrees)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
-BENCHMARK(BM_TaskspaceTrees)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+BENCHMARK(BM_LegacyTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
+BENCHMARK(BM_TaskspaceTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
 BENCHMARK(BM_LegacyTreesOneRoot)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
 BENCHMARK(BM_TaskspaceTreesOneRoot)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
 
