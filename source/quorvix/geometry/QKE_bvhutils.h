@@ -34,11 +34,13 @@ struct BVHTreeFromMesh {
   /* The build's epsilon; face ray casts sweep a sphere of this radius when it is not 0. */
   float sphere_radius;
   int cached; /* 1: the tree is the mesh's and is not freed with the record */
-  /* Face trees: the corner positions of every face as the tree was built from them,
-   * face_corner_count (3, or 4 when the mesh has quads) per face, so that the face callbacks read
-   * one face's floats side by side. Null: the callbacks read vert and face instead. Owned by the
-   * cache item. */
-  const float (*face_corners)[3];
+  /* Face trees: the corner positions of every face as the tree was built from them, one record
+   * per face: face_corner_count (3, or 4 when the mesh has quads) corners, and with four a last
+   * float, 1 for a quad and 0 for a triangle. The records follow the tree's leaf order (the tree
+   * knows them as its leaf records), so face_corner_slots gives each face's record. Null: the
+   * callbacks read vert and face instead. Owned by the cache item. */
+  const float *face_corners;
+  const int *face_corner_slots;
   int face_corner_count;
 };
 
@@ -52,7 +54,8 @@ enum {
 struct BVHCacheItem {
   int kind; /* QKE_BVH_CACHE_* */
   BVHTree *tree;
-  float (*face_corners)[3]; /* face trees: see BVHTreeFromMesh */
+  float *face_corners; /* face trees: see BVHTreeFromMesh */
+  int *face_corner_slots;
   int face_corner_count;
 };
 

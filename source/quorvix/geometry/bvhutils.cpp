@@ -19,6 +19,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 static const float qke_bvh_eps = 1.1920929e-7f;
@@ -42,6 +43,7 @@ static void qke_bvh_cache_item_free(void *value)
   BVHCacheItem *item = static_cast<BVHCacheItem *>(value);
   QVI_bvhtree_delete(item->tree);
   MEM_free_block(item->face_corners);
+  MEM_free_block(item->face_corner_slots);
   MEM_free_block(item);
 }
 
@@ -59,6 +61,7 @@ static const BVHCacheItem *qke_bvh_cache_insert(LinkNode **cache, const BVHCache
   }
   QVI_bvhtree_delete(built.tree);
   MEM_free_block(built.face_corners);
+  MEM_free_block(built.face_corner_slots);
   return nullptr;
 }
 
@@ -96,11 +99,34 @@ static BVHTree *qke_bvh_make_vert_tree(MVert *vert, int count, float epsilon, in
   return tree;
 }
 
+/* Floats per face record: the corners, and with four corners a last float, 1 for a quad. */
+static int qke_bvh_face_record_floats(int corner_count)
+{
+  return corner_count == 4 ? 13 : 9;
+}
+
+/* The corners of face f when all of its vertices exist: the face's corner count, else 0. */
+static int qke_bvh_face_points(const MVert *vert, int vert_count, const MFace &f, float co[4][3])
+{
+  const int corners[4] = {f.v1, f.v2, f.v3, f.v4};
+  const int n = f.v4 ? 4 : 3;
+  for (int c = 0; c < n; c++) {
+    if (corners[c] < 0 || corners[c] >= vert_count) {
+      return 0;
+    }
+    QVI_v3_copy(co[c], vert[corners[c]].co);
+  }
+  return n;
+}
+
 /* Corner indices are checked against the vertex count: a face naming a missing vertex gets no
- * leaf rather than bounds read from outside the array (its corners stay zero and are never
- * read). The corners are copied face by face for the callbacks: a face's floats then share one
- * or two cache lines instead of costing a read of the face and, after it, of three or four
- * vertices scattered over the vertex array. */
+ * leaf rather than bounds read from outside the array (its record stays zero and is never read
+ * by the tree's queries).
+ *
+ * The face records are laid out in the order of the tree's leaves, and the tree is told of them:
+ * a query then fetches the records of the faces below a node together with the node's lower
+ * levels, instead of waiting for one after reading a face's index at the bottom of the tree, and
+ * a ray cast hands the callback its face's record. */
 static bool qke_bvh_make_face_tree(BVHCacheItem *item, MVert *vert, int vert_count, MFace *face,
                                    int count, float epsilon, int tree_type, int axis)
 {
@@ -111,36 +137,53 @@ static bool qke_bvh_make_face_tree(BVHCacheItem *item, MVert *vert, int vert_cou
       break;
     }
   }
+  const int floats = qke_bvh_face_record_floats(corner_count);
   item->tree = qke_bvh_tree_new(count, epsilon, tree_type, axis);
-  item->face_corners = MEM_calloc_array<float[3]>(size_t(count) * size_t(corner_count),
-                                                  "BVHFaceCorners");
+  item->face_corners = MEM_calloc_array<float>(size_t(count) * size_t(floats), "BVHFaceCorners");
+  item->face_corner_slots = MEM_calloc_array<int>(size_t(count), "BVHFaceCornerSlots");
   item->face_corner_count = corner_count;
-  if (!item->tree || (count > 0 && !item->face_corners)) {
+  if (!item->tree || (count > 0 && (!item->face_corners || !item->face_corner_slots))) {
     /* The caller caches the item when it holds a tree: leave none behind. */
     QVI_bvhtree_delete(item->tree);
     MEM_free_block(item->face_corners);
+    MEM_free_block(item->face_corner_slots);
     item->tree = nullptr;
     item->face_corners = nullptr;
+    item->face_corner_slots = nullptr;
     return false;
   }
   for (int i = 0; i < count; i++) {
-    const MFace &f = face[i];
-    const int corners[4] = {f.v1, f.v2, f.v3, f.v4};
-    const int n = f.v4 ? 4 : 3;
-    float(*co)[3] = item->face_corners + size_t(i) * size_t(corner_count);
-    bool valid = true;
-    for (int c = 0; c < n; c++) {
-      if (corners[c] < 0 || corners[c] >= vert_count) {
-        valid = false;
-        break;
-      }
-      QVI_v3_copy(co[c], vert[corners[c]].co);
-    }
-    if (valid) {
+    float co[4][3];
+    const int n = qke_bvh_face_points(vert, vert_count, face[i], co);
+    if (n) {
       QVI_bvhtree_add_leaf(item->tree, i, co, n);
     }
   }
   QVI_bvhtree_build(item->tree);
+
+  /* Faces without a leaf take the positions after the leaves. */
+  const BVHTree *tree = item->tree;
+  int *slots = item->face_corner_slots;
+  for (int i = 0; i < count; i++) {
+    slots[i] = -1;
+  }
+  int position = 0;
+  for (; position < tree->totleaf; position++) {
+    slots[tree->nodes[position]->index] = position;
+  }
+  for (int i = 0; i < count; i++) {
+    if (slots[i] < 0) {
+      slots[i] = position++;
+    }
+    float co[4][3];
+    const int n = qke_bvh_face_points(vert, vert_count, face[i], co);
+    float *record = item->face_corners + size_t(slots[i]) * size_t(floats);
+    std::memcpy(record, co, sizeof(float[3]) * size_t(n));
+    if (n == 4) {
+      record[12] = 1.0f;
+    }
+  }
+  QVI_bvhtree_set_leaf_records(item->tree, item->face_corners, int(sizeof(float)) * floats);
   return true;
 }
 
@@ -227,6 +270,7 @@ static BVHTree *qke_bvh_build(BVHTreeFromMesh *data, DerivedMesh *dm, int kind, 
       data->raycast_callback = QKE_bvh_faces_raycast;
       data->face = face;
       data->face_corners = item->face_corners;
+      data->face_corner_slots = item->face_corner_slots;
       data->face_corner_count = item->face_corner_count;
       break;
     case QKE_BVH_CACHE_EDGES:
@@ -458,21 +502,29 @@ float QKE_bvh_tri_nearest_point(float r_co[3], const float p[3], const float a[3
 /* ---------------------------------------------------------------------- */
 /* Leaf callbacks                                                          */
 
-/* The triangles of face index: 1 or 2, corners into tris. */
-static int qke_bvh_face_tris(const BVHTreeFromMesh *data, int index, const float *tris[2][3])
+/* The triangles of face index: 1 or 2, corners into tris. record: the face's record as the tree
+ * handed it over, or null. */
+static int qke_bvh_face_tris(const BVHTreeFromMesh *data, int index, const void *record,
+                             const float *tris[2][3])
 {
   if (data->face_corners) {
-    const float(*co)[3] = data->face_corners + size_t(index) * size_t(data->face_corner_count);
-    tris[0][0] = co[0];
-    tris[0][1] = co[1];
-    tris[0][2] = co[2];
-    /* A triangle of a mesh with quads has a zero fourth corner: a quad's v4 is a nonzero index. */
-    if (data->face_corner_count == 3 || !data->face[index].v4) {
+    const float *co = static_cast<const float *>(record);
+    const int floats = qke_bvh_face_record_floats(data->face_corner_count);
+    /* A record handed over by a walk is used only when it lies in this record's copy. */
+    const uintptr_t at = reinterpret_cast<uintptr_t>(co) -
+                         reinterpret_cast<uintptr_t>(data->face_corners);
+    if (!co || !data->tree || at >= size_t(data->tree->totleaf) * size_t(floats) * sizeof(float)) {
+      co = data->face_corners + size_t(data->face_corner_slots[index]) * size_t(floats);
+    }
+    tris[0][0] = co;
+    tris[0][1] = co + 3;
+    tris[0][2] = co + 6;
+    if (floats == 9 || co[12] == 0.0f) {
       return 1;
     }
-    tris[1][0] = co[0];
-    tris[1][1] = co[2];
-    tris[1][2] = co[3];
+    tris[1][0] = co;
+    tris[1][1] = co + 6;
+    tris[1][2] = co + 9;
     return 2;
   }
   const MFace &f = data->face[index];
@@ -494,7 +546,7 @@ void QKE_bvh_faces_nearest(void *userdata, int index, const float co[3],
 {
   const BVHTreeFromMesh *data = static_cast<const BVHTreeFromMesh *>(userdata);
   const float *tris[2][3];
-  const int count = qke_bvh_face_tris(data, index, tris);
+  const int count = qke_bvh_face_tris(data, index, nullptr, tris);
   for (int i = 0; i < count; i++) {
     float closest[3];
     const float dist = QKE_bvh_tri_nearest_point(closest, co, tris[i][0], tris[i][1], tris[i][2]);
@@ -532,7 +584,7 @@ void QKE_bvh_faces_raycast(void *userdata, int index, const BVHRay *ray, BVHRayR
 {
   const BVHTreeFromMesh *data = static_cast<const BVHTreeFromMesh *>(userdata);
   const float *tris[2][3];
-  const int count = qke_bvh_face_tris(data, index, tris);
+  const int count = qke_bvh_face_tris(data, index, ray->leaf_record, tris);
   for (int i = 0; i < count; i++) {
     float d;
     if (data->sphere_radius == 0.0f) {

@@ -291,6 +291,47 @@ TEST(BVHFromMesh, CornerCopyAnswersAsTheMeshArraysWithQuadsAndTriangles)
   }
 }
 
+/* The face callback called on its own, as with a ray of the caller's: without a record from the
+ * tree, or with a record that belongs to another tree's copy, it must find the face's own corners
+ * and answer as from the mesh's arrays. */
+TEST(BVHFromMesh, FaceRaycastCallbackOutsideAWalkFindsItsFace)
+{
+  const std::vector<Co> cos = {{0, 0, 0}, {1, 0, 0.5f}, {2, 0, 0}, {0, 1, 0},
+                               {1, 1, 0.5f}, {2, 1, 0}, {3, 0.5f, 1}};
+  const std::vector<std::array<int, 4>> faces = {{0, 1, 4, 3}, {1, 2, 5, 4}, {2, 6, 5, 0}};
+  DerivedMesh *dm = make_dm(cos, faces);
+  DerivedMesh *other_dm = make_dm(square, {{0, 1, 2, 3}, {0, 2, 3, 0}});
+  BVHTreeFromMesh data, other;
+  ASSERT_NE(QKE_bvh_build_from_dm_faces(&data, dm, 0.0f, 4, 6), nullptr);
+  ASSERT_NE(QKE_bvh_build_from_dm_faces(&other, other_dm, 0.0f, 4, 6), nullptr);
+  BVHTreeFromMesh plain = data;
+  plain.face_corners = nullptr;
+
+  struct Handed {
+    const char *what;
+    const void *record;
+  };
+  const Handed handed[] = {{"no record", nullptr}, {"another tree's record", other.face_corners}};
+  for (const Handed &h : handed) {
+    SCOPED_TRACE(h.what);
+    for (int f = 0; f < int(faces.size()); f++) {
+      for (int gx = -1; gx <= 13; gx++) {
+        for (int gy = -1; gy <= 5; gy++) {
+          BVHRay ray = {{gx * 0.25f, gy * 0.25f, 2}, {0.1f, -0.05f, -1}, 0.0f, h.record};
+          QVI_v3_normalize(ray.direction);
+          BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, 10.0f}, ref = hit;
+          QKE_bvh_faces_raycast(&data, f, &ray, &hit);
+          QKE_bvh_faces_raycast(&plain, f, &ray, &ref);
+          ASSERT_EQ(hit.index, ref.index) << f << " " << gx << " " << gy;
+          ASSERT_EQ(hit.dist, ref.dist) << f << " " << gx << " " << gy;
+        }
+      }
+    }
+  }
+  other_dm->release(other_dm);
+  dm->release(dm);
+}
+
 /* Edges far from the query (best distance above 1): with plain distances against the tree's
  * squared bounds, nearer edges were pruned. The tree's answer must be the brute-force one. */
 TEST(BVHFromMesh, EdgeNearestMatchesBruteForceFarFromTheEdges)

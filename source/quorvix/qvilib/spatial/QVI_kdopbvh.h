@@ -43,6 +43,11 @@ struct BVHTree {
   int *childbox_slot;   /* per inner node (root first): the position of its block */
   int childbox_stride;  /* floats per block: 8 * tree_type */
   int childbox_cluster; /* blocks per full cluster */
+  int *childbox_first;  /* per block: the position in nodes of the first leaf below its node */
+  /* Optional caller records in leaf order, leaf_record_bytes each: see
+   * QVI_bvhtree_set_leaf_records. */
+  const char *leaf_records;
+  int leaf_record_bytes;
 };
 
 struct BVHNearestResult {
@@ -63,6 +68,10 @@ struct BVHRay {
   float origin[3];
   float direction[3]; /* unit length */
   float radius;       /* 0 for a thin ray */
+  /* As a ray-cast callback sees it on a tree with leaf records (QVI_bvhtree_set_leaf_records):
+   * the record of the leaf being tested, so that the callback need not look it up by index.
+   * Null otherwise. */
+  const void *leaf_record;
 };
 
 struct BVHTreeOverlap {
@@ -101,6 +110,12 @@ int QVI_bvhtree_update_leaf(BVHTree *tree, int position, const float (*points)[3
 /* Refits every inner node to its children. Nothing on a tree not yet built. */
 void QVI_bvhtree_update_tree(BVHTree *tree);
 float QVI_bvhtree_get_epsilon(const BVHTree *tree);
+/* Tells a built tree where its callbacks find their data: record p (record_bytes from records
+ * onwards) belongs to the leaf nodes[p], the leaves in the order the build left them. Nearest and
+ * ray queries then ask for the records of the leaves below a few levels as they ask for those
+ * levels' bounds, so that a callback does not wait for its record after the tree's own reads.
+ * Only a hint: the tree never reads them. Null records (or a tree not built) sets none. */
+void QVI_bvhtree_set_leaf_records(BVHTree *tree, const void *records, int record_bytes);
 
 /* All pairs of overlapping leaves (touching counts) of two built trees; a tree against itself
  * gives both (a, b) and (b, a), never (a, a). New array the caller frees with MEM_free_block, and

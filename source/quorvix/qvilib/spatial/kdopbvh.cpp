@@ -17,8 +17,9 @@
 enum { QVI_BVH_MAX_TREE_TYPE = 32 };
 
 /* Child box blocks, per child: six bound floats (stored row by row: all children's x minimum,
- * then all x maxima, ...), a reference (the child's block, or -1 for a leaf) and an info word
- * (a leaf's primitive index, or an inner child's totnode | main_axis << 8 | cluster bit). */
+ * then all x maxima, ...), a reference (the child's block, or -1 - p for the leaf nodes[p]) and
+ * an info word (a leaf's primitive index, or an inner child's totnode | main_axis << 8 | cluster
+ * bit | first leaf offset). */
 enum { QVI_BVH_CHILDBOX_WORDS = 8 };
 
 /* The thirteen k-DOP directions. Ranges of them give the 6-, 8-, 14-, 18- and 26-DOPs: faces of a
@@ -120,6 +121,18 @@ enum { QVI_BVH_MAX_CLUSTER_DEPTH = 4 };
 
 /* Info bit of an inner child whose block opens a cluster. */
 enum { QVI_BVH_OPENS_CLUSTER = 1 << 10 };
+
+/* The rest of an inner child's info word: the position of its first leaf (in nodes) less that of
+ * its parent's first leaf, or QVI_BVH_FIRST_FAR when that does not fit (nodes of more leaves than
+ * that, high in the largest trees), for which childbox_first has it. */
+enum { QVI_BVH_FIRST_SHIFT = 11, QVI_BVH_FIRST_FAR = 0x1fffff };
+
+/* Position of the first leaf below an inner child: first is that of its parent. */
+static int64_t qvi_info_first(const BVHTree *tree, int64_t first, int ref, int info)
+{
+  const uint32_t offset = uint32_t(info) >> QVI_BVH_FIRST_SHIFT;
+  return offset != QVI_BVH_FIRST_FAR ? first + offset : tree->childbox_first[ref];
+}
 
 static int qvi_info_totnode(int info)
 {
@@ -270,6 +283,38 @@ static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
   }
 }
 
+/* Gives the block of node and of every inner node below it the position of the first leaf below
+ * that node, starting at position first, and the leaf children their positions; returns the
+ * position after node's leaves. Leaves met depth first, children in order, are the leaves in the
+ * order the build left in nodes: each child holds the next sub-range of its parent's range. */
+static int64_t qvi_childbox_fill_leaves(const BVHTree *tree, const BVHNode *node, int64_t first)
+{
+  if (node->totnode == 0) {
+    assert(tree->nodes[first] == node && "leaves out of their build order");
+    return first + 1;
+  }
+  const int64_t b = qvi_childbox_index(tree, node);
+  int *refs = qvi_childbox_refs(tree, qvi_childbox_block(tree, b));
+  int64_t next = first;
+  for (int k = 0; k < node->totnode; k++) {
+    if (node->children[k]->totnode == 0) {
+      refs[k] = int(-1 - next);
+    }
+    next = qvi_childbox_fill_leaves(tree, node->children[k], next);
+  }
+  tree->childbox_first[b] = int(first);
+  int *infos = refs + tree->tree_type;
+  for (int k = 0; k < node->totnode; k++) {
+    const BVHNode *child = node->children[k];
+    if (child->totnode != 0) {
+      const int64_t offset = tree->childbox_first[qvi_childbox_index(tree, child)] - first;
+      const uint32_t field = uint32_t(std::min<int64_t>(offset, QVI_BVH_FIRST_FAR));
+      infos[k] |= int(field << QVI_BVH_FIRST_SHIFT);
+    }
+  }
+  return next;
+}
+
 /* ---- Creation and leaves ---- */
 
 BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type,
@@ -324,8 +369,9 @@ BVHTree *QVI_bvhtree_create(int capacity, float epsilon, unsigned char tree_type
                            ? MEM_alloc_block_zeroed(blocks * block_bytes + 64, "BVHChildBoxes")
                            : nullptr;
   tree->childbox_slot = MEM_calloc_array<int>(blocks, "BVHChildBoxSlots");
+  tree->childbox_first = MEM_calloc_array<int>(blocks, "BVHChildBoxFirst");
   if (!tree->nodes || !tree->nodearray || !tree->nodechild || !tree->nodebv ||
-      !tree->childbox_mem || !tree->childbox_slot) {
+      !tree->childbox_mem || !tree->childbox_slot || !tree->childbox_first) {
     QVI_bvhtree_delete(tree);
     return nullptr;
   }
@@ -353,7 +399,8 @@ void QVI_bvhtree_delete(BVHTree *tree)
     return;
   }
   for (void *block : {(void *)tree->nodes, (void *)tree->nodearray, (void *)tree->nodechild,
-                      (void *)tree->nodebv, (void *)tree->childbox_slot}) {
+                      (void *)tree->nodebv, (void *)tree->childbox_slot,
+                      (void *)tree->childbox_first}) {
     if (block != nullptr) {
       MEM_free_block(block);
     }
@@ -400,6 +447,16 @@ int QVI_bvhtree_update_leaf(BVHTree *tree, int position, const float (*points)[3
 float QVI_bvhtree_get_epsilon(const BVHTree *tree)
 {
   return tree->epsilon;
+}
+
+void QVI_bvhtree_set_leaf_records(BVHTree *tree, const void *records, int record_bytes)
+{
+  if (tree == nullptr) {
+    return;
+  }
+  const bool set = records != nullptr && record_bytes > 0 && tree->totbranch > 0;
+  tree->leaf_records = set ? static_cast<const char *>(records) : nullptr;
+  tree->leaf_record_bytes = set ? record_bytes : 0;
 }
 
 /* ---- Balancing ----
@@ -636,6 +693,9 @@ void QVI_bvhtree_build(BVHTree *tree)
   }
   qvi_build_skip_links(root, nullptr, nullptr);
   qvi_childbox_build(tree, totbranch);
+  if (totleaf > 0) {
+    qvi_childbox_fill_leaves(tree, root, 0);
+  }
 }
 
 void QVI_bvhtree_update_tree(BVHTree *tree)
@@ -865,10 +925,40 @@ template <int FixedT = 0>
   }
 }
 
-/* Visits the inner node of block b. The children's distances are measured first, then each child
- * is entered if its distance is still below the best one when its turn comes (the distance does
- * not depend on the best one, so this is the same as measuring on entering). */
-static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, int axis)
+/* Asks for the leaf records (QVI_bvhtree_set_leaf_records) below an inner child that opens a
+ * cluster, from its first leaf on, as many as a cluster may have leaves below it: they then come
+ * in with the cluster instead of one miss after it. */
+template <int FixedT = 0>
+[[gnu::always_inline]] static inline void qvi_prefetch_records(const BVHTree *tree, int info,
+                                                               int64_t first)
+{
+  if (!(info & QVI_BVH_OPENS_CLUSTER) || tree->leaf_records == nullptr) {
+    return;
+  }
+  const int T = FixedT ? FixedT : tree->tree_type;
+  int64_t leaves = T;
+  for (int d = qvi_childbox_cluster_depth(T); d > 1; d--) {
+    leaves *= T;
+  }
+  const int64_t span = std::min<int64_t>(leaves * tree->leaf_record_bytes, QVI_BVH_CLUSTER_BYTES);
+  const uintptr_t start =
+      reinterpret_cast<uintptr_t>(tree->leaf_records + first * tree->leaf_record_bytes);
+  const char *line = reinterpret_cast<const char *>(start & ~uintptr_t(63));
+  const int64_t end = span + int64_t(start & 63);
+#pragma GCC unroll 17
+  for (int offset = 0; offset < QVI_BVH_CLUSTER_BYTES + 64; offset += 64) {
+    if (offset < end) {
+      __builtin_prefetch(line + offset);
+    }
+  }
+}
+
+/* Visits the inner node of block b, whose first leaf is nodes[first]. The children's distances
+ * are measured first, then each child is entered if its distance is still below the best one when
+ * its turn comes (the distance does not depend on the best one, so this is the same as measuring
+ * on entering). */
+static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, int axis,
+                                 int64_t first)
 {
   const BVHTree *tree = data->tree;
   const int T = tree->tree_type;
@@ -883,6 +973,7 @@ static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, i
     dist[k] = qvi_calc_nearest_point(data->co, bv, nearest);
     if (refs[k] >= 0 && dist[k] < data->nearest.dist) {
       qvi_prefetch_child(tree, refs[k], infos[k]);
+      qvi_prefetch_records(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
     }
   }
 
@@ -893,7 +984,8 @@ static void qvi_dfs_find_nearest(QviNearestData *data, int64_t b, int totnode, i
       continue;
     }
     if (refs[k] >= 0) {
-      qvi_dfs_find_nearest(data, refs[k], qvi_info_totnode(infos[k]), qvi_info_axis(infos[k]));
+      qvi_dfs_find_nearest(data, refs[k], qvi_info_totnode(infos[k]), qvi_info_axis(infos[k]),
+                           qvi_info_first(tree, first, refs[k], infos[k]));
     } else if (data->callback) {
       data->callback(data->userdata, infos[k], data->co, &data->nearest);
     } else {
@@ -924,7 +1016,8 @@ int QVI_bvhtree_nearest(const BVHTree *tree, const float co[3], BVHNearestResult
   if (root != nullptr) {
     float nearest[3];
     if (qvi_calc_nearest_point(co, root->bv, nearest) < data.nearest.dist) {
-      qvi_dfs_find_nearest(&data, qvi_childbox_index(tree, root), root->totnode, root->main_axis);
+      qvi_dfs_find_nearest(&data, qvi_childbox_index(tree, root), root->totnode, root->main_axis,
+                           0);
     }
   }
   if (result != nullptr) {
@@ -1070,10 +1163,11 @@ static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, 
   return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }
 
-/* Visits the inner node of block b, entered by the ray; W lanes per slab test. FixedT is the tree
- * type when the walk is made for one (block offsets and prefetch spans become constants), else 0. */
+/* Visits the inner node of block b, entered by the ray, whose first leaf is nodes[first]; W lanes
+ * per slab test. FixedT is the tree type when the walk is made for one (block offsets and prefetch
+ * spans become constants), else 0. */
 template <int W, int FixedT>
-static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis)
+static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis, int64_t first)
 {
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
@@ -1087,6 +1181,7 @@ static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int ax
     const int k = __builtin_ctz(left);
     if (refs[k] >= 0) {
       qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
+      qvi_prefetch_records<FixedT>(tree, infos[k], qvi_info_first(tree, first, refs[k], infos[k]));
     }
   }
 
@@ -1106,8 +1201,13 @@ static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int ax
     }
     if (refs[k] >= 0) {
       qvi_dfs_raycast<W, FixedT>(data, refs[k], qvi_info_totnode(infos[k]),
-                                 qvi_info_axis(infos[k]));
+                                 qvi_info_axis(infos[k]),
+                                 qvi_info_first(tree, first, refs[k], infos[k]));
     } else if (data->callback) {
+      if (tree->leaf_records != nullptr) {
+        const int64_t position = -1 - int64_t(refs[k]);
+        data->ray.leaf_record = tree->leaf_records + position * tree->leaf_record_bytes;
+      }
       data->callback(data->userdata, infos[k], &data->ray, &data->hit);
     } else {
       data->hit.index = infos[k];
@@ -1128,6 +1228,7 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
   QVI_v3_copy(data.ray.origin, origin);
   QVI_v3_copy(data.ray.direction, direction);
   data.ray.radius = radius;
+  data.ray.leaf_record = nullptr;
   QVI_v3_normalize(data.ray.direction);
 
   for (int i = 0; i < 3; i++) {
@@ -1153,16 +1254,16 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     const int64_t b = qvi_childbox_index(tree, root);
     switch (tree->tree_type) {
     case 2:
-      qvi_dfs_raycast<2, 2>(&data, b, root->totnode, root->main_axis);
+      qvi_dfs_raycast<2, 2>(&data, b, root->totnode, root->main_axis, 0);
       break;
     case 4:
-      qvi_dfs_raycast<4, 4>(&data, b, root->totnode, root->main_axis);
+      qvi_dfs_raycast<4, 4>(&data, b, root->totnode, root->main_axis, 0);
       break;
     case 8:
-      qvi_dfs_raycast<4, 8>(&data, b, root->totnode, root->main_axis);
+      qvi_dfs_raycast<4, 8>(&data, b, root->totnode, root->main_axis, 0);
       break;
     default:
-      qvi_dfs_raycast<4, 0>(&data, b, root->totnode, root->main_axis);
+      qvi_dfs_raycast<4, 0>(&data, b, root->totnode, root->main_axis, 0);
     }
   }
   if (result != nullptr) {
@@ -1175,6 +1276,7 @@ float QVI_bvhtree_box_raycast(const float bounds[6], const float start[3], const
                               float r_position[3])
 {
   BVHRay ray;
+  ray.leaf_record = nullptr;
   QVI_v3_copy(ray.origin, start);
   QVI_v3_sub(ray.direction, end, start);
   QVI_v3_normalize(ray.direction);

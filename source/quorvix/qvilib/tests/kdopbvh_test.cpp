@@ -339,7 +339,7 @@ void ref_raycast(const RefRay &ray, const BVHNode *node, RayLog *log, BVHRayResu
     return;
   }
   if (node->totnode == 0) {
-    BVHRay bvh_ray;
+    BVHRay bvh_ray = {};
     QVI_v3_copy(bvh_ray.origin, ray.origin);
     QVI_v3_copy(bvh_ray.direction, ray.dir);
     bvh_ray.radius = ray.radius;
@@ -691,6 +691,105 @@ TEST(BVHTreeQueries, CallbacksComeInTheOrderOfTheWalk)
       expect_walk_order(tri_tree.get(), moved, point_tree.get(), points, 93);
     }
   }
+}
+
+namespace
+{
+
+/* A caller's leaf record, the size of a triangle's corners. */
+struct LeafRecord {
+  int index;
+  float pad[8];
+};
+
+struct RecordLog {
+  const std::vector<Tri> *tris;
+  const std::vector<LeafRecord> *records; /* null: the tree must hand over none */
+  std::vector<int> calls;
+  int wrong = 0; /* calls whose record is missing, foreign or another leaf's */
+};
+
+void record_raycast_cb(void *userdata, int index, const BVHRay *ray, BVHRayResult *result)
+{
+  RecordLog *log = static_cast<RecordLog *>(userdata);
+  log->calls.push_back(index);
+  const LeafRecord *rec = static_cast<const LeafRecord *>(ray->leaf_record);
+  if (log->records == nullptr) {
+    log->wrong += rec != nullptr;
+  } else {
+    const LeafRecord *begin = log->records->data();
+    const bool inside = rec >= begin && rec < begin + log->records->size();
+    log->wrong += !inside || rec->index != index;
+  }
+  raycast_tri_cb(const_cast<std::vector<Tri> *>(log->tris), index, ray, result);
+}
+
+} // namespace
+
+/* Records in the tree's leaf order reach the ray-cast callback of their own leaf, thin and thick
+ * rays alike, and change neither the calls nor the answers of the ray and nearest queries. */
+TEST(BVHTreeQueries, LeafRecordsReachTheirLeafsCallbackAndChangeNoAnswer)
+{
+  for (const int leaf_count : {1, 2, 7, 60, 1500}) {
+    const std::vector<Tri> tris = random_tris(leaf_count, unsigned(70 + leaf_count), 10.0f, 0.8f);
+    for (const Config &config : kConfigs) {
+      SCOPED_TRACE(std::string(config.name) + ", " + std::to_string(leaf_count) + " leaves");
+      TreePtr tree = tree_of_tris(tris, config.tree_type, config.axis);
+      std::vector<LeafRecord> records(tris.size());
+      for (int p = 0; p < tree->totleaf; p++) {
+        records[size_t(p)].index = tree->nodes[p]->index;
+      }
+      std::mt19937 rng(unsigned(71 + leaf_count));
+      std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+      for (int r = 0; r < 200; r++) {
+        const float origin[3] = {u(rng) * 15, u(rng) * 15, u(rng) * 15};
+        const float towards[3] = {u(rng) * 8, u(rng) * 8, u(rng) * 8};
+        float dir[3];
+        QVI_v3_sub(dir, towards, origin);
+        const float radius = (r % 4 == 0) ? 0.3f : 0.0f;
+        SCOPED_TRACE("ray " + std::to_string(r));
+
+        QVI_bvhtree_set_leaf_records(tree.get(), nullptr, 0);
+        RecordLog plain = {&tris, nullptr, {}};
+        BVHRayResult plain_hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+        QVI_bvhtree_raycast(tree.get(), origin, dir, radius, &plain_hit, record_raycast_cb, &plain);
+        BVHNearestResult plain_near = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+        QVI_bvhtree_nearest(tree.get(), origin, &plain_near, nullptr, nullptr);
+
+        QVI_bvhtree_set_leaf_records(tree.get(), records.data(), int(sizeof(LeafRecord)));
+        RecordLog with = {&tris, &records, {}};
+        BVHRayResult hit = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+        QVI_bvhtree_raycast(tree.get(), origin, dir, radius, &hit, record_raycast_cb, &with);
+        BVHNearestResult near = {-1, {0, 0, 0}, {0, 0, 0}, FLT_MAX};
+        QVI_bvhtree_nearest(tree.get(), origin, &near, nullptr, nullptr);
+
+        EXPECT_EQ(plain.wrong, 0);
+        EXPECT_EQ(with.wrong, 0);
+        EXPECT_EQ(with.calls, plain.calls);
+        EXPECT_EQ(hit.index, plain_hit.index);
+        EXPECT_EQ(hit.dist, plain_hit.dist);
+        EXPECT_EQ(near.index, plain_near.index);
+        EXPECT_EQ(near.dist, plain_near.dist);
+      }
+    }
+  }
+}
+
+TEST(BVHTreeQueries, LeafRecordsNeedABuiltTree)
+{
+  const std::vector<Tri> tris = random_tris(5, 75, 10.0f, 0.8f);
+  const LeafRecord records[5] = {};
+  TreePtr tree(QVI_bvhtree_create(5, 0.0f, 4, 6));
+  QVI_bvhtree_set_leaf_records(tree.get(), records, int(sizeof(LeafRecord)));
+  EXPECT_EQ(tree->leaf_records, nullptr);
+  for (size_t i = 0; i < tris.size(); i++) {
+    QVI_bvhtree_add_leaf(tree.get(), int(i), tris[i].co, 3);
+  }
+  QVI_bvhtree_build(tree.get());
+  QVI_bvhtree_set_leaf_records(tree.get(), records, 0);
+  EXPECT_EQ(tree->leaf_records, nullptr);
+  QVI_bvhtree_set_leaf_records(tree.get(), records, int(sizeof(LeafRecord)));
+  EXPECT_NE(tree->leaf_records, nullptr);
 }
 
 TEST(BVHTreeOverlap, SelfOverlapGivesBothOrdersNeverTheSame)
