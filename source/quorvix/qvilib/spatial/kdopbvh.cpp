@@ -19,7 +19,7 @@ enum { QVI_BVH_MAX_TREE_TYPE = 32 };
 /* Child box blocks, per child: six bound floats (stored row by row: all children's x minimum,
  * then all x maxima, ...), a reference (the child's block, or -1 - p for the leaf nodes[p]) and
  * an info word (a leaf's primitive index, or an inner child's totnode | main_axis << 8 | cluster
- * bit | first leaf offset). */
+ * bit | few-leaves bit | first leaf offset). */
 enum { QVI_BVH_CHILDBOX_WORDS = 8 };
 
 /* The thirteen k-DOP directions. Ranges of them give the 6-, 8-, 14-, 18- and 26-DOPs: faces of a
@@ -122,10 +122,14 @@ enum { QVI_BVH_MAX_CLUSTER_DEPTH = 4 };
 /* Info bit of an inner child whose block opens a cluster. */
 enum { QVI_BVH_OPENS_CLUSTER = 1 << 10 };
 
+/* Info bit of an inner child with no more leaves below it than there are below a full cluster
+ * (see qvi_prefetch_records). */
+enum { QVI_BVH_FEW_LEAVES = 1 << 11 };
+
 /* The rest of an inner child's info word: the position of its first leaf (in nodes) less that of
  * its parent's first leaf, or QVI_BVH_FIRST_FAR when that does not fit (nodes of more leaves than
  * that, high in the largest trees), for which childbox_first has it. */
-enum { QVI_BVH_FIRST_SHIFT = 11, QVI_BVH_FIRST_FAR = 0x1fffff };
+enum { QVI_BVH_FIRST_SHIFT = 12, QVI_BVH_FIRST_FAR = 0xfffff };
 
 /* Position of the first leaf below an inner child: first is that of its parent. */
 static int64_t qvi_info_first(const BVHTree *tree, int64_t first, int ref, int info)
@@ -283,10 +287,22 @@ static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
   }
 }
 
+/* Leaves below the lowest level of a full cluster: the leaves whose records a walk asks for
+ * with the cluster. */
+static int64_t qvi_cluster_leaves(int tree_type)
+{
+  int64_t leaves = tree_type;
+  for (int d = qvi_childbox_cluster_depth(tree_type); d > 1; d--) {
+    leaves *= tree_type;
+  }
+  return leaves;
+}
+
 /* Gives the block of node and of every inner node below it the position of the first leaf below
- * that node, starting at position first, and the leaf children their positions; returns the
- * position after node's leaves. Leaves met depth first, children in order, are the leaves in the
- * order the build left in nodes: each child holds the next sub-range of its parent's range. */
+ * that node, starting at position first, its inner children their first-leaf offsets and
+ * few-leaves bits and its leaf children their positions; returns the position after node's
+ * leaves. Leaves met depth first, children in order, are the leaves in the order the build left
+ * in nodes: each child holds the next sub-range of its parent's range. */
 static int64_t qvi_childbox_fill_leaves(const BVHTree *tree, const BVHNode *node, int64_t first)
 {
   if (node->totnode == 0) {
@@ -295,23 +311,24 @@ static int64_t qvi_childbox_fill_leaves(const BVHTree *tree, const BVHNode *node
   }
   const int64_t b = qvi_childbox_index(tree, node);
   int *refs = qvi_childbox_refs(tree, qvi_childbox_block(tree, b));
+  int *infos = refs + tree->tree_type;
+  const int64_t few = qvi_cluster_leaves(tree->tree_type);
   int64_t next = first;
   for (int k = 0; k < node->totnode; k++) {
-    if (node->children[k]->totnode == 0) {
-      refs[k] = int(-1 - next);
+    const BVHNode *child = node->children[k];
+    const int64_t begin = next;
+    next = qvi_childbox_fill_leaves(tree, child, begin);
+    if (child->totnode == 0) {
+      refs[k] = int(-1 - begin);
+      continue;
     }
-    next = qvi_childbox_fill_leaves(tree, node->children[k], next);
+    const uint32_t offset = uint32_t(std::min<int64_t>(begin - first, QVI_BVH_FIRST_FAR));
+    infos[k] |= int(offset << QVI_BVH_FIRST_SHIFT);
+    if (next - begin <= few) {
+      infos[k] |= QVI_BVH_FEW_LEAVES;
+    }
   }
   tree->childbox_first[b] = int(first);
-  int *infos = refs + tree->tree_type;
-  for (int k = 0; k < node->totnode; k++) {
-    const BVHNode *child = node->children[k];
-    if (child->totnode != 0) {
-      const int64_t offset = tree->childbox_first[qvi_childbox_index(tree, child)] - first;
-      const uint32_t field = uint32_t(std::min<int64_t>(offset, QVI_BVH_FIRST_FAR));
-      infos[k] |= int(field << QVI_BVH_FIRST_SHIFT);
-    }
-  }
   return next;
 }
 
@@ -926,20 +943,19 @@ template <int FixedT = 0>
 }
 
 /* Asks for the leaf records (QVI_bvhtree_set_leaf_records) below an inner child that opens a
- * cluster, from its first leaf on, as many as a cluster may have leaves below it: they then come
- * in with the cluster instead of one miss after it. */
+ * cluster with no more leaves below it than a full cluster has: they then come in with the
+ * cluster instead of one miss after it. Higher up, the first of many records would mostly be
+ * fetched for nothing. */
 template <int FixedT = 0>
 [[gnu::always_inline]] static inline void qvi_prefetch_records(const BVHTree *tree, int info,
                                                                int64_t first)
 {
-  if (!(info & QVI_BVH_OPENS_CLUSTER) || tree->leaf_records == nullptr) {
+  if (!(info & QVI_BVH_OPENS_CLUSTER) || !(info & QVI_BVH_FEW_LEAVES) ||
+      tree->leaf_records == nullptr) {
     return;
   }
   const int T = FixedT ? FixedT : tree->tree_type;
-  int64_t leaves = T;
-  for (int d = qvi_childbox_cluster_depth(T); d > 1; d--) {
-    leaves *= T;
-  }
+  const int64_t leaves = qvi_cluster_leaves(T);
   const int64_t span = std::min<int64_t>(leaves * tree->leaf_record_bytes, QVI_BVH_CLUSTER_BYTES);
   const uintptr_t start =
       reinterpret_cast<uintptr_t>(tree->leaf_records + first * tree->leaf_record_bytes);
