@@ -180,6 +180,14 @@ static constexpr int qvi_childbox_cluster_blocks(int tree_type)
   return blocks;
 }
 
+/* Whether the inner children of the nodes at a level (the root's is 0) open clusters: the nodes
+ * at the lowest level of theirs. */
+static constexpr bool qvi_children_open_clusters(int level, int tree_type)
+{
+  const int depth = qvi_childbox_cluster_depth(tree_type);
+  return level % depth == depth - 1;
+}
+
 static float *qvi_childbox_block(const BVHTree *tree, int64_t block)
 {
   return tree->childboxes + block * tree->childbox_stride;
@@ -282,7 +290,7 @@ static void qvi_childbox_build(const BVHTree *tree, int64_t totbranch)
   for (int64_t i = 1; i <= totbranch; i = i * T + offset, level++) {
     const int64_t end = std::min(i * T + offset, totbranch + 1);
     for (int64_t j = i; j < end; j++) {
-      qvi_childbox_fill(tree, &branches[j - 1], level % depth == depth - 1);
+      qvi_childbox_fill(tree, &branches[j - 1], qvi_children_open_clusters(level, int(T)));
     }
   }
 }
@@ -1055,6 +1063,7 @@ struct QviRayCastData {
   float ray_dot_axis[3]; /* 0 where the direction is within FLT_EPSILON of the slab */
   float idot_axis[3];
   int index[6]; /* per axis: bound offsets of the near and the far slab plane */
+  int cluster_depth; /* levels per cluster of the tree, for walks not made for one tree type */
   BVHRayResult hit;
 };
 
@@ -1179,11 +1188,12 @@ static uint32_t qvi_ray_entries(const QviRayCastData *data, const float *block, 
   return totnode < 32 ? bits & ((uint32_t(1) << totnode) - 1) : bits;
 }
 
-/* Visits the inner node of block b, entered by the ray, whose first leaf is nodes[first]; W lanes
- * per slab test. FixedT is the tree type when the walk is made for one (block offsets and prefetch
- * spans become constants), else 0. */
+/* Visits the inner node of block b at level (the root's is 0), entered by the ray, whose first
+ * leaf is nodes[first]; W lanes per slab test. FixedT is the tree type when the walk is made for
+ * one (block offsets and prefetch spans become constants), else 0. */
 template <int W, int FixedT>
-static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis, int64_t first)
+static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int axis, int64_t first,
+                            int level)
 {
   const BVHTree *tree = data->tree;
   const int T = FixedT ? FixedT : tree->tree_type;
@@ -1193,7 +1203,11 @@ static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int ax
 
   float entry[QVI_BVH_MAX_TREE_TYPE + W - 1];
   uint32_t bits = qvi_ray_entries<W, FixedT>(data, block, totnode, entry);
-  for (uint32_t left = bits; left != 0; left &= left - 1) {
+  /* Tested per block, not per child: the loop over the entered children is then skipped where
+   * no child can open a cluster, and does not wait for the references. */
+  const bool children_open = FixedT ? qvi_children_open_clusters(level, FixedT)
+                                    : level % data->cluster_depth == data->cluster_depth - 1;
+  for (uint32_t left = children_open ? bits : 0; left != 0; left &= left - 1) {
     const int k = __builtin_ctz(left);
     if (refs[k] >= 0) {
       qvi_prefetch_child<FixedT>(tree, refs[k], infos[k]);
@@ -1218,7 +1232,7 @@ static void qvi_dfs_raycast(QviRayCastData *data, int64_t b, int totnode, int ax
     if (refs[k] >= 0) {
       qvi_dfs_raycast<W, FixedT>(data, refs[k], qvi_info_totnode(infos[k]),
                                  qvi_info_axis(infos[k]),
-                                 qvi_info_first(tree, first, refs[k], infos[k]));
+                                 qvi_info_first(tree, first, refs[k], infos[k]), level + 1);
     } else if (data->callback) {
       if (tree->leaf_records != nullptr) {
         const int64_t position = -1 - int64_t(refs[k]);
@@ -1270,16 +1284,17 @@ int QVI_bvhtree_raycast(const BVHTree *tree, const float origin[3], const float 
     const int64_t b = qvi_childbox_index(tree, root);
     switch (tree->tree_type) {
     case 2:
-      qvi_dfs_raycast<2, 2>(&data, b, root->totnode, root->main_axis, 0);
+      qvi_dfs_raycast<2, 2>(&data, b, root->totnode, root->main_axis, 0, 0);
       break;
     case 4:
-      qvi_dfs_raycast<4, 4>(&data, b, root->totnode, root->main_axis, 0);
+      qvi_dfs_raycast<4, 4>(&data, b, root->totnode, root->main_axis, 0, 0);
       break;
     case 8:
-      qvi_dfs_raycast<4, 8>(&data, b, root->totnode, root->main_axis, 0);
+      qvi_dfs_raycast<4, 8>(&data, b, root->totnode, root->main_axis, 0, 0);
       break;
     default:
-      qvi_dfs_raycast<4, 0>(&data, b, root->totnode, root->main_axis, 0);
+      data.cluster_depth = qvi_childbox_cluster_depth(tree->tree_type);
+      qvi_dfs_raycast<4, 0>(&data, b, root->totnode, root->main_axis, 0, 0);
     }
   }
   if (result != nullptr) {
