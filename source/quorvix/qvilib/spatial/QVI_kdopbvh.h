@@ -113,8 +113,9 @@ float QVI_bvhtree_get_epsilon(const BVHTree *tree);
 /* Tells a built tree where its callbacks find their data: record p (record_bytes from records
  * onwards) belongs to the leaf nodes[p], the leaves in the order the build left them. Nearest and
  * ray queries then ask for the records of the leaves below a few levels as they ask for those
- * levels' bounds, so that a callback does not wait for its record after the tree's own reads.
- * Only a hint: the tree never reads them. Null records (or a tree not built) sets none. */
+ * levels' bounds, so that a callback does not wait for its record after the tree's own reads, and
+ * a ray cast hands each callback its leaf's record (BVHRay::leaf_record). The tree never reads
+ * them. Null records (or a tree not built) sets none; building the tree again drops them. */
 void QVI_bvhtree_set_leaf_records(BVHTree *tree, const void *records, int record_bytes);
 
 /* All pairs of overlapping leaves (touching counts) of two built trees; a tree against itself

@@ -636,6 +636,8 @@ void QVI_bvhtree_build(BVHTree *tree)
   if (tree == nullptr) {
     return;
   }
+  /* A build may order the leaves anew: records set for the last order no longer fit. */
+  QVI_bvhtree_set_leaf_records(tree, nullptr, 0);
   const int64_t totleaf = tree->totleaf;
   const int tree_type = tree->tree_type;
   const int64_t tree_offset = 2 - tree_type;

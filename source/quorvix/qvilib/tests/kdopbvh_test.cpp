@@ -775,7 +775,7 @@ TEST(BVHTreeQueries, LeafRecordsReachTheirLeafsCallbackAndChangeNoAnswer)
   }
 }
 
-TEST(BVHTreeQueries, LeafRecordsNeedABuiltTree)
+TEST(BVHTreeQueries, LeafRecordsNeedABuiltTreeAndGoWithANewBuild)
 {
   const std::vector<Tri> tris = random_tris(5, 75, 10.0f, 0.8f);
   const LeafRecord records[5] = {};
@@ -790,6 +790,9 @@ TEST(BVHTreeQueries, LeafRecordsNeedABuiltTree)
   EXPECT_EQ(tree->leaf_records, nullptr);
   QVI_bvhtree_set_leaf_records(tree.get(), records, int(sizeof(LeafRecord)));
   EXPECT_NE(tree->leaf_records, nullptr);
+  /* A new build may put the leaves in another order. */
+  QVI_bvhtree_build(tree.get());
+  EXPECT_EQ(tree->leaf_records, nullptr);
 }
 
 TEST(BVHTreeOverlap, SelfOverlapGivesBothOrdersNeverTheSame)
