@@ -38,18 +38,27 @@ static const BVHCacheItem *qke_bvh_cache_find(LinkNode *cache, int kind)
   return nullptr;
 }
 
-static void qke_bvh_cache_item_free(void *value)
+/* Frees what an item holds and leaves it empty. */
+static void qke_bvh_cache_item_clear(BVHCacheItem *item)
 {
-  BVHCacheItem *item = static_cast<BVHCacheItem *>(value);
   QVI_bvhtree_delete(item->tree);
   MEM_free_block(item->face_corners);
   MEM_free_block(item->face_corner_slots);
+  item->tree = nullptr;
+  item->face_corners = nullptr;
+  item->face_corner_slots = nullptr;
+}
+
+static void qke_bvh_cache_item_free(void *value)
+{
+  BVHCacheItem *item = static_cast<BVHCacheItem *>(value);
+  qke_bvh_cache_item_clear(item);
   MEM_free_block(item);
 }
 
 /* Takes over the built item; on no memory it is freed (tree and corners too), since records of
  * the builders never own theirs. */
-static const BVHCacheItem *qke_bvh_cache_insert(LinkNode **cache, const BVHCacheItem &built)
+static const BVHCacheItem *qke_bvh_cache_insert(LinkNode **cache, BVHCacheItem built)
 {
   BVHCacheItem *item = MEM_calloc_struct<BVHCacheItem>("BVHCacheItem");
   if (item) {
@@ -59,9 +68,7 @@ static const BVHCacheItem *qke_bvh_cache_insert(LinkNode **cache, const BVHCache
     }
     MEM_free_block(item);
   }
-  QVI_bvhtree_delete(built.tree);
-  MEM_free_block(built.face_corners);
-  MEM_free_block(built.face_corner_slots);
+  qke_bvh_cache_item_clear(&built);
   return nullptr;
 }
 
@@ -144,12 +151,7 @@ static bool qke_bvh_make_face_tree(BVHCacheItem *item, MVert *vert, int vert_cou
   item->face_corner_count = corner_count;
   if (!item->tree || (count > 0 && (!item->face_corners || !item->face_corner_slots))) {
     /* The caller caches the item when it holds a tree: leave none behind. */
-    QVI_bvhtree_delete(item->tree);
-    MEM_free_block(item->face_corners);
-    MEM_free_block(item->face_corner_slots);
-    item->tree = nullptr;
-    item->face_corners = nullptr;
-    item->face_corner_slots = nullptr;
+    qke_bvh_cache_item_clear(item);
     return false;
   }
   for (int i = 0; i < count; i++) {
