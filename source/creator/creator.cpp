@@ -37,6 +37,7 @@
 #include "UI_view2d.h"
 #include "interface_widgets.h"
 #include "QVF_api.h"
+#include "QPY_api.h"
 
 #include "GPU_draw_state.h"
 #include "IMB_formats.h"
@@ -148,6 +149,9 @@ void creator_main(int argc, const char **argv)
   ED_view3d_hooks_install();
   ED_mesh_hooks_install();
   ED_transform_hooks_install();
+  QPY_hooks_install();
+  QPY_app_build_info_set(build_date, build_time, build_rev, build_platform, build_type,
+                         creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   RNA_service_hooks.screen_scene_change = ED_screen_scene_change;
