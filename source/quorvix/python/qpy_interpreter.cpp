@@ -18,6 +18,8 @@
 #include "QVI_threads.h"
 
 #include "report_types.h"
+
+#include <frameobject.h>
 #include "text_types.h"
 
 #include <cerrno>
@@ -374,22 +376,47 @@ PyObject *qpy_exception_text(void)
   return text;
 }
 
+/* Keeps the file name alive for the caller: code objects of finished frames may go. */
+static PyObject *qpy_frame_file = nullptr;
+
 void qpy_frame_location(const char **r_file, int *r_line)
 {
   *r_file = nullptr;
   *r_line = -1;
   PyFrameObject *frame = PyEval_GetFrame(); /* borrowed */
-  if (!frame) {
-    return;
+  Py_CLEAR(qpy_frame_file);
+  if (frame) {
+    PyCodeObject *code = PyFrame_GetCode(frame);
+    if (!code) {
+      PyErr_SetString(PyExc_SystemError, "Could not access sys._getframe().f_code.co_filename");
+      return;
+    }
+    qpy_frame_file = Py_NewRef(code->co_filename);
+    Py_DECREF(code);
+    *r_line = PyFrame_GetLineNumber(frame);
+  } else if (PyErr_Occurred()) {
+    /* The run has already unwound: its innermost frame is the traceback's last entry. */
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyTracebackObject *tb = reinterpret_cast<PyTracebackObject *>(traceback);
+    while (tb && tb->tb_next) {
+      tb = tb->tb_next;
+    }
+    if (tb && tb->tb_frame) {
+      PyCodeObject *code = PyFrame_GetCode(tb->tb_frame);
+      qpy_frame_file = Py_NewRef(code->co_filename);
+      Py_DECREF(code);
+      /* The stored number is filled in only when read as an attribute. */
+      PyObject *line = PyObject_GetAttrString(reinterpret_cast<PyObject *>(tb), "tb_lineno");
+      *r_line = line ? int(PyLong_AsLong(line)) : -1;
+      Py_XDECREF(line);
+      PyErr_Clear();
+    }
+    PyErr_Restore(type, value, traceback);
   }
-  PyCodeObject *code = PyFrame_GetCode(frame);
-  if (!code) {
-    PyErr_SetString(PyExc_SystemError, "Could not access sys._getframe().f_code.co_filename");
-    return;
+  if (qpy_frame_file) {
+    *r_file = PyUnicode_AsUTF8(qpy_frame_file);
   }
-  *r_file = PyUnicode_AsUTF8(code->co_filename);
-  Py_DECREF(code);
-  *r_line = PyFrame_GetLineNumber(frame);
 }
 
 int qpy_error_to_reports(ReportList *reports)
@@ -407,6 +434,7 @@ int qpy_error_to_reports(ReportList *reports)
   qpy_frame_location(&file, &line);
   PyObject *text = qpy_exception_text();
   if (!text) {
+    Py_CLEAR(qpy_frame_file);
     QKE_report_list_add(reports, RPT_ERROR, "unknown py-exception, could not convert");
     return 0;
   }
@@ -417,6 +445,7 @@ int qpy_error_to_reports(ReportList *reports)
   std::fputs(message, stderr);
   MEM_free_block(message);
   Py_DECREF(text);
+  Py_CLEAR(qpy_frame_file);
   PyErr_Clear();
   return 1;
 }

@@ -130,6 +130,15 @@ static PyObject *qpy_fallback(PyObject *result, PyObject *arg, const char *name,
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(traceback);
+    /* A compile error was printed and cleared: the caller still gets an exception. */
+    if (!PyErr_Occurred()) {
+      PyObject *module_name = reload ? PyObject_GetAttrString(arg, "__name__") : nullptr;
+      PyErr_Clear();
+      PyErr_Format(PyExc_ImportError, "text block \"%s.py\" could not be compiled",
+                   module_name && PyUnicode_Check(module_name) ? PyUnicode_AsUTF8(module_name)
+                                                               : name);
+      Py_XDECREF(module_name);
+    }
     return nullptr;
   }
   PyErr_Restore(type, value, traceback);
