@@ -33,6 +33,9 @@
 #include "text_types.h"
 
 #include <gtest/gtest.h>
+#ifdef QV_WITH_SANITIZER
+#  include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +85,12 @@ template <typename Body> ChildRun in_child(Body body)
     body();
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
+    int leaked = 0;
+#ifdef QV_WITH_SANITIZER
+    /* _exit skips the leak checker's own pass at exit. */
+    leaked = __lsan_do_recoverable_leak_check();
+#endif
+    _exit(testing::Test::HasFailure() || leaked ? 1 : 0);
   }
   ChildRun run;
   int status = 0;
