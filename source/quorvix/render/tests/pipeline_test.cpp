@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +135,14 @@ struct PipelineTest : testing::Test {
     RE_render_animation(re, scene, unsigned(scene->lay), sfra, efra, step, &reports);
     return testing::internal::GetCapturedStdout();
   }
+  /* Both streams of an animation run: successes on standard output, failures on standard
+   * error. */
+  std::pair<std::string, std::string> animate_both(int sfra, int efra, int step)
+  {
+    testing::internal::CaptureStderr();
+    const std::string out = animate(sfra, efra, step);
+    return {out, testing::internal::GetCapturedStderr()};
+  }
 
   Scene *scene = nullptr;
   Object *camera = nullptr;
@@ -222,10 +231,34 @@ TEST_F(PipelineTest, FailedSaveReportsAndEndsTheLoop)
 {
   std::snprintf(scene->r.pic, sizeof(scene->r.pic), "/dev/null/x_");
   scene->r.imtype = 17;
-  const std::string out = animate(1, 3, 1);
-  EXPECT_NE(out.find("Render error: cannot save /dev/null/x_0001"), std::string::npos) << out;
+  const auto [out, err] = animate_both(1, 3, 1);
+  EXPECT_NE(err.find("Render error: cannot save /dev/null/x_0001.png: Not a directory\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(out.find("Saved:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Render error"), std::string::npos) << "errors go to standard error";
   EXPECT_EQ(engine_log.frames, (std::vector<int>{1}));
   EXPECT_EQ(QKE_globals.break_flag, 1);
+}
+
+TEST_F(PipelineTest, FailedExrPreviewIsAnErrorNotASave)
+{
+  output("e_", 23);
+  scene->r.subimtype |= 0x4; /* the JPEG preview beside the OpenEXR file */
+  /* A folder where the preview goes: the OpenEXR file saves, its preview cannot. */
+  const fs::path preview = dir / "e_0001.jpg";
+  fs::create_directories(preview);
+  const auto [out, err] = animate_both(1, 3, 1);
+  EXPECT_NE(out.find("Saved: " + (dir / "e_0001.exr").string()), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_regular_file(dir / "e_0001.exr"));
+  EXPECT_EQ(out.find("Saved: " + preview.string()), std::string::npos) << out;
+  EXPECT_NE(err.find("Render error: cannot save " + preview.string() + ": Is a directory\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{1})) << "a failed save ends the run";
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(PipelineTest, BreakDeletesOnlyThePlaceholderThisRunMade)
