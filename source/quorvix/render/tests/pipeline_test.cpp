@@ -156,9 +156,9 @@ TEST_F(PipelineTest, NoCameraStopsTheFrameWithAGlobalBreak)
 {
   ASSERT_TRUE(render_init_from_scene(re, scene, nullptr, unsigned(scene->lay), 0));
   scene->camera = nullptr;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   render_frame_all(re);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR: Cannot render, no camera\n"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Cannot render, no camera\n"),
             std::string::npos);
   EXPECT_EQ(QKE_globals.break_flag, 1);
   EXPECT_TRUE(engine_log.frames.empty());
@@ -359,24 +359,24 @@ TEST_F(PipelineTest, BackgroundImageOfTheFrameIsLoadedWithTheSkyAlphaMode)
   std::snprintf(scene->r.backbuf, sizeof(scene->r.backbuf), "//bg_####.png");
   scene->r.bufflag = 0x1;
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("No backbuf"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("No backbuf"), std::string::npos);
   ASSERT_NE(re->backbuf_image, nullptr);
   EXPECT_NE(QKE_image_get_buffer(re->backbuf_image, nullptr), nullptr);
 
   /* The frame number picks the file; a missing one is reported with its path. */
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: No backbuf " +
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: No backbuf " +
                                                          (dir / "bg_0004.png").string() + "\n"),
             std::string::npos);
 
   /* Premultiplied or straight alpha renders no background. */
   scene->r.alphamode = 1;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("No backbuf"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("No backbuf"), std::string::npos);
 }
 
 struct CompositeLog {
