@@ -71,9 +71,19 @@ char creator_program_path[QVI_PATH_MAX] = "";
 
 int creator_document_load(int argc, const char *const *argv, void *data);
 
+/* The utility library's errors: one line each on standard error, where the other errors go (its
+ * messages mostly end in their own newline). */
 void startup_print_line(const char *text)
 {
-  std::printf("%s\n", text);
+  const size_t length = std::strlen(text);
+  std::fflush(stdout);
+  flockfile(stderr); /* worker threads report too: one line stays whole */
+  std::fputs(text, stderr);
+  if (length == 0 || text[length - 1] != '\n') {
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stderr);
+  funlockfile(stderr);
 }
 
 void startup_print_stderr(const char *text)
