@@ -27,6 +27,7 @@
 #include "QVI_sysdirs.h"
 
 #include "fcurve_types.h"
+#include "image_types.h"
 #include "idprop_types.h"
 #include "object_types.h"
 #include "report_types.h"
@@ -446,6 +447,31 @@ TEST(TextImport, TextBlocksNeedAutomaticScripts)
   });
   EXPECT_CHILD_OK(run);
   EXPECT_TRUE(contains(run.out, "scripts disabled for \"\", skipping 'tools.py'\n")) << run.out;
+}
+
+TEST(AppInformation, PathsOfTheDocumentAndTheDataFolders)
+{
+  const ChildRun run = in_child([] {
+    const std::string home = (std::filesystem::temp_directory_path() /
+                              ("qv_python_home_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(home + "/.quorvix/only_here");
+    setenv("HOME", home.c_str(), 1);
+    Session s;
+    QVI_str_copy_bounded(QKE_globals.document_path, "/work/docs/scene.quorv",
+                         sizeof(QKE_globals.document_path));
+    Image *image = reinterpret_cast<Image *>(
+        QKE_id_create_in_list(&QKE_globals.main->images, ID_IM, "tex"));
+    QVI_str_copy_bounded(image->name, "//textures/tex.png", sizeof(image->name));
+    image->source = IMA_SRC_FILE;
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths()"), "['//textures/tex.png']");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths(absolute=True)"),
+              "['/work/docs/textures/tex.png']");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.home_paths('only_here')"),
+              "('', '', '" + home + "/.quorvix/only_here')");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.home_paths('scripts/modules')[0] != ''"), "True");
+    std::filesystem::remove_all(home);
+  });
+  EXPECT_CHILD_OK(run);
 }
 
 /* A scripted driver with variables a and b reading the object's pass index and colour. */
