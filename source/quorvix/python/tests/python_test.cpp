@@ -325,6 +325,34 @@ TEST(Interpreter, ContextDictionaryMembers)
       << run.out;
 }
 
+/* qpy.context answers members through the context, here from a script dictionary. */
+TEST(Interpreter, ContextMembersFromScripts)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    EXPECT_EQ(s.py("import qpy\nresult = repr(qpy.context).startswith('<qpy_struct, Context at ')"),
+              "True");
+    EXPECT_EQ(s.py("import qpy\ntry:\n  qpy.context.active_object\nexcept AttributeError:\n"
+                   "  result = 'none'"),
+              "none");
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *dict = PyDict_New();
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(dict, "active_object", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    CTX_set_script_context(s.C, dict);
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.context.active_object.name"), "Cube");
+    CTX_set_script_context(s.C, nullptr);
+    lock = PyGILState_Ensure();
+    Py_DECREF(dict);
+    PyGILState_Release(lock);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
 TEST(StructWrapper, FreedDataBlockRaisesReferenceError)
 {
   const ChildRun run = in_child([] {
