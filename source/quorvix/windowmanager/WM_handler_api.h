@@ -115,7 +115,9 @@ wmHandlerEntry *WM_ui_handler_add(bContext *C, ListBase *handlers, wmUIHandlerFu
 void WM_ui_handler_remove(ListBase *handlers, wmUIHandlerFunc callback,
                           wmUIHandlerRemoveFunc release, void *data);
 wmHandlerEntry *WM_event_add_drop_handler(ListBase *handlers, ListBase *drop_boxes);
-void WM_handlers_remove_for_area(ListBase *handlers, ScrArea *area);
+/* Removes the handlers of list (file browsers aside) added for area; interface handlers get
+ * their release run first with C, so their state goes with them. */
+void WM_handlers_remove_for_area(bContext *C, ListBase *handlers, ScrArea *area);
 void WM_handlers_release(bContext *C, ListBase *handlers);
 /* Unlinks and frees handler, or marks it for the sweep when a walk is running. */
 void WM_handler_remove(ListBase *handlers, wmHandlerEntry *handler);

@@ -320,7 +320,7 @@ void ED_screen_switch(bContext *C, bScreen *screen)
   }
   if (old) {
     for (auto *area = first<ScrArea>(old->areabase); area; area = area->next) {
-      WM_handlers_remove_for_area(&win->modalhandlers, area);
+      WM_handlers_remove_for_area(C, &win->modalhandlers, area);
     }
     wmTimer *timer = old->animtimer;
     if (timer && wm) {
