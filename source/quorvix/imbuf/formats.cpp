@@ -4,7 +4,6 @@
 #include "IMB_imbuf.h"
 #include "formats/cineon_dpx.h"
 #include "formats/formats_intern.h"
-#include "imbuf_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
@@ -80,7 +79,6 @@ void IMB_library_init(void)
   if (IMB_cache_hooks.tilecache_init) {
     IMB_cache_hooks.tilecache_init();
   }
-  imb_kernel_hooks_fill();
 }
 
 void IMB_library_exit(void)

@@ -4,7 +4,6 @@
 #include "imbuf_test_util.h"
 
 #include "MEM_guardedalloc.h"
-#include "QKE_image_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -244,26 +243,3 @@ TEST(SaveFile, FloatOnlyPictureGainsBytesForAByteSaver)
   IMB_imbuf_release(ibuf);
 }
 
-TEST(KernelHooks, LibraryInitFillsFilesMoviesConversionsAndFill)
-{
-  const QKE_ImageLibraryHooks saved = QKE_image_library_hooks;
-  QKE_image_library_hooks = {};
-  IMB_library_init();
-  EXPECT_NE(QKE_image_library_hooks.load_file, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.load_memory, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.save_file, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.byte_to_float_rect, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.float_to_byte_rect, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.rect_fill_area, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_open, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_duration, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_frame_absolute, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_free, nullptr);
-
-  const Bytes png = small_png();
-  ImBuf *ibuf = QKE_image_library_hooks.load_memory(png.data(), png.size(), IMBUF_BYTE_PIXELS);
-  ASSERT_NE(ibuf, nullptr);
-  IMB_imbuf_release(ibuf);
-  IMB_library_exit();
-  QKE_image_library_hooks = saved;
-}
