@@ -356,17 +356,16 @@ static PyObject *pyrna_struct_getattro(PyObject *object, PyObject *pyname)
     return nullptr;
   }
   if (self->ptr.type && self->ptr.data) {
-    if (qpy_struct_is_context(self)) {
-      bool done = false;
-      PyObject *value = qpy_context_member_value(self, name, &done);
-      if (done) {
-        return value;
-      }
-    } else {
-      PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
-      if (prop) {
-        return pyrna_prop_to_py(&self->ptr, prop);
-      }
+    PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
+    if (prop) {
+      return pyrna_prop_to_py(&self->ptr, prop);
+    }
+  }
+  if (qpy_struct_is_context(self)) {
+    bool done = false;
+    PyObject *value = qpy_context_member_value(self, name, &done);
+    if (done) {
+      return value;
     }
   }
   return PyObject_GenericGetAttr(object, pyname);
