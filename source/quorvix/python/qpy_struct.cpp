@@ -94,7 +94,7 @@ PyObject *pyrna_srna_ExternalType(StructRNA *type)
 {
   PyObject *module = PyImport_ImportModule("qpy_types");
   if (!module) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     std::fprintf(stderr, "pyrna_srna_ExternalType: failed to find 'qpy_types' module\n");
     return nullptr;
@@ -152,7 +152,7 @@ PyObject *pyrna_struct_class_get(StructRNA *type)
                               "__doc__", description && description[0] ? description : "(no docs)",
                               "__slots__");
   if (!cls) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return nullptr;
   }
