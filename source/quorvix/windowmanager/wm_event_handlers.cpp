@@ -10,6 +10,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_idprop.h"
+#include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "rect_types.h"
 #include "screen_types.h"
@@ -179,10 +180,25 @@ void wm_macro_modal_handler_remove(bContext *C, wmOperator *op)
   }
 }
 
+bool WM_file_browser_available(void)
+{
+  return WM_handler_hooks.file_browser_call != nullptr;
+}
+
 wmHandlerEntry *WM_event_add_fileselect(bContext *C, wmOperator *op)
 {
   wmWindow *win = CTX_get_window(C);
   if (!win) {
+    return nullptr;
+  }
+  /* Nothing would ever answer the handler: the operator would wait for good, and its
+   * properties would outlive the program's end. */
+  if (!WM_file_browser_available()) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                  "%s: no file browser to choose a file with yet",
+                                  op->type->ui_name ? op->type->ui_name : op->idname);
+    std::fprintf(stderr, "%s: no file browser to choose a file with yet\n",
+                 op->type->ui_name ? op->type->ui_name : op->idname);
     return nullptr;
   }
   wmHandlerEntry *handler = wm_handler_new("fileselect handler");
