@@ -157,6 +157,32 @@ TEST_F(ScriptRun, StructWrapper)
       << r.err;
 }
 
+/* Keys and drivers through the least calls over the animation kernel. */
+TEST_F(ScriptRun, KeysAndDrivers)
+{
+  Outcome r;
+  const std::string out = script(
+      "c = cube()\n"
+      "c.location = (1, 2, 3)\n"
+      "say(c.keyframe_insert('location', frame=5), c.keyframe_insert('pass_index', -1, 2.0, 'G'))\n"
+      "say(c.keyframe_delete('location', frame=5), c.keyframe_delete('location', frame=5))\n"
+      "say(c.keyframe_delete('pass_index', frame=3))\n"
+      "d = c.driver_add('location')\n"
+      "say(len(d), type(c.driver_add('color', 1)).__name__)\n"
+      "say(c.driver_remove('location', 2), c.driver_remove('location'), c.driver_remove('location'))\n"
+      "fails(lambda: c.driver_add('location', 4))\n",
+      &r);
+  EXPECT_EQ(out,
+            "True True\n"
+            "True False\n"
+            "False\n"
+            "3 qpy_struct\n"
+            "True True False\n"
+            "TypeError: qpy_struct.driver_add(): index out of range \"location\", given 4, array "
+            "length is 3\n")
+      << r.err;
+}
+
 TEST_F(ScriptRun, ValueConversion)
 {
   Outcome r;

@@ -40,8 +40,9 @@ float QPY_driver_expression_eval(ChannelDriver *driver);
 void QPY_app_build_info_set(const char *date, const char *time, const char *revision,
                             const char *platform, const char *type, const char *binary_path);
 
-/* The animation editors' key and driver calls the struct wrapper's helpers make; empty until
- * those editors are built (the helpers then raise a runtime error after their checks). */
+/* The key and driver calls the struct wrapper's helpers make. This layer fills them with least
+ * forms over the animation kernel; the animation editors replace them with their full ones
+ * (HOOK_REPLACE). An empty slot makes the helper raise a runtime error after its checks. */
 struct QPY_AnimEditorHooks {
   int (*keyframe_insert_path)(ID *id, const char *group, const char *path, int index, float frame,
                               int flags);

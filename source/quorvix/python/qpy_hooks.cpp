@@ -37,4 +37,5 @@ void QPY_hooks_install(void)
   HOOK_SET(QKE_anim_script_hooks, pydriver_eval, QPY_driver_expression_eval);
   HOOK_SET(QKE_anim_script_hooks, object_release, QPY_object_release);
   HOOK_SET(QKE_id_hooks, id_freed, qpy_owner_links_mark_freed);
+  qpy_anim_keys_install();
 }

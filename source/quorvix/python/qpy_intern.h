@@ -108,6 +108,9 @@ int qpy_text_compile(Text *text);
 int qpy_builtins_replace(void);
 void qpy_import_release(void);
 
+/* The least key and driver calls over the animation kernel, into QPY_anim_editor_hooks. */
+void qpy_anim_keys_install(void);
+
 /* Drivers. */
 void qpy_driver_namespace_release(void);
 void qpy_drivers_release_all(Main *main);

@@ -5,6 +5,7 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
+#include "RNA_define.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -41,6 +42,7 @@ static wchar_t qpy_home[160];
 static PyObject *qpy_module_data = nullptr;    /* borrowed from _qpy */
 static PyObject *qpy_module_context = nullptr; /* borrowed from _qpy */
 static PyThreadState *qpy_main_thread = nullptr;
+static StructRNA *qpy_context_type_bare = nullptr;
 static bool qpy_running = false;
 
 #ifdef QV_WITH_SANITIZER
@@ -187,18 +189,17 @@ static void qpy_modules_init(void)
     PyErr_Clear();
   }
 
+  /* Until the data-access layer defines the context's type, a bare one answers the members. */
   StructRNA *context_type = RNA_struct_find("Context");
-  if (context_type) {
-    RNA_pointer_make(nullptr, context_type, qpy_context, &ptr);
-    PyObject *context = pyrna_struct_wrap(&ptr);
-    PyModule_AddObject(mod, "context", context);
-    qpy_module_context = context;
-  } else {
-    /* No context type yet: scripts see none. */
-    Py_INCREF(Py_None);
-    PyModule_AddObject(mod, "context", Py_None);
-    qpy_module_context = nullptr;
+  if (!context_type) {
+    context_type = RNA_def_struct(&QUORVIX_RNA, "Context", nullptr);
+    RNA_def_struct_ui_text_set(context_type, "Context", "The current context's members");
+    qpy_context_type_bare = context_type;
   }
+  RNA_pointer_make(nullptr, context_type, qpy_context, &ptr);
+  PyObject *context = pyrna_struct_wrap(&ptr);
+  PyModule_AddObject(mod, "context", context);
+  qpy_module_context = context;
   PyModule_AddObject(mod, "home_paths", PyCFunction_New(&qpy_home_paths_def, nullptr));
   PyModule_AddObject(mod, "quorv_paths", PyCFunction_New(&qpy_quorv_paths_def, nullptr));
   Py_DECREF(mod);
@@ -288,6 +289,10 @@ void QPY_interpreter_end(void)
   qpy_module_data = nullptr;
   qpy_module_context = nullptr;
   Py_FinalizeEx();
+  if (qpy_context_type_bare) {
+    RNA_struct_release(&QUORVIX_RNA, qpy_context_type_bare);
+    qpy_context_type_bare = nullptr;
+  }
   qpy_running = false;
   qpy_call_depth = 0;
 

@@ -25,11 +25,11 @@
 #include <cstring>
 
 QPY_AnimEditorHooks QPY_anim_editor_hooks = {};
-HOOK_TABLE_BEGIN(QPY_AnimEditorHooks, QPY_anim_editor_hooks, "editors/animation")
-  HOOK_WAITS(keyframe_insert_path, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(keyframe_delete_path, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(driver_create_at_path, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(driver_remove_at_path, HOOK_SUB_ANIM_EDITORS)
+HOOK_TABLE_BEGIN(QPY_AnimEditorHooks, QPY_anim_editor_hooks, "python")
+  HOOK_SLOT(keyframe_insert_path)
+  HOOK_SLOT(keyframe_delete_path)
+  HOOK_SLOT(driver_create_at_path)
+  HOOK_SLOT(driver_remove_at_path)
 HOOK_TABLE_END(QPY_anim_editor_hooks)
 
 static bool qpy_struct_freed(QPy_StructRef *self)

@@ -72,6 +72,11 @@ static PyObject *qpy_text_module_import(const char *name, int *found)
   if (!text) {
     return nullptr;
   }
+  /* Code stored in a document runs only when automatic scripts are allowed. */
+  if (!(QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC)) {
+    std::printf("scripts disabled for \"%s\", skipping '%s'\n", qpy_import_main->name, text_name);
+    return nullptr;
+  }
   *found = 1;
   return qpy_text_block_import(text);
 }
@@ -92,7 +97,7 @@ static PyObject *qpy_text_module_reload(PyObject *module, int *found)
   }
   Text *text = qpy_import_text_find(file);
   Py_DECREF(file_object);
-  if (!text) {
+  if (!text || !(QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC)) {
     return nullptr;
   }
   *found = 1;

@@ -6,6 +6,7 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
+#include "RNA_define.h"
 
 #include "QKE_anim.h"
 #include "QKE_context.h"
@@ -13,6 +14,7 @@
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
+#include "QKE_idprop.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 #include "QKE_object.h"
@@ -25,11 +27,16 @@
 #include "QVI_sysdirs.h"
 
 #include "fcurve_types.h"
+#include "image_types.h"
+#include "idprop_types.h"
 #include "object_types.h"
 #include "report_types.h"
 #include "text_types.h"
 
 #include <gtest/gtest.h>
+#ifdef QV_WITH_SANITIZER
+#  include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +86,12 @@ template <typename Body> ChildRun in_child(Body body)
     body();
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
+    int leaked = 0;
+#ifdef QV_WITH_SANITIZER
+    /* _exit skips the leak checker's own pass at exit. */
+    leaked = __lsan_do_recoverable_leak_check();
+#endif
+    _exit(testing::Test::HasFailure() || leaked ? 1 : 0);
   }
   ChildRun run;
   int status = 0;
@@ -313,6 +325,34 @@ TEST(Interpreter, ContextDictionaryMembers)
       << run.out;
 }
 
+/* qpy.context answers members through the context, here from a script dictionary. */
+TEST(Interpreter, ContextMembersFromScripts)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    EXPECT_EQ(s.py("import qpy\nresult = repr(qpy.context).startswith('<qpy_struct, Context at ')"),
+              "True");
+    EXPECT_EQ(s.py("import qpy\ntry:\n  qpy.context.active_object\nexcept AttributeError:\n"
+                   "  result = 'none'"),
+              "none");
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *dict = PyDict_New();
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(dict, "active_object", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    CTX_set_script_context(s.C, dict);
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.context.active_object.name"), "Cube");
+    CTX_set_script_context(s.C, nullptr);
+    lock = PyGILState_Ensure();
+    Py_DECREF(dict);
+    PyGILState_Release(lock);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
 TEST(StructWrapper, FreedDataBlockRaisesReferenceError)
 {
   const ChildRun run = in_child([] {
@@ -330,6 +370,39 @@ TEST(StructWrapper, FreedDataBlockRaisesReferenceError)
                                            "block it belongs to has been freed");
     EXPECT_EQ(s.py("result = repr(kept)"), "<qpy_struct, Object of a freed data block>");
     EXPECT_EQ(s.py("import builtins\ndel builtins.kept, builtins.group\nresult = 1"), "1");
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+/* A run-time type with an int of range 0..10, stored in an ID-property group. */
+TEST(StructWrapper, IntegersClampToTheirRange)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    StructRNA *srna = RNA_def_struct(&QUORVIX_RNA, "QpyRangeTest", "IDPropertyGroup");
+    PropertyRNA *prop = RNA_def_property(srna, "count", PROP_INT, PROP_NONE);
+    RNA_def_property_range(prop, 0, 10);
+    IDPropertyTemplate tmpl = {};
+    IDProperty *group = IDP_create(IDP_GROUP, tmpl, "test");
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, srna, group, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyObject *builtins = PyEval_GetBuiltins();
+    PyDict_SetItemString(builtins, "props", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    EXPECT_EQ(s.py("props.count = 20\nresult = props.count"), "10");
+    EXPECT_EQ(s.py("props.count = -3\nresult = props.count"), "0");
+    EXPECT_EQ(s.py("props.count = 2**80\nresult = props.count"), "10");
+    lock = PyGILState_Ensure();
+    PyDict_DelItemString(builtins, "props");
+    PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(srna));
+    RNA_struct_py_type_set(srna, nullptr);
+    Py_XDECREF(cls);
+    PyGILState_Release(lock);
+    RNA_struct_release(&QUORVIX_RNA, srna);
+    IDP_free_property(group);
   });
   EXPECT_CHILD_OK(run);
 }
@@ -366,7 +439,7 @@ TEST(StructWrapper, KeywordsNameWhatIsUnrecognized)
 TEST(TextImport, TextBlocksAreTheFallBack)
 {
   const ChildRun run = in_child([] {
-    Session s;
+    Session s(QKE_GFLAG_SCRIPT_AUTOEXEC);
     s.text("tools.py", "value = 42\n");
     s.text("os.py", "value = 'text'\n");
     s.text("broken.py", "def (:\n");
@@ -390,6 +463,43 @@ TEST(TextImport, TextBlocksAreTheFallBack)
   });
   EXPECT_CHILD_OK(run);
   EXPECT_TRUE(contains(run.err, "SyntaxError")) << run.err;
+}
+
+TEST(TextImport, TextBlocksNeedAutomaticScripts)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    s.text("tools.py", "value = 42\n");
+    EXPECT_EQ(s.py("import tools\nresult = tools.value"),
+              "error: ModuleNotFoundError: No module named 'tools'");
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "scripts disabled for \"\", skipping 'tools.py'\n")) << run.out;
+}
+
+TEST(AppInformation, PathsOfTheDocumentAndTheDataFolders)
+{
+  const ChildRun run = in_child([] {
+    const std::string home = (std::filesystem::temp_directory_path() /
+                              ("qv_python_home_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(home + "/.quorvix/only_here");
+    setenv("HOME", home.c_str(), 1);
+    Session s;
+    QVI_str_copy_bounded(QKE_globals.document_path, "/work/docs/scene.quorv",
+                         sizeof(QKE_globals.document_path));
+    Image *image = reinterpret_cast<Image *>(
+        QKE_id_create_in_list(&QKE_globals.main->images, ID_IM, "tex"));
+    QVI_str_copy_bounded(image->name, "//textures/tex.png", sizeof(image->name));
+    image->source = IMA_SRC_FILE;
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths()"), "['//textures/tex.png']");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths(absolute=True)"),
+              "['/work/docs/textures/tex.png']");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.home_paths('only_here')"),
+              "('', '', '" + home + "/.quorvix/only_here')");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.home_paths('scripts/modules')[0] != ''"), "True");
+    std::filesystem::remove_all(home);
+  });
+  EXPECT_CHILD_OK(run);
 }
 
 /* A scripted driver with variables a and b reading the object's pass index and colour. */
