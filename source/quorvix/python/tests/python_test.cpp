@@ -345,6 +345,18 @@ TEST(Interpreter, ContextMembersFromScripts)
     PyGILState_Release(lock);
     CTX_set_script_context(s.C, dict);
     EXPECT_EQ(s.py("import qpy\nresult = qpy.context.active_object.name"), "Cube");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.context.rna_type.identifier"), "Context");
+    lock = PyGILState_Ensure();
+    PointerRNA none_ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("Context"), nullptr, &none_ptr);
+    PyObject *empty = pyrna_struct_wrap(&none_ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "empty_context", empty);
+    Py_DECREF(empty);
+    PyGILState_Release(lock);
+    EXPECT_EQ(s.py("result = empty_context.scene"),
+              "error: AttributeError: qpy_struct: Context is 'NULL', can't get \"scene\" from "
+              "context");
+    EXPECT_EQ(s.py("import builtins\ndel builtins.empty_context\nresult = 1"), "1");
     CTX_set_script_context(s.C, nullptr);
     lock = PyGILState_Ensure();
     Py_DECREF(dict);
