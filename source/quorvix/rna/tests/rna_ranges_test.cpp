@@ -130,6 +130,33 @@ protected:
     return got >= min && got <= max && same_sign;
   }
 
+  /* Values read from something else the write changes: the dimensions are the bounds scaled,
+   * and an object without geometry has none to scale. */
+  static bool derived(const std::string &where) { return where == "Object.dimensions"; }
+
+  /* The property's values after writing top to every element; the old ones are put back. */
+  template <typename T, typename Read, typename Write, typename ReadArray, typename WriteArray>
+  static std::vector<T> top_written(PointerRNA *ptr, PropertyRNA *prop, int length, T top,
+                                    Read read, Write write, ReadArray read_array,
+                                    WriteArray write_array)
+  {
+    const size_t n = size_t(length > 0 ? length : 1);
+    std::vector<T> before(n), tops(n, top), after(n);
+    if (length > 0) {
+      read_array(ptr, prop, before.data());
+      write_array(ptr, prop, tops.data());
+      read_array(ptr, prop, after.data());
+      write_array(ptr, prop, before.data());
+    }
+    else {
+      before[0] = read(ptr, prop);
+      write(ptr, prop, top);
+      after[0] = read(ptr, prop);
+      write(ptr, prop, before[0]);
+    }
+    return after;
+  }
+
   void check_number(PointerRNA *ptr, PropertyRNA *prop, Visit &visit)
   {
     const std::string where = std::string(RNA_struct_identifier_get(ptr->type)) + "." +
@@ -138,7 +165,6 @@ protected:
       return;
     }
     const int length = RNA_property_array_count(ptr, prop);
-    const int n = length > 0 ? length : 1;
     visit.checked++;
     if (RNA_property_value_type(prop) == PROP_INT) {
       int min, max;
@@ -147,52 +173,25 @@ protected:
         /* An index into an empty list: nothing to choose. */
         return;
       }
-      std::vector<int> before(static_cast<size_t>(n)), top(static_cast<size_t>(n), max), after(static_cast<size_t>(n));
-      if (length > 0) {
-        RNA_property_int_read_array(ptr, prop, before.data());
-        RNA_property_int_write_array(ptr, prop, top.data());
-        RNA_property_int_read_array(ptr, prop, after.data());
-        RNA_property_int_write_array(ptr, prop, before.data());
-      }
-      else {
-        before[0] = RNA_property_int_read(ptr, prop);
-        RNA_property_int_write(ptr, prop, max);
-        after[0] = RNA_property_int_read(ptr, prop);
-        RNA_property_int_write(ptr, prop, before[0]);
-      }
-      for (int i = 0; i < n; i++) {
-        EXPECT_TRUE(is_top_in_range(max, after[size_t(i)], min, max))
-            << where << "[" << i << "]: wrote " << max << ", read " << after[size_t(i)];
+      const std::vector<int> after =
+          top_written(ptr, prop, length, max, RNA_property_int_read, RNA_property_int_write,
+                      RNA_property_int_read_array, RNA_property_int_write_array);
+      for (size_t i = 0; i < after.size(); i++) {
+        EXPECT_TRUE(is_top_in_range(max, after[i], min, max))
+            << where << "[" << i << "]: wrote " << max << ", read " << after[i];
       }
       return;
     }
     float min, max;
     RNA_property_float_hard_range(ptr, prop, &min, &max);
-    std::vector<float> before(static_cast<size_t>(n)), top(static_cast<size_t>(n), max), after(static_cast<size_t>(n));
-    if (length > 0) {
-      RNA_property_float_read_array(ptr, prop, before.data());
-      RNA_property_float_write_array(ptr, prop, top.data());
-      RNA_property_float_read_array(ptr, prop, after.data());
-      RNA_property_float_write_array(ptr, prop, before.data());
-    }
-    else {
-      before[0] = RNA_property_float_read(ptr, prop);
-      RNA_property_float_write(ptr, prop, max);
-      after[0] = RNA_property_float_read(ptr, prop);
-      RNA_property_float_write(ptr, prop, before[0]);
-    }
-    for (int i = 0; i < n; i++) {
-      const float got = after[size_t(i)];
-      /* Values that others derive from the written one (normalised vectors, say) may differ;
-       * the bound and the sign must hold. */
-      EXPECT_TRUE(std::isfinite(got) && is_top_in_range(max, got, min, max))
-          << where << "[" << i << "]: wrote " << max << ", read " << got;
+    const std::vector<float> after =
+        top_written(ptr, prop, length, max, RNA_property_float_read, RNA_property_float_write,
+                    RNA_property_float_read_array, RNA_property_float_write_array);
+    for (size_t i = 0; i < after.size(); i++) {
+      EXPECT_TRUE(std::isfinite(after[i]) && is_top_in_range(max, after[i], min, max))
+          << where << "[" << i << "]: wrote " << max << ", read " << after[i];
     }
   }
-
-  /* Values read from something else the write changes: the dimensions are the bounds scaled,
-   * and an object without geometry has none to scale. */
-  static bool derived(const std::string &where) { return where == "Object.dimensions"; }
 
   void walk(PointerRNA ptr, Visit &visit, int depth)
   {
