@@ -21,7 +21,8 @@ void qpy_context_leave(bContext *C, PyGILState_STATE *lock);
 bContext *qpy_current_context_get(void);
 void qpy_current_context_set(bContext *C);
 
-/* Errors. */
+/* Errors. Prints the pending exception and clears it; SystemExit is printed too, never obeyed. */
+void qpy_error_print(void);
 int qpy_error_to_reports(ReportList *reports);
 int qpy_reports_to_error(ReportList *reports);
 PyObject *qpy_exception_text(void);
