@@ -419,6 +419,43 @@ TEST(StructWrapper, IntegersClampToTheirRange)
   EXPECT_CHILD_OK(run);
 }
 
+/* A method's output parameters as script values: ray_cast's location, normal and index. */
+TEST(StructWrapper, MethodParametersAsScriptValues)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    MethodRNA *method = RNA_struct_find_method(&ptr, "ray_cast");
+    ASSERT_NE(method, nullptr);
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &ptr, method);
+    const float location[3] = {1.0f, 2.5f, -3.0f};
+    const int index = 7;
+    RNA_parameter_store_by_name(&parms, "location", location);
+    RNA_parameter_store_by_name(&parms, "index", &index);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    std::string seen;
+    for (const char *name : {"location", "index"}) {
+      MethodParameterIterator iter;
+      RNA_parameter_list_begin(&parms, &iter);
+      for (; iter.valid; RNA_parameter_list_next(&iter)) {
+        if (strcmp(RNA_property_identifier_get(iter.parm), name) == 0) {
+          PyObject *value = pyrna_param_to_py(&ptr, &parms, iter.parm, iter.data);
+          PyObject *text = PyObject_Repr(value);
+          seen += std::string(PyUnicode_AsUTF8(text)) + ";";
+          Py_DECREF(text);
+          Py_DECREF(value);
+        }
+      }
+    }
+    PyGILState_Release(lock);
+    RNA_parameter_list_release(&parms);
+    EXPECT_EQ(seen, "(1.0, 2.5, -3.0);7;");
+  });
+  EXPECT_CHILD_OK(run);
+}
+
 TEST(StructWrapper, KeywordsNameWhatIsUnrecognized)
 {
   const ChildRun run = in_child([] {
