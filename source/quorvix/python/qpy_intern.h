@@ -52,8 +52,7 @@ bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
 
 /* The struct wrapper. */
 struct QPy_StructRef {
-  PyObject_HEAD
-  PointerRNA ptr;
+  PyObject_HEAD PointerRNA ptr;
   int free_on_release;
   QPy_OwnerLink owner;
 };
