@@ -296,6 +296,7 @@ void QPY_interpreter_end(void)
   qpy_module_data = nullptr;
   qpy_module_context = nullptr;
   Py_FinalizeEx();
+  qpy_owner_links_forget_all();
   if (qpy_context_type_bare) {
     RNA_struct_release(&QUORVIX_RNA, qpy_context_type_bare);
     qpy_context_type_bare = nullptr;
