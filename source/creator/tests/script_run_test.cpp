@@ -52,8 +52,7 @@ struct ScriptRun : testing::Test {
                 "    try:\n"
                 "        fn()\n"
                 "    except Exception as e:\n"
-                "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else "
-                "str(e)))\n"
+                "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else str(e)))\n"
                 "def cube():\n"
                 "    return [o for o in qpy.data.objects if o.name == 'Cube'][0]\n" +
                     body + "\nout.close()\n");
@@ -80,11 +79,12 @@ TEST_F(ScriptRun, AppInformationAndTheDebugSwitches)
                                  "fails(lambda: type(qpy.app)())\n"
                                  "say(qpy.home_paths('scripts')[1].endswith('release/scripts'))\n",
                                  &r);
-  EXPECT_EQ(out, "2.52 (sub 5) (2, 52, 5)\n"
-                 "True False True\n"
-                 "AttributeError: readonly attribute\n"
-                 "TypeError: cannot create 'qpy.app' instances\n"
-                 "True\n")
+  EXPECT_EQ(out,
+            "2.52 (sub 5) (2, 52, 5)\n"
+            "True False True\n"
+            "AttributeError: readonly attribute\n"
+            "TypeError: cannot create 'qpy.app' instances\n"
+            "True\n")
       << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
 }
@@ -139,19 +139,19 @@ TEST_F(ScriptRun, SystemExitDoesNotEndTheProgram)
 TEST_F(ScriptRun, StructWrapper)
 {
   Outcome r;
-  const std::string out =
-      script("c = cube()\n"
-             "say(repr(c), c == cube(), c != cube(), hash(c) == hash(cube()), type(c).__name__)\n"
-             "fails(lambda: c < cube())\n"
-             "fails(lambda: setattr(c, 'type', 'MESH'))\n"
-             "fails(lambda: c['nothing'])\n"
-             "fails(lambda: c.keyframe_insert('location', 3))\n"
-             "fails(lambda: c.keyframe_insert('pass_index', 0))\n"
-             "fails(lambda: c.keyframe_insert('nothing'))\n"
-             "say(c.path_from_id('location'), c.id_data == c, 'location' in dir(c))\n"
-             "say(c.get('nothing', 7), c.keys(), 'x' in c)\n"
-             "fails(lambda: setattr(c, 'not_a_property', 1))\n",
-             &r);
+  const std::string out = script(
+      "c = cube()\n"
+      "say(repr(c), c == cube(), c != cube(), hash(c) == hash(cube()), type(c).__name__)\n"
+      "fails(lambda: c < cube())\n"
+      "fails(lambda: setattr(c, 'type', 'MESH'))\n"
+      "fails(lambda: c['nothing'])\n"
+      "fails(lambda: c.keyframe_insert('location', 3))\n"
+      "fails(lambda: c.keyframe_insert('pass_index', 0))\n"
+      "fails(lambda: c.keyframe_insert('nothing'))\n"
+      "say(c.path_from_id('location'), c.id_data == c, 'location' in dir(c))\n"
+      "say(c.get('nothing', 7), c.keys(), 'x' in c)\n"
+      "fails(lambda: setattr(c, 'not_a_property', 1))\n",
+      &r);
   EXPECT_EQ(out,
             "<qpy_struct, Object(\"Cube\")> True False True Object\n"
             "TypeError: '<' not supported between instances of 'Object' and 'Object'\n"
@@ -181,8 +181,7 @@ TEST_F(ScriptRun, KeysAndDrivers)
       "say(c.keyframe_delete('pass_index', frame=3))\n"
       "d = c.driver_add('location')\n"
       "say(len(d), type(c.driver_add('color', 1)).__name__)\n"
-      "say(c.driver_remove('location', 2), c.driver_remove('location'), "
-      "c.driver_remove('location'))\n"
+      "say(c.driver_remove('location', 2), c.driver_remove('location'), c.driver_remove('location'))\n"
       "fails(lambda: c.driver_add('location', 4))\n"
       "ad = c.animation_data\n"
       "fails(lambda: ad['x'])\n"
@@ -210,84 +209,84 @@ TEST_F(ScriptRun, KeysAndDrivers)
 TEST_F(ScriptRun, ValueConversion)
 {
   Outcome r;
-  const std::string out =
-      script("c = cube()\n"
-             "fails(lambda: setattr(c, 'selected', 2))\n"
-             "c.selected = True\n"
-             "say(c.selected)\n"
-             "c.pass_index = 40000\n"
-             "say(c.pass_index)\n"
-             "c.pass_index = -5\n"
-             "say(c.pass_index)\n"
-             "fails(lambda: setattr(c, 'pass_index', 'x'))\n"
-             "fails(lambda: setattr(c, 'matrix', [[1, 0, 0, 0]] * 3))\n"
-             "fails(lambda: setattr(c, 'matrix', [[1, 0, 0]] * 4))\n"
-             "c.matrix = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [2, 3, 4, 1]]\n"
-             "say(c.matrix[12:15])\n"
-             "c.location = (1, 2.5, 3)\n"
-             "say(c.location)\n"
-             "fails(lambda: setattr(c, 'location', 5))\n"
-             "fails(lambda: setattr(c, 'layers', [1] * 20))\n"
-             "fails(lambda: setattr(c, 'parent', c))\n"
-             "fails(lambda: setattr(c, 'parent', 3))\n"
-             "fails(lambda: setattr(c, 'rotation_mode', 'NOT_A_MODE'))\n"
-             "say(c.rotation_mode)\n",
-             &r);
-  EXPECT_EQ(
-      out,
-      "TypeError: qpy_struct: item.attr = val: Object.selected expected True/False or 0/1\n"
-      "True\n"
-      "32767\n"
-      "0\n"
-      "TypeError: qpy_struct: item.attr = val: Object.pass_index expected an int type\n"
-      "ValueError: qpy_struct: item.attr = val: sequence must have 16 items total\n"
-      "ValueError: qpy_struct: item.attr = val: sequences of dimension 1 should contain 4 "
-      "items\n"
-      "[2.0, 3.0, 4.0]\n"
-      "[1.0, 2.5, 3.0]\n"
-      "TypeError: qpy_struct: item.attr = val: RNA array assignment to Object.location "
-      "expected a sequence instead of int instance.\n"
-      "TypeError: sequence items should be of type boolean\n"
-      "TypeError: qpy_struct: item.attr = val: Object.parent ID type does not support "
-      "assignment to its self\n"
-      "TypeError: qpy_struct: item.attr = val: Object.parent expected a Object type\n"
-      "TypeError: qpy_struct: item.attr = val: enum \"NOT_A_MODE\" not found in ('QUATERNION', "
-      "'XYZ', 'XZY', 'YXZ', 'YZX', 'ZXY', 'ZYX', 'AXIS_ANGLE')\n"
-      "XYZ\n")
+  const std::string out = script(
+      "c = cube()\n"
+      "fails(lambda: setattr(c, 'selected', 2))\n"
+      "c.selected = True\n"
+      "say(c.selected)\n"
+      "c.pass_index = 40000\n"
+      "say(c.pass_index)\n"
+      "c.pass_index = -5\n"
+      "say(c.pass_index)\n"
+      "fails(lambda: setattr(c, 'pass_index', 'x'))\n"
+      "fails(lambda: setattr(c, 'matrix', [[1, 0, 0, 0]] * 3))\n"
+      "fails(lambda: setattr(c, 'matrix', [[1, 0, 0]] * 4))\n"
+      "c.matrix = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [2, 3, 4, 1]]\n"
+      "say(c.matrix[3][0:3])\n"
+      "c.location = (1, 2.5, 3)\n"
+      "say(c.location)\n"
+      "fails(lambda: setattr(c, 'location', 5))\n"
+      "fails(lambda: setattr(c, 'layers', [1] * 20))\n"
+      "fails(lambda: setattr(c, 'parent', c))\n"
+      "fails(lambda: setattr(c, 'parent', 3))\n"
+      "fails(lambda: setattr(c, 'rotation_mode', 'NOT_A_MODE'))\n"
+      "say(c.rotation_mode)\n",
+      &r);
+  EXPECT_EQ(out,
+            "TypeError: qpy_struct: item.attr = val: Object.selected expected True/False or 0/1\n"
+            "True\n"
+            "32767\n"
+            "0\n"
+            "TypeError: qpy_struct: item.attr = val: Object.pass_index expected an int type\n"
+            "ValueError: qpy_struct: item.attr = val: sequence must have 16 items total\n"
+            "ValueError: qpy_struct: item.attr = val: sequences of dimension 1 should contain 4 "
+            "items\n"
+            "[2.0, 3.0, 4.0]\n"
+            "Vector((1.0, 2.5, 3.0))\n"
+            "TypeError: qpy_struct: item.attr = val: RNA array assignment to Object.location "
+            "expected a sequence instead of int instance.\n"
+            "TypeError: sequence items should be of type boolean\n"
+            "TypeError: qpy_struct: item.attr = val: Object.parent ID type does not support "
+            "assignment to its self\n"
+            "TypeError: qpy_struct: item.attr = val: Object.parent expected a Object type\n"
+            "TypeError: qpy_struct: item.attr = val: enum \"NOT_A_MODE\" not found in ('QUATERNION', "
+            "'XYZ', 'XZY', 'YXZ', 'YZX', 'ZXY', 'ZYX', 'AXIS_ANGLE')\n"
+            "XYZ\n")
       << r.err;
 }
 
 TEST_F(ScriptRun, IdProperties)
 {
   Outcome r;
-  const std::string out =
-      script("c = cube()\n"
-             "c['a'] = [1, 2.5]\n"
-             "say(c['a'].type, c['a'].convert_to_pyobject(), len(c['a']))\n"
-             "fails(lambda: c.__setitem__('b', [1, {'x': 1}]))\n"
-             "fails(lambda: c.__setitem__('x' * 32, 1))\n"
-             "c['x' * 31] = 1\n"
-             "c['d'] = {'k': [1, 2], 's': 'text'}\n"
-             "g = c['d']\n"
-             "say(g['k'].type, g['k'].len, g['s'], sorted(g.keys()), 'k' in g, repr(g))\n"
-             "say(g.pop('k'), sorted(c['d'].convert_to_pyobject().items()))\n"
-             "say(sorted(c.keys()), c.get('d').name)\n"
-             "fails(lambda: g['missing'])\n"
-             "fails(lambda: g.__delitem__('missing'))\n"
-             "fails(lambda: c['a'].__setitem__(5, 1))\n"
-             "c['a'][0] = 4\n"
-             "say(c['a'][0], list(iter(g)), list(g.iteritems()))\n",
-             &r);
-  EXPECT_EQ(out, "8 [1.0, 2.5] 2\n"
-                 "KeyError: only floats, ints and dicts are allowed in ID property arrays\n"
-                 "KeyError: the length of IDProperty names is limited to 31 characters\n"
-                 "1 2 text ['k', 's'] True <qpy ID property from \"OBCube\">\n"
-                 "[1, 2] [('s', 'text')]\n"
-                 "['a', 'd', 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'] d\n"
-                 "KeyError: key not in subgroup dict\n"
-                 "KeyError: property not found in group\n"
-                 "RuntimeError: index out of range!\n"
-                 "4.0 ['s'] [('s', 'text')]\n")
+  const std::string out = script(
+      "c = cube()\n"
+      "c['a'] = [1, 2.5]\n"
+      "say(c['a'].type, c['a'].convert_to_pyobject(), len(c['a']))\n"
+      "fails(lambda: c.__setitem__('b', [1, {'x': 1}]))\n"
+      "fails(lambda: c.__setitem__('x' * 32, 1))\n"
+      "c['x' * 31] = 1\n"
+      "c['d'] = {'k': [1, 2], 's': 'text'}\n"
+      "g = c['d']\n"
+      "say(g['k'].type, g['k'].len, g['s'], sorted(g.keys()), 'k' in g, repr(g))\n"
+      "say(g.pop('k'), sorted(c['d'].convert_to_pyobject().items()))\n"
+      "say(sorted(c.keys()), c.get('d').name)\n"
+      "fails(lambda: g['missing'])\n"
+      "fails(lambda: g.__delitem__('missing'))\n"
+      "fails(lambda: c['a'].__setitem__(5, 1))\n"
+      "c['a'][0] = 4\n"
+      "say(c['a'][0], list(iter(g)), list(g.iteritems()))\n",
+      &r);
+  EXPECT_EQ(out,
+            "8 [1.0, 2.5] 2\n"
+            "KeyError: only floats, ints and dicts are allowed in ID property arrays\n"
+            "KeyError: the length of IDProperty names is limited to 31 characters\n"
+            "1 2 text ['k', 's'] True <qpy ID property from \"OBCube\">\n"
+            "[1, 2] [('s', 'text')]\n"
+            "['a', 'd', 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'] d\n"
+            "KeyError: key not in subgroup dict\n"
+            "KeyError: property not found in group\n"
+            "RuntimeError: index out of range!\n"
+            "4.0 ['s'] [('s', 'text')]\n")
       << r.err;
 }
 

@@ -2,6 +2,7 @@
  * into a property or a method parameter, keyword dictionaries, enums and nested sequences into
  * arrays. Every failure raises with the caller's prefix at the front. */
 #include "qpy_intern.h"
+#include "qpy_script_modules.h"
 
 #include "RNA_access.h"
 
@@ -226,6 +227,12 @@ PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop)
   const PropertyType type = RNA_property_value_type(prop);
   if (RNA_property_is_array(prop) &&
       (type == PROP_BOOLEAN || type == PROP_INT || type == PROP_FLOAT)) {
+    if (type == PROP_FLOAT) {
+      PyObject *view = pyrna_math_view(ptr, prop);
+      if (view || PyErr_Occurred()) {
+        return view;
+      }
+    }
     return pyrna_array_as_list(ptr, prop);
   }
   switch (type) {

@@ -3,6 +3,7 @@
  * from a script dictionary. */
 #include "QPY_api.h"
 #include "qpy_intern.h"
+#include "qpy_script_modules.h"
 
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -161,6 +162,7 @@ static void qpy_modules_init(void)
   } else {
     std::printf("qpy: couldnt find 'scripts/modules', quorvix probably wont start.\n");
   }
+  qpy_script_modules_init();
   qpy_idprop_types_ready();
 
   PyObject *mod = qpy_module_new();
