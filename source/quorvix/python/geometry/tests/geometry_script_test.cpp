@@ -2,6 +2,7 @@
 
 #include "geometry_script_module.h"
 #include "mathutils.h"
+#include "qpy_script_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -28,35 +29,9 @@ struct GeometryEnvironment : testing::Environment {
 };
 testing::Environment *const geometry_env = testing::AddGlobalTestEnvironment(new GeometryEnvironment);
 
-/* str(result) of code run after "from mathutils import Vector as V; from geometry import *", or
- * "error: Type: text". */
 std::string py(const std::string &code)
 {
-  PyObject *ns = PyDict_New();
-  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
-  std::string text;
-  PyObject *done = PyRun_String(("from mathutils import Vector as V\nfrom geometry import *\n" + code).c_str(),
-                                Py_file_input, ns, ns);
-  if (!done) {
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyObject *s = value ? PyObject_Str(value) : nullptr;
-    text = std::string("error: ") + (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") +
-           ": " + (s ? PyUnicode_AsUTF8(s) : "");
-    Py_XDECREF(s);
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
-  } else {
-    Py_DECREF(done);
-    PyObject *result = PyDict_GetItemString(ns, "result");
-    PyObject *s = result ? PyObject_Str(result) : nullptr;
-    text = s ? PyUnicode_AsUTF8(s) : "";
-    Py_XDECREF(s);
-  }
-  PyDict_Clear(ns);
-  Py_DECREF(ns);
-  return text;
+  return qpy_test_eval("from mathutils import Vector as V\nfrom geometry import *\n" + code);
 }
 
 struct Case {
