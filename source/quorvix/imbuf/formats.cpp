@@ -99,11 +99,15 @@ ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
     std::printf("Error in ibImageFromMemory: NULL pointer\n");
     return nullptr;
   }
+  imb_load_refusal_clear();
   for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
     if (!h->load_memory) {
       continue;
     }
     ImBuf *ibuf = h->load_memory(data, size, flags);
+    if (!ibuf && imb_load_refused()) {
+      return nullptr; /* the format's decoder said why */
+    }
     if (!ibuf) {
       continue;
     }
@@ -189,6 +193,7 @@ static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
     std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
     return nullptr;
   }
+  ImbLoadSource source(read_path);
   ImBuf *ibuf = IMB_imbuf_load_fd(fd, flags);
   close(fd);
   return ibuf;
