@@ -44,8 +44,8 @@ extern const int *IMB_userdef_pixel_limit;
 /* The pixels one loaded picture may hold; loads past it are refused with a message. */
 size_t IMB_load_pixel_budget(void);
 
-/* Starts the formats, resets the tile cache and fills the kernel's image-library hooks. Once,
- * on the main thread, before any image is touched. */
+/* Starts the formats and resets the tile cache. Once, on the main thread, before any image is
+ * touched. */
 void IMB_library_init(void);
 void IMB_formats_init(void);
 /* Shuts the caches down and ends the formats. Once, at program end. */
