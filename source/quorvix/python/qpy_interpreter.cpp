@@ -3,6 +3,7 @@
  * from a script dictionary. */
 #include "QPY_api.h"
 #include "qpy_intern.h"
+#include "qpy_script_modules.h"
 
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -161,6 +162,7 @@ static void qpy_modules_init(void)
   } else {
     std::printf("qpy: couldnt find 'scripts/modules', quorvix probably wont start.\n");
   }
+  qpy_script_modules_init();
   qpy_idprop_types_ready();
 
   PyObject *mod = qpy_module_new();
@@ -170,7 +172,7 @@ static void qpy_modules_init(void)
 
   PyObject *types = PyImport_ImportModule("qpy_types");
   if (!types) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
   Py_XDECREF(types);
@@ -185,7 +187,7 @@ static void qpy_modules_init(void)
   if (app) {
     PyModule_AddObject(mod, "app", app);
   } else {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
 
@@ -206,7 +208,7 @@ static void qpy_modules_init(void)
 
   PyObject *qpy = PyImport_ImportModule("qpy");
   if (!qpy) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
   Py_XDECREF(qpy);
@@ -340,6 +342,25 @@ PyObject *qpy_namespace_new(const char *file)
   return ns;
 }
 
+void qpy_error_print(void)
+{
+  if (!PyErr_Occurred()) {
+    return;
+  }
+  /* The interpreter's own print ends the process for SystemExit: a script must not end it. */
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback && value) {
+    PyException_SetTraceback(value, traceback);
+  }
+  PyErr_Display(type, value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  PyErr_Clear();
+}
+
 PyObject *qpy_exception_text(void)
 {
   if (!PyErr_Occurred()) {
@@ -355,7 +376,7 @@ PyObject *qpy_exception_text(void)
   if (!getvalue) {
     Py_XDECREF(buffer);
     PyErr_Restore(type, value, traceback);
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return nullptr;
   }
@@ -366,7 +387,7 @@ PyObject *qpy_exception_text(void)
   PySys_SetObject("stdout", buffer);
   PySys_SetObject("stderr", buffer);
   PyErr_Restore(type, value, traceback);
-  PyErr_Print();
+  qpy_error_print();
   PyErr_Clear();
   PyObject *text = PyObject_CallObject(getvalue, nullptr);
   PySys_SetObject("stdout", old_out);
@@ -430,7 +451,7 @@ int qpy_error_to_reports(ReportList *reports)
     return 1;
   }
   if (!reports) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return 1;
   }
@@ -700,7 +721,7 @@ void QPY_text_modules_load(bContext *C)
     if (module) {
       Py_DECREF(module);
     } else if (PyErr_Occurred()) {
-      PyErr_Print();
+      qpy_error_print();
       PyErr_Clear();
     }
   }
@@ -727,7 +748,7 @@ int QPY_button_expression_eval(bContext *C, const char *expression, double *r_va
     PyDict_Merge(ns, PyModule_GetDict(math), 0);
     Py_DECREF(math);
   } else {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
   int error = 0;
@@ -782,7 +803,7 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
   } else if (item != Py_None && PySequence_Check(item)) {
     PyObject *fast = PySequence_Fast(item, "qpy_context_get sequence conversion");
     if (!fast) {
-      PyErr_Print();
+      qpy_error_print();
       PyErr_Clear();
       std::printf("Context '%s' not a valid type\n", member);
     } else {

@@ -94,7 +94,7 @@ PyObject *pyrna_srna_ExternalType(StructRNA *type)
 {
   PyObject *module = PyImport_ImportModule("qpy_types");
   if (!module) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     std::fprintf(stderr, "pyrna_srna_ExternalType: failed to find 'qpy_types' module\n");
     return nullptr;
@@ -152,7 +152,7 @@ PyObject *pyrna_struct_class_get(StructRNA *type)
                               "__doc__", description && description[0] ? description : "(no docs)",
                               "__slots__");
   if (!cls) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return nullptr;
   }
@@ -222,6 +222,23 @@ void qpy_struct_classes_unlink_all(void)
       Py_DECREF(cls);
     }
   });
+}
+
+/* Data that the data-access layer can read: with a type and an address. */
+static bool qpy_struct_has_data(const QPy_StructRef *self)
+{
+  return self->ptr.type && self->ptr.data;
+}
+
+/* Wrappers of data without a type of its own, or of no data, have no custom properties. */
+static bool qpy_struct_idprops_supported(const QPy_StructRef *self)
+{
+  return self->ptr.type && RNA_struct_supports_id_properties(self->ptr.type);
+}
+
+static IDProperty *qpy_struct_idprops(QPy_StructRef *self, int create)
+{
+  return qpy_struct_has_data(self) ? RNA_struct_id_properties_get(&self->ptr, create) : nullptr;
 }
 
 /* ---- slots ---- */
@@ -346,7 +363,7 @@ static PyObject *pyrna_struct_getattro(PyObject *object, PyObject *pyname)
   }
   if (name[0] == '_') {
     if ((strcmp(name, "__getitem__") == 0 || strcmp(name, "__setitem__") == 0) &&
-        !RNA_struct_supports_id_properties(self->ptr.type)) {
+        !qpy_struct_idprops_supported(self)) {
       PyErr_SetString(PyExc_AttributeError, "qpy_struct: no __getitem__ support for this type");
       return nullptr;
     }
@@ -356,17 +373,16 @@ static PyObject *pyrna_struct_getattro(PyObject *object, PyObject *pyname)
     return nullptr;
   }
   if (self->ptr.type && self->ptr.data) {
-    if (qpy_struct_is_context(self)) {
-      bool done = false;
-      PyObject *value = qpy_context_member_value(self, name, &done);
-      if (done) {
-        return value;
-      }
-    } else {
-      PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
-      if (prop) {
-        return pyrna_prop_to_py(&self->ptr, prop);
-      }
+    PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
+    if (prop) {
+      return pyrna_prop_to_py(&self->ptr, prop);
+    }
+  }
+  if (qpy_struct_is_context(self)) {
+    bool done = false;
+    PyObject *value = qpy_context_member_value(self, name, &done);
+    if (done) {
+      return value;
     }
   }
   return PyObject_GenericGetAttr(object, pyname);
@@ -415,11 +431,11 @@ static int pyrna_struct_contains(PyObject *object, PyObject *key)
     PyErr_SetString(PyExc_TypeError, "qpy_struct.__contains__: expected a string");
     return -1;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_SetString(PyExc_TypeError, "qpy_struct: this type doesnt support IDProperties");
     return -1;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   if (!group) {
     return 0;
   }
@@ -432,7 +448,7 @@ static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
   if (qpy_struct_freed(self)) {
     return nullptr;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_SetString(PyExc_TypeError, "this type doesn't support IDProperties");
     return nullptr;
   }
@@ -442,7 +458,7 @@ static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
                     "qpy_struct[key]: only strings are allowed as keys of ID properties");
     return nullptr;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   IDProperty *member = group ? IDP_group_find_by_name(group, name) : nullptr;
   if (!member) {
     PyErr_Format(PyExc_KeyError, "qpy_struct[key]: key \"%s\" not found", name);
@@ -457,7 +473,7 @@ static int pyrna_struct_ass_subscript(PyObject *object, PyObject *key, PyObject 
   if (qpy_struct_freed(self)) {
     return -1;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 1);
+  IDProperty *group = qpy_struct_idprops(self, 1);
   if (!group) {
     PyErr_SetString(PyExc_TypeError,
                     "qpy_struct[key] = val: id properties not supported for this type");
@@ -471,12 +487,12 @@ static PyObject *qpy_struct_idprop_list(QPy_StructRef *self, const char *method,
   if (qpy_struct_freed(self)) {
     return nullptr;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_Format(PyExc_TypeError, "qpy_struct.%s(): this type doesn't support IDProperties",
                  method);
     return nullptr;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   if (!group) {
     return PyList_New(0);
   }
@@ -511,11 +527,11 @@ static PyObject *pyrna_struct_get(PyObject *object, PyObject *args)
   if (qpy_struct_freed(self)) {
     return nullptr;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_SetString(PyExc_TypeError, "this type doesn't support IDProperties");
     return nullptr;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   IDProperty *member = group ? IDP_group_find_by_name(group, key) : nullptr;
   if (member) {
     return qpy_idprop_wrap(self->ptr.owner_id, member);
@@ -544,7 +560,7 @@ static PyObject *pyrna_struct_as_pointer(PyObject *object, PyObject *)
 static int qpy_struct_anim_path_check(QPy_StructRef *self, const char *path, int *index,
                                       const char *prefix, char **r_path)
 {
-  if (!self->ptr.data) {
+  if (!qpy_struct_has_data(self)) {
     PyErr_Format(PyExc_TypeError, "%.200s this struct has no data, can't be animated", prefix);
     return -1;
   }
@@ -723,7 +739,7 @@ static PyObject *pyrna_struct_is_property_set(PyObject *object, PyObject *args)
   if (!PyArg_ParseTuple(args, "s:is_property_set", &name) || qpy_struct_freed(self)) {
     return nullptr;
   }
-  return PyBool_FromLong(self->ptr.data ? RNA_property_was_set(&self->ptr, name) : 0);
+  return PyBool_FromLong(qpy_struct_has_data(self) ? RNA_property_was_set(&self->ptr, name) : 0);
 }
 
 static PyObject *pyrna_struct_is_property_hidden(PyObject *object, PyObject *args)
@@ -733,7 +749,8 @@ static PyObject *pyrna_struct_is_property_hidden(PyObject *object, PyObject *arg
   if (!PyArg_ParseTuple(args, "s:is_property_hidden", &name) || qpy_struct_freed(self)) {
     return nullptr;
   }
-  PropertyRNA *prop = self->ptr.data ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
+  PropertyRNA *prop = qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name)
+                                                : nullptr;
   return PyBool_FromLong(!prop || (RNA_property_flags_get(prop) & PF_HIDDEN));
 }
 
@@ -750,7 +767,8 @@ static PyObject *pyrna_struct_path_resolve(PyObject *object, PyObject *value)
   }
   PointerRNA r_ptr;
   PropertyRNA *r_prop = nullptr;
-  if (self->ptr.data && RNA_path_resolve_to_property(&self->ptr, path, &r_ptr, &r_prop)) {
+  if (qpy_struct_has_data(self) &&
+      RNA_path_resolve_to_property(&self->ptr, path, &r_ptr, &r_prop)) {
     /* The property wrappers come with the array and collection wrappers: the value until then. */
     return pyrna_prop_to_py(&r_ptr, r_prop);
   }
@@ -767,7 +785,8 @@ static PyObject *pyrna_struct_path_from_id(PyObject *object, PyObject *args)
   const char *identifier = qpy_struct_identifier(self);
   char *path;
   if (name && name[0]) {
-    PropertyRNA *prop = self->ptr.data ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
+    PropertyRNA *prop = qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name)
+                                                : nullptr;
     if (!prop) {
       PyErr_Format(PyExc_TypeError, "%.200s.path_from_id(\"%.200s\") not found", identifier, name);
       return nullptr;
@@ -779,7 +798,7 @@ static PyObject *pyrna_struct_path_from_id(PyObject *object, PyObject *args)
       return nullptr;
     }
   } else {
-    path = RNA_path_from_id_to_struct_build(&self->ptr);
+    path = self->ptr.type ? RNA_path_from_id_to_struct_build(&self->ptr) : nullptr;
     if (!path) {
       PyErr_Format(PyExc_TypeError, "%.200s.path_from_id() does not support path creation for this type",
                    identifier);

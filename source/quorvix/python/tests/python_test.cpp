@@ -345,6 +345,18 @@ TEST(Interpreter, ContextMembersFromScripts)
     PyGILState_Release(lock);
     CTX_set_script_context(s.C, dict);
     EXPECT_EQ(s.py("import qpy\nresult = qpy.context.active_object.name"), "Cube");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.context.rna_type.identifier"), "Context");
+    lock = PyGILState_Ensure();
+    PointerRNA none_ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("Context"), nullptr, &none_ptr);
+    PyObject *empty = pyrna_struct_wrap(&none_ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "empty_context", empty);
+    Py_DECREF(empty);
+    PyGILState_Release(lock);
+    EXPECT_EQ(s.py("result = empty_context.scene"),
+              "error: AttributeError: qpy_struct: Context is 'NULL', can't get \"scene\" from "
+              "context");
+    EXPECT_EQ(s.py("import builtins\ndel builtins.empty_context\nresult = 1"), "1");
     CTX_set_script_context(s.C, nullptr);
     lock = PyGILState_Ensure();
     Py_DECREF(dict);
@@ -403,6 +415,43 @@ TEST(StructWrapper, IntegersClampToTheirRange)
     PyGILState_Release(lock);
     RNA_struct_release(&QUORVIX_RNA, srna);
     IDP_free_property(group);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+/* A method's output parameters as script values: ray_cast's location, normal and index. */
+TEST(StructWrapper, MethodParametersAsScriptValues)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    MethodRNA *method = RNA_struct_find_method(&ptr, "ray_cast");
+    ASSERT_NE(method, nullptr);
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &ptr, method);
+    const float location[3] = {1.0f, 2.5f, -3.0f};
+    const int index = 7;
+    RNA_parameter_store_by_name(&parms, "location", location);
+    RNA_parameter_store_by_name(&parms, "index", &index);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    std::string seen;
+    for (const char *name : {"location", "index"}) {
+      MethodParameterIterator iter;
+      RNA_parameter_list_begin(&parms, &iter);
+      for (; iter.valid; RNA_parameter_list_next(&iter)) {
+        if (strcmp(RNA_property_identifier_get(iter.parm), name) == 0) {
+          PyObject *value = pyrna_param_to_py(&ptr, &parms, iter.parm, iter.data);
+          PyObject *text = PyObject_Repr(value);
+          seen += std::string(PyUnicode_AsUTF8(text)) + ";";
+          Py_DECREF(text);
+          Py_DECREF(value);
+        }
+      }
+    }
+    PyGILState_Release(lock);
+    RNA_parameter_list_release(&parms);
+    EXPECT_EQ(seen, "(1.0, 2.5, -3.0);7;");
   });
   EXPECT_CHILD_OK(run);
 }

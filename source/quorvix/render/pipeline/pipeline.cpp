@@ -435,7 +435,7 @@ static void render_background_image_load(RenderSession *re)
   }
   char name[QVI_PATH_MAX];
   QVI_str_copy_bounded(name, re->settings.backbuf, sizeof(name));
-  QVI_path_make_absolute(name, QKE_globals.main ? QKE_globals.main->name : nullptr);
+  QVI_path_make_absolute(name, re->main ? re->main->name : nullptr);
   QVI_path_frame_number_insert(name, re->settings.cfra, 0);
   if (Image *old = re->backbuf_image) {
     old->id.us--;
@@ -520,8 +520,8 @@ int composite_needs_render(Scene *scene)
 
 void render_scenes_tag(RenderSession *re)
 {
-  if (QKE_globals.main) {
-    for (Scene *sce = static_cast<Scene *>(QKE_globals.main->scenes.first); sce;
+  if (re->main) {
+    for (Scene *sce = static_cast<Scene *>(re->main->scenes.first); sce;
          sce = static_cast<Scene *>(sce->id.next)) {
       sce->id.flag &= ~R_SCENE_TAG;
     }
@@ -591,8 +591,8 @@ void RE_result_read_back(Scene *scene, Scene *scene_of_session)
 
 void RE_full_sample_merge(RenderSession *re, Scene *scene, bNodeTree *tree)
 {
-  if (QKE_globals.main) {
-    for (Scene *sc = static_cast<Scene *>(QKE_globals.main->scenes.first); sc;
+  if (re->main) {
+    for (Scene *sc = static_cast<Scene *>(re->main->scenes.first); sc;
          sc = static_cast<Scene *>(sc->id.next)) {
       sc->id.flag |= R_SCENE_TAG;
     }
@@ -624,7 +624,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
     std::printf("full-sample merge is not built\n");
     return;
   }
-  render_active = *re;
+  render_session_activate(re);
   const size_t n = size_t(re->width) * size_t(re->height) * 4;
   float *acc = MEM_calloc_array<float>(n, "fullsample rgba");
   const int count = re->settings.osa;
@@ -670,7 +670,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
 /* The compositor's statistics text, shown through the rendering session's statistics. */
 static void composite_stats_forward(void * /*handle*/, char *text)
 {
-  RenderSession &ra = render_active;
+  RenderSession &ra = *render_active;
   if (!ra.on_stats) {
     return;
   }
@@ -685,8 +685,7 @@ static void composite_callbacks_set(bNodeTree *tree, RenderSession *re)
   tree->sdh = re;
   tree->test_break = re->test_break;
   tree->tbh = re->test_break_handle;
-  render_active.on_stats = re->on_stats;
-  render_active.stats_handle = re->stats_handle;
+  render_active = re;
 }
 
 static void composite_callbacks_clear(bNodeTree *tree)
@@ -859,8 +858,9 @@ void render_frame_all(RenderSession *re)
   }
 }
 
-void RE_render_3d_only(RenderSession *re, Scene *scene)
+void RE_render_3d_only(RenderSession *re, Main *main, Scene *scene)
 {
+  re->main = main;
   int winx, winy;
   rcti disprect;
   render_scene_size(&scene->r, &winx, &winy, &disprect);

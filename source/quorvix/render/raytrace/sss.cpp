@@ -575,10 +575,10 @@ void make_sss_tree(RenderSession *re)
   if (re->on_stats) {
     re->on_stats(re->stats_handle, &re->stats);
   }
-  if (!QKE_globals.main) {
+  if (!re->main) {
     return;
   }
-  for (Material *mat = static_cast<Material *>(QKE_globals.main->materials.first); mat;
+  for (Material *mat = static_cast<Material *>(re->main->materials.first); mat;
        mat = reinterpret_cast<Material *>(mat->id.next)) {
     if (mat->id.us && (mat->flag & 1) && (mat->sss_flag & 1)) {
       sss_tree_for_material(re, mat);
@@ -627,12 +627,12 @@ int sss_sample(RenderSession *re, Material *mat, const float co[3], float color[
 
 static int sss_pass_done_hook(const ShadingPoint *shi)
 {
-  return sss_pass_done(&render_active, shi->material);
+  return sss_pass_done(render_active, shi->material);
 }
 
 static int sss_sample_hook(const ShadingPoint *shi, const float co[3], float out[3])
 {
-  return sss_sample(&render_active, shi->material, co, out);
+  return sss_sample(render_active, shi->material, co, out);
 }
 
 void sss_install(void)

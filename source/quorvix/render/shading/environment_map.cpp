@@ -209,6 +209,7 @@ RenderSession *env_session_new(RenderSession *re, EnvMap *env)
     return nullptr;
   }
 
+  envre->main = re->main;
   envre->scene = re->scene;
   envre->lay = re->lay;
   envre->totface = re->totface;
@@ -531,7 +532,7 @@ void environment_maps_make(RenderSession *re)
   }
   re->stats.info_text = nullptr;
 
-  Main *bmain = QKE_globals.main;
+  Main *bmain = re->main;
   bool rendered = false;
   for (int pass = 0; pass < env_passes && bmain; pass++) {
     for (Tex *tex = static_cast<Tex *>(bmain->textures.first); tex;
@@ -600,7 +601,7 @@ int environment_map_lookup(const Tex *tex, const float co[3], const float dx[3],
   const float(*turn)[3] = env->obimat;
   float view_rot[3][3];
   if (!env->object) {
-    QVI_m3_from_m4(view_rot, render_active.view_inv);
+    QVI_m3_from_m4(view_rot, render_active->view_inv);
     turn = view_rot;
   }
   float v[3];

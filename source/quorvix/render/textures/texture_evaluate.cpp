@@ -167,7 +167,7 @@ int texture_evaluate(Tex *tex, const float co[3], const float dx[3], const float
   }
   int flags;
   if (tex->use_nodes && tex->nodetree) {
-    const RenderData &rd = render_active.settings;
+    const RenderData &rd = render_active->settings;
     flags = RE_texture_hooks.node_tree_evaluate ?
                 RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, use_derivatives, res, thread,
                                                     which_output, rd.cfra,
@@ -217,7 +217,7 @@ int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], c
     const int flags = texture_evaluate(tex, c, ddx, ddy, use_derivatives, res, thread,
                                        which_output);
     if ((slot->mapto & re_mapto_any_colour) &&
-        (render_active.settings.color_mgt_flag & re_color_management) &&
+        (render_active->settings.color_mgt_flag & re_color_management) &&
         RE_texture_hooks.image_has_byte_buffer && RE_texture_hooks.image_has_byte_buffer(tex)) {
       float rgb[3] = {res->red, res->green, res->blue};
       QVI_color_srgb_to_linear_v3(rgb, rgb);
@@ -249,7 +249,7 @@ int texture_evaluate_for_shading(ShadingPoint *shi, const MTex *slot, const floa
     if (RE_texture_hooks.node_tree_evaluate == nullptr) {
       return 0;
     }
-    const RenderData &rd = render_active.settings;
+    const RenderData &rd = render_active->settings;
     return RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, osa, res, thread,
                                                slot->which_output, rd.cfra,
                                                rd.scemode & re_scemode_preview, shi, slot);
@@ -452,10 +452,10 @@ void texture_prepare_for_render(RenderSession *re, Tex *tex)
 
 void textures_prepare_for_render(RenderSession *re)
 {
-  if (QKE_globals.main == nullptr) {
+  if (re->main == nullptr) {
     return;
   }
-  for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
        tex = static_cast<Tex *>(tex->id.next)) {
     if (tex->id.us > 0) {
       texture_prepare_for_render(re, tex);
@@ -463,12 +463,12 @@ void textures_prepare_for_render(RenderSession *re)
   }
 }
 
-void textures_end_render(void)
+void textures_end_render(RenderSession *re)
 {
-  if (QKE_globals.main == nullptr || RE_texture_hooks.node_tree_end == nullptr) {
+  if (re->main == nullptr || RE_texture_hooks.node_tree_end == nullptr) {
     return;
   }
-  for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
        tex = static_cast<Tex *>(tex->id.next)) {
     if (tex->id.us > 0 && tex->use_nodes && tex->nodetree) {
       RE_texture_hooks.node_tree_end(tex);
