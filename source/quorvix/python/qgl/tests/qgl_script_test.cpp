@@ -35,21 +35,9 @@ std::string py(const std::string &code)
   return qpy_test_eval("from qgl import *\n" + code);
 }
 
-struct Case {
-  const char *code;
-  const char *expected;
-};
-
-void run_cases(const Case *cases, size_t n)
-{
-  for (size_t i = 0; i < n; i++) {
-    EXPECT_EQ(py(cases[i].code), cases[i].expected) << cases[i].code;
-  }
-}
-
 TEST(QglBuffer, ConstructionIndexingAndAssignment)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"b = Buffer(GL_FLOAT, 4)\nresult = b.list, b.dimensions, len(b)", "([0.0, 0.0, 0.0, 0.0], [4], 4)"},
       {"b = Buffer(GL_INT, [2, 3], [[1, 2, 3], [4, 5, 6]])\nv = b[1]\nv[0] = 9\nresult = b.list, len(v)", "([[1, 2, 3], [9, 5, 6]], 3)"},
       {"b = Buffer(GL_INT, [2, 3], [[1, 2, 3], [4, 5, 6]])\nb[1][0] = 9\nresult = b", "[[1, 2, 3], [9, 5, 6]]"},
@@ -79,12 +67,12 @@ TEST(QglBuffer, ConstructionIndexingAndAssignment)
       {"Buffer(GL_DOUBLE, 2 ** 40)", "error: ValueError: Buffer dimensions are too large"},
       {"result = len(Buffer(GL_INT, [0, 3])), Buffer(GL_INT, [0, 3]).list", "(0, [])"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 TEST(QglModule, TableAndConstants)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"import qgl\nresult = len([n for n in dir(qgl) if n.startswith('gl')]), len([n for n in dir(qgl) if n.startswith('GL_')])", "(322, 435)"},
       {"result = GL_CLIENT_ALL_ATTRIB_BITS, hex(GL_ALL_ATTRIB_BITS), hex(GL_TEXTURE_2D), hex(GL_TEXTURE_BINDING_2D), hex(GL_POLYGON_OFFSET_UNITS)", "(-1, '0xfffff', '0xde1', '0x8069', '0x2a00')"},
       {"result = glAccum.__doc__, gluUnProject.__doc__", "('no string', 'no string')"},
@@ -92,7 +80,7 @@ TEST(QglModule, TableAndConstants)
       {"glGetIntegerv(GL_VIEWPORT, [0, 0, 0, 0])", "error: TypeError: argument 2 must be buffer, not list"},
       {"glVertex2f(1)", "error: TypeError: function takes exactly 2 arguments (1 given)"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 TEST(QglWrappers, CallsInAContext)
@@ -101,7 +89,7 @@ TEST(QglWrappers, CallsInAContext)
   if (!gl_context(&reason)) {
     GTEST_SKIP() << "no GL context: " << reason;
   }
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"glViewport(0, 0, 64, 64)\nv = Buffer(GL_INT, 4)\nglGetIntegerv(GL_VIEWPORT, v)\nresult = v.list", "[0, 0, 64, 64]"},
       {"glGetIntegerv(GL_VIEWPORT, Buffer(GL_INT, 3))", "error: ValueError: glGetIntegerv: the buffer holds 12 bytes, the call needs 16"},
       {"glGetDoublev(GL_MODELVIEW_MATRIX, Buffer(GL_DOUBLE, 15))", "error: ValueError: glGetDoublev: the buffer holds 120 bytes, the call needs 128"},
@@ -142,7 +130,7 @@ TEST(QglWrappers, CallsInAContext)
       {"glPixelMapfv(GL_PIXEL_MAP_R_TO_R, 8, Buffer(GL_FLOAT, 8))\nglGetPixelMapfv(GL_PIXEL_MAP_R_TO_R, Buffer(GL_FLOAT, 4))", "error: ValueError: glGetPixelMapfv: the buffer holds 16 bytes, the call needs 32"},
       {"ctl = Buffer(GL_FLOAT, 12, [0] * 12)\nglMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 4, ctl)\nglGetMapfv(GL_MAP1_VERTEX_3, GL_COEFF, Buffer(GL_FLOAT, 11))", "error: ValueError: glGetMapfv: the buffer holds 44 bytes, the call needs 48"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 } // namespace
