@@ -2,6 +2,7 @@
 
 #include "qpy_script_modules.h"
 
+#include "geometry_script_module.h"
 #include "mathutils.h"
 
 #include <cstdio>
@@ -18,6 +19,7 @@ static void qpy_module_created(PyObject *module, const char *name)
 
 void qpy_script_modules_init(void)
 {
+  qpy_module_created(geometry_script_module_init(), "geometry");
   qpy_module_created(mathutils_module_init(), "mathutils");
   if (qpy_math_views_register() < 0) {
     std::fprintf(stderr, "qpy: the math views of array properties could not be registered\n");

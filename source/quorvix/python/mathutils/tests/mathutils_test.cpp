@@ -2,6 +2,7 @@
  * owner callbacks and the float-equality rule. */
 
 #include "mathutils.h"
+#include "qpy_script_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -27,44 +28,10 @@ struct MathEnvironment : testing::Environment {
 };
 testing::Environment *const math_env = testing::AddGlobalTestEnvironment(new MathEnvironment);
 
-std::string fetch_error()
-{
-  PyObject *type, *value, *traceback;
-  PyErr_Fetch(&type, &value, &traceback);
-  PyObject *s = value ? PyObject_Str(value) : nullptr;
-  std::string text = std::string("error: ") +
-                     (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") + ": " +
-                     (s && PyUnicode_Check(s) ? PyUnicode_AsUTF8(s) : "");
-  Py_XDECREF(s);
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(traceback);
-  return text;
-}
-
-/* Runs code with "from mathutils import *"; str(result), or the error as "error: Type: text". */
+/* Runs code with "from mathutils import *" and math imported. */
 std::string py(const std::string &code, PyObject *extra = nullptr, const char *extra_name = nullptr)
 {
-  PyObject *ns = PyDict_New();
-  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
-  if (extra) {
-    PyDict_SetItemString(ns, extra_name, extra);
-  }
-  std::string text;
-  PyObject *done = PyRun_String(("from mathutils import *\nimport math\n" + code).c_str(),
-                                Py_file_input, ns, ns);
-  if (!done) {
-    text = fetch_error();
-  } else {
-    Py_DECREF(done);
-    PyObject *result = PyDict_GetItemString(ns, "result");
-    PyObject *s = result ? PyObject_Str(result) : nullptr;
-    text = s ? PyUnicode_AsUTF8(s) : "";
-    Py_XDECREF(s);
-  }
-  PyDict_Clear(ns);
-  Py_DECREF(ns);
-  return text;
+  return qpy_test_eval("from mathutils import *\nimport math\n" + code, extra, extra_name);
 }
 
 struct Case {
