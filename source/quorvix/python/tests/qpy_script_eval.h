@@ -9,6 +9,15 @@
 
 #include <string>
 
+#ifdef QV_WITH_SANITIZER
+/* The interpreter keeps a few blocks of its own past its finalisation; the GL driver's are the
+ * test context's. Our own blocks are still counted by the guarded allocator. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:libpython3.11.so\nleak:swrast_dri.so\n";
+}
+#endif
+
 /* extra, when given, is bound to extra_name first. */
 inline std::string qpy_test_eval(const std::string &code, PyObject *extra = nullptr,
                                  const char *extra_name = nullptr)

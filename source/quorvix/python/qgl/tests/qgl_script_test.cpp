@@ -1,7 +1,11 @@
-/* The OpenGL script module: Buffer in a plain interpreter, the wrappers in a GLX context on the
- * private Xvfb (Mesa llvmpipe). */
+/* The drawing script modules: the OpenGL module's Buffer in a plain interpreter, its wrappers and
+ * the font module in a GLX context on the private Xvfb (Mesa llvmpipe). */
 
 #include "qgl_script_module.h"
+#include "qvf_script_module.h"
+
+#include "QVF_api.h"
+#include "qvf_intern.h"
 #include "qpy_script_eval.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +26,22 @@ struct QglEnvironment : testing::Environment {
     PyObject *mod = qgl_script_module_init();
     ASSERT_NE(mod, nullptr);
     Py_DECREF(mod);
+    ASSERT_EQ(QVF_library_init(11, 72), 0);
+    mod = qvf_script_module_init();
+    ASSERT_NE(mod, nullptr);
+    Py_DECREF(mod);
   }
   void TearDown() override
   {
     Py_FinalizeEx();
+    QVF_library_exit();
   }
 };
 testing::Environment *const qgl_env = testing::AddGlobalTestEnvironment(new QglEnvironment);
 
 std::string py(const std::string &code)
 {
-  return qpy_test_eval("from qgl import *\n" + code);
+  return qpy_test_eval("from qgl import *\nimport qvf\n" + code);
 }
 
 TEST(QglBuffer, ConstructionIndexingAndAssignment)
@@ -131,6 +140,59 @@ TEST(QglWrappers, CallsInAContext)
       {"ctl = Buffer(GL_FLOAT, 12, [0] * 12)\nglMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 4, ctl)\nglGetMapfv(GL_MAP1_VERTEX_3, GL_COEFF, Buffer(GL_FLOAT, 11))", "error: ValueError: glGetMapfv: the buffer holds 44 bytes, the call needs 48"},
   };
   qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
+}
+
+const char *const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+TEST(QvfModule, SlotsAndOptions)
+{
+  const std::string load = std::string("f = qvf.load('") + dejavu + "')\n";
+  EXPECT_EQ(py(load + "result = f >= 0, qvf.load('" + dejavu + "') == f, qvf.load('/no/such.ttf')"),
+            "(True, True, -1)");
+  const int slot = QVF_font_find(dejavu);
+  ASSERT_GE(slot, 0);
+  const QpyScriptCase cases[] = {
+      {"qvf.shadow(0, 2, 0, 0, 0, 1)", "error: TypeError: qvf.shadow expected arg to be in (0, 3, 5)"},
+      {"result = [qvf.shadow(0, level, 0, 0, 0, 1) for level in (0, 3, 5)]", "[None, None, None]"},
+      {"result = qvf.ROTATION, qvf.CLIPPING, qvf.SHADOW, qvf.KERNING_DEFAULT, qvf.__doc__", "(1, 2, 4, 8, 'This module provides access to quorvixs text drawing functions.\\n')"},
+      {"qvf.aspect(0, 'a')", "error: TypeError: must be real number, not str"},
+      {"qvf.size(0, 12)", "error: TypeError: QVF.size() takes exactly 3 arguments (2 given)"},
+      {"result = qvf.dimensions(15, 'text')", "(0.0, 0.0)"},
+  };
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
+  const std::string id = std::to_string(slot);
+  EXPECT_EQ(py("qvf.enable(" + id + ", qvf.ROTATION | qvf.SHADOW)\nqvf.disable(" + id +
+               ", qvf.SHADOW)\nqvf.shadow(" + id + ", 5, 0.5, 0, 0, 1)\nqvf.blur(" + id +
+               ", 3)\nqvf.shadow_offset(" + id + ", 2, -1)\nqvf.rotation(" + id + ", 0.5)"),
+            "");
+  const QVF_Font *font = qvf_font_get(slot);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->options, QVF_ROTATION);
+  EXPECT_EQ(font->shadow_level, 5);
+  EXPECT_EQ(font->blur_level, 3);
+  EXPECT_EQ(font->shadow_offset_x, 2);
+  EXPECT_EQ(font->shadow_offset_y, -1);
+  EXPECT_EQ(py("qvf.disable(" + id + ", qvf.ROTATION)\nqvf.size(" + id + ", 20, 72)\nw, h = qvf.dimensions(" +
+               id + ", 'Wide text')\nw2, h2 = qvf.dimensions(" + id + ", 'W')\nresult = w > w2 > 0, h > 0"),
+            "(True, True)");
+}
+
+TEST(QvfModule, DrawsIntoTheContext)
+{
+  std::string reason;
+  if (!gl_context(&reason)) {
+    GTEST_SKIP() << "no GL context: " << reason;
+  }
+  const std::string code = std::string("f = qvf.load('") + dejavu + "')\n" +
+                           "glViewport(0, 0, 64, 64)\nglMatrixMode(GL_PROJECTION)\nglLoadIdentity()\n"
+                           "glOrtho(0, 64, 0, 64, -1, 1)\nglMatrixMode(GL_MODELVIEW)\nglLoadIdentity()\n"
+                           "glClearColor(0, 0, 0, 1)\nglClear(GL_COLOR_BUFFER_BIT)\nglColor3f(1, 1, 1)\n"
+                           "qvf.size(f, 24, 72)\nqvf.position(f, 4, 20, 0)\nqvf.draw(f, 'Hi')\nglFinish()\n"
+                           "px = Buffer(GL_BYTE, [64, 64, 4])\n"
+                           "glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, px)\n"
+                           "lit = [(x, y) for y in range(64) for x in range(64) if px[y][x][0] > 128]\n"
+                           "result = len(lit) > 20, min(y for x, y in lit) >= 18, max(x for x, y in lit) < 40";
+  EXPECT_EQ(py(code), "(True, True, True)");
 }
 
 } // namespace
