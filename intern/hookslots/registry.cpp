@@ -107,13 +107,13 @@ static void hook_list_waiting(FILE *out)
   }
 }
 
-int HOOK_check(FILE *out, bool list_waiting)
+int HOOK_check(FILE *out, bool list_waiting, bool background)
 {
   int empty = 0;
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
     for (int i = 0; i < t->slots_num; i++) {
       const HOOK_Slot *s = &t->slots[i];
-      if (s->waits_for || HOOK_slot_filled(t, s)) {
+      if (s->waits_for || (background && s->interactive) || HOOK_slot_filled(t, s)) {
         continue;
       }
       empty++;

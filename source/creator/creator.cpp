@@ -9,6 +9,8 @@
 
 #include "creator_intern.h"
 
+#include "HOOK_registry.h"
+
 #include "RE_engine.h"
 #include "RE_pipeline.h"
 #include "RE_texture.h"
@@ -250,6 +252,12 @@ void creator_main(int argc, const char **argv)
 
   CTX_set_script_started(C, 1);
   WM_keyconfig_setup(C);
+  /* Every module has installed its slots by now; with -d, name the ones still empty and list
+   * those that wait for a subsystem not built yet. */
+  if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+    HOOK_check(stdout, true, QKE_globals.background);
+    std::fflush(stdout);
+  }
 
   QVI_args_parse(ba, 4, creator_document_load, C);
   QVI_args_free(ba);

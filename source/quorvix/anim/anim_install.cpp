@@ -13,6 +13,7 @@
 #include "QKE_motion_path.h"
 #include "QKE_nla.h"
 #include "QKE_spline_ik.h"
+#include "HOOK_registry.h"
 
 #include "anim_intern.h"
 
@@ -40,6 +41,17 @@
 #include <cstring>
 
 QKE_AnimRigHooks QKE_anim_rig_hooks = {};
+HOOK_TABLE_BEGIN(QKE_AnimRigHooks, QKE_anim_rig_hooks, "anim")
+  HOOK_SLOT(ik_remove_pose_data)
+  HOOK_SLOT(ik_initialize_trees)
+  HOOK_SLOT(ik_execute_tree)
+  HOOK_SLOT(ik_release_trees)
+  HOOK_SLOT(spline_ik_initialize_trees)
+  HOOK_SLOT(spline_ik_execute_tree)
+  HOOK_SLOT(pose_channel_constraints_solve)
+  HOOK_SLOT(constraints_retarget)
+  HOOK_SLOT(sketch_release)
+HOOK_TABLE_END(QKE_anim_rig_hooks)
 
 static void anim_keyingsets_copy(ListBase *dst, const ListBase *src)
 {

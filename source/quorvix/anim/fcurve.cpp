@@ -3,6 +3,7 @@
 
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
+#include "HOOK_registry.h"
 
 #include "anim_intern.h"
 
@@ -23,6 +24,9 @@
 #include <cstring>
 
 QKE_AnimCurveHooks QKE_anim_curve_hooks = {};
+HOOK_TABLE_BEGIN(QKE_AnimCurveHooks, QKE_anim_curve_hooks, "anim")
+  HOOK_SLOT(bezier_point_handles)
+HOOK_TABLE_END(QKE_anim_curve_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Lookup                                                                  */

@@ -2,6 +2,7 @@
  * since the kernel is built on top of the ImBuf record but before the formats. The table lives
  * here, with the library that fills it, so that the kernel's references point down. */
 #include "imbuf_intern.h"
+#include "HOOK_registry.h"
 
 #include "IMB_anim.h"
 #include "IMB_convert.h"
@@ -12,6 +13,20 @@
 #include "QKE_image_hooks.h"
 
 QKE_ImageLibraryHooks QKE_image_library_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks, "gpu")
+  HOOK_SLOT(load_file)
+  HOOK_SLOT(load_memory)
+  HOOK_SLOT(save_file)
+  HOOK_SLOT(anim_open)
+  HOOK_SLOT(anim_duration)
+  HOOK_SLOT(anim_frame_absolute)
+  HOOK_SLOT(anim_free)
+  HOOK_SLOT(multilayer_file_close)
+  HOOK_SLOT(byte_to_float_rect)
+  HOOK_SLOT(float_to_byte_rect)
+  HOOK_SLOT(rect_fill_area)
+  HOOK_SLOT(gpu_image_textures_free)
+HOOK_TABLE_END(QKE_image_library_hooks)
 
 void imb_kernel_hooks_fill(void)
 {

@@ -14,6 +14,7 @@
  * start; what came before is read, and a warning names the document and what was dropped. */
 
 #include "QVO_readfile.h"
+#include "HOOK_registry.h"
 
 #include "readfile_intern.h"
 
@@ -49,6 +50,14 @@
 #include <unistd.h>
 
 QVO_ReadHooks QVO_read_hooks = {};
+HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
+  HOOK_SLOT(do_versions)
+  HOOK_SLOT(read_libraries)
+  HOOK_SLOT(fix_library_paths)
+  HOOK_WAITS(verify_nodetrees, HOOK_SUB_NODES)
+  HOOK_SLOT(restore_keymap)
+  HOOK_WAITS(scene_node_previews, HOOK_SUB_NODES)
+HOOK_TABLE_END(QVO_read_hooks)
 
 #define QVO_PATH_MAX 240
 

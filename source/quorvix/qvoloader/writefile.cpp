@@ -16,6 +16,7 @@
  * chunks. */
 
 #include "writefile_intern.h"
+#include "HOOK_registry.h"
 
 #include "QVO_format.h"
 #include "QVO_memfile.h"
@@ -46,6 +47,12 @@
 #include <unistd.h>
 
 QVO_WriteHooks QVO_write_hooks = {};
+HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks, "qvoloader")
+  HOOK_SLOT(current_screen)
+  HOOK_SLOT(paths_make_absolute)
+  HOOK_SLOT(paths_make_relative)
+  HOOK_SLOT(user_settings_folder)
+HOOK_TABLE_END(QVO_write_hooks)
 void (*qvo_write_keymap_items_hook)(WriteData *wd, void *keymap) = nullptr;
 
 /* The block header of this build's pointer size. */

@@ -14,6 +14,7 @@
  *   6. the scene is prepared and what is visible tagged for evaluation. */
 
 #include "QKE_document.h"
+#include "HOOK_registry.h"
 
 #include "QKE_session.h"
 
@@ -53,6 +54,13 @@
 #define QKE_DOCUMENT_PATH_LEN 240
 
 QKE_SessionHooks QKE_session_hooks = {};
+HOOK_TABLE_BEGIN(QKE_SessionHooks, QKE_session_hooks, "creator")
+  HOOK_SLOT(jobs_kill_all)
+  HOOK_SLOT(free_shaded_render)
+  HOOK_SLOT(convert_legacy_animation)
+  HOOK_SLOT(imbuf_exit)
+  HOOK_WAITS(node_types_free, HOOK_SUB_NODES)
+HOOK_TABLE_END(QKE_session_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Paths                                                                   */

@@ -8,6 +8,7 @@
 #include "WM_hooks.h"
 #include "WM_window_api.h"
 #include "wm_intern.h"
+#include "HOOK_registry.h"
 
 #include "QKE_context.h"
 #include "QKE_document.h"
@@ -39,6 +40,11 @@
 #include <unistd.h>
 
 WM_DocumentHooks WM_document_hooks = {};
+HOOK_TABLE_BEGIN(WM_DocumentHooks, WM_document_hooks, "editors/object")
+  HOOK_SLOT(foreign_import)
+  HOOK_SLOT(pack_all)
+  HOOK_SLOT(edit_data_flush)
+HOOK_TABLE_END(WM_document_hooks)
 
 namespace {
 

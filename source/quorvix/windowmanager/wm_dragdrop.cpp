@@ -1,6 +1,7 @@
 /* Drags, drop boxes, the drop in the event pass and the drawing of the drags. */
 
 #include "WM_dragdrop_api.h"
+#include "HOOK_registry.h"
 
 #include "WM_draw_api.h"
 #include "WM_event_types.h"
@@ -27,6 +28,14 @@
 #include <cstring>
 
 WM_DragUIHooks WM_drag_ui_hooks = {};
+HOOK_TABLE_BEGIN(WM_DragUIHooks, WM_drag_ui_hooks, "creator")
+  HOOK_SLOT(icon_draw)
+  HOOK_SLOT(image_draw)
+  HOOK_SLOT(text_width)
+  HOOK_SLOT(text_draw)
+  HOOK_SLOT(roundbox_draw)
+  HOOK_SLOT(active_text_field)
+HOOK_TABLE_END(WM_drag_ui_hooks)
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include "WM_operator_api.h"
 #include "WM_event_types.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_idprop.h"
@@ -18,6 +19,15 @@
 #include <cstring>
 
 WM_OperatorHooks WM_operator_hooks = {};
+HOOK_TABLE_BEGIN(WM_OperatorHooks, WM_operator_hooks, "windowmanager")
+  HOOK_SLOT(cursor_grab_enable)
+  HOOK_SLOT(modal_handler_remove)
+  HOOK_SLOT(continuous_grab_enabled)
+  HOOK_SLOT(region_window_rect)
+  HOOK_SLOT(undo_push)
+  HOOK_WINDOW(reports_popup)
+  HOOK_WAITS(script_instance_release, HOOK_SUB_SCRIPTING)
+HOOK_TABLE_END(WM_operator_hooks)
 
 static ListBase global_ops = {nullptr, nullptr};
 static StructRNA *operator_properties_base = nullptr;

@@ -1,4 +1,5 @@
 #include "view3d_snap.h"
+#include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_screen.h"
@@ -40,6 +41,10 @@
 ViewTransVert *view3d_transverts = nullptr;
 int view3d_transvert_count = 0;
 ED_View3DSnapHooks ED_view3d_snap_hooks;
+HOOK_TABLE_BEGIN(ED_View3DSnapHooks, ED_view3d_snap_hooks, "editors/space_view3d")
+  HOOK_SLOT(lattice_outside_update)
+  HOOK_WAITS(armature_edit_mirror_update, HOOK_SUB_ARMATURE_EDIT)
+HOOK_TABLE_END(ED_view3d_snap_hooks)
 
 static constexpr unsigned int NOTE_OBJECT_TRANSFORM = NOTIFY_OBJECT | (16u << 16);
 static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);

@@ -2,6 +2,7 @@
  * parent. */
 
 #include "QKE_group.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -22,6 +23,16 @@
 #include <cstdio>
 
 QKE_GroupHooks QKE_group_hooks = {};
+HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks, "kernel")
+  HOOK_SLOT(materials_clear_group)
+  HOOK_WAITS(particle_settings_clear_group, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(object_nla_strips)
+  HOOK_SLOT(object_action)
+  HOOK_SLOT(object_nlaflag)
+  HOOK_SLOT(nla_strip_object)
+  HOOK_SLOT(nla_strip_copy)
+  HOOK_SLOT(nla_strips_free)
+HOOK_TABLE_END(QKE_group_hooks)
 
 /* Object.nlaflag: the object's strips are overridden by an instancing parent's. */
 #define OB_NLA_OVERRIDE 0x1

@@ -2,6 +2,7 @@
  * functions. */
 
 #include "zbuf_shadow.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -19,6 +20,9 @@
 #include <cstring>
 
 ShadowPassHooks shadow_pass_hooks = {};
+HOOK_TABLE_BEGIN(ShadowPassHooks, shadow_pass_hooks, "render")
+  HOOK_SLOT(strand_segment_shadow)
+HOOK_TABLE_END(shadow_pass_hooks)
 
 /* Depth of an empty shadow-map pixel. */
 static const int zb_shadow_empty = 0x7FFFFFFE;
