@@ -1,5 +1,9 @@
 #include "QKE_geometry.h"
 
+#include "QKE_deform.h"
+#include "QKE_object_hooks.h"
+#include "HOOK_registry.h"
+
 #include "QKE_colortools.h"
 #include "QKE_curve.h"
 #include "QKE_idtype.h"
@@ -47,4 +51,6 @@ void QKE_geometry_init(void)
   QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
   QKE_curve_data_hooks.cddm_from_curve_displist = QKE_cddm_from_curve_displist;
   QKE_curve_hooks.bezier_forward_differences = QKE_bezier_forward_differences;
+  QKE_object_shape_key_hooks_install();
+  HOOK_SET(QKE_object_hooks, vgroup_list_copy, QKE_defgroup_list_duplicate);
 }

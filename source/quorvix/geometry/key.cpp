@@ -32,8 +32,6 @@ HOOK_TABLE_BEGIN(QKE_KeyHooks, QKE_key_hooks, "anim")
 HOOK_TABLE_END(QKE_key_hooks)
 QKE_KeyOwnerHooks QKE_key_owner_hooks = {};
 HOOK_TABLE_BEGIN(QKE_KeyOwnerHooks, QKE_key_owner_hooks, "geometry")
-  HOOK_SLOT(object_shapenr)
-  HOOK_SLOT(object_shapeflag)
   HOOK_SLOT(mesh_vertices)
   HOOK_SLOT(mesh_deform_vertices)
   HOOK_SLOT(edit_mesh_vertex_count)
@@ -274,14 +272,10 @@ Key *QKE_object_shape_key(Object *ob)
 KeyBlock *QKE_object_active_key_block(Object *ob)
 {
   Key *key = QKE_object_shape_key(ob);
-  if (!key || !QKE_key_owner_hooks.object_shapenr) {
+  if (!key) {
     return nullptr;
   }
-  const short *shapenr = QKE_key_owner_hooks.object_shapenr(ob);
-  if (!shapenr) {
-    return nullptr;
-  }
-  return static_cast<KeyBlock *>(QVI_list_link_at(&key->block, *shapenr - 1));
+  return static_cast<KeyBlock *>(QVI_list_link_at(&key->block, ob->shapenr - 1));
 }
 
 KeyBlock *QKE_object_reference_key_block(Object *ob)
