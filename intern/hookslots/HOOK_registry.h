@@ -57,8 +57,8 @@ bool HOOK_slot_filled(const HOOK_Table *table, const HOOK_Slot *slot);
 /* Counts what start-up left behind: empty slots not marked waiting (in background, not counting
  * the interactive ones), and the conflicts refused since the program began. With out, prints
  * one line per empty slot ("hook slot QKE_anim_curve_hooks.bezier_point_handles is empty
- * (installed by anim)"), and with list_waiting the waiting ones grouped by subsystem. Returns
- * the sum of both counts. */
+ * (installed by anim)"), and with list_waiting the waiting ones grouped by subsystem, ending
+ * with the line "hook slots: N waiting for later subsystems". Returns the sum of both counts. */
 int HOOK_check(FILE *out, bool list_waiting, bool background = false);
 /* Conflicts refused so far. */
 int HOOK_conflicts_count();
@@ -96,6 +96,7 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
 #define HOOK_SUB_PHYSICS "19 physics kernel", "source/quorvix/physics"
 #define HOOK_SUB_SMOKE "19 physics kernel", "intern/smoke"
 #define HOOK_SUB_NODES "20 node library", "source/quorvix/nodes"
+#define HOOK_SUB_OBJECT_EDIT "21 object and curve editing", "source/quorvix/editors/object"
 #define HOOK_SUB_CURVE_EDIT "21 object and curve editing", "source/quorvix/editors/curve"
 #define HOOK_SUB_METABALL_EDIT "21 object and curve editing", "source/quorvix/editors/metaball"
 #define HOOK_SUB_LATTICE_EDIT "21 object and curve editing", "source/quorvix/editors/lattice"

@@ -71,6 +71,7 @@ void HOOK_conflict_report(const char *table, const char *slot)
 /* Waiting slots grouped by subsystem, the subsystems in the order first met. */
 static void hook_list_waiting(FILE *out)
 {
+  int waiting = 0;
   const char *subsystems[64];
   int subsystems_num = 0;
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
@@ -102,9 +103,12 @@ static void hook_list_waiting(FILE *out)
           header = true;
         }
         std::fprintf(out, "  %s.%s (%s)\n", t->name, s->name, s->filled_by);
+        waiting++;
       }
     }
   }
+  /* The last line, which tells a reader of the output that the listing is complete. */
+  std::fprintf(out, "hook slots: %d waiting for later subsystems\n", waiting);
 }
 
 int HOOK_check(FILE *out, bool list_waiting, bool background)

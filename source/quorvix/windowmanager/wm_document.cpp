@@ -2,6 +2,7 @@
  * recent-files list and the autosave file. */
 
 #include "WM_document_api.h"
+#include "QKE_packedfile.h"
 #include "WM_api.h"
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
@@ -42,7 +43,6 @@
 WM_DocumentHooks WM_document_hooks = {};
 HOOK_TABLE_BEGIN(WM_DocumentHooks, WM_document_hooks, "editors/object")
   HOOK_SLOT(foreign_import)
-  HOOK_SLOT(pack_all)
   HOOK_SLOT(edit_data_flush)
 HOOK_TABLE_END(WM_document_hooks)
 
@@ -218,8 +218,8 @@ int WM_document_save(bContext *C, const char *path, int write_flags, ReportList 
   char name[QVI_PATH_MAX];
   wm_document_save_name(path, name);
 
-  if ((write_flags & QKE_FILE_AUTOPACK) && WM_document_hooks.pack_all) {
-    WM_document_hooks.pack_all(bmain, reports);
+  if (write_flags & QKE_FILE_AUTOPACK) {
+    QKE_pack_all(bmain, reports);
   }
   wm_call(WM_document_hooks.edit_data_flush, C);
 

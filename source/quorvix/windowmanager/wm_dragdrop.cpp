@@ -1,6 +1,8 @@
 /* Drags, drop boxes, the drop in the event pass and the drawing of the drags. */
 
 #include "WM_dragdrop_api.h"
+#include "IMB_imbuf.h"
+#include "WSYS_hooks.h"
 #include "HOOK_registry.h"
 
 #include "WM_draw_api.h"
@@ -390,6 +392,9 @@ static void wm_hook_drag_start(bContext *C, int icon, int type, void *pointer, d
 
 void wm_dragdrop_hooks_install(void)
 {
+  /* An image dragged in from outside is released by the window-system layer. */
+  HOOK_SET(WSYS_image_hooks, imbuf_release,
+           [](void *ibuf) { IMB_imbuf_release(static_cast<ImBuf *>(ibuf)); });
   if (!WM_handler_hooks.drag_event_update) {
     WM_handler_hooks.drag_event_update = wm_drag_event_update;
   }

@@ -74,7 +74,6 @@ HOOK_TABLE_BEGIN(WM_RenderHooks, WM_render_hooks, "creator")
   HOOK_SLOT(render_animation)
   HOOK_SLOT(threads_option_set)
   HOOK_SLOT(release_all)
-  HOOK_SLOT(shaded_view_release)
   HOOK_SLOT(engine_types_release_nonbuiltin)
 HOOK_TABLE_END(WM_render_hooks)
 

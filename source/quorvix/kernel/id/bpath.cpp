@@ -28,10 +28,10 @@
 
 QKE_StripPathHooks QKE_strip_path_hooks = {};
 HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks, "kernel")
-  HOOK_SLOT(strip_type)
-  HOOK_SLOT(strip_name)
-  HOOK_SLOT(strip_dir)
-  HOOK_SLOT(strip_elem_name)
+  HOOK_WAITS(strip_type, HOOK_SUB_SEQUENCER)
+  HOOK_WAITS(strip_name, HOOK_SUB_SEQUENCER)
+  HOOK_WAITS(strip_dir, HOOK_SUB_SEQUENCER)
+  HOOK_WAITS(strip_elem_name, HOOK_SUB_SEQUENCER)
 HOOK_TABLE_END(QKE_strip_path_hooks)
 
 /* Strip types the walk visits. */

@@ -135,7 +135,6 @@ HOOK_TABLE_BEGIN(QKE_IDHooks, QKE_id_hooks, "anim")
   HOOK_SLOT(object_clear_references)
   HOOK_SLOT(driver_targets_clear_id)
   HOOK_SLOT(animdata_copy)
-  HOOK_SLOT(object_foreach_nla_strip_id)
   HOOK_SLOT(icon_getid)
 HOOK_TABLE_END(QKE_id_hooks)
 

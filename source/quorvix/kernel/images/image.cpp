@@ -1,5 +1,6 @@
 #include "QKE_image.h"
 #include "HOOK_registry.h"
+#include "QKE_icons.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -702,4 +703,5 @@ void QKE_image_idtype_init(void)
   ops->copy = qke_image_copy_id;
   ops->file_path = qke_image_file_path;
   ops->image_source = qke_image_source;
+  HOOK_SET(QKE_image_kernel_hooks, icon_changed, QKE_icon_changed);
 }
