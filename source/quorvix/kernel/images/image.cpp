@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 
-/* QKE_image_library_hooks is kept by the image library, which fills it. */
 QKE_ImageRenderHooks QKE_image_render_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ImageRenderHooks, QKE_image_render_hooks, "kernel")
   HOOK_SLOT(render_by_name)

@@ -446,7 +446,7 @@ static void render_background_image_load(RenderSession *re)
   re->backbuf_image = QKE_image_load_or_reuse(name);
   ImBuf *ibuf = re->backbuf_image ? QKE_image_get_buffer(re->backbuf_image, nullptr) : nullptr;
   if (!ibuf) {
-    std::printf("Error: No backbuf %s\n", name);
+    std::fprintf(stderr, "Error: No backbuf %s\n", name);
   }
   else if (re->settings.mode & R_FIELDS) {
     QKE_image_de_interlace(re->backbuf_image, (re->settings.mode & R_ODDFIELD) ? 1 : 0);
@@ -457,7 +457,7 @@ static void render_fields_blur_3d(RenderSession *re)
 {
   Object *camera = re->scene ? re->scene->camera : nullptr;
   if (!camera) {
-    std::printf("ERROR: Cannot render, no camera\n");
+    std::fprintf(stderr, "ERROR: Cannot render, no camera\n");
     QKE_globals.break_flag = 1;
     return;
   }
@@ -624,7 +624,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
     std::printf("full-sample merge is not built\n");
     return;
   }
-  render_active = *re;
+  render_session_activate(re);
   const size_t n = size_t(re->width) * size_t(re->height) * 4;
   float *acc = MEM_calloc_array<float>(n, "fullsample rgba");
   const int count = re->settings.osa;
@@ -670,7 +670,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
 /* The compositor's statistics text, shown through the rendering session's statistics. */
 static void composite_stats_forward(void * /*handle*/, char *text)
 {
-  RenderSession &ra = render_active;
+  RenderSession &ra = *render_active;
   if (!ra.on_stats) {
     return;
   }
@@ -685,8 +685,7 @@ static void composite_callbacks_set(bNodeTree *tree, RenderSession *re)
   tree->sdh = re;
   tree->test_break = re->test_break;
   tree->tbh = re->test_break_handle;
-  render_active.on_stats = re->on_stats;
-  render_active.stats_handle = re->stats_handle;
+  render_active = re;
 }
 
 static void composite_callbacks_clear(bNodeTree *tree)

@@ -70,6 +70,8 @@ struct QKE_IDHooks {
   AnimData *(*animdata_copy)(AnimData *adt);
   /* Preview icons: the block's icon id, given one on first request. */
   int (*icon_getid)(ID *id);
+  /* The scripting layer: id is about to be freed (its script wrappers stop reaching it). */
+  void (*id_freed)(ID *id);
 };
 
 extern QKE_IDHooks QKE_id_hooks;
