@@ -55,7 +55,8 @@ const HOOK_Slot *HOOK_slot_find(const HOOK_Table *table, const char *name);
 bool HOOK_slot_filled(const HOOK_Table *table, const HOOK_Slot *slot);
 
 /* Counts what start-up left behind: empty slots not marked waiting (in background, not counting
- * the interactive ones), and the conflicts refused since the program began. With out, prints
+ * the interactive ones), filled slots still marked waiting, and the conflicts refused since the
+ * program began. With out, prints
  * one line per empty slot ("hook slot QKE_anim_curve_hooks.bezier_point_handles is empty
  * (installed by anim)"), and with list_waiting the waiting ones grouped by subsystem, ending
  * with the line "hook slots: N waiting for later subsystems". Returns the sum of both counts. */

@@ -117,6 +117,15 @@ int HOOK_check(FILE *out, bool list_waiting, bool background)
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
     for (int i = 0; i < t->slots_num; i++) {
       const HOOK_Slot *s = &t->slots[i];
+      if (s->waits_for && s->count && HOOK_slot_filled(t, s)) {
+        /* Its module has landed: the mark has to go, or the waiting list lies. */
+        empty++;
+        if (out) {
+          std::fprintf(out, "hook slot %s.%s is filled but still marked waiting for %s\n",
+                       t->name, s->name, s->waits_for);
+        }
+        continue;
+      }
       if (s->waits_for || (background && s->interactive) || HOOK_slot_filled(t, s)) {
         continue;
       }

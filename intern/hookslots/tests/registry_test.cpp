@@ -116,5 +116,13 @@ TEST(HookRegistry, CheckNamesEmptySlotsAndListsWaitingOnesBySubsystem)
   text = check_output(false, &count);
   EXPECT_EQ(count, conflicts);
   EXPECT_EQ(text.find("sample_hooks"), std::string::npos);
+
+  /* A module that fills a waiting slot has landed: the stale mark counts. */
+  sample_hooks.second = [] {};
+  text = check_output(false, &count);
+  EXPECT_EQ(count, conflicts + 1);
+  EXPECT_NE(text.find("hook slot sample_hooks.second is filled but still marked waiting for 16 "
+                      "scripting layer\n"),
+            std::string::npos);
   sample_hooks = {};
 }

@@ -1,7 +1,7 @@
 /* The registry of hook slots after the program's real start-up: in background and with a window
  * on a private X server, `quorvix -d` lists what start-up left empty. Every slot must be filled
- * unless it is marked as waiting for a subsystem not built yet, and no install may have been
- * refused over another module's function. */
+ * unless it is marked as waiting for a subsystem not built yet (and a filled one must not be so
+ * marked), and no install may have been refused over another module's function. */
 
 #include "run_program.h"
 
@@ -28,10 +28,12 @@ SlotReport parse_report(const std::string &output)
   SlotReport report;
   std::istringstream lines(output);
   std::string line, subsystem;
-  const std::string empty_mark = " is empty (", refused_mark = "install refused",
+  const std::string empty_mark = " is empty (", stale_mark = " but still marked waiting",
+                    refused_mark = "install refused",
                     group_mark = "hook slots waiting for subsystem ";
   while (std::getline(lines, line)) {
     if (line.find(empty_mark) != std::string::npos ||
+        line.find(stale_mark) != std::string::npos ||
         line.find(refused_mark) != std::string::npos) {
       report.problems.push_back(line);
     }

@@ -27,8 +27,8 @@
 
 QKE_AnimScriptHooks QKE_anim_script_hooks = {};
 HOOK_TABLE_BEGIN(QKE_AnimScriptHooks, QKE_anim_script_hooks, "anim")
-  HOOK_WAITS(pydriver_eval, HOOK_SUB_SCRIPTING)
-  HOOK_WAITS(object_release, HOOK_SUB_SCRIPTING)
+  HOOK_SLOT(pydriver_eval)
+  HOOK_SLOT(object_release)
 HOOK_TABLE_END(QKE_anim_script_hooks)
 
 float QPY_pydriver_eval(ChannelDriver *driver)

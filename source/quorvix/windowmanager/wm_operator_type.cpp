@@ -30,7 +30,7 @@ HOOK_TABLE_BEGIN(WM_OperatorHooks, WM_operator_hooks, "windowmanager")
   HOOK_SLOT(modal_handler_remove)
   HOOK_SLOT(undo_push)
   HOOK_WINDOW(reports_popup)
-  HOOK_WAITS(script_instance_release, HOOK_SUB_SCRIPTING)
+  HOOK_SLOT(script_instance_release)
 HOOK_TABLE_END(WM_operator_hooks)
 
 static ListBase global_ops = {nullptr, nullptr};

@@ -86,6 +86,7 @@ HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
   HOOK_WINDOW(tooltip_create)
   HOOK_WINDOW(tooltip_free)
   HOOK_SLOT(preferences_patch)
+  HOOK_SLOT(script_expression_eval)
 HOOK_TABLE_END(UI_hooks)
 
 void ui_text_copy(char *dst, const char *src, size_t capacity)

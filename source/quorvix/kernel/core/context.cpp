@@ -12,7 +12,7 @@
 
 CTX_ServiceHooks CTX_hooks = {};
 HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks, "windowmanager")
-  HOOK_WAITS(script_member_get, HOOK_SUB_SCRIPTING)
+  HOOK_SLOT(script_member_get)
   HOOK_SLOT(wm_reports)
   HOOK_SLOT(window_screen)
   HOOK_SLOT(screen_scene)

@@ -29,7 +29,7 @@
 
 QKE_TextHooks QKE_text_hooks = {};
 HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks, "anim")
-  HOOK_WAITS(compiled_free, HOOK_SUB_SCRIPTING)
+  HOOK_SLOT(compiled_free)
   HOOK_WAITS(controllers_clear_text, HOOK_SUB_GAME_LOGIC)
   HOOK_SLOT(constraints_clear_text)
   HOOK_SLOT(pose_constraints_clear_text)

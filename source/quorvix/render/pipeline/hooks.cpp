@@ -1,6 +1,4 @@
 #include "RE_hooks.h"
-#include "pixel_filter.h"
-#include "tile_shading.h"
 #include "HOOK_registry.h"
 
 RE_ExrHooks RE_exr_hooks = {};
@@ -32,16 +30,6 @@ RE_RayHooks RE_ray_hooks = {};
 HOOK_TABLE_BEGIN(RE_RayHooks, RE_ray_hooks, "render")
   HOOK_SLOT(accel_free)
 HOOK_TABLE_END(RE_ray_hooks)
-RE_ShadeHooks RE_shade_hooks = {.part_shade = render_part_shade,
-                                 .part_sss_gather = nullptr,
-                                 .halo_flares_add = nullptr,
-                                 .sample_splat = full_sample_splat};
-HOOK_TABLE_BEGIN(RE_ShadeHooks, RE_shade_hooks, "render")
-  HOOK_SLOT(part_shade)
-  HOOK_SLOT(part_sss_gather)
-  HOOK_SLOT(halo_flares_add)
-  HOOK_SLOT(sample_splat)
-HOOK_TABLE_END(RE_shade_hooks)
 RE_SequencerHooks RE_sequencer_hooks = {};
 HOOK_TABLE_BEGIN(RE_SequencerHooks, RE_sequencer_hooks, "render")
   HOOK_WAITS(render_image, HOOK_SUB_SEQUENCER)
