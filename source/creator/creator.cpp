@@ -264,9 +264,10 @@ void creator_main(int argc, const char **argv)
     UI_icon_draw_scaled(x, y, icon, 1.0f, alpha);
   };
   HOOK_SET(WM_drag_ui_hooks, text_width, UI_style_text_width);
-  HOOK_SET(WM_drag_ui_hooks, image_draw, [](float x, float y, ImBuf *imb, float scale, float alpha) {
-    UI_gl_draw_imbuf_blended(x, y, imb, scale, alpha);
-  });
+  HOOK_SET(WM_drag_ui_hooks, image_draw,
+           [](float x, float y, ImBuf *imb, float scale, float alpha) {
+             UI_gl_draw_imbuf_blended(x, y, imb, scale, alpha);
+           });
   HOOK_SET(WM_drag_ui_hooks, text_draw,
            [](int x, int y, const char *text) { UI_style_text_draw(float(x), float(y), text); });
   HOOK_SET(WM_drag_ui_hooks, active_text_field, [](ARegion *region) {

@@ -69,6 +69,7 @@ void expect_waiting_well_formed(const SlotReport &report)
         << subsystem;
     for (const std::string &slot : slots) {
       EXPECT_TRUE(slot.find(" (source/") != std::string::npos ||
+                  slot.find(" (release/") != std::string::npos ||
                   slot.find(" (intern/") != std::string::npos)
           << slot;
     }

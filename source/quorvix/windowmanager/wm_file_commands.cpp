@@ -32,20 +32,12 @@
 #include <cstdio>
 #include <cstring>
 
-/* An existing file is only written over once the toolkit's confirm popup says so. */
-static void wm_overwrite_confirm(bContext *C, wmOperator *op, const char * /*path*/)
-{
-  if (WM_popup_hooks.confirm_menu) {
-    WM_popup_hooks.confirm_menu(C, op, "Save Over");
-  }
-}
-
-WM_FileCommandHooks WM_file_command_hooks = {nullptr, nullptr, wm_overwrite_confirm, nullptr};
+WM_FileCommandHooks WM_file_command_hooks = {};
 HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
   HOOK_WAITS(collada_export, HOOK_SUB_COLLADA)
   HOOK_WAITS(collada_import, HOOK_SUB_COLLADA)
-  HOOK_SLOT(overwrite_confirm)
-  HOOK_WINDOW(splash_open)
+  HOOK_WAITS(overwrite_confirm, HOOK_SUB_FILE_EDITORS)
+  HOOK_WAITS(splash_open, HOOK_SUB_STARTUP_SCRIPTS)
 HOOK_TABLE_END(WM_file_command_hooks)
 
 namespace

@@ -4,9 +4,6 @@
  * layer's image upload. */
 
 #include "WM_api.h"
-#include "WM_window_api.h"
-#include "GPU_draw_state.h"
-#include "HOOK_registry.h"
 #include "WM_hooks.h"
 
 #include "GPU_draw.h"
@@ -49,7 +46,6 @@ void WM_gpu_hooks_install(void)
   h.gpu_glsl_turn_off = GPU_glsl_disable;
   h.gpu_release = wm_gpu_release;
   h.gpu_deferred_free = GPU_free_deferred_images;
-  HOOK_SET(WM_window_hooks, gpu_default_state, GPU_gl_state_reset_defaults);
   if (!h.geometry_caches_release) {
     h.geometry_caches_release = QKE_cube_table_free;
   }

@@ -60,8 +60,6 @@ uiPopupBlockHandle *uiPupBlockOpen(bContext *C, uiBlockCreateFunc create, void *
 uiPopupBlockHandle *uiPupBlockForOperator(bContext *C, uiBlockCreateFunc create,
                                           wmOperator *op, int opcontext);
 void uiPupBlockDismiss(bContext *C, uiBlock *block);
-/* Fills the window manager's splash slot with the splash block; part of UI_popup_hooks_install. */
-void UI_splash_hooks_install(void);
 /* Callbacks of popups confirming an operator instance: run it when value is above 0, else
  * free it. */
 void ui_popup_operator_accept(bContext *C, void *arg, int value);

@@ -422,7 +422,6 @@ static void confirm_menu(bContext *C, wmOperator *op, const char *label)
 
 void UI_popup_hooks_install(void)
 {
-  UI_splash_hooks_install();
   UI_hooks.popup_open = [](bContext *C, uiBut *but, uiHandleButtonData *data) {
     uiButMenuOpen(but, data, C);
   };
