@@ -40,6 +40,9 @@ struct IvNode {
   char *fieldname[IV_MAX_FIELDS];
   int datalen[IV_MAX_FIELDS];
   float *data[IV_MAX_FIELDS];
+  /* A shape's own coordinates (Inventor 2.1 "vertexProperty VertexProperty { vertex [...] }"),
+   * owned and outside the node list; null for shapes using an earlier coordinate node. */
+  IvNode *vertex_property;
 };
 
 /* The state of the one import that runs at a time. */
@@ -48,6 +51,10 @@ struct IvImport {
   float *stack;
   char *buffer;
   char *buffer_end;
+  /* The last colour node before the node being converted, carried forward by the conversion
+   * loop so that a shape does not search back for it. */
+  IvNode *colour;
+  bool cut_reported; /* a list longer than the stack has been reported */
 };
 IvImport iv;
 
@@ -106,11 +113,12 @@ uint32_t iv_bits(float value)
   return bits;
 }
 
-/* Parses field of node into slot; returns how far it read, counted from the node name. */
-int iv_finddata(const char *field, IvNode *node, int slot)
+/* Parses field of node into slot, looking from `from` (null: right after the node name) to the
+ * node's end; returns how far it read, counted from the node name. */
+int iv_finddata(const char *field, IvNode *node, int slot, char *from = nullptr)
 {
   char *name = node->nodename;
-  char *p = name + std::strlen(name) + 1;
+  char *p = from ? from : name + std::strlen(name) + 1;
   char *end = iv.buffer_end;
   const size_t flen = std::strlen(field);
   char *found = nullptr;
@@ -176,7 +184,11 @@ int iv_finddata(const char *field, IvNode *node, int slot)
     }
     iv.stack[count++] = value;
     if (count == IV_STACK_SIZE) {
-      std::printf("stackoverflow in IV read\n");
+      if (!iv.cut_reported) {
+        import_report("Inventor: the %s list of %s is cut at %d numbers", field, name,
+                      IV_STACK_SIZE);
+        iv.cut_reported = true;
+      }
       break;
     }
   }
@@ -194,73 +206,130 @@ int iv_finddata(const char *field, IvNode *node, int slot)
   return int(p - name);
 }
 
+void iv_free_node(IvNode *node)
+{
+  for (float *data : node->data) {
+    if (data) {
+      MEM_free_block(data);
+    }
+  }
+  if (node->vertex_property) {
+    iv_free_node(node->vertex_property);
+  }
+  MEM_free_block(node);
+}
+
 void iv_free_nodes()
 {
   IvNode *node = static_cast<IvNode *>(iv.nodes.first);
   while (node) {
     IvNode *next = node->next;
-    for (float *data : node->data) {
-      if (data) {
-        MEM_free_block(data);
-      }
-    }
-    MEM_free_block(node);
+    iv_free_node(node);
     node = next;
   }
   iv.nodes.first = iv.nodes.last = nullptr;
 }
 
-/* Consecutive indexed shapes of one name after one coordinate node become one node. */
-void iv_merge_indexed()
+/* The indexed shapes of one name between two coordinate nodes: the first, and the later ones
+ * (taken out of the node list) whose indices it takes. */
+struct IvMergeRun {
+  IvNode *first;
+  IvNode *later_first, *later_last; /* chained through next */
+  int64_t total;
+};
+
+/* Gives run.first the indices of the whole run, allocated once, and frees the later nodes. */
+void iv_merge_run(IvMergeRun &run)
 {
-  IvNode *node = static_cast<IvNode *>(iv.nodes.first);
+  if (!run.later_first) {
+    return;
+  }
+  IvNode *first = run.first;
+  if (run.total > first->datalen[0] && run.total <= INT32_MAX) {
+    float *joined = MEM_calloc_array<float>(size_t(run.total), "samenvoeg iv");
+    if (joined) {
+      size_t at = 0;
+      if (first->datalen[0] > 0) {
+        std::memcpy(joined, first->data[0], sizeof(float) * size_t(first->datalen[0]));
+        at = size_t(first->datalen[0]);
+        MEM_free_block(first->data[0]);
+      }
+      for (IvNode *node = run.later_first; node; node = node->next) {
+        if (node->datalen[0] > 0) {
+          std::memcpy(joined + at, node->data[0], sizeof(float) * size_t(node->datalen[0]));
+          at += size_t(node->datalen[0]);
+        }
+      }
+      first->data[0] = joined;
+      first->datalen[0] = int(run.total);
+    }
+  }
+  IvNode *node = run.later_first;
   while (node) {
     IvNode *next = node->next;
-    if (std::strncmp(node->nodename, "Indexed", 7) == 0) {
-      for (IvNode *prev = node->prev; prev; prev = prev->prev) {
-        if (is_coordinate(prev) || is_name(prev, "VertexProperty")) {
-          break;
-        }
-        if (std::strcmp(prev->nodename, node->nodename) != 0) {
-          continue;
-        }
-        const int total = prev->datalen[0] + node->datalen[0];
-        if (node->datalen[0] > 0) {
-          float *joined = MEM_calloc_array<float>(size_t(total), "samenvoeg iv");
-          if (joined) {
-            if (prev->datalen[0] > 0) {
-              std::memcpy(joined, prev->data[0], sizeof(float) * size_t(prev->datalen[0]));
-              MEM_free_block(prev->data[0]);
-            }
-            std::memcpy(joined + prev->datalen[0], node->data[0],
-                        sizeof(float) * size_t(node->datalen[0]));
-            prev->data[0] = joined;
-            prev->datalen[0] = total;
-          }
-        }
-        QVI_list_unlink(&iv.nodes, node);
-        for (float *data : node->data) {
-          if (data) {
-            MEM_free_block(data);
-          }
-        }
-        MEM_free_block(node);
-        break;
-      }
-    }
+    iv_free_node(node);
     node = next;
   }
 }
 
+/* Consecutive indexed shapes of one name after one coordinate node become one node. */
+void iv_merge_indexed()
+{
+  /* One run per indexed node name since the last coordinate node. */
+  constexpr int max_runs = 8;
+  IvMergeRun runs[max_runs];
+  int run_count = 0;
+  auto flush = [&]() {
+    for (int r = 0; r < run_count; r++) {
+      iv_merge_run(runs[r]);
+    }
+    run_count = 0;
+  };
+  IvNode *node = static_cast<IvNode *>(iv.nodes.first);
+  while (node) {
+    IvNode *next = node->next;
+    /* A shape with vertices of its own ends the run like a coordinate node, and joins none. */
+    if (is_coordinate(node) || is_name(node, "VertexProperty") || node->vertex_property) {
+      flush();
+    }
+    else if (std::strncmp(node->nodename, "Indexed", 7) == 0) {
+      IvMergeRun *run = nullptr;
+      for (int r = 0; r < run_count && !run; r++) {
+        if (std::strcmp(runs[r].first->nodename, node->nodename) == 0) {
+          run = &runs[r];
+        }
+      }
+      if (run) {
+        QVI_list_unlink(&iv.nodes, node);
+        node->next = nullptr;
+        if (run->later_last) {
+          run->later_last->next = node;
+        }
+        else {
+          run->later_first = node;
+        }
+        run->later_last = node;
+        run->total += node->datalen[0];
+      }
+      else if (run_count < max_runs) {
+        runs[run_count++] = {node, nullptr, nullptr, node->datalen[0]};
+      }
+    }
+    node = next;
+  }
+  flush();
+}
+
+bool iv_is_colour(const IvNode *node)
+{
+  return is_name(node, "Material") || is_name(node, "BaseColor") || is_name(node, "PackedColor");
+}
+
+/* The colour table index of the last colour node before shape (iv.colour), 0 for none. */
 int iv_color_index(IvNode *shape)
 {
-  for (IvNode *node = shape; node; node = node->prev) {
-    const bool material = is_name(node, "Material");
-    const bool base = is_name(node, "BaseColor");
+  if (IvNode *node = iv_is_colour(shape) ? shape : iv.colour) {
     const bool packed = is_name(node, "PackedColor");
-    if (!material && !base && !packed) {
-      continue;
-    }
     if (node->datalen[0] < 3) {
       return 0;
     }
@@ -590,7 +659,8 @@ void iv_convert(IvNode *node, Scene *scene, ListBase *dlist, Object **surface)
     return;
   }
   int stride = 3;
-  IvNode *coords = iv_coordinates(node, quadmesh, &stride);
+  IvNode *coords = node->vertex_property ? node->vertex_property
+                                         : iv_coordinates(node, quadmesh, &stride);
   if (!coords || coords->datalen[0] < 3) {
     return;
   }
@@ -630,6 +700,67 @@ void iv_convert(IvNode *node, Scene *scene, ListBase *dlist, Object **surface)
       iv_grid(node, coords, stride, v, u, colour, dlist);
     }
   }
+}
+
+/* A shape of Inventor 2.1 carries its coordinates in a "vertexProperty" field holding a
+ * VertexProperty node: that node's "vertex" list becomes the shape's own coordinates, and the
+ * shape's other fields are looked for after it. Returns where they start, or null without such
+ * a field; a field naming a shared node (USE) is reported, as the reader keeps no names. */
+char *iv_vertex_property(IvNode *shape)
+{
+  char *p = shape->nodename + std::strlen(shape->nodename) + 1;
+  char *end = iv.buffer_end;
+  static const char token[] = "vertexProperty";
+  const size_t tlen = sizeof(token) - 1;
+  char *found = nullptr;
+  for (; p < end && *p != '}' && *p != '{'; p++) {
+    if (size_t(end - p) >= tlen && std::memcmp(p, token, tlen) == 0) {
+      found = p;
+      break;
+    }
+  }
+  if (!found) {
+    return nullptr;
+  }
+  p = found + tlen;
+  while (p < end && (is_blank(*p) || *p == '\0')) {
+    p++;
+  }
+  static const char node_name[] = "VertexProperty";
+  const size_t nlen = sizeof(node_name) - 1;
+  if (size_t(end - p) < nlen || std::memcmp(p, node_name, nlen) != 0) {
+    import_report("%s: vertexProperty other than an inline VertexProperty is not supported",
+                  shape->nodename);
+    return nullptr;
+  }
+  char *open = p + nlen;
+  while (open < end && *open != '{' && *open != '}') {
+    open++;
+  }
+  if (open >= end || *open != '{') {
+    import_report("%s: vertexProperty other than an inline VertexProperty is not supported",
+                  shape->nodename);
+    return nullptr;
+  }
+  IvNode *vp = MEM_calloc_struct<IvNode>("leesInventor");
+  if (!vp) {
+    return nullptr;
+  }
+  p[nlen] = '\0';
+  vp->nodename = p;
+  const int read = iv_finddata("vertex", vp, 0);
+  shape->vertex_property = vp;
+  char *close = vp->nodename + read;
+  while (close < end && *close != '}') {
+    close++;
+  }
+  return close < end ? close + 1 : end;
+}
+
+bool iv_is_shape_kind(const IvNodeKind *kind)
+{
+  return std::strcmp(kind->fields[0], "coordIndex") == 0 ||
+         std::strcmp(kind->fields[0], "numVertices") == 0;
 }
 
 const IvNodeKind *iv_kind(const char *name)
@@ -672,9 +803,10 @@ void iv_scan_nodes()
       return;
     }
     node->nodename = buf + j + 1;
+    char *fields_from = iv_is_shape_kind(kind) ? iv_vertex_property(node) : nullptr;
     int read = 0;
     for (int slot = 0; slot < 4 && kind->fields[slot]; slot++) {
-      read = iv_finddata(kind->fields[slot], node, slot);
+      read = iv_finddata(kind->fields[slot], node, slot, fields_from);
     }
     QVI_list_push_back(&iv.nodes, node);
     if (kind->skip_after) {
@@ -692,6 +824,7 @@ void iv_scan_nodes()
 void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_surface)
 {
   iv.nodes.first = iv.nodes.last = nullptr;
+  iv.cut_reported = false;
   iv_colors.count = 0;
   *r_surface = nullptr;
 
@@ -744,9 +877,14 @@ void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_su
 
   iv_scan_nodes();
   iv_merge_indexed();
+  iv.colour = nullptr;
   for (IvNode *node = static_cast<IvNode *>(iv.nodes.first); node; node = node->next) {
+    if (iv_is_colour(node)) {
+      iv.colour = node;
+    }
     iv_convert(node, scene, dlist, r_surface);
   }
+  iv.colour = nullptr;
 
   iv_free_nodes();
   MEM_free_block(iv.buffer);
