@@ -5,7 +5,18 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#ifdef QV_WITH_SANITIZER
+/* The interpreter keeps a few blocks of its own past its finalisation; the GL driver's are the
+ * test context's. Our own blocks are still counted by the guarded allocator. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:libpython3.11.so\nleak:swrast_dri.so\n";
+}
+#endif
 
 /* extra, when given, is bound to extra_name first. */
 inline std::string qpy_test_eval(const std::string &code, PyObject *extra = nullptr,
@@ -38,4 +49,18 @@ inline std::string qpy_test_eval(const std::string &code, PyObject *extra = null
   PyDict_Clear(ns);
   Py_DECREF(ns);
   return text;
+}
+
+/* One script and the text it must give. */
+struct QpyScriptCase {
+  const char *code;
+  const char *expected;
+};
+
+/* Checks every case through eval (code prefixed as the caller's module needs). */
+template <typename Eval> void qpy_test_cases(const QpyScriptCase *cases, size_t n, Eval eval)
+{
+  for (size_t i = 0; i < n; i++) {
+    EXPECT_EQ(eval(cases[i].code), cases[i].expected) << cases[i].code;
+  }
 }

@@ -34,14 +34,9 @@ std::string py(const std::string &code)
   return qpy_test_eval("from mathutils import Vector as V\nfrom geometry import *\n" + code);
 }
 
-struct Case {
-  const char *code;
-  const char *expected;
-};
-
 TEST(GeometryModule, Functions)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"t = V((0, 0, 0)), V((1, 0, 0)), V((0, 1, 0))\n"
        "result = Intersect(*t, V((0, 0, -1)), V((0.25, 0.25, 1))), Intersect(*t, V((0, 0, -1)), V((2, 2, 1))), "
        "Intersect(*t, V((0, 0, -1)), V((2, 2, 1)), 0)",
@@ -95,9 +90,7 @@ TEST(GeometryModule, Functions)
       {"PolyFill([[V((0, 0)), (1, 0), V((1, 1))]])", "error: TypeError: A point in one of the polylines is not a mathutils.Vector type"},
       {"import geometry\nresult = geometry.__doc__, len([n for n in dir(geometry) if not n.startswith('_')])", "('The Quorvix geometry module\\n\\n', 13)"},
   };
-  for (const Case &c : cases) {
-    EXPECT_EQ(py(c.code), c.expected) << c.code;
-  }
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 } // namespace
