@@ -27,7 +27,8 @@ void fresh_main()
   QKE_globals.main = MEM_calloc_struct<Main>("bench main");
 }
 
-void bm_objects_in_main(benchmark::State &state)
+/* count calls of make, each into a fresh current main database. */
+template <typename Make> void run_in_fresh_main(benchmark::State &state, Make make)
 {
   const int count = int(state.range(0));
   for (auto _ : state) {
@@ -35,27 +36,25 @@ void bm_objects_in_main(benchmark::State &state)
     fresh_main();
     state.ResumeTiming();
     for (int i = 0; i < count; i++) {
-      benchmark::DoNotOptimize(QKE_object_add_of_type(nullptr, OB_EMPTY));
+      benchmark::DoNotOptimize(make());
     }
   }
   fresh_main();
 }
 
+void bm_objects_in_main(benchmark::State &state)
+{
+  run_in_fresh_main(state, [] { return QKE_object_add_of_type(nullptr, OB_EMPTY); });
+}
+
 /* The floor: the same object records allocated and appended to the list, without names. */
 void bm_records_unnamed(benchmark::State &state)
 {
-  const int count = int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    fresh_main();
-    state.ResumeTiming();
-    for (int i = 0; i < count; i++) {
-      void *record = QKE_id_alloc_record(ID_OB);
-      QVI_list_push_back(&QKE_globals.main->objects, record);
-      benchmark::DoNotOptimize(record);
-    }
-  }
-  fresh_main();
+  run_in_fresh_main(state, [] {
+    void *record = QKE_id_alloc_record(ID_OB);
+    QVI_list_push_back(&QKE_globals.main->objects, record);
+    return record;
+  });
 }
 
 void bm_names_scanned(benchmark::State &state)
