@@ -68,7 +68,12 @@ TEST_F(ScriptModules, ArrayPropertiesAreLiveMathViews)
       "say(type(m).__name__, m.row_size, m.col_size)\n"
       "m[3][0] = 9\n"
       "say(c.matrix[3][0])\n"
-      "say(type(c.layers).__name__)\n",
+      "say(type(c.layers).__name__)\n"
+      "import geometry\n"
+      "c.location = (0, 0, 0)\n"
+      "say(geometry.TriangleArea(c.location, mathutils.Vector((2, 0, 0)), mathutils.Vector((0, 2, 0))))\n"
+      "import qgl, qvf\n"
+      "say(qgl.GL_CLIENT_ALL_ATTRIB_BITS, qgl.Buffer(qgl.GL_INT, 2).list, qvf.SHADOW)\n",
       &r);
   EXPECT_EQ(out,
             "vector Vector((1.0, 2.0, 3.0)) <qpy_prop_array, Object.location>\n"
@@ -79,7 +84,9 @@ TEST_F(ScriptModules, ArrayPropertiesAreLiveMathViews)
             "quaternion vector\n"
             "matrix 4 4\n"
             "9.0\n"
-            "list\n")
+            "list\n"
+            "2.0\n"
+            "-1 [0, 0] 4\n")
       << r.err << r.out;
   EXPECT_EQ(r.status, 0) << r.err;
 }

@@ -26,10 +26,10 @@
 
 QPY_AnimEditorHooks QPY_anim_editor_hooks = {};
 HOOK_TABLE_BEGIN(QPY_AnimEditorHooks, QPY_anim_editor_hooks, "python")
-  HOOK_SLOT(keyframe_insert_path)
-  HOOK_SLOT(keyframe_delete_path)
-  HOOK_SLOT(driver_create_at_path)
-  HOOK_SLOT(driver_remove_at_path)
+HOOK_SLOT(keyframe_insert_path)
+HOOK_SLOT(keyframe_delete_path)
+HOOK_SLOT(driver_create_at_path)
+HOOK_SLOT(driver_remove_at_path)
 HOOK_TABLE_END(QPY_anim_editor_hooks)
 
 static bool qpy_struct_freed(QPy_StructRef *self)
@@ -117,8 +117,9 @@ PyObject *pyrna_srna_ExternalType(StructRNA *type)
   if (bases && PyTuple_GET_SIZE(bases) > 0) {
     PyObject *expected = pyrna_struct_base_class_get(type);
     if (PyTuple_GET_ITEM(bases, 0) != expected) {
-      std::fprintf(stderr, "pyrna_srna_ExternalType: incorrect subclassing of SRNA '%s'\nSee qpy_types.py\n",
-                   identifier);
+      std::fprintf(
+          stderr, "pyrna_srna_ExternalType: incorrect subclassing of SRNA '%s'\nSee qpy_types.py\n",
+          identifier);
       qpy_debug_print_object("Expected! ", expected);
       return nullptr;
     }
@@ -402,7 +403,8 @@ static int pyrna_struct_setattro(PyObject *object, PyObject *pyname, PyObject *v
     PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
     if (prop) {
       if (!value) {
-        PyErr_Format(PyExc_AttributeError, "qpy_struct: attribute \"%.200s\" from \"%.200s\" cannot be deleted",
+        PyErr_Format(PyExc_AttributeError,
+                     "qpy_struct: attribute \"%.200s\" from \"%.200s\" cannot be deleted",
                      RNA_property_identifier_get(prop), qpy_struct_identifier(self));
         return -1;
       }
@@ -549,8 +551,8 @@ static PyObject *pyrna_struct_as_pointer(PyObject *object, PyObject *)
   if (!self->ptr.data) {
     Py_RETURN_NONE;
   }
-  return PyCapsule_New(self->ptr.data, self->ptr.type ? RNA_struct_identifier_get(self->ptr.type)
-                                                      : nullptr,
+  return PyCapsule_New(self->ptr.data,
+                       self->ptr.type ? RNA_struct_identifier_get(self->ptr.type) : nullptr,
                        nullptr);
 }
 
@@ -576,8 +578,9 @@ static int qpy_struct_anim_path_check(QPy_StructRef *self, const char *path, int
   if (RNA_property_is_array(prop)) {
     const int length = RNA_property_array_count(&self->ptr, prop);
     if (*index < -1 || *index >= length) {
-      PyErr_Format(PyExc_TypeError, "%.200s index out of range \"%s\", given %d, array length is %d",
-                   prefix, path, *index, length);
+      PyErr_Format(PyExc_TypeError,
+                   "%.200s index out of range \"%s\", given %d, array length is %d", prefix, path,
+                   *index, length);
       return -1;
     }
   } else {
@@ -678,7 +681,8 @@ static PyObject *pyrna_struct_driver_add(PyObject *object, PyObject *args)
   }
   if (!QPY_anim_editor_hooks.driver_create_at_path(self->ptr.owner_id, full, index, 0, 1)) {
     MEM_free_block(full);
-    PyErr_SetString(PyExc_TypeError, "qpy_struct.driver_add(): failed because of an internal error");
+    PyErr_SetString(PyExc_TypeError,
+                    "qpy_struct.driver_add(): failed because of an internal error");
     return nullptr;
   }
   ID *id = self->ptr.owner_id;
@@ -749,8 +753,8 @@ static PyObject *pyrna_struct_is_property_hidden(PyObject *object, PyObject *arg
   if (!PyArg_ParseTuple(args, "s:is_property_hidden", &name) || qpy_struct_freed(self)) {
     return nullptr;
   }
-  PropertyRNA *prop = qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name)
-                                                : nullptr;
+  PropertyRNA *prop =
+      qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
   return PyBool_FromLong(!prop || (RNA_property_flags_get(prop) & PF_HIDDEN));
 }
 
@@ -759,7 +763,8 @@ static PyObject *pyrna_struct_path_resolve(PyObject *object, PyObject *value)
   QPy_StructRef *self = reinterpret_cast<QPy_StructRef *>(object);
   const char *path = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
   if (!path) {
-    PyErr_SetString(PyExc_TypeError, "qpy_struct.path_resolve(): accepts only a single string argument");
+    PyErr_SetString(PyExc_TypeError,
+                    "qpy_struct.path_resolve(): accepts only a single string argument");
     return nullptr;
   }
   if (qpy_struct_freed(self)) {
@@ -785,22 +790,24 @@ static PyObject *pyrna_struct_path_from_id(PyObject *object, PyObject *args)
   const char *identifier = qpy_struct_identifier(self);
   char *path;
   if (name && name[0]) {
-    PropertyRNA *prop = qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name)
-                                                : nullptr;
+    PropertyRNA *prop =
+        qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
     if (!prop) {
       PyErr_Format(PyExc_TypeError, "%.200s.path_from_id(\"%.200s\") not found", identifier, name);
       return nullptr;
     }
     path = RNA_path_from_id_to_property_build(&self->ptr, prop);
     if (!path) {
-      PyErr_Format(PyExc_TypeError, "%.200s.path_from_id(\"%s\") found but does not support path creation",
+      PyErr_Format(PyExc_TypeError,
+                   "%.200s.path_from_id(\"%s\") found but does not support path creation",
                    identifier, name);
       return nullptr;
     }
   } else {
     path = self->ptr.type ? RNA_path_from_id_to_struct_build(&self->ptr) : nullptr;
     if (!path) {
-      PyErr_Format(PyExc_TypeError, "%.200s.path_from_id() does not support path creation for this type",
+      PyErr_Format(PyExc_TypeError,
+                   "%.200s.path_from_id() does not support path creation for this type",
                    identifier);
       return nullptr;
     }
@@ -929,24 +936,43 @@ static PyObject *pyrna_struct_new(PyTypeObject *type, PyObject *args, PyObject *
 
 static PyMethodDef pyrna_struct_methods[] = {
     {"keys", pyrna_struct_keys, METH_NOARGS, ".. method:: keys()\n\n   The custom property keys."},
-    {"values", pyrna_struct_values, METH_NOARGS, ".. method:: values()\n\n   The custom property values."},
-    {"items", pyrna_struct_items, METH_NOARGS, ".. method:: items()\n\n   (key, value) pairs of the custom properties."},
-    {"get", pyrna_struct_get, METH_VARARGS, ".. method:: get(key, default=None)\n\n   A custom property, or the default."},
-    {"as_pointer", pyrna_struct_as_pointer, METH_NOARGS, ".. method:: as_pointer()\n\n   The data's address in a capsule."},
-    {"keyframe_insert", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_insert)),
-     METH_VARARGS | METH_KEYWORDS, ".. method:: keyframe_insert(path, index=-1, frame=current, group=\"\")\n\n   Keys a property.\n\n   :rtype: bool"},
-    {"keyframe_delete", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_delete)),
-     METH_VARARGS | METH_KEYWORDS, ".. method:: keyframe_delete(path, index=-1, frame=current, group=\"\")\n\n   Removes a key.\n\n   :rtype: bool"},
-    {"driver_add", pyrna_struct_driver_add, METH_VARARGS, ".. method:: driver_add(path, index=-1)\n\n   Adds drivers."},
-    {"driver_remove", pyrna_struct_driver_remove, METH_VARARGS, ".. method:: driver_remove(path, index=-1)\n\n   Removes drivers.\n\n   :rtype: bool"},
-    {"is_property_set", pyrna_struct_is_property_set, METH_VARARGS, ".. method:: is_property_set(property)\n\n   :rtype: bool"},
-    {"is_property_hidden", pyrna_struct_is_property_hidden, METH_VARARGS, ".. method:: is_property_hidden(property)\n\n   :rtype: bool"},
-    {"path_resolve", pyrna_struct_path_resolve, METH_O, ".. method:: path_resolve(path)\n\n   The property a path names."},
-    {"path_from_id", pyrna_struct_path_from_id, METH_VARARGS, ".. method:: path_from_id(property=\"\")\n\n   :rtype: str"},
-    {"recast_type", pyrna_struct_recast_type, METH_NOARGS, ".. method:: recast_type()\n\n   The data with its type refined again."},
+    {"values", pyrna_struct_values, METH_NOARGS,
+     ".. method:: values()\n\n   The custom property values."},
+    {"items", pyrna_struct_items, METH_NOARGS,
+     ".. method:: items()\n\n   (key, value) pairs of the custom properties."},
+    {"get", pyrna_struct_get, METH_VARARGS,
+     ".. method:: get(key, default=None)\n\n   A custom property, or the default."},
+    {"as_pointer", pyrna_struct_as_pointer, METH_NOARGS,
+     ".. method:: as_pointer()\n\n   The data's address in a capsule."},
+    {"keyframe_insert",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_insert)),
+     METH_VARARGS | METH_KEYWORDS,
+     ".. method:: keyframe_insert(path, index=-1, frame=current, group=\"\")\n\n   Keys a "
+     "property.\n\n   :rtype: bool"},
+    {"keyframe_delete",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_delete)),
+     METH_VARARGS | METH_KEYWORDS,
+     ".. method:: keyframe_delete(path, index=-1, frame=current, group=\"\")\n\n   Removes a "
+     "key.\n\n   :rtype: bool"},
+    {"driver_add", pyrna_struct_driver_add, METH_VARARGS,
+     ".. method:: driver_add(path, index=-1)\n\n   Adds drivers."},
+    {"driver_remove", pyrna_struct_driver_remove, METH_VARARGS,
+     ".. method:: driver_remove(path, index=-1)\n\n   Removes drivers.\n\n   :rtype: bool"},
+    {"is_property_set", pyrna_struct_is_property_set, METH_VARARGS,
+     ".. method:: is_property_set(property)\n\n   :rtype: bool"},
+    {"is_property_hidden", pyrna_struct_is_property_hidden, METH_VARARGS,
+     ".. method:: is_property_hidden(property)\n\n   :rtype: bool"},
+    {"path_resolve", pyrna_struct_path_resolve, METH_O,
+     ".. method:: path_resolve(path)\n\n   The property a path names."},
+    {"path_from_id", pyrna_struct_path_from_id, METH_VARARGS,
+     ".. method:: path_from_id(property=\"\")\n\n   :rtype: str"},
+    {"recast_type", pyrna_struct_recast_type, METH_NOARGS,
+     ".. method:: recast_type()\n\n   The data with its type refined again."},
     {"__dir__", pyrna_struct_dir, METH_NOARGS, nullptr},
-    {"callback_add", pyrna_struct_callback_add, METH_VARARGS, ".. method:: callback_add(callable, args, phase)"},
-    {"callback_remove", pyrna_struct_callback_remove, METH_VARARGS, ".. method:: callback_remove(handle)"},
+    {"callback_add", pyrna_struct_callback_add, METH_VARARGS,
+     ".. method:: callback_add(callable, args, phase)"},
+    {"callback_remove", pyrna_struct_callback_remove, METH_VARARGS,
+     ".. method:: callback_remove(handle)"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -2,6 +2,7 @@
  * owner callbacks and the float-equality rule. */
 
 #include "mathutils.h"
+#include "qpy_script_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -27,61 +28,15 @@ struct MathEnvironment : testing::Environment {
 };
 testing::Environment *const math_env = testing::AddGlobalTestEnvironment(new MathEnvironment);
 
-std::string fetch_error()
-{
-  PyObject *type, *value, *traceback;
-  PyErr_Fetch(&type, &value, &traceback);
-  PyObject *s = value ? PyObject_Str(value) : nullptr;
-  std::string text = std::string("error: ") +
-                     (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") + ": " +
-                     (s && PyUnicode_Check(s) ? PyUnicode_AsUTF8(s) : "");
-  Py_XDECREF(s);
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(traceback);
-  return text;
-}
-
-/* Runs code with "from mathutils import *"; str(result), or the error as "error: Type: text". */
+/* Runs code with "from mathutils import *" and math imported. */
 std::string py(const std::string &code, PyObject *extra = nullptr, const char *extra_name = nullptr)
 {
-  PyObject *ns = PyDict_New();
-  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
-  if (extra) {
-    PyDict_SetItemString(ns, extra_name, extra);
-  }
-  std::string text;
-  PyObject *done = PyRun_String(("from mathutils import *\nimport math\n" + code).c_str(),
-                                Py_file_input, ns, ns);
-  if (!done) {
-    text = fetch_error();
-  } else {
-    Py_DECREF(done);
-    PyObject *result = PyDict_GetItemString(ns, "result");
-    PyObject *s = result ? PyObject_Str(result) : nullptr;
-    text = s ? PyUnicode_AsUTF8(s) : "";
-    Py_XDECREF(s);
-  }
-  PyDict_Clear(ns);
-  Py_DECREF(ns);
-  return text;
-}
-
-struct Case {
-  const char *code;
-  const char *expected;
-};
-
-void run_cases(const Case *cases, size_t n)
-{
-  for (size_t i = 0; i < n; i++) {
-    EXPECT_EQ(py(cases[i].code), cases[i].expected) << cases[i].code;
-  }
+  return qpy_test_eval("from mathutils import *\nimport math\n" + code, extra, extra_name);
 }
 
 TEST(MathModule, MatrixFunctions)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"m = RotationMatrix(7.0, 2)\na = 7.0 - 2 * math.pi\n"
        "result = abs(m[0][0] - math.cos(a)) < 1e-6 and abs(m[0][1] - math.sin(a)) < 1e-6",
        "True"},
@@ -137,7 +92,7 @@ TEST(MathModule, MatrixFunctions)
       {"result = RotationMatrix.__doc__.splitlines()[0]",
        ".. function:: RotationMatrix(angle, size, axis)"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 TEST(MathModule, FloatEqualityCountsUnitsInTheLastPlace)
@@ -295,7 +250,7 @@ TEST(MathVector, SwizzleKeys)
 
 TEST(MathVector, ScriptBehaviour)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"v = Vector((1, 2, 3))\nv.zy = (5, 6)\nresult = v", "Vector((1.0, 6.0, 5.0))"},
       {"v = Vector((1, 2, 3))\nv.xx = 1", "error: AttributeError: attribute 'xx' of 'vector' objects is not writable"},
       {"v = Vector((1, 2, 3))\nv.xw", "error: AttributeError: Error: vector does not have specified axis."},
@@ -348,12 +303,12 @@ TEST(MathVector, ScriptBehaviour)
       {"class V(Vector): pass\nv = V((1, 2))\nresult = type(v).__name__, type(v.copy()).__name__, type(v.yx).__name__, type(v + v).__name__", "('V', 'V', 'V', 'vector')"},
       {"import copy\nv = Vector((1, 2))\nc = copy.copy(v)\nc.x = 5\nresult = v.x", "1.0"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 TEST(MathMatrix, ScriptBehaviour)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"m = Matrix((1, 2), (3, 4))\nm.invert()\nresult = tuple(m[0]), tuple(m[1])", "((-2.0, 1.0), (1.5, -0.5))"},
       {"result = repr(Matrix((1, 2), (3, 4)))", "Matrix((1.000000, 3.000000), (2.000000, 4.000000))"},
       {"Matrix((1, 2), (2, 4)).invert()", "error: ValueError: matrix does not have an inverse"},
@@ -392,12 +347,12 @@ TEST(MathMatrix, ScriptBehaviour)
       {"result = Matrix((1, 2), (3, 4)) < Matrix((1, 2), (3, 4))", "False"},
       {"Matrix((1, 2), (3, 4))[::2]", "error: TypeError: slice steps not supported with matricies"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 TEST(MathQuaternionEulerColor, ScriptBehaviour)
 {
-  const Case cases[] = {
+  const QpyScriptCase cases[] = {
       {"result = Quaternion()", "Quaternion((0.0, 0.0, 0.0, 0.0))"},
       {"q = Quaternion((0, 0, 1), 3.1415927)\nresult = abs(q.w) < 1e-6, round(q.z, 6)", "(True, 1.0)"},
       {"q = Quaternion((1, 0, 0, 0))\nresult = q.axis, q.angle", "(Vector((1.0, 0.0, 0.0)), 0.0)"},
@@ -443,7 +398,7 @@ TEST(MathQuaternionEulerColor, ScriptBehaviour)
       {"c = Color()\nc.h = 'a'", "error: TypeError: color.h/s/v = value: argument not a number"},
       {"class C(Color): pass\nresult = type(C((1, 2, 3)).copy()).__name__", "C"},
   };
-  run_cases(cases, std::size(cases));
+  qpy_test_cases(cases, std::size(cases), [](const char *code) { return py(code); });
 }
 
 } // namespace
