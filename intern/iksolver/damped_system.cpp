@@ -507,6 +507,8 @@ void IK_QDampedSystem::arm(int dof, int rows)
   m_weight.fill(1.0);
   m_weight_root.resize(dof);
   m_weight_root.fill(1.0);
+  m_weight_inverse.resize(dof);
+  m_weight_inverse.fill(1.0);
   /* The tall decomposition of a wide J works on a copy of J itself. */
   if (m_transposed && ik_is_tall(dof, rows)) {
     m_A.resize(rows, dof);
@@ -542,6 +544,7 @@ void IK_QDampedSystem::set_dof_weight(int dof, double weight)
   }
   m_weight[dof] = weight;
   m_weight_root[dof] = std::sqrt(weight);
+  m_weight_inverse[dof] = weight > 0.0 ? 1.0 / weight : 0.0;
 }
 
 void IK_QDampedSystem::freeze(int dof, double d)
@@ -633,7 +636,7 @@ void IK_QDampedSystem::damped_solve()
     const double damp = max_contribution > gamma ? gamma / max_contribution : 1.0;
     for (int j = 0; j < m_dof; j++) {
       /* A pinned degree of freedom takes no share (its weight would be a divisor). */
-      const double share = m_weight[j] > 0.0 ? std::min(damp / m_weight[j], 1.0) : 0.0;
+      const double share = std::min(damp * m_weight_inverse[j], 1.0);
       m_dtheta[j] += 0.8 * share * m_contribution[j];
     }
   }
