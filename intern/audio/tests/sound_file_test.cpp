@@ -3,7 +3,7 @@
 #include "AUD_FileFactory.h"
 #include "AUD_StreamBufferFactory.h"
 #include "audio_test_sources.h"
-#include "debian_package.h"
+#include "qv_test_debian_package.h"
 
 #include <cmath>
 #include <fstream>
@@ -16,7 +16,7 @@ using namespace aud_test;
 static std::string package_file(const char *package, const char *path)
 {
   std::string why;
-  const std::string root = imb_test::debian_package_root(QV_AUDIO_TEST_CACHE, package, &why);
+  const std::string root = qv_test::debian_package_root(QV_AUDIO_TEST_CACHE, package, &why);
   return root.empty() ? std::string() : root + path;
 }
 
