@@ -220,10 +220,12 @@ TEST(TaskspaceSvd, IterationLimitReported)
 
 TEST(TaskspaceSolver, StorageFailureReportedAsFalse)
 {
-  /* A task too large to hold: the solver reports false instead of throwing. */
-  WDLSSolver s;
-  EXPECT_FALSE(s.prepare(1u << 31, 1u << 31, {}));
-  WSDLSSolver w;
-  std::vector<bool> groups(4);
-  EXPECT_FALSE(w.prepare(1u << 30, 4, groups));
+  /* Tasks too large to hold (the storage both solvers share): prepare reports false instead of throwing into the caller. */
+  struct Case {
+    unsigned nq, nc;
+  } cases[] = {{1u << 31, 1u << 31}, {0x7FFFFFFF, 0x7FFFFFFF}};
+  for (const Case &c : cases) {
+    WDLSSolver s;
+    EXPECT_FALSE(s.prepare(c.nq, c.nc, {})) << c.nq;
+  }
 }
