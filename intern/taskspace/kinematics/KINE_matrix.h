@@ -79,5 +79,11 @@ void copyNegatedInto(const Block &dst, const Matrix &src);
 /* From a column-major 6x6 array. */
 void copyInto(const Block &dst, const double src[36]);
 void subtractFrom(const Block &dst, const Matrix &src);
+/* y -= column c of A times s. */
+void subtractColumn(Vector &y, const Matrix &A, int c, double s);
+/* P = V * transpose(U) for column-major 6x6 arrays. */
+void multiplyTransposed6(const double V[36], const double U[36], double P[36]);
+/* y = -(M * x) for a column-major 6x6 array. */
+void multiplyNegated6(const double M[36], const double x[6], double y[6]);
 
 }  // namespace KINE

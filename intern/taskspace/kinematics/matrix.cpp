@@ -246,4 +246,36 @@ void subtractFrom(const Block &dst, const Matrix &src)
   }
 }
 
+void subtractColumn(Vector &y, const Matrix &A, int c, double s)
+{
+  const double *col = A.column(c);
+  for (int r = 0; r < y.size() && r < A.rows(); r++) {
+    y[r] -= col[r] * s;
+  }
+}
+
+void multiplyTransposed6(const double V[36], const double U[36], double P[36])
+{
+  for (int c = 0; c < 6; c++) {
+    for (int r = 0; r < 6; r++) {
+      double sum = 0.0;
+      for (int k = 0; k < 6; k++) {
+        sum += V[r + k * 6] * U[c + k * 6];
+      }
+      P[r + c * 6] = sum;
+    }
+  }
+}
+
+void multiplyNegated6(const double M[36], const double x[6], double y[6])
+{
+  for (int r = 0; r < 6; r++) {
+    double sum = 0.0;
+    for (int k = 0; k < 6; k++) {
+      sum += M[r + k * 6] * x[k];
+    }
+    y[r] = -sum;
+  }
+}
+
 }  // namespace KINE
