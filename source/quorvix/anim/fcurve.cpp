@@ -304,12 +304,6 @@ void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r
 }
 
 /* ---------------------------------------------------------------------- */
-/* Handles and sorting                                                     */
-
-#define HD_FREE 0
-#define HD_AUTO 1
-#define HD_VECT 2
-#define HD_ALIGN 3
 
 void QKE_fcurve_recalc_handles(FCurve *fcu)
 {
@@ -629,7 +623,6 @@ static float bezier_eval_value(float s, float y0, float y1, float y2, float y3)
 
 #define BEZT_IPO_CONST 0
 #define BEZT_IPO_LIN 1
-#define BEZT_IPO_BEZ 2
 
 static float fcurve_extrapolate_start(const FCurve *fcu, float t)
 {

@@ -21,8 +21,6 @@ QKE_ModifierHooks QKE_modifier_hooks = {};
 #define OB_SHAPE_EDIT_MODE 0x4
 /* Object.flag: selected. */
 #define OB_SELECTED 0x1
-/* Object.mode: edit mode. */
-#define OB_MODE_EDIT 0x1
 
 /* Type table. */
 

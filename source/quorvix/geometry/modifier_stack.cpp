@@ -19,10 +19,6 @@
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
 
-#define OB_MODE_SCULPT 0x2
-#define OB_MODE_VERTEX_PAINT 0x4
-#define OB_MODE_WEIGHT_PAINT 0x8
-
 static const char *const error_needs_original_data =
     "Modifier requires original data, bad stack position.";
 

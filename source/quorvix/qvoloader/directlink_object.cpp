@@ -38,10 +38,6 @@
 #include <cstdint>
 #include <cstring>
 
-/* Object.mode bits an undo step never restores: edit mode and particle edit mode. */
-#define QVO_OB_MODE_EDIT 0x1
-#define QVO_OB_MODE_PARTICLE_EDIT 0x20
-
 /* ParticleSystemModifierData.flag: the system was updated by the last evaluation. */
 #define QVO_PSMD_UPDATED 0x20
 /* ClothSimSettings.presets: the highest preset. */
@@ -735,7 +731,7 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
   /* Group membership is found again by library linking; undo never restores edit modes. */
   ob->flag &= short(~OB_FROMGROUP);
   if (fd->memfile) {
-    ob->mode &= ~(QVO_OB_MODE_EDIT | QVO_OB_MODE_PARTICLE_EDIT);
+    ob->mode &= ~(OB_MODE_EDIT | OB_MODE_PARTICLE_EDIT);
   }
 
   /* Animation, pose and motion path. */

@@ -36,7 +36,6 @@ namespace
 {
 
 constexpr int kPathLength = 240;
-constexpr unsigned int kNotifyFileSaved = 0x01020000u;
 
 bool has_property(wmOperator *op, const char *name)
 {
@@ -73,7 +72,7 @@ int save_exec(bContext *C, wmOperator *op)
   if (WM_document_save(C, path, flags, op->reports) != 0) {
     return OPERATOR_CANCELLED;
   }
-  WM_notifier_add(C, kNotifyFileSaved, nullptr);
+  WM_notifier_add(C, NOTIFY_WM | NDATA_FILE_SAVED, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -16,14 +16,7 @@
 
 WM_UndoHooks WM_undo_hooks = {};
 
-#define OB_MODE_SCULPT 0x2
-#define OB_MODE_TEXTURE_PAINT 0x10
-#define OB_MODE_PARTICLE_EDIT 0x20
 #define SI_DRAWTOOL 0x8
-
-#define NOTIFY_WINDOW_REDRAW 0x02000000u
-#define NOTIFY_DATA_CHANGED 0x01030000u
-#define NOTIFY_GEOMETRY_DATA 0x105B0000u
 
 static bool wm_edit_undo_kind(const Object *obedit, WM_EditUndoKind *r_kind)
 {
@@ -66,7 +59,7 @@ void ED_undo_push_step(bContext *C, const char *name)
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (wm && wm->file_saved) {
     wm->file_saved = 0;
-    WM_notifier_add(C, NOTIFY_DATA_CHANGED, nullptr);
+    WM_notifier_add(C, NOTIFY_WM | NDATA_DATA_CHANGED, nullptr);
   }
 }
 
@@ -119,7 +112,7 @@ int ed_undo_step_run(bContext *C, int step, const char *name)
 {
   const WM_UndoHooks &h = WM_undo_hooks;
   if (wm_area_undo_step(C, step)) {
-    WM_notifier_add(C, NOTIFY_WINDOW_REDRAW, nullptr);
+    WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
     return OPERATOR_FINISHED;
   }
   Object *obedit = CTX_get_edit_object(C);
@@ -130,7 +123,7 @@ int ed_undo_step_run(bContext *C, int step, const char *name)
       if (h.edit_step) {
         h.edit_step(C, kind, step, name);
       }
-      WM_notifier_add(C, NOTIFY_GEOMETRY_DATA, obedit);
+      WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit);
     }
   }
   else if (active) {
@@ -156,7 +149,7 @@ int ed_undo_step_run(bContext *C, int step, const char *name)
   else {
     wm_global_undo_step(C, step, name);
   }
-  WM_notifier_add(C, NOTIFY_WINDOW_REDRAW, nullptr);
+  WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -16,8 +16,6 @@
 #include <cmath>
 #include <cstdlib>
 
-/* UserDef.uiflag: number fields grab the pointer while dragged. */
-#define UI_USER_CONTINUOUS_MOUSE 0x1000000
 /* Pixels the pointer must move before a press becomes a drag. */
 #define DRAG_THRESHOLD 4
 
@@ -38,7 +36,7 @@ static bool is_drag_type(int type)
 
 static bool continuous_grab(const uiBut *but)
 {
-  return (QKE_userdef.uiflag & UI_USER_CONTINUOUS_MOUSE) &&
+  return (QKE_userdef.uiflag & USER_CONTINUOUS_MOUSE) &&
          (but->type == BTYPE_NUMBER || but->type == BTYPE_NUMBER_ABS);
 }
 

@@ -604,7 +604,7 @@ int uiTextSelectEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const w
 int uiHandleTextButton(const wmEvent *event, uiBut *but, uiHandleButtonData *data, bContext *C)
 {
   if (data->state == BSTATE_HOVER) {
-    if ((event->kind == LEFTMOUSE || event->kind == EVT_BUT_OPEN) &&
+    if ((event->kind == LEFTMOUSE || event->kind == EVT_OPEN_REQUEST) &&
         event->state == WM_EVENT_PRESS) {
       if (but->emboss == EMBOSS_NONE && !event->ctrl_key) {
         return HANDLER_PASS;

@@ -32,9 +32,6 @@
 #include "screen_types.h"
 #include "view3d_types.h"
 
-#define NOTIFY_MODE_OBJECT 0x04090100u
-#define NOTIFY_MODE_EDIT_MESH 0x04090200u
-
 /* Types with an edit mode: mesh, curve, surface, text, metaball, lattice, armature. */
 static bool object_type_has_editmode(int type)
 {
@@ -108,7 +105,7 @@ void ED_object_editmode_enter(bContext *C, int flag)
     /* Only meshes have an edit mode built; other kinds stay in object mode. */
     scene->obedit = nullptr;
     ob->mode &= ~OB_MODE_EDIT;
-    WM_notifier_add(C, NOTIFY_MODE_OBJECT, scene);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
     if (flag & EM_DO_UNDO) {
       ED_undo_push_step(C, "Enter Editmode");
     }
@@ -120,7 +117,7 @@ void ED_object_editmode_enter(bContext *C, int flag)
     QKE_mesh_partial_visibility_clear(ob, me);
   }
   EM_editmesh_from_mesh(scene, ob);
-  WM_notifier_add(C, NOTIFY_MODE_EDIT_MESH, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_EDIT_MESH, scene);
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   if (flag & EM_DO_UNDO) {
     ED_undo_push_step(C, "Enter Editmode");
@@ -163,7 +160,7 @@ void ED_object_editmode_leave(bContext *C, int flag)
   if (flag & EM_DO_UNDO) {
     ED_undo_push_step(C, "Editmode");
   }
-  WM_notifier_add(C, NOTIFY_MODE_OBJECT, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
   obedit->mode &= ~OB_MODE_EDIT;
 }
 

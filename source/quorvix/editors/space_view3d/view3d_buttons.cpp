@@ -52,8 +52,6 @@
 
 View3DButtonsHooks view3d_buttons_hooks;
 
-static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);
-
 static Object *scene_active_object(Scene *scene)
 {
   return (scene && scene->basact) ? scene->basact->object : nullptr;
@@ -716,7 +714,7 @@ void view3d_transform_panel_handle(bContext *C, void * /*arg*/, int event)
     default:
       break;
   }
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, ob);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, ob);
 }
 
 /* ---- Panel types and the region toggle ---- */

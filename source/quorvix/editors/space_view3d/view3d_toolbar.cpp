@@ -111,7 +111,7 @@ uiBlock *tool_search_menu(bContext *C, ARegion *region, void *tools)
   if (win && field) {
     wmEvent event = win->eventstate ? *win->eventstate : wmEvent{};
     event.next = event.prev = nullptr;
-    event.kind = EVT_BUT_OPEN;
+    event.kind = EVT_OPEN_REQUEST;
     event.state = WM_EVENT_PRESS;
     event.data = field;
     event.data_kind = 0;

@@ -7,6 +7,8 @@
 #include "transform_services.h"
 
 #include "listbase_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
 
 struct ARegion;
 struct ScrArea;
@@ -75,17 +77,12 @@ struct EditMeshVert;
 #define TRANS_AROUND_BOUNDING_BOX 0
 #define TRANS_AROUND_CURSOR 1
 #define TRANS_AROUND_INDIVIDUAL 2
-#define TRANS_AROUND_MEDIAN 3
 #define TRANS_AROUND_ACTIVE 4
 
 /* ---- TransInfo.spacetype ---- */
-#define TRANS_SPACE_VIEW3D 1
 #define TRANS_SPACE_GRAPH 2
-#define TRANS_SPACE_IMAGE 6
 #define TRANS_SPACE_SEQUENCER 8
 #define TRANS_SPACE_DOPESHEET 12
-#define TRANS_SPACE_NLA 13
-#define TRANS_SPACE_NODE 16
 
 /* ---- TransInfo.orientation (5 and above: custom orientation index + 5) ---- */
 #define TRANS_ORIENT_GLOBAL 0
@@ -415,7 +412,6 @@ struct TransInfo {
   void *cursor_handle;
 };
 
-
 /* ---- The run ---- */
 
 /* The event's position relative to the run's region. */
@@ -731,7 +727,6 @@ void trans_object_base_flags_clear(TransInfo *t);
 int trans_object_proportional_count(TransInfo *t);
 int trans_object_mark_children(Object *ob);
 int trans_constraints_need_inverse(const TransInfo *t, const ListBase *constraints);
-
 
 /* ---- Converters, recalculation and end steps of the other data kinds ---- */
 

@@ -74,7 +74,7 @@ static bool trans_2d_elements_alloc(TransInfo *t, const char *tag, const char *t
 
 static SpaceImage *trans_uv_space(const TransInfo *t)
 {
-  if (t->spacetype != TRANS_SPACE_IMAGE) {
+  if (t->spacetype != SPACE_IMAGE) {
     return nullptr;
   }
   return static_cast<SpaceImage *>(trans_area_space(t));

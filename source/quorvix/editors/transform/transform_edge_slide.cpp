@@ -412,7 +412,7 @@ int trans_edge_slide_build(TransInfo *t)
   sld->uv_layer_count = sld->uv_layer_count_copy =
       CustomData_count_layers_of_type(&em->fdata, CDMTFace);
 
-  RegionView3D *rv3d = (t->spacetype == TRANS_SPACE_VIEW3D && t->region)
+  RegionView3D *rv3d = (t->spacetype == SPACE_VIEW3D && t->region)
                            ? static_cast<RegionView3D *>(t->region->regiondata)
                            : nullptr;
   float projection[4][4];

@@ -512,7 +512,7 @@ int manip_place(const bContext *C, ARegion *region)
       }
       break;
     case TRANS_AROUND_INDIVIDUAL:
-    case TRANS_AROUND_MEDIAN:
+    case V3D_AROUND_MEDIAN:
       QVI_v3_copy(rv3d->twmat[3], scene->twcent);
       break;
     case TRANS_AROUND_CURSOR:

@@ -39,7 +39,7 @@ int trans_time_snap_mode(const TransInfo *t)
       case TRANS_SPACE_GRAPH:
         mode = static_cast<const SpaceIpo *>(space)->autosnap;
         break;
-      case TRANS_SPACE_NLA:
+      case SPACE_NLA:
         mode = static_cast<const SpaceNla *>(space)->autosnap;
         break;
       default:
@@ -63,7 +63,7 @@ int trans_time_in_seconds(const TransInfo *t)
       return (static_cast<const SpaceAction *>(space)->flag & TRANS_SACTION_DRAWTIME) ? 1 : 0;
     case TRANS_SPACE_GRAPH:
       return (static_cast<const SpaceIpo *>(space)->flag & TRANS_SIPO_DRAWTIME) ? 1 : 0;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       return (static_cast<const SpaceNla *>(space)->flag & TRANS_SNLA_DRAWTIME) ? 1 : 0;
     default:
       return 0;
@@ -97,7 +97,7 @@ static float trans_region_x_to_frame(const TransInfo *t, int x, int y)
 /* The animation data whose NLA tweak mapping applies to the element's key. */
 static AnimData *trans_element_anim_data(const TransInfo *t, const TransData *td)
 {
-  if (t->spacetype == TRANS_SPACE_NLA || t->spacetype == TRANS_SPACE_SEQUENCER) {
+  if (t->spacetype == SPACE_NLA || t->spacetype == TRANS_SPACE_SEQUENCER) {
     return nullptr;
   }
   return static_cast<AnimData *>(td->link);

@@ -41,10 +41,6 @@
 #define OP_FINISHED 4
 #define OP_PASS_THROUGH 8
 
-#define NC_SPACE_VIEW3D 0x0F080000u
-#define NC_SCENE_ORIENTATIONS 0x04000001u
-#define NC_SCENE_TOOLSETTINGS 0x040D0000u
-
 struct TransformModeRow {
   const char *idname;
   int mode;
@@ -491,7 +487,7 @@ static const TransformModeRow *transform_mode_row(const char *idname)
 static int select_orientation_exec(bContext *C, wmOperator *op)
 {
   transform_orientation_select_value(C, RNA_enum_get(op->ptr, "orientation"));
-  WM_notifier_add(C, NC_SPACE_VIEW3D, CTX_get_view3d_space(C));
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, CTX_get_view3d_space(C));
   return OP_FINISHED;
 }
 
@@ -521,8 +517,8 @@ static int delete_orientation_exec(bContext *C, wmOperator * /*op*/)
   if (v3d) {
     transform_orientation_remove_index(C, v3d->twmode - TRANS_ORIENT_CUSTOM);
   }
-  WM_notifier_add(C, NC_SPACE_VIEW3D, v3d);
-  WM_notifier_add(C, NC_SCENE_ORIENTATIONS, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, CTX_get_scene(C));
   return OP_FINISHED;
 }
 
@@ -559,8 +555,8 @@ static int create_orientation_exec(bContext *C, wmOperator *op)
   RNA_string_get(op->ptr, "name", name);
   name[sizeof(name) - 1] = '\0';
   transform_orientation_create(C, op->reports, name, use, overwrite);
-  WM_notifier_add(C, NC_SPACE_VIEW3D, CTX_get_view3d_space(C));
-  WM_notifier_add(C, NC_SCENE_ORIENTATIONS, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, CTX_get_view3d_space(C));
+  WM_notifier_add(C, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, CTX_get_scene(C));
   return OP_FINISHED;
 }
 
@@ -591,7 +587,7 @@ static int snap_type_exec(bContext *C, wmOperator *op)
   if (ToolSettings *ts = CTX_get_tool_settings(C)) {
     ts->snap_mode = char(RNA_enum_get(op->ptr, "type"));
   }
-  WM_notifier_add(C, NC_SCENE_TOOLSETTINGS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_TOOL_SETTINGS, nullptr);
   return OP_FINISHED;
 }
 
@@ -701,19 +697,19 @@ static const TransformKey keys_node[] = {
 static const TransformKey *transform_keys_for_space(int spacetype)
 {
   switch (spacetype) {
-    case TRANS_SPACE_VIEW3D:
+    case SPACE_VIEW3D:
       return keys_view3d;
     case TRANS_SPACE_GRAPH:
       return keys_graph;
-    case TRANS_SPACE_IMAGE:
+    case SPACE_IMAGE:
       return keys_image;
     case TRANS_SPACE_SEQUENCER:
       return keys_sequencer;
     case TRANS_SPACE_DOPESHEET:
       return keys_dopesheet;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       return keys_nla;
-    case TRANS_SPACE_NODE:
+    case SPACE_NODE:
       return keys_node;
     default:
       return nullptr;
@@ -757,7 +753,7 @@ static int active_element_matrix(bContext *C, float r_mat[3][3])
 
 static int selection_centre(bContext *C, float r_centre[3])
 {
-  return trans_center_calculate_for_view(C, TRANS_AROUND_MEDIAN, r_centre);
+  return trans_center_calculate_for_view(C, V3D_AROUND_MEDIAN, r_centre);
 }
 
 void ED_transform_hooks_install(void)

@@ -23,9 +23,6 @@
 
 QKE_GroupHooks QKE_group_hooks = {};
 
-/* Object.nlaflag: the object's strips are overridden by an instancing parent's. */
-#define OB_NLA_OVERRIDE 0x1
-
 static Base *qke_scene_base_of(Scene *scene, const Object *ob)
 {
   if (!scene) {

@@ -9,6 +9,8 @@
 
 #include "QVI_math.h"
 
+#include "anim_types.h"
+#include "curve_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -19,15 +21,10 @@
 QKE_ObjectEvalHooks QKE_object_eval_hooks = {};
 
 /* Curve flags read by curve-path parents. */
-#define CU_PATH 0x8
-#define CU_FOLLOW 0x10
 #define CU_OFFS_PATHDIST 0x100
-#define CU_PATH_RADIUS 0x1000
 
 /* Constraint evaluation owner kind: an object. */
 #define CONSTRAINT_OBTYPE_OBJECT 1
-/* Animation-data recalculation: drivers only. */
-#define ADT_RECALC_DRIVERS 1
 
 /* Process-wide evaluation state (main thread only). */
 static float qke_blur_offset = 0.0f;

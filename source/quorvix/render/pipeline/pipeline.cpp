@@ -37,10 +37,8 @@
 #include <cstring>
 
 /* RenderData.mode bits of the pipeline. */
-#define R_FIELDS 0x40
 #define R_FIELDSTILL 0x80
 #define R_CROP 0x800
-#define R_ODDFIELD 0x2000
 #define R_MBLUR 0x4000
 /* RenderData.bufflag: render over the background image. */
 #define R_BUFFLAG_BACKBUF 0x1

@@ -71,7 +71,7 @@ struct UVEdit {
       }
     }
     QVI_list_push_back(&area.spacedata, &sima);
-    m.run.t->spacetype = TRANS_SPACE_IMAGE;
+    m.run.t->spacetype = SPACE_IMAGE;
     m.run.t->area = &area;
   }
   ~UVEdit()
@@ -367,7 +367,7 @@ struct NodeEdit {
   bScreen screen = {};
   wmWindow win = {};
   bContext *C = nullptr;
-  TestRun run{0, TRANS_SPACE_NODE};
+  TestRun run{0, SPACE_NODE};
   std::vector<bNode> storage;
   std::vector<bNode *> nodes;
 
