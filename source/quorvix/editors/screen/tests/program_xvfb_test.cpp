@@ -2,6 +2,7 @@
  * document's window with its areas drawn, and both the window manager's close of its last
  * window and SIGTERM end it with the quit message and status 0. */
 
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 
 #include <gtest/gtest.h>
@@ -143,29 +144,24 @@ class Program : public testing::Test {
   /* Waits until the screen shows the area borders: black lines over lighter areas. */
   bool areas_drawn()
   {
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms)) {
-      const std::set<uint32_t> colours = screenshot_colours(folder);
-      if (colours.count(0) && colours.size() >= 3) {
-        return true;
-      }
-    }
-    return false;
+    return QV_wait_until(
+        [&] {
+          const std::set<uint32_t> colours = screenshot_colours(folder);
+          return colours.count(0) && colours.size() >= 3;
+        },
+        30s, 100ms);
   }
 
   /* The exit status, or -1 when the program did not end in time. */
   int wait_exit()
   {
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms)) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        QV_xvfb_wait_windows_gone(pid);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
+    int status = 0;
+    if (!QV_wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30s, 20ms)) {
+      return -1;
     }
-    return -1;
+    QV_xvfb_wait_windows_gone(pid);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   std::string output()
