@@ -25,12 +25,36 @@ install_missing() {
   fi
 }
 
-# configure_and_build <build dir> <extra cmake args...>
+# configure <build dir> <cmake args...>: every configure names every option the build relies on,
+# so that what another command left in a build folder's cache never changes what this one builds.
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DQV_BUILDINFO_LITERALS=OFF "$@" >/dev/null
+}
+
+# configure_and_build <build dir> <cmake args...> [-- <targets...>]
 configure_and_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  local args=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    args+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  targets=("$@")
+  configure "$dir" "${args[@]}"
+  if [ ${#targets[@]} -gt 0 ]; then
+    cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  else
+    cmake --build "$dir" -j "$jobs"
+  fi
+}
+
+# run_tests <build dir>: a stage that finds no test fails.
+run_tests() {
+  ctest --test-dir "$1" -j "$jobs" --output-on-failure --no-tests=error
 }
 
 # Every libFuzzer target named in tools/fuzz/*.conf, each for its seconds: clang, ASan+UBSan, a
@@ -45,8 +69,8 @@ run_fuzzers() {
   for conf in "${confs[@]}"; do
     targets+=("$(. "$conf"; echo "$target")" "$(. "$conf"; echo "$seeds")")
   done
-  if ! CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF >/dev/null ||
+  if ! CC=clang CXX=clang++ configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF ||
     ! cmake --build "$dir" -j "$jobs" --target "${targets[@]}"; then
     echo "the fuzz targets did not build" >&2
     return 1
@@ -86,7 +110,9 @@ cmd=${1:-}
 case "$cmd" in
   run)
     install_missing
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
+    # Only the program: no tests, no benchmarks.
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_FUZZ=OFF \
+      -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -- quorvix
     # The main job: render frame 1 of the start-up document to a PNG in out/.
     mkdir -p out
     echo "== quorvix -b -o out/render_ -F PNG -f 1"
@@ -95,13 +121,15 @@ case "$cmd" in
     ;;
   test)
     install_missing
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF
-    ctest --test-dir build/release -j "$jobs" --output-on-failure
+    # The benchmarks are built (not run) in the same build as the tests, so a broken one fails here.
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=OFF -DQV_FUZZ=OFF \
+      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+    run_tests build/release
     run_fuzzers
-    configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_FUZZ=OFF \
+      -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
     # Last, so that the sanitizer run's summary closes the output.
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build/asan -j "$jobs" --output-on-failure
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/asan
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -37,6 +37,7 @@
 #include "UI_view2d.h"
 #include "interface_widgets.h"
 #include "QVF_api.h"
+#include "QPY_api.h"
 
 #include "GPU_draw_state.h"
 #include "IMB_formats.h"
@@ -70,9 +71,19 @@ char creator_program_path[QVI_PATH_MAX] = "";
 
 int creator_document_load(int argc, const char *const *argv, void *data);
 
+/* The utility library's errors: one line each on standard error, where the other errors go (its
+ * messages mostly end in their own newline). */
 void startup_print_line(const char *text)
 {
-  std::printf("%s\n", text);
+  const size_t length = std::strlen(text);
+  std::fflush(stdout);
+  flockfile(stderr); /* worker threads report too: one line stays whole */
+  std::fputs(text, stderr);
+  if (length == 0 || text[length - 1] != '\n') {
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stderr);
+  funlockfile(stderr);
 }
 
 void startup_print_stderr(const char *text)
@@ -148,6 +159,9 @@ void creator_main(int argc, const char **argv)
   ED_view3d_hooks_install();
   ED_mesh_hooks_install();
   ED_transform_hooks_install();
+  QPY_hooks_install();
+  QPY_app_build_info_set(build_date, build_time, build_rev, build_platform, build_type,
+                         creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   RNA_service_hooks.screen_scene_change = ED_screen_scene_change;

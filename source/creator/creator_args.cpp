@@ -2,7 +2,8 @@
  *
  * A handler gets the arguments from its option to the end and returns how many values it took
  * (0 or more), -1 to end the pass, or another negative value to leave the option for a later
- * pass. Messages go to standard output unless said otherwise. */
+ * pass. Messages go to standard output unless said otherwise; a value that is not what its option
+ * takes is an error on standard error and fails the run. */
 
 #include "creator_help.h"
 #include "creator_intern.h"
@@ -32,6 +33,7 @@
 #include "windowmanager_types.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,10 +128,28 @@ static int cli_debug_on(int, const char *const *, void *data)
   return 0;
 }
 
-/* The leading decimal digits of text (with a sign); 0 without digits. */
-static int cli_leading_int(const char *text)
+/* text as a decimal integer (an optional sign, then digits only) into *r_value; numbers past the
+ * int range saturate, since every caller clamps to a smaller range anyway. Anything else is
+ * printed as an error naming the option and the value, and gives false. */
+static bool cli_parse_int(const char *option, const char *text, int *r_value)
 {
-  return std::atoi(text);
+  const char *digits = (text[0] == '+' || text[0] == '-') ? text + 1 : text;
+  bool all_digits = digits[0] != '\0';
+  for (const char *c = digits; *c; c++) {
+    all_digits = all_digits && *c >= '0' && *c <= '9';
+  }
+  if (!all_digits) {
+    std::fprintf(stderr, "Error: '%s' takes a whole number, not \"%s\"\n", option, text);
+    return false;
+  }
+  errno = 0;
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX || value < INT_MIN) {
+    *r_value = text[0] == '-' ? INT_MIN : INT_MAX;
+  } else {
+    *r_value = int(value);
+  }
+  return true;
 }
 
 static int cli_window_geometry(int argc, const char *const *argv, void *)
@@ -138,8 +158,13 @@ static int cli_window_geometry(int argc, const char *const *argv, void *)
     std::printf("-p requires four arguments\n");
     std::exit(1);
   }
-  wm_initial_window_geometry_set(cli_leading_int(argv[1]), cli_leading_int(argv[2]),
-                                 cli_leading_int(argv[3]), cli_leading_int(argv[4]));
+  int geometry[4];
+  for (int i = 0; i < 4; i++) {
+    if (!cli_parse_int("-p", argv[i + 1], &geometry[i])) {
+      std::exit(1);
+    }
+  }
+  wm_initial_window_geometry_set(geometry[0], geometry[1], geometry[2], geometry[3]);
   return 4;
 }
 
@@ -249,7 +274,12 @@ static int cli_render_single_frame(int argc, const char *const *argv, void *data
     std::printf("\nError: frame number must follow '-f'.\n");
     return 0;
   }
-  const int frame = cli_clamp(std::atoi(argv[1]), -CLI_FRAME_MAX, CLI_FRAME_MAX);
+  int frame = 0;
+  if (!cli_parse_int("-f", argv[1], &frame)) {
+    WM_exit_failure_set();
+    return 1;
+  }
+  frame = cli_clamp(frame, -CLI_FRAME_MAX, CLI_FRAME_MAX);
   cli_render_frames(scene, frame, frame, scene->r.frame_step);
   return 1;
 }
@@ -296,7 +326,13 @@ static int cli_frame_bound_set(int argc, const char *const *argv, void *data, ch
     std::printf("\nError: frame number must follow '-%c'.\n", option);
     return 0;
   }
-  scene->r.*field = cli_clamp(std::atoi(argv[1]), 0, CLI_FRAME_MAX);
+  const char name[3] = {'-', option, '\0'};
+  int frame = 0;
+  if (!cli_parse_int(name, argv[1], &frame)) {
+    WM_exit_failure_set();
+    return 1;
+  }
+  scene->r.*field = cli_clamp(frame, 0, CLI_FRAME_MAX);
   return 1;
 }
 
@@ -321,7 +357,12 @@ static int cli_frame_step_set(int argc, const char *const *argv, void *data)
     std::printf("\nError: number of frames to step must follow '-j'.\n");
     return 0;
   }
-  scene->r.frame_step = cli_clamp(std::atoi(argv[1]), 1, CLI_FRAME_MAX);
+  int step = 1;
+  if (!cli_parse_int("-j", argv[1], &step)) {
+    WM_exit_failure_set();
+    return 1;
+  }
+  scene->r.frame_step = cli_clamp(step, 1, CLI_FRAME_MAX);
   return 1;
 }
 
@@ -475,6 +516,11 @@ static int cli_render_threads_set(int argc, const char *const *argv, void *)
     std::printf("\nError: you must specify a number of threads between 0 and 8 '-t '.\n");
     return 0;
   }
+  int threads = 0;
+  if (!cli_parse_int("-t", argv[1], &threads)) {
+    WM_exit_failure_set();
+    return 1;
+  }
   if (!QKE_globals.background) {
     std::printf("Warning: threads can only be set in background mode\n");
     return 1;
@@ -483,7 +529,7 @@ static int cli_render_threads_set(int argc, const char *const *argv, void *)
     std::fprintf(stderr, "renderer not built: render threads %s not set\n", argv[1]);
     return 1;
   }
-  WM_render_hooks.threads_option_set(std::atoi(argv[1]));
+  WM_render_hooks.threads_option_set(threads);
   return 1;
 }
 

@@ -25,7 +25,7 @@ void startup_interrupt_handler(int signal_number);
 /* Installs startup_interrupt_handler for SIGINT. */
 void startup_interrupt_handler_install(void);
 
-/* The foundation library's error callback: text and a line feed on standard output. */
+/* The foundation library's error callback: text as one line on standard error. */
 void startup_print_line(const char *text);
 /* The allocator's error callback: text on standard error, flushed. */
 void startup_print_stderr(const char *text);

@@ -176,6 +176,73 @@ TEST_F(CommandLine, PassFourMessagesInArgumentOrder)
   }
 }
 
+TEST_F(CommandLine, ValuesThatAreNotNumbersFailNamingTheOptionAndTheValue)
+{
+  const struct {
+    const char *option;
+    const char *value;
+    std::vector<std::string> args;
+  } rows[] = {
+      {"-f", "abc", {"-b", "-f", "abc"}},
+      {"-f", "1x", {"-b", "-o", "//n_", "-F", "PNG", "-f", "1x"}},
+      {"-f", "", {"-b", "-o", "//n_", "-f", ""}},
+      {"-f", "-", {"-b", "-o", "//n_", "-f", "-"}},
+      {"-s", "abc", {"-b", "doc.quorv", "-s", "abc"}},
+      {"-e", "2.5", {"-b", "doc.quorv", "-e", "2.5"}},
+      {"-j", "x", {"-b", "doc.quorv", "-j", "x"}},
+      {"-t", "four", {"-b", "-t", "four"}},
+      {"-p", "abc", {"-p", "1", "2", "abc", "4"}},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::string(row.option) + " " + row.value);
+    const Outcome r = run(row.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(contains(r.err, std::string("'") + row.option + "'")) << r.err;
+    EXPECT_TRUE(contains(r.err, std::string("\"") + row.value + "\"")) << r.err;
+    EXPECT_FALSE(contains(r.out, "Fra:")) << "nothing renders: " << r.out;
+    EXPECT_FALSE(contains(r.out, "Saved:")) << r.out;
+  }
+  /* Signs and numbers past the int range are still numbers (clamped as before). */
+  const Outcome signed_frame = run({"-b", "-o", "//p_", "-F", "PNG", "-x", "1", "-f", "+2"});
+  EXPECT_EQ(signed_frame.status, 0) << signed_frame.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "p_0002.png")) << signed_frame.out;
+  const Outcome huge = run({"-b", "-o", "//h_", "-F", "PNG", "-x", "1", "-f", "99999999999999999999"});
+  EXPECT_EQ(huge.status, 0) << huge.err;
+  EXPECT_TRUE(std::filesystem::exists(folder / "h_300000.png")) << huge.out;
+}
+
+TEST_F(CommandLine, UnsavableOutputNamesThePathAndTheReasonAndSavesNothing)
+{
+  /* A folder nobody can make, root included: its parent is a file. */
+  std::ofstream(folder / "file") << "x";
+  struct Row {
+    std::string prefix;
+    std::string reason;
+  };
+  std::vector<Row> rows = {{(folder / "file" / "dir" / "r_").string(), "Not a directory"}};
+  /* The literal missing folder, where this user cannot make it. */
+  if (access("/", W_OK) != 0 && !std::filesystem::exists("/nonexistent")) {
+    rows.push_back({"/nonexistent/dir/r_", "No such file or directory"});
+  }
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.prefix);
+    const Outcome r = run({"-b", "-o", row.prefix, "-F", "PNG", "-f", "1"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(contains(r.out, "Saved:")) << r.out;
+    EXPECT_TRUE(contains(r.err, "Render error: cannot save " + row.prefix + "0001.png: " +
+                                    row.reason + "\n"))
+        << r.err;
+    /* The library's own errors reach standard error too. */
+    EXPECT_FALSE(contains(r.out, "Unable to create directory")) << r.out;
+  }
+  EXPECT_TRUE(contains(run({"-b", "-o", rows[0].prefix, "-F", "PNG", "-f", "1"}).err,
+                       "Unable to create directory: " + (folder / "file").string() +
+                           ": Not a directory\n"));
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
 TEST_F(CommandLine, RenderSettingsAreTakenSilently)
 {
   const Outcome r = run({"-b", "doc.quorv", "-o", "//render_", "-F", "PNG", "-x", "1", "-E",

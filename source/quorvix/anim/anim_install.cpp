@@ -28,6 +28,7 @@
 #include "QKE_session.h"
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
+#include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
 
@@ -36,6 +37,8 @@
 #include "ipo_types.h"
 #include "object_types.h"
 #include "pose_types.h"
+
+#include "HOOK_registry.h"
 
 #include <cstring>
 
@@ -342,6 +345,15 @@ void QKE_anim_hooks_install(void)
   QKE_dag_hooks.animdata_tag_if_animated = anim_animdata_tag_if_animated;
 
   QKE_sound_hooks.action_fcurve_value = anim_action_fcurve_value;
+
+  HOOK_SET(RNA_anim_hooks, animdata_ensure, QKE_animdata_ensure);
+  HOOK_SET(RNA_anim_hooks, animdata_rename_paths_all, QKE_animdata_rename_paths_all);
+  HOOK_SET(RNA_anim_hooks, action_create, QKE_action_create);
+  HOOK_SET(RNA_anim_hooks, rotation_mode_convert, QKE_rotation_mode_convert);
+  HOOK_SET(RNA_anim_hooks, constraint_active_get, QKE_constraint_active_get);
+  HOOK_SET(RNA_anim_hooks, constraint_make_active, QKE_constraint_make_active);
+  HOOK_SET(RNA_anim_hooks, constraint_add_to_object, QKE_constraint_add_to_object);
+  HOOK_SET(RNA_anim_hooks, constraint_remove_at, QKE_constraint_remove_at);
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();

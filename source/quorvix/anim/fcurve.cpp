@@ -621,9 +621,6 @@ static float bezier_eval_value(float s, float y0, float y1, float y2, float y3)
 /* ---------------------------------------------------------------------- */
 /* Evaluation                                                              */
 
-#define BEZT_IPO_CONST 0
-#define BEZT_IPO_LIN 1
-
 static float fcurve_extrapolate_start(const FCurve *fcu, float t)
 {
   const BezTriple *first = fcu->bezt;

@@ -36,8 +36,8 @@ extern const ImFormatHandler IMB_format_handlers[];
  * null leaves the filter off. */
 extern const int *IMB_userdef_uiflag;
 
-/* Starts the formats, resets the tile cache and fills the kernel's image-library hooks. Once,
- * on the main thread, before any image is touched. */
+/* Starts the formats and resets the tile cache. Once, on the main thread, before any image is
+ * touched. */
 void IMB_library_init(void);
 void IMB_formats_init(void);
 /* Shuts the caches down and ends the formats. Once, at program end. */

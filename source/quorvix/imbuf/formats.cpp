@@ -4,13 +4,14 @@
 #include "IMB_imbuf.h"
 #include "formats/cineon_dpx.h"
 #include "formats/formats_intern.h"
-#include "imbuf_intern.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_error.h"
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,7 +79,6 @@ void IMB_library_init(void)
   if (IMB_cache_hooks.tilecache_init) {
     IMB_cache_hooks.tilecache_init();
   }
-  imb_kernel_hooks_fill();
 }
 
 void IMB_library_exit(void)
@@ -93,10 +93,39 @@ void IMB_library_exit(void)
   }
 }
 
-ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
+/* Whether a format recognises the first bytes of data, as IMB_is_picture_file tests a file's. */
+static bool imb_format_recognised(const unsigned char *data, size_t size)
+{
+  unsigned char header[IMB_HEADER_BUFFER_LEN] = {0};
+  std::memcpy(header, data, std::min(size, sizeof(header)));
+  for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
+    if (h->test_memory(header)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* "Unknown fileformat", with the file's name and why when the bytes have one. */
+static void imb_unknown_format_report(const unsigned char *data, size_t size, const char *name)
+{
+  if (!name) {
+    std::fprintf(stderr, "Unknown fileformat\n");
+    return;
+  }
+  const char *reason = size == 0 ? "the file is empty" :
+                       imb_format_recognised(data, size) ?
+                                   "its image data could not be decoded" :
+                                   "no image format recognises its contents";
+  QVI_error_print(nullptr, 0, "Unknown fileformat: %s: %s\n", name, reason);
+}
+
+/* The decoding of data read from name (null for bytes without a file). */
+static ImBuf *imb_image_from_memory(const unsigned char *data, size_t size, int flags,
+                                    const char *name)
 {
   if (!data) {
-    std::printf("Error in ibImageFromMemory: NULL pointer\n");
+    std::fprintf(stderr, "Error in ibImageFromMemory: NULL pointer\n");
     return nullptr;
   }
   for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
@@ -113,26 +142,36 @@ ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
     }
     return ibuf;
   }
-  std::fprintf(stderr, "Unknown fileformat\n");
+  imb_unknown_format_report(data, size, name);
   return nullptr;
 }
 
+ImBuf *ibImageFromMemory(const unsigned char *data, size_t size, int flags)
+{
+  return imb_image_from_memory(data, size, flags, nullptr);
+}
+
 /* The whole file is read into memory rather than mapped: a file truncated by another process
- * while mapped would raise SIGBUS inside a decoder. */
-ImBuf *IMB_imbuf_load_fd(int fd, int flags)
+ * while mapped would raise SIGBUS inside a decoder. name is the file's path for the messages,
+ * or null. */
+static ImBuf *imb_load_fd_named(int fd, int flags, const char *name)
 {
   if (fd == -1) {
     return nullptr;
   }
+  char descriptor[32];
+  if (!name) {
+    std::snprintf(descriptor, sizeof(descriptor), "descriptor %d", fd);
+  }
+  const char *what = name ? name : descriptor;
   const int64_t size = QVI_file_size_fd(fd);
   if (size < 0) {
-    std::fprintf(stderr, "IMB_imbuf_load_fd: cannot read the size of descriptor %d: %s\n", fd,
+    std::fprintf(stderr, "IMB_imbuf_load_fd: cannot read the size of %s: %s\n", what,
                  std::strerror(errno));
     return nullptr;
   }
   if (lseek(fd, 0, SEEK_SET) == -1) {
-    std::fprintf(stderr, "IMB_imbuf_load_fd: cannot seek descriptor %d: %s\n", fd,
-                 std::strerror(errno));
+    std::fprintf(stderr, "IMB_imbuf_load_fd: cannot seek %s: %s\n", what, std::strerror(errno));
     return nullptr;
   }
   unsigned char *data =
@@ -147,8 +186,8 @@ ImBuf *IMB_imbuf_load_fd(int fd, int flags)
       continue;
     }
     if (got < 0) {
-      std::fprintf(stderr, "IMB_imbuf_load_fd: read failed after %zu of %lld bytes: %s\n", done,
-                   (long long)size, std::strerror(errno));
+      std::fprintf(stderr, "IMB_imbuf_load_fd: %s: read failed after %zu of %lld bytes: %s\n",
+                   what, done, (long long)size, std::strerror(errno));
       MEM_free_block(data);
       return nullptr;
     }
@@ -157,9 +196,14 @@ ImBuf *IMB_imbuf_load_fd(int fd, int flags)
     }
     done += size_t(got);
   }
-  ImBuf *ibuf = ibImageFromMemory(data, done, flags);
+  ImBuf *ibuf = imb_image_from_memory(data, done, flags, name);
   MEM_free_block(data);
   return ibuf;
+}
+
+ImBuf *IMB_imbuf_load_fd(int fd, int flags)
+{
+  return imb_load_fd_named(fd, flags, nullptr);
 }
 
 /* The path to read: the given one, or with IMBUF_PREFER_TX its ".tx" sibling when that exists
@@ -189,7 +233,7 @@ static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
     std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
     return nullptr;
   }
-  ImBuf *ibuf = IMB_imbuf_load_fd(fd, flags);
+  ImBuf *ibuf = imb_load_fd_named(fd, flags, read_path);
   close(fd);
   return ibuf;
 }
@@ -244,7 +288,12 @@ int IMB_imbuf_save_file(ImBuf *ibuf, const char *path, int flags)
     }
     return h->save_file(ibuf, path, flags);
   }
-  std::fprintf(stderr, "Couldn't save picture.\n");
+  if (path) {
+    QVI_error_print(nullptr, 0,
+                    "Couldn't save picture: %s: no image format writes its file type.\n", path);
+  } else {
+    std::fprintf(stderr, "Couldn't save picture: no image format writes its file type.\n");
+  }
   return 0;
 }
 

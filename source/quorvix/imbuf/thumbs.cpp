@@ -149,7 +149,7 @@ int IMB_thumb_path(const char *uri, char *path, int size)
 void IMB_thumb_dirs_create(void)
 {
   char dir[IMB_THUMB_PATH_LEN];
-  for (int size : {int(THB_NORMAL), int(THB_FAIL)}) {
+  for (int size : {int(THB_NORMAL), int(THB_LARGE), int(THB_FAIL)}) {
     if (IMB_thumb_dir(dir, size)) {
       QVI_dir_create_recursive(dir);
     }

@@ -7,10 +7,12 @@
 
 #ifdef RNA_RUNTIME
 
-#include "QKE_animsys.h"
+#include "RNA_services.h"
+
 #include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_report.h"
+#include "QKE_scene.h"
 #include "QVI_string.h"
 
 #include <cstring>
@@ -85,12 +87,14 @@ static void rna_ID_user_clear(ID *id)
 
 static AnimData *rna_ID_animation_data_create(ID *id)
 {
-  return QKE_animdata_ensure(id);
+  return RNA_anim_hooks.animdata_ensure ? RNA_anim_hooks.animdata_ensure(id) : nullptr;
 }
 
 static void rna_ID_animation_data_clear(ID *id)
 {
-  QKE_animdata_release(id);
+  if (QKE_scene_hooks.animdata_release) {
+    QKE_scene_hooks.animdata_release(id);
+  }
 }
 
 static StructRNA *rna_IDPropertyGroup_refine(PointerRNA *ptr)

@@ -10,7 +10,6 @@
 
 #include "rna_services.h"
 
-#include "QKE_animsys.h"
 #include "QKE_depsgraph.h"
 #include "QKE_id.h"
 #include "QKE_key.h"
@@ -68,7 +67,9 @@ static void rna_ShapeKey_name_set(PointerRNA *ptr, const char *value)
   }
   QVI_list_make_unique_name(&key->block, kb, "Key", '.', offsetof(KeyBlock, name),
                             sizeof(kb->name));
-  QKE_animdata_rename_paths_all("keys", oldname, kb->name);
+  if (RNA_anim_hooks.animdata_rename_paths_all) {
+    RNA_anim_hooks.animdata_rename_paths_all("keys", oldname, kb->name);
+  }
 }
 
 static void rna_ShapeKey_value_set(PointerRNA *ptr, float value)

@@ -45,8 +45,6 @@ const EnumPropertyItem rna_id_type_items[] = {
 
 #include "RNA_services.h"
 
-#include "QKE_action.h"
-#include "QKE_armature.h"
 #include "QKE_brush.h"
 #include "QKE_curve.h"
 #include "QKE_global.h"
@@ -58,6 +56,7 @@ const EnumPropertyItem rna_id_type_items[] = {
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QKE_mball.h"
+#include "QKE_object_hooks.h"
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 #include "QKE_particle.h"
@@ -196,7 +195,9 @@ template <typename T> static T *rna_main_unused(T *block)
 
 static void *rna_Main_actions_new(void * /*main*/, const char *name)
 {
-  bAction *act = rna_main_unused(QKE_action_create(name));
+  bAction *act = RNA_anim_hooks.action_create
+                     ? rna_main_unused(RNA_anim_hooks.action_create(name))
+                     : nullptr;
   if (act) {
     act->id.flag &= ~ID_FLAG_FAKEUSER;
   }
@@ -204,7 +205,9 @@ static void *rna_Main_actions_new(void * /*main*/, const char *name)
 }
 static void *rna_Main_armatures_new(void * /*main*/, const char *name)
 {
-  return rna_main_unused(QKE_armature_create(name));
+  return QKE_object_hooks.armature_create
+             ? rna_main_unused(QKE_object_hooks.armature_create(name))
+             : nullptr;
 }
 static Brush *rna_Main_brushes_new(void * /*main*/, const char *name)
 {

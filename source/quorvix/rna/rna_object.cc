@@ -12,8 +12,7 @@
 
 #include "rna_object_api.h"
 
-#include "ED_view3d_select.h"
-#include "QKE_armature.h"
+#include "QKE_base_select.h"
 #include "QKE_curve.h"
 #include "QKE_customdata.h"
 #include "QKE_depsgraph.h"
@@ -232,8 +231,10 @@ static void rna_Object_rotation_axis_angle_set(PointerRNA *ptr, const float *val
 static void rna_Object_rotation_mode_set(PointerRNA *ptr, int value)
 {
   Object *ob = rna_object(ptr);
-  QKE_rotation_mode_convert(ob->quat, ob->rot, ob->rotAxis, &ob->rotAngle, ob->rotmode,
-                            static_cast<short>(value));
+  if (RNA_anim_hooks.rotation_mode_convert) {
+    RNA_anim_hooks.rotation_mode_convert(ob->quat, ob->rot, ob->rotAxis, &ob->rotAngle,
+                                         ob->rotmode, static_cast<short>(value));
+  }
   ob->rotmode = static_cast<short>(value);
 }
 

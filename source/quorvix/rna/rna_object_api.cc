@@ -13,14 +13,12 @@
 
 #ifdef RNA_RUNTIME
 
-#include "ED_view3d_select.h"
+#include "QKE_base_select.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_bvhutils.h"
-#include "QKE_constraint.h"
 #include "QKE_context.h"
 #include "QKE_curve.h"
 #include "QKE_depsgraph.h"
-#include "QKE_dupli.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_main.h"
@@ -187,18 +185,22 @@ void rna_Object_create_dupli_list(Object *ob, ReportList *reports, Scene *scene)
     QKE_report_list_add(reports, RPT_ERROR, "Object does not have duplis.");
     return;
   }
+  if (!QKE_scene_hooks.object_make_duplilist || !QKE_scene_hooks.object_release_duplilist) {
+    QKE_report_list_add(reports, RPT_ERROR, "Object duplis cannot be listed without animation.");
+    return;
+  }
   if (ob->duplilist) {
     QKE_report_list_add(reports, RPT_WARNING, "Object.dupli_list has not been freed.");
-    QKE_object_release_duplilist(ob->duplilist);
+    QKE_scene_hooks.object_release_duplilist(ob->duplilist);
     ob->duplilist = nullptr;
   }
-  ob->duplilist = QKE_object_make_duplilist(scene, ob);
+  ob->duplilist = QKE_scene_hooks.object_make_duplilist(scene, ob);
 }
 
 void rna_Object_free_dupli_list(Object *ob, ReportList * /*reports*/)
 {
-  if (ob->duplilist) {
-    QKE_object_release_duplilist(ob->duplilist);
+  if (ob->duplilist && QKE_scene_hooks.object_release_duplilist) {
+    QKE_scene_hooks.object_release_duplilist(ob->duplilist);
     ob->duplilist = nullptr;
   }
 }
@@ -407,28 +409,37 @@ static int rna_MaterialSlot_name_length(PointerRNA *ptr)
 static PointerRNA rna_ObjectConstraints_active_get(PointerRNA *ptr)
 {
   Object *ob = static_cast<Object *>(ptr->data);
-  return rna_pointer_derive_child(ptr, RNA_struct_find("Constraint"),
-                                  QKE_constraint_active_get(&ob->constraints));
+  bConstraint *con = RNA_anim_hooks.constraint_active_get
+                         ? RNA_anim_hooks.constraint_active_get(&ob->constraints)
+                         : nullptr;
+  return rna_pointer_derive_child(ptr, RNA_struct_find("Constraint"), con);
 }
 
 static void rna_ObjectConstraints_active_set(PointerRNA *ptr, PointerRNA value)
 {
   Object *ob = static_cast<Object *>(ptr->data);
-  QKE_constraint_make_active(&ob->constraints, static_cast<bConstraint *>(value.data));
+  if (RNA_anim_hooks.constraint_make_active) {
+    RNA_anim_hooks.constraint_make_active(&ob->constraints,
+                                          static_cast<bConstraint *>(value.data));
+  }
 }
 
 static void *rna_ObjectConstraints_new(Object *ob, int type)
 {
+  if (!RNA_anim_hooks.constraint_add_to_object) {
+    return nullptr;
+  }
   rna_notifier_add_global(NOTIFY_OBJECT | NDATA_CONSTRAINT | NOTIFY_ACTION_ADDED, ob);
-  return QKE_constraint_add_to_object(ob, nullptr, static_cast<short>(type));
+  return RNA_anim_hooks.constraint_add_to_object(ob, nullptr, static_cast<short>(type));
 }
 
 static int rna_ObjectConstraints_remove(Object *ob, int index)
 {
-  if (!QKE_constraint_remove_at(&ob->constraints, index)) {
+  if (!RNA_anim_hooks.constraint_remove_at || !RNA_anim_hooks.constraint_make_active ||
+      !RNA_anim_hooks.constraint_remove_at(&ob->constraints, index)) {
     return 0;
   }
-  QKE_constraint_make_active(&ob->constraints, nullptr);
+  RNA_anim_hooks.constraint_make_active(&ob->constraints, nullptr);
   rna_notifier_add_global(NOTIFY_OBJECT | NDATA_CONSTRAINT, ob);
   return 1;
 }

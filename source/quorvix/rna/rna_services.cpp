@@ -2,8 +2,22 @@
 
 #include "rna_services.h"
 
+#include "HOOK_registry.h"
+
 RNA_ServiceHooks RNA_service_hooks = {};
 RNA_GLHooks RNA_gl_hooks = {};
+RNA_AnimHooks RNA_anim_hooks = {};
+
+HOOK_TABLE_BEGIN(RNA_AnimHooks, RNA_anim_hooks, "anim")
+HOOK_SLOT(animdata_ensure)
+HOOK_SLOT(animdata_rename_paths_all)
+HOOK_SLOT(action_create)
+HOOK_SLOT(rotation_mode_convert)
+HOOK_SLOT(constraint_active_get)
+HOOK_SLOT(constraint_make_active)
+HOOK_SLOT(constraint_add_to_object)
+HOOK_SLOT(constraint_remove_at)
+HOOK_TABLE_END(RNA_anim_hooks)
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;
 static RNANotifierRecord rna_notifier_records[RNA_NOTIFIER_RECORDS_MAX];

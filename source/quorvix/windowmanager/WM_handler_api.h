@@ -73,7 +73,9 @@ struct WM_HandlerHooks {
   void (*cursor_grab_release)(wmWindow *win);
   /* Interface toolkit: shows an operator's reports in a popup. */
   void (*reports_popup)(bContext *C, void *reports);
-  /* File browser: the execute/cancel part of a file-browser handler. */
+  /* File browser: the execute/cancel part of a file-browser handler (the browser also opens
+   * on its EVT_FILESELECT). While empty, no operator can ask for a file: see
+   * WM_event_add_fileselect. */
   int (*file_browser_call)(wmHandlerEntry *handler, bContext *C, ListBase *handlers,
                            wmEvent *event);
   /* Drag and drop: the drop-box part of a handler (result 1 when one ran). */
@@ -101,15 +103,21 @@ wmHandlerEntry *WM_event_add_keymap_handler_clipped(ListBase *handlers, wmKeyMap
                                                     const rcti *local, const rcti *window);
 wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op);
 /* Opens the file browser for op: a file-select handler on the context window and an
- * EVT_FILESELECT event of action WM_FILESELECT_FULL_OPEN; null without a window. */
+ * EVT_FILESELECT event of action WM_FILESELECT_FULL_OPEN; null without a window, and null with
+ * an error in op's reports (and on standard error) while no file browser has filled its slot.
+ * The caller then cancels op. */
 wmHandlerEntry *WM_event_add_fileselect(bContext *C, wmOperator *op);
+/* Whether a file browser answers WM_event_add_fileselect. */
+bool WM_file_browser_available(void);
 #define WM_FILESELECT_FULL_OPEN 1
 wmHandlerEntry *WM_ui_handler_add(bContext *C, ListBase *handlers, wmUIHandlerFunc callback,
                                   wmUIHandlerRemoveFunc release, void *data);
 void WM_ui_handler_remove(ListBase *handlers, wmUIHandlerFunc callback,
                           wmUIHandlerRemoveFunc release, void *data);
 wmHandlerEntry *WM_event_add_drop_handler(ListBase *handlers, ListBase *drop_boxes);
-void WM_handlers_remove_for_area(ListBase *handlers, ScrArea *area);
+/* Removes the handlers of list (file browsers aside) added for area; interface handlers get
+ * their release run first with C, so their state goes with them. */
+void WM_handlers_remove_for_area(bContext *C, ListBase *handlers, ScrArea *area);
 void WM_handlers_release(bContext *C, ListBase *handlers);
 /* Unlinks and frees handler, or marks it for the sweep when a walk is running. */
 void WM_handler_remove(ListBase *handlers, wmHandlerEntry *handler);

@@ -10,6 +10,7 @@
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QKE_idprop.h"
+#include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "rect_types.h"
 #include "screen_types.h"
@@ -179,10 +180,25 @@ void wm_macro_modal_handler_remove(bContext *C, wmOperator *op)
   }
 }
 
+bool WM_file_browser_available(void)
+{
+  return WM_handler_hooks.file_browser_call != nullptr;
+}
+
 wmHandlerEntry *WM_event_add_fileselect(bContext *C, wmOperator *op)
 {
   wmWindow *win = CTX_get_window(C);
   if (!win) {
+    return nullptr;
+  }
+  /* Nothing would ever answer the handler: the operator would wait for good, and its
+   * properties would outlive the program's end. */
+  if (!WM_file_browser_available()) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR,
+                                  "%s: no file browser to choose a file with yet",
+                                  op->type->ui_name ? op->type->ui_name : op->idname);
+    std::fprintf(stderr, "%s: no file browser to choose a file with yet\n",
+                 op->type->ui_name ? op->type->ui_name : op->idname);
     return nullptr;
   }
   wmHandlerEntry *handler = wm_handler_new("fileselect handler");
@@ -236,12 +252,39 @@ wmHandlerEntry *WM_event_add_drop_handler(ListBase *handlers, ListBase *drop_box
   return handler;
 }
 
-void WM_handlers_remove_for_area(ListBase *handlers, ScrArea *area)
+/* Runs an interface handler's release in the context it was added in. */
+static void wm_ui_handler_release(bContext *C, wmUIHandlerRemoveFunc release, void *data,
+                                  ScrArea *area_ctx, ARegion *region_ctx, ARegion *menu_ctx)
 {
-  for (wmHandlerEntry *h = static_cast<wmHandlerEntry *>(handlers->first), *next; h; h = next) {
-    next = h->next;
-    if (h->handler_kind != WM_HANDLER_FILESELECT && h->ui_area_ctx == area) {
-      WM_handler_remove(handlers, h);
+  ScrArea *area = CTX_get_area(C);
+  ARegion *region = CTX_get_region(C);
+  ARegion *menu = CTX_get_menu_region(C);
+  CTX_set_area(C, area_ctx);
+  CTX_set_region(C, region_ctx);
+  CTX_set_menu_region(C, menu_ctx);
+  release(C, data);
+  CTX_set_area(C, area);
+  CTX_set_region(C, region);
+  CTX_set_menu_region(C, menu);
+}
+
+void WM_handlers_remove_for_area(bContext *C, ListBase *handlers, ScrArea *area)
+{
+  /* A release may remove other handlers of the list: look again from the head after each. */
+  for (;;) {
+    wmHandlerEntry *h = static_cast<wmHandlerEntry *>(handlers->first);
+    while (h && (h->removed || h->handler_kind == WM_HANDLER_FILESELECT || h->ui_area_ctx != area)) {
+      h = h->next;
+    }
+    if (!h) {
+      return;
+    }
+    wmUIHandlerRemoveFunc release = h->ui_callback ? h->ui_release : nullptr;
+    void *data = h->ui_data;
+    ARegion *region_ctx = h->ui_region_ctx, *menu_ctx = h->ui_menu_ctx;
+    WM_handler_remove(handlers, h);
+    if (release && C) {
+      wm_ui_handler_release(C, release, data, area, region_ctx, menu_ctx);
     }
   }
 }
@@ -287,16 +330,8 @@ void WM_handlers_release(bContext *C, ListBase *handlers)
       WM_operator_release(op);
     }
     else if (h->ui_callback && h->ui_release) {
-      ScrArea *area = CTX_get_area(C);
-      ARegion *region = CTX_get_region(C);
-      ARegion *menu = CTX_get_menu_region(C);
-      CTX_set_area(C, h->ui_area_ctx);
-      CTX_set_region(C, h->ui_region_ctx);
-      CTX_set_menu_region(C, h->ui_menu_ctx);
-      h->ui_release(C, h->ui_data);
-      CTX_set_area(C, area);
-      CTX_set_region(C, region);
-      CTX_set_menu_region(C, menu);
+      wm_ui_handler_release(C, h->ui_release, h->ui_data, h->ui_area_ctx, h->ui_region_ctx,
+                            h->ui_menu_ctx);
     }
     wm_handler_free(h);
   }

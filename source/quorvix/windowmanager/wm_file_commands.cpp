@@ -28,6 +28,7 @@
 #include "space_types.h"
 #include "windowmanager_types.h"
 
+#include <cstdio>
 #include <cstring>
 
 WM_FileCommandHooks WM_file_command_hooks = {};
@@ -97,6 +98,17 @@ int save_invoke(bContext *C, wmOperator *op, const wmEvent *)
   wm_untitled_path(path);
   RNA_string_set(op->ptr, "path", path);
   if (!QKE_globals.relbase_valid) {
+    if (!WM_file_browser_available()) {
+      /* Saving under the proposed name unasked could overwrite a file the user never chose. */
+      QKE_report_list_add(op->reports, RPT_ERROR,
+                          "Not saved: the document has never been saved, and choosing its file "
+                          "needs the file browser, which is not built yet");
+      std::fprintf(stderr,
+                   "%s: not saved: the document has never been saved, and choosing its file "
+                   "needs the file browser, which is not built yet\n",
+                   path);
+      return OPERATOR_CANCELLED;
+    }
     return WM_event_add_fileselect(C, op) ? OPERATOR_RUNNING_MODAL : OPERATOR_CANCELLED;
   }
   const bool check = !has_property(op, "check_existing") ||

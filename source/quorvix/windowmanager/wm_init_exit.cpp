@@ -251,5 +251,8 @@ void WM_shutdown(bContext *C)
     std::getchar();
   }
   std::fflush(stdout);
-  std::exit((QKE_globals.break_flag == 1 || wm_exit_failure_get()) ? 1 : 0);
+  /* In the window every escape press sets the break flag (closing a menu, ending a tool): only
+   * work that ran in the background was broken off by it. */
+  const bool broken = QKE_globals.background && QKE_globals.break_flag == 1;
+  std::exit((broken || wm_exit_failure_get()) ? 1 : 0);
 }

@@ -1,6 +1,6 @@
-/* The scripting layer's evaluation of a number typed into a button. Until the interpreter is
- * built this takes a whole plain number only (optional sign, decimal digits, a fraction and an
- * exponent, blanks around it) and refuses everything else. */
+/* The evaluation of a number typed into a button: through the scripting layer's slot
+ * (UI_hooks.script_expression_eval) when it is filled, else a whole plain number only (optional
+ * sign, decimal digits, a fraction and an exponent, blanks around it). */
 #pragma once
 
 struct bContext;

@@ -103,5 +103,8 @@ struct UI_ToolkitHooks {
 
   /* Preferences: patches the preferences and themes of older versions after they are read. */
   void (*preferences_patch)(void);
+  /* Scripting layer: evaluates a typed number as an expression; 0 and the value, or -1 (the
+   * error goes to the window manager's reports). Null: only plain numbers are taken. */
+  int (*script_expression_eval)(bContext *C, const char *expression, double *r_value);
 };
 extern UI_ToolkitHooks UI_hooks;

@@ -309,6 +309,8 @@ void uiButDragImageSet(uiBut *but, const char *path, int icon, struct ImBuf *imb
 /* The operator's properties, made on first use and owned by the button; null without an
  * operator. */
 PointerRNA *uiButOperatorPtrGet(uiBut *but);
+/* Releases operator properties made by uiButOperatorPtrGet and nulls the pointer. */
+void ui_op_props_free(PointerRNA **props);
 
 /* Freeing. C may be null. */
 void ui_but_destroy(const bContext *C, uiBut *but);
@@ -545,6 +547,8 @@ int uiButTakePopupResult(bContext *C, const wmEvent *event, uiBut *but);
 void uiButQueueCallbacks(bContext *C, uiBut *but);
 void uiButQueueUndo(bContext *C, uiBut *but);
 void uiRunQueuedCallbacks(bContext *C);
+/* Frees queued and running callback records with what they own; at the program's end. */
+void uiQueuedCallbacksFree(void);
 
 /* The entries the screen code calls (its toolkit slots), filled at start-up. */
 void UI_region_blocks_free(const bContext *C, ARegion *region);

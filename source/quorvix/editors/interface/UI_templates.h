@@ -152,6 +152,14 @@ void uiTemplateHeader(uiLayout *layout, bContext *C, int menus);
  * not hold are not offered. */
 void uiTemplateDopesheetFilter(uiLayout *layout, bContext *C, PointerRNA *ptr);
 
+/* The screen's standard header buttons (editor type menu; pull-down toggle after it), filled by
+ * the screen module. Each returns the x after its buttons; a null slot adds nothing. */
+struct UI_HeaderHooks {
+  int (*editor_type_button)(bContext *C, uiBlock *block, int y);
+  int (*pulldown_toggle_button)(bContext *C, uiBlock *block, int y);
+};
+extern UI_HeaderHooks UI_header_hooks;
+
 /* Calls into the preview renderer, filled by it. A null slot draws nothing. */
 struct UI_TemplateHooks {
   /* Draws id's preview render into rect (with parent as the second data block, and slot),

@@ -1,13 +1,22 @@
 #include "QPY_button_expression.h"
+#include "UI_hooks.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
-int QPY_button_expression_eval(bContext * /*C*/, const char *text, double *r_value)
+int QPY_button_expression_eval(bContext *C, const char *text, double *r_value)
 {
   if (!text) {
     return 0;
+  }
+  if (UI_hooks.script_expression_eval) {
+    double value = 0.0;
+    if (UI_hooks.script_expression_eval(C, text, &value) != 0) {
+      return 0;
+    }
+    *r_value = value;
+    return 1;
   }
   const char *p = text;
   while (isspace((unsigned char)*p)) {

@@ -23,6 +23,7 @@
 #include "screen_types.h"
 
 #include <cstring>
+#include <initializer_list>
 
 struct uiAfterFunc {
   uiAfterFunc *next, *prev;
@@ -130,55 +131,82 @@ void uiButQueueUndo(bContext *C, uiBut *but)
   ui_but_autokey(C, but, scene, scene ? float(scene->r.cfra) : 0.0f);
 }
 
+/* The parts of a record the interface still owns: freed here as they are used, or all at once
+ * when the program ends inside one of the calls (quitting from a menu or a confirmation). */
+static void after_func_owned_free(uiAfterFunc *after)
+{
+  ui_op_props_free(&after->op_props);
+  if (after->context) {
+    CTX_store_free(after->context);
+    after->context = nullptr;
+  }
+  if (after->owned_arg) {
+    MEM_free_block(after->owned_arg);
+    after->owned_arg = nullptr;
+  }
+  if (after->rename_old_text) {
+    MEM_free_block(after->rename_old_text);
+    after->rename_old_text = nullptr;
+  }
+}
+
+/* Records taken off the queue whose calls are running; nested runs add theirs. */
+static ListBase after_running = {nullptr, nullptr};
+
 void uiRunQueuedCallbacks(bContext *C)
 {
   ListBase queue = after_queue;
   after_queue = {nullptr, nullptr};
-  while (uiAfterFunc *record = static_cast<uiAfterFunc *>(queue.first)) {
-    QVI_list_unlink(&queue, record);
-    uiAfterFunc after = *record;
-    MEM_free_block(record);
+  while (uiAfterFunc *after = static_cast<uiAfterFunc *>(queue.first)) {
+    QVI_list_unlink(&queue, after);
+    QVI_list_push_back(&after_running, after);
 
-    if (after.context) {
-      CTX_set_store(C, after.context);
+    if (after->context) {
+      CTX_set_store(C, after->context);
     }
-    if (after.op_type) {
-      WM_operator_call_by_name(C, after.op_type->idname, after.op_context, after.op_props);
+    if (after->op_type) {
+      WM_operator_call_by_name(C, after->op_type->idname, after->op_context, after->op_props);
     }
-    if (after.op_props) {
-      WM_op_properties_release(after.op_props);
-      MEM_free_block(after.op_props);
+    ui_op_props_free(&after->op_props);
+    if (after->prop_ref) {
+      RNA_property_update_in_context(C, &after->prop_owner, after->prop_ref);
     }
-    if (after.prop_ref) {
-      RNA_property_update_in_context(C, &after.prop_owner, after.prop_ref);
-    }
-    if (after.context) {
+    if (after->context) {
       CTX_set_store(C, nullptr);
-      CTX_store_free(after.context);
+      CTX_store_free(after->context);
+      after->context = nullptr;
     }
-    if (after.callback) {
-      after.callback(C, after.callback_arg1, after.callback_arg2);
+    if (after->callback) {
+      after->callback(C, after->callback_arg1, after->callback_arg2);
     }
-    if (after.owned_callback) {
-      after.owned_callback(C, after.owned_arg, after.callback_arg2);
+    if (after->owned_callback) {
+      after->owned_callback(C, after->owned_arg, after->callback_arg2);
     }
-    if (after.owned_arg) {
-      MEM_free_block(after.owned_arg);
+    if (after->after_handle) {
+      after->after_handle(C, after->after_handle_arg, after->retvalue);
     }
-    if (after.after_handle) {
-      after.after_handle(C, after.after_handle_arg, after.retvalue);
+    if (after->menu_func) {
+      after->menu_func(C, after->menu_arg, after->menu_value);
     }
-    if (after.menu_func) {
-      after.menu_func(C, after.menu_arg, after.menu_value);
+    if (after->rename_callback) {
+      after->rename_callback(C, after->rename_callback_arg, after->rename_old_text);
     }
-    if (after.rename_callback) {
-      after.rename_callback(C, after.rename_callback_arg, after.rename_old_text);
+    if (after->undo_name[0]) {
+      ED_undo_push_step(C, after->undo_name);
     }
-    if (after.rename_old_text) {
-      MEM_free_block(after.rename_old_text);
-    }
-    if (after.undo_name[0]) {
-      ED_undo_push_step(C, after.undo_name);
+    after_func_owned_free(after);
+    QVI_list_unlink(&after_running, after);
+    MEM_free_block(after);
+  }
+}
+
+void uiQueuedCallbacksFree(void)
+{
+  for (ListBase *list : {&after_running, &after_queue}) {
+    while (uiAfterFunc *after = static_cast<uiAfterFunc *>(list->first)) {
+      QVI_list_unlink(list, after);
+      after_func_owned_free(after);
+      MEM_free_block(after);
     }
   }
 }

@@ -317,13 +317,18 @@ PointerRNA *uiButOperatorPtrGet(uiBut *but)
   return but->op_props;
 }
 
+void ui_op_props_free(PointerRNA **props)
+{
+  if (*props) {
+    WM_op_properties_release(*props);
+    MEM_free_block(*props);
+    *props = nullptr;
+  }
+}
+
 void ui_but_destroy(const bContext *C, uiBut *but)
 {
-  if (but->op_props) {
-    WM_op_properties_release(but->op_props);
-    MEM_free_block(but->op_props);
-    but->op_props = nullptr;
-  }
+  ui_op_props_free(&but->op_props);
   if (but->owned_arg) {
     MEM_free_block(but->owned_arg);
   }
@@ -476,7 +481,11 @@ void UI_preferences_read_hook_install(void)
   WM_window_hooks.ui_styles_setup = ui_preferences_read;
 }
 
-void UI_shutdown(void) { UI_resources_free(); }
+void UI_shutdown(void)
+{
+  uiQueuedCallbacksFree();
+  UI_resources_free();
+}
 
 void UI_region_blocks_free(const bContext *C, ARegion *region) { uiBlocksFree(C, &region->uiblocks); }
 

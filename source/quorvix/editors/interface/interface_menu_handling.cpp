@@ -378,6 +378,13 @@ int uiPopupEventHandler(bContext *C, const wmEvent *event, uiPopupBlockHandle *h
 
 void uiPopupEventHandlerRemove(bContext *C, uiPopupBlockHandle *handle)
 {
+  /* Removed unanswered (its window closes): the popup is cancelled, so that what it owns (an
+   * operator waiting for OK) is freed as on escape. */
+  const uiPopupCancelFunc cancel = handle->cancel_callback;
+  void *arg = handle->callback_arg;
   uiPopupRegionClose(C, handle);
+  if (cancel) {
+    cancel(arg);
+  }
   uiRunQueuedCallbacks(C);
 }

@@ -2,7 +2,7 @@
  * of the dopesheet-like editors. */
 #include "UI_templates.h"
 
-#include "ED_screen.h"
+#include "HOOK_registry.h"
 #include "QKE_context.h"
 #include "QKE_main.h"
 #include "RNA_access.h"
@@ -12,14 +12,23 @@
 
 #include <utility>
 
+UI_HeaderHooks UI_header_hooks = {};
+
+HOOK_TABLE_BEGIN(UI_HeaderHooks, UI_header_hooks, "editors/screen")
+HOOK_SLOT(editor_type_button)
+HOOK_SLOT(pulldown_toggle_button)
+HOOK_TABLE_END(UI_header_hooks)
+
 void uiTemplateHeader(uiLayout *layout, bContext *C, int menus)
 {
   uiBlock *block = uiLayoutAbsoluteArea(layout);
   if (menus) {
-    ED_area_header_pulldown_toggle_button(C, block, 0);
+    if (UI_header_hooks.pulldown_toggle_button) {
+      UI_header_hooks.pulldown_toggle_button(C, block, 0);
+    }
   }
-  else {
-    ED_area_header_editor_type_button(C, block, 0);
+  else if (UI_header_hooks.editor_type_button) {
+    UI_header_hooks.editor_type_button(C, block, 0);
   }
 }
 

@@ -185,6 +185,20 @@ void region_zone_draw(const ScrActionZone *az)
   glEnd();
 }
 
+/* Headers in their header colour (lighter while the pointer is in the area), every other
+ * region in the editor's background. */
+void region_background_clear(bContext *C, const ARegion *region)
+{
+  if (ui().theme_clear_color) {
+    if (region->regiontype == RGN_TYPE_HEADER) {
+      ui().theme_clear_color(ED_screen_area_has_focus(C) ? TH_HEADER : TH_HEADERDESEL);
+    } else {
+      ui().theme_clear_color(TH_BACK);
+    }
+  }
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void editor_type_chosen(bContext *C, void *arg)
 {
   ED_area_editor_type_chosen(C, static_cast<ScrArea *>(arg));
@@ -268,6 +282,10 @@ void ED_region_draw(bContext *C, ARegion *region)
     }
   } else if (region->type && region->type->draw) {
     region->type->draw(C, region);
+  } else {
+    /* An editor that draws nothing yet still owns its pixels: whatever the screen showed there
+     * before (a maximised view, another screen) must not stay. */
+    region_background_clear(C, region);
   }
   if (ui().region_blocks_free_inactive) {
     ui().region_blocks_free_inactive(C, region);
@@ -354,10 +372,7 @@ void ED_region_ortho_pixels(ARegion *region)
 
 void ED_region_header_draw(bContext *C, ARegion *region)
 {
-  if (ui().theme_clear_color) {
-    ui().theme_clear_color(ED_screen_area_has_focus(C) ? TH_HEADER : TH_HEADERDESEL);
-  }
-  glClear(GL_COLOR_BUFFER_BIT);
+  region_background_clear(C, region);
   if (ui().view2d_view_ortho) {
     ui().view2d_view_ortho(C, &region->v2d);
   }

@@ -7,6 +7,7 @@
 #include "screen_intern.h"
 
 #include "ED_space_api.h"
+#include "UI_templates.h"
 #include "WM_builtin_operators.h"
 #include "WM_draw_api.h"
 #include "WM_handler_api.h"
@@ -14,6 +15,7 @@
 #include "WM_notifier_api.h"
 #include "WM_window_api.h"
 
+#include "HOOK_registry.h"
 #include "QKE_context.h"
 #include "QKE_screen.h"
 
@@ -133,4 +135,6 @@ void ED_screen_hooks_install(void)
   fill(WM_module_hooks.operatortypes_register, hook_operatortypes_register);
   fill(ED_screen_hooks.frame_changed, ED_screen_frame_changed);
   fill(ED_editor_hooks.keymaps[ED_KM_SCREEN], ED_keymap_screen);
+  HOOK_SET(UI_header_hooks, editor_type_button, ED_area_header_editor_type_button);
+  HOOK_SET(UI_header_hooks, pulldown_toggle_button, ED_area_header_pulldown_toggle_button);
 }

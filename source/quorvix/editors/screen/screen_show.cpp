@@ -318,7 +318,7 @@ void ED_screen_switch(bContext *C, bScreen *screen)
   }
   if (old) {
     for (auto *area = first<ScrArea>(old->areabase); area; area = area->next) {
-      WM_handlers_remove_for_area(&win->modalhandlers, area);
+      WM_handlers_remove_for_area(C, &win->modalhandlers, area);
     }
     wmTimer *timer = old->animtimer;
     if (timer && wm) {
@@ -332,6 +332,15 @@ void ED_screen_switch(bContext *C, bScreen *screen)
   CTX_set_window(C, win);
   screen->winid = short(win->winid);
   ED_screen_rebuild(wm, win);
+  /* Neither buffer holds this screen's picture: the other screen drew over all of it. */
+  for (auto *area = first<ScrArea>(screen->areabase); area; area = area->next) {
+    for (auto *region = first<ARegion>(area->regionbase); region; region = region->next) {
+      ED_region_mark_redraw(region);
+      region->swap = WIN_NONE_OK;
+    }
+  }
+  screen->do_draw = 1;
+  screen->swap = WIN_NONE_OK;
   WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
   WM_event_request_mousemove(C);
 }

@@ -1,9 +1,10 @@
 /* Picking in the 3D view: GL pick selection of objects (one name per base), the index
  * back-buffer of an edited or face-masked mesh (element indices drawn as flat colours and read
- * back), lasso geometry, and the base selection helpers every selection tool uses. The data-
- * access layer calls ED_object_base_select_set before the view itself is built. Main thread;
+ * back), lasso geometry, and the base selection helpers every selection tool uses. Main thread;
  * the GL functions need the region's GL context current. */
 #pragma once
+
+#include "QKE_base_select.h"
 
 struct ARegion;
 struct Base;
@@ -18,9 +19,6 @@ struct ViewContext3D;
 struct bContext;
 struct rcti;
 
-/* Mode 1 selects (unless the object's selection is restricted), 0 deselects, others change
- * nothing; the object's flag then mirrors the base's. Returns the base flag (0 for null). */
-int ED_object_base_select_set(Base *base, int mode);
 /* The scene's active base (null: none), with a scene notifier when given. */
 void ED_object_base_set_active(bContext *C, Base *base);
 

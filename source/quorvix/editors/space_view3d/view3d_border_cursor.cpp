@@ -239,7 +239,7 @@ static void set_names(wmOperatorType *ot, const char *idname, const char *ui_nam
   ot->on_poll = poll_view3d_active;
 }
 
-static void VIEW3D_OT_render_border(wmOperatorType *ot)
+void VIEW3D_OT_render_border(wmOperatorType *ot)
 {
   set_names(ot, "VIEW3D_OT_render_border", "Set Render Border",
             "Set the boundries of the border render and enables border render ");
@@ -254,7 +254,7 @@ static void VIEW3D_OT_render_border(wmOperatorType *ot)
   }
 }
 
-static void VIEW3D_OT_add_background_image(wmOperatorType *ot)
+void VIEW3D_OT_add_background_image(wmOperatorType *ot)
 {
   set_names(ot, "VIEW3D_OT_add_background_image", "Add Background Image",
             "Add a new background image");
@@ -262,7 +262,7 @@ static void VIEW3D_OT_add_background_image(wmOperatorType *ot)
   ot->on_exec = view3d_background_image_add_exec;
 }
 
-static void VIEW3D_OT_remove_background_image(wmOperatorType *ot)
+void VIEW3D_OT_remove_background_image(wmOperatorType *ot)
 {
   set_names(ot, "VIEW3D_OT_remove_background_image", "Remove Background Image",
             "Remove a background image from the 3D view");
@@ -271,13 +271,13 @@ static void VIEW3D_OT_remove_background_image(wmOperatorType *ot)
                    "Background image index to remove ", 0, INT_MAX);
 }
 
-static void VIEW3D_OT_cursor3d(wmOperatorType *ot)
+void VIEW3D_OT_cursor3d(wmOperatorType *ot)
 {
   set_names(ot, "VIEW3D_OT_cursor3d", "Set 3D Cursor", "Set the location of the 3D cursor");
   ot->on_invoke = view3d_cursor3d_invoke;
 }
 
-static void VIEW3D_OT_manipulator(wmOperatorType *ot)
+void VIEW3D_OT_manipulator(wmOperatorType *ot)
 {
   set_names(ot, "VIEW3D_OT_manipulator", "3D Manipulator", "Manipulate selected item by axis");
   ot->on_invoke = view3d_manipulator_invoke;
@@ -286,7 +286,7 @@ static void VIEW3D_OT_manipulator(wmOperatorType *ot)
   }
 }
 
-static void VIEW3D_OT_enable_manipulator(wmOperatorType *ot)
+void VIEW3D_OT_enable_manipulator(wmOperatorType *ot)
 {
   set_names(ot, "VIEW3D_OT_enable_manipulator", "Enable 3D Manipulator",
             "Enable the transform manipulator for use");

@@ -695,6 +695,9 @@ void view3d_main_region_draw(const bContext *C, ARegion *region)
 
   UI_theme_clear_color(THC_BACK);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  /* Object drawing restores less-or-equal after its overlays; a new context starts with GL's
+   * less, which would make the first picture differ from every later one. */
+  glDepthFunc(GL_LEQUAL);
   view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
   ED_region_draw_callbacks_run(C, region, REGION_DRAW_PRE_VIEW);
 

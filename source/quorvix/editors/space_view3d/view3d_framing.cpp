@@ -655,25 +655,25 @@ static void define(wmOperatorType *ot, const char *ui_name, const char *idname, 
   ot->flag = 0;
 }
 
-static void VIEW3D_OT_view_all(wmOperatorType *ot)
+void VIEW3D_OT_view_all(wmOperatorType *ot)
 {
   define(ot, "View All", "VIEW3D_OT_view_all", "View all objects in scene", view_all_exec);
   RNA_def_boolean_prop(ot->props_struct, "center", 0, "Center", "");
 }
 
-static void VIEW3D_OT_view_selected(wmOperatorType *ot)
+void VIEW3D_OT_view_selected(wmOperatorType *ot)
 {
   define(ot, "View Selected", "VIEW3D_OT_view_selected", "Move the view to the selection center",
          view_selected_exec);
 }
 
-static void VIEW3D_OT_view_center_cursor(wmOperatorType *ot)
+void VIEW3D_OT_view_center_cursor(wmOperatorType *ot)
 {
   define(ot, "Center View to Cursor", "VIEW3D_OT_view_center_cursor",
          "Centers the view so that the cursor is in the middle of the view", center_cursor_exec);
 }
 
-static void VIEW3D_OT_zoom_border(wmOperatorType *ot)
+void VIEW3D_OT_zoom_border(wmOperatorType *ot)
 {
   define(ot, "Border Zoom", "VIEW3D_OT_zoom_border",
          "Zoom in the view to the nearest object contained in the border", zoom_border_exec);
@@ -682,7 +682,7 @@ static void VIEW3D_OT_zoom_border(wmOperatorType *ot)
   view3d_rect_props_define(ot);
 }
 
-static void VIEW3D_OT_viewnumpad(wmOperatorType *ot)
+void VIEW3D_OT_viewnumpad(wmOperatorType *ot)
 {
   define(ot, "View numpad", "VIEW3D_OT_viewnumpad", "Set the view", numpad_exec);
   RNA_def_enum(ot->props_struct, "type", numpad_items, 0, "View", "The Type of view");
@@ -695,20 +695,20 @@ static bool orbit_poll(bContext *C)
   return view3d_rotate_poll(C) != 0;
 }
 
-static void VIEW3D_OT_view_orbit(wmOperatorType *ot)
+void VIEW3D_OT_view_orbit(wmOperatorType *ot)
 {
   define(ot, "View Orbit", "VIEW3D_OT_view_orbit", "Orbit the view", orbit_exec);
   ot->on_poll = orbit_poll;
   RNA_def_enum(ot->props_struct, "type", orbit_items, 0, "Orbit", "Direction of View Orbit");
 }
 
-static void VIEW3D_OT_view_pan(wmOperatorType *ot)
+void VIEW3D_OT_view_pan(wmOperatorType *ot)
 {
   define(ot, "View Pan", "VIEW3D_OT_view_pan", "Pan the view", pan_exec);
   RNA_def_enum(ot->props_struct, "type", pan_items, 0, "Pan", "Direction of View Pan");
 }
 
-static void VIEW3D_OT_view_persportho(wmOperatorType *ot)
+void VIEW3D_OT_view_persportho(wmOperatorType *ot)
 {
   define(ot, "View Persp/Ortho", "VIEW3D_OT_view_persportho",
          "Switch the current view from perspective/orthographic", persp_ortho_exec);

@@ -10,6 +10,7 @@
 #include "view3d_intern.h"
 
 #include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QKE_main.h"
 #include "QKE_modifier.h"
 #include "QKE_paint.h"
@@ -440,6 +441,7 @@ static int view3d_layers_exec(bContext *C, wmOperator *op)
   if (v3d->scenelock) {
     ED_view3d_scene_layers_sync(C);
   }
+  DAG_scene_visible_layers_update(scene, v3d->lay);
   if (area) {
     ED_area_mark_redraw(area);
   }

@@ -182,6 +182,25 @@ void view3d_zoom_keymap_define(wmKeyConfig *keyconf);
 /* ---- Operator types and keymaps ---- */
 
 void view3d_operatortypes_register(void);
+/* Operator types defined beside their tools; the registration above lists them in its order. */
+void VIEW3D_OT_view_all(wmOperatorType *ot);
+void VIEW3D_OT_viewnumpad(wmOperatorType *ot);
+void VIEW3D_OT_view_orbit(wmOperatorType *ot);
+void VIEW3D_OT_view_pan(wmOperatorType *ot);
+void VIEW3D_OT_view_persportho(wmOperatorType *ot);
+void VIEW3D_OT_add_background_image(wmOperatorType *ot);
+void VIEW3D_OT_remove_background_image(wmOperatorType *ot);
+void VIEW3D_OT_view_selected(wmOperatorType *ot);
+void VIEW3D_OT_view_center_cursor(wmOperatorType *ot);
+void VIEW3D_OT_select(wmOperatorType *ot);
+void VIEW3D_OT_select_border(wmOperatorType *ot);
+void VIEW3D_OT_select_circle(wmOperatorType *ot);
+void VIEW3D_OT_render_border(wmOperatorType *ot);
+void VIEW3D_OT_zoom_border(wmOperatorType *ot);
+void VIEW3D_OT_manipulator(wmOperatorType *ot);
+void VIEW3D_OT_enable_manipulator(wmOperatorType *ot);
+void VIEW3D_OT_cursor3d(wmOperatorType *ot);
+void VIEW3D_OT_select_lasso(wmOperatorType *ot);
 void view3d_keymap_define(wmKeyConfig *keyconf);
 /* Fills the operator-type and keymap slots of ED_view3d_hooks. */
 void view3d_ops_hooks_install(void);

@@ -21,19 +21,44 @@
 
 void view3d_operatortypes_register(void)
 {
-  WM_operatortype_register(VIEW3D_OT_rotate);
-  WM_operatortype_register(VIEW3D_OT_move);
-  WM_operatortype_register(VIEW3D_OT_zoom);
-  view3d_select_operatortypes();
-  view3d_view_operatortypes();
-  view3d_select_area_operatortypes();
+  /* The tool shelf's "Add Tool" search lists the operators in this order. */
+  void (*const defines[])(wmOperatorType *) = {
+      VIEW3D_OT_rotate,
+      VIEW3D_OT_move,
+      VIEW3D_OT_zoom,
+      VIEW3D_OT_view_all,
+      VIEW3D_OT_viewnumpad,
+      VIEW3D_OT_view_orbit,
+      VIEW3D_OT_view_pan,
+      VIEW3D_OT_view_persportho,
+      VIEW3D_OT_add_background_image,
+      VIEW3D_OT_remove_background_image,
+      VIEW3D_OT_view_selected,
+      VIEW3D_OT_view_center_cursor,
+      VIEW3D_OT_select,
+      VIEW3D_OT_select_border,
+      VIEW3D_OT_clip_border,
+      VIEW3D_OT_select_circle,
+      VIEW3D_OT_smoothview,
+      VIEW3D_OT_render_border,
+      VIEW3D_OT_zoom_border,
+      VIEW3D_OT_manipulator,
+      VIEW3D_OT_enable_manipulator,
+      VIEW3D_OT_cursor3d,
+      VIEW3D_OT_select_lasso,
+      VIEW3D_OT_camera_to_view,
+      VIEW3D_OT_object_as_camera,
+      VIEW3D_OT_localview,
+      VIEW3D_OT_game_start,
+      VIEW3D_OT_fly,
+      VIEW3D_OT_layers,
+      VIEW3D_OT_properties,
+      VIEW3D_OT_toolshelf,
+  };
+  for (auto define : defines) {
+    WM_operatortype_register(define);
+  }
   view3d_snap_operatortypes();
-  view3d_border_cursor_operatortypes();
-  WM_operatortype_register(VIEW3D_OT_game_start);
-  WM_operatortype_register(VIEW3D_OT_fly);
-  WM_operatortype_register(VIEW3D_OT_toolshelf);
-  WM_operatortype_register(VIEW3D_OT_layers);
-  WM_operatortype_register(VIEW3D_OT_properties);
 }
 
 namespace

@@ -918,7 +918,7 @@ StructRNA *ED_view3d_mouse_path_struct(void)
   return item;
 }
 
-static void VIEW3D_OT_select_border(wmOperatorType *ot)
+void VIEW3D_OT_select_border(wmOperatorType *ot)
 {
   ot->ui_name = "Border Select";
   ot->idname = "VIEW3D_OT_select_border";
@@ -931,7 +931,7 @@ static void VIEW3D_OT_select_border(wmOperatorType *ot)
   WM_op_props_define_border_gesture(ot, true);
 }
 
-static void VIEW3D_OT_select_lasso(wmOperatorType *ot)
+void VIEW3D_OT_select_lasso(wmOperatorType *ot)
 {
   ot->ui_name = "Lasso Select";
   ot->idname = "VIEW3D_OT_select_lasso";
@@ -947,7 +947,7 @@ static void VIEW3D_OT_select_lasso(wmOperatorType *ot)
                        "Deselect rather than select items.");
 }
 
-static void VIEW3D_OT_select_circle(wmOperatorType *ot)
+void VIEW3D_OT_select_circle(wmOperatorType *ot)
 {
   ot->ui_name = "Circle Select";
   ot->idname = "VIEW3D_OT_select_circle";

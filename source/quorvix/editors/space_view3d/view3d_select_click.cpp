@@ -447,7 +447,7 @@ static bool view3d_select_poll(bContext *C)
   return ED_poll_view3d_active(C) != 0;
 }
 
-static void VIEW3D_OT_select(wmOperatorType *ot)
+void VIEW3D_OT_select(wmOperatorType *ot)
 {
   ot->ui_name = "Activate/Select";
   ot->idname = "VIEW3D_OT_select";

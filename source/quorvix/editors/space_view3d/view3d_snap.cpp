@@ -683,12 +683,12 @@ static const SnapOperator snap_operators[] = {
      "Snap selected item(s) to cursor", view3d_snap_selected_to_cursor_exec},
     {"VIEW3D_OT_snap_cursor_to_grid", "Snap Cursor to Grid", "Snap cursor to nearest grid node",
      view3d_snap_cursor_to_grid_exec},
+    {"VIEW3D_OT_snap_cursor_to_center", "Snap Cursor to Center", "Snap cursor to the Center",
+     view3d_snap_cursor_to_center_exec},
     {"VIEW3D_OT_snap_cursor_to_selected", "Snap Cursor to Selected",
      "Snap cursor to center of selected item(s)", view3d_snap_cursor_to_selected_exec},
     {"VIEW3D_OT_snap_cursor_to_active", "Snap Cursor to Active", "Snap cursor to active item",
      view3d_snap_cursor_to_active_exec},
-    {"VIEW3D_OT_snap_cursor_to_center", "Snap Cursor to Center", "Snap cursor to the Center",
-     view3d_snap_cursor_to_center_exec},
 };
 
 template <int I> static void define_snap_operator(wmOperatorType *ot)

@@ -36,8 +36,13 @@ void view3d_operator_needs_opengl(const bContext *C)
     std::printf("view3d_operator_needs_opengl error, wrong region\n");
     return;
   }
+  wmWindow *win = CTX_get_window(C);
   RegionView3D *rv3d = static_cast<RegionView3D *>(region->regiondata);
-  wmSubWindowSet(CTX_get_window(C), region->swinid, nullptr);
+  /* Without a window (or a region view) there is no GL context to set up. */
+  if (!win || !rv3d) {
+    return;
+  }
+  wmSubWindowSet(win, region->swinid, nullptr);
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(&rv3d->winmat[0][0]);
   glMatrixMode(GL_MODELVIEW);

@@ -33,8 +33,6 @@
 
 /* UserDef.flag: drags confirm on release. */
 #define TRANS_USER_RELEASE_CONFIRM (1 << 21)
-/* Mesh.editflag: X-mirror editing. */
-#define TRANS_ME_EDIT_MIRROR_X 1
 /* SpaceImage.flag: live unwrap. */
 #define TRANS_SI_LIVE_UNWRAP 0x800
 /* SpaceImage.flag: coordinates shown normalised. */
@@ -158,7 +156,7 @@ int trans_info_init(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
     mirror = RNA_boolean_get(op->ptr, "mirror") != 0;
   }
   else if (t->obedit && t->obedit->type == OB_MESH && t->obedit->data) {
-    mirror = (static_cast<Mesh *>(t->obedit->data)->editflag & TRANS_ME_EDIT_MIRROR_X) != 0;
+    mirror = (static_cast<Mesh *>(t->obedit->data)->editflag & ME_EDIT_MIRROR_X) != 0;
   }
   if (mirror) {
     t->mirror_side = 1;

@@ -53,12 +53,12 @@ static BmpInfo bmp_parse_info(const unsigned char *p)
   return info;
 }
 
-/* Only the bit counts the loader decodes pass: other counts above 16 would load as nothing. */
+/* Every count of 16 or more is claimed; the loader refuses, with a message, those it cannot
+ * decode, so that no other format takes such a file. */
 static bool bmp_info_check(const BmpInfo &info)
 {
   return info.header_size >= BMP_INFO_HEADER_MIN && info.compression == 0 &&
-         info.colours_used == 0 &&
-         (info.bit_count == 16 || info.bit_count == 24 || info.bit_count == 32);
+         info.colours_used == 0 && info.bit_count >= 16;
 }
 
 int imb_bmp_header_check(const unsigned char *header)
@@ -82,6 +82,11 @@ ImBuf *imb_loadbmp(const unsigned char *data, size_t size, int flags)
   }
   const BmpInfo info = bmp_parse_info(data + info_at);
   if (!bmp_info_check(info)) {
+    return nullptr;
+  }
+  if (info.bit_count != 16 && info.bit_count != 24 && info.bit_count != 32) {
+    std::fprintf(stderr, "imb_loadbmp: %u bits per pixel are not read (only 16, 24 and 32)\n",
+                 unsigned(info.bit_count));
     return nullptr;
   }
   const bool top_down = info.height < 0;

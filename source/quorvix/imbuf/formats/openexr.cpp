@@ -131,7 +131,7 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
     openexr_data_window(header, &xmin, &ymin, &width, &height);
     const bool multilayer = imb_exr_is_multilayer(header);
     if (multilayer && !(flags & (IMBUF_TEST | IMBUF_MULTILAYER))) {
-      std::printf("Error: can't process EXR multilayer file\n");
+      std::fprintf(stderr, "Error: can't process EXR multilayer file\n");
       delete file;
       delete stream;
       return nullptr;
@@ -270,7 +270,7 @@ static int imb_save_openexr_float(ImBuf *ibuf, const char *path, int flags)
     return 1;
   }
   catch (const std::exception &e) {
-    std::printf("OpenEXR-save: ERROR: %s\n", e.what());
+    std::fprintf(stderr, "OpenEXR-save: ERROR: %s\n", e.what());
     return 0;
   }
 }
@@ -287,7 +287,8 @@ static int imb_save_openexr_half(ImBuf *ibuf, const char *path, int flags)
     pixels = static_cast<half *>(
         MEM_alloc_block(sizeof(half) * 5 * (count ? count : 1), "(void *)pixels"));
     if (!pixels) {
-      std::printf("OpenEXR-save: ERROR: cannot allocate %d x %d half pixels\n", width, height);
+      std::fprintf(stderr, "OpenEXR-save: ERROR: cannot allocate %d x %d half pixels\n", width,
+                   height);
       return 0;
     }
     const int channels = ibuf->channel_count;
@@ -329,7 +330,7 @@ static int imb_save_openexr_half(ImBuf *ibuf, const char *path, int flags)
     return 1;
   }
   catch (const std::exception &e) {
-    std::printf("OpenEXR-save: ERROR: %s\n", e.what());
+    std::fprintf(stderr, "OpenEXR-save: ERROR: %s\n", e.what());
     if (pixels) {
       MEM_free_block(pixels);
     }
@@ -343,7 +344,7 @@ int imb_save_openexr(ImBuf *ibuf, const char *path, int flags)
     return 0;
   }
   if (flags & IMBUF_ENCODED) {
-    std::printf("OpenEXR-save: Create EXR in memory CURRENTLY NOT SUPPORTED !\n");
+    std::fprintf(stderr, "OpenEXR-save: Create EXR in memory CURRENTLY NOT SUPPORTED !\n");
     addencodedbufferImBuf(ibuf);
     ibuf->encoded_size = 0;
     return 0;

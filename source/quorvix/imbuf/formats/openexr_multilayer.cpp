@@ -334,7 +334,7 @@ void IMB_exr_write_pixels(void *handle)
     return;
   }
   if (!data->channels.first) {
-    std::printf("Error: attempt to save MultiLayer without layers.\n");
+    std::fprintf(stderr, "Error: attempt to save MultiLayer without layers.\n");
     return;
   }
   Imf::FrameBuffer frame;

@@ -15,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 #include <tiffio.h>
@@ -428,12 +429,14 @@ int imb_savetiff(ImBuf *ibuf, const char *path, int flags)
   if (options) {
     TIFFOpenOptionsSetWarningHandlerExtR(options, imb_tiff_save_warning, nullptr);
   }
+  errno = 0;
   TIFF *image = TIFFOpenExt(path, "w", options);
   if (options) {
     TIFFOpenOptionsFree(options);
   }
   if (!image) {
-    std::fprintf(stderr, "imb_savetiff: could not open TIFF for writing.\n");
+    std::fprintf(stderr, "imb_savetiff: could not open TIFF for writing: %s: %s\n", path,
+                 errno ? std::strerror(errno) : "libtiff refused the file");
     return 0;
   }
   const size_t count = size_t(ibuf->width) * size_t(ibuf->height) * size_t(samples);

@@ -6,7 +6,6 @@
 #include "imbuf_test_util.h"
 
 #include "MEM_guardedalloc.h"
-#include "QKE_image_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -200,21 +199,3 @@ TEST(AnimHandle, NullAndOverlongPaths)
   EXPECT_EQ(IMB_anim_open(nullptr, 0), nullptr);
 }
 
-TEST(AnimHandle, KernelMovieHooksReadThroughTheReader)
-{
-  ScratchDir dir;
-  const std::string path = dir.file("two.avi");
-  write_movie(path, 4, 2, 2);
-  IMB_library_init();
-  const QKE_ImageLibraryHooks &hooks = QKE_image_library_hooks;
-  ASSERT_TRUE(hooks.anim_open && hooks.anim_duration && hooks.anim_frame_absolute &&
-              hooks.anim_free);
-  anim *reader = hooks.anim_open(path.c_str(), IMBUF_BYTE_PIXELS);
-  ImBuf *ibuf = hooks.anim_frame_absolute(reader, 1);
-  ASSERT_NE(ibuf, nullptr);
-  EXPECT_EQ(hooks.anim_duration(reader), 2);
-  EXPECT_EQ(pixel(ibuf, 0, 0)[0], 20);
-  IMB_imbuf_release(ibuf);
-  hooks.anim_free(reader);
-  IMB_library_exit();
-}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace imb_test;
 
@@ -174,7 +175,6 @@ TEST(BmpLoad, RefusesWhatItDoesNotDecode)
       {"a colour table", bmp_header(2, 2, 24, false, 0, 16), false},
       {"run-length compressed", bmp_header(2, 2, 24, false, 1), false},
       {"bit fields", bmp_header(2, 2, 32, false, 3), false},
-      {"48 bits", bmp_header(2, 2, 48), false},
       {"zero width", bmp_header(0, 2, 24), true},
       {"width above 32767", bmp_header(32768, 1, 24), true},
       {"height below -32767", bmp_header(1, -32768, 24), true},
@@ -188,6 +188,22 @@ TEST(BmpLoad, RefusesWhatItDoesNotDecode)
   }
   const Bytes short_file = {'B', 'M', 0, 0};
   EXPECT_EQ(imb_loadbmp(short_file.data(), short_file.size(), IMBUF_BYTE_PIXELS), nullptr);
+}
+
+TEST(BmpLoad, CountsOf16OrMoreAreClaimedAndThoseNotDecodedRefusedWithAMessage)
+{
+  for (const int bits : {17, 48, 64}) {
+    SCOPED_TRACE(bits);
+    Bytes bytes = bmp_header(2, 2, bits);
+    bytes.resize(bytes.size() + 64);
+    EXPECT_EQ(imb_bmp_header_check(bytes.data()), 1) << "no other format takes the file";
+    EXPECT_EQ(imb_is_a_bmp(bytes.data()), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(imb_loadbmp(bytes.data(), bytes.size(), IMBUF_BYTE_PIXELS), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "imb_loadbmp: " + std::to_string(bits) +
+                  " bits per pixel are not read (only 16, 24 and 32)\n");
+  }
 }
 
 TEST(BmpLoad, RealFilesMatchTheReferenceDecoder)

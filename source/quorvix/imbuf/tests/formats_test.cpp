@@ -4,7 +4,6 @@
 #include "imbuf_test_util.h"
 
 #include "MEM_guardedalloc.h"
-#include "QKE_image_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +97,34 @@ TEST(LoadMemory, NoLoaderAcceptsUnknownBytes)
   EXPECT_EQ(ibImageFromMemory(junk, sizeof(junk), IMBUF_BYTE_PIXELS), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown fileformat\n");
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ibImageFromMemory(nullptr, 10, 0), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in ibImageFromMemory: NULL pointer\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error in ibImageFromMemory: NULL pointer\n");
+}
+
+TEST(LoadFile, UnreadableContentsNameThePathAndWhy)
+{
+  ScratchDir dir;
+  const Bytes png = small_png();
+  struct Row {
+    const char *name;
+    Bytes bytes;
+    const char *reason;
+  } rows[] = {
+      {"empty", {}, "the file is empty"},
+      {"junk", Bytes(40, 7), "no image format recognises its contents"},
+      /* The signature and header of a PNG, cut before its pixels. */
+      {"cut.png", Bytes(png.begin(), png.begin() + 40), "its image data could not be decoded"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir.file(row.name);
+    ASSERT_TRUE(write_file(path, row.bytes));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IMB_imbuf_load_file(path.c_str(), IMBUF_BYTE_PIXELS), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.ends_with("Unknown fileformat: " + path + ": " + row.reason + "\n")) << err;
+  }
 }
 
 TEST(LoadMemory, PremultiplyFlagUsesTheDivisor256)
@@ -189,7 +213,9 @@ TEST(SaveFile, DispatchByFileType)
   ibuf->file_type = IMBUF_FTYPE_DDS;
   testing::internal::CaptureStderr();
   EXPECT_EQ(IMB_imbuf_save_file(ibuf, dir.file("x.dds").c_str(), 0x1234), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Couldn't save picture.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Couldn't save picture: " + dir.file("x.dds") +
+                ": no image format writes its file type.\n");
   EXPECT_EQ(ibuf->kind_flags, 0x1234u) << "the save flags land in kind_flags";
 
   /* Iris needs the whole word: with the PNG bit added the word is a PNG. */
@@ -217,26 +243,3 @@ TEST(SaveFile, FloatOnlyPictureGainsBytesForAByteSaver)
   IMB_imbuf_release(ibuf);
 }
 
-TEST(KernelHooks, LibraryInitFillsFilesMoviesConversionsAndFill)
-{
-  const QKE_ImageLibraryHooks saved = QKE_image_library_hooks;
-  QKE_image_library_hooks = {};
-  IMB_library_init();
-  EXPECT_NE(QKE_image_library_hooks.load_file, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.load_memory, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.save_file, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.byte_to_float_rect, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.float_to_byte_rect, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.rect_fill_area, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_open, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_duration, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_frame_absolute, nullptr);
-  EXPECT_NE(QKE_image_library_hooks.anim_free, nullptr);
-
-  const Bytes png = small_png();
-  ImBuf *ibuf = QKE_image_library_hooks.load_memory(png.data(), png.size(), IMBUF_BYTE_PIXELS);
-  ASSERT_NE(ibuf, nullptr);
-  IMB_imbuf_release(ibuf);
-  IMB_library_exit();
-  QKE_image_library_hooks = saved;
-}

@@ -187,9 +187,9 @@ TEST(OpenExrLoad, MultilayerFilesNeedTheFlag)
   g.multilayer_marker = true;
   write_exr(dir.file("m.exr"), g);
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ImBuf *refused = IMB_imbuf_load_file(dir.file("m.exr").c_str(), IMBUF_BYTE_PIXELS);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(refused, nullptr);
   EXPECT_NE(out.find("Error: can't process EXR multilayer file\n"), std::string::npos) << out;
 
@@ -312,16 +312,16 @@ TEST(OpenExrSave, MemoryAndUnwritableTargetsFail)
 {
   ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_FLOAT_PIXELS);
   ibuf->file_type = IMBUF_FTYPE_OPENEXR;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(IMB_imbuf_save_file(ibuf, nullptr, IMBUF_ENCODED), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "OpenEXR-save: Create EXR in memory CURRENTLY NOT SUPPORTED !\n");
   EXPECT_NE(ibuf->encoded_data, nullptr);
   EXPECT_EQ(ibuf->encoded_size, 0u);
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(IMB_imbuf_save_file(ibuf, "/nonexistent-dir/x.exr", 0), 0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_NE(out.find("OpenEXR-save: ERROR: "), std::string::npos);
   EXPECT_NE(out.find("/nonexistent-dir/x.exr"), std::string::npos);
   IMB_imbuf_release(ibuf);

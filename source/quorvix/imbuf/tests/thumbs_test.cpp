@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace imb_test;
@@ -223,6 +224,21 @@ TEST_F(Thumbnails, UnloadableFilesGetAnEmptyMarkerOnce)
   EXPECT_EQ(IMB_thumb_manage(path.c_str(), THB_NORMAL, THB_SOURCE_IMAGE), nullptr);
   EXPECT_EQ(IMB_thumb_manage(path.c_str(), THB_LARGE, THB_SOURCE_IMAGE), nullptr);
   EXPECT_TRUE(read_file(thumb_file(path, THB_NORMAL)).empty());
+}
+
+TEST_F(Thumbnails, FoldersOfEverySizeAreCreated)
+{
+  /* An empty folder is taken away first (one holding thumbnails stays), so its making shows. */
+  for (int size : {THB_NORMAL, THB_LARGE, THB_FAIL}) {
+    SCOPED_TRACE(size);
+    char dir[IMB_THUMB_PATH_LEN];
+    ASSERT_EQ(IMB_thumb_dir(dir, size), 1);
+    rmdir(dir);
+    IMB_thumb_dirs_create();
+    struct stat st;
+    ASSERT_EQ(stat(dir, &st), 0) << dir;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  }
 }
 
 TEST_F(Thumbnails, NoThumbnailOfAThumbnail)

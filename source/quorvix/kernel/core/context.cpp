@@ -72,7 +72,8 @@ static Scene *qke_ctx_screen_scene(bScreen *screen)
 
 void CTX_set_window_manager(bContext *C, wmWindowManager *wm)
 {
-  if (!C) {
+  /* Setting the manager already in use keeps the window the context is working in. */
+  if (!C || C->wm == wm) {
     return;
   }
   C->wm = wm;

@@ -527,6 +527,13 @@ void DAG_tag_visible_data_on_load(void)
   int layers;
   Scene *scene;
   dag_current_scene_layers(QKE_globals.main, &layers, &scene);
+  DAG_scene_visible_layers_update(scene, layers);
+}
+
+/* The flush drops the tags of what no visible layer shows, so what a layer change brings into
+ * view is tagged afresh. */
+void DAG_scene_visible_layers_update(Scene *scene, int layers)
+{
   if (!scene) {
     return;
   }

@@ -211,6 +211,9 @@ void QKE_id_free_from_list(ListBase *list, ID *id)
   if (!id) {
     return;
   }
+  if (QKE_id_hooks.id_freed) {
+    QKE_id_hooks.id_freed(id);
+  }
   const short code = QKE_id_code(id);
   if (code == ID_WM) {
     if (qke_windowmanager_free) {

@@ -15,6 +15,7 @@
 #include "image_types.h"
 #include "packedfile_types.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +34,19 @@ static void qke_pf_absolute(char *out, const char *path)
 {
   QVI_str_copy_bounded(out, path, QVI_PATH_MAX);
   QVI_path_make_absolute(out, QKE_globals.document_path);
+}
+
+/* A file that opened but could not be read whole: an error report, or a line on standard error
+ * for a caller without a list. */
+static void qke_pf_read_failed(ReportList *reports, const char *name, const char *reason)
+{
+  if (reports) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Unable to pack file, %s: \"%s\"", reason,
+                                  name);
+  }
+  else {
+    std::fprintf(stderr, "%s: unable to pack file: %s\n", name, reason);
+  }
 }
 
 PackedFile *QKE_packedfile_new(ReportList *reports, const char *path)
@@ -60,27 +74,40 @@ PackedFile *QKE_packedfile_new(ReportList *reports, const char *path)
   }
   const size_t size = size_t(file_size);
   unsigned char *data = static_cast<unsigned char *>(MEM_alloc_block(size ? size : 1, "packFile"));
-  PackedFile *pf = nullptr;
-  if (data) {
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t got = read(fd, data + done, size - done);
-      if (got <= 0) {
-        break;
-      }
-      done += size_t(got);
+  if (!data) {
+    qke_pf_read_failed(reports, name, "out of memory");
+    close(fd);
+    return nullptr;
+  }
+  size_t done = 0;
+  const char *reason = nullptr;
+  char shortfall[96];
+  while (done < size) {
+    const ssize_t got = read(fd, data + done, size - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
     }
-    if (done == size) {
-      pf = MEM_calloc_struct<PackedFile>("PackedFile");
+    if (got < 0) {
+      reason = std::strerror(errno);
+      break;
     }
-    if (pf) {
-      pf->size = int(size);
-      pf->data = data;
-    } else {
-      MEM_free_block(data);
+    if (got == 0) {
+      std::snprintf(shortfall, sizeof(shortfall), "the file ended after %zu of %zu bytes", done,
+                    size);
+      reason = shortfall;
+      break;
     }
+    done += size_t(got);
   }
   close(fd);
+  PackedFile *pf = reason ? nullptr : MEM_calloc_struct<PackedFile>("PackedFile");
+  if (!pf) {
+    qke_pf_read_failed(reports, name, reason ? reason : "out of memory");
+    MEM_free_block(data);
+    return nullptr;
+  }
+  pf->size = int(size);
+  pf->data = data;
   return pf;
 }
 

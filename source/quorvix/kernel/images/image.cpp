@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 
-/* QKE_image_library_hooks is kept by the image library, which fills it. */
 QKE_ImageRenderHooks QKE_image_render_hooks = {};
 QKE_ImageFontHooks QKE_image_font_hooks = {};
 QKE_ImageKernelHooks QKE_image_kernel_hooks = {};

@@ -257,6 +257,7 @@ int QKE_image_buffer_write(Scene *scene, ImBuf *ibuf, const char *path, int imty
   }
 
   int ok = 0;
+  errno = 0; /* the reason printed below is the save's own, not an earlier call's */
   if (QKE_image_library_hooks.save_file) {
     ok = QKE_image_library_hooks.save_file(ibuf, path,
                                            IMBUF_BYTE_PIXELS | IMBUF_INT_Z | IMBUF_FLOAT_Z);
@@ -264,7 +265,11 @@ int QKE_image_buffer_write(Scene *scene, ImBuf *ibuf, const char *path, int imty
     errno = ENOSYS; /* no image library to write files yet */
   }
   if (ok == 0) {
-    QVI_error_print(nullptr, errno, "%s", path);
+    if (errno != 0) {
+      QVI_error_print(nullptr, errno, "%s", path);
+    } else {
+      QVI_error_print(nullptr, 0, "%s: the image writer failed", path);
+    }
   }
   return ok;
 }

@@ -395,8 +395,9 @@ TEST_F(CurveTest, ApplyToBufferShowsTheMappingInTheBytes)
 
   QKE_curvemapping_apply_to_buffer(cumap, nullptr);
   ImBuf *bytes_only = IMB_imbuf_create(2, 1, 32, IMBUF_BYTE_PIXELS);
+  QKE_image_library_hooks.byte_to_float_rect = nullptr;
   QKE_curvemapping_apply_to_buffer(cumap, bytes_only);
-  EXPECT_EQ(bytes_only->float_pixels, nullptr) << "no conversion to floats yet";
+  EXPECT_EQ(bytes_only->float_pixels, nullptr) << "no conversion to floats without the slot";
   IMB_imbuf_release(bytes_only);
   QKE_curvemapping_destroy(cumap);
 }

@@ -521,6 +521,15 @@ TEST_F(ContextTest, SettersClearWhatLiesBelow)
   EXPECT_EQ(CTX_get_window(C), nullptr);
   EXPECT_EQ(CTX_get_screen(C), nullptr);
   EXPECT_EQ(CTX_get_wm_reports(C), &wm.reports);
+  CTX_set_window(C, real<wmWindow>(&window));
+  CTX_set_area(C, real<ScrArea>(&area));
+  CTX_set_window_manager(C, real<wmWindowManager>(&wm));
+  EXPECT_EQ(CTX_get_window(C), real<wmWindow>(&window)) << "the same manager keeps its window";
+  EXPECT_EQ(CTX_get_area(C), real<ScrArea>(&area));
+  FakeWindowManager other_wm = {};
+  CTX_set_window_manager(C, real<wmWindowManager>(&other_wm));
+  EXPECT_EQ(CTX_get_window(C), nullptr);
+  EXPECT_EQ(CTX_get_area(C), nullptr);
 
   int main_record = 0;
   CTX_set_main(C, reinterpret_cast<Main *>(&main_record));

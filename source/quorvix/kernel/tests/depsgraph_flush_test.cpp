@@ -330,6 +330,26 @@ TEST_F(FlushFixture, LoadTagsVisibleGeometryAndGroupMembers)
   QVI_list_free_links(&group->gobject);
 }
 
+TEST_F(FlushFixture, LayersMadeVisibleTagWhatTheyShow)
+{
+  Object *mesh = add_linked("Mesh", OB_MESH);
+  Object *other = add_linked("Other", OB_MESH);
+  QKE_scene_find_base(mesh, scene)->lay = 2;
+  mesh->lay = 2;
+  QKE_scene_find_base(other, scene)->lay = 4;
+  other->lay = 4;
+  sort();
+  /* An edit while hidden: the flush drops the tag. */
+  mesh->recalc = OB_RECALC_DATA;
+  DAG_scene_flush_tags(scene, 1, 0);
+  ASSERT_EQ(mesh->recalc, 0);
+
+  DAG_scene_visible_layers_update(scene, 1 | 2);
+  EXPECT_NE(mesh->recalc & OB_RECALC_DATA, 0) << "what the new layer shows is evaluated";
+  EXPECT_EQ(other->recalc, 0);
+  DAG_scene_visible_layers_update(nullptr, 1);
+}
+
 /* The window manager's windows, as the fake window manager reports them. */
 static std::vector<bScreen *> window_screens;
 static void foreach_window_screen(wmWindowManager *, void (*fn)(bScreen *, void *), void *user)

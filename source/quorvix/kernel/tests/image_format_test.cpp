@@ -219,8 +219,9 @@ TEST_F(ImageWriteTest, FailuresAreReturned)
   ImageTempDir dir;
   ImBuf *ibuf = IMB_imbuf_create(2, 2, 32, IMBUF_BYTE_PIXELS);
   const std::string path = dir.path + "/frame.png";
+  QKE_image_library_hooks.save_file = nullptr;
   EXPECT_EQ(QKE_image_buffer_write(nullptr, ibuf, path.c_str(), 17, 0, 90), 0)
-      << "no image library yet";
+      << "no image library";
   QKE_image_library_hooks.save_file = record_save;
   save_result = 0;
   EXPECT_EQ(QKE_image_buffer_write(nullptr, ibuf, path.c_str(), 17, 0, 90), 0);

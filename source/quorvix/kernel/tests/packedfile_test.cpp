@@ -104,6 +104,33 @@ TEST_F(PackedFileTest, PackingFailures)
   EXPECT_EQ(static_cast<Report *>(reports.list.first)->type, RPT_ERROR);
 }
 
+TEST_F(PackedFileTest, FilesThatCannotBeReadWholeFailWithTheReason)
+{
+  /* A folder opens but does not read; a system file claims a page and holds a line. */
+  struct Row {
+    std::string path, reason;
+  };
+  std::vector<Row> rows = {{tmp.path, "Is a directory"}};
+  const char *claims_more = "/sys/devices/system/cpu/online";
+  if (QVI_file_size(claims_more) == 4096) {
+    rows.push_back({claims_more, "the file ended after "});
+  }
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.path);
+    QKE_report_list_clear(&reports);
+    EXPECT_EQ(QKE_packedfile_new(&reports, row.path.c_str()), nullptr);
+    const std::vector<std::string> texts = report_texts(reports);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(row.reason), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("\"" + row.path + "\""), std::string::npos) << texts[0];
+  }
+  /* Without a list the line goes to standard error. */
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(QKE_packedfile_new(nullptr, tmp.path.c_str()), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            tmp.path + ": unable to pack file: Is a directory\n");
+}
+
 TEST_F(PackedFileTest, ImageKernelHooksAreFilled)
 {
   ASSERT_EQ(QKE_image_kernel_hooks.packedfile_new, QKE_packedfile_new);

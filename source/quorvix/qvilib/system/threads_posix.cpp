@@ -4,7 +4,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
 #include "QVI_listbase.h"
-#include "threads_intern.h"
+#include "QVI_threads_platform.h"
 
 #include <atomic>
 #include <cerrno>

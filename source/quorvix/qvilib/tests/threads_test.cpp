@@ -1,7 +1,7 @@
 #include "QVI_threads.h"
 
 #include "MEM_guardedalloc.h"
-#include "threads_intern.h"
+#include "QVI_threads_platform.h"
 
 #include <gtest/gtest.h>
 

@@ -465,7 +465,8 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
 
   float *orco_array = nullptr;
   if (part->ren_as == PART_DRAW_PATH && psys->pathcache) {
-    pc.path_segments = 1 << part->ren_step;
+    /* Files can hold any step; past 20 the shift would overflow the count. */
+    pc.path_segments = 1 << std::clamp(int(part->ren_step), 0, 20);
     if (pc.ma->material_type != MA_TYPE_HALO && pc.ma->material_type != MA_TYPE_WIRE) {
       orco_array = MEM_calloc_array<float>(size_t(3) * size_t(std::max(total, 0)),
                                            "particle orcos");

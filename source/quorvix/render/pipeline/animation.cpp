@@ -39,6 +39,7 @@
 #include "QKE_mball.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
+#include "QVI_error.h"
 
 #include "scene_types.h"
 
@@ -95,14 +96,30 @@ static bool temp_path_beside(char *out, size_t size, const char *path)
   return n > 0 && size_t(n) < size;
 }
 
+/* Removes the temporary file of a failed save, keeping the failure's errno for its report. */
+static void temp_discard(const char *tmp)
+{
+  const int failure = errno;
+  unlink(tmp);
+  errno = failure;
+}
+
 static int rename_into_place(const char *tmp, const char *path)
 {
   if (std::rename(tmp, path) != 0) {
     std::fprintf(stderr, "%s: cannot rename into place: %s\n", path, std::strerror(errno));
-    unlink(tmp);
+    temp_discard(tmp);
     return 0;
   }
   return 1;
+}
+
+/* "Render error: cannot save <name>" on standard error, with errno's reason when the failed
+ * write left one. */
+static void render_save_error(const char *name, int errnum)
+{
+  std::fflush(stdout);
+  QVI_error_print(nullptr, errnum, "Render error: cannot save %s\n", name);
 }
 
 static int image_write_safely(Scene *scene, ImBuf *ibuf, const char *path, int imtype,
@@ -111,10 +128,12 @@ static int image_write_safely(Scene *scene, ImBuf *ibuf, const char *path, int i
   char tmp[1100];
   if (!temp_path_beside(tmp, sizeof(tmp), path)) {
     std::fprintf(stderr, "%s: name too long for the temporary file\n", path);
+    errno = ENAMETOOLONG;
     return 0;
   }
+  errno = 0;
   if (!QKE_image_buffer_write(scene, ibuf, tmp, imtype, subimtype, quality)) {
-    unlink(tmp);
+    temp_discard(tmp);
     return 0;
   }
   return rename_into_place(tmp, path);
@@ -150,14 +169,18 @@ int render_result_save(ReportList *reports, RenderSession *re, Scene *scene,
     if (rd.imtype == QKE_IMTYPE_MULTILAYER) {
       if (re->result) {
         char tmp[1100];
-        ok = temp_path_beside(tmp, sizeof(tmp), name) &&
-             RE_result_write_multilayer(re->result, tmp, rd.quality, reports);
+        const bool named = temp_path_beside(tmp, sizeof(tmp), name);
+        errno = named ? 0 : ENAMETOOLONG;
+        ok = named && RE_result_write_multilayer(re->result, tmp, rd.quality, reports);
+        if (named && !ok) {
+          temp_discard(tmp);
+        }
         ok = ok ? rename_into_place(tmp, name) : 0;
         if (ok) {
           std::printf("Saved: %s", name);
         }
         else {
-          std::printf("Render error: cannot save %s\n", name);
+          render_save_error(name, errno);
         }
       }
     }
@@ -196,12 +219,19 @@ int render_result_save(ReportList *reports, RenderSession *re, Scene *scene,
             }
             QKE_image_path_add_extension(name, QKE_IMTYPE_JPEG90);
             ibuf->planes = 24;
-            image_write_safely(scene, ibuf, name, QKE_IMTYPE_JPEG90, rd.subimtype, rd.quality);
-            std::printf("\nSaved: %s", name);
+            if (image_write_safely(scene, ibuf, name, QKE_IMTYPE_JPEG90, rd.subimtype,
+                                   rd.quality)) {
+              std::printf("\nSaved: %s", name);
+            }
+            else {
+              std::printf("\n");
+              render_save_error(name, errno);
+              ok = 0;
+            }
           }
         }
         else {
-          std::printf("Render error: cannot save %s\n", name);
+          render_save_error(name, errno);
         }
         /* The borrowed pixels stay with the result. */
         if (ibuf->byte_pixels == rres.bytes_rgba) {

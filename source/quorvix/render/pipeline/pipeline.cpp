@@ -444,7 +444,7 @@ static void render_background_image_load(RenderSession *re)
   re->backbuf_image = QKE_image_load_or_reuse(name);
   ImBuf *ibuf = re->backbuf_image ? QKE_image_get_buffer(re->backbuf_image, nullptr) : nullptr;
   if (!ibuf) {
-    std::printf("Error: No backbuf %s\n", name);
+    std::fprintf(stderr, "Error: No backbuf %s\n", name);
   }
   else if (re->settings.mode & R_FIELDS) {
     QKE_image_de_interlace(re->backbuf_image, (re->settings.mode & R_ODDFIELD) ? 1 : 0);
@@ -455,7 +455,7 @@ static void render_fields_blur_3d(RenderSession *re)
 {
   Object *camera = re->scene ? re->scene->camera : nullptr;
   if (!camera) {
-    std::printf("ERROR: Cannot render, no camera\n");
+    std::fprintf(stderr, "ERROR: Cannot render, no camera\n");
     QKE_globals.break_flag = 1;
     return;
   }

@@ -81,16 +81,56 @@ static void box_init(float bb[6])
   bb[3] = bb[4] = bb[5] = -1.0e30f;
 }
 
-/* Returns false when a break stopped the build. */
-static bool vbvh_build_node(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_node)
+static VBVHBox *vbvh_node_new(VBVHObject *tree)
 {
   VBVHBox *node = static_cast<VBVHBox *>(QVI_memarena_take(tree->arena, sizeof(VBVHBox)));
   node->child = nullptr;
   node->handle = nullptr;
   node->sibling = nullptr;
   box_init(node->bb);
+  return node;
+}
+
+/* A part of the entries waiting for its node to be built. */
+struct VBVHBuildTask {
+  RTBuilder view;
+  VBVHBox *node;
+};
+
+struct VBVHBuildStack {
+  VBVHBuildTask local[64];
+  VBVHBuildTask *tasks = local;
+  int capacity = 64;
+  int count = 0;
+
+  ~VBVHBuildStack()
+  {
+    if (tasks != local) {
+      MEM_free_block(tasks);
+    }
+  }
+  void push(const VBVHBuildTask &task)
+  {
+    if (count == capacity) {
+      auto *grown = static_cast<VBVHBuildTask *>(
+          MEM_alloc_block(sizeof(VBVHBuildTask) * size_t(capacity) * 2, "vbvh build stack"));
+      std::memcpy(grown, tasks, sizeof(VBVHBuildTask) * size_t(count));
+      if (tasks != local) {
+        MEM_free_block(tasks);
+      }
+      tasks = grown;
+      capacity *= 2;
+    }
+    tasks[count++] = task;
+  }
+};
+
+/* Builds node over the builder's entries and queues its children. Returns false when a break
+ * stopped the build. */
+static bool vbvh_build_step(VBVHObject *tree, RTBuilder *builder, VBVHBox *node,
+                            VBVHBuildStack &stack)
+{
   RTBuilder_widen_bounds(builder, node->bb, node->bb + 3);
-  *r_node = node;
   if (RTBuilder_count(builder) == 1) {
     node->handle = RTBuilder_handle_at(builder, 0);
     return true;
@@ -99,19 +139,43 @@ static bool vbvh_build_node(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_no
     return false;
   }
   const int children = RTBuilder_split(builder, 2);
+  VBVHBuildTask made[2];
+  int count = 0;
   VBVHBox **link = &node->child;
-  for (int i = 0; i < children; i++) {
-    RTBuilder view;
-    RTBuilder_child_view(builder, i, &view);
-    if (RTBuilder_count(&view) == 0) {
+  for (int i = 0; i < children && count < 2; i++) {
+    RTBuilder_child_view(builder, i, &made[count].view);
+    if (RTBuilder_count(&made[count].view) == 0) {
       continue;
     }
-    VBVHBox *child;
-    if (!vbvh_build_node(tree, &view, &child)) {
+    made[count].node = vbvh_node_new(tree);
+    *link = made[count].node;
+    link = &made[count].node->sibling;
+    count++;
+  }
+  /* The larger part waits below the smaller one: however lopsided the splits (equal boxes split
+   * one from the rest), the stack stays within about log2 of the count. */
+  if (count == 2 && RTBuilder_count(&made[0].view) < RTBuilder_count(&made[1].view)) {
+    std::swap(made[0], made[1]);
+  }
+  for (int i = 0; i < count; i++) {
+    stack.push(made[i]);
+  }
+  return true;
+}
+
+/* Returns false when a break stopped the build. */
+static bool vbvh_build_nodes(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_root)
+{
+  VBVHBuildStack stack;
+  *r_root = vbvh_node_new(tree);
+  if (!vbvh_build_step(tree, builder, *r_root, stack)) {
+    return false;
+  }
+  while (stack.count > 0) {
+    VBVHBuildTask task = stack.tasks[--stack.count];
+    if (!vbvh_build_step(tree, &task.view, task.node, stack)) {
       return false;
     }
-    *link = child;
-    link = &child->sibling;
   }
   return true;
 }
@@ -344,25 +408,34 @@ static void pass_reorganise(VBVHBox *root, int bound, const PassRoom &room)
   pass_room_give_back(room, mem);
 }
 
-/* The node's replacement: itself, its only child, or null when it holds nothing. */
-static VBVHBox *pass_remove_useless(VBVHBox *node)
+/* The inner nodes below root (root too) in an order where each comes before its children.
+ * order and stack each hold at least as many nodes as the tree; returns the count. Passes walk
+ * these rows rather than recurse: a lopsided tree is as deep as it has nodes. */
+static int inner_preorder(VBVHBox *root, VBVHBox **order, VBVHBox **stack)
+{
+  int count = 0, top = 0;
+  stack[top++] = root;
+  while (top > 0) {
+    VBVHBox *node = stack[--top];
+    if (node->handle) {
+      continue;
+    }
+    order[count++] = node;
+    for (VBVHBox *c = node->child; c; c = c->sibling) {
+      if (!c->handle) {
+        stack[top++] = c;
+      }
+    }
+  }
+  return count;
+}
+
+/* What stands for node in its parent's list once its own list is done: itself, its only child,
+ * or null when it holds nothing. */
+static VBVHBox *useless_replacement(VBVHBox *node)
 {
   if (node->handle) {
     return node;
-  }
-  VBVHBox **link = &node->child;
-  while (VBVHBox *c = *link) {
-    VBVHBox *next = c->sibling;
-    VBVHBox *r = pass_remove_useless(c);
-    if (!r) {
-      *link = next;
-      continue;
-    }
-    if (r != c) {
-      r->sibling = next;
-      *link = r;
-    }
-    link = &r->sibling;
   }
   if (!node->child) {
     return nullptr;
@@ -373,17 +446,40 @@ static VBVHBox *pass_remove_useless(VBVHBox *node)
   return node;
 }
 
-static void pass_refit(VBVHBox *node)
+/* Drops empty nodes and those of one child; returns the root's replacement. */
+static VBVHBox *pass_remove_useless(VBVHBox *root, VBVHBox **order, VBVHBox **stack)
 {
-  if (node->handle) {
-    return;
+  const int count = inner_preorder(root, order, stack);
+  for (int i = count - 1; i >= 0; i--) {
+    VBVHBox **link = &order[i]->child;
+    while (VBVHBox *c = *link) {
+      VBVHBox *next = c->sibling;
+      VBVHBox *r = useless_replacement(c);
+      if (!r) {
+        *link = next;
+        continue;
+      }
+      if (r != c) {
+        r->sibling = next;
+        *link = r;
+      }
+      link = &r->sibling;
+    }
   }
-  box_init(node->bb);
-  for (VBVHBox *c = node->child; c; c = c->sibling) {
-    pass_refit(c);
-    for (int a = 0; a < 3; a++) {
-      node->bb[a] = std::min(node->bb[a], c->bb[a]);
-      node->bb[a + 3] = std::max(node->bb[a + 3], c->bb[a + 3]);
+  return useless_replacement(root);
+}
+
+static void pass_refit(VBVHBox *root, VBVHBox **order, VBVHBox **stack)
+{
+  const int count = inner_preorder(root, order, stack);
+  for (int i = count - 1; i >= 0; i--) {
+    VBVHBox *node = order[i];
+    box_init(node->bb);
+    for (VBVHBox *c = node->child; c; c = c->sibling) {
+      for (int a = 0; a < 3; a++) {
+        node->bb[a] = std::min(node->bb[a], c->bb[a]);
+        node->bb[a + 3] = std::max(node->bb[a + 3], c->bb[a + 3]);
+      }
     }
   }
 }
@@ -400,7 +496,7 @@ static int child_count(const VBVHBox *node)
   return k;
 }
 
-static void pass_push_up(VBVHBox *node)
+static void push_up_children(VBVHBox *node)
 {
   const float p = box_surface_area(node->bb);
   VBVHBox **link = &node->child;
@@ -420,14 +516,9 @@ static void pass_push_up(VBVHBox *node)
     }
     link = &c->sibling;
   }
-  for (VBVHBox *c = node->child; c; c = c->sibling) {
-    if (!c->handle) {
-      pass_push_up(c);
-    }
-  }
 }
 
-static void pass_push_down(VBVHBox *node)
+static void push_down_children(VBVHBox *node)
 {
   VBVHBox **link = &node->child;
   while (VBVHBox *c = *link) {
@@ -447,9 +538,21 @@ static void pass_push_down(VBVHBox *node)
       link = &c->sibling;
     }
   }
-  for (VBVHBox *c = node->child; c; c = c->sibling) {
-    if (!c->handle) {
-      pass_push_down(c);
+}
+
+/* Applies step to each inner node before its (then current) children; the subtrees of siblings
+ * are apart, so the order among them does not matter. stack holds as many nodes as the tree. */
+static void pass_top_down(VBVHBox *root, VBVHBox **stack, void (*step)(VBVHBox *))
+{
+  int top = 0;
+  stack[top++] = root;
+  while (top > 0) {
+    VBVHBox *node = stack[--top];
+    step(node);
+    for (VBVHBox *c = node->child; c; c = c->sibling) {
+      if (!c->handle) {
+        stack[top++] = c;
+      }
     }
   }
 }
@@ -540,7 +643,7 @@ static void vbvh_build(RayAccelObject *object)
   tree->arena = QVI_memarena_create(16384, "vbvh arena");
   VBVHBox *root = nullptr;
   const bool complete = !RE_rayaccel_test_break(&tree->header.control) &&
-                        vbvh_build_node(tree, tree->builder, &root);
+                        vbvh_build_nodes(tree, tree->builder, &root);
   if (!complete || RE_rayaccel_test_break(&tree->header.control)) {
     QVI_memarena_delete(tree->arena);
     tree->arena = nullptr;
@@ -553,12 +656,15 @@ static void vbvh_build(RayAccelObject *object)
   RTBuilder_release(tree->builder);
   tree->builder = nullptr;
   pass_reorganise(root, node_bound, room);
-  root = pass_remove_useless(root);
-  if (root) {
-    pass_refit(root);
-    pass_push_up(root);
-    pass_push_down(root);
+  VBVHBox **rows = static_cast<VBVHBox **>(
+      MEM_alloc_block(2 * sizeof(VBVHBox *) * size_t(node_bound), "vbvh pass rows"));
+  root = pass_remove_useless(root, rows, rows + node_bound);
+  if (root && !root->handle) {
+    pass_refit(root, rows, rows + node_bound);
+    pass_top_down(root, rows, push_up_children);
+    pass_top_down(root, rows, push_down_children);
   }
+  MEM_free_block(rows);
   tree->root = root;
   if (root && !root->handle) {
     tree->blocks = vbvh_flatten(root, node_bound, room);

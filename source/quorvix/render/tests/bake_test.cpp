@@ -14,7 +14,7 @@
 #include "image_types.h"
 #include "world_types.h"
 
-#include "threads_intern.h"
+#include "QVI_threads_platform.h"
 
 #include <cmath>
 

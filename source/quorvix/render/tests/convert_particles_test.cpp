@@ -100,6 +100,21 @@ TEST_F(ParticleConvertTest, HairPathOfRenderStepThreeHasAtMostNineVerticesParamB
   EXPECT_EQ(obr->strand_buffer->totvert, 2 * 9);
 }
 
+TEST_F(ParticleConvertTest, RenderStepsPastTheWidthOfTheCountAreClamped)
+{
+  add_parents(1, [](int) { return 0; });
+  paths = {make_path({{0, 0, -5}, {0, 1, -5}, {0, 2, -5}, {0, 3, -5}})};
+  link_paths();
+  for (const short step : {short(-3), short(31), short(32), short(1000)}) {
+    SCOPED_TRACE(step);
+    part->ren_step = step;
+    obr = rdb_new_object(re, ob, nullptr, 0, 1, int(ob->lay));
+    ASSERT_EQ(convert(), 1);
+    ASSERT_EQ(obr->totstrand, 1);
+    EXPECT_EQ(findOrAddStrand(obr, 0)->totvert, step < 0 ? 2 : 4) << "every cached key";
+  }
+}
+
 TEST_F(ParticleConvertTest, StrandBufferTakesSettingsOfMaterialAndSession)
 {
   add_parents(1, [](int) { return 0; });

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +135,14 @@ struct PipelineTest : testing::Test {
     RE_render_animation(re, scene, unsigned(scene->lay), sfra, efra, step, &reports);
     return testing::internal::GetCapturedStdout();
   }
+  /* Both streams of an animation run: successes on standard output, failures on standard
+   * error. */
+  std::pair<std::string, std::string> animate_both(int sfra, int efra, int step)
+  {
+    testing::internal::CaptureStderr();
+    const std::string out = animate(sfra, efra, step);
+    return {out, testing::internal::GetCapturedStderr()};
+  }
 
   Scene *scene = nullptr;
   Object *camera = nullptr;
@@ -147,9 +156,9 @@ TEST_F(PipelineTest, NoCameraStopsTheFrameWithAGlobalBreak)
 {
   ASSERT_TRUE(render_init_from_scene(re, scene, nullptr, unsigned(scene->lay), 0));
   scene->camera = nullptr;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   render_frame_all(re);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR: Cannot render, no camera\n"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR: Cannot render, no camera\n"),
             std::string::npos);
   EXPECT_EQ(QKE_globals.break_flag, 1);
   EXPECT_TRUE(engine_log.frames.empty());
@@ -222,10 +231,34 @@ TEST_F(PipelineTest, FailedSaveReportsAndEndsTheLoop)
 {
   std::snprintf(scene->r.pic, sizeof(scene->r.pic), "/dev/null/x_");
   scene->r.imtype = 17;
-  const std::string out = animate(1, 3, 1);
-  EXPECT_NE(out.find("Render error: cannot save /dev/null/x_0001"), std::string::npos) << out;
+  const auto [out, err] = animate_both(1, 3, 1);
+  EXPECT_NE(err.find("Render error: cannot save /dev/null/x_0001.png: Not a directory\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(out.find("Saved:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Render error"), std::string::npos) << "errors go to standard error";
   EXPECT_EQ(engine_log.frames, (std::vector<int>{1}));
   EXPECT_EQ(QKE_globals.break_flag, 1);
+}
+
+TEST_F(PipelineTest, FailedExrPreviewIsAnErrorNotASave)
+{
+  output("e_", 23);
+  scene->r.subimtype |= 0x4; /* the JPEG preview beside the OpenEXR file */
+  /* A folder where the preview goes: the OpenEXR file saves, its preview cannot. */
+  const fs::path preview = dir / "e_0001.jpg";
+  fs::create_directories(preview);
+  const auto [out, err] = animate_both(1, 3, 1);
+  EXPECT_NE(out.find("Saved: " + (dir / "e_0001.exr").string()), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_regular_file(dir / "e_0001.exr"));
+  EXPECT_EQ(out.find("Saved: " + preview.string()), std::string::npos) << out;
+  EXPECT_NE(err.find("Render error: cannot save " + preview.string() + ": Is a directory\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(engine_log.frames, (std::vector<int>{1})) << "a failed save ends the run";
+  for (const auto &entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(PipelineTest, BreakDeletesOnlyThePlaceholderThisRunMade)
@@ -326,24 +359,24 @@ TEST_F(PipelineTest, BackgroundImageOfTheFrameIsLoadedWithTheSkyAlphaMode)
   std::snprintf(scene->r.backbuf, sizeof(scene->r.backbuf), "//bg_####.png");
   scene->r.bufflag = 0x1;
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("No backbuf"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("No backbuf"), std::string::npos);
   ASSERT_NE(re->backbuf_image, nullptr);
   EXPECT_NE(QKE_image_get_buffer(re->backbuf_image, nullptr), nullptr);
 
   /* The frame number picks the file; a missing one is reported with its path. */
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: No backbuf " +
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: No backbuf " +
                                                          (dir / "bg_0004.png").string() + "\n"),
             std::string::npos);
 
   /* Premultiplied or straight alpha renders no background. */
   scene->r.alphamode = 1;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().find("No backbuf"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("No backbuf"), std::string::npos);
 }
 
 struct CompositeLog {

@@ -5,6 +5,8 @@
 
 #include "QVI_math_matrix.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -535,6 +537,37 @@ TEST(RayVBVH, WideNodesOutgrowTheFixedStack)
   RE_rayaccel_build(tree);
   int is_leaf;
   EXPECT_GT(vbvh_root_children(tree, &is_leaf), 1024);
+  RayQuery q = ray_query(0.2f, 0.2f, 1, 0, 0, -1);
+  EXPECT_EQ(RE_rayaccel_cast(tree, &q), 1);
+  EXPECT_FLOAT_EQ(q.dist, 1.0f);
+  RE_rayaccel_release(tree);
+}
+
+TEST(RayVBVH, LopsidedSplitsBuildOnASmallStack)
+{
+  /* Equal boxes split one from the rest at every level: a tree as deep as it has faces, which a
+   * recursive build would follow on the call stack. The build runs on a 256 KB stack. */
+  RaySoup soup;
+  RenderFace *f = soup.face(soup.vert(0, 0, 0), soup.vert(1, 0, 0), soup.vert(0, 1, 0));
+  const int count = 8000;
+  RayAccelObject *tree = RE_rayaccel_vbvh_create(count);
+  for (int i = 0; i < count; i++) {
+    RE_rayaccel_insert(tree, soup.traced(soup.face(f->v1, f->v2, f->v3)));
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void *t) -> void * {
+                  RE_rayaccel_build(static_cast<RayAccelObject *>(t));
+                  return nullptr;
+                },
+                tree),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
   RayQuery q = ray_query(0.2f, 0.2f, 1, 0, 0, -1);
   EXPECT_EQ(RE_rayaccel_cast(tree, &q), 1);
   EXPECT_FLOAT_EQ(q.dist, 1.0f);

@@ -83,6 +83,45 @@ TEST_F(FileCommands, SavingANeverSavedDocumentOffersItsFolderAndUntitled)
   }
 }
 
+/* Until a file browser fills its slot, asking for a file refuses at once with the reason: the
+ * operator ends, nothing waits for an answer that never comes, nothing is written. */
+TEST_F(FileCommands, WithoutAFileBrowserAskingForAFileRefusesWithAReason)
+{
+  WM_handler_hooks.file_browser_call = nullptr;
+  const struct {
+    const char *idname;
+    const char *report;
+  } rows[] = {
+      {"WM_OT_save_mainfile", "Not saved: the document has never been saved, and choosing its "
+                              "file needs the file browser, which is not built yet"},
+      {"WM_OT_save_as_mainfile", "Save As Quorvix File: no file browser to choose a file with yet"},
+      {"WM_OT_open_mainfile", "Open Quorvix File: no file browser to choose a file with yet"},
+      {"WM_OT_collada_import", "Import COLLADA: no file browser to choose a file with yet"},
+  };
+  for (const auto &row : rows) {
+    document_path_set((home / "work.quorv").string(), false);
+    wmOperator *op = make(row.idname);
+    wmEvent e = {};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(op->type->on_invoke(C, op, &e), OPERATOR_CANCELLED) << row.idname;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first_report(op), row.report) << row.idname;
+    EXPECT_NE(err.find("file browser"), std::string::npos) << row.idname << ": " << err;
+    EXPECT_EQ(win->modalhandlers.first, nullptr) << row.idname;
+    EXPECT_FALSE(fs::exists(home / "untitled.quorv")) << row.idname;
+  }
+  /* The save's line on standard error names the file it would have written. */
+  document_path_set((home / "work.quorv").string(), false);
+  wmOperator *save = make("WM_OT_save_mainfile");
+  wmEvent e = {};
+  testing::internal::CaptureStderr();
+  save->type->on_invoke(C, save, &e);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            (home / "untitled.quorv").string() +
+                ": not saved: the document has never been saved, and choosing its file needs "
+                "the file browser, which is not built yet\n");
+}
+
 TEST_F(FileCommands, TheBrowserSettingsAreHiddenThePathsShown)
 {
   wmOperator *op = make("WM_OT_save_as_mainfile");

@@ -370,4 +370,38 @@ TEST_F(Handlers, MacroWhoseNextStepGoesModalKeepsOneHandler)
   EXPECT_EQ(win.modalhandlers.first, nullptr);
 }
 
+struct ReleaseRecord {
+  int calls = 0;
+  ARegion *region = nullptr;
+};
+
+TEST_F(Handlers, RemovingAnAreasHandlersReleasesInterfaceState)
+{
+  ScrArea area = {}, other = {};
+  ARegion region = {};
+  auto handle = [](bContext *, const wmEvent *, void *) { return 0; };
+  auto release = [](bContext *c, void *data) {
+    auto *record = static_cast<ReleaseRecord *>(data);
+    record->calls++;
+    record->region = CTX_get_region(c);
+  };
+  ReleaseRecord mine, theirs;
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  WM_ui_handler_add(C, &win.modalhandlers, handle, release, &mine);
+  CTX_set_area(C, &other);
+  WM_ui_handler_add(C, &win.modalhandlers, handle, release, &theirs);
+  CTX_set_area(C, nullptr);
+
+  WM_handlers_remove_for_area(C, &win.modalhandlers, &area);
+  EXPECT_EQ(mine.calls, 1) << "its state would leak otherwise";
+  EXPECT_EQ(mine.region, &region) << "released in the region it was added for";
+  EXPECT_EQ(CTX_get_region(C), nullptr) << "the context is given back";
+  EXPECT_EQ(theirs.calls, 0);
+  EXPECT_EQ(QVI_list_count(&win.modalhandlers), 1);
+  WM_handlers_remove_for_area(C, &win.modalhandlers, &other);
+  EXPECT_EQ(theirs.calls, 1);
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+}
+
 } // namespace

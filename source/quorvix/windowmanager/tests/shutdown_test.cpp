@@ -25,7 +25,8 @@ struct Exit {
 
 /* Runs the shutdown in a child with the break flag, a leaked block and debug as given; the
  * child's standard input holds input. */
-Exit shutdown_in_child(short break_flag, bool leak, bool debug = false, const char *input = "")
+Exit shutdown_in_child(short break_flag, bool leak, bool debug = false, const char *input = "",
+                       bool background = true)
 {
   int fds[2], in[2];
   EXPECT_EQ(pipe(fds), 0);
@@ -38,7 +39,7 @@ Exit shutdown_in_child(short break_flag, bool leak, bool debug = false, const ch
     dup2(in[0], STDIN_FILENO);
     QKE_globals_init();
     QKE_kernel_init();
-    QKE_globals.background = 1;
+    QKE_globals.background = background ? 1 : 0;
     QKE_globals.break_flag = break_flag;
     if (debug) {
       QKE_globals.flags |= QKE_GFLAG_DEBUG;
@@ -68,10 +69,15 @@ TEST(Shutdown, ExitStatusFollowsTheBreakFlag)
     const char *name;
     short break_flag;
     int status;
-  } rows[] = {{"no break", 0, 0}, {"interrupted render", 1, 1}, {"other value", 2, 0}};
+    bool background;
+  } rows[] = {{"no break", 0, 0, true},
+              {"interrupted render", 1, 1, true},
+              {"other value", 2, 0, true},
+              /* Escape in the window sets the flag too, to close a menu or end a tool. */
+              {"escape pressed in the window", 1, 0, false}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    const Exit e = shutdown_in_child(row.break_flag, false);
+    const Exit e = shutdown_in_child(row.break_flag, false, false, "", row.background);
     EXPECT_EQ(e.status, row.status);
     EXPECT_EQ(e.out, "\nQuorvix quit\n");
   }

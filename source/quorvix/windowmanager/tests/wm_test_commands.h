@@ -36,8 +36,18 @@ struct WmCommandsTest : testing::Test {
   wmWindow *win = nullptr;
   std::vector<wmOperator *> ops;
 
+  WM_HandlerHooks saved_handler_hooks = {};
+
+  /* Stands in for the file browser, so that operators open it instead of refusing. */
+  static int browser_stand_in(wmHandlerEntry *, bContext *, ListBase *, wmEvent *)
+  {
+    return WM_HANDLER_CONTINUE;
+  }
+
   void commands_setup(const char *prefix)
   {
+    saved_handler_hooks = WM_handler_hooks;
+    WM_handler_hooks.file_browser_call = browser_stand_in;
     test_home.enter(prefix);
     home = test_home.home;
     RNA_init();
@@ -62,6 +72,7 @@ struct WmCommandsTest : testing::Test {
     CTX_free(C);
     WM_operatortypes_free_all();
     RNA_shutdown();
+    WM_handler_hooks = saved_handler_hooks;
   }
   wmOperator *make(const char *idname)
   {

@@ -452,12 +452,14 @@ namespace {
 
 TEST_F(PanelTest, HandlingLeftBehindByTheWindowManagerIsDropped)
 {
-  /* Switching screens removes the window's handlers of the old areas without ending them. */
+  /* Switching screens removes the window's handlers of the old areas, ending their handling. */
   auto [x, y] = drag_begun();
   Panel *panel = panel_of(first_type);
   ASSERT_NE(handling(first_type), nullptr);
-  WM_handlers_remove_for_area(&win.modalhandlers, &area);
+  WM_handlers_remove_for_area(C, &win.modalhandlers, &area);
   ASSERT_EQ(win.modalhandlers.first, nullptr);
+  EXPECT_EQ(handling(first_type), nullptr);
+  EXPECT_EQ(wm.timers.first, nullptr);
 
   redraw({{&first_type, 60}});
   EXPECT_EQ(handling(first_type), nullptr);

@@ -4,7 +4,6 @@
 
 #include "UI_templates.h"
 
-#include "ED_screen_toolkit.h"
 #include "QKE_id.h"
 #include "WM_notifier_api.h"
 #include "id_types.h"
@@ -176,33 +175,31 @@ TEST_F(TemplateButtonsTest, PreviewDrawAndEventReachTheRendererAndListeners)
   calls.shrink_to_fit();
 }
 
-TEST_F(TemplateButtonsTest, HeaderTemplatePutsTheAreasHeaderButtons)
+TEST_F(TemplateButtonsTest, HeaderTemplateAsksTheScreenForItsHeaderButtons)
 {
-  static std::vector<int> menu_x;
-  menu_x.clear();
-  const ED_ToolkitHooks saved = ED_toolkit_hooks;
-  ED_toolkit_hooks.menu_button_add = [](uiBlock *, const char *, int, int x, int, int, int, char *,
-                                        int, int, const char *, void (*)(bContext *, void *),
-                                        void *) { menu_x.push_back(x); };
-  ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
-  ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
-  ScrArea area = {};
-  CTX_set_area(C, &area);
-  struct Case {
-    int menus;
-    size_t toggles;
+  static std::vector<std::string> asked;
+  asked.clear();
+  const UI_HeaderHooks saved = UI_header_hooks;
+  UI_header_hooks.editor_type_button = [](bContext *, uiBlock *block, int y) {
+    asked.push_back(block && y == 0 ? "editor type" : "bad arguments");
+    return 42;
   };
-  for (const Case &c : {Case{1, 1}, Case{0, 0}}) {
+  UI_header_hooks.pulldown_toggle_button = [](bContext *, uiBlock *block, int y) {
+    asked.push_back(block && y == 0 ? "pulldown toggle" : "bad arguments");
+    return 62;
+  };
+  for (int menus : {1, 0}) {
     fresh_block();
-    menu_x.clear();
-    uiTemplateHeader(panel_layout(), C, c.menus);
-    EXPECT_EQ(menu_x, (std::vector<int>{8})) << "the editor-type menu";
-    EXPECT_EQ(of_type(BTYPE_ICONTOGGLE).size(), c.toggles) << c.menus;
+    asked.clear();
+    uiTemplateHeader(panel_layout(), C, menus);
+    EXPECT_EQ(asked, (std::vector<std::string>{menus ? "pulldown toggle" : "editor type"}));
   }
-  CTX_set_area(C, nullptr);
-  ED_toolkit_hooks = saved;
-  menu_x.clear();
-  menu_x.shrink_to_fit();
+  UI_header_hooks = {};
+  asked.clear();
+  uiTemplateHeader(panel_layout(), C, 1);
+  EXPECT_TRUE(asked.empty()) << "empty slots add nothing";
+  UI_header_hooks = saved;
+  asked.shrink_to_fit();
 }
 
 namespace {

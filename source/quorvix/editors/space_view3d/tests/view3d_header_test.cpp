@@ -5,6 +5,7 @@
 #include "view3d_view_test_fixture.h"
 
 #include "ED_editmesh_index.h"
+#include "QVI_listbase.h"
 #include "QVI_editmesh_types.h"
 #include "UI_interface.h"
 #include "UI_hooks.h"
@@ -185,6 +186,22 @@ TEST_F(HeaderTest, LockedViewHandsItsLayersToTheScene)
   v3d.scenelock = 0;
   EXPECT_EQ(layers(8, false), OPERATOR_FINISHED);
   EXPECT_EQ(scene.lay, 0x40) << "an unlocked view keeps its layers to itself";
+}
+
+TEST_F(HeaderTest, LayersMadeVisibleAreEvaluated)
+{
+  /* A mesh edited while its layer was hidden lost its tag in the flush. */
+  ob.type = OB_MESH;
+  ob.lay = 0x2;
+  base.object = &ob;
+  base.lay = 0x2;
+  QVI_list_push_back(&scene.base, &base);
+  v3d.lay = 0x1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(layers(2, true), OPERATOR_FINISHED);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(ob.recalc & OB_RECALC_DATA, 0);
+  QVI_list_unlink(&scene.base, &base);
 }
 
 TEST_F(HeaderTest, LayersNeedAViewOutsideLocalView)

@@ -446,4 +446,38 @@ TEST_F(ToolbarTest, ToolShelfOperatorNeedsA3DView)
   WM_operatortype_unregister("VIEW3D_OT_toolshelf");
 }
 
+TEST_F(ToolbarTest, ViewOperatorsRegisterInTheOrderTheToolSearchLists)
+{
+  view3d_operatortypes_register();
+  std::vector<std::string> listed;
+  for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
+    if (std::strncmp(ot->idname, "VIEW3D_OT_", 10) == 0) {
+      listed.push_back(ot->idname + 10);
+    }
+  }
+  const std::vector<std::string> expected = {
+      "rotate", "move", "zoom", "view_all", "viewnumpad", "view_orbit", "view_pan",
+      "view_persportho", "add_background_image", "remove_background_image", "view_selected",
+      "view_center_cursor", "select", "select_border", "clip_border", "select_circle",
+      "smoothview", "render_border", "zoom_border", "manipulator", "enable_manipulator",
+      "cursor3d", "select_lasso", "camera_to_view", "object_as_camera", "localview",
+      "game_start", "fly", "layers", "properties", "toolshelf", "snap_selected_to_grid",
+      "snap_selected_to_cursor", "snap_cursor_to_grid", "snap_cursor_to_center",
+      "snap_cursor_to_selected", "snap_cursor_to_active"};
+  EXPECT_EQ(listed, expected);
+}
+
+TEST_F(ToolbarTest, OperatorNeedingGLWithoutAWindowDoesNothing)
+{
+  /* Operators run from scripts or tests have a main region but no window. */
+  RegionView3D rv3d = {};
+  ARegion main_region = {};
+  main_region.regiontype = RGN_TYPE_WINDOW;
+  main_region.regiondata = &rv3d;
+  CTX_set_window(C, nullptr);
+  CTX_set_region(C, &main_region);
+  view3d_operator_needs_opengl(C);
+  EXPECT_EQ(CTX_get_window(C), nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
  * and keymaps registered: what the view-changing operators read and write. */
 #pragma once
 
+#include "QKE_depsgraph.h"
+
 #include "ED_view3d.h"
 #include "view3d_intern.h"
 
@@ -106,6 +108,12 @@ protected:
     }
     if (v3d.localvd) {
       MEM_free_block(v3d.localvd);
+    }
+    if (scene.theDag) {
+      /* Made by a layer change's evaluation. */
+      dag_forest_free(scene.theDag);
+      MEM_free_block(scene.theDag);
+      scene.theDag = nullptr;
     }
     wm_notifier_queue_free(&wm);
     CTX_free(C);

@@ -183,6 +183,9 @@ void dag_current_scene_layers(Main *main, int *layers, Scene **scene);
 void DAG_flush_updates_of_current_scene(int time);
 /* Tags what is visible in the current scene for evaluation after a document load. */
 void DAG_tag_visible_data_on_load(void);
+/* Tags for evaluation the geometry, instanced groups and time-dependent objects of scene (and
+ * its sets) shown on layers, and flushes: call when layers become visible. */
+void DAG_scene_visible_layers_update(Scene *scene, int layers);
 /* After an edit of id: tags it with bits (OB_RECALC_* and, for particle settings, their bits
  * above 4) and flushes the current scene. Null id: no-op. */
 void DAG_tag_id_and_flush(ID *id, int bits);

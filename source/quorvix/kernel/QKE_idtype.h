@@ -72,6 +72,8 @@ struct QKE_IDHooks {
   void (*object_foreach_nla_strip_id)(Object *ob, void (*fn)(ID *id));
   /* Preview icons: the block's icon id, given one on first request. */
   int (*icon_getid)(ID *id);
+  /* The scripting layer: id is about to be freed (its script wrappers stop reaching it). */
+  void (*id_freed)(ID *id);
 };
 
 extern QKE_IDHooks QKE_id_hooks;

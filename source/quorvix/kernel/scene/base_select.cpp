@@ -1,6 +1,6 @@
-/* Kept apart from the rest of picking: the data-access layer links it without the view's
- * drawing. */
-#include "ED_view3d_select.h"
+/* The selection flag of a base, below the data-access layer and the 3D view's picking that
+ * both set it. */
+#include "QKE_base_select.h"
 
 #include "object_types.h"
 #include "scene_types.h"

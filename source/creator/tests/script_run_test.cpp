@@ -1,0 +1,270 @@
+/* Scripts run end to end: `quorvix -b doc.quorv -P s.py -- out.txt`, each case its own program
+ * run (one interpreter per process). The script writes what it sees into out.txt. */
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct ScriptRun : testing::Test {
+  std::filesystem::path folder;
+
+  void SetUp() override
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_py_XXXXXX").string();
+    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  void write(const std::string &name, const std::string &text)
+  {
+    std::ofstream(folder / name) << text;
+  }
+  std::string read(const std::string &name)
+  {
+    std::ifstream in(folder / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  /* Runs body (script lines that may write to `out`) and returns what it wrote. */
+  std::string script(const std::string &body, Outcome *r_outcome = nullptr,
+                     const std::string &name = "s.py")
+  {
+    write(name, "import sys, qpy\n"
+                "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n"
+                "def say(*a):\n"
+                "    out.write(' '.join(str(x) for x in a) + '\\n')\n"
+                "def fails(fn):\n"
+                "    try:\n"
+                "        fn()\n"
+                "    except Exception as e:\n"
+                "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else str(e)))\n"
+                "def cube():\n"
+                "    return [o for o in qpy.data.objects if o.name == 'Cube'][0]\n" +
+                    body + "\nout.close()\n");
+    const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", name, "--", "out.txt"}, folder);
+    if (r_outcome) {
+      *r_outcome = r;
+    }
+    return read("out.txt");
+  }
+};
+
+bool contains(const std::string &text, const std::string &part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(ScriptRun, AppInformationAndTheDebugSwitches)
+{
+  Outcome r;
+  const std::string out = script("say(qpy.app.version_string, qpy.app.version)\n"
+                                 "qpy.data.debug = True\n"
+                                 "say(qpy.data.debug, qpy.app.debug, qpy.app.background)\n"
+                                 "fails(lambda: setattr(qpy.app, 'debug', True))\n"
+                                 "fails(lambda: type(qpy.app)())\n"
+                                 "say(qpy.home_paths('scripts')[1].endswith('release/scripts'))\n",
+                                 &r);
+  EXPECT_EQ(out,
+            "2.52 (sub 5) (2, 52, 5)\n"
+            "True False True\n"
+            "AttributeError: readonly attribute\n"
+            "TypeError: cannot create 'qpy.app' instances\n"
+            "True\n")
+      << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(ScriptRun, TwoRunsAreCountedAndAMissingFileIsReported)
+{
+  write("s.py", "pass\n");
+  Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "s.py", "-P", "s.py"}, folder);
+  EXPECT_TRUE(contains(r.out, "*qpy stats* - tot exec: 2,  ")) << r.out;
+  EXPECT_EQ(r.status, 0);
+
+  r = run_quorvix({"-b", "doc.quorv", "-P", "none.py"}, folder);
+  const std::string path = (folder / "none.py").string();
+  EXPECT_TRUE(contains(r.err, "SystemError: Python file \"" + path +
+                                  "\" could not be opened: No such file or directory"))
+      << r.err;
+  EXPECT_NE(r.status, 0);
+}
+
+/* The path is the file's name, never code: a quote in it cannot end a string and run the rest. */
+TEST_F(ScriptRun, QuotesInTheScriptPathCannotInject)
+{
+  const std::string name = "it's'),print('INJECTED'),('.py";
+  Outcome r;
+  const std::string out = script("say('ran', __file__.endswith(\"('.py\"))\n", &r, name);
+  EXPECT_EQ(out, "ran True\n") << r.err;
+  EXPECT_FALSE(contains(r.out, "INJECTED"));
+}
+
+TEST_F(ScriptRun, ExceptionsBecomeReportsAndAFailedRun)
+{
+  Outcome r;
+  script("say('before')\nraise ValueError('from the script')\n", &r);
+  EXPECT_TRUE(contains(r.err, "ValueError: from the script")) << r.err;
+  EXPECT_TRUE(contains(r.out, "Quorvix quit")) << r.out;
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(read("out.txt"), "before\n");
+}
+
+TEST_F(ScriptRun, StructWrapper)
+{
+  Outcome r;
+  const std::string out = script(
+      "c = cube()\n"
+      "say(repr(c), c == cube(), c != cube(), hash(c) == hash(cube()), type(c).__name__)\n"
+      "fails(lambda: c < cube())\n"
+      "fails(lambda: setattr(c, 'type', 'MESH'))\n"
+      "fails(lambda: c['nothing'])\n"
+      "fails(lambda: c.keyframe_insert('location', 3))\n"
+      "fails(lambda: c.keyframe_insert('pass_index', 0))\n"
+      "fails(lambda: c.keyframe_insert('nothing'))\n"
+      "say(c.path_from_id('location'), c.id_data == c, 'location' in dir(c))\n"
+      "say(c.get('nothing', 7), c.keys(), 'x' in c)\n"
+      "fails(lambda: setattr(c, 'not_a_property', 1))\n",
+      &r);
+  EXPECT_EQ(out,
+            "<qpy_struct, Object(\"Cube\")> True False True Object\n"
+            "TypeError: '<' not supported between instances of 'Object' and 'Object'\n"
+            "AttributeError: qpy_struct: attribute \"type\" from \"Object\" is read-only\n"
+            "KeyError: qpy_struct[key]: key \"nothing\" not found\n"
+            "TypeError: qpy_struct.keyframe_insert() index out of range \"location\", given 3, "
+            "array length is 3\n"
+            "TypeError: qpy_struct.keyframe_insert() index 0 was given while property "
+            "\"pass_index\" "
+            "is not an array\n"
+            "TypeError: qpy_struct.keyframe_insert() property \"nothing\" not found\n"
+            "location True True\n"
+            "7 [] False\n"
+            "AttributeError: 'Object' object has no attribute 'not_a_property'\n")
+      << r.err;
+}
+
+/* Keys and drivers through the least calls over the animation kernel. */
+TEST_F(ScriptRun, KeysAndDrivers)
+{
+  Outcome r;
+  const std::string out = script(
+      "c = cube()\n"
+      "c.location = (1, 2, 3)\n"
+      "say(c.keyframe_insert('location', frame=5), c.keyframe_insert('pass_index', -1, 2.0, 'G'))\n"
+      "say(c.keyframe_delete('location', frame=5), c.keyframe_delete('location', frame=5))\n"
+      "say(c.keyframe_delete('pass_index', frame=3))\n"
+      "d = c.driver_add('location')\n"
+      "say(len(d), type(c.driver_add('color', 1)).__name__)\n"
+      "say(c.driver_remove('location', 2), c.driver_remove('location'), c.driver_remove('location'))\n"
+      "fails(lambda: c.driver_add('location', 4))\n",
+      &r);
+  EXPECT_EQ(out,
+            "True True\n"
+            "True False\n"
+            "False\n"
+            "3 qpy_struct\n"
+            "True True False\n"
+            "TypeError: qpy_struct.driver_add(): index out of range \"location\", given 4, array "
+            "length is 3\n")
+      << r.err;
+}
+
+TEST_F(ScriptRun, ValueConversion)
+{
+  Outcome r;
+  const std::string out = script(
+      "c = cube()\n"
+      "fails(lambda: setattr(c, 'selected', 2))\n"
+      "c.selected = True\n"
+      "say(c.selected)\n"
+      "c.pass_index = 40000\n"
+      "say(c.pass_index)\n"
+      "c.pass_index = -5\n"
+      "say(c.pass_index)\n"
+      "fails(lambda: setattr(c, 'pass_index', 'x'))\n"
+      "fails(lambda: setattr(c, 'matrix', [[1, 0, 0, 0]] * 3))\n"
+      "fails(lambda: setattr(c, 'matrix', [[1, 0, 0]] * 4))\n"
+      "c.matrix = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [2, 3, 4, 1]]\n"
+      "say(c.matrix[12:15])\n"
+      "c.location = (1, 2.5, 3)\n"
+      "say(c.location)\n"
+      "fails(lambda: setattr(c, 'location', 5))\n"
+      "fails(lambda: setattr(c, 'layers', [1] * 20))\n"
+      "fails(lambda: setattr(c, 'parent', c))\n"
+      "fails(lambda: setattr(c, 'parent', 3))\n"
+      "fails(lambda: setattr(c, 'rotation_mode', 'NOT_A_MODE'))\n"
+      "say(c.rotation_mode)\n",
+      &r);
+  EXPECT_EQ(out,
+            "TypeError: qpy_struct: item.attr = val: Object.selected expected True/False or 0/1\n"
+            "True\n"
+            "32767\n"
+            "0\n"
+            "TypeError: qpy_struct: item.attr = val: Object.pass_index expected an int type\n"
+            "ValueError: qpy_struct: item.attr = val: sequence must have 16 items total\n"
+            "ValueError: qpy_struct: item.attr = val: sequences of dimension 1 should contain 4 "
+            "items\n"
+            "[2.0, 3.0, 4.0]\n"
+            "[1.0, 2.5, 3.0]\n"
+            "TypeError: qpy_struct: item.attr = val: RNA array assignment to Object.location "
+            "expected a sequence instead of int instance.\n"
+            "TypeError: sequence items should be of type boolean\n"
+            "TypeError: qpy_struct: item.attr = val: Object.parent ID type does not support "
+            "assignment to its self\n"
+            "TypeError: qpy_struct: item.attr = val: Object.parent expected a Object type\n"
+            "TypeError: qpy_struct: item.attr = val: enum \"NOT_A_MODE\" not found in ('QUATERNION', "
+            "'XYZ', 'XZY', 'YXZ', 'YZX', 'ZXY', 'ZYX', 'AXIS_ANGLE')\n"
+            "XYZ\n")
+      << r.err;
+}
+
+TEST_F(ScriptRun, IdProperties)
+{
+  Outcome r;
+  const std::string out = script(
+      "c = cube()\n"
+      "c['a'] = [1, 2.5]\n"
+      "say(c['a'].type, c['a'].convert_to_pyobject(), len(c['a']))\n"
+      "fails(lambda: c.__setitem__('b', [1, {'x': 1}]))\n"
+      "fails(lambda: c.__setitem__('x' * 32, 1))\n"
+      "c['x' * 31] = 1\n"
+      "c['d'] = {'k': [1, 2], 's': 'text'}\n"
+      "g = c['d']\n"
+      "say(g['k'].type, g['k'].len, g['s'], sorted(g.keys()), 'k' in g, repr(g))\n"
+      "say(g.pop('k'), sorted(c['d'].convert_to_pyobject().items()))\n"
+      "say(sorted(c.keys()), c.get('d').name)\n"
+      "fails(lambda: g['missing'])\n"
+      "fails(lambda: g.__delitem__('missing'))\n"
+      "fails(lambda: c['a'].__setitem__(5, 1))\n"
+      "c['a'][0] = 4\n"
+      "say(c['a'][0], list(iter(g)), list(g.iteritems()))\n",
+      &r);
+  EXPECT_EQ(out,
+            "8 [1.0, 2.5] 2\n"
+            "KeyError: only floats, ints and dicts are allowed in ID property arrays\n"
+            "KeyError: the length of IDProperty names is limited to 31 characters\n"
+            "1 2 text ['k', 's'] True <qpy ID property from \"OBCube\">\n"
+            "[1, 2] [('s', 'text')]\n"
+            "['a', 'd', 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'] d\n"
+            "KeyError: key not in subgroup dict\n"
+            "KeyError: property not found in group\n"
+            "RuntimeError: index out of range!\n"
+            "4.0 ['s'] [('s', 'text')]\n")
+      << r.err;
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+/* The kernel sits above the image library, so its slots for files, movies, conversions and area
+ * fill point at the library from the start; only the GPU module's texture free is installed
+ * later. Tests put fakes in by assigning slots. */
+#include "IMB_anim.h"
+#include "IMB_convert.h"
+#include "IMB_exr.h"
+#include "IMB_formats.h"
+#include "IMB_rect.h"
+
+#include "QKE_image_hooks.h"
+
+#include <cstdint>
+
+QKE_ImageLibraryHooks QKE_image_library_hooks = {
+    .load_file = IMB_imbuf_load_file,
+    .load_memory = ibImageFromMemory,
+    .save_file = IMB_imbuf_save_file,
+    .anim_open = [](const char *path, int flags) { return IMB_anim_open(path, uint32_t(flags)); },
+    .anim_duration = [](anim *reader) { return IMB_anim_duration(reader); },
+    .anim_frame_absolute = IMB_anim_frame,
+    .anim_free = IMB_anim_close,
+    .multilayer_file_close = IMB_exr_handle_free,
+    .byte_to_float_rect = IMB_byte_to_float_rect,
+    .float_to_byte_rect = IMB_float_to_byte_rect,
+    .rect_fill_area = IMB_rect_fill_area,
+    .gpu_image_textures_free = nullptr,
+};

@@ -1,0 +1,116 @@
+/* What the files of the scripting layer share: the entry protocol, the error helpers, the
+ * struct wrapper record, value conversion, the ID-property wrappers and the freed-owner mark.
+ * Everything here runs with the interpreter lock held unless it says otherwise. */
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "RNA_types.h"
+
+struct ID;
+struct IDProperty;
+struct Main;
+struct ReportList;
+struct Text;
+struct bContext;
+
+/* Entry and exit of host calls; a null lock slot takes no lock. */
+void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock);
+void qpy_context_leave(bContext *C, PyGILState_STATE *lock);
+bContext *qpy_current_context_get(void);
+void qpy_current_context_set(bContext *C);
+
+/* Errors. */
+int qpy_error_to_reports(ReportList *reports);
+int qpy_reports_to_error(ReportList *reports);
+PyObject *qpy_exception_text(void);
+void qpy_frame_location(const char **r_file, int *r_line);
+char *qpy_enum_items_as_string(const EnumPropertyItem *items);
+int qpy_sequence_to_values(void *values, PyObject *seq, int count, int kind, const char *prefix);
+PyObject *qpy_attr_chain_get(PyObject *object, int n, ...);
+void qpy_debug_print_object(const char *label, PyObject *object);
+/* A namespace for a script: __builtins__, __name__ "__main__", __file__ when given, "qpy". */
+PyObject *qpy_namespace_new(const char *file);
+/* Imports module name into ns under its name; nothing (error cleared) when it cannot. */
+void qpy_namespace_add_module(PyObject *ns, const char *name);
+
+/* Wrappers whose owner data block was freed: each wrapper of a block links itself here while it
+ * lives; the kernel's free of the block marks them all. */
+struct QPy_OwnerLink {
+  ID *id;
+  QPy_OwnerLink *next, *prev;
+  int freed;
+};
+void qpy_owner_link_add(QPy_OwnerLink *link, ID *id);
+void qpy_owner_link_remove(QPy_OwnerLink *link);
+/* Marks every link of id (no lock needed: no script object is touched). */
+void qpy_owner_links_mark_freed(ID *id);
+/* Raises ReferenceError and returns true when the link's block is gone. */
+bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+
+/* The struct wrapper. */
+struct QPy_StructRef {
+  PyObject_HEAD
+  PointerRNA ptr;
+  int free_on_release;
+  QPy_OwnerLink owner;
+};
+extern PyTypeObject qpy_struct_Type;
+#define QPy_StructRef_Check(v) PyObject_TypeCheck(v, &qpy_struct_Type)
+PyObject *pyrna_struct_wrap(PointerRNA *ptr);
+PyObject *pyrna_struct_class_get(StructRNA *type);
+PyObject *pyrna_struct_base_class_get(StructRNA *type);
+PyObject *pyrna_srna_ExternalType(StructRNA *type);
+void pyrna_class_bind_struct(PyObject *cls, StructRNA *type);
+/* Re-points a module wrapper (the "data" and "context" members). */
+void pyrna_struct_repoint(PyObject *wrapper, PointerRNA *ptr);
+void qpy_struct_classes_create_all(void);
+void qpy_struct_classes_unlink_all(void);
+int qpy_struct_type_ready(void);
+
+/* Value conversion. */
+PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop);
+int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList *parms, void *data,
+                     PyObject *value, const char *prefix);
+int pyrna_keywords_to_props(PointerRNA *ptr, PyObject *kw, int all_required, const char *prefix);
+int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyObject *value,
+                            const char *prefix);
+PyObject *pyrna_enum_value_text(PointerRNA *ptr, PropertyRNA *prop, int value);
+char *pyrna_enum_items_text(PointerRNA *ptr, PropertyRNA *prop);
+int pyrna_enum_value_from_id(const EnumPropertyItem *items, const char *identifier, int *r_value,
+                             const char *prefix);
+int pyrna_set_to_enum_bits(const EnumPropertyItem *items, PyObject *value, int *r_value,
+                           const char *prefix);
+PyObject *pyrna_enum_bits_to_set(const EnumPropertyItem *items, int value);
+
+/* ID-property wrappers. */
+int qpy_idprop_types_ready(void);
+PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop);
+PyObject *qpy_idprop_to_plain(IDProperty *prop);
+/* Null on success, else the error text. */
+const char *qpy_idprop_store(const char *name, IDProperty *group, PyObject *value);
+/* Group item assignment (value null: deletion), as the group wrapper does it. */
+int qpy_idprop_group_assign(IDProperty *group, PyObject *key, PyObject *value);
+PyObject *qpy_idprop_group_keys(IDProperty *group);
+PyObject *qpy_idprop_group_values(ID *id, IDProperty *group);
+PyObject *qpy_idprop_group_items(ID *id, IDProperty *group);
+
+/* Application information and paths. */
+PyObject *qpy_app_new(void);
+extern PyMethodDef qpy_home_paths_def;
+extern PyMethodDef qpy_quorv_paths_def;
+
+/* Text-block imports. */
+void qpy_import_main_set(Main *main);
+PyObject *qpy_text_block_import(Text *text);
+int qpy_text_compile(Text *text);
+int qpy_builtins_replace(void);
+void qpy_import_release(void);
+
+/* The least key and driver calls over the animation kernel, into QPY_anim_editor_hooks. */
+void qpy_anim_keys_install(void);
+
+/* Drivers. */
+void qpy_driver_namespace_release(void);
+void qpy_drivers_release_all(Main *main);

@@ -1,0 +1,527 @@
+/* The scripting layer in the process: one interpreter per process, so every case runs in a
+ * forked child that starts the kernels and the interpreter, does its work, ends both and checks
+ * that no guarded block is left. The parent checks the child's status and printed text. */
+
+#include "QPY_api.h"
+#include "qpy_intern.h"
+
+#include "RNA_access.h"
+#include "RNA_define.h"
+
+#include "QKE_anim.h"
+#include "QKE_context.h"
+#include "QKE_fcurve.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_idprop.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_object.h"
+#include "QKE_report.h"
+#include "QKE_text.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+#include "QVI_sysdirs.h"
+
+#include "fcurve_types.h"
+#include "idprop_types.h"
+#include "object_types.h"
+#include "report_types.h"
+#include "text_types.h"
+
+#include <gtest/gtest.h>
+#ifdef QV_WITH_SANITIZER
+#  include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct ChildRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string file_text(const std::string &path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+/* Runs body in a forked child with standard output and error going to files. */
+template <typename Body> ChildRun in_child(Body body)
+{
+  const std::string base = (std::filesystem::temp_directory_path() /
+                            ("qv_python_" + std::to_string(getpid()))).string();
+  const std::string out_name = base + ".out", err_name = base + ".err";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    body();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int leaked = 0;
+#ifdef QV_WITH_SANITIZER
+    /* _exit skips the leak checker's own pass at exit. */
+    leaked = __lsan_do_recoverable_leak_check();
+#endif
+    _exit(testing::Test::HasFailure() || leaked ? 1 : 0);
+  }
+  ChildRun run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = file_text(out_name);
+  run.err = file_text(err_name);
+  std::remove(out_name.c_str());
+  std::remove(err_name.c_str());
+  return run;
+}
+
+ReportList wm_reports;
+
+/* The kernels, a current main database with an object "Cube", a context and the interpreter;
+ * the end checks that nothing is left. */
+struct Session {
+  bContext *C = nullptr;
+  Object *cube = nullptr;
+  size_t blocks_before = 0;
+
+  explicit Session(int flags = 0)
+  {
+    blocks_before = MEM_blocks_in_use();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QKE_anim_hooks_install();
+    QKE_globals_init();
+    QKE_globals.flags |= flags;
+    RNA_init();
+    QPY_hooks_install();
+    QVI_sysdirs_set_system_data_folder(QV_RELEASE_DIR);
+    C = CTX_create();
+    CTX_set_main(C, QKE_globals.main);
+    QKE_report_list_init(&wm_reports, RPT_STORE);
+    /* Any record stands for the window manager: only its reports are asked for. */
+    CTX_set_window_manager(C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+    CTX_hooks.wm_reports = [](wmWindowManager *) { return &wm_reports; };
+    cube = QKE_object_create_bare(OB_EMPTY, "Cube");
+    QPY_context_assign(C);
+    const char *argv[] = {"quorvix", "-b"};
+    QPY_interpreter_start(2, argv);
+  }
+  ~Session()
+  {
+    QPY_interpreter_end();
+    QKE_report_list_clear(&wm_reports);
+    CTX_free(C);
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+    RNA_shutdown();
+    EXPECT_EQ(MEM_blocks_in_use(), blocks_before) << "guarded blocks left";
+  }
+  /* Runs code in a new script namespace; the text of its variable "result", or the error. */
+  std::string py(const std::string &code)
+  {
+    PyGILState_STATE lock;
+    qpy_context_enter(C, &lock);
+    PyObject *ns = qpy_namespace_new(nullptr);
+    PyObject *done = PyRun_String(code.c_str(), Py_file_input, ns, ns);
+    std::string text;
+    if (!done) {
+      PyObject *type, *value, *traceback;
+      PyErr_Fetch(&type, &value, &traceback);
+      PyObject *s = value ? PyObject_Str(value) : nullptr;
+      text = std::string("error: ") + (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") +
+             ": " + (s ? PyUnicode_AsUTF8(s) : "");
+      Py_XDECREF(s);
+      Py_XDECREF(type);
+      Py_XDECREF(value);
+      Py_XDECREF(traceback);
+    } else {
+      Py_DECREF(done);
+      PyObject *result = PyDict_GetItemString(ns, "result");
+      PyObject *s = result ? PyObject_Str(result) : nullptr;
+      text = s ? PyUnicode_AsUTF8(s) : "";
+      Py_XDECREF(s);
+    }
+    PyDict_Clear(ns);
+    Py_DECREF(ns);
+    qpy_context_leave(C, &lock);
+    return text;
+  }
+  Text *text(const char *name, const char *body, bool module = false)
+  {
+    Text *t = QKE_text_add_empty(name);
+    QKE_text_write(t, body);
+    if (module) {
+      t->flags |= 0x10;
+    }
+    return t;
+  }
+};
+
+#define EXPECT_CHILD_OK(run) EXPECT_EQ((run).status, 0) << (run).out << (run).err
+
+TEST(Interpreter, NothingToRunTakesNoLockAndReturnsZero)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    EXPECT_EQ(QPY_script_run(s.C, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(QPY_script_run(s.C, "", nullptr, nullptr), 0);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "*qpy stats* - tot exec: 0,  ")) << run.out;
+}
+
+TEST(Interpreter, TextCompilesOnceAndAgainAfterAnEdit)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    Text *t = s.text("run.py", "import qpy\nqpy.data.debug = True\n");
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    EXPECT_EQ(QPY_script_run(s.C, nullptr, t, &reports), 1);
+    void *first = t->compiled;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QPY_script_run(s.C, nullptr, t, &reports), 1);
+    EXPECT_EQ(t->compiled, first);
+    QKE_text_write(t, "\nraise ValueError('edited')\n");
+    EXPECT_EQ(t->compiled, nullptr);
+    EXPECT_EQ(QPY_script_run(s.C, nullptr, t, &reports), 0);
+    EXPECT_NE(t->compiled, nullptr);
+    char *text = QKE_report_list_to_string(&reports, RPT_ERROR);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(contains(text, "ValueError: edited")) << text;
+    EXPECT_TRUE(contains(text, "location:run.py:4\n")) << text;
+    MEM_free_block(text);
+    QKE_report_list_clear(&reports);
+    EXPECT_TRUE(QKE_globals.flags & QKE_GFLAG_DEBUG);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "tot exec: 3,  ")) << run.out;
+}
+
+TEST(Interpreter, TextModulesNeedAutomaticScripts)
+{
+  ChildRun run = in_child([] {
+    Session s;
+    s.text("mod.py", "import qpy\nqpy.data.debug = True\n", true);
+    s.text("notes.txt", "raise ValueError\n", true);
+    QPY_text_modules_load(s.C);
+    EXPECT_FALSE(QKE_globals.flags & QKE_GFLAG_DEBUG);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "scripts disabled for \"\", skipping 'mod.py'\n")) << run.out;
+  EXPECT_FALSE(contains(run.out, "notes.txt"));
+
+  run = in_child([] {
+    Session s(QKE_GFLAG_SCRIPT_AUTOEXEC);
+    s.text("mod.py", "import qpy\nqpy.data.debug = True\n", true);
+    s.text("notes.txt", "raise ValueError\n", true);
+    QPY_text_modules_load(s.C);
+    EXPECT_TRUE(QKE_globals.flags & QKE_GFLAG_DEBUG);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_EQ(run.err.find("ValueError"), std::string::npos) << run.err;
+}
+
+TEST(Interpreter, ButtonExpressions)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    struct Case {
+      const char *expression;
+      int result;
+      double value;
+    } cases[] = {
+        {"pi", 0, 3.141592653589793},
+        {"(1, 0.5)", 0, 1.5},
+        {"2 * cos(0)", 0, 2.0},
+        {"", 0, 0.0},
+        {"float('inf')", 0, 0.0},
+        {"1/0", -1, -7.0},
+        {"'text'", -1, -7.0},
+    };
+    for (const Case &c : cases) {
+      double value = -7.0;
+      EXPECT_EQ(QPY_button_expression_eval(s.C, c.expression, &value), c.result) << c.expression;
+      EXPECT_DOUBLE_EQ(value, c.value) << c.expression;
+    }
+    char *text = QKE_report_list_to_string(&wm_reports, RPT_ERROR);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(contains(text, "ZeroDivisionError")) << text;
+    EXPECT_TRUE(contains(text, "TypeError")) << text;
+    MEM_free_block(text);
+    EXPECT_EQ(QPY_button_expression_eval(s.C, nullptr, nullptr), -1);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+TEST(Interpreter, ContextDictionaryMembers)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *dict = PyDict_New();
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(dict, "active_object", wrapper);
+    PyObject *list = Py_BuildValue("[Oi]", wrapper, 3);
+    PyDict_SetItemString(dict, "selected_objects", list);
+    PyDict_SetItemString(dict, "nothing", Py_None);
+    Py_DECREF(list);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    CTX_set_script_context(s.C, dict);
+
+    ContextDataResult result = {};
+    EXPECT_EQ(QPY_context_member_get(s.C, "active_object", &result), 1);
+    EXPECT_EQ(result.ptr.data, s.cube);
+    ContextDataResult collection = {};
+    EXPECT_EQ(QPY_context_member_get(s.C, "selected_objects", &collection), 1);
+    EXPECT_EQ(QVI_list_count(&collection.list), 1);
+    QVI_list_free_links(&collection.list);
+    EXPECT_EQ(QPY_context_member_get(s.C, "nothing", &result), 0);
+    EXPECT_EQ(QPY_context_member_get(s.C, "missing", &result), 0);
+
+    CTX_set_script_context(s.C, nullptr);
+    lock = PyGILState_Ensure();
+    Py_DECREF(dict);
+    PyGILState_Release(lock);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "Context 'active_object' found\n"
+                                "List item not a valid type\n"
+                                "Context 'selected_objects' found\n"
+                                "Context 'nothing' not a valid type\n"
+                                "Context 'missing' not found\n"))
+      << run.out;
+}
+
+TEST(StructWrapper, FreedDataBlockRaisesReferenceError)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    EXPECT_EQ(s.py("import qpy, builtins\n"
+                   "builtins.kept = [o for o in qpy.data.objects if o.name == 'Cube'][0]\n"
+                   "kept['g'] = {'a': 1}\n"
+                   "builtins.group = kept['g']\n"
+                   "result = kept.name\n"),
+              "Cube");
+    QKE_id_free_from_list(&QKE_globals.main->objects, &s.cube->id);
+    EXPECT_EQ(s.py("result = kept.name"),
+              "error: ReferenceError: qpy_struct: the data block it belongs to has been freed");
+    EXPECT_EQ(s.py("result = group['a']"), "error: ReferenceError: Quorvix IDProperty: the data "
+                                           "block it belongs to has been freed");
+    EXPECT_EQ(s.py("result = repr(kept)"), "<qpy_struct, Object of a freed data block>");
+    EXPECT_EQ(s.py("import builtins\ndel builtins.kept, builtins.group\nresult = 1"), "1");
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+/* A run-time type with an int of range 0..10, stored in an ID-property group. */
+TEST(StructWrapper, IntegersClampToTheirRange)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    StructRNA *srna = RNA_def_struct(&QUORVIX_RNA, "QpyRangeTest", "IDPropertyGroup");
+    PropertyRNA *prop = RNA_def_property(srna, "count", PROP_INT, PROP_NONE);
+    RNA_def_property_range(prop, 0, 10);
+    IDPropertyTemplate tmpl = {};
+    IDProperty *group = IDP_create(IDP_GROUP, tmpl, "test");
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, srna, group, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyObject *builtins = PyEval_GetBuiltins();
+    PyDict_SetItemString(builtins, "props", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    EXPECT_EQ(s.py("props.count = 20\nresult = props.count"), "10");
+    EXPECT_EQ(s.py("props.count = -3\nresult = props.count"), "0");
+    EXPECT_EQ(s.py("props.count = 2**80\nresult = props.count"), "10");
+    lock = PyGILState_Ensure();
+    PyDict_DelItemString(builtins, "props");
+    PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(srna));
+    RNA_struct_py_type_set(srna, nullptr);
+    Py_XDECREF(cls);
+    PyGILState_Release(lock);
+    RNA_struct_release(&QUORVIX_RNA, srna);
+    IDP_free_property(group);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+TEST(StructWrapper, KeywordsNameWhatIsUnrecognized)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    PyObject *kw = Py_BuildValue("{s:i}", "x", 1);
+    EXPECT_EQ(pyrna_keywords_to_props(&ptr, kw, 0, "prefix"), -1);
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyObject *text = PyObject_Str(value);
+    EXPECT_STREQ(PyUnicode_AsUTF8(text), "prefix: keyword \"x\" unrecognized");
+    Py_DECREF(text);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    PyObject *pass = Py_BuildValue("{s:i}", "pass_index", 20);
+    EXPECT_EQ(pyrna_keywords_to_props(&ptr, pass, 0, "prefix"), 0);
+    EXPECT_EQ(s.cube->index, 20);
+    EXPECT_EQ(pyrna_keywords_to_props(&ptr, pass, 1, "prefix"), -1);
+    PyErr_Clear();
+    Py_DECREF(pass);
+    Py_DECREF(kw);
+    PyGILState_Release(lock);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+TEST(TextImport, TextBlocksAreTheFallBack)
+{
+  const ChildRun run = in_child([] {
+    Session s(QKE_GFLAG_SCRIPT_AUTOEXEC);
+    s.text("tools.py", "value = 42\n");
+    s.text("os.py", "value = 'text'\n");
+    s.text("broken.py", "def (:\n");
+    s.text("a_very_long_module_name.py", "value = 1\n");
+    EXPECT_EQ(s.py("import tools\nresult = tools.value"), "42");
+    EXPECT_EQ(s.py("import os\nresult = hasattr(os, 'path')"), "True");
+    EXPECT_EQ(s.py("import broken\nresult = 1"),
+              "error: ImportError: text block \"broken.py\" could not be compiled");
+    Text *broken = static_cast<Text *>(QKE_globals.main->texts.first);
+    for (; broken && strcmp(broken->id.name + 2, "broken.py") != 0;
+         broken = static_cast<Text *>(broken->id.next)) {
+    }
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->compiled, nullptr);
+    EXPECT_EQ(s.py("import a_very_long_module_name\nresult = 1"),
+              "error: ModuleNotFoundError: No module named 'a_very_long_module_name'");
+    EXPECT_EQ(s.py("import no_such_thing\nresult = 1"),
+              "error: ModuleNotFoundError: No module named 'no_such_thing'");
+    EXPECT_EQ(s.py("import tools\ntools.value = 0\nreload(tools)\nresult = tools.value"), "42");
+    EXPECT_EQ(s.py("import json\nresult = reload(json).__name__"), "json");
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.err, "SyntaxError")) << run.err;
+}
+
+TEST(TextImport, TextBlocksNeedAutomaticScripts)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    s.text("tools.py", "value = 42\n");
+    EXPECT_EQ(s.py("import tools\nresult = tools.value"),
+              "error: ModuleNotFoundError: No module named 'tools'");
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "scripts disabled for \"\", skipping 'tools.py'\n")) << run.out;
+}
+
+/* A scripted driver with variables a and b reading the object's pass index and colour. */
+struct DriverFixture {
+  ChannelDriver driver = {};
+  explicit DriverFixture(Object *ob, const char *expression)
+  {
+    driver.type = DRIVER_TYPE_PYTHON;
+    QVI_str_copy_bounded(driver.expression, expression, sizeof(driver.expression));
+    const char *names[] = {"a", "b"};
+    const char *paths[] = {"pass_index", "color[0]"};
+    for (int i = 0; i < 2; i++) {
+      DriverVar *dvar = QKE_driver_append_variable(&driver);
+      QVI_str_copy_bounded(dvar->name, names[i], sizeof(dvar->name));
+      dvar->targets[0].id = &ob->id;
+      dvar->targets[0].rna_path = QVI_str_dup(paths[i]);
+    }
+  }
+  ~DriverFixture()
+  {
+    while (driver.variables.first) {
+      QKE_driver_remove_variable(&driver, static_cast<DriverVar *>(driver.variables.first));
+    }
+    QPY_object_release(driver.expr_comp);
+  }
+};
+
+TEST(Drivers, ExpressionsAndTheirFailures)
+{
+  const ChildRun run = in_child([] {
+    Session s(QKE_GFLAG_SCRIPT_AUTOEXEC);
+    s.cube->index = 3;
+    s.cube->col[0] = 0.5f;
+    struct Case {
+      const char *expression;
+      float value;
+      bool invalid;
+    } cases[] = {
+        {"a + b", 3.5f, false},
+        {"m.pi + pi - 2 * math.pi", 0.0f, false},
+        {"   ", 0.0f, true},
+        {"a / 0", 0.0f, true},
+        {"float('inf')", 0.0f, false},
+    };
+    for (const Case &c : cases) {
+      DriverFixture d(s.cube, c.expression);
+      EXPECT_NEAR(QPY_driver_expression_eval(&d.driver), c.value, 1e-6) << c.expression;
+      EXPECT_EQ(bool(d.driver.flag & DRIVER_FLAG_INVALID), c.invalid) << c.expression;
+    }
+    /* A renamed variable is seen without recompiling. */
+    DriverFixture d(s.cube, "c * 2");
+    EXPECT_EQ(QPY_driver_expression_eval(&d.driver), 0.0f);
+    void *code = PyTuple_GET_ITEM(static_cast<PyObject *>(d.driver.expr_comp), 0);
+    QVI_str_copy_bounded(static_cast<DriverVar *>(d.driver.variables.first)->name, "c", 64);
+    d.driver.flag = DRIVER_FLAG_RENAMEVAR;
+    EXPECT_EQ(QPY_driver_expression_eval(&d.driver), 6.0f);
+    EXPECT_EQ(PyTuple_GET_ITEM(static_cast<PyObject *>(d.driver.expr_comp), 0), code);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.err, "\nError in Driver: The following Python expression failed:\n\t'   '\n\n"))
+      << run.err;
+  EXPECT_TRUE(contains(run.err, "\nError in Driver: The following Python expression failed:\n\t'a / 0'\n\n"));
+  EXPECT_TRUE(contains(run.err, "ZeroDivisionError"));
+  EXPECT_TRUE(contains(run.err, "\tQPY_pydriver_eval() - driver 'float('inf')' evaluates to 'inf'\n"));
+}
+
+TEST(Drivers, SkippedWithoutAutomaticScripts)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    DriverFixture d(s.cube, "a + b");
+    EXPECT_EQ(QPY_driver_expression_eval(&d.driver), 0.0f);
+    EXPECT_EQ(d.driver.expr_comp, nullptr);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "skipping driver 'a + b', automatic scripts are disabled\n"));
+}
+
+} // namespace
