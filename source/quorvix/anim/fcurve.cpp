@@ -179,7 +179,7 @@ void QKE_fcurve_list_destroy(ListBase *list)
 /* ---------------------------------------------------------------------- */
 /* Key search                                                              */
 
-#define BEZT_BINARYSEARCH_THRESH 0.01f
+constexpr float BEZT_BINARYSEARCH_THRESH = 0.01f;
 
 int binarysearch_bezt_index(const BezTriple *keys, float time, int count, int *r_replace)
 {

@@ -24,9 +24,9 @@
 #include <cstdio>
 #include <cstring>
 
-#define NLASTRIP_FLAG_USR_TIME_CYCLIC 0x80
-#define NLASTRIP_FLAG_MUTED 0x1000
-#define NLASTRIP_FLAG_EDIT_TOUCHED 0x80000000u
+constexpr int NLASTRIP_FLAG_USR_TIME_CYCLIC = 0x80;
+constexpr int NLASTRIP_FLAG_MUTED = 0x1000;
+constexpr unsigned NLASTRIP_FLAG_EDIT_TOUCHED = 0x80000000u;
 
 bool nla_channels_hashed = true;
 

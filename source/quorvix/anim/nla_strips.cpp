@@ -24,18 +24,18 @@
 #include <cstdio>
 #include <cstring>
 
-#define NLATRACK_ACTIVE 0x1
-#define NLATRACK_SELECTED 0x2
+constexpr int NLATRACK_ACTIVE = 0x1;
+constexpr int NLATRACK_SELECTED = 0x2;
 
-#define NLASTRIP_FLAG_ACTIVE 0x1
-#define NLASTRIP_FLAG_TWEAKUSER 0x10
-#define NLASTRIP_FLAG_AUTO_BLENDS 0x400
-#define NLASTRIP_FLAG_TEMP_META 0x40000000
+constexpr int NLASTRIP_FLAG_ACTIVE = 0x1;
+constexpr int NLASTRIP_FLAG_TWEAKUSER = 0x10;
+constexpr int NLASTRIP_FLAG_AUTO_BLENDS = 0x400;
+constexpr int NLASTRIP_FLAG_TEMP_META = 0x40000000;
 
-#define ADT_NLA_SOLO_TRACK 0x1
-#define ADT_NLA_EDIT_NOMAP 0x8
+constexpr int ADT_NLA_SOLO_TRACK = 0x1;
+constexpr int ADT_NLA_EDIT_NOMAP = 0x8;
 
-#define NLA_FRAME_LIMIT 300000.0f
+constexpr float NLA_FRAME_LIMIT = 300000.0f;
 
 /* ---------------------------------------------------------------------- */
 /* Creation, copy and free                                                 */

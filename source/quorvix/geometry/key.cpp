@@ -24,7 +24,7 @@ QKE_KeyHooks QKE_key_hooks = {};
 QKE_KeyOwnerHooks QKE_key_owner_hooks = {};
 int key_slurph_speedup = 1;
 
-#define KEY_NAME_SIZE 32
+constexpr int KEY_NAME_SIZE = 32;
 
 int key_elemsize_for_code(short code)
 {

@@ -18,9 +18,9 @@
 QKE_ModifierHooks QKE_modifier_hooks = {};
 
 /* Object.shapeflag: the shape key is edited in edit mode. */
-#define OB_SHAPE_EDIT_MODE 0x4
+constexpr int OB_SHAPE_EDIT_MODE = 0x4;
 /* Object.flag: selected. */
-#define OB_SELECTED 0x1
+constexpr int OB_SELECTED = 0x1;
 
 /* Type table. */
 

@@ -23,24 +23,24 @@
 #include "world_types.h"
 
 /* Custom-data layer types of the attributes the graph reads. */
-#define GPU_CD_MTFACE 5
-#define GPU_CD_MCOL 6
-#define GPU_CD_ORCO 14
-#define GPU_CD_TANGENT 18
+constexpr int GPU_CD_MTFACE = 5;
+constexpr int GPU_CD_MCOL = 6;
+constexpr int GPU_CD_ORCO = 14;
+constexpr int GPU_CD_TANGENT = 18;
 
 /* Material.diff_shader and spec_shader */
-#define GPU_DIFF_ORENNAYAR 1
-#define GPU_DIFF_TOON 2
-#define GPU_DIFF_MINNAERT 3
-#define GPU_DIFF_FRESNEL 4
-#define GPU_SPEC_COOKTORR 0
-#define GPU_SPEC_PHONG 1
-#define GPU_SPEC_BLINN 2
-#define GPU_SPEC_WARDISO 4
+constexpr int GPU_DIFF_ORENNAYAR = 1;
+constexpr int GPU_DIFF_TOON = 2;
+constexpr int GPU_DIFF_MINNAERT = 3;
+constexpr int GPU_DIFF_FRESNEL = 4;
+constexpr int GPU_SPEC_COOKTORR = 0;
+constexpr int GPU_SPEC_PHONG = 1;
+constexpr int GPU_SPEC_BLINN = 2;
+constexpr int GPU_SPEC_WARDISO = 4;
 
-#define GPU_WO_MIST 1
-#define GPU_MA_NOMIST 0x4000
-#define GPU_OB_DUPLI_ANY 0xb18
+constexpr int GPU_WO_MIST = 1;
+constexpr int GPU_MA_NOMIST = 0x4000;
+constexpr int GPU_OB_DUPLI_ANY = 0xb18;
 
 static const char *gpu_ramp_blend_names[18] = {
     "mix_blend", "mix_add",   "mix_mult",  "mix_sub",  "mix_screen", "mix_div",

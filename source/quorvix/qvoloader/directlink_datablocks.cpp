@@ -45,10 +45,10 @@
 #include <iterator>
 
 /* Falloff preset a brush read without its curve gets (the smooth default). */
-#define QVO_BRUSH_DEFAULT_FALLOFF 1
+constexpr int QVO_BRUSH_DEFAULT_FALLOFF = 1;
 
 /* Bytes of the undo history a text read from a document starts with. */
-#define QVO_TEXT_UNDO_LENGTH 1024
+constexpr int QVO_TEXT_UNDO_LENGTH = 1024;
 
 /* An index into an array of count entries; anything else becomes 0. */
 template <typename T> static void qvo_clamp_index(T &index, int count)

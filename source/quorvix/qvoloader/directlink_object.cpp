@@ -39,13 +39,13 @@
 #include <cstring>
 
 /* ParticleSystemModifierData.flag: the system was updated by the last evaluation. */
-#define QVO_PSMD_UPDATED 0x20
+constexpr int QVO_PSMD_UPDATED = 0x20;
 /* ClothSimSettings.presets: the highest preset. */
-#define QVO_CLOTH_PRESET_MAX 10
+constexpr int QVO_CLOTH_PRESET_MAX = 10;
 /* MeshDeformModifierData.flag: dynamic binding. */
-#define QVO_MDEF_DYNAMIC_BIND 0x2
+constexpr int QVO_MDEF_DYNAMIC_BIND = 0x2;
 /* CollisionModifierData.time of a modifier not yet evaluated. */
-#define QVO_COLLISION_TIME_UNSET -1000.0f
+constexpr float QVO_COLLISION_TIME_UNSET = -1000.0f;
 
 static void qvo_switch_words(void *data, int64_t words)
 {

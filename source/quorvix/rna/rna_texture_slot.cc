@@ -40,7 +40,7 @@ const EnumPropertyItem rna_material_slot_coords_items[] = {
 #include <initializer_list>
 
 /* A texture tree's output node. */
-#define TEX_NODE_OUTPUT 401
+constexpr int TEX_NODE_OUTPUT = 401;
 
 static MTex *rna_mtex(PointerRNA *ptr)
 {

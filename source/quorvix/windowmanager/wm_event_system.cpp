@@ -14,11 +14,11 @@
 #include <climits>
 #include <cstring>
 
-#define USER_LMOUSESELECT 0x4000
-#define USER_TWOBUTTONMOUSE 0x1000
-#define USER_NONUMPAD 0x2000
-#define USER_RELEASECONFIRM 0x200000
-#define USER_WHEELZOOMDIR 0x4
+constexpr int USER_LMOUSESELECT = 0x4000;
+constexpr int USER_TWOBUTTONMOUSE = 0x1000;
+constexpr int USER_NONUMPAD = 0x2000;
+constexpr int USER_RELEASECONFIRM = 0x200000;
+constexpr int USER_WHEELZOOMDIR = 0x4;
 
 short wm_event_coord_clamp(int value)
 {

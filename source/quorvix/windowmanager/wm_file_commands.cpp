@@ -9,6 +9,7 @@
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_popup_api.h"
+#include "QVI_path.h"
 #include "WM_types.h"
 #include "wm_intern.h"
 
@@ -35,8 +36,6 @@ WM_FileCommandHooks WM_file_command_hooks = {};
 
 namespace
 {
-
-constexpr int kPathLength = 240;
 
 bool has_property(wmOperator *op, const char *name)
 {
@@ -244,10 +243,10 @@ void WM_op_props_define_filebrowser(wmOperatorType *type, int filter, int mode,
                                     bool check_existing)
 {
   void *props = type->props_struct;
-  RNA_def_string_file_path_prop(props, "path", "", kPathLength, "File Path", "Path to file");
-  RNA_def_string_filename_prop(props, "filename", "", kPathLength, "File Name",
+  RNA_def_string_file_path_prop(props, "path", "", QVI_PATH_MAX, "File Path", "Path to file");
+  RNA_def_string_filename_prop(props, "filename", "", QVI_PATH_MAX, "File Name",
                                "Name of the file");
-  RNA_def_string_directory_path_prop(props, "directory", "", kPathLength, "Directory",
+  RNA_def_string_directory_path_prop(props, "directory", "", QVI_PATH_MAX, "Directory",
                                      "Directory of the file");
   if (check_existing) {
     RNA_def_property_add_flag(RNA_def_boolean_prop(props, "check_existing", 1, "Check Existing",

@@ -49,7 +49,7 @@
 #include <cstdlib>
 
 /* User preferences bit: no mipmaps in game textures. */
-#define WM_GAMEFLAG_NO_MIPMAPS 0x4
+constexpr int WM_GAMEFLAG_NO_MIPMAPS = 0x4;
 
 /* ---------------------------------------------------------------------- */
 /* The context's reads of window-manager records                           */

@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <cstring>
 
-#define RPT_FREE 4
+constexpr int RPT_FREE = 4;
 
 static bool wm_debug(void)
 {

@@ -16,7 +16,7 @@
 
 WM_UndoHooks WM_undo_hooks = {};
 
-#define SI_DRAWTOOL 0x8
+constexpr int SI_DRAWTOOL = 0x8;
 
 static bool wm_edit_undo_kind(const Object *obedit, WM_EditUndoKind *r_kind)
 {

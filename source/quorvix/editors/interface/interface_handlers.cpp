@@ -35,7 +35,7 @@
 #include <cstring>
 
 /* UserDef.flag: tooltips on. UserDef.uiflag: number drags grab the pointer. */
-#define UI_USER_TOOLTIPS 0x800
+constexpr int UI_USER_TOOLTIPS = 0x800;
 
 static int active_button_handler(bContext *C, const wmEvent *event, void *userdata);
 

@@ -20,10 +20,10 @@
 #include <string>
 
 /* Widest a row squeezes an item to before it keeps its minimum. */
-#define ROW_MIN_ITEM_WIDTH 40
+constexpr int ROW_MIN_ITEM_WIDTH = 40;
 
 /* itemflag of row children held at their minimum width. */
-#define ITEM_FIXED 1
+constexpr int ITEM_FIXED = 1;
 
 static bool item_is_layout(const uiItem *item) { return item->itemtype != ITEM_BUTTON; }
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 /* Pixels the pointer must move before a press becomes a drag. */
-#define DRAG_THRESHOLD 4
+constexpr int DRAG_THRESHOLD = 4;
 
 static bool is_drag_type(int type)
 {

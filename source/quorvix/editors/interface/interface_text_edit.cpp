@@ -22,11 +22,11 @@
 #include <string>
 
 /* Longest text the clipboard gives or takes. */
-#define TEXT_CLIPBOARD_MAX 399
+constexpr int TEXT_CLIPBOARD_MAX = 399;
 /* The text cursor of the window while a field is edited. */
-#define CURSOR_TEXT_EDIT 11
+constexpr int CURSOR_TEXT_EDIT = 11;
 /* The icon of search-style text fields, applied while typing. */
-#define ICON_VIEWZOOM 30
+constexpr int ICON_VIEWZOOM = 30;
 
 static void region_redraw(ARegion *region)
 {

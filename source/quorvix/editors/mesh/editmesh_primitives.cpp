@@ -31,8 +31,8 @@
 ED_MeshObjectHooks ED_mesh_object_hooks;
 
 /* Marks in the select byte while building: what belongs to the primitive, and the weld set. */
-#define PRIM_MARK 2
-#define PRIM_WELD 4
+constexpr int PRIM_MARK = 2;
+constexpr int PRIM_WELD = 4;
 
 namespace
 {

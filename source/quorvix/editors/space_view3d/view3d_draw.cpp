@@ -817,7 +817,7 @@ void view3d_main_region_draw(const bContext *C, ARegion *region)
     view3d_axis_icon_draw(rv3d);
   }
   bScreen *screen = CTX_get_screen(C);
-  if ((QKE_userdef.uiflag & V3D_USER_SHOW_FPS) && screen && screen->animtimer) {
+  if ((QKE_userdef.uiflag & USER_SHOW_FPS) && screen && screen->animtimer) {
     view3d_fps_draw(scene, region);
   }
   else if (QKE_userdef.uiflag & V3D_USER_SHOW_VIEW_NAME) {

@@ -24,8 +24,8 @@
 #include <cmath>
 
 /* Region draw phases. */
-#define TRANS_DRAW_PHASE_VIEW 0
-#define TRANS_DRAW_PHASE_PRE 2
+constexpr int TRANS_DRAW_PHASE_VIEW = 0;
+constexpr int TRANS_DRAW_PHASE_PRE = 2;
 
 static int trans_init_mode(TransInfo *t, int mode)
 {

@@ -650,6 +650,14 @@ void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer);
 struct AnimData;
 
 /* Auto-snap modes of the animation editors. */
+/* Space flags the transform reads in several places: SpaceImage.flag live unwrap, the graph
+ * editor's time in seconds, SpaceAction.flag while a time slide runs. */
+#define TRANS_SI_LIVE_UNWRAP 0x800
+#define TRANS_SIPO_DRAWTIME 0x10
+#define TRANS_SACTION_MOVING 0x1
+/* Rows of the NLA editor are this many units apart. */
+#define TRANS_NLA_CHANNEL_STEP 26
+
 #define TRANS_AUTOSNAP_NONE 0
 #define TRANS_AUTOSNAP_STEP 1
 #define TRANS_AUTOSNAP_FRAME 2

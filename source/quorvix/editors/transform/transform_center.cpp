@@ -20,7 +20,7 @@
 #include <cmath>
 
 /* The float nearest -1e-5: elements further on the other side of the mirror plane. */
-#define TRANS_MIRROR_SIDE_LIMIT -0.00001f
+constexpr float TRANS_MIRROR_SIDE_LIMIT = -0.00001f;
 
 /* The object whose space edit or pose data lives in, or none. */
 static Object *trans_data_object(const TransInfo *t)

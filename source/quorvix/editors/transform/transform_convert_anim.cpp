@@ -24,12 +24,8 @@
 #include <initializer_list>
 
 /* BezTriple.h1 / h2 */
-#define TRANS_HANDLE_AUTO 1
-#define TRANS_HANDLE_ALIGN 3
-/* SpaceIpo.flag: time is drawn in seconds. */
-#define TRANS_SIPO_DRAWTIME 0x10
-/* Rows of the NLA editor are this many units apart. */
-#define TRANS_NLA_CHANNEL_STEP 26
+constexpr int TRANS_HANDLE_AUTO = 1;
+constexpr int TRANS_HANDLE_ALIGN = 3;
 
 /* ---- The mouse side of the current frame ---- */
 

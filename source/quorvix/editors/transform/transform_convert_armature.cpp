@@ -14,6 +14,7 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "QKE_ik.h"
 #include "armature_types.h"
 #include "bone_types.h"
 #include "constraint_settings_types.h"
@@ -25,28 +26,27 @@
 #include <cstring>
 
 /* Bone.flag and EditBone.flag bits of a run. */
-#define TRANS_BONE_ROOTSEL 0x2
-#define TRANS_BONE_HIDDEN_A 0x400
-#define TRANS_BONE_HINGE_CHILD 0x4000
-#define TRANS_BONE_EDITMODE_LOCKED 0x80000
-#define TRANS_BONE_TRANSFORM_CHILD 0x100000
+constexpr int TRANS_BONE_ROOTSEL = 0x2;
+constexpr int TRANS_BONE_HIDDEN_A = 0x400;
+constexpr int TRANS_BONE_HINGE_CHILD = 0x4000;
+constexpr int TRANS_BONE_EDITMODE_LOCKED = 0x80000;
+constexpr int TRANS_BONE_TRANSFORM_CHILD = 0x100000;
 /* bArmature.flag and drawtype. */
-#define TRANS_ARM_RESTPOS 0x1
-#define TRANS_ARM_AUTO_IK 0x200
-#define TRANS_ARM_ENVELOPE 3
+constexpr int TRANS_ARM_RESTPOS = 0x1;
+constexpr int TRANS_ARM_AUTO_IK = 0x200;
+constexpr int TRANS_ARM_ENVELOPE = 3;
 /* bPoseChannel.constflag and ikflag. */
-#define TRANS_PCHAN_HAS_IK 0x1
-#define TRANS_PCHAN_HAS_TARGETLESS 0x8
-#define TRANS_IK_LOCK_X 0x400
-#define TRANS_IK_LOCK_Y 0x800
-#define TRANS_IK_LOCK_Z 0x1000
+constexpr int TRANS_PCHAN_HAS_IK = 0x1;
+constexpr int TRANS_PCHAN_HAS_TARGETLESS = 0x8;
+constexpr int TRANS_IK_LOCK_X = 0x400;
+constexpr int TRANS_IK_LOCK_Y = 0x800;
+constexpr int TRANS_IK_LOCK_Z = 0x1000;
 /* bKinematicConstraint.flag */
-#define TRANS_IK_TIP 0x1
-#define TRANS_IK_AUTO 0x4
-#define TRANS_IK_TEMP 0x8
-#define TRANS_IK_STRETCH 0x10
+constexpr int TRANS_IK_TIP = 0x1;
+constexpr int TRANS_IK_TEMP = 0x8;
+constexpr int TRANS_IK_STRETCH = 0x10;
 /* The longest chain the solved rotations are written back along. */
-#define TRANS_IK_CHAIN_MAX 256
+constexpr int TRANS_IK_CHAIN_MAX = 256;
 
 #define TRANS_LIST_FOREACH(type, var, list) \
   for (type var = static_cast<type>((list)->first); var; var = var->next)
@@ -90,7 +90,7 @@ static int trans_autoik_add(Object *ob, bPoseChannel *pchan)
     }
     if (trans_ik_is_targetless(data)) {
       if (con->enforce != 0.0f) {
-        data->flag |= TRANS_IK_AUTO;
+        data->flag |= CONSTRAINT_IK_AUTO;
         return 0;
       }
       remembered = data;
@@ -112,7 +112,7 @@ static int trans_autoik_add(Object *ob, bPoseChannel *pchan)
   else {
     data->flag = TRANS_IK_TIP;
   }
-  data->flag |= TRANS_IK_TEMP | TRANS_IK_AUTO;
+  data->flag |= TRANS_IK_TEMP | CONSTRAINT_IK_AUTO;
   QVI_v3_copy(data->grabtarget, pchan->pose_tail);
   data->rootbone = 1;
   /* The solver turns every channel of the chain: their rotation locks hold in it too. */
@@ -331,7 +331,7 @@ int trans_targetless_ik_apply(Object *ob)
   int applied = 0;
   TRANS_LIST_FOREACH (bPoseChannel *, pchan, &ob->pose->chanbase) {
     bKinematicConstraint *data = trans_targetless_ik_find(pchan);
-    if (!data || !(data->flag & TRANS_IK_AUTO)) {
+    if (!data || !(data->flag & CONSTRAINT_IK_AUTO)) {
       continue;
     }
     bPoseChannel *chain[TRANS_IK_CHAIN_MAX];
@@ -352,7 +352,7 @@ int trans_targetless_ik_apply(Object *ob)
       link->bone->flag |= BONE_TRANSFORM;
       trans_pose_channel_from_solved(link, (data->flag & TRANS_IK_STRETCH) != 0);
     }
-    data->flag &= short(~TRANS_IK_AUTO);
+    data->flag &= short(~CONSTRAINT_IK_AUTO);
     if (length) {
       applied = 1;
     }
@@ -535,7 +535,7 @@ void trans_pose_element_fill(TransInfo *t, bPoseChannel *pchan, Object *ob, Tran
                   (data->flag & TRANS_IK_TIP) ? pchan->pose_tail : pchan->pose_head);
       td->loc = data->grabtarget;
       QVI_v3_copy(td->loc_init, td->loc);
-      data->flag |= TRANS_IK_AUTO;
+      data->flag |= CONSTRAINT_IK_AUTO;
       QVI_m3_copy(td->to_global, object3);
       if (!QVI_m3_invert(td->from_global, td->to_global)) {
         QVI_m3_identity(td->from_global);

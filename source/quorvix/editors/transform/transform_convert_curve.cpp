@@ -20,14 +20,14 @@
 #include <cstdio>
 
 /* Curve.drawflag: handles are not shown. */
-#define TRANS_CU_HIDE_HANDLES 0x1
+constexpr int TRANS_CU_HIDE_HANDLES = 0x1;
 /* MetaElem.flag */
-#define TRANS_MB_SELECT 0x1
-#define TRANS_MB_SCALE_RAD 0x10
+constexpr int TRANS_MB_SELECT = 0x1;
+constexpr int TRANS_MB_SCALE_RAD = 0x10;
 /* PTCacheEditPoint.flag while a run moves the point. */
-#define TRANS_PE_POINT_TRANSFORM 0x4
+constexpr int TRANS_PE_POINT_TRANSFORM = 0x4;
 /* The smallest change of a key that counts with proportional editing. */
-#define TRANS_PE_KEY_EPSILON 0.0001f
+constexpr float TRANS_PE_KEY_EPSILON = 0.0001f;
 
 /* The edit object's rotation and scale for elements of its data. */
 static void trans_edit_space_set(const TransInfo *t, TransData *td)

@@ -19,15 +19,15 @@
 #include "view3d_types.h"
 
 /* Temporary base and object flags of a run. */
-#define TRANS_BA_WAS_SELECTED 0x2
-#define TRANS_BA_HAS_RECALC_OB 0x4
-#define TRANS_BA_UNUSED_20 0x20
-#define TRANS_BA_TRANSFORM_CHILD 0x100
-#define TRANS_OB_TRANSFORM_PARENT 0x2000
+constexpr int TRANS_BA_WAS_SELECTED = 0x2;
+constexpr int TRANS_BA_HAS_RECALC_OB = 0x4;
+constexpr int TRANS_BA_UNUSED_20 = 0x20;
+constexpr int TRANS_BA_TRANSFORM_CHILD = 0x100;
+constexpr int TRANS_OB_TRANSFORM_PARENT = 0x2000;
 /* Object.transflag: evaluate the matrix without the object's constraints. */
-#define TRANS_OB_TRANSFLAG_NO_CONSTRAINTS 0x2000
+constexpr int TRANS_OB_TRANSFLAG_NO_CONSTRAINTS = 0x2000;
 /* bRotateLike settings flag: the owner's own rotation is added. */
-#define TRANS_ROTLIKE_OFFSET 0x80
+constexpr int TRANS_ROTLIKE_OFFSET = 0x80;
 
 static bool trans_object_is_local(const Object *ob)
 {

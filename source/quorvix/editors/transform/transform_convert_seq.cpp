@@ -19,11 +19,11 @@
 #define TRANS_SEQ_LEFTSEL 0x2
 #define TRANS_SEQ_RIGHTSEL 0x4
 #define TRANS_SEQ_HANDLES (TRANS_SEQ_LEFTSEL | TRANS_SEQ_RIGHTSEL)
-#define TRANS_SEQ_OVERLAP 0x8
-#define TRANS_SEQ_LOCK 0x4000
+constexpr int TRANS_SEQ_OVERLAP = 0x8;
+constexpr int TRANS_SEQ_LOCK = 0x4000;
 
-#define TRANS_SEQ_CHANNEL_MIN 1
-#define TRANS_SEQ_CHANNEL_MAX 32
+constexpr int TRANS_SEQ_CHANNEL_MIN = 1;
+constexpr int TRANS_SEQ_CHANNEL_MAX = 32;
 
 static Editing *trans_seq_editing(const TransInfo *t)
 {

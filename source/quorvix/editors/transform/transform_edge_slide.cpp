@@ -24,9 +24,9 @@
 #include <cstdio>
 
 /* EditMeshEdge.mark2: a rail selected only so that its length is drawn during the slide. */
-#define SLIDE_RAIL_SELECTED_FOR_LENGTH 16
+constexpr int SLIDE_RAIL_SELECTED_FOR_LENGTH = 16;
 /* UV corners further apart than this in either coordinate are split by a seam. */
-#define SLIDE_UV_LIMIT 0.0001f
+constexpr float SLIDE_UV_LIMIT = 0.0001f;
 
 namespace
 {

@@ -32,11 +32,9 @@
 #include <cstring>
 
 /* UserDef.flag: drags confirm on release. */
-#define TRANS_USER_RELEASE_CONFIRM (1 << 21)
-/* SpaceImage.flag: live unwrap. */
-#define TRANS_SI_LIVE_UNWRAP 0x800
+constexpr int TRANS_USER_RELEASE_CONFIRM = 1 << 21;
 /* SpaceImage.flag: coordinates shown normalised. */
-#define TRANS_SI_COORD_FLOATS 0x200
+constexpr int TRANS_SI_COORD_FLOATS = 0x200;
 
 static bool op_has(wmOperator *op, const char *name)
 {

@@ -21,13 +21,13 @@
 #include <cstdio>
 #include <cstring>
 
-#define TRANS_DEG_TO_RAD 0.017453292f
-#define TRANS_RAD_TO_DEG 57.295779513f
+constexpr float TRANS_DEG_TO_RAD = 0.017453292f;
+constexpr float TRANS_RAD_TO_DEG = 57.295779513f;
 /* UnitSettings.flag: lengths split into two units. */
-#define TRANS_UNIT_SPLIT 1
+constexpr int TRANS_UNIT_SPLIT = 1;
 /* bLocLimitConstraint.flag2: the limit also holds during interactive transforms. */
-#define TRANS_LIMIT_TRANSFORM 2
-#define TRANS_SIGN_EPSILON 1.1920929e-7f
+constexpr int TRANS_LIMIT_TRANSFORM = 2;
+constexpr float TRANS_SIGN_EPSILON = 1.1920929e-7f;
 
 /* ---- Small matrix helpers in the "A × B applies B first" notation ---- */
 

@@ -17,10 +17,10 @@
 #include <cmath>
 #include <cstdio>
 
-#define TRANS_DEG_TO_RAD 0.017453292f
-#define TRANS_RAD_TO_DEG 57.295779513f
-#define TRANS_FIVE_DEGREES 0.08726646f
-#define TRANS_ONE_DEGREE 0.017453292f
+constexpr float TRANS_DEG_TO_RAD = 0.017453292f;
+constexpr float TRANS_RAD_TO_DEG = 57.295779513f;
+constexpr float TRANS_FIVE_DEGREES = 0.08726646f;
+constexpr float TRANS_ONE_DEGREE = 0.017453292f;
 
 /* The settings every shaping mode shares: one numeric component with its step and flags. */
 static void trans_shaping_common(TransInfo *t, int mode, int (*apply)(TransInfo *, const short[2]),

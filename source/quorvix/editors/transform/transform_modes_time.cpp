@@ -16,14 +16,11 @@
 #include <cmath>
 #include <cstdio>
 
-#define TRANS_DEG_TO_RAD 0.017453292f
-#define TRANS_RAD_TO_DEG 57.295779513f
+constexpr float TRANS_DEG_TO_RAD = 0.017453292f;
+constexpr float TRANS_RAD_TO_DEG = 57.295779513f;
 /* Time shown in seconds: graph editor flag, dopesheet and NLA flag. */
-#define TRANS_SIPO_DRAWTIME 0x10
-#define TRANS_SACTION_DRAWTIME 0x4
-#define TRANS_SNLA_DRAWTIME 0x4
-/* SpaceAction.flag: a time slide is running (the after-transform update clears it). */
-#define TRANS_SACTION_MOVING 0x1
+constexpr int TRANS_SACTION_DRAWTIME = 0x4;
+constexpr int TRANS_SNLA_DRAWTIME = 0x4;
 
 /* ---- Editor settings ---- */
 

@@ -36,10 +36,10 @@
 #include <cfloat>
 #include <cstring>
 
-#define OP_RUNNING_MODAL 1
-#define OP_CANCELLED 2
-#define OP_FINISHED 4
-#define OP_PASS_THROUGH 8
+constexpr int OP_RUNNING_MODAL = 1;
+constexpr int OP_CANCELLED = 2;
+constexpr int OP_FINISHED = 4;
+constexpr int OP_PASS_THROUGH = 8;
 
 struct TransformModeRow {
   const char *idname;
@@ -330,7 +330,7 @@ static void def_angle_value(wmOperatorType *ot, float softmin, float softmax)
                            softmin, softmax);
 }
 
-#define TWO_PI_F 6.2831855f
+constexpr float TWO_PI_F = 6.2831855f;
 
 static void TRANSFORM_OT_translate(wmOperatorType *ot)
 {

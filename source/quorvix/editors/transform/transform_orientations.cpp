@@ -30,10 +30,10 @@
 TransOrientationHooks TRANS_orientation_hooks = {};
 
 /* Edit bone flags. */
-#define EBONE_SELECTED 0x1
-#define EBONE_HIDDEN 0x400
+constexpr int EBONE_SELECTED = 0x1;
+constexpr int EBONE_HIDDEN = 0x400;
 /* Bone flag of the top-most selected bone of a selected branch. */
-#define OB_PAINT_MODES 0x3E
+constexpr int OB_PAINT_MODES = 0x3E;
 
 static ListBase *orientation_list(bContext *C)
 {

@@ -46,23 +46,16 @@
 #include <cstdint>
 
 /* Space flags: the editor does not update what it shows while dragging. */
-#define TRANS_SACTION_NO_REALTIME 0x400
-#define TRANS_SIPO_NO_REALTIME 0x800
-#define TRANS_SNLA_NO_REALTIME 0x40
+constexpr int TRANS_SACTION_NO_REALTIME = 0x400;
+constexpr int TRANS_SIPO_NO_REALTIME = 0x800;
+constexpr int TRANS_SNLA_NO_REALTIME = 0x40;
 /* SpaceNla.flag: time is drawn in seconds. */
-#define TRANS_SNLA_DRAWSECS 0x4
-/* SpaceImage.flag: live unwrap. */
-#define TRANS_SI_LIVE_UNWRAP_ON 0x800
-/* Auto-snap modes of the animation editors. */
-#define TRANS_AUTOSNAP_FRAME 2
-#define TRANS_AUTOSNAP_MARKER 3
-/* Rows of the NLA editor are this many units apart. */
-#define TRANS_NLA_CHANNEL_STEP 26
+constexpr int TRANS_SNLA_DRAWSECS = 0x4;
 /* ToolSettings.autokey_flag: layered recording pushes the action into the NLA. */
-#define TRANS_ANIMRECORD_WITH_NLA 0x400
+constexpr int TRANS_ANIMRECORD_WITH_NLA = 0x400;
 /* NlaStrip.flag */
-#define TRANS_NLASTRIP_ACTIVE 0x1
-#define TRANS_NLASTRIP_AUTO_BLENDS 0x400
+constexpr int TRANS_NLASTRIP_ACTIVE = 0x1;
+constexpr int TRANS_NLASTRIP_AUTO_BLENDS = 0x400;
 
 static bool trans_cancelling(const TransInfo *t)
 {
@@ -783,7 +776,7 @@ static void trans_image_recalc(TransInfo *t)
   }
   trans_uv_flush(t);
   auto *sima = static_cast<SpaceImage *>(trans_area_space(t));
-  if (sima && (sima->flag & TRANS_SI_LIVE_UNWRAP_ON) &&
+  if (sima && (sima->flag & TRANS_SI_LIVE_UNWRAP) &&
       TRANS_service_hooks.live_unwrap_re_solve)
   {
     TRANS_service_hooks.live_unwrap_re_solve();

@@ -14,6 +14,7 @@
 #include "QKE_scene.h"
 #include "RNA_access.h"
 
+#include "QKE_ik.h"
 #include "action_types.h"
 #include "anim_types.h"
 #include "armature_types.h"
@@ -37,23 +38,20 @@
 #include <cstring>
 
 /* Object.avs and bPose.avs bake flag: motion paths are shown. */
-#define TRANS_MOTION_PATH_BAKED 0x4
+constexpr int TRANS_MOTION_PATH_BAKED = 0x4;
 /* UserDef.autokey_flag */
-#define TRANS_AUTOKEY_ONLY_KEYINGSET 0x40
+constexpr int TRANS_AUTOKEY_ONLY_KEYINGSET = 0x40;
 /* SpaceSeq.flag: markers move with strips. */
-#define TRANS_SEQ_MARKER_TRANS 0x2
+constexpr int TRANS_SEQ_MARKER_TRANS = 0x2;
 /* SpaceAction.flag */
-#define TRANS_SACTION_MOVING 0x1
-#define TRANS_SACTION_NO_CLEAN 0x10
-#define TRANS_SACTION_MARKER_TRANS 0x800
+constexpr int TRANS_SACTION_NO_CLEAN = 0x10;
+constexpr int TRANS_SACTION_MARKER_TRANS = 0x800;
 /* SpaceIpo.flag: no key cleaning after a transform. */
-#define TRANS_SIPO_NO_CLEAN 0x2
+constexpr int TRANS_SIPO_NO_CLEAN = 0x2;
 /* Bone.flag */
-#define TRANS_BONE_UNKEYED 0x2000
-/* bKinematicConstraint.flag: automatic (the grab moves its goal). */
-#define TRANS_IK_AUTO 0x4
+constexpr int TRANS_BONE_UNKEYED = 0x2000;
 /* Keying set insertion mode. */
-#define TRANS_KEYINGSET_INSERT 0
+constexpr int TRANS_KEYINGSET_INSERT = 0;
 
 static bool trans_is_cancelled(const TransInfo *t)
 {
@@ -518,7 +516,7 @@ void trans_pose_after_update(bContext *C, TransInfo *t)
            pchan = pchan->next)
       {
         if (bKinematicConstraint *data = trans_targetless_ik_find(pchan)) {
-          data->flag &= ~TRANS_IK_AUTO;
+          data->flag &= ~CONSTRAINT_IK_AUTO;
         }
       }
     }

@@ -23,7 +23,7 @@
 #include "scene_types.h"
 
 /* Object.flag mirror of the base's dupli bit. */
-#define MB_OBJECT_FROMDUPLI 0x200
+constexpr int MB_OBJECT_FROMDUPLI = 0x200;
 
 static int mball_family_elements = 0;
 

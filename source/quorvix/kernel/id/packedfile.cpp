@@ -28,7 +28,7 @@ QKE_PackedTypeHooks QKE_sound_packed_hooks = {};
 void (*QKE_sound_reload_hook)(ID *sound) = nullptr;
 
 /* Room for a 240-byte path and the ".999_" backup suffix. */
-#define PF_PATH_BUF 256
+constexpr int PF_PATH_BUF = 256;
 
 static void qke_pf_absolute(char *out, const char *path)
 {

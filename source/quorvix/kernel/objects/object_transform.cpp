@@ -21,10 +21,10 @@
 QKE_ObjectEvalHooks QKE_object_eval_hooks = {};
 
 /* Curve flags read by curve-path parents. */
-#define CU_OFFS_PATHDIST 0x100
+constexpr int CU_OFFS_PATHDIST = 0x100;
 
 /* Constraint evaluation owner kind: an object. */
-#define CONSTRAINT_OBTYPE_OBJECT 1
+constexpr int CONSTRAINT_OBTYPE_OBJECT = 1;
 
 /* Process-wide evaluation state (main thread only). */
 static float qke_blur_offset = 0.0f;

@@ -24,15 +24,15 @@
 #include <cstdio>
 
 /* Custom-data masks: vertices, edges and faces; plus UV faces and colours. */
-#define CD_MASK_BAREMESH 25
-#define CD_MASK_RENDER_DUPLI 121
+constexpr int CD_MASK_BAREMESH = 25;
+constexpr int CD_MASK_RENDER_DUPLI = 121;
 /* Particle system flag: to be deleted; settings: render as, drawn as object or group. */
-#define PSYS_DELETE 0x100
-#define PART_DRAW_REND 10
+constexpr int PSYS_DELETE = 0x100;
+constexpr int PART_DRAW_REND = 10;
 /* Particle-system modifier flag: the system was updated. */
-#define PSYS_MODIFIER_UPDATED 0x20
+constexpr int PSYS_MODIFIER_UPDATED = 0x20;
 /* Duplicate levels followed when collecting point caches. */
-#define MAX_DUPLI_RECUR 8
+constexpr int MAX_DUPLI_RECUR = 8;
 
 /* The objects whose update is under way; a proxy already among them (a proxy loop) is not
  * updated again. */

@@ -25,12 +25,12 @@
 #include <strings.h>
 
 /* Output settings used when the preferences hold none (or nonsense). */
-#define QKE_SOUND_DEFAULT_BUFFER 1024
-#define QKE_SOUND_MIN_BUFFER 128
-#define QKE_SOUND_DEFAULT_RATE 44100
-#define QKE_SOUND_MIN_RATE 8000
-#define QKE_SOUND_DEFAULT_FORMAT 18 /* 16-bit signed */
-#define QKE_SOUND_DEFAULT_CHANNELS 2
+constexpr int QKE_SOUND_DEFAULT_BUFFER = 1024;
+constexpr int QKE_SOUND_MIN_BUFFER = 128;
+constexpr int QKE_SOUND_DEFAULT_RATE = 44100;
+constexpr int QKE_SOUND_MIN_RATE = 8000;
+constexpr int QKE_SOUND_DEFAULT_FORMAT = 18; /* 16-bit signed */
+constexpr int QKE_SOUND_DEFAULT_CHANNELS = 2;
 
 QKE_SoundHooks QKE_sound_hooks = {};
 

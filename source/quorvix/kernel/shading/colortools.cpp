@@ -14,11 +14,11 @@ QKE_CurveHooks QKE_curve_hooks = {};
 
 /* Samples per Bezier segment, the automatic handle factor and the single-precision epsilon
  * 2^-23 of the table code. */
-#define CM_RESOL 32
-#define CM_AUTO_HANDLE_FACTOR 2.5614f
-#define CM_EPSILON 1.1920929e-7f
+constexpr int CM_RESOL = 32;
+constexpr float CM_AUTO_HANDLE_FACTOR = 2.5614f;
+constexpr float CM_EPSILON = 1.1920929e-7f;
 /* A temporary mark of the doubles removal; never stored. */
-#define CUMA_REMOVE 0x4
+constexpr int CUMA_REMOVE = 0x4;
 
 static CurveMapPoint *qke_points_alloc(int count, const char *name)
 {
@@ -261,9 +261,9 @@ struct qke_CurveBezier {
   int h1, h2;
 };
 
-#define CM_HANDLE_FREE 0
-#define CM_HANDLE_AUTO 1
-#define CM_HANDLE_VECTOR 2
+constexpr int CM_HANDLE_FREE = 0;
+constexpr int CM_HANDLE_AUTO = 1;
+constexpr int CM_HANDLE_VECTOR = 2;
 
 /* Automatic handles follow the direction through both neighbours; vector handles point a third
  * of the way to the neighbour. A missing neighbour is the mirror of the other one. */

@@ -51,9 +51,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define R_NO_OVERWRITE 0x400000
-#define R_TOUCH 0x800000
-#define R_OPENEXR_PREVIEW 0x4
+constexpr int R_NO_OVERWRITE = 0x400000;
+constexpr int R_TOUCH = 0x800000;
+constexpr int R_OPENEXR_PREVIEW = 0x4;
 
 /* The movie writer of the output type: null for image types; for a movie type whose format is
  * not built, null with *missing set. */
