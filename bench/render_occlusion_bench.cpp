@@ -114,7 +114,7 @@ struct BunnyScene {
     qmc_samplers_init(re);
     ray_scene_build(re);
     tree = occ_tree_new(re);
-    render_active = *re;
+    render_active = re;
 
     points = MEM_calloc_array<ShadingPoint>(max_threads, "bench shading points");
     for (int t = 0; t < max_threads; t++) {

@@ -74,7 +74,7 @@ const Mesh &bunny()
 
 /* The bunny as one render object in render_active, identity window, parts of 64. */
 struct BunnyScene {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   RenderLayer layer = {};
   std::vector<RenderPart *> parts;
   BunnyScene()

@@ -124,6 +124,18 @@ TEST_F(ScriptRun, ExceptionsBecomeReportsAndAFailedRun)
   EXPECT_EQ(read("out.txt"), "before\n");
 }
 
+/* A script cannot end the program: SystemExit is a failed run like any other exception. */
+TEST_F(ScriptRun, SystemExitDoesNotEndTheProgram)
+{
+  Outcome r;
+  script("say('before')\nout.flush()\nsys.exit(3)\n", &r);
+  EXPECT_TRUE(contains(r.err, "SystemExit: 3")) << r.err;
+  EXPECT_TRUE(contains(r.out, "*qpy stats* - tot exec: 1,")) << r.out;
+  EXPECT_TRUE(contains(r.out, "Quorvix quit")) << r.out;
+  EXPECT_NE(r.status, 3);
+  EXPECT_NE(r.status, 0);
+}
+
 TEST_F(ScriptRun, StructWrapper)
 {
   Outcome r;

@@ -10,8 +10,9 @@
  *   QKE_bvh_mesh_data_free(&data);
  *
  * Every tree built here belongs to the derived mesh's cache (one per kind: faces, vertices,
- * edges); the mesh's release frees it, so a record must not outlive its mesh. A later build of
- * the same kind returns the cached tree whatever epsilon, tree kind or axis count it asks for.
+ * edges, and build parameters); the mesh's release frees it, so a record must not outlive its
+ * mesh. A later build of the same kind, epsilon, tree kind and axis count returns the cached
+ * tree.
  * The cache is not locked: one thread at a time per derived mesh. */
 #pragma once
 
@@ -53,6 +54,8 @@ enum {
 /* Cache items of a derived mesh's bvhCache list, newest first. */
 struct BVHCacheItem {
   int kind; /* QKE_BVH_CACHE_* */
+  float epsilon; /* the build's parameters, which a later build must ask for to share it */
+  int tree_type, axis;
   BVHTree *tree;
   float *face_corners; /* face trees: see BVHTreeFromMesh */
   int *face_corner_slots;

@@ -27,11 +27,15 @@ static const float qke_bvh_eps = 1.1920929e-7f;
 /* ---------------------------------------------------------------------- */
 /* Cache                                                                   */
 
-static const BVHCacheItem *qke_bvh_cache_find(LinkNode *cache, int kind)
+/* A tree serves only callers that would have built it alike: the epsilon widens its boxes for
+ * swept spheres, and the branching and axes shape it. */
+static const BVHCacheItem *qke_bvh_cache_find(LinkNode *cache, int kind, float epsilon,
+                                              int tree_type, int axis)
 {
   for (LinkNode *node = cache; node; node = node->next) {
     const BVHCacheItem *item = static_cast<const BVHCacheItem *>(node->value);
-    if (item->kind == kind) {
+    if (item->kind == kind && item->epsilon == epsilon && item->tree_type == tree_type &&
+        item->axis == axis) {
       return item;
     }
   }
@@ -226,11 +230,14 @@ static BVHTree *qke_bvh_build(BVHTreeFromMesh *data, DerivedMesh *dm, int kind, 
   MVert *vert = static_cast<MVert *>(dm->vertLayerArray(dm, CDMVert));
   MFace *face = static_cast<MFace *>(dm->faceLayerArray(dm, CDMFace));
   MEdge *edge = static_cast<MEdge *>(dm->edgeLayerArray(dm, CDMEdge));
-  const BVHCacheItem *item = qke_bvh_cache_find(dm->bvhCache, kind);
+  const BVHCacheItem *item = qke_bvh_cache_find(dm->bvhCache, kind, epsilon, tree_type, axis);
   if (!item) {
     const int vert_count = dm->vertCount(dm);
     BVHCacheItem built = {};
     built.kind = kind;
+    built.epsilon = epsilon;
+    built.tree_type = tree_type;
+    built.axis = axis;
     if (vert) {
       switch (kind) {
         case QKE_BVH_CACHE_VERTICES:

@@ -40,6 +40,9 @@ struct IvNode {
   char *fieldname[IV_MAX_FIELDS];
   int datalen[IV_MAX_FIELDS];
   float *data[IV_MAX_FIELDS];
+  /* A shape's own coordinates (Inventor 2.1 "vertexProperty VertexProperty { vertex [...] }"),
+   * owned and outside the node list; null for shapes using an earlier coordinate node. */
+  IvNode *vertex_property;
 };
 
 /* The state of the one import that runs at a time. */
@@ -106,11 +109,12 @@ uint32_t iv_bits(float value)
   return bits;
 }
 
-/* Parses field of node into slot; returns how far it read, counted from the node name. */
-int iv_finddata(const char *field, IvNode *node, int slot)
+/* Parses field of node into slot, looking from `from` (null: right after the node name) to the
+ * node's end; returns how far it read, counted from the node name. */
+int iv_finddata(const char *field, IvNode *node, int slot, char *from = nullptr)
 {
   char *name = node->nodename;
-  char *p = name + std::strlen(name) + 1;
+  char *p = from ? from : name + std::strlen(name) + 1;
   char *end = iv.buffer_end;
   const size_t flen = std::strlen(field);
   char *found = nullptr;
@@ -194,17 +198,25 @@ int iv_finddata(const char *field, IvNode *node, int slot)
   return int(p - name);
 }
 
+void iv_free_node(IvNode *node)
+{
+  for (float *data : node->data) {
+    if (data) {
+      MEM_free_block(data);
+    }
+  }
+  if (node->vertex_property) {
+    iv_free_node(node->vertex_property);
+  }
+  MEM_free_block(node);
+}
+
 void iv_free_nodes()
 {
   IvNode *node = static_cast<IvNode *>(iv.nodes.first);
   while (node) {
     IvNode *next = node->next;
-    for (float *data : node->data) {
-      if (data) {
-        MEM_free_block(data);
-      }
-    }
-    MEM_free_block(node);
+    iv_free_node(node);
     node = next;
   }
   iv.nodes.first = iv.nodes.last = nullptr;
@@ -216,9 +228,9 @@ void iv_merge_indexed()
   IvNode *node = static_cast<IvNode *>(iv.nodes.first);
   while (node) {
     IvNode *next = node->next;
-    if (std::strncmp(node->nodename, "Indexed", 7) == 0) {
+    if (std::strncmp(node->nodename, "Indexed", 7) == 0 && !node->vertex_property) {
       for (IvNode *prev = node->prev; prev; prev = prev->prev) {
-        if (is_coordinate(prev) || is_name(prev, "VertexProperty")) {
+        if (is_coordinate(prev) || is_name(prev, "VertexProperty") || prev->vertex_property) {
           break;
         }
         if (std::strcmp(prev->nodename, node->nodename) != 0) {
@@ -239,12 +251,7 @@ void iv_merge_indexed()
           }
         }
         QVI_list_unlink(&iv.nodes, node);
-        for (float *data : node->data) {
-          if (data) {
-            MEM_free_block(data);
-          }
-        }
-        MEM_free_block(node);
+        iv_free_node(node);
         break;
       }
     }
@@ -590,7 +597,8 @@ void iv_convert(IvNode *node, Scene *scene, ListBase *dlist, Object **surface)
     return;
   }
   int stride = 3;
-  IvNode *coords = iv_coordinates(node, quadmesh, &stride);
+  IvNode *coords = node->vertex_property ? node->vertex_property
+                                         : iv_coordinates(node, quadmesh, &stride);
   if (!coords || coords->datalen[0] < 3) {
     return;
   }
@@ -630,6 +638,67 @@ void iv_convert(IvNode *node, Scene *scene, ListBase *dlist, Object **surface)
       iv_grid(node, coords, stride, v, u, colour, dlist);
     }
   }
+}
+
+/* A shape of Inventor 2.1 carries its coordinates in a "vertexProperty" field holding a
+ * VertexProperty node: that node's "vertex" list becomes the shape's own coordinates, and the
+ * shape's other fields are looked for after it. Returns where they start, or null without such
+ * a field; a field naming a shared node (USE) is reported, as the reader keeps no names. */
+char *iv_vertex_property(IvNode *shape)
+{
+  char *p = shape->nodename + std::strlen(shape->nodename) + 1;
+  char *end = iv.buffer_end;
+  static const char token[] = "vertexProperty";
+  const size_t tlen = sizeof(token) - 1;
+  char *found = nullptr;
+  for (; p < end && *p != '}' && *p != '{'; p++) {
+    if (size_t(end - p) >= tlen && std::memcmp(p, token, tlen) == 0) {
+      found = p;
+      break;
+    }
+  }
+  if (!found) {
+    return nullptr;
+  }
+  p = found + tlen;
+  while (p < end && (is_blank(*p) || *p == '\0')) {
+    p++;
+  }
+  static const char node_name[] = "VertexProperty";
+  const size_t nlen = sizeof(node_name) - 1;
+  if (size_t(end - p) < nlen || std::memcmp(p, node_name, nlen) != 0) {
+    import_report("%s: vertexProperty other than an inline VertexProperty is not supported",
+                  shape->nodename);
+    return nullptr;
+  }
+  char *open = p + nlen;
+  while (open < end && *open != '{' && *open != '}') {
+    open++;
+  }
+  if (open >= end || *open != '{') {
+    import_report("%s: vertexProperty other than an inline VertexProperty is not supported",
+                  shape->nodename);
+    return nullptr;
+  }
+  IvNode *vp = MEM_calloc_struct<IvNode>("leesInventor");
+  if (!vp) {
+    return nullptr;
+  }
+  p[nlen] = '\0';
+  vp->nodename = p;
+  const int read = iv_finddata("vertex", vp, 0);
+  shape->vertex_property = vp;
+  char *close = vp->nodename + read;
+  while (close < end && *close != '}') {
+    close++;
+  }
+  return close < end ? close + 1 : end;
+}
+
+bool iv_is_shape_kind(const IvNodeKind *kind)
+{
+  return std::strcmp(kind->fields[0], "coordIndex") == 0 ||
+         std::strcmp(kind->fields[0], "numVertices") == 0;
 }
 
 const IvNodeKind *iv_kind(const char *name)
@@ -672,9 +741,10 @@ void iv_scan_nodes()
       return;
     }
     node->nodename = buf + j + 1;
+    char *fields_from = iv_is_shape_kind(kind) ? iv_vertex_property(node) : nullptr;
     int read = 0;
     for (int slot = 0; slot < 4 && kind->fields[slot]; slot++) {
-      read = iv_finddata(kind->fields[slot], node, slot);
+      read = iv_finddata(kind->fields[slot], node, slot, fields_from);
     }
     QVI_list_push_back(&iv.nodes, node);
     if (kind->skip_after) {

@@ -258,6 +258,90 @@ PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop)
   return nullptr;
 }
 
+/* ---- method parameters ---- */
+
+/* The list element of a collection parameter. */
+struct PyCollectionPointerLink {
+  PyCollectionPointerLink *next, *prev;
+  PointerRNA ptr;
+};
+
+PyObject *pyrna_param_to_py(PointerRNA *funcptr, MethodParameterList *parms, PropertyRNA *prop,
+                            void *data)
+{
+  const PropertyType type = RNA_property_value_type(prop);
+  const int flags = RNA_property_flags_get(prop);
+  if (RNA_property_is_array(prop) &&
+      (type == PROP_BOOLEAN || type == PROP_INT || type == PROP_FLOAT)) {
+    int length = RNA_property_array_count(funcptr, prop);
+    void *values = data;
+    if (flags & PF_DYNAMIC_LENGTH) {
+      length = RNA_parameter_dynamic_length_read(parms, prop, data);
+      values = *static_cast<void **>(data);
+    }
+    /* Vectors and matrices come with the math module; until then every array is a tuple. */
+    PyObject *tuple = PyTuple_New(length);
+    for (int i = 0; i < length; i++) {
+      PyObject *item;
+      if (type == PROP_FLOAT) {
+        item = PyFloat_FromDouble(static_cast<float *>(values)[i]);
+      } else if (type == PROP_BOOLEAN) {
+        item = PyBool_FromLong(static_cast<int *>(values)[i]);
+      } else {
+        item = PyLong_FromLong(static_cast<int *>(values)[i]);
+      }
+      PyTuple_SET_ITEM(tuple, i, item);
+    }
+    return tuple;
+  }
+  switch (type) {
+    case PROP_BOOLEAN:
+      return PyBool_FromLong(*static_cast<int *>(data));
+    case PROP_INT:
+      return PyLong_FromLong(*static_cast<int *>(data));
+    case PROP_FLOAT:
+      return PyFloat_FromDouble(*static_cast<float *>(data));
+    case PROP_STRING: {
+      const char *text = (flags & PF_BY_VALUE) ? static_cast<const char *>(data)
+                                               : *static_cast<const char **>(data);
+      return PyUnicode_FromString(text ? text : "");
+    }
+    case PROP_ENUM:
+      return pyrna_enum_value_text(funcptr, prop, *static_cast<int *>(data));
+    case PROP_POINTER: {
+      PointerRNA target;
+      if (flags & PF_PASS_POINTER_RECORD) {
+        target = *static_cast<PointerRNA *>(data);
+      } else {
+        StructRNA *target_type = RNA_property_target_struct(funcptr, prop);
+        void *address = *static_cast<void **>(data);
+        if (target_type && RNA_struct_is_id_type(target_type) && address) {
+          RNA_pointer_make_for_id(static_cast<ID *>(address), &target);
+        } else {
+          RNA_pointer_make(funcptr->owner_id, target_type, address, &target);
+        }
+      }
+      if (!target.data) {
+        Py_RETURN_NONE;
+      }
+      return pyrna_struct_wrap(&target);
+    }
+    case PROP_COLLECTION: {
+      PyObject *list = PyList_New(0);
+      ListBase *links = static_cast<ListBase *>(data);
+      for (PyCollectionPointerLink *link = static_cast<PyCollectionPointerLink *>(links->first);
+           link; link = link->next) {
+        PyObject *item = pyrna_struct_wrap(&link->ptr);
+        PyList_Append(list, item);
+        Py_XDECREF(item);
+      }
+      return list;
+    }
+  }
+  PyErr_Format(PyExc_TypeError, "RNA Error: unknown type \"%d\" (pyrna_param_to_py)", int(type));
+  return nullptr;
+}
+
 /* ---- arrays from nested sequences ---- */
 
 static bool qpy_item_check(PropertyType type, PyObject *item)
@@ -660,8 +744,6 @@ int pyrna_keywords_to_props(PointerRNA *ptr, PyObject *kw, int all_required, con
   Py_ssize_t used = 0;
   PropertyRNA *iterprop = ptr->type ? RNA_struct_iter_property(ptr->type) : nullptr;
   if (iterprop) {
-    PointerRNA type_ptr;
-    RNA_pointer_make(nullptr, RNA_struct_find("Struct"), ptr->type, &type_ptr);
     CollectionIterator iter;
     RNA_property_collection_start(ptr, iterprop, &iter);
     int result = 0;

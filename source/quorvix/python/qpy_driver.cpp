@@ -58,7 +58,7 @@ static void qpy_driver_expression_failed(ChannelDriver *driver)
                driver->expression);
   std::fflush(stderr);
   if (PyErr_Occurred()) {
-    PyErr_Print();
+    qpy_error_print();
   }
   PyErr_Clear();
 }
@@ -144,7 +144,7 @@ float QPY_driver_expression_eval(ChannelDriver *driver)
       std::fprintf(stderr, "\tQPY_pydriver_eval() - couldn't add variable '%s' to namespace\n",
                    dvar->name);
       if (PyErr_Occurred()) {
-        PyErr_Print();
+        qpy_error_print();
       }
       PyErr_Clear();
     }

@@ -21,7 +21,8 @@ void qpy_context_leave(bContext *C, PyGILState_STATE *lock);
 bContext *qpy_current_context_get(void);
 void qpy_current_context_set(bContext *C);
 
-/* Errors. */
+/* Errors. Prints the pending exception and clears it; SystemExit is printed too, never obeyed. */
+void qpy_error_print(void);
 int qpy_error_to_reports(ReportList *reports);
 int qpy_reports_to_error(ReportList *reports);
 PyObject *qpy_exception_text(void);
@@ -73,6 +74,9 @@ int qpy_struct_type_ready(void);
 PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop);
 int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList *parms, void *data,
                      PyObject *value, const char *prefix);
+/* A method's parameter (data: its value in the parameter list) as a script value. */
+PyObject *pyrna_param_to_py(PointerRNA *funcptr, MethodParameterList *parms, PropertyRNA *prop,
+                            void *data);
 int pyrna_keywords_to_props(PointerRNA *ptr, PyObject *kw, int all_required, const char *prefix);
 int pyrna_sequence_to_array(PointerRNA *ptr, PropertyRNA *prop, void *param, PyObject *value,
                             const char *prefix);

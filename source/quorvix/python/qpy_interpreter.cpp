@@ -5,6 +5,7 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
+#include "RNA_define.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -41,6 +42,7 @@ static wchar_t qpy_home[160];
 static PyObject *qpy_module_data = nullptr;    /* borrowed from _qpy */
 static PyObject *qpy_module_context = nullptr; /* borrowed from _qpy */
 static PyThreadState *qpy_main_thread = nullptr;
+static StructRNA *qpy_context_type_bare = nullptr;
 static bool qpy_running = false;
 
 #ifdef QV_WITH_SANITIZER
@@ -168,7 +170,7 @@ static void qpy_modules_init(void)
 
   PyObject *types = PyImport_ImportModule("qpy_types");
   if (!types) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
   Py_XDECREF(types);
@@ -183,29 +185,28 @@ static void qpy_modules_init(void)
   if (app) {
     PyModule_AddObject(mod, "app", app);
   } else {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
 
+  /* Until the data-access layer defines the context's type, a bare one answers the members. */
   StructRNA *context_type = RNA_struct_find("Context");
-  if (context_type) {
-    RNA_pointer_make(nullptr, context_type, qpy_context, &ptr);
-    PyObject *context = pyrna_struct_wrap(&ptr);
-    PyModule_AddObject(mod, "context", context);
-    qpy_module_context = context;
-  } else {
-    /* No context type yet: scripts see none. */
-    Py_INCREF(Py_None);
-    PyModule_AddObject(mod, "context", Py_None);
-    qpy_module_context = nullptr;
+  if (!context_type) {
+    context_type = RNA_def_struct(&QUORVIX_RNA, "Context", nullptr);
+    RNA_def_struct_ui_text_set(context_type, "Context", "The current context's members");
+    qpy_context_type_bare = context_type;
   }
+  RNA_pointer_make(nullptr, context_type, qpy_context, &ptr);
+  PyObject *context = pyrna_struct_wrap(&ptr);
+  PyModule_AddObject(mod, "context", context);
+  qpy_module_context = context;
   PyModule_AddObject(mod, "home_paths", PyCFunction_New(&qpy_home_paths_def, nullptr));
   PyModule_AddObject(mod, "quorv_paths", PyCFunction_New(&qpy_quorv_paths_def, nullptr));
   Py_DECREF(mod);
 
   PyObject *qpy = PyImport_ImportModule("qpy");
   if (!qpy) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
   Py_XDECREF(qpy);
@@ -288,6 +289,10 @@ void QPY_interpreter_end(void)
   qpy_module_data = nullptr;
   qpy_module_context = nullptr;
   Py_FinalizeEx();
+  if (qpy_context_type_bare) {
+    RNA_struct_release(&QUORVIX_RNA, qpy_context_type_bare);
+    qpy_context_type_bare = nullptr;
+  }
   qpy_running = false;
   qpy_call_depth = 0;
 
@@ -335,6 +340,25 @@ PyObject *qpy_namespace_new(const char *file)
   return ns;
 }
 
+void qpy_error_print(void)
+{
+  if (!PyErr_Occurred()) {
+    return;
+  }
+  /* The interpreter's own print ends the process for SystemExit: a script must not end it. */
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  if (traceback && value) {
+    PyException_SetTraceback(value, traceback);
+  }
+  PyErr_Display(type, value, traceback);
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  PyErr_Clear();
+}
+
 PyObject *qpy_exception_text(void)
 {
   if (!PyErr_Occurred()) {
@@ -350,7 +374,7 @@ PyObject *qpy_exception_text(void)
   if (!getvalue) {
     Py_XDECREF(buffer);
     PyErr_Restore(type, value, traceback);
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return nullptr;
   }
@@ -361,7 +385,7 @@ PyObject *qpy_exception_text(void)
   PySys_SetObject("stdout", buffer);
   PySys_SetObject("stderr", buffer);
   PyErr_Restore(type, value, traceback);
-  PyErr_Print();
+  qpy_error_print();
   PyErr_Clear();
   PyObject *text = PyObject_CallObject(getvalue, nullptr);
   PySys_SetObject("stdout", old_out);
@@ -425,7 +449,7 @@ int qpy_error_to_reports(ReportList *reports)
     return 1;
   }
   if (!reports) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return 1;
   }
@@ -695,7 +719,7 @@ void QPY_text_modules_load(bContext *C)
     if (module) {
       Py_DECREF(module);
     } else if (PyErr_Occurred()) {
-      PyErr_Print();
+      qpy_error_print();
       PyErr_Clear();
     }
   }
@@ -722,7 +746,7 @@ int QPY_button_expression_eval(bContext *C, const char *expression, double *r_va
     PyDict_Merge(ns, PyModule_GetDict(math), 0);
     Py_DECREF(math);
   } else {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
   }
   int error = 0;
@@ -777,7 +801,7 @@ int QPY_context_member_get(const bContext *C, const char *member, ContextDataRes
   } else if (item != Py_None && PySequence_Check(item)) {
     PyObject *fast = PySequence_Fast(item, "qpy_context_get sequence conversion");
     if (!fast) {
-      PyErr_Print();
+      qpy_error_print();
       PyErr_Clear();
       std::printf("Context '%s' not a valid type\n", member);
     } else {

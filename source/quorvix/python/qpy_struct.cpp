@@ -94,7 +94,7 @@ PyObject *pyrna_srna_ExternalType(StructRNA *type)
 {
   PyObject *module = PyImport_ImportModule("qpy_types");
   if (!module) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     std::fprintf(stderr, "pyrna_srna_ExternalType: failed to find 'qpy_types' module\n");
     return nullptr;
@@ -152,7 +152,7 @@ PyObject *pyrna_struct_class_get(StructRNA *type)
                               "__doc__", description && description[0] ? description : "(no docs)",
                               "__slots__");
   if (!cls) {
-    PyErr_Print();
+    qpy_error_print();
     PyErr_Clear();
     return nullptr;
   }
@@ -356,17 +356,16 @@ static PyObject *pyrna_struct_getattro(PyObject *object, PyObject *pyname)
     return nullptr;
   }
   if (self->ptr.type && self->ptr.data) {
-    if (qpy_struct_is_context(self)) {
-      bool done = false;
-      PyObject *value = qpy_context_member_value(self, name, &done);
-      if (done) {
-        return value;
-      }
-    } else {
-      PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
-      if (prop) {
-        return pyrna_prop_to_py(&self->ptr, prop);
-      }
+    PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
+    if (prop) {
+      return pyrna_prop_to_py(&self->ptr, prop);
+    }
+  }
+  if (qpy_struct_is_context(self)) {
+    bool done = false;
+    PyObject *value = qpy_context_member_value(self, name, &done);
+    if (done) {
+      return value;
     }
   }
   return PyObject_GenericGetAttr(object, pyname);

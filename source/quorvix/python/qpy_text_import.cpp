@@ -20,7 +20,7 @@ void qpy_import_main_set(Main *main)
 
 static void qpy_text_compile_error_clear(Text *text)
 {
-  PyErr_Print();
+  qpy_error_print();
   PyErr_Clear();
   PySys_SetObject("last_traceback", Py_None);
   text->compiled = nullptr;

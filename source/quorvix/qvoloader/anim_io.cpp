@@ -22,6 +22,7 @@
 #include "QKE_nla.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_endian.h"
 #include "QVI_listbase.h"
 
 #include "action_types.h"
@@ -79,8 +80,7 @@ void qvo_write_fmodifiers(WriteData *wd, const ListBase *modifiers)
       case FMODIFIER_TYPE_ENVELOPE: {
         const FMod_Envelope *env = static_cast<const FMod_Envelope *>(fcm->data);
         if (env->data && env->totvert > 0) {
-          qvo_write_raw(wd, QVO_CODE_DATA, size_t(env->totvert) * sizeof(FCM_EnvelopeData),
-                        env->data);
+          qvo_write_struct(wd, QVO_CODE_DATA, "FCM_EnvelopeData", env->totvert, env->data);
         }
         break;
       }
@@ -156,15 +156,35 @@ static void qvo_restore_fmodifier_data(FileData *fd, FModifier *fcm, const void 
     gen->coefficients = static_cast<float *>(
         qvo_restore_raw_array(fd, stored.coefficients, sizeof(float), &count));
     gen->arraysize = count;
+    /* Plain bytes: the reader's conversion never sees them as floats. */
+    if (gen->coefficients && (fd->flags & QVO_FD_SWITCH_ENDIAN)) {
+      QVI_endian_swap_array(gen->coefficients, sizeof(float), size_t(count));
+    }
     break;
   }
   case FMODIFIER_TYPE_ENVELOPE: {
     FMod_Envelope *env = static_cast<FMod_Envelope *>(fcm->data);
     const FMod_Envelope stored = qvo_take_pointers(fd, struct_name, env);
+    /* Points stored as records are converted (byte order too) like every record; those stored
+     * as plain bytes are swapped field by field here. */
+    int records = 0;
+    env->data = static_cast<FCM_EnvelopeData *>(
+        qvo_new_struct_records(fd, stored.data, "FCM_EnvelopeData", &records));
+    if (env->data) {
+      env->totvert = std::clamp(env->totvert, 0, records);
+      break;
+    }
     int count = env->totvert;
     env->data = static_cast<FCM_EnvelopeData *>(
         qvo_restore_raw_array(fd, stored.data, sizeof(FCM_EnvelopeData), &count));
     env->totvert = count;
+    if (env->data && (fd->flags & QVO_FD_SWITCH_ENDIAN)) {
+      for (int i = 0; i < count; i++) {
+        FCM_EnvelopeData &point = env->data[i];
+        QVI_endian_swap_array(&point.min, sizeof(float), 3);
+        QVI_endian_swap_array(&point.f1, sizeof(short), 2);
+      }
+    }
     break;
   }
   case FMODIFIER_TYPE_PYTHON: {

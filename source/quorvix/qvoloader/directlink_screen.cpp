@@ -15,6 +15,7 @@
  * ones a rule restores, so no old address survives in a field the rules do not know. */
 
 #include "screen_io.h"
+#include "session_io.h"
 
 #include "readfile_intern.h"
 
@@ -24,6 +25,7 @@
 #include "QVI_listbase.h"
 
 #include "colortools_types.h"
+#include "gpencil_types.h"
 #include "object_types.h"
 #include "outliner_types.h"
 #include "screen_types.h"
@@ -294,13 +296,27 @@ static void qvo_restore_bgpic(FileData *fd, BGpic *bgpic)
   bgpic->iuser.ok = 1;
 }
 
-/* Grease-pencil records are not in the schema: gpd pointers of spaces are read as none. */
+/* Before grease pencil became data blocks a space held its own record, which version patching
+ * turns into one; later documents hold none there. */
+static bGPdata *qvo_restore_space_gpencil(FileData *fd, const bGPdata *stored)
+{
+  if (fd->fileversion >= 250) {
+    return nullptr;
+  }
+  bGPdata *gpd = static_cast<bGPdata *>(qvo_new_struct_address(fd, stored, "bGPdata", 1));
+  if (gpd) {
+    qvo_restore_gpencil_record(fd, gpd);
+  }
+  return gpd;
+}
+
 static void qvo_restore_view3d(FileData *fd, View3D *v3d)
 {
   const View3D stored = qvo_take_space(fd, "View3D", v3d);
   v3d->flag |= QVO_VIEW3D_READ_FLAG;
   v3d->camera = stored.camera; /* library linking */
   v3d->ob_centre = stored.ob_centre;
+  v3d->gpd = qvo_restore_space_gpencil(fd, stored.gpd);
 
   v3d->bgpicbase = stored.bgpicbase;
   qvo_relink_list(fd, &v3d->bgpicbase, "BGpic");
@@ -431,9 +447,12 @@ static void qvo_restore_space(FileData *fd, SpaceLink *sl)
   case SPACE_INFO:
     qvo_take_space(fd, "SpaceInfo", reinterpret_cast<SpaceInfo *>(sl));
     return;
-  case SPACE_SEQ:
-    qvo_take_space(fd, "SpaceSeq", reinterpret_cast<SpaceSeq *>(sl));
+  case SPACE_SEQ: {
+    SpaceSeq *sseq = reinterpret_cast<SpaceSeq *>(sl);
+    const SpaceSeq stored = qvo_take_space(fd, "SpaceSeq", sseq);
+    sseq->gpd = qvo_restore_space_gpencil(fd, stored.gpd);
     return;
+  }
   case SPACE_TEXT: {
     SpaceText *st = reinterpret_cast<SpaceText *>(sl);
     const SpaceText stored = qvo_take_space(fd, "SpaceText", st);
@@ -484,11 +503,15 @@ static void qvo_restore_space(FileData *fd, SpaceLink *sl)
     SpaceNode *snode = reinterpret_cast<SpaceNode *>(sl);
     const SpaceNode stored = qvo_take_space(fd, "SpaceNode", snode);
     snode->id = stored.id;
+    snode->gpd = qvo_restore_space_gpencil(fd, stored.gpd);
     return;
   }
-  case SPACE_LOGIC:
-    qvo_take_space(fd, "SpaceLogic", reinterpret_cast<SpaceLogic *>(sl));
+  case SPACE_LOGIC: {
+    SpaceLogic *slogic = reinterpret_cast<SpaceLogic *>(sl);
+    const SpaceLogic stored = qvo_take_space(fd, "SpaceLogic", slogic);
+    slogic->gpd = qvo_restore_space_gpencil(fd, stored.gpd);
     return;
+  }
   case SPACE_CONSOLE:
     qvo_restore_space_console(fd, reinterpret_cast<SpaceConsole *>(sl));
     return;

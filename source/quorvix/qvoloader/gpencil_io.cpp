@@ -41,9 +41,8 @@ static void qvo_write_gpencils(WriteData *wd, ListBase *list)
   }
 }
 
-static void qvo_restore_gpencil(FileData *fd, Main * /*main*/, ID *id)
+void qvo_restore_gpencil_record(FileData *fd, bGPdata *gpd)
 {
-  bGPdata *gpd = reinterpret_cast<bGPdata *>(id);
   const bGPdata stored = qvo_take_pointers(fd, "bGPdata", gpd);
   gpd->id = stored.id;
   /* sbuffer, the drawing tool's stroke, stays cleared. */
@@ -73,6 +72,11 @@ static void qvo_restore_gpencil(FileData *fd, Main * /*main*/, ID *id)
       }
     }
   }
+}
+
+static void qvo_restore_gpencil(FileData *fd, Main * /*main*/, ID *id)
+{
+  qvo_restore_gpencil_record(fd, reinterpret_cast<bGPdata *>(id));
 }
 
 static void qvo_release_gpencil(ID *id)

@@ -61,6 +61,9 @@ void qvo_register_screen_io(void);   /* "WM", "SR" */
 void qvo_register_sound_io(void);    /* "SO" */
 void qvo_register_metaball_io(void); /* "MB" */
 void qvo_register_gpencil_io(void);  /* "GD" */
+/* Relinks a grease-pencil record's layers, frames and strokes: a data block's, or one that an
+ * editor space of an older document holds as its own. */
+void qvo_restore_gpencil_record(FileData *fd, struct bGPdata *gpd);
 void qvo_register_library_io(void);  /* "LI", library reading, expansion */
 void qvo_register_curve_io(void);    /* "CU", "LT" */
 void qvo_register_versioning(void);  /* version patching */

@@ -387,6 +387,10 @@ static void qvo_version_screen_gpencil(bScreen *screen, Main *main)
       case SPACE_SEQ:
         qvo_version_space_gpencil(main, &reinterpret_cast<SpaceSeq *>(sl)->gpd, "GPencil Node");
         break;
+      case SPACE_LOGIC:
+        /* Nothing frees a logic editor's own record: it becomes a block like the others. */
+        qvo_version_space_gpencil(main, &reinterpret_cast<SpaceLogic *>(sl)->gpd, "GPencil Logic");
+        break;
       default:
         break;
       }

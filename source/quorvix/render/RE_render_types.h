@@ -3,8 +3,9 @@
  * callbacks through which the interface follows a render. Also the part record, the sample
  * tables and the statistics record.
  *
- * render_active is a whole-record copy of the session rendering parts: code inside part threads
- * reads it without locking, and only the driving thread writes it while no part thread runs. */
+ * render_active points at the session whose parts, bake or preprocessing run: code inside part
+ * threads reads it without locking, and only the driving thread writes it while no part thread
+ * runs. */
 #pragma once
 
 #include <atomic>
@@ -187,8 +188,9 @@ struct RenderSession {
 
 /* Every session, in creation order. */
 extern ListBase render_sessions;
-/* The copy of the session rendering parts. */
-extern RenderSession render_active;
+/* The session rendering parts; between renders the last one, or an empty session before the
+ * first and after it is freed. Never null. */
+extern RenderSession *render_active;
 /* Written only by the part loop's thread (release): its session's test-break answer, which part
  * threads read (acquire) through render_active's test-break. */
 extern std::atomic<int> render_thread_break;

@@ -23,6 +23,8 @@ void render_thread_count_init(RenderSession *re);
 int render_display_update_enabled(const RenderSession *re);
 /* The layer at the settings' active index, else the first; null for none. */
 RenderLayer *render_active_layer(const RenderSession *re, RenderResult *rr);
+/* Points render_active at re for a stage that renders (parts, bake, preprocessing). */
+void render_session_activate(RenderSession *re);
 
 /* Sub-sample weights seen from neighbour (dx, dy); returns their total. */
 float sample_weights(const RenderSession *re, float weights[16], int dx, int dy);

@@ -522,17 +522,17 @@ static void rna_def_curve(QuorvixRNA *root)
   prop = def_number(srna, "extrude", PROP_FLOAT, PROP_NONE, "ext1", 0, FLT_MAX, "Extrude",
                     geometry);
   RNA_def_property_ui_range(prop, 0, 100, 0.1, 0);
-  def_number(srna, "path_length", PROP_INT, PROP_NONE, "pathlen", 1, 300000, "Path Length",
+  def_number(srna, "path_length", PROP_INT, PROP_NONE, "pathlen", 1, SHRT_MAX, "Path Length",
              geometry);
-  prop = def_number(srna, "render_resolution_u", PROP_INT, PROP_NONE, "resolu_ren", 0, INT_MAX,
+  prop = def_number(srna, "render_resolution_u", PROP_INT, PROP_NONE, "resolu_ren", 0, SHRT_MAX,
                     "Render Resolution U", nullptr);
   RNA_def_property_ui_range(prop, 0, 64, 1, 0);
-  def_number(srna, "render_resolution_v", PROP_INT, PROP_NONE, "resolv_ren", 0, INT_MAX,
+  def_number(srna, "render_resolution_v", PROP_INT, PROP_NONE, "resolv_ren", 0, SHRT_MAX,
              "Render Resolution V", nullptr);
-  prop = def_number(srna, "resolution_u", PROP_INT, PROP_NONE, "resolu", 1, INT_MAX,
+  prop = def_number(srna, "resolution_u", PROP_INT, PROP_NONE, "resolu", 1, SHRT_MAX,
                     "Resolution U", "rna_Curve_resolution_u_update");
   RNA_def_property_ui_range(prop, 1, 64, 1, 0);
-  prop = def_number(srna, "resolution_v", PROP_INT, PROP_NONE, "resolv", 1, INT_MAX,
+  prop = def_number(srna, "resolution_v", PROP_INT, PROP_NONE, "resolv", 1, SHRT_MAX,
                     "Resolution V", "rna_Curve_resolution_v_update");
   RNA_def_property_ui_range(prop, 1, 64, 1, 0);
   prop = def_number(srna, "twist_smooth", PROP_FLOAT, PROP_NONE, "twist_smooth", -FLT_MAX,
@@ -623,10 +623,10 @@ static void rna_def_spline(QuorvixRNA *root)
 
   def_number(srna, "order_u", PROP_INT, PROP_NONE, "orderu", 2, 6, "Order U", knots_u);
   def_number(srna, "order_v", PROP_INT, PROP_NONE, "orderv", 2, 6, "Order V", knots_v);
-  prop = def_number(srna, "resolution_u", PROP_INT, PROP_NONE, "resolu", 1, INT_MAX,
+  prop = def_number(srna, "resolution_u", PROP_INT, PROP_NONE, "resolu", 1, SHRT_MAX,
                     "Resolution U", geometry);
   RNA_def_property_ui_range(prop, 1, 64, 1, 0);
-  prop = def_number(srna, "resolution_v", PROP_INT, PROP_NONE, "resolv", 1, INT_MAX,
+  prop = def_number(srna, "resolution_v", PROP_INT, PROP_NONE, "resolv", 1, SHRT_MAX,
                     "Resolution V", geometry);
   RNA_def_property_ui_range(prop, 1, 64, 1, 0);
   prop = def_number(srna, "material_index", PROP_INT, PROP_UNSIGNED, "mat_nr", 0, 32767,

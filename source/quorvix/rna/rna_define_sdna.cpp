@@ -339,6 +339,21 @@ void RNA_def_property_float_sdna(PropertyRNA *prop, const char *structname,
   }
   PropertyDefRNA *dp = rna_def_property_sdna(prop, structname, propname);
   if (dp && dp->dnatype) {
+    /* A float stored in an integer field takes the field's range, as an int property does. */
+    struct Range {
+      const char *type;
+      float min, max;
+    };
+    static const Range ranges[] = {{"char", 0, 255},          {"uchar", 0, 255},
+                                   {"short", -32768, 32767},  {"ushort", 0, 65535},
+                                   {"int", float(INT_MIN), 2147483520.0f}};
+    FloatPropertyRNA *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
+    for (const Range &r : ranges) {
+      if (strcmp(dp->dnatype, r.type) == 0) {
+        fprop->hardmin = fprop->softmin = r.min;
+        fprop->hardmax = fprop->softmax = r.max;
+      }
+    }
     rna_mark_raw(prop, dp);
   }
 }

@@ -582,7 +582,7 @@ static void rna_def_image_user(QuorvixRNA *root)
     int subtype, min, max;
     const char *ui_name, *description;
   } ints[] = {
-      {"fields_per_frame", "fie_ima", PROP_NONE, -300000, 300000, "Fields per Frame",
+      {"fields_per_frame", "fie_ima", PROP_NONE, SHRT_MIN, SHRT_MAX, "Fields per Frame",
        "The number of fields per rendered frame (2 fields is 1 image)"},
       {"frames", "frames", PROP_NONE, 0, 300000, "Frames",
        "Sets the number of images of a movie to use"},

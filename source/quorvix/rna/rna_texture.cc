@@ -158,7 +158,7 @@ static void def_noise_settings(StructRNA *srna, const char *which)
       break;
     case 'd': {
       PropertyRNA *prop = rna_def_field_int(srna, "noise_depth", PROP_NONE, "noisedepth", 0,
-                                            INT_MAX, "Noise Depth", kind_update);
+                                            SHRT_MAX, "Noise Depth", kind_update);
       RNA_def_property_ui_range(prop, 0, 6, 1, 0);
       break;
     }

@@ -170,7 +170,7 @@ static void rna_def_point_density(QuorvixRNA *root)
       {'f', "radius", "radius", PROP_NONE, 0.001, FLT_MAX, 0, "Radius"},
       {'f', "speed_scale", "speed_scale", PROP_NONE, 0.001, 100, 0, "Scale"},
       {'b', "turbulence", "flag", 0, 0, 0, 0x1, "Turbulence"},
-      {'i', "turbulence_depth", "noise_depth", PROP_NONE, 0, INT_MAX, 0, "Depth"},
+      {'i', "turbulence_depth", "noise_depth", PROP_NONE, 0, SHRT_MAX, 0, "Depth"},
       {'f', "turbulence_size", "noise_size", PROP_NONE, 0.01, FLT_MAX, 0, "Size"},
       {'f', "turbulence_strength", "noise_fac", PROP_NONE, 0.01, FLT_MAX, 0, "Strength"},
   };

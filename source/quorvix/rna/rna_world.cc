@@ -85,7 +85,7 @@ static void rna_def_world_lighting(QuorvixRNA *root)
       {'b', "falloff", "aomode", 0, 0, 0, 0x1, "Falloff"},
       {'f', "falloff_strength", "aodistfac", PROP_NONE, -FLT_MAX, FLT_MAX, 0, "Strength", -10000,
        10000, 10},
-      {'i', "indirect_bounces", "ao_indirect_bounces", PROP_UNSIGNED, 1, INT_MAX, 0, "Bounces"},
+      {'i', "indirect_bounces", "ao_indirect_bounces", PROP_UNSIGNED, 1, SHRT_MAX, 0, "Bounces"},
       {'f', "indirect_factor", "ao_indirect_energy", PROP_FACTOR, 0, 2147483648.0, 0,
        "Indirect Factor", 0, 1, 0.1, 2},
       {'i', "passes", "ao_approx_passes", PROP_NONE, 0, 10, 0, "Passes"},

@@ -10,7 +10,12 @@ int QPY_button_expression_eval(bContext *C, const char *text, double *r_value)
   if (!text) {
     return 0;
   }
-  if (UI_hooks.script_expression_eval) {
+  const char *first = text;
+  while (isspace((unsigned char)*first)) {
+    first++;
+  }
+  /* Blank text leaves the value alone, as without the interpreter. */
+  if (UI_hooks.script_expression_eval && *first) {
     double value = 0.0;
     if (UI_hooks.script_expression_eval(C, text, &value) != 0) {
       return 0;

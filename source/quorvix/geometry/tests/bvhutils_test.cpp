@@ -191,15 +191,32 @@ TEST(BVHFromMesh, EpsilonMakesRaysSweptSpheresThatHitAGrazedEdge)
   dm->release(dm);
 }
 
-TEST(BVHFromMesh, TreesAreCachedOncePerKindWhateverTheEpsilon)
+TEST(BVHFromMesh, TreesAreCachedPerKindAndBuildParameters)
 {
   DerivedMesh *dm = make_dm(square, {{0, 1, 2, 3}}, {{0, 1}, {1, 2}});
-  BVHTreeFromMesh first, second, verts, edges;
+  BVHTreeFromMesh first, again, second, verts, edges;
   BVHTree *tree = QKE_bvh_build_from_dm_faces(&first, dm, 0.0f, 4, 6);
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(QKE_bvh_build_from_dm_faces(&second, dm, 0.5f, 2, 8), tree);
-  EXPECT_FLOAT_EQ(second.sphere_radius, 0.5f);
+  EXPECT_EQ(QKE_bvh_build_from_dm_faces(&again, dm, 0.0f, 4, 6), tree);
   EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 1);
+  struct Row {
+    float epsilon;
+    int tree_type, axis;
+  };
+  for (const Row &row : {Row{0.5f, 4, 6}, Row{0.0f, 2, 6}, Row{0.0f, 4, 8}}) {
+    BVHTreeFromMesh other;
+    EXPECT_NE(QKE_bvh_build_from_dm_faces(&other, dm, row.epsilon, row.tree_type, row.axis),
+              tree);
+  }
+  EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 4);
+  ASSERT_NE(QKE_bvh_build_from_dm_faces(&second, dm, 0.5f, 4, 6), nullptr);
+  EXPECT_FLOAT_EQ(second.sphere_radius, 0.5f);
+  EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 4);
+
+  /* A sphere cast after a thin-ray tree was cached still hits the edge it grazes. */
+  const float origin[3] = {1.3f, 0.5f, 2}, dir[3] = {0, 0, -1};
+  EXPECT_EQ(cast(&first, origin, dir, 10.0f).index, -1);
+  EXPECT_EQ(cast(&second, origin, dir, 10.0f).index, 0);
 
   ASSERT_NE(QKE_bvh_build_from_dm_verts(&verts, dm, 0.0f, 2, 6), nullptr);
   EXPECT_NE(verts.tree, tree);
@@ -210,13 +227,13 @@ TEST(BVHFromMesh, TreesAreCachedOncePerKindWhateverTheEpsilon)
   EXPECT_EQ(edges.raycast_callback, nullptr);
   EXPECT_EQ(edges.face, nullptr);
   EXPECT_NE(edges.edge, nullptr);
-  EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 3);
+  EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 6);
 
   /* Freeing the records leaves the cache; the mesh's release frees it (the leak check of the
    * test main sees it). */
   QKE_bvh_mesh_data_free(&first);
   QKE_bvh_mesh_data_free(&second);
-  EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 3);
+  EXPECT_EQ(QVI_linknode_count(dm->bvhCache), 6);
   dm->release(dm);
 }
 

@@ -11,9 +11,11 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/actions/SoCallbackAction.h>
+#include <Inventor/nodes/SoFaceSet.h>
 #include <Inventor/nodes/SoIndexedFaceSet.h>
 #include <Inventor/nodes/SoIndexedTriangleStripSet.h>
 #include <Inventor/nodes/SoSeparator.h>
+#include <Inventor/nodes/SoTriangleStripSet.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -49,15 +51,27 @@ std::vector<std::string> inventor_files(const std::string &root, bool ascii)
   return files;
 }
 
-/* Triangles Coin makes of the indexed face and triangle sets that take their points from a
- * coordinate node (the reader does not read points inside a shape's vertexProperty). */
+/* Triangles Coin makes of the face and triangle-strip sets, indexed or not, whether they take
+ * their points from a coordinate node or from their own vertexProperty. A shape drawn again
+ * through USE counts once: the reader keeps no names. */
+struct TriangleCount {
+  std::map<const SoNode *, int> passes;
+  long count = 0;
+};
+
+SoCallbackAction::Response count_pass(void *user, SoCallbackAction *, const SoNode *node)
+{
+  TriangleCount *tc = static_cast<TriangleCount *>(user);
+  tc->passes[node]++;
+  return SoCallbackAction::CONTINUE;
+}
+
 void count_triangle(void *user, SoCallbackAction *action, const SoPrimitiveVertex *,
                     const SoPrimitiveVertex *, const SoPrimitiveVertex *)
 {
-  const SoNode *node = action->getCurPathTail();
-  const SoVertexShape *shape = static_cast<const SoVertexShape *>(node);
-  if (shape->vertexProperty.getValue() == nullptr) {
-    (*static_cast<long *>(user))++;
+  TriangleCount *tc = static_cast<TriangleCount *>(user);
+  if (tc->passes[action->getCurPathTail()] == 1) {
+    tc->count++;
   }
 }
 
@@ -72,13 +86,16 @@ long coin_triangles(const std::string &path)
     return -1;
   }
   root->ref();
-  long count = 0;
+  TriangleCount tc;
   SoCallbackAction action;
-  action.addTriangleCallback(SoIndexedFaceSet::getClassTypeId(), count_triangle, &count);
-  action.addTriangleCallback(SoIndexedTriangleStripSet::getClassTypeId(), count_triangle, &count);
+  for (SoType type : {SoIndexedFaceSet::getClassTypeId(), SoIndexedTriangleStripSet::getClassTypeId(),
+                      SoFaceSet::getClassTypeId(), SoTriangleStripSet::getClassTypeId()}) {
+    action.addPreCallback(type, count_pass, &tc);
+    action.addTriangleCallback(type, count_triangle, &tc);
+  }
   action.apply(root);
   root->unref();
-  return count;
+  return tc.count;
 }
 
 } // namespace
@@ -104,6 +121,9 @@ TEST_F(ImportTest, FetchedInventorModelsMatchCoinsTriangles)
     for (DisplayList *dl = static_cast<DisplayList *>(dlist.first); dl; dl = dl->next) {
       if (dl->type == DL_TRIANGLES) {
         triangles += dl->parts;
+      }
+      else if (dl->type == DL_POLYGON && dl->points >= 3) {
+        triangles += long(dl->parts) * (dl->points - 2);
       }
     }
     EXPECT_EQ(triangles, coin_triangles(path));

@@ -120,6 +120,20 @@ TEST_F(InventorTest, ShapeKinds)
       {"quad mesh of 3 by 3", "Coordinate3 { point [ 0 0 0, 1 0 0, 2 0 0, 0 1 0, 1 1 0, 2 1 0, "
        "0 2 0, 1 2 0, 2 2 0 ] }\nQuadMesh { verticesPerColumn 3\n verticesPerRow 3 }\n",
        9, 4, 12, {}},
+      {"Inventor 2.1 face set with its own vertices",
+       "IndexedFaceSet { vertexProperty VertexProperty { vertex [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+       " coordIndex [ 0, 1, 2, 3, -1 ] }\n",
+       4, 2, 5, {{0, 1, 2, 0}, {0, 2, 3, 0}}},
+      {"own vertices win over an earlier coordinate node and are not merged",
+       std::string(TRIANGLE) +
+           "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n"
+           "IndexedFaceSet { vertexProperty VertexProperty {\n vertex [ 5 0 0, 6 0 0, 6 1 0 ]\n"
+           " orderedRGBA [ 0xff0000ff ] }\n coordIndex [ 0, 1, 2, -1 ] }\n",
+       6, 2, 6, {}},
+      {"Inventor 2.1 triangle strips with their own vertices",
+       "TriangleStripSet { vertexProperty VertexProperty { vertex [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }"
+       " numVertices [ 4 ] }\n",
+       4, 2, 5, {{0, 1, 2, 0}, {1, 2, 3, 0}}},
       {"small NURBS surface becomes a grid", "Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0, "
        "0 2 0, 1 2 0 ] }\nNurbsSurface { numUControlPoints 2\n numVControlPoints 3\n"
        "uKnotVector [ 0, 0, 1, 1 ]\n vKnotVector [ 0, 0, 0, 1, 1, 1 ] }\n",
@@ -293,6 +307,18 @@ TEST_F(InventorTest, GridsAskingForMorePointsThanThereAreBuildNothing)
   EXPECT_NE(console.find("QuadMesh: a grid of 3 by 3 points, the coordinates hold 3"),
             std::string::npos)
       << console;
+}
+
+TEST_F(InventorTest, SharedVertexPropertyIsReportedAsNotSupported)
+{
+  const std::string console =
+      read("DEF V VertexProperty { vertex [ 0 0 0, 1 0 0, 1 1 0 ] }\n"
+           "IndexedFaceSet { vertexProperty USE V\n coordIndex [ 0, 1, 2, -1 ] }\n");
+  EXPECT_NE(console.find("IndexedFaceSet: vertexProperty other than an inline VertexProperty is "
+                         "not supported"),
+            std::string::npos)
+      << console;
+  EXPECT_EQ(object_count(), 0);
 }
 
 TEST_F(InventorTest, HeadersAndFailures)

@@ -27,6 +27,7 @@
 #include "QVI_sysdirs.h"
 
 #include "fcurve_types.h"
+#include "image_types.h"
 #include "idprop_types.h"
 #include "object_types.h"
 #include "report_types.h"
@@ -324,6 +325,46 @@ TEST(Interpreter, ContextDictionaryMembers)
       << run.out;
 }
 
+/* qpy.context answers members through the context, here from a script dictionary. */
+TEST(Interpreter, ContextMembersFromScripts)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    EXPECT_EQ(s.py("import qpy\nresult = repr(qpy.context).startswith('<qpy_struct, Context at ')"),
+              "True");
+    EXPECT_EQ(s.py("import qpy\ntry:\n  qpy.context.active_object\nexcept AttributeError:\n"
+                   "  result = 'none'"),
+              "none");
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *dict = PyDict_New();
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(dict, "active_object", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    CTX_set_script_context(s.C, dict);
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.context.active_object.name"), "Cube");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.context.rna_type.identifier"), "Context");
+    lock = PyGILState_Ensure();
+    PointerRNA none_ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("Context"), nullptr, &none_ptr);
+    PyObject *empty = pyrna_struct_wrap(&none_ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "empty_context", empty);
+    Py_DECREF(empty);
+    PyGILState_Release(lock);
+    EXPECT_EQ(s.py("result = empty_context.scene"),
+              "error: AttributeError: qpy_struct: Context is 'NULL', can't get \"scene\" from "
+              "context");
+    EXPECT_EQ(s.py("import builtins\ndel builtins.empty_context\nresult = 1"), "1");
+    CTX_set_script_context(s.C, nullptr);
+    lock = PyGILState_Ensure();
+    Py_DECREF(dict);
+    PyGILState_Release(lock);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
 TEST(StructWrapper, FreedDataBlockRaisesReferenceError)
 {
   const ChildRun run = in_child([] {
@@ -374,6 +415,43 @@ TEST(StructWrapper, IntegersClampToTheirRange)
     PyGILState_Release(lock);
     RNA_struct_release(&QUORVIX_RNA, srna);
     IDP_free_property(group);
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+/* A method's output parameters as script values: ray_cast's location, normal and index. */
+TEST(StructWrapper, MethodParametersAsScriptValues)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    PointerRNA ptr;
+    RNA_pointer_make_for_id(&s.cube->id, &ptr);
+    MethodRNA *method = RNA_struct_find_method(&ptr, "ray_cast");
+    ASSERT_NE(method, nullptr);
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &ptr, method);
+    const float location[3] = {1.0f, 2.5f, -3.0f};
+    const int index = 7;
+    RNA_parameter_store_by_name(&parms, "location", location);
+    RNA_parameter_store_by_name(&parms, "index", &index);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    std::string seen;
+    for (const char *name : {"location", "index"}) {
+      MethodParameterIterator iter;
+      RNA_parameter_list_begin(&parms, &iter);
+      for (; iter.valid; RNA_parameter_list_next(&iter)) {
+        if (strcmp(RNA_property_identifier_get(iter.parm), name) == 0) {
+          PyObject *value = pyrna_param_to_py(&ptr, &parms, iter.parm, iter.data);
+          PyObject *text = PyObject_Repr(value);
+          seen += std::string(PyUnicode_AsUTF8(text)) + ";";
+          Py_DECREF(text);
+          Py_DECREF(value);
+        }
+      }
+    }
+    PyGILState_Release(lock);
+    RNA_parameter_list_release(&parms);
+    EXPECT_EQ(seen, "(1.0, 2.5, -3.0);7;");
   });
   EXPECT_CHILD_OK(run);
 }
@@ -446,6 +524,31 @@ TEST(TextImport, TextBlocksNeedAutomaticScripts)
   });
   EXPECT_CHILD_OK(run);
   EXPECT_TRUE(contains(run.out, "scripts disabled for \"\", skipping 'tools.py'\n")) << run.out;
+}
+
+TEST(AppInformation, PathsOfTheDocumentAndTheDataFolders)
+{
+  const ChildRun run = in_child([] {
+    const std::string home = (std::filesystem::temp_directory_path() /
+                              ("qv_python_home_" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(home + "/.quorvix/only_here");
+    setenv("HOME", home.c_str(), 1);
+    Session s;
+    QVI_str_copy_bounded(QKE_globals.document_path, "/work/docs/scene.quorv",
+                         sizeof(QKE_globals.document_path));
+    Image *image = reinterpret_cast<Image *>(
+        QKE_id_create_in_list(&QKE_globals.main->images, ID_IM, "tex"));
+    QVI_str_copy_bounded(image->name, "//textures/tex.png", sizeof(image->name));
+    image->source = IMA_SRC_FILE;
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths()"), "['//textures/tex.png']");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths(absolute=True)"),
+              "['/work/docs/textures/tex.png']");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.home_paths('only_here')"),
+              "('', '', '" + home + "/.quorvix/only_here')");
+    EXPECT_EQ(s.py("import qpy\nresult = qpy.home_paths('scripts/modules')[0] != ''"), "True");
+    std::filesystem::remove_all(home);
+  });
+  EXPECT_CHILD_OK(run);
 }
 
 /* A scripted driver with variables a and b reading the object's pass index and colour. */

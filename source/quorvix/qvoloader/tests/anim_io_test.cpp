@@ -6,6 +6,7 @@
 
 #include "anim_builders.h"
 #include "datablock_fixture.h"
+#include "readfile_doc_writer.h"
 
 #include "ipo_types.h"
 #include "object_legacy_types.h"
@@ -126,6 +127,132 @@ struct AnimIO : DatablockFixture {
     }
   }
 };
+
+/* ---------------------------------------------------------------------- */
+/* Documents of the other byte order                                      */
+
+/* An action of one curve with a generator and an envelope, in a document of either byte order
+ * by the test writer; envelope points as records or (as this program once wrote them) as plain
+ * bytes. */
+Bytes modifier_document(bool big_endian, bool points_as_records)
+{
+  using namespace qvo_test;
+  DocWriter doc(8, big_endian);
+  add_test_structs(doc.schema);
+  doc.schema.add({"bAction", {{"ID", "id"}, {"ListBase", "curves"}}});
+  doc.schema.add({"FCurve",
+                  {{"FCurve", "*next"}, {"FCurve", "*prev"}, {"ListBase", "modifiers"}}});
+  doc.schema.add({"FModifier",
+                  {{"FModifier", "*next"},
+                   {"FModifier", "*prev"},
+                   {"void", "*data"},
+                   {"short", "type"},
+                   {"short", "flag"},
+                   {"float", "influence"}}});
+  doc.schema.add({"FMod_Generator",
+                  {{"float", "*coefficients"}, {"int", "arraysize"}, {"int", "poly_order"}}});
+  doc.schema.add({"FCM_EnvelopeData",
+                  {{"float", "min"}, {"float", "max"}, {"float", "time"}, {"short", "f1"},
+                   {"short", "f2"}}});
+  doc.schema.add({"FMod_Envelope",
+                  {{"FCM_EnvelopeData", "*data"}, {"int", "totvert"}, {"float", "midval"}}});
+
+  DocRecord fg = doc.record("FileGlobal");
+  fg.set_int("minversion", 250);
+  doc.struct_block("GLOB", 0x100, fg);
+  DocRecord act = datablock(doc, "bAction", "ACact");
+  act.set_pointer("curves.first", 0x1100).set_pointer("curves.last", 0x1100);
+  doc.struct_block("AC", 0x1000, act);
+  DocRecord fcu = doc.record("FCurve");
+  fcu.set_pointer("modifiers.first", 0x1200).set_pointer("modifiers.last", 0x1300);
+  doc.struct_block("DATA", 0x1100, fcu);
+
+  DocRecord gen_mod = doc.record("FModifier");
+  gen_mod.set_pointer("next", 0x1300).set_int("type", FMODIFIER_TYPE_GENERATOR);
+  gen_mod.set_pointer("data", 0x1210).set_float("influence", 1.0);
+  doc.struct_block("DATA", 0x1200, gen_mod);
+  DocRecord gen = doc.record("FMod_Generator");
+  gen.set_pointer("coefficients", 0x1220).set_int("arraysize", 3).set_int("poly_order", 2);
+  doc.struct_block("DATA", 0x1210, gen);
+  Bytes coefficients;
+  for (float c : {1.5f, -2.0f, 0.25f}) {
+    uint32_t bits;
+    std::memcpy(&bits, &c, 4);
+    doc.schema.put(coefficients, bits, 4);
+  }
+  doc.raw_block("DATA", 0x1220, coefficients);
+
+  DocRecord env_mod = doc.record("FModifier");
+  env_mod.set_pointer("prev", 0x1200).set_int("type", FMODIFIER_TYPE_ENVELOPE);
+  env_mod.set_pointer("data", 0x1310);
+  doc.struct_block("DATA", 0x1300, env_mod);
+  DocRecord env = doc.record("FMod_Envelope");
+  env.set_pointer("data", 0x1320).set_int("totvert", 2).set_float("midval", 0.5);
+  doc.struct_block("DATA", 0x1310, env);
+  std::vector<DocRecord> points;
+  for (int i = 0; i < 2; i++) {
+    DocRecord p = doc.record("FCM_EnvelopeData");
+    p.set_float("min", -1.0 - i).set_float("max", 3.0 + i).set_float("time", 10.0 * (i + 1));
+    p.set_int("f1", 1 + i).set_int("f2", 258);
+    points.push_back(p);
+  }
+  if (points_as_records) {
+    doc.struct_block("DATA", 0x1320, points);
+  }
+  else {
+    Bytes raw;
+    for (const DocRecord &p : points) {
+      raw.insert(raw.end(), p.bytes().begin(), p.bytes().end());
+    }
+    doc.raw_block("DATA", 0x1320, raw);
+  }
+  doc.dna1();
+  doc.endb();
+  return doc.bytes();
+}
+
+TEST_F(AnimIO, ModifierArraysReadTheSameInEitherByteOrder)
+{
+  for (const bool big_endian : {false, true}) {
+    for (const bool records : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (big_endian ? "big" : "little") << "-endian, points "
+                                      << (records ? "as records" : "as bytes"));
+      QuorvFileData *qfd = read_memory(modifier_document(big_endian, records));
+      ASSERT_NE(qfd, nullptr);
+      const bAction *act = static_cast<const bAction *>(qfd->main->actions.first);
+      ASSERT_NE(act, nullptr);
+      const FCurve *fcu = static_cast<const FCurve *>(act->curves.first);
+      ASSERT_NE(fcu, nullptr);
+      const FModifier *gen_mod = static_cast<const FModifier *>(fcu->modifiers.first);
+      ASSERT_NE(gen_mod, nullptr);
+      ASSERT_EQ(gen_mod->type, FMODIFIER_TYPE_GENERATOR);
+      EXPECT_EQ(gen_mod->influence, 1.0f);
+      const FMod_Generator *gen = static_cast<const FMod_Generator *>(gen_mod->data);
+      ASSERT_NE(gen, nullptr);
+      ASSERT_EQ(gen->arraysize, 3);
+      ASSERT_NE(gen->coefficients, nullptr);
+      EXPECT_EQ(gen->coefficients[0], 1.5f);
+      EXPECT_EQ(gen->coefficients[1], -2.0f);
+      EXPECT_EQ(gen->coefficients[2], 0.25f);
+      const FModifier *env_mod = gen_mod->next;
+      ASSERT_NE(env_mod, nullptr);
+      ASSERT_EQ(env_mod->type, FMODIFIER_TYPE_ENVELOPE);
+      const FMod_Envelope *env = static_cast<const FMod_Envelope *>(env_mod->data);
+      ASSERT_NE(env, nullptr);
+      EXPECT_EQ(env->midval, 0.5f);
+      ASSERT_EQ(env->totvert, 2);
+      ASSERT_NE(env->data, nullptr);
+      for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(env->data[i].min, -1.0f - float(i));
+        EXPECT_EQ(env->data[i].max, 3.0f + float(i));
+        EXPECT_EQ(env->data[i].time, 10.0f * float(i + 1));
+        EXPECT_EQ(env->data[i].f1, 1 + i);
+        EXPECT_EQ(env->data[i].f2, 258);
+      }
+      free_result(qfd);
+    }
+  }
+}
 
 } // namespace
 

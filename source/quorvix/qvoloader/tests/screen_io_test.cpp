@@ -9,8 +9,10 @@
 #include "QKE_colortools.h"
 #include "QKE_id.h"
 #include "QKE_screen.h"
+#include "versioning.h"
 
 #include "colortools_types.h"
+#include "gpencil_types.h"
 #include "image_types.h"
 #include "material_types.h"
 #include "text_types.h"
@@ -704,6 +706,85 @@ TEST_F(ScreenRead, EditorsResolveTheirDataBlocks)
   SpaceNla *snla_back = nth<SpaceNla>(area_back->spacedata, 6);
   ASSERT_NE(snla_back->ads, nullptr);
   EXPECT_EQ(snla_back->ads->source, &scene_back->id);
+}
+
+/* A "DATA" block of one record of struct_name, as this build lays it out, stored under address. */
+template <typename T> Block gpencil_block(const char *struct_name, const T &record, const void *address)
+{
+  SDNA *sdna = SDNA_from_program_blob();
+  Block block;
+  block.code = "DATA";
+  block.head = {};
+  block.head.code = QVO_CODE_DATA;
+  block.head.old = uint64_t(uintptr_t(address));
+  block.head.SDNAnr = SDNA_struct_index(sdna, struct_name);
+  block.head.nr = 1;
+  SDNA_free(sdna);
+  const uint8_t *bytes = reinterpret_cast<const uint8_t *>(&record);
+  block.data.assign(bytes, bytes + sizeof(T));
+  return block;
+}
+
+TEST_F(ScreenRead, OldEditorsGreasePencilBecomesDataBlocks)
+{
+  /* Before grease pencil was a data block, these editors stored their own record after their
+   * space; reading keeps it for version patching to turn into a block. */
+  bScreen *screen = add_screen("Layout");
+  void *spaces[4] = {add_view3d(add_area(screen, SPACE_VIEW3D, 0, 0, 100, 100)),
+                     add_space<SpaceSeq>(add_area(screen, SPACE_SEQ, 0, 0, 100, 100), SPACE_SEQ),
+                     add_space<SpaceNode>(add_area(screen, SPACE_NODE, 0, 0, 100, 100),
+                                          SPACE_NODE),
+                     add_space<SpaceLogic>(add_area(screen, SPACE_LOGIC, 0, 0, 100, 100),
+                                           SPACE_LOGIC)};
+  /* Addresses the records are stored under (nothing is allocated there). */
+  static bGPdata stored_gpd[4];
+  static bGPDlayer stored_layer[4];
+  bGPdata **fields[4] = {&static_cast<View3D *>(spaces[0])->gpd,
+                         &static_cast<SpaceSeq *>(spaces[1])->gpd,
+                         &static_cast<SpaceNode *>(spaces[2])->gpd,
+                         &static_cast<SpaceLogic *>(spaces[3])->gpd};
+  for (int i = 0; i < 4; i++) {
+    *fields[i] = &stored_gpd[i];
+  }
+  Document doc = parse_document(save());
+  for (int i = 0; i < 4; i++) {
+    *fields[i] = nullptr;
+  }
+  for (int i = 0; i < 4; i++) {
+    bGPdata gpd = {};
+    gpd.layers.first = gpd.layers.last = &stored_layer[i];
+    bGPDlayer layer = {};
+    std::snprintf(layer.info, sizeof(layer.info), "Notes %d", i);
+    for (size_t b = 0; b < doc.blocks.size(); b++) {
+      if (doc.blocks[b].head.old == uint64_t(uintptr_t(spaces[i]))) {
+        doc.blocks.insert(doc.blocks.begin() + long(b) + 1,
+                          {gpencil_block("bGPdata", gpd, &stored_gpd[i]),
+                           gpencil_block("bGPDlayer", layer, &stored_layer[i])});
+        break;
+      }
+    }
+  }
+  Bytes bytes = serialize(doc);
+  std::memcpy(bytes.data() + 9, "249", 3);
+  Main *back = read(bytes);
+  ASSERT_NE(back, nullptr);
+  std::vector<std::string> names, layers;
+  for (const bGPdata *gpd : qvo_list<bGPdata>(back->gpencil)) {
+    names.push_back(gpd->id.name + 2);
+    const bGPDlayer *layer = static_cast<const bGPDlayer *>(gpd->layers.first);
+    layers.push_back(layer ? layer->info : "");
+  }
+  /* In name order: the logic editor's, the sequencer's, the node editor's, the 3D view's. */
+  EXPECT_EQ(names, (std::vector<std::string>{"GPencil Logic", "GPencil Node", "GPencil Node.001",
+                                             "GPencil View3D"}));
+  EXPECT_EQ(layers, (std::vector<std::string>{"Notes 3", "Notes 1", "Notes 2", "Notes 0"}));
+  const bScreen *screen_back = nth<bScreen>(back->screens);
+  for (const ScrArea *area : qvo_list<ScrArea>(screen_back->areabase)) {
+    const SpaceLink *sl = static_cast<const SpaceLink *>(area->spacedata.first);
+    if (sl && sl->spacetype == SPACE_VIEW3D) {
+      EXPECT_EQ(reinterpret_cast<const View3D *>(sl)->gpd, nullptr);
+    }
+  }
 }
 
 TEST_F(ScreenRead, OldPropertiesEditorsGetTheirViewDefaults)

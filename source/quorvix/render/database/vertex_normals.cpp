@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include "convert_hooks.h"
+#include "render_intern.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
 
@@ -573,6 +574,12 @@ void render_object_displace(RenderSession *re, ObjectRen *obr, float mat[4][4], 
   }
   for (int a = 0; a < obr->totvert; a++) {
     findOrAddVert(obr, a)->flag &= ~re_vert_displaced;
+  }
+  /* Texture evaluation reads the render-wide settings (frame, view, colour management, image
+   * loading) from the active session, which before rendering is still the previous render: it
+   * must be the session being built. */
+  if (re != render_active) {
+    render_session_activate(re);
   }
   for (int a = 0; a < obr->totface; a++) {
     re_face_displace(re, obr, findOrAddVlak(obr, a), scale, mat, imat);

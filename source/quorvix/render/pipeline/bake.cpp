@@ -4,6 +4,7 @@
 #include "RE_bake.h"
 
 #include "material_shade.h"
+#include "render_intern.h"
 #include "shading_point.h"
 #include "zbuf.h"
 #include "RE_database.h"
@@ -81,7 +82,7 @@ ListBase bake_masks = {nullptr, nullptr};
 
 int bake_test_break()
 {
-  return render_active.test_break && render_active.test_break(render_active.test_break_handle);
+  return render_active->test_break && render_active->test_break(render_active->test_break_handle);
 }
 
 bool transformed(const ObjectInstanceRen *obi)
@@ -176,7 +177,7 @@ void bake_write_texel(BakeShade *bs, int x, int y, const float col[3], float alp
   else if (bs->rect_bytes) {
     float c[3];
     QVI_v3_copy(c, col);
-    if (keep_alpha && (render_active.settings.color_mgt_flag & 0x1)) {
+    if (keep_alpha && (render_active->settings.color_mgt_flag & 0x1)) {
       QVI_color_linear_to_srgb_v3(c, col);
     }
     unsigned char *p = reinterpret_cast<unsigned char *>(bs->rect_bytes + i);
@@ -225,7 +226,7 @@ static void bake_shading_point_init(RenderFace *face, ObjectInstanceRen *obi, in
   else {
     shading_point_set_triangle(shi, obi, obr, face, 0, 1, 2);
   }
-  shi->sample_number = render_active.shadow_sample_counters[shi->thread]++;
+  shi->sample_number = render_active->shadow_sample_counters[shi->thread]++;
   shi->u = -u;
   shi->v = -v;
   shi->mask = 0xFFFF;
@@ -244,10 +245,10 @@ static void bake_normal_to_colour(const BakeShade *bs, const ShadingPoint *shi, 
 {
   float n[3];
   QVI_v3_copy(n, shi->normal);
-  switch (render_active.settings.bake_normal_space) {
+  switch (render_active->settings.bake_normal_space) {
     case RE_BAKE_SPACE_WORLD: {
       float m[3][3];
-      QVI_m3_from_m4(m, render_active.view_inv);
+      QVI_m3_from_m4(m, render_active->view_inv);
       QVI_m3_transform_v3(m, n);
       break;
     }
@@ -296,7 +297,7 @@ static void bake_shade(ShadingPoint *shi, BakeShade *bs, Object *ob, int x, int 
   shade_material_values_load(shi);
   if (bs->bake_type == RE_BAKE_AO) {
     shading_point_ambient_occlusion(shi);
-    if (render_active.settings.bake_flag & RE_BAKE_NORMALIZE) {
+    if (render_active->settings.bake_flag & RE_BAKE_NORMALIZE) {
       QVI_v3_copy(col, shi->ao);
     }
     else {
@@ -350,7 +351,7 @@ static void bake_shade(ShadingPoint *shi, BakeShade *bs, Object *ob, int x, int 
 
 static void bake_displacement_write(BakeShade *bs, int x, int y, float dist)
 {
-  const RenderData &r = render_active.settings;
+  const RenderData &r = render_active->settings;
   float value;
   if ((r.bake_flag & RE_BAKE_NORMALIZE) && r.bake_maxdist != 0.0f) {
     value = (dist + r.bake_maxdist) / (2.0f * r.bake_maxdist);
@@ -367,7 +368,7 @@ static void bake_displacement_write(BakeShade *bs, int x, int y, float dist)
 static int bake_ray_cast(const float n[3], float hitco[3], RayQuery *q, const float co[3],
                          RayAccelObject *tree, float sign, float *dist)
 {
-  const RenderData &r = render_active.settings;
+  const RenderData &r = render_active->settings;
   const float bias = r.bake_biasdist;
   const float reach = (r.bake_maxdist > 0.0f ? r.bake_maxdist : bake_far) + bias;
   for (int k = 0; k < 3; k++) {
@@ -409,7 +410,7 @@ static void bake_pixel(void *handle, int x, int y, float u, float v)
   float tvn[3], ttang[3];
   const float *ptvn = nullptr, *pttang = nullptr;
   if (bs->bake_type == RE_BAKE_NORMALS &&
-      render_active.settings.bake_normal_space == RE_BAKE_SPACE_TANGENT) {
+      render_active->settings.bake_normal_space == RE_BAKE_SPACE_TANGENT) {
     shading_point_set_texco(shi);
     QVI_v3_copy(tvn, shi->normal);
     QVI_v3_copy(ttang, shi->normal_map_tangent);
@@ -425,7 +426,7 @@ static void bake_pixel(void *handle, int x, int y, float u, float v)
     for (float sign : {-1.0f, 1.0f}) {
       float hitco[3], dist;
       bake_ray_query_init(&q, bs);
-      if (!bake_ray_cast(bs->direction, hitco, &q, shi->co, render_active.ray_tree, sign,
+      if (!bake_ray_cast(bs->direction, hitco, &q, shi->co, render_active->ray_tree, sign,
                          &dist)) {
         continue;
       }
@@ -495,7 +496,7 @@ static void bake_face(BakeShade *bs)
     zspan_free_edges(bs->zspan);
     if (bs->image_buffer) {
       zspan_create_edges(bs->zspan, bs->image_buffer->width, bs->image_buffer->height,
-                         render_active.clip_crop);
+                         render_active->clip_crop);
     }
   }
   ImBuf *ibuf = bs->image_buffer;
@@ -554,7 +555,7 @@ static bool bake_face_qualifies(const BakeShade *bs, ObjectRen *obr, RenderFace 
 static int bake_next_face(BakeShade *bs)
 {
   if (!bs) {
-    bake_iter_instance = static_cast<ObjectInstanceRen *>(render_active.instance_list.first);
+    bake_iter_instance = static_cast<ObjectInstanceRen *>(render_active->instance_list.first);
     bake_iter_face = 0;
     return 0;
   }
@@ -573,11 +574,11 @@ static int bake_next_face(BakeShade *bs)
         if (ibuf->float_pixels && ibuf->byte_pixels) {
           IMB_rect_free(ibuf);
         }
-        if (render_active.settings.bake_flag & RE_BAKE_CLEAR) {
+        if (render_active->settings.bake_flag & RE_BAKE_CLEAR) {
           const float clear[4] = {0, 0, 0, 0};
           IMB_rect_fill(ibuf, clear);
         }
-        render_active.bake_image = ima;
+        render_active->bake_image = ima;
       }
       bs->instance = bake_iter_instance;
       bs->face = face;
@@ -670,7 +671,7 @@ void bake_mask_clear(ImBuf *ibuf, char value, const char *mask)
 
 static void bake_image_finish(ImBuf *ibuf, int use_mask)
 {
-  const int filter = render_active.settings.bake_filter;
+  const int filter = render_active->settings.bake_filter;
   QVI_threads_lock_global(QVI_LOCK_GENERAL);
   BakeMask *m = bake_mask_find(ibuf);
   if (m) {
@@ -706,11 +707,11 @@ static void bake_image_finish(ImBuf *ibuf, int use_mask)
 
 int RE_bake_shade_all_selected(RenderSession *re, int type, Object *actob, short *update_flag)
 {
-  render_active = *re;
-  render_active.bake_image = nullptr;
+  render_session_activate(re);
+  re->bake_image = nullptr;
   bake_next_face(nullptr);
 
-  const RenderData &r = render_active.settings;
+  const RenderData &r = render_active->settings;
   const int use_mask = r.bake_filter != 0 && !(r.bake_flag & RE_BAKE_CLEAR);
 
   Main *main = QKE_globals.main;
@@ -792,5 +793,5 @@ int RE_bake_shade_all_selected(RenderSession *re, int type, Object *actob, short
 
 Image *RE_bake_last_image(void)
 {
-  return render_active.bake_image;
+  return render_active->bake_image;
 }

@@ -170,21 +170,20 @@ RenderPart *pano_slice_find_next(RenderSession *re, int *column, const rctf *vie
   }
   if (best) {
     const float phi = pano_pixel_angle(re);
-    render_active.pano_dx_pixels =
+    re->pano_dx_pixels =
         float((re->win_width - (best->disp_rect.xmin + best->disp_rect.xmax)) / 2);
-    render_active.pano_dx_view = (viewplane->xmax - viewplane->xmin) *
-                                 render_active.pano_dx_pixels / float(re->win_width);
+    re->pano_dx_view = (viewplane->xmax - viewplane->xmin) * re->pano_dx_pixels /
+                       float(re->win_width);
     rctf plane = *viewplane;
-    plane.xmin += render_active.pano_dx_view;
-    plane.xmax += render_active.pano_dx_view;
+    plane.xmin += re->pano_dx_view;
+    plane.xmax += re->pano_dx_view;
     RE_view_set_window(re, &plane, re->clip_start, re->clip_end);
-    std::memcpy(render_active.win_mat, re->win_mat, sizeof(re->win_mat));
-    const float angle = render_active.pano_dx_pixels * phi;
+    const float angle = re->pano_dx_pixels * phi;
     if (render_convert_hooks.halos_project) {
       render_convert_hooks.halos_project(re, project_point_diagonal, 1, -angle);
     }
-    render_active.pano_sin = std::sin(angle);
-    render_active.pano_cos = std::cos(angle);
+    re->pano_sin = std::sin(angle);
+    re->pano_cos = std::cos(angle);
   }
   return best;
 }
@@ -236,9 +235,9 @@ static void part_zbuffer_only(RenderPart *pa)
   if (!rl) {
     return;
   }
-  const int count = render_active.sample_count ? render_active.sample_count : 1;
+  const int count = render_active->sample_count ? render_active->sample_count : 1;
   for (pa->sample_group = 0; pa->sample_group < count; pa->sample_group += 4) {
-    if (render_active.test_break(render_active.test_break_handle)) {
+    if (render_active->test_break(render_active->test_break_handle)) {
       break;
     }
     zpass_solid(pa, rl, nullptr, nullptr);
@@ -273,7 +272,7 @@ static void part_loop_poll(unsigned &seen)
 static void *part_thread_main(void *data)
 {
   RenderPart *pa = static_cast<RenderPart *>(data);
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   const bool full_sample = (re->settings.scemode & R_FULL_SAMPLE) && !re->sss_points;
   if (!re->test_break(re->test_break_handle)) {
     if (full_sample) {
@@ -372,9 +371,13 @@ void RE_render_parts(RenderSession *re)
   ListBase threads = {nullptr, nullptr};
   QVI_threads_init(&threads, part_thread_main, nthreads);
 
-  render_active = *re;
-  render_active.test_break = part_test_break;
-  render_active.test_break_handle = nullptr;
+  /* Part threads answer the test-break from the flag the loop below sets; the loop itself asks
+   * the session's own callback. */
+  render_session_activate(re);
+  const RE_TestBreakCallback test_break = re->test_break;
+  void *const test_break_handle = re->test_break_handle;
+  re->test_break = part_test_break;
+  re->test_break_handle = nullptr;
 
   const bool pano = (re->settings.mode & R_PANORAMA) != 0;
   int column = 0;
@@ -388,7 +391,7 @@ void RE_render_parts(RenderSession *re)
     seen = part_done_count;
   }
   for (;;) {
-    if (re->test_break(re->test_break_handle)) {
+    if (test_break(test_break_handle)) {
       part_loop_poll(seen);
     }
     else if (next && QVI_threads_available_count(&threads)) {
@@ -441,7 +444,7 @@ void RE_render_parts(RenderSession *re)
     if (shown) {
       idle = 0;
     }
-    const int brk = re->test_break(re->test_break_handle);
+    const int brk = test_break(test_break_handle);
     render_thread_break.store(brk, std::memory_order_release);
     if ((brk && QVI_threads_available_count(&threads) == nthreads) || !rendering) {
       break;
@@ -470,6 +473,8 @@ void RE_render_parts(RenderSession *re)
 
   render_thread_break.store(0, std::memory_order_release);
   QVI_threads_end(&threads);
+  re->test_break = test_break;
+  re->test_break_handle = test_break_handle;
   render_parts_free(re);
   re->view_plane = viewplane;
 }

@@ -622,7 +622,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
     std::printf("full-sample merge is not built\n");
     return;
   }
-  render_active = *re;
+  render_session_activate(re);
   const size_t n = size_t(re->width) * size_t(re->height) * 4;
   float *acc = MEM_calloc_array<float>(n, "fullsample rgba");
   const int count = re->settings.osa;
@@ -668,7 +668,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
 /* The compositor's statistics text, shown through the rendering session's statistics. */
 static void composite_stats_forward(void * /*handle*/, char *text)
 {
-  RenderSession &ra = render_active;
+  RenderSession &ra = *render_active;
   if (!ra.on_stats) {
     return;
   }
@@ -683,8 +683,7 @@ static void composite_callbacks_set(bNodeTree *tree, RenderSession *re)
   tree->sdh = re;
   tree->test_break = re->test_break;
   tree->tbh = re->test_break_handle;
-  render_active.on_stats = re->on_stats;
-  render_active.stats_handle = re->stats_handle;
+  render_active = re;
 }
 
 static void composite_callbacks_clear(bNodeTree *tree)

@@ -8,7 +8,7 @@ namespace
 /* Neighbour k's weight for mask; a session without sample tables weighs nothing. */
 float mask_weight(unsigned short mask, int k)
 {
-  const SampleTables *st = render_active.sample_tables;
+  const SampleTables *st = render_active->sample_tables;
   if (st == nullptr || st->filter_low[k] == nullptr || st->filter_high[k] == nullptr) {
     return 0.0f;
   }

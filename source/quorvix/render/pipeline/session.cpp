@@ -26,7 +26,8 @@
 #include <unistd.h>
 
 ListBase render_sessions = {nullptr, nullptr};
-RenderSession render_active;
+static RenderSession render_idle;
+RenderSession *render_active = &render_idle;
 std::atomic<int> render_thread_break{0};
 int render_threads_override = 0;
 
@@ -134,7 +135,20 @@ void RE_render_free(RenderSession *re)
   render_result_free(re->pushed_result);
   render_result_list_free(&re->full_results, static_cast<RenderResult *>(re->full_results.first));
   QVI_list_unlink(&render_sessions, re);
+  if (render_active == re) {
+    render_active = &render_idle;
+  }
   MEM_free_block(re);
+}
+
+void render_session_activate(RenderSession *re)
+{
+  render_active = re;
+  /* Each stage numbers its shadow samples from the start of the session's database, as it did
+   * when it worked on a copy of the session. */
+  for (int &counter : re->shadow_sample_counters) {
+    counter = 0;
+  }
 }
 
 void RE_render_free_all(void)

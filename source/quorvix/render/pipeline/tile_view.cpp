@@ -6,7 +6,7 @@
 
 void pixel_view_vector(float view[3], float x, float y)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   view[2] = -std::fabs(r.clip_start);
   if (r.settings.mode & R_ORTHO) {
     view[0] = view[1] = 0.0f;
@@ -31,7 +31,7 @@ namespace
 
 float depth_to_view_z(int z)
 {
-  const float(*m)[4] = render_active.win_mat;
+  const float(*m)[4] = render_active->win_mat;
   const float zco = float(z) * (1.0f / 2147483648.0f);
   return m[3][2] / (m[2][3] * zco - m[2][2]);
 }
@@ -40,7 +40,7 @@ float depth_to_view_z(int z)
 
 void render_co_ortho(float co[3], float x, float y, int z)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const float(*m)[4] = r.win_mat;
   const float fx = 2.0f / (float(r.win_width) * m[0][0]);
   const float fy = 2.0f / (float(r.win_height) * m[1][1]);
@@ -59,7 +59,7 @@ void render_co_from_z(float co[3], const float view[3], int z)
 
 int sample_mask_count(unsigned short mask)
 {
-  const SampleTables *st = render_active.sample_tables;
+  const SampleTables *st = render_active->sample_tables;
   if (st == nullptr) {
     return 0;
   }

@@ -2,6 +2,7 @@
  * strand surfaces and the per-thread pixel cache. */
 #include "occlusion.h"
 #include "occlusion_tree.h"
+#include "render_intern.h"
 #include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
@@ -540,7 +541,7 @@ static void occ_face_shade(RenderSession *re, OcclusionTree *tree, int a, Shadin
 
 static void occ_faces_shade_all(RenderSession *re, OcclusionTree *tree)
 {
-  render_active = *re;
+  render_session_activate(re);
   tree->rad = MEM_calloc_array<float[3]>(size_t(tree->totface), "OcclusionRad");
   ShadingPoint *shi = MEM_calloc_struct<ShadingPoint>("occ face shading point");
   shi->lay = unsigned(re->lay);
@@ -996,7 +997,7 @@ static int occ_cache_lookup(OcclusionCache *cache, const float co[3], const floa
 
 void occ_cache_fill_part(RenderPart *pa)
 {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   OcclusionCache *cache = occ_thread_cache(re->occlusion_tree, pa->thread);
   if (!cache) {
     return;
@@ -1074,7 +1075,7 @@ void occ_cache_fill_part(RenderPart *pa)
 
 void occ_cache_free_part(RenderPart *pa)
 {
-  OcclusionCache *cache = occ_thread_cache(render_active.occlusion_tree, pa->thread);
+  OcclusionCache *cache = occ_thread_cache(render_active->occlusion_tree, pa->thread);
   if (!cache) {
     return;
   }
@@ -1089,7 +1090,7 @@ void occ_cache_free_part(RenderPart *pa)
 
 void occ_shading_point_sample(ShadingPoint *shi)
 {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   OcclusionTree *tree = re->occlusion_tree;
   if (!tree) {
     shi->ao[0] = shi->ao[1] = shi->ao[2] = 1.0f;
@@ -1121,13 +1122,12 @@ void occ_shading_point_sample(ShadingPoint *shi)
 
 void occ_tree_prepare(RenderSession *re)
 {
-  render_active = *re;
+  render_session_activate(re);
   re->stats.info_text = "Occlusion preprocessing";
   if (re->on_stats) {
     re->on_stats(re->stats_handle, &re->stats);
   }
   re->occlusion_tree = occ_tree_new(re);
-  render_active.occlusion_tree = re->occlusion_tree;
   OcclusionTree *tree = re->occlusion_tree;
   if (!tree) {
     return;

@@ -96,7 +96,7 @@ void ao_sphere_init(World *wrld)
 float *ao_sphere_for_pixel(int aomode, int resolution, int thread, int x, int y)
 {
   assert(thread >= 0 && thread < RE_MAX_THREADS);
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   const int n = 2 * resolution * resolution;
   /* The tables hold the whole set; the jittered method reads at most 2 * 32^2 of it. */
   const int full = 2 * int(w.aosamp) * int(w.aosamp);
@@ -140,7 +140,7 @@ struct AOGather {
 
 static void ao_gather_init(AOGather *g, ShadingPoint *shi, int skip)
 {
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   std::memset(&g->query, 0, sizeof(g->query));
   QVI_v3_copy(g->query.start, shi->co);
   g->query.origin_instance = shi->instance;
@@ -151,7 +151,7 @@ static void ao_gather_init(AOGather *g, ShadingPoint *shi, int skip)
   float lo[3], hi[3];
   QVI_v3_copy(lo, shi->co);
   QVI_v3_copy(hi, shi->co);
-  RE_rayaccel_hint_bounds(render_active.ray_tree, &g->hint, lo, hi);
+  RE_rayaccel_hint_bounds(render_active->ray_tree, &g->hint, lo, hi);
   g->query.hint = &g->hint;
   g->query.mode = (w.aomode & wo_ao_falloff) ? RE_RAY_SHADOW_TRA : RE_RAY_SHADOW;
   g->query.skip = skip;
@@ -160,14 +160,14 @@ static void ao_gather_init(AOGather *g, ShadingPoint *shi, int skip)
 
 static void ao_cast(AOGather *g, ShadingPoint *shi, const float d[3])
 {
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   RayQuery *q = &g->query;
   QVI_v3_copy(q->start, shi->co);
   QVI_v3_negate(q->dir, d);
   q->dist = w.aodist;
   q->origin_instance = shi->instance;
   q->origin_face = shi->face;
-  if (RE_rayaccel_cast(render_active.ray_tree, q)) {
+  if (RE_rayaccel_cast(render_active->ray_tree, q)) {
     g->sum += (w.aomode & wo_ao_falloff) ? std::exp(-q->dist * w.aodistfac) : 1.0f;
     return;
   }
@@ -181,7 +181,7 @@ static void ao_cast(AOGather *g, ShadingPoint *shi, const float d[3])
   }
   float col[3];
   if (g->envcolor == ao_sky_color) {
-    const float s = 0.5f * (1.0f + QVI_v3_dot(v, render_active.up_vector));
+    const float s = 0.5f * (1.0f + QVI_v3_dot(v, render_active->up_vector));
     col[0] = (1.0f - s) * w.horr + s * w.zenr;
     col[1] = (1.0f - s) * w.horg + s * w.zeng;
     col[2] = (1.0f - s) * w.horb + s * w.zenb;
@@ -225,7 +225,7 @@ static const float *hemisphere_normal(const ShadingPoint *shi)
 
 static void ray_ao_qmc_hemisphere(ShadingPoint *shi, float ao[3], float env[3])
 {
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   AOGather g;
   ao_gather_init(&g, shi, RE_SKIP_VLR_NEIGHBOUR | RE_SKIP_VLR_NON_SOLID_MATERIAL);
   const int samples = int(w.aosamp) * int(w.aosamp);
@@ -234,10 +234,10 @@ static void ray_ao_qmc_hemisphere(ShadingPoint *shi, float ao[3], float env[3])
   if (w.ao_samp_method == 1) {
     const float f = std::clamp(ao_average_speed(shi) * w.ao_adapt_speed_fac, 1.0f, 1000.0f);
     budget = std::max(int(float(samples) / f), 5);
-    qsa = qmc_sampler_acquire(QMC_HALTON, budget, &render_active, shi->thread);
+    qsa = qmc_sampler_acquire(QMC_HALTON, budget, render_active, shi->thread);
   }
   else {
-    qsa = qmc_sampler_acquire(QMC_HAMMERSLEY, samples, &render_active, shi->thread);
+    qsa = qmc_sampler_acquire(QMC_HAMMERSLEY, samples, render_active, shi->thread);
   }
   qmc_sampler_thread_init(shi->thread, qsa);
   g.derivatives[0] = g.derivatives[1] = w.aosamp ? 1.0f / float(w.aosamp) : 0.0f;
@@ -278,7 +278,7 @@ static void ray_ao_qmc_hemisphere(ShadingPoint *shi, float ao[3], float env[3])
 
 static void ray_ao_sphere_set(ShadingPoint *shi, float ao[3], float env[3])
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const World &w = r.world;
   AOGather g;
   ao_gather_init(&g, shi, RE_SKIP_VLR_NEIGHBOUR | RE_SKIP_VLR_RENDER_CHECK);
@@ -313,16 +313,16 @@ static void ray_ao_sphere_set(ShadingPoint *shi, float ao[3], float env[3])
 void ray_ao(ShadingPoint *shi, float ao[3], float env[3])
 {
   assert(shi->thread >= 0 && shi->thread < RE_MAX_THREADS);
-  if (!render_active.ray_tree) {
+  if (!render_active->ray_tree) {
     return;
   }
-  switch (render_active.world.ao_samp_method) {
+  switch (render_active->world.ao_samp_method) {
     case 1:
     case 2:
       ray_ao_qmc_hemisphere(shi, ao, env);
       break;
     case 0:
-      if (render_active.world.aotables) {
+      if (render_active->world.aotables) {
         ray_ao_sphere_set(shi, ao, env);
       }
       break;

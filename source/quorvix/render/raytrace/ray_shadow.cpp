@@ -245,7 +245,7 @@ void ray_shadow_transp_trace(RayQuery *query, ShadingPoint *shi, int depth, int 
 {
   while (true) {
     const float dist = query->dist;
-    if (!RE_rayaccel_cast(render_active.ray_tree, query)) {
+    if (!RE_rayaccel_cast(render_active->ray_tree, query)) {
       return;
     }
     ShadingPoint hit;
@@ -300,7 +300,7 @@ static int mask_bits(int mask)
 
 int ray_shadow_start_points(ShadingPoint *shi, int budget, float points[][3])
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const int covered = mask_bits(shi->mask);
   if (shi->strand || shi->depth != 0 || covered < 2 || covered > budget) {
     QVI_v3_copy(points[0], shi->co);
@@ -357,7 +357,7 @@ static void shadow_ray(RayQuery *q, ShadingPoint *shi, const float start[3], con
       result[c] += q->colour[c];
     }
   }
-  else if (RE_rayaccel_cast(render_active.ray_tree, q)) {
+  else if (RE_rayaccel_cast(render_active->ray_tree, q)) {
     *hits += 1.0f;
   }
 }
@@ -370,13 +370,13 @@ static void shadow_hint(CastHint *hint, RayAccelObject **slots, const float min[
   float lo[3], hi[3];
   QVI_v3_copy(lo, min);
   QVI_v3_copy(hi, max);
-  RE_rayaccel_hint_bounds(render_active.ray_tree, hint, lo, hi);
+  RE_rayaccel_hint_bounds(render_active->ray_tree, hint, lo, hi);
 }
 
 static void ray_shadow_qmc(RayQuery *q, RenderLamp *lar, ShadingPoint *shi,
                            const float lamp_co[3], float shadow[4])
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const bool transp = q->mode == RE_RAY_SHADOW_TRA;
   float result[4] = {0, 0, 0, 0};
   const bool soft = lar->ray_totsamp >= 2;
@@ -488,7 +488,7 @@ static void ray_shadow_qmc(RayQuery *q, RenderLamp *lar, ShadingPoint *shi,
 static void ray_shadow_jittered(RayQuery *q, RenderLamp *lar, ShadingPoint *shi,
                                 const float lamp_co[3], float shadow[4])
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const bool transp = q->mode == RE_RAY_SHADOW_TRA;
   float result[4] = {0, 0, 0, 0};
   const float *table = lamp_jitter_table_get(lar, shi->thread, shi->pixel_x, shi->pixel_y);
@@ -537,7 +537,7 @@ static void ray_shadow_jittered(RayQuery *q, RenderLamp *lar, ShadingPoint *shi,
 void ray_shadow_lamp(RenderLamp *lar, ShadingPoint *shi, float shadow[4])
 {
   assert(shi->thread >= 0 && shi->thread < RE_MAX_THREADS);
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   RayQuery q;
   shadow_query_init(&q, lar, shi);
   if (!r.ray_tree) {

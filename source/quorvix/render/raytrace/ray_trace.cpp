@@ -248,7 +248,7 @@ void ray_trace_recursive(ShadingPoint *ship, ShadingOutput *shrp, int depth, con
   ShadingOutput shr;
   std::memset(&shi, 0, sizeof(shi));
   std::memset(&shr, 0, sizeof(shr));
-  if (!render_active.ray_tree || !RE_rayaccel_cast(render_active.ray_tree, &q)) {
+  if (!render_active->ray_tree || !RE_rayaccel_cast(render_active->ray_tree, &q)) {
     ray_miss_colour(col, ship, shrp, &q, &shi);
     return;
   }
@@ -340,7 +340,7 @@ static QMCSampler *glossy_sampler(float blur, int *max, float adapt, const Shadi
 {
   if (blur > 0.0f) {
     QMCSampler *qsa = qmc_sampler_acquire(adapt != 0.0f ? QMC_HALTON : QMC_HAMMERSLEY, *max,
-                                          &render_active, shi->thread);
+                                          render_active, shi->thread);
     qmc_sampler_thread_init(shi->thread, qsa);
     return qsa;
   }

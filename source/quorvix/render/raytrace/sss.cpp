@@ -627,12 +627,12 @@ int sss_sample(RenderSession *re, Material *mat, const float co[3], float color[
 
 static int sss_pass_done_hook(const ShadingPoint *shi)
 {
-  return sss_pass_done(&render_active, shi->material);
+  return sss_pass_done(render_active, shi->material);
 }
 
 static int sss_sample_hook(const ShadingPoint *shi, const float co[3], float out[3])
 {
-  return sss_sample(&render_active, shi->material, co, out);
+  return sss_sample(render_active, shi->material, co, out);
 }
 
 void sss_install(void)

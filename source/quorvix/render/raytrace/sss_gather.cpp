@@ -69,7 +69,7 @@ void scatter_sample_shade(ObjectInstanceRen *obi, RenderFace *face, ShadingSampl
 {
   ShadingPoint *shi = &ssamp->points[0];
   ShadingOutput *shr = &ssamp->outputs[0];
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   shi->sample_number = re->shadow_sample_counters[shi->thread]++;
   if (quad) {
     shading_point_set_triangle(shi, obi, obi->object_ren, face, 0, 2, 3);
@@ -138,7 +138,7 @@ static void scatter_point_layers_union(ShadingPoint *shi, const RenderResult *rr
 
 void scatter_tile(RenderPart *pa)
 {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   RenderResult *rr = pa->result;
   RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first);
   const bool display = !(re->settings.scemode & re_scemode_preview);

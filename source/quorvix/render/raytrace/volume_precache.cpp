@@ -2,6 +2,7 @@
 
 #include "convert.h"
 #include "convert_hooks.h"
+#include "render_intern.h"
 #include "ray_scene.h"
 #include "shading_point.h"
 #include "volumetric.h"
@@ -401,7 +402,7 @@ int volume_precache_multiple_scatter(RenderSession *re, VolumePrecache *vp, cons
 void volume_precache_instance(RenderSession *re, ObjectInstanceRen *obi, Material *ma)
 {
   const int threads = std::clamp(int(re->settings.threads), 1, RE_MAX_THREADS);
-  render_active = *re;
+  render_session_activate(re);
   RayAccelObject *tree = ray_object_tree_get(re, obi);
   ObjectRen *obr = obi->object_ren;
   if (tree == nullptr || obr == nullptr) {

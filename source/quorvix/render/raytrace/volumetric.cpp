@@ -63,7 +63,7 @@ bool boundary_cast(const ShadingPoint *shi, const float co[3], const float dir[3
     q->origin_instance = shi->instance;
     q->origin_face = shi->face;
   }
-  RayAccelObject *tree = render_active.ray_tree;
+  RayAccelObject *tree = render_active->ray_tree;
   if (tree == nullptr || !RE_rayaccel_cast(tree, q)) {
     return false;
   }
@@ -112,7 +112,7 @@ void shade_behind(const ShadingPoint *shi, RenderFace *face, const float co[3], 
   q.origin_instance = shi->instance;
   q.origin_face = face;
   q.layer_mask = -1;
-  RayAccelObject *tree = render_active.ray_tree;
+  RayAccelObject *tree = render_active->ray_tree;
   if (tree && RE_rayaccel_cast(tree, &q)) {
     shade_hit(shi, &q, col);
     return;
@@ -190,7 +190,7 @@ float metaball_density(const Object *ob, const float co[3])
     return 0.0f;
   }
   float m[4][4], inv[4][4];
-  QVI_m4_mul(m, ob->obmat, render_active.view_mat);
+  QVI_m4_mul(m, ob->obmat, render_active->view_mat);
   if (!QVI_m4_invert(inv, m)) {
     return 0.0f;
   }
@@ -248,9 +248,9 @@ float lamp_shadow(ShadingPoint *shi, RenderLamp *lar, const float co[3])
 {
   if (lar->shadow_buffer) {
     const float zero[3] = {0.0f, 0.0f, 0.0f};
-    return shadow_buffer_test(&render_active, lar->shadow_buffer, co, zero, zero, 1.0f, 0.0f);
+    return shadow_buffer_test(render_active, lar->shadow_buffer, co, zero, zero, 1.0f, 0.0f);
   }
-  if (!(lar->mode & la_shad_ray) || render_active.ray_tree == nullptr) {
+  if (!(lar->mode & la_shad_ray) || render_active->ray_tree == nullptr) {
     return 1.0f;
   }
   RayQuery q;
@@ -258,7 +258,7 @@ float lamp_shadow(ShadingPoint *shi, RenderLamp *lar, const float co[3])
   QVI_v3_copy(q.start, co);
   if (lar->type == LA_SUN || lar->type == LA_HEMI) {
     QVI_v3_negate(q.dir, lar->direction);
-    q.dist = render_active.ray_max_dist;
+    q.dist = render_active->ray_max_dist;
   }
   else {
     QVI_v3_sub(q.dir, lar->position, co);
@@ -270,7 +270,7 @@ float lamp_shadow(ShadingPoint *shi, RenderLamp *lar, const float co[3])
   const int thread = shi->thread;
   assert(thread >= 0 && thread < RE_MAX_THREADS);
   q.previous_hit = static_cast<RayAccelObject *>(lar->last_hit[thread]);
-  const int hit = RE_rayaccel_cast(render_active.ray_tree, &q);
+  const int hit = RE_rayaccel_cast(render_active->ray_tree, &q);
   lar->last_hit[thread] = q.previous_hit;
   return hit ? 0.0f : 1.0f;
 }
@@ -355,7 +355,7 @@ enum class TraceMode { outside, inside };
 bool material_in_camera_volumes(const Material *ma)
 {
   for (const CameraInsideVolume *civ =
-           static_cast<const CameraInsideVolume *>(render_active.camera_volumes.first);
+           static_cast<const CameraInsideVolume *>(render_active->camera_volumes.first);
        civ; civ = civ->next) {
     if (civ->ma == ma) {
       return true;
@@ -543,7 +543,7 @@ void RE_volume_shade_outside(ShadingPoint *shi, ShadingOutput *shr)
 void RE_volume_shade_inside(ShadingPoint *shi, ShadingOutput *shr)
 {
   const CameraInsideVolume *civ =
-      static_cast<const CameraInsideVolume *>(render_active.camera_volumes.first);
+      static_cast<const CameraInsideVolume *>(render_active->camera_volumes.first);
   if (civ == nullptr) {
     return;
   }

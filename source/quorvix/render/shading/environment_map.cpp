@@ -600,7 +600,7 @@ int environment_map_lookup(const Tex *tex, const float co[3], const float dx[3],
   const float(*turn)[3] = env->obimat;
   float view_rot[3][3];
   if (!env->object) {
-    QVI_m3_from_m4(view_rot, render_active.view_inv);
+    QVI_m3_from_m4(view_rot, render_active->view_inv);
     turn = view_rot;
   }
   float v[3];

@@ -67,8 +67,8 @@ float halo_depth_from_z(int depth)
     return 1e11f;
   }
   const float d = float(depth) / 8388607.0f;
-  const float(*m)[4] = render_active.win_mat;
-  if (render_active.settings.mode & halo_r_ortho) {
+  const float(*m)[4] = render_active->win_mat;
+  if (render_active->settings.mode & halo_r_ortho) {
     return (m[3][2] - m[3][3] * d) / m[2][2];
   }
   return m[3][2] / (m[2][2] - m[2][3] * d);
@@ -94,7 +94,7 @@ void render_halo_lighting(const RenderHalo *har, float col[3])
   const float dco[3] = {d, d, d};
   float ir = 0.0f, ig = 0.0f, ib = 0.0f;
 
-  for (GroupObject *go = static_cast<GroupObject *>(render_active.lights.first); go;
+  for (GroupObject *go = static_cast<GroupObject *>(render_active->lights.first); go;
        go = go->next) {
     RenderLamp *lar = static_cast<RenderLamp *>(go->lampren);
     if (!lar) {
@@ -156,7 +156,7 @@ void render_halo_lighting(const RenderHalo *har, float col[3])
         const float n = QVI_v3_dot(har->no, lv);
         if (n > 0.0f && lar->shadow_buffer) {
           const float s =
-              shadow_buffer_test(&render_active, lar->shadow_buffer, har->co, dco, dco, n, 0.0f);
+              shadow_buffer_test(render_active, lar->shadow_buffer, har->co, dco, dco, n, 0.0f);
           if (s > 0.0f) {
             const float sub = s * n * soft * lar->energy;
             ir -= sub;
@@ -179,7 +179,7 @@ void render_halo_lighting(const RenderHalo *har, float col[3])
     }
     if (i > -0.41f && lar->shadow_buffer) {
       const float s =
-          shadow_buffer_test(&render_active, lar->shadow_buffer, har->co, dco, dco, inp, 0.0f);
+          shadow_buffer_test(render_active, lar->shadow_buffer, har->co, dco, dco, inp, 0.0f);
       if (s == 0.0f) {
         continue;
       }
@@ -206,7 +206,7 @@ int render_halo_shade_pixel(RenderHalo *har, float col[4], int pixel_depth, floa
 {
   const Material *ma = har->mat;
   float alpha = har->alpha;
-  if ((render_active.world.mode & halo_wo_mist) && !(har->kind & R_HALO_STAR_FIELD)) {
+  if ((render_active->world.mode & halo_wo_mist) && !(har->kind & R_HALO_STAR_FIELD)) {
     alpha *= mist_factor(-har->co[2], har->co);
   }
   if (alpha == 0.0f) {
@@ -328,7 +328,7 @@ int render_halo_shade_pixel(RenderHalo *har, float col[4], int pixel_depth, floa
   }
 
   if (ma) {
-    if ((ma->mode & halo_ma_shaded) && render_active.lights.first) {
+    if ((ma->mode & halo_ma_shaded) && render_active->lights.first) {
       render_halo_lighting(har, col);
     }
     if (line != 0.0f) {

@@ -27,7 +27,7 @@ static const int halo_r_odd_field = 0x2000;
 
 static bool halo_tile_break()
 {
-  return render_active.test_break && render_active.test_break(render_active.test_break_handle);
+  return render_active->test_break && render_active->test_break(render_active->test_break_handle);
 }
 
 /* A z-buffer depth brought to the halo's 23-bit scale; stars hide behind every surface. */
@@ -47,7 +47,7 @@ static bool halo_depth_visible(const RenderHalo *har, int depth)
 void halo_pixel_samples(const PixStr *list, RenderHalo *har, RenderLayer **layers, int count,
                         int offset, float dist, float dx, float dy)
 {
-  const int samples = render_active.sample_count;
+  const int samples = render_active->sample_count;
   const bool full_sample = count > 1;
   short flare_count = har->flares_sub;
   float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -107,7 +107,7 @@ void halo_tile(RenderPart *pa, RenderLayer *rl)
   const int xmin = pa->disp_rect.xmin + pa->crop, xmax = pa->disp_rect.xmax - pa->crop;
   const int ymin = pa->disp_rect.ymin + pa->crop, ymax = pa->disp_rect.ymax - pa->crop;
   PixStr **lists = reinterpret_cast<PixStr **>(pa->rect_pixlists);
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
 
   for (int a = 0; a < r.tothalo; a++) {
     RenderHalo *har = r.sorted_halos[a];
@@ -160,7 +160,7 @@ static void halo_add_clamped(float dest[4], const float k[4], float f)
 
 static void halo_point_at_depth(ShadingPoint *shi, float x, float y, int z)
 {
-  if (render_active.settings.mode & R_ORTHO) {
+  if (render_active->settings.mode & R_ORTHO) {
     render_co_ortho(shi->co, x, y, z);
   }
   else {
@@ -175,7 +175,7 @@ void lamp_halo_tile(RenderPart *pa, RenderLayer *rl)
   RenderLayer *layers[RE_MAX_OSA];
   const int count = sample_layers_get(pa, rl, layers);
   const bool full_sample = count > 1;
-  const int samples = render_active.sample_count;
+  const int samples = render_active->sample_count;
   PixStr **lists = reinterpret_cast<PixStr **>(pa->rect_pixlists);
 
   int offset = 0;

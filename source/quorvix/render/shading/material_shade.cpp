@@ -77,14 +77,14 @@ bool sss_pending(const ShadingPoint *shi)
 
 bool ao_available()
 {
-  return (render_active.settings.mode & R_RAYTRACE) || render_active.world.ao_gather_method == 1;
+  return (render_active->settings.mode & R_RAYTRACE) || render_active->world.ao_gather_method == 1;
 }
 
 } // namespace
 
 float mist_factor(float dist, const float co[3])
 {
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   const float t = dist - w.miststa;
   float f;
   if (t <= 0.0f) {
@@ -104,7 +104,7 @@ float mist_factor(float dist, const float co[3])
   }
   if (w.misthi != 0.0f && f != 0.0f) {
     float world_co[3];
-    QVI_m4_transform_point_to(world_co, render_active.view_inv, co);
+    QVI_m4_transform_point_to(world_co, render_active->view_inv, co);
     const float h = world_co[2];
     if (h > w.misthi) {
       f = 0.0f;
@@ -119,7 +119,7 @@ float mist_factor(float dist, const float co[3])
 
 void shade_exposure_correct(float col[3])
 {
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   for (int k = 0; k < 3; k++) {
     col[k] = w.linfac * (1.0f - std::exp(col[k] * w.logfac));
   }
@@ -127,8 +127,8 @@ void shade_exposure_correct(float col[3])
 
 ListBase *shade_light_list(const ShadingPoint *shi)
 {
-  if (render_active.settings.scemode & re_scemode_preview) {
-    return &render_active.lights;
+  if (render_active->settings.scemode & re_scemode_preview) {
+    return &render_active->lights;
   }
   if (shi->light_override) {
     return &shi->light_override->gobject;
@@ -136,7 +136,7 @@ ListBase *shade_light_list(const ShadingPoint *shi)
   if (shi->material && shi->material->group) {
     return &shi->material->group->gobject;
   }
-  return &render_active.lights;
+  return &render_active->lights;
 }
 
 float lamp_visibility(const RenderLamp *lar, const float co[3], float lv[3], float *dist)
@@ -294,7 +294,7 @@ void lighting_normal(const RenderLamp *, const ShadingPoint *shi, const float lv
 void shade_one_lamp(RenderLamp *lar, ShadingPoint *shi, ShadingOutput *shr, int passflag)
 {
   const Material *ma = shi->material;
-  const bool use_shadows = render_active.settings.mode & R_SHADOW;
+  const bool use_shadows = render_active->settings.mode & R_SHADOW;
   if (lar->energy == 0.0f) {
     return;
   }
@@ -484,7 +484,7 @@ void shade_one_lamp(RenderLamp *lar, ShadingPoint *shi, ShadingOutput *shr, int 
 
 void shade_shadow_only_material(ShadingPoint *shi, ShadingOutput *shr)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const Material *ma = shi->material;
   float alpha = 0.0f;
   if (r.settings.mode & R_SHADOW) {
@@ -533,7 +533,7 @@ void shade_shadow_only_material(ShadingPoint *shi, ShadingOutput *shr)
 
 void shade_ao_apply(const ShadingPoint *shi, ShadingOutput *shr)
 {
-  const World &w = render_active.world;
+  const World &w = render_active->world;
   const float f = w.aoenergy;
   if (!ao_available() || f == 0.0f) {
     return;
@@ -561,7 +561,7 @@ void shade_ao_apply(const ShadingPoint *shi, ShadingOutput *shr)
 
 void shade_env_apply(const ShadingPoint *shi, ShadingOutput *shr)
 {
-  const float f = render_active.world.ao_env_energy * shi->amb;
+  const float f = render_active->world.ao_env_energy * shi->amb;
   if (!ao_available() || f == 0.0f) {
     return;
   }
@@ -573,7 +573,7 @@ void shade_env_apply(const ShadingPoint *shi, ShadingOutput *shr)
 
 void shade_indirect_apply(const ShadingPoint *shi, ShadingOutput *shr)
 {
-  const float f = render_active.world.ao_indirect_energy;
+  const float f = render_active->world.ao_indirect_energy;
   if (!ao_available() || f == 0.0f) {
     return;
   }
@@ -585,7 +585,7 @@ void shade_indirect_apply(const ShadingPoint *shi, ShadingOutput *shr)
 
 void shade_lamp_loop(ShadingPoint *shi, ShadingOutput *shr)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const World &w = r.world;
   const Material *ma = shi->material;
   const int P = shi->pass_flag, K = shi->combined_flag;
@@ -766,7 +766,7 @@ void shade_lamp_loop(ShadingPoint *shi, ShadingOutput *shr)
 
 void shade_material_loop(ShadingPoint *shi, ShadingOutput *shr)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   shade_lamp_loop(shi, shr);
   if (shi->translucency != 0.0f) {
     const float t = shi->translucency;
@@ -812,7 +812,7 @@ void shade_material_loop(ShadingPoint *shi, ShadingOutput *shr)
 
 void shade_sample(ShadingPoint *shi, ShadingOutput *shr)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const Material *ma = shi->material;
   if (ma->nodetree && ma->use_nodes) {
     if (render_material_hooks.node_tree_shade) {

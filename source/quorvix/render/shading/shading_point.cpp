@@ -91,7 +91,7 @@ void shading_point_init(ShadingPoint *shi, const RenderPart *pa, const RenderLay
   shi->sample = short(sample);
   shi->thread = pa ? pa->thread : 0;
   assert(shi->thread >= 0 && shi->thread < RE_MAX_THREADS);
-  shi->is_preview = (render_active.settings.scemode & re_scemode_node_preview) != 0;
+  shi->is_preview = (render_active->settings.scemode & re_scemode_node_preview) != 0;
   if (rl) {
     shi->lay = unsigned(rl->visible_layers);
     shi->layer_flag = rl->layer_flags;
@@ -104,7 +104,7 @@ void shading_point_init(ShadingPoint *shi, const RenderPart *pa, const RenderLay
 
 int shading_samples_init(ShadingSampleSet *ssamp, RenderPart *pa, RenderLayer *rl)
 {
-  const int n = render_active.sample_count > 1 ? render_active.sample_count : 1;
+  const int n = render_active->sample_count > 1 ? render_active->sample_count : 1;
   for (int i = 0; i < n && i < RE_MAX_OSA; i++) {
     shading_point_init(&ssamp->points[i], pa, rl, i);
     std::memset(&ssamp->outputs[i], 0, sizeof(ShadingOutput));
@@ -134,7 +134,7 @@ void shading_point_set_triangle(ShadingPoint *shi, ObjectInstanceRen *obi, Objec
   shi->use_derivatives = shi->material ? short(shi->material->texco & RE_TEXCO_OSA) : 0;
   shi->mode = shi->material ? shi->material->mode_l : 0;
   shi->normal_flipped = short(
-      rdb_face_normal_for_instance(&render_active, obi, face, shi->face_normal));
+      rdb_face_normal_for_instance(render_active, obi, face, shi->face_normal));
   if (face->flag & R_FACE_SMOOTH) {
     for (int i = 0; i < 3; i++) {
       QVI_v3_copy(shi->vertex_normals[i], shi->vertex[i]->no);
@@ -153,10 +153,10 @@ void shading_point_set_triangle(ShadingPoint *shi, ObjectInstanceRen *obi, Objec
 void shading_point_set_face(ShadingPoint *shi, int instance, int facenr)
 {
   shi->face = nullptr;
-  if (facenr <= 0 || instance < 0 || instance >= render_active.instance_count) {
+  if (facenr <= 0 || instance < 0 || instance >= render_active->instance_count) {
     return;
   }
-  ObjectInstanceRen *obi = &render_active.instances[instance];
+  ObjectInstanceRen *obi = &render_active->instances[instance];
   ObjectRen *obr = obi->object_ren;
   const int index = (facenr - 1) & RE_FACE_NUMBER_MASK;
   shi->instance = obi;
@@ -186,7 +186,7 @@ void shading_point_copy_triangle(ShadingPoint *shi, const ShadingPoint *from)
 void shading_point_calc_view_co(ShadingPoint *shi, float x, float y, int z, float view[3],
                                 float *dview, float co[3], float *dco_dx, float *dco_dy)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   pixel_view_vector(view, x, y);
   const bool ortho = r.settings.mode & R_ORTHO;
   if (shi->material && shi->material->material_type == MA_TYPE_WIRE) {
@@ -256,7 +256,7 @@ void shading_point_set_view_co(ShadingPoint *shi, float x, float y, float xs, fl
   shi->scan_co[0] = x;
   shi->scan_co[1] = y;
   shi->scan_co[2] = float(z);
-  const bool derivatives = shi->use_derivatives || (render_active.settings.mode & R_SHADOW);
+  const bool derivatives = shi->use_derivatives || (render_active->settings.mode & R_SHADOW);
   float dview[2];
   const bool want_dview = derivatives && shi->material &&
                           (shi->material->texco & TEXCO_REFL);
@@ -344,7 +344,7 @@ void shading_point_flip_normals(ShadingPoint *shi)
 
 void shading_point_set_global_co(ShadingPoint *shi)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   QVI_m4_transform_point_to(shi->global_co, r.view_inv, shi->co);
   if (shi->use_derivatives) {
     QVI_v3_copy(shi->dglobal_dx, shi->dco_dx);
@@ -450,7 +450,7 @@ void texco_tangents(ShadingPoint *shi, float l, float u, float v)
       QVI_v3_copy(shi->normal_map_tangent, shi->tangent);
     }
   }
-  if ((shi->mode & MA_NORMAP_TANG) || (render_active.flags & re_flag_need_tangent)) {
+  if ((shi->mode & MA_NORMAP_TANG) || (render_active->flags & re_flag_need_tangent)) {
     const float *tangents = rdb_face_tangents(obr, shi->face, 0);
     if (tangents) {
       int i1 = shi->corner[0], i2 = shi->corner[1], i3 = shi->corner[2];
@@ -545,7 +545,7 @@ void texco_layers(ShadingPoint *shi, float l, float u, float v, int texco)
 
 void shading_point_set_texco(ShadingPoint *shi)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   int texco = shi->material ? shi->material->texco : 0;
   const bool smooth = shi->face->flag & R_FACE_SMOOTH;
   const float u = shi->u, v = shi->v, l = 1.0f + u + v;
@@ -708,7 +708,7 @@ void shading_point_set_texco(ShadingPoint *shi)
 
 void shading_samples_fill(ShadingSampleSet *ssamp, const PixStr *ps, int x, int y)
 {
-  RenderSession &r = render_active;
+  RenderSession &r = *render_active;
   ssamp->count = 0;
   ShadingPoint *shi = ssamp->points;
   ShadingPoint *last = nullptr;
@@ -769,7 +769,7 @@ void shading_samples_fill(ShadingSampleSet *ssamp, const PixStr *ps, int x, int 
 
 void shading_point_ambient_occlusion(ShadingPoint *shi)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const float amb = shi->material ? shi->material->amb : 0.0f;
   if (r.world.ao_gather_method == re_ao_gather_approximate && amb != 0.0f &&
       render_shade_hooks.occ_shading_point_sample) {
@@ -785,7 +785,7 @@ void shading_point_ambient_occlusion(ShadingPoint *shi)
 
 void shading_samples_ambient_occlusion(ShadingSampleSet *ssamp)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   if (!(r.settings.mode & R_SHADOW)) {
     return;
   }

@@ -38,7 +38,7 @@ float normalize(float v[3])
 /* The direction as a row vector times the camera rotation. */
 void rotate_to_world(float out[3], const float in[3])
 {
-  const float(*m)[3] = render_active.camera_rotation;
+  const float(*m)[3] = render_active->camera_rotation;
   for (int k = 0; k < 3; k++) {
     out[k] = in[0] * m[0][k] + in[1] * m[1][k] + in[2] * m[2][k];
   }
@@ -49,11 +49,11 @@ void rotate_to_world(float out[3], const float in[3])
 void render_sky_view(float col[3], const float *position, const float view[3],
                      const float *derivatives, int thread)
 {
-  const World &wrld = render_active.world;
+  const World &wrld = render_active->world;
   float mixf;
   int sky_flag = RE_SKY_FLAG_UP;
   if (wrld.skytype & WO_SKYREAL) {
-    const float *up = render_active.up_vector;
+    const float *up = render_active->up_vector;
     const float d = view[0] * up[0] + view[1] * up[1] + view[2] * up[2];
     mixf = std::fabs(d);
     sky_flag = d >= 0.0f ? RE_SKY_FLAG_UP : 0;
@@ -97,7 +97,7 @@ void render_sun_view(float col[3], const float view[3])
 {
   bool have_dir = false;
   float s[3] = {0.0f, 0.0f, 0.0f};
-  for (GroupObject *go = static_cast<GroupObject *>(render_active.lights.first); go;
+  for (GroupObject *go = static_cast<GroupObject *>(render_active->lights.first); go;
        go = go->next) {
     RenderLamp *lar = static_cast<RenderLamp *>(go->lampren);
     if (lar == nullptr || lar->type != LA_SUN || lar->sunsky == nullptr ||
@@ -128,7 +128,7 @@ void render_sun_view(float col[3], const float view[3])
 void render_sky_background_image(float col[4], float x, float y)
 {
   col[0] = col[1] = col[2] = col[3] = 0.0f;
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   if (r.backbuf_image && render_sky_hooks.image_sample) {
     render_sky_hooks.image_sample(r.backbuf_image, x / float(r.win_width),
                                   y / float(r.win_height), 1.0f / float(r.win_width),
@@ -138,7 +138,7 @@ void render_sky_background_image(float col[4], float x, float y)
 
 void render_sky_pixel(float col[4], float x, float y, int thread)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const World &wrld = r.world;
   float view[3];
   pixel_view_vector(view, x, y);

@@ -47,7 +47,7 @@ void spot_halo(const ShadingPoint *shi, const RenderLamp *lar, float *intensity)
   *intensity = 0.0f;
   float haint = lar->haint;
   double P[3];
-  if (render_active.settings.mode & R_ORTHO) {
+  if (render_active->settings.mode & R_ORTHO) {
     const float q[3] = {shi->co[0] - lar->position[0], shi->co[1] - lar->position[1],
                         -lar->position[2]};
     float r[3];
@@ -65,7 +65,7 @@ void spot_halo(const ShadingPoint *shi, const RenderLamp *lar, float *intensity)
   double D[3];
   rotate_double(D, lar->view_to_lamp, view);
 
-  if (render_active.world.mode & wo_mist_mode) {
+  if (render_active->world.mode & wo_mist_mode) {
     haint *= mist_factor(-lar->position[2], lar->position);
     if (haint == 0.0f) {
       return;

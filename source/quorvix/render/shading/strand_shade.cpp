@@ -139,7 +139,7 @@ void shading_point_set_strand(ShadingPoint *shi, RenderStrand *strand,
   QVI_v3_normalize(shi->view);
   shi->pixel_x = int(spoint->x);
   shi->pixel_y = int(spoint->y);
-  if (shi->use_derivatives || (render_active.settings.mode & ss_mode_shadows)) {
+  if (shi->use_derivatives || (render_active->settings.mode & ss_mode_shadows)) {
     QVI_v3_copy(shi->dco_dx, spoint->dco_dt);
     QVI_v3_copy(shi->dco_dy, spoint->side);
   }
@@ -228,7 +228,7 @@ static void ss_texco_layers(ShadingPoint *shi, RenderStrand *strand, const Stran
 void shading_point_set_strand_texco(ShadingPoint *shi, RenderStrand *strand, StrandVert *svert,
                                     const StrandEvalPoint *spoint)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const Material *ma = shi->material;
   const int texco = ma->texco;
   const int mode = shi->mode;
@@ -378,7 +378,7 @@ void strand_shade_segment(RenderSession *re, StrandShadeCache *cache, StrandRend
 /* The segment a transparent sample names; false when the sample names none of the database. */
 static bool ss_segment_of_row(const TranspRowEntry *row, StrandRenderSegment *sseg)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   if (row->obi < 0 || row->obi >= r.instance_count) {
     return false;
   }
@@ -404,7 +404,7 @@ static void ss_sample_shade(const TranspRowEntry *row, ShadingSampleSet *ssamp, 
     return;
   }
   ssamp->count = 1;
-  strand_shade_segment(&render_active, static_cast<StrandShadeCache *>(cache), &sseg, ssamp,
+  strand_shade_segment(render_active, static_cast<StrandShadeCache *>(cache), &sseg, ssamp,
                        row->v, row->u, pass_flag);
   ssamp->points[0].mask = row->mask;
 }

@@ -43,12 +43,12 @@ struct PixelPool {
 
 bool test_break()
 {
-  return render_active.test_break && render_active.test_break(render_active.test_break_handle);
+  return render_active->test_break && render_active->test_break(render_active->test_break_handle);
 }
 
 bool edges_wanted(const RenderLayer *rl)
 {
-  return (rl->layer_flags & RE_LAYER_EDGE) && (render_active.settings.mode & R_EDGE);
+  return (rl->layer_flags & RE_LAYER_EDGE) && (render_active->settings.mode & R_EDGE);
 }
 
 size_t part_pixels(const RenderPart *pa)
@@ -133,7 +133,7 @@ int sample_layers_get(RenderPart *pa, RenderLayer *rl, RenderLayer **out)
     const int pos = QVI_list_index_of(&pa->result->layers, rl);
     int count = 0;
     for (RenderResult *rr = static_cast<RenderResult *>(pa->full_results.first);
-         rr && count < render_active.sample_count; rr = rr->next) {
+         rr && count < render_active->sample_count; rr = rr->next) {
       RenderLayer *l = static_cast<RenderLayer *>(QVI_list_link_at(&rr->layers, pos));
       out[count++] = l;
     }
@@ -253,7 +253,7 @@ void passes_add_filtered(RenderLayer *rl, unsigned short mask, int row_width, in
         }
         break;
       case RE_PASS_UV: {
-        const int osa = render_active.sample_count > 0 ? render_active.sample_count : 1;
+        const int osa = render_active->sample_count > 0 ? render_active->sample_count : 1;
         const float f = float(sample_mask_count(mask)) / float(osa);
         const ShadingUVLayer &uv = shi->uv_layers[shi->uv_count > 0 ? shi->active_uv : 0];
         dst[0] += (0.5f + 0.5f * uv.uv[0]) * f;
@@ -280,7 +280,7 @@ void edge_detect(const RenderPart *pa, float *edges, int *rectz)
     rectz[i] >>= 4;
   }
   const int w = pa->width, h = pa->height;
-  const int osa = render_active.sample_count;
+  const int osa = render_active->sample_count;
   for (int y = 1; y < h - 1; y++) {
     for (int x = 1; x < w - 1; x++) {
       const int *c = rectz + y * w + x;
@@ -292,7 +292,7 @@ void edge_detect(const RenderPart *pa, float *edges, int *rectz)
         strength = 1.0f;
       }
       else {
-        const int t = (render_active.settings.edgeint * v) >> 8;
+        const int t = (render_active->settings.edgeint * v) >> 8;
         if (t <= 0) {
           continue;
         }
@@ -313,7 +313,7 @@ void edge_detect(const RenderPart *pa, float *edges, int *rectz)
 
 void edge_add(const RenderPart *pa, float *rect, const float *edges)
 {
-  const RenderData &rd = render_active.settings;
+  const RenderData &rd = render_active->settings;
   const size_t n = part_pixels(pa);
   for (size_t i = 0; i < n; i++) {
     const float v = edges[i];
@@ -372,7 +372,7 @@ void atmosphere_tile(RenderLayer *rl, RenderPart *pa)
     return;
   }
   bool any = false;
-  for (GroupObject *go = static_cast<GroupObject *>(render_active.lights.first); go;
+  for (GroupObject *go = static_cast<GroupObject *>(render_active->lights.first); go;
        go = go->next) {
     const RenderLamp *lar = static_cast<const RenderLamp *>(go->lampren);
     if (lar && lar->type == LA_SUN && lar->sunsky &&
@@ -397,7 +397,7 @@ void atmosphere_tile(RenderLayer *rl, RenderPart *pa)
         float *col = layers[s]->rect + size_t(off) * 4;
         float result[3] = {0.0f, 0.0f, 0.0f};
         int applied = 0;
-        for (GroupObject *go = static_cast<GroupObject *>(render_active.lights.first); go;
+        for (GroupObject *go = static_cast<GroupObject *>(render_active->lights.first); go;
              go = go->next) {
           const RenderLamp *lar = static_cast<const RenderLamp *>(go->lampren);
           if (!lar || lar->type != LA_SUN || !lar->sunsky ||
@@ -430,7 +430,7 @@ void atmosphere_tile(RenderLayer *rl, RenderPart *pa)
 
 void sky_tile(RenderLayer *rl, RenderPart *pa)
 {
-  if (render_active.settings.alphamode != re_alphamode_sky) {
+  if (render_active->settings.alphamode != re_alphamode_sky) {
     return;
   }
   RenderLayer *layers[RE_MAX_OSA];
@@ -506,7 +506,7 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
     return;
   }
   const RenderTileHooks &h = render_tile_hooks;
-  const bool shadows = render_active.settings.mode & R_SHADOW;
+  const bool shadows = render_active->settings.mode & R_SHADOW;
   if (shadows && h.isb_create) {
     h.isb_create(pa, nullptr);
   }
@@ -515,7 +515,7 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
     return;
   }
   shading_samples_init(ssamp, pa, rl);
-  if (render_active.occlusion_tree && h.occ_cache_fill_part) {
+  if (render_active->occlusion_tree && h.occ_cache_fill_part) {
     h.occ_cache_fill_part(pa);
   }
   const int c = pa->crop ? 1 : 0;
@@ -538,7 +538,7 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
         const ShadingPoint *shi = &ssamp->points[i];
         const ShadingOutput *shr = &ssamp->outputs[i];
         if (full_sample) {
-          for (int s = 0; s < render_active.sample_count; s++) {
+          for (int s = 0; s < render_active->sample_count; s++) {
             if ((shi->mask & (1 << s)) && ssamp->layers[s]) {
               passes_add(ssamp->layers[s], off, shi, shr);
             }
@@ -559,7 +559,7 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
   if (shadows && h.isb_free) {
     h.isb_free(pa);
   }
-  if (render_active.occlusion_tree && h.occ_cache_free_part) {
+  if (render_active->occlusion_tree && h.occ_cache_free_part) {
     h.occ_cache_free_part(pa);
   }
 }
@@ -599,7 +599,7 @@ bool part_buffers_make(RenderPart *pa)
 void layer_finish(RenderPart *pa, RenderLayer *rl, ListBase *pools, float *edges, bool aa,
                   bool broke)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   const RenderTileHooks &h = render_tile_hooks;
   if ((r.flags & re_flag_lamphalo) && (rl->layer_flags & RE_LAYER_HALO) && h.lamp_halo_tile) {
     h.lamp_halo_tile(pa, rl);
@@ -678,7 +678,7 @@ void rectmask_free(RenderPart *pa)
 
 void zbuffer_shade_tile_aa(RenderPart *pa)
 {
-  const RenderSession &r = render_active;
+  const RenderSession &r = *render_active;
   if (!part_buffers_make(pa)) {
     return;
   }
@@ -719,7 +719,7 @@ void zbuffer_shade_tile_aa(RenderPart *pa)
   }
   free_part_buffers(pa);
   pa->result->drawn_rect.ymin = pa->result->drawn_rect.ymax = 0;
-  pa->result->shown_layer = render_active_layer(&render_active, pa->result);
+  pa->result->shown_layer = render_active_layer(render_active, pa->result);
 }
 
 void zbuffer_shade_tile(RenderPart *pa)
@@ -747,11 +747,11 @@ void zbuffer_shade_tile(RenderPart *pa)
       pa->result->drawn_rect.ymin = 0;
       pa->result->shown_layer = rl;
       if (rl->layer_flags & RE_LAYER_SOLID) {
-        const bool shadows = render_active.settings.mode & R_SHADOW;
+        const bool shadows = render_active->settings.mode & R_SHADOW;
         if (shadows && h.isb_create) {
           h.isb_create(pa, nullptr);
         }
-        if (render_active.occlusion_tree && h.occ_cache_fill_part) {
+        if (render_active->occlusion_tree && h.occ_cache_fill_part) {
           h.occ_cache_fill_part(pa);
         }
         int off = 0;
@@ -772,7 +772,7 @@ void zbuffer_shade_tile(RenderPart *pa)
           }
           pa->result->drawn_rect.ymax++;
         }
-        if (render_active.occlusion_tree && h.occ_cache_free_part) {
+        if (render_active->occlusion_tree && h.occ_cache_free_part) {
           h.occ_cache_free_part(pa);
         }
         if (shadows && h.isb_free) {
@@ -792,12 +792,12 @@ void zbuffer_shade_tile(RenderPart *pa)
   }
   free_part_buffers(pa);
   pa->result->drawn_rect.ymin = pa->result->drawn_rect.ymax = 0;
-  pa->result->shown_layer = render_active_layer(&render_active, pa->result);
+  pa->result->shown_layer = render_active_layer(render_active, pa->result);
 }
 
 void render_part_shade(RenderPart *pa)
 {
-  if (render_active.sample_count) {
+  if (render_active->sample_count) {
     zbuffer_shade_tile_aa(pa);
   }
   else {

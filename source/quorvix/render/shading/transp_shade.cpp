@@ -84,7 +84,7 @@ void transp_row_sort(TranspRowEntry *row, int count)
 
 int transp_accumulate(int pass_flag, ShadingOutput *outputs, const ShadingSampleSet *ssamp)
 {
-  const int osa = render_active.sample_count ? render_active.sample_count : 1;
+  const int osa = render_active->sample_count ? render_active->sample_count : 1;
   int left = 0;
   for (int s = 0; s < osa; s++) {
     ShadingOutput *acc = &outputs[s];
@@ -127,7 +127,7 @@ int transp_accumulate(int pass_flag, ShadingOutput *outputs, const ShadingSample
 
 void transp_passes_merge(const RenderLayer *rl, ShadingOutput *outputs)
 {
-  const int osa = render_active.sample_count ? render_active.sample_count : 1;
+  const int osa = render_active->sample_count ? render_active->sample_count : 1;
   const float w = 1.0f / float(osa);
   for (const RenderPass *rp = static_cast<const RenderPass *>(rl->passes.first); rp;
        rp = rp->next) {
@@ -276,7 +276,7 @@ static int transp_sample_shade(int pass_flag, const TranspRowEntry *row, void *s
   shading_samples_ambient_occlusion(ssamp);
   const int flags = ssamp->points[0].pass_flag;
   if (flags & ~(RE_PASS_Z | RE_PASS_INDEXOB)) {
-    const bool halos = (render_active.flags & R_LAMPHALO) && (rl->layer_flags & RE_LAYER_HALO);
+    const bool halos = (render_active->flags & R_LAMPHALO) && (rl->layer_flags & RE_LAYER_HALO);
     for (int i = 0; i < ssamp->count; i++) {
       shading_point_set_texco(&ssamp->points[i]);
       shade_sample(&ssamp->points[i], &ssamp->outputs[i]);
@@ -351,7 +351,7 @@ static void outputs_reset(ShadingOutput *outputs, int osa, bool vector)
 unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rect,
                                      ListBase *pools)
 {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   if (re->test_break && re->test_break(re->test_break_handle)) {
     return nullptr;
   }

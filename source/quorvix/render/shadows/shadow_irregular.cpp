@@ -526,7 +526,7 @@ static void shuffled_orders(int rectx, int recty, int **xcos, int **ycos)
 static void isb_make_solid(RenderPart *pa, const RenderLamp *lar, ShadowBuffer *shb,
                            IrregularShadowResult *res)
 {
-  const RenderSession *re = &render_active;
+  const RenderSession *re = render_active;
   const int osa = re->sample_count;
   const int samples = osa ? osa : 1;
   const int rectx = pa->width, recty = pa->height;
@@ -638,7 +638,7 @@ struct IrregularSampleList {
 static void isb_make_transp(RenderPart *pa, const RenderLamp *lar, ShadowBuffer *shb,
                             IrregularShadowResult *res, APixStr *apixbuf)
 {
-  const RenderSession *re = &render_active;
+  const RenderSession *re = render_active;
   const int osa = re->sample_count;
   const int samples = osa ? osa : 1;
   const int rectx = pa->width, recty = pa->height;
@@ -738,7 +738,7 @@ static bool irregular_lamp(const RenderLamp *lar)
 
 void isb_create(RenderPart *part, void *transp_apixbuf)
 {
-  for (GroupObject *go = static_cast<GroupObject *>(render_active.lights.first); go;
+  for (GroupObject *go = static_cast<GroupObject *>(render_active->lights.first); go;
        go = go->next) {
     RenderLamp *lar = static_cast<RenderLamp *>(go->lampren);
     if (!irregular_lamp(lar)) {
@@ -757,7 +757,7 @@ void isb_create(RenderPart *part, void *transp_apixbuf)
 
 void isb_free(RenderPart *part)
 {
-  for (GroupObject *go = static_cast<GroupObject *>(render_active.lights.first); go;
+  for (GroupObject *go = static_cast<GroupObject *>(render_active->lights.first); go;
        go = go->next) {
     RenderLamp *lar = static_cast<RenderLamp *>(go->lampren);
     if (!irregular_lamp(lar)) {
@@ -801,7 +801,7 @@ float isb_lookup(const ShadingPoint *shi, const ShadowBuffer *shb)
     const int c = res->shadow_counts[i];
     return c >= ISB_FULL ? 0.0f : 1.0f - float(c) / float(ISB_FULL);
   }
-  const int obi = shi->instance ? int(shi->instance - render_active.instances) : -1;
+  const int obi = shi->instance ? int(shi->instance - render_active->instances) : -1;
   for (const IrregularFaceShadow *fs = res->face_lists[i]; fs; fs = fs->next) {
     if (fs->facenr == shi->face_index + 1 && fs->obi == obi) {
       return fs->amount >= 1.0f ? 0.0f : 1.0f - fs->amount;

@@ -332,7 +332,7 @@ float shadow_buffer_halo(const RenderLamp *lar, const float p1[3], const float p
 static float lamp_shadow_buffer_test(RenderLamp *lar, ShadingPoint *shi, float inp)
 {
   const float mat_bias = shi->material ? shi->material->lbias : 0.0f;
-  return shadow_buffer_test(&render_active, lar->shadow_buffer, shi->co, shi->dco_dx,
+  return shadow_buffer_test(render_active, lar->shadow_buffer, shi->co, shi->dco_dx,
                             shi->dco_dy, inp, mat_bias);
 }
 

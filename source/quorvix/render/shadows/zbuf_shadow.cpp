@@ -279,7 +279,7 @@ static void clear_part_depth(RenderPart *part)
 
 void zpass_scatter(RenderPart *part, unsigned int lay, void *handle, ZPassScatterFunc func)
 {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   ScatterTarget target = {handle, func};
   ZSpan zspan;
   std::memset(&zspan, 0, sizeof(zspan));

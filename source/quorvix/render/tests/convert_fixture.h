@@ -42,6 +42,7 @@ using Faces = std::vector<std::array<int, 4>>;
 
 struct ConvertFixture : testing::Test {
   RenderConvertHooks saved_hooks = {};
+  RenderSession *saved_active = nullptr;
   QKE_SceneHooks saved_scene_hooks = {};
   RenderSession *re = nullptr;
   Scene *scene = nullptr;
@@ -53,6 +54,7 @@ struct ConvertFixture : testing::Test {
     QKE_geometry_register_types();
     QKE_mesh_register_types();
     saved_hooks = render_convert_hooks;
+    saved_active = render_active;
     saved_scene_hooks = QKE_scene_hooks;
     QKE_material_default.flag = 0;
 
@@ -75,6 +77,7 @@ struct ConvertFixture : testing::Test {
   void TearDown() override
   {
     render_db_free(re);
+    render_active = saved_active;
     MEM_free_block(re);
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;

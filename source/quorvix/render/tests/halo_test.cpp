@@ -25,7 +25,7 @@ struct HaloTest : ConvertFixture {
   void SetUp() override
   {
     ConvertFixture::SetUp();
-    std::memcpy(static_cast<void *>(&saved_active), &render_active, sizeof(saved_active));
+    std::memcpy(static_cast<void *>(&saved_active), render_active, sizeof(saved_active));
     re->win_width = 100;
     re->win_height = 100;
     re->y_aspect = 1.0f;
@@ -49,11 +49,11 @@ struct HaloTest : ConvertFixture {
 
   void TearDown() override
   {
-    std::memcpy(static_cast<void *>(&render_active), &saved_active, sizeof(saved_active));
+    std::memcpy(static_cast<void *>(render_active), &saved_active, sizeof(saved_active));
     ConvertFixture::TearDown();
   }
 
-  void activate() { std::memcpy(static_cast<void *>(&render_active), re, sizeof(*re)); }
+  void activate() { std::memcpy(static_cast<void *>(render_active), re, sizeof(*re)); }
 
   RenderHalo *make(const float co[3], float size, const float *line_end = nullptr)
   {

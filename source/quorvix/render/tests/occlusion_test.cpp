@@ -334,8 +334,8 @@ TEST_F(OcclusionTest, PixelCacheReusesItsOwnSampleOnlyForAgreeingNormals)
   re->world.aomode |= 4;
   re->occlusion_tree = occ_tree_new(re);
   ASSERT_NE(re->occlusion_tree, nullptr);
-  const RenderSession saved = render_active;
-  render_active = *re;
+  RenderSession *const saved = render_active;
+  render_active = re;
   RenderPart pa{};
   pa.disp_rect = {0, 6, 0, 6};
   pa.width = pa.height = 6;
@@ -389,7 +389,7 @@ TEST_F(OcclusionTest, FacesAreLitThroughTheMaterialLoopAndBounce)
   render_db_build_from_scene(re, scene, 1, 0);
   re->world.ao_approx_error = 0.25f;
   re->world.ao_indirect_energy = 1.0f;
-  const RenderSession saved = render_active;
+  RenderSession *const saved = render_active;
 
   /* Radiance reaching a point between the squares from below (the floor) and from above (the
    * ceiling), for each bounce setting. */
@@ -587,7 +587,7 @@ TEST_F(OcclusionTest, LookupAgreesBitForBitWithThePlainWalk)
   glow->emit = 1.0f;
   drop_arena();
   render_db_build_from_scene(re, scene, 1, 0);
-  const RenderSession saved = render_active;
+  RenderSession *const saved = render_active;
 
   struct Case {
     bool falloff, indirect, bent;
@@ -660,8 +660,8 @@ TEST_F(OcclusionTest, ShadingPointWithoutTreeIsUnoccluded)
 {
   ShadingPoint shi{};
   shi.ao[0] = shi.env[0] = shi.indirect[0] = 0.5f;
-  const RenderSession saved = render_active;
-  render_active.occlusion_tree = nullptr;
+  RenderSession *const saved = render_active;
+  render_active->occlusion_tree = nullptr;
   render_shade_hooks.occ_shading_point_sample(&shi);
   render_active = saved;
   EXPECT_EQ(shi.ao[0], 1.0f);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -143,6 +145,40 @@ TEST_F(PartsTest, LoopRendersEveryPartOrNoneAfterABreak)
     EXPECT_EQ(re->parts.first, nullptr);
     EXPECT_EQ(render_thread_break.load(), 0);
   }
+}
+
+/* The part loop works on the session itself, never a copy: part threads answer the test-break
+ * from the loop's flag, the session's own callback runs only on the driving thread, and the
+ * session gets it back. */
+struct BreakRecord {
+  std::mutex lock;
+  std::thread::id driver = std::this_thread::get_id();
+  int calls = 0, off_driver = 0;
+};
+int record_break(void *handle)
+{
+  BreakRecord *record = static_cast<BreakRecord *>(handle);
+  std::lock_guard<std::mutex> guard(record->lock);
+  record->calls++;
+  record->off_driver += std::this_thread::get_id() != record->driver;
+  return 0;
+}
+
+TEST_F(PartsTest, LoopRendersTheSessionItselfAndKeepsItsOwnTestBreakOnTheDriver)
+{
+  image(128, 128, 2, 2);
+  BreakRecord record;
+  RE_test_break_callback_set(re, &record, record_break);
+  RE_render_parts(re);
+  EXPECT_EQ(render_active, re);
+  EXPECT_EQ(re->test_break, record_break) << "the session's callback is given back";
+  EXPECT_EQ(re->test_break_handle, &record);
+  EXPECT_EQ(re->stats.parts_done, 4);
+  EXPECT_GT(record.calls, 0);
+  EXPECT_EQ(record.off_driver, 0) << "part threads never call the session's callback";
+  RE_render_free_all();
+  EXPECT_NE(render_active, re) << "a freed session is not left active";
+  re = RE_render_acquire_named("parts test");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct PixelFilterTest : testing::Test {
 
   void SetUp() override
   {
-    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
+    std::memcpy(static_cast<void *>(&saved), render_active, sizeof(saved));
     std::memset(&tables, 0, sizeof(tables));
     std::memset(low, 0, sizeof(low));
     std::memset(high, 0, sizeof(high));
@@ -25,11 +25,11 @@ struct PixelFilterTest : testing::Test {
       tables.filter_low[k] = low[k];
       tables.filter_high[k] = high[k];
     }
-    render_active.sample_tables = &tables;
+    render_active->sample_tables = &tables;
   }
   void TearDown() override
   {
-    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+    std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
   }
   void weigh(int k, float w)
   {

@@ -63,7 +63,7 @@ struct RayShadeTest : ConvertFixture {
   void SetUp() override
   {
     ConvertFixture::SetUp();
-    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
+    std::memcpy(static_cast<void *>(&saved), render_active, sizeof(saved));
     std::memset(&ma, 0, sizeof(ma));
     ma.r = ma.g = ma.b = 0.8f;
     ma.alpha = 1.0f;
@@ -124,11 +124,11 @@ struct RayShadeTest : ConvertFixture {
       re->world.aosphere = re->world.aotables = nullptr;
     }
     re->ray_tree = nullptr;
-    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+    std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
     ConvertFixture::TearDown();
   }
 
-  void activate() { std::memcpy(static_cast<void *>(&render_active), re, sizeof(*re)); }
+  void activate() { std::memcpy(static_cast<void *>(render_active), re, sizeof(*re)); }
 
   ShadingPoint point()
   {

@@ -23,7 +23,7 @@ struct ShadingTest : ConvertFixture {
   void SetUp() override
   {
     ConvertFixture::SetUp();
-    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
+    std::memcpy(static_cast<void *>(&saved), render_active, sizeof(saved));
     std::memset(&ma, 0, sizeof(ma));
     ma.r = ma.g = ma.b = 0.8f;
     ma.specr = ma.specg = ma.specb = 1.0f;
@@ -59,11 +59,11 @@ struct ShadingTest : ConvertFixture {
 
   void TearDown() override
   {
-    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+    std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
     ConvertFixture::TearDown();
   }
 
-  void activate() { std::memcpy(static_cast<void *>(&render_active), re, sizeof(*re)); }
+  void activate() { std::memcpy(static_cast<void *>(render_active), re, sizeof(*re)); }
 
   ShadingPoint point_at(int facenr, float xs, float ys)
   {
@@ -186,7 +186,7 @@ TEST_F(ShadingTest, LampLoopLightsTheFaceAndSkipsDarkLamps)
   LampCase lamp;
   const float pos[3] = {0.0f, 0.0f, 0.0f};
   point_lamp(lamp, pos, 1.0f);
-  render_active.lights.first = render_active.lights.last = &lamp.go;
+  render_active->lights.first = render_active->lights.last = &lamp.go;
   ShadingPoint shi = point_at(1, 50.5f, 50.5f);
   shade_material_values_load(&shi);
   ShadingOutput shr;
@@ -210,7 +210,7 @@ TEST_F(ShadingTest, LampLoopLightsTheFaceAndSkipsDarkLamps)
   lamp.lar.lay = 2;
   shade_lamp_loop(&shi, &shr);
   EXPECT_EQ(shr.diffuse[0], 0.0f);
-  render_active.lights.first = render_active.lights.last = nullptr;
+  render_active->lights.first = render_active->lights.last = nullptr;
 }
 
 TEST_F(ShadingTest, LampVisibilityAtTheConeEdgeAndFarAway)
@@ -277,9 +277,9 @@ TEST(TileStepsTest, MaskedAlphaOverAddsDisjointSamples)
 
 TEST_F(ShadingTest, SkyGoesBehindOnlyInSkyAlphaMode)
 {
-  render_active.world.horr = 0.25f;
-  render_active.world.horg = 0.25f;
-  render_active.world.horb = 0.25f;
+  render_active->world.horr = 0.25f;
+  render_active->world.horg = 0.25f;
+  render_active->world.horb = 0.25f;
   RenderResult rr;
   std::memset(&rr, 0, sizeof(rr));
   RenderLayer rl;
@@ -296,11 +296,11 @@ TEST_F(ShadingTest, SkyGoesBehindOnlyInSkyAlphaMode)
   pa.disp_rect = {0, 4, 0, 1};
   pa.result = &rr;
   for (short mode : {1, 2}) {
-    render_active.settings.alphamode = mode;
+    render_active->settings.alphamode = mode;
     sky_tile(&rl, &pa);
     EXPECT_EQ(rect[0], 0.0f) << mode;
   }
-  render_active.settings.alphamode = 0;
+  render_active->settings.alphamode = 0;
   sky_tile(&rl, &pa);
   EXPECT_FLOAT_EQ(rect[0], 0.25f);
   EXPECT_EQ(rect[3], 0.0f);

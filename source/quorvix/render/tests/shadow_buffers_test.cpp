@@ -25,8 +25,8 @@ const int empty_depth = 2147483646;
 
 RenderSession &clean_session()
 {
-  std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-  return render_active;
+  std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+  return *render_active;
 }
 
 TEST(ShadowBufferSize, FromTheResolutionPercentage)

@@ -29,8 +29,8 @@ namespace
 struct IrregularTest : testing::Test {
   void SetUp() override
   {
-    std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-    re = &render_active;
+    std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+    re = render_active;
     re->win_width = re->win_height = size;
     re->clip_crop = 1.0f;
     re->settings.mode = R_ORTHO;

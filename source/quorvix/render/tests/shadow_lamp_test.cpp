@@ -70,7 +70,7 @@ struct ShadowLampTest : ConvertFixture {
     shi->dco_dx[0] = 0.01f;
     shi->dco_dy[1] = 0.01f;
     shi->material = &ma;
-    std::memcpy(static_cast<void *>(&render_active), re, sizeof(*re));
+    std::memcpy(static_cast<void *>(render_active), re, sizeof(*re));
     return render_material_hooks.shadow_buffer_test(lar, shi.get(), 1.0f);
   }
 };

@@ -18,33 +18,33 @@ struct SkyPixelTest : testing::Test {
   RenderSession saved;
   void SetUp() override
   {
-    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
-    std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-    render_active.world.horr = 0.25f;
-    render_active.world.horg = 0.5f;
-    render_active.world.horb = 0.75f;
-    render_active.world.zenr = 1.0f;
-    render_active.world.zeng = 1.0f;
-    render_active.world.zenb = 1.0f;
-    render_active.win_width = 100;
-    render_active.win_height = 50;
-    render_active.view_plane = {-1.0f, 1.0f, -0.5f, 0.5f};
-    render_active.clip_start = 0.1f;
+    std::memcpy(static_cast<void *>(&saved), render_active, sizeof(saved));
+    std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+    render_active->world.horr = 0.25f;
+    render_active->world.horg = 0.5f;
+    render_active->world.horb = 0.75f;
+    render_active->world.zenr = 1.0f;
+    render_active->world.zeng = 1.0f;
+    render_active->world.zenb = 1.0f;
+    render_active->win_width = 100;
+    render_active->win_height = 50;
+    render_active->view_plane = {-1.0f, 1.0f, -0.5f, 0.5f};
+    render_active->clip_start = 0.1f;
     for (int i = 0; i < 3; i++) {
-      render_active.camera_rotation[i][i] = 1.0f;
+      render_active->camera_rotation[i][i] = 1.0f;
     }
     render_sky_hooks = {};
   }
   void TearDown() override
   {
-    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+    std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
     render_sky_hooks = {};
   }
 };
 
 TEST_F(SkyPixelTest, PlainBlendedSkyMixesByTheViewHeight)
 {
-  render_active.world.skytype = WO_SKYBLEND;
+  render_active->world.skytype = WO_SKYBLEND;
   struct Case {
     float y, mixf;
   };
@@ -57,7 +57,7 @@ TEST_F(SkyPixelTest, PlainBlendedSkyMixesByTheViewHeight)
     EXPECT_FLOAT_EQ(col[2], 0.75f + 0.25f * c.mixf) << c.y;
   }
   /* Paper sky maps view.y from -1..1 onto 0..1. */
-  render_active.world.skytype = WO_SKYBLEND | WO_SKYPAPER;
+  render_active->world.skytype = WO_SKYBLEND | WO_SKYPAPER;
   const float down[3] = {0.0f, -1.0f, 0.0f};
   float col[3];
   render_sky_view(col, nullptr, down, nullptr, 0);
@@ -78,8 +78,8 @@ void record_world_textures(const float *, const float lo[3], const float *, floa
 TEST_F(SkyPixelTest, RealSkySeenDownwardGetsNoZenithFlag)
 {
   render_sky_hooks.world_textures_apply = record_world_textures;
-  render_active.world.skytype = WO_SKYREAL | WO_SKYBLEND | RE_WO_SKYTEX;
-  render_active.up_vector[1] = 1.0f;
+  render_active->world.skytype = WO_SKYREAL | WO_SKYBLEND | RE_WO_SKYTEX;
+  render_active->up_vector[1] = 1.0f;
   const float down[3] = {0.0f, -0.6f, -0.8f};
   float col[3];
   render_sky_view(col, nullptr, down, nullptr, 0);
@@ -127,10 +127,10 @@ TEST_F(SkyPixelTest, PixelWithoutBlendIsTheHorizonThenSunSkiesMix)
   GroupObject go = {};
   go.ob = &ob;
   go.lampren = &lar;
-  render_active.lights.first = render_active.lights.last = &go;
+  render_active->lights.first = render_active->lights.last = &go;
 
   /* Also over the background image, which is black without an image. */
-  render_active.settings.bufflag = 0x1;
+  render_active->settings.bufflag = 0x1;
   render_sky_pixel(col, 10.0f, 10.0f, 0);
   EXPECT_FLOAT_EQ(col[0], 0.5f);
   EXPECT_FLOAT_EQ(col[1], 0.0f);
@@ -150,12 +150,12 @@ TEST_F(SkyPixelTest, ViewVectorsAndPositionsFromDepth)
   pixel_view_vector(v, 100.0f, 0.0f);
   EXPECT_FLOAT_EQ(v[0], 1.0f);
   EXPECT_FLOAT_EQ(v[1], -0.5f);
-  render_active.settings.mode = R_ORTHO;
+  render_active->settings.mode = R_ORTHO;
   pixel_view_vector(v, 100.0f, 0.0f);
   EXPECT_EQ(v[0], 0.0f);
 
   /* A perspective window matrix maps depth back to view z. */
-  float(*m)[4] = render_active.win_mat;
+  float(*m)[4] = render_active->win_mat;
   m[0][0] = m[1][1] = 1.0f;
   m[2][2] = -1.0f;
   m[2][3] = -1.0f;

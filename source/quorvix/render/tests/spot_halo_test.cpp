@@ -24,9 +24,9 @@ struct SpotHaloTest : testing::Test {
 
   void SetUp() override
   {
-    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
-    std::memset(static_cast<void *>(&render_active.settings), 0, sizeof(render_active.settings));
-    std::memset(static_cast<void *>(&render_active.world), 0, sizeof(render_active.world));
+    std::memcpy(static_cast<void *>(&saved), render_active, sizeof(saved));
+    std::memset(static_cast<void *>(&render_active->settings), 0, sizeof(render_active->settings));
+    std::memset(static_cast<void *>(&render_active->world), 0, sizeof(render_active->world));
     std::memset(&lar, 0, sizeof(lar));
     std::memset(&shi, 0, sizeof(shi));
     for (int i = 0; i < 3; i++) {
@@ -47,7 +47,7 @@ struct SpotHaloTest : testing::Test {
   }
   void TearDown() override
   {
-    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+    std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
   }
 };
 
@@ -90,7 +90,7 @@ TEST_F(SpotHaloTest, SurfaceInFrontOfTheConeClipsTheHalo)
 
 TEST_F(SpotHaloTest, RenderAddsPremultipliedLightAndLimitsAlpha)
 {
-  render_active.lights.first = render_active.lights.last = &go;
+  render_active->lights.first = render_active->lights.last = &go;
   float col[4] = {0.0f, 0.0f, 0.0f, 0.9f};
   spot_halos_render(&shi, col, 1.0f);
   EXPECT_GT(col[0], 0.0f);
@@ -101,7 +101,7 @@ TEST_F(SpotHaloTest, RenderAddsPremultipliedLightAndLimitsAlpha)
   lar.lay = 2;
   spot_halos_render(&shi, none, 1.0f);
   EXPECT_EQ(none[0], 0.0f);
-  render_active.lights.first = render_active.lights.last = nullptr;
+  render_active->lights.first = render_active->lights.last = nullptr;
 }
 
 } // namespace

@@ -56,8 +56,8 @@ TEST_F(ScatterGatherTile, ClosedObjectGivesFrontAndNegativeBackPointPerPixel)
   ListBase points = {nullptr, nullptr};
   re->sss_material = findOrAddVlak(re->instances[0].object_ren, 0)->mat;
   re->sss_points = &points;
-  const RenderSession saved = render_active;
-  render_active = *re;
+  RenderSession *const saved = render_active;
+  render_active = re;
   scatter_tile(&pa);
   render_active = saved;
   re->sss_points = nullptr;

@@ -47,7 +47,7 @@ struct OwnerSlotsTest : testing::Test {
     std::memset(&tex, 0, sizeof(tex));
     std::memset(&mtex, 0, sizeof(mtex));
     std::memset(&shi, 0, sizeof(shi));
-    std::memset(&render_active, 0, sizeof(render_active));
+    std::memset(render_active, 0, sizeof(*render_active));
     tex.type = TEX_CLOUDS;
     tex.bright = tex.contrast = 1.0f;
     mtex.tex = &tex;
@@ -65,7 +65,7 @@ struct OwnerSlotsTest : testing::Test {
   void TearDown() override
   {
     RE_texture_hooks = {};
-    std::memset(&render_active, 0, sizeof(render_active));
+    std::memset(render_active, 0, sizeof(*render_active));
   }
 };
 
@@ -81,7 +81,7 @@ TEST_F(OwnerSlotsTest, VolumeSlotsSkipImagesAndMixTheirTargets)
   mtex.densfac = 1.0f;
   mtex.def_var = 1.0f;
   for (int i = 0; i < 4; i++) {
-    render_active.view_inv[i][i] = 1.0f;
+    render_active->view_inv[i][i] = 1.0f;
   }
   const float pos[3] = {0.1f, 0.2f, 0.3f};
 
@@ -101,7 +101,7 @@ TEST_F(OwnerSlotsTest, VolumeSlotsSkipImagesAndMixTheirTargets)
   /* Tin 0.35·0.8 + 0.45·0.4 + 0.2·0.2 = 0.5 mixes def_var 1 over 0.3. */
   EXPECT_NEAR(value, 0.5f * 1.0f + 0.5f * 0.3f, 1e-5f);
 
-  render_active.settings.scemode = 0x2000;
+  render_active->settings.scemode = 0x2000;
   value = 0.3f;
   volume_textures_apply(&shi, pos, 0x80, col, &value);
   EXPECT_EQ(value, 0.3f) << "textures off";
@@ -136,7 +136,7 @@ TEST_F(OwnerSlotsTest, LampShadowSlotsNeedTheShadowEffect)
 
 TEST_F(OwnerSlotsTest, WorldSlotsBySkyDirection)
 {
-  render_active.world.mtex[0] = &mtex;
+  render_active->world.mtex[0] = &mtex;
   mtex.mapto = 0x4; /* zenith up */
   struct Case {
     short texco;
@@ -152,7 +152,7 @@ TEST_F(OwnerSlotsTest, WorldSlotsBySkyDirection)
   const float view[3] = {0.0f, 0.0f, 1.0f};
   for (const Case &c : cases) {
     mtex.texco = c.texco;
-    render_active.world.skytype = c.skytype;
+    render_active->world.skytype = c.skytype;
     float hor[3] = {}, zen[3] = {}, blend = 0.0f;
     world_textures_apply(nullptr, view, nullptr, hor, zen, &blend, c.sky_flag, 0);
     EXPECT_EQ(zen[0] != 0.0f, c.changes) << c.texco << " sky " << c.skytype << " " << c.sky_flag;

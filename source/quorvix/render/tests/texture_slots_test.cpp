@@ -38,8 +38,8 @@ struct TextureSlotsTest : testing::Test {
 
   void SetUp() override
   {
-    std::memcpy(static_cast<void *>(&saved), &render_active, sizeof(saved));
-    std::memset(static_cast<void *>(&render_active.settings), 0, sizeof(render_active.settings));
+    std::memcpy(static_cast<void *>(&saved), render_active, sizeof(saved));
+    std::memset(static_cast<void *>(&render_active->settings), 0, sizeof(render_active->settings));
     std::memset(&ma, 0, sizeof(ma));
     std::memset(slots, 0, sizeof(slots));
     std::memset(&tex, 0, sizeof(tex));
@@ -68,7 +68,7 @@ struct TextureSlotsTest : testing::Test {
   void TearDown() override
   {
     RE_texture_hooks = {};
-    std::memcpy(static_cast<void *>(&render_active), &saved, sizeof(saved));
+    std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
   }
 };
 
@@ -132,7 +132,7 @@ TEST_F(TextureSlotsTest, UnknownCoordinatesAndDisabledSlotsAreSkipped)
 
   /* Textures off for the whole render. */
   ma.septex = 0;
-  render_active.settings.scemode = 0x2000;
+  render_active->settings.scemode = 0x2000;
   material_textures_apply(&shi);
   EXPECT_EQ(calls, 0);
 }
@@ -176,7 +176,7 @@ int slope_intensity(const Tex *, const float co[3], TextureSampleResult *res)
 TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
 {
   RE_texture_hooks.procedural_evaluate = slope_intensity;
-  QVI_m4_identity(render_active.view_inv);
+  QVI_m4_identity(render_active->view_inv);
   /* A face in the plane z = 0 whose UVs equal its x and y. */
   RenderSession *re = MEM_calloc_struct<RenderSession>("test session");
   ObjectRen *obr = rdb_new_object(re, nullptr, nullptr, 0, 0, 1);
@@ -246,7 +246,7 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
 TEST_F(TextureSlotsTest, DerivativeBumpCentreSampleFeedsTheOtherTargets)
 {
   RE_texture_hooks.procedural_evaluate = slope_intensity;
-  QVI_m4_identity(render_active.view_inv);
+  QVI_m4_identity(render_active->view_inv);
   slope = 1.0f;
   slots[0].texco = TEXCO_GLOB;
   slots[0].mapto = 0x2 | 0x20; /* normal and specularity */
@@ -274,12 +274,12 @@ TEST_F(TextureSlotsTest, VertexDisplacementReadsTheBuildingSession)
   point.has_orco = 1;
   float d[3];
   /* MIX of (0.5 - 0) along the normal into nothing. */
-  render_active.settings.scemode = 0x2000;
+  render_active->settings.scemode = 0x2000;
   material_displace_vertex(re, &point, d);
   EXPECT_FLOAT_EQ(d[1], 0.5f);
 
   re->settings.scemode = 0x2000;
-  render_active.settings.scemode = 0;
+  render_active->settings.scemode = 0;
   material_displace_vertex(re, &point, d);
   EXPECT_FLOAT_EQ(d[1], 0.0f);
   MEM_free_block(re);

@@ -36,8 +36,8 @@ TEST(TranspRowSort, FarthestFirst)
 
 TEST(TranspAccumulate, OpaqueSampleLeavesNothingTransparent)
 {
-  std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-  render_active.sample_count = 4;
+  std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+  render_active->sample_count = 4;
   auto ssamp = std::make_unique<ShadingSampleSet>();
   std::memset(static_cast<void *>(ssamp.get()), 0, sizeof(ShadingSampleSet));
   std::unique_ptr<ShadingOutput[]> acc(new ShadingOutput[RE_MAX_OSA]());
@@ -82,8 +82,8 @@ void strand_release(const TranspRowEntry *, void *) { strand_released++; }
 struct TranspShadeTest : testing::Test {
   void SetUp() override
   {
-    std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-    re = &render_active;
+    std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+    re = render_active;
     re->win_width = re->win_height = size;
     re->clip_crop = 1.0f;
     re->totstrand = 1;

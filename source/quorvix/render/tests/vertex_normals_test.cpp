@@ -249,4 +249,20 @@ TEST_F(VertexNormalsTest, WithoutUvsTangentsComeFromOriginalCoordinates)
   EXPECT_NEAR(QVI_v3_dot(tang, v->no), 0.0f, 1e-5f);
 }
 
+void displace_by_active_frame(RenderSession *, const RenderDisplacePoint *, float displacement[3])
+{
+  displacement[2] = float(render_active->settings.cfra);
+}
+
+TEST_F(VertexNormalsTest, DisplacementTexturesSeeTheSessionBeingBuilt)
+{
+  render_convert_hooks.material_displace = displace_by_active_frame;
+  render_active->settings.cfra = 1; /* left by an earlier render */
+  re->settings.cfra = 7;
+  Object *ob = add_mesh_object("Quad", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}}, {{0, 1, 2}});
+  add_material(ob, 1)->mapto |= 0x1000;
+  ObjectRen *obr = convert_mesh(ob);
+  EXPECT_FLOAT_EQ(findOrAddVert(obr, 0)->co[2], -5.0f + 7.0f);
+}
+
 } // namespace

@@ -57,7 +57,6 @@ struct VolumeFixture : ConvertFixture {
     RE_volume_precache_free(re);
     ray_scene_free(re);
     re->lights.first = re->lights.last = nullptr;
-    render_active = RenderSession{};
     ConvertFixture::TearDown();
   }
 
@@ -94,7 +93,7 @@ struct VolumeFixture : ConvertFixture {
   void trace_ready()
   {
     ray_scene_build(re);
-    render_active = *re;
+    render_active = re;
   }
 
   RenderLamp *sun(const float direction[3], float energy = 1.0f)

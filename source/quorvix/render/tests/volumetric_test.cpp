@@ -174,7 +174,7 @@ TEST_F(VolumeShadeTest, SunScatteringFollowsLayersPhaseAndOutScatter)
 {
   const float dir[3] = {0.0f, -1.0f, 0.0f};
   RenderLamp *lar = sun(dir, 2.0f);
-  render_active = *re;
+  render_active = re;
   volume.vol.scattering = 0.5f;
   volume.vol.reflection = 0.8f;
   volume.vol.reflection_col[2] = 0.5f;
@@ -301,7 +301,7 @@ TEST_F(VolumeShadeTest, MetaballFieldScalesTheDensityBelowOne)
   ObjectRen obr;
   std::memset(static_cast<void *>(&obr), 0, sizeof(obr));
   obr.object = ob;
-  render_active = *re;
+  render_active = re;
   volume.vol.density_scale = 3.0f;
   ShadingPoint shi = point(&volume);
   shi.object = &obr;
@@ -386,7 +386,7 @@ TEST_F(VolumeShadeTest, DensityTexturesApplyOnlyWhenTheMaterialMapsDensity)
   volume.vol.density = 0.3f;
   volume.vol.density_scale = 2.0f;
   QVI_m4_identity(re->view_inv);
-  render_active = *re;
+  render_active = re;
   ShadingPoint shi = point(&volume);
   const float co[3] = {0.1f, 0.2f, -3.0f};
   /* The slot's intensity mixes 1 over the density, then the scale applies. */
@@ -436,7 +436,7 @@ TEST_F(VolumeShadeTest, CameraInsideAVolumeDimsTheSampleAndRestoresThePoint)
   RE_volume_shade_inside(&shi, &shr);
   EXPECT_NEAR(shr.alpha, 0.25f + (1.0f - std::exp(-1.0f)), 1e-4f);
   re->camera_volumes.first = re->camera_volumes.last = nullptr;
-  render_active.camera_volumes = re->camera_volumes;
+  render_active->camera_volumes = re->camera_volumes;
 }
 
 TEST_F(VolumeShadeTest, ShadowedLightingTracesRayShadows)

@@ -26,8 +26,8 @@ const int empty_depth = 2147483646;
 struct ShadowMapTest : testing::Test {
   void SetUp() override
   {
-    std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-    re = &render_active;
+    std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+    re = render_active;
     std::memset(&lar, 0, sizeof(lar));
     std::memset(winmat, 0, sizeof(winmat));
     for (int i = 0; i < 4; i++) {

@@ -166,8 +166,8 @@ TEST(ObjectOutsideView, BoxesAgainstTheVolume)
 struct SolidPassTest : testing::Test {
   void SetUp() override
   {
-    std::memset(static_cast<void *>(&render_active), 0, sizeof(render_active));
-    re = &render_active;
+    std::memset(static_cast<void *>(render_active), 0, sizeof(*render_active));
+    re = render_active;
     re->win_width = re->win_height = 16;
     re->clip_crop = 1.0f;
     for (int i = 0; i < 4; i++) {

@@ -236,7 +236,7 @@ void image_pixel_read(const ImBuf *ibuf, int x, int y, int pixel_offset, float o
 
 int image_second_field_offset(const ImBuf *ibuf)
 {
-  if ((ibuf->kind_flags & IMBUF_FIELDS) && (render_active.flags & R_SEC_FIELD) &&
+  if ((ibuf->kind_flags & IMBUF_FIELDS) && (render_active->flags & R_SEC_FIELD) &&
       ibuf->byte_pixels) {
     return ibuf->width * ibuf->height;
   }
@@ -304,7 +304,7 @@ const ImBuf *image_texture_buffer(const Tex *tex, Image *ima, const ImBuf *ibuf)
 {
   if (ima) {
     if (ima->ibufs.first == nullptr &&
-        (render_active.settings.scemode & re_scemode_no_image_load)) {
+        (render_active->settings.scemode & re_scemode_no_image_load)) {
       return nullptr;
     }
     ibuf = QKE_image_get_buffer(ima, const_cast<ImageUser *>(&tex->iuser));
@@ -471,8 +471,8 @@ bool image_texture_footprint(const Tex *tex, const ImBuf *ibuf, const float co[3
     std::swap(fp->fx, fp->fy);
   }
   fp->field_offset_y = 0.0f;
-  if ((ibuf->kind_flags & IMBUF_FIELDS) && (render_active.settings.mode & re_mode_fields) &&
-      !(render_active.flags & R_SEC_FIELD)) {
+  if ((ibuf->kind_flags & IMBUF_FIELDS) && (render_active->settings.mode & re_mode_fields) &&
+      !(render_active->flags & R_SEC_FIELD)) {
     fp->field_offset_y = 0.5f / float(ibuf->height);
     fp->fy += fp->field_offset_y;
   }

@@ -97,7 +97,7 @@ int cube_plane(const MTex *slot, const ShadingPoint *shi, const float co[3])
       turned = true;
     }
     else if (slot->texco == texco_global) {
-      QVI_m4_transform_direction(render_active.view_inv, n);
+      QVI_m4_transform_direction(render_active->view_inv, n);
       turned = true;
     }
   }
@@ -169,7 +169,7 @@ void texture_2d_mapping(const MTex *slot, const ShadingPoint *shi, float co[3], 
   const bool repeat = tex && tex->extend == TEX_REPEAT;
   const bool crop_x = tex && (tex->cropxmin != 0.0f || tex->cropxmax != 1.0f);
   const bool crop_y = tex && (tex->cropymin != 0.0f || tex->cropymax != 1.0f);
-  const bool oversampling = (render_active.settings.mode & R_OSA) && render_active.settings.osa;
+  const bool oversampling = (render_active->settings.mode & R_OSA) && render_active->settings.osa;
 
   if (!oversampling || dx == nullptr || dy == nullptr) {
     if (repeat) {

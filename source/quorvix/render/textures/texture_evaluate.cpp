@@ -167,7 +167,7 @@ int texture_evaluate(Tex *tex, const float co[3], const float dx[3], const float
   }
   int flags;
   if (tex->use_nodes && tex->nodetree) {
-    const RenderData &rd = render_active.settings;
+    const RenderData &rd = render_active->settings;
     flags = RE_texture_hooks.node_tree_evaluate ?
                 RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, use_derivatives, res, thread,
                                                     which_output, rd.cfra,
@@ -217,7 +217,7 @@ int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], c
     const int flags = texture_evaluate(tex, c, ddx, ddy, use_derivatives, res, thread,
                                        which_output);
     if ((slot->mapto & re_mapto_any_colour) &&
-        (render_active.settings.color_mgt_flag & re_color_management) &&
+        (render_active->settings.color_mgt_flag & re_color_management) &&
         RE_texture_hooks.image_has_byte_buffer && RE_texture_hooks.image_has_byte_buffer(tex)) {
       float rgb[3] = {res->red, res->green, res->blue};
       QVI_color_srgb_to_linear_v3(rgb, rgb);
@@ -249,7 +249,7 @@ int texture_evaluate_for_shading(ShadingPoint *shi, const MTex *slot, const floa
     if (RE_texture_hooks.node_tree_evaluate == nullptr) {
       return 0;
     }
-    const RenderData &rd = render_active.settings;
+    const RenderData &rd = render_active->settings;
     return RE_texture_hooks.node_tree_evaluate(tex, co, dx, dy, osa, res, thread,
                                                slot->which_output, rd.cfra,
                                                rd.scemode & re_scemode_preview, shi, slot);

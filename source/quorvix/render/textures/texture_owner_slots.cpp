@@ -41,7 +41,7 @@ const int mix_blend = 0, mix_multiply = 1, mix_subtract = 3;
 
 bool textures_off()
 {
-  return (render_active.settings.scemode & re_scemode_no_textures) != 0;
+  return (render_active->settings.scemode & re_scemode_no_textures) != 0;
 }
 
 float intensity_of(const float rgb[3])
@@ -87,7 +87,7 @@ int slot_evaluate(const MTex *mtex, float co[3], float dx[3], float dy[3], int o
       res->intensity = 1.0f - res->intensity;
     }
   }
-  if (linearise && rgb && (render_active.settings.color_mgt_flag & re_color_management) &&
+  if (linearise && rgb && (render_active->settings.color_mgt_flag & re_color_management) &&
       RE_texture_hooks.image_has_byte_buffer && tex->type == TEX_IMAGE &&
       RE_texture_hooks.image_has_byte_buffer(tex)) {
     float c[3] = {res->red, res->green, res->blue};
@@ -172,7 +172,7 @@ void volume_textures_apply(ShadingPoint *shi, const float position[3], int reque
         }
         break;
       case TEXCO_GLOB:
-        transform_point(render_active.view_inv, local);
+        transform_point(render_active->view_inv, local);
         break;
       default:
         continue;
@@ -263,7 +263,7 @@ int lamp_textures_apply(RenderLamp *lar, const float lv[3], ShadingPoint *shi, f
         break;
       case TEXCO_GLOB:
         std::memcpy(shi->global_co, shi->co, sizeof(shi->global_co));
-        transform_point(render_active.view_inv, shi->global_co);
+        transform_point(render_active->view_inv, shi->global_co);
         coord = shi->global_co;
         dx = shi->dco_dx;
         dy = shi->dco_dy;
@@ -330,9 +330,9 @@ void world_textures_apply(const float *position, const float view[3], const floa
   if (textures_off()) {
     return;
   }
-  const World &wrld = render_active.world;
+  const World &wrld = render_active->world;
   float stencil = 1.0f;
-  const int osa = (render_active.settings.mode & R_OSA) ? 1 : 0;
+  const int osa = (render_active->settings.mode & R_OSA) ? 1 : 0;
   for (int a = 0; a < MAX_MTEX; a++) {
     const MTex *mtex = wrld.mtex[a];
     if (mtex == nullptr || mtex->tex == nullptr) {
@@ -348,7 +348,7 @@ void world_textures_apply(const float *position, const float view[3], const floa
       case TEXCO_GLOB:
         if (position) {
           std::memcpy(v, position, sizeof(v));
-          transform_point(render_active.view_inv, v);
+          transform_point(render_active->view_inv, v);
         }
         break;
       case TEXCO_OBJECT:

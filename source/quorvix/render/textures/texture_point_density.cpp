@@ -315,7 +315,7 @@ int point_density_lookup(const Tex *tex, const float co[3], TextureSampleResult 
       a[0] = a[1] = a[2] = acc.age;
     }
     else if (pd->noise_influence == pd_noise_time) {
-      const RenderData &rd = render_active.settings;
+      const RenderData &rd = render_active->settings;
       a[0] = a[1] = a[2] = rd.efra != 0 ? float(rd.cfra) / float(rd.efra) : 0.0f;
     }
     const float k = QVI_turbulence_generic(pd->noise_size, c[0] + a[0], c[1] + a[1],

@@ -638,7 +638,7 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
 
 void material_textures_apply(ShadingPoint *shi)
 {
-  material_textures_apply_in(shi, render_active);
+  material_textures_apply_in(shi, *render_active);
 }
 
 void material_displace_vertex(RenderSession *re, const RenderDisplacePoint *point,
@@ -683,7 +683,7 @@ bool face_image_textures_made = false;
 
 void face_image_texture_apply(ShadingPoint *shi, const MTFace *tf)
 {
-  if ((render_active.settings.scemode & re_scemode_no_textures) || tf->tpage == nullptr ||
+  if ((render_active->settings.scemode & re_scemode_no_textures) || tf->tpage == nullptr ||
       RE_texture_hooks.image_evaluate == nullptr) {
     return;
   }

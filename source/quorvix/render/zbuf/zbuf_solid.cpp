@@ -189,7 +189,7 @@ static void zb_buffer_clear(int *buf, size_t n, int value)
 
 void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, void *data)
 {
-  const RenderSession *re = &render_active;
+  const RenderSession *re = render_active;
   const int sample_first = part->sample_group;
   int count = (re->sample_count ? re->sample_count : 1) - sample_first;
   count = std::min(count, 4);

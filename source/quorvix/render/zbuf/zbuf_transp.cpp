@@ -115,7 +115,7 @@ void line_transparent(ZSpan *zspan, int obi, int zvlnr, const float *v1, const f
 void transparent_depth_init(const RenderPart *part, int *arectz, int *rectmask, int s)
 {
   const size_t n = size_t(part->width) * size_t(part->height);
-  if (render_active.sample_count == 0) {
+  if (render_active->sample_count == 0) {
     if (part->rectz) {
       std::memcpy(arectz, part->rectz, sizeof(int) * n);
     }
@@ -298,7 +298,7 @@ int zpass_transparent(RenderPart *part, RenderSession *re, APixStr *apixbuf, Lis
 int zpass_transparent_layer(RenderPart *part, APixStr *apixbuf, APixStrStrand *apixbuf_strand,
                             ListBase *pools, RenderLayer *rl, void *strand_cache)
 {
-  RenderSession *re = &render_active;
+  RenderSession *re = render_active;
   const int sample_count = re->sample_count ? re->sample_count : 1;
   const float(*jitter)[2] = nullptr;
   if (re->sample_count) {

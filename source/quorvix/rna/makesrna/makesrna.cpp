@@ -108,6 +108,29 @@ std::string c_type(const char *dnatype)
   return dnatype;
 }
 
+/* What a numeric schema field can hold; false for types without a bound (floats, doubles,
+ * structs). A "char" field is read as unsigned, so it holds 0..255 like a "uchar". */
+bool field_range(const char *dnatype, double *r_min, double *r_max)
+{
+  struct Range {
+    const char *type;
+    double min, max;
+  };
+  static const Range ranges[] = {
+      {"char", 0, 255},          {"uchar", 0, 255},
+      {"short", -32768, 32767},  {"ushort", 0, 65535},
+      {"int", INT_MIN, INT_MAX},
+  };
+  for (const Range &r : ranges) {
+    if (dnatype && strcmp(dnatype, r.type) == 0) {
+      *r_min = r.min;
+      *r_max = r.max;
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string base_name(const std::string &path)
 {
   size_t slash = path.find_last_of('/');
@@ -175,6 +198,7 @@ class Generator {
     return it == method_var_.end() ? "nullptr" : "&" + it->second;
   }
   void resolve_types(StructRNA *srna, PropertyRNA *prop);
+  bool check_field_range(StructRNA *srna, PropertyDefRNA *dp);
   std::string schema_type(StructRNA *srna);
   void emit_method(std::ostringstream &out, StructRNA *srna, StructDefRNA *ds, MethodDefRNA *df);
 
@@ -244,6 +268,39 @@ static void sort_properties(StructRNA *srna)
   srna->cont.properties.last = prev;
 }
 
+/* A declared range a field cannot hold would store values that wrap (100000 in a short reads
+ * back as -31072): the definition must narrow it. */
+bool Generator::check_field_range(StructRNA *srna, PropertyDefRNA *dp)
+{
+  PropertyRNA *prop = dp->prop;
+  double field_min, field_max;
+  if (!prop || (prop->type != PROP_INT && prop->type != PROP_FLOAT) || !dp->dnatype ||
+      dp->dnapointerlevel != 0 || !field_range(dp->dnatype, &field_min, &field_max)) {
+    return true;
+  }
+  double min, max;
+  if (prop->type == PROP_INT) {
+    auto *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
+    min = iprop->hardmin;
+    max = iprop->hardmax;
+  }
+  else {
+    auto *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
+    min = fprop->hardmin;
+    max = fprop->hardmax;
+  }
+  if (min >= field_min && max <= field_max) {
+    return true;
+  }
+  fprintf(stderr,
+          "qv_makerna: %s.%s: range %.17g .. %.17g does not fit its field %s.%s of type %s "
+          "(%.17g .. %.17g)\n",
+          srna ? srna->identifier : "?", prop->identifier, min, max,
+          dp->dnastructname ? dp->dnastructname : "?", dp->dnaname ? dp->dnaname : "?",
+          dp->dnatype, field_min, field_max);
+  return false;
+}
+
 bool Generator::prepare()
 {
   for (StructRNA *srna = static_cast<StructRNA *>(root_->structs.first); srna;
@@ -267,6 +324,14 @@ bool Generator::prepare()
     record.identifier = name;
     forward_records_.push_back(record);
     forward_[name] = &forward_records_.back();
+  }
+  for (StructDefRNA *ds = static_cast<StructDefRNA *>(DefRNA.structs.first); ds; ds = ds->next) {
+    for (PropertyDefRNA *dp = static_cast<PropertyDefRNA *>(ds->cont_properties.first); dp;
+         dp = dp->next) {
+      if (!check_field_range(ds->srna, dp)) {
+        ok_ = false;
+      }
+    }
   }
   for (StructRNA *srna : sorted_) {
     sort_properties(srna);
@@ -413,17 +478,24 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       const char *value_type = is_int ? "int" : "float";
       std::string min, max;
       bool clamp;
+      /* The declared range within what the field holds. */
+      double field_min = -DBL_MAX, field_max = DBL_MAX;
+      field_range(dp->dnatype, &field_min, &field_max);
       if (is_int) {
         auto *iprop = reinterpret_cast<IntPropertyRNA *>(prop);
-        clamp = !(iprop->hardmin == INT_MIN && iprop->hardmax == INT_MAX);
-        min = int_literal(iprop->hardmin);
-        max = int_literal(iprop->hardmax);
+        const int lo = int(std::max(double(iprop->hardmin), field_min));
+        const int hi = int(std::min(double(iprop->hardmax), field_max));
+        clamp = !(lo == INT_MIN && hi == INT_MAX);
+        min = int_literal(lo);
+        max = int_literal(hi);
       }
       else {
         auto *fprop = reinterpret_cast<FloatPropertyRNA *>(prop);
-        clamp = !(fprop->hardmin == -FLT_MAX && fprop->hardmax == FLT_MAX);
-        min = float_literal(fprop->hardmin);
-        max = float_literal(fprop->hardmax);
+        const float lo = float(std::max(double(fprop->hardmin), field_min));
+        const float hi = float(std::min(double(fprop->hardmax), field_max));
+        clamp = !(lo == -FLT_MAX && hi == FLT_MAX);
+        min = float_literal(lo);
+        max = float_literal(hi);
       }
       auto clamp_lines = [&](const std::string &var, const std::string &indent) {
         if (!clamp) {

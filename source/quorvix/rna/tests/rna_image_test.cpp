@@ -272,7 +272,7 @@ TEST_F(RNAImageTest, ImageUserFramesAreClampedAndRecomputed)
   } cases[] = {
       {"frame_start", 0, 1},          {"frame_start", 400000, 300000},
       {"frames", -5, 0},              {"offset", -400000, -300000},
-      {"fields_per_frame", 2, 2},     {"fields_per_frame", 40000, short(40000)},
+      {"fields_per_frame", 2, 2},     {"fields_per_frame", 40000, 32767}, {"fields_per_frame", -40000, -32768},
   };
   for (const auto &c : cases) {
     RNA_int_set(&uptr, c.property, c.written);

@@ -2,6 +2,9 @@
 #include "interface_test_fixture.h"
 
 #include "QPY_button_expression.h"
+#include "UI_hooks.h"
+
+#include <cstring>
 
 TEST_F(InterfaceTest, FloatPrecisionZeroDependsOnHardMax)
 {
@@ -197,6 +200,32 @@ TEST_F(InterfaceTest, TextIsParsedAsAPlainNumber)
                                "");
   EXPECT_EQ(ui_but_set_string(C, ibut, "-4.9"), 1);
   EXPECT_EQ(whole, 4) << "truncated, then the absolute value";
+}
+
+/* With the scripting layer's slot filled, typed text is its expression; a failed one is refused
+ * and blank text still leaves the value alone. */
+TEST_F(InterfaceTest, TextGoesToTheScriptingLayerWhenItIsThere)
+{
+  const auto saved = UI_hooks.script_expression_eval;
+  UI_hooks.script_expression_eval = [](bContext *, const char *text, double *r_value) {
+    if (strcmp(text, "pi") == 0) {
+      *r_value = 3.25;
+      return 0;
+    }
+    return -1;
+  };
+  uiBlock *block = region_block();
+  float value = 1.0f;
+  uiBut *but = uiButDefineFloat(block, BTYPE_NUMBER, 0, "", 0, 0, 10, 10, &value, 0, 100, 0, 0,
+                                "");
+  EXPECT_EQ(ui_but_set_string(C, but, "pi"), 1);
+  EXPECT_EQ(value, 3.25f);
+  EXPECT_EQ(ui_but_set_string(C, but, "1/0"), 0);
+  EXPECT_EQ(value, 3.25f);
+  EXPECT_EQ(ui_but_set_string(C, but, "  "), 0);
+  EXPECT_EQ(ui_but_set_string(C, but, ""), 1);
+  EXPECT_EQ(value, 3.25f);
+  UI_hooks.script_expression_eval = saved;
 }
 
 TEST_F(InterfaceTest, NumberTextOver255CharactersIsRefused)

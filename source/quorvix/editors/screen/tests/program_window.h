@@ -240,6 +240,9 @@ protected:
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.find("Error Totblock"), std::string::npos) << out;
     EXPECT_TRUE(out.ends_with("\nQuorvix quit\n")) << out;
+    /* The sanitizer build's findings. */
+    EXPECT_EQ(out.find("runtime error:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
   }
   /* Standard output and error of the program, interleaved. */
   std::string output() const

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,40 @@ TEST_F(RegionDraw, HeaderTextReplacesTheDrawCallbackUntilCleared)
   EXPECT_EQ(header->headerstr, nullptr);
   ED_region_draw(C, header);
   EXPECT_EQ(g_draw_calls, 1);
+}
+
+std::vector<int> g_clears;
+void record_clear(int colour)
+{
+  g_clears.push_back(colour);
+}
+
+/* Whatever another screen or a maximised view drew there must not stay on screen. */
+TEST_F(RegionDraw, RegionsWhoseEditorDrawsNothingClearToTheThemeBackground)
+{
+  ScrArea *area = shown_area();
+  auto *header = static_cast<ARegion *>(area->regionbase.first);
+  auto *main = static_cast<ARegion *>(area->regionbase.last);
+  ASSERT_NE(header->type, nullptr);
+  header->type->draw = nullptr;
+  main->type->draw = nullptr;
+  ED_toolkit_hooks.theme_clear_color = record_clear;
+  CTX_set_area(C, area);
+  const int header_back = 6, header_unfocused = 7, back = 2;
+  g_clears.clear();
+  ED_region_draw(C, main);
+  EXPECT_EQ(g_clears, std::vector<int>{back});
+  g_clears.clear();
+  ED_region_draw(C, header);
+  ASSERT_EQ(g_clears.size(), 1u);
+  EXPECT_TRUE(g_clears[0] == header_back || g_clears[0] == header_unfocused) << g_clears[0];
+
+  /* An editor that draws clears by itself. */
+  main->type->draw = count_draw;
+  g_clears.clear();
+  ED_region_draw(C, main);
+  EXPECT_EQ(g_draw_calls, 1);
+  EXPECT_TRUE(g_clears.empty());
 }
 
 int g_total_w = 0, g_total_h = 0;
