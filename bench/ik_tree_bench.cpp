@@ -102,7 +102,7 @@ void BM_TaskspaceTreesOneRoot(benchmark::State &state) { run(state, false, true)
 
 BENCHMARK(BM_LegacyTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
 BENCHMARK(BM_TaskspaceTrees)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
-BENCHMARK(BM_LegacyTreesOneRoot)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
-BENCHMARK(BM_TaskspaceTreesOneRoot)->Arg(100)->Arg(1000)->Arg(10000)->Complexity();
+BENCHMARK(BM_LegacyTreesOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
+BENCHMARK(BM_TaskspaceTreesOneRoot)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Complexity();
 
 BENCHMARK_MAIN();

@@ -239,6 +239,7 @@ void creator_main(int argc, const char **argv)
   /* The picture-name test follows the preferences' extension filter; the exports for plug-ins
    * stay linked. */
   IMB_userdef_uiflag = &QKE_userdef.uiflag;
+  IMB_userdef_pixel_limit = &QKE_userdef.image_pixel_limit;
   IMB_plugin_exports_keep();
   SystemParameters *system = SystemParameters_instance();
 

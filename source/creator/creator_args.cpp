@@ -238,9 +238,9 @@ static int cli_clamp(int value, int low, int high)
   return value < low ? low : (value > high ? high : value);
 }
 
-/* Renders first..last of scene through the renderer's entry; without a renderer says so and
- * marks the run failed. */
-static void cli_render_frames(Scene *scene, int first, int last, int step)
+/* Renders first..last of scene (of the database main) through the renderer's entry; without a
+ * renderer says so and marks the run failed. */
+static void cli_render_frames(Main *main, Scene *scene, int first, int last, int step)
 {
   if (!WM_render_hooks.acquire_named || !WM_render_hooks.render_animation) {
     std::fprintf(stderr,
@@ -258,7 +258,7 @@ static void cli_render_frames(Scene *scene, int first, int last, int step)
   }
   ReportList reports;
   QKE_report_list_init(&reports, RPT_PRINT);
-  WM_render_hooks.render_animation(session, scene, unsigned(scene->lay), first, last, step,
+  WM_render_hooks.render_animation(session, main, scene, unsigned(scene->lay), first, last, step,
                                    &reports);
   QKE_report_list_clear(&reports);
 }
@@ -280,7 +280,8 @@ static int cli_render_single_frame(int argc, const char *const *argv, void *data
     return 1;
   }
   frame = cli_clamp(frame, -CLI_FRAME_MAX, CLI_FRAME_MAX);
-  cli_render_frames(scene, frame, frame, scene->r.frame_step);
+  cli_render_frames(CTX_get_main(static_cast<bContext *>(data)), scene, frame, frame,
+                    scene->r.frame_step);
   return 1;
 }
 
@@ -291,7 +292,8 @@ static int cli_render_frame_range(int, const char *const *, void *data)
     std::printf("\nError: no quorv loaded. cannot use '-a'.\n");
     return 0;
   }
-  cli_render_frames(scene, scene->r.sfra, scene->r.efra, scene->r.frame_step);
+  cli_render_frames(CTX_get_main(static_cast<bContext *>(data)), scene, scene->r.sfra,
+                    scene->r.efra, scene->r.frame_step);
   return 0;
 }
 

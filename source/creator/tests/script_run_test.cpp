@@ -182,7 +182,13 @@ TEST_F(ScriptRun, KeysAndDrivers)
       "d = c.driver_add('location')\n"
       "say(len(d), type(c.driver_add('color', 1)).__name__)\n"
       "say(c.driver_remove('location', 2), c.driver_remove('location'), c.driver_remove('location'))\n"
-      "fails(lambda: c.driver_add('location', 4))\n",
+      "fails(lambda: c.driver_add('location', 4))\n"
+      "ad = c.animation_data\n"
+      "fails(lambda: ad['x'])\n"
+      "fails(lambda: ad.keys())\n"
+      "fails(lambda: ad.path_from_id())\n"
+      "fails(lambda: ad.keyframe_insert('x'))\n"
+      "say('x' in dir(ad), ad == c.animation_data)\n",
       &r);
   EXPECT_EQ(out,
             "True True\n"
@@ -191,7 +197,12 @@ TEST_F(ScriptRun, KeysAndDrivers)
             "3 qpy_struct\n"
             "True True False\n"
             "TypeError: qpy_struct.driver_add(): index out of range \"location\", given 4, array "
-            "length is 3\n")
+            "length is 3\n"
+            "TypeError: this type doesn't support IDProperties\n"
+            "TypeError: qpy_struct.keys(): this type doesn't support IDProperties\n"
+            "TypeError: <unknown>.path_from_id() does not support path creation for this type\n"
+            "TypeError: qpy_struct.keyframe_insert() this struct has no data, can't be animated\n"
+            "False True\n")
       << r.err;
 }
 
@@ -211,7 +222,7 @@ TEST_F(ScriptRun, ValueConversion)
       "fails(lambda: setattr(c, 'matrix', [[1, 0, 0, 0]] * 3))\n"
       "fails(lambda: setattr(c, 'matrix', [[1, 0, 0]] * 4))\n"
       "c.matrix = [[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [2, 3, 4, 1]]\n"
-      "say(c.matrix[12:15])\n"
+      "say(c.matrix[3][0:3])\n"
       "c.location = (1, 2.5, 3)\n"
       "say(c.location)\n"
       "fails(lambda: setattr(c, 'location', 5))\n"
@@ -231,7 +242,7 @@ TEST_F(ScriptRun, ValueConversion)
             "ValueError: qpy_struct: item.attr = val: sequences of dimension 1 should contain 4 "
             "items\n"
             "[2.0, 3.0, 4.0]\n"
-            "[1.0, 2.5, 3.0]\n"
+            "Vector((1.0, 2.5, 3.0))\n"
             "TypeError: qpy_struct: item.attr = val: RNA array assignment to Object.location "
             "expected a sequence instead of int instance.\n"
             "TypeError: sequence items should be of type boolean\n"

@@ -72,6 +72,17 @@ struct PoseTree {
   float (*basis_changes)[3][3]; /* filled by the legacy solver */
   int max_iterations;
   int allow_stretch;
+  int channel_capacity; /* entries allocated in channels and parent_index */
+  /* Open-addressing table of channels to their index, position_mask + 1 slots (or null), so
+   * that a joining chain finds its channels in the tree without scanning it. */
+  unsigned int position_mask;
+  struct PoseTreePosition *positions;
+};
+
+struct PoseTreePosition {
+  bPoseChannel *pchan; /* null: free */
+  int index;
+  int pad;
 };
 
 /* Solver entry points of one solver, each optional. */

@@ -12,6 +12,7 @@
 #include "pose_types.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 int QKE_ik_constraint_starts_chain(const bConstraint *con, int legacy)
@@ -45,6 +46,76 @@ static PoseTarget *ik_target_new(bConstraint *con)
   return target;
 }
 
+/* Channel positions. A channel is in a tree at most once: an appended channel is one the tree
+ * did not hold, and each entry's parent entry is its parent channel. */
+
+static unsigned int ik_position_hash(const bPoseChannel *pchan)
+{
+  const uint64_t h = (reinterpret_cast<uintptr_t>(pchan) >> 3) * 0x9E3779B97F4A7C15ull;
+  return unsigned(h >> 32);
+}
+
+static void ik_position_place(PoseTreePosition *slots, unsigned int mask, bPoseChannel *pchan,
+                              int index)
+{
+  unsigned int i = ik_position_hash(pchan) & mask;
+  while (slots[i].pchan && slots[i].pchan != pchan) {
+    i = (i + 1) & mask;
+  }
+  if (!slots[i].pchan) {
+    slots[i].pchan = pchan;
+    slots[i].index = index;
+  }
+}
+
+/* Enters the channels from index first on, making the table fit (half full at most); on no
+ * memory the table is dropped, which only makes lookups scan. */
+static void ik_positions_add(PoseTree *tree, int first)
+{
+  const unsigned int needed = unsigned(tree->channel_count) * 2;
+  if (tree->positions && tree->position_mask + 1 >= needed) {
+    for (int i = first; i < tree->channel_count; i++) {
+      ik_position_place(tree->positions, tree->position_mask, tree->channels[i], i);
+    }
+    return;
+  }
+  unsigned int slots = 64;
+  while (slots < needed) {
+    slots *= 2;
+  }
+  ik_free_block(tree->positions);
+  tree->positions = MEM_calloc_array<PoseTreePosition>(size_t(slots), "ik tree positions");
+  tree->position_mask = tree->positions ? slots - 1 : 0;
+  if (!tree->positions) {
+    return;
+  }
+  for (int i = 0; i < tree->channel_count; i++) {
+    ik_position_place(tree->positions, tree->position_mask, tree->channels[i], i);
+  }
+}
+
+/* The first index at or after from holding pchan, or channel_count. */
+static int ik_tree_find(const PoseTree *tree, const bPoseChannel *pchan, int from)
+{
+  if (!tree->positions) {
+    int next = from;
+    while (next < tree->channel_count && tree->channels[next] != pchan) {
+      next++;
+    }
+    return next;
+  }
+  for (unsigned int i = ik_position_hash(pchan) & tree->position_mask;;
+       i = (i + 1) & tree->position_mask) {
+    const PoseTreePosition &slot = tree->positions[i];
+    if (!slot.pchan) {
+      return tree->channel_count;
+    }
+    if (slot.pchan == pchan) {
+      return slot.index >= from ? slot.index : tree->channel_count;
+    }
+  }
+}
+
 /* A tree holding the chain given root first. */
 static PoseTree *ik_tree_new(bPoseChannel *const *root_first, int count,
                              const bKinematicConstraint *data)
@@ -55,6 +126,7 @@ static PoseTree *ik_tree_new(bPoseChannel *const *root_first, int count,
   }
   tree->kind = CONSTRAINT_TYPE_KINEMATIC;
   tree->channel_count = count;
+  tree->channel_capacity = count;
   tree->channels = MEM_calloc_array<bPoseChannel *>(size_t(count), "ik tree pchan");
   tree->parent_index = MEM_calloc_array<int>(size_t(count), "ik tree parent");
   if (!tree->channels || !tree->parent_index) {
@@ -80,26 +152,35 @@ static int ik_tree_append(PoseTree *tree, bPoseChannel *const *channels, int cou
     return 1;
   }
   const int total = tree->channel_count + count;
-  auto *new_channels = MEM_calloc_array<bPoseChannel *>(size_t(total), "ik tree pchan");
-  auto *new_parents = MEM_calloc_array<int>(size_t(total), "ik tree parent");
-  if (!new_channels || !new_parents) {
-    ik_free_block(new_channels);
-    ik_free_block(new_parents);
-    return 0;
-  }
-  if (tree->channel_count) {
-    memcpy(new_channels, tree->channels, sizeof(bPoseChannel *) * size_t(tree->channel_count));
-    memcpy(new_parents, tree->parent_index, sizeof(int) * size_t(tree->channel_count));
+  /* The arrays grow by half again, so that many chains joining one tree cost linear time. */
+  if (total > tree->channel_capacity) {
+    const int capacity = std::max(total, tree->channel_capacity + tree->channel_capacity / 2);
+    auto *new_channels = MEM_calloc_array<bPoseChannel *>(size_t(capacity), "ik tree pchan");
+    auto *new_parents = MEM_calloc_array<int>(size_t(capacity), "ik tree parent");
+    if (!new_channels || !new_parents) {
+      ik_free_block(new_channels);
+      ik_free_block(new_parents);
+      return 0;
+    }
+    if (tree->channel_count) {
+      memcpy(new_channels, tree->channels, sizeof(bPoseChannel *) * size_t(tree->channel_count));
+      memcpy(new_parents, tree->parent_index, sizeof(int) * size_t(tree->channel_count));
+    }
+    ik_free_block(tree->channels);
+    ik_free_block(tree->parent_index);
+    tree->channels = new_channels;
+    tree->parent_index = new_parents;
+    tree->channel_capacity = capacity;
   }
   for (int i = 0; i < count; i++) {
-    new_channels[tree->channel_count + i] = channels[i];
-    new_parents[tree->channel_count + i] = i == 0 ? parent : tree->channel_count + i - 1;
+    tree->channels[tree->channel_count + i] = channels[i];
+    tree->parent_index[tree->channel_count + i] = i == 0 ? parent : tree->channel_count + i - 1;
   }
-  ik_free_block(tree->channels);
-  ik_free_block(tree->parent_index);
-  tree->channels = new_channels;
-  tree->parent_index = new_parents;
+  const int first_new = tree->channel_count;
   tree->channel_count = total;
+  if (tree->positions) {
+    ik_positions_add(tree, first_new);
+  }
   return 1;
 }
 
@@ -267,12 +348,12 @@ int QKE_ik_tree_build_taskspace(Object * /*ob*/, bPoseChannel *tip, bConstraint 
     /* The chain may pass tree channels that belong to other branches: skip those, so that
      * the channels the chain shares with the tree are matched wherever they sit. */
     const int shorter = std::min(count, tree->channel_count);
+    if (!tree->positions) {
+      ik_positions_add(tree, 0);
+    }
     int a = 0, t = 0;
     while (a < shorter && t < tree->channel_count) {
-      int next = t;
-      while (next < tree->channel_count && tree->channels[next] != root_first[a]) {
-        next++;
-      }
+      const int next = ik_tree_find(tree, root_first[a], t);
       if (next >= tree->channel_count) {
         break;
       }
@@ -306,6 +387,7 @@ void QKE_ik_tree_free(ListBase *list, PoseTree *tree)
   ik_free_block(tree->channels);
   ik_free_block(tree->parent_index);
   ik_free_block(tree->basis_changes);
+  ik_free_block(tree->positions);
   ik_free_block(tree);
 }
 

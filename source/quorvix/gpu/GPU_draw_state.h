@@ -30,6 +30,11 @@ int GPU_default_lights();
 /* Up to 8 lamps of scene visible in lay and ob's layers; the number of lights set. */
 int GPU_scene_object_lights(Scene *scene, Object *ob, int lay, float viewmat[4][4], int ortho);
 void GPU_gl_state_reset_defaults();
+/* Every state a 3D-view pass relies on, whatever an earlier GL client of the context left:
+ * the look of a fresh context (GL's initial material, the solid lights, flat shading), colour
+ * and depth writes, depth function, blending, culling, polygon mode and offset, line and point
+ * sizes. */
+void GPU_view_pass_state_set();
 
 /* Draws textstr on a face with the bitmap font of the face's image; col may be null and v4 is
  * null for a triangle. glattrib < 0 sends texture coordinates, else that vertex attribute. */

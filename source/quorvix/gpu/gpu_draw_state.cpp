@@ -363,8 +363,56 @@ int GPU_scene_object_lights(Scene *scene, Object *ob, int lay, float viewmat[4][
   return count;
 }
 
+void GPU_view_pass_state_set()
+{
+  /* The look the view has on a fresh context: GL's initial material (the objects' materials
+   * set only diffuse and specular), the solid lights, flat shading as the interface leaves it. */
+  glDisable(GL_COLOR_MATERIAL);
+  const float ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+  /* Lights are placed in eye space, so with an identity modelview. */
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  GPU_default_lights();
+  glPopMatrix();
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_NORMALIZE);
+  glShadeModel(GL_FLAT);
+
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_ALPHA_TEST);
+  /* Blending is off now, whatever the cache says. */
+  GMS.alpha_mode = 0;
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_POLYGON_OFFSET_LINE);
+  glDisable(GL_POLYGON_STIPPLE);
+  glDisable(GL_LINE_STIPPLE);
+  glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_2D);
+  glLineWidth(1.0f);
+  glPointSize(1.0f);
+}
+
 void GPU_gl_state_reset_defaults()
 {
+  /* With colour tracking on, the material below would take the current colour instead. */
+  glDisable(GL_COLOR_MATERIAL);
   const float mat_ambient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   const float mat_specular[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, mat_ambient);

@@ -100,6 +100,7 @@ struct AviMovieHandle {
   int odd_fields;
   int64_t file_size; /* reading: the file's length */
   int write_failed;  /* writing: a block did not reach the file */
+  int frame_warned;  /* reading: a bad frame has been reported (once per movie) */
 };
 
 /* 1 when path is an AVI whose streams read and one of them is a supported video stream. */

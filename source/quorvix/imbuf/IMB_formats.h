@@ -36,6 +36,14 @@ extern const ImFormatHandler IMB_format_handlers[];
  * null leaves the filter off. */
 extern const int *IMB_userdef_uiflag;
 
+/* Pixels a load may allocate unless the preference says otherwise: 16384 x 8192. */
+#define IMB_DEFAULT_PIXEL_BUDGET (size_t(1) << 27)
+/* The preferences' load budget in megapixels, set by the start-up code; null or 0 for the
+ * default. */
+extern const int *IMB_userdef_pixel_limit;
+/* The pixels one loaded picture may hold; loads past it are refused with a message. */
+size_t IMB_load_pixel_budget(void);
+
 /* Starts the formats and resets the tile cache. Once, on the main thread, before any image is
  * touched. */
 void IMB_library_init(void);

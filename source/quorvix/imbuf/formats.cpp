@@ -128,11 +128,15 @@ static ImBuf *imb_image_from_memory(const unsigned char *data, size_t size, int 
     std::fprintf(stderr, "Error in ibImageFromMemory: NULL pointer\n");
     return nullptr;
   }
+  imb_load_refusal_clear();
   for (const ImFormatHandler *h = IMB_format_handlers; h->test_memory; h++) {
     if (!h->load_memory) {
       continue;
     }
     ImBuf *ibuf = h->load_memory(data, size, flags);
+    if (!ibuf && imb_load_refused()) {
+      return nullptr; /* the format's decoder said why */
+    }
     if (!ibuf) {
       continue;
     }
@@ -233,6 +237,7 @@ static ImBuf *imb_load_path(const char *path, int flags, char *read_path)
     std::fprintf(stderr, "%s: %s\n", read_path, std::strerror(errno));
     return nullptr;
   }
+  ImbLoadSource source(read_path);
   ImBuf *ibuf = imb_load_fd_named(fd, flags, read_path);
   close(fd);
   return ibuf;

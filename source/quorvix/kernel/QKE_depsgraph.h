@@ -105,6 +105,9 @@ struct DagForest {
   DagPool parent_entries; /* "DAG adj list" of the parent lists, emptied by the cycle check */
   DagNode **order;        /* the walks' scratch, order_capacity entries, "DAG order" */
   int order_capacity;
+  DagNode **finished; /* the scene sort's finished nodes, finished_capacity entries, "DAG finished" */
+  int finished_capacity;
+  int base_count; /* bases listed in the scene at the last dag_build_scene */
   /* While the scene is built: every relation between objects ors its bits into the dependent
    * node's color, which so collects the union of all relations into it. */
   int union_into_objects;

@@ -50,6 +50,10 @@ int QKE_id_name_make_unique(ID *id, char *name, ListBase *list);
 /* Moves the block before the first block that sorts after it (case-insensitive, code included)
  * or is a library block. A list of zero or one block is left alone. */
 void QKE_id_sort_by_name(ListBase *list, ID *id);
+/* Naming keeps an index of the current main database's names. Code that takes blocks out of a
+ * list or renames them other than through the calls above and QKE_id_free_from_list, or swaps
+ * the current main database's content, calls this so that the index is built again. */
+void QKE_id_name_index_clear(void);
 
 /* User counts and linking state. Each accepts null and then does nothing. */
 

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -170,9 +171,11 @@ float dxf_float()
   return std::strtof(dxf.value, nullptr);
 }
 
+/* The group's value as an int, held to the int range. */
 int dxf_int()
 {
-  return int(std::strtol(dxf.value, nullptr, 10));
+  const long long value = std::strtoll(dxf.value, nullptr, 10);
+  return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 void dxf_copy_name(char out[32], const char *name)
@@ -705,7 +708,9 @@ bool dxf_read_vertex(DxfVertex *vertex)
       vertex->flags = dxf_int();
     }
     else if (dxf.code >= 71 && dxf.code <= 74) {
-      vertex->index[dxf.code - 71] = std::abs(dxf_int());
+      /* Negative indices mark invisible edges; -INT_MIN has no int. */
+      const int index = dxf_int();
+      vertex->index[dxf.code - 71] = index == INT_MIN ? INT_MAX : std::abs(index);
     }
   }
   return false;

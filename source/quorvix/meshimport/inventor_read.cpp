@@ -51,6 +51,10 @@ struct IvImport {
   float *stack;
   char *buffer;
   char *buffer_end;
+  /* The last colour node before the node being converted, carried forward by the conversion
+   * loop so that a shape does not search back for it. */
+  IvNode *colour;
+  bool cut_reported; /* a list longer than the stack has been reported */
 };
 IvImport iv;
 
@@ -180,7 +184,11 @@ int iv_finddata(const char *field, IvNode *node, int slot, char *from = nullptr)
     }
     iv.stack[count++] = value;
     if (count == IV_STACK_SIZE) {
-      std::printf("stackoverflow in IV read\n");
+      if (!iv.cut_reported) {
+        import_report("Inventor: the %s list of %s is cut at %d numbers", field, name,
+                      IV_STACK_SIZE);
+        iv.cut_reported = true;
+      }
       break;
     }
   }
@@ -222,52 +230,106 @@ void iv_free_nodes()
   iv.nodes.first = iv.nodes.last = nullptr;
 }
 
-/* Consecutive indexed shapes of one name after one coordinate node become one node. */
-void iv_merge_indexed()
+/* The indexed shapes of one name between two coordinate nodes: the first, and the later ones
+ * (taken out of the node list) whose indices it takes. */
+struct IvMergeRun {
+  IvNode *first;
+  IvNode *later_first, *later_last; /* chained through next */
+  int64_t total;
+};
+
+/* Gives run.first the indices of the whole run, allocated once, and frees the later nodes. */
+void iv_merge_run(IvMergeRun &run)
 {
-  IvNode *node = static_cast<IvNode *>(iv.nodes.first);
+  if (!run.later_first) {
+    return;
+  }
+  IvNode *first = run.first;
+  if (run.total > first->datalen[0] && run.total <= INT32_MAX) {
+    float *joined = MEM_calloc_array<float>(size_t(run.total), "samenvoeg iv");
+    if (joined) {
+      size_t at = 0;
+      if (first->datalen[0] > 0) {
+        std::memcpy(joined, first->data[0], sizeof(float) * size_t(first->datalen[0]));
+        at = size_t(first->datalen[0]);
+        MEM_free_block(first->data[0]);
+      }
+      for (IvNode *node = run.later_first; node; node = node->next) {
+        if (node->datalen[0] > 0) {
+          std::memcpy(joined + at, node->data[0], sizeof(float) * size_t(node->datalen[0]));
+          at += size_t(node->datalen[0]);
+        }
+      }
+      first->data[0] = joined;
+      first->datalen[0] = int(run.total);
+    }
+  }
+  IvNode *node = run.later_first;
   while (node) {
     IvNode *next = node->next;
-    if (std::strncmp(node->nodename, "Indexed", 7) == 0 && !node->vertex_property) {
-      for (IvNode *prev = node->prev; prev; prev = prev->prev) {
-        if (is_coordinate(prev) || is_name(prev, "VertexProperty") || prev->vertex_property) {
-          break;
-        }
-        if (std::strcmp(prev->nodename, node->nodename) != 0) {
-          continue;
-        }
-        const int total = prev->datalen[0] + node->datalen[0];
-        if (node->datalen[0] > 0) {
-          float *joined = MEM_calloc_array<float>(size_t(total), "samenvoeg iv");
-          if (joined) {
-            if (prev->datalen[0] > 0) {
-              std::memcpy(joined, prev->data[0], sizeof(float) * size_t(prev->datalen[0]));
-              MEM_free_block(prev->data[0]);
-            }
-            std::memcpy(joined + prev->datalen[0], node->data[0],
-                        sizeof(float) * size_t(node->datalen[0]));
-            prev->data[0] = joined;
-            prev->datalen[0] = total;
-          }
-        }
-        QVI_list_unlink(&iv.nodes, node);
-        iv_free_node(node);
-        break;
-      }
-    }
+    iv_free_node(node);
     node = next;
   }
 }
 
+/* Consecutive indexed shapes of one name after one coordinate node become one node. */
+void iv_merge_indexed()
+{
+  /* One run per indexed node name since the last coordinate node. */
+  constexpr int max_runs = 8;
+  IvMergeRun runs[max_runs];
+  int run_count = 0;
+  auto flush = [&]() {
+    for (int r = 0; r < run_count; r++) {
+      iv_merge_run(runs[r]);
+    }
+    run_count = 0;
+  };
+  IvNode *node = static_cast<IvNode *>(iv.nodes.first);
+  while (node) {
+    IvNode *next = node->next;
+    /* A shape with vertices of its own ends the run like a coordinate node, and joins none. */
+    if (is_coordinate(node) || is_name(node, "VertexProperty") || node->vertex_property) {
+      flush();
+    }
+    else if (std::strncmp(node->nodename, "Indexed", 7) == 0) {
+      IvMergeRun *run = nullptr;
+      for (int r = 0; r < run_count && !run; r++) {
+        if (std::strcmp(runs[r].first->nodename, node->nodename) == 0) {
+          run = &runs[r];
+        }
+      }
+      if (run) {
+        QVI_list_unlink(&iv.nodes, node);
+        node->next = nullptr;
+        if (run->later_last) {
+          run->later_last->next = node;
+        }
+        else {
+          run->later_first = node;
+        }
+        run->later_last = node;
+        run->total += node->datalen[0];
+      }
+      else if (run_count < max_runs) {
+        runs[run_count++] = {node, nullptr, nullptr, node->datalen[0]};
+      }
+    }
+    node = next;
+  }
+  flush();
+}
+
+bool iv_is_colour(const IvNode *node)
+{
+  return is_name(node, "Material") || is_name(node, "BaseColor") || is_name(node, "PackedColor");
+}
+
+/* The colour table index of the last colour node before shape (iv.colour), 0 for none. */
 int iv_color_index(IvNode *shape)
 {
-  for (IvNode *node = shape; node; node = node->prev) {
-    const bool material = is_name(node, "Material");
-    const bool base = is_name(node, "BaseColor");
+  if (IvNode *node = iv_is_colour(shape) ? shape : iv.colour) {
     const bool packed = is_name(node, "PackedColor");
-    if (!material && !base && !packed) {
-      continue;
-    }
     if (node->datalen[0] < 3) {
       return 0;
     }
@@ -762,6 +824,7 @@ void iv_scan_nodes()
 void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_surface)
 {
   iv.nodes.first = iv.nodes.last = nullptr;
+  iv.cut_reported = false;
   iv_colors.count = 0;
   *r_surface = nullptr;
 
@@ -814,9 +877,14 @@ void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_su
 
   iv_scan_nodes();
   iv_merge_indexed();
+  iv.colour = nullptr;
   for (IvNode *node = static_cast<IvNode *>(iv.nodes.first); node; node = node->next) {
+    if (iv_is_colour(node)) {
+      iv.colour = node;
+    }
     iv_convert(node, scene, dlist, r_surface);
   }
+  iv.colour = nullptr;
 
   iv_free_nodes();
   MEM_free_block(iv.buffer);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -311,14 +312,39 @@ void stl_read_ascii(Scene *scene, const char *path)
     return;
   }
 
-  char line[2048];
+  /* Lines are read whole, however long: a line cut in two would be read as two bad lines. */
+  size_t line_room = 2048;
+  char *line = static_cast<char *>(MEM_alloc_block(line_room, "stl line"));
+  if (line == nullptr) {
+    import_report("Can't allocate storage for %d faces!", room);
+    MEM_free_block(coords);
+    std::fclose(file);
+    return;
+  }
   int line_number = 0;
   const char *failure = nullptr;
   auto next_line = [&]() {
     line_number++;
-    if (fgets_unlocked(line, sizeof(line), file) == nullptr) {
+    if (fgets_unlocked(line, int(line_room), file) == nullptr) {
       failure = "Can't read line!";
       return false;
+    }
+    size_t len = std::strlen(line);
+    while (len + 1 == line_room && line[len - 1] != '\n') {
+      char *longer = line_room > SIZE_MAX / 4 ? nullptr :
+                                                 static_cast<char *>(MEM_reallocate_block(
+                                                     line, line_room * 2));
+      if (longer == nullptr) {
+        failure = "Line too long!";
+        return false;
+      }
+      line = longer;
+      line_room *= 2;
+      const size_t chunk = line_room - len > size_t(INT_MAX) ? size_t(INT_MAX) : line_room - len;
+      if (fgets_unlocked(line + len, int(chunk), file) == nullptr) {
+        break; /* the last line, without its end */
+      }
+      len += std::strlen(line + len);
     }
     return true;
   };
@@ -389,6 +415,7 @@ void stl_read_ascii(Scene *scene, const char *path)
     }
   }
   std::fclose(file);
+  MEM_free_block(line);
   if (failure != nullptr) {
     import_report("Line %d: %s", line_number, failure);
     MEM_free_block(coords);

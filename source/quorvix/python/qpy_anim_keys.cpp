@@ -44,19 +44,19 @@ static float qpy_anim_value(PointerRNA *ptr, PropertyRNA *prop, int index)
 {
   const bool array = RNA_property_is_array(prop);
   switch (RNA_property_value_type(prop)) {
-    case PROP_BOOLEAN:
-      return float(array ? RNA_property_boolean_get_index(ptr, prop, index)
-                         : RNA_property_boolean_read(ptr, prop));
-    case PROP_INT:
-      return float(array ? RNA_property_int_get_index(ptr, prop, index)
-                         : RNA_property_int_read(ptr, prop));
-    case PROP_FLOAT:
-      return array ? RNA_property_float_get_index(ptr, prop, index)
-                   : RNA_property_float_read(ptr, prop);
-    case PROP_ENUM:
-      return float(RNA_property_enum_read(ptr, prop));
-    default:
-      return 0.0f;
+  case PROP_BOOLEAN:
+    return float(array ? RNA_property_boolean_get_index(ptr, prop, index)
+                       : RNA_property_boolean_read(ptr, prop));
+  case PROP_INT:
+    return float(array ? RNA_property_int_get_index(ptr, prop, index)
+                       : RNA_property_int_read(ptr, prop));
+  case PROP_FLOAT:
+    return array ? RNA_property_float_get_index(ptr, prop, index)
+                 : RNA_property_float_read(ptr, prop);
+  case PROP_ENUM:
+    return float(RNA_property_enum_read(ptr, prop));
+  default:
+    return 0.0f;
   }
 }
 
@@ -136,9 +136,10 @@ static int qpy_keyframe_insert_path(ID *id, const char *group, const char *path,
   for (int i = first; i < first + count; i++) {
     FCurve *fcu = QKE_fcurve_lookup(&act->curves, path, i);
     if (!fcu) {
-      fcu = qpy_fcurve_new(path, i, act->curves.first ? FCURVE_VISIBLE | FCURVE_SELECTED | 0x20
-                                                      : FCURVE_VISIBLE | FCURVE_SELECTED |
-                                                            FCURVE_ACTIVE | 0x20);
+      fcu = qpy_fcurve_new(path, i,
+                           act->curves.first
+                               ? FCURVE_VISIBLE | FCURVE_SELECTED | 0x20
+                               : FCURVE_VISIBLE | FCURVE_SELECTED | FCURVE_ACTIVE | 0x20);
       if (group && group[0]) {
         bActionGroup *agrp = QKE_action_group_lookup(act, group);
         if (!agrp) {
@@ -192,7 +193,8 @@ static int qpy_keyframe_delete_path(ID *id, const char * /*group*/, const char *
     if (!replace) {
       continue;
     }
-    std::memmove(fcu->bezt + at, fcu->bezt + at + 1, sizeof(BezTriple) * size_t(fcu->totvert - at - 1));
+    std::memmove(fcu->bezt + at, fcu->bezt + at + 1,
+                 sizeof(BezTriple) * size_t(fcu->totvert - at - 1));
     fcu->totvert--;
     done++;
     if (fcu->totvert == 0) {
@@ -210,9 +212,10 @@ static int qpy_driver_create_at_path(ID *id, const char *path, int index, int /*
   PointerRNA ptr;
   PropertyRNA *prop = nullptr;
   if (!id || !qpy_anim_resolve(id, path, &ptr, &prop)) {
-    std::printf("Add Driver: Could not add Driver, as RNA Path is invalid for the given ID (ID = %s, "
-                "Path = %s)\n",
-                id ? id->name : "<No ID>", path);
+    std::printf(
+        "Add Driver: Could not add Driver, as RNA Path is invalid for the given ID (ID = %s, "
+        "Path = %s)\n",
+        id ? id->name : "<No ID>", path);
     return 0;
   }
   AnimData *adt = QKE_animdata_ensure(id);

@@ -36,9 +36,11 @@ static PyStructSequence_Field qpy_app_fields[] = {
     {"version", "The Quorvix version as a tuple of 3 numbers. eg. (2, 50, 11)"},
     {"version_string", "The Quorvix version formatted as a string"},
     {"home", "The quorvix home directory, normally matching $HOME"},
-    {"binary_path", "The location of quorvixs executable, useful for utilities that spawn new instances"},
+    {"binary_path",
+     "The location of quorvixs executable, useful for utilities that spawn new instances"},
     {"debug", "Boolean, set when quorvix is running in debug mode (started with -d)"},
-    {"background", "Boolean, True when quorvix is running without a user interface (started with -b)"},
+    {"background",
+     "Boolean, True when quorvix is running without a user interface (started with -b)"},
     {"build_date", "The date this quorvix instance was built"},
     {"build_time", "The time this quorvix instance was built"},
     {"build_revision", "The subversion revision this quorvix instance was built with"},
@@ -70,8 +72,8 @@ PyObject *qpy_app_new(void)
   const int patch = QVO_FILE_SUBVERSION;
   int pos = 0;
   PyStructSequence_SET_ITEM(app, pos++, Py_BuildValue("(iii)", version, subversion, patch));
-  PyStructSequence_SET_ITEM(app, pos++, PyUnicode_FromFormat("%d.%02d (sub %d)", version,
-                                                             subversion, patch));
+  PyStructSequence_SET_ITEM(app, pos++,
+                            PyUnicode_FromFormat("%d.%02d (sub %d)", version, subversion, patch));
   PyStructSequence_SET_ITEM(app, pos++, PyUnicode_DecodeFSDefault(QVI_dir_home()));
   PyStructSequence_SET_ITEM(app, pos++, PyUnicode_DecodeFSDefault(qpy_binary_path));
   PyStructSequence_SET_ITEM(app, pos++, PyBool_FromLong(QKE_globals.flags & QKE_GFLAG_DEBUG));

@@ -2,6 +2,7 @@
  * into a property or a method parameter, keyword dictionaries, enums and nested sequences into
  * arrays. Every failure raises with the caller's prefix at the front. */
 #include "qpy_intern.h"
+#include "qpy_script_modules.h"
 
 #include "RNA_access.h"
 
@@ -78,8 +79,9 @@ static int pyrna_prop_set_to_enum_bits(PointerRNA *ptr, PropertyRNA *prop, PyObj
   if (items && items->identifier) {
     result = pyrna_set_to_enum_bits(items, value, r_value, prefix);
   } else if (PySet_GET_SIZE(value) > 0) {
-    PyErr_Format(PyExc_TypeError, "%.200s: empty enum \"%.200s\" could not have any values assigned.",
-                 prefix, RNA_property_identifier_get(prop));
+    PyErr_Format(PyExc_TypeError,
+                 "%.200s: empty enum \"%.200s\" could not have any values assigned.", prefix,
+                 RNA_property_identifier_get(prop));
     result = -1;
   }
   if (free_items) {
@@ -173,7 +175,8 @@ static PyObject *pyrna_array_as_list(PointerRNA *ptr, PropertyRNA *prop)
   const bool heap = length > 32;
   PyObject *list = PyList_New(length);
   if (type == PROP_FLOAT) {
-    float *values = heap ? static_cast<float *>(MEM_alloc_block(sizeof(float) * length, "qpy array")) : stack_f;
+    float *values =
+        heap ? static_cast<float *>(MEM_alloc_block(sizeof(float) * length, "qpy array")) : stack_f;
     RNA_property_float_read_array(ptr, prop, values);
     for (int i = 0; i < length; i++) {
       PyList_SET_ITEM(list, i, PyFloat_FromDouble(values[i]));
@@ -182,15 +185,16 @@ static PyObject *pyrna_array_as_list(PointerRNA *ptr, PropertyRNA *prop)
       MEM_free_block(values);
     }
   } else {
-    int *values = heap ? static_cast<int *>(MEM_alloc_block(sizeof(int) * length, "qpy array")) : stack_i;
+    int *values =
+        heap ? static_cast<int *>(MEM_alloc_block(sizeof(int) * length, "qpy array")) : stack_i;
     if (type == PROP_BOOLEAN) {
       RNA_property_boolean_read_array(ptr, prop, values);
     } else {
       RNA_property_int_read_array(ptr, prop, values);
     }
     for (int i = 0; i < length; i++) {
-      PyList_SET_ITEM(list, i, type == PROP_BOOLEAN ? PyBool_FromLong(values[i])
-                                                    : PyLong_FromLong(values[i]));
+      PyList_SET_ITEM(
+          list, i, type == PROP_BOOLEAN ? PyBool_FromLong(values[i]) : PyLong_FromLong(values[i]));
     }
     if (heap) {
       MEM_free_block(values);
@@ -223,35 +227,41 @@ PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop)
   const PropertyType type = RNA_property_value_type(prop);
   if (RNA_property_is_array(prop) &&
       (type == PROP_BOOLEAN || type == PROP_INT || type == PROP_FLOAT)) {
+    if (type == PROP_FLOAT) {
+      PyObject *view = pyrna_math_view(ptr, prop);
+      if (view || PyErr_Occurred()) {
+        return view;
+      }
+    }
     return pyrna_array_as_list(ptr, prop);
   }
   switch (type) {
-    case PROP_BOOLEAN:
-      return PyBool_FromLong(RNA_property_boolean_read(ptr, prop));
-    case PROP_INT:
-      return PyLong_FromLong(RNA_property_int_read(ptr, prop));
-    case PROP_FLOAT:
-      return PyFloat_FromDouble(RNA_property_float_read(ptr, prop));
-    case PROP_STRING: {
-      char fixed[128];
-      char *text = RNA_property_string_read_alloc(ptr, prop, fixed, sizeof(fixed));
-      PyObject *result = PyUnicode_FromString(text ? text : "");
-      if (text && text != fixed) {
-        MEM_free_block(text);
-      }
-      return result;
+  case PROP_BOOLEAN:
+    return PyBool_FromLong(RNA_property_boolean_read(ptr, prop));
+  case PROP_INT:
+    return PyLong_FromLong(RNA_property_int_read(ptr, prop));
+  case PROP_FLOAT:
+    return PyFloat_FromDouble(RNA_property_float_read(ptr, prop));
+  case PROP_STRING: {
+    char fixed[128];
+    char *text = RNA_property_string_read_alloc(ptr, prop, fixed, sizeof(fixed));
+    PyObject *result = PyUnicode_FromString(text ? text : "");
+    if (text && text != fixed) {
+      MEM_free_block(text);
     }
-    case PROP_ENUM:
-      return pyrna_enum_value_text(ptr, prop, RNA_property_enum_read(ptr, prop));
-    case PROP_POINTER: {
-      PointerRNA target = RNA_property_pointer_read(ptr, prop);
-      if (!target.data) {
-        Py_RETURN_NONE;
-      }
-      return pyrna_struct_wrap(&target);
+    return result;
+  }
+  case PROP_ENUM:
+    return pyrna_enum_value_text(ptr, prop, RNA_property_enum_read(ptr, prop));
+  case PROP_POINTER: {
+    PointerRNA target = RNA_property_pointer_read(ptr, prop);
+    if (!target.data) {
+      Py_RETURN_NONE;
     }
-    case PROP_COLLECTION:
-      return pyrna_collection_as_list(ptr, prop);
+    return pyrna_struct_wrap(&target);
+  }
+  case PROP_COLLECTION:
+    return pyrna_collection_as_list(ptr, prop);
   }
   PyErr_Format(PyExc_TypeError, "qpy_struct internal error: unknown type \"%d\" (pyrna_prop_to_py)",
                int(type));
@@ -295,48 +305,48 @@ PyObject *pyrna_param_to_py(PointerRNA *funcptr, MethodParameterList *parms, Pro
     return tuple;
   }
   switch (type) {
-    case PROP_BOOLEAN:
-      return PyBool_FromLong(*static_cast<int *>(data));
-    case PROP_INT:
-      return PyLong_FromLong(*static_cast<int *>(data));
-    case PROP_FLOAT:
-      return PyFloat_FromDouble(*static_cast<float *>(data));
-    case PROP_STRING: {
-      const char *text = (flags & PF_BY_VALUE) ? static_cast<const char *>(data)
-                                               : *static_cast<const char **>(data);
-      return PyUnicode_FromString(text ? text : "");
-    }
-    case PROP_ENUM:
-      return pyrna_enum_value_text(funcptr, prop, *static_cast<int *>(data));
-    case PROP_POINTER: {
-      PointerRNA target;
-      if (flags & PF_PASS_POINTER_RECORD) {
-        target = *static_cast<PointerRNA *>(data);
+  case PROP_BOOLEAN:
+    return PyBool_FromLong(*static_cast<int *>(data));
+  case PROP_INT:
+    return PyLong_FromLong(*static_cast<int *>(data));
+  case PROP_FLOAT:
+    return PyFloat_FromDouble(*static_cast<float *>(data));
+  case PROP_STRING: {
+    const char *text =
+        (flags & PF_BY_VALUE) ? static_cast<const char *>(data) : *static_cast<const char **>(data);
+    return PyUnicode_FromString(text ? text : "");
+  }
+  case PROP_ENUM:
+    return pyrna_enum_value_text(funcptr, prop, *static_cast<int *>(data));
+  case PROP_POINTER: {
+    PointerRNA target;
+    if (flags & PF_PASS_POINTER_RECORD) {
+      target = *static_cast<PointerRNA *>(data);
+    } else {
+      StructRNA *target_type = RNA_property_target_struct(funcptr, prop);
+      void *address = *static_cast<void **>(data);
+      if (target_type && RNA_struct_is_id_type(target_type) && address) {
+        RNA_pointer_make_for_id(static_cast<ID *>(address), &target);
       } else {
-        StructRNA *target_type = RNA_property_target_struct(funcptr, prop);
-        void *address = *static_cast<void **>(data);
-        if (target_type && RNA_struct_is_id_type(target_type) && address) {
-          RNA_pointer_make_for_id(static_cast<ID *>(address), &target);
-        } else {
-          RNA_pointer_make(funcptr->owner_id, target_type, address, &target);
-        }
+        RNA_pointer_make(funcptr->owner_id, target_type, address, &target);
       }
-      if (!target.data) {
-        Py_RETURN_NONE;
-      }
-      return pyrna_struct_wrap(&target);
     }
-    case PROP_COLLECTION: {
-      PyObject *list = PyList_New(0);
-      ListBase *links = static_cast<ListBase *>(data);
-      for (PyCollectionPointerLink *link = static_cast<PyCollectionPointerLink *>(links->first);
-           link; link = link->next) {
-        PyObject *item = pyrna_struct_wrap(&link->ptr);
-        PyList_Append(list, item);
-        Py_XDECREF(item);
-      }
-      return list;
+    if (!target.data) {
+      Py_RETURN_NONE;
     }
+    return pyrna_struct_wrap(&target);
+  }
+  case PROP_COLLECTION: {
+    PyObject *list = PyList_New(0);
+    ListBase *links = static_cast<ListBase *>(data);
+    for (PyCollectionPointerLink *link = static_cast<PyCollectionPointerLink *>(links->first); link;
+         link = link->next) {
+      PyObject *item = pyrna_struct_wrap(&link->ptr);
+      PyList_Append(list, item);
+      Py_XDECREF(item);
+    }
+    return list;
+  }
   }
   PyErr_Format(PyExc_TypeError, "RNA Error: unknown type \"%d\" (pyrna_param_to_py)", int(type));
   return nullptr;
@@ -383,7 +393,8 @@ static int pyrna_validate_array_type(PyObject *seq, int dim, int totdim, const i
         ok = pyrna_validate_array_type(item, dim + 1, totdim, dims, type, prefix);
       }
     } else if (!qpy_item_check(type, item)) {
-      PyErr_Format(PyExc_TypeError, "sequence items should be of type %s", qpy_item_type_name(type));
+      PyErr_Format(PyExc_TypeError, "sequence items should be of type %s",
+                   qpy_item_type_name(type));
       ok = -1;
     }
     Py_DECREF(item);
@@ -502,8 +513,9 @@ static int pyrna_py_to_pointer(PointerRNA *ptr, PropertyRNA *prop, void *data, P
     return -1;
   }
   if (value == Py_None && (flags & PF_NEVER_NONE)) {
-    PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s does not support a 'None' assignment %.200s type",
-                 prefix, qpy_type_identifier(ptr), RNA_property_identifier_get(prop), target_name);
+    PyErr_Format(PyExc_TypeError,
+                 "%.200s %.200s.%.200s does not support a 'None' assignment %.200s type", prefix,
+                 qpy_type_identifier(ptr), RNA_property_identifier_get(prop), target_name);
     return -1;
   }
   QPy_StructRef *other = value == Py_None ? nullptr : reinterpret_cast<QPy_StructRef *>(value);
@@ -511,8 +523,9 @@ static int pyrna_py_to_pointer(PointerRNA *ptr, PropertyRNA *prop, void *data, P
     return -1;
   }
   if (other && (flags & PF_NOT_SELF) && other->ptr.owner_id == ptr->owner_id) {
-    PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s ID type does not support assignment to its self",
-                 prefix, qpy_type_identifier(ptr), RNA_property_identifier_get(prop));
+    PyErr_Format(PyExc_TypeError,
+                 "%.200s %.200s.%.200s ID type does not support assignment to its self", prefix,
+                 qpy_type_identifier(ptr), RNA_property_identifier_get(prop));
     return -1;
   }
   if (data && (flags & PF_PASS_POINTER_RECORD)) {
@@ -537,9 +550,10 @@ static int pyrna_py_to_collection(PointerRNA *ptr, PropertyRNA *prop, PyObject *
 {
   const char *identifier = RNA_property_identifier_get(prop);
   if (!PySequence_Check(value)) {
-    PyErr_Format(PyExc_TypeError,
-                 "%.200s %.200s.%.200s expected a sequence for an RNA collection, found a '%.200s' instead",
-                 prefix, qpy_type_identifier(ptr), identifier, Py_TYPE(value)->tp_name);
+    PyErr_Format(
+        PyExc_TypeError,
+        "%.200s %.200s.%.200s expected a sequence for an RNA collection, found a '%.200s' instead",
+        prefix, qpy_type_identifier(ptr), identifier, Py_TYPE(value)->tp_name);
     return -1;
   }
   const Py_ssize_t len = PySequence_Size(value);
@@ -553,7 +567,8 @@ static int pyrna_py_to_collection(PointerRNA *ptr, PropertyRNA *prop, PyObject *
     }
     if (!PyDict_Check(item)) {
       PyErr_Format(PyExc_TypeError,
-                   "%.200s %.200s.%.200s expected a each sequence member to be a dict for an RNA collection, found a '%.200s' instead",
+                   "%.200s %.200s.%.200s expected a each sequence member to be a dict for an RNA "
+                   "collection, found a '%.200s' instead",
                    prefix, qpy_type_identifier(ptr), identifier, Py_TYPE(item)->tp_name);
       Py_DECREF(item);
       return -1;
@@ -566,13 +581,16 @@ static int pyrna_py_to_collection(PointerRNA *ptr, PropertyRNA *prop, PyObject *
       Py_DECREF(item);
       return -1;
     }
-    if (pyrna_keywords_to_props(&added, item, 1, "Converting a python list to an RNA collection") == -1) {
+    if (pyrna_keywords_to_props(&added, item, 1, "Converting a python list to an RNA collection") ==
+        -1) {
       PyObject *type, *error, *traceback;
       PyErr_Fetch(&type, &error, &traceback);
       PyObject *text = error ? PyObject_Str(error) : nullptr;
       PyErr_Format(PyExc_TypeError,
-                   "%.200s %.200s.%.200s error converting a member of a collection from a dicts into an RNA collection, failed with: %s",
-                   prefix, qpy_type_identifier(ptr), identifier, text ? PyUnicode_AsUTF8(text) : "");
+                   "%.200s %.200s.%.200s error converting a member of a collection from a dicts "
+                   "into an RNA collection, failed with: %s",
+                   prefix, qpy_type_identifier(ptr), identifier,
+                   text ? PyUnicode_AsUTF8(text) : "");
       Py_XDECREF(text);
       Py_XDECREF(type);
       Py_XDECREF(error);
@@ -595,7 +613,8 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
       (type == PROP_BOOLEAN || type == PROP_INT || type == PROP_FLOAT)) {
     if (!PySequence_Check(value) || PyUnicode_Check(value)) {
       PyErr_Format(PyExc_TypeError,
-                   "%.200s RNA array assignment to %.200s.%.200s expected a sequence instead of %.200s instance.",
+                   "%.200s RNA array assignment to %.200s.%.200s expected a sequence instead of "
+                   "%.200s instance.",
                    prefix, struct_id, identifier, Py_TYPE(value)->tp_name);
       return -1;
     }
@@ -604,132 +623,133 @@ int pyrna_py_to_prop(PointerRNA *ptr, PropertyRNA *prop, MethodParameterList * /
     }
   } else {
     switch (type) {
-      case PROP_BOOLEAN: {
-        long v;
-        if (data && (RNA_property_flags_get(prop) & PF_OUTPUT)) {
-          v = PyObject_IsTrue(value);
-        } else {
-          v = PyLong_AsLong(value);
-        }
-        if (v != 0 && v != 1) {
-          PyErr_Clear();
-          PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected True/False or 0/1", prefix,
-                       struct_id, identifier);
-          return -1;
-        }
-        if (data) {
-          *static_cast<int *>(data) = int(v);
-        } else {
-          RNA_property_boolean_write(ptr, prop, int(v));
-        }
-        break;
+    case PROP_BOOLEAN: {
+      long v;
+      if (data && (RNA_property_flags_get(prop) & PF_OUTPUT)) {
+        v = PyObject_IsTrue(value);
+      } else {
+        v = PyLong_AsLong(value);
       }
-      case PROP_INT: {
-        int overflow = 0;
-        long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
-        if (v == -1 && PyErr_Occurred()) {
-          PyErr_Clear();
-          PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected an int type", prefix,
-                       struct_id, identifier);
-          return -1;
-        }
-        /* Beyond the int range the value clamps like any other out-of-range value. */
-        if (overflow || v > INT_MAX || v < INT_MIN) {
-          v = (overflow > 0 || v > INT_MAX) ? INT_MAX : INT_MIN;
-        }
-        int iv = int(v);
-        RNA_property_int_clamp_to_range(ptr, prop, &iv);
-        if (data) {
-          *static_cast<int *>(data) = iv;
-        } else {
-          RNA_property_int_write(ptr, prop, iv);
-        }
-        break;
-      }
-      case PROP_FLOAT: {
-        const double v = PyFloat_AsDouble(value);
-        if (v == -1.0 && PyErr_Occurred()) {
-          PyErr_Clear();
-          PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a float type", prefix,
-                       struct_id, identifier);
-          return -1;
-        }
-        float fv = float(v);
-        RNA_property_float_clamp_to_range(ptr, prop, &fv);
-        if (data) {
-          *static_cast<float *>(data) = fv;
-        } else {
-          RNA_property_float_write(ptr, prop, fv);
-        }
-        break;
-      }
-      case PROP_STRING: {
-        const char *text = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
-        if (!text) {
-          PyErr_Clear();
-          PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a string type", prefix,
-                       struct_id, identifier);
-          return -1;
-        }
-        if (data) {
-          *static_cast<const char **>(data) = text;
-        } else {
-          RNA_property_string_write(ptr, prop, text);
-        }
-        break;
-      }
-      case PROP_ENUM: {
-        int v = 0;
-        if (PyUnicode_Check(value)) {
-          if (pyrna_enum_value_from_text(value, ptr, prop, &v, prefix) == -1) {
-            return -1;
-          }
-        } else if (PyAnySet_Check(value)) {
-          if (!(RNA_property_flags_get(prop) & PF_ENUM_BITS)) {
-            PyErr_Format(PyExc_TypeError, "%.200s, %.200s.%.200s is not a bitflag enum type",
-                         prefix, struct_id, identifier);
-            return -1;
-          }
-          if (pyrna_prop_set_to_enum_bits(ptr, prop, value, &v, prefix) == -1) {
-            return -1;
-          }
-        } else {
-          char *list = pyrna_enum_items_text(ptr, prop);
-          PyErr_Format(PyExc_TypeError,
-                       "%.200s %.200s.%.200s expected a string enum or a set of strings in (%.2000s)",
-                       prefix, struct_id, identifier, list);
-          MEM_free_block(list);
-          return -1;
-        }
-        if (data) {
-          *static_cast<int *>(data) = v;
-        } else {
-          RNA_property_int_write(ptr, prop, v);
-        }
-        break;
-      }
-      case PROP_POINTER: {
-        StructRNA *target = RNA_property_target_struct(ptr, prop);
-        StructRNA *op_props = RNA_struct_find("OperatorProperties");
-        const bool dict_form = target && op_props && RNA_struct_derives_from(target, op_props) &&
-                               PyDict_Check(value);
-        if (pyrna_py_to_pointer(ptr, prop, data, value, prefix) == -1) {
-          return -1;
-        }
-        if (dict_form) {
-          return 0;
-        }
-        break;
-      }
-      case PROP_COLLECTION:
-        if (pyrna_py_to_collection(ptr, prop, value, prefix) == -1) {
-          return -1;
-        }
-        break;
-      default:
-        PyErr_Format(PyExc_AttributeError, "%.200s %.200s.%.200s unknown property type (pyrna_py_to_prop)",
-                     prefix, struct_id, identifier);
+      if (v != 0 && v != 1) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected True/False or 0/1", prefix,
+                     struct_id, identifier);
         return -1;
+      }
+      if (data) {
+        *static_cast<int *>(data) = int(v);
+      } else {
+        RNA_property_boolean_write(ptr, prop, int(v));
+      }
+      break;
+    }
+    case PROP_INT: {
+      int overflow = 0;
+      long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+      if (v == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected an int type", prefix,
+                     struct_id, identifier);
+        return -1;
+      }
+      /* Beyond the int range the value clamps like any other out-of-range value. */
+      if (overflow || v > INT_MAX || v < INT_MIN) {
+        v = (overflow > 0 || v > INT_MAX) ? INT_MAX : INT_MIN;
+      }
+      int iv = int(v);
+      RNA_property_int_clamp_to_range(ptr, prop, &iv);
+      if (data) {
+        *static_cast<int *>(data) = iv;
+      } else {
+        RNA_property_int_write(ptr, prop, iv);
+      }
+      break;
+    }
+    case PROP_FLOAT: {
+      const double v = PyFloat_AsDouble(value);
+      if (v == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a float type", prefix,
+                     struct_id, identifier);
+        return -1;
+      }
+      float fv = float(v);
+      RNA_property_float_clamp_to_range(ptr, prop, &fv);
+      if (data) {
+        *static_cast<float *>(data) = fv;
+      } else {
+        RNA_property_float_write(ptr, prop, fv);
+      }
+      break;
+    }
+    case PROP_STRING: {
+      const char *text = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
+      if (!text) {
+        PyErr_Clear();
+        PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s expected a string type", prefix,
+                     struct_id, identifier);
+        return -1;
+      }
+      if (data) {
+        *static_cast<const char **>(data) = text;
+      } else {
+        RNA_property_string_write(ptr, prop, text);
+      }
+      break;
+    }
+    case PROP_ENUM: {
+      int v = 0;
+      if (PyUnicode_Check(value)) {
+        if (pyrna_enum_value_from_text(value, ptr, prop, &v, prefix) == -1) {
+          return -1;
+        }
+      } else if (PyAnySet_Check(value)) {
+        if (!(RNA_property_flags_get(prop) & PF_ENUM_BITS)) {
+          PyErr_Format(PyExc_TypeError, "%.200s, %.200s.%.200s is not a bitflag enum type", prefix,
+                       struct_id, identifier);
+          return -1;
+        }
+        if (pyrna_prop_set_to_enum_bits(ptr, prop, value, &v, prefix) == -1) {
+          return -1;
+        }
+      } else {
+        char *list = pyrna_enum_items_text(ptr, prop);
+        PyErr_Format(PyExc_TypeError,
+                     "%.200s %.200s.%.200s expected a string enum or a set of strings in (%.2000s)",
+                     prefix, struct_id, identifier, list);
+        MEM_free_block(list);
+        return -1;
+      }
+      if (data) {
+        *static_cast<int *>(data) = v;
+      } else {
+        RNA_property_int_write(ptr, prop, v);
+      }
+      break;
+    }
+    case PROP_POINTER: {
+      StructRNA *target = RNA_property_target_struct(ptr, prop);
+      StructRNA *op_props = RNA_struct_find("OperatorProperties");
+      const bool dict_form =
+          target && op_props && RNA_struct_derives_from(target, op_props) && PyDict_Check(value);
+      if (pyrna_py_to_pointer(ptr, prop, data, value, prefix) == -1) {
+        return -1;
+      }
+      if (dict_form) {
+        return 0;
+      }
+      break;
+    }
+    case PROP_COLLECTION:
+      if (pyrna_py_to_collection(ptr, prop, value, prefix) == -1) {
+        return -1;
+      }
+      break;
+    default:
+      PyErr_Format(PyExc_AttributeError,
+                   "%.200s %.200s.%.200s unknown property type (pyrna_py_to_prop)", prefix,
+                   struct_id, identifier);
+      return -1;
     }
   }
   if (!data) {

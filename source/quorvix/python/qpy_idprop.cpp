@@ -15,15 +15,13 @@
 
 /* The record of both the group and the array wrapper. */
 struct QPy_IDProperty {
-  PyObject_HEAD
-  ID *id;
+  PyObject_HEAD ID *id;
   IDProperty *prop;
   QPy_OwnerLink owner;
 };
 
 struct QPy_IDGroupIter {
-  PyObject_HEAD
-  QPy_IDProperty *group;
+  PyObject_HEAD QPy_IDProperty *group;
   IDProperty *current;
   int mode; /* 0 names, 1 (name, value) pairs */
 };
@@ -32,53 +30,52 @@ static PyTypeObject qpy_idgroup_Type;
 static PyTypeObject qpy_idarray_Type;
 static PyTypeObject qpy_iditer_Type;
 
-
 /* ---- wrapping and plain values ---- */
 
 PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop)
 {
   switch (prop->type) {
-    case IDP_STRING:
-      return PyUnicode_FromStringAndSize(static_cast<const char *>(prop->data.pointer),
-                                         prop->len > 0 ? prop->len - 1 : 0);
-    case IDP_INT:
-      return PyLong_FromLong(IDP_int_get(prop));
-    case IDP_FLOAT:
-      return PyFloat_FromDouble(IDP_float_get(prop));
-    case IDP_DOUBLE:
-      return PyFloat_FromDouble(IDP_double_get(prop));
-    case IDP_GROUP: {
-      QPy_IDProperty *group = PyObject_New(QPy_IDProperty, &qpy_idgroup_Type);
-      group->id = id;
-      group->prop = prop;
-      qpy_owner_link_add(&group->owner, id);
-      return reinterpret_cast<PyObject *>(group);
+  case IDP_STRING:
+    return PyUnicode_FromStringAndSize(static_cast<const char *>(prop->data.pointer),
+                                       prop->len > 0 ? prop->len - 1 : 0);
+  case IDP_INT:
+    return PyLong_FromLong(IDP_int_get(prop));
+  case IDP_FLOAT:
+    return PyFloat_FromDouble(IDP_float_get(prop));
+  case IDP_DOUBLE:
+    return PyFloat_FromDouble(IDP_double_get(prop));
+  case IDP_GROUP: {
+    QPy_IDProperty *group = PyObject_New(QPy_IDProperty, &qpy_idgroup_Type);
+    group->id = id;
+    group->prop = prop;
+    qpy_owner_link_add(&group->owner, id);
+    return reinterpret_cast<PyObject *>(group);
+  }
+  case IDP_ARRAY: {
+    QPy_IDProperty *array = PyObject_New(QPy_IDProperty, &qpy_idarray_Type);
+    array->id = id;
+    array->prop = prop;
+    qpy_owner_link_add(&array->owner, id);
+    return reinterpret_cast<PyObject *>(array);
+  }
+  case IDP_IDPARRAY: {
+    PyObject *list = PyList_New(prop->len);
+    if (!list) {
+      PyErr_Format(PyExc_RuntimeError,
+                   "QPy_IDGroup_MapDataToPy, IDP_IDPARRAY: PyList_New(%d) failed", prop->len);
+      return nullptr;
     }
-    case IDP_ARRAY: {
-      QPy_IDProperty *array = PyObject_New(QPy_IDProperty, &qpy_idarray_Type);
-      array->id = id;
-      array->prop = prop;
-      qpy_owner_link_add(&array->owner, id);
-      return reinterpret_cast<PyObject *>(array);
-    }
-    case IDP_IDPARRAY: {
-      PyObject *list = PyList_New(prop->len);
-      if (!list) {
-        PyErr_Format(PyExc_RuntimeError, "QPy_IDGroup_MapDataToPy, IDP_IDPARRAY: PyList_New(%d) failed",
-                     prop->len);
+    IDProperty *items = static_cast<IDProperty *>(prop->data.pointer);
+    for (int i = 0; i < prop->len; i++) {
+      PyObject *item = qpy_idprop_wrap(id, &items[i]);
+      if (!item) {
+        Py_DECREF(list);
         return nullptr;
       }
-      IDProperty *items = static_cast<IDProperty *>(prop->data.pointer);
-      for (int i = 0; i < prop->len; i++) {
-        PyObject *item = qpy_idprop_wrap(id, &items[i]);
-        if (!item) {
-          Py_DECREF(list);
-          return nullptr;
-        }
-        PyList_SET_ITEM(list, i, item);
-      }
-      return list;
+      PyList_SET_ITEM(list, i, item);
     }
+    return list;
+  }
   }
   Py_RETURN_NONE;
 }
@@ -86,12 +83,12 @@ PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop)
 static PyObject *qpy_idarray_item_value(IDProperty *prop, int index)
 {
   switch (prop->subtype) {
-    case IDP_INT:
-      return PyLong_FromLong(static_cast<int *>(prop->data.pointer)[index]);
-    case IDP_FLOAT:
-      return PyFloat_FromDouble(static_cast<float *>(prop->data.pointer)[index]);
-    case IDP_DOUBLE:
-      return PyFloat_FromDouble(static_cast<double *>(prop->data.pointer)[index]);
+  case IDP_INT:
+    return PyLong_FromLong(static_cast<int *>(prop->data.pointer)[index]);
+  case IDP_FLOAT:
+    return PyFloat_FromDouble(static_cast<float *>(prop->data.pointer)[index]);
+  case IDP_DOUBLE:
+    return PyFloat_FromDouble(static_cast<double *>(prop->data.pointer)[index]);
   }
   PyErr_SetString(PyExc_RuntimeError, "invalid/corrupt array type!");
   return nullptr;
@@ -100,55 +97,55 @@ static PyObject *qpy_idarray_item_value(IDProperty *prop, int index)
 PyObject *qpy_idprop_to_plain(IDProperty *prop)
 {
   switch (prop->type) {
-    case IDP_STRING:
-    case IDP_INT:
-    case IDP_FLOAT:
-    case IDP_DOUBLE:
-      return qpy_idprop_wrap(nullptr, prop);
-    case IDP_ARRAY: {
-      PyObject *list = PyList_New(prop->len);
-      if (!list) {
-        PyErr_Format(PyExc_RuntimeError, "QPy_IDGroup_MapDataToPy, IDP_ARRAY: PyList_New(%d) failed",
-                     prop->len);
+  case IDP_STRING:
+  case IDP_INT:
+  case IDP_FLOAT:
+  case IDP_DOUBLE:
+    return qpy_idprop_wrap(nullptr, prop);
+  case IDP_ARRAY: {
+    PyObject *list = PyList_New(prop->len);
+    if (!list) {
+      PyErr_Format(PyExc_RuntimeError, "QPy_IDGroup_MapDataToPy, IDP_ARRAY: PyList_New(%d) failed",
+                   prop->len);
+      return nullptr;
+    }
+    for (int i = 0; i < prop->len; i++) {
+      PyObject *item = qpy_idarray_item_value(prop, i);
+      if (!item) {
+        Py_DECREF(list);
         return nullptr;
       }
-      for (int i = 0; i < prop->len; i++) {
-        PyObject *item = qpy_idarray_item_value(prop, i);
-        if (!item) {
-          Py_DECREF(list);
-          return nullptr;
-        }
-        PyList_SET_ITEM(list, i, item);
-      }
-      return list;
+      PyList_SET_ITEM(list, i, item);
     }
-    case IDP_IDPARRAY: {
-      PyObject *list = PyList_New(prop->len);
-      IDProperty *items = static_cast<IDProperty *>(prop->data.pointer);
-      for (int i = 0; list && i < prop->len; i++) {
-        PyObject *item = qpy_idprop_to_plain(&items[i]);
-        if (!item) {
-          Py_CLEAR(list);
-          break;
-        }
-        PyList_SET_ITEM(list, i, item);
+    return list;
+  }
+  case IDP_IDPARRAY: {
+    PyObject *list = PyList_New(prop->len);
+    IDProperty *items = static_cast<IDProperty *>(prop->data.pointer);
+    for (int i = 0; list && i < prop->len; i++) {
+      PyObject *item = qpy_idprop_to_plain(&items[i]);
+      if (!item) {
+        Py_CLEAR(list);
+        break;
       }
-      return list;
+      PyList_SET_ITEM(list, i, item);
     }
-    case IDP_GROUP: {
-      PyObject *dict = PyDict_New();
-      for (IDProperty *member = static_cast<IDProperty *>(prop->data.group.first); member;
-           member = member->next) {
-        PyObject *value = qpy_idprop_to_plain(member);
-        if (!value) {
-          Py_DECREF(dict);
-          return nullptr;
-        }
-        PyDict_SetItemString(dict, member->name, value);
-        Py_DECREF(value);
+    return list;
+  }
+  case IDP_GROUP: {
+    PyObject *dict = PyDict_New();
+    for (IDProperty *member = static_cast<IDProperty *>(prop->data.group.first); member;
+         member = member->next) {
+      PyObject *value = qpy_idprop_to_plain(member);
+      if (!value) {
+        Py_DECREF(dict);
+        return nullptr;
       }
-      return dict;
+      PyDict_SetItemString(dict, member->name, value);
+      Py_DECREF(value);
     }
+    return dict;
+  }
   }
   PyErr_Format(PyExc_RuntimeError, "eek!! '%s' property exists with a bad type code '%d' !!!",
                prop->name, int(prop->type));
@@ -157,7 +154,8 @@ PyObject *qpy_idprop_to_plain(IDProperty *prop)
 
 /* ---- storing ---- */
 
-static const char *qpy_idprop_array_message = "only floats, ints and dicts are allowed in ID property arrays";
+static const char *qpy_idprop_array_message =
+    "only floats, ints and dicts are allowed in ID property arrays";
 
 /* The new property for value (caller owns it), or null with *r_error set. */
 static IDProperty *qpy_idprop_from_value(const char *name, PyObject *value, const char **r_error)
@@ -349,8 +347,8 @@ static PyObject *qpy_idprop_group_list(ID *id, IDProperty *group, int kind)
   const int count = qpy_idprop_group_count_checked(group);
   PyObject *list = PyList_New(count);
   int i = 0;
-  for (IDProperty *member = static_cast<IDProperty *>(group->data.group.first);
-       member && i < count; member = member->next, i++) {
+  for (IDProperty *member = static_cast<IDProperty *>(group->data.group.first); member && i < count;
+       member = member->next, i++) {
     PyObject *item;
     if (kind == 0) {
       item = PyUnicode_FromString(member->name);
@@ -521,8 +519,9 @@ static PyObject *qpy_idgroup_keys(PyObject *self, PyObject *)
 }
 static PyObject *qpy_idgroup_values(PyObject *self, PyObject *)
 {
-  return qpy_group_freed(self) ? nullptr
-                               : qpy_idprop_group_values(QPY_GROUP(self)->id, QPY_GROUP(self)->prop);
+  return qpy_group_freed(self)
+             ? nullptr
+             : qpy_idprop_group_values(QPY_GROUP(self)->id, QPY_GROUP(self)->prop);
 }
 static PyObject *qpy_idgroup_items(PyObject *self, PyObject *)
 {
@@ -700,7 +699,8 @@ static PyMethodDef qpy_idarray_methods[] = {
 
 static PyGetSetDef qpy_idarray_getset[] = {
     {"len", qpy_idarray_len_get, nullptr, "The element count.", nullptr},
-    {"type", qpy_idarray_type_get, nullptr, "The element kind (1 int, 2 float, 8 double).", nullptr},
+    {"type", qpy_idarray_type_get, nullptr, "The element kind (1 int, 2 float, 8 double).",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

@@ -49,11 +49,12 @@ void qpy_owner_link_remove(QPy_OwnerLink *link);
 void qpy_owner_links_mark_freed(ID *id);
 /* Raises ReferenceError and returns true when the link's block is gone. */
 bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what);
+/* After the interpreter ended: wrappers it did not free are not to be touched again. */
+void qpy_owner_links_forget_all(void);
 
 /* The struct wrapper. */
 struct QPy_StructRef {
-  PyObject_HEAD
-  PointerRNA ptr;
+  PyObject_HEAD PointerRNA ptr;
   int free_on_release;
   QPy_OwnerLink owner;
 };

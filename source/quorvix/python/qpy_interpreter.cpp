@@ -3,6 +3,7 @@
  * from a script dictionary. */
 #include "QPY_api.h"
 #include "qpy_intern.h"
+#include "qpy_script_modules.h"
 
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -89,7 +90,8 @@ void qpy_context_enter(bContext *C, PyGILState_STATE *r_lock)
     qpy_context = C;
     qpy_import_main_set(CTX_get_main(C));
   } else {
-    std::fprintf(stderr, "ERROR: Python context called with a NULL Context. this should not happen!\n");
+    std::fprintf(stderr,
+                 "ERROR: Python context called with a NULL Context. this should not happen!\n");
   }
   if (qpy_module_data) {
     PointerRNA ptr;
@@ -127,8 +129,8 @@ void qpy_context_leave(bContext * /*C*/, PyGILState_STATE *lock)
 
 static void qpy_python_home_setup(PyConfig *config)
 {
-  const char *folder = QVI_dir_find_folder("python", QVI_FOLDER_LOCAL | QVI_FOLDER_SYSTEM |
-                                                         QVI_FOLDER_USER);
+  const char *folder =
+      QVI_dir_find_folder("python", QVI_FOLDER_LOCAL | QVI_FOLDER_SYSTEM | QVI_FOLDER_USER);
   if (!folder) {
     return;
   }
@@ -151,9 +153,8 @@ static PyObject *qpy_module_new(void);
 static void qpy_modules_init(void)
 {
   PyObject *sys_path = PySys_GetObject("path"); /* borrowed */
-  const char *modules = QVI_dir_find_folder("scripts/modules", QVI_FOLDER_LOCAL |
-                                                                   QVI_FOLDER_SYSTEM |
-                                                                   QVI_FOLDER_USER);
+  const char *modules = QVI_dir_find_folder("scripts/modules",
+                                            QVI_FOLDER_LOCAL | QVI_FOLDER_SYSTEM | QVI_FOLDER_USER);
   if (modules && sys_path) {
     PyObject *item = PyUnicode_DecodeFSDefault(modules);
     PyList_Insert(sys_path, 0, item);
@@ -161,6 +162,7 @@ static void qpy_modules_init(void)
   } else {
     std::printf("qpy: couldnt find 'scripts/modules', quorvix probably wont start.\n");
   }
+  qpy_script_modules_init();
   qpy_idprop_types_ready();
 
   PyObject *mod = qpy_module_new();
@@ -213,8 +215,15 @@ static void qpy_modules_init(void)
 }
 
 static PyModuleDef qpy_module_def = {
-    PyModuleDef_HEAD_INIT, "_qpy", "The program's own script module.", -1, nullptr,
-    nullptr,               nullptr, nullptr,                            nullptr,
+    PyModuleDef_HEAD_INIT,
+    "_qpy",
+    "The program's own script module.",
+    -1,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 static PyObject *qpy_module_new(void)
@@ -289,6 +298,7 @@ void QPY_interpreter_end(void)
   qpy_module_data = nullptr;
   qpy_module_context = nullptr;
   Py_FinalizeEx();
+  qpy_owner_links_forget_all();
   if (qpy_context_type_bare) {
     RNA_struct_release(&QUORVIX_RNA, qpy_context_type_bare);
     qpy_context_type_bare = nullptr;
@@ -614,8 +624,8 @@ static PyObject *qpy_file_compile(const char *path)
     return nullptr;
   }
   PyObject *filename = PyUnicode_DecodeFSDefault(path);
-  PyObject *code = filename ? Py_CompileStringObject(source, filename, Py_file_input, nullptr, -1)
-                            : nullptr;
+  PyObject *code =
+      filename ? Py_CompileStringObject(source, filename, Py_file_input, nullptr, -1) : nullptr;
   Py_XDECREF(filename);
   MEM_free_block(source);
   return code;
@@ -699,7 +709,8 @@ void QPY_text_modules_load(bContext *C)
   bool any = false;
   for (Text *text = static_cast<Text *>(main->texts.first); text && !any;
        text = static_cast<Text *>(text->id.next)) {
-    any = (text->flags & QPY_TEXT_USE_MODULE) && QVI_str_has_suffix_nocase(text->id.name + 2, ".py");
+    any =
+        (text->flags & QPY_TEXT_USE_MODULE) && QVI_str_has_suffix_nocase(text->id.name + 2, ".py");
   }
   if (!any) {
     return;
@@ -708,7 +719,8 @@ void QPY_text_modules_load(bContext *C)
   qpy_context_enter(C, &lock);
   for (Text *text = static_cast<Text *>(main->texts.first); text;
        text = static_cast<Text *>(text->id.next)) {
-    if (!(text->flags & QPY_TEXT_USE_MODULE) || !QVI_str_has_suffix_nocase(text->id.name + 2, ".py")) {
+    if (!(text->flags & QPY_TEXT_USE_MODULE) ||
+        !QVI_str_has_suffix_nocase(text->id.name + 2, ".py")) {
       continue;
     }
     if (!(QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC)) {

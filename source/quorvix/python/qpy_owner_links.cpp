@@ -77,3 +77,9 @@ bool qpy_owner_link_check(const QPy_OwnerLink *link, const char *what)
   PyErr_Format(PyExc_ReferenceError, "%s: the data block it belongs to has been freed", what);
   return true;
 }
+
+void qpy_owner_links_forget_all(void)
+{
+  std::lock_guard<std::mutex> guard(qpy_owner_mutex);
+  qpy_owner_heads.clear();
+}

@@ -26,10 +26,10 @@
 
 QPY_AnimEditorHooks QPY_anim_editor_hooks = {};
 HOOK_TABLE_BEGIN(QPY_AnimEditorHooks, QPY_anim_editor_hooks, "python")
-  HOOK_SLOT(keyframe_insert_path)
-  HOOK_SLOT(keyframe_delete_path)
-  HOOK_SLOT(driver_create_at_path)
-  HOOK_SLOT(driver_remove_at_path)
+HOOK_SLOT(keyframe_insert_path)
+HOOK_SLOT(keyframe_delete_path)
+HOOK_SLOT(driver_create_at_path)
+HOOK_SLOT(driver_remove_at_path)
 HOOK_TABLE_END(QPY_anim_editor_hooks)
 
 static bool qpy_struct_freed(QPy_StructRef *self)
@@ -117,8 +117,9 @@ PyObject *pyrna_srna_ExternalType(StructRNA *type)
   if (bases && PyTuple_GET_SIZE(bases) > 0) {
     PyObject *expected = pyrna_struct_base_class_get(type);
     if (PyTuple_GET_ITEM(bases, 0) != expected) {
-      std::fprintf(stderr, "pyrna_srna_ExternalType: incorrect subclassing of SRNA '%s'\nSee qpy_types.py\n",
-                   identifier);
+      std::fprintf(
+          stderr, "pyrna_srna_ExternalType: incorrect subclassing of SRNA '%s'\nSee qpy_types.py\n",
+          identifier);
       qpy_debug_print_object("Expected! ", expected);
       return nullptr;
     }
@@ -222,6 +223,23 @@ void qpy_struct_classes_unlink_all(void)
       Py_DECREF(cls);
     }
   });
+}
+
+/* Data that the data-access layer can read: with a type and an address. */
+static bool qpy_struct_has_data(const QPy_StructRef *self)
+{
+  return self->ptr.type && self->ptr.data;
+}
+
+/* Wrappers of data without a type of its own, or of no data, have no custom properties. */
+static bool qpy_struct_idprops_supported(const QPy_StructRef *self)
+{
+  return self->ptr.type && RNA_struct_supports_id_properties(self->ptr.type);
+}
+
+static IDProperty *qpy_struct_idprops(QPy_StructRef *self, int create)
+{
+  return qpy_struct_has_data(self) ? RNA_struct_id_properties_get(&self->ptr, create) : nullptr;
 }
 
 /* ---- slots ---- */
@@ -346,7 +364,7 @@ static PyObject *pyrna_struct_getattro(PyObject *object, PyObject *pyname)
   }
   if (name[0] == '_') {
     if ((strcmp(name, "__getitem__") == 0 || strcmp(name, "__setitem__") == 0) &&
-        !RNA_struct_supports_id_properties(self->ptr.type)) {
+        !qpy_struct_idprops_supported(self)) {
       PyErr_SetString(PyExc_AttributeError, "qpy_struct: no __getitem__ support for this type");
       return nullptr;
     }
@@ -385,7 +403,8 @@ static int pyrna_struct_setattro(PyObject *object, PyObject *pyname, PyObject *v
     PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
     if (prop) {
       if (!value) {
-        PyErr_Format(PyExc_AttributeError, "qpy_struct: attribute \"%.200s\" from \"%.200s\" cannot be deleted",
+        PyErr_Format(PyExc_AttributeError,
+                     "qpy_struct: attribute \"%.200s\" from \"%.200s\" cannot be deleted",
                      RNA_property_identifier_get(prop), qpy_struct_identifier(self));
         return -1;
       }
@@ -414,11 +433,11 @@ static int pyrna_struct_contains(PyObject *object, PyObject *key)
     PyErr_SetString(PyExc_TypeError, "qpy_struct.__contains__: expected a string");
     return -1;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_SetString(PyExc_TypeError, "qpy_struct: this type doesnt support IDProperties");
     return -1;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   if (!group) {
     return 0;
   }
@@ -431,7 +450,7 @@ static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
   if (qpy_struct_freed(self)) {
     return nullptr;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_SetString(PyExc_TypeError, "this type doesn't support IDProperties");
     return nullptr;
   }
@@ -441,7 +460,7 @@ static PyObject *pyrna_struct_subscript(PyObject *object, PyObject *key)
                     "qpy_struct[key]: only strings are allowed as keys of ID properties");
     return nullptr;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   IDProperty *member = group ? IDP_group_find_by_name(group, name) : nullptr;
   if (!member) {
     PyErr_Format(PyExc_KeyError, "qpy_struct[key]: key \"%s\" not found", name);
@@ -456,7 +475,7 @@ static int pyrna_struct_ass_subscript(PyObject *object, PyObject *key, PyObject 
   if (qpy_struct_freed(self)) {
     return -1;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 1);
+  IDProperty *group = qpy_struct_idprops(self, 1);
   if (!group) {
     PyErr_SetString(PyExc_TypeError,
                     "qpy_struct[key] = val: id properties not supported for this type");
@@ -470,12 +489,12 @@ static PyObject *qpy_struct_idprop_list(QPy_StructRef *self, const char *method,
   if (qpy_struct_freed(self)) {
     return nullptr;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_Format(PyExc_TypeError, "qpy_struct.%s(): this type doesn't support IDProperties",
                  method);
     return nullptr;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   if (!group) {
     return PyList_New(0);
   }
@@ -510,11 +529,11 @@ static PyObject *pyrna_struct_get(PyObject *object, PyObject *args)
   if (qpy_struct_freed(self)) {
     return nullptr;
   }
-  if (!RNA_struct_supports_id_properties(self->ptr.type)) {
+  if (!qpy_struct_idprops_supported(self)) {
     PyErr_SetString(PyExc_TypeError, "this type doesn't support IDProperties");
     return nullptr;
   }
-  IDProperty *group = RNA_struct_id_properties_get(&self->ptr, 0);
+  IDProperty *group = qpy_struct_idprops(self, 0);
   IDProperty *member = group ? IDP_group_find_by_name(group, key) : nullptr;
   if (member) {
     return qpy_idprop_wrap(self->ptr.owner_id, member);
@@ -532,8 +551,8 @@ static PyObject *pyrna_struct_as_pointer(PyObject *object, PyObject *)
   if (!self->ptr.data) {
     Py_RETURN_NONE;
   }
-  return PyCapsule_New(self->ptr.data, self->ptr.type ? RNA_struct_identifier_get(self->ptr.type)
-                                                      : nullptr,
+  return PyCapsule_New(self->ptr.data,
+                       self->ptr.type ? RNA_struct_identifier_get(self->ptr.type) : nullptr,
                        nullptr);
 }
 
@@ -543,7 +562,7 @@ static PyObject *pyrna_struct_as_pointer(PyObject *object, PyObject *)
 static int qpy_struct_anim_path_check(QPy_StructRef *self, const char *path, int *index,
                                       const char *prefix, char **r_path)
 {
-  if (!self->ptr.data) {
+  if (!qpy_struct_has_data(self)) {
     PyErr_Format(PyExc_TypeError, "%.200s this struct has no data, can't be animated", prefix);
     return -1;
   }
@@ -559,8 +578,9 @@ static int qpy_struct_anim_path_check(QPy_StructRef *self, const char *path, int
   if (RNA_property_is_array(prop)) {
     const int length = RNA_property_array_count(&self->ptr, prop);
     if (*index < -1 || *index >= length) {
-      PyErr_Format(PyExc_TypeError, "%.200s index out of range \"%s\", given %d, array length is %d",
-                   prefix, path, *index, length);
+      PyErr_Format(PyExc_TypeError,
+                   "%.200s index out of range \"%s\", given %d, array length is %d", prefix, path,
+                   *index, length);
       return -1;
     }
   } else {
@@ -661,7 +681,8 @@ static PyObject *pyrna_struct_driver_add(PyObject *object, PyObject *args)
   }
   if (!QPY_anim_editor_hooks.driver_create_at_path(self->ptr.owner_id, full, index, 0, 1)) {
     MEM_free_block(full);
-    PyErr_SetString(PyExc_TypeError, "qpy_struct.driver_add(): failed because of an internal error");
+    PyErr_SetString(PyExc_TypeError,
+                    "qpy_struct.driver_add(): failed because of an internal error");
     return nullptr;
   }
   ID *id = self->ptr.owner_id;
@@ -722,7 +743,7 @@ static PyObject *pyrna_struct_is_property_set(PyObject *object, PyObject *args)
   if (!PyArg_ParseTuple(args, "s:is_property_set", &name) || qpy_struct_freed(self)) {
     return nullptr;
   }
-  return PyBool_FromLong(self->ptr.data ? RNA_property_was_set(&self->ptr, name) : 0);
+  return PyBool_FromLong(qpy_struct_has_data(self) ? RNA_property_was_set(&self->ptr, name) : 0);
 }
 
 static PyObject *pyrna_struct_is_property_hidden(PyObject *object, PyObject *args)
@@ -732,7 +753,8 @@ static PyObject *pyrna_struct_is_property_hidden(PyObject *object, PyObject *arg
   if (!PyArg_ParseTuple(args, "s:is_property_hidden", &name) || qpy_struct_freed(self)) {
     return nullptr;
   }
-  PropertyRNA *prop = self->ptr.data ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
+  PropertyRNA *prop =
+      qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
   return PyBool_FromLong(!prop || (RNA_property_flags_get(prop) & PF_HIDDEN));
 }
 
@@ -741,7 +763,8 @@ static PyObject *pyrna_struct_path_resolve(PyObject *object, PyObject *value)
   QPy_StructRef *self = reinterpret_cast<QPy_StructRef *>(object);
   const char *path = PyUnicode_Check(value) ? PyUnicode_AsUTF8(value) : nullptr;
   if (!path) {
-    PyErr_SetString(PyExc_TypeError, "qpy_struct.path_resolve(): accepts only a single string argument");
+    PyErr_SetString(PyExc_TypeError,
+                    "qpy_struct.path_resolve(): accepts only a single string argument");
     return nullptr;
   }
   if (qpy_struct_freed(self)) {
@@ -749,7 +772,8 @@ static PyObject *pyrna_struct_path_resolve(PyObject *object, PyObject *value)
   }
   PointerRNA r_ptr;
   PropertyRNA *r_prop = nullptr;
-  if (self->ptr.data && RNA_path_resolve_to_property(&self->ptr, path, &r_ptr, &r_prop)) {
+  if (qpy_struct_has_data(self) &&
+      RNA_path_resolve_to_property(&self->ptr, path, &r_ptr, &r_prop)) {
     /* The property wrappers come with the array and collection wrappers: the value until then. */
     return pyrna_prop_to_py(&r_ptr, r_prop);
   }
@@ -766,21 +790,24 @@ static PyObject *pyrna_struct_path_from_id(PyObject *object, PyObject *args)
   const char *identifier = qpy_struct_identifier(self);
   char *path;
   if (name && name[0]) {
-    PropertyRNA *prop = self->ptr.data ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
+    PropertyRNA *prop =
+        qpy_struct_has_data(self) ? RNA_struct_lookup_property(&self->ptr, name) : nullptr;
     if (!prop) {
       PyErr_Format(PyExc_TypeError, "%.200s.path_from_id(\"%.200s\") not found", identifier, name);
       return nullptr;
     }
     path = RNA_path_from_id_to_property_build(&self->ptr, prop);
     if (!path) {
-      PyErr_Format(PyExc_TypeError, "%.200s.path_from_id(\"%s\") found but does not support path creation",
+      PyErr_Format(PyExc_TypeError,
+                   "%.200s.path_from_id(\"%s\") found but does not support path creation",
                    identifier, name);
       return nullptr;
     }
   } else {
-    path = RNA_path_from_id_to_struct_build(&self->ptr);
+    path = self->ptr.type ? RNA_path_from_id_to_struct_build(&self->ptr) : nullptr;
     if (!path) {
-      PyErr_Format(PyExc_TypeError, "%.200s.path_from_id() does not support path creation for this type",
+      PyErr_Format(PyExc_TypeError,
+                   "%.200s.path_from_id() does not support path creation for this type",
                    identifier);
       return nullptr;
     }
@@ -909,24 +936,43 @@ static PyObject *pyrna_struct_new(PyTypeObject *type, PyObject *args, PyObject *
 
 static PyMethodDef pyrna_struct_methods[] = {
     {"keys", pyrna_struct_keys, METH_NOARGS, ".. method:: keys()\n\n   The custom property keys."},
-    {"values", pyrna_struct_values, METH_NOARGS, ".. method:: values()\n\n   The custom property values."},
-    {"items", pyrna_struct_items, METH_NOARGS, ".. method:: items()\n\n   (key, value) pairs of the custom properties."},
-    {"get", pyrna_struct_get, METH_VARARGS, ".. method:: get(key, default=None)\n\n   A custom property, or the default."},
-    {"as_pointer", pyrna_struct_as_pointer, METH_NOARGS, ".. method:: as_pointer()\n\n   The data's address in a capsule."},
-    {"keyframe_insert", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_insert)),
-     METH_VARARGS | METH_KEYWORDS, ".. method:: keyframe_insert(path, index=-1, frame=current, group=\"\")\n\n   Keys a property.\n\n   :rtype: bool"},
-    {"keyframe_delete", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_delete)),
-     METH_VARARGS | METH_KEYWORDS, ".. method:: keyframe_delete(path, index=-1, frame=current, group=\"\")\n\n   Removes a key.\n\n   :rtype: bool"},
-    {"driver_add", pyrna_struct_driver_add, METH_VARARGS, ".. method:: driver_add(path, index=-1)\n\n   Adds drivers."},
-    {"driver_remove", pyrna_struct_driver_remove, METH_VARARGS, ".. method:: driver_remove(path, index=-1)\n\n   Removes drivers.\n\n   :rtype: bool"},
-    {"is_property_set", pyrna_struct_is_property_set, METH_VARARGS, ".. method:: is_property_set(property)\n\n   :rtype: bool"},
-    {"is_property_hidden", pyrna_struct_is_property_hidden, METH_VARARGS, ".. method:: is_property_hidden(property)\n\n   :rtype: bool"},
-    {"path_resolve", pyrna_struct_path_resolve, METH_O, ".. method:: path_resolve(path)\n\n   The property a path names."},
-    {"path_from_id", pyrna_struct_path_from_id, METH_VARARGS, ".. method:: path_from_id(property=\"\")\n\n   :rtype: str"},
-    {"recast_type", pyrna_struct_recast_type, METH_NOARGS, ".. method:: recast_type()\n\n   The data with its type refined again."},
+    {"values", pyrna_struct_values, METH_NOARGS,
+     ".. method:: values()\n\n   The custom property values."},
+    {"items", pyrna_struct_items, METH_NOARGS,
+     ".. method:: items()\n\n   (key, value) pairs of the custom properties."},
+    {"get", pyrna_struct_get, METH_VARARGS,
+     ".. method:: get(key, default=None)\n\n   A custom property, or the default."},
+    {"as_pointer", pyrna_struct_as_pointer, METH_NOARGS,
+     ".. method:: as_pointer()\n\n   The data's address in a capsule."},
+    {"keyframe_insert",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_insert)),
+     METH_VARARGS | METH_KEYWORDS,
+     ".. method:: keyframe_insert(path, index=-1, frame=current, group=\"\")\n\n   Keys a "
+     "property.\n\n   :rtype: bool"},
+    {"keyframe_delete",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(pyrna_struct_keyframe_delete)),
+     METH_VARARGS | METH_KEYWORDS,
+     ".. method:: keyframe_delete(path, index=-1, frame=current, group=\"\")\n\n   Removes a "
+     "key.\n\n   :rtype: bool"},
+    {"driver_add", pyrna_struct_driver_add, METH_VARARGS,
+     ".. method:: driver_add(path, index=-1)\n\n   Adds drivers."},
+    {"driver_remove", pyrna_struct_driver_remove, METH_VARARGS,
+     ".. method:: driver_remove(path, index=-1)\n\n   Removes drivers.\n\n   :rtype: bool"},
+    {"is_property_set", pyrna_struct_is_property_set, METH_VARARGS,
+     ".. method:: is_property_set(property)\n\n   :rtype: bool"},
+    {"is_property_hidden", pyrna_struct_is_property_hidden, METH_VARARGS,
+     ".. method:: is_property_hidden(property)\n\n   :rtype: bool"},
+    {"path_resolve", pyrna_struct_path_resolve, METH_O,
+     ".. method:: path_resolve(path)\n\n   The property a path names."},
+    {"path_from_id", pyrna_struct_path_from_id, METH_VARARGS,
+     ".. method:: path_from_id(property=\"\")\n\n   :rtype: str"},
+    {"recast_type", pyrna_struct_recast_type, METH_NOARGS,
+     ".. method:: recast_type()\n\n   The data with its type refined again."},
     {"__dir__", pyrna_struct_dir, METH_NOARGS, nullptr},
-    {"callback_add", pyrna_struct_callback_add, METH_VARARGS, ".. method:: callback_add(callable, args, phase)"},
-    {"callback_remove", pyrna_struct_callback_remove, METH_VARARGS, ".. method:: callback_remove(handle)"},
+    {"callback_add", pyrna_struct_callback_add, METH_VARARGS,
+     ".. method:: callback_add(callable, args, phase)"},
+    {"callback_remove", pyrna_struct_callback_remove, METH_VARARGS,
+     ".. method:: callback_remove(handle)"},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -54,7 +54,8 @@ static Text *qpy_import_text_find(const char *name)
 static bool qpy_import_main_check(void)
 {
   if (!qpy_import_main) {
-    std::printf("ERROR: qpy_import_main_set() was not called before running python. this is a bug.\n");
+    std::printf(
+        "ERROR: qpy_import_main_set() was not called before running python. this is a bug.\n");
     return false;
   }
   return true;
@@ -123,8 +124,8 @@ static PyObject *qpy_fallback(PyObject *result, PyObject *arg, const char *name,
   PyObject *type, *value, *traceback;
   PyErr_Fetch(&type, &value, &traceback);
   int found = 0;
-  PyObject *module = reload ? qpy_text_module_reload(arg, &found)
-                            : qpy_text_module_import(name, &found);
+  PyObject *module =
+      reload ? qpy_text_module_reload(arg, &found) : qpy_text_module_import(name, &found);
   if (module) {
     Py_XDECREF(type);
     Py_XDECREF(value);
@@ -162,8 +163,8 @@ static PyObject *qpy_import_meth(PyObject *, PyObject *args, PyObject *kw)
     return nullptr;
   }
   /* The caller's level goes on: relative imports inside packages keep working. */
-  PyObject *result = PyImport_ImportModuleLevelObject(name_object, globals, locals, fromlist,
-                                                      level);
+  PyObject *result =
+      PyImport_ImportModuleLevelObject(name_object, globals, locals, fromlist, level);
   if (result || level != 0) {
     return result;
   }
@@ -176,10 +177,10 @@ static PyObject *qpy_reload_meth(PyObject *, PyObject *module)
 }
 
 static PyMethodDef qpy_import_def = {
-    "qpy_import_meth", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(qpy_import_meth)),
+    "qpy_import_meth",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(qpy_import_meth)),
     METH_VARARGS | METH_KEYWORDS, "quorvixs import"};
-static PyMethodDef qpy_reload_def = {"qpy_reload_meth", qpy_reload_meth, METH_O,
-                                     "quorvixs reload"};
+static PyMethodDef qpy_reload_def = {"qpy_reload_meth", qpy_reload_meth, METH_O, "quorvixs reload"};
 
 int qpy_builtins_replace(void)
 {

@@ -54,7 +54,7 @@ struct EditMeshVert {
   float bweight;  /* bevel weight, 0..1 */
   short in_block; /* 1: the record lies in the edit mesh's vertex block */
   short _pad0;
-  int hash_id;   /* edge-hash bucket, 0..262143; not unique */
+  int hash_id;   /* edge-hash number, 0 .. EM_VERT_HASH_RANGE - 1; not unique */
   int key_index; /* stored vertex it was built from; -1 when made in edit mode */
   int _pad1;
   void *data; /* custom-data block of EditMesh.vdata, or null */
@@ -125,13 +125,13 @@ struct EditMeshRecordBlock {
   struct EditMeshRecordBlock *next, *prev;
 };
 
-/* Buckets of EditMesh.edge_hash (and the range of the vertices' hash numbers). */
-#define EM_EDGE_HASH_SIZE 262144
+/* The range of the vertices' hash numbers, given out in turn. */
+#define EM_VERT_HASH_RANGE (1 << 30)
 
 struct EditMesh {
   ListBase verts, edges, faces; /* EditMeshVert, EditMeshEdge, EditMeshFace */
   ListBase selected;            /* EditMeshSelection, owned, oldest first */
-  /* EM_EDGE_HASH_SIZE buckets, or null until the first edge lookup. */
+  /* edge_hash_mask + 1 buckets (a power of two), or null until the first edge lookup. */
   struct EditMeshEdgeHashEntry *edge_hash;
   /* Records reserved for a bulk load, and the next free one of each. */
   struct EditMeshVert *vert_block, *vert_block_next;
@@ -146,6 +146,8 @@ struct EditMesh {
   /* Edit-mode modifier-stack results, owned; both may be one record. */
   struct DerivedMesh *derived_cage, *derived_final;
   uint32_t last_data_mask; /* layers asked of the last evaluation of the two */
+  uint32_t edge_hash_mask; /* valid while edge_hash is set */
+  int edge_hash_count;     /* edges in edge_hash, which grows to keep its chains short */
   int _pad0;
   CustomData vdata, edata, fdata;
   /* Guarded blocks of records reserved after the load for bulk creation (EditMeshRecordBlock,

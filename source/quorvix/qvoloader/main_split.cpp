@@ -2,6 +2,7 @@
 
 #include "main_split.h"
 
+#include "QKE_id.h"
 #include "QKE_main.h"
 
 #include "MEM_guardedalloc.h"
@@ -48,6 +49,8 @@ static void qvo_split_libdata(ListBase *mainlist, int list_index)
 
 int qvo_split_main(ListBase *mainlist, Main *main)
 {
+  /* Library blocks leave the middle of the lists. */
+  QKE_id_name_index_clear();
   mainlist->first = mainlist->last = main;
   main->next = main->prev = nullptr;
 
@@ -69,6 +72,7 @@ int qvo_split_main(ListBase *mainlist, Main *main)
 
 void qvo_join_main(ListBase *mainlist)
 {
+  QKE_id_name_index_clear();
   Main *first = static_cast<Main *>(mainlist->first);
   if (!first) {
     return;

@@ -488,6 +488,7 @@ static qvo_Replacement *qvo_take_placeholders(Main *main, int *r_count)
     return nullptr;
   }
   int n = 0;
+  QKE_id_name_index_clear();
   ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
   int a = QKE_main_list_array(main, lists);
   while (a--) {

@@ -7,6 +7,7 @@ struct Image;
 struct ImBuf;
 struct Object;
 struct RenderSession;
+struct Main;
 struct Scene;
 
 /* RenderData.bake_mode; 0 bakes lighting only. */
@@ -30,10 +31,10 @@ struct Scene;
 #define RE_BAKE_SPACE_OBJECT 2
 #define RE_BAKE_SPACE_TANGENT 3
 
-/* Builds re's database from scene at layer bits lay for a bake of kind; actob (or null) is
- * the active object of a selected-to-active bake. */
-void render_db_build_for_bake(RenderSession *re, Scene *scene, unsigned int lay, int kind,
-                              Object *actob);
+/* Builds re's database from scene (of the database main) at layer bits lay for a bake of kind;
+ * actob (or null) is the active object of a selected-to-active bake. */
+void render_db_build_for_bake(RenderSession *re, Main *main, Scene *scene, unsigned int lay,
+                              int kind, Object *actob);
 
 /* Bakes every face of the selected objects (with actob: the active object's, shading what the
  * other selected objects show along its normals) into their UV images; the number of faces

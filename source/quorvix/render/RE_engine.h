@@ -8,6 +8,7 @@
 struct RenderEngine;
 struct RenderResult;
 struct RenderSession;
+struct Main;
 struct Scene;
 struct bNodeTree;
 
@@ -47,7 +48,7 @@ void RE_engine_update_stats(RenderEngine *engine, const char *stats, const char 
 
 /* Initialises the session from the scene's size (no border), sets scene, layers and camera and
  * runs the 3D render alone. */
-void RE_render_3d_only(RenderSession *re, Scene *scene);
+void RE_render_3d_only(RenderSession *re, Main *main, Scene *scene);
 /* The session named after scene_of_session (scene when null), initialised with its settings at
  * scene's size and border, with the result read back from its temporary file of sample 0. */
 void RE_result_read_back(Scene *scene, Scene *scene_of_session);

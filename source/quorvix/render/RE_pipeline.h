@@ -15,6 +15,7 @@ struct Group;
 struct Material;
 struct RenderData;
 struct ReportList;
+struct Main;
 struct Scene;
 struct SceneRenderLayer;
 
@@ -208,14 +209,15 @@ void RE_threads_option_set(int threads);
  * environment-map renders and the scattering gathering pass, which prepare the session first. */
 void RE_render_parts(RenderSession *re);
 
-/* One still frame of scene (not saved). */
-void RE_render_frame(RenderSession *re, Scene *scene, SceneRenderLayer *srl, unsigned int lay,
-                     int frame);
+/* One still frame of scene (not saved); main is the database scene belongs to, the one the
+ * session renders from then on. */
+void RE_render_frame(RenderSession *re, Main *main, Scene *scene, SceneRenderLayer *srl,
+                     unsigned int lay, int frame);
 /* Renders and saves frames sfra..efra by tfra (image files, multilayer files or movie frames;
  * the frame server asks for its frames itself). Errors go to reports; a break, a refused start
  * or a failed save ends the loop. */
-void RE_render_animation(RenderSession *re, Scene *scene, unsigned int lay, int sfra, int efra,
-                         int tfra, ReportList *reports);
+void RE_render_animation(RenderSession *re, Main *main, Scene *scene, unsigned int lay, int sfra,
+                         int efra, int tfra, ReportList *reports);
 /* Fills the renderer's own slots (scene tagging, projections, texture preparation, vertex
  * displacement). Call once at start-up. */
 void RE_pipeline_install(void);

@@ -26,6 +26,7 @@ struct OcclusionTree;
 struct RayAccelObject;
 struct RenderHalo;
 struct RenderResult;
+struct Main;
 struct Scene;
 
 /* RenderSession.flags */
@@ -130,6 +131,7 @@ struct RenderSession {
   void *qmc_samplers;
   int shadow_sample_counters[RE_MAX_THREADS];
 
+  Main *main; /* the database rendered: its scenes, groups, materials, textures and images */
   Scene *scene;
   RenderData settings;
   World world;

@@ -99,4 +99,4 @@ float texture_mix_value(float tex, float base, float fact, float facg, int blend
 /* The per-render preparation and finishing of every texture with users. */
 void textures_prepare_for_render(RenderSession *re);
 void texture_prepare_for_render(RenderSession *re, Tex *tex);
-void textures_end_render(void);
+void textures_end_render(RenderSession *re);

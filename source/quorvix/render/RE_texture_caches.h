@@ -47,7 +47,7 @@ extern RE_PhysicsTextureHooks RE_physics_texture_hooks;
 void voxel_data_load_all(RenderSession *re);
 void voxel_data_load(RenderSession *re, Tex *tex);
 /* Frees the grids this renderer owns; a smoke density grid is only forgotten. */
-void voxel_data_free_all(void);
+void voxel_data_free_all(RenderSession *re);
 /* Reads frame (1-based) of a raw voxel file of vd's format from file into vd->dataset (and, for
  * the headed format, vd->resol); 0 with no grid when the file's header or size cannot hold the
  * grid. Frames beyond the end of the file read as zero. */

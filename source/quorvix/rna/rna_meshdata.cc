@@ -4,7 +4,9 @@
  * and written as floats. */
 #include "rna_internal.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <climits>
 
 #include "rna_mesh_intern.h"
@@ -72,10 +74,13 @@ static void rna_MeshVertex_normal_get(PointerRNA *ptr, float *values)
 static void rna_MeshVertex_normal_set(PointerRNA *ptr, const float *values)
 {
   MVert *mv = static_cast<MVert *>(ptr->data);
-  float no[3] = {values[0], values[1], values[2]};
-  QVI_v3_normalize(no);
+  /* The length in doubles: components near the float limit would overflow it to infinity
+   * and the normal to nothing. */
+  const double length = std::sqrt(double(values[0]) * values[0] + double(values[1]) * values[1] +
+                                  double(values[2]) * values[2]);
   for (int i = 0; i < 3; i++) {
-    mv->no[i] = static_cast<short>(no[i] * 32767.0f);
+    const float unit = length > 1.0e-35 ? float(values[i] / length) : 0.0f;
+    mv->no[i] = static_cast<short>(unit * 32767.0f);
   }
 }
 
@@ -657,6 +662,7 @@ static void rna_def_mesh_vertex(QuorvixRNA *root)
 
   prop = RNA_def_property(srna, "normal", PROP_FLOAT, PROP_DIRECTION);
   RNA_def_property_array(prop, 3);
+  RNA_def_property_range(prop, -1.0, 1.0);
   RNA_def_property_float_funcs(prop, "rna_MeshVertex_normal_get", "rna_MeshVertex_normal_set",
                                nullptr);
   RNA_def_property_ui_text_set(prop, "Normal", "");

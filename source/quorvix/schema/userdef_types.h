@@ -48,7 +48,7 @@ struct UserDef {
   int audiorate;     /* samples per second */
   int audiochannels; /* output channels */
   int mixbufsize;    /* samples per mixing buffer */
-  int pad_audio;
+  int image_pixel_limit; /* megapixels one loaded picture or movie frame may hold; 0 default */
 
   int dupflag;         /* what duplicating an object copies: 0x1 mesh ... 0x800 particles */
   int gameflags;       /* 0x4 no mipmaps, 0x8 no vertex buffers */

@@ -5,6 +5,7 @@
  * before WM_startup runs. */
 #pragma once
 
+struct Main;
 struct ReportList;
 struct RenderSession;
 struct Scene;
@@ -113,10 +114,10 @@ extern WM_ModuleHooks WM_module_hooks;
 struct WM_RenderHooks {
   /* The render session of that name (found or created). */
   RenderSession *(*acquire_named)(const char *name);
-  /* Renders and saves the frames first..last by step with the scene's layers, watching the
-   * break flag; errors go to reports. */
-  void (*render_animation)(RenderSession *session, Scene *scene, unsigned int layers, int first,
-                           int last, int step, ReportList *reports);
+  /* Renders and saves the frames first..last by step of scene (in the database main) with the
+   * scene's layers, watching the break flag; errors go to reports. */
+  void (*render_animation)(RenderSession *session, Main *main, Scene *scene, unsigned int layers,
+                           int first, int last, int step, ReportList *reports);
   /* The render-thread override of "-t": 0 the processor count, 1..64, else an error print. */
   void (*threads_option_set)(int threads);
   void (*release_all)(void);

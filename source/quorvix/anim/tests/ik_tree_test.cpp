@@ -88,6 +88,53 @@ TEST_F(IKFixture, TwoTipsUnderOneRootShareOneTree)
   }
 }
 
+/* Enough chains on one root that the tree's arrays and its channel positions grow several
+ * times while the chains join. */
+TEST_F(IKFixture, ManyChainsUnderOneRootJoinInTheirOrder)
+{
+  constexpr int chains = 40;
+  Bone *root_bone = add_chain(nullptr, "R", 1);
+  std::vector<std::string> prefixes;
+  for (int c = 0; c < chains; c++) {
+    std::string prefix = "C";
+    prefix += std::to_string(c);
+    prefix += '_';
+    prefixes.push_back(prefix);
+  }
+  for (const std::string &prefix : prefixes) {
+    add_chain(root_bone, prefix, 2);
+  }
+  rebuild();
+  for (const std::string &prefix : prefixes) {
+    std::string tip = prefix;
+    tip += '1';
+    add_ik(tip, 0);
+  }
+  Names names = {"R0"};
+  Ints parents = {-1}, tips;
+  for (int c = 0; c < chains; c++) {
+    for (const char *index : {"0", "1"}) {
+      std::string name = prefixes[size_t(c)];
+      name += index;
+      names.push_back(name);
+    }
+    parents.push_back(0);
+    parents.push_back(int(parents.size()) - 1);
+    tips.push_back(int(names.size()) - 1);
+  }
+  for (bool legacy : {true, false}) {
+    SCOPED_TRACE(legacy ? "legacy" : "Taskspace");
+    build_trees(legacy);
+    bPoseChannel *root = channel("R0");
+    ASSERT_EQ(QVI_list_count(&root->iktree), 1);
+    const PoseTree *tree = static_cast<const PoseTree *>(root->iktree.first);
+    EXPECT_EQ(tree_channel_names(tree), names);
+    EXPECT_EQ(tree_parents(tree), parents);
+    EXPECT_EQ(tree_tips(tree), tips);
+    QKE_ik_trees_free(&root->iktree);
+  }
+}
+
 TEST_F(IKFixture, ChainsStopAtTheirLengthCap)
 {
   Bone *tip = add_chain(nullptr, "B", 300);

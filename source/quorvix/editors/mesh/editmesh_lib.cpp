@@ -166,20 +166,101 @@ void em_block_alloc_end(void)
 /* ---- Edge hash ----
  *
  * A bucket per hash number of the lower-address end. The bucket holds its first edge itself;
- * further edges chain through their own hash_link, newest right after the bucket. */
+ * further edges chain through their own hash_link, newest right after the bucket. The table is
+ * sized for the edges the mesh holds or is loading when it is made, and grows with them: a fixed
+ * table would chain ever more edges per bucket on a large mesh. */
 
+static constexpr unsigned int edge_hash_min_buckets = 1024;
+
+static unsigned int edge_hash_buckets_for(size_t edges)
+{
+  unsigned int buckets = edge_hash_min_buckets;
+  while (buckets < edges && buckets < (1u << 30)) {
+    buckets *= 2;
+  }
+  return buckets;
+}
+
+static EditMeshEdgeHashEntry *edge_hash_table_new(unsigned int buckets)
+{
+  return static_cast<EditMeshEdgeHashEntry *>(
+      MEM_alloc_block_zeroed(sizeof(EditMeshEdgeHashEntry) * buckets, "hashedgetab"));
+}
+
+/* Null only when there is no memory for the table. */
 static EditMeshEdgeHashEntry *edge_bucket(EditMesh *em, const EditMeshVert *v1)
 {
   if (!em->edge_hash) {
-    em->edge_hash = static_cast<EditMeshEdgeHashEntry *>(
-        MEM_alloc_block_zeroed(sizeof(EditMeshEdgeHashEntry) * EM_EDGE_HASH_SIZE, "hashedgetab"));
+    size_t expected = size_t(em->totedge > 0 ? em->totedge : 0);
+    if (block_load.em == em) {
+      expected += size_t(block_load.edge_left);
+    }
+    const unsigned int buckets = edge_hash_buckets_for(expected);
+    em->edge_hash = edge_hash_table_new(buckets);
+    if (!em->edge_hash) {
+      return nullptr;
+    }
+    em->edge_hash_mask = buckets - 1;
+    em->edge_hash_count = 0;
   }
-  return &em->edge_hash[unsigned(v1->hash_id) % EM_EDGE_HASH_SIZE];
+  return &em->edge_hash[unsigned(v1->hash_id) & em->edge_hash_mask];
+}
+
+/* Appends entry's edge at the end of its bucket's chain in table. */
+static void edge_hash_append(EditMeshEdgeHashEntry *table, unsigned int mask, EditMeshEdge *eed)
+{
+  EditMeshEdgeHashEntry *bucket = &table[unsigned(eed->v1->hash_id) & mask];
+  eed->hash_link.edge = eed;
+  eed->hash_link.next = nullptr;
+  if (!bucket->edge) {
+    bucket->edge = eed;
+    return;
+  }
+  EditMeshEdgeHashEntry *tail = bucket;
+  while (tail->next) {
+    tail = tail->next;
+  }
+  tail->next = &eed->hash_link;
+}
+
+/* Four times the buckets. Each old bucket's edges are appended in their lookup order, so that
+ * edges of one pair of vertices (one old bucket) are found in the same order as before. */
+static void edge_hash_grow(EditMesh *em)
+{
+  const unsigned int buckets = (em->edge_hash_mask + 1) * 4;
+  if (buckets > (1u << 30)) {
+    return;
+  }
+  EditMeshEdgeHashEntry *table = edge_hash_table_new(buckets);
+  if (!table) {
+    return; /* the chains grow longer, lookups stay right */
+  }
+  for (unsigned int i = 0; i <= em->edge_hash_mask; i++) {
+    EditMeshEdgeHashEntry *entry = &em->edge_hash[i];
+    if (!entry->edge) {
+      continue;
+    }
+    while (entry) {
+      EditMeshEdgeHashEntry *next = entry->next;
+      edge_hash_append(table, buckets - 1, entry->edge);
+      entry = next;
+    }
+  }
+  block_free(em->edge_hash);
+  em->edge_hash = table;
+  em->edge_hash_mask = buckets - 1;
 }
 
 static void edge_hash_insert(EditMesh *em, EditMeshEdge *eed)
 {
+  if (em->edge_hash && unsigned(em->edge_hash_count) >= em->edge_hash_mask + 1) {
+    edge_hash_grow(em);
+  }
   EditMeshEdgeHashEntry *bucket = edge_bucket(em, eed->v1);
+  if (!bucket) {
+    return;
+  }
+  em->edge_hash_count++;
   eed->hash_link.edge = eed;
   eed->hash_link.next = nullptr;
   if (!bucket->edge) {
@@ -203,11 +284,13 @@ static void edge_hash_remove(EditMesh *em, EditMeshEdge *eed)
     } else {
       bucket->edge = nullptr;
     }
+    em->edge_hash_count--;
     return;
   }
   for (EditMeshEdgeHashEntry *entry = bucket; entry->next; entry = entry->next) {
     if (entry->next == &eed->hash_link) {
       entry->next = eed->hash_link.next;
+      em->edge_hash_count--;
       return;
     }
   }
@@ -270,7 +353,7 @@ EditMeshVert *EM_vert_create(EditMesh *em, const float co[3], const EditMeshVert
     std::memcpy(eve->co, co, sizeof(eve->co));
   }
   eve->hash_id = vert_hash_counter++;
-  if (vert_hash_counter == EM_EDGE_HASH_SIZE) {
+  if (vert_hash_counter == EM_VERT_HASH_RANGE) {
     vert_hash_counter = 0;
   }
   eve->key_index = -1;

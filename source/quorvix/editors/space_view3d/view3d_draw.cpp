@@ -445,6 +445,7 @@ void ED_view3d_depth_draw(Scene *scene, ARegion *region, View3D *v3d,
   QKE_userdef.obcenter_dia = 0;
   v3d->flag &= ~V3D_SELECT_OUTLINE;
 
+  GPU_view_pass_state_set();
   view3d_matrices_setup(nullptr, nullptr, v3d, scene, region);
   glClear(GL_DEPTH_BUFFER_BIT);
   glLoadMatrixf(&rv3d->viewmat[0][0]);
@@ -540,6 +541,7 @@ void ED_view3d_draw_offscreen(Scene *scene, View3D *v3d, ARegion *region, int wi
   region->winy = short(height);
   QKE_globals.flags |= GLOBAL_FLAG_OPENGL_RENDER;
   GPU_image_textures_free_all();
+  GPU_view_pass_state_set();
 
   if (scene->world) {
     glClearColor(scene->world->horr, scene->world->horg, scene->world->horb, 0.0f);
@@ -688,10 +690,11 @@ void view3d_main_region_draw(const bContext *C, ARegion *region)
       view3d_draw_slots.uses_glsl_materials(scene, nullptr, v3d, v3d->drawtype)) {
     view3d_lamp_shadows_update(v3d, scene);
   }
-  if (rv3d->rflag & RV3D_FLAG_GPULIGHT_UPDATE) {
-    rv3d->rflag &= ~RV3D_FLAG_GPULIGHT_UPDATE;
-    GPU_default_lights();
-  }
+  /* Another client of the context may have drawn since the last frame: lights, materials,
+   * blending, depth, colour writes and shade model are set afresh (the lights being among them,
+   * a pending light change is met too). */
+  rv3d->rflag &= ~RV3D_FLAG_GPULIGHT_UPDATE;
+  GPU_view_pass_state_set();
 
   UI_theme_clear_color(THC_BACK);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -220,6 +220,7 @@ void QKE_curve_make_local(Curve *cu)
   }
   if (cu->vfont) {
     cu->vfont->id.lib = nullptr;
+    QKE_id_name_index_clear(); /* a local name now, not renamed */
   }
   static const QKE_ObdataLocalOps ops = {
       -1,

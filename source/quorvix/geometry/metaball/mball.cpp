@@ -131,6 +131,7 @@ void QKE_mball_make_local(MetaBall *mb)
       [](ID *id) {
         id->lib = nullptr;
         id->flag = 0;
+        QKE_id_name_index_clear(); /* a local name now, not renamed */
       },
       [](ID *id) -> ID * {
         MetaBall *copy = QKE_mball_duplicate(reinterpret_cast<MetaBall *>(id));

@@ -6,6 +6,7 @@
  * checks each size against the file before it is used. */
 #include "IMB_avi.h"
 #include "avi_intern.h"
+#include "formats_intern.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -405,6 +406,13 @@ AviError avi_movie_open(const char *path, AviMovieHandle *movie)
     std::fprintf(stderr, "%s: AVI frames of %d x %d are not read\n", path, movie->header->Width,
                  movie->header->Height);
     return AVI_ERROR_FORMAT;
+  }
+  {
+    ImbLoadSource source(path);
+    if (!imb_load_size_allowed("AVI frame", uint64_t(movie->header->Width),
+                               uint64_t(movie->header->Height))) {
+      return AVI_ERROR_FORMAT;
+    }
   }
 
   uint32_t movi_size = 0;

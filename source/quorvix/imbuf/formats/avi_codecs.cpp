@@ -10,6 +10,8 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -377,6 +379,8 @@ static int check_and_decode_jpeg(int width, const unsigned char *in, unsigned ch
     ok = consumed < insize && avi_decode_jpeg(in + consumed, insize - consumed,
                                               target + size_t(rows) * stride, stride,
                                               expected - rows, &second, &consumed);
+    /* Two fields cover the frame's rows, as far as interleaving takes them. */
+    ok = ok && rows + second >= 2 * (height / 2);
     jpegs = ok ? 2 : 0;
   }
   if (padded) {
@@ -408,10 +412,61 @@ static unsigned char *avi_fields_interleave(const unsigned char *in, int width, 
   return out;
 }
 
+static bool avi_jpeg_header_run(MjpegDecode *st, const unsigned char *in, size_t insize)
+{
+  if (setjmp(st->err.jump)) {
+    return false;
+  }
+  jpeg_create_decompress(&st->cinfo);
+  imb_jpeg_memory_src(&st->cinfo, &st->src, in, insize);
+  return jpeg_read_header(&st->cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+/* The size the first JPEG of in claims, read from its header alone; false when it has none. */
+static bool avi_jpeg_header_size(const unsigned char *in, size_t insize, unsigned *width,
+                                 unsigned *height)
+{
+  MjpegDecode st = {};
+  imb_jpeg_error_install(reinterpret_cast<j_common_ptr>(&st.cinfo), &st.err);
+  const bool ok = avi_jpeg_header_run(&st, in, insize);
+  if (ok) {
+    *width = st.cinfo.image_width;
+    *height = st.cinfo.image_height;
+  }
+  jpeg_destroy_decompress(&st.cinfo);
+  return ok;
+}
+
+static void avi_frame_warn(AviMovieHandle *movie, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+static void avi_frame_warn(AviMovieHandle *movie, const char *format, ...)
+{
+  if (movie->frame_warned) {
+    return;
+  }
+  movie->frame_warned = 1;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
 static void *avi_converter_from_mjpeg(AviMovieHandle *movie, int /*stream*/, void *buffer,
                                       size_t *size)
 {
   const int width = movie->header->Width, height = movie->header->Height;
+  /* The frame's buffers are sized by the movie's header: a small picture (or a first field of
+   * less than half the frame) must not make a few kilobytes cost the frame the header claims. */
+  unsigned jpeg_width = 0, jpeg_height = 0;
+  if (!avi_jpeg_header_size(static_cast<const unsigned char *>(buffer), *size, &jpeg_width,
+                            &jpeg_height) ||
+      jpeg_width < unsigned(width) || jpeg_height < unsigned(height / 2) || jpeg_height == 0) {
+    avi_frame_warn(movie,
+                   "AVI: an MJPEG frame of %u x %u does not cover the movie's %d x %d frames\n",
+                   jpeg_width, jpeg_height, width, height);
+    MEM_free_block(buffer);
+    return nullptr;
+  }
   unsigned char *out = static_cast<unsigned char *>(MEM_alloc_block_zeroed(
       size_t(width) * size_t(height) * 3 + 1, "avi.avi_converter_from_mjpeg 1"));
   if (!out) {

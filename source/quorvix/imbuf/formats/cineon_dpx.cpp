@@ -480,6 +480,10 @@ static ImBuf *imb_load_cineon_dpx(int format, const unsigned char *data, size_t 
     film_close(f);
     return IMB_imbuf_create(width, height, 32, 0);
   }
+  if (!imb_load_size_allowed(format == FILM_CINEON ? "Cineon" : "DPX", uint64_t(width), uint64_t(height))) {
+    film_close(f);
+    return nullptr;
+  }
   ImBuf *ibuf = IMB_imbuf_create(width, height, 32, IMBUF_FLOAT_PIXELS);
   unsigned short *row = ibuf ? static_cast<unsigned short *>(MEM_alloc_block(
                                    size_t(width) * 3 * sizeof(unsigned short), "row in cineon_dpx"))

@@ -64,17 +64,24 @@ static constexpr uint32_t dds_fourcc(const char s[5])
 #define FOURCC_ATI1 dds_fourcc("ATI1")
 #define FOURCC_ATI2 dds_fourcc("ATI2")
 
+/* The pixels follow the magic and the 124-byte header. */
+#define DDS_DATA_START 128
+
 namespace
 {
 struct DdsStream {
   const unsigned char *data;
   size_t size;
   size_t pos;
+  bool warned = false;
 
   bool read(void *out, size_t n)
   {
     if (size - pos < n) {
-      std::fprintf(stderr, "DDS: trying to read beyond end of stream (corrupt file?)\n");
+      if (!warned) {
+        std::fprintf(stderr, "DDS: trying to read beyond end of stream (corrupt file?)\n");
+        warned = true;
+      }
       return false;
     }
     std::memcpy(out, data + pos, n);
@@ -427,7 +434,9 @@ static void dds_read_linear(DdsStream &s, const DdsHeader &h, DdsImage &img)
   for (int y = 0; y < img.height; y++) {
     for (int x = 0; x < img.width; x++) {
       unsigned char b[4] = {0, 0, 0, 0};
-      s.read(b, bytes);
+      if (!s.read(b, bytes)) {
+        return;
+      }
       const uint32_t p =
           uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
       uint32_t ch[4];
@@ -518,16 +527,32 @@ static Colour dds_normal(unsigned char x, unsigned char y)
   return {x, y, (unsigned char)z, 255};
 }
 
+static size_t dds_block_bytes(uint32_t fourcc)
+{
+  return (fourcc == FOURCC_DXT1 || fourcc == FOURCC_ATI1) ? 8 : 16;
+}
+
+/* Bytes of the top level's pixels or blocks. */
+static uint64_t dds_level_bytes(const DdsHeader &h)
+{
+  if (h.pf.flags & DDPF_RGB) {
+    return uint64_t(h.width) * h.height * ((h.pf.bitcount + 7) / 8);
+  }
+  return uint64_t((h.width + 3) / 4) * ((h.height + 3) / 4) * dds_block_bytes(h.pf.fourcc);
+}
+
 static void dds_read_blocks(DdsStream &s, const DdsHeader &h, DdsImage &img)
 {
   const uint32_t fourcc = h.pf.fourcc;
   const bool normal = (h.pf.flags & DDPF_NORMAL) != 0;
-  const size_t block_bytes = (fourcc == FOURCC_DXT1 || fourcc == FOURCC_ATI1) ? 8 : 16;
+  const size_t block_bytes = dds_block_bytes(fourcc);
   const int bw = (img.width + 3) / 4, bh = (img.height + 3) / 4;
   for (int by = 0; by < bh; by++) {
     for (int bx = 0; bx < bw; bx++) {
       unsigned char b[16] = {0};
-      s.read(b, block_bytes);
+      if (!s.read(b, block_bytes)) {
+        return;
+      }
       Colour t[16];
       unsigned char alpha[16], second[16];
       if (fourcc == FOURCC_DXT1) {
@@ -618,6 +643,21 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
   }
   const bool rgb = (h.pf.flags & DDPF_RGB) != 0;
   const bool alpha = rgb ? h.pf.amask != 0 : fourcc != FOURCC_DXT1;
+  if (!test) {
+    /* A short file must not cost the picture it claims. */
+    const uint64_t present = size > DDS_DATA_START ? size - DDS_DATA_START : 0;
+    const uint64_t needed = dds_level_bytes(h);
+    if (present < needed) {
+      imb_load_refuse("DDS: the %u x %u picture needs %llu bytes of pixel data, the file holds "
+                      "%llu",
+                      h.width, h.height, (unsigned long long)needed,
+                      (unsigned long long)present);
+      return nullptr;
+    }
+    if (!imb_load_size_allowed("DDS", h.width, h.height)) {
+      return nullptr;
+    }
+  }
   ImBuf *ibuf = IMB_imbuf_create(int(h.width), int(h.height), alpha ? 32 : 24, 0);
   if (!ibuf) {
     return nullptr;
@@ -629,13 +669,13 @@ ImBuf *imb_load_dds(const unsigned char *data, size_t size, int flags)
   }
   DdsImage img = {int(h.width), int(h.height),
                   reinterpret_cast<unsigned char *>(ibuf->byte_pixels), alpha};
-  /* Texels a short file leaves out are black: transparent, or opaque without alpha. */
+  /* Texels a cut read leaves out are black: transparent, or opaque without alpha. */
   const unsigned char blank[4] = {0, 0, 0, (unsigned char)(alpha ? 0 : 255)};
   const size_t texels = size_t(img.width) * size_t(img.height);
   for (size_t i = 0; i < texels; i++) {
     std::memcpy(img.rect + 4 * i, blank, 4);
   }
-  s.seek(128);
+  s.seek(DDS_DATA_START);
   if (rgb) {
     dds_read_linear(s, h, img);
   } else {

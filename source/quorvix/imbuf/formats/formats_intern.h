@@ -5,10 +5,35 @@
 #include "IMB_imbuf_types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 /* The largest width or height a loader accepts. */
 #define IMB_LOAD_MAX_SIZE 32767
+
+/* The file a load reads, for the messages that refuse it; set for the load's duration. */
+class ImbLoadSource {
+ public:
+  explicit ImbLoadSource(const char *name);
+  ~ImbLoadSource();
+  ImbLoadSource(const ImbLoadSource &) = delete;
+  ImbLoadSource &operator=(const ImbLoadSource &) = delete;
+
+ private:
+  const char *previous_;
+  bool previous_refused_;
+};
+/* The current load's file, or a stand-in for a load from memory. */
+const char *imb_load_source_name(void);
+/* Prints "file: reason" on standard error, once per load: a decoder that refuses a file says
+ * why once, and the loaders tried after it stay quiet. */
+void imb_load_refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* Whether the current load has been refused with a message; cleared per load from memory. */
+bool imb_load_refused(void);
+void imb_load_refusal_clear(void);
+/* Whether a width x height picture of kind ("JPEG", ...) fits the pixel budget; refuses the
+ * load with the file, the size and the budget when not. */
+bool imb_load_size_allowed(const char *kind, uint64_t width, uint64_t height);
 
 int imb_is_a_png(const unsigned char *header);
 ImBuf *imb_loadpng(const unsigned char *data, size_t size, int flags);

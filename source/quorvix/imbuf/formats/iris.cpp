@@ -174,6 +174,9 @@ ImBuf *longimagedata(const unsigned char *data, size_t size, int flags)
     }
     return ibuf;
   }
+  if (!imb_load_size_allowed("Iris", uint64_t(width), uint64_t(height))) {
+    return nullptr;
+  }
 
   const size_t table_len = size_t(height) * size_t(channels);
   uint32_t *starts = nullptr, *lengths = nullptr;

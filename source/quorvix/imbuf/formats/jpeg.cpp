@@ -225,6 +225,9 @@ static bool imb_jpeg_decode(JpegLoad *st)
   }
 
   const bool test_only = (st->flags & IMBUF_TEST) != 0;
+  if (!test_only && !imb_load_size_allowed("JPEG", width, height)) {
+    return false;
+  }
   st->ibuf = IMB_imbuf_create(int(width), int(height), (unsigned char)(8 * components),
                               test_only ? 0 : IMBUF_BYTE_PIXELS);
   if (!st->ibuf) {

@@ -12,6 +12,7 @@
 #include "IMB_imbuf.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_string.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -115,9 +116,92 @@ static bool imb_exr_is_multilayer(const Imf::Header &header)
   return header.findTypedAttribute<Imf::StringAttribute>(IMB_EXR_MULTILAYER_ATTRIBUTE) != nullptr;
 }
 
+/* The version field's flags. */
+#define EXR_LONG_NAMES 0x400
+#define EXR_MULTI_PART 0x1000
+
+const char *openexr_header_fault(const unsigned char *data, size_t size, char *why,
+                                 size_t why_len)
+{
+  if (size < 8) {
+    std::snprintf(why, why_len, "file ends inside its version field");
+    return why;
+  }
+  const uint32_t version = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
+                           uint32_t(data[7]) << 24;
+  const size_t name_max = (version & EXR_LONG_NAMES) ? 255 : 31;
+  const bool multi_part = (version & EXR_MULTI_PART) != 0;
+  size_t at = 8;
+  /* A null-terminated text of at most name_max characters starting at at, or null. */
+  auto text = [&](size_t *len) -> const char * {
+    const size_t room = size - at < name_max + 1 ? size - at : name_max + 1;
+    const void *end = std::memchr(data + at, '\0', room);
+    if (!end) {
+      return nullptr;
+    }
+    *len = size_t(static_cast<const unsigned char *>(end) - (data + at));
+    return reinterpret_cast<const char *>(data + at);
+  };
+  for (int part = 0;; part++) {
+    if (at >= size) {
+      std::snprintf(why, why_len, "header ends at byte %zu without its end mark", at);
+      return why;
+    }
+    if (data[at] == '\0') {
+      if (part > 0 || !multi_part) {
+        return nullptr; /* the end of the header, or of the list of part headers */
+      }
+      std::snprintf(why, why_len, "multi-part file without a part header");
+      return why;
+    }
+    for (;;) {
+      size_t len;
+      const char *name = text(&len);
+      if (!name) {
+        std::snprintf(why, why_len, "attribute name at byte %zu is not terminated", at);
+        return why;
+      }
+      at += len + 1;
+      if (len == 0) {
+        break; /* this header's end */
+      }
+      char shown[32];
+      QVI_str_copy_bounded(shown, name, sizeof(shown));
+      const char *type = at < size ? text(&len) : nullptr;
+      if (!type) {
+        std::snprintf(why, why_len, "type of attribute \"%s\" is not terminated", shown);
+        return why;
+      }
+      at += len + 1;
+      if (size - at < 4) {
+        std::snprintf(why, why_len, "file ends inside the size of attribute \"%s\"", shown);
+        return why;
+      }
+      const int32_t value_size = int32_t(uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 |
+                                         uint32_t(data[at + 2]) << 16 |
+                                         uint32_t(data[at + 3]) << 24);
+      at += 4;
+      if (value_size < 0 || uint64_t(value_size) > size - at) {
+        std::snprintf(why, why_len, "attribute \"%s\" claims %d bytes, %zu are left", shown,
+                      int(value_size), size - at);
+        return why;
+      }
+      at += size_t(value_size);
+    }
+    if (!multi_part) {
+      return nullptr;
+    }
+  }
+}
+
 ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
 {
   if (!data || size < 4 || !imb_is_a_openexr(data)) {
+    return nullptr;
+  }
+  char why[160];
+  if (openexr_header_fault(data, size, why, sizeof(why))) {
+    imb_load_refuse("OpenEXR: %s", why);
     return nullptr;
   }
   Mem_IStream *stream = nullptr;
@@ -138,6 +222,11 @@ ImBuf *imb_load_openexr(const unsigned char *data, size_t size, int flags)
     }
     if (width < 1 || height < 1 || width > IMB_LOAD_MAX_SIZE || height > IMB_LOAD_MAX_SIZE) {
       std::fprintf(stderr, "imb_load_openexr: %d x %d pixels are not loaded\n", width, height);
+      delete file;
+      delete stream;
+      return nullptr;
+    }
+    if (!(flags & IMBUF_TEST) && !imb_load_size_allowed("OpenEXR", width, height)) {
       delete file;
       delete stream;
       return nullptr;

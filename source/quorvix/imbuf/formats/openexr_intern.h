@@ -8,6 +8,7 @@
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 
+#include <cstddef>
 #include <cstdint>
 
 /* An input stream over bytes the caller keeps alive. A read past the end throws (OpenEXR would
@@ -28,6 +29,14 @@ class Mem_IStream : public Imf::IStream {
   uint64_t size_;
   const unsigned char *data_;
 };
+
+/* Walks the attribute lists of the file's header (of every part of a multi-part file): each name,
+ * type name and 32-bit size must lie within the bytes, each value within what is left. The
+ * library sizes an attribute from its header before reading it, so a 300-byte file would
+ * otherwise cost the gigabytes it claims. Null when the header holds; else the reason, written
+ * into why. */
+const char *openexr_header_fault(const unsigned char *data, size_t size, char *why,
+                                 size_t why_len);
 
 /* Codes 0 none, 1 Pxr24, 2 ZIP, 3 PIZ, 4 RLE; any other is ZIP. */
 Imf::Compression openexr_header_compression(int codec);

@@ -381,6 +381,12 @@ int IMB_exr_read_open(void *handle, const char *path, int *width, int *height)
     delete bytes;
     return 0;
   }
+  char why[160];
+  if (openexr_header_fault(bytes->data(), bytes->size(), why, sizeof(why))) {
+    std::fprintf(stderr, "IMB_exr_read_open: %s: OpenEXR: %s\n", path, why);
+    delete bytes;
+    return 0;
+  }
   Mem_IStream *stream = new Mem_IStream(bytes->data(), bytes->size());
   try {
     Imf::InputFile *file = new Imf::InputFile(*stream, Imf::globalThreadCount());

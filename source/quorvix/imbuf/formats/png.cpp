@@ -133,6 +133,9 @@ static bool imb_png_decode(PngLoad *st)
   if (st->flags & IMBUF_TEST) {
     return true;
   }
+  if (!imb_load_size_allowed("PNG", width, height)) {
+    return false;
+  }
 
   if (!imb_addrectImBuf(st->ibuf)) {
     std::fprintf(stderr, "Couldn't allocate memory for PNG image\n");

@@ -165,6 +165,9 @@ ImBuf *imb_loadhdr(const unsigned char *data, size_t size, int flags)
     return nullptr;
   }
   const bool test = (flags & IMBUF_TEST) != 0;
+  if (!test && !imb_load_size_allowed("Radiance", uint64_t(width), uint64_t(height))) {
+    return nullptr;
+  }
   ImBuf *ibuf = IMB_imbuf_create(width, height, 32,
                                  test ? 0 : (IMBUF_FLOAT_PIXELS | (flags & IMBUF_BYTE_PIXELS)));
   if (!ibuf) {

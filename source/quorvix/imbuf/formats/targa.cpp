@@ -239,6 +239,9 @@ ImBuf *imb_loadtarga(const unsigned char *data, size_t size, int flags)
 
   const bool test = (flags & IMBUF_TEST) != 0;
   const int planes = test ? h.pixel_bits : (h.pixel_bits + 7) & ~7;
+  if (!test && !imb_load_size_allowed("Targa", uint64_t(h.width), uint64_t(h.height))) {
+    return nullptr;
+  }
   ImBuf *ibuf =
       IMB_imbuf_create(h.width, h.height, (unsigned char)planes, test ? 0 : IMBUF_BYTE_PIXELS);
   if (!ibuf) {

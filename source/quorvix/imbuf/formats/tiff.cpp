@@ -263,6 +263,11 @@ ImBuf *imb_loadtiff(const unsigned char *data, size_t size, int flags)
     TIFFClose(image);
     return ibuf;
   }
+  if (!imb_load_size_allowed("TIFF", width, height)) {
+    IMB_imbuf_release(ibuf);
+    TIFFClose(image);
+    return nullptr;
+  }
 
   /* Pixels first: adding them drops any mipmap levels. */
   if (!imb_tiff_read_rgba(image, ibuf)) {

@@ -1,10 +1,14 @@
 /* libFuzzer target of the AVI reader: the input is written to a file of this process, checked,
- * opened and its first frames read in every frame format (movies of small frames only, so that
- * a header cannot make each run allocate gigabytes). A crash, a sanitizer report or a guarded
- * block left allocated is a finding. */
+ * opened and its first frames read in every frame format. Frames of any claimed size are tried:
+ * a small pixel budget keeps a header from making each run allocate gigabytes, while the checks
+ * that bound a frame by its data are reached by large claims too. A crash, a sanitizer report or
+ * a guarded block left allocated is a finding. */
 #include "IMB_avi.h"
+#include "IMB_formats.h"
 
 #include "fuzz_blocks.h"
+
+#include "MEM_fuzz_abort.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,14 @@ static const std::string &fuzz_path()
 {
   static const std::string path = "/tmp/qv_avi_fuzz_" + std::to_string(getpid()) + ".avi";
   return path;
+}
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
+{
+  MEM_fuzz_abort_on_error();
+  static const int budget_megapixels = 4;
+  IMB_userdef_pixel_limit = &budget_megapixels;
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -32,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   }
   avi_movie_check(fuzz_path().c_str());
   AviMovieHandle movie;
-  if (avi_movie_open(fuzz_path().c_str(), &movie) == AVI_ERROR_NONE &&
-      int64_t(movie.header->Width) * movie.header->Height <= 512 * 512) {
+  if (avi_movie_open(fuzz_path().c_str(), &movie) == AVI_ERROR_NONE) {
     const int stream = avi_movie_find_stream(&movie, AVI_FOURCC('v', 'i', 'd', 's'), 0);
     for (int frame = 0; stream >= 0 && frame < 4; frame++) {
       for (int format = 0; format < 4; format++) {

@@ -12,6 +12,8 @@
 
 #include "fuzz_blocks.h"
 
+#include "MEM_fuzz_abort.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +52,12 @@ static ImBuf *fuzz_load(const uint8_t *data, size_t size, int flags)
   (void)started;
   return imb_loadtiff(data, size, flags | IMBUF_PREFER_TX);
 #endif
+}
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
+{
+  MEM_fuzz_abort_on_error();
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -7,9 +7,17 @@
 
 #include "fuzz_blocks.h"
 
+#include "MEM_fuzz_abort.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
+{
+  MEM_fuzz_abort_on_error();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -424,6 +424,53 @@ TEST(AviRead, CutAndCorruptFilesFailCleanly)
   avi_movie_close(&none);
 }
 
+/* A movie of 32 x 16 MJPEG frames whose headers then claim far larger frames: the frames do not
+ * cover what the header claims, so none is decoded into a buffer of the claimed size, and the
+ * movie says so once; a claim past the pixel budget is refused when the movie opens. */
+TEST(AviRead, FramesSmallerThanTheHeaderClaimsAreRefused)
+{
+  ScratchDir dir;
+  const std::string path = dir.file("small.avi");
+  write_movie(path, AVI_FORMAT_MJPEG, 32, 16, 8);
+  const Bytes whole = read_file(path);
+  const size_t strf = find(whole, "strf");
+  ASSERT_NE(strf, std::string::npos);
+  auto claiming = [&](uint32_t width, uint32_t height) {
+    Bytes b = whole;
+    put32(&b, 24 + 8 + 32, width);
+    put32(&b, 24 + 8 + 36, height);
+    put32(&b, strf + 8 + 4, width);
+    put32(&b, strf + 8 + 8, height);
+    return b;
+  };
+
+  write_file(dir.file("claims.avi"), claiming(4096, 4096));
+  AviMovieHandle movie;
+  ASSERT_EQ(avi_movie_open(dir.file("claims.avi").c_str(), &movie), AVI_ERROR_NONE);
+  const size_t before = MEM_bytes_in_use();
+  MEM_reset_peak_bytes();
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 8; frame++) {
+    EXPECT_EQ(avi_movie_read_frame(&movie, AVI_FORMAT_RGB32, frame, 0), nullptr) << frame;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "AVI: an MJPEG frame of 32 x 16 does not cover the movie's 4096 x 4096 frames\n");
+  EXPECT_LT(MEM_peak_bytes() - before, size_t(1) << 20);
+  avi_movie_close(&movie);
+
+  write_file(dir.file("huge.avi"), claiming(32767, 32767));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(avi_movie_open(dir.file("huge.avi").c_str(), &movie), AVI_ERROR_FORMAT);
+  const std::string refusal = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(refusal.rfind(dir.file("huge.avi") + ": AVI frame picture of 32767 x 32767 pixels", 0),
+            0u)
+      << refusal;
+  avi_movie_close(&movie);
+
+  /* The movie as written still reads. */
+  EXPECT_EQ(read_frame(path, AVI_FORMAT_RGB24, 7, 32 * 16 * 3).size(), size_t(32 * 16 * 3));
+}
+
 TEST(AviErrors, MessagesIgnoreTheSign)
 {
   testing::internal::CaptureStdout();

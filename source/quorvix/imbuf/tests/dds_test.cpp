@@ -243,16 +243,35 @@ TEST(DdsLoad, TestLoadsAndRefusals)
   EXPECT_NE(ibuf, nullptr);
   IMB_imbuf_release(ibuf);
 
-  /* Truncated blocks: reported, the rest black, the picture kept. */
+  /* Fewer blocks than the picture needs: refused before its pixels are allocated. */
   testing::internal::CaptureStderr();
-  ibuf = load(cat(dds_header(8, 4, "DXT1"), dxt1_block(0xFFFF, 0xFFFF, 0)));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                "DDS: trying to read beyond end of stream (corrupt file?)"),
-            std::string::npos);
-  ASSERT_NE(ibuf, nullptr);
-  EXPECT_EQ(ibuf->byte_pixels[0], 0xFFFFFFFFu);
-  EXPECT_EQ(ibuf->byte_pixels[7], 0xFF000000u);
-  IMB_imbuf_release(ibuf);
+  EXPECT_EQ(load(cat(dds_header(8, 4, "DXT1"), dxt1_block(0xFFFF, 0xFFFF, 0))), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "picture in memory: DDS: the 8 x 4 picture needs 16 bytes of pixel data, the file "
+            "holds 8\n");
+}
+
+/* Headers claiming far more than the 64 bytes behind them: each file is refused with one line
+ * naming it, without allocating the claimed picture. */
+TEST(DdsLoad, ShortFilesAreRefusedByTheirClaims)
+{
+  ScratchDir dir;
+  const struct {
+    const char *name;
+    Bytes bytes;
+  } rows[] = {
+      {"dxt1_32767.dds", cat(dds_header(32767, 32767, "DXT1"), Bytes(64, 0x55))},
+      {"dxt5_4096.dds", cat(dds_header(4096, 4096, "DXT5"), Bytes(64, 0x55))},
+      {"rgba_2048.dds",
+       cat(dds_header(2048, 2048, "", 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000), Bytes(64, 0x55))},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const HostileLoad load = load_hostile_file(dir, row.name, row.bytes);
+    EXPECT_TRUE(refused_once_by_name(load));
+    EXPECT_NE(load.messages.find("DDS: the "), std::string::npos);
+    EXPECT_LT(load.peak_bytes, size_t(1) << 20);
+  }
 }
 
 TEST(DdsLoad, RealFileMatchesTheReferenceDecoder)

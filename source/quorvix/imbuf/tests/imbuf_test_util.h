@@ -2,9 +2,16 @@
  * Debian packages holding real pictures, and ImageMagick as the reference decoder. */
 #pragma once
 
+#include "IMB_formats.h"
+#include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 #include "debian_package.h"
 
+#include "MEM_guardedalloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +23,20 @@ namespace imb_test
 {
 
 using Bytes = std::vector<unsigned char>;
+
+/* Big-endian fields of hand-made headers. */
+inline void put_be16(Bytes &b, size_t at, unsigned v)
+{
+  b[at] = (unsigned char)(v >> 8);
+  b[at + 1] = (unsigned char)v;
+}
+
+inline void put_be32(Bytes &b, size_t at, uint32_t v)
+{
+  for (int i = 0; i < 4; i++) {
+    b[at + i] = (unsigned char)(v >> (24 - 8 * i));
+  }
+}
 
 inline Bytes read_file(const std::string &path)
 {
@@ -61,6 +82,54 @@ struct ScratchDir {
   }
   std::string file(const std::string &name) const { return path + "/" + name; }
 };
+
+/* A hand-made file loaded from disk as a user would: what the load printed on standard error,
+ * and the most guarded memory it held at once beyond what was in use before. */
+struct HostileLoad {
+  std::string path;
+  std::string messages;
+  size_t peak_bytes = 0;
+  bool loaded = false;
+  int width = 0, height = 0;
+};
+
+inline HostileLoad load_hostile_file(const ScratchDir &dir, const std::string &name,
+                                     const Bytes &bytes, int flags = IMBUF_BYTE_PIXELS)
+{
+  HostileLoad result;
+  result.path = dir.file(name);
+  if (!write_file(result.path, bytes)) {
+    return result;
+  }
+  const size_t before = MEM_bytes_in_use();
+  MEM_reset_peak_bytes();
+  testing::internal::CaptureStderr();
+  ImBuf *ibuf = IMB_imbuf_load_file(result.path.c_str(), flags);
+  result.messages = testing::internal::GetCapturedStderr();
+  const size_t peak = MEM_peak_bytes();
+  result.peak_bytes = peak > before ? peak - before : 0;
+  if (ibuf) {
+    result.loaded = true;
+    result.width = ibuf->width;
+    result.height = ibuf->height;
+    IMB_imbuf_release(ibuf);
+  }
+  return result;
+}
+
+/* Refused with one line on standard error that names the file. */
+inline ::testing::AssertionResult refused_once_by_name(const HostileLoad &load)
+{
+  if (load.loaded) {
+    return ::testing::AssertionFailure() << load.path << " was loaded";
+  }
+  const size_t newline = load.messages.find('\n');
+  if (newline == std::string::npos || newline + 1 != load.messages.size() ||
+      load.messages.rfind(load.path + ": ", 0) != 0) {
+    return ::testing::AssertionFailure() << "messages: \"" << load.messages << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 inline std::string package_root(const char *package, std::string *why)
 {

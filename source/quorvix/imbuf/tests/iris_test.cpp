@@ -13,29 +13,16 @@ using namespace imb_test;
 
 namespace
 {
-void put16(Bytes &b, size_t at, unsigned v)
-{
-  b[at] = (unsigned char)(v >> 8);
-  b[at + 1] = (unsigned char)v;
-}
-
-void put32(Bytes &b, size_t at, uint32_t v)
-{
-  for (int i = 0; i < 4; i++) {
-    b[at + i] = (unsigned char)(v >> (24 - 8 * i));
-  }
-}
-
 Bytes iris_header(int storage, int bpc, int width, int height, int channels)
 {
   Bytes b(512, 0);
-  put16(b, 0, 474);
+  put_be16(b, 0, 474);
   b[2] = (unsigned char)storage;
   b[3] = (unsigned char)bpc;
-  put16(b, 4, 3);
-  put16(b, 6, unsigned(width));
-  put16(b, 8, unsigned(height));
-  put16(b, 10, unsigned(channels));
+  put_be16(b, 4, 3);
+  put_be16(b, 6, unsigned(width));
+  put_be16(b, 8, unsigned(height));
+  put_be16(b, 10, unsigned(channels));
   return b;
 }
 
@@ -117,8 +104,8 @@ TEST(IrisLoad, RefusesTablesAndRowsOutsideTheData)
   /* One row whose offset + length passes the end. */
   Bytes b = iris_header(1, 1, 2, 1, 1);
   b.resize(520);
-  put32(b, 512, 520);
-  put32(b, 516, 1);
+  put_be32(b, 512, 520);
+  put_be32(b, 516, 1);
   EXPECT_EQ(load(b), nullptr);
 }
 
@@ -129,10 +116,10 @@ TEST(IrisLoad, RowsStopAtTheWidth)
   b.resize(512 + 16);
   const Bytes row0 = {100, 42, 0};
   const Bytes row1 = {0x85, 1, 2, 3, 4, 5, 0};
-  put32(b, 512, uint32_t(b.size()));
-  put32(b, 516, uint32_t(b.size() + row0.size()));
-  put32(b, 520, uint32_t(row0.size()));
-  put32(b, 524, uint32_t(row1.size()));
+  put_be32(b, 512, uint32_t(b.size()));
+  put_be32(b, 516, uint32_t(b.size() + row0.size()));
+  put_be32(b, 520, uint32_t(row0.size()));
+  put_be32(b, 524, uint32_t(row1.size()));
   b.insert(b.end(), row0.begin(), row0.end());
   b.insert(b.end(), row1.begin(), row1.end());
   ImBuf *ibuf = load(b);

@@ -1,6 +1,8 @@
 #include "IMB_formats.h"
 
+#include "IMB_exr.h"
 #include "IMB_imbuf.h"
+#include "formats/openexr_intern.h"
 #include "imbuf_test_util.h"
 
 #include "MEM_guardedalloc.h"
@@ -15,6 +17,7 @@
 #include <ImfStringAttribute.h>
 #include <half.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -345,4 +348,83 @@ TEST(OpenExrLoad, CutFilesGiveNoImage)
     EXPECT_FALSE(err.empty()) << n;
     IMB_imbuf_release(cut);
   }
+}
+
+/* A real file whose comments attribute then claims 2 GiB: the library would allocate and clear
+ * that much before finding the file too short. Refused from the header walk, by the image
+ * loader (also for a type probe) and by the multilayer reader, without the allocation. */
+TEST(OpenExrLoad, AttributeLargerThanTheFileIsRefused)
+{
+  ScratchDir dir;
+  GeneratedExr g;
+  g.channels = {"B", "G", "R"};
+  g.width = 2;
+  g.height = 2;
+  write_exr(dir.file("small.exr"), g);
+  {
+    /* Rewritten with a comment, which the generator does not add. */
+    Imf::InputFile in(dir.file("small.exr").c_str());
+    Imf::Header header = in.header();
+    header.insert("comments", Imf::StringAttribute("hand made"));
+    std::vector<float> pixels(4 * 3, 0.5f);
+    Imf::FrameBuffer frame;
+    for (int c = 0; c < 3; c++) {
+      frame.insert(g.channels[c], Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(&pixels[c]),
+                                             3 * sizeof(float), 6 * sizeof(float)));
+    }
+    Imf::OutputFile out(dir.file("commented.exr").c_str(), header);
+    out.setFrameBuffer(frame);
+    out.writePixels(2);
+  }
+  Bytes bytes = read_file(dir.file("commented.exr"));
+  const char key[] = "comments\0string";
+  auto at = std::search(bytes.begin(), bytes.end(), key, key + sizeof(key));
+  ASSERT_NE(at, bytes.end());
+  const size_t size_at = size_t(at - bytes.begin()) + sizeof(key);
+  for (int i = 0; i < 4; i++) {
+    bytes[size_at + i] = (unsigned char)(0x7FFFFFF0u >> (8 * i));
+  }
+
+  const HostileLoad load = load_hostile_file(dir, "claims_2GiB.exr", bytes);
+  EXPECT_TRUE(refused_once_by_name(load));
+  EXPECT_NE(load.messages.find("OpenEXR: attribute \"comments\" claims 2147483632 bytes"),
+            std::string::npos)
+      << load.messages;
+  EXPECT_LT(load.peak_bytes, size_t(1) << 20);
+
+  const HostileLoad probe = load_hostile_file(dir, "probe.exr", bytes, IMBUF_TEST);
+  EXPECT_TRUE(refused_once_by_name(probe));
+
+  void *handle = IMB_exr_handle_new();
+  int width = 0, height = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(IMB_exr_read_open(handle, load.path.c_str(), &width, &height), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(load.path + ": OpenEXR: attribute"),
+            std::string::npos);
+  IMB_exr_handle_free(handle);
+
+  /* Names that run off the end, and a size field cut short. */
+  const Bytes magic = {0x76, 0x2f, 0x31, 0x01, 2, 0, 0, 0};
+  const struct {
+    const char *name;
+    Bytes tail;
+    const char *reason;
+  } rows[] = {
+      {"unterminated name", Bytes(40, 'a'), "attribute name at byte 8 is not terminated"},
+      {"unterminated type", {'c', 0, 's', 't'}, "type of attribute \"c\" is not terminated"},
+      {"size cut", {'c', 0, 's', 0, 1, 0}, "file ends inside the size of attribute \"c\""},
+      {"negative size", {'c', 0, 's', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}, "claims -1 bytes"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes file = magic;
+    file.insert(file.end(), row.tail.begin(), row.tail.end());
+    char why[160];
+    const char *fault = openexr_header_fault(file.data(), file.size(), why, sizeof(why));
+    ASSERT_NE(fault, nullptr);
+    EXPECT_NE(std::string(fault).find(row.reason), std::string::npos) << fault;
+  }
+  const Bytes whole = read_file(dir.file("commented.exr"));
+  char why[160];
+  EXPECT_EQ(openexr_header_fault(whole.data(), whole.size(), why, sizeof(why)), nullptr);
 }

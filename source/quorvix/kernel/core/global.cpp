@@ -1,5 +1,6 @@
 #include "QKE_global.h"
 
+#include "QKE_id.h"
 #include "QKE_main.h"
 
 #include "MEM_guardedalloc.h"
@@ -21,6 +22,8 @@ void QKE_globals_init(void)
   std::memset(&QKE_globals, 0, sizeof(QKE_globals));
 
   QKE_userdef.savetime = 1;
+  /* The new database may take the address of one freed without the kernel. */
+  QKE_id_name_index_clear();
   QKE_globals.main = MEM_calloc_struct<Main>("initglobals");
   QVI_str_copy_bounded(QKE_globals.image_path, "//", sizeof(QKE_globals.image_path));
   /* Taken from the host rather than assumed, so a big-endian build never mislabels what it

@@ -382,6 +382,11 @@ void dag_forest_free(DagForest *forest)
   }
   forest->order = nullptr;
   forest->order_capacity = 0;
+  if (forest->finished) {
+    MEM_free_block(forest->finished);
+  }
+  forest->finished = nullptr;
+  forest->finished_capacity = 0;
 }
 
 /* The sorts' stack. Spare elements come in blocks of chunk_size, each block headed by a link to

@@ -366,6 +366,20 @@ void dag_build_object(DagForest *forest, DagNode *scene_node, Scene *scene, Obje
   qke_build_object(forest, scene_node, scene, ob, mask);
 }
 
+/* An object spans many cache lines, and the build reads fields on most of them: each is loaded
+ * at once rather than one after the other as the build reaches it. */
+static void qke_prefetch_object_relations(const Object *ob)
+{
+  __builtin_prefetch(&ob->id);
+  __builtin_prefetch(&ob->type);
+  __builtin_prefetch(&ob->parent);
+  __builtin_prefetch(&ob->data);
+  __builtin_prefetch(&ob->transflag);
+  __builtin_prefetch(&ob->constraints);
+  __builtin_prefetch(&ob->particlesystem);
+  __builtin_prefetch(&ob->dup_group);
+}
+
 DagForest *dag_build_scene(Scene *scene, int mask)
 {
   if (!scene) {
@@ -388,27 +402,50 @@ DagForest *dag_build_scene(Scene *scene, int mask)
     return forest;
   }
   forest->union_into_objects = 1;
+  forest->base_count = 0;
 
-  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+  /* The bases of a large scene lie anywhere in memory. A ring of the next bases is read ahead of
+   * the build: each base joins it with its object's lines loading, and its object's node-hash
+   * slots are loaded half the ring later, so that the build of one object overlaps the loads of
+   * the next ones rather than waiting for them. */
+  constexpr int ring_size = 16;
+  Base *ring[ring_size];
+  int ring_head = 0, ring_count = 0;
+  Base *ahead = static_cast<Base *>(scene->base.first);
+  auto read_ahead = [&]() {
+    if (!ahead) {
+      return;
+    }
+    ring[(ring_head + ring_count) % ring_size] = ahead;
+    ring_count++;
+    if (ahead->object) {
+      qke_prefetch_object_relations(ahead->object);
+    }
+    ahead = ahead->next;
+    if (ahead) {
+      __builtin_prefetch(ahead);
+    }
+  };
+  while (ahead && ring_count < ring_size) {
+    read_ahead();
+  }
+  while (ring_count > 0) {
+    Base *base = ring[ring_head];
+    ring_head = (ring_head + 1) % ring_size;
+    ring_count--;
+    read_ahead();
+    if (ring_count > ring_size / 2) {
+      if (Object *later = ring[(ring_head + ring_size / 2) % ring_size]->object) {
+        qke_dag_map_prefetch(&forest->node_hash, later);
+        if (later->parent) {
+          qke_dag_map_prefetch(&forest->node_hash, later->parent);
+        }
+      }
+    }
+    forest->base_count++;
     Object *ob = base->object;
     if (!ob) {
       continue;
-    }
-    /* The bases of a large scene lie anywhere in memory: the next objects and their slots of the
-     * node hash are loaded while this one is built. */
-    if (Base *ahead = base->next) {
-      if (Object *next_ob = ahead->object) {
-        qke_dag_map_prefetch(&forest->node_hash, next_ob);
-        if (next_ob->parent) {
-          qke_dag_map_prefetch(&forest->node_hash, next_ob->parent);
-        }
-      }
-      if (Base *further = ahead->next) {
-        if (further->object) {
-          __builtin_prefetch(&further->object->parent);
-        }
-        __builtin_prefetch(further->next);
-      }
     }
     DagNode *node = qke_build_object(forest, scene_node, scene, ob, mask);
     if (node && !node->base) {
@@ -585,24 +622,29 @@ static void qke_set_all_colors(DagForest *forest, int color)
   }
 }
 
-/* The forest's scratch of one node pointer per node, kept from build to build so that a large
- * graph's walks allocate (and fault in) nothing; null on no memory. */
-static DagNode **qke_dag_scratch(DagForest *forest)
+/* A scratch of one node pointer per node of the forest, kept from build to build so that a
+ * large graph's walks allocate (and fault in) nothing; null on no memory. */
+static DagNode **qke_dag_scratch_of(const DagForest *forest, DagNode ***scratch, int *capacity,
+                                    const char *name)
 {
   const int needed = forest->node_count > 0 ? forest->node_count : 1;
-  if (forest->order_capacity < needed) {
-    if (forest->order) {
-      MEM_free_block(forest->order);
+  if (*capacity < needed) {
+    if (*scratch) {
+      MEM_free_block(*scratch);
     }
-    forest->order_capacity = 0;
-    forest->order =
-        static_cast<DagNode **>(MEM_alloc_block(size_t(needed) * sizeof(DagNode *), "DAG order"));
-    if (!forest->order) {
+    *capacity = 0;
+    *scratch = static_cast<DagNode **>(MEM_alloc_block(size_t(needed) * sizeof(DagNode *), name));
+    if (!*scratch) {
       return nullptr;
     }
-    forest->order_capacity = needed;
+    *capacity = needed;
   }
-  return forest->order;
+  return *scratch;
+}
+
+static DagNode **qke_dag_scratch(DagForest *forest)
+{
+  return qke_dag_scratch_of(forest, &forest->order, &forest->order_capacity, "DAG order");
 }
 
 /* Kahn's order: true when every node considered can be ordered after all the nodes it depends
@@ -780,20 +822,52 @@ void qke_dag_depth_first_finish(DagForest *forest, DagNode *root,
   }
 }
 
+/* The finished nodes that carry a base, in finishing order. */
 struct qke_SceneSortData {
-  Scene *scene;
-  ListBase sorted;
+  DagNode **finished;
+  int count;
 };
 
 static void qke_scene_sort_finish(DagNode *node, void *user)
 {
   qke_SceneSortData *data = static_cast<qke_SceneSortData *>(user);
-  Base *base = node->base;
-  if (!base) {
-    return;
+  if (node->base) {
+    data->finished[data->count++] = node;
   }
-  QVI_list_unlink(&data->scene->base, base);
-  QVI_list_push_front(&data->sorted, base);
+}
+
+/* The bases of the finished nodes, last finished first, are the sorted list. When they are all
+ * the scene's bases it is linked in one pass; otherwise they leave the scene's list one by one
+ * and the rest (cycles, an object's further bases) stays behind in its order. */
+static ListBase qke_scene_sorted_bases(Scene *scene, const qke_SceneSortData &data,
+                                       int base_count)
+{
+  ListBase sorted = {nullptr, nullptr};
+  if (data.count == base_count) {
+    Base *prev = nullptr;
+    for (int i = data.count - 1; i >= 0; i--) {
+      Base *base = data.finished[i]->base;
+      base->prev = prev;
+      if (prev) {
+        prev->next = base;
+      } else {
+        sorted.first = base;
+      }
+      prev = base;
+    }
+    if (prev) {
+      prev->next = nullptr;
+    }
+    sorted.last = prev;
+    scene->base = {nullptr, nullptr};
+    return sorted;
+  }
+  for (int i = 0; i < data.count; i++) {
+    Base *base = data.finished[i]->base;
+    QVI_list_unlink(&scene->base, base);
+    QVI_list_push_front(&sorted, base);
+  }
+  return sorted;
 }
 
 void DAG_sort_scene_bases(Scene *scene)
@@ -806,15 +880,21 @@ void DAG_sort_scene_bases(Scene *scene)
     return;
   }
   /* Each object node knows its object's first base from the build. */
-  qke_SceneSortData data = {scene, {nullptr, nullptr}};
+  DagNode **finished = qke_dag_scratch_of(forest, &forest->finished, &forest->finished_capacity,
+                                          "DAG finished");
+  if (!finished) {
+    return;
+  }
+  qke_SceneSortData data = {finished, 0};
   qke_dag_sort_with_cycle_check(forest, forest->first, qke_scene_sort_finish, &data);
+  ListBase sorted = qke_scene_sorted_bases(scene, data, forest->base_count);
 
   while (Base *base = static_cast<Base *>(scene->base.first)) {
     QVI_list_unlink(&scene->base, base);
-    QVI_list_push_front(&data.sorted, base);
+    QVI_list_push_front(&sorted, base);
     std::printf("cyclic %s\n", base->object ? base->object->id.name : "");
   }
-  scene->base = data.sorted;
+  scene->base = sorted;
 
   dag_sort_group_objects(scene);
 
@@ -875,7 +955,9 @@ static void qke_group_sort_by_position(Group *group, const DagMap *position)
 void dag_sort_group_objects(Scene *scene)
 {
   Main *main = QKE_globals.main;
-  if (!scene || !main) {
+  /* Without groups there is nothing to order: the walks over every object and base below are
+   * then all the cost of a flat scene's sort. */
+  if (!scene || !main || !main->groups.first) {
     return;
   }
   for (ID *id = static_cast<ID *>(main->objects.first); id; id = static_cast<ID *>(id->next)) {

@@ -7,6 +7,7 @@
 #include "QKE_idtype.h"
 #include "QKE_main.h"
 #include "id_intern.h"
+#include "id_name_index.h"
 #include "object_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -231,6 +232,7 @@ void QKE_id_free_from_list(ListBase *list, ID *id)
     id->properties = nullptr;
   }
 
+  qke_name_index_forget_block(list, id);
   QVI_list_unlink(list, id);
 
   if (QKE_id_hooks.driver_targets_clear_id) {

@@ -9,6 +9,7 @@
 
 #include "QKE_global.h"
 #include "QKE_main.h"
+#include "id_name_index.h"
 
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -94,23 +95,27 @@ static int qke_decimal_digits(int number)
  *    two characters, else "stem.000";
  * 6. otherwise "stem.NNN", cutting the stem and starting over when the number would not fit
  *    the 21 characters of the name field. */
-int QKE_id_name_make_unique(ID *id, char *name, ListBase *list)
-{
-  for (;;) {
-    if (!QKE_id_find_duplicate_name(list, id, name)) {
-      return 0;
-    }
+/* What naming asks of a list: answered by the list's name index, or by scanning it. */
+struct NameLookup {
+  ListBase *list;
+  ID *id;
+  qke_NameIndex *index;
 
-    bool in_use[REUSED_NUMBERS] = {};
-    char stem[NAME_BUFFER];
-    int number;
-    QKE_id_name_split(name, stem, &number);
-    if (number > 999 && std::strlen(stem) > 16) {
-      stem[16] = '\0';
-    } else if (std::strlen(stem) > 17) {
-      stem[17] = '\0';
+  bool used(const char *name) const
+  {
+    if (index) {
+      return qke_name_index_name_used(index, id, name);
     }
+    return QKE_id_find_duplicate_name(list, id, name) != nullptr;
+  }
 
+  /* Marks the numbers below REUSED_NUMBERS of stem in use; the largest one, or -1. */
+  int stem_numbers(const char *stem, bool *in_use) const
+  {
+    if (index) {
+      return qke_name_index_stem_numbers(index, id, stem, in_use, REUSED_NUMBERS);
+    }
+    int largest = -1;
     for (ID *idtest = static_cast<ID *>(list->first); idtest; idtest = qke_next(idtest)) {
       if (idtest == id || idtest->lib) {
         continue;
@@ -124,9 +129,34 @@ int QKE_id_name_make_unique(ID *id, char *name, ListBase *list)
       if (number_test < REUSED_NUMBERS) {
         in_use[number_test] = true;
       }
-      if (number <= number_test) {
-        number = number_test + 1;
+      if (largest < number_test) {
+        largest = number_test;
       }
+    }
+    return largest;
+  }
+};
+
+static int qke_name_make_unique(const NameLookup &lookup, char *name)
+{
+  for (;;) {
+    if (!lookup.list || !lookup.used(name)) {
+      return 0;
+    }
+
+    bool in_use[REUSED_NUMBERS] = {};
+    char stem[NAME_BUFFER];
+    int number;
+    QKE_id_name_split(name, stem, &number);
+    if (number > 999 && std::strlen(stem) > 16) {
+      stem[16] = '\0';
+    } else if (std::strlen(stem) > 17) {
+      stem[17] = '\0';
+    }
+
+    const int largest = lookup.stem_numbers(stem, in_use);
+    if (largest >= 0 && number <= largest) {
+      number = largest + 1;
     }
 
     for (int a = 0; a < number && a < REUSED_NUMBERS; a++) {
@@ -140,7 +170,7 @@ int QKE_id_name_make_unique(ID *id, char *name, ListBase *list)
       size_t len = std::strlen(name);
       while (len > 2) {
         name[--len] = '\0';
-        if (!QKE_id_find_duplicate_name(list, id, name)) {
+        if (!lookup.used(name)) {
           return 1;
         }
       }
@@ -166,11 +196,13 @@ int QKE_id_name_make_unique(ID *id, char *name, ListBase *list)
   }
 }
 
-void QKE_id_sort_by_name(ListBase *list, ID *id)
+int QKE_id_name_make_unique(ID *id, char *name, ListBase *list)
 {
-  if (!list || !id || list->first == list->last) {
-    return;
-  }
+  return qke_name_make_unique({list, id, qke_name_index_get(list, nullptr)}, name);
+}
+
+static void qke_sort_by_scanning(ListBase *list, ID *id)
+{
   QVI_list_unlink(list, id);
   for (ID *idtest = static_cast<ID *>(list->first); idtest; idtest = qke_next(idtest)) {
     if (idtest->lib || QVI_str_compare_nocase_n(idtest->name, id->name, sizeof(id->name)) > 0) {
@@ -179,6 +211,31 @@ void QKE_id_sort_by_name(ListBase *list, ID *id)
     }
   }
   QVI_list_push_back(list, id);
+}
+
+static void qke_sort_by_name(ListBase *list, ID *id, qke_NameIndex *index)
+{
+  if (!list || !id || list->first == list->last) {
+    if (index && list && list->first == id) {
+      qke_name_index_resync(index, list, id);
+    }
+    return;
+  }
+  if (index && qke_name_index_sort(index, list, id)) {
+    return;
+  }
+  qke_sort_by_scanning(list, id);
+  if (index) {
+    qke_name_index_resync(index, list, id);
+  }
+}
+
+void QKE_id_sort_by_name(ListBase *list, ID *id)
+{
+  if (!list || !id) {
+    return;
+  }
+  qke_sort_by_name(list, id, qke_name_index_get(list, nullptr));
 }
 
 int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
@@ -198,9 +255,11 @@ int QKE_id_assign_unique_name(ListBase *list, ID *id, const char *name)
     std::strcpy(buffer, "Untitled");
   }
 
-  const int result = QKE_id_name_make_unique(id, buffer, list);
+  /* A block just pushed on the tail (a new one) joins the index without a rebuild. */
+  qke_NameIndex *index = list ? qke_name_index_get(list, id) : nullptr;
+  const int result = qke_name_make_unique({list, id, index}, buffer);
   std::memcpy(id->name + 2, buffer, sizeof(buffer));
-  QKE_id_sort_by_name(list, id);
+  qke_sort_by_name(list, id, index);
   return result;
 }
 

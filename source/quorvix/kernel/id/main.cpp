@@ -6,6 +6,7 @@
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "id_intern.h"
+#include "id_name_index.h"
 
 #include "object_types.h"
 
@@ -67,6 +68,7 @@ void QKE_main_destroy(Main *main)
   if (!main) {
     return;
   }
+  qke_name_index_forget_main(main);
   /* Grease pencil comes first in the list array, but objects, scenes and screens still hold
    * users of it and drop them while they are freed: free it after everything else. */
   ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];

@@ -174,6 +174,21 @@ TEST_F(DepsgraphTest, ObjectsParentedToEachOtherAreReportedAndStandFirst)
   EXPECT_EQ(base_names(scene), (std::vector<std::string>{"B", "A", "D"}));
 }
 
+/* Only an object's first base is ordered; a further base stays behind, in front, as on a
+ * cycle. */
+TEST_F(DepsgraphTest, SecondBaseOfAnObjectStaysInFrontAsCyclic)
+{
+  Object *a = add_linked("A");
+  Object *b = add_linked("B");
+  append_base(scene, a);
+  b->parent = a;
+
+  EXPECT_EQ(sort_output(scene), "cyclic OBA\n");
+  EXPECT_EQ(base_names(scene), (std::vector<std::string>{"A", "A", "B"}));
+  EXPECT_EQ(static_cast<Base *>(scene->base.last)->object, b);
+  EXPECT_EQ(static_cast<Base *>(scene->base.first)->prev, nullptr);
+}
+
 TEST_F(DepsgraphTest, RelationAddedTwiceIsKeptOnceWithItsFirstName)
 {
   DagForest forest = {};

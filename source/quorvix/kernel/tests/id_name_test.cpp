@@ -2,10 +2,13 @@
 
 #include "main_fixture.h"
 
+#include "QVI_string.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,90 @@ TEST_F(UniqueNameTest, FindByCodeAndName)
   EXPECT_EQ(QKE_main_find_id("ME", "Cube"), nullptr);
   EXPECT_EQ(QKE_main_find_id("ZZ", "Cube"), nullptr);
   EXPECT_EQ(QKE_main_find_id(nullptr, "Cube"), nullptr);
+}
+
+/* The current main database's lists are named through an index; a list outside it is scanned.
+ * The same steps on both must give the same names in the same order, whatever the mix of new
+ * blocks, renames, name-button edits, frees, linked blocks and blocks made local. */
+TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
+{
+  ListBase *indexed = list(ID_OB);
+  ListBase scanned = {};
+  ListBase *both[2] = {indexed, &scanned};
+  const char *requests[] = {"Cube",     "cube",    "Cube.001", "Cube.5",  "Cube.",
+                            "a.12",     "a.1",     "a",        "",        STEM17,
+                            STEM15,     "Sphere",  "Cube.031", "Cube.999", STEM17 ".1000",
+                            "ABCDEFGHIJKLMNOPQRSTU"};
+  std::mt19937 random(7);
+  auto pick = [&](size_t n) { return size_t(random() % n); };
+  auto nth = [](ListBase *lb, size_t n) {
+    ID *id = static_cast<ID *>(lb->first);
+    while (n-- && id) {
+      id = static_cast<ID *>(id->next);
+    }
+    return id;
+  };
+  size_t count = 0;
+  for (int step = 0; step < 3000; step++) {
+    SCOPED_TRACE(step);
+    const size_t kind = pick(count < 8 ? 2 : 7);
+    const char *request = requests[pick(std::size(requests))];
+    const size_t which = count ? pick(count) : 0;
+    for (ListBase *lb : both) {
+      switch (kind) {
+        case 0:
+        case 1:
+          QKE_id_create_in_list(lb, ID_OB, request);
+          break;
+        case 2:
+          QKE_id_assign_unique_name(lb, nth(lb, which), request);
+          break;
+        case 3: {
+          /* A name button writes the text, then the name is tested. */
+          ID *id = nth(lb, which);
+          QVI_str_copy_bounded(id->name + 2, request, MAX_ID_NAME_LEN + 1);
+          QKE_id_assign_unique_name(lb, id, id->name + 2);
+          break;
+        }
+        case 4:
+          QKE_id_free_from_list(lb, nth(lb, which));
+          break;
+        case 5:
+          /* Linking appends library blocks as they are named in their library. */
+          add_bare_block(lb, ID_OB, request)->lib = &library;
+          break;
+        case 6: {
+          ID *id = nth(lb, which);
+          if (id->lib) {
+            id->lib = nullptr;
+            QKE_id_assign_unique_name(lb, id, nullptr);
+          }
+          break;
+        }
+      }
+    }
+    count += (kind <= 1 || kind == 5) ? 1 : (kind == 4 ? size_t(-1) : 0);
+    ASSERT_EQ(list_names(indexed), list_names(&scanned));
+  }
+  while (scanned.first) {
+    QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
+  }
+}
+
+TEST_F(UniqueNameTest, ManyCopiesAreNumberedInOrder)
+{
+  ListBase *objects = list(ID_OB);
+  for (int i = 0; i < 1200; i++) {
+    QKE_id_create_in_list(objects, ID_OB, "Circle");
+  }
+  ID *extra = QKE_id_create_in_list(objects, ID_OB, "Circle");
+  EXPECT_STREQ(extra->name + 2, "Circle.1200");
+  /* Freeing one frees its number below 32 only. */
+  ID *seven = QKE_main_find_id("OB", "Circle.007");
+  ASSERT_NE(seven, nullptr);
+  QKE_id_free_from_list(objects, seven);
+  EXPECT_STREQ(QKE_id_create_in_list(objects, ID_OB, "Circle")->name + 2, "Circle.007");
+  EXPECT_STREQ(QKE_id_create_in_list(objects, ID_OB, "Circle")->name + 2, "Circle.1201");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 
+#include "MEM_fuzz_abort.h"
 #include "MEM_guardedalloc.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ inline std::string input_path;
 
 inline void init(const char *extension)
 {
+  MEM_fuzz_abort_on_error();
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();

@@ -272,6 +272,23 @@ TEST_F(DxfTest, Polylines)
   ASSERT_EQ(me->totface, 1);
   EXPECT_NE(me->mface[0].v4, 0);
 
+  /* Vertex numbers past the int range: held to it, and -INT_MIN (no int) is outside too. */
+  TearDown();
+  SetUp();
+  polyface = groups({{0, "POLYLINE"}, {70, "64"}});
+  for (const char *x : {"0", "1", "1", "0"}) {
+    polyface += groups({{0, "VERTEX"}, {10, x}, {70, "192"}});
+  }
+  polyface += groups({{0, "VERTEX"}, {70, "128"}, {71, "1"}, {72, "2"}, {73, "-2147483648"}});
+  polyface += groups({{0, "VERTEX"}, {70, "128"}, {71, "1"}, {72, "-99999999999"}, {73, "3"}});
+  polyface += groups({{0, "VERTEX"}, {70, "128"}, {71, "1"}, {72, "2"}, {73, "3"}});
+  polyface += groups({{0, "SEQEND"}});
+  const std::string huge = read(entities(polyface));
+  EXPECT_NE(huge.find("POLYLINE: 2 faces skipped, their vertex numbers are outside the 4 vertices"),
+            std::string::npos)
+      << huge;
+  ASSERT_EQ(first_mesh()->totface, 1);
+
   TearDown();
   SetUp();
   const std::string lw = read(entities(groups({{0, "LWPOLYLINE"}, {90, "3"}, {38, "7"}, {70, "1"},

@@ -225,6 +225,43 @@ TEST_F(InventorTest, ColourNodesGiveMaterials)
   }
 }
 
+/* Each shape takes the colour of the last colour node before it, however far back; shapes
+ * before any colour node take none. Face sets of one coordinate node merge in the order written
+ * across colour nodes, and a coordinate node starts a new run. */
+TEST_F(InventorTest, ColoursCarryForwardAndRunsMerge)
+{
+  std::string body = std::string(TRIANGLE) + "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n" +
+                     "BaseColor { rgb 1 0 0 }\n";
+  for (int i = 0; i < 3; i++) {
+    body += std::string(TRIANGLE) + "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n";
+  }
+  body += "BaseColor { rgb 0 0 1 }\n"
+          "Coordinate3 { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+          "IndexedFaceSet { coordIndex [ 0, 1, 2, -1 ] }\n"
+          "Material { diffuseColor 0 1 0 }\n"
+          "IndexedFaceSet { coordIndex [ 0, 2, 3, -1 ] }\n"
+          "IndexedFaceSet { coordIndex [ 3, 2, 1, -1 ] }\n";
+  read(body);
+  ASSERT_EQ(object_count(), 1);
+  Mesh *me = first_mesh();
+  /* 5 triangles' worth of coordinates, the last run's 4 points once. */
+  EXPECT_EQ(me->totvert, 4 * 3 + 4);
+  ASSERT_EQ(me->totface, 4 + 3);
+  ASSERT_EQ(me->totcol, 2);
+  EXPECT_EQ(me->mat[0]->r, 1.0f);
+  EXPECT_EQ(me->mat[1]->b, 1.0f);
+  /* The last run merged into its first set, which saw blue before the green material. */
+  const std::array<int, 4> merged[] = {{0, 1, 2, 0}, {0, 2, 3, 0}, {3, 2, 1, 0}};
+  std::vector<std::array<int, 4>> last;
+  for (int f = 4; f < 7; f++) {
+    const MFace &mf = me->mface[f];
+    last.push_back({mf.v1 - (me->totvert - 4), mf.v2 - (me->totvert - 4), mf.v3 - (me->totvert - 4),
+                    0});
+    EXPECT_EQ(mf.mat_nr, 1);
+  }
+  EXPECT_EQ(last, (std::vector<std::array<int, 4>>(std::begin(merged), std::end(merged))));
+}
+
 TEST_F(InventorTest, AnExistingMaterialOfTheColourIsReused)
 {
   Material *red = QKE_material_add("Mine");
@@ -353,7 +390,10 @@ TEST_F(InventorTest, AFieldOfTooManyNumbersKeepsTheFirstThreeMillion)
   text += "] }\nIndexedLineSet { coordIndex [ 0, 999999, -1, 1000000, 0 ] }\n";
   const std::string path = write_file("big.iv", text);
   const std::string console = console_of([&] { QKE_read_foreign_file(nullptr, path.c_str()); });
-  EXPECT_NE(console.find("stackoverflow in IV read\n"), std::string::npos);
+  /* Reported once, naming the list, although the reader meets the cut once per field. */
+  const std::string cut = "Inventor: the point list of Coordinate3 is cut at 3000000 numbers";
+  ASSERT_NE(console.find(cut), std::string::npos) << console.substr(0, 400);
+  EXPECT_EQ(console.find(cut, console.find(cut) + 1), std::string::npos);
   EXPECT_NE(console.find("IndexedLineSet: 1 elements skipped, their indices are outside the 1000000 points"),
             std::string::npos)
       << console.substr(0, 400);

@@ -231,6 +231,30 @@ TEST_F(ImportTest, TextRoomBoundary)
   }
 }
 
+/* Lines longer than any first guess at a buffer (padding, a long solid name, numbers written
+ * with many digits) are read whole rather than split into lines that fail. */
+TEST_F(ImportTest, TextLinesOfAnyLengthReadWhole)
+{
+  for (size_t pad : {size_t(2040), size_t(2047), size_t(5000), size_t(70000)}) {
+    SCOPED_TRACE(pad);
+    const std::string spaces(pad, ' ');
+    const std::string text = "solid " + std::string(pad, 'n') + "\n" +
+                             "facet normal 0 0 1" + spaces + "\n" + "outer loop\n" +
+                             "vertex 0 0 0\n" + "vertex " + spaces + "1 0 0\n" +
+                             "vertex 0 1.0" + std::string(pad, '0') + " 0\n" + "endloop\n" +
+                             "endfacet\n" + "endsolid\n";
+    const std::string path = write_file("long.stl", text);
+    const std::string console = console_of([&] { stl_read_ascii(nullptr, path.c_str()); });
+    EXPECT_EQ(console, "");
+    Object *ob = static_cast<Object *>(QKE_globals.main->objects.last);
+    ASSERT_NE(ob, nullptr);
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    ASSERT_EQ(me->totface, 1);
+    EXPECT_EQ(me->mvert[1].co[0], 1.0f);
+    EXPECT_EQ(me->mvert[2].co[1], 1.0f);
+  }
+}
+
 TEST_F(ImportTest, TextFailuresNameTheLine)
 {
   const std::string facet = text_facet(up);

@@ -35,7 +35,7 @@
 
 #include <gtest/gtest.h>
 #ifdef QV_WITH_SANITIZER
-#  include <sanitizer/lsan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #include <cstdio>
@@ -72,8 +72,8 @@ bool contains(const std::string &text, const std::string &part)
 /* Runs body in a forked child with standard output and error going to files. */
 template <typename Body> ChildRun in_child(Body body)
 {
-  const std::string base = (std::filesystem::temp_directory_path() /
-                            ("qv_python_" + std::to_string(getpid()))).string();
+  const std::string base =
+      (std::filesystem::temp_directory_path() / ("qv_python_" + std::to_string(getpid()))).string();
   const std::string out_name = base + ".out", err_name = base + ".err";
   std::fflush(stdout);
   std::fflush(stderr);
@@ -157,8 +157,9 @@ struct Session {
       PyObject *type, *value, *traceback;
       PyErr_Fetch(&type, &value, &traceback);
       PyObject *s = value ? PyObject_Str(value) : nullptr;
-      text = std::string("error: ") + (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") +
-             ": " + (s ? PyUnicode_AsUTF8(s) : "");
+      text = std::string("error: ") +
+             (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") + ": " +
+             (s ? PyUnicode_AsUTF8(s) : "");
       Py_XDECREF(s);
       Py_XDECREF(type);
       Py_XDECREF(value);
@@ -260,13 +261,8 @@ TEST(Interpreter, ButtonExpressions)
       int result;
       double value;
     } cases[] = {
-        {"pi", 0, 3.141592653589793},
-        {"(1, 0.5)", 0, 1.5},
-        {"2 * cos(0)", 0, 2.0},
-        {"", 0, 0.0},
-        {"float('inf')", 0, 0.0},
-        {"1/0", -1, -7.0},
-        {"'text'", -1, -7.0},
+        {"pi", 0, 3.141592653589793}, {"(1, 0.5)", 0, 1.5}, {"2 * cos(0)", 0, 2.0}, {"", 0, 0.0},
+        {"float('inf')", 0, 0.0},     {"1/0", -1, -7.0},    {"'text'", -1, -7.0},
     };
     for (const Case &c : cases) {
       double value = -7.0;
@@ -529,15 +525,16 @@ TEST(TextImport, TextBlocksNeedAutomaticScripts)
 TEST(AppInformation, PathsOfTheDocumentAndTheDataFolders)
 {
   const ChildRun run = in_child([] {
-    const std::string home = (std::filesystem::temp_directory_path() /
-                              ("qv_python_home_" + std::to_string(getpid()))).string();
+    const std::string home =
+        (std::filesystem::temp_directory_path() / ("qv_python_home_" + std::to_string(getpid())))
+            .string();
     std::filesystem::create_directories(home + "/.quorvix/only_here");
     setenv("HOME", home.c_str(), 1);
     Session s;
     QVI_str_copy_bounded(QKE_globals.document_path, "/work/docs/scene.quorv",
                          sizeof(QKE_globals.document_path));
-    Image *image = reinterpret_cast<Image *>(
-        QKE_id_create_in_list(&QKE_globals.main->images, ID_IM, "tex"));
+    Image *image =
+        reinterpret_cast<Image *>(QKE_id_create_in_list(&QKE_globals.main->images, ID_IM, "tex"));
     QVI_str_copy_bounded(image->name, "//textures/tex.png", sizeof(image->name));
     image->source = IMA_SRC_FILE;
     EXPECT_EQ(s.py("import qpy\nresult = qpy.quorv_paths()"), "['//textures/tex.png']");
@@ -587,10 +584,8 @@ TEST(Drivers, ExpressionsAndTheirFailures)
       float value;
       bool invalid;
     } cases[] = {
-        {"a + b", 3.5f, false},
-        {"m.pi + pi - 2 * math.pi", 0.0f, false},
-        {"   ", 0.0f, true},
-        {"a / 0", 0.0f, true},
+        {"a + b", 3.5f, false},        {"m.pi + pi - 2 * math.pi", 0.0f, false},
+        {"   ", 0.0f, true},           {"a / 0", 0.0f, true},
         {"float('inf')", 0.0f, false},
     };
     for (const Case &c : cases) {
@@ -608,11 +603,14 @@ TEST(Drivers, ExpressionsAndTheirFailures)
     EXPECT_EQ(PyTuple_GET_ITEM(static_cast<PyObject *>(d.driver.expr_comp), 0), code);
   });
   EXPECT_CHILD_OK(run);
-  EXPECT_TRUE(contains(run.err, "\nError in Driver: The following Python expression failed:\n\t'   '\n\n"))
+  EXPECT_TRUE(
+      contains(run.err, "\nError in Driver: The following Python expression failed:\n\t'   '\n\n"))
       << run.err;
-  EXPECT_TRUE(contains(run.err, "\nError in Driver: The following Python expression failed:\n\t'a / 0'\n\n"));
+  EXPECT_TRUE(contains(
+      run.err, "\nError in Driver: The following Python expression failed:\n\t'a / 0'\n\n"));
   EXPECT_TRUE(contains(run.err, "ZeroDivisionError"));
-  EXPECT_TRUE(contains(run.err, "\tQPY_pydriver_eval() - driver 'float('inf')' evaluates to 'inf'\n"));
+  EXPECT_TRUE(
+      contains(run.err, "\tQPY_pydriver_eval() - driver 'float('inf')' evaluates to 'inf'\n"));
 }
 
 TEST(Drivers, SkippedWithoutAutomaticScripts)

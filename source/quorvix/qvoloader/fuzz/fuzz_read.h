@@ -14,6 +14,7 @@
 #include "QKE_main.h"
 #include "QKE_report.h"
 
+#include "MEM_fuzz_abort.h"
 #include "MEM_guardedalloc.h"
 
 #include <zlib.h>
@@ -27,6 +28,7 @@
  * order. */
 inline void qvo_fuzz_init()
 {
+  MEM_fuzz_abort_on_error();
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();

@@ -36,9 +36,10 @@ void bake_hook_call(void (*fn)(RenderSession *), RenderSession *re)
 }
 } // namespace
 
-void render_db_build_for_bake(RenderSession *re, Scene *scene, unsigned int lay, int kind,
-                              Object *actob)
+void render_db_build_for_bake(RenderSession *re, Main *main, Scene *scene, unsigned int lay,
+                              int kind, Object *actob)
 {
+  re->main = main;
   re->scene = scene;
   re->lay = int(lay);
   re->settings = scene->r;

@@ -55,12 +55,12 @@ struct RenderConvertHooks {
   /* Textures: preparation and release, environment maps, point densities, voxel data; the
    * displacement of one vertex by a material's slots (writes displacement). */
   void (*textures_prepare_for_render)(RenderSession *re);
-  void (*textures_end_render)(void);
+  void (*textures_end_render)(RenderSession *re);
   void (*environment_maps_make)(RenderSession *re);
   void (*point_densities_cache)(RenderSession *re);
   void (*point_densities_free)(RenderSession *re);
   void (*voxel_data_load_all)(RenderSession *re);
-  void (*voxel_data_free_all)(void);
+  void (*voxel_data_free_all)(RenderSession *re);
   void (*material_displace)(RenderSession *re, const RenderDisplacePoint *point,
                             float displacement[3]);
 

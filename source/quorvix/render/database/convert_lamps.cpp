@@ -352,7 +352,7 @@ void render_light_groups_init(RenderSession *re)
   if (re->settings.scemode & re_scemode_preview) {
     return;
   }
-  Main *main = QKE_globals.main;
+  Main *main = re->main;
   if (!main) {
     return;
   }

@@ -550,7 +550,7 @@ int render_db_init_objects(RenderSession *re, unsigned int renderlay, int nolamp
     }
   }
 
-  if (Main *main = QKE_globals.main) {
+  if (Main *main = re->main) {
     for (Group *group = static_cast<Group *>(main->groups.first); group;
          group = reinterpret_cast<Group *>(group->id.next)) {
       render_group_duplis_add(re, group, nolamps, onlyselected, actob, timeoffset, int(renderlay),

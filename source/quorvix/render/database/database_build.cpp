@@ -396,18 +396,18 @@ void render_db_free(RenderSession *re)
 
   rdb_free(re);
 
-  if (QKE_globals.main) {
-    re_mball_displists_trim(QKE_globals.main);
+  if (re->main) {
+    re_mball_displists_trim(re->main);
   }
   render_orco_cache_free(re);
 
   QKE_material_render_end_all();
   if (render_convert_hooks.textures_end_render) {
-    render_convert_hooks.textures_end_render();
+    render_convert_hooks.textures_end_render(re);
   }
   re_hook_call(render_convert_hooks.point_densities_free, re);
   if (render_convert_hooks.voxel_data_free_all) {
-    render_convert_hooks.voxel_data_free_all();
+    render_convert_hooks.voxel_data_free_all(re);
   }
   QVI_list_free_links(&re->camera_volumes);
 

@@ -4,11 +4,18 @@
 #include "RE_texture_caches.h"
 
 #include "MEM_guardedalloc.h"
+#include "MEM_fuzz_abort.h"
 #include "texture_types.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+extern "C" int LLVMFuzzerInitialize(int * /*argc*/, char *** /*argv*/)
+{
+  MEM_fuzz_abort_on_error();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -256,9 +256,10 @@ int render_result_save(ReportList *reports, RenderSession *re, Scene *scene,
   return ok;
 }
 
-void RE_render_frame(RenderSession *re, Scene *scene, SceneRenderLayer *srl, unsigned int lay,
-                     int frame)
+void RE_render_frame(RenderSession *re, Main *main, Scene *scene, SceneRenderLayer *srl,
+                     unsigned int lay, int frame)
 {
+  re->main = main;
   QKE_globals.rendering = 1;
   scene->r.cfra = frame;
   if (render_init_from_scene(re, scene, srl, lay, 0)) {
@@ -308,9 +309,10 @@ static void placeholder_remove_if_empty(const char *name)
   }
 }
 
-void RE_render_animation(RenderSession *re, Scene *scene, unsigned int lay, int sfra, int efra,
-                         int tfra, ReportList *reports)
+void RE_render_animation(RenderSession *re, Main *main, Scene *scene, unsigned int lay, int sfra,
+                         int efra, int tfra, ReportList *reports)
 {
+  re->main = main;
   bool missing = false;
   const RE_MovieWriter *mh = movie_writer_get(scene->r.imtype, &missing);
   const int cfra_old = scene->r.cfra;

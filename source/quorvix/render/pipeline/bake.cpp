@@ -714,7 +714,7 @@ int RE_bake_shade_all_selected(RenderSession *re, int type, Object *actob, short
   const RenderData &r = render_active->settings;
   const int use_mask = r.bake_filter != 0 && !(r.bake_flag & RE_BAKE_CLEAR);
 
-  Main *main = QKE_globals.main;
+  Main *main = re->main;
   ListBase *images = main ? &main->images : nullptr;
   if (images) {
     for (Image *ima = static_cast<Image *>(images->first); ima;

@@ -433,7 +433,7 @@ static void render_background_image_load(RenderSession *re)
   }
   char name[QVI_PATH_MAX];
   QVI_str_copy_bounded(name, re->settings.backbuf, sizeof(name));
-  QVI_path_make_absolute(name, QKE_globals.main ? QKE_globals.main->name : nullptr);
+  QVI_path_make_absolute(name, re->main ? re->main->name : nullptr);
   QVI_path_frame_number_insert(name, re->settings.cfra, 0);
   if (Image *old = re->backbuf_image) {
     old->id.us--;
@@ -518,8 +518,8 @@ int composite_needs_render(Scene *scene)
 
 void render_scenes_tag(RenderSession *re)
 {
-  if (QKE_globals.main) {
-    for (Scene *sce = static_cast<Scene *>(QKE_globals.main->scenes.first); sce;
+  if (re->main) {
+    for (Scene *sce = static_cast<Scene *>(re->main->scenes.first); sce;
          sce = static_cast<Scene *>(sce->id.next)) {
       sce->id.flag &= ~R_SCENE_TAG;
     }
@@ -589,8 +589,8 @@ void RE_result_read_back(Scene *scene, Scene *scene_of_session)
 
 void RE_full_sample_merge(RenderSession *re, Scene *scene, bNodeTree *tree)
 {
-  if (QKE_globals.main) {
-    for (Scene *sc = static_cast<Scene *>(QKE_globals.main->scenes.first); sc;
+  if (re->main) {
+    for (Scene *sc = static_cast<Scene *>(re->main->scenes.first); sc;
          sc = static_cast<Scene *>(sc->id.next)) {
       sc->id.flag |= R_SCENE_TAG;
     }
@@ -856,8 +856,9 @@ void render_frame_all(RenderSession *re)
   }
 }
 
-void RE_render_3d_only(RenderSession *re, Scene *scene)
+void RE_render_3d_only(RenderSession *re, Main *main, Scene *scene)
 {
+  re->main = main;
   int winx, winy;
   rcti disprect;
   render_scene_size(&scene->r, &winx, &winy, &disprect);

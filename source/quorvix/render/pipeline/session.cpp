@@ -314,6 +314,9 @@ void RE_render_init_state(RenderSession *re, RenderSession *source, RenderData *
 {
   re->init_ok = 1;
   re->stats.start_time = QVI_time_now_seconds();
+  if (source) {
+    re->main = source->main;
+  }
 
   re->settings = *rd;
   re->win_width = winx;

@@ -575,10 +575,10 @@ void make_sss_tree(RenderSession *re)
   if (re->on_stats) {
     re->on_stats(re->stats_handle, &re->stats);
   }
-  if (!QKE_globals.main) {
+  if (!re->main) {
     return;
   }
-  for (Material *mat = static_cast<Material *>(QKE_globals.main->materials.first); mat;
+  for (Material *mat = static_cast<Material *>(re->main->materials.first); mat;
        mat = reinterpret_cast<Material *>(mat->id.next)) {
     if (mat->id.us && (mat->flag & 1) && (mat->sss_flag & 1)) {
       sss_tree_for_material(re, mat);

@@ -209,6 +209,7 @@ RenderSession *env_session_new(RenderSession *re, EnvMap *env)
     return nullptr;
   }
 
+  envre->main = re->main;
   envre->scene = re->scene;
   envre->lay = re->lay;
   envre->totface = re->totface;
@@ -531,7 +532,7 @@ void environment_maps_make(RenderSession *re)
   }
   re->stats.info_text = nullptr;
 
-  Main *bmain = QKE_globals.main;
+  Main *bmain = re->main;
   bool rendered = false;
   for (int pass = 0; pass < env_passes && bmain; pass++) {
     for (Tex *tex = static_cast<Tex *>(bmain->textures.first); tex;

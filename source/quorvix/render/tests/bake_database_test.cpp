@@ -2,6 +2,7 @@
 
 #include "RE_bake.h"
 
+#include "QKE_global.h"
 #include "QKE_lamp_camera.h"
 
 namespace
@@ -26,7 +27,7 @@ struct BakeDatabaseTest : ConvertFixture {
     render_db_free(re);
     re->flags = 0;
     re->exclude_object = nullptr;
-    render_db_build_for_bake(re, scene, 1, kind, actob);
+    render_db_build_for_bake(re, QKE_globals.main, scene, 1, kind, actob);
   }
 
   bool converted(const Object *ob) const

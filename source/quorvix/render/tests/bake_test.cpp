@@ -8,6 +8,7 @@
 #include "RE_raytrace.h"
 
 #include "IMB_imbuf_types.h"
+#include "QKE_global.h"
 #include "QKE_image.h"
 #include "QKE_world.h"
 
@@ -139,7 +140,7 @@ struct BakeTest : ConvertFixture {
     scene->r.bake_mode = short(type);
     render_db_free(re);
     re->flags = 0;
-    render_db_build_for_bake(re, scene, 1, type, actob);
+    render_db_build_for_bake(re, QKE_globals.main, scene, 1, type, actob);
     return RE_bake_shade_all_selected(re, type, actob, nullptr);
   }
 
@@ -503,7 +504,7 @@ TEST_F(BakeTest, BreakStopsBeforeTheRemainingFacesButFinishesTheImage)
   re->test_break = break_after_first;
   re->test_break_handle = &calls;
   scene->r.bake_mode = RE_BAKE_NORMALS;
-  render_db_build_for_bake(re, scene, 1, RE_BAKE_NORMALS, nullptr);
+  render_db_build_for_bake(re, QKE_globals.main, scene, 1, RE_BAKE_NORMALS, nullptr);
   calls = 0;
   EXPECT_EQ(RE_bake_shade_all_selected(re, RE_BAKE_NORMALS, nullptr, nullptr), 1);
   re->test_break = nullptr;

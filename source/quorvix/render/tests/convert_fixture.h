@@ -64,6 +64,7 @@ struct ConvertFixture : testing::Test {
     re->settings.mode = 0;
     re->settings.threads = 2;
     re->settings.size = 100;
+    re->main = QKE_globals.main;
     re->scene = scene;
     re->lay = 1;
     re->clip_start = 0.1f;

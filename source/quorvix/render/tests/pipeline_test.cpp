@@ -99,6 +99,7 @@ struct PipelineTest : testing::Test {
     QVI_list_push_back(RE_engine_infos(), kind);
 
     re = RE_render_acquire_named("Scene");
+    re->main = QKE_globals.main;
     RE_test_break_callback_set(re, nullptr, engine_break);
     dir = fs::temp_directory_path() / ("qrender_pipeline_" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -132,7 +133,7 @@ struct PipelineTest : testing::Test {
   std::string animate(int sfra, int efra, int step)
   {
     testing::internal::CaptureStdout();
-    RE_render_animation(re, scene, unsigned(scene->lay), sfra, efra, step, &reports);
+    RE_render_animation(re, QKE_globals.main, scene, unsigned(scene->lay), sfra, efra, step, &reports);
     return testing::internal::GetCapturedStdout();
   }
   /* Both streams of an animation run: successes on standard output, failures on standard
@@ -171,7 +172,7 @@ TEST_F(PipelineTest, MotionBlurRendersOncePerSample)
     scene->r.mode |= 0x4000;
     scene->r.mblur_samples = short(samples);
     scene->r.blurfac = 0.5f;
-    RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 5);
+    RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 5);
     EXPECT_EQ(engine_log.frames.size(), size_t(samples));
     ASSERT_NE(re->result, nullptr);
     RenderLayer *rl = static_cast<RenderLayer *>(re->result->layers.first);
@@ -184,7 +185,7 @@ TEST_F(PipelineTest, BorderWithCropGivesABorderSizedResultAtTheOrigin)
 {
   scene->r.mode |= R_BORDER | 0x800;
   scene->r.border = rctf{0.25f, 0.75f, 0.0f, 0.5f};
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 1);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
   ASSERT_NE(re->result, nullptr);
   EXPECT_EQ(re->result->resolution_x, 20);
   EXPECT_EQ(re->result->resolution_y, 15);
@@ -192,7 +193,7 @@ TEST_F(PipelineTest, BorderWithCropGivesABorderSizedResultAtTheOrigin)
   EXPECT_EQ(re->result->offset_y, 0);
 
   scene->r.mode &= ~0x800;
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 1);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
   ASSERT_NE(re->result, nullptr);
   EXPECT_EQ(re->result->resolution_x, 40);
   EXPECT_EQ(re->result->resolution_y, 30);
@@ -345,7 +346,7 @@ TEST_F(PipelineTest, PostProcessKindTakesTheWholeFrame)
   kind->flag = RE_DO_POSTPROCESS;
   scene->r.mode |= 0x4000;
   scene->r.mblur_samples = 3;
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 2);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 2);
   EXPECT_EQ(engine_log.frames, (std::vector<int>{2})); /* no blur around it */
 }
 
@@ -360,14 +361,14 @@ TEST_F(PipelineTest, BackgroundImageOfTheFrameIsLoadedWithTheSkyAlphaMode)
   scene->r.bufflag = 0x1;
 
   testing::internal::CaptureStderr();
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 3);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("No backbuf"), std::string::npos);
   ASSERT_NE(re->backbuf_image, nullptr);
   EXPECT_NE(QKE_image_get_buffer(re->backbuf_image, nullptr), nullptr);
 
   /* The frame number picks the file; a missing one is reported with its path. */
   testing::internal::CaptureStderr();
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 4);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: No backbuf " +
                                                          (dir / "bg_0004.png").string() + "\n"),
             std::string::npos);
@@ -375,7 +376,7 @@ TEST_F(PipelineTest, BackgroundImageOfTheFrameIsLoadedWithTheSkyAlphaMode)
   /* Premultiplied or straight alpha renders no background. */
   scene->r.alphamode = 1;
   testing::internal::CaptureStderr();
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 4);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 4);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("No backbuf"), std::string::npos);
 }
 
@@ -416,7 +417,7 @@ TEST_F(PipelineTest, CompositorStatisticsReachTheSessionsStatistics)
   RE_node_hooks.composite_execute = composite_with_stats;
   RE_stats_callback_set(re, nullptr, stats_record);
 
-  RE_render_frame(re, scene, nullptr, unsigned(scene->lay), 1);
+  RE_render_frame(re, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
   EXPECT_EQ(composite_log.executions, 1);
   EXPECT_TRUE(composite_log.had_break);
   EXPECT_EQ(composite_log.info, (std::vector<std::string>{"Compositing | Tile 1-1"}));
@@ -434,7 +435,7 @@ TEST_F(PipelineTest, ThreeDOnlyRenderIgnoresTheBorder)
 {
   scene->r.mode |= R_BORDER;
   scene->r.border = rctf{0.25f, 0.75f, 0.0f, 0.5f};
-  RE_render_3d_only(re, scene);
+  RE_render_3d_only(re, QKE_globals.main, scene);
   EXPECT_EQ(engine_log.frames.size(), 1u);
   ASSERT_NE(re->result, nullptr);
   EXPECT_EQ(re->result->resolution_x, 40);
@@ -480,9 +481,13 @@ TEST_F(PipelineTest, FullSampleMergeReadsBackEverySceneTheTreeReads)
   QVI_list_push_back(&tree->nodes, &of_own);
   ASSERT_TRUE(render_init_from_scene(re, scene, nullptr, unsigned(scene->lay), 0));
 
+  /* The session walks the database it renders, not the process-wide one. */
+  Main *global = QKE_globals.main;
+  QKE_globals.main = nullptr;
   testing::internal::CaptureStdout();
   RE_full_sample_merge(re, scene, tree);
   testing::internal::GetCapturedStdout();
+  QKE_globals.main = global;
   EXPECT_NE(RE_render_by_name("Other"), nullptr);
   EXPECT_EQ(RE_render_by_name("Unread"), nullptr);
   /* Their sessions build sample tables; the tag stays only on the scene no node reads. */

@@ -1,5 +1,6 @@
 /* A hand-filled particle path cache rendered as strands into a frame through the whole
  * pipeline: conversion, the strand pass of the parts and strand shading. */
+#include "QKE_global.h"
 #include "particle_fixture.h"
 
 #include "RE_pipeline.h"
@@ -77,7 +78,7 @@ TEST_F(StrandPipelineTest, HandFilledPathCacheRendersAStrandIntoTheFrame)
     else {
       scene->r.mode &= ~0x1;
     }
-    RE_render_frame(rs, scene, nullptr, unsigned(scene->lay), 1);
+    RE_render_frame(rs, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
     const RenderStatsInfo *stats = RE_render_stats_get(rs);
     EXPECT_EQ(stats->strand_count, 1) << osa;
     const auto centre = pixel(size / 2, size / 2);

@@ -1,5 +1,6 @@
 /* A volume cube in front of a white wall rendered through the whole pipeline: the pixels behind
  * the cube are darkened by its density, the ones beside it keep the wall. */
+#include "QKE_global.h"
 #include "convert_fixture.h"
 
 #include "RE_pipeline.h"
@@ -105,7 +106,7 @@ TEST_F(VolumeRenderTest, DensityDarkensWhatLiesBehindTheCube)
   } cases[] = {{1.0f, std::exp(-2.1f)}, {0.5f, std::exp(-1.05f)}, {0.0f, 1.0f}};
   for (const auto &c : cases) {
     cube_ma->vol.density = c.density;
-    RE_render_frame(rs, scene, nullptr, unsigned(scene->lay), 1);
+    RE_render_frame(rs, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
     const auto behind = pixel(size * 3 / 4, size / 2);
     const auto beside = pixel(size / 4, size / 2);
     EXPECT_NEAR(beside[0], 1.0f, 1e-3f) << c.density;
@@ -133,7 +134,7 @@ TEST_F(VolumeRenderTest, LightCacheGivesAboutTheLightOfDirectScattering)
   std::array<float, 4> lit[2];
   for (int cached = 0; cached < 2; cached++) {
     vol.shadeflag = cached ? MA_VOL_PRECACHESHADING : 0;
-    RE_render_frame(rs, scene, nullptr, unsigned(scene->lay), 1);
+    RE_render_frame(rs, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
     lit[cached] = pixel(size * 3 / 4, size / 2);
     EXPECT_EQ(pixel(size / 4, size / 2)[0], 0.0f) << cached;
   }
@@ -150,7 +151,7 @@ TEST_F(VolumeRenderTest, WithoutRayTracingTheCubeIsNotShadedAndNothingIsKept)
   Object *around = box("Around", lo, hi);
   Material *ma = add_material(around, 1, "Fog");
   ma->material_type = MA_TYPE_VOLUME;
-  RE_render_frame(rs, scene, nullptr, unsigned(scene->lay), 1);
+  RE_render_frame(rs, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
   EXPECT_NEAR(pixel(size / 4, size / 2)[0], 1.0f, 1e-3f);
   /* The guarded allocator's leak check at exit covers the inside test's ray structures. */
 }

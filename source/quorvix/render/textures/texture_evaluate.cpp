@@ -452,10 +452,10 @@ void texture_prepare_for_render(RenderSession *re, Tex *tex)
 
 void textures_prepare_for_render(RenderSession *re)
 {
-  if (QKE_globals.main == nullptr) {
+  if (re->main == nullptr) {
     return;
   }
-  for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
        tex = static_cast<Tex *>(tex->id.next)) {
     if (tex->id.us > 0) {
       texture_prepare_for_render(re, tex);
@@ -463,12 +463,12 @@ void textures_prepare_for_render(RenderSession *re)
   }
 }
 
-void textures_end_render(void)
+void textures_end_render(RenderSession *re)
 {
-  if (QKE_globals.main == nullptr || RE_texture_hooks.node_tree_end == nullptr) {
+  if (re->main == nullptr || RE_texture_hooks.node_tree_end == nullptr) {
     return;
   }
-  for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
        tex = static_cast<Tex *>(tex->id.next)) {
     if (tex->id.us > 0 && tex->use_nodes && tex->nodetree) {
       RE_texture_hooks.node_tree_end(tex);

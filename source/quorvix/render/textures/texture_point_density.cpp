@@ -151,12 +151,12 @@ bool is_preview(const RenderSession *re)
   return re->scene && (re->scene->r.scemode & re_scemode_preview);
 }
 
-template <typename Fn> void for_each_point_density(Fn fn)
+template <typename Fn> void for_each_point_density(const RenderSession *re, Fn fn)
 {
-  if (QKE_globals.main == nullptr) {
+  if (re->main == nullptr) {
     return;
   }
-  for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
        tex = static_cast<Tex *>(tex->id.next)) {
     if (tex->id.us > 0 && tex->type == TEX_POINTDENSITY && tex->pd) {
       fn(tex);
@@ -267,7 +267,7 @@ void point_densities_cache(RenderSession *re)
   if (re->on_stats) {
     re->on_stats(re->stats_handle, &re->stats);
   }
-  for_each_point_density([re](Tex *tex) { point_density_cache(re, tex); });
+  for_each_point_density(re, [re](Tex *tex) { point_density_cache(re, tex); });
   re->stats.info_text = nullptr;
   if (re->on_stats) {
     re->on_stats(re->stats_handle, &re->stats);
@@ -279,7 +279,7 @@ void point_densities_free(RenderSession *re)
   if (is_preview(re)) {
     return;
   }
-  for_each_point_density([](Tex *tex) { point_density_free(tex->pd); });
+  for_each_point_density(re, [](Tex *tex) { point_density_free(tex->pd); });
 }
 
 int point_density_lookup(const Tex *tex, const float co[3], TextureSampleResult *res)

@@ -259,8 +259,8 @@ void voxel_data_load_all(RenderSession *re)
   if (re->on_stats) {
     re->on_stats(re->stats_handle, &re->stats);
   }
-  if (QKE_globals.main) {
-    for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  if (re->main) {
+    for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
          tex = static_cast<Tex *>(tex->id.next)) {
       if (tex->id.us > 0 && tex->type == TEX_VOXELDATA) {
         voxel_data_load(re, tex);
@@ -273,12 +273,12 @@ void voxel_data_load_all(RenderSession *re)
   }
 }
 
-void voxel_data_free_all(void)
+void voxel_data_free_all(RenderSession *re)
 {
-  if (QKE_globals.main == nullptr) {
+  if (re->main == nullptr) {
     return;
   }
-  for (Tex *tex = static_cast<Tex *>(QKE_globals.main->textures.first); tex;
+  for (Tex *tex = static_cast<Tex *>(re->main->textures.first); tex;
        tex = static_cast<Tex *>(tex->id.next)) {
     if (tex->id.us > 0 && tex->type == TEX_VOXELDATA && tex->vd && tex->vd->dataset) {
       if (vd_owns_grid(tex->vd)) {

@@ -118,6 +118,59 @@ protected:
     }
   }
 
+  /* Geometry inside the blocks: splines of each kind with points on each curve, elements on
+   * each mesh, so that their types are reached too. */
+  void fill_geometry()
+  {
+    for (ID *id : made) {
+      PointerRNA ptr = id_pointer(id);
+      if (RNA_struct_find_method(&ptr, "add_geometry")) {
+        MethodParameterList list;
+        call(&ptr, "add_geometry", &list, [](MethodParameterList *l) {
+          const int verts = 4, edges = 4, faces = 1;
+          RNA_parameter_store_by_name(l, "verts", &verts);
+          RNA_parameter_store_by_name(l, "edges", &edges);
+          RNA_parameter_store_by_name(l, "faces", &faces);
+        });
+        RNA_parameter_list_release(&list);
+      }
+      PropertyRNA *splines = RNA_struct_lookup_property(&ptr, "splines");
+      PointerRNA container = {};
+      if (!splines || !RNA_property_collection_api_pointer(&ptr, splines, &container)) {
+        continue;
+      }
+      for (int type : {0, 1, 4}) { /* poly, bezier, NURBS */
+        MethodParameterList list;
+        call(&container, "new", &list,
+             [&](MethodParameterList *l) { RNA_parameter_store_by_name(l, "type", &type); });
+        RNA_parameter_list_release(&list);
+      }
+      CollectionIterator iter;
+      std::vector<PointerRNA> items;
+      for (RNA_property_collection_start(&ptr, splines, &iter); iter.valid;
+           RNA_property_collection_advance(&iter)) {
+        items.push_back(iter.ptr);
+      }
+      RNA_property_collection_finish(&iter);
+      for (PointerRNA &spline : items) {
+        for (const char *points : {"points", "bezier_points"}) {
+          PropertyRNA *prop = RNA_struct_lookup_property(&spline, points);
+          PointerRNA api = {};
+          if (!prop || !RNA_property_collection_api_pointer(&spline, prop, &api) ||
+              !RNA_struct_find_method(&api, "add")) {
+            continue;
+          }
+          MethodParameterList list;
+          call(&api, "add", &list, [](MethodParameterList *l) {
+            const int number = 2;
+            RNA_parameter_store_by_name(l, "number", &number);
+          });
+          RNA_parameter_list_release(&list);
+        }
+      }
+    }
+  }
+
   struct Visit {
     std::set<std::pair<const void *, const StructRNA *>> seen;
     std::set<std::string> types;
@@ -250,6 +303,7 @@ TEST_F(RNARangesTest, TopOfEveryDeclaredRangeReadsBackInRange)
   if (PropertyRNA *objects = RNA_struct_lookup_property(&main_ptr, "objects")) {
     make_all(objects);
   }
+  fill_geometry();
   testing::internal::GetCapturedStdout();
   Visit visit;
   walk(main_ptr, visit, 0);
@@ -258,7 +312,8 @@ TEST_F(RNARangesTest, TopOfEveryDeclaredRangeReadsBackInRange)
   for (const char *type : {"Curve", "TextCurve", "CloudsTexture", "MagicTexture",
                            "MarbleTexture", "PointDensity", "World", "WorldLighting", "ImageUser",
                            "Material", "Mesh", "Object", "SpotLamp", "Camera", "MetaBall",
-                           "Lattice"}) {
+                           "Lattice", "Spline", "SplinePoint", "BezierSplinePoint",
+                           "MeshVertex", "MeshEdge", "MeshFace"}) {
     EXPECT_TRUE(visit.types.count(type)) << type << " not reached";
   }
 }

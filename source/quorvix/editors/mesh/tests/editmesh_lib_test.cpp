@@ -115,42 +115,41 @@ TEST(EditMeshEdgeHash, RebuildKeepsDuplicatesOutOfTheHash)
   EXPECT_EQ(EM_edge_lookup(m.em, a, b), nullptr);
 }
 
-/* Over a whole cycle of hash numbers the counter restarts at 0, and edges between vertices
- * that share a bucket are still told apart. */
-TEST(EditMeshEdgeHash, HashNumbersWrapAndLookupsStillWork)
+/* The table grows with the edges past its first size, and every edge stays findable; edges
+ * between vertices whose hash numbers collide are still told apart. */
+TEST(EditMeshEdgeHash, TableGrowsWithTheEdgesAndLookupsStillWork)
 {
   EditMeshFixture m;
-  const int count = EM_EDGE_HASH_SIZE + 2;
-  em_block_alloc_begin(count, 4, 0, m.em);
+  const int count = 20000;
   std::vector<EditMeshVert *> verts;
   verts.reserve(count);
   for (int i = 0; i < count; i++) {
     verts.push_back(EM_vert_create(m.em, nullptr, nullptr));
+    EXPECT_EQ(verts[i]->hash_id, (verts[0]->hash_id + i) % EM_VERT_HASH_RANGE);
   }
-  const int start = verts[0]->hash_id;
-  int wraps = 0;
-  for (int i = 0; i < count; i++) {
-    ASSERT_EQ(verts[i]->hash_id, (start + i) % EM_EDGE_HASH_SIZE);
-    EXPECT_EQ(verts[i]->in_block, 1);
-    wraps += i > 0 && verts[i]->hash_id == 0 && verts[i - 1]->hash_id == EM_EDGE_HASH_SIZE - 1;
+  std::vector<EditMeshEdge *> edges = {EM_edge_create(m.em, verts[0], verts[1], nullptr)};
+  const unsigned int first_buckets = m.em->edge_hash_mask + 1;
+  for (int i = 1; i + 1 < count; i++) {
+    edges.push_back(EM_edge_create(m.em, verts[i], verts[i + 1], nullptr));
   }
-  EXPECT_EQ(wraps, 1);
-  /* verts[0] and verts[EM_EDGE_HASH_SIZE] share a number, as do verts[1] and the next */
-  EditMeshVert *a = verts[0], *a2 = verts[EM_EDGE_HASH_SIZE];
-  EditMeshVert *b = verts[1], *b2 = verts[EM_EDGE_HASH_SIZE + 1];
-  ASSERT_EQ(a->hash_id, a2->hash_id);
-  EditMeshEdge *e1 = EM_edge_create(m.em, a, b, nullptr);
+  /* Vertices that share a number with verts[0] and verts[1]. */
+  EditMeshVert *a = verts[0], *a2 = m.vert(0, 0, 0), *b = verts[1], *b2 = m.vert(1, 0, 0);
+  a2->hash_id = a->hash_id;
+  b2->hash_id = b->hash_id;
   EditMeshEdge *e2 = EM_edge_create(m.em, a2, b2, nullptr);
   EditMeshEdge *e3 = EM_edge_create(m.em, a, b2, nullptr);
   EditMeshEdge *e4 = EM_edge_create(m.em, a2, b, nullptr);
-  em_block_alloc_end();
-  EXPECT_EQ(EM_edge_lookup(m.em, b, a), e1);
+  for (int i = 0; i + 1 < count; i++) {
+    ASSERT_EQ(EM_edge_lookup(m.em, verts[i + 1], verts[i]), edges[size_t(i)]) << i;
+  }
+  EXPECT_GT(m.em->edge_hash_mask + 1, first_buckets);
+  EXPECT_GE(m.em->edge_hash_mask + 1, unsigned(m.em->edge_hash_count));
   EXPECT_EQ(EM_edge_lookup(m.em, b2, a2), e2);
   EXPECT_EQ(EM_edge_lookup(m.em, b2, a), e3);
   EXPECT_EQ(EM_edge_lookup(m.em, b, a2), e4);
   EXPECT_EQ(EM_edge_lookup(m.em, a, a2), nullptr);
-  EXPECT_EQ(m.em->totedge, 4);
-  EXPECT_EQ(m.em->totvert, count);
+  EXPECT_EQ(m.em->totedge, count + 2);
+  EXPECT_EQ(m.em->edge_hash_count, count + 2);
 }
 
 TEST(EditMeshFace, FourthCornerRepeatingAnotherMakesATriangle)

@@ -419,6 +419,93 @@ TEST_F(ObjectDrawTest, SolidFacesAreLitAndAWireModeDrawsOverThem)
   }
 }
 
+TEST_F(ObjectDrawTest, APassDrawsTheSameAfterAnotherClientsFrame)
+{
+  /* Another client of the context (a script's GL, a game frame) leaves its state behind; the
+   * next pass of the view must not depend on it. */
+  const View3DDrawSlots saved_slots = view3d_draw_slots;
+  view3d_object_draw_install();
+  add_quad()->object->dt = OB_SOLID;
+  auto frame = [&] {
+    ED_view3d_draw_offscreen(scene, &v3d, &region, kSize, kSize, rv3d.viewmat, rv3d.winmat);
+    return std::array<std::array<int, 3>, 2>{pixel(kSize / 2, kSize / 2), pixel(2, 2)};
+  };
+  /* The state of a fresh context where only the view has drawn. */
+  auto program_state = [] { GPU_view_pass_state_set(); };
+  program_state();
+  const auto clean = frame();
+  ASSERT_NE(clean[0], clean[1]) << "the quad covers the middle";
+  struct Row {
+    const char *name;
+    void (*leave)();
+  };
+  const Row rows[] = {
+      {"dim lights without highlights",
+       [] {
+         const float dim[4] = {0.4f, 0.4f, 0.4f, 1.0f}, none[4] = {0, 0, 0, 1};
+         glLightfv(GL_LIGHT0, GL_DIFFUSE, dim);
+         glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+       }},
+      {"lights off", [] { glDisable(GL_LIGHT0); }},
+      {"bright ambient light",
+       [] {
+         const float white[4] = {1, 1, 1, 1};
+         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, white);
+       }},
+      {"dull material",
+       [] {
+         const float dull[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, dull);
+         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, dull);
+       }},
+      {"colour material", [] { glEnable(GL_COLOR_MATERIAL); }},
+      {"blending that keeps the old picture",
+       [] {
+         glEnable(GL_BLEND);
+         glBlendFunc(GL_ZERO, GL_ONE);
+       }},
+      {"depth test that passes nothing",
+       [] {
+         glEnable(GL_DEPTH_TEST);
+         glDepthFunc(GL_GREATER);
+       }},
+      {"depth writes off", [] { glDepthMask(GL_FALSE); }},
+      {"colour writes off", [] { glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE); }},
+      {"smooth shading", [] { glShadeModel(GL_SMOOTH); }},
+      {"the program's other defaults (a game engine frame)",
+       [] {
+         glMatrixMode(GL_MODELVIEW);
+         glPushMatrix();
+         glLoadIdentity();
+         GPU_gl_state_reset_defaults();
+         glPopMatrix();
+       }},
+      {"culling the quad", [] {
+         glEnable(GL_CULL_FACE);
+         glCullFace(GL_FRONT);
+       }},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    program_state();
+    /* The other client's picture, which the pass must draw over whole. */
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    row.leave();
+    const auto after = frame();
+    for (int p = 0; p < 2; p++) {
+      for (int c = 0; c < 3; c++) {
+        EXPECT_NEAR(after[size_t(p)][size_t(c)], clean[size_t(p)][size_t(c)], 2)
+            << (p == 0 ? "quad" : "background") << " channel " << c;
+      }
+    }
+  }
+  program_state();
+  glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  view3d_draw_slots = saved_slots;
+}
+
 TEST_F(ObjectDrawTest, AMeshWithoutVerticesReportsItselfEmpty)
 {
   Base *empty = add_mesh({}, {}, {});

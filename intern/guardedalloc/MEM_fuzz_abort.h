@@ -1,0 +1,18 @@
+/* For libFuzzer targets: a fault the guarded allocator finds (a write past a block's end, a bad
+ * or double free) ends the run as a crash, which the fuzzer keeps with its input. Without a
+ * callback the allocator says nothing and such an overflow shows, at most, as a leak. */
+#pragma once
+
+#include "MEM_guardedalloc.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+inline void MEM_fuzz_abort_on_error(void)
+{
+  MEM_set_error_callback([](const char *message) {
+    std::fputs(message, stderr);
+    std::fflush(stderr);
+    std::abort();
+  });
+}
