@@ -27,6 +27,9 @@ struct HOOK_Slot {
    * layer") and the module folder that will fill it. */
   const char *waits_for;
   const char *filled_by;
+  /* Filled only by the interactive start-up (the interface toolkit starts with the window):
+   * a background run leaves it empty. */
+  bool interactive;
 };
 
 struct HOOK_Table {
@@ -51,11 +54,13 @@ const HOOK_Slot *HOOK_slot_find(const HOOK_Table *table, const char *name);
 /* True when every pointer of the slot is set. */
 bool HOOK_slot_filled(const HOOK_Table *table, const HOOK_Slot *slot);
 
-/* Counts what start-up left behind: empty slots not marked waiting, and the conflicts refused
- * since the program began. With out, prints one line per empty slot ("hook slot
- * QKE_anim_curve_hooks.bezier_point_handles is empty (installed by anim)"), and with
- * list_waiting the waiting ones grouped by subsystem. Returns the sum of both counts. */
-int HOOK_check(FILE *out, bool list_waiting);
+/* Counts what start-up left behind: empty slots not marked waiting (in background, not counting
+ * the interactive ones), filled slots still marked waiting, and the conflicts refused since the
+ * program began. With out, prints
+ * one line per empty slot ("hook slot QKE_anim_curve_hooks.bezier_point_handles is empty
+ * (installed by anim)"), and with list_waiting the waiting ones grouped by subsystem, ending
+ * with the line "hook slots: N waiting for later subsystems". Returns the sum of both counts. */
+int HOOK_check(FILE *out, bool list_waiting, bool background = false);
 /* Conflicts refused so far. */
 int HOOK_conflicts_count();
 
@@ -82,7 +87,10 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
 #define HOOK_REPLACE(table, slot, ...) ((table).slot = (__VA_ARGS__))
 
 /* Subsystems not built yet, with the folder that fills their slots. */
+#define HOOK_SUB_EDITORS "10-28 editors", "source/quorvix/editors/<editor>"
 #define HOOK_SUB_SCRIPTING "16 scripting layer", "source/quorvix/python"
+/* The splash: its menu and links are the start-up scripts' (with the splash picture). */
+#define HOOK_SUB_STARTUP_SCRIPTS "16 scripting layer", "release/scripts"
 #define HOOK_SUB_RNA_DEFS \
   "17 data access definitions for animation, simulation, scene and interface", \
       "source/quorvix/rna"
@@ -91,7 +99,10 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
 #define HOOK_SUB_PHYSICS "19 physics kernel", "source/quorvix/physics"
 #define HOOK_SUB_SMOKE "19 physics kernel", "intern/smoke"
 #define HOOK_SUB_NODES "20 node library", "source/quorvix/nodes"
-#define HOOK_SUB_OBJECT_EDIT "21 object and curve editing", "source/quorvix/editors/curve"
+#define HOOK_SUB_OBJECT_EDIT "21 object and curve editing", "source/quorvix/editors/object"
+#define HOOK_SUB_CURVE_EDIT "21 object and curve editing", "source/quorvix/editors/curve"
+#define HOOK_SUB_METABALL_EDIT "21 object and curve editing", "source/quorvix/editors/metaball"
+#define HOOK_SUB_LATTICE_EDIT "21 object and curve editing", "source/quorvix/editors/lattice"
 #define HOOK_SUB_ARMATURE_EDIT "22 armature and pose editing", "source/quorvix/editors/armature"
 #define HOOK_SUB_ANIM_EDITORS "23 animation editors", "source/quorvix/editors/animation"
 #define HOOK_SUB_SCULPT_PAINT \
@@ -133,13 +144,17 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
   static constexpr HOOK_Slot slots[] = {
 #define HOOK_SLOT(member) \
   {#member, offsetof(TableType, member), int(sizeof(TableType::member) / sizeof(void *)), \
-   nullptr, nullptr},
+   nullptr, nullptr, false},
+/* A slot that only the interactive start-up fills. */
+#define HOOK_WINDOW(member) \
+  {#member, offsetof(TableType, member), int(sizeof(TableType::member) / sizeof(void *)), \
+   nullptr, nullptr, true},
 /* A plain value member (a length, padding): listed so the sizes add up, never checked. */
-#define HOOK_VALUE(member) {#member, offsetof(TableType, member), 0, nullptr, nullptr},
+#define HOOK_VALUE(member) {#member, offsetof(TableType, member), 0, nullptr, nullptr, false},
 #define HOOK_WAITS(member, ...) HOOK_WAITS_(member, __VA_ARGS__)
 #define HOOK_WAITS_(member, subsystem, folder) \
   {#member, offsetof(TableType, member), int(sizeof(TableType::member) / sizeof(void *)), \
-   subsystem, folder},
+   subsystem, folder, false},
 #define HOOK_TABLE_END(instance) \
   }; \
   static_assert(hook_slots_cover<TableType>(slots, sizeof(slots) / sizeof(slots[0])), \

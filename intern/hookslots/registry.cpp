@@ -71,6 +71,7 @@ void HOOK_conflict_report(const char *table, const char *slot)
 /* Waiting slots grouped by subsystem, the subsystems in the order first met. */
 static void hook_list_waiting(FILE *out)
 {
+  int waiting = 0;
   const char *subsystems[64];
   int subsystems_num = 0;
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
@@ -102,18 +103,30 @@ static void hook_list_waiting(FILE *out)
           header = true;
         }
         std::fprintf(out, "  %s.%s (%s)\n", t->name, s->name, s->filled_by);
+        waiting++;
       }
     }
   }
+  /* The last line, which tells a reader of the output that the listing is complete. */
+  std::fprintf(out, "hook slots: %d waiting for later subsystems\n", waiting);
 }
 
-int HOOK_check(FILE *out, bool list_waiting)
+int HOOK_check(FILE *out, bool list_waiting, bool background)
 {
   int empty = 0;
   for (const HOOK_Table *t = hook_tables; t; t = t->next) {
     for (int i = 0; i < t->slots_num; i++) {
       const HOOK_Slot *s = &t->slots[i];
-      if (s->waits_for || HOOK_slot_filled(t, s)) {
+      if (s->waits_for && s->count && HOOK_slot_filled(t, s)) {
+        /* Its module has landed: the mark has to go, or the waiting list lies. */
+        empty++;
+        if (out) {
+          std::fprintf(out, "hook slot %s.%s is filled but still marked waiting for %s\n",
+                       t->name, s->name, s->waits_for);
+        }
+        continue;
+      }
+      if (s->waits_for || (background && s->interactive) || HOOK_slot_filled(t, s)) {
         continue;
       }
       empty++;

@@ -1,10 +1,14 @@
 #include "WSYS_IEvent.h"
+#include "HOOK_registry.h"
 
 #include "WSYS_hooks.h"
 
 #include "MEM_guardedalloc.h"
 
 WSYS_ImageHooks WSYS_image_hooks = {nullptr};
+HOOK_TABLE_BEGIN(WSYS_ImageHooks, WSYS_image_hooks, "intern/wsys")
+  HOOK_SLOT(imbuf_release)
+HOOK_TABLE_END(WSYS_image_hooks)
 
 WSYS_GUARDED_ALLOC_DEFINE(WSYS_IEvent, "WSYS_IEvent")
 

@@ -9,12 +9,15 @@
 
 #include "creator_intern.h"
 
+#include "HOOK_registry.h"
+
 #include "RE_engine.h"
 #include "RE_pipeline.h"
 #include "RE_texture.h"
 #include "RNA_access.h"
 #include "RNA_services.h"
 #include "WM_api.h"
+#include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
 #include "WM_window_api.h"
@@ -25,6 +28,7 @@
 #include "ED_view3d.h"
 #include "ED_transform.h"
 #include "UI_hooks.h"
+#include "UI_glutil.h"
 #include "UI_interface.h"
 #include "UI_popup.h"
 #include "UI_resources.h"
@@ -143,6 +147,9 @@ void creator_main(int argc, const char **argv)
   QKE_kernel_init();
   QKE_geometry_init();
   QKE_foreign_import_install();
+  HOOK_SET(WM_document_hooks, foreign_import, [](bContext *C, const char *path) {
+    return QKE_read_foreign_file(CTX_get_scene(C), path);
+  });
   QKE_anim_hooks_install();
   RE_image_hooks_install();
   RE_texture_types_install();
@@ -220,9 +227,35 @@ void creator_main(int argc, const char **argv)
     UI_view2d_scrollers_paint(C, v2d, scrollers);
     UI_view2d_scrollers_release(scrollers);
   };
+  HOOK_SET(ED_toolkit_hooks, text_draw,
+           [](int x, int y, const char *text) { UI_style_text_draw(float(x), float(y), text); });
+  HOOK_SET(ED_toolkit_hooks, layout_width, [](uiLayout *layout) { return layout->w; });
+  HOOK_SET(ED_toolkit_hooks, menu_button_add,
+           [](uiBlock *block, const char *menu, int icon, int x, int y, int w, int h, char *value,
+              int min, int max, const char *tip, void (*func)(bContext *C, void *arg),
+              void *arg) {
+             uiBut *but = uiButDefineIconTextChar(block, BTYPE_MENU, 1, icon, menu, x, y, short(w),
+                                                  short(h), value, float(min), float(max), 0, 0,
+                                                  tip);
+             /* The chosen callback and its argument ride in the button's two arguments. */
+             uiButCallbackSet(
+                 but,
+                 [](bContext *C, void *fn, void *fn_arg) {
+                   reinterpret_cast<void (*)(bContext *, void *)>(fn)(C, fn_arg);
+                 },
+                 reinterpret_cast<void *>(func), arg);
+           });
+  HOOK_SET(ED_toolkit_hooks, item_operator, uiItemOp);
+  HOOK_SET(ED_toolkit_hooks, item_operator_int,
+           [](uiLayout *layout, const char *name, int icon, const char *idname,
+              const char *property, int value) {
+             uiItemOpInt(layout, idname, name, icon, property, value);
+           });
+  HOOK_SET(ED_toolkit_hooks, item_separator, uiItemSeparator);
   ED_toolkit_hooks.theme_clear_color = UI_theme_clear_color;
   ED_toolkit_hooks.theme_color = UI_theme_color_apply;
   WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
+  QVF_image_font_hooks_install();
   WM_module_hooks.fonts_locale_setup = QVF_locale_init;
   WM_module_hooks.fonts_shutdown = QVF_library_exit;
   WM_module_hooks.ui_startup = UI_startup;
@@ -230,6 +263,25 @@ void creator_main(int argc, const char **argv)
   WM_drag_ui_hooks.icon_draw = [](float x, float y, int icon, float alpha) {
     UI_icon_draw_scaled(x, y, icon, 1.0f, alpha);
   };
+  HOOK_SET(WM_drag_ui_hooks, text_width, UI_style_text_width);
+  HOOK_SET(WM_drag_ui_hooks, image_draw,
+           [](float x, float y, ImBuf *imb, float scale, float alpha) {
+             UI_gl_draw_imbuf_blended(x, y, imb, scale, alpha);
+           });
+  HOOK_SET(WM_drag_ui_hooks, text_draw,
+           [](int x, int y, const char *text) { UI_style_text_draw(float(x), float(y), text); });
+  HOOK_SET(WM_drag_ui_hooks, active_text_field, [](ARegion *region) {
+    for (uiBlock *block = static_cast<uiBlock *>(region->uiblocks.first); block;
+         block = block->next) {
+      for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+        const int kind = but->type & BTYPE_MASK;
+        if (but->active && (kind == BTYPE_TEXT || kind == BTYPE_SEARCH_MENU)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  });
   UI_preferences_read_hook_install();
   UI_hooks.text_width = UI_style_text_width;
   UI_widget_hooks_install();
@@ -265,6 +317,12 @@ void creator_main(int argc, const char **argv)
 
   CTX_set_script_started(C, 1);
   WM_keyconfig_setup(C);
+  /* Every module has installed its slots by now; with -d, name the ones still empty and list
+   * those that wait for a subsystem not built yet. */
+  if (QKE_globals.flags & QKE_GFLAG_DEBUG) {
+    HOOK_check(stdout, true, QKE_globals.background);
+    std::fflush(stdout);
+  }
 
   QVI_args_parse(ba, 4, creator_document_load, C);
   QVI_args_free(ba);

@@ -12,6 +12,7 @@ struct SampleHooks {
   void (*second)();
   void (*many[3])();
   void *data;
+  void (*window)();
   int length;
 };
 
@@ -33,6 +34,7 @@ HOOK_SLOT(first)
 HOOK_WAITS(second, HOOK_SUB_SCRIPTING)
 HOOK_SLOT(many)
 HOOK_SLOT(data)
+HOOK_WINDOW(window)
 HOOK_VALUE(length)
 HOOK_TABLE_END(sample_hooks)
 
@@ -52,7 +54,7 @@ TEST(HookRegistry, TableIsListedWithItsSlots)
   const HOOK_Table *t = HOOK_table_find("sample_hooks");
   ASSERT_NE(t, nullptr);
   EXPECT_STREQ(t->owner, "intern/hookslots/tests");
-  EXPECT_EQ(t->slots_num, 5);
+  EXPECT_EQ(t->slots_num, 6);
   const HOOK_Slot *many = HOOK_slot_find(t, "many");
   ASSERT_NE(many, nullptr);
   EXPECT_EQ(many->count, 3);
@@ -93,7 +95,14 @@ TEST(HookRegistry, CheckNamesEmptySlotsAndListsWaitingOnesBySubsystem)
   EXPECT_NE(text.find("hook slots waiting for subsystem 16 scripting layer:\n"
                       "  sample_hooks.second (source/quorvix/python)\n"),
             std::string::npos);
-  EXPECT_EQ(count, 3 + conflicts);
+  EXPECT_TRUE(text.ends_with(" waiting for later subsystems\n")) << text;
+  EXPECT_EQ(count, 4 + conflicts);
+  EXPECT_NE(text.find("sample_hooks.window is empty"), std::string::npos);
+
+  /* A background start-up never fills the slots of the interactive one. */
+  FILE *f = std::tmpfile();
+  EXPECT_EQ(HOOK_check(f, false, true), 3 + conflicts);
+  std::fclose(f);
 
   /* An array slot counts as filled only with every entry set. */
   sample_hooks.first = twice;
@@ -103,8 +112,17 @@ TEST(HookRegistry, CheckNamesEmptySlotsAndListsWaitingOnesBySubsystem)
   EXPECT_NE(text.find("sample_hooks.many is empty"), std::string::npos);
   EXPECT_EQ(text.find("waiting"), std::string::npos);
   sample_hooks.many[2] = [] {};
+  sample_hooks.window = [] {};
   text = check_output(false, &count);
   EXPECT_EQ(count, conflicts);
   EXPECT_EQ(text.find("sample_hooks"), std::string::npos);
+
+  /* A module that fills a waiting slot has landed: the stale mark counts. */
+  sample_hooks.second = [] {};
+  text = check_output(false, &count);
+  EXPECT_EQ(count, conflicts + 1);
+  EXPECT_NE(text.find("hook slot sample_hooks.second is filled but still marked waiting for 16 "
+                      "scripting layer\n"),
+            std::string::npos);
   sample_hooks = {};
 }

@@ -73,6 +73,9 @@ void QKE_constraint_target_matrix_get(Scene *scene, bConstraint *con, int index,
 /* Lists. */
 void QKE_constraint_name_make_unique(bConstraint *con, ListBase *list);
 bConstraint *QKE_constraint_add_to_object(Object *ob, const char *name, short type);
+/* A new constraint of type appended to list with a name made unique there; neither made active
+ * nor marked for proxies (the document reader's conversions). Null when it cannot be made. */
+bConstraint *QKE_constraint_add_to_list(ListBase *list, const char *name, short type);
 bConstraint *QKE_constraint_add_to_pose_channel(Object *ob, bPoseChannel *pchan,
                                                 const char *name, short type);
 void QKE_constraint_data_free(bConstraint *con);

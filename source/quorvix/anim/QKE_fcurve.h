@@ -111,10 +111,3 @@ struct QKE_AnimScriptHooks {
 };
 extern QKE_AnimScriptHooks QKE_anim_script_hooks;
 
-/* The curve module's handle computation of one Bezier point from its neighbours (mode 1 by time,
- * 2 clamped). Empty until that module fills it: handles are then only clamped and the ends
- * flattened. */
-struct QKE_AnimCurveHooks {
-  void (*bezier_point_handles)(BezTriple *bezt, BezTriple *prev, BezTriple *next, int mode);
-};
-extern QKE_AnimCurveHooks QKE_anim_curve_hooks;

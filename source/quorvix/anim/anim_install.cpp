@@ -13,6 +13,7 @@
 #include "QKE_motion_path.h"
 #include "QKE_nla.h"
 #include "QKE_spline_ik.h"
+#include "HOOK_registry.h"
 
 #include "anim_intern.h"
 
@@ -31,18 +32,32 @@
 #include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
+#include "versioning.h"
 
 #include "action_types.h"
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 #include "fcurve_types.h"
 #include "ipo_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 
-#include "HOOK_registry.h"
-
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 QKE_AnimRigHooks QKE_anim_rig_hooks = {};
+HOOK_TABLE_BEGIN(QKE_AnimRigHooks, QKE_anim_rig_hooks, "anim")
+  HOOK_SLOT(ik_remove_pose_data)
+  HOOK_SLOT(ik_initialize_trees)
+  HOOK_SLOT(ik_execute_tree)
+  HOOK_SLOT(ik_release_trees)
+  HOOK_SLOT(spline_ik_initialize_trees)
+  HOOK_SLOT(spline_ik_execute_tree)
+  HOOK_SLOT(pose_channel_constraints_solve)
+  HOOK_SLOT(constraints_retarget)
+  HOOK_SLOT(sketch_release)
+HOOK_TABLE_END(QKE_anim_rig_hooks)
 
 static void anim_keyingsets_copy(ListBase *dst, const ListBase *src)
 {
@@ -378,6 +393,40 @@ void QKE_anim_hooks_install(void)
   QVO_rigging_hooks.bone_name = anim_reader_bone_name;
   QVO_rigging_hooks.bone_flag = anim_reader_bone_flag;
   QVO_rigging_hooks.bone_set_flag = anim_reader_bone_set_flag;
+  HOOK_SET(QVO_rigging_hooks, pose_ikparam_struct, [](const bPose *pose) -> const char * {
+    return pose->iksolver == IKSOLVER_TASKSPACE ? "bTaskspace" : nullptr;
+  });
+  /* The reader's conversions of old documents. */
+  HOOK_SET(QVO_version_hooks, constraint_add, [](ListBase *list, int type, const char *name) {
+    return QKE_constraint_add_to_list(list, name, short(type));
+  });
+  HOOK_SET(QVO_version_hooks, track_to_axes_set, [](bConstraint *con, int track, int up) {
+    if (con->type == CONSTRAINT_TYPE_TRACKTO && con->data) {
+      static_cast<bTrackToConstraint *>(con->data)->reserved1 = track;
+      static_cast<bTrackToConstraint *>(con->data)->reserved2 = up;
+    }
+  });
+  HOOK_SET(QVO_version_hooks, track_to_target_set, [](bConstraint *con, Object *target) {
+    if (con->type == CONSTRAINT_TYPE_TRACKTO && con->data) {
+      static_cast<bTrackToConstraint *>(con->data)->tar = target;
+    }
+  });
+  HOOK_SET(QVO_version_hooks, armature_rest_matrices, QKE_armature_rest_matrices);
+  HOOK_SET(QVO_version_hooks, constraint_angles_to_radians, [](bConstraint *con) {
+    const float to_radians = float(M_PI / 180.0);
+    if (con->type == CONSTRAINT_TYPE_RIGIDBODYJOINT && con->data) {
+      auto *joint = static_cast<bRigidBodyJointConstraint *>(con->data);
+      joint->axX *= to_radians;
+      joint->axY *= to_radians;
+      joint->axZ *= to_radians;
+    } else if (con->type == CONSTRAINT_TYPE_ROTLIMIT && con->data) {
+      auto *limit = static_cast<bRotLimitConstraint *>(con->data);
+      for (float *angle : {&limit->xmin, &limit->xmax, &limit->ymin, &limit->ymax, &limit->zmin,
+                           &limit->zmax}) {
+        *angle *= to_radians;
+      }
+    }
+  });
   if (QKE_IDTypeOps *ops = QKE_idtype_ops(ID_AR)) {
     ops->free = anim_armature_free;
     ops->copy = anim_armature_copy;

@@ -590,6 +590,16 @@ static bConstraint *constraint_add(Object *ob, bPoseChannel *pchan, const char *
   return con;
 }
 
+bConstraint *QKE_constraint_add_to_list(ListBase *list, const char *name, short type)
+{
+  bConstraint *con = list ? constraint_new(name, type) : nullptr;
+  if (con) {
+    QVI_list_push_back(list, con);
+    QKE_constraint_name_make_unique(con, list);
+  }
+  return con;
+}
+
 bConstraint *QKE_constraint_add_to_object(Object *ob, const char *name, short type)
 {
   return ob ? constraint_add(ob, nullptr, name, type) : nullptr;

@@ -3,6 +3,7 @@
 
 #include "anim_intern.h"
 #include "constraint_intern.h"
+#include "HOOK_registry.h"
 
 #include "QKE_curve_path.h"
 
@@ -33,6 +34,10 @@
 #include <cstring>
 
 QKE_ConstraintHooks QKE_constraint_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ConstraintHooks, QKE_constraint_hooks, "anim")
+  HOOK_WAITS(script_target_matrix, HOOK_SUB_SCRIPTING)
+  HOOK_WAITS(script_evaluate, HOOK_SUB_SCRIPTING)
+HOOK_TABLE_END(QKE_constraint_hooks)
 
 static bool curve_has_path(const Object *ob)
 {

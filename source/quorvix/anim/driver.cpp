@@ -3,6 +3,7 @@
 
 #include "QKE_action.h"
 #include "QKE_fcurve.h"
+#include "HOOK_registry.h"
 
 #include "anim_intern.h"
 
@@ -25,6 +26,10 @@
 #include <cstring>
 
 QKE_AnimScriptHooks QKE_anim_script_hooks = {};
+HOOK_TABLE_BEGIN(QKE_AnimScriptHooks, QKE_anim_script_hooks, "anim")
+  HOOK_SLOT(pydriver_eval)
+  HOOK_SLOT(object_release)
+HOOK_TABLE_END(QKE_anim_script_hooks)
 
 float QPY_pydriver_eval(ChannelDriver *driver)
 {

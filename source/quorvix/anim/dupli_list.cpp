@@ -2,6 +2,7 @@
  * particle and text generators) and releasing it. */
 
 #include "QKE_dupli.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -36,6 +37,18 @@
 #include <cstring>
 
 QKE_ParticleServiceHooks QKE_particle_service_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ParticleServiceHooks, QKE_particle_service_hooks, "anim")
+  HOOK_WAITS(system_enabled, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(group_weights_check, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(lattice_deform_begin, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(lattice_deform_end, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(state_at, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(dupli_path_matrix, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(child_size, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(texture_coords, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(count_instances, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(count_group_instances, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(QKE_particle_service_hooks)
 
 namespace
 {

@@ -3,6 +3,8 @@
 
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
+#include "QKE_curve.h"
+#include "HOOK_registry.h"
 
 #include "anim_intern.h"
 
@@ -22,7 +24,6 @@
 #include <cstdio>
 #include <cstring>
 
-QKE_AnimCurveHooks QKE_anim_curve_hooks = {};
 
 /* ---------------------------------------------------------------------- */
 /* Lookup                                                                  */
@@ -321,9 +322,7 @@ void QKE_fcurve_recalc_handles(FCurve *fcu)
     if (bezt->vec[2][0] < bezt->vec[1][0]) {
       bezt->vec[2][0] = bezt->vec[1][0];
     }
-    if (QKE_anim_curve_hooks.bezier_point_handles) {
-      QKE_anim_curve_hooks.bezier_point_handles(bezt, prev, next, mode);
-    }
+    QKE_bezier_handle_calc(bezt, prev, next, mode);
     if ((!prev || !next) && bezt->h1 == HD_AUTO && bezt->h2 == HD_AUTO &&
         fcu->extend == FCURVE_EXTRAPOLATE_CONSTANT) {
       bezt->vec[0][1] = bezt->vec[2][1] = bezt->vec[1][1];

@@ -9,3 +9,7 @@ void QKE_geometry_register_types(void);
  * modifier and derived-mesh hooks of objects, and the key interpolation that colour bands use.
  * Call once at start-up after QKE_kernel_init. Main thread. */
 void QKE_geometry_init(void);
+
+/* Fills the kernel's shape-key adding for meshes, lattices and curves (Object.add_shape_key).
+ * Part of QKE_geometry_init. */
+void QKE_object_shape_key_hooks_install(void);

@@ -70,13 +70,10 @@ struct QKE_KeyHooks {
 
 extern QKE_KeyHooks QKE_key_hooks;
 
-/* The owner records are laid out by their own modules (object, mesh, mesh editing, lattice,
- * curve), which fill these slots when they register. An unset slot reads as "nothing there":
- * no points, no weights, no edit mode, shape number 0, no shape lock. */
+/* The owner records are laid out by their own modules (mesh, mesh editing, lattice, curve),
+ * which fill these slots when they register. An unset slot reads as "nothing there": no points,
+ * no weights, no edit mode. */
 struct QKE_KeyOwnerHooks {
-  /* Object: the address of ob->shapenr (active block index + 1), and ob->shapeflag. */
-  short *(*object_shapenr)(Object *ob);
-  short (*object_shapeflag)(const Object *ob);
   /* Mesh (ME): the vertex array and its count; the deform-weight array (or null). */
   MVert *(*mesh_vertices)(ID *mesh, int *r_count);
   MDeformVert *(*mesh_deform_vertices)(ID *mesh);

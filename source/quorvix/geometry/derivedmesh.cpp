@@ -1,4 +1,5 @@
 #include "QKE_DerivedMesh.h"
+#include "HOOK_registry.h"
 
 #include "QKE_bvhutils.h"
 #include "QKE_mesh.h"
@@ -17,6 +18,47 @@
 #include <cstring>
 
 QKE_DerivedMeshHooks QKE_derivedmesh_hooks = {};
+HOOK_TABLE_BEGIN(QKE_DerivedMeshHooks, QKE_derivedmesh_hooks, "gpu")
+  HOOK_SLOT(gpu_draw_data_free)
+  HOOK_SLOT(gpu_material_transparency_get)
+  HOOK_SLOT(gpu_material_transparency_set)
+  HOOK_WAITS(sculptsession_pbvh, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(gl_begin)
+  HOOK_SLOT(gl_end)
+  HOOK_SLOT(gl_vertex2fv)
+  HOOK_SLOT(gl_vertex3fv)
+  HOOK_SLOT(gl_normal3fv)
+  HOOK_SLOT(gl_texcoord2fv)
+  HOOK_SLOT(gl_color3ub)
+  HOOK_SLOT(gl_shade_model)
+  HOOK_SLOT(gl_enable)
+  HOOK_SLOT(gl_disable)
+  HOOK_SLOT(gl_polygon_stipple)
+  HOOK_SLOT(gl_vertex_attrib2fv)
+  HOOK_SLOT(gl_vertex_attrib3fv)
+  HOOK_SLOT(gl_vertex_attrib4ubv)
+  HOOK_SLOT(gl_draw_arrays)
+  HOOK_SLOT(gl_cull_face)
+  HOOK_SLOT(gpu_buffer_legacy)
+  HOOK_SLOT(gpu_vertex_setup)
+  HOOK_SLOT(gpu_normal_setup)
+  HOOK_SLOT(gpu_uv_setup)
+  HOOK_SLOT(gpu_color_setup)
+  HOOK_SLOT(gpu_edge_setup)
+  HOOK_SLOT(gpu_uvedge_setup)
+  HOOK_SLOT(gpu_color3_upload)
+  HOOK_SLOT(gpu_color_switch)
+  HOOK_SLOT(gpu_buffer_unbind)
+  HOOK_SLOT(gpu_draw_edges)
+  HOOK_SLOT(gpu_triangle_faces)
+  HOOK_SLOT(gpu_material_ranges)
+  HOOK_SLOT(gpu_mark_legacy)
+  HOOK_SLOT(gpu_attrib_buffer_alloc)
+  HOOK_SLOT(gpu_attrib_buffer_lock)
+  HOOK_SLOT(gpu_attrib_buffer_unlock)
+  HOOK_SLOT(gpu_attrib_buffer_setup)
+  HOOK_SLOT(gpu_attrib_buffer_free)
+HOOK_TABLE_END(QKE_derivedmesh_hooks)
 
 /* ---- Default slots ----
  *

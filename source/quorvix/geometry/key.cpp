@@ -2,6 +2,7 @@
  * the points of meshes, lattices and curves. */
 
 #include "QKE_key.h"
+#include "HOOK_registry.h"
 
 #include "key_intern.h"
 
@@ -21,7 +22,28 @@
 #include <cstring>
 
 QKE_KeyHooks QKE_key_hooks = {};
+HOOK_TABLE_BEGIN(QKE_KeyHooks, QKE_key_hooks, "anim")
+  HOOK_SLOT(animdata_release)
+  HOOK_SLOT(animsys_eval_animdata)
+  HOOK_SLOT(scene_frame_to_time)
+  HOOK_SLOT(key_block_struct)
+  HOOK_SLOT(struct_lookup_property)
+  HOOK_SLOT(path_from_id_to_property)
+HOOK_TABLE_END(QKE_key_hooks)
 QKE_KeyOwnerHooks QKE_key_owner_hooks = {};
+HOOK_TABLE_BEGIN(QKE_KeyOwnerHooks, QKE_key_owner_hooks, "geometry")
+  HOOK_SLOT(mesh_vertices)
+  HOOK_SLOT(mesh_deform_vertices)
+  HOOK_SLOT(edit_mesh_vertex_count)
+  HOOK_SLOT(edit_mesh_vertices)
+  HOOK_SLOT(edit_mesh_vertex_data)
+  HOOK_SLOT(lattice_points)
+  HOOK_SLOT(lattice_deform_vertices)
+  HOOK_SLOT(lattice_flag)
+  HOOK_SLOT(lattice_outside_update)
+  HOOK_SLOT(curve_splines)
+  HOOK_SLOT(spline_view)
+HOOK_TABLE_END(QKE_key_owner_hooks)
 int key_slurph_speedup = 1;
 
 constexpr int KEY_NAME_SIZE = 32;
@@ -251,14 +273,10 @@ Key *QKE_object_shape_key(Object *ob)
 KeyBlock *QKE_object_active_key_block(Object *ob)
 {
   Key *key = QKE_object_shape_key(ob);
-  if (!key || !QKE_key_owner_hooks.object_shapenr) {
+  if (!key) {
     return nullptr;
   }
-  const short *shapenr = QKE_key_owner_hooks.object_shapenr(ob);
-  if (!shapenr) {
-    return nullptr;
-  }
-  return static_cast<KeyBlock *>(QVI_list_link_at(&key->block, *shapenr - 1));
+  return static_cast<KeyBlock *>(QVI_list_link_at(&key->block, ob->shapenr - 1));
 }
 
 KeyBlock *QKE_object_reference_key_block(Object *ob)

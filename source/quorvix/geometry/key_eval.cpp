@@ -694,19 +694,14 @@ float *do_ob_key(Scene *scene, Object *ob)
   key->from = owner;
 
   const KeyEval eval = {key, QKE_object_active_key_block(ob), total, out, splines};
-  const short shapeflag = hooks.object_shapeflag ? hooks.object_shapeflag(ob) : 0;
-  if (shapeflag & 1) {
-    short *shapenr = hooks.object_shapenr ? hooks.object_shapenr(ob) : nullptr;
-    KeyBlock *kb =
-        shapenr ? static_cast<KeyBlock *>(QVI_list_link_at(&key->block, *shapenr - 1)) : nullptr;
+  if (ob->shapeflag & OB_SHAPE_LOCK) {
+    KeyBlock *kb = static_cast<KeyBlock *>(QVI_list_link_at(&key->block, ob->shapenr - 1));
     if (kb && (kb->flag & KEYBLOCK_MUTE)) {
       kb = key_reference_block(key);
     }
     if (!kb) {
       kb = static_cast<KeyBlock *>(key->block.first);
-      if (shapenr) {
-        *shapenr = 1;
-      }
+      ob->shapenr = 1;
     }
     float *weights = splines ? nullptr : QKE_key_group_weights(ob, kb->vgroup);
     eval.copy(0, total, kb, weights);

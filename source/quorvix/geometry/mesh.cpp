@@ -1,5 +1,6 @@
 #include "QKE_mesh.h"
 #include "QKE_multires.h"
+#include "HOOK_registry.h"
 
 #include "QKE_customdata.h"
 #include "QKE_key.h"
@@ -20,6 +21,9 @@
 #include <cstring>
 
 QKE_MeshHooks QKE_mesh_hooks = {};
+HOOK_TABLE_BEGIN(QKE_MeshHooks, QKE_mesh_hooks, "editors/mesh")
+  HOOK_SLOT(editmesh_free_contents)
+HOOK_TABLE_END(QKE_mesh_hooks)
 
 /* The allocator reports a null free as an error; optional arrays are freed through this. */
 static void mem_free_optional(void *block)

@@ -1,6 +1,9 @@
 /* Start-up registration of meshes with the core kernel: the type dispatch, the object hooks for
  * mesh data, the material slots of meshes and the shape-key owner hooks. */
 #include "QKE_mesh.h"
+#include "HOOK_registry.h"
+#include "QVI_math_vector.h"
+#include "QVI_editmesh_types.h"
 
 #include "QKE_DerivedMesh.h"
 #include "QKE_key.h"
@@ -110,6 +113,49 @@ static EditMesh *mesh_edit_data(ID *mesh)
   return (mesh && QKE_id_code(mesh) == ID_ME) ? as_mesh(mesh)->edit_mesh : nullptr;
 }
 
+/* ---- The edit mesh, for parents and shape keys ---- */
+
+static int mesh_edit_vertices(Object *ob, QKE_ParentPointFn fn, void *user)
+{
+  const EditMesh *em = ob && ob->data ? mesh_edit_data(static_cast<ID *>(ob->data)) : nullptr;
+  if (!em) {
+    return 0;
+  }
+  for (const EditMeshVert *eve = static_cast<const EditMeshVert *>(em->verts.first); eve;
+       eve = eve->next) {
+    fn(user, eve->key_index, eve->co);
+  }
+  return 1;
+}
+
+static int mesh_key_edit_vertex_count(ID *mesh)
+{
+  const EditMesh *em = mesh_edit_data(mesh);
+  return em ? em->totvert : -1;
+}
+
+static int mesh_key_edit_vertices(ID *mesh, float (*r_positions)[3], void **r_blocks, int count)
+{
+  const EditMesh *em = mesh_edit_data(mesh);
+  int written = 0;
+  for (const EditMeshVert *eve = em ? static_cast<const EditMeshVert *>(em->verts.first) : nullptr;
+       eve && written < count; eve = eve->next, written++) {
+    if (r_positions) {
+      QVI_v3_copy(r_positions[written], eve->co);
+    }
+    if (r_blocks) {
+      r_blocks[written] = eve->data;
+    }
+  }
+  return written;
+}
+
+static CustomData *mesh_key_edit_vertex_data(ID *mesh)
+{
+  EditMesh *em = mesh_edit_data(mesh);
+  return em ? &em->vdata : nullptr;
+}
+
 /* ---- Material slots ---- */
 
 static Material ***mesh_material_array(ID *data)
@@ -171,4 +217,8 @@ void QKE_mesh_register_types(void)
 
   QKE_key_owner_hooks.mesh_vertices = mesh_key_vertices;
   QKE_key_owner_hooks.mesh_deform_vertices = mesh_key_deform_vertices;
+  HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertex_count, mesh_key_edit_vertex_count);
+  HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertices, mesh_key_edit_vertices);
+  HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertex_data, mesh_key_edit_vertex_data);
+  HOOK_SET(QKE_object_eval_hooks, mesh_edit_vertices, mesh_edit_vertices);
 }

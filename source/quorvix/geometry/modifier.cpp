@@ -1,4 +1,5 @@
 #include "QKE_modifier.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
@@ -16,6 +17,9 @@
 #include <cstring>
 
 QKE_ModifierHooks QKE_modifier_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ModifierHooks, QKE_modifier_hooks, "geometry")
+  HOOK_SLOT(armature_deform_flag)
+HOOK_TABLE_END(QKE_modifier_hooks)
 
 /* Object.shapeflag: the shape key is edited in edit mode. */
 constexpr int OB_SHAPE_EDIT_MODE = 0x4;

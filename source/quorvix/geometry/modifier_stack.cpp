@@ -1,4 +1,5 @@
 #include "QKE_modifier_stack.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -18,6 +19,11 @@
 #include <cstring>
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks, "geometry")
+  HOOK_SLOT(paint_face_mask_enabled)
+  HOOK_WAITS(sculpt_session_drop_pbvh, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(cloth_rest_shape_index, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(QKE_modifier_stack_hooks)
 
 static const char *const error_needs_original_data =
     "Modifier requires original data, bad stack position.";

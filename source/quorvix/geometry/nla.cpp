@@ -5,6 +5,7 @@
  * so a release takes a user away and a copy adds one. */
 
 #include "QKE_nla.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -13,6 +14,12 @@
 #include "id_types.h"
 
 QKE_NlaAnimHooks QKE_nla_anim_hooks = {};
+HOOK_TABLE_BEGIN(QKE_NlaAnimHooks, QKE_nla_anim_hooks, "anim")
+  HOOK_SLOT(fcurve_list_destroy)
+  HOOK_SLOT(fmodifier_list_destroy)
+  HOOK_SLOT(fcurve_list_copy)
+  HOOK_SLOT(fmodifier_list_copy)
+HOOK_TABLE_END(QKE_nla_anim_hooks)
 
 /* Actions begin with their ID header; the animation kernel owns the rest of the record. */
 static ID *nla_action_id(bAction *act)

@@ -8,6 +8,7 @@
  * faces grid by grid. Single elements are found from the kernel's points by index arithmetic. */
 #include "QKE_subsurf.h"
 #include "subsurf_intern.h"
+#include "HOOK_registry.h"
 
 #include "QKE_cdderivedmesh.h"
 #include "QKE_mesh.h"
@@ -28,6 +29,9 @@
 #include <cstring>
 
 QKE_SubsurfHooks QKE_subsurf_hooks = {};
+HOOK_TABLE_BEGIN(QKE_SubsurfHooks, QKE_subsurf_hooks, "geometry")
+  HOOK_WAITS(sculptsession_pbvh_set, HOOK_SUB_SCULPT_PAINT)
+HOOK_TABLE_END(QKE_subsurf_hooks)
 
 /* A face the kernel refused ends the feeding once per process; the flag records it. */
 static int subsurf_sync_failed_once = 0;

@@ -2,6 +2,8 @@
  * kernel binds and draws a mesh's buffers, or draws in immediate mode, through them without
  * linking GL itself. */
 #include <GL/glew.h>
+#include "GPU_draw_state.h"
+#include "HOOK_registry.h"
 
 #include "GPU_vertex_buffers.h"
 #include "MEM_guardedalloc.h"
@@ -128,6 +130,8 @@ void gpu_derivedmesh_hooks_install()
   QKE_DerivedMeshHooks &h = QKE_derivedmesh_hooks;
   fill_immediate_mode(h);
   h.gpu_buffer_legacy = GPU_buffer_legacy;
+  HOOK_SET(h, gpu_material_transparency_get, GPU_get_alpha_mode);
+  HOOK_SET(h, gpu_material_transparency_set, GPU_set_alpha_mode_cached);
   h.gpu_vertex_setup = GPU_vertex_setup;
   h.gpu_normal_setup = GPU_normal_setup;
   h.gpu_uv_setup = GPU_uv_setup;

@@ -2,6 +2,7 @@
  * filled at begin decides per slot between fixed colours and a GLSL material, and which pass
  * (solid or transparent) draws it, so that enabling a slot costs nothing when it repeats. */
 #include "GPU_draw_state.h"
+#include "HOOK_registry.h"
 
 #include <GL/glew.h>
 
@@ -29,6 +30,9 @@
 
 GPUObjectMaterialState GMS = {};
 GPU_ViewHooks GPU_view_hooks = {};
+HOOK_TABLE_BEGIN(GPU_ViewHooks, GPU_view_hooks, "editors/space_view3d")
+  HOOK_SLOT(view3d_transparent_pass)
+HOOK_TABLE_END(GPU_view_hooks)
 
 static void gpu_material_to_fixed(GPUSlotColors *slot, const Material *ma, int gamma,
                                   float alpha)

@@ -1,4 +1,5 @@
 #include "GPU_extensions.h"
+#include "HOOK_registry.h"
 
 #include "GPU_draw.h"
 
@@ -17,6 +18,10 @@
 
 GPUPlatformState gpu_platform = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 GPU_SmokeHooks GPU_smoke_hooks = {nullptr, nullptr};
+HOOK_TABLE_BEGIN(GPU_SmokeHooks, GPU_smoke_hooks, "gpu")
+  HOOK_WAITS(fluid_density, HOOK_SUB_SMOKE)
+  HOOK_WAITS(turbulence_density, HOOK_SUB_SMOKE)
+HOOK_TABLE_END(GPU_smoke_hooks)
 
 bool gpu_debug()
 {

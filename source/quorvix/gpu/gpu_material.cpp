@@ -1,6 +1,7 @@
 /* GLSL materials: one GPUMaterial per (material, scene), built from the material's node tree or
  * its settings, compiled into a pass, and bound with its per-object uniforms and lamp values. */
 #include "gpu_material_intern.h"
+#include "HOOK_registry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,9 @@
 #include "scene_types.h"
 
 GPU_NodeTreeHooks GPU_node_tree_hooks = {};
+HOOK_TABLE_BEGIN(GPU_NodeTreeHooks, GPU_node_tree_hooks, "gpu")
+  HOOK_WAITS(node_tree_add_gpu_nodes, HOOK_SUB_NODES)
+HOOK_TABLE_END(GPU_node_tree_hooks)
 
 LinkData *gpu_link_data_new(void *data)
 {

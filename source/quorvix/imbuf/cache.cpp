@@ -5,6 +5,7 @@
  * Withdrawing a tile waits for its users on a condition variable, which gives the mutex up
  * while waiting, so a user can finish with the tile instead of spinning against the waiter. */
 #include "IMB_cache.h"
+#include "HOOK_registry.h"
 
 #include "IMB_imbuf.h"
 #include "cache_intern.h"
@@ -278,3 +279,9 @@ IMB_CacheHooks IMB_cache_hooks = {
     imb_tilecache_init,
     imb_caches_exit,
 };
+HOOK_TABLE_BEGIN(IMB_CacheHooks, IMB_cache_hooks, "imbuf")
+  HOOK_SLOT(cache_forget)
+  HOOK_SLOT(tilecache_forget_tile)
+  HOOK_SLOT(tilecache_init)
+  HOOK_SLOT(caches_exit)
+HOOK_TABLE_END(IMB_cache_hooks)

@@ -26,9 +26,10 @@ struct QKE_GroupHooks {
   void (*materials_clear_group)(Main *main, Group *group);
   /* Physics kernel: the settings' dup_group and eff_group that are group become null. */
   void (*particle_settings_clear_group)(ParticleSystem *psys, Group *group);
-  /* Animation kernel, legacy NLA (bActionStrip records begin with list links): the addresses
-   * of an object's strip list, action and nlaflag, and of a strip's object; a copy of a strip
-   * (users added as a strip copy adds them); freeing a strip list, which ends empty. */
+  /* Legacy NLA (bActionStrip records begin with list links): the addresses of an object's strip
+   * list, action and nlaflag, and of a strip's object; a copy of a strip (users added as a strip
+   * copy adds them); freeing a strip list, which ends empty. QKE_group_init fills them with the
+   * schema's records; tests put other records in. */
   ListBase *(*object_nla_strips)(Object *ob);
   bAction **(*object_action)(Object *ob);
   short *(*object_nlaflag)(Object *ob);

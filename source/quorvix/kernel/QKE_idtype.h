@@ -68,8 +68,6 @@ struct QKE_IDHooks {
   void (*driver_targets_clear_id)(Main *main, ID *id);
   /* The animation kernel: a new AnimData duplicating adt (users added), null for null. */
   AnimData *(*animdata_copy)(AnimData *adt);
-  /* The animation kernel: calls fn with the object, act and ipo of each legacy NLA strip of ob. */
-  void (*object_foreach_nla_strip_id)(Object *ob, void (*fn)(ID *id));
   /* Preview icons: the block's icon id, given one on first request. */
   int (*icon_getid)(ID *id);
   /* The scripting layer: id is about to be freed (its script wrappers stop reaching it). */

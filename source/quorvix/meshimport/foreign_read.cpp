@@ -1,6 +1,7 @@
 #include "QKE_foreign_import.h"
 #include "import_intern.h"
 #include "inventor_intern.h"
+#include "HOOK_registry.h"
 
 #include "QVI_string.h"
 
@@ -8,6 +9,11 @@
 #include <zlib.h>
 
 QKE_ForeignImportHooks QKE_foreign_import_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ForeignImportHooks, QKE_foreign_import_hooks, "meshimport")
+  HOOK_SLOT(inventor_read)
+  HOOK_SLOT(dxf_is_dxf)
+  HOOK_SLOT(dxf_read)
+HOOK_TABLE_END(QKE_foreign_import_hooks)
 
 void QKE_foreign_import_install(void)
 {

@@ -66,8 +66,8 @@ QuorvFileData *QVO_read_document_undo(Main *oldmain, const char *path, MemFile *
 /* Frees the main (through the kernel's per-type frees), the user preferences and the result.
  * A caller that took over the main sets qfd->main to null first. Null: nothing. */
 void QVO_free_document_data(QuorvFileData *qfd);
-/* Window manager: frees what QVO_read_hooks.restore_keymap gave one key map of the preferences
- * (its items), not the key map. Null: key maps are freed as the plain records they are then. */
+/* Window manager: frees the items the reader restored for one key map of the preferences, not the
+ * key map. Null: the reader frees the items and their properties itself. */
 extern void (*QVO_keymap_free_hook)(void *keymap);
 
 /* ---------------------------------------------------------------------- */

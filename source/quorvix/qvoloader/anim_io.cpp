@@ -10,6 +10,7 @@
  * there. */
 
 #include "anim_io.h"
+#include "HOOK_registry.h"
 
 #include "datablock_io.h"
 #include "readfile_library.h"
@@ -39,6 +40,9 @@
 #include <algorithm>
 
 QVO_AnimIOHooks QVO_anim_io_hooks = {};
+HOOK_TABLE_BEGIN(QVO_AnimIOHooks, QVO_anim_io_hooks, "anim")
+  HOOK_SLOT(fmodifier_data_struct)
+HOOK_TABLE_END(QVO_anim_io_hooks)
 
 static const char *qvo_fmodifier_struct(int type)
 {

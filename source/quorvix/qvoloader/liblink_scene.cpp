@@ -4,6 +4,7 @@
  * marker cameras, render-layer overrides and the dome's warp text. */
 
 #include "scene_io.h"
+#include "HOOK_registry.h"
 
 #include "readfile_intern.h"
 
@@ -24,6 +25,10 @@
 #include <cstdio>
 
 QVO_SceneSoundHooks QVO_scene_sound_hooks = {};
+HOOK_TABLE_BEGIN(QVO_SceneSoundHooks, QVO_scene_sound_hooks, "qvoloader")
+  HOOK_SLOT(add_scene_strip)
+  HOOK_SLOT(add_sound_strip)
+HOOK_TABLE_END(QVO_scene_sound_hooks)
 
 static void qvo_resolve_paint(FileData *fd, const ID *owner, Paint *paint)
 {

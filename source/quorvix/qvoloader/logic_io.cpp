@@ -14,6 +14,7 @@
  * settings resolve their data blocks. */
 
 #include "pose_io.h"
+#include "HOOK_registry.h"
 
 #include "datablock_io.h"
 #include "session_io.h"
@@ -34,6 +35,9 @@
 #include <cstring>
 
 QVO_GameLogicHooks QVO_game_logic_hooks = {};
+HOOK_TABLE_BEGIN(QVO_GameLogicHooks, QVO_game_logic_hooks, "qvoloader")
+  HOOK_WAITS(actuator_init_data, HOOK_SUB_GAME_LOGIC)
+HOOK_TABLE_END(QVO_game_logic_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Settings structs by brick type                                          */

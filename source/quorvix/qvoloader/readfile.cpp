@@ -14,6 +14,8 @@
  * start; what came before is read, and a warning names the document and what was dropped. */
 
 #include "QVO_readfile.h"
+#include "windowmanager_types.h"
+#include "HOOK_registry.h"
 
 #include "readfile_intern.h"
 
@@ -49,6 +51,13 @@
 #include <unistd.h>
 
 QVO_ReadHooks QVO_read_hooks = {};
+HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
+  HOOK_SLOT(do_versions)
+  HOOK_SLOT(read_libraries)
+  HOOK_SLOT(fix_library_paths)
+  HOOK_WAITS(verify_nodetrees, HOOK_SUB_NODES)
+  HOOK_WAITS(scene_node_previews, HOOK_SUB_NODES)
+HOOK_TABLE_END(QVO_read_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Reader state                                                            */
@@ -558,13 +567,22 @@ static BHead *qvo_read_userdef(FileData *fd, QuorvFileData *qfd, BHead *bhead)
   user->addons = addons;
   qvo_relink_plain_list(fd, &user->themes, "bTheme");
   qvo_relink_plain_list(fd, &user->addons, "bAddon");
-  if (QVO_read_hooks.restore_keymap) {
-    qvo_relink_list(fd, &user->keymaps, "wmKeyMap");
-    for (Link *keymap = static_cast<Link *>(user->keymaps.first); keymap; keymap = keymap->next) {
-      QVO_read_hooks.restore_keymap(fd, keymap);
+  /* The user's key maps with their items and the items' operator properties. */
+  qvo_relink_list(fd, &user->keymaps, "wmKeyMap");
+  for (wmKeyMap *keymap = static_cast<wmKeyMap *>(user->keymaps.first); keymap;
+       keymap = keymap->next) {
+    keymap->poll = nullptr;
+    keymap->modal_items = nullptr;
+    qvo_relink_list(fd, &keymap->items, "wmKeyMapItem");
+    for (wmKeyMapItem *kmi = static_cast<wmKeyMapItem *>(keymap->items.first); kmi;
+         kmi = kmi->next) {
+      kmi->properties = static_cast<IDProperty *>(
+          qvo_new_struct_address(fd, kmi->properties, "IDProperty", 1));
+      if (kmi->properties) {
+        qvo_restore_idprops(fd, kmi->properties, fd->flags & QVO_FD_SWITCH_ENDIAN);
+      }
+      kmi->ptr = nullptr;
     }
-  } else {
-    qvo_relink_plain_list(fd, &user->keymaps, "wmKeyMap");
   }
   qvo_datamap_finish(fd);
   return bhead;

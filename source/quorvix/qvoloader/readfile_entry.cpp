@@ -6,6 +6,8 @@
  * so they hold their items last block first. */
 
 #include "QVO_readfile.h"
+#include "windowmanager_types.h"
+#include "QKE_idprop.h"
 
 #include "readfile_intern.h"
 
@@ -114,10 +116,19 @@ static void qvo_free_userdef(UserDef *user)
     return;
   }
   QVI_list_free_links(&user->themes);
-  if (QVO_keymap_free_hook) {
-    for (Link *keymap = static_cast<Link *>(user->keymaps.first); keymap; keymap = keymap->next) {
+  for (wmKeyMap *keymap = static_cast<wmKeyMap *>(user->keymaps.first); keymap;
+       keymap = keymap->next) {
+    if (QVO_keymap_free_hook) {
       QVO_keymap_free_hook(keymap);
+      continue;
     }
+    for (wmKeyMapItem *kmi = static_cast<wmKeyMapItem *>(keymap->items.first); kmi;
+         kmi = kmi->next) {
+      if (kmi->properties) {
+        IDP_free_property(kmi->properties);
+      }
+    }
+    QVI_list_free_links(&keymap->items);
   }
   QVI_list_free_links(&user->keymaps);
   QVI_list_free_links(&user->addons);

@@ -11,6 +11,7 @@
  * checked); pointers to data blocks are compared as keys and never dereferenced. */
 
 #include "readfile_library.h"
+#include "HOOK_registry.h"
 
 #include "QVO_readfile.h"
 #include "datablock_io.h"
@@ -51,6 +52,12 @@
 #include <algorithm>
 
 QVO_ExpandHooks QVO_expand_hooks = {};
+HOOK_TABLE_BEGIN(QVO_ExpandHooks, QVO_expand_hooks, "qvoloader")
+  HOOK_SLOT(fcurves)
+  HOOK_SLOT(fmodifiers)
+  HOOK_WAITS(modifier, HOOK_SUB_MODIFIERS)
+  HOOK_WAITS(nodetree, HOOK_SUB_NODES)
+HOOK_TABLE_END(QVO_expand_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Shared rules                                                            */

@@ -406,9 +406,6 @@ struct QVO_ReadHooks {
   void (*fix_library_paths)(const char *basepath, Main *main);
   /* Node library: verifies the types of every node tree of main. */
   void (*verify_nodetrees)(Main *main);
-  /* Window manager: restores one wmKeyMap of the user preferences (its items and their
-   * properties through the data map). Without it key maps keep no pointers. */
-  void (*restore_keymap)(FileData *fd, void *keymap);
   /* Node library: calls visit with the address of the preview of every node of the scene's
    * node tree (undo reads hand previews over to the new main). */
   void (*scene_node_previews)(Scene *scene, void (*visit)(void **preview, void *user), void *user);

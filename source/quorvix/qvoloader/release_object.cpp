@@ -5,6 +5,7 @@
 
 #include "object_io.h"
 #include "pose_io.h"
+#include "HOOK_registry.h"
 
 #include "QKE_id.h"
 #include "QKE_modifier.h"
@@ -17,6 +18,9 @@
 #include "physics_types.h"
 
 QVO_ObjectIOHooks QVO_object_io_hooks = {};
+HOOK_TABLE_BEGIN(QVO_ObjectIOHooks, QVO_object_io_hooks, "qvoloader")
+  HOOK_WAITS(sculptsession_new, HOOK_SUB_SCULPT_PAINT)
+HOOK_TABLE_END(QVO_object_io_hooks)
 
 /* The run-time points, springs and scratch are only made by the soft-body kernel, which frees
  * them itself; a read never has them. */

@@ -12,6 +12,7 @@
  * filling one in does not move any other. */
 
 #include "versioning.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -26,6 +27,15 @@
 #include <cstdio>
 
 QVO_VersionHooks QVO_version_hooks = {};
+HOOK_TABLE_BEGIN(QVO_VersionHooks, QVO_version_hooks, "qvoloader")
+  HOOK_WAITS(mesh_deform_compact_bind, HOOK_SUB_MODIFIERS)
+  HOOK_SLOT(constraint_add)
+  HOOK_SLOT(track_to_axes_set)
+  HOOK_SLOT(track_to_target_set)
+  HOOK_SLOT(armature_rest_matrices)
+  HOOK_SLOT(constraint_angles_to_radians)
+  HOOK_WAITS(node_name_unique, HOOK_SUB_NODES)
+HOOK_TABLE_END(QVO_version_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Services for conversions                                                */

@@ -16,6 +16,11 @@
  * chunks. */
 
 #include "writefile_intern.h"
+#include "datablock_io.h"
+#include "windowmanager_types.h"
+#include "HOOK_registry.h"
+#include "QVI_sysdirs.h"
+#include "QKE_bpath.h"
 
 #include "QVO_format.h"
 #include "QVO_memfile.h"
@@ -45,8 +50,16 @@
 #include <type_traits>
 #include <unistd.h>
 
-QVO_WriteHooks QVO_write_hooks = {};
-void (*qvo_write_keymap_items_hook)(WriteData *wd, void *keymap) = nullptr;
+/* The path rewrites and the settings folder come from the modules below; tests point the folder
+ * elsewhere. */
+QVO_WriteHooks QVO_write_hooks = {nullptr, QKE_paths_make_absolute, QKE_paths_make_relative,
+                                  QVI_dir_home};
+HOOK_TABLE_BEGIN(QVO_WriteHooks, QVO_write_hooks, "qvoloader")
+  HOOK_SLOT(current_screen)
+  HOOK_SLOT(paths_make_absolute)
+  HOOK_SLOT(paths_make_relative)
+  HOOK_SLOT(user_settings_folder)
+HOOK_TABLE_END(QVO_write_hooks)
 
 /* The block header of this build's pointer size. */
 using qvo_BHead = std::conditional_t<sizeof(void *) == 8, BHead8, BHead4>;
@@ -413,8 +426,13 @@ static void qvo_write_userdef(WriteData *wd)
   }
   for (Link *keymap = static_cast<Link *>(userdef->keymaps.first); keymap; keymap = keymap->next) {
     qvo_write_struct(wd, QVO_CODE_DATA, "wmKeyMap", 1, keymap);
-    if (qvo_write_keymap_items_hook) {
-      qvo_write_keymap_items_hook(wd, keymap);
+    for (const wmKeyMapItem *kmi =
+             static_cast<const wmKeyMapItem *>(reinterpret_cast<wmKeyMap *>(keymap)->items.first);
+         kmi; kmi = kmi->next) {
+      qvo_write_struct(wd, QVO_CODE_DATA, "wmKeyMapItem", 1, kmi);
+      if (kmi->properties) {
+        qvo_write_id_property(wd, kmi->properties);
+      }
     }
   }
   for (Link *addon = static_cast<Link *>(userdef->addons.first); addon; addon = addon->next) {

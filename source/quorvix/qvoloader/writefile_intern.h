@@ -76,7 +76,3 @@ typedef void (*QVO_IDTypeWriteFn)(WriteData *wd, ListBase *list);
  * write by type (LI, IP, WV, ID, SQ, unknown). */
 QVO_IDTypeWriteFn *qvo_id_writer_slot(short code);
 
-/* The window manager's part of the user preferences: called after each wmKeyMap record of the
- * preferences to write its wmKeyMapItem records, each followed by its operator properties, as
- * "DATA" blocks. Null: key maps are written without their items. */
-extern void (*qvo_write_keymap_items_hook)(WriteData *wd, void *keymap);

@@ -65,20 +65,6 @@ struct RE_FrameHooks {
   void (*db_build_with_vectors)(RenderSession *re, Scene *scene, unsigned int lay);
 };
 
-/* Tile shading of a part (sample lists, shading, halos, transparency, sky and edges) and the
- * scattering gathering pass. While null, a part holds only its solid z-buffer and its result
- * keeps the initial values. */
-struct RE_ShadeHooks {
-  void (*part_shade)(RenderPart *pa);
-  void (*part_sss_gather)(RenderPart *pa);
-  /* Lens flares of the halos over the session's result. */
-  void (*halo_flares_add)(RenderSession *re);
-  /* Splats the float RGBA image of one full-sample sub-sample into the accumulation with the
-   * pixel filter of sample mask. Null: the full-sample merge is not built. */
-  void (*sample_splat)(RenderSession *re, float *accum, const float *rgba, int width, int height,
-                       int mask);
-};
-
 /* The video sequencer: the image of a frame (float pixels, null when it has nothing there) and
  * the release of its cached strip images. While null the sequencer has nothing. */
 struct RE_SequencerHooks {
@@ -111,6 +97,5 @@ extern RE_ExrHooks RE_exr_hooks;
 extern RE_NodeHooks RE_node_hooks;
 extern RE_FrameHooks RE_frame_hooks;
 extern RE_RayHooks RE_ray_hooks;
-extern RE_ShadeHooks RE_shade_hooks;
 extern RE_SequencerHooks RE_sequencer_hooks;
 extern RE_MovieHooks RE_movie_hooks;

@@ -1,6 +1,8 @@
 /* Start and end of the layer, pointers, struct-level queries and the mapping of ID-property
  * handles to their template properties. */
 #include "RNA_access.h"
+#include "HOOK_registry.h"
+#include "QKE_key.h"
 
 #include "rna_internal.h"
 #include "rna_services.h"
@@ -114,6 +116,10 @@ void RNA_init(void)
   QKE_rna_hooks.pointer_make = hook_pointer_make;
   QKE_rna_hooks.pointer_make_for_id = hook_pointer_make_for_id;
   QKE_rna_hooks.struct_derives_from = hook_struct_derives_from;
+  /* Shape keys name their animated values by data path. */
+  HOOK_SET(QKE_key_hooks, key_block_struct, RNA_struct_find("ShapeKey"));
+  HOOK_SET(QKE_key_hooks, struct_lookup_property, RNA_struct_lookup_property);
+  HOOK_SET(QKE_key_hooks, path_from_id_to_property, RNA_path_from_id_to_property_build);
 }
 
 void RNA_shutdown(void)

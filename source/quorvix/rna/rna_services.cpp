@@ -1,11 +1,43 @@
 #include "RNA_services.h"
+#include "HOOK_registry.h"
 
 #include "rna_services.h"
 
 #include "HOOK_registry.h"
 
 RNA_ServiceHooks RNA_service_hooks = {};
+HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks, "editors/mesh")
+  HOOK_SLOT(notifier_add_global)
+  HOOK_SLOT(editmesh_selection_counts)
+  HOOK_SLOT(editmesh_active_uv_face)
+  HOOK_SLOT(editmesh_face_layer_add)
+  HOOK_SLOT(mesh_geometry_append)
+  HOOK_SLOT(mesh_normals_recalc)
+  HOOK_SLOT(editmesh_material_set)
+  HOOK_SLOT(editmesh_reload)
+  HOOK_WAITS(vgroup_new_named, HOOK_SUB_OBJECT_EDIT)
+  HOOK_WAITS(vgroup_vertex_assign, HOOK_SUB_OBJECT_EDIT)
+  HOOK_WAITS(modifier_create, HOOK_SUB_MODIFIERS)
+  HOOK_WAITS(modifier_discard, HOOK_SUB_MODIFIERS)
+  HOOK_WAITS(particle_edit_refresh, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(node_shader_default, HOOK_SUB_NODE_EDITOR)
+  HOOK_WAITS(node_active_id_set, HOOK_SUB_NODES)
+  HOOK_WAITS(node_texture_default, HOOK_SUB_NODE_EDITOR)
+  HOOK_SLOT(screen_scene_change)
+  HOOK_SLOT(opname_to_script_form)
+  HOOK_SLOT(opname_from_script_form)
+  HOOK_SLOT(operator_ui_name)
+  HOOK_SLOT(keymap_item_properties_reset)
+HOOK_TABLE_END(RNA_service_hooks)
 RNA_GLHooks RNA_gl_hooks = {};
+HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks, "rna")
+  HOOK_SLOT(gen_textures)
+  HOOK_SLOT(bind_texture)
+  HOOK_SLOT(build_2d_mipmaps)
+  HOOK_SLOT(tex_parameteri)
+  HOOK_SLOT(tex_envi)
+  HOOK_SLOT(tex_image_2d)
+HOOK_TABLE_END(RNA_gl_hooks)
 RNA_AnimHooks RNA_anim_hooks = {};
 
 HOOK_TABLE_BEGIN(RNA_AnimHooks, RNA_anim_hooks, "anim")

@@ -10,8 +10,6 @@ struct QKE_SessionHooks {
   /* Window manager: stops and removes every background job of wm (may be null). Without it no
    * job is stopped before an undo step is read back. */
   void (*jobs_kill_all)(wmWindowManager *wm);
-  /* Geometry kernel: frees the shaded-view render "_Shade View_" when it exists. */
-  void (*free_shaded_render)(void);
   /* Animation kernel: converts the legacy curve animation of a main read from a document older
    * than 2.50 into the current animation system. Without it such animation stays unconverted. */
   void (*convert_legacy_animation)(Main *main);

@@ -14,6 +14,8 @@
  *   6. the scene is prepared and what is visible tagged for evaluation. */
 
 #include "QKE_document.h"
+#include "QKE_displist.h"
+#include "HOOK_registry.h"
 
 #include "QKE_session.h"
 
@@ -53,6 +55,12 @@ constexpr int QKE_VERSION_ANIMATION_SYSTEM = 250;
 constexpr int QKE_DOCUMENT_PATH_LEN = 240;
 
 QKE_SessionHooks QKE_session_hooks = {};
+HOOK_TABLE_BEGIN(QKE_SessionHooks, QKE_session_hooks, "creator")
+  HOOK_SLOT(jobs_kill_all)
+  HOOK_SLOT(convert_legacy_animation)
+  HOOK_SLOT(imbuf_exit)
+  HOOK_WAITS(node_types_free, HOOK_SUB_NODES)
+HOOK_TABLE_END(QKE_session_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Paths                                                                   */
@@ -153,9 +161,7 @@ void QKE_setup_app_data(bContext *C, QuorvFileData *bfd, const char *path)
     qvo_screen_restore_by_name(newmain, curscreen, curscene);
   }
 
-  if (QKE_session_hooks.free_shaded_render) {
-    QKE_session_hooks.free_shaded_render();
-  }
+  QKE_shaded_view_free();
   QKE_main_destroy(oldmain);
   QKE_globals.main = newmain;
   CTX_set_main(C, newmain);

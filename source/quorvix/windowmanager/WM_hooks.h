@@ -121,7 +121,6 @@ struct WM_RenderHooks {
   /* The render-thread override of "-t": 0 the processor count, 1..64, else an error print. */
   void (*threads_option_set)(int threads);
   void (*release_all)(void);
-  void (*shaded_view_release)(void);
   /* Frees the render engine kinds that scripts registered (the built-in ones stay). */
   void (*engine_types_release_nonbuiltin)(void);
 };

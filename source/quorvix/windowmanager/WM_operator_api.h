@@ -11,10 +11,6 @@ struct WM_OperatorHooks {
   void (*cursor_grab_enable)(bContext *C, bool wrap, const int *bounds);
   /* Removes the macro operator's own modal handler from the context window. */
   void (*modal_handler_remove)(bContext *C, wmOperator *op);
-  /* Whether the user preference for continuous pointer grab is on. */
-  bool (*continuous_grab_enabled)(void);
-  /* The current region's window rectangle; false without a region. */
-  bool (*region_window_rect)(bContext *C, int r_bounds[4]);
   /* Undo front: pushes an undo step called name. */
   void (*undo_push)(bContext *C, const char *name);
   /* Interface toolkit: shows the reports of an operator in a popup. */

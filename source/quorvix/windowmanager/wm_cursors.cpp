@@ -1,6 +1,7 @@
 /* Window cursors, pointer grab and paint cursors. */
 
 #include "WM_cursors.h"
+#include "HOOK_registry.h"
 
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
@@ -19,6 +20,9 @@
 #include <cstring>
 
 WM_CursorHooks WM_cursor_hooks = {};
+HOOK_TABLE_BEGIN(WM_CursorHooks, WM_cursor_hooks, "windowmanager")
+  HOOK_SLOT(region_redraw_unless_triple)
+HOOK_TABLE_END(WM_cursor_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Built-in bitmap cursors                                                 */

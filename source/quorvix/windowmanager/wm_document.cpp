@@ -3,12 +3,14 @@
 
 #include "notifier_codes.h"
 #include "WM_document_api.h"
+#include "QKE_packedfile.h"
 #include "WM_api.h"
 #include "WM_event_types.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_window_api.h"
 #include "wm_intern.h"
+#include "HOOK_registry.h"
 
 #include "QKE_context.h"
 #include "QKE_document.h"
@@ -40,6 +42,10 @@
 #include <unistd.h>
 
 WM_DocumentHooks WM_document_hooks = {};
+HOOK_TABLE_BEGIN(WM_DocumentHooks, WM_document_hooks, "editors/object")
+  HOOK_SLOT(foreign_import)
+  HOOK_SLOT(edit_data_flush)
+HOOK_TABLE_END(WM_document_hooks)
 
 namespace {
 
@@ -212,8 +218,8 @@ int WM_document_save(bContext *C, const char *path, int write_flags, ReportList 
   char name[QVI_PATH_MAX];
   wm_document_save_name(path, name);
 
-  if ((write_flags & QKE_FILE_AUTOPACK) && WM_document_hooks.pack_all) {
-    WM_document_hooks.pack_all(bmain, reports);
+  if (write_flags & QKE_FILE_AUTOPACK) {
+    QKE_pack_all(bmain, reports);
   }
   wm_call(WM_document_hooks.edit_data_flush, C);
 

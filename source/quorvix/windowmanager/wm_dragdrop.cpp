@@ -1,6 +1,9 @@
 /* Drags, drop boxes, the drop in the event pass and the drawing of the drags. */
 
 #include "WM_dragdrop_api.h"
+#include "IMB_imbuf.h"
+#include "WSYS_hooks.h"
+#include "HOOK_registry.h"
 
 #include "WM_draw_api.h"
 #include "WM_event_types.h"
@@ -27,6 +30,14 @@
 #include <cstring>
 
 WM_DragUIHooks WM_drag_ui_hooks = {};
+HOOK_TABLE_BEGIN(WM_DragUIHooks, WM_drag_ui_hooks, "creator")
+  HOOK_SLOT(icon_draw)
+  HOOK_SLOT(image_draw)
+  HOOK_SLOT(text_width)
+  HOOK_SLOT(text_draw)
+  HOOK_SLOT(roundbox_draw)
+  HOOK_SLOT(active_text_field)
+HOOK_TABLE_END(WM_drag_ui_hooks)
 
 namespace {
 
@@ -381,6 +392,9 @@ static void wm_hook_drag_start(bContext *C, int icon, int type, void *pointer, d
 
 void wm_dragdrop_hooks_install(void)
 {
+  /* An image dragged in from outside is released by the window-system layer. */
+  HOOK_SET(WSYS_image_hooks, imbuf_release,
+           [](void *ibuf) { IMB_imbuf_release(static_cast<ImBuf *>(ibuf)); });
   if (!WM_handler_hooks.drag_event_update) {
     WM_handler_hooks.drag_event_update = wm_drag_event_update;
   }

@@ -7,6 +7,7 @@
 #include "WM_hooks.h"
 #include "WM_window_api.h"
 #include "wm_intern.h"
+#include "HOOK_registry.h"
 
 #include "GPU_extensions.h"
 
@@ -34,6 +35,18 @@
 #endif
 
 WM_DrawHooks WM_draw_hooks = {};
+HOOK_TABLE_BEGIN(WM_DrawHooks, WM_draw_hooks, "windowmanager")
+  HOOK_SLOT(screen_refresh)
+  HOOK_SLOT(region_draw)
+  HOOK_SLOT(region_tag_redraw)
+  HOOK_SLOT(region_pixelspace)
+  HOOK_SLOT(area_azones_tag)
+  HOOK_SLOT(area_azones_draw)
+  HOOK_SLOT(screen_edges_draw)
+  HOOK_SLOT(gestures_draw)
+  HOOK_SLOT(drags_rect_take)
+  HOOK_SLOT(drags_draw)
+HOOK_TABLE_END(WM_draw_hooks)
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -22,6 +23,20 @@
 #include <cstring>
 
 WM_HandlerHooks WM_handler_hooks = {};
+HOOK_TABLE_BEGIN(WM_HandlerHooks, WM_handler_hooks, "windowmanager")
+  HOOK_SLOT(keymap_active)
+  HOOK_SLOT(window_make_drawable)
+  HOOK_SLOT(drag_event_update)
+  HOOK_SLOT(drag_region_check)
+  HOOK_SLOT(tweak_update)
+  HOOK_SLOT(screen_subwindow_active_update)
+  HOOK_SLOT(paint_cursor_test)
+  HOOK_SLOT(cursor_grab_release)
+  HOOK_WINDOW(reports_popup)
+  HOOK_WAITS(file_browser_call, HOOK_SUB_FILE_EDITORS)
+  HOOK_SLOT(drop_boxes_call)
+  HOOK_SLOT(time_now)
+HOOK_TABLE_END(WM_handler_hooks)
 
 static double wm_time_now(void)
 {

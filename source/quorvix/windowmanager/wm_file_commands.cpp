@@ -2,6 +2,7 @@
  * the splash screen and the operator search. */
 
 #include "WM_file_commands_api.h"
+#include "HOOK_registry.h"
 
 #include "WM_api.h"
 #include "WM_document_api.h"
@@ -33,6 +34,12 @@
 #include <cstring>
 
 WM_FileCommandHooks WM_file_command_hooks = {};
+HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
+  HOOK_WAITS(collada_export, HOOK_SUB_COLLADA)
+  HOOK_WAITS(collada_import, HOOK_SUB_COLLADA)
+  HOOK_WAITS(overwrite_confirm, HOOK_SUB_FILE_EDITORS)
+  HOOK_WAITS(splash_open, HOOK_SUB_STARTUP_SCRIPTS)
+HOOK_TABLE_END(WM_file_command_hooks)
 
 namespace
 {

@@ -11,6 +11,7 @@
  * context and system parameters; the leak report; the quit file; the goodbye line; the exit. */
 
 #include "wm_intern.h"
+#include "QKE_displist.h"
 #include "ED_space_api.h"
 #include "WM_draw_api.h"
 #include "WM_dragdrop_api.h"
@@ -200,7 +201,7 @@ void WM_shutdown(bContext *C)
   QKE_vfont_free_temp_all();
   wm_recent_files_free();
   wm_call(h.geometry_caches_release);
-  wm_call(WM_render_hooks.shaded_view_release);
+  QKE_shaded_view_free();
   wm_call(h.preview_scene_release);
   if (wm) {
     QKE_report_list_clear(&wm->reports);

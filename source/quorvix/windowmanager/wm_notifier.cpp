@@ -7,6 +7,7 @@
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -23,6 +24,17 @@
 #include <cstdio>
 
 WM_NotifierHooks WM_notifier_hooks = {};
+HOOK_TABLE_BEGIN(WM_NotifierHooks, WM_notifier_hooks, "windowmanager")
+  HOOK_SLOT(screen_set)
+  HOOK_SLOT(screen_delete)
+  HOOK_SLOT(scene_set)
+  HOOK_SLOT(scene_delete)
+  HOOK_SLOT(screen_listen)
+  HOOK_SLOT(region_listen)
+  HOOK_SLOT(area_refresh)
+  HOOK_SLOT(scene_stats_clear)
+  HOOK_SLOT(frame_change_update)
+HOOK_TABLE_END(WM_notifier_hooks)
 
 static bool wm_debug(void)
 {

@@ -3,6 +3,7 @@
  * operators. Blocks and buttons are the interface toolkit's, reached through WM_popup_hooks. */
 
 #include "WM_popup_api.h"
+#include "HOOK_registry.h"
 
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
@@ -31,6 +32,13 @@
 #include <strings.h>
 
 WM_PopupHooks WM_popup_hooks = {};
+HOOK_TABLE_BEGIN(WM_PopupHooks, WM_popup_hooks, "editors/interface")
+  HOOK_WINDOW(enum_menu)
+  HOOK_WINDOW(confirm_menu)
+  HOOK_WINDOW(search_popup)
+  HOOK_WINDOW(operator_popup)
+  HOOK_WINDOW(menu_invoke)
+HOOK_TABLE_END(WM_popup_hooks)
 
 namespace
 {

@@ -2,7 +2,11 @@
  * a call and the macro callbacks. */
 
 #include "WM_operator_api.h"
+#include "QKE_context.h"
+#include "QKE_global.h"
+#include "screen_types.h"
 #include "WM_event_types.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_idprop.h"
@@ -13,11 +17,21 @@
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
+/* The preference bit for continuous pointer grab (UserDef.uiflag). */
+#define WM_USER_CONTINUOUS_MOUSE 0x1000000
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 WM_OperatorHooks WM_operator_hooks = {};
+HOOK_TABLE_BEGIN(WM_OperatorHooks, WM_operator_hooks, "windowmanager")
+  HOOK_SLOT(cursor_grab_enable)
+  HOOK_SLOT(modal_handler_remove)
+  HOOK_SLOT(undo_push)
+  HOOK_WINDOW(reports_popup)
+  HOOK_SLOT(script_instance_release)
+HOOK_TABLE_END(WM_operator_hooks)
 
 static ListBase global_ops = {nullptr, nullptr};
 static StructRNA *operator_properties_base = nullptr;
@@ -470,13 +484,12 @@ int wm_macro_modal(bContext *C, wmOperator *op, const wmEvent *event)
       }
       wmOperator *next = op->opm;
       if ((next->type->flag & OPTYPE_BLOCKING) && WM_operator_hooks.cursor_grab_enable) {
-        bool wrap = WM_operator_hooks.continuous_grab_enabled &&
-                    WM_operator_hooks.continuous_grab_enabled() &&
-                    ((next->flag & 0x1) || (next->type->flag & OPTYPE_GRAB_POINTER));
-        int bounds[4];
-        bool bounded = WM_operator_hooks.region_window_rect &&
-                       WM_operator_hooks.region_window_rect(C, bounds);
-        WM_operator_hooks.cursor_grab_enable(C, wrap, bounded ? bounds : nullptr);
+        const bool wrap = (QKE_userdef.uiflag & WM_USER_CONTINUOUS_MOUSE) &&
+                          ((next->flag & 0x1) || (next->type->flag & OPTYPE_GRAB_POINTER));
+        const ARegion *region = CTX_get_region(C);
+        const int bounds[4] = {region ? region->winrct.xmin : 0, region ? region->winrct.ymax : 0,
+                               region ? region->winrct.xmax : 0, region ? region->winrct.ymin : 0};
+        WM_operator_hooks.cursor_grab_enable(C, wrap, region ? bounds : nullptr);
       }
     }
     return retval;

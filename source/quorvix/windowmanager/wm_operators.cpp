@@ -3,6 +3,9 @@
 
 #include "notifier_codes.h"
 #include "WM_event_api.h"
+#include "HOOK_registry.h"
+#include "QKE_texture_hooks.h"
+#include "QVI_threads.h"
 #include "WM_hooks.h"
 #include "WM_handler_api.h"
 #include "WM_operator_api.h"
@@ -485,4 +488,16 @@ void wm_operator_hooks_install(void)
   if (!WM_operator_hooks.modal_handler_remove) {
     WM_operator_hooks.modal_handler_remove = wm_macro_modal_handler_remove;
   }
+  HOOK_SET(WM_handler_hooks, time_now, QVI_time_now_seconds);
+  /* The kernel's radial control reads and keeps its values in the operator. */
+  HOOK_SET(QKE_texture_hooks, operator_int_get,
+           [](wmOperator *op, const char *name) { return RNA_int_get(op->ptr, name); });
+  HOOK_SET(QKE_texture_hooks, operator_float_get,
+           [](wmOperator *op, const char *name) { return RNA_float_get(op->ptr, name); });
+  HOOK_SET(QKE_texture_hooks, operator_float_set, [](wmOperator *op, const char *name,
+                                                     float value) {
+    RNA_float_set(op->ptr, name, value);
+  });
+  HOOK_SET(QKE_texture_hooks, operator_customdata_set,
+           [](wmOperator *op, void *data) { op->customdata = data; });
 }

@@ -4,6 +4,7 @@
 #include "ED_space_api.h"
 #include "WM_hooks.h"
 #include "wm_intern.h"
+#include "HOOK_registry.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -21,6 +22,18 @@
 #include "screen_types.h"
 
 ED_EditorHooks ED_editor_hooks = {};
+HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks, "editors/mesh")
+  HOOK_WAITS(spacetype_register, HOOK_SUB_EDITORS)
+  HOOK_WAITS(operatortypes, HOOK_SUB_EDITORS)
+  HOOK_WAITS(macros, HOOK_SUB_EDITORS)
+  HOOK_WAITS(keymaps, HOOK_SUB_EDITORS)
+  HOOK_SLOT(object_mode_enter)
+  HOOK_SLOT(editmode_undo_clear)
+  HOOK_SLOT(paint_undo_clear)
+  HOOK_SLOT(mesh_mirror_end)
+  HOOK_SLOT(editmesh_free)
+  HOOK_WAITS(editbones_free, HOOK_SUB_ARMATURE_EDIT)
+HOOK_TABLE_END(ED_editor_hooks)
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "WM_undo_api.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
+#include "HOOK_registry.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -15,6 +16,15 @@
 #include "windowmanager_types.h"
 
 WM_UndoHooks WM_undo_hooks = {};
+HOOK_TABLE_BEGIN(WM_UndoHooks, WM_undo_hooks, "editors/mesh")
+  HOOK_SLOT(edit_push)
+  HOOK_SLOT(edit_step)
+  HOOK_WAITS(particle_push, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(particle_step, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(image_paint_step)
+  HOOK_SLOT(sculpt_step)
+  HOOK_WAITS(text_step, HOOK_SUB_TEXT_EDITOR)
+HOOK_TABLE_END(WM_undo_hooks)
 
 constexpr int SI_DRAWTOOL = 0x8;
 

@@ -4,6 +4,7 @@
 #include "WM_window_api.h"
 #include "WM_draw_api.h"
 #include "WM_gesture_api.h"
+#include "HOOK_registry.h"
 
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
@@ -35,6 +36,23 @@
 #include <cstring>
 
 WM_WindowHooks WM_window_hooks = {};
+HOOK_TABLE_BEGIN(WM_WindowHooks, WM_window_hooks, "windowmanager")
+  HOOK_SLOT(job_timer)
+  HOOK_SLOT(job_timer_end)
+  HOOK_SLOT(autosave_timer)
+  HOOK_SLOT(draw_data_release)
+  HOOK_SLOT(screen_exit)
+  /* Left empty on purpose for now: the GPU layer's state reset (GPU_gl_state_reset_defaults)
+   * turns the start-up cube's lit side black in the solid view. */
+  HOOK_VALUE(gpu_default_state)
+  HOOK_SLOT(window_keymap_handlers_add)
+  HOOK_SLOT(screen_duplicate)
+  HOOK_SLOT(screen_add)
+  HOOK_SLOT(screen_set)
+  HOOK_SLOT(area_space_change)
+  HOOK_SLOT(drag_start)
+  HOOK_SLOT(ui_styles_setup)
+HOOK_TABLE_END(WM_window_hooks)
 
 static WSYS_ISystem *wm_system = nullptr;
 static bContext *wm_event_context = nullptr;

@@ -422,9 +422,9 @@ TEST_F(FCurveTest, HandleUpkeep)
     fcu->bezt[i].h1 = fcu->bezt[i].h2 = 1; /* automatic */
   }
   fcu->bezt[0].vec[0][1] = -3.0f;
-  fcu->bezt[0].vec[2][0] = -2.0f; /* a right handle before its key is clamped */
+  fcu->bezt[0].vec[2][0] = -2.0f; /* a right handle before its key ends up after it */
   QKE_fcurve_recalc_handles(fcu);
-  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[2][0], 0.0f);
+  EXPECT_GT(fcu->bezt[0].vec[2][0], 0.0f);
   EXPECT_FLOAT_EQ(fcu->bezt[0].vec[0][1], 0.0f) << "flat ends with constant extrapolation";
 
   /* A partly selected key: automatic handles become aligned, a vector left handle free. */
@@ -437,6 +437,32 @@ TEST_F(FCurveTest, HandleUpkeep)
   EXPECT_EQ(mid.h1, 0);
   EXPECT_EQ(mid.h2, 3);
   EXPECT_EQ(fcu->bezt[0].h1, 1) << "unselected keys keep their types";
+  QKE_fcurve_destroy(fcu);
+}
+
+/* Automatic handles come from the curve kernel's handle computation: on a curve with clamped
+ * automatic handles (as keying makes them) a peak key gets level handles reaching towards both
+ * neighbours, so the curve rises to it without overshooting. */
+TEST_F(FCurveTest, AutomaticHandlesAreLevelAtAPeak)
+{
+  FCurve *fcu = make_fcurve("location", 0, {{1, 0}, {10, 10}, {20, 0}});
+  fcu->flag |= FCURVE_AUTO_HANDLES;
+  for (int i = 0; i < 3; i++) {
+    fcu->bezt[i].h1 = fcu->bezt[i].h2 = 1; /* automatic */
+  }
+  QKE_fcurve_recalc_handles(fcu);
+  const BezTriple &mid = fcu->bezt[1];
+  EXPECT_FLOAT_EQ(mid.vec[0][1], 10.0f);
+  EXPECT_FLOAT_EQ(mid.vec[2][1], 10.0f);
+  EXPECT_LT(mid.vec[0][0], 10.0f);
+  EXPECT_GT(mid.vec[2][0], 10.0f);
+  EXPECT_NEAR(QKE_fcurve_value_at(fcu, 10.0f), 10.0f, 1e-4f);
+  for (float frame : {2.0f, 5.0f, 9.0f, 12.0f, 19.0f}) {
+    SCOPED_TRACE(frame);
+    const float v = QKE_fcurve_value_at(fcu, frame);
+    EXPECT_GT(v, 0.0f);
+    EXPECT_LE(v, 10.0f);
+  }
   QKE_fcurve_destroy(fcu);
 }
 

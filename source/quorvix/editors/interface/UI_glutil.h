@@ -33,6 +33,8 @@ void UI_gl_draw_pixels_clipped(float x, float y, int width, int height, int row_
 void UI_gl_draw_pixels_tex(float x, float y, int width, int height, int type, const void *pixels);
 void UI_gl_draw_pixels_tex_scaled(float x, float y, int width, int height, int type,
                                   const void *pixels, float scale_x, float scale_y);
+/* The byte pixels of ibuf (nothing without them) at (x, y), scaled and blended with alpha. */
+void UI_gl_draw_imbuf_blended(float x, float y, const struct ImBuf *ibuf, float scale, float alpha);
 /* The work texture, made on first use; its size in size[2] when not null. */
 unsigned int UI_gl_work_texture_get(int size[2]);
 /* Frees the work texture (needs the context it was made in). */

@@ -20,6 +20,7 @@
 #include "UI_style.h"
 #include "UI_tooltip.h"
 #include "interface_intern.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -38,6 +39,55 @@
 #include <cstring>
 
 UI_ToolkitHooks UI_hooks = {};
+HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
+  HOOK_WINDOW(layout_button_item_add)
+  HOOK_WINDOW(layouts_resolve)
+  HOOK_WINDOW(menu_string_item_name)
+  HOOK_WINDOW(menu_step_value)
+  HOOK_WAITS(autokey_allowed, HOOK_SUB_ANIM_EDITORS)
+  HOOK_WAITS(autokey_flags, HOOK_SUB_ANIM_EDITORS)
+  HOOK_WAITS(keyframe_insert, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(widget_draw)
+  HOOK_SLOT(menu_back_draw)
+  HOOK_SLOT(link_curve_draw)
+  HOOK_WINDOW(panel_draw)
+  HOOK_SLOT(color_picker_draw)
+  HOOK_SLOT(special_button_draw)
+  HOOK_SLOT(scope_draw)
+  HOOK_SLOT(text_width)
+  HOOK_WINDOW(panel_event)
+  HOOK_WINDOW(text_handler)
+  HOOK_WINDOW(text_edit_begin)
+  HOOK_WINDOW(text_edit_end)
+  HOOK_WINDOW(number_handler)
+  HOOK_WINDOW(drag_edit_start)
+  HOOK_WINDOW(drag_edit_stop)
+  HOOK_WINDOW(slider_handler)
+  HOOK_WINDOW(scroll_handler)
+  HOOK_WINDOW(special_handler)
+  HOOK_WINDOW(popup_open)
+  HOOK_WINDOW(popup_close)
+  HOOK_WINDOW(popup_nested_event)
+  HOOK_WINDOW(popup_choice_remember)
+  HOOK_WINDOW(popup_event_handler)
+  HOOK_WINDOW(popup_event_handler_remove)
+  HOOK_WINDOW(search_popup_open)
+  HOOK_WINDOW(search_popup_update)
+  HOOK_WINDOW(search_popup_inside)
+  HOOK_WINDOW(search_popup_event)
+  HOOK_WINDOW(search_popup_step)
+  HOOK_WINDOW(search_popup_accept)
+  HOOK_WINDOW(search_popup_free)
+  HOOK_WINDOW(search_complete)
+  HOOK_WINDOW(search_item_add)
+  HOOK_WINDOW(context_menu)
+  HOOK_WINDOW(copy_paste)
+  HOOK_WAITS(driver_paste_available, HOOK_SUB_ANIM_EDITORS)
+  HOOK_WINDOW(tooltip_create)
+  HOOK_WINDOW(tooltip_free)
+  HOOK_SLOT(preferences_patch)
+  HOOK_SLOT(script_expression_eval)
+HOOK_TABLE_END(UI_hooks)
 
 void ui_text_copy(char *dst, const char *src, size_t capacity)
 {

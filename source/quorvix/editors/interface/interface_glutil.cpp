@@ -1,6 +1,8 @@
 /* Immediate-mode GL helpers shared by the interface and the editors. */
 #include "UI_glutil.h"
 
+#include "IMB_imbuf_types.h"
+
 #include "IMB_convert.h"
 #include "MEM_guardedalloc.h"
 #include "rect_types.h"
@@ -433,4 +435,17 @@ void UI_gl_draw_float_image(float x, float y, int width, int height, const float
   }
   UI_gl_draw_pixels_clipped(x, y, width, height, width, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
   MEM_free_block(bytes);
+}
+
+void UI_gl_draw_imbuf_blended(float x, float y, const ImBuf *ibuf, float scale, float alpha)
+{
+  if (!ibuf || !ibuf->byte_pixels) {
+    return;
+  }
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(1.0f, 1.0f, 1.0f, alpha);
+  UI_gl_draw_pixels_tex_scaled(x, y, ibuf->width, ibuf->height, GL_UNSIGNED_BYTE, ibuf->byte_pixels,
+                               scale, scale);
+  glDisable(GL_BLEND);
 }

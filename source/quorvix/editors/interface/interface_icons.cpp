@@ -1,6 +1,7 @@
 /* Icons: the built-in sheet and vector icons, their drawing information in the kernel's icon
  * registry, drawing at any size, and the preview icons of data blocks. */
 #include "UI_interface_icons.h"
+#include "HOOK_registry.h"
 
 #include "UI_glutil.h"
 
@@ -29,6 +30,9 @@ extern const unsigned char ui_icon_sheet_png_data[];
 extern const int ui_icon_sheet_png_size;
 
 UI_IconHooks UI_icon_hooks = {};
+HOOK_TABLE_BEGIN(UI_IconHooks, UI_icon_hooks, "editors/interface")
+  HOOK_WAITS(preview_render_start, HOOK_SUB_RENDER_OPS)
+HOOK_TABLE_END(UI_icon_hooks)
 
 namespace
 {

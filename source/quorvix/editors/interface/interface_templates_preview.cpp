@@ -2,6 +2,7 @@
  * material's render-type choice and, for a texture shown in a lamp or world, the choice of
  * previewing the texture, its owner or both. The render itself is the preview renderer's. */
 #include "UI_templates.h"
+#include "HOOK_registry.h"
 
 #include "QKE_id.h"
 #include "RNA_access.h"
@@ -14,6 +15,9 @@
 #include <utility>
 
 UI_TemplateHooks UI_template_hooks;
+HOOK_TABLE_BEGIN(UI_TemplateHooks, UI_template_hooks, "editors/interface")
+  HOOK_SLOT(preview_extra_draw)
+HOOK_TABLE_END(UI_template_hooks)
 
 namespace {
 

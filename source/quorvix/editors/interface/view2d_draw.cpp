@@ -1,6 +1,7 @@
 /* 2D-view drawing: the adaptive and the constant grid, scroll bars with their scales, and the
  * cache of strings drawn in region pixels after the view-space drawing. */
 #include "UI_view2d.h"
+#include "HOOK_registry.h"
 
 #include "UI_resources.h"
 #include "interface_widget_shape.h"
@@ -25,6 +26,9 @@
 #include <cstring>
 
 UI_View2DHooks UI_view2d_hooks = {};
+HOOK_TABLE_BEGIN(UI_View2DHooks, UI_view2d_hooks, "editors/interface")
+  HOOK_WAITS(timecode_write, HOOK_SUB_ANIM_EDITORS)
+HOOK_TABLE_END(UI_view2d_hooks)
 
 namespace
 {

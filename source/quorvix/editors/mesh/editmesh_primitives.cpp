@@ -6,6 +6,7 @@
 #include "EM_editmesh.h"
 #include "editmesh_monkey_data.h"
 #include "mesh_intern.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "WM_notifier_api.h"
@@ -29,6 +30,19 @@
 #include <cmath>
 
 ED_MeshObjectHooks ED_mesh_object_hooks;
+HOOK_TABLE_BEGIN(ED_MeshObjectHooks, ED_mesh_object_hooks, "editors/mesh")
+  HOOK_SLOT(add_props_define)
+  HOOK_SLOT(add_props_fill_defaults)
+  HOOK_SLOT(add_invoke)
+  HOOK_SLOT(add_props_read)
+  HOOK_SLOT(add_of_type)
+  HOOK_SLOT(primitive_matrix)
+  HOOK_SLOT(editmode_enter)
+  HOOK_SLOT(editmode_leave)
+  HOOK_SLOT(modes_toggle)
+  HOOK_SLOT(base_duplicate)
+  HOOK_SLOT(base_remove)
+HOOK_TABLE_END(ED_mesh_object_hooks)
 
 /* Marks in the select byte while building: what belongs to the primitive, and the weld set. */
 constexpr int PRIM_MARK = 2;

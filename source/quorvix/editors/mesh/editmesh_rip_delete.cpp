@@ -5,6 +5,7 @@
 #include "EM_editmesh.h"
 #include "mesh_intern.h"
 #include "mesh_tool_ops.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "ED_view3d.h"
@@ -27,6 +28,9 @@
 #include <cmath>
 
 ED_MeshOperatorHooks ED_mesh_operator_hooks;
+HOOK_TABLE_BEGIN(ED_MeshOperatorHooks, ED_mesh_operator_hooks, "editors/transform")
+  HOOK_SLOT(transform_properties_define)
+HOOK_TABLE_END(ED_mesh_operator_hooks)
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include "ED_mesh.h"
 #include "EM_editmesh.h"
 #include "mesh_intern.h"
+#include "HOOK_registry.h"
 
 #include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
@@ -38,6 +39,9 @@
 #include <cstring>
 
 ED_MeshUVHooks ED_mesh_uv_hooks;
+HOOK_TABLE_BEGIN(ED_MeshUVHooks, ED_mesh_uv_hooks, "editors/mesh")
+  HOOK_WAITS(image_assign, HOOK_SUB_UV_EDITING)
+HOOK_TABLE_END(ED_mesh_uv_hooks)
 
 namespace
 {

@@ -2,6 +2,8 @@
  * at start-up, so none of them links against this module. */
 
 #include "ED_mesh.h"
+#include "HOOK_registry.h"
+#include "ED_scene_stats.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_space_api.h"
@@ -75,6 +77,10 @@ void ED_mesh_hooks_install(void)
   QKE_mesh_hooks.editmesh_free_contents = EM_editmesh_free;
 
   RNA_service_hooks.editmesh_selection_counts = selection_counts;
+  HOOK_SET(ED_scene_stats_hooks, edit_mesh_selected,
+           [](const EditMesh *em, int *r_verts, int *r_edges, int *r_faces) {
+             selection_counts(const_cast<EditMesh *>(em), r_verts, r_edges, r_faces);
+           });
   RNA_service_hooks.editmesh_face_layer_add = face_layer_add;
   RNA_service_hooks.editmesh_material_set = material_set;
   RNA_service_hooks.editmesh_reload = editmesh_reload;

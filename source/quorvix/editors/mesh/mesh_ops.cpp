@@ -4,6 +4,7 @@
 #include "ED_mesh.h"
 #include "EM_editmesh.h"
 #include "mesh_intern.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "ED_space_api.h"
@@ -18,6 +19,9 @@
 #include "windowmanager_types.h"
 
 ED_MeshKeymapHooks ED_mesh_keymap_hooks;
+HOOK_TABLE_BEGIN(ED_MeshKeymapHooks, ED_mesh_keymap_hooks, "editors/object")
+  HOOK_SLOT(proportional_editing_items)
+HOOK_TABLE_END(ED_mesh_keymap_hooks)
 
 void ED_mesh_operatortypes_register(void)
 {

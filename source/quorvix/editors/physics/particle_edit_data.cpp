@@ -1,6 +1,7 @@
 /* Finding an object's particle edit data, the fade window and the update pass as far as it needs
  * nothing of the shaping tools. */
 #include "ED_particle.h"
+#include "HOOK_registry.h"
 
 #include "modifier_types.h"
 #include "object_types.h"
@@ -11,6 +12,10 @@
 #include <cmath>
 
 PEHooks PE_hooks;
+HOOK_TABLE_BEGIN(PEHooks, PE_hooks, "editors/physics")
+  HOOK_WAITS(edit_path_cache, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(update_shape, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(PE_hooks)
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
 #include "screen_intern.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen_hooks.h"
 #include "WM_draw_api.h"
@@ -33,6 +34,42 @@
 #include <cstring>
 
 ED_ToolkitHooks ED_toolkit_hooks = {};
+HOOK_TABLE_BEGIN(ED_ToolkitHooks, ED_toolkit_hooks, "creator")
+  HOOK_SLOT(region_blocks_free)
+  HOOK_SLOT(region_blocks_free_inactive)
+  HOOK_SLOT(region_handlers_add)
+  HOOK_SLOT(theme_set)
+  HOOK_SLOT(theme_clear_color)
+  HOOK_SLOT(theme_color)
+  HOOK_SLOT(text_draw)
+  HOOK_SLOT(view2d_region_reinit)
+  HOOK_SLOT(view2d_view_ortho)
+  HOOK_SLOT(view2d_view_restore)
+  HOOK_SLOT(view2d_total_rect_set)
+  HOOK_SLOT(view2d_tab_offset_apply)
+  HOOK_SLOT(view2d_scrollers_draw)
+  HOOK_SLOT(block_begin)
+  HOOK_SLOT(block_end)
+  HOOK_SLOT(block_draw)
+  HOOK_SLOT(layout_begin)
+  HOOK_SLOT(layout_resolve)
+  HOOK_SLOT(layout_width)
+  HOOK_SLOT(panels_begin)
+  HOOK_SLOT(panels_end)
+  HOOK_SLOT(panel_begin)
+  HOOK_SLOT(panel_layout_set)
+  HOOK_SLOT(panel_end)
+  HOOK_SLOT(menu_button_add)
+  HOOK_SLOT(icon_toggle_add)
+  HOOK_SLOT(block_emboss_set)
+  HOOK_SLOT(popup_menu_begin)
+  HOOK_SLOT(popup_menu_layout)
+  HOOK_SLOT(popup_menu_end)
+  HOOK_SLOT(item_operator)
+  HOOK_SLOT(item_operator_int)
+  HOOK_SLOT(item_separator)
+  HOOK_SLOT(style_margins)
+HOOK_TABLE_END(ED_toolkit_hooks)
 
 namespace {
 

@@ -2,6 +2,7 @@
  * the scene's objects, and formatting the header's line. */
 
 #include "ED_scene_stats.h"
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -30,6 +31,9 @@
 #include <cstring>
 
 ED_SceneStatsHooks ED_scene_stats_hooks = {};
+HOOK_TABLE_BEGIN(ED_SceneStatsHooks, ED_scene_stats_hooks, "editors/screen")
+  HOOK_SLOT(edit_mesh_selected)
+HOOK_TABLE_END(ED_scene_stats_hooks)
 
 namespace
 {

@@ -121,6 +121,8 @@ void ED_screen_hooks_install(void)
   fill(n.region_listen, ED_region_notifier_listen);
   fill(n.area_refresh, hook_area_refresh);
   fill(n.scene_stats_clear, ED_scene_stats_invalidate);
+  /* A frame changed through a notifier updates the scene like playback does, sound muted. */
+  fill(n.frame_change_update, +[](bContext *C) { ED_screen_frame_changed(C, 1); });
 
   WM_WindowHooks &w = WM_window_hooks;
   fill(w.screen_exit, hook_screen_exit);

@@ -6,6 +6,7 @@
 #include "ED_screen_hooks.h"
 #include "ED_screen_toolkit.h"
 #include "screen_intern.h"
+#include "HOOK_registry.h"
 
 #include "WM_cursors.h"
 #include "WM_draw_api.h"
@@ -39,6 +40,16 @@
 #include <cstring>
 
 ED_ScreenHooks ED_screen_hooks = {};
+HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks, "editors/screen")
+  HOOK_WAITS(file_browser_exit, HOOK_SUB_FILE_EDITORS)
+  HOOK_SLOT(frame_changed)
+  HOOK_WAITS(compositor_time_tag, HOOK_SUB_NODES)
+  HOOK_WAITS(texture_node_trees_tag, HOOK_SUB_NODES)
+  HOOK_WAITS(image_textures_frame_update, HOOK_SUB_IMAGE_EDITORS)
+  HOOK_WAITS(keyframe_column_find, HOOK_SUB_ANIM_EDITORS)
+  HOOK_WAITS(object_make_single_user, HOOK_SUB_OBJECT_EDIT)
+  HOOK_WAITS(edit_bone_mirror, HOOK_SUB_ARMATURE_EDIT)
+HOOK_TABLE_END(ED_screen_hooks)
 
 namespace {
 

@@ -1,9 +1,34 @@
 /* The mesh editor's hook table and the view's calls through it. */
 #include "ED_editmesh_index.h"
+#include "HOOK_registry.h"
 
 #include "rect_types.h"
 
 EM_MeshEditHooks EM_mesh_edit_hooks;
+HOOK_TABLE_BEGIN(EM_MeshEditHooks, EM_mesh_edit_hooks, "editors/space_view3d")
+  HOOK_SLOT(select_pick)
+  HOOK_SLOT(paint_face_select_pick)
+  HOOK_SLOT(index_arrays_build)
+  HOOK_SLOT(index_arrays_release)
+  HOOK_SLOT(vert_at_index)
+  HOOK_SLOT(edge_at_index)
+  HOOK_SLOT(face_at_index)
+  HOOK_SLOT(normals_recompute)
+  HOOK_SLOT(mirror_vert_get)
+  HOOK_SLOT(edge_select_set)
+  HOOK_SLOT(face_select_set)
+  HOOK_SLOT(deselect_all)
+  HOOK_SLOT(select_flush)
+  HOOK_SLOT(select_mode_apply)
+  HOOK_SLOT(select_mode_convert)
+  HOOK_SLOT(active_element_get)
+  HOOK_SLOT(element_center)
+  HOOK_SLOT(backbuf_init_border)
+  HOOK_SLOT(backbuf_init_lasso)
+  HOOK_SLOT(backbuf_init_circle)
+  HOOK_SLOT(backbuf_check)
+  HOOK_SLOT(backbuf_free)
+HOOK_TABLE_END(EM_mesh_edit_hooks)
 
 /* ---- Index arrays ---- */
 

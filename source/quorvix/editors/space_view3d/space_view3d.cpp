@@ -4,6 +4,7 @@
 #include "view3d_intern.h"
 #include "view3d_buttons.h"
 #include "view3d_header.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "ED_space_api.h"
@@ -36,6 +37,26 @@
 #include <initializer_list>
 
 ED_View3DHooks ED_view3d_hooks;
+HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks, "editors/space_view3d")
+  HOOK_SLOT(operatortypes)
+  HOOK_SLOT(transform_operatortypes)
+  HOOK_SLOT(keymap)
+  HOOK_SLOT(object_under_mouse)
+  HOOK_SLOT(properties_panels_register)
+  HOOK_SLOT(toolshelf_panels_register)
+  HOOK_SLOT(tool_props_panels_register)
+  HOOK_SLOT(manipulator_draw)
+  HOOK_WAITS(gpencil_draw, HOOK_SUB_GREASE_PENCIL)
+  HOOK_WAITS(object_has_key_at_frame, HOOK_SUB_ANIM_EDITORS)
+  HOOK_WAITS(sketch_draw, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(selection_centre)
+  HOOK_SLOT(quad_view_sync)
+  HOOK_SLOT(transform_keymap)
+  HOOK_SLOT(fly_modal_keymap)
+  HOOK_SLOT(paint_face_min_max)
+  HOOK_WAITS(particle_edit_min_max, HOOK_SUB_SCULPT_PAINT)
+  HOOK_SLOT(active_element_matrix)
+HOOK_TABLE_END(ED_view3d_hooks)
 
 static ARegion *region_new(const char *tag, short regiontype, int alignment, bool hidden)
 {

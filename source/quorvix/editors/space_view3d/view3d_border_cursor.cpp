@@ -1,4 +1,5 @@
 #include "view3d_border_cursor.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "ED_view3d.h"
@@ -31,6 +32,10 @@
 #include <climits>
 
 ED_View3DManipulatorHooks ED_view3d_manipulator_hooks;
+HOOK_TABLE_BEGIN(ED_View3DManipulatorHooks, ED_view3d_manipulator_hooks, "editors/transform")
+  HOOK_SLOT(manipulator_click_transform)
+  HOOK_SLOT(constraint_props_define)
+HOOK_TABLE_END(ED_view3d_manipulator_hooks)
 
 /* ---- Render border ---- */
 

@@ -4,6 +4,7 @@
 
 #include "view3d_buttons.h"
 #include "view3d_object_flags.h"
+#include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_screen.h"
@@ -51,6 +52,12 @@
 #include <cstring>
 
 View3DButtonsHooks view3d_buttons_hooks;
+HOOK_TABLE_BEGIN(View3DButtonsHooks, view3d_buttons_hooks, "editors/transform")
+  HOOK_SLOT(transform_orientation_create)
+  HOOK_SLOT(transform_orientations_clear)
+  HOOK_WAITS(vgroup_remove_all_verts, HOOK_SUB_OBJECT_EDIT)
+  HOOK_WAITS(gpencil_panel_draw, HOOK_SUB_GREASE_PENCIL)
+HOOK_TABLE_END(view3d_buttons_hooks)
 
 static Object *scene_active_object(Scene *scene)
 {

@@ -5,6 +5,7 @@
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
+#include "HOOK_registry.h"
 
 #include "ED_view3d.h"
 #include "QKE_armature.h"
@@ -49,6 +50,13 @@ const ThemeWireColor *g_colour_set = nullptr;
 }  // namespace
 
 View3DPoseExtrasHooks view3d_pose_extras_hooks;
+HOOK_TABLE_BEGIN(View3DPoseExtrasHooks, view3d_pose_extras_hooks, "editors/space_view3d")
+  HOOK_SLOT(ghosts_range_draw)
+  HOOK_SLOT(ghosts_keys_draw)
+  HOOK_SLOT(ghosts_around_draw)
+  HOOK_SLOT(pose_motion_paths_draw)
+  HOOK_SLOT(ik_limits_draw)
+HOOK_TABLE_END(view3d_pose_extras_hooks)
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "view3d_draw_particles.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
+#include "HOOK_registry.h"
 
 #include "ED_view3d.h"
 #include "view3d_intern.h"
@@ -36,6 +37,35 @@
 #include <GL/gl.h>
 
 View3DObjectDrawHooks view3d_object_draw_hooks;
+HOOK_TABLE_BEGIN(View3DObjectDrawHooks, view3d_object_draw_hooks, "editors/space_view3d")
+  HOOK_SLOT(edit_mesh_draw)
+  HOOK_SLOT(textured_mesh_draw)
+  HOOK_SLOT(object_bounds_draw)
+  HOOK_SLOT(texture_space_draw)
+  HOOK_SLOT(selection_outline_draw)
+  HOOK_SLOT(wire_overlay_draw)
+  HOOK_SLOT(hooks_draw)
+  HOOK_SLOT(joint_pivot_draw)
+  HOOK_SLOT(empty_draw)
+  HOOK_SLOT(curve_edit_draw)
+  HOOK_SLOT(text_edit_draw)
+  HOOK_SLOT(mball_draw)
+  HOOK_SLOT(softbody_frame_draw)
+  HOOK_SLOT(force_field_draw)
+  HOOK_SLOT(displist_draw)
+  HOOK_SLOT(armature_draw)
+  HOOK_SLOT(particle_system_draw)
+  HOOK_SLOT(particle_edit_get)
+  HOOK_SLOT(particle_edit_prepare)
+  HOOK_SLOT(particle_edit_draw)
+  HOOK_SLOT(smoke_draw)
+  HOOK_SLOT(motion_path_draw)
+  HOOK_SLOT(cached_text_begin)
+  HOOK_SLOT(cached_text_add)
+  HOOK_SLOT(cached_text_end)
+  HOOK_WAITS(sculpt_paint_active, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(sculpt_redraw_planes, HOOK_SUB_SCULPT_PAINT)
+HOOK_TABLE_END(view3d_object_draw_hooks)
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "view3d_draw_particles.h"
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
+#include "HOOK_registry.h"
 
 #include "ED_view3d.h"
 #include "MEM_guardedalloc.h"
@@ -28,6 +29,9 @@
 #include <cstdio>
 
 View3DParticleHooks view3d_particle_hooks;
+HOOK_TABLE_BEGIN(View3DParticleHooks, view3d_particle_hooks, "editors/space_view3d")
+  HOOK_WAITS(temp_pointcache_make, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(view3d_particle_hooks)
 
 namespace {
 

@@ -3,6 +3,7 @@
  * top of its parent chain) moves with the view. Runs on a 10 ms window timer. */
 #include "view3d_fly.h"
 #include "view3d_intern.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "ED_view3d.h"
@@ -33,6 +34,10 @@
 #include <cmath>
 
 View3DFlyHooks view3d_fly_hooks;
+HOOK_TABLE_BEGIN(View3DFlyHooks, view3d_fly_hooks, "editors/space_view3d")
+  HOOK_WAITS(autokey_allowed, HOOK_SUB_ANIM_EDITORS)
+  HOOK_WAITS(builtin_keyingset_apply, HOOK_SUB_ANIM_EDITORS)
+HOOK_TABLE_END(view3d_fly_hooks)
 
 namespace {
 

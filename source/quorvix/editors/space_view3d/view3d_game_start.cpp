@@ -4,6 +4,7 @@
 #include "view3d_game_start.h"
 #include "view3d_intern.h"
 #include "view3d_object_flags.h"
+#include "HOOK_registry.h"
 
 #include "ED_screen.h"
 #include "ED_view3d.h"
@@ -32,6 +33,9 @@
 #include <cstring>
 
 View3DGameHooks view3d_game_hooks;
+HOOK_TABLE_BEGIN(View3DGameHooks, view3d_game_hooks, "editors/space_view3d")
+  HOOK_WAITS(start_shell, HOOK_SUB_GAME_CONVERTER)
+HOOK_TABLE_END(view3d_game_hooks)
 
 namespace {
 

@@ -3,6 +3,7 @@
  * operator of the number keys. */
 
 #include "view3d_header.h"
+#include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_screen.h"
@@ -47,6 +48,10 @@
 #include <cstring>
 
 View3DHeaderHooks view3d_header_hooks;
+HOOK_TABLE_BEGIN(View3DHeaderHooks, view3d_header_hooks, "editors/transform")
+  HOOK_SLOT(transform_orientation_menu_string)
+  HOOK_SLOT(transform_orientation_count)
+HOOK_TABLE_END(view3d_header_hooks)
 char view3d_mode_menu_buffer[512];
 
 static constexpr int ALL_LAYERS = 0xFFFFF;

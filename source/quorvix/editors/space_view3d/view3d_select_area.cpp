@@ -1,4 +1,5 @@
 #include "view3d_select_area.h"
+#include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_screen.h"
@@ -46,6 +47,15 @@
 #include <climits>
 
 ED_View3DAreaSelectHooks ED_view3d_area_select_hooks;
+HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks, "editors/mesh")
+  HOOK_SLOT(paint_face_select_rect)
+  HOOK_WAITS(particle_edit_select_rect, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(particle_edit_select_lasso, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(particle_edit_select_circle, HOOK_SUB_SCULPT_PAINT)
+  HOOK_WAITS(armature_edit_select_sync, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_WAITS(armature_edit_active_validate, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_WAITS(armature_bone_from_pick_name, HOOK_SUB_ARMATURE_EDIT)
+HOOK_TABLE_END(ED_view3d_area_select_hooks)
 
 static constexpr short OB_RESTRICT_BITS = 0x1 | 0x2; /* view, select */
 static constexpr int SELECT_BIT = 0x1;

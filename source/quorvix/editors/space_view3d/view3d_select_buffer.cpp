@@ -2,6 +2,7 @@
 #include "ED_editmesh_index.h"
 #include "ED_view3d.h"
 #include "view3d_intern.h"
+#include "HOOK_registry.h"
 
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
@@ -41,6 +42,15 @@
 #include <cstdio>
 
 ED_View3DSelectHooks ED_view3d_select_hooks;
+HOOK_TABLE_BEGIN(ED_View3DSelectHooks, ED_view3d_select_hooks, "editors/space_view3d")
+  HOOK_WAITS(sketch_pick_draw, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_WAITS(curve_select_pick, HOOK_SUB_CURVE_EDIT)
+  HOOK_WAITS(mball_select_pick, HOOK_SUB_METABALL_EDIT)
+  HOOK_WAITS(lattice_select_pick, HOOK_SUB_LATTICE_EDIT)
+  HOOK_WAITS(armature_select_pick, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_WAITS(pose_select_from_hits, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_WAITS(particle_edit_select_pick, HOOK_SUB_SCULPT_PAINT)
+HOOK_TABLE_END(ED_view3d_select_hooks)
 
 unsigned int backbuf_edge_offset = 0, backbuf_vert_offset = 0, backbuf_end_offset = 0;
 

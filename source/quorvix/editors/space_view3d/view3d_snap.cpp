@@ -1,4 +1,6 @@
 #include "view3d_snap.h"
+#include "QKE_lattice.h"
+#include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_screen.h"
@@ -40,6 +42,9 @@
 ViewTransVert *view3d_transverts = nullptr;
 int view3d_transvert_count = 0;
 ED_View3DSnapHooks ED_view3d_snap_hooks;
+HOOK_TABLE_BEGIN(ED_View3DSnapHooks, ED_view3d_snap_hooks, "editors/space_view3d")
+  HOOK_WAITS(armature_edit_mirror_update, HOOK_SUB_ARMATURE_EDIT)
+HOOK_TABLE_END(ED_view3d_snap_hooks)
 
 static constexpr int SEL = 0x1;
 static constexpr int EBONE_ROOT = 0x2, EBONE_TIP = 0x4, EBONE_CONNECTED = 0x10;
@@ -325,8 +330,8 @@ void view3d_transverts_apply(Object *obedit)
     }
     case OB_LATTICE: {
       Lattice *edit = static_cast<Lattice *>(obedit->data)->editlatt;
-      if (edit && (edit->flag & 0x2) && ED_view3d_snap_hooks.lattice_outside_update) {
-        ED_view3d_snap_hooks.lattice_outside_update(obedit);
+      if (edit && (edit->flag & 0x2)) {
+        QKE_lattice_update_outside(edit);
       }
       break;
     }

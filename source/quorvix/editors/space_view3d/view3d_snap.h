@@ -49,8 +49,6 @@ void view3d_snap_cursor_to_active(Scene *scene, View3D *v3d, Object *obedit, Obj
 
 /* What later editors fill; a null slot skips the step. */
 struct ED_View3DSnapHooks {
-  /* Lattice editing: the inner points recomputed when only the outside ones are kept. */
-  void (*lattice_outside_update)(Object *obedit);
   /* Armature editing: X-mirrored bones follow their counterparts. */
   void (*armature_edit_mirror_update)(Object *obedit);
 };

@@ -2,6 +2,7 @@
  * which handles show, the handle under the mouse and the transform a click starts. */
 #include "transform.h"
 #include "transform_orientations.h"
+#include "HOOK_registry.h"
 
 #include "ED_view3d.h"
 #include "EM_editmesh.h"
@@ -36,6 +37,10 @@
 #include <cmath>
 
 TransManipulatorHooks TRANS_manipulator_hooks;
+HOOK_TABLE_BEGIN(TransManipulatorHooks, TRANS_manipulator_hooks, "editors/transform")
+  HOOK_SLOT(pose_transform_flags_set)
+  HOOK_SLOT(particle_edit_points_add)
+HOOK_TABLE_END(TRANS_manipulator_hooks)
 
 static constexpr int CURVE_BEZIER = 1;
 static constexpr short CURVE_HIDE_HANDLES = 0x1;

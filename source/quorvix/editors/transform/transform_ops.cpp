@@ -13,7 +13,9 @@
 #include "ED_view3d.h"
 #include "view3d_buttons.h"
 #include "view3d_header.h"
+#include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_motion_path.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
@@ -768,6 +770,19 @@ void ED_transform_hooks_install(void)
   view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
   view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
   trans_manipulator_hooks_install();
+  /* Moved objects recompute the motion paths of the selected ones. */
+  HOOK_SET(TRANS_service_hooks, objects_motion_paths_recalc, [](bContext *, Scene *scene) {
+    ListBase targets = {nullptr, nullptr};
+    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+      if ((base->flag & BA_SELECT) && base->object) {
+        QKE_motionpath_gather_targets(base->object, &targets);
+      }
+    }
+    if (targets.first) {
+      QKE_motionpath_bake(scene, &targets);
+    }
+    QVI_list_free_links(&targets);
+  });
   TRANS_service_hooks.pe_get_current_edit = PE_edit_current;
   TRANS_service_hooks.pe_settings_of_scene = PE_settings_get;
   TRANS_service_hooks.pe_object_update = PE_object_update;

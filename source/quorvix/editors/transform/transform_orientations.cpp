@@ -1,4 +1,5 @@
 #include "transform_orientations.h"
+#include "HOOK_registry.h"
 
 #include "transform.h"
 
@@ -28,6 +29,9 @@
 #include <cstring>
 
 TransOrientationHooks TRANS_orientation_hooks = {};
+HOOK_TABLE_BEGIN(TransOrientationHooks, TRANS_orientation_hooks, "editors/transform")
+  HOOK_SLOT(gimbal_axes)
+HOOK_TABLE_END(TRANS_orientation_hooks)
 
 /* Edit bone flags. */
 constexpr int EBONE_SELECTED = 0x1;

@@ -2,6 +2,7 @@
  * copying, making local, and the bound box and automatic texture space from its display
  * lists. */
 #include "QKE_curve.h"
+#include "HOOK_registry.h"
 
 #include "QKE_displist.h"
 #include "curve_intern.h"
@@ -28,6 +29,14 @@
 #include <cstring>
 
 QKE_CurveDataHooks QKE_curve_data_hooks = {};
+HOOK_TABLE_BEGIN(QKE_CurveDataHooks, QKE_curve_data_hooks, "anim")
+  HOOK_SLOT(text_object_layout)
+  HOOK_SLOT(curve_path_build)
+  HOOK_SLOT(path_measure)
+  HOOK_SLOT(path_point)
+  HOOK_SLOT(cddm_from_curve_displist)
+  HOOK_WAITS(editfont_free, HOOK_SUB_CURVE_EDIT)
+HOOK_TABLE_END(QKE_curve_data_hooks)
 
 Curve *QKE_curve_create(const char *name, int type)
 {

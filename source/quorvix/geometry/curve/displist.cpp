@@ -2,6 +2,7 @@
  * normals, outlines of a curve's Nurbs, the fill of closed outlines, position gathering, curve
  * bound boxes and the reset of a scene's lists. */
 #include "QKE_displist.h"
+#include "HOOK_registry.h"
 
 #include "QKE_curve.h"
 #include "curve_intern.h"
@@ -23,6 +24,11 @@
 #include <set>
 
 QKE_DisplistRenderHooks QKE_displist_render_hooks = {};
+HOOK_TABLE_BEGIN(QKE_DisplistRenderHooks, QKE_displist_render_hooks, "geometry")
+  HOOK_SLOT(render_by_name)
+  HOOK_SLOT(database_free)
+  HOOK_SLOT(render_free)
+HOOK_TABLE_END(QKE_displist_render_hooks)
 
 DisplayList *QKE_displist_new(int type)
 {

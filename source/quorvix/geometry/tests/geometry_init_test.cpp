@@ -19,7 +19,6 @@ TEST(GeometryInit, FillsTheKernelSlotsItOwns)
     EXPECT_NE(QKE_idtype_ops(code)->free, nullptr);
     EXPECT_NE(QKE_idtype_ops(code)->copy, nullptr);
   }
-  EXPECT_NE(QKE_texture_hooks.key_interp_weights, nullptr);
 }
 
 } // namespace

@@ -90,12 +90,7 @@ ID *test_shape_key(ID *id)
   return key ? &key->id : nullptr;
 }
 
-short test_shapenr = 0;
-short test_shapeflag = 0;
-
 const QKE_KeyOwnerHooks test_owner_hooks = {
-    [](Object *) -> short * { return &test_shapenr; },
-    [](const Object *) -> short { return test_shapeflag; },
     [](ID *id, int *count) -> MVert * {
       *count = owner<TestMesh>(id)->totvert;
       return owner<TestMesh>(id)->verts;
@@ -175,8 +170,8 @@ struct KeyFixture : testing::Test {
     }
     QKE_key_owner_hooks = test_owner_hooks;
     QKE_key_hooks = {};
-    test_shapenr = 0;
-    test_shapeflag = 0;
+    ob.shapenr = 0;
+    ob.shapeflag = 0;
 
     set_code(&mesh.id, ID_ME, "Mesh");
     verts[0].co[0] = 0.0f;
@@ -388,7 +383,7 @@ TEST_F(KeyFixture, ObjectLookups)
   EXPECT_EQ(QKE_object_shape_key(&ob), key);
   EXPECT_EQ(QKE_object_reference_key_block(&ob), key->block.first);
   EXPECT_EQ(QKE_object_active_key_block(&ob), nullptr);
-  test_shapenr = 2;
+  ob.shapenr = 2;
   EXPECT_EQ(QKE_object_active_key_block(&ob), key->block.last);
   ob.type = OB_CURVE; /* the data is no curve */
   EXPECT_EQ(QKE_object_shape_key(&ob), nullptr);
@@ -558,19 +553,19 @@ TEST_F(KeyFixture, ShapeLockShowsTheActiveBlockAlone)
 {
   Key *key = mesh_key(KEY_RELATIVE, {P, B});
   KeyBlock *kb = static_cast<KeyBlock *>(key->block.last);
-  test_shapeflag = 1;
-  test_shapenr = 2;
+  ob.shapeflag = 1;
+  ob.shapenr = 2;
   EXPECT_EQ(evaluate(), B);
 
   kb->flag |= KEYBLOCK_MUTE;
   EXPECT_EQ(evaluate(), P);
 
-  test_shapenr = 0;
+  ob.shapenr = 0;
   EXPECT_EQ(evaluate(), P);
-  EXPECT_EQ(test_shapenr, 1);
+  EXPECT_EQ(ob.shapenr, 1);
 
   kb->flag = 0;
-  test_shapenr = 2;
+  ob.shapenr = 2;
   QVI_str_copy_bounded(kb->vgroup, "G", sizeof(kb->vgroup));
   add_group("G");
   set_weight(1, 0, 0.5f);

@@ -1,5 +1,7 @@
 #include "GPU_draw_state.h"
 
+#include "QKE_mesh.h"
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -31,15 +33,6 @@
 
 static testing::Environment *const codegen_environment =
     testing::AddGlobalTestEnvironment(new GPUCodegenEnvironment);
-
-static Material ***mesh_material_array(ID *id)
-{
-  return &reinterpret_cast<Mesh *>(id)->mat;
-}
-static short *mesh_material_count(ID *id)
-{
-  return &reinterpret_cast<Mesh *>(id)->totcol;
-}
 
 static int transparent_pass(const View3D *)
 {
@@ -92,10 +85,9 @@ protected:
   {
     GPUGLSLTest::SetUp();
     QKE_material_init_default();
-    QKE_MaterialDataType *type = QKE_material_data_type(ID_ME);
-    saved = *type;
-    type->material_array = mesh_material_array;
-    type->material_count = mesh_material_count;
+    saved = *QKE_material_data_type(ID_ME);
+    /* The material slots of meshes as the program's start-up registers them. */
+    QKE_mesh_register_types();
   }
   void TearDown() override
   {

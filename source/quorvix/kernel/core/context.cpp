@@ -1,4 +1,5 @@
 #include "QKE_context.h"
+#include "HOOK_registry.h"
 
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -10,6 +11,19 @@
 #include <cstring>
 
 CTX_ServiceHooks CTX_hooks = {};
+HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks, "windowmanager")
+  HOOK_SLOT(script_member_get)
+  HOOK_SLOT(wm_reports)
+  HOOK_SLOT(window_screen)
+  HOOK_SLOT(screen_scene)
+  HOOK_SLOT(screen_context)
+  HOOK_SLOT(area_spacetype)
+  HOOK_SLOT(area_spacedata)
+  HOOK_SLOT(area_type_context)
+  HOOK_SLOT(region_type_context)
+  HOOK_SLOT(region_data)
+  HOOK_SLOT(scene_tool_settings)
+HOOK_TABLE_END(CTX_hooks)
 
 /* Provider levels of a lookup in progress. */
 enum {

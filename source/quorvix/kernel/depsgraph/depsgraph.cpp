@@ -1,6 +1,7 @@
 /* Dependency-graph records: nodes, relations, the forest's hashes and the sorts' stack. */
 
 #include "QKE_depsgraph.h"
+#include "HOOK_registry.h"
 
 #include "QKE_id.h"
 #include "QKE_idtype.h"
@@ -16,6 +17,30 @@
 #include <cstring>
 
 QKE_DagHooks QKE_dag_hooks = {};
+HOOK_TABLE_BEGIN(QKE_DagHooks, QKE_dag_hooks, "anim")
+  HOOK_SLOT(foreach_constraint_target)
+  HOOK_SLOT(foreach_pose_constraint_target)
+  HOOK_SLOT(foreach_driver_target)
+  HOOK_SLOT(animdata_tag_if_animated)
+  HOOK_SLOT(pose_flag)
+  HOOK_SLOT(pose_channels)
+  HOOK_SLOT(pose_channel_parent)
+  HOOK_SLOT(pose_channel_name)
+  HOOK_SLOT(pose_channel_foreach_target)
+  HOOK_SLOT(object_shape_key)
+  HOOK_SLOT(modifiers_update_depgraph)
+  HOOK_SLOT(modifiers_depend_on_time)
+  HOOK_SLOT(modifier_enabled_of_type)
+  HOOK_SLOT(curve_info)
+  HOOK_SLOT(metaball_basis)
+  HOOK_WAITS(object_deflect_or_field, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particle_system_enabled, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particle_system_dependencies, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particle_system_settings, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particle_system_add_recalc, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(ptcache_reset_all_of_object, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(wm_foreach_window_screen)
+HOOK_TABLE_END(QKE_dag_hooks)
 
 static int qke_dag_pose_mode = 0;
 

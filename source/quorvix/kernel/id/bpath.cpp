@@ -1,4 +1,5 @@
 #include "QKE_bpath.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_main.h"
@@ -26,6 +27,12 @@
 #include <sys/stat.h>
 
 QKE_StripPathHooks QKE_strip_path_hooks = {};
+HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks, "kernel")
+  HOOK_WAITS(strip_type, HOOK_SUB_SEQUENCER)
+  HOOK_WAITS(strip_name, HOOK_SUB_SEQUENCER)
+  HOOK_WAITS(strip_dir, HOOK_SUB_SEQUENCER)
+  HOOK_WAITS(strip_elem_name, HOOK_SUB_SEQUENCER)
+HOOK_TABLE_END(QKE_strip_path_hooks)
 
 /* Strip types the walk visits. */
 constexpr int BPATH_SEQ_IMAGE = 0;

@@ -1,4 +1,5 @@
 #include "QKE_idtype.h"
+#include "HOOK_registry.h"
 
 #include "QKE_main.h"
 #include "id_intern.h"
@@ -130,6 +131,13 @@ static const qke_IDTypeRow qke_idtype_rows[QKE_MAIN_LIST_COUNT] = {
 static QKE_IDTypeOps qke_idtype_slots[QKE_MAIN_LIST_COUNT] = {};
 
 QKE_IDHooks QKE_id_hooks = {};
+HOOK_TABLE_BEGIN(QKE_IDHooks, QKE_id_hooks, "anim")
+  HOOK_SLOT(object_clear_references)
+  HOOK_SLOT(driver_targets_clear_id)
+  HOOK_SLOT(animdata_copy)
+  HOOK_SLOT(icon_getid)
+  HOOK_SLOT(id_freed)
+HOOK_TABLE_END(QKE_id_hooks)
 
 static int qke_idtype_index(short code)
 {

@@ -8,6 +8,7 @@
 #include "id_intern.h"
 #include "id_name_index.h"
 
+#include "object_legacy_types.h"
 #include "object_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -155,8 +156,11 @@ static void qke_id_lib_make_extern(ID *id)
 
 static void qke_object_lib_users_make_extern(Object *ob)
 {
-  if (QKE_id_hooks.object_foreach_nla_strip_id) {
-    QKE_id_hooks.object_foreach_nla_strip_id(ob, qke_id_lib_make_extern);
+  for (bActionStrip *strip = static_cast<bActionStrip *>(ob->nlastrips.first); strip;
+       strip = strip->next) {
+    qke_id_lib_make_extern(reinterpret_cast<ID *>(strip->object));
+    qke_id_lib_make_extern(reinterpret_cast<ID *>(strip->act));
+    qke_id_lib_make_extern(reinterpret_cast<ID *>(strip->ipo));
   }
   if (ob->mat) {
     for (int a = 0; a < ob->totcol; a++) {

@@ -1,4 +1,5 @@
 #include "QKE_packedfile.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_image.h"
@@ -24,7 +25,19 @@
 #include <unistd.h>
 
 QKE_PackedTypeHooks QKE_vfont_packed_hooks = {};
+HOOK_TABLE_BEGIN(QKE_PackedTypeHooks, QKE_vfont_packed_hooks, "kernel")
+  HOOK_SLOT(packedfile_slot)
+  HOOK_SLOT(path_field)
+  HOOK_VALUE(path_len)
+  HOOK_VALUE(pad)
+HOOK_TABLE_END(QKE_vfont_packed_hooks)
 QKE_PackedTypeHooks QKE_sound_packed_hooks = {};
+HOOK_TABLE_BEGIN(QKE_PackedTypeHooks, QKE_sound_packed_hooks, "kernel")
+  HOOK_SLOT(packedfile_slot)
+  HOOK_SLOT(path_field)
+  HOOK_VALUE(path_len)
+  HOOK_VALUE(pad)
+HOOK_TABLE_END(QKE_sound_packed_hooks)
 void (*QKE_sound_reload_hook)(ID *sound) = nullptr;
 
 /* Room for a 240-byte path and the ".999_" backup suffix. */

@@ -1,6 +1,12 @@
 #include "QKE_rna_pointer.h"
+#include "HOOK_registry.h"
 
 QKE_RNAHooks QKE_rna_hooks = {};
+HOOK_TABLE_BEGIN(QKE_RNAHooks, QKE_rna_hooks, "rna")
+  HOOK_SLOT(pointer_make)
+  HOOK_SLOT(pointer_make_for_id)
+  HOOK_SLOT(struct_derives_from)
+HOOK_TABLE_END(QKE_rna_hooks)
 
 PointerRNA QKE_rna_pointer_make(ID *owner_id, StructRNA *type, void *data)
 {

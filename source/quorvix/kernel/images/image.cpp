@@ -1,4 +1,6 @@
 #include "QKE_image.h"
+#include "HOOK_registry.h"
+#include "QKE_icons.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -20,8 +22,45 @@
 #include <cstring>
 
 QKE_ImageRenderHooks QKE_image_render_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ImageRenderHooks, QKE_image_render_hooks, "kernel")
+  HOOK_SLOT(render_by_name)
+  HOOK_SLOT(result_image_acquire)
+  HOOK_SLOT(result_release)
+  HOOK_SLOT(result_acquire_read)
+  HOOK_SLOT(result_view)
+  HOOK_SLOT(result_layer_at)
+  HOOK_SLOT(layer_rect)
+  HOOK_SLOT(layer_pass_at)
+  HOOK_SLOT(pass_view)
+  HOOK_SLOT(result_free)
+  HOOK_SLOT(result_swap)
+  HOOK_SLOT(multilayer_convert)
+  HOOK_SLOT(result_set_frame)
+  HOOK_SLOT(last_frame_time)
+HOOK_TABLE_END(QKE_image_render_hooks)
 QKE_ImageFontHooks QKE_image_font_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ImageFontHooks, QKE_image_font_hooks, "kernel")
+  HOOK_SLOT(load_from_memory)
+  HOOK_SLOT(aspect_set)
+  HOOK_SLOT(size_set)
+  HOOK_SLOT(text_width)
+  HOOK_SLOT(text_width_and_height)
+  HOOK_SLOT(pen_position_set)
+  HOOK_SLOT(buffer_set)
+  HOOK_SLOT(buffer_color_set)
+  HOOK_SLOT(draw_into_buffer)
+  HOOK_SLOT(monospace_data)
+  HOOK_VALUE(monospace_size)
+HOOK_TABLE_END(QKE_image_font_hooks)
 QKE_ImageKernelHooks QKE_image_kernel_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ImageKernelHooks, QKE_image_kernel_hooks, "kernel")
+  HOOK_SLOT(packedfile_new)
+  HOOK_SLOT(packedfile_new_from_memory)
+  HOOK_SLOT(packedfile_free)
+  HOOK_SLOT(packedfile_data)
+  HOOK_SLOT(icon_changed)
+  HOOK_SLOT(texture_image)
+HOOK_TABLE_END(QKE_image_kernel_hooks)
 
 int qke_image_time_now(void)
 {
@@ -663,4 +702,5 @@ void QKE_image_idtype_init(void)
   ops->copy = qke_image_copy_id;
   ops->file_path = qke_image_file_path;
   ops->image_source = qke_image_source;
+  HOOK_SET(QKE_image_kernel_hooks, icon_changed, QKE_icon_changed);
 }

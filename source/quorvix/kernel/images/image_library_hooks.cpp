@@ -9,6 +9,8 @@
 
 #include "QKE_image_hooks.h"
 
+#include "HOOK_registry.h"
+
 #include <cstdint>
 
 QKE_ImageLibraryHooks QKE_image_library_hooks = {
@@ -25,3 +27,17 @@ QKE_ImageLibraryHooks QKE_image_library_hooks = {
     .rect_fill_area = IMB_rect_fill_area,
     .gpu_image_textures_free = nullptr,
 };
+HOOK_TABLE_BEGIN(QKE_ImageLibraryHooks, QKE_image_library_hooks, "kernel")
+  HOOK_SLOT(load_file)
+  HOOK_SLOT(load_memory)
+  HOOK_SLOT(save_file)
+  HOOK_SLOT(anim_open)
+  HOOK_SLOT(anim_duration)
+  HOOK_SLOT(anim_frame_absolute)
+  HOOK_SLOT(anim_free)
+  HOOK_SLOT(multilayer_file_close)
+  HOOK_SLOT(byte_to_float_rect)
+  HOOK_SLOT(float_to_byte_rect)
+  HOOK_SLOT(rect_fill_area)
+  HOOK_SLOT(gpu_image_textures_free)
+HOOK_TABLE_END(QKE_image_library_hooks)

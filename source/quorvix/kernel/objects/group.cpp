@@ -2,6 +2,7 @@
  * parent. */
 
 #include "QKE_group.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -15,6 +16,7 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
+#include "object_legacy_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -22,6 +24,16 @@
 #include <cstdio>
 
 QKE_GroupHooks QKE_group_hooks = {};
+HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks, "kernel")
+  HOOK_SLOT(materials_clear_group)
+  HOOK_WAITS(particle_settings_clear_group, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(object_nla_strips)
+  HOOK_SLOT(object_action)
+  HOOK_SLOT(object_nlaflag)
+  HOOK_SLOT(nla_strip_object)
+  HOOK_SLOT(nla_strip_copy)
+  HOOK_SLOT(nla_strips_free)
+HOOK_TABLE_END(QKE_group_hooks)
 
 static Base *qke_scene_base_of(Scene *scene, const Object *ob)
 {
@@ -190,6 +202,52 @@ void QKE_group_tag_recalc(Group *group)
       go->ob->recalc = short(go->recalc);
     }
   }
+}
+
+/* The legacy NLA of the schema's records, the group's default for the strip slots. */
+static ListBase *qke_object_nla_strips(Object *ob)
+{
+  return &ob->nlastrips;
+}
+
+static bAction **qke_object_action(Object *ob)
+{
+  return &ob->action;
+}
+
+static short *qke_object_nlaflag(Object *ob)
+{
+  return &ob->nlaflag;
+}
+
+static Object **qke_nla_strip_object(bActionStrip *strip)
+{
+  return &strip->object;
+}
+
+/* A copy uses the strip's action and curve too, and owns its modifiers. */
+static bActionStrip *qke_nla_strip_copy(const bActionStrip *strip)
+{
+  auto *copy = static_cast<bActionStrip *>(MEM_duplicate_block(strip));
+  if (!copy) {
+    return nullptr;
+  }
+  copy->next = copy->prev = nullptr;
+  QVI_list_duplicate(&copy->modifiers, &strip->modifiers);
+  QKE_id_user_increment(reinterpret_cast<ID *>(copy->act));
+  QKE_id_user_increment(reinterpret_cast<ID *>(copy->ipo));
+  return copy;
+}
+
+static void qke_nla_strips_free(ListBase *strips)
+{
+  for (bActionStrip *strip = static_cast<bActionStrip *>(strips->first); strip;
+       strip = strip->next) {
+    QKE_id_user_decrement(reinterpret_cast<ID *>(strip->act));
+    QKE_id_user_decrement(reinterpret_cast<ID *>(strip->ipo));
+    QVI_list_free_links(&strip->modifiers);
+  }
+  QVI_list_free_links(strips);
 }
 
 static ListBase *qke_nla_strips(Object *ob)
@@ -412,4 +470,10 @@ void QKE_group_init(void)
   QKE_scene_hooks.group_update_for_parent = qke_group_update_for_parent;
   QKE_object_hooks.groups_remove_object = qke_groups_remove_object;
   QKE_object_hooks.group_tag_recalc = QKE_group_tag_recalc;
+  HOOK_SET(QKE_group_hooks, object_nla_strips, qke_object_nla_strips);
+  HOOK_SET(QKE_group_hooks, object_action, qke_object_action);
+  HOOK_SET(QKE_group_hooks, object_nlaflag, qke_object_nlaflag);
+  HOOK_SET(QKE_group_hooks, nla_strip_object, qke_nla_strip_object);
+  HOOK_SET(QKE_group_hooks, nla_strip_copy, qke_nla_strip_copy);
+  HOOK_SET(QKE_group_hooks, nla_strips_free, qke_nla_strips_free);
 }

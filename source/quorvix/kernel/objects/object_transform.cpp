@@ -2,6 +2,7 @@
  * kind, slow parents and constraints. */
 
 #include "QKE_object_transform.h"
+#include "HOOK_registry.h"
 
 #include "QKE_object.h"
 #include "QKE_object_eval_hooks.h"
@@ -19,6 +20,32 @@
 #include <cstring>
 
 QKE_ObjectEvalHooks QKE_object_eval_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ObjectEvalHooks, QKE_object_eval_hooks, "anim")
+  HOOK_SLOT(curve_path_point_at)
+  HOOK_SLOT(pose_channel_matrix)
+  HOOK_SLOT(pose_channels_hash_make)
+  HOOK_SLOT(pose_solve)
+  HOOK_SLOT(pose_copy_result)
+  HOOK_SLOT(constraint_eval_record_make)
+  HOOK_SLOT(constraints_solve)
+  HOOK_SLOT(constraint_eval_record_clear)
+  HOOK_SLOT(curve_path_info)
+  HOOK_SLOT(curve_build_displists)
+  HOOK_SLOT(mesh_edit_vertices)
+  HOOK_SLOT(derived_mesh_vertices)
+  HOOK_SLOT(curve_points)
+  HOOK_SLOT(lattice_points)
+  HOOK_SLOT(displist_deformed_verts)
+  HOOK_SLOT(mesh_edit_data)
+  HOOK_SLOT(mesh_make_derived)
+  HOOK_SLOT(mesh_render_derived)
+  HOOK_SLOT(mball_build_displist)
+  HOOK_SLOT(lattice_eval_modifiers)
+  HOOK_WAITS(particle_system_info, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particle_system_update, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particle_system_modifier_clear_flag, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(ptcache_foreach, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(QKE_object_eval_hooks)
 
 /* Curve flags read by curve-path parents. */
 constexpr int CU_OFFS_PATHDIST = 0x100;

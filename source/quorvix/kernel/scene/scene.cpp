@@ -2,6 +2,7 @@
  * render layers and codec records. */
 
 #include "QKE_scene.h"
+#include "HOOK_registry.h"
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
@@ -23,6 +24,27 @@
 #include <cstring>
 
 QKE_SceneHooks QKE_scene_hooks = {};
+HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
+  HOOK_SLOT(sound_create_scene)
+  HOOK_SLOT(sound_destroy_scene)
+  HOOK_SLOT(seq_free_editing)
+  HOOK_WAITS(seq_clear_scene_strips, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(animdata_release)
+  HOOK_SLOT(keyingsets_free)
+  HOOK_SLOT(keyingsets_copy)
+  HOOK_SLOT(animsys_evaluate_all)
+  HOOK_SLOT(animsys_eval_animdata)
+  HOOK_SLOT(animdata_recalc)
+  HOOK_SLOT(object_make_duplilist)
+  HOOK_SLOT(object_release_duplilist)
+  HOOK_WAITS(nodetree_free, HOOK_SUB_NODES)
+  HOOK_WAITS(nodetree_copy, HOOK_SUB_NODES)
+  HOOK_WAITS(ntree_composite_clear_scene, HOOK_SUB_NODES)
+  HOOK_SLOT(object_run_update)
+  HOOK_SLOT(group_update_for_parent)
+  HOOK_SLOT(scene_frame_to_time)
+  HOOK_WAITS(ptcache_quick_cache_all, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(QKE_scene_hooks)
 
 static ID *qke_id(void *block)
 {

@@ -1,6 +1,7 @@
 /* The space-type registry and the data side of screens, areas, regions and 3D views. */
 
 #include "QKE_screen.h"
+#include "HOOK_registry.h"
 
 #include "QKE_id.h"
 #include "QKE_idtype.h"
@@ -18,6 +19,10 @@
 static ListBase qke_spacetypes = {nullptr, nullptr};
 
 QKE_ScreenHooks QKE_screen_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ScreenHooks, QKE_screen_hooks, "editors/interface")
+  HOOK_WINDOW(panel_handling_free)
+  HOOK_WINDOW(region_blocks_free)
+HOOK_TABLE_END(QKE_screen_hooks)
 
 /* Registry. */
 

@@ -1,12 +1,16 @@
 /* Sound-clip muting and unique strip names. */
 
 #include "QKE_sequencer.h"
+#include "HOOK_registry.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 QKE_SequencerHooks QKE_sequencer_hooks = {};
+HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks, "kernel")
+  HOOK_WAITS(sound_clip_mute, HOOK_SUB_AUDIO)
+HOOK_TABLE_END(QKE_sequencer_hooks)
 
 /* Bytes of a strip's visible name with its terminator: the name field less its "SQ" code. */
 #define QKE_SEQ_VISIBLE_SIZE (sizeof(((Sequence *)nullptr)->name) - 2)

@@ -1,4 +1,5 @@
 #include "QKE_sound.h"
+#include "HOOK_registry.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -33,6 +34,9 @@ constexpr int QKE_SOUND_DEFAULT_FORMAT = 18; /* 16-bit signed */
 constexpr int QKE_SOUND_DEFAULT_CHANNELS = 2;
 
 QKE_SoundHooks QKE_sound_hooks = {};
+HOOK_TABLE_BEGIN(QKE_SoundHooks, QKE_sound_hooks, "anim")
+  HOOK_SLOT(action_fcurve_value)
+HOOK_TABLE_END(QKE_sound_hooks)
 
 /* -1: the preference decides. */
 static int qke_sound_forced_device = -1;

@@ -1,4 +1,5 @@
 #include "QKE_colortools.h"
+#include "HOOK_registry.h"
 
 #include "QKE_image_hooks.h"
 #include "QKE_object_hooks.h"
@@ -11,6 +12,10 @@
 #include <cstring>
 
 QKE_CurveHooks QKE_curve_hooks = {};
+HOOK_TABLE_BEGIN(QKE_CurveHooks, QKE_curve_hooks, "anim")
+  HOOK_SLOT(bezier_forward_differences)
+  HOOK_SLOT(bezier_correct_segment)
+HOOK_TABLE_END(QKE_curve_hooks)
 
 /* Samples per Bezier segment, the automatic handle factor and the single-precision epsilon
  * 2^-23 of the table code. */

@@ -2,6 +2,7 @@
  * material editor's copy buffer. */
 
 #include "QKE_material.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_group.h"
@@ -25,6 +26,14 @@
 
 Material QKE_material_default = {};
 QKE_MaterialHooks QKE_material_hooks = {};
+HOOK_TABLE_BEGIN(QKE_MaterialHooks, QKE_material_hooks, "gpu")
+  HOOK_WAITS(ntree_begin_exec, HOOK_SUB_NODES)
+  HOOK_WAITS(ntree_end_exec, HOOK_SUB_NODES)
+  HOOK_WAITS(ntree_shader_texco_mode, HOOK_SUB_NODES)
+  HOOK_WAITS(ntree_foreach_node_id, HOOK_SUB_NODES)
+  HOOK_SLOT(gpu_material_free)
+  HOOK_SLOT(gpu_materials_free_all)
+HOOK_TABLE_END(QKE_material_hooks)
 
 static Main *qke_main(void)
 {

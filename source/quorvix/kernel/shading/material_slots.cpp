@@ -9,6 +9,8 @@
 #include "QKE_material_hooks.h"
 #include "QKE_object_hooks.h"
 
+#include "HOOK_registry.h"
+
 #include "object_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -19,6 +21,28 @@
 static const int qke_user_mat_on_ob = 0x100;
 
 static QKE_MaterialDataType qke_material_data_types[3] = {};
+
+/* Each data type's slots in the registry: filled by the geometry kernel's mesh, curve and
+ * metaball start-up. */
+static QKE_MaterialDataType &QKE_mesh_material_slots = qke_material_data_types[0];
+static QKE_MaterialDataType &QKE_curve_material_slots = qke_material_data_types[1];
+static QKE_MaterialDataType &QKE_metaball_material_slots = qke_material_data_types[2];
+HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_mesh_material_slots, "geometry")
+  HOOK_SLOT(material_array)
+  HOOK_SLOT(material_count)
+  HOOK_SLOT(material_index_removed)
+HOOK_TABLE_END(QKE_mesh_material_slots)
+HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_curve_material_slots, "geometry")
+  HOOK_SLOT(material_array)
+  HOOK_SLOT(material_count)
+  HOOK_SLOT(material_index_removed)
+HOOK_TABLE_END(QKE_curve_material_slots)
+HOOK_TABLE_BEGIN(QKE_MaterialDataType, QKE_metaball_material_slots, "geometry")
+  HOOK_SLOT(material_array)
+  HOOK_SLOT(material_count)
+  /* Never called for metaballs, whose elements carry no material index. */
+  HOOK_VALUE(material_index_removed)
+HOOK_TABLE_END(QKE_metaball_material_slots)
 
 QKE_MaterialDataType *QKE_material_data_type(short code)
 {

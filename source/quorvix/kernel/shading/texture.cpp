@@ -1,6 +1,7 @@
 /* Texture data blocks: defaults, copy, free, make-local and the per-type dispatch. */
 
 #include "QKE_texture.h"
+#include "HOOK_registry.h"
 
 #include "QKE_colorband.h"
 #include "QKE_global.h"
@@ -25,6 +26,17 @@
 #include "MEM_guardedalloc.h"
 
 QKE_TextureHooks QKE_texture_hooks = {};
+HOOK_TABLE_BEGIN(QKE_TextureHooks, QKE_texture_hooks, "geometry")
+  HOOK_SLOT(texture_slot_sample)
+  HOOK_SLOT(texture_sample_plain)
+  HOOK_WAITS(node_get_active_id, HOOK_SUB_NODES)
+  HOOK_WAITS(node_id_pointer, HOOK_SUB_NODES)
+  HOOK_SLOT(key_interp_weights)
+  HOOK_SLOT(operator_int_get)
+  HOOK_SLOT(operator_float_get)
+  HOOK_SLOT(operator_float_set)
+  HOOK_SLOT(operator_customdata_set)
+HOOK_TABLE_END(QKE_texture_hooks)
 
 void qke_tex_become_local(ID *id)
 {

@@ -20,7 +20,6 @@ TEST_F(KernelInit, InstallsTheKernelTypes)
     SCOPED_TRACE(code_text(code));
     EXPECT_NE(QKE_idtype_ops(code)->free, nullptr);
   }
-  EXPECT_NE(QKE_id_hooks.object_clear_references, nullptr);
 }
 
 /* A scene holding an object that is also in a group: freeing the whole main

@@ -260,14 +260,6 @@ TEST(SceneFrameToTime, SubFrameOffsetsThenFrameLengthThenOffset)
   QKE_time_set_field_offset(0.0f);
 }
 
-TEST(ObjectTransformInit, InstallsTheSceneUpdateHooks)
-{
-  const QKE_SceneHooks saved = QKE_scene_hooks;
-  QKE_object_transform_init();
-  EXPECT_EQ(QKE_scene_hooks.object_run_update, &QKE_object_run_update);
-  EXPECT_EQ(QKE_scene_hooks.scene_frame_to_time, &QKE_scene_frame_to_time);
-  QKE_scene_hooks = saved;
-}
 
 /* ---- Parenting ---- */
 

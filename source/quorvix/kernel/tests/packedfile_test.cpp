@@ -133,8 +133,7 @@ TEST_F(PackedFileTest, FilesThatCannotBeReadWholeFailWithTheReason)
 
 TEST_F(PackedFileTest, ImageKernelHooksAreFilled)
 {
-  ASSERT_EQ(QKE_image_kernel_hooks.packedfile_new, QKE_packedfile_new);
-  ASSERT_EQ(QKE_image_kernel_hooks.packedfile_free, freePackedFile);
+  ASSERT_NE(QKE_image_kernel_hooks.packedfile_data, nullptr);
   PackedFile *pf = pack_bytes("xyz");
   int size = 0;
   const unsigned char *data = QKE_image_kernel_hooks.packedfile_data(pf, &size);

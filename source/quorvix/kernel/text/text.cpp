@@ -2,6 +2,7 @@
  * tests and the automatic indentation level. */
 
 #include "QKE_text.h"
+#include "HOOK_registry.h"
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
@@ -27,6 +28,13 @@
 #include <sys/stat.h>
 
 QKE_TextHooks QKE_text_hooks = {};
+HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks, "anim")
+  HOOK_SLOT(compiled_free)
+  HOOK_WAITS(controllers_clear_text, HOOK_SUB_GAME_LOGIC)
+  HOOK_SLOT(constraints_clear_text)
+  HOOK_SLOT(pose_constraints_clear_text)
+  HOOK_WAITS(space_clear_text, HOOK_SUB_TEXT_EDITOR)
+HOOK_TABLE_END(QKE_text_hooks)
 
 /* UserDef.flag: a typed tab stays a tab. */
 constexpr int QKE_USER_TXT_TABS_AS_TABS = 0x2000000;

@@ -1,4 +1,5 @@
 #include "QVI_pbvh.h"
+#include "HOOK_registry.h"
 
 #include "QVI_ghash.h"
 #include "QVI_math_geom.h"
@@ -28,6 +29,14 @@ struct PBVHPrimBox {
 } // namespace
 
 static PBVHGPUHooks qvi_pbvh_gpu = {};
+HOOK_TABLE_BEGIN(PBVHGPUHooks, qvi_pbvh_gpu, "qvilib")
+  HOOK_SLOT(buffers_build_for_mesh)
+  HOOK_SLOT(buffers_update_mesh)
+  HOOK_SLOT(buffers_build_for_grids)
+  HOOK_SLOT(buffers_update_grids)
+  HOOK_SLOT(buffers_draw)
+  HOOK_SLOT(buffers_free)
+HOOK_TABLE_END(qvi_pbvh_gpu)
 
 void QVI_pbvh_set_gpu_hooks(const PBVHGPUHooks *hooks)
 {

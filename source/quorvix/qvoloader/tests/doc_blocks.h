@@ -206,7 +206,6 @@ struct WriterFixture : testing::Test {
     for (auto &[code, fn] : saved_slots) {
       *qvo_id_writer_slot(code) = fn;
     }
-    qvo_write_keymap_items_hook = nullptr;
     std::memset(&QKE_userdef, 0, sizeof(QKE_userdef));
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;

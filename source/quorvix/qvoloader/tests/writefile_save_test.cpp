@@ -390,23 +390,21 @@ TEST_F(SaveFile, UserPreferencesOnlyInTheStartupDocument)
   QVO_memfile_free(&mf);
 }
 
-namespace
-{
-void write_keymap_name(WriteData *wd, void *keymap)
-{
-  qvo_write_string(wd, static_cast<const wmKeyMap *>(keymap)->idname);
-}
-} // namespace
-
 TEST_F(SaveFile, KeyMapItemsFollowEachKeyMapOfThePreferences)
 {
   settings_folder = dir.path.string();
   QVO_write_hooks.user_settings_folder = settings_folder_hook;
-  qvo_write_keymap_items_hook = write_keymap_name;
-  /* Whole records: the writer stores as many bytes as the schema's key map has. */
+  /* Whole records: the writer stores as many bytes as the schema's records have. */
   wmKeyMap keymaps[2] = {};
+  wmKeyMapItem items[3] = {};
   std::strcpy(keymaps[0].idname, "View");
   std::strcpy(keymaps[1].idname, "Edit");
+  std::strcpy(items[0].idname, "VIEW3D_OT_zoom");
+  std::strcpy(items[1].idname, "VIEW3D_OT_rotate");
+  std::strcpy(items[2].idname, "MESH_OT_delete");
+  QVI_list_push_back(&keymaps[0].items, &items[0]);
+  QVI_list_push_back(&keymaps[0].items, &items[1]);
+  QVI_list_push_back(&keymaps[1].items, &items[2]);
   QVI_list_push_back(&QKE_userdef.keymaps, &keymaps[0]);
   QVI_list_push_back(&QKE_userdef.keymaps, &keymaps[1]);
 
@@ -417,11 +415,23 @@ TEST_F(SaveFile, KeyMapItemsFollowEachKeyMapOfThePreferences)
   bool in_user = false;
   for (const Block &b : doc.blocks) {
     in_user = (in_user || b.code == "USER") && b.code != "DNA1";
-    if (in_user && b.code == "DATA" && b.head.len == 8) {
-      after_user.emplace_back(reinterpret_cast<const char *>(b.data.data()));
+    if (!in_user || b.code != "DATA") {
+      continue;
+    }
+    /* Each block names the record it was written from. */
+    for (const wmKeyMap &km : keymaps) {
+      if (b.head.old == uint64_t(uintptr_t(&km))) {
+        after_user.emplace_back(km.idname);
+      }
+    }
+    for (const wmKeyMapItem &kmi : items) {
+      if (b.head.old == uint64_t(uintptr_t(&kmi))) {
+        after_user.emplace_back(kmi.idname);
+      }
     }
   }
-  EXPECT_EQ(after_user, (std::vector<std::string>{"View", "Edit"}));
+  EXPECT_EQ(after_user, (std::vector<std::string>{"View", "VIEW3D_OT_zoom", "VIEW3D_OT_rotate",
+                                                  "Edit", "MESH_OT_delete"}));
   QKE_userdef.keymaps = {nullptr, nullptr};
 }
 

@@ -3,6 +3,7 @@
  * current frame or along a trail, with the texture coordinates taken from the emitter face. */
 #include "particles.h"
 #include "strand.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -32,6 +33,21 @@
 #include <cstring>
 
 RE_ParticleHooks RE_particle_hooks = {};
+HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks, "render")
+  HOOK_WAITS(enabled_check, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(keyed_targets_count, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(state_at, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(path_state_at, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(child_lifetime, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(child_size_of, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(on_emitter, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(render_simplify, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(interpolate_uv, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(interpolate_mcol, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(lattice_object, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(lattice_finish, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(billboard_make, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(RE_particle_hooks)
 
 static const int pc_texco_uv = 0x0010;
 static const int pc_mode_world_units = 0x40000000;

@@ -3,6 +3,7 @@
  * frame for speed vectors; freeing the whole database. */
 
 #include "convert.h"
+#include "HOOK_registry.h"
 
 #include "convert_hooks.h"
 #include "render_lamp.h"
@@ -34,6 +35,52 @@
 #include <cstring>
 
 RenderConvertHooks render_convert_hooks = {};
+HOOK_TABLE_BEGIN(RenderConvertHooks, render_convert_hooks, "render")
+  HOOK_SLOT(qmc_samplers_init)
+  HOOK_SLOT(qmc_samplers_free)
+  HOOK_SLOT(ao_sphere_init)
+  HOOK_SLOT(lamp_jitter_table_init)
+  HOOK_SLOT(ray_scene_build)
+  HOOK_SLOT(ray_scene_free)
+  HOOK_SLOT(textures_prepare_for_render)
+  HOOK_SLOT(textures_end_render)
+  HOOK_SLOT(environment_maps_make)
+  HOOK_SLOT(point_densities_cache)
+  HOOK_SLOT(point_densities_free)
+  HOOK_SLOT(voxel_data_load_all)
+  HOOK_SLOT(voxel_data_free_all)
+  HOOK_SLOT(material_displace)
+  HOOK_WAITS(material_loop_install, HOOK_SUB_NODES)
+  HOOK_SLOT(halo_from_vertex)
+  HOOK_SLOT(render_stars_make)
+  HOOK_SLOT(render_halos_sort)
+  HOOK_SLOT(halos_project)
+  HOOK_SLOT(project_point_diagonal)
+  HOOK_SLOT(shadow_buffers_make_all)
+  HOOK_SLOT(shadow_buffer_free)
+  HOOK_SLOT(sunsky_init)
+  HOOK_SLOT(atmosphere_init)
+  HOOK_SLOT(occ_tree_prepare)
+  HOOK_SLOT(occ_tree_release)
+  HOOK_SLOT(make_sss_tree)
+  HOOK_SLOT(sss_free)
+  HOOK_SLOT(volume_precache)
+  HOOK_SLOT(volume_precache_free)
+  HOOK_SLOT(point_inside_instance)
+  HOOK_SLOT(strand_surfaces_free)
+  HOOK_SLOT(strand_bound_box)
+  HOOK_SLOT(particles_init)
+  HOOK_SLOT(curve_init)
+  HOOK_SLOT(surface_init)
+  HOOK_SLOT(mball_init)
+  HOOK_SLOT(curve_make_orco)
+  HOOK_SLOT(surf_make_orco)
+  HOOK_SLOT(mball_make_orco)
+  HOOK_SLOT(shape_key_eval_mode_set)
+  HOOK_SLOT(image_memory_print)
+  HOOK_WAITS(particlesystem_render_begin, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particlesystem_render_end, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(render_convert_hooks)
 
 /* RenderData.scemode */
 static const int re_scemode_preview = 0x08;

@@ -8,6 +8,11 @@
  * delete the user's files. */
 
 #include "RE_engine.h"
+#include "HOOK_registry.h"
+#include "QKE_displist.h"
+#include "QKE_image.h"
+#include "QKE_key.h"
+#include "convert.h"
 #include "RE_hooks.h"
 #include "RE_raytrace.h"
 #include "RE_pipeline.h"
@@ -424,6 +429,16 @@ void RE_pipeline_install(void)
   render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;
   render_convert_hooks.textures_end_render = textures_end_render;
   render_convert_hooks.material_displace = material_displace_vertex;
+  HOOK_SET(render_convert_hooks, shape_key_eval_mode_set,
+           [](int mode) { key_slurph_speedup = mode; });
+  HOOK_SET(render_convert_hooks, image_memory_print, QKE_image_print_memory);
+  /* The geometry kernel frees the shaded view's render. */
+  HOOK_SET(QKE_displist_render_hooks, render_by_name,
+           [](const char *name) -> void * { return RE_render_by_name(name); });
+  HOOK_SET(QKE_displist_render_hooks, database_free,
+           [](void *re) { render_db_free(static_cast<RenderSession *>(re)); });
+  HOOK_SET(QKE_displist_render_hooks, render_free,
+           [](void *re) { RE_render_free(static_cast<RenderSession *>(re)); });
   if (!render_convert_hooks.mball_make_orco) {
     render_convert_hooks.mball_make_orco = QKE_mball_orco;
   }

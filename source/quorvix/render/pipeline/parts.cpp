@@ -9,6 +9,8 @@
 #include "convert_hooks.h"
 #include "render_intern.h"
 #include "render_parts.h"
+#include "sss.h"
+#include "tile_shading.h"
 #include "zbuf.h"
 #include "zbuf_solid.h"
 
@@ -228,23 +230,6 @@ RenderResult *session_full_sample_results_new(RenderSession *re)
   return static_cast<RenderResult *>(re->full_results.first);
 }
 
-/* Until tile shading is there a part renders its solid z-buffer for the first layer. */
-static void part_zbuffer_only(RenderPart *pa)
-{
-  RenderLayer *rl = pa->result ? static_cast<RenderLayer *>(pa->result->layers.first) : nullptr;
-  if (!rl) {
-    return;
-  }
-  const int count = render_active->sample_count ? render_active->sample_count : 1;
-  for (pa->sample_group = 0; pa->sample_group < count; pa->sample_group += 4) {
-    if (render_active->test_break(render_active->test_break_handle)) {
-      break;
-    }
-    zpass_solid(pa, rl, nullptr, nullptr);
-  }
-  pa->sample_group = 0;
-}
-
 /* The loop's 50 ms poll ends early when a part is handed over, so a free slot is refilled at
  * once instead of at the next poll. */
 static std::mutex part_done_mutex;
@@ -283,15 +268,10 @@ static void *part_thread_main(void *data)
     }
     if (pa->result) {
       if (re->sss_points) {
-        if (RE_shade_hooks.part_sss_gather) {
-          RE_shade_hooks.part_sss_gather(pa);
-        }
-      }
-      else if (RE_shade_hooks.part_shade) {
-        RE_shade_hooks.part_shade(pa);
+        scatter_tile(pa);
       }
       else {
-        part_zbuffer_only(pa);
+        render_part_shade(pa);
       }
     }
   }

@@ -3,6 +3,8 @@
  * the statistics and the stamp. Runs on the thread driving the render. */
 
 #include "RE_engine.h"
+#include "pixel_filter.h"
+#include "halo.h"
 #include "RE_hooks.h"
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
@@ -255,8 +257,8 @@ void render_3d(RenderSession *re)
   if (!re_break(re)) {
     RE_render_parts(re);
   }
-  if ((re->flags & R_HALO) && !re_break(re) && RE_shade_hooks.halo_flares_add) {
-    RE_shade_hooks.halo_flares_add(re);
+  if ((re->flags & R_HALO) && !re_break(re)) {
+    halo_flares_add(re);
   }
   render_db_free(re);
 }
@@ -618,10 +620,6 @@ void RE_full_sample_merge(RenderSession *re, Scene *scene, bNodeTree *tree)
 
 static void full_sample_merge(RenderSession *re, bNodeTree *tree)
 {
-  if (!RE_shade_hooks.sample_splat) {
-    std::printf("full-sample merge is not built\n");
-    return;
-  }
   render_session_activate(re);
   const size_t n = size_t(re->width) * size_t(re->height) * 4;
   float *acc = MEM_calloc_array<float>(n, "fullsample rgba");
@@ -640,7 +638,7 @@ static void full_sample_merge(RenderSession *re, bNodeTree *tree)
     RenderResult view;
     RE_result_image_acquire(re, &view);
     if (view.float_rgba) {
-      RE_shade_hooks.sample_splat(re, acc, view.float_rgba, view.resolution_x,
+      full_sample_splat(re, acc, view.float_rgba, view.resolution_x,
                                   view.resolution_y, 1 << s);
     }
     RE_result_release(re);

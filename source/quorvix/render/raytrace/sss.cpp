@@ -641,5 +641,4 @@ void sss_install(void)
   render_convert_hooks.sss_free = sss_free;
   render_material_hooks.sss_pass_done = sss_pass_done_hook;
   render_material_hooks.sss_sample = sss_sample_hook;
-  RE_shade_hooks.part_sss_gather = scatter_tile;
 }

@@ -373,5 +373,4 @@ void halo_tiles_install(void)
 {
   render_tile_hooks.halo_tile = halo_tile;
   render_tile_hooks.lamp_halo_tile = lamp_halo_tile;
-  RE_shade_hooks.halo_flares_add = halo_flares_add;
 }

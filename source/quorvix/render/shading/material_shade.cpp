@@ -1,4 +1,5 @@
 #include "material_shade.h"
+#include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
 #include "render_lamp.h"
@@ -21,6 +22,20 @@
 #include <cstring>
 
 RenderMaterialHooks render_material_hooks = {};
+HOOK_TABLE_BEGIN(RenderMaterialHooks, render_material_hooks, "render")
+  HOOK_WAITS(node_tree_shade, HOOK_SUB_NODES)
+  HOOK_SLOT(lamp_textures_apply)
+  HOOK_SLOT(isb_lookup)
+  HOOK_SLOT(shadow_buffer_test)
+  HOOK_SLOT(ray_shadow_lamp)
+  HOOK_SLOT(shadow_buffer_halo)
+  HOOK_SLOT(ray_trace_shade)
+  HOOK_SLOT(volume_shade_outside)
+  HOOK_SLOT(volume_shade_inside)
+  HOOK_SLOT(volume_shade_shadow)
+  HOOK_SLOT(sss_pass_done)
+  HOOK_SLOT(sss_sample)
+HOOK_TABLE_END(render_material_hooks)
 
 namespace
 {

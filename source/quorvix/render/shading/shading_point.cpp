@@ -1,4 +1,5 @@
 #include "shading_point.h"
+#include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
 #include "material_shade.h"
@@ -20,6 +21,10 @@
 #include <cstring>
 
 RenderShadeHooks render_shade_hooks = {};
+HOOK_TABLE_BEGIN(RenderShadeHooks, render_shade_hooks, "render")
+  HOOK_SLOT(occ_shading_point_sample)
+  HOOK_SLOT(ray_ao)
+HOOK_TABLE_END(render_shade_hooks)
 int (*shading_sample_layers_get)(RenderPart *pa, RenderLayer *rl, RenderLayer **out) = nullptr;
 
 namespace

@@ -1,4 +1,5 @@
 #include "sky_pixel.h"
+#include "HOOK_registry.h"
 
 #include "RE_render_types.h"
 #include "render_lamp.h"
@@ -12,6 +13,12 @@
 #include <cmath>
 
 RenderSkyHooks render_sky_hooks = {};
+HOOK_TABLE_BEGIN(RenderSkyHooks, render_sky_hooks, "render")
+  HOOK_SLOT(world_textures_apply)
+  HOOK_SLOT(sky_rgb_dir)
+  HOOK_SLOT(atmosphere_shade)
+  HOOK_SLOT(image_sample)
+HOOK_TABLE_END(render_sky_hooks)
 
 namespace
 {

@@ -139,6 +139,11 @@ void strand_bounds_extend(const RenderStrand *strand, float min[3], float max[3]
 /* The box (min xyz, max xyz) of the bound's strands. */
 void strand_bound_box(StrandBuffer *strandbuf, StrandBound *bound, float bbox[6]);
 
-/* Fill the transparent-pass and shadow-map slots, and the transparent shading's. */
+struct StrandShadowSegment;
+struct ZSpan;
+/* The shadow-map form of one strand segment: its centre line through the lamp's matrix. */
+void strand_segment_shadow(ZSpan *zspan, const StrandShadowSegment *segment);
+
+/* Fill the transparent-pass slot and the transparent shading's. */
 void strand_raster_install(void);
 void strand_shade_install(void);

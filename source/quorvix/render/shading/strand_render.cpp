@@ -567,7 +567,7 @@ int strand_zbuffer(RenderSession *re, RenderPart *pa, APixStrStrand *apixbuf, Li
 }
 
 /* The shadow-map form: one segment as centre lines through the lamp's matrix. */
-static void sr_segment_shadow(ZSpan *zspan, const StrandShadowSegment *seg)
+void strand_segment_shadow(ZSpan *zspan, const StrandShadowSegment *seg)
 {
   StrandRenderSegment sseg;
   std::memset(&sseg, 0, sizeof(sseg));
@@ -594,5 +594,4 @@ static int sr_transparent_pass(RenderSession *re, RenderPart *part, APixStrStran
 void strand_raster_install(void)
 {
   transparent_pass_hooks.strand_zbuffer = sr_transparent_pass;
-  shadow_pass_hooks.strand_segment_shadow = sr_segment_shadow;
 }

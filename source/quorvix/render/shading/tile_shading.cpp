@@ -1,4 +1,5 @@
 #include "tile_shading.h"
+#include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
 #include "pixel_filter.h"
@@ -24,6 +25,15 @@
 #include <cstring>
 
 RenderTileHooks render_tile_hooks = {};
+HOOK_TABLE_BEGIN(RenderTileHooks, render_tile_hooks, "render")
+  HOOK_SLOT(lamp_halo_tile)
+  HOOK_SLOT(halo_tile)
+  HOOK_SLOT(transp_shade)
+  HOOK_SLOT(isb_create)
+  HOOK_SLOT(isb_free)
+  HOOK_SLOT(occ_cache_fill_part)
+  HOOK_SLOT(occ_cache_free_part)
+HOOK_TABLE_END(render_tile_hooks)
 
 namespace
 {

@@ -2,6 +2,7 @@
  * until opaque, into the colour buffer and the passes. */
 
 #include "transp_shade.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -26,6 +27,12 @@
 #include <memory>
 
 TranspShadeHooks transp_shade_hooks = {};
+HOOK_TABLE_BEGIN(TranspShadeHooks, transp_shade_hooks, "render")
+  HOOK_SLOT(strand_cache_create)
+  HOOK_SLOT(strand_cache_free)
+  HOOK_SLOT(strand_sample_shade)
+  HOOK_SLOT(strand_sample_release)
+HOOK_TABLE_END(transp_shade_hooks)
 
 static const int transp_pass_fields3[] = {RE_PASS_NORMAL, RE_PASS_EMIT,     RE_PASS_DIFFUSE,
                                           RE_PASS_SPEC,   RE_PASS_SHADOW,   RE_PASS_AO,

@@ -2,6 +2,7 @@
  * clipping, the classic tile compression, deep visibility functions and the threaded build. */
 
 #include "shadow_buffers.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -37,6 +38,10 @@ static void deep_casters_list_free(DeepCasterList *list);
 
 ShadowBufferHooks shadow_buffer_hooks = {deep_casters_from_transparent_pass,
                                          deep_casters_list_free};
+HOOK_TABLE_BEGIN(ShadowBufferHooks, shadow_buffer_hooks, "render")
+  HOOK_SLOT(deep_casters_render)
+  HOOK_SLOT(deep_casters_free)
+HOOK_TABLE_END(shadow_buffer_hooks)
 
 /* ---- Jitter and weights ---- */
 

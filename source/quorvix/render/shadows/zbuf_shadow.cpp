@@ -2,6 +2,7 @@
  * functions. */
 
 #include "zbuf_shadow.h"
+#include "strand.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cstring>
 
-ShadowPassHooks shadow_pass_hooks = {};
 
 /* Depth of an empty shadow-map pixel. */
 static const int zb_shadow_empty = 0x7FFFFFFE;
@@ -93,7 +93,7 @@ static void shadow_map_strands(ZSpan *zspan, const ObjectInstanceRen *obi, Objec
                                const float obmat[4][4], unsigned int lay, RenderSession *re)
 {
   const StrandBuffer *sb = obr->strand_buffer;
-  if (!sb || !shadow_pass_hooks.strand_segment_shadow) {
+  if (!sb) {
     return;
   }
   ZProjectCache cache[ZB_PROJECT_CACHE_SIZE];
@@ -138,7 +138,7 @@ static void shadow_map_strands(ZSpan *zspan, const ObjectInstanceRen *obi, Objec
           clip &= project_cached(cache, v, obmat, seg.co[k], seg.ho[k]);
         }
         if (!clip) {
-          shadow_pass_hooks.strand_segment_shadow(zspan, &seg);
+          strand_segment_shadow(zspan, &seg);
         }
       }
     }

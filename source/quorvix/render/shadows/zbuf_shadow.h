@@ -30,11 +30,6 @@ struct StrandShadowSegment {
   float ho[4][4];
 };
 
-/* The strand rasterizer's shadow form; a null slot draws no strand. */
-struct ShadowPassHooks {
-  void (*strand_segment_shadow)(ZSpan *zspan, const StrandShadowSegment *segment);
-};
-extern ShadowPassHooks shadow_pass_hooks;
 
 /* Renders the casters of buffered shadows of lar into rectz (size x size), through winmat; the
  * halfway kind stores the mean of the nearest and second-nearest depth. */

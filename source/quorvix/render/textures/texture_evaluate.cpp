@@ -1,4 +1,5 @@
 #include "RE_texture.h"
+#include "HOOK_registry.h"
 
 #include "RE_render_types.h"
 #include "shading_point.h"
@@ -20,6 +21,20 @@
 #include <cstring>
 
 RE_TextureHooks RE_texture_hooks = {};
+HOOK_TABLE_BEGIN(RE_TextureHooks, RE_texture_hooks, "render")
+  HOOK_SLOT(procedural_evaluate)
+  HOOK_SLOT(image_evaluate)
+  HOOK_SLOT(envmap_evaluate)
+  HOOK_SLOT(voxel_evaluate)
+  HOOK_SLOT(point_density_evaluate)
+  HOOK_SLOT(image_mapping_2d)
+  HOOK_WAITS(node_tree_evaluate, HOOK_SUB_NODES)
+  HOOK_SLOT(image_has_byte_buffer)
+  HOOK_SLOT(image_buffer_size)
+  HOOK_WAITS(node_tree_begin, HOOK_SUB_NODES)
+  HOOK_WAITS(node_tree_end, HOOK_SUB_NODES)
+  HOOK_SLOT(noise_evaluate)
+HOOK_TABLE_END(RE_texture_hooks)
 
 namespace
 {

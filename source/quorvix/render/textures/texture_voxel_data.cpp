@@ -1,6 +1,7 @@
 /* Voxel-data textures: grids of floats read once per render from raw voxel files or taken from
  * a smoke simulation, and the lookup that maps -1..1 onto the grid. */
 #include "RE_texture_caches.h"
+#include "HOOK_registry.h"
 
 #include "RE_render_types.h"
 #include "RE_texture.h"
@@ -22,6 +23,10 @@
 #include <cstring>
 
 RE_PhysicsTextureHooks RE_physics_texture_hooks = {};
+HOOK_TABLE_BEGIN(RE_PhysicsTextureHooks, RE_physics_texture_hooks, "render")
+  HOOK_WAITS(smoke_grids, HOOK_SUB_SMOKE)
+  HOOK_WAITS(particle_points, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(RE_physics_texture_hooks)
 
 namespace
 {

@@ -2,6 +2,7 @@
  * opaque depth each sub-sample starts from. */
 
 #include "zbuf_transp.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -23,6 +24,9 @@
 #include <cstring>
 
 TransparentPassHooks transparent_pass_hooks = {};
+HOOK_TABLE_BEGIN(TransparentPassHooks, transparent_pass_hooks, "render")
+  HOOK_SLOT(strand_zbuffer)
+HOOK_TABLE_END(transparent_pass_hooks)
 
 APixStr *apixstr_pool_next(ZSpan *zspan)
 {

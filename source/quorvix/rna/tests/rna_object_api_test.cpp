@@ -15,6 +15,7 @@
 #include "constraint_types.h"
 #include "curve_types.h"
 #include "deform_types.h"
+#include "key_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "modifier_types.h"
@@ -423,4 +424,41 @@ TEST_F(RNAObjectMethodTest, ShapeKeysAreRefusedWithoutDataThatHoldsThem)
   RNA_parameter_list_release(&list);
   EXPECT_EQ(key.data, nullptr);
   EXPECT_EQ(last_report(), "Object \"Plain\"does not support shapes.");
+}
+
+/* The start-up's geometry kernel adds the blocks: the first makes a relative key holding the
+ * mesh as it is, a later one from the mix keeps the mix (here the basis). A curve gets one too. */
+TEST_F(RNAObjectMethodTest, ShapeKeysAreAddedToMeshesAndCurves)
+{
+  Object *ob = QKE_object_create_bare(OB_MESH, "Cube");
+  Mesh *me = quad_mesh();
+  QKE_object_mesh_assign(ob, me);
+  PointerRNA ptr = id_pointer(&ob->id);
+  for (const char *name : {"Basis", "Smile"}) {
+    SCOPED_TRACE(name);
+    MethodParameterList list;
+    call(&ptr, "add_shape_key", &list, [&](MethodParameterList *parms) {
+      RNA_parameter_store_by_name(parms, "name", &name);
+    });
+    PointerRNA key = result<PointerRNA>(&list, "key");
+    RNA_parameter_list_release(&list);
+    ASSERT_NE(key.data, nullptr) << last_report();
+    const KeyBlock *kb = static_cast<const KeyBlock *>(key.data);
+    EXPECT_STREQ(kb->name, name);
+    ASSERT_EQ(kb->totelem, 4);
+    EXPECT_FLOAT_EQ(static_cast<const float *>(kb->data)[3 * 2 + 1], 1.0f);
+  }
+  ASSERT_NE(me->key, nullptr);
+  EXPECT_EQ(me->key->type, KEY_RELATIVE);
+  EXPECT_EQ(QVI_list_count(&me->key->block), 2);
+
+  Object *curve = QKE_object_create_bare(OB_CURVE, "Curve");
+  curve->data = QKE_curve_create("Curve", OB_CURVE);
+  PointerRNA curve_ptr = id_pointer(&curve->id);
+  MethodParameterList list;
+  call(&curve_ptr, "add_shape_key", &list, [](MethodParameterList *) {});
+  PointerRNA key = result<PointerRNA>(&list, "key");
+  RNA_parameter_list_release(&list);
+  EXPECT_NE(key.data, nullptr) << last_report();
+  EXPECT_NE(static_cast<Curve *>(curve->data)->key, nullptr);
 }

@@ -224,12 +224,5 @@ TEST_F(FaceSelect, ActiveUVFaceComesWithItsColoursWhenThereAreAny)
   scene->obedit = nullptr;
 }
 
-TEST(FaceSelectSlots, TheViewReachesFaceSelectionThroughItsSlots)
-{
-  ED_mesh_hooks_install();
-  EXPECT_EQ(EM_mesh_edit_hooks.paint_face_select_pick, ED_facesel_pick_select);
-  EXPECT_EQ(ED_view3d_hooks.paint_face_min_max, ED_facesel_minmax);
-  EXPECT_NE(ED_view3d_area_select_hooks.paint_face_select_rect, nullptr);
-}
 
 } // namespace

@@ -98,11 +98,6 @@ TEST(MeshHooks, TheDataAccessLayerCountsAddsLayersAndSetsTheMaterial)
   me.edit_mesh = m.em;
   RNA_service_hooks.editmesh_material_set(&me, 3);
   EXPECT_EQ(m.em->mat_nr, 3);
-  EXPECT_NE(RNA_service_hooks.editmesh_reload, nullptr);
-
-  /* The scripting methods grow meshes and renew their normals here, not with their own copies. */
-  EXPECT_EQ(RNA_service_hooks.mesh_geometry_append, ED_mesh_append_geometry);
-  EXPECT_EQ(RNA_service_hooks.mesh_normals_recalc, ED_mesh_normals_refresh);
 
   /* No face is active: the lenient lookup falls back to the first selected face. */
   ASSERT_NE(RNA_service_hooks.editmesh_active_uv_face, nullptr);

@@ -6,6 +6,12 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_key.h"
 #include "QKE_material.h"
+#include "meshdata_types.h"
+#include "deform_types.h"
+#include "QVI_string.h"
+#include "QVI_listbase.h"
+#include "QKE_mesh.h"
+#include "QKE_customdata.h"
 
 #include "key_types.h"
 #include "material_types.h"
@@ -97,6 +103,46 @@ TEST_F(SeparateJoin, OneCubeFaceLeavesAHoledCubeAndAnObjectOfOneFace)
   /* The edge hash still finds every edge that stayed. */
   for (auto *eed = first<EditMeshEdge>(em->edges); eed; eed = eed->next) {
     EXPECT_EQ(EM_edge_lookup(em, eed->v1, eed->v2), eed);
+  }
+}
+
+/* The new object is a copy of the old one through the kernel's object copy, which takes the
+ * vertex groups along: the weights it carries name groups that exist. */
+TEST_F(SeparateJoin, TheNewObjectKeepsTheVertexGroupsItsWeightsName)
+{
+  Object *ob = add_mesh(cube_verts, cube_faces, true);
+  for (const char *name : {"A", "B"}) {
+    auto *dg = MEM_calloc_struct<bDeformGroup>("bDeformGroup");
+    QVI_str_copy_bounded(dg->name, name, sizeof(dg->name));
+    QVI_list_push_back(&ob->defbase, dg);
+  }
+  ob->actdef = 2;
+  Mesh *me = mesh_of(ob);
+  auto *dverts = static_cast<MDeformVert *>(CustomData_add_layer_of_type(
+      &me->vdata, CDMDeformVert, CD_ZEROED, nullptr, me->totvert));
+  ASSERT_NE(dverts, nullptr);
+  for (int i = 0; i < me->totvert; i++) {
+    dverts[i].dw = MEM_calloc_array<MDeformWeight>(1, "deformWeight");
+    dverts[i].dw[0].def_nr = 1;
+    dverts[i].dw[0].weight = 0.5f;
+    dverts[i].totweight = 1;
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+  EditMesh *em = enter_edit(ob);
+  EM_flag_clear_all(em, EM_SELECT);
+  EM_face_select_flag_set(first<EditMeshFace>(em->faces), 1);
+
+  ASSERT_EQ(separate(0), OPERATOR_FINISHED);
+  const std::vector<Object *> made = others(ob);
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_EQ(QVI_list_count(&made[0]->defbase), 2);
+  EXPECT_STREQ(first<bDeformGroup>(made[0]->defbase)->name, "A");
+  EXPECT_STREQ(first<bDeformGroup>(made[0]->defbase)->next->name, "B");
+  Mesh *piece = mesh_of(made[0]);
+  ASSERT_NE(piece->dvert, nullptr);
+  for (int i = 0; i < piece->totvert; i++) {
+    ASSERT_EQ(piece->dvert[i].totweight, 1);
+    EXPECT_EQ(piece->dvert[i].dw[0].def_nr, 1);
   }
 }
 

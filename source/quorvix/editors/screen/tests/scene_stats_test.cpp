@@ -274,7 +274,6 @@ TEST_F(SceneStatsTest, EditMeshLineFollowsTheSelectionMode)
   QKE_idtype_ops(ID_ME)->shape_key = [](ID *id) {
     return reinterpret_cast<ID *>(reinterpret_cast<Mesh *>(id)->key);
   };
-  QKE_key_owner_hooks.object_shapenr = [](Object *o) -> short * { return &o->shapenr; };
   scene->toolsettings->selectmode = 0x4;
   EXPECT_EQ(before_memory(text()), "(Key) Fa:0-1");
   *QKE_idtype_ops(ID_ME) = saved_ops;

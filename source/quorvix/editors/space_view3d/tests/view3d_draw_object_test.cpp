@@ -26,8 +26,10 @@
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QKE_mesh.h"
+#include "QKE_modifier.h"
 #include "QKE_modifier_stack.h"
 #include "QKE_object.h"
+#include "QKE_object_transform.h"
 #include "QVI_editmesh_types.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
@@ -40,6 +42,7 @@
 #include "material_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
+#include "modifier_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
@@ -54,6 +57,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -417,6 +421,57 @@ TEST_F(ObjectDrawTest, SolidFacesAreLitAndAWireModeDrawsOverThem)
   for (const DrawnPrimitive &p : recorder.drawn) {
     EXPECT_EQ(p.mode, GL_LINES) << "wireframe draws edges only";
   }
+}
+
+/* A deforming modifier that counts its evaluations. */
+int g_deform_evaluations = 0;
+
+ModifierTypeRecord counting_deform_type()
+{
+  ModifierTypeRecord r = {};
+  std::snprintf(r.name, sizeof(r.name), "%s", "Counting");
+  std::snprintf(r.structName, sizeof(r.structName), "%s", "SubsurfModifierData");
+  r.structSize = int(sizeof(SubsurfModifierData));
+  r.kind = MODIFIER_KIND_DEFORM_ONLY;
+  r.flags = 0xb;
+  r.deformVerts = [](ModifierData *, Object *, DerivedMesh *, float (*positions)[3], int count,
+                     int, int) {
+    g_deform_evaluations++;
+    for (int i = 0; i < count; i++) {
+      positions[i][2] += 0.5f;
+    }
+  };
+  return r;
+}
+
+/* The scene update builds the object's meshes; redraws asking for the layers they were built
+ * with reuse them, and only a change evaluates the stack again. */
+TEST_F(ObjectDrawTest, ARedrawWithoutAChangeEvaluatesNothing)
+{
+  static const ModifierTypeRecord record = counting_deform_type();
+  ASSERT_TRUE(QKE_modifier_type_register(MODIFIER_TYPE_SUBSURF, &record));
+  Base *base = add_quad();
+  Object *ob = base->object;
+  QVI_list_push_back(&ob->modifiers, QKE_modifier_create(MODIFIER_TYPE_SUBSURF));
+  v3d.drawtype = OB_SOLID;
+  v3d.customdata_mask = view3d_customdata_mask(scene, nullptr, nullptr);
+  g_deform_evaluations = 0;
+
+  ob->recalc |= OB_RECALC_DATA;
+  QKE_object_run_update(scene, ob);
+  EXPECT_EQ(g_deform_evaluations, 1) << "the update";
+  for (int redraw = 0; redraw < 3; redraw++) {
+    draw(base);
+  }
+  EXPECT_EQ(g_deform_evaluations, 1) << "redraws without a change";
+  ASSERT_NE(ob->derivedFinal, nullptr);
+
+  ob->recalc |= OB_RECALC_DATA;
+  QKE_object_run_update(scene, ob);
+  draw(base);
+  draw(base);
+  EXPECT_EQ(g_deform_evaluations, 2) << "a change evaluates once more";
+  QKE_modifier_type_register(MODIFIER_TYPE_SUBSURF, nullptr);
 }
 
 TEST_F(ObjectDrawTest, APassDrawsTheSameAfterAnotherClientsFrame)
