@@ -1,7 +1,7 @@
-/* DXF import of 2,500 / 5,000 / 10,000 / 20,000 circles beside assimp's DXF loader, one run.
- * Every circle becomes an object of its own, so the reader's time also holds the naming of each
- * new object and mesh; it should grow linearly with the count. assimp reads the same generated
- * file into its scene without post-processing. */
+/* DXF import of drawings of 2,500 / 5,000 / 10,000 / 20,000 circles, one run. Every circle
+ * becomes an object of its own, so the reader's time also holds the naming of each new object
+ * and mesh; it should grow linearly with the count. (assimp's DXF loader, the usual peer, has no
+ * circles, so there is nothing to compare it with on these drawings.) */
 
 #include "QKE_foreign_import.h"
 
@@ -13,8 +13,6 @@
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -28,11 +26,11 @@ namespace
 
 const int COUNTS[] = {2500, 5000, 10000, 20000};
 
-std::string write_circles(int count)
+std::string write_drawing(const char *kind, int count)
 {
   const char *tmp = std::getenv("TMPDIR");
   const std::string path = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/qv_dxf_bench_" +
-                           std::to_string(getpid()) + "_" + std::to_string(count) + ".dxf";
+                           std::to_string(getpid()) + "_" + kind + std::to_string(count) + ".dxf";
   FILE *file = std::fopen(path.c_str(), "wb");
   if (!file) {
     return "";
@@ -65,19 +63,6 @@ void bm_ours(benchmark::State &state, std::string path)
   fresh_main();
 }
 
-void bm_assimp(benchmark::State &state, std::string path)
-{
-  for (auto _ : state) {
-    Assimp::Importer importer;
-    const aiScene *scene = importer.ReadFile(path, 0);
-    if (!scene) {
-      state.SkipWithError("assimp cannot read the file");
-      break;
-    }
-    benchmark::DoNotOptimize(scene->mNumMeshes);
-  }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,12 +74,10 @@ int main(int argc, char **argv)
 
   std::vector<std::string> paths;
   for (int count : COUNTS) {
-    const std::string path = write_circles(count);
+    const std::string path = write_drawing("circles", count);
     paths.push_back(path);
-    const std::string name = std::to_string(count) + "_circles";
-    benchmark::RegisterBenchmark(("DxfImport/ours/" + name).c_str(), bm_ours, path)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("DxfImport/assimp/" + name).c_str(), bm_assimp, path)
+    benchmark::RegisterBenchmark(("DxfImport/" + std::to_string(count) + "_circles").c_str(),
+                                 bm_ours, path)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -1,13 +1,16 @@
-/* State of the Jacobian solver for one chain: the segments below the root in the order
- * their degrees of freedom are numbered, the row counts of the tasks, and the pole
- * constraint.
+/* The Jacobian solver for one chain: the segments below the root in the order their
+ * degrees of freedom are numbered, the two damped least-squares systems, the pole
+ * constraint and the iterations. All lengths are normalised during a solve so that the
+ * tree's total extension is 1, and restored afterwards.
  *
- * The iterations themselves are the solver proper, which registers itself with
- * SetIterationRunner; until one is registered RunIterations solves nothing and reports
- * false. */
+ * RunIterations runs the registered iterations, the Jacobian ones unless a caller
+ * registered others. */
 #pragma once
 
+#include "IK_QDampedSystem.h"
+
 #include "MT_Vector3.h"
+#include "MT_Xform.h"
 
 #include <vector>
 
@@ -22,10 +25,14 @@ public:
   using IterationRunner = bool (*)(IK_QChainSolver &solver, IK_QSegment *root,
                                    std::vector<IK_QTask *> &tasks, double tolerance,
                                    int max_iterations);
-  /* Process-wide; null removes the runner. Set before any solver runs. */
+  /* Process-wide; null restores the Jacobian iterations. Set before any solver runs. */
   static void SetIterationRunner(IterationRunner runner);
+  /* The Jacobian iterations: solve() after setup(). */
+  static bool JacobianIterations(IK_QChainSolver &solver, IK_QSegment *root,
+                                 std::vector<IK_QTask *> &tasks, double tolerance,
+                                 int max_iterations);
 
-  IK_QChainSolver() = default;
+  IK_QChainSolver();
 
   /* Switches the pole constraint on; with find_angle the stored angle starts at 0. */
   void SetPoleGoal(IK_QSegment *tip, const MT_Vector3 &goal, const MT_Vector3 &pole_goal,
@@ -43,9 +50,29 @@ public:
    * the tasks' rows. False when there is no degree of freedom, no primary task, or the
    * primary tasks' squared weights sum below 1e-10. May throw std::bad_alloc. */
   bool Prepare(IK_QSegment *root, const std::vector<IK_QTask *> &tasks);
-  /* Runs the registered iterations (after Prepare); false when none is registered. */
+  /* Prepare, then normalises the task weights (squares summing to 1 per group), arms the
+   * systems and gives the primary one the segments' weights. */
+  bool setup(IK_QSegment *root, std::vector<IK_QTask *> &tasks);
+  /* After setup: true when the steps became small (below 0.001 of the normalised tree)
+   * within max_iterations. The tolerance is not consulted. Out of memory: prints
+   * "IK Exception" on stderr, restores the lengths and returns false. */
+  bool solve(IK_QSegment *root, std::vector<IK_QTask *> tasks, double tolerance,
+             int max_iterations);
+  /* Runs the registered iterations (after setup). */
   bool RunIterations(IK_QSegment *root, std::vector<IK_QTask *> tasks, double tolerance,
                      int max_iterations);
+
+  /* One pass of limit handling: freezes every negligible clamp and the single smallest
+   * one (norm grows to its size); when nothing clamps, commits every segment's step and
+   * returns false. */
+  bool update_steps(double &norm);
+  /* Turns root_transform so the chain's bending plane faces the pole target. */
+  void apply_pole(IK_QSegment *root, const std::vector<IK_QTask *> &tasks);
+
+  IK_QDampedSystem &Primary() { return m_primary; }
+  IK_QDampedSystem &Secondary() { return m_secondary; }
+  const MT_Xform &RootTransform() const { return m_root_transform; }
+  void SetRootTransform(const MT_Xform &xf) { m_root_transform = xf; }
 
   const std::vector<IK_QSegment *> &Segments() const { return m_segments; }
   int DoFCount() const { return m_dof_count; }
@@ -53,6 +80,15 @@ public:
   int SecondaryRows() const { return m_secondary_rows; }
 
 private:
+  float normalising_scale() const;
+  void rescale_all(float scale, const std::vector<IK_QTask *> &tasks);
+
+  IK_QDampedSystem m_primary;
+  IK_QDampedSystem m_secondary;
+  bool m_secondary_enabled = false;
+  MT_Xform m_root_transform;
+  /* The pole turned root_transform in this solve (false when its frame was degenerate). */
+  bool m_pole_applied = false;
   std::vector<IK_QSegment *> m_segments;
   int m_dof_count = 0;
   int m_primary_rows = 0;

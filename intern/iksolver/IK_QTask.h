@@ -1,6 +1,6 @@
-/* Goal tasks: rows of the solver's task-space system tied to one end segment. Primary
- * tasks go to the primary Jacobian, the others to the secondary one. The rows' Jacobian
- * and error are built with the solver proper; what is here is each goal as given.
+/* Goal tasks: three rows of the solver's system tied to one end segment, the weighted
+ * error as targets and its derivative for every degree of freedom from that segment up to
+ * the root. Primary tasks go to the primary system, the others to the secondary one.
  * Allocated from the guarded allocator. */
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+class IK_QDampedSystem;
 class IK_QSegment;
 
 class IK_QTask
@@ -22,7 +23,12 @@ public:
   static void *operator new(std::size_t size) noexcept;
   static void operator delete(void *block) noexcept;
 
-  /* First row of this task in its Jacobian. */
+  virtual void fill_rows(IK_QDampedSystem &system) = 0;
+  virtual double error_distance() const = 0;
+  virtual bool is_position() const { return false; }
+  virtual void rescale(float /*factor*/) {}
+
+  /* First row of this task in its system. */
   int Id() const { return m_id; }
   void SetId(int id) { m_id = id; }
   int Size() const { return m_size; }
@@ -52,14 +58,22 @@ class IK_QPositionTask : public IK_QTask
 public:
   IK_QPositionTask(bool primary, const IK_QSegment *segment, const MT_Vector3 &goal);
 
+  void fill_rows(IK_QDampedSystem &system) override;
+  double error_distance() const override;
+  bool is_position() const override { return true; }
+  void rescale(float factor) override;
+
   const MT_Vector3 &Goal() const { return m_goal; }
   /* Summed reach of the segments from the end segment up to the root, taken at
-   * construction; the iterations clamp their steps by it. */
+   * construction. */
   double ChainReach() const { return m_chain_reach; }
+  /* Half the chain's mean extension: the longest error one iteration pulls by. */
+  double ClampLength() const { return m_clamp_length; }
 
 private:
   MT_Vector3 m_goal;
   double m_chain_reach;
+  double m_clamp_length;
 };
 
 /* Three rows: the end segment's orientation goes to goal. */
@@ -68,8 +82,13 @@ class IK_QOrientationTask : public IK_QTask
 public:
   IK_QOrientationTask(bool primary, const IK_QSegment *segment, const MT_Mat3 &goal);
 
+  void fill_rows(IK_QDampedSystem &system) override;
+  /* As of the last fill_rows. */
+  double error_distance() const override { return m_distance; }
+
   const MT_Mat3 &Goal() const { return m_goal; }
 
 private:
   MT_Mat3 m_goal;
+  double m_distance = 0.0;
 };

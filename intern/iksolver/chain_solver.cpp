@@ -3,11 +3,23 @@
 #include "IK_QSegment.h"
 #include "IK_QTask.h"
 
-static IK_QChainSolver::IterationRunner ik_iteration_runner = nullptr;
+static IK_QChainSolver::IterationRunner ik_iteration_runner = IK_QChainSolver::JacobianIterations;
 
 void IK_QChainSolver::SetIterationRunner(IterationRunner runner)
 {
-  ik_iteration_runner = runner;
+  ik_iteration_runner = runner ? runner : JacobianIterations;
+}
+
+bool IK_QChainSolver::JacobianIterations(IK_QChainSolver &solver, IK_QSegment *root,
+                                         std::vector<IK_QTask *> &tasks, double tolerance,
+                                         int max_iterations)
+{
+  return solver.solve(root, tasks, tolerance, max_iterations);
+}
+
+IK_QChainSolver::IK_QChainSolver()
+{
+  m_root_transform.set_identity();
 }
 
 void IK_QChainSolver::SetPoleGoal(IK_QSegment *tip, const MT_Vector3 &goal,
@@ -78,8 +90,5 @@ bool IK_QChainSolver::Prepare(IK_QSegment *root, const std::vector<IK_QTask *> &
 bool IK_QChainSolver::RunIterations(IK_QSegment *root, std::vector<IK_QTask *> tasks,
                                     double tolerance, int max_iterations)
 {
-  if (!ik_iteration_runner) {
-    return false;
-  }
   return ik_iteration_runner(*this, root, tasks, tolerance, max_iterations);
 }

@@ -90,7 +90,7 @@ IK_SegmentHandle IK_SegmentFromFlags(int flags)
   }
   if (rot && trans) {
     rot->SetComposite(trans);
-    trans->AttachToParent(rot);
+    trans->set_parent(rot);
     return rot;
   }
   if (rot) {
@@ -125,7 +125,7 @@ void IK_SegmentAttachTo(IK_SegmentHandle seg, IK_SegmentHandle parent)
       return;
     }
   }
-  seg->AttachToParent(parent);
+  seg->set_parent(parent);
 }
 
 void IK_SegmentPlace(IK_SegmentHandle seg, const float start[3], const float rest_basis[][3],
@@ -140,14 +140,14 @@ void IK_SegmentPlace(IK_SegmentHandle seg, const float start[3], const float res
 
   IK_QSegment *trans = seg->Composite();
   if (!trans) {
-    seg->Place(mstart, mrest, mbasis, double(length));
+    seg->set_transform(mstart, mrest, mbasis, double(length));
     return;
   }
   /* The translation part ends the bone and carries its whole length. */
   MT_Mat3 identity;
   identity.set_identity();
-  seg->Place(mstart, mrest, mbasis, 0.0);
-  trans->Place(MT_Vector3(0.0, 0.0, 0.0), identity, identity, double(length));
+  seg->set_transform(mstart, mrest, mbasis, 0.0);
+  trans->set_transform(MT_Vector3(0.0, 0.0, 0.0), identity, identity, double(length));
 }
 
 /* Segment and segment axis that an axis code 0-5 designates; null when the bone has no
@@ -177,7 +177,7 @@ void IK_SegmentLimitAxis(IK_SegmentHandle seg, int axis, float lower, float uppe
   int seg_axis;
   IK_QSegment *target = ik_axis_target(seg, axis, &seg_axis);
   if (target) {
-    target->SetLimit(seg_axis, double(lower), double(upper));
+    target->set_axis_limits(seg_axis, double(lower), double(upper));
   }
 }
 
@@ -194,7 +194,7 @@ void IK_SegmentStiffenAxis(IK_SegmentHandle seg, int axis, float stiffness)
   int seg_axis;
   IK_QSegment *target = ik_axis_target(seg, axis, &seg_axis);
   if (target) {
-    target->SetWeight(seg_axis, double(weight));
+    target->set_axis_weight(seg_axis, double(weight));
   }
 }
 
@@ -203,7 +203,7 @@ void IK_SegmentRotationDelta(IK_SegmentHandle seg, float rotation_delta[][3])
   if (!seg) {
     return;
   }
-  ik_mat3_to_floats(seg->RotationDelta(), rotation_delta);
+  ik_mat3_to_floats(seg->basis_change(), rotation_delta);
 }
 
 void IK_SegmentTranslationDelta(IK_SegmentHandle seg, float translation_delta[3])
@@ -215,7 +215,7 @@ void IK_SegmentTranslationDelta(IK_SegmentHandle seg, float translation_delta[3]
   if (!seg->Translational() && seg->Composite()) {
     source = seg->Composite();
   }
-  source->TranslationDelta().getValue(translation_delta);
+  source->translation_change().getValue(translation_delta);
 }
 
 IK_SolverHandle IK_SolverForRoot(IK_SegmentHandle root)
@@ -302,7 +302,7 @@ int IK_SolverRun(IK_SolverHandle solver, float tolerance, int max_iterations)
     return 0;
   }
   try {
-    if (!solver->solver.Prepare(solver->root, solver->tasks)) {
+    if (!solver->solver.setup(solver->root, solver->tasks)) {
       return 0;
     }
     const bool solved = solver->solver.RunIterations(solver->root, solver->tasks, double(tolerance),

@@ -1,5 +1,8 @@
 #include "IK_QSegment.h"
 
+#include "IK_QDampedSystem.h"
+#include "IK_QRotation.h"
+
 #include "MEM_guardedalloc.h"
 
 #include <bit>
@@ -25,8 +28,10 @@ IK_QSegment::IK_QSegment(unsigned axes, bool translational)
   m_rest_basis.set_identity();
   m_basis.set_identity();
   m_translation.setValue(0.0, 0.0, 0.0);
-  m_orig_basis.set_identity();
-  m_orig_translation.setValue(0.0, 0.0, 0.0);
+  m_saved_basis.set_identity();
+  m_saved_translation.setValue(0.0, 0.0, 0.0);
+  m_global_start.setValue(0.0, 0.0, 0.0);
+  m_global.set_identity();
 }
 
 IK_QSegment::~IK_QSegment()
@@ -35,19 +40,21 @@ IK_QSegment::~IK_QSegment()
   if (m_parent && m_parent->m_composite == this) {
     m_parent->m_composite = nullptr;
   }
-  AttachToParent(nullptr);
+  set_parent(nullptr);
   IK_QSegment *child = m_child;
   while (child) {
     IK_QSegment *next = child->m_sibling;
     child->m_parent = nullptr;
-    child->m_sibling = nullptr;
     child = next;
   }
   m_child = nullptr;
 }
 
-void IK_QSegment::AttachToParent(IK_QSegment *parent)
+void IK_QSegment::set_parent(IK_QSegment *parent)
 {
+  if (parent == m_parent) {
+    return;
+  }
   if (m_parent) {
     IK_QSegment **link = &m_parent->m_child;
     while (*link && *link != this) {
@@ -65,34 +72,84 @@ void IK_QSegment::AttachToParent(IK_QSegment *parent)
   }
 }
 
-void IK_QSegment::Place(const MT_Vector3 &start, const MT_Mat3 &rest_basis, const MT_Mat3 &basis,
-                        double length)
+void IK_QSegment::set_transform(const MT_Vector3 &start, const MT_Mat3 &rest_basis,
+                                const MT_Mat3 &basis, double length)
 {
+  m_max_extension = start.length() + length;
   m_start = start;
   m_rest_basis = rest_basis;
-  m_basis = basis;
+  m_saved_basis = basis;
+  assign_rotation(basis);
   m_translation.setValue(0.0, length, 0.0);
-  m_orig_basis = m_basis;
-  m_orig_translation = m_translation;
-  m_max_extension = start.length() + length;
+  m_saved_translation = m_translation;
 }
 
-void IK_QSegment::SetLimit(int axis, double lower, double upper)
+/* Pre-order without recursion, so a long chain cannot exhaust the stack. */
+void IK_QSegment::update_global(const MT_Xform &parent)
 {
-  if (!HasAxis(axis)) {
-    return;
+  IK_QSegment *seg = this;
+  for (;;) {
+    const MT_Xform &above = seg == this ? parent : seg->m_parent->m_global;
+    seg->m_global_start = above.origin() + above.basis() * seg->m_start;
+    seg->m_global.basis() = above.basis() * seg->m_rest_basis * seg->m_basis;
+    seg->m_global.origin() = seg->m_global_start + seg->m_global.basis() * seg->m_translation;
+    if (seg->m_child) {
+      seg = seg->m_child;
+      continue;
+    }
+    while (seg != this && !seg->m_sibling) {
+      seg = seg->m_parent;
+    }
+    if (seg == this) {
+      return;
+    }
+    seg = seg->m_sibling;
   }
+}
+
+void IK_QSegment::prepend_rotation(const MT_Mat3 &m)
+{
+  m_basis = m_rest_basis.inverse() * m * m_rest_basis * m_basis;
+}
+
+void IK_QSegment::freeze_dof(int, IK_QDampedSystem &, const MT_Vector3 &) {}
+
+void IK_QSegment::set_axis_limits(int, double, double) {}
+
+void IK_QSegment::set_axis_weight(int, double) {}
+
+void IK_QSegment::assign_rotation(const MT_Mat3 &basis)
+{
+  m_basis = basis;
+}
+
+void IK_QSegment::rescale(float factor)
+{
+  const double f = double(factor);
+  m_start *= f;
+  m_translation *= f;
+  m_saved_translation *= f;
+  m_global_start *= f;
+  m_global.origin() *= f;
+  m_max_extension *= f;
+}
+
+MT_Vector3 IK_QSegment::global_column(int k) const
+{
+  return IK_matrix_column(m_global.basis(), k);
+}
+
+void IK_QSegment::note_limit(int axis, double lower, double upper)
+{
   m_limited[axis] = true;
   m_lower[axis] = lower;
   m_upper[axis] = upper;
 }
 
-void IK_QSegment::SetWeight(int axis, double weight)
+void IK_QSegment::note_weight(int axis, int dof, double weight)
 {
-  if (!HasAxis(axis)) {
-    return;
-  }
-  m_weight[axis] = weight;
+  m_axis_weight[axis] = weight;
+  m_weight[dof] = weight;
 }
 
 bool IK_QSegment::Limit(int axis, double *lower, double *upper) const
@@ -107,38 +164,22 @@ bool IK_QSegment::Limit(int axis, double *lower, double *upper) const
 
 double IK_QSegment::Weight(int axis) const
 {
-  return HasAxis(axis) ? m_weight[axis] : 0.0;
-}
-
-static unsigned ik_axis_bit(int axis)
-{
-  assert(axis >= 0 && axis < 3 && "segment axis out of range");
-  return 1u << axis;
+  return HasAxis(axis) ? m_axis_weight[axis] : 0.0;
 }
 
 IK_QNullSegment::IK_QNullSegment() : IK_QSegment(0u, false) {}
 
-IK_QRevoluteSegment::IK_QRevoluteSegment(int axis)
-    : IK_QSegment(ik_axis_bit(axis), false), m_axis(axis)
+MT_Vector3 IK_QNullSegment::dof_axis(int) const
 {
+  return MT_Vector3(0.0, 0.0, 0.0);
 }
 
-IK_QSwingSegment::IK_QSwingSegment() : IK_QSegment(ik_axis_bit(0) | ik_axis_bit(2), false) {}
-
-IK_QElbowSegment::IK_QElbowSegment(int axis)
-    : IK_QSegment(ik_axis_bit(axis) | ik_axis_bit(1), false), m_axis(axis)
+bool IK_QNullSegment::propose_step(const IK_QDampedSystem &, MT_Vector3 &, bool[3])
 {
-  assert((axis == 0 || axis == 2) && "an elbow bends about x or z");
+  return false;
 }
 
-IK_QSphericalSegment::IK_QSphericalSegment() : IK_QSegment(7u, false) {}
-
-IK_QTranslateSegment::IK_QTranslateSegment(int axis) : IK_QSegment(ik_axis_bit(axis), true) {}
-
-IK_QTranslateSegment::IK_QTranslateSegment(int axis1, int axis2)
-    : IK_QSegment(ik_axis_bit(axis1) | ik_axis_bit(axis2), true)
+void IK_QNullSegment::assign_rotation(const MT_Mat3 &)
 {
-  assert(axis1 < axis2 && "translation axes are given lower first");
+  m_basis.set_identity();
 }
-
-IK_QTranslateSegment::IK_QTranslateSegment() : IK_QSegment(7u, true) {}

@@ -1,5 +1,6 @@
 #include "IK_QTask.h"
 
+#include "IK_QDampedSystem.h"
 #include "IK_QSegment.h"
 
 #include "MEM_guardedalloc.h"
@@ -24,15 +25,69 @@ IK_QTask::IK_QTask(int size, bool primary, bool active, const IK_QSegment *segme
 IK_QTask::~IK_QTask() = default;
 
 IK_QPositionTask::IK_QPositionTask(bool primary, const IK_QSegment *segment, const MT_Vector3 &goal)
-    : IK_QTask(3, primary, true, segment), m_goal(goal), m_chain_reach(0.0)
+    : IK_QTask(3, primary, true, segment), m_goal(goal), m_chain_reach(0.0), m_clamp_length(0.0)
 {
+  int count = 0;
   for (const IK_QSegment *seg = segment; seg; seg = seg->Parent()) {
     m_chain_reach += seg->MaxExtension();
+    count++;
   }
+  if (count > 0) {
+    m_clamp_length = m_chain_reach / (2.0 * count);
+  }
+}
+
+void IK_QPositionTask::fill_rows(IK_QDampedSystem &system)
+{
+  const MT_Vector3 p = Segment()->GlobalEnd();
+  MT_Vector3 d = m_goal - p;
+  const double len = d.length();
+  if (len > m_clamp_length) {
+    d *= m_clamp_length / len;
+  }
+  system.set_targets(Id(), Size(), d * Weight());
+
+  for (const IK_QSegment *seg = Segment(); seg; seg = seg->Parent()) {
+    for (int k = 0; k < seg->NumberOfDoF(); k++) {
+      const MT_Vector3 axis = seg->dof_axis(k) * Weight();
+      if (seg->Translational()) {
+        system.set_column(Id(), seg->DoFId() + k, axis);
+      } else {
+        system.set_column(Id(), seg->DoFId() + k, axis.cross(p - seg->GlobalStart()));
+      }
+    }
+  }
+}
+
+double IK_QPositionTask::error_distance() const
+{
+  return (m_goal - Segment()->GlobalEnd()).length();
+}
+
+void IK_QPositionTask::rescale(float factor)
+{
+  m_goal *= double(factor);
+  m_clamp_length *= double(factor);
 }
 
 IK_QOrientationTask::IK_QOrientationTask(bool primary, const IK_QSegment *segment,
                                          const MT_Mat3 &goal)
     : IK_QTask(3, primary, true, segment), m_goal(goal)
 {
+}
+
+void IK_QOrientationTask::fill_rows(IK_QDampedSystem &system)
+{
+  const MT_Mat3 R = m_goal * Segment()->GlobalTransform().basis().transposed();
+  const MT_Vector3 e = MT_Vector3(R[2][1] - R[1][2], R[0][2] - R[2][0], R[1][0] - R[0][1]) * 0.5;
+  m_distance = e.length();
+  system.set_targets(Id(), Size(), e * Weight());
+
+  const MT_Vector3 zero(0.0, 0.0, 0.0);
+  for (const IK_QSegment *seg = Segment(); seg; seg = seg->Parent()) {
+    for (int k = 0; k < seg->NumberOfDoF(); k++) {
+      system.set_column(Id(), seg->DoFId() + k,
+                        seg->Translational() ? zero : seg->dof_axis(k) * Weight());
+    }
+  }
 }

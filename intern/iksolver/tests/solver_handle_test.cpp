@@ -234,13 +234,17 @@ TEST_F(IKSolverHandles, RunRefusesWhatCannotBeSolved)
   }
 }
 
-TEST_F(IKSolverHandles, RunWithoutSolverIterationsSolvesNothing)
+TEST_F(IKSolverHandles, RunWithoutACustomRunnerSolvesTheChain)
 {
   IK_SolverGoalPosition(solver_, tip_, ik_goal, 1.0f);
-  EXPECT_EQ(IK_SolverRun(solver_, 1e-3f, 20), 0);
-  float trans[3];
-  IK_SegmentTranslationDelta(tip_, trans);
-  EXPECT_EQ(MT_Vector3(trans).length(), 0.0);
+  EXPECT_EQ(IK_SolverRun(solver_, 1e-3f, 500), 1);
+  MT_Xform identity;
+  identity.set_identity();
+  root_->update_global(identity);
+  const MT_Vector3 end = tip_->Composite()->GlobalEnd();
+  EXPECT_NEAR((end - MT_Vector3(ik_goal)).length(), 0.0, 1e-2);
+  /* The goal's weight was normalised in place by the run. */
+  EXPECT_EQ(solver_->tasks[0]->Weight(), 1.0);
 }
 
 TEST_F(IKSolverHandles, RunHandsTheChainToTheIterations)

@@ -1,6 +1,7 @@
 /* The legacy IK solver: what each tree hands to the Jacobian solver, and that the trees are
- * solved and released within one pose evaluation. The solver's iterations are replaced by a
- * runner that records the chain and changes nothing. */
+ * solved and released within one pose evaluation. Most tests replace the solver's iterations
+ * by a runner that records the chain and changes nothing; the solved-pose tests run the
+ * Jacobian iterations themselves. */
 
 #include "ik_fixture.h"
 
@@ -276,4 +277,45 @@ TEST_F(LegacyFixture, PoleTargetAndItsAngle)
   solve_pose();
   EXPECT_TRUE(recorded_runs().empty());
   EXPECT_EQ(channel("B0")->iktree.first, nullptr);
+}
+
+/* The Jacobian iterations proper: the tip lands on the target, bones keep their lengths. */
+TEST_F(LegacyFixture, SolvedPosesReachTheTarget)
+{
+  IK_QChainSolver::SetIterationRunner(nullptr);
+  Bone *tip = add_chain(nullptr, "B", 3);
+  rebuild();
+  add_ik(tip->name, 0);
+
+  struct Case {
+    const char *what;
+    float target[3];
+    float tail[3];
+    /* The iterations stop on a small step; near a straight chain steps shrink early. */
+    float tolerance;
+  };
+  const Case cases[] = {
+      {"within reach", {1.5f, 2.0f, 0.0f}, {1.5f, 2.0f, 0.0f}, 2e-3f},
+      {"within reach, out of the plane", {0.5f, 1.0f, -1.5f}, {0.5f, 1.0f, -1.5f}, 2e-3f},
+      {"out of reach: straight towards it", {0.0f, 0.0f, 6.0f}, {0.0f, 0.0f, 3.0f}, 2e-2f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QVI_m4_identity(target.obmat);
+    for (int i = 0; i < 3; i++) {
+      target.obmat[3][i] = c.target[i];
+    }
+    solve_pose();
+    const bPoseChannel *end = channel("B2");
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(end->pose_tail[i], c.tail[i], c.tolerance) << i;
+    }
+    for (const char *name : {"B0", "B1", "B2"}) {
+      const bPoseChannel *pchan = channel(name);
+      const float d[3] = {pchan->pose_tail[0] - pchan->pose_head[0],
+                          pchan->pose_tail[1] - pchan->pose_head[1],
+                          pchan->pose_tail[2] - pchan->pose_head[2]};
+      EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0f, 1e-4f) << name;
+    }
+  }
 }

@@ -16,6 +16,7 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -48,17 +49,27 @@ struct NameKeyHash {
 struct Entry {
   char name[NAME_FULL]; /* the full name, code included, as last seen */
   bool local;
+  bool listed; /* counted in the names, stems and order (local blocks, once named) */
 };
 
-/* Local blocks sorted case-insensitively by their full names. */
+/* Local blocks sorted case-insensitively by their full names, each held folded once (as
+ * QVI_str_compare_nocase_n folds every character it compares) so that the tree compares bytes. */
 struct OrderItem {
-  char name[NAME_FULL];
+  char folded[NAME_FULL];
   ID *id;
+  OrderItem(const char *name, ID *block) : id(block)
+  {
+    size_t i = 0;
+    for (; i + 1 < NAME_FULL && name[i]; i++) {
+      folded[i] = char(std::tolower(static_cast<unsigned char>(name[i])));
+    }
+    folded[i] = '\0';
+  }
 };
 struct OrderLess {
   bool operator()(const OrderItem &a, const OrderItem &b) const
   {
-    return QVI_str_compare_nocase_n(a.name, b.name, NAME_FULL) < 0;
+    return std::strcmp(a.folded, b.folded) < 0;
   }
 };
 
@@ -132,39 +143,31 @@ void split_name(const char *name, char *stem, int *number)
   QKE_id_name_split(name, stem, number);
 }
 
-void entry_add(qke_NameIndex *index, ID *id)
+/* Counts entry (of id) in the names, the stems and the order; hint: where in the order it
+ * goes, when the caller knows. */
+void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::iterator *hint)
 {
-  Entry entry;
-  std::memcpy(entry.name, id->name, NAME_FULL);
-  entry.name[NAME_FULL - 1] = '\0';
-  entry.local = id->lib == nullptr;
-  index->blocks.insert_or_assign(id, entry);
-  if (!entry.local) {
-    return;
-  }
   index->names[NameKey(entry.name + 2)]++;
   char stem[NAME_TEXT];
   int number;
   split_name(entry.name + 2, stem, &number);
-  index->stems[NameKey(stem)][number]++;
-  OrderItem item;
-  std::memcpy(item.name, entry.name, NAME_FULL);
-  item.id = id;
-  index->order.insert(item);
+  NumberCounts &numbers = index->stems[NameKey(stem)];
+  if (numbers.empty() || number > numbers.rbegin()->first) {
+    numbers.emplace_hint(numbers.end(), number, 1); /* new numbers mostly count up */
+  }
+  else {
+    numbers[number]++;
+  }
+  if (hint) {
+    index->order.insert(*hint, OrderItem(entry.name, id));
+  }
+  else {
+    index->order.insert(OrderItem(entry.name, id));
+  }
 }
 
-/* Drops what the index holds of id (as it was last seen); false when it holds nothing. */
-bool entry_remove(qke_NameIndex *index, ID *id)
+void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 {
-  auto found = index->blocks.find(id);
-  if (found == index->blocks.end()) {
-    return false;
-  }
-  const Entry entry = found->second;
-  index->blocks.erase(found);
-  if (!entry.local) {
-    return true;
-  }
   auto name = index->names.find(NameKey(entry.name + 2));
   if (name != index->names.end() && --name->second <= 0) {
     index->names.erase(name);
@@ -182,16 +185,58 @@ bool entry_remove(qke_NameIndex *index, ID *id)
       index->stems.erase(numbers);
     }
   }
-  OrderItem probe;
-  std::memcpy(probe.name, entry.name, NAME_FULL);
-  probe.id = id;
-  auto range = index->order.equal_range(probe);
+  auto range = index->order.equal_range(OrderItem(entry.name, id));
   for (auto it = range.first; it != range.second; ++it) {
     if (it->id == id) {
       index->order.erase(it);
       break;
     }
   }
+}
+
+/* Takes id in as it is now, over what the index held of it. listed false: only known (a new
+ * block, named and sorted next). */
+void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
+               const Order::iterator *hint = nullptr)
+{
+  Entry entry;
+  std::memcpy(entry.name, id->name, NAME_FULL);
+  entry.name[NAME_FULL - 1] = '\0';
+  entry.local = id->lib == nullptr;
+  entry.listed = listed && entry.local;
+  auto [slot, added] = index->blocks.try_emplace(id, entry);
+  if (!added) {
+    if (slot->second.listed) {
+      entry_unlist(index, id, slot->second);
+    }
+    slot->second = entry;
+  }
+  if (entry.listed) {
+    entry_list(index, id, entry, hint);
+  }
+}
+
+/* Takes id out of the names, the stems and the order, keeping it known. */
+void entry_hide(qke_NameIndex *index, ID *id)
+{
+  auto found = index->blocks.find(id);
+  if (found != index->blocks.end() && found->second.listed) {
+    entry_unlist(index, id, found->second);
+    found->second.listed = false;
+  }
+}
+
+/* Drops what the index holds of id (as it was last seen); false when it holds nothing. */
+bool entry_remove(qke_NameIndex *index, ID *id)
+{
+  auto found = index->blocks.find(id);
+  if (found == index->blocks.end()) {
+    return false;
+  }
+  if (found->second.listed) {
+    entry_unlist(index, id, found->second);
+  }
+  index->blocks.erase(found);
   return true;
 }
 
@@ -231,6 +276,12 @@ qke_NameIndex *index_build(const ListBase *list)
     return nullptr;
   }
   try {
+    size_t count = 0;
+    for (Link *link = static_cast<Link *>(list->first); link; link = link->next) {
+      count++;
+    }
+    index->blocks.reserve(count);
+    index->names.reserve(count);
     for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
       entry_add(index, id);
     }
@@ -281,7 +332,7 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
                                index->blocks.find(appended) == index->blocks.end();
     if (just_appended) {
       try {
-        entry_add(index, appended);
+        entry_add(index, appended, false);
       } catch (const std::bad_alloc &) {
         index_drop(list);
         return nullptr;
@@ -308,7 +359,7 @@ bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *na
   int count = found->second;
   if (id) {
     auto self = index->blocks.find(const_cast<ID *>(id));
-    if (self != index->blocks.end() && self->second.local &&
+    if (self != index->blocks.end() && self->second.listed &&
         std::strcmp(self->second.name + 2, found->first.text) == 0) {
       count--;
     }
@@ -328,7 +379,7 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
   int own = -1;
   if (id) {
     auto self = index->blocks.find(const_cast<ID *>(id));
-    if (self != index->blocks.end() && self->second.local) {
+    if (self != index->blocks.end() && self->second.listed) {
       char own_stem[NAME_TEXT];
       int own_number;
       split_name(self->second.name + 2, own_stem, &own_number);
@@ -362,17 +413,13 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     return false;
   }
   try {
-    entry_remove(index, id);
+    entry_hide(index, id);
     /* A block made local where it lay among the library blocks. */
     if (index->first_library == id) {
       index->first_library = static_cast<ID *>(id->next);
     }
     QVI_list_unlink(list, id);
-    OrderItem probe;
-    std::memcpy(probe.name, id->name, NAME_FULL);
-    probe.name[NAME_FULL - 1] = '\0';
-    probe.id = id;
-    auto after = index->order.upper_bound(probe);
+    auto after = index->order.upper_bound(OrderItem(id->name, id));
     ID *before = nullptr;
     if (after != index->order.end()) {
       /* Equal names may sit in the list in another order than here: take the first. */
@@ -392,7 +439,7 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     } else {
       QVI_list_push_back(list, id);
     }
-    entry_add(index, id);
+    entry_add(index, id, true, &after);
     note_ends(index, list);
     return true;
   } catch (const std::bad_alloc &) {
@@ -405,7 +452,6 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
 void qke_name_index_resync(qke_NameIndex *index, ListBase *list, ID *id)
 {
   try {
-    entry_remove(index, id);
     entry_add(index, id);
   } catch (const std::bad_alloc &) {
     index_drop(list);

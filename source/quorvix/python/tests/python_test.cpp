@@ -382,6 +382,28 @@ TEST(StructWrapper, FreedDataBlockRaisesReferenceError)
   EXPECT_CHILD_OK(run);
 }
 
+/* Math views of float arrays mirror the object and go invalid with it. */
+TEST(MathViews, FollowTheObjectAndGoInvalidWithIt)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    EXPECT_EQ(s.py("import qpy, builtins\n"
+                   "c = [o for o in qpy.data.objects if o.name == 'Cube'][0]\n"
+                   "builtins.loc = c.location\n"
+                   "builtins.mat = c.matrix\n"
+                   "loc.x = 4\n"
+                   "result = type(loc).__name__, type(mat).__name__\n"),
+              "('vector', 'matrix')");
+    EXPECT_EQ(s.cube->loc[0], 4.0f);
+    QKE_id_free_from_list(&QKE_globals.main->objects, &s.cube->id);
+    EXPECT_EQ(s.py("result = loc.x"), "error: SystemError: vector user has become invalid");
+    EXPECT_EQ(s.py("loc.y = 1"), "error: SystemError: vector user has become invalid");
+    EXPECT_EQ(s.py("result = mat[0]"), "error: SystemError: matrix user has become invalid");
+    EXPECT_EQ(s.py("import builtins\ndel builtins.loc, builtins.mat\nresult = 1"), "1");
+  });
+  EXPECT_CHILD_OK(run);
+}
+
 /* A run-time type with an int of range 0..10, stored in an ID-property group. */
 TEST(StructWrapper, IntegersClampToTheirRange)
 {
