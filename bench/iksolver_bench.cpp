@@ -1,10 +1,10 @@
-/* Jacobian IK: one iteration on a chain of 10 spherical segments (30 degrees of freedom)
- * with a position and an orientation goal at its tip, beside a plain damped least-squares
- * iteration of the same chain in Eigen (J J^T + lambda^2 I by LDLT, lambda 0.1). Both work on
- * the same normalised chain (total length 1) and the same clamped errors; each benchmark
- * iteration resets the start pose and runs one solver iteration. The counter
- * "iterations_to_converge" is the number of iterations until the largest step falls below
- * 0.001. */
+/* Jacobian IK on a chain of 10 spherical segments (30 degrees of freedom) with a position
+ * and an orientation goal at its tip, beside a plain damped least-squares iteration of the
+ * same chain in Eigen (J J^T + lambda^2 I by LDLT, lambda 0.1). Both work on the same
+ * normalised chain (total length 1) with the same clamped errors and stop when the largest
+ * step falls below 0.001. Each benchmark iteration resets the start pose and solves to
+ * convergence; items are solver iterations, so items_per_second is iterations per second
+ * with the per-solve set-up shared out. "iterations_to_converge" counts one solve. */
 
 #include "IK_QChainSolver.h"
 #include "IK_QRotation.h"
@@ -169,48 +169,55 @@ struct EigenChain {
   }
 };
 
-void BM_IK_QChainSolver_iteration(benchmark::State &state)
+/* Iterations of one solve from the start pose: the fewest allowed that still converge. */
+int solve_counting(QChain &chain)
 {
-  QChain chain;
-  chain.solver.setup(chain.segs[0], chain.tasks);
-  for (auto _ : state) {
+  for (int limit = 1; limit < 10000; limit++) {
     chain.reset();
     chain.solver.setup(chain.segs[0], chain.tasks);
-    benchmark::DoNotOptimize(chain.solver.solve(chain.segs[0], chain.tasks, 1e-3, 1));
+    if (chain.solver.solve(chain.segs[0], chain.tasks, 1e-3, limit)) {
+      return limit;
+    }
   }
-  state.SetItemsProcessed(state.iterations());
+  return 10000;
+}
 
-  QChain fresh;
-  fresh.solver.setup(fresh.segs[0], fresh.tasks);
+int solve_counting(EigenChain &chain)
+{
+  chain.reset();
   int count = 0;
   while (count < 10000) {
     count++;
-    if (fresh.solver.solve(fresh.segs[0], fresh.tasks, 1e-3, 1)) {
+    if (chain.iterate() < 0.001) {
       break;
     }
   }
-  state.counters["iterations_to_converge"] = count;
+  return count;
+}
+
+void BM_IK_QChainSolver_iteration(benchmark::State &state)
+{
+  QChain chain;
+  const int iterations = solve_counting(chain);
+  for (auto _ : state) {
+    chain.reset();
+    chain.solver.setup(chain.segs[0], chain.tasks);
+    benchmark::DoNotOptimize(chain.solver.solve(chain.segs[0], chain.tasks, 1e-3, 10000));
+  }
+  state.SetItemsProcessed(state.iterations() * iterations);
+  state.counters["iterations_to_converge"] = iterations;
 }
 BENCHMARK(BM_IK_QChainSolver_iteration);
 
 void BM_Eigen_DLS_iteration(benchmark::State &state)
 {
   EigenChain chain;
+  const int iterations = solve_counting(chain);
   for (auto _ : state) {
-    chain.reset();
-    benchmark::DoNotOptimize(chain.iterate());
+    benchmark::DoNotOptimize(solve_counting(chain));
   }
-  state.SetItemsProcessed(state.iterations());
-
-  EigenChain fresh;
-  int count = 0;
-  while (count < 10000) {
-    count++;
-    if (fresh.iterate() < 0.001) {
-      break;
-    }
-  }
-  state.counters["iterations_to_converge"] = count;
+  state.SetItemsProcessed(state.iterations() * iterations);
+  state.counters["iterations_to_converge"] = iterations;
 }
 BENCHMARK(BM_Eigen_DLS_iteration);
 

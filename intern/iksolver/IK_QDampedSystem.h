@@ -117,4 +117,6 @@ private:
   IK_QVector m_contribution;
   IK_QVector m_weight;
   IK_QVector m_weight_root;
+  /* 1 / weight, 0 for a pinned degree of freedom. */
+  IK_QVector m_weight_inverse;
 };

@@ -77,6 +77,8 @@ void IK_SolverPoleTarget(IK_SolverHandle solver, IK_SegmentHandle tip, const flo
                          const float pole_goal[3], float pole_angle, int find_angle);
 /* Pole angle in radians; 0 for a null solver. */
 float IK_SolverCurrentPoleAngle(IK_SolverHandle solver);
-/* 1 when the goals were reached within tolerance, 0 when not, when the chain has no
- * degree of freedom or no goal of weight, or when the run failed. */
+/* Runs the Jacobian iterations (at most max_iterations) and leaves the results in the
+ * segments. 1 when the steps became small (converged), 0 when the iterations ran out, when
+ * the chain has no degree of freedom or no goal of weight, or when the run failed. The
+ * convergence threshold is fixed relative to the chain's size: tolerance is not consulted. */
 int IK_SolverRun(IK_SolverHandle solver, float tolerance, int max_iterations);

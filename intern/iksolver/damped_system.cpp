@@ -70,20 +70,16 @@ static double ik_givens(double f, double g, double &cs, double &sn)
     cs = 0.0;
     sn = 0.0;
   } else {
-    cs = f / t;
-    sn = g / t;
+    const double inv = 1.0 / t;
+    cs = f * inv;
+    sn = g * inv;
   }
   return t;
 }
 
-static double ik_hypot(double a, double b)
-{
-  return std::sqrt(a * a + b * b);
-}
-
 /* Golub-Kahan-Reinsch: Householder bidiagonalisation, then implicitly shifted QR. */
-void IK_svd_decompose(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V,
-                      IK_QVector &work, IK_QVector &e, int max_passes)
+static void ik_svd_gkr(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V,
+                       IK_QVector &work, IK_QVector &e, int max_passes)
 {
   const int m = A.rows();
   const int n = A.cols();
@@ -100,16 +96,18 @@ void IK_svd_decompose(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V
   const int nrt = std::max(0, std::min(n - 2, m));
   for (int k = 0; k < std::max(nct, nrt); k++) {
     if (k < nct) {
-      s[k] = 0.0;
+      double norm2 = 0.0;
       for (int i = k; i < m; i++) {
-        s[k] = ik_hypot(s[k], A[i][k]);
+        norm2 += A[i][k] * A[i][k];
       }
+      s[k] = std::sqrt(norm2);
       if (s[k] != 0.0) {
         if (A[k][k] < 0.0) {
           s[k] = -s[k];
         }
+        const double inv = 1.0 / s[k];
         for (int i = k; i < m; i++) {
-          A[i][k] /= s[k];
+          A[i][k] *= inv;
         }
         A[k][k] += 1.0;
       }
@@ -134,16 +132,18 @@ void IK_svd_decompose(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V
       }
     }
     if (k < nrt) {
-      e[k] = 0.0;
+      double norm2 = 0.0;
       for (int i = k + 1; i < n; i++) {
-        e[k] = ik_hypot(e[k], e[i]);
+        norm2 += e[i] * e[i];
       }
+      e[k] = std::sqrt(norm2);
       if (e[k] != 0.0) {
         if (e[k + 1] < 0.0) {
           e[k] = -e[k];
         }
+        const double inv = 1.0 / e[k];
         for (int i = k + 1; i < n; i++) {
-          e[i] /= e[k];
+          e[i] *= inv;
         }
         e[k + 1] += 1.0;
       }
@@ -234,7 +234,7 @@ void IK_svd_decompose(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V
   }
 
   const int pp = p - 1;
-  const double eps = std::pow(2.0, -52.0);
+  static const double eps = std::pow(2.0, -52.0);
   for (int pass = 0; p > 0 && pass < max_passes; pass++) {
     int k, kase;
     for (k = p - 2; k >= 0; k--) {
@@ -382,6 +382,110 @@ void IK_svd_decompose(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V
   }
 }
 
+/* Decomposition of a tall matrix given transposed (At is n x m, m >= n): Householder QR
+ * first, A = H R, so the QR sweeps rotate n rows instead of m; then U = H [P; 0] with
+ * R = P diag(s) V^T. The reflectors are rows of At, so every inner loop runs along memory.
+ * At is consumed. */
+static void ik_svd_tall(IK_QMatrix &At, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V,
+                        IK_QVector &work, IK_QVector &e, int max_passes)
+{
+  const int n = At.rows();
+  const int m = At.cols();
+  /* Scratch keeps its size from call to call. */
+  static thread_local IK_QMatrix R, P;
+  static thread_local IK_QVector tau;
+  tau.resize(n);
+  for (int k = 0; k < n; k++) {
+    double *v = At[k];
+    double norm2 = 0.0;
+    for (int i = k; i < m; i++) {
+      norm2 += v[i] * v[i];
+    }
+    const double alpha = v[k];
+    if (norm2 == 0.0 || norm2 == alpha * alpha) {
+      tau[k] = 0.0;
+      continue;
+    }
+    const double beta = alpha >= 0.0 ? -std::sqrt(norm2) : std::sqrt(norm2);
+    const double scale = 1.0 / (alpha - beta);
+    for (int i = k + 1; i < m; i++) {
+      v[i] *= scale;
+    }
+    tau[k] = (beta - alpha) / beta;
+    v[k] = beta;
+    for (int j = k + 1; j < n; j++) {
+      double *a = At[j];
+      double d = a[k];
+      for (int i = k + 1; i < m; i++) {
+        d += v[i] * a[i];
+      }
+      d *= tau[k];
+      a[k] -= d;
+      for (int i = k + 1; i < m; i++) {
+        a[i] -= d * v[i];
+      }
+    }
+  }
+  R.resize(n, n);
+  for (int r = 0; r < n; r++) {
+    for (int c = 0; c < n; c++) {
+      R[r][c] = c >= r ? At[c][r] : 0.0;
+    }
+  }
+  ik_svd_gkr(R, P, s, V, work, e, max_passes);
+
+  U.resize(m, n);
+  for (int r = 0; r < m; r++) {
+    for (int c = 0; c < n; c++) {
+      U[r][c] = r < n ? P[r][c] : 0.0;
+    }
+  }
+  work.resize(m);
+  for (int k = n - 1; k >= 0; k--) {
+    if (tau[k] == 0.0) {
+      continue;
+    }
+    const double *v = At[k];
+    double *d = &work[0];
+    for (int c = 0; c < n; c++) {
+      d[c] = U[k][c];
+    }
+    for (int i = k + 1; i < m; i++) {
+      const double *u = U[i];
+      for (int c = 0; c < n; c++) {
+        d[c] += v[i] * u[c];
+      }
+    }
+    for (int c = 0; c < n; c++) {
+      d[c] *= tau[k];
+      U[k][c] -= d[c];
+    }
+    for (int i = k + 1; i < m; i++) {
+      double *u = U[i];
+      for (int c = 0; c < n; c++) {
+        u[c] -= d[c] * v[i];
+      }
+    }
+  }
+}
+
+static bool ik_is_tall(int m, int n)
+{
+  return n > 0 && m >= 2 * n;
+}
+
+void IK_svd_decompose(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &V,
+                      IK_QVector &work, IK_QVector &e, int max_passes)
+{
+  if (!ik_is_tall(A.rows(), A.cols())) {
+    ik_svd_gkr(A, U, s, V, work, e, max_passes);
+    return;
+  }
+  static thread_local IK_QMatrix At;
+  IK_QMatrix::transpose(A, At);
+  ik_svd_tall(At, U, s, V, work, e, max_passes);
+}
+
 void IK_QDampedSystem::arm(int dof, int rows)
 {
   m_dof = dof;
@@ -403,7 +507,14 @@ void IK_QDampedSystem::arm(int dof, int rows)
   m_weight.fill(1.0);
   m_weight_root.resize(dof);
   m_weight_root.fill(1.0);
-  m_A.resize(hi, lo);
+  m_weight_inverse.resize(dof);
+  m_weight_inverse.fill(1.0);
+  /* The tall decomposition of a wide J works on a copy of J itself. */
+  if (m_transposed && ik_is_tall(dof, rows)) {
+    m_A.resize(rows, dof);
+  } else {
+    m_A.resize(hi, lo);
+  }
   m_U.resize(rows, lo);
   m_V.resize(dof, lo);
   m_w.resize(lo);
@@ -433,6 +544,7 @@ void IK_QDampedSystem::set_dof_weight(int dof, double weight)
   }
   m_weight[dof] = weight;
   m_weight_root[dof] = std::sqrt(weight);
+  m_weight_inverse[dof] = weight > 0.0 ? 1.0 / weight : 0.0;
 }
 
 void IK_QDampedSystem::freeze(int dof, double d)
@@ -456,7 +568,13 @@ double IK_QDampedSystem::max_step() const
 
 void IK_QDampedSystem::decompose()
 {
-  if (m_transposed) {
+  if (m_transposed && ik_is_tall(m_dof, m_rows)) {
+    /* J itself is the transpose the tall decomposition wants. */
+    for (int r = 0; r < m_rows; r++) {
+      std::copy(m_J[r], m_J[r] + m_dof, m_A[r]);
+    }
+    ik_svd_tall(m_A, m_V, m_w, m_U, m_work, m_e, 200);
+  } else if (m_transposed) {
     IK_QMatrix::transpose(m_J, m_A);
     IK_svd_decompose(m_A, m_V, m_w, m_U, m_work, m_e, 200);
   } else {
@@ -506,10 +624,11 @@ void IK_QDampedSystem::damped_solve()
     }
     double M = 0.0;
     double max_contribution = 0.0;
+    const double alpha_w = alpha / wi;
     for (int j = 0; j < m_dof; j++) {
       const double v = m_V[j][i];
       M += std::fabs(v) * m_rho[j];
-      m_contribution[j] = v * alpha / wi;
+      m_contribution[j] = v * alpha_w;
       max_contribution = std::max(max_contribution, std::fabs(m_contribution[j]) * m_weight_root[j]);
     }
     M /= wi;
@@ -517,7 +636,7 @@ void IK_QDampedSystem::damped_solve()
     const double damp = max_contribution > gamma ? gamma / max_contribution : 1.0;
     for (int j = 0; j < m_dof; j++) {
       /* A pinned degree of freedom takes no share (its weight would be a divisor). */
-      const double share = m_weight[j] > 0.0 ? std::min(damp / m_weight[j], 1.0) : 0.0;
+      const double share = std::min(damp * m_weight_inverse[j], 1.0);
       m_dtheta[j] += 0.8 * share * m_contribution[j];
     }
   }

@@ -84,7 +84,7 @@ TEST_F(ScriptModules, ArrayPropertiesAreLiveMathViews)
             "quaternion vector\n"
             "matrix 4 4\n"
             "9.0\n"
-            "list\n"
+            "qpy_prop_array\n"
             "2.0\n"
             "-1 [0, 0] 4\n")
       << r.err << r.out;

@@ -319,9 +319,13 @@ int QKE_ik_tree_build_taskspace(Object * /*ob*/, bPoseChannel *tip, bConstraint 
   }
 
   bPoseChannel *root_first[IK_TASKSPACE_MAX_CHAIN];
+  /* Every channel of a tree was marked by the chain that brought it: one this chain marks
+   * first is in no tree. */
+  bool marked_before[IK_TASKSPACE_MAX_CHAIN];
   {
     bPoseChannel *pchan = start;
     for (int i = count - 1; i >= 0; i--, pchan = pchan->parent) {
+      marked_before[i] = (pchan->flag & POSE_CHAIN) != 0;
       pchan->flag |= POSE_CHAIN;
       root_first[i] = pchan;
     }
@@ -348,12 +352,19 @@ int QKE_ik_tree_build_taskspace(Object * /*ob*/, bPoseChannel *tip, bConstraint 
     /* The chain may pass tree channels that belong to other branches: skip those, so that
      * the channels the chain shares with the tree are matched wherever they sit. */
     const int shorter = std::min(count, tree->channel_count);
-    if (!tree->positions) {
-      ik_positions_add(tree, 0);
-    }
     int a = 0, t = 0;
     while (a < shorter && t < tree->channel_count) {
-      const int next = ik_tree_find(tree, root_first[a], t);
+      int next = tree->channel_count;
+      if (!marked_before[a]) {
+        /* in no tree: not found */
+      } else if (tree->channels[t] == root_first[a]) {
+        next = t;
+      } else {
+        if (!tree->positions) {
+          ik_positions_add(tree, 0);
+        }
+        next = ik_tree_find(tree, root_first[a], t);
+      }
       if (next >= tree->channel_count) {
         break;
       }

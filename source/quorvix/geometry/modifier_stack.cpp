@@ -875,6 +875,6 @@ static DerivedMesh *qke_hook_mesh_render_derived(Scene *scene, Object *ob, int m
 
 void qke_modifier_stack_register_kernel_hooks(void)
 {
-  QKE_object_eval_hooks.mesh_make_derived = qke_hook_mesh_make_derived;
-  QKE_object_eval_hooks.mesh_render_derived = qke_hook_mesh_render_derived;
+  HOOK_SET(QKE_object_eval_hooks, mesh_make_derived, qke_hook_mesh_make_derived);
+  HOOK_SET(QKE_object_eval_hooks, mesh_render_derived, qke_hook_mesh_render_derived);
 }

@@ -165,7 +165,8 @@ static int pyrna_enum_value_from_text(PyObject *value, PointerRNA *ptr, Property
 
 /* ---- reading ---- */
 
-/* Arrays read as a plain list of their values (row-major for several dimensions). */
+/* Arrays stored by value read as a plain list of their values (row-major for several
+ * dimensions). */
 static PyObject *pyrna_array_as_list(PointerRNA *ptr, PropertyRNA *prop)
 {
   const int length = RNA_property_array_count(ptr, prop);
@@ -203,30 +204,14 @@ static PyObject *pyrna_array_as_list(PointerRNA *ptr, PropertyRNA *prop)
   return list;
 }
 
-/* Collections read as a list of their items' wrappers until the collection wrappers exist. */
-static PyObject *pyrna_collection_as_list(PointerRNA *ptr, PropertyRNA *prop)
-{
-  PyObject *list = PyList_New(0);
-  CollectionIterator iter;
-  RNA_property_collection_start(ptr, prop, &iter);
-  for (; iter.valid; RNA_property_collection_advance(&iter)) {
-    PyObject *item = pyrna_struct_wrap(&iter.ptr);
-    if (!item) {
-      Py_CLEAR(list);
-      break;
-    }
-    PyList_Append(list, item);
-    Py_DECREF(item);
-  }
-  RNA_property_collection_finish(&iter);
-  return list;
-}
-
 PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop)
 {
   const PropertyType type = RNA_property_value_type(prop);
   if (RNA_property_is_array(prop) &&
       (type == PROP_BOOLEAN || type == PROP_INT || type == PROP_FLOAT)) {
+    if (!(RNA_property_flags_get(prop) & PF_BY_VALUE)) {
+      return pyrna_array_value(ptr, prop);
+    }
     if (type == PROP_FLOAT) {
       PyObject *view = pyrna_math_view(ptr, prop);
       if (view || PyErr_Occurred()) {
@@ -261,7 +246,7 @@ PyObject *pyrna_prop_to_py(PointerRNA *ptr, PropertyRNA *prop)
     return pyrna_struct_wrap(&target);
   }
   case PROP_COLLECTION:
-    return pyrna_collection_as_list(ptr, prop);
+    return pyrna_prop_wrap(ptr, prop);
   }
   PyErr_Format(PyExc_TypeError, "qpy_struct internal error: unknown type \"%d\" (pyrna_prop_to_py)",
                int(type));

@@ -119,3 +119,34 @@ void qpy_anim_keys_install(void);
 /* Drivers. */
 void qpy_driver_namespace_release(void);
 void qpy_drivers_release_all(Main *main);
+
+/* The property wrappers qpy_prop, qpy_prop_array and qpy_prop_collection. */
+struct QPy_PropertyRNA {
+  PyObject_HEAD PointerRNA ptr;
+  PropertyRNA *prop;
+  int arraydim;    /* the dimension this wrapper stands for (0: the whole array) */
+  int arrayoffset; /* of this sub-array in the flattened array */
+  QPy_OwnerLink owner;
+};
+extern PyTypeObject qpy_prop_Type;
+extern PyTypeObject qpy_prop_array_Type;
+extern PyTypeObject qpy_prop_collection_Type;
+#define QPy_PropertyRNA_Check(v) PyObject_TypeCheck(v, &qpy_prop_Type)
+int qpy_prop_types_ready(void);
+PyObject *pyrna_prop_wrap(PointerRNA *ptr, PropertyRNA *prop);
+/* A math view when one fits, else an array wrapper. */
+PyObject *pyrna_array_value(PointerRNA *ptr, PropertyRNA *prop);
+/* self may be null (the whole array). */
+PyObject *pyrna_py_from_array_index(QPy_PropertyRNA *self, PointerRNA *ptr, PropertyRNA *prop,
+                                    int index);
+int pyrna_array_contains(PointerRNA *ptr, PropertyRNA *prop, PyObject *value);
+/* The length of the (sub-)array the wrapper stands for. */
+int pyrna_prop_array_length(QPy_PropertyRNA *self);
+PyObject *pyrna_prop_collection_foreach_get(PyObject *self, PyObject *args);
+PyObject *pyrna_prop_collection_foreach_set(PyObject *self, PyObject *args);
+
+/* Rich comparison of wrappers by identity: == and != only, others not implemented. */
+PyObject *qpy_identity_compare(bool same, int op);
+
+/* Method calls: a bound method of the struct wrapper for a method that has a call function. */
+PyObject *pyrna_method_wrap(PyObject *wrapper, MethodRNA *method);

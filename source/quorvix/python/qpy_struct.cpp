@@ -287,22 +287,10 @@ static Py_hash_t pyrna_struct_hash(PyObject *object)
 
 static PyObject *pyrna_struct_richcmp(PyObject *a, PyObject *b, int op)
 {
-  if (op != Py_EQ && op != Py_NE) {
-    if (op < Py_LT || op > Py_GE) {
-      PyErr_BadArgument();
-      return nullptr;
-    }
-    Py_RETURN_NOTIMPLEMENTED;
-  }
-  bool equal = false;
-  if (QPy_StructRef_Check(a) && QPy_StructRef_Check(b)) {
-    equal = reinterpret_cast<QPy_StructRef *>(a)->ptr.data ==
-            reinterpret_cast<QPy_StructRef *>(b)->ptr.data;
-  }
-  if (op == Py_NE) {
-    equal = !equal;
-  }
-  return PyBool_FromLong(equal);
+  return qpy_identity_compare(QPy_StructRef_Check(a) && QPy_StructRef_Check(b) &&
+                                  reinterpret_cast<QPy_StructRef *>(a)->ptr.data ==
+                                      reinterpret_cast<QPy_StructRef *>(b)->ptr.data,
+                              op);
 }
 
 static PyObject *qpy_context_member_value(QPy_StructRef *self, const char *name, bool *r_done)
@@ -377,6 +365,10 @@ static PyObject *pyrna_struct_getattro(PyObject *object, PyObject *pyname)
     PropertyRNA *prop = RNA_struct_lookup_property(&self->ptr, name);
     if (prop) {
       return pyrna_prop_to_py(&self->ptr, prop);
+    }
+    MethodRNA *method = RNA_struct_find_method(&self->ptr, name);
+    if (method && RNA_method_has_call(method)) {
+      return pyrna_method_wrap(object, method);
     }
   }
   if (qpy_struct_is_context(self)) {

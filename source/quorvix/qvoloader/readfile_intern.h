@@ -239,6 +239,11 @@ struct FileData {
    * placeholder read from this document; slots of null or a block. */
   BHead **bhead_names;
   int bhead_names_size;
+  /* Whether every named block of the code bhead_prefix_code has a stored name starting with
+   * that code's two letters: 0 not yet known, 1 yes, -1 no. Linking by name uses the hash only
+   * then. */
+  int bhead_prefix_code;
+  int bhead_prefixes;
   /* During expansion: the data blocks of the mains' lists by list and name (see
    * readfile_library.h); null otherwise. */
   struct qvo_IDNames *id_names;

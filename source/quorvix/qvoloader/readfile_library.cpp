@@ -423,6 +423,48 @@ static BHead *qvo_find_named_bhead(FileData *fd, int code, const char *name)
   return nullptr;
 }
 
+/* See FileData.bhead_prefixes; the answer for the last code asked is kept. */
+static bool qvo_bhead_prefixes_match(FileData *fd, short idcode)
+{
+  const int code = QVO_idcode_block_code(idcode);
+  if (fd->bhead_prefixes == 0 || fd->bhead_prefix_code != code) {
+    fd->bhead_prefix_code = code;
+    fd->bhead_prefixes = 1;
+    for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+         bhead = qvo_bhead_next(fd, bhead)) {
+      char stored[24];
+      if (bhead->code != code || !qvo_bhead_id_name(fd, bhead, stored)) {
+        continue;
+      }
+      if (stored[0] != char(idcode & 0xFF) || stored[1] != char((idcode >> 8) & 0xFF)) {
+        fd->bhead_prefixes = -1;
+        break;
+      }
+    }
+  }
+  return fd->bhead_prefixes == 1;
+}
+
+BHead *qvo_find_bhead_by_short_name(FileData *fd, short idcode, const char *name)
+{
+  const int code = QVO_idcode_block_code(idcode);
+  /* A stored name holds 21 letters after its code: a longer name matches no block. */
+  if (std::strlen(name) <= 21 && qvo_bhead_prefixes_match(fd, idcode)) {
+    char full[24] = {char(idcode & 0xFF), char((idcode >> 8) & 0xFF)};
+    std::memcpy(full + 2, name, std::strlen(name) + 1);
+    return qvo_find_named_bhead(fd, code, full);
+  }
+  for (BHead *bhead = qvo_bhead_first(fd); bhead && bhead->code != QVO_CODE_ENDB;
+       bhead = qvo_bhead_next(fd, bhead)) {
+    char stored[24];
+    if (bhead->code == code && qvo_bhead_id_name(fd, bhead, stored) && std::strlen(stored) >= 2 &&
+        std::strcmp(stored + 2, name) == 0) {
+      return bhead;
+    }
+  }
+  return nullptr;
+}
+
 void qvo_read_placeholder(FileData *fd, Main *main, ID *placeholder, ID **r_id)
 {
   *r_id = nullptr;

@@ -34,6 +34,9 @@ void qvo_read_libraries(FileData *basefd, ListBase *mainlist);
 /* Reads the block of placeholder's code and full name from fd's document into main; *r_id gets
  * the new data block, or null when the document holds none. */
 void qvo_read_placeholder(FileData *fd, Main *main, ID *placeholder, ID **r_id);
+/* The first block before "ENDB" of idcode's block code whose stored name, after its first two
+ * letters, is name; null when there is none. */
+BHead *qvo_find_bhead_by_short_name(FileData *fd, short idcode, const char *name);
 /* One expansion step: the block at old of fd's document is read into main (test and indirect
  * set) unless main holds its code and name already, or, for a placeholder of a further library,
  * becomes a placeholder in that library's main of fd's main list. Unknown old: nothing. */

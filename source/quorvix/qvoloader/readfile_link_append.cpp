@@ -109,17 +109,19 @@ ID *QVO_link_named(bContext *C, Main *mainl, QVO_DocumentHandle *handle, const c
   if (!mainl || !handle || !name) {
     return nullptr;
   }
-  const int code = QVO_idcode_block_code(idcode);
-  for (BHead *bhead = qvo_bhead_first(handle); bhead && bhead->code != QVO_CODE_ENDB;
-       bhead = qvo_bhead_next(handle, bhead)) {
+  /* Both lookups go through indexes, so that linking many names is not quadratic: the
+   * document's blocks by name, and the library main's blocks by name (kept until the
+   * expansion of QVO_link_end ends, which drops it). */
+  BHead *bhead = qvo_find_bhead_by_short_name(handle, idcode, name);
+  if (bhead) {
     char stored[24];
-    if (bhead->code != code || !qvo_bhead_id_name(handle, bhead, stored) ||
-        std::strlen(stored) < 2 || std::strcmp(stored + 2, name) != 0) {
-      continue;
+    if (!qvo_bhead_id_name(handle, bhead, stored)) {
+      return nullptr;
     }
     stored[0] = char(idcode & 0xFF);
     stored[1] = char((idcode >> 8) & 0xFF);
-    ID *id = qvo_main_find_id_name(mainl, stored);
+    qvo_id_names_use(handle, true);
+    ID *id = qvo_find_id_name(handle, mainl, stored);
     if (id) {
       std::printf("append: already linked\n");
       qvo_map_insert(handle->libmap, bhead->old, id, 1);

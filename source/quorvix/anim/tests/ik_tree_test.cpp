@@ -135,6 +135,27 @@ TEST_F(IKFixture, ManyChainsUnderOneRootJoinInTheirOrder)
   }
 }
 
+/* A Taskspace chain that passes another branch of the tree finds its channels further on. */
+TEST_F(IKFixture, TaskspaceChainFindsItsChannelsPastAnotherBranch)
+{
+  Bone *root_bone = add_chain(nullptr, "R", 1);
+  add_chain(root_bone, "X", 1);
+  Bone *y = add_chain(root_bone, "Y", 2);
+  add_chain(y, "Z", 1);
+  rebuild();
+  for (const char *tip : {"X0", "Y1", "Z0"}) {
+    add_ik(tip, 0);
+  }
+  build_trees(false);
+  bPoseChannel *root = channel("R0");
+  ASSERT_EQ(QVI_list_count(&root->iktree), 1);
+  const PoseTree *tree = static_cast<const PoseTree *>(root->iktree.first);
+  EXPECT_EQ(tree_channel_names(tree), (Names{"R0", "X0", "Y0", "Y1", "Z0"}));
+  EXPECT_EQ(tree_parents(tree), (Ints{-1, 0, 0, 2, 3}));
+  EXPECT_EQ(tree_tips(tree), (Ints{1, 3, 4}));
+  QKE_ik_trees_free(&root->iktree);
+}
+
 TEST_F(IKFixture, ChainsStopAtTheirLengthCap)
 {
   Bone *tip = add_chain(nullptr, "B", 300);

@@ -1,6 +1,7 @@
 /* Number fields, sliders and scroll bars: their event handlers and the arithmetic that turns
  * pointer movement into values. */
 #include "UI_number_drag.h"
+#include "HOOK_registry.h"
 
 #include "UI_color_edit.h"
 #include "UI_hooks.h"
@@ -521,18 +522,18 @@ int uiHandleScrollButton(const wmEvent *event, uiBut *but, uiHandleButtonData *d
 
 void UI_number_drag_hooks_install(void)
 {
-  UI_hooks.number_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                               const wmEvent *event) {
-    return uiHandleNumberButton(event, but, data, C);
-  };
-  UI_hooks.slider_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                               const wmEvent *event) {
-    return uiHandleSliderButton(event, but, data, C);
-  };
-  UI_hooks.scroll_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                               const wmEvent *event) {
-    return uiHandleScrollButton(event, but, data, C);
-  };
-  UI_hooks.drag_edit_start = uiDragEditStart;
-  UI_hooks.drag_edit_stop = uiDragEditStop;
+  HOOK_SET(UI_hooks, number_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleNumberButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, slider_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleSliderButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, scroll_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleScrollButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, drag_edit_start, uiDragEditStart);
+  HOOK_SET(UI_hooks, drag_edit_stop, uiDragEditStop);
 }

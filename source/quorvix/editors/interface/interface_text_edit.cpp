@@ -2,6 +2,7 @@
  * jumps, deletion, the clipboard, completion, tabbing on and the search popup of search
  * fields. */
 #include "UI_text_edit.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "UI_interface.h"
@@ -625,14 +626,13 @@ int uiHandleTextButton(const wmEvent *event, uiBut *but, uiHandleButtonData *dat
 
 void UI_text_edit_hooks_install(void)
 {
-  UI_hooks.text_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                             const wmEvent *event) {
-    return uiHandleTextButton(event, but, data, C);
-  };
-  UI_hooks.text_edit_begin = [](bContext *C, uiBut *but, uiHandleButtonData *data) {
+  HOOK_SET(UI_hooks, text_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleTextButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, text_edit_begin, [](bContext *C, uiBut *but, uiHandleButtonData *data) {
     uiTextEditStart(data, but, C);
-  };
-  UI_hooks.text_edit_end = [](bContext *C, uiBut *but, uiHandleButtonData *data) {
-    uiTextEditStop(data, but, C);
-  };
+  });
+  HOOK_SET(UI_hooks, text_edit_end,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data) { uiTextEditStop(data, but, C); });
 }

@@ -241,6 +241,7 @@ namespace
 {
 struct TopoTable {
   intptr_t *partner = nullptr; /* stored index or EditMeshVert address per vertex, -1 none */
+  EditMeshVert **verts = nullptr; /* from an edit mesh: its vertices in list order at the build */
   int totvert = -1;            /* -1: no table */
   int ob_mode = 0;
   bool from_editmesh = false;
@@ -254,7 +255,11 @@ static void topo_free()
   if (topo.partner) {
     MEM_free_block(topo.partner);
   }
+  if (topo.verts) {
+    MEM_free_block(topo.verts);
+  }
   topo.partner = nullptr;
+  topo.verts = nullptr;
   topo.totvert = -1;
 }
 
@@ -383,6 +388,8 @@ static void topo_build(Object *ob, Mesh *me)
                                          : intptr_t(partner[i]);
     }
     topo.totvert = n;
+    topo.verts = verts; /* kept: finds a vertex's position without walking the list */
+    verts = nullptr;
   } else {
     topo_free();
   }
@@ -474,9 +481,15 @@ EditMeshVert *ED_editmesh_mirror_vert(Object *ob, EditMesh *em, EditMeshVert *ev
   if (ED_mesh_mirror_topology_table(ob, 'u') == -1 || !topo.from_editmesh || index == -1) {
     return nullptr;
   }
+  /* The callers count the vertices in list order: while the list is as it was at the build,
+   * the vertex stands at index. Otherwise its position is counted. */
   int position = 0;
-  for (EditMeshVert *v = first<EditMeshVert>(em->verts); v && v != eve; v = v->next) {
-    position++;
+  if (topo.verts && index >= 0 && index < topo.totvert && topo.verts[index] == eve) {
+    position = index;
+  } else {
+    for (EditMeshVert *v = first<EditMeshVert>(em->verts); v && v != eve; v = v->next) {
+      position++;
+    }
   }
   if (position >= topo.totvert || topo.partner[position] == -1) {
     return nullptr;

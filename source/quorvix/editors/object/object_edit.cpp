@@ -2,6 +2,7 @@
  * toggle, the mode setter and the "Object Non-modal" keymap. */
 
 #include "ED_object.h"
+#include "HOOK_registry.h"
 
 #include "ED_mesh.h"
 #include "EM_editmesh.h"
@@ -337,19 +338,19 @@ void ED_object_hooks_install(void)
   ED_EditorHooks &h = ED_editor_hooks;
   h.operatortypes[ED_OPS_OBJECT] = ED_object_operatortypes_register;
   h.keymaps[ED_KM_OBJECT] = ED_object_keymap_define;
-  h.object_mode_enter = object_hook_mode_enter;
-  WM_document_hooks.edit_data_flush = object_hook_edit_data_flush;
-  ED_mesh_keymap_hooks.proportional_editing_items = ED_keymap_proportional_editing_items;
+  HOOK_SET(h, object_mode_enter, object_hook_mode_enter);
+  HOOK_SET(WM_document_hooks, edit_data_flush, object_hook_edit_data_flush);
+  HOOK_SET(ED_mesh_keymap_hooks, proportional_editing_items, ED_keymap_proportional_editing_items);
   ED_MeshObjectHooks &add = ED_mesh_object_hooks;
-  add.add_props_define = ED_object_add_props_define;
-  add.add_props_fill_defaults = ED_object_add_props_fill_defaults;
-  add.add_invoke = ED_object_add_invoke;
-  add.add_props_read = ED_object_add_props_read;
-  add.add_of_type = ED_object_add_of_type;
-  add.primitive_matrix = ED_object_primitive_matrix;
-  add.editmode_enter = ED_object_editmode_enter;
-  add.editmode_leave = ED_object_editmode_leave;
-  add.modes_toggle = ED_object_modes_toggle;
-  add.base_duplicate = ED_object_base_duplicate;
-  add.base_remove = ED_object_base_remove_and_release;
+  HOOK_SET(add, add_props_define, ED_object_add_props_define);
+  HOOK_SET(add, add_props_fill_defaults, ED_object_add_props_fill_defaults);
+  HOOK_SET(add, add_invoke, ED_object_add_invoke);
+  HOOK_SET(add, add_props_read, ED_object_add_props_read);
+  HOOK_SET(add, add_of_type, ED_object_add_of_type);
+  HOOK_SET(add, primitive_matrix, ED_object_primitive_matrix);
+  HOOK_SET(add, editmode_enter, ED_object_editmode_enter);
+  HOOK_SET(add, editmode_leave, ED_object_editmode_leave);
+  HOOK_SET(add, modes_toggle, ED_object_modes_toggle);
+  HOOK_SET(add, base_duplicate, ED_object_base_duplicate);
+  HOOK_SET(add, base_remove, ED_object_base_remove_and_release);
 }

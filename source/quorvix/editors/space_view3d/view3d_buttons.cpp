@@ -783,5 +783,5 @@ void VIEW3D_OT_properties(wmOperatorType *ot)
 
 void view3d_buttons_install(void)
 {
-  ED_view3d_hooks.properties_panels_register = view3d_properties_panels_register;
+  HOOK_SET(ED_view3d_hooks, properties_panels_register, view3d_properties_panels_register);
 }

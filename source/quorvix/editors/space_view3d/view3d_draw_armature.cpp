@@ -790,5 +790,5 @@ int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base,
 
 void view3d_armature_draw_install(void)
 {
-  view3d_object_draw_hooks.armature_draw = view3d_armature_draw;
+  HOOK_SET(view3d_object_draw_hooks, armature_draw, view3d_armature_draw);
 }

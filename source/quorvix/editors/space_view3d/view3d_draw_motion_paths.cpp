@@ -1,6 +1,7 @@
 /* Motion paths of objects and pose bones, and what pose mode adds around the pose: ghosts of it at
  * other frames, the IK rotation limits of selected chain bones and the paths of pose channels. */
 #include "view3d_draw_armature.h"
+#include "HOOK_registry.h"
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
 
@@ -533,11 +534,11 @@ void view3d_ik_limits_draw(Base *base, RegionView3D *)
 
 void view3d_motion_paths_install(void)
 {
-  view3d_object_draw_hooks.motion_path_draw = view3d_object_motion_path_draw;
+  HOOK_SET(view3d_object_draw_hooks, motion_path_draw, view3d_object_motion_path_draw);
   View3DPoseExtrasHooks &h = view3d_pose_extras_hooks;
-  h.ghosts_range_draw = view3d_ghosts_range_draw;
-  h.ghosts_keys_draw = view3d_ghosts_keys_draw;
-  h.ghosts_around_draw = view3d_ghosts_around_draw;
-  h.pose_motion_paths_draw = view3d_pose_motion_paths_draw;
-  h.ik_limits_draw = view3d_ik_limits_draw;
+  HOOK_SET(h, ghosts_range_draw, view3d_ghosts_range_draw);
+  HOOK_SET(h, ghosts_keys_draw, view3d_ghosts_keys_draw);
+  HOOK_SET(h, ghosts_around_draw, view3d_ghosts_around_draw);
+  HOOK_SET(h, pose_motion_paths_draw, view3d_pose_motion_paths_draw);
+  HOOK_SET(h, ik_limits_draw, view3d_ik_limits_draw);
 }

@@ -1,4 +1,5 @@
 #include "ED_editmesh_index.h"
+#include "HOOK_registry.h"
 #include "ED_screen.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
@@ -484,5 +485,5 @@ static Object *object_under_mouse(bContext *C, const wmEvent *event)
 
 void view3d_select_install(void)
 {
-  ED_view3d_hooks.object_under_mouse = object_under_mouse;
+  HOOK_SET(ED_view3d_hooks, object_under_mouse, object_under_mouse);
 }

@@ -760,15 +760,16 @@ static int selection_centre(bContext *C, float r_centre[3])
 
 void ED_transform_hooks_install(void)
 {
-  ED_view3d_hooks.selection_centre = selection_centre;
-  ED_mesh_operator_hooks.transform_properties_define = transform_properties_define;
-  ED_view3d_hooks.transform_operatortypes = ED_transform_operatortypes;
-  ED_view3d_hooks.transform_keymap = ED_transform_keymap_items_for_space;
-  ED_view3d_hooks.active_element_matrix = active_element_matrix;
-  view3d_header_hooks.transform_orientation_menu_string = transform_orientation_menu_string;
-  view3d_header_hooks.transform_orientation_count = transform_orientation_count;
-  view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
-  view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
+  HOOK_SET(ED_view3d_hooks, selection_centre, selection_centre);
+  HOOK_SET(ED_mesh_operator_hooks, transform_properties_define, transform_properties_define);
+  HOOK_SET(ED_view3d_hooks, transform_operatortypes, ED_transform_operatortypes);
+  HOOK_SET(ED_view3d_hooks, transform_keymap, ED_transform_keymap_items_for_space);
+  HOOK_SET(ED_view3d_hooks, active_element_matrix, active_element_matrix);
+  HOOK_SET(view3d_header_hooks, transform_orientation_menu_string,
+           transform_orientation_menu_string);
+  HOOK_SET(view3d_header_hooks, transform_orientation_count, transform_orientation_count);
+  HOOK_SET(view3d_buttons_hooks, transform_orientation_create, transform_orientation_create);
+  HOOK_SET(view3d_buttons_hooks, transform_orientations_clear, transform_orientation_clear_all);
   trans_manipulator_hooks_install();
   /* Moved objects recompute the motion paths of the selected ones. */
   HOOK_SET(TRANS_service_hooks, objects_motion_paths_recalc, [](bContext *, Scene *scene) {
@@ -783,12 +784,12 @@ void ED_transform_hooks_install(void)
     }
     QVI_list_free_links(&targets);
   });
-  TRANS_service_hooks.pe_get_current_edit = PE_edit_current;
-  TRANS_service_hooks.pe_settings_of_scene = PE_settings_get;
-  TRANS_service_hooks.pe_object_update = PE_object_update;
-  TRANS_service_hooks.pose_targetless_ik_apply = trans_targetless_ik_apply;
-  TRANS_service_hooks.pose_autoik_clear = trans_autoik_clear;
-  TRANS_service_hooks.edit_mesh_automerge = [](Scene *scene, Object *obedit, int tag) {
+  HOOK_SET(TRANS_service_hooks, pe_get_current_edit, PE_edit_current);
+  HOOK_SET(TRANS_service_hooks, pe_settings_of_scene, PE_settings_get);
+  HOOK_SET(TRANS_service_hooks, pe_object_update, PE_object_update);
+  HOOK_SET(TRANS_service_hooks, pose_targetless_ik_apply, trans_targetless_ik_apply);
+  HOOK_SET(TRANS_service_hooks, pose_autoik_clear, trans_autoik_clear);
+  HOOK_SET(TRANS_service_hooks, edit_mesh_automerge, [](Scene *scene, Object *obedit, int tag) {
     EM_merge_doubles_after_transform(scene, obedit, tag);
-  };
+  });
 }

@@ -461,10 +461,10 @@ static void qke_sound_reload(ID *id)
 void QKE_sound_idtype_init(void)
 {
   QKE_idtype_ops(ID_SO)->free = qke_sound_free_id;
-  QKE_sound_packed_hooks.packedfile_slot = qke_sound_packedfile_slot;
-  QKE_sound_packed_hooks.path_field = qke_sound_path_field;
+  HOOK_SET(QKE_sound_packed_hooks, packedfile_slot, qke_sound_packedfile_slot);
+  HOOK_SET(QKE_sound_packed_hooks, path_field, qke_sound_path_field);
   QKE_sound_packed_hooks.path_len = int(sizeof(bSound::name));
   QKE_sound_reload_hook = qke_sound_reload;
-  QKE_scene_hooks.sound_create_scene = QKE_sound_create_scene;
-  QKE_scene_hooks.sound_destroy_scene = QKE_sound_destroy_scene;
+  HOOK_SET(QKE_scene_hooks, sound_create_scene, QKE_sound_create_scene);
+  HOOK_SET(QKE_scene_hooks, sound_destroy_scene, QKE_sound_destroy_scene);
 }

@@ -816,8 +816,8 @@ static CurveMapping *qke_curvemapping_duplicate_hook(const CurveMapping *cumap)
 
 void QKE_colortools_init(void)
 {
-  QKE_object_hooks.curvemapping_create = QKE_curvemapping_new;
-  QKE_object_hooks.curvemapping_initialize = QKE_curvemapping_initialize;
-  QKE_object_hooks.curvemapping_duplicate = qke_curvemapping_duplicate_hook;
-  QKE_object_hooks.curvemapping_free = QKE_curvemapping_destroy;
+  HOOK_SET(QKE_object_hooks, curvemapping_create, QKE_curvemapping_new);
+  HOOK_SET(QKE_object_hooks, curvemapping_initialize, QKE_curvemapping_initialize);
+  HOOK_SET(QKE_object_hooks, curvemapping_duplicate, qke_curvemapping_duplicate_hook);
+  HOOK_SET(QKE_object_hooks, curvemapping_free, QKE_curvemapping_destroy);
 }

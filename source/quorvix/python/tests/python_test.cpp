@@ -4,9 +4,11 @@
 
 #include "QPY_api.h"
 #include "qpy_intern.h"
+#include "qpy_script_eval.h"
 
 #include "RNA_access.h"
 #include "RNA_define.h"
+#include "rna_internal_types.h"
 
 #include "QKE_anim.h"
 #include "QKE_context.h"
@@ -43,6 +45,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -648,3 +651,198 @@ TEST(Drivers, SkippedWithoutAutomaticScripts)
 }
 
 } // namespace
+
+/* Runs the cases in one child session after setup (which may keep a fixture alive). */
+template <typename Setup> void expect_script_cases(const QpyScriptCase *cases, size_t n, Setup setup)
+{
+  const ChildRun run = in_child([&] {
+    Session s;
+    [[maybe_unused]] auto kept = setup(s);
+    qpy_test_cases(cases, n, [&](const std::string &code) { return s.py(code); });
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+/* A run-time type in an ID-property group: a plain float array and a 4x4 boolean grid. */
+struct ArrayFixture {
+  StructRNA *srna = nullptr;
+  IDProperty *group = nullptr;
+  ArrayFixture()
+  {
+    srna = RNA_def_struct(&QUORVIX_RNA, "QpyArrayTest", "IDPropertyGroup");
+    PropertyRNA *plain = RNA_def_property(srna, "plain", PROP_FLOAT, PROP_NONE);
+    RNA_def_property_array(plain, 3);
+    PropertyRNA *grid = RNA_def_property(srna, "grid", PROP_BOOLEAN, PROP_NONE);
+    RNA_def_property_array(grid, 16);
+    grid->arraydimension = 2;
+    grid->arraylength[0] = grid->arraylength[1] = 4;
+    IDPropertyTemplate tmpl = {};
+    group = IDP_create(IDP_GROUP, tmpl, "test");
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, srna, group, &ptr);
+    int cells[16] = {};
+    cells[6] = 1;
+    RNA_property_boolean_write_array(&ptr, grid, cells);
+    const float values[3] = {1.0f, 2.0f, 3.0f};
+    RNA_property_float_write_array(&ptr, plain, values);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "props", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+  }
+  ~ArrayFixture()
+  {
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyDict_DelItemString(PyEval_GetBuiltins(), "props");
+    PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(srna));
+    RNA_struct_py_type_set(srna, nullptr);
+    Py_XDECREF(cls);
+    PyGILState_Release(lock);
+    RNA_struct_release(&QUORVIX_RNA, srna);
+    IDP_free_property(group);
+  }
+};
+
+TEST(PropertyWrappers, ArraysItemsSlicesAndSubArrays)
+{
+  static const QpyScriptCase cases[] = {
+      {"result = type(props.plain).__name__", "qpy_prop_array"},
+      {"result = repr(props.plain)", "<qpy_float[3], QpyArrayTest.plain>"},
+      {"result = props.plain[-1], len(props.plain), props.plain[0:2]", "(3.0, 3, [1.0, 2.0])"},
+      {"result = props.plain[3]",
+       "error: IndexError: qpy_prop_array[index]: index 3 out of range"},
+      {"result = props.plain[::2]",
+       "error: TypeError: qpy_prop_array[slice]: slice steps not supported with rna"},
+      {"result = props.plain['x']",
+       "error: AttributeError: qpy_prop_array[key]: invalid key, key must be an int"},
+      {"props.plain[0:3] = (1, 2)", "error: TypeError: qpy_prop_array[slice] = value: resizing "
+                                    "qpy_struct arrays isn't supported."},
+      {"props.plain[1:3] = (5, 6)\nresult = list(props.plain)", "[1.0, 5.0, 6.0]"},
+      {"props.plain[0] = 9\nresult = 9.0 in props.plain, 4.0 in props.plain, 'a' in props.plain",
+       "(True, False, False)"},
+      {"props.plain[0] = 'a'", "error: TypeError: expected a float type"},
+      {"props.plain[5] = 1",
+       "error: IndexError: qpy_prop_array[index] = value: index out of range"},
+      {"result = repr(props.grid), len(props.grid), repr(props.grid[1])",
+       "('<qpy_boolean[4], QpyArrayTest.grid>', 4, '<qpy_boolean[4], QpyArrayTest.grid>')"},
+      {"result = props.grid[1][2], props.grid[1][1], props.grid[0][2]", "(True, False, False)"},
+      {"props.grid[2][3] = 1\nresult = props.grid[2][3]", "True"},
+      {"props.grid[2][3] = 2", "error: TypeError: expected True/False or 0/1"},
+      {"result = 1 in props.grid",
+       "error: TypeError: PropertyRNA - multi dimensional arrays not supported yet"},
+      {"props.plain.foreach_get('x', [])",
+       "error: TypeError: foreach_get/foreach_set: not supported on an array property, only on "
+       "collections"},
+      {"result = props.plain == type(props.plain)(props.plain), "
+       "hash(props.plain) == hash(props.grid)",
+       "(True, False)"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return std::make_unique<ArrayFixture>(); });
+}
+
+TEST(PropertyWrappers, CollectionsIndicesNamesAndApiMembers)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nresult = repr(qpy.data.objects)", "<qpy_collection[4], Main.objects>"},
+      {"import qpy\nresult = [o.name for o in qpy.data.objects[1:3]]", "['C', 'Cube']"},
+      {"import qpy\nresult = qpy.data.objects[::2]",
+       "error: TypeError: qpy_prop_collection[slice]: slice steps not supported with rna"},
+      {"import qpy\nresult = qpy.data.objects[-1].name, qpy.data.objects['C'].name", "('D', 'C')"},
+      {"import qpy\nresult = qpy.data.objects[4]",
+       "error: IndexError: qpy_prop_collection[index]: index 4 out of range"},
+      {"import qpy\nresult = qpy.data.objects['Z']",
+       "error: KeyError: qpy_prop_collection[key]: key \"Z\" not found"},
+      {"import qpy\nresult = qpy.data.objects[1.5]",
+       "error: TypeError: qpy_prop_collection[key]: invalid key, must be a string or an int "
+       "instead of float instance."},
+      {"import qpy\nresult = 'B' in qpy.data.objects, 'Z' in qpy.data.objects", "(True, False)"},
+      {"import qpy\nresult = 1 in qpy.data.objects",
+       "error: TypeError: qpy_prop_collection.__contains__: expected a string"},
+      {"import qpy\nresult = qpy.data.objects.keys()", "['B', 'C', 'Cube', 'D']"},
+      {"import qpy\nresult = [k for k, v in qpy.data.objects.items() if v.name == k]",
+       "['B', 'C', 'Cube', 'D']"},
+      {"import qpy\nresult = qpy.data.objects.get('Z', 5), qpy.data.objects.get('B').name",
+       "(5, 'B')"},
+      {"import qpy\nqpy.data.objects.add()",
+       "error: TypeError: qpy_prop_collection.add(): not supported for this collection"},
+      {"import qpy\nqpy.data.meshes.new('M').verts.remove('x')",
+       "error: TypeError: qpy_prop_collection.remove(): expected one int argument"},
+      {"import qpy\nqpy.data.meshes['M'].verts.remove(0)",
+       "error: TypeError: qpy_prop_collection.remove() not supported for this collection"},
+      {"import qpy\nqpy.data.meshes['M'].verts.move(0)",
+       "error: TypeError: qpy_prop_collection.move(): expected two ints as arguments"},
+      {"import qpy\nqpy.data.objects.nothing = 1",
+       "error: AttributeError: qpy_prop_collection: attribute \"nothing\" not found"},
+      {"import qpy\nresult = 'new' in dir(qpy.data.objects)", "True"},
+      {"import qpy\nqpy.data.objects.foreach_get('name', 3)",
+       "error: TypeError: foreach_get(attr, sequence) expects a string and a sequence"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) {
+    for (const char *name : {"B", "C", "D"}) {
+      QKE_object_create_bare(OB_EMPTY, name);
+    }
+    return 0;
+  });
+}
+
+/* Vertex positions in bulk: a float buffer goes raw, a list of ints is converted item by item. */
+TEST(PropertyWrappers, ForeachMovesWholeAttributes)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nme = qpy.data.meshes.new('M')\nme.add_geometry(2, 0, 0)\n"
+       "from array import array\n"
+       "me.verts.foreach_set('co', array('f', [1, 2, 3, 4, 5, 6.5]))\n"
+       "out = array('f', [0] * 6)\nme.verts.foreach_get('co', out)\n"
+       "result = list(out)",
+       "[1.0, 2.0, 3.0, 4.0, 5.0, 6.5]"},
+      {"import qpy\nme = qpy.data.meshes['M']\n"
+       "me.verts.foreach_set('co', [7, 8, 9, 10, 11, 12])\n"
+       "out = [0] * 6\nme.verts.foreach_get('co', out)\nresult = out",
+       "[7.0, 8.0, 9.0, 10.0, 11.0, 12.0]"},
+      {"import qpy\nqpy.data.meshes['M'].verts.foreach_set('co', ['a'] * 6)",
+       "error: SystemError: could not access the py sequence"},
+  };
+  expect_script_cases(cases, std::size(cases), [](Session &) { return 0; });
+}
+
+TEST(MethodCalls, ArgumentsDefaultsOutputsAndReports)
+{
+  const ChildRun run = in_child([] {
+    Session s;
+    const QpyScriptCase cases[] = {
+        {"import qpy\nresult = repr(qpy.data.objects.new).startswith("
+         "'<built-in method <generic rna function> of tuple')",
+         "True"},
+        {"import qpy\nqpy.data.objects.new('A', None, 3)",
+         "error: TypeError: MainObjects.new(): takes at most 2 arguments, got 3"},
+        {"import qpy\nresult = len(qpy.data.objects)", "1"},
+        {"import qpy\nqpy.data.meshes.new('M').add_geometry(1, 2)",
+         "error: TypeError: Mesh.add_geometry(): required parameter \"faces\" not specified"},
+        {"import qpy\nqpy.data.meshes['M'].update(bogus=1)",
+         "error: TypeError: Mesh.update(): was called with invalid keyword arguments(s) (bogus), "
+         "expected (calc_edges)"},
+        {"import qpy\nqpy.data.objects.new('A', 5)",
+         "error: TypeError: MainObjects.new(): error with argument 2, \"object_data\" - "},
+        {"import qpy\nob = qpy.data.objects.new(name='Added', object_data=None)\n"
+         "ob.location.xyz = (1, 2, 3)\nresult = ob.name, tuple(ob.location)",
+         "('Added', (1.0, 2.0, 3.0))"},
+        {"import qpy\nme = qpy.data.meshes.new('N')\nqpy.data.objects.new('U', me)\n"
+         "qpy.data.meshes.remove(me)",
+         "error: SystemError: Error: Mesh \"N\" must have zero users to be removed, found 1.\n"},
+        {"import qpy\nresult = qpy.data.meshes.remove(qpy.data.meshes.new('O')), "
+         "'O' in qpy.data.meshes",
+         "(None, False)"},
+        {"import qpy\nresult = qpy.data.objects['Cube'].ray_cast((0, 0, -5), (0, 0, 5))",
+         "error: SystemError: Error: object \"Cube\" has no mesh data to be used for ray "
+         "casting.\n"},
+    };
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) {
+      const std::string text = s.py(code);
+      /* A conversion error carries the method's prefix before the converter's own text. */
+      const std::string expected_prefix = "error: TypeError: MainObjects.new(): error with argument 2";
+      return text.rfind(expected_prefix, 0) == 0 ? text.substr(0, text.find(" - ") + 3) : text;
+    });
+  });
+  EXPECT_CHILD_OK(run);
+}

@@ -296,6 +296,41 @@ TEST_F(LinkAppend, NameTheLibraryDoesNotHold)
   EXPECT_EQ(current->next, nullptr);
 }
 
+/* Many names in one operation, each found through the indexes; a name one letter longer than a
+ * stored name can hold matches nothing even when its first 21 letters do. */
+TEST_F(LinkAppend, ManyNamesAndANameLongerThanAStoredOne)
+{
+  const std::string lib_file = path("L.quorv");
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; i++) {
+    std::string name = "Part";
+    name += std::to_string(i);
+    names.push_back(name);
+  }
+  const std::string longest = "ABCDEFGHIJKLMNOPQRSTU"; /* 21 letters */
+  names.push_back(longest);
+  std::vector<std::pair<const char *, float>> objects;
+  for (const std::string &name : names) {
+    objects.emplace_back(name.c_str(), 0.0f);
+  }
+  save_objects(lib_file, objects);
+  QVO_DocumentHandle *handle = QVO_open_document_handle(lib_file.c_str());
+  ASSERT_NE(handle, nullptr);
+  Main *mainl = QVO_link_begin(C, handle, lib_file.c_str(), &reports);
+  ASSERT_NE(mainl, nullptr);
+  EXPECT_EQ(QVO_link_named(C, mainl, handle, (longest + "V").c_str(), ID_OB, QVO_LINK_LINK),
+            nullptr);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    ID *id = QVO_link_named(C, mainl, handle, it->c_str(), ID_OB, QVO_LINK_LINK);
+    ASSERT_NE(id, nullptr) << *it;
+    EXPECT_STREQ(id->name + 2, it->c_str());
+  }
+  QVO_link_end(C, mainl, &handle, ID_OB, QVO_LINK_LINK);
+  QVO_close_document_handle(handle);
+  EXPECT_EQ(QVI_list_count(&current->objects), int(names.size()));
+  EXPECT_EQ(bases().size(), names.size());
+}
+
 TEST_F(LinkAppend, LinkingASceneAddsNoBases)
 {
   const std::string lib_file = path("S.quorv");

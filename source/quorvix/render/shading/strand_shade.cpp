@@ -2,6 +2,7 @@
  * the strand, its result kept in a cache while samples still refer to it, and a sample's colour
  * interpolated between the two vertices of its segment. */
 #include "strand.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -430,8 +431,8 @@ static void ss_cache_free(void *cache)
 
 void strand_shade_install(void)
 {
-  transp_shade_hooks.strand_cache_create = ss_cache_create;
-  transp_shade_hooks.strand_cache_free = ss_cache_free;
-  transp_shade_hooks.strand_sample_shade = ss_sample_shade;
-  transp_shade_hooks.strand_sample_release = ss_sample_release;
+  HOOK_SET(transp_shade_hooks, strand_cache_create, ss_cache_create);
+  HOOK_SET(transp_shade_hooks, strand_cache_free, ss_cache_free);
+  HOOK_SET(transp_shade_hooks, strand_sample_shade, ss_sample_shade);
+  HOOK_SET(transp_shade_hooks, strand_sample_release, ss_sample_release);
 }

@@ -305,6 +305,8 @@ TEST(MirrorTopology, EditMeshPartnersAndTheirTmpWordsSurvive)
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, v[0], v[0]->co, 0), v[3]);
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, v[2], v[2]->co, 2), v[1]);
   EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, v[2], v[2]->co, -1), nullptr);
+  EXPECT_EQ(ED_editmesh_mirror_vert(&e.ob, &e.m.em, v[0], v[0]->co, 2), v[3])
+      << "an index that is not the vertex's position: the position is counted";
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(v[i]->tmp.l, 100 + i);
   }
