@@ -1,6 +1,7 @@
 /* Key presses and saves through XTest for the real-program window tests; apart from the server
  * start-up so that programs without XTest can still compile that. */
 
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 
 #include <X11/Xlib.h>
@@ -9,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<unsigned long> modifiers)
 {
@@ -22,24 +22,26 @@ void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<u
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, m), False, 0);
   }
   XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  QV_xtest_sync(display);
 }
 
 std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
                                const std::string &copy)
 {
   namespace fs = std::filesystem;
-  using clock = std::chrono::steady_clock;
   const auto before = fs::last_write_time(document);
   QV_xtest_key(display, XK_s, {XK_Control_L});
-  for (auto until = clock::now() + std::chrono::seconds(20); clock::now() < until;
-       std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
-    std::error_code ec;
-    if (fs::last_write_time(document, ec) != before && !ec) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
-      return copy;
-    }
+  const bool written = QV_wait_until(
+      [&] {
+        std::error_code ec;
+        return fs::last_write_time(document, ec) != before && !ec;
+      },
+      std::chrono::seconds(20));
+  if (!written) {
+    return {};
   }
-  return {};
+  /* The save has run to its end once the program answers. */
+  QV_xtest_sync(display);
+  fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
+  return copy;
 }

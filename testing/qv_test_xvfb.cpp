@@ -1,4 +1,5 @@
 #include "qv_test_xvfb.h"
+#include "qv_test_wait.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -46,12 +48,10 @@ struct Server {
       return;
     }
     kill(pid, SIGTERM);
-    for (int i = 0; i < 200; i++) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = 0;
-        return;
-      }
-      usleep(10000);
+    if (QV_wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid; },
+                      std::chrono::seconds(2), std::chrono::milliseconds(10))) {
+      pid = 0;
+      return;
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -66,9 +66,17 @@ Server server;
 pid_t spawn(const char *const argv[], const char *log, std::string *reason)
 {
   const pid_t parent = getpid();
+  /* The child writes errno here when exec fails; a successful exec closes it unwritten. */
+  int exec_pipe[2];
+  if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    *reason = std::string("pipe: ") + std::strerror(errno);
+    return 0;
+  }
   const pid_t pid = fork();
   if (pid < 0) {
     *reason = std::string("fork: ") + std::strerror(errno);
+    close(exec_pipe[0]);
+    close(exec_pipe[1]);
     return 0;
   }
   if (pid == 0) {
@@ -82,13 +90,21 @@ pid_t spawn(const char *const argv[], const char *log, std::string *reason)
     dup2(null_fd, 1);
     dup2(log_fd >= 0 ? log_fd : null_fd, 2);
     execvp(argv[0], const_cast<char *const *>(argv));
-    std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(errno));
+    const int error = errno;
+    std::fprintf(stderr, "%s: %s\n", argv[0], std::strerror(error));
+    if (write(exec_pipe[1], &error, sizeof(error)) < 0) {
+      _exit(127);
+    }
     _exit(127);
   }
-  /* An exec failure shows as an exit within the first moments. */
-  usleep(20000);
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) == pid) {
+  close(exec_pipe[1]);
+  int error = 0;
+  ssize_t got;
+  while ((got = read(exec_pipe[0], &error, sizeof(error))) < 0 && errno == EINTR) {
+  }
+  close(exec_pipe[0]);
+  if (got > 0) {
+    waitpid(pid, nullptr, 0);
     *reason = std::string(argv[0]) + " exited at once (see " + log + ")";
     return 0;
   }
@@ -196,14 +212,14 @@ bool maps_windows(Display *display, int timeout_ms)
     XSelectInput(display, probe, StructureNotifyMask);
     XMapWindow(display, probe);
     XFlush(display);
-    bool mapped = false;
     XEvent event;
-    for (int tried = 0; tried < 500 && !mapped; tried += 10, waited += 10) {
-      mapped = XCheckTypedWindowEvent(display, probe, MapNotify, &event);
-      if (!mapped) {
-        usleep(10000);
-      }
-    }
+    const auto tried = std::chrono::steady_clock::now();
+    const bool mapped =
+        QV_wait_until([&] { return bool(XCheckTypedWindowEvent(display, probe, MapNotify, &event)); },
+                      std::chrono::milliseconds(500), std::chrono::milliseconds(10));
+    waited += int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - tried)
+                      .count());
     XDestroyWindow(display, probe);
     XSync(display, False);
     if (mapped) {
@@ -211,6 +227,64 @@ bool maps_windows(Display *display, int timeout_ms)
     }
   }
   return false;
+}
+
+/* Whether pid runs: alive and neither stopped nor a zombie (neither can answer). */
+bool running(pid_t pid)
+{
+  if (pid <= 0 || kill(pid, 0) != 0) {
+    return false;
+  }
+  char path[64], line[512] = "";
+  std::snprintf(path, sizeof(path), "/proc/%d/stat", int(pid));
+  if (FILE *f = std::fopen(path, "r")) {
+    const size_t n = std::fread(line, 1, sizeof(line) - 1, f);
+    line[n] = '\0';
+    std::fclose(f);
+  }
+  /* "pid (name) S ...": the state follows the last parenthesis. */
+  const char *close = std::strrchr(line, ')');
+  const char state = close && close[1] == ' ' ? close[2] : 'R';
+  return state != 'T' && state != 't' && state != 'Z';
+}
+
+/* The windows under parent, down to depth levels, whose owner is a running process: the
+ * programs under test (a window manager's frame holds the program's own window). */
+void program_windows(Display *display, Window parent, int depth, std::vector<Window> *out)
+{
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &count)) {
+    for (unsigned int i = 0; i < count; i++) {
+      const pid_t pid = owner_of(display, children[i]);
+      if (pid != getpid() && running(pid)) {
+        out->push_back(children[i]);
+      }
+      else if (depth > 1) {
+        program_windows(display, children[i], depth - 1, out);
+      }
+    }
+    XFree(children);
+  }
+}
+
+/* The serial a program wrote back on window, -1 before it has answered. */
+long synced_serial(Display *display, Window window, Atom synced)
+{
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char *data = nullptr;
+  long serial = -1;
+  if (XGetWindowProperty(display, window, synced, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) == Success &&
+      items == 1 && format == 32) {
+    serial = *reinterpret_cast<long *>(data);
+  }
+  if (data) {
+    XFree(data);
+  }
+  return serial;
 }
 
 } // namespace
@@ -312,9 +386,8 @@ bool QV_xvfb_window_manager(bool running, std::string *reason)
     Server::stop(server.openbox);
     Display *display = XOpenDisplay(server.display.c_str());
     if (display) {
-      for (int i = 0; i < 300 && managed(display); i++) {
-        usleep(10000);
-      }
+      QV_wait_until([&] { return !managed(display); }, std::chrono::seconds(3),
+                    std::chrono::milliseconds(10));
       XCloseDisplay(display);
     }
     return true;
@@ -337,24 +410,24 @@ bool QV_xvfb_window_manager(bool running, std::string *reason)
       XCloseDisplay(display);
       return false;
     }
-    for (int i = 0; i < 1000 && !up; i++) {
-      up = managed(display);
-      if (!up) {
-        if (waitpid(server.openbox, nullptr, WNOHANG) == server.openbox) {
-          server.openbox = 0;
-          break;
-        }
-        usleep(10000);
-      }
+    bool ended = false;
+    up = QV_wait_until(
+        [&] {
+          ended = waitpid(server.openbox, nullptr, WNOHANG) == server.openbox;
+          return ended || managed(display);
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(10)) &&
+         !ended;
+    if (ended) {
+      server.openbox = 0;
     }
     if (up && !maps_windows(display, 20000)) {
       up = false;
     }
     if (!up) {
       Server::stop(server.openbox);
-      for (int i = 0; i < 300 && managed(display); i++) {
-        usleep(10000);
-      }
+      QV_wait_until([&] { return !managed(display); }, std::chrono::seconds(3),
+                    std::chrono::milliseconds(10));
     }
   }
   XCloseDisplay(display);
@@ -372,33 +445,32 @@ const std::string &QV_xvfb_display()
 
 unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_ms)
 {
-  for (int waited = 0; waited <= timeout_ms; waited += 100) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    /* A window listed by the query can be gone by the time its attributes are asked (a program
-     * that was just stopped): Xlib's default handler would end the test program for that. */
-    XSync(display, False);
-    int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
-    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-      for (unsigned int i = 0; i < count && !found; i++) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable && attributes.width > min_width &&
-            !of_ended_program(display, children[i])) {
-          found = children[i];
+  Window found = 0;
+  QV_wait_until(
+      [&] {
+        Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        /* A window listed by the query can be gone by the time its attributes are asked (a
+         * program that was just stopped): Xlib's default handler would end the test program. */
+        XSync(display, False);
+        int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
+        if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+          for (unsigned int i = 0; i < count && !found; i++) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width > min_width &&
+                !of_ended_program(display, children[i])) {
+              found = children[i];
+            }
+          }
+          XFree(children);
         }
-      }
-      XFree(children);
-    }
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    if (found) {
-      return found;
-    }
-    usleep(100000);
-  }
-  return 0;
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        return found != 0;
+      },
+      std::chrono::milliseconds(timeout_ms), std::chrono::milliseconds(20));
+  return found;
 }
 
 int QV_test_program_start(const char *exe, const std::string &folder, const std::string &document)
@@ -445,9 +517,46 @@ void QV_xvfb_wait_windows_gone(int pid)
    * a loaded machine delays. */
   Display *display = server.ok ? XOpenDisplay(server.display.c_str()) : nullptr;
   if (display) {
-    for (int i = 0; i < 3000 && has_window_of(display, DefaultRootWindow(display), pid, 2); i++) {
-      usleep(10000);
-    }
+    QV_wait_until([&] { return !has_window_of(display, DefaultRootWindow(display), pid, 2); },
+                  std::chrono::seconds(30), std::chrono::milliseconds(10));
     XCloseDisplay(display);
   }
+}
+
+bool QV_xtest_sync(_XDisplay *display, int timeout_ms)
+{
+  static long serial = 0;
+  const Atom sync = XInternAtom(display, "QUORVIX_SYNC", False);
+  const Atom synced = XInternAtom(display, "QUORVIX_SYNCED", False);
+  XSync(display, False);
+  int (*previous)(Display *, XErrorEvent *) = XSetErrorHandler(ignore_error);
+  std::vector<Window> windows;
+  program_windows(display, DefaultRootWindow(display), 2, &windows);
+  serial++;
+  for (Window window : windows) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = sync;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = serial;
+    XSendEvent(display, window, False, NoEventMask, &event);
+  }
+  XSync(display, False);
+  /* A program that ends or is stopped while it is asked never answers: stop waiting for it. */
+  const bool answered = !windows.empty() &&
+                        QV_wait_until(
+                            [&] {
+                              for (Window window : windows) {
+                                if (running(owner_of(display, window)) &&
+                                    synced_serial(display, window, synced) != serial) {
+                                  return false;
+                                }
+                              }
+                              return true;
+                            },
+                            std::chrono::milliseconds(timeout_ms));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return answered;
 }

@@ -31,8 +31,13 @@ struct _XDisplay;
  * shows for an ended program do not count. */
 unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_ms);
 
-/* Presses and releases the key sym with the modifier keys held (XTest), then gives the program
- * 400 ms to handle it. */
+/* Asks every running program's windows on display to answer once they have handled all input
+ * sent before and drawn (the window system's sync request), and waits up to timeout_ms for the
+ * answers. False when no program window is open or one did not answer in time. */
+bool QV_xtest_sync(_XDisplay *display, int timeout_ms = 30000);
+
+/* Presses and releases the key sym with the modifier keys held (XTest), then waits until the
+ * programs have handled it (QV_xtest_sync). */
 void QV_xtest_key(_XDisplay *display, unsigned long sym,
                   std::initializer_list<unsigned long> modifiers = {});
 /* Ctrl+S, then a copy of document at copy once the program has written it anew; empty when it

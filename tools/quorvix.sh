@@ -126,6 +126,7 @@ case "$cmd" in
       -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
     run_tests build/release
     run_fuzzers
+    # The sanitizer build keeps the asserts (QV_SANITIZE drops NDEBUG), so they run in the tests.
     configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_FUZZ=OFF \
       -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
     # Last, so that the sanitizer run's summary closes the output.

@@ -44,6 +44,9 @@ public:
   /* Selection 0 clipboard, 1 primary selection. A guarded heap text the caller frees, or null. */
   virtual char *clipboardText(int selection) const = 0;
   virtual void setClipboardText(const char *text, int selection) const = 0;
+  /* Answers the sync requests read so far, once the events before them are handled and the
+   * windows drawn: a client that asked after its input then knows the program is done with it. */
+  virtual void answerSyncRequests() {}
   virtual int reserved22() { return 0; }
   virtual int reserved23() { return 0; }
   virtual bool start() = 0;

@@ -39,6 +39,9 @@ void WSYS_api_window_user_data_set(WSYS_IWindow *window, void *user_data);
 /* True when anything was received or a timer fired; with wait it blocks until then. */
 int WSYS_api_events_process(WSYS_ISystem *system, int wait);
 int WSYS_api_events_dispatch(WSYS_ISystem *system);
+/* After the events are handled and the windows drawn: answers the clients that asked to be told
+ * (tests driving the program wait on it instead of sleeping). */
+void WSYS_api_sync_requests_answer(WSYS_ISystem *system);
 
 WSYS_EventType WSYS_api_event_type_get(WSYS_IEvent *event);
 WSYS_Time WSYS_api_event_time_get(WSYS_IEvent *event);

@@ -89,6 +89,11 @@ int WSYS_api_events_dispatch(WSYS_ISystem *system)
   return system->deliverEvents();
 }
 
+void WSYS_api_sync_requests_answer(WSYS_ISystem *system)
+{
+  system->answerSyncRequests();
+}
+
 WSYS_EventType WSYS_api_event_type_get(WSYS_IEvent *event)
 {
   return event->kind();

@@ -156,11 +156,11 @@ void creator_main(int argc, const char **argv)
   RE_exr_hooks_install();
   RE_movie_hooks_install();
   RE_pipeline_install();
-  WM_render_hooks.acquire_named = RE_render_acquire_named;
-  WM_render_hooks.render_animation = RE_render_animation;
-  WM_render_hooks.threads_option_set = RE_threads_option_set;
-  WM_render_hooks.release_all = RE_render_free_all;
-  WM_render_hooks.engine_types_release_nonbuiltin = RE_engine_infos_free;
+  HOOK_SET(WM_render_hooks, acquire_named, RE_render_acquire_named);
+  HOOK_SET(WM_render_hooks, render_animation, RE_render_animation);
+  HOOK_SET(WM_render_hooks, threads_option_set, RE_threads_option_set);
+  HOOK_SET(WM_render_hooks, release_all, RE_render_free_all);
+  HOOK_SET(WM_render_hooks, engine_types_release_nonbuiltin, RE_engine_infos_free);
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
@@ -171,62 +171,59 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
-  RNA_service_hooks.screen_scene_change = ED_screen_scene_change;
-  ED_toolkit_hooks.region_blocks_free = UI_region_blocks_free;
-  ED_toolkit_hooks.region_blocks_free_inactive = UI_region_blocks_free_inactive;
-  ED_toolkit_hooks.region_handlers_add = UI_region_handlers_add;
-  ED_toolkit_hooks.block_begin = UI_block_begin;
-  ED_toolkit_hooks.block_end = uiBlockFinish;
-  ED_toolkit_hooks.block_draw = uiBlockDrawButtons;
-  ED_toolkit_hooks.block_emboss_set = UI_block_emboss_set;
-  ED_toolkit_hooks.icon_toggle_add = UI_icon_toggle_add;
-  ED_toolkit_hooks.layout_begin = [](uiBlock *block, bool vertical, int kind, int x, int y,
-                                     int size, int unit) {
-    const int type = kind == ED_LAYOUT_HEADER      ? LAYOUT_HEADER
-                     : kind == ED_LAYOUT_TOOLSHELF ? LAYOUT_TOOLSHELF
-                                                   : LAYOUT_PANEL;
-    return uiLayoutRootBegin(block, vertical, type, x, y, size, unit, UI_style_get());
-  };
-  ED_toolkit_hooks.layout_resolve = uiBlockPlaceLayouts;
-  ED_toolkit_hooks.style_margins = [](int *r_panelspace, int *r_panelouter) {
+  HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
+  HOOK_SET(ED_toolkit_hooks, region_blocks_free, UI_region_blocks_free);
+  HOOK_SET(ED_toolkit_hooks, region_blocks_free_inactive, UI_region_blocks_free_inactive);
+  HOOK_SET(ED_toolkit_hooks, region_handlers_add, UI_region_handlers_add);
+  HOOK_SET(ED_toolkit_hooks, block_begin, UI_block_begin);
+  HOOK_SET(ED_toolkit_hooks, block_end, uiBlockFinish);
+  HOOK_SET(ED_toolkit_hooks, block_draw, uiBlockDrawButtons);
+  HOOK_SET(ED_toolkit_hooks, block_emboss_set, UI_block_emboss_set);
+  HOOK_SET(ED_toolkit_hooks, icon_toggle_add, UI_icon_toggle_add);
+  HOOK_SET(ED_toolkit_hooks, layout_begin,
+           [](uiBlock *block, bool vertical, int kind, int x, int y, int size, int unit) {
+             const int type = kind == ED_LAYOUT_HEADER      ? LAYOUT_HEADER
+                              : kind == ED_LAYOUT_TOOLSHELF ? LAYOUT_TOOLSHELF
+                                                            : LAYOUT_PANEL;
+             return uiLayoutRootBegin(block, vertical, type, x, y, size, unit, UI_style_get());
+           });
+  HOOK_SET(ED_toolkit_hooks, layout_resolve, uiBlockPlaceLayouts);
+  HOOK_SET(ED_toolkit_hooks, style_margins, [](int *r_panelspace, int *r_panelouter) {
     const uiStyle *style = UI_style_get();
     *r_panelspace = style ? style->panelspace : 0;
     *r_panelouter = style ? style->panelouter : 0;
-  };
-  ED_toolkit_hooks.panels_begin = uiPanelsBegin;
-  ED_toolkit_hooks.panel_begin = uiPanelBegin;
-  ED_toolkit_hooks.panel_layout_set = [](Panel *panel, uiLayout *layout) {
-    panel->layout = layout;
-  };
-  ED_toolkit_hooks.panel_end = uiPanelEnd;
-  ED_toolkit_hooks.panels_end = uiPanelsEnd;
-  ED_toolkit_hooks.popup_menu_begin = [](bContext *C, const char *title, int icon) {
+  });
+  HOOK_SET(ED_toolkit_hooks, panels_begin, uiPanelsBegin);
+  HOOK_SET(ED_toolkit_hooks, panel_begin, uiPanelBegin);
+  HOOK_SET(ED_toolkit_hooks, panel_layout_set,
+           [](Panel *panel, uiLayout *layout) { panel->layout = layout; });
+  HOOK_SET(ED_toolkit_hooks, panel_end, uiPanelEnd);
+  HOOK_SET(ED_toolkit_hooks, panels_end, uiPanelsEnd);
+  HOOK_SET(ED_toolkit_hooks, popup_menu_begin, [](bContext *C, const char *title, int icon) {
     return reinterpret_cast<uiPopupMenu *>(uiPupMenuBegin(C, title, icon));
-  };
-  ED_toolkit_hooks.popup_menu_layout = [](uiPopupMenu *menu) {
+  });
+  HOOK_SET(ED_toolkit_hooks, popup_menu_layout, [](uiPopupMenu *menu) {
     return uiPupMenuLayout(reinterpret_cast<uiPupMenuRecord *>(menu));
-  };
-  ED_toolkit_hooks.popup_menu_end = [](bContext *C, uiPopupMenu *menu) {
+  });
+  HOOK_SET(ED_toolkit_hooks, popup_menu_end, [](bContext *C, uiPopupMenu *menu) {
     uiPupMenuFinish(C, reinterpret_cast<uiPupMenuRecord *>(menu));
-  };
-  WM_module_hooks.solid_lights_default = [] { GPU_default_lights(); };
-  ED_toolkit_hooks.theme_set = UI_theme_set;
+  });
+  HOOK_SET(WM_module_hooks, solid_lights_default, [] { GPU_default_lights(); });
+  HOOK_SET(ED_toolkit_hooks, theme_set, UI_theme_set);
   UI_view2d_hooks_install();
-  ED_toolkit_hooks.view2d_region_reinit = UI_view2d_setup_for_type;
-  ED_toolkit_hooks.view2d_view_ortho = [](const bContext *C, View2D *v2d) {
-    UI_view2d_ortho_apply(C, v2d);
-  };
-  ED_toolkit_hooks.view2d_view_restore = UI_view2d_ortho_restore;
-  ED_toolkit_hooks.view2d_total_rect_set = UI_view2d_total_rect_set;
-  ED_toolkit_hooks.view2d_tab_offset_apply = [](View2D *v2d, int tab) {
-    return UI_view2d_tab_switch(v2d, tab) != 0;
-  };
-  ED_toolkit_hooks.view2d_scrollers_draw = [](const bContext *C, View2D *v2d) {
+  HOOK_SET(ED_toolkit_hooks, view2d_region_reinit, UI_view2d_setup_for_type);
+  HOOK_SET(ED_toolkit_hooks, view2d_view_ortho,
+           [](const bContext *C, View2D *v2d) { UI_view2d_ortho_apply(C, v2d); });
+  HOOK_SET(ED_toolkit_hooks, view2d_view_restore, UI_view2d_ortho_restore);
+  HOOK_SET(ED_toolkit_hooks, view2d_total_rect_set, UI_view2d_total_rect_set);
+  HOOK_SET(ED_toolkit_hooks, view2d_tab_offset_apply,
+           [](View2D *v2d, int tab) { return UI_view2d_tab_switch(v2d, tab) != 0; });
+  HOOK_SET(ED_toolkit_hooks, view2d_scrollers_draw, [](const bContext *C, View2D *v2d) {
     View2DScrollers *scrollers = UI_view2d_scrollers_compute(C, v2d, V2D_ARG_DUMMY, V2D_ARG_DUMMY,
                                                              V2D_ARG_DUMMY, V2D_ARG_DUMMY);
     UI_view2d_scrollers_paint(C, v2d, scrollers);
     UI_view2d_scrollers_release(scrollers);
-  };
+  });
   HOOK_SET(ED_toolkit_hooks, text_draw,
            [](int x, int y, const char *text) { UI_style_text_draw(float(x), float(y), text); });
   HOOK_SET(ED_toolkit_hooks, layout_width, [](uiLayout *layout) { return layout->w; });
@@ -252,17 +249,18 @@ void creator_main(int argc, const char **argv)
              uiItemOpInt(layout, idname, name, icon, property, value);
            });
   HOOK_SET(ED_toolkit_hooks, item_separator, uiItemSeparator);
-  ED_toolkit_hooks.theme_clear_color = UI_theme_clear_color;
-  ED_toolkit_hooks.theme_color = UI_theme_color_apply;
-  WM_module_hooks.fonts_start = [](int points, int dpi) { QVF_library_init(points, dpi); };
+  HOOK_SET(ED_toolkit_hooks, theme_clear_color, UI_theme_clear_color);
+  HOOK_SET(ED_toolkit_hooks, theme_color, UI_theme_color_apply);
+  HOOK_SET(WM_module_hooks, fonts_start,
+           [](int points, int dpi) { QVF_library_init(points, dpi); });
   QVF_image_font_hooks_install();
-  WM_module_hooks.fonts_locale_setup = QVF_locale_init;
-  WM_module_hooks.fonts_shutdown = QVF_library_exit;
-  WM_module_hooks.ui_startup = UI_startup;
-  WM_module_hooks.ui_shutdown = UI_shutdown;
-  WM_drag_ui_hooks.icon_draw = [](float x, float y, int icon, float alpha) {
+  HOOK_SET(WM_module_hooks, fonts_locale_setup, QVF_locale_init);
+  HOOK_SET(WM_module_hooks, fonts_shutdown, QVF_library_exit);
+  HOOK_SET(WM_module_hooks, ui_startup, UI_startup);
+  HOOK_SET(WM_module_hooks, ui_shutdown, UI_shutdown);
+  HOOK_SET(WM_drag_ui_hooks, icon_draw, [](float x, float y, int icon, float alpha) {
     UI_icon_draw_scaled(x, y, icon, 1.0f, alpha);
-  };
+  });
   HOOK_SET(WM_drag_ui_hooks, text_width, UI_style_text_width);
   HOOK_SET(WM_drag_ui_hooks, image_draw,
            [](float x, float y, ImBuf *imb, float scale, float alpha) {
@@ -283,11 +281,11 @@ void creator_main(int argc, const char **argv)
     return false;
   });
   UI_preferences_read_hook_install();
-  UI_hooks.text_width = UI_style_text_width;
+  HOOK_SET(UI_hooks, text_width, UI_style_text_width);
   UI_widget_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
-  QKE_session_hooks.imbuf_exit = IMB_library_exit;
+  HOOK_SET(QKE_session_hooks, imbuf_exit, IMB_library_exit);
   /* The picture-name test follows the preferences' extension filter; the exports for plug-ins
    * stay linked. */
   IMB_userdef_uiflag = &QKE_userdef.uiflag;

@@ -39,10 +39,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#define CLI_FRAME_MAX 300000
-#define CLI_THREADS_MAX 64
+constexpr int CLI_FRAME_MAX = 300000;
+constexpr int CLI_THREADS_MAX = 64;
 /* Handler result that leaves the option for a later pass. */
-#define CLI_NOT_HANDLED -2
+constexpr int CLI_NOT_HANDLED = -2;
 
 /* The system data folder shown by the help text (QUORVIXPATH). */
 extern char creator_system_data_folder[];

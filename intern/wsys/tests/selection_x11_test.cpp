@@ -112,7 +112,6 @@ TEST_P(WSYS_X11Selection, WeReadWhatOtherProgramsPut)
     const Window owner = XGetSelectionOwner(display, clipboard);
     return owner != 0 && waitpid(pid, nullptr, WNOHANG) == 0;
   }));
-  usleep(50000);
   char *text = WSYS_api_clipboard_get(0);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "from another program");

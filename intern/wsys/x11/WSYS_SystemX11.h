@@ -21,6 +21,7 @@ struct WSYS_X11Atoms {
   Atom XdndAware, XdndEnter, XdndPosition, XdndStatus, XdndLeave, XdndDrop, XdndFinished;
   Atom XdndSelection, XdndTypeList, XdndActionCopy, WSYS_XDND, TEXT_URI_LIST, TEXT_PLAIN,
       TEXT_PLAIN_UTF8;
+  Atom QUORVIX_SYNC, QUORVIX_SYNCED;
 };
 
 /* A pointer device whose valuators carry pressure or tilt. */
@@ -59,6 +60,7 @@ public:
   void setClipboardText(const char *text, int selection) const override;
   bool readModifierKeys(WSYS_ModifierKeys &keys) const override;
   bool readMouseButtons(WSYS_Buttons &buttons) const override;
+  void answerSyncRequests() override;
 
   virtual int32_t translateKey(XKeyEvent &event, char &ascii) const;
   virtual void savedModifierKeys(WSYS_ModifierKeys &keys) const { keys = m_savedKeys; }
@@ -98,5 +100,12 @@ private:
   WSYS_WindowX11 *m_pointerWindow = nullptr;
   mutable char *m_ownedText[2] = {nullptr, nullptr};
   int m_signalPipe[2] = {-1, -1};
+  /* Sync requests (a QUORVIX_SYNC client message: window, serial) not answered yet. */
+  struct SyncRequest {
+    Window window;
+    long serial;
+  };
+  SyncRequest m_syncRequests[8] = {};
+  int m_syncCount = 0;
   bool m_signalInstalled = false;
 };

@@ -92,6 +92,8 @@ static void intern_atoms(Display *d, WSYS_X11Atoms &a)
   WSYS_ATOM(WM_STATE);
   WSYS_ATOM(WM_CHANGE_STATE);
   WSYS_ATOM(_NET_WM_PING);
+  WSYS_ATOM(QUORVIX_SYNC);
+  WSYS_ATOM(QUORVIX_SYNCED);
   WSYS_ATOM(_NET_WM_STATE);
   WSYS_ATOM(_NET_WM_STATE_MAXIMIZED_VERT);
   WSYS_ATOM(_NET_WM_STATE_MAXIMIZED_HORZ);
@@ -298,6 +300,20 @@ bool WSYS_SystemX11::pollEvents(bool wait)
   }
 }
 
+void WSYS_SystemX11::answerSyncRequests()
+{
+  if (m_display == nullptr || m_syncCount == 0) {
+    return;
+  }
+  for (int i = 0; i < m_syncCount; i++) {
+    const long serial = m_syncRequests[i].serial;
+    XChangeProperty(m_display, m_syncRequests[i].window, m_atoms.QUORVIX_SYNCED, XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(&serial), 1);
+  }
+  m_syncCount = 0;
+  XFlush(m_display);
+}
+
 void WSYS_SystemX11::queueWindowEvent(WSYS_EventType type, WSYS_WindowX11 *window)
 {
   WSYS_IEvent *event = new WSYS_Event(nowMs(), type, window);
@@ -387,6 +403,18 @@ void WSYS_SystemX11::processEvent(XEvent &event)
         message.window = DefaultRootWindow(m_display);
         XSendEvent(m_display, message.window, False,
                    SubstructureNotifyMask | SubstructureRedirectMask, &event);
+      }
+      break;
+    }
+    if (message.message_type == m_atoms.QUORVIX_SYNC && message.format == 32) {
+      /* A newer request from the same window supersedes the older one. */
+      int slot = 0;
+      while (slot < m_syncCount && m_syncRequests[slot].window != message.window) {
+        slot++;
+      }
+      if (slot < int(sizeof(m_syncRequests) / sizeof(m_syncRequests[0]))) {
+        m_syncRequests[slot] = {message.window, message.data.l[0]};
+        m_syncCount = std::max(m_syncCount, slot + 1);
       }
       break;
     }

@@ -4,6 +4,8 @@
  * several threads. */
 #pragma once
 
+#include "armature_types.h"
+
 struct Bone;
 struct DerivedMesh;
 struct DualQuat;
@@ -16,10 +18,6 @@ struct Mat4 {
 };
 
 /* Deform flags (the armature modifier's and the armature's deformflag). */
-#define ARM_DEF_VGROUP 0x1
-#define ARM_DEF_ENVELOPE 0x2
-#define ARM_DEF_QUATERNION 0x4
-#define ARM_DEF_B_BONE_REST 0x8
 #define ARM_DEF_INVERT_VGROUP 0x10
 
 #define BBONE_SEGMENTS_MAX 32

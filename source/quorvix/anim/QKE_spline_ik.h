@@ -24,6 +24,7 @@ struct bSplineIKConstraint;
 
 /* The channel flag of a root that has spline-IK trees. */
 #define POSE_IKSPLINE 0x8000
+#define POSE_DONE_TREE 0x400 /* bPoseChannel.flag: solved as part of a tree this evaluation */
 
 /* One chain of one solve (allocation "SplineIK Tree"), in its root channel's iktree list. The
  * first three fields are shared with the other kinds of tree kept in that list. */

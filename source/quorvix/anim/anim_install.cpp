@@ -322,44 +322,44 @@ static void anim_pose_unprotected_custom_shapes_make_extern(Object *ob)
 
 void QKE_anim_hooks_install(void)
 {
-  QKE_scene_hooks.animdata_release = QKE_animdata_release;
-  QKE_scene_hooks.keyingsets_free = QKE_keyingsets_release;
-  QKE_scene_hooks.keyingsets_copy = anim_keyingsets_copy;
-  QKE_scene_hooks.animsys_evaluate_all = QKE_animsys_eval_main;
-  QKE_scene_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
-  QKE_scene_hooks.animdata_recalc = anim_animdata_recalc;
-  QKE_scene_hooks.object_make_duplilist = QKE_object_make_duplilist;
-  QKE_scene_hooks.object_release_duplilist = QKE_object_release_duplilist;
+  HOOK_SET(QKE_scene_hooks, animdata_release, QKE_animdata_release);
+  HOOK_SET(QKE_scene_hooks, keyingsets_free, QKE_keyingsets_release);
+  HOOK_SET(QKE_scene_hooks, keyingsets_copy, anim_keyingsets_copy);
+  HOOK_SET(QKE_scene_hooks, animsys_evaluate_all, QKE_animsys_eval_main);
+  HOOK_SET(QKE_scene_hooks, animsys_eval_animdata, QKE_animsys_eval_animdata);
+  HOOK_SET(QKE_scene_hooks, animdata_recalc, anim_animdata_recalc);
+  HOOK_SET(QKE_scene_hooks, object_make_duplilist, QKE_object_make_duplilist);
+  HOOK_SET(QKE_scene_hooks, object_release_duplilist, QKE_object_release_duplilist);
 
-  QKE_curve_hooks.bezier_correct_segment = QKE_bezier_correct_segment;
+  HOOK_SET(QKE_curve_hooks, bezier_correct_segment, QKE_bezier_correct_segment);
 
-  QKE_nla_anim_hooks.fcurve_list_destroy = QKE_fcurve_list_destroy;
-  QKE_nla_anim_hooks.fmodifier_list_destroy = QKE_fmodifier_list_release;
-  QKE_nla_anim_hooks.fcurve_list_copy = QKE_fcurve_list_duplicate;
-  QKE_nla_anim_hooks.fmodifier_list_copy = QKE_fmodifier_list_duplicate;
-  QVO_anim_io_hooks.fmodifier_data_struct = anim_fmodifier_data_struct;
+  HOOK_SET(QKE_nla_anim_hooks, fcurve_list_destroy, QKE_fcurve_list_destroy);
+  HOOK_SET(QKE_nla_anim_hooks, fmodifier_list_destroy, QKE_fmodifier_list_release);
+  HOOK_SET(QKE_nla_anim_hooks, fcurve_list_copy, QKE_fcurve_list_duplicate);
+  HOOK_SET(QKE_nla_anim_hooks, fmodifier_list_copy, QKE_fmodifier_list_duplicate);
+  HOOK_SET(QVO_anim_io_hooks, fmodifier_data_struct, anim_fmodifier_data_struct);
 
-  QKE_key_hooks.animdata_release = QKE_animdata_release;
-  QKE_key_hooks.animsys_eval_animdata = QKE_animsys_eval_animdata;
-  QKE_anim_rig_hooks.sketch_release = QKE_sketch_free;
-  QKE_anim_rig_hooks.spline_ik_initialize_trees = splineik_init_trees;
-  QKE_anim_rig_hooks.spline_ik_execute_tree = splineik_tree_execute;
+  HOOK_SET(QKE_key_hooks, animdata_release, QKE_animdata_release);
+  HOOK_SET(QKE_key_hooks, animsys_eval_animdata, QKE_animsys_eval_animdata);
+  HOOK_SET(QKE_anim_rig_hooks, sketch_release, QKE_sketch_free);
+  HOOK_SET(QKE_anim_rig_hooks, spline_ik_initialize_trees, splineik_init_trees);
+  HOOK_SET(QKE_anim_rig_hooks, spline_ik_execute_tree, splineik_tree_execute);
 
-  QKE_object_hooks.proxy_take_drivers = anim_proxy_take_drivers;
-  QKE_object_hooks.pose_copy = anim_pose_copy;
-  QKE_object_hooks.pose_destroy = QKE_pose_destroy;
-  QKE_object_hooks.pose_rest = QKE_pose_reset_to_rest;
-  QKE_object_hooks.animviz_settings_init = QKE_animviz_defaults_set;
-  QKE_object_hooks.motionpath_destroy = QKE_motionpath_destroy;
-  QKE_session_hooks.convert_legacy_animation = do_versions_ipos_to_vevorud;
+  HOOK_SET(QKE_object_hooks, proxy_take_drivers, anim_proxy_take_drivers);
+  HOOK_SET(QKE_object_hooks, pose_copy, anim_pose_copy);
+  HOOK_SET(QKE_object_hooks, pose_destroy, QKE_pose_destroy);
+  HOOK_SET(QKE_object_hooks, pose_rest, QKE_pose_reset_to_rest);
+  HOOK_SET(QKE_object_hooks, animviz_settings_init, QKE_animviz_defaults_set);
+  HOOK_SET(QKE_object_hooks, motionpath_destroy, QKE_motionpath_destroy);
+  HOOK_SET(QKE_session_hooks, convert_legacy_animation, do_versions_ipos_to_vevorud);
 
-  QKE_id_hooks.animdata_copy = QKE_animdata_duplicate;
-  QKE_id_hooks.driver_targets_clear_id = anim_driver_targets_clear_id;
+  HOOK_SET(QKE_id_hooks, animdata_copy, QKE_animdata_duplicate);
+  HOOK_SET(QKE_id_hooks, driver_targets_clear_id, anim_driver_targets_clear_id);
 
-  QKE_dag_hooks.foreach_driver_target = anim_foreach_driver_target;
-  QKE_dag_hooks.animdata_tag_if_animated = anim_animdata_tag_if_animated;
+  HOOK_SET(QKE_dag_hooks, foreach_driver_target, anim_foreach_driver_target);
+  HOOK_SET(QKE_dag_hooks, animdata_tag_if_animated, anim_animdata_tag_if_animated);
 
-  QKE_sound_hooks.action_fcurve_value = anim_action_fcurve_value;
+  HOOK_SET(QKE_sound_hooks, action_fcurve_value, anim_action_fcurve_value);
 
   HOOK_SET(RNA_anim_hooks, animdata_ensure, QKE_animdata_ensure);
   HOOK_SET(RNA_anim_hooks, animdata_rename_paths_all, QKE_animdata_rename_paths_all);
@@ -374,25 +374,25 @@ void QKE_anim_hooks_install(void)
   QKE_constraint_hooks_install();
   QKE_ik_hooks_install();
 
-  QKE_object_hooks.armature_create = anim_armature_create;
-  QKE_object_hooks.pose_rebuild_channels = anim_pose_rebuild_channels;
-  QKE_object_hooks.pose_foreach_channel_end = anim_pose_foreach_channel_end;
-  QKE_object_hooks.pose_unprotected_custom_shapes_make_extern =
-      anim_pose_unprotected_custom_shapes_make_extern;
-  QKE_object_eval_hooks.pose_solve = QKE_pose_solve;
-  QKE_object_eval_hooks.pose_channel_matrix = anim_pose_channel_matrix;
-  QKE_object_eval_hooks.pose_channels_hash_make = QKE_pose_channels_hash_build;
-  QKE_object_eval_hooks.pose_copy_result = anim_pose_copy_result;
-  QKE_dag_hooks.pose_flag = anim_pose_flag;
-  QKE_dag_hooks.pose_channels = anim_pose_channels;
-  QKE_dag_hooks.pose_channel_parent = anim_pose_channel_parent;
-  QKE_dag_hooks.pose_channel_name = anim_pose_channel_name;
-  QVO_rigging_hooks.armature_bone_lookup = anim_reader_bone_lookup;
-  QVO_rigging_hooks.armature_active_bone = anim_reader_active_bone;
-  QVO_rigging_hooks.armature_set_active_bone = anim_reader_set_active_bone;
-  QVO_rigging_hooks.bone_name = anim_reader_bone_name;
-  QVO_rigging_hooks.bone_flag = anim_reader_bone_flag;
-  QVO_rigging_hooks.bone_set_flag = anim_reader_bone_set_flag;
+  HOOK_SET(QKE_object_hooks, armature_create, anim_armature_create);
+  HOOK_SET(QKE_object_hooks, pose_rebuild_channels, anim_pose_rebuild_channels);
+  HOOK_SET(QKE_object_hooks, pose_foreach_channel_end, anim_pose_foreach_channel_end);
+  HOOK_SET(QKE_object_hooks, pose_unprotected_custom_shapes_make_extern,
+           anim_pose_unprotected_custom_shapes_make_extern);
+  HOOK_SET(QKE_object_eval_hooks, pose_solve, QKE_pose_solve);
+  HOOK_SET(QKE_object_eval_hooks, pose_channel_matrix, anim_pose_channel_matrix);
+  HOOK_SET(QKE_object_eval_hooks, pose_channels_hash_make, QKE_pose_channels_hash_build);
+  HOOK_SET(QKE_object_eval_hooks, pose_copy_result, anim_pose_copy_result);
+  HOOK_SET(QKE_dag_hooks, pose_flag, anim_pose_flag);
+  HOOK_SET(QKE_dag_hooks, pose_channels, anim_pose_channels);
+  HOOK_SET(QKE_dag_hooks, pose_channel_parent, anim_pose_channel_parent);
+  HOOK_SET(QKE_dag_hooks, pose_channel_name, anim_pose_channel_name);
+  HOOK_SET(QVO_rigging_hooks, armature_bone_lookup, anim_reader_bone_lookup);
+  HOOK_SET(QVO_rigging_hooks, armature_active_bone, anim_reader_active_bone);
+  HOOK_SET(QVO_rigging_hooks, armature_set_active_bone, anim_reader_set_active_bone);
+  HOOK_SET(QVO_rigging_hooks, bone_name, anim_reader_bone_name);
+  HOOK_SET(QVO_rigging_hooks, bone_flag, anim_reader_bone_flag);
+  HOOK_SET(QVO_rigging_hooks, bone_set_flag, anim_reader_bone_set_flag);
   HOOK_SET(QVO_rigging_hooks, pose_ikparam_struct, [](const bPose *pose) -> const char * {
     return pose->iksolver == IKSOLVER_TASKSPACE ? "bTaskspace" : nullptr;
   });

@@ -236,8 +236,8 @@ void QKE_constraint_matrix_change_space(Object *ob, bPoseChannel *pchan, float m
 /* ---------------------------------------------------------------------- */
 /* Target matrices                                                         */
 
-#define CONSTRAINT_DEFORMVERT_KIND 2
-#define CONSTRAINT_DEFORMVERT_MASK 0x4
+constexpr int CONSTRAINT_DEFORMVERT_KIND = 2;
+constexpr int CONSTRAINT_DEFORMVERT_MASK = 0x4;
 
 /* Rotation from the group's mean normal, translation its mean position; out starts as obmat. */
 static void constraint_mesh_vgroup_matrix(Scene *scene, Object *ob, const char *name,

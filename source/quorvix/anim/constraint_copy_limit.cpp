@@ -9,14 +9,15 @@
 #include "QVI_math_transform.h"
 #include "QVI_math_vector.h"
 
+#include "QKE_ik_taskspace.h"
 #include "constraint_settings_types.h"
 
 #include <cmath>
 
-#define COPY_X 0x1
-#define COPY_INVERT_X 0x10
-#define COPY_OFFSET 0x80
-#define COPY_SCALE_OFFSET 0x8
+constexpr int COPY_X = 0x1;
+constexpr int COPY_INVERT_X = 0x10;
+constexpr int COPY_OFFSET = 0x80;
+constexpr int COPY_SCALE_OFFSET = 0x8;
 
 static void copy_like_init(void *settings)
 {
@@ -286,10 +287,7 @@ const ConstraintTypeRecord constraint_type_sizelimit = {
 
 /* ---- Limit Distance ---- */
 
-#define LIMITDIST_INSIDE 0
-#define LIMITDIST_OUTSIDE 1
-#define LIMITDIST_ONSURFACE 2
-#define LIMITDIST_USESOFT 0x1
+constexpr int LIMITDIST_USESOFT = 0x1;
 
 static void distlimit_solve(bConstraint *con, bConstraintOb *cob, ListBase *targets)
 {
@@ -351,9 +349,9 @@ const ConstraintTypeRecord constraint_type_distlimit = {
 
 /* ---- Floor ---- */
 
-#define MINMAX_STICKY 0x1
-#define MINMAX_STUCK 0x2
-#define MINMAX_USEROT 0x4
+constexpr int MINMAX_STICKY = 0x1;
+constexpr int MINMAX_STUCK = 0x2;
+constexpr int MINMAX_USEROT = 0x4;
 
 static void minmax_init(void *settings)
 {
@@ -417,10 +415,10 @@ const ConstraintTypeRecord constraint_type_minmax = {
 
 /* ---- Transform ---- */
 
-#define TRANS_LOCATION 0
-#define TRANS_ROTATION 1
-#define TRANS_SCALE 2
-#define TRANS_EXTRAPOLATE 0x1
+constexpr int TRANS_LOCATION = 0;
+constexpr int TRANS_ROTATION = 1;
+constexpr int TRANS_SCALE = 2;
+constexpr int TRANS_EXTRAPOLATE = 0x1;
 
 static void transform_init(void *settings)
 {

@@ -2,6 +2,7 @@
  * document reader's rigging hooks and the pose solver's hooks. */
 
 #include "QKE_anim.h"
+#include "HOOK_registry.h"
 #include "QKE_constraint.h"
 
 #include "QKE_depsgraph.h"
@@ -194,26 +195,26 @@ static void hook_reader_foreach_id(ListBase *constraints, QVO_ConstraintIDFn fn,
 
 void QKE_constraint_hooks_install(void)
 {
-  QKE_object_hooks.constraint_list_duplicate = hook_list_duplicate;
-  QKE_object_hooks.constraint_list_free = QKE_constraint_list_free;
-  QKE_object_hooks.constraints_clear_target = hook_clear_target;
-  QKE_object_hooks.pose_channels_take_over = hook_pose_channels_take_over;
-  QKE_object_hooks.pose_clear_object_refs = hook_pose_clear_object_refs;
+  HOOK_SET(QKE_object_hooks, constraint_list_duplicate, hook_list_duplicate);
+  HOOK_SET(QKE_object_hooks, constraint_list_free, QKE_constraint_list_free);
+  HOOK_SET(QKE_object_hooks, constraints_clear_target, hook_clear_target);
+  HOOK_SET(QKE_object_hooks, pose_channels_take_over, hook_pose_channels_take_over);
+  HOOK_SET(QKE_object_hooks, pose_clear_object_refs, hook_pose_clear_object_refs);
 
-  QKE_object_eval_hooks.constraint_eval_record_make = hook_eval_record_make;
-  QKE_object_eval_hooks.constraints_solve = QKE_constraint_stack_solve;
-  QKE_object_eval_hooks.constraint_eval_record_clear = QKE_constraint_eval_context_finish;
+  HOOK_SET(QKE_object_eval_hooks, constraint_eval_record_make, hook_eval_record_make);
+  HOOK_SET(QKE_object_eval_hooks, constraints_solve, QKE_constraint_stack_solve);
+  HOOK_SET(QKE_object_eval_hooks, constraint_eval_record_clear, QKE_constraint_eval_context_finish);
 
-  QKE_dag_hooks.foreach_constraint_target = hook_dag_foreach_target;
-  QKE_dag_hooks.foreach_pose_constraint_target = hook_dag_foreach_pose_target;
-  QKE_dag_hooks.pose_channel_foreach_target = hook_dag_channel_targets;
+  HOOK_SET(QKE_dag_hooks, foreach_constraint_target, hook_dag_foreach_target);
+  HOOK_SET(QKE_dag_hooks, foreach_pose_constraint_target, hook_dag_foreach_pose_target);
+  HOOK_SET(QKE_dag_hooks, pose_channel_foreach_target, hook_dag_channel_targets);
 
-  QKE_text_hooks.constraints_clear_text = hook_clear_text;
-  QKE_text_hooks.pose_constraints_clear_text = hook_pose_clear_text;
+  HOOK_SET(QKE_text_hooks, constraints_clear_text, hook_clear_text);
+  HOOK_SET(QKE_text_hooks, pose_constraints_clear_text, hook_pose_clear_text);
 
-  QKE_anim_rig_hooks.pose_channel_constraints_solve = hook_pose_channel_solve;
-  QKE_anim_rig_hooks.constraints_retarget = hook_retarget;
+  HOOK_SET(QKE_anim_rig_hooks, pose_channel_constraints_solve, hook_pose_channel_solve);
+  HOOK_SET(QKE_anim_rig_hooks, constraints_retarget, hook_retarget);
 
-  QVO_rigging_hooks.constraint_data_struct = hook_data_struct;
-  QVO_rigging_hooks.constraints_foreach_id = hook_reader_foreach_id;
+  HOOK_SET(QVO_rigging_hooks, constraint_data_struct, hook_data_struct);
+  HOOK_SET(QVO_rigging_hooks, constraints_foreach_id, hook_reader_foreach_id);
 }

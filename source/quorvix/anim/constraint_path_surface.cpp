@@ -58,9 +58,9 @@ static void curve_path_ensure(bConstraintOb *cob, Object *ob)
 
 /* ---- Follow Path ---- */
 
-#define FOLLOWPATH_FOLLOW 0x1
-#define FOLLOWPATH_STATIC 0x2
-#define FOLLOWPATH_RADIUS 0x4
+constexpr int FOLLOWPATH_FOLLOW = 0x1;
+constexpr int FOLLOWPATH_STATIC = 0x2;
+constexpr int FOLLOWPATH_RADIUS = 0x4;
 
 static void followpath_init(void *settings)
 {
@@ -158,7 +158,7 @@ const ConstraintTypeRecord constraint_type_followpath = {
 
 /* ---- Clamp To ---- */
 
-#define CLAMPTO_CYCLIC 0x1
+constexpr int CLAMPTO_CYCLIC = 0x1;
 
 static void clampto_target_matrix(bConstraint * /*con*/, bConstraintOb *cob,
                                   bConstraintTarget *ct, float /*time*/)
@@ -256,10 +256,10 @@ const ConstraintTypeRecord constraint_type_clampto = {
 
 /* ---- Shrinkwrap ---- */
 
-#define SHRINKWRAP_NEAREST_SURFACE 0
-#define SHRINKWRAP_PROJECT 1
-#define SHRINKWRAP_NEAREST_VERTEX 2
-#define SHRINKWRAP_FACE_DATA_MASK 0x19
+constexpr int SHRINKWRAP_NEAREST_SURFACE = 0;
+constexpr int SHRINKWRAP_PROJECT = 1;
+constexpr int SHRINKWRAP_NEAREST_VERTEX = 2;
+constexpr int SHRINKWRAP_FACE_DATA_MASK = 0x19;
 
 static int shrinkwrap_collect(bConstraint *con, ListBase *list)
 {
@@ -373,7 +373,7 @@ const ConstraintTypeRecord constraint_type_shrinkwrap = {
 
 /* ---- IK ---- */
 
-#define IK_AUTO 0x4
+constexpr int IK_AUTO = 0x4;
 
 static void kinematic_init(void *settings)
 {

@@ -1,6 +1,7 @@
 /* Curve paths built from the first bevel list of a curve and sampled along it. */
 
 #include "QKE_curve_path.h"
+#include "HOOK_registry.h"
 
 #include "anim_intern.h"
 
@@ -231,9 +232,9 @@ static int path_point(const Path *path, int index, float vec[4], float quat[4], 
 
 void QKE_curve_path_hooks_install(void)
 {
-  QKE_curve_data_hooks.curve_path_build = QKE_curve_path_build;
-  QKE_curve_data_hooks.path_measure = path_measure;
-  QKE_curve_data_hooks.path_point = path_point;
-  QKE_object_hooks.path_free = QKE_curve_path_free;
-  QKE_object_eval_hooks.curve_path_point_at = QKE_curve_path_point_at;
+  HOOK_SET(QKE_curve_data_hooks, curve_path_build, QKE_curve_path_build);
+  HOOK_SET(QKE_curve_data_hooks, path_measure, path_measure);
+  HOOK_SET(QKE_curve_data_hooks, path_point, path_point);
+  HOOK_SET(QKE_object_hooks, path_free, QKE_curve_path_free);
+  HOOK_SET(QKE_object_eval_hooks, curve_path_point_at, QKE_curve_path_point_at);
 }

@@ -54,7 +54,6 @@ namespace
 {
 
 constexpr int DUPLI_LEVEL_MAX = 8;
-constexpr int OB_RESTRICT_VIEW = 0x1;
 constexpr int OB_DUPLI_CHILD = 0x400;
 
 bool restricted(const Object *ob)

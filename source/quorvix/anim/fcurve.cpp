@@ -180,7 +180,7 @@ void QKE_fcurve_list_destroy(ListBase *list)
 /* ---------------------------------------------------------------------- */
 /* Key search                                                              */
 
-#define BEZT_BINARYSEARCH_THRESH 0.01f
+constexpr float BEZT_BINARYSEARCH_THRESH = 0.01f;
 
 int binarysearch_bezt_index(const BezTriple *keys, float time, int count, int *r_replace)
 {
@@ -305,12 +305,6 @@ void QKE_fcurve_bounds(const FCurve *fcu, float *r_xmin, float *r_xmax, float *r
 }
 
 /* ---------------------------------------------------------------------- */
-/* Handles and sorting                                                     */
-
-#define HD_FREE 0
-#define HD_AUTO 1
-#define HD_VECT 2
-#define HD_ALIGN 3
 
 void QKE_fcurve_recalc_handles(FCurve *fcu)
 {
@@ -625,10 +619,6 @@ static float bezier_eval_value(float s, float y0, float y1, float y2, float y3)
 
 /* ---------------------------------------------------------------------- */
 /* Evaluation                                                              */
-
-#define BEZT_IPO_CONST 0
-#define BEZT_IPO_LIN 1
-#define BEZT_IPO_BEZ 2
 
 static float fcurve_extrapolate_start(const FCurve *fcu, float t)
 {

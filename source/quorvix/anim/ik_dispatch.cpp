@@ -1,6 +1,7 @@
 /* The pose solver reaches the IK solvers only through these entry points, which forward to the
  * solver the pose names. */
 #include "QKE_ik.h"
+#include "HOOK_registry.h"
 
 #include "QKE_anim.h"
 #include "QKE_ik_taskspace.h"
@@ -90,8 +91,8 @@ void QKE_ik_test_constraint(Object *ob, bConstraint *con)
 
 void QKE_ik_hooks_install(void)
 {
-  QKE_anim_rig_hooks.ik_remove_pose_data = QKE_ik_remove_pose_data;
-  QKE_anim_rig_hooks.ik_initialize_trees = QKE_ik_initialize_trees;
-  QKE_anim_rig_hooks.ik_execute_tree = QKE_ik_execute_tree;
-  QKE_anim_rig_hooks.ik_release_trees = QKE_ik_release_trees;
+  HOOK_SET(QKE_anim_rig_hooks, ik_remove_pose_data, QKE_ik_remove_pose_data);
+  HOOK_SET(QKE_anim_rig_hooks, ik_initialize_trees, QKE_ik_initialize_trees);
+  HOOK_SET(QKE_anim_rig_hooks, ik_execute_tree, QKE_ik_execute_tree);
+  HOOK_SET(QKE_anim_rig_hooks, ik_release_trees, QKE_ik_release_trees);
 }

@@ -40,8 +40,8 @@
 
 #define ID_CO ID_CODE('C', 'O')
 
-#define OB_LAY 19
-#define MA_MODE 18
+constexpr int OB_LAY = 19;
+constexpr int MA_MODE = 18;
 
 /* ---------------------------------------------------------------------- */
 /* Tables                                                                  */

@@ -15,6 +15,7 @@
 #include "RNA_access.h"
 
 #include "action_types.h"
+#include "anim_types.h"
 #include "fcurve_types.h"
 #include "pose_types.h"
 
@@ -23,16 +24,9 @@
 #include <cstdio>
 #include <cstring>
 
-#define NLASTRIP_FLAG_USR_INFLUENCE 0x20
-#define NLASTRIP_FLAG_USR_TIME 0x40
-#define NLASTRIP_FLAG_USR_TIME_CYCLIC 0x80
-#define NLASTRIP_FLAG_REVERSE 0x800
-#define NLASTRIP_FLAG_MUTED 0x1000
-#define NLASTRIP_FLAG_EDIT_TOUCHED 0x80000000u
-
-#define NLATRACK_MUTED 0x4
-#define NLATRACK_SOLO 0x8
-#define NLATRACK_DISABLED 0x400
+constexpr int NLASTRIP_FLAG_USR_TIME_CYCLIC = 0x80;
+constexpr int NLASTRIP_FLAG_MUTED = 0x1000;
+constexpr unsigned NLASTRIP_FLAG_EDIT_TOUCHED = 0x80000000u;
 
 bool nla_channels_hashed = true;
 

@@ -16,6 +16,7 @@
 #include "RNA_access.h"
 
 #include "action_types.h"
+#include "anim_types.h"
 #include "fcurve_types.h"
 
 #include <cmath>
@@ -23,26 +24,18 @@
 #include <cstdio>
 #include <cstring>
 
-#define NLATRACK_ACTIVE 0x1
-#define NLATRACK_SELECTED 0x2
-#define NLATRACK_MUTED 0x4
-#define NLATRACK_SOLO 0x8
-#define NLATRACK_DISABLED 0x400
+constexpr int NLATRACK_ACTIVE = 0x1;
+constexpr int NLATRACK_SELECTED = 0x2;
 
-#define NLASTRIP_FLAG_ACTIVE 0x1
-#define NLASTRIP_FLAG_SELECT 0x2
-#define NLASTRIP_FLAG_TWEAKUSER 0x10
-#define NLASTRIP_FLAG_USR_INFLUENCE 0x20
-#define NLASTRIP_FLAG_USR_TIME 0x40
-#define NLASTRIP_FLAG_AUTO_BLENDS 0x400
-#define NLASTRIP_FLAG_REVERSE 0x800
-#define NLASTRIP_FLAG_TEMP_META 0x40000000
+constexpr int NLASTRIP_FLAG_ACTIVE = 0x1;
+constexpr int NLASTRIP_FLAG_TWEAKUSER = 0x10;
+constexpr int NLASTRIP_FLAG_AUTO_BLENDS = 0x400;
+constexpr int NLASTRIP_FLAG_TEMP_META = 0x40000000;
 
-#define ADT_NLA_SOLO_TRACK 0x1
-#define ADT_NLA_EDIT_ON 0x4
-#define ADT_NLA_EDIT_NOMAP 0x8
+constexpr int ADT_NLA_SOLO_TRACK = 0x1;
+constexpr int ADT_NLA_EDIT_NOMAP = 0x8;
 
-#define NLA_FRAME_LIMIT 300000.0f
+constexpr float NLA_FRAME_LIMIT = 300000.0f;
 
 /* ---------------------------------------------------------------------- */
 /* Creation, copy and free                                                 */

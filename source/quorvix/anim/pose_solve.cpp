@@ -19,6 +19,7 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "QKE_spline_ik.h"
 #include "constraint_settings_types.h"
 #include "constraint_types.h"
 #include "object_legacy_types.h"
@@ -32,15 +33,13 @@
 #include <cstring>
 
 /* Channel flag bits a solve recomputes. */
-#define POSE_DONE_TREE 0x400
-#define POSE_IKTREE 0x2000
-#define POSE_IKSPLINE 0x8000
-#define POSE_SOLVE_CLEAR_MASK 0x59FF
+constexpr int POSE_IKTREE = 0x2000;
+constexpr int POSE_SOLVE_CLEAR_MASK = 0x59FF;
 
-#define ACTSTRIP_HOLDLASTFRAME 0x8
-#define ACTSTRIP_MUTE 0x40
-#define ACTSTRIP_MOD_DEFORM 0
-#define ACTSTRIP_MOD_NOISE 1
+constexpr int ACTSTRIP_HOLDLASTFRAME = 0x8;
+constexpr int ACTSTRIP_MUTE = 0x40;
+constexpr int ACTSTRIP_MOD_DEFORM = 0;
+constexpr int ACTSTRIP_MOD_NOISE = 1;
 
 static int rebuild_channels_walk(bPose *pose, Bone *bone, bPoseChannel *parent)
 {

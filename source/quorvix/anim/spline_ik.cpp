@@ -25,7 +25,6 @@
 namespace
 {
 
-constexpr int POSE_DONE_TREE = 0x400;
 constexpr int CHANNEL_SPLINEIK = 0x20; /* bPoseChannel.constflag */
 constexpr int SPLINEIK_CHAIN_MAX = 255;
 

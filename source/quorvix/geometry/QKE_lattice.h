@@ -10,8 +10,6 @@ struct MDeformVert;
 struct Object;
 struct Scene;
 
-#define LT_GRID 1
-#define LT_OUTSIDE 2
 #define LT_MAX_POINTS 32000
 
 /* Run-time state of one curve deformation. */

@@ -12,7 +12,7 @@
 #include <cstring>
 
 /* The layer array grows and shrinks in steps of this many records. */
-#define CD_LAYER_STEP 5
+constexpr int CD_LAYER_STEP = 5;
 
 static bool mask_has(CustomDataMask mask, int type)
 {

@@ -16,7 +16,7 @@
 #include <cstring>
 
 /* Interpolation gathers source addresses here and only goes to the heap for more. */
-#define CD_INTERP_STACK_SOURCES 100
+constexpr int CD_INTERP_STACK_SOURCES = 100;
 
 static char *element_at(void *data, int index, int size)
 {

@@ -12,7 +12,7 @@
 #include <cctype>
 #include <cstring>
 
-#define DEFGROUP_NAME_SIZE 32
+constexpr int DEFGROUP_NAME_SIZE = 32;
 
 /* ---- Groups ---- */
 

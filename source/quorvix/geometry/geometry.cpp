@@ -53,9 +53,9 @@ void QKE_geometry_init(void)
   QKE_mball_register_types();
   QKE_curve_register_types();
   QKE_modifiers_register_kernel_hooks();
-  QKE_texture_hooks.key_interp_weights = QKE_key_interp_weights;
-  QKE_curve_data_hooks.cddm_from_curve_displist = QKE_cddm_from_curve_displist;
-  QKE_curve_hooks.bezier_forward_differences = QKE_bezier_forward_differences;
+  HOOK_SET(QKE_texture_hooks, key_interp_weights, QKE_key_interp_weights);
+  HOOK_SET(QKE_curve_data_hooks, cddm_from_curve_displist, QKE_cddm_from_curve_displist);
+  HOOK_SET(QKE_curve_hooks, bezier_forward_differences, QKE_bezier_forward_differences);
   QKE_object_shape_key_hooks_install();
   HOOK_SET(QKE_object_hooks, vgroup_list_copy, QKE_defgroup_list_duplicate);
   HOOK_SET(QKE_key_hooks, scene_frame_to_time, QKE_scene_frame_to_time);

@@ -46,7 +46,7 @@ HOOK_TABLE_BEGIN(QKE_KeyOwnerHooks, QKE_key_owner_hooks, "geometry")
 HOOK_TABLE_END(QKE_key_owner_hooks)
 int key_slurph_speedup = 1;
 
-#define KEY_NAME_SIZE 32
+constexpr int KEY_NAME_SIZE = 32;
 
 int key_elemsize_for_code(short code)
 {

@@ -197,17 +197,17 @@ void QKE_mesh_register_types(void)
   }
 
   QKE_ObjectHooks &hooks = QKE_object_hooks;
-  hooks.mesh_create = mesh_create_id;
-  hooks.mesh_unlink_data = mesh_unlink_id;
-  hooks.mesh_bound_box = QKE_object_bound_box;
-  hooks.derivedmesh_release = derived_mesh_release_fully;
+  HOOK_SET(hooks, mesh_create, mesh_create_id);
+  HOOK_SET(hooks, mesh_unlink_data, mesh_unlink_id);
+  HOOK_SET(hooks, mesh_bound_box, QKE_object_bound_box);
+  HOOK_SET(hooks, derivedmesh_release, derived_mesh_release_fully);
   if (hooks.obdata_texture_space != mesh_texture_space) {
     previous_texture_space = hooks.obdata_texture_space;
     hooks.obdata_texture_space = mesh_texture_space;
   }
 
-  QKE_object_eval_hooks.derived_mesh_vertices = derived_mesh_vertices;
-  QKE_object_eval_hooks.mesh_edit_data = mesh_edit_data;
+  HOOK_SET(QKE_object_eval_hooks, derived_mesh_vertices, derived_mesh_vertices);
+  HOOK_SET(QKE_object_eval_hooks, mesh_edit_data, mesh_edit_data);
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_ME)) {
     type->material_array = mesh_material_array;
@@ -215,8 +215,8 @@ void QKE_mesh_register_types(void)
     type->material_index_removed = mesh_material_index_removed;
   }
 
-  QKE_key_owner_hooks.mesh_vertices = mesh_key_vertices;
-  QKE_key_owner_hooks.mesh_deform_vertices = mesh_key_deform_vertices;
+  HOOK_SET(QKE_key_owner_hooks, mesh_vertices, mesh_key_vertices);
+  HOOK_SET(QKE_key_owner_hooks, mesh_deform_vertices, mesh_key_deform_vertices);
   HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertex_count, mesh_key_edit_vertex_count);
   HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertices, mesh_key_edit_vertices);
   HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertex_data, mesh_key_edit_vertex_data);

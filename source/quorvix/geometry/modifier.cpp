@@ -22,11 +22,9 @@ HOOK_TABLE_BEGIN(QKE_ModifierHooks, QKE_modifier_hooks, "geometry")
 HOOK_TABLE_END(QKE_modifier_hooks)
 
 /* Object.shapeflag: the shape key is edited in edit mode. */
-#define OB_SHAPE_EDIT_MODE 0x4
+constexpr int OB_SHAPE_EDIT_MODE = 0x4;
 /* Object.flag: selected. */
-#define OB_SELECTED 0x1
-/* Object.mode: edit mode. */
-#define OB_MODE_EDIT 0x1
+constexpr int OB_SELECTED = 0x1;
 
 /* Type table. */
 
@@ -573,15 +571,15 @@ static int qke_hook_depend_on_time(Object *ob)
 
 void QKE_modifiers_register_kernel_hooks(void)
 {
-  QKE_object_hooks.modifier_type = qke_hook_modifier_type;
-  QKE_object_hooks.modifier_create = QKE_modifier_create;
-  QKE_object_hooks.modifier_copy_settings = QKE_modifier_copy_settings;
-  QKE_object_hooks.modifier_destroy = QKE_modifier_destroy;
-  QKE_object_hooks.modifiers_foreach_object_link = QKE_modifiers_for_each_object;
+  HOOK_SET(QKE_object_hooks, modifier_type, qke_hook_modifier_type);
+  HOOK_SET(QKE_object_hooks, modifier_create, QKE_modifier_create);
+  HOOK_SET(QKE_object_hooks, modifier_copy_settings, QKE_modifier_copy_settings);
+  HOOK_SET(QKE_object_hooks, modifier_destroy, QKE_modifier_destroy);
+  HOOK_SET(QKE_object_hooks, modifiers_foreach_object_link, QKE_modifiers_for_each_object);
 
-  QKE_dag_hooks.modifiers_update_depgraph = qke_hook_update_depgraph;
-  QKE_dag_hooks.modifiers_depend_on_time = qke_hook_depend_on_time;
-  QKE_dag_hooks.modifier_enabled_of_type = qke_first_of_type_enabled;
+  HOOK_SET(QKE_dag_hooks, modifiers_update_depgraph, qke_hook_update_depgraph);
+  HOOK_SET(QKE_dag_hooks, modifiers_depend_on_time, qke_hook_depend_on_time);
+  HOOK_SET(QKE_dag_hooks, modifier_enabled_of_type, qke_first_of_type_enabled);
 
   qke_modifier_stack_register_kernel_hooks();
 }

@@ -25,10 +25,6 @@ HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks, "geometry")
   HOOK_WAITS(cloth_rest_shape_index, HOOK_SUB_PHYSICS)
 HOOK_TABLE_END(QKE_modifier_stack_hooks)
 
-#define OB_MODE_SCULPT 0x2
-#define OB_MODE_VERTEX_PAINT 0x4
-#define OB_MODE_WEIGHT_PAINT 0x8
-
 static const char *const error_needs_original_data =
     "Modifier requires original data, bad stack position.";
 
@@ -879,6 +875,6 @@ static DerivedMesh *qke_hook_mesh_render_derived(Scene *scene, Object *ob, int m
 
 void qke_modifier_stack_register_kernel_hooks(void)
 {
-  QKE_object_eval_hooks.mesh_make_derived = qke_hook_mesh_make_derived;
-  QKE_object_eval_hooks.mesh_render_derived = qke_hook_mesh_render_derived;
+  HOOK_SET(QKE_object_eval_hooks, mesh_make_derived, qke_hook_mesh_make_derived);
+  HOOK_SET(QKE_object_eval_hooks, mesh_render_derived, qke_hook_mesh_render_derived);
 }

@@ -19,7 +19,7 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
-#define GPU_CUSTOM_DATA_TANGENT 18
+constexpr int GPU_CUSTOM_DATA_TANGENT = 18;
 
 /* Conversions between value types; rows are the target type, columns the source (float, vec2,
  * vec3, vec4). Every "%s" takes the name. */

@@ -1,4 +1,5 @@
 #include "GPU_draw.h"
+#include "HOOK_registry.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -541,11 +542,11 @@ GPUTexture *GPU_texture_from_image(Image *ima, ImageUser *iuser, double time, in
 
 void GPU_hooks_install()
 {
-  QKE_image_library_hooks.gpu_image_textures_free = GPU_image_textures_free;
-  QKE_material_hooks.gpu_material_free = GPU_material_free;
-  QKE_material_hooks.gpu_materials_free_all = GPU_materials_free;
-  QKE_object_hooks.gpu_object_lamps_free = GPU_lamp_free;
-  QKE_derivedmesh_hooks.gpu_draw_data_free = GPU_drawobject_free;
+  HOOK_SET(QKE_image_library_hooks, gpu_image_textures_free, GPU_image_textures_free);
+  HOOK_SET(QKE_material_hooks, gpu_material_free, GPU_material_free);
+  HOOK_SET(QKE_material_hooks, gpu_materials_free_all, GPU_materials_free);
+  HOOK_SET(QKE_object_hooks, gpu_object_lamps_free, GPU_lamp_free);
+  HOOK_SET(QKE_derivedmesh_hooks, gpu_draw_data_free, GPU_drawobject_free);
   gpu_derivedmesh_hooks_install();
   PBVHGPUHooks pbvh = {};
   pbvh.buffers_build_for_mesh = GPU_build_mesh_buffers;

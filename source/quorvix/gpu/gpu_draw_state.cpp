@@ -34,12 +34,6 @@ HOOK_TABLE_BEGIN(GPU_ViewHooks, GPU_view_hooks, "editors/space_view3d")
   HOOK_SLOT(view3d_transparent_pass)
 HOOK_TABLE_END(GPU_view_hooks)
 
-/* Object.mode bit of texture painting: images are drawn without mipmaps. */
-#define GPU_OB_MODE_TEXTURE_PAINT 0x10
-/* Face mode bits of bitmap text. */
-#define GPU_TF_BMFONT 0x4000
-#define GPU_TF_OBCOL 0x800
-
 static void gpu_material_to_fixed(GPUSlotColors *slot, const Material *ma, int gamma,
                                   float alpha)
 {
@@ -216,7 +210,7 @@ int GPU_enable_material(int nr, GPUVertexAttribs *attribs)
     GPUMaterial *gpumat = GPU_material_get(GMS.scene, GMS.glsl_materials[nr]);
     GPU_material_vertex_attributes(gpumat, attribs);
     GPU_material_bind(gpumat, ob->lay, GMS.view_layers, 1.0,
-                      !(ob->mode & GPU_OB_MODE_TEXTURE_PAINT));
+                      !(ob->mode & OB_MODE_TEXTURE_PAINT));
     GPU_material_bind_uniforms(gpumat, ob->obmat, GMS.view_matrix, GMS.view_inverse, ob->col);
     GMS.bound_material = GMS.glsl_materials[nr];
     if (GMS.alpha_pass) {
@@ -485,7 +479,7 @@ void GPU_render_bitmap_text(MTFace *tface, int mode, const char *textstr, int te
                             unsigned int *col, float *v1, float *v2, float *v3, float *v4,
                             int glattrib)
 {
-  if (!(mode & GPU_TF_BMFONT) || textlen <= 0 || !tface->tpage) {
+  if (!(mode & TF_BMFONT) || textlen <= 0 || !tface->tpage) {
     return;
   }
   const ImBuf *first_ibuf = static_cast<const ImBuf *>(tface->tpage->ibufs.first);
@@ -500,7 +494,7 @@ void GPU_render_bitmap_text(MTFace *tface, int mode, const char *textstr, int te
   }
   line_height *= 1.2f;
 
-  if (mode & GPU_TF_OBCOL) {
+  if (mode & TF_OBCOL) {
     col = nullptr;
   }
   static unsigned int white[4] = {0xffffffffu, 0xffffffffu, 0xffffffffu, 0xffffffffu};

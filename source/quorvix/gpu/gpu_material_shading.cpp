@@ -23,49 +23,24 @@
 #include "world_types.h"
 
 /* Custom-data layer types of the attributes the graph reads. */
-#define GPU_CD_MTFACE 5
-#define GPU_CD_MCOL 6
-#define GPU_CD_ORCO 14
-#define GPU_CD_TANGENT 18
+constexpr int GPU_CD_MTFACE = 5;
+constexpr int GPU_CD_MCOL = 6;
+constexpr int GPU_CD_ORCO = 14;
+constexpr int GPU_CD_TANGENT = 18;
 
 /* Material.diff_shader and spec_shader */
-#define GPU_DIFF_ORENNAYAR 1
-#define GPU_DIFF_TOON 2
-#define GPU_DIFF_MINNAERT 3
-#define GPU_DIFF_FRESNEL 4
-#define GPU_SPEC_COOKTORR 0
-#define GPU_SPEC_PHONG 1
-#define GPU_SPEC_BLINN 2
-#define GPU_SPEC_WARDISO 4
+constexpr int GPU_DIFF_ORENNAYAR = 1;
+constexpr int GPU_DIFF_TOON = 2;
+constexpr int GPU_DIFF_MINNAERT = 3;
+constexpr int GPU_DIFF_FRESNEL = 4;
+constexpr int GPU_SPEC_COOKTORR = 0;
+constexpr int GPU_SPEC_PHONG = 1;
+constexpr int GPU_SPEC_BLINN = 2;
+constexpr int GPU_SPEC_WARDISO = 4;
 
-/* MTex.texco, mapto and texflag bits; Tex values. */
-#define GPU_TEXCO_ORCO 1
-#define GPU_TEXCO_REFL 2
-#define GPU_TEXCO_NORM 4
-#define GPU_TEXCO_GLOB 8
-#define GPU_TEXCO_UV 16
-#define GPU_TEXCO_OBJECT 32
-#define GPU_TEXCO_TANGENT 0x1000
-#define GPU_MAP_COL 1
-#define GPU_MAP_NORM 2
-#define GPU_MAP_COLSPEC 4
-#define GPU_MAP_REF 16
-#define GPU_MAP_SPEC 32
-#define GPU_MAP_EMIT 64
-#define GPU_MAP_ALPHA 0x80
-#define GPU_MAP_HAR 256
-#define GPU_MAP_AMB 0x800
-#define GPU_MTEX_RGBTOINT 1
-#define GPU_MTEX_STENCIL 2
-#define GPU_MTEX_NEGATIVE 4
-#define GPU_MTEX_NSPACE_TANGENT 3
-#define GPU_TEX_IMAGE 8
-#define GPU_TEX_USEALPHA 2
-#define GPU_TEX_NORMALMAP 0x800
-
-#define GPU_WO_MIST 1
-#define GPU_MA_NOMIST 0x4000
-#define GPU_OB_DUPLI_ANY 0xb18
+constexpr int GPU_WO_MIST = 1;
+constexpr int GPU_MA_NOMIST = 0x4000;
+constexpr int GPU_OB_DUPLI_ANY = 0xb18;
 
 static const char *gpu_ramp_blend_names[18] = {
     "mix_blend", "mix_add",   "mix_mult",  "mix_sub",  "mix_screen", "mix_div",
@@ -417,25 +392,25 @@ static void do_material_tex(GPUShadeInput *shi)
 
     GPUNodeLink *texco = nullptr;
     switch (mtex->texco) {
-    case GPU_TEXCO_ORCO:
+    case TEXCO_ORCO:
       texco = texco_orco;
       break;
-    case GPU_TEXCO_OBJECT:
+    case TEXCO_OBJECT:
       texco = texco_object;
       break;
-    case GPU_TEXCO_NORM:
+    case TEXCO_NORM:
       texco = orn;
       break;
-    case GPU_TEXCO_TANGENT:
+    case TEXCO_TANGENT:
       texco = texco_tangent;
       break;
-    case GPU_TEXCO_GLOB:
+    case TEXCO_GLOB:
       texco = texco_global;
       break;
-    case GPU_TEXCO_REFL:
+    case TEXCO_REFL:
       texco = shi->ref;
       break;
-    case GPU_TEXCO_UV:
+    case TEXCO_UV:
       GPU_link(mat, "texco_uv", GPU_attribute(GPU_CD_MTFACE, mtex->uvname), &texco);
       break;
     default:
@@ -443,7 +418,7 @@ static void do_material_tex(GPUShadeInput *shi)
     }
 
     /* For UV coordinates this would only undo the scaling of texco_uv. */
-    if (mtex->texco != GPU_TEXCO_UV) {
+    if (mtex->texco != TEXCO_UV) {
       GPU_link(mat, "mtex_2d_mapping", texco, &texco);
     }
     if (mtex->size[0] != 1.0f || mtex->size[1] != 1.0f || mtex->size[2] != 1.0f) {
@@ -455,26 +430,26 @@ static void do_material_tex(GPUShadeInput *shi)
       GPU_link(mat, "mtex_mapping_ofs", texco, GPU_uniform(ofs), &texco);
     }
 
-    if (tex->type != GPU_TEX_IMAGE || !tex->ima) {
+    if (tex->type != TEX_IMAGE || !tex->ima) {
       continue;
     }
     GPUNodeLink *tin = nullptr, *trgb = nullptr, *tnor = nullptr, *tcol = nullptr;
     GPU_link(mat, "mtex_image", texco, GPU_image(tex->ima, &tex->iuser), &tin, &trgb, &tnor);
     bool has_rgb = true;
-    const bool talpha = (tex->imaflag & GPU_TEX_USEALPHA) != 0;
+    const bool talpha = (tex->imaflag & TEX_USEALPHA) != 0;
 
-    if (mtex->texflag & GPU_MTEX_RGBTOINT) {
+    if (mtex->texflag & MTEX_RGBTOINT) {
       GPU_link(mat, "mtex_rgbtoint", trgb, &tin);
       has_rgb = false;
     }
-    if (mtex->texflag & GPU_MTEX_NEGATIVE) {
+    if (mtex->texflag & MTEX_NEGATIVE) {
       if (has_rgb) {
         GPU_link(mat, "mtex_rgb_invert", trgb, &trgb);
       } else {
         GPU_link(mat, "mtex_value_invert", tin, &tin);
       }
     }
-    if (mtex->texflag & GPU_MTEX_STENCIL) {
+    if (mtex->texflag & MTEX_STENCIL) {
       if (has_rgb) {
         GPU_link(mat, "mtex_rgb_stencil", stencil, trgb, &stencil, &trgb);
       } else {
@@ -482,10 +457,10 @@ static void do_material_tex(GPUShadeInput *shi)
       }
     }
 
-    if (mtex->mapto & (GPU_MAP_COL | GPU_MAP_COLSPEC)) {
+    if (mtex->mapto & (MAP_COL | MAP_COLSPEC)) {
       if (has_rgb) {
         GPU_link(mat, "set_rgba", trgb, &tcol);
-        if (mtex->mapto & GPU_MAP_ALPHA) {
+        if (mtex->mapto & MAP_ALPHA) {
           GPU_link(mat, "set_value", stencil, &tin);
         } else if (talpha) {
           GPU_link(mat, "mtex_alpha_from_col", trgb, &tin);
@@ -495,24 +470,24 @@ static void do_material_tex(GPUShadeInput *shi)
       } else {
         GPU_link(mat, "set_rgb", GPU_uniform(&mtex->r), &tcol);
       }
-      if (mtex->mapto & GPU_MAP_COL) {
+      if (mtex->mapto & MAP_COL) {
         GPUNodeLink *colfac = gpu_slot_factor(mat, &mtex->colfac, stencil);
         texture_rgb_blend(mat, tcol, shi->rgb, tin, colfac, mtex->blendtype, &shi->rgb);
       }
-      if (extra && (mtex->mapto & GPU_MAP_COLSPEC)) {
+      if (extra && (mtex->mapto & MAP_COLSPEC)) {
         GPUNodeLink *colspecfac = gpu_slot_factor(mat, &mtex->colspecfac, stencil);
         texture_rgb_blend(mat, tcol, shi->specrgb, tin, colspecfac, mtex->blendtype,
                           &shi->specrgb);
       }
     }
 
-    if (extra && (mtex->mapto & GPU_MAP_NORM)) {
-      if (tex->imaflag & GPU_TEX_NORMALMAP) {
+    if (extra && (mtex->mapto & MAP_NORM)) {
+      if (tex->imaflag & TEX_NORMALMAP) {
         GPUNodeLink *newnor = nullptr;
         if (mtex->norfac < 0.0f) {
           GPU_link(mat, "mtex_negate_texnormal", tnor, &tnor);
         }
-        if (mtex->normapspace == GPU_MTEX_NSPACE_TANGENT) {
+        if (mtex->normapspace == MTEX_NSPACE_TANGENT) {
           GPU_link(mat, "mtex_nspace_tangent", GPU_attribute(GPU_CD_TANGENT, ""), shi->vn, tnor,
                    &newnor);
         } else {
@@ -537,38 +512,38 @@ static void do_material_tex(GPUShadeInput *shi)
       if (has_rgb) {
         GPU_link(mat, talpha ? "mtex_alpha_from_col" : "mtex_rgbtoint", trgb, &tin);
       }
-      if (extra && (mtex->mapto & GPU_MAP_REF)) {
+      if (extra && (mtex->mapto & MAP_REF)) {
         GPUNodeLink *fac = gpu_slot_factor(mat, &mtex->difffac, stencil);
         texture_value_blend(mat, GPU_uniform(&mtex->def_var), shi->refl, tin, fac,
                             mtex->blendtype, &shi->refl);
         GPU_link(mat, "mtex_value_clamp_positive", shi->refl, &shi->refl);
       }
-      if (extra && (mtex->mapto & GPU_MAP_SPEC)) {
+      if (extra && (mtex->mapto & MAP_SPEC)) {
         GPUNodeLink *fac = gpu_slot_factor(mat, &mtex->specfac, stencil);
         texture_value_blend(mat, GPU_uniform(&mtex->def_var), shi->spec, tin, fac,
                             mtex->blendtype, &shi->spec);
         GPU_link(mat, "mtex_value_clamp_positive", shi->spec, &shi->spec);
       }
-      if (extra && (mtex->mapto & GPU_MAP_EMIT)) {
+      if (extra && (mtex->mapto & MAP_EMIT)) {
         GPUNodeLink *fac = gpu_slot_factor(mat, &mtex->emitfac, stencil);
         texture_value_blend(mat, GPU_uniform(&mtex->def_var), shi->emit, tin, fac,
                             mtex->blendtype, &shi->emit);
         GPU_link(mat, "mtex_value_clamp_positive", shi->emit, &shi->emit);
       }
-      if (extra && (mtex->mapto & GPU_MAP_HAR)) {
+      if (extra && (mtex->mapto & MAP_HAR)) {
         GPUNodeLink *fac = gpu_slot_factor(mat, &mtex->hardfac, stencil);
         GPU_link(mat, "mtex_har_divide", shi->har, &shi->har);
         texture_value_blend(mat, GPU_uniform(&mtex->def_var), shi->har, tin, fac,
                             mtex->blendtype, &shi->har);
         GPU_link(mat, "mtex_har_multiply_clamp", shi->har, &shi->har);
       }
-      if (mtex->mapto & GPU_MAP_ALPHA) {
+      if (mtex->mapto & MAP_ALPHA) {
         GPUNodeLink *fac = gpu_slot_factor(mat, &mtex->alphafac, stencil);
         texture_value_blend(mat, GPU_uniform(&mtex->def_var), shi->alpha, tin, fac,
                             mtex->blendtype, &shi->alpha);
         GPU_link(mat, "mtex_value_clamp", shi->alpha, &shi->alpha);
       }
-      if (extra && (mtex->mapto & GPU_MAP_AMB)) {
+      if (extra && (mtex->mapto & MAP_AMB)) {
         GPUNodeLink *fac = gpu_slot_factor(mat, &mtex->ambfac, stencil);
         texture_value_blend(mat, GPU_uniform(&mtex->def_var), shi->amb, tin, fac,
                             mtex->blendtype, &shi->amb);

@@ -15,7 +15,7 @@
 #include "userdef_types.h"
 
 /* Preference gameflags bit of "no vertex buffers". */
-#define GPU_USER_DISABLE_VBO 8
+constexpr int GPU_USER_DISABLE_VBO = 8;
 
 /* Client-array state word. */
 enum {
@@ -26,7 +26,7 @@ enum {
   GPU_STATE_ELEMENT = 16,
 };
 
-#define GPU_MAX_ATTRIB_LIST 32
+constexpr int GPU_MAX_ATTRIB_LIST = 32;
 
 static GPUBufferPool *gpu_global_pool = nullptr;
 /* -1 until the program-wide pool exists, then 1: every buffer is a buffer object. */
@@ -36,7 +36,7 @@ static int gpu_bind_state = 0;
 static GPUAttrib gpu_attrib_list[GPU_MAX_ATTRIB_LIST + 1] = {{-1, 0, 0}};
 
 /* Material numbers are shorts: a table over every value of one. */
-#define GPU_MAT_TABLE_SIZE 65536
+constexpr int GPU_MAT_TABLE_SIZE = 65536;
 static inline int gpu_mat_slot(short mat_nr)
 {
   return int(mat_nr) + 32768;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#define IMB_ENCODED_MIN_CAPACITY 10000u
+constexpr unsigned IMB_ENCODED_MIN_CAPACITY = 10000u;
 /* width and height are stored as 16-bit numbers. */
-#define IMB_MAX_SIZE 32767
+constexpr int IMB_MAX_SIZE = 32767;
 
 static size_t imb_pixel_count(const ImBuf *ibuf)
 {

@@ -21,12 +21,12 @@
 
 const int *IMB_userdef_uiflag = nullptr;
 
-#define IMB_USER_FILTER_FILE_EXTENSIONS (1 << 8)
-#define IMB_PATH_LEN 1024
+constexpr int IMB_USER_FILTER_FILE_EXTENSIONS = 1 << 8;
+constexpr int IMB_PATH_LEN = 1024;
 /* Bytes a file must have to be tested, and the bytes the recognisers may read: a BMP's info
  * header behind its file header reaches byte 50. Bytes past a short file's end read as zero. */
-#define IMB_HEADER_LEN 32
-#define IMB_HEADER_BUFFER_LEN 64
+constexpr int IMB_HEADER_LEN = 32;
+constexpr int IMB_HEADER_BUFFER_LEN = 64;
 
 static int imb_ftype_shared(const ImFormatHandler *handler, const ImBuf *ibuf)
 {

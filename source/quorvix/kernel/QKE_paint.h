@@ -5,15 +5,10 @@
  * releasing slots leaves the user counts alone (their callers settle them). Main thread only. */
 #pragma once
 
+#include "object_types.h"
 #include "scene_types.h"
 
 struct Object;
-
-/* Object.mode bits of the painting modes. */
-#define QKE_OB_MODE_SCULPT 2
-#define QKE_OB_MODE_VERTEX_PAINT 4
-#define QKE_OB_MODE_WEIGHT_PAINT 8
-#define QKE_OB_MODE_TEXTURE_PAINT 16
 
 /* Mesh.editflag: "use_paint_mask", paint only the selected faces. */
 #define QKE_ME_EDIT_PAINT_MASK 0x8

@@ -4,6 +4,7 @@
  * runs of LINE, 3DFACE and 3D or closed POLYLINE entities on one layer merge into one mesh, yet
  * every entity brings vertices of its own. */
 #include "QKE_foreign_import.h"
+#include "HOOK_registry.h"
 #include "import_intern.h"
 
 #include "QKE_customdata.h"
@@ -1162,6 +1163,6 @@ void dxf_read(Scene *scene, const char *path)
 
 void QKE_dxf_import_hooks_install(void)
 {
-  QKE_foreign_import_hooks.dxf_is_dxf = dxf_test_file;
-  QKE_foreign_import_hooks.dxf_read = dxf_read;
+  HOOK_SET(QKE_foreign_import_hooks, dxf_is_dxf, dxf_test_file);
+  HOOK_SET(QKE_foreign_import_hooks, dxf_read, dxf_read);
 }

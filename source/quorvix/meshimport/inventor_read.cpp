@@ -4,6 +4,7 @@
  * each shape into a display list using the nearest earlier coordinate and colour nodes. Groups
  * and transformations are not interpreted. */
 #include "QKE_foreign_import.h"
+#include "HOOK_registry.h"
 #include "import_intern.h"
 #include "inventor_intern.h"
 
@@ -903,5 +904,5 @@ static void inventor_read(Scene *scene, const char *path)
 
 void QKE_inventor_import_hooks_install(void)
 {
-  QKE_foreign_import_hooks.inventor_read = inventor_read;
+  HOOK_SET(QKE_foreign_import_hooks, inventor_read, inventor_read);
 }

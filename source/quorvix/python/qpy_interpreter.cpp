@@ -33,7 +33,7 @@
 #include <cstring>
 #include <cwchar>
 
-#define QPY_TEXT_USE_MODULE 0x10
+constexpr int QPY_TEXT_USE_MODULE = 0x10;
 
 static int qpy_call_depth = 0;
 static bContext *qpy_context = nullptr;

@@ -24,7 +24,7 @@ extern const unsigned char qke_builtin_font_data[];
 extern const int qke_builtin_font_size;
 
 /* Longest joined folder + name path the directory search builds. */
-#define QVF_DIR_PATH_MAX 240
+constexpr int QVF_DIR_PATH_MAX = 240;
 
 namespace
 {

@@ -7,6 +7,7 @@
 
 #include "customdata_types.h"
 #include "listbase_types.h"
+#include "scene_types.h"
 
 #include <cstdint>
 
@@ -118,11 +119,6 @@ struct EditMeshSelection {
 #define EDITVERT 0
 #define EDITEDGE 1
 #define EDITFACE 2
-
-/* EditMesh.selectmode */
-#define SCE_SELECT_VERTEX 1
-#define SCE_SELECT_EDGE 2
-#define SCE_SELECT_FACE 4
 
 /* The head of a block of EditMesh.record_blocks. */
 struct EditMeshRecordBlock {

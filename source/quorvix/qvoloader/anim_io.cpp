@@ -632,8 +632,8 @@ void qvo_register_anim_io(void)
   if (QVO_ExpandFn *slot = qvo_expand_rule_slot(ID_IP)) {
     *slot = qvo_expand_ipo;
   }
-  QVO_expand_hooks.fcurves = qvo_expand_fcurve_list;
-  QVO_expand_hooks.fmodifiers = qvo_expand_fmodifier_scripts;
+  HOOK_SET(QVO_expand_hooks, fcurves, qvo_expand_fcurve_list);
+  HOOK_SET(QVO_expand_hooks, fmodifiers, qvo_expand_fmodifier_scripts);
 
   if (!QKE_nla_anim_hooks.fcurve_list_destroy) {
     QKE_nla_anim_hooks.fcurve_list_destroy = qvo_release_fcurves;

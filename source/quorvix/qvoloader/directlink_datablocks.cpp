@@ -45,12 +45,10 @@
 #include <iterator>
 
 /* Falloff preset a brush read without its curve gets (the smooth default). */
-#define QVO_BRUSH_DEFAULT_FALLOFF 1
+constexpr int QVO_BRUSH_DEFAULT_FALLOFF = 1;
 
-/* Text.flags: the text lives in an external file. */
-#define QVO_TEXT_EXTERNAL 0x8
 /* Bytes of the undo history a text read from a document starts with. */
-#define QVO_TEXT_UNDO_LENGTH 1024
+constexpr int QVO_TEXT_UNDO_LENGTH = 1024;
 
 /* An index into an array of count entries; anything else becomes 0. */
 template <typename T> static void qvo_clamp_index(T &index, int count)
@@ -384,7 +382,7 @@ static void qvo_restore_text(FileData *fd, Main * /*main*/, ID *id)
   qvo_relink_shared(fd, reinterpret_cast<void **>(&text->curl), "TextLine", 1);
   text->sell = stored.sell;
   qvo_relink_shared(fd, reinterpret_cast<void **>(&text->sell), "TextLine", 1);
-  text->flags &= ~QVO_TEXT_EXTERNAL;
+  text->flags &= ~TXT_EXTERNAL;
   text->id.us = 1;
 }
 

@@ -38,18 +38,14 @@
 #include <cstdint>
 #include <cstring>
 
-/* Object.mode bits an undo step never restores: edit mode and particle edit mode. */
-#define QVO_OB_MODE_EDIT 0x1
-#define QVO_OB_MODE_PARTICLE_EDIT 0x20
-
 /* ParticleSystemModifierData.flag: the system was updated by the last evaluation. */
-#define QVO_PSMD_UPDATED 0x20
+constexpr int QVO_PSMD_UPDATED = 0x20;
 /* ClothSimSettings.presets: the highest preset. */
-#define QVO_CLOTH_PRESET_MAX 10
+constexpr int QVO_CLOTH_PRESET_MAX = 10;
 /* MeshDeformModifierData.flag: dynamic binding. */
-#define QVO_MDEF_DYNAMIC_BIND 0x2
+constexpr int QVO_MDEF_DYNAMIC_BIND = 0x2;
 /* CollisionModifierData.time of a modifier not yet evaluated. */
-#define QVO_COLLISION_TIME_UNSET -1000.0f
+constexpr float QVO_COLLISION_TIME_UNSET = -1000.0f;
 
 static void qvo_switch_words(void *data, int64_t words)
 {
@@ -735,7 +731,7 @@ static void qvo_restore_object(FileData *fd, Main * /*main*/, ID *id)
   /* Group membership is found again by library linking; undo never restores edit modes. */
   ob->flag &= short(~OB_FROMGROUP);
   if (fd->memfile) {
-    ob->mode &= ~(QVO_OB_MODE_EDIT | QVO_OB_MODE_PARTICLE_EDIT);
+    ob->mode &= ~(OB_MODE_EDIT | OB_MODE_PARTICLE_EDIT);
   }
 
   /* Animation, pose and motion path. */

@@ -40,9 +40,9 @@
 #include <cstring>
 
 /* View3D.flag bit a 3D view gets on every read. */
-#define QVO_VIEW3D_READ_FLAG 8
+constexpr int QVO_VIEW3D_READ_FLAG = 8;
 /* bScreen.handler value that a read clears in the first of the even entries holding it. */
-#define QVO_SCREEN_HANDLER_CLEARED 3
+constexpr int QVO_SCREEN_HANDLER_CLEARED = 3;
 
 /* ---------------------------------------------------------------------- */
 /* Lists whose members other records point into                            */

@@ -25,9 +25,6 @@
 #include <cstdio>
 #include <set>
 
-/* Object.mode: pose mode. */
-#define QVO_OB_MODE_POSE 0x40
-
 /* Objects that lost their data in the current pass of library linking; one pass runs at a
  * time per reading thread, and the pass's end reports and resets it. */
 static thread_local int qvo_objects_lost_data = 0;
@@ -102,7 +99,7 @@ static void qvo_resolve_obdata(FileData *fd, Object *ob)
       QKE_object_hooks.pose_destroy(ob->pose);
     }
     ob->pose = nullptr;
-    ob->mode &= ~QVO_OB_MODE_POSE;
+    ob->mode &= ~OB_MODE_POSE;
   }
   qvo_objects_lost_data++;
 }

@@ -31,7 +31,7 @@
 #include <cstring>
 
 /* Documents before this version store properties editors without a usable view. */
-#define QVO_BUTS_VIEW_VERSION 132
+constexpr int QVO_BUTS_VIEW_VERSION = 132;
 
 /* The node tree of the data block a node editor edits; null for a block without one. */
 static bNodeTree *qvo_nodetree_of(ID *id)

@@ -35,7 +35,7 @@
 #include <cstring>
 
 /* ClothSimSettings.presets: the highest preset index; anything above reads as no preset. */
-#define QVO_CLOTH_PRESET_MAX 10
+constexpr int QVO_CLOTH_PRESET_MAX = 10;
 
 /* The schema struct of a boid rule of type (its kind's record; the header for the plain kinds
  * and unknown types). */

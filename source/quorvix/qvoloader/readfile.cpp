@@ -59,8 +59,6 @@ HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
   HOOK_WAITS(scene_node_previews, HOOK_SUB_NODES)
 HOOK_TABLE_END(QVO_read_hooks)
 
-#define QVO_PATH_MAX 240
-
 /* ---------------------------------------------------------------------- */
 /* Reader state                                                            */
 
@@ -142,7 +140,7 @@ static int qvo_read_gzip(FileData *fd, void *dest, int count)
 }
 
 /* Deflate turns at most 258 bytes into 2 bits: no stream inflates by more than this. */
-#define QVO_DEFLATE_MAX_RATIO 1032
+constexpr int QVO_DEFLATE_MAX_RATIO = 1032;
 /* Output zlib has inflated already but not delivered yet (its buffers), with room to spare. */
 #define QVO_GZIP_PENDING (int64_t(1) << 20)
 
@@ -710,7 +708,7 @@ bool QVO_has_document_extension(const char *name)
 
 int QVO_split_library_path(const char *path, char *dir, char *group)
 {
-  QVI_str_copy_bounded(dir, path ? path : "", QVO_PATH_MAX);
+  QVI_str_copy_bounded(dir, path ? path : "", QVI_PATH_MAX);
   const size_t len = std::strlen(dir);
   if (len < 7 || (dir[len - 1] != '/' && dir[len - 1] != '\\')) {
     return 0;

@@ -162,7 +162,7 @@ static BHeadNode *qvo_read_node_data(FileData *fd, const BHead &bhead, int64_t a
 
 /* What follows the end block of a compressed stream is read (a little of it), so that the
  * stream's closing check runs and a failed one is reported. */
-#define QVO_TRAILER_CHECK_LIMIT 65536
+constexpr int QVO_TRAILER_CHECK_LIMIT = 65536;
 
 static void qvo_check_stream_end(FileData *fd, int64_t at)
 {

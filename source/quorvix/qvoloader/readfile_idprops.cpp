@@ -18,7 +18,7 @@
 
 /* Nesting deeper than this is not something the program makes; deeper levels are dropped so a
  * hostile document cannot exhaust the stack. */
-#define QVO_IDPROP_MAX_DEPTH 128
+constexpr int QVO_IDPROP_MAX_DEPTH = 128;
 
 static void qvo_idprop_make_empty(IDProperty *prop)
 {

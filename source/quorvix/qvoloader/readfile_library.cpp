@@ -38,18 +38,16 @@
 #include <cstdio>
 #include <cstring>
 
-#define QVO_PATH_MAX 240
-
 /* ---------------------------------------------------------------------- */
 /* Helpers                                                                 */
 
-void qvo_library_absolute_path(char out[QVO_PATH_MAX], const char *path, const char *basepath)
+void qvo_library_absolute_path(char out[QVI_PATH_MAX], const char *path, const char *basepath)
 {
-  QVI_str_copy_bounded(out, path ? path : "", QVO_PATH_MAX);
-  char work[QVO_PATH_MAX];
-  std::memcpy(work, out, QVO_PATH_MAX);
+  QVI_str_copy_bounded(out, path ? path : "", QVI_PATH_MAX);
+  char work[QVI_PATH_MAX];
+  std::memcpy(work, out, QVI_PATH_MAX);
   if (QVI_path_cleanup_file(basepath ? basepath : "", work)) {
-    std::memcpy(out, work, QVO_PATH_MAX);
+    std::memcpy(out, work, QVI_PATH_MAX);
   }
 }
 
@@ -260,7 +258,7 @@ int qvo_count_unread(Main *main)
 
 Main *qvo_restore_library(FileData *fd, Library *lib, Main *main)
 {
-  char filename[QVO_PATH_MAX];
+  char filename[QVI_PATH_MAX];
   qvo_library_absolute_path(filename, lib->name, fd->relabase);
 
   for (Main *m = static_cast<Main *>(fd->mainlist.first); m; m = m->next) {
@@ -276,7 +274,7 @@ Main *qvo_restore_library(FileData *fd, Library *lib, Main *main)
     return m;
   }
 
-  std::memcpy(lib->filename, filename, QVO_PATH_MAX);
+  std::memcpy(lib->filename, filename, QVI_PATH_MAX);
   lib->parent = nullptr;
   lib->filedata = nullptr;
   Main *libmain = MEM_calloc_struct<Main>("directlink");
@@ -292,7 +290,7 @@ Main *qvo_restore_library(FileData *fd, Library *lib, Main *main)
 
 Main *qvo_find_main(FileData *fd, ListBase *mainlist, const char *path, const char *basepath)
 {
-  char filename[QVO_PATH_MAX];
+  char filename[QVI_PATH_MAX];
   qvo_library_absolute_path(filename, path, basepath);
 
   for (Main *m = static_cast<Main *>(mainlist->first); m; m = m->next) {
@@ -315,8 +313,8 @@ Main *qvo_find_main(FileData *fd, ListBase *mainlist, const char *path, const ch
     return nullptr;
   }
   QVI_list_push_back(mainlist, m);
-  QVI_str_copy_bounded(lib->name, path ? path : "", QVO_PATH_MAX);
-  std::memcpy(lib->filename, filename, QVO_PATH_MAX);
+  QVI_str_copy_bounded(lib->name, path ? path : "", QVI_PATH_MAX);
+  std::memcpy(lib->filename, filename, QVI_PATH_MAX);
   m->curlib = lib;
   if (fd) {
     qvo_read_file_versions(fd, m);
@@ -337,11 +335,11 @@ void qvo_fix_library_paths(const char *basepath, Main *main)
     if (std::strncmp(lib->name, "//", 2) != 0) {
       continue;
     }
-    char name[QVO_PATH_MAX];
-    std::memcpy(name, lib->filename, QVO_PATH_MAX);
-    name[QVO_PATH_MAX - 1] = '\0';
+    char name[QVI_PATH_MAX];
+    std::memcpy(name, lib->filename, QVI_PATH_MAX);
+    name[QVI_PATH_MAX - 1] = '\0';
     if (QVI_path_make_relative(name, basepath)) {
-      std::memcpy(lib->name, name, QVO_PATH_MAX);
+      std::memcpy(lib->name, name, QVI_PATH_MAX);
     }
   }
 }

@@ -37,8 +37,6 @@
 #include <cstdio>
 #include <cstring>
 
-#define QVO_PATH_MAX 240
-
 /* ---------------------------------------------------------------------- */
 /* Begin                                                                   */
 
@@ -48,7 +46,7 @@ static bool qvo_names_document(const char *document_path, const char *library_pa
   if (!document_path || document_path[0] == '\0') {
     return false;
   }
-  char document[QVO_PATH_MAX], library[QVO_PATH_MAX];
+  char document[QVI_PATH_MAX], library[QVI_PATH_MAX];
   qvo_library_absolute_path(document, document_path, document_path);
   qvo_library_absolute_path(library, library_path, document_path);
   return std::strcmp(document, library) == 0;
@@ -285,11 +283,11 @@ void QVO_link_end(bContext *C, Main *mainl, QVO_DocumentHandle **handle_p, short
 
   Main *mainvar = static_cast<Main *>(fd->mainlist.first);
   if ((flag & QVO_LINK_RELATIVE_PATH) && curlib) {
-    char name[QVO_PATH_MAX];
-    std::memcpy(name, curlib->filename, QVO_PATH_MAX);
-    name[QVO_PATH_MAX - 1] = '\0';
+    char name[QVI_PATH_MAX];
+    std::memcpy(name, curlib->filename, QVI_PATH_MAX);
+    name[QVI_PATH_MAX - 1] = '\0';
     if (QVI_path_make_relative(name, mainvar->name)) {
-      std::memcpy(curlib->name, name, QVO_PATH_MAX);
+      std::memcpy(curlib->name, name, QVI_PATH_MAX);
     }
   }
 

@@ -25,7 +25,7 @@
 #include <climits>
 #include <cstring>
 
-#define QVO_MAP_INITIAL_SIZE 1024
+constexpr int QVO_MAP_INITIAL_SIZE = 1024;
 
 /* ---------------------------------------------------------------------- */
 /* Maps                                                                    */
@@ -82,7 +82,7 @@ bool qvo_map_insert(OldNewMap *map, const void *old, void *newp, int nr)
 }
 
 /* Maps this small are scanned: an index would cost more than it saves. */
-#define QVO_MAP_SCAN_LIMIT 16
+constexpr int QVO_MAP_SCAN_LIMIT = 16;
 
 static void qvo_map_drop_index(OldNewMap *map)
 {

@@ -37,9 +37,6 @@
 #include <algorithm>
 #include <cstdint>
 
-/* Text.flags: the text lives in an external file and is not stored in documents. */
-#define QVO_TEXT_EXTERNAL 0x8
-
 /* Every data-block record begins with its ID; the next block of the list is id.next. */
 template <typename T> static T *qvo_next(T *block)
 {
@@ -155,13 +152,13 @@ static void qvo_write_texts(WriteData *wd, ListBase *list)
 {
   for (Text *text = static_cast<Text *>(list->first); text; text = qvo_next(text)) {
     /* A text held in memory only cannot be external: it would be saved without its lines. */
-    if ((text->flags & TXT_ISMEM) && (text->flags & QVO_TEXT_EXTERNAL)) {
-      text->flags &= ~QVO_TEXT_EXTERNAL;
+    if ((text->flags & TXT_ISMEM) && (text->flags & TXT_EXTERNAL)) {
+      text->flags &= ~TXT_EXTERNAL;
     }
     qvo_write_record(wd, "Text", &text->id);
     qvo_write_string(wd, text->name);
     qvo_write_id_properties_of(wd, &text->id);
-    if (text->flags & QVO_TEXT_EXTERNAL) {
+    if (text->flags & TXT_EXTERNAL) {
       continue;
     }
     for (TextLine *line = static_cast<TextLine *>(text->lines.first); line; line = line->next) {

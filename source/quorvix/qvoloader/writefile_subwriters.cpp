@@ -34,7 +34,7 @@
 #include <type_traits>
 
 /* UserDef.flag: keep the large previews in documents. */
-#define QVO_USER_SAVE_PREVIEWS 0x10000
+constexpr int QVO_USER_SAVE_PREVIEWS = 0x10000;
 
 using qvo_BlockHeader = std::conditional_t<sizeof(void *) == 8, BHead8, BHead4>;
 

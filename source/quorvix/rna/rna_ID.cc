@@ -1,5 +1,6 @@
 /* "ID", the base of every data-block type, "Library" and "IDPropertyGroup", the base of the
  * property groups that scripts register. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "id_types.h"
@@ -194,7 +195,7 @@ static void rna_def_ID(QuorvixRNA *root)
                                 "rna_ID_name_set");
   RNA_def_property_string_maxlength(prop, MAX_ID_NAME_LEN + 1);
   RNA_def_property_editable_func(prop, "rna_ID_name_editable");
-  RNA_def_property_update(prop, 0x12000005, nullptr);
+  RNA_def_property_update(prop, NOTIFY_ID | NOTIFY_ACTION_RENAMED, nullptr);
   RNA_def_struct_name_property(srna, prop);
 
   prop = RNA_def_property(srna, "users", PROP_INT, PROP_UNSIGNED);

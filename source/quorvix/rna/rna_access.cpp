@@ -113,9 +113,9 @@ void RNA_init(void)
   }
   rna_known_types_refresh();
 
-  QKE_rna_hooks.pointer_make = hook_pointer_make;
-  QKE_rna_hooks.pointer_make_for_id = hook_pointer_make_for_id;
-  QKE_rna_hooks.struct_derives_from = hook_struct_derives_from;
+  HOOK_SET(QKE_rna_hooks, pointer_make, hook_pointer_make);
+  HOOK_SET(QKE_rna_hooks, pointer_make_for_id, hook_pointer_make_for_id);
+  HOOK_SET(QKE_rna_hooks, struct_derives_from, hook_struct_derives_from);
   /* Shape keys name their animated values by data path. */
   HOOK_SET(QKE_key_hooks, key_block_struct, RNA_struct_find("ShapeKey"));
   HOOK_SET(QKE_key_hooks, struct_lookup_property, RNA_struct_lookup_property);

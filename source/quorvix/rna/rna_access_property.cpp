@@ -1,6 +1,7 @@
 /* Property access: description, ranges, values by kind, enum items, reset and copy,
  * editability and the update step. A value lives in a backing IDProperty, else behind the
  * property's callbacks, else in its default; every operation resolves the handle first. */
+#include "notifier_codes.h"
 #include "RNA_access.h"
 
 #include "rna_internal.h"
@@ -1375,7 +1376,7 @@ static void rna_property_update(bContext *C, Main *main, Scene *scene, PointerRN
     if (ptr->owner_id) {
       DAG_tag_id_and_flush(ptr->owner_id, 7);
     }
-    rna_notifier_add_global(0x02000000u, nullptr);
+    rna_notifier_add_global(NOTIFY_WINDOW, nullptr);
     return;
   }
   if (prop->update) {

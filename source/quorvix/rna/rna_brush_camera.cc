@@ -1,5 +1,6 @@
 /* Brush data blocks ("Brush") and camera data blocks ("Camera"), whose field of view is
  * computed from the lens. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "brush_types.h"
@@ -15,7 +16,7 @@
 
 static void rna_brush_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
-  rna_notifier_add_global(0x0B000001u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_BRUSH | NOTIFY_ACTION_EDITED, ptr->owner_id);
 }
 
 static float rna_camera_angle_read(PointerRNA *ptr)
@@ -33,9 +34,6 @@ static void rna_camera_angle_write(PointerRNA *ptr, float value)
 #include "rna_define_fields.h"
 
 static const char *const brush_update = "rna_brush_notify";
-static const int NOTE_CLONE = 0x0F030000;
-static const int NOTE_TEXTURE = 0x07000000;
-static const int NOTE_CAMERA = 0x05150000;
 
 static void rna_def_brush(QuorvixRNA *root)
 {
@@ -61,15 +59,15 @@ static void rna_def_brush(QuorvixRNA *root)
 
   PropertyRNA *prop = rna_def_field_float(srna, "clone_alpha", PROP_NONE, "clone.alpha", 0, 1,
                                           "Clone Alpha", nullptr);
-  RNA_def_property_update(prop, NOTE_CLONE, brush_update);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_IMAGE, brush_update);
   prop = rna_def_field_pointer(srna, "clone_image", "clone.image", "Image", "Clone Image");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
-  RNA_def_property_update(prop, NOTE_CLONE, brush_update);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_IMAGE, brush_update);
   prop = rna_def_field_float(srna, "clone_offset", PROP_XYZ, "clone.offset", -FLT_MAX, FLT_MAX,
                              "Clone Offset", nullptr);
   RNA_def_property_array(prop, 2);
   RNA_def_property_ui_range(prop, -1, 1, 10, 3);
-  RNA_def_property_update(prop, NOTE_CLONE, brush_update);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_IMAGE, brush_update);
 
   prop = rna_def_field_pointer(srna, "curve", "curve", "CurveMapping", "Curve");
   RNA_def_property_add_flag(prop, PF_NEVER_NONE);
@@ -95,7 +93,7 @@ static void rna_def_brush(QuorvixRNA *root)
   };
   prop = rna_def_field_enum(srna, "imagepaint_tool", "imagepaint_tool", imagepaint_items,
                             "Image Paint Tool", nullptr);
-  RNA_def_property_update(prop, NOTE_CLONE, brush_update);
+  RNA_def_property_update(prop, NOTIFY_SPACE | NDATA_SPACE_IMAGE, brush_update);
   static const EnumPropertyItem sculpt_items[] = {
       {1, "DRAW", 0, "Draw", ""},       {2, "SMOOTH", 0, "Smooth", ""},
       {3, "PINCH", 0, "Pinch", ""},     {4, "INFLATE", 0, "Inflate", ""},
@@ -151,7 +149,7 @@ static void rna_def_brush(QuorvixRNA *root)
 
   prop = rna_def_field_pointer(srna, "texture", "mtex.tex", "Texture", "Texture");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
-  RNA_def_property_update(prop, NOTE_TEXTURE, brush_update);
+  RNA_def_property_update(prop, NOTIFY_TEXTURE, brush_update);
   rna_def_field_pointer(srna, "texture_slot", "mtex", "BrushTextureSlot", "Texture Slot");
 }
 
@@ -166,12 +164,12 @@ static void rna_def_camera(QuorvixRNA *root)
   RNA_def_property_float_funcs(prop, "rna_camera_angle_read", "rna_camera_angle_write", nullptr);
   RNA_def_property_range(prop, 0.006405358, 3.0167491);
   RNA_def_property_ui_text_set(prop, "Angle", "Perspective Camera lens field of view in degrees");
-  RNA_def_property_update(prop, NOTE_CAMERA, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   rna_def_field_pointer(srna, "animation_data", "adt", "AnimData", "Animation Data");
   prop = rna_def_field_pointer(srna, "dof_object", "dof_ob", "Object", "DOF Object");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, NOTE_CAMERA, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   static const SettingRow rows[] = {
       {'f', "clip_end", "clipend", PROP_NONE, 1, FLT_MAX, 0, "Clip End"},
@@ -191,7 +189,7 @@ static void rna_def_camera(QuorvixRNA *root)
       {'b', "show_passepartout", "flag", 0, 0, 0, 0x4, "Show Passepartout"},
       {'b', "show_title_safe", "flag", 0, 0, 0, 0x8, "Show Title Safe"},
   };
-  rna_def_field_rows(srna, ROWS(rows), nullptr, NOTE_CAMERA);
+  rna_def_field_rows(srna, ROWS(rows), nullptr, NOTIFY_OBJECT | NDATA_DRAW);
 
   static const EnumPropertyItem lens_unit_items[] = {
       {0, "MILLIMETERS", 0, "Millimeters", ""},
@@ -209,7 +207,7 @@ static void rna_def_camera(QuorvixRNA *root)
       {0, nullptr, 0, nullptr, nullptr},
   };
   prop = rna_def_field_enum(srna, "type", "type", type_items, "Type", nullptr);
-  RNA_def_property_update(prop, NOTE_CAMERA, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 }
 
 void RNA_def_brush_camera(QuorvixRNA *root)

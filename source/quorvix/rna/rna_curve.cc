@@ -3,6 +3,7 @@
  * "BezierSplinePoint") and point collections, and the text types "TextCurve", "TextBox" and
  * "TextCharacterFormat". While a curve is in edit mode the hand-written callbacks work on its
  * edit list; the stored list stays what `splines` lists. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include <cfloat>
@@ -48,7 +49,7 @@ static Curve *rna_owner_curve(PointerRNA *ptr)
 static void rna_curve_tag_and_notify(Curve *cu)
 {
   DAG_tag_id_and_flush(&cu->id, 2);
-  rna_notifier_add_global(0x105B0000u, cu);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, cu);
 }
 
 /* Bevel and taper objects: only curve objects that do not use this curve; users unchanged. */
@@ -446,7 +447,7 @@ static void rna_def_curve_splines(QuorvixRNA *root, PropertyRNA *cprop)
                                  "rna_CurveSplines_active_set", nullptr);
   RNA_def_property_add_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Active Spline", "Active curve spline");
-  RNA_def_property_update(prop, 0x04070000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, nullptr);
 }
 
 static void def_texspace(StructRNA *srna, const char *identifier, const char *field, int subtype,
@@ -502,8 +503,8 @@ static void rna_def_curve(QuorvixRNA *root)
   def_bit(srna, "auto_texspace", "texflag", 0x1, false, "Auto Texture Space", nullptr, 0);
   def_bit(srna, "back", "flag", 0x4, false, "Back", geometry, 0);
   def_bit(srna, "front", "flag", 0x2, false, "Front", geometry, 0);
-  def_bit(srna, "draw_handles", "drawflag", 0x1, true, "Draw Handles", nullptr, 0x105B0000);
-  def_bit(srna, "draw_normals", "drawflag", 0x2, true, "Draw Normals", nullptr, 0x105B0000);
+  def_bit(srna, "draw_handles", "drawflag", 0x1, true, "Draw Handles", nullptr, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA);
+  def_bit(srna, "draw_normals", "drawflag", 0x2, true, "Draw Normals", nullptr, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA);
   def_bit(srna, "use_deform_fill", "flag", 0x2000, false, "Fill deformed", geometry, 0);
   def_bit(srna, "use_path", "flag", 0x8, false, "Path", geometry, 0);
   def_bit(srna, "use_path_follow", "flag", 0x10, false, "Follow", geometry, 0);

@@ -1,5 +1,6 @@
 /* Group data blocks ("Group") with their object links, texts ("Text") with their lines and
  * markers, vector fonts ("VectorFont") and sounds ("Sound"). */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "group_types.h"
@@ -61,7 +62,7 @@ static void rna_Group_objects_link(Group *group, bContext *C, ReportList *report
                                   ob ? ob->id.name + 2 : "", group->id.name + 2);
     return;
   }
-  rna_notifier_add_global(0x05150000u, ob);
+  rna_notifier_add_global(NOTIFY_OBJECT | NDATA_DRAW, ob);
 }
 
 static void rna_Group_objects_unlink(Group *group, bContext *C, ReportList *reports, Object *ob)
@@ -71,7 +72,7 @@ static void rna_Group_objects_unlink(Group *group, bContext *C, ReportList *repo
                                   ob ? ob->id.name + 2 : "", group->id.name + 2);
     return;
   }
-  rna_notifier_add_global(0x05150000u, ob);
+  rna_notifier_add_global(NOTIFY_OBJECT | NDATA_DRAW, ob);
 }
 
 /* Texts owned as guarded blocks: replaced by a duplicate of value, or none for an empty one. */
@@ -211,8 +212,6 @@ static void rna_Sound_reload(Main *main, Scene * /*scene*/, PointerRNA *ptr)
 
 #include "rna_define_fields.h"
 
-static const int NOTE_TEXT = 0x0C000001;
-
 static StructRNA *def_block(QuorvixRNA *root, const char *identifier, const char *schema,
                             int flag, int icon, const char *description)
 {
@@ -306,7 +305,7 @@ static void rna_def_text_line(QuorvixRNA *root)
   RNA_def_property_string_funcs(prop, "rna_TextLine_line_get", "rna_TextLine_line_length",
                                 "rna_TextLine_line_set");
   RNA_def_property_ui_text_set(prop, "Line", "Text in the line");
-  RNA_def_property_update(prop, NOTE_TEXT, nullptr);
+  RNA_def_property_update(prop, NOTIFY_TEXT | NOTIFY_ACTION_EDITED, nullptr);
 }
 
 static void rna_def_text_marker(QuorvixRNA *root)

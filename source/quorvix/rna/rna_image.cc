@@ -1,5 +1,6 @@
 /* Image data blocks ("Image") with their buffers, saving and GL upload, and the image user record
  * ("ImageUser") through which other data blocks show an image. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "image_types.h"
@@ -338,7 +339,6 @@ const EnumPropertyItem rna_image_source_items[] = {
 
 #ifndef RNA_RUNTIME
 
-static const int NOTE_IMAGE = 0x0A330000;
 static const char *const reload = "rna_Image_reload_update";
 static const char *const free_buffers = "rna_Image_free_update";
 static const char *const animation = "rna_Image_animation_update";
@@ -349,7 +349,7 @@ static PropertyRNA *def_image_flag(StructRNA *srna, const char *identifier, cons
 {
   PropertyRNA *prop = rna_def_field_flag(srna, identifier, field, bit, ui_name, nullptr);
   RNA_def_property_ui_text_set(prop, ui_name, description);
-  RNA_def_property_update(prop, NOTE_IMAGE, update);
+  RNA_def_property_update(prop, NOTIFY_IMAGE | NDATA_IMAGE_SETTINGS, update);
   return prop;
 }
 
@@ -361,7 +361,7 @@ static PropertyRNA *def_image_int(StructRNA *srna, const char *identifier, const
                                         nullptr);
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
   RNA_def_property_ui_text_set(prop, ui_name, description);
-  RNA_def_property_update(prop, NOTE_IMAGE, update);
+  RNA_def_property_update(prop, NOTIFY_IMAGE | NDATA_IMAGE_SETTINGS, update);
   return prop;
 }
 
@@ -378,7 +378,7 @@ static PropertyRNA *def_image_enum(StructRNA *srna, const char *identifier, cons
   }
   RNA_def_property_enum_items(prop, items);
   RNA_def_property_ui_text_set(prop, ui_name, description);
-  RNA_def_property_update(prop, NOTE_IMAGE, update);
+  RNA_def_property_update(prop, NOTIFY_IMAGE | NDATA_IMAGE_SETTINGS, update);
   return prop;
 }
 
@@ -476,7 +476,7 @@ static void rna_def_image(QuorvixRNA *root)
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
   RNA_def_property_ui_text_set(prop, "Display Aspect",
                                "Display Aspect for this image, does not affect rendering");
-  RNA_def_property_update(prop, NOTE_IMAGE, nullptr);
+  RNA_def_property_update(prop, NOTIFY_IMAGE | NDATA_IMAGE_SETTINGS, nullptr);
 
   static const EnumPropertyItem field_order_items[] = {
       {0, "EVEN", 0, "Even", ""},
@@ -533,7 +533,7 @@ static void rna_def_image(QuorvixRNA *root)
     RNA_def_property_string_sdna(prop, nullptr, "name");
     RNA_def_property_string_maxlength(prop, 240);
     RNA_def_property_ui_text_set(prop, "Filename", n[1]);
-    RNA_def_property_update(prop, n[3][0] ? NOTE_IMAGE : 0, n[2]);
+    RNA_def_property_update(prop, n[3][0] ? (NOTIFY_IMAGE | NDATA_IMAGE_SETTINGS) : 0, n[2]);
   }
 
   static const EnumPropertyItem generated_items[] = {

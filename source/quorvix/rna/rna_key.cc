@@ -1,6 +1,7 @@
 /* Shape keys: the "Key" data block, its blocks ("ShapeKey") and the points inside a block, whose
  * layout follows the key's user (mesh and lattice points, curve points, Bezier triples). A block
  * pointer's owner is either the key or the data block using it; the key is found from either. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include <cfloat>
@@ -46,7 +47,7 @@ void rna_key_recalc_users(Main *main, Scene * /*scene*/, PointerRNA *ptr)
        ob = static_cast<Object *>(ob->id.next)) {
     if (QKE_object_shape_key(ob) == key) {
       DAG_tag_id_and_flush(&ob->id, 2);
-      rna_notifier_add_global(0x05160000u, ob);
+      rna_notifier_add_global(NOTIFY_OBJECT | NDATA_MODIFIER, ob);
     }
   }
 }

@@ -1,5 +1,6 @@
 /* Lamp data blocks ("Lamp") shown by kind: point, sun (with its sky settings), spot, hemi and
  * area lamps. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_shading_intern.h"
 
@@ -31,13 +32,13 @@ static StructRNA *rna_lamp_refine(PointerRNA *ptr)
 static void rna_lamp_redraw_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   DAG_tag_id_and_flush(ptr->owner_id, 0);
-  rna_notifier_add_global(0x08290000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_LAMP | NDATA_LIGHTING_DRAW, ptr->owner_id);
 }
 
 static void rna_lamp_sky_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   DAG_tag_id_and_flush(ptr->owner_id, 0);
-  rna_notifier_add_global(0x082A0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_LAMP | NDATA_SKY, ptr->owner_id);
 }
 
 static float rna_spot_size_read(PointerRNA *ptr)

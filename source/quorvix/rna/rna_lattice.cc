@@ -1,6 +1,7 @@
 /* Lattice data blocks ("Lattice") and their grid points ("LatticePoint"). Resolution writes
  * only request new counts; the grid is rebuilt by the update. While a lattice is in edit mode
  * its edit copy follows every change and its points are the ones listed. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include <climits>
@@ -23,7 +24,7 @@ static Lattice *rna_owner_lattice(PointerRNA *ptr)
 static void rna_lattice_tag_and_notify(Lattice *lt)
 {
   DAG_tag_id_and_flush(&lt->id, 2);
-  rna_notifier_add_global(0x105B0000u, lt);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, lt);
 }
 
 static void rna_lattice_resize_grid(Main *main, Scene * /*scene*/, PointerRNA *ptr)

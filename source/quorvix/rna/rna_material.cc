@@ -1,5 +1,6 @@
 /* Material data blocks ("Material"): their flags, shading models, ramps, colours, pointers to
  * the nested settings and texture slots, and the script method add_texture. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_shading_intern.h"
 
@@ -30,13 +31,13 @@ void rna_material_recalc_notify(Main * /*main*/, Scene *scene, PointerRNA *ptr)
   Material *ma = reinterpret_cast<Material *>(ptr->owner_id);
   DAG_tag_id_and_flush(ptr->owner_id, 0);
   const bool glsl = scene && scene->gm.matmode == 2;
-  rna_notifier_add_global(glsl ? 0x061F0000u : 0x061E0000u, ma);
+  rna_notifier_add_global(glsl ? (NOTIFY_MATERIAL | NDATA_SHADING_DRAW) : (NOTIFY_MATERIAL | NDATA_SHADING), ma);
 }
 
 void rna_material_redraw_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   DAG_tag_id_and_flush(ptr->owner_id, 0);
-  rna_notifier_add_global(0x061F0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_MATERIAL | NDATA_SHADING_DRAW, ptr->owner_id);
 }
 
 static void rna_Material_type_set(PointerRNA *ptr, int value)
@@ -414,7 +415,7 @@ static void rna_def_material_pointers(StructRNA *srna)
   RNA_def_property_pointer_funcs(prop, "rna_Material_active_node_material_get",
                                  "rna_Material_active_node_material_set", nullptr);
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, 0x06000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_MATERIAL, nullptr);
 
   prop = rna_def_field_pointer(srna, "active_texture", nullptr, "Texture", "Active Texture");
   RNA_def_property_pointer_funcs(prop, "rna_Material_active_texture_get",

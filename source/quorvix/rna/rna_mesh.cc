@@ -2,6 +2,7 @@
  * collections with their active, clone and mask choices, and the methods that transform a mesh
  * and add geometry and layers. While a mesh is in edit mode its face layers are the edit
  * mesh's. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include <cfloat>
@@ -34,7 +35,7 @@
 static void rna_mesh_tag_and_notify(Mesh *me)
 {
   DAG_tag_id_and_flush(&me->id, 2);
-  rna_notifier_add_global(0x105B0000u, me);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
 }
 
 static PointerRNA rna_mesh_layer_choice_get(PointerRNA *ptr, StructRNA *type, int layer_type,
@@ -233,7 +234,7 @@ static int rna_Mesh_total_face_sel_get(PointerRNA *ptr)
 
 static void rna_Mesh_update_draw(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
-  rna_notifier_add_global(0x105B0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, ptr->owner_id);
 }
 
 static PointerRNA rna_MeshFaces_active_tface_get(PointerRNA *ptr)

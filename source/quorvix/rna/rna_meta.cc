@@ -1,5 +1,6 @@
 /* Metaball data blocks ("MetaBall") and their elements ("MetaElement"). The settings a metaball
  * shares with its family (objects whose names share a stem) spread to the family on update. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include <cfloat>
@@ -29,7 +30,7 @@ static void rna_metaball_recalc_family(Main *main, Scene *scene, PointerRNA *ptr
     }
   }
   DAG_tag_id_and_flush(&mb->id, 2);
-  rna_notifier_add_global(0x105B0000u, mb);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, mb);
 }
 
 static int rna_MetaBall_texspace_editable(PointerRNA *ptr)

@@ -1,5 +1,6 @@
 /* "Object": transform, relations, display, duplication and the data reached from an object,
  * with the helpers other types use to check vertex-group and UV-layer names. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "object_types.h"
@@ -703,11 +704,8 @@ static const EnumPropertyItem dupli_type_items[] = {
     {256, "GROUP", 0, "Group", ""}, {0, nullptr, 0, nullptr, nullptr},
 };
 
-static constexpr int NOTE_TRANSFORM = 0x05100000;
-static constexpr int NOTE_DRAW = 0x05150000;
-
 static PropertyRNA *def_bool(StructRNA *srna, const char *identifier, const char *field, int bit,
-                             const char *name, int note = NOTE_DRAW, const char *update = nullptr)
+                             const char *name, int note = (NOTIFY_OBJECT | NDATA_DRAW), const char *update = nullptr)
 {
   PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_sdna(prop, nullptr, field, bit);
@@ -755,14 +753,14 @@ static void rna_def_object_transform(StructRNA *srna)
   RNA_def_property_float_sdna(prop, nullptr, "loc");
   RNA_def_property_ui_text_set(prop, "Location", "Location of the object");
   set_item_editable(prop, "rna_Object_location_editable");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "rotation_quaternion", PROP_FLOAT, PROP_QUATERNION);
   RNA_def_property_float_sdna(prop, nullptr, "quat");
   RNA_def_property_float_default_array(prop, quat_default);
   RNA_def_property_ui_text_set(prop, "Quaternion Rotation", "Rotation in Quaternions");
   set_item_editable(prop, "rna_Object_rotation_4d_editable");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "rotation_axis_angle", PROP_FLOAT, PROP_AXISANGLE);
   RNA_def_property_array(prop, 4);
@@ -772,34 +770,34 @@ static void rna_def_object_transform(StructRNA *srna)
   RNA_def_property_ui_text_set(prop, "Axis-Angle Rotation",
                                "Angle of Rotation for Axis-Angle rotation representation");
   set_item_editable(prop, "rna_Object_rotation_4d_editable");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "rotation_euler", PROP_FLOAT, PROP_EULER);
   RNA_def_property_float_sdna(prop, nullptr, "rot");
   RNA_def_property_ui_text_set(prop, "Euler Rotation", "Rotation in Eulers");
   set_item_editable(prop, "rna_Object_rotation_euler_editable");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "rotation_mode", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_sdna(prop, nullptr, "rotmode");
   RNA_def_property_enum_items(prop, rotation_mode_items);
   RNA_def_property_enum_funcs(prop, nullptr, "rna_Object_rotation_mode_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Rotation Mode", "");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "scale", PROP_FLOAT, PROP_XYZ);
   RNA_def_property_float_sdna(prop, nullptr, "size");
   RNA_def_property_float_default_array(prop, scale_default);
   RNA_def_property_ui_text_set(prop, "Scale", "Scaling of the object");
   set_item_editable(prop, "rna_Object_scale_editable");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "dimensions", PROP_FLOAT, static_cast<int>(PROP_XYZ) | PROP_UNIT_LENGTH);
   RNA_def_property_array(prop, 3);
   RNA_def_property_float_funcs(prop, "rna_Object_dimensions_get", "rna_Object_dimensions_set",
                                nullptr);
   RNA_def_property_ui_text_set(prop, "Dimensions", "Absolute bounding box dimensions of the object");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   struct Delta {
     const char *identifier, *field, *name;
@@ -818,7 +816,7 @@ static void rna_def_object_transform(StructRNA *srna)
       RNA_def_property_float_default_array(prop, quat_default);
     }
     RNA_def_property_ui_text_set(prop, delta.name, "");
-    RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+    RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
   }
 
   prop = RNA_def_property(srna, "bound_box", PROP_FLOAT, PROP_NONE);
@@ -837,7 +835,7 @@ static void rna_def_object_transform(StructRNA *srna)
   prop->arraylength[0] = 4;
   prop->arraylength[1] = 4;
   RNA_def_property_ui_text_set(prop, "Matrix", "Transformation matrix");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_Object_matrix_update");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_Object_matrix_update");
 
   struct Lock {
     const char *identifier, *name;
@@ -854,7 +852,7 @@ static void rna_def_object_transform(StructRNA *srna)
     RNA_def_property_array(prop, 3);
     RNA_def_property_add_flag(prop, PF_ICON_PER_VALUE);
     RNA_def_property_ui_text_set(prop, lock.name, "");
-    RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+    RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
   }
   prop = def_bool(srna, "lock_rotation_w", "protectflag", 0x200, "Lock Rotation (4D Angle)", 0);
   RNA_def_property_add_flag(prop, PF_ICON_PER_VALUE);
@@ -880,26 +878,26 @@ static void rna_def_object_relations(StructRNA *srna)
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_Object_layers_set");
   RNA_def_property_add_flag(prop, PF_EDITABLE_IN_LIBRARY);
   RNA_def_property_ui_text_set(prop, "Layers", "Layers the object is on");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_Object_layers_update");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_Object_layers_update");
 
-  def_bool(srna, "selected", "flag", 0x1, "Selected", NOTE_DRAW, "rna_Object_selected_update");
+  def_bool(srna, "selected", "flag", 0x1, "Selected", NOTIFY_OBJECT | NDATA_DRAW, "rna_Object_selected_update");
 
   prop = def_pointer(srna, "parent", "parent", "Object", "Parent");
   RNA_def_property_pointer_funcs(prop, nullptr, "rna_Object_parent_set", nullptr);
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NOT_SELF);
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_relations_changed");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_relations_changed");
 
   prop = def_enum(srna, "parent_type", "partype", parent_type_items, "Parent Type");
   RNA_def_property_enum_funcs(prop, "rna_Object_parent_type_get", "rna_Object_parent_type_set",
                               "rna_Object_parent_type_itemf");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_relations_changed");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_relations_changed");
 
   prop = RNA_def_property(srna, "parent_bone", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "parsubstr");
   RNA_def_property_string_funcs(prop, nullptr, nullptr, "rna_Object_parent_bone_set");
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Parent Bone", "");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_relations_changed");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_relations_changed");
 
   prop = RNA_def_property(srna, "parent_vertices", PROP_INT, PROP_UNSIGNED);
   RNA_def_property_int_sdna(prop, nullptr, "par1");
@@ -908,37 +906,37 @@ static void rna_def_object_relations(StructRNA *srna)
   RNA_def_property_ui_range(prop, 0, 10000, 1, 0);
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Parent Vertices", "");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "pass_index", PROP_INT, PROP_UNSIGNED);
   RNA_def_property_int_sdna(prop, nullptr, "index");
   RNA_def_property_range(prop, 0, 32767);
   RNA_def_property_ui_text_set(prop, "Pass Index", "");
-  RNA_def_property_update(prop, 0x05000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT, nullptr);
 
   prop = def_pointer(srna, "proxy", "proxy", "Object", "Proxy");
   prop = def_pointer(srna, "proxy_group", "proxy_group", "Object", "Proxy Group");
 
-  def_bool(srna, "slow_parent", "partype", PARSLOW, "Slow Parent", NOTE_DRAW,
+  def_bool(srna, "slow_parent", "partype", PARSLOW, "Slow Parent", NOTIFY_OBJECT | NDATA_DRAW,
            "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "time_offset", PROP_FLOAT, PROP_TIME);
   RNA_def_property_float_sdna(prop, nullptr, "sf");
   RNA_def_property_range(prop, -300000.0, 300000.0);
   RNA_def_property_ui_text_set(prop, "Time Offset", "");
-  RNA_def_property_update(prop, NOTE_TRANSFORM, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
   def_bool(srna, "time_offset_add_parent", "ipoflag", OB_TIMEOFFS_ADD_PARENT,
-           "Time Offset Add Parent", NOTE_TRANSFORM, "rna_object_recalc_transform");
+           "Time Offset Add Parent", NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
   def_bool(srna, "time_offset_edit", "ipoflag", OB_TIMEOFFS_EDIT, "Time Offset Edit", 0);
   def_bool(srna, "time_offset_parent", "ipoflag", OB_TIMEOFFS_PARENT, "Time Offset Parent",
-           NOTE_TRANSFORM, "rna_object_recalc_transform");
+           NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
   def_bool(srna, "time_offset_particle", "ipoflag", OB_TIMEOFFS_PARTICLE,
-           "Time Offset Particle", NOTE_TRANSFORM, "rna_object_recalc_transform");
+           "Time Offset Particle", NOTIFY_OBJECT | NDATA_TRANSFORM, "rna_object_recalc_transform");
 
   prop = def_enum(srna, "track_axis", "trackflag", track_axis_items, "Track Axis");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
   prop = def_enum(srna, "up_axis", "upflag", up_axis_items, "Up Axis");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 }
 
 static void rna_def_object_display(StructRNA *srna)
@@ -947,7 +945,7 @@ static void rna_def_object_display(StructRNA *srna)
   RNA_def_property_float_sdna(prop, nullptr, "col");
   RNA_def_property_ui_range(prop, 0.0, 1.0, 10, 3);
   RNA_def_property_ui_text_set(prop, "Color", "Object color and alpha");
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   struct Flag {
     const char *identifier, *field;
@@ -975,35 +973,35 @@ static void rna_def_object_display(StructRNA *srna)
   }
 
   prop = def_enum(srna, "draw_bounds_type", "boundtype", bounds_type_items, "Draw Bounds Type");
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   prop = RNA_def_property(srna, "empty_draw_size", PROP_FLOAT, PROP_DISTANCE);
   RNA_def_property_float_sdna(prop, nullptr, "empty_drawsize");
   RNA_def_property_range(prop, 0.0001, 1000.0);
   RNA_def_property_ui_range(prop, 0.01, 100.0, 1, 2);
   RNA_def_property_ui_text_set(prop, "Empty Display Size", "Size of display in editors");
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   prop = def_enum(srna, "empty_draw_type", "empty_drawtype", empty_draw_type_items,
                   "Empty Display Type");
   RNA_def_property_enum_default(prop, 1);
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   prop = def_enum(srna, "max_draw_type", "dt", draw_type_items, "Maximum Draw Type");
   RNA_def_property_enum_default(prop, 1);
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 }
 
 static void rna_def_object_duplication(StructRNA *srna)
 {
   def_bool(srna, "use_dupli_faces_scale", "transflag", OB_DUPLIFACES_SCALE,
-           "Dupli Faces Inherit Scale", NOTE_DRAW, "rna_object_recalc_transform");
+           "Dupli Faces Inherit Scale", NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 
   PropertyRNA *prop = RNA_def_property(srna, "dupli_faces_scale", PROP_FLOAT, PROP_NONE);
   RNA_def_property_float_sdna(prop, nullptr, "dupfacesca");
   RNA_def_property_range(prop, 0.001, 10000.0);
   RNA_def_property_ui_text_set(prop, "Dupli Faces Scale", "");
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   struct Frames {
     const char *identifier, *field, *name;
@@ -1021,17 +1019,17 @@ static void rna_def_object_duplication(StructRNA *srna)
     RNA_def_property_range(prop, f.min, f.max);
     RNA_def_property_ui_range(prop, f.softmin, f.softmax, 1, 0);
     RNA_def_property_ui_text_set(prop, f.name, "");
-    RNA_def_property_update(prop, NOTE_DRAW, "rna_object_recalc_transform");
+    RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
   }
 
   prop = RNA_def_property(srna, "use_dupli_frames_speed", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_negative_sdna(prop, nullptr, "transflag", OB_DUPLINOSPEED);
   RNA_def_property_ui_text_set(prop, "Dupli Frames Speed", "");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 
   prop = def_pointer(srna, "dupli_group", "dup_group", "Group", "Dupli Group");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_relations_changed");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_relations_changed");
 
   prop = RNA_def_property(srna, "dupli_list", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_funcs(prop, "rna_Object_dupli_list_begin",
@@ -1044,7 +1042,7 @@ static void rna_def_object_duplication(StructRNA *srna)
   RNA_def_property_enum_bitflag_sdna(prop, nullptr, "transflag");
   RNA_def_property_enum_items(prop, dupli_type_items);
   RNA_def_property_ui_text_set(prop, "Dupli Type", "");
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_relations_changed");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_relations_changed");
 
   def_bool(srna, "use_dupli_verts_rotation", "transflag", OB_DUPLIROT, "Dupli Verts Rotation");
 
@@ -1069,18 +1067,18 @@ static void rna_def_object_slots(StructRNA *srna)
   RNA_def_property_pointer_funcs(prop, "rna_Object_active_material_get",
                                  "rna_Object_active_material_set", nullptr);
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_update(prop, NOTE_DRAW, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 
   DEF_ACTIVE_INDEX(srna, "active_material_index", "Active Material Index",
-                   "rna_Object_active_material_index", PROP_UNSIGNED, NOTE_DRAW, nullptr);
+                   "rna_Object_active_material_index", PROP_UNSIGNED, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   prop = def_pointer(srna, "active_particle_system", nullptr, "ParticleSystem",
                      "Active Particle System");
   RNA_def_property_pointer_funcs(prop, "rna_Object_active_particle_system_get", nullptr,
                                  nullptr);
-  RNA_def_property_update(prop, NOTE_DRAW, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
   DEF_ACTIVE_INDEX(srna, "active_particle_system_index", "Active Particle System Index",
-                   "rna_Object_active_particle_system_index", PROP_UNSIGNED, NOTE_DRAW,
+                   "rna_Object_active_particle_system_index", PROP_UNSIGNED, NOTIFY_OBJECT | NDATA_DRAW,
                    "rna_Object_active_particle_system_index_update");
 
   prop = def_pointer(srna, "active_shape_key", nullptr, "ShapeKey", "Active Shape Key");
@@ -1092,9 +1090,9 @@ static void rna_def_object_slots(StructRNA *srna)
 
   prop = def_pointer(srna, "active_vertex_group", nullptr, "VertexGroup", "Active Vertex Group");
   RNA_def_property_pointer_funcs(prop, "rna_Object_active_vertex_group_get", nullptr, nullptr);
-  RNA_def_property_update(prop, 0x105B0000, "rna_object_recalc_geometry");
+  RNA_def_property_update(prop, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, "rna_object_recalc_geometry");
   DEF_ACTIVE_INDEX(srna, "active_vertex_group_index", "Active Vertex Group Index",
-                   "rna_Object_active_vertex_group_index", PROP_NONE, 0x105B0000,
+                   "rna_Object_active_vertex_group_index", PROP_NONE, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA,
                    "rna_object_recalc_geometry");
 
   prop = RNA_def_property(srna, "material_slots", PROP_COLLECTION, PROP_NONE);

@@ -1,6 +1,7 @@
 /* The script methods of "Object" and the small types that belong to an object: its scene
  * instance, vertex groups, material slots, duplicates and the collection types of its
  * constraints and modifiers. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_object_api.h"
 
@@ -247,7 +248,7 @@ PointerRNA rna_Object_add_shape_key(Object *ob, bContext *C, ReportList *reports
   }
   PointerRNA keyptr;
   RNA_pointer_make(static_cast<ID *>(ob->data), RNA_struct_find("ShapeKey"), kb, &keyptr);
-  rna_notifier_add_global(0x05150000u, ob);
+  rna_notifier_add_global(NOTIFY_OBJECT | NDATA_DRAW, ob);
   return keyptr;
 }
 
@@ -428,7 +429,7 @@ static void *rna_ObjectConstraints_new(Object *ob, int type)
   if (!RNA_anim_hooks.constraint_add_to_object) {
     return nullptr;
   }
-  rna_notifier_add_global(0x05180003u, ob);
+  rna_notifier_add_global(NOTIFY_OBJECT | NDATA_CONSTRAINT | NOTIFY_ACTION_ADDED, ob);
   return RNA_anim_hooks.constraint_add_to_object(ob, nullptr, static_cast<short>(type));
 }
 
@@ -439,7 +440,7 @@ static int rna_ObjectConstraints_remove(Object *ob, int index)
     return 0;
   }
   RNA_anim_hooks.constraint_make_active(&ob->constraints, nullptr);
-  rna_notifier_add_global(0x05180000u, ob);
+  rna_notifier_add_global(NOTIFY_OBJECT | NDATA_CONSTRAINT, ob);
   return 1;
 }
 
@@ -619,7 +620,7 @@ static void rna_def_object_base(QuorvixRNA *root)
   RNA_def_property_array(prop, 20);
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_ObjectBase_layers_set");
   RNA_def_property_ui_text_set(prop, "Layers", "Layers the object base is on");
-  RNA_def_property_update(prop, 0x05150000, "rna_ObjectBase_layers_update");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_ObjectBase_layers_update");
 
   prop = RNA_def_property(srna, "object", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(prop, "Object");
@@ -628,7 +629,7 @@ static void rna_def_object_base(QuorvixRNA *root)
   prop = RNA_def_property(srna, "selected", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_sdna(prop, nullptr, "flag", BA_SELECT);
   RNA_def_property_ui_text_set(prop, "Selected", "Object base selection state");
-  RNA_def_property_update(prop, 0x05150000, "rna_ObjectBase_selected_update");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_ObjectBase_selected_update");
 
   prop = RNA_def_property(srna, "selected_user", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_sdna(prop, nullptr, "flag", 0x2);
@@ -649,7 +650,7 @@ static void rna_def_vertex_group(QuorvixRNA *root)
   PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Name", "Vertex group name");
-  RNA_def_property_update(prop, 0x105B0005, nullptr);
+  RNA_def_property_update(prop, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA | NOTIFY_ACTION_RENAMED, nullptr);
   RNA_def_struct_name_property(srna, prop);
 
   prop = RNA_def_property(srna, "index", PROP_INT, PROP_UNSIGNED);
@@ -675,14 +676,14 @@ static void rna_def_material_slot(QuorvixRNA *root)
   RNA_def_property_pointer_funcs(prop, "rna_MaterialSlot_material_get",
                                  "rna_MaterialSlot_material_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Material", "Material datablock used by this material slot");
-  RNA_def_property_update(prop, 0x05150000, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "link", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, link_items);
   RNA_def_property_enum_funcs(prop, "rna_MaterialSlot_link_get", "rna_MaterialSlot_link_set",
                               nullptr);
   RNA_def_property_ui_text_set(prop, "Link", "Link material to object or the object's data");
-  RNA_def_property_update(prop, 0x05150000, "rna_object_recalc_transform");
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, "rna_object_recalc_transform");
 
   prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
   RNA_def_property_string_funcs(prop, "rna_MaterialSlot_name_get", "rna_MaterialSlot_name_length",

@@ -1,5 +1,6 @@
 /* "GameObjectSettings": the game-engine settings of an object, read and written on the object
  * itself. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 
 #include "object_types.h"
@@ -289,7 +290,7 @@ void RNA_def_object_game(QuorvixRNA *root)
   RNA_def_property_enum_funcs(prop, nullptr, nullptr,
                               "rna_GameObjectSettings_collision_bounds_itemf");
   RNA_def_property_ui_text_set(prop, "Collision Bounds", "Selects the collision type");
-  RNA_def_property_update(prop, 0x05150000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
 
   def_game_float(srna, "collision_margin", "margin", PROP_DISTANCE, 0.0, 1.0,
                  "Collision Margin");
@@ -301,7 +302,7 @@ void RNA_def_object_game(QuorvixRNA *root)
   def_game_float(srna, "maximum_velocity", "max_vel", PROP_NONE, 0.0, 1000.0, "Velocity Max");
   def_game_float(srna, "minimum_velocity", "min_vel", PROP_NONE, 0.0, 1000.0, "Velocity Min");
   prop = def_game_float(srna, "radius", "inertia", PROP_DISTANCE, 0.01, 10.0, "Radius");
-  RNA_def_property_update(prop, 0x05150000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_OBJECT | NDATA_DRAW, nullptr);
   def_game_float(srna, "rotation_damping", "rdamping", PROP_NONE, 0.0, 1.0, "Rotation Damping");
 
   prop = RNA_def_property(srna, "physics_type", PROP_ENUM, PROP_NONE);
@@ -309,7 +310,7 @@ void RNA_def_object_game(QuorvixRNA *root)
   RNA_def_property_enum_funcs(prop, "rna_GameObjectSettings_physics_type_get",
                               "rna_GameObjectSettings_physics_type_set", nullptr);
   RNA_def_property_ui_text_set(prop, "Physics Type", "Selects the type of physical representation");
-  RNA_def_property_update(prop, 0x13000000, nullptr);
+  RNA_def_property_update(prop, NOTIFY_LOGIC, nullptr);
 
   prop = RNA_def_property(srna, "soft_body", PROP_POINTER, PROP_NONE);
   RNA_def_property_pointer_sdna(prop, nullptr, "bsoft");

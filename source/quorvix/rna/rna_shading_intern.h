@@ -6,17 +6,17 @@ struct Main;
 struct PointerRNA;
 struct Scene;
 
-/* Tags the owning material and queues 0x061F0000 under a GLSL game material mode, else
- * 0x061E0000. */
+/* Tags the owning material and queues (NOTIFY_MATERIAL | NDATA_SHADING_DRAW) under a GLSL game material mode, else
+ * (NOTIFY_MATERIAL | NDATA_SHADING). */
 void rna_material_recalc_notify(Main *main, Scene *scene, PointerRNA *ptr);
-/* Tags the owning material and queues 0x061F0000. */
+/* Tags the owning material and queues (NOTIFY_MATERIAL | NDATA_SHADING_DRAW). */
 void rna_material_redraw_notify(Main *main, Scene *scene, PointerRNA *ptr);
-/* Tags the owning texture and queues 0x07000000. */
+/* Tags the owning texture and queues NOTIFY_TEXTURE. */
 void rna_texture_recalc_notify(Main *main, Scene *scene, PointerRNA *ptr);
-/* Tags the owning world and queues 0x0D000000. */
+/* Tags the owning world and queues NOTIFY_WORLD. */
 void rna_world_recalc_notify(Main *main, Scene *scene, PointerRNA *ptr);
-/* Tags the owning lamp and queues 0x08290000 under a GLSL game material mode, else
- * 0x08280000. */
+/* Tags the owning lamp and queues (NOTIFY_LAMP | NDATA_LIGHTING_DRAW) under a GLSL game material mode, else
+ * (NOTIFY_LAMP | NDATA_LIGHTING). */
 void rna_lamp_recalc_notify(Main *main, Scene *scene, PointerRNA *ptr);
 
 /* The noise bases of procedural textures and point density turbulence. */

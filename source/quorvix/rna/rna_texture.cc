@@ -1,5 +1,6 @@
 /* Texture data blocks ("Texture") and the kinds a texture is shown as by its type: each kind
  * lists only its own settings. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_shading_intern.h"
 
@@ -50,7 +51,7 @@ static StructRNA *rna_texture_refine(PointerRNA *ptr)
 static void rna_texture_type_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   DAG_tag_id_and_flush(ptr->owner_id, 0);
-  rna_notifier_add_global(0x07050000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_TEXTURE | NDATA_NODES, ptr->owner_id);
 }
 
 static void rna_texture_type_write(PointerRNA *ptr, int value)

@@ -1,5 +1,6 @@
 /* Texture slots ("TextureSlot") and their kinds by owner: material, world, lamp and brush
  * slots. A slot belongs to the data block that holds it; its path and notifier follow it. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_shading_intern.h"
 
@@ -39,7 +40,7 @@ const EnumPropertyItem rna_material_slot_coords_items[] = {
 #include <initializer_list>
 
 /* A texture tree's output node. */
-#define TEX_NODE_OUTPUT 401
+constexpr int TEX_NODE_OUTPUT = 401;
 
 static MTex *rna_mtex(PointerRNA *ptr)
 {
@@ -78,7 +79,7 @@ static void rna_texture_slot_changed(Main * /*main*/, Scene * /*scene*/, Pointer
     const char *code;
     unsigned int notifier;
   } by_code[] = {
-      {"MA", 0x061E0000u}, {"WO", 0x0D000000u}, {"LA", 0x08280000u}, {"BR", 0x0B000000u}};
+      {"MA", (NOTIFY_MATERIAL | NDATA_SHADING)}, {"WO", NOTIFY_WORLD}, {"LA", (NOTIFY_LAMP | NDATA_LIGHTING)}, {"BR", NOTIFY_BRUSH}};
   for (const auto &c : by_code) {
     if (strncmp(id->name, c.code, 2) == 0) {
       rna_notifier_add_global(c.notifier, id);
@@ -352,7 +353,7 @@ static void rna_def_material_texture_slot(QuorvixRNA *root)
     PropertyRNA *prop = rna_def_field_flag(srna, f.identifier, "mapto", f.bit, f.ui_name,
                                            f.volume_note ? nullptr : material_recalc);
     if (f.volume_note) {
-      RNA_def_property_update(prop, 0x07000000, nullptr);
+      RNA_def_property_update(prop, NOTIFY_TEXTURE, nullptr);
     }
   }
 
@@ -388,7 +389,7 @@ static void rna_def_material_texture_slot(QuorvixRNA *root)
     PropertyRNA *prop = def_soft_float(srna, f.identifier, f.field, f.soft_min, f.soft_max,
                                        f.ui_name, f.volume_note ? nullptr : material_recalc);
     if (f.volume_note) {
-      RNA_def_property_update(prop, 0x07000000, nullptr);
+      RNA_def_property_update(prop, NOTIFY_TEXTURE, nullptr);
     }
   }
 

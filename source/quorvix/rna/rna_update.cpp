@@ -1,5 +1,6 @@
 /* Update callbacks that several data-block types share: recalculation tags on the owner and
  * the notifier that tells the editors. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_services.h"
 
@@ -17,7 +18,7 @@ void rna_object_recalc_geometry(Main * /*main*/, Scene * /*scene*/, PointerRNA *
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 2);
   }
-  rna_notifier_add_global(0x05150000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_OBJECT | NDATA_DRAW, ptr->owner_id);
 }
 
 void rna_object_relations_changed(Main * /*main*/, Scene *scene, PointerRNA *ptr)
@@ -35,10 +36,10 @@ void rna_id_recalc_geometry(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 2);
   }
-  rna_notifier_add_global(0x105B0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, ptr->owner_id);
 }
 
 void rna_id_selection_changed(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
-  rna_notifier_add_global(0x105A0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, ptr->owner_id);
 }

@@ -1,4 +1,5 @@
 /* World data blocks ("World") and the views of their lighting, mist and stars settings. */
+#include "notifier_codes.h"
 #include "rna_internal.h"
 #include "rna_shading_intern.h"
 
@@ -19,7 +20,7 @@
 static void rna_world_mist_stars_notify(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   DAG_tag_id_and_flush(ptr->owner_id, 0);
-  rna_notifier_add_global(0x0D2D0000u, ptr->owner_id);
+  rna_notifier_add_global(NOTIFY_WORLD | NDATA_WORLD_DRAW, ptr->owner_id);
 }
 
 static PointerRNA rna_World_active_texture_get(PointerRNA *ptr)

@@ -137,3 +137,17 @@ static_assert(sizeof(AnimOverride) == 32, "AnimOverride is laid out without impl
 static_assert(sizeof(AnimData) == 96, "AnimData is laid out without implicit padding");
 static_assert(sizeof(KS_Path) == 112, "KS_Path is laid out without implicit padding");
 static_assert(sizeof(KeyingSet) == 168, "KeyingSet is laid out without implicit padding");
+
+/* AnimData.flag */
+#define ADT_NLA_EDIT_ON 0x4 /* an NLA strip's action is being tweaked */
+
+/* NlaStrip.flag */
+#define NLASTRIP_FLAG_SELECT 0x2
+#define NLASTRIP_FLAG_USR_INFLUENCE 0x20
+#define NLASTRIP_FLAG_USR_TIME 0x40
+#define NLASTRIP_FLAG_REVERSE 0x800
+
+/* NlaTrack.flag */
+#define NLATRACK_MUTED 0x4
+#define NLATRACK_SOLO 0x8
+#define NLATRACK_DISABLED 0x400

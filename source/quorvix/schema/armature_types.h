@@ -42,3 +42,9 @@ struct bArmature {
 
 static_assert(sizeof(bArmature) == 144 + 14 * (sizeof(void *) - 4),
               "bArmature is 144 bytes with 4-byte pointers");
+
+/* bArmature.flag */
+#define ARM_DRAWAXES 0x4
+#define ARM_DRAWNAMES 0x8
+#define ARM_DELAYDEFORM 0x40
+#define ARM_MIRROR_EDIT 0x100

@@ -131,3 +131,42 @@ static_assert(sizeof(TextBox) == 16, "TextBox has no implicit padding");
 static_assert(sizeof(CharInfo) == 8, "CharInfo has no implicit padding");
 static_assert(sizeof(Curve) == 348 + 31 * (sizeof(void *) - 4),
               "Curve is 348 bytes with 4-byte pointers");
+
+/* Nurb.type */
+#define CU_POLY 0
+#define CU_BEZIER 1
+#define CU_BSPLINE 2
+#define CU_CARDINAL 3
+#define CU_NURBS 4
+/* Nurb.flag */
+#define CU_SMOOTH 0x1
+#define CU_2D 0x8
+/* Nurb.flagu, flagv */
+#define CU_NURB_CYCLIC 0x1
+#define CU_NURB_ENDPOINT 0x2
+#define CU_NURB_BEZIER 0x4
+/* BezTriple.h1, h2 */
+#define HD_FREE 0
+#define HD_AUTO 1
+#define HD_VECT 2
+#define HD_ALIGN 3
+/* BezTriple.ipo */
+#define BEZT_IPO_CONST 0
+#define BEZT_IPO_LIN 1
+#define BEZT_IPO_BEZ 2
+/* BezTriple.f1, f2, f3 */
+#define BEZT_SELECT 0x1
+/* Curve.flag */
+#define CU_3D 0x1
+#define CU_FRONT 0x2
+#define CU_BACK 0x4
+#define CU_PATH 0x8
+#define CU_FOLLOW 0x10
+#define CU_UV_ORCO 0x20
+#define CU_STRETCH 0x80
+#define CU_PATH_RADIUS 0x1000
+#define CU_DEFORM_FILL 0x2000
+/* Curve.twist_mode */
+#define CU_TWIST_Z_UP 0
+#define CU_TWIST_MINIMUM 3
+#define CU_TWIST_TANGENT 4

@@ -33,3 +33,7 @@ struct Lattice {
 static_assert(sizeof(Lattice) == 72 + 48 + 4 * sizeof(void *) + 32 + sizeof(void *) + 64 +
                                      sizeof(void *),
               "Lattice is laid out without implicit padding");
+
+/* Lattice.flag */
+#define LT_GRID 1
+#define LT_OUTSIDE 2

@@ -124,6 +124,7 @@ static_assert(sizeof(Multires) % 8 == 0, "Multires holds pointers");
 #define ME_TEXSPACE_AUTO 0x1 /* "auto_texspace": the texture space follows the bounds */
 
 /* Mesh.editflag */
+#define ME_EDIT_MIRROR_X 0x1 /* edits are mirrored across local X */
 #define ME_EDIT_MIRROR_TOPO 0x10 /* "use_mirror_topology": X mirror pairs vertices by topology */
 
 /* Mesh.flag */

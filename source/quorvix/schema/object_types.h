@@ -202,7 +202,27 @@ static_assert(sizeof(Object) % 8 == 0, "Object holds pointers: its size is a mul
 #define OB_TIMEOFFS_ADD_PARENT 0x800 /* the parent's time offset is added */
 
 /* Object.restrictflag */
+#define OB_RESTRICT_VIEW 0x1
+#define OB_RESTRICT_SELECT 0x2
 #define OB_RESTRICT_RENDER 0x4
+
+/* Object.mode: the interaction modes; 0 is object mode. */
+#define OB_MODE_EDIT 0x1
+#define OB_MODE_SCULPT 0x2
+#define OB_MODE_VERTEX_PAINT 0x4
+#define OB_MODE_WEIGHT_PAINT 0x8
+#define OB_MODE_TEXTURE_PAINT 0x10
+#define OB_MODE_PARTICLE_EDIT 0x20
+#define OB_MODE_POSE 0x40
+
+/* Object.dtx: draw extras. */
+#define OB_DRAWBOUNDOX 0x01
+#define OB_AXIS 0x02
+#define OB_TEXSPACE 0x04
+#define OB_DRAWNAME 0x08
+#define OB_DRAWWIRE 0x20
+#define OB_DRAWXRAY 0x40
+#define OB_DRAWTRANSP 0x80
 
 /* Object.shapeflag */
 #define OB_SHAPE_LOCK 0x1 /* the shape key is shown alone, not mixed */
@@ -236,6 +256,10 @@ static_assert(sizeof(Object) % 8 == 0, "Object holds pointers: its size is a mul
 #define ROT_MODE_AXISANGLE -1
 
 /* Object.dt (draw type) and Object.empty_drawtype */
+#define OB_BOUNDBOX 1
+#define OB_WIRE 2
+#define OB_SOLID 3
+#define OB_SHADED 4
 #define OB_TEXTURE 5
 #define OB_ARROWS 1
 

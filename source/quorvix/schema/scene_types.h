@@ -39,6 +39,7 @@ struct Base {
 
 /* Base.flag */
 #define BA_SELECT 0x1
+#define BA_HAS_RECALC_DATA 0x8 /* set while a transform runs */
 #define BA_FROMDUPLI 0x200  /* the object is being shown as a dupli */
 #define BA_FROMGROUP 0x1000 /* the object belongs to a group */
 
@@ -212,6 +213,8 @@ struct RenderData {
 #define R_EDGE 0x20
 #define R_BORDER 0x200
 #define R_PANORAMA 0x400
+#define R_FIELDS 0x40
+#define R_ODDFIELD 0x2000
 #define R_RAYTRACE 0x10000
 #define R_FIXED_THREADS 0x80000
 #define R_SSS 0x200000
@@ -481,3 +484,12 @@ static_assert(sizeof(SceneRenderLayer) == 88, "SceneRenderLayer has no implicit 
 static_assert(sizeof(Scene) % 8 == 0, "Scene holds pointers: its size is a multiple of 8");
 static_assert(sizeof(ToolSettings) % 8 == 0, "ToolSettings: size a multiple of 8");
 static_assert(sizeof(RenderData) % 8 == 0, "RenderData: size a multiple of 8");
+
+/* ToolSettings.selectmode (also EditMesh.selectmode) */
+#define SCE_SELECT_VERTEX 1
+#define SCE_SELECT_EDGE 2
+#define SCE_SELECT_FACE 4
+
+/* ToolSettings.autokey_flag and UserDef.autokey_flag */
+#define AUTOKEY_FLAG_AVAILABLE 0x1 /* only into existing F-curves */
+#define AUTOKEY_FLAG_NEEDED 0x2

@@ -146,3 +146,6 @@ static_assert(sizeof(Panel) % 8 == 0, "Panel holds pointers: its size is a multi
 static_assert(sizeof(ARegion) % 8 == 0, "ARegion holds pointers: its size is a multiple of 8");
 static_assert(sizeof(ScrArea) % 8 == 0, "ScrArea holds pointers: its size is a multiple of 8");
 static_assert(sizeof(bScreen) % 8 == 0, "bScreen holds pointers: its size is a multiple of 8");
+
+/* bScreen.full */
+#define SCREEN_TEMPORARY 3 /* the screen of a temporary window */

@@ -50,6 +50,7 @@ static_assert(sizeof(Text) == 176, "Text is laid out without implicit padding");
 /* Text.flags */
 #define TXT_ISDIRTY 0x0001      /* changed since saved */
 #define TXT_ISMEM 0x0004        /* held in memory only, no file */
+#define TXT_EXTERNAL 0x0008    /* the text lives in an external file */
 #define TXT_TABSTOSPACES 0x0400 /* a typed tab inserts spaces */
 
 /* TextMarker.flags */

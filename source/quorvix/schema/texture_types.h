@@ -95,6 +95,14 @@ struct MTex {
 
 /* MTex.mapto */
 #define MAP_COL 1
+#define MAP_NORM 0x2
+#define MAP_COLSPEC 0x4
+#define MAP_REF 0x10
+#define MAP_SPEC 0x20
+#define MAP_EMIT 0x40
+#define MAP_ALPHA 0x80
+#define MAP_HAR 0x100
+#define MAP_AMB 0x800
 
 /* MTex.mapping */
 #define MTEX_MAP_FLAT 0

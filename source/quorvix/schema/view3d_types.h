@@ -65,6 +65,7 @@ struct RegionView3D {
 #define RV3D_ORTHO 0
 #define RV3D_PERSP 1
 #define RV3D_CAMOB 2
+#define RV3D_PERSP_CAMERA 2 /* RegionView3D.persp: through the camera */
 
 /* A background image of a 3D view. */
 struct BGpic {
@@ -129,6 +130,7 @@ struct View3D {
 
 /* View3D.flag */
 #define V3D_DISPBGPICS 0x2
+#define V3D_ALIGN 0x400 /* object rotation and scale stay untouched */
 #define V3D_HIDE_HELPLINES 0x4
 #define V3D_FLAG_BACKBUF_DIRTY 0x8
 #define V3D_SELECT_OUTLINE 0x800
@@ -147,3 +149,6 @@ struct View3D {
 static_assert(sizeof(BGpic) % 8 == 0, "BGpic holds pointers: its size is a multiple of 8");
 static_assert(sizeof(RegionView3D) % 8 == 0, "RegionView3D: size a multiple of 8");
 static_assert(sizeof(View3D) % 8 == 0, "View3D holds pointers: its size is a multiple of 8");
+
+/* View3D.around: the pivot of rotations and scalings */
+#define V3D_AROUND_MEDIAN 3

@@ -49,10 +49,10 @@
 #define QKE_PATH_MEMORY_UNDO "<memory1>"
 
 /* Documents before this version keep their animation in legacy curves. */
-#define QKE_VERSION_ANIMATION_SYSTEM 250
+constexpr int QKE_VERSION_ANIMATION_SYSTEM = 250;
 
 /* The bytes of a document path that are used. */
-#define QKE_DOCUMENT_PATH_LEN 240
+constexpr int QKE_DOCUMENT_PATH_LEN = 240;
 
 QKE_SessionHooks QKE_session_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SessionHooks, QKE_session_hooks, "creator")

@@ -17,7 +17,7 @@
 #include <cstring>
 
 /* Megabytes to bytes. */
-#define QKE_UNDO_MEGABYTE_SHIFT 20
+constexpr int QKE_UNDO_MEGABYTE_SHIFT = 20;
 
 static ListBase qke_undo_stack = {nullptr, nullptr};
 static UndoElem *qke_undo_current = nullptr;

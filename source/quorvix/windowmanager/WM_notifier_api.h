@@ -3,6 +3,8 @@
  * regions. Main thread only. */
 #pragma once
 
+#include "notifier_codes.h"
+
 struct ARegion;
 struct Scene;
 struct ScrArea;
@@ -20,35 +22,6 @@ struct wmNoticeEntry {
   unsigned int category_part, data_part, subtype_part, action_part;
   void *reference;
 };
-
-#define NOTIFY_CATEGORY_MASK 0xFF000000u
-#define NOTIFY_DATA_MASK 0x00FF0000u
-#define NOTIFY_SUBTYPE_MASK 0x0000FF00u
-#define NOTIFY_ACTION_MASK 0x000000FFu
-
-#define NOTIFY_WM 0x01000000u
-#define NOTIFY_WINDOW 0x02000000u
-#define NOTIFY_SCREEN 0x03000000u
-#define NOTIFY_SCENE 0x04000000u
-#define NOTIFY_OBJECT 0x05000000u
-#define NOTIFY_SPACE 0x0F000000u
-#define NOTIFY_GEOMETRY 0x10000000u
-
-#define NDATA_FILE_READ 0x00010000u
-#define NDATA_FILE_SAVED 0x00020000u
-#define NDATA_DATA_CHANGED 0x00030000u
-#define NDATA_OPERATOR_HISTORY 0x00040000u
-#define NDATA_SCREEN_SET 0x00010000u
-#define NDATA_SCREEN_DELETE 0x00020000u
-#define NDATA_SCENE_SET 0x00010000u
-#define NDATA_FRAME 0x00030000u
-#define NDATA_ANIM_PLAY 0x00040000u
-#define NDATA_SPACE_INFO 0x00020000u
-
-#define NOTIFY_ACTION_EDITED 1u
-#define NOTIFY_ACTION_ADDED 3u
-#define NOTIFY_ACTION_REMOVED 4u
-#define NOTIFY_ACTION_RENAMED 5u
 
 /* Calls into modules other issues build; a null slot skips that step. */
 struct WM_NotifierHooks {

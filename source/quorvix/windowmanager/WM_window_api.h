@@ -44,6 +44,8 @@ void wm_window_hooks_install(bContext *C);
 
 bool wm_window_system_start(bContext *C);
 void wm_window_system_dispose(void);
+/* Answers the window system's sync requests; called once a main-loop round has drawn. */
+void wm_window_system_sync_answer(void);
 /* The window-system event callback: user_data is the context. */
 int wm_system_event_callback(void *system_event, void *user_data);
 

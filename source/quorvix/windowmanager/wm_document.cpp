@@ -1,6 +1,7 @@
 /* Document commands around the reader and writer: open, save with numbered backups, the
  * recent-files list and the autosave file. */
 
+#include "notifier_codes.h"
 #include "WM_document_api.h"
 #include "QKE_packedfile.h"
 #include "WM_api.h"
@@ -48,7 +49,6 @@ HOOK_TABLE_END(WM_document_hooks)
 
 namespace {
 
-constexpr unsigned int NOTIFIER_FILE_READ = 0x01010000u;
 constexpr int USERDEF_AUTOSAVE = 0x1;
 
 void report_error(ReportList *reports, const char *message)
@@ -283,7 +283,7 @@ bool wm_document_read(bContext *C, const char *path, ReportList *reports)
   }
   QKE_undo_clear();
   QKE_undo_push(C, "original");
-  notifier_add(C, NOTIFIER_FILE_READ);
+  notifier_add(C, NOTIFY_WM | NDATA_FILE_READ);
   if (wmWindowManager *wm = CTX_get_window_manager(C)) {
     CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
   }

@@ -314,7 +314,7 @@ void wm_drag_event_update(wmWindowManager *wm, wmWindow *win, wmEvent *event)
     WM_drags_free(wm);
     redraw = true;
   } else if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
-    event->kind = EVT_DROP;
+    event->kind = EVT_DRAG_DROPPED;
     if (event->data && event->data_owned && event->data_kind != WM_EVENT_DATA_LISTBASE) {
       MEM_free_block(event->data);
     }
@@ -334,7 +334,7 @@ void wm_drag_event_update(wmWindowManager *wm, wmWindow *win, wmEvent *event)
 
 int wm_drop_boxes_call(bContext *C, wmHandlerEntry *handler, wmEvent *event)
 {
-  if (event->kind != EVT_DROP || event->data_kind != WM_EVENT_DATA_LISTBASE || !event->data) {
+  if (event->kind != EVT_DRAG_DROPPED || event->data_kind != WM_EVENT_DATA_LISTBASE || !event->data) {
     return 0;
   }
   auto *drags = static_cast<ListBase *>(event->data);

@@ -618,7 +618,7 @@ static int wm_handlers_walk(bContext *C, wmEvent *event, ListBase *handlers)
       }
     }
     else if (h->drop_boxes) {
-      if (event->kind == EVT_DROP && event->data_kind == WM_EVENT_DATA_LISTBASE &&
+      if (event->kind == EVT_DRAG_DROPPED && event->data_kind == WM_EVENT_DATA_LISTBASE &&
           WM_handler_hooks.drop_boxes_call) {
         result |= WM_handler_hooks.drop_boxes_call(C, h, event);
       }
@@ -687,7 +687,7 @@ void wm_region_ui_handlers_notify_modal(bContext *C)
   }
   wmEvent event = *win->eventstate;
   event.next = event.prev = nullptr;
-  event.kind = EVT_MODAL_STARTED;
+  event.kind = EVT_HANDLERS_CANCEL;
   for (wmHandlerEntry *h = static_cast<wmHandlerEntry *>(region->handlers.first); h;
        h = h->next) {
     if (h->ui_callback && !h->removed) {

@@ -14,11 +14,11 @@
 #include <climits>
 #include <cstring>
 
-#define USER_LMOUSESELECT 0x4000
-#define USER_TWOBUTTONMOUSE 0x1000
-#define USER_NONUMPAD 0x2000
-#define USER_RELEASECONFIRM 0x200000
-#define USER_WHEELZOOMDIR 0x4
+constexpr int USER_LMOUSESELECT = 0x4000;
+constexpr int USER_TWOBUTTONMOUSE = 0x1000;
+constexpr int USER_NONUMPAD = 0x2000;
+constexpr int USER_RELEASECONFIRM = 0x200000;
+constexpr int USER_WHEELZOOMDIR = 0x4;
 
 short wm_event_coord_clamp(int value)
 {
@@ -60,13 +60,20 @@ void wm_window_events_release_all(wmWindow *win)
   }
 }
 
+/* The window system numbers its letter, digit, numeric-pad and function keys in runs; so do the
+ * event codes keymaps store, and the runs must be as long. */
+static_assert(Z - A == WSYS_KEY_Z - WSYS_KEY_A, "letter keys");
+static_assert(NINE - ZERO == WSYS_KEY_9 - WSYS_KEY_0, "digit keys");
+static_assert(NUMPAD_9 - NUMPAD_0 == WSYS_KEY_NUMPAD_9 - WSYS_KEY_NUMPAD_0, "numeric pad keys");
+static_assert(F19 - F1 == 18, "function keys");
+
 int wm_key_code_from_system(int key)
 {
   if (key >= WSYS_KEY_A && key <= WSYS_KEY_Z) {
-    return key + 32;
+    return A + (key - WSYS_KEY_A);
   }
   if (key >= WSYS_KEY_0 && key <= WSYS_KEY_9) {
-    return key;
+    return ZERO + (key - WSYS_KEY_0);
   }
   if (key >= WSYS_KEY_NUMPAD_0 && key <= WSYS_KEY_NUMPAD_9) {
     return NUMPAD_0 + (key - WSYS_KEY_NUMPAD_0);

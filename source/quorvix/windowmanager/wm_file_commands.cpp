@@ -10,6 +10,7 @@
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_popup_api.h"
+#include "QVI_path.h"
 #include "WM_types.h"
 #include "wm_intern.h"
 
@@ -42,9 +43,6 @@ HOOK_TABLE_END(WM_file_command_hooks)
 
 namespace
 {
-
-constexpr int kPathLength = 240;
-constexpr unsigned int kNotifyFileSaved = 0x01020000u;
 
 bool has_property(wmOperator *op, const char *name)
 {
@@ -81,7 +79,7 @@ int save_exec(bContext *C, wmOperator *op)
   if (WM_document_save(C, path, flags, op->reports) != 0) {
     return OPERATOR_CANCELLED;
   }
-  WM_notifier_add(C, kNotifyFileSaved, nullptr);
+  WM_notifier_add(C, NOTIFY_WM | NDATA_FILE_SAVED, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -252,10 +250,10 @@ void WM_op_props_define_filebrowser(wmOperatorType *type, int filter, int mode,
                                     bool check_existing)
 {
   void *props = type->props_struct;
-  RNA_def_string_file_path_prop(props, "path", "", kPathLength, "File Path", "Path to file");
-  RNA_def_string_filename_prop(props, "filename", "", kPathLength, "File Name",
+  RNA_def_string_file_path_prop(props, "path", "", QVI_PATH_MAX, "File Path", "Path to file");
+  RNA_def_string_filename_prop(props, "filename", "", QVI_PATH_MAX, "File Name",
                                "Name of the file");
-  RNA_def_string_directory_path_prop(props, "directory", "", kPathLength, "Directory",
+  RNA_def_string_directory_path_prop(props, "directory", "", QVI_PATH_MAX, "Directory",
                                      "Directory of the file");
   if (check_existing) {
     RNA_def_property_add_flag(RNA_def_boolean_prop(props, "check_existing", 1, "Check Existing",

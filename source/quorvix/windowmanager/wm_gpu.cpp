@@ -4,6 +4,7 @@
  * layer's image upload. */
 
 #include "WM_api.h"
+#include "HOOK_registry.h"
 #include "WM_hooks.h"
 
 #include "GPU_draw.h"
@@ -40,31 +41,35 @@ void WM_gpu_hooks_install(void)
   /* The kernel frees a block's textures, materials and draw buffers through the GPU layer. */
   GPU_hooks_install();
   WM_ModuleHooks &h = WM_module_hooks;
-  h.gpu_extensions_startup = wm_gpu_start;
-  h.gpu_mipmap_option_set = GPU_mipmap_option_set;
-  h.gpu_mipmap_linear_option_set = GPU_linear_mipmap_option_set;
-  h.gpu_glsl_turn_off = GPU_glsl_disable;
-  h.gpu_release = wm_gpu_release;
-  h.gpu_deferred_free = GPU_free_deferred_images;
+  HOOK_SET(h, gpu_extensions_startup, wm_gpu_start);
+  HOOK_SET(h, gpu_mipmap_option_set, GPU_mipmap_option_set);
+  HOOK_SET(h, gpu_mipmap_linear_option_set, GPU_linear_mipmap_option_set);
+  HOOK_SET(h, gpu_glsl_turn_off, GPU_glsl_disable);
+  HOOK_SET(h, gpu_release, wm_gpu_release);
+  HOOK_SET(h, gpu_deferred_free, GPU_free_deferred_images);
   if (!h.geometry_caches_release) {
     h.geometry_caches_release = QKE_cube_table_free;
   }
   RNA_GLHooks &gl = RNA_gl_hooks;
-  gl.gen_textures = [](int n, unsigned int *names) { glGenTextures(n, names); };
-  gl.bind_texture = [](unsigned int target, unsigned int name) { glBindTexture(target, name); };
-  gl.build_2d_mipmaps = [](unsigned int target, int internal_format, int width, int height,
-                           unsigned int format, unsigned int type, const void *pixels) {
-    return int(gluBuild2DMipmaps(target, internal_format, width, height, format, type, pixels));
-  };
-  gl.tex_parameteri = [](unsigned int target, unsigned int pname, int param) {
+  HOOK_SET(gl, gen_textures, [](int n, unsigned int *names) { glGenTextures(n, names); });
+  HOOK_SET(gl, bind_texture,
+           [](unsigned int target, unsigned int name) { glBindTexture(target, name); });
+  HOOK_SET(gl, build_2d_mipmaps,
+           [](unsigned int target, int internal_format, int width, int height, unsigned int format,
+              unsigned int type, const void *pixels) {
+             return int(
+                 gluBuild2DMipmaps(target, internal_format, width, height, format, type, pixels));
+           });
+  HOOK_SET(gl, tex_parameteri, [](unsigned int target, unsigned int pname, int param) {
     glTexParameteri(target, pname, param);
-  };
-  gl.tex_envi = [](unsigned int target, unsigned int pname, int param) {
+  });
+  HOOK_SET(gl, tex_envi, [](unsigned int target, unsigned int pname, int param) {
     glTexEnvi(target, pname, param);
-  };
-  gl.tex_image_2d = [](unsigned int target, int level, int internal_format, int width,
-                       int height, int border, unsigned int format, unsigned int type,
-                       const void *pixels) {
-    glTexImage2D(target, level, internal_format, width, height, border, format, type, pixels);
-  };
+  });
+  HOOK_SET(gl, tex_image_2d,
+           [](unsigned int target, int level, int internal_format, int width, int height,
+              int border, unsigned int format, unsigned int type, const void *pixels) {
+             glTexImage2D(target, level, internal_format, width, height, border, format, type,
+                          pixels);
+           });
 }

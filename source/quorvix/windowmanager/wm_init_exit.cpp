@@ -11,6 +11,7 @@
  * context and system parameters; the leak report; the quit file; the goodbye line; the exit. */
 
 #include "wm_intern.h"
+#include "HOOK_registry.h"
 #include "QKE_displist.h"
 #include "ED_space_api.h"
 #include "WM_draw_api.h"
@@ -50,7 +51,7 @@
 #include <cstdlib>
 
 /* User preferences bit: no mipmaps in game textures. */
-#define WM_GAMEFLAG_NO_MIPMAPS 0x4
+constexpr int WM_GAMEFLAG_NO_MIPMAPS = 0x4;
 
 /* ---------------------------------------------------------------------- */
 /* The context's reads of window-manager records                           */
@@ -94,15 +95,15 @@ static void *wm_ctx_region_data(ARegion *region)
 
 static void wm_context_hooks_install(void)
 {
-  CTX_hooks.wm_reports = wm_ctx_reports;
-  CTX_hooks.window_screen = wm_ctx_window_screen;
-  CTX_hooks.screen_scene = wm_ctx_screen_scene;
-  CTX_hooks.screen_context = wm_ctx_screen_context;
-  CTX_hooks.area_spacetype = wm_ctx_area_spacetype;
-  CTX_hooks.area_spacedata = wm_ctx_area_spacedata;
-  CTX_hooks.area_type_context = wm_ctx_area_type_context;
-  CTX_hooks.region_type_context = wm_ctx_region_type_context;
-  CTX_hooks.region_data = wm_ctx_region_data;
+  HOOK_SET(CTX_hooks, wm_reports, wm_ctx_reports);
+  HOOK_SET(CTX_hooks, window_screen, wm_ctx_window_screen);
+  HOOK_SET(CTX_hooks, screen_scene, wm_ctx_screen_scene);
+  HOOK_SET(CTX_hooks, screen_context, wm_ctx_screen_context);
+  HOOK_SET(CTX_hooks, area_spacetype, wm_ctx_area_spacetype);
+  HOOK_SET(CTX_hooks, area_spacedata, wm_ctx_area_spacedata);
+  HOOK_SET(CTX_hooks, area_type_context, wm_ctx_area_type_context);
+  HOOK_SET(CTX_hooks, region_type_context, wm_ctx_region_type_context);
+  HOOK_SET(CTX_hooks, region_data, wm_ctx_region_data);
 }
 
 

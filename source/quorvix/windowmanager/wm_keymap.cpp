@@ -2,6 +2,7 @@
  * with the lookup of the keymap in force. */
 
 #include "WM_gesture_api.h"
+#include "HOOK_registry.h"
 #include "WM_keymap_api.h"
 #include "ED_space_api.h"
 #include "WM_handler_api.h"
@@ -527,9 +528,9 @@ void wm_keymap_hooks_install(void)
   RNA_ServiceHooks &rna = RNA_service_hooks;
   if (!rna.opname_to_script_form) {
     rna.opname_to_script_form = WM_opname_to_script_form;
-    rna.opname_from_script_form = WM_opname_from_script_form;
-    rna.operator_ui_name = wm_hook_operator_ui_name;
-    rna.keymap_item_properties_reset = WM_keymap_item_properties_reset;
+    HOOK_SET(rna, opname_from_script_form, WM_opname_from_script_form);
+    HOOK_SET(rna, operator_ui_name, wm_hook_operator_ui_name);
+    HOOK_SET(rna, keymap_item_properties_reset, WM_keymap_item_properties_reset);
   }
   if (!QVO_keymap_free_hook) {
     QVO_keymap_free_hook = wm_hook_keymap_free;

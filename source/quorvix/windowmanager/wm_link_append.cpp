@@ -33,8 +33,6 @@
 namespace
 {
 
-constexpr int kPathLength = 240;
-
 /* Both made absolute against the current document, as the reader compares libraries. */
 bool is_current_document(const char *library)
 {
@@ -170,7 +168,7 @@ int link_append_exec(bContext *C, wmOperator *op)
     DAG_scene_flush_tags(scene, scene->lay, 0);
   }
   QVO_close_document_handle(handle);
-  QVI_str_copy_bounded(QKE_globals.library_path, directory, kPathLength);
+  QVI_str_copy_bounded(QKE_globals.library_path, directory, QVI_PATH_MAX);
   WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
   return OPERATOR_FINISHED;
 }
@@ -186,7 +184,7 @@ StructRNA *WM_file_list_element_struct(void)
       RNA_def_struct(&QUORVIX_RNA, "OperatorFileListElement", "OperatorProperties");
   element->idproperties = WM_operator_properties_struct_base()->idproperties;
   RNA_def_struct_ui_text_set(element, "Operator File List Element", "");
-  RNA_def_string_filename_prop(element, "name", "", kPathLength, "Name", "");
+  RNA_def_string_filename_prop(element, "name", "", QVI_PATH_MAX, "Name", "");
   return element;
 }
 

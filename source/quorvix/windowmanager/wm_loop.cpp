@@ -3,6 +3,7 @@
 #include "WM_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
+#include "WM_window_api.h"
 
 #include "QVI_threads.h"
 
@@ -57,5 +58,6 @@ void WM_run_loop(bContext *C)
     if (WM_module_hooks.windows_draw) {
       WM_module_hooks.windows_draw(C);
     }
+    wm_window_system_sync_answer();
   }
 }

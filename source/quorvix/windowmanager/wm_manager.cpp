@@ -20,7 +20,7 @@
 #include <cstring>
 
 /* UserDef.uiflag: the user turned the splash off. */
-#define WM_USER_NO_SPLASH 0x8000000
+constexpr int WM_USER_NO_SPLASH = 0x8000000;
 
 /* The context's window manager, else the first of its main database; null without either. */
 static wmWindowManager *wm_manager_of_context(const bContext *C)

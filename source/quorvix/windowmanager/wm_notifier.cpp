@@ -318,7 +318,7 @@ void wm_notifier_hooks_install(void)
   if (!h.manager_runtime_release) {
     h.manager_runtime_release = wm_manager_runtime_release;
   }
-  RNA_service_hooks.notifier_add_global = WM_notifier_add_global;
+  HOOK_SET(RNA_service_hooks, notifier_add_global, WM_notifier_add_global);
   if (!QKE_dag_hooks.wm_foreach_window_screen) {
     QKE_dag_hooks.wm_foreach_window_screen = wm_hook_foreach_window_screen;
   }

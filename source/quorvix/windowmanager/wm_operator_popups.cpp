@@ -144,7 +144,7 @@ void search_popup_open(bContext *C, char *text, const WM_SearchSource &source)
       event = *win->eventstate;
       event.next = event.prev = nullptr;
     }
-    event.kind = EVT_BUT_OPEN;
+    event.kind = EVT_OPEN_REQUEST;
     event.state = WM_EVENT_PRESS;
     event.data_kind = 0;
     event.data_owned = 0;

@@ -1,6 +1,7 @@
 /* Operator calls: instances, poll, invoke and exec, conclusion, the register stack and
  * release. */
 
+#include "notifier_codes.h"
 #include "WM_event_api.h"
 #include "HOOK_registry.h"
 #include "QKE_texture_hooks.h"
@@ -19,15 +20,13 @@
 #include "RNA_access.h"
 #include "rna_internal_types.h"
 #include "screen_types.h"
+#include "userdef_types.h"
 #include "windowmanager_types.h"
 
 #include <cstdio>
 #include <cstring>
 
-#define USER_CONTINUOUS_MOUSE 0x1000000
-#define NOTIFIER_SPACE_INFO 0x0F020000u
-#define NOTIFIER_OPERATOR_HISTORY 0x01040000u
-#define RPT_FREE 4
+constexpr int RPT_FREE = 4;
 
 static bool wm_debug(void)
 {
@@ -217,8 +216,8 @@ void wm_operator_stack_push(bContext *C, wmOperator *op)
   char *text = WM_operator_script_string(C, op->type, op->ptr, true);
   QKE_report_list_add(&wm->reports, RPT_OPERATOR, text);
   MEM_free_block(text);
-  wm_notifier(C, NOTIFIER_SPACE_INFO);
-  wm_notifier(C, NOTIFIER_OPERATOR_HISTORY);
+  wm_notifier(C, NOTIFY_SPACE | NDATA_SPACE_INFO);
+  wm_notifier(C, NOTIFY_WM | NDATA_OPERATOR_HISTORY);
 }
 
 void WM_operator_stack_empty(bContext *C)
@@ -231,7 +230,7 @@ void WM_operator_stack_empty(bContext *C)
     QVI_list_unlink(&wm->operators, op);
     WM_operator_release(op);
   }
-  wm_notifier(C, NOTIFIER_OPERATOR_HISTORY);
+  wm_notifier(C, NOTIFY_WM | NDATA_OPERATOR_HISTORY);
 }
 
 static void wm_reports_move(ReportList *from, ReportList *to)

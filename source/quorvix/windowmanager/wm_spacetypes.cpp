@@ -45,8 +45,6 @@ struct RegionDrawCB {
   int pad;
 };
 
-constexpr int OB_MODE_POSE_BITS = 64;
-
 ListBase *spacetypes()
 {
   return QKE_spacetypes_list();
@@ -136,7 +134,7 @@ void ED_editors_modes_restore(bContext *C)
   for (auto *ob = static_cast<Object *>(bmain->objects.first); ob;
        ob = reinterpret_cast<Object *>(ob->id.next)) {
     const int mode = ob->mode;
-    if (mode == 0 || mode == OB_MODE_POSE_BITS) {
+    if (mode == 0 || mode == OB_MODE_POSE) {
       continue;
     }
     ob->mode = 0;
@@ -169,7 +167,7 @@ void ED_editors_edit_data_free(void)
         wm_call(h.editbones_free, static_cast<bArmature *>(obedit->data));
       }
     } else if (sce->basact && sce->basact->object &&
-               (sce->basact->object->mode & QKE_OB_MODE_WEIGHT_PAINT)) {
+               (sce->basact->object->mode & OB_MODE_WEIGHT_PAINT)) {
       wm_call(h.mesh_mirror_end);
     }
   }

@@ -1,6 +1,7 @@
 /* Reading the start-up document: the user's own when there is one, else the one built into the
  * program. */
 
+#include "notifier_codes.h"
 #include "wm_intern.h"
 
 #include "WM_hooks.h"
@@ -32,12 +33,6 @@
 
 #include <cstdio>
 #include <sys/stat.h>
-
-/* bScreen.full of a temporary window's screen. */
-#define WM_SCREEN_TEMPORARY 3
-
-/* Notifier of a document read: category window manager, data file read. */
-#define WM_NOTIFIER_FILE_READ 0x01010000u
 
 /* The user's start-up document path into out (QVI_PATH_MAX bytes); false when it does not fit. */
 static bool wm_user_startup_path(char *out)
@@ -140,7 +135,7 @@ int WM_startup_document_load(bContext *C, wmOperator *op)
   QKE_undo_push(C, "original");
   wm_call(WM_module_hooks.editors_modes_restore, C);
   if (WM_module_hooks.notifier_add) {
-    WM_module_hooks.notifier_add(C, WM_NOTIFIER_FILE_READ, nullptr);
+    WM_module_hooks.notifier_add(C, NOTIFY_WM | NDATA_FILE_READ, nullptr);
   }
   /* Leaving the window also leaves its screen's scene. A background run has no window to give
    * it back, so the start-up document's scene stays current: -o, -s, -e, -f and -a act on it. */
@@ -156,7 +151,7 @@ int WM_startup_document_save_exec(bContext *C, wmOperator *op)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
   wmWindow *win = CTX_get_window(C);
-  if (wm && win && win->screen && win->screen->full == WM_SCREEN_TEMPORARY) {
+  if (wm && win && win->screen && win->screen->full == SCREEN_TEMPORARY) {
     wm_window_shut(C, wm, win);
   }
   char path[QVI_PATH_MAX];

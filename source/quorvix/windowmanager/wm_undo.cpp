@@ -26,14 +26,7 @@ HOOK_TABLE_BEGIN(WM_UndoHooks, WM_undo_hooks, "editors/mesh")
   HOOK_WAITS(text_step, HOOK_SUB_TEXT_EDITOR)
 HOOK_TABLE_END(WM_undo_hooks)
 
-#define OB_MODE_SCULPT 0x2
-#define OB_MODE_TEXTURE_PAINT 0x10
-#define OB_MODE_PARTICLE_EDIT 0x20
-#define SI_DRAWTOOL 0x8
-
-#define NOTIFY_WINDOW_REDRAW 0x02000000u
-#define NOTIFY_DATA_CHANGED 0x01030000u
-#define NOTIFY_GEOMETRY_DATA 0x105B0000u
+constexpr int SI_DRAWTOOL = 0x8;
 
 static bool wm_edit_undo_kind(const Object *obedit, WM_EditUndoKind *r_kind)
 {
@@ -76,7 +69,7 @@ void ED_undo_push_step(bContext *C, const char *name)
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (wm && wm->file_saved) {
     wm->file_saved = 0;
-    WM_notifier_add(C, NOTIFY_DATA_CHANGED, nullptr);
+    WM_notifier_add(C, NOTIFY_WM | NDATA_DATA_CHANGED, nullptr);
   }
 }
 
@@ -129,7 +122,7 @@ int ed_undo_step_run(bContext *C, int step, const char *name)
 {
   const WM_UndoHooks &h = WM_undo_hooks;
   if (wm_area_undo_step(C, step)) {
-    WM_notifier_add(C, NOTIFY_WINDOW_REDRAW, nullptr);
+    WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
     return OPERATOR_FINISHED;
   }
   Object *obedit = CTX_get_edit_object(C);
@@ -140,7 +133,7 @@ int ed_undo_step_run(bContext *C, int step, const char *name)
       if (h.edit_step) {
         h.edit_step(C, kind, step, name);
       }
-      WM_notifier_add(C, NOTIFY_GEOMETRY_DATA, obedit);
+      WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit);
     }
   }
   else if (active) {
@@ -166,7 +159,7 @@ int ed_undo_step_run(bContext *C, int step, const char *name)
   else {
     wm_global_undo_step(C, step, name);
   }
-  WM_notifier_add(C, NOTIFY_WINDOW_REDRAW, nullptr);
+  WM_notifier_add(C, NOTIFY_WINDOW, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -1,5 +1,6 @@
 /* Windows over the window-system layer. */
 
+#include "notifier_codes.h"
 #include "WM_window_api.h"
 #include "WM_draw_api.h"
 #include "WM_gesture_api.h"
@@ -25,6 +26,7 @@
 #include "WSYS_api.h"
 #include "rect_types.h"
 #include "screen_types.h"
+#include "space_types.h"
 #include "windowmanager_types.h"
 
 #include <GL/gl.h>
@@ -54,15 +56,6 @@ HOOK_TABLE_END(WM_window_hooks)
 
 static WSYS_ISystem *wm_system = nullptr;
 static bContext *wm_event_context = nullptr;
-
-#define NOTIFIER_WINDOW 0x02000000u
-#define NOTIFIER_WINDOW_EDITED 0x02000001u
-#define NOTIFIER_SCREEN_EDITED 0x03000001u
-#define NOTIFIER_WINDOW_ADDED 0x02000003u
-
-#define SPACE_IMAGE 6
-#define SPACE_USERPREF 19
-#define SCREEN_TEMPORARY 3
 
 static void wm_notifier(bContext *C, unsigned int code)
 {
@@ -102,6 +95,13 @@ void wm_window_system_dispose(void)
   if (wm_system) {
     WSYS_api_system_dispose(wm_system);
     wm_system = nullptr;
+  }
+}
+
+void wm_window_system_sync_answer(void)
+{
+  if (wm_system) {
+    WSYS_api_sync_requests_answer(wm_system);
   }
 }
 
@@ -348,7 +348,7 @@ int wm_window_duplicate_exec(bContext *C)
   if (wmWindow *win = CTX_get_window(C)) {
     wm_window_duplicate(C, win);
     WM_manager_ensure(C);
-    wm_notifier(C, NOTIFIER_WINDOW_ADDED);
+    wm_notifier(C, NOTIFY_WINDOW | NOTIFY_ACTION_ADDED);
   }
   return OPERATOR_FINISHED;
 }
@@ -693,7 +693,7 @@ static void wm_window_drop(bContext *C, wmWindowManager *wm, wmWindow *win,
   win->active = 1;
   WM_event_queue_append(win, &event);
 
-  event.kind = EVT_DROP;
+  event.kind = EVT_DRAG_DROPPED;
   event.state = WM_EVENT_RELEASE;
   event.data_kind = WM_EVENT_DATA_LISTBASE;
   event.data = &wm->drags;
@@ -763,7 +763,7 @@ int wm_system_event_callback(void *system_event, void *user_data)
         printf("ghost redraw\n");
       }
       wm_window_make_current(C, win);
-      wm_notifier(C, NOTIFIER_WINDOW);
+      wm_notifier(C, NOTIFY_WINDOW);
       break;
     case WSYS_EVENT_WINDOW_SIZE:
     case WSYS_EVENT_WINDOW_MOVE: {
@@ -782,8 +782,8 @@ int wm_system_event_callback(void *system_event, void *user_data)
         if (WM_window_hooks.draw_data_release) {
           WM_window_hooks.draw_data_release(win);
         }
-        wm_notifier(C, NOTIFIER_SCREEN_EDITED);
-        wm_notifier(C, NOTIFIER_WINDOW_EDITED);
+        wm_notifier(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED);
+        wm_notifier(C, NOTIFY_WINDOW | NOTIFY_ACTION_EDITED);
       }
       break;
     }

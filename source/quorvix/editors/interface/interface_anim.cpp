@@ -21,9 +21,6 @@
 
 #include <cstring>
 
-/* FCurve.flag bit of a disabled curve, which never reports a key. */
-#define UI_FCURVE_DISABLED 0x10
-
 /* A driver wins over an action curve of the same path: the driver overrides what the action
  * writes, so the button must show it as driven. */
 static FCurve *but_fcurve(uiBut *but, bAction **r_action, int *r_driven)
@@ -68,7 +65,8 @@ void ui_but_anim_state_update(uiBut *but, float frame)
     return;
   }
   but->flag |= BUT_ANIMATED;
-  if (fcu->bezt && fcu->totvert > 0 && !(fcu->flag & UI_FCURVE_DISABLED)) {
+  /* A muted curve never reports a key. */
+  if (fcu->bezt && fcu->totvert > 0 && !(fcu->flag & FCURVE_MUTED)) {
     int replace = 0;
     binarysearch_bezt_index(fcu->bezt, frame, fcu->totvert, &replace);
     if (replace) {
@@ -125,7 +123,7 @@ void ui_but_autokey(bContext *C, uiBut *but, Scene *scene, float frame)
   fcu->flag &= ~2;
   UI_hooks.keyframe_insert(id, fcu->grp ? fcu->grp->name : nullptr, fcu->rna_path,
                            fcu->array_index, frame, flags);
-  WM_notifier_add(C, 0x0E470000u, nullptr);
+  WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
 }
 
 void uiContextActiveButtonProperty(const bContext *C, PointerRNA *r_ptr, PropertyRNA **r_prop,

@@ -72,7 +72,7 @@ void uiAutocompleteEnd(AutoComplete *state, char *out)
 }
 
 /* Data-block names are shown without their two-character type code. */
-#define UI_ID_NAME_MAXLEN 22
+constexpr int UI_ID_NAME_MAXLEN = 22;
 
 void ui_idname_autocomplete(bContext *C, char *text, int idcode)
 {

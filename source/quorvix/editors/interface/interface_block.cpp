@@ -528,7 +528,7 @@ static void ui_preferences_read(void)
 void UI_preferences_read_hook_install(void)
 {
   UI_preferences_patch_hooks_install();
-  WM_window_hooks.ui_styles_setup = ui_preferences_read;
+  HOOK_SET(WM_window_hooks, ui_styles_setup, ui_preferences_read);
 }
 
 void UI_shutdown(void)

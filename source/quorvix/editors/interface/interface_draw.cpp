@@ -2,6 +2,7 @@
  * buttons that draw their own content: colour bands, normal balls, curve mappings and the
  * image button. */
 #include "UI_draw.h"
+#include "HOOK_registry.h"
 
 #include "interface_draw.h"
 
@@ -650,26 +651,27 @@ static void color_picker_draw(uiBut *but, const uiWidgetColors *colors, const rc
 
 void UI_draw_hooks_install(void)
 {
-  WM_drag_ui_hooks.roundbox_draw = [](float x1, float y1, float x2, float y2, float radius) {
-    UI_roundbox_corners_set(ROUND_ALL);
-    UI_roundbox_draw(GL_POLYGON, x1, y1, x2, y2, radius);
-  };
-  UI_hooks.color_picker_draw = color_picker_draw;
-  UI_hooks.special_button_draw = special_button_draw;
-  UI_hooks.scope_draw = [](ARegion *region, uiBut *but, const uiWidgetColors *colors,
-                           const rcti *rect) {
-    switch (but->type) {
-      case BTYPE_HISTOGRAM:
-        widget_histogram_draw(region, but, colors, rect);
-        break;
-      case BTYPE_WAVEFORM:
-        widget_waveform_draw(region, but, colors, rect);
-        break;
-      case BTYPE_VECTORSCOPE:
-        widget_vectorscope_draw(region, but, colors, rect);
-        break;
-      default:
-        break;
-    }
-  };
+  HOOK_SET(WM_drag_ui_hooks, roundbox_draw,
+           [](float x1, float y1, float x2, float y2, float radius) {
+             UI_roundbox_corners_set(ROUND_ALL);
+             UI_roundbox_draw(GL_POLYGON, x1, y1, x2, y2, radius);
+           });
+  HOOK_SET(UI_hooks, color_picker_draw, color_picker_draw);
+  HOOK_SET(UI_hooks, special_button_draw, special_button_draw);
+  HOOK_SET(UI_hooks, scope_draw,
+           [](ARegion *region, uiBut *but, const uiWidgetColors *colors, const rcti *rect) {
+             switch (but->type) {
+             case BTYPE_HISTOGRAM:
+               widget_histogram_draw(region, but, colors, rect);
+               break;
+             case BTYPE_WAVEFORM:
+               widget_waveform_draw(region, but, colors, rect);
+               break;
+             case BTYPE_VECTORSCOPE:
+               widget_vectorscope_draw(region, but, colors, rect);
+               break;
+             default:
+               break;
+             }
+           });
 }

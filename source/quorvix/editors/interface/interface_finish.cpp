@@ -31,7 +31,7 @@
 #include <string>
 
 /* UserDef.uiflag: menus opening upward keep their order. */
-#define UI_USER_MENU_FIXED_ORDER 0x800000
+constexpr int UI_USER_MENU_FIXED_ORDER = 0x800000;
 
 int ui_but_joins_alignment(const uiBut *but)
 {

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#define UI_GL_WORK_TEXTURE_SIZE 256
+constexpr int UI_GL_WORK_TEXTURE_SIZE = 256;
 
 namespace
 {

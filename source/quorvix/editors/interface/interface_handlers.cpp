@@ -35,22 +35,17 @@
 #include <cstring>
 
 /* UserDef.flag: tooltips on. UserDef.uiflag: number drags grab the pointer. */
-#define UI_USER_TOOLTIPS 0x800
-#define UI_USER_CONTINUOUS_MOUSE 0x1000000
+constexpr int UI_USER_TOOLTIPS = 0x800;
 
 static int active_button_handler(bContext *C, const wmEvent *event, void *userdata);
 
-/* Event codes of the interface; the letter keys are spelled by code since C names the
- * context here. */
+/* The letter keys under names of their own, since C names the context here. */
 enum {
-  EVT_OPEN_REQUEST = 20513,
-  EVT_DRAG_DROPPED = 20515,
-  EVT_HANDLERS_CANCEL = 20516,
-  KEY_C = 'c',
-  KEY_D = 'd',
-  KEY_I = 'i',
-  KEY_K = 'k',
-  KEY_V = 'v',
+  KEY_C = ::C,
+  KEY_D = ::D,
+  KEY_I = ::I,
+  KEY_K = ::K,
+  KEY_V = ::V,
 };
 
 static void region_redraw(ARegion *region)
@@ -364,7 +359,7 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
     }
   }
   /* Number fields drag on past the screen edge with the pointer grabbed and hidden. */
-  const bool continuous_grab = (QKE_userdef.uiflag & UI_USER_CONTINUOUS_MOUSE) &&
+  const bool continuous_grab = (QKE_userdef.uiflag & USER_CONTINUOUS_MOUSE) &&
                                (but->type == BTYPE_NUMBER || but->type == BTYPE_NUMBER_ABS);
   if (state == BSTATE_NUM_EDIT) {
     if (continuous_grab) {
@@ -722,8 +717,8 @@ static int handle_hotkey(bContext *C, uiBut *but, uiHandleButtonData *data, cons
       return HANDLER_CONSUMED;
     }
     int code = event->kind;
-    if (!((code >= 32 && code <= 320) || (code >= 1 && code <= 16)) ||
-        (code >= 212 && code <= 218) || (code >= 171 && code <= 173)) {
+    if (!((code >= 32 && code <= 320) || (code >= LEFTMOUSE && code <= MOUSEROTATE)) ||
+        (code >= LEFT_CTRL && code <= ESC) || (code >= WM_KEY_UNMAPPED && code <= WM_KEY_GR_LESS)) {
       return HANDLER_CONSUMED;
     }
     if (WM_event_type_name(code)[0]) {

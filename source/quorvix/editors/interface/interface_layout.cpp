@@ -2,6 +2,7 @@
  * callback builds on a block, its bottom-up estimate and top-down resolve, and its
  * introspection text. */
 #include "UI_layout.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "interface_intern.h"
@@ -20,10 +21,10 @@
 #include <string>
 
 /* Widest a row squeezes an item to before it keeps its minimum. */
-#define ROW_MIN_ITEM_WIDTH 40
+constexpr int ROW_MIN_ITEM_WIDTH = 40;
 
 /* itemflag of row children held at their minimum width. */
-#define ITEM_FIXED 1
+constexpr int ITEM_FIXED = 1;
 
 static bool item_is_layout(const uiItem *item) { return item->itemtype != ITEM_BUTTON; }
 
@@ -880,6 +881,7 @@ const char *uiLayoutDescribe(uiLayout *layout)
 
 void UI_layout_hooks_install(void)
 {
-  UI_hooks.layout_button_item_add = uiLayoutButtonItemAdd;
-  UI_hooks.layouts_resolve = [](uiBlock *block) { uiBlockPlaceLayouts(block, nullptr, nullptr); };
+  HOOK_SET(UI_hooks, layout_button_item_add, uiLayoutButtonItemAdd);
+  HOOK_SET(UI_hooks, layouts_resolve,
+           [](uiBlock *block) { uiBlockPlaceLayouts(block, nullptr, nullptr); });
 }

@@ -36,10 +36,10 @@
 #include <string>
 #include <vector>
 
-#define UNIT 20
+constexpr int UNIT = 20;
 /* PropertyRNA flags. */
-#define PROP_FLAG_HIDDEN 0x80000
-#define PROP_FLAG_NEVER_SELF 0x100000
+constexpr int PROP_FLAG_HIDDEN = 0x80000;
+constexpr int PROP_FLAG_NEVER_SELF = 0x100000;
 
 const uiItemScriptOption UI_item_script_options[] = {
     {"expand", PROP_ITEM_EXPAND},         {"slider", PROP_ITEM_SLIDER},

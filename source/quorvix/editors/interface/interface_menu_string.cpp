@@ -1,6 +1,7 @@
 /* Menu strings: parsing, the item name of a value, stepping through values and filling a menu
  * layout with their items. */
 #include "UI_menu_string.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "UI_interface.h"
@@ -291,6 +292,6 @@ void uiIconTextRowBlock(bContext * /*C*/, uiLayout *layout, void *arg)
 
 void UI_menu_string_hooks_install(void)
 {
-  UI_hooks.menu_string_item_name = uiMenuStringItemName;
-  UI_hooks.menu_step_value = uiButStepMenuValue;
+  HOOK_SET(UI_hooks, menu_string_item_name, uiMenuStringItemName);
+  HOOK_SET(UI_hooks, menu_step_value, uiButStepMenuValue);
 }

@@ -1,6 +1,7 @@
 /* Number fields, sliders and scroll bars: their event handlers and the arithmetic that turns
  * pointer movement into values. */
 #include "UI_number_drag.h"
+#include "HOOK_registry.h"
 
 #include "UI_color_edit.h"
 #include "UI_hooks.h"
@@ -16,10 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 
-/* UserDef.uiflag: number fields grab the pointer while dragged. */
-#define UI_USER_CONTINUOUS_MOUSE 0x1000000
 /* Pixels the pointer must move before a press becomes a drag. */
-#define DRAG_THRESHOLD 4
+constexpr int DRAG_THRESHOLD = 4;
 
 static bool is_drag_type(int type)
 {
@@ -38,7 +37,7 @@ static bool is_drag_type(int type)
 
 static bool continuous_grab(const uiBut *but)
 {
-  return (QKE_userdef.uiflag & UI_USER_CONTINUOUS_MOUSE) &&
+  return (QKE_userdef.uiflag & USER_CONTINUOUS_MOUSE) &&
          (but->type == BTYPE_NUMBER || but->type == BTYPE_NUMBER_ABS);
 }
 
@@ -523,18 +522,18 @@ int uiHandleScrollButton(const wmEvent *event, uiBut *but, uiHandleButtonData *d
 
 void UI_number_drag_hooks_install(void)
 {
-  UI_hooks.number_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                               const wmEvent *event) {
-    return uiHandleNumberButton(event, but, data, C);
-  };
-  UI_hooks.slider_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                               const wmEvent *event) {
-    return uiHandleSliderButton(event, but, data, C);
-  };
-  UI_hooks.scroll_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                               const wmEvent *event) {
-    return uiHandleScrollButton(event, but, data, C);
-  };
-  UI_hooks.drag_edit_start = uiDragEditStart;
-  UI_hooks.drag_edit_stop = uiDragEditStop;
+  HOOK_SET(UI_hooks, number_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleNumberButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, slider_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleSliderButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, scroll_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleScrollButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, drag_edit_start, uiDragEditStart);
+  HOOK_SET(UI_hooks, drag_edit_stop, uiDragEditStop);
 }

@@ -3,6 +3,7 @@
  * presses, dragging with overlap marking, timed animation into place, and drawing headers. */
 
 #include "UI_panel.h"
+#include "HOOK_registry.h"
 
 #include "UI_draw.h"
 #include "UI_hooks.h"
@@ -964,14 +965,14 @@ void ui_panel_draw(ARegion * /*region*/, const uiStyle *style, uiBlock *block, c
 
 void UI_panel_hooks_install(void)
 {
-  UI_hooks.panel_draw = [](const bContext *, ARegion *region, uiBlock *block, const rcti *rect) {
-    ui_panel_draw(region, UI_style_get(), block, rect);
-  };
-  UI_hooks.panel_event = [](bContext *C, ARegion *region, const wmEvent *event) {
+  HOOK_SET(UI_hooks, panel_draw,
+           [](const bContext *, ARegion *region, uiBlock *block, const rcti *rect) {
+             ui_panel_draw(region, UI_style_get(), block, rect);
+           });
+  HOOK_SET(UI_hooks, panel_event, [](bContext *C, ARegion *region, const wmEvent *event) {
     return ui_panel_region_handler(C, region, event);
-  };
-  QKE_screen_hooks.panel_handling_free = panel_handling_free;
-  QKE_screen_hooks.region_blocks_free = [](ARegion *region) {
-    uiBlocksFree(nullptr, &region->uiblocks);
-  };
+  });
+  HOOK_SET(QKE_screen_hooks, panel_handling_free, panel_handling_free);
+  HOOK_SET(QKE_screen_hooks, region_blocks_free,
+           [](ARegion *region) { uiBlocksFree(nullptr, &region->uiblocks); });
 }

@@ -2,6 +2,7 @@
  * menus that menu code fills between begin and finish, registered menu types, confirmation,
  * error and report popups, and the memory of the item last chosen in a menu. */
 #include "UI_popup.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "UI_icons.h"
@@ -422,30 +423,29 @@ static void confirm_menu(bContext *C, wmOperator *op, const char *label)
 
 void UI_popup_hooks_install(void)
 {
-  UI_hooks.popup_open = [](bContext *C, uiBut *but, uiHandleButtonData *data) {
-    uiButMenuOpen(but, data, C);
-  };
-  UI_hooks.popup_close = [](bContext *C, uiBut * /*but*/, uiHandleButtonData *data) {
+  HOOK_SET(UI_hooks, popup_open,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data) { uiButMenuOpen(but, data, C); });
+  HOOK_SET(UI_hooks, popup_close, [](bContext *C, uiBut * /*but*/, uiHandleButtonData *data) {
     uiPopupBlockHandle *submenu = data->submenu;
     data->submenu = nullptr;
     uiPopupRegionClose(C, submenu);
-  };
-  UI_hooks.popup_nested_event = [](bContext *C, const wmEvent *event, uiBut * /*but*/,
-                                   uiHandleButtonData *data) {
-    return data->submenu ? uiMenuProcessNested(C, event, data->submenu) : int(HANDLER_PASS);
-  };
-  UI_hooks.popup_choice_remember = [](bContext * /*C*/, uiBlock *block, uiBut *but) {
-    uiPopupMenuRecall(block, but);
-  };
-  UI_hooks.popup_event_handler = uiPopupEventHandler;
-  UI_hooks.popup_event_handler_remove = uiPopupEventHandlerRemove;
+  });
+  HOOK_SET(UI_hooks, popup_nested_event,
+           [](bContext *C, const wmEvent *event, uiBut * /*but*/, uiHandleButtonData *data) {
+             return data->submenu ? uiMenuProcessNested(C, event, data->submenu)
+                                  : int(HANDLER_PASS);
+           });
+  HOOK_SET(UI_hooks, popup_choice_remember,
+           [](bContext * /*C*/, uiBlock *block, uiBut *but) { uiPopupMenuRecall(block, but); });
+  HOOK_SET(UI_hooks, popup_event_handler, uiPopupEventHandler);
+  HOOK_SET(UI_hooks, popup_event_handler_remove, uiPopupEventHandlerRemove);
 
-  WM_popup_hooks.enum_menu = enum_menu;
-  WM_popup_hooks.confirm_menu = confirm_menu;
-  WM_popup_hooks.menu_invoke = uiPupMenuInvoke;
-  WM_popup_hooks.operator_popup = uiOperatorPopupOpen;
-  WM_handler_hooks.reports_popup = [](bContext *C, void *reports) {
+  HOOK_SET(WM_popup_hooks, enum_menu, enum_menu);
+  HOOK_SET(WM_popup_hooks, confirm_menu, confirm_menu);
+  HOOK_SET(WM_popup_hooks, menu_invoke, uiPupMenuInvoke);
+  HOOK_SET(WM_popup_hooks, operator_popup, uiOperatorPopupOpen);
+  HOOK_SET(WM_handler_hooks, reports_popup, [](bContext *C, void *reports) {
     uiReportsPopup(C, static_cast<ReportList *>(reports));
-  };
-  WM_operator_hooks.reports_popup = uiReportsPopup;
+  });
+  HOOK_SET(WM_operator_hooks, reports_popup, uiReportsPopup);
 }

@@ -3,6 +3,7 @@
  * keys, pointer, the field's current item or its exact text, and completion. Also the window
  * manager's search popups: a popup block holding one search field. */
 #include "UI_search.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "UI_icons.h"
@@ -546,18 +547,18 @@ void *search_popup_open(bContext *C, char *text, const WM_SearchSource *source)
 
 void UI_search_hooks_install(void)
 {
-  UI_hooks.search_popup_open = uiSearchListOpen;
-  UI_hooks.search_popup_update = uiSearchListRefill;
-  UI_hooks.search_popup_inside = [](ARegion *popup, const wmEvent *event) {
+  HOOK_SET(UI_hooks, search_popup_open, uiSearchListOpen);
+  HOOK_SET(UI_hooks, search_popup_update, uiSearchListRefill);
+  HOOK_SET(UI_hooks, search_popup_inside, [](ARegion *popup, const wmEvent *event) {
     return uiSearchListHasPointer(popup, event->win_x, event->win_y);
-  };
-  UI_hooks.search_popup_event = uiSearchListEvent;
-  UI_hooks.search_popup_step = uiSearchListStep;
-  UI_hooks.search_popup_accept = [](ARegion *popup, uiBut *but, char *text, int capacity) {
+  });
+  HOOK_SET(UI_hooks, search_popup_event, uiSearchListEvent);
+  HOOK_SET(UI_hooks, search_popup_step, uiSearchListStep);
+  HOOK_SET(UI_hooks, search_popup_accept, [](ARegion *popup, uiBut *but, char *text, int capacity) {
     uiSearchListTake(but, popup, text, capacity);
-  };
-  UI_hooks.search_popup_free = uiScreenOverlayRegionRemove;
-  UI_hooks.search_complete = uiSearchListComplete;
-  UI_hooks.search_item_add = uiSearchItemsAppend;
-  WM_popup_hooks.search_popup = search_popup_open;
+  });
+  HOOK_SET(UI_hooks, search_popup_free, uiScreenOverlayRegionRemove);
+  HOOK_SET(UI_hooks, search_complete, uiSearchListComplete);
+  HOOK_SET(UI_hooks, search_item_add, uiSearchItemsAppend);
+  HOOK_SET(WM_popup_hooks, search_popup, search_popup_open);
 }

@@ -342,7 +342,7 @@ uiBlock *ui_template_id_browse_block(bContext *C, ARegion *region, void *templat
   wmWindow *win = CTX_get_window(C);
   if (win && field) {
     wmEvent event = {};
-    event.kind = EVT_BUT_OPEN;
+    event.kind = EVT_OPEN_REQUEST;
     event.state = WM_EVENT_PRESS;
     event.data = field;
     WM_event_queue_append(win, &event);

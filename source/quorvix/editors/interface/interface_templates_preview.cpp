@@ -21,7 +21,6 @@ HOOK_TABLE_END(UI_template_hooks)
 
 namespace {
 
-constexpr unsigned int NOTIFY_MATERIAL_SHADING = 0x061E0000u;
 constexpr int PREVIEW_EVENT_CHANGED = 1;
 enum { TEX_PR_TEXTURE = 0, TEX_PR_OTHER = 1, TEX_PR_BOTH = 2 };
 
@@ -89,7 +88,7 @@ void ui_template_preview_draw(const bContext *C, void *id, void *parent, void *s
 void ui_template_preview_event(bContext *C, void * /*arg*/, int event)
 {
   if (event == PREVIEW_EVENT_CHANGED) {
-    WM_notifier_add(C, NOTIFY_MATERIAL_SHADING, nullptr);
+    WM_notifier_add(C, NOTIFY_MATERIAL | NDATA_SHADING, nullptr);
   }
 }
 

@@ -31,11 +31,8 @@
 
 namespace {
 
-constexpr unsigned int NOTIFY_OBJECT_MODIFIER = 0x05160000u;
-constexpr unsigned int NOTIFY_OBJECT_CONSTRAINT = 0x05180000u;
 constexpr const char *LIBDATA_LOCK = "Can't edit external libdata";
 constexpr const char *PROXY_LOCK = "Cannot edit Proxy-Protected Constraint";
-constexpr int OB_MODE_PARTICLE_EDIT = 0x20;
 constexpr short IK_TEMPORARY = 0x8;
 constexpr int MODIFIER_APPLY_DATA = 1, MODIFIER_APPLY_SHAPE = 2;
 
@@ -59,7 +56,7 @@ bool id_is_linked(const void *id)
 
 void modifier_changed(bContext *C, Object *ob)
 {
-  WM_notifier_add(C, NOTIFY_OBJECT_MODIFIER, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_MODIFIER, ob);
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
 }
 
@@ -471,5 +468,5 @@ void ui_template_constraint_event(bContext *C, void * /*arg*/, int event)
     DAG_tag_id_and_flush(&ob->id,
                          ob->type == OB_ARMATURE ? OB_RECALC_DATA | OB_RECALC_OB : OB_RECALC_OB);
   }
-  WM_notifier_add(C, NOTIFY_OBJECT_CONSTRAINT, ob);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_CONSTRAINT, ob);
 }

@@ -2,6 +2,7 @@
  * jumps, deletion, the clipboard, completion, tabbing on and the search popup of search
  * fields. */
 #include "UI_text_edit.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "UI_interface.h"
@@ -22,11 +23,11 @@
 #include <string>
 
 /* Longest text the clipboard gives or takes. */
-#define TEXT_CLIPBOARD_MAX 399
+constexpr int TEXT_CLIPBOARD_MAX = 399;
 /* The text cursor of the window while a field is edited. */
-#define CURSOR_TEXT_EDIT 11
+constexpr int CURSOR_TEXT_EDIT = 11;
 /* The icon of search-style text fields, applied while typing. */
-#define ICON_VIEWZOOM 30
+constexpr int ICON_VIEWZOOM = 30;
 
 static void region_redraw(ARegion *region)
 {
@@ -604,7 +605,7 @@ int uiTextSelectEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const w
 int uiHandleTextButton(const wmEvent *event, uiBut *but, uiHandleButtonData *data, bContext *C)
 {
   if (data->state == BSTATE_HOVER) {
-    if ((event->kind == LEFTMOUSE || event->kind == EVT_BUT_OPEN) &&
+    if ((event->kind == LEFTMOUSE || event->kind == EVT_OPEN_REQUEST) &&
         event->state == WM_EVENT_PRESS) {
       if (but->emboss == EMBOSS_NONE && !event->ctrl_key) {
         return HANDLER_PASS;
@@ -625,14 +626,13 @@ int uiHandleTextButton(const wmEvent *event, uiBut *but, uiHandleButtonData *dat
 
 void UI_text_edit_hooks_install(void)
 {
-  UI_hooks.text_handler = [](bContext *C, uiBut *but, uiHandleButtonData *data,
-                             const wmEvent *event) {
-    return uiHandleTextButton(event, but, data, C);
-  };
-  UI_hooks.text_edit_begin = [](bContext *C, uiBut *but, uiHandleButtonData *data) {
+  HOOK_SET(UI_hooks, text_handler,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
+             return uiHandleTextButton(event, but, data, C);
+           });
+  HOOK_SET(UI_hooks, text_edit_begin, [](bContext *C, uiBut *but, uiHandleButtonData *data) {
     uiTextEditStart(data, but, C);
-  };
-  UI_hooks.text_edit_end = [](bContext *C, uiBut *but, uiHandleButtonData *data) {
-    uiTextEditStop(data, but, C);
-  };
+  });
+  HOOK_SET(UI_hooks, text_edit_end,
+           [](bContext *C, uiBut *but, uiHandleButtonData *data) { uiTextEditStop(data, but, C); });
 }

@@ -1,6 +1,7 @@
 /* Tooltips: the lines a button's tooltip shows, the temporary region placed below the button
  * (kept inside the window), and its drawing. */
 #include "UI_tooltip.h"
+#include "HOOK_registry.h"
 
 #include "UI_hooks.h"
 #include "UI_popup.h"
@@ -252,6 +253,6 @@ void uiTooltipDataFree(ARegion *region)
 
 void UI_tooltip_hooks_install(void)
 {
-  UI_hooks.tooltip_create = uiTooltipOpen;
-  UI_hooks.tooltip_free = uiScreenOverlayRegionRemove;
+  HOOK_SET(UI_hooks, tooltip_create, uiTooltipOpen);
+  HOOK_SET(UI_hooks, tooltip_free, uiScreenOverlayRegionRemove);
 }

@@ -1,6 +1,7 @@
 /* The table of widget kinds, their shape callbacks, the choice of kind per button, the corners
  * of aligned buttons, and the menu, search, separator and link drawers. */
 #include "interface_widgets.h"
+#include "HOOK_registry.h"
 
 #include "QKE_curve.h"
 #include "QVF_api.h"
@@ -712,10 +713,10 @@ void UI_link_curve_draw(const rcti *rect)
 
 void UI_widget_hooks_install(void)
 {
-  UI_hooks.widget_draw = UI_button_draw;
-  UI_hooks.menu_back_draw = [](const uiStyle *style, uiBlock *block, const rcti *rect) {
+  HOOK_SET(UI_hooks, widget_draw, UI_button_draw);
+  HOOK_SET(UI_hooks, menu_back_draw, [](const uiStyle *style, uiBlock *block, const rcti *rect) {
     UI_menu_backdrop_draw(style, block, rect);
-  };
-  UI_hooks.link_curve_draw = UI_link_curve_draw;
+  });
+  HOOK_SET(UI_hooks, link_curve_draw, UI_link_curve_draw);
   UI_draw_hooks_install();
 }

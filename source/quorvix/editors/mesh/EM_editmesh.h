@@ -4,6 +4,7 @@
  * the allocation mode are program-wide and unguarded. */
 #pragma once
 
+#include "notifier_codes.h"
 #include "QVI_editmesh_types.h"
 
 #include <cstddef>
@@ -287,9 +288,6 @@ int ED_poll_editmesh_and_view3d(bContext *C);
 
 struct wmEvent;
 struct wmOperator;
-
-/* The notifier of operators that change an edit mesh's geometry, sent with the mesh. */
-#define EM_NOTIFY_GEOMETRY 0x105B0000u
 
 /* Vertex extrusion when the select mode has the vertex bit, else edge and face extrusion (which
  * always works on EM_SELECT). all: keep the old faces even where the region is attached. */

@@ -27,12 +27,12 @@
 #include <cstdio>
 #include <cstring>
 
-#define MVERT_SELECT 0x1
-#define MVERT_HIDE 0x10
-#define MEDGE_SELECT 0x1
-#define MEDGE_FGON 0x8
-#define MEDGE_HIDE 0x10
-#define ME_ALLEDGES 0x10 /* Mesh.drawflag: "all_edges" */
+constexpr int MVERT_SELECT = 0x1;
+constexpr int MVERT_HIDE = 0x10;
+constexpr int MEDGE_SELECT = 0x1;
+constexpr int MEDGE_FGON = 0x8;
+constexpr int MEDGE_HIDE = 0x10;
+constexpr int ME_ALLEDGES = 0x10; /* Mesh.drawflag: "all_edges" */
 
 /* Selection of the stored element that a history entry names; out of range counts as absent. */
 static bool em_stored_selected(const Mesh *me, const MSelect *sel)

@@ -26,8 +26,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#define NOTIFY_GEOMETRY_SELECT 0x105A0000u
-
 namespace
 {
 
@@ -259,7 +257,7 @@ void em_mouse_shortest_path(bContext *C, const short mouse[2])
     me->drawflag |= draw_bits[mode];
   }
   DAG_tag_id_and_flush(&vc.edit_object->id, OB_RECALC_DATA);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, me);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, me);
 }
 
 static int select_shortest_path_invoke(bContext *C, wmOperator *, const wmEvent *event)

@@ -940,7 +940,7 @@ int dupli_extrude_cursor_invoke(bContext *C, wmOperator *, const wmEvent *event)
   }
 
   Mesh *me = static_cast<Mesh *>(obedit->data);
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
   return OPERATOR_FINISHED;
 }

@@ -69,7 +69,7 @@ void data_recalc_tag(Object *obedit)
 void geometry_changed(bContext *C, Object *obedit)
 {
   data_recalc_tag(obedit);
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
 }
 
 /* ---- Extrude ---- */

@@ -33,8 +33,6 @@
 namespace
 {
 
-constexpr unsigned int NOTIFY_GEOMETRY_SELECT = 0x105A0000u;
-
 Mesh *faced_mesh(Object *ob)
 {
   if (!ob || ob->type != OB_MESH || !ob->data) {
@@ -170,7 +168,7 @@ int ED_facesel_pick_select(bContext *C, Object *ob, const short mouse[2], int ex
   me->act_face = int(index);
   select_set(picked, extend ? !(picked.flag & ME_FACE_SEL) : true);
   ED_facesel_flush_derived(ob);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, me);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, me);
   if (ARegion *region = CTX_get_region(C)) {
     ED_region_mark_redraw(region);
   }

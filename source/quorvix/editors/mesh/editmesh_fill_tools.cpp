@@ -387,9 +387,9 @@ float EM_quad_join_measure(const float q1[3], const float q2[3], const float q3[
 }
 
 /* EditMeshEdge.mark1 bits of the join */
-#define JOIN_RELEASE 1
-#define JOIN_CANDIDATE 2
-#define JOIN_CHOSEN 4
+constexpr int JOIN_RELEASE = 1;
+constexpr int JOIN_CANDIDATE = 2;
+constexpr int JOIN_CHOSEN = 4;
 
 void EM_tris_to_quads(EditMesh *em)
 {

@@ -31,10 +31,6 @@
 namespace
 {
 
-constexpr unsigned int NOTIFY_SELECT = 0x105A0000u;
-/* Mesh.editflag: edits are mirrored across local X. */
-constexpr short MESH_EDIT_MIRROR_X = 0x1;
-
 template<typename T> T *first(const ListBase &list)
 {
   return static_cast<T *>(list.first);
@@ -390,7 +386,7 @@ void em_vertices_smooth_once(bContext *C)
     }
   }
   const Mesh *me = static_cast<const Mesh *>(obedit->data);
-  const bool mirror = (me->editflag & MESH_EDIT_MIRROR_X) != 0;
+  const bool mirror = (me->editflag & ME_EDIT_MIRROR_X) != 0;
   int index = 0;
   for (EditMeshVert *eve = first<EditMeshVert>(em->verts); eve; eve = eve->next, index++) {
     if (!(eve->select & EM_SELECT) || eve->mark1 == 0) {
@@ -437,7 +433,7 @@ int hide_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   EM_hide_mesh(em, RNA_boolean_get(op->ptr, "unselected"));
-  WM_notifier_add(C, NOTIFY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 
@@ -449,7 +445,7 @@ int reveal_exec(bContext *C, wmOperator *)
     return OPERATOR_CANCELLED;
   }
   EM_reveal_mesh(em);
-  WM_notifier_add(C, NOTIFY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 

@@ -171,11 +171,15 @@ void em_block_alloc_end(void)
  * table would chain ever more edges per bucket on a large mesh. */
 
 static constexpr unsigned int edge_hash_min_buckets = 1024;
+/* Edges per bucket before the table grows: a vertex is the lower end of about two edges, and
+ * neighbouring vertices share cache lines of buckets, so short chains cost little while a
+ * sparser table would cost its own size in faults and misses. */
+static constexpr unsigned int edge_hash_load = 4;
 
 static unsigned int edge_hash_buckets_for(size_t edges)
 {
   unsigned int buckets = edge_hash_min_buckets;
-  while (buckets < edges && buckets < (1u << 30)) {
+  while (size_t(buckets) * edge_hash_load < edges && buckets < (1u << 30)) {
     buckets *= 2;
   }
   return buckets;
@@ -253,7 +257,8 @@ static void edge_hash_grow(EditMesh *em)
 
 static void edge_hash_insert(EditMesh *em, EditMeshEdge *eed)
 {
-  if (em->edge_hash && unsigned(em->edge_hash_count) >= em->edge_hash_mask + 1) {
+  if (em->edge_hash &&
+      size_t(em->edge_hash_count) >= size_t(em->edge_hash_mask + 1) * edge_hash_load) {
     edge_hash_grow(em);
   }
   EditMeshEdgeHashEntry *bucket = edge_bucket(em, eed->v1);

@@ -33,8 +33,6 @@
 #include <climits>
 #include <cstring>
 
-#define NOTIFY_GEOMETRY_SELECT 0x105A0000u
-
 namespace
 {
 
@@ -187,7 +185,7 @@ int ring_apply(bContext *C, wmOperator *op)
   Object *obedit = lcd->object;
   if (!lcd->do_cut) {
     EM_selectmode_flush(em);
-    WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
     return 1;
   }
   const int cuts = RNA_int_get(op->ptr, "number_cuts");

@@ -44,10 +44,9 @@ HOOK_TABLE_BEGIN(ED_MeshObjectHooks, ED_mesh_object_hooks, "editors/mesh")
   HOOK_SLOT(base_remove)
 HOOK_TABLE_END(ED_mesh_object_hooks)
 
-#define NOTIFY_OBJECT_ADDED 0x05150000u
 /* Marks in the select byte while building: what belongs to the primitive, and the weld set. */
-#define PRIM_MARK 2
-#define PRIM_WELD 4
+constexpr int PRIM_MARK = 2;
+constexpr int PRIM_WELD = 4;
 
 namespace
 {
@@ -412,11 +411,11 @@ int primitive_add(bContext *C, wmOperator *op, int type, int tot, int seg, int s
   EM_primitive_build(obedit, type, mat, tot, seg, subdiv, dia * scale, depth * scale, ext, fill);
 
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   if (is_new && !enter_editmode) {
     h.editmode_leave(C, 1);
   }
-  WM_notifier_add(C, NOTIFY_OBJECT_ADDED, obedit);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, obedit);
   return OPERATOR_FINISHED;
 }
 

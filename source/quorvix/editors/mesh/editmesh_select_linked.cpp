@@ -19,8 +19,6 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
-#define NOTIFY_GEOMETRY_SELECT 0x105A0000u
-
 namespace
 {
 
@@ -242,7 +240,7 @@ static int select_linked_pick_invoke(bContext *C, wmOperator *op, const wmEvent 
   const int result = RNA_boolean_get(op->ptr, "limit")
                          ? em_linked_limited_select(&vc, 0, !deselect)
                          : em_linked_pick(&vc, deselect);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, vc.edit_object->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, vc.edit_object->data);
   return result;
 }
 
@@ -272,11 +270,11 @@ static int select_linked_exec(bContext *C, wmOperator *op)
   }
   if (RNA_boolean_get(op->ptr, "limit")) {
     const int result = em_linked_limited_select(&vc, 1, 1);
-    WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, vc.edit_object->data);
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, vc.edit_object->data);
     return result;
   }
   EM_linked_all_select(vc.edit_mesh);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, vc.edit_object->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, vc.edit_object->data);
   return OPERATOR_FINISHED;
 }
 

@@ -24,8 +24,6 @@
 
 #include <initializer_list>
 
-#define NOTIFY_GEOMETRY_SELECT 0x105A0000u
-
 namespace
 {
 
@@ -101,7 +99,7 @@ int EM_mouse_select(bContext *C, const short mouse[2], int extend)
     vc.edit_object->actcol = efa->mat_nr + 1;
     em->mat_nr = efa->mat_nr;
   }
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, vc.edit_object->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, vc.edit_object->data);
   return 1;
 }
 
@@ -354,7 +352,7 @@ void em_mouse_loop_select(bContext *C, const short mouse[2], int extend, int rin
   if (select && (em->selectmode & SCE_SELECT_EDGE)) {
     EM_selection_history_add(em, eed, EDITEDGE);
   }
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, vc.edit_object->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, vc.edit_object->data);
 }
 
 /* ---- Operators ---- */
@@ -414,7 +412,7 @@ static int loop_multi_select_exec(bContext *C, wmOperator *op)
     MEM_free_block(edges);
   }
   EM_selectmode_flush(em);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 

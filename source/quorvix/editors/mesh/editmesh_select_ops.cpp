@@ -27,8 +27,6 @@
 #include <cfloat>
 #include <cmath>
 
-#define NOTIFY_GEOMETRY_SELECT 0x105A0000u
-
 namespace
 {
 
@@ -367,7 +365,7 @@ template <typename Fn> int selection_exec(bContext *C, Fn fn)
   }
   const int result = fn(obedit, em);
   if (result & OPERATOR_FINISHED) {
-    WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   }
   return result;
 }

@@ -26,8 +26,6 @@
 namespace
 {
 
-constexpr unsigned int NOTIFY_GEOMETRY_SELECT = 0x105A0000u;
-
 const EnumPropertyItem similar_types[] = {
     {SIMVERT_NORMAL, "NORMAL", 0, "Normal", ""},
     {SIMVERT_FACE, "FACE", 0, "Amount of Vertices in Face", ""},
@@ -328,7 +326,7 @@ int em_similar_exec(bContext *C, wmOperator *op)
     }
     EM_selectmode_flush(em);
   }
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 

@@ -33,8 +33,6 @@
 namespace
 {
 
-constexpr unsigned int NOTIFY_GEOMETRY_SELECT = 0x105A0000u;
-
 template <typename T> T *first(const ListBase &list)
 {
   return static_cast<T *>(list.first);
@@ -189,7 +187,7 @@ int select_vertex_path_exec(bContext *C, wmOperator *op)
     }
   }
   if (!end->mark1) {
-    WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
     return OPERATOR_FINISHED;
   }
 
@@ -279,7 +277,7 @@ int select_vertex_path_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   EM_flush_select_from_verts(em);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 
@@ -318,7 +316,7 @@ int region_to_loop_exec(bContext *C, wmOperator *)
     scene->toolsettings->selectmode = em->selectmode;
   }
   EM_selectmode_apply(em);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 
@@ -452,7 +450,7 @@ int loop_to_region_exec(bContext *C, wmOperator *)
     }
   }
   EM_edge_collection_free(&loops);
-  WM_notifier_add(C, NOTIFY_GEOMETRY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 
@@ -612,7 +610,7 @@ int select_axis_exec(bContext *C, wmOperator *op)
     }
   }
   EM_flush_select_from_verts(em);
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
   return OPERATOR_FINISHED;
 }
 

@@ -3,6 +3,7 @@
  * and sculpting) of the same design. Main thread only; nothing here locks. */
 
 #include "ED_mesh.h"
+#include "HOOK_registry.h"
 #include "EM_editmesh.h"
 
 #include "MEM_guardedalloc.h"
@@ -670,10 +671,12 @@ static void editmode_undo_hook_step(bContext *C, WM_EditUndoKind, int step, cons
 
 void ED_mesh_undo_hooks_install(void)
 {
-  WM_undo_hooks.edit_push = mesh_undo_hook_push;
-  WM_undo_hooks.edit_step = editmode_undo_hook_step;
-  WM_undo_hooks.image_paint_step = [](bContext *C, int step) { ED_paint_undo_step(C, 0, step); };
-  WM_undo_hooks.sculpt_step = [](bContext *C, int step) { ED_paint_undo_step(C, 1, step); };
-  ED_editor_hooks.editmode_undo_clear = ED_editmode_undo_clear;
-  ED_editor_hooks.paint_undo_clear = ED_paint_undo_free_all;
+  HOOK_SET(WM_undo_hooks, edit_push, mesh_undo_hook_push);
+  HOOK_SET(WM_undo_hooks, edit_step, editmode_undo_hook_step);
+  HOOK_SET(WM_undo_hooks, image_paint_step,
+           [](bContext *C, int step) { ED_paint_undo_step(C, 0, step); });
+  HOOK_SET(WM_undo_hooks, sculpt_step,
+           [](bContext *C, int step) { ED_paint_undo_step(C, 1, step); });
+  HOOK_SET(ED_editor_hooks, editmode_undo_clear, ED_editmode_undo_clear);
+  HOOK_SET(ED_editor_hooks, paint_undo_clear, ED_paint_undo_free_all);
 }

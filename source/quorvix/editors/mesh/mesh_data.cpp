@@ -55,7 +55,7 @@ void mesh_tag_and_notify(bContext *C, Mesh *me)
 {
   DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
   if (C) {
-    WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   }
 }
 
@@ -172,7 +172,7 @@ int drop_named_image_invoke(bContext *C, wmOperator *op, const wmEvent *event)
     MEM_free_block(me->edit_mesh);
     me->edit_mesh = nullptr;
   }
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   return OPERATOR_FINISHED;
 }
 

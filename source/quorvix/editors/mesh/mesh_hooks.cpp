@@ -70,48 +70,48 @@ static void editmesh_reload(Scene *scene, Object *ob)
 
 void ED_mesh_hooks_install(void)
 {
-  ED_editor_hooks.editmesh_free = mesh_edit_mesh_free;
+  HOOK_SET(ED_editor_hooks, editmesh_free, mesh_edit_mesh_free);
   ED_editor_hooks.operatortypes[ED_OPS_MESH] = ED_mesh_operatortypes_register;
   ED_editor_hooks.macros[ED_MACRO_MESH] = ED_mesh_operator_macros_define;
   ED_editor_hooks.keymaps[ED_KM_MESH] = ED_mesh_keymap_define;
-  QKE_mesh_hooks.editmesh_free_contents = EM_editmesh_free;
+  HOOK_SET(QKE_mesh_hooks, editmesh_free_contents, EM_editmesh_free);
 
-  RNA_service_hooks.editmesh_selection_counts = selection_counts;
+  HOOK_SET(RNA_service_hooks, editmesh_selection_counts, selection_counts);
   HOOK_SET(ED_scene_stats_hooks, edit_mesh_selected,
            [](const EditMesh *em, int *r_verts, int *r_edges, int *r_faces) {
              selection_counts(const_cast<EditMesh *>(em), r_verts, r_edges, r_faces);
            });
-  RNA_service_hooks.editmesh_face_layer_add = face_layer_add;
-  RNA_service_hooks.editmesh_material_set = material_set;
-  RNA_service_hooks.editmesh_reload = editmesh_reload;
-  RNA_service_hooks.editmesh_active_uv_face = active_uv_face;
-  RNA_service_hooks.mesh_geometry_append = ED_mesh_append_geometry;
-  RNA_service_hooks.mesh_normals_recalc = ED_mesh_normals_refresh;
+  HOOK_SET(RNA_service_hooks, editmesh_face_layer_add, face_layer_add);
+  HOOK_SET(RNA_service_hooks, editmesh_material_set, material_set);
+  HOOK_SET(RNA_service_hooks, editmesh_reload, editmesh_reload);
+  HOOK_SET(RNA_service_hooks, editmesh_active_uv_face, active_uv_face);
+  HOOK_SET(RNA_service_hooks, mesh_geometry_append, ED_mesh_append_geometry);
+  HOOK_SET(RNA_service_hooks, mesh_normals_recalc, ED_mesh_normals_refresh);
 
   EM_MeshEditHooks &view = EM_mesh_edit_hooks;
-  view.index_arrays_build = EM_index_arrays_build;
-  view.index_arrays_release = EM_index_arrays_release;
-  view.vert_at_index = EM_vert_at_index;
-  view.edge_at_index = EM_edge_at_index;
-  view.face_at_index = EM_face_at_index;
-  view.normals_recompute = EM_normals_recompute;
-  view.mirror_vert_get = ED_editmesh_mirror_vert;
-  ED_editor_hooks.mesh_mirror_end = ED_mesh_mirror_end;
-  view.edge_select_set = EM_edge_select_flag_set;
-  view.face_select_set = EM_face_select_with_fgon;
-  view.deselect_all = deselect_all;
-  view.select_flush = EM_selectmode_flush;
-  view.select_mode_apply = EM_selectmode_apply;
-  view.select_mode_convert = EM_selection_convert;
-  view.active_element_get = EM_active_element_get;
-  view.element_center = EM_selection_center;
-  view.select_pick = EM_mouse_select;
-  view.backbuf_init_border = EM_backbuf_init_border;
-  view.backbuf_init_lasso = EM_backbuf_init_lasso;
-  view.backbuf_init_circle = EM_backbuf_init_circle;
-  view.backbuf_check = EM_backbuf_check;
-  view.backbuf_free = EM_backbuf_free;
-  view.paint_face_select_pick = ED_facesel_pick_select;
-  ED_view3d_area_select_hooks.paint_face_select_rect = paint_face_select_rect;
-  ED_view3d_hooks.paint_face_min_max = ED_facesel_minmax;
+  HOOK_SET(view, index_arrays_build, EM_index_arrays_build);
+  HOOK_SET(view, index_arrays_release, EM_index_arrays_release);
+  HOOK_SET(view, vert_at_index, EM_vert_at_index);
+  HOOK_SET(view, edge_at_index, EM_edge_at_index);
+  HOOK_SET(view, face_at_index, EM_face_at_index);
+  HOOK_SET(view, normals_recompute, EM_normals_recompute);
+  HOOK_SET(view, mirror_vert_get, ED_editmesh_mirror_vert);
+  HOOK_SET(ED_editor_hooks, mesh_mirror_end, ED_mesh_mirror_end);
+  HOOK_SET(view, edge_select_set, EM_edge_select_flag_set);
+  HOOK_SET(view, face_select_set, EM_face_select_with_fgon);
+  HOOK_SET(view, deselect_all, deselect_all);
+  HOOK_SET(view, select_flush, EM_selectmode_flush);
+  HOOK_SET(view, select_mode_apply, EM_selectmode_apply);
+  HOOK_SET(view, select_mode_convert, EM_selection_convert);
+  HOOK_SET(view, active_element_get, EM_active_element_get);
+  HOOK_SET(view, element_center, EM_selection_center);
+  HOOK_SET(view, select_pick, EM_mouse_select);
+  HOOK_SET(view, backbuf_init_border, EM_backbuf_init_border);
+  HOOK_SET(view, backbuf_init_lasso, EM_backbuf_init_lasso);
+  HOOK_SET(view, backbuf_init_circle, EM_backbuf_init_circle);
+  HOOK_SET(view, backbuf_check, EM_backbuf_check);
+  HOOK_SET(view, backbuf_free, EM_backbuf_free);
+  HOOK_SET(view, paint_face_select_pick, ED_facesel_pick_select);
+  HOOK_SET(ED_view3d_area_select_hooks, paint_face_select_rect, paint_face_select_rect);
+  HOOK_SET(ED_view3d_hooks, paint_face_min_max, ED_facesel_minmax);
 }

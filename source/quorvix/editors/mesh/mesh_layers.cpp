@@ -13,12 +13,10 @@
 #include "mesh_types.h"
 #include "object_types.h"
 
-
 namespace
 {
 
 constexpr int MAX_FACE_LAYERS = 8;
-constexpr int OB_MODE_VERTEX_PAINT = 4;
 
 /* There is no offset getter of the render choice: its index less the type's first. */
 int render_offset(const CustomData *set, int type)
@@ -35,7 +33,7 @@ void mesh_changed(bContext *C, Mesh *me)
 {
   DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
   if (C) {
-    WM_notifier_add(C, EM_NOTIFY_GEOMETRY, me);
+    WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, me);
   }
 }
 

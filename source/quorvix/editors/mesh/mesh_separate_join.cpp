@@ -44,7 +44,6 @@
 namespace
 {
 
-constexpr unsigned int NOTIFY_SCENE_OBJECTS = 0x04070000u;
 constexpr long long MAX_JOINED_VERTS = 2000000000;
 constexpr int MAX_JOINED_MATERIALS = 32766;
 /* Object-editing flags of the edit-mode hooks: free the edit data, wait cursor, push undo. */
@@ -227,7 +226,7 @@ int mesh_separate_exec(bContext *C, wmOperator *op)
   if (!done) {
     return OPERATOR_CANCELLED;
   }
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, base->object->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, base->object->data);
   return OPERATOR_FINISHED;
 }
 
@@ -558,7 +557,7 @@ int ED_mesh_join(bContext *C, ReportList *)
     ED_mesh_object_hooks.editmode_enter(C, EDITMODE_WAIT);
     ED_mesh_object_hooks.editmode_leave(C, EDITMODE_FREE | EDITMODE_WAIT | EDITMODE_UNDO);
   }
-  WM_notifier_add(C, NOTIFY_SCENE_OBJECTS, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -614,7 +613,7 @@ int ED_mesh_join_shapes(bContext *C, ReportList *reports)
     }
     dm->release(dm);
   }
-  WM_notifier_add(C, NOTIFY_SCENE_OBJECTS, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
   return OPERATOR_FINISHED;
 }
 

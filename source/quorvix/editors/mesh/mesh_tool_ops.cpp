@@ -23,7 +23,7 @@ Object *mesh_tool_edit_object(bContext *C, EditMesh **r_em)
 void mesh_tool_changed(bContext *C, Object *obedit)
 {
   DAG_tag_id_and_flush(&obedit->id, OB_RECALC_DATA);
-  WM_notifier_add(C, EM_NOTIFY_GEOMETRY, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data);
 }
 
 bool mesh_tool_poll(bContext *C)

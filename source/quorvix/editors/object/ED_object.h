@@ -2,6 +2,8 @@
  * operators that switch modes and the "Object Non-modal" keymap. Main thread only. */
 #pragma once
 
+#include "object_types.h"
+
 struct bContext;
 struct wmKeyConfig;
 struct wmKeyMap;
@@ -11,9 +13,6 @@ struct wmKeyMap;
 #define EM_WAITCURSOR 4 /* passed by some callers; no effect here */
 #define EM_DO_UNDO 8    /* push an undo step */
 #define EM_IGNORE_LAYER 16 /* enter: the scene's active base, without the layer test */
-
-/* Mode bits of Object.mode. */
-#define OB_MODE_EDIT 1
 
 /* Enters edit mode on the context's active base (with EM_IGNORE_LAYER the scene's); silently
  * nothing for a linked scene, object or data, a base on a hidden layer, or an object of a type

@@ -31,9 +31,9 @@
 #include "userdef_types.h"
 #include "view3d_types.h"
 
-#define USER_ADD_EDITMODE 0x40000
-#define USER_ADD_VIEWALIGNED 0x80000
-#define ADD_LAYER_COUNT 32
+constexpr int USER_ADD_EDITMODE = 0x40000;
+constexpr int USER_ADD_VIEWALIGNED = 0x80000;
+constexpr int ADD_LAYER_COUNT = 32;
 
 void ED_object_add_props_define(wmOperatorType *ot, int with_editmode)
 {

@@ -2,6 +2,7 @@
  * toggle, the mode setter and the "Object Non-modal" keymap. */
 
 #include "ED_object.h"
+#include "HOOK_registry.h"
 
 #include "ED_mesh.h"
 #include "EM_editmesh.h"
@@ -31,9 +32,6 @@
 #include "space_types.h"
 #include "screen_types.h"
 #include "view3d_types.h"
-
-#define NOTIFY_MODE_OBJECT 0x04090100u
-#define NOTIFY_MODE_EDIT_MESH 0x04090200u
 
 /* Types with an edit mode: mesh, curve, surface, text, metaball, lattice, armature. */
 static bool object_type_has_editmode(int type)
@@ -108,7 +106,7 @@ void ED_object_editmode_enter(bContext *C, int flag)
     /* Only meshes have an edit mode built; other kinds stay in object mode. */
     scene->obedit = nullptr;
     ob->mode &= ~OB_MODE_EDIT;
-    WM_notifier_add(C, NOTIFY_MODE_OBJECT, scene);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
     if (flag & EM_DO_UNDO) {
       ED_undo_push_step(C, "Enter Editmode");
     }
@@ -120,7 +118,7 @@ void ED_object_editmode_enter(bContext *C, int flag)
     QKE_mesh_partial_visibility_clear(ob, me);
   }
   EM_editmesh_from_mesh(scene, ob);
-  WM_notifier_add(C, NOTIFY_MODE_EDIT_MESH, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_EDIT_MESH, scene);
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   if (flag & EM_DO_UNDO) {
     ED_undo_push_step(C, "Enter Editmode");
@@ -163,7 +161,7 @@ void ED_object_editmode_leave(bContext *C, int flag)
   if (flag & EM_DO_UNDO) {
     ED_undo_push_step(C, "Editmode");
   }
-  WM_notifier_add(C, NOTIFY_MODE_OBJECT, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
   obedit->mode &= ~OB_MODE_EDIT;
 }
 
@@ -340,19 +338,19 @@ void ED_object_hooks_install(void)
   ED_EditorHooks &h = ED_editor_hooks;
   h.operatortypes[ED_OPS_OBJECT] = ED_object_operatortypes_register;
   h.keymaps[ED_KM_OBJECT] = ED_object_keymap_define;
-  h.object_mode_enter = object_hook_mode_enter;
-  WM_document_hooks.edit_data_flush = object_hook_edit_data_flush;
-  ED_mesh_keymap_hooks.proportional_editing_items = ED_keymap_proportional_editing_items;
+  HOOK_SET(h, object_mode_enter, object_hook_mode_enter);
+  HOOK_SET(WM_document_hooks, edit_data_flush, object_hook_edit_data_flush);
+  HOOK_SET(ED_mesh_keymap_hooks, proportional_editing_items, ED_keymap_proportional_editing_items);
   ED_MeshObjectHooks &add = ED_mesh_object_hooks;
-  add.add_props_define = ED_object_add_props_define;
-  add.add_props_fill_defaults = ED_object_add_props_fill_defaults;
-  add.add_invoke = ED_object_add_invoke;
-  add.add_props_read = ED_object_add_props_read;
-  add.add_of_type = ED_object_add_of_type;
-  add.primitive_matrix = ED_object_primitive_matrix;
-  add.editmode_enter = ED_object_editmode_enter;
-  add.editmode_leave = ED_object_editmode_leave;
-  add.modes_toggle = ED_object_modes_toggle;
-  add.base_duplicate = ED_object_base_duplicate;
-  add.base_remove = ED_object_base_remove_and_release;
+  HOOK_SET(add, add_props_define, ED_object_add_props_define);
+  HOOK_SET(add, add_props_fill_defaults, ED_object_add_props_fill_defaults);
+  HOOK_SET(add, add_invoke, ED_object_add_invoke);
+  HOOK_SET(add, add_props_read, ED_object_add_props_read);
+  HOOK_SET(add, add_of_type, ED_object_add_of_type);
+  HOOK_SET(add, primitive_matrix, ED_object_primitive_matrix);
+  HOOK_SET(add, editmode_enter, ED_object_editmode_enter);
+  HOOK_SET(add, editmode_leave, ED_object_editmode_leave);
+  HOOK_SET(add, modes_toggle, ED_object_modes_toggle);
+  HOOK_SET(add, base_duplicate, ED_object_base_duplicate);
+  HOOK_SET(add, base_remove, ED_object_base_remove_and_release);
 }

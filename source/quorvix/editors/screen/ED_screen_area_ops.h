@@ -20,9 +20,6 @@ enum {
   KM_MODAL_STEP10_OFF = 4,
 };
 
-/* Notifier of an edited screen layout. */
-#define NOTIFY_SCREEN_EDITED 0x03000001u
-
 /* Allocation tag "sActionzoneData". */
 struct sActionzoneData {
   ScrArea *area_from, *area_to;

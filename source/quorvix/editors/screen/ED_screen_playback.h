@@ -3,6 +3,8 @@
  * current frame. Main thread only. */
 #pragma once
 
+#include "userdef_types.h"
+
 struct ARegion;
 struct bContext;
 struct bScreen;
@@ -27,8 +29,6 @@ struct wmOperatorType;
 #define SCE_FRAME_DROP 0x8
 /* RenderData.flag: use the preview range. */
 #define SCER_PRV_RANGE 0x1
-/* UserDef.uiflag: show the playback frame rate. */
-#define USER_SHOW_FPS 0x200000
 
 /* The playback timer's user data (allocation tag "ScreenAnimData"). */
 struct ScreenAnimData {

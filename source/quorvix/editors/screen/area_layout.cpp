@@ -78,8 +78,6 @@ template <typename T> T *first(const ListBase &list)
   return static_cast<T *>(list.first);
 }
 
-constexpr unsigned int NOTIFY_SPACE_CHANGED = 0x0F110000u;
-
 void rect_zero(rcti *r)
 {
   std::memset(r, 0, sizeof(*r));
@@ -298,7 +296,7 @@ void area_finish_change(bContext *C, ScrArea *area)
 {
   ED_area_setup(CTX_get_window_manager(C), CTX_get_window(C), area);
   WM_event_request_mousemove(C);
-  WM_notifier_add(C, NOTIFY_SPACE_CHANGED, area);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_CHANGED, area);
   ED_area_mark_redraw(area);
   ED_area_mark_refresh(area);
 }
@@ -731,5 +729,5 @@ void ED_area_space_previous(bContext *C, ScrArea *area)
   }
   ED_area_space_set(C, area, type);
   ED_area_mark_redraw(area);
-  WM_notifier_add(C, NOTIFY_SPACE_CHANGED, area);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_CHANGED, area);
 }

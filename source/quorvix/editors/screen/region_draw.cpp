@@ -40,7 +40,6 @@ template <typename T> T *first(const ListBase &list)
   return static_cast<T *>(list.first);
 }
 
-constexpr unsigned int NOTIFY_SPACE_CHANGED = 0x0F110000u;
 constexpr int HEADER_TEXT_SIZE = 256;
 constexpr int PANEL_NO_HEADER = 0x2;
 constexpr int TH_TEXT = 3, TH_HEADER = 6, TH_HEADERDESEL = 7, TH_BACK = 2, TH_PREVIEW_BACK = 89;
@@ -539,7 +538,7 @@ void ED_area_editor_type_chosen(bContext *C, ScrArea *area)
   }
   ED_area_space_set(C, area, area->butspacetype);
   ED_area_mark_redraw(area);
-  WM_notifier_add(C, NOTIFY_SPACE_CHANGED, area);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_CHANGED, area);
 }
 
 int ED_area_header_editor_type_button(bContext *C, uiBlock *block, int y)

@@ -39,12 +39,11 @@ namespace
 {
 
 constexpr int SELECT = 0x1;
-constexpr int OB_MODE_POSE = 0x40;
-constexpr int OB_MODE_SCULPT_PAINT = 0x1E;
+constexpr int OB_MODE_SCULPT_PAINT =
+    OB_MODE_SCULPT | OB_MODE_VERTEX_PAINT | OB_MODE_WEIGHT_PAINT | OB_MODE_TEXTURE_PAINT;
 constexpr int EDITBONE_ROOTSEL = 0x2;
 constexpr int EDITBONE_TIPSEL = 0x4;
 constexpr int EDITBONE_CONNECTED = 0x10;
-constexpr int NURB_BEZIER = 1;
 
 void stats_edit_mesh(const EditMesh *em, SceneStats *st)
 {
@@ -85,7 +84,7 @@ void stats_edit_bones(const ListBase *edbo, SceneStats *st)
 void stats_edit_curve(const ListBase *nurbs, SceneStats *st)
 {
   for (const Nurb *nu = static_cast<const Nurb *>(nurbs->first); nu; nu = nu->next) {
-    if ((nu->type & 7) == NURB_BEZIER) {
+    if ((nu->type & 7) == CU_BEZIER) {
       for (int a = 0; nu->bezt && a < nu->pntsu; a++) {
         const BezTriple &bezt = nu->bezt[a];
         st->vert_total += 3;

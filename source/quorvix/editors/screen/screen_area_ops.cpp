@@ -176,7 +176,7 @@ void area_edge_move(bContext *C, bScreen *screen, int dir, int start, int delta,
       ED_area_mark_redraw(area);
     }
   }
-  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
 }
 
 bool area_move_init(bContext *C, wmOperator *op)
@@ -337,7 +337,7 @@ bool area_split_apply(bContext *C, wmOperator *op)
   }
   ED_area_mark_redraw(sd->area);
   ED_area_mark_redraw(sd->new_area);
-  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   return true;
 }
 
@@ -351,7 +351,7 @@ void area_split_exit(bContext *C, wmOperator *op)
     MEM_free_block(sd);
     op->customdata = nullptr;
   }
-  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   bScreen *screen = CTX_get_screen(C);
   screen_verts_merge_duplicates(screen);
   screen_edges_remove_duplicates(screen);
@@ -595,7 +595,7 @@ int area_join_modal(bContext *C, wmOperator *op, const wmEvent *event)
           area_join_apply(C, op);
         }
         jd->area_keep->flag &= ~AREA_FLAG_MERGE_SOURCE;
-        WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+        WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
         area_join_exit(C, op);
         return OPERATOR_FINISHED;
       }
@@ -662,7 +662,7 @@ int area_swap_modal(bContext *C, wmOperator *op, const wmEvent *event)
         ED_area_mark_redraw(sd->area_from);
         ED_area_mark_redraw(sd->area_to);
         ED_area_swap_contents(C, sd->area_from, sd->area_to);
-        WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+        WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
         return area_swap_end(C, op, OPERATOR_FINISHED);
       }
       break;
@@ -704,7 +704,7 @@ int area_dupli_invoke(bContext *C, wmOperator *, const wmEvent *event)
   ScrArea *copy = first<ScrArea>(new_screen->areabase);
   area_data_copy(copy, area, 0);
   ED_area_mark_redraw(copy);
-  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -49,7 +49,6 @@ const char *const ED_screen_context_members[] = {"scene",
 namespace {
 
 constexpr int OB_HIDDEN_IN_VIEW = 0x1;
-constexpr int ARM_MIRROR_EDIT = 0x100;
 constexpr int EDIT_BONE_HIDDEN = 0x400, EDIT_BONE_LOCKED = 0x80000;
 
 bool object_is_library_data(const Object *ob)

@@ -60,14 +60,14 @@ void screen_keymap(wmKeyConfig *keyconf)
   WM_keymap_item_add(km, "SCREEN_OT_screen_full_area", UP_ARROW, PRESS, KM_CTRL, 0);
   WM_keymap_item_add(km, "SCREEN_OT_screen_full_area", DOWN_ARROW, PRESS, KM_CTRL, 0);
   WM_keymap_item_add(km, "SCREEN_OT_screen_full_area", SPACE, PRESS, KM_SHIFT, 0);
-  WM_keymap_item_add(km, "SCREEN_OT_screenshot", F1 + 2, PRESS, KM_CTRL, 0);
-  WM_keymap_item_add(km, "SCREEN_OT_screencast", F1 + 2, PRESS, KM_ALT, 0);
+  WM_keymap_item_add(km, "SCREEN_OT_screenshot", F3, PRESS, KM_CTRL, 0);
+  WM_keymap_item_add(km, "SCREEN_OT_screencast", F3, PRESS, KM_ALT, 0);
   WM_keymap_item_add(km, "SCREEN_OT_region_quadview", Q, PRESS, KM_CTRL | KM_ALT, 0);
-  WM_keymap_item_ensure(km, "SCREEN_OT_repeat_history", F1 + 2, PRESS, 0, 0);
+  WM_keymap_item_ensure(km, "SCREEN_OT_repeat_history", F3, PRESS, 0, 0);
   WM_keymap_item_add(km, "SCREEN_OT_repeat_last", R, PRESS, KM_SHIFT, 0);
-  WM_keymap_item_ensure(km, "SCREEN_OT_region_flip", F1 + 4, PRESS, 0, 0);
-  WM_keymap_item_ensure(km, "SCREEN_OT_redo_last", F1 + 5, PRESS, 0, 0);
-  WM_keymap_item_ensure(km, "WM_OT_reload_scripts", F1 + 7, PRESS, 0, 0);
+  WM_keymap_item_ensure(km, "SCREEN_OT_region_flip", F5, PRESS, 0, 0);
+  WM_keymap_item_ensure(km, "SCREEN_OT_redo_last", F6, PRESS, 0, 0);
+  WM_keymap_item_ensure(km, "WM_OT_reload_scripts", F8, PRESS, 0, 0);
 
   WM_keymap_item_add(km, "FILE_OT_execute", RET, PRESS, 0, 0);
   WM_keymap_item_add(km, "FILE_OT_execute", NUMPAD_ENTER, PRESS, 0, 0);
@@ -76,12 +76,12 @@ void screen_keymap(wmKeyConfig *keyconf)
   WM_keymap_item_add(km, "ED_OT_undo", Z, PRESS, KM_CTRL, 0);
   WM_keymap_item_add(km, "ED_OT_redo", Z, PRESS, KM_SHIFT | KM_CTRL, 0);
 
-  WM_keymap_item_add(km, "RENDER_OT_render", F1 + 11, PRESS, 0, 0);
-  kmi = WM_keymap_item_add(km, "RENDER_OT_render", F1 + 11, PRESS, KM_CTRL, 0);
+  WM_keymap_item_add(km, "RENDER_OT_render", F12, PRESS, 0, 0);
+  kmi = WM_keymap_item_add(km, "RENDER_OT_render", F12, PRESS, KM_CTRL, 0);
   wm_keymap_item_boolean_set(kmi, "animation", true);
   WM_keymap_item_add(km, "RENDER_OT_view_cancel", ESC, PRESS, 0, 0);
-  WM_keymap_item_add(km, "RENDER_OT_view_show", F1 + 10, PRESS, 0, 0);
-  WM_keymap_item_add(km, "RENDER_OT_play_rendered_anim", F1 + 10, PRESS, KM_CTRL, 0);
+  WM_keymap_item_add(km, "RENDER_OT_view_show", F11, PRESS, 0, 0);
+  WM_keymap_item_add(km, "RENDER_OT_play_rendered_anim", F11, PRESS, KM_CTRL, 0);
 
   WM_keymap_item_add(km, "SCREEN_OT_userpref_show", U, PRESS, KM_CTRL | KM_ALT, 0);
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int OB_MODE_POSE = 0x40;
-
 bool space_active(bContext *C, int space_type)
 {
   if (!ED_poll_area_active(C)) {

@@ -129,7 +129,7 @@ int region_scale_modal(bContext *C, wmOperator *op, const wmEvent *event)
     if (rmd->area) {
       ED_area_mark_redraw(rmd->area);
     }
-    WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+    WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   } else if (event->kind == LEFTMOUSE && event->state == WM_EVENT_RELEASE) {
     if (std::abs(event->win_x - rmd->x) < 2 && std::abs(event->win_y - rmd->y) < 2 &&
         (rmd->region->flag & RGN_FLAG_HIDDEN)) {
@@ -137,7 +137,7 @@ int region_scale_modal(bContext *C, wmOperator *op, const wmEvent *event)
       if (rmd->area) {
         ED_area_mark_redraw(rmd->area);
       }
-      WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+      WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
     }
     MEM_free_block(rmd);
     op->customdata = nullptr;
@@ -218,7 +218,7 @@ int region_quadview_exec(bContext *C, wmOperator *op)
     quadview_begin(area, region);
   }
   ED_area_mark_redraw(area);
-  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -251,7 +251,7 @@ int region_flipped(bContext *C, ARegion *region)
   if (ScrArea *area = CTX_get_area(C)) {
     ED_area_mark_redraw(area);
   }
-  WM_notifier_add(C, NOTIFY_SCREEN_EDITED, nullptr);
+  WM_notifier_add(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED, nullptr);
   return OPERATOR_FINISHED;
 }
 

@@ -40,7 +40,6 @@ namespace
 {
 
 char last_screenshot_path[256] = "";
-constexpr unsigned int kNotifyScreencast = 0x03030000u;
 
 void capture_rect(bContext *C, bool full, int r_rect[4])
 {
@@ -257,10 +256,10 @@ int screencast_exec(bContext *C, wmOperator *op)
   }
   wmWorkerJob *job = WM_job_get_for_owner(wm, CTX_get_window(C), screen, 0);
   WM_job_set_data(job, screencast_job_create(scene, rect), screencast_job_free);
-  WM_job_set_timing(job, 0.1, 0, kNotifyScreencast);
+  WM_job_set_timing(job, 0.1, 0, NOTIFY_SCREEN | NDATA_SCREEN_CAST);
   WM_job_set_callbacks(job, screencast_thread, nullptr, screencast_update, nullptr);
   WM_job_launch(wm, job);
-  WM_notifier_add(C, kNotifyScreencast, screen);
+  WM_notifier_add(C, NOTIFY_SCREEN | NDATA_SCREEN_CAST, screen);
   return OPERATOR_FINISHED;
 }
 

@@ -60,10 +60,8 @@ template <typename T> T *first(const ListBase &list)
 
 constexpr int CURSOR_AREA_CORNER = 1002, CURSOR_LEFT_RIGHT = 1003, CURSOR_UP_DOWN = 1004,
               CURSOR_STANDARD = 1006;
-constexpr unsigned int NDATA_MODE = 0x00090000u;
 constexpr int USER_GLOBAL_SCENE = 0x10;
-constexpr int SCREEN_FULL_TEMP_WINDOW = 3;
-constexpr short RV3D_PERSP_CAMERA = 2, RV3D_PERSP_ON = 1;
+constexpr short RV3D_PERSP_ON = 1;
 constexpr int SPACE_IMAGE_FLAG_FULL_RESTORE = 0x8000, SPACE_IMAGE_FLAG_PREVIOUS = 0x10000;
 
 bool debug_prints()
@@ -292,12 +290,12 @@ void ED_screen_close(bContext *C, wmWindow *win, bScreen *screen)
     ED_area_close(C, area);
   }
   screen->winid = 0;
-  if (previous && previous->screen && previous->screen->full == SCREEN_FULL_TEMP_WINDOW) {
+  if (previous && previous->screen && previous->screen->full == SCREEN_TEMPORARY) {
     CTX_set_window(C, nullptr);
   } else {
     CTX_set_window(C, previous);
   }
-  if (screen->full == SCREEN_FULL_TEMP_WINDOW) {
+  if (screen->full == SCREEN_TEMPORARY) {
     if (win->screen == screen) {
       win->screen = nullptr;
     }

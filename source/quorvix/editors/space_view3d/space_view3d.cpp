@@ -58,8 +58,6 @@ HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks, "editors/space_view3d")
   HOOK_SLOT(active_element_matrix)
 HOOK_TABLE_END(ED_view3d_hooks)
 
-static constexpr short OB_RESTRICT_VIEW = 0x1, OB_RESTRICT_SELECT = 0x2;
-
 static ARegion *region_new(const char *tag, short regiontype, int alignment, bool hidden)
 {
   ARegion *region = MEM_calloc_struct<ARegion>(tag);
@@ -423,14 +421,14 @@ static void view3d_main_region_cursor(wmWindow *win, ScrArea * /*area*/, ARegion
   WM_window_cursor_set(win, scene && scene->obedit ? WM_CURSOR_EDIT : WM_CURSOR_NORMAL);
 }
 
+/* The masked parts of a notifier, compared with the codes of notifier_codes.h. */
 struct NoticeParts {
   unsigned category, data, subtype, action;
 };
 
 static NoticeParts notice_parts(const wmNoticeEntry *note)
 {
-  return {note->category_part >> 24, note->data_part >> 16, note->subtype_part >> 8,
-          note->action_part};
+  return {note->category_part, note->data_part, note->subtype_part, note->action_part};
 }
 
 static bool data_in(unsigned data, std::initializer_list<unsigned> list)
@@ -443,59 +441,48 @@ static bool data_in(unsigned data, std::initializer_list<unsigned> list)
   return false;
 }
 
-enum {
-  NC_WM = 1,
-  NC_SCREEN = 3,
-  NC_SCENE = 4,
-  NC_OBJECT = 5,
-  NC_MATERIAL = 6,
-  NC_TEXTURE = 7,
-  NC_LAMP = 8,
-  NC_GROUP = 9,
-  NC_IMAGE = 10,
-  NC_BRUSH = 11,
-  NC_WORLD = 13,
-  NC_ANIMATION = 14,
-  NC_SPACE = 15,
-  NC_GEOM = 16,
-  NC_ID = 18,
-};
-
 bool view3d_main_region_listens(ARegion *region, const wmNoticeEntry *note)
 {
   const NoticeParts n = notice_parts(note);
   switch (n.category) {
-    case NC_SCREEN:
-      return n.data == 4 || n.data == 5;
-    case NC_SCENE:
-      return data_in(n.data, {3, 4, 7, 8, 9, 14, 16}) || n.action == 1;
-    case NC_OBJECT:
-      return data_in(n.data, {16, 18, 19, 20, 21, 22, 23, 24, 25, 26});
-    case NC_MATERIAL:
-      return n.data == 31;
-    case NC_LAMP:
-      return n.data == 41;
-    case NC_GROUP:
-    case NC_IMAGE:
+    case NOTIFY_SCREEN:
+      return n.data == NDATA_ANIM_PLAY || n.data == NDATA_GREASE_PENCIL;
+    case NOTIFY_SCENE:
+      return data_in(n.data, {NDATA_FRAME, NDATA_RENDER_OPTIONS, NDATA_ACTIVE_OBJECT,
+                              NDATA_OBJECT_SELECT, NDATA_MODE, NDATA_SCENE_LAYER,
+                              NDATA_TRANSFORM_DONE}) ||
+             n.action == NOTIFY_ACTION_EDITED;
+    case NOTIFY_OBJECT:
+      return data_in(n.data, {NDATA_TRANSFORM, NDATA_POSE, NDATA_BONE_ACTIVE, NDATA_BONE_SELECT,
+                              NDATA_DRAW, NDATA_MODIFIER, NDATA_OBJECT_KEYS, NDATA_CONSTRAINT,
+                              NDATA_PARTICLE, NDATA_PARTICLE_EDIT});
+    case NOTIFY_MATERIAL:
+      return n.data == NDATA_SHADING_DRAW;
+    case NOTIFY_LAMP:
+      return n.data == NDATA_LIGHTING_DRAW;
+    case NOTIFY_GROUP:
+    case NOTIFY_IMAGE:
       return true;
-    case NC_BRUSH:
-      return n.action == 1;
-    case NC_WORLD:
-      return n.data == 45;
-    case NC_ANIMATION:
-      return data_in(n.data, {71, 72, 73, 76, 77});
-    case NC_SPACE:
-      if (n.data != 8) {
+    case NOTIFY_BRUSH:
+      return n.action == NOTIFY_ACTION_EDITED;
+    case NOTIFY_WORLD:
+      return n.data == NDATA_WORLD_DRAW;
+    case NOTIFY_ANIMATION:
+      return data_in(n.data, {NDATA_KEYFRAME_EDIT, NDATA_KEYFRAME_PROPERTIES,
+                              NDATA_CHANNEL_SELECT, NDATA_NLA, NDATA_NLA_ACTION_CHANGE});
+    case NOTIFY_SPACE:
+      if (n.data != NDATA_SPACE_VIEW3D) {
         return false;
       }
-      if (n.subtype == 16 && region->regiondata) {
+      if (n.subtype == NSUB_VIEW3D_REGION_DATA && region->regiondata) {
         static_cast<RegionView3D *>(region->regiondata)->rflag |= RV3D_FLAG_GPULIGHT_UPDATE;
       }
       return true;
-    case NC_GEOM:
-      return n.data == 90 || n.data == 91 || n.action == 1;
-    case NC_ID:
-      return n.action == 5;
+    case NOTIFY_GEOMETRY:
+      return n.data == NDATA_GEOMETRY_SELECT || n.data == NDATA_GEOMETRY_DATA ||
+             n.action == NOTIFY_ACTION_EDITED;
+    case NOTIFY_ID:
+      return n.action == NOTIFY_ACTION_RENAMED;
     default:
       return false;
   }
@@ -505,24 +492,28 @@ bool view3d_side_region_listens(const wmNoticeEntry *note)
 {
   const NoticeParts n = notice_parts(note);
   switch (n.category) {
-    case NC_SCREEN:
-      return n.data == 5;
-    case NC_SCENE:
-      return data_in(n.data, {3, 7, 8, 9, 14}) || n.action == 1;
-    case NC_OBJECT:
-      return data_in(n.data, {16, 18, 19, 20, 21, 23});
-    case NC_TEXTURE:
+    case NOTIFY_SCREEN:
+      return n.data == NDATA_GREASE_PENCIL;
+    case NOTIFY_SCENE:
+      return data_in(n.data, {NDATA_FRAME, NDATA_ACTIVE_OBJECT, NDATA_OBJECT_SELECT, NDATA_MODE,
+                              NDATA_SCENE_LAYER}) ||
+             n.action == NOTIFY_ACTION_EDITED;
+    case NOTIFY_OBJECT:
+      return data_in(n.data, {NDATA_TRANSFORM, NDATA_POSE, NDATA_BONE_ACTIVE, NDATA_BONE_SELECT,
+                              NDATA_DRAW, NDATA_OBJECT_KEYS});
+    case NOTIFY_TEXTURE:
       return true;
-    case NC_BRUSH:
-      return n.action == 1;
-    case NC_ANIMATION:
-      return data_in(n.data, {71, 72, 76, 77});
-    case NC_SPACE:
-      return n.data == 8;
-    case NC_GEOM:
-      return n.data == 90 || n.data == 91;
-    case NC_ID:
-      return n.action == 5;
+    case NOTIFY_BRUSH:
+      return n.action == NOTIFY_ACTION_EDITED;
+    case NOTIFY_ANIMATION:
+      return data_in(n.data, {NDATA_KEYFRAME_EDIT, NDATA_KEYFRAME_PROPERTIES, NDATA_NLA,
+                              NDATA_NLA_ACTION_CHANGE});
+    case NOTIFY_SPACE:
+      return n.data == NDATA_SPACE_VIEW3D;
+    case NOTIFY_GEOMETRY:
+      return n.data == NDATA_GEOMETRY_SELECT || n.data == NDATA_GEOMETRY_DATA;
+    case NOTIFY_ID:
+      return n.action == NOTIFY_ACTION_RENAMED;
     default:
       return false;
   }
@@ -531,15 +522,18 @@ bool view3d_side_region_listens(const wmNoticeEntry *note)
 bool view3d_tool_props_region_listens(const wmNoticeEntry *note)
 {
   const NoticeParts n = notice_parts(note);
-  return (n.category == NC_WM && n.data == 4) || (n.category == NC_SCENE && n.data == 9) ||
-         (n.category == NC_SPACE && n.data == 8);
+  return (n.category == NOTIFY_WM && n.data == NDATA_OPERATOR_HISTORY) ||
+         (n.category == NOTIFY_SCENE && n.data == NDATA_MODE) ||
+         (n.category == NOTIFY_SPACE && n.data == NDATA_SPACE_VIEW3D);
 }
 
 bool view3d_header_region_listens(const wmNoticeEntry *note)
 {
   const NoticeParts n = notice_parts(note);
-  return (n.category == NC_SCENE && data_in(n.data, {3, 7, 8, 9, 13, 14})) ||
-         (n.category == NC_SPACE && n.data == 8);
+  return (n.category == NOTIFY_SCENE &&
+          data_in(n.data, {NDATA_FRAME, NDATA_ACTIVE_OBJECT, NDATA_OBJECT_SELECT, NDATA_MODE,
+                           NDATA_TOOL_SETTINGS, NDATA_SCENE_LAYER})) ||
+         (n.category == NOTIFY_SPACE && n.data == NDATA_SPACE_VIEW3D);
 }
 
 static void view3d_main_region_listener(ARegion *region, wmNoticeEntry *note)

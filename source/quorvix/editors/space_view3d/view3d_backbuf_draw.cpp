@@ -25,8 +25,6 @@
 
 #include <cstdint>
 
-static constexpr int MODE_EDIT = 0x1;
-static constexpr short SELECT_VERTEX = 0x1, SELECT_FACE = 0x4;
 static constexpr short ME_USE_PAINT_MASK = 0x8; /* Mesh.editflag */
 static constexpr unsigned char FACE_GROUP_INNER = 2;
 /* Bit of Globals.moving while edit-mode elements move. */
@@ -34,12 +32,12 @@ static constexpr short MOVING_EDIT_ELEMENTS = 0x2;
 
 static short scene_selectmode(const Scene *scene)
 {
-  return scene->toolsettings ? scene->toolsettings->selectmode : SELECT_VERTEX;
+  return scene->toolsettings ? scene->toolsettings->selectmode : SCE_SELECT_VERTEX;
 }
 
 int view3d_facedots_visible(Scene *scene, View3D *v3d, int drawtype)
 {
-  if (!(scene_selectmode(scene) & SELECT_FACE)) {
+  if (!(scene_selectmode(scene) & SCE_SELECT_FACE)) {
     return 0;
   }
   if (QKE_globals.flags & GLOBAL_FLAG_BACKBUF_SELECT) {
@@ -159,7 +157,7 @@ static void view3d_backbuf_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3
   }
   view3d_em_index_arrays_build(em, 1, 1, 1);
   const short selectmode = scene_selectmode(scene);
-  const bool faces = (selectmode & SELECT_FACE) != 0;
+  const bool faces = (selectmode & SCE_SELECT_FACE) != 0;
   view3d_backbuf_faces_draw(scene, v3d, ob, dm, faces);
 
   /* The mapped callbacks hand out edit-mesh indices, so the ranges follow the edit mesh's own
@@ -174,7 +172,7 @@ static void view3d_backbuf_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3
                        reinterpret_cast<void *>(uintptr_t(backbuf_edge_offset)));
   }
   backbuf_vert_offset = totedge + backbuf_edge_offset;
-  if ((selectmode & SELECT_VERTEX) || (QKE_globals.moving & MOVING_EDIT_ELEMENTS)) {
+  if ((selectmode & SCE_SELECT_VERTEX) || (QKE_globals.moving & MOVING_EDIT_ELEMENTS)) {
     view3d_backbuf_verts_draw(dm, backbuf_vert_offset);
     backbuf_end_offset = totvert + backbuf_vert_offset;
   }
@@ -212,7 +210,7 @@ void view3d_object_backbuf_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, O
   glEnable(GL_DEPTH_TEST);
   if (ob->type == OB_MESH && ob->data) {
     Mesh *me = static_cast<Mesh *>(ob->data);
-    if ((ob == scene->obedit || (ob->mode & MODE_EDIT)) && me->edit_mesh) {
+    if ((ob == scene->obedit || (ob->mode & OB_MODE_EDIT)) && me->edit_mesh) {
       view3d_backbuf_edit_mesh_draw(scene, v3d, rv3d, ob, me->edit_mesh);
     }
     else {

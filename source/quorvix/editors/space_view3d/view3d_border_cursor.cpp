@@ -37,11 +37,6 @@ HOOK_TABLE_BEGIN(ED_View3DManipulatorHooks, ED_view3d_manipulator_hooks, "editor
   HOOK_SLOT(constraint_props_define)
 HOOK_TABLE_END(ED_view3d_manipulator_hooks)
 
-static constexpr unsigned int NOTE_SCENE_RENDER_SETTINGS = NOTIFY_SCENE | (4u << 16);
-static constexpr unsigned int NOTE_SCENE_EDITED = NOTIFY_SCENE | 1u;
-static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);
-static constexpr int USER_AUTO_DEPTH = 0x8000;
-
 /* ---- Render border ---- */
 
 void view3d_render_border_set(Scene *scene, const rctf *frame, const rcti *rect)
@@ -81,7 +76,7 @@ static int view3d_render_border_exec(bContext *C, wmOperator *op)
   rect.ymin = RNA_int_get(op->ptr, "ymin");
   rect.ymax = RNA_int_get(op->ptr, "ymax");
   view3d_render_border_set(scene, &frame, &rect);
-  WM_notifier_add(C, NOTE_SCENE_RENDER_SETTINGS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_RENDER_OPTIONS, nullptr);
   return OPERATOR_FINISHED;
 }
 
@@ -145,7 +140,7 @@ static int view3d_background_image_remove_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   view3d_background_image_remove(v3d, RNA_int_get(op->ptr, "index"));
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   return OPERATOR_FINISHED;
 }
 
@@ -196,10 +191,10 @@ static int view3d_cursor3d_invoke(bContext *C, wmOperator *, const wmEvent *even
   }
   view3d_cursor3d_place(scene, v3d, region, mouse, use_depth);
   if (v3d->localvd) {
-    WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+    WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   }
   else {
-    WM_notifier_add(C, NOTE_SCENE_EDITED, scene);
+    WM_notifier_add(C, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, scene);
   }
   return OPERATOR_FINISHED;
 }
@@ -229,7 +224,7 @@ static int view3d_enable_manipulator_invoke(bContext *C, wmOperator *op, const w
   v3d->twtype = short((RNA_boolean_get(op->ptr, "translate") ? 1 : 0) |
                       (RNA_boolean_get(op->ptr, "rotate") ? 2 : 0) |
                       (RNA_boolean_get(op->ptr, "scale") ? 4 : 0));
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   return OPERATOR_FINISHED;
 }
 

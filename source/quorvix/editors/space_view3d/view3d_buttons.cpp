@@ -59,8 +59,6 @@ HOOK_TABLE_BEGIN(View3DButtonsHooks, view3d_buttons_hooks, "editors/transform")
   HOOK_WAITS(gpencil_panel_draw, HOOK_SUB_GREASE_PENCIL)
 HOOK_TABLE_END(view3d_buttons_hooks)
 
-static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);
-
 static Object *scene_active_object(Scene *scene)
 {
   return (scene && scene->basact) ? scene->basact->object : nullptr;
@@ -723,7 +721,7 @@ void view3d_transform_panel_handle(bContext *C, void * /*arg*/, int event)
     default:
       break;
   }
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, ob);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, ob);
 }
 
 /* ---- Panel types and the region toggle ---- */
@@ -785,5 +783,5 @@ void VIEW3D_OT_properties(wmOperatorType *ot)
 
 void view3d_buttons_install(void)
 {
-  ED_view3d_hooks.properties_panels_register = view3d_properties_panels_register;
+  HOOK_SET(ED_view3d_hooks, properties_panels_register, view3d_properties_panels_register);
 }

@@ -26,9 +26,6 @@
 #include <cstring>
 
 static constexpr int LOCAL_VIEW_BITS = int(0xFF000000u);
-static constexpr short RESTRICT_VIEW = 0x1;
-static constexpr unsigned int NOTE_OBJECT_TRANSFORM = NOTIFY_OBJECT | (16u << 16);
-static constexpr unsigned int NOTE_OBJECT_CAMERA = NOTIFY_OBJECT | (21u << 16);
 
 /* ---- Camera operators ---- */
 
@@ -51,7 +48,7 @@ static int camera_to_view_exec(bContext *C, wmOperator * /*op*/)
   }
   view3d_object_from_view(rv3d, v3d->camera);
   rv3d->persp = RV3D_CAMOB;
-  WM_notifier_add(C, NOTE_OBJECT_TRANSFORM, v3d->camera);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_TRANSFORM, v3d->camera);
   return OPERATOR_FINISHED;
 }
 
@@ -75,7 +72,7 @@ static int object_as_camera_exec(bContext *C, wmOperator * /*op*/)
     const float dist = rv3d->dist, lens = v3d->lens;
     ED_view3d_smooth_view(C, nullptr, v3d->camera, ofs, quat, &dist, &lens);
   }
-  WM_notifier_add(C, NOTE_OBJECT_CAMERA, scene);
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, scene);
   return OPERATOR_FINISHED;
 }
 
@@ -164,7 +161,7 @@ void view3d_localview_enter(Main *main, Scene *scene, ScrArea *area)
   else {
     for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
       if ((base->flag & BA_SELECT) && (base->lay & v3d->lay) && base->object &&
-          !(base->object->restrictflag & RESTRICT_VIEW)) {
+          !(base->object->restrictflag & OB_RESTRICT_VIEW)) {
         QKE_object_expand_min_max(base->object, min, max);
         base->lay |= bit;
         base->object->lay = base->lay;

@@ -47,11 +47,7 @@ View3DDrawSlots view3d_draw_slots;
 
 static constexpr int REGION_DRAW_POST_VIEW = 0, REGION_DRAW_POST_PIXEL = 1,
                      REGION_DRAW_PRE_VIEW = 2;
-static constexpr short OB_RESTRICT_VIEW = 0x1;
 static constexpr short OB_DUPLI_FLAGS = 0xB18;
-static constexpr int OB_MODE_PARTICLE_EDIT = 0x20;
-static constexpr int OB_MODE_VERTEX_PAINT = 0x4, OB_MODE_WEIGHT_PAINT = 0x8,
-                     OB_MODE_TEXTURE_PAINT = 0x10;
 static constexpr char OB_DRAW_XRAY = 0x40;
 static constexpr short DUPLI_GROUP = 256;
 static constexpr short WO_STARS = 0x2;
@@ -824,7 +820,7 @@ void view3d_main_region_draw(const bContext *C, ARegion *region)
     view3d_axis_icon_draw(rv3d);
   }
   bScreen *screen = CTX_get_screen(C);
-  if ((QKE_userdef.uiflag & V3D_USER_SHOW_FPS) && screen && screen->animtimer) {
+  if ((QKE_userdef.uiflag & USER_SHOW_FPS) && screen && screen->animtimer) {
     view3d_fps_draw(scene, region);
   }
   else if (QKE_userdef.uiflag & V3D_USER_SHOW_VIEW_NAME) {

@@ -34,11 +34,8 @@
 
 namespace {
 
-constexpr int kBoneHiddenGhost = 0x10000;
 constexpr int kBoneHiddenEdit = 0x400;
 constexpr int kBoneDrawWire = 0x20000;
-constexpr int kArmDrawAxes = 0x4;
-constexpr int kArmDrawNames = 0x8;
 constexpr int kArmNoCustomShapes = 0x400;
 constexpr int kArmGroupColours = 0x800;
 constexpr int kPchanStride = 0x1000;
@@ -113,7 +110,7 @@ bool constraint_colour(int constflag, int alpha, bool with_other)
 bool pose_bone_drawn(const bArmature *arm, const bPoseChannel *pchan)
 {
   const Bone *bone = pchan->bone;
-  return bone && !(bone->flag & (BONE_HIDDEN_P | kBoneHiddenGhost)) && (bone->layer & arm->layer);
+  return bone && !(bone->flag & (BONE_HIDDEN_P | BONE_HIDDEN_PG)) && (bone->layer & arm->layer);
 }
 
 bool edit_bone_drawn(const bArmature *arm, const EditBone *ebone)
@@ -125,7 +122,7 @@ int pose_bone_flag(const bArmature *arm, const bPoseChannel *pchan)
 {
   const Bone *bone = pchan->bone;
   int flag = bone->flag;
-  if (bone->parent && (bone->parent->flag & (BONE_HIDDEN_P | kBoneHiddenGhost))) {
+  if (bone->parent && (bone->parent->flag & (BONE_HIDDEN_P | BONE_HIDDEN_PG))) {
     flag &= ~BONE_CONNECTED;
   }
   if (bone == arm->act_bone && (bone->flag & BONE_SELECTED)) {
@@ -197,7 +194,7 @@ template <typename Each>
 void names_and_axes_draw(const bArmature *arm, View3D *v3d, RegionView3D *rv3d, int dt,
                          Each &&each)
 {
-  if (!(arm->flag & (kArmDrawNames | kArmDrawAxes)) || picking()) {
+  if (!(arm->flag & (ARM_DRAWNAMES | ARM_DRAWAXES)) || picking()) {
     return;
   }
   if (v3d->zbuf) {
@@ -211,14 +208,14 @@ void names_and_axes_draw(const bArmature *arm, View3D *v3d, RegionView3D *rv3d, 
     else if (dt > OB_WIRE) {
       UI_theme_color_apply(THC_TEXT);
     }
-    if (arm->flag & kArmDrawNames) {
+    if (arm->flag & ARM_DRAWNAMES) {
       float mid[3];
       QVI_v3_midpoint(mid, head, tail);
       if (view3d_object_draw_hooks.cached_text_add) {
         view3d_object_draw_hooks.cached_text_add(mid, name, 10, 0);
       }
     }
-    if ((arm->flag & kArmDrawAxes) && mat) {
+    if ((arm->flag & ARM_DRAWAXES) && mat) {
       float m[4][4], letters[4][4];
       QVI_m4_copy(m, mat);
       QVI_v3_madd(m[3], m[3], m[1], length);
@@ -793,5 +790,5 @@ int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base,
 
 void view3d_armature_draw_install(void)
 {
-  view3d_object_draw_hooks.armature_draw = view3d_armature_draw;
+  HOOK_SET(view3d_object_draw_hooks, armature_draw, view3d_armature_draw);
 }

@@ -2,6 +2,7 @@
  * geometry with materials, or with precomputed vertex colours; and the vertex-array drawing of
  * prepared particle arrays. */
 #include "view3d_draw_object.h"
+#include "HOOK_registry.h"
 #include "view3d_object_flags.h"
 
 #include "GPU_draw_state.h"
@@ -384,5 +385,5 @@ void view3d_displist_index_wire_set(int on)
 
 void view3d_displist_install(void)
 {
-  view3d_object_draw_hooks.displist_draw = view3d_displist_draw;
+  HOOK_SET(view3d_object_draw_hooks, displist_draw, view3d_displist_draw);
 }

@@ -3,6 +3,7 @@
  * normals and the measurement labels. Elements are drawn through the cage's mapped operations;
  * the callbacks find the edit element of each index in the edit mesh's index arrays. */
 #include "view3d_draw_object.h"
+#include "HOOK_registry.h"
 #include "view3d_object_flags.h"
 #include "view3d_text_cache.h"
 
@@ -737,6 +738,6 @@ void view3d_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object
 
 void view3d_mesh_modes_install(void)
 {
-  view3d_object_draw_hooks.edit_mesh_draw = view3d_edit_mesh_draw;
-  view3d_object_draw_hooks.textured_mesh_draw = view3d_mesh_textured_draw;
+  HOOK_SET(view3d_object_draw_hooks, edit_mesh_draw, view3d_edit_mesh_draw);
+  HOOK_SET(view3d_object_draw_hooks, textured_mesh_draw, view3d_mesh_textured_draw);
 }

@@ -1,6 +1,7 @@
 /* Empties (also object and bone axes), the edit display of curves, surfaces, texts and
  * metaballs, force-field shapes with their falloff limits, and the soft-body local frame. */
 #include "view3d_draw_object.h"
+#include "HOOK_registry.h"
 #include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
@@ -898,10 +899,10 @@ void softbody_frame_hook(Object *ob)
 
 void view3d_empty_overlays_install(void)
 {
-  view3d_object_draw_hooks.empty_draw = empty_hook;
-  view3d_object_draw_hooks.curve_edit_draw = view3d_curve_edit_draw;
-  view3d_object_draw_hooks.text_edit_draw = view3d_text_edit_draw;
-  view3d_object_draw_hooks.mball_draw = view3d_mball_draw;
-  view3d_object_draw_hooks.force_field_draw = view3d_force_field_draw;
-  view3d_object_draw_hooks.softbody_frame_draw = softbody_frame_hook;
+  HOOK_SET(view3d_object_draw_hooks, empty_draw, empty_hook);
+  HOOK_SET(view3d_object_draw_hooks, curve_edit_draw, view3d_curve_edit_draw);
+  HOOK_SET(view3d_object_draw_hooks, text_edit_draw, view3d_text_edit_draw);
+  HOOK_SET(view3d_object_draw_hooks, mball_draw, view3d_mball_draw);
+  HOOK_SET(view3d_object_draw_hooks, force_field_draw, view3d_force_field_draw);
+  HOOK_SET(view3d_object_draw_hooks, softbody_frame_draw, softbody_frame_hook);
 }

@@ -2,6 +2,7 @@
  * the thick selection outline of non-mesh objects, the wire over solid curves, texts and
  * metaballs, hook markers and the pivot axes of rigid-body joints. */
 #include "view3d_draw_object.h"
+#include "HOOK_registry.h"
 #include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
@@ -320,10 +321,10 @@ void joint_pivot_hook(Object * /*ob*/, bConstraint *con)
 void view3d_extras_install(void)
 {
   View3DObjectDrawHooks &h = view3d_object_draw_hooks;
-  h.object_bounds_draw = view3d_object_bounds_draw;
-  h.texture_space_draw = view3d_texture_space_draw;
-  h.selection_outline_draw = view3d_selection_outline_draw;
-  h.wire_overlay_draw = view3d_wire_overlay_draw;
-  h.hooks_draw = view3d_hooks_draw;
-  h.joint_pivot_draw = joint_pivot_hook;
+  HOOK_SET(h, object_bounds_draw, view3d_object_bounds_draw);
+  HOOK_SET(h, texture_space_draw, view3d_texture_space_draw);
+  HOOK_SET(h, selection_outline_draw, view3d_selection_outline_draw);
+  HOOK_SET(h, wire_overlay_draw, view3d_wire_overlay_draw);
+  HOOK_SET(h, hooks_draw, view3d_hooks_draw);
+  HOOK_SET(h, joint_pivot_draw, joint_pivot_hook);
 }

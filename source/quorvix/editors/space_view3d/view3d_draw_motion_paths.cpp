@@ -1,6 +1,7 @@
 /* Motion paths of objects and pose bones, and what pose mode adds around the pose: ghosts of it at
  * other frames, the IK rotation limits of selected chain bones and the paths of pose channels. */
 #include "view3d_draw_armature.h"
+#include "HOOK_registry.h"
 #include "view3d_draw_object.h"
 #include "view3d_object_flags.h"
 
@@ -42,9 +43,6 @@ constexpr int kPathFrameNumbers = 0x1;
 constexpr int kPathHighlightKeys = 0x2;
 constexpr int kPathKeyNumbers = 0x4;
 constexpr int kPathAllActionKeys = 0x8;
-constexpr int kBoneHiddenGhost = 0x10000;
-constexpr int kArmDrawAxes = 0x4;
-constexpr int kArmDrawNames = 0x8;
 constexpr int kArmGhostOnlySelected = 0x1000;
 constexpr int kObGhosting = 0x400;
 
@@ -84,7 +82,7 @@ float place(int frame, int from, int to)
 bool pose_channel_shown(const bArmature *arm, const bPoseChannel *pchan)
 {
   const Bone *bone = pchan->bone;
-  return bone && !(bone->flag & (BONE_HIDDEN_P | kBoneHiddenGhost)) && (bone->layer & arm->layer);
+  return bone && !(bone->flag & (BONE_HIDDEN_P | BONE_HIDDEN_PG)) && (bone->layer & arm->layer);
 }
 
 /* The state ghost drawing changes, kept to be restored. */
@@ -100,7 +98,7 @@ GhostState ghosts_begin(Scene *scene, View3D *v3d, Object *ob, bool ipo_bit)
   bArmature *arm = static_cast<bArmature *>(ob->data);
   GhostState st{ob, arm, ob->pose, scene->r.cfra, ob->mode, arm->flag, ob->ipoflag};
   ob->mode &= ~OB_MODE_POSE;
-  arm->flag &= ~(kArmDrawNames | kArmDrawAxes);
+  arm->flag &= ~(ARM_DRAWNAMES | ARM_DRAWAXES);
   bPose *copy = nullptr;
   copy_pose(&copy, ob->pose, 1);
   ob->pose = copy;
@@ -317,10 +315,10 @@ void view3d_ghost_bones_tag(Object *ob, int show_again)
       continue;
     }
     if (show_again) {
-      bone->flag &= ~kBoneHiddenGhost;
+      bone->flag &= ~BONE_HIDDEN_PG;
     }
     else if ((bone->layer & arm->layer) && !(bone->flag & BONE_SELECTED)) {
-      bone->flag |= kBoneHiddenGhost;
+      bone->flag |= BONE_HIDDEN_PG;
     }
   }
 }
@@ -536,11 +534,11 @@ void view3d_ik_limits_draw(Base *base, RegionView3D *)
 
 void view3d_motion_paths_install(void)
 {
-  view3d_object_draw_hooks.motion_path_draw = view3d_object_motion_path_draw;
+  HOOK_SET(view3d_object_draw_hooks, motion_path_draw, view3d_object_motion_path_draw);
   View3DPoseExtrasHooks &h = view3d_pose_extras_hooks;
-  h.ghosts_range_draw = view3d_ghosts_range_draw;
-  h.ghosts_keys_draw = view3d_ghosts_keys_draw;
-  h.ghosts_around_draw = view3d_ghosts_around_draw;
-  h.pose_motion_paths_draw = view3d_pose_motion_paths_draw;
-  h.ik_limits_draw = view3d_ik_limits_draw;
+  HOOK_SET(h, ghosts_range_draw, view3d_ghosts_range_draw);
+  HOOK_SET(h, ghosts_keys_draw, view3d_ghosts_keys_draw);
+  HOOK_SET(h, ghosts_around_draw, view3d_ghosts_around_draw);
+  HOOK_SET(h, pose_motion_paths_draw, view3d_pose_motion_paths_draw);
+  HOOK_SET(h, ik_limits_draw, view3d_ik_limits_draw);
 }

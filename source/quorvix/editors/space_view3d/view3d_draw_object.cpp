@@ -432,7 +432,7 @@ void view3d_object_draw_install(void)
 {
   view3d_draw_slots.object_draw = view3d_object_draw;
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
-  GPU_view_hooks.view3d_transparent_pass = view_transparent_pass;
+  HOOK_SET(GPU_view_hooks, view3d_transparent_pass, view_transparent_pass);
   view3d_text_cache_install();
   view3d_mesh_modes_install();
   view3d_displist_install();

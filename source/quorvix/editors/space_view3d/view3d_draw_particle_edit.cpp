@@ -1,6 +1,7 @@
 /* Particle edit mode in a 3D view: the edited paths straight from their cache, and the keys or
  * tips in the selected and plain vertex colours, faded outside the fade window. */
 #include "view3d_draw_object.h"
+#include "HOOK_registry.h"
 #include "view3d_draw_particles.h"
 
 #include "ED_particle.h"
@@ -220,11 +221,12 @@ void view3d_particle_edit_draw(Scene *scene, View3D *v3d, PTCacheEdit *edit)
 
 void view3d_particle_edit_install(void)
 {
-  view3d_object_draw_hooks.particle_edit_get = edit_get;
-  view3d_object_draw_hooks.particle_edit_prepare = [](Object *ob, void *edit, Scene *scene) {
-    view3d_particle_edit_prepare(ob, static_cast<PTCacheEdit *>(edit), scene);
-  };
-  view3d_object_draw_hooks.particle_edit_draw = [](Scene *scene, View3D *v3d, void *edit) {
+  HOOK_SET(view3d_object_draw_hooks, particle_edit_get, edit_get);
+  HOOK_SET(view3d_object_draw_hooks, particle_edit_prepare,
+           [](Object *ob, void *edit, Scene *scene) {
+             view3d_particle_edit_prepare(ob, static_cast<PTCacheEdit *>(edit), scene);
+           });
+  HOOK_SET(view3d_object_draw_hooks, particle_edit_draw, [](Scene *scene, View3D *v3d, void *edit) {
     view3d_particle_edit_draw(scene, v3d, static_cast<PTCacheEdit *>(edit));
-  };
+  });
 }

@@ -624,5 +624,5 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
 
 void view3d_particles_install(void)
 {
-  view3d_object_draw_hooks.particle_system_draw = view3d_particle_system_draw;
+  HOOK_SET(view3d_object_draw_hooks, particle_system_draw, view3d_particle_system_draw);
 }

@@ -1,6 +1,7 @@
 /* A smoke domain's density drawn as view-aligned textured slices through its box, composited
  * back to front, with a fragment program turning density and shadow into colour and opacity. */
 #include <GL/glew.h>
+#include "HOOK_registry.h"
 
 #include "view3d_draw_object.h"
 
@@ -278,5 +279,5 @@ void smoke_hook(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base)
 
 void view3d_smoke_install(void)
 {
-  view3d_object_draw_hooks.smoke_draw = smoke_hook;
+  HOOK_SET(view3d_object_draw_hooks, smoke_draw, smoke_hook);
 }

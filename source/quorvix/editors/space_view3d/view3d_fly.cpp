@@ -621,5 +621,5 @@ void view3d_fly_modal_keymap(wmKeyConfig *keyconf)
 
 void view3d_fly_install(void)
 {
-  ED_view3d_hooks.fly_modal_keymap = view3d_fly_modal_keymap;
+  HOOK_SET(ED_view3d_hooks, fly_modal_keymap, view3d_fly_modal_keymap);
 }

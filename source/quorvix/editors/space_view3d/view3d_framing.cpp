@@ -44,13 +44,6 @@
 
 short view3d_last_persp = RV3D_PERSP;
 
-static constexpr int USER_AUTO_PERSPECTIVE = 0x800;
-static constexpr int OB_MODE_WEIGHT_PAINT = 0x8;
-static constexpr int OB_MODE_PARTICLE_EDIT = 0x20;
-static constexpr int OB_MODE_POSE = 0x40;
-static constexpr short RESTRICT_VIEW = 0x1;
-static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);
-
 void view3d_dist_aspect_correct(const ARegion *region, float *dist)
 {
   if (region->winx > 2 && region->winy > 2) {
@@ -153,7 +146,7 @@ static int view_all_exec(bContext *C, wmOperator *op)
     smooth_to_framed(C, fc, ofs, &dist);
   }
   copy_under_box_preview(fc);
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, fc.v3d);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, fc.v3d);
   return OPERATOR_FINISHED;
 }
 
@@ -167,7 +160,7 @@ static Object *selection_source_object(Scene *scene, View3D *v3d)
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     Object *other = base->object;
     if ((base->flag & BA_SELECT) && (base->lay & v3d->lay) && other && !other->id.lib &&
-        !(other->restrictflag & RESTRICT_VIEW) && other->type == OB_ARMATURE &&
+        !(other->restrictflag & OB_RESTRICT_VIEW) && other->type == OB_ARMATURE &&
         (other->mode & OB_MODE_POSE)) {
       return other;
     }
@@ -239,7 +232,7 @@ static int view_selected_exec(bContext *C, wmOperator * /*op*/)
     for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
       Object *other = base->object;
       if ((base->flag & BA_SELECT) && (base->lay & fc.v3d->lay) && other &&
-          !(other->restrictflag & RESTRICT_VIEW)) {
+          !(other->restrictflag & OB_RESTRICT_VIEW)) {
         if (!QKE_object_expand_min_max_of_duplicates(scene, other, min, max)) {
           QKE_object_expand_min_max(other, min, max);
         }

@@ -54,9 +54,6 @@ HOOK_TABLE_BEGIN(View3DHeaderHooks, view3d_header_hooks, "editors/transform")
 HOOK_TABLE_END(view3d_header_hooks)
 char view3d_mode_menu_buffer[512];
 
-static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);
-static constexpr unsigned int NOTE_SCENE_LAYERS = NOTIFY_SCENE | (14u << 16);
-static constexpr unsigned int NOTE_GEOMETRY_SELECT = NOTIFY_GEOMETRY | (90u << 16);
 static constexpr int ALL_LAYERS = 0xFFFFF;
 static constexpr int ICON_OBJECT_DATAMODE = 130;
 static constexpr int ICON_MAN_TRANS = 572;
@@ -322,7 +319,7 @@ static void select_mode_set(bContext *C, Object *obedit, EditMesh *em, int event
   if (EM_mesh_edit_hooks.select_mode_apply) {
     EM_mesh_edit_hooks.select_mode_apply(em);
   }
-  WM_notifier_add(C, NOTE_GEOMETRY_SELECT, obedit->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   ED_undo_push_step(C, names[event - V3D_HEADER_EVENT_SELECT_VERTEX]);
 }
 
@@ -393,7 +390,7 @@ void ED_view3d_scene_layers_sync(bContext *C)
   if (Main *main = CTX_get_main(C)) {
     QKE_screens_view3d_sync_scene(&main->screens, scene);
   }
-  WM_notifier_add(C, NOTE_SCENE_LAYERS, scene);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_SCENE_LAYER, scene);
 }
 
 static bool view3d_layers_poll(bContext *C)

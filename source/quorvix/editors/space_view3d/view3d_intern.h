@@ -2,6 +2,8 @@
  * draw. Main thread. */
 #pragma once
 
+#include "userdef_types.h"
+
 struct ARegion;
 struct Main;
 struct ViewDepths;
@@ -31,7 +33,6 @@ struct ViewContext3D;
 #define V3D_USER_SHOW_OBJECT_INFO 0x10
 #define V3D_USER_SHOW_MINI_AXIS 0x20000
 #define V3D_USER_SHOW_VIEW_NAME 0x40000
-#define V3D_USER_SHOW_FPS 0x200000
 
 /* ---- Per-object drawing ---- */
 

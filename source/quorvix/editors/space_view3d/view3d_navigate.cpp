@@ -42,9 +42,7 @@
 
 /* UserDef bits the navigation reads. */
 static constexpr int USER_TRACKBALL = 0x20;
-static constexpr int USER_AUTO_PERSPECTIVE = 0x800;
 static constexpr int USER_ORBIT_SELECTION = 0x4000;
-static constexpr int USER_AUTO_DEPTH = 0x8000;
 static constexpr int USER_ZOOM_TO_MOUSE = 0x100000;
 static constexpr int USER_ZOOM_INVERT = 0x2000000;
 static constexpr int USER_ZOOM_HORIZONTAL = 0x4000000;

@@ -2,6 +2,7 @@
  * keys and the modal keymaps of fly mode and the navigation operators. */
 
 #include "ED_view3d.h"
+#include "HOOK_registry.h"
 #include "ED_view3d_select.h"
 #include "view3d_intern.h"
 #include "view3d_select_area.h"
@@ -267,10 +268,9 @@ void view3d_keymap_define(wmKeyConfig *keyconf)
 
 void view3d_ops_hooks_install(void)
 {
-  ED_view3d_hooks.operatortypes = view3d_operatortypes_register;
-  ED_view3d_hooks.keymap = view3d_keymap_define;
+  HOOK_SET(ED_view3d_hooks, operatortypes, view3d_operatortypes_register);
+  HOOK_SET(ED_view3d_hooks, keymap, view3d_keymap_define);
   view3d_fly_install();
-  ED_view3d_hooks.quad_view_sync = [](ScrArea *area, ARegion *region) {
-    view3d_quad_sync(region, area);
-  };
+  HOOK_SET(ED_view3d_hooks, quad_view_sync,
+           [](ScrArea *area, ARegion *region) { view3d_quad_sync(region, area); });
 }

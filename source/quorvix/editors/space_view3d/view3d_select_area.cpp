@@ -57,10 +57,6 @@ HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks, "editors
   HOOK_WAITS(armature_bone_from_pick_name, HOOK_SUB_ARMATURE_EDIT)
 HOOK_TABLE_END(ED_view3d_area_select_hooks)
 
-static constexpr unsigned int NOTE_GEOMETRY_SELECT = NOTIFY_GEOMETRY | (90u << 16);
-static constexpr unsigned int NOTE_SCENE_OBJECT_SELECT = NOTIFY_SCENE | (8u << 16);
-static constexpr unsigned int NOTE_OBJECT_BONE_SELECT = NOTIFY_OBJECT | (20u << 16);
-
 static constexpr short OB_RESTRICT_BITS = 0x1 | 0x2; /* view, select */
 static constexpr int SELECT_BIT = 0x1;
 static constexpr int EBONE_ROOT = 0x2, EBONE_TIP = 0x4, EBONE_CONNECTED = 0x10;
@@ -566,10 +562,10 @@ void view3d_border_select_object_hits(bContext *C, ViewContext3D *vc, const unsi
       }
     }
     if (bone_selected) {
-      notify(C, NOTE_OBJECT_BONE_SELECT, base->object);
+      notify(C, NOTIFY_OBJECT | NDATA_BONE_SELECT, base->object);
     }
   }
-  notify(C, NOTE_SCENE_OBJECT_SELECT, scene);
+  notify(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
 }
 
 void view3d_circle_select_objects(bContext *C, Scene *scene, ViewContext3D *vc, int x, int y,
@@ -592,7 +588,7 @@ void view3d_circle_select_objects(bContext *C, Scene *scene, ViewContext3D *vc, 
       ED_object_base_select_set(base, select ? 1 : 0);
     }
   }
-  notify(C, NOTE_SCENE_OBJECT_SELECT, scene);
+  notify(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
 }
 
 static void view3d_lasso_select_armature(ViewContext3D *vc, const short (*points)[2], int count,
@@ -630,7 +626,7 @@ int view3d_border_select(bContext *C, ViewContext3D *vc, const rcti *rect, int s
     switch (obedit->type) {
       case OB_MESH:
         view3d_border_select_mesh(vc, rect, select, extend);
-        notify(C, NOTE_GEOMETRY_SELECT, obedit->data);
+        notify(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
         break;
       case OB_CURVE:
       case OB_SURFACE:
@@ -709,7 +705,7 @@ int view3d_lasso_select(bContext *C, ViewContext3D *vc, const short (*points)[2]
       default:
         break;
     }
-    notify(C, NOTE_GEOMETRY_SELECT, obedit->data);
+    notify(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
     return OPERATOR_FINISHED;
   }
   if (active && QKE_paint_face_mask_enabled(active)) {
@@ -726,7 +722,7 @@ int view3d_lasso_select(bContext *C, ViewContext3D *vc, const short (*points)[2]
   }
   else {
     view3d_lasso_select_objects(vc, points, count, select);
-    notify(C, NOTE_SCENE_OBJECT_SELECT, vc->scene);
+    notify(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, vc->scene);
   }
   return OPERATOR_FINISHED;
 }
@@ -766,7 +762,7 @@ int view3d_circle_select(bContext *C, ViewContext3D *vc, int x, int y, int radiu
     default:
       return OPERATOR_FINISHED;
   }
-  notify(C, NOTE_GEOMETRY_SELECT, obedit->data);
+  notify(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_SELECT, obedit->data);
   return OPERATOR_FINISHED;
 }
 

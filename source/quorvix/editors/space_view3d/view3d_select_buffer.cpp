@@ -54,12 +54,9 @@ HOOK_TABLE_END(ED_view3d_select_hooks)
 
 unsigned int backbuf_edge_offset = 0, backbuf_vert_offset = 0, backbuf_end_offset = 0;
 
-static constexpr short OB_RESTRICT_VIEW_BIT = 0x1;
-static constexpr short OB_RESTRICT_SELECT_BIT = 0x2;
 static constexpr int MODE_VERTEX_PAINT = 0x4, MODE_WEIGHT_PAINT = 0x8,
                      MODE_TEXTURE_PAINT = 0x10, MODE_PARTICLE_EDIT = 0x20, MODE_POSE = 0x40;
 static constexpr short IMAGEPAINT_PROJECT_DISABLE = 0x8;
-static constexpr unsigned int NOTE_SCENE_ACTIVE_OBJECT = NOTIFY_SCENE | (7u << 16);
 
 /* ---- Base helpers ---- */
 
@@ -71,7 +68,7 @@ void ED_object_base_set_active(bContext *C, Base *base)
   }
   scene->basact = base;
   if (base) {
-    WM_notifier_add(C, NOTE_SCENE_ACTIVE_OBJECT, scene);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_ACTIVE_OBJECT, scene);
   }
 }
 
@@ -140,7 +137,7 @@ static void pick_draw(ViewContext3D *vc)
       continue;
     }
     Object *ob = base->object;
-    if (ob->restrictflag & OB_RESTRICT_SELECT_BIT) {
+    if (ob->restrictflag & OB_RESTRICT_SELECT) {
       base->selcol = 0;
       continue;
     }
@@ -617,7 +614,7 @@ void view3d_lasso_select_objects(ViewContext3D *vc, const short (*points)[2], in
   for (Base *base = static_cast<Base *>(vc->scene->base.first); base; base = base->next) {
     Object *ob = base->object;
     if (!ob || !(base->lay & vc->view3d->lay) ||
-        (ob->restrictflag & (OB_RESTRICT_VIEW_BIT | OB_RESTRICT_SELECT_BIT))) {
+        (ob->restrictflag & (OB_RESTRICT_VIEW | OB_RESTRICT_SELECT))) {
       continue;
     }
     short co[2] = {0, 0};

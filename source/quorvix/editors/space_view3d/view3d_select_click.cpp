@@ -1,4 +1,5 @@
 #include "ED_editmesh_index.h"
+#include "HOOK_registry.h"
 #include "ED_screen.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
@@ -30,11 +31,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static constexpr short OB_RESTRICT_VIEW_BIT = 0x1, OB_RESTRICT_SELECT_BIT = 0x2;
-static constexpr int MODE_SCULPT = 0x2, MODE_WEIGHT_PAINT = 0x8, MODE_PARTICLE_EDIT = 0x20;
-static constexpr unsigned int NOTE_SCENE_OBJECT_SELECT = NOTIFY_SCENE | (8u << 16);
-static constexpr unsigned int NOTE_OBJECT_BONE_SELECT = NOTIFY_OBJECT | (20u << 16);
-static constexpr unsigned int NOTE_OBJECT_BONE_ACTIVE = NOTIFY_OBJECT | (19u << 16);
 static constexpr unsigned int BONE_HIT_BITS = 0xFFFF0000u;
 /* GL pick capacity of the three passes together, in unsigned ints. */
 static constexpr int PICK_CAPACITY = 10000;
@@ -45,7 +41,7 @@ short view3d_pick_last_mouse[2] = {-100, -100};
 static bool base_selectable(const View3D *v3d, const Base *base)
 {
   return base->object && (base->lay & v3d->lay) &&
-         !(base->object->restrictflag & (OB_RESTRICT_VIEW_BIT | OB_RESTRICT_SELECT_BIT));
+         !(base->object->restrictflag & (OB_RESTRICT_VIEW | OB_RESTRICT_SELECT));
 }
 
 static bool hits_have_bones(const unsigned int *hits, int count)
@@ -167,7 +163,7 @@ Base *view3d_pick_choose_base(ViewContext3D *vc, const short mouse[2], const uns
   Base *base = start;
   do {
     if (base->object && (base->lay & v3d->lay) &&
-        !(base->object->restrictflag & OB_RESTRICT_SELECT_BIT) && base->selcol) {
+        !(base->object->restrictflag & OB_RESTRICT_SELECT) && base->selcol) {
       for (int i = 0; i < count; i++) {
         const unsigned int hit = hits[4 * i + 3];
         if ((!has_bones || (hit & BONE_HIT_BITS)) && (hit & 0xFFFF) == unsigned(base->selcol)) {
@@ -309,10 +305,10 @@ int view3d_object_pick(bContext *C, const short mouse[2], int extend, int center
           chosen->flag |= BA_SELECT;
           chosen->object->flag = short(chosen->flag);
           result = 1;
-          WM_notifier_add(C, NOTE_OBJECT_BONE_SELECT, chosen->object);
-          WM_notifier_add(C, NOTE_OBJECT_BONE_ACTIVE, chosen->object);
+          WM_notifier_add(C, NOTIFY_OBJECT | NDATA_BONE_SELECT, chosen->object);
+          WM_notifier_add(C, NOTIFY_OBJECT | NDATA_BONE_ACTIVE, chosen->object);
           if (scene->basact && scene->basact->object &&
-              (scene->basact->object->mode & MODE_WEIGHT_PAINT)) {
+              (scene->basact->object->mode & OB_MODE_WEIGHT_PAINT)) {
             chosen = nullptr;
           }
         }
@@ -337,7 +333,7 @@ int view3d_object_pick(bContext *C, const short mouse[2], int extend, int center
       if (chosen->flag & BA_SELECT) {
         if (chosen != active) {
           ED_object_base_set_active(C, chosen);
-          WM_notifier_add(C, NOTE_SCENE_OBJECT_SELECT, scene);
+          WM_notifier_add(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
           return 1;
         }
         ED_object_base_select_set(chosen, 0);
@@ -353,7 +349,7 @@ int view3d_object_pick(bContext *C, const short mouse[2], int extend, int center
     if (chosen != active) {
       ED_object_base_set_active(C, chosen);
     }
-    WM_notifier_add(C, NOTE_SCENE_OBJECT_SELECT, scene);
+    WM_notifier_add(C, NOTIFY_SCENE | NDATA_OBJECT_SELECT, scene);
   }
   return result;
 }
@@ -429,10 +425,10 @@ static int view3d_select_invoke(bContext *C, wmOperator *op, const wmEvent *even
         return OPERATOR_PASS_THROUGH;
     }
   }
-  else if (active && (active->mode & MODE_SCULPT)) {
+  else if (active && (active->mode & OB_MODE_SCULPT)) {
     return OPERATOR_CANCELLED;
   }
-  else if (active && (active->mode & MODE_PARTICLE_EDIT)) {
+  else if (active && (active->mode & OB_MODE_PARTICLE_EDIT)) {
     return hooks.particle_edit_select_pick ? hooks.particle_edit_select_pick(C, mouse, extend)
                                            : OPERATOR_PASS_THROUGH;
   }
@@ -489,5 +485,5 @@ static Object *object_under_mouse(bContext *C, const wmEvent *event)
 
 void view3d_select_install(void)
 {
-  ED_view3d_hooks.object_under_mouse = object_under_mouse;
+  HOOK_SET(ED_view3d_hooks, object_under_mouse, object_under_mouse);
 }

@@ -46,14 +46,9 @@ HOOK_TABLE_BEGIN(ED_View3DSnapHooks, ED_view3d_snap_hooks, "editors/space_view3d
   HOOK_WAITS(armature_edit_mirror_update, HOOK_SUB_ARMATURE_EDIT)
 HOOK_TABLE_END(ED_view3d_snap_hooks)
 
-static constexpr unsigned int NOTE_OBJECT_TRANSFORM = NOTIFY_OBJECT | (16u << 16);
-static constexpr unsigned int NOTE_SPACE_VIEW3D = NOTIFY_SPACE | (8u << 16);
 static constexpr int SEL = 0x1;
 static constexpr int EBONE_ROOT = 0x2, EBONE_TIP = 0x4, EBONE_CONNECTED = 0x10;
 static constexpr int EBONE_HIDDEN = 0x400;
-static constexpr int ARM_MIRROR_EDIT = 0x100;
-static constexpr int AROUND_MEDIAN = 3;
-static constexpr int MODE_POSE = 0x40;
 static constexpr short RECALC_OB = 0x1;
 static constexpr int RECALC_DATA = 0x2;
 
@@ -453,7 +448,7 @@ static int snap_selected(Scene *scene, Object *obedit, Object *const *objects, i
   else {
     for (int i = 0; i < count; i++) {
       Object *ob = objects[i];
-      if ((ob->mode & MODE_POSE) && ob->pose && ob->type == OB_ARMATURE && ob->data) {
+      if ((ob->mode & OB_MODE_POSE) && ob->pose && ob->type == OB_ARMATURE && ob->data) {
         bArmature *arm = static_cast<bArmature *>(ob->data);
         float arm_target[3] = {0, 0, 0};
         if (target) {
@@ -542,7 +537,7 @@ int view3d_snap_cursor_to_selected(Scene *scene, View3D *v3d, Object *obedit, Ob
     }
     view3d_transverts_free();
   }
-  else if (active && (active->mode & MODE_POSE) && active->type == OB_ARMATURE) {
+  else if (active && (active->mode & OB_MODE_POSE) && active->type == OB_ARMATURE) {
     bArmature *arm = static_cast<bArmature *>(active->data);
     if (active->pose && arm) {
       for (bPoseChannel *pchan = static_cast<bPoseChannel *>(active->pose->chanbase.first);
@@ -564,7 +559,7 @@ int view3d_snap_cursor_to_selected(Scene *scene, View3D *v3d, Object *obedit, Ob
   if (found) {
     float *cursor = ED_view3d_cursor_location(scene, v3d);
     for (int k = 0; k < 3; k++) {
-      cursor[k] = (v3d && v3d->around == AROUND_MEDIAN) ? sum[k] / float(found)
+      cursor[k] = (v3d && v3d->around == V3D_AROUND_MEDIAN) ? sum[k] / float(found)
                                                          : 0.5f * (min[k] + max[k]);
     }
   }
@@ -616,7 +611,7 @@ static float region_grid(bContext *C)
 static int finish_object_move(bContext *C, int result)
 {
   if (result == OPERATOR_FINISHED) {
-    WM_notifier_add(C, NOTE_OBJECT_TRANSFORM, nullptr);
+    WM_notifier_add(C, NOTIFY_OBJECT | NDATA_TRANSFORM, nullptr);
   }
   return result;
 }
@@ -641,7 +636,7 @@ static int view3d_snap_cursor_to_grid_exec(bContext *C, wmOperator *)
 {
   View3D *v3d = CTX_get_view3d_space(C);
   view3d_snap_cursor_to_grid(CTX_get_scene(C), v3d, region_grid(C));
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   return OPERATOR_FINISHED;
 }
 
@@ -653,7 +648,7 @@ static int view3d_snap_cursor_to_selected_exec(bContext *C, wmOperator *)
       view3d_snap_cursor_to_selected(CTX_get_scene(C), v3d, CTX_get_edit_object(C),
                                      CTX_get_active_object(C), obs.data(), int(obs.size()));
   if (result == OPERATOR_FINISHED) {
-    WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+    WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   }
   return result;
 }
@@ -663,7 +658,7 @@ static int view3d_snap_cursor_to_active_exec(bContext *C, wmOperator *)
   View3D *v3d = CTX_get_view3d_space(C);
   view3d_snap_cursor_to_active(CTX_get_scene(C), v3d, CTX_get_edit_object(C),
                                CTX_get_active_object(C));
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   return OPERATOR_FINISHED;
 }
 
@@ -672,7 +667,7 @@ static int view3d_snap_cursor_to_center_exec(bContext *C, wmOperator *)
   View3D *v3d = CTX_get_view3d_space(C);
   float *cursor = ED_view3d_cursor_location(CTX_get_scene(C), v3d);
   cursor[0] = cursor[1] = cursor[2] = 0.0f;
-  WM_notifier_add(C, NOTE_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
   return OPERATOR_FINISHED;
 }
 

@@ -1,5 +1,6 @@
 /* The view text cache and the screen-space walks over edit-mode elements. */
 #include "view3d_text_cache.h"
+#include "HOOK_registry.h"
 
 #include "ED_editmesh_index.h"
 #include "ED_screen.h"
@@ -210,9 +211,9 @@ ListBase *view3d_cached_text_newest(void)
 
 void view3d_text_cache_install(void)
 {
-  view3d_object_draw_hooks.cached_text_begin = hook_begin;
-  view3d_object_draw_hooks.cached_text_add = view3d_cached_text_add;
-  view3d_object_draw_hooks.cached_text_end = hook_end;
+  HOOK_SET(view3d_object_draw_hooks, cached_text_begin, hook_begin);
+  HOOK_SET(view3d_object_draw_hooks, cached_text_add, view3d_cached_text_add);
+  HOOK_SET(view3d_object_draw_hooks, cached_text_end, hook_end);
 }
 
 void view3d_project_short_clip(ARegion *region, const float co[3], short out[2], int local)

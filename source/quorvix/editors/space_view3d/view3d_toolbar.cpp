@@ -2,6 +2,7 @@
  * the redo panel, which re-runs the last undoable registered operator, undone first, whenever
  * one of its properties changes. */
 #include "ED_view3d.h"
+#include "HOOK_registry.h"
 #include "view3d_intern.h"
 
 #include "ED_screen.h"
@@ -111,7 +112,7 @@ uiBlock *tool_search_menu(bContext *C, ARegion *region, void *tools)
   if (win && field) {
     wmEvent event = win->eventstate ? *win->eventstate : wmEvent{};
     event.next = event.prev = nullptr;
-    event.kind = EVT_BUT_OPEN;
+    event.kind = EVT_OPEN_REQUEST;
     event.state = WM_EVENT_PRESS;
     event.data = field;
     event.data_kind = 0;
@@ -263,6 +264,6 @@ void VIEW3D_OT_toolshelf(wmOperatorType *ot)
 
 void view3d_toolbar_hooks_install(void)
 {
-  ED_view3d_hooks.toolshelf_panels_register = view3d_toolshelf_panels_register;
-  ED_view3d_hooks.tool_props_panels_register = view3d_tool_props_panels_register;
+  HOOK_SET(ED_view3d_hooks, toolshelf_panels_register, view3d_toolshelf_panels_register);
+  HOOK_SET(ED_view3d_hooks, tool_props_panels_register, view3d_tool_props_panels_register);
 }

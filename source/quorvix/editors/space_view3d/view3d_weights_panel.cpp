@@ -28,9 +28,6 @@
 #include "screen_types.h"
 #include "space_types.h"
 
-static constexpr unsigned int NOTE_GEOMETRY_DATA = NOTIFY_GEOMETRY | (91u << 16);
-static constexpr int MESH_EDIT_MIRROR_X = 0x1;
-
 static Object *scene_edit_mesh_object(Scene *scene)
 {
   Object *ob = (scene && scene->basact) ? scene->basact->object : nullptr;
@@ -82,7 +79,7 @@ void view3d_active_deform_vert_get(Object *ob, EditMeshVert **r_eve, MDeformVert
 
 static bool mirror_editing(Object *ob)
 {
-  return (static_cast<Mesh *>(ob->data)->editflag & MESH_EDIT_MIRROR_X) != 0;
+  return (static_cast<Mesh *>(ob->data)->editflag & ME_EDIT_MIRROR_X) != 0;
 }
 
 void view3d_vgroup_mirror_update(EditMeshVert *eve, Object *ob, int group, int mirror_index)
@@ -233,5 +230,5 @@ void view3d_vgroup_panel_handle(bContext *C, void * /*arg*/, int event)
     }
   }
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
-  WM_notifier_add(C, NOTE_GEOMETRY_DATA, ob->data);
+  WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, ob->data);
 }

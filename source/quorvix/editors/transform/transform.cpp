@@ -24,8 +24,8 @@
 #include <cmath>
 
 /* Region draw phases. */
-#define TRANS_DRAW_PHASE_VIEW 0
-#define TRANS_DRAW_PHASE_PRE 2
+constexpr int TRANS_DRAW_PHASE_VIEW = 0;
+constexpr int TRANS_DRAW_PHASE_PRE = 2;
 
 static int trans_init_mode(TransInfo *t, int mode)
 {
@@ -126,7 +126,7 @@ static int trans_mode_substitute(const TransInfo *t, int mode)
     return TFM_BONE_ENVELOPE;
   }
   if (mode == TFM_TIME_EXTEND) {
-    return (t->spacetype == TRANS_SPACE_GRAPH || t->spacetype == TRANS_SPACE_NLA)
+    return (t->spacetype == TRANS_SPACE_GRAPH || t->spacetype == SPACE_NLA)
                ? TFM_TRANSLATION
                : TFM_TIME_TRANSLATE;
   }
@@ -199,7 +199,7 @@ int trans_run_begin(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
 
   trans_info_init(C, t, op, event);
 
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     trans_orientation_init(C, t);
     if (t->region && t->region->type) {
       t->draw_apply_handle = ED_region_draw_callback_add(t->region->type, trans_apply_on_draw, t,
@@ -212,7 +212,7 @@ int trans_run_begin(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
     }
   }
   else {
-    if (t->spacetype == TRANS_SPACE_IMAGE && t->region && t->region->type) {
+    if (t->spacetype == SPACE_IMAGE && t->region && t->region->type) {
       t->draw_view_handle = ED_region_draw_callback_add(t->region->type, trans_view_draw, t,
                                                         TRANS_DRAW_PHASE_VIEW);
     }
@@ -534,7 +534,7 @@ static bool trans_press_event(TransInfo *t, const wmEvent *event, int letter)
       t->state = TRANS_CONFIRM;
       break;
     case SPACE:
-      if (!(t->spacetype == TRANS_SPACE_VIEW3D && event->alt_key)) {
+      if (!(t->spacetype == SPACE_VIEW3D && event->alt_key)) {
         t->state = TRANS_CONFIRM;
       }
       break;

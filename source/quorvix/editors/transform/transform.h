@@ -7,6 +7,8 @@
 #include "transform_services.h"
 
 #include "listbase_types.h"
+#include "space_types.h"
+#include "view3d_types.h"
 
 struct ARegion;
 struct ScrArea;
@@ -75,17 +77,12 @@ struct EditMeshVert;
 #define TRANS_AROUND_BOUNDING_BOX 0
 #define TRANS_AROUND_CURSOR 1
 #define TRANS_AROUND_INDIVIDUAL 2
-#define TRANS_AROUND_MEDIAN 3
 #define TRANS_AROUND_ACTIVE 4
 
 /* ---- TransInfo.spacetype ---- */
-#define TRANS_SPACE_VIEW3D 1
 #define TRANS_SPACE_GRAPH 2
-#define TRANS_SPACE_IMAGE 6
 #define TRANS_SPACE_SEQUENCER 8
 #define TRANS_SPACE_DOPESHEET 12
-#define TRANS_SPACE_NLA 13
-#define TRANS_SPACE_NODE 16
 
 /* ---- TransInfo.orientation (5 and above: custom orientation index + 5) ---- */
 #define TRANS_ORIENT_GLOBAL 0
@@ -415,7 +412,6 @@ struct TransInfo {
   void *cursor_handle;
 };
 
-
 /* ---- The run ---- */
 
 /* The event's position relative to the run's region. */
@@ -654,6 +650,14 @@ void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer);
 struct AnimData;
 
 /* Auto-snap modes of the animation editors. */
+/* Space flags the transform reads in several places: SpaceImage.flag live unwrap, the graph
+ * editor's time in seconds, SpaceAction.flag while a time slide runs. */
+#define TRANS_SI_LIVE_UNWRAP 0x800
+#define TRANS_SIPO_DRAWTIME 0x10
+#define TRANS_SACTION_MOVING 0x1
+/* Rows of the NLA editor are this many units apart. */
+#define TRANS_NLA_CHANNEL_STEP 26
+
 #define TRANS_AUTOSNAP_NONE 0
 #define TRANS_AUTOSNAP_STEP 1
 #define TRANS_AUTOSNAP_FRAME 2
@@ -731,7 +735,6 @@ void trans_object_base_flags_clear(TransInfo *t);
 int trans_object_proportional_count(TransInfo *t);
 int trans_object_mark_children(Object *ob);
 int trans_constraints_need_inverse(const TransInfo *t, const ListBase *constraints);
-
 
 /* ---- Converters, recalculation and end steps of the other data kinds ---- */
 

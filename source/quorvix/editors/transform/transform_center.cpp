@@ -19,10 +19,8 @@
 
 #include <cmath>
 
-/* RegionView3D.persp: looking through the camera. */
-#define TRANS_PERSP_CAMERA 2
 /* The float nearest -1e-5: elements further on the other side of the mirror plane. */
-#define TRANS_MIRROR_SIDE_LIMIT -0.00001f
+constexpr float TRANS_MIRROR_SIDE_LIMIT = -0.00001f;
 
 /* The object whose space edit or pose data lives in, or none. */
 static Object *trans_data_object(const TransInfo *t)
@@ -43,7 +41,7 @@ static Object *trans_active_object(const TransInfo *t)
 
 static RegionView3D *trans_main_region_view(const TransInfo *t)
 {
-  if (t->spacetype != TRANS_SPACE_VIEW3D || !t->region || t->region->regiontype != RGN_TYPE_WINDOW)
+  if (t->spacetype != SPACE_VIEW3D || !t->region || t->region->regiontype != RGN_TYPE_WINDOW)
   {
     return nullptr;
   }
@@ -62,7 +60,7 @@ void trans_center_2d_update(TransInfo *t)
 
 void trans_center_cursor(TransInfo *t)
 {
-  View3D *v3d = t->spacetype == TRANS_SPACE_VIEW3D ? static_cast<View3D *>(t->view) : nullptr;
+  View3D *v3d = t->spacetype == SPACE_VIEW3D ? static_cast<View3D *>(t->view) : nullptr;
   const float *cursor = t->scene ? ED_view3d_cursor_location(t->scene, v3d) : nullptr;
   if (!cursor) {
     QVI_v3_zero(t->center);
@@ -192,7 +190,7 @@ void trans_center_calculate(TransInfo *t)
       trans_center_bounds(t);
       break;
     case TRANS_AROUND_CURSOR:
-      if (t->spacetype == TRANS_SPACE_IMAGE) {
+      if (t->spacetype == SPACE_IMAGE) {
         trans_center_image_cursor(t);
       }
       else if (t->spacetype == TRANS_SPACE_GRAPH) {
@@ -216,7 +214,7 @@ void trans_center_calculate(TransInfo *t)
   }
 
   RegionView3D *rv3d = trans_main_region_view(t);
-  if ((t->flag & TF_OBJECT) && rv3d && rv3d->persp == TRANS_PERSP_CAMERA) {
+  if ((t->flag & TF_OBJECT) && rv3d && rv3d->persp == RV3D_PERSP_CAMERA) {
     const View3D *v3d = static_cast<const View3D *>(t->view);
     Object *active = trans_active_object(t);
     if (v3d && active && v3d->camera == active) {
@@ -232,7 +230,7 @@ void trans_center_calculate(TransInfo *t)
     }
   }
 
-  if (t->spacetype == TRANS_SPACE_VIEW3D && rv3d) {
+  if (t->spacetype == SPACE_VIEW3D && rv3d) {
     ED_view3d_zoom_factor_init(rv3d, t->constraint.center);
   }
 }

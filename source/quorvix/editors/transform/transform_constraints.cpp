@@ -557,7 +557,7 @@ static void constraint_nearest_axis_3d(TransInfo *t)
 static void constraint_nearest_axis(TransInfo *t)
 {
   t->constraint.mode &= ~(TC_AXIS_X | TC_AXIS_Y | TC_AXIS_Z);
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     constraint_nearest_axis_3d(t);
   }
   else {
@@ -596,7 +596,7 @@ void trans_constraint_select_end(TransInfo *t)
 void trans_axis_line_draw(TransInfo *t, const float center[3], const float dir[3], char axis,
                           int light)
 {
-  if (t->spacetype != TRANS_SPACE_VIEW3D || !t->view) {
+  if (t->spacetype != SPACE_VIEW3D || !t->view) {
     return;
   }
   const float far_clip = static_cast<const View3D *>(t->view)->far;
@@ -631,7 +631,7 @@ void trans_constraint_draw_objects(TransInfo *t)
 void trans_constraint_draw(const bContext * /*C*/, TransInfo *t)
 {
   TransConstraint *con = &t->constraint;
-  if (t->spacetype != TRANS_SPACE_VIEW3D && t->spacetype != TRANS_SPACE_IMAGE) {
+  if (t->spacetype != SPACE_VIEW3D && t->spacetype != SPACE_IMAGE) {
     return;
   }
   if (!(con->mode & TC_APPLY) || (t->flag & TF_NO_CONSTRAINT)) {
@@ -678,19 +678,19 @@ void trans_prop_circle_draw(const bContext * /*C*/, TransInfo *t)
   QVI_m4_identity(facing);
   float centre[3];
   QVI_v3_copy(centre, t->center);
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     QVI_m4_copy(facing, t->viewinv);
     if ((t->flag & TF_EDIT) && t->obedit) {
       QVI_m4_transform_point(t->obedit->obmat, centre);
     }
   }
-  else if (t->spacetype != TRANS_SPACE_IMAGE) {
+  else if (t->spacetype != SPACE_IMAGE) {
     return;
   }
   UI_theme_color_apply(THC_GRID);
   UI_gl_inverted_set(1);
   glPushMatrix();
-  if (t->spacetype == TRANS_SPACE_IMAGE) {
+  if (t->spacetype == SPACE_IMAGE) {
     float ax = 1.0f, ay = 1.0f;
     if (t->area && TRANS_service_hooks.image_uv_aspect) {
       TRANS_service_hooks.image_uv_aspect(static_cast<SpaceImage *>(t->area->spacedata.first),

@@ -21,13 +21,6 @@
 #include <cstring>
 #include <utility>
 
-/* Object.mode bits. */
-#define TRANS_OB_MODE_WEIGHT_PAINT 0x8
-#define TRANS_OB_MODE_PARTICLE_EDIT 0x20
-#define TRANS_OB_MODE_POSE 0x40
-/* RegionView3D.persp: looking through the camera. */
-#define TRANS_PERSP_CAMERA 2
-
 /* ---- Order and distances ---- */
 
 static void trans_element_swap(TransData *a, TransData *b)
@@ -303,7 +296,7 @@ static void trans_weight_paint_pose_create(bContext *C, TransInfo *t, Object *ac
        link = link->next)
   {
     Object *ob = static_cast<Object *>(link->ptr.data);
-    if (ob && ob->type == OB_ARMATURE && (ob->mode & TRANS_OB_MODE_POSE) && ob == deformer) {
+    if (ob && ob->type == OB_ARMATURE && (ob->mode & OB_MODE_POSE) && ob == deformer) {
       trans_pose_create(C, t, ob);
       break;
     }
@@ -313,7 +306,7 @@ static void trans_weight_paint_pose_create(bContext *C, TransInfo *t, Object *ac
 
 static void trans_camera_flag_set(TransInfo *t)
 {
-  if (t->spacetype != TRANS_SPACE_VIEW3D || !t->region ||
+  if (t->spacetype != SPACE_VIEW3D || !t->region ||
       t->region->regiontype != RGN_TYPE_WINDOW || !(t->flag & TF_OBJECT))
   {
     return;
@@ -321,7 +314,7 @@ static void trans_camera_flag_set(TransInfo *t)
   const auto *rv3d = static_cast<const RegionView3D *>(t->region->regiondata);
   const auto *v3d = static_cast<const View3D *>(t->view);
   Object *active = trans_scene_active_object(t);
-  if (rv3d && v3d && rv3d->persp == TRANS_PERSP_CAMERA && active && v3d->camera == active) {
+  if (rv3d && v3d && rv3d->persp == RV3D_PERSP_CAMERA && active && v3d->camera == active) {
     t->flag |= TF_CAMERA;
   }
 }
@@ -337,7 +330,7 @@ void trans_data_create(bContext *C, TransInfo *t)
   }
   const int two_d = TF_POINTS | TF_2D_EDIT;
   switch (t->spacetype) {
-    case TRANS_SPACE_IMAGE:
+    case SPACE_IMAGE:
       t->flag |= two_d;
       trans_uv_create(C, t);
       trans_proportional_order(t, 1);
@@ -346,7 +339,7 @@ void trans_data_create(bContext *C, TransInfo *t)
       t->flag |= two_d;
       trans_action_create(C, t);
       return;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       t->flag |= two_d;
       trans_nla_create(C, t);
       return;
@@ -359,7 +352,7 @@ void trans_data_create(bContext *C, TransInfo *t)
       t->flag |= two_d;
       trans_graph_create(C, t);
       return;
-    case TRANS_SPACE_NODE:
+    case SPACE_NODE:
       t->flag |= two_d;
       trans_node_create(C, t);
       trans_proportional_order(t, 1);
@@ -372,15 +365,15 @@ void trans_data_create(bContext *C, TransInfo *t)
     return;
   }
   Object *active = trans_scene_active_object(t);
-  if (active && (active->mode & TRANS_OB_MODE_POSE)) {
+  if (active && (active->mode & OB_MODE_POSE)) {
     trans_pose_create(C, t, active);
     return;
   }
-  if (active && (active->mode & TRANS_OB_MODE_WEIGHT_PAINT)) {
+  if (active && (active->mode & OB_MODE_WEIGHT_PAINT)) {
     trans_weight_paint_pose_create(C, t, active);
     return;
   }
-  if (active && (active->mode & TRANS_OB_MODE_PARTICLE_EDIT) &&
+  if (active && (active->mode & OB_MODE_PARTICLE_EDIT) &&
       trans_particle_edit_exists(t, active))
   {
     trans_particles_create(C, t);

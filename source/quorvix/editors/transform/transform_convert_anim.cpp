@@ -23,16 +23,9 @@
 #include <cstring>
 #include <initializer_list>
 
-/* Selection bit of Bezier points and NLA strips. */
-#define TRANS_BEZT_SELECT 0x1
-#define TRANS_NLASTRIP_SELECT 0x2
 /* BezTriple.h1 / h2 */
-#define TRANS_HANDLE_AUTO 1
-#define TRANS_HANDLE_ALIGN 3
-/* SpaceIpo.flag: time is drawn in seconds. */
-#define TRANS_SIPO_DRAWTIME 0x10
-/* Rows of the NLA editor are this many units apart. */
-#define TRANS_NLA_CHANNEL_STEP 26
+constexpr int TRANS_HANDLE_AUTO = 1;
+constexpr int TRANS_HANDLE_ALIGN = 3;
 
 /* ---- The mouse side of the current frame ---- */
 
@@ -95,11 +88,11 @@ int trans_fcurve_keys_count(FCurve *fcu, char side, float cfra)
   int count = 0;
   for (int i = 0; i < fcu->totvert; i++) {
     BezTriple *bezt = &fcu->bezt[i];
-    if (!(bezt->f2 & TRANS_BEZT_SELECT)) {
+    if (!(bezt->f2 & BEZT_SELECT)) {
       continue;
     }
-    bezt->f1 |= TRANS_BEZT_SELECT;
-    bezt->f3 |= TRANS_BEZT_SELECT;
+    bezt->f1 |= BEZT_SELECT;
+    bezt->f3 |= BEZT_SELECT;
     if (trans_frame_on_side(side, bezt->vec[1][0], cfra)) {
       count++;
     }
@@ -115,7 +108,7 @@ TransData *trans_fcurve_keys_fill(TransData *td, TransData2D *td2d, FCurve *fcu,
   }
   for (int i = 0; i < fcu->totvert; i++) {
     BezTriple *bezt = &fcu->bezt[i];
-    if (!(bezt->f2 & TRANS_BEZT_SELECT) || !trans_frame_on_side(side, bezt->vec[1][0], cfra)) {
+    if (!(bezt->f2 & BEZT_SELECT) || !trans_frame_on_side(side, bezt->vec[1][0], cfra)) {
       continue;
     }
     td->value = &bezt->vec[1][0];
@@ -218,9 +211,9 @@ struct GraphKeyParts {
 
 static GraphKeyParts trans_graph_key_parts(const TransInfo *t, const BezTriple *bezt)
 {
-  const bool sel1 = bezt->f1 & TRANS_BEZT_SELECT;
-  const bool sel2 = bezt->f2 & TRANS_BEZT_SELECT;
-  const bool sel3 = bezt->f3 & TRANS_BEZT_SELECT;
+  const bool sel1 = bezt->f1 & BEZT_SELECT;
+  const bool sel2 = bezt->f2 & BEZT_SELECT;
+  const bool sel3 = bezt->f3 & BEZT_SELECT;
   const bool moves = trans_graph_moves_keys(t->mode);
   /* A moved key takes its selected handles along instead of giving them elements. */
   const bool handles = !(moves && sel2);
@@ -375,8 +368,8 @@ void trans_graph_create(bContext * /*C*/, TransInfo *t)
         continue;
       }
       const GraphKeyParts parts = trans_graph_key_parts(t, bezt);
-      const bool sel1 = bezt->f1 & TRANS_BEZT_SELECT;
-      const bool sel3 = bezt->f3 & TRANS_BEZT_SELECT;
+      const bool sel1 = bezt->f1 & BEZT_SELECT;
+      const bool sel3 = bezt->f3 & BEZT_SELECT;
       bool saved = false;
       for (int point : {0, 2}) {
         if (!(point == 0 ? parts.handle1 : parts.handle2)) {
@@ -398,7 +391,7 @@ void trans_graph_create(bContext * /*C*/, TransInfo *t)
         trans_graph_key_fill(td++, td2d++, adt, bezt, 1, 1, 0, int_values, mtx, smtx);
       }
       /* Turned automatic handles would be recomputed flat; aligned keeps the turn. */
-      if (turns && (bezt->f2 & TRANS_BEZT_SELECT) && sel1 && sel3 &&
+      if (turns && (bezt->f2 & BEZT_SELECT) && sel1 && sel3 &&
           bezt->h1 == TRANS_HANDLE_AUTO && bezt->h2 == TRANS_HANDLE_AUTO)
       {
         bezt->h1 = bezt->h2 = TRANS_HANDLE_ALIGN;
@@ -453,7 +446,7 @@ void trans_graph_flush(TransInfo *t)
 
 static bool trans_nla_strip_counts(const NlaStrip *strip)
 {
-  return (strip->flag & TRANS_NLASTRIP_SELECT) && strip->type != NLASTRIP_TYPE_TRANSITION;
+  return (strip->flag & NLASTRIP_FLAG_SELECT) && strip->type != NLASTRIP_TYPE_TRANSITION;
 }
 
 static void trans_nla_end_fill(TransInfo *t, TransData *td, TransDataNla *tdn, float *end,

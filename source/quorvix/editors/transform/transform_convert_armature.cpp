@@ -14,6 +14,7 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "QKE_ik.h"
 #include "armature_types.h"
 #include "bone_types.h"
 #include "constraint_settings_types.h"
@@ -25,45 +26,34 @@
 #include <cstring>
 
 /* Bone.flag and EditBone.flag bits of a run. */
-#define TRANS_BONE_SELECTED 0x1
-#define TRANS_BONE_ROOTSEL 0x2
-#define TRANS_BONE_TIPSEL 0x4
-#define TRANS_BONE_TRANSFORM 0x8
-#define TRANS_BONE_CONNECTED 0x10
-#define TRANS_BONE_HIDDEN_P 0x40
-#define TRANS_BONE_HINGE 0x200
-#define TRANS_BONE_HIDDEN_A 0x400
-#define TRANS_BONE_HINGE_CHILD 0x4000
-#define TRANS_BONE_NO_SCALE 0x8000
-#define TRANS_BONE_EDITMODE_LOCKED 0x80000
-#define TRANS_BONE_TRANSFORM_CHILD 0x100000
-#define TRANS_BONE_NO_LOCAL_LOCATION 0x400000
+constexpr int TRANS_BONE_ROOTSEL = 0x2;
+constexpr int TRANS_BONE_HIDDEN_A = 0x400;
+constexpr int TRANS_BONE_HINGE_CHILD = 0x4000;
+constexpr int TRANS_BONE_EDITMODE_LOCKED = 0x80000;
+constexpr int TRANS_BONE_TRANSFORM_CHILD = 0x100000;
 /* bArmature.flag and drawtype. */
-#define TRANS_ARM_RESTPOS 0x1
-#define TRANS_ARM_AUTO_IK 0x200
-#define TRANS_ARM_ENVELOPE 3
+constexpr int TRANS_ARM_RESTPOS = 0x1;
+constexpr int TRANS_ARM_AUTO_IK = 0x200;
+constexpr int TRANS_ARM_ENVELOPE = 3;
 /* bPoseChannel.constflag and ikflag. */
-#define TRANS_PCHAN_HAS_IK 0x1
-#define TRANS_PCHAN_HAS_TARGETLESS 0x8
-#define TRANS_IK_LOCK_X 0x400
-#define TRANS_IK_LOCK_Y 0x800
-#define TRANS_IK_LOCK_Z 0x1000
+constexpr int TRANS_PCHAN_HAS_IK = 0x1;
+constexpr int TRANS_PCHAN_HAS_TARGETLESS = 0x8;
+constexpr int TRANS_IK_LOCK_X = 0x400;
+constexpr int TRANS_IK_LOCK_Y = 0x800;
+constexpr int TRANS_IK_LOCK_Z = 0x1000;
 /* bKinematicConstraint.flag */
-#define TRANS_IK_TIP 0x1
-#define TRANS_IK_AUTO 0x4
-#define TRANS_IK_TEMP 0x8
-#define TRANS_IK_STRETCH 0x10
-/* Object.mode */
-#define TRANS_OB_MODE_POSE 0x40
+constexpr int TRANS_IK_TIP = 0x1;
+constexpr int TRANS_IK_TEMP = 0x8;
+constexpr int TRANS_IK_STRETCH = 0x10;
 /* The longest chain the solved rotations are written back along. */
-#define TRANS_IK_CHAIN_MAX 256
+constexpr int TRANS_IK_CHAIN_MAX = 256;
 
 #define TRANS_LIST_FOREACH(type, var, list) \
   for (type var = static_cast<type>((list)->first); var; var = var->next)
 
 static bool trans_bone_visible(const bArmature *arm, const Bone *bone)
 {
-  return (bone->layer & arm->layer) && !(bone->flag & TRANS_BONE_HIDDEN_P);
+  return (bone->layer & arm->layer) && !(bone->flag & BONE_HIDDEN_P);
 }
 
 static bKinematicConstraint *trans_ik_data(bConstraint *con)
@@ -100,7 +90,7 @@ static int trans_autoik_add(Object *ob, bPoseChannel *pchan)
     }
     if (trans_ik_is_targetless(data)) {
       if (con->enforce != 0.0f) {
-        data->flag |= TRANS_IK_AUTO;
+        data->flag |= CONSTRAINT_IK_AUTO;
         return 0;
       }
       remembered = data;
@@ -122,7 +112,7 @@ static int trans_autoik_add(Object *ob, bPoseChannel *pchan)
   else {
     data->flag = TRANS_IK_TIP;
   }
-  data->flag |= TRANS_IK_TEMP | TRANS_IK_AUTO;
+  data->flag |= TRANS_IK_TEMP | CONSTRAINT_IK_AUTO;
   QVI_v3_copy(data->grabtarget, pchan->pose_tail);
   data->rootbone = 1;
   /* The solver turns every channel of the chain: their rotation locks hold in it too. */
@@ -136,7 +126,7 @@ static int trans_autoik_add(Object *ob, bPoseChannel *pchan)
     if (link->protectflag & TD_LOCK_ROT_Z) {
       link->ikflag |= TRANS_IK_LOCK_Z;
     }
-    if (!link->parent || !link->bone || !(link->bone->flag & TRANS_BONE_CONNECTED)) {
+    if (!link->parent || !link->bone || !(link->bone->flag & BONE_CONNECTED)) {
       break;
     }
     data->rootbone++;
@@ -148,7 +138,7 @@ static int trans_autoik_add(Object *ob, bPoseChannel *pchan)
 static bool trans_bone_has_connected_child(const Bone *bone)
 {
   TRANS_LIST_FOREACH (const Bone *, child, &bone->childbase) {
-    if (child->flag & TRANS_BONE_CONNECTED) {
+    if (child->flag & BONE_CONNECTED) {
       return true;
     }
   }
@@ -160,7 +150,7 @@ static int trans_autoik_add_children(Object *ob, Bone *bone)
   if (trans_bone_has_connected_child(bone)) {
     int added = 0;
     TRANS_LIST_FOREACH (Bone *, child, &bone->childbase) {
-      if (child->flag & TRANS_BONE_CONNECTED) {
+      if (child->flag & BONE_CONNECTED) {
         added += trans_autoik_add_children(ob, child);
       }
     }
@@ -173,7 +163,7 @@ static int trans_autoik_add_children(Object *ob, Bone *bone)
 static bool trans_ancestor_selected(const bPoseChannel *pchan)
 {
   for (const bPoseChannel *p = pchan->parent; p; p = p->parent) {
-    if (p->bone && (p->bone->flag & TRANS_BONE_SELECTED)) {
+    if (p->bone && (p->bone->flag & BONE_SELECTED)) {
       return true;
     }
   }
@@ -183,16 +173,16 @@ static bool trans_ancestor_selected(const bPoseChannel *pchan)
 static int trans_autoik_add_all(Object *ob)
 {
   auto *arm = static_cast<bArmature *>(ob->data);
-  if (!arm || !ob->pose || !(ob->mode & TRANS_OB_MODE_POSE)) {
+  if (!arm || !ob->pose || !(ob->mode & OB_MODE_POSE)) {
     return 0;
   }
   int added = 0;
   TRANS_LIST_FOREACH (bPoseChannel *, pchan, &ob->pose->chanbase) {
     Bone *bone = pchan->bone;
-    if (!bone || !(bone->layer & arm->layer) || !(bone->flag & TRANS_BONE_SELECTED)) {
+    if (!bone || !(bone->layer & arm->layer) || !(bone->flag & BONE_SELECTED)) {
       continue;
     }
-    if (!(bone->flag & TRANS_BONE_CONNECTED) && !trans_bone_has_connected_child(bone)) {
+    if (!(bone->flag & BONE_CONNECTED) && !trans_bone_has_connected_child(bone)) {
       continue;
     }
     if (pchan->parent) {
@@ -282,12 +272,12 @@ static void trans_pose_rest_matrix(const bPoseChannel *pchan, float r_rest[4][4]
   QVI_v3_copy(r_rest[3], bone->head);
   r_rest[3][1] += parent->bone->length;
   float result[4][4];
-  if (bone->flag & TRANS_BONE_HINGE) {
+  if (bone->flag & BONE_HINGE) {
     /* The rest rotation under the parent's rest matrix; only the head follows the pose. */
     QVI_m4_mul(result, r_rest, parent->bone->arm_mat);
     QVI_m4_transform_point_to(result[3], parent->pose_mat, r_rest[3]);
   }
-  else if (bone->flag & TRANS_BONE_NO_SCALE) {
+  else if (bone->flag & BONE_NO_SCALE) {
     float parent_mat[4][4];
     QVI_m4_copy(parent_mat, parent->pose_mat);
     QVI_m4_normalize_axes(parent_mat);
@@ -341,7 +331,7 @@ int trans_targetless_ik_apply(Object *ob)
   int applied = 0;
   TRANS_LIST_FOREACH (bPoseChannel *, pchan, &ob->pose->chanbase) {
     bKinematicConstraint *data = trans_targetless_ik_find(pchan);
-    if (!data || !(data->flag & TRANS_IK_AUTO)) {
+    if (!data || !(data->flag & CONSTRAINT_IK_AUTO)) {
       continue;
     }
     bPoseChannel *chain[TRANS_IK_CHAIN_MAX];
@@ -359,10 +349,10 @@ int trans_targetless_ik_apply(Object *ob)
       if (!link->bone) {
         continue;
       }
-      link->bone->flag |= TRANS_BONE_TRANSFORM;
+      link->bone->flag |= BONE_TRANSFORM;
       trans_pose_channel_from_solved(link, (data->flag & TRANS_IK_STRETCH) != 0);
     }
-    data->flag &= short(~TRANS_IK_AUTO);
+    data->flag &= short(~CONSTRAINT_IK_AUTO);
     if (length) {
       applied = 1;
     }
@@ -377,14 +367,14 @@ static void trans_bone_children_flags(int mode, short around, ListBase *bones)
   const bool individual = (mode == TFM_ROTATION || mode == TFM_TRACKBALL) &&
                           around == TRANS_AROUND_INDIVIDUAL;
   TRANS_LIST_FOREACH (Bone *, bone, bones) {
-    if ((bone->flag & TRANS_BONE_HINGE) && (bone->flag & TRANS_BONE_CONNECTED)) {
+    if ((bone->flag & BONE_HINGE) && (bone->flag & BONE_CONNECTED)) {
       bone->flag |= TRANS_BONE_HINGE_CHILD;
     }
-    else if ((bone->flag & TRANS_BONE_TRANSFORM) && individual) {
+    else if ((bone->flag & BONE_TRANSFORM) && individual) {
       bone->flag |= TRANS_BONE_TRANSFORM_CHILD;
     }
     else {
-      bone->flag &= ~TRANS_BONE_TRANSFORM;
+      bone->flag &= ~BONE_TRANSFORM;
     }
     trans_bone_children_flags(mode, around, &bone->childbase);
   }
@@ -396,7 +386,7 @@ static bool trans_pose_channel_can_move(bPoseChannel *pchan)
     return true;
   }
   const Bone *bone = pchan->bone;
-  if ((bone->flag & TRANS_BONE_CONNECTED) && pchan->parent) {
+  if ((bone->flag & BONE_CONNECTED) && pchan->parent) {
     return (bone->flag & TRANS_BONE_HINGE_CHILD) != 0;
   }
   return (pchan->protectflag & (TD_LOCK_LOC_X | TD_LOCK_LOC_Y | TD_LOCK_LOC_Z)) !=
@@ -416,21 +406,21 @@ int trans_pose_flags_count(int *mode, short around, Object *ob)
     }
     if (trans_bone_visible(arm, bone)) {
       const bool protected_layer = ob->proxy && (bone->layer & arm->layer_protected);
-      if ((bone->flag & TRANS_BONE_SELECTED) && !protected_layer) {
-        bone->flag |= TRANS_BONE_TRANSFORM;
+      if ((bone->flag & BONE_SELECTED) && !protected_layer) {
+        bone->flag |= BONE_TRANSFORM;
       }
       else {
-        bone->flag &= ~TRANS_BONE_TRANSFORM;
+        bone->flag &= ~BONE_TRANSFORM;
       }
       bone->flag &= ~(TRANS_BONE_HINGE_CHILD | TRANS_BONE_TRANSFORM_CHILD);
     }
     else {
-      bone->flag &= ~TRANS_BONE_TRANSFORM;
+      bone->flag &= ~BONE_TRANSFORM;
     }
   }
   if (*mode != TFM_BONESIZE) {
     TRANS_LIST_FOREACH (bPoseChannel *, pchan, &ob->pose->chanbase) {
-      if (pchan->bone && (pchan->bone->flag & TRANS_BONE_TRANSFORM)) {
+      if (pchan->bone && (pchan->bone->flag & BONE_TRANSFORM)) {
         trans_bone_children_flags(*mode, around, &pchan->bone->childbase);
       }
     }
@@ -438,7 +428,7 @@ int trans_pose_flags_count(int *mode, short around, Object *ob)
   int count = 0;
   bool can_move = false;
   TRANS_LIST_FOREACH (bPoseChannel *, pchan, &ob->pose->chanbase) {
-    if (pchan->bone && (pchan->bone->flag & TRANS_BONE_TRANSFORM)) {
+    if (pchan->bone && (pchan->bone->flag & BONE_TRANSFORM)) {
       count++;
       if (*mode == TFM_TRANSLATION && !can_move) {
         can_move = trans_pose_channel_can_move(pchan);
@@ -488,14 +478,14 @@ void trans_pose_element_fill(TransInfo *t, bPoseChannel *pchan, Object *ob, Tran
   /* A change of the channel's own values passes through its bone, its parent and the object. */
   float object3[3][3], bone3[3][3], parent3[3][3];
   QVI_m3_from_m4(object3, ob->obmat);
-  if (t->mode == TFM_TRANSLATION && (bone->flag & TRANS_BONE_NO_LOCAL_LOCATION)) {
+  if (t->mode == TFM_TRANSLATION && (bone->flag & BONE_NO_LOCAL_LOCATION)) {
     QVI_m3_identity(bone3);
   }
   else {
     QVI_m3_copy(bone3, bone->bone_mat);
   }
   if (pchan->parent && pchan->parent->bone) {
-    if (bone->flag & TRANS_BONE_HINGE) {
+    if (bone->flag & BONE_HINGE) {
       QVI_m3_from_m4(parent3, pchan->parent->bone->arm_mat);
     }
     else {
@@ -545,7 +535,7 @@ void trans_pose_element_fill(TransInfo *t, bPoseChannel *pchan, Object *ob, Tran
                   (data->flag & TRANS_IK_TIP) ? pchan->pose_tail : pchan->pose_head);
       td->loc = data->grabtarget;
       QVI_v3_copy(td->loc_init, td->loc);
-      data->flag |= TRANS_IK_AUTO;
+      data->flag |= CONSTRAINT_IK_AUTO;
       QVI_m3_copy(td->to_global, object3);
       if (!QVI_m3_invert(td->from_global, td->to_global)) {
         QVI_m3_identity(td->from_global);
@@ -601,7 +591,7 @@ void trans_pose_create(bContext * /*C*/, TransInfo *t, Object *ob)
     if (filled == count) {
       break;
     }
-    if (!pchan->bone || !(pchan->bone->flag & TRANS_BONE_TRANSFORM)) {
+    if (!pchan->bone || !(pchan->bone->flag & BONE_TRANSFORM)) {
       continue;
     }
     TransData *td = &t->elements[filled];
@@ -667,10 +657,10 @@ void trans_edit_bones_create(bContext * /*C*/, TransInfo *t)
       continue;
     }
     if (whole_bones) {
-      count += (ebo->flag & TRANS_BONE_SELECTED) ? 1 : 0;
+      count += (ebo->flag & BONE_SELECTED) ? 1 : 0;
     }
     else {
-      count += ((ebo->flag & TRANS_BONE_TIPSEL) ? 1 : 0) +
+      count += ((ebo->flag & BONE_TIPSEL) ? 1 : 0) +
                ((ebo->flag & TRANS_BONE_ROOTSEL) ? 1 : 0);
     }
   }
@@ -703,7 +693,7 @@ void trans_edit_bones_create(bContext * /*C*/, TransInfo *t)
         td->value_init = ebo->rad_head;
         QVI_v3_copy(td->center, ebo->head);
       }
-      if (ebo->flag & TRANS_BONE_TIPSEL) {
+      if (ebo->flag & BONE_TIPSEL) {
         TransData *td = &t->elements[filled++];
         trans_edit_bone_element(td, obedit, object3, object3_inv);
         td->value = &ebo->rad_tail;
@@ -713,7 +703,7 @@ void trans_edit_bones_create(bContext * /*C*/, TransInfo *t)
       continue;
     }
     if (whole_bones) {
-      if (!(ebo->flag & TRANS_BONE_SELECTED)) {
+      if (!(ebo->flag & BONE_SELECTED)) {
         continue;
       }
       TransData *td = &t->elements[filled++];
@@ -746,7 +736,7 @@ void trans_edit_bones_create(bContext * /*C*/, TransInfo *t)
       continue;
     }
     /* The roll follows the root's element, or the tip's when the root stays. */
-    if (ebo->flag & TRANS_BONE_TIPSEL) {
+    if (ebo->flag & BONE_TIPSEL) {
       TransData *td = &t->elements[filled++];
       trans_edit_bone_element(td, obedit, object3, object3_inv);
       trans_edit_bone_point(td, ebo, ebo->tail, !(ebo->flag & TRANS_BONE_ROOTSEL));

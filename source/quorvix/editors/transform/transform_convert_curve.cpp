@@ -20,20 +20,14 @@
 #include <cstdio>
 
 /* Curve.drawflag: handles are not shown. */
-#define TRANS_CU_HIDE_HANDLES 0x1
-/* Nurb.type */
-#define TRANS_NURB_BEZIER 1
+constexpr int TRANS_CU_HIDE_HANDLES = 0x1;
 /* MetaElem.flag */
-#define TRANS_MB_SELECT 0x1
-#define TRANS_MB_SCALE_RAD 0x10
-/* Object.mode */
-#define TRANS_OB_MODE_PARTICLE_EDIT 0x20
+constexpr int TRANS_MB_SELECT = 0x1;
+constexpr int TRANS_MB_SCALE_RAD = 0x10;
 /* PTCacheEditPoint.flag while a run moves the point. */
-#define TRANS_PE_POINT_TRANSFORM 0x4
-/* Base.flag: the object's data is recalculated. */
-#define TRANS_BA_HAS_RECALC_DATA 0x8
+constexpr int TRANS_PE_POINT_TRANSFORM = 0x4;
 /* The smallest change of a key that counts with proportional editing. */
-#define TRANS_PE_KEY_EPSILON 0.0001f
+constexpr float TRANS_PE_KEY_EPSILON = 0.0001f;
 
 /* The edit object's rotation and scale for elements of its data. */
 static void trans_edit_space_set(const TransInfo *t, TransData *td)
@@ -74,7 +68,7 @@ static int trans_curve_count(const TransInfo *t, const ListBase *nurbs, bool han
   const bool prop = (t->flag & TF_PROP_EDIT) != 0;
   int count = 0, selected = 0;
   for (const Nurb *nu = static_cast<const Nurb *>(nurbs->first); nu; nu = nu->next) {
-    if (nu->type == TRANS_NURB_BEZIER) {
+    if (nu->type == CU_BEZIER) {
       for (int a = 0; a < nu->pntsu; a++) {
         const BezTriple *bezt = &nu->bezt[a];
         if (bezt->hide) {
@@ -145,7 +139,7 @@ void trans_curve_create(bContext * /*C*/, TransInfo *t)
   TransData *td = t->elements;
   TransData *head = td;
   for (Nurb *nu = static_cast<Nurb *>(cu->editnurb->first); nu; nu = nu->next) {
-    if (nu->type == TRANS_NURB_BEZIER) {
+    if (nu->type == CU_BEZIER) {
       for (int a = 0; a < nu->pntsu; a++) {
         BezTriple *bezt = &nu->bezt[a];
         if (bezt->hide) {
@@ -335,7 +329,7 @@ static PTCacheEdit *trans_particle_edit(const TransInfo *t, Object *ob)
 
 int trans_particle_edit_exists(TransInfo *t, Object *ob)
 {
-  return ob && (ob->mode & TRANS_OB_MODE_PARTICLE_EDIT) && trans_particle_edit(t, ob) ? 1 : 0;
+  return ob && (ob->mode & OB_MODE_PARTICLE_EDIT) && trans_particle_edit(t, ob) ? 1 : 0;
 }
 
 int trans_particle_edit_points_add(Scene *scene, Object *ob)
@@ -395,7 +389,7 @@ void trans_particles_create(bContext * /*C*/, TransInfo *t)
                  ob->id.name + 2, edit->system->name);
     return;
   }
-  t->scene->basact->flag |= TRANS_BA_HAS_RECALC_DATA;
+  t->scene->basact->flag |= BA_HAS_RECALC_DATA;
   const bool prop = (t->flag & TF_PROP_EDIT) != 0;
   int count = 0, selected = 0;
   for (int p = 0; p < edit->point_count; p++) {

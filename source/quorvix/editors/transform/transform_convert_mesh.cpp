@@ -23,7 +23,7 @@
 #include <cstring>
 
 /* Vertices this close to X = 0 lie on the mirror plane. */
-#define TRANS_MIRROR_EDGE_LIMIT 0.00001f
+constexpr float TRANS_MIRROR_EDGE_LIMIT = 0.00001f;
 
 static void trans_block_free(void *block)
 {

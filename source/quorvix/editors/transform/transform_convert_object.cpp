@@ -19,18 +19,15 @@
 #include "view3d_types.h"
 
 /* Temporary base and object flags of a run. */
-#define TRANS_BA_WAS_SELECTED 0x2
-#define TRANS_BA_HAS_RECALC_OB 0x4
-#define TRANS_BA_HAS_RECALC_DATA 0x8
-#define TRANS_BA_UNUSED_20 0x20
-#define TRANS_BA_TRANSFORM_CHILD 0x100
-#define TRANS_OB_TRANSFORM_PARENT 0x2000
+constexpr int TRANS_BA_WAS_SELECTED = 0x2;
+constexpr int TRANS_BA_HAS_RECALC_OB = 0x4;
+constexpr int TRANS_BA_UNUSED_20 = 0x20;
+constexpr int TRANS_BA_TRANSFORM_CHILD = 0x100;
+constexpr int TRANS_OB_TRANSFORM_PARENT = 0x2000;
 /* Object.transflag: evaluate the matrix without the object's constraints. */
-#define TRANS_OB_TRANSFLAG_NO_CONSTRAINTS 0x2000
-/* Object.restrictflag: hidden in the view. */
-#define TRANS_OB_RESTRICT_VIEW 0x1
+constexpr int TRANS_OB_TRANSFLAG_NO_CONSTRAINTS = 0x2000;
 /* bRotateLike settings flag: the owner's own rotation is added. */
-#define TRANS_ROTLIKE_OFFSET 0x80
+constexpr int TRANS_ROTLIKE_OFFSET = 0x80;
 
 static bool trans_object_is_local(const Object *ob)
 {
@@ -39,7 +36,7 @@ static bool trans_object_is_local(const Object *ob)
 
 static int trans_visible_layers(const TransInfo *t)
 {
-  if (t->spacetype == TRANS_SPACE_VIEW3D && t->view) {
+  if (t->spacetype == SPACE_VIEW3D && t->view) {
     return static_cast<const View3D *>(t->view)->lay;
   }
   return t->scene ? t->scene->lay : 0;
@@ -50,7 +47,7 @@ static bool trans_base_usable(const TransInfo *t, const Base *base)
 {
   const Object *ob = base->object;
   return ob && (base->lay & trans_visible_layers(t)) && trans_object_is_local(ob) &&
-         !(ob->restrictflag & TRANS_OB_RESTRICT_VIEW);
+         !(ob->restrictflag & OB_RESTRICT_VIEW);
 }
 
 static bool trans_individual_rotation(const TransInfo *t)
@@ -75,7 +72,7 @@ static void trans_base_recalc_bits_set(TransInfo *t)
       base->flag |= TRANS_BA_HAS_RECALC_OB;
     }
     if (base->object->recalc & OB_RECALC_DATA) {
-      base->flag |= TRANS_BA_HAS_RECALC_DATA;
+      base->flag |= BA_HAS_RECALC_DATA;
     }
   }
 }
@@ -164,7 +161,7 @@ int trans_object_proportional_count(TransInfo *t)
 
 void trans_object_base_flags_clear(TransInfo *t)
 {
-  const int temporary = TRANS_BA_WAS_SELECTED | TRANS_BA_HAS_RECALC_OB | TRANS_BA_HAS_RECALC_DATA |
+  const int temporary = TRANS_BA_WAS_SELECTED | TRANS_BA_HAS_RECALC_OB | BA_HAS_RECALC_DATA |
                         TRANS_BA_UNUSED_20 | TRANS_BA_TRANSFORM_CHILD | TRANS_OB_TRANSFORM_PARENT;
   for (Base *base = trans_first_base(t); base; base = base->next) {
     if (base->flag & TRANS_BA_WAS_SELECTED) {

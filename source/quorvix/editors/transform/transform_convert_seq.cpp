@@ -16,15 +16,14 @@
 #include <initializer_list>
 
 /* Sequence.flag */
-#define TRANS_SEQ_SELECT 0x1
 #define TRANS_SEQ_LEFTSEL 0x2
 #define TRANS_SEQ_RIGHTSEL 0x4
 #define TRANS_SEQ_HANDLES (TRANS_SEQ_LEFTSEL | TRANS_SEQ_RIGHTSEL)
-#define TRANS_SEQ_OVERLAP 0x8
-#define TRANS_SEQ_LOCK 0x4000
+constexpr int TRANS_SEQ_OVERLAP = 0x8;
+constexpr int TRANS_SEQ_LOCK = 0x4000;
 
-#define TRANS_SEQ_CHANNEL_MIN 1
-#define TRANS_SEQ_CHANNEL_MAX 32
+constexpr int TRANS_SEQ_CHANNEL_MIN = 1;
+constexpr int TRANS_SEQ_CHANNEL_MAX = 32;
 
 static Editing *trans_seq_editing(const TransInfo *t)
 {
@@ -54,7 +53,7 @@ static int trans_seq_cfra(const TransInfo *t)
 
 static bool trans_seq_selected_whole(const Sequence *seq)
 {
-  return seq && (seq->flag & TRANS_SEQ_SELECT) && !(seq->flag & TRANS_SEQ_LOCK) &&
+  return seq && (seq->flag & SEQ_SELECT) && !(seq->flag & TRANS_SEQ_LOCK) &&
          !(seq->flag & TRANS_SEQ_HANDLES);
 }
 
@@ -76,7 +75,7 @@ static void trans_seq_info_extend(TransInfo *t, Sequence *seq, int *r_recursive,
   *r_recursive = 0;
   *r_count = 0;
   *r_flag = 0;
-  if (seq->depth == 0 && (!(seq->flag & TRANS_SEQ_SELECT) || (seq->flag & TRANS_SEQ_LOCK))) {
+  if (seq->depth == 0 && (!(seq->flag & SEQ_SELECT) || (seq->flag & TRANS_SEQ_LOCK))) {
     return;
   }
   if (seq->type == SEQ_TYPE_META) {
@@ -84,30 +83,30 @@ static void trans_seq_info_extend(TransInfo *t, Sequence *seq, int *r_recursive,
     *r_recursive = away ? 0 : 1;
     return;
   }
-  const int whole = (seq->flag | TRANS_SEQ_SELECT) & ~TRANS_SEQ_HANDLES;
+  const int whole = (seq->flag | SEQ_SELECT) & ~TRANS_SEQ_HANDLES;
   if (side == 'R') {
     if (right <= cfra) {
       return;
     }
     *r_count = 1;
-    *r_flag = (left <= cfra) ? (TRANS_SEQ_SELECT | TRANS_SEQ_RIGHTSEL) : whole;
+    *r_flag = (left <= cfra) ? (SEQ_SELECT | TRANS_SEQ_RIGHTSEL) : whole;
   }
   else {
     if (cfra <= left) {
       return;
     }
     *r_count = 1;
-    *r_flag = (cfra <= right) ? (TRANS_SEQ_SELECT | TRANS_SEQ_LEFTSEL) : whole;
+    *r_flag = (cfra <= right) ? (SEQ_SELECT | TRANS_SEQ_LEFTSEL) : whole;
   }
 }
 
 void trans_seq_info(TransInfo *t, Sequence *seq, int *r_recursive, int *r_count, int *r_flag)
 {
-  if ((seq->type & SEQ_TYPE_EFFECT) && !(seq->flag & TRANS_SEQ_SELECT) &&
+  if ((seq->type & SEQ_TYPE_EFFECT) && !(seq->flag & SEQ_SELECT) &&
       (trans_seq_selected_whole(seq->seq1) || trans_seq_selected_whole(seq->seq2) ||
        trans_seq_selected_whole(seq->seq3)))
   {
-    seq->flag |= TRANS_SEQ_SELECT;
+    seq->flag |= SEQ_SELECT;
   }
   if (t->mode == TFM_TIME_EXTEND) {
     trans_seq_info_extend(t, seq, r_recursive, r_count, r_flag);
@@ -117,7 +116,7 @@ void trans_seq_info(TransInfo *t, Sequence *seq, int *r_recursive, int *r_count,
   *r_count = 0;
   *r_flag = 0;
   if (seq->depth == 0) {
-    if (!(seq->flag & TRANS_SEQ_SELECT) || (seq->flag & TRANS_SEQ_LOCK)) {
+    if (!(seq->flag & SEQ_SELECT) || (seq->flag & TRANS_SEQ_LOCK)) {
       return;
     }
     *r_flag = seq->flag;
@@ -131,7 +130,7 @@ void trans_seq_info(TransInfo *t, Sequence *seq, int *r_recursive, int *r_count,
     *r_recursive = 1;
     return;
   }
-  *r_flag = (seq->flag | TRANS_SEQ_SELECT) & ~TRANS_SEQ_HANDLES;
+  *r_flag = (seq->flag | SEQ_SELECT) & ~TRANS_SEQ_HANDLES;
   *r_count = 1;
 }
 
@@ -351,7 +350,7 @@ void trans_seq_flush(TransInfo *t)
 
   if (t->mode == TFM_TIME_TRANSLATE && hooks.seq_calc) {
     for (Sequence *seq = static_cast<Sequence *>(ed->seqbasep->first); seq; seq = seq->next) {
-      if (seq->type == SEQ_TYPE_META && (seq->flag & TRANS_SEQ_SELECT)) {
+      if (seq->type == SEQ_TYPE_META && (seq->flag & SEQ_SELECT)) {
         hooks.seq_calc(t->scene, seq);
       }
     }
@@ -361,7 +360,7 @@ void trans_seq_flush(TransInfo *t)
 static bool trans_seq_any_input_selected(const Sequence *seq)
 {
   for (const Sequence *input : {seq->seq1, seq->seq2, seq->seq3}) {
-    if (input && (input->flag & TRANS_SEQ_SELECT)) {
+    if (input && (input->flag & SEQ_SELECT)) {
       return true;
     }
   }

@@ -23,9 +23,8 @@
 #include <cmath>
 
 /* SpaceImage.flag */
-#define TRANS_SI_CLIP_UV 0x4
-#define TRANS_SI_PIXEL_SNAP 0x400
-#define TRANS_SI_LIVE_UNWRAP 0x800
+constexpr int TRANS_SI_CLIP_UV = 0x4;
+constexpr int TRANS_SI_PIXEL_SNAP = 0x400;
 
 /* Every 2D element: its location lives in the companion, turned about itself. */
 static void trans_2d_element_init(TransData *td, TransData2D *td2d, float *target, bool selected)
@@ -74,7 +73,7 @@ static bool trans_2d_elements_alloc(TransInfo *t, const char *tag, const char *t
 
 static SpaceImage *trans_uv_space(const TransInfo *t)
 {
-  if (t->spacetype != TRANS_SPACE_IMAGE) {
+  if (t->spacetype != SPACE_IMAGE) {
     return nullptr;
   }
   return static_cast<SpaceImage *>(trans_area_space(t));

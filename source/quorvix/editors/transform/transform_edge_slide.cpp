@@ -24,9 +24,9 @@
 #include <cstdio>
 
 /* EditMeshEdge.mark2: a rail selected only so that its length is drawn during the slide. */
-#define SLIDE_RAIL_SELECTED_FOR_LENGTH 16
+constexpr int SLIDE_RAIL_SELECTED_FOR_LENGTH = 16;
 /* UV corners further apart than this in either coordinate are split by a seam. */
-#define SLIDE_UV_LIMIT 0.0001f
+constexpr float SLIDE_UV_LIMIT = 0.0001f;
 
 namespace
 {
@@ -412,7 +412,7 @@ int trans_edge_slide_build(TransInfo *t)
   sld->uv_layer_count = sld->uv_layer_count_copy =
       CustomData_count_layers_of_type(&em->fdata, CDMTFace);
 
-  RegionView3D *rv3d = (t->spacetype == TRANS_SPACE_VIEW3D && t->region)
+  RegionView3D *rv3d = (t->spacetype == SPACE_VIEW3D && t->region)
                            ? static_cast<RegionView3D *>(t->region->regiondata)
                            : nullptr;
   float projection[4][4];

@@ -32,24 +32,9 @@
 #include <cstring>
 
 /* UserDef.flag: drags confirm on release. */
-#define TRANS_USER_RELEASE_CONFIRM (1 << 21)
-/* View3D.flag: object rotation and scale stay untouched ("align"). */
-#define TRANS_V3D_ALIGN 0x400
-/* Mesh.editflag: X-mirror editing. */
-#define TRANS_ME_EDIT_MIRROR_X 1
-/* SpaceImage.flag: live unwrap. */
-#define TRANS_SI_LIVE_UNWRAP 0x800
+constexpr int TRANS_USER_RELEASE_CONFIRM = 1 << 21;
 /* SpaceImage.flag: coordinates shown normalised. */
-#define TRANS_SI_COORD_FLOATS 0x200
-
-/* Notifier codes. */
-#define TRANS_NC_OBJECT_TRANSFORM 0x05100000u
-#define TRANS_NC_OBJECT_KEYS 0x05170000u
-#define TRANS_NC_KEYFRAME_EDITED 0x0e470000u
-#define TRANS_NC_NLA_EDITED 0x0e4c0000u
-#define TRANS_NC_NODE_VIEW 0x0f100000u
-#define TRANS_NC_SEQUENCER 0x04060000u
-#define TRANS_NC_GEOM_DATA 0x105b0000u
+constexpr int TRANS_SI_COORD_FLOATS = 0x200;
 
 static bool op_has(wmOperator *op, const char *name)
 {
@@ -76,7 +61,7 @@ static int trans_custom_orientation_count(const TransInfo *t)
 
 static bool trans_is_main_view3d_region(const TransInfo *t)
 {
-  return t->spacetype == TRANS_SPACE_VIEW3D && t->region &&
+  return t->spacetype == SPACE_VIEW3D && t->region &&
          t->region->regiontype == RGN_TYPE_WINDOW && t->region->regiondata;
 }
 
@@ -117,7 +102,7 @@ int trans_info_init(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
   }
 
   t->spacetype = t->area ? char(t->area->spacetype) : 0;
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     View3D *v3d = CTX_get_view3d_space(C);
     bScreen *screen = CTX_get_screen(C);
     t->view = v3d;
@@ -127,7 +112,7 @@ int trans_info_init(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
         t->saved_twtype = v3d->twtype;
         v3d->twtype = 0;
       }
-      if (v3d->flag & TRANS_V3D_ALIGN) {
+      if (v3d->flag & V3D_ALIGN) {
         t->flag |= TF_V3D_ALIGN;
       }
       t->around = v3d->around;
@@ -147,7 +132,7 @@ int trans_info_init(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
     t->view = t->region ? &t->region->v2d : nullptr;
     t->around = sipo ? short(sipo->around) : 0;
   }
-  else if (t->spacetype == TRANS_SPACE_IMAGE) {
+  else if (t->spacetype == SPACE_IMAGE) {
     SpaceImage *sima = CTX_get_image_space(C);
     t->view = t->region ? &t->region->v2d : nullptr;
     t->around = sima ? short(sima->around) : 0;
@@ -169,7 +154,7 @@ int trans_info_init(bContext *C, TransInfo *t, wmOperator *op, const wmEvent *ev
     mirror = RNA_boolean_get(op->ptr, "mirror") != 0;
   }
   else if (t->obedit && t->obedit->type == OB_MESH && t->obedit->data) {
-    mirror = (static_cast<Mesh *>(t->obedit->data)->editflag & TRANS_ME_EDIT_MIRROR_X) != 0;
+    mirror = (static_cast<Mesh *>(t->obedit->data)->editflag & ME_EDIT_MIRROR_X) != 0;
   }
   if (mirror) {
     t->mirror_side = 1;
@@ -235,7 +220,7 @@ void trans_view_matrices_set(TransInfo *t)
 
 static SpaceImage *trans_image_space(const TransInfo *t)
 {
-  if (t->spacetype != TRANS_SPACE_IMAGE || !t->area) {
+  if (t->spacetype != SPACE_IMAGE || !t->area) {
     return nullptr;
   }
   return static_cast<SpaceImage *>(t->area->spacedata.first);
@@ -259,12 +244,12 @@ static View2D *trans_view2d(const TransInfo *t)
 void trans_project_int(TransInfo *t, const float vec[3], int adr[2])
 {
   switch (t->spacetype) {
-    case TRANS_SPACE_VIEW3D:
+    case SPACE_VIEW3D:
       if (trans_is_main_view3d_region(t)) {
         ED_view3d_project_int(t->region, vec, adr);
       }
       break;
-    case TRANS_SPACE_IMAGE: {
+    case SPACE_IMAGE: {
       float ax, ay;
       trans_uv_aspect(t, &ax, &ay);
       if (trans_view2d(t) && ax != 0.0f && ay != 0.0f) {
@@ -274,7 +259,7 @@ void trans_project_int(TransInfo *t, const float vec[3], int adr[2])
     }
     case TRANS_SPACE_GRAPH:
     case TRANS_SPACE_DOPESHEET:
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
     case TRANS_SPACE_SEQUENCER:
       if (trans_view2d(t)) {
         UI_view2d_to_region_coords(trans_view2d(t), vec[0], vec[1], &adr[0], &adr[1]);
@@ -288,14 +273,14 @@ void trans_project_int(TransInfo *t, const float vec[3], int adr[2])
 void trans_project_float(TransInfo *t, const float vec[3], float adr[2])
 {
   switch (t->spacetype) {
-    case TRANS_SPACE_VIEW3D:
+    case SPACE_VIEW3D:
       if (trans_is_main_view3d_region(t)) {
         ED_view3d_project_float_region(t->region, vec, adr);
       }
       break;
     case TRANS_SPACE_GRAPH:
-    case TRANS_SPACE_IMAGE:
-    case TRANS_SPACE_NLA: {
+    case SPACE_IMAGE:
+    case SPACE_NLA: {
       int a[2] = {0, 0};
       trans_project_int(t, vec, a);
       adr[0] = float(a[0]);
@@ -321,24 +306,24 @@ static void trans_view2d_scale(const View2D *v2d, float vec[3], int dx, int dy)
 void trans_pixel_delta_to_vector(TransInfo *t, float vec[3], int dx, int dy)
 {
   switch (t->spacetype) {
-    case TRANS_SPACE_VIEW3D:
+    case SPACE_VIEW3D:
       if (trans_is_main_view3d_region(t)) {
         ED_view3d_pixel_delta_to_world(t->region, vec, float(dx), float(dy));
       }
       break;
     case TRANS_SPACE_GRAPH:
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       if (trans_view2d(t)) {
         trans_view2d_scale(trans_view2d(t), vec, dx, dy);
       }
       break;
     case TRANS_SPACE_SEQUENCER:
-    case TRANS_SPACE_NODE:
+    case SPACE_NODE:
       if (t->region) {
         trans_view2d_scale(&t->region->v2d, vec, dx, dy);
       }
       break;
-    case TRANS_SPACE_IMAGE:
+    case SPACE_IMAGE:
       if (trans_view2d(t)) {
         float ax, ay;
         trans_view2d_scale(trans_view2d(t), vec, dx, dy);
@@ -526,37 +511,37 @@ void trans_header_clear(bContext * /*C*/, TransInfo *t)
   if (t->area) {
     ED_area_header_text_set(t->area, nullptr);
   }
-  if (t->spacetype == TRANS_SPACE_VIEW3D && trans_autokey_on(t)) {
-    WM_notifier_add_global(TRANS_NC_KEYFRAME_EDITED, nullptr);
+  if (t->spacetype == SPACE_VIEW3D && trans_autokey_on(t)) {
+    WM_notifier_add_global(NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
   }
 }
 
 void trans_view_redraw_notify(bContext *C, TransInfo *t)
 {
   switch (t->spacetype) {
-    case TRANS_SPACE_VIEW3D:
-      WM_notifier_add(C, TRANS_NC_OBJECT_TRANSFORM, nullptr);
+    case SPACE_VIEW3D:
+      WM_notifier_add(C, NOTIFY_OBJECT | NDATA_TRANSFORM, nullptr);
       if (t->playback_timer && trans_autokey_on(t)) {
-        WM_notifier_add(C, TRANS_NC_OBJECT_KEYS, nullptr);
+        WM_notifier_add(C, NOTIFY_OBJECT | NDATA_OBJECT_KEYS, nullptr);
       }
       break;
     case TRANS_SPACE_GRAPH:
     case TRANS_SPACE_DOPESHEET:
-      WM_notifier_add(C, TRANS_NC_KEYFRAME_EDITED, nullptr);
+      WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_KEYFRAME_EDIT, nullptr);
       break;
-    case TRANS_SPACE_NLA:
-      WM_notifier_add(C, TRANS_NC_NLA_EDITED, nullptr);
+    case SPACE_NLA:
+      WM_notifier_add(C, NOTIFY_ANIMATION | NDATA_NLA, nullptr);
       break;
-    case TRANS_SPACE_NODE:
-      WM_notifier_add(C, TRANS_NC_NODE_VIEW, nullptr);
+    case SPACE_NODE:
+      WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_NODE_VIEW, nullptr);
       break;
     case TRANS_SPACE_SEQUENCER:
-      WM_notifier_add(C, TRANS_NC_SEQUENCER, nullptr);
+      WM_notifier_add(C, NOTIFY_SCENE | NDATA_SEQUENCER, nullptr);
       break;
-    case TRANS_SPACE_IMAGE: {
+    case SPACE_IMAGE: {
       SpaceImage *sima = trans_image_space(t);
       if (sima && sima->lock) {
-        WM_notifier_add(C, TRANS_NC_GEOM_DATA, t->obedit ? t->obedit->data : nullptr);
+        WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, t->obedit ? t->obedit->data : nullptr);
       }
       else if (t->area) {
         ED_area_mark_redraw(t->area);
@@ -593,7 +578,7 @@ void trans_properties_save(bContext * /*C*/, TransInfo *t, wmOperator *op)
     else {
       t->settings->snap_flag &= ~1;
     }
-    if (t->spacetype == TRANS_SPACE_VIEW3D && t->view && op_has(op, "constraint_orientation") &&
+    if (t->spacetype == SPACE_VIEW3D && t->view && op_has(op, "constraint_orientation") &&
         !RNA_property_was_set(op->ptr, "constraint_orientation"))
     {
       static_cast<View3D *>(t->view)->twmode = t->orientation;

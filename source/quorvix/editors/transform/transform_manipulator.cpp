@@ -517,7 +517,7 @@ int manip_place(const bContext *C, ARegion *region)
       }
       break;
     case TRANS_AROUND_INDIVIDUAL:
-    case TRANS_AROUND_MEDIAN:
+    case V3D_AROUND_MEDIAN:
       QVI_v3_copy(rv3d->twmat[3], scene->twcent);
       break;
     case TRANS_AROUND_CURSOR:
@@ -728,12 +728,13 @@ static void manipulator_props_define(wmOperatorType *ot)
 
 void trans_manipulator_hooks_install(void)
 {
-  ED_view3d_hooks.manipulator_draw = ED_manipulator_draw;
-  ED_view3d_manipulator_hooks.manipulator_click_transform = ED_manipulator_click_transform;
-  ED_view3d_manipulator_hooks.constraint_props_define = manipulator_props_define;
-  TRANS_orientation_hooks.gimbal_axes = manip_gimbal_axes;
-  TRANS_manipulator_hooks.particle_edit_points_add = trans_particle_edit_points_add;
-  TRANS_manipulator_hooks.pose_transform_flags_set = [](Object *ob, int mode) {
+  HOOK_SET(ED_view3d_hooks, manipulator_draw, ED_manipulator_draw);
+  HOOK_SET(ED_view3d_manipulator_hooks, manipulator_click_transform,
+           ED_manipulator_click_transform);
+  HOOK_SET(ED_view3d_manipulator_hooks, constraint_props_define, manipulator_props_define);
+  HOOK_SET(TRANS_orientation_hooks, gimbal_axes, manip_gimbal_axes);
+  HOOK_SET(TRANS_manipulator_hooks, particle_edit_points_add, trans_particle_edit_points_add);
+  HOOK_SET(TRANS_manipulator_hooks, pose_transform_flags_set, [](Object *ob, int mode) {
     return trans_pose_flags_count(&mode, TRANS_AROUND_BOUNDING_BOX, ob);
-  };
+  });
 }

@@ -21,15 +21,13 @@
 #include <cstdio>
 #include <cstring>
 
-#define TRANS_DEG_TO_RAD 0.017453292f
-#define TRANS_RAD_TO_DEG 57.295779513f
-/* ToolSettings.selectmode: faces. */
-#define TRANS_SELECT_FACE 4
+constexpr float TRANS_DEG_TO_RAD = 0.017453292f;
+constexpr float TRANS_RAD_TO_DEG = 57.295779513f;
 /* UnitSettings.flag: lengths split into two units. */
-#define TRANS_UNIT_SPLIT 1
+constexpr int TRANS_UNIT_SPLIT = 1;
 /* bLocLimitConstraint.flag2: the limit also holds during interactive transforms. */
-#define TRANS_LIMIT_TRANSFORM 2
-#define TRANS_SIGN_EPSILON 1.1920929e-7f
+constexpr int TRANS_LIMIT_TRANSFORM = 2;
+constexpr float TRANS_SIGN_EPSILON = 1.1920929e-7f;
 
 /* ---- Small matrix helpers in the "A × B applies B first" notation ---- */
 
@@ -319,7 +317,7 @@ static bool trans_individual_centre(const TransInfo *t, short around, bool objec
   if (t->flag & (objects_only ? TF_OBJECT : (TF_OBJECT | TF_POSE))) {
     return true;
   }
-  const bool faces = t->settings && (t->settings->selectmode & TRANS_SELECT_FACE);
+  const bool faces = t->settings && (t->settings->selectmode & SCE_SELECT_FACE);
   return faces && (!objects_only || (t->flag & TF_EDIT));
 }
 
@@ -918,20 +916,20 @@ void trans_translation_init(TransInfo *t)
   t->numeric.index_max = t->value_index_max;
   t->numeric.flags = 0;
   t->ndof.axis = (t->flag & TF_2D_EDIT) ? 3 : 7;
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     const RegionView3D *rv3d =
         t->region ? static_cast<const RegionView3D *>(t->region->regiondata) : nullptr;
     if (rv3d) {
       trans_increments_set(t, 0.0f, rv3d->gridview, rv3d->gridview * 0.1f);
     }
   }
-  else if (t->spacetype == TRANS_SPACE_IMAGE) {
+  else if (t->spacetype == SPACE_IMAGE) {
     trans_increments_set(t, 0.0f, 0.125f, 0.0625f);
   }
   else {
     trans_increments_set(t, 0.0f, 1.0f, 1.0f);
   }
-  t->numeric.step = t->spacetype == TRANS_SPACE_IMAGE ? 0.125f : t->increments[1];
+  t->numeric.step = t->spacetype == SPACE_IMAGE ? 0.125f : t->increments[1];
 }
 
 void trans_rotation_init(TransInfo *t)

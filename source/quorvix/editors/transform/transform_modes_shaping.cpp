@@ -17,12 +17,10 @@
 #include <cmath>
 #include <cstdio>
 
-#define TRANS_DEG_TO_RAD 0.017453292f
-#define TRANS_RAD_TO_DEG 57.295779513f
-#define TRANS_FIVE_DEGREES 0.08726646f
-#define TRANS_ONE_DEGREE 0.017453292f
-/* ToolSettings.selectmode: faces. */
-#define TRANS_SELECT_FACE 4
+constexpr float TRANS_DEG_TO_RAD = 0.017453292f;
+constexpr float TRANS_RAD_TO_DEG = 57.295779513f;
+constexpr float TRANS_FIVE_DEGREES = 0.08726646f;
+constexpr float TRANS_ONE_DEGREE = 0.017453292f;
 
 /* The settings every shaping mode shares: one numeric component with its step and flags. */
 static void trans_shaping_common(TransInfo *t, int mode, int (*apply)(TransInfo *, const short[2]),
@@ -222,7 +220,7 @@ int trans_warp_apply(TransInfo *t, const short /*mval*/[2])
 {
   float cursor[3] = {0.0f, 0.0f, 0.0f};
   if (const float *c = t->scene ? ED_view3d_cursor_location(
-                                      t->scene, t->spacetype == TRANS_SPACE_VIEW3D
+                                      t->scene, t->spacetype == SPACE_VIEW3D
                                                     ? static_cast<View3D *>(t->view)
                                                     : nullptr)
                                 : nullptr)
@@ -631,7 +629,7 @@ int trans_align_apply(TransInfo *t, const short /*mval*/[2])
   float centre[3];
   QVI_v3_copy(centre, t->center);
   const bool own_centre = (t->flag & (TF_OBJECT | TF_POSE)) ||
-                          (t->settings && (t->settings->selectmode & TRANS_SELECT_FACE));
+                          (t->settings && (t->settings->selectmode & SCE_SELECT_FACE));
   trans_each_element(t, [&](TransData *td) {
     if (own_centre) {
       QVI_v3_copy(t->center, td->center);

@@ -16,14 +16,11 @@
 #include <cmath>
 #include <cstdio>
 
-#define TRANS_DEG_TO_RAD 0.017453292f
-#define TRANS_RAD_TO_DEG 57.295779513f
+constexpr float TRANS_DEG_TO_RAD = 0.017453292f;
+constexpr float TRANS_RAD_TO_DEG = 57.295779513f;
 /* Time shown in seconds: graph editor flag, dopesheet and NLA flag. */
-#define TRANS_SIPO_DRAWTIME 0x10
-#define TRANS_SACTION_DRAWTIME 0x4
-#define TRANS_SNLA_DRAWTIME 0x4
-/* SpaceAction.flag: a time slide is running (the after-transform update clears it). */
-#define TRANS_SACTION_MOVING 0x1
+constexpr int TRANS_SACTION_DRAWTIME = 0x4;
+constexpr int TRANS_SNLA_DRAWTIME = 0x4;
 
 /* ---- Editor settings ---- */
 
@@ -39,7 +36,7 @@ int trans_time_snap_mode(const TransInfo *t)
       case TRANS_SPACE_GRAPH:
         mode = static_cast<const SpaceIpo *>(space)->autosnap;
         break;
-      case TRANS_SPACE_NLA:
+      case SPACE_NLA:
         mode = static_cast<const SpaceNla *>(space)->autosnap;
         break;
       default:
@@ -63,7 +60,7 @@ int trans_time_in_seconds(const TransInfo *t)
       return (static_cast<const SpaceAction *>(space)->flag & TRANS_SACTION_DRAWTIME) ? 1 : 0;
     case TRANS_SPACE_GRAPH:
       return (static_cast<const SpaceIpo *>(space)->flag & TRANS_SIPO_DRAWTIME) ? 1 : 0;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       return (static_cast<const SpaceNla *>(space)->flag & TRANS_SNLA_DRAWTIME) ? 1 : 0;
     default:
       return 0;
@@ -97,7 +94,7 @@ static float trans_region_x_to_frame(const TransInfo *t, int x, int y)
 /* The animation data whose NLA tweak mapping applies to the element's key. */
 static AnimData *trans_element_anim_data(const TransInfo *t, const TransData *td)
 {
-  if (t->spacetype == TRANS_SPACE_NLA || t->spacetype == TRANS_SPACE_SEQUENCER) {
+  if (t->spacetype == SPACE_NLA || t->spacetype == TRANS_SPACE_SEQUENCER) {
     return nullptr;
   }
   return static_cast<AnimData *>(td->link);

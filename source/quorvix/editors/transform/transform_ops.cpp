@@ -38,14 +38,10 @@
 #include <cfloat>
 #include <cstring>
 
-#define OP_RUNNING_MODAL 1
-#define OP_CANCELLED 2
-#define OP_FINISHED 4
-#define OP_PASS_THROUGH 8
-
-#define NC_SPACE_VIEW3D 0x0F080000u
-#define NC_SCENE_ORIENTATIONS 0x04000001u
-#define NC_SCENE_TOOLSETTINGS 0x040D0000u
+constexpr int OP_RUNNING_MODAL = 1;
+constexpr int OP_CANCELLED = 2;
+constexpr int OP_FINISHED = 4;
+constexpr int OP_PASS_THROUGH = 8;
 
 struct TransformModeRow {
   const char *idname;
@@ -336,7 +332,7 @@ static void def_angle_value(wmOperatorType *ot, float softmin, float softmax)
                            softmin, softmax);
 }
 
-#define TWO_PI_F 6.2831855f
+constexpr float TWO_PI_F = 6.2831855f;
 
 static void TRANSFORM_OT_translate(wmOperatorType *ot)
 {
@@ -493,7 +489,7 @@ static const TransformModeRow *transform_mode_row(const char *idname)
 static int select_orientation_exec(bContext *C, wmOperator *op)
 {
   transform_orientation_select_value(C, RNA_enum_get(op->ptr, "orientation"));
-  WM_notifier_add(C, NC_SPACE_VIEW3D, CTX_get_view3d_space(C));
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, CTX_get_view3d_space(C));
   return OP_FINISHED;
 }
 
@@ -523,8 +519,8 @@ static int delete_orientation_exec(bContext *C, wmOperator * /*op*/)
   if (v3d) {
     transform_orientation_remove_index(C, v3d->twmode - TRANS_ORIENT_CUSTOM);
   }
-  WM_notifier_add(C, NC_SPACE_VIEW3D, v3d);
-  WM_notifier_add(C, NC_SCENE_ORIENTATIONS, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, v3d);
+  WM_notifier_add(C, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, CTX_get_scene(C));
   return OP_FINISHED;
 }
 
@@ -561,8 +557,8 @@ static int create_orientation_exec(bContext *C, wmOperator *op)
   RNA_string_get(op->ptr, "name", name);
   name[sizeof(name) - 1] = '\0';
   transform_orientation_create(C, op->reports, name, use, overwrite);
-  WM_notifier_add(C, NC_SPACE_VIEW3D, CTX_get_view3d_space(C));
-  WM_notifier_add(C, NC_SCENE_ORIENTATIONS, CTX_get_scene(C));
+  WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_VIEW3D, CTX_get_view3d_space(C));
+  WM_notifier_add(C, NOTIFY_SCENE | NOTIFY_ACTION_EDITED, CTX_get_scene(C));
   return OP_FINISHED;
 }
 
@@ -593,7 +589,7 @@ static int snap_type_exec(bContext *C, wmOperator *op)
   if (ToolSettings *ts = CTX_get_tool_settings(C)) {
     ts->snap_mode = char(RNA_enum_get(op->ptr, "type"));
   }
-  WM_notifier_add(C, NC_SCENE_TOOLSETTINGS, nullptr);
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_TOOL_SETTINGS, nullptr);
   return OP_FINISHED;
 }
 
@@ -703,19 +699,19 @@ static const TransformKey keys_node[] = {
 static const TransformKey *transform_keys_for_space(int spacetype)
 {
   switch (spacetype) {
-    case TRANS_SPACE_VIEW3D:
+    case SPACE_VIEW3D:
       return keys_view3d;
     case TRANS_SPACE_GRAPH:
       return keys_graph;
-    case TRANS_SPACE_IMAGE:
+    case SPACE_IMAGE:
       return keys_image;
     case TRANS_SPACE_SEQUENCER:
       return keys_sequencer;
     case TRANS_SPACE_DOPESHEET:
       return keys_dopesheet;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       return keys_nla;
-    case TRANS_SPACE_NODE:
+    case SPACE_NODE:
       return keys_node;
     default:
       return nullptr;
@@ -759,20 +755,21 @@ static int active_element_matrix(bContext *C, float r_mat[3][3])
 
 static int selection_centre(bContext *C, float r_centre[3])
 {
-  return trans_center_calculate_for_view(C, TRANS_AROUND_MEDIAN, r_centre);
+  return trans_center_calculate_for_view(C, V3D_AROUND_MEDIAN, r_centre);
 }
 
 void ED_transform_hooks_install(void)
 {
-  ED_view3d_hooks.selection_centre = selection_centre;
-  ED_mesh_operator_hooks.transform_properties_define = transform_properties_define;
-  ED_view3d_hooks.transform_operatortypes = ED_transform_operatortypes;
-  ED_view3d_hooks.transform_keymap = ED_transform_keymap_items_for_space;
-  ED_view3d_hooks.active_element_matrix = active_element_matrix;
-  view3d_header_hooks.transform_orientation_menu_string = transform_orientation_menu_string;
-  view3d_header_hooks.transform_orientation_count = transform_orientation_count;
-  view3d_buttons_hooks.transform_orientation_create = transform_orientation_create;
-  view3d_buttons_hooks.transform_orientations_clear = transform_orientation_clear_all;
+  HOOK_SET(ED_view3d_hooks, selection_centre, selection_centre);
+  HOOK_SET(ED_mesh_operator_hooks, transform_properties_define, transform_properties_define);
+  HOOK_SET(ED_view3d_hooks, transform_operatortypes, ED_transform_operatortypes);
+  HOOK_SET(ED_view3d_hooks, transform_keymap, ED_transform_keymap_items_for_space);
+  HOOK_SET(ED_view3d_hooks, active_element_matrix, active_element_matrix);
+  HOOK_SET(view3d_header_hooks, transform_orientation_menu_string,
+           transform_orientation_menu_string);
+  HOOK_SET(view3d_header_hooks, transform_orientation_count, transform_orientation_count);
+  HOOK_SET(view3d_buttons_hooks, transform_orientation_create, transform_orientation_create);
+  HOOK_SET(view3d_buttons_hooks, transform_orientations_clear, transform_orientation_clear_all);
   trans_manipulator_hooks_install();
   /* Moved objects recompute the motion paths of the selected ones. */
   HOOK_SET(TRANS_service_hooks, objects_motion_paths_recalc, [](bContext *, Scene *scene) {
@@ -787,12 +784,12 @@ void ED_transform_hooks_install(void)
     }
     QVI_list_free_links(&targets);
   });
-  TRANS_service_hooks.pe_get_current_edit = PE_edit_current;
-  TRANS_service_hooks.pe_settings_of_scene = PE_settings_get;
-  TRANS_service_hooks.pe_object_update = PE_object_update;
-  TRANS_service_hooks.pose_targetless_ik_apply = trans_targetless_ik_apply;
-  TRANS_service_hooks.pose_autoik_clear = trans_autoik_clear;
-  TRANS_service_hooks.edit_mesh_automerge = [](Scene *scene, Object *obedit, int tag) {
+  HOOK_SET(TRANS_service_hooks, pe_get_current_edit, PE_edit_current);
+  HOOK_SET(TRANS_service_hooks, pe_settings_of_scene, PE_settings_get);
+  HOOK_SET(TRANS_service_hooks, pe_object_update, PE_object_update);
+  HOOK_SET(TRANS_service_hooks, pose_targetless_ik_apply, trans_targetless_ik_apply);
+  HOOK_SET(TRANS_service_hooks, pose_autoik_clear, trans_autoik_clear);
+  HOOK_SET(TRANS_service_hooks, edit_mesh_automerge, [](Scene *scene, Object *obedit, int tag) {
     EM_merge_doubles_after_transform(scene, obedit, tag);
-  };
+  });
 }

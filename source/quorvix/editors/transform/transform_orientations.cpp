@@ -34,11 +34,10 @@ HOOK_TABLE_BEGIN(TransOrientationHooks, TRANS_orientation_hooks, "editors/transf
 HOOK_TABLE_END(TRANS_orientation_hooks)
 
 /* Edit bone flags. */
-#define EBONE_SELECTED 0x1
-#define EBONE_HIDDEN 0x400
+constexpr int EBONE_SELECTED = 0x1;
+constexpr int EBONE_HIDDEN = 0x400;
 /* Bone flag of the top-most selected bone of a selected branch. */
-#define BONE_TRANSFORM 0x8
-#define OB_PAINT_MODES 0x3E
+constexpr int OB_PAINT_MODES = 0x3E;
 
 static ListBase *orientation_list(bContext *C)
 {
@@ -666,7 +665,7 @@ void trans_orientation_init(bContext *C, TransInfo *t)
       QVI_str_copy_bounded(t->orient_name, "global", sizeof(t->orient_name));
       break;
     case TRANS_ORIENT_VIEW:
-      if (t->spacetype == TRANS_SPACE_VIEW3D && t->region &&
+      if (t->spacetype == SPACE_VIEW3D && t->region &&
           t->region->regiontype == RGN_TYPE_WINDOW && t->region->regiondata)
       {
         const auto *rv3d = static_cast<const RegionView3D *>(t->region->regiondata);

@@ -28,6 +28,7 @@
 #include "action_types.h"
 #include "anim_types.h"
 #include "armature_types.h"
+#include "bone_types.h"
 #include "curve_types.h"
 #include "fcurve_types.h"
 #include "id_types.h"
@@ -45,44 +46,16 @@
 #include <cstdint>
 
 /* Space flags: the editor does not update what it shows while dragging. */
-#define TRANS_SACTION_NO_REALTIME 0x400
-#define TRANS_SIPO_NO_REALTIME 0x800
-#define TRANS_SNLA_NO_REALTIME 0x40
+constexpr int TRANS_SACTION_NO_REALTIME = 0x400;
+constexpr int TRANS_SIPO_NO_REALTIME = 0x800;
+constexpr int TRANS_SNLA_NO_REALTIME = 0x40;
 /* SpaceNla.flag: time is drawn in seconds. */
-#define TRANS_SNLA_DRAWSECS 0x4
-/* SpaceImage.flag: live unwrap. */
-#define TRANS_SI_LIVE_UNWRAP_ON 0x800
-/* Auto-snap modes of the animation editors. */
-#define TRANS_AUTOSNAP_FRAME 2
-#define TRANS_AUTOSNAP_MARKER 3
-/* Rows of the NLA editor are this many units apart. */
-#define TRANS_NLA_CHANNEL_STEP 26
-/* BezTriple.ipo: Bezier interpolation. */
-#define TRANS_BEZT_IPO_BEZ 2
-/* EditBone.flag */
-#define TRANS_BONE_TIPSEL 0x4
-#define TRANS_BONE_CONNECTED 0x10
-/* bArmature.flag */
-#define TRANS_ARM_DELAYDEFORM 0x40
-#define TRANS_ARM_MIRROR_EDIT 0x100
-/* Lattice.flag: only the outside points are edited. */
-#define TRANS_LT_OUTSIDE 0x2
-/* Nurb.flag: a 2D curve. */
-#define TRANS_CU_2D 0x8
-/* View3D.drawtype: shaded. */
-#define TRANS_OB_SHADED 4
-/* UserDef.autokey_flag: only into existing F-curves. */
-#define TRANS_AUTOKEY_AVAILABLE 0x1
+constexpr int TRANS_SNLA_DRAWSECS = 0x4;
 /* ToolSettings.autokey_flag: layered recording pushes the action into the NLA. */
-#define TRANS_ANIMRECORD_WITH_NLA 0x400
-/* AnimData.flag: an NLA strip's action is being tweaked. */
-#define TRANS_ADT_NLA_EDIT_ON 0x4
+constexpr int TRANS_ANIMRECORD_WITH_NLA = 0x400;
 /* NlaStrip.flag */
-#define TRANS_NLASTRIP_ACTIVE 0x1
-#define TRANS_NLASTRIP_SELECT 0x2
-#define TRANS_NLASTRIP_AUTO_BLENDS 0x400
-/* Selection bit of Bezier points. */
-#define TRANS_BEZT_SELECT 0x1
+constexpr int TRANS_NLASTRIP_ACTIVE = 0x1;
+constexpr int TRANS_NLASTRIP_AUTO_BLENDS = 0x400;
 
 static bool trans_cancelling(const TransInfo *t)
 {
@@ -149,7 +122,7 @@ void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer)
   if (!scene || !id || !playback_timer) {
     return;
   }
-  if ((QKE_userdef.autokey_flag & TRANS_AUTOKEY_AVAILABLE) || !scene->toolsettings ||
+  if ((QKE_userdef.autokey_flag & AUTOKEY_FLAG_AVAILABLE) || !scene->toolsettings ||
       !(scene->toolsettings->autokey_flag & TRANS_ANIMRECORD_WITH_NLA))
   {
     return;
@@ -159,7 +132,7 @@ void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer)
     return;
   }
   AnimData *adt = QKE_animdata_of_id(id);
-  if (!adt || !adt->action || (adt->flag & TRANS_ADT_NLA_EDIT_ON)) {
+  if (!adt || !adt->action || (adt->flag & ADT_NLA_EDIT_ON)) {
     return;
   }
   float start = 0.0f, end = 0.0f;
@@ -173,7 +146,7 @@ void trans_animrecord_check(Scene *scene, ID *id, wmTimer *playback_timer)
   }
   adt->action->id.us--;
   adt->action = nullptr;
-  strip->flag &= ~(TRANS_NLASTRIP_SELECT | TRANS_NLASTRIP_ACTIVE | TRANS_NLASTRIP_AUTO_BLENDS);
+  strip->flag &= ~(NLASTRIP_FLAG_SELECT | TRANS_NLASTRIP_ACTIVE | TRANS_NLASTRIP_AUTO_BLENDS);
   strip->extendmode = NLASTRIP_EXTEND_NOTHING;
   adt->act_extendmode = NLASTRIP_EXTEND_NOTHING;
 }
@@ -272,8 +245,8 @@ void trans_edit_bones_recalc(TransInfo *t, bArmature *arm)
   }
   const bool envelope = t->mode == TFM_BONE_ENVELOPE;
   for (EditBone *ebo = static_cast<EditBone *>(arm->edbo->first); ebo; ebo = ebo->next) {
-    if ((ebo->flag & TRANS_BONE_CONNECTED) && ebo->parent) {
-      if (ebo->parent->flag & TRANS_BONE_TIPSEL) {
+    if ((ebo->flag & BONE_CONNECTED) && ebo->parent) {
+      if (ebo->parent->flag & BONE_TIPSEL) {
         QVI_v3_copy(ebo->head, ebo->parent->tail);
         if (envelope) {
           ebo->rad_head = ebo->parent->rad_tail;
@@ -346,7 +319,7 @@ void trans_edit_data_recalc(TransInfo *t)
       auto *cu = static_cast<Curve *>(obedit->data);
       if (cu && cu->editnurb) {
         for (Nurb *nu = static_cast<Nurb *>(cu->editnurb->first); nu; nu = nu->next) {
-          if (!trans_cancelling(t) && (nu->flag & TRANS_CU_2D)) {
+          if (!trans_cancelling(t) && (nu->flag & CU_2D)) {
             QKE_nurb_flatten_if_2d(nu);
           }
           QKE_nurb_recalc_handles(nu);
@@ -357,7 +330,7 @@ void trans_edit_data_recalc(TransInfo *t)
     case OB_LATTICE: {
       trans_tag_data(data);
       auto *lt = static_cast<Lattice *>(obedit->data);
-      if (lt && lt->editlatt && (lt->editlatt->flag & TRANS_LT_OUTSIDE)) {
+      if (lt && lt->editlatt && (lt->editlatt->flag & LT_OUTSIDE)) {
         QKE_lattice_update_outside(lt->editlatt);
       }
       break;
@@ -379,7 +352,7 @@ void trans_edit_data_recalc(TransInfo *t)
     case OB_ARMATURE: {
       auto *arm = static_cast<bArmature *>(obedit->data);
       trans_edit_bones_recalc(t, arm);
-      if (arm && (arm->flag & TRANS_ARM_MIRROR_EDIT) && TRANS_service_hooks.armature_mirror_update)
+      if (arm && (arm->flag & ARM_MIRROR_EDIT) && TRANS_service_hooks.armature_mirror_update)
       {
         TRANS_service_hooks.armature_mirror_update(obedit);
       }
@@ -399,7 +372,7 @@ void trans_pose_recalc(TransInfo *t)
     trans_autokey_pose(nullptr, t->scene, static_cast<View3D *>(t->view), ob, t->mode, 0);
   }
   auto *arm = static_cast<bArmature *>(ob->data);
-  if (arm && (arm->flag & TRANS_ARM_DELAYDEFORM)) {
+  if (arm && (arm->flag & ARM_DELAYDEFORM)) {
     QKE_pose_solve(t->scene, ob);
   }
   else {
@@ -445,7 +418,7 @@ static void trans_view3d_recalc(TransInfo *t)
     trans_objects_recalc(t);
   }
   auto *v3d = static_cast<View3D *>(t->view);
-  if (v3d && v3d->drawtype == TRANS_OB_SHADED) {
+  if (v3d && v3d->drawtype == OB_SHADED) {
     QKE_scene_displists_reset(t->scene);
   }
 }
@@ -476,7 +449,7 @@ static bool trans_fcurve_any_selected(const FCurve *fcu)
 {
   for (int i = 0; i < fcu->totvert; i++) {
     const BezTriple *bezt = &fcu->bezt[i];
-    if ((bezt->f1 | bezt->f2 | bezt->f3) & TRANS_BEZT_SELECT) {
+    if ((bezt->f1 | bezt->f2 | bezt->f3) & BEZT_SELECT) {
       return true;
     }
   }
@@ -527,19 +500,19 @@ static void trans_beztmaps_repoint(TransInfo *t, FCurve *fcu, const BeztMap *map
         continue;
       }
       TransData2D *td2d = &t->elements_2d[j];
-      if (m->prev_ipo == TRANS_BEZT_IPO_BEZ && (m->bezt->f1 & TRANS_BEZT_SELECT) &&
+      if (m->prev_ipo == BEZT_IPO_BEZ && (m->bezt->f1 & BEZT_SELECT) &&
           td2d->target == m->bezt->vec[0])
       {
         td2d->target = (m->swap_handles == 1) ? dst->vec[2] : dst->vec[0];
         adjusted[j] = 1;
       }
-      if (m->ipo == TRANS_BEZT_IPO_BEZ && (m->bezt->f3 & TRANS_BEZT_SELECT) &&
+      if (m->ipo == BEZT_IPO_BEZ && (m->bezt->f3 & BEZT_SELECT) &&
           td2d->target == m->bezt->vec[2])
       {
         td2d->target = (m->swap_handles == 1) ? dst->vec[0] : dst->vec[2];
         adjusted[j] = 1;
       }
-      if ((m->bezt->f2 & TRANS_BEZT_SELECT) && td2d->target == m->bezt->vec[1]) {
+      if ((m->bezt->f2 & BEZT_SELECT) && td2d->target == m->bezt->vec[1]) {
         td2d->target = dst->vec[1];
         if (td2d->handle1 == m->bezt->vec[0]) {
           td2d->handle1 = dst->vec[0];
@@ -803,7 +776,7 @@ static void trans_image_recalc(TransInfo *t)
   }
   trans_uv_flush(t);
   auto *sima = static_cast<SpaceImage *>(trans_area_space(t));
-  if (sima && (sima->flag & TRANS_SI_LIVE_UNWRAP_ON) &&
+  if (sima && (sima->flag & TRANS_SI_LIVE_UNWRAP) &&
       TRANS_service_hooks.live_unwrap_re_solve)
   {
     TRANS_service_hooks.live_unwrap_re_solve();
@@ -814,7 +787,7 @@ static void trans_image_recalc(TransInfo *t)
 void trans_data_recalc_2d(TransInfo *t)
 {
   switch (t->spacetype) {
-    case TRANS_SPACE_NODE:
+    case SPACE_NODE:
       trans_2d_flush(t);
       break;
     case TRANS_SPACE_SEQUENCER:
@@ -826,10 +799,10 @@ void trans_data_recalc_2d(TransInfo *t)
     case TRANS_SPACE_GRAPH:
       trans_graph_recalc(t);
       break;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       trans_nla_recalc(t);
       break;
-    case TRANS_SPACE_IMAGE:
+    case SPACE_IMAGE:
       trans_image_recalc(t);
       break;
     default:
@@ -839,7 +812,7 @@ void trans_data_recalc_2d(TransInfo *t)
 
 void trans_data_recalc(TransInfo *t)
 {
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     trans_view3d_recalc(t);
   }
   else {

@@ -55,8 +55,6 @@ constexpr int USER_SNAP_TRANSLATE = 2;
 constexpr int USER_SNAP_ROTATE = 4;
 constexpr int USER_SNAP_SCALE = 8;
 
-constexpr int OBJECT_MODE_PARTICLE_EDIT = 0x20;
-
 /* Hits are searched again only after this many seconds. */
 constexpr double SNAP_RECALC_INTERVAL = 0.01;
 constexpr int SNAP_SEARCH_RADIUS = 30;
@@ -335,10 +333,10 @@ void calc_image_hit(TransInfo *t)
 
 void calc_hit(TransInfo *t, float /*value*/[3])
 {
-  if (t->spacetype == TRANS_SPACE_VIEW3D) {
+  if (t->spacetype == SPACE_VIEW3D) {
     calc_view3d_hit(t);
   }
-  else if (t->spacetype == TRANS_SPACE_IMAGE) {
+  else if (t->spacetype == SPACE_IMAGE) {
     calc_image_hit(t);
   }
 }
@@ -485,7 +483,7 @@ void snap_callbacks_choose(TransInfo *t)
 bool active_object_in_particle_edit(const TransInfo *t)
 {
   const Base *active = t->scene ? t->scene->basact : nullptr;
-  return active && active->object && (active->object->mode & OBJECT_MODE_PARTICLE_EDIT);
+  return active && active->object && (active->object->mode & OB_MODE_PARTICLE_EDIT);
 }
 
 void snap_mode_decide(TransInfo *t)
@@ -496,7 +494,7 @@ void snap_mode_decide(TransInfo *t)
     snap.project = 0;
   }
   snap.element = short(element);
-  if ((t->spacetype == TRANS_SPACE_VIEW3D || t->spacetype == TRANS_SPACE_IMAGE) &&
+  if ((t->spacetype == SPACE_VIEW3D || t->spacetype == SPACE_IMAGE) &&
       !(t->flag & TF_CAMERA))
   {
     snap_callbacks_choose(t);
@@ -724,7 +722,7 @@ void snap_increment(TransInfo *t, float *values)
     return;
   }
   float factor[3] = {1.0f, 1.0f, 1.0f};
-  if (t->spacetype == TRANS_SPACE_IMAGE && t->mode == TFM_TRANSLATION) {
+  if (t->spacetype == SPACE_IMAGE && t->mode == TFM_TRANSLATION) {
     snap_image_aspect(t, &factor[0], &factor[1]);
   }
   for (int i = 0; i <= t->value_index_max && i < 3; i++) {
@@ -739,7 +737,7 @@ void snap_project_elements(TransInfo *t)
 {
   TransSnapState &snap = t->snap_state;
   if (!snap.project || !snap_is_active(t) || (t->flag & TF_NO_PROJECT) ||
-      t->spacetype != TRANS_SPACE_VIEW3D || !t->region || !t->scene)
+      t->spacetype != SPACE_VIEW3D || !t->region || !t->scene)
   {
     return;
   }
@@ -777,7 +775,7 @@ void snap_project_elements(TransInfo *t)
 void snap_draw(const bContext * /*C*/, TransInfo *t)
 {
   TransSnapState &snap = t->snap_state;
-  if (!snap_is_valid(t) || !snap_is_active(t) || t->spacetype != TRANS_SPACE_VIEW3D ||
+  if (!snap_is_valid(t) || !snap_is_active(t) || t->spacetype != SPACE_VIEW3D ||
       !t->region || !t->region->regiondata)
   {
     return;

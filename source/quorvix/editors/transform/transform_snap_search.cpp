@@ -53,7 +53,6 @@ constexpr short OBJECT_DUPLI_KINDS = 0xb18;
 constexpr int BASE_MOVES_WITH_TRANSFORM = 0x4 | 0x8;
 /* Selected, or deselected for the run as the child of a selected parent. */
 constexpr int BASE_SELECTED_FOR_RUN = 0x1 | 0x2;
-constexpr int OBJECT_MODE_PARTICLE_EDIT = 0x20;
 
 constexpr int EDITBONE_SKIP = 0x400 | 0x2 | 0x4;
 constexpr int POSEBONE_SKIP = 0x10040;
@@ -479,7 +478,7 @@ int snap_objects(Scene *scene, View3D *v3d, ARegion *region, Object *obedit, con
                                mval, r_loc, r_no, r_dist, &depth);
   }
   Base *active = scene->basact;
-  if (active && active->object && (active->object->mode & OBJECT_MODE_PARTICLE_EDIT)) {
+  if (active && active->object && (active->object->mode & OB_MODE_PARTICLE_EDIT)) {
     Object *ob = active->object;
     retval |= snap_test_object(scene, region, ob, 0, ob->obmat, ray_start, ray_normal, mval,
                                r_loc, r_no, r_dist, &depth);

@@ -14,6 +14,7 @@
 #include "QKE_scene.h"
 #include "RNA_access.h"
 
+#include "QKE_ik.h"
 #include "action_types.h"
 #include "anim_types.h"
 #include "armature_types.h"
@@ -37,32 +38,20 @@
 #include <cstring>
 
 /* Object.avs and bPose.avs bake flag: motion paths are shown. */
-#define TRANS_MOTION_PATH_BAKED 0x4
+constexpr int TRANS_MOTION_PATH_BAKED = 0x4;
 /* UserDef.autokey_flag */
-#define TRANS_AUTOKEY_AVAILABLE 0x1
-#define TRANS_AUTOKEY_NEEDED 0x2
-#define TRANS_AUTOKEY_ONLY_KEYINGSET 0x40
+constexpr int TRANS_AUTOKEY_ONLY_KEYINGSET = 0x40;
 /* SpaceSeq.flag: markers move with strips. */
-#define TRANS_SEQ_MARKER_TRANS 0x2
+constexpr int TRANS_SEQ_MARKER_TRANS = 0x2;
 /* SpaceAction.flag */
-#define TRANS_SACTION_MOVING 0x1
-#define TRANS_SACTION_NO_CLEAN 0x10
-#define TRANS_SACTION_MARKER_TRANS 0x800
+constexpr int TRANS_SACTION_NO_CLEAN = 0x10;
+constexpr int TRANS_SACTION_MARKER_TRANS = 0x800;
 /* SpaceIpo.flag: no key cleaning after a transform. */
-#define TRANS_SIPO_NO_CLEAN 0x2
+constexpr int TRANS_SIPO_NO_CLEAN = 0x2;
 /* Bone.flag */
-#define TRANS_BONE_TRANSFORM 0x8
-#define TRANS_BONE_UNKEYED 0x2000
-/* bArmature.flag: deformation waits for the pose solve. */
-#define TRANS_ARM_DELAYDEFORM 0x40
-/* bKinematicConstraint.flag: automatic (the grab moves its goal). */
-#define TRANS_IK_AUTO 0x4
-/* View3D.flag: rotation and scale of objects stay untouched. */
-#define TRANS_V3D_ALIGN 0x400
-/* Key selection bit of Bezier points. */
-#define TRANS_BEZT_SELECT 0x1
+constexpr int TRANS_BONE_UNKEYED = 0x2000;
 /* Keying set insertion mode. */
-#define TRANS_KEYINGSET_INSERT 0
+constexpr int TRANS_KEYINGSET_INSERT = 0;
 
 static bool trans_is_cancelled(const TransInfo *t)
 {
@@ -92,7 +81,7 @@ static void trans_anim_refresh(TransAnimContext *ac)
 
 static bool trans_bezt_selected(const BezTriple *bezt)
 {
-  return ((bezt->f1 | bezt->f2 | bezt->f3) & TRANS_BEZT_SELECT) != 0;
+  return ((bezt->f1 | bezt->f2 | bezt->f3) & BEZT_SELECT) != 0;
 }
 
 void trans_fcurve_clean(FCurve *fcu)
@@ -294,7 +283,7 @@ void trans_after_update_2d(bContext * /*C*/, TransInfo *t)
     case TRANS_SPACE_GRAPH:
       trans_graph_after_update(t);
       break;
-    case TRANS_SPACE_NLA:
+    case SPACE_NLA:
       trans_nla_after_update(t);
       break;
     default:
@@ -345,8 +334,8 @@ static void trans_keys_needed(const TransAutokey &k, View3D *v3d, int mode, bool
                               const char *translation_set)
 {
   bool do_loc = false, do_rot = false, do_scale = false;
-  const bool align = v3d && (v3d->flag & TRANS_V3D_ALIGN);
-  const int around = v3d ? v3d->around : TRANS_AROUND_MEDIAN;
+  const bool align = v3d && (v3d->flag & V3D_ALIGN);
+  const int around = v3d ? v3d->around : V3D_AROUND_MEDIAN;
   const bool pivot_moves = around == TRANS_AROUND_CURSOR || around == TRANS_AROUND_ACTIVE;
   if (mode == TFM_TRANSLATION) {
     do_loc = true;
@@ -421,14 +410,14 @@ void trans_autokey_object(bContext *C, Scene *scene, View3D *v3d, Object *ob, in
   if ((pref & TRANS_AUTOKEY_ONLY_KEYINGSET) && active_ks) {
     trans_keyingset_apply(k, active_ks);
   }
-  else if (pref & TRANS_AUTOKEY_AVAILABLE) {
+  else if (pref & AUTOKEY_FLAG_AVAILABLE) {
     if (k.act) {
       for (auto *fcu = static_cast<FCurve *>(k.act->curves.first); fcu; fcu = fcu->next) {
         trans_fcurve_key_available(k, &ob->id, fcu);
       }
     }
   }
-  else if (pref & TRANS_AUTOKEY_NEEDED) {
+  else if (pref & AUTOKEY_FLAG_NEEDED) {
     trans_keys_needed(k, v3d, mode, ob != trans_scene_active_object(scene), "Location");
   }
   else {
@@ -466,7 +455,7 @@ void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int 
   if (!trans_autokey_allowed(scene, &ob->id)) {
     for (auto *pchan = static_cast<bPoseChannel *>(channels->first); pchan; pchan = pchan->next)
     {
-      if (pchan->bone && (pchan->bone->flag & TRANS_BONE_TRANSFORM)) {
+      if (pchan->bone && (pchan->bone->flag & BONE_TRANSFORM)) {
         pchan->bone->flag |= TRANS_BONE_UNKEYED;
       }
     }
@@ -479,7 +468,7 @@ void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int 
   }
   const int pref = QKE_userdef.autokey_flag;
   for (auto *pchan = static_cast<bPoseChannel *>(channels->first); pchan; pchan = pchan->next) {
-    if (!pchan->bone || !(pchan->bone->flag & TRANS_BONE_TRANSFORM)) {
+    if (!pchan->bone || !(pchan->bone->flag & BONE_TRANSFORM)) {
       continue;
     }
     pchan->bone->flag &= ~TRANS_BONE_UNKEYED;
@@ -490,7 +479,7 @@ void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int 
     if ((pref & TRANS_AUTOKEY_ONLY_KEYINGSET) && active_ks) {
       trans_keyingset_apply(k, active_ks);
     }
-    else if (pref & TRANS_AUTOKEY_AVAILABLE) {
+    else if (pref & AUTOKEY_FLAG_AVAILABLE) {
       if (k.act) {
         for (auto *fcu = static_cast<FCurve *>(k.act->curves.first); fcu; fcu = fcu->next) {
           if (trans_path_is_bone(fcu->rna_path, pchan->name)) {
@@ -499,7 +488,7 @@ void trans_autokey_pose(bContext *C, Scene *scene, View3D *v3d, Object *ob, int 
         }
       }
     }
-    else if (pref & TRANS_AUTOKEY_NEEDED) {
+    else if (pref & AUTOKEY_FLAG_NEEDED) {
       trans_keys_needed(k, v3d, mode, true, targetless_ik ? "Rotation" : "Location");
     }
     else {
@@ -527,7 +516,7 @@ void trans_pose_after_update(bContext *C, TransInfo *t)
            pchan = pchan->next)
       {
         if (bKinematicConstraint *data = trans_targetless_ik_find(pchan)) {
-          data->flag &= ~TRANS_IK_AUTO;
+          data->flag &= ~CONSTRAINT_IK_AUTO;
         }
       }
     }
@@ -541,7 +530,7 @@ void trans_pose_after_update(bContext *C, TransInfo *t)
   if (cancelled) {
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
     auto *arm = static_cast<bArmature *>(ob->data);
-    if (arm && (arm->flag & TRANS_ARM_DELAYDEFORM)) {
+    if (arm && (arm->flag & ARM_DELAYDEFORM)) {
       ob->recalc = 0;
     }
   }
@@ -606,10 +595,10 @@ void trans_after_update(bContext *C, TransInfo *t)
     return;
   }
   Object *active = trans_scene_active_object(t->scene);
-  if (t->spacetype == TRANS_SPACE_VIEW3D && t->obedit && !trans_is_cancelled(t)) {
+  if (t->spacetype == SPACE_VIEW3D && t->obedit && !trans_is_cancelled(t)) {
     trans_edit_automerge(t);
   }
-  if (t->spacetype != TRANS_SPACE_VIEW3D) {
+  if (t->spacetype != SPACE_VIEW3D) {
     trans_after_update_2d(C, t);
   }
   else if (t->obedit) {
@@ -625,7 +614,7 @@ void trans_after_update(bContext *C, TransInfo *t)
     trans_objects_after_update(C, t);
   }
   trans_object_base_flags_clear(t);
-  if (t->spacetype == TRANS_SPACE_VIEW3D && (t->flag & TF_MODAL) && t->view) {
+  if (t->spacetype == SPACE_VIEW3D && (t->flag & TF_MODAL) && t->view) {
     static_cast<View3D *>(t->view)->twtype = t->saved_twtype;
   }
 }

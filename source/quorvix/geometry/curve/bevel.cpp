@@ -721,7 +721,7 @@ static void outline_arc(DisplayList *dl, double angle, double step, float ext2, 
 /* Curves whose bevel or taper objects lead back to themselves (a document can hold such a
  * loop) would build each other without end: nested builds stop at this depth. */
 static int nested_builds = 0;
-#define MAX_NESTED_BUILDS 4
+constexpr int MAX_NESTED_BUILDS = 4;
 
 static void outline_from_bevel_object(Scene *scene, Object *bevobj, ListBase *out, int forRender)
 {

@@ -1,6 +1,7 @@
 /* Start-up registration of curves and lattices with the core kernel: type dispatch, object
  * hooks, object-evaluation hooks, material slots and the shape-key owner hooks. */
 #include "QKE_curve.h"
+#include "HOOK_registry.h"
 #include "curve_intern.h"
 
 #include "QKE_displist.h"
@@ -342,27 +343,27 @@ void QKE_curve_register_types(void)
   }
 
   QKE_ObjectHooks &hooks = QKE_object_hooks;
-  hooks.curve_create = curve_create_id;
-  hooks.lattice_create = lattice_create_id;
-  hooks.curve_unlink_data = curve_unlink_id;
-  hooks.curve_bound_box = curve_bound_box;
-  hooks.curve_texture_space_update = curve_texture_space_update;
-  hooks.curve_clear_object_refs = curve_clear_object_refs;
-  hooks.displist_free_list = displist_free_list_hook;
+  HOOK_SET(hooks, curve_create, curve_create_id);
+  HOOK_SET(hooks, lattice_create, lattice_create_id);
+  HOOK_SET(hooks, curve_unlink_data, curve_unlink_id);
+  HOOK_SET(hooks, curve_bound_box, curve_bound_box);
+  HOOK_SET(hooks, curve_texture_space_update, curve_texture_space_update);
+  HOOK_SET(hooks, curve_clear_object_refs, curve_clear_object_refs);
+  HOOK_SET(hooks, displist_free_list, displist_free_list_hook);
   if (hooks.obdata_texture_space != curve_texture_space) {
     previous_texture_space = hooks.obdata_texture_space;
     hooks.obdata_texture_space = curve_texture_space;
   }
 
   QKE_ObjectEvalHooks &eval = QKE_object_eval_hooks;
-  eval.curve_path_info = curve_path_info;
-  eval.curve_build_displists = curve_build_displists_hook;
-  eval.curve_points = curve_points;
-  eval.lattice_points = lattice_points;
-  eval.displist_deformed_verts = displist_deformed_verts;
-  eval.lattice_eval_modifiers = QKE_lattice_eval_modifiers;
+  HOOK_SET(eval, curve_path_info, curve_path_info);
+  HOOK_SET(eval, curve_build_displists, curve_build_displists_hook);
+  HOOK_SET(eval, curve_points, curve_points);
+  HOOK_SET(eval, lattice_points, lattice_points);
+  HOOK_SET(eval, displist_deformed_verts, displist_deformed_verts);
+  HOOK_SET(eval, lattice_eval_modifiers, QKE_lattice_eval_modifiers);
 
-  QKE_dag_hooks.curve_info = dag_curve_info;
+  HOOK_SET(QKE_dag_hooks, curve_info, dag_curve_info);
   QKE_text_layout_hooks_install();
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_CU)) {
@@ -372,10 +373,10 @@ void QKE_curve_register_types(void)
   }
 
   QKE_KeyOwnerHooks &owner = QKE_key_owner_hooks;
-  owner.lattice_points = lattice_key_points;
-  owner.lattice_deform_vertices = lattice_key_deform_vertices;
-  owner.lattice_flag = lattice_key_flag;
-  owner.lattice_outside_update = lattice_key_outside_update;
-  owner.curve_splines = curve_key_splines;
-  owner.spline_view = curve_key_spline_view;
+  HOOK_SET(owner, lattice_points, lattice_key_points);
+  HOOK_SET(owner, lattice_deform_vertices, lattice_key_deform_vertices);
+  HOOK_SET(owner, lattice_flag, lattice_key_flag);
+  HOOK_SET(owner, lattice_outside_update, lattice_key_outside_update);
+  HOOK_SET(owner, curve_splines, curve_key_splines);
+  HOOK_SET(owner, spline_view, curve_key_spline_view);
 }

@@ -917,8 +917,8 @@ void QKE_curve_key_tilts_apply(Curve * /*cu*/, ListBase *nurbs, const float *key
 
 /* Limits a stored curve must keep to be evaluated: resolutions run 1..1024, orders 1..points
  * (and at most 64 so the basis loops stay short). */
-#define NURB_MAX_RESOLUTION 1024
-#define NURB_MAX_ORDER 64
+constexpr int NURB_MAX_RESOLUTION = 1024;
+constexpr int NURB_MAX_ORDER = 64;
 
 static int clamp_short(short *value, short lo, short hi)
 {

@@ -3,6 +3,7 @@
  * full; then lines are aligned, the text is optionally bent along a path, the cursor and the
  * selection boxes are placed, and in mode 0 the glyph outlines and underlines are built. */
 #include "QKE_text_layout.h"
+#include "HOOK_registry.h"
 
 #include "QKE_curve.h"
 #include "curve_intern.h"
@@ -679,5 +680,5 @@ static void text_layout_slot(Scene *scene, Object *ob, int mode)
 
 void QKE_text_layout_hooks_install(void)
 {
-  QKE_curve_data_hooks.text_object_layout = text_layout_slot;
+  HOOK_SET(QKE_curve_data_hooks, text_object_layout, text_layout_slot);
 }

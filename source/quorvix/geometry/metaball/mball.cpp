@@ -1,5 +1,6 @@
 /* The metaball data block, its families and its registration with the core kernel. */
 #include "QKE_mball.h"
+#include "HOOK_registry.h"
 
 #include <cstring>
 
@@ -23,7 +24,7 @@
 #include "scene_types.h"
 
 /* Object.flag mirror of the base's dupli bit. */
-#define MB_OBJECT_FROMDUPLI 0x200
+constexpr int MB_OBJECT_FROMDUPLI = 0x200;
 
 static int mball_family_elements = 0;
 
@@ -384,15 +385,15 @@ void QKE_mball_register_types(void)
     ops->make_local = mball_make_local_id;
   }
   QKE_ObjectHooks &hooks = QKE_object_hooks;
-  hooks.mball_create = mball_create_id;
-  hooks.mball_unlink_data = mball_unlink_id;
-  hooks.mball_basis_of_family = QKE_mball_basis_of_family;
+  HOOK_SET(hooks, mball_create, mball_create_id);
+  HOOK_SET(hooks, mball_unlink_data, mball_unlink_id);
+  HOOK_SET(hooks, mball_basis_of_family, QKE_mball_basis_of_family);
   if (hooks.obdata_texture_space != mball_texture_space) {
     previous_texture_space = hooks.obdata_texture_space;
     hooks.obdata_texture_space = mball_texture_space;
   }
-  QKE_object_eval_hooks.mball_build_displist = QKE_mball_build_displist;
-  QKE_dag_hooks.metaball_basis = QKE_mball_basis_of_family;
+  HOOK_SET(QKE_object_eval_hooks, mball_build_displist, QKE_mball_build_displist);
+  HOOK_SET(QKE_dag_hooks, metaball_basis, QKE_mball_basis_of_family);
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_MB)) {
     type->material_array = mball_material_array;
     type->material_count = mball_material_count;

@@ -42,7 +42,7 @@ float QKE_metaball_threshold(void)
 
 /* ---- Arena ---- */
 
-#define PGN_BLOCK_SIZE 16384
+constexpr int PGN_BLOCK_SIZE = 16384;
 
 struct PgnBlock {
   PgnBlock *next, *prev;

@@ -14,12 +14,12 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#define AVI_MAX_STREAMS 64
-#define AVIF_HASINDEX 0x10
-#define AVIF_MUSTUSEINDEX 0x20
-#define AVIIF_LIST 0x1
-#define AVIIF_KEYFRAME 0x10
-#define AVI_MOVI_AT 2024
+constexpr int AVI_MAX_STREAMS = 64;
+constexpr int AVIF_HASINDEX = 0x10;
+constexpr int AVIF_MUSTUSEINDEX = 0x20;
+constexpr int AVIIF_LIST = 0x1;
+constexpr int AVIIF_KEYFRAME = 0x10;
+constexpr int AVI_MOVI_AT = 2024;
 
 static const uint32_t FCC_RIFF = AVI_FOURCC('R', 'I', 'F', 'F');
 static const uint32_t FCC_AVI = AVI_FOURCC('A', 'V', 'I', ' ');

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#define BMP_FILE_HEADER_LEN 14
-#define BMP_INFO_HEADER_MIN 40
+constexpr int BMP_FILE_HEADER_LEN = 14;
+constexpr int BMP_INFO_HEADER_MIN = 40;
 
 namespace
 {

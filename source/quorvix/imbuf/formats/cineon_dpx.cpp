@@ -17,10 +17,10 @@
 #include <cstring>
 #include <ctime>
 
-#define CINEON_MAGIC 0x802A5FD7u
-#define CINEON_HEADER_LEN 1024
-#define DPX_MAGIC 0x53445058u /* "SDPX" */
-#define DPX_HEADER_LEN 1920
+constexpr unsigned CINEON_MAGIC = 0x802A5FD7u;
+constexpr int CINEON_HEADER_LEN = 1024;
+constexpr unsigned DPX_MAGIC = 0x53445058u; /* "SDPX" */
+constexpr int DPX_HEADER_LEN = 1920;
 
 static int film_verbose[2] = {0, 0};
 

@@ -17,34 +17,34 @@
 #include <initializer_list>
 #include <utility>
 
-#define DDSD_CAPS 0x1u
-#define DDSD_HEIGHT 0x2u
-#define DDSD_WIDTH 0x4u
-#define DDSD_PITCH 0x8u
-#define DDSD_PIXELFORMAT 0x1000u
-#define DDSD_MIPMAPCOUNT 0x20000u
-#define DDSD_LINEARSIZE 0x80000u
-#define DDSD_DEPTH 0x800000u
+constexpr unsigned DDSD_CAPS = 0x1u;
+constexpr unsigned DDSD_HEIGHT = 0x2u;
+constexpr unsigned DDSD_WIDTH = 0x4u;
+constexpr unsigned DDSD_PITCH = 0x8u;
+constexpr unsigned DDSD_PIXELFORMAT = 0x1000u;
+constexpr unsigned DDSD_MIPMAPCOUNT = 0x20000u;
+constexpr unsigned DDSD_LINEARSIZE = 0x80000u;
+constexpr unsigned DDSD_DEPTH = 0x800000u;
 
-#define DDPF_ALPHAPIXELS 0x1u
-#define DDPF_ALPHA 0x2u
-#define DDPF_FOURCC 0x4u
-#define DDPF_PALETTEINDEXED4 0x8u
-#define DDPF_PALETTEINDEXED8 0x20u
-#define DDPF_RGB 0x40u
-#define DDPF_PALETTEINDEXED1 0x800u
-#define DDPF_PALETTEINDEXED2 0x1000u
-#define DDPF_ALPHAPREMULT 0x8000u
-#define DDPF_NORMAL 0x80000000u
+constexpr unsigned DDPF_ALPHAPIXELS = 0x1u;
+constexpr unsigned DDPF_ALPHA = 0x2u;
+constexpr unsigned DDPF_FOURCC = 0x4u;
+constexpr unsigned DDPF_PALETTEINDEXED4 = 0x8u;
+constexpr unsigned DDPF_PALETTEINDEXED8 = 0x20u;
+constexpr unsigned DDPF_RGB = 0x40u;
+constexpr unsigned DDPF_PALETTEINDEXED1 = 0x800u;
+constexpr unsigned DDPF_PALETTEINDEXED2 = 0x1000u;
+constexpr unsigned DDPF_ALPHAPREMULT = 0x8000u;
+constexpr unsigned DDPF_NORMAL = 0x80000000u;
 
-#define DDSCAPS_COMPLEX 0x8u
-#define DDSCAPS_TEXTURE 0x1000u
-#define DDSCAPS_MIPMAP 0x400000u
-#define DDSCAPS2_CUBEMAP 0x200u
-#define DDSCAPS2_CUBEMAP_ALL_FACES 0xFC00u
-#define DDSCAPS2_VOLUME 0x200000u
+constexpr unsigned DDSCAPS_COMPLEX = 0x8u;
+constexpr unsigned DDSCAPS_TEXTURE = 0x1000u;
+constexpr unsigned DDSCAPS_MIPMAP = 0x400000u;
+constexpr unsigned DDSCAPS2_CUBEMAP = 0x200u;
+constexpr unsigned DDSCAPS2_CUBEMAP_ALL_FACES = 0xFC00u;
+constexpr unsigned DDSCAPS2_VOLUME = 0x200000u;
 
-#define DDS_MAX_SIZE 32767
+constexpr int DDS_MAX_SIZE = 32767;
 
 static constexpr uint32_t dds_fourcc(const char s[5])
 {

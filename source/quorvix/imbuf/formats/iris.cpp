@@ -16,9 +16,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#define IRIS_MAGIC 474
-#define IRIS_HEADER_LEN 512
-#define IRIS_MAX_CHANNELS_KEPT 8
+constexpr int IRIS_MAGIC = 474;
+constexpr int IRIS_HEADER_LEN = 512;
+constexpr int IRIS_MAX_CHANNELS_KEPT = 8;
 
 static unsigned iris_u16(const unsigned char *p)
 {

@@ -21,12 +21,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#define IMB_JPEG_VARIANT_MASK 0x300
-#define IMB_JPEG_STANDARD 0x000
-#define IMB_JPEG_VIDEO 0x100
-#define IMB_JPEG_FIELDS 0x200
-#define IMB_JPEG_MAX 0x300
-#define IMB_JPEG_COMMENT_LEN 530
+constexpr int IMB_JPEG_VARIANT_MASK = 0x300;
+constexpr int IMB_JPEG_STANDARD = 0x000;
+constexpr int IMB_JPEG_VIDEO = 0x100;
+constexpr int IMB_JPEG_FIELDS = 0x200;
+constexpr int IMB_JPEG_MAX = 0x300;
+constexpr int IMB_JPEG_COMMENT_LEN = 530;
 #define IMB_JPEG_PREFIX "Quorvix"
 
 namespace

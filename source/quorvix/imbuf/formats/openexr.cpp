@@ -32,7 +32,7 @@
 #include <exception>
 #include <string>
 
-#define IMB_EXR_HALF 0x100
+constexpr int IMB_EXR_HALF = 0x100;
 #define IMB_EXR_MULTILAYER_ATTRIBUTE "QuorvixMultiChannel"
 
 bool Mem_IStream::read(char c[], int n)

@@ -32,10 +32,10 @@
 #include <unistd.h>
 #include <vector>
 
-#define EXR_LAY_MAXNAME 19
-#define EXR_PASS_MAXNAME 11
-#define EXR_TOT_MAXNAME 32
-#define EXR_PASS_MAXCHAN 8
+constexpr int EXR_LAY_MAXNAME = 19;
+constexpr int EXR_PASS_MAXNAME = 11;
+constexpr int EXR_TOT_MAXNAME = 32;
+constexpr int EXR_PASS_MAXCHAN = 8;
 #define IMB_EXR_MULTILAYER_ATTRIBUTE "QuorvixMultiChannel"
 
 namespace

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#define HDR_MIN_ELEN 8
-#define HDR_MAX_ELEN 32767
-#define HDR_MIN_RUN 4
-#define HDR_RECOGNISE_LEN 64
+constexpr int HDR_MIN_ELEN = 8;
+constexpr int HDR_MAX_ELEN = 32767;
+constexpr int HDR_MIN_RUN = 4;
+constexpr int HDR_RECOGNISE_LEN = 64;
 
 static void RGBE_to_float(const unsigned char rgbe[4], float out[3])
 {

@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
-#define TGA_HEADER_LEN 18
-#define TGA_MAX_SIZE 8191
+constexpr int TGA_HEADER_LEN = 18;
+constexpr int TGA_MAX_SIZE = 8191;
 
 namespace
 {

@@ -20,8 +20,8 @@
 
 #include <tiffio.h>
 
-#define IMB_TIFF_NCB 4
-#define IMB_TIFF_16BIT 0x100
+constexpr int IMB_TIFF_NCB = 4;
+constexpr int IMB_TIFF_16BIT = 0x100;
 
 namespace
 {

@@ -35,12 +35,12 @@ enum {
 };
 
 /* Object.mode bits that name a paint or pose mode. */
-#define CTX_OBMODE_SCULPT 0x02
-#define CTX_OBMODE_VERTEX_PAINT 0x04
-#define CTX_OBMODE_WEIGHT_PAINT 0x08
-#define CTX_OBMODE_TEXTURE_PAINT 0x10
-#define CTX_OBMODE_PARTICLE_EDIT 0x20
-#define CTX_OBMODE_POSE 0x40
+constexpr int CTX_OBMODE_SCULPT = 0x02;
+constexpr int CTX_OBMODE_VERTEX_PAINT = 0x04;
+constexpr int CTX_OBMODE_WEIGHT_PAINT = 0x08;
+constexpr int CTX_OBMODE_TEXTURE_PAINT = 0x10;
+constexpr int CTX_OBMODE_PARTICLE_EDIT = 0x20;
+constexpr int CTX_OBMODE_POSE = 0x40;
 
 struct bContext {
   wmWindowManager *wm;

@@ -13,7 +13,10 @@
 #include "QVI_listbase.h"
 
 #include "camera_types.h"
+#include "constraint_types.h"
+#include "curve_types.h"
 #include "group_types.h"
+#include "modifier_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -22,18 +25,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-/* Constraint types whose targets change the owner's data. */
-#define CONSTRAINT_TYPE_FOLLOWPATH 4
-#define CONSTRAINT_TYPE_CLAMPTO 18
-#define CONSTRAINT_TYPE_SPLINEIK 22
-#define CONSTRAINT_TYPE_KINEMATIC 3
-
-/* Modifier types that make an object collide with fields. */
-#define MODIFIER_TYPE_SOFTBODY 10
-#define MODIFIER_TYPE_CLOTH 22
-
-#define CU_PATH 0x8
 
 static bool qke_str_set(const char *text)
 {

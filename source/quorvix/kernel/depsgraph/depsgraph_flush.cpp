@@ -21,9 +21,9 @@
 #include <cstdio>
 
 /* ParticleSystem.recalc bits travel in the tag value above the object's three. */
-#define PSYS_RECALC_ALL 0xF8
+constexpr int PSYS_RECALC_ALL = 0xF8;
 
-#define PTCACHE_RESET_DEPSGRAPH 0
+constexpr int PTCACHE_RESET_DEPSGRAPH = 0;
 
 static void (*qke_editors_update)(Main *main, ID *id) = nullptr;
 

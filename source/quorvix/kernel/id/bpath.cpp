@@ -35,10 +35,10 @@ HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks, "kernel")
 HOOK_TABLE_END(QKE_strip_path_hooks)
 
 /* Strip types the walk visits. */
-#define BPATH_SEQ_IMAGE 0
-#define BPATH_SEQ_MOVIE 3
+constexpr int BPATH_SEQ_IMAGE = 0;
+constexpr int BPATH_SEQ_MOVIE = 3;
 /* Folder levels below the search folder that a missing-file search enters. */
-#define BPATH_SEARCH_DEPTH 16
+constexpr int BPATH_SEARCH_DEPTH = 16;
 
 static ID *qke_bpath_first_or_next(ExternalPathIterator *iter, ListBase *list)
 {

@@ -13,9 +13,9 @@
 #include <cstring>
 
 /* Longer lists are browsed in the data browser instead of a popup. */
-#define MENU_MAX_BLOCKS 60
+constexpr int MENU_MAX_BLOCKS = 60;
 /* Image.source of the viewer images. */
-#define IMAGE_SOURCE_VIEWER 5
+constexpr int IMAGE_SOURCE_VIEWER = 5;
 
 static bool qke_id_uses_nodes(const ID *id)
 {

@@ -21,9 +21,9 @@
 /* Name text after the two code bytes, terminator included. */
 #define NAME_BUFFER (MAX_ID_NAME_LEN + 1)
 /* Numbers below this are marked in use; the lowest free one is reused. */
-#define REUSED_NUMBERS 32
+constexpr int REUSED_NUMBERS = 32;
 /* Keeps number + 1 inside an int and the formatted name inside the name field. */
-#define NUMBER_MAX 999999999
+constexpr int NUMBER_MAX = 999999999;
 
 static ID *qke_next(ID *id)
 {

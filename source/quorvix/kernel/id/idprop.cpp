@@ -21,7 +21,7 @@ static const size_t qke_idp_size_table[IDP_NUMTYPES] = {
 static_assert(sizeof(IDProperty *) == 8, "group arrays are sized with 8 bytes per element");
 
 /* A resize that leaves at most this many spare elements keeps its buffer. */
-#define IDP_RESIZE_KEEP_SLACK 200
+constexpr int IDP_RESIZE_KEEP_SLACK = 200;
 
 /* Element size of a subtype read from a record, 0 for one outside the table. */
 static size_t qke_idp_element_size(int subtype)

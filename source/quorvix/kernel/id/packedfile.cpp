@@ -41,7 +41,7 @@ HOOK_TABLE_END(QKE_sound_packed_hooks)
 void (*QKE_sound_reload_hook)(ID *sound) = nullptr;
 
 /* Room for a 240-byte path and the ".999_" backup suffix. */
-#define PF_PATH_BUF 256
+constexpr int PF_PATH_BUF = 256;
 
 static void qke_pf_absolute(char *out, const char *path)
 {
@@ -158,10 +158,10 @@ static const unsigned char *qke_pf_data(const PackedFile *pf, int *size)
 
 void QKE_packedfile_init(void)
 {
-  QKE_image_kernel_hooks.packedfile_new = QKE_packedfile_new;
-  QKE_image_kernel_hooks.packedfile_new_from_memory = QKE_packedfile_new_from_memory;
-  QKE_image_kernel_hooks.packedfile_free = freePackedFile;
-  QKE_image_kernel_hooks.packedfile_data = qke_pf_data;
+  HOOK_SET(QKE_image_kernel_hooks, packedfile_new, QKE_packedfile_new);
+  HOOK_SET(QKE_image_kernel_hooks, packedfile_new_from_memory, QKE_packedfile_new_from_memory);
+  HOOK_SET(QKE_image_kernel_hooks, packedfile_free, freePackedFile);
+  HOOK_SET(QKE_image_kernel_hooks, packedfile_data, qke_pf_data);
 }
 
 static int qke_pf_count_type(const ListBase *list, const QKE_PackedTypeHooks &hooks)

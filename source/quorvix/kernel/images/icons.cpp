@@ -1,4 +1,5 @@
 #include "QKE_icons.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -250,8 +251,8 @@ static PreviewImage *qke_previewimg_copy_hook(const PreviewImage *preview)
 
 void QKE_preview_hooks_init(void)
 {
-  QKE_id_hooks.icon_getid = QKE_icon_getid;
-  QKE_object_hooks.previewimg_copy = qke_previewimg_copy_hook;
-  QKE_object_hooks.previewimg_free = QKE_previewimg_free;
-  QKE_object_hooks.icon_delete = QKE_icon_delete;
+  HOOK_SET(QKE_id_hooks, icon_getid, QKE_icon_getid);
+  HOOK_SET(QKE_object_hooks, previewimg_copy, qke_previewimg_copy_hook);
+  HOOK_SET(QKE_object_hooks, previewimg_free, QKE_previewimg_free);
+  HOOK_SET(QKE_object_hooks, icon_delete, QKE_icon_delete);
 }

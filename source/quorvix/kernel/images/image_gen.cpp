@@ -54,7 +54,7 @@ void QKE_image_buffer_fill_color(unsigned char *rect, float *rectf, int width, i
   }
 }
 
-#define QKE_CHECKER_WIDTH 32
+constexpr int QKE_CHECKER_WIDTH = 32;
 
 /* 1. Checker: dark and light grey squares, the sign flipping at every square's first column
  *    (so the bottom-left square is light). Floats only when both arrays are given.

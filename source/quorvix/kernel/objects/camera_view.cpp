@@ -14,16 +14,12 @@
 
 /* RenderData.mode bits of the view. */
 #ifndef R_ORTHO
-#define R_ORTHO 0x8
 #endif
 #ifndef R_FIELDS
-#define R_FIELDS 0x40
 #endif
 #ifndef R_PANORAMA
-#define R_PANORAMA 0x400
 #endif
 #ifndef R_ODDFIELD
-#define R_ODDFIELD 0x2000
 #endif
 
 /* Steps: the pixel aspect; lens and clipping from the camera, the lamp's spot cone or the

@@ -35,9 +35,6 @@ HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks, "kernel")
   HOOK_SLOT(nla_strips_free)
 HOOK_TABLE_END(QKE_group_hooks)
 
-/* Object.nlaflag: the object's strips are overridden by an instancing parent's. */
-#define OB_NLA_OVERRIDE 0x1
-
 static Base *qke_scene_base_of(Scene *scene, const Object *ob)
 {
   if (!scene) {
@@ -470,9 +467,9 @@ void QKE_group_init(void)
   QKE_IDTypeOps *ops = QKE_idtype_ops(ID_GR);
   ops->free = qke_group_free_id;
   ops->copy = qke_group_copy_id;
-  QKE_scene_hooks.group_update_for_parent = qke_group_update_for_parent;
-  QKE_object_hooks.groups_remove_object = qke_groups_remove_object;
-  QKE_object_hooks.group_tag_recalc = QKE_group_tag_recalc;
+  HOOK_SET(QKE_scene_hooks, group_update_for_parent, qke_group_update_for_parent);
+  HOOK_SET(QKE_object_hooks, groups_remove_object, qke_groups_remove_object);
+  HOOK_SET(QKE_object_hooks, group_tag_recalc, QKE_group_tag_recalc);
   HOOK_SET(QKE_group_hooks, object_nla_strips, qke_object_nla_strips);
   HOOK_SET(QKE_group_hooks, object_action, qke_object_action);
   HOOK_SET(QKE_group_hooks, object_nlaflag, qke_object_nlaflag);

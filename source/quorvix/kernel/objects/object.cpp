@@ -667,7 +667,7 @@ void QKE_object_idtype_init(void)
   ops->free = qke_object_free_id;
   ops->copy = qke_object_copy_id;
   ops->make_local = qke_object_make_local_id;
-  QKE_id_hooks.object_clear_references = QKE_object_clear_references;
+  HOOK_SET(QKE_id_hooks, object_clear_references, QKE_object_clear_references);
   QKE_lamp_camera_idtype_init();
 }
 

@@ -10,6 +10,8 @@
 
 #include "QVI_math.h"
 
+#include "anim_types.h"
+#include "curve_types.h"
 #include "object_types.h"
 #include "scene_types.h"
 
@@ -46,15 +48,10 @@ HOOK_TABLE_BEGIN(QKE_ObjectEvalHooks, QKE_object_eval_hooks, "anim")
 HOOK_TABLE_END(QKE_object_eval_hooks)
 
 /* Curve flags read by curve-path parents. */
-#define CU_PATH 0x8
-#define CU_FOLLOW 0x10
-#define CU_OFFS_PATHDIST 0x100
-#define CU_PATH_RADIUS 0x1000
+constexpr int CU_OFFS_PATHDIST = 0x100;
 
 /* Constraint evaluation owner kind: an object. */
-#define CONSTRAINT_OBTYPE_OBJECT 1
-/* Animation-data recalculation: drivers only. */
-#define ADT_RECALC_DRIVERS 1
+constexpr int CONSTRAINT_OBTYPE_OBJECT = 1;
 
 /* Process-wide evaluation state (main thread only). */
 static float qke_blur_offset = 0.0f;
@@ -653,6 +650,6 @@ void QKE_object_evaluate_parent_only(Scene *scene, Object *ob, Object *work)
 
 void QKE_object_transform_init(void)
 {
-  QKE_scene_hooks.object_run_update = QKE_object_run_update;
-  QKE_scene_hooks.scene_frame_to_time = QKE_scene_frame_to_time;
+  HOOK_SET(QKE_scene_hooks, object_run_update, QKE_object_run_update);
+  HOOK_SET(QKE_scene_hooks, scene_frame_to_time, QKE_scene_frame_to_time);
 }

@@ -14,32 +14,25 @@
 #include "QVI_listbase.h"
 #include "QVI_math.h"
 
+#include "anim_types.h"
 #include "object_types.h"
+#include "particle_types.h"
+#include "physics_types.h"
+#include "pose_types.h"
 #include "scene_types.h"
 
 #include <cstdio>
 
 /* Custom-data masks: vertices, edges and faces; plus UV faces and colours. */
-#define CD_MASK_BAREMESH 25
-#define CD_MASK_RENDER_DUPLI 121
-/* Animation-data recalculation: drivers only. */
-#define ADT_RECALC_DRIVERS 1
-/* Pose flag: the channels must be rebuilt from the armature. */
-#define POSE_RECALC 1
+constexpr int CD_MASK_BAREMESH = 25;
+constexpr int CD_MASK_RENDER_DUPLI = 121;
 /* Particle system flag: to be deleted; settings: render as, drawn as object or group. */
-#define PSYS_DELETE 0x100
-#define PART_DRAW_REND 10
-#define PART_DRAW_OB 7
-#define PART_DRAW_GR 8
+constexpr int PSYS_DELETE = 0x100;
+constexpr int PART_DRAW_REND = 10;
 /* Particle-system modifier flag: the system was updated. */
-#define PSYS_MODIFIER_UPDATED 0x20
-/* Point-cache flags. */
-#define PTCACHE_BAKED 0x1
-#define PTCACHE_OUTDATED 0x2
-#define PTCACHE_SIMULATION_VALID 0x4
-#define PTCACHE_QUICK_CACHE 0x80
+constexpr int PSYS_MODIFIER_UPDATED = 0x20;
 /* Duplicate levels followed when collecting point caches. */
-#define MAX_DUPLI_RECUR 8
+constexpr int MAX_DUPLI_RECUR = 8;
 
 /* The objects whose update is under way; a proxy already among them (a proxy loop) is not
  * updated again. */

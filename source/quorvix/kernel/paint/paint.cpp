@@ -32,11 +32,11 @@ Paint *QKE_paint_of_active_mode(Scene *scene)
   ToolSettings *ts = scene->toolsettings;
   if (scene->basact && scene->basact->object) {
     switch (scene->basact->object->mode) {
-    case QKE_OB_MODE_SCULPT:
+    case OB_MODE_SCULPT:
       return ts->sculpt ? &ts->sculpt->paint : nullptr;
-    case QKE_OB_MODE_VERTEX_PAINT:
+    case OB_MODE_VERTEX_PAINT:
       return ts->vpaint ? &ts->vpaint->paint : nullptr;
-    case QKE_OB_MODE_WEIGHT_PAINT:
+    case OB_MODE_WEIGHT_PAINT:
       return ts->wpaint ? &ts->wpaint->paint : nullptr;
     default:
       break;
@@ -178,6 +178,6 @@ int QKE_paint_face_mask_enabled(Object *ob)
     return 0;
   }
   const Mesh *me = static_cast<const Mesh *>(ob->data);
-  const int modes = QKE_OB_MODE_VERTEX_PAINT | QKE_OB_MODE_WEIGHT_PAINT | QKE_OB_MODE_TEXTURE_PAINT;
+  const int modes = OB_MODE_VERTEX_PAINT | OB_MODE_WEIGHT_PAINT | OB_MODE_TEXTURE_PAINT;
   return ((me->editflag & QKE_ME_EDIT_PAINT_MASK) && (ob->mode & modes)) ? 1 : 0;
 }

@@ -5,15 +5,13 @@
 #include "object_types.h"
 #include "scene_types.h"
 
-static constexpr short OB_RESTRICT_SELECT_BIT = 0x2;
-
 int ED_object_base_select_set(Base *base, int mode)
 {
   if (!base) {
     return 0;
   }
   Object *ob = base->object;
-  if (mode == 1 && !(ob && (ob->restrictflag & OB_RESTRICT_SELECT_BIT))) {
+  if (mode == 1 && !(ob && (ob->restrictflag & OB_RESTRICT_SELECT))) {
     base->flag |= BA_SELECT;
   }
   else if (mode == 0) {

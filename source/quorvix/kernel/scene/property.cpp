@@ -1,4 +1,5 @@
 #include "QKE_property.h"
+#include "HOOK_registry.h"
 
 #include "QKE_object_hooks.h"
 
@@ -244,6 +245,6 @@ static void qke_properties_copy_hook(ListBase *target, const ListBase *source)
 
 void QKE_property_hooks_init(void)
 {
-  QKE_object_hooks.properties_copy = qke_properties_copy_hook;
-  QKE_object_hooks.properties_free = QKE_properties_free;
+  HOOK_SET(QKE_object_hooks, properties_copy, qke_properties_copy_hook);
+  HOOK_SET(QKE_object_hooks, properties_free, QKE_properties_free);
 }

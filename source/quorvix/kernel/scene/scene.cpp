@@ -596,5 +596,5 @@ static ToolSettings *qke_scene_tool_settings(Scene *scene)
 void QKE_scene_idtype_init(void)
 {
   QKE_idtype_ops(ID_SC)->free = qke_scene_free_id;
-  CTX_hooks.scene_tool_settings = qke_scene_tool_settings;
+  HOOK_SET(CTX_hooks, scene_tool_settings, qke_scene_tool_settings);
 }

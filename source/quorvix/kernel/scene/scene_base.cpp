@@ -16,6 +16,9 @@
 
 #include <cstdio>
 
+/* An object's flag carries its base's bits (copied both ways), so the bits both name must agree. */
+static_assert(OB_FROMGROUP == BA_FROMGROUP, "Object.flag mirrors Base.flag");
+
 /* Bases. */
 
 Base *QKE_scene_add_base(Scene *scene, Object *ob)

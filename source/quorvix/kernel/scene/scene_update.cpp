@@ -17,7 +17,7 @@
 #include <cstring>
 
 /* An object's time is forced to be evaluated again when it differs from every frame. */
-#define OB_CTIME_UNSET -1234567.0f
+constexpr float OB_CTIME_UNSET = -1234567.0f;
 
 /* The scene time of the render frame. */
 static float qke_scene_time(Scene *scene)

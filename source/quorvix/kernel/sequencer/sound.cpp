@@ -26,12 +26,12 @@
 #include <strings.h>
 
 /* Output settings used when the preferences hold none (or nonsense). */
-#define QKE_SOUND_DEFAULT_BUFFER 1024
-#define QKE_SOUND_MIN_BUFFER 128
-#define QKE_SOUND_DEFAULT_RATE 44100
-#define QKE_SOUND_MIN_RATE 8000
-#define QKE_SOUND_DEFAULT_FORMAT 18 /* 16-bit signed */
-#define QKE_SOUND_DEFAULT_CHANNELS 2
+constexpr int QKE_SOUND_DEFAULT_BUFFER = 1024;
+constexpr int QKE_SOUND_MIN_BUFFER = 128;
+constexpr int QKE_SOUND_DEFAULT_RATE = 44100;
+constexpr int QKE_SOUND_MIN_RATE = 8000;
+constexpr int QKE_SOUND_DEFAULT_FORMAT = 18; /* 16-bit signed */
+constexpr int QKE_SOUND_DEFAULT_CHANNELS = 2;
 
 QKE_SoundHooks QKE_sound_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SoundHooks, QKE_sound_hooks, "anim")
@@ -461,10 +461,10 @@ static void qke_sound_reload(ID *id)
 void QKE_sound_idtype_init(void)
 {
   QKE_idtype_ops(ID_SO)->free = qke_sound_free_id;
-  QKE_sound_packed_hooks.packedfile_slot = qke_sound_packedfile_slot;
-  QKE_sound_packed_hooks.path_field = qke_sound_path_field;
+  HOOK_SET(QKE_sound_packed_hooks, packedfile_slot, qke_sound_packedfile_slot);
+  HOOK_SET(QKE_sound_packed_hooks, path_field, qke_sound_path_field);
   QKE_sound_packed_hooks.path_len = int(sizeof(bSound::name));
   QKE_sound_reload_hook = qke_sound_reload;
-  QKE_scene_hooks.sound_create_scene = QKE_sound_create_scene;
-  QKE_scene_hooks.sound_destroy_scene = QKE_sound_destroy_scene;
+  HOOK_SET(QKE_scene_hooks, sound_create_scene, QKE_sound_create_scene);
+  HOOK_SET(QKE_scene_hooks, sound_destroy_scene, QKE_sound_destroy_scene);
 }

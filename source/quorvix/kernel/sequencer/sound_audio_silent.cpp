@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 /* Device numbers the audio library opens; the silent library has only the first. */
-#define QKE_SILENT_DEVICE 0
+constexpr int QKE_SILENT_DEVICE = 0;
 
 enum qke_SilentKind {
   QKE_SILENT_FILE,

@@ -23,7 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#define QKE_FRAMESERVER_PORT_DEFAULT 8080
+constexpr int QKE_FRAMESERVER_PORT_DEFAULT = 8080;
 
 static int frameserver_socket = -1;
 static int frameserver_connection = -1;

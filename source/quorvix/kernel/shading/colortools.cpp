@@ -19,11 +19,11 @@ HOOK_TABLE_END(QKE_curve_hooks)
 
 /* Samples per Bezier segment, the automatic handle factor and the single-precision epsilon
  * 2^-23 of the table code. */
-#define CM_RESOL 32
-#define CM_AUTO_HANDLE_FACTOR 2.5614f
-#define CM_EPSILON 1.1920929e-7f
+constexpr int CM_RESOL = 32;
+constexpr float CM_AUTO_HANDLE_FACTOR = 2.5614f;
+constexpr float CM_EPSILON = 1.1920929e-7f;
 /* A temporary mark of the doubles removal; never stored. */
-#define CUMA_REMOVE 0x4
+constexpr int CUMA_REMOVE = 0x4;
 
 static CurveMapPoint *qke_points_alloc(int count, const char *name)
 {
@@ -266,9 +266,9 @@ struct qke_CurveBezier {
   int h1, h2;
 };
 
-#define CM_HANDLE_FREE 0
-#define CM_HANDLE_AUTO 1
-#define CM_HANDLE_VECTOR 2
+constexpr int CM_HANDLE_FREE = 0;
+constexpr int CM_HANDLE_AUTO = 1;
+constexpr int CM_HANDLE_VECTOR = 2;
 
 /* Automatic handles follow the direction through both neighbours; vector handles point a third
  * of the way to the neighbour. A missing neighbour is the mirror of the other one. */
@@ -816,8 +816,8 @@ static CurveMapping *qke_curvemapping_duplicate_hook(const CurveMapping *cumap)
 
 void QKE_colortools_init(void)
 {
-  QKE_object_hooks.curvemapping_create = QKE_curvemapping_new;
-  QKE_object_hooks.curvemapping_initialize = QKE_curvemapping_initialize;
-  QKE_object_hooks.curvemapping_duplicate = qke_curvemapping_duplicate_hook;
-  QKE_object_hooks.curvemapping_free = QKE_curvemapping_destroy;
+  HOOK_SET(QKE_object_hooks, curvemapping_create, QKE_curvemapping_new);
+  HOOK_SET(QKE_object_hooks, curvemapping_initialize, QKE_curvemapping_initialize);
+  HOOK_SET(QKE_object_hooks, curvemapping_duplicate, qke_curvemapping_duplicate_hook);
+  HOOK_SET(QKE_object_hooks, curvemapping_free, QKE_curvemapping_destroy);
 }

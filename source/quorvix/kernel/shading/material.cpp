@@ -583,7 +583,7 @@ void QKE_material_idtype_init(void)
   ops->make_local = qke_material_make_local_id;
   ops->uses_nodes = qke_material_uses_nodes;
 
-  QKE_group_hooks.materials_clear_group = qke_materials_clear_group;
+  HOOK_SET(QKE_group_hooks, materials_clear_group, qke_materials_clear_group);
 
   QKE_material_init_default();
   if (!qke_copybuf_full) {

@@ -439,9 +439,9 @@ void QKE_texture_idtype_init(void)
 
   QKE_world_idtype_init();
 
-  QKE_object_hooks.mtex_texture = qke_mtex_texture;
-  QKE_object_hooks.mtex_object = qke_mtex_object;
-  QKE_object_hooks.id_texture_slots = qke_material_world_slots;
-  QKE_object_hooks.texture_envmap_object = qke_texture_envmap_object;
-  QKE_image_kernel_hooks.texture_image = qke_texture_image;
+  HOOK_SET(QKE_object_hooks, mtex_texture, qke_mtex_texture);
+  HOOK_SET(QKE_object_hooks, mtex_object, qke_mtex_object);
+  HOOK_SET(QKE_object_hooks, id_texture_slots, qke_material_world_slots);
+  HOOK_SET(QKE_object_hooks, texture_envmap_object, qke_texture_envmap_object);
+  HOOK_SET(QKE_image_kernel_hooks, texture_image, qke_texture_image);
 }

@@ -9,10 +9,10 @@
 #include <cmath>
 
 /* Render mode bits of the view. */
-#define MODE_ORTHO 0x8
-#define MODE_FIELDS 0x40
-#define MODE_PANORAMA 0x400
-#define MODE_ODDFIELD 0x2000
+constexpr int MODE_ORTHO = 0x8;
+constexpr int MODE_FIELDS = 0x40;
+constexpr int MODE_PANORAMA = 0x400;
+constexpr int MODE_ODDFIELD = 0x2000;
 
 struct ViewResult {
   float winmat[4][4];

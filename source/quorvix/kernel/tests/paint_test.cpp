@@ -40,10 +40,10 @@ TEST_F(PaintTest, ActiveModeChoosesThePaintSettings)
     Paint *expected;
   };
   const Row rows[] = {
-      {"sculpt", QKE_OB_MODE_SCULPT, &sculpt.paint},
-      {"vertex paint", QKE_OB_MODE_VERTEX_PAINT, &vpaint.paint},
-      {"weight paint", QKE_OB_MODE_WEIGHT_PAINT, &wpaint.paint},
-      {"texture paint", QKE_OB_MODE_TEXTURE_PAINT, &ts->imapaint.paint},
+      {"sculpt", OB_MODE_SCULPT, &sculpt.paint},
+      {"vertex paint", OB_MODE_VERTEX_PAINT, &vpaint.paint},
+      {"weight paint", OB_MODE_WEIGHT_PAINT, &wpaint.paint},
+      {"texture paint", OB_MODE_TEXTURE_PAINT, &ts->imapaint.paint},
       {"sculpt and vertex paint at once", 6, &ts->imapaint.paint},
       {"object mode", 0, &ts->imapaint.paint},
   };
@@ -52,7 +52,7 @@ TEST_F(PaintTest, ActiveModeChoosesThePaintSettings)
     ob->mode = row.mode;
     EXPECT_EQ(QKE_paint_of_active_mode(scene), row.expected);
   }
-  ob->mode = QKE_OB_MODE_SCULPT;
+  ob->mode = OB_MODE_SCULPT;
   ts->sculpt = nullptr;
   EXPECT_EQ(QKE_paint_of_active_mode(scene), nullptr) << "no sculpt settings";
   scene->basact = nullptr;
@@ -181,11 +181,11 @@ TEST_F(PaintTest, FaceMaskNeedsAMeshPaintModeAndTheMeshSetting)
     int mode, mask, expected;
   };
   const Row rows[] = {
-      {"vertex paint with the mask", OB_MESH, QKE_OB_MODE_VERTEX_PAINT, 1, 1},
-      {"texture paint with the mask", OB_MESH, QKE_OB_MODE_TEXTURE_PAINT, 1, 1},
-      {"sculpt does not mask", OB_MESH, QKE_OB_MODE_SCULPT, 1, 0},
-      {"mask off", OB_MESH, QKE_OB_MODE_WEIGHT_PAINT, 0, 0},
-      {"not a mesh", OB_CURVE, QKE_OB_MODE_VERTEX_PAINT, 1, 0},
+      {"vertex paint with the mask", OB_MESH, OB_MODE_VERTEX_PAINT, 1, 1},
+      {"texture paint with the mask", OB_MESH, OB_MODE_TEXTURE_PAINT, 1, 1},
+      {"sculpt does not mask", OB_MESH, OB_MODE_SCULPT, 1, 0},
+      {"mask off", OB_MESH, OB_MODE_WEIGHT_PAINT, 0, 0},
+      {"not a mesh", OB_CURVE, OB_MODE_VERTEX_PAINT, 1, 0},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);

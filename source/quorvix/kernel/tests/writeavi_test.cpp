@@ -1,3 +1,4 @@
+#include "qv_test_wait.h"
 #include "QKE_writeavi.h"
 
 #include "IMB_avi.h"
@@ -253,9 +254,8 @@ protected:
     client->request = request;
     client->run(port);
     /* The server listens already, so a made connection waits for the accept. */
-    for (int i = 0; i < 500 && !client->connected && !client->gave_up; i++) {
-      usleep(10000);
-    }
+    QV_wait_until([&] { return client->connected || client->gave_up; }, std::chrono::seconds(5),
+                  std::chrono::milliseconds(5));
     return QKE_frameserver_next_frame(&rd, &reports);
   }
 

@@ -37,7 +37,7 @@ HOOK_TABLE_BEGIN(QKE_TextHooks, QKE_text_hooks, "anim")
 HOOK_TABLE_END(QKE_text_hooks)
 
 /* UserDef.flag: a typed tab stays a tab. */
-#define QKE_USER_TXT_TABS_AS_TABS 0x2000000
+constexpr int QKE_USER_TXT_TABS_AS_TABS = 0x2000000;
 
 static int qke_text_default_flags(void)
 {

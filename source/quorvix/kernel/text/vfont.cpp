@@ -1,4 +1,5 @@
 #include "QKE_vfont.h"
+#include "HOOK_registry.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
@@ -313,8 +314,8 @@ void QKE_vfont_idtype_init(void)
 {
   QKE_IDTypeOps *ops = QKE_idtype_ops(ID_VF);
   ops->free = qke_vfont_free_id;
-  QKE_vfont_packed_hooks.packedfile_slot = qke_vfont_packedfile_slot;
-  QKE_vfont_packed_hooks.path_field = qke_vfont_path_field;
+  HOOK_SET(QKE_vfont_packed_hooks, packedfile_slot, qke_vfont_packedfile_slot);
+  HOOK_SET(QKE_vfont_packed_hooks, path_field, qke_vfont_path_field);
   QKE_vfont_packed_hooks.path_len = int(sizeof(VFont::name));
   QKE_vfont_set_builtin(qke_builtin_font_data, qke_builtin_font_size);
 }

@@ -242,7 +242,7 @@ void QVI_m3_to_euler_nearest(float eul[3], const float old[3], const float m[3][
  * A difference beyond 64 turns is reduced in one step first, and the turn loop is capped, so huge
  * angles (where a float step of 2 pi no longer changes the value) cannot hang the caller. */
 
-#define QVI_TWO_PI_F 6.2831855f
+constexpr float QVI_TWO_PI_F = 6.2831855f;
 
 static float qvi_euler_axis_towards(float *e, float old)
 {

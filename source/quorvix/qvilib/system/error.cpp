@@ -11,7 +11,7 @@
 static std::atomic<QVI_ErrorCallback> qvi_error_callback{nullptr};
 
 /* Room for a message, a path of QVI_PATH_MAX and a system reason. */
-#define QVI_ERROR_LINE_MAX 2048
+constexpr int QVI_ERROR_LINE_MAX = 2048;
 
 /* Appends ": path" and ": reason" to the message in line (used bytes), keeping a closing newline
  * or full stop at the end so the message's own text reads unchanged. */

@@ -268,7 +268,7 @@ static bool qvi_sync_close(int fd)
   return synced && closed;
 }
 
-#define QVI_GZIP_BUFFER 262144
+constexpr int QVI_GZIP_BUFFER = 262144;
 
 int QVI_file_gzip_fds(int in, const char *source, int out, const char *target)
 {

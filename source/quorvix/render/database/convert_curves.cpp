@@ -2,6 +2,7 @@
  * text triangles, bevel and extrusion strips with their sharp-edge splits, NURBS surface grids
  * with smooth seams, and the polygonised surface of a metaball family. */
 #include "convert_curves.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -529,7 +530,7 @@ void render_mball_init(RenderSession *re, ObjectRen *obr)
 
 void curve_conversion_install(void)
 {
-  render_convert_hooks.curve_init = render_curve_init;
-  render_convert_hooks.surface_init = render_surface_init;
-  render_convert_hooks.mball_init = render_mball_init;
+  HOOK_SET(render_convert_hooks, curve_init, render_curve_init);
+  HOOK_SET(render_convert_hooks, surface_init, render_surface_init);
+  HOOK_SET(render_convert_hooks, mball_init, render_mball_init);
 }

@@ -258,7 +258,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
     QVI_m3_normalize_axes(lar->view_to_lamp);
     const float a = re_acos_clamped(lar->spot_cos);
     lar->spot_tex_factor = 1.0f / (sinf(a) / cosf(a));
-    if ((lar->mode & RE_LA_ONLYSHADOW) && !(lar->mode & (RE_LA_SHAD_BUF | RE_LA_SHAD_RAY))) {
+    if ((lar->mode & RE_LA_ONLYSHADOW) && !(lar->mode & (LA_SHAD_BUF | LA_SHAD_RAY))) {
       lar->mode &= ~RE_LA_ONLYSHADOW;
     }
   }
@@ -273,7 +273,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
       lar->halo_cam_pos[2] *= lar->halo_z_factor;
     }
   } else if (lar->type == LA_HEMI) {
-    lar->mode &= ~(RE_LA_SHAD_RAY | RE_LA_SHAD_BUF);
+    lar->mode &= ~(LA_SHAD_RAY | LA_SHAD_BUF);
   }
 
   for (int a = 0; a < MAX_MTEX; a++) {
@@ -294,22 +294,22 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
 
   if (re->settings.renderer == 0) {
     if (!(re->settings.mode & R_RAYTRACE)) {
-      lar->mode &= ~RE_LA_SHAD_RAY;
+      lar->mode &= ~LA_SHAD_RAY;
     }
     if (re->settings.mode & R_SHADOW) {
-      if (lar->type == LA_AREA && (lar->mode & RE_LA_SHAD_RAY) &&
+      if (lar->type == LA_AREA && (lar->mode & LA_SHAD_RAY) &&
           lar->ray_samp_method == LA_SAMP_CONSTANT) {
         if (render_convert_hooks.lamp_jitter_table_init) {
           render_convert_hooks.lamp_jitter_table_init(lar);
         }
-      } else if (lar->type == LA_SPOT && (lar->mode & RE_LA_SHAD_BUF)) {
+      } else if (lar->type == LA_SPOT && (lar->mode & LA_SHAD_BUF)) {
         lar->bufflag = la->bufflag;
         float lampmat[4][4];
         QVI_m4_copy(lampmat, ob->obmat);
         render_shadow_buffer_init(re, lar, lampmat);
       }
     }
-    if (lar->shadow_buffer || (lar->mode & RE_LA_SHAD_RAY)) {
+    if (lar->shadow_buffer || (lar->mode & LA_SHAD_RAY)) {
       re_lamp_shadow_cache_init(re, lar);
     }
   }

@@ -644,7 +644,7 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
 
 void particle_conversion_install(void)
 {
-  render_convert_hooks.particles_init = render_particles_init;
-  render_convert_hooks.strand_surfaces_free = strand_surfaces_free;
-  render_convert_hooks.strand_bound_box = strand_bound_box;
+  HOOK_SET(render_convert_hooks, particles_init, render_particles_init);
+  HOOK_SET(render_convert_hooks, strand_surfaces_free, strand_surfaces_free);
+  HOOK_SET(render_convert_hooks, strand_bound_box, strand_bound_box);
 }

@@ -56,9 +56,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define R_NO_OVERWRITE 0x400000
-#define R_TOUCH 0x800000
-#define R_OPENEXR_PREVIEW 0x4
+constexpr int R_NO_OVERWRITE = 0x400000;
+constexpr int R_TOUCH = 0x800000;
+constexpr int R_OPENEXR_PREVIEW = 0x4;
 
 /* The movie writer of the output type: null for image types; for a movie type whose format is
  * not built, null with *missing set. */
@@ -423,12 +423,12 @@ static float *surf_make_orco(Object *ob)
 void RE_pipeline_install(void)
 {
   RE_raytrace_install();
-  RE_frame_hooks.scenes_tag = render_scenes_tag;
-  RE_frame_hooks.db_build_with_vectors = render_db_build_with_vectors;
-  render_convert_hooks.project_point_diagonal = project_point_diagonal;
-  render_convert_hooks.textures_prepare_for_render = textures_prepare_for_render;
-  render_convert_hooks.textures_end_render = textures_end_render;
-  render_convert_hooks.material_displace = material_displace_vertex;
+  HOOK_SET(RE_frame_hooks, scenes_tag, render_scenes_tag);
+  HOOK_SET(RE_frame_hooks, db_build_with_vectors, render_db_build_with_vectors);
+  HOOK_SET(render_convert_hooks, project_point_diagonal, project_point_diagonal);
+  HOOK_SET(render_convert_hooks, textures_prepare_for_render, textures_prepare_for_render);
+  HOOK_SET(render_convert_hooks, textures_end_render, textures_end_render);
+  HOOK_SET(render_convert_hooks, material_displace, material_displace_vertex);
   HOOK_SET(render_convert_hooks, shape_key_eval_mode_set,
            [](int mode) { key_slurph_speedup = mode; });
   HOOK_SET(render_convert_hooks, image_memory_print, QKE_image_print_memory);

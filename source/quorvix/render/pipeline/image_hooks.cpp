@@ -1,6 +1,7 @@
 /* The kernel's image code reaches render results through its render hooks; this fills them. */
 
 #include "RE_pipeline.h"
+#include "HOOK_registry.h"
 
 #include "QKE_image_hooks.h"
 #include "QVI_listbase.h"
@@ -79,18 +80,18 @@ static double re_hook_last_frame_time(RenderSession *re)
 void RE_image_hooks_install(void)
 {
   QKE_ImageRenderHooks &hooks = QKE_image_render_hooks;
-  hooks.render_by_name = RE_render_by_name;
-  hooks.result_image_acquire = re_hook_image_acquire;
-  hooks.result_release = RE_result_release;
-  hooks.result_acquire_read = RE_result_acquire_read;
-  hooks.result_view = re_hook_result_view;
-  hooks.result_layer_at = re_hook_layer_at;
-  hooks.layer_rect = re_hook_layer_rect;
-  hooks.layer_pass_at = re_hook_pass_at;
-  hooks.pass_view = re_hook_pass_view;
-  hooks.result_free = render_result_free;
-  hooks.result_swap = RE_result_swap;
-  hooks.multilayer_convert = RE_result_from_multilayer;
-  hooks.result_set_frame = re_hook_set_frame;
-  hooks.last_frame_time = re_hook_last_frame_time;
+  HOOK_SET(hooks, render_by_name, RE_render_by_name);
+  HOOK_SET(hooks, result_image_acquire, re_hook_image_acquire);
+  HOOK_SET(hooks, result_release, RE_result_release);
+  HOOK_SET(hooks, result_acquire_read, RE_result_acquire_read);
+  HOOK_SET(hooks, result_view, re_hook_result_view);
+  HOOK_SET(hooks, result_layer_at, re_hook_layer_at);
+  HOOK_SET(hooks, layer_rect, re_hook_layer_rect);
+  HOOK_SET(hooks, layer_pass_at, re_hook_pass_at);
+  HOOK_SET(hooks, pass_view, re_hook_pass_view);
+  HOOK_SET(hooks, result_free, render_result_free);
+  HOOK_SET(hooks, result_swap, RE_result_swap);
+  HOOK_SET(hooks, multilayer_convert, RE_result_from_multilayer);
+  HOOK_SET(hooks, result_set_frame, re_hook_set_frame);
+  HOOK_SET(hooks, last_frame_time, re_hook_last_frame_time);
 }

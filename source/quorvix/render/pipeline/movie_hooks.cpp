@@ -1,6 +1,7 @@
 /* The renderer's movie slot filled with the kernel's movie writers: the AVI writer and the frame
  * server. One writer serves one animation at a time. */
 #include "RE_hooks.h"
+#include "HOOK_registry.h"
 #include "RE_pipeline.h"
 
 #include "QKE_writeavi.h"
@@ -42,5 +43,5 @@ static const RE_MovieWriter *re_movie_writer_get(int imtype)
 
 void RE_movie_hooks_install(void)
 {
-  RE_movie_hooks.writer_get = re_movie_writer_get;
+  HOOK_SET(RE_movie_hooks, writer_get, re_movie_writer_get);
 }

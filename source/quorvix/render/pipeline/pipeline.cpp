@@ -39,20 +39,18 @@
 #include <cstring>
 
 /* RenderData.mode bits of the pipeline. */
-#define R_FIELDS 0x40
-#define R_FIELDSTILL 0x80
-#define R_CROP 0x800
-#define R_ODDFIELD 0x2000
-#define R_MBLUR 0x4000
+constexpr int R_FIELDSTILL = 0x80;
+constexpr int R_CROP = 0x800;
+constexpr int R_MBLUR = 0x4000;
 /* RenderData.bufflag: render over the background image. */
-#define R_BUFFLAG_BACKBUF 0x1
+constexpr int R_BUFFLAG_BACKBUF = 0x1;
 /* RenderData.stamp: the contents and the draw bit. */
-#define R_STAMP_ALL 0x7bf
-#define R_STAMP_DRAW 0x40
+constexpr int R_STAMP_ALL = 0x7bf;
+constexpr int R_STAMP_DRAW = 0x40;
 /* Scene tag of the scenes a compositing tree reads. */
-#define R_SCENE_TAG 0x400
+constexpr int R_SCENE_TAG = 0x400;
 /* Compositor render-layer node. */
-#define CMP_NODE_R_LAYERS 221
+constexpr int CMP_NODE_R_LAYERS = 221;
 
 static int render_sequencer_depth = 0;
 

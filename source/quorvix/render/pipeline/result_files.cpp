@@ -34,7 +34,7 @@
 #include <unistd.h>
 
 /* Longest document file name that names a temporary file. */
-#define RE_TEMP_FILE_PART_MAX 79
+constexpr int RE_TEMP_FILE_PART_MAX = 79;
 
 static void re_not_built(const char *where, ReportList *reports)
 {

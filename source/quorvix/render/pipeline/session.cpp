@@ -452,9 +452,9 @@ int render_init_from_scene(RenderSession *re, Scene *scene, SceneRenderLayer *sr
 /* ---- Settings check ---- */
 
 /* Composite output node. */
-#define RE_NODE_COMPOSITE 222
+constexpr int RE_NODE_COMPOSITE = 222;
 /* Results are borrowed into image buffers, whose sizes must fit. */
-#define RE_MAX_IMAGE_SIDE 32767
+constexpr int RE_MAX_IMAGE_SIDE = 32767;
 
 static bool re_tree_has_composite(const bNodeTree *tree)
 {

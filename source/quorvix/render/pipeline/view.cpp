@@ -47,9 +47,6 @@ void RE_view_set_matrix(RenderSession *re, const float mat[4][4])
   QVI_m4_invert(re->view_inv, re->view_mat);
 }
 
-/* Restriction bit of objects hidden in the viewport. */
-#define RE_OB_RESTRICT_VIEW 0x1
-
 static void re_mesh_sticky_make(Scene *scene, Object *ob, const float view_win[4][4])
 {
   Mesh *me = static_cast<Mesh *>(ob->data);
@@ -108,7 +105,7 @@ void RE_sticky_make(Scene *scene, View3D *v3d)
     if (!(base->flag & BA_SELECT) || !(base->lay & v3d->lay) || !ob) {
       continue;
     }
-    if (ob->type != OB_MESH || ob->id.lib || (ob->restrictflag & RE_OB_RESTRICT_VIEW) ||
+    if (ob->type != OB_MESH || ob->id.lib || (ob->restrictflag & OB_RESTRICT_VIEW) ||
         !ob->data) {
       continue;
     }

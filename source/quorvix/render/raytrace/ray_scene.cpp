@@ -2,6 +2,7 @@
  * progress, cancellation and the largest useful ray distance. */
 
 #include <cmath>
+#include "HOOK_registry.h"
 #include <cstdio>
 
 #include "MEM_guardedalloc.h"
@@ -293,14 +294,14 @@ static void ray_accel_free(RayAccelObject *tree)
 
 void RE_raytrace_install(void)
 {
-  render_convert_hooks.ray_scene_build = ray_scene_build;
-  render_convert_hooks.ray_scene_free = ray_scene_free;
-  RE_ray_hooks.accel_free = ray_accel_free;
-  render_convert_hooks.qmc_samplers_init = qmc_samplers_init;
-  render_convert_hooks.qmc_samplers_free = qmc_samplers_free;
-  render_convert_hooks.ao_sphere_init = ao_sphere_init;
-  render_convert_hooks.lamp_jitter_table_init = lamp_jitter_table_init;
-  render_material_hooks.ray_shadow_lamp = ray_shadow_lamp;
-  render_material_hooks.ray_trace_shade = ray_trace_shade;
-  render_shade_hooks.ray_ao = ray_ao;
+  HOOK_SET(render_convert_hooks, ray_scene_build, ray_scene_build);
+  HOOK_SET(render_convert_hooks, ray_scene_free, ray_scene_free);
+  HOOK_SET(RE_ray_hooks, accel_free, ray_accel_free);
+  HOOK_SET(render_convert_hooks, qmc_samplers_init, qmc_samplers_init);
+  HOOK_SET(render_convert_hooks, qmc_samplers_free, qmc_samplers_free);
+  HOOK_SET(render_convert_hooks, ao_sphere_init, ao_sphere_init);
+  HOOK_SET(render_convert_hooks, lamp_jitter_table_init, lamp_jitter_table_init);
+  HOOK_SET(render_material_hooks, ray_shadow_lamp, ray_shadow_lamp);
+  HOOK_SET(render_material_hooks, ray_trace_shade, ray_trace_shade);
+  HOOK_SET(render_shade_hooks, ray_ao, ray_ao);
 }

@@ -85,7 +85,7 @@ static void shade_colour_only(ShadingPoint *shi, ShadingOutput *shr)
   if (ma->texco) {
     material_textures_apply(shi);
   }
-  if (shi->mode & RE_MA_VERTEXCOLP) {
+  if (shi->mode & MA_VERTEXCOLP) {
     shi->r = shi->vertex_color[0];
     shi->g = shi->vertex_color[1];
     shi->b = shi->vertex_color[2];
@@ -128,7 +128,7 @@ void ray_hit_shade(RayQuery *q, ShadingPoint *shi, ShadingOutput *shr)
   shi->use_derivatives = 0;
   QVI_v3_zero(shi->dco_dx);
   QVI_v3_zero(shi->dco_dy);
-  if (ma->texco & (RE_TEXCO_REFL | RE_TEXCO_NORM)) {
+  if (ma->texco & (TEXCO_REFL | TEXCO_NORM)) {
     QVI_v3_zero(shi->dreflect_dx);
     QVI_v3_zero(shi->dreflect_dy);
     QVI_v3_zero(shi->dnormal_dx);

@@ -1,5 +1,6 @@
 /* Subsurface scattering: dipole profiles, the scatter octree and the gathering pre-pass. */
 #include "sss.h"
+#include "HOOK_registry.h"
 #include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
@@ -637,8 +638,8 @@ static int sss_sample_hook(const ShadingPoint *shi, const float co[3], float out
 
 void sss_install(void)
 {
-  render_convert_hooks.make_sss_tree = make_sss_tree;
-  render_convert_hooks.sss_free = sss_free;
-  render_material_hooks.sss_pass_done = sss_pass_done_hook;
-  render_material_hooks.sss_sample = sss_sample_hook;
+  HOOK_SET(render_convert_hooks, make_sss_tree, make_sss_tree);
+  HOOK_SET(render_convert_hooks, sss_free, sss_free);
+  HOOK_SET(render_material_hooks, sss_pass_done, sss_pass_done_hook);
+  HOOK_SET(render_material_hooks, sss_sample, sss_sample_hook);
 }

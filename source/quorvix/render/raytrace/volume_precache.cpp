@@ -1,4 +1,5 @@
 #include "volume_precache.h"
+#include "HOOK_registry.h"
 
 #include "convert.h"
 #include "convert_hooks.h"
@@ -483,6 +484,6 @@ void RE_volume_precache_free(RenderSession *re)
 
 void volume_precache_install(void)
 {
-  render_convert_hooks.volume_precache = RE_volume_precache;
-  render_convert_hooks.volume_precache_free = RE_volume_precache_free;
+  HOOK_SET(render_convert_hooks, volume_precache, RE_volume_precache);
+  HOOK_SET(render_convert_hooks, volume_precache_free, RE_volume_precache_free);
 }

@@ -1,4 +1,5 @@
 #include "volumetric.h"
+#include "HOOK_registry.h"
 
 #include "convert.h"
 #include "convert_hooks.h"
@@ -619,8 +620,8 @@ int RE_point_inside_instance(RenderSession *re, ObjectInstanceRen *obi, const fl
 
 void volumetric_install(void)
 {
-  render_material_hooks.volume_shade_outside = RE_volume_shade_outside;
-  render_material_hooks.volume_shade_inside = RE_volume_shade_inside;
-  render_material_hooks.volume_shade_shadow = RE_volume_shade_shadow;
-  render_convert_hooks.point_inside_instance = RE_point_inside_instance;
+  HOOK_SET(render_material_hooks, volume_shade_outside, RE_volume_shade_outside);
+  HOOK_SET(render_material_hooks, volume_shade_inside, RE_volume_shade_inside);
+  HOOK_SET(render_material_hooks, volume_shade_shadow, RE_volume_shade_shadow);
+  HOOK_SET(render_convert_hooks, point_inside_instance, RE_point_inside_instance);
 }

@@ -1,6 +1,7 @@
 /* Environment maps: the face renders from the map's object with a session sharing the main
  * database, the split of mosaic image files and the cube lookup with seam blending. */
 #include "environment_map.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -635,6 +636,6 @@ int environment_map_lookup(const Tex *tex, const float co[3], const float dx[3],
 
 void environment_maps_install(void)
 {
-  RE_texture_hooks.envmap_evaluate = env_texture_evaluate;
-  render_convert_hooks.environment_maps_make = environment_maps_make;
+  HOOK_SET(RE_texture_hooks, envmap_evaluate, env_texture_evaluate);
+  HOOK_SET(render_convert_hooks, environment_maps_make, environment_maps_make);
 }

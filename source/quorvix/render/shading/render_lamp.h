@@ -6,6 +6,7 @@
 #pragma once
 
 #include "RE_render_types.h"
+#include "lamp_types.h"
 #include "listbase_types.h"
 
 struct CurveMapping;
@@ -98,13 +99,11 @@ struct RenderLamp {
 };
 
 /* Lamp.mode bits the conversion reads or adds. */
-#define RE_LA_SHAD_BUF 0x1
 #define RE_LA_HALO 0x2
 #define RE_LA_NEG 0x10
 #define RE_LA_ONLYSHADOW 0x20
 #define RE_LA_TEXTURE 0x100
 #define RE_LA_OSATEX 0x200
-#define RE_LA_SHAD_RAY 0x2000
 #define RE_LA_SHAD_TEX 0x10000
 
 /* The shadow cache of thread (< RE_MAX_THREADS) of a lamp that has one. */

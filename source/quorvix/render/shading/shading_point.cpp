@@ -264,7 +264,7 @@ void shading_point_set_view_co(ShadingPoint *shi, float x, float y, float xs, fl
   const bool derivatives = shi->use_derivatives || (render_active->settings.mode & R_SHADOW);
   float dview[2];
   const bool want_dview = derivatives && shi->material &&
-                          (shi->material->texco & RE_TEXCO_REFL);
+                          (shi->material->texco & TEXCO_REFL);
   shading_point_calc_view_co(shi, xs, ys, z, shi->view, want_dview ? dview : nullptr, shi->co,
                              derivatives ? shi->dco_dx : nullptr,
                              derivatives ? shi->dco_dy : nullptr);
@@ -455,7 +455,7 @@ void texco_tangents(ShadingPoint *shi, float l, float u, float v)
       QVI_v3_copy(shi->normal_map_tangent, shi->tangent);
     }
   }
-  if ((shi->mode & RE_MA_NORMAP_TANG) || (render_active->flags & re_flag_need_tangent)) {
+  if ((shi->mode & MA_NORMAP_TANG) || (render_active->flags & re_flag_need_tangent)) {
     const float *tangents = rdb_face_tangents(obr, shi->face, 0);
     if (tangents) {
       int i1 = shi->corner[0], i2 = shi->corner[1], i3 = shi->corner[2];
@@ -480,7 +480,7 @@ void texco_layers(ShadingPoint *shi, float l, float u, float v, int texco)
   shi->active_color = obr->render_colour_layer;
   const int mode = shi->mode;
 
-  if (mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP)) {
+  if (mode & (MA_VERTEXCOL | MA_VERTEXCOLP)) {
     char *name = nullptr;
     for (int n = 0; n < RE_SHADE_MAX_LAYERS; n++) {
       const MCol *mc = rdb_face_colour(obr, shi->face, n, &name, 0);
@@ -521,8 +521,8 @@ void texco_layers(ShadingPoint *shi, float l, float u, float v, int texco)
     }
     layer.name = name;
     shi->uv_count++;
-    if ((mode & RE_MA_FACETEXTURE) && n == shi->active_uv) {
-      if (!(mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP))) {
+    if ((mode & MA_FACETEXTURE) && n == shi->active_uv) {
+      if (!(mode & (MA_VERTEXCOL | MA_VERTEXCOLP))) {
         shi->vertex_color[0] = shi->vertex_color[1] = shi->vertex_color[2] = 1.0f;
         shi->vertex_color[3] = 1.0f;
       }
@@ -538,7 +538,7 @@ void texco_layers(ShadingPoint *shi, float l, float u, float v, int texco)
     shi->uv_layers[0].uv[0] = 2.0f * (shi->u + 0.5f);
     shi->uv_layers[0].uv[1] = 2.0f * (shi->v + 0.5f);
     shi->uv_layers[0].uv[2] = 0.0f;
-    if (mode & RE_MA_FACETEXTURE) {
+    if (mode & MA_FACETEXTURE) {
       shi->vertex_color[0] = shi->vertex_color[1] = shi->vertex_color[2] = 1.0f;
       shi->vertex_color[3] = 1.0f;
     }
@@ -557,13 +557,13 @@ void shading_point_set_texco(ShadingPoint *shi)
   const float dxl = shi->du_dx + shi->dv_dx, dyl = shi->du_dy + shi->dv_dy;
   ObjectRen *obr = shi->object;
 
-  if (smooth && shi->use_derivatives && (texco & (RE_TEXCO_REFL | RE_TEXCO_NORM))) {
+  if (smooth && shi->use_derivatives && (texco & (TEXCO_REFL | TEXCO_NORM))) {
     interp3(shi->dnormal_dx, shi->vertex_normals[0], shi->vertex_normals[1],
             shi->vertex_normals[2], dxl, shi->du_dx, shi->dv_dx);
     interp3(shi->dnormal_dy, shi->vertex_normals[0], shi->vertex_normals[1],
             shi->vertex_normals[2], dyl, shi->du_dy, shi->dv_dy);
   }
-  if ((shi->mode & (RE_MA_TANGENT_V | RE_MA_NORMAP_TANG)) || (r.flags & re_flag_need_tangent)) {
+  if ((shi->mode & (RE_MA_TANGENT_V | MA_NORMAP_TANG)) || (r.flags & re_flag_need_tangent)) {
     if (smooth) {
       texco_tangents(shi, l, u, v);
     }
@@ -571,7 +571,7 @@ void shading_point_set_texco(ShadingPoint *shi)
       texco_tangents(shi, 1.0f / 3.0f, -1.0f / 3.0f, -1.0f / 3.0f);
     }
   }
-  if (unsigned(shi->mode) & RE_MA_STR_SURFDIFF) {
+  if (unsigned(shi->mode) & MA_STR_SURFDIFF) {
     const float *sn = rdb_face_surface_normal(obr, shi->face, 0);
     if (sn) {
       QVI_v3_copy(shi->surface_normal, sn);
@@ -596,10 +596,10 @@ void shading_point_set_texco(ShadingPoint *shi)
     }
   }
   if (shi->pass_flag & RE_PASS_UV) {
-    texco |= RE_NEED_UV | RE_TEXCO_UV;
+    texco |= RE_NEED_UV | TEXCO_UV;
   }
   if (texco & RE_NEED_UV) {
-    if (texco & RE_TEXCO_ORCO) {
+    if (texco & TEXCO_ORCO) {
       const float *o1 = shi->vertex[0]->orco;
       if (o1) {
         const float *o2 = shi->vertex[1]->orco, *o3 = shi->vertex[2]->orco;
@@ -611,10 +611,10 @@ void shading_point_set_texco(ShadingPoint *shi)
       }
       QVI_v3_copy(shi->dupli_orco, shi->instance->dupli_orco);
     }
-    if (texco & RE_TEXCO_GLOB) {
+    if (texco & TEXCO_GLOB) {
       shading_point_set_global_co(shi);
     }
-    if (texco & RE_TEXCO_STRAND) {
+    if (texco & TEXCO_STRAND) {
       const float a = shi->vertex[0]->scratch, b = shi->vertex[1]->scratch,
                   c = shi->vertex[2]->scratch;
       shi->strand_co = l * c - u * a - v * b;
@@ -623,17 +623,17 @@ void shading_point_set_texco(ShadingPoint *shi)
         shi->dstrand_dy = dyl * c - shi->du_dy * a - shi->dv_dy * b;
       }
     }
-    if ((texco & RE_TEXCO_UV) || (shi->mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP |
-                                               RE_MA_FACETEXTURE))) {
+    if ((texco & TEXCO_UV) || (shi->mode & (MA_VERTEXCOL | MA_VERTEXCOLP |
+                                               MA_FACETEXTURE))) {
       texco_layers(shi, l, u, v, texco);
     }
-    if (texco & RE_TEXCO_NORM) {
+    if (texco & TEXCO_NORM) {
       QVI_v3_negate(shi->normal_co, shi->normal);
     }
-    if (texco & RE_TEXCO_REFL) {
+    if (texco & TEXCO_REFL) {
       shading_point_calc_reflect(shi);
     }
-    if (texco & RE_TEXCO_STRESS) {
+    if (texco & TEXCO_STRESS) {
       const float *s1 = rdb_vertex_stress(obr, shi->vertex[0], 0);
       const float *s2 = rdb_vertex_stress(obr, shi->vertex[1], 0);
       const float *s3 = rdb_vertex_stress(obr, shi->vertex[2], 0);
@@ -645,14 +645,14 @@ void shading_point_set_texco(ShadingPoint *shi)
         shi->stress = 0.0f;
       }
     }
-    if ((texco & RE_TEXCO_TANGENT) && !(shi->mode & RE_MA_TANGENT_V)) {
+    if ((texco & TEXCO_TANGENT) && !(shi->mode & RE_MA_TANGENT_V)) {
       QVI_v3_zero(shi->tangent);
       QVI_v3_zero(shi->normal_map_tangent);
     }
   }
   if (shi->depth == 0) {
     const float W = float(r.win_width), H = float(r.win_height);
-    if (texco & RE_TEXCO_WINDOW) {
+    if (texco & TEXCO_WINDOW) {
       shi->window_co[0] = 2.0f * float(shi->pixel_x) / W - 1.0f;
       shi->window_co[1] = 2.0f * float(shi->pixel_y) / H - 1.0f;
       shi->window_co[2] = 0.0f;
@@ -663,7 +663,7 @@ void shading_point_set_texco(ShadingPoint *shi)
         shi->dwindow_dy[0] = shi->dwindow_dy[2] = 0.0f;
       }
     }
-    if (texco & RE_TEXCO_STICKY) {
+    if (texco & TEXCO_STICKY) {
       const float *S1 = rdb_vertex_sticky(obr, shi->vertex[0], 0);
       const float *S2 = rdb_vertex_sticky(obr, shi->vertex[1], 0);
       const float *S3 = rdb_vertex_sticky(obr, shi->vertex[2], 0);
@@ -706,7 +706,7 @@ void shading_point_set_texco(ShadingPoint *shi)
     }
   }
   if ((r.settings.color_mgt_flag & 0x1) &&
-      (shi->mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP | RE_MA_FACETEXTURE))) {
+      (shi->mode & (MA_VERTEXCOL | MA_VERTEXCOLP | MA_FACETEXTURE))) {
     QVI_color_srgb_to_linear_v3(shi->vertex_color, shi->vertex_color);
   }
 }

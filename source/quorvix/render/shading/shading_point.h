@@ -7,6 +7,8 @@
 
 #include "RE_database.h"
 #include "RE_render_types.h"
+#include "material_types.h"
+#include "texture_types.h"
 
 struct Group;
 struct Material;
@@ -161,26 +163,11 @@ struct PixStr {
 #define RE_FACE_NUMBER_MASK 0x7FFFFFF
 
 /* Material.texco bits the set-up reads. */
-#define RE_TEXCO_ORCO 0x1
-#define RE_TEXCO_REFL 0x2
-#define RE_TEXCO_NORM 0x4
-#define RE_TEXCO_GLOB 0x8
-#define RE_TEXCO_UV 0x10
-#define RE_TEXCO_STICKY 0x100
 #define RE_TEXCO_OSA 0x200
-#define RE_TEXCO_WINDOW 0x400
 #define RE_NEED_UV 0x800
-#define RE_TEXCO_TANGENT 0x1000
-#define RE_TEXCO_STRAND 0x2000
-#define RE_TEXCO_STRESS 0x4000
 
 /* Material.mode bits of shading points. */
-#define RE_MA_VERTEXCOL 0x10
-#define RE_MA_VERTEXCOLP 0x80
-#define RE_MA_FACETEXTURE 0x800
 #define RE_MA_TANGENT_V 0x4000000
-#define RE_MA_NORMAP_TANG 0x8000000
-#define RE_MA_STR_SURFDIFF 0x80000000u
 
 /* Slots of other subsystems reached from shading; a null slot adds nothing. */
 struct RenderShadeHooks {

@@ -1,6 +1,7 @@
 /* The star field: star halos on a grid around the camera with a random offset per cell that
  * depends only on the cell, for the render database or as points for the 3D view. */
 #include "RE_stars.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -132,5 +133,5 @@ static void render_stars_make_for_render(RenderSession *re, Scene *scene)
 
 void star_field_install(void)
 {
-  render_convert_hooks.render_stars_make = render_stars_make_for_render;
+  HOOK_SET(render_convert_hooks, render_stars_make, render_stars_make_for_render);
 }

@@ -3,6 +3,7 @@
  * pass of a part that culls, depth-sorts and scan-converts segments into per-pixel samples, or
  * draws them as centre lines into shadow maps. */
 #include "strand.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -593,5 +594,5 @@ static int sr_transparent_pass(RenderSession *re, RenderPart *part, APixStrStran
 
 void strand_raster_install(void)
 {
-  transparent_pass_hooks.strand_zbuffer = sr_transparent_pass;
+  HOOK_SET(transparent_pass_hooks, strand_zbuffer, sr_transparent_pass);
 }

@@ -2,6 +2,7 @@
  * the strand, its result kept in a cache while samples still refer to it, and a sample's colour
  * interpolated between the two vertices of its segment. */
 #include "strand.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -167,7 +168,7 @@ static void ss_texco_layers(ShadingPoint *shi, RenderStrand *strand, const Stran
   shi->uv_count = shi->color_count = 0;
   shi->active_uv = obr->render_uv_layer;
   shi->active_color = obr->render_colour_layer;
-  const bool vertex_colours = (mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP)) != 0;
+  const bool vertex_colours = (mode & (MA_VERTEXCOL | MA_VERTEXCOLP)) != 0;
   if (vertex_colours) {
     char *name = nullptr;
     for (int n = 0; n < RE_SHADE_MAX_LAYERS; n++) {
@@ -210,7 +211,7 @@ static void ss_texco_layers(ShadingPoint *shi, RenderStrand *strand, const Stran
       QVI_v3_zero(layer.duv_dy);
     }
     layer.name = name;
-    if ((mode & RE_MA_FACETEXTURE) && n == shi->active_uv && !vertex_colours) {
+    if ((mode & MA_FACETEXTURE) && n == shi->active_uv && !vertex_colours) {
       shi->vertex_color[0] = shi->vertex_color[1] = shi->vertex_color[2] = 1.0f;
     }
     shi->uv_count++;
@@ -219,7 +220,7 @@ static void ss_texco_layers(ShadingPoint *shi, RenderStrand *strand, const Stran
     shi->uv_layers[0].uv[0] = 0.0f;
     shi->uv_layers[0].uv[1] = spoint->strand_co;
     shi->uv_layers[0].uv[2] = 0.0f;
-    if (mode & RE_MA_FACETEXTURE) {
+    if (mode & MA_FACETEXTURE) {
       shi->vertex_color[0] = shi->vertex_color[1] = shi->vertex_color[2] = 1.0f;
     }
   }
@@ -233,11 +234,11 @@ void shading_point_set_strand_texco(ShadingPoint *shi, RenderStrand *strand, Str
   const int texco = ma->texco;
   const int mode = shi->mode;
   ObjectRen *obr = shi->object;
-  if (mode & (RE_MA_TANGENT_V | RE_MA_NORMAP_TANG)) {
+  if (mode & (RE_MA_TANGENT_V | MA_NORMAP_TANG)) {
     QVI_v3_copy(shi->tangent, spoint->tangent);
     QVI_v3_copy(shi->normal_map_tangent, spoint->tangent);
   }
-  if (unsigned(mode) & RE_MA_STR_SURFDIFF) {
+  if (unsigned(mode) & MA_STR_SURFDIFF) {
     const float *sn = obr ? rdb_strand_surface_normal(obr, strand, 0) : nullptr;
     QVI_v3_copy(shi->surface_normal, sn ? sn : shi->normal);
     if (ma->strand_surfnor > 0.0f) {
@@ -259,34 +260,34 @@ void shading_point_set_strand_texco(ShadingPoint *shi, RenderStrand *strand, Str
     }
   }
   if (texco & RE_NEED_UV) {
-    if (texco & RE_TEXCO_ORCO) {
+    if (texco & TEXCO_ORCO) {
       QVI_v3_copy(shi->orco, strand->orco);
     }
-    if (texco & RE_TEXCO_GLOB) {
+    if (texco & TEXCO_GLOB) {
       shading_point_set_global_co(shi);
     }
-    if (texco & RE_TEXCO_STRAND) {
+    if (texco & TEXCO_STRAND) {
       shi->strand_co = spoint->strand_co;
       if (shi->use_derivatives) {
         shi->dstrand_dx = spoint->dstrand_co_dt;
         shi->dstrand_dy = 0.0f;
       }
     }
-    if ((texco & RE_TEXCO_UV) || (mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP))) {
+    if ((texco & TEXCO_UV) || (mode & (MA_VERTEXCOL | MA_VERTEXCOLP))) {
       ss_texco_layers(shi, strand, spoint);
     }
-    if (texco & RE_TEXCO_NORM) {
+    if (texco & TEXCO_NORM) {
       QVI_v3_negate(shi->normal_co, shi->normal);
     }
-    if (texco & RE_TEXCO_REFL) {
+    if (texco & TEXCO_REFL) {
       shading_point_calc_reflect(shi);
     }
-    if ((texco & RE_TEXCO_TANGENT) && !(mode & RE_MA_TANGENT_V)) {
+    if ((texco & TEXCO_TANGENT) && !(mode & RE_MA_TANGENT_V)) {
       QVI_v3_zero(shi->tangent);
       QVI_v3_zero(shi->normal_map_tangent);
     }
   }
-  if (shi->depth == 0 && (texco & RE_TEXCO_WINDOW)) {
+  if (shi->depth == 0 && (texco & TEXCO_WINDOW)) {
     shi->window_co[0] = 2.0f * spoint->x / float(r.win_width) - 1.0f;
     shi->window_co[1] = 2.0f * spoint->y / float(r.win_height) - 1.0f;
     shi->window_co[2] = 0.0f;
@@ -296,7 +297,7 @@ void shading_point_set_strand_texco(ShadingPoint *shi, RenderStrand *strand, Str
     }
   }
   if ((r.settings.color_mgt_flag & 0x1) &&
-      (mode & (RE_MA_VERTEXCOL | RE_MA_VERTEXCOLP | RE_MA_FACETEXTURE))) {
+      (mode & (MA_VERTEXCOL | MA_VERTEXCOLP | MA_FACETEXTURE))) {
     QVI_color_srgb_to_linear_v3(shi->vertex_color, shi->vertex_color);
   }
 }
@@ -430,8 +431,8 @@ static void ss_cache_free(void *cache)
 
 void strand_shade_install(void)
 {
-  transp_shade_hooks.strand_cache_create = ss_cache_create;
-  transp_shade_hooks.strand_cache_free = ss_cache_free;
-  transp_shade_hooks.strand_sample_shade = ss_sample_shade;
-  transp_shade_hooks.strand_sample_release = ss_sample_release;
+  HOOK_SET(transp_shade_hooks, strand_cache_create, ss_cache_create);
+  HOOK_SET(transp_shade_hooks, strand_cache_free, ss_cache_free);
+  HOOK_SET(transp_shade_hooks, strand_sample_shade, ss_sample_shade);
+  HOOK_SET(transp_shade_hooks, strand_sample_release, ss_sample_release);
 }

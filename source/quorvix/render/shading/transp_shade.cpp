@@ -528,5 +528,5 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
 
 void transp_shade_install(void)
 {
-  render_tile_hooks.transp_shade = zbuffer_transp_shade;
+  HOOK_SET(render_tile_hooks, transp_shade, zbuffer_transp_shade);
 }

@@ -2,6 +2,7 @@
  * casting faces against it, and the per-thread results the lamp loop reads. */
 
 #include "shadow_irregular.h"
+#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -817,7 +818,7 @@ static float lamp_isb_lookup(RenderLamp *lar, ShadingPoint *shi)
 
 void isb_install(void)
 {
-  render_tile_hooks.isb_create = isb_create;
-  render_tile_hooks.isb_free = isb_free;
-  render_material_hooks.isb_lookup = lamp_isb_lookup;
+  HOOK_SET(render_tile_hooks, isb_create, isb_create);
+  HOOK_SET(render_tile_hooks, isb_free, isb_free);
+  HOOK_SET(render_material_hooks, isb_lookup, lamp_isb_lookup);
 }

@@ -2,6 +2,7 @@
  * hard stepping of a spot halo's view ray through the buffer. */
 
 #include "shadow_buffers.h"
+#include "HOOK_registry.h"
 
 #include "RE_render_types.h"
 #include "convert_hooks.h"
@@ -338,10 +339,10 @@ static float lamp_shadow_buffer_test(RenderLamp *lar, ShadingPoint *shi, float i
 
 void shadow_buffers_install(void)
 {
-  render_convert_hooks.shadow_buffers_make_all = shadow_buffers_make_all;
-  render_convert_hooks.shadow_buffer_free = shadow_buffer_free;
-  render_material_hooks.shadow_buffer_test = lamp_shadow_buffer_test;
-  render_material_hooks.shadow_buffer_halo = shadow_buffer_halo;
+  HOOK_SET(render_convert_hooks, shadow_buffers_make_all, shadow_buffers_make_all);
+  HOOK_SET(render_convert_hooks, shadow_buffer_free, shadow_buffer_free);
+  HOOK_SET(render_material_hooks, shadow_buffer_test, lamp_shadow_buffer_test);
+  HOOK_SET(render_material_hooks, shadow_buffer_halo, shadow_buffer_halo);
   isb_install();
   transp_shade_install();
 }

@@ -136,17 +136,17 @@ TEST_F(ConvertLampsTest, SpotAngleIsLimitedForHalos)
 TEST_F(ConvertLampsTest, HemiLampKeepsNoShadowBits)
 {
   re->settings.mode |= R_SHADOW | R_RAYTRACE;
-  Object *ob = add_lamp(LA_HEMI, RE_LA_SHAD_BUF | RE_LA_SHAD_RAY);
+  Object *ob = add_lamp(LA_HEMI, LA_SHAD_BUF | LA_SHAD_RAY);
   render_lamp_add(re, ob);
   ASSERT_NE(first_lamp(), nullptr);
-  EXPECT_EQ(first_lamp()->mode & (RE_LA_SHAD_BUF | RE_LA_SHAD_RAY), 0);
+  EXPECT_EQ(first_lamp()->mode & (LA_SHAD_BUF | LA_SHAD_RAY), 0);
   EXPECT_EQ(first_lamp()->ray_totsamp, 0);
   EXPECT_EQ(first_lamp()->shadow_samples, nullptr);
 }
 
 TEST_F(ConvertLampsTest, OnlyShadowLampWithShadowsOffIsNotConverted)
 {
-  Object *ob = add_lamp(LA_SPOT, RE_LA_ONLYSHADOW | RE_LA_SHAD_BUF);
+  Object *ob = add_lamp(LA_SPOT, RE_LA_ONLYSHADOW | LA_SHAD_BUF);
   EXPECT_EQ(render_lamp_add(re, ob), nullptr);
   EXPECT_EQ(re->lamps.first, nullptr);
   EXPECT_EQ(re->lights.first, nullptr);
@@ -180,7 +180,7 @@ TEST_F(ConvertLampsTest, PointLampTurnsConstantJitterIntoAdaptiveQmc)
 {
   re->settings.mode |= R_SHADOW | R_RAYTRACE;
   re->settings.osa = 8;
-  Object *ob = add_lamp(LA_LOCAL, RE_LA_SHAD_RAY);
+  Object *ob = add_lamp(LA_LOCAL, LA_SHAD_RAY);
   lamp_of(ob)->ray_samp_method = LA_SAMP_CONSTANT;
   lamp_of(ob)->ray_samp = 3;
   re->shadow_sample_counters[5] = 7;
@@ -225,7 +225,7 @@ TEST_F(ConvertLampsTest, LampIsPlacedInViewSpace)
 TEST_F(ConvertLampsTest, SpotWithBufferShadowsGetsItsRecord)
 {
   re->settings.mode |= R_SHADOW;
-  Object *ob = add_lamp(LA_SPOT, RE_LA_SHAD_BUF | RE_LA_HALO);
+  Object *ob = add_lamp(LA_SPOT, LA_SHAD_BUF | RE_LA_HALO);
   lamp_of(ob)->bufsize = 1024;
   lamp_of(ob)->haint = 1.0f;
   lamp_of(ob)->bufflag = 3;

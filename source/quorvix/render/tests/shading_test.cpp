@@ -127,8 +127,8 @@ TEST_F(ShadingTest, BarycentricCoordinatesStayInRange)
 
 TEST_F(ShadingTest, NoUVLayerWithFaceTextureGivesBarycentricUVAndWhite)
 {
-  ma.texco = RE_NEED_UV | RE_TEXCO_UV;
-  ma.mode_l = RE_MA_FACETEXTURE;
+  ma.texco = RE_NEED_UV | TEXCO_UV;
+  ma.mode_l = MA_FACETEXTURE;
   ShadingPoint shi = point_at(1, 60.0f, 40.0f);
   ASSERT_NE(shi.face, nullptr);
   shading_point_set_texco(&shi);

@@ -453,7 +453,7 @@ TEST_F(StrandShadeTest, OutputInterpolationFollowsThePasses)
 
 TEST_F(StrandShadeTest, StrandUvsComeFromItsLayersTheOverrideAndTheStrandCoordinate)
 {
-  ma->texco = RE_NEED_UV | RE_TEXCO_UV | RE_TEXCO_STRAND;
+  ma->texco = RE_NEED_UV | TEXCO_UV | TEXCO_STRAND;
   ShadingPoint shi;
   std::memset(static_cast<void *>(&shi), 0, sizeof(shi));
   shi.material = ma;

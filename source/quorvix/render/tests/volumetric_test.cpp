@@ -444,7 +444,7 @@ TEST_F(VolumeShadeTest, ShadowedLightingTracesRayShadows)
   /* The sun's light comes from +y; a solid box above x = 0 only. */
   const float dir[3] = {0.0f, -1.0f, 0.0f};
   RenderLamp *lar = sun(dir);
-  lar->mode = RE_LA_SHAD_RAY;
+  lar->mode = LA_SHAD_RAY;
   volume.vol.scattering = 1.0f;
   volume.vol.shade_type = RE_VOL_SHADE_SHADOWED;
   solid.mode |= MA_TRACEBLE;

@@ -163,7 +163,7 @@ void normal_changed(ShadingPoint *shi)
   QVI_v3_normalize(shi->normal);
   QVI_v3_negate(shi->normal_co, shi->normal);
   const int texco = shi->material ? shi->material->texco : 0;
-  if (texco & RE_TEXCO_REFL) {
+  if (texco & TEXCO_REFL) {
     shading_point_calc_reflect(shi);
   }
 }
@@ -420,7 +420,7 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
     }
     TextureSampleResult res = {};
     float nor[3] = {0.0f, 0.0f, 0.0f};
-    const bool want_normal = mtex->mapto & (RE_MAP_NORM | RE_MAP_DISPLACE | RE_MAP_WARP);
+    const bool want_normal = mtex->mapto & (MAP_NORM | RE_MAP_DISPLACE | RE_MAP_WARP);
     res.normal = want_normal ? nor : nullptr;
     float co[3] = {c.co[0], c.co[1], c.co[2]};
     if (warp_set) {
@@ -482,14 +482,14 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
       }
     }
 
-    if (mtex->mapto & (RE_MAP_COL | RE_MAP_COLSPEC | RE_MAP_COLMIR)) {
+    if (mtex->mapto & (MAP_COL | MAP_COLSPEC | RE_MAP_COLMIR)) {
       float tcol[3];
       float tin;
       if (flags & TEX_SAMPLE_COLOUR) {
         tcol[0] = res.red;
         tcol[1] = res.green;
         tcol[2] = res.blue;
-        tin = (mtex->mapto & RE_MAP_ALPHA) ? stencil : res.alpha;
+        tin = (mtex->mapto & MAP_ALPHA) ? stencil : res.alpha;
       }
       else {
         tcol[0] = mtex->r;
@@ -502,11 +502,11 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
           RE_texture_hooks.image_has_byte_buffer(tex)) {
         QVI_color_srgb_to_linear_v3(tcol, tcol);
       }
-      if (mtex->mapto & RE_MAP_COL) {
+      if (mtex->mapto & MAP_COL) {
         float *col = &shi->r;
         texture_mix_rgb(col, tcol, col, tin, mtex->colfac * stencil, mtex->blendtype);
       }
-      if (mtex->mapto & RE_MAP_COLSPEC) {
+      if (mtex->mapto & MAP_COLSPEC) {
         float *col = &shi->specr;
         texture_mix_rgb(col, tcol, col, tin, mtex->colspecfac * stencil, mtex->blendtype);
       }
@@ -525,7 +525,7 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
       }
     }
 
-    if ((mtex->mapto & RE_MAP_NORM) && want_normal) {
+    if ((mtex->mapto & MAP_NORM) && want_normal) {
       if (normal_map) {
         if (mtex->norfac < 0.0f) {
           nor[0] = -nor[0];
@@ -599,24 +599,24 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
       }
     }
 
-    if (mtex->mapto >= RE_MAP_REF) {
+    if (mtex->mapto >= MAP_REF) {
       const float var = mtex->def_var;
       auto mix = [&](float value, float factor) {
         return texture_mix_value(var, value, tin_scalar, factor * stencil, mtex->blendtype);
       };
-      if (mtex->mapto & RE_MAP_REF) {
+      if (mtex->mapto & MAP_REF) {
         shi->ref = std::max(mix(shi->ref, mtex->difffac), 0.0f);
       }
-      if (mtex->mapto & RE_MAP_SPEC) {
+      if (mtex->mapto & MAP_SPEC) {
         shi->spec = std::max(mix(shi->spec, mtex->specfac), 0.0f);
       }
-      if (mtex->mapto & RE_MAP_EMIT) {
+      if (mtex->mapto & MAP_EMIT) {
         shi->emit = std::max(mix(shi->emit, mtex->emitfac), 0.0f);
       }
-      if (mtex->mapto & RE_MAP_ALPHA) {
+      if (mtex->mapto & MAP_ALPHA) {
         shi->alpha = std::clamp(mix(shi->alpha, mtex->alphafac), 0.0f, 1.0f);
       }
-      if (mtex->mapto & RE_MAP_HAR) {
+      if (mtex->mapto & MAP_HAR) {
         const float h = mix(float(shi->har) / 128.0f, mtex->hardfac) * 128.0f;
         shi->har = std::clamp(int(h), 1, 511);
       }
@@ -626,7 +626,7 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
       if (mtex->mapto & RE_MAP_TRANSLU) {
         shi->translucency = std::clamp(mix(shi->translucency, mtex->translfac), 0.0f, 1.0f);
       }
-      if (mtex->mapto & RE_MAP_AMB) {
+      if (mtex->mapto & MAP_AMB) {
         shi->amb = std::clamp(mix(shi->amb, mtex->ambfac), 0.0f, 1.0f);
         shi->ambr = shi->amb * r.world.ambr;
         shi->ambg = shi->amb * r.world.ambg;

@@ -4,6 +4,8 @@
  * render threads on their own shading points. */
 #pragma once
 
+#include "texture_types.h"
+
 struct Image;
 struct MTex;
 struct MTFace;
@@ -13,18 +15,9 @@ struct ShadingPoint;
 struct Tex;
 
 /* MTex.mapto targets of materials. */
-#define RE_MAP_COL 0x1
-#define RE_MAP_NORM 0x2
-#define RE_MAP_COLSPEC 0x4
 #define RE_MAP_COLMIR 0x8
-#define RE_MAP_REF 0x10
-#define RE_MAP_SPEC 0x20
-#define RE_MAP_EMIT 0x40
-#define RE_MAP_ALPHA 0x80
-#define RE_MAP_HAR 0x100
 #define RE_MAP_RAYMIRR 0x200
 #define RE_MAP_TRANSLU 0x400
-#define RE_MAP_AMB 0x800
 #define RE_MAP_DISPLACE 0x1000
 #define RE_MAP_WARP 0x2000
 

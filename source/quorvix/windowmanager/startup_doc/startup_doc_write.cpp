@@ -11,6 +11,7 @@
  *      block's address is renumbered, others stay. */
 
 #include "startup_doc.h"
+#include "HOOK_registry.h"
 
 #include "QVO_format.h"
 #include "QVO_writefile.h"
@@ -191,7 +192,7 @@ bool wm_startup_doc_write(const char *path)
   settings_folder = folder;
   const std::string temp_path = settings_folder + "/" + QVO_STARTUP_FILE;
   const QVO_WriteHooks saved = QVO_write_hooks;
-  QVO_write_hooks.user_settings_folder = startup_settings_folder;
+  HOOK_REPLACE(QVO_write_hooks, user_settings_folder, startup_settings_folder);
   const int written = QVO_write_file(QKE_globals.main, temp_path.c_str(), 0, nullptr);
   QVO_write_hooks = saved;
 

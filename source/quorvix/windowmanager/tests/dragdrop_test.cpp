@@ -234,7 +234,7 @@ TEST_F(Drags, EventPassTurnsTheLeftReleaseIntoTheDrop)
   release.data_kind = WM_EVENT_DATA_TABLET;
   release.data_owned = 1;
   wm_drag_event_update(&wm, win, &release);
-  EXPECT_EQ(release.kind, EVT_DROP);
+  EXPECT_EQ(release.kind, EVT_DRAG_DROPPED);
   EXPECT_EQ(release.data_kind, WM_EVENT_DATA_LISTBASE);
   EXPECT_EQ(release.data, &wm.drags);
   EXPECT_EQ(release.data_owned, 1);
@@ -258,7 +258,7 @@ TEST_F(Drags, DropBoxHandlerRunsTheOperatorWithTheDragCopied)
   move.data_kind = WM_EVENT_DATA_LISTBASE;
   EXPECT_EQ(wm_drop_boxes_call(C, handler, &move), 0) << "only a drop is taken";
   wmEvent drop = move;
-  drop.kind = EVT_DROP;
+  drop.kind = EVT_DRAG_DROPPED;
   EXPECT_EQ(wm_drop_boxes_call(C, handler, &drop), WM_HANDLER_BREAK);
   EXPECT_EQ(g_dropped, (std::vector<std::string>{"/first.quorv", "/second.quorv"}));
 }

@@ -263,7 +263,7 @@ TEST_F(Events, OwnedListDataIsFreedWithTheEvent)
    * window manager's field and stays. */
   wmWindowManager owner = {};
   wmEvent event = state;
-  event.kind = EVT_DROP;
+  event.kind = EVT_DRAG_DROPPED;
   event.data_kind = WM_EVENT_DATA_LISTBASE;
   event.data_owned = 1;
   QVI_list_push_back(&owner.drags, MEM_alloc_block_zeroed(sizeof(Link), "drag"));

@@ -180,7 +180,7 @@ struct OperatorPopups : WmCommandsTest {
   const wmEvent *button_open_event() const
   {
     auto *e = static_cast<const wmEvent *>(win->queue.last);
-    return e && e->kind == EVT_BUT_OPEN ? e : nullptr;
+    return e && e->kind == EVT_OPEN_REQUEST ? e : nullptr;
   }
 };
 

@@ -189,7 +189,7 @@ TEST_F(Editors, LoadBringsActiveObjectBackInItsModeOthersInObjectMode)
       scene->basact = base;
     }
   }
-  sculpted->mode = QKE_OB_MODE_SCULPT;
+  sculpted->mode = OB_MODE_SCULPT;
   edited->mode = 1;
   posed->mode = 64;
   bContext *C = CTX_create();
@@ -199,8 +199,8 @@ TEST_F(Editors, LoadBringsActiveObjectBackInItsModeOthersInObjectMode)
   CTX_free(C);
   ASSERT_EQ(g_entered.size(), 1u);
   EXPECT_EQ(g_entered[0].first, sculpted);
-  EXPECT_EQ(g_entered[0].second, QKE_OB_MODE_SCULPT);
-  EXPECT_EQ(sculpted->mode, QKE_OB_MODE_SCULPT);
+  EXPECT_EQ(g_entered[0].second, OB_MODE_SCULPT);
+  EXPECT_EQ(sculpted->mode, OB_MODE_SCULPT);
   EXPECT_EQ(edited->mode, 0);
   EXPECT_EQ(posed->mode, 64);
 }
@@ -242,7 +242,7 @@ TEST_F(Editors, ExitFreesTheEditMeshOfEveryScenesEditObject)
   int fake_edit = 0;
   me->edit_mesh = reinterpret_cast<EditMesh *>(&fake_edit);
   editing->obedit = ob;
-  painted->mode = QKE_OB_MODE_WEIGHT_PAINT;
+  painted->mode = OB_MODE_WEIGHT_PAINT;
   ED_editors_edit_data_free();
   EXPECT_EQ(g_undo_clears, 2);
   EXPECT_EQ(g_freed_edit, (std::vector<Mesh *>{me}));

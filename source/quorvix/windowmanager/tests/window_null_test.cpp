@@ -325,7 +325,7 @@ TEST_F(NullWindows, FileDropQueuesAMoveThenTheDropWithTheDrags)
   EXPECT_EQ(move->last_y, 123);
   EXPECT_EQ(move->data, nullptr);
   const wmEvent *drop = move->next;
-  EXPECT_EQ(drop->kind, EVT_DROP);
+  EXPECT_EQ(drop->kind, EVT_DRAG_DROPPED);
   EXPECT_EQ(drop->state, WM_EVENT_RELEASE);
   EXPECT_EQ(drop->data_kind, WM_EVENT_DATA_LISTBASE);
   EXPECT_EQ(drop->data, &wm.drags);

@@ -26,6 +26,7 @@
 #include "RNA_access.h"
 #include "WSYS_Window.h"
 #include "WSYS_api.h"
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
@@ -115,18 +116,23 @@ struct RealWindow : testing::Test {
     });
   }
 
+  /* One round of the window system and the window manager; true when events came in. */
+  bool step()
+  {
+    const bool got = WSYS_api_events_process(WSYS_api_system_create(), 0);
+    WSYS_api_events_dispatch(WSYS_api_system_create());
+    WM_events_handle(C);
+    return got;
+  }
+
   bool pump(const std::function<bool()> &done)
   {
-    for (int i = 0; i < 300; i++) {
-      WSYS_api_events_process(WSYS_api_system_create(), 0);
-      WSYS_api_events_dispatch(WSYS_api_system_create());
-      WM_events_handle(C);
-      if (done()) {
-        return true;
-      }
-      QVI_sleep_ms(10);
-    }
-    return false;
+    return QV_wait_until(
+        [&] {
+          step();
+          return done();
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(10));
   }
 };
 

@@ -92,7 +92,7 @@ TEST_F(PickerWindow, RedSwatchOpensThePickerWithAWhiteWheelCentreAndHexFF0000)
   EXPECT_LT(below[1], 120);
 
   move_to(390, 10);
-  pump([] { return false; }, 3000);
+  settle(display);
   EXPECT_NE(popup(), nullptr) << "moving away does not close the picker";
   click();
   EXPECT_TRUE(pump([&] { return popup() == nullptr; })) << "a click outside closes it";

@@ -32,6 +32,7 @@
 #include "WM_handler_api.h"
 #include "WM_window_api.h"
 #include "WSYS_api.h"
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 #include "screen_types.h"
 #include "space_types.h"
@@ -168,18 +169,31 @@ struct PopupWindow : testing::Test {
 
   /* A loaded machine can take seconds to deliver an XTest event or a tooltip timer; only a
    * failing wait runs to the deadline. */
+  /* One round of the window system and the window manager; true when events came in. */
+  bool step()
+  {
+    const bool got = WSYS_api_events_process(WSYS_api_system_create(), 0);
+    WSYS_api_events_dispatch(WSYS_api_system_create());
+    WM_events_handle(C);
+    return got;
+  }
+
+  /* Handles events until the input sent so far has arrived and nothing more comes for a few
+   * rounds: what follows from it has happened. */
+  bool settle(Display *x)
+  {
+    XSync(x, False);
+    return QV_wait_until_quiet([&] { return step(); }, std::chrono::seconds(20));
+  }
+
   bool pump(const std::function<bool()> &done, int timeout_ms = 20000)
   {
-    for (int waited = 0; waited <= timeout_ms; waited += 10) {
-      WSYS_api_events_process(WSYS_api_system_create(), 0);
-      WSYS_api_events_dispatch(WSYS_api_system_create());
-      WM_events_handle(C);
-      if (done()) {
-        return true;
-      }
-      QVI_sleep_ms(10);
-    }
-    return false;
+    return QV_wait_until(
+        [&] {
+          step();
+          return done();
+        },
+        std::chrono::milliseconds(timeout_ms), std::chrono::milliseconds(10));
   }
 
   /* The window may still be placed: wait for its origin to stay put. */

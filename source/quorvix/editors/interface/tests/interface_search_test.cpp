@@ -430,7 +430,7 @@ TEST_F(SearchTest, WindowManagerSearchPopupRunsTheChoice)
   EXPECT_STREQ(popup_field->block->name, "_popup");
   EXPECT_EQ(int(QVI_list_count(&screen.regionbase)), 1) << "the popup's region";
 
-  send(EVT_BUT_OPEN, WM_EVENT_PRESS, 300, 200, 0, popup_field);
+  send(EVT_OPEN_REQUEST, WM_EVENT_PRESS, 300, 200, 0, popup_field);
   ASSERT_EQ(int(QVI_list_count(&screen.regionbase)), 2) << "the list opened with the editing";
   ARegion *list = static_cast<ARegion *>(screen.regionbase.last);
   EXPECT_EQ(data_of(list)->items.item_count, 10);
@@ -515,7 +515,7 @@ TEST_F(SearchTest, WindowManagerSearchTellsANullItemFromNoChoice)
     search[0] = '\0';
     auto *popup_field = static_cast<uiBut *>(WM_popup_hooks.search_popup(C, search, &source));
     ASSERT_NE(popup_field, nullptr);
-    send(EVT_BUT_OPEN, WM_EVENT_PRESS, 300, 200, 0, popup_field);
+    send(EVT_OPEN_REQUEST, WM_EVENT_PRESS, 300, 200, 0, popup_field);
     for (int i = 0; i < row.downs; i++) {
       send(DOWN_ARROW, WM_EVENT_PRESS, 300, 200);
     }

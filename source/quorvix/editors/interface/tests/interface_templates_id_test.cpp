@@ -359,7 +359,7 @@ TEST_F(TemplateIDTest, BrowsePopupOpensItsSearchFieldAtOnce)
     EXPECT_EQ(field->callback_arg2, g_slot);
     const auto *event = static_cast<wmEvent *>(win.queue.last);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->kind, EVT_BUT_OPEN);
+    EXPECT_EQ(event->kind, EVT_OPEN_REQUEST);
     EXPECT_EQ(event->data, field);
     EXPECT_EQ(event->data_owned, 0);
     wm_window_events_release_all(&win);

@@ -17,6 +17,7 @@
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
 #include "WSYS_api.h"
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 #include "screen_types.h"
 #include "userdef_types.h"
@@ -81,19 +82,32 @@ struct ToggleWindow : testing::Test {
     QKE_userdef = saved_userdef;
   }
 
+  /* One round of the window system and the window manager; true when events came in. */
+  bool step()
+  {
+    const bool got = WSYS_api_events_process(WSYS_api_system_create(), 0);
+    WSYS_api_events_dispatch(WSYS_api_system_create());
+    WM_events_handle(C);
+    return got;
+  }
+
+  /* Handles events until the input sent so far has arrived and nothing more comes for a few
+   * rounds: what follows from it has happened. */
+  bool settle(Display *x)
+  {
+    XSync(x, False);
+    return QV_wait_until_quiet([&] { return step(); }, std::chrono::seconds(20));
+  }
+
   /* Only a failing wait runs to the deadline; a loaded machine can be slow to deliver. */
   bool pump(const std::function<bool()> &done, int timeout_ms = 20000)
   {
-    for (int waited = 0; waited <= timeout_ms; waited += 10) {
-      WSYS_api_events_process(WSYS_api_system_create(), 0);
-      WSYS_api_events_dispatch(WSYS_api_system_create());
-      WM_events_handle(C);
-      if (done()) {
-        return true;
-      }
-      QVI_sleep_ms(10);
-    }
-    return false;
+    return QV_wait_until(
+        [&] {
+          step();
+          return done();
+        },
+        std::chrono::milliseconds(timeout_ms), std::chrono::milliseconds(10));
   }
 };
 
@@ -146,7 +160,7 @@ TEST_F(ToggleWindow, ClickedToggleFlipsWithOneUndoPush)
   XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);
   EXPECT_TRUE(pump([&] { return flags != 0; }));
-  pump([] { return false; }, 3000);
+  settle(display);
   EXPECT_EQ(flags, 0x2);
   EXPECT_EQ(QVI_list_count(QKE_undo_stack()) - undo_steps, 1);
   XCloseDisplay(display);

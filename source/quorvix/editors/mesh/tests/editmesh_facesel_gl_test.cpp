@@ -71,7 +71,7 @@ protected:
     ob = scene_mesh_object(scene, cos, {{0, 2, 3, 1}, {4, 6, 7, 5}, {6, 8, 9, 7}});
     ASSERT_NE(ob, nullptr);
     me = static_cast<Mesh *>(ob->data);
-    ob->mode = QKE_OB_MODE_VERTEX_PAINT;
+    ob->mode = OB_MODE_VERTEX_PAINT;
     me->editflag |= QKE_ME_EDIT_PAINT_MASK;
     ASSERT_TRUE(QKE_paint_face_mask_enabled(ob));
     scene->basact = QKE_scene_find_base(ob, scene);

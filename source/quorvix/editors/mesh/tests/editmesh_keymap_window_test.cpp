@@ -75,22 +75,22 @@ protected:
     point_at(view, x, y);
     XTestFakeKeyEvent(display, ctrl, True, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(200ms);
+    QV_xtest_sync(display);
     XTestFakeButtonEvent(display, 1, True, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(150ms);
+    QV_xtest_sync(display);
     for (int step = 8; step <= dx; step += 8) {
       const int wx = view.winrct.xmin + x + step, wy = view.winrct.ymin + y;
       XTestFakeMotionEvent(display, -1, origin_x + wx, origin_y + attributes.height - 1 - wy, 0);
       XSync(display, False);
-      std::this_thread::sleep_for(30ms);
+      QV_xtest_sync(display);
     }
     XTestFakeButtonEvent(display, 1, False, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(150ms);
+    QV_xtest_sync(display);
     XTestFakeKeyEvent(display, ctrl, False, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(500ms);
+    QV_xtest_sync(display);
   }
 };
 

@@ -54,15 +54,15 @@ protected:
     }
     XTestFakeKeyEvent(display, k, True, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(200ms);
+    QV_xtest_sync(display);
     XTestFakeButtonEvent(display, 1, True, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(200ms);
+    QV_xtest_sync(display);
     for (int x = x0; x <= x1; x += 8) {
       const int wx = view.winrct.xmin + x, wy = view.winrct.ymin + y;
       XTestFakeMotionEvent(display, -1, origin_x + wx, origin_y + attributes.height - 1 - wy, 0);
       XSync(display, False);
-      std::this_thread::sleep_for(30ms);
+      QV_xtest_sync(display);
     }
     XTestFakeButtonEvent(display, 1, False, 0);
     XTestFakeKeyEvent(display, k, False, 0);
@@ -70,7 +70,7 @@ protected:
       XTestFakeKeyEvent(display, shift_key, False, 0);
     }
     XSync(display, False);
-    std::this_thread::sleep_for(500ms);
+    QV_xtest_sync(display);
   }
 
   /* Cuts with the drag a third of the way up from the cube's middle; the cube before and

@@ -143,7 +143,7 @@ TEST(EditMeshEdgeHash, TableGrowsWithTheEdgesAndLookupsStillWork)
     ASSERT_EQ(EM_edge_lookup(m.em, verts[i + 1], verts[i]), edges[size_t(i)]) << i;
   }
   EXPECT_GT(m.em->edge_hash_mask + 1, first_buckets);
-  EXPECT_GE(m.em->edge_hash_mask + 1, unsigned(m.em->edge_hash_count));
+  EXPECT_GE((m.em->edge_hash_mask + 1) * 4, unsigned(m.em->edge_hash_count)) << "chains stay short";
   EXPECT_EQ(EM_edge_lookup(m.em, b2, a2), e2);
   EXPECT_EQ(EM_edge_lookup(m.em, b2, a), e3);
   EXPECT_EQ(EM_edge_lookup(m.em, b, a2), e4);

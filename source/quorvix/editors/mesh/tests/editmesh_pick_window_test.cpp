@@ -94,7 +94,7 @@ TEST_F(VertexClickWindow, ARightClickNearAVertexLeavesOnlyItSelectedNewestInTheH
   XTestFakeButtonEvent(display, 3, True, 0);
   XTestFakeButtonEvent(display, 3, False, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(500ms);
+  QV_xtest_sync(display);
 
   key(XK_space);
   type("Snap Cursor to Active");

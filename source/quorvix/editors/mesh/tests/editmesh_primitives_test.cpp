@@ -431,7 +431,7 @@ TEST_F(Primitives, InEditModeTheLocationIsTakenIntoTheObjectsSpaceAndScaledByThe
     }
   }
   EXPECT_EQ(selected, expected);
-  EXPECT_TRUE(wm_notifier_is_queued(&wm, EM_NOTIFY_GEOMETRY, obedit->data));
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, obedit->data));
 }
 
 TEST_F(Primitives, OperatorsCarryTheirPropertiesAndTheAddProperties)

@@ -80,7 +80,7 @@ TEST_F(RingWindow, CtrlAltClickOnAnUprightEdgeSelectsTheRingOfUprightEdges)
   XTestFakeKeyEvent(display, alt, False, 0);
   XTestFakeKeyEvent(display, ctrl, False, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  QV_xtest_sync(display);
   const fs::path ringed = save_copy(document, "ring.quorv");
   QV_test_program_stop(&pid);
   ASSERT_FALSE(ringed.empty()) << "Ctrl+S wrote nothing after the click";

@@ -215,7 +215,7 @@ protected:
     const int wx = view.winrct.xmin + x, wy = view.winrct.ymin + y;
     XTestFakeMotionEvent(display, -1, origin_x + wx, origin_y + attributes.height - 1 - wy, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(300ms);
+    QV_xtest_sync(display);
   }
 
   /* folder/cube.quorv: the start-up document with every element of the cube selected, in
@@ -276,11 +276,11 @@ protected:
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,
                                       &origin_x, &origin_y, &child));
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
     XTestFakeMotionEvent(display, -1, origin_x + attributes.width / 2,
                          origin_y + attributes.height / 2, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(500ms);
+    QV_xtest_sync(display);
   }
 
   /* selected_cube_document opened; empty when either failed. */

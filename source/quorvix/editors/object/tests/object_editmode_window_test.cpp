@@ -206,12 +206,12 @@ TEST_F(MeshEditModeWindow, UndoAndRedoAVertexMoveThenLeaveWritesTheWholeCube)
   ASSERT_NE(window, 0u) << "no window opened";
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
   /* The start-up layout's 3D view fills the middle of the window. */
   XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
                        attributes.y + attributes.height / 2, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(500ms);
+  QV_xtest_sync(display);
 
   key(XK_Tab);
   key(XK_space);

@@ -2,6 +2,7 @@
  * pixels, key presses, typing and pointer use, waits for what the window shows, and its exit. */
 #pragma once
 
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 
 #include <gtest/gtest.h>
@@ -149,32 +150,31 @@ protected:
   /* Reads the window until what it shows passes test, for up to 30 s; *last is the last read. */
   bool wait_for(const std::function<bool(const WindowShot &)> &test, WindowShot *last)
   {
-    for (auto until = clock::now() + std::chrono::seconds(30); clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(150))) {
-      if (read(last) && test(*last)) {
-        return true;
-      }
-    }
-    return false;
+    return QV_wait_until([&] { return read(last) && test(*last); }, std::chrono::seconds(30),
+                         std::chrono::milliseconds(50));
   }
   bool wait_changed(const WindowShot &from, WindowShot *to)
   {
     return wait_for([&](const WindowShot &shot) { return !(shot == from); }, to);
   }
-  /* Reads again until two reads 300 ms apart agree (for up to 30 s). */
+  /* Reads again, each time once the program has answered a sync (handled its input and drawn),
+   * until two reads agree (for up to 30 s). */
   void settle(WindowShot *shot)
   {
-    for (auto until = clock::now() + std::chrono::seconds(30); clock::now() < until;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      WindowShot again;
-      if (!read(&again)) {
-        continue;
-      }
-      if (again == *shot) {
-        return;
-      }
-      *shot = std::move(again);
-    }
+    QV_wait_until(
+        [&] {
+          QV_xtest_sync(display);
+          WindowShot again;
+          if (!read(&again)) {
+            return false;
+          }
+          if (again == *shot) {
+            return true;
+          }
+          *shot = std::move(again);
+          return false;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(20));
   }
 
   void key(KeySym sym, std::initializer_list<KeySym> modifiers = {})
@@ -224,16 +224,14 @@ protected:
   /* The exit status, or -1 when the program did not end within 30 s. */
   int wait_exit()
   {
-    for (auto until = clock::now() + std::chrono::seconds(30); clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        QV_xvfb_wait_windows_gone(pid);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
+    int status = 0;
+    if (!QV_wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                       std::chrono::seconds(30), std::chrono::milliseconds(20))) {
+      return -1;
     }
-    return -1;
+    QV_xvfb_wait_windows_gone(pid);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   /* Status 0, the quit message last and no guarded block left over. */
   void expect_clean_end(int status)
@@ -254,12 +252,7 @@ protected:
   }
   bool wait_output(const std::string &text)
   {
-    for (auto until = clock::now() + std::chrono::seconds(30); clock::now() < until;
-         std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
-      if (output().find(text) != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
+    return QV_wait_until([&] { return output().find(text) != std::string::npos; },
+                         std::chrono::seconds(30), std::chrono::milliseconds(20));
   }
 };

@@ -1,6 +1,7 @@
 /* Screenshots: an empty capture is cancelled before anything is read, and the saved file takes
  * the output format's extension when the scene asks for one. */
 
+#include "qv_test_wait.h"
 #include "ED_screen_screenshot.h"
 #include "screen_test_fixture.h"
 
@@ -135,9 +136,8 @@ TEST(Screencast, TheThreadWritesThePendingFrameAndEmptiesIt)
 
   std::atomic<short> stop{0}, update{0};
   std::thread thread(screencast_thread, job, &stop, &update);
-  for (int i = 0; i < 2000 && job->pending.load(); i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  QV_wait_until([&] { return job->pending.load() == nullptr; }, std::chrono::seconds(20),
+                std::chrono::milliseconds(1));
   stop = 1;
   thread.join();
   EXPECT_EQ(job->pending.load(), nullptr);

@@ -55,7 +55,6 @@ namespace
 {
 
 constexpr int kBuffer = 200, kOffset = 50, kRegion = 150;
-constexpr short SELECT_VERTEX = 0x1, SELECT_FACE = 0x4;
 
 class BackbufGLTest : public GPUContextTest
 {
@@ -227,7 +226,7 @@ protected:
 
 TEST_F(BackbufGLTest, VertexModeDrawsFacesAsZeroAndNumbersEdgesFromOne)
 {
-  draw(SELECT_VERTEX);
+  draw(SCE_SELECT_VERTEX);
   EXPECT_FALSE(v3d.flag & V3D_FLAG_BACKBUF_DIRTY);
   EXPECT_EQ(backbuf_edge_offset, 1u);
   EXPECT_EQ(backbuf_vert_offset, 5u);
@@ -252,7 +251,7 @@ TEST_F(BackbufGLTest, VertexModeDrawsFacesAsZeroAndNumbersEdgesFromOne)
 
 TEST_F(BackbufGLTest, FaceModeNumbersFacesFirstAndEdgesAfterThem)
 {
-  draw(SELECT_FACE);
+  draw(SCE_SELECT_FACE);
   EXPECT_EQ(backbuf_edge_offset, 2u) << "face count + 1";
   EXPECT_EQ(backbuf_vert_offset, 6u);
   EXPECT_EQ(backbuf_end_offset, 6u) << "vertices are not drawn";
@@ -268,21 +267,21 @@ TEST_F(BackbufGLTest, HiddenElementsGetNoIndex)
 {
   e[2]->hide = 1;
   v[1]->hide = 1;
-  draw(SELECT_VERTEX);
+  draw(SCE_SELECT_VERTEX);
   EXPECT_TRUE(near(at(0, 2)).empty()) << "the hidden edge leaves the face's 0";
   const auto corner = near(at(2, -2), 3);
   EXPECT_FALSE(corner.count(5 + 1)) << "the hidden vertex";
   EXPECT_TRUE(corner.count(1)) << "its visible edges";
 
   face->hide = 1;
-  draw(SELECT_FACE);
+  draw(SCE_SELECT_FACE);
   const auto centre = at(0, 0);
   EXPECT_EQ(ED_view3d_backbuf_sample(&vc, centre[0], centre[1]), 0u);
 }
 
 TEST_F(BackbufGLTest, SamplesOutsideTheRegionGiveZeroOnEverySide)
 {
-  draw(SELECT_FACE);
+  draw(SCE_SELECT_FACE);
   const auto centre = at(0, 0);
   ASSERT_EQ(ED_view3d_backbuf_sample(&vc, centre[0], centre[1]), 1u);
   struct Case {
@@ -296,7 +295,7 @@ TEST_F(BackbufGLTest, SamplesOutsideTheRegionGiveZeroOnEverySide)
 
 TEST_F(BackbufGLTest, ReadsAreClampedToTheRegionAndPaddedWithZero)
 {
-  draw(SELECT_FACE);
+  draw(SCE_SELECT_FACE);
   /* Five pixels out of the region on the left and below, where the buffer is not black. */
   ImBuf *buf = ED_view3d_backbuf_read(&vc, -5, -5, 4, 4);
   ASSERT_NE(buf, nullptr);
@@ -322,7 +321,7 @@ TEST_F(BackbufGLTest, ReadsAreClampedToTheRegionAndPaddedWithZero)
 
 TEST_F(BackbufGLTest, TheSpiralFindsTheNearestAcceptedIndex)
 {
-  draw(SELECT_FACE);
+  draw(SCE_SELECT_FACE);
   const auto c = at(0, 0);
   const short centre[2] = {short(c[0] + 1), short(c[1] + 1)};
   int distance = -1;
@@ -348,7 +347,7 @@ TEST_F(BackbufGLTest, TheSpiralFindsTheNearestAcceptedIndex)
 
 TEST_F(BackbufGLTest, HitSetsComeFromTheBufferAndOnlyWithOccludedSolidDrawing)
 {
-  draw(SELECT_VERTEX);
+  draw(SCE_SELECT_VERTEX);
   const auto lo = at(-2, -2), hi = at(0, 0);
   ASSERT_EQ(view3d_em_backbuf_init_border(&vc, lo[0] - 3, lo[1] - 3, hi[0], hi[1]), 1);
   EXPECT_EQ(view3d_em_backbuf_check(5), 1) << "vertex 0 lies in the rectangle";
@@ -483,10 +482,10 @@ TEST_F(BackbufGLTest, AreaSelectionLeavesOutWhatTheFrontFaceHides)
     bool back_selected;
   };
   const Case cases[] = {
-      {"vertices, occluded", SELECT_VERTEX, true, false},
-      {"vertices, seen through", SELECT_VERTEX, false, true},
-      {"faces, occluded", SELECT_FACE, true, false},
-      {"faces, seen through", SELECT_FACE, false, true},
+      {"vertices, occluded", SCE_SELECT_VERTEX, true, false},
+      {"vertices, seen through", SCE_SELECT_VERTEX, false, true},
+      {"faces, occluded", SCE_SELECT_FACE, true, false},
+      {"faces, seen through", SCE_SELECT_FACE, false, true},
   };
   const rcti all = {0, kRegion - 1, 0, kRegion - 1};
   for (const Case &c : cases) {

@@ -595,16 +595,15 @@ TEST_F(StartupWindow, MiddleButtonDragTurnsTheView)
   const int sx = rx + box.xmin + width / 4, sy = ry + (before.height - 1 - (box.ymin + height / 2));
   XTestFakeMotionEvent(display, -1, sx, sy, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   XTestFakeButtonEvent(display, 2, True, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(200ms);
+  QV_xtest_sync(display);
   for (int step = 1; step <= 10; step++) {
     XTestFakeMotionEvent(display, -1, sx + 10 * step, sy, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(50ms);
+    QV_xtest_sync(display);
   }
-  std::this_thread::sleep_for(200ms);
   XTestFakeButtonEvent(display, 2, False, 0);
   XSync(display, False);
 
@@ -688,7 +687,7 @@ TEST_F(StartupWindow, ARightClickOnTheCameraFrameSelectsIt)
   XTestFakeMotionEvent(display, -1, rx + on_frame[0][0], ry + (before.height - 1 - on_frame[0][1]),
                        0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   XTestFakeButtonEvent(display, 3, True, 0);
   XTestFakeButtonEvent(display, 3, False, 0);
   XSync(display, False);
@@ -804,20 +803,20 @@ TEST_F(StartupWindow, ABorderDragAroundTheCameraSelectsOnlyTheCamera)
   auto screen_y = [&](int y) { return ry + (before.height - 1 - y); };
   XTestFakeMotionEvent(display, -1, rx + drag.xmin, screen_y(drag.ymax), 0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   const KeyCode b = XKeysymToKeycode(display, XK_b);
   XTestFakeKeyEvent(display, b, True, 0);
   XTestFakeKeyEvent(display, b, False, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   XTestFakeButtonEvent(display, 1, True, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(100ms);
+  QV_xtest_sync(display);
   for (int step = 1; step <= 10; step++) {
     XTestFakeMotionEvent(display, -1, rx + drag.xmin + (drag.xmax - drag.xmin) * step / 10,
                          screen_y(drag.ymax - (drag.ymax - drag.ymin) * step / 10), 0);
     XSync(display, False);
-    std::this_thread::sleep_for(30ms);
+    QV_xtest_sync(display);
   }
   XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);
@@ -907,7 +906,7 @@ TEST_F(StartupWindow, NumpadOneAnimatesToTheFrontViewWhereTheCubeIsASquare)
   const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   /* The front face seen head-on: a square with upright sides, rows and columns clear of the
    * cursor drawn at the cube's centre. */
   const auto front_square = [&](const Shot &shot) {
@@ -1070,7 +1069,7 @@ TEST_F(StartupWindow, ShiftFFliesAndEscapeLeavesTheViewExactlyAsItWas)
       XSync(display, False);
     };
     pointer_to(cx, cy);
-    std::this_thread::sleep_for(300ms);
+    QV_xtest_sync(display);
     XTestFakeKeyEvent(display, shift, True, 0);
     XTestFakeKeyEvent(display, f, True, 0);
     XTestFakeKeyEvent(display, f, False, 0);
@@ -1153,7 +1152,7 @@ TEST_F(StartupWindow, TOpensTheToolShelf)
   const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   const KeyCode t = XKeysymToKeycode(display, XK_t);
   ASSERT_NE(t, 0);
 
@@ -1241,7 +1240,7 @@ TEST_F(StartupWindow, HeaderStripAndPropertiesRegionWithN)
   const int cx = (box.xmin + box.xmax) / 2, cy = (box.ymin + box.ymax) / 2;
   XTestFakeMotionEvent(display, -1, rx + cx, ry + (before.height - 1 - cy), 0);
   XSync(display, False);
-  std::this_thread::sleep_for(300ms);
+  QV_xtest_sync(display);
   const KeyCode n = XKeysymToKeycode(display, XK_n);
   ASSERT_NE(n, 0);
   XTestFakeKeyEvent(display, n, True, 0);

@@ -167,7 +167,7 @@ TEST_F(TransformBegin, InteractiveRunReadsViewAndPreferences)
   EXPECT_EQ(v3d.twtype, 0);
   EXPECT_EQ(t->orientation, TRANS_ORIENT_NORMAL);
   EXPECT_EQ(t->around, TRANS_AROUND_CURSOR);
-  EXPECT_EQ(t->spacetype, TRANS_SPACE_VIEW3D);
+  EXPECT_EQ(t->spacetype, SPACE_VIEW3D);
   EXPECT_EQ(t->persp, RV3D_PERSP);
   EXPECT_EQ(t->redraw, TREDRAW_HARD);
   EXPECT_EQ(t->prop_radius, 0.0f);
@@ -296,11 +296,11 @@ struct NotifyCase {
 TEST_F(TransformBegin, EditorNotificationAfterStep)
 {
   const NotifyCase cases[] = {
-      {"3D view", TRANS_SPACE_VIEW3D, 0x05100000u},
+      {"3D view", SPACE_VIEW3D, 0x05100000u},
       {"graph editor", TRANS_SPACE_GRAPH, 0x0e470000u},
       {"dopesheet", TRANS_SPACE_DOPESHEET, 0x0e470000u},
-      {"NLA", TRANS_SPACE_NLA, 0x0e4c0000u},
-      {"node editor", TRANS_SPACE_NODE, 0x0f100000u},
+      {"NLA", SPACE_NLA, 0x0e4c0000u},
+      {"node editor", SPACE_NODE, 0x0f100000u},
       {"sequencer", TRANS_SPACE_SEQUENCER, 0x04060000u},
   };
   for (const NotifyCase &c : cases) {
@@ -334,7 +334,7 @@ TEST_F(TransformBegin, LockedImageEditorNotifiesEditedGeometry)
   Mesh me = {};
   Object ob = {};
   ob.data = &me;
-  t->spacetype = TRANS_SPACE_IMAGE;
+  t->spacetype = SPACE_IMAGE;
   t->area = &image_area;
   t->obedit = &ob;
   trans_view_redraw_notify(C, t);
@@ -349,7 +349,7 @@ TEST_F(TransformBegin, LockedImageEditorNotifiesEditedGeometry)
 TEST_F(TransformBegin, CentreForViewWithNothingSelected)
 {
   float centre[3] = {7.0f, 8.0f, 9.0f};
-  EXPECT_EQ(trans_center_calculate_for_view(C, TRANS_AROUND_MEDIAN, centre), 0);
+  EXPECT_EQ(trans_center_calculate_for_view(C, V3D_AROUND_MEDIAN, centre), 0);
   EXPECT_EQ(centre[0], 7.0f);
   EXPECT_EQ(centre[2], 9.0f);
 }

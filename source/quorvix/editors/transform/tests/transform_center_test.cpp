@@ -58,9 +58,9 @@ TEST(TransformCenter, PivotCases)
   };
   /* Elements at x = 1, 2 and 6; the third is unselected unless the case says otherwise. */
   const Case cases[] = {
-      {"median of selected", TRANS_AROUND_MEDIAN, {TDF_SELECTED, TDF_SELECTED, 0}, 1.5f},
-      {"median stops at unselected", TRANS_AROUND_MEDIAN, {TDF_SELECTED, 0, TDF_SELECTED}, 1.0f},
-      {"all without centre give origin", TRANS_AROUND_MEDIAN,
+      {"median of selected", V3D_AROUND_MEDIAN, {TDF_SELECTED, TDF_SELECTED, 0}, 1.5f},
+      {"median stops at unselected", V3D_AROUND_MEDIAN, {TDF_SELECTED, 0, TDF_SELECTED}, 1.0f},
+      {"all without centre give origin", V3D_AROUND_MEDIAN,
        {TDF_SELECTED | TDF_NOCENTER, TDF_SELECTED | TDF_NOCENTER, 0}, 0.0f},
       {"individual uses median", TRANS_AROUND_INDIVIDUAL,
        {TDF_SELECTED, TDF_SELECTED, TDF_SELECTED}, 3.0f},
@@ -121,7 +121,7 @@ TEST(TransformCenter, EditDataCentreIsInObjectSpace)
   run.t->flag |= TF_EDIT;
   run.t->obedit = &ob;
   place(run, 0, 0.25f, 0.0f, 0.0f, TDF_SELECTED);
-  run.t->around = TRANS_AROUND_MEDIAN;
+  run.t->around = V3D_AROUND_MEDIAN;
   trans_center_calculate(run.t);
   EXPECT_FLOAT_EQ(run.t->center[0], 0.25f);
   EXPECT_FLOAT_EQ(run.t->constraint.center[0], 1.5f);

@@ -39,7 +39,7 @@ TEST_F(AnimConvert, NothingSelectedIsNothingToTransform)
   EXPECT_EQ(begin(TFM_TIME_TRANSLATE), 0);
   use_space(TRANS_SPACE_GRAPH);
   EXPECT_EQ(begin(TFM_TRANSLATION), 0);
-  use_space(TRANS_SPACE_NLA);
+  use_space(SPACE_NLA);
   EXPECT_EQ(begin(TFM_TRANSLATION), 0);
 }
 
@@ -129,13 +129,13 @@ TEST_F(GraphRun, ElementsByModeAndPivot)
   };
   const int moves = TDF_MOVEHANDLE1 | TDF_MOVEHANDLE2;
   const Case cases[] = {
-      {"a moved key takes its handles", TFM_TRANSLATION, TRANS_AROUND_MEDIAN, true, true, true, 1,
+      {"a moved key takes its handles", TFM_TRANSLATION, V3D_AROUND_MEDIAN, true, true, true, 1,
        moves},
-      {"moved handles of an unselected key", TFM_TRANSLATION, TRANS_AROUND_MEDIAN, true, false,
+      {"moved handles of an unselected key", TFM_TRANSLATION, V3D_AROUND_MEDIAN, true, false,
        true, 2, TDF_NOTIMESNAP},
-      {"rotation turns each point", TFM_ROTATION, TRANS_AROUND_MEDIAN, true, true, true, 3,
+      {"rotation turns each point", TFM_ROTATION, V3D_AROUND_MEDIAN, true, true, true, 3,
        TDF_NOTIMESNAP},
-      {"a scaled key alone", TFM_RESIZE, TRANS_AROUND_MEDIAN, false, true, false, 1, 0},
+      {"a scaled key alone", TFM_RESIZE, V3D_AROUND_MEDIAN, false, true, false, 1, 0},
       {"individual origins turn the handles", TFM_ROTATION, TRANS_AROUND_INDIVIDUAL, true, true,
        true, 2, TDF_NOTIMESNAP},
       {"individual origins move no key", TFM_TRANSLATION, TRANS_AROUND_INDIVIDUAL, true, true,
@@ -275,7 +275,7 @@ TEST_F(GraphRun, KeysMirroredPastEachOtherKeepTheirPointsWithCrossedHandlesSwapp
     b->f1 = b->f2 = b->f3 = TEST_BEZT_SELECT;
     b->h1 = b->h2 = 0; /* free handles stay where they are put */
   }
-  sipo.around = TRANS_AROUND_MEDIAN;
+  sipo.around = V3D_AROUND_MEDIAN;
   /* The selection's centre is frame 3, value 30: pixel (30, 30). */
   ASSERT_EQ(begin(TFM_RESIZE, 60, 30), 1);
   ASSERT_EQ(t->count, 6);
@@ -306,7 +306,7 @@ struct NlaRun : AnimEditorRun {
   void SetUp() override
   {
     AnimEditorRun::SetUp();
-    use_space(TRANS_SPACE_NLA);
+    use_space(SPACE_NLA);
     for (int i = 0; i < 3; i++) {
       tracks.push_back(QKE_nlatrack_create(&owner, tracks.empty() ? nullptr : tracks.back()));
     }

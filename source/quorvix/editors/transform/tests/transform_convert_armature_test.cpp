@@ -32,11 +32,11 @@
 namespace
 {
 
-#define SELECTED 0x1
-#define TIPSEL 0x4
-#define ROOTSEL 0x2
-#define CONNECTED 0x10
-#define AUTO_IK 0x200
+constexpr int SELECTED = 0x1;
+constexpr int TIPSEL = 0x4;
+constexpr int ROOTSEL = 0x2;
+constexpr int CONNECTED = 0x10;
+constexpr int AUTO_IK = 0x200;
 
 /* A chain root -> mid -> tip along Y, each bone one long, mid and tip connected, plus a loose
  * bone "side"; an armature object in pose mode. */

@@ -24,8 +24,8 @@
 namespace
 {
 
-#define HD_AUTO_TEST 1
-#define HD_ALIGN_TEST 3
+constexpr int HD_AUTO_TEST = 1;
+constexpr int HD_ALIGN_TEST = 3;
 
 /* A Bezier curve of count triples in an edit object at (10, 0, 0) scaled by 2. */
 struct BezierCurve {

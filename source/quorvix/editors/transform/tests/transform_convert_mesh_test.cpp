@@ -151,7 +151,7 @@ TEST(TransformEditMesh, FaceModeIndividualOriginsTakeFirstFaceCentre)
   };
   const Case cases[] = {
       {TRANS_AROUND_INDIVIDUAL, SCE_SELECT_FACE, true},
-      {TRANS_AROUND_MEDIAN, SCE_SELECT_FACE, false},
+      {V3D_AROUND_MEDIAN, SCE_SELECT_FACE, false},
       {TRANS_AROUND_INDIVIDUAL, SCE_SELECT_VERTEX, false},
   };
   for (const Case &c : cases) {

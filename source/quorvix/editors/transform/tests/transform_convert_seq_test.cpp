@@ -17,10 +17,10 @@
 namespace
 {
 
-#define SEQ_LEFTSEL_TEST 0x2
-#define SEQ_RIGHTSEL_TEST 0x4
-#define SEQ_OVERLAP_TEST 0x8
-#define SEQ_LOCK_TEST 0x4000
+constexpr int SEQ_LEFTSEL_TEST = 0x2;
+constexpr int SEQ_RIGHTSEL_TEST = 0x4;
+constexpr int SEQ_OVERLAP_TEST = 0x8;
+constexpr int SEQ_LOCK_TEST = 0x4000;
 
 int g_sorted = 0;
 

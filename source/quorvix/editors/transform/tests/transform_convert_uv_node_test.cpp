@@ -25,9 +25,9 @@
 namespace
 {
 
-#define SI_CLIP_UV_TEST 0x4
-#define SI_PIXEL_SNAP_TEST 0x400
-#define SI_LIVE_UNWRAP_TEST 0x800
+constexpr int SI_CLIP_UV_TEST = 0x4;
+constexpr int SI_PIXEL_SNAP_TEST = 0x400;
+constexpr int SI_LIVE_UNWRAP_TEST = 0x800;
 
 float g_aspect[2] = {1.0f, 1.0f};
 int g_unwrap_begun = 0;
@@ -71,7 +71,7 @@ struct UVEdit {
       }
     }
     QVI_list_push_back(&area.spacedata, &sima);
-    m.run.t->spacetype = TRANS_SPACE_IMAGE;
+    m.run.t->spacetype = SPACE_IMAGE;
     m.run.t->area = &area;
   }
   ~UVEdit()
@@ -344,7 +344,7 @@ TEST(TransformUV, TranslationRunStopsAtTheImageEdgeOnlyWithClipping)
 
 /* ---- Nodes ---- */
 
-#define NODE_SELECT_TEST 1
+constexpr int NODE_SELECT_TEST = 1;
 
 std::vector<bNode *> *g_nodes = nullptr;
 
@@ -367,7 +367,7 @@ struct NodeEdit {
   bScreen screen = {};
   wmWindow win = {};
   bContext *C = nullptr;
-  TestRun run{0, TRANS_SPACE_NODE};
+  TestRun run{0, SPACE_NODE};
   std::vector<bNode> storage;
   std::vector<bNode *> nodes;
 

@@ -152,7 +152,7 @@ TEST_F(Manipulator, StandsAtThePivotScaledToItsSize)
   };
   const Case cases[] = {
       {TRANS_AROUND_BOUNDING_BOX, {2.5f, 1.5f, 0}},
-      {TRANS_AROUND_MEDIAN, {3, 1, 0}},
+      {V3D_AROUND_MEDIAN, {3, 1, 0}},
       {TRANS_AROUND_INDIVIDUAL, {3, 1, 0}},
       {TRANS_AROUND_CURSOR, {7, 8, 9}},
       {TRANS_AROUND_ACTIVE, {0, 0, 0}}, /* the active object, not the bounds' middle */
@@ -173,7 +173,7 @@ TEST_F(Manipulator, StandsAtThePivotScaledToItsSize)
   other.winx = 400;
   QVI_m4_identity(other_view.twmat);
   QVI_m4_identity(rv3d.twmat);
-  v3d.around = TRANS_AROUND_MEDIAN;
+  v3d.around = V3D_AROUND_MEDIAN;
   ASSERT_EQ(manip_place(C, &other), 1);
   EXPECT_NEAR(other_view.twmat[3][0], 3.0f, 1e-5f);
   EXPECT_NEAR(QVI_v3_length(other_view.twmat[0]), 0.125f, 1e-5f) << "half the pixel size";

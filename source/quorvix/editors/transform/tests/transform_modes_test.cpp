@@ -169,7 +169,7 @@ TEST(TransformModes, RotationAndScaleLocks)
   const float x_axis[3] = {1, 0, 0};
   float mat[3][3];
   QVI_axis_angle_to_m3(mat, x_axis, 0.5f);
-  trans_element_rotate(run.t, td, mat, TRANS_AROUND_MEDIAN);
+  trans_element_rotate(run.t, td, mat, V3D_AROUND_MEDIAN);
   EXPECT_NEAR(run.rot[0][0], 0.0f, 1e-6f);
   QVI_m3_from_scale(mat, x_axis);
   mat[1][1] = mat[2][2] = 3.0f;
@@ -192,12 +192,12 @@ TEST(TransformModes, QuaternionLocksPerComponentOrThroughEuler)
   QVI_axis_angle_to_m3(mat, z_axis, 1.0f);
 
   td->protectflag = TD_LOCK_ROT_Z;
-  trans_element_rotate(run.t, td, mat, TRANS_AROUND_MEDIAN);
+  trans_element_rotate(run.t, td, mat, V3D_AROUND_MEDIAN);
   EXPECT_NEAR(quat[0], 1.0f, 1e-6f);
   EXPECT_NEAR(quat[3], 0.0f, 1e-6f);
 
   td->protectflag = TD_LOCK_ROT_4D | TD_LOCK_ROT_W;
-  trans_element_rotate(run.t, td, mat, TRANS_AROUND_MEDIAN);
+  trans_element_rotate(run.t, td, mat, V3D_AROUND_MEDIAN);
   EXPECT_FLOAT_EQ(quat[0], 1.0f);
   EXPECT_NEAR(quat[3], std::sin(0.5f), 1e-6f);
 }

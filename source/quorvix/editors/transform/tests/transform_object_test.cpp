@@ -125,7 +125,7 @@ protected:
     }
     return nullptr;
   }
-  void begin(int mode, int around = TRANS_AROUND_MEDIAN)
+  void begin(int mode, int around = V3D_AROUND_MEDIAN)
   {
     apply_selection();
     t->mode = mode;
@@ -316,7 +316,7 @@ TEST_F(TransformObjects, SelectionCentreForView)
 
   QKE_scene_deselect_all_bases(scene);
   centre[0] = 9.0f;
-  EXPECT_EQ(trans_center_calculate_for_view(C, TRANS_AROUND_MEDIAN, centre), 0);
+  EXPECT_EQ(trans_center_calculate_for_view(C, V3D_AROUND_MEDIAN, centre), 0);
   EXPECT_EQ(centre[0], 9.0f);
 }
 

@@ -64,7 +64,7 @@ protected:
     t->scene = scene;
     t->settings = scene->toolsettings;
     t->state = TRANS_RUNNING;
-    t->spacetype = TRANS_SPACE_VIEW3D;
+    t->spacetype = SPACE_VIEW3D;
     QVI_m3_identity(t->last_matrix);
     g_run = t;
   }
@@ -383,7 +383,7 @@ protected:
   void SetUp() override
   {
     TransformRecalc::SetUp();
-    t->spacetype = TRANS_SPACE_NLA;
+    t->spacetype = SPACE_NLA;
     reset();
   }
   /* Three empty tracks and no records. */
@@ -667,8 +667,8 @@ TEST_F(TransformRecalc, GraphKeysInOrderStayWhereTheyAre)
 
 TEST_F(TransformRecalc, EditorStepsWithoutTheirEditorDoNothing)
 {
-  const char spaces[] = {TRANS_SPACE_GRAPH, TRANS_SPACE_DOPESHEET, TRANS_SPACE_NLA,
-                         TRANS_SPACE_NODE, TRANS_SPACE_SEQUENCER, TRANS_SPACE_IMAGE};
+  const char spaces[] = {TRANS_SPACE_GRAPH, TRANS_SPACE_DOPESHEET, SPACE_NLA,
+                         SPACE_NODE, TRANS_SPACE_SEQUENCER, SPACE_IMAGE};
   for (char space : spaces) {
     SCOPED_TRACE(int(space));
     t->spacetype = space;

@@ -419,7 +419,7 @@ TEST(TransformShaping, BevelLimitsTheDistanceAndRestartsFromTheFirstClick)
 TEST(TransformShaping, MirrorWaitsForAnAxis)
 {
   for (const bool two_d : {false, true}) {
-    TestRun run(1, two_d ? TRANS_SPACE_IMAGE : TRANS_SPACE_VIEW3D);
+    TestRun run(1, two_d ? SPACE_IMAGE : SPACE_VIEW3D);
     HeaderArea header(run.t);
     if (two_d) {
       run.t->flag |= TF_2D_EDIT;
@@ -472,7 +472,7 @@ TEST(TransformShaping, AlignTurnsObjectsOntoTheOrientationAboutTheirOwnCentres)
   TestRun run(1);
   HeaderArea header(run.t);
   run.t->flag |= TF_OBJECT;
-  run.t->around = TRANS_AROUND_MEDIAN;
+  run.t->around = V3D_AROUND_MEDIAN;
   TransExtension ext = {};
   float rot[3] = {0.0f, 0.0f, kPi / 2.0f};
   ext.rot = rot;

@@ -76,12 +76,11 @@ TEST_F(LoopCutSlideWindow, CtrlRClickThenHalfLeavesTheNewLoopHalfWayAlongItsRail
   ASSERT_TRUE(found);
   point_at(view, int(std::lround(px)), int(std::lround(py)));
   key(XK_r, {XK_Control_L});
-  std::this_thread::sleep_for(500ms);
   point_at(view, int(std::lround(px)) + 1, int(std::lround(py)));
   XTestFakeButtonEvent(display, 1, True, 0);
   XTestFakeButtonEvent(display, 1, False, 0);
   XSync(display, False);
-  std::this_thread::sleep_for(500ms);
+  QV_xtest_sync(display);
   type("0.5");
   key(XK_Return);
 

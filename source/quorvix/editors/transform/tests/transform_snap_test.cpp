@@ -200,25 +200,25 @@ TEST_F(TransformSnap, ModeDecisionKeepsElementSnappingWhereItCanWork)
     short element, scope, project;
   };
   const Row rows[] = {
-      {"object mode: not the selection", TFM_TRANSLATION, 0, TRANS_SPACE_VIEW3D, 0, 1, 1, false,
+      {"object mode: not the selection", TFM_TRANSLATION, 0, SPACE_VIEW3D, 0, 1, 1, false,
        1, SNAP_SCOPE_NOT_SELECTED, 0},
-      {"particle edit: everything", TFM_TRANSLATION, 0, TRANS_SPACE_VIEW3D, 0, 1, 1, true, 1,
+      {"particle edit: everything", TFM_TRANSLATION, 0, SPACE_VIEW3D, 0, 1, 1, true, 1,
        SNAP_SCOPE_ALL, 0},
-      {"mesh edit: everything", TFM_ROTATION, 0, TRANS_SPACE_VIEW3D, OB_MESH, 2, 1, false, 2,
+      {"mesh edit: everything", TFM_ROTATION, 0, SPACE_VIEW3D, OB_MESH, 2, 1, false, 2,
        SNAP_SCOPE_ALL, 0},
       {"mesh edit with proportional editing: not the edit object", TFM_RESIZE, TF_PROP_EDIT,
-       TRANS_SPACE_VIEW3D, OB_MESH, 1, 1, false, 1, SNAP_SCOPE_NOT_EDIT, 0},
-      {"face projection: not the edit object", TFM_TRANSLATION, 0, TRANS_SPACE_VIEW3D, OB_MESH, 3,
+       SPACE_VIEW3D, OB_MESH, 1, 1, false, 1, SNAP_SCOPE_NOT_EDIT, 0},
+      {"face projection: not the edit object", TFM_TRANSLATION, 0, SPACE_VIEW3D, OB_MESH, 3,
        1 | 8, false, 3, SNAP_SCOPE_NOT_EDIT, 1},
-      {"projection only with faces", TFM_TRANSLATION, 0, TRANS_SPACE_VIEW3D, OB_MESH, 1, 1 | 8,
+      {"projection only with faces", TFM_TRANSLATION, 0, SPACE_VIEW3D, OB_MESH, 1, 1 | 8,
        false, 1, SNAP_SCOPE_ALL, 0},
-      {"armature edit: everything", TFM_TRANSLATION, 0, TRANS_SPACE_VIEW3D, OB_ARMATURE, 1, 1,
+      {"armature edit: everything", TFM_TRANSLATION, 0, SPACE_VIEW3D, OB_ARMATURE, 1, 1,
        false, 1, SNAP_SCOPE_ALL, 0},
-      {"lattice edit: increments", TFM_TRANSLATION, 0, TRANS_SPACE_VIEW3D, OB_LATTICE, 1, 1,
+      {"lattice edit: increments", TFM_TRANSLATION, 0, SPACE_VIEW3D, OB_LATTICE, 1, 1,
        false, 0, 0, 0},
-      {"camera view: increments", TFM_TRANSLATION, TF_CAMERA, TRANS_SPACE_VIEW3D, 0, 1, 1, false,
+      {"camera view: increments", TFM_TRANSLATION, TF_CAMERA, SPACE_VIEW3D, 0, 1, 1, false,
        0, 0, 0},
-      {"a mode without element snapping: increments", TFM_SHEAR, 0, TRANS_SPACE_VIEW3D, 0, 1, 1,
+      {"a mode without element snapping: increments", TFM_SHEAR, 0, SPACE_VIEW3D, 0, 1, 1,
        false, 0, 0, 0},
       {"graph editor: increments", TFM_TRANSLATION, 0, TRANS_SPACE_GRAPH, 0, 1, 1, false, 0, 0,
        0},
@@ -705,7 +705,7 @@ struct ImageRun : TestRun {
   ToolSettings ts = {};
   Object edit = {};
 
-  ImageRun() : TestRun(1, TRANS_SPACE_IMAGE)
+  ImageRun() : TestRun(1, SPACE_IMAGE)
   {
     region.v2d.cur = {0.0f, 1.0f, 0.0f, 1.0f};
     region.v2d.mask = {0, 200, 0, 100};

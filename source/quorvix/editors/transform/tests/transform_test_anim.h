@@ -180,10 +180,10 @@ struct AnimEditorRun : testing::Test {
     area.spacetype = spacetype;
     area.spacedata = {};
     void *space = spacetype == TRANS_SPACE_GRAPH ? static_cast<void *>(&sipo)
-                  : spacetype == TRANS_SPACE_NLA ? static_cast<void *>(&snla)
+                  : spacetype == SPACE_NLA ? static_cast<void *>(&snla)
                                                  : static_cast<void *>(&saction);
     QVI_list_push_back(&area.spacedata, space);
-    datatype = spacetype == TRANS_SPACE_NLA     ? TRANS_ANIMCONT_NLA
+    datatype = spacetype == SPACE_NLA     ? TRANS_ANIMCONT_NLA
                : spacetype == TRANS_SPACE_GRAPH ? TRANS_ANIMCONT_FCURVES
                                                 : TRANS_ANIMCONT_ACTION;
   }

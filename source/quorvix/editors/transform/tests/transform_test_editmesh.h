@@ -32,7 +32,7 @@ struct TestEditMesh {
     em->selectmode = SCE_SELECT_VERTEX;
     run.t->obedit = ob;
     run.t->settings = settings;
-    run.t->around = TRANS_AROUND_MEDIAN;
+    run.t->around = V3D_AROUND_MEDIAN;
     run.t->mode = TFM_TRANSLATION;
   }
   ~TestEditMesh()

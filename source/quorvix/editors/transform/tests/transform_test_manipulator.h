@@ -31,7 +31,7 @@ struct ManipulatorScene : TestViewContext {
     v3d.lay = 1;
     v3d.twflag = V3D_MANIP_ON;
     v3d.twtype = V3D_MANIP_TRANSLATE;
-    v3d.around = TRANS_AROUND_MEDIAN;
+    v3d.around = V3D_AROUND_MEDIAN;
     QVI_m4_identity(rv3d.twmat);
   }
   void manipulator_teardown()

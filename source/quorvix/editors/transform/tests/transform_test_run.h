@@ -26,7 +26,7 @@ struct TestRun {
   TransInfo *t = nullptr;
   std::vector<float> locs;
 
-  explicit TestRun(int count = 0, char spacetype = TRANS_SPACE_VIEW3D)
+  explicit TestRun(int count = 0, char spacetype = SPACE_VIEW3D)
   {
     region.regiontype = RGN_TYPE_WINDOW;
     region.winx = 200;
@@ -41,7 +41,7 @@ struct TestRun {
     t = static_cast<TransInfo *>(MEM_alloc_block_zeroed(sizeof(TransInfo), "TransInfo data"));
     t->spacetype = spacetype;
     t->region = &region;
-    t->view = spacetype == TRANS_SPACE_VIEW3D ? static_cast<void *>(&v3d)
+    t->view = spacetype == SPACE_VIEW3D ? static_cast<void *>(&v3d)
                                               : static_cast<void *>(&region.v2d);
     t->state = TRANS_RUNNING;
     t->value_index_max = 2;

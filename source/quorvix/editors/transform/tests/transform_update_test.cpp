@@ -142,7 +142,7 @@ protected:
     t->settings = scene->toolsettings;
     t->state = TRANS_CONFIRM;
     t->mode = TFM_TRANSLATION;
-    t->spacetype = TRANS_SPACE_VIEW3D;
+    t->spacetype = SPACE_VIEW3D;
     t->side_of_frame = 'B';
     install_stand_ins(&seen);
   }
@@ -334,7 +334,7 @@ TEST_F(TransformUpdate, DopesheetMarkersFollowTranslatedKeys)
 
 TEST_F(TransformUpdate, NlaTracksAreSortedAndTemporaryMetasDissolved)
 {
-  t->spacetype = TRANS_SPACE_NLA;
+  t->spacetype = SPACE_NLA;
   t->count = 1;
   AnimData adt = {};
   NlaTrack *track = QKE_nlatrack_create(&adt, nullptr);
@@ -402,11 +402,11 @@ TEST_F(TransformUpdate, NeededKeysWhatTheModeChanged)
     std::vector<std::string> expect;
   };
   const Case cases[] = {
-      {"grab", TFM_TRANSLATION, TRANS_AROUND_MEDIAN, 0, {"Location"}},
+      {"grab", TFM_TRANSLATION, V3D_AROUND_MEDIAN, 0, {"Location"}},
       {"rotation about the cursor", TFM_ROTATION, TRANS_AROUND_CURSOR, 0, {"Location", "Rotation"}},
-      {"rotation about the median", TFM_ROTATION, TRANS_AROUND_MEDIAN, 0, {"Rotation"}},
+      {"rotation about the median", TFM_ROTATION, V3D_AROUND_MEDIAN, 0, {"Rotation"}},
       {"rotation about the active", TFM_ROTATION, TRANS_AROUND_ACTIVE, 0, {"Location", "Rotation"}},
-      {"rotation with align", TFM_ROTATION, TRANS_AROUND_MEDIAN, 0x400, {}},
+      {"rotation with align", TFM_ROTATION, V3D_AROUND_MEDIAN, 0x400, {}},
       {"scale about the cursor", TFM_RESIZE, TRANS_AROUND_CURSOR, 0, {"Location", "Scale"}},
       {"shear keys nothing", TFM_SHEAR, TRANS_AROUND_CURSOR, 0, {}},
   };

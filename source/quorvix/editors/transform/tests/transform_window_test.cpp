@@ -3,6 +3,7 @@
  * server, keys and pointer motion come through XTest, and the document the program saves
  * (Ctrl+S over its own file) is read back to see where the Cube and its vertices are. */
 
+#include "qv_test_wait.h"
 #include "qv_test_xvfb.h"
 
 #include "QKE_document.h"
@@ -154,33 +155,34 @@ protected:
   /* The pointer on a pixel of the 3D view's background, once the view has drawn. */
   void point_into_view()
   {
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(300ms))
-    {
-      XWindowAttributes attributes;
-      if (!XGetWindowAttributes(display, window, &attributes)) {
-        continue;
-      }
-      XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                                unsigned(attributes.height), AllPlanes, ZPixmap);
-      if (!image) {
-        continue;
-      }
-      /* Left of the middle, clear of the Cube at the view's centre. */
-      int found_x = -1;
-      const int y = attributes.height / 2;
-      for (int x = attributes.width / 8; x < attributes.width / 2 && found_x < 0; x++) {
-        if ((XGetPixel(image, x, y) & 0xffffff) == VIEW_BACK) {
-          found_x = x;
-        }
-      }
-      XDestroyImage(image);
-      if (found_x >= 0) {
-        XTestFakeMotionEvent(display, -1, root_x + found_x + 20, root_y + y, 0);
-        XSync(display, False);
-        std::this_thread::sleep_for(500ms);
-        return;
-      }
+    int found_x = -1, y = 0;
+    const bool shown = QV_wait_until(
+        [&] {
+          XWindowAttributes attributes;
+          if (!XGetWindowAttributes(display, window, &attributes)) {
+            return false;
+          }
+          XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                    unsigned(attributes.height), AllPlanes, ZPixmap);
+          if (!image) {
+            return false;
+          }
+          /* Left of the middle, clear of the Cube at the view's centre. */
+          y = attributes.height / 2;
+          for (int x = attributes.width / 8; x < attributes.width / 2 && found_x < 0; x++) {
+            if ((XGetPixel(image, x, y) & 0xffffff) == VIEW_BACK) {
+              found_x = x;
+            }
+          }
+          XDestroyImage(image);
+          return found_x >= 0;
+        },
+        30s, 50ms);
+    if (shown) {
+      XTestFakeMotionEvent(display, -1, root_x + found_x + 20, root_y + y, 0);
+      XSync(display, False);
+      QV_xtest_sync(display);
+      return;
     }
     FAIL() << "the 3D view never showed its background";
   }
@@ -199,7 +201,7 @@ protected:
       XTestFakeKeyEvent(display, mod, False, 0);
     }
     XSync(display, False);
-    std::this_thread::sleep_for(200ms);
+    QV_xtest_sync(display);
   }
 
   void move_pointer_by(int dx, int dy)
@@ -212,7 +214,7 @@ protected:
     for (int step = 1; step <= 10; step++) {
       XTestFakeMotionEvent(display, -1, x + dx * step / 10, y + dy * step / 10, 0);
       XSync(display, False);
-      std::this_thread::sleep_for(50ms);
+      QV_xtest_sync(display);
     }
   }
 
@@ -228,12 +230,8 @@ protected:
       const auto now = fs::last_write_time(document, ec);
       return !ec && now != before;
     };
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until && !saved();)
-    {
-      std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_TRUE(saved()) << "the program saved its document";
+    EXPECT_TRUE(QV_wait_until(saved, 30s)) << "the program saved its document";
+    QV_xtest_sync(display);
     QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
     if (!qfd) {
       ADD_FAILURE() << "the saved document reads back";
@@ -295,12 +293,8 @@ protected:
   /* Polls until the Cube's bright centre lies right of x (or 30 s pass); the last reading. */
   float bright_centre_x_beyond(float x)
   {
-    float now = bright_centre_x();
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         now <= x && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(200ms))
-    {
-      now = bright_centre_x();
-    }
+    float now = -1.0f;
+    QV_wait_until([&] { return (now = bright_centre_x()) > x; }, 30s, 50ms);
     return now;
   }
 
@@ -308,7 +302,7 @@ protected:
   {
     XTestFakeButtonEvent(display, 1, press ? True : False, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(200ms);
+    QV_xtest_sync(display);
   }
 
   /* The manipulator's X arrow as the window shows it: its line and cone in the X axis colour,
@@ -363,14 +357,13 @@ protected:
                                  bool stopped = false)
   {
     Arrow arrow;
-    bool drawn = false;
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         !drawn && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(300ms))
-    {
-      drawn = x_arrow_drawn(&arrow) &&
-              (!base || std::hypot(float(arrow.base[0] - (*base)[0]),
-                                   float(arrow.base[1] - (*base)[1])) < 12.0f);
-    }
+    const bool drawn = QV_wait_until(
+        [&] {
+          return x_arrow_drawn(&arrow) &&
+                 (!base || std::hypot(float(arrow.base[0] - (*base)[0]),
+                                      float(arrow.base[1] - (*base)[1])) < 12.0f);
+        },
+        30s, 50ms);
     if (!drawn) {
       ADD_FAILURE() << "the manipulator's X arrow is drawn"
                     << (base ? " where the Cube moved to" : "");
@@ -381,7 +374,7 @@ protected:
     XTestFakeMotionEvent(display, -1, root_x + (arrow.tip[0] + arrow.base[0]) / 2,
                          root_y + (arrow.tip[1] + arrow.base[1]) / 2, 0);
     XSync(display, False);
-    std::this_thread::sleep_for(300ms);
+    QV_xtest_sync(display);
     if (stopped) {
       EXPECT_EQ(kill(pid, SIGSTOP), 0);
     }

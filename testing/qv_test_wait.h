@@ -1,0 +1,33 @@
+/* Waiting in tests for what they need (a counter, a file, a window, a program's answer) rather
+ * than for a fixed time: fast when the machine is idle, and still right when it is loaded. */
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+/* Polls condition until it holds (true) or timeout has passed (false, after one last look). */
+template <typename Condition>
+bool QV_wait_until(Condition &&condition, std::chrono::milliseconds timeout,
+                   std::chrono::milliseconds poll = std::chrono::milliseconds(5))
+{
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (condition()) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      return condition();
+    }
+    std::this_thread::sleep_for(poll);
+  }
+}
+
+/* Runs step (true when it had something to do) until it has had nothing to do for quiet rounds
+ * in a row (true) or timeout has passed (false): whatever earlier input set off has happened. */
+template <typename Step>
+bool QV_wait_until_quiet(Step &&step, std::chrono::milliseconds timeout, int quiet = 10,
+                         std::chrono::milliseconds poll = std::chrono::milliseconds(10))
+{
+  int idle = 0;
+  return QV_wait_until([&] { return (idle = step() ? 0 : idle + 1) >= quiet; }, timeout, poll);
+}
