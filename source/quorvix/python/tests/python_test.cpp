@@ -4,6 +4,7 @@
 
 #include "QPY_api.h"
 #include "qpy_intern.h"
+#define QPY_TEST_PROGRAM_SUPPRESSIONS
 #include "qpy_script_eval.h"
 
 #include "RNA_access.h"
