@@ -150,3 +150,6 @@ PyObject *qpy_identity_compare(bool same, int op);
 
 /* Method calls: a bound method of the struct wrapper for a method that has a call function. */
 PyObject *pyrna_method_wrap(PyObject *wrapper, MethodRNA *method);
+
+/* The operator module _qpy.ops, added to the _qpy module. */
+void qpy_ops_module_add(PyObject *qpy_module);

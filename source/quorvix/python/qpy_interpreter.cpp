@@ -204,6 +204,7 @@ static void qpy_modules_init(void)
   qpy_module_context = context;
   PyModule_AddObject(mod, "home_paths", PyCFunction_New(&qpy_home_paths_def, nullptr));
   PyModule_AddObject(mod, "quorv_paths", PyCFunction_New(&qpy_quorv_paths_def, nullptr));
+  qpy_ops_module_add(mod);
   Py_DECREF(mod);
 
   PyObject *qpy = PyImport_ImportModule("qpy");

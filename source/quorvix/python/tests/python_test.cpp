@@ -4,9 +4,12 @@
 
 #include "QPY_api.h"
 #include "qpy_intern.h"
+#define QPY_TEST_PROGRAM_SUPPRESSIONS
 #include "qpy_script_eval.h"
 
 #include "RNA_access.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
@@ -34,6 +37,7 @@
 #include "object_types.h"
 #include "report_types.h"
 #include "text_types.h"
+#include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
 #ifdef QV_WITH_SANITIZER
@@ -845,4 +849,90 @@ TEST(MethodCalls, ArgumentsDefaultsOutputsAndReports)
     });
   });
   EXPECT_CHILD_OK(run);
+}
+
+/* A template operator type: it reports the active object it sees and, with "fail" set, an error;
+ * its poll asks for an active object. */
+int probe_exec(bContext *C, wmOperator *op)
+{
+  Object *active = CTX_get_active_object(C);
+  QKE_report_list_add_formatted(op->reports, RPT_INFO, "sees %s", active ? active->id.name + 2 : "-");
+  if (RNA_boolean_get(op->ptr, "fail")) {
+    QKE_report_list_add_formatted(op->reports, RPT_ERROR, "probe failed");
+    return OPERATOR_CANCELLED;
+  }
+  active->index = RNA_int_get(op->ptr, "value");
+  return OPERATOR_FINISHED;
+}
+
+void probe_define(wmOperatorType *ot)
+{
+  ot->ui_name = "Probe";
+  ot->idname = "TEST_OT_probe";
+  ot->on_exec = probe_exec;
+  ot->on_poll = [](bContext *C) { return CTX_get_active_object(C) != nullptr; };
+  RNA_def_boolean_prop(ot->props_struct, "fail", 0, "Fail", "");
+  RNA_def_int_prop(ot->props_struct, "value", 0, 0, 100, "Value", "", 0, 100);
+}
+
+TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nqpy.ops.test.probe(value=3)",
+       "error: SystemError: Operator qpy.ops.TEST_OT_probe.poll() failed, context is incorrect"},
+      {"import qpy\nc = qpy.data.objects['Cube']\n"
+       "result = qpy.ops.test.probe({'active_object': c}, value=3), c.pass_index",
+       "({'FINISHED'}, 3)"},
+      {"import qpy\nc = qpy.data.objects['Other']\n"
+       "qpy.ops.test.probe({'active_object': c}, value=200)\nresult = c.pass_index",
+       "100"},
+      {"import qpy\nc = qpy.data.objects['Other']\nqpy.ops.test.probe({'active_object': c}, bogus=1)",
+       "error: TypeError: Converting py args to operator properties: keyword \"bogus\" unrecognized"},
+      {"import qpy\nc = qpy.data.objects['Other']\nqpy.ops.test.probe({'active_object': c}, fail=True)",
+       "error: SystemError: Error: probe failed\n"},
+      {"import qpy\nresult = qpy.ops.test.probe({'active_object': None}, 'EXEC_SCREEN')",
+       "error: SystemError: Operator qpy.ops.TEST_OT_probe.poll() failed, context is incorrect"},
+      {"import qpy\nresult = qpy.ops._ops.as_string('TEST_OT_probe', {}, 0), "
+       "qpy.ops._ops.as_string('TEST_OT_probe', {'value': 4}, 0)",
+       "('qpy.ops.test.probe()', 'qpy.ops.test.probe(value=4)')"},
+      {"import qpy\nresult = 'TEST_OT_probe' in qpy.ops._ops.dir(), 'probe' in dir(qpy.ops.test)",
+       "(True, True)"},
+      {"import qpy\nresult = repr(qpy.ops._ops.get_rna('TEST_OT_probe'))[:26]",
+       "<qpy_struct, TEST_OT_probe"},
+      {"import qpy\nqpy.ops._ops.get_rna(1)",
+       "error: TypeError: _qpy.ops.get_rna() expects a string argument"},
+      {"import qpy\nqpy.ops._ops.macro_define(type('M', (), {'bl_idname': 'TEST_OT_macro'}), "
+       "'TEST_OT_nothing')",
+       "error: ValueError: Macro Define: 'TEST_OT_nothing' is not a valid operator id"},
+      {"import qpy\nqpy.ops._ops.macro_define(type('M', (), {'bl_idname': 'TEST_OT_macro'}), "
+       "'TEST_OT_probe')",
+       "error: ValueError: Macro Define: 'TEST_OT_macro' is not a valid macro or hasn't been "
+       "registered yet"},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    /* A real window manager: a finished operator moves its reports into the manager's list. */
+    wmWindowManager wm = {};
+    CTX_set_window_manager(s.C, &wm);
+    QKE_object_create_bare(OB_EMPTY, "Other");
+    WM_operatortype_register(probe_define);
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    EXPECT_EQ(CTX_get_script_context(s.C), nullptr);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    for (StructRNA *type = WM_operatortype_lookup_silent("TEST_OT_probe")->props_struct; type;
+         type = RNA_struct_base_get(type)) {
+      PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(type));
+      RNA_struct_py_type_set(type, nullptr);
+      Py_XDECREF(cls);
+    }
+    PyGILState_Release(lock);
+    WM_operatortypes_free_all();
+    char *moved = QKE_report_list_to_string(&wm.reports, RPT_INFO);
+    EXPECT_STREQ(moved, "Info: sees Cube\nInfo: sees Other\n");
+    MEM_free_block(moved);
+    QKE_report_list_clear(&wm.reports);
+    CTX_set_window_manager(s.C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.out, "Info: sees Other\nError: probe failed\n\n")) << run.out;
 }

@@ -9,7 +9,8 @@
 
 #include <string>
 
-#ifdef QV_WITH_SANITIZER
+#if defined(QV_WITH_SANITIZER) && !defined(QPY_TEST_PROGRAM_SUPPRESSIONS)
+/* (QPY_TEST_PROGRAM_SUPPRESSIONS: the scripting layer linked in brings its own.) */
 /* The interpreter keeps a few blocks of its own past its finalisation; the GL driver's are the
  * test context's. Our own blocks are still counted by the guarded allocator. */
 extern "C" const char *__lsan_default_suppressions()
