@@ -61,14 +61,18 @@ void AUD_LinearResampleReader::read(int &length, sample_t *&buffer)
   }
   sample_t *out = m_buffer.get_data();
   const sample_t *cache = m_cache.get_data();
-  for (int c = 0; c < channels; c++) {
-    for (int t = 0; t < length; t++) {
-      const float s = (m_position + t) / m_factor - m_source_position;
-      const int lo = int(std::floor(s));
-      const int hi = int(std::ceil(s));
-      const float vlo = lo < 0 ? cache[(lo + 2) * channels + c] : in[lo * channels + c];
-      const float vhi = hi < 0 ? cache[(hi + 2) * channels + c] : in[hi * channels + c];
-      out[t * channels + c] = vlo + (s - lo) * (vhi - vlo);
+  /* Frames outer, channels inner: the position and weight are worked out once per frame. */
+  for (int t = 0; t < length; t++) {
+    const float s = (m_position + t) / m_factor - m_source_position;
+    const float fl = std::floor(s);
+    const int lo = int(fl);
+    const int hi = s > fl ? lo + 1 : lo;
+    const float w = s - fl;
+    const sample_t *a = lo < 0 ? cache + (lo + 2) * channels : in + lo * channels;
+    const sample_t *b = hi < 0 ? cache + (hi + 2) * channels : in + hi * channels;
+    sample_t *o = out + t * channels;
+    for (int c = 0; c < channels; c++) {
+      o[c] = a[c] + w * (b[c] - a[c]);
     }
   }
   sample_t *keep = m_cache.get_data();
