@@ -766,8 +766,7 @@ static PyObject *pyrna_struct_path_resolve(PyObject *object, PyObject *value)
   PropertyRNA *r_prop = nullptr;
   if (qpy_struct_has_data(self) &&
       RNA_path_resolve_to_property(&self->ptr, path, &r_ptr, &r_prop)) {
-    /* The property wrappers come with the array and collection wrappers: the value until then. */
-    return pyrna_prop_to_py(&r_ptr, r_prop);
+    return pyrna_prop_wrap(&r_ptr, r_prop);
   }
   Py_RETURN_NONE;
 }

@@ -779,6 +779,10 @@ TEST(PropertyWrappers, CollectionsIndicesNamesAndApiMembers)
       {"import qpy\nqpy.data.objects.nothing = 1",
        "error: AttributeError: qpy_prop_collection: attribute \"nothing\" not found"},
       {"import qpy\nresult = 'new' in dir(qpy.data.objects)", "True"},
+      {"import qpy\nc = qpy.data.objects['Cube']\n"
+       "result = repr(c.path_resolve('location')), c.path_resolve('location').path_from_id(), "
+       "c.path_resolve('nothing')",
+       "('<qpy_float[3], Object.location>', 'location', None)"},
       {"import qpy\nqpy.data.objects.foreach_get('name', 3)",
        "error: TypeError: foreach_get(attr, sequence) expects a string and a sequence"},
   };
