@@ -101,6 +101,41 @@ bool same_size(std::initializer_list<Vec> vectors)
   return true;
 }
 
+/* Exactly one vector argument per slot; anything else is "expected N vector types". */
+bool parse_vectors(PyObject *args, std::initializer_list<Vec *> slots)
+{
+  const Py_ssize_t count = Py_ssize_t(slots.size());
+  bool ok = PyTuple_Check(args) && PyTuple_GET_SIZE(args) == count;
+  Py_ssize_t i = 0;
+  for (Vec *slot : slots) {
+    if (!ok) {
+      break;
+    }
+    PyObject *item = PyTuple_GET_ITEM(args, i++);
+    ok = PyObject_TypeCheck(item, &vector_Type);
+    if (ok) {
+      *slot = reinterpret_cast<Vec>(item);
+    }
+  }
+  if (!ok) {
+    PyErr_Format(PyExc_TypeError, "expected %d vector types\n", int(count));
+  }
+  return ok;
+}
+
+/* All the same size and 3D, else "only 3D vectors". */
+bool same_size_3d(std::initializer_list<Vec> vectors)
+{
+  if (!same_size(vectors)) {
+    return false;
+  }
+  if ((*vectors.begin())->size != 3) {
+    PyErr_SetString(PyExc_TypeError, "only 3D vectors\n");
+    return false;
+  }
+  return true;
+}
+
 PyObject *M_Intersect(PyObject *, PyObject *args)
 {
   Vec v1, v2, v3, ray, orig;
@@ -147,9 +182,7 @@ PyObject *M_Intersect(PyObject *, PyObject *args)
 PyObject *M_TriangleArea(PyObject *, PyObject *args)
 {
   Vec v1, v2, v3;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!", t, &v1, t, &v2, t, &v3)) {
-    PyErr_SetString(PyExc_TypeError, "expected 3 vector types\n");
+  if (!parse_vectors(args, {&v1, &v2, &v3})) {
     return nullptr;
   }
   if (!same_size({v1, v2, v3})) {
@@ -177,16 +210,10 @@ PyObject *M_TriangleArea(PyObject *, PyObject *args)
 PyObject *M_TriangleNormal(PyObject *, PyObject *args)
 {
   Vec v1, v2, v3;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!", t, &v1, t, &v2, t, &v3)) {
-    PyErr_SetString(PyExc_TypeError, "expected 3 vector types\n");
+  if (!parse_vectors(args, {&v1, &v2, &v3})) {
     return nullptr;
   }
-  if (!same_size({v1, v2, v3})) {
-    return nullptr;
-  }
-  if (v1->size != 3) {
-    PyErr_SetString(PyExc_TypeError, "only 3D vectors\n");
+  if (!same_size_3d({v1, v2, v3})) {
     return nullptr;
   }
   if (!refresh_all({v1, v2, v3})) {
@@ -200,16 +227,10 @@ PyObject *M_TriangleNormal(PyObject *, PyObject *args)
 PyObject *M_QuadNormal(PyObject *, PyObject *args)
 {
   Vec v1, v2, v3, v4;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!O!", t, &v1, t, &v2, t, &v3, t, &v4)) {
-    PyErr_SetString(PyExc_TypeError, "expected 4 vector types\n");
+  if (!parse_vectors(args, {&v1, &v2, &v3, &v4})) {
     return nullptr;
   }
-  if (!same_size({v1, v2, v3, v4})) {
-    return nullptr;
-  }
-  if (v1->size != 3) {
-    PyErr_SetString(PyExc_TypeError, "only 3D vectors\n");
+  if (!same_size_3d({v1, v2, v3, v4})) {
     return nullptr;
   }
   if (!refresh_all({v1, v2, v3, v4})) {
@@ -226,9 +247,7 @@ PyObject *M_QuadNormal(PyObject *, PyObject *args)
 PyObject *M_LineIntersect(PyObject *, PyObject *args)
 {
   Vec v1, v2, v3, v4;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!O!", t, &v1, t, &v2, t, &v3, t, &v4)) {
-    PyErr_SetString(PyExc_TypeError, "expected 4 vector types\n");
+  if (!parse_vectors(args, {&v1, &v2, &v3, &v4})) {
     return nullptr;
   }
   if (!same_size({v1, v2, v3, v4})) {
@@ -258,9 +277,7 @@ PyObject *M_LineIntersect(PyObject *, PyObject *args)
 PyObject *M_LineIntersect2D(PyObject *, PyObject *args)
 {
   Vec pa1, pa2, pb1, pb2;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!O!", t, &pa1, t, &pa2, t, &pb1, t, &pb2)) {
-    PyErr_SetString(PyExc_TypeError, "expected 4 vector types\n");
+  if (!parse_vectors(args, {&pa1, &pa2, &pb1, &pb2})) {
     return nullptr;
   }
   if (!refresh_all({pa1, pa2, pb1, pb2})) {
@@ -331,9 +348,7 @@ PyObject *M_LineIntersect2D(PyObject *, PyObject *args)
 PyObject *M_ClosestPointOnLine(PyObject *, PyObject *args)
 {
   Vec pt, l1, l2;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!", t, &pt, t, &l1, t, &l2)) {
-    PyErr_SetString(PyExc_TypeError, "expected 3 vector types\n");
+  if (!parse_vectors(args, {&pt, &l1, &l2})) {
     return nullptr;
   }
   if (!refresh_all({pt, l1, l2})) {
@@ -363,9 +378,7 @@ PyObject *M_ClosestPointOnLine(PyObject *, PyObject *args)
 PyObject *M_PointInTriangle2D(PyObject *, PyObject *args)
 {
   Vec pt, a, b, c;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!O!", t, &pt, t, &a, t, &b, t, &c)) {
-    PyErr_SetString(PyExc_TypeError, "expected 4 vector types\n");
+  if (!parse_vectors(args, {&pt, &a, &b, &c})) {
     return nullptr;
   }
   if (!refresh_all({pt, a, b, c})) {
@@ -377,9 +390,7 @@ PyObject *M_PointInTriangle2D(PyObject *, PyObject *args)
 PyObject *M_PointInQuad2D(PyObject *, PyObject *args)
 {
   Vec pt, a, b, c, d;
-  PyTypeObject *t = &vector_Type;
-  if (!PyArg_ParseTuple(args, "O!O!O!O!O!", t, &pt, t, &a, t, &b, t, &c, t, &d)) {
-    PyErr_SetString(PyExc_TypeError, "expected 5 vector types\n");
+  if (!parse_vectors(args, {&pt, &a, &b, &c, &d})) {
     return nullptr;
   }
   if (!refresh_all({pt, a, b, c, d})) {
