@@ -177,6 +177,30 @@ void math_base_dealloc(PyObject *object)
   Py_TYPE(object)->tp_free(object);
 }
 
+void math_type_fill(PyTypeObject *type, const char *name, Py_ssize_t size, const char *doc,
+                    PySequenceMethods *seq, PyMappingMethods *map, const MathTypeSlots &slots)
+{
+  seq->sq_length = slots.len;
+  seq->sq_item = slots.item;
+  seq->sq_ass_item = slots.ass_item;
+  map->mp_length = slots.len;
+  map->mp_subscript = slots.subscript;
+  map->mp_ass_subscript = slots.ass_subscript;
+  Py_SET_REFCNT(type, 1);
+  type->tp_name = name;
+  type->tp_basicsize = size;
+  type->tp_dealloc = math_base_dealloc;
+  type->tp_repr = slots.repr;
+  type->tp_as_sequence = seq;
+  type->tp_as_mapping = map;
+  type->tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+  type->tp_doc = doc;
+  type->tp_richcompare = slots.richcompare;
+  type->tp_methods = slots.methods;
+  type->tp_getset = slots.getset;
+  type->tp_new = slots.tp_new;
+}
+
 PyObject *math_is_wrapped_get(PyObject *self, void *)
 {
   return PyBool_FromLong(reinterpret_cast<MathWrapBase *>(self)->wrapped == MATHUTILS_WRAP);

@@ -443,48 +443,37 @@ static PyMappingMethods euler_as_mapping = {}, color_as_mapping = {};
 PyTypeObject euler_Type;
 PyTypeObject color_Type;
 
-static void three_type_fill(PyTypeObject *type, const char *name, Py_ssize_t size,
-                            PySequenceMethods *seq, PyMappingMethods *map, const char *doc)
-{
-  Py_SET_REFCNT(type, 1);
-  type->tp_name = name;
-  type->tp_basicsize = size;
-  type->tp_dealloc = math_base_dealloc;
-  type->tp_as_sequence = seq;
-  type->tp_as_mapping = map;
-  type->tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
-  type->tp_doc = doc;
-  seq->sq_length = three_len;
-  map->mp_length = three_len;
-}
-
 int euler_color_types_ready(void)
 {
   if (euler_Type.tp_flags & Py_TPFLAGS_READY) {
     return 0;
   }
-  three_type_fill(&euler_Type, "euler", sizeof(EulerObject), &euler_as_sequence, &euler_as_mapping,
-                  "This object gives access to Eulers in the program.");
-  euler_as_sequence.sq_item = euler_item;
-  euler_as_sequence.sq_ass_item = euler_ass_item;
-  euler_as_mapping.mp_subscript = euler_subscript;
-  euler_as_mapping.mp_ass_subscript = euler_ass_subscript;
-  euler_Type.tp_repr = euler_repr;
-  euler_Type.tp_richcompare = euler_richcompare;
-  euler_Type.tp_methods = euler_methods;
-  euler_Type.tp_getset = euler_getset;
-  euler_Type.tp_new = euler_new;
-  three_type_fill(&color_Type, "color", sizeof(ColorObject), &color_as_sequence, &color_as_mapping,
-                  "This object gives access to Colors in the program.");
-  color_as_sequence.sq_item = color_item;
-  color_as_sequence.sq_ass_item = color_ass_item;
-  color_as_mapping.mp_subscript = color_subscript;
-  color_as_mapping.mp_ass_subscript = color_ass_subscript;
-  color_Type.tp_repr = color_repr;
-  color_Type.tp_richcompare = color_richcompare;
-  color_Type.tp_methods = color_methods;
-  color_Type.tp_getset = color_getset;
-  color_Type.tp_new = color_new;
+  math_type_fill(&euler_Type, "euler", sizeof(EulerObject),
+                 "This object gives access to Eulers in the program.",
+                 &euler_as_sequence, &euler_as_mapping,
+                 {.len = three_len,
+                  .item = euler_item,
+                  .ass_item = euler_ass_item,
+                  .subscript = euler_subscript,
+                  .ass_subscript = euler_ass_subscript,
+                  .repr = euler_repr,
+                  .richcompare = euler_richcompare,
+                  .methods = euler_methods,
+                  .getset = euler_getset,
+                  .tp_new = euler_new});
+  math_type_fill(&color_Type, "color", sizeof(ColorObject),
+                 "This object gives access to Colors in the program.",
+                 &color_as_sequence, &color_as_mapping,
+                 {.len = three_len,
+                  .item = color_item,
+                  .ass_item = color_ass_item,
+                  .subscript = color_subscript,
+                  .ass_subscript = color_ass_subscript,
+                  .repr = color_repr,
+                  .richcompare = color_richcompare,
+                  .methods = color_methods,
+                  .getset = color_getset,
+                  .tp_new = color_new});
   if (PyType_Ready(&euler_Type) < 0) {
     return -1;
   }

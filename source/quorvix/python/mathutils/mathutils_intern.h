@@ -18,6 +18,24 @@ float *math_floats_alloc(int count, const char *message);
 PyObject *math_compare_result(int op, bool equal);
 PyObject *math_floats_tuple(const float *values, int count);
 
+/* The slots every wrapped math type fills the same way. */
+struct MathTypeSlots {
+  lenfunc len;
+  ssizeargfunc item;
+  ssizeobjargproc ass_item;
+  binaryfunc subscript;
+  objobjargproc ass_subscript;
+  reprfunc repr;
+  richcmpfunc richcompare;
+  PyMethodDef *methods;
+  PyGetSetDef *getset;
+  newfunc tp_new;
+};
+/* The type head (one reference, the shared dealloc, default and base-type flags) with its
+ * sequence and mapping tables; number methods and readying are the caller's. */
+void math_type_fill(PyTypeObject *type, const char *name, Py_ssize_t size, const char *doc,
+                    PySequenceMethods *seq, PyMappingMethods *map, const MathTypeSlots &slots);
+
 /* A Vector view of one matrix row. */
 PyObject *matrix_row_view(MatrixObject *self, int row);
 int vector_type_ready(void);

@@ -874,29 +874,23 @@ int matrix_type_ready(void)
   if (matrix_Type.tp_flags & Py_TPFLAGS_READY) {
     return 0;
   }
-  matrix_as_sequence.sq_length = matrix_len;
-  matrix_as_sequence.sq_item = matrix_item;
-  matrix_as_sequence.sq_ass_item = matrix_ass_item;
-  matrix_as_mapping.mp_length = matrix_len;
-  matrix_as_mapping.mp_subscript = matrix_subscript;
-  matrix_as_mapping.mp_ass_subscript = matrix_ass_subscript;
   matrix_as_number.nb_add = matrix_add;
   matrix_as_number.nb_subtract = matrix_sub;
   matrix_as_number.nb_multiply = matrix_mul;
   matrix_as_number.nb_invert = matrix_invert_op;
-  Py_SET_REFCNT(&matrix_Type, 1);
-  matrix_Type.tp_name = "matrix";
-  matrix_Type.tp_basicsize = sizeof(MatrixObject);
-  matrix_Type.tp_dealloc = math_base_dealloc;
-  matrix_Type.tp_repr = matrix_repr;
   matrix_Type.tp_as_number = &matrix_as_number;
-  matrix_Type.tp_as_sequence = &matrix_as_sequence;
-  matrix_Type.tp_as_mapping = &matrix_as_mapping;
-  matrix_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
-  matrix_Type.tp_doc = "This object gives access to Matrices in the program.";
-  matrix_Type.tp_richcompare = matrix_richcompare;
-  matrix_Type.tp_methods = matrix_methods;
-  matrix_Type.tp_getset = matrix_getset;
-  matrix_Type.tp_new = matrix_new;
+  math_type_fill(&matrix_Type, "matrix", sizeof(MatrixObject),
+                 "This object gives access to Matrices in the program.",
+                 &matrix_as_sequence, &matrix_as_mapping,
+                 {.len = matrix_len,
+                  .item = matrix_item,
+                  .ass_item = matrix_ass_item,
+                  .subscript = matrix_subscript,
+                  .ass_subscript = matrix_ass_subscript,
+                  .repr = matrix_repr,
+                  .richcompare = matrix_richcompare,
+                  .methods = matrix_methods,
+                  .getset = matrix_getset,
+                  .tp_new = matrix_new});
   return PyType_Ready(&matrix_Type);
 }

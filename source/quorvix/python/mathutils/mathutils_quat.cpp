@@ -451,28 +451,22 @@ int quaternion_type_ready(void)
   if (quaternion_Type.tp_flags & Py_TPFLAGS_READY) {
     return 0;
   }
-  quat_as_sequence.sq_length = quat_len;
-  quat_as_sequence.sq_item = quat_item;
-  quat_as_sequence.sq_ass_item = quat_ass_item;
-  quat_as_mapping.mp_length = quat_len;
-  quat_as_mapping.mp_subscript = quat_subscript;
-  quat_as_mapping.mp_ass_subscript = quat_ass_subscript;
   quat_as_number.nb_add = quat_add;
   quat_as_number.nb_subtract = quat_sub;
   quat_as_number.nb_multiply = quat_mul;
-  Py_SET_REFCNT(&quaternion_Type, 1);
-  quaternion_Type.tp_name = "quaternion";
-  quaternion_Type.tp_basicsize = sizeof(QuaternionObject);
-  quaternion_Type.tp_dealloc = math_base_dealloc;
-  quaternion_Type.tp_repr = quat_repr;
   quaternion_Type.tp_as_number = &quat_as_number;
-  quaternion_Type.tp_as_sequence = &quat_as_sequence;
-  quaternion_Type.tp_as_mapping = &quat_as_mapping;
-  quaternion_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
-  quaternion_Type.tp_doc = "This object gives access to Quaternions in the program.";
-  quaternion_Type.tp_richcompare = quat_richcompare;
-  quaternion_Type.tp_methods = quat_methods;
-  quaternion_Type.tp_getset = quat_getset;
-  quaternion_Type.tp_new = quat_new;
+  math_type_fill(&quaternion_Type, "quaternion", sizeof(QuaternionObject),
+                 "This object gives access to Quaternions in the program.",
+                 &quat_as_sequence, &quat_as_mapping,
+                 {.len = quat_len,
+                  .item = quat_item,
+                  .ass_item = quat_ass_item,
+                  .subscript = quat_subscript,
+                  .ass_subscript = quat_ass_subscript,
+                  .repr = quat_repr,
+                  .richcompare = quat_richcompare,
+                  .methods = quat_methods,
+                  .getset = quat_getset,
+                  .tp_new = quat_new});
   return PyType_Ready(&quaternion_Type);
 }

@@ -1067,12 +1067,6 @@ int vector_type_ready(void)
     return 0;
   }
   vector_getset_fill();
-  vector_as_sequence.sq_length = vector_len;
-  vector_as_sequence.sq_item = vector_item;
-  vector_as_sequence.sq_ass_item = vector_ass_item;
-  vector_as_mapping.mp_length = vector_len;
-  vector_as_mapping.mp_subscript = vector_subscript;
-  vector_as_mapping.mp_ass_subscript = vector_ass_subscript;
   vector_as_number.nb_add = vector_add;
   vector_as_number.nb_subtract = vector_sub;
   vector_as_number.nb_multiply = vector_mul;
@@ -1082,19 +1076,19 @@ int vector_type_ready(void)
   vector_as_number.nb_inplace_subtract = vector_isub;
   vector_as_number.nb_inplace_multiply = vector_imul;
   vector_as_number.nb_inplace_true_divide = vector_idiv;
-  Py_SET_REFCNT(&vector_Type, 1);
-  vector_Type.tp_name = "vector";
-  vector_Type.tp_basicsize = sizeof(VectorObject);
-  vector_Type.tp_dealloc = math_base_dealloc;
-  vector_Type.tp_repr = vector_repr;
   vector_Type.tp_as_number = &vector_as_number;
-  vector_Type.tp_as_sequence = &vector_as_sequence;
-  vector_Type.tp_as_mapping = &vector_as_mapping;
-  vector_Type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
-  vector_Type.tp_doc = "This object gives access to Vectors in the program.";
-  vector_Type.tp_richcompare = vector_richcompare;
-  vector_Type.tp_methods = vector_methods;
-  vector_Type.tp_getset = vector_getset;
-  vector_Type.tp_new = vector_new;
+  math_type_fill(&vector_Type, "vector", sizeof(VectorObject),
+                 "This object gives access to Vectors in the program.",
+                 &vector_as_sequence, &vector_as_mapping,
+                 {.len = vector_len,
+                  .item = vector_item,
+                  .ass_item = vector_ass_item,
+                  .subscript = vector_subscript,
+                  .ass_subscript = vector_ass_subscript,
+                  .repr = vector_repr,
+                  .richcompare = vector_richcompare,
+                  .methods = vector_methods,
+                  .getset = vector_getset,
+                  .tp_new = vector_new});
   return PyType_Ready(&vector_Type);
 }
