@@ -744,51 +744,51 @@ static PyObject *qpy_iditer_next(PyObject *object)
   return value ? Py_BuildValue("(sN)", member->name, value) : nullptr;
 }
 
+/* What the three wrapper types set alike: one reference, plain default flags. */
+static void idprop_type_head(PyTypeObject &type, const char *name, Py_ssize_t size,
+                             destructor dealloc, reprfunc repr)
+{
+  Py_SET_REFCNT(&type, 1);
+  type.tp_name = name;
+  type.tp_basicsize = size;
+  type.tp_dealloc = dealloc;
+  type.tp_repr = repr;
+  type.tp_flags = Py_TPFLAGS_DEFAULT;
+}
+
 int qpy_idprop_types_ready(void)
 {
   if (qpy_idgroup_Type.tp_flags & Py_TPFLAGS_READY) {
     return 0;
   }
-  Py_SET_REFCNT(&qpy_idgroup_Type, 1);
-  Py_SET_REFCNT(&qpy_idarray_Type, 1);
-  Py_SET_REFCNT(&qpy_iditer_Type, 1);
   qpy_idgroup_as_mapping.mp_length = qpy_idgroup_length;
   qpy_idgroup_as_mapping.mp_subscript = qpy_idgroup_subscript;
   qpy_idgroup_as_mapping.mp_ass_subscript = qpy_idgroup_ass_subscript;
   qpy_idgroup_as_sequence.sq_contains = qpy_idgroup_contains;
   PyTypeObject &g = qpy_idgroup_Type;
-  g.tp_name = "Quorvix IDProperty";
-  g.tp_basicsize = sizeof(QPy_IDProperty);
-  g.tp_dealloc = qpy_idref_dealloc;
-  g.tp_repr = qpy_idgroup_repr;
+  idprop_type_head(g, "Quorvix IDProperty", sizeof(QPy_IDProperty), qpy_idref_dealloc,
+                   qpy_idgroup_repr);
   g.tp_as_mapping = &qpy_idgroup_as_mapping;
   g.tp_as_sequence = &qpy_idgroup_as_sequence;
   g.tp_iter = qpy_idgroup_iter;
   g.tp_methods = qpy_idgroup_methods;
   g.tp_getset = qpy_idgroup_getset;
-  g.tp_flags = Py_TPFLAGS_DEFAULT;
 
   qpy_idarray_as_sequence.sq_length = qpy_idarray_length;
   qpy_idarray_as_sequence.sq_item = qpy_idarray_item;
   qpy_idarray_as_sequence.sq_ass_item = qpy_idarray_ass_item;
   PyTypeObject &a = qpy_idarray_Type;
-  a.tp_name = "Quorvix IDArray";
-  a.tp_basicsize = sizeof(QPy_IDProperty);
-  a.tp_dealloc = qpy_idref_dealloc;
-  a.tp_repr = qpy_idarray_repr;
+  idprop_type_head(a, "Quorvix IDArray", sizeof(QPy_IDProperty), qpy_idref_dealloc,
+                   qpy_idarray_repr);
   a.tp_as_sequence = &qpy_idarray_as_sequence;
   a.tp_methods = qpy_idarray_methods;
   a.tp_getset = qpy_idarray_getset;
-  a.tp_flags = Py_TPFLAGS_DEFAULT;
 
   PyTypeObject &i = qpy_iditer_Type;
-  i.tp_name = "Quorvix IDGroup_Iter";
-  i.tp_basicsize = sizeof(QPy_IDGroupIter);
-  i.tp_dealloc = qpy_iditer_dealloc;
-  i.tp_repr = qpy_iditer_repr;
+  idprop_type_head(i, "Quorvix IDGroup_Iter", sizeof(QPy_IDGroupIter), qpy_iditer_dealloc,
+                   qpy_iditer_repr);
   i.tp_iter = qpy_iditer_self;
   i.tp_iternext = qpy_iditer_next;
-  i.tp_flags = Py_TPFLAGS_DEFAULT;
 
   if (PyType_Ready(&g) < 0 || PyType_Ready(&a) < 0 || PyType_Ready(&i) < 0) {
     return -1;
