@@ -23,6 +23,34 @@ double hypotenuse(double a, double b)
 
 double withSign(double a, double b) { return b >= 0.0 ? std::fabs(a) : -std::fabs(a); }
 
+struct Reflection {
+  double scale = 0.0;
+  double g = 0.0;
+  double h = 0.0;
+};
+
+/* Householder set-up over x(from) .. x(to - 1), pivot x(from): scales them by the sum of their
+ * magnitudes and leaves f - g in the pivot. A zero scale means nothing to reflect (g, h stay 0). */
+template<typename At> Reflection reflection_begin(At x, int from, int to)
+{
+  Reflection r;
+  for (int k = from; k < to; k++) {
+    r.scale += std::fabs(x(k));
+  }
+  if (r.scale != 0.0) {
+    double s = 0.0;
+    for (int k = from; k < to; k++) {
+      x(k) /= r.scale;
+      s += x(k) * x(k);
+    }
+    const double f = x(from);
+    r.g = -withSign(std::sqrt(s), f);
+    r.h = f * r.g - s;
+    x(from) = f - r.g;
+  }
+  return r;
+}
+
 /* Golub-Reinsch on column-major storage: u (m x n, holding A on entry), w (n), v (n x n),
  * rv1 (n). */
 int decompose(double *u, int m, int n, double *w, double *v, double *rv1, int maxIterations)
@@ -35,20 +63,12 @@ int decompose(double *u, int m, int n, double *w, double *v, double *rv1, int ma
     l = i + 1;
     rv1[i] = scale * g;
     g = scale = 0.0;
-    double s = 0.0;
     if (i < m) {
-      for (int k = i; k < m; k++) {
-        scale += std::fabs(a(k, i));
-      }
+      const Reflection r = reflection_begin([&a, i](int k) -> double & { return a(k, i); }, i, m);
+      scale = r.scale;
+      g = r.g;
       if (scale != 0.0) {
-        for (int k = i; k < m; k++) {
-          a(k, i) /= scale;
-          s += a(k, i) * a(k, i);
-        }
-        const double f = a(i, i);
-        g = -withSign(std::sqrt(s), f);
-        const double h = f * g - s;
-        a(i, i) = f - g;
+        const double h = r.h;
         for (int j = l; j < n; j++) {
           double sum = 0.0;
           for (int k = i; k < m; k++) {
@@ -65,20 +85,13 @@ int decompose(double *u, int m, int n, double *w, double *v, double *rv1, int ma
       }
     }
     w[i] = scale * g;
-    g = s = scale = 0.0;
+    g = scale = 0.0;
     if (i < m && i != n - 1) {
-      for (int k = l; k < n; k++) {
-        scale += std::fabs(a(i, k));
-      }
+      const Reflection r = reflection_begin([&a, i](int k) -> double & { return a(i, k); }, l, n);
+      scale = r.scale;
+      g = r.g;
       if (scale != 0.0) {
-        for (int k = l; k < n; k++) {
-          a(i, k) /= scale;
-          s += a(i, k) * a(i, k);
-        }
-        const double f = a(i, l);
-        g = -withSign(std::sqrt(s), f);
-        const double h = f * g - s;
-        a(i, l) = f - g;
+        const double h = r.h;
         for (int k = l; k < n; k++) {
           rv1[k] = a(i, k) / h;
         }
