@@ -219,12 +219,12 @@ void BM_TransEditMeshConnectedConversion(benchmark::State &state)
   Scene3 &s = scene();
   for (auto _ : state) {
     TransInfo t = {};
-    t.spacetype = TRANS_SPACE_VIEW3D;
+    t.spacetype = SPACE_VIEW3D;
     t.mode = TFM_TRANSLATION;
     t.flag = TF_PROP_EDIT | TF_PROP_CONNECTED;
     t.obedit = &s.ob;
     t.settings = &s.settings;
-    t.around = TRANS_AROUND_MEDIAN;
+    t.around = V3D_AROUND_MEDIAN;
     trans_data_create(nullptr, &t);
     benchmark::DoNotOptimize(t.elements);
     MEM_free_block(t.elements);
