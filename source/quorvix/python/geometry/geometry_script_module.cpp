@@ -12,6 +12,7 @@
 #include "QVI_boxpack.h"
 #include "QVI_listbase.h"
 #include "QVI_math_geom.h"
+#include "QVI_math_vector.h"
 
 #include <cmath>
 #include <cstring>
@@ -66,19 +67,6 @@ float dot3(const float a[3], const float b[3])
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-void normalize3(float v[3])
-{
-  const float d = dot3(v, v);
-  if (d > 1.0e-35f) {
-    const float f = 1.0f / std::sqrt(d);
-    v[0] *= f;
-    v[1] *= f;
-    v[2] *= f;
-  } else {
-    v[0] = v[1] = v[2] = 0.0f;
-  }
-}
-
 /* (v3 - v2) x (v1 - v2), normalised. */
 void tri_normal(float n[3], const float v1[3], const float v2[3], const float v3[3])
 {
@@ -86,7 +74,7 @@ void tri_normal(float n[3], const float v1[3], const float v2[3], const float v3
   sub3(a, v3, v2);
   sub3(b, v1, v2);
   cross3(n, a, b);
-  normalize3(n);
+  QVI_v3_normalize(n);
 }
 
 bool same_size(std::initializer_list<Vec> vectors)
@@ -154,7 +142,7 @@ PyObject *M_Intersect(PyObject *, PyObject *args)
   }
   float d[3], e1[3], e2[3], p[3], s[3], q[3];
   std::memcpy(d, ray->data, sizeof(d));
-  normalize3(d);
+  QVI_v3_normalize(d);
   sub3(e1, v2->data, v1->data);
   sub3(e2, v3->data, v1->data);
   cross3(p, d, e2);
@@ -240,7 +228,7 @@ PyObject *M_QuadNormal(PyObject *, PyObject *args)
   tri_normal(na, v1->data, v2->data, v3->data);
   tri_normal(nb, v3->data, v4->data, v1->data);
   float n[3] = {na[0] + nb[0], na[1] + nb[1], na[2] + nb[2]};
-  normalize3(n);
+  QVI_v3_normalize(n);
   return new_vector(n, 3);
 }
 

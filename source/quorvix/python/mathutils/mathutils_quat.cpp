@@ -3,6 +3,7 @@
 #include "mathutils_fixed_seq.h"
 
 #include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,15 +116,7 @@ static PyObject *quat_axis_vector_get(PyObject *object, void *)
     return nullptr;
   }
   float v[3] = {self->data[1], self->data[2], self->data[3]};
-  const float d = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (d > 1.0e-35f) {
-    const float f = 1.0f / std::sqrt(d);
-    v[0] *= f;
-    v[1] *= f;
-    v[2] *= f;
-  } else {
-    v[0] = v[1] = v[2] = 0.0f;
-  }
+  QVI_v3_normalize(v);
   if (mathutils_floats_equal_ulps(v[0], 0.0f, 10) && mathutils_floats_equal_ulps(v[1], 0.0f, 10) &&
       mathutils_floats_equal_ulps(v[2], 0.0f, 10)) {
     v[0] = 1.0f;

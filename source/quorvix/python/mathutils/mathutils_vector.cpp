@@ -3,6 +3,7 @@
 #include "mathutils_intern.h"
 
 #include "QVI_math_rotation.h"
+#include "QVI_math_vector.h"
 
 #include <cmath>
 #include <cstring>
@@ -855,19 +856,6 @@ static bool refresh_pair(VectorObject *a, VectorObject *b)
   return math_refresh(a) && math_refresh(b);
 }
 
-static void normalize3(float v[3])
-{
-  const float d = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (d > 1.0e-35f) {
-    const float f = 1.0f / std::sqrt(d);
-    v[0] *= f;
-    v[1] *= f;
-    v[2] *= f;
-  } else {
-    v[0] = v[1] = v[2] = 0.0f;
-  }
-}
-
 static PyObject *vector_reflect(PyObject *object, PyObject *value)
 {
   VectorObject *self = VEC(object);
@@ -877,7 +865,7 @@ static PyObject *vector_reflect(PyObject *object, PyObject *value)
   }
   float n[3] = {mirror->data[0], mirror->data[1], mirror->size > 2 ? mirror->data[2] : 0.0f};
   float v[3] = {self->data[0], self->data[1], self->size > 2 ? self->data[2] : 0.0f};
-  normalize3(n);
+  QVI_v3_normalize(n);
   const float dot2 = 2.0f * (v[0] * n[0] + v[1] * n[1] + v[2] * n[2]);
   /* A 4D vector keeps its w: the reflection is in 3D. */
   float r[4] = {v[0] - dot2 * n[0], v[1] - dot2 * n[1], v[2] - dot2 * n[2],
@@ -979,8 +967,8 @@ static PyObject *vector_difference(PyObject *object, PyObject *value)
   }
   float a[3] = {self->data[0], self->data[1], self->data[2]};
   float b[3] = {other->data[0], other->data[1], other->data[2]};
-  normalize3(a);
-  normalize3(b);
+  QVI_v3_normalize(a);
+  QVI_v3_normalize(b);
   float q[4];
   QVI_quat_between_v3(q, a, b);
   return mathutils_quaternion_new(q, MATHUTILS_NEW, nullptr);
