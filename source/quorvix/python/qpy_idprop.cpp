@@ -32,6 +32,19 @@ static PyTypeObject qpy_iditer_Type;
 
 /* ---- wrapping and plain values ---- */
 
+/* A group or array wrapper that follows its owner's lifetime; null with the memory error. */
+static PyObject *idprop_ref_new(PyTypeObject *type, ID *id, IDProperty *prop)
+{
+  QPy_IDProperty *ref = PyObject_New(QPy_IDProperty, type);
+  if (!ref) {
+    return nullptr;
+  }
+  ref->id = id;
+  ref->prop = prop;
+  qpy_owner_link_add(&ref->owner, id);
+  return reinterpret_cast<PyObject *>(ref);
+}
+
 PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop)
 {
   switch (prop->type) {
@@ -44,20 +57,10 @@ PyObject *qpy_idprop_wrap(ID *id, IDProperty *prop)
     return PyFloat_FromDouble(IDP_float_get(prop));
   case IDP_DOUBLE:
     return PyFloat_FromDouble(IDP_double_get(prop));
-  case IDP_GROUP: {
-    QPy_IDProperty *group = PyObject_New(QPy_IDProperty, &qpy_idgroup_Type);
-    group->id = id;
-    group->prop = prop;
-    qpy_owner_link_add(&group->owner, id);
-    return reinterpret_cast<PyObject *>(group);
-  }
-  case IDP_ARRAY: {
-    QPy_IDProperty *array = PyObject_New(QPy_IDProperty, &qpy_idarray_Type);
-    array->id = id;
-    array->prop = prop;
-    qpy_owner_link_add(&array->owner, id);
-    return reinterpret_cast<PyObject *>(array);
-  }
+  case IDP_GROUP:
+    return idprop_ref_new(&qpy_idgroup_Type, id, prop);
+  case IDP_ARRAY:
+    return idprop_ref_new(&qpy_idarray_Type, id, prop);
   case IDP_IDPARRAY: {
     PyObject *list = PyList_New(prop->len);
     if (!list) {
