@@ -43,5 +43,3 @@ void uiButApplyHsv(uiBut *but, uiHandleButtonData *data);
 /* What a drag of these types begins with: the vector before it, the band or curves edited. */
 void uiColorEditDragStart(uiHandleButtonData *data, uiBut *but);
 
-/* Fills the toolkit's handler slot of these button types. */
-void UI_color_edit_hooks_install(void);

@@ -64,7 +64,6 @@ struct UI_ToolkitHooks {
   void (*drag_edit_stop)(uiHandleButtonData *data, uiBut *but);
   int (*slider_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   int (*scroll_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
-  int (*special_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   /* Popups: opens the button's popup (storing its handle in data->submenu) / closes it; runs
    * the open popups (1: consumed); remembers a menu's last choice. */
   void (*popup_open)(bContext *C, uiBut *but, uiHandleButtonData *data);

@@ -64,7 +64,6 @@ HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
   HOOK_WINDOW(drag_edit_stop)
   HOOK_WINDOW(slider_handler)
   HOOK_WINDOW(scroll_handler)
-  HOOK_WINDOW(special_handler)
   HOOK_WINDOW(popup_open)
   HOOK_WINDOW(popup_close)
   HOOK_WINDOW(popup_nested_event)
@@ -497,7 +496,6 @@ void UI_startup(void)
   UI_panel_hooks_install();
   UI_text_edit_hooks_install();
   UI_number_drag_hooks_install();
-  UI_color_edit_hooks_install();
   UI_menu_string_hooks_install();
   UI_popup_hooks_install();
   UI_tooltip_hooks_install();

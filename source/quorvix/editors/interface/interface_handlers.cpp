@@ -1,8 +1,9 @@
 /* Button handling: the region handler installed on every region, the window-modal handler of a
  * button in a modal state, choosing the active button under the pointer, the states of the
- * active button and the handlers of the simple button types. Text, number, slider, colour and
+ * * active button and the handlers of the simple and colour button types. Text, number, slider and
  * popup behaviour are reached through UI_hooks. */
 #include "UI_interface.h"
+#include "UI_color_edit.h"
 #include "UI_hooks.h"
 #include "UI_popup_handle.h"
 #include "interface_intern.h"
@@ -777,14 +778,21 @@ static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
     case BTYPE_SCROLL:
       return call_hook(UI_hooks.scroll_handler, C, but, data, event);
     case BTYPE_NORMAL:
+      return uiHandleNormalButton(event, but, data, C);
     case BTYPE_HSVCUBE:
+      return uiHandleHsvCubeButton(event, but, data, C);
     case BTYPE_HSVCIRCLE:
+      return uiHandleHsvCircleButton(event, but, data, C);
     case BTYPE_COLORBAND:
+      return uiHandleColorbandButton(event, but, data, C);
     case BTYPE_CURVE:
+      return uiHandleCurveButton(event, but, data, C);
     case BTYPE_HISTOGRAM:
+      return uiHandleHistogramButton(event, but, data, C);
     case BTYPE_WAVEFORM:
+      return uiHandleWaveformButton(event, but, data, C);
     case BTYPE_VECTORSCOPE:
-      return call_hook(UI_hooks.special_handler, C, but, data, event);
+      return uiHandleVectorscopeButton(event, but, data, C);
     case BTYPE_MENU:
     case BTYPE_ICONROW:
     case BTYPE_ICONTEXTROW:

@@ -2,7 +2,6 @@
  * image scopes. Each handler has one modal state (BSTATE_NUM_EDIT) that consumes every event,
  * runs its drag step on pointer moves and applies live; the release exits. */
 #include "UI_color_edit.h"
-#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_colorband.h"
@@ -10,7 +9,6 @@
 #include "QVI_math_color.h"
 #include "RNA_access.h"
 #include "UI_draw.h"
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "WM_event_types.h"
 #include "colortools_types.h"
@@ -768,31 +766,4 @@ int uiHandleVectorscopeButton(const wmEvent *event, uiBut *but, uiHandleButtonDa
                               bContext *C)
 {
   return scope_event(event, but, data, C, uiVectorscopeDrag, nullptr);
-}
-
-void UI_color_edit_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, special_handler,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
-             switch (but->type) {
-             case BTYPE_NORMAL:
-               return uiHandleNormalButton(event, but, data, C);
-             case BTYPE_HSVCUBE:
-               return uiHandleHsvCubeButton(event, but, data, C);
-             case BTYPE_HSVCIRCLE:
-               return uiHandleHsvCircleButton(event, but, data, C);
-             case BTYPE_COLORBAND:
-               return uiHandleColorbandButton(event, but, data, C);
-             case BTYPE_CURVE:
-               return uiHandleCurveButton(event, but, data, C);
-             case BTYPE_HISTOGRAM:
-               return uiHandleHistogramButton(event, but, data, C);
-             case BTYPE_WAVEFORM:
-               return uiHandleWaveformButton(event, but, data, C);
-             case BTYPE_VECTORSCOPE:
-               return uiHandleVectorscopeButton(event, but, data, C);
-             default:
-               return int(HANDLER_PASS);
-             }
-           });
 }

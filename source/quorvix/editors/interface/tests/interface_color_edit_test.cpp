@@ -197,7 +197,6 @@ protected:
   {
     InterfaceHandlerTest::SetUp();
     UI_number_drag_hooks_install();
-    UI_color_edit_hooks_install();
   }
 
   void send_ctrl(int kind, int value, int x, int y)
