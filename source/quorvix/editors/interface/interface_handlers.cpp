@@ -1,6 +1,6 @@
 /* Button handling: the region handler installed on every region, the window-modal handler of a
  * button in a modal state, choosing the active button under the pointer, the states of the
- * * active button and the handlers of the simple and colour button types. Text, number, slider and
+ * active button and the handlers of the simple and colour button types. Text, number, slider and
  * popup behaviour are reached through UI_hooks. */
 #include "UI_interface.h"
 #include "UI_color_edit.h"
