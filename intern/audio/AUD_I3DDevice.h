@@ -3,13 +3,6 @@
 
 #include "AUD_IDevice.h"
 
-/* Position, velocity, then the orientation matrix row by row. */
-struct AUD_3DState {
-  float position[3];
-  float velocity[3];
-  float orientation[9];
-};
-
 enum AUD_3DSetting {
   AUD_LISTENER_SPEED_OF_SOUND = 1,
   AUD_LISTENER_DOPPLER_FACTOR = 2,

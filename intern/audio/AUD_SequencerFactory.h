@@ -8,9 +8,6 @@
 #include <list>
 #include <memory>
 
-/* The volume of a clip at a time in seconds on the sequencer's timeline. */
-typedef float (*AUD_VolumeCallback)(void *data, void *clip_data, float time);
-
 struct AUD_SequencerClip {
   AUD_GUARDED_ALLOC("AUD_SequencerClip")
   /* The caller's slot: read at every block, so its content may change or be null. */
