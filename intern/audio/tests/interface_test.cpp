@@ -21,35 +21,6 @@ using namespace aud_test;
 namespace
 {
 
-/* A 16-bit mono WAV of `frames` frames at `rate`, sample i = i (so its end is known). */
-std::vector<unsigned char> wav_file(int rate, int frames)
-{
-  std::vector<unsigned char> out;
-  auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) {
-      out.push_back((v >> (8 * i)) & 0xff);
-    }
-  };
-  auto tag = [&](const char *t) { out.insert(out.end(), t, t + 4); };
-  tag("RIFF");
-  put(36 + 2 * frames, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(rate, 4);
-  put(rate * 2, 4);
-  put(2, 2);
-  put(16, 2);
-  tag("data");
-  put(2 * frames, 4);
-  for (int i = 0; i < frames; i++) {
-    put(uint32_t(i * 8), 2);
-  }
-  return out;
-}
-
 class AudioInterface : public testing::Test
 {
 protected:
@@ -163,7 +134,7 @@ TEST_F(AudioInterface, HandlesOnADevice)
 
 TEST_F(AudioInterface, SoundsAndTheirDescriptions)
 {
-  const std::vector<unsigned char> bytes = wav_file(8000, 800);
+  const std::vector<unsigned char> bytes = wav_bytes(8000, 800, 8);
   AUD_IFactory *file = AUD_sound_load_memory(bytes.data(), bytes.size());
   ASSERT_NE(file, nullptr);
   AUD_SoundDescription d = AUD_sound_get_description(file);
