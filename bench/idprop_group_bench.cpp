@@ -46,13 +46,14 @@ IDProperty *new_group()
   return IDP_create(IDP_GROUP, none, "bench group");
 }
 
-void bm_idprop_group_replace(benchmark::State &state)
+/* Makes a group of count members, each placed by add(group, member), and frees it untimed. */
+template <typename Add> void make_groups(benchmark::State &state, Add add)
 {
   const std::vector<std::string> names = member_names(int(state.range(0)));
   for (auto _ : state) {
     IDProperty *group = new_group();
     for (size_t i = 0; i < names.size(); i++) {
-      IDP_group_replace(group, new_int(names[i], int(i)));
+      add(group, new_int(names[i], int(i)));
     }
     benchmark::DoNotOptimize(group->len);
     state.PauseTiming();
@@ -61,21 +62,19 @@ void bm_idprop_group_replace(benchmark::State &state)
   }
 }
 
+void bm_idprop_group_replace(benchmark::State &state)
+{
+  make_groups(state,
+              [](IDProperty *group, IDProperty *member) { IDP_group_replace(group, member); });
+}
+
 /* The floor: the same members made and appended, nothing searched. */
 void bm_idprop_list_append(benchmark::State &state)
 {
-  const std::vector<std::string> names = member_names(int(state.range(0)));
-  for (auto _ : state) {
-    IDProperty *group = new_group();
-    for (size_t i = 0; i < names.size(); i++) {
-      QVI_list_push_back(&group->data.group, new_int(names[i], int(i)));
-      group->len++;
-    }
-    benchmark::DoNotOptimize(group->len);
-    state.PauseTiming();
-    IDP_free_property(group);
-    state.ResumeTiming();
-  }
+  make_groups(state, [](IDProperty *group, IDProperty *member) {
+    QVI_list_push_back(&group->data.group, member);
+    group->len++;
+  });
 }
 
 void bm_std_map_insert_or_assign(benchmark::State &state)

@@ -80,6 +80,18 @@ void drop(const IDProperty *group)
   }
 }
 
+/* Runs change on group's index, under the lock, when it has one. */
+template <typename Change> void with_index(const IDProperty *group, Change change)
+{
+  if (indexed_groups.load() == 0) {
+    return;
+  }
+  std::lock_guard<std::mutex> guard(indexes_lock);
+  if (GroupIndex *index = existing(group)) {
+    change(*index);
+  }
+}
+
 } // namespace
 
 IDProperty *qke_idp_index_find(IDProperty *group, const char *name, bool *searched)
@@ -105,70 +117,52 @@ IDProperty *qke_idp_index_find(IDProperty *group, const char *name, bool *search
 
 void qke_idp_index_appended(IDProperty *group, IDProperty *prop)
 {
-  if (indexed_groups.load() == 0) {
-    return;
-  }
-  std::lock_guard<std::mutex> guard(indexes_lock);
-  GroupIndex *index = existing(group);
-  if (!index) {
-    return;
-  }
-  /* A group changed behind the index before this is indexed again by its next search. */
-  if (index->len + 1 != group->len || prop->prev != index->last) {
-    drop(group);
-    return;
-  }
-  if (!index->names.emplace(name_of(prop), prop).second) {
-    index->duplicates = true;
-  }
-  snapshot(*index, group);
+  with_index(group, [&](GroupIndex &index) {
+    /* A group changed behind the index before this is indexed again by its next search. */
+    if (index.len + 1 != group->len || prop->prev != index.last) {
+      drop(group);
+      return;
+    }
+    if (!index.names.emplace(name_of(prop), prop).second) {
+      index.duplicates = true;
+    }
+    snapshot(index, group);
+  });
 }
 
 void qke_idp_index_replaced(IDProperty *group, IDProperty *old, IDProperty *replacement)
 {
-  if (indexed_groups.load() == 0) {
-    return;
-  }
-  std::lock_guard<std::mutex> guard(indexes_lock);
-  GroupIndex *index = existing(group);
-  if (!index) {
-    return;
-  }
-  if (index->len != group->len) {
-    drop(group);
-    return;
-  }
-  auto found = index->names.find(name_of(old));
-  if (found != index->names.end() && found->second == old) {
-    /* The key views old's name, which goes with old. */
-    index->names.erase(found);
-    index->names.emplace(name_of(replacement), replacement);
-  } else if (!index->duplicates) {
-    drop(group);
-    return;
-  }
-  /* Otherwise old was a later member of its name, which the index does not hold. */
-  snapshot(*index, group);
+  with_index(group, [&](GroupIndex &index) {
+    if (index.len != group->len) {
+      drop(group);
+      return;
+    }
+    auto found = index.names.find(name_of(old));
+    if (found != index.names.end() && found->second == old) {
+      /* The key views old's name, which goes with old. */
+      index.names.erase(found);
+      index.names.emplace(name_of(replacement), replacement);
+    } else if (!index.duplicates) {
+      drop(group);
+      return;
+    }
+    /* Otherwise old was a later member of its name, which the index does not hold. */
+    snapshot(index, group);
+  });
 }
 
 void qke_idp_index_removed(IDProperty *group, IDProperty *prop)
 {
-  if (indexed_groups.load() == 0) {
-    return;
-  }
-  std::lock_guard<std::mutex> guard(indexes_lock);
-  GroupIndex *index = existing(group);
-  if (!index) {
-    return;
-  }
-  auto found = index->names.find(name_of(prop));
-  if (index->duplicates || index->len != group->len + 1 || found == index->names.end() ||
-      found->second != prop) {
-    drop(group);
-    return;
-  }
-  index->names.erase(found);
-  snapshot(*index, group);
+  with_index(group, [&](GroupIndex &index) {
+    auto found = index.names.find(name_of(prop));
+    if (index.duplicates || index.len != group->len + 1 || found == index.names.end() ||
+        found->second != prop) {
+      drop(group);
+      return;
+    }
+    index.names.erase(found);
+    snapshot(index, group);
+  });
 }
 
 void qke_idp_index_forget(IDProperty *group)

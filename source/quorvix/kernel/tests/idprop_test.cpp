@@ -87,6 +87,13 @@ std::string numbered(const char *stem, int i)
   return name;
 }
 
+void remove_named(IDProperty *group, const char *name)
+{
+  IDProperty *member = IDP_group_find_by_name(group, name);
+  IDP_group_remove(group, member);
+  IDP_free_property(member);
+}
+
 std::vector<std::string> member_names(const IDProperty *group)
 {
   std::vector<std::string> names;
@@ -312,23 +319,11 @@ TEST_F(IDPropTest, LargeGroupSearchesAnswerAsTheListDoes)
       {"replace in the middle", [](IDProperty *g) { IDP_group_replace(g, new_int("p77", -1)); }},
       {"add a new name", [](IDProperty *g) { EXPECT_EQ(IDP_group_add(g, new_int("p200", 1)), 1); }},
       {"remove the first",
-       [](IDProperty *g) {
-         IDProperty *m = IDP_group_find_by_name(g, "p0");
-         IDP_group_remove(g, m);
-         IDP_free_property(m);
-       }},
+       [](IDProperty *g) { remove_named(g, "p0"); }},
       {"remove the last",
-       [](IDProperty *g) {
-         IDProperty *m = IDP_group_find_by_name(g, "p200");
-         IDP_group_remove(g, m);
-         IDP_free_property(m);
-       }},
+       [](IDProperty *g) { remove_named(g, "p200"); }},
       {"remove in the middle",
-       [](IDProperty *g) {
-         IDProperty *m = IDP_group_find_by_name(g, "p100");
-         IDP_group_remove(g, m);
-         IDP_free_property(m);
-       }},
+       [](IDProperty *g) { remove_named(g, "p100"); }},
       /* As a reader builds groups: straight onto the list, here with a name already there. */
       {"a second member of one name pushed on the list",
        [](IDProperty *g) {
@@ -336,11 +331,7 @@ TEST_F(IDPropTest, LargeGroupSearchesAnswerAsTheListDoes)
          g->len++;
        }},
       {"remove the first of two of one name",
-       [](IDProperty *g) {
-         IDProperty *m = IDP_group_find_by_name(g, "p5");
-         IDP_group_remove(g, m);
-         IDP_free_property(m);
-       }},
+       [](IDProperty *g) { remove_named(g, "p5"); }},
       {"unlinked from the list behind the kernel's back",
        [](IDProperty *g) {
          IDProperty *m = static_cast<IDProperty *>(g->data.group.last);
