@@ -35,7 +35,9 @@ struct VBVHBlock {
    * third corner and its two edges, so that the walk tests them four at a time and calls the
    * exact face test only for those that pass the same arithmetic. */
   int face_lanes;
-  int pad;
+  /* 6 box rows, or 0 when every child is a triangle: such a block is only ever tested face by
+   * face, which the box of a single triangle would merely repeat. */
+  int box_rows;
 };
 
 
@@ -49,11 +51,11 @@ static const float *block_rows(const VBVHBlock *block)
 }
 static uintptr_t *block_words(VBVHBlock *block)
 {
-  return reinterpret_cast<uintptr_t *>(block_rows(block) + 6 * block->lanes);
+  return reinterpret_cast<uintptr_t *>(block_rows(block) + block->box_rows * block->lanes);
 }
 static const uintptr_t *block_words(const VBVHBlock *block)
 {
-  return reinterpret_cast<const uintptr_t *>(block_rows(block) + 6 * block->lanes);
+  return reinterpret_cast<const uintptr_t *>(block_rows(block) + block->box_rows * block->lanes);
 }
 static float *block_face_rows(VBVHBlock *block)
 {
@@ -64,10 +66,10 @@ static const float *block_face_rows(const VBVHBlock *block)
   return reinterpret_cast<const float *>(block_words(block) + block->lanes);
 }
 static constexpr int face_row_count = 9;
-static size_t block_size(int count, bool faces = false)
+static size_t block_size(int count, bool faces = false, bool boxes = true)
 {
   const size_t lanes = size_t((count + 3) & ~3);
-  return sizeof(VBVHBlock) + lanes * (6 * sizeof(float) + sizeof(uintptr_t)) +
+  return sizeof(VBVHBlock) + lanes * ((boxes ? 6 : 0) * sizeof(float) + sizeof(uintptr_t)) +
          (faces ? lanes * face_row_count * sizeof(float) : 0);
 }
 /* A triangle the block's face rows can hold: a traced face of three corners. */
@@ -476,7 +478,7 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   const size_t n = size_t(std::max(bound, 1));
   /* The inner nodes in breadth-first order with their first child's row and child count. */
   char *mem = pass_room_take(
-      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 3 * sizeof(int) + sizeof(size_t)),
+      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 4 * sizeof(int) + sizeof(size_t)),
       "vbvh flatten");
   FlatChild *kids = reinterpret_cast<FlatChild *>(mem);
   size_t *offset = reinterpret_cast<size_t *>(mem + n * sizeof(FlatChild));
@@ -484,6 +486,7 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   int *first_kid = reinterpret_cast<int *>(order + n);
   int *kid_count = first_kid + n;
   int *pending = kid_count + n;
+  int *box_rows = pending + n;
   int inner_total = 1, kid_total = 0;
   order[0] = root;
   for (int head = 0; head < inner_total; head++) {
@@ -510,11 +513,14 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   while (top > 0) {
     const int i = pending[--top];
     offset[i] = total;
-    bool faces = false;
+    bool faces = false, all_faces = true;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
-      faces = faces || (kids[k].handle && handle_is_triangle(kids[k].handle));
+      const bool face = kids[k].handle && handle_is_triangle(kids[k].handle);
+      faces = faces || face;
+      all_faces = all_faces && face;
     }
-    total += block_size(kid_count[i], faces);
+    total += block_size(kid_count[i], faces, !all_faces);
+    box_rows[i] = all_faces ? 0 : 6;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
       if (!kids[k].handle) {
         pending[top++] = kids[k].inner;
@@ -526,11 +532,12 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
     block->count = kid_count[i];
     block->lanes = (block->count + 3) & ~3;
+    block->box_rows = box_rows[i];
     float *rows = block_rows(block);
     uintptr_t *words = block_words(block);
     const FlatChild *k = kids + first_kid[i];
     for (int j = 0; j < block->count; j++) {
-      for (int a = 0; a < 6; a++) {
+      for (int a = 0; a < block->box_rows; a++) {
         rows[a * block->lanes + j] = k[j].bb[a];
       }
       words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
@@ -648,6 +655,21 @@ static int lane_bits(VBVHi4 mask)
   return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
 }
 
+/* The blocks of the inner children just pushed start loading: a block's first use would wait on
+ * memory otherwise, the tree being larger than the caches. */
+[[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
+                                                        int kept)
+{
+  while (kept) {
+    const int l = __builtin_ctz(unsigned(kept));
+    kept &= kept - 1;
+    if (!word_is_leaf(words[l])) {
+      __builtin_prefetch(base + words[l]);
+      __builtin_prefetch(base + words[l] + 64);
+    }
+  }
+}
+
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
 static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
@@ -683,7 +705,8 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
  * distance test left to the pop. Triangles among the children that the ray's box test passes are
  * tested at once; true when a shadow ray has its hit. */
 template<int FixedLanes, bool Branchless>
-[[gnu::always_inline]] static inline bool vbvh_push_lanes(const VBVHBlock *block,
+[[gnu::always_inline]] static inline bool vbvh_push_lanes(const char *base,
+                                                          const VBVHBlock *block,
                                                           const VBVHLaneRay &ray, VBVHStack &stack,
                                                           RayQuery *query, int *hit)
 {
@@ -743,6 +766,7 @@ template<int FixedLanes, bool Branchless>
         stack.entries[stack.count] = {words[j + l], enter[l]};
         stack.count += (miss[l] || (faces >> l & 1)) ? 0 : 1;
       }
+      prefetch_kept(base, words + j, ~(lane_bits(miss) | faces) & ((1 << n) - 1));
     }
     else {
       /* The nearest child is pushed last, so that it is walked first and its hits cut the
@@ -763,6 +787,32 @@ template<int FixedLanes, bool Branchless>
       for (int l = 0; l < k; l++) {
         stack.entries[stack.count++] = kept[l];
       }
+      prefetch_kept(base, words + j, ~(lane_bits(miss) | faces) & ((1 << n) - 1));
+    }
+  }
+  return false;
+}
+
+/* A block of triangles only: each lane's face test, the exact test for those that pass. */
+[[gnu::always_inline]] static inline bool vbvh_test_faces(const VBVHBlock *block,
+                                                          const VBVHLaneRay &ray, RayQuery *query,
+                                                          int *hit)
+{
+  const uintptr_t *words = block_words(block);
+  const float *face_rows = block_face_rows(block);
+  for (int j = 0; j < block->count; j += 4) {
+    const int n = std::min(4, block->count - j);
+    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist) & ((1 << n) - 1);
+    while (pass) {
+      const int l = __builtin_ctz(unsigned(pass));
+      pass &= pass - 1;
+      RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
+      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+        *hit = 1;
+        if (query->mode == RE_RAY_SHADOW) {
+          return true;
+        }
+      }
     }
   }
   return false;
@@ -778,10 +828,16 @@ template<bool Branchless>
                                                          RayQuery *query, int *hit)
 {
   const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
-  if (block->lanes == 4) {
-    return vbvh_push_lanes<4, Branchless>(block, ray, stack, query, hit);
+  if (block->box_rows == 0) {
+    return vbvh_test_faces(block, ray, query, hit);
   }
-  return vbvh_push_lanes<0, Branchless>(block, ray, stack, query, hit);
+  if (block->lanes == 4) {
+    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, query, hit);
+  }
+  if (block->lanes == 8) {
+    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, query, hit);
+  }
+  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
 }
 
 template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
@@ -920,6 +976,7 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
   VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base);
   block->count = count;
   block->lanes = (count + 3) & ~3;
+  block->box_rows = 6;
   for (int j = 0; j < count; j++) {
     for (int a = 0; a < 6; a++) {
       block_rows(block)[a * block->lanes + j] = boxes[j][a];
