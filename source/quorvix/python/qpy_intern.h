@@ -153,3 +153,24 @@ PyObject *pyrna_method_wrap(PyObject *wrapper, MethodRNA *method);
 
 /* The operator module _qpy.ops, added to the _qpy module. */
 void qpy_ops_module_add(PyObject *qpy_module);
+
+/* Script classes on registrable types: qpy.types (the member "types" of _qpy) and the three
+ * functions the types' register callbacks keep. */
+PyObject *qpy_types_new(void);
+StructRNA *pyrna_class_struct_type(PyObject *cls, bool inherited, const char *prefix);
+/* From a capsule of a struct type or a class with its own "qv_rna"; clears a pending error
+ * first. Null (an error may be set) when self gives none. */
+StructRNA *pyrna_srna_from_self(PyObject *self, const char *prefix);
+int pyrna_class_body_props_register(StructRNA *type, PyObject *dict);
+int qpy_class_attributes_check(PointerRNA *dummy, void *data, int *have_function);
+/* Takes the interpreter lock; -1 after printing the error. */
+int qpy_class_method_run(PointerRNA *ptr, MethodRNA *method, MethodParameterList *parms);
+/* Takes the interpreter lock. */
+void qpy_class_release(void *data);
+/* Unregisters every script class still registered (the interpreter is about to end). */
+void qpy_script_classes_release_all(void);
+
+/* The property definition functions: the module qpy.props and the class-bound eleven. */
+extern const char *const qpy_props_capsule_name;
+void qpy_props_module_add(PyObject *qpy_module);
+void qpy_props_bind_class(PyObject *cls);
