@@ -456,6 +456,7 @@ struct DatablockFixture : testing::Test {
   void SetUp() override
   {
     QVO_register_datablock_types();
+    QVO_install_pose_releases();
     saved_write_hooks = QVO_write_hooks;
     saved_userdef = QKE_userdef;
     QVO_write_hooks = {};
