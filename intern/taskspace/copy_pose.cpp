@@ -338,14 +338,16 @@ bool CopyPose::restoreFromCache(uint32_t time)
   if (cacheChannel < 0 || cache == nullptr) {
     return false;
   }
-  const double *item =
-      static_cast<const double *>(cache->getPreviousCacheItem(this, cacheChannel, &time));
-  if (item == nullptr) {
+  const void *stored = cache->getPreviousCacheItem(this, cacheChannel, &time);
+  if (stored == nullptr) {
     return false;
   }
   if (time == cachedTime) {
     return true;
   }
+  /* Cache items are only 4-byte aligned. */
+  double item[18];
+  std::memcpy(item, stored, sizeof(double) * cacheItemSize);
   unsigned n = 0, gi = 0;
   auto get = [&](SetpointState &s, unsigned axisBase, ConstraintValueGroup *g,
                  ConstraintValue *values) {

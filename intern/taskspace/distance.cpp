@@ -224,12 +224,11 @@ void Distance::storeState(uint32_t time)
   if (cacheChannel < 0 || cache == nullptr) {
     return;
   }
-  auto *item =
-      static_cast<double *>(cache->addCacheItem(this, cacheChannel, time, nullptr, 11 * 8));
+  void *item = cache->addCacheItem(this, cacheChannel, time, nullptr, 11 * 8);
   if (item != nullptr) {
     const double head[5] = {feedback, tolerance, target, targetVelocity, weight};
     std::memcpy(item, head, sizeof(head));
-    std::memcpy(item + 5, coordinates, sizeof(coordinates));
+    std::memcpy(static_cast<char *>(item) + sizeof(head), coordinates, sizeof(coordinates));
   }
   cachedTime = time;
 }
@@ -239,14 +238,16 @@ bool Distance::restoreFromCache(uint32_t time)
   if (cacheChannel < 0 || cache == nullptr) {
     return true;
   }
-  const double *item =
-      static_cast<const double *>(cache->getPreviousCacheItem(this, cacheChannel, &time));
-  if (item == nullptr) {
+  const void *stored = cache->getPreviousCacheItem(this, cacheChannel, &time);
+  if (stored == nullptr) {
     return false;
   }
   if (time == cachedTime) {
     return true;
   }
+  /* Cache items are only 4-byte aligned. */
+  double item[11];
+  std::memcpy(item, stored, sizeof(item));
   group.feedback = feedback = item[0];
   group.tolerance = tolerance = item[1];
   target = item[2];

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -222,9 +223,23 @@ TEST(TaskspaceDistance, FeedbackAndCache)
   Cache cache;
   set.attachCache(&cache);
   ASSERT_GE(set.cacheChannel, 0);
-  const double *item =
-      static_cast<const double *>(cache.getCurrentCacheItem(&set, set.cacheChannel, 0));
+  const void *item = cache.getCurrentCacheItem(&set, set.cacheChannel, 0);
   ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item[2], 4.0);
-  EXPECT_EQ(item[5 + 2], 10.0);
+  double stored[11];
+  std::memcpy(stored, item, sizeof(stored));
+  EXPECT_EQ(stored[2], 4.0);
+  EXPECT_EQ(stored[5 + 2], 10.0);
+
+  /* A later state is restored from the cache at the next step. */
+  StepStamp s = stampWith(Taskspace::cache);
+  s.cacheTime = 80;
+  set.setControlValue(1, SET_TARGET, 6.0, 0.0);
+  set.storeInCache(s);
+  set.setControlValue(1, SET_TARGET, 2.0, 0.0);
+  set.coordinates[2] = 1.0;
+  set.cachedTime = 0;
+  EXPECT_TRUE(set.restoreFromCache(100));
+  EXPECT_EQ(set.target, 6.0);
+  EXPECT_EQ(set.coordinates[2], 10.0);
+  EXPECT_NEAR(set.internalPose.p.y, 10.0, 1e-12);
 }
