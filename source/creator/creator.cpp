@@ -310,6 +310,7 @@ void creator_main(int argc, const char **argv)
   if (QKE_globals.background) {
     startup_interrupt_handler_install();
   }
+  creator_audio_install();
   QKE_sound_init_once();
 
   if (!QKE_globals.background) {

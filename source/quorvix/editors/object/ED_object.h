@@ -21,15 +21,26 @@ void ED_object_editmode_enter(bContext *C, int flag);
 /* Writes the context's edit object back; with EM_FREEDATA also frees the edit data and leaves
  * edit mode. Nothing without an edit object. */
 void ED_object_editmode_leave(bContext *C, int flag);
+/* The context member "object", else the active object; null without context. */
+Object *ED_object_context_object(bContext *C);
+/* Pose mode of an armature: restore_mode keeps the mode before; nothing for other objects or
+ * linked ones (enter). */
+void ED_object_posemode_enter(bContext *C, Object *ob);
+void ED_object_posemode_exit(bContext *C, Object *ob);
 /* Calls the toggle operator of each mode bit set, in the order 2, 4, 8, 16, 32, 64, 1. */
 void ED_object_modes_toggle(bContext *C, int mode);
 
+/* The object module's operator types in their fixed order (those built so far). */
 void ED_object_operatortypes_register(void);
-void ED_object_keymap_define(wmKeyConfig *keyconf);
+/* "OBJECT_OT_duplicate_move", "OBJECT_OT_duplicate_move_linked", "OBJECT_OT_add_named_cursor". */
+void ED_object_operator_macros_define(void);
+/* "Object Non-modal", "Object Mode" and "Lattice". */
+void ED_object_keymaps_define(wmKeyConfig *keyconf);
 /* Appends the proportional-editing items to km: nothing below level 1; falloff cycling (Shift+O)
  * and the on/off toggle (O) from level 1; the connected toggle (Alt+O) from level 2. */
 void ED_keymap_proportional_editing_items(wmKeyConfig *keyconf, wmKeyMap *km, int level);
-/* Fills the editors' object-mode slots and the document save's edit-data flush. */
+/* Fills the editors' object-mode slots, the document save's edit-data flush and the slots of
+ * the curve, text, metaball and lattice editors. */
 void ED_object_hooks_install(void);
 
 /* ---- Adding objects ---- */
@@ -66,8 +77,11 @@ float ED_object_primitive_matrix(bContext *C, const float loc[3], const float ro
                                  float r_mat[4][4]);
 
 /* A new selected base at the head of the scene's bases, on base's layers, holding a copy of its
- * object that shares the object's data (whatever dupflag asks: no data is duplicated here);
- * the bases are sorted again. Null when nothing could be made. */
-Base *ED_object_base_duplicate(Scene *scene, Base *base, int dupflag);
+ * object; the data that dupflag names is copied (once per operation, shared by the copies), the
+ * rest shared. The bases are sorted again. Null for an object in pose mode or without memory. */
+Base *ED_object_duplicate_base(Scene *scene, Base *base, int dupflag);
+/* Points the selected objects' constraints, modifiers, parents and proxies at the copies made in
+ * this operation; with materials also their textures (with the texture bit). */
+void ED_object_duplicate_relink(bContext *C, int dupflag);
 /* Takes base out of the scene and frees it; its object loses a user (and is freed at none). */
 void ED_object_base_remove_and_release(Scene *scene, Base *base);

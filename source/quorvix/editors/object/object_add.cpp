@@ -197,39 +197,3 @@ float ED_object_primitive_matrix(bContext *C, const float loc[3], const float ro
   View3D *v3d = CTX_get_view3d_space(C);
   return v3d ? v3d->grid : 1.0f;
 }
-
-Base *ED_object_base_duplicate(Scene *scene, Base *base, int)
-{
-  if (!scene || !base || !base->object) {
-    return nullptr;
-  }
-  Object *obn = QKE_object_duplicate(base->object);
-  if (!obn) {
-    return nullptr;
-  }
-  Base *basen = QKE_scene_add_base(scene, obn);
-  if (!basen) {
-    QKE_id_free_user(&QKE_globals.main->objects, &obn->id);
-    return nullptr;
-  }
-  obn->lay = basen->lay = base->lay;
-  obn->flag = basen->flag = base->flag | BA_SELECT;
-  DAG_sort_scene_bases(scene);
-  return basen;
-}
-
-void ED_object_base_remove_and_release(Scene *scene, Base *base)
-{
-  if (!scene || !base) {
-    return;
-  }
-  Object *ob = base->object;
-  QVI_list_unlink(&scene->base, base);
-  if (scene->basact == base) {
-    scene->basact = nullptr;
-  }
-  MEM_free_block(base);
-  if (ob) {
-    QKE_id_free_user(&QKE_globals.main->objects, &ob->id);
-  }
-}
