@@ -859,31 +859,157 @@ template<bool Branchless>
   return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
 }
 
+/* A block of four child boxes on the walk: its triangles the ray reaches are tested at once;
+ * of its inner children the ray passes, one is walked next (for a nearest hit the nearest one)
+ * and the others are pushed, farther ones below nearer ones; other leaves are pushed for the
+ * pop. Returns true when a shadow ray has its hit; *r_next is the block to walk next, or 0. */
+template<bool Nearest>
+[[gnu::always_inline]] static inline bool vbvh_visit4(const char *base, const VBVHBlock *block,
+                                                      const VBVHLaneRay &ray, VBVHStack &stack,
+                                                      RayQuery *query, int *hit, uintptr_t *r_next)
+{
+  *r_next = 0;
+  const float *rows = block_rows(block);
+  const float *r1x = rows + ray.row[0] * 4, *r2x = rows + ray.row[1] * 4;
+  const float *r1y = rows + ray.row[2] * 4, *r2y = rows + ray.row[3] * 4;
+  const float *r1z = rows + ray.row[4] * 4, *r2z = rows + ray.row[5] * 4;
+  VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
+  std::memcpy(&b1x, r1x, 16);
+  std::memcpy(&b2x, r2x, 16);
+  std::memcpy(&b1y, r1y, 16);
+  std::memcpy(&b2y, r2y, 16);
+  std::memcpy(&b1z, r1z, 16);
+  std::memcpy(&b2z, r2z, 16);
+  const VBVHf4 t1x = (b1x - ray.start[0]) * ray.inv_dir[0], t2x = (b2x - ray.start[0]) * ray.inv_dir[0];
+  const VBVHf4 t1y = (b1y - ray.start[1]) * ray.inv_dir[1], t2y = (b2y - ray.start[1]) * ray.inv_dir[1];
+  const VBVHf4 t1z = (b1z - ray.start[2]) * ray.inv_dir[2], t2z = (b2z - ray.start[2]) * ray.inv_dir[2];
+  const VBVHf4 zero = f4_splat(0.0f);
+  const VBVHi4 miss = (t1x > t2y) | (t1y > t2x) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                      (t2y < t1z) | (t2x < zero) | (t2y < zero) | (t2z < zero);
+  VBVHf4 enter = t1x == t1x ? t1x : f4_splat(-INFINITY);
+  enter = t1y > enter ? t1y : enter;
+  enter = t1z > enter ? t1z : enter;
+  const uintptr_t *words = block_words(block);
+  int reach = ~lane_bits(miss) & ((1 << block->count) - 1);
+  reach &= ~lane_bits(enter > f4_splat(query->dist));
+  const int faces = reach & block->face_lanes;
+  if (faces) {
+    int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist);
+    while (pass) {
+      const int l = __builtin_ctz(unsigned(pass));
+      pass &= pass - 1;
+      RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
+      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+        *hit = 1;
+        if (!Nearest) {
+          return true;
+        }
+      }
+    }
+    /* A hit among them may put other children out of reach. */
+    reach &= ~lane_bits(enter > f4_splat(query->dist));
+  }
+  int kids = reach & ~block->face_lanes;
+  if (!kids) {
+    return false;
+  }
+  while (stack.count + 4 > stack.capacity) {
+    stack.grow();
+  }
+  if (!Nearest) {
+    /* Any order: the first inner child next, the rest pushed. */
+    while (kids) {
+      const int l = __builtin_ctz(unsigned(kids));
+      kids &= kids - 1;
+      if (!*r_next && !word_is_leaf(words[l])) {
+        *r_next = words[l];
+        continue;
+      }
+      stack.entries[stack.count++] = {words[l], enter[l]};
+      if (!word_is_leaf(words[l])) {
+        __builtin_prefetch(base + words[l]);
+        __builtin_prefetch(base + words[l] + 64);
+      }
+    }
+    return false;
+  }
+  VBVHEntry kept[4];
+  int k = 0;
+  while (kids) {
+    const int l = __builtin_ctz(unsigned(kids));
+    kids &= kids - 1;
+    const VBVHEntry e = {words[l], enter[l]};
+    int at = k++;
+    while (at > 0 && kept[at - 1].enter < e.enter) {
+      kept[at] = kept[at - 1];
+      at--;
+    }
+    kept[at] = e;
+  }
+  /* The nearest is last: walked next when it is a block, else popped first. */
+  if (!word_is_leaf(kept[k - 1].word)) {
+    *r_next = kept[--k].word;
+  }
+  for (int l = 0; l < k; l++) {
+    stack.entries[stack.count++] = kept[l];
+    if (!word_is_leaf(kept[l].word)) {
+      __builtin_prefetch(base + kept[l].word);
+      __builtin_prefetch(base + kept[l].word + 64);
+    }
+  }
+  return false;
+}
+
+/* The walk from the root block: each visit hands on the block to walk next, the stack holds the
+ * rest, each entry's distance checked again on the pop. */
 template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
 {
+  constexpr bool nearest = !Branchless;
   VBVHStack stack;
   const VBVHLaneRay ray(query);
   int hit = 0;
-  if (vbvh_push_hits<Branchless>(base, 0, ray, stack, query, &hit)) {
-    return hit;
-  }
-  while (stack.count > 0) {
-    const VBVHEntry &entry = stack.entries[--stack.count];
-    if (entry.enter > query->dist) {
-      continue;
-    }
-    if (word_is_leaf(entry.word)) {
-      hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
-      if (hit && query->mode == RE_RAY_SHADOW) {
+  uintptr_t next = 0;
+  bool have = true; /* the root block, at offset 0 */
+  while (true) {
+    while (have) {
+      const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + next);
+      bool done;
+      if (block->box_rows == 0) {
+        done = vbvh_test_faces(block, ray, query, &hit);
+        next = 0;
+      }
+      else if (block->lanes == 4) {
+        done = vbvh_visit4<nearest>(base, block, ray, stack, query, &hit, &next);
+      }
+      else {
+        done = vbvh_push_hits<Branchless>(base, next, ray, stack, query, &hit);
+        next = 0;
+      }
+      if (done) {
         return hit;
       }
-      continue;
+      have = next != 0;
     }
-    if (vbvh_push_hits<Branchless>(base, entry.word, ray, stack, query, &hit)) {
+    while (stack.count > 0) {
+      const VBVHEntry &entry = stack.entries[--stack.count];
+      if (entry.enter > query->dist) {
+        continue;
+      }
+      if (word_is_leaf(entry.word)) {
+        hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
+        if (hit && query->mode == RE_RAY_SHADOW) {
+          return hit;
+        }
+        continue;
+      }
+      next = entry.word;
+      have = true;
+      break;
+    }
+    if (!have) {
       return hit;
     }
   }
-  return hit;
 }
 
 static int vbvh_cast(RayAccelObject *object, RayQuery *query)
