@@ -49,9 +49,11 @@ struct VBVHBlock {
    * third corner and its two edges, so that the walk tests them four at a time and calls the
    * exact face test only for those that pass the same arithmetic. */
   int face_lanes;
-  /* 6 box rows, or 0 when every child is a triangle: such a block is only ever tested face by
-   * face, which the box of a single triangle would merely repeat. */
-  int box_rows;
+  /* 6 box rows, or 0 when every child is a face: such a block is only ever tested face by face,
+   * which the box of a single face would merely repeat. */
+  short box_rows;
+  /* The faces that are quads: three rows more hold the edge to their fourth corner. */
+  short quad_lanes;
 };
 
 
@@ -79,17 +81,20 @@ static const float *block_face_rows(const VBVHBlock *block)
 {
   return reinterpret_cast<const float *>(block_words(block) + block->lanes);
 }
-static constexpr int face_row_count = 9;
-static size_t block_size(int count, bool faces = false, bool boxes = true)
+static size_t block_size(int count, int face_rows = 0, bool boxes = true)
 {
   const size_t lanes = size_t((count + 3) & ~3);
   return sizeof(VBVHBlock) + lanes * ((boxes ? 6 : 0) * sizeof(float) + sizeof(uintptr_t)) +
-         (faces ? lanes * face_row_count * sizeof(float) : 0);
+         lanes * size_t(face_rows) * sizeof(float);
 }
-/* A triangle the block's face rows can hold: a traced face of three corners. */
-static bool handle_is_triangle(const RayAccelObject *handle)
+/* A face the block's face rows can hold: a traced face (its corners kept in the record). */
+static bool handle_is_face(const RayAccelObject *handle)
 {
-  return RE_rayaccel_kind(handle) == 1 && !RE_rayaccel_address<TraceFace>(handle)->quad;
+  return RE_rayaccel_kind(handle) == 1;
+}
+static bool handle_is_quad(const RayAccelObject *handle)
+{
+  return handle_is_face(handle) && RE_rayaccel_address<TraceFace>(handle)->quad;
 }
 static bool word_is_leaf(uintptr_t word)
 {
@@ -531,13 +536,14 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   while (top > 0) {
     const int i = pending[--top];
     offset[i] = total;
-    bool faces = false, all_faces = true;
+    bool faces = false, quads = false, all_faces = true;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
-      const bool face = kids[k].handle && handle_is_triangle(kids[k].handle);
+      const bool face = kids[k].handle && handle_is_face(kids[k].handle);
       faces = faces || face;
+      quads = quads || (face && handle_is_quad(kids[k].handle));
       all_faces = all_faces && face;
     }
-    total += block_size(kid_count[i], faces, !all_faces);
+    total += block_size(kid_count[i], quads ? 12 : faces ? 9 : 0, !all_faces);
     box_rows[i] = all_faces ? 0 : 6;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
       if (!kids[k].handle) {
@@ -560,12 +566,16 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
         rows[a * block->lanes + j] = k[j].bb[a];
       }
       words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
-      if (k[j].handle && handle_is_triangle(k[j].handle)) {
+      if (k[j].handle && handle_is_face(k[j].handle)) {
         block->face_lanes |= 1 << j;
+        if (handle_is_quad(k[j].handle)) {
+          block->quad_lanes = short(block->quad_lanes | (1 << j));
+        }
       }
     }
     if (block->face_lanes) {
-      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2. */
+      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
+       * being its fourth and t2 = c3 - its third. */
       float *face_rows = block_face_rows(block);
       const int lanes = block->lanes;
       for (int j = 0; j < block->count; j++) {
@@ -573,10 +583,14 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
           continue;
         }
         const TraceFace *f = RE_rayaccel_address<TraceFace>(k[j].handle);
+        const float *c3 = f->quad ? f->co4 : f->co3;
         for (int a = 0; a < 3; a++) {
-          face_rows[a * lanes + j] = f->co3[a];
-          face_rows[(3 + a) * lanes + j] = f->co3[a] - f->co1[a];
-          face_rows[(6 + a) * lanes + j] = f->co3[a] - f->co2[a];
+          face_rows[a * lanes + j] = c3[a];
+          face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
+          face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
+          if (f->quad) {
+            face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
+          }
         }
       }
     }
@@ -692,7 +706,7 @@ static int lane_bits(VBVHi4 mask)
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
 static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist)
+                           float dist, int quads)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -717,7 +731,26 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
   const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
   const VBVHi4 pass = (det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
                       (u + v > low) & (t > -eps) & (t < f4_splat(dist));
-  return lane_bits(pass);
+  int bits = lane_bits(pass);
+  if (quads & ~bits) {
+    /* A quad's second triangle: the same terms with the edge to its third corner. */
+    VBVHf4 t2[3];
+    for (int a = 0; a < 3; a++) {
+      std::memcpy(&t2[a], face_rows + (9 + a) * lanes + j, 16);
+    }
+    const VBVHf4 det2 = t2[0] * x0 + t2[1] * x1 + t2[2] * x2;
+    const VBVHf4 k2 = f4_splat(1.0f) / det2;
+    const VBVHf4 u2 = d1 * k2;
+    const VBVHf4 p0 = m1 * t2[2] - m2 * t2[1];
+    const VBVHf4 p1 = m2 * t2[0] - m0 * t2[2];
+    const VBVHf4 p2 = m0 * t2[1] - m1 * t2[0];
+    const VBVHf4 v2 = k2 * (p0 * r[0] + p1 * r[1] + p2 * r[2]);
+    const VBVHf4 tt = k2 * (p0 * t1[0] + p1 * t1[1] + p2 * t1[2]);
+    const VBVHi4 pass2 = (det2 != f4_splat(0.0f)) & (u2 < eps) & (u2 > low) & (v2 < eps) &
+                         (u2 + v2 > low) & (tt > -eps) & (tt < f4_splat(dist));
+    bits |= lane_bits(pass2) & quads;
+  }
+  return bits;
 }
 
 /* The slab test of ray_box_hit on four children at once: the same operations lane by lane, the
@@ -763,7 +796,7 @@ template<int FixedLanes, bool Branchless>
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
-                                                     query->dist)
+                                                     query->dist, (block->quad_lanes >> j) & 0xf)
                          : 0;
       while (pass) {
         const int l = __builtin_ctz(unsigned(pass));
@@ -821,7 +854,9 @@ template<int FixedLanes, bool Branchless>
   const float *face_rows = block_face_rows(block);
   for (int j = 0; j < block->count; j += 4) {
     const int n = std::min(4, block->count - j);
-    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist) & ((1 << n) - 1);
+    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
+                               (block->quad_lanes >> j) & 0xf) &
+               ((1 << n) - 1);
     while (pass) {
       const int l = __builtin_ctz(unsigned(pass));
       pass &= pass - 1;
@@ -894,7 +929,8 @@ template<bool Nearest>
   reach &= ~lane_bits(enter > f4_splat(query->dist));
   const int faces = reach & block->face_lanes;
   if (faces) {
-    int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist);
+    int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
+                                       block->quad_lanes);
     while (pass) {
       const int l = __builtin_ctz(unsigned(pass));
       pass &= pass - 1;
