@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <mutex>
 
 struct AUD_SequencerClip {
   AUD_GUARDED_ALLOC("AUD_SequencerClip")
@@ -57,6 +58,9 @@ class AUD_SequencerFactory : public AUD_IFactory {
  private:
   AUD_StreamSpecs m_specs;
   std::list<AUD_SequencerClip *> m_clips;
+  /* A device's thread deletes the readers of sounds that ended while the main thread makes
+   * new ones: the list has its own lock. */
+  std::mutex m_readers_lock;
   std::list<AUD_SequencerReader *> m_readers;
   void *m_data;
   AUD_VolumeCallback m_volume;

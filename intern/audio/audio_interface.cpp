@@ -130,6 +130,8 @@ AUD_IFactory *AUD_sound_loop(AUD_IFactory *sound)
 
 void AUD_sound_free(AUD_IFactory *sound)
 {
+  /* A sequencer detaches the readers a device may be mixing right now. */
+  const AUD_CurrentDeviceLock guard;
   delete sound;
 }
 

@@ -10,6 +10,7 @@ AUD_SequencerFactory::AUD_SequencerFactory(AUD_StreamSpecs specs, void *data,
 
 AUD_SequencerFactory::~AUD_SequencerFactory()
 {
+  const std::lock_guard<std::mutex> guard(m_readers_lock);
   for (AUD_SequencerReader *reader : m_readers) {
     reader->detach();
   }
@@ -22,6 +23,7 @@ AUD_SequencerFactory::~AUD_SequencerFactory()
 AUD_IReader *AUD_SequencerFactory::create_reader()
 {
   AUD_SequencerReader *reader = new AUD_SequencerReader(this);
+  const std::lock_guard<std::mutex> guard(m_readers_lock);
   m_readers.push_back(reader);
   return reader;
 }
@@ -31,6 +33,7 @@ AUD_SequencerClip *AUD_SequencerFactory::add_clip(AUD_IFactory **sound, float be
 {
   AUD_SequencerClip *clip = new AUD_SequencerClip{sound, begin, end, skip, false, data};
   m_clips.push_back(clip);
+  const std::lock_guard<std::mutex> guard(m_readers_lock);
   for (AUD_SequencerReader *reader : m_readers) {
     reader->add_clip(clip, true);
   }
@@ -43,8 +46,11 @@ void AUD_SequencerFactory::remove_clip(AUD_SequencerClip *clip)
   if (it == m_clips.end()) {
     return;
   }
-  for (AUD_SequencerReader *reader : m_readers) {
-    reader->remove_clip(clip);
+  {
+    const std::lock_guard<std::mutex> guard(m_readers_lock);
+    for (AUD_SequencerReader *reader : m_readers) {
+      reader->remove_clip(clip);
+    }
   }
   m_clips.erase(it);
   delete clip;
@@ -64,5 +70,6 @@ void AUD_SequencerFactory::mute_clip(AUD_SequencerClip *clip, bool muted)
 
 void AUD_SequencerFactory::remove_reader(AUD_SequencerReader *reader)
 {
+  const std::lock_guard<std::mutex> guard(m_readers_lock);
   m_readers.remove(reader);
 }

@@ -354,3 +354,31 @@ TEST_F(AudioOpenALDevice, DeviceBuffersPlayOneDecodedCopy)
   ASSERT_GT(second, first + frames);
   expect_frames(out, second, expected);
 }
+
+TEST_F(AudioOpenALDevice, SeekRefillsAStoppedStreamFromTheNewPosition)
+{
+  GeneratedFactory ramp({44100, 2}, 44100,
+                        [](long long f, int c) { return c ? 0.0f : float(f) / 65536.0f; });
+  std::vector<float> out;
+  {
+    AUD_OpenALDevice device({AUD_SAMPLE_S16, 44100, 2}, 1024);
+    device.lock();
+    AUD_DeviceHandle *h = device.play(&ramp, true);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(device.pause(h));
+    EXPECT_TRUE(device.seek(h, 0.5f));
+    EXPECT_NEAR(device.get_position(h), 0.5f, 1e-6) << "nothing of the new buffers played yet";
+    EXPECT_TRUE(device.resume(h));
+    device.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(device.stop(h));
+  }
+  out = wav_samples(wave);
+  const long first = first_sound(out);
+  std::vector<float> expected;
+  for (int f = 22050; f < 22050 + 2000; f++) {
+    expected.push_back(float(f) / 65536.0f);
+    expected.push_back(0.0f);
+  }
+  expect_frames(out, first, expected);
+}
