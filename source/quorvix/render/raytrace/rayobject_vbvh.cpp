@@ -688,6 +688,24 @@ static int lane_bits(VBVHi4 mask)
   return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
 }
 
+/* The exact face test for each lane in pass, in lane order; true when a shadow ray has its hit. */
+[[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words, int pass,
+                                                        RayQuery *query, int *hit)
+{
+  while (pass) {
+    const int l = __builtin_ctz(unsigned(pass));
+    pass &= pass - 1;
+    RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
+    if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+      *hit = 1;
+      if (query->mode == RE_RAY_SHADOW) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 /* The blocks of the inner children just pushed start loading: a block's first use would wait on
  * memory otherwise, the tree being larger than the caches. */
 [[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
@@ -720,35 +738,27 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
   const VBVHf4 x2 = r[0] * t1[1] - r[1] * t1[0];
   const VBVHf4 m0 = ray.start[0] - c3[0], m1 = ray.start[1] - c3[1], m2 = ray.start[2] - c3[2];
   const VBVHf4 d1 = m0 * x0 + m1 * x1 + m2 * x2;
-  const VBVHf4 det = t0[0] * x0 + t0[1] * x1 + t0[2] * x2;
-  const VBVHf4 k = f4_splat(1.0f) / det;
-  const VBVHf4 u = d1 * k;
   const VBVHf4 eps = f4_splat(1.1920929e-7f), low = f4_splat(-(1.0f + 1.1920929e-7f));
-  const VBVHf4 q0 = m1 * t0[2] - m2 * t0[1];
-  const VBVHf4 q1 = m2 * t0[0] - m0 * t0[2];
-  const VBVHf4 q2 = m0 * t0[1] - m1 * t0[0];
-  const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
-  const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
-  const VBVHi4 pass = (det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
-                      (u + v > low) & (t > -eps) & (t < f4_splat(dist));
-  int bits = lane_bits(pass);
+  /* The triangle of edge e from the third corner (t0, or a quad's t2 for its second one). */
+  const auto triangle_pass = [&](const VBVHf4 e[3]) {
+    const VBVHf4 det = e[0] * x0 + e[1] * x1 + e[2] * x2;
+    const VBVHf4 k = f4_splat(1.0f) / det;
+    const VBVHf4 u = d1 * k;
+    const VBVHf4 q0 = m1 * e[2] - m2 * e[1];
+    const VBVHf4 q1 = m2 * e[0] - m0 * e[2];
+    const VBVHf4 q2 = m0 * e[1] - m1 * e[0];
+    const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
+    const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
+    return lane_bits((det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
+                     (u + v > low) & (t > -eps) & (t < f4_splat(dist)));
+  };
+  int bits = triangle_pass(t0);
   if (quads & ~bits) {
-    /* A quad's second triangle: the same terms with the edge to its third corner. */
     VBVHf4 t2[3];
     for (int a = 0; a < 3; a++) {
       std::memcpy(&t2[a], face_rows + (9 + a) * lanes + j, 16);
     }
-    const VBVHf4 det2 = t2[0] * x0 + t2[1] * x1 + t2[2] * x2;
-    const VBVHf4 k2 = f4_splat(1.0f) / det2;
-    const VBVHf4 u2 = d1 * k2;
-    const VBVHf4 p0 = m1 * t2[2] - m2 * t2[1];
-    const VBVHf4 p1 = m2 * t2[0] - m0 * t2[2];
-    const VBVHf4 p2 = m0 * t2[1] - m1 * t2[0];
-    const VBVHf4 v2 = k2 * (p0 * r[0] + p1 * r[1] + p2 * r[2]);
-    const VBVHf4 tt = k2 * (p0 * t1[0] + p1 * t1[1] + p2 * t1[2]);
-    const VBVHi4 pass2 = (det2 != f4_splat(0.0f)) & (u2 < eps) & (u2 > low) & (v2 < eps) &
-                         (u2 + v2 > low) & (tt > -eps) & (tt < f4_splat(dist));
-    bits |= lane_bits(pass2) & quads;
+    bits |= triangle_pass(t2) & quads;
   }
   return bits;
 }
@@ -798,16 +808,8 @@ template<int FixedLanes, bool Branchless>
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
                                                      query->dist, (block->quad_lanes >> j) & 0xf)
                          : 0;
-      while (pass) {
-        const int l = __builtin_ctz(unsigned(pass));
-        pass &= pass - 1;
-        RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
-        if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-          *hit = 1;
-          if (query->mode == RE_RAY_SHADOW) {
-            return true;
-          }
-        }
+      if (confirm_faces(words + j, pass, query, hit)) {
+        return true;
       }
     }
     /* The branches: over all four lanes, those past the children never kept (a loop of fixed
@@ -857,16 +859,8 @@ template<int FixedLanes, bool Branchless>
     int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
                                (block->quad_lanes >> j) & 0xf) &
                ((1 << n) - 1);
-    while (pass) {
-      const int l = __builtin_ctz(unsigned(pass));
-      pass &= pass - 1;
-      RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
-      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-        *hit = 1;
-        if (query->mode == RE_RAY_SHADOW) {
-          return true;
-        }
-      }
+    if (confirm_faces(words + j, pass, query, hit)) {
+      return true;
     }
   }
   return false;
@@ -931,16 +925,8 @@ template<bool Nearest>
   if (faces) {
     int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
                                        block->quad_lanes);
-    while (pass) {
-      const int l = __builtin_ctz(unsigned(pass));
-      pass &= pass - 1;
-      RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
-      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-        *hit = 1;
-        if (!Nearest) {
-          return true;
-        }
-      }
+    if (confirm_faces(words, pass, query, hit)) {
+      return true;
     }
     /* A hit among them may put other children out of reach. */
     reach &= ~lane_bits(enter > f4_splat(query->dist));
