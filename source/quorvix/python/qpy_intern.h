@@ -12,6 +12,7 @@ struct ID;
 struct IDProperty;
 struct Main;
 struct ReportList;
+struct SpaceScript;
 struct Text;
 struct bContext;
 
@@ -31,6 +32,8 @@ char *qpy_enum_items_as_string(const EnumPropertyItem *items);
 int qpy_sequence_to_values(void *values, PyObject *seq, int count, int kind, const char *prefix);
 PyObject *qpy_attr_chain_get(PyObject *object, int n, ...);
 void qpy_debug_print_object(const char *label, PyObject *object);
+/* Compiles the file's contents with its path as file name; null with an exception set. */
+PyObject *qpy_file_compile(const char *path);
 /* A namespace for a script: __builtins__, __name__ "__main__", __file__ when given, "qpy". */
 PyObject *qpy_namespace_new(const char *file);
 /* Imports module name into ns under its name; nothing (error cleared) when it cannot. */
@@ -150,6 +153,10 @@ PyObject *qpy_identity_compare(bool same, int op);
 
 /* Method calls: a bound method of the struct wrapper for a method that has a call function. */
 PyObject *pyrna_method_wrap(PyObject *wrapper, MethodRNA *method);
+
+/* The script space's script: its callbacks released, its file name cleared (it runs again at the
+ * next draw). Prints the pending error first. Lock held. */
+void qpy_script_space_clear(SpaceScript *sc);
 
 /* The operator module _qpy.ops, added to the _qpy module. */
 void qpy_ops_module_add(PyObject *qpy_module);

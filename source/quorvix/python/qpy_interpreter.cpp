@@ -625,7 +625,7 @@ static char *qpy_file_read(const char *path)
 
 /* Compiles the file's contents with its path as file name: the path never becomes code. Null
  * with an exception set when it cannot be read or compiled. */
-static PyObject *qpy_file_compile(const char *path)
+PyObject *qpy_file_compile(const char *path)
 {
   char *source = qpy_file_read(path);
   if (!source) {

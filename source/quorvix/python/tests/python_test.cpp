@@ -36,6 +36,9 @@
 #include "idprop_types.h"
 #include "object_types.h"
 #include "report_types.h"
+#include "script_types.h"
+#include "space_types.h"
+#include "space_editors_types.h"
 #include "text_types.h"
 #include "windowmanager_types.h"
 
@@ -1245,4 +1248,72 @@ TEST(PropertyDefinitions, DeferredBoundAndTheirErrors)
   };
   expect_script_cases(cases, std::size(cases),
                       [](Session &) { return std::make_unique<ArrayFixture>(); });
+}
+
+/* The script space runs its script's file until a draw callback is installed, calls the
+ * callback on each draw, and clears the script when the callback raises. */
+TEST(ScriptSpace, FileRunsUntilADrawCallbackThenFailingCallbackClears)
+{
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_space_" + std::to_string(getpid()) + ".py"))
+          .string();
+  {
+    std::ofstream(path) << "import builtins\nbuiltins.ran = getattr(builtins, 'ran', 0) + 1\n";
+  }
+  const ChildRun run = in_child([&] {
+    Session s;
+    Script script = {};
+    SpaceScript space = {};
+    space.spacetype = SPACE_SCRIPT;
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1); /* no script: nothing */
+    space.script = &script;
+    QVI_str_copy_bounded(script.scriptname, path.c_str(), sizeof(script.scriptname));
+    QVI_str_copy_bounded(script.scriptarg, "arg", sizeof(script.scriptarg));
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.ran"), "2");
+
+    /* A callback installed: the file no longer runs, the callback does. */
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *ns = qpy_namespace_new(nullptr);
+    PyObject *done = PyRun_String("import builtins\n"
+                                  "def draw():\n  builtins.drawn = getattr(builtins, 'drawn', 0) + 1\n"
+                                  "def failing():\n  1 / 0\n",
+                                  Py_file_input, ns, ns);
+    Py_XDECREF(done);
+    script.py_draw = PyDict_GetItemString(ns, "draw");
+    Py_INCREF(static_cast<PyObject *>(script.py_draw));
+    PyObject *failing = PyDict_GetItemString(ns, "failing");
+    Py_INCREF(failing);
+    Py_DECREF(ns); /* the functions keep their globals */
+    PyGILState_Release(lock);
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.ran, builtins.drawn"), "(2, 1)");
+
+    /* A raising callback: printed, callbacks released, names emptied. */
+    lock = PyGILState_Ensure();
+    Py_DECREF(static_cast<PyObject *>(script.py_draw));
+    script.py_draw = failing;
+    script.py_event = PyList_New(0);
+    script.flags = 3;
+    PyGILState_Release(lock);
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(script.py_draw, nullptr);
+    EXPECT_EQ(script.py_event, nullptr);
+    EXPECT_EQ(script.flags, 0);
+    EXPECT_STREQ(script.scriptname, "");
+    EXPECT_STREQ(script.scriptarg, "");
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1); /* no file to run any more */
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.ran"), "2");
+
+    /* A file that cannot be read is reported, nothing installed. */
+    QVI_str_copy_bounded(script.scriptname, "/nonexistent/space.py", sizeof(script.scriptname));
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(script.py_draw, nullptr);
+  });
+  std::remove(path.c_str());
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.err, "ZeroDivisionError: division by zero")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Python file \"/nonexistent/space.py\" could not be opened: No "
+                                "such file or directory")) << run.err;
 }

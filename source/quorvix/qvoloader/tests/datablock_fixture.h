@@ -47,6 +47,7 @@
 #include "object_types.h"
 #include "packedfile_types.h"
 #include "previewimage_types.h"
+#include "script_types.h"
 #include "text_types.h"
 #include "texture_types.h"
 #include "vfont_types.h"
