@@ -36,6 +36,11 @@ int node_math_apply(int operation, float a, float b, bool single_from_b, float *
 /* The colour-mixing modes of the "Mix" nodes. */
 void node_mix_colour(int mode, float col[3], float fac, const float other[3]);
 
+/* Hue shifted by hue - 0.5 (wrapped once), saturation and value scaled (clamped to [0, 1] when
+ * asked), mixed with col by fac; alpha kept. */
+void node_hue_sat_apply(float out[4], const float col[4], float hue, float sat, float val,
+                        float fac, bool clamp);
+
 /* Per-kind type-record lists. */
 void node_shader_register_inputs(ListBase *list);
 void node_shader_register_operators(ListBase *list);

@@ -157,16 +157,7 @@ static void sh_material_exec(void *data, bNode *node, bNodeStack **in, bNodeStac
   if (node_input_linked(in[MAT_IN_NORMAL])) {
     float nor[3];
     QKE_node_stack_get_vector(nor, SOCK_VECTOR, in[MAT_IN_NORMAL]);
-    const float len2 = nor[0] * nor[0] + nor[1] * nor[1] + nor[2] * nor[2];
-    if (len2 > 1e-35f) {
-      const float inv = 1.0f / std::sqrt(len2);
-      nor[0] *= inv;
-      nor[1] *= inv;
-      nor[2] *= inv;
-    }
-    else {
-      nor[0] = nor[1] = nor[2] = 0.0f;
-    }
+    QVI_v3_normalize(nor);
     std::memcpy(shi->normal, nor, sizeof(nor));
   }
   else {
@@ -498,18 +489,7 @@ static void sh_camera_exec(void *data, bNode *, bNodeStack **, bNodeStack **out)
   }
   const float *p = node_shader_call(data)->shi->co;
   out[1]->vec[0] = std::fabs(p[2]);
-  const float len2 = p[0] * p[0] + p[1] * p[1] + p[2] * p[2];
-  if (len2 > 1e-35f) {
-    const float len = std::sqrt(len2);
-    out[2]->vec[0] = len;
-    for (int c = 0; c < 3; c++) {
-      out[0]->vec[c] = p[c] / len;
-    }
-  }
-  else {
-    out[2]->vec[0] = 0.0f;
-    out[0]->vec[0] = out[0]->vec[1] = out[0]->vec[2] = 0.0f;
-  }
+  out[2]->vec[0] = QVI_v3_normalize_to(out[0]->vec, p);
 }
 
 static int sh_camera_gpu(GPUMaterial *mat, bNode *, GPUStackSlot *in, GPUStackSlot *out)

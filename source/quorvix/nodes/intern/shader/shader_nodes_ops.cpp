@@ -10,6 +10,7 @@
 #include "QKE_material_render.h"
 #include "QKE_texture.h"
 #include "QVI_math_color.h"
+#include "QVI_math_vector.h"
 #include "colortools_types.h"
 #include "node_intern.h"
 #include "shader_nodes.h"
@@ -25,6 +26,31 @@
 void node_mix_colour(int mode, float col[3], float fac, const float other[3])
 {
   QKE_color_mix_by_mode(mode, col, col + 1, col + 2, fac, other);
+}
+
+void node_hue_sat_apply(float out[4], const float col[4], float hue, float sat, float val,
+                        float fac, bool clamp)
+{
+  float h, s, v, r, g, b;
+  QVI_color_rgb_to_hsv(col[0], col[1], col[2], &h, &s, &v);
+  h += hue - 0.5f;
+  if (h > 1.0f) {
+    h -= 1.0f;
+  }
+  else if (h < 0.0f) {
+    h += 1.0f;
+  }
+  s *= sat;
+  v *= val;
+  if (clamp) {
+    s = std::clamp(s, 0.0f, 1.0f);
+    v = std::clamp(v, 0.0f, 1.0f);
+  }
+  QVI_color_hsv_to_rgb(h, s, v, &r, &g, &b);
+  out[0] = (1.0f - fac) * col[0] + fac * r;
+  out[1] = (1.0f - fac) * col[1] + fac * g;
+  out[2] = (1.0f - fac) * col[2] + fac * b;
+  out[3] = col[3];
 }
 
 /* --- Mix ------------------------------------------------------------------------------- */
@@ -218,15 +244,24 @@ static void sh_curve_vec_init(bNode *node)
   node->storage = QKE_curvemapping_new(3, -1.0f, -1.0f, 1.0f, 1.0f);
 }
 
-static int sh_curve_vec_gpu(GPUMaterial *mat, bNode *node, GPUStackSlot *in, GPUStackSlot *out)
+/* The curves sampled into a table texture for the GLSL function name. */
+static int sh_curves_gpu(GPUMaterial *mat, bNode *node, GPUStackSlot *in, GPUStackSlot *out,
+                         const char *name)
 {
   float *array = nullptr;
   int size = 0;
-  QKE_curvemapping_table_rgba(static_cast<CurveMapping *>(node->storage), &array, &size);
+  if (node->storage) {
+    QKE_curvemapping_table_rgba(static_cast<CurveMapping *>(node->storage), &array, &size);
+  }
   if (!array) {
     return 0;
   }
-  return GPU_stack_link(mat, "curves_vec", in, out, GPU_texture(size, array));
+  return GPU_stack_link(mat, name, in, out, GPU_texture(size, array));
+}
+
+static int sh_curve_vec_gpu(GPUMaterial *mat, bNode *node, GPUStackSlot *in, GPUStackSlot *out)
+{
+  return sh_curves_gpu(mat, node, in, out, "curves_vec");
 }
 
 static void sh_curve_rgb_exec(void *, bNode *node, bNodeStack **in, bNodeStack **out)
@@ -253,13 +288,7 @@ static void sh_curve_rgb_init(bNode *node)
 
 static int sh_curve_rgb_gpu(GPUMaterial *mat, bNode *node, GPUStackSlot *in, GPUStackSlot *out)
 {
-  float *array = nullptr;
-  int size = 0;
-  QKE_curvemapping_table_rgba(static_cast<CurveMapping *>(node->storage), &array, &size);
-  if (!array) {
-    return 0;
-  }
-  return GPU_stack_link(mat, "curves_rgb", in, out, GPU_texture(size, array));
+  return sh_curves_gpu(mat, node, in, out, "curves_rgb");
 }
 
 /* --- Math ------------------------------------------------------------------------------ */
@@ -367,20 +396,6 @@ static bNodeSocketType sh_vect_math_out[] = {
     OSOCK(SOCK_VECTOR, "Vector", 0.0f, 0.0f, 0.0f, 0.0f),
     OSOCK(SOCK_VALUE, "Value", 0.0f, 0.0f, 0.0f, 0.0f), NODE_SOCK_END};
 
-static float node_normalize(float v[3])
-{
-  const float len2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  if (len2 > 1e-35f) {
-    const float len = std::sqrt(len2);
-    v[0] /= len;
-    v[1] /= len;
-    v[2] /= len;
-    return len;
-  }
-  v[0] = v[1] = v[2] = 0.0f;
-  return 0.0f;
-}
-
 static void sh_vect_math_exec(void *, bNode *node, bNodeStack **in, bNodeStack **out)
 {
   float a[3], b[3];
@@ -399,7 +414,7 @@ static void sh_vect_math_exec(void *, bNode *node, bNodeStack **in, bNodeStack *
       for (int i = 0; i < 3; i++) {
         v[i] = a[i] + b[i];
       }
-      out[1]->vec[0] = node_normalize(v);
+      out[1]->vec[0] = QVI_v3_normalize(v);
       break;
     case 3:
       out[1]->vec[0] = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -408,12 +423,12 @@ static void sh_vect_math_exec(void *, bNode *node, bNodeStack **in, bNodeStack *
       v[0] = a[1] * b[2] - a[2] * b[1];
       v[1] = a[2] * b[0] - a[0] * b[2];
       v[2] = a[0] * b[1] - a[1] * b[0];
-      out[1]->vec[0] = node_normalize(v);
+      out[1]->vec[0] = QVI_v3_normalize(v);
       break;
     case 5: {
       const float *src = (!in[0]->hasinput && in[1]->hasinput) ? b : a;
       std::memcpy(v, src, 3 * sizeof(float));
-      out[1]->vec[0] = node_normalize(v);
+      out[1]->vec[0] = QVI_v3_normalize(v);
       break;
     }
   }
@@ -534,22 +549,7 @@ static void sh_hue_sat_exec(void *, bNode *, bNodeStack **in, bNodeStack **out)
     std::memcpy(out[0]->vec, col, 4 * sizeof(float));
     return;
   }
-  float h, s, v, r, g, b;
-  QVI_color_rgb_to_hsv(col[0], col[1], col[2], &h, &s, &v);
-  h += hue - 0.5f;
-  if (h > 1.0f) {
-    h -= 1.0f;
-  }
-  else if (h < 0.0f) {
-    h += 1.0f;
-  }
-  s *= sat;
-  v *= val;
-  QVI_color_hsv_to_rgb(h, s, v, &r, &g, &b);
-  out[0]->vec[0] = (1.0f - fac) * col[0] + fac * r;
-  out[0]->vec[1] = (1.0f - fac) * col[1] + fac * g;
-  out[0]->vec[2] = (1.0f - fac) * col[2] + fac * b;
-  out[0]->vec[3] = col[3];
+  node_hue_sat_apply(out[0]->vec, col, hue, sat, val, fac, false);
 }
 
 static int sh_hue_sat_gpu(GPUMaterial *mat, bNode *, GPUStackSlot *in, GPUStackSlot *out)

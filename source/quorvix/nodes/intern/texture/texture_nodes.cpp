@@ -366,22 +366,7 @@ static void tex_hue_sat_colour(float *out, TexNodeParams *p, bNode *, bNodeStack
     std::memcpy(out, col, 4 * sizeof(float));
     return;
   }
-  float h, s, v, r, g, b;
-  QVI_color_rgb_to_hsv(col[0], col[1], col[2], &h, &s, &v);
-  h += hue - 0.5f;
-  if (h > 1.0f) {
-    h -= 1.0f;
-  }
-  else if (h < 0.0f) {
-    h += 1.0f;
-  }
-  s = std::clamp(s * sat, 0.0f, 1.0f);
-  v = std::clamp(v * val, 0.0f, 1.0f);
-  QVI_color_hsv_to_rgb(h, s, v, &r, &g, &b);
-  out[0] = (1.0f - fac) * col[0] + fac * r;
-  out[1] = (1.0f - fac) * col[1] + fac * g;
-  out[2] = (1.0f - fac) * col[2] + fac * b;
-  out[3] = col[3];
+  node_hue_sat_apply(out, col, hue, sat, val, fac, true);
 }
 TEX_EXEC(tex_hue_sat_exec, tex_hue_sat_colour)
 
