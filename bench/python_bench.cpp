@@ -1,7 +1,9 @@
 /* Scripts reading and writing an object's int and float properties through the struct wrapper,
  * side by side with pybind11's def_readwrite of the same schema struct, in one interpreter; and
  * a scripted driver with two variables beside PyEval_EvalCode of its expression with the same
- * two variable values as locals. Each Python loop does 1000 accesses; the rate counts them. */
+ * two variable values as locals. Each Python loop does 1000 accesses; the rate counts them.
+ * Last, foreach_get of the positions of a million vertices into an array('f') beside a pybind11
+ * function that copies the same floats into the same kind of buffer. */
 #include "QPY_api.h"
 #include "qpy_intern.h"
 
@@ -21,9 +23,13 @@
 #include "QVI_string.h"
 
 #include "fcurve_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
 #include "object_types.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 namespace py = pybind11;
 
@@ -32,6 +38,19 @@ PYBIND11_EMBEDDED_MODULE(peer, m)
   py::class_<Object>(m, "Object")
       .def_readwrite("pass_index", &Object::index)
       .def_readwrite("empty_draw_size", &Object::empty_drawsize);
+  py::class_<Mesh>(m, "Mesh");
+  /* The peer of foreach_get('co', buffer): every vertex position into a float buffer. */
+  m.def("fill_co", [](const Mesh &me, py::buffer out) {
+    py::buffer_info info = out.request(true);
+    if (info.format != py::format_descriptor<float>::format() ||
+        info.size != py::ssize_t(me.totvert) * 3) {
+      throw py::value_error("fill_co: expected a float buffer of 3 floats per vertex");
+    }
+    float *dst = static_cast<float *>(info.ptr);
+    for (int i = 0; i < me.totvert; i++) {
+      std::memcpy(dst + 3 * i, me.mvert[i].co, sizeof(float[3]));
+    }
+  });
 }
 
 namespace
@@ -44,6 +63,7 @@ struct BenchScene {
   Object *ob = nullptr;
   PyObject *globals = nullptr;
   ChannelDriver driver = {};
+  Mesh *mesh = nullptr;
 
   BenchScene()
   {
@@ -75,6 +95,21 @@ struct BenchScene {
     PyObject *loop = PyObject_CallFunction(reinterpret_cast<PyObject *>(&PyRange_Type), "i", kLoop);
     PyDict_SetItemString(globals, "r", loop);
     Py_DECREF(loop);
+    /* A mesh of a million vertices with distinct positions and two zeroed output buffers. */
+    PyObject *made = PyRun_String(
+        "import qpy\nfrom array import array\n"
+        "me = qpy.data.meshes.new('Million')\nme.add_geometry(1000000, 0, 0)\n"
+        "expected = array('f', (i * 0.25 for i in range(3000000)))\n"
+        "me.verts.foreach_set('co', expected)\n"
+        "out_qpy = array('f', bytes(12000000))\nout_peer = array('f', bytes(12000000))\n",
+        Py_file_input, globals, globals);
+    if (!made) {
+      PyErr_Print();
+    }
+    Py_XDECREF(made);
+    mesh = static_cast<Mesh *>(QKE_globals.main->meshes.last);
+    PyDict_SetItemString(globals, "pbme", py::cast(mesh, py::return_value_policy::reference).ptr());
+    PyDict_SetItemString(globals, "fill_co", peer.attr("fill_co").ptr());
     PyGILState_Release(lock);
 
     driver.type = DRIVER_TYPE_PYTHON;
@@ -96,7 +131,8 @@ BenchScene &scene()
   return *s;
 }
 
-void run_loop(benchmark::State &state, const char *code)
+/* Evaluates code once per iteration in the scene's namespace. */
+void eval_each_iteration(benchmark::State &state, const char *code)
 {
   BenchScene &s = scene();
   PyGILState_STATE lock = PyGILState_Ensure();
@@ -112,6 +148,11 @@ void run_loop(benchmark::State &state, const char *code)
   }
   Py_DECREF(compiled);
   PyGILState_Release(lock);
+}
+
+void run_loop(benchmark::State &state, const char *code)
+{
+  eval_each_iteration(state, code);
   state.SetItemsProcessed(state.iterations() * kLoop);
 }
 
@@ -206,5 +247,34 @@ static void BM_PyEval_EvalCode_TwoVariables(benchmark::State &state)
   PyGILState_Release(lock);
 }
 BENCHMARK(BM_PyEval_EvalCode_TwoVariables);
+
+/* One call moves the 3,000,000 floats; each run ends by comparing its buffer with the
+ * positions set, so both are known to have filled the same floats. */
+void run_fill(benchmark::State &state, const char *code, const char *out)
+{
+  eval_each_iteration(state, code);
+  BenchScene &s = scene();
+  PyGILState_STATE lock = PyGILState_Ensure();
+  PyObject *filled = PyDict_GetItemString(s.globals, out);
+  PyObject *expected = PyDict_GetItemString(s.globals, "expected");
+  PyObject *same = filled && expected ? PyObject_RichCompare(filled, expected, Py_EQ) : nullptr;
+  if (!same || !PyObject_IsTrue(same)) {
+    state.SkipWithError("foreach_get and the peer filled different floats");
+  }
+  Py_XDECREF(same);
+  PyGILState_Release(lock);
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+static void BM_QPY_ForeachGetCo1M(benchmark::State &state)
+{
+  run_fill(state, "me.verts.foreach_get('co', out_qpy)\n", "out_qpy");
+}
+BENCHMARK(BM_QPY_ForeachGetCo1M)->Unit(benchmark::kMillisecond);
+static void BM_Pybind11_FillCo1M(benchmark::State &state)
+{
+  run_fill(state, "fill_co(pbme, out_peer)\n", "out_peer");
+}
+BENCHMARK(BM_Pybind11_FillCo1M)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 /* The renderer's wide ray tree against Embree 3 on the bunny (69,666 triangles), one thread:
  * build time, camera rays (nearest hit, rtcIntersect1) and ambient-occlusion rays (any hit,
- * rtcOccluded1) from the camera hits over their hemispheres. */
+ * rtcOccluded1) from the camera hits over their hemispheres. Before anything is timed, the
+ * tree's hits are checked against a loop over every face (bit for bit, on a sample of the rays)
+ * and against Embree's (hit or miss on every ray that passes no closer than 1e-4 to an edge). */
 
 #include "RE_database.h"
 #include "RE_raytrace.h"
@@ -11,10 +13,12 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -177,9 +181,91 @@ Scene &scene()
     return;                                                                                   \
   }
 
+RayQuery query_of(const std::array<float, 6> &r, float dist, short mode)
+{
+  RayQuery q;
+  std::memset(&q, 0, sizeof(q));
+  std::memcpy(q.start, r.data(), sizeof(q.start));
+  std::memcpy(q.dir, r.data() + 3, sizeof(q.dir));
+  q.dist = dist;
+  q.mode = mode;
+  q.layer_mask = -1;
+  return q;
+}
+
+bool same_bits(float a, float b)
+{
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+/* Empty when the tree agrees with the loop over every face and with Embree, else what differs. */
+std::string disagreement()
+{
+  Scene &sc = scene();
+  RTCScene s = sc.build_embree();
+  sc.make_ao_rays(s);
+  RayAccelObject *tree = sc.build_tree();
+  const float ao_dist = 0.25f * (sc.hi[1] - sc.lo[1]);
+  std::string why;
+  const auto brute = [&sc](RayQuery *q) {
+    int hit = 0;
+    for (TraceFace &f : sc.trace) {
+      hit |= RE_rayaccel_cast(RE_rayaccel_tag(&f, 1), q);
+      if (hit && q->mode == RE_RAY_SHADOW) {
+        break;
+      }
+    }
+    return hit;
+  };
+  for (size_t i = 0; i < sc.camera_rays.size() && why.empty(); i++) {
+    const auto &r = sc.camera_rays[i];
+    RayQuery q = query_of(r, 1e30f, RE_RAY_TRACE);
+    const int ours = RE_rayaccel_cast(tree, &q);
+    if (i % 128 == 0) {
+      RayQuery ref = query_of(r, 1e30f, RE_RAY_TRACE);
+      const int expected = brute(&ref);
+      if (ours != expected || (ours && (q.hit_face != ref.hit_face || !same_bits(q.dist, ref.dist) ||
+                                        !same_bits(q.u, ref.u) || !same_bits(q.v, ref.v) ||
+                                        q.hit_part != ref.hit_part))) {
+        why = "camera ray " + std::to_string(i) + ": the tree's hit is not the nearest face's";
+      }
+    }
+    RTCRayHit rh = Scene::embree_ray(r, 1e30f);
+    rtcIntersect1(s, Scene::nullptr_context(), &rh);
+    const bool theirs = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    const bool grazing = (theirs && std::min({rh.hit.u, rh.hit.v, 1.0f - rh.hit.u - rh.hit.v}) < 1e-4f) ||
+                         (ours && std::min({-q.u, -q.v, 1.0f + q.u + q.v}) < 1e-4f);
+    if (!grazing && (ours != int(theirs) || (ours && q.hit_face->index != int(rh.hit.primID)))) {
+      why = "camera ray " + std::to_string(i) + ": the tree and Embree hit different faces";
+    }
+  }
+  for (size_t i = 0; i < sc.ao_rays.size() && why.empty(); i += 512) {
+    RayQuery q = query_of(sc.ao_rays[i], ao_dist, RE_RAY_SHADOW);
+    RayQuery ref = q;
+    if (RE_rayaccel_cast(tree, &q) != brute(&ref)) {
+      why = "occlusion ray " + std::to_string(i) + ": the tree and the loop over every face differ";
+    }
+  }
+  RE_rayaccel_release(tree);
+  rtcReleaseScene(s);
+  return why;
+}
+
+bool check(benchmark::State &state)
+{
+  static const std::string why = scene().ok ? disagreement() : scene().why;
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
+  }
+  return why.empty();
+}
+
 void BM_Build_VBVH(benchmark::State &state)
 {
   NEED_SCENE(state);
+  if (!check(state)) {
+    return;
+  }
   for (auto _ : state) {
     RayAccelObject *tree = scene().build_tree();
     benchmark::DoNotOptimize(tree);
@@ -191,6 +277,9 @@ BENCHMARK(BM_Build_VBVH)->Unit(benchmark::kMillisecond);
 void BM_Build_Embree(benchmark::State &state)
 {
   NEED_SCENE(state);
+  if (!check(state)) {
+    return;
+  }
   for (auto _ : state) {
     RTCScene s = scene().build_embree();
     benchmark::DoNotOptimize(s);
@@ -201,19 +290,16 @@ BENCHMARK(BM_Build_Embree)->Unit(benchmark::kMillisecond);
 
 int cast(RayAccelObject *tree, const std::array<float, 6> &r, float dist, short mode)
 {
-  RayQuery q;
-  std::memset(&q, 0, sizeof(q));
-  std::memcpy(q.start, r.data(), sizeof(q.start));
-  std::memcpy(q.dir, r.data() + 3, sizeof(q.dir));
-  q.dist = dist;
-  q.mode = mode;
-  q.layer_mask = -1;
+  RayQuery q = query_of(r, dist, mode);
   return RE_rayaccel_cast(tree, &q);
 }
 
 void BM_Primary_VBVH(benchmark::State &state)
 {
   NEED_SCENE(state);
+  if (!check(state)) {
+    return;
+  }
   RayAccelObject *tree = scene().build_tree();
   int hits = 0;
   for (auto _ : state) {
@@ -230,6 +316,9 @@ BENCHMARK(BM_Primary_VBVH)->Unit(benchmark::kMillisecond);
 void BM_Primary_Embree(benchmark::State &state)
 {
   NEED_SCENE(state);
+  if (!check(state)) {
+    return;
+  }
   RTCScene s = scene().build_embree();
   int hits = 0;
   for (auto _ : state) {
@@ -248,6 +337,9 @@ BENCHMARK(BM_Primary_Embree)->Unit(benchmark::kMillisecond);
 void BM_AO_VBVH(benchmark::State &state)
 {
   NEED_SCENE(state);
+  if (!check(state)) {
+    return;
+  }
   RTCScene s = scene().build_embree();
   scene().make_ao_rays(s);
   rtcReleaseScene(s);
@@ -268,6 +360,9 @@ BENCHMARK(BM_AO_VBVH)->Unit(benchmark::kMillisecond);
 void BM_AO_Embree(benchmark::State &state)
 {
   NEED_SCENE(state);
+  if (!check(state)) {
+    return;
+  }
   RTCScene s = scene().build_embree();
   scene().make_ao_rays(s);
   const float dist = 0.25f * (scene().hi[1] - scene().lo[1]);

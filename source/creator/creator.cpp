@@ -52,6 +52,8 @@
 #include "QKE_context.h"
 #include "QKE_foreign_import.h"
 #include "QKE_geometry.h"
+#include "MOD_modifiertypes.h"
+#include "MOD_util.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_node.h"
@@ -152,6 +154,14 @@ void creator_main(int argc, const char **argv)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
+  MOD_modifiers_init();
+  HOOK_SET(MOD_texture_hooks, texture_sample_plain,
+           [](Tex *tex, const float co[3], MOD_TexResult *out) {
+             TextureSampleResult res = {};
+             const int flags = RE_texture_sample_plain(tex, co, nullptr, nullptr, 0, &res);
+             *out = {res.intensity, res.red, res.green, res.blue, res.alpha};
+             return flags;
+           });
   QKE_foreign_import_install();
   HOOK_SET(WM_document_hooks, foreign_import, [](bContext *C, const char *path) {
     return QKE_read_foreign_file(CTX_get_scene(C), path);
@@ -306,6 +316,7 @@ void creator_main(int argc, const char **argv)
   if (QKE_globals.background) {
     startup_interrupt_handler_install();
   }
+  creator_audio_install();
   QKE_sound_init_once();
 
   if (!QKE_globals.background) {

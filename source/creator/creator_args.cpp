@@ -409,7 +409,7 @@ static int cli_script_run(int argc, const char *const *argv, void *data)
   Scene *scene = CTX_get_scene(C);
   wmWindowManager *wm = CTX_get_window_manager(C);
   wmWindow *previous = CTX_get_window(C);
-  const bool with_window = wm && wm->windows.first && !QKE_globals.background;
+  const bool with_window = wm && wm->windows.first;
   if (with_window) {
     CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
   } else {

@@ -286,11 +286,12 @@ TEST_F(CommandLine, DebugPrintsTheArgumentsAndWaitsAtTheEnd)
   EXPECT_TRUE(r.out.ends_with("\nQuorvix quit\npress enter key to exit...\n\n")) << r.out;
 }
 
-TEST_F(CommandLine, ScriptWithoutWindow)
+/* The document's window manager keeps its windows in background mode too: the script runs
+ * with the first one in its context (window-bound operators such as save-as need it). */
+TEST_F(CommandLine, ScriptRunsWithTheDocumentsFirstWindow)
 {
   const Outcome r = run({"-b", "doc.quorv", "-P", "s.py"});
-  EXPECT_TRUE(r.err.starts_with("Python script \"s.py\" running with missing context data.\n"))
-      << r.err;
+  EXPECT_FALSE(contains(r.err, "running with missing context data")) << r.err;
 }
 
 TEST_F(CommandLine, OverlongDocumentPathIsRefusedNotCut)

@@ -292,8 +292,9 @@ TEST_F(ScriptRun, IdProperties)
 
 
 /* A script adds an object, moves it through its Vector view, meets the operator call's errors
- * and saves through an operator; a second run reads the saved file back. The window-bound
- * save-as refuses in background mode. */
+ * and saves through the save-as operator: in background mode the script runs with the window
+ * manager's first window in its context, so the window-bound operator runs too. A second run
+ * reads the saved file back. */
 TEST_F(ScriptRun, AddedObjectIsSavedThroughAnOperator)
 {
   Outcome r;
@@ -301,17 +302,17 @@ TEST_F(ScriptRun, AddedObjectIsSavedThroughAnOperator)
   std::string out = script("ob = qpy.data.objects.new('Added', None)\n"
                            "ob.location.xyz = (1, 2, 3)\n"
                            "say(tuple(qpy.data.objects['Added'].location))\n"
-                           "fails(lambda: qpy.ops.wm.save_as_mainfile(path=r'" + saved + "'))\n"
+                           /* A new object has no user until a scene links it: without one
+                            * the writer leaves it out. */
+                           "ob.fake_user = True\n"
                            "fails(lambda: qpy.ops.wm.save_mainfile(nothing=1))\n"
                            "fails(lambda: qpy.ops.wm.save_mainfile('EXEC_NOWHERE'))\n"
                            "fails(lambda: qpy.data.meshes.remove(qpy.data.meshes.new('M') and "
                            "qpy.data.objects.new('U', qpy.data.meshes['M']).data))\n"
-                           "say(qpy.ops.wm.save_mainfile(path=r'" + saved + "'))\n",
+                           "say(qpy.ops.wm.save_as_mainfile(path=r'" + saved + "'))\n",
                            &r);
   EXPECT_EQ(out,
             "(1.0, 2.0, 3.0)\n"
-            "SystemError: Operator qpy.ops.WM_OT_save_as_mainfile.poll() failed, context is "
-            "incorrect\n"
             "TypeError: Converting py args to operator properties: keyword \"nothing\" "
             "unrecognized\n"
             "TypeError: Calling operator \"qpy.ops.WM_OT_save_mainfile\" error, expected a string "
@@ -321,13 +322,13 @@ TEST_F(ScriptRun, AddedObjectIsSavedThroughAnOperator)
             "SystemError: Error: Mesh \"M\" must have zero users to be removed, found 1.\n\n"
             "{'FINISHED'}\n")
       << r.err;
-  /* The saved file reads back. The added object has no user (scenes cannot link objects from
-   * scripts yet), so the writer leaves it out; the document's own objects are there. */
+  EXPECT_FALSE(contains(r.err, "running with missing context data")) << r.err;
   write("check.py", "import sys, qpy\n"
+                    "ob = qpy.data.objects.get('Added')\n"
                     "open(sys.argv[sys.argv.index('--') + 1], 'w').write("
-                    "str('Cube' in qpy.data.objects))\n");
+                    "str((ob.name, tuple(ob.location)) if ob else None))\n");
   r = run_quorvix({"-b", saved, "-P", "check.py", "--", "out.txt"}, folder);
-  EXPECT_EQ(read("out.txt"), "True") << r.err << r.out;
+  EXPECT_EQ(read("out.txt"), "('Added', (1.0, 2.0, 3.0))") << r.err << r.out;
 }
 
 } // namespace

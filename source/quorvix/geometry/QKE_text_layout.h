@@ -42,6 +42,11 @@ struct EditFont {
   unsigned short *textbuf;
   CharInfo *textbufinfo;
   float textcurs[4][2];
+  /* Owned by text editing: the copy buffer and the text as it was when editing began. */
+  unsigned short *copybuf;
+  CharInfo *copybufinfo;
+  unsigned short *oldstr;
+  CharInfo *oldstrinfo;
 };
 
 /* One laid-out character, in font units before scaling by fsize. */

@@ -10,6 +10,7 @@ struct ChannelDriver;
 struct ContextDataResult;
 struct ID;
 struct ReportList;
+struct SpaceScript;
 struct Text;
 struct bContext;
 
@@ -29,6 +30,9 @@ void QPY_text_modules_load(bContext *C);
 int QPY_button_expression_eval(bContext *C, const char *expression, double *r_value);
 /* 1 when the context's script dictionary answers member (into result), else 0. */
 int QPY_context_member_get(const bContext *C, const char *member, ContextDataResult *result);
+/* Draws a script space: runs its script's file when no draw callback is installed yet, then
+ * calls the draw callback; a failing callback is printed and the script cleared. Returns 1. */
+int QPY_script_space_draw(bContext *C, SpaceScript *sc);
 /* Drops one reference of a script object the program kept. */
 void QPY_object_release(void *object);
 /* Releases the compiled form of text. */

@@ -561,8 +561,8 @@ static int pyrna_py_to_collection(PointerRNA *ptr, PropertyRNA *prop, PyObject *
     PointerRNA added = PointerRNA_NULL;
     RNA_property_collection_append(ptr, prop, &added);
     if (!added.data) {
-      PyErr_Format(PyExc_TypeError, "%.200s %.200s.%.200s items cannot be added to this collection",
-                   prefix, qpy_type_identifier(ptr), identifier);
+      PyErr_SetString(PyExc_TypeError,
+                      "qpy_prop_collection.add(): not supported for this collection");
       Py_DECREF(item);
       return -1;
     }

@@ -12,6 +12,7 @@ struct ID;
 struct IDProperty;
 struct Main;
 struct ReportList;
+struct SpaceScript;
 struct Text;
 struct bContext;
 
@@ -31,6 +32,8 @@ char *qpy_enum_items_as_string(const EnumPropertyItem *items);
 int qpy_sequence_to_values(void *values, PyObject *seq, int count, int kind, const char *prefix);
 PyObject *qpy_attr_chain_get(PyObject *object, int n, ...);
 void qpy_debug_print_object(const char *label, PyObject *object);
+/* Compiles the file's contents with its path as file name; null with an exception set. */
+PyObject *qpy_file_compile(const char *path);
 /* A namespace for a script: __builtins__, __name__ "__main__", __file__ when given, "qpy". */
 PyObject *qpy_namespace_new(const char *file);
 /* Imports module name into ns under its name; nothing (error cleared) when it cannot. */
@@ -151,5 +154,30 @@ PyObject *qpy_identity_compare(bool same, int op);
 /* Method calls: a bound method of the struct wrapper for a method that has a call function. */
 PyObject *pyrna_method_wrap(PyObject *wrapper, MethodRNA *method);
 
+/* The script space's script: its callbacks released, its file name cleared (it runs again at the
+ * next draw). Prints the pending error first. Lock held. */
+void qpy_script_space_clear(SpaceScript *sc);
+
 /* The operator module _qpy.ops, added to the _qpy module. */
 void qpy_ops_module_add(PyObject *qpy_module);
+
+/* Script classes on registrable types: qpy.types (the member "types" of _qpy) and the three
+ * functions the types' register callbacks keep. */
+PyObject *qpy_types_new(void);
+StructRNA *pyrna_class_struct_type(PyObject *cls, bool inherited, const char *prefix);
+/* From a capsule of a struct type or a class with its own "qv_rna"; clears a pending error
+ * first. Null (an error may be set) when self gives none. */
+StructRNA *pyrna_srna_from_self(PyObject *self, const char *prefix);
+int pyrna_class_body_props_register(StructRNA *type, PyObject *dict);
+int qpy_class_attributes_check(PointerRNA *dummy, void *data, int *have_function);
+/* Takes the interpreter lock; -1 after printing the error. */
+int qpy_class_method_run(PointerRNA *ptr, MethodRNA *method, MethodParameterList *parms);
+/* Takes the interpreter lock. */
+void qpy_class_release(void *data);
+/* Unregisters every script class still registered (the interpreter is about to end). */
+void qpy_script_classes_release_all(void);
+
+/* The property definition functions: the module qpy.props and the class-bound eleven. */
+extern const char *const qpy_props_capsule_name;
+void qpy_props_module_add(PyObject *qpy_module);
+void qpy_props_bind_class(PyObject *cls);

@@ -205,6 +205,14 @@ static void qpy_modules_init(void)
   PyModule_AddObject(mod, "home_paths", PyCFunction_New(&qpy_home_paths_def, nullptr));
   PyModule_AddObject(mod, "quorv_paths", PyCFunction_New(&qpy_quorv_paths_def, nullptr));
   qpy_ops_module_add(mod);
+  PyObject *types_member = qpy_types_new();
+  if (types_member) {
+    PyModule_AddObject(mod, "types", types_member);
+  } else {
+    qpy_error_print();
+    PyErr_Clear();
+  }
+  qpy_props_module_add(mod);
   Py_DECREF(mod);
 
   PyObject *qpy = PyImport_ImportModule("qpy");
@@ -295,6 +303,7 @@ void QPY_interpreter_end(void)
   }
   qpy_driver_namespace_release();
   qpy_import_release();
+  qpy_script_classes_release_all();
   qpy_struct_classes_unlink_all();
   qpy_module_data = nullptr;
   qpy_module_context = nullptr;
@@ -616,7 +625,7 @@ static char *qpy_file_read(const char *path)
 
 /* Compiles the file's contents with its path as file name: the path never becomes code. Null
  * with an exception set when it cannot be read or compiled. */
-static PyObject *qpy_file_compile(const char *path)
+PyObject *qpy_file_compile(const char *path)
 {
   char *source = qpy_file_read(path);
   if (!source) {

@@ -87,6 +87,7 @@ void pyrna_class_bind_struct(PyObject *cls, StructRNA *type)
     PyObject_SetAttrString(cls, "qv_rna", rna);
     Py_DECREF(rna);
   }
+  qpy_props_bind_class(cls);
   PyErr_Clear();
 }
 

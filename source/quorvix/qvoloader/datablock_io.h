@@ -157,3 +157,7 @@ void qvo_resolve_customdata_mtfaces(FileData *fd, const ID *owner, CustomData *f
 void qvo_register_type_writers(void);
 void qvo_register_direct_linkers(void);
 void qvo_register_lib_linkers(void);
+
+/* Clears what a script data block's file installed (the callbacks, its namespace and flags):
+ * they belonged to the scripting layer of the session that saved it. */
+void qvo_script_runtime_clear(struct Script *script);

@@ -30,6 +30,7 @@
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
+#include "script_types.h"
 #include "text_types.h"
 #include "texture_types.h"
 #include "world_types.h"
@@ -218,6 +219,22 @@ static void qvo_resolve_brush(FileData *fd, Main * /*main*/, ID *id)
   qvo_resolve_id(fd, id, &brush->clone.image, ID_IM, 1);
 }
 
+void qvo_script_runtime_clear(Script *script)
+{
+  script->py_draw = script->py_event = script->py_button = nullptr;
+  script->py_browsercallback = script->py_globaldict = nullptr;
+  script->flags = 0;
+}
+
+static void qvo_resolve_script(FileData * /*fd*/, Main * /*main*/, ID *id)
+{
+  Script *script = reinterpret_cast<Script *>(id);
+  id->us = 1;
+  qvo_script_runtime_clear(script);
+  script->scriptname[sizeof(script->scriptname) - 1] = '\0';
+  script->scriptarg[sizeof(script->scriptarg) - 1] = '\0';
+}
+
 static void qvo_resolve_mesh(FileData *fd, Main * /*main*/, ID *id)
 {
   Mesh *me = reinterpret_cast<Mesh *>(id);
@@ -269,7 +286,7 @@ void qvo_register_lib_linkers(void)
       {ID_CA, qvo_resolve_camera},  {ID_LA, qvo_resolve_lamp},  {ID_WO, qvo_resolve_world},
       {ID_GR, qvo_resolve_group},   {ID_KE, qvo_resolve_key},   {ID_MA, qvo_resolve_material},
       {ID_TE, qvo_resolve_texture}, {ID_BR, qvo_resolve_brush}, {ID_ME, qvo_resolve_mesh},
-      {ID_TX, qvo_resolve_text},
+      {ID_TX, qvo_resolve_text},    {ID_PY, qvo_resolve_script},
   };
   for (const auto &row : rules) {
     if (QVO_ReadTypeSlots *slots = qvo_read_type_slots(row.code)) {

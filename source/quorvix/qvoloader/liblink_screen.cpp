@@ -5,6 +5,7 @@
  * space never holds a data block of another type than its field promises. Pointers that the
  * editors rebuild while they run (file lists, preview renders, outliner rows) are cleared. */
 
+#include "datablock_io.h"
 #include "screen_io.h"
 
 #include "QVO_readfile.h"
@@ -21,6 +22,7 @@
 #include "object_types.h"
 #include "outliner_types.h"
 #include "scene_types.h"
+#include "script_types.h"
 #include "screen_types.h"
 #include "space_editors_types.h"
 #include "space_types.h"
@@ -174,11 +176,16 @@ static void qvo_resolve_space(FileData *fd, const ID *owner, SpaceLink *sl, int 
   case SPACE_NLA:
     qvo_resolve_dopesheet(fd, owner, reinterpret_cast<SpaceNla *>(sl)->ads);
     return;
-  case SPACE_SCRIPT:
-    /* Script records are not in the schema, so no document yields one and this finds none;
-     * the block's own read clears the script runtime once they are. */
-    qvo_resolve_id(fd, owner, &reinterpret_cast<SpaceScript *>(sl)->script, ID_PY, 0);
+  case SPACE_SCRIPT: {
+    SpaceScript *sscript = reinterpret_cast<SpaceScript *>(sl);
+    if (sscript->script) {
+      qvo_resolve_id(fd, owner, &sscript->script, ID_PY, 0);
+      if (sscript->script) {
+        qvo_script_runtime_clear(sscript->script);
+      }
+    }
     return;
+  }
   case SPACE_NODE: {
     SpaceNode *snode = reinterpret_cast<SpaceNode *>(sl);
     qvo_resolve_id(fd, owner, &snode->id, 0, 0);
@@ -375,10 +382,14 @@ static void qvo_restore_space_by_name(Main *newmain, SpaceLink *sl, Scene *scene
     qvo_restore_by_name(newmain, &saction->ads.filter_grp, false);
     return;
   }
-  case SPACE_SCRIPT:
-    /* Script records are not in the schema: a found one has no runtime fields to clear yet. */
-    qvo_restore_by_name(newmain, &reinterpret_cast<SpaceScript *>(sl)->script, true);
+  case SPACE_SCRIPT: {
+    SpaceScript *sscript = reinterpret_cast<SpaceScript *>(sl);
+    qvo_restore_by_name(newmain, &sscript->script, true);
+    if (sscript->script) {
+      qvo_script_runtime_clear(sscript->script);
+    }
     return;
+  }
   case SPACE_NODE: {
     SpaceNode *snode = reinterpret_cast<SpaceNode *>(sl);
     qvo_restore_by_name(newmain, &snode->id, true);

@@ -60,8 +60,8 @@ EffectorWeights *qvo_restore_effector_weights(FileData *fd, const void *old, voi
 
 /* A soft body with its point caches, effector weights and legacy baked keys. Null: nothing. */
 void qvo_release_softbody(SoftBody *sb);
-/* Installs the releases above (and those of modifiers, vertex groups, motion paths, poses,
- * constraints and logic bricks) into the kernel's object hooks wherever a hook is still null. */
+/* Installs the release above, the vertex-group free and the kernel's and geometry kernel's own
+ * frees of modifiers, properties and logic bricks into the kernel's object hooks. */
 void qvo_object_install_releases(void);
 
 /* ---------------------------------------------------------------------- */

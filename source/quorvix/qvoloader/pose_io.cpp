@@ -17,12 +17,15 @@
 #include "datablock_io.h"
 #include "session_io.h"
 
+#include "QVO_datablocks.h"
 #include "QVO_format.h"
 #include "readfile_intern.h"
 #include "writefile_intern.h"
 
 #include "QKE_idprop.h"
 #include "QKE_object_hooks.h"
+
+#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -369,25 +372,9 @@ void qvo_release_pose(bPose *pose)
   MEM_free_block(pose);
 }
 
-void qvo_install_pose_logic_releases(void)
+void QVO_install_pose_releases(void)
 {
-  QKE_ObjectHooks &hooks = QKE_object_hooks;
-  if (!hooks.pose_destroy) {
-    hooks.pose_destroy = qvo_release_pose;
-  }
-  if (!hooks.constraint_list_free) {
-    hooks.constraint_list_free = qvo_release_constraints;
-  }
-  if (!hooks.properties_free) {
-    hooks.properties_free = qvo_release_properties;
-  }
-  if (!hooks.sensors_free) {
-    hooks.sensors_free = qvo_release_sensors;
-  }
-  if (!hooks.controllers_free) {
-    hooks.controllers_free = qvo_release_controllers;
-  }
-  if (!hooks.actuators_free) {
-    hooks.actuators_free = qvo_release_actuators;
-  }
+  HOOK_SET(QKE_object_hooks, pose_destroy, qvo_release_pose);
+  HOOK_SET(QKE_object_hooks, constraint_list_free, qvo_release_constraints);
+  HOOK_SET(QKE_object_hooks, motionpath_destroy, qvo_release_motionpath);
 }

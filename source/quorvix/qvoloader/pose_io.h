@@ -65,10 +65,6 @@ void qvo_release_sensors(ListBase *sensors);
 void qvo_release_controllers(ListBase *controllers);
 void qvo_release_actuators(ListBase *actuators);
 
-/* Installs the releases above into the kernel's object hooks (pose_destroy,
- * constraint_list_free, properties_free and the three brick frees), each only where the slot
- * is still null, so a subsystem's own free always wins. Main thread, at start-up. */
-void qvo_install_pose_logic_releases(void);
 
 /* Shared by the pose, constraint and logic-brick files: terminates every character array of
  * one record of program struct struct_name (nothing for an unknown struct); with name_part, only

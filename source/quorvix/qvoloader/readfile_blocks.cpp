@@ -652,10 +652,11 @@ BHead *qvo_read_datablock(FileData *fd, Main *main, BHead *bhead, int flag, ID *
 /* Library linking                                                         */
 
 /* Screens and window managers first, then scenes and objects, meshes last: images used only by
- * face UV layers get their users from everything else first. */
+ * face UV layers get their users from everything else first. Scripts link nothing; their rule
+ * clears what the saving session installed. */
 static const short qvo_resolve_order[] = {
     ID_WM, ID_SR, ID_SC, ID_OB, ID_CU, ID_MB, ID_MA, ID_TE, ID_IM, ID_IP, ID_KE, ID_WO, ID_LA,
-    ID_LT, ID_TX, ID_CA, ID_SO, ID_GR, ID_AR, ID_AC, ID_VF, ID_NT, ID_BR, ID_PA, ID_ME,
+    ID_LT, ID_TX, ID_CA, ID_SO, ID_GR, ID_AR, ID_AC, ID_VF, ID_PY, ID_NT, ID_BR, ID_PA, ID_ME,
 };
 
 void qvo_resolve_all(FileData *fd, Main *main)

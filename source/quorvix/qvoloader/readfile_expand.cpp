@@ -56,7 +56,7 @@ QVO_ExpandHooks QVO_expand_hooks = {};
 HOOK_TABLE_BEGIN(QVO_ExpandHooks, QVO_expand_hooks, "qvoloader")
   HOOK_SLOT(fcurves)
   HOOK_SLOT(fmodifiers)
-  HOOK_WAITS(modifier, HOOK_SUB_MODIFIERS)
+  HOOK_SLOT(modifier)
 HOOK_TABLE_END(QVO_expand_hooks)
 
 /* ---------------------------------------------------------------------- */

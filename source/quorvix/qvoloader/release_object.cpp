@@ -1,7 +1,6 @@
-/* Releases of exactly the physics, vertex-group and motion-path records that reading an object
- * creates, for the kernel's object free while the physics and animation kernels that own these
- * records are not there (and the modifier free, for a kernel started without the geometry
- * kernel). A subsystem's own free, once installed, replaces them. */
+/* Releases of exactly the physics and vertex-group records that reading an object creates, for
+ * the kernel's object free while the physics kernel that owns them is not built (and the
+ * kernel's and geometry kernel's own frees, for a reader started without them). */
 
 #include "object_io.h"
 #include "pose_io.h"
@@ -10,6 +9,8 @@
 #include "QKE_id.h"
 #include "QKE_modifier.h"
 #include "QKE_object_hooks.h"
+#include "QKE_property.h"
+#include "QKE_sca.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -47,19 +48,12 @@ void qvo_release_softbody(SoftBody *sb)
 
 void qvo_object_install_releases(void)
 {
-  QKE_ObjectHooks &hooks = QKE_object_hooks;
-  /* The geometry kernel installs the same at its start-up; a read can be freed without it. */
-  if (!hooks.modifier_destroy) {
-    hooks.modifier_destroy = QKE_modifier_destroy;
-  }
-  if (!hooks.softbody_free) {
-    hooks.softbody_free = qvo_release_softbody;
-  }
-  if (!hooks.vgroup_list_free) {
-    hooks.vgroup_list_free = QVI_list_free_links;
-  }
-  if (!hooks.motionpath_destroy) {
-    hooks.motionpath_destroy = qvo_release_motionpath;
-  }
-  qvo_install_pose_logic_releases();
+  /* The owners below the loader install these same functions at their start-up, so either
+   * order leaves the slot as it is. */
+  HOOK_SET(QKE_object_hooks, modifier_destroy, QKE_modifier_destroy);
+  QKE_property_hooks_init();
+  QKE_logic_hooks_init();
+  /* No kernel above the loader makes these records yet. */
+  HOOK_SET(QKE_object_hooks, softbody_free, qvo_release_softbody);
+  HOOK_SET(QKE_object_hooks, vgroup_list_free, QVI_list_free_links);
 }

@@ -17,6 +17,7 @@
 
 #include "anim_types.h"
 #include "brush_types.h"
+#include "script_types.h"
 #include "camera_types.h"
 #include "colortools_types.h"
 #include "group_types.h"
@@ -237,6 +238,17 @@ static void qvo_write_textures(WriteData *wd, ListBase *list)
   qvo_flush(wd);
 }
 
+static void qvo_write_scripts(WriteData *wd, ListBase *list)
+{
+  for (Script *script = static_cast<Script *>(list->first); script; script = qvo_next(script)) {
+    if (!qvo_writer_selects(wd, &script->id)) {
+      continue;
+    }
+    qvo_write_record(wd, "Script", &script->id);
+    qvo_write_id_properties_of(wd, &script->id);
+  }
+}
+
 static void qvo_write_brushes(WriteData *wd, ListBase *list)
 {
   for (Brush *brush = static_cast<Brush *>(list->first); brush; brush = qvo_next(brush)) {
@@ -300,6 +312,7 @@ void qvo_register_type_writers(void)
       {ID_KE, qvo_write_keys},      {ID_WO, qvo_write_worlds},   {ID_GR, qvo_write_groups},
       {ID_MA, qvo_write_materials}, {ID_TE, qvo_write_textures}, {ID_BR, qvo_write_brushes},
       {ID_ME, qvo_write_meshes},    {ID_TX, qvo_write_texts},    {ID_VF, qvo_write_vfonts},
+      {ID_PY, qvo_write_scripts},
   };
   for (const auto &row : writers) {
     if (QVO_IDTypeWriteFn *slot = qvo_id_writer_slot(row.code)) {

@@ -13,6 +13,7 @@
 #include "QKE_idprop.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
+#include "MEM_guardedalloc.h"
 #include "QVI_string.h"
 
 #include <cstring>
@@ -109,7 +110,7 @@ static IDProperty *rna_IDPropertyGroup_idproperties(PointerRNA *ptr, int /*creat
 
 StructRNA *rna_id_property_group_register(Main * /*main*/, ReportList *reports, void *data,
                                           const char *identifier, StructValidateFunc validate,
-                                          StructCallbackFunc /*call*/, StructFreeFunc /*free*/)
+                                          StructCallbackFunc call_fn, StructFreeFunc free_fn)
 {
   StructRNA *base = rna_known_types.idpropertygroup;
   PointerRNA dummy;
@@ -124,11 +125,23 @@ StructRNA *rna_id_property_group_register(Main * /*main*/, ReportList *reports, 
         identifier, maxlen);
     return nullptr;
   }
-  return RNA_def_struct(&QUORVIX_RNA, identifier, "IDPropertyGroup");
+  StructRNA *type = RNA_def_struct(&QUORVIX_RNA, identifier, "IDPropertyGroup");
+  /* The scripting layer's free callback releases its class when the type goes. */
+  ExtensionRNA *extension =
+      static_cast<ExtensionRNA *>(MEM_alloc_block_zeroed(sizeof(ExtensionRNA), "ExtensionRNA"));
+  extension->data = data;
+  extension->srna = type;
+  extension->call = call_fn;
+  extension->free = free_fn;
+  type->extension = extension;
+  return type;
 }
 
 static void rna_id_property_group_unregister(Main * /*main*/, StructRNA *type)
 {
+  ExtensionRNA *extension = static_cast<ExtensionRNA *>(type->extension);
+  RNA_struct_release_extension(type, extension);
+  MEM_free_block(extension);
   RNA_struct_release_from_root(type);
 }
 

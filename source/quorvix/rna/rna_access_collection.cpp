@@ -838,6 +838,45 @@ static void rna_raw_transfer_item(PointerRNA *itemptr, PropertyRNA *iprop, void 
   }
 }
 
+/* Items of a fixed size between a strided block and a packed array; the usual sizes (one to
+ * four 32-bit values) copy with a size the compiler knows. */
+template <int Size> static void rna_raw_block_copy_sized(char *raw, int stride, char *values,
+                                                          int len, bool set)
+{
+  if (set) {
+    for (int i = 0; i < len; i++, raw += stride, values += Size) {
+      memcpy(raw, values, Size);
+    }
+  }
+  else {
+    for (int i = 0; i < len; i++, raw += stride, values += Size) {
+      memcpy(values, raw, Size);
+    }
+  }
+}
+
+static void rna_raw_block_copy(char *raw, int stride, char *values, int size, int len, bool set)
+{
+  switch (size) {
+    case 4:
+      rna_raw_block_copy_sized<4>(raw, stride, values, len, set);
+      return;
+    case 8:
+      rna_raw_block_copy_sized<8>(raw, stride, values, len, set);
+      return;
+    case 12:
+      rna_raw_block_copy_sized<12>(raw, stride, values, len, set);
+      return;
+    case 16:
+      rna_raw_block_copy_sized<16>(raw, stride, values, len, set);
+      return;
+    default:
+      for (int i = 0; i < len; i++, raw += stride, values += size) {
+        memcpy(set ? raw : values, set ? values : raw, size);
+      }
+  }
+}
+
 static int rna_raw_transfer(ReportList *reports, PointerRNA *ptr, PropertyRNA *prop,
                             const char *propname, void *array, int type, int len, bool set)
 {
@@ -864,19 +903,9 @@ static int rna_raw_transfer(ReportList *reports, PointerRNA *ptr, PropertyRNA *p
       return 0;
     }
     if (block.type == type) {
-      int size = rna_raw_type_size(type) * per_item;
-      char *raw = static_cast<char *>(block.array);
-      char *values = static_cast<char *>(array);
-      for (int i = 0; i < block.len; i++) {
-        if (set) {
-          memcpy(raw, values, size);
-        }
-        else {
-          memcpy(values, raw, size);
-        }
-        raw += block.stride;
-        values += size;
-      }
+      rna_raw_block_copy(static_cast<char *>(block.array), block.stride,
+                         static_cast<char *>(array), rna_raw_type_size(type) * per_item,
+                         block.len, set);
       return 1;
     }
   }

@@ -132,6 +132,23 @@ void ED_object_add_props_read(bContext *C, wmOperator *op, float r_loc[3], float
   }
 }
 
+void ED_object_base_transform_init(bContext *C, Base *base, const float loc[3],
+                                   const float rot[3])
+{
+  Scene *scene = CTX_get_scene(C);
+  Object *ob = base ? base->object : nullptr;
+  if (!scene || !ob) {
+    return;
+  }
+  if (loc) {
+    QVI_v3_copy(ob->loc, loc);
+  }
+  if (rot) {
+    QVI_v3_copy(ob->rot, rot);
+  }
+  QKE_object_evaluate_transform(scene, ob);
+}
+
 Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const float rot[3],
                               int enter_editmode, unsigned int layer)
 {
@@ -147,18 +164,16 @@ Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const f
     return nullptr;
   }
   ob->lay = int(layer);
-  if (scene->basact && scene->basact->object == ob) {
-    scene->basact->lay = int(layer);
-    ED_object_base_set_active(C, scene->basact);
+  Base *base = QKE_scene_find_base(ob, scene);
+  if (base) {
+    base->lay = int(layer);
+    ED_object_base_set_active(C, base);
   }
-  if (loc) {
-    QVI_v3_copy(ob->loc, loc);
-  }
-  if (rot) {
-    QVI_v3_copy(ob->rot, rot);
-  }
-  QKE_object_evaluate_transform(scene, ob);
+  ED_object_base_transform_init(C, base, loc, rot);
   DAG_sort_scene_bases(scene);
+  if (ED_object_service_hooks.preview_id_changed) {
+    ED_object_service_hooks.preview_id_changed(QKE_globals.main, static_cast<ID *>(ob->data));
+  }
   if (enter_editmode) {
     ED_object_editmode_enter(C, EM_IGNORE_LAYER);
   }
@@ -196,40 +211,4 @@ float ED_object_primitive_matrix(bContext *C, const float loc[3], const float ro
   QVI_v3_copy(r_mat[3], offset);
   View3D *v3d = CTX_get_view3d_space(C);
   return v3d ? v3d->grid : 1.0f;
-}
-
-Base *ED_object_base_duplicate(Scene *scene, Base *base, int)
-{
-  if (!scene || !base || !base->object) {
-    return nullptr;
-  }
-  Object *obn = QKE_object_duplicate(base->object);
-  if (!obn) {
-    return nullptr;
-  }
-  Base *basen = QKE_scene_add_base(scene, obn);
-  if (!basen) {
-    QKE_id_free_user(&QKE_globals.main->objects, &obn->id);
-    return nullptr;
-  }
-  obn->lay = basen->lay = base->lay;
-  obn->flag = basen->flag = base->flag | BA_SELECT;
-  DAG_sort_scene_bases(scene);
-  return basen;
-}
-
-void ED_object_base_remove_and_release(Scene *scene, Base *base)
-{
-  if (!scene || !base) {
-    return;
-  }
-  Object *ob = base->object;
-  QVI_list_unlink(&scene->base, base);
-  if (scene->basact == base) {
-    scene->basact = nullptr;
-  }
-  MEM_free_block(base);
-  if (ob) {
-    QKE_id_free_user(&QKE_globals.main->objects, &ob->id);
-  }
 }

@@ -2,6 +2,11 @@
  * toggle, the mode setter and the "Object Non-modal" keymap. */
 
 #include "ED_object.h"
+#include "object_intern.h"
+
+#include "ED_curve.h"
+#include "ED_lattice.h"
+#include "ED_mball.h"
 #include "HOOK_registry.h"
 
 #include "ED_mesh.h"
@@ -24,6 +29,10 @@
 #include "QVI_editmesh_types.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
+#include "UI_icons.h"
+
+#include "armature_types.h"
+#include "notifier_codes.h"
 
 #include "id_types.h"
 #include "mesh_types.h"
@@ -32,6 +41,14 @@
 #include "space_types.h"
 #include "screen_types.h"
 #include "view3d_types.h"
+
+#include <cstdio>
+
+ED_ObjectServiceHooks ED_object_service_hooks = {};
+HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks, "editors/object")
+  HOOK_WAITS(preview_id_changed, HOOK_SUB_RENDER_OPS)
+  HOOK_WAITS(ptcache_outdate_all, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(ED_object_service_hooks)
 
 /* Types with an edit mode: mesh, curve, surface, text, metaball, lattice, armature. */
 static bool object_type_has_editmode(int type)
@@ -84,6 +101,46 @@ static bool base_layer_visible(bContext *C, const Scene *scene, const Base *base
   return (base->lay & scene->lay) != 0;
 }
 
+Object *ED_object_context_object(bContext *C)
+{
+  if (!C) {
+    return nullptr;
+  }
+  PointerRNA ptr = CTX_get_pointer(C, "object");
+  if (ptr.data) {
+    return static_cast<Object *>(ptr.data);
+  }
+  return CTX_get_active_object(C);
+}
+
+/* Builds the edit data of ob; the notifier code of its edit mode, 0 when it has none (or, for a
+ * text too long to edit, cannot have one). */
+static unsigned int object_edit_data_make(Object *ob)
+{
+  switch (ob->type) {
+    case OB_MESH: {
+      Mesh *me = static_cast<Mesh *>(ob->data);
+      if (me->pv) {
+        QKE_mesh_partial_visibility_clear(ob, me);
+      }
+      return NSUB_MODE_EDIT_MESH;
+    }
+    case OB_CURVE:
+    case OB_SURFACE: ED_curve_edit_make(ob); return NSUB_MODE_EDIT_CURVE;
+    case OB_TEXT:
+      if (!ED_text_edit_make(ob)) {
+        std::fprintf(stderr, "%s: the text holds more than %d characters, not entering edit mode\n",
+                     ob->id.name + 2, TEXT_MAX_CHARS);
+        return 0;
+      }
+      return NSUB_MODE_EDIT_TEXT;
+    case OB_META: ED_metaball_edit_make(ob); return NSUB_MODE_EDIT_MBALL;
+    case OB_LATTICE: ED_lattice_edit_make(ob); return NSUB_MODE_EDIT_LATTICE;
+    case OB_ARMATURE: return NSUB_MODE_EDIT_ARMATURE;
+    default: return 0;
+  }
+}
+
 void ED_object_editmode_enter(bContext *C, int flag)
 {
   Scene *scene = CTX_get_scene(C);
@@ -102,8 +159,9 @@ void ED_object_editmode_enter(bContext *C, int flag)
   ED_object_modes_toggle(C, ob->mode);
   ob->mode = OB_MODE_EDIT;
 
-  if (ob->type != OB_MESH) {
-    /* Only meshes have an edit mode built; other kinds stay in object mode. */
+  scene->obedit = ob;
+  const unsigned int mode_code = object_edit_data_make(ob);
+  if (mode_code == 0) {
     scene->obedit = nullptr;
     ob->mode &= ~OB_MODE_EDIT;
     WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
@@ -112,13 +170,18 @@ void ED_object_editmode_enter(bContext *C, int flag)
     }
     return;
   }
-  scene->obedit = ob;
-  Mesh *me = static_cast<Mesh *>(ob->data);
-  if (me->pv) {
-    QKE_mesh_partial_visibility_clear(ob, me);
+  if (ob->type == OB_MESH) {
+    EM_editmesh_from_mesh(scene, ob);
   }
-  EM_editmesh_from_mesh(scene, ob);
-  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_EDIT_MESH, scene);
+  else if (ob->type == OB_ARMATURE) {
+    /* Edit bones are built by armature editing; until it lands, only the mode is entered. */
+    bArmature *arm = static_cast<bArmature *>(ob->data);
+    if (arm->id.lib) {
+      return;
+    }
+    DAG_tag_id_and_flush(&ob->id, OB_RECALC_OB | OB_RECALC_DATA | OB_RECALC_TIME);
+  }
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | mode_code, scene);
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
   if (flag & EM_DO_UNDO) {
     ED_undo_push_step(C, "Enter Editmode");
@@ -132,28 +195,66 @@ void ED_object_editmode_leave(bContext *C, int flag)
   if (!scene || !obedit) {
     return;
   }
-  if (obedit->type == OB_MESH) {
-    Mesh *me = static_cast<Mesh *>(obedit->data);
-    EditMesh *em = me->edit_mesh;
-    if (em && em->totvert > 2000000000) {
-      return;
-    }
-    if (em) {
-      EM_mesh_from_editmesh(scene, obedit);
-      if (flag & EM_FREEDATA) {
-        EM_editmesh_free(em);
-        MEM_free_block(em);
-        me->edit_mesh = nullptr;
+  const bool free_data = (flag & EM_FREEDATA) != 0;
+  switch (obedit->type) {
+    case OB_MESH: {
+      Mesh *me = static_cast<Mesh *>(obedit->data);
+      EditMesh *em = me->edit_mesh;
+      if (em && em->totvert > 2000000000) {
+        return;
       }
+      if (em) {
+        EM_mesh_from_editmesh(scene, obedit);
+        if (free_data) {
+          EM_editmesh_free(em);
+          MEM_free_block(em);
+          me->edit_mesh = nullptr;
+        }
+      }
+      if ((obedit->restore_mode & 8) && ED_editor_hooks.mesh_mirror_end) {
+        ED_editor_hooks.mesh_mirror_end();
+      }
+      break;
     }
-    if ((obedit->restore_mode & 8) && ED_editor_hooks.mesh_mirror_end) {
-      ED_editor_hooks.mesh_mirror_end();
-    }
+    case OB_CURVE:
+    case OB_SURFACE:
+      ED_curve_edit_load(obedit);
+      if (free_data) {
+        ED_curve_edit_free(obedit);
+      }
+      break;
+    case OB_TEXT:
+      /* Without freeing the buffers stay as they are: str is kept current while typing. */
+      if (free_data) {
+        ED_text_edit_load(obedit);
+        ED_text_edit_free(obedit);
+      }
+      break;
+    case OB_LATTICE:
+      ED_lattice_edit_load(obedit);
+      if (free_data) {
+        ED_lattice_edit_free(obedit);
+      }
+      break;
+    case OB_META:
+      if (free_data) {
+        ED_metaball_edit_load(obedit);
+      }
+      break;
+    case OB_ARMATURE:
+      if (free_data && ED_editor_hooks.editbones_free && obedit->data) {
+        ED_editor_hooks.editbones_free(static_cast<bArmature *>(obedit->data));
+      }
+      break;
+    default: break;
   }
-  if (!(flag & EM_FREEDATA)) {
+  if (!free_data) {
     return;
   }
   scene->obedit = nullptr;
+  if (ED_object_service_hooks.ptcache_outdate_all) {
+    ED_object_service_hooks.ptcache_outdate_all(scene, obedit);
+  }
   if (QKE_dag_hooks.ptcache_reset_all_of_object) {
     QKE_dag_hooks.ptcache_reset_all_of_object(scene, obedit, 2);
   }
@@ -163,6 +264,27 @@ void ED_object_editmode_leave(bContext *C, int flag)
   }
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, scene);
   obedit->mode &= ~OB_MODE_EDIT;
+}
+
+void ED_object_posemode_enter(bContext *C, Object *ob)
+{
+  if (!ob || ob->type != OB_ARMATURE || ob->id.lib || !ob->data ||
+      static_cast<ID *>(ob->data)->lib) {
+    return;
+  }
+  ob->restore_mode = ob->mode;
+  ob->mode |= OB_MODE_POSE;
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_POSE, nullptr);
+}
+
+void ED_object_posemode_exit(bContext *C, Object *ob)
+{
+  if (!ob) {
+    return;
+  }
+  ob->restore_mode = ob->mode;
+  ob->mode &= ~OB_MODE_POSE;
+  WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | NSUB_MODE_OBJECT, nullptr);
 }
 
 /* ---- Operators ---- */
@@ -184,7 +306,7 @@ static int editmode_toggle_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
-static void OBJECT_OT_editmode_toggle(wmOperatorType *ot)
+void OBJECT_OT_editmode_toggle(wmOperatorType *ot)
 {
   ot->ui_name = "Toggle Editmode";
   ot->idname = "OBJECT_OT_editmode_toggle";
@@ -194,17 +316,79 @@ static void OBJECT_OT_editmode_toggle(wmOperatorType *ot)
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
+static int posemode_toggle_exec(bContext *C, wmOperator *)
+{
+  Base *base = CTX_get_active_base(C);
+  Object *ob = base ? base->object : nullptr;
+  if (!ob || ob->type != OB_ARMATURE) {
+    return OPERATOR_PASS_THROUGH;
+  }
+  if (ob == CTX_get_edit_object(C)) {
+    ED_object_editmode_leave(C, EM_FREEDATA | EM_DO_UNDO);
+    ED_object_posemode_enter(C, ob);
+  }
+  else if (ob->mode & OB_MODE_POSE) {
+    ED_object_posemode_exit(C, ob);
+  }
+  else {
+    ED_object_posemode_enter(C, ob);
+  }
+  return OPERATOR_FINISHED;
+}
+
+static bool object_active_editable_poll(bContext *C)
+{
+  return ED_poll_object_active_editable(C) != 0;
+}
+
+void OBJECT_OT_posemode_toggle(wmOperatorType *ot)
+{
+  ot->ui_name = "Toggle Pose Mode";
+  ot->idname = "OBJECT_OT_posemode_toggle";
+  ot->tip = "Enables or disables posing/selecting bones";
+  ot->on_exec = posemode_toggle_exec;
+  ot->on_poll = object_active_editable_poll;
+  ot->flag = OPTYPE_REGISTER;
+}
+
 static const EnumPropertyItem object_mode_items[] = {
-    {0, "OBJECT", 0, "Object", ""},
-    {1, "EDIT", 0, "Edit", ""},
-    {2, "SCULPT", 0, "Sculpt", ""},
-    {4, "VERTEX_PAINT", 0, "Vertex Paint", ""},
-    {8, "WEIGHT_PAINT", 0, "Weight Paint", ""},
-    {16, "TEXTURE_PAINT", 0, "Texture Paint", ""},
-    {32, "PARTICLE_EDIT", 0, "Particle Edit", ""},
-    {64, "POSE", 0, "Pose", ""},
+    {0, "OBJECT", ICON_OBJECT_DATAMODE, "Object", ""},
+    {1, "EDIT", ICON_EDITMODE_HLT, "Edit", ""},
+    {2, "SCULPT", ICON_SCULPTMODE_HLT, "Sculpt", ""},
+    {4, "VERTEX_PAINT", ICON_VPAINT_HLT, "Vertex Paint", ""},
+    {8, "WEIGHT_PAINT", ICON_WPAINT_HLT, "Weight Paint", ""},
+    {16, "TEXTURE_PAINT", ICON_TPAINT_HLT, "Texture Paint", ""},
+    {32, "PARTICLE_EDIT", ICON_PARTICLEMODE, "Particle Edit", ""},
+    {64, "POSE", ICON_POSE_HLT, "Pose", ""},
     {0, nullptr, 0, nullptr, nullptr},
 };
+
+/* The modes offered for the active object. */
+static EnumPropertyItem *object_mode_items_for(bContext *C, PointerRNA *, int *free)
+{
+  if (!C) {
+    *free = 0;
+    return const_cast<EnumPropertyItem *>(object_mode_items);
+  }
+  Object *ob = CTX_get_active_object(C);
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  *free = 1;
+  for (const EnumPropertyItem *item = object_mode_items; item->identifier; item++) {
+    const int m = item->value;
+    bool offered = m == 0;
+    if (ob) {
+      offered = offered || (m == 1 && object_type_has_editmode(ob->type)) ||
+                (ob->type == OB_MESH && (m == 2 || m == 4 || m == 8 || m == 16)) ||
+                (m == 32 && ob->particlesystem.first) || (m == 64 && ob->type == OB_ARMATURE);
+    }
+    if (offered) {
+      RNA_enum_item_append(&items, &count, item);
+    }
+  }
+  RNA_enum_item_terminate(&items, &count);
+  return items;
+}
 
 static bool object_mode_compatible(const Object *ob, int mode)
 {
@@ -260,97 +444,15 @@ static int object_mode_set_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-static bool object_mode_set_poll(bContext *C)
-{
-  return ED_poll_object_active_editable(C) != 0;
-}
-
-static void OBJECT_OT_mode_set(wmOperatorType *ot)
+void OBJECT_OT_mode_set(wmOperatorType *ot)
 {
   ot->ui_name = "Set Object Mode";
   ot->idname = "OBJECT_OT_mode_set";
   ot->tip = "Sets the object interaction mode";
   ot->on_exec = object_mode_set_exec;
-  ot->on_poll = object_mode_set_poll;
-  RNA_def_enum(ot->props_struct, "mode", object_mode_items, 0, "Mode", "");
+  ot->on_poll = object_active_editable_poll;
+  PropertyRNA *prop = RNA_def_enum(ot->props_struct, "mode", object_mode_items, 0, "Mode", "");
+  RNA_def_enum_item_callback(prop, object_mode_items_for);
   RNA_def_boolean_prop(ot->props_struct, "toggle", 0, "Toggle", "");
 }
 
-void ED_object_operatortypes_register(void)
-{
-  WM_operatortype_register(OBJECT_OT_mode_set);
-  WM_operatortype_register(OBJECT_OT_editmode_toggle);
-}
-
-void ED_object_keymap_define(wmKeyConfig *keyconf)
-{
-  struct Item {
-    int type, modifier, mode;
-  };
-  static const Item items[] = {
-      {TAB, 0, 1}, {TAB, KM_CTRL, 64}, {V, 0, 4}, {TAB, KM_CTRL, 8}};
-  wmKeyMap *km = WM_keymap_ensure(keyconf, "Object Non-modal", 0, 0);
-  for (const Item &it : items) {
-    wmKeyMapItem *kmi = WM_keymap_item_add(km, "OBJECT_OT_mode_set", it.type, WM_EVENT_PRESS,
-                                           it.modifier, 0);
-    wm_keymap_item_int_set(kmi, "mode", it.mode);
-    wm_keymap_item_boolean_set(kmi, "toggle", true);
-  }
-  WM_keymap_item_add(km, "OBJECT_OT_origin_set", C, WM_EVENT_PRESS, KM_SHIFT | KM_CTRL | KM_ALT,
-                     0);
-}
-
-void ED_keymap_proportional_editing_items(wmKeyConfig * /*keyconf*/, wmKeyMap *km, int level)
-{
-  if (level < 1) {
-    return;
-  }
-  wmKeyMapItem *kmi =
-      WM_keymap_item_add(km, "WM_OT_context_cycle_enum", O, WM_EVENT_PRESS, KM_SHIFT, 0);
-  wm_keymap_item_string_set(kmi, "path", "tool_settings.proportional_editing_falloff");
-  struct Toggle {
-    int modifier;
-    const char *other;
-  };
-  const Toggle toggles[] = {{0, "ENABLED"}, {KM_ALT, "CONNECTED"}};
-  for (int i = 0; i < (level >= 2 ? 2 : 1); i++) {
-    kmi = WM_keymap_item_add(km, "WM_OT_context_toggle_enum", O, WM_EVENT_PRESS,
-                             toggles[i].modifier, 0);
-    wm_keymap_item_string_set(kmi, "path", "tool_settings.proportional_editing");
-    wm_keymap_item_string_set(kmi, "value_1", "DISABLED");
-    wm_keymap_item_string_set(kmi, "value_2", toggles[i].other);
-  }
-}
-
-static void object_hook_mode_enter(bContext *C, Object *, int mode)
-{
-  ED_object_modes_toggle(C, mode);
-}
-
-/* A save while editing writes the edit data back and keeps editing. */
-static void object_hook_edit_data_flush(bContext *C)
-{
-  ED_object_editmode_leave(C, 0);
-}
-
-void ED_object_hooks_install(void)
-{
-  ED_EditorHooks &h = ED_editor_hooks;
-  h.operatortypes[ED_OPS_OBJECT] = ED_object_operatortypes_register;
-  h.keymaps[ED_KM_OBJECT] = ED_object_keymap_define;
-  HOOK_SET(h, object_mode_enter, object_hook_mode_enter);
-  HOOK_SET(WM_document_hooks, edit_data_flush, object_hook_edit_data_flush);
-  HOOK_SET(ED_mesh_keymap_hooks, proportional_editing_items, ED_keymap_proportional_editing_items);
-  ED_MeshObjectHooks &add = ED_mesh_object_hooks;
-  HOOK_SET(add, add_props_define, ED_object_add_props_define);
-  HOOK_SET(add, add_props_fill_defaults, ED_object_add_props_fill_defaults);
-  HOOK_SET(add, add_invoke, ED_object_add_invoke);
-  HOOK_SET(add, add_props_read, ED_object_add_props_read);
-  HOOK_SET(add, add_of_type, ED_object_add_of_type);
-  HOOK_SET(add, primitive_matrix, ED_object_primitive_matrix);
-  HOOK_SET(add, editmode_enter, ED_object_editmode_enter);
-  HOOK_SET(add, editmode_leave, ED_object_editmode_leave);
-  HOOK_SET(add, modes_toggle, ED_object_modes_toggle);
-  HOOK_SET(add, base_duplicate, ED_object_base_duplicate);
-  HOOK_SET(add, base_remove, ED_object_base_remove_and_release);
-}

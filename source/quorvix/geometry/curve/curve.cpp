@@ -35,7 +35,7 @@ HOOK_TABLE_BEGIN(QKE_CurveDataHooks, QKE_curve_data_hooks, "anim")
   HOOK_SLOT(path_measure)
   HOOK_SLOT(path_point)
   HOOK_SLOT(cddm_from_curve_displist)
-  HOOK_WAITS(editfont_free, HOOK_SUB_CURVE_EDIT)
+  HOOK_SLOT(editfont_free)
 HOOK_TABLE_END(QKE_curve_data_hooks)
 
 Curve *QKE_curve_create(const char *name, int type)

@@ -1,4 +1,5 @@
 #include "QKE_idprop.h"
+#include "idprop_group_index.h"
 
 #include "QVI_listbase.h"
 #include "QVI_string.h"
@@ -182,6 +183,7 @@ static void qke_idp_replace_member(IDProperty *group, IDProperty *old, IDPropert
 {
   QVI_list_insert_after(&group->data.group, old, replacement);
   QVI_list_unlink(&group->data.group, old);
+  qke_idp_index_replaced(group, old, replacement);
   IDP_free_property(old);
 }
 
@@ -189,6 +191,11 @@ IDProperty *IDP_group_find_by_name(IDProperty *group, const char *name)
 {
   if (!qke_idp_is_group(group) || !name) {
     return nullptr;
+  }
+  bool searched;
+  IDProperty *found = qke_idp_index_find(group, name, &searched);
+  if (searched) {
+    return found;
   }
   return static_cast<IDProperty *>(
       QVI_list_find_name_at(&group->data.group, name, int(offsetof(IDProperty, name))));
@@ -201,6 +208,7 @@ int IDP_group_add(IDProperty *group, IDProperty *prop)
   }
   QVI_list_push_back(&group->data.group, prop);
   group->len++;
+  qke_idp_index_appended(group, prop);
   return 1;
 }
 
@@ -219,6 +227,7 @@ void IDP_group_replace(IDProperty *group, IDProperty *prop)
   }
   QVI_list_push_back(&group->data.group, prop);
   group->len++;
+  qke_idp_index_appended(group, prop);
 }
 
 void IDP_group_remove(IDProperty *group, IDProperty *prop)
@@ -228,6 +237,7 @@ void IDP_group_remove(IDProperty *group, IDProperty *prop)
   }
   if (QVI_list_unlink_if_present(&group->data.group, prop)) {
     group->len--;
+    qke_idp_index_removed(group, prop);
   }
 }
 
@@ -535,6 +545,7 @@ void IDP_release_data(IDProperty *prop)
     IDP_array_release(prop);
     break;
   case IDP_GROUP: {
+    qke_idp_index_forget(prop);
     IDProperty *member = static_cast<IDProperty *>(prop->data.group.first);
     while (member) {
       IDProperty *next = member->next;

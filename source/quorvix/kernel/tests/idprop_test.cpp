@@ -3,8 +3,10 @@
 #include "id_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -76,6 +78,20 @@ IDProperty *new_group(const char *name, std::vector<IDProperty *> members)
     EXPECT_EQ(IDP_group_add(group, member), 1) << member->name;
   }
   return group;
+}
+
+std::string numbered(const char *stem, int i)
+{
+  char name[32];
+  std::snprintf(name, sizeof(name), "%s%d", stem, i);
+  return name;
+}
+
+void remove_named(IDProperty *group, const char *name)
+{
+  IDProperty *member = IDP_group_find_by_name(group, name);
+  IDP_group_remove(group, member);
+  IDP_free_property(member);
 }
 
 std::vector<std::string> member_names(const IDProperty *group)
@@ -265,6 +281,87 @@ TEST_F(IDPropTest, GroupMembership)
   IDP_free_property(b);
 
   IDP_free_property(group);
+}
+
+/* Large groups are searched through an index beside the list; every answer must be the list's
+ * own (the first member of the name), whichever way the group changed. */
+TEST_F(IDPropTest, LargeGroupSearchesAnswerAsTheListDoes)
+{
+  auto list_find = [](const IDProperty *group, const char *name) -> IDProperty * {
+    for (IDProperty *m = static_cast<IDProperty *>(group->data.group.first); m; m = m->next) {
+      if (std::strcmp(m->name, name) == 0) {
+        return m;
+      }
+    }
+    return nullptr;
+  };
+  IDProperty *group = new_group("g", {});
+  auto check_all = [&](const char *step) {
+    for (int i = -2; i < 260; i++) {
+      const std::string name = numbered("p", i);
+      EXPECT_EQ(IDP_group_find_by_name(group, name.c_str()), list_find(group, name.c_str()))
+          << step << ": " << name;
+    }
+    EXPECT_EQ(IDP_group_find_by_name(group, forty_characters), nullptr) << step;
+  };
+  for (int i = 0; i < 200; i++) {
+    IDP_group_replace(group, new_int(numbered("p", i).c_str(), i));
+  }
+  check_all("made by replace");
+
+  struct Step {
+    const char *what;
+    void (*apply)(IDProperty *group);
+  };
+  const Step steps[] = {
+      {"replace the first", [](IDProperty *g) { IDP_group_replace(g, new_int("p0", -1)); }},
+      {"replace the last", [](IDProperty *g) { IDP_group_replace(g, new_int("p199", -1)); }},
+      {"replace in the middle", [](IDProperty *g) { IDP_group_replace(g, new_int("p77", -1)); }},
+      {"add a new name", [](IDProperty *g) { EXPECT_EQ(IDP_group_add(g, new_int("p200", 1)), 1); }},
+      {"remove the first",
+       [](IDProperty *g) { remove_named(g, "p0"); }},
+      {"remove the last",
+       [](IDProperty *g) { remove_named(g, "p200"); }},
+      {"remove in the middle",
+       [](IDProperty *g) { remove_named(g, "p100"); }},
+      /* As a reader builds groups: straight onto the list, here with a name already there. */
+      {"a second member of one name pushed on the list",
+       [](IDProperty *g) {
+         QVI_list_push_back(&g->data.group, new_int("p5", 55));
+         g->len++;
+       }},
+      {"remove the first of two of one name",
+       [](IDProperty *g) { remove_named(g, "p5"); }},
+      {"unlinked from the list behind the kernel's back",
+       [](IDProperty *g) {
+         IDProperty *m = static_cast<IDProperty *>(g->data.group.last);
+         QVI_list_unlink(&g->data.group, m);
+         g->len--;
+         IDP_free_property(m);
+       }},
+      {"emptied and refilled",
+       [](IDProperty *g) {
+         IDP_release_data(g);
+         for (int i = 0; i < 50; i++) {
+           IDP_group_replace(g, new_int(numbered("p", i * 3).c_str(), i));
+         }
+       }},
+  };
+  for (const Step &step : steps) {
+    step.apply(group);
+    check_all(step.what);
+  }
+  EXPECT_EQ(IDP_int_get(IDP_group_find_by_name(group, "p3")), 1);
+  IDP_free_property(group);
+
+  /* A group freed and another made where it stood see nothing of the first's names. */
+  IDProperty *again = new_group("g", {});
+  for (int i = 0; i < 100; i++) {
+    IDP_group_replace(again, new_int(numbered("q", i).c_str(), i));
+  }
+  EXPECT_EQ(IDP_group_find_by_name(again, "p3"), nullptr);
+  EXPECT_EQ(IDP_int_get(IDP_group_find_by_name(again, "q99")), 99);
+  IDP_free_property(again);
 }
 
 TEST_F(IDPropTest, GroupsCompareByNameNotOrder)

@@ -36,6 +36,9 @@
 #include "idprop_types.h"
 #include "object_types.h"
 #include "report_types.h"
+#include "script_types.h"
+#include "space_types.h"
+#include "space_editors_types.h"
 #include "text_types.h"
 #include "windowmanager_types.h"
 
@@ -48,11 +51,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -680,6 +686,9 @@ struct ArrayFixture {
     RNA_def_property_array(grid, 16);
     grid->arraydimension = 2;
     grid->arraylength[0] = grid->arraylength[1] = 4;
+    MethodRNA *take = RNA_def_function(srna, "take", nullptr, 0);
+    take->call = [](bContext *, ReportList *, PointerRNA *, MethodParameterList *) {};
+    RNA_def_collection_runtime_prop(take, "items", RNA_struct_find("IDPropertyGroup"), "", "");
     IDPropertyTemplate tmpl = {};
     group = IDP_create(IDP_GROUP, tmpl, "test");
     PointerRNA ptr;
@@ -939,4 +948,372 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
   });
   EXPECT_CHILD_OK(run);
   EXPECT_TRUE(contains(run.out, "Info: sees Other\nError: probe failed\n\n")) << run.out;
+}
+
+
+/* A registrable type of the tests' own, as the interface and window-manager types will be: an
+ * identifier, a required label and an optional description that the validation writes into a
+ * record; "draw" (one input) and "draw_header" may be defined, "poll" and "pair" (an input and
+ * two outputs) are optional. Its register callback keeps the class and the call and free
+ * functions beside the new type. */
+struct RegistrableRecord {
+  char idname[64];
+  char label[64];
+  char description[64];
+};
+
+template <size_t Offset> void registrable_text_set(PointerRNA *ptr, const char *value)
+{
+  QVI_str_copy_bounded(static_cast<char *>(ptr->data) + Offset, value, 64);
+}
+
+struct RegistrableFixture {
+  static inline StructRNA *base = nullptr;
+  static inline int have_function[4] = {};
+  /* Per registered identifier: its label, its description and which methods it defines. */
+  static inline std::map<std::string, std::string> seen;
+  static inline std::deque<std::string> names;
+
+  static StructRNA *reg(Main *, ReportList *reports, void *data, const char *identifier,
+                        StructValidateFunc validate, StructCallbackFunc call, StructFreeFunc free)
+  {
+    RegistrableRecord dummy = {};
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, base, &dummy, &ptr);
+    if (validate(&ptr, data, have_function) != 0) {
+      return nullptr;
+    }
+    if (std::strlen(dummy.idname) >= 32) {
+      QKE_report_list_add_formatted(reports, RPT_ERROR, "'%s' is too long", dummy.idname);
+      return nullptr;
+    }
+    seen[identifier] = std::string(dummy.label) + "|" + dummy.description + "|" +
+                       char('0' + have_function[0]) + char('0' + have_function[1]) +
+                       char('0' + have_function[2]) + char('0' + have_function[3]);
+    /* The type record keeps the identifier, as the real types' records do. */
+    names.emplace_back(dummy.idname);
+    StructRNA *type = RNA_def_struct(&QUORVIX_RNA, names.back().c_str(), "QpyRegistrable");
+    ExtensionRNA *extension =
+        static_cast<ExtensionRNA *>(MEM_alloc_block_zeroed(sizeof(ExtensionRNA), "test ext"));
+    *extension = {data, type, call, free};
+    type->extension = extension;
+    return type;
+  }
+  static void unreg(Main *, StructRNA *type)
+  {
+    ExtensionRNA *extension = static_cast<ExtensionRNA *>(type->extension);
+    if (!extension) {
+      return; /* the registrable type itself */
+    }
+    RNA_struct_release_extension(type, extension);
+    MEM_free_block(extension);
+    RNA_struct_release(&QUORVIX_RNA, type);
+  }
+  static void text(const char *id, int flags, PropStringSetFunc set)
+  {
+    StringPropertyRNA *sp =
+        reinterpret_cast<StringPropertyRNA *>(RNA_def_property(base, id, PROP_STRING, PROP_NONE));
+    sp->property.flag = (sp->property.flag & ~PF_ID_PROPERTY_BACKED) | flags;
+    sp->set = set;
+  }
+
+  RegistrableFixture()
+  {
+    base = RNA_def_struct(&QUORVIX_RNA, "QpyRegistrable", nullptr);
+    base->reg = reg;
+    base->unreg = unreg;
+    text("qv_idname", PF_REGISTERED, registrable_text_set<offsetof(RegistrableRecord, idname)>);
+    text("qv_label", PF_REGISTERED, registrable_text_set<offsetof(RegistrableRecord, label)>);
+    text("qv_description", PF_REGISTERED | PF_REGISTERED_OPTIONAL,
+         registrable_text_set<offsetof(RegistrableRecord, description)>);
+    MethodRNA *draw = RNA_def_function(base, "draw", nullptr, MF_REGISTERED);
+    RNA_def_int_prop(draw, "value", 0, -100, 100, "", "", -100, 100);
+    RNA_def_function(base, "draw_header", nullptr, MF_REGISTERED);
+    MethodRNA *poll =
+        RNA_def_function(base, "poll", nullptr, MF_REGISTERED | MF_REGISTERED_OPTIONAL);
+    RNA_def_function_return(poll, RNA_def_boolean_prop(poll, "visible", 0, "", ""));
+    MethodRNA *pair =
+        RNA_def_function(base, "pair", nullptr, MF_REGISTERED | MF_REGISTERED_OPTIONAL);
+    RNA_def_int_prop(pair, "x", 0, -100, 100, "", "", -100, 100);
+    for (const char *out : {"a", "b"}) {
+      RNA_def_property_add_flag(RNA_def_int_prop(pair, out, -1, -1000, 1000, "", "", -1000, 1000),
+                                PF_OUTPUT);
+    }
+  }
+  ~RegistrableFixture()
+  {
+    PyGILState_STATE lock = PyGILState_Ensure();
+    qpy_script_classes_release_all();
+    PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(base));
+    RNA_struct_py_type_set(base, nullptr);
+    Py_XDECREF(cls);
+    PyGILState_Release(lock);
+    RNA_struct_release(&QUORVIX_RNA, base);
+  }
+
+  /* Runs method of the registered type identifier on a record, as the program does: from
+   * another thread, which holds no interpreter lock of its own. */
+  static int run(const char *identifier, const char *method, int input, int r_out[2])
+  {
+    StructRNA *type = RNA_struct_find(identifier);
+    ExtensionRNA *extension = static_cast<ExtensionRNA *>(type->extension);
+    RegistrableRecord record = {};
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, type, &record, &ptr);
+    MethodRNA *fn = RNA_struct_find_method(&ptr, method);
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &ptr, fn);
+    MethodParameterIterator iter;
+    RNA_parameter_list_begin(&parms, &iter);
+    if (iter.valid && !(iter.parm->flag & PF_OUTPUT)) {
+      RNA_parameter_store(&parms, iter.parm, &input);
+    }
+    int result = 0;
+    std::thread host([&] { result = extension->call(&ptr, fn, &parms); });
+    host.join();
+    int outputs = 0;
+    for (RNA_parameter_list_begin(&parms, &iter); iter.valid; RNA_parameter_list_next(&iter)) {
+      if ((iter.parm->flag & PF_OUTPUT) && outputs < 2) {
+        r_out[outputs++] = *static_cast<int *>(iter.data);
+      }
+    }
+    RNA_parameter_list_release(&parms);
+    return result;
+  }
+};
+
+TEST(ClassRegistration, ValidationRegistrationAndCallsIntoClasses)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nqpy.types.register(type('Bare', (qpy.types.QpyRegistrable,), {}))",
+       "error: AttributeError: expected QpyRegistrable, Bare class to have an \"qv_label\" "
+       "attribute"},
+      {"import qpy\nclass One(qpy.types.QpyRegistrable):\n  qv_label = 'L'\n"
+       "  def draw(self): pass\nqpy.types.register(One)",
+       "error: AttributeError: expected QpyRegistrable, One class \"draw\" function to have 2 "
+       "args, found 1"},
+      {"import qpy\nclass Attr(qpy.types.QpyRegistrable):\n  qv_label = 'L'\n  draw = 3\n"
+       "qpy.types.register(Attr)",
+       "error: TypeError: expected QpyRegistrable, Attr class \"draw\" attribute to be a "
+       "function"},
+      {"import qpy\nclass Label(qpy.types.QpyRegistrable):\n  qv_label = 5\n"
+       "qpy.types.register(Label)",
+       "error: TypeError: validating class error: QpyRegistrable.qv_label expected a string "
+       "type"},
+      {"import qpy\nqpy.types.register(type('Obj', (qpy.types.Object,), {}))",
+       "error: ValueError: qpy.types.register(...): expected a Type subclassed from a "
+       "registerable rna type (no register supported)."},
+      {"import qpy\nqpy.types.register(type('Far', (qpy.types.QpyRegistrable,), "
+       "{'qv_label': 'L', 'qv_idname': 'X' * 32}))",
+       "error: SystemError: Error: 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX' is too long\n"},
+      {"import qpy\nclass Panel1(qpy.types.QpyRegistrable):\n  'Shows things.'\n"
+       "  qv_label = 'Shown'\n  order = ['b', 'a', 'missing']\n"
+       "  a = qpy.props.IntProperty(default=4)\n  b = qpy.props.FloatProperty()\n"
+       "  def draw(self, value):\n    self.seen = value\n"
+       "  def pair(self, x):\n    return (x + 1, self.seen if hasattr(self, 'seen') else x * 2)\n"
+       "qpy.types.register(Panel1)\n"
+       "result = [p.identifier for p in qpy.types.Panel1.qv_rna.properties][-2:], "
+       "qpy.types.Panel1 is Panel1",
+       "(['b', 'a'], True)"},
+      {"import qpy\nqpy.types.register(qpy.types.Panel1)",
+       "error: AttributeError: qpy.types.register(...): already registered as a subclass."},
+      {"import qpy\nclass Lists(qpy.types.QpyRegistrable):\n  qv_label = 'L'\n"
+       "  def pair(self, x):\n    return [1, 2]\nqpy.types.register(Lists)",
+       ""},
+      {"import qpy\nclass Short(qpy.types.QpyRegistrable):\n  qv_label = 'L'\n"
+       "  def pair(self, x):\n    return (1,)\nqpy.types.register(Short)",
+       ""},
+      {"import qpy\nclass Hidden(qpy.types.QpyRegistrable):\n  qv_label = 'L'\n"
+       "  _hidden = qpy.props.BoolProperty()\nqpy.types.register(Hidden)",
+       "error: ValueError: qpy_struct \"Hidden\" registration error: _hidden could not register "
+       "because the property starts with an '_'\n"},
+      {"import qpy\nclass Again(qpy.types.QpyRegistrable):\n  qv_label = 'L'\n"
+       "qpy.types.register(Again)\nqpy.types.unregister(Again)\n"
+       "first = 'qv_rna' in Again.__dict__\nqpy.types.register(Again)\n"
+       "result = first, 'qv_rna' in Again.__dict__",
+       "(False, True)"},
+      {"import qpy\nqpy.types.unregister(type('Never', (qpy.types.QpyRegistrable,), {}))",
+       "error: SystemError: qpy.types.unregister(...): internal error, self of type 'type' had "
+       "no qv_rna attribute, should never happen"},
+      {"import qpy\nresult = qpy.types.register.__name__, 'QpyRegistrable' in dir(qpy.types), "
+       "dir(qpy.types)[-3:]",
+       "('register', True, ['__dir__', 'register', 'unregister'])"},
+      {"import qpy\nqpy.types.Nothing", "error: AttributeError: 'RNA_Types' object has no "
+                                        "attribute 'Nothing'"},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    RegistrableFixture fixture;
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    /* The class's texts went into the record, its documentation standing in for the
+     * description; draw and pair defined, draw_header and poll left out. */
+    EXPECT_EQ(RegistrableFixture::seen["Panel1"], "Shown|Shows things.|1001");
+    EXPECT_EQ(RegistrableFixture::seen["Lists"], "L||0001");
+    StructRNA *panel = RNA_struct_find("Panel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_STREQ(RNA_struct_identifier_get(RNA_struct_base_get(panel)), "QpyRegistrable");
+    int out[2] = {0, 0};
+    /* draw stores on the instance; a new call makes a new instance (not an operator). */
+    EXPECT_EQ(RegistrableFixture::run("Panel1", "draw", 7, out), 0);
+    EXPECT_EQ(RegistrableFixture::run("Panel1", "pair", 5, out), 0);
+    EXPECT_EQ(out[0], 6);
+    EXPECT_EQ(out[1], 10);
+    /* A list where a tuple is due, too few items, a method the class lacks: -1, outputs kept. */
+    out[0] = out[1] = 0;
+    EXPECT_EQ(RegistrableFixture::run("Lists", "pair", 1, out), -1);
+    EXPECT_EQ(out[0], -1);
+    EXPECT_EQ(RegistrableFixture::run("Short", "pair", 1, out), -1);
+    EXPECT_EQ(RegistrableFixture::run("Lists", "draw", 1, out), -1);
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.err, "RuntimeError: expected class Lists, function pair to return a "
+                                "tuple of size 2.")) << run.err;
+  EXPECT_TRUE(contains(run.err, "RuntimeError: class Short, function pair to returned 1 items, "
+                                "expected 2.")) << run.err;
+  EXPECT_TRUE(contains(run.err, "TypeError: could not find function draw in Lists to execute "
+                                "callback.")) << run.err;
+  EXPECT_FALSE(contains(run.err, "freed while holding a python reference")) << run.err;
+}
+
+TEST(PropertyDefinitions, DeferredBoundAndTheirErrors)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nqpy.props.IntProperty(1)", "error: ValueError: all args must be keywords"},
+      {"import qpy\nd = qpy.props.FloatProperty(name='N')\n"
+       "result = len(d), type(d[0]).__name__, d[1]",
+       "(2, 'PyCapsule', {'name': 'N'})"},
+      {"import qpy\nresult = sorted(n for n in dir(qpy.props) if n.endswith('Property'))[:3], "
+       "'RemoveProperty' in dir(qpy.props), 'RemoveProperty' in dir(qpy.types.Object), "
+       "qpy.props is __import__('sys').modules['qpy.props']",
+       "(['BoolProperty', 'BoolVectorProperty', 'CollectionProperty'], False, True, True)"},
+      {"import qpy\nqpy.types.Object.FloatVectorProperty(attr='v', size=33)",
+       "error: TypeError: FloatVectorProperty(size=33): size must be between 0 and 32."},
+      {"import qpy\nqpy.types.Object.BoolVectorProperty(attr='v', size=0)",
+       "error: TypeError: BoolVectorProperty(size=0): size must be between 0 and 32."},
+      {"import qpy\nqpy.types.Object.IntVectorProperty(attr='v', size=2, default=(1, 2, 3))",
+       "error: TypeError: IntVectorProperty(default=sequence): invalid sequence length. expected "
+       "2, got 3."},
+      {"import qpy\nqpy.types.ID.StringProperty(attr='name')",
+       "error: TypeError: StringProperty(): 'name' is defined as a non-dynamic type."},
+      {"import qpy\nqpy.types.Object.IntProperty(attr='i', subtype='COLOR')",
+       "error: TypeError: IntProperty(subtype='COLOR'): invalid subtype."},
+      {"import qpy\nqpy.types.Object.FloatProperty(attr='f', unit='MASS')",
+       "error: TypeError: FloatProperty(unit='MASS'): invalid unit."},
+      {"import qpy\nqpy.types.Object.FloatProperty(attr='f', options={'BOGUS'})",
+       "error: TypeError: FloatProperty(options={...}):: 'BOGUS' not found in ('HIDDEN', "
+       "'ANIMATABLE')"},
+      {"import qpy\nqpy.types.Object.EnumProperty(attr='e', items=[('A', 'a', '')], default='Z')\n"
+       "qpy.types.Object.EnumProperty(attr='e', items=[('X', 'x', ''), ('Y', 'y', '')], "
+       "default='Q')\nresult = qpy.data.objects['Cube'].e",
+       "X"},
+      {"import qpy\nqpy.types.Object.EnumProperty(attr='e', items=[('X', 'x')])",
+       "error: TypeError: expected an identifier, name and description in the tuple"},
+      {"import qpy\nqpy.types.Object.EnumProperty(attr='e', items=3)",
+       "error: TypeError: expected a sequence of tuples for the enum items"},
+      {"import qpy\nqpy.types.Object.PointerProperty(attr='p', type=qpy.types.Object)",
+       "error: SystemError: PointerProperty(...): expected an RNA type derived from "
+       "IDPropertyGroup"},
+      {"import qpy\nqpy.types.Object.CollectionProperty(attr='p', type=int)",
+       "error: TypeError: CollectionProperty(...): expected an RNA type derived from "
+       "IDPropertyGroup, failed with: CollectionProperty(...): internal error, self of type "
+       "'type' had no qv_rna attribute, should never happen"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='location')",
+       "error: TypeError: RemoveProperty(): 'location' not a defined dynamic property."},
+      {"import qpy\nclass Settings(qpy.types.IDPropertyGroup):\n"
+       "  size = qpy.props.IntVectorProperty(size=2, default=(1, 2), min=0, max=5)\n"
+       "  tag = qpy.props.StringProperty(default='t', maxlen=4)\n"
+       "qpy.types.register(Settings)\n"
+       "qpy.types.Object.PointerProperty(attr='settings', type=Settings)\n"
+       "qpy.types.Object.CollectionProperty(attr='items', type=Settings)\n"
+       "c = qpy.data.objects['Cube']\nc.settings.size = (5, 3)\nc.settings.tag = 'abc'\n"
+       "c.items.add().tag = 'x'\nc.items.add().size = (4, 4)\n"
+       "result = list(c.settings.size), c.settings.tag, [i.tag for i in c.items], "
+       "list(c.items[1].size)",
+       "([5, 3], 'abc', ['x', 't'], [4, 4])"},
+      {"import qpy\nqpy.types.Object.FloatProperty(attr='keyed')\n"
+       "qpy.types.Object.FloatProperty(attr='fixed', options={'HIDDEN'})\n"
+       "c = qpy.data.objects['Cube']\nc.keyed = 1.0\nc.fixed = 1.0\n"
+       "a = c.keyframe_insert('keyed')\nc.keyframe_insert('fixed')",
+       "error: TypeError: qpy_struct.keyframe_insert() property \"fixed\" not animatable"},
+      {"import qpy\nqpy.types.Object.FloatProperty(attr='f', default=2)\n"
+       "qpy.types.Object.IntProperty(attr='f', default=3)\n"
+       "result = qpy.data.objects['Cube'].f",
+       "3"},
+      {"import qpy\nqpy.types.Object.RemoveProperty(attr='f')\n"
+       "result = hasattr(qpy.data.objects['Cube'], 'f')",
+       "False"},
+      /* A collection parameter of a method cannot add items. */
+      {"props.take([{}])",
+       "error: TypeError: qpy_prop_collection.add(): not supported for this collection"},
+  };
+  expect_script_cases(cases, std::size(cases),
+                      [](Session &) { return std::make_unique<ArrayFixture>(); });
+}
+
+/* The script space runs its script's file until a draw callback is installed, calls the
+ * callback on each draw, and clears the script when the callback raises. */
+TEST(ScriptSpace, FileRunsUntilADrawCallbackThenFailingCallbackClears)
+{
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("qv_space_" + std::to_string(getpid()) + ".py"))
+          .string();
+  {
+    std::ofstream(path) << "import builtins\nbuiltins.ran = getattr(builtins, 'ran', 0) + 1\n";
+  }
+  const ChildRun run = in_child([&] {
+    Session s;
+    Script script = {};
+    SpaceScript space = {};
+    space.spacetype = SPACE_SCRIPT;
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1); /* no script: nothing */
+    space.script = &script;
+    QVI_str_copy_bounded(script.scriptname, path.c_str(), sizeof(script.scriptname));
+    QVI_str_copy_bounded(script.scriptarg, "arg", sizeof(script.scriptarg));
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.ran"), "2");
+
+    /* A callback installed: the file no longer runs, the callback does. */
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PyObject *ns = qpy_namespace_new(nullptr);
+    PyObject *done = PyRun_String("import builtins\n"
+                                  "def draw():\n  builtins.drawn = getattr(builtins, 'drawn', 0) + 1\n"
+                                  "def failing():\n  1 / 0\n",
+                                  Py_file_input, ns, ns);
+    Py_XDECREF(done);
+    script.py_draw = PyDict_GetItemString(ns, "draw");
+    Py_INCREF(static_cast<PyObject *>(script.py_draw));
+    PyObject *failing = PyDict_GetItemString(ns, "failing");
+    Py_INCREF(failing);
+    Py_DECREF(ns); /* the functions keep their globals */
+    PyGILState_Release(lock);
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.ran, builtins.drawn"), "(2, 1)");
+
+    /* A raising callback: printed, callbacks released, names emptied. */
+    lock = PyGILState_Ensure();
+    Py_DECREF(static_cast<PyObject *>(script.py_draw));
+    script.py_draw = failing;
+    script.py_event = PyList_New(0);
+    script.flags = 3;
+    PyGILState_Release(lock);
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(script.py_draw, nullptr);
+    EXPECT_EQ(script.py_event, nullptr);
+    EXPECT_EQ(script.flags, 0);
+    EXPECT_STREQ(script.scriptname, "");
+    EXPECT_STREQ(script.scriptarg, "");
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1); /* no file to run any more */
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.ran"), "2");
+
+    /* A file that cannot be read is reported, nothing installed. */
+    QVI_str_copy_bounded(script.scriptname, "/nonexistent/space.py", sizeof(script.scriptname));
+    EXPECT_EQ(QPY_script_space_draw(s.C, &space), 1);
+    EXPECT_EQ(script.py_draw, nullptr);
+  });
+  std::remove(path.c_str());
+  EXPECT_CHILD_OK(run);
+  EXPECT_TRUE(contains(run.err, "ZeroDivisionError: division by zero")) << run.err;
+  EXPECT_TRUE(contains(run.err, "Python file \"/nonexistent/space.py\" could not be opened: No "
+                                "such file or directory")) << run.err;
 }

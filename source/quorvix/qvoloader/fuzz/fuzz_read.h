@@ -33,6 +33,7 @@ inline void qvo_fuzz_init()
   QKE_kernel_init();
   QKE_geometry_init();
   QVO_register_datablock_types();
+  QVO_install_pose_releases();
   qvo_fuzz_register_modifier_types();
   qvo_fuzz_set_rigging_hooks();
 }

@@ -171,6 +171,7 @@ int main(int argc, char **argv)
     return 2;
   }
   const std::string folder = argv[1];
+  QVO_install_pose_releases();
   bool ok = true;
   for (int pointer_size : {4, 8}) {
     for (bool big_endian : {false, true}) {

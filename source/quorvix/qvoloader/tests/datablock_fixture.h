@@ -47,6 +47,7 @@
 #include "object_types.h"
 #include "packedfile_types.h"
 #include "previewimage_types.h"
+#include "script_types.h"
 #include "text_types.h"
 #include "texture_types.h"
 #include "vfont_types.h"
@@ -455,6 +456,7 @@ struct DatablockFixture : testing::Test {
   void SetUp() override
   {
     QVO_register_datablock_types();
+    QVO_install_pose_releases();
     saved_write_hooks = QVO_write_hooks;
     saved_userdef = QKE_userdef;
     QVO_write_hooks = {};

@@ -948,6 +948,32 @@ TEST_F(DatablockRoundTrip, ExternalTextStoresNoLines)
   }
 }
 
+/* A script block keeps its file and argument; what its file installed in the saving session
+ * (callbacks, namespace, flags) is cleared on reading and the block has one user. */
+TEST_F(DatablockRoundTrip, ScriptKeepsItsFileAndLosesItsCallbacks)
+{
+  Script *script = add<Script>(ID_PY, "Tool");
+  script->id.us = 3;
+  std::strcpy(script->scriptname, "/scripts/tool.py");
+  std::strcpy(script->scriptarg, "-x");
+  script->flags = 5;
+  static int marker;
+  script->py_draw = script->py_event = script->py_button = &marker;
+  script->py_browsercallback = script->py_globaldict = &marker;
+  Main *read = round_trip();
+  Script *back = nth<Script>(read, ID_PY);
+  ASSERT_NE(back, nullptr);
+  EXPECT_STREQ(back->id.name + 2, "Tool");
+  EXPECT_STREQ(back->scriptname, "/scripts/tool.py");
+  EXPECT_STREQ(back->scriptarg, "-x");
+  EXPECT_EQ(back->id.us, 1);
+  EXPECT_EQ(back->flags, 0);
+  for (void *ref : {back->py_draw, back->py_event, back->py_button, back->py_browsercallback,
+                    back->py_globaldict}) {
+    EXPECT_EQ(ref, nullptr);
+  }
+}
+
 TEST_F(DatablockRoundTrip, BrushReadWithoutFalloffGetsTheDefaultCurve)
 {
   add<Brush>(ID_BR, "No curve");

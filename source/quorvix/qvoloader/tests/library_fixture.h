@@ -153,6 +153,7 @@ struct LibraryFixture : testing::Test {
     QKE_kernel_init();
     QKE_geometry_init();
     QVO_register_datablock_types();
+    QVO_install_pose_releases();
     saved_read_hooks = QVO_read_hooks;
     QKE_globals_init();
     QKE_report_list_init(&reports, RPT_STORE);

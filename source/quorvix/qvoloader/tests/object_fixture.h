@@ -271,6 +271,7 @@ struct ObjectFixture : testing::Test {
     QKE_geometry_init();
     register_test_modifier_types();
     QVO_register_datablock_types();
+    QVO_install_pose_releases();
     saved_write_hooks = QVO_write_hooks;
     QVO_write_hooks = {};
     QKE_globals_init();

@@ -5,6 +5,11 @@
 
 #include "QKE_object.h"
 #include "QKE_object_hooks.h"
+#include "QKE_property.h"
+#include "QKE_sca.h"
+#include "QVO_datablocks.h"
+
+#include "HOOK_registry.h"
 
 using namespace qvo_posetest;
 
@@ -405,26 +410,29 @@ TEST_F(PoseIO, WithoutTheIdLoopSettingsKeepNoOldAddresses)
   EXPECT_NE(spline->points, nullptr);
 }
 
-TEST_F(PoseIO, ReleasesAreInstalledOnlyWhereTheKernelHasNone)
+TEST_F(PoseIO, TheKernelsObjectFreeLeavesNothingOfWhatAReadRestored)
 {
   const QKE_ObjectHooks saved = QKE_object_hooks;
   static int kernel_frees = 0;
   kernel_frees = 0;
+  /* The animation kernel's pose free stays: the reader's stand-in is refused over it. */
   QKE_object_hooks.pose_destroy = [](bPose *pose) {
     kernel_frees++;
     qvo_release_pose(pose);
   };
   QKE_object_hooks.constraint_list_free = nullptr;
+  QKE_object_hooks.motionpath_destroy = nullptr;
   QKE_object_hooks.properties_free = nullptr;
   QKE_object_hooks.sensors_free = nullptr;
   QKE_object_hooks.controllers_free = nullptr;
   QKE_object_hooks.actuators_free = nullptr;
-  qvo_install_pose_logic_releases();
+  const int conflicts = HOOK_conflicts_count();
+  QVO_register_datablock_types();
+  QVO_install_pose_releases();
+  EXPECT_EQ(HOOK_conflicts_count(), conflicts + 1);
   EXPECT_EQ(QKE_object_hooks.constraint_list_free, qvo_release_constraints);
-  EXPECT_EQ(QKE_object_hooks.properties_free, qvo_release_properties);
-  EXPECT_EQ(QKE_object_hooks.sensors_free, qvo_release_sensors);
-  EXPECT_EQ(QKE_object_hooks.controllers_free, qvo_release_controllers);
-  EXPECT_EQ(QKE_object_hooks.actuators_free, qvo_release_actuators);
+  EXPECT_EQ(QKE_object_hooks.properties_free, QKE_properties_free);
+  EXPECT_EQ(QKE_object_hooks.sensors_free, QKE_sensors_free);
 
   /* The kernel's object free then leaves nothing of what a read restored. */
   Object *ob = add_armature_object("Rig");

@@ -113,6 +113,7 @@ struct ScreenFixture : testing::Test {
   {
     QKE_kernel_init();
     QVO_register_datablock_types();
+    QVO_install_pose_releases();
     saved_write_hooks = QVO_write_hooks;
     saved_read_hooks = QVO_read_hooks;
     QKE_globals_init();

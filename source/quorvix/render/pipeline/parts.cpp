@@ -12,6 +12,7 @@
 #include "sss.h"
 #include "tile_shading.h"
 #include "zbuf.h"
+#include "zbuf_bins.h"
 #include "zbuf_solid.h"
 
 #include "MEM_guardedalloc.h"
@@ -50,6 +51,7 @@ void render_parts_free(RenderSession *re)
     }
   }
   QVI_list_free_links(&re->parts);
+  zbuf_bins_invalidate(re);
 }
 
 float pano_pixel_angle(const RenderSession *re)
@@ -87,6 +89,13 @@ void render_parts_init(RenderSession *re)
     if (std::ceil(double(height) / double(yparts)) < 64.0) {
       yparts = height / 64 + 1;
     }
+    /* Nor larger than RE_PART_SIZE_MAX a side, whatever count is asked: a scene's busy area
+     * then spreads over every thread instead of a few large parts, and the division (so the
+     * image) stays the same at any thread count. Panorama slices keep their width. */
+    if (!(re->settings.mode & R_PANORAMA)) {
+      xparts = std::max(xparts, (width + RE_PART_SIZE_MAX - 1) / RE_PART_SIZE_MAX);
+    }
+    yparts = std::max(yparts, (height + RE_PART_SIZE_MAX - 1) / RE_PART_SIZE_MAX);
   }
   re->parts_x = xparts;
   re->parts_y = yparts;
@@ -346,6 +355,9 @@ void RE_render_parts(RenderSession *re)
       render_result_exr_file_begin(re, rr);
     }
   }
+
+  /* The database's faces projected once and handed to the parts they touch. */
+  zbuf_bins_build(re);
 
   const int nthreads = std::clamp(int(re->settings.threads), 1, RE_MAX_THREADS);
   ListBase threads = {nullptr, nullptr};

@@ -1,6 +1,6 @@
 #pragma once
 
-/* Shared by the ray structures: query set-up and the object builder. */
+/* Shared by the ray structures: query set-up and the box tests. */
 
 #include "RE_raytrace.h"
 
@@ -51,7 +51,6 @@ inline int ray_box_hit_branchless(const RayQuery *q, const float box[6])
   return miss ? 0 : 1;
 }
 
-/* Inline: the split sweep asks it for every entry on every axis. */
 /* A box copied with a fixed length: std::copy over six floats becomes a library call. */
 inline void box_copy(float to[6], const float from[6])
 {
@@ -63,93 +62,6 @@ inline float box_surface_area(const float box[6])
   const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
   return area < 0.0f ? 0.0f : area;
 }
-/* Whether outer holds inner on every axis (false when a bound is not a number). */
-inline int box_contains(const float outer[6], const float inner[6])
-{
-  for (int a = 0; a < 3; a++) {
-    if (!(outer[a] <= inner[a] && inner[a + 3] <= outer[a + 3])) {
-      return 0;
-    }
-  }
-  return 1;
-}
-
-/* box_contains with all six comparisons taken in two vector compares, no branch on any: the
- * reorganise pass asks it for every node it passes on every search, with outcomes no predictor
- * guesses. */
-inline int box_contains_lanes(const float outer[6], const float inner[6])
-{
-  typedef float F4 __attribute__((vector_size(16)));
-  typedef int I4 __attribute__((vector_size(16)));
-  F4 outer_lo, inner_lo, outer_hi, inner_hi;
-  __builtin_memcpy(&outer_lo, outer, 16);
-  __builtin_memcpy(&inner_lo, inner, 16);
-  __builtin_memcpy(&outer_hi, outer + 2, 16);
-  __builtin_memcpy(&inner_hi, inner + 2, 16);
-  /* Lanes 0-2 of the first: the lower bounds; lanes 1-3 of the second: the upper ones. */
-  const I4 lo = outer_lo <= inner_lo, hi = inner_hi <= outer_hi;
-  const int lo_bits = __builtin_ia32_movmskps(reinterpret_cast<F4>(lo));
-  const int hi_bits = __builtin_ia32_movmskps(reinterpret_cast<F4>(hi));
-  return (lo_bits & 7) == 7 && (hi_bits & 14) == 14;
-}
-
-struct RTBuilderEntry {
-  RayAccelObject *handle;
-  float cost;
-  float bb[6];
-};
-
-/* An entry as the sweeps and partitions read it: copied by value into each axis array so that
- * they stream through memory rather than follow a pointer per entry. */
-struct RTBuilderItem {
-  float bb[6];
-  float cost;
-  /* Index of the entry. */
-  int id;
-};
-
-struct RTBuilder {
-  RTBuilderEntry *objects_begin, *objects_end;
-  int capacity;
-  RTBuilderItem *axis_sorted[3], *axis_sorted_end[3];
-  int split_offsets[33];
-  float bb[6];
-  /* log(i) for i < the entry count, shared with the child views: the sweep's cost terms. */
-  float *log_count;
-  /* Room for the split's sweep and partition of up to the entry count, shared with the child
-   * views: one allocation per build rather than per split (null before closing). */
-  void *scratch;
-  /* The split's side of each entry by index, shared with the child views. */
-  unsigned char *selected;
-  /* Per axis the array made at creation and a second one as large (null before closing): a
-   * split partitions a range from the one into the same range of the other, so no part is
-   * copied back; axis_sorted says which one holds a view's range. */
-  RTBuilderItem *sorted_base[3], *sorted_spare[3];
-  /* The one block all the arrays above live in (null in child views): a build touches its
-   * pages once, and the tree's later passes work in it rather than in fresh memory. */
-  void *room;
-  size_t room_bytes;
-};
-
-RTBuilder *RTBuilder_create(int size);
-void RTBuilder_release(RTBuilder *builder);
-/* Hands the builder's block to the caller, who frees it; the builder must not be used after,
- * other than released. */
-void *RTBuilder_take_room(RTBuilder *builder, size_t *r_bytes);
-void RTBuilder_insert(RTBuilder *builder, RayAccelObject *handle);
-/* Sorts the three axis arrays; a break before an axis leaves the rest unsorted. */
-void RTBuilder_close(RTBuilder *builder, const RayAccelControl *control);
-int RTBuilder_count(const RTBuilder *builder);
-RayAccelObject *RTBuilder_handle_at(const RTBuilder *builder, int index);
-inline RayAccelObject *RTBuilder_item_handle(const RTBuilder *builder, const RTBuilderItem &item)
-{
-  return builder->objects_begin[item.id].handle;
-}
-void RTBuilder_child_view(RTBuilder *builder, int child, RTBuilder *out);
-void RTBuilder_widen_bounds(RTBuilder *builder, float min[3], float max[3]);
-/* Surface-area split into (at most) children parts; returns how many. */
-int RTBuilder_split(RTBuilder *builder, int children);
-
 /* Shape of a built tree for checks: whether the root is a leaf and how many children it has;
  * -1 when there is no root. */
 int vbvh_root_children(RayAccelObject *object, int *r_is_leaf);

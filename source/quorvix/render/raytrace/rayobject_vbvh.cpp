@@ -1,4 +1,4 @@
-/* The wide bounding-volume tree: binary surface-area build, reshaped by four passes. */
+/* The wide bounding-volume tree: four children a node, split by binned surface areas. */
 
 #include <algorithm>
 #include <cfloat>
@@ -6,9 +6,26 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "MEM_guardedalloc.h"
 #include "QVI_memarena.h"
 #include "rayobject_intern.h"
+
+/* The build's large blocks are filled from end to end at once: huge pages fault a few times
+ * where small ones fault once per 4 KB. */
+static void advise_huge(void *block, size_t len)
+{
+  constexpr uintptr_t huge_page = uintptr_t(2) << 20;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + huge_page - 1) & ~(huge_page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + len) & ~(huge_page - 1);
+  if (block && end > start) {
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+  }
+}
+
+typedef float VBVHf4 __attribute__((vector_size(16)));
+typedef int VBVHi4 __attribute__((vector_size(16)));
 
 /* A node: either a list of child nodes or one handle (a leaf). */
 struct VBVHBox {
@@ -28,11 +45,15 @@ struct VBVHBlock {
   /* Behind the header: the rows of six floats, then a word per child: a leaf's handle, whose kind
    * tag keeps its low bits apart from 0, or an inner child's block offset from the tree's block
    * base, a multiple of 8 above 0. */
-  int pad[2];
+  /* The children that are triangles (bit per lane): behind the words, nine more rows hold their
+   * third corner and its two edges, so that the walk tests them four at a time and calls the
+   * exact face test only for those that pass the same arithmetic. */
+  int face_lanes;
+  /* 6 box rows, or 0 when every child is a triangle: such a block is only ever tested face by
+   * face, which the box of a single triangle would merely repeat. */
+  int box_rows;
 };
 
-typedef float VBVHf4 __attribute__((vector_size(16)));
-typedef int VBVHi4 __attribute__((vector_size(16)));
 
 static float *block_rows(VBVHBlock *block)
 {
@@ -44,21 +65,44 @@ static const float *block_rows(const VBVHBlock *block)
 }
 static uintptr_t *block_words(VBVHBlock *block)
 {
-  return reinterpret_cast<uintptr_t *>(block_rows(block) + 6 * block->lanes);
+  return reinterpret_cast<uintptr_t *>(block_rows(block) + block->box_rows * block->lanes);
 }
 static const uintptr_t *block_words(const VBVHBlock *block)
 {
-  return reinterpret_cast<const uintptr_t *>(block_rows(block) + 6 * block->lanes);
+  return reinterpret_cast<const uintptr_t *>(block_rows(block) + block->box_rows * block->lanes);
 }
-static size_t block_size(int count)
+static float *block_face_rows(VBVHBlock *block)
+{
+  return reinterpret_cast<float *>(block_words(block) + block->lanes);
+}
+static const float *block_face_rows(const VBVHBlock *block)
+{
+  return reinterpret_cast<const float *>(block_words(block) + block->lanes);
+}
+static constexpr int face_row_count = 9;
+static size_t block_size(int count, bool faces = false, bool boxes = true)
 {
   const size_t lanes = size_t((count + 3) & ~3);
-  return sizeof(VBVHBlock) + lanes * (6 * sizeof(float) + sizeof(uintptr_t));
+  return sizeof(VBVHBlock) + lanes * ((boxes ? 6 : 0) * sizeof(float) + sizeof(uintptr_t)) +
+         (faces ? lanes * face_row_count * sizeof(float) : 0);
+}
+/* A triangle the block's face rows can hold: a traced face of three corners. */
+static bool handle_is_triangle(const RayAccelObject *handle)
+{
+  return RE_rayaccel_kind(handle) == 1 && !RE_rayaccel_address<TraceFace>(handle)->quad;
 }
 static bool word_is_leaf(uintptr_t word)
 {
   return (word & 3u) != 0;
 }
+
+/* An inserted handle with its bounds and their centre, moved about by the build's partitions. */
+struct VBVHPrim {
+  float bb[6];
+  float centre[3];
+  float cost;
+  RayAccelObject *handle;
+};
 
 struct VBVHObject {
   RayAccelObject header;
@@ -67,7 +111,8 @@ struct VBVHObject {
   char *blocks;
   MemoryArena *arena;
   float cost;
-  RTBuilder *builder;
+  VBVHPrim *prims;
+  int prim_count, prim_capacity;
 };
 
 static VBVHObject *vbvh_of(RayAccelObject *object)
@@ -91,9 +136,191 @@ static VBVHBox *vbvh_node_new(VBVHObject *tree)
   return node;
 }
 
-/* A part of the entries waiting for its node to be built. */
+/* A run of the prims with their bounds, the bounds of their centres and their summed cost. */
+struct VBVHRange {
+  int begin, end;
+  float bb[6];
+  float cb[6];
+  float cost;
+};
+
+/* A box in two vectors: the lower bounds in lanes 0-2 of lo, the upper ones in lanes 1-3 of hi
+ * (the loads of bb and bb + 2); the other lanes are carried along unread. */
+struct VBVHLaneBox {
+  VBVHf4 lo, hi;
+};
+
+static VBVHLaneBox lane_box_empty()
+{
+  return {VBVHf4{1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f},
+          VBVHf4{-1.0e30f, -1.0e30f, -1.0e30f, -1.0e30f}};
+}
+
+static VBVHLaneBox lane_box_of(const float bb[6])
+{
+  VBVHLaneBox box;
+  __builtin_memcpy(&box.lo, bb, 16);
+  __builtin_memcpy(&box.hi, bb + 2, 16);
+  return box;
+}
+
+/* box_merge's order: a bound that is not a number is kept out. */
+static void lane_box_merge(VBVHLaneBox &into, const VBVHLaneBox &box)
+{
+  into.lo = __builtin_ia32_minps(box.lo, into.lo);
+  into.hi = __builtin_ia32_maxps(box.hi, into.hi);
+}
+
+static void lane_box_store(float bb[6], const VBVHLaneBox &box)
+{
+  bb[0] = box.lo[0], bb[1] = box.lo[1], bb[2] = box.lo[2];
+  bb[3] = box.hi[1], bb[4] = box.hi[2], bb[5] = box.hi[3];
+}
+
+static float lane_box_area(const VBVHLaneBox &box)
+{
+  const float dx = box.hi[1] - box.lo[0], dy = box.hi[2] - box.lo[1], dz = box.hi[3] - box.lo[2];
+  const float area = 2.0f * (dx * dy + dx * dz + dy * dz);
+  return area < 0.0f ? 0.0f : area;
+}
+
+static void range_measure(const VBVHPrim *prims, VBVHRange *r)
+{
+  VBVHLaneBox bb = lane_box_empty(), cb = lane_box_empty();
+  float cost = 0.0f;
+  for (int i = r->begin; i < r->end; i++) {
+    lane_box_merge(bb, lane_box_of(prims[i].bb));
+    VBVHf4 c;
+    __builtin_memcpy(&c, prims[i].centre, 16);
+    cb.lo = __builtin_ia32_minps(c, cb.lo);
+    cb.hi = __builtin_ia32_maxps(VBVHf4{c[0], c[0], c[1], c[2]}, cb.hi);
+    cost += prims[i].cost;
+  }
+  lane_box_store(r->bb, bb);
+  lane_box_store(r->cb, cb);
+  r->cost = cost;
+}
+
+/* The surface-area split over binned centres: a few dozen candidate planes per axis instead of
+ * every entry on every axis, and no sorting. */
+static constexpr int vbvh_bins = 32;
+
+struct VBVHBinning {
+  int axis, bins;
+  float low, scale;
+
+  int bin_of(const VBVHPrim &p) const
+  {
+    /* A centre that is not a number, or past either end by rounding, is kept in range. */
+    const float f = (p.centre[axis] - low) * scale;
+    return f > 0.0f ? (f < float(bins) ? int(f) : bins - 1) : 0;
+  }
+};
+
+struct VBVHBin {
+  VBVHLaneBox box;
+  float cost;
+  int count;
+};
+
+/* Splits r (two prims or more) into left and right, both non-empty; the prims of r are
+ * reordered in place. Centres all in one bin, or bounds that are not finite, split the run in
+ * the middle of its order. */
+static void vbvh_split(VBVHPrim *prims, const VBVHRange &r, VBVHRange *left, VBVHRange *right)
+{
+  const int n = r.end - r.begin;
+  /* Small runs have few places worth trying: as many bins as prims. */
+  const int bins = std::min(vbvh_bins, n);
+  VBVHBinning binning[3];
+  bool usable[3];
+  VBVHBin bin[3][vbvh_bins];
+  for (int axis = 0; axis < 3; axis++) {
+    const float extent = r.cb[axis + 3] - r.cb[axis];
+    usable[axis] = extent > 0.0f && extent < FLT_MAX;
+    binning[axis] = {axis, bins, r.cb[axis], usable[axis] ? float(bins) / extent : 0.0f};
+    for (int b = 0; b < bins; b++) {
+      bin[axis][b] = {lane_box_empty(), 0.0f, 0};
+    }
+  }
+  for (int i = r.begin; i < r.end; i++) {
+    const VBVHPrim &p = prims[i];
+    const VBVHLaneBox box = lane_box_of(p.bb);
+    for (int axis = 0; axis < 3; axis++) {
+      VBVHBin &into = bin[axis][binning[axis].bin_of(p)];
+      lane_box_merge(into.box, box);
+      into.cost += p.cost;
+      into.count++;
+    }
+  }
+  float best_cost = FLT_MAX;
+  int best_axis = -1, best_bin = 0;
+  for (int axis = 0; axis < 3; axis++) {
+    if (!usable[axis]) {
+      continue;
+    }
+    /* right_area[b] and right_cost[b]: the bins from b on. */
+    float right_area[vbvh_bins], right_cost[vbvh_bins];
+    int right_count[vbvh_bins];
+    VBVHLaneBox acc = lane_box_empty();
+    float acc_cost = 0.0f;
+    int acc_count = 0;
+    for (int b = bins - 1; b >= 1; b--) {
+      lane_box_merge(acc, bin[axis][b].box);
+      acc_cost += bin[axis][b].cost;
+      acc_count += bin[axis][b].count;
+      right_area[b] = lane_box_area(acc);
+      right_cost[b] = acc_cost;
+      right_count[b] = acc_count;
+    }
+    acc = lane_box_empty();
+    acc_cost = 0.0f;
+    acc_count = 0;
+    for (int b = 1; b < bins; b++) {
+      lane_box_merge(acc, bin[axis][b - 1].box);
+      acc_cost += bin[axis][b - 1].cost;
+      acc_count += bin[axis][b - 1].count;
+      if (acc_count == 0 || right_count[b] == 0) {
+        continue;
+      }
+      const float total = lane_box_area(acc) * acc_cost + right_area[b] * right_cost[b];
+      if (total < best_cost) {
+        best_cost = total;
+        best_axis = axis;
+        best_bin = b;
+      }
+    }
+  }
+  int mid = r.begin + n / 2;
+  if (best_axis >= 0) {
+    const VBVHBinning &chosen = binning[best_axis];
+    int i = r.begin, j = r.end - 1;
+    while (true) {
+      while (i <= j && chosen.bin_of(prims[i]) < best_bin) {
+        i++;
+      }
+      while (i <= j && chosen.bin_of(prims[j]) >= best_bin) {
+        j--;
+      }
+      if (i >= j) {
+        break;
+      }
+      std::swap(prims[i], prims[j]);
+      i++;
+      j--;
+    }
+    mid = i;
+  }
+  left->begin = r.begin;
+  left->end = mid;
+  right->begin = mid;
+  right->end = r.end;
+  range_measure(prims, left);
+  range_measure(prims, right);
+}
+
+/* A node to fill with the prims of its range. */
 struct VBVHBuildTask {
-  RTBuilder view;
+  VBVHRange range;
   VBVHBox *node;
 };
 
@@ -125,212 +352,96 @@ struct VBVHBuildStack {
   }
 };
 
-/* Builds node over the builder's entries and queues its children. Returns false when a break
- * stopped the build. */
-static bool vbvh_build_step(VBVHObject *tree, RTBuilder *builder, VBVHBox *node,
-                            VBVHBuildStack &stack)
+/* Up to four children per node: the run is split in two, then the child of largest surface
+ * area that holds more than one prim is split again, each half in the place of the whole so that
+ * the children keep the order of the planes. A child of one prim is its leaf. */
+static constexpr int vbvh_width = 4;
+
+static void vbvh_build_node(VBVHObject *tree, const VBVHBuildTask &task, VBVHBuildStack &stack,
+                            int *r_nodes)
 {
-  RTBuilder_widen_bounds(builder, node->bb, node->bb + 3);
-  if (RTBuilder_count(builder) == 1) {
-    node->handle = RTBuilder_handle_at(builder, 0);
-    return true;
-  }
-  if (RE_rayaccel_test_break(&tree->header.control)) {
-    return false;
-  }
-  const int children = RTBuilder_split(builder, 2);
-  VBVHBuildTask made[2];
-  int count = 0;
-  VBVHBox **link = &node->child;
-  for (int i = 0; i < children && count < 2; i++) {
-    RTBuilder_child_view(builder, i, &made[count].view);
-    if (RTBuilder_count(&made[count].view) == 0) {
-      continue;
+  VBVHPrim *prims = tree->prims;
+  VBVHRange kids[vbvh_width];
+  int count = 1;
+  kids[0] = task.range;
+  /* A run that fits is the node's leaves as it stands. */
+  const bool fits = task.range.end - task.range.begin <= vbvh_width;
+  if (fits) {
+    count = task.range.end - task.range.begin;
+    for (int k = 0; k < count; k++) {
+      kids[k].begin = task.range.begin + k;
+      kids[k].end = kids[k].begin + 1;
     }
-    made[count].node = vbvh_node_new(tree);
-    *link = made[count].node;
-    link = &made[count].node->sibling;
+  }
+  while (!fits && count < vbvh_width) {
+    int pick = -1;
+    float pick_area = -1.0f;
+    for (int k = 0; k < count; k++) {
+      const float area = box_surface_area(kids[k].bb);
+      if (kids[k].end - kids[k].begin > 1 && (pick < 0 || area > pick_area)) {
+        pick = k;
+        pick_area = area;
+      }
+    }
+    if (pick < 0) {
+      break;
+    }
+    VBVHRange left, right;
+    vbvh_split(prims, kids[pick], &left, &right);
+    for (int k = count; k > pick + 1; k--) {
+      kids[k] = kids[k - 1];
+    }
+    kids[pick] = left;
+    kids[pick + 1] = right;
     count++;
   }
-  /* The larger part waits below the smaller one: however lopsided the splits (equal boxes split
-   * one from the rest), the stack stays within about log2 of the count. */
-  if (count == 2 && RTBuilder_count(&made[0].view) < RTBuilder_count(&made[1].view)) {
-    std::swap(made[0], made[1]);
+  VBVHBox **link = &task.node->child;
+  for (int k = 0; k < count; k++) {
+    VBVHBox *child = vbvh_node_new(tree);
+    (*r_nodes)++;
+    *link = child;
+    link = &child->sibling;
+    if (kids[k].end - kids[k].begin == 1) {
+      box_copy(child->bb, prims[kids[k].begin].bb);
+      child->handle = prims[kids[k].begin].handle;
+    }
+    else {
+      box_copy(child->bb, kids[k].bb);
+      stack.push({kids[k], child});
+    }
   }
-  for (int i = 0; i < count; i++) {
-    stack.push(made[i]);
-  }
-  return true;
 }
 
-/* Returns false when a break stopped the build. */
-static bool vbvh_build_nodes(VBVHObject *tree, RTBuilder *builder, VBVHBox **r_root)
+/* Returns false when a break stopped the build; *r_nodes counts the nodes made. */
+static bool vbvh_build_nodes(VBVHObject *tree, VBVHBox **r_root, int *r_nodes)
 {
-  VBVHBuildStack stack;
-  *r_root = vbvh_node_new(tree);
-  if (!vbvh_build_step(tree, builder, *r_root, stack)) {
-    return false;
+  *r_root = nullptr;
+  *r_nodes = 0;
+  if (tree->prim_count == 0) {
+    return true;
   }
+  VBVHBuildTask first;
+  first.range.begin = 0;
+  first.range.end = tree->prim_count;
+  range_measure(tree->prims, &first.range);
+  first.node = vbvh_node_new(tree);
+  *r_nodes = 1;
+  *r_root = first.node;
+  box_copy(first.node->bb, first.range.bb);
+  if (tree->prim_count == 1) {
+    first.node->handle = tree->prims[0].handle;
+    return true;
+  }
+  VBVHBuildStack stack;
+  stack.push(first);
   while (stack.count > 0) {
-    VBVHBuildTask task = stack.tasks[--stack.count];
-    if (!vbvh_build_step(tree, &task.view, task.node, stack)) {
+    const VBVHBuildTask task = stack.tasks[--stack.count];
+    if (RE_rayaccel_test_break(&tree->header.control)) {
       return false;
     }
+    vbvh_build_node(tree, task, stack, r_nodes);
   }
   return true;
-}
-
-/* The reorganising pass's copy of the tree: nodes by number, each with its box and two child
- * lists: the full one, whose order the pass keeps, and one of the inner children only, all the
- * parent search walks. The search looks at boxes alone, which the pass never changes, so rows
- * of a few ints per node serve it without reading the arena's nodes (leaves among them). */
-struct ReorgNode {
-  float bb[6];
-  /* The inner child list: first, next; -1 ends. */
-  int inner_first, inner_next;
-};
-
-struct ReorgTree {
-  ReorgNode *nodes;
-  VBVHBox **box;
-  int *first, *next, *inner_prev, *search;
-  /* Whether the node has nodes (or nothing) as children, kept apart from the arena's nodes. */
-  unsigned char *inner;
-  int count;
-};
-
-static bool reorg_is_inner(const ReorgTree &t, int i)
-{
-  return t.inner[i] != 0;
-}
-
-/* The smallest inner node holding c's box, found down the nodes that hold it; ties go to the
- * lower address. That order decides alone, so the order of the visits does not matter, and a
- * child is queued only when it could qualify: an inner node other than c that holds c. */
-static int fittest_parent(const ReorgTree &t, int c)
-{
-  float best_area = FLT_MAX;
-  int best = 0;
-  float cb[6];
-  box_copy(cb, t.nodes[c].bb);
-  if (c == 0 || !reorg_is_inner(t, 0) || !box_contains_lanes(t.nodes[0].bb, cb)) {
-    return best;
-  }
-  int *stack = t.search;
-  int top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const int p = stack[--top];
-    const ReorgNode &node = t.nodes[p];
-    const float area = box_surface_area(node.bb);
-    if (area < best_area || (area == best_area && t.box[p] < t.box[best])) {
-      best_area = area;
-      best = p;
-    }
-    for (int k = node.inner_first; k >= 0; k = t.nodes[k].inner_next) {
-      if (k != c && box_contains_lanes(t.nodes[k].bb, cb)) {
-        stack[top++] = k;
-      }
-    }
-  }
-  return best;
-}
-
-static void reorg_unlink_inner(ReorgTree &t, int parent, int c)
-{
-  const int prev = t.inner_prev[c], next = t.nodes[c].inner_next;
-  if (prev >= 0) {
-    t.nodes[prev].inner_next = next;
-  }
-  else {
-    t.nodes[parent].inner_first = next;
-  }
-  if (next >= 0) {
-    t.inner_prev[next] = prev;
-  }
-}
-
-static void reorg_push_inner(ReorgTree &t, int parent, int c)
-{
-  const int next = t.nodes[parent].inner_first;
-  t.nodes[c].inner_next = next;
-  t.inner_prev[c] = -1;
-  if (next >= 0) {
-    t.inner_prev[next] = c;
-  }
-  t.nodes[parent].inner_first = c;
-}
-
-/* A growing list of node numbers: a node moved under a parent still to come is met again there,
- * so the pass's queue can outgrow the node count. */
-struct ReorgQueue {
-  int *items;
-  size_t count, capacity;
-
-  void push(int i)
-  {
-    if (count == capacity) {
-      int *grown = static_cast<int *>(
-          MEM_alloc_block(sizeof(int) * capacity * 2, "vbvh reorganise queue"));
-      std::memcpy(grown, items, sizeof(int) * count);
-      MEM_free_block(items);
-      items = grown;
-      capacity *= 2;
-    }
-    items[count++] = i;
-  }
-};
-
-/* Numbers the nodes (each node's children consecutively, in list order, depth first so that
- * the numbers follow the arena) with their boxes and both child lists. */
-static void reorg_number(ReorgTree &t, VBVHBox *root)
-{
-  const auto fresh = [&t](int j, VBVHBox *b) {
-    t.box[j] = b;
-    t.inner[j] = b->handle == nullptr;
-    t.nodes[j].inner_first = t.nodes[j].inner_next = -1;
-    t.first[j] = t.next[j] = t.inner_prev[j] = -1;
-  };
-  int *pending = t.search;
-  int top = 0;
-  fresh(0, root);
-  t.count = 1;
-  pending[top++] = 0;
-  while (top > 0) {
-    const int i = pending[--top];
-    const VBVHBox *b = t.box[i];
-    box_copy(t.nodes[i].bb, b->bb);
-    const int begin = t.count;
-    for (VBVHBox *k = b->child; k; k = k->sibling) {
-      fresh(t.count, k);
-      if (t.count > begin) {
-        t.next[t.count - 1] = t.count;
-      }
-      t.count++;
-    }
-    if (t.count > begin) {
-      t.first[i] = begin;
-    }
-    for (int j = t.count - 1; j >= begin; j--) {
-      pending[top++] = j;
-    }
-  }
-  for (int i = 0; i < t.count; i++) {
-    int prev_inner = -1;
-    for (int k = t.first[i]; k >= 0; k = t.next[k]) {
-      if (!reorg_is_inner(t, k)) {
-        continue;
-      }
-      if (prev_inner < 0) {
-        t.nodes[i].inner_first = k;
-      }
-      else {
-        t.nodes[prev_inner].inner_next = k;
-      }
-      t.inner_prev[k] = prev_inner;
-      prev_inner = k;
-    }
-  }
 }
 
 /* Room given for a pass: used when large enough, or a block of its own. */
@@ -341,146 +452,18 @@ struct PassRoom {
 
 static char *pass_room_take(const PassRoom &room, size_t bytes, const char *name)
 {
-  return room.mem && bytes <= room.bytes ? room.mem
-                                         : static_cast<char *>(MEM_alloc_block(bytes, name));
+  if (room.mem && bytes <= room.bytes) {
+    return room.mem;
+  }
+  char *mem = static_cast<char *>(MEM_alloc_block(bytes, name));
+  advise_huge(mem, bytes);
+  return mem;
 }
 
 static void pass_room_give_back(const PassRoom &room, char *mem)
 {
   if (mem != room.mem) {
     MEM_free_block(mem);
-  }
-}
-
-/* bound: at least the number of nodes in the tree. */
-static void pass_reorganise(VBVHBox *root, int bound, const PassRoom &room)
-{
-  const size_t n = size_t(std::max(bound, 1));
-  /* One block: the nodes first (the widest alignment), then the pointers, then the ints, the
-   * queue last. */
-  const size_t tree_bytes = n * (sizeof(ReorgNode) + sizeof(VBVHBox *) + 4 * sizeof(int));
-  char *mem = pass_room_take(room, tree_bytes + n * sizeof(int) + n, "vbvh reorganise");
-  ReorgTree t;
-  t.nodes = reinterpret_cast<ReorgNode *>(mem);
-  t.box = reinterpret_cast<VBVHBox **>(mem + n * sizeof(ReorgNode));
-  int *ints = reinterpret_cast<int *>(mem + n * (sizeof(ReorgNode) + sizeof(VBVHBox *)));
-  t.first = ints;
-  t.next = ints + n;
-  t.inner_prev = ints + 2 * n;
-  t.search = ints + 3 * n;
-  int *queue_items = ints + 4 * n;
-  t.inner = reinterpret_cast<unsigned char *>(queue_items + n);
-  reorg_number(t, root);
-
-  ReorgQueue queue{queue_items, 0, n};
-  queue.push(0);
-  for (size_t head = 0; head < queue.count; head++) {
-    const int node = queue.items[head];
-    if (!reorg_is_inner(t, node)) {
-      continue;
-    }
-    int *link = &t.first[node];
-    while (*link >= 0) {
-      const int c = *link;
-      queue.push(c);
-      const int parent = fittest_parent(t, c);
-      if (parent != node) {
-        *link = t.next[c];
-        t.next[c] = t.first[parent];
-        t.first[parent] = c;
-        if (reorg_is_inner(t, c)) {
-          reorg_unlink_inner(t, node, c);
-          reorg_push_inner(t, parent, c);
-        }
-      }
-      else {
-        link = &t.next[c];
-      }
-    }
-  }
-  for (int i = 0; i < t.count; i++) {
-    VBVHBox *b = t.box[i];
-    if (reorg_is_inner(t, i)) {
-      b->child = t.first[i] >= 0 ? t.box[t.first[i]] : nullptr;
-    }
-    b->sibling = t.next[i] >= 0 ? t.box[t.next[i]] : nullptr;
-  }
-  pass_room_give_back(room, mem);
-}
-
-/* The inner nodes below root (root too) in an order where each comes before its children.
- * order and stack each hold at least as many nodes as the tree; returns the count. Passes walk
- * these rows rather than recurse: a lopsided tree is as deep as it has nodes. */
-static int inner_preorder(VBVHBox *root, VBVHBox **order, VBVHBox **stack)
-{
-  int count = 0, top = 0;
-  stack[top++] = root;
-  while (top > 0) {
-    VBVHBox *node = stack[--top];
-    if (node->handle) {
-      continue;
-    }
-    order[count++] = node;
-    for (VBVHBox *c = node->child; c; c = c->sibling) {
-      if (!c->handle) {
-        stack[top++] = c;
-      }
-    }
-  }
-  return count;
-}
-
-/* What stands for node in its parent's list once its own list is done: itself, its only child,
- * or null when it holds nothing. */
-static VBVHBox *useless_replacement(VBVHBox *node)
-{
-  if (node->handle) {
-    return node;
-  }
-  if (!node->child) {
-    return nullptr;
-  }
-  if (!node->child->sibling) {
-    return node->child;
-  }
-  return node;
-}
-
-/* Drops empty nodes and those of one child; returns the root's replacement. */
-static VBVHBox *pass_remove_useless(VBVHBox *root, VBVHBox **order, VBVHBox **stack)
-{
-  const int count = inner_preorder(root, order, stack);
-  for (int i = count - 1; i >= 0; i--) {
-    VBVHBox **link = &order[i]->child;
-    while (VBVHBox *c = *link) {
-      VBVHBox *next = c->sibling;
-      VBVHBox *r = useless_replacement(c);
-      if (!r) {
-        *link = next;
-        continue;
-      }
-      if (r != c) {
-        r->sibling = next;
-        *link = r;
-      }
-      link = &r->sibling;
-    }
-  }
-  return useless_replacement(root);
-}
-
-static void pass_refit(VBVHBox *root, VBVHBox **order, VBVHBox **stack)
-{
-  const int count = inner_preorder(root, order, stack);
-  for (int i = count - 1; i >= 0; i--) {
-    VBVHBox *node = order[i];
-    box_init(node->bb);
-    for (VBVHBox *c = node->child; c; c = c->sibling) {
-      for (int a = 0; a < 3; a++) {
-        node->bb[a] = std::min(node->bb[a], c->bb[a]);
-        node->bb[a + 3] = std::max(node->bb[a + 3], c->bb[a + 3]);
-      }
-    }
   }
 }
 
@@ -494,67 +477,6 @@ static int child_count(const VBVHBox *node)
     k++;
   }
   return k;
-}
-
-static void push_up_children(VBVHBox *node)
-{
-  const float p = box_surface_area(node->bb);
-  VBVHBox **link = &node->child;
-  while (VBVHBox *c = *link) {
-    if (!c->handle) {
-      const int k = child_count(c);
-      const float keep = p == 0.0f ? 2.0f : 1.0f + (box_surface_area(c->bb) / p) * float(k);
-      if (float(k) < keep && k >= 2) {
-        *link = c->sibling;
-        VBVHBox **tail = &node->child;
-        while (*tail) {
-          tail = &(*tail)->sibling;
-        }
-        *tail = c->child;
-        continue;
-      }
-    }
-    link = &c->sibling;
-  }
-}
-
-static void push_down_children(VBVHBox *node)
-{
-  VBVHBox **link = &node->child;
-  while (VBVHBox *c = *link) {
-    VBVHBox *target = nullptr;
-    for (VBVHBox *s = node->child; s; s = s->sibling) {
-      if (s != c && !s->handle && box_contains_lanes(s->bb, c->bb)) {
-        target = s;
-        break;
-      }
-    }
-    if (target) {
-      *link = c->sibling;
-      c->sibling = target->child;
-      target->child = c;
-    }
-    else {
-      link = &c->sibling;
-    }
-  }
-}
-
-/* Applies step to each inner node before its (then current) children; the subtrees of siblings
- * are apart, so the order among them does not matter. stack holds as many nodes as the tree. */
-static void pass_top_down(VBVHBox *root, VBVHBox **stack, void (*step)(VBVHBox *))
-{
-  int top = 0;
-  stack[top++] = root;
-  while (top > 0) {
-    VBVHBox *node = stack[--top];
-    step(node);
-    for (VBVHBox *c = node->child; c; c = c->sibling) {
-      if (!c->handle) {
-        stack[top++] = c;
-      }
-    }
-  }
 }
 
 /* A child as its block will hold it: read once from the node while walking the lists. */
@@ -574,7 +496,7 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   const size_t n = size_t(std::max(bound, 1));
   /* The inner nodes in breadth-first order with their first child's row and child count. */
   char *mem = pass_room_take(
-      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 3 * sizeof(int) + sizeof(size_t)),
+      room, n * (sizeof(FlatChild) + sizeof(const VBVHBox *) + 4 * sizeof(int) + sizeof(size_t)),
       "vbvh flatten");
   FlatChild *kids = reinterpret_cast<FlatChild *>(mem);
   size_t *offset = reinterpret_cast<size_t *>(mem + n * sizeof(FlatChild));
@@ -582,6 +504,7 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   int *first_kid = reinterpret_cast<int *>(order + n);
   int *kid_count = first_kid + n;
   int *pending = kid_count + n;
+  int *box_rows = pending + n;
   int inner_total = 1, kid_total = 0;
   order[0] = root;
   for (int head = 0; head < inner_total; head++) {
@@ -608,7 +531,14 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   while (top > 0) {
     const int i = pending[--top];
     offset[i] = total;
-    total += block_size(kid_count[i]);
+    bool faces = false, all_faces = true;
+    for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
+      const bool face = kids[k].handle && handle_is_triangle(kids[k].handle);
+      faces = faces || face;
+      all_faces = all_faces && face;
+    }
+    total += block_size(kid_count[i], faces, !all_faces);
+    box_rows[i] = all_faces ? 0 : 6;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
       if (!kids[k].handle) {
         pending[top++] = kids[k].inner;
@@ -616,18 +546,39 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
     }
   }
   char *base = static_cast<char *>(MEM_alloc_block_zeroed(total, "vbvh child blocks"));
+  advise_huge(base, total);
   for (int i = 0; i < inner_total; i++) {
     VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base + offset[i]);
     block->count = kid_count[i];
     block->lanes = (block->count + 3) & ~3;
+    block->box_rows = box_rows[i];
     float *rows = block_rows(block);
     uintptr_t *words = block_words(block);
     const FlatChild *k = kids + first_kid[i];
     for (int j = 0; j < block->count; j++) {
-      for (int a = 0; a < 6; a++) {
+      for (int a = 0; a < block->box_rows; a++) {
         rows[a * block->lanes + j] = k[j].bb[a];
       }
       words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
+      if (k[j].handle && handle_is_triangle(k[j].handle)) {
+        block->face_lanes |= 1 << j;
+      }
+    }
+    if (block->face_lanes) {
+      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2. */
+      float *face_rows = block_face_rows(block);
+      const int lanes = block->lanes;
+      for (int j = 0; j < block->count; j++) {
+        if (!(block->face_lanes & (1 << j))) {
+          continue;
+        }
+        const TraceFace *f = RE_rayaccel_address<TraceFace>(k[j].handle);
+        for (int a = 0; a < 3; a++) {
+          face_rows[a * lanes + j] = f->co3[a];
+          face_rows[(3 + a) * lanes + j] = f->co3[a] - f->co1[a];
+          face_rows[(6 + a) * lanes + j] = f->co3[a] - f->co2[a];
+        }
+      }
     }
   }
   pass_room_give_back(room, mem);
@@ -637,40 +588,24 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
 static void vbvh_build(RayAccelObject *object)
 {
   VBVHObject *tree = vbvh_of(object);
-  RTBuilder_close(tree->builder, &tree->header.control);
-  /* A binary tree over the handles: never more nodes than twice their count. */
-  const int node_bound = 2 * RTBuilder_count(tree->builder) + 1;
-  tree->arena = QVI_memarena_create(16384, "vbvh arena");
+  tree->arena = QVI_memarena_create(1 << 20, "vbvh arena");
   VBVHBox *root = nullptr;
+  int nodes = 0;
   const bool complete = !RE_rayaccel_test_break(&tree->header.control) &&
-                        vbvh_build_nodes(tree, tree->builder, &root);
+                        vbvh_build_nodes(tree, &root, &nodes);
+  if (tree->prims) {
+    MEM_free_block(tree->prims);
+    tree->prims = nullptr;
+    tree->prim_count = tree->prim_capacity = 0;
+  }
   if (!complete || RE_rayaccel_test_break(&tree->header.control)) {
     QVI_memarena_delete(tree->arena);
     tree->arena = nullptr;
     return;
   }
-  /* Nothing reads the builder past here: its block, whose pages the build has touched, serves
-   * the passes. */
-  PassRoom room;
-  room.mem = static_cast<char *>(RTBuilder_take_room(tree->builder, &room.bytes));
-  RTBuilder_release(tree->builder);
-  tree->builder = nullptr;
-  pass_reorganise(root, node_bound, room);
-  VBVHBox **rows = static_cast<VBVHBox **>(
-      MEM_alloc_block(2 * sizeof(VBVHBox *) * size_t(node_bound), "vbvh pass rows"));
-  root = pass_remove_useless(root, rows, rows + node_bound);
-  if (root && !root->handle) {
-    pass_refit(root, rows, rows + node_bound);
-    pass_top_down(root, rows, push_up_children);
-    pass_top_down(root, rows, push_down_children);
-  }
-  MEM_free_block(rows);
   tree->root = root;
   if (root && !root->handle) {
-    tree->blocks = vbvh_flatten(root, node_bound, room);
-  }
-  if (room.mem) {
-    MEM_free_block(room.mem);
+    tree->blocks = vbvh_flatten(root, nodes, PassRoom{nullptr, 0});
   }
   tree->cost = 1.0f;
 }
@@ -718,7 +653,7 @@ static VBVHf4 f4_splat(float x)
 /* The ray's slab terms spread over the lanes, made once per walk: a cast into a nested object
  * puts the ray back as it was. */
 struct VBVHLaneRay {
-  VBVHf4 start[3], inv_dir[3];
+  VBVHf4 start[3], inv_dir[3], dir[3];
   int row[6];
 
   explicit VBVHLaneRay(const RayQuery *q)
@@ -726,6 +661,7 @@ struct VBVHLaneRay {
     for (int a = 0; a < 3; a++) {
       start[a] = f4_splat(q->start[a]);
       inv_dir[a] = f4_splat(q->inv_dir[a]);
+      dir[a] = f4_splat(q->dir[a]);
     }
     for (int i = 0; i < 6; i++) {
       row[i] = q->box_index[i];
@@ -733,11 +669,65 @@ struct VBVHLaneRay {
   }
 };
 
+static int lane_bits(VBVHi4 mask)
+{
+  return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
+}
+
+/* The blocks of the inner children just pushed start loading: a block's first use would wait on
+ * memory otherwise, the tree being larger than the caches. */
+[[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
+                                                        int kept)
+{
+  while (kept) {
+    const int l = __builtin_ctz(unsigned(kept));
+    kept &= kept - 1;
+    if (!word_is_leaf(words[l])) {
+      __builtin_prefetch(base + words[l]);
+      __builtin_prefetch(base + words[l] + 64);
+    }
+  }
+}
+
+/* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
+ * so that a lane passes exactly when the exact test's corners, edges and distance would. */
+static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
+                           float dist)
+{
+  VBVHf4 c3[3], t0[3], t1[3];
+  for (int a = 0; a < 3; a++) {
+    std::memcpy(&c3[a], face_rows + a * lanes + j, 16);
+    std::memcpy(&t0[a], face_rows + (3 + a) * lanes + j, 16);
+    std::memcpy(&t1[a], face_rows + (6 + a) * lanes + j, 16);
+  }
+  const VBVHf4 *r = ray.dir;
+  const VBVHf4 x0 = r[1] * t1[2] - r[2] * t1[1];
+  const VBVHf4 x1 = r[2] * t1[0] - r[0] * t1[2];
+  const VBVHf4 x2 = r[0] * t1[1] - r[1] * t1[0];
+  const VBVHf4 m0 = ray.start[0] - c3[0], m1 = ray.start[1] - c3[1], m2 = ray.start[2] - c3[2];
+  const VBVHf4 d1 = m0 * x0 + m1 * x1 + m2 * x2;
+  const VBVHf4 det = t0[0] * x0 + t0[1] * x1 + t0[2] * x2;
+  const VBVHf4 k = f4_splat(1.0f) / det;
+  const VBVHf4 u = d1 * k;
+  const VBVHf4 eps = f4_splat(1.1920929e-7f), low = f4_splat(-(1.0f + 1.1920929e-7f));
+  const VBVHf4 q0 = m1 * t0[2] - m2 * t0[1];
+  const VBVHf4 q1 = m2 * t0[0] - m0 * t0[2];
+  const VBVHf4 q2 = m0 * t0[1] - m1 * t0[0];
+  const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
+  const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
+  const VBVHi4 pass = (det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
+                      (u + v > low) & (t > -eps) & (t < f4_splat(dist));
+  return lane_bits(pass);
+}
+
 /* The slab test of ray_box_hit on four children at once: the same operations lane by lane, the
- * distance test left to the pop. */
+ * distance test left to the pop. Triangles among the children that the ray's box test passes are
+ * tested at once; true when a shadow ray has its hit. */
 template<int FixedLanes, bool Branchless>
-[[gnu::always_inline]] static inline void vbvh_push_lanes(const VBVHBlock *block,
-                                                          const VBVHLaneRay &ray, VBVHStack &stack)
+[[gnu::always_inline]] static inline bool vbvh_push_lanes(const char *base,
+                                                          const VBVHBlock *block,
+                                                          const VBVHLaneRay &ray, VBVHStack &stack,
+                                                          RayQuery *query, int *hit)
 {
   const int lanes = FixedLanes ? FixedLanes : block->lanes;
   const float *rows = block_rows(block);
@@ -767,24 +757,84 @@ template<int FixedLanes, bool Branchless>
     VBVHf4 enter = t1x == t1x ? t1x : lowest;
     enter = t1y > enter ? t1y : enter;
     enter = t1z > enter ? t1z : enter;
+    const int n = std::min(4, block->count - j);
+    const int faces = (block->face_lanes >> j) & 0xf;
+    if (faces) {
+      const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
+                          ((1 << n) - 1);
+      int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
+                                                     query->dist)
+                         : 0;
+      while (pass) {
+        const int l = __builtin_ctz(unsigned(pass));
+        pass &= pass - 1;
+        RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
+        if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+          *hit = 1;
+          if (query->mode == RE_RAY_SHADOW) {
+            return true;
+          }
+        }
+      }
+    }
     /* The branches: over all four lanes, those past the children never kept (a loop of fixed
      * length; the lanes lie within the block). Without: over the children only, measured faster
      * so. The room for the lanes was made above. */
-    const int n = std::min(4, block->count - j);
     if (Branchless) {
       for (int l = 0; l < n; l++) {
         stack.entries[stack.count] = {words[j + l], enter[l]};
-        stack.count += miss[l] ? 0 : 1;
+        stack.count += (miss[l] || (faces >> l & 1)) ? 0 : 1;
       }
+      prefetch_kept(base, words + j, ~(lane_bits(miss) | faces) & ((1 << n) - 1));
     }
     else {
+      /* The nearest child is pushed last, so that it is walked first and its hits cut the
+       * distance before the farther ones are popped. */
+      VBVHEntry kept[4];
+      int k = 0;
       for (int l = 0; l < 4; l++) {
-        if (l < n && !miss[l]) {
-          stack.entries[stack.count++] = {words[j + l], enter[l]};
+        if (l < n && !miss[l] && !(faces >> l & 1)) {
+          const VBVHEntry e = {words[j + l], enter[l]};
+          int at = k++;
+          while (at > 0 && kept[at - 1].enter < e.enter) {
+            kept[at] = kept[at - 1];
+            at--;
+          }
+          kept[at] = e;
+        }
+      }
+      for (int l = 0; l < k; l++) {
+        stack.entries[stack.count++] = kept[l];
+      }
+      prefetch_kept(base, words + j, ~(lane_bits(miss) | faces) & ((1 << n) - 1));
+    }
+  }
+  return false;
+}
+
+/* A block of triangles only: each lane's face test, the exact test for those that pass. */
+[[gnu::always_inline]] static inline bool vbvh_test_faces(const VBVHBlock *block,
+                                                          const VBVHLaneRay &ray, RayQuery *query,
+                                                          int *hit)
+{
+  const uintptr_t *words = block_words(block);
+  const float *face_rows = block_face_rows(block);
+  for (int j = 0; j < block->count; j += 4) {
+    const int n = std::min(4, block->count - j);
+    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist) & ((1 << n) - 1);
+    while (pass) {
+      const int l = __builtin_ctz(unsigned(pass));
+      pass &= pass - 1;
+      RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
+      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+        *hit = 1;
+        if (query->mode == RE_RAY_SHADOW) {
+          return true;
         }
       }
     }
   }
+  return false;
 }
 
 /* Most blocks hold up to four children: for them the row offsets are constants and the lane loop
@@ -792,27 +842,31 @@ template<int FixedLanes, bool Branchless>
  * incoherent rays (shadow and occlusion rays over a hemisphere), whose outcomes no predictor
  * guesses; a coherent bundle of camera rays is faster with the branch. Both push the same. */
 template<bool Branchless>
-[[gnu::always_inline]] static inline void vbvh_push_hits(const char *base, size_t at,
-                                                         const VBVHLaneRay &ray, VBVHStack &stack)
+[[gnu::always_inline]] static inline bool vbvh_push_hits(const char *base, size_t at,
+                                                         const VBVHLaneRay &ray, VBVHStack &stack,
+                                                         RayQuery *query, int *hit)
 {
   const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + at);
+  if (block->box_rows == 0) {
+    return vbvh_test_faces(block, ray, query, hit);
+  }
   if (block->lanes == 4) {
-    vbvh_push_lanes<4, Branchless>(block, ray, stack);
+    return vbvh_push_lanes<4, Branchless>(base, block, ray, stack, query, hit);
   }
-  else if (block->lanes == 8) {
-    vbvh_push_lanes<8, Branchless>(block, ray, stack);
+  if (block->lanes == 8) {
+    return vbvh_push_lanes<8, Branchless>(base, block, ray, stack, query, hit);
   }
-  else {
-    vbvh_push_lanes<0, Branchless>(block, ray, stack);
-  }
+  return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
 }
 
 template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
 {
   VBVHStack stack;
   const VBVHLaneRay ray(query);
-  vbvh_push_hits<Branchless>(base, 0, ray, stack);
   int hit = 0;
+  if (vbvh_push_hits<Branchless>(base, 0, ray, stack, query, &hit)) {
+    return hit;
+  }
   while (stack.count > 0) {
     const VBVHEntry &entry = stack.entries[--stack.count];
     if (entry.enter > query->dist) {
@@ -825,7 +879,9 @@ template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query
       }
       continue;
     }
-    vbvh_push_hits<Branchless>(base, entry.word, ray, stack);
+    if (vbvh_push_hits<Branchless>(base, entry.word, ray, stack, query, &hit)) {
+      return hit;
+    }
   }
   return hit;
 }
@@ -845,14 +901,33 @@ static int vbvh_cast(RayAccelObject *object, RayQuery *query)
 
 static void vbvh_insert(RayAccelObject *object, RayAccelObject *handle)
 {
-  RTBuilder_insert(vbvh_of(object)->builder, handle);
+  VBVHObject *tree = vbvh_of(object);
+  if (tree->prim_count == tree->prim_capacity) {
+    const int capacity = std::max(16, 2 * tree->prim_capacity);
+    VBVHPrim *grown = static_cast<VBVHPrim *>(
+        MEM_alloc_block(sizeof(VBVHPrim) * size_t(capacity), "vbvh prims"));
+    if (tree->prims) {
+      std::memcpy(grown, tree->prims, sizeof(VBVHPrim) * size_t(tree->prim_count));
+      MEM_free_block(tree->prims);
+    }
+    tree->prims = grown;
+    tree->prim_capacity = capacity;
+  }
+  VBVHPrim &p = tree->prims[tree->prim_count++];
+  box_init(p.bb);
+  RE_rayaccel_merge_bounds(handle, p.bb, p.bb + 3);
+  for (int a = 0; a < 3; a++) {
+    p.centre[a] = 0.5f * p.bb[a] + 0.5f * p.bb[a + 3];
+  }
+  p.cost = RE_rayaccel_cost(handle);
+  p.handle = handle;
 }
 
 static void vbvh_release(RayAccelObject *object)
 {
   VBVHObject *tree = vbvh_of(object);
-  if (tree->builder) {
-    RTBuilder_release(tree->builder);
+  if (tree->prims) {
+    MEM_free_block(tree->prims);
   }
   if (tree->arena) {
     QVI_memarena_delete(tree->arena);
@@ -895,7 +970,12 @@ RayAccelObject *RE_rayaccel_vbvh_create(int size)
 {
   VBVHObject *tree = MEM_calloc_struct<VBVHObject>("BVHTree");
   tree->header.ops = &vbvh_ops;
-  tree->builder = RTBuilder_create(size);
+  if (size > 0) {
+    tree->prims = static_cast<VBVHPrim *>(
+        MEM_alloc_block(sizeof(VBVHPrim) * size_t(size), "vbvh prims"));
+    advise_huge(tree->prims, sizeof(VBVHPrim) * size_t(size));
+    tree->prim_capacity = size;
+  }
   return RE_rayaccel_tag(tree, 2);
 }
 
@@ -916,6 +996,7 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
   VBVHBlock *block = reinterpret_cast<VBVHBlock *>(base);
   block->count = count;
   block->lanes = (count + 3) & ~3;
+  block->box_rows = 6;
   for (int j = 0; j < count; j++) {
     for (int a = 0; a < 6; a++) {
       block_rows(block)[a * block->lanes + j] = boxes[j][a];
@@ -924,11 +1005,13 @@ void vbvh_lanes_box_hits(const RayQuery *query, const float (*boxes)[6], int cou
     r_hits[j] = 0;
   }
   VBVHStack stack;
+  RayQuery copy = *query;
+  int hit = 0;
   if (branchless) {
-    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack);
+    vbvh_push_hits<true>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
   }
   else {
-    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack);
+    vbvh_push_hits<false>(base, 0, VBVHLaneRay(query), stack, &copy, &hit);
   }
   for (int i = 0; i < stack.count; i++) {
     if (!(stack.entries[i].enter > query->dist)) {

@@ -48,15 +48,18 @@ struct PartsTest : testing::Test {
   RenderSession *re = nullptr;
 };
 
-TEST_F(PartsTest, DivisionRaisesSmallPartsAndTheLastTakesTheRest)
+TEST_F(PartsTest, DivisionKeepsPartsBetweenTheSizeLimitsAndTheLastTakesTheRest)
 {
   const struct {
     int w, h, xparts, yparts;
     std::vector<int> widths, heights;
   } cases[] = {
       {100, 100, 4, 4, {50, 50, 50, 50}, {50, 50, 50, 50}},
-      {130, 64, 2, 1, {65, 65}, {64, 64}},
-      {131, 64, 2, 1, {66, 65}, {64, 64}},
+      {128, 64, 2, 1, {64, 64}, {64, 64}},
+      {127, 64, 2, 1, {64, 63}, {64, 64}},
+      /* Larger parts than asked for are split to at most 64 pixels a side. */
+      {130, 64, 2, 1, {44, 44, 42}, {64, 64, 64}},
+      {64, 200, 1, 1, {64, 64, 64, 64}, {50, 50, 50, 50}},
   };
   for (const auto &c : cases) {
     image(c.w, c.h, c.xparts, c.yparts);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace
@@ -89,33 +90,113 @@ const Kind kinds[] = {
     {"octree", octree_64},
 };
 
+/* Triangles with corners on a coarse grid: many equal keys, zeros of both signs. */
+struct GridSoup : RaySoup {
+  std::vector<RayAccelObject *> handles;
+
+  RayAccelObject *build(RayAccelObject *tree)
+  {
+    for (RayAccelObject *h : handles) {
+      RE_rayaccel_insert(tree, h);
+    }
+    RE_rayaccel_build(tree);
+    return tree;
+  }
+  int brute(RayQuery *q) const
+  {
+    ray_query_setup(q);
+    int hit = 0;
+    for (RayAccelObject *h : handles) {
+      hit |= RE_rayaccel_intersect(h, q);
+    }
+    return hit;
+  }
+
+  GridSoup(int count, unsigned seed)
+  {
+    std::mt19937 rng(seed);
+    const auto grid = [&rng]() {
+      const int k = int(rng() % 9) - 4;
+      return k == 0 && rng() % 2 ? -0.0f : float(k) * 0.25f;
+    };
+    for (int i = 0; i < count; i++) {
+      RenderVertex *a = vert(grid(), grid(), grid());
+      RenderVertex *b = vert(grid(), grid(), grid());
+      RenderVertex *c = vert(grid(), grid(), grid());
+      handles.push_back(traced(face(a, b, c)));
+    }
+  }
+};
+
+/* Rays through the grid's points and along its lines: they meet corners and edges exactly, where
+ * the tree's four-lane face test must decide as the exact test does. */
+std::vector<RayQuery> grid_rays(int count, unsigned seed)
+{
+  std::mt19937 rng(seed);
+  const auto grid = [&rng]() { return float(int(rng() % 9) - 4) * 0.25f; };
+  std::vector<RayQuery> rays;
+  for (int i = 0; i < count; i++) {
+    const float to[3] = {grid(), grid(), grid()};
+    float from[3] = {grid(), grid(), grid()};
+    from[i % 3] = i % 2 ? 1.5f : -1.5f;
+    rays.push_back(ray_query(from[0], from[1], from[2], to[0] - from[0], to[1] - from[1],
+                             to[2] - from[2], 4.0f));
+  }
+  return rays;
+}
+
+/* Every structure against the brute-force loop, bit for bit: the hit and its distance, and the
+ * face, part and coordinates. Faces at exactly the same distance (the grid's shared edges and
+ * coplanar overlaps) may be taken in either order: then the structure's face, tested alone, must
+ * give that same distance. Shadow rays find a hit exactly when there is one. */
+template<typename S> void expect_brute_force_hits(const S &soup, RayAccelObject *tree,
+                                                  const std::vector<RayQuery> &rays, int min_hits)
+{
+  const auto same_bits = [](float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  int hits = 0;
+  for (size_t i = 0; i < rays.size(); i++) {
+    SCOPED_TRACE(testing::Message() << "ray " << i);
+    RayQuery ref = rays[i];
+    const int expected = soup.brute(&ref);
+    RayQuery got = rays[i];
+    ASSERT_EQ(RE_rayaccel_cast(tree, &got), expected);
+    if (expected) {
+      hits++;
+      EXPECT_TRUE(same_bits(got.dist, ref.dist)) << got.dist << " " << ref.dist;
+      if (got.hit_face == ref.hit_face) {
+        EXPECT_EQ(got.hit_part, ref.hit_part);
+        EXPECT_TRUE(same_bits(got.u, ref.u) && same_bits(got.v, ref.v));
+      }
+      else {
+        RayQuery alone = rays[i];
+        ray_query_setup(&alone);
+        ASSERT_EQ(RE_rayaccel_intersect(got.previous_hit, &alone), 1);
+        EXPECT_EQ(alone.hit_face, got.hit_face);
+        EXPECT_TRUE(same_bits(alone.dist, ref.dist)) << alone.dist << " " << ref.dist;
+      }
+    }
+    RayQuery shadow = rays[i];
+    shadow.mode = RE_RAY_SHADOW;
+    EXPECT_EQ(RE_rayaccel_cast(tree, &shadow), expected);
+  }
+  EXPECT_GT(hits, min_hits);
+}
+
 TEST(RayStructures, NearestHitMatchesBruteForce)
 {
   Soup soup(400);
+  GridSoup grid(300, 4);
   const std::vector<RayQuery> rays = random_rays(2000, 11);
+  const std::vector<RayQuery> on_grid = grid_rays(2000, 12);
   testing::internal::CaptureStdout(); /* the octree prints its box */
   for (const Kind &kind : kinds) {
     SCOPED_TRACE(kind.name);
     RayAccelObject *tree = soup.build(kind.create(int(soup.handles.size())));
-    int hits = 0;
-    for (RayQuery ray : rays) {
-      RayQuery ref = ray;
-      const int expected = soup.brute(&ref);
-      RayQuery got = ray;
-      ASSERT_EQ(RE_rayaccel_cast(tree, &got), expected);
-      if (expected) {
-        hits++;
-        EXPECT_EQ(got.hit_face, ref.hit_face);
-        EXPECT_FLOAT_EQ(got.dist, ref.dist);
-        EXPECT_EQ(got.hit_part, ref.hit_part);
-      }
-      /* Shadow rays: any hit, and only when there is one. */
-      RayQuery shadow = ray;
-      shadow.mode = RE_RAY_SHADOW;
-      EXPECT_EQ(RE_rayaccel_cast(tree, &shadow), expected);
-    }
-    EXPECT_GT(hits, 100);
+    expect_brute_force_hits(soup, tree, rays, 100);
     RE_rayaccel_release(tree);
+    RayAccelObject *grid_tree = grid.build(kind.create(int(grid.handles.size())));
+    expect_brute_force_hits(grid, grid_tree, on_grid, 100);
+    RE_rayaccel_release(grid_tree);
   }
   testing::internal::GetCapturedStdout();
 }
@@ -153,8 +234,7 @@ TEST(RayVBVH, ShapesOfSmallTrees)
 {
   RaySoup soup;
   const float a[3] = {5, 0, 0}, b[3] = {6, 0, 0}, c[3] = {5, 1, 0};
-  const float d[3] = {0, 0, 0}, e[3] = {1, 0, 0}, f[3] = {0, 1, 0};
-  RayAccelObject *right = soup.tri(a, b, c), *left = soup.tri(d, e, f);
+  RayAccelObject *right = soup.tri(a, b, c);
 
   RayAccelObject *one = RE_rayaccel_vbvh_create(1);
   RE_rayaccel_insert(one, right);
@@ -167,234 +247,47 @@ TEST(RayVBVH, ShapesOfSmallTrees)
   EXPECT_EQ(RE_rayaccel_cost(one), 1.0f);
   RE_rayaccel_release(one);
 
-  /* Two handles split at offset 1 on axis 0: the lower x first, whatever the insertion order. */
-  RTBuilder *builder = RTBuilder_create(2);
-  RTBuilder_insert(builder, right);
-  RTBuilder_insert(builder, left);
-  RTBuilder_close(builder, nullptr);
-  ASSERT_EQ(RTBuilder_split(builder, 2), 2);
-  EXPECT_EQ(builder->split_offsets[1], 1);
-  RTBuilder view;
-  RTBuilder_child_view(builder, 0, &view);
-  ASSERT_EQ(RTBuilder_count(&view), 1);
-  EXPECT_EQ(RTBuilder_handle_at(&view, 0), left);
-  RTBuilder_release(builder);
+  /* Up to four handles are the root's own leaves; more split into at most four children. */
+  for (int count : {2, 4, 5, 40}) {
+    SCOPED_TRACE(count);
+    Soup many(count);
+    RayAccelObject *tree = many.build(RE_rayaccel_vbvh_create(count));
+    EXPECT_EQ(vbvh_root_children(tree, &is_leaf), std::min(count, 4));
+    EXPECT_FALSE(is_leaf);
+    RE_rayaccel_release(tree);
+  }
+  RayAccelObject *none = RE_rayaccel_vbvh_create(0);
+  RE_rayaccel_build(none);
+  EXPECT_EQ(vbvh_root_children(none, &is_leaf), -1);
+  RE_rayaccel_release(none);
 }
 
-TEST(RayVBVH, SweepPrefersTheSeparatingAxis)
+/* Faces whose corners are not numbers or infinite: their bounds give the binning no usable
+ * extent, and the build still places every face, so the finite ones are hit as by brute force. */
+TEST(RayVBVH, BoundsThatAreNotFiniteStillBuild)
 {
-  /* Two clusters far apart on y, spread a little on x: the split falls between the clusters. */
-  RaySoup soup;
-  std::vector<RayAccelObject *> low, high;
-  RTBuilder *builder = RTBuilder_create(8);
-  for (int i = 0; i < 4; i++) {
-    const float x = float(i) * 0.3f;
-    const float a[3] = {x, 0, 0}, b[3] = {x + 0.2f, 0, 0}, c[3] = {x, 0.2f, 0};
-    const float d[3] = {x + 0.1f, 50, 0}, e[3] = {x + 0.3f, 50, 0}, f[3] = {x + 0.1f, 50.2f, 0};
-    low.push_back(soup.tri(a, b, c));
-    high.push_back(soup.tri(d, e, f));
-    RTBuilder_insert(builder, low.back());
-    RTBuilder_insert(builder, high.back());
+  Soup soup(60, 5);
+  const float bad[][3] = {{NAN, 0, 0}, {INFINITY, 0, 0}, {-INFINITY, 1, 0}, {0, NAN, NAN}};
+  for (int i = 0; i < 8; i++) {
+    const float *x = bad[i % 4];
+    const float o[3] = {0.1f * float(i), 0, 0}, p[3] = {0, 0.1f, 0};
+    soup.handles.push_back(soup.tri(x, o, p));
   }
-  RTBuilder_close(builder, nullptr);
-  ASSERT_EQ(RTBuilder_split(builder, 2), 2);
-  EXPECT_EQ(builder->split_offsets[1], 4);
-  RTBuilder view;
-  RTBuilder_child_view(builder, 0, &view);
-  for (int i = 0; i < RTBuilder_count(&view); i++) {
-    EXPECT_NE(std::find(low.begin(), low.end(), RTBuilder_handle_at(&view, i)), low.end());
-  }
-  RTBuilder_release(builder);
-}
-
-/* Recursive splits of a random soup: every child view keeps each axis array in the order the
- * close sorted it (the partition is stable) and holds the same handles on all three axes. */
-void check_split_views(RTBuilder *builder)
-{
-  const int n = RTBuilder_count(builder);
-  if (n < 2) {
-    return;
-  }
-  const int children = RTBuilder_split(builder, 2);
-  for (int c = 0; c < children; c++) {
-    RTBuilder view;
-    RTBuilder_child_view(builder, c, &view);
-    const int m = RTBuilder_count(&view);
-    std::vector<RayAccelObject *> sets[3];
-    for (int a = 0; a < 3; a++) {
-      for (int i = 0; i < m; i++) {
-        const RTBuilderItem &e = view.axis_sorted[a][i];
-        sets[a].push_back(RTBuilder_item_handle(&view, e));
-        if (i > 0) {
-          const RTBuilderItem &p = view.axis_sorted[a][i - 1];
-          ASSERT_TRUE(p.bb[a] < e.bb[a] ||
-                      (p.bb[a] == e.bb[a] &&
-                       RTBuilder_item_handle(&view, p) < RTBuilder_item_handle(&view, e)))
-              << "axis " << a << " entry " << i << " of " << m;
-        }
-      }
-      std::sort(sets[a].begin(), sets[a].end());
-    }
-    ASSERT_EQ(sets[0], sets[1]);
-    ASSERT_EQ(sets[0], sets[2]);
-    check_split_views(&view);
-  }
-}
-
-/* Triangles with corners on a coarse grid: many equal keys, zeros of both signs. */
-struct GridSoup : RaySoup {
-  std::vector<RayAccelObject *> handles;
-
-  GridSoup(int count, unsigned seed)
-  {
-    std::mt19937 rng(seed);
-    const auto grid = [&rng]() {
-      const int k = int(rng() % 9) - 4;
-      return k == 0 && rng() % 2 ? -0.0f : float(k) * 0.25f;
-    };
-    for (int i = 0; i < count; i++) {
-      RenderVertex *a = vert(grid(), grid(), grid());
-      RenderVertex *b = vert(grid(), grid(), grid());
-      RenderVertex *c = vert(grid(), grid(), grid());
-      handles.push_back(traced(face(a, b, c)));
+  RayAccelObject *tree = soup.build(RE_rayaccel_vbvh_create(int(soup.handles.size())));
+  int hits = 0;
+  for (RayQuery ray : random_rays(500, 9)) {
+    RayQuery ref = ray;
+    const int expected = soup.brute(&ref);
+    RayQuery got = ray;
+    ASSERT_EQ(RE_rayaccel_cast(tree, &got), expected);
+    if (expected) {
+      hits++;
+      EXPECT_EQ(got.hit_face, ref.hit_face);
+      EXPECT_EQ(got.dist, ref.dist);
     }
   }
-};
-
-/* Equal keys are ordered by handle address, so the handles go in shuffled as well as in order. */
-TEST(RayVBVH, SplitsKeepEveryAxisSorted)
-{
-  for (int count : {3, 40, 300}) {
-    for (bool grid : {false, true}) {
-      for (bool shuffled : {false, true}) {
-        SCOPED_TRACE(testing::Message() << count << (grid ? " grid" : "")
-                                        << (shuffled ? " shuffled" : ""));
-        Soup soup(grid ? 0 : count, unsigned(count));
-        GridSoup grid_soup(grid ? count : 0, unsigned(count));
-        std::vector<RayAccelObject *> handles = grid ? grid_soup.handles : soup.handles;
-        if (shuffled) {
-          std::shuffle(handles.begin(), handles.end(), std::mt19937(unsigned(count)));
-        }
-        RTBuilder *builder = RTBuilder_create(count);
-        for (RayAccelObject *h : handles) {
-          RTBuilder_insert(builder, h);
-        }
-        RTBuilder_close(builder, nullptr);
-        check_split_views(builder);
-        RTBuilder_release(builder);
-      }
-    }
-  }
-}
-
-/* The cheapest split of a view by trying every offset on every axis with the bounds merged
- * afresh: the offset, and the axis whose order the split follows; the first on equal costs. */
-std::pair<int, int> cheapest_split(const RTBuilder *view)
-{
-  const int n = RTBuilder_count(view);
-  float best = 3.4028235e38f;
-  std::pair<int, int> pick{0, n / 2};
-  for (int a = 0; a < 3; a++) {
-    const RTBuilderItem *items = view->axis_sorted[a];
-    for (int i = 1; i < n; i++) {
-      float l[6], r[6];
-      std::copy(items[0].bb, items[0].bb + 6, l);
-      std::copy(items[n - 1].bb, items[n - 1].bb + 6, r);
-      float lc = items[0].cost, rc = items[n - 1].cost;
-      for (int j = 1; j < i; j++) {
-        for (int k = 0; k < 3; k++) {
-          l[k] = std::min(l[k], items[j].bb[k]);
-          l[k + 3] = std::max(l[k + 3], items[j].bb[k + 3]);
-        }
-        lc += items[j].cost;
-      }
-      for (int j = n - 2; j >= i; j--) {
-        for (int k = 0; k < 3; k++) {
-          r[k] = std::min(items[j].bb[k], r[k]);
-          r[k + 3] = std::max(items[j].bb[k + 3], r[k + 3]);
-        }
-        rc = items[j].cost + rc;
-      }
-      const float total = box_surface_area(l) * (std::log(float(i)) + lc) +
-                          box_surface_area(r) * (std::log(float(n - i)) + rc);
-      if (total < best) {
-        best = total;
-        pick = {a, i};
-      }
-    }
-  }
-  return pick;
-}
-
-/* Soups on a coarse grid, where many boxes are equal or share faces and zeros come signed, split
- * where trying every offset does and keep the chosen axis's first entries on the left. */
-TEST(RayVBVH, SplitTakesTheCheapestOffset)
-{
-  for (unsigned seed : {1u, 2u, 3u}) {
-    for (int count : {3, 17, 120}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " count " << count);
-      GridSoup soup(count, seed);
-      RTBuilder *builder = RTBuilder_create(count);
-      for (RayAccelObject *h : soup.handles) {
-        RTBuilder_insert(builder, h);
-      }
-      RTBuilder_close(builder, nullptr);
-      std::vector<RTBuilder> views{*builder};
-      for (size_t v = 0; v < views.size() && v < 12; v++) {
-        RTBuilder &view = views[v];
-        const int n = RTBuilder_count(&view);
-        if (n < 3) {
-          continue;
-        }
-        const auto [axis, offset] = cheapest_split(&view);
-        std::vector<RayAccelObject *> expect;
-        for (int i = 0; i < offset; i++) {
-          expect.push_back(RTBuilder_item_handle(&view, view.axis_sorted[axis][i]));
-        }
-        ASSERT_EQ(RTBuilder_split(&view, 2), 2);
-        ASSERT_EQ(view.split_offsets[1], offset) << "view " << v << " of " << n;
-        RTBuilder left, right;
-        RTBuilder_child_view(&view, 0, &left);
-        RTBuilder_child_view(&view, 1, &right);
-        for (int a = 0; a < 3; a++) {
-          std::vector<RayAccelObject *> got;
-          for (int i = 0; i < offset; i++) {
-            got.push_back(RTBuilder_item_handle(&left, left.axis_sorted[a][i]));
-          }
-          if (a == axis) {
-            EXPECT_EQ(got, expect) << "axis " << a;
-          }
-          std::sort(got.begin(), got.end());
-          std::vector<RayAccelObject *> sorted = expect;
-          std::sort(sorted.begin(), sorted.end());
-          EXPECT_EQ(got, sorted) << "axis " << a;
-        }
-        views.push_back(left);
-        views.push_back(right);
-      }
-      RTBuilder_release(builder);
-    }
-  }
-}
-
-/* Boxes from a few values, infinities and NaN among them, so that bounds are often equal or zeros
- * of both signs: the vector test of holding agrees with the axis by axis one. */
-TEST(RayVBVH, BoxHoldingLanesAgree)
-{
-  const float values[] = {-1.0f, -0.0f, 0.0f, 0.5f, 1.0f, INFINITY, -INFINITY, NAN};
-  std::mt19937 rng(23);
-  int held = 0;
-  for (int k = 0; k < 20000; k++) {
-    float outer[6], inner[6];
-    for (int a = 0; a < 6; a++) {
-      outer[a] = values[rng() % 8];
-      inner[a] = values[rng() % 8];
-    }
-    const int expect = box_contains(outer, inner);
-    held += expect;
-    ASSERT_EQ(box_contains_lanes(outer, inner), expect) << "case " << k;
-  }
-  EXPECT_GT(held, 0);
+  EXPECT_GT(hits, 10);
+  RE_rayaccel_release(tree);
 }
 
 /* The branchless box test that occlusion walks take against the one with early exits: the same
@@ -514,29 +407,37 @@ TEST(RayVBVH, ShadowCastStopsAtTheFirstHit)
     RE_rayaccel_insert(tree, RE_rayaccel_tag(&near_probe, 2));
     RE_rayaccel_insert(tree, RE_rayaccel_tag(&far_probe, 2));
     RE_rayaccel_build(tree);
+    /* A nearest-hit ray walks the nearer box first: its hit ends before the farther box. */
     RayQuery q = ray_query(0.5f, 0.5f, 0, 0, 0, 1, 10.0f, mode);
     EXPECT_EQ(RE_rayaccel_cast(tree, &q), 1);
-    EXPECT_EQ(near_probe.casts + far_probe.casts, mode == RE_RAY_SHADOW ? 1 : 2);
+    EXPECT_EQ(near_probe.casts + far_probe.casts, 1);
+    if (mode == RE_RAY_TRACE) {
+      EXPECT_EQ(near_probe.casts, 1);
+    }
+    /* Starting between the boxes, only the farther one is in reach. */
+    RayQuery from_between = ray_query(0.5f, 0.5f, 3, 0, 0, 1, 10.0f, mode);
+    near_probe.casts = far_probe.casts = 0;
+    EXPECT_EQ(RE_rayaccel_cast(tree, &from_between), 1);
+    EXPECT_EQ(far_probe.casts, 1);
+    EXPECT_EQ(near_probe.casts, 0);
     RE_rayaccel_release(tree);
   }
 }
 
-TEST(RayVBVH, WideNodesOutgrowTheFixedStack)
+TEST(RayVBVH, EqualBoxesSplitInTheMiddle)
 {
-  /* Thousands of copies of one face: equal boxes flatten into one wide node whose children do
-   * not fit the 1024-entry stack. */
+  /* Thousands of copies of one face: no plane parts their centres, so each run is halved in its
+   * order and the tree stays four wide and shallow. */
   RaySoup soup;
   RenderFace *f = soup.face(soup.vert(0, 0, 0), soup.vert(1, 0, 0), soup.vert(0, 1, 0));
   const int count = 3000;
   RayAccelObject *tree = RE_rayaccel_vbvh_create(count);
-  RenderFace *last = nullptr;
   for (int i = 0; i < count; i++) {
-    last = soup.face(f->v1, f->v2, f->v3);
-    RE_rayaccel_insert(tree, soup.traced(last));
+    RE_rayaccel_insert(tree, soup.traced(soup.face(f->v1, f->v2, f->v3)));
   }
   RE_rayaccel_build(tree);
   int is_leaf;
-  EXPECT_GT(vbvh_root_children(tree, &is_leaf), 1024);
+  EXPECT_EQ(vbvh_root_children(tree, &is_leaf), 4);
   RayQuery q = ray_query(0.2f, 0.2f, 1, 0, 0, -1);
   EXPECT_EQ(RE_rayaccel_cast(tree, &q), 1);
   EXPECT_FLOAT_EQ(q.dist, 1.0f);
@@ -545,8 +446,8 @@ TEST(RayVBVH, WideNodesOutgrowTheFixedStack)
 
 TEST(RayVBVH, LopsidedSplitsBuildOnASmallStack)
 {
-  /* Equal boxes split one from the rest at every level: a tree as deep as it has faces, which a
-   * recursive build would follow on the call stack. The build runs on a 256 KB stack. */
+  /* Equal boxes, which no plane parts: the build must not follow the splits on the call stack.
+   * It runs on a 256 KB stack. */
   RaySoup soup;
   RenderFace *f = soup.face(soup.vert(0, 0, 0), soup.vert(1, 0, 0), soup.vert(0, 1, 0));
   const int count = 8000;

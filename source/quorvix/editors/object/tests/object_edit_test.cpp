@@ -3,6 +3,8 @@
 
 #include "ED_object.h"
 
+#include "../../curve/tests/edit_context_fixture.h"
+
 #include "EM_editmesh.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -36,72 +38,7 @@
 namespace
 {
 
-Scene *g_scene = nullptr;
-
-int provide(const bContext *, const char *member, ContextDataResult *result)
-{
-  Base *basact = g_scene ? g_scene->basact : nullptr;
-  if (std::strcmp(member, "scene") == 0) {
-    result->ptr.data = g_scene;
-  }
-  else if (std::strcmp(member, "edit_object") == 0) {
-    result->ptr.data = g_scene ? g_scene->obedit : nullptr;
-  }
-  else if (std::strcmp(member, "active_base") == 0) {
-    result->ptr.data = basact;
-  }
-  else if (std::strcmp(member, "active_object") == 0) {
-    result->ptr.data = basact ? basact->object : nullptr;
-  }
-  else {
-    return 0;
-  }
-  return 1;
-}
-
-class EditModeEnterLeave : public ::testing::Test
-{
-protected:
-  bContext *C = nullptr;
-  wmWindow win{};
-  bScreen screen{};
-  CTX_ServiceHooks saved{};
-  Scene *scene = nullptr;
-
-  void SetUp() override
-  {
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    scene = QKE_scene_add("Scene");
-    ASSERT_NE(scene, nullptr);
-    scene->lay = 1;
-    g_scene = scene;
-    saved = CTX_hooks;
-    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
-    CTX_hooks.screen_context = [](bScreen *) { return &provide; };
-    C = CTX_create();
-    win.screen = &screen;
-    CTX_set_window(C, &win);
-    CTX_set_scene(C, scene);
-  }
-  void TearDown() override
-  {
-    CTX_free(C);
-    CTX_hooks = saved;
-    g_scene = nullptr;
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = nullptr;
-  }
-  Object *active(int type, int lay = 1)
-  {
-    Object *ob = QKE_object_add_of_type(scene, type);
-    EXPECT_NE(ob, nullptr);
-    scene->basact = QKE_scene_find_base(ob, scene);
-    scene->basact->lay = lay;
-    return ob;
-  }
-};
+using EditModeEnterLeave = EditContextFixture;
 
 TEST_F(EditModeEnterLeave, MeshEntersAndLeavesWithItsEditMesh)
 {

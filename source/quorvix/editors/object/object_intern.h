@@ -1,0 +1,52 @@
+/* Object editing internals: the operator definitions and the copying steps the tests reach. */
+#pragma once
+
+struct Base;
+struct bContext;
+struct Scene;
+struct wmOperatorType;
+
+/* UserDef.dupflag */
+#define DUP_MESH 0x1
+#define DUP_CURVE 0x2
+#define DUP_SURF 0x4
+#define DUP_FONT 0x8
+#define DUP_MBALL 0x10
+#define DUP_LAMP 0x20
+#define DUP_IPO 0x40
+#define DUP_MAT 0x80
+#define DUP_TEX 0x100
+#define DUP_ARM 0x200
+#define DUP_ACT 0x400
+#define DUP_PSYS 0x800
+
+/* Base.flag: made from a dupli. */
+#define OB_FROMDUPLI 0x200
+
+void OBJECT_OT_mode_set(wmOperatorType *ot);
+void OBJECT_OT_editmode_toggle(wmOperatorType *ot);
+void OBJECT_OT_posemode_toggle(wmOperatorType *ot);
+void OBJECT_OT_delete(wmOperatorType *ot);
+void OBJECT_OT_duplicate(wmOperatorType *ot);
+void OBJECT_OT_add_named(wmOperatorType *ot);
+void OBJECT_OT_duplicates_make_real(wmOperatorType *ot);
+
+/* A copy of base at the head of the scene's bases (null for an object in pose mode); the data
+ * as dupflag asks, tracked through newid. */
+Base *object_duplicate_base_internal(Base *base, Scene *scene, int dupflag);
+/* Points the selected objects at the copies made in this operation and clears the marks. */
+void object_duplicate_relink(Scene *scene, int dupflag);
+/* The duplicate command on bases (C may be null); sources deselected, copies selected. */
+void object_duplicate_bases(bContext *C, Scene *scene, Base **bases, int count, int dupflag);
+/* Removes the bases; 1 when a lamp was among them (the shaded display lists were rebuilt). */
+int object_delete_bases(Scene *scene, Base **bases, int count);
+/* Turns the instances of base's dupli settings into objects. */
+void object_duplicates_make_real(Scene *scene, Base *base);
+
+/* The object module's operator types in registration order; define is null for a type that
+ * another part of object editing provides when it lands. */
+struct ObjectOperatorEntry {
+  const char *idname;
+  void (*define)(wmOperatorType *ot);
+};
+const ObjectOperatorEntry *object_operator_table(int *r_count);
