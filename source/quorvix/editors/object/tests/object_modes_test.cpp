@@ -192,12 +192,14 @@ template <int Bit> int toggle_bit(bContext *C, wmOperator *)
 
 void PAINT_OT_weight_paint_toggle(wmOperatorType *ot)
 {
+  ot->ui_name = "Weight Paint Mode";
   ot->idname = "PAINT_OT_weight_paint_toggle";
   ot->on_exec = toggle_bit<8>;
 }
 
 void SCULPT_OT_sculptmode_toggle(wmOperatorType *ot)
 {
+  ot->ui_name = "Sculpt Mode";
   ot->idname = "SCULPT_OT_sculptmode_toggle";
   ot->on_exec = toggle_bit<2>;
 }
