@@ -3,6 +3,13 @@
  * (+A0.0 +AM1 +R3), at 1, 8 and 15 threads. Each iteration is one process from start to exit;
  * mean_luma is the mean Rec. 709 luminance (0..1) of the image the last run wrote.
  *
+ * The bunny: glmark2-data's bunny (69,666 triangles) in the cube's place, fitted into the same
+ * 2-unit box, at 1920 x 1080, the point lamp with ray shadows and ray-traced ambient occlusion
+ * on; POV-Ray renders bench/pov/bunny.pov with the same triangles (written beside the documents)
+ * and shadows, without occlusion, which it does not have. Before the quorvix side is timed it
+ * renders once at 1, 8 and 15 threads and the three images must have the same pixel digest;
+ * silhouette_agree is the share of pixels both renderers find covered or both empty.
+ *
  * Variants of the document are written once by the bench through the document reader and
  * writer: the point lamp with ray shadows, the material with ray mirror 0.5, and the lamp made a
  * spot aimed at the cube with buffered or with ray shadows. POV-Ray, which always traces its
@@ -11,24 +18,34 @@
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 
+#include "QKE_customdata.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
+#include "QKE_mesh.h"
 #include "QKE_report.h"
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
+#include "bunny_mesh.h"
 #include "lamp_types.h"
 #include "material_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "world_types.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -44,7 +61,11 @@ namespace
 
 namespace fs = std::filesystem;
 
-enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay };
+enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny, Plain1080 };
+
+constexpr int BUNNY_W = 1920, BUNNY_H = 1080;
+/* World.mode: ambient occlusion. */
+constexpr short WORLD_AO = 0x40;
 
 const char *variant_file(Variant v)
 {
@@ -59,6 +80,10 @@ const char *variant_file(Variant v)
     return "cube_spot_buffer.quorv";
   case Variant::SpotRay:
     return "cube_spot_ray.quorv";
+  case Variant::Bunny:
+    return "bunny.quorv";
+  case Variant::Plain1080:
+    return "cube_1080.quorv";
   }
   return "";
 }
@@ -79,8 +104,108 @@ void aim_spot(Object *ob, Lamp *la)
   la->spotblend = 0.15f;
 }
 
+/* The bunny in the document's Z-up frame (its Y up becomes Z), centred and scaled so its largest
+ * side is 2, as the cube's. Empty when glmark2-data cannot be had. */
+const BunnyMesh &fitted_bunny()
+{
+  static const BunnyMesh mesh = [] {
+    BunnyMesh m;
+    std::string why;
+    if (!bunny_mesh_load(QV_BENCH_PACKAGE_CACHE, &m, &why)) {
+      std::fprintf(stderr, "bunny: %s\n", why.c_str());
+      return BunnyMesh{};
+    }
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const auto &v : m.verts) {
+      for (int a = 0; a < 3; a++) {
+        lo[a] = std::min(lo[a], v[a]);
+        hi[a] = std::max(hi[a], v[a]);
+      }
+    }
+    const float size = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    for (auto &v : m.verts) {
+      float c[3];
+      for (int a = 0; a < 3; a++) {
+        c[a] = (v[a] - 0.5f * (lo[a] + hi[a])) * (2.0f / size);
+      }
+      v = {c[0], -c[2], c[1]};
+    }
+    return m;
+  }();
+  return mesh;
+}
+
+/* The first mesh object's mesh takes the bunny's vertices and triangles. */
+void mesh_make_bunny(Main *main)
+{
+  const BunnyMesh &b = fitted_bunny();
+  for (Object *ob = static_cast<Object *>(main->objects.first); ob;
+       ob = static_cast<Object *>(ob->id.next)) {
+    if (ob->type != OB_MESH || !ob->data) {
+      continue;
+    }
+    Mesh *me = static_cast<Mesh *>(ob->data);
+    CustomData_release_set(&me->vdata, me->totvert);
+    CustomData_release_set(&me->edata, me->totedge);
+    CustomData_release_set(&me->fdata, me->totface);
+    me->totvert = int(b.verts.size());
+    me->totedge = 0;
+    me->totface = int(b.tris.size());
+    MVert *mv = static_cast<MVert *>(
+        CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert));
+    MFace *mf = static_cast<MFace *>(
+        CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, me->totface));
+    for (size_t i = 0; i < b.verts.size(); i++) {
+      std::memcpy(mv[i].co, b.verts[i].data(), sizeof(mv[i].co));
+    }
+    for (size_t i = 0; i < b.tris.size(); i++) {
+      mf[i].v1 = int(b.tris[i][0]);
+      mf[i].v2 = int(b.tris[i][1]);
+      mf[i].v3 = int(b.tris[i][2]);
+      mf[i].edcode = 3;
+    }
+    QKE_mesh_refresh_layer_pointers(me);
+    QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+    QKE_mesh_build_edges(me, 0);
+    if (me->bb) {
+      QKE_mesh_bound_box_compute(me, nullptr, nullptr);
+    }
+    return;
+  }
+}
+
+/* The bunny's triangles as a POV-Ray mesh2 named Bunny, Z-up (x, y, z) written as (x, z, y). */
+bool write_povray_bunny(const fs::path &path)
+{
+  const BunnyMesh &b = fitted_bunny();
+  std::FILE *f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    return false;
+  }
+  std::fprintf(f, "#declare Bunny = mesh2 {\n  vertex_vectors { %zu", b.verts.size());
+  for (const auto &v : b.verts) {
+    std::fprintf(f, ",\n<%.9g, %.9g, %.9g>", v[0], v[2], v[1]);
+  }
+  std::fprintf(f, " }\n  face_indices { %zu", b.tris.size());
+  for (const auto &t : b.tris) {
+    std::fprintf(f, ",\n<%u, %u, %u>", t[0], t[1], t[2]);
+  }
+  std::fprintf(f, " }\n}\n");
+  return std::fclose(f) == 0;
+}
+
 void make_variant(Main *main, Variant v)
 {
+  /* The start-up document as it is, at 1920 x 1080. */
+  if (v == Variant::Plain1080) {
+    for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+         sce = static_cast<Scene *>(sce->id.next)) {
+      sce->r.xsch = BUNNY_W;
+      sce->r.ysch = BUNNY_H;
+      sce->r.size = 100;
+    }
+    return;
+  }
   for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
        sce = static_cast<Scene *>(sce->id.next)) {
     sce->r.mode |= R_SHADOW;
@@ -99,6 +224,18 @@ void make_variant(Main *main, Variant v)
       aim_spot(ob, la);
     }
     la->mode |= (v == Variant::SpotBuffer) ? LA_SHAD_BUF : LA_SHAD_RAY;
+  }
+  if (v == Variant::Bunny) {
+    mesh_make_bunny(main);
+    for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+         sce = static_cast<Scene *>(sce->id.next)) {
+      sce->r.xsch = BUNNY_W;
+      sce->r.ysch = BUNNY_H;
+      sce->r.size = 100;
+      if (sce->world) {
+        sce->world->mode |= WORLD_AO;
+      }
+    }
   }
   if (v == Variant::Mirror) {
     for (Material *ma = static_cast<Material *>(main->materials.first); ma;
@@ -125,7 +262,11 @@ const fs::path &work_folder()
     QKE_kernel_init();
     QKE_geometry_init();
     QVO_register_datablock_types();
-    for (Variant v : {Variant::RayShadow, Variant::Mirror, Variant::SpotBuffer, Variant::SpotRay}) {
+    for (Variant v : {Variant::RayShadow, Variant::Mirror, Variant::SpotBuffer, Variant::SpotRay,
+                      Variant::Bunny, Variant::Plain1080}) {
+      if (v == Variant::Bunny && fitted_bunny().tris.empty()) {
+        continue;
+      }
       ReportList reports;
       QKE_report_list_init(&reports, RPT_PRINT);
       QuorvFileData *bfd = QVO_read_document_file(QV_STARTUP_DOC, &reports);
@@ -141,6 +282,10 @@ const fs::path &work_folder()
       }
       QVO_free_document_data(bfd);
       QKE_report_list_clear(&reports);
+    }
+    if (!fitted_bunny().tris.empty() && !write_povray_bunny(dir / "bunny_mesh.inc")) {
+      std::fprintf(stderr, "%s: could not be written\n", (dir / "bunny_mesh.inc").c_str());
+      std::exit(1);
     }
     return dir;
   }();
@@ -167,6 +312,39 @@ bool run_quiet(const std::vector<std::string> &args)
   }
   int status = 0;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/* The image's pixels as RGBA bytes; empty when it cannot be read. */
+std::vector<unsigned char> image_pixels(const fs::path &png, int *w = nullptr, int *h = nullptr)
+{
+  IMB_library_init();
+  ImBuf *ibuf = IMB_imbuf_load_file(png.c_str(), 0);
+  std::vector<unsigned char> out;
+  if (ibuf && ibuf->byte_pixels) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
+    out.assign(p, p + size_t(ibuf->width) * size_t(ibuf->height) * 4);
+    if (w) {
+      *w = ibuf->width;
+    }
+    if (h) {
+      *h = ibuf->height;
+    }
+  }
+  if (ibuf) {
+    IMB_imbuf_release(ibuf);
+  }
+  IMB_library_exit();
+  return out;
+}
+
+/* FNV-1a over the pixel bytes. */
+uint64_t pixel_digest(const std::vector<unsigned char> &px)
+{
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : px) {
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h;
 }
 
 double mean_luma(const fs::path &png)
@@ -229,7 +407,115 @@ void povray_render(benchmark::State &state, const char *scene)
               output);
 }
 
+std::vector<std::string> quorvix_args(Variant v, int threads, const fs::path &stem)
+{
+  return {QV_QUORVIX_EXE, "-b", (work_folder() / variant_file(v)).string(), "-o", stem.string(),
+          "-F", "PNG", "-t", std::to_string(threads), "-f", "1"};
+}
+
+std::vector<std::string> povray_args(const char *scene, int threads, int w, int h,
+                                     const fs::path &output)
+{
+  return {QV_POVRAY_EXE, "+I" + (fs::path(QV_POVRAY_SCENES) / scene).string(),
+          "+L" + work_folder().string(), "+O" + output.string(), "+FN", "+W" + std::to_string(w),
+          "+H" + std::to_string(h), "+A0.0", "+AM1", "+R3", "-D", "+WT" + std::to_string(threads)};
+}
+
+/* Covered: a pixel whose colour differs from the top-left (background) pixel. */
+double silhouette_agreement(const fs::path &a, const fs::path &b)
+{
+  int wa = 0, ha = 0, wb = 0, hb = 0;
+  const std::vector<unsigned char> pa = image_pixels(a, &wa, &ha), pb = image_pixels(b, &wb, &hb);
+  if (pa.empty() || pa.size() != pb.size() || wa != wb) {
+    return -1.0;
+  }
+  size_t agree = 0;
+  const size_t n = pa.size() / 4;
+  for (size_t i = 0; i < n; i++) {
+    const bool ca = std::abs(int(pa[i * 4]) - int(pa[0])) > 2;
+    const bool cb = std::abs(int(pb[i * 4]) - int(pb[0])) > 2;
+    agree += ca == cb;
+  }
+  return double(agree) / double(n);
+}
+
+/* Renders the bunny once at each thread count; the error when the images differ. */
+std::string bunny_digests_check()
+{
+  static const std::string result = [] {
+    uint64_t first = 0;
+    std::string log;
+    for (int t : {1, 8, 15}) {
+      const fs::path stem = work_folder() / ("bunny_check_t" + std::to_string(t) + "_");
+      if (!run_quiet(quorvix_args(Variant::Bunny, t, stem))) {
+        return std::string("the bunny render failed at ") + std::to_string(t) + " threads";
+      }
+      const std::vector<unsigned char> px = image_pixels(stem.string() + "0001.png");
+      if (px.empty()) {
+        return std::string("no bunny image at ") + std::to_string(t) + " threads";
+      }
+      const uint64_t d = pixel_digest(px);
+      if (t == 1) {
+        first = d;
+      }
+      else if (d != first) {
+        return "the bunny image at " + std::to_string(t) +
+               " threads differs from the one at 1 thread";
+      }
+    }
+    return std::string();
+  }();
+  return result;
+}
+
+void BM_QuorvixBunny(benchmark::State &state)
+{
+  if (fitted_bunny().tris.empty()) {
+    state.SkipWithError("glmark2-data's bunny.obj cannot be had");
+    return;
+  }
+  const std::string why = bunny_digests_check();
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const int threads = int(state.range(0));
+  const fs::path stem = work_folder() / ("bunny_t" + std::to_string(threads) + "_");
+  render_loop(state, quorvix_args(Variant::Bunny, threads, stem), stem.string() + "0001.png");
+  state.counters["digest_same_at_1_8_15"] = 1;
+}
+
+void BM_PovrayBunny(benchmark::State &state)
+{
+  if (access(QV_POVRAY_EXE, X_OK) != 0) {
+    state.SkipWithError("povray is not installed (Debian povray)");
+    return;
+  }
+  if (fitted_bunny().tris.empty()) {
+    state.SkipWithError("glmark2-data's bunny.obj cannot be had");
+    return;
+  }
+  const int threads = int(state.range(0));
+  const fs::path output = work_folder() / ("povray_bunny_t" + std::to_string(threads) + ".png");
+  render_loop(state, povray_args("bunny.pov", threads, BUNNY_W, BUNNY_H, output), output);
+  const fs::path ours = work_folder() / "bunny_check_t1_0001.png";
+  if (fs::exists(ours)) {
+    state.counters["silhouette_agree"] = silhouette_agreement(ours, output);
+  }
+}
+
 void BM_Quorvix(benchmark::State &state) { quorvix_render(state, Variant::Plain); }
+void BM_Quorvix1080(benchmark::State &state) { quorvix_render(state, Variant::Plain1080); }
+void BM_Povray1080(benchmark::State &state)
+{
+  if (access(QV_POVRAY_EXE, X_OK) != 0) {
+    state.SkipWithError("povray is not installed (Debian povray)");
+    return;
+  }
+  const int threads = int(state.range(0));
+  const fs::path output = work_folder() / ("povray_cube_1080_t" + std::to_string(threads) + ".png");
+  render_loop(state, povray_args("cube.pov", threads, BUNNY_W, BUNNY_H, output), output);
+}
 void BM_QuorvixRayShadow(benchmark::State &state) { quorvix_render(state, Variant::RayShadow); }
 void BM_QuorvixRayMirror05(benchmark::State &state) { quorvix_render(state, Variant::Mirror); }
 void BM_QuorvixSpotBufferShadow(benchmark::State &state)
@@ -250,6 +536,10 @@ QV_THREADS(BM_QuorvixSpotRayShadow);
 QV_THREADS(BM_Povray);
 QV_THREADS(BM_PovrayMirror05);
 QV_THREADS(BM_PovraySpot);
+QV_THREADS(BM_Quorvix1080);
+QV_THREADS(BM_Povray1080);
+QV_THREADS(BM_QuorvixBunny);
+QV_THREADS(BM_PovrayBunny);
 
 } // namespace
 

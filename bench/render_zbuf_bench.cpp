@@ -1,7 +1,10 @@
 /* The solid z-buffer pass over glmark2-data's bunny (69666 triangles) at 480 x 270 with 8
  * sub-samples, in parts of 64 x 64 shared by 1, 8 and 15 threads, beside Mesa llvmpipe (OSMesa)
  * drawing the same triangles' depth into a multisampled framebuffer (8x asked, as many as it
- * offers). */
+ * offers). Each frame projects and bins the faces once (as a render does) before the parts draw;
+ * the EveryFace line has each part walk and project every face itself, as the pass does without
+ * bins (panorama). Before timing, the face and depth buffers of every part must be the same
+ * binned and unbinned at 1, 8 and 15 threads. */
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -11,6 +14,7 @@
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "render_parts.h"
+#include "zbuf_bins.h"
 #include "zbuf_solid.h"
 
 #include "MEM_guardedalloc.h"
@@ -23,6 +27,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -119,8 +124,21 @@ struct BunnyScene {
   }
   ~BunnyScene()
   {
+    zbuf_bins_free(re);
     render_parts_free(re);
     rdb_free(re);
+  }
+  /* Every part's face, instance and depth buffers, in part order. */
+  std::vector<int> buffers() const
+  {
+    std::vector<int> out;
+    for (RenderPart *pa : parts) {
+      const size_t n = size_t(pa->width) * size_t(pa->height);
+      out.insert(out.end(), pa->rectp, pa->rectp + n);
+      out.insert(out.end(), pa->recto, pa->recto + n);
+      out.insert(out.end(), pa->rectz, pa->rectz + n);
+    }
+    return out;
   }
   long covered() const
   {
@@ -151,28 +169,66 @@ void *part_worker(void *data)
   return nullptr;
 }
 
-void BM_SolidPass(benchmark::State &state)
+/* One frame: the bins (unless every part walks every face), then the parts on nthreads. */
+void solid_frame(BunnyScene &scene, int nthreads, bool binned)
+{
+  if (binned) {
+    zbuf_bins_build(scene.re);
+  }
+  else {
+    zbuf_bins_invalidate(scene.re);
+  }
+  Work work{&scene, {0}};
+  /* A thread list, as the part loop uses, serialises the allocator for the pass's buffers. */
+  ListBase threads = {nullptr, nullptr};
+  QVI_threads_init(&threads, part_worker, nthreads);
+  for (int t = 0; t < nthreads; t++) {
+    QVI_threads_insert(&threads, &work);
+  }
+  QVI_threads_end(&threads);
+}
+
+/* Empty when binned and unbinned frames at 1, 8 and 15 threads leave the same buffers. */
+std::string same_buffers_check(BunnyScene &scene)
+{
+  solid_frame(scene, 1, false);
+  const std::vector<int> reference = scene.buffers();
+  for (int t : {1, 8, 15}) {
+    for (bool binned : {false, true}) {
+      solid_frame(scene, t, binned);
+      if (scene.buffers() != reference) {
+        return "the buffers differ " + std::string(binned ? "binned" : "unbinned") + " at " +
+               std::to_string(t) + " threads";
+      }
+    }
+  }
+  return std::string();
+}
+
+void solid_pass(benchmark::State &state, bool binned)
 {
   if (bunny().tri.empty()) {
     state.SkipWithError("glmark2-data's bunny.obj is not installed");
     return;
   }
   BunnyScene scene;
+  const std::string why = same_buffers_check(scene);
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   const int nthreads = int(state.range(0));
   for (auto _ : state) {
-    Work work{&scene, {0}};
-    /* A thread list, as the part loop uses, serialises the allocator for the pass's buffers. */
-    ListBase threads = {nullptr, nullptr};
-    QVI_threads_init(&threads, part_worker, nthreads);
-    for (int t = 0; t < nthreads; t++) {
-      QVI_threads_insert(&threads, &work);
-    }
-    QVI_threads_end(&threads);
+    solid_frame(scene, nthreads, binned);
   }
   state.counters["covered_px"] = double(scene.covered());
   state.counters["triangles"] = double(bunny().tri.size() / 3);
 }
+
+void BM_SolidPass(benchmark::State &state) { solid_pass(state, true); }
+void BM_SolidPassEveryFace(benchmark::State &state) { solid_pass(state, false); }
 BENCHMARK(BM_SolidPass)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolidPassEveryFace)->Arg(1)->Arg(8)->Arg(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LlvmpipeDepthMsaa8(benchmark::State &state)
 {

@@ -56,6 +56,16 @@ struct AUD_ReaderMessage {
   float time;
 };
 
+/* Position, velocity, then the orientation matrix row by row. */
+struct AUD_3DState {
+  float position[3];
+  float velocity[3];
+  float orientation[9];
+};
+
+/* The volume of a sequencer clip at a time in seconds on the sequencer's timeline. */
+typedef float (*AUD_VolumeCallback)(void *data, void *clip_data, float time);
+
 struct AUD_Exception {
   int error;
 };

@@ -30,5 +30,12 @@ void startup_print_line(const char *text);
 /* The allocator's error callback: text on standard error, flushed. */
 void startup_print_stderr(const char *text);
 
+struct QKE_AudioLibrary;
+/* The audio library's calls in the kernel's table of sound calls. */
+const QKE_AudioLibrary *creator_audio_library_get(void);
+/* Puts them in the kernel's table (before any device opens) and fills the sequencer's clip
+ * muting slot. */
+void creator_audio_install(void);
+
 /* The whole start-up; never returns. */
 [[noreturn]] void creator_main(int argc, const char **argv);

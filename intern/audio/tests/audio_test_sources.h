@@ -6,6 +6,7 @@
 #include "AUD_IFactory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -108,6 +109,40 @@ class GeneratedFactory : public AUD_IFactory {
   AUD_ReaderKind kind = AUD_READER_STREAM;
   SourceLog log;
 };
+
+/* The bytes of a 16-bit mono WAV file of `frames` frames at `rate`, sample i = i * step. */
+inline std::vector<unsigned char> wav_bytes(int rate, int frames, int step)
+{
+  std::vector<unsigned char> out;
+  out.reserve(44 + 2 * size_t(frames));
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) {
+      out.push_back((v >> (8 * i)) & 0xff);
+    }
+  };
+  auto tag = [&](const char *t) {
+    for (int i = 0; i < 4; i++) {
+      out.push_back(static_cast<unsigned char>(t[i]));
+    }
+  };
+  tag("RIFF");
+  put(36 + 2 * frames, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(rate, 4);
+  put(rate * 2, 4);
+  put(2, 2);
+  put(16, 2);
+  tag("data");
+  put(2 * frames, 4);
+  for (int i = 0; i < frames; i++) {
+    put(uint32_t(i * step), 2);
+  }
+  return out;
+}
 
 /* Reads everything (in requests of `step`) into one interleaved vector. */
 inline std::vector<float> read_all(AUD_IReader *reader, int step = 4096)

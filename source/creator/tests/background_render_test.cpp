@@ -1,5 +1,7 @@
 /* A document with a halo, a filled curve under a subdivision modifier and a cube mirroring its
- * environment map, rendered by the program in background mode: each shows where it stands. */
+ * environment map, rendered by the program in background mode: each shows where it stands. A
+ * document with ray shadows, ambient occlusion and 8 sub-samples gives the same picture on any
+ * number of render threads. */
 
 #include "mesh_fixture.h"
 #include "run_program.h"
@@ -40,6 +42,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -199,6 +203,94 @@ struct BackgroundRender : MeshTest {
     return IMB_imbuf_load_file(png.c_str(), 0);
   }
 };
+
+/* World.mode: ambient occlusion. */
+constexpr short world_ambient_occlusion = 0x40;
+
+struct ThreadedRender : BackgroundRender {
+  /* A 24 x 24 ground of quads under a cube seen from above and aside, the lamp casting ray
+   * shadows, occlusion on, 8 sub-samples, at 320 x 240 (several parts a side). */
+  static void scene_build()
+  {
+    Scene *scene = QKE_scene_add("Scene");
+    scene->r.xsch = 320;
+    scene->r.ysch = 240;
+    scene->r.size = 100;
+    scene->r.mode = (scene->r.mode & ~R_ENVMAP) | R_OSA | R_SHADOW | R_RAYTRACE;
+    scene->r.osa = 8;
+    World *world = QKE_world_create("World");
+    world->mode |= world_ambient_occlusion;
+    scene->world = world;
+    Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
+    place(camera, 0.0f, -9.0f, 5.0f, 1.1f);
+    scene->camera = camera;
+    Object *lamp = QKE_object_add_of_type(scene, OB_LAMP);
+    place(lamp, 3.0f, -2.0f, 6.0f);
+    static_cast<Lamp *>(lamp->data)->mode |= LA_SHAD_RAY;
+
+    std::vector<std::array<float, 3>> cos;
+    std::vector<std::array<int, 4>> quads;
+    const int n = 24;
+    for (int y = 0; y <= n; y++) {
+      for (int x = 0; x <= n; x++) {
+        cos.push_back({float(x) / n * 8.0f - 4.0f, float(y) / n * 8.0f - 4.0f, 0.0f});
+      }
+    }
+    for (int y = 0; y < n; y++) {
+      for (int x = 0; x < n; x++) {
+        const int v = y * (n + 1) + x;
+        quads.push_back({v, v + 1, v + n + 2, v + n + 1});
+      }
+    }
+    Object *ground = QKE_object_add_of_type(scene, OB_MESH);
+    fill(ground, cos, quads);
+    material_for(ground, "Ground", 0.8f, 0.8f, 0.8f);
+    Object *cube = QKE_object_add_of_type(scene, OB_MESH);
+    place(cube, 0.0f, 0.0f, 1.0f);
+    fill(cube,
+         {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+          {-1, 1, 1}},
+         {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
+    material_for(cube, "Cube", 0.9f, 0.4f, 0.2f);
+  }
+};
+
+TEST_F(ThreadedRender, AnyThreadCountGivesTheSamePicture)
+{
+  QKE_main_destroy(QKE_globals.main);
+  QKE_globals.main = MEM_calloc_struct<Main>("test main");
+  scene_build();
+  const std::string doc = (folder / "threads.quorv").string();
+  ASSERT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr)) << doc;
+  IMB_library_init();
+  std::vector<unsigned char> first;
+  for (int threads : {1, 2, 8, 15}) {
+    const std::string name = "t" + std::to_string(threads) + "_";
+    const Outcome o = run_quorvix(
+        {"-b", doc, "-o", "//" + name, "-F", "PNG", "-t", std::to_string(threads), "-f", "1"},
+        folder);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    ImBuf *ibuf = IMB_imbuf_load_file((folder / (name + "0001.png")).c_str(), 0);
+    ASSERT_NE(ibuf, nullptr) << threads;
+    ASSERT_EQ(ibuf->width, 320);
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
+    const std::vector<unsigned char> pixels(p, p + size_t(ibuf->width) * ibuf->height * 4);
+    IMB_imbuf_release(ibuf);
+    if (first.empty()) {
+      first = pixels;
+      /* Not a blank picture: the lit cube, the ground and its shadow differ. */
+      size_t distinct = 0;
+      for (size_t i = 4; i < pixels.size(); i += 4) {
+        distinct += std::memcmp(&pixels[i], &pixels[i - 4], 3) != 0;
+      }
+      EXPECT_GT(distinct, pixels.size() / 4 / 10);
+    }
+    else {
+      EXPECT_TRUE(pixels == first) << threads << " threads give another picture than 1";
+    }
+  }
+  IMB_library_exit();
+}
 
 /* R, G, B at world point (x, 0, z) of the picture. */
 std::array<int, 3> pixel_at(const ImBuf *ibuf, float x, float z)

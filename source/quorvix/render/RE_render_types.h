@@ -70,7 +70,8 @@ struct RenderPart {
   short sample_group;
   short order; /* 1-based start order; 0 not started */
   short thread;
-  short pad[3];
+  short pad;
+  int bin; /* 1-based part number in the solid pass's bins; 0 when not binned */
 };
 
 /* Filter and mask tables of one oversampling level ("sample tables"). */
@@ -85,6 +86,8 @@ struct SampleTables {
 /* Maximum sub-samples per pixel and thread slots. */
 #define RE_MAX_OSA 16
 #define RE_MAX_THREADS 64
+/* The largest part side in pixels (but for tile files and full-sample renders). */
+#define RE_PART_SIZE_MAX 64
 
 struct RenderSession;
 typedef void (*RE_ResultCallback)(void *handle, RenderResult *rr);
@@ -139,6 +142,7 @@ struct RenderSession {
   int pad2;
 
   ListBase parts; /* RenderPart */
+  struct ZBufBins *zbuf_bins; /* the solid pass's projected faces per part, kept across frames */
 
   /* The render database. */
   RayAccelObject *ray_tree;

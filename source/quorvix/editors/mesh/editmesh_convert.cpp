@@ -553,6 +553,18 @@ static void em_shape_keys_write(Mesh *me, EditMesh *em, const MVert *old_verts, 
   }
 }
 
+/* The stored mesh's new layers are filled element by element as the arrays above are: huge pages
+ * spare them the faults of small ones. */
+static void advise_layers_huge(const CustomData *set, int count)
+{
+  for (int i = 0; i < set->totlayer; i++) {
+    const CustomDataLayer &layer = set->layers[i];
+    if (layer.data && count > 0) {
+      em_block_advise_huge(layer.data, size_t(CustomData_type_size(layer.type)) * size_t(count));
+    }
+  }
+}
+
 /* Writing back: drawing flags and counts, new stored arrays in list order (each element's tmp
  * holds its new index meanwhile), the references of other objects, the shape keys, the history,
  * then the stored normals. The edit mesh stays usable. */
@@ -577,6 +589,9 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   auto *mvert = MEM_calloc_array<MVert>(size_t(em->totvert) + 1, "loadeditMesh vert");
   auto *medge = MEM_calloc_array<MEdge>(size_t(em->totedge) + 1, "loadeditMesh edge");
   auto *mface = MEM_calloc_array<MFace>(size_t(em->totface) + 1, "loadeditMesh face");
+  em_block_advise_huge(mvert, sizeof(MVert) * (size_t(em->totvert) + 1));
+  em_block_advise_huge(medge, sizeof(MEdge) * (size_t(em->totedge) + 1));
+  em_block_advise_huge(mface, sizeof(MFace) * (size_t(em->totface) + 1));
 
   /* The shape keys still need the old positions. */
   auto *old_verts = static_cast<MVert *>(CustomData_active_layer_data(&me->vdata, CDMVert));
@@ -592,6 +607,9 @@ void EM_mesh_from_editmesh(Scene *scene, Object *ob)
   CustomData_copy_set(&em->vdata, &me->vdata, CD_MASK_MESH, CD_ZEROED, me->totvert);
   CustomData_copy_set(&em->edata, &me->edata, CD_MASK_MESH, CD_ZEROED, me->totedge);
   CustomData_copy_set(&em->fdata, &me->fdata, CD_MASK_MESH, CD_ZEROED, me->totface);
+  advise_layers_huge(&me->vdata, me->totvert);
+  advise_layers_huge(&me->edata, me->totedge);
+  advise_layers_huge(&me->fdata, me->totface);
   /* A set that refuses an array leaves it with us. */
   if (!CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ASSIGN, mvert, me->totvert)) {
     MEM_free_block(mvert);

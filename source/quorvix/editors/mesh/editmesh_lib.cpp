@@ -112,6 +112,17 @@ void em_block_alloc_begin(int totvert, int totedge, int totface, EditMesh *em)
       totface > 0 ? static_cast<EditMeshFace *>(
                         MEM_alloc_block_zeroed(sizeof(EditMeshFace) * size_t(totface), "allfaces"))
                   : nullptr;
+  /* Blocks of a large mesh are touched page by page as they fill: huge pages fault a few hundred
+   * times where small ones would fault tens of thousands. */
+  if (em->vert_block) {
+    em_block_advise_huge(em->vert_block, sizeof(EditMeshVert) * size_t(totvert));
+  }
+  if (em->edge_block) {
+    em_block_advise_huge(em->edge_block, sizeof(EditMeshEdge) * size_t(totedge));
+  }
+  if (em->face_block) {
+    em_block_advise_huge(em->face_block, sizeof(EditMeshFace) * size_t(totface));
+  }
   block_load.em = em;
   block_load.vert_next = em->vert_block;
   block_load.edge_next = em->edge_block;
@@ -187,8 +198,13 @@ static unsigned int edge_hash_buckets_for(size_t edges)
 
 static EditMeshEdgeHashEntry *edge_hash_table_new(unsigned int buckets)
 {
-  return static_cast<EditMeshEdgeHashEntry *>(
+  auto *table = static_cast<EditMeshEdgeHashEntry *>(
       MEM_alloc_block_zeroed(sizeof(EditMeshEdgeHashEntry) * buckets, "hashedgetab"));
+  if (table) {
+    /* Filled all over at once: huge pages fault far fewer times. */
+    em_block_advise_huge(table, sizeof(EditMeshEdgeHashEntry) * buckets);
+  }
+  return table;
 }
 
 /* Null only when there is no memory for the table. */

@@ -1,5 +1,6 @@
-/* Object editing as far as it is built: moving a mesh object into and out of edit mode, the
- * operators that switch modes and the "Object Non-modal" keymap. Main thread only. */
+/* Object editing: moving objects of every kind into and out of edit mode, the operators that
+ * switch modes, deleting and copying objects, the object keymaps and the shared path of adding
+ * objects. Main thread only. */
 #pragma once
 
 #include "object_types.h"
@@ -14,12 +15,13 @@ struct wmKeyMap;
 #define EM_DO_UNDO 8    /* push an undo step */
 #define EM_IGNORE_LAYER 16 /* enter: the scene's active base, without the layer test */
 
-/* Enters edit mode on the context's active base (with EM_IGNORE_LAYER the scene's); silently
- * nothing for a linked scene, object or data, a base on a hidden layer, or an object of a type
- * whose edit mode is not built (its edit bit is cleared again). */
+/* Enters edit mode on the context's active base (with EM_IGNORE_LAYER the scene's), building the
+ * edit data of its kind; silently nothing for a linked scene, object or data or a base on a
+ * hidden layer. An object without an edit mode (lamp, camera, empty) and a text too long to edit
+ * whole stay in object mode (the edit bit is cleared again; the text says why on stderr). */
 void ED_object_editmode_enter(bContext *C, int flag);
-/* Writes the context's edit object back; with EM_FREEDATA also frees the edit data and leaves
- * edit mode. Nothing without an edit object. */
+/* Writes the context's edit object back (a text only with EM_FREEDATA); with EM_FREEDATA also
+ * frees the edit data and leaves edit mode. Nothing without an edit object. */
 void ED_object_editmode_leave(bContext *C, int flag);
 /* The context member "object", else the active object; null without context. */
 Object *ED_object_context_object(bContext *C);
@@ -39,6 +41,18 @@ void ED_object_keymaps_define(wmKeyConfig *keyconf);
 /* Appends the proportional-editing items to km: nothing below level 1; falloff cycling (Shift+O)
  * and the on/off toggle (O) from level 1; the connected toggle (Alt+O) from level 2. */
 void ED_keymap_proportional_editing_items(wmKeyConfig *keyconf, wmKeyMap *km, int level);
+/* Calls into subsystems built later; an empty slot skips the step. */
+struct ID;
+struct Main;
+struct Scene;
+struct ED_ObjectServiceHooks {
+  /* The preview and icon system: data block id of main changed (a new copy or object data). */
+  void (*preview_id_changed)(Main *main, ID *id);
+  /* Physics: flags every point cache of ob but the particle caches outdated. */
+  void (*ptcache_outdate_all)(Scene *scene, Object *ob);
+};
+extern ED_ObjectServiceHooks ED_object_service_hooks;
+
 /* Fills the editors' object-mode slots, the document save's edit-data flush and the slots of
  * the curve, text, metaball and lattice editors. */
 void ED_object_hooks_install(void);
@@ -66,6 +80,9 @@ void ED_object_add_props_read(bContext *C, wmOperator *op, float r_loc[3], float
                               int *r_enter_editmode, unsigned int *r_layer);
 /* XYZ Euler angles of the context's 3D view orientation; (0, 0, 0) without a view. */
 void ED_object_view_aligned_rotation(bContext *C, float r_rot[3]);
+/* Copies loc and rot (each when given) into base's object and evaluates its world matrix. */
+void ED_object_base_transform_init(bContext *C, Base *base, const float loc[3],
+                                   const float rot[3]);
 /* A new object of type on layer made the active base, placed at loc and rot (either may be
  * null); edit mode is left first, and entered on the new object with enter_editmode. Null when
  * the object cannot be made or there is no scene. */

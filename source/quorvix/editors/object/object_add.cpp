@@ -132,6 +132,23 @@ void ED_object_add_props_read(bContext *C, wmOperator *op, float r_loc[3], float
   }
 }
 
+void ED_object_base_transform_init(bContext *C, Base *base, const float loc[3],
+                                   const float rot[3])
+{
+  Scene *scene = CTX_get_scene(C);
+  Object *ob = base ? base->object : nullptr;
+  if (!scene || !ob) {
+    return;
+  }
+  if (loc) {
+    QVI_v3_copy(ob->loc, loc);
+  }
+  if (rot) {
+    QVI_v3_copy(ob->rot, rot);
+  }
+  QKE_object_evaluate_transform(scene, ob);
+}
+
 Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const float rot[3],
                               int enter_editmode, unsigned int layer)
 {
@@ -147,18 +164,16 @@ Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const f
     return nullptr;
   }
   ob->lay = int(layer);
-  if (scene->basact && scene->basact->object == ob) {
-    scene->basact->lay = int(layer);
-    ED_object_base_set_active(C, scene->basact);
+  Base *base = QKE_scene_find_base(ob, scene);
+  if (base) {
+    base->lay = int(layer);
+    ED_object_base_set_active(C, base);
   }
-  if (loc) {
-    QVI_v3_copy(ob->loc, loc);
-  }
-  if (rot) {
-    QVI_v3_copy(ob->rot, rot);
-  }
-  QKE_object_evaluate_transform(scene, ob);
+  ED_object_base_transform_init(C, base, loc, rot);
   DAG_sort_scene_bases(scene);
+  if (ED_object_service_hooks.preview_id_changed) {
+    ED_object_service_hooks.preview_id_changed(QKE_globals.main, static_cast<ID *>(ob->data));
+  }
   if (enter_editmode) {
     ED_object_editmode_enter(C, EM_IGNORE_LAYER);
   }

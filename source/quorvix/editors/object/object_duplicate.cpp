@@ -14,6 +14,7 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_armature.h"
+#include "QKE_base_select.h"
 #include "QKE_constraint.h"
 #include "QKE_context.h"
 #include "QKE_curve.h"
@@ -150,16 +151,11 @@ int data_bit_of_type(int type)
   }
 }
 
-void base_select_set(Base *base, bool select)
+void preview_changed(Base *basen)
 {
-  if (select) {
-    base->flag |= BA_SELECT;
-  }
-  else {
-    base->flag &= ~BA_SELECT;
-  }
-  if (base->object) {
-    base->object->flag = short(base->flag);
+  if (ED_object_service_hooks.preview_id_changed && basen->object) {
+    ED_object_service_hooks.preview_id_changed(QKE_globals.main,
+                                               static_cast<ID *>(basen->object->data));
   }
 }
 
@@ -240,6 +236,7 @@ Base *ED_object_duplicate_base(Scene *scene, Base *base, int dupflag)
   Base *basen = object_duplicate_base_internal(base, scene, dupflag);
   if (basen) {
     DAG_sort_scene_bases(scene);
+    preview_changed(basen);
   }
   return basen;
 }
@@ -408,7 +405,10 @@ void object_duplicate_bases(bContext *C, Scene *scene, Base **bases, int count, 
   for (int i = 0; i < count; i++) {
     Base *base = bases[i];
     Base *basen = object_duplicate_base_internal(base, scene, dupflag);
-    base_select_set(base, false);
+    ED_object_base_select_set(base, 0);
+    if (basen) {
+      preview_changed(basen);
+    }
     if (basen && scene->basact == base) {
       if (C) {
         ED_object_base_set_active(C, basen);

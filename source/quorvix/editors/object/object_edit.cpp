@@ -44,6 +44,12 @@
 
 #include <cstdio>
 
+ED_ObjectServiceHooks ED_object_service_hooks = {};
+HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks, "editors/object")
+  HOOK_WAITS(preview_id_changed, HOOK_SUB_RENDER_OPS)
+  HOOK_WAITS(ptcache_outdate_all, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(ED_object_service_hooks)
+
 /* Types with an edit mode: mesh, curve, surface, text, metaball, lattice, armature. */
 static bool object_type_has_editmode(int type)
 {
@@ -246,6 +252,9 @@ void ED_object_editmode_leave(bContext *C, int flag)
     return;
   }
   scene->obedit = nullptr;
+  if (ED_object_service_hooks.ptcache_outdate_all) {
+    ED_object_service_hooks.ptcache_outdate_all(scene, obedit);
+  }
   if (QKE_dag_hooks.ptcache_reset_all_of_object) {
     QKE_dag_hooks.ptcache_reset_all_of_object(scene, obedit, 2);
   }

@@ -8,8 +8,8 @@
 #include <cstring>
 
 QKE_SequencerHooks QKE_sequencer_hooks = {};
-HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks, "kernel")
-  HOOK_WAITS(sound_clip_mute, HOOK_SUB_AUDIO)
+HOOK_TABLE_BEGIN(QKE_SequencerHooks, QKE_sequencer_hooks, "creator")
+  HOOK_SLOT(sound_clip_mute)
 HOOK_TABLE_END(QKE_sequencer_hooks)
 
 /* Bytes of a strip's visible name with its terminator: the name field less its "SQ" code. */

@@ -9,6 +9,7 @@
 #include "RE_render_types.h"
 #include "render_intern.h"
 #include "render_parts.h"
+#include "zbuf_bins.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_global.h"
@@ -131,6 +132,7 @@ void RE_render_free(RenderSession *re)
   rdb_free(re);
   sample_tables_free(re);
   render_parts_free(re);
+  zbuf_bins_free(re);
   render_result_free(re->result);
   render_result_free(re->pushed_result);
   render_result_list_free(&re->full_results, static_cast<RenderResult *>(re->full_results.first));

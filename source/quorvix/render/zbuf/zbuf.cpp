@@ -169,16 +169,6 @@ int clip_code_bounds(const float ho[4], float wx, float w)
   return c;
 }
 
-void homogeneous_to_raster(const ZSpan *zspan, float out[3], const float ho[4])
-{
-  const float div = 1.0f / ho[3];
-  const float x = (ho[0] * div + 1.0f) * zspan->scale_x + zspan->offset_x;
-  const float y = (ho[1] * div + 1.0f) * zspan->scale_y + zspan->offset_y;
-  const float z = ho[2] * div * 2147483648.0f;
-  out[0] = x;
-  out[1] = y;
-  out[2] = z;
-}
 
 void project_point(const float co[3], const float mat[4][4], float ho[4])
 {
@@ -224,6 +214,22 @@ void pass_window_matrix(const RenderSession *re, float out[4][4])
   }
 }
 
+void instance_window_matrix(const ObjectInstanceRen *obi, const float winmat[4][4],
+                            float out[4][4])
+{
+  if (obi->flag & (R_INST_TRANSFORMED | R_INST_ENV_TRANSFORMED)) {
+    for (int r = 0; r < 4; r++) {
+      for (int c = 0; c < 4; c++) {
+        out[r][c] = obi->mat[r][0] * winmat[0][c] + obi->mat[r][1] * winmat[1][c] +
+                    obi->mat[r][2] * winmat[2][c] + obi->mat[r][3] * winmat[3][c];
+      }
+    }
+  }
+  else {
+    std::memcpy(out, winmat, sizeof(float[4][4]));
+  }
+}
+
 void part_clip_bounds(float bounds[4], const RenderPart *part, int winx, int winy)
 {
   const float wx = float(winx), wy = float(winy);
@@ -260,22 +266,7 @@ int project_cached_in_part(ZProjectCache *cache, int index, const float mat[4][4
   ZProjectCache &entry = cache[index & (ZB_PROJECT_CACHE_SIZE - 1)];
   if (entry.index != index) {
     project_point(co, mat, entry.ho);
-    const float *h = entry.ho;
-    const float w = h[3];
-    int c = 0;
-    if (h[0] > w * bounds[1]) {
-      c |= ZB_CLIP_XMIN;
-    }
-    else if (h[0] < w * bounds[0]) {
-      c |= ZB_CLIP_XMAX;
-    }
-    if (h[1] > w * bounds[3]) {
-      c |= ZB_CLIP_YMAX;
-    }
-    else if (h[1] < w * bounds[2]) {
-      c |= ZB_CLIP_YMIN;
-    }
-    entry.clip = c;
+    entry.clip = clip_code_in_part(entry.ho, bounds);
     entry.index = index;
   }
   std::memcpy(ho, entry.ho, sizeof(float[4]));
@@ -353,6 +344,16 @@ int object_outside_view(const float bbox[6], const float *bounds, const float ma
 int zspan_polygon_setup(ZSpan *zspan, const float *v1, const float *v2, const float *v3,
                         const float *v4, ZSpanPlane *plane)
 {
+  /* No pixel row between the lowest and highest corner: no edge would take a row. */
+  float ylo = std::min(v1[1], std::min(v2[1], v3[1]));
+  float yhi = std::max(v1[1], std::max(v2[1], v3[1]));
+  if (v4) {
+    ylo = std::min(ylo, v4[1]);
+    yhi = std::max(yhi, v4[1]);
+  }
+  if (std::ceil(ylo) > std::floor(yhi)) {
+    return 0;
+  }
   zspan_reset(zspan);
   zspan_add_edge(zspan, v1, v2);
   zspan_add_edge(zspan, v2, v3);
@@ -398,19 +399,6 @@ int zspan_polygon_setup(ZSpan *zspan, const float *v1, const float *v2, const fl
   return 1;
 }
 
-void zspan_row_range(const ZSpan *zspan, float left, float right, int *first, int *last)
-{
-  int sn1 = int(std::floor(left)) + 1;
-  int sn2 = int(std::floor(right));
-  if (sn1 < 0) {
-    sn1 = 0;
-  }
-  if (sn2 >= zspan->width) {
-    sn2 = zspan->width - 1;
-  }
-  *first = sn1;
-  *last = sn2;
-}
 
 /* ---- Clipping ---- */
 

@@ -4,9 +4,12 @@
  * generic scan converters. A ZSpan belongs to one pass on one thread. */
 #pragma once
 
+#include <cmath>
+
 struct APixStr;
 struct APixStrStrand;
 struct ListBase;
+struct ObjectInstanceRen;
 struct RenderPart;
 struct RenderSession;
 struct RenderFace;
@@ -90,14 +93,36 @@ int clip_code(const float ho[4]);
 /* The clip bits against x in -wx..wx and y, z in -w..w. */
 int clip_code_bounds(const float ho[4], float wx, float w);
 /* out may be ho itself. */
-void homogeneous_to_raster(const ZSpan *zspan, float out[3], const float ho[4]);
+inline void homogeneous_to_raster(const ZSpan *zspan, float out[3], const float ho[4]);
 void project_point(const float co[3], const float mat[4][4], float ho[4]);
 void project_point_diagonal(const float co[3], const float mat[4][4], float ho[4]);
 void project_for_shading(const float mat[4][4], const float co[3], float ho[4]);
 void pass_window_matrix(const RenderSession *re, float out[4][4]);
 void part_clip_bounds(float bounds[4], const RenderPart *part, int winx, int winy);
+/* The instance's placement followed by the window matrix (winmat alone when not moved). */
+void instance_window_matrix(const ObjectInstanceRen *obi, const float winmat[4][4],
+                            float out[4][4]);
 
 void projection_cache_clear(ZProjectCache *cache, int totvert);
+/* The sides of the part (bounds from part_clip_bounds) a homogeneous point lies beyond. */
+inline int clip_code_in_part(const float h[4], const float bounds[4])
+{
+  const float w = h[3];
+  int c = 0;
+  if (h[0] > w * bounds[1]) {
+    c |= ZB_CLIP_XMIN;
+  }
+  else if (h[0] < w * bounds[0]) {
+    c |= ZB_CLIP_XMAX;
+  }
+  if (h[1] > w * bounds[3]) {
+    c |= ZB_CLIP_YMAX;
+  }
+  else if (h[1] < w * bounds[2]) {
+    c |= ZB_CLIP_YMIN;
+  }
+  return c;
+}
 int project_cached(ZProjectCache *cache, int index, const float mat[4][4], const float co[3],
                    float ho[4]);
 int project_cached_in_part(ZProjectCache *cache, int index, const float mat[4][4],
@@ -121,7 +146,7 @@ int zspan_polygon_setup(ZSpan *zspan, const float *v1, const float *v2, const fl
                         const float *v4, ZSpanPlane *plane);
 /* The pixel range of a row from its edge x values: first = floor(left) + 1 raised to 0, last =
  * floor(right) cut to width - 1. */
-void zspan_row_range(const ZSpan *zspan, float left, float right, int *first, int *last);
+inline void zspan_row_range(const ZSpan *zspan, float left, float right, int *first, int *last);
 
 /* Clip and draw through zspan->fill_polygon / fill_line. */
 void draw_triangle_clipped(ZSpan *zspan, int obi, int zvlnr, const float *f1, const float *f2,
@@ -139,3 +164,30 @@ void scan_triangle_uv(ZSpan *zspan, void *handle, const float *v1, const float *
                       const float *v3, void (*func)(void *, int, int, float, float));
 void scan_triangle_uvz(ZSpan *zspan, void *handle, const float *v1, const float *v2,
                        const float *v3, void (*func)(void *, int, int, float, float, float));
+
+/* ---- Inline helpers of the hot drawing loops ---- */
+
+inline void homogeneous_to_raster(const ZSpan *zspan, float out[3], const float ho[4])
+{
+  const float div = 1.0f / ho[3];
+  const float x = (ho[0] * div + 1.0f) * zspan->scale_x + zspan->offset_x;
+  const float y = (ho[1] * div + 1.0f) * zspan->scale_y + zspan->offset_y;
+  const float z = ho[2] * div * 2147483648.0f;
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+}
+
+inline void zspan_row_range(const ZSpan *zspan, float left, float right, int *first, int *last)
+{
+  int sn1 = int(std::floor(left)) + 1;
+  int sn2 = int(std::floor(right));
+  if (sn1 < 0) {
+    sn1 = 0;
+  }
+  if (sn2 >= zspan->width) {
+    sn2 = zspan->width - 1;
+  }
+  *first = sn1;
+  *last = sn2;
+}

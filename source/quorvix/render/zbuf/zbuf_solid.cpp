@@ -7,6 +7,8 @@
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "zbuf.h"
+#include "result_buffers.h"
+#include "zbuf_bins.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -179,13 +181,212 @@ void fill_zmask_holes(int *rectz, int *rectp, int width, int height, int negated
 
 static int *zb_buffer_new(size_t n, const char *tag)
 {
-  return static_cast<int *>(MEM_alloc_block(sizeof(int) * n, tag));
+  return static_cast<int *>(render_scratch_new(sizeof(int) * n, tag, false));
 }
 
 static void zb_buffer_clear(int *buf, size_t n, int value)
 {
   std::fill(buf, buf + n, value);
 }
+
+namespace
+{
+
+/* What the solid pass does with the faces of one material on one instance. */
+struct FaceState {
+  bool skip, sky, wire, inverted;
+};
+
+/* The state of each face from its material, worked out once per run of faces sharing one. */
+struct FaceStateCache {
+  const Material *ma = nullptr;
+  bool have = false;
+  FaceState state = {};
+};
+
+struct SolidWalk {
+  ZSpan *spans;
+  int count;
+  bool zmask_pass, zmask_negate, all_z;
+  unsigned int lay, lay_zmask;
+  const float *bounds;
+};
+
+/* An instance the pass draws in this walk: in the visible or z-mask layers as the pass asks. */
+bool instance_drawn(const SolidWalk &w, const ObjectInstanceRen *obi)
+{
+  if (w.zmask_pass) {
+    return (obi->lay & w.lay_zmask) != 0;
+  }
+  return w.all_z || (obi->lay & (w.lay | w.lay_zmask));
+}
+
+/* A face of an instance outside the visible layers is drawn as sky (depth only) when the pass
+ * takes every z or the instance is in a z-mask layer; it draws the way the pass does, never in a
+ * material's inverted order. */
+const FaceState &face_state(const SolidWalk &w, const ObjectInstanceRen *obi, const Material *ma,
+                            FaceStateCache &cache)
+{
+  const bool visible = (obi->lay & w.lay) != 0;
+  if (cache.have && visible && ma == cache.ma) {
+    return cache.state;
+  }
+  const bool pass_inverted = w.zmask_pass && w.zmask_negate;
+  FaceState &st = cache.state;
+  if (visible) {
+    const int mode = ma ? ma->mode : 0;
+    st.skip = (mode & ZB_MA_ONLYCAST) || ((mode & MA_TRANSP) && (mode & MA_ZTRANSP));
+    st.sky = (mode & ZB_MA_ENV) != 0;
+    st.wire = ma && ma->material_type == MA_TYPE_WIRE;
+    st.inverted = (mode & ZB_MA_ZINV) || pass_inverted;
+    cache.ma = ma;
+    cache.have = true;
+  }
+  else {
+    st.skip = !(w.all_z || (obi->lay & w.lay_zmask));
+    st.sky = true;
+    st.wire = false;
+    st.inverted = pass_inverted;
+    cache.have = false;
+  }
+  return st;
+}
+
+/* Draws a face (ho4 null for a triangle) into each sub-sample raster of the walk. */
+void draw_face(const SolidWalk &w, int obi_index, int v, int flag, int edcode,
+               const FaceState &st, const float *ho1, const float *ho2, const float *ho3,
+               const float *ho4, int c1, int c2, int c3, int c4)
+{
+  const int zvlnr = st.sky ? -1 : v + 1;
+  for (int s = 0; s < w.count; s++) {
+    ZSpan *zs = &w.spans[s];
+    zs->fill_polygon = st.inverted ? fill_solid_inverted : fill_solid;
+    if (st.wire) {
+      draw_wire_clipped(zs, obi_index, zvlnr, edcode, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+    }
+    else if (ho4 && (flag & R_FACE_STRAND)) {
+      draw_quad_clipped(zs, obi_index, zvlnr, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+    }
+    else {
+      draw_triangle_clipped(zs, obi_index, zvlnr, ho1, ho2, ho3, c1, c2, c3);
+      if (ho4) {
+        draw_triangle_clipped(zs, obi_index, st.sky ? zvlnr : zvlnr + ZB_QUAD_SECOND, ho1, ho3,
+                              ho4, c1, c3, c4);
+      }
+    }
+  }
+}
+
+/* Every face of the database, projected through the part's own cache. */
+void walk_all_faces(const RenderSession *re, const SolidWalk &w)
+{
+  float winmat[4][4];
+  pass_window_matrix(re, winmat);
+  ZProjectCache cache[ZB_PROJECT_CACHE_SIZE];
+  for (int i = 0; i < re->instance_count; i++) {
+    const ObjectInstanceRen *obi = &re->instances[i];
+    const ObjectRen *obr = obi->object_ren;
+    if (!obr || !instance_drawn(w, obi)) {
+      continue;
+    }
+    float obmat[4][4];
+    instance_window_matrix(obi, winmat, obmat);
+    if (object_outside_view(obr->bbox, w.bounds, obmat)) {
+      continue;
+    }
+    projection_cache_clear(cache, obr->totvert);
+    FaceStateCache states;
+    for (int v = 0; v < obr->totface; v++) {
+      const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
+      const FaceState &st = face_state(w, obi, face->mat, states);
+      if ((face->flag & R_FACE_HIDDEN) || st.skip) {
+        continue;
+      }
+      float ho1[4], ho2[4], ho3[4], ho4[4];
+      if (face_project_cached_in_part(cache, face, obmat, w.bounds, ho1, ho2, ho3, ho4)) {
+        continue;
+      }
+      const int c1 = clip_code(ho1), c2 = clip_code(ho2), c3 = clip_code(ho3);
+      const int c4 = face->v4 ? clip_code(ho4) : 0;
+      draw_face(w, i, v, face->flag, face->edcode, st, ho1, ho2, ho3, face->v4 ? ho4 : nullptr,
+                c1, c2, c3, c4);
+    }
+  }
+}
+
+/* A corner's projection from the frame's bins, or projected here when its index lies outside. */
+const float *binned_vertex(const ZBinInstance &inst, const ZBinFace &e, const RenderVertex *rv,
+                           int k, float scratch[4], int *clip)
+{
+  if (e.projected) {
+    *clip = inst.clip[e.vert[k]];
+    return inst.ho[e.vert[k]];
+  }
+  const int idx = rv->index;
+  if (idx >= 0 && idx < inst.totvert) {
+    *clip = inst.clip[idx];
+    return inst.ho[idx];
+  }
+  project_point(rv->co, inst.obmat, scratch);
+  *clip = clip_code(scratch);
+  return scratch;
+}
+
+/* The faces the frame's bins hold for the part, in database order as walk_all_faces meets them;
+ * the same tests on the same projections decide what is drawn. */
+void walk_binned_faces(const RenderSession *re, const ZBufBins *bins, int bin,
+                       const SolidWalk &w)
+{
+  const ZBinFace *it = bins->faces + bins->part_first[bin];
+  const ZBinFace *end = bins->faces + bins->part_first[bin + 1];
+  int current = -1;
+  bool drawn = false;
+  const ObjectInstanceRen *obi = nullptr;
+  const ZBinInstance *inst = nullptr;
+  FaceStateCache states;
+  for (; it != end; ++it) {
+    const ZBinFace &e = *it;
+    if (e.instance != current) {
+      current = e.instance;
+      obi = &re->instances[current];
+      inst = &bins->instances[current];
+      const ObjectRen *obr = obi->object_ren;
+      drawn = obr && inst->ho && instance_drawn(w, obi) &&
+              !object_outside_view(obr->bbox, w.bounds, inst->obmat);
+      states = FaceStateCache();
+    }
+    if (!drawn) {
+      continue;
+    }
+    const FaceState &st = face_state(w, obi, e.mat, states);
+    if (st.skip) {
+      continue;
+    }
+    const RenderFace *face = nullptr;
+    if (!e.projected) {
+      face = obi->object_ren->vlaknodes[e.face >> 8].vlak + (e.face & 255);
+    }
+    const bool quad = e.vert[3] >= 0;
+    float s1[4], s2[4], s3[4], s4[4];
+    int c1, c2, c3, c4 = 0;
+    const float *ho1 = binned_vertex(*inst, e, face ? face->v1 : nullptr, 0, s1, &c1);
+    const float *ho2 = binned_vertex(*inst, e, face ? face->v2 : nullptr, 1, s2, &c2);
+    const float *ho3 = binned_vertex(*inst, e, face ? face->v3 : nullptr, 2, s3, &c3);
+    const float *ho4 = quad ? binned_vertex(*inst, e, face ? face->v4 : nullptr, 3, s4, &c4) :
+                              nullptr;
+    int outside = clip_code_in_part(ho1, w.bounds) & clip_code_in_part(ho2, w.bounds) &
+                  clip_code_in_part(ho3, w.bounds);
+    if (ho4) {
+      outside &= clip_code_in_part(ho4, w.bounds);
+    }
+    if (outside) {
+      continue;
+    }
+    draw_face(w, current, e.face, e.flag, e.edcode, st, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
+  }
+}
+
+}  // namespace
 
 void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, void *data)
 {
@@ -199,9 +400,6 @@ void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, voi
   const size_t n = size_t(part->width) * size_t(part->height);
   const bool zmask = (rl->layer_flags & RE_LAYER_ZMASK) != 0;
   const bool zmask_negate = zmask && (rl->layer_flags & RE_LAYER_NEG_ZMASK);
-  const bool all_z = (rl->layer_flags & RE_LAYER_ALL_Z) != 0;
-  const unsigned int lay = unsigned(rl->visible_layers);
-  const unsigned int lay_zmask = unsigned(rl->zmask_layers);
 
   if (!part->rectz) {
     part->rectz = zb_buffer_new(n, "rectz");
@@ -243,116 +441,41 @@ void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, voi
     zb_buffer_clear(zs->rectz, n, ZB_DEPTH_EMPTY);
     zb_buffer_clear(zs->rectp, n, 0);
     zb_buffer_clear(zs->recto, n, 0);
+    zs->fill_line = line_solid;
   }
 
   float bounds[4];
   part_clip_bounds(bounds, part, re->win_width, re->win_height);
-  float winmat[4][4];
-  pass_window_matrix(re, winmat);
+  const ZBufBins *bins = re->zbuf_bins;
+  const bool binned = bins && bins->valid && part->bin > 0 && part->bin <= bins->part_count;
 
-  ZProjectCache cache[ZB_PROJECT_CACHE_SIZE];
   for (int pass = zmask ? 0 : 1; pass < 2; pass++) {
-    const bool zmask_pass = pass == 0;
-    for (int s = 0; s < count; s++) {
-      spans[s].fill_polygon = (zmask_pass && zmask_negate) ? fill_solid_inverted : fill_solid;
-      spans[s].fill_line = line_solid;
+    SolidWalk walk;
+    walk.spans = spans;
+    walk.count = count;
+    walk.zmask_pass = pass == 0;
+    walk.zmask_negate = zmask_negate;
+    walk.all_z = (rl->layer_flags & RE_LAYER_ALL_Z) != 0;
+    walk.lay = unsigned(rl->visible_layers);
+    walk.lay_zmask = unsigned(rl->zmask_layers);
+    walk.bounds = bounds;
+    if (binned) {
+      walk_binned_faces(re, bins, part->bin - 1, walk);
     }
-    for (int i = 0; i < re->instance_count; i++) {
-      const ObjectInstanceRen *obi = &re->instances[i];
-      const ObjectRen *obr = obi->object_ren;
-      if (!obr) {
-        continue;
-      }
-      if (zmask_pass) {
-        if (!(obi->lay & lay_zmask)) {
-          continue;
-        }
-      }
-      else if (!all_z && !(obi->lay & (lay | lay_zmask))) {
-        continue;
-      }
-      float obmat[4][4];
-      if (obi->flag & (R_INST_TRANSFORMED | R_INST_ENV_TRANSFORMED)) {
-        for (int r = 0; r < 4; r++) {
-          for (int c = 0; c < 4; c++) {
-            obmat[r][c] = obi->mat[r][0] * winmat[0][c] + obi->mat[r][1] * winmat[1][c] +
-                          obi->mat[r][2] * winmat[2][c] + obi->mat[r][3] * winmat[3][c];
-          }
-        }
-      }
-      else {
-        std::memcpy(obmat, winmat, sizeof(obmat));
-      }
-      if (object_outside_view(obr->bbox, bounds, obmat)) {
-        continue;
-      }
-      projection_cache_clear(cache, obr->totvert);
-
-      const Material *prev_ma = nullptr;
-      bool skip = false, sky = false, wire = false;
-      for (int v = 0; v < obr->totface; v++) {
-        const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
-        if (obi->lay & lay) {
-          if (face->mat != prev_ma) {
-            const Material *ma = face->mat;
-            prev_ma = ma;
-            const int mode = ma ? ma->mode : 0;
-            skip = (mode & ZB_MA_ONLYCAST) || ((mode & MA_TRANSP) && (mode & MA_ZTRANSP));
-            sky = (mode & ZB_MA_ENV) != 0;
-            wire = ma && ma->material_type == MA_TYPE_WIRE;
-            const bool inverted = (mode & ZB_MA_ZINV) || (zmask_pass && zmask_negate);
-            for (int s = 0; s < count; s++) {
-              spans[s].fill_polygon = inverted ? fill_solid_inverted : fill_solid;
-            }
-          }
-        }
-        else {
-          if (all_z || (obi->lay & lay_zmask)) {
-            skip = false;
-            sky = true;
-            wire = false;
-          }
-          else {
-            skip = true;
-          }
-          prev_ma = nullptr;
-        }
-        if ((face->flag & R_FACE_HIDDEN) || skip) {
-          continue;
-        }
-        float ho1[4], ho2[4], ho3[4], ho4[4];
-        if (face_project_cached_in_part(cache, face, obmat, bounds, ho1, ho2, ho3, ho4)) {
-          continue;
-        }
-        const int zvlnr = sky ? -1 : v + 1;
-        const int c1 = clip_code(ho1), c2 = clip_code(ho2), c3 = clip_code(ho3);
-        const int c4 = face->v4 ? clip_code(ho4) : 0;
-        for (int s = 0; s < count; s++) {
-          ZSpan *zs = &spans[s];
-          if (wire) {
-            draw_wire_clipped(zs, i, zvlnr, face->edcode, ho1, ho2, ho3,
-                              face->v4 ? ho4 : nullptr, c1, c2, c3, c4);
-          }
-          else if (face->v4 && (face->flag & R_FACE_STRAND)) {
-            draw_quad_clipped(zs, i, zvlnr, ho1, ho2, ho3, ho4, c1, c2, c3, c4);
-          }
-          else {
-            draw_triangle_clipped(zs, i, zvlnr, ho1, ho2, ho3, c1, c2, c3);
-            if (face->v4) {
-              draw_triangle_clipped(zs, i, sky ? zvlnr : zvlnr + ZB_QUAD_SECOND, ho1, ho3, ho4,
-                                    c1, c3, c4);
-            }
-          }
-        }
-      }
+    else {
+      walk_all_faces(re, walk);
     }
 
-    if (zmask_pass) {
+    if (walk.zmask_pass) {
       for (int s = 0; s < count; s++) {
         ZSpan *zs = &spans[s];
         if (zmask_negate) {
           zs->rectmask = zs->rectz;
           if (s == count - 1) {
+            /* The mask of an earlier call (or one made for the part) gives way to this one. */
+            if (part->rectmask && part->rectmask != zs->rectmask) {
+              render_buffer_free(part->rectmask);
+            }
             part->rectmask = zs->rectmask;
             part->rectz = zb_buffer_new(n, "rectz");
             zs->rectz = part->rectz;
@@ -378,12 +501,10 @@ void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, voi
   for (int s = 0; s < count; s++) {
     ZSpan *zs = &spans[s];
     if (s != count - 1) {
-      MEM_free_block(zs->rectz);
-      MEM_free_block(zs->rectp);
-      MEM_free_block(zs->recto);
-      if (zs->rectmask) {
-        MEM_free_block(zs->rectmask);
-      }
+      render_buffer_free(zs->rectz);
+      render_buffer_free(zs->rectp);
+      render_buffer_free(zs->recto);
+      render_buffer_free(zs->rectmask);
     }
     zspan_free_edges(zs);
   }

@@ -138,3 +138,74 @@ TEST_F(LatticeEdit, AStepFromBeforeAResolutionChangeIsDropped)
 }
 
 } // namespace
+
+#include "ED_view3d.h"
+#include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
+#include "space_types.h"
+#include "view3d_types.h"
+
+namespace
+{
+
+/* A 200 x 100 3D-view region whose projection maps world x, y in [-2, 2] onto it. */
+class LatticePick : public LatticeEdit
+{
+protected:
+  ScrArea area{};
+  ARegion region{};
+  View3D v3d{};
+  RegionView3D rv3d{};
+
+  void SetUp() override
+  {
+    LatticeEdit::SetUp();
+    CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+    CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
+    region.winx = 200;
+    region.winy = 100;
+    region.regiondata = &rv3d;
+    region.regiontype = RGN_TYPE_WINDOW;
+    QVI_m4_identity(rv3d.persmat);
+    rv3d.persmat[0][0] = rv3d.persmat[1][1] = 0.5f;
+    QVI_m4_identity(rv3d.viewmat);
+    v3d.spacetype = area.spacetype = SPACE_VIEW3D;
+    QVI_list_push_back(&area.spacedata, &v3d);
+    QVI_list_push_back(&area.regionbase, &region);
+    CTX_set_area(C, &area);
+    CTX_set_region(C, &region);
+    QVI_m4_identity(ob->obmat);
+    enter();
+  }
+  short pixel_of(int i, int axis)
+  {
+    const float co = edit_points()[i].vec[axis];
+    return short(axis == 0 ? 100.0f * (1.0f + 0.5f * co) : 50.0f * (1.0f + 0.5f * co));
+  }
+};
+
+TEST_F(LatticePick, TheNearestPointIsPickedAndExtendToggles)
+{
+  ED_lattice_select_flags_set(ob, 1);
+  const short on_first[2] = {pixel_of(0, 0), pixel_of(0, 1)};
+  ASSERT_EQ(ED_lattice_mouse_select(C, on_first, 0), 1);
+  EXPECT_EQ(edit_points()[0].f1 & 1, 1);
+  for (int i = 1; i < points(); i++) {
+    if (edit_points()[i].vec[0] != edit_points()[0].vec[0] ||
+        edit_points()[i].vec[1] != edit_points()[0].vec[1]) {
+      EXPECT_EQ(edit_points()[i].f1 & 1, 0) << i;
+    }
+  }
+  /* The first point and the one behind it share the pixel: the unselected one wins. */
+  EXPECT_EQ(ED_lattice_mouse_select(C, on_first, 1), 1);
+  int selected = 0;
+  for (int i = 0; i < points(); i++) {
+    selected += edit_points()[i].f1 & 1;
+  }
+  EXPECT_EQ(selected, 2);
+  const short far_away[2] = {199, 99};
+  EXPECT_EQ(ED_lattice_mouse_select(C, far_away, 0), 0) << "nothing within 100 pixels";
+}
+
+} // namespace

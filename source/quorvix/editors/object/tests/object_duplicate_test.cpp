@@ -211,3 +211,18 @@ TEST_F(ObjectCopies, DeleteRefusesInEditModeAndPoseModeObjectsAreNotCopied)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ObjectCopies, MakingDuplicatesRealOfAnObjectWithoutDupliSettingsChangesNothing)
+{
+  ED_object_operatortypes_register();
+  Object *ob = make(OB_EMPTY);
+  ob->transflag = 0;
+  EXPECT_EQ(exec(op("OBJECT_OT_duplicates_make_real")), OPERATOR_FINISHED);
+  EXPECT_EQ(objects().size(), 1u);
+  EXPECT_EQ(ob->transflag, 0);
+}
+
+} // namespace

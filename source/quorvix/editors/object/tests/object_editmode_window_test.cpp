@@ -1,8 +1,6 @@
-/* Mesh edit mode in the real program: `quorvix` runs on the start-up document with one cube
- * vertex selected and the 3D cursor moved. Tab enters edit mode, the operator search runs "Snap
- * Selection to Cursor" (the vertex moves, an undo step is pushed), Ctrl+Z puts it back and
- * Shift+Ctrl+Z moves it again; Ctrl+S saves each state and Tab leaves edit mode. The saved
- * documents are read back. */
+/* Object editing in the real program on the start-up document, each state saved with Ctrl+S and
+ * read back: mesh edit mode with a snap, its undo and redo; Tab in and out of edit mode, Shift+D
+ * with a drag and Return, X with its "OK?" question; Tab with the Lamp active. */
 
 #include "qv_test_xvfb.h"
 
@@ -42,6 +40,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern const unsigned char wm_startup_document_data[];
 extern const int wm_startup_document_size;
@@ -249,6 +248,191 @@ TEST_F(MeshEditModeWindow, UndoAndRedoAVertexMoveThenLeaveWritesTheWholeCube)
   EXPECT_EQ(state.totvert, 8);
   EXPECT_EQ(state.totedge, 12);
   EXPECT_EQ(state.totface, 6);
+}
+
+/* What a saved document holds of its objects: name, type, whether in edit mode, selection of
+ * its base, location, and the active base's object name. */
+struct SavedObject {
+  std::string name;
+  int type = 0, mode = 0, totvert = -1;
+  bool selected = false;
+  float loc[3] = {};
+};
+struct SavedScene {
+  std::vector<SavedObject> objects;
+  std::string active;
+};
+
+bool read_scene(const fs::path &path, SavedScene *out)
+{
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd || !qfd->curscene) {
+    if (qfd) {
+      QVO_free_document_data(qfd);
+    }
+    return false;
+  }
+  out->objects.clear();
+  for (Base *base = static_cast<Base *>(qfd->curscene->base.first); base; base = base->next) {
+    Object *ob = base->object;
+    if (!ob) {
+      continue;
+    }
+    SavedObject so;
+    so.name = ob->id.name + 2;
+    so.type = ob->type;
+    so.mode = ob->mode;
+    so.selected = (base->flag & 1) != 0;
+    std::memcpy(so.loc, ob->loc, sizeof(so.loc));
+    if (ob->type == OB_MESH && ob->data) {
+      so.totvert = static_cast<Mesh *>(ob->data)->totvert;
+    }
+    out->objects.push_back(so);
+  }
+  out->active = qfd->curscene->basact && qfd->curscene->basact->object
+                    ? qfd->curscene->basact->object->id.name + 2
+                    : "";
+  QVO_free_document_data(qfd);
+  return true;
+}
+
+const SavedObject *saved(const SavedScene &scene, const std::string &name)
+{
+  for (const SavedObject &so : scene.objects) {
+    if (so.name == name) {
+      return &so;
+    }
+  }
+  return nullptr;
+}
+
+class ObjectModeWindow : public MeshEditModeWindow
+{
+protected:
+  /* The start-up document with only the object named active selected and active. */
+  fs::path document_with_active(const char *active)
+  {
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    EXPECT_NE(qfd, nullptr);
+    if (!qfd) {
+      return {};
+    }
+    for (Base *base = static_cast<Base *>(qfd->curscene->base.first); base; base = base->next) {
+      const bool is_active = base->object && std::strcmp(base->object->id.name + 2, active) == 0;
+      base->flag = is_active ? (base->flag | 1) : (base->flag & ~1);
+      if (base->object) {
+        base->object->flag = short(base->flag);
+      }
+      if (is_active) {
+        qfd->curscene->basact = base;
+      }
+    }
+    const fs::path document = folder / "scene.quorv";
+    EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+    QVO_free_document_data(qfd);
+    return document;
+  }
+  /* Starts the program on document with the pointer in the middle of the 3D view. */
+  void start_in_view(const fs::path &document, int *r_x, int *r_y)
+  {
+    start(document.string());
+    const Window window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u) << "no window opened";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
+    *r_x = attributes.x + attributes.width / 2;
+    *r_y = attributes.y + attributes.height / 2;
+    XTestFakeMotionEvent(display, -1, *r_x, *r_y, 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  }
+  std::string program_output()
+  {
+    std::ifstream in(folder / "out.txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(ObjectModeWindow, TabShiftDAndXOnTheCube)
+{
+  const fs::path document = document_with_active("Cube");
+  ASSERT_FALSE(document.empty());
+  int x = 0, y = 0;
+  start_in_view(document, &x, &y);
+
+  key(XK_Tab);
+  key(XK_Tab);
+  const fs::path toggled = save_copy(document, "toggled.quorv");
+  key(XK_d, {XK_Shift_L});
+  for (int step = 1; step <= 4; step++) {
+    XTestFakeMotionEvent(display, -1, x + 20 * step, y + 10 * step, 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  }
+  key(XK_Return);
+  const fs::path copied = save_copy(document, "copied.quorv");
+  key(XK_x);
+  key(XK_Return);
+  const fs::path deleted = save_copy(document, "deleted.quorv");
+  stop();
+
+  ASSERT_FALSE(toggled.empty()) << "nothing saved after Tab, Tab; program output:\n"
+                                << program_output();
+  SavedScene scene;
+  ASSERT_TRUE(read_scene(toggled, &scene));
+  const SavedObject *cube = saved(scene, "Cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->mode, 0) << "Tab twice leaves edit mode again";
+  EXPECT_EQ(cube->totvert, 8) << "the edit mesh was written back whole";
+  const size_t objects = scene.objects.size();
+
+  ASSERT_FALSE(copied.empty()) << "nothing saved after Shift+D";
+  ASSERT_TRUE(read_scene(copied, &scene));
+  ASSERT_EQ(scene.objects.size(), objects + 1);
+  cube = saved(scene, "Cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_FALSE(cube->selected);
+  const SavedObject *copy = saved(scene, scene.active);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->name, "Cube");
+  EXPECT_EQ(copy->type, OB_MESH);
+  EXPECT_EQ(copy->totvert, 8);
+  EXPECT_TRUE(copy->selected);
+  EXPECT_GT(distance(copy->loc, cube->loc), 1e-3f) << "the drag moved the copy";
+  const std::string copy_name = copy->name;
+
+  ASSERT_FALSE(deleted.empty()) << "nothing saved after X";
+  ASSERT_TRUE(read_scene(deleted, &scene));
+  EXPECT_EQ(scene.objects.size(), objects);
+  EXPECT_EQ(saved(scene, copy_name), nullptr) << "the copy is deleted";
+  EXPECT_NE(saved(scene, "Cube"), nullptr) << "the deselected cube stays";
+}
+
+TEST_F(ObjectModeWindow, TabWithTheLampActiveChangesNothing)
+{
+  const fs::path document = document_with_active("Lamp");
+  ASSERT_FALSE(document.empty());
+  int x = 0, y = 0;
+  start_in_view(document, &x, &y);
+  key(XK_Tab);
+  const fs::path after = save_copy(document, "after.quorv");
+  stop();
+  ASSERT_FALSE(after.empty()) << "nothing saved after Tab; program output:\n" << program_output();
+  SavedScene scene, before;
+  ASSERT_TRUE(read_scene(document, &before));
+  ASSERT_TRUE(read_scene(after, &scene));
+  ASSERT_EQ(scene.objects.size(), before.objects.size());
+  EXPECT_EQ(scene.active, "Lamp");
+  for (const SavedObject &so : scene.objects) {
+    SCOPED_TRACE(so.name);
+    EXPECT_EQ(so.mode, 0);
+    const SavedObject *was = saved(before, so.name);
+    ASSERT_NE(was, nullptr);
+    EXPECT_EQ(so.selected, was->selected);
+    EXPECT_EQ(so.totvert, was->totvert);
+  }
 }
 
 } // namespace

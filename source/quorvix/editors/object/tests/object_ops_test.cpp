@@ -119,6 +119,7 @@ int add_test_exec(bContext *, wmOperator *)
 
 void OBJECT_OT_add_test(wmOperatorType *ot)
 {
+  ot->ui_name = "Add Test";
   ot->idname = "OBJECT_OT_add_test";
   ot->on_exec = add_test_exec;
   ED_object_add_props_define(ot, 1);

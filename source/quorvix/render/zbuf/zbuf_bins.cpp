@@ -1,0 +1,303 @@
+/* The frame-wide projection and the part bins of the solid pass. */
+
+#include "zbuf_bins.h"
+
+#include "RE_database.h"
+#include "RE_render_types.h"
+#include "zbuf.h"
+
+#include "MEM_guardedalloc.h"
+
+#include "scene_types.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+/* Grows *array to hold at least n elements; the old contents are not kept. */
+template<typename T> bool reserve(T **array, size_t *cap, size_t n, const char *tag)
+{
+  if (*cap >= n && *array) {
+    return true;
+  }
+  if (*array) {
+    MEM_free_block(*array);
+  }
+  const size_t want = std::max<size_t>(n + n / 4, 16);
+  *array = static_cast<T *>(MEM_alloc_block(sizeof(T) * want, tag));
+  *cap = *array ? want : 0;
+  return *array != nullptr;
+}
+
+/* True when all 8 corners of bbox lie before the near or all beyond the far plane: the depth bits
+ * of object_outside_view, which every part's test also finds. */
+bool object_beyond_depth(const float bbox[6], const float mat[4][4])
+{
+  int result = 0x30;
+  for (int a = 0; a < 8 && result; a++) {
+    const float co[3] = {(a & 1) ? bbox[0] : bbox[3], (a & 2) ? bbox[1] : bbox[4],
+                         (a & 4) ? bbox[2] : bbox[5]};
+    float ho[4];
+    project_point(co, mat, ho);
+    int c = 0;
+    if (ho[2] < -ho[3]) {
+      c |= 0x10;
+    }
+    if (ho[2] > ho[3]) {
+      c |= 0x20;
+    }
+    result &= c;
+  }
+  return result != 0;
+}
+
+struct Grid {
+  int columns, rows;
+  double part_w, part_h, origin_x, origin_y, half_w, half_h;
+  /* Pixels beyond a part's own that its bounds reach: the crop, the half pixel of the clip
+   * bounds and room for rounding. */
+  double margin;
+  const int *cell; /* part index or -1, row-major */
+};
+
+/* The first and last column and row a face may touch; every part when a corner lies at or behind
+ * the eye or is not projected. */
+void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2],
+                const RenderFace *face, int out[4])
+{
+  const RenderVertex *verts[4] = {face->v1, face->v2, face->v3, face->v4};
+  float xmin = HUGE_VALF, xmax = -HUGE_VALF, ymin = HUGE_VALF, ymax = -HUGE_VALF;
+  for (int k = 0; k < 4; k++) {
+    if (!verts[k]) {
+      continue;
+    }
+    const int idx = verts[k]->index;
+    if (idx < 0 || idx >= inst.totvert || std::isnan(pixel[idx][0])) {
+      out[0] = 0;
+      out[1] = g.columns - 1;
+      out[2] = 0;
+      out[3] = g.rows - 1;
+      return;
+    }
+    xmin = std::min(xmin, pixel[idx][0]);
+    xmax = std::max(xmax, pixel[idx][0]);
+    ymin = std::min(ymin, pixel[idx][1]);
+    ymax = std::max(ymax, pixel[idx][1]);
+  }
+  auto cell_of = [](double pixel, double origin, double size, int count) {
+    const double c = std::floor((pixel - origin) / size);
+    return int(std::clamp(c, 0.0, double(count - 1)));
+  };
+  out[0] = cell_of(double(xmin) - g.margin, g.origin_x, g.part_w, g.columns);
+  out[1] = cell_of(double(xmax) + g.margin, g.origin_x, g.part_w, g.columns);
+  out[2] = cell_of(double(ymin) - g.margin, g.origin_y, g.part_h, g.rows);
+  out[3] = cell_of(double(ymax) + g.margin, g.origin_y, g.part_h, g.rows);
+}
+
+template<typename Func> void for_each_binned_face(const RenderSession *re, const ZBufBins *b, Func &&f)
+{
+  for (int i = 0; i < re->instance_count; i++) {
+    const ZBinInstance &inst = b->instances[i];
+    const ObjectRen *obr = re->instances[i].object_ren;
+    if (!inst.ho || !obr) {
+      continue;
+    }
+    for (int v = 0; v < obr->totface; v++) {
+      const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
+      if (!(face->flag & R_FACE_HIDDEN)) {
+        f(i, v, inst, b->pixel_store + (inst.ho - b->ho_store), face);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void zbuf_bins_invalidate(RenderSession *re)
+{
+  if (re->zbuf_bins) {
+    re->zbuf_bins->valid = false;
+  }
+}
+
+void zbuf_bins_free(RenderSession *re)
+{
+  ZBufBins *b = re->zbuf_bins;
+  if (!b) {
+    return;
+  }
+  for (void *p : {static_cast<void *>(b->instances), static_cast<void *>(b->part_first),
+                  static_cast<void *>(b->faces), static_cast<void *>(b->ho_store),
+                  static_cast<void *>(b->clip_store), static_cast<void *>(b->pixel_store)}) {
+    if (p) {
+      MEM_free_block(p);
+    }
+  }
+  MEM_free_block(b);
+  re->zbuf_bins = nullptr;
+}
+
+void zbuf_bins_build(RenderSession *re)
+{
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    pa->bin = 0;
+  }
+  if (!re->zbuf_bins) {
+    re->zbuf_bins = MEM_calloc_array<ZBufBins>(1, "zbuf bins");
+    if (!re->zbuf_bins) {
+      return;
+    }
+  }
+  ZBufBins *b = re->zbuf_bins;
+  b->valid = false;
+  if ((re->settings.mode & R_PANORAMA) || re->parts_x < 1 || re->parts_y < 1 ||
+      re->part_width < 1 || re->part_height < 1 || re->win_width < 1 || re->win_height < 1) {
+    return;
+  }
+
+  /* The parts on their grid. */
+  std::vector<int> cell(size_t(re->parts_x) * size_t(re->parts_y), -1);
+  int part_count = 0, crop = 0;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    const int x = pa->disp_rect.xmin + pa->crop - re->disp_rect.xmin;
+    const int y = pa->disp_rect.ymin + pa->crop - re->disp_rect.ymin;
+    const int c = x / re->part_width, r = y / re->part_height;
+    if (x < 0 || y < 0 || x != c * re->part_width || y != r * re->part_height ||
+        c >= re->parts_x || r >= re->parts_y || cell[size_t(r) * re->parts_x + c] >= 0) {
+      return;
+    }
+    cell[size_t(r) * re->parts_x + c] = part_count++;
+    crop = std::max<int>(crop, pa->crop);
+  }
+  const Grid grid = {re->parts_x,
+                     re->parts_y,
+                     double(re->part_width),
+                     double(re->part_height),
+                     double(re->disp_rect.xmin),
+                     double(re->disp_rect.ymin),
+                     double(re->win_width) / 2.0,
+                     double(re->win_height) / 2.0,
+                     double(crop) + 3.0,
+                     cell.data()};
+
+  /* Every vertex projected once. */
+  size_t verts = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    if (const ObjectRen *obr = re->instances[i].object_ren) {
+      verts += size_t(std::max(obr->totvert, 0));
+    }
+  }
+  if (!reserve(&b->instances, &b->instances_cap, size_t(std::max(re->instance_count, 1)),
+               "zbuf bins instances") ||
+      !reserve(&b->ho_store, &b->verts_cap, verts, "zbuf bins ho") ||
+      !reserve(&b->clip_store, &b->clip_cap, verts, "zbuf bins clip") ||
+      !reserve(&b->pixel_store, &b->pixel_cap, verts, "zbuf bins pixels")) {
+    return;
+  }
+  b->instance_count = re->instance_count;
+  float winmat[4][4];
+  pass_window_matrix(re, winmat);
+  size_t offset = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    ZBinInstance &inst = b->instances[i];
+    std::memset(&inst, 0, sizeof(inst));
+    const ObjectInstanceRen *obi = &re->instances[i];
+    const ObjectRen *obr = obi->object_ren;
+    if (!obr) {
+      continue;
+    }
+    instance_window_matrix(obi, winmat, inst.obmat);
+    if (object_beyond_depth(obr->bbox, inst.obmat)) {
+      continue;
+    }
+    inst.ho = b->ho_store + offset;
+    inst.clip = b->clip_store + offset;
+    float(*pixel)[2] = b->pixel_store + offset;
+    inst.totvert = std::max(obr->totvert, 0);
+    offset += size_t(inst.totvert);
+    for (int v = 0; v < inst.totvert; v++) {
+      const int block = v >> 8;
+      if (block >= obr->vertnodeslen || !obr->vertnodes[block].vert) {
+        /* No vertex there: no face can use it. */
+        std::memset(inst.ho[v], 0, sizeof(inst.ho[v]));
+        inst.clip[v] = 0;
+        pixel[v][0] = pixel[v][1] = NAN;
+        continue;
+      }
+      const RenderVertex *rv = obr->vertnodes[block].vert + (v & 255);
+      const float *h = inst.ho[v];
+      project_point(rv->co, inst.obmat, inst.ho[v]);
+      inst.clip[v] = clip_code(h);
+      /* Window pixels; NaN at or behind the eye, where the face may reach any part. */
+      pixel[v][0] = pixel[v][1] = NAN;
+      if (h[3] > 0.0f) {
+        const double x = (double(h[0]) / double(h[3]) + 1.0) * grid.half_w;
+        const double y = (double(h[1]) / double(h[3]) + 1.0) * grid.half_h;
+        if (std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e9 && std::fabs(y) < 1e9) {
+          pixel[v][0] = float(x);
+          pixel[v][1] = float(y);
+        }
+      }
+    }
+  }
+
+  /* Counts per part, then the faces in database order. */
+  if (!reserve(&b->part_first, &b->part_first_cap, size_t(part_count) + 1, "zbuf bins parts")) {
+    return;
+  }
+  std::fill(b->part_first, b->part_first + part_count + 1, 0);
+  for_each_binned_face(re, b, [&](int, int, const ZBinInstance &inst, const float (*pixel)[2], const RenderFace *face) {
+    int cells[4];
+    face_cells(grid, inst, pixel, face, cells);
+    for (int r = cells[2]; r <= cells[3]; r++) {
+      for (int c = cells[0]; c <= cells[1]; c++) {
+        const int p = grid.cell[size_t(r) * grid.columns + c];
+        if (p >= 0) {
+          b->part_first[p + 1]++;
+        }
+      }
+    }
+  });
+  for (int p = 0; p < part_count; p++) {
+    b->part_first[p + 1] += b->part_first[p];
+  }
+  if (!reserve(&b->faces, &b->faces_cap, size_t(b->part_first[part_count]), "zbuf bins faces")) {
+    return;
+  }
+  std::vector<int> cursor(b->part_first, b->part_first + part_count);
+  for_each_binned_face(re, b, [&](int i, int v, const ZBinInstance &inst, const float (*pixel)[2], const RenderFace *face) {
+    int cells[4];
+    face_cells(grid, inst, pixel, face, cells);
+    for (int r = cells[2]; r <= cells[3]; r++) {
+      for (int c = cells[0]; c <= cells[1]; c++) {
+        const int p = grid.cell[size_t(r) * grid.columns + c];
+        if (p >= 0) {
+          ZBinFace &e = b->faces[cursor[p]++];
+          e.mat = face->mat;
+          e.instance = i;
+          e.face = v;
+          const RenderVertex *corners[4] = {face->v1, face->v2, face->v3, face->v4};
+          e.projected = true;
+          for (int k = 0; k < 4; k++) {
+            e.vert[k] = corners[k] ? corners[k]->index : -1;
+            if (corners[k] && (e.vert[k] < 0 || e.vert[k] >= inst.totvert)) {
+              e.projected = false;
+            }
+          }
+          e.flag = face->flag;
+          e.edcode = face->edcode;
+        }
+      }
+    }
+  });
+  b->part_count = part_count;
+  int n = 0;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    pa->bin = ++n;
+  }
+  b->valid = true;
+}
