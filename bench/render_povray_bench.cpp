@@ -61,7 +61,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny };
+enum class Variant { Plain, RayShadow, Mirror, SpotBuffer, SpotRay, Bunny, Plain1080 };
 
 constexpr int BUNNY_W = 1920, BUNNY_H = 1080;
 /* World.mode: ambient occlusion. */
@@ -82,6 +82,8 @@ const char *variant_file(Variant v)
     return "cube_spot_ray.quorv";
   case Variant::Bunny:
     return "bunny.quorv";
+  case Variant::Plain1080:
+    return "cube_1080.quorv";
   }
   return "";
 }
@@ -194,6 +196,16 @@ bool write_povray_bunny(const fs::path &path)
 
 void make_variant(Main *main, Variant v)
 {
+  /* The start-up document as it is, at 1920 x 1080. */
+  if (v == Variant::Plain1080) {
+    for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+         sce = static_cast<Scene *>(sce->id.next)) {
+      sce->r.xsch = BUNNY_W;
+      sce->r.ysch = BUNNY_H;
+      sce->r.size = 100;
+    }
+    return;
+  }
   for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
        sce = static_cast<Scene *>(sce->id.next)) {
     sce->r.mode |= R_SHADOW;
@@ -251,7 +263,7 @@ const fs::path &work_folder()
     QKE_geometry_init();
     QVO_register_datablock_types();
     for (Variant v : {Variant::RayShadow, Variant::Mirror, Variant::SpotBuffer, Variant::SpotRay,
-                      Variant::Bunny}) {
+                      Variant::Bunny, Variant::Plain1080}) {
       if (v == Variant::Bunny && fitted_bunny().tris.empty()) {
         continue;
       }
@@ -493,6 +505,17 @@ void BM_PovrayBunny(benchmark::State &state)
 }
 
 void BM_Quorvix(benchmark::State &state) { quorvix_render(state, Variant::Plain); }
+void BM_Quorvix1080(benchmark::State &state) { quorvix_render(state, Variant::Plain1080); }
+void BM_Povray1080(benchmark::State &state)
+{
+  if (access(QV_POVRAY_EXE, X_OK) != 0) {
+    state.SkipWithError("povray is not installed (Debian povray)");
+    return;
+  }
+  const int threads = int(state.range(0));
+  const fs::path output = work_folder() / ("povray_cube_1080_t" + std::to_string(threads) + ".png");
+  render_loop(state, povray_args("cube.pov", threads, BUNNY_W, BUNNY_H, output), output);
+}
 void BM_QuorvixRayShadow(benchmark::State &state) { quorvix_render(state, Variant::RayShadow); }
 void BM_QuorvixRayMirror05(benchmark::State &state) { quorvix_render(state, Variant::Mirror); }
 void BM_QuorvixSpotBufferShadow(benchmark::State &state)
@@ -513,6 +536,8 @@ QV_THREADS(BM_QuorvixSpotRayShadow);
 QV_THREADS(BM_Povray);
 QV_THREADS(BM_PovrayMirror05);
 QV_THREADS(BM_PovraySpot);
+QV_THREADS(BM_Quorvix1080);
+QV_THREADS(BM_Povray1080);
 QV_THREADS(BM_QuorvixBunny);
 QV_THREADS(BM_PovrayBunny);
 

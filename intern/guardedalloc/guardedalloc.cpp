@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 
 /* Guard words, as the four bytes they show in memory (little-endian reading). */
@@ -292,6 +293,20 @@ static const char *mem_list_check(MEM_BlockHeader *given)
   forw_good->nextname = back_good->name;
   return name;
 }
+
+/* Freed heap memory stays with the process up to 256 MB (and blocks below 32 MB come from the
+ * heap rather than mappings of their own), so data freed and made again (a document read over
+ * the last, an undo step, a scene rebuilt) reuses its pages instead of faulting in fresh zeroed
+ * ones: the cost of making n records grows with n, not with the pages the last free gave back.
+ * The system heap's own setting would return every freed run above 128 KB at the top. */
+[[maybe_unused]] static const bool mem_heap_keeps_pages = [] {
+#ifdef M_TRIM_THRESHOLD
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
+  return true;
+}();
 
 /* Heap call and linking of a block of a rounded length; null when the heap
  * has no memory. Under the lock. */

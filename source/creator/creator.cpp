@@ -20,6 +20,7 @@
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
+#include "ED_screen_hooks.h"
 #include "WM_window_api.h"
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
@@ -51,8 +52,11 @@
 #include "QKE_context.h"
 #include "QKE_foreign_import.h"
 #include "QKE_geometry.h"
+#include "MOD_modifiertypes.h"
+#include "MOD_util.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
+#include "QKE_node.h"
 #include "QKE_session.h"
 #include "QKE_sound.h"
 #include "QVO_datablocks.h"
@@ -140,12 +144,24 @@ void creator_main(int argc, const char **argv)
 
   QVI_threads_api_init();
   RNA_init();
+  QKE_node_hooks_install();
+  HOOK_SET(WM_module_hooks, node_types_register_all, QKE_node_system_init);
+  HOOK_SET(WM_module_hooks, node_types_free, QKE_node_system_free);
+  HOOK_SET(ED_screen_hooks, texture_node_trees_tag, QKE_node_texture_trees_tag);
   if (WM_module_hooks.node_types_register_all) {
     WM_module_hooks.node_types_register_all();
   }
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
+  MOD_modifiers_init();
+  HOOK_SET(MOD_texture_hooks, texture_sample_plain,
+           [](Tex *tex, const float co[3], MOD_TexResult *out) {
+             TextureSampleResult res = {};
+             const int flags = RE_texture_sample_plain(tex, co, nullptr, nullptr, 0, &res);
+             *out = {res.intensity, res.red, res.green, res.blue, res.alpha};
+             return flags;
+           });
   QKE_foreign_import_install();
   HOOK_SET(WM_document_hooks, foreign_import, [](bContext *C, const char *path) {
     return QKE_read_foreign_file(CTX_get_scene(C), path);

@@ -44,7 +44,7 @@ typedef void (*QKE_IDLinkFn)(void *user_data, Object *owner, ID **pointer);
 #define MOD_TYPE_NO_USER_ADD 0x100
 
 /* Which layers the caller needs is a CustomDataMask; the modifiers' needs are gathered per
- * modifier by QKE_modifiers_layer_masks. Every entry point may be null. */
+ * modifier by QKE_modifiers_layer_masks. Every entry point may be null (and is by default). */
 struct ModifierTypeRecord {
   char name[32];       /* type name, also the default modifier name */
   char structName[32]; /* settings structure, also the allocation tag of new modifiers */
@@ -52,31 +52,34 @@ struct ModifierTypeRecord {
   int kind;            /* MODIFIER_KIND_* */
   int flags;           /* MOD_TYPE_* */
 
-  void (*copySettings)(const ModifierData *source, ModifierData *target);
+  void (*copySettings)(const ModifierData *source, ModifierData *target) = nullptr;
   /* Moves positions in place; never frees them. dm is null while the stack still works on the
    * object's own data. */
   void (*deformVerts)(ModifierData *md, Object *ob, DerivedMesh *dm, float (*positions)[3],
-                      int count, int useRenderParams, int isFinalCalc);
+                      int count, int useRenderParams, int isFinalCalc) = nullptr;
   void (*deformVertsEdit)(ModifierData *md, Object *ob, EditMesh *em, DerivedMesh *dm,
-                          float (*positions)[3], int count);
+                          float (*positions)[3], int count) = nullptr;
   /* Accumulates per-vertex 3x3 deformation matrices and moves positions. */
   void (*deformMatricesEdit)(ModifierData *md, Object *ob, EditMesh *em, DerivedMesh *dm,
-                             float (*positions)[3], float (*matrices)[3][3], int count);
+                             float (*positions)[3], float (*matrices)[3][3], int count) = nullptr;
   /* Returns dm itself, a new derived mesh the caller owns, or null (keep dm). */
   DerivedMesh *(*apply)(ModifierData *md, Object *ob, DerivedMesh *dm, int useRenderParams,
-                        int isFinalCalc);
-  DerivedMesh *(*applyEdit)(ModifierData *md, Object *ob, EditMesh *em, DerivedMesh *dm);
-  void (*initSettings)(ModifierData *md);
+                        int isFinalCalc) = nullptr;
+  DerivedMesh *(*applyEdit)(ModifierData *md, Object *ob, EditMesh *em,
+                            DerivedMesh *dm) = nullptr;
+  void (*initSettings)(ModifierData *md) = nullptr;
   /* Layers this modifier needs on its input. */
-  CustomDataMask (*requiredLayers)(Object *ob, ModifierData *md);
-  void (*freeSettings)(ModifierData *md);
+  CustomDataMask (*requiredLayers)(Object *ob, ModifierData *md) = nullptr;
+  void (*freeSettings)(ModifierData *md) = nullptr;
   /* Non-zero: the modifier cannot run (missing target and the like). */
-  int (*isDisabled)(ModifierData *md, int useRenderParams);
+  int (*isDisabled)(ModifierData *md, int useRenderParams) = nullptr;
   void (*addDependencies)(ModifierData *md, DagForest *forest, Scene *scene, Object *ob,
-                          DagNode *obNode);
-  int (*dependsOnTime)(ModifierData *md);
-  void (*forEachObject)(ModifierData *md, Object *ob, QKE_ObjectLinkFn walk, void *user_data);
-  void (*forEachDataBlock)(ModifierData *md, Object *ob, QKE_IDLinkFn walk, void *user_data);
+                          DagNode *obNode) = nullptr;
+  int (*dependsOnTime)(ModifierData *md) = nullptr;
+  void (*forEachObject)(ModifierData *md, Object *ob, QKE_ObjectLinkFn walk,
+                        void *user_data) = nullptr;
+  void (*forEachDataBlock)(ModifierData *md, Object *ob, QKE_IDLinkFn walk,
+                           void *user_data) = nullptr;
 };
 
 /* Calls into subsystems built separately; an unset slot reads as "nothing there". */

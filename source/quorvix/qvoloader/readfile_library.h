@@ -82,8 +82,6 @@ struct QVO_ExpandHooks {
   /* The data blocks of a "Mirror" (mirror_ob), "Array" (curve_ob, offset_ob) or "Displace"
    * (map_object, texture) modifier; their settings records are not in the schema yet. */
   void (*modifier)(FileData *fd, Main *main, ModifierData *md);
-  /* A node tree by the node-tree rule; records not in the schema yet. */
-  void (*nodetree)(FileData *fd, Main *main, void *ntree);
 };
 
 extern QVO_ExpandHooks QVO_expand_hooks;

@@ -16,6 +16,7 @@ struct ClothCollSettings;
 struct ClothSimSettings;
 struct DerivedMesh;
 struct FluidsimSettings;
+struct Image;
 struct MFace;
 struct MVert;
 struct Object;
@@ -391,3 +392,238 @@ struct SmokeModifierData {
 
 static_assert(sizeof(SmokeModifierData) == 112,
               "SmokeModifierData is laid out without implicit padding");
+
+/* "Decimate" */
+struct DecimateModifierData {
+  ModifierData modifier;
+  float percent; /* ratio of triangles to keep */
+  int faceCount; /* triangles of the last result, written by the modifier */
+};
+
+static_assert(sizeof(DecimateModifierData) == 88,
+              "DecimateModifierData is laid out without implicit padding");
+
+/* "Softbody": the header only; the state lives in the object's soft-body record. */
+struct SoftbodyModifierData {
+  ModifierData modifier;
+};
+
+static_assert(sizeof(SoftbodyModifierData) == 80,
+              "SoftbodyModifierData is laid out without implicit padding");
+
+/* "Boolean" */
+struct BooleanModifierData {
+  ModifierData modifier;
+  struct Object *object; /* the other operand */
+  int operation;         /* 0 intersect, 1 union, 2 difference */
+  int pad;
+};
+
+static_assert(sizeof(BooleanModifierData) == 96,
+              "BooleanModifierData is laid out without implicit padding");
+
+/* "Array" */
+struct ArrayModifierData {
+  ModifierData modifier;
+  struct Object *start_cap; /* mesh added before the first copy */
+  struct Object *end_cap;   /* mesh added after the last copy */
+  struct Object *curve_ob;  /* curve whose length is fitted (MOD_ARR_FITCURVE) */
+  struct Object *offset_ob; /* whose transformation joins the offset (MOD_ARR_OFF_OBJ) */
+  float offset[3];          /* constant translation */
+  float scale[3];           /* translation in multiples of the mesh's extent */
+  float length;             /* length fitted with MOD_ARR_FITLENGTH */
+  float merge_dist;
+  int fit_type;    /* MOD_ARR_FIXEDCOUNT, MOD_ARR_FITLENGTH, MOD_ARR_FITCURVE */
+  int offset_type; /* MOD_ARR_OFF_* bits */
+  int flags;       /* MOD_ARR_MERGE* bits */
+  int count;       /* copies with MOD_ARR_FIXEDCOUNT */
+};
+
+static_assert(sizeof(ArrayModifierData) == 160,
+              "ArrayModifierData is laid out without implicit padding");
+
+/* ArrayModifierData.fit_type */
+#define MOD_ARR_FIXEDCOUNT 0
+#define MOD_ARR_FITLENGTH 1
+#define MOD_ARR_FITCURVE 2
+/* ArrayModifierData.offset_type */
+#define MOD_ARR_OFF_CONST 0x1
+#define MOD_ARR_OFF_RELATIVE 0x2
+#define MOD_ARR_OFF_OBJ 0x4
+/* ArrayModifierData.flags */
+#define MOD_ARR_MERGE 0x1
+#define MOD_ARR_MERGEFINAL 0x2
+
+/* "EdgeSplit" */
+struct EdgeSplitModifierData {
+  ModifierData modifier;
+  float split_angle; /* degrees */
+  int flags;         /* MOD_EDGESPLIT_* */
+};
+
+static_assert(sizeof(EdgeSplitModifierData) == 88,
+              "EdgeSplitModifierData is laid out without implicit padding");
+
+/* EdgeSplitModifierData.flags */
+#define MOD_EDGESPLIT_FROMANGLE 0x2
+#define MOD_EDGESPLIT_FROMFLAG 0x4
+
+/* "Displace" */
+struct DisplaceModifierData {
+  ModifierData modifier;
+  struct Tex *texture; /* sampled per vertex; without it the modifier is inactive */
+  float strength;
+  int direction; /* 0 X, 1 Y, 2 Z, 3 normal, 4 RGB to XYZ */
+  char defgrp_name[32];
+  float midlevel;  /* texture value that displaces nothing */
+  int texmapping;  /* 0 local, 1 global, 2 object, 3 UV */
+  struct Object *map_object;
+  char uvlayer_name[32];
+};
+
+static_assert(sizeof(DisplaceModifierData) == 176,
+              "DisplaceModifierData is laid out without implicit padding");
+
+/* "UVProject" */
+#define MOD_UVPROJECT_MAXPROJECTORS 10
+struct UVProjectModifierData {
+  ModifierData modifier;
+  struct Object *projectors[10]; /* the first num_projectors are used */
+  struct Image *image;           /* assigned with MOD_UVPROJECT_OVERRIDEIMAGE */
+  int flags;
+  int num_projectors;
+  float aspectx, aspecty; /* 0 counts as 1 */
+  float scalex, scaley;   /* 0 counts as 1 */
+  char uvlayer_name[32];
+};
+
+static_assert(sizeof(UVProjectModifierData) == 224,
+              "UVProjectModifierData is laid out without implicit padding");
+
+#define MOD_UVPROJECT_OVERRIDEIMAGE 0x1
+
+/* "Smooth" */
+struct SmoothModifierData {
+  ModifierData modifier;
+  float fac;
+  char defgrp_name[32];
+  short flag; /* axes that move: 2 X, 4 Y, 8 Z */
+  short repeat;
+};
+
+static_assert(sizeof(SmoothModifierData) == 120,
+              "SmoothModifierData is laid out without implicit padding");
+
+/* "Cast" */
+struct CastModifierData {
+  ModifierData modifier;
+  struct Object *object; /* control object */
+  float fac;
+  float radius; /* 0: no limit */
+  float size;   /* 0 or less: automatic */
+  char defgrp_name[32];
+  short flag; /* 2 X, 4 Y, 8 Z, 16 use the object's transformation, 32 size from radius */
+  short type; /* 0 sphere, 1 cylinder, 2 cuboid */
+};
+
+static_assert(sizeof(CastModifierData) == 136,
+              "CastModifierData is laid out without implicit padding");
+
+/* "ParticleInstance" */
+struct ParticleInstanceModifierData {
+  ModifierData modifier;
+  struct Object *ob; /* carries the particle system */
+  short psys;        /* particle system number on ob, from 1 */
+  short flag;
+  short axis; /* 0 X, 1 Y, 2 Z */
+  short rt;
+  float position;
+  float random_position;
+};
+
+static_assert(sizeof(ParticleInstanceModifierData) == 104,
+              "ParticleInstanceModifierData is laid out without implicit padding");
+
+/* "Bevel" */
+struct BevelModifierData {
+  ModifierData modifier;
+  float value; /* width */
+  int res;     /* segments */
+  short flags, val_flags, lim_flags, e_flags;
+  float bevel_angle; /* degrees */
+  char defgrp_name[32];
+  int pad;
+};
+
+static_assert(sizeof(BevelModifierData) == 136,
+              "BevelModifierData is laid out without implicit padding");
+
+/* "Mask" */
+struct MaskModifierData {
+  ModifierData modifier;
+  struct Object *ob_arm; /* armature whose selected bones pick the groups */
+  char vgroup[32];       /* group kept in vertex-group mode */
+  int mode;              /* 0 vertex group, 1 armature */
+  int flag;              /* 1 invert */
+};
+
+static_assert(sizeof(MaskModifierData) == 128,
+              "MaskModifierData is laid out without implicit padding");
+
+/* "SimpleDeform" */
+struct SimpleDeformModifierData {
+  ModifierData modifier;
+  struct Object *origin; /* origin of the deformation space */
+  char vgroup_name[32];
+  float factor;
+  float limit[2];  /* lower and upper fraction of the extent */
+  char mode;       /* 1 twist, 2 bend, 3 taper, 4 stretch */
+  char axis;       /* 1 keep X, 2 keep Y */
+  char originOpts; /* 1 relative to the object */
+  char pad;
+};
+
+static_assert(sizeof(SimpleDeformModifierData) == 136,
+              "SimpleDeformModifierData is laid out without implicit padding");
+
+/* "Solidify" */
+struct SolidifyModifierData {
+  ModifierData modifier;
+  char defgrp_name[32]; /* scales the thickness per vertex */
+  float offset;         /* thickness */
+  float offset_fac;     /* -1 inside, 0 centred, 1 outside */
+  float crease_inner;
+  float crease_outer;
+  float crease_rim;
+  int flag; /* MOD_SOLIDIFY_* */
+};
+
+static_assert(sizeof(SolidifyModifierData) == 136,
+              "SolidifyModifierData is laid out without implicit padding");
+
+/* SolidifyModifierData.flag */
+#define MOD_SOLIDIFY_RIM 0x1
+#define MOD_SOLIDIFY_EVEN 0x2
+#define MOD_SOLIDIFY_NORMAL_CALC 0x4
+#define MOD_SOLIDIFY_VGROUP_INV 0x8
+
+/* "Screw" */
+struct ScrewModifierData {
+  ModifierData modifier;
+  struct Object *ob_axis; /* its local axis gives the direction, its origin the pivot */
+  int steps;
+  int render_steps;
+  int iter;        /* repeats of the revolution */
+  float screw_ofs; /* offset along the axis over the whole sweep */
+  float angle;     /* radians; negative sweeps the other way */
+  short axis;      /* 0 X, 1 Y, 2 Z */
+  short flag;      /* MOD_SCREW_* */
+};
+
+static_assert(sizeof(ScrewModifierData) == 112,
+              "ScrewModifierData is laid out without implicit padding");
+
+/* ScrewModifierData.flag */
+#define MOD_SCREW_NORMAL_FLIP 0x1
+#define MOD_SCREW_NORMAL_CALC 0x2
+#define MOD_SCREW_OBJECT_OFFSET 0x4

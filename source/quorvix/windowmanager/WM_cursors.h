@@ -95,9 +95,3 @@ void wm_paint_cursors_tag(bContext *C, wmWindowManager *wm, ARegion *region);
 /* Fills the empty cursor slots of the module, handler and operator hook tables. */
 void wm_cursor_hooks_install(void);
 
-/* Calls into modules other issues build; a null slot skips that step. */
-struct WM_CursorHooks {
-  /* Window drawing: tags region for redraw unless win draws with the triple-buffer method. */
-  void (*region_redraw_unless_triple)(wmWindow *win, ARegion *region);
-};
-extern WM_CursorHooks WM_cursor_hooks;

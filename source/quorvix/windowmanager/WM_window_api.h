@@ -112,7 +112,6 @@ struct WM_WindowHooks {
   void (*autosave_timer)(bContext *C, wmTimer *timer); /* autosave */
   void (*draw_data_release)(wmWindow *win);            /* window drawing */
   void (*screen_exit)(bContext *C, wmWindow *win);     /* screens */
-  void (*gpu_default_state)(void);                     /* GPU layer */
   /* Key configurations: handlers of "Window", "Screen" and "Screen Editing". */
   void (*window_keymap_handlers_add)(wmWindowManager *wm, wmWindow *win);
   /* Screens: a copy of screen for win; a new screen called name for win showing scene; shows

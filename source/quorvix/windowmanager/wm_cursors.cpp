@@ -3,6 +3,7 @@
 #include "WM_cursors.h"
 #include "HOOK_registry.h"
 
+#include "WM_draw_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_operator_api.h"
@@ -18,11 +19,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-WM_CursorHooks WM_cursor_hooks = {};
-HOOK_TABLE_BEGIN(WM_CursorHooks, WM_cursor_hooks, "windowmanager")
-  HOOK_SLOT(region_redraw_unless_triple)
-HOOK_TABLE_END(WM_cursor_hooks)
 
 /* ---------------------------------------------------------------------- */
 /* Built-in bitmap cursors                                                 */
@@ -384,8 +380,8 @@ void wm_paint_cursors_tag(bContext *C, wmWindowManager *wm, ARegion *region)
     if (win && win->screen) {
       win->screen->do_draw_paintcursor = 1;
     }
-    if (WM_cursor_hooks.region_redraw_unless_triple && win) {
-      WM_cursor_hooks.region_redraw_unless_triple(win, region);
+    if (win) {
+      wm_region_redraw_unless_triple(win, region);
     }
   }
 }

@@ -690,7 +690,4 @@ void wm_draw_hooks_install(void)
   if (!WM_window_hooks.draw_data_release) {
     WM_window_hooks.draw_data_release = wm_draw_state_release;
   }
-  if (!WM_cursor_hooks.region_redraw_unless_triple) {
-    WM_cursor_hooks.region_redraw_unless_triple = wm_region_redraw_unless_triple;
-  }
 }

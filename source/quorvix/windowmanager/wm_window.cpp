@@ -29,6 +29,8 @@
 #include "space_types.h"
 #include "windowmanager_types.h"
 
+#include "GPU_draw_state.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -42,9 +44,6 @@ HOOK_TABLE_BEGIN(WM_WindowHooks, WM_window_hooks, "windowmanager")
   HOOK_SLOT(autosave_timer)
   HOOK_SLOT(draw_data_release)
   HOOK_SLOT(screen_exit)
-  /* Left empty on purpose for now: the GPU layer's state reset (GPU_gl_state_reset_defaults)
-   * turns the start-up cube's lit side black in the solid view. */
-  HOOK_VALUE(gpu_default_state)
   HOOK_SLOT(window_keymap_handlers_add)
   HOOK_SLOT(screen_duplicate)
   HOOK_SLOT(screen_add)
@@ -389,9 +388,7 @@ void wm_window_os_window_open(wmWindow *win, const char *title)
   glDisable(GL_SCISSOR_TEST);
   WSYS_api_window_swap_buffers(os);
   glEnable(GL_SCISSOR_TEST);
-  if (WM_window_hooks.gpu_default_state) {
-    WM_window_hooks.gpu_default_state();
-  }
+  GPU_gl_state_reset_defaults();
 }
 
 void wm_windows_os_open_all(wmWindowManager *wm)

@@ -262,7 +262,7 @@ void text_edit_update(Object *ob, bContext *C, Scene *scene, int update, int mod
     MEM_free_block(chartrans);
   }
   if (update) {
-    DAG_tag_id_and_flush(&ob->id, 2);
+    DAG_tag_id_and_flush(&cu->id, 2);
   }
   WM_notifier_add(C, NOTIFY_GEOMETRY | NDATA_GEOMETRY_DATA, cu);
 }

@@ -3,6 +3,7 @@
 
 #include "WM_cursors.h"
 
+#include "WM_draw_api.h"
 #include "WM_handler_api.h"
 #include "WM_window_api.h"
 
@@ -342,7 +343,7 @@ TEST(PaintCursors, AddRemoveAndForeignHandles)
 }
 
 std::vector<ARegion *> g_tagged;
-void record_tag(wmWindow *, ARegion *region)
+void record_tag(ARegion *region)
 {
   g_tagged.push_back(region);
 }
@@ -369,7 +370,9 @@ TEST(PaintCursors, PointerMoveTagsTheRegionsItLeftAndEntered)
   CTX_set_screen(C, &screen);
   CTX_set_area(C, &left);
   CTX_set_region(C, &left_region);
-  WM_cursor_hooks.region_redraw_unless_triple = record_tag;
+  win.drawmethod = WM_DRAW_OVERLAP; /* redraws tagged regions (triple buffering would not) */
+  const WM_DrawHooks saved_draw_hooks = WM_draw_hooks;
+  WM_draw_hooks.region_tag_redraw = record_tag;
 
   wmEvent event = {};
   event.kind = MOUSEMOVE;
@@ -401,7 +404,7 @@ TEST(PaintCursors, PointerMoveTagsTheRegionsItLeftAndEntered)
   EXPECT_TRUE(g_tagged.empty());
 
   wm_paint_cursors_free(&wm);
-  WM_cursor_hooks.region_redraw_unless_triple = nullptr;
+  WM_draw_hooks = saved_draw_hooks;
   CTX_free(C);
 }
 

@@ -1,6 +1,6 @@
 /* Real windows under a private X server: the grey of a new window, the clipboard, a key
  * pressed with XTest reaching an operator through the event pass, cursors, pointer moves and
- * the pointer grab. */
+ * the pointer grab, the drawing state a new context starts from. */
 
 #include "WM_cursors.h"
 #include "WM_draw_api.h"
@@ -149,6 +149,40 @@ TEST_F(RealWindow, NewWindowIsClearedToGrey)
   EXPECT_EQ(pixel[0], 140);
   EXPECT_EQ(pixel[1], 140);
   EXPECT_EQ(pixel[2], 140);
+}
+
+/* Every window's context starts from the drawing layer's defaults, not GL's own (depth test
+ * "less", no normalising, the plain material): the views draw from the same state whichever
+ * window they are in. */
+TEST_F(RealWindow, NewContextsStartFromTheDrawingDefaults)
+{
+  auto expect_defaults = [](WSYS_IWindow *os, const char *which) {
+    WSYS_api_window_drawing_context_activate(os);
+    GLint depth_func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
+    EXPECT_EQ(depth_func, GL_LEQUAL) << which;
+    EXPECT_EQ(glIsEnabled(GL_NORMALIZE), GL_TRUE) << which;
+    EXPECT_EQ(glIsEnabled(GL_LIGHT0), GL_TRUE) << which;
+    GLfloat shininess = 0.0f, ambient[4] = {1, 1, 1, 1};
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+    EXPECT_EQ(shininess, 35.0f) << which;
+    EXPECT_EQ(ambient[0], 0.0f) << which;
+    GLubyte stipple[32 * 4] = {};
+    glGetPolygonStipple(stipple);
+    EXPECT_EQ(stipple[0], 0x22) << which;
+    EXPECT_EQ(stipple[4], 0x88) << which;
+  };
+  expect_defaults(static_cast<WSYS_IWindow *>(win->wsyswin), "first window");
+  wmWindow *second = wm_window_create(C);
+  second->posx = 400;
+  second->posy = 50;
+  second->sizex = 200;
+  second->sizey = 150;
+  second->screen = &screen;
+  wm_windows_os_open_all(&wm);
+  ASSERT_NE(second->wsyswin, nullptr);
+  expect_defaults(static_cast<WSYS_IWindow *>(second->wsyswin), "second window");
 }
 
 TEST_F(RealWindow, FullscreenToggleCoversTheDisplayAndGoesBack)

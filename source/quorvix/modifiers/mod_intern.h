@@ -1,0 +1,57 @@
+/* Inside the modifier module: the records of the types built here and the guard that every
+ * generator runs its result sizes through. */
+#pragma once
+
+#include "QKE_modifier.h"
+
+#include <cstdint>
+
+struct DerivedMesh;
+struct ModifierData;
+
+extern const ModifierTypeRecord modifierType_Build;
+extern const ModifierTypeRecord modifierType_Mirror;
+extern const ModifierTypeRecord modifierType_Array;
+extern const ModifierTypeRecord modifierType_EdgeSplit;
+extern const ModifierTypeRecord modifierType_Solidify;
+extern const ModifierTypeRecord modifierType_Screw;
+
+/* The largest element count a derived mesh holds. */
+constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
+
+/* A new result mesh with source's layers for the counts, computed by the caller in 64 bits.
+ * Counts beyond MOD_ELEMENTS_MAX (or negative) and a failed allocation set md's error text and
+ * give null: the caller then passes its input on. */
+DerivedMesh *mod_result_new(ModifierData *md, DerivedMesh *source, int64_t verts, int64_t edges,
+                            int64_t faces);
+
+struct ArrayModifierData;
+struct BuildModifierData;
+struct EdgeSplitModifierData;
+struct MirrorModifierData;
+struct Object;
+struct Scene;
+struct ScrewModifierData;
+struct SolidifyModifierData;
+
+/* The generators; each returns dm itself, or a new mesh the caller owns. */
+DerivedMesh *mirrorModifier_doAllAxes(MirrorModifierData *mmd, DerivedMesh *dm, Object *ob);
+DerivedMesh *arrayModifier_doArray(ArrayModifierData *amd, Scene *scene, Object *ob,
+                                   DerivedMesh *dm);
+DerivedMesh *edgesplitModifier_doSplit(DerivedMesh *dm, EdgeSplitModifierData *emd);
+DerivedMesh *QKE_screw_build(ScrewModifierData *ltmd, Object *ob, DerivedMesh *dm,
+                             int use_render_params);
+DerivedMesh *QKE_solidify_build(SolidifyModifierData *smd, Object *ob, DerivedMesh *dm);
+/* Angle-weighted vertex normals of dm into normals (3 floats per vertex). */
+void QKE_solidify_vertex_normals(DerivedMesh *dm, float (*normals)[3]);
+DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh *dm);
+
+/* Frees a guarded block; null is allowed. */
+void mod_free(void *block);
+
+/* Releases of the records a read attaches to settings of types not built yet. */
+void mod_free_hook(ModifierData *md);
+void mod_free_meshdeform(ModifierData *md);
+void mod_free_cloth(ModifierData *md);
+void mod_free_fluidsim(ModifierData *md);
+void mod_free_smoke(ModifierData *md);

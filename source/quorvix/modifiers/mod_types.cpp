@@ -1,0 +1,252 @@
+/* The table of the 35 type records. The rows of types whose behaviour other parts of this module
+ * build later hold their names, sizes, kind, flags and the shared bodies only; each of their
+ * remaining slots waits for that type's own callbacks (noted per row). */
+#include "MOD_modifiertypes.h"
+
+#include "MOD_util.h"
+#include "mod_intern.h"
+#include "modifier_types.h"
+
+#include <mutex>
+
+#define MOD_ROW(type_name, settings, kind_value, flag_bits)                                      \
+  .name = type_name, .structName = #settings, .structSize = int(sizeof(settings)),              \
+  .kind = kind_value, .flags = flag_bits
+
+static constexpr int M = MOD_TYPE_ACCEPTS_MESH;
+static constexpr int P = MOD_TYPE_ACCEPTS_POINTS;
+static constexpr int MAP = MOD_TYPE_SUPPORTS_MAPPING;
+static constexpr int ED = MOD_TYPE_SUPPORTS_EDITMODE;
+static constexpr int ON = MOD_TYPE_ENABLE_IN_EDITMODE;
+static constexpr int ORIG = MOD_TYPE_NEEDS_ORIGINAL_DATA;
+static constexpr int MARK = MOD_TYPE_HAS_CACHE_MARK;
+static constexpr int ONE = MOD_TYPE_SINGLE;
+static constexpr int NOADD = MOD_TYPE_NO_USER_ADD;
+
+static const ModifierTypeRecord modifierType_None = {
+    MOD_ROW("None", ModifierData, MODIFIER_KIND_NONE, M | P),
+    .isDisabled = QKE_modifier_always_inactive,
+};
+
+/* Waits for: copySettings, apply, applyEdit, initSettings, freeSettings, isDisabled. */
+static const ModifierTypeRecord modifierType_Subsurf = {
+    MOD_ROW("Subsurf", SubsurfModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | P | MAP | ED | ON),
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, addDependencies. */
+static const ModifierTypeRecord modifierType_Lattice = {
+    MOD_ROW("Lattice", LatticeModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .requiredLayers = QKE_modifier_group_mask,
+    .isDisabled = QKE_modifier_no_object,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies. */
+static const ModifierTypeRecord modifierType_Curve = {
+    MOD_ROW("Curve", CurveModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .requiredLayers = QKE_modifier_group_mask,
+    .isDisabled = QKE_modifier_no_object,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, apply, initSettings. */
+static const ModifierTypeRecord modifierType_Decimate = {
+    MOD_ROW("Decimate", DecimateModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
+ * addDependencies, forEachObject, forEachDataBlock. */
+static const ModifierTypeRecord modifierType_Wave = {
+    MOD_ROW("Wave", WaveModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, deformMatricesEdit, initSettings,
+ * isDisabled, addDependencies. */
+static const ModifierTypeRecord modifierType_Armature = {
+    MOD_ROW("Armature", ArmatureModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .requiredLayers = QKE_modifier_weights_always,
+    .forEachObject = QKE_modifier_walk_third_object,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
+ * addDependencies; freeSettings only releases what a read attaches. */
+static const ModifierTypeRecord modifierType_Hook = {
+    MOD_ROW("Hook", HookModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .freeSettings = mod_free_hook,
+    .isDisabled = QKE_modifier_no_object,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for (physics): deformVerts. */
+static const ModifierTypeRecord modifierType_Softbody = {
+    MOD_ROW("Softbody", SoftbodyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ORIG | ONE),
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for: copySettings, apply, requiredLayers, addDependencies. */
+static const ModifierTypeRecord modifierType_Boolean = {
+    MOD_ROW("Boolean", BooleanModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MARK),
+    .isDisabled = QKE_modifier_no_object,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
+ * addDependencies, dependsOnTime, forEachObject, forEachDataBlock. */
+static const ModifierTypeRecord modifierType_Displace = {
+    MOD_ROW("Displace", DisplaceModifierData, MODIFIER_KIND_DEFORM_ONLY, M | ED),
+    .isDisabled = QKE_modifier_no_object,
+};
+
+/* Waits for: copySettings, apply, applyEdit, initSettings, requiredLayers, addDependencies,
+ * forEachObject, forEachDataBlock. */
+static const ModifierTypeRecord modifierType_UVProject = {
+    MOD_ROW("UVProject", UVProjectModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED | ON),
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, isDisabled. */
+static const ModifierTypeRecord modifierType_Smooth = {
+    MOD_ROW("Smooth", SmoothModifierData, MODIFIER_KIND_DEFORM_ONLY, M | ED),
+    .requiredLayers = QKE_modifier_group_mask,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
+ * isDisabled, addDependencies. */
+static const ModifierTypeRecord modifierType_Cast = {
+    MOD_ROW("Cast", CastModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies;
+ * freeSettings only releases what a read attaches. */
+static const ModifierTypeRecord modifierType_MeshDeform = {
+    MOD_ROW("MeshDeform", MeshDeformModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .requiredLayers = QKE_modifier_group_mask,
+    .freeSettings = mod_free_meshdeform,
+    .isDisabled = QKE_modifier_no_object,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for (physics): copySettings, deformVerts, initSettings, requiredLayers, freeSettings. */
+static const ModifierTypeRecord modifierType_ParticleSystem = {
+    MOD_ROW("ParticleSystem", ParticleSystemModifierData, MODIFIER_KIND_DEFORM_ONLY,
+            M | MAP | MARK),
+};
+
+/* Waits for: copySettings, apply, applyEdit, initSettings, addDependencies. */
+static const ModifierTypeRecord modifierType_ParticleInstance = {
+    MOD_ROW("ParticleInstance", ParticleInstanceModifierData, MODIFIER_KIND_CONSTRUCTIVE,
+            M | MAP | ED | ON),
+    .dependsOnTime = QKE_modifier_time_never,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, apply, initSettings, requiredLayers, freeSettings. */
+static const ModifierTypeRecord modifierType_Explode = {
+    MOD_ROW("Explode", ExplodeModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for (physics): copySettings, apply, initSettings, requiredLayers, addDependencies;
+ * freeSettings only releases what a read attaches. */
+static const ModifierTypeRecord modifierType_Cloth = {
+    MOD_ROW("Cloth", ClothModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MARK | ONE),
+    .freeSettings = mod_free_cloth,
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for (physics): deformVerts, initSettings, freeSettings. */
+static const ModifierTypeRecord modifierType_Collision = {
+    MOD_ROW("Collision", CollisionModifierData, MODIFIER_KIND_DEFORM_ONLY, M | ONE),
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for: copySettings, apply, applyEdit, initSettings, requiredLayers. */
+static const ModifierTypeRecord modifierType_Bevel = {
+    MOD_ROW("Bevel", BevelModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | ED | ON),
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
+ * addDependencies, forEachObject. */
+static const ModifierTypeRecord modifierType_Shrinkwrap = {
+    MOD_ROW("Shrinkwrap", ShrinkwrapModifierData, MODIFIER_KIND_DEFORM_ONLY, M | P | ED | ON),
+    .isDisabled = QKE_modifier_no_object,
+};
+
+/* Waits for: copySettings, apply, initSettings, addDependencies; freeSettings only releases
+ * what a read attaches. */
+static const ModifierTypeRecord modifierType_Fluidsim = {
+    MOD_ROW("Fluidsim", FluidsimModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | ORIG | ONE),
+    .freeSettings = mod_free_fluidsim,
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for: copySettings, apply, addDependencies. */
+static const ModifierTypeRecord modifierType_Mask = {
+    MOD_ROW("Mask", MaskModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED),
+    .requiredLayers = QKE_modifier_weights_always,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies. */
+static const ModifierTypeRecord modifierType_SimpleDeform = {
+    MOD_ROW("SimpleDeform", SimpleDeformModifierData, MODIFIER_KIND_DEFORM_ONLY, M | P | ED | ON),
+    .requiredLayers = QKE_modifier_group_mask,
+    .forEachObject = QKE_modifier_walk_first_object,
+};
+
+/* Waits for: copySettings, apply, initSettings. */
+static const ModifierTypeRecord modifierType_Multires = {
+    MOD_ROW("Multires", MultiresModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | ORIG),
+};
+
+/* Waits for (physics): deformVerts, initSettings, freeSettings. */
+static const ModifierTypeRecord modifierType_Surface = {
+    MOD_ROW("Surface", SurfaceModifierData, MODIFIER_KIND_DEFORM_ONLY, M | NOADD),
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for (physics): copySettings, deformVerts, initSettings; freeSettings only releases what
+ * a read attaches. */
+static const ModifierTypeRecord modifierType_Smoke = {
+    MOD_ROW("Smoke", SmokeModifierData, MODIFIER_KIND_DEFORM_ONLY, M | MARK | ONE),
+    .freeSettings = mod_free_smoke,
+    .addDependencies = QKE_modifier_no_relations,
+    .dependsOnTime = QKE_modifier_time_always,
+};
+
+/* Waits for: deformVerts, deformVertsEdit, deformMatricesEdit. */
+static const ModifierTypeRecord modifierType_ShapeKey = {
+    MOD_ROW("ShapeKey", ShapeKeyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+};
+
+static const ModifierTypeRecord *const mod_type_table[NUM_MODIFIER_TYPES] = {
+    &modifierType_None,         &modifierType_Subsurf,        &modifierType_Lattice,
+    &modifierType_Curve,        &modifierType_Build,          &modifierType_Mirror,
+    &modifierType_Decimate,     &modifierType_Wave,           &modifierType_Armature,
+    &modifierType_Hook,         &modifierType_Softbody,       &modifierType_Boolean,
+    &modifierType_Array,        &modifierType_EdgeSplit,      &modifierType_Displace,
+    &modifierType_UVProject,    &modifierType_Smooth,         &modifierType_Cast,
+    &modifierType_MeshDeform,   &modifierType_ParticleSystem, &modifierType_ParticleInstance,
+    &modifierType_Explode,      &modifierType_Cloth,          &modifierType_Collision,
+    &modifierType_Bevel,        &modifierType_Shrinkwrap,     &modifierType_Fluidsim,
+    &modifierType_Mask,         &modifierType_SimpleDeform,   &modifierType_Multires,
+    &modifierType_Surface,      &modifierType_Smoke,          &modifierType_ShapeKey,
+    &modifierType_Solidify,     &modifierType_Screw,
+};
+
+static std::once_flag mod_types_filled;
+
+void QKE_modifier_types_fill(void)
+{
+  std::call_once(mod_types_filled, [] {
+    for (int type = 0; type < NUM_MODIFIER_TYPES; type++) {
+      QKE_modifier_type_register(type, mod_type_table[type]);
+    }
+  });
+}
+
+const ModifierTypeRecord *MOD_type_record(int type)
+{
+  return unsigned(type) < unsigned(NUM_MODIFIER_TYPES) ? mod_type_table[type] : nullptr;
+}
