@@ -38,7 +38,7 @@
 #include <cstring>
 #include <vector>
 
-struct BoneSpec {
+struct BoneDef {
   const char *name;
   float head[3], tail[3];
   int parent; /* index into the table, -1 none */
@@ -66,7 +66,7 @@ protected:
   }
   /* A new armature object, the active base, with the bones of the table (made through edit
    * bones and loaded, so the bone matrices are the kernel's) and its pose channels. */
-  Object *armature(const std::vector<BoneSpec> &bones, bool make_active = true)
+  Object *armature(const std::vector<BoneDef> &bones, bool make_active = true)
   {
     Object *ob = QKE_object_add_of_type(scene, OB_ARMATURE);
     EXPECT_NE(ob, nullptr);
@@ -78,7 +78,7 @@ protected:
     bArmature *arm = static_cast<bArmature *>(ob->data);
     ED_armature_editbones_make(ob);
     std::vector<EditBone *> made;
-    for (const BoneSpec &b : bones) {
+    for (const BoneDef &b : bones) {
       EditBone *eb = ED_armature_editbone_add(arm, b.name);
       std::memcpy(eb->head, b.head, sizeof(b.head));
       std::memcpy(eb->tail, b.tail, sizeof(b.tail));

@@ -71,11 +71,11 @@ TEST_F(Naming, FlipNamesDropsTheNumberAndMakesUnique)
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.selected);
-    std::vector<BoneSpec> specs;
+    std::vector<BoneDef> defs;
     for (const char *n : c.names) {
-      specs.push_back({n, {0, 0, 0}, {0, 1, 0}, -1, false, 0});
+      defs.push_back({n, {0, 0, 0}, {0, 1, 0}, -1, false, 0});
     }
-    Object *ob = armature(specs);
+    Object *ob = armature(defs);
     edit(ob);
     ebone(ob, c.selected)->flag |= BONE_SEL_ALL;
     EXPECT_EQ(exec(op("ARMATURE_OT_flip_names")), OPERATOR_FINISHED);
