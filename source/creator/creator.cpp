@@ -20,6 +20,7 @@
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
+#include "ED_screen_hooks.h"
 #include "WM_window_api.h"
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
@@ -55,6 +56,7 @@
 #include "MOD_util.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
+#include "QKE_node.h"
 #include "QKE_session.h"
 #include "QKE_sound.h"
 #include "QVO_datablocks.h"
@@ -142,6 +144,10 @@ void creator_main(int argc, const char **argv)
 
   QVI_threads_api_init();
   RNA_init();
+  QKE_node_hooks_install();
+  HOOK_SET(WM_module_hooks, node_types_register_all, QKE_node_system_init);
+  HOOK_SET(WM_module_hooks, node_types_free, QKE_node_system_free);
+  HOOK_SET(ED_screen_hooks, texture_node_trees_tag, QKE_node_texture_trees_tag);
   if (WM_module_hooks.node_types_register_all) {
     WM_module_hooks.node_types_register_all();
   }

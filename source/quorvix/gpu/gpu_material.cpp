@@ -22,7 +22,7 @@
 
 GPU_NodeTreeHooks GPU_node_tree_hooks = {};
 HOOK_TABLE_BEGIN(GPU_NodeTreeHooks, GPU_node_tree_hooks, "gpu")
-  HOOK_WAITS(node_tree_add_gpu_nodes, HOOK_SUB_NODES)
+  HOOK_SLOT(node_tree_add_gpu_nodes)
 HOOK_TABLE_END(GPU_node_tree_hooks)
 
 LinkData *gpu_link_data_new(void *data)

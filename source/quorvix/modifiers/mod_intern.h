@@ -48,3 +48,10 @@ DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh
 
 /* Frees a guarded block; null is allowed. */
 void mod_free(void *block);
+
+/* Releases of the records a read attaches to settings of types not built yet. */
+void mod_free_hook(ModifierData *md);
+void mod_free_meshdeform(ModifierData *md);
+void mod_free_cloth(ModifierData *md);
+void mod_free_fluidsim(ModifierData *md);
+void mod_free_smoke(ModifierData *md);

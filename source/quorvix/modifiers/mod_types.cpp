@@ -70,9 +70,10 @@ static const ModifierTypeRecord modifierType_Armature = {
 };
 
 /* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
- * freeSettings, addDependencies. */
+ * addDependencies; freeSettings only releases what a read attaches. */
 static const ModifierTypeRecord modifierType_Hook = {
     MOD_ROW("Hook", HookModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
+    .freeSettings = mod_free_hook,
     .isDisabled = QKE_modifier_no_object,
     .forEachObject = QKE_modifier_walk_first_object,
 };
@@ -116,11 +117,12 @@ static const ModifierTypeRecord modifierType_Cast = {
     .forEachObject = QKE_modifier_walk_first_object,
 };
 
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, freeSettings,
- * addDependencies. */
+/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies;
+ * freeSettings only releases what a read attaches. */
 static const ModifierTypeRecord modifierType_MeshDeform = {
     MOD_ROW("MeshDeform", MeshDeformModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
     .requiredLayers = QKE_modifier_group_mask,
+    .freeSettings = mod_free_meshdeform,
     .isDisabled = QKE_modifier_no_object,
     .forEachObject = QKE_modifier_walk_first_object,
 };
@@ -145,10 +147,11 @@ static const ModifierTypeRecord modifierType_Explode = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): copySettings, apply, initSettings, requiredLayers, freeSettings,
- * addDependencies. */
+/* Waits for (physics): copySettings, apply, initSettings, requiredLayers, addDependencies;
+ * freeSettings only releases what a read attaches. */
 static const ModifierTypeRecord modifierType_Cloth = {
     MOD_ROW("Cloth", ClothModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MARK | ONE),
+    .freeSettings = mod_free_cloth,
     .dependsOnTime = QKE_modifier_time_always,
 };
 
@@ -170,9 +173,11 @@ static const ModifierTypeRecord modifierType_Shrinkwrap = {
     .isDisabled = QKE_modifier_no_object,
 };
 
-/* Waits for: copySettings, apply, initSettings, freeSettings, addDependencies. */
+/* Waits for: copySettings, apply, initSettings, addDependencies; freeSettings only releases
+ * what a read attaches. */
 static const ModifierTypeRecord modifierType_Fluidsim = {
     MOD_ROW("Fluidsim", FluidsimModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | ORIG | ONE),
+    .freeSettings = mod_free_fluidsim,
     .dependsOnTime = QKE_modifier_time_always,
 };
 
@@ -201,9 +206,11 @@ static const ModifierTypeRecord modifierType_Surface = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): copySettings, deformVerts, initSettings, freeSettings. */
+/* Waits for (physics): copySettings, deformVerts, initSettings; freeSettings only releases what
+ * a read attaches. */
 static const ModifierTypeRecord modifierType_Smoke = {
     MOD_ROW("Smoke", SmokeModifierData, MODIFIER_KIND_DEFORM_ONLY, M | MARK | ONE),
+    .freeSettings = mod_free_smoke,
     .addDependencies = QKE_modifier_no_relations,
     .dependsOnTime = QKE_modifier_time_always,
 };

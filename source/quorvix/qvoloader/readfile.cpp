@@ -55,8 +55,8 @@ HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
   HOOK_SLOT(do_versions)
   HOOK_SLOT(read_libraries)
   HOOK_SLOT(fix_library_paths)
-  HOOK_WAITS(verify_nodetrees, HOOK_SUB_NODES)
-  HOOK_WAITS(scene_node_previews, HOOK_SUB_NODES)
+  HOOK_SLOT(verify_nodetrees)
+  HOOK_SLOT(scene_node_previews)
 HOOK_TABLE_END(QVO_read_hooks)
 
 /* ---------------------------------------------------------------------- */

@@ -47,6 +47,7 @@
 #include "sequence_types.h"
 #include "sound_types.h"
 #include "texture_types.h"
+#include "node_types.h"
 #include "world_types.h"
 
 #include <algorithm>
@@ -56,7 +57,6 @@ HOOK_TABLE_BEGIN(QVO_ExpandHooks, QVO_expand_hooks, "qvoloader")
   HOOK_SLOT(fcurves)
   HOOK_SLOT(fmodifiers)
   HOOK_SLOT(modifier)
-  HOOK_WAITS(nodetree, HOOK_SUB_NODES)
 HOOK_TABLE_END(QVO_expand_hooks)
 
 /* ---------------------------------------------------------------------- */
@@ -105,11 +105,25 @@ void qvo_expand_animdata(FileData *fd, Main *main, AnimData *adt)
   }
 }
 
-static void qvo_expand_nodetree(FileData *fd, Main *main, void *ntree)
+/* The node-tree rule: animation data, grease pencil and the data block of every node except
+ * render-layer nodes (type 221), whose scene is the one being read. */
+static void qvo_expand_nodetree(FileData *fd, Main *main, bNodeTree *ntree)
 {
-  if (QVO_expand_hooks.nodetree && ntree) {
-    QVO_expand_hooks.nodetree(fd, main, ntree);
+  if (!ntree) {
+    return;
   }
+  qvo_expand_animdata(fd, main, ntree->adt);
+  qvo_expand(fd, main, ntree->gpd);
+  for (bNode *node = static_cast<bNode *>(ntree->nodes.first); node; node = node->next) {
+    if (node->type != 221) {
+      qvo_expand(fd, main, node->id);
+    }
+  }
+}
+
+static void qvo_expand_nodetree_block(FileData *fd, Main *main, ID *id)
+{
+  qvo_expand_nodetree(fd, main, reinterpret_cast<bNodeTree *>(id));
 }
 
 static void qvo_expand_mtex_slots(FileData *fd, Main *main, MTex *const *slots)
@@ -508,6 +522,7 @@ void qvo_register_expand_rules(void)
       {ID_KE, qvo_expand_key},    {ID_LA, qvo_expand_lamp},    {ID_MA, qvo_expand_material},
       {ID_ME, qvo_expand_mesh},   {ID_TE, qvo_expand_texture}, {ID_WO, qvo_expand_world},
       {ID_OB, qvo_expand_object}, {ID_SC, qvo_expand_scene},   {ID_SO, qvo_expand_sound},
+      {ID_NT, qvo_expand_nodetree_block},
   };
   for (const qvo_ExpandRow &row : rules) {
     if (QVO_ExpandFn *slot = qvo_expand_rule_slot(row.code)) {

@@ -5,6 +5,7 @@
 struct EditMesh;
 struct MTFace;
 struct Mesh;
+struct MenuType;
 struct ModifierData;
 struct Object;
 struct ReportList;
@@ -75,6 +76,11 @@ struct RNA_ServiceHooks {
   const char *(*operator_ui_name)(const char *idname);
   /* Window manager: a key map item's properties made anew for its operator. Unset: kept. */
   void (*keymap_item_properties_reset)(wmKeyMapItem *kmi);
+  /* Window manager: the menu-type registry. lookup is quiet (null when absent); add takes the
+   * type over; remove unlinks and frees it. Unset: script menus cannot register. */
+  MenuType *(*menutype_lookup)(const char *idname);
+  void (*menutype_add)(MenuType *mt);
+  void (*menutype_remove)(MenuType *mt);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -248,6 +248,7 @@ void RNA_def_main(QuorvixRNA *root);
 void RNA_def_group_text(QuorvixRNA *root);
 void RNA_def_image(QuorvixRNA *root);
 void RNA_def_keymap(QuorvixRNA *root);
+void RNA_def_ui(QuorvixRNA *root);
 
 /* The vertex-group weights of a mesh vertex or lattice point (rna_meshdata.cc). */
 void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr);

@@ -9,9 +9,46 @@
 
 struct AnimData;
 struct bGPdata;
+struct bNodeLink;
 struct bNodePreview;
-struct bNodeStack;
 struct bNodeType;
+
+/* One execution value: a socket's own default, or an entry of a tree's execution stack. */
+struct bNodeStack {
+  float vec[4];
+  float min, max;
+  void *data;      /* runtime: compositor buffer, texture delegate, GPU link or derivatives */
+  short hasinput;  /* runtime: 1 in stack entries, 0 in a socket's own value */
+  short hasoutput; /* runtime: some input reads the entry */
+  short datatype;  /* runtime, shader trees: 1 data holds two vectors, 2 two values */
+  short sockettype; /* runtime: the data type of the socket that produced the value */
+};
+
+struct bNodeSocket {
+  struct bNodeSocket *next, *prev;
+  struct bNodeSocket *new_sock; /* runtime: the matching socket of the last copy */
+  char name[32];
+  bNodeStack ns;       /* the editable default used while the input is unlinked */
+  short type;          /* SOCK_VALUE, SOCK_VECTOR, SOCK_RGBA */
+  short flag;          /* SOCK_* flags */
+  short limit;         /* most links allowed */
+  short stack_index;   /* runtime, outputs: the value's index in the execution stack */
+  short intern;        /* group trees: 1 when not exposed on the group node */
+  short stack_index_ext; /* group trees: position among the group node's sockets */
+  int own_index;       /* group trees: unique number of an exposed socket */
+  int to_index;        /* group nodes: own_index of the internal socket this one stands for */
+  int _pad0;
+  struct bNodeSocket *tosock; /* group nodes: the internal socket this one stands for */
+  struct bNodeLink *link;     /* runtime, inputs: the feeding link, rebuilt by sorting */
+};
+
+struct bNodeLink {
+  struct bNodeLink *next, *prev;
+  struct bNode *fromnode, *tonode;
+  struct bNodeSocket *fromsock, *tosock;
+  int flag;
+  int _pad0;
+};
 
 struct bNode {
   struct bNode *next, *prev;
@@ -110,6 +147,16 @@ struct TexNodeOutput {
   char name[32];
 };
 
+/* bNodeSocket.type */
+#define SOCK_VALUE 0
+#define SOCK_VECTOR 1
+#define SOCK_RGBA 2
+
+/* bNodeSocket.flag */
+#define SOCK_HIDDEN 0x2
+#define SOCK_IN_USE 0x4
+#define SOCK_UNAVAIL 0x8
+
 /* bNodeTree.type */
 #define NTREE_SHADER 0
 #define NTREE_COMPOSIT 1
@@ -128,6 +175,10 @@ struct TexNodeOutput {
 static_assert(sizeof(bNode) == 128 + 12 * (sizeof(void *) - 4),
               "bNode is 128 bytes with 4-byte pointers");
 static_assert(sizeof(bNodeTree) % 8 == 0, "bNodeTree holds pointers");
+static_assert(sizeof(bNodeStack) == 32 + sizeof(void *), "bNodeStack holds one pointer");
+static_assert(sizeof(bNodeSocket) == 88 + 6 * sizeof(void *),
+              "bNodeSocket has no implicit padding");
+static_assert(sizeof(bNodeLink) == 8 + 6 * sizeof(void *), "bNodeLink holds six pointers");
 static_assert(sizeof(NodeTwoFloats) == 8, "NodeTwoFloats has no implicit padding");
 static_assert(sizeof(NodeBlurData) == 40, "NodeBlurData has no implicit padding");
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");

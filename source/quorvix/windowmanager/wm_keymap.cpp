@@ -7,6 +7,7 @@
 #include "ED_space_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
+#include "WM_api.h"
 #include "WM_operator_api.h"
 
 #include "MEM_guardedalloc.h"
@@ -531,6 +532,9 @@ void wm_keymap_hooks_install(void)
     HOOK_SET(rna, opname_from_script_form, WM_opname_from_script_form);
     HOOK_SET(rna, operator_ui_name, wm_hook_operator_ui_name);
     HOOK_SET(rna, keymap_item_properties_reset, WM_keymap_item_properties_reset);
+    HOOK_SET(rna, menutype_lookup, [](const char *idname) { return WM_menu_type_lookup(idname, 1); });
+    HOOK_SET(rna, menutype_add, [](MenuType *mt) { WM_menu_type_add(mt); });
+    HOOK_SET(rna, menutype_remove, WM_menu_type_remove);
   }
   if (!QVO_keymap_free_hook) {
     QVO_keymap_free_hook = wm_hook_keymap_free;

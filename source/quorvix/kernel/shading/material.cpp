@@ -27,10 +27,10 @@
 Material QKE_material_default = {};
 QKE_MaterialHooks QKE_material_hooks = {};
 HOOK_TABLE_BEGIN(QKE_MaterialHooks, QKE_material_hooks, "gpu")
-  HOOK_WAITS(ntree_begin_exec, HOOK_SUB_NODES)
-  HOOK_WAITS(ntree_end_exec, HOOK_SUB_NODES)
-  HOOK_WAITS(ntree_shader_texco_mode, HOOK_SUB_NODES)
-  HOOK_WAITS(ntree_foreach_node_id, HOOK_SUB_NODES)
+  HOOK_SLOT(ntree_begin_exec)
+  HOOK_SLOT(ntree_end_exec)
+  HOOK_SLOT(ntree_shader_texco_mode)
+  HOOK_SLOT(ntree_foreach_node_id)
   HOOK_SLOT(gpu_material_free)
   HOOK_SLOT(gpu_materials_free_all)
 HOOK_TABLE_END(QKE_material_hooks)

@@ -132,6 +132,7 @@ TEST_F(ArrayTest, CapsAndTheirOriginalIndex)
   QKE_object_reset_work_record(&cap);
   QVI_m4_identity(cap.obmat);
   DerivedMesh *cap_dm = triangle();
+  cap_dm->freeOnRelease = 0; /* a cached final mesh, as the stack keeps it */
   cap.derivedFinal = cap_dm;
 
   ArrayModifierData *amd = constant_offset(5.0f);
@@ -162,6 +163,7 @@ TEST_F(ArrayTest, CapsAndTheirOriginalIndex)
   ob_.derivedFinal = nullptr;
   release(dm);
   cap.derivedFinal = nullptr;
+  cap_dm->freeOnRelease = 1;
   release(cap_dm);
   QKE_modifier_destroy(&amd->modifier);
 }

@@ -8,7 +8,9 @@
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
+#include "MEM_guardedalloc.h"
 #include "mesh_types.h"
+#include "physics_types.h"
 
 #include <unistd.h>
 
@@ -142,6 +144,55 @@ TEST_F(ModifierRoundTrip, EveryTypeWrittenReadAndEvaluated)
   EXPECT_EQ(after.cos, before.cos);
   EXPECT_EQ(after.edges, before.edges);
   EXPECT_EQ(after.faces, before.faces);
+  QVO_free_document_data(qfd);
+}
+
+TEST_F(ModifierRoundTrip, OwnedRecordsOfReadModifiersAreReleased)
+{
+  /* The leak check of the test run fails when a read record is not freed with its object. */
+  Object *ob = QKE_object_create_bare(OB_MESH, "Owner");
+  ASSERT_NE(ob, nullptr);
+  auto add = [ob](int type) {
+    ModifierData *md = QKE_modifier_create(type);
+    QVI_list_push_back(&ob->modifiers, md);
+    QKE_modifier_make_name_unique(&ob->modifiers, md);
+    return md;
+  };
+  HookModifierData *hook = reinterpret_cast<HookModifierData *>(add(MODIFIER_TYPE_HOOK));
+  hook->totindex = 3;
+  hook->indexar = static_cast<int *>(MEM_alloc_block_zeroed(3 * sizeof(int), "hook indexar"));
+  MeshDeformModifierData *mdef =
+      reinterpret_cast<MeshDeformModifierData *>(add(MODIFIER_TYPE_MESHDEFORM));
+  mdef->totvert = 2;
+  mdef->bindoffsets = static_cast<int *>(MEM_alloc_block_zeroed(3 * sizeof(int), "offsets"));
+  ClothModifierData *cloth = reinterpret_cast<ClothModifierData *>(add(MODIFIER_TYPE_CLOTH));
+  cloth->sim_parms = static_cast<ClothSimSettings *>(
+      MEM_alloc_block_zeroed(sizeof(ClothSimSettings), "ClothSimSettings"));
+  cloth->coll_parms = static_cast<ClothCollSettings *>(
+      MEM_alloc_block_zeroed(sizeof(ClothCollSettings), "ClothCollSettings"));
+  FluidsimModifierData *fluid =
+      reinterpret_cast<FluidsimModifierData *>(add(MODIFIER_TYPE_FLUIDSIM));
+  fluid->fss = static_cast<FluidsimSettings *>(
+      MEM_alloc_block_zeroed(sizeof(FluidsimSettings), "FluidsimSettings"));
+  SmokeModifierData *smoke = reinterpret_cast<SmokeModifierData *>(add(MODIFIER_TYPE_SMOKE));
+  smoke->type = MOD_SMOKE_TYPE_FLOW;
+  smoke->flow = static_cast<SmokeFlowSettings *>(
+      MEM_alloc_block_zeroed(sizeof(SmokeFlowSettings), "SmokeFlowSettings"));
+
+  const std::string path = (dir_ / "owned.quorv").string();
+  ASSERT_EQ(QVO_write_file(QKE_globals.main, path.c_str(), 0, &reports_), 1);
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), &reports_);
+  ASSERT_NE(qfd, nullptr);
+  Object *back = object_named(qfd->main, "Owner");
+  ASSERT_NE(back, nullptr);
+  std::vector<int> types;
+  for (ModifierData *md = static_cast<ModifierData *>(back->modifiers.first); md; md = md->next) {
+    types.push_back(md->type);
+  }
+  EXPECT_EQ(types, (std::vector<int>{MODIFIER_TYPE_HOOK, MODIFIER_TYPE_MESHDEFORM,
+                                     MODIFIER_TYPE_CLOTH, MODIFIER_TYPE_FLUIDSIM,
+                                     MODIFIER_TYPE_SMOKE}));
+  EXPECT_NE(reinterpret_cast<HookModifierData *>(back->modifiers.first)->indexar, nullptr);
   QVO_free_document_data(qfd);
 }
 

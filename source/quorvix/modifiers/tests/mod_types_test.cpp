@@ -85,9 +85,9 @@ TEST_F(ModifierTypesTest, CopyWithoutCopySettingsMovesModeOnly)
     source->mode = 0x3;
     QKE_modifier_copy_settings(source, target);
     EXPECT_EQ(target->mode, 0x3) << source->name;
-    EXPECT_EQ(0, std::memcmp(before.data(), reinterpret_cast<char *>(target) + sizeof(ModifierData),
-                             before.size()))
-        << source->name;
+    const std::vector<char> after(reinterpret_cast<char *>(target) + sizeof(ModifierData),
+                                  reinterpret_cast<char *>(target) + size);
+    EXPECT_EQ(after, before) << source->name;
     std::memset(reinterpret_cast<char *>(source) + sizeof(ModifierData), 0,
                 size - sizeof(ModifierData));
     QKE_modifier_destroy(source);

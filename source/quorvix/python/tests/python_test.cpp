@@ -10,6 +10,8 @@
 #include "RNA_access.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "WM_api.h"
+#include "RNA_services.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
@@ -24,6 +26,7 @@
 #include "QKE_main.h"
 #include "QKE_object.h"
 #include "QKE_report.h"
+#include "QKE_screen.h"
 #include "QKE_text.h"
 
 #include "MEM_guardedalloc.h"
@@ -41,6 +44,7 @@
 #include "space_editors_types.h"
 #include "text_types.h"
 #include "windowmanager_types.h"
+#include "screen_types.h"
 
 #include <gtest/gtest.h>
 #ifdef QV_WITH_SANITIZER
@@ -54,6 +58,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1316,4 +1321,161 @@ TEST(ScriptSpace, FileRunsUntilADrawCallbackThenFailingCallbackClears)
   EXPECT_TRUE(contains(run.err, "ZeroDivisionError: division by zero")) << run.err;
   EXPECT_TRUE(contains(run.err, "Python file \"/nonexistent/space.py\" could not be opened: No "
                                 "such file or directory")) << run.err;
+}
+
+/* A 3D view space type with a UI region holding a built-in panel and a header region holding a
+ * built-in header, and the window manager's menu registry for script menus. */
+struct EditorTypesFixture {
+  SpaceType *st = nullptr;
+  PanelType *builtin_panel = nullptr;
+  HeaderType *builtin_header = nullptr;
+  EditorTypesFixture()
+  {
+    st = static_cast<SpaceType *>(MEM_alloc_block_zeroed(sizeof(SpaceType), "spacetype"));
+    st->spaceid = 1;
+    QVI_str_copy_bounded(st->name, "View3D", sizeof(st->name));
+    for (int id : {RGN_TYPE_UI, RGN_TYPE_HEADER}) {
+      ARegionType *art =
+          static_cast<ARegionType *>(MEM_alloc_block_zeroed(sizeof(ARegionType), "regiontype"));
+      art->regionid = id;
+      QVI_list_push_back(&st->regiontypes, art);
+    }
+    builtin_panel = static_cast<PanelType *>(MEM_alloc_block_zeroed(sizeof(PanelType), "pt"));
+    QVI_str_copy_bounded(builtin_panel->idname, "VIEW3D_PT_builtin", 64);
+    QVI_list_push_back(&region(RGN_TYPE_UI)->paneltypes, builtin_panel);
+    builtin_header = static_cast<HeaderType *>(MEM_alloc_block_zeroed(sizeof(HeaderType), "ht"));
+    QVI_str_copy_bounded(builtin_header->idname, "VIEW3D_HT_header", 64);
+    QVI_list_push_back(&region(RGN_TYPE_HEADER)->headertypes, builtin_header);
+    QKE_spacetype_register(st);
+    RNA_service_hooks.menutype_lookup = [](const char *idname) {
+      return WM_menu_type_lookup(idname, 1);
+    };
+    RNA_service_hooks.menutype_add = [](MenuType *mt) { WM_menu_type_add(mt); };
+    RNA_service_hooks.menutype_remove = WM_menu_type_remove;
+  }
+  ~EditorTypesFixture()
+  {
+    QPY_script_classes_release();
+    WM_menu_type_release_all();
+    QKE_spacetypes_free();
+    RNA_service_hooks.menutype_lookup = nullptr;
+    RNA_service_hooks.menutype_add = nullptr;
+    RNA_service_hooks.menutype_remove = nullptr;
+  }
+  ARegionType *region(int id) { return QKE_regiontype_find_by_id(st, id); }
+  std::vector<std::string> idnames(int id)
+  {
+    std::vector<std::string> names;
+    ARegionType *art = region(id);
+    for (PanelType *pt = static_cast<PanelType *>(art->paneltypes.first); pt; pt = pt->next) {
+      names.push_back(pt->idname);
+    }
+    for (HeaderType *ht = static_cast<HeaderType *>(art->headertypes.first); ht; ht = ht->next) {
+      names.push_back(ht->idname);
+    }
+    return names;
+  }
+};
+
+TEST(EditorTypes, PanelsMenusAndHeadersFromScriptClasses)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nqpy.types.register(type('P' * 64, (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'UI'}))",
+       "error: SystemError: Error: registering panel class: "
+       "'PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP' is too long, maximum "
+       "length is 64.\n"},
+      {"import qpy\nqpy.types.register(type('Q' * 63, (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'UI', 'qv_idname': 'I' * 70}))",
+       ""},
+      {"import qpy\nqpy.types.register(type('Nowhere', (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'PREVIEW'}))",
+       "error: SystemError: Error: Region not found in spacetype.\n"},
+      {"import qpy\nqpy.types.register(type('NoSpace', (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'CONSOLE', 'qv_region_type': 'UI'}))",
+       "error: SystemError: Error: Region not found in spacetype.\n"},
+      {"import qpy\nqpy.types.register(type('Unlabelled', (qpy.types.Panel,), {"
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'UI'}))",
+       "error: AttributeError: expected Panel, Unlabelled class to have an \"qv_label\" "
+       "attribute"},
+      {"import qpy, builtins\nclass First(qpy.types.Panel):\n  qv_idname = 'VIEW3D_PT_tool'\n"
+       "  qv_label = 'First'\n  qv_space_type = 'VIEW_3D'\n  qv_region_type = 'UI'\n"
+       "  def draw(self, context):\n    __import__('builtins').drawn = ('First', type(self).__name__, "
+       "self.qv_label, context.mode)\n"
+       "qpy.types.register(First)",
+       ""},
+      {"import qpy, builtins\nclass Second(qpy.types.Panel):\n  qv_idname = 'VIEW3D_PT_tool'\n"
+       "  qv_label = 'Second'\n  qv_space_type = 'VIEW_3D'\n  qv_region_type = 'UI'\n"
+       "  qv_default_closed = True\n  qv_show_header = False\n"
+       "  def poll(self, context):\n    return __import__('builtins').visible\n"
+       "  def draw(self, context):\n    __import__('builtins').drawn = ('Second', type(self).__name__, "
+       "self.qv_label, context.mode)\n"
+       "  def draw_header(self, context):\n    __import__('builtins').header = True\n"
+       "qpy.types.register(Second)\n"
+       "result = [t for t in dir(qpy.types) if t == 'VIEW3D_PT_tool']",
+       "['VIEW3D_PT_tool']"},
+      {"import qpy\nclass Builtin(qpy.types.Panel):\n  qv_idname = 'VIEW3D_PT_builtin'\n"
+       "  qv_label = 'Replaces'\n  qv_space_type = 'VIEW_3D'\n  qv_region_type = 'UI'\n"
+       "qpy.types.register(Builtin)",
+       ""},
+      {"import qpy\nclass Head(qpy.types.Header):\n  qv_idname = 'VIEW3D_HT_header'\n"
+       "  qv_space_type = 'VIEW_3D'\n  def draw(self, context):\n    pass\n"
+       "qpy.types.register(Head)",
+       ""},
+      {"import qpy, builtins\nclass Things(qpy.types.Menu):\n  qv_idname = 'VIEW3D_MT_things'\n"
+       "  qv_label = 'Things'\n  def draw(self, context):\n    __import__('builtins').menu = self.qv_label\n"
+       "qpy.types.register(Things)",
+       ""},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    EditorTypesFixture editors;
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    /* The built-in panel was replaced, the second class replaced the first, the 63-character
+     * class registered (its identifier cut to 63 characters); the built-in header stays. */
+    const std::vector<std::string> panels = editors.idnames(RGN_TYPE_UI);
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0], std::string(63, 'I'));
+    EXPECT_EQ(panels[1], "VIEW3D_PT_tool");
+    EXPECT_EQ(panels[2], "VIEW3D_PT_builtin");
+    EXPECT_EQ(editors.idnames(RGN_TYPE_HEADER),
+              (std::vector<std::string>{"VIEW3D_HT_header", "VIEW3D_HT_header"}));
+    PanelType *tool = static_cast<PanelType *>(editors.region(RGN_TYPE_UI)->paneltypes.first)->next;
+    PanelType *replaced = tool->next;
+    EXPECT_STREQ(tool->label, "Second");
+    EXPECT_EQ(tool->flag, PANEL_TYPE_CLOSED | PANEL_TYPE_NO_HEADER);
+    ASSERT_NE(tool->poll, nullptr);
+    EXPECT_EQ(replaced->poll, nullptr);
+    EXPECT_EQ(replaced->draw, nullptr);
+
+    /* Drawing: the class's methods run on the panel being drawn, which refines to the class's
+     * struct type; a built-in panel stays a plain Panel. */
+    Panel panel = {};
+    panel.type = tool;
+    tool->draw(s.C, &panel);
+    tool->draw_header(s.C, &panel);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.drawn, builtins.header"),
+              "(('Second', 'Second', 'Second', 'OBJECT'), True)");
+    s.py("import builtins\nbuiltins.visible = False");
+    EXPECT_EQ(tool->poll(s.C, tool), 0);
+    s.py("import builtins\nbuiltins.visible = True");
+    EXPECT_EQ(tool->poll(s.C, tool), 1);
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("Panel"), &panel, &ptr);
+    EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), "VIEW3D_PT_tool");
+    PanelType builtin = {};
+    Panel plain = {};
+    plain.type = &builtin;
+    RNA_pointer_make(nullptr, RNA_struct_find("Panel"), &plain, &ptr);
+    EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), "Panel");
+
+    MenuType *mt = WM_menu_type_lookup("VIEW3D_MT_things", 1);
+    ASSERT_NE(mt, nullptr);
+    EXPECT_EQ(mt->poll, nullptr);
+    Menu menu = {mt, nullptr};
+    mt->draw(s.C, &menu);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.menu"), "Things");
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_FALSE(contains(run.err, "freed while holding a python reference")) << run.err;
 }

@@ -9,6 +9,7 @@
 #include "convert_hooks.h"
 #include "render_intern.h"
 #include "render_parts.h"
+#include "result_buffers.h"
 #include "sss.h"
 #include "tile_shading.h"
 #include "zbuf.h"
@@ -22,6 +23,7 @@
 #include "scene_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -337,6 +339,187 @@ static bool part_loop_result_make(RenderSession *re)
   return re->result != nullptr;
 }
 
+/* The parts a worker thread takes in turn, nearest the centre of the finished ones first: a
+ * worker goes straight on to the next part instead of ending and waiting to be started again. */
+struct PartQueue {
+  std::mutex lock;
+  RenderSession *re = nullptr;
+  short order = 1;
+  int taken = 0;
+  bool closed = false; /* set by the loop when it stops: no part is taken after */
+  std::atomic<int> done{0};
+};
+
+struct PartWorker {
+  PartQueue *queue;
+  short index; /* the thread slot, which the part's per-thread state is chosen by */
+};
+
+static RenderPart *part_queue_take(PartQueue *queue, short thread)
+{
+  std::lock_guard<std::mutex> guard(queue->lock);
+  if (queue->closed || render_thread_break.load(std::memory_order_acquire)) {
+    return nullptr;
+  }
+  RenderPart *pa = part_find_next(queue->re, 0);
+  if (pa) {
+    pa->order = queue->order++;
+    pa->thread = thread;
+    queue->taken++;
+  }
+  return pa;
+}
+
+static void *part_worker_main(void *data)
+{
+  PartWorker *worker = static_cast<PartWorker *>(data);
+  while (RenderPart *pa = part_queue_take(worker->queue, worker->index)) {
+    part_thread_main(pa);
+    worker->queue->done.fetch_add(1, std::memory_order_release);
+  }
+  return nullptr;
+}
+
+/* Hands finished parts to the display and statistics and frees their results; true while a part
+ * is still to be rendered. */
+static bool part_loop_collect(RenderSession *re, int &idle, ListBase *threads)
+{
+  bool rendering = false, shown = false;
+  for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+    if (pa->ready.load(std::memory_order_acquire)) {
+      if (threads) {
+        QVI_threads_remove(threads, pa);
+      }
+      if (pa->result) {
+        if (render_display_update_enabled(re) && re->on_display_update) {
+          re->on_display_update(re->display_update_handle, pa->result, nullptr);
+          shown = true;
+        }
+        part_stats_print(re, pa);
+        part_results_free(pa);
+        re->stats.parts_done++;
+      }
+    }
+    else {
+      rendering = true;
+      if (pa->order && pa->result && idle > 20 && render_display_update_enabled(re) &&
+          re->on_display_update) {
+        re->on_display_update(re->display_update_handle, pa->result, &pa->result->drawn_rect);
+        shown = true;
+      }
+    }
+  }
+  if (shown) {
+    idle = 0;
+  }
+  return rendering;
+}
+
+/* Panorama: slices of parts one after the other, the view turned between them, so each part is
+ * started from here when a thread slot is free. */
+static void part_loop_panorama(RenderSession *re, ListBase *threads, int nthreads,
+                               const rctf &viewplane, RE_TestBreakCallback test_break,
+                               void *test_break_handle)
+{
+  int column = 0;
+  RenderPart *next = pano_slice_find_next(re, &column, &viewplane);
+  int idle = 0;
+  short order = 1;
+  unsigned seen = 0;
+  {
+    std::lock_guard<std::mutex> lock(part_done_mutex);
+    seen = part_done_count;
+  }
+  for (;;) {
+    if (test_break(test_break_handle)) {
+      part_loop_poll(seen);
+    }
+    else if (next && QVI_threads_available_count(threads)) {
+      next->order = order++;
+      idle = 0;
+      next->thread = short(QVI_threads_available_index(threads));
+      /* A part whose thread cannot start is rendered here: skipped, it would never be done. */
+      if (!QVI_threads_insert(threads, next)) {
+        part_thread_main(next);
+      }
+      next = part_find_next(re, column);
+    }
+    else if (!next) {
+      if (QVI_threads_available_count(threads) == nthreads) {
+        next = pano_slice_find_next(re, &column, &viewplane);
+      }
+      else {
+        part_loop_poll(seen);
+        idle++;
+      }
+    }
+    else {
+      part_loop_poll(seen);
+      idle++;
+    }
+    const bool rendering = part_loop_collect(re, idle, threads);
+    const int brk = test_break(test_break_handle);
+    render_thread_break.store(brk, std::memory_order_release);
+    if ((brk && QVI_threads_available_count(threads) == nthreads) || !rendering) {
+      break;
+    }
+  }
+}
+
+/* Every other render: nthreads workers take the parts themselves; this thread shows the finished
+ * ones and passes a break on. */
+static void part_loop_workers(RenderSession *re, int nthreads, RE_TestBreakCallback test_break,
+                              void *test_break_handle)
+{
+  PartQueue queue;
+  queue.re = re;
+  /* A break asked before the start renders no part. */
+  render_thread_break.store(test_break(test_break_handle), std::memory_order_release);
+  PartWorker workers[RE_MAX_THREADS];
+  ListBase threads = {nullptr, nullptr};
+  QVI_threads_init(&threads, part_worker_main, nthreads);
+  int started = 0;
+  for (int i = 0; i < nthreads; i++) {
+    workers[i] = PartWorker{&queue, short(i)};
+    started += QVI_threads_insert(&threads, &workers[i]) ? 1 : 0;
+  }
+  if (started == 0) {
+    /* No thread could start: the parts are rendered here. */
+    part_worker_main(&workers[0]);
+  }
+  unsigned seen = 0;
+  {
+    std::lock_guard<std::mutex> lock(part_done_mutex);
+    seen = part_done_count;
+  }
+  int idle = 0;
+  for (;;) {
+    part_loop_poll(seen);
+    idle++;
+    const bool rendering = part_loop_collect(re, idle, nullptr);
+    const int brk = test_break(test_break_handle);
+    render_thread_break.store(brk, std::memory_order_release);
+    bool stop = !rendering;
+    if (brk) {
+      std::lock_guard<std::mutex> guard(queue.lock);
+      stop = stop || queue.taken == queue.done.load(std::memory_order_acquire);
+      if (stop) {
+        queue.closed = true;
+      }
+    }
+    if (stop) {
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(queue.lock);
+    queue.closed = true;
+  }
+  QVI_threads_end(&threads);
+  /* Parts finished between the last look and the workers' end. */
+  part_loop_collect(re, idle, nullptr);
+}
+
 void RE_render_parts(RenderSession *re)
 {
   const rctf viewplane = re->view_plane;
@@ -356,12 +539,12 @@ void RE_render_parts(RenderSession *re)
     }
   }
 
-  /* The database's faces projected once and handed to the parts they touch. */
+  /* The database's faces projected once and handed to the parts they touch; the buffers of
+   * finished parts go to the next ones. */
   zbuf_bins_build(re);
+  render_buffers_keep_begin();
 
   const int nthreads = std::clamp(int(re->settings.threads), 1, RE_MAX_THREADS);
-  ListBase threads = {nullptr, nullptr};
-  QVI_threads_init(&threads, part_thread_main, nthreads);
 
   /* Part threads answer the test-break from the flag the loop below sets; the loop itself asks
    * the session's own callback. */
@@ -371,76 +554,16 @@ void RE_render_parts(RenderSession *re)
   re->test_break = part_test_break;
   re->test_break_handle = nullptr;
 
-  const bool pano = (re->settings.mode & R_PANORAMA) != 0;
-  int column = 0;
-  RenderPart *next = pano ? pano_slice_find_next(re, &column, &viewplane) :
-                            part_find_next(re, 0);
-  int idle = 0;
-  short order = 1;
-  unsigned seen = 0;
-  {
-    std::lock_guard<std::mutex> lock(part_done_mutex);
-    seen = part_done_count;
+  if (re->settings.mode & R_PANORAMA) {
+    ListBase threads = {nullptr, nullptr};
+    QVI_threads_init(&threads, part_thread_main, nthreads);
+    part_loop_panorama(re, &threads, nthreads, viewplane, test_break, test_break_handle);
+    render_thread_break.store(0, std::memory_order_release);
+    QVI_threads_end(&threads);
   }
-  for (;;) {
-    if (test_break(test_break_handle)) {
-      part_loop_poll(seen);
-    }
-    else if (next && QVI_threads_available_count(&threads)) {
-      next->order = order++;
-      idle = 0;
-      next->thread = short(QVI_threads_available_index(&threads));
-      /* A part whose thread cannot start is rendered here: skipped, it would never be done. */
-      if (!QVI_threads_insert(&threads, next)) {
-        part_thread_main(next);
-      }
-      next = part_find_next(re, column);
-    }
-    else if (pano && !next) {
-      if (QVI_threads_available_count(&threads) == nthreads) {
-        next = pano_slice_find_next(re, &column, &viewplane);
-      }
-      else {
-        part_loop_poll(seen);
-        idle++;
-      }
-    }
-    else {
-      part_loop_poll(seen);
-      idle++;
-    }
-
-    bool rendering = false, shown = false;
-    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
-      if (pa->ready.load(std::memory_order_acquire)) {
-        QVI_threads_remove(&threads, pa);
-        if (pa->result) {
-          if (render_display_update_enabled(re) && re->on_display_update) {
-            re->on_display_update(re->display_update_handle, pa->result, nullptr);
-            shown = true;
-          }
-          part_stats_print(re, pa);
-          part_results_free(pa);
-          re->stats.parts_done++;
-        }
-      }
-      else {
-        rendering = true;
-        if (pa->order && pa->result && idle > 20 && render_display_update_enabled(re) &&
-            re->on_display_update) {
-          re->on_display_update(re->display_update_handle, pa->result, &pa->result->drawn_rect);
-          shown = true;
-        }
-      }
-    }
-    if (shown) {
-      idle = 0;
-    }
-    const int brk = test_break(test_break_handle);
-    render_thread_break.store(brk, std::memory_order_release);
-    if ((brk && QVI_threads_available_count(&threads) == nthreads) || !rendering) {
-      break;
-    }
+  else {
+    part_loop_workers(re, nthreads, test_break, test_break_handle);
+    render_thread_break.store(0, std::memory_order_release);
   }
 
   if (re->result->exr_handle) {
@@ -463,10 +586,9 @@ void RE_render_parts(RenderSession *re)
     render_result_read_temp(re, 0);
   }
 
-  render_thread_break.store(0, std::memory_order_release);
-  QVI_threads_end(&threads);
   re->test_break = test_break;
   re->test_break_handle = test_break_handle;
   render_parts_free(re);
+  render_buffers_keep_end();
   re->view_plane = viewplane;
 }

@@ -6,6 +6,7 @@
 
 #include "RE_hooks.h"
 #include "render_intern.h"
+#include "result_buffers.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -121,10 +122,10 @@ void render_result_free(RenderResult *rr)
     return;
   }
   while (RenderLayer *rl = static_cast<RenderLayer *>(re_list_pop_front(&rr->layers))) {
-    re_free_if(rl->rect);
-    re_free_if(rl->rect_saved);
+    render_buffer_free(rl->rect);
+    render_buffer_free(rl->rect_saved);
     while (RenderPass *rp = static_cast<RenderPass *>(re_list_pop_front(&rl->passes))) {
-      re_free_if(rp->rect);
+      render_buffer_free(rp->rect);
       MEM_free_block(rp);
     }
     MEM_free_block(rl);
@@ -150,17 +151,6 @@ void render_result_list_free(ListBase *lb, RenderResult *rr)
   }
 }
 
-static float *re_buffer_new(size_t floats, const char *tag, float initial)
-{
-  float *rect = static_cast<float *>(MEM_alloc_block_mapped(floats * sizeof(float), tag));
-  if (rect && initial != 0.0f) {
-    for (size_t i = 0; i < floats; i++) {
-      rect[i] = initial;
-    }
-  }
-  return rect;
-}
-
 static void re_layer_combined_add(RenderResult *rr, RenderLayer *rl)
 {
   if (rr->exr_handle) {
@@ -170,7 +160,7 @@ static void re_layer_combined_add(RenderResult *rr, RenderLayer *rl)
     }
     return;
   }
-  rl->rect = re_buffer_new(size_t(rl->width) * size_t(rl->height) * 4, "Combined rgba", 0.0f);
+  rl->rect = render_buffer_new(size_t(rl->width) * size_t(rl->height) * 4, "Combined rgba", 0.0f);
 }
 
 static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKind &kind)
@@ -187,7 +177,7 @@ static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKi
     }
     return;
   }
-  rpass->rect = re_buffer_new(size_t(rl->width) * size_t(rl->height) * size_t(kind.channels),
+  rpass->rect = render_buffer_new(size_t(rl->width) * size_t(rl->height) * size_t(kind.channels),
                               kind.channel_names[0], kind.initial);
 }
 

@@ -49,9 +49,11 @@ struct VBVHBlock {
    * third corner and its two edges, so that the walk tests them four at a time and calls the
    * exact face test only for those that pass the same arithmetic. */
   int face_lanes;
-  /* 6 box rows, or 0 when every child is a triangle: such a block is only ever tested face by
-   * face, which the box of a single triangle would merely repeat. */
-  int box_rows;
+  /* 6 box rows, or 0 when every child is a face: such a block is only ever tested face by face,
+   * which the box of a single face would merely repeat. */
+  short box_rows;
+  /* The faces that are quads: three rows more hold the edge to their fourth corner. */
+  short quad_lanes;
 };
 
 
@@ -79,17 +81,20 @@ static const float *block_face_rows(const VBVHBlock *block)
 {
   return reinterpret_cast<const float *>(block_words(block) + block->lanes);
 }
-static constexpr int face_row_count = 9;
-static size_t block_size(int count, bool faces = false, bool boxes = true)
+static size_t block_size(int count, int face_rows = 0, bool boxes = true)
 {
   const size_t lanes = size_t((count + 3) & ~3);
   return sizeof(VBVHBlock) + lanes * ((boxes ? 6 : 0) * sizeof(float) + sizeof(uintptr_t)) +
-         (faces ? lanes * face_row_count * sizeof(float) : 0);
+         lanes * size_t(face_rows) * sizeof(float);
 }
-/* A triangle the block's face rows can hold: a traced face of three corners. */
-static bool handle_is_triangle(const RayAccelObject *handle)
+/* A face the block's face rows can hold: a traced face (its corners kept in the record). */
+static bool handle_is_face(const RayAccelObject *handle)
 {
-  return RE_rayaccel_kind(handle) == 1 && !RE_rayaccel_address<TraceFace>(handle)->quad;
+  return RE_rayaccel_kind(handle) == 1;
+}
+static bool handle_is_quad(const RayAccelObject *handle)
+{
+  return handle_is_face(handle) && RE_rayaccel_address<TraceFace>(handle)->quad;
 }
 static bool word_is_leaf(uintptr_t word)
 {
@@ -531,13 +536,14 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
   while (top > 0) {
     const int i = pending[--top];
     offset[i] = total;
-    bool faces = false, all_faces = true;
+    bool faces = false, quads = false, all_faces = true;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
-      const bool face = kids[k].handle && handle_is_triangle(kids[k].handle);
+      const bool face = kids[k].handle && handle_is_face(kids[k].handle);
       faces = faces || face;
+      quads = quads || (face && handle_is_quad(kids[k].handle));
       all_faces = all_faces && face;
     }
-    total += block_size(kid_count[i], faces, !all_faces);
+    total += block_size(kid_count[i], quads ? 12 : faces ? 9 : 0, !all_faces);
     box_rows[i] = all_faces ? 0 : 6;
     for (int k = first_kid[i]; k < first_kid[i] + kid_count[i]; k++) {
       if (!kids[k].handle) {
@@ -560,12 +566,16 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
         rows[a * block->lanes + j] = k[j].bb[a];
       }
       words[j] = k[j].handle ? reinterpret_cast<uintptr_t>(k[j].handle) : offset[k[j].inner];
-      if (k[j].handle && handle_is_triangle(k[j].handle)) {
+      if (k[j].handle && handle_is_face(k[j].handle)) {
         block->face_lanes |= 1 << j;
+        if (handle_is_quad(k[j].handle)) {
+          block->quad_lanes = short(block->quad_lanes | (1 << j));
+        }
       }
     }
     if (block->face_lanes) {
-      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2. */
+      /* The exact test's own subtractions: t0 = c3 - c1, t1 = c3 - c2, a quad's third corner
+       * being its fourth and t2 = c3 - its third. */
       float *face_rows = block_face_rows(block);
       const int lanes = block->lanes;
       for (int j = 0; j < block->count; j++) {
@@ -573,10 +583,14 @@ static char *vbvh_flatten(VBVHBox *root, int bound, const PassRoom &room)
           continue;
         }
         const TraceFace *f = RE_rayaccel_address<TraceFace>(k[j].handle);
+        const float *c3 = f->quad ? f->co4 : f->co3;
         for (int a = 0; a < 3; a++) {
-          face_rows[a * lanes + j] = f->co3[a];
-          face_rows[(3 + a) * lanes + j] = f->co3[a] - f->co1[a];
-          face_rows[(6 + a) * lanes + j] = f->co3[a] - f->co2[a];
+          face_rows[a * lanes + j] = c3[a];
+          face_rows[(3 + a) * lanes + j] = c3[a] - f->co1[a];
+          face_rows[(6 + a) * lanes + j] = c3[a] - f->co2[a];
+          if (f->quad) {
+            face_rows[(9 + a) * lanes + j] = c3[a] - f->co3[a];
+          }
         }
       }
     }
@@ -674,6 +688,24 @@ static int lane_bits(VBVHi4 mask)
   return __builtin_ia32_movmskps(reinterpret_cast<VBVHf4>(mask));
 }
 
+/* The exact face test for each lane in pass, in lane order; true when a shadow ray has its hit. */
+[[gnu::always_inline]] static inline bool confirm_faces(const uintptr_t *words, int pass,
+                                                        RayQuery *query, int *hit)
+{
+  while (pass) {
+    const int l = __builtin_ctz(unsigned(pass));
+    pass &= pass - 1;
+    RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[l]);
+    if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
+      *hit = 1;
+      if (query->mode == RE_RAY_SHADOW) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 /* The blocks of the inner children just pushed start loading: a block's first use would wait on
  * memory otherwise, the tree being larger than the caches. */
 [[gnu::always_inline]] static inline void prefetch_kept(const char *base, const uintptr_t *words,
@@ -692,7 +724,7 @@ static int lane_bits(VBVHi4 mask)
 /* ray_face_intersect's geometric test of a triangle on four lanes, its operations in its order,
  * so that a lane passes exactly when the exact test's corners, edges and distance would. */
 static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHLaneRay &ray,
-                           float dist)
+                           float dist, int quads)
 {
   VBVHf4 c3[3], t0[3], t1[3];
   for (int a = 0; a < 3; a++) {
@@ -706,18 +738,29 @@ static int face_lanes_pass(const float *face_rows, int lanes, int j, const VBVHL
   const VBVHf4 x2 = r[0] * t1[1] - r[1] * t1[0];
   const VBVHf4 m0 = ray.start[0] - c3[0], m1 = ray.start[1] - c3[1], m2 = ray.start[2] - c3[2];
   const VBVHf4 d1 = m0 * x0 + m1 * x1 + m2 * x2;
-  const VBVHf4 det = t0[0] * x0 + t0[1] * x1 + t0[2] * x2;
-  const VBVHf4 k = f4_splat(1.0f) / det;
-  const VBVHf4 u = d1 * k;
   const VBVHf4 eps = f4_splat(1.1920929e-7f), low = f4_splat(-(1.0f + 1.1920929e-7f));
-  const VBVHf4 q0 = m1 * t0[2] - m2 * t0[1];
-  const VBVHf4 q1 = m2 * t0[0] - m0 * t0[2];
-  const VBVHf4 q2 = m0 * t0[1] - m1 * t0[0];
-  const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
-  const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
-  const VBVHi4 pass = (det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
-                      (u + v > low) & (t > -eps) & (t < f4_splat(dist));
-  return lane_bits(pass);
+  /* The triangle of edge e from the third corner (t0, or a quad's t2 for its second one). */
+  const auto triangle_pass = [&](const VBVHf4 e[3]) {
+    const VBVHf4 det = e[0] * x0 + e[1] * x1 + e[2] * x2;
+    const VBVHf4 k = f4_splat(1.0f) / det;
+    const VBVHf4 u = d1 * k;
+    const VBVHf4 q0 = m1 * e[2] - m2 * e[1];
+    const VBVHf4 q1 = m2 * e[0] - m0 * e[2];
+    const VBVHf4 q2 = m0 * e[1] - m1 * e[0];
+    const VBVHf4 v = k * (q0 * r[0] + q1 * r[1] + q2 * r[2]);
+    const VBVHf4 t = k * (q0 * t1[0] + q1 * t1[1] + q2 * t1[2]);
+    return lane_bits((det != f4_splat(0.0f)) & (u < eps) & (u > low) & (v < eps) &
+                     (u + v > low) & (t > -eps) & (t < f4_splat(dist)));
+  };
+  int bits = triangle_pass(t0);
+  if (quads & ~bits) {
+    VBVHf4 t2[3];
+    for (int a = 0; a < 3; a++) {
+      std::memcpy(&t2[a], face_rows + (9 + a) * lanes + j, 16);
+    }
+    bits |= triangle_pass(t2) & quads;
+  }
+  return bits;
 }
 
 /* The slab test of ray_box_hit on four children at once: the same operations lane by lane, the
@@ -763,18 +806,10 @@ template<int FixedLanes, bool Branchless>
       const int reached = faces & ~lane_bits(miss) & ~lane_bits(enter > f4_splat(query->dist)) &
                           ((1 << n) - 1);
       int pass = reached ? reached & face_lanes_pass(block_face_rows(block), lanes, j, ray,
-                                                     query->dist)
+                                                     query->dist, (block->quad_lanes >> j) & 0xf)
                          : 0;
-      while (pass) {
-        const int l = __builtin_ctz(unsigned(pass));
-        pass &= pass - 1;
-        RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
-        if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-          *hit = 1;
-          if (query->mode == RE_RAY_SHADOW) {
-            return true;
-          }
-        }
+      if (confirm_faces(words + j, pass, query, hit)) {
+        return true;
       }
     }
     /* The branches: over all four lanes, those past the children never kept (a loop of fixed
@@ -821,17 +856,11 @@ template<int FixedLanes, bool Branchless>
   const float *face_rows = block_face_rows(block);
   for (int j = 0; j < block->count; j += 4) {
     const int n = std::min(4, block->count - j);
-    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist) & ((1 << n) - 1);
-    while (pass) {
-      const int l = __builtin_ctz(unsigned(pass));
-      pass &= pass - 1;
-      RayAccelObject *handle = reinterpret_cast<RayAccelObject *>(words[j + l]);
-      if (ray_face_intersect(query, RE_rayaccel_address<TraceFace>(handle), handle)) {
-        *hit = 1;
-        if (query->mode == RE_RAY_SHADOW) {
-          return true;
-        }
-      }
+    int pass = face_lanes_pass(face_rows, block->lanes, j, ray, query->dist,
+                               (block->quad_lanes >> j) & 0xf) &
+               ((1 << n) - 1);
+    if (confirm_faces(words + j, pass, query, hit)) {
+      return true;
     }
   }
   return false;
@@ -859,31 +888,150 @@ template<bool Branchless>
   return vbvh_push_lanes<0, Branchless>(base, block, ray, stack, query, hit);
 }
 
+/* A block of four child boxes on the walk: its triangles the ray reaches are tested at once;
+ * of its inner children the ray passes, one is walked next (for a nearest hit the nearest one)
+ * and the others are pushed, farther ones below nearer ones; other leaves are pushed for the
+ * pop. Returns true when a shadow ray has its hit; *r_next is the block to walk next, or 0. */
+template<bool Nearest>
+[[gnu::always_inline]] static inline bool vbvh_visit4(const char *base, const VBVHBlock *block,
+                                                      const VBVHLaneRay &ray, VBVHStack &stack,
+                                                      RayQuery *query, int *hit, uintptr_t *r_next)
+{
+  *r_next = 0;
+  const float *rows = block_rows(block);
+  const float *r1x = rows + ray.row[0] * 4, *r2x = rows + ray.row[1] * 4;
+  const float *r1y = rows + ray.row[2] * 4, *r2y = rows + ray.row[3] * 4;
+  const float *r1z = rows + ray.row[4] * 4, *r2z = rows + ray.row[5] * 4;
+  VBVHf4 b1x, b2x, b1y, b2y, b1z, b2z;
+  std::memcpy(&b1x, r1x, 16);
+  std::memcpy(&b2x, r2x, 16);
+  std::memcpy(&b1y, r1y, 16);
+  std::memcpy(&b2y, r2y, 16);
+  std::memcpy(&b1z, r1z, 16);
+  std::memcpy(&b2z, r2z, 16);
+  const VBVHf4 t1x = (b1x - ray.start[0]) * ray.inv_dir[0], t2x = (b2x - ray.start[0]) * ray.inv_dir[0];
+  const VBVHf4 t1y = (b1y - ray.start[1]) * ray.inv_dir[1], t2y = (b2y - ray.start[1]) * ray.inv_dir[1];
+  const VBVHf4 t1z = (b1z - ray.start[2]) * ray.inv_dir[2], t2z = (b2z - ray.start[2]) * ray.inv_dir[2];
+  const VBVHf4 zero = f4_splat(0.0f);
+  const VBVHi4 miss = (t1x > t2y) | (t1y > t2x) | (t1x > t2z) | (t2x < t1z) | (t1y > t2z) |
+                      (t2y < t1z) | (t2x < zero) | (t2y < zero) | (t2z < zero);
+  VBVHf4 enter = t1x == t1x ? t1x : f4_splat(-INFINITY);
+  enter = t1y > enter ? t1y : enter;
+  enter = t1z > enter ? t1z : enter;
+  const uintptr_t *words = block_words(block);
+  int reach = ~lane_bits(miss) & ((1 << block->count) - 1);
+  reach &= ~lane_bits(enter > f4_splat(query->dist));
+  const int faces = reach & block->face_lanes;
+  if (faces) {
+    int pass = faces & face_lanes_pass(block_face_rows(block), 4, 0, ray, query->dist,
+                                       block->quad_lanes);
+    if (confirm_faces(words, pass, query, hit)) {
+      return true;
+    }
+    /* A hit among them may put other children out of reach. */
+    reach &= ~lane_bits(enter > f4_splat(query->dist));
+  }
+  int kids = reach & ~block->face_lanes;
+  if (!kids) {
+    return false;
+  }
+  while (stack.count + 4 > stack.capacity) {
+    stack.grow();
+  }
+  if (!Nearest) {
+    /* Any order: the first inner child next, the rest pushed. */
+    while (kids) {
+      const int l = __builtin_ctz(unsigned(kids));
+      kids &= kids - 1;
+      if (!*r_next && !word_is_leaf(words[l])) {
+        *r_next = words[l];
+        continue;
+      }
+      stack.entries[stack.count++] = {words[l], enter[l]};
+      if (!word_is_leaf(words[l])) {
+        __builtin_prefetch(base + words[l]);
+        __builtin_prefetch(base + words[l] + 64);
+      }
+    }
+    return false;
+  }
+  VBVHEntry kept[4];
+  int k = 0;
+  while (kids) {
+    const int l = __builtin_ctz(unsigned(kids));
+    kids &= kids - 1;
+    const VBVHEntry e = {words[l], enter[l]};
+    int at = k++;
+    while (at > 0 && kept[at - 1].enter < e.enter) {
+      kept[at] = kept[at - 1];
+      at--;
+    }
+    kept[at] = e;
+  }
+  /* The nearest is last: walked next when it is a block, else popped first. */
+  if (!word_is_leaf(kept[k - 1].word)) {
+    *r_next = kept[--k].word;
+  }
+  for (int l = 0; l < k; l++) {
+    stack.entries[stack.count++] = kept[l];
+    if (!word_is_leaf(kept[l].word)) {
+      __builtin_prefetch(base + kept[l].word);
+      __builtin_prefetch(base + kept[l].word + 64);
+    }
+  }
+  return false;
+}
+
+/* The walk from the root block: each visit hands on the block to walk next, the stack holds the
+ * rest, each entry's distance checked again on the pop. */
 template<bool Branchless> static int vbvh_walk(const char *base, RayQuery *query)
 {
+  constexpr bool nearest = !Branchless;
   VBVHStack stack;
   const VBVHLaneRay ray(query);
   int hit = 0;
-  if (vbvh_push_hits<Branchless>(base, 0, ray, stack, query, &hit)) {
-    return hit;
-  }
-  while (stack.count > 0) {
-    const VBVHEntry &entry = stack.entries[--stack.count];
-    if (entry.enter > query->dist) {
-      continue;
-    }
-    if (word_is_leaf(entry.word)) {
-      hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
-      if (hit && query->mode == RE_RAY_SHADOW) {
+  uintptr_t next = 0;
+  bool have = true; /* the root block, at offset 0 */
+  while (true) {
+    while (have) {
+      const VBVHBlock *block = reinterpret_cast<const VBVHBlock *>(base + next);
+      bool done;
+      if (block->box_rows == 0) {
+        done = vbvh_test_faces(block, ray, query, &hit);
+        next = 0;
+      }
+      else if (block->lanes == 4) {
+        done = vbvh_visit4<nearest>(base, block, ray, stack, query, &hit, &next);
+      }
+      else {
+        done = vbvh_push_hits<Branchless>(base, next, ray, stack, query, &hit);
+        next = 0;
+      }
+      if (done) {
         return hit;
       }
-      continue;
+      have = next != 0;
     }
-    if (vbvh_push_hits<Branchless>(base, entry.word, ray, stack, query, &hit)) {
+    while (stack.count > 0) {
+      const VBVHEntry &entry = stack.entries[--stack.count];
+      if (entry.enter > query->dist) {
+        continue;
+      }
+      if (word_is_leaf(entry.word)) {
+        hit |= RE_rayaccel_intersect(reinterpret_cast<RayAccelObject *>(entry.word), query);
+        if (hit && query->mode == RE_RAY_SHADOW) {
+          return hit;
+        }
+        continue;
+      }
+      next = entry.word;
+      have = true;
+      break;
+    }
+    if (!have) {
       return hit;
     }
   }
-  return hit;
 }
 
 static int vbvh_cast(RayAccelObject *object, RayQuery *query)

@@ -23,7 +23,7 @@
 
 RenderMaterialHooks render_material_hooks = {};
 HOOK_TABLE_BEGIN(RenderMaterialHooks, render_material_hooks, "render")
-  HOOK_WAITS(node_tree_shade, HOOK_SUB_NODES)
+  HOOK_SLOT(node_tree_shade)
   HOOK_SLOT(lamp_textures_apply)
   HOOK_SLOT(isb_lookup)
   HOOK_SLOT(shadow_buffer_test)

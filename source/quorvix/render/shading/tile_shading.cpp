@@ -1,4 +1,5 @@
 #include "tile_shading.h"
+#include "result_buffers.h"
 #include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
@@ -72,7 +73,8 @@ PixelPool *pool_new(ListBase *pools)
   if (pool == nullptr) {
     return nullptr;
   }
-  pool->records = static_cast<PixStr *>(MEM_alloc_block(sizeof(PixStr) * pool_size, "pixstr"));
+  pool->records =
+      static_cast<PixStr *>(render_scratch_new(sizeof(PixStr) * pool_size, "pixstr", false));
   if (pool->records == nullptr) {
     MEM_free_block(pool);
     return nullptr;
@@ -87,7 +89,7 @@ void pixel_pools_free(ListBase *pools)
 {
   while (PixelPool *pool = static_cast<PixelPool *>(pools->first)) {
     QVI_list_unlink(pools, pool);
-    MEM_free_block(pool->records);
+    render_buffer_free(pool->records);
     MEM_free_block(pool);
   }
 }
@@ -579,16 +581,14 @@ namespace
 
 int *part_buffer(const RenderPart *pa, const char *tag)
 {
-  return static_cast<int *>(MEM_alloc_block(sizeof(int) * part_pixels(pa), tag));
+  return static_cast<int *>(render_scratch_new(sizeof(int) * part_pixels(pa), tag, false));
 }
 
 void free_part_buffers(RenderPart *pa)
 {
   for (int **b : {&pa->recto, &pa->rectp, &pa->rectz}) {
-    if (*b) {
-      MEM_free_block(*b);
-      *b = nullptr;
-    }
+    render_buffer_free(*b);
+    *b = nullptr;
   }
 }
 
@@ -697,11 +697,11 @@ void zbuffer_shade_tile_aa(RenderPart *pa)
     rectmask_make(pa, rl);
     ListBase pools = {nullptr, nullptr};
     pool_new(&pools);
-    pa->rect_pixlists = static_cast<void **>(MEM_alloc_block_zeroed(sizeof(void *) * (n + 1),
-                                                         "zbufDArectd"));
+    pa->rect_pixlists = static_cast<void **>(
+        render_scratch_new(sizeof(void *) * (n + 1), "zbufDArectd", true));
     float *edges = nullptr;
     if (edges_wanted(rl)) {
-      edges = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float) * n, "rectedge"));
+      edges = static_cast<float *>(render_scratch_new(sizeof(float) * n, "rectedge", true));
     }
     if (pa->rect_pixlists) {
       PixelListFill fill = {rl, &pools, edges};
@@ -718,12 +718,12 @@ void zbuffer_shade_tile_aa(RenderPart *pa)
     }
     layer_finish(pa, rl, &pools, edges, true, false);
     if (pa->rect_pixlists) {
-      MEM_free_block(pa->rect_pixlists);
+      render_buffer_free(pa->rect_pixlists);
       pa->rect_pixlists = nullptr;
     }
     pixel_pools_free(&pools);
     if (edges) {
-      MEM_free_block(edges);
+      render_buffer_free(edges);
     }
     rectmask_free(pa);
   }
@@ -749,7 +749,7 @@ void zbuffer_shade_tile(RenderPart *pa)
     bool broke = test_break();
     if (!broke) {
       if (edges_wanted(rl)) {
-        edges = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float) * n, "rectedge"));
+        edges = static_cast<float *>(render_scratch_new(sizeof(float) * n, "rectedge", true));
         if (edges) {
           edge_detect(pa, edges, pa->rectz);
         }
@@ -793,7 +793,7 @@ void zbuffer_shade_tile(RenderPart *pa)
     }
     layer_finish(pa, rl, nullptr, edges, false, broke || test_break());
     if (edges) {
-      MEM_free_block(edges);
+      render_buffer_free(edges);
     }
     rectmask_free(pa);
   }

@@ -130,21 +130,39 @@ void count_updates(void *handle, RenderResult *, rcti *)
   static_cast<LoopRecord *>(handle)->updates++;
 }
 
-TEST_F(PartsTest, LoopRendersEveryPartOrNoneAfterABreak)
+TEST_F(PartsTest, LoopRendersEveryPartOnceOrNoneAfterABreak)
 {
-  for (bool brk : {false, true}) {
-    image(128, 128, 2, 2);
+  const struct {
+    int w, h, threads, parts;
+    bool brk;
+  } cases[] = {
+      {128, 128, 2, 4, false},
+      {128, 128, 2, 4, true},
+      /* More parts than threads: each worker goes on to the next part. */
+      {640, 320, 3, 50, false},
+      {640, 320, 1, 50, false},
+  };
+  const RE_TestBreakCallback no_break = re->test_break;
+  void *const no_break_handle = re->test_break_handle;
+  for (const auto &c : cases) {
+    image(c.w, c.h, 2, 2);
+    re->settings.threads = short(c.threads);
     LoopRecord record;
     RE_stats_callback_set(re, &record, count_stats);
     RE_display_update_callback_set(re, &record, count_updates);
-    if (brk) {
+    if (c.brk) {
       RE_test_break_callback_set(re, nullptr, always_break);
+    }
+    else {
+      RE_test_break_callback_set(re, no_break_handle, no_break);
     }
     RE_render_parts(re);
     EXPECT_NE(re->result, nullptr);
-    EXPECT_EQ(re->stats.parts_done, brk ? 0 : 4);
-    EXPECT_EQ(record.stats_calls, brk ? 0 : 4);
-    EXPECT_EQ(record.updates, brk ? 0 : 4);
+    const int done = c.brk ? 0 : c.parts;
+    EXPECT_EQ(re->stats.part_count, c.parts) << c.w;
+    EXPECT_EQ(re->stats.parts_done, done) << c.w << " on " << c.threads;
+    EXPECT_EQ(record.stats_calls, done) << c.w << " on " << c.threads;
+    EXPECT_EQ(record.updates, done) << c.w << " on " << c.threads;
     EXPECT_EQ(re->parts.first, nullptr);
     EXPECT_EQ(render_thread_break.load(), 0);
   }

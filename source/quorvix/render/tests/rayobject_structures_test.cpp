@@ -90,7 +90,8 @@ const Kind kinds[] = {
     {"octree", octree_64},
 };
 
-/* Triangles with corners on a coarse grid: many equal keys, zeros of both signs. */
+/* Faces with corners on a coarse grid (a quad among every four when asked): many equal keys,
+ * zeros of both signs. */
 struct GridSoup : RaySoup {
   std::vector<RayAccelObject *> handles;
 
@@ -112,7 +113,7 @@ struct GridSoup : RaySoup {
     return hit;
   }
 
-  GridSoup(int count, unsigned seed)
+  GridSoup(int count, unsigned seed, bool with_quads = false)
   {
     std::mt19937 rng(seed);
     const auto grid = [&rng]() {
@@ -123,7 +124,13 @@ struct GridSoup : RaySoup {
       RenderVertex *a = vert(grid(), grid(), grid());
       RenderVertex *b = vert(grid(), grid(), grid());
       RenderVertex *c = vert(grid(), grid(), grid());
-      handles.push_back(traced(face(a, b, c)));
+      RenderVertex *d = nullptr;
+      if (with_quads && i % 4 == 0) {
+        /* A planar quad, its fourth corner on the grid too. */
+        d = vert(a->co[0] + c->co[0] - b->co[0], a->co[1] + c->co[1] - b->co[1],
+                 a->co[2] + c->co[2] - b->co[2]);
+      }
+      handles.push_back(traced(face(a, b, c, d)));
     }
   }
 };
@@ -185,7 +192,7 @@ template<typename S> void expect_brute_force_hits(const S &soup, RayAccelObject 
 TEST(RayStructures, NearestHitMatchesBruteForce)
 {
   Soup soup(400);
-  GridSoup grid(300, 4);
+  GridSoup grid(300, 4, true);
   const std::vector<RayQuery> rays = random_rays(2000, 11);
   const std::vector<RayQuery> on_grid = grid_rays(2000, 12);
   testing::internal::CaptureStdout(); /* the octree prints its box */

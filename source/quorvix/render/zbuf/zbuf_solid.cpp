@@ -7,6 +7,7 @@
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "zbuf.h"
+#include "result_buffers.h"
 #include "zbuf_bins.h"
 
 #include "MEM_guardedalloc.h"
@@ -180,7 +181,7 @@ void fill_zmask_holes(int *rectz, int *rectp, int width, int height, int negated
 
 static int *zb_buffer_new(size_t n, const char *tag)
 {
-  return static_cast<int *>(MEM_alloc_block(sizeof(int) * n, tag));
+  return static_cast<int *>(render_scratch_new(sizeof(int) * n, tag, false));
 }
 
 static void zb_buffer_clear(int *buf, size_t n, int value)
@@ -473,7 +474,7 @@ void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, voi
           if (s == count - 1) {
             /* The mask of an earlier call (or one made for the part) gives way to this one. */
             if (part->rectmask && part->rectmask != zs->rectmask) {
-              MEM_free_block(part->rectmask);
+              render_buffer_free(part->rectmask);
             }
             part->rectmask = zs->rectmask;
             part->rectz = zb_buffer_new(n, "rectz");
@@ -500,12 +501,10 @@ void zpass_solid(RenderPart *part, RenderLayer *rl, ZPassFillFunc fill_func, voi
   for (int s = 0; s < count; s++) {
     ZSpan *zs = &spans[s];
     if (s != count - 1) {
-      MEM_free_block(zs->rectz);
-      MEM_free_block(zs->rectp);
-      MEM_free_block(zs->recto);
-      if (zs->rectmask) {
-        MEM_free_block(zs->rectmask);
-      }
+      render_buffer_free(zs->rectz);
+      render_buffer_free(zs->rectp);
+      render_buffer_free(zs->recto);
+      render_buffer_free(zs->rectmask);
     }
     zspan_free_edges(zs);
   }

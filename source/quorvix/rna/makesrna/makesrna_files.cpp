@@ -31,6 +31,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_group_text.cc", RNA_def_group_text},
       {"rna_image.cc", RNA_def_image},
       {"rna_keymap.cc", RNA_def_keymap},
+      {"rna_ui.cc", RNA_def_ui},
   };
   return files;
 }

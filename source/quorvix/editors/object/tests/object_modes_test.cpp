@@ -238,3 +238,47 @@ TEST_F(ObjectModes, ModeSetterWithToggleReturnsToTheModeBefore)
 }
 
 } // namespace
+
+#include "ED_mesh.h"
+#include "WM_undo_api.h"
+
+namespace
+{
+
+TEST_F(ObjectModes, TheUndoPushOfEachEditKindReachesItsOwnSteps)
+{
+  const WM_UndoHooks saved_undo = WM_undo_hooks;
+  const short undosteps = QKE_userdef.undosteps;
+  QKE_userdef.undosteps = 32;
+  static const char *mesh_pushed = nullptr;
+  WM_undo_hooks.edit_push = [](bContext *, WM_EditUndoKind kind, const char *name) {
+    if (kind == WM_EDIT_UNDO_MESH) {
+      mesh_pushed = name;
+    }
+  };
+  ED_object_hooks_install();
+
+  Object *ob = active(OB_LATTICE);
+  ED_object_editmode_enter(C, 0);
+  Lattice *lt = static_cast<Lattice *>(ob->data);
+  ASSERT_NE(lt->editlatt, nullptr);
+  lt->editlatt->def[0].vec[0] = 3.0f;
+  ED_undo_push_step(C, "First");
+  lt->editlatt->def[0].vec[0] = 4.0f;
+  ED_undo_push_step(C, "Second");
+  ED_editmode_undo_step(C, 1);
+  EXPECT_EQ(lt->editlatt->def[0].vec[0], 3.0f);
+  ED_object_editmode_leave(C, EM_FREEDATA);
+  ED_editmode_undo_clear();
+
+  Object *me = active(OB_MESH);
+  scene->obedit = me;
+  ED_undo_push_step(C, "Mesh step");
+  EXPECT_STREQ(mesh_pushed, "Mesh step") << "meshes stay with mesh editing";
+  scene->obedit = nullptr;
+
+  WM_undo_hooks = saved_undo;
+  QKE_userdef.undosteps = undosteps;
+}
+
+} // namespace
