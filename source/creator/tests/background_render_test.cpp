@@ -1,9 +1,11 @@
 /* A document with a halo, a filled curve under a subdivision modifier and a cube mirroring its
- * environment map, rendered by the program in background mode: each shows where it stands. A
+ * environment map, rendered by the program in background mode: each shows where it stands; a box
+ * under a Mirror modifier shows its mirrored half. A
  * document with ray shadows, ambient occlusion and 8 sub-samples gives the same picture on any
  * number of render threads. */
 
 #include "mesh_fixture.h"
+#include "render_document.h"
 #include "run_program.h"
 
 #include "IMB_formats.h"
@@ -18,7 +20,9 @@
 #include "QKE_lamp_camera.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
+#include "MOD_modifiertypes.h"
 #include "QKE_mesh.h"
+#include "QKE_modifier.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
 #include "QKE_texture.h"
@@ -98,17 +102,16 @@ struct BackgroundRender : MeshTest {
     me->id.us--;
   }
 
-  /* The scene: world, camera, lamp and the three objects; environment maps on when asked. */
-  static void scene_build(bool envmaps)
+  /* A new main holding a scene with the blue world, the camera and the lamp of these pictures. */
+  static Scene *stage_build()
   {
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = MEM_calloc_struct<Main>("test main");
     Scene *scene = QKE_scene_add("Scene");
     scene->r.xsch = image_width;
     scene->r.ysch = image_height;
     scene->r.size = 100;
     scene->r.mode &= ~(R_OSA | R_ENVMAP);
-    if (envmaps) {
-      scene->r.mode |= R_ENVMAP;
-    }
     World *world = QKE_world_create("World");
     world->horr = 0.2f;
     world->horg = 0.3f;
@@ -122,6 +125,16 @@ struct BackgroundRender : MeshTest {
     scene->camera = camera;
     Object *lamp = QKE_object_add_of_type(scene, OB_LAMP);
     place(lamp, 0.0f, -8.0f, 1.0f);
+    return scene;
+  }
+
+  /* The stage and the three objects; environment maps on when asked. */
+  static void scene_build(bool envmaps)
+  {
+    Scene *scene = stage_build();
+    if (envmaps) {
+      scene->r.mode |= R_ENVMAP;
+    }
 
     /* A yellow halo up on the left. */
     Object *halo = QKE_object_add_of_type(scene, OB_MESH);
@@ -187,20 +200,17 @@ struct BackgroundRender : MeshTest {
     mirror->mtex[0] = slot;
   }
 
-  /* Writes the document, renders frame 1 with the program and loads the picture. */
   ImBuf *render(bool envmaps, const std::string &name)
   {
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = MEM_calloc_struct<Main>("test main");
     scene_build(envmaps);
-    const std::string doc = (folder / (name + ".quorv")).string();
-    EXPECT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr)) << doc;
-    const Outcome o = run_quorvix({"-b", doc, "-o", "//" + name + "_", "-F", "PNG", "-f", "1"},
-                                  folder);
-    EXPECT_EQ(o.status, 0) << o.out << o.err;
-    const std::string png = (folder / (name + "_0001.png")).string();
-    EXPECT_NE(o.out.find("Saved: " + png), std::string::npos) << o.out << o.err;
-    return IMB_imbuf_load_file(png.c_str(), 0);
+    return render_main(name);
+  }
+
+  /* Writes the current main as a document, renders frame 1 with the program and loads the
+   * picture. */
+  ImBuf *render_main(const std::string &name)
+  {
+    return render_document(QKE_globals.main, folder, name);
   }
 };
 
@@ -331,6 +341,38 @@ TEST_F(BackgroundRender, HaloCurveAndMirrorShowWhereTheyStand)
   }
   IMB_imbuf_release(on);
   IMB_imbuf_release(off);
+  IMB_library_exit();
+}
+
+/* The program's own modifier types at work: a box at x 1 to 2 of its object's frame under a
+ * Mirror modifier also shows at x -2 to -1. */
+TEST_F(BackgroundRender, MirrorModifierShowsTheMirroredHalf)
+{
+  /* The writer stores only modifiers of registered types. */
+  QKE_modifier_types_fill();
+  IMB_library_init();
+  ImBuf *pictures[2] = {};
+  for (int mirrored = 0; mirrored < 2; mirrored++) {
+    Scene *scene = stage_build();
+    Object *box = QKE_object_add_of_type(scene, OB_MESH);
+    fill(box,
+         {{1, -0.5f, -0.5f}, {2, -0.5f, -0.5f}, {2, 0.5f, -0.5f}, {1, 0.5f, -0.5f},
+          {1, -0.5f, 0.5f}, {2, -0.5f, 0.5f}, {2, 0.5f, 0.5f}, {1, 0.5f, 0.5f}},
+         {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
+    material_for(box, "Orange", 0.9f, 0.4f, 0.1f);
+    if (mirrored) {
+      QVI_list_push_back(&box->modifiers, QKE_modifier_create(MODIFIER_TYPE_MIRROR));
+    }
+    pictures[mirrored] = render_main(mirrored ? "mirrored" : "plain");
+    ASSERT_NE(pictures[mirrored], nullptr);
+  }
+  auto orange = [](const std::array<int, 3> &c) { return c[0] > c[2] + 40; };
+  EXPECT_TRUE(orange(pixel_at(pictures[0], 1.5f, 0.0f)));
+  EXPECT_FALSE(orange(pixel_at(pictures[0], -1.5f, 0.0f))) << "the world where no box is";
+  EXPECT_TRUE(orange(pixel_at(pictures[1], 1.5f, 0.0f)));
+  EXPECT_TRUE(orange(pixel_at(pictures[1], -1.5f, 0.0f))) << "the mirrored half";
+  IMB_imbuf_release(pictures[0]);
+  IMB_imbuf_release(pictures[1]);
   IMB_library_exit();
 }
 

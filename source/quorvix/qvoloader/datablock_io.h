@@ -17,6 +17,7 @@
 #include <cstddef>
 
 struct AnimData;
+struct bNodeTree;
 struct CurveMapping;
 struct CustomData;
 struct FileData;
@@ -62,6 +63,10 @@ void qvo_write_fmodifiers(WriteData *wd, const ListBase *modifiers);
 void qvo_write_nla_strips(WriteData *wd, const ListBase *strips);
 /* The mapping and the points of its four curves. Null: nothing. */
 void qvo_write_curvemapping(WriteData *wd, const CurveMapping *cumap);
+/* A node tree's animation data, nodes, node storage, sockets and links; the embedded form
+ * writes the tree record first (nothing for null). */
+void qvo_write_nodetree_contents(WriteData *wd, const bNodeTree *ntree);
+void qvo_write_embedded_nodetree(WriteData *wd, const bNodeTree *ntree);
 /* The preview and its pixels; the large picture only when the preferences save large previews
  * (it is cleared for the write and put back). Null: nothing. */
 void qvo_write_preview(WriteData *wd, PreviewImage *prv);
@@ -120,6 +125,8 @@ void qvo_restore_fmodifiers(FileData *fd, ListBase *modifiers);
 void qvo_restore_nla_strips(FileData *fd, ListBase *strips, int depth);
 /* *cumap claimed and restored (null when missing). */
 void qvo_restore_curvemapping(FileData *fd, CurveMapping **cumap);
+/* The tree owned by a material, texture or scene, restored; null when old is not one. */
+bNodeTree *qvo_restore_embedded_nodetree(FileData *fd, const void *old);
 /* The preview of old, its pixels checked against its sizes; null when missing. */
 PreviewImage *qvo_restore_preview(FileData *fd, const void *old);
 /* The packed file of old with its bytes; null when the record is missing, its size is negative
@@ -141,6 +148,8 @@ void qvo_restore_mdisps(FileData *fd, int count, MDisps *mdisps, int external);
  * library, or null; user adds one user to the block found. */
 void qvo_resolve_id(FileData *fd, const ID *owner, void *field, short code, int user);
 void qvo_resolve_animdata(FileData *fd, const ID *owner, AnimData *adt);
+/* A node tree's animation data, grease pencil and node data blocks (null: nothing). */
+void qvo_resolve_nodetree(FileData *fd, const ID *owner, bNodeTree *ntree);
 void qvo_resolve_fcurves(FileData *fd, const ID *owner, ListBase *fcurves);
 /* The scripts of a modifier list's script modifiers. */
 void qvo_resolve_fmodifiers(FileData *fd, const ID *owner, ListBase *modifiers);

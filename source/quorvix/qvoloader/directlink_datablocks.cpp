@@ -258,6 +258,7 @@ static void qvo_restore_material(FileData *fd, Main * /*main*/, ID *id)
   qvo_clamp_index(ma->texact, MAX_MTEX);
   ma->ramp_col = qvo_restore_colorband(fd, stored.ramp_col);
   ma->ramp_spec = qvo_restore_colorband(fd, stored.ramp_spec);
+  ma->nodetree = qvo_restore_embedded_nodetree(fd, stored.nodetree);
   ma->preview = qvo_restore_preview(fd, stored.preview);
   ma->ipo = stored.ipo; /* library linking */
   ma->group = stored.group;
@@ -311,6 +312,7 @@ static void qvo_restore_texture(FileData *fd, Main * /*main*/, ID *id)
     tex->vd->object = vd.object; /* library linking */
     qvo_terminate(tex->vd->source_path);
   }
+  tex->nodetree = qvo_restore_embedded_nodetree(fd, stored.nodetree);
   tex->preview = qvo_restore_preview(fd, stored.preview);
   tex->iuser.ok = 1;
   tex->ipo = stored.ipo; /* library linking */

@@ -641,5 +641,5 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
   r->layers = stored.r.layers;
   qvo_restore_render_layers(fd, &r->layers);
 
-  /* The compositing tree stays cleared until node trees are stored. */
+  sce->nodetree = qvo_restore_embedded_nodetree(fd, stored.nodetree);
 }

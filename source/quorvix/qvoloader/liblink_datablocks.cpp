@@ -192,6 +192,7 @@ static void qvo_resolve_material(FileData *fd, Main * /*main*/, ID *id)
   qvo_resolve_id(fd, id, &ma->ipo, ID_IP, 1);
   qvo_resolve_id(fd, id, &ma->group, ID_GR, 1);
   qvo_resolve_mtex_slots(fd, id, ma->mtex);
+  qvo_resolve_nodetree(fd, id, ma->nodetree);
 }
 
 static void qvo_resolve_texture(FileData *fd, Main * /*main*/, ID *id)
@@ -209,6 +210,7 @@ static void qvo_resolve_texture(FileData *fd, Main * /*main*/, ID *id)
   if (tex->vd) {
     qvo_resolve_id(fd, id, &tex->vd->object, ID_OB, 0);
   }
+  qvo_resolve_nodetree(fd, id, tex->nodetree);
 }
 
 static void qvo_resolve_brush(FileData *fd, Main * /*main*/, ID *id)
@@ -307,6 +309,7 @@ void QVO_register_datablock_types(void)
   qvo_register_sound_io();
   qvo_register_metaball_io();
   qvo_register_gpencil_io();
+  qvo_register_nodetree_io();
   qvo_register_library_io();
   qvo_register_curve_io();
   qvo_register_anim_io();

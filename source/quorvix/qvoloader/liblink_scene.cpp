@@ -18,6 +18,7 @@
 #include "QVI_listbase.h"
 
 #include "id_types.h"
+#include "node_types.h"
 #include "scene_types.h"
 #include "sequence_types.h"
 
@@ -149,7 +150,16 @@ void qvo_resolve_scene(FileData *fd, Main *main, ID *id)
   if (sce->ed) {
     QKE_seq_update_mute(sce, sce->ed);
   }
-  /* No compositing tree is read yet, so no node needs the scene. */
+  if (sce->nodetree) {
+    qvo_resolve_nodetree(fd, id, sce->nodetree);
+    /* Render-layer, composite, file-output and defocus nodes without a scene read this one. */
+    for (bNode *node = static_cast<bNode *>(sce->nodetree->nodes.first); node; node = node->next) {
+      if (!node->id &&
+          (node->type == 221 || node->type == 222 || node->type == 223 || node->type == 244)) {
+        node->id = &sce->id;
+      }
+    }
+  }
   for (SceneRenderLayer *srl = static_cast<SceneRenderLayer *>(sce->r.layers.first); srl;
        srl = srl->next) {
     qvo_resolve_id(fd, id, &srl->mat_override, ID_MA, 1);

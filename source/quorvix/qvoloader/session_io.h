@@ -61,6 +61,7 @@ void qvo_register_screen_io(void);   /* "WM", "SR" */
 void qvo_register_sound_io(void);    /* "SO" */
 void qvo_register_metaball_io(void); /* "MB" */
 void qvo_register_gpencil_io(void);  /* "GD" */
+void qvo_register_nodetree_io(void); /* "NT" */
 /* Relinks a grease-pencil record's layers, frames and strokes: a data block's, or one that an
  * editor space of an older document holds as its own. */
 void qvo_restore_gpencil_record(FileData *fd, struct bGPdata *gpd);

@@ -206,6 +206,7 @@ static void qvo_write_materials(WriteData *wd, ListBase *list)
     qvo_write_mtex_slots(wd, ma->mtex);
     qvo_write_struct(wd, QVO_CODE_DATA, "ColorBand", 1, ma->ramp_col);
     qvo_write_struct(wd, QVO_CODE_DATA, "ColorBand", 1, ma->ramp_spec);
+    qvo_write_embedded_nodetree(wd, ma->nodetree);
     qvo_write_preview(wd, ma->preview);
   }
 }
@@ -233,6 +234,7 @@ static void qvo_write_textures(WriteData *wd, ListBase *list)
     if (tex->type == TEX_VOXELDATA) {
       qvo_write_struct(wd, QVO_CODE_DATA, "VoxelData", 1, tex->vd);
     }
+    qvo_write_embedded_nodetree(wd, tex->nodetree);
     qvo_write_preview(wd, tex->preview);
   }
   qvo_flush(wd);

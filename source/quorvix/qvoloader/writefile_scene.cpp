@@ -188,6 +188,7 @@ static void qvo_write_scenes(WriteData *wd, ListBase *list)
     qvo_write_list<TimeMarker>(wd, "TimeMarker", sce->markers);
     qvo_write_list<TransformOrientation>(wd, "TransformOrientation", sce->transform_spaces);
     qvo_write_list<SceneRenderLayer>(wd, "SceneRenderLayer", sce->r.layers);
+    qvo_write_embedded_nodetree(wd, sce->nodetree);
   }
   qvo_write_bytes(wd, nullptr, 0);
 }

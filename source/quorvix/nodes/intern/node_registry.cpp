@@ -10,6 +10,8 @@
 #include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "colortools_types.h"
+#include "image_types.h"
 #include "material_types.h"
 #include "node_intern.h"
 #include "scene_types.h"
@@ -306,15 +308,61 @@ void QKE_node_verify_socket_list(bNodeTree *ntree, ListBase *lb, bNodeSocketType
 
 bool node_type_keeps_stored_sockets(const bNodeType *ntype);
 
+/* Bytes a type's storage record must hold; 0 for names this table does not know. */
+static size_t node_storage_size(const char *storagename)
+{
+  static const struct {
+    const char *name;
+    size_t size;
+  } sizes[] = {{"NodeGeometry", sizeof(NodeGeometry)}, {"TexMapping", sizeof(TexMapping)},
+               {"ColorBand", sizeof(ColorBand)},       {"Tex", sizeof(Tex)},
+               {"ImageUser", sizeof(ImageUser)},       {"TexNodeOutput", sizeof(TexNodeOutput)},
+               {"CurveMapping", sizeof(CurveMapping)}};
+  for (const auto &row : sizes) {
+    if (std::strcmp(row.name, storagename) == 0) {
+      return row.size;
+    }
+  }
+  return 0;
+}
+
+/* A loaded storage record too short for its type is replaced by a fresh one, so that nodes
+ * never read past a record a document cut short. */
+static void node_storage_verify(bNodeTree *ntree, bNode *node)
+{
+  const bNodeType *ntype = node->typeinfo;
+  if (!node->storage || !ntype->storagename[0]) {
+    return;
+  }
+  const size_t needed = node_storage_size(ntype->storagename);
+  if (needed == 0 || MEM_block_length(node->storage) >= needed) {
+    return;
+  }
+  std::printf("Node %s: stored settings too short, reset\n", node->name);
+  MEM_free_block(node->storage);
+  node->storage = nullptr;
+  node_call_init(ntree, node, ntype);
+}
+
 void QKE_node_tree_verify_types(bNodeTree *ntree)
 {
   QKE_node_tree_init_types(ntree);
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
+    if (node->typeinfo) {
+      node_storage_verify(ntree, node);
+    }
     if (node->typeinfo && !node_type_keeps_stored_sockets(node->typeinfo)) {
       QKE_node_verify_socket_list(ntree, &node->inputs, node->typeinfo->inputs);
       QKE_node_verify_socket_list(ntree, &node->outputs, node->typeinfo->outputs);
     }
   }
+}
+
+/* Loaded trees are verified, then sorted so that levels and input links match the file. */
+static void node_tree_load_verify(bNodeTree *ntree)
+{
+  QKE_node_tree_verify_types(ntree);
+  QKE_node_tree_solve_order(ntree);
 }
 
 void QKE_node_verify_all_trees(Main *main)
@@ -324,21 +372,21 @@ void QKE_node_verify_all_trees(Main *main)
     QKE_node_group_make_type(ntree);
   }
   for (bNodeTree *ntree : node_list<bNodeTree>(main->node_groups)) {
-    QKE_node_tree_verify_types(ntree);
+    node_tree_load_verify(ntree);
   }
   for (Material *ma : node_list<Material>(main->materials)) {
     if (ma->nodetree) {
-      QKE_node_tree_verify_types(ma->nodetree);
+      node_tree_load_verify(ma->nodetree);
     }
   }
   for (Scene *sce : node_list<Scene>(main->scenes)) {
     if (sce->nodetree) {
-      QKE_node_tree_verify_types(sce->nodetree);
+      node_tree_load_verify(sce->nodetree);
     }
   }
   for (Tex *tex : node_list<Tex>(main->textures)) {
     if (tex->nodetree) {
-      QKE_node_tree_verify_types(tex->nodetree);
+      node_tree_load_verify(tex->nodetree);
     }
   }
 }

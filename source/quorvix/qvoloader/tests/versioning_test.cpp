@@ -1564,9 +1564,9 @@ void write_node_tree_records(WriteData *wd, ListBase *list)
   }
 }
 
-/* Armatures and node trees have no reader yet: their records come back as plain values, their
- * sub-records are dropped, and the conversions and the frees of the main meet only what is left.
- * The curve beside them is read whole by its own reader. */
+/* Armatures have no reader yet: their records come back as plain values, their sub-records are
+ * dropped, and the conversions and the frees of the main meet only what is left. The curve and
+ * the node tree beside them are read whole by their own readers. */
 TEST_F(VersionPatching, BlocksWithoutReadersComeBackAsPlainRecords)
 {
   const short codes[] = {ID_CU, ID_AR, ID_NT};
@@ -1615,7 +1615,12 @@ TEST_F(VersionPatching, BlocksWithoutReadersComeBackAsPlainRecords)
   const bNodeTree *read_group = block<bNodeTree>(read, ID_NT, "Group");
   ASSERT_NE(read_group, nullptr);
   EXPECT_EQ(read_group->type, NTREE_COMPOSIT);
-  EXPECT_EQ(read_group->nodes.first, nullptr);
+  /* The node and its settings record come back; the node library is not here to free them. */
+  ASSERT_NE(read_group->nodes.first, nullptr);
+  const bNode *read_node = static_cast<const bNode *>(read_group->nodes.first);
+  EXPECT_EQ(read_node->type, 210);
+  EXPECT_NE(read_node->storage, nullptr);
+  free_node_tree_contents(const_cast<bNodeTree *>(read_group));
 }
 
 /* The modifiers subsystem's compaction, as far as the test sees it: one call per modifier, after
