@@ -248,6 +248,10 @@ void RNA_def_main(QuorvixRNA *root);
 void RNA_def_group_text(QuorvixRNA *root);
 void RNA_def_image(QuorvixRNA *root);
 void RNA_def_keymap(QuorvixRNA *root);
+void RNA_def_fcurve(QuorvixRNA *root);
+void RNA_def_action(QuorvixRNA *root);
+/* The data-block kinds by two-character code (rna_main.cc). */
+extern const EnumPropertyItem rna_id_type_items[];
 
 /* The vertex-group weights of a mesh vertex or lattice point (rna_meshdata.cc). */
 void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr);
