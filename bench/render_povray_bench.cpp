@@ -8,7 +8,9 @@
  * on; POV-Ray renders bench/pov/bunny.pov with the same triangles (written beside the documents)
  * and shadows, without occlusion, which it does not have. Before the quorvix side is timed it
  * renders once at 1, 8 and 15 threads and the three images must have the same pixel digest;
- * silhouette_agree is the share of pixels both renderers find covered or both empty.
+ * silhouette_agree is the share of pixels both renderers find covered or both empty. frame_s is
+ * the frame time the program prints (start-up, reading and saving left out). QV_BENCH_QUORVIX
+ * names another quorvix executable to time instead of the one built here.
  *
  * Variants of the document are written once by the bench through the document reader and
  * writer: the point lamp with ray shadows, the material with ray mirror 0.5, and the lamp made a
@@ -292,8 +294,17 @@ const fs::path &work_folder()
   return folder;
 }
 
-/* Runs argv with its output thrown away; true on exit status 0. */
-bool run_quiet(const std::vector<std::string> &args)
+/* The program under test: QV_BENCH_QUORVIX when set (another build to compare with), else the
+ * one built beside the bench. */
+std::string quorvix_exe()
+{
+  const char *other = std::getenv("QV_BENCH_QUORVIX");
+  return other && *other ? other : QV_QUORVIX_EXE;
+}
+
+/* Runs argv with its standard output into out (thrown away when empty) and its errors thrown
+ * away; true on exit status 0. */
+bool run_quiet(const std::vector<std::string> &args, const fs::path &out = fs::path())
 {
   std::vector<char *> argv;
   for (const std::string &a : args) {
@@ -302,7 +313,12 @@ bool run_quiet(const std::vector<std::string> &args)
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (out.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  }
+  else {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int err = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
@@ -312,6 +328,43 @@ bool run_quiet(const std::vector<std::string> &args)
   }
   int status = 0;
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/* The frame time the program printed after "Saved: ... Time: [HH:]MM:SS.cc", in seconds; -1
+ * when there is none. */
+double printed_frame_seconds(const fs::path &log)
+{
+  std::FILE *f = std::fopen(log.c_str(), "r");
+  if (!f) {
+    return -1.0;
+  }
+  double seconds = -1.0;
+  char line[1024];
+  while (std::fgets(line, sizeof(line), f)) {
+    const char *t = std::strstr(line, " Time: ");
+    if (!t) {
+      continue;
+    }
+    double total = 0.0, part = 0.0;
+    int fields = 0;
+    for (const char *c = t + 7; *c && *c != '\n'; c++) {
+      if (*c == ':') {
+        total = (total + part) * 60.0;
+        part = 0.0;
+      }
+      else if (*c >= '0' && *c <= '9') {
+        char *end = nullptr;
+        part = std::strtod(c, &end);
+        c = end - 1;
+        fields++;
+      }
+    }
+    if (fields) {
+      seconds = total + part;
+    }
+  }
+  std::fclose(f);
+  return seconds;
 }
 
 /* The image's pixels as RGBA bytes; empty when it cannot be read. */
@@ -349,34 +402,33 @@ uint64_t pixel_digest(const std::vector<unsigned char> &px)
 
 double mean_luma(const fs::path &png)
 {
-  IMB_library_init();
-  ImBuf *ibuf = IMB_imbuf_load_file(png.c_str(), 0);
+  const std::vector<unsigned char> px = image_pixels(png);
   double sum = 0.0;
-  size_t count = 0;
-  if (ibuf && ibuf->byte_pixels) {
-    count = size_t(ibuf->width) * size_t(ibuf->height);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);
-    for (size_t i = 0; i < count; i++, p += 4) {
-      sum += (0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]) / 255.0;
-    }
+  for (size_t i = 0; i + 3 < px.size(); i += 4) {
+    sum += (0.2126 * px[i] + 0.7152 * px[i + 1] + 0.0722 * px[i + 2]) / 255.0;
   }
-  if (ibuf) {
-    IMB_imbuf_release(ibuf);
-  }
-  IMB_library_exit();
-  return count ? sum / double(count) : -1.0;
+  return px.empty() ? -1.0 : sum / double(px.size() / 4);
 }
 
+/* With a log, frame_s is the mean frame time the program printed (without start-up, reading the
+ * document and saving the image). */
 void render_loop(benchmark::State &state, const std::vector<std::string> &args,
-                 const fs::path &output)
+                 const fs::path &output, const fs::path &log = fs::path())
 {
+  double frame = 0.0;
   for (auto _ : state) {
-    if (!run_quiet(args)) {
+    if (!run_quiet(args, log)) {
       state.SkipWithError(("failed: " + args[0]).c_str());
       return;
     }
+    if (!log.empty()) {
+      frame += printed_frame_seconds(log);
+    }
   }
   state.counters["mean_luma"] = mean_luma(output);
+  if (!log.empty() && state.iterations() > 0) {
+    state.counters["frame_s"] = frame / double(state.iterations());
+  }
 }
 
 void quorvix_render(benchmark::State &state, Variant v)
@@ -385,7 +437,7 @@ void quorvix_render(benchmark::State &state, Variant v)
   const fs::path &dir = work_folder();
   const std::string stem = fs::path(variant_file(v)).stem().string() + "_t" + threads + "_";
   render_loop(state,
-              {QV_QUORVIX_EXE, "-b", (dir / variant_file(v)).string(), "-o", (dir / stem).string(),
+              {quorvix_exe(), "-b", (dir / variant_file(v)).string(), "-o", (dir / stem).string(),
                "-F", "PNG", "-t", threads, "-f", "1"},
               dir / (stem + "0001.png"));
 }
@@ -409,7 +461,7 @@ void povray_render(benchmark::State &state, const char *scene)
 
 std::vector<std::string> quorvix_args(Variant v, int threads, const fs::path &stem)
 {
-  return {QV_QUORVIX_EXE, "-b", (work_folder() / variant_file(v)).string(), "-o", stem.string(),
+  return {quorvix_exe(), "-b", (work_folder() / variant_file(v)).string(), "-o", stem.string(),
           "-F", "PNG", "-t", std::to_string(threads), "-f", "1"};
 }
 
@@ -481,7 +533,8 @@ void BM_QuorvixBunny(benchmark::State &state)
   }
   const int threads = int(state.range(0));
   const fs::path stem = work_folder() / ("bunny_t" + std::to_string(threads) + "_");
-  render_loop(state, quorvix_args(Variant::Bunny, threads, stem), stem.string() + "0001.png");
+  render_loop(state, quorvix_args(Variant::Bunny, threads, stem), stem.string() + "0001.png",
+              stem.string() + "log.txt");
   state.counters["digest_same_at_1_8_15"] = 1;
 }
 
@@ -505,7 +558,13 @@ void BM_PovrayBunny(benchmark::State &state)
 }
 
 void BM_Quorvix(benchmark::State &state) { quorvix_render(state, Variant::Plain); }
-void BM_Quorvix1080(benchmark::State &state) { quorvix_render(state, Variant::Plain1080); }
+void BM_Quorvix1080(benchmark::State &state)
+{
+  const int threads = int(state.range(0));
+  const fs::path stem = work_folder() / ("cube_1080_t" + std::to_string(threads) + "_");
+  render_loop(state, quorvix_args(Variant::Plain1080, threads, stem), stem.string() + "0001.png",
+              stem.string() + "log.txt");
+}
 void BM_Povray1080(benchmark::State &state)
 {
   if (access(QV_POVRAY_EXE, X_OK) != 0) {

@@ -475,6 +475,14 @@ unsigned long QV_xvfb_top_window(_XDisplay *display, int min_width, int timeout_
 
 int QV_test_program_start(const char *exe, const std::string &folder, const std::string &document)
 {
+  return QV_test_program_start(exe, folder,
+                               document.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{document});
+}
+
+int QV_test_program_start(const char *exe, const std::string &folder,
+                          const std::vector<std::string> &args)
+{
   const pid_t pid = fork();
   if (pid != 0) {
     return pid;
@@ -491,12 +499,12 @@ int QV_test_program_start(const char *exe, const std::string &folder, const std:
   if (chdir(folder.c_str()) != 0) {
     _exit(127);
   }
-  if (document.empty()) {
-    execle(exe, exe, static_cast<char *>(nullptr), env);
+  std::vector<char *> argv = {const_cast<char *>(exe)};
+  for (const std::string &arg : args) {
+    argv.push_back(const_cast<char *>(arg.c_str()));
   }
-  else {
-    execle(exe, exe, document.c_str(), static_cast<char *>(nullptr), env);
-  }
+  argv.push_back(nullptr);
+  execve(exe, argv.data(), const_cast<char *const *>(env));
   _exit(127);
 }
 

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 /* Starts the server once (later calls answer at once) and sets DISPLAY and
  * LIBGL_ALWAYS_SOFTWARE=1. False when no X server can start; the reason says why. */
@@ -21,6 +22,9 @@ const std::string &QV_xvfb_display();
  * QV_test_program_stop kills and reaps it, waits until the server has dropped its windows (so
  * that the next program's window is not mistaken for them) and sets *pid to -1. */
 int QV_test_program_start(const char *exe, const std::string &folder, const std::string &document);
+/* The same with the program's whole argument list. */
+int QV_test_program_start(const char *exe, const std::string &folder,
+                          const std::vector<std::string> &args);
 void QV_test_program_stop(int *pid);
 /* Waits until the server has dropped the windows of the ended (and reaped) program pid. */
 void QV_xvfb_wait_windows_gone(int pid);

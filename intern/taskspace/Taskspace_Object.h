@@ -54,6 +54,9 @@ public:
   class JointLockCallback {
   public:
     virtual ~JointLockCallback();
+    /* The coordinates move at the given velocities; the others compensate. */
+    virtual void lockJointAtVelocity(unsigned firstCoordinate, unsigned count,
+                                     const double *velocities) = 0;
     virtual void lockJoint(unsigned firstCoordinate, unsigned count) = 0;
   };
 

@@ -57,6 +57,22 @@ double groupNorms(const Matrix &M, int c, const std::vector<bool> &groups)
   return total + std::sqrt(sq);
 }
 
+bool isDiagonal(const Matrix &M)
+{
+  if (M.rows() != M.cols()) {
+    return false;
+  }
+  for (int c = 0; c < M.cols(); c++) {
+    const double *col = M.column(c);
+    for (int r = 0; r < M.rows(); r++) {
+      if (r != c && col[r] != 0.0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LeastSquaresStorage::sizeFor(unsigned nq, unsigned nc)
@@ -117,7 +133,18 @@ bool LeastSquaresStorage::decomposeTask(const Matrix &A, const Vector &Wy, const
     for (int i = 0; i < ydot.size(); i++) {
       weightedYdot[i] = Wy[i] * ydot[i];
     }
-    KINE::multiply(Wq, rightVectors, weightedV);
+    if (isDiagonal(Wq)) {
+      /* The usual joint weights: scaling the rows gives the product without its zero terms. */
+      weightedV.resize(Wq.rows(), rightVectors.cols());
+      for (int c = 0; c < rightVectors.cols(); c++) {
+        for (int r = 0; r < Wq.rows(); r++) {
+          weightedV(r, c) = Wq(r, r) * rightVectors(r, c);
+        }
+      }
+    }
+    else {
+      KINE::multiply(Wq, rightVectors, weightedV);
+    }
   }
   catch (const std::bad_alloc &) {
     return false;

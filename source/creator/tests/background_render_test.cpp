@@ -5,6 +5,7 @@
  * number of render threads. */
 
 #include "mesh_fixture.h"
+#include "render_document.h"
 #include "run_program.h"
 
 #include "IMB_formats.h"
@@ -209,14 +210,7 @@ struct BackgroundRender : MeshTest {
    * picture. */
   ImBuf *render_main(const std::string &name)
   {
-    const std::string doc = (folder / (name + ".quorv")).string();
-    EXPECT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr)) << doc;
-    const Outcome o = run_quorvix({"-b", doc, "-o", "//" + name + "_", "-F", "PNG", "-f", "1"},
-                                  folder);
-    EXPECT_EQ(o.status, 0) << o.out << o.err;
-    const std::string png = (folder / (name + "_0001.png")).string();
-    EXPECT_NE(o.out.find("Saved: " + png), std::string::npos) << o.out << o.err;
-    return IMB_imbuf_load_file(png.c_str(), 0);
+    return render_document(QKE_globals.main, folder, name);
   }
 };
 

@@ -2,6 +2,7 @@
  * background mode, the same picture as a shadeless material of that colour. */
 
 #include "mesh_fixture.h"
+#include "render_document.h"
 #include "run_program.h"
 
 #include "IMB_formats.h"
@@ -115,15 +116,9 @@ struct NodeMaterialRender : MeshTest {
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = MEM_calloc_struct<Main>("test main");
     scene_build(nodes);
-    const std::string doc = (folder / (name + ".quorv")).string();
-    EXPECT_TRUE(QVO_write_file(QKE_globals.main, doc.c_str(), 0, nullptr)) << doc;
-    const Outcome o = run_quorvix({"-b", doc, "-o", "//" + name + "_", "-F", "PNG", "-f", "1"},
-                                  folder);
-    EXPECT_EQ(o.status, 0) << o.out << o.err;
-    const std::string png = (folder / (name + "_0001.png")).string();
-    ImBuf *ibuf = IMB_imbuf_load_file(png.c_str(), 0);
+    ImBuf *ibuf = render_document(QKE_globals.main, folder, name);
     if (!ibuf) {
-      ADD_FAILURE() << "no picture " << png << "\n" << o.out << o.err;
+      ADD_FAILURE() << "no picture for " << name;
       return {};
     }
     const unsigned char *p = reinterpret_cast<const unsigned char *>(ibuf->byte_pixels);

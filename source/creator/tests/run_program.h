@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <spawn.h>
 #include <string>
@@ -17,6 +18,30 @@ struct Outcome {
   int status = -1;
   std::string out, err;
 };
+
+/* The whole of a file as text (empty when it cannot be read), and a file made of text. */
+inline std::string read_text_file(const std::filesystem::path &path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+inline void write_text_file(const std::filesystem::path &path, const std::string &text)
+{
+  std::ofstream(path) << text;
+}
+
+/* Lines for test scripts: say(*values) writes one line to the open file out; fails(fn) says the
+ * type and message of what fn raises. */
+inline const char *const QV_SCRIPT_SAY_AND_FAILS =
+    "def say(*a):\n"
+    "    out.write(' '.join(str(x) for x in a) + '\\n')\n"
+    "def fails(fn):\n"
+    "    try:\n"
+    "        fn()\n"
+    "    except Exception as e:\n"
+    "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else str(e)))\n";
 
 /* Runs the program with args in folder, HOME pointing into folder and no display. */
 inline Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder)

@@ -31,30 +31,21 @@ struct ScriptRun : testing::Test {
   }
   void write(const std::string &name, const std::string &text)
   {
-    std::ofstream(folder / name) << text;
+    write_text_file(folder / name, text);
   }
   std::string read(const std::string &name)
   {
-    std::ifstream in(folder / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return read_text_file(folder / name);
   }
   /* Runs body (script lines that may write to `out`) and returns what it wrote. */
   std::string script(const std::string &body, Outcome *r_outcome = nullptr,
                      const std::string &name = "s.py")
   {
-    write(name, "import sys, qpy\n"
-                "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n"
-                "def say(*a):\n"
-                "    out.write(' '.join(str(x) for x in a) + '\\n')\n"
-                "def fails(fn):\n"
-                "    try:\n"
-                "        fn()\n"
-                "    except Exception as e:\n"
-                "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else str(e)))\n"
-                "def cube():\n"
-                "    return [o for o in qpy.data.objects if o.name == 'Cube'][0]\n" +
+    write(name, std::string("import sys, qpy\n"
+                            "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n") +
+                    QV_SCRIPT_SAY_AND_FAILS +
+                    "def cube():\n"
+                    "    return [o for o in qpy.data.objects if o.name == 'Cube'][0]\n" +
                     body + "\nout.close()\n");
     const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", name, "--", "out.txt"}, folder);
     if (r_outcome) {

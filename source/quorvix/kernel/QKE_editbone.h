@@ -24,4 +24,7 @@ struct EditBone {
   float length;    /* |tail - head| after the last transform step */
   float zwidth;    /* B-bone box half width along Z */
   float oldlength;      /* the length the radii were last scaled for; 0 just after extruding */
+  /* Per-operation link: the copy of this bone (duplicate, undo) or the Bone made from it (load);
+   * tools clear it before use. */
+  void *scratch;
 };

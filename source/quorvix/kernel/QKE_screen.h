@@ -13,6 +13,10 @@
 
 struct ARegion;
 struct Header;
+struct MethodParameterList;
+struct MethodRNA;
+struct Menu;
+struct MenuType;
 struct Panel;
 struct Scene;
 struct ScrArea;
@@ -25,11 +29,13 @@ struct wmNoticeEntry;
 struct wmWindow;
 struct wmWindowManager;
 
-/* What a script-registered type carries; free (may be null) is called with data when the type
- * is freed. */
+/* What a script-registered type carries: the script class (data), the struct type made for it,
+ * the function that runs one of the class's methods with a parameter list, and free (may be
+ * null), called with data when the type is freed. */
 struct QKE_TypeExtension {
   void *data;
   StructRNA *srna;
+  int (*call)(PointerRNA *ptr, MethodRNA *method, MethodParameterList *parms);
   void (*free)(void *data);
 };
 
@@ -42,6 +48,9 @@ struct QKE_ScreenHooks {
   void (*region_blocks_free)(ARegion *region);
 };
 extern QKE_ScreenHooks QKE_screen_hooks;
+
+/* PanelType.flag */
+enum { PANEL_TYPE_CLOSED = 0x1, PANEL_TYPE_NO_HEADER = 0x2 };
 
 struct PanelType {
   PanelType *next, *prev;
@@ -56,6 +65,31 @@ struct PanelType {
   int flag;
   int pad;
   QKE_TypeExtension ext;
+};
+
+/* A registered menu (allocation tag "menutype"); the window manager's registry owns it once
+ * added. */
+struct MenuType {
+  MenuType *next, *prev;
+  char idname[64]; /* at most 63 characters */
+  char label[64];  /* the title of its popups and the default name of its sub-menu items */
+  /* Nonzero when the menu can show; null: always. */
+  int (*poll)(const bContext *C, MenuType *mt);
+  /* Fills menu->layout with the menu's items. */
+  void (*draw)(const bContext *C, Menu *menu);
+  QKE_TypeExtension ext;
+};
+
+/* What a menu type's draw callback fills. */
+struct Menu {
+  MenuType *type;
+  uiLayout *layout;
+};
+
+/* What a header type's draw callback receives. */
+struct Header {
+  struct HeaderType *type;
+  uiLayout *layout;
 };
 
 struct HeaderType {

@@ -17,6 +17,8 @@ struct bContext;
 void QPY_interpreter_start(int argc, const char **argv);
 /* Ends the interpreter and prints the run statistics. */
 void QPY_interpreter_end(void);
+/* Unregisters every script class still registered; takes the lock. */
+void QPY_script_classes_release(void);
 /* True between start and end. */
 bool QPY_interpreter_running(void);
 /* The context the scripts see; takes no lock. */

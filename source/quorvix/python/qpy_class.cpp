@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 
 namespace
 {
@@ -576,23 +577,37 @@ PyObject *qpy_types_new(void)
 
 void qpy_script_classes_release_all(void)
 {
-  /* Unregistering may free other run-time types: start over after each one. */
+  /* Unregistering may free other run-time types: start over after each one. A type that stays
+   * (its callback refused) is not asked again. */
+  std::set<StructRNA *> asked;
   bool again = true;
   while (again) {
     again = false;
     for (StructRNA *type = static_cast<StructRNA *>(QUORVIX_RNA.structs.first); type;
          type = static_cast<StructRNA *>(type->cont.next)) {
       PyObject *cls = static_cast<PyObject *>(type->py_type);
-      if (!(type->flag & SF_RUNTIME) || !type->extension || !cls || !PyType_Check(cls)) {
+      if (!(type->flag & SF_RUNTIME) || !type->extension || !cls || !PyType_Check(cls) ||
+          asked.count(type)) {
         continue;
       }
       StructUnregisterFunc unreg = RNA_struct_unregister_callback(type);
       if (!unreg) {
         continue;
       }
+      asked.insert(type);
       unreg(current_main(), type);
       again = true;
       break;
     }
   }
+}
+
+void QPY_script_classes_release(void)
+{
+  if (!QPY_interpreter_running()) {
+    return;
+  }
+  PyGILState_STATE lock = PyGILState_Ensure();
+  qpy_script_classes_release_all();
+  PyGILState_Release(lock);
 }

@@ -14,6 +14,8 @@
 #include "image_types.h"
 #include "node_types.h"
 
+#include <unordered_set>
+
 /* Node types whose storage is a curve mapping, by tree kind. */
 static bool qvo_node_storage_is_curves(int tree_type, int node_type)
 {
@@ -171,14 +173,29 @@ static void qvo_restore_nodetree_contents(FileData *fd, bNodeTree *ntree, const 
   }
   /* A link must join an output of its from-node to an input of its to-node of this tree; any
    * other is dropped so that the engine never follows it. */
+  std::unordered_set<const void *> nodes, outputs, inputs;
+  for (bNode *node = static_cast<bNode *>(ntree->nodes.first); node; node = node->next) {
+    nodes.insert(node);
+    for (bNodeSocket *sock = static_cast<bNodeSocket *>(node->inputs.first); sock;
+         sock = sock->next) {
+      inputs.insert(sock);
+    }
+    for (bNodeSocket *sock = static_cast<bNodeSocket *>(node->outputs.first); sock;
+         sock = sock->next) {
+      outputs.insert(sock);
+    }
+  }
+  std::unordered_set<const void *> kept;
   for (bNodeLink *link = static_cast<bNodeLink *>(ntree->links.first); link; link = next) {
     next = link->next;
-    const bool sound = link->fromnode && link->tonode && link->fromsock && link->tosock &&
-                       qvo_list_holds(ntree->nodes, link->fromnode) &&
-                       qvo_list_holds(ntree->nodes, link->tonode) &&
+    const bool sound = nodes.count(link->fromnode) && nodes.count(link->tonode) &&
+                       outputs.count(link->fromsock) && inputs.count(link->tosock) &&
                        qvo_list_holds(link->fromnode->outputs, link->fromsock) &&
                        qvo_list_holds(link->tonode->inputs, link->tosock);
-    if (!sound) {
+    if (sound) {
+      kept.insert(link);
+    }
+    else {
       QVI_list_unlink(&ntree->links, link);
       MEM_free_block(link);
     }
@@ -186,7 +203,7 @@ static void qvo_restore_nodetree_contents(FileData *fd, bNodeTree *ntree, const 
   for (bNode *node = static_cast<bNode *>(ntree->nodes.first); node; node = node->next) {
     for (bNodeSocket *sock = static_cast<bNodeSocket *>(node->inputs.first); sock;
          sock = sock->next) {
-      if (sock->link && !qvo_list_holds(ntree->links, sock->link)) {
+      if (sock->link && !kept.count(sock->link)) {
         sock->link = nullptr;
       }
     }

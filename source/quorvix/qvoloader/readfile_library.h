@@ -80,7 +80,7 @@ struct QVO_ExpandHooks {
   /* The script of every F-modifier of type 7 ("PYTHON") of a list; records not in the schema. */
   void (*fmodifiers)(FileData *fd, Main *main, ListBase *modifiers);
   /* The data blocks of a "Mirror" (mirror_ob), "Array" (curve_ob, offset_ob) or "Displace"
-   * (map_object, texture) modifier; their settings records are not in the schema yet. */
+   * (map_object, texture) modifier; filled by the modifier types' module. */
   void (*modifier)(FileData *fd, Main *main, ModifierData *md);
 };
 

@@ -3,6 +3,8 @@
  * loop, the registry of menu types and the ordered shutdown of the program. Main thread only. */
 #pragma once
 
+#include "QKE_screen.h"
+
 struct ListBase;
 struct bContext;
 struct wmOperator;
@@ -10,25 +12,6 @@ struct wmWindowManager;
 struct uiLayout;
 struct Menu;
 
-/* A registered menu (allocation tag "menutype"); the registry owns it once added. */
-struct MenuType {
-  MenuType *next, *prev;
-  char idname[64]; /* at most 63 characters */
-  char label[64];  /* the title of its popups and the default name of its sub-menu items */
-  /* Nonzero when the menu can show; null: always. */
-  int (*poll)(const bContext *C, MenuType *mt);
-  /* Fills menu->layout with the menu's items. */
-  void (*draw)(const bContext *C, Menu *menu);
-  /* Menus defined by scripts: called with release_data when the registry is emptied. */
-  void (*release)(void *release_data);
-  void *release_data;
-};
-
-/* What a menu type's draw callback fills. */
-struct Menu {
-  MenuType *type;
-  uiLayout *layout;
-};
 
 /* One entry of the globals' recent-files list (allocation tag "RecentFile"). */
 struct RecentFile {

@@ -104,6 +104,9 @@ struct WM_ModuleHooks {
   void (*script_interpreter_start)(int argc, const char **argv);
   void (*script_text_modules_load)(bContext *C);
   void (*script_interpreter_end)(void);
+  /* Unregisters every script class (panels, menus, headers, ...) while the registries they
+   * are in still stand. */
+  void (*script_classes_release)(void);
   /* Runs the script file at path; false when it could not be run. */
   bool (*script_run)(bContext *C, const char *path, ReportList *reports);
 };

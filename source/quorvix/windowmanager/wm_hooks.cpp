@@ -66,6 +66,7 @@ HOOK_TABLE_BEGIN(WM_ModuleHooks, WM_module_hooks, "windowmanager")
   HOOK_SLOT(script_interpreter_start)
   HOOK_SLOT(script_text_modules_load)
   HOOK_SLOT(script_interpreter_end)
+  HOOK_SLOT(script_classes_release)
   HOOK_SLOT(script_run)
 HOOK_TABLE_END(WM_module_hooks)
 WM_RenderHooks WM_render_hooks = {};

@@ -191,6 +191,7 @@ void WM_shutdown(bContext *C)
     }
   }
 
+  wm_call(h.script_classes_release);
   WM_operatortypes_free_all();
   wm_call(h.dropboxes_free);
   WM_menu_type_release_all();

@@ -43,8 +43,8 @@ void WM_menu_type_remove(MenuType *mt)
 void WM_menu_type_release_all(void)
 {
   while (MenuType *mt = static_cast<MenuType *>(wm_menu_types.first)) {
-    if (mt->release) {
-      mt->release(mt->release_data);
+    if (mt->ext.free) {
+      mt->ext.free(mt->ext.data);
     }
     QVI_list_unlink(&wm_menu_types, mt);
     MEM_free_block(mt);

@@ -32,7 +32,7 @@ HOOK_TABLE_BEGIN(ED_EditorHooks, ED_editor_hooks, "editors/mesh")
   HOOK_SLOT(paint_undo_clear)
   HOOK_SLOT(mesh_mirror_end)
   HOOK_SLOT(editmesh_free)
-  HOOK_WAITS(editbones_free, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(editbones_free)
 HOOK_TABLE_END(ED_editor_hooks)
 
 namespace {

@@ -4,6 +4,8 @@
  * panel; aligned regions animate panels into place. Main thread only. */
 #pragma once
 
+#include "QKE_screen.h"
+
 struct ARegion;
 struct Panel;
 struct PanelType;
@@ -32,8 +34,7 @@ enum {
   PANEL_NEW = 0x10,
   PANEL_FIRST = 0x20,
 };
-/* PanelType.flag */
-enum { PANEL_TYPE_CLOSED = 0x1, PANEL_TYPE_NO_HEADER = 0x2 };
+/* PanelType.flag: PANEL_TYPE_CLOSED, PANEL_TYPE_NO_HEADER (QKE_screen.h) */
 /* Panel.control and Panel.snap bits */
 enum { PANEL_CONTROL_ROUND_ALL = 0x2, PANEL_CONTROL_CLOSE = 0x20, PANEL_CONTROL_SCALE = 0x200 };
 enum { PANEL_SNAP_BOTTOM = 0x4 };

@@ -4,6 +4,7 @@
 #include "ED_object.h"
 #include "object_intern.h"
 
+#include "ED_armature.h"
 #include "ED_curve.h"
 #include "ED_lattice.h"
 #include "ED_mball.h"
@@ -174,11 +175,11 @@ void ED_object_editmode_enter(bContext *C, int flag)
     EM_editmesh_from_mesh(scene, ob);
   }
   else if (ob->type == OB_ARMATURE) {
-    /* Edit bones are built by armature editing; until it lands, only the mode is entered. */
     bArmature *arm = static_cast<bArmature *>(ob->data);
     if (arm->id.lib) {
       return;
     }
+    ED_armature_editbones_make(ob);
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_OB | OB_RECALC_DATA | OB_RECALC_TIME);
   }
   WM_notifier_add(C, NOTIFY_SCENE | NDATA_MODE | mode_code, scene);
@@ -242,8 +243,9 @@ void ED_object_editmode_leave(bContext *C, int flag)
       }
       break;
     case OB_ARMATURE:
-      if (free_data && ED_editor_hooks.editbones_free && obedit->data) {
-        ED_editor_hooks.editbones_free(static_cast<bArmature *>(obedit->data));
+      ED_armature_editbones_load(obedit);
+      if (free_data) {
+        ED_armature_editbones_free_object(obedit);
       }
       break;
     default: break;

@@ -5,6 +5,7 @@
 #include "ED_object.h"
 #include "object_intern.h"
 
+#include "ED_armature.h"
 #include "ED_curve.h"
 #include "ED_lattice.h"
 #include "ED_mball.h"
@@ -447,4 +448,5 @@ void ED_object_hooks_install(void)
   ED_curve_hooks_install();
   ED_metaball_hooks_install();
   ED_lattice_hooks_install();
+  ED_armature_hooks_install();
 }

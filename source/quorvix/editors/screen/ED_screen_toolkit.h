@@ -2,6 +2,8 @@
  * fonts, 2D views). The toolkit fills these slots at start-up; a null slot skips that step. */
 #pragma once
 
+#include "QKE_screen.h"
+
 struct ARegion;
 struct HeaderType;
 struct ListBase;
@@ -21,11 +23,6 @@ enum { ED_LAYOUT_HEADER = 0, ED_LAYOUT_PANEL = 1, ED_LAYOUT_TOOLSHELF = 2 };
 /* View2D.flag bit: the view was fitted to its region. */
 #define ED_V2D_IS_INITIALISED 0x400
 
-/* What a header type's draw callback receives. */
-struct Header {
-  struct HeaderType *type;
-  uiLayout *layout;
-};
 
 struct ED_ToolkitHooks {
   /* Frees every button block of the region / only those the last drawing did not rebuild. */

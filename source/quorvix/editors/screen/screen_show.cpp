@@ -48,7 +48,7 @@ HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks, "editors/screen")
   HOOK_WAITS(image_textures_frame_update, HOOK_SUB_IMAGE_EDITORS)
   HOOK_WAITS(keyframe_column_find, HOOK_SUB_ANIM_EDITORS)
   HOOK_WAITS(object_make_single_user, HOOK_SUB_OBJECT_EDIT)
-  HOOK_WAITS(edit_bone_mirror, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(edit_bone_mirror)
 HOOK_TABLE_END(ED_screen_hooks)
 
 namespace {

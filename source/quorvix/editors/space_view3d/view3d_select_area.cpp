@@ -52,8 +52,8 @@ HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks, "editors
   HOOK_WAITS(particle_edit_select_rect, HOOK_SUB_SCULPT_PAINT)
   HOOK_WAITS(particle_edit_select_lasso, HOOK_SUB_SCULPT_PAINT)
   HOOK_WAITS(particle_edit_select_circle, HOOK_SUB_SCULPT_PAINT)
-  HOOK_WAITS(armature_edit_select_sync, HOOK_SUB_ARMATURE_EDIT)
-  HOOK_WAITS(armature_edit_active_validate, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(armature_edit_select_sync)
+  HOOK_SLOT(armature_edit_active_validate)
   HOOK_WAITS(armature_bone_from_pick_name, HOOK_SUB_ARMATURE_EDIT)
 HOOK_TABLE_END(ED_view3d_area_select_hooks)
 

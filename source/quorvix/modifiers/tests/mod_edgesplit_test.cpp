@@ -16,6 +16,15 @@ TEST_F(EdgeSplitTest, Cases)
     Counts expected;
   } cases[] = {
       {"coplanar quads", 6, 30, two_quads, {{0, 1, 4, 3}, {1, 2, 5, 4}}, {6, 7, 2}},
+      {"quads folded at a right angle",
+       MOD_EDGESPLIT_FROMANGLE,
+       30,
+       {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}},
+       {{0, 1, 4, 3}, {1, 2, 5, 4}},
+       {8, 8, 2}},
+      {"folded quads, by sharp flag, none set", MOD_EDGESPLIT_FROMFLAG, 30,
+       {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}},
+       {{0, 1, 4, 3}, {1, 2, 5, 4}}, {6, 7, 2}},
       {"three faces on one edge, 180 degrees",
        MOD_EDGESPLIT_FROMANGLE,
        180,

@@ -505,6 +505,12 @@ static void node_gpu_call(GPUMaterial *mat, bNode *node, bNodeStack **nsin, bNod
   node_gpu_stack_from_data(gpuin, &node->inputs, nsin);
   node_gpu_stack_from_data(gpuout, &node->outputs, nsout);
   if (node->typeinfo->gpufunc(mat, node, gpuin, gpuout)) {
+    /* An output the callback linked is an input for the nodes reading it. */
+    for (int a = 0; gpuout[a].type; a++) {
+      if (gpuout[a].link) {
+        gpuout[a].unused1 = gpuout[a].unused2 = 1;
+      }
+    }
     node_data_from_gpu_stack(&node->outputs, nsout, gpuout);
   }
 }

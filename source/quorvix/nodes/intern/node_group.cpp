@@ -157,10 +157,17 @@ void QKE_node_group_make_type(bNodeTree *ngroup)
   if (totout > NODE_MAXSOCKETS) {
     totout = NODE_MAXSOCKETS;
   }
-  QKE_node_group_type_free(ngroup);
-  bNodeType *ntype = static_cast<bNodeType *>(MEM_alloc_block(sizeof(bNodeType), "group type"));
-  if (!ntype) {
-    return;
+  /* The record itself is kept: group nodes of other trees point at it until they are
+   * verified again, so only its templates are replaced. */
+  bNodeType *ntype = ngroup->owntype;
+  if (ntype) {
+    node_group_templates_free(ntype);
+  }
+  else {
+    ntype = static_cast<bNodeType *>(MEM_alloc_block(sizeof(bNodeType), "group type"));
+    if (!ntype) {
+      return;
+    }
   }
   std::memcpy(ntype, node_group_static_type(), sizeof(bNodeType));
   ngroup->owntype = ntype;

@@ -358,6 +358,13 @@ void QKE_node_tree_verify_types(bNodeTree *ntree)
   }
 }
 
+/* Loaded trees are verified, then sorted so that levels and input links match the file. */
+static void node_tree_load_verify(bNodeTree *ntree)
+{
+  QKE_node_tree_verify_types(ntree);
+  QKE_node_tree_solve_order(ntree);
+}
+
 void QKE_node_verify_all_trees(Main *main)
 {
   for (bNodeTree *ntree : node_list<bNodeTree>(main->node_groups)) {
@@ -365,21 +372,21 @@ void QKE_node_verify_all_trees(Main *main)
     QKE_node_group_make_type(ntree);
   }
   for (bNodeTree *ntree : node_list<bNodeTree>(main->node_groups)) {
-    QKE_node_tree_verify_types(ntree);
+    node_tree_load_verify(ntree);
   }
   for (Material *ma : node_list<Material>(main->materials)) {
     if (ma->nodetree) {
-      QKE_node_tree_verify_types(ma->nodetree);
+      node_tree_load_verify(ma->nodetree);
     }
   }
   for (Scene *sce : node_list<Scene>(main->scenes)) {
     if (sce->nodetree) {
-      QKE_node_tree_verify_types(sce->nodetree);
+      node_tree_load_verify(sce->nodetree);
     }
   }
   for (Tex *tex : node_list<Tex>(main->textures)) {
     if (tex->nodetree) {
-      QKE_node_tree_verify_types(tex->nodetree);
+      node_tree_load_verify(tex->nodetree);
     }
   }
 }

@@ -136,3 +136,40 @@ TEST_F(NodeDocumentTest, ScriptNodesAndStrayLinksAreDroppedOnLoad)
   EXPECT_STREQ(kept->fromnode->name, "RGB");
   script->type = 101;
 }
+
+TEST_F(NodeDocumentTest, AHundredThousandNodeChainLoadsAndSorts)
+{
+  Material *ma = QKE_material_add("Chain");
+  ma->use_nodes = 1;
+  ma->nodetree = QKE_node_tree_add(NTREE_SHADER);
+  bNodeTree *t = ma->nodetree;
+  bNode *proto = QKE_node_add(t, 105, nullptr, nullptr);
+  QVI_list_unlink(&t->nodes, proto);
+  const int count = 100000;
+  bNode *previous = nullptr;
+  for (int a = 0; a < count; a++) {
+    bNode *node = MEM_calloc_struct<bNode>("new node");
+    node->type = proto->type;
+    node->typeinfo = proto->typeinfo;
+    QKE_node_sockets_from_type(node, proto->typeinfo);
+    /* last in the chain first in the list: the sort walks the whole chain from it */
+    QVI_list_push_front(&t->nodes, node);
+    if (previous) {
+      QKE_node_link_add(t, previous, out(previous, 0), node, in(node, 0));
+    }
+    previous = node;
+  }
+  QVI_list_push_back(&t->nodes, proto);
+  QKE_node_free(t, proto);
+
+  Main *back = round_trip();
+  ASSERT_NE(back, nullptr);
+  bNodeTree *t_back = static_cast<Material *>(back->materials.first)->nodetree;
+  ASSERT_NE(t_back, nullptr);
+  EXPECT_EQ(QVI_list_count(&t_back->nodes), count);
+  EXPECT_EQ(QVI_list_count(&t_back->links), count - 1);
+  /* sorted on load: the chain's start, without input links, comes first */
+  const bNode *first = static_cast<bNode *>(t_back->nodes.first);
+  EXPECT_EQ(first->level, NODE_LEVEL_UNLINKED);
+  EXPECT_EQ(static_cast<bNode *>(t_back->nodes.last)->level, 1);
+}

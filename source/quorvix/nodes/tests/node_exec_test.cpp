@@ -18,6 +18,12 @@ class NodeGroupTest : public NodeTest {
  protected:
   void TearDown() override
   {
+    /* the trees holding group nodes go before the groups they point at */
+    for (bNodeTree *tree : trees_) {
+      QKE_node_tree_free(tree);
+      MEM_free_block(tree);
+    }
+    trees_.clear();
     while (bNodeTree *group = static_cast<bNodeTree *>(main_.node_groups.first)) {
       QKE_node_tree_free(group);
       QKE_id_free_from_list(&main_.node_groups, &group->id);
@@ -130,7 +136,12 @@ TEST_F(NodeTest, StacksThreadStacksAndCycleTest)
   EXPECT_NE(a, b);
   a->used = 0;
   EXPECT_EQ(QKE_node_tree_thread_stack(t, 3), a);
+  /* thread numbers are asserted below 64; without assertions the call gives nothing */
+#ifdef NDEBUG
   EXPECT_EQ(QKE_node_tree_thread_stack(t, NODE_MAXTHREADS), nullptr);
+#else
+  EXPECT_DEATH(QKE_node_tree_thread_stack(t, NODE_MAXTHREADS), "thread");
+#endif
   QKE_node_tree_end_exec(t);
   EXPECT_EQ(t->threadstack, nullptr);
 

@@ -141,3 +141,30 @@ TEST_F(TextureTreeTest, TranslateMovesTheEvaluationPoint)
   EXPECT_EQ(eval(t, 0.0f, 0.0f, 0.0f).red, 0.75f);
   QKE_node_tree_end_exec(t);
 }
+
+TEST_F(TextureTreeTest, TimeFollowsTheFrameRangeAndImageWithoutImageLeavesItsOutput)
+{
+  bNode *time;
+  bNodeTree *t = single(TEX_NODE_CURVE_TIME, &time);
+  EXPECT_EQ(time->custom1, 1);
+  EXPECT_EQ(time->custom2, 250);
+  /* the default curve is the identity: the value is the fraction of the range */
+  const struct {
+    int frame;
+    float expected;
+  } cases[] = {{1, 0.0f}, {250, 1.0f}, {500, 1.0f}};
+  for (const auto &c : cases) {
+    TextureSampleResult res = {};
+    float co[3] = {}, d[3] = {};
+    QKE_node_texture_execute(t, &res, co, d, d, 0, 0, nullptr, 0, c.frame, 0, nullptr, nullptr);
+    EXPECT_NEAR(res.red, c.expected, 1e-4f) << c.frame;
+  }
+  QKE_node_tree_end_exec(t);
+
+  bNode *image;
+  bNodeTree *u = single(TEX_NODE_IMAGE, &image);
+  ASSERT_NE(image->storage, nullptr);
+  out(image, 0)->ns.vec[0] = 0.0f;
+  EXPECT_EQ(eval(u, 0.2f, 0.2f, 0.0f).red, 0.0f); /* the output's own zero, nothing sampled */
+  QKE_node_tree_end_exec(u);
+}

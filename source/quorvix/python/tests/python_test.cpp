@@ -10,6 +10,9 @@
 #include "RNA_access.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "WM_api.h"
+#include "WM_keymap_api.h"
+#include "RNA_services.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
 
@@ -24,6 +27,7 @@
 #include "QKE_main.h"
 #include "QKE_object.h"
 #include "QKE_report.h"
+#include "QKE_screen.h"
 #include "QKE_text.h"
 
 #include "MEM_guardedalloc.h"
@@ -31,6 +35,7 @@
 #include "QVI_string.h"
 #include "QVI_sysdirs.h"
 
+#include "event_codes.h"
 #include "fcurve_types.h"
 #include "image_types.h"
 #include "idprop_types.h"
@@ -41,6 +46,7 @@
 #include "space_editors_types.h"
 #include "text_types.h"
 #include "windowmanager_types.h"
+#include "screen_types.h"
 
 #include <gtest/gtest.h>
 #ifdef QV_WITH_SANITIZER
@@ -54,6 +60,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <vector>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -1316,4 +1323,280 @@ TEST(ScriptSpace, FileRunsUntilADrawCallbackThenFailingCallbackClears)
   EXPECT_TRUE(contains(run.err, "ZeroDivisionError: division by zero")) << run.err;
   EXPECT_TRUE(contains(run.err, "Python file \"/nonexistent/space.py\" could not be opened: No "
                                 "such file or directory")) << run.err;
+}
+
+/* A 3D view space type with a UI region holding a built-in panel and a header region holding a
+ * built-in header, and the window manager's menu registry for script menus. */
+struct EditorTypesFixture {
+  SpaceType *st = nullptr;
+  PanelType *builtin_panel = nullptr;
+  HeaderType *builtin_header = nullptr;
+  EditorTypesFixture()
+  {
+    st = static_cast<SpaceType *>(MEM_alloc_block_zeroed(sizeof(SpaceType), "spacetype"));
+    st->spaceid = 1;
+    QVI_str_copy_bounded(st->name, "View3D", sizeof(st->name));
+    for (int id : {RGN_TYPE_UI, RGN_TYPE_HEADER}) {
+      ARegionType *art =
+          static_cast<ARegionType *>(MEM_alloc_block_zeroed(sizeof(ARegionType), "regiontype"));
+      art->regionid = id;
+      QVI_list_push_back(&st->regiontypes, art);
+    }
+    builtin_panel = static_cast<PanelType *>(MEM_alloc_block_zeroed(sizeof(PanelType), "pt"));
+    QVI_str_copy_bounded(builtin_panel->idname, "VIEW3D_PT_builtin", 64);
+    QVI_list_push_back(&region(RGN_TYPE_UI)->paneltypes, builtin_panel);
+    builtin_header = static_cast<HeaderType *>(MEM_alloc_block_zeroed(sizeof(HeaderType), "ht"));
+    QVI_str_copy_bounded(builtin_header->idname, "VIEW3D_HT_header", 64);
+    QVI_list_push_back(&region(RGN_TYPE_HEADER)->headertypes, builtin_header);
+    QKE_spacetype_register(st);
+    RNA_service_hooks.menutype_lookup = [](const char *idname) {
+      return WM_menu_type_lookup(idname, 1);
+    };
+    RNA_service_hooks.menutype_add = [](MenuType *mt) { WM_menu_type_add(mt); };
+    RNA_service_hooks.menutype_remove = WM_menu_type_remove;
+  }
+  ~EditorTypesFixture()
+  {
+    QPY_script_classes_release();
+    WM_menu_type_release_all();
+    QKE_spacetypes_free();
+    RNA_service_hooks.menutype_lookup = nullptr;
+    RNA_service_hooks.menutype_add = nullptr;
+    RNA_service_hooks.menutype_remove = nullptr;
+  }
+  ARegionType *region(int id) { return QKE_regiontype_find_by_id(st, id); }
+  std::vector<std::string> idnames(int id)
+  {
+    std::vector<std::string> names;
+    ARegionType *art = region(id);
+    for (PanelType *pt = static_cast<PanelType *>(art->paneltypes.first); pt; pt = pt->next) {
+      names.push_back(pt->idname);
+    }
+    for (HeaderType *ht = static_cast<HeaderType *>(art->headertypes.first); ht; ht = ht->next) {
+      names.push_back(ht->idname);
+    }
+    return names;
+  }
+};
+
+TEST(EditorTypes, PanelsMenusAndHeadersFromScriptClasses)
+{
+  static const QpyScriptCase cases[] = {
+      {"import qpy\nqpy.types.register(type('P' * 64, (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'UI'}))",
+       "error: SystemError: Error: registering panel class: "
+       "'PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP' is too long, maximum "
+       "length is 64.\n"},
+      {"import qpy\nqpy.types.register(type('Q' * 63, (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'UI', 'qv_idname': 'I' * 70}))",
+       ""},
+      {"import qpy\nqpy.types.register(type('Nowhere', (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'PREVIEW'}))",
+       "error: SystemError: Error: Region not found in spacetype.\n"},
+      {"import qpy\nqpy.types.register(type('NoSpace', (qpy.types.Panel,), {'qv_label': 'L', "
+       "'qv_space_type': 'CONSOLE', 'qv_region_type': 'UI'}))",
+       "error: SystemError: Error: Region not found in spacetype.\n"},
+      {"import qpy\nqpy.types.register(type('Unlabelled', (qpy.types.Panel,), {"
+       "'qv_space_type': 'VIEW_3D', 'qv_region_type': 'UI'}))",
+       "error: AttributeError: expected Panel, Unlabelled class to have an \"qv_label\" "
+       "attribute"},
+      {"import qpy, builtins\nclass First(qpy.types.Panel):\n  qv_idname = 'VIEW3D_PT_tool'\n"
+       "  qv_label = 'First'\n  qv_space_type = 'VIEW_3D'\n  qv_region_type = 'UI'\n"
+       "  def draw(self, context):\n    __import__('builtins').drawn = ('First', type(self).__name__, "
+       "self.qv_label, context.mode)\n"
+       "qpy.types.register(First)",
+       ""},
+      {"import qpy, builtins\nclass Second(qpy.types.Panel):\n  qv_idname = 'VIEW3D_PT_tool'\n"
+       "  qv_label = 'Second'\n  qv_space_type = 'VIEW_3D'\n  qv_region_type = 'UI'\n"
+       "  qv_default_closed = True\n  qv_show_header = False\n"
+       "  def poll(self, context):\n    return __import__('builtins').visible\n"
+       "  def draw(self, context):\n    __import__('builtins').drawn = ('Second', type(self).__name__, "
+       "self.qv_label, context.mode)\n"
+       "  def draw_header(self, context):\n    __import__('builtins').header = True\n"
+       "qpy.types.register(Second)\n"
+       "result = [t for t in dir(qpy.types) if t == 'VIEW3D_PT_tool']",
+       "['VIEW3D_PT_tool']"},
+      {"import qpy\nclass Builtin(qpy.types.Panel):\n  qv_idname = 'VIEW3D_PT_builtin'\n"
+       "  qv_label = 'Replaces'\n  qv_space_type = 'VIEW_3D'\n  qv_region_type = 'UI'\n"
+       "qpy.types.register(Builtin)",
+       ""},
+      {"import qpy\nclass Head(qpy.types.Header):\n  qv_idname = 'VIEW3D_HT_header'\n"
+       "  qv_space_type = 'VIEW_3D'\n  def draw(self, context):\n    pass\n"
+       "qpy.types.register(Head)",
+       ""},
+      {"import qpy, builtins\nclass Things(qpy.types.Menu):\n  qv_idname = 'VIEW3D_MT_things'\n"
+       "  qv_label = 'Things'\n  def draw(self, context):\n    __import__('builtins').menu = self.qv_label\n"
+       "qpy.types.register(Things)",
+       ""},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    EditorTypesFixture editors;
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    /* The built-in panel was replaced, the second class replaced the first, the 63-character
+     * class registered (its identifier cut to 63 characters); the built-in header stays. */
+    const std::vector<std::string> panels = editors.idnames(RGN_TYPE_UI);
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0], std::string(63, 'I'));
+    EXPECT_EQ(panels[1], "VIEW3D_PT_tool");
+    EXPECT_EQ(panels[2], "VIEW3D_PT_builtin");
+    EXPECT_EQ(editors.idnames(RGN_TYPE_HEADER),
+              (std::vector<std::string>{"VIEW3D_HT_header", "VIEW3D_HT_header"}));
+    PanelType *tool = static_cast<PanelType *>(editors.region(RGN_TYPE_UI)->paneltypes.first)->next;
+    PanelType *replaced = tool->next;
+    EXPECT_STREQ(tool->label, "Second");
+    EXPECT_EQ(tool->flag, PANEL_TYPE_CLOSED | PANEL_TYPE_NO_HEADER);
+    ASSERT_NE(tool->poll, nullptr);
+    EXPECT_EQ(replaced->poll, nullptr);
+    EXPECT_EQ(replaced->draw, nullptr);
+
+    /* Drawing: the class's methods run on the panel being drawn, which refines to the class's
+     * struct type; a built-in panel stays a plain Panel. */
+    Panel panel = {};
+    panel.type = tool;
+    tool->draw(s.C, &panel);
+    tool->draw_header(s.C, &panel);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.drawn, builtins.header"),
+              "(('Second', 'Second', 'Second', 'OBJECT'), True)");
+    s.py("import builtins\nbuiltins.visible = False");
+    EXPECT_EQ(tool->poll(s.C, tool), 0);
+    s.py("import builtins\nbuiltins.visible = True");
+    EXPECT_EQ(tool->poll(s.C, tool), 1);
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("Panel"), &panel, &ptr);
+    EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), "VIEW3D_PT_tool");
+    PanelType builtin = {};
+    Panel plain = {};
+    plain.type = &builtin;
+    RNA_pointer_make(nullptr, RNA_struct_find("Panel"), &plain, &ptr);
+    EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), "Panel");
+
+    MenuType *mt = WM_menu_type_lookup("VIEW3D_MT_things", 1);
+    ASSERT_NE(mt, nullptr);
+    EXPECT_EQ(mt->poll, nullptr);
+    Menu menu = {mt, nullptr};
+    mt->draw(s.C, &menu);
+    EXPECT_EQ(s.py("import builtins\nresult = builtins.menu"), "Things");
+  });
+  EXPECT_CHILD_OK(run);
+  EXPECT_FALSE(contains(run.err, "freed while holding a python reference")) << run.err;
+}
+
+/* A key configuration with a plain keymap and a modal one whose values are "CONFIRM" and
+ * "CANCEL", handed to scripts as "keyconf". */
+TEST(KeyConfigurations, KeymapsTheirItemsAndTheirMethods)
+{
+  static const EnumPropertyItem modal_items[] = {
+      {1, "CONFIRM", 0, "Confirm", ""},
+      {2, "CANCEL", 0, "Cancel", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const QpyScriptCase cases[] = {
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "result = km.name, km.space_type, km.modal, len(km.items), keyconf.name",
+       "('Test', 'VIEW_3D', False, 0, 'Tests')"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "a = km.items.add('object.select', 'A', 'PRESS', ctrl=True)\n"
+       "b = km.items.add('object.delete', 'A', 'PRESS', ctrl=True)\n"
+       "c = km.items.add('object.delete', 'B', 'PRESS', any=True)\n"
+       "result = a.idname, a.ctrl, a.shift, c.any, a.compare(b), a.compare(c), a.id, b.id, "
+       "km.item_from_id(b.id) == b",
+       "('object.select', True, False, True, True, False, 1, 2, True)"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\na = km.items[0]\n"
+       "a.active = False\nresult = a.compare(a)\na.active = True",
+       "False"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\nc = km.items[2]\n"
+       "c.shift = False\nresult = c.any, c.ctrl",
+       "(False, True)"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\ni = km.items[0]\n"
+       "i.type = 'TIMER0'\nt = i.map_type\ni.map_type = 'TIMER'\nkept = i.type\n"
+       "i.map_type = 'KEYBOARD'\nresult = t, kept, i.type, i.value",
+       "('TIMER', 'TIMER0', 'A', 'PRESS')"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "km.items.add_modal('CONFIRM', 'RET', 'PRESS')",
+       "error: SystemError: Error: Not a modal keymap.\n"},
+      {"m = keyconf.find_keymap('Modal')\nm.items.add('object.select', 'A', 'PRESS')",
+       "error: SystemError: Error: Not a non-modal keymap.\n"},
+      {"m = keyconf.find_keymap('Modal')\n"
+       "i = m.items.add_modal('CANCEL', 'ESC', 'PRESS')\n"
+       "result = m.modal, len(m.items), i.type",
+       "(True, 1, 'ESC')"},
+      {"e = keyconf.add_keymap('Empty modal', modal=True)\n"
+       "e.items.add_modal('CONFIRM', 'RET', 'PRESS')",
+       "error: SystemError: Error: User defined keymap doesn't correspond to a system keymap.\n"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "u1 = km.copy_to_user()\nu2 = km.copy_to_user()\n"
+       "result = u1 == u2, u1.user_defined, len(u1.items), km.user_defined",
+       "(True, True, 3, False)"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "km.remove_item(km.items[1])\nkm.remove_item(keyconf.find_keymap('Modal').items[0])\n"
+       "result = [i.idname for i in km.items], len(keyconf.find_keymap('Modal').items)",
+       "(['object.select', 'object.delete'], 1)"},
+      {"result = keyconf.find_keymap('Nothing')", "None"},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    wmWindowManager wm = {};
+    CTX_set_window_manager(s.C, &wm);
+    wm_keymap_hooks_install();
+    wmKeyConfig *keyconf =
+        static_cast<wmKeyConfig *>(MEM_alloc_block_zeroed(sizeof(wmKeyConfig), "wmKeyConfig"));
+    QVI_str_copy_bounded(keyconf->idname, "Tests", sizeof(keyconf->idname));
+    WM_keymap_ensure(keyconf, "Test", 1, 0);
+    WM_modal_keymap_ensure(keyconf, "Modal", modal_items);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("KeyConfig"), keyconf, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "keyconf", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    EXPECT_EQ(QVI_list_count(&QKE_userdef.keymaps), 1); /* two copies, one user keymap */
+
+    /* A modal value not among the keymap's: a warning (scripts drop warnings) and value 0. */
+    wmKeyMap *modal = static_cast<wmKeyMap *>(keyconf->keymaps.first)->next;
+    PointerRNA items;
+    RNA_pointer_make(nullptr, RNA_struct_find("KeyMapItems"), modal, &items);
+    MethodRNA *add_modal = RNA_struct_find_method(&items, "add_modal");
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &items, add_modal);
+    const char *bogus = "BOGUS";
+    const int ret = RET, press = 1;
+    RNA_parameter_store_by_name(&parms, "propvalue", &bogus);
+    RNA_parameter_store_by_name(&parms, "type", &ret);
+    RNA_parameter_store_by_name(&parms, "value", &press);
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    RNA_method_call(s.C, &reports, &items, add_modal, &parms);
+    RNA_parameter_list_release(&parms);
+    char *text = QKE_report_list_to_string(&reports, RPT_WARNING);
+    EXPECT_STREQ(text, "Warning: Property value not in enumeration.\n");
+    MEM_free_block(text);
+    QKE_report_list_clear(&reports);
+    wmKeyMapItem *added = static_cast<wmKeyMapItem *>(modal->items.last);
+    EXPECT_EQ(added->type, RET);
+    EXPECT_EQ(added->propvalue, 0);
+
+    /* The map type follows the stored type, whether or not the type is an item. */
+    PointerRNA kmi;
+    RNA_pointer_make(nullptr, RNA_struct_find("KeyMapItem"), added, &kmi);
+    /* Map type values: keyboard 0, mouse 1, tweak 2, timer 4. */
+    for (const auto &[type, map] : {std::pair{273, 4}, {320, 0}, {20496, 2}, {3, 1}}) {
+      added->type = short(type);
+      EXPECT_EQ(RNA_enum_get(&kmi, "map_type"), map) << type;
+    }
+    added->type = RET;
+    lock = PyGILState_Ensure();
+    PyDict_DelItemString(PyEval_GetBuiltins(), "keyconf");
+    PyGILState_Release(lock);
+    while (wmKeyMap *km = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first)) {
+      WM_keymap_items_clear(km);
+      QVI_list_unlink(&QKE_userdef.keymaps, km);
+      MEM_free_block(km);
+    }
+    WM_keyconfig_destroy(keyconf);
+    CTX_set_window_manager(s.C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+  });
+  EXPECT_CHILD_OK(run);
 }

@@ -67,15 +67,14 @@ struct Grid {
 /* The first and last column and row a face may touch; every part when a corner lies at or behind
  * the eye or is not projected. */
 void face_cells(const Grid &g, const ZBinInstance &inst, const float (*pixel)[2],
-                const RenderFace *face, int out[4])
+                const ZBinFace &e, int out[4])
 {
-  const RenderVertex *verts[4] = {face->v1, face->v2, face->v3, face->v4};
   float xmin = HUGE_VALF, xmax = -HUGE_VALF, ymin = HUGE_VALF, ymax = -HUGE_VALF;
   for (int k = 0; k < 4; k++) {
-    if (!verts[k]) {
-      continue;
+    const int idx = e.vert[k];
+    if (k == 3 && idx == -1) {
+      break;
     }
-    const int idx = verts[k]->index;
     if (idx < 0 || idx >= inst.totvert || std::isnan(pixel[idx][0])) {
       out[0] = 0;
       out[1] = g.columns - 1;
@@ -132,7 +131,8 @@ void zbuf_bins_free(RenderSession *re)
   }
   for (void *p : {static_cast<void *>(b->instances), static_cast<void *>(b->part_first),
                   static_cast<void *>(b->faces), static_cast<void *>(b->ho_store),
-                  static_cast<void *>(b->clip_store), static_cast<void *>(b->pixel_store)}) {
+                  static_cast<void *>(b->clip_store), static_cast<void *>(b->pixel_store),
+                  static_cast<void *>(b->staged), static_cast<void *>(b->staged_cells)}) {
     if (p) {
       MEM_free_block(p);
     }
@@ -201,6 +201,7 @@ void zbuf_bins_build(RenderSession *re)
   b->instance_count = re->instance_count;
   float winmat[4][4];
   pass_window_matrix(re, winmat);
+  std::memcpy(b->winmat, winmat, sizeof(winmat));
   size_t offset = 0;
   for (int i = 0; i < re->instance_count; i++) {
     ZBinInstance &inst = b->instances[i];
@@ -245,23 +246,55 @@ void zbuf_bins_build(RenderSession *re)
     }
   }
 
-  /* Counts per part, then the faces in database order. */
-  if (!reserve(&b->part_first, &b->part_first_cap, size_t(part_count) + 1, "zbuf bins parts")) {
+  /* Each face read once into the staging arrays with the cells it may touch; then the counts per
+   * part and the faces dealt out in database order. */
+  size_t faces = 0;
+  for (int i = 0; i < re->instance_count; i++) {
+    const ObjectRen *obr = re->instances[i].object_ren;
+    if (obr && b->instances[i].ho) {
+      faces += size_t(std::max(obr->totface, 0));
+    }
+  }
+  if (!reserve(&b->part_first, &b->part_first_cap, size_t(part_count) + 1, "zbuf bins parts") ||
+      !reserve(&b->staged, &b->staged_cap, faces, "zbuf bins staged") ||
+      !reserve(&b->staged_cells, &b->staged_cells_cap, faces * 4, "zbuf bins cells")) {
     return;
   }
+  size_t staged = 0;
+  for_each_binned_face(re, b, [&](int i, int v, const ZBinInstance &inst, const float (*pixel)[2],
+                                  const RenderFace *face) {
+    ZBinFace &e = b->staged[staged];
+    e.mat = face->mat;
+    e.instance = i;
+    e.face = v;
+    const RenderVertex *corners[4] = {face->v1, face->v2, face->v3, face->v4};
+    e.projected = true;
+    for (int k = 0; k < 4; k++) {
+      e.vert[k] = corners[k] ? corners[k]->index : -1;
+      if (corners[k] && (e.vert[k] < 0 || e.vert[k] >= inst.totvert)) {
+        e.projected = false;
+      }
+    }
+    e.flag = face->flag;
+    e.edcode = face->edcode;
+    face_cells(grid, inst, pixel, e, b->staged_cells + staged * 4);
+    staged++;
+  });
   std::fill(b->part_first, b->part_first + part_count + 1, 0);
-  for_each_binned_face(re, b, [&](int, int, const ZBinInstance &inst, const float (*pixel)[2], const RenderFace *face) {
-    int cells[4];
-    face_cells(grid, inst, pixel, face, cells);
+  auto for_each_part = [&](size_t f, auto &&fn) {
+    const int *cells = b->staged_cells + f * 4;
     for (int r = cells[2]; r <= cells[3]; r++) {
       for (int c = cells[0]; c <= cells[1]; c++) {
         const int p = grid.cell[size_t(r) * grid.columns + c];
         if (p >= 0) {
-          b->part_first[p + 1]++;
+          fn(p);
         }
       }
     }
-  });
+  };
+  for (size_t f = 0; f < staged; f++) {
+    for_each_part(f, [&](int p) { b->part_first[p + 1]++; });
+  }
   for (int p = 0; p < part_count; p++) {
     b->part_first[p + 1] += b->part_first[p];
   }
@@ -269,31 +302,9 @@ void zbuf_bins_build(RenderSession *re)
     return;
   }
   std::vector<int> cursor(b->part_first, b->part_first + part_count);
-  for_each_binned_face(re, b, [&](int i, int v, const ZBinInstance &inst, const float (*pixel)[2], const RenderFace *face) {
-    int cells[4];
-    face_cells(grid, inst, pixel, face, cells);
-    for (int r = cells[2]; r <= cells[3]; r++) {
-      for (int c = cells[0]; c <= cells[1]; c++) {
-        const int p = grid.cell[size_t(r) * grid.columns + c];
-        if (p >= 0) {
-          ZBinFace &e = b->faces[cursor[p]++];
-          e.mat = face->mat;
-          e.instance = i;
-          e.face = v;
-          const RenderVertex *corners[4] = {face->v1, face->v2, face->v3, face->v4};
-          e.projected = true;
-          for (int k = 0; k < 4; k++) {
-            e.vert[k] = corners[k] ? corners[k]->index : -1;
-            if (corners[k] && (e.vert[k] < 0 || e.vert[k] >= inst.totvert)) {
-              e.projected = false;
-            }
-          }
-          e.flag = face->flag;
-          e.edcode = face->edcode;
-        }
-      }
-    }
-  });
+  for (size_t f = 0; f < staged; f++) {
+    for_each_part(f, [&](int p) { b->faces[cursor[p]++] = b->staged[f]; });
+  }
   b->part_count = part_count;
   int n = 0;
   for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {

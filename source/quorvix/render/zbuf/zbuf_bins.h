@@ -31,16 +31,20 @@ struct ZBinInstance {
 
 struct ZBufBins {
   bool valid; /* set by zbuf_bins_build, cleared when the parts go */
+  float winmat[4][4]; /* the window matrix the bins were made with */
   int instance_count;
   ZBinInstance *instances;
   int part_count;
   int *part_first; /* part_count + 1 offsets into faces: part p holds [first[p], first[p + 1]) */
   ZBinFace *faces;
   /* Capacities of the kept arrays. */
-  size_t instances_cap, verts_cap, clip_cap, pixel_cap, part_first_cap, faces_cap;
+  size_t instances_cap, verts_cap, clip_cap, pixel_cap, part_first_cap, faces_cap, staged_cap,
+      staged_cells_cap;
   float (*ho_store)[4];
   int *clip_store;
   float (*pixel_store)[2]; /* window pixel of each vertex, NaN when it may be anywhere */
+  ZBinFace *staged;        /* each face once, in database order */
+  int *staged_cells;       /* its first and last column and row */
 };
 
 /* Projects and bins the database for the parts of re (numbering them in RenderPart.bin). Leaves

@@ -33,6 +33,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_keymap.cc", RNA_def_keymap},
       {"rna_fcurve.cc", RNA_def_fcurve},
       {"rna_action.cc", RNA_def_action},
+      {"rna_ui.cc", RNA_def_ui},
   };
   return files;
 }

@@ -81,6 +81,9 @@ static void wm_userdef_defaults(void)
   QKE_userdef.dpi = 72;
   QKE_userdef.uiflag |= USER_GLOBALUNDO;
   QKE_userdef.obcenter_dia = 6;
+  /* New keys: Bezier interpolation with automatic handles, as older preferences are patched to. */
+  QKE_userdef.ipo_new = 2;
+  QKE_userdef.keyhandles_new = 1;
 }
 
 bool wm_startup_doc_build(void)

@@ -64,8 +64,8 @@ TEST_F(MenuTypes, ReleaseAllCallsEachScriptMenusReleaseOnce)
 {
   int weight = 1;
   MenuType *scripted = make_menu("SCRIPT_MT_a");
-  scripted->release = count_release;
-  scripted->release_data = &weight;
+  scripted->ext.free = count_release;
+  scripted->ext.data = &weight;
   WM_menu_type_add(scripted);
   WM_menu_type_add(make_menu("INFO_MT_file"));
   g_released = 0;

@@ -10,6 +10,7 @@
 #include "ED_curve.h"
 #include "ED_lattice.h"
 #include "ED_mball.h"
+#include "QKE_action.h"
 #include "QKE_armature.h"
 #include "QKE_object_hooks.h"
 #include "QKE_text_layout.h"
@@ -174,6 +175,10 @@ TEST_F(ObjectModes, PoseToggleFromArmatureEditModePushesEditmode)
   EXPECT_EQ(arm->mode, 0);
   EXPECT_EQ(arm->restore_mode, OB_MODE_POSE);
   QKE_undo_clear();
+  /* Leaving edit mode wrote the bones back and rebuilt the pose; the kernel's pose release is
+   * not installed here. */
+  QKE_pose_destroy(arm->pose);
+  arm->pose = nullptr;
   QKE_object_hooks = hooks;
   QKE_userdef.uiflag = uiflag;
   QKE_userdef.undosteps = undosteps;

@@ -128,9 +128,9 @@ int QKE_node_texture_execute(bNodeTree *ntree, TextureSampleResult *target, floa
   data.cfra = cfra;
   data.shi = shi;
   data.mtex = mtex;
-  const int retval = target->normal ? 3 : 1;
   QKE_node_tree_exec(ntree, &data, thread);
-  return retval;
+  /* The Output node clears the normal pointer when it has no normal to give. */
+  return target->normal ? 3 : 1;
 }
 
 /* --- Output and Viewer ----------------------------------------------------------------- */

@@ -1,0 +1,280 @@
+/* Behaviour that only shows when the program's own start-up has filled the hook slots the steps
+ * go through: each case runs the real program on a document with a script (in background, or
+ * with a window on a private X server where the operator needs an edit-mode object), and what
+ * the program did is read from the script's output or from the document it saved. */
+
+#include "run_program.h"
+
+#include "qv_test_wait.h"
+#include "qv_test_xvfb.h"
+
+#include "QKE_anim.h"
+#include "QKE_customdata.h"
+#include "QKE_geometry.h"
+#include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QKE_mesh.h"
+#include "QVO_datablocks.h"
+#include "QVO_readfile.h"
+#include "QVO_writefile.h"
+
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+
+#include "action_types.h"
+#include "anim_types.h"
+#include "curve_types.h"
+#include "deform_types.h"
+#include "fcurve_types.h"
+#include "id_types.h"
+#include "key_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+/* What the test process itself needs to read and write documents, for the whole run. */
+struct ReaderStartUp : testing::Environment {
+  void SetUp() override
+  {
+    QKE_globals_init();
+    QKE_kernel_init();
+    QKE_geometry_init();
+    QKE_anim_hooks_install();
+    QVO_register_datablock_types();
+  }
+  void TearDown() override
+  {
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
+  }
+};
+[[maybe_unused]] testing::Environment *const reader_start_up =
+    testing::AddGlobalTestEnvironment(new ReaderStartUp);
+
+template <typename T> T *named(const ListBase &list, const char *name)
+{
+  for (ID *id = static_cast<ID *>(list.first); id; id = static_cast<ID *>(id->next)) {
+    if (std::strcmp(id->name + 2, name) == 0) {
+      return reinterpret_cast<T *>(id);
+    }
+  }
+  return nullptr;
+}
+
+struct ProgramBehaviour : testing::Test {
+  fs::path folder;
+
+  void SetUp() override
+  {
+    std::string pattern = (fs::temp_directory_path() / "qv_behaviour_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+    folder = fs::canonical(pattern);
+    fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  void write(const std::string &name, const std::string &text)
+  {
+    write_text_file(folder / name, text);
+  }
+  std::string read(const std::string &name)
+  {
+    return read_text_file(folder / name);
+  }
+  /* The script's lines, with say() writing to result.txt and a last "done" line. */
+  std::string script_text(const std::string &body)
+  {
+    return std::string("import qpy\n"
+                       "out = open('result.txt', 'w')\n") +
+           QV_SCRIPT_SAY_AND_FAILS +
+           "def obj(name):\n"
+           "    return [o for o in qpy.data.objects if o.name == name][0]\n" +
+           body + "\nsay('done')\nout.close()\n";
+  }
+  /* Runs body on document in background; returns what it said. */
+  std::string background(const std::string &body, const std::string &document = "doc.quorv")
+  {
+    write("s.py", script_text(body));
+    const Outcome r = run_quorvix({"-b", document, "-P", "s.py"}, folder);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read("result.txt");
+  }
+  /* Runs body on document in the program with its window; returns what it said once it said
+   * "done", then ends the program. */
+  std::string windowed(const std::string &body, const std::string &document = "doc.quorv")
+  {
+    write("s.py", script_text(body));
+    int pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {document, "-P", "s.py"});
+    EXPECT_GT(pid, 0);
+    std::string said;
+    QV_wait_until(
+        [&] {
+          said = read("result.txt");
+          return said.ends_with("done\n");
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(50));
+    QV_test_program_stop(&pid);
+    EXPECT_TRUE(said.ends_with("done\n")) << said << read("out.txt");
+    return said;
+  }
+  QuorvFileData *read_document(const std::string &name)
+  {
+    QuorvFileData *qfd = QVO_read_document_file((folder / name).c_str(), nullptr);
+    EXPECT_NE(qfd, nullptr) << name;
+    return qfd;
+  }
+};
+
+/* Keys at frames 1, 10 and 20 with values 0, 10 and 0 inserted through data access: the middle
+ * key's automatic handles lie level with it (the curve peaks there instead of overshooting). */
+TEST_F(ProgramBehaviour, KeysInsertedFromAScriptGetAutomaticHandles)
+{
+  const std::string saved = (folder / "keyed.quorv").string();
+  const std::string said = background("c = obj('Cube')\n"
+                                      "for frame, value in ((1, 0), (10, 10), (20, 0)):\n"
+                                      "    c.location = (value, 0, 0)\n"
+                                      "    say(c.keyframe_insert('location', 0, float(frame)))\n"
+                                      "say(qpy.ops.wm.save_mainfile(path=r'" +
+                                      saved + "'))\n");
+  ASSERT_EQ(said, "True\nTrue\nTrue\n{'FINISHED'}\ndone\n");
+  QuorvFileData *qfd = read_document("keyed.quorv");
+  ASSERT_NE(qfd, nullptr);
+  Object *cube = named<Object>(qfd->main->objects, "Cube");
+  ASSERT_TRUE(cube && cube->adt && cube->adt->action);
+  FCurve *fcu = static_cast<FCurve *>(cube->adt->action->curves.first);
+  ASSERT_NE(fcu, nullptr);
+  EXPECT_STREQ(fcu->rna_path, "location");
+  ASSERT_EQ(fcu->totvert, 3);
+  const BezTriple &peak = fcu->bezt[1];
+  EXPECT_EQ(peak.vec[1][0], 10.0f);
+  EXPECT_EQ(peak.vec[1][1], 10.0f);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(fcu->bezt[i].ipo, BEZT_IPO_BEZ) << "new keys are Bezier keys";
+    EXPECT_EQ(fcu->bezt[i].h1, HD_AUTO) << "new keys have automatic handles";
+    EXPECT_EQ(fcu->bezt[i].h2, HD_AUTO);
+  }
+  EXPECT_FLOAT_EQ(peak.vec[0][1], 10.0f) << "the left handle lies level with the peak";
+  EXPECT_FLOAT_EQ(peak.vec[2][1], 10.0f) << "the right handle lies level with the peak";
+  /* Worked out from the neighbours, not left where the key was made (a frame either side). */
+  EXPECT_TRUE(peak.vec[0][0] > 1.0f && peak.vec[0][0] < 8.0f) << peak.vec[0][0];
+  EXPECT_TRUE(peak.vec[2][0] > 12.0f && peak.vec[2][0] < 20.0f) << peak.vec[2][0];
+  QVO_free_document_data(qfd);
+}
+
+TEST_F(ProgramBehaviour, ShapeKeysAreAddedFromAScript)
+{
+  const std::string saved = (folder / "shaped.quorv").string();
+  const std::string said =
+      background("c = obj('Cube')\n"
+                 "say(c.add_shape_key('Basis').name, c.add_shape_key('Raised', False).name)\n"
+                 "say([k.name for k in c.data.shape_keys.keys])\n"
+                 "fails(lambda: obj('Lamp').add_shape_key('Basis'))\n"
+                 "say(qpy.ops.wm.save_mainfile(path=r'" +
+                 saved + "'))\n");
+  EXPECT_EQ(said, "Basis Raised\n"
+                  "['Basis', 'Raised']\n"
+                  "SystemError: Error: Object \"Lamp\"does not support shapes.\n\n"
+                  "{'FINISHED'}\n"
+                  "done\n");
+  QuorvFileData *qfd = read_document("shaped.quorv");
+  ASSERT_NE(qfd, nullptr);
+  Mesh *me = named<Mesh>(qfd->main->meshes, "Cube");
+  ASSERT_TRUE(me && me->key);
+  ASSERT_EQ(QVI_list_count(&me->key->block), 2);
+  const KeyBlock *raised = static_cast<const KeyBlock *>(me->key->block.last);
+  EXPECT_STREQ(raised->name, "Raised");
+  EXPECT_EQ(raised->totelem, me->totvert);
+  QVO_free_document_data(qfd);
+}
+
+/* Blend From Shape offers the object's shapes other than the one being edited, and blends. */
+TEST_F(ProgramBehaviour, BlendFromShapeOffersTheOtherShapes)
+{
+  QV_XVFB_REQUIRE();
+  const std::string said =
+      windowed("c = obj('Cube')\n"
+               "c.add_shape_key('Basis')\n"
+               "c.add_shape_key('Raised', False)\n"
+               "c.add_shape_key('Twisted', False)\n"
+               "c.active_shape_key_index = 1\n"
+               "say(qpy.ops.object.editmode_toggle(), qpy.ops.mesh.select_all())\n"
+               "fails(lambda: qpy.ops.mesh.blend_from_shape(shape='Raised'))\n"
+               "say(qpy.ops.mesh.blend_from_shape(shape='Twisted', blend=0.5))\n"
+               "say(qpy.ops.object.editmode_toggle())\n");
+  EXPECT_EQ(said, "{'FINISHED'} {'FINISHED'}\n"
+                  "TypeError: Converting py args to operator properties enum \"Raised\" not found "
+                  "in ('Basis', 'Twisted')\n"
+                  "{'FINISHED'}\n"
+                  "{'FINISHED'}\n"
+                  "done\n");
+}
+
+/* Separate (P) on an object with vertex groups: the new object has the groups its vertices'
+ * weights name. */
+TEST_F(ProgramBehaviour, SeparateKeepsTheVertexGroups)
+{
+  QV_XVFB_REQUIRE();
+  /* Scripts cannot make vertex groups yet (that waits for object editing): the document is
+   * given them here. */
+  {
+    QuorvFileData *qfd = read_document("doc.quorv");
+    ASSERT_NE(qfd, nullptr);
+    Object *cube = named<Object>(qfd->main->objects, "Cube");
+    ASSERT_NE(cube, nullptr);
+    for (const char *name : {"Left", "Right"}) {
+      auto *dg = MEM_calloc_struct<bDeformGroup>("bDeformGroup");
+      QVI_str_copy_bounded(dg->name, name, sizeof(dg->name));
+      QVI_list_push_back(&cube->defbase, dg);
+    }
+    cube->actdef = 1;
+    Mesh *me = static_cast<Mesh *>(cube->data);
+    auto *dverts = static_cast<MDeformVert *>(CustomData_add_layer_of_type(
+        &me->vdata, CDMDeformVert, CD_ZEROED, nullptr, me->totvert));
+    ASSERT_NE(dverts, nullptr);
+    for (int i = 0; i < me->totvert; i++) {
+      dverts[i].dw = MEM_calloc_array<MDeformWeight>(1, "deformWeight");
+      dverts[i].dw[0].def_nr = i % 2;
+      dverts[i].dw[0].weight = 0.25f;
+      dverts[i].totweight = 1;
+    }
+    QKE_mesh_refresh_layer_pointers(me);
+    ASSERT_EQ(QVO_write_file(qfd->main, (folder / "grouped.quorv").c_str(), 0, nullptr), 1);
+    QVO_free_document_data(qfd);
+  }
+  const std::string said =
+      windowed("c = obj('Cube')\n"
+               "say([g.name for g in c.vertex_groups])\n"
+               "say(qpy.ops.object.editmode_toggle(), qpy.ops.mesh.select_all())\n"
+               "say(qpy.ops.mesh.separate(type='SELECTED'))\n"
+               "say(qpy.ops.object.editmode_toggle())\n"
+               "say(sorted((o.name, [g.name for g in o.vertex_groups]) for o in qpy.data.objects "
+               "if o.type == 'MESH'))\n",
+               "grouped.quorv");
+  EXPECT_EQ(said, "['Left', 'Right']\n"
+                  "{'FINISHED'} {'FINISHED'}\n"
+                  "{'FINISHED'}\n"
+                  "{'FINISHED'}\n"
+                  "[('Cube', ['Left', 'Right']), ('Cube.001', ['Left', 'Right'])]\n"
+                  "done\n");
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+/* Armature edit mode and pose editing: the edit bone list built from an armature's bones and
+ * written back, the small services every armature tool uses (unique names, mirror partners,
+ * selection consistency, undo), renaming bones everywhere their name is used, and the armature
+ * and pose operators. Main thread only. */
+#pragma once
+
+#include "QKE_editbone.h"
+
+struct bArmature;
+struct bContext;
+struct Bone;
+struct ListBase;
+struct Object;
+struct RegionView3D;
+struct Scene;
+struct View3D;
+
+/* Edit bone flag bits beyond those of bone_types.h (the same bit set as Bone.flag). */
+#define BONE_ROOTSEL 0x2
+#define BONE_DONE 0x80
+#define BONE_HIDDEN_A 0x400
+#define BONE_NO_SELECT_KEYED 0x2000
+#define BONE_DRAWWIRE 0x20000
+#define BONE_EDITMODE_LOCKED 0x80000
+#define BONE_SEL_ALL (BONE_SELECTED | BONE_ROOTSEL | BONE_TIPSEL)
+
+/* ---- Edit data ---- */
+
+/* Frees any edit list and builds a new one from the bones; the active bone moves to the edit
+ * list. Nothing for an object without armature data. */
+void ED_armature_editbones_make(Object *ob);
+/* Appends edit bones for bones (and, depth first, their children after each); returns the edit
+ * bone made for find, or null. */
+EditBone *ED_armature_editbones_make_from_bones(ListBase *edbo, ListBase *bones, EditBone *parent,
+                                                Bone *find);
+/* Replaces the bone hierarchy by the edit list (which stays). Zero-length bones are dropped. */
+void ED_armature_editbones_load(Object *ob);
+void ED_armature_editbones_free(bArmature *arm);
+/* The armature of ob's edit list: ED_armature_editbones_free on ob's data. */
+void ED_armature_editbones_free_object(Object *ob);
+
+EditBone *ED_armature_editbone_add(bArmature *arm, const char *name);
+EditBone *ED_armature_editbone_add_primitive(Scene *scene, View3D *v3d, RegionView3D *rv3d);
+void ED_armature_editbone_remove(bArmature *arm, EditBone *bone);
+EditBone *ED_armature_editbone_find_named(ListBase *edbo, const char *name);
+/* Rewrites name (32 chars) when a bone other than ignore carries it. */
+void ED_armature_editbone_unique_name(ListBase *edbo, char name[32], EditBone *ignore);
+EditBone *ED_armature_editbone_get_mirror(ListBase *edbo, EditBone *bone);
+void ED_armature_editbones_sync_selection(ListBase *edbo);
+void ED_armature_active_editbone_validate(bArmature *arm);
+float ED_armature_editbone_roll_to_vector(EditBone *bone, const float vec[3]);
+void ED_armature_editbones_mirror_update(Object *obedit);
+void ED_armature_editbones_clear_scratch(ListBase *edbo);
+/* A byte copy of bone (with a copy of its properties) named uniquely, appended to edbo and
+ * linked to the source through both scratch fields. */
+EditBone *ED_armature_editbone_copy_named(ListBase *edbo, EditBone *bone);
+void ED_armature_undo_push(bContext *C, const char *name);
+
+/* 1 when the bone is on one of the armature's visible layers and not hidden in edit mode. */
+int ED_armature_editbone_visible(const bArmature *arm, const EditBone *bone);
+
+/* ---- Names ---- */
+
+void ED_armature_bone_rename(bArmature *arm, const char *oldname, const char *newname);
+void armature_bone_unique_name(bArmature *arm, char name[32]);
+
+/* Start-up: operator types, macros, keymaps and the hook slots this module fills. */
+void ED_armature_hooks_install(void);
+void ED_armature_operatortypes_register(void);

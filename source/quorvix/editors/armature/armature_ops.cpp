@@ -1,0 +1,44 @@
+/* Start-up of armature editing: the operator types and the slots this module fills. */
+
+#include "armature_intern.h"
+
+#include "ED_screen_hooks.h"
+#include "ED_space_api.h"
+#include "HOOK_registry.h"
+#include "WM_operator_api.h"
+#include "transform_services.h"
+#include "view3d_select_area.h"
+#include "view3d_snap.h"
+
+#include "armature_types.h"
+#include "object_types.h"
+
+void ED_armature_operatortypes_register(void)
+{
+  WM_operatortype_register(ARMATURE_OT_autoside_names);
+  WM_operatortype_register(ARMATURE_OT_flip_names);
+  WM_operatortype_register(POSE_OT_autoside_names);
+  WM_operatortype_register(POSE_OT_flip_names);
+}
+
+void ED_armature_hooks_install(void)
+{
+  HOOK_SET(ED_editor_hooks, editbones_free, ED_armature_editbones_free);
+  HOOK_SET(ED_screen_hooks, edit_bone_mirror, [](bArmature *arm, EditBone *bone) {
+    return ED_armature_editbone_get_mirror(arm ? arm->edbo : nullptr, bone);
+  });
+  HOOK_SET(TRANS_service_hooks, armature_mirror_update, ED_armature_editbones_mirror_update);
+  HOOK_SET(TRANS_service_hooks, armature_roll_to_vector, [](EditBone *bone, const float up[3]) {
+    return ED_armature_editbone_roll_to_vector(bone, up);
+  });
+  HOOK_SET(ED_view3d_snap_hooks, armature_edit_mirror_update, ED_armature_editbones_mirror_update);
+  HOOK_SET(ED_view3d_area_select_hooks, armature_edit_select_sync, [](Object *obedit) {
+    if (bArmature *arm = armature_of(obedit)) {
+      ED_armature_editbones_sync_selection(arm->edbo);
+    }
+  });
+  HOOK_SET(ED_view3d_area_select_hooks, armature_edit_active_validate, [](Object *obedit) {
+    ED_armature_active_editbone_validate(armature_of(obedit));
+  });
+  ED_editor_hooks.operatortypes[ED_OPS_ARMATURE] = ED_armature_operatortypes_register;
+}
