@@ -46,7 +46,20 @@ void armature_editbone_click(Object *obedit, EditBone *bone, int parts, bool ext
 void armature_select_connected_edit(bArmature *arm, EditBone *bone, bool extend);
 void armature_select_connected_pose(Bone *bone, bool extend);
 
+/* Constraints of pchan aimed at src_ob with a sub-target whose edit bone was copied (scratch)
+ * point at dst_ob and the copy instead. */
+void ED_armature_editbone_retarget_subtargets(Object *src_ob, Object *dst_ob, ListBase *edbo,
+                                              bPoseChannel *pchan);
+
 /* Operator types of each file. */
+void ARMATURE_OT_bone_primitive_add(wmOperatorType *ot);
+void ARMATURE_OT_extrude(wmOperatorType *ot);
+void ARMATURE_OT_click_extrude(wmOperatorType *ot);
+void ARMATURE_OT_duplicate(wmOperatorType *ot);
+void ARMATURE_OT_fill(wmOperatorType *ot);
+void ARMATURE_OT_subdivide_simple(wmOperatorType *ot);
+void ARMATURE_OT_subdivide_multi(wmOperatorType *ot);
+void ARMATURE_OT_subdivs(wmOperatorType *ot);
 void ARMATURE_OT_select_all(wmOperatorType *ot);
 void ARMATURE_OT_select_inverse(wmOperatorType *ot);
 void ARMATURE_OT_select_hierarchy(wmOperatorType *ot);

@@ -17,10 +17,18 @@
 
 void ED_armature_operatortypes_register(void)
 {
+  WM_operatortype_register(ARMATURE_OT_bone_primitive_add);
+  WM_operatortype_register(ARMATURE_OT_subdivs);
+  WM_operatortype_register(ARMATURE_OT_subdivide_simple);
+  WM_operatortype_register(ARMATURE_OT_subdivide_multi);
   WM_operatortype_register(ARMATURE_OT_select_all);
   WM_operatortype_register(ARMATURE_OT_select_inverse);
   WM_operatortype_register(ARMATURE_OT_select_hierarchy);
   WM_operatortype_register(ARMATURE_OT_select_linked);
+  WM_operatortype_register(ARMATURE_OT_duplicate);
+  WM_operatortype_register(ARMATURE_OT_extrude);
+  WM_operatortype_register(ARMATURE_OT_click_extrude);
+  WM_operatortype_register(ARMATURE_OT_fill);
   WM_operatortype_register(POSE_OT_select_all);
   WM_operatortype_register(POSE_OT_select_inverse);
   WM_operatortype_register(POSE_OT_select_parent);
