@@ -16,7 +16,10 @@ struct Material;
 struct Tex;
 struct bNodeTree;
 struct bContext;
+struct wmKeyConfig;
+struct wmKeyMap;
 struct wmKeyMapItem;
+struct wmWindowManager;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -81,6 +84,20 @@ struct RNA_ServiceHooks {
   MenuType *(*menutype_lookup)(const char *idname);
   void (*menutype_add)(MenuType *mt);
   void (*menutype_remove)(MenuType *mt);
+  /* Window manager: the key maps. modifier is -1 (any) or the sum of shift 1, ctrl 2, alt 4,
+   * oskey 8. user_poll_copy gives a user-defined keymap the poll and modal items of its system
+   * keymap (false when there is none). Unset: the methods that need them do nothing. */
+  wmKeyMap *(*keymap_ensure)(wmKeyConfig *keyconf, const char *name, int spaceid, int regionid);
+  wmKeyMap *(*modal_keymap_ensure)(wmKeyConfig *keyconf, const char *name);
+  wmKeyMapItem *(*keymap_item_add)(wmKeyMap *keymap, const char *idname, int type, int val,
+                                   int modifier, int keymodifier);
+  wmKeyMapItem *(*modal_keymap_item_add)(wmKeyMap *keymap, int type, int val, int modifier,
+                                         int keymodifier, int value);
+  void (*keymap_item_delete)(wmKeyMap *keymap, wmKeyMapItem *kmi);
+  bool (*keymap_user_poll_copy)(wmWindowManager *wm, wmKeyMap *keymap);
+  wmKeyMap *(*keymap_copy_to_user)(wmKeyMap *keymap);
+  void (*keymap_reset_to_default)(wmKeyMap *keymap);
+  bool (*keymap_item_same_binding)(const wmKeyMapItem *a, const wmKeyMapItem *b);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

@@ -249,6 +249,9 @@ void RNA_def_group_text(QuorvixRNA *root);
 void RNA_def_image(QuorvixRNA *root);
 void RNA_def_keymap(QuorvixRNA *root);
 void RNA_def_ui(QuorvixRNA *root);
+/* The editor kinds and region kinds that keymaps, panels and headers name. */
+extern const EnumPropertyItem rna_space_type_items[];
+extern const EnumPropertyItem rna_region_type_items[];
 
 /* The vertex-group weights of a mesh vertex or lattice point (rna_meshdata.cc). */
 void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr);

@@ -6,6 +6,8 @@
 #include "event_codes.h"
 #include "windowmanager_types.h"
 
+#include <climits>
+
 /* The event types, grouped by separators (value 0, empty identifier) for menus. */
 const EnumPropertyItem rna_event_type_items[] = {
     {0, "NONE", 0, "", ""},
@@ -162,10 +164,46 @@ const EnumPropertyItem rna_event_value_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
+/* The editor kinds and region kinds that keymaps, panels and headers name. */
+const EnumPropertyItem rna_space_type_items[] = {
+    {0, "EMPTY", 0, "Empty", ""},
+    {1, "VIEW_3D", 0, "3D View", ""},
+    {2, "GRAPH_EDITOR", 0, "Graph Editor", ""},
+    {3, "OUTLINER", 0, "Outliner", ""},
+    {4, "PROPERTIES", 0, "Properties", ""},
+    {5, "FILE_BROWSER", 0, "File Browser", ""},
+    {6, "IMAGE_EDITOR", 0, "Image Editor", ""},
+    {7, "INFO", 0, "Info", ""},
+    {8, "SEQUENCE_EDITOR", 0, "Sequence Editor", ""},
+    {9, "TEXT_EDITOR", 0, "Text Editor", ""},
+    {11, "AUDIO_WINDOW", 0, "Audio Window", ""},
+    {12, "DOPESHEET_EDITOR", 0, "DopeSheet Editor", ""},
+    {13, "NLA_EDITOR", 0, "NLA Editor", ""},
+    {14, "SCRIPTS_WINDOW", 0, "Scripts Window", ""},
+    {15, "TIMELINE", 0, "Timeline", ""},
+    {16, "NODE_EDITOR", 0, "Node Editor", ""},
+    {17, "LOGIC_EDITOR", 0, "Logic Editor", ""},
+    {18, "CONSOLE", 0, "Console", ""},
+    {19, "USER_PREFERENCES", 0, "User Preferences", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+const EnumPropertyItem rna_region_type_items[] = {
+    {0, "WINDOW", 0, "Window", ""},       {1, "HEADER", 0, "Header", ""},
+    {2, "CHANNELS", 0, "Channels", ""},   {3, "TEMPORARY", 0, "Temporary", ""},
+    {4, "UI", 0, "UI", ""},               {5, "TOOLS", 0, "Tools", ""},
+    {6, "TOOL_PROPS", 0, "Tool Properties", ""}, {7, "PREVIEW", 0, "Preview", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
 
+#include "QKE_context.h"
+#include "QKE_report.h"
+
+#include "QVI_listbase.h"
 #include "QVI_string.h"
 
 #include <cstring>
@@ -413,6 +451,139 @@ static int rna_KeyMapItem_name_length(PointerRNA *ptr)
   return name ? int(QVI_str_length_bounded(name, 255)) : 0;
 }
 
+/* ---- key configurations, keymaps and their item methods ---- */
+
+static int rna_keymap_modifier(int any, int shift, int ctrl, int alt, int oskey)
+{
+  return any ? -1 : (shift ? 1 : 0) | (ctrl ? 2 : 0) | (alt ? 4 : 0) | (oskey ? 8 : 0);
+}
+
+static wmKeyMapItem *rna_KeyMap_item_new(wmKeyMap *km, ReportList *reports, const char *idname,
+                                         int type, int value, int any, int shift, int ctrl,
+                                         int alt, int oskey, int keymodifier)
+{
+  if (km->flag & KEYMAP_MODAL) {
+    QKE_report_list_add(reports, RPT_ERROR, "Not a non-modal keymap.");
+    return nullptr;
+  }
+  if (!RNA_service_hooks.keymap_item_add) {
+    return nullptr;
+  }
+  char internal[64];
+  if (RNA_service_hooks.opname_from_script_form) {
+    RNA_service_hooks.opname_from_script_form(internal, idname);
+  } else {
+    QVI_str_copy_bounded(internal, idname, sizeof(internal));
+  }
+  return RNA_service_hooks.keymap_item_add(km, internal, type, value,
+                                           rna_keymap_modifier(any, shift, ctrl, alt, oskey),
+                                           keymodifier);
+}
+
+static wmKeyMapItem *rna_KeyMap_item_new_modal(wmKeyMap *km, bContext *C, ReportList *reports,
+                                               const char *propvalue, int type, int value,
+                                               int any, int shift, int ctrl, int alt, int oskey,
+                                               int keymodifier)
+{
+  if (!(km->flag & KEYMAP_MODAL)) {
+    QKE_report_list_add(reports, RPT_ERROR, "Not a modal keymap.");
+    return nullptr;
+  }
+  if (!km->modal_items) {
+    wmWindowManager *wm = C ? CTX_get_window_manager(C) : nullptr;
+    if (!RNA_service_hooks.keymap_user_poll_copy ||
+        !RNA_service_hooks.keymap_user_poll_copy(wm, km)) {
+      QKE_report_list_add(reports, RPT_ERROR,
+                          "User defined keymap doesn't correspond to a system keymap.");
+      return nullptr;
+    }
+  }
+  if (!km->modal_items) {
+    QKE_report_list_add(reports, RPT_ERROR, "No property values defined.");
+    return nullptr;
+  }
+  int propvalue_value = 0;
+  bool found = false;
+  for (const EnumPropertyItem *item = static_cast<const EnumPropertyItem *>(km->modal_items);
+       item->identifier; item++) {
+    if (item->identifier[0] && std::strcmp(item->identifier, propvalue) == 0) {
+      propvalue_value = item->value;
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    QKE_report_list_add(reports, RPT_WARNING, "Property value not in enumeration.");
+  }
+  if (!RNA_service_hooks.modal_keymap_item_add) {
+    return nullptr;
+  }
+  return RNA_service_hooks.modal_keymap_item_add(
+      km, type, value, rna_keymap_modifier(any, shift, ctrl, alt, oskey), keymodifier,
+      propvalue_value);
+}
+
+static wmKeyMap *rna_KeyMap_copy_to_user(wmKeyMap *km)
+{
+  return RNA_service_hooks.keymap_copy_to_user ? RNA_service_hooks.keymap_copy_to_user(km)
+                                               : nullptr;
+}
+
+static void rna_KeyMap_restore_to_default(wmKeyMap *km)
+{
+  if (RNA_service_hooks.keymap_reset_to_default) {
+    RNA_service_hooks.keymap_reset_to_default(km);
+  }
+}
+
+static wmKeyMapItem *rna_KeyMap_item_from_id(wmKeyMap *km, int id)
+{
+  for (wmKeyMapItem *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    if (kmi->id == id) {
+      return kmi;
+    }
+  }
+  return nullptr;
+}
+
+static void rna_KeyMap_remove_item(wmKeyMap *km, wmKeyMapItem *kmi)
+{
+  if (kmi && QVI_list_index_of(&km->items, kmi) != -1 && RNA_service_hooks.keymap_item_delete) {
+    RNA_service_hooks.keymap_item_delete(km, kmi);
+  }
+}
+
+static int rna_KeyMapItem_compare(wmKeyMapItem *k1, wmKeyMapItem *k2)
+{
+  return k2 && RNA_service_hooks.keymap_item_same_binding &&
+         RNA_service_hooks.keymap_item_same_binding(k1, k2);
+}
+
+static wmKeyMap *rna_KeyConfig_add_keymap(wmKeyConfig *keyconf, const char *name, int spaceid,
+                                          int regionid, int modal)
+{
+  if (modal) {
+    return RNA_service_hooks.modal_keymap_ensure
+               ? RNA_service_hooks.modal_keymap_ensure(keyconf, name)
+               : nullptr;
+  }
+  return RNA_service_hooks.keymap_ensure
+             ? RNA_service_hooks.keymap_ensure(keyconf, name, spaceid, regionid)
+             : nullptr;
+}
+
+static wmKeyMap *rna_KeyConfig_find_keymap(wmKeyConfig *keyconf, const char *name, int spaceid,
+                                           int regionid)
+{
+  for (wmKeyMap *km = static_cast<wmKeyMap *>(keyconf->keymaps.first); km; km = km->next) {
+    if (std::strncmp(km->idname, name, sizeof(km->idname)) == 0 && km->spaceid == spaceid &&
+        km->regionid == regionid) {
+      return km;
+    }
+  }
+  return nullptr;
+}
+
 #else
 
 static PropertyRNA *def_kmi_enum(StructRNA *srna, const char *identifier, const char *field,
@@ -426,6 +597,8 @@ static PropertyRNA *def_kmi_enum(StructRNA *srna, const char *identifier, const 
   RNA_def_property_ui_text_set(prop, ui_name, "");
   return prop;
 }
+
+static void rna_def_keymap_item_api(StructRNA *srna);
 
 static void rna_def_keymap_item(QuorvixRNA *root)
 {
@@ -501,8 +674,177 @@ static void rna_def_keymap_item(QuorvixRNA *root)
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
   RNA_def_property_add_flag(prop, PF_RAW_ITEM);
   RNA_def_property_ui_text_set(prop, "id", "ID of the item");
+
+  rna_def_keymap_item_api(srna);
 }
 
-void RNA_def_keymap(QuorvixRNA *root) { rna_def_keymap_item(root); }
+
+static void rna_def_keymap_item_api(StructRNA *srna)
+{
+  MethodRNA *func = RNA_def_function(srna, "compare", "rna_KeyMapItem_compare", 0);
+  PropertyRNA *parm = RNA_def_property(func, "item", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMapItem");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  parm = RNA_def_boolean_prop(func, "result", 0, "Comparison result", "");
+  RNA_def_function_return(func, parm);
+}
+
+/* The event of an item added by a method: type, value, modifiers and key modifier. */
+static void rna_def_keymap_item_event(MethodRNA *func)
+{
+  PropertyRNA *parm = RNA_def_enum(func, "type", rna_event_type_items, 0, "Type", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  parm = RNA_def_enum(func, "value", rna_event_value_items, 0, "Value", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  RNA_def_boolean_prop(func, "any", 0, "Any", "");
+  RNA_def_boolean_prop(func, "shift", 0, "Shift", "");
+  RNA_def_boolean_prop(func, "ctrl", 0, "Ctrl", "");
+  RNA_def_boolean_prop(func, "alt", 0, "Alt", "");
+  RNA_def_boolean_prop(func, "oskey", 0, "OS Key", "");
+  RNA_def_enum(func, "key_modifier", rna_event_type_items, 0, "Key Modifier", "");
+  PropertyRNA *ret = RNA_def_property(func, "item", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(ret, "KeyMapItem");
+  RNA_def_property_ui_text_set(ret, "Item", "Added key map item.");
+  RNA_def_function_return(func, ret);
+}
+
+static void rna_def_keymap_items(QuorvixRNA *root, PropertyRNA *cprop)
+{
+  RNA_def_property_srna(cprop, "KeyMapItems");
+  StructRNA *srna = RNA_def_struct(root, "KeyMapItems", nullptr);
+  RNA_def_struct_sdna(srna, "wmKeyMap");
+  RNA_def_struct_ui_text_set(srna, "KeyMap Items", "Collection of keymap items");
+
+  MethodRNA *func = RNA_def_function(srna, "add", "rna_KeyMap_item_new", MF_USE_REPORTS);
+  PropertyRNA *parm = RNA_def_string_prop(func, "idname", "", 0, "Operator Identifier", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  rna_def_keymap_item_event(func);
+
+  func = RNA_def_function(srna, "add_modal", "rna_KeyMap_item_new_modal",
+                          MF_USE_CONTEXT | MF_USE_REPORTS);
+  parm = RNA_def_string_prop(func, "propvalue", "", 0, "Property Value", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  rna_def_keymap_item_event(func);
+}
+
+static void rna_def_keymap(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "KeyMap", nullptr);
+  RNA_def_struct_sdna(srna, "wmKeyMap");
+  RNA_def_struct_ui_text_set(srna, "Key Map", "Input configuration, including keymaps");
+
+  PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
+  RNA_def_property_string_sdna(prop, nullptr, "idname");
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Name", "Name of the key map");
+  RNA_def_struct_name_property(srna, prop);
+
+  prop = RNA_def_property(srna, "space_type", PROP_ENUM, PROP_NONE);
+  RNA_def_property_enum_sdna(prop, nullptr, "spaceid");
+  RNA_def_property_enum_items(prop, rna_space_type_items);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Space Type", "Optional space type keymap is associated with");
+  prop = RNA_def_property(srna, "region_type", PROP_ENUM, PROP_NONE);
+  RNA_def_property_enum_sdna(prop, nullptr, "regionid");
+  RNA_def_property_enum_items(prop, rna_region_type_items);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Region Type",
+                               "Optional region type keymap is associated with");
+
+  prop = RNA_def_property(srna, "modal", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", KEYMAP_MODAL);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Modal Keymap",
+                               "Indicates that a keymap is used for translate modal events for "
+                               "an operator");
+  prop = RNA_def_property(srna, "user_defined", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", KEYMAP_USER);
+  RNA_def_property_ui_text_set(prop, "User Defined", "Keymap is defined by the user");
+  prop = RNA_def_property(srna, "items_expanded", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", KEYMAP_EXPANDED);
+  RNA_def_property_ui_text_set(prop, "Items Expanded",
+                               "Expanded in the user interface");
+  prop = RNA_def_property(srna, "children_expanded", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", KEYMAP_CHILDREN_EXPANDED);
+  RNA_def_property_ui_text_set(prop, "Children Expanded", "Children expanded in the user interface");
+
+  prop = RNA_def_property(srna, "items", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "items", nullptr);
+  RNA_def_property_struct_type(prop, "KeyMapItem");
+  RNA_def_property_ui_text_set(prop, "Items", "Items in the keymap, linking an operator to an "
+                                              "input event");
+  rna_def_keymap_items(root, prop);
+
+  MethodRNA *func = RNA_def_function(srna, "copy_to_user", "rna_KeyMap_copy_to_user", 0);
+  PropertyRNA *parm = RNA_def_property(func, "keymap", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMap");
+  RNA_def_property_ui_text_set(parm, "Key Map", "User editable keymap");
+  RNA_def_function_return(func, parm);
+
+  RNA_def_function(srna, "restore_to_default", "rna_KeyMap_restore_to_default", 0);
+
+  func = RNA_def_function(srna, "item_from_id", "rna_KeyMap_item_from_id", 0);
+  parm = RNA_def_int_prop(func, "id", 0, INT_MIN, INT_MAX, "id", "ID of the item", INT_MIN,
+                          INT_MAX);
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  parm = RNA_def_property(func, "item", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMapItem");
+  RNA_def_function_return(func, parm);
+
+  func = RNA_def_function(srna, "remove_item", "rna_KeyMap_remove_item", 0);
+  parm = RNA_def_property(func, "item", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMapItem");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+}
+
+static void rna_def_keyconfig(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "KeyConfig", nullptr);
+  RNA_def_struct_sdna(srna, "wmKeyConfig");
+  RNA_def_struct_ui_text_set(srna, "Key Configuration", "Input configuration, including keymaps");
+
+  PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
+  RNA_def_property_string_sdna(prop, nullptr, "idname");
+  RNA_def_property_ui_text_set(prop, "Name", "Name of the key configuration");
+  RNA_def_struct_name_property(srna, prop);
+
+  prop = RNA_def_property(srna, "keymaps", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_collection_sdna(prop, nullptr, "keymaps", nullptr);
+  RNA_def_property_struct_type(prop, "KeyMap");
+  RNA_def_property_ui_text_set(prop, "Key Maps", "Key maps configured as part of this configuration");
+
+  prop = RNA_def_property(srna, "user_defined", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_sdna(prop, nullptr, "flag", KEYCONF_USER);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "User Defined", "Indicates that a keyconfig was defined by the user");
+
+  MethodRNA *func = RNA_def_function(srna, "add_keymap", "rna_KeyConfig_add_keymap", 0);
+  PropertyRNA *parm = RNA_def_string_prop(func, "name", "", 0, "Name", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  RNA_def_enum(func, "space_type", rna_space_type_items, 0, "Space Type", "");
+  RNA_def_enum(func, "region_type", rna_region_type_items, 0, "Region Type", "");
+  RNA_def_boolean_prop(func, "modal", 0, "Modal", "");
+  parm = RNA_def_property(func, "keymap", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMap");
+  RNA_def_property_ui_text_set(parm, "Key Map", "Added key map.");
+  RNA_def_function_return(func, parm);
+
+  func = RNA_def_function(srna, "find_keymap", "rna_KeyConfig_find_keymap", 0);
+  parm = RNA_def_string_prop(func, "name", "", 0, "Name", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  RNA_def_enum(func, "space_type", rna_space_type_items, 0, "Space Type", "");
+  RNA_def_enum(func, "region_type", rna_region_type_items, 0, "Region Type", "");
+  parm = RNA_def_property(func, "keymap", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMap");
+  RNA_def_property_ui_text_set(parm, "Key Map", "Corresponding key map.");
+  RNA_def_function_return(func, parm);
+}
+
+void RNA_def_keymap(QuorvixRNA *root)
+{
+  rna_def_keyconfig(root);
+  rna_def_keymap(root);
+  rna_def_keymap_item(root);
+}
 
 #endif

@@ -420,41 +420,6 @@ static int rna_Context_mode_get(PointerRNA *ptr)
 
 #else
 
-static const EnumPropertyItem space_type_items[] = {
-    {0, "EMPTY", 0, "Empty", ""},
-    {1, "VIEW_3D", 0, "3D View", ""},
-    {2, "GRAPH_EDITOR", 0, "Graph Editor", ""},
-    {3, "OUTLINER", 0, "Outliner", ""},
-    {4, "PROPERTIES", 0, "Properties", ""},
-    {5, "FILE_BROWSER", 0, "File Browser", ""},
-    {6, "IMAGE_EDITOR", 0, "Image Editor", ""},
-    {7, "INFO", 0, "Info", ""},
-    {8, "SEQUENCE_EDITOR", 0, "Sequence Editor", ""},
-    {9, "TEXT_EDITOR", 0, "Text Editor", ""},
-    {11, "AUDIO_WINDOW", 0, "Audio Window", ""},
-    {12, "DOPESHEET_EDITOR", 0, "DopeSheet Editor", ""},
-    {13, "NLA_EDITOR", 0, "NLA Editor", ""},
-    {14, "SCRIPTS_WINDOW", 0, "Scripts Window", ""},
-    {15, "TIMELINE", 0, "Timeline", ""},
-    {16, "NODE_EDITOR", 0, "Node Editor", ""},
-    {17, "LOGIC_EDITOR", 0, "Logic Editor", ""},
-    {18, "CONSOLE", 0, "Console", ""},
-    {19, "USER_PREFERENCES", 0, "User Preferences", ""},
-    {0, nullptr, 0, nullptr, nullptr},
-};
-
-static const EnumPropertyItem region_type_items[] = {
-    {0, "WINDOW", 0, "Window", ""},
-    {1, "HEADER", 0, "Header", ""},
-    {2, "CHANNELS", 0, "Channels", ""},
-    {3, "TEMPORARY", 0, "Temporary", ""},
-    {4, "UI", 0, "UI", ""},
-    {5, "TOOLS", 0, "Tools", ""},
-    {6, "TOOL_PROPS", 0, "Tool Properties", ""},
-    {7, "PREVIEW", 0, "Preview", ""},
-    {0, nullptr, 0, nullptr, nullptr},
-};
-
 static const EnumPropertyItem context_mode_items[] = {
     {0, "EDIT_MESH", 0, "Mesh Edit", ""},
     {1, "EDIT_CURVE", 0, "Curve Edit", ""},
@@ -517,12 +482,12 @@ static void rna_def_panel(QuorvixRNA *root)
   rna_def_ui_text(srna, "qv_idname", RNA_UI_TEXT_FUNCS("rna_Panel_idname"), PF_REGISTERED);
   rna_def_ui_text(srna, "qv_label", RNA_UI_TEXT_FUNCS("rna_Panel_label"), PF_REGISTERED);
   PropertyRNA *prop = RNA_def_property(srna, "qv_space_type", PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_items(prop, space_type_items);
+  RNA_def_property_enum_items(prop, rna_space_type_items);
   RNA_def_property_enum_funcs(prop, "rna_Panel_space_type_get", "rna_Panel_space_type_set",
                               nullptr);
   RNA_def_property_add_flag(prop, PF_REGISTERED);
   prop = RNA_def_property(srna, "qv_region_type", PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_items(prop, region_type_items);
+  RNA_def_property_enum_items(prop, rna_region_type_items);
   RNA_def_property_enum_funcs(prop, "rna_Panel_region_type_get", "rna_Panel_region_type_set",
                               nullptr);
   RNA_def_property_add_flag(prop, PF_REGISTERED);
@@ -564,7 +529,7 @@ static void rna_def_header(QuorvixRNA *root)
                     false);
   rna_def_ui_text(srna, "qv_idname", RNA_UI_TEXT_FUNCS("rna_Header_idname"), PF_REGISTERED);
   PropertyRNA *prop = RNA_def_property(srna, "qv_space_type", PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_items(prop, space_type_items);
+  RNA_def_property_enum_items(prop, rna_space_type_items);
   RNA_def_property_enum_funcs(prop, "rna_Header_space_type_get", "rna_Header_space_type_set",
                               nullptr);
   RNA_def_property_add_flag(prop, PF_REGISTERED);

@@ -535,6 +535,21 @@ void wm_keymap_hooks_install(void)
     HOOK_SET(rna, menutype_lookup, [](const char *idname) { return WM_menu_type_lookup(idname, 1); });
     HOOK_SET(rna, menutype_add, [](MenuType *mt) { WM_menu_type_add(mt); });
     HOOK_SET(rna, menutype_remove, WM_menu_type_remove);
+    HOOK_SET(rna, keymap_ensure, WM_keymap_ensure);
+    HOOK_SET(rna, modal_keymap_ensure,
+             [](wmKeyConfig *keyconf, const char *name) -> wmKeyMap * {
+               /* A keymap found keeps the modal items it has. */
+               wmKeyMap *keymap = WM_keymap_ensure(keyconf, name, 0, 0);
+               keymap->flag |= KEYMAP_MODAL;
+               return keymap;
+             });
+    HOOK_SET(rna, keymap_item_add, WM_keymap_item_add);
+    HOOK_SET(rna, modal_keymap_item_add, WM_modal_keymap_item_add);
+    HOOK_SET(rna, keymap_item_delete, WM_keymap_item_delete);
+    HOOK_SET(rna, keymap_user_poll_copy, WM_keymap_user_poll_copy);
+    HOOK_SET(rna, keymap_copy_to_user, WM_keymap_copy_to_user_list);
+    HOOK_SET(rna, keymap_reset_to_default, WM_keymap_reset_to_default);
+    HOOK_SET(rna, keymap_item_same_binding, WM_keymap_item_same_binding);
   }
   if (!QVO_keymap_free_hook) {
     QVO_keymap_free_hook = wm_hook_keymap_free;

@@ -11,6 +11,7 @@
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "WM_api.h"
+#include "WM_keymap_api.h"
 #include "RNA_services.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
@@ -34,6 +35,7 @@
 #include "QVI_string.h"
 #include "QVI_sysdirs.h"
 
+#include "event_codes.h"
 #include "fcurve_types.h"
 #include "image_types.h"
 #include "idprop_types.h"
@@ -1478,4 +1480,123 @@ TEST(EditorTypes, PanelsMenusAndHeadersFromScriptClasses)
   });
   EXPECT_CHILD_OK(run);
   EXPECT_FALSE(contains(run.err, "freed while holding a python reference")) << run.err;
+}
+
+/* A key configuration with a plain keymap and a modal one whose values are "CONFIRM" and
+ * "CANCEL", handed to scripts as "keyconf". */
+TEST(KeyConfigurations, KeymapsTheirItemsAndTheirMethods)
+{
+  static const EnumPropertyItem modal_items[] = {
+      {1, "CONFIRM", 0, "Confirm", ""},
+      {2, "CANCEL", 0, "Cancel", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const QpyScriptCase cases[] = {
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "result = km.name, km.space_type, km.modal, len(km.items), keyconf.name",
+       "('Test', 'VIEW_3D', False, 0, 'Tests')"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "a = km.items.add('object.select', 'A', 'PRESS', ctrl=True)\n"
+       "b = km.items.add('object.delete', 'A', 'PRESS', ctrl=True)\n"
+       "c = km.items.add('object.delete', 'B', 'PRESS', any=True)\n"
+       "result = a.idname, a.ctrl, a.shift, c.any, a.compare(b), a.compare(c), a.id, b.id, "
+       "km.item_from_id(b.id) == b",
+       "('object.select', True, False, True, True, False, 1, 2, True)"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\na = km.items[0]\n"
+       "a.active = False\nresult = a.compare(a)\na.active = True",
+       "False"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\nc = km.items[2]\n"
+       "c.shift = False\nresult = c.any, c.ctrl",
+       "(False, True)"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\ni = km.items[0]\n"
+       "i.type = 'TIMER0'\nt = i.map_type\ni.map_type = 'TIMER'\nkept = i.type\n"
+       "i.map_type = 'KEYBOARD'\nresult = t, kept, i.type, i.value",
+       "('TIMER', 'TIMER0', 'A', 'PRESS')"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "km.items.add_modal('CONFIRM', 'RET', 'PRESS')",
+       "error: SystemError: Error: Not a modal keymap.\n"},
+      {"m = keyconf.find_keymap('Modal')\nm.items.add('object.select', 'A', 'PRESS')",
+       "error: SystemError: Error: Not a non-modal keymap.\n"},
+      {"m = keyconf.find_keymap('Modal')\n"
+       "i = m.items.add_modal('CANCEL', 'ESC', 'PRESS')\n"
+       "result = m.modal, len(m.items), i.type",
+       "(True, 1, 'ESC')"},
+      {"e = keyconf.add_keymap('Empty modal', modal=True)\n"
+       "e.items.add_modal('CONFIRM', 'RET', 'PRESS')",
+       "error: SystemError: Error: User defined keymap doesn't correspond to a system keymap.\n"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "u1 = km.copy_to_user()\nu2 = km.copy_to_user()\n"
+       "result = u1 == u2, u1.user_defined, len(u1.items), km.user_defined",
+       "(True, True, 3, False)"},
+      {"km = keyconf.find_keymap('Test', space_type='VIEW_3D')\n"
+       "km.remove_item(km.items[1])\nkm.remove_item(keyconf.find_keymap('Modal').items[0])\n"
+       "result = [i.idname for i in km.items], len(keyconf.find_keymap('Modal').items)",
+       "(['object.select', 'object.delete'], 1)"},
+      {"result = keyconf.find_keymap('Nothing')", "None"},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    wmWindowManager wm = {};
+    CTX_set_window_manager(s.C, &wm);
+    wm_keymap_hooks_install();
+    wmKeyConfig *keyconf =
+        static_cast<wmKeyConfig *>(MEM_alloc_block_zeroed(sizeof(wmKeyConfig), "wmKeyConfig"));
+    QVI_str_copy_bounded(keyconf->idname, "Tests", sizeof(keyconf->idname));
+    WM_keymap_ensure(keyconf, "Test", 1, 0);
+    WM_modal_keymap_ensure(keyconf, "Modal", modal_items);
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("KeyConfig"), keyconf, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "keyconf", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    EXPECT_EQ(QVI_list_count(&QKE_userdef.keymaps), 1); /* two copies, one user keymap */
+
+    /* A modal value not among the keymap's: a warning (scripts drop warnings) and value 0. */
+    wmKeyMap *modal = static_cast<wmKeyMap *>(keyconf->keymaps.first)->next;
+    PointerRNA items;
+    RNA_pointer_make(nullptr, RNA_struct_find("KeyMapItems"), modal, &items);
+    MethodRNA *add_modal = RNA_struct_find_method(&items, "add_modal");
+    MethodParameterList parms;
+    RNA_parameter_list_create(&parms, &items, add_modal);
+    const char *bogus = "BOGUS";
+    const int ret = RET, press = 1;
+    RNA_parameter_store_by_name(&parms, "propvalue", &bogus);
+    RNA_parameter_store_by_name(&parms, "type", &ret);
+    RNA_parameter_store_by_name(&parms, "value", &press);
+    ReportList reports;
+    QKE_report_list_init(&reports, RPT_STORE);
+    RNA_method_call(s.C, &reports, &items, add_modal, &parms);
+    RNA_parameter_list_release(&parms);
+    char *text = QKE_report_list_to_string(&reports, RPT_WARNING);
+    EXPECT_STREQ(text, "Warning: Property value not in enumeration.\n");
+    MEM_free_block(text);
+    QKE_report_list_clear(&reports);
+    wmKeyMapItem *added = static_cast<wmKeyMapItem *>(modal->items.last);
+    EXPECT_EQ(added->type, RET);
+    EXPECT_EQ(added->propvalue, 0);
+
+    /* The map type follows the stored type, whether or not the type is an item. */
+    PointerRNA kmi;
+    RNA_pointer_make(nullptr, RNA_struct_find("KeyMapItem"), added, &kmi);
+    /* Map type values: keyboard 0, mouse 1, tweak 2, timer 4. */
+    for (const auto &[type, map] : {std::pair{273, 4}, {320, 0}, {20496, 2}, {3, 1}}) {
+      added->type = short(type);
+      EXPECT_EQ(RNA_enum_get(&kmi, "map_type"), map) << type;
+    }
+    added->type = RET;
+    lock = PyGILState_Ensure();
+    PyDict_DelItemString(PyEval_GetBuiltins(), "keyconf");
+    PyGILState_Release(lock);
+    while (wmKeyMap *km = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first)) {
+      WM_keymap_items_clear(km);
+      QVI_list_unlink(&QKE_userdef.keymaps, km);
+      MEM_free_block(km);
+    }
+    WM_keyconfig_destroy(keyconf);
+    CTX_set_window_manager(s.C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+  });
+  EXPECT_CHILD_OK(run);
 }
