@@ -15,6 +15,10 @@ extern const ModifierTypeRecord modifierType_Array;
 extern const ModifierTypeRecord modifierType_EdgeSplit;
 extern const ModifierTypeRecord modifierType_Solidify;
 extern const ModifierTypeRecord modifierType_Screw;
+extern const ModifierTypeRecord modifierType_Mask;
+extern const ModifierTypeRecord modifierType_Hook;
+extern const ModifierTypeRecord modifierType_SimpleDeform;
+extern const ModifierTypeRecord modifierType_Smooth;
 
 /* The largest element count a derived mesh holds. */
 constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
@@ -24,6 +28,13 @@ constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
  * give null: the caller then passes its input on. */
 DerivedMesh *mod_result_new(ModifierData *md, DerivedMesh *source, int64_t verts, int64_t edges,
                             int64_t faces);
+
+/* A new mesh of source's elements vert_input, edge_input and face_input (in that order), the edge
+ * and face corners renumbered by vert_new (input vertex -> result vertex), face corners put in
+ * order and normals computed; null (md's error text set) as mod_result_new. */
+DerivedMesh *mod_result_subset(ModifierData *md, DerivedMesh *source, const int *vert_input,
+                               int verts, const int *vert_new, const int *edge_input, int edges,
+                               const int *face_input, int faces);
 
 struct ArrayModifierData;
 struct BuildModifierData;
@@ -44,6 +55,23 @@ DerivedMesh *QKE_screw_build(ScrewModifierData *ltmd, Object *ob, DerivedMesh *d
 DerivedMesh *QKE_solidify_build(SolidifyModifierData *smd, Object *ob, DerivedMesh *dm);
 /* Angle-weighted vertex normals of dm into normals (3 floats per vertex). */
 void QKE_solidify_vertex_normals(DerivedMesh *dm, float (*normals)[3]);
+struct HookModifierData;
+struct MaskModifierData;
+struct SimpleDeformModifierData;
+struct SmoothModifierData;
+DerivedMesh *QKE_mask_build(MaskModifierData *mmd, Object *ob, DerivedMesh *dm);
+/* The deformers move positions (count of them) in place; dm may be null. */
+void QKE_hook_apply(HookModifierData *hmd, Object *ob, DerivedMesh *dm, float (*positions)[3],
+                    int count);
+void QKE_simpledeform_apply(SimpleDeformModifierData *smd, Object *ob, DerivedMesh *dm,
+                            float (*positions)[3], int count);
+/* The shapes, in deformation space; cut (or null) is added back after the shape. */
+void QKE_simpledeform_twist(float factor, const float *cut, float co[3]);
+void QKE_simpledeform_bend(float factor, const float *cut, float co[3]);
+void QKE_simpledeform_taper(float factor, const float *cut, float co[3]);
+void QKE_simpledeform_stretch(float factor, const float *cut, float co[3]);
+void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
+                       float (*positions)[3], int count);
 DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh *dm);
 
 /* Frees a guarded block; null is allowed. */

@@ -69,15 +69,6 @@ static const ModifierTypeRecord modifierType_Armature = {
     .forEachObject = QKE_modifier_walk_third_object,
 };
 
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
- * addDependencies; freeSettings only releases what a read attaches. */
-static const ModifierTypeRecord modifierType_Hook = {
-    MOD_ROW("Hook", HookModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .freeSettings = mod_free_hook,
-    .isDisabled = QKE_modifier_no_object,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
 /* Waits for (physics): deformVerts. */
 static const ModifierTypeRecord modifierType_Softbody = {
     MOD_ROW("Softbody", SoftbodyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ORIG | ONE),
@@ -102,12 +93,6 @@ static const ModifierTypeRecord modifierType_Displace = {
  * forEachObject, forEachDataBlock. */
 static const ModifierTypeRecord modifierType_UVProject = {
     MOD_ROW("UVProject", UVProjectModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED | ON),
-};
-
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, isDisabled. */
-static const ModifierTypeRecord modifierType_Smooth = {
-    MOD_ROW("Smooth", SmoothModifierData, MODIFIER_KIND_DEFORM_ONLY, M | ED),
-    .requiredLayers = QKE_modifier_group_mask,
 };
 
 /* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
@@ -179,20 +164,6 @@ static const ModifierTypeRecord modifierType_Fluidsim = {
     MOD_ROW("Fluidsim", FluidsimModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | ORIG | ONE),
     .freeSettings = mod_free_fluidsim,
     .dependsOnTime = QKE_modifier_time_always,
-};
-
-/* Waits for: copySettings, apply, addDependencies. */
-static const ModifierTypeRecord modifierType_Mask = {
-    MOD_ROW("Mask", MaskModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED),
-    .requiredLayers = QKE_modifier_weights_always,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies. */
-static const ModifierTypeRecord modifierType_SimpleDeform = {
-    MOD_ROW("SimpleDeform", SimpleDeformModifierData, MODIFIER_KIND_DEFORM_ONLY, M | P | ED | ON),
-    .requiredLayers = QKE_modifier_group_mask,
-    .forEachObject = QKE_modifier_walk_first_object,
 };
 
 /* Waits for: copySettings, apply, initSettings. */
