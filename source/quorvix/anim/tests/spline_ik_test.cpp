@@ -179,24 +179,25 @@ TEST_F(SplineIKFixture, PoseSolveLaysTheChainAlongTheCurve)
   EXPECT_NEAR(QVI_m4_determinant(channel("Mid")->pose_mat), 1.0f, 1e-4f) << "still a rotation";
 }
 
-int ik_roots_run = 0;
-
 TEST_F(SplineIKFixture, ARootOfBothKindsOfTreeRunsBoth)
 {
+  constexpr int POSE_IKTREE = 0x2000; /* the channel roots an IK tree */
   lay_curve({{{0, 0, 0}}, {{4, 0, 0}}});
-  const QKE_AnimRigHooks saved = QKE_anim_rig_hooks;
-  QKE_anim_rig_hooks.ik_initialize_trees = [](Scene *, Object *ob, float) {
-    QKE_pose_channel_lookup(ob->pose, "Root")->flag |= 0x2000;
-  };
-  QKE_anim_rig_hooks.ik_execute_tree = [](Scene *, Object *, bPoseChannel *, float) {
-    ik_roots_run++;
-  };
-  ik_roots_run = 0;
+  /* An IK chain from Mid up to the spline chain's root, pulling towards a target off the
+   * curve: the spline run after it still lays the chain along the curve. */
+  Object target{};
+  QVI_m4_identity(target.obmat);
+  target.obmat[3][1] = 3.0f;
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(&ob, channel("Mid"), nullptr,
+                                                       CONSTRAINT_TYPE_KINEMATIC);
+  ASSERT_NE(ik, nullptr);
+  static_cast<bKinematicConstraint *>(ik->data)->tar = &target;
+  QKE_pose_constraint_flags_refresh(ob.pose);
   QKE_pose_solve(scene, &ob);
-  QKE_anim_rig_hooks = saved;
-  EXPECT_EQ(ik_roots_run, 1);
+  EXPECT_TRUE(channel("Root")->flag & POSE_IKTREE) << "the root's IK tree was built";
   EXPECT_EQ(channel("Root")->iktree.first, nullptr) << "the spline trees ran and were freed";
   expect_v3(channel("Tip")->pose_tail, {4, 0, 0}, "tip tail");
+  QKE_constraint_list_free(&channel("Mid")->constraints);
 }
 
 TEST_F(SplineIKFixture, AnIKChainUnderTheSameRootLeavesTheSplineTreesAlone)
