@@ -51,7 +51,26 @@ void armature_select_connected_pose(Bone *bone, bool extend);
 void ED_armature_editbone_retarget_subtargets(Object *src_ob, Object *dst_ob, ListBase *edbo,
                                               bPoseChannel *pchan);
 
+/* Re-parents bone to parent with type 1 (connected, moving bone and its descendants) or any
+ * other (keeping the position); a descendant that would close a loop is detached. */
+void armature_editbone_parent_set(ListBase *edbo, EditBone *bone, EditBone *parent, int type);
+/* flag with bit cleared (mode 0), set (1) or toggled (2); "Deform" (BONE_NO_DEFORM) inverted. */
+int armature_flag_apply(int flag, int bit, int mode);
+
 /* Operator types of each file. */
+void ARMATURE_OT_delete(wmOperatorType *ot);
+void ARMATURE_OT_merge(wmOperatorType *ot);
+void ARMATURE_OT_switch_direction(wmOperatorType *ot);
+void ARMATURE_OT_parent_set(wmOperatorType *ot);
+void ARMATURE_OT_parent_clear(wmOperatorType *ot);
+void ARMATURE_OT_align(wmOperatorType *ot);
+void ARMATURE_OT_calculate_roll(wmOperatorType *ot);
+void ARMATURE_OT_flags_set(wmOperatorType *ot);
+void POSE_OT_flags_set(wmOperatorType *ot);
+void ARMATURE_OT_armature_layers(wmOperatorType *ot);
+void POSE_OT_armature_layers(wmOperatorType *ot);
+void ARMATURE_OT_bone_layers(wmOperatorType *ot);
+void POSE_OT_bone_layers(wmOperatorType *ot);
 void ARMATURE_OT_bone_primitive_add(wmOperatorType *ot);
 void ARMATURE_OT_extrude(wmOperatorType *ot);
 void ARMATURE_OT_click_extrude(wmOperatorType *ot);
