@@ -8,11 +8,26 @@
 #include <climits>
 #include <cstdio>
 
+#include "rna_fcurve_intern.h"
+
+/* F-curve modifier kinds by type code. */
+const EnumPropertyItem rna_fmodifier_type_items[] = {
+    {0, "NULL", 0, "Invalid", ""},
+    {1, "GENERATOR", 0, "Generator", ""},
+    {2, "FNGENERATOR", 0, "Built-In Function", ""},
+    {3, "ENVELOPE", 0, "Envelope", ""},
+    {4, "CYCLES", 0, "Cycles", ""},
+    {5, "NOISE", 0, "Noise", ""},
+    {6, "FILTER", 0, "Filter", ""},
+    {7, "PYTHON", 0, "Python", ""},
+    {8, "LIMITS", 0, "Limits", ""},
+    {9, "STEPPED", 0, "Stepped Interpolation", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
 
 #ifdef RNA_RUNTIME
 
 #include "RNA_anim_services.h"
-#include "rna_fcurve_intern.h"
 #include "rna_services.h"
 
 #include "MEM_guardedalloc.h"
@@ -481,19 +496,6 @@ static void rna_Driver_variables_remove(ChannelDriver *driver, void *var)
 
 #else
 
-static const EnumPropertyItem rna_fmodifier_type_items[] = {
-    {0, "NULL", 0, "Invalid", ""},
-    {1, "GENERATOR", 0, "Generator", ""},
-    {2, "FNGENERATOR", 0, "Built-In Function", ""},
-    {3, "ENVELOPE", 0, "Envelope", ""},
-    {4, "CYCLES", 0, "Cycles", ""},
-    {5, "NOISE", 0, "Noise", ""},
-    {6, "FILTER", 0, "Filter", ""},
-    {7, "PYTHON", 0, "Python", ""},
-    {8, "LIMITS", 0, "Limits", ""},
-    {9, "STEPPED", 0, "Stepped Interpolation", ""},
-    {0, nullptr, 0, nullptr, nullptr},
-};
 
 static PropertyRNA *def_flag(StructRNA *srna, const char *identifier, const char *field, int bit,
                              const char *ui_name, unsigned int noteflag)

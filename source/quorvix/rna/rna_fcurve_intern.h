@@ -2,6 +2,7 @@
 #pragma once
 
 struct AnimData;
+struct EnumPropertyItem;
 struct BezTriple;
 struct FCurve;
 struct FModifier;
@@ -24,3 +25,6 @@ int rna_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, int options);
 int rna_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);
 /* Only active: clears the active bit on every other modifier. */
 void rna_fmodifier_list_set_active(ListBase *modifiers, FModifier *active);
+
+/* "NULL" .. "STEPPED" by F-curve modifier type code. */
+extern const EnumPropertyItem rna_fmodifier_type_items[];

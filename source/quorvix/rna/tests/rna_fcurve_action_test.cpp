@@ -378,3 +378,89 @@ TEST_F(RNAFCurveTest, GroupNamesAndRemovalKeepTheCurves)
   RNA_parameter_list_release(&list);
   EXPECT_EQ(last_report(), "ActionGroup 'Stray' not found in action 'Act'");
 }
+
+class RNAFModifierTest : public RNAFCurveTest
+{
+protected:
+  FCurve *fcu = nullptr;
+  void SetUp() override
+  {
+    RNAFCurveTest::SetUp();
+    fcu = new_curve("location", 0);
+  }
+  PointerRNA add(int type)
+  {
+    PointerRNA mods = collection_ptr("FCurveModifiers", fcu);
+    MethodParameterList list;
+    call(&mods, "new", &list,
+         [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "type", &type); });
+    FModifier *fcm = result<FModifier *>(&list, "fmodifier");
+    RNA_parameter_list_release(&list);
+    return child(&RNA_FModifier, fcm);
+  }
+};
+
+TEST_F(RNAFModifierTest, KindsRefineByType)
+{
+  const struct {
+    int type;
+    const char *identifier;
+  } cases[] = {{1, "FModifierGenerator"}, {2, "FModifierFunctionGenerator"},
+               {3, "FModifierEnvelope"},  {5, "FModifierNoise"},
+               {8, "FModifierLimits"},    {9, "FModifierStepped"}};
+  for (const auto &c : cases) {
+    PointerRNA ptr = add(c.type);
+    ASSERT_NE(ptr.data, nullptr) << c.type;
+    EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.identifier);
+  }
+  FModifier filter = {};
+  filter.type = 6;
+  PointerRNA unknown = child(&RNA_FModifier, &filter);
+  EXPECT_STREQ(RNA_struct_identifier_get(unknown.type), "UnknownType");
+}
+
+TEST_F(RNAFModifierTest, ActiveIsExclusiveWhateverTheValue)
+{
+  PointerRNA a = add(1), b = add(5), c = add(8);
+  PropertyRNA *active = RNA_struct_lookup_property(&a, "active");
+  RNA_boolean_set(&a, "active", 1);
+  RNA_property_update_with_main(QKE_globals.main, nullptr, &a, active);
+  RNA_boolean_set(&c, "active", 0);
+  RNA_property_update_with_main(QKE_globals.main, nullptr, &c, active);
+  EXPECT_FALSE(RNA_boolean_get(&a, "active"));
+  EXPECT_FALSE(RNA_boolean_get(&b, "active"));
+  EXPECT_TRUE(RNA_boolean_get(&c, "active"));
+  PointerRNA mods = collection_ptr("FCurveModifiers", fcu);
+  EXPECT_EQ(RNA_pointer_get(&mods, "active").data, c.data);
+}
+
+TEST_F(RNAFModifierTest, StoredWidthsAndOfferedRanges)
+{
+  PointerRNA cycles = add(4);
+  RNA_float_set(&cycles, "after_cycles", 2.9f);
+  EXPECT_FLOAT_EQ(RNA_float_get(&cycles, "after_cycles"), 2.0f);
+  RNA_float_set(&cycles, "before_cycles", -3.7f);
+  EXPECT_FLOAT_EQ(RNA_float_get(&cycles, "before_cycles"), -3.0f);
+
+  PointerRNA noise = add(5);
+  RNA_int_set(&noise, "depth", 40000);
+  EXPECT_EQ(static_cast<FMod_Noise *>(static_cast<FModifier *>(noise.data)->data)->depth, 32767);
+  RNA_int_set(&noise, "depth", -4);
+  EXPECT_EQ(RNA_int_get(&noise, "depth"), 0);
+
+  PointerRNA limits = add(8);
+  RNA_float_set(&limits, "maximum_x", 5.0f);
+  PropertyRNA *min_x = RNA_struct_lookup_property(&limits, "minimum_x");
+  float lo = 0, hi = 0;
+  RNA_property_float_hard_range(&limits, min_x, &lo, &hi);
+  EXPECT_FLOAT_EQ(lo, -300000.0f);
+  EXPECT_FLOAT_EQ(hi, 300000.0f);
+  RNA_boolean_set(&limits, "use_maximum_x", 1);
+  RNA_property_float_hard_range(&limits, min_x, &lo, &hi);
+  EXPECT_FLOAT_EQ(hi, 5.0f);
+
+  PointerRNA generator = add(1);
+  FMod_Generator *gen = static_cast<FMod_Generator *>(static_cast<FModifier *>(generator.data)->data);
+  PropertyRNA *coefficients = RNA_struct_lookup_property(&generator, "coefficients");
+  EXPECT_EQ(RNA_property_array_count(&generator, coefficients), gen->arraysize);
+}
