@@ -60,12 +60,6 @@ static const ModifierTypeRecord modifierType_Softbody = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for: copySettings, apply, applyEdit, initSettings, requiredLayers, addDependencies,
- * forEachObject, forEachDataBlock. */
-static const ModifierTypeRecord modifierType_UVProject = {
-    MOD_ROW("UVProject", UVProjectModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED | ON),
-};
-
 /* Waits for (physics): copySettings, deformVerts, initSettings, requiredLayers, freeSettings. */
 static const ModifierTypeRecord modifierType_ParticleSystem = {
     MOD_ROW("ParticleSystem", ParticleSystemModifierData, MODIFIER_KIND_DEFORM_ONLY,
