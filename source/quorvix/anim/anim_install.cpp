@@ -29,6 +29,7 @@
 #include "QKE_session.h"
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
+#include "RNA_anim_services.h"
 #include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
@@ -45,19 +46,6 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-
-QKE_AnimRigHooks QKE_anim_rig_hooks = {};
-HOOK_TABLE_BEGIN(QKE_AnimRigHooks, QKE_anim_rig_hooks, "anim")
-  HOOK_SLOT(ik_remove_pose_data)
-  HOOK_SLOT(ik_initialize_trees)
-  HOOK_SLOT(ik_execute_tree)
-  HOOK_SLOT(ik_release_trees)
-  HOOK_SLOT(spline_ik_initialize_trees)
-  HOOK_SLOT(spline_ik_execute_tree)
-  HOOK_SLOT(pose_channel_constraints_solve)
-  HOOK_SLOT(constraints_retarget)
-  HOOK_SLOT(sketch_release)
-HOOK_TABLE_END(QKE_anim_rig_hooks)
 
 static void anim_keyingsets_copy(ListBase *dst, const ListBase *src)
 {
@@ -341,9 +329,6 @@ void QKE_anim_hooks_install(void)
 
   HOOK_SET(QKE_key_hooks, animdata_release, QKE_animdata_release);
   HOOK_SET(QKE_key_hooks, animsys_eval_animdata, QKE_animsys_eval_animdata);
-  HOOK_SET(QKE_anim_rig_hooks, sketch_release, QKE_sketch_free);
-  HOOK_SET(QKE_anim_rig_hooks, spline_ik_initialize_trees, splineik_init_trees);
-  HOOK_SET(QKE_anim_rig_hooks, spline_ik_execute_tree, splineik_tree_execute);
 
   HOOK_SET(QKE_object_hooks, proxy_take_drivers, anim_proxy_take_drivers);
   HOOK_SET(QKE_object_hooks, pose_copy, anim_pose_copy);
@@ -370,9 +355,23 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_hooks, constraint_add_to_object, QKE_constraint_add_to_object);
   HOOK_SET(RNA_anim_hooks, constraint_remove_at, QKE_constraint_remove_at);
 
+  HOOK_SET(RNA_anim_curve_hooks, animdata_of_id, QKE_animdata_of_id);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_value_at, QKE_fcurve_value_at);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_key_range, QKE_fcurve_key_range);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_recalc_handles, QKE_fcurve_recalc_handles);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_destroy, QKE_fcurve_destroy);
+  HOOK_SET(RNA_anim_curve_hooks, fmodifier_append, QKE_fmodifier_append);
+  HOOK_SET(RNA_anim_curve_hooks, fmodifier_remove, remove_fmodifier);
+  HOOK_SET(RNA_anim_curve_hooks, driver_append_variable, QKE_driver_append_variable);
+  HOOK_SET(RNA_anim_curve_hooks, driver_variable_set_type, QKE_driver_variable_set_type);
+  HOOK_SET(RNA_anim_curve_hooks, driver_remove_variable, QKE_driver_remove_variable);
+  HOOK_SET(RNA_anim_curve_hooks, action_key_range, QKE_action_key_range);
+  HOOK_SET(RNA_anim_curve_hooks, action_group_create, QKE_action_group_create);
+  HOOK_SET(RNA_anim_curve_hooks, action_group_insert_fcurve, QKE_action_group_insert_fcurve);
+  HOOK_SET(RNA_anim_curve_hooks, action_group_remove_fcurve, QKE_action_group_remove_fcurve);
+
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();
-  QKE_ik_hooks_install();
 
   HOOK_SET(QKE_object_hooks, armature_create, anim_armature_create);
   HOOK_SET(QKE_object_hooks, pose_rebuild_channels, anim_pose_rebuild_channels);

@@ -59,10 +59,29 @@ void ED_armature_undo_push(bContext *C, const char *name);
 /* 1 when the bone is on one of the armature's visible layers and not hidden in edit mode. */
 int ED_armature_editbone_visible(const bArmature *arm, const EditBone *bone);
 
+/* ---- Selection ---- */
+
+/* Picks under the mouse (region position) in edit mode and selects; 1 when a bone was hit. */
+int ED_armature_editbone_mouse_select(bContext *C, const short mouse[2], int extend);
+struct Base;
+int ED_pose_select_from_hits(Scene *scene, Base *base, const unsigned int *hits, int count,
+                             int extend);
+Bone *ED_pose_bone_from_hit(Object *ob, unsigned int code);
+/* 0 deselect, 1 toggle, 2 clear the active bone, 3 invert. */
+void ED_armature_editbones_select_all(Object *obedit, int mode);
+void ED_pose_channels_select_all(Object *ob, int mode);
+
 /* ---- Names ---- */
 
 void ED_armature_bone_rename(bArmature *arm, const char *oldname, const char *newname);
 void armature_bone_unique_name(bArmature *arm, char name[32]);
+
+/* ---- Pose ---- */
+
+/* Frees the program-wide pose copy buffer (at exit). */
+void ED_pose_copy_buffer_free(void);
+/* Bakes the motion paths of ob's pose (and object) that ask for it. */
+void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 
 /* Start-up: operator types, macros, keymaps and the hook slots this module fills. */
 void ED_armature_hooks_install(void);
