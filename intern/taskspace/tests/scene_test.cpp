@@ -83,6 +83,7 @@ TEST(TaskspaceScene, Composition)
   Scene scene;
   MovingFrame f1, f2, stray;
   OddObject odd;
+  EXPECT_FALSE(scene.update(1.0, 0.1)) << "nothing is sized before initialize";
   EXPECT_FALSE(scene.addObject("stray", &stray, &f1));
   EXPECT_FALSE(scene.addObject("odd", &odd, &World));
   ASSERT_TRUE(scene.addObject("f1", &f1, &World));
@@ -138,6 +139,7 @@ TEST(TaskspaceScene, RowGroupsAndFixedSizes)
   StillSolver solver;
   scene.setSolver(&solver);
   ASSERT_TRUE(scene.initialize());
+  EXPECT_FALSE(scene.initialize()) << "sized once";
   const std::vector<bool> expected = {false, false, true, true, true, false};
   EXPECT_EQ(scene.groupFlags, expected);
   EXPECT_EQ(solver.prepared, expected);

@@ -185,7 +185,7 @@ TEST_F(ScriptRun, KeysAndDrivers)
             "True True\n"
             "True False\n"
             "False\n"
-            "3 qpy_struct\n"
+            "3 FCurve\n"
             "True True False\n"
             "TypeError: qpy_struct.driver_add(): index out of range \"location\", given 4, array "
             "length is 3\n"
@@ -320,6 +320,35 @@ TEST_F(ScriptRun, AddedObjectIsSavedThroughAnOperator)
                     "str((ob.name, tuple(ob.location)) if ob else None))\n");
   r = run_quorvix({"-b", saved, "-P", "check.py", "--", "out.txt"}, folder);
   EXPECT_EQ(read("out.txt"), "('Added', (1.0, 2.0, 3.0))") << r.err << r.out;
+}
+
+/* Keys made through the data-access collections of an action: the peak of 0, 10, 0 keeps level
+ * automatic handles, a replace-only key at an empty frame adds nothing, and the action's own
+ * refusals reach the script as errors. */
+TEST_F(ScriptRun, ActionCurvesAndKeysThroughDataAccess)
+{
+  Outcome r;
+  const std::string out = script(
+      "act = qpy.data.actions.new('Bounce')\n"
+      "fc = act.fcurves.new('location', 2, 'Moves')\n"
+      "for f, v in ((1, 0), (10, 10), (20, 0)):\n"
+      "    k = fc.keyframe_points.add(f, v)\n"
+      "    k.handle1_type = k.handle2_type = 'AUTO'\n"
+      "fc.keyframe_points.add(10, 10)\n"
+      "k = fc.keyframe_points[1]\n"
+      "say(tuple(k.co), k.handle1[1], k.handle2[1], k.handle1[0] < 9, k.handle2[0] > 11)\n"
+      "say(fc.keyframe_points.add(5, 1, replace=True), len(fc.keyframe_points))\n"
+      "say(fc.group.name, act.groups[0].name, tuple(fc.range()), tuple(act.get_frame_range()))\n"
+      "fails(lambda: act.fcurves.new('location', 2))\n"
+      "say(fc.modifiers.new('FILTER'), len(fc.modifiers))\n",
+      &r);
+  EXPECT_EQ(out,
+            "(10.0, 10.0) 10.0 10.0 True True\n"
+            "None 3\n"
+            "Moves Moves (1.0, 20.0) (1, 20)\n"
+            "SystemError: Error: FCurve 'location[2]' alredy exists in action 'Bounce'\n\n"
+            "None 0\n")
+      << r.err;
 }
 
 } // namespace

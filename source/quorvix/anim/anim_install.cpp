@@ -29,6 +29,7 @@
 #include "QKE_session.h"
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
+#include "RNA_anim_services.h"
 #include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
@@ -369,6 +370,21 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_hooks, constraint_make_active, QKE_constraint_make_active);
   HOOK_SET(RNA_anim_hooks, constraint_add_to_object, QKE_constraint_add_to_object);
   HOOK_SET(RNA_anim_hooks, constraint_remove_at, QKE_constraint_remove_at);
+
+  HOOK_SET(RNA_anim_curve_hooks, animdata_of_id, QKE_animdata_of_id);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_value_at, QKE_fcurve_value_at);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_key_range, QKE_fcurve_key_range);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_recalc_handles, QKE_fcurve_recalc_handles);
+  HOOK_SET(RNA_anim_curve_hooks, fcurve_destroy, QKE_fcurve_destroy);
+  HOOK_SET(RNA_anim_curve_hooks, fmodifier_append, QKE_fmodifier_append);
+  HOOK_SET(RNA_anim_curve_hooks, fmodifier_remove, remove_fmodifier);
+  HOOK_SET(RNA_anim_curve_hooks, driver_append_variable, QKE_driver_append_variable);
+  HOOK_SET(RNA_anim_curve_hooks, driver_variable_set_type, QKE_driver_variable_set_type);
+  HOOK_SET(RNA_anim_curve_hooks, driver_remove_variable, QKE_driver_remove_variable);
+  HOOK_SET(RNA_anim_curve_hooks, action_key_range, QKE_action_key_range);
+  HOOK_SET(RNA_anim_curve_hooks, action_group_create, QKE_action_group_create);
+  HOOK_SET(RNA_anim_curve_hooks, action_group_insert_fcurve, QKE_action_group_insert_fcurve);
+  HOOK_SET(RNA_anim_curve_hooks, action_group_remove_fcurve, QKE_action_group_remove_fcurve);
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();

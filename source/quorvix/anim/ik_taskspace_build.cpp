@@ -21,8 +21,6 @@
 #include <cmath>
 #include <cstring>
 
-QKE_TaskspaceLibrary QKE_taskspace_library = {};
-
 static bTaskspace taskspace_default_parameters = {};
 
 bTaskspace *taskspace_parameters(bPose *pose)

@@ -425,7 +425,9 @@ bool taskspace_distance_callback(const Taskspace::Timestamp &timestamp,
         break;
     }
     single.action = Taskspace::ACT_VALUE | Taskspace::ACT_FEEDBACK;
+    /* The gain is the group's: without its bit the set keeps its own. */
     v.feedback = ts_feedback(goal);
+    v.action |= Taskspace::ACT_FEEDBACK;
   }
   v.action |= Taskspace::ACT_WEIGHT;
   return true;

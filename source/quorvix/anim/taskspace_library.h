@@ -2,8 +2,12 @@
  * the armature, moving frames, constraint sets, solvers, caches and the scene that integrates
  * them. The library itself is built separately; it registers its constructors in
  * QKE_taskspace_library, and until it does every scene conversion fails and no Taskspace scene
- * is made. Frames are double precision with the rotation stored row by row. */
+ * is made. Frames are double precision with the rotation stored row by row. The glue's view of
+ * the library lives in its own namespace, since the library has classes of the same names; glue
+ * code sees it under the short names. */
 #pragma once
+
+namespace QKE_ts {
 
 namespace KINE {
 
@@ -182,18 +186,28 @@ enum SolverKind { WSDLSSolver = 0, WDLSSolver = 1 };
 
 }  // namespace Taskspace
 
+}  // namespace QKE_ts
+
+/* The library's own headers use these names: a file that includes them names the glue's view
+ * QKE_ts:: instead. */
+#ifndef QKE_TASKSPACE_GLUE_QUALIFIED
+namespace KINE = QKE_ts::KINE;
+namespace Taskspace = QKE_ts::Taskspace;
+#endif
+
 /* Constructors and rotation helpers of the Taskspace library; a null slot makes the conversion
  * that needs it fail. */
 struct QKE_TaskspaceLibrary {
-  Taskspace::Armature *(*armature_new)();
-  Taskspace::Scene *(*scene_new)();
-  Taskspace::MovingFrame *(*moving_frame_new)(const KINE::Pose &initial);
-  Taskspace::CopyPose *(*copy_pose_new)(unsigned control, unsigned output, double arm_length,
-                                        double accuracy, unsigned max_iterations);
-  Taskspace::Distance *(*distance_new)(double arm_length, double accuracy,
-                                       unsigned max_iterations);
-  Taskspace::Solver *(*solver_new)(Taskspace::SolverKind kind);
-  Taskspace::Cache *(*cache_new)();
+  QKE_ts::Taskspace::Armature *(*armature_new)();
+  QKE_ts::Taskspace::Scene *(*scene_new)();
+  QKE_ts::Taskspace::MovingFrame *(*moving_frame_new)(const QKE_ts::KINE::Pose &initial);
+  QKE_ts::Taskspace::CopyPose *(*copy_pose_new)(unsigned control, unsigned output,
+                                                double arm_length, double accuracy,
+                                                unsigned max_iterations);
+  QKE_ts::Taskspace::Distance *(*distance_new)(double arm_length, double accuracy,
+                                               unsigned max_iterations);
+  QKE_ts::Taskspace::Solver *(*solver_new)(QKE_ts::Taskspace::SolverKind kind);
+  QKE_ts::Taskspace::Cache *(*cache_new)();
   /* Angle of a rotation; its rotation vector (axis times angle); its swing decomposition into
    * the X and Z swing values. */
   double (*rotation_angle)(const double rot[3][3]);

@@ -151,39 +151,8 @@ DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh
     }
 
     const int faces = F > 0 ? F : 0;
-    result = mod_result_new(&bmd->modifier, dm, verts.count, edges, faces);
-    if (result) {
-      for (int i = 0; i < verts.count; i++) {
-        MVert mv;
-        dm->copyVert(dm, vert_input[i], &mv);
-        DM_vert_data_copy(dm, result, vert_input[i], i, 1);
-        *CDDM_vert_at(result, i) = mv;
-      }
-      for (int i = 0; i < edges; i++) {
-        MEdge me;
-        dm->copyEdge(dm, edge_input[i], &me);
-        DM_edge_data_copy(dm, result, edge_input[i], i, 1);
-        me.v1 = vert_result[me.v1];
-        me.v2 = vert_result[me.v2];
-        *CDDM_edge_at(result, i) = me;
-      }
-      for (int i = 0; i < faces; i++) {
-        MFace mf;
-        dm->copyFace(dm, faceMap[i], &mf);
-        DM_face_data_copy(dm, result, faceMap[i], i, 1);
-        const bool quad = mf.v4 != 0;
-        mf.v1 = vert_result[mf.v1];
-        mf.v2 = vert_result[mf.v2];
-        mf.v3 = vert_result[mf.v3];
-        if (quad) {
-          mf.v4 = vert_result[mf.v4];
-        }
-        MFace *out = CDDM_face_at(result, i);
-        *out = mf;
-        QKE_mesh_reorder_face_indices(out, &result->faceData, i, quad ? 4 : 3);
-      }
-      CDDM_calc_normals(result);
-    }
+    result = mod_result_subset(&bmd->modifier, dm, vert_input, verts.count, vert_result,
+                               edge_input, edges, faceMap, faces);
   }
   mod_free(vertMap);
   mod_free(edgeMap);

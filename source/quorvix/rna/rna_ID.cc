@@ -269,8 +269,17 @@ static void rna_def_id_property_group(QuorvixRNA *root)
   RNA_def_struct_name_property(srna, prop);
 }
 
+/* What refine rules fall back to for data without a struct type of its own. */
+static void rna_def_unknown_type(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "UnknownType", nullptr);
+  RNA_def_struct_ui_text_set(srna, "Unknown Type",
+                             "Stub RNA type used for pointers to unknown or internal data");
+}
+
 void RNA_def_ID(QuorvixRNA *root)
 {
+  rna_def_unknown_type(root);
   rna_def_ID(root);
   rna_def_library(root);
   rna_def_id_property_group(root);

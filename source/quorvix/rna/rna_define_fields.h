@@ -117,3 +117,14 @@ inline void rna_def_field_rows(StructRNA *srna, const SettingRow *rows, int coun
 }
 
 #define ROWS(rows) rows, int(sizeof(rows) / sizeof(rows[0]))
+
+/* The pointer a method returns, of struct type type. */
+inline PropertyRNA *rna_def_method_result(MethodRNA *func, const char *identifier,
+                                          const char *type, const char *description)
+{
+  PropertyRNA *parm = RNA_def_property(func, identifier, PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, type);
+  RNA_def_property_ui_text_set(parm, "", description);
+  RNA_def_function_return(func, parm);
+  return parm;
+}

@@ -248,6 +248,11 @@ void RNA_def_main(QuorvixRNA *root);
 void RNA_def_group_text(QuorvixRNA *root);
 void RNA_def_image(QuorvixRNA *root);
 void RNA_def_keymap(QuorvixRNA *root);
+void RNA_def_fcurve(QuorvixRNA *root);
+void RNA_def_action(QuorvixRNA *root);
+void RNA_def_fmodifier(QuorvixRNA *root);
+/* The data-block kinds by two-character code (rna_main.cc). */
+extern const EnumPropertyItem rna_id_type_items[];
 void RNA_def_ui(QuorvixRNA *root);
 /* The editor kinds and region kinds that keymaps, panels and headers name. */
 extern const EnumPropertyItem rna_space_type_items[];

@@ -193,7 +193,7 @@ template <typename T> static T *rna_main_unused(T *block)
     rna_main_id_remove(&rna_main(main)->list, reports, static_cast<ID *>(block), word); \
   }
 
-static void *rna_Main_actions_new(void * /*main*/, const char *name)
+static bAction *rna_Main_actions_new(void * /*main*/, const char *name)
 {
   bAction *act = RNA_anim_hooks.action_create
                      ? rna_main_unused(RNA_anim_hooks.action_create(name))

@@ -2,6 +2,7 @@
  * instance, vertex groups, material slots, duplicates and the collection types of its
  * constraints and modifiers. */
 #include "notifier_codes.h"
+#include "rna_define_fields.h"
 #include "rna_internal.h"
 #include "rna_object_api.h"
 
@@ -506,11 +507,7 @@ static PropertyRNA *def_scene_parameter(MethodRNA *func)
 static PropertyRNA *def_result(MethodRNA *func, const char *identifier, const char *type,
                                const char *description)
 {
-  PropertyRNA *parm = RNA_def_property(func, identifier, PROP_POINTER, PROP_NONE);
-  RNA_def_property_struct_type(parm, type);
-  RNA_def_property_ui_text_set(parm, "", description);
-  RNA_def_function_return(func, parm);
-  return parm;
+  return rna_def_method_result(func, identifier, type, description);
 }
 
 void RNA_def_object_api(StructRNA *srna)

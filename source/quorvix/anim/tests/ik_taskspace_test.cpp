@@ -397,6 +397,7 @@ TEST_F(TaskspaceFixture, DistanceCallbackWeighsOnlyViolatedLimits)
     if (c.desired > 0.0) {
       EXPECT_EQ(v.singles[0][0].action, 0x9u) << c.what;
       EXPECT_DOUBLE_EQ(v.records[0].feedback, 0.8) << "animation mode";
+      EXPECT_TRUE(v.records[0].action & Taskspace::ACT_FEEDBACK) << c.what;
     }
   }
 

@@ -59,6 +59,18 @@ void ED_armature_undo_push(bContext *C, const char *name);
 /* 1 when the bone is on one of the armature's visible layers and not hidden in edit mode. */
 int ED_armature_editbone_visible(const bArmature *arm, const EditBone *bone);
 
+/* ---- Selection ---- */
+
+/* Picks under the mouse (region position) in edit mode and selects; 1 when a bone was hit. */
+int ED_armature_editbone_mouse_select(bContext *C, const short mouse[2], int extend);
+struct Base;
+int ED_pose_select_from_hits(Scene *scene, Base *base, const unsigned int *hits, int count,
+                             int extend);
+Bone *ED_pose_bone_from_hit(Object *ob, unsigned int code);
+/* 0 deselect, 1 toggle, 2 clear the active bone, 3 invert. */
+void ED_armature_editbones_select_all(Object *obedit, int mode);
+void ED_pose_channels_select_all(Object *ob, int mode);
+
 /* ---- Names ---- */
 
 void ED_armature_bone_rename(bArmature *arm, const char *oldname, const char *newname);

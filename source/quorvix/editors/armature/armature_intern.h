@@ -21,7 +21,58 @@ EditBone *armature_editbone_byte_copy(const EditBone *src, const char *tag);
 /* Data of the object when it is an armature, else null. */
 bArmature *armature_of(Object *ob);
 
+/* Selection codes of the 3D view's armature picking (the fourth word of a hit record). */
+#define ARM_HIT_HEAD 0x10000000u
+#define ARM_HIT_TAIL 0x20000000u
+#define ARM_HIT_BODY 0x40000000u
+#define ARM_HIT_ANY 0x70000000u
+
+/* The window manager's select actions. */
+enum { SEL_TOGGLE = 0, SEL_SELECT = 1, SEL_DESELECT = 2, SEL_INVERT = 3 };
+
+struct Base;
+/* The edit bone a code names; null for no hit or an index past the list. */
+EditBone *armature_editbone_of_code(bArmature *arm, unsigned int code);
+/* The cycling choice among hits: the first unmarked bone after a marked one, else the first
+ * unmarked, else the first marked (marked: selected when findunsel, else unselected). An
+ * EditBone in edit mode, else a Bone of base's pose whose code carries base's selcol. */
+void *armature_bone_from_hits(Base *base, const unsigned int *hits, int count, bool findunsel,
+                              bool edit);
+/* The ranked edit-mode choice; r_parts gets BONE_ROOTSEL, BONE_TIPSEL or BONE_SELECTED (body). */
+EditBone *armature_editbone_from_hits(bArmature *arm, const unsigned int *hits, int count,
+                                      bool findunsel, int *r_parts);
+/* What a click on parts of bone does to the selection (the pick already made). */
+void armature_editbone_click(Object *obedit, EditBone *bone, int parts, bool extend);
+void armature_select_connected_edit(bArmature *arm, EditBone *bone, bool extend);
+void armature_select_connected_pose(Bone *bone, bool extend);
+
+/* Constraints of pchan aimed at src_ob with a sub-target whose edit bone was copied (scratch)
+ * point at dst_ob and the copy instead. */
+void ED_armature_editbone_retarget_subtargets(Object *src_ob, Object *dst_ob, ListBase *edbo,
+                                              bPoseChannel *pchan);
+
 /* Operator types of each file. */
+void ARMATURE_OT_bone_primitive_add(wmOperatorType *ot);
+void ARMATURE_OT_extrude(wmOperatorType *ot);
+void ARMATURE_OT_click_extrude(wmOperatorType *ot);
+void ARMATURE_OT_duplicate(wmOperatorType *ot);
+void ARMATURE_OT_fill(wmOperatorType *ot);
+void ARMATURE_OT_subdivide_simple(wmOperatorType *ot);
+void ARMATURE_OT_subdivide_multi(wmOperatorType *ot);
+void ARMATURE_OT_subdivs(wmOperatorType *ot);
+void ARMATURE_OT_select_all(wmOperatorType *ot);
+void ARMATURE_OT_select_inverse(wmOperatorType *ot);
+void ARMATURE_OT_select_hierarchy(wmOperatorType *ot);
+void ARMATURE_OT_select_linked(wmOperatorType *ot);
+void POSE_OT_select_all(wmOperatorType *ot);
+void POSE_OT_select_inverse(wmOperatorType *ot);
+void POSE_OT_select_parent(wmOperatorType *ot);
+void POSE_OT_select_hierarchy(wmOperatorType *ot);
+void POSE_OT_select_linked(wmOperatorType *ot);
+void POSE_OT_select_constraint_target(wmOperatorType *ot);
+void POSE_OT_select_grouped(wmOperatorType *ot);
+void POSE_OT_hide(wmOperatorType *ot);
+void POSE_OT_reveal(wmOperatorType *ot);
 void ARMATURE_OT_flip_names(wmOperatorType *ot);
 void ARMATURE_OT_autoside_names(wmOperatorType *ot);
 void POSE_OT_flip_names(wmOperatorType *ot);

@@ -7,14 +7,37 @@
 #include "HOOK_registry.h"
 #include "WM_operator_api.h"
 #include "transform_services.h"
+#include "ED_view3d_select.h"
 #include "view3d_select_area.h"
 #include "view3d_snap.h"
 
 #include "armature_types.h"
 #include "object_types.h"
+#include "scene_types.h"
 
 void ED_armature_operatortypes_register(void)
 {
+  WM_operatortype_register(ARMATURE_OT_bone_primitive_add);
+  WM_operatortype_register(ARMATURE_OT_subdivs);
+  WM_operatortype_register(ARMATURE_OT_subdivide_simple);
+  WM_operatortype_register(ARMATURE_OT_subdivide_multi);
+  WM_operatortype_register(ARMATURE_OT_select_all);
+  WM_operatortype_register(ARMATURE_OT_select_inverse);
+  WM_operatortype_register(ARMATURE_OT_select_hierarchy);
+  WM_operatortype_register(ARMATURE_OT_select_linked);
+  WM_operatortype_register(ARMATURE_OT_duplicate);
+  WM_operatortype_register(ARMATURE_OT_extrude);
+  WM_operatortype_register(ARMATURE_OT_click_extrude);
+  WM_operatortype_register(ARMATURE_OT_fill);
+  WM_operatortype_register(POSE_OT_select_all);
+  WM_operatortype_register(POSE_OT_select_inverse);
+  WM_operatortype_register(POSE_OT_select_parent);
+  WM_operatortype_register(POSE_OT_select_hierarchy);
+  WM_operatortype_register(POSE_OT_select_linked);
+  WM_operatortype_register(POSE_OT_select_constraint_target);
+  WM_operatortype_register(POSE_OT_select_grouped);
+  WM_operatortype_register(POSE_OT_hide);
+  WM_operatortype_register(POSE_OT_reveal);
   WM_operatortype_register(ARMATURE_OT_autoside_names);
   WM_operatortype_register(ARMATURE_OT_flip_names);
   WM_operatortype_register(POSE_OT_autoside_names);
@@ -40,5 +63,11 @@ void ED_armature_hooks_install(void)
   HOOK_SET(ED_view3d_area_select_hooks, armature_edit_active_validate, [](Object *obedit) {
     ED_armature_active_editbone_validate(armature_of(obedit));
   });
+  HOOK_SET(ED_view3d_select_hooks, armature_select_pick, ED_armature_editbone_mouse_select);
+  HOOK_SET(ED_view3d_select_hooks, pose_select_from_hits, ED_pose_select_from_hits);
+  HOOK_SET(ED_view3d_area_select_hooks, armature_bone_from_pick_name,
+           [](Base *base, unsigned int name) {
+             return ED_pose_bone_from_hit(base ? base->object : nullptr, name);
+           });
   ED_editor_hooks.operatortypes[ED_OPS_ARMATURE] = ED_armature_operatortypes_register;
 }

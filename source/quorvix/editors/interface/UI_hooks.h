@@ -58,12 +58,9 @@ struct UI_ToolkitHooks {
   int (*text_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   void (*text_edit_begin)(bContext *C, uiBut *but, uiHandleButtonData *data);
   void (*text_edit_end)(bContext *C, uiBut *but, uiHandleButtonData *data);
-  int (*number_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   /* Number dragging: begins and ends the drag of a button entering / leaving its drag state. */
   void (*drag_edit_start)(uiHandleButtonData *data, uiBut *but);
   void (*drag_edit_stop)(uiHandleButtonData *data, uiBut *but);
-  int (*slider_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
-  int (*scroll_handler)(bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event);
   /* Popups: opens the button's popup (storing its handle in data->submenu) / closes it; runs
    * the open popups (1: consumed); remembers a menu's last choice. */
   void (*popup_open)(bContext *C, uiBut *but, uiHandleButtonData *data);

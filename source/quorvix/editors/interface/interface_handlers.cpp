@@ -5,6 +5,7 @@
 #include "UI_interface.h"
 #include "UI_color_edit.h"
 #include "UI_hooks.h"
+#include "UI_number_drag.h"
 #include "UI_popup_handle.h"
 #include "interface_intern.h"
 
@@ -770,13 +771,13 @@ static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
       return call_hook(UI_hooks.text_handler, C, but, data, event);
     case BTYPE_NUMBER:
     case BTYPE_NUMBER_ABS:
-      return call_hook(UI_hooks.number_handler, C, but, data, event);
+      return uiHandleNumberButton(event, but, data, C);
     case BTYPE_SLIDER:
     case BTYPE_NUMSLIDER:
     case BTYPE_HSVSLIDER:
-      return call_hook(UI_hooks.slider_handler, C, but, data, event);
+      return uiHandleSliderButton(event, but, data, C);
     case BTYPE_SCROLL:
-      return call_hook(UI_hooks.scroll_handler, C, but, data, event);
+      return uiHandleScrollButton(event, but, data, C);
     case BTYPE_NORMAL:
       return uiHandleNormalButton(event, but, data, C);
     case BTYPE_HSVCUBE:

@@ -522,18 +522,6 @@ int uiHandleScrollButton(const wmEvent *event, uiBut *but, uiHandleButtonData *d
 
 void UI_number_drag_hooks_install(void)
 {
-  HOOK_SET(UI_hooks, number_handler,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
-             return uiHandleNumberButton(event, but, data, C);
-           });
-  HOOK_SET(UI_hooks, slider_handler,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
-             return uiHandleSliderButton(event, but, data, C);
-           });
-  HOOK_SET(UI_hooks, scroll_handler,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
-             return uiHandleScrollButton(event, but, data, C);
-           });
   HOOK_SET(UI_hooks, drag_edit_start, uiDragEditStart);
   HOOK_SET(UI_hooks, drag_edit_stop, uiDragEditStop);
 }

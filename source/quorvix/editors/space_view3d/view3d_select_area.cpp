@@ -54,7 +54,7 @@ HOOK_TABLE_BEGIN(ED_View3DAreaSelectHooks, ED_view3d_area_select_hooks, "editors
   HOOK_WAITS(particle_edit_select_circle, HOOK_SUB_SCULPT_PAINT)
   HOOK_SLOT(armature_edit_select_sync)
   HOOK_SLOT(armature_edit_active_validate)
-  HOOK_WAITS(armature_bone_from_pick_name, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(armature_bone_from_pick_name)
 HOOK_TABLE_END(ED_view3d_area_select_hooks)
 
 static constexpr short OB_RESTRICT_BITS = 0x1 | 0x2; /* view, select */

@@ -47,8 +47,8 @@ HOOK_TABLE_BEGIN(ED_View3DSelectHooks, ED_view3d_select_hooks, "editors/space_vi
   HOOK_WAITS(curve_select_pick, HOOK_SUB_CURVE_EDIT)
   HOOK_SLOT(mball_select_pick)
   HOOK_SLOT(lattice_select_pick)
-  HOOK_WAITS(armature_select_pick, HOOK_SUB_ARMATURE_EDIT)
-  HOOK_WAITS(pose_select_from_hits, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(armature_select_pick)
+  HOOK_SLOT(pose_select_from_hits)
   HOOK_WAITS(particle_edit_select_pick, HOOK_SUB_SCULPT_PAINT)
 HOOK_TABLE_END(ED_view3d_select_hooks)
 

@@ -978,18 +978,6 @@ struct RegionView3D;
 #define MANIP_OPERATOR_ROTATE 3
 #define MANIP_OPERATOR_TRACKBALL 4
 
-/* What the manipulator calls in parts built later; a null slot counts no point (the
- * manipulator is then not shown in that mode). */
-struct TransManipulatorHooks {
-  /* Pose mode: flags ob's bones for a transform of mode (bone flag 8) as the pose conversion
-   * does; the number of flagged bones. */
-  int (*pose_transform_flags_set)(Object *ob, int mode);
-  /* Particle edit mode: adds every selected key of ob's visible points (its world position
-   * when the key has one) with manip_stats_add_point; the number added. */
-  int (*particle_edit_points_add)(Scene *scene, Object *ob);
-};
-extern TransManipulatorHooks TRANS_manipulator_hooks;
-
 /* twcent += point; twmin and twmax widened. */
 void manip_stats_add_point(Scene *scene, const float point[3]);
 /* drawflags without the handles of the channels protectflag locks. */

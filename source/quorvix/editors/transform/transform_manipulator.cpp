@@ -36,12 +36,6 @@
 
 #include <cmath>
 
-TransManipulatorHooks TRANS_manipulator_hooks;
-HOOK_TABLE_BEGIN(TransManipulatorHooks, TRANS_manipulator_hooks, "editors/transform")
-  HOOK_SLOT(pose_transform_flags_set)
-  HOOK_SLOT(particle_edit_points_add)
-HOOK_TABLE_END(TRANS_manipulator_hooks)
-
 static constexpr int CURVE_BEZIER = 1;
 static constexpr short CURVE_HIDE_HANDLES = 0x1;
 static constexpr short METAELEM_SELECT = 0x1;
@@ -256,10 +250,12 @@ static int stats_edit_object(Scene *scene, View3D *v3d, RegionView3D *rv3d, Obje
 
 static int stats_pose(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob)
 {
-  if (!(ob->lay & v3d->lay) || !ob->pose || !TRANS_manipulator_hooks.pose_transform_flags_set) {
+  if (!(ob->lay & v3d->lay) || !ob->pose) {
     return 0;
   }
-  if (TRANS_manipulator_hooks.pose_transform_flags_set(ob, TFM_ROTATION) == 0) {
+  /* Flags the bones a rotation would move, as the pose conversion does. */
+  int mode = TFM_ROTATION;
+  if (trans_pose_flags_count(&mode, TRANS_AROUND_BOUNDING_BOX, ob) == 0) {
     return 0;
   }
   int count = 0;
@@ -432,9 +428,7 @@ static int stats_calculate_for(const bContext *C, ARegion *region)
     return 0;
   }
   else if (active && (active->mode & OB_MODE_PARTICLE_EDIT)) {
-    if (TRANS_manipulator_hooks.particle_edit_points_add) {
-      count = TRANS_manipulator_hooks.particle_edit_points_add(scene, active);
-    }
+    count = trans_particle_edit_points_add(scene, active);
     if (count) {
       QVI_v3_scale(scene->twcent, scene->twcent, 1.0f / float(count));
     }
@@ -732,9 +726,4 @@ void trans_manipulator_hooks_install(void)
   HOOK_SET(ED_view3d_manipulator_hooks, manipulator_click_transform,
            ED_manipulator_click_transform);
   HOOK_SET(ED_view3d_manipulator_hooks, constraint_props_define, manipulator_props_define);
-  HOOK_SET(TRANS_orientation_hooks, gimbal_axes, manip_gimbal_axes);
-  HOOK_SET(TRANS_manipulator_hooks, particle_edit_points_add, trans_particle_edit_points_add);
-  HOOK_SET(TRANS_manipulator_hooks, pose_transform_flags_set, [](Object *ob, int mode) {
-    return trans_pose_flags_count(&mode, TRANS_AROUND_BOUNDING_BOX, ob);
-  });
 }

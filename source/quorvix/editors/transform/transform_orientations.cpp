@@ -1,5 +1,4 @@
 #include "transform_orientations.h"
-#include "HOOK_registry.h"
 
 #include "transform.h"
 
@@ -27,11 +26,6 @@
 
 #include <cstdio>
 #include <cstring>
-
-TransOrientationHooks TRANS_orientation_hooks = {};
-HOOK_TABLE_BEGIN(TransOrientationHooks, TRANS_orientation_hooks, "editors/transform")
-  HOOK_SLOT(gimbal_axes)
-HOOK_TABLE_END(TRANS_orientation_hooks)
 
 /* Edit bone flags. */
 constexpr int EBONE_SELECTED = 0x1;
@@ -680,9 +674,7 @@ void trans_orientation_init(bContext *C, TransInfo *t)
     case TRANS_ORIENT_GIMBAL: {
       QVI_m3_identity(t->orient_matrix);
       Object *ob = CTX_get_active_object(C);
-      if (ob && TRANS_orientation_hooks.gimbal_axes &&
-          TRANS_orientation_hooks.gimbal_axes(ob, t->orient_matrix))
-      {
+      if (ob && manip_gimbal_axes(ob, t->orient_matrix)) {
         QVI_str_copy_bounded(t->orient_name, "gimbal", sizeof(t->orient_name));
         break;
       }

@@ -18,12 +18,6 @@ struct Object;
 /* Length a stored orientation name is compared and kept on (the record holds 36 bytes). */
 #define TRANS_ORIENT_NAME_MAX 35
 
-/* What the orientations call in parts built later; a null slot means "not available". */
-struct TransOrientationHooks {
-  /* The object's gimbal axes (rows); 0 when the object has none. */
-  int (*gimbal_axes)(Object *ob, float r_mat[3][3]);
-};
-extern TransOrientationHooks TRANS_orientation_hooks;
 
 /* name: a 36-byte buffer, filled with a default when empty and made unique unless overwrite. */
 void transform_orientation_create(bContext *C, ReportList *reports, char *name, int use,

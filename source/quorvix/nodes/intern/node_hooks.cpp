@@ -11,12 +11,10 @@
 #include "QVI_listbase.h"
 #include "RE_texture.h"
 #include "RNA_services.h"
-#include "convert_hooks.h"
-#include "material_shade.h"
 #include "node_intern.h"
 #include "readfile_intern.h"
 #include "scene_types.h"
-#include "shading_point.h"
+#include "RE_shading.h"
 #include "texture_types.h"
 #include "versioning.h"
 
@@ -88,11 +86,11 @@ void QKE_node_hooks_install(void)
            [](bNodeTree *ntree) { return QKE_node_tree_copy(ntree, 0); });
   HOOK_SET(QKE_scene_hooks, ntree_composite_clear_scene, node_composite_clear_scene);
 
-  HOOK_SET(render_convert_hooks, material_loop_install,
-           [] { QKE_node_shader_set_lamp_loop(shade_material_loop); });
-  HOOK_SET(render_material_hooks, node_tree_shade, [](ShadingPoint *shi, ShadingOutput *shr) {
-    QKE_node_shader_execute(shi->material->nodetree, shi, shr);
-  });
+  RE_shading_node_hooks_set(
+      [](ShadingPoint *shi, ShadingOutput *shr) {
+        QKE_node_shader_execute(shi->material->nodetree, shi, shr);
+      },
+      [] { QKE_node_shader_set_lamp_loop(shade_material_loop); });
 
   HOOK_SET(RE_texture_hooks, node_tree_evaluate,
            [](Tex *tex, const float co[3], const float dx[3], const float dy[3],

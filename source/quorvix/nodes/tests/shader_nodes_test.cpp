@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "node_test_fixture.h"
-#include "shading_point.h"
+#include "RE_shading.h"
 
 /* Runs a shader tree on a zeroed sample and gives back its result. */
 class ShaderTreeTest : public NodeTest {

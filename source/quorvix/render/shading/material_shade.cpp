@@ -6,6 +6,7 @@
 #include "shading_models.h"
 #include "shading_point.h"
 #include "texture_slots.h"
+#include "convert_hooks.h"
 
 #include "QKE_colortools.h"
 #include "QVI_math_matrix.h"
@@ -874,4 +875,11 @@ void shade_sample(ShadingPoint *shi, ShadingOutput *shr)
     }
   }
   shr->z = -shi->co[2];
+}
+
+void RE_shading_node_hooks_set(void (*tree_shade)(ShadingPoint *shi, ShadingOutput *shr),
+                               void (*material_loop_install)(void))
+{
+  HOOK_SET(render_material_hooks, node_tree_shade, tree_shade);
+  HOOK_SET(render_convert_hooks, material_loop_install, material_loop_install);
 }

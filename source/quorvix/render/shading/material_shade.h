@@ -4,6 +4,8 @@
  * written. */
 #pragma once
 
+#include "RE_shading.h"
+
 struct GroupObject;
 struct ListBase;
 struct MTFace;
@@ -39,7 +41,6 @@ struct RenderMaterialHooks {
 extern RenderMaterialHooks render_material_hooks;
 
 void shade_sample(ShadingPoint *shi, ShadingOutput *shr);
-void shade_material_loop(ShadingPoint *shi, ShadingOutput *shr);
 void shade_lamp_loop(ShadingPoint *shi, ShadingOutput *shr);
 void shade_one_lamp(RenderLamp *lar, ShadingPoint *shi, ShadingOutput *shr, int passflag);
 /* The lamp's energy factor at co (falloff, sphere, spot cone), without shadow; lv the unit

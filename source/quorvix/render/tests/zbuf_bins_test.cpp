@@ -4,6 +4,7 @@
 #include "zbuf.h"
 #include "zbuf_bins.h"
 #include "zbuf_solid.h"
+#include "zbuf_transp.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -12,6 +13,7 @@
 #include "render_parts.h"
 
 #include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
 #include "material_types.h"
 #include "scene_types.h"
 
@@ -48,7 +50,7 @@ struct BinsTest : testing::Test {
     re->win_mat[2][3] = -1.0f;
     re->win_mat[3][2] = 2.0f * f * n / (n - f);
     rl.visible_layers = 1;
-    for (Material *m : {&plain, &zinv, &sky, &wire, &only_cast}) {
+    for (Material *m : {&plain, &zinv, &sky, &wire, &only_cast, &transp}) {
       std::memset(m, 0, sizeof(*m));
     }
     zinv.mode = ZB_MA_ZINV;
@@ -123,6 +125,34 @@ struct BinsTest : testing::Test {
     return out;
   }
 
+  /* Every part's transparent entries (face, instance, depth, mask per pixel in list order) after
+   * its solid pass, in part order. */
+  std::vector<int> transparent_all()
+  {
+    std::vector<int> out;
+    float winmat[4][4];
+    pass_window_matrix(re, winmat);
+    for (RenderPart *pa = static_cast<RenderPart *>(re->parts.first); pa; pa = pa->next) {
+      pa->sample_group = 4;
+      zpass_solid(pa, &rl, nullptr, nullptr);
+      const size_t n = size_t(pa->width) * size_t(pa->height);
+      APixStr *apixbuf = MEM_calloc_array<APixStr>(n, "test apixbuf");
+      ListBase pools = {nullptr, nullptr};
+      out.push_back(zpass_transparent(pa, re, apixbuf, &pools, 1, 0, winmat, W, H, 8,
+                                      re->jitter, 0));
+      for (size_t i = 0; i < n; i++) {
+        for (const APixStr *ap = apixbuf + i; ap; ap = ap->next) {
+          for (int k = 0; k < 4 && ap->p[k]; k++) {
+            out.insert(out.end(), {int(i), ap->p[k], ap->obi[k], ap->z[k], int(ap->mask[k])});
+          }
+        }
+      }
+      apixstr_pools_free(&pools);
+      MEM_free_block(apixbuf);
+    }
+    return out;
+  }
+
   void parts(int filter)
   {
     re->settings.filtertype = short(filter);
@@ -132,7 +162,7 @@ struct BinsTest : testing::Test {
 
   RenderSession *re = nullptr;
   RenderLayer rl = {};
-  Material plain, zinv, sky, wire, only_cast;
+  Material plain, zinv, sky, wire, only_cast, transp;
   unsigned seed = 12345;
 };
 
@@ -172,6 +202,28 @@ TEST_F(BinsTest, BinnedPartsDrawWhatEveryPartWalkingEveryFaceDraws)
     EXPECT_EQ(draw_all(), every_face) << "filter " << c.filter << " flags " << c.layer_flags;
     render_parts_free(re);
   }
+}
+
+TEST_F(BinsTest, BinnedTransparentPassMeetsWhatTheFullWalkMeets)
+{
+  transp.mode = MA_TRANSP | MA_ZTRANSP;
+  ObjectRen *obr = scatter(2000, 1);
+  /* Every other face z-transparent, the rest opaque in front of or behind them. */
+  for (int v = 0; v < obr->totface; v += 2) {
+    findOrAddVlak(obr, v)->mat = &transp;
+  }
+  float mat[4][4] = {{0.9f, 0.1f, 0, 0}, {-0.1f, 0.9f, 0, 0}, {0, 0, 1, 0}, {-0.5f, 0.2f, -0.5f, 1}};
+  rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+  rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, mat, 1);
+  rdb_pack_instances(re);
+  parts(R_FILTER_GAUSS);
+  zbuf_bins_invalidate(re);
+  const std::vector<int> every_face = transparent_all();
+  zbuf_bins_build(re);
+  ASSERT_TRUE(re->zbuf_bins->valid);
+  const std::vector<int> binned = transparent_all();
+  EXPECT_GT(every_face.size(), size_t(re->stats.part_count) * 10) << "entries were made";
+  EXPECT_EQ(binned, every_face);
 }
 
 TEST_F(BinsTest, APartsBinHoldsOnlyTheFacesNearIt)

@@ -131,6 +131,29 @@ TEST_F(TransparentPassTest, OneFaceFromTwoInstancesGivesTwoEntries)
   EXPECT_NE(ap.obi[0], ap.obi[1]);
 }
 
+TEST_F(TransparentPassTest, EnvironmentMapTurnMovesTheInstance)
+{
+  /* A small quad on the left half, moved right by an environment map's turn of the database. */
+  RenderFace *f = findOrAddVlak(obr, obr->totface++);
+  f->v1 = vert(-1, -1, 0.5f);
+  f->v2 = vert(-0.5f, -1, 0.5f);
+  f->v3 = vert(-0.5f, 1, 0.5f);
+  f->v4 = vert(-1, 1, 0.5f);
+  f->mat = &ma;
+  ObjectInstanceRen *obi = rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+  obi->flag |= R_INST_ENV_TRANSFORMED;
+  for (int i = 0; i < 4; i++) {
+    for (int j = 0; j < 4; j++) {
+      obi->mat[i][j] = i == j ? 1.0f : 0.0f;
+    }
+  }
+  obi->mat[3][0] = 1.5f;
+  rdb_pack_instances(re);
+  zpass_transparent(&part, re, apixbuf, &pools, 1, 0, winmat, size, size, 1, nullptr, 0);
+  EXPECT_EQ(entries(0, 4), 0) << "not where the quad stood";
+  EXPECT_EQ(entries(6, 4), 1) << "where the turn put it";
+}
+
 TEST_F(TransparentPassTest, FifthFaceOpensABlockAndOverflowOpensPools)
 {
   for (int i = 0; i < 5; i++) {

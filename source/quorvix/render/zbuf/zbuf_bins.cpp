@@ -201,6 +201,7 @@ void zbuf_bins_build(RenderSession *re)
   b->instance_count = re->instance_count;
   float winmat[4][4];
   pass_window_matrix(re, winmat);
+  std::memcpy(b->winmat, winmat, sizeof(winmat));
   size_t offset = 0;
   for (int i = 0; i < re->instance_count; i++) {
     ZBinInstance &inst = b->instances[i];

@@ -31,6 +31,7 @@ struct ZBinInstance {
 
 struct ZBufBins {
   bool valid; /* set by zbuf_bins_build, cleared when the parts go */
+  float winmat[4][4]; /* the window matrix the bins were made with */
   int instance_count;
   ZBinInstance *instances;
   int part_count;

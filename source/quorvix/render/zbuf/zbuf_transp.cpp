@@ -10,6 +10,7 @@
 #include "render_lamp.h"
 #include "shading_point.h"
 #include "zbuf.h"
+#include "zbuf_bins.h"
 #include "zbuf_shadow.h"
 #include "zbuf_solid.h"
 
@@ -213,17 +214,35 @@ int zpass_transparent(RenderPart *part, RenderSession *re, APixStr *apixbuf, Lis
     }
   };
 
+  /* The frame's bins, when they were made for this window, give the part's faces; an instance
+   * they did not project is walked whole. */
+  const ZBufBins *bins = re->zbuf_bins;
+  const bool binned = !shadow && bins && bins->valid && part->bin > 0 &&
+                      part->bin <= bins->part_count && bins->instance_count == re->instance_count &&
+                      winx == re->win_width && winy == re->win_height &&
+                      std::memcmp(winmat, bins->winmat, sizeof(bins->winmat)) == 0;
+  const ZBinFace *bin_it = binned ? bins->faces + bins->part_first[part->bin - 1] : nullptr;
+  const ZBinFace *bin_end = binned ? bins->faces + bins->part_first[part->bin] : nullptr;
+
   int drawn = 0;
   bool stop = false;
+  int visited = 0;
   ZProjectCache cache[ZB_PROJECT_CACHE_SIZE];
   for (int i = 0; i < re->instance_count && !stop; i++) {
     const ObjectInstanceRen *obi = &re->instances[i];
     const ObjectRen *obr = obi->object_ren;
+    /* This instance's entries of the bin (none when the bins did not project it). */
+    const ZBinFace *first = bin_it;
+    while (bin_it != bin_end && bin_it->instance == i) {
+      bin_it++;
+    }
+    const bool walk_bin = binned && bins->instances[i].ho;
     if (!obr || !(obi->lay & lay)) {
       continue;
     }
+    /* An environment map's turn of the database moves the instance as its own placement does. */
     float obmat[4][4];
-    if (obi->flag & R_INST_TRANSFORMED) {
+    if (obi->flag & (R_INST_TRANSFORMED | R_INST_ENV_TRANSFORMED)) {
       QVI_m4_mul(obmat, obi->mat, winmat);
     }
     else {
@@ -236,11 +255,13 @@ int zpass_transparent(RenderPart *part, RenderSession *re, APixStr *apixbuf, Lis
 
     const Material *prev_ma = nullptr;
     bool takes_part = false, wire = false;
-    for (int v = 0; v < obr->totface; v++) {
-      if (v && (v & 255) == 0 && session_break(re)) {
+    const int count = walk_bin ? int(bin_it - first) : obr->totface;
+    for (int k = 0; k < count; k++, visited++) {
+      if (visited && (visited & 255) == 0 && session_break(re)) {
         stop = true;
         break;
       }
+      const int v = walk_bin ? first[k].face : k;
       const RenderFace *face = obr->vlaknodes[v >> 8].vlak + (v & 255);
       const Material *ma = face->mat;
       if (ma != prev_ma || v == 0) {

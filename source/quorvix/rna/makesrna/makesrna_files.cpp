@@ -31,6 +31,9 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_group_text.cc", RNA_def_group_text},
       {"rna_image.cc", RNA_def_image},
       {"rna_keymap.cc", RNA_def_keymap},
+      {"rna_fcurve.cc", RNA_def_fcurve},
+      {"rna_action.cc", RNA_def_action},
+      {"rna_fmodifier.cc", RNA_def_fmodifier},
       {"rna_ui.cc", RNA_def_ui},
   };
   return files;
@@ -46,7 +49,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
       "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
-      "Sound", "Text", "WindowManager", "PackedFile",
+      "Sound", "Text", "WindowManager", "PackedFile", "TimelineMarker",
   };
   return names;
 }

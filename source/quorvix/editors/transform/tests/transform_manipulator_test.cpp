@@ -3,6 +3,7 @@
 
 #include "transform_test_manipulator.h"
 
+#include "ED_particle.h"
 #include "EM_editmesh.h"
 #include "QKE_editbone.h"
 #include "QVI_math_rotation.h"
@@ -370,18 +371,26 @@ TEST_F(Manipulator, ModesWithoutAManipulator)
     ob->mode = mode;
     EXPECT_EQ(manip_stats_calculate(C), 0) << mode;
   }
-  /* Pose mode and particle edit counting belong to parts not built here: their slots. */
+  /* Particle edit counts the selected keys of the edit the particle editor (not built yet)
+   * hands over. */
   ob->mode = OB_MODE_PARTICLE_EDIT;
-  const TransManipulatorHooks saved = TRANS_manipulator_hooks;
-  TRANS_manipulator_hooks.particle_edit_points_add = [](Scene *s, Object *) {
-    const float a[3] = {1, 0, 0}, b[3] = {3, 0, 0};
-    manip_stats_add_point(s, a);
-    manip_stats_add_point(s, b);
-    return 2;
-  };
+  static float positions[3][3] = {{1, 0, 0}, {3, 0, 0}, {50, 0, 0}};
+  static PTCacheEditKey keys[3] = {};
+  static PTCacheEditPoint point = {};
+  static PTCacheEdit edit = {};
+  for (int k = 0; k < 3; k++) {
+    keys[k].position = positions[k];
+    keys[k].flag = k < 2 ? EDIT_KEY_SELECTED : 0;
+  }
+  point.keys = keys;
+  point.key_count = 3;
+  edit.points = &point;
+  edit.point_count = 1;
+  const TransServiceHooks saved = TRANS_service_hooks;
+  TRANS_service_hooks.pe_get_current_edit = [](Scene *, Object *) { return &edit; };
   EXPECT_EQ(manip_stats_calculate(C), 2);
   EXPECT_FLOAT_EQ(scene->twcent[0], 2.0f);
-  TRANS_manipulator_hooks = saved;
+  TRANS_service_hooks = saved;
 }
 
 TEST_F(Manipulator, AClickStartsTheHandlesOperatorAndConstraint)

@@ -300,7 +300,6 @@ TEST_F(TransformObjects, SelectionCentreForView)
   apply_selection();
   const ED_View3DHooks saved = ED_view3d_hooks;
   const ED_View3DManipulatorHooks saved_manipulator = ED_view3d_manipulator_hooks;
-  const TransOrientationHooks saved_orientation = TRANS_orientation_hooks;
   const TransServiceHooks saved_services = TRANS_service_hooks;
   ED_transform_hooks_install();
   EXPECT_NE(TRANS_service_hooks.edit_mesh_automerge, nullptr) << "the merge after transform";
@@ -311,7 +310,6 @@ TEST_F(TransformObjects, SelectionCentreForView)
   EXPECT_FLOAT_EQ(centre[1], 0.0f);
   ED_view3d_hooks = saved;
   ED_view3d_manipulator_hooks = saved_manipulator;
-  TRANS_orientation_hooks = saved_orientation;
   TRANS_service_hooks = saved_services;
 
   QKE_scene_deselect_all_bases(scene);

@@ -6,7 +6,7 @@
 #include "material_types.h"
 #include "node_intern.h"
 #include "shader_nodes.h"
-#include "shading_point.h"
+#include "RE_shading.h"
 #include "texture_types.h"
 
 static QKE_NodeLampLoopFn node_shader_lamp_loop = nullptr;

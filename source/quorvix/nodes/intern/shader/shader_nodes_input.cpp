@@ -11,7 +11,7 @@
 #include "material_types.h"
 #include "node_intern.h"
 #include "shader_nodes.h"
-#include "shading_point.h"
+#include "RE_shading.h"
 #include "texture_types.h"
 
 #define SOCK(type, name, v1, v2, v3, v4, min, max) \

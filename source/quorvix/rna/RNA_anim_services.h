@@ -1,0 +1,40 @@
+/* What the animation definitions (curves, drivers, actions) need from the animation kernel,
+ * which sits above this layer and fills the table at its install. Main thread. */
+#pragma once
+
+struct AnimData;
+struct ChannelDriver;
+struct DriverVar;
+struct FCurve;
+struct FModifier;
+struct ID;
+struct ListBase;
+struct bAction;
+struct bActionGroup;
+
+struct RNA_AnimCurveHooks {
+  /* The block's animation data, null when it has none (never made here). */
+  AnimData *(*animdata_of_id)(ID *id);
+  float (*fcurve_value_at)(FCurve *fcu, float frame);
+  /* (0, 1) without keys or samples; the end is start + 1 when both meet. */
+  void (*fcurve_key_range)(const FCurve *fcu, float *r_start, float *r_end);
+  void (*fcurve_recalc_handles)(FCurve *fcu);
+  /* Frees the curve record with its keys, samples, path, driver and modifiers. */
+  void (*fcurve_destroy)(FCurve *fcu);
+  /* Null when the type has no information, or a cycles modifier is asked for a non-empty list. */
+  FModifier *(*fmodifier_append)(ListBase *modifiers, int type);
+  /* Unlinks and frees fcm when the list holds it; 0 otherwise. */
+  int (*fmodifier_remove)(ListBase *modifiers, FModifier *fcm);
+  DriverVar *(*driver_append_variable)(ChannelDriver *driver);
+  void (*driver_variable_set_type)(DriverVar *dvar, int type);
+  void (*driver_remove_variable)(ChannelDriver *driver, DriverVar *dvar);
+  void (*action_key_range)(const bAction *act, float *r_start, float *r_end, int with_modifiers);
+  /* Appended, flagged selected, named uniquely (an empty name gives "Group"). */
+  bActionGroup *(*action_group_create)(bAction *act, const char *name);
+  /* After the group's last curve (or the nearest earlier group's, else at the head). */
+  void (*action_group_insert_fcurve)(bAction *act, bActionGroup *agrp, FCurve *fcu);
+  /* Out of its group and out of the action's curve list. */
+  void (*action_group_remove_fcurve)(bAction *act, FCurve *fcu);
+};
+
+extern RNA_AnimCurveHooks RNA_anim_curve_hooks;
