@@ -80,6 +80,11 @@ bConstraint *QKE_constraint_add_to_pose_channel(Object *ob, bPoseChannel *pchan,
                                                 const char *name, short type);
 void QKE_constraint_data_free(bConstraint *con);
 void QKE_constraint_list_free(ListBase *list);
+/* Targets of the list that name from are set to to. */
+void QKE_constraint_list_retarget(ListBase *constraints, Object *from, Object *to);
+/* Solves a pose channel's constraints on its pose_mat at ctime. */
+void QKE_pose_channel_constraints_solve(Scene *scene, Object *ob, bPoseChannel *pchan,
+                                        float ctime);
 int QKE_constraint_remove(ListBase *list, bConstraint *con);
 int QKE_constraint_remove_at(ListBase *list, int index);
 /* dst receives duplicates of src's constraints with their settings; with make_extern every

@@ -106,9 +106,6 @@ void QKE_ik_clear_cache(bPose *pose);
 void QKE_ik_update_parameters(bPose *pose);
 void QKE_ik_test_constraint(Object *ob, bConstraint *con);
 
-/* Fills the IK slots of the pose solver's hook table. */
-void QKE_ik_hooks_install(void);
-
 /* Tree building. The legacy variant builds the chain of the first IK constraint of tip that
  * starts one; the Taskspace variant the chain of con, and returns 1 when it made a new tree. */
 void QKE_ik_tree_build_legacy(Object *ob, bPoseChannel *tip);

@@ -48,19 +48,6 @@
 #include <cstring>
 #include <initializer_list>
 
-QKE_AnimRigHooks QKE_anim_rig_hooks = {};
-HOOK_TABLE_BEGIN(QKE_AnimRigHooks, QKE_anim_rig_hooks, "anim")
-  HOOK_SLOT(ik_remove_pose_data)
-  HOOK_SLOT(ik_initialize_trees)
-  HOOK_SLOT(ik_execute_tree)
-  HOOK_SLOT(ik_release_trees)
-  HOOK_SLOT(spline_ik_initialize_trees)
-  HOOK_SLOT(spline_ik_execute_tree)
-  HOOK_SLOT(pose_channel_constraints_solve)
-  HOOK_SLOT(constraints_retarget)
-  HOOK_SLOT(sketch_release)
-HOOK_TABLE_END(QKE_anim_rig_hooks)
-
 static void anim_keyingsets_copy(ListBase *dst, const ListBase *src)
 {
   QKE_keyingsets_duplicate(dst, src);
@@ -343,9 +330,6 @@ void QKE_anim_hooks_install(void)
 
   HOOK_SET(QKE_key_hooks, animdata_release, QKE_animdata_release);
   HOOK_SET(QKE_key_hooks, animsys_eval_animdata, QKE_animsys_eval_animdata);
-  HOOK_SET(QKE_anim_rig_hooks, sketch_release, QKE_sketch_free);
-  HOOK_SET(QKE_anim_rig_hooks, spline_ik_initialize_trees, splineik_init_trees);
-  HOOK_SET(QKE_anim_rig_hooks, spline_ik_execute_tree, splineik_tree_execute);
 
   HOOK_SET(QKE_object_hooks, proxy_take_drivers, anim_proxy_take_drivers);
   HOOK_SET(QKE_object_hooks, pose_copy, anim_pose_copy);
@@ -394,7 +378,6 @@ void QKE_anim_hooks_install(void)
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();
-  QKE_ik_hooks_install();
 
   HOOK_SET(QKE_object_hooks, armature_create, anim_armature_create);
   HOOK_SET(QKE_object_hooks, pose_rebuild_channels, anim_pose_rebuild_channels);

@@ -4,6 +4,7 @@
 #include "QKE_deform.h"
 
 #include "QKE_anim.h"
+#include "QKE_sketch.h"
 #include "QKE_animsys.h"
 
 #include "MEM_guardedalloc.h"
@@ -70,8 +71,8 @@ void QKE_armature_release(bArmature *arm)
     arm->edbo = nullptr;
   }
   arm->act_edbone = nullptr;
-  if (arm->sketch && QKE_anim_rig_hooks.sketch_release) {
-    QKE_anim_rig_hooks.sketch_release(arm->sketch);
+  if (arm->sketch) {
+    QKE_sketch_free(arm->sketch);
     arm->sketch = nullptr;
   }
   QKE_animdata_release(&arm->id);

@@ -41,7 +41,7 @@ static int hook_clear_target(ListBase *constraints, Object *ob)
   return cleared;
 }
 
-static void hook_retarget(ListBase *constraints, Object *from, Object *to)
+void QKE_constraint_list_retarget(ListBase *constraints, Object *from, Object *to)
 {
   Object *pair[2] = {from, to};
   QKE_constraint_list_foreach_target(
@@ -60,7 +60,7 @@ static void hook_pose_channels_take_over(bPose *pose, Object *from, Object *to)
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose ? pose->chanbase.first : nullptr);
        pchan; pchan = pchan->next) {
     pchan->flag &= ~(0x1 | 0x2 | 0x4);
-    hook_retarget(&pchan->constraints, from, to);
+    QKE_constraint_list_retarget(&pchan->constraints, from, to);
   }
 }
 
@@ -84,7 +84,8 @@ static bConstraintOb *hook_eval_record_make(Scene *scene, Object *ob, void *pcha
                                             owner_kind);
 }
 
-static void hook_pose_channel_solve(Scene *scene, Object *ob, bPoseChannel *pchan, float ctime)
+void QKE_pose_channel_constraints_solve(Scene *scene, Object *ob, bPoseChannel *pchan,
+                                        float ctime)
 {
   bConstraintOb *cob =
       QKE_constraint_eval_context_create(scene, ob, pchan, CONSTRAINT_OBTYPE_BONE);
@@ -211,9 +212,6 @@ void QKE_constraint_hooks_install(void)
 
   HOOK_SET(QKE_text_hooks, constraints_clear_text, hook_clear_text);
   HOOK_SET(QKE_text_hooks, pose_constraints_clear_text, hook_pose_clear_text);
-
-  HOOK_SET(QKE_anim_rig_hooks, pose_channel_constraints_solve, hook_pose_channel_solve);
-  HOOK_SET(QKE_anim_rig_hooks, constraints_retarget, hook_retarget);
 
   HOOK_SET(QVO_rigging_hooks, constraint_data_struct, hook_data_struct);
   HOOK_SET(QVO_rigging_hooks, constraints_foreach_id, hook_reader_foreach_id);

@@ -88,11 +88,3 @@ void QKE_ik_test_constraint(Object *ob, bConstraint *con)
     plugin->test_constraint(ob, con);
   }
 }
-
-void QKE_ik_hooks_install(void)
-{
-  HOOK_SET(QKE_anim_rig_hooks, ik_remove_pose_data, QKE_ik_remove_pose_data);
-  HOOK_SET(QKE_anim_rig_hooks, ik_initialize_trees, QKE_ik_initialize_trees);
-  HOOK_SET(QKE_anim_rig_hooks, ik_execute_tree, QKE_ik_execute_tree);
-  HOOK_SET(QKE_anim_rig_hooks, ik_release_trees, QKE_ik_release_trees);
-}

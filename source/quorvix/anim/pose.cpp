@@ -3,6 +3,7 @@
 
 #include "QKE_action.h"
 #include "QKE_anim.h"
+#include "QKE_ik.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 
@@ -168,9 +169,7 @@ void QKE_pose_destroy(bPose *pose)
   }
   QKE_pose_channels_release(pose);
   QVI_list_free_links(&pose->agroups);
-  if (QKE_anim_rig_hooks.ik_remove_pose_data) {
-    QKE_anim_rig_hooks.ik_remove_pose_data(pose);
-  }
+  QKE_ik_remove_pose_data(pose);
   if (pose->ikparam) {
     MEM_free_block(pose->ikparam);
   }

@@ -5,6 +5,8 @@
 
 #include "QKE_action.h"
 #include "QKE_anim.h"
+#include "QKE_constraint.h"
+#include "QKE_ik.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
@@ -102,7 +104,6 @@ void QKE_pose_proxy_sync(Object *ob, Object *from, int layer_protected)
   QVI_list_duplicate(&pose->agroups, &src->agroups);
   pose->active_group = src->active_group;
 
-  const QKE_AnimRigHooks &rig = QKE_anim_rig_hooks;
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
        pchan = pchan->next) {
     bPoseChannel *pchanp = QKE_pose_channel_lookup(src, pchan->name);
@@ -138,9 +139,7 @@ void QKE_pose_proxy_sync(Object *ob, Object *from, int layer_protected)
         }
         con = next;
       }
-      if (rig.constraints_retarget) {
-        rig.constraints_retarget(&taken.constraints, from, ob);
-      }
+      QKE_constraint_list_retarget(&taken.constraints, from, ob);
       QKE_pose_channel_release(pchan);
       *pchan = taken;
     }
@@ -556,11 +555,10 @@ void QKE_pose_channel_solve(Scene *scene, Object *ob, bPoseChannel *pchan, float
   if (with_extras && scene) {
     pose_channel_strip_modifiers(scene, ob, pchan);
   }
-  if (with_extras && pchan->constraints.first &&
-      QKE_anim_rig_hooks.pose_channel_constraints_solve) {
+  if (with_extras && pchan->constraints.first) {
     float head[3];
     QVI_v3_copy(head, pchan->pose_mat[3]);
-    QKE_anim_rig_hooks.pose_channel_constraints_solve(scene, ob, pchan, ctime);
+    QKE_pose_channel_constraints_solve(scene, ob, pchan, ctime);
     if (bone->flag & BONE_CONNECTED) {
       QVI_v3_copy(pchan->pose_mat[3], head);
     }
@@ -604,29 +602,22 @@ void QKE_pose_solve(Scene *scene, Object *ob)
          pchan = pchan->next) {
       pchan->flag &= POSE_SOLVE_CLEAR_MASK;
     }
-    const QKE_AnimRigHooks &rig = QKE_anim_rig_hooks;
-    if (rig.ik_initialize_trees) {
-      rig.ik_initialize_trees(scene, ob, ctime);
-    }
-    if (rig.spline_ik_initialize_trees) {
-      rig.spline_ik_initialize_trees(scene, ob, ctime);
-    }
+    QKE_ik_initialize_trees(scene, ob, ctime);
+    splineik_init_trees(scene, ob, ctime);
     for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
          pchan = pchan->next) {
-      if ((pchan->flag & POSE_IKTREE) && rig.ik_execute_tree) {
-        rig.ik_execute_tree(scene, ob, pchan, ctime);
+      if (pchan->flag & POSE_IKTREE) {
+        QKE_ik_execute_tree(scene, ob, pchan, ctime);
       }
       /* A root of both kinds of tree runs both: the spline trees are freed by their run. */
-      if ((pchan->flag & POSE_IKSPLINE) && rig.spline_ik_execute_tree) {
-        rig.spline_ik_execute_tree(scene, ob, pchan, ctime);
+      if (pchan->flag & POSE_IKSPLINE) {
+        splineik_tree_execute(scene, ob, pchan, ctime);
       }
       else if (!(pchan->flag & (POSE_IKTREE | POSE_DONE_TREE))) {
         QKE_pose_channel_solve(scene, ob, pchan, ctime, 1);
       }
     }
-    if (rig.ik_release_trees) {
-      rig.ik_release_trees(scene, ob, ctime);
-    }
+    QKE_ik_release_trees(scene, ob, ctime);
   }
 
   for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;

@@ -3,7 +3,9 @@
 
 #include "HOOK_registry.h"
 #include "modifier_types.h"
+#include "mod_intern.h"
 #include "readfile_library.h"
+#include "versioning.h"
 
 /* The document reader's expansion of the data blocks a Mirror, Array or Displace modifier uses. */
 static void mod_expand_modifier(FileData *fd, Main *main, ModifierData *md)
@@ -38,4 +40,7 @@ void MOD_modifiers_init(void)
 {
   QKE_modifier_types_fill();
   HOOK_SET(QVO_expand_hooks, modifier, mod_expand_modifier);
+  HOOK_SET(QVO_version_hooks, mesh_deform_compact_bind, [](ModifierData *md) {
+    QKE_meshdeform_compact_bind(reinterpret_cast<MeshDeformModifierData *>(md));
+  });
 }

@@ -19,6 +19,10 @@ extern const ModifierTypeRecord modifierType_Mask;
 extern const ModifierTypeRecord modifierType_Hook;
 extern const ModifierTypeRecord modifierType_SimpleDeform;
 extern const ModifierTypeRecord modifierType_Smooth;
+extern const ModifierTypeRecord modifierType_Cast;
+extern const ModifierTypeRecord modifierType_Displace;
+extern const ModifierTypeRecord modifierType_Wave;
+extern const ModifierTypeRecord modifierType_MeshDeform;
 
 /* The largest element count a derived mesh holds. */
 constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
@@ -72,6 +76,47 @@ void QKE_simpledeform_taper(float factor, const float *cut, float co[3]);
 void QKE_simpledeform_stretch(float factor, const float *cut, float co[3]);
 void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
                        float (*positions)[3], int count);
+struct CastModifierData;
+void castModifier_sphere(CastModifierData *cmd, Object *ob, DerivedMesh *dm,
+                         float (*positions)[3], int count);
+void castModifier_cuboid(CastModifierData *cmd, Object *ob, DerivedMesh *dm,
+                         float (*positions)[3], int count);
+/* Texture-coordinate spaces of Displace and Wave (texmapping). */
+#define MOD_TEXMAP_LOCAL 0
+#define MOD_TEXMAP_GLOBAL 1
+#define MOD_TEXMAP_OBJECT 2
+#define MOD_TEXMAP_UV 3
+
+struct DisplaceModifierData;
+struct MDeformVert;
+struct Tex;
+struct WaveModifierData;
+/* One texture coordinate per vertex in texco; "OBJECT" stores map_object's inverse world matrix
+ * in its imat. In "UV" space vertices no face uses get (-1, -1, 0). */
+void mod_texture_coords(int texmapping, Object *map_object, const char *uvlayer_name, Object *ob,
+                        DerivedMesh *dm, const float (*positions)[3], float (*texco)[3],
+                        int count);
+/* 1 and the weight in *weight when dvert has one for group, else 0. */
+int mod_vertex_group_weight(const MDeformVert *dvert, int group, float *weight);
+/* A plug-in texture or an image sequence or movie changes with time. */
+int mod_texture_time_dependent(const Tex *tex);
+void displaceModifier_do(DisplaceModifierData *dmd, Object *ob, DerivedMesh *dm,
+                         float (*positions)[3], int count);
+/* The wave's amplitude at ctime after its lifetime and damping. */
+float mod_wave_height(const WaveModifierData *wmd, float ctime);
+void waveModifier_do(WaveModifierData *wmd, Scene *scene, Object *ob, DerivedMesh *dm,
+                     float (*positions)[3], int count);
+struct MeshDeformModifierData;
+/* Turns the binder's full weights into compact runs (weights above 0.00001, each run summing to
+ * 1) and frees them; nothing without bindweights. */
+void QKE_meshdeform_compact_bind(MeshDeformModifierData *mmd);
+/* 1 when every stored index and run lies inside its array (data read from a document). */
+int QKE_meshdeform_bind_valid(const MeshDeformModifierData *mmd);
+/* Samples the dynamic grid at vec (overwritten by the weighted displacement); the total weight. */
+float QKE_meshdeform_dynamic_sample(const MeshDeformModifierData *mmd, const float (*dco)[3],
+                                    float vec[3]);
+void QKE_meshdeform_apply(MeshDeformModifierData *mmd, Object *ob, DerivedMesh *dm,
+                          float (*positions)[3], int count);
 DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh *dm);
 
 /* Frees a guarded block; null is allowed. */

@@ -54,13 +54,6 @@ static const ModifierTypeRecord modifierType_Decimate = {
     MOD_ROW("Decimate", DecimateModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
 };
 
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
- * addDependencies, forEachObject, forEachDataBlock. */
-static const ModifierTypeRecord modifierType_Wave = {
-    MOD_ROW("Wave", WaveModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .dependsOnTime = QKE_modifier_time_always,
-};
-
 /* Waits for: copySettings, deformVerts, deformVertsEdit, deformMatricesEdit, initSettings,
  * isDisabled, addDependencies. */
 static const ModifierTypeRecord modifierType_Armature = {
@@ -82,34 +75,10 @@ static const ModifierTypeRecord modifierType_Boolean = {
     .forEachObject = QKE_modifier_walk_first_object,
 };
 
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
- * addDependencies, dependsOnTime, forEachObject, forEachDataBlock. */
-static const ModifierTypeRecord modifierType_Displace = {
-    MOD_ROW("Displace", DisplaceModifierData, MODIFIER_KIND_DEFORM_ONLY, M | ED),
-    .isDisabled = QKE_modifier_no_object,
-};
-
 /* Waits for: copySettings, apply, applyEdit, initSettings, requiredLayers, addDependencies,
  * forEachObject, forEachDataBlock. */
 static const ModifierTypeRecord modifierType_UVProject = {
     MOD_ROW("UVProject", UVProjectModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED | ON),
-};
-
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
- * isDisabled, addDependencies. */
-static const ModifierTypeRecord modifierType_Cast = {
-    MOD_ROW("Cast", CastModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, addDependencies;
- * freeSettings only releases what a read attaches. */
-static const ModifierTypeRecord modifierType_MeshDeform = {
-    MOD_ROW("MeshDeform", MeshDeformModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .requiredLayers = QKE_modifier_group_mask,
-    .freeSettings = mod_free_meshdeform,
-    .isDisabled = QKE_modifier_no_object,
-    .forEachObject = QKE_modifier_walk_first_object,
 };
 
 /* Waits for (physics): copySettings, deformVerts, initSettings, requiredLayers, freeSettings. */

@@ -28,7 +28,7 @@
 
 QVO_VersionHooks QVO_version_hooks = {};
 HOOK_TABLE_BEGIN(QVO_VersionHooks, QVO_version_hooks, "qvoloader")
-  HOOK_WAITS(mesh_deform_compact_bind, HOOK_SUB_MODIFIERS)
+  HOOK_SLOT(mesh_deform_compact_bind)
   HOOK_SLOT(constraint_add)
   HOOK_SLOT(track_to_axes_set)
   HOOK_SLOT(track_to_target_set)

@@ -179,38 +179,42 @@ TEST_F(SplineIKFixture, PoseSolveLaysTheChainAlongTheCurve)
   EXPECT_NEAR(QVI_m4_determinant(channel("Mid")->pose_mat), 1.0f, 1e-4f) << "still a rotation";
 }
 
-int ik_roots_run = 0;
+/* An IK constraint on Mid (its chain up to the root) aiming at target, placed at (x, y, 0). */
+bool add_ik_on_mid(SplineIKFixture &fixture, Object &target, float x, float y)
+{
+  QVI_m4_identity(target.obmat);
+  target.obmat[3][0] = x;
+  target.obmat[3][1] = y;
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(&fixture.ob, fixture.channel("Mid"),
+                                                       nullptr, CONSTRAINT_TYPE_KINEMATIC);
+  if (!ik) {
+    return false;
+  }
+  static_cast<bKinematicConstraint *>(ik->data)->tar = &target;
+  QKE_pose_constraint_flags_refresh(fixture.ob.pose);
+  return true;
+}
 
 TEST_F(SplineIKFixture, ARootOfBothKindsOfTreeRunsBoth)
 {
+  constexpr int POSE_IKTREE = 0x2000; /* the channel roots an IK tree */
   lay_curve({{{0, 0, 0}}, {{4, 0, 0}}});
-  const QKE_AnimRigHooks saved = QKE_anim_rig_hooks;
-  QKE_anim_rig_hooks.ik_initialize_trees = [](Scene *, Object *ob, float) {
-    QKE_pose_channel_lookup(ob->pose, "Root")->flag |= 0x2000;
-  };
-  QKE_anim_rig_hooks.ik_execute_tree = [](Scene *, Object *, bPoseChannel *, float) {
-    ik_roots_run++;
-  };
-  ik_roots_run = 0;
+  /* An IK chain from Mid up to the spline chain's root, pulling towards a target off the
+   * curve: the spline run after it still lays the chain along the curve. */
+  Object target{};
+  ASSERT_TRUE(add_ik_on_mid(*this, target, 0.0f, 3.0f));
   QKE_pose_solve(scene, &ob);
-  QKE_anim_rig_hooks = saved;
-  EXPECT_EQ(ik_roots_run, 1);
+  EXPECT_TRUE(channel("Root")->flag & POSE_IKTREE) << "the root's IK tree was built";
   EXPECT_EQ(channel("Root")->iktree.first, nullptr) << "the spline trees ran and were freed";
   expect_v3(channel("Tip")->pose_tail, {4, 0, 0}, "tip tail");
+  QKE_constraint_list_free(&channel("Mid")->constraints);
 }
 
 TEST_F(SplineIKFixture, AnIKChainUnderTheSameRootLeavesTheSplineTreesAlone)
 {
   lay_curve({{{0, 0, 0}}, {{4, 0, 0}}});
   Object target{};
-  QVI_m4_identity(target.obmat);
-  target.obmat[3][0] = 1.0f;
-  target.obmat[3][1] = 1.0f;
-  bConstraint *ik = QKE_constraint_add_to_pose_channel(&ob, channel("Mid"), nullptr,
-                                                       CONSTRAINT_TYPE_KINEMATIC);
-  ASSERT_NE(ik, nullptr);
-  static_cast<bKinematicConstraint *>(ik->data)->tar = &target;
-  QKE_pose_constraint_flags_refresh(ob.pose);
+  ASSERT_TRUE(add_ik_on_mid(*this, target, 1.0f, 1.0f));
   QKE_pose_solve(scene, &ob);
   EXPECT_EQ(channel("Root")->iktree.first, nullptr);
   for (const char *name : {"Root", "Mid", "Tip"}) {
