@@ -76,6 +76,13 @@ void ED_pose_channels_select_all(Object *ob, int mode);
 void ED_armature_bone_rename(bArmature *arm, const char *oldname, const char *newname);
 void armature_bone_unique_name(bArmature *arm, char name[32]);
 
+/* ---- Pose ---- */
+
+/* Frees the program-wide pose copy buffer (at exit). */
+void ED_pose_copy_buffer_free(void);
+/* Bakes the motion paths of ob's pose (and object) that ask for it. */
+void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
+
 /* Start-up: operator types, macros, keymaps and the hook slots this module fills. */
 void ED_armature_hooks_install(void);
 void ED_armature_operatortypes_register(void);

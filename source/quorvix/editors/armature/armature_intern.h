@@ -51,7 +51,45 @@ void armature_select_connected_pose(Bone *bone, bool extend);
 void ED_armature_editbone_retarget_subtargets(Object *src_ob, Object *dst_ob, ListBase *edbo,
                                               bPoseChannel *pchan);
 
+/* Re-parents bone to parent with type 1 (connected, moving bone and its descendants) or any
+ * other (keeping the position); a descendant that would close a loop is detached. */
+void armature_editbone_parent_set(ListBase *edbo, EditBone *bone, EditBone *parent, int type);
+/* flag with bit cleared (mode 0), set (1) or toggled (2); "Deform" (BONE_NO_DEFORM) inverted. */
+int armature_flag_apply(int flag, int bit, int mode);
+
+/* The clears of one pose channel, honouring its lock bits. */
+void pose_clear_loc(bPoseChannel *pchan);
+void pose_clear_rot(bPoseChannel *pchan);
+void pose_clear_scale(bPoseChannel *pchan);
+
 /* Operator types of each file. */
+void POSE_OT_armature_apply(wmOperatorType *ot);
+void POSE_OT_visual_transform_apply(wmOperatorType *ot);
+void POSE_OT_loc_clear(wmOperatorType *ot);
+void POSE_OT_rot_clear(wmOperatorType *ot);
+void POSE_OT_scale_clear(wmOperatorType *ot);
+void POSE_OT_quaternions_flip(wmOperatorType *ot);
+void POSE_OT_paths_calculate(wmOperatorType *ot);
+void POSE_OT_paths_clear(wmOperatorType *ot);
+void POSE_OT_group_add(wmOperatorType *ot);
+void POSE_OT_group_remove(wmOperatorType *ot);
+void POSE_OT_group_assign(wmOperatorType *ot);
+void POSE_OT_group_unassign(wmOperatorType *ot);
+void POSE_OT_copy(wmOperatorType *ot);
+void POSE_OT_paste(wmOperatorType *ot);
+void ARMATURE_OT_delete(wmOperatorType *ot);
+void ARMATURE_OT_merge(wmOperatorType *ot);
+void ARMATURE_OT_switch_direction(wmOperatorType *ot);
+void ARMATURE_OT_parent_set(wmOperatorType *ot);
+void ARMATURE_OT_parent_clear(wmOperatorType *ot);
+void ARMATURE_OT_align(wmOperatorType *ot);
+void ARMATURE_OT_calculate_roll(wmOperatorType *ot);
+void ARMATURE_OT_flags_set(wmOperatorType *ot);
+void POSE_OT_flags_set(wmOperatorType *ot);
+void ARMATURE_OT_armature_layers(wmOperatorType *ot);
+void POSE_OT_armature_layers(wmOperatorType *ot);
+void ARMATURE_OT_bone_layers(wmOperatorType *ot);
+void POSE_OT_bone_layers(wmOperatorType *ot);
 void ARMATURE_OT_bone_primitive_add(wmOperatorType *ot);
 void ARMATURE_OT_extrude(wmOperatorType *ot);
 void ARMATURE_OT_click_extrude(wmOperatorType *ot);

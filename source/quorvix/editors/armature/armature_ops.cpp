@@ -5,6 +5,7 @@
 #include "ED_screen_hooks.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
+#include "WM_hooks.h"
 #include "WM_operator_api.h"
 #include "transform_services.h"
 #include "ED_view3d_select.h"
@@ -29,6 +30,13 @@ void ED_armature_operatortypes_register(void)
   WM_operatortype_register(ARMATURE_OT_extrude);
   WM_operatortype_register(ARMATURE_OT_click_extrude);
   WM_operatortype_register(ARMATURE_OT_fill);
+  WM_operatortype_register(POSE_OT_armature_apply);
+  WM_operatortype_register(POSE_OT_visual_transform_apply);
+  WM_operatortype_register(POSE_OT_rot_clear);
+  WM_operatortype_register(POSE_OT_loc_clear);
+  WM_operatortype_register(POSE_OT_scale_clear);
+  WM_operatortype_register(POSE_OT_copy);
+  WM_operatortype_register(POSE_OT_paste);
   WM_operatortype_register(POSE_OT_select_all);
   WM_operatortype_register(POSE_OT_select_inverse);
   WM_operatortype_register(POSE_OT_select_parent);
@@ -36,6 +44,13 @@ void ED_armature_operatortypes_register(void)
   WM_operatortype_register(POSE_OT_select_linked);
   WM_operatortype_register(POSE_OT_select_constraint_target);
   WM_operatortype_register(POSE_OT_select_grouped);
+  WM_operatortype_register(POSE_OT_group_add);
+  WM_operatortype_register(POSE_OT_group_remove);
+  WM_operatortype_register(POSE_OT_group_assign);
+  WM_operatortype_register(POSE_OT_group_unassign);
+  WM_operatortype_register(POSE_OT_paths_calculate);
+  WM_operatortype_register(POSE_OT_paths_clear);
+  WM_operatortype_register(POSE_OT_quaternions_flip);
   WM_operatortype_register(POSE_OT_hide);
   WM_operatortype_register(POSE_OT_reveal);
   WM_operatortype_register(ARMATURE_OT_autoside_names);
@@ -69,5 +84,7 @@ void ED_armature_hooks_install(void)
            [](Base *base, unsigned int name) {
              return ED_pose_bone_from_hit(base ? base->object : nullptr, name);
            });
+  HOOK_SET(WM_module_hooks, pose_buffers_free, ED_pose_copy_buffer_free);
+  HOOK_SET(TRANS_service_hooks, anim_pose_motion_paths_recalc, ED_pose_motion_paths_recalc);
   ED_editor_hooks.operatortypes[ED_OPS_ARMATURE] = ED_armature_operatortypes_register;
 }

@@ -59,6 +59,7 @@ protected:
   }
   void TearDown() override
   {
+    ED_pose_copy_buffer_free();
     if (scene->obedit) {
       ED_armature_editbones_free_object(scene->obedit);
     }

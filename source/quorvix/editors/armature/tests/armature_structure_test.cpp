@@ -1,0 +1,212 @@
+/* Structure tools: delete (constraint targets), merge, switch direction, parenting, align, roll,
+ * the flag modes and the layer operators. */
+
+#include "armature_fixture.h"
+#include "armature_intern.h"
+
+#include "QKE_constraint.h"
+#include "QVI_math_vector.h"
+
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
+
+namespace
+{
+
+class Structure : public ArmatureFixture
+{
+protected:
+  void register_all()
+  {
+    WM_operatortype_register(ARMATURE_OT_delete);
+    WM_operatortype_register(ARMATURE_OT_merge);
+    WM_operatortype_register(ARMATURE_OT_switch_direction);
+    WM_operatortype_register(ARMATURE_OT_parent_set);
+    WM_operatortype_register(ARMATURE_OT_parent_clear);
+    WM_operatortype_register(ARMATURE_OT_align);
+    WM_operatortype_register(ARMATURE_OT_calculate_roll);
+    WM_operatortype_register(ARMATURE_OT_flags_set);
+    WM_operatortype_register(POSE_OT_flags_set);
+    WM_operatortype_register(ARMATURE_OT_bone_layers);
+  }
+  const std::vector<BoneDef> chain3 = {{"A", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
+                                       {"B", {0, 1, 0}, {0, 2, 0}, 0, true, 0},
+                                       {"C", {0, 2, 0}, {0, 3, 0}, 1, true, 0}};
+};
+
+TEST_F(Structure, DeletingAConstraintsTargetBoneEmptiesItsSubTargetAndMarksItInvalid)
+{
+  register_all();
+  Object *ob = armature({{"Arm", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
+                         {"Target", {2, 0, 0}, {2, 1, 0}, -1, false, 0}});
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(
+      ob, QKE_pose_channel_lookup(ob->pose, "Arm"), "IK", CONSTRAINT_TYPE_KINEMATIC);
+  auto *data = static_cast<bKinematicConstraint *>(ik->data);
+  data->tar = ob;
+  std::strcpy(data->subtarget, "Target");
+  edit(ob);
+  ED_armature_editbones_select_all(ob, 0);
+  EXPECT_EQ(exec(op("ARMATURE_OT_delete")), OPERATOR_CANCELLED);
+  ebone(ob, "Target")->flag |= BONE_SEL_ALL;
+  EXPECT_EQ(exec(op("ARMATURE_OT_delete")), OPERATOR_FINISHED);
+  EXPECT_EQ(ebone(ob, "Target"), nullptr);
+  EXPECT_EQ(QKE_pose_channel_lookup(ob->pose, "Target"), nullptr);
+  EXPECT_STREQ(data->subtarget, "");
+  EXPECT_TRUE(ik->flag & 0x4);
+}
+
+TEST_F(Structure, OperationsWithoutAnActiveBoneReport)
+{
+  register_all();
+  Object *ob = armature(chain3);
+  edit(ob);
+  arm_of(ob)->act_edbone = nullptr;
+  for (const char *id : {"ARMATURE_OT_parent_set", "ARMATURE_OT_align"}) {
+    QKE_report_list_clear(&reports);
+    EXPECT_EQ(exec(op(id)), OPERATOR_CANCELLED) << id;
+    EXPECT_EQ(last_report(), "Operation requires an Active Bone") << id;
+  }
+}
+
+TEST_F(Structure, ParentingToADescendantDetachesTheLoop)
+{
+  Object *ob = armature(chain3);
+  edit(ob);
+  ListBase *edbo = arm_of(ob)->edbo;
+  EditBone *a = ebone(ob, "A"), *b = ebone(ob, "B"), *c = ebone(ob, "C");
+  armature_editbone_parent_set(edbo, a, c, 2);
+  EXPECT_EQ(a->parent, c);
+  EXPECT_EQ(b->parent, nullptr);
+  EXPECT_FALSE(b->flag & BONE_CONNECTED);
+  /* A direct child taken as parent is cut as well. */
+  armature_editbone_parent_set(edbo, c, b, 2);
+  armature_editbone_parent_set(edbo, b, c, 2);
+  EXPECT_EQ(b->parent, c);
+  EXPECT_EQ(c->parent, nullptr);
+  for (EditBone *eb = static_cast<EditBone *>(edbo->first); eb; eb = eb->next) {
+    int steps = 0;
+    for (EditBone *p = eb->parent; p && steps < 10; p = p->parent) {
+      steps++;
+    }
+    EXPECT_LT(steps, 10) << eb->name;
+  }
+}
+
+TEST_F(Structure, ConnectedParentingMovesTheBoneAndItsDescendants)
+{
+  Object *ob = armature({{"P", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
+                         {"B", {5, 0, 0}, {5, 1, 0}, -1, false, 0},
+                         {"Child", {5, 1, 0}, {5, 2, 0}, 1, true, 0}});
+  edit(ob);
+  armature_editbone_parent_set(arm_of(ob)->edbo, ebone(ob, "B"), ebone(ob, "P"), 1);
+  EXPECT_FLOAT_EQ(ebone(ob, "B")->head[0], 0.0f);
+  EXPECT_FLOAT_EQ(ebone(ob, "B")->head[1], 1.0f);
+  EXPECT_FLOAT_EQ(ebone(ob, "B")->tail[1], 2.0f);
+  EXPECT_FLOAT_EQ(ebone(ob, "Child")->head[0], 0.0f);
+  EXPECT_FLOAT_EQ(ebone(ob, "Child")->tail[1], 3.0f);
+}
+
+TEST_F(Structure, FlagModesFollowTheirLabels)
+{
+  const struct {
+    int flag, bit, mode, expect;
+  } cases[] = {
+      {BONE_HINGE, BONE_HINGE, 0, 0},
+      {0, BONE_HINGE, 1, BONE_HINGE},
+      {0, BONE_HINGE, 2, BONE_HINGE},
+      {BONE_HINGE, BONE_HINGE, 2, 0},
+      /* "Deform" enabled is the bit cleared. */
+      {0, BONE_NO_DEFORM, 0, BONE_NO_DEFORM},
+      {BONE_NO_DEFORM, BONE_NO_DEFORM, 1, 0},
+      {BONE_NO_DEFORM, BONE_NO_DEFORM, 2, 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(armature_flag_apply(c.flag, c.bit, c.mode), c.expect)
+        << c.flag << " " << c.bit << " " << c.mode;
+  }
+  register_all();
+  Object *ob = armature(chain3);
+  edit(ob);
+  ebone(ob, "A")->flag |= BONE_SEL_ALL;
+  wmOperator *o = op("ARMATURE_OT_flags_set");
+  RNA_enum_set(o->ptr, "type", BONE_DRAWWIRE);
+  RNA_enum_set(o->ptr, "mode", 1);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_TRUE(ebone(ob, "A")->flag & BONE_DRAWWIRE);
+  EXPECT_FALSE(ebone(ob, "B")->flag & BONE_DRAWWIRE);
+}
+
+TEST_F(Structure, MergeARunInTheMiddleOfAChain)
+{
+  register_all();
+  Object *ob = armature({{"A", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
+                         {"B", {0, 1, 0}, {0, 2, 0}, 0, true, 0},
+                         {"C", {0, 2, 0}, {0, 3, 0}, 1, true, 0},
+                         {"D", {0, 3, 0}, {0, 4, 0}, 2, true, 0},
+                         {"E", {0, 4, 0}, {0, 5, 0}, 3, true, 0}});
+  edit(ob);
+  ED_armature_editbones_select_all(ob, 0);
+  for (const char *n : {"B", "C", "D"}) {
+    ebone(ob, n)->flag |= BONE_SEL_ALL;
+  }
+  wmOperator *o = op("ARMATURE_OT_merge");
+  RNA_enum_set(o->ptr, "type", 1);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_EQ(ebone(ob, "C"), nullptr);
+  EditBone *merged = ebone(ob, "Bone");
+  ASSERT_NE(merged, nullptr);
+  EXPECT_FLOAT_EQ(merged->head[1], 1.0f);
+  EXPECT_FLOAT_EQ(merged->tail[1], 4.0f);
+  EXPECT_EQ(merged->parent, ebone(ob, "A"));
+  EXPECT_EQ(ebone(ob, "E")->parent, merged);
+}
+
+TEST_F(Structure, SwitchDirectionReversesASelectedChain)
+{
+  register_all();
+  Object *ob = armature(chain3);
+  edit(ob);
+  for (const char *n : {"A", "B", "C"}) {
+    ebone(ob, n)->flag |= BONE_SEL_ALL;
+  }
+  EXPECT_EQ(exec(op("ARMATURE_OT_switch_direction")), OPERATOR_FINISHED);
+  EXPECT_EQ(ebone(ob, "C")->parent, nullptr);
+  EXPECT_EQ(ebone(ob, "B")->parent, ebone(ob, "C"));
+  EXPECT_EQ(ebone(ob, "A")->parent, ebone(ob, "B"));
+  EXPECT_TRUE(ebone(ob, "A")->flag & BONE_CONNECTED);
+  EXPECT_FLOAT_EQ(ebone(ob, "C")->head[1], 3.0f);
+}
+
+TEST_F(Structure, AlignWithOnlyTheActiveBonePointsItAlongItsParent)
+{
+  register_all();
+  Object *ob = armature({{"P", {0, 0, 0}, {0, 0, 1}, -1, false, 0},
+                         {"B", {0, 0, 1}, {2, 0, 1}, 0, true, 0}});
+  edit(ob);
+  ED_armature_editbones_select_all(ob, 0);
+  ebone(ob, "B")->flag |= BONE_SEL_ALL;
+  ebone(ob, "P")->roll = 0.5f;
+  arm_of(ob)->act_edbone = ebone(ob, "B");
+  EXPECT_EQ(exec(op("ARMATURE_OT_align")), OPERATOR_FINISHED);
+  EXPECT_NEAR(ebone(ob, "B")->tail[2], 3.0f, 1e-5f);
+  EXPECT_NEAR(ebone(ob, "B")->tail[0], 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(ebone(ob, "B")->roll, 0.5f);
+}
+
+TEST_F(Structure, BoneLayersWriteTheSelectedBones)
+{
+  register_all();
+  Object *ob = armature(chain3);
+  edit(ob);
+  ED_armature_editbones_select_all(ob, 0);
+  ebone(ob, "A")->flag |= BONE_SEL_ALL;
+  wmOperator *o = op("ARMATURE_OT_bone_layers");
+  int layers[32] = {};
+  layers[0] = layers[3] = 1;
+  RNA_boolean_set_array(o->ptr, "layers", layers);
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  EXPECT_EQ(ebone(ob, "A")->layer, 0x9);
+  EXPECT_EQ(ebone(ob, "B")->layer, 0x1);
+}
+
+} // namespace
