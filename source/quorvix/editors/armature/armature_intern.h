@@ -64,6 +64,7 @@ void pose_clear_scale(bPoseChannel *pchan);
 
 /* Operator types of each file. */
 void POSE_OT_armature_apply(wmOperatorType *ot);
+void ARMATURE_OT_separate(wmOperatorType *ot);
 void POSE_OT_visual_transform_apply(wmOperatorType *ot);
 void POSE_OT_loc_clear(wmOperatorType *ot);
 void POSE_OT_rot_clear(wmOperatorType *ot);
