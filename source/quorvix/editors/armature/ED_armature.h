@@ -96,3 +96,6 @@ void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 /* Start-up: operator types, macros, keymaps and the hook slots this module fills. */
 void ED_armature_hooks_install(void);
 void ED_armature_operatortypes_register(void);
+void ED_armature_operator_macros_define(void);
+struct wmKeyConfig;
+void ED_armature_keymaps_define(wmKeyConfig *keyconf);

@@ -86,7 +86,6 @@ TEST_F(Relations, SeparatingEveryBoneLeavesAnEmptyArmatureAndAFullCopy)
                          {"B", {0, 1, 0}, {0, 2, 0}, 0, true, 0}});
   edit(ob);
   ED_armature_editbones_select_all(ob, 1);
-  WM_operatortype_register(ARMATURE_OT_separate);
   EXPECT_EQ(exec(op("ARMATURE_OT_separate")), OPERATOR_FINISHED);
   ASSERT_NE(arm_of(ob)->edbo, nullptr);
   EXPECT_EQ(QVI_list_count(arm_of(ob)->edbo), 0);
