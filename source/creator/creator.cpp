@@ -54,6 +54,7 @@
 #include "QKE_geometry.h"
 #include "MOD_modifiertypes.h"
 #include "MOD_util.h"
+#include "QKE_ptcache.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_node.h"
@@ -155,6 +156,7 @@ void creator_main(int argc, const char **argv)
   QKE_kernel_init();
   QKE_geometry_init();
   MOD_modifiers_init();
+  QKE_physics_hooks_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
            [](Tex *tex, const float co[3], MOD_TexResult *out) {
              TextureSampleResult res = {};

@@ -6,12 +6,14 @@
 #include "rna_internal.h"
 
 #include "screen_types.h"
+#include "userdef_types.h"
 
 #ifdef RNA_RUNTIME
 
 #include "rna_services.h"
 
 #include "QKE_context.h"
+#include "QKE_global.h"
 #include "QKE_report.h"
 #include "QKE_screen.h"
 
@@ -418,6 +420,24 @@ static int rna_Context_mode_get(PointerRNA *ptr)
   return CTX_get_mode(static_cast<bContext *>(ptr->data));
 }
 
+/* ---- add-ons: the preferences' list ---- */
+
+static bAddon *rna_Addons_new(void)
+{
+  bAddon *addon = static_cast<bAddon *>(MEM_alloc_block_zeroed(sizeof(bAddon), "bAddon"));
+  QVI_list_push_back(&QKE_userdef.addons, addon);
+  return addon;
+}
+
+/* A record that is not in the list is left alone. */
+static void rna_Addons_remove(bAddon *addon)
+{
+  if (addon && QVI_list_index_of(&QKE_userdef.addons, addon) != -1) {
+    QVI_list_unlink(&QKE_userdef.addons, addon);
+    MEM_free_block(addon);
+  }
+}
+
 #else
 
 static const EnumPropertyItem context_mode_items[] = {
@@ -550,9 +570,36 @@ static void rna_def_context(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "mode", "");
 }
 
+static void rna_def_addon(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "Addon", nullptr);
+  RNA_def_struct_sdna(srna, "bAddon");
+  RNA_def_struct_ui_text_set(srna, "Addon", "Python addons to be loaded automatically");
+  PropertyRNA *prop = RNA_def_property(srna, "module", PROP_STRING, PROP_NONE);
+  RNA_def_property_string_sdna(prop, nullptr, "module");
+  RNA_def_property_ui_text_set(prop, "Module", "Module name");
+  RNA_def_struct_name_property(srna, prop);
+
+  srna = RNA_def_struct(root, "Addons", nullptr);
+  RNA_def_struct_ui_text_set(srna, "User Add-Ons", "Collection of add-ons");
+  MethodRNA *func = RNA_def_function(srna, "new", "rna_Addons_new", MF_STATIC);
+  func->description = "Add a new addon";
+  PropertyRNA *parm = RNA_def_property(func, "addon", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "Addon");
+  RNA_def_property_ui_text_set(parm, "", "Addon datablock.");
+  RNA_def_function_return(func, parm);
+  func = RNA_def_function(srna, "remove", "rna_Addons_remove", MF_STATIC);
+  func->description = "Remove addon.";
+  parm = RNA_def_property(func, "addon", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "Addon");
+  RNA_def_property_ui_text_set(parm, "", "Addon to remove.");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+}
+
 void RNA_def_ui(QuorvixRNA *root)
 {
   rna_def_context(root);
+  rna_def_addon(root);
   rna_def_panel(root);
   rna_def_menu(root);
   rna_def_header(root);

@@ -474,6 +474,11 @@ static_assert(sizeof(ParticleSettings) % 8 == 0,
 #define PART_PHYS_BOIDS 3
 #define PART_PHYS_FLUID 4
 
+/* ParticleSettings.rotmode and avemode */
+#define PART_ROT_NOR 1
+#define PART_ROT_VEL 2
+#define PART_AVE_SPIN 1
+
 /* ParticleSettings.from */
 #define PART_FROM_VERT 0
 #define PART_FROM_FACE 1

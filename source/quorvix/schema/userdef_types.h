@@ -17,6 +17,12 @@ struct SolidLight {
   float col[4], spec[4], vec[4]; /* diffuse and specular colour, direction; the 4th unused */
 };
 
+/* A script add-on the preferences load at start-up ("bAddon"). */
+struct bAddon {
+  struct bAddon *next, *prev;
+  char module[64];
+};
+
 struct UserDef {
   int flag;          /* option bits (0x10000 keep large previews, 0x20000 weight colours) */
   int uiflag;        /* interface bits, USER_* below */

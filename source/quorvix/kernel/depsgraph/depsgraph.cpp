@@ -38,7 +38,7 @@ HOOK_TABLE_BEGIN(QKE_DagHooks, QKE_dag_hooks, "anim")
   HOOK_WAITS(particle_system_dependencies, HOOK_SUB_PHYSICS)
   HOOK_WAITS(particle_system_settings, HOOK_SUB_PHYSICS)
   HOOK_WAITS(particle_system_add_recalc, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(ptcache_reset_all_of_object, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(ptcache_reset_all_of_object)
   HOOK_SLOT(wm_foreach_window_screen)
 HOOK_TABLE_END(QKE_dag_hooks)
 

@@ -44,7 +44,7 @@ HOOK_TABLE_BEGIN(QKE_ObjectEvalHooks, QKE_object_eval_hooks, "anim")
   HOOK_WAITS(particle_system_info, HOOK_SUB_PHYSICS)
   HOOK_WAITS(particle_system_update, HOOK_SUB_PHYSICS)
   HOOK_WAITS(particle_system_modifier_clear_flag, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(ptcache_foreach, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(ptcache_foreach)
 HOOK_TABLE_END(QKE_object_eval_hooks)
 
 /* Curve flags read by curve-path parents. */

@@ -46,6 +46,7 @@
 #include "space_editors_types.h"
 #include "text_types.h"
 #include "windowmanager_types.h"
+#include "userdef_types.h"
 #include "screen_types.h"
 
 #include <gtest/gtest.h>
@@ -1597,6 +1598,52 @@ TEST(KeyConfigurations, KeymapsTheirItemsAndTheirMethods)
     }
     WM_keyconfig_destroy(keyconf);
     CTX_set_window_manager(s.C, reinterpret_cast<wmWindowManager *>(&wm_reports));
+  });
+  EXPECT_CHILD_OK(run);
+}
+
+/* The preferences' add-on list through the Addons methods. */
+TEST(Addons, NewAppendsEmptyRecordsAndRemoveLeavesStrangersAlone)
+{
+  static const QpyScriptCase cases[] = {
+      {"a = addons.new()\nb = addons.new()\nresult = a.module, b.module, a == b", "('', '', False)"},
+      {"a = addons.new()\na.module = 'm' * 70\nresult = len(a.module)", "63"},
+      {"addons.remove(None)\nresult = len([1 for a in range(0)])", "0"},
+  };
+  const ChildRun run = in_child([] {
+    Session s;
+    PyGILState_STATE lock = PyGILState_Ensure();
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, RNA_struct_find("Addons"), &QKE_userdef, &ptr);
+    PyObject *wrapper = pyrna_struct_wrap(&ptr);
+    PyDict_SetItemString(PyEval_GetBuiltins(), "addons", wrapper);
+    Py_DECREF(wrapper);
+    PyGILState_Release(lock);
+    qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
+    ASSERT_EQ(QVI_list_count(&QKE_userdef.addons), 3);
+    bAddon *first = static_cast<bAddon *>(QKE_userdef.addons.first);
+    /* A record not in the list changes nothing; one in it goes. */
+    bAddon stranger = {};
+    lock = PyGILState_Ensure();
+    PointerRNA other;
+    RNA_pointer_make(nullptr, RNA_struct_find("Addon"), &stranger, &other);
+    PyObject *ns = qpy_namespace_new(nullptr);
+    PyObject *item = pyrna_struct_wrap(&other);
+    PyDict_SetItemString(ns, "stranger", item);
+    Py_DECREF(item);
+    PyObject *done = PyRun_String("addons.remove(stranger)", Py_file_input, ns, ns);
+    EXPECT_NE(done, nullptr);
+    Py_XDECREF(done);
+    Py_DECREF(ns);
+    PyGILState_Release(lock);
+    EXPECT_EQ(QVI_list_count(&QKE_userdef.addons), 3);
+    EXPECT_EQ(s.py("addons.remove(addons.new())"), "");
+    EXPECT_EQ(QVI_list_count(&QKE_userdef.addons), 3);
+    EXPECT_EQ(static_cast<bAddon *>(QKE_userdef.addons.first), first);
+    lock = PyGILState_Ensure();
+    PyDict_DelItemString(PyEval_GetBuiltins(), "addons");
+    PyGILState_Release(lock);
+    QVI_list_free_links(&QKE_userdef.addons);
   });
   EXPECT_CHILD_OK(run);
 }

@@ -1,0 +1,130 @@
+/* Point caches: runtime identifiers binding a cache to its simulation, memory frames, reading
+ * (fractional) frames with interpolation, writing with thinning, clearing, resets and the status
+ * text. Frame files are in ptcache_file.h.
+ *
+ * A cache is used only by the thread that evaluates the scene; nothing here locks. */
+#pragma once
+
+#include "listbase_types.h"
+
+struct Object;
+struct ParticleKey;
+struct ParticleSystem;
+struct PointCache;
+struct PTCacheFile;
+struct PTCacheMem;
+struct Scene;
+
+/* Cache types, stored in every frame file header. */
+#define PTCACHE_TYPE_SOFTBODY 0
+#define PTCACHE_TYPE_PARTICLES 1
+#define PTCACHE_TYPE_CLOTH 2
+#define PTCACHE_TYPE_SMOKE_DOMAIN 3
+#define PTCACHE_TYPE_SMOKE_HIGHRES 4
+
+/* Data slots of a cached point. */
+#define PTCACHE_DATA_INDEX 0
+#define PTCACHE_DATA_LOCATION 1
+#define PTCACHE_DATA_VELOCITY 2
+#define PTCACHE_DATA_ROTATION 3
+#define PTCACHE_DATA_AVELOCITY 4
+#define PTCACHE_DATA_SIZE 5
+#define PTCACHE_DATA_TIMES 6
+#define PTCACHE_DATA_BOIDS 7
+
+/* QKE_ptcache_clear modes. */
+#define PTCACHE_CLEAR_ALL 0
+#define PTCACHE_CLEAR_FRAME 1
+#define PTCACHE_CLEAR_BEFORE 2
+#define PTCACHE_CLEAR_AFTER 3
+
+/* QKE_ptcache_reset modes. */
+#define PTCACHE_RESET_DEPSGRAPH 0
+#define PTCACHE_RESET_BAKED 1
+#define PTCACHE_RESET_OUTDATED 2
+
+/* QKE_ptcache_read_frame results. */
+#define PTCACHE_READ_EXACT 1
+#define PTCACHE_READ_INTERPOLATED 2
+#define PTCACHE_READ_OLD 3
+
+/* PTCacheID.flag */
+#define PTCACHE_VEL_PER_SEC 0x1
+
+/* Bytes of each slot, by slot number. */
+extern const int QKE_ptcache_data_size[8];
+
+struct PTCacheID {
+  PTCacheID *next, *prev;
+  Object *owner;
+  void *owner_data;
+  int type;
+  int stack_index;
+  int flag;
+  unsigned int data_types, info_types;
+
+  int (*store_point)(int index, void *owner_data, void **cells, int frame);
+  int (*store_stream)(PTCacheFile *file, void *owner_data);
+  void (*load_point)(int index, void *owner_data, void **cells, float fps, float frame,
+                     const float *legacy);
+  void (*load_stream)(PTCacheFile *file, void *owner_data);
+  void (*interp_point)(int index, void *owner_data, void **cells, float fps, float frame,
+                       float frame_older, float frame_newer, const float *legacy);
+  int (*count_points)(void *owner_data, int frame);
+  int (*count_stored)(void *owner_data, int frame);
+  int (*header_write)(PTCacheFile *file);
+  int (*header_read)(PTCacheFile *file);
+
+  PointCache *cache;
+  PointCache **cache_slot;
+  ListBase *cache_list;
+};
+
+/* Simulation resets a cache reset calls, one per owner kind; each simulation installs its own. */
+struct QKE_PtcacheResetHooks {
+  void (*softbody_reset)(Object *ob, void *softbody);
+  void (*particles_reset)(Scene *scene, Object *ob, ParticleSystem *psys, int mode);
+  void (*cloth_free)(Object *ob, void *cloth_modifier);
+  void (*smoke_clear)(void *smoke_modifier);
+  void (*smoke_drop_turbulence)(void *smoke_modifier);
+};
+extern QKE_PtcacheResetHooks QKE_ptcache_reset_hooks;
+
+/* Caches and lists. */
+void QKE_ptcache_destroy(PointCache *cache);
+void QKE_ptcache_destroy_list(ListBase *ptcaches);
+void QKE_ptcache_free_frames(ListBase *mem_cache);
+PointCache *QKE_ptcache_duplicate_list(ListBase *new_list, const ListBase *old_list);
+void QKE_ptcache_mark_valid(PointCache *cache, int frame);
+void QKE_ptcache_mark_invalid(PointCache *cache);
+int QKE_ptcache_continue_physics(void);
+
+/* Identifiers. */
+void QKE_ptcache_id_for_particles(PTCacheID *pid, Object *ob, ParticleSystem *psys);
+/* The slot mask particles of these settings cache (0x07, 0x9F for boids, plus rotations). */
+unsigned int QKE_ptcache_particle_data_types(const ParticleSystem *psys);
+/* A freshly allocated identifier per cache of ob (duplicates followed depth levels when a
+ * scene is given); free with QVI_list_free_all-style MEM_free of each. */
+void QKE_ptcache_collect_ids(ListBase *list, Object *ob, Scene *scene, int depth);
+void QKE_ptcache_free_ids(ListBase *list);
+
+/* Memory frames. */
+void QKE_ptcache_mem_bind(PTCacheMem *pm);
+void QKE_ptcache_mem_advance(PTCacheMem *pm);
+int QKE_ptcache_mem_seek(PTCacheMem *pm, int point);
+/* Zero-filled arrays for each present slot; 0 on no memory (nothing stays allocated). */
+int QKE_ptcache_mem_alloc(PTCacheMem *pm);
+void QKE_ptcache_mem_build_index(PTCacheMem *pm, int count_points);
+void QKE_ptcache_key_from_slots(ParticleKey *key, int index, void **cells, float time);
+
+/* Frames. */
+int QKE_ptcache_frame_exists(PTCacheID *pid, int frame);
+int QKE_ptcache_read_frame(PTCacheID *pid, float frame, float fps);
+int QKE_ptcache_write_frame(PTCacheID *pid, int frame);
+void QKE_ptcache_clear(PTCacheID *pid, int mode, int frame);
+int QKE_ptcache_reset(Scene *scene, PTCacheID *pid, int mode);
+int QKE_ptcache_reset_all_of_object(Scene *scene, Object *ob, int mode);
+void QKE_ptcache_refresh_info(PTCacheID *pid);
+
+/* Fills the physics slots of the kernel's tables. Call once at start-up. */
+void QKE_physics_hooks_install(void);

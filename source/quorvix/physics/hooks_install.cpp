@@ -1,0 +1,27 @@
+/* The physics kernel's fills of the lower modules' slots. */
+#include "HOOK_registry.h"
+#include "QKE_depsgraph.h"
+#include "QKE_object_eval_hooks.h"
+#include "QKE_ptcache.h"
+#include "QVI_listbase.h"
+
+#include "physics_types.h"
+
+static void physics_ptcache_foreach(Object *ob, Scene *scene, int max_dupli_depth,
+                                    QKE_PointCacheFn fn, void *user)
+{
+  ListBase ids = {nullptr, nullptr};
+  QKE_ptcache_collect_ids(&ids, ob, scene, max_dupli_depth);
+  for (PTCacheID *pid = static_cast<PTCacheID *>(ids.first); pid; pid = pid->next) {
+    if (pid->cache) {
+      fn(user, pid->cache->flag, pid->cache->step);
+    }
+  }
+  QKE_ptcache_free_ids(&ids);
+}
+
+void QKE_physics_hooks_install(void)
+{
+  HOOK_SET(QKE_object_eval_hooks, ptcache_foreach, physics_ptcache_foreach);
+  HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
+}
