@@ -7,6 +7,7 @@
 
 #include "QKE_action.h"
 #include "QKE_fcurve.h"
+#include "QKE_nla_strips.h"
 #include "QKE_global.h"
 #include "QKE_material.h"
 #include "QKE_object.h"
@@ -463,4 +464,91 @@ TEST_F(RNAFModifierTest, StoredWidthsAndOfferedRanges)
   FMod_Generator *gen = static_cast<FMod_Generator *>(static_cast<FModifier *>(generator.data)->data);
   PropertyRNA *coefficients = RNA_struct_lookup_property(&generator, "coefficients");
   EXPECT_EQ(RNA_property_array_count(&generator, coefficients), gen->arraysize);
+}
+
+class RNANlaTest : public RNAFCurveTest
+{
+protected:
+  NlaTrack *first = nullptr, *second = nullptr;
+
+  /* A clip of the action with the given extents, alone at the end of track. */
+  NlaStrip *clip(NlaTrack *track, float start, float end, float actstart, float actend)
+  {
+    NlaStrip *strip = QKE_nlastrip_create(act);
+    strip->start = start;
+    strip->end = end;
+    strip->actstart = actstart;
+    strip->actend = actend;
+    QVI_list_push_back(&track->strips, strip);
+    return strip;
+  }
+  void SetUp() override
+  {
+    RNAFCurveTest::SetUp();
+    first = QKE_nlatrack_create(adt, nullptr);
+    second = QKE_nlatrack_create(adt, nullptr);
+    strcpy(first->name, "Base");
+    strcpy(second->name, "Top");
+  }
+};
+
+TEST_F(RNANlaTest, TimingSettersClampAndRescale)
+{
+  NlaStrip *strip = clip(first, 0.0f, 10.0f, 0.0f, 10.0f);
+  PointerRNA ptr = child(&RNA_NlaStrip, strip);
+  RNA_float_set(&ptr, "frame_start", -400000.0f);
+  EXPECT_FLOAT_EQ(strip->start, -300000.0f);
+  RNA_float_set(&ptr, "frame_start", 0.0f);
+
+  RNA_float_set(&ptr, "frame_end", 20.0f);
+  EXPECT_FLOAT_EQ(strip->end, 20.0f);
+  EXPECT_FLOAT_EQ(strip->scale, 2.0f);
+
+  RNA_float_set(&ptr, "blend_out", 5.0f);
+  RNA_float_set(&ptr, "blend_in", 50.0f);
+  EXPECT_FLOAT_EQ(strip->blendin, 15.0f);
+  RNA_float_set(&ptr, "blend_in", -3.0f);
+  EXPECT_FLOAT_EQ(strip->blendin, 0.0f);
+
+  RNA_float_set(&ptr, "repeat", 2.0f);
+  EXPECT_FLOAT_EQ(strip->end, 40.0f);
+  RNA_float_set(&ptr, "scale", 0.0f);
+  EXPECT_FLOAT_EQ(strip->scale, 0.0001f);
+}
+
+TEST_F(RNANlaTest, NamesAreUniqueAcrossTracksAndDefaultToTheAction)
+{
+  NlaStrip *walk = clip(first, 0.0f, 10.0f, 0.0f, 10.0f);
+  NlaStrip *other = clip(second, 0.0f, 10.0f, 0.0f, 10.0f);
+  PointerRNA a = child(&RNA_NlaStrip, walk), b = child(&RNA_NlaStrip, other);
+  RNA_string_set(&a, "name", "Walk");
+  RNA_string_set(&b, "name", "Walk");
+  EXPECT_STREQ(walk->name, "Walk");
+  EXPECT_STREQ(other->name, "Walk.001");
+
+  RNA_string_set(&b, "name", "");
+  EXPECT_STREQ(other->name, "Act: Act");
+  PointerRNA none = PointerRNA_NULL;
+  RNA_property_pointer_write(&b, RNA_struct_lookup_property(&b, "action"), none);
+  RNA_string_set(&b, "name", "");
+  EXPECT_STREQ(other->name, "Act: <None>");
+
+  char *path = RNA_path_from_id_to_struct_build(&a);
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "animation_data.nla_tracks[\"Base\"].strips[\"Walk\"]");
+  MEM_free_block(path);
+}
+
+TEST_F(RNANlaTest, ActionIsFixedWhileAStripIsTweaked)
+{
+  PointerRNA owner = id_pointer(&ob->id);
+  PointerRNA adt_ptr = RNA_pointer_get(&owner, "animation_data");
+  ASSERT_EQ(adt_ptr.data, adt);
+  PropertyRNA *action = RNA_struct_lookup_property(&adt_ptr, "action");
+  EXPECT_TRUE(RNA_property_is_editable(&adt_ptr, action));
+  adt->flag |= 0x4;
+  EXPECT_FALSE(RNA_property_is_editable(&adt_ptr, action));
+  adt->flag &= ~0x4;
+  EXPECT_TRUE(RNA_boolean_get(&adt_ptr, "nla_enabled"));
+  EXPECT_EQ(RNA_enum_get(&adt_ptr, "action_extrapolation"), adt->act_extendmode);
 }
