@@ -1,7 +1,6 @@
-/* The releases of what a settings record owns once a document has been read, for the types whose
- * own behaviour is not built yet: without them a read Hook, MeshDeform, Cloth, Fluidsim or Smoke
- * modifier would leak its arrays and settings records when the object is freed. Run-time state
- * (solvers, caches of an evaluation) is only made by those types themselves and is never there. */
+/* The releases of what a settings record owns: the arrays of Hook and MeshDeform, and what a
+ * document read attaches to Cloth, Fluidsim and Smoke, whose own behaviour is not built yet
+ * (their run-time state is only made by those types themselves and is never there). */
 #include "mod_intern.h"
 
 #include "MEM_guardedalloc.h"

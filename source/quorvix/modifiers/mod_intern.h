@@ -23,6 +23,12 @@ extern const ModifierTypeRecord modifierType_Cast;
 extern const ModifierTypeRecord modifierType_Displace;
 extern const ModifierTypeRecord modifierType_Wave;
 extern const ModifierTypeRecord modifierType_MeshDeform;
+extern const ModifierTypeRecord modifierType_Armature;
+extern const ModifierTypeRecord modifierType_Boolean;
+extern const ModifierTypeRecord modifierType_Shrinkwrap;
+extern const ModifierTypeRecord modifierType_Multires;
+extern const ModifierTypeRecord modifierType_ShapeKey;
+extern const ModifierTypeRecord modifierType_UVProject;
 
 /* The largest element count a derived mesh holds. */
 constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
@@ -117,12 +123,19 @@ float QKE_meshdeform_dynamic_sample(const MeshDeformModifierData *mmd, const flo
                                     float vec[3]);
 void QKE_meshdeform_apply(MeshDeformModifierData *mmd, Object *ob, DerivedMesh *dm,
                           float (*positions)[3], int count);
+struct BooleanModifierData;
+/* dm itself (the operand is missing or too small, or the boolean failed: then with the error
+ * text "Can't execute boolean operation.") or the boolean's new mesh. */
+DerivedMesh *QKE_boolean_apply(BooleanModifierData *bmd, Object *ob, DerivedMesh *dm);
+struct UVProjectModifierData;
+/* Writes the UV layer of dm's faces in place and returns dm. */
+DerivedMesh *uvprojectModifier_do(UVProjectModifierData *umd, Object *ob, DerivedMesh *dm);
 DerivedMesh *buildModifier_apply(BuildModifierData *bmd, Object *ob, DerivedMesh *dm);
 
 /* Frees a guarded block; null is allowed. */
 void mod_free(void *block);
 
-/* Releases of the records a read attaches to settings of types not built yet. */
+/* Releases of the arrays and records a settings record owns. */
 void mod_free_hook(ModifierData *md);
 void mod_free_meshdeform(ModifierData *md);
 void mod_free_cloth(ModifierData *md);

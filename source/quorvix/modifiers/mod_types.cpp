@@ -54,31 +54,10 @@ static const ModifierTypeRecord modifierType_Decimate = {
     MOD_ROW("Decimate", DecimateModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
 };
 
-/* Waits for: copySettings, deformVerts, deformVertsEdit, deformMatricesEdit, initSettings,
- * isDisabled, addDependencies. */
-static const ModifierTypeRecord modifierType_Armature = {
-    MOD_ROW("Armature", ArmatureModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
-    .requiredLayers = QKE_modifier_weights_always,
-    .forEachObject = QKE_modifier_walk_third_object,
-};
-
 /* Waits for (physics): deformVerts. */
 static const ModifierTypeRecord modifierType_Softbody = {
     MOD_ROW("Softbody", SoftbodyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ORIG | ONE),
     .dependsOnTime = QKE_modifier_time_always,
-};
-
-/* Waits for: copySettings, apply, requiredLayers, addDependencies. */
-static const ModifierTypeRecord modifierType_Boolean = {
-    MOD_ROW("Boolean", BooleanModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MARK),
-    .isDisabled = QKE_modifier_no_object,
-    .forEachObject = QKE_modifier_walk_first_object,
-};
-
-/* Waits for: copySettings, apply, applyEdit, initSettings, requiredLayers, addDependencies,
- * forEachObject, forEachDataBlock. */
-static const ModifierTypeRecord modifierType_UVProject = {
-    MOD_ROW("UVProject", UVProjectModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MAP | ED | ON),
 };
 
 /* Waits for (physics): copySettings, deformVerts, initSettings, requiredLayers, freeSettings. */
@@ -120,24 +99,12 @@ static const ModifierTypeRecord modifierType_Bevel = {
     MOD_ROW("Bevel", BevelModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | ED | ON),
 };
 
-/* Waits for: copySettings, deformVerts, deformVertsEdit, initSettings, requiredLayers,
- * addDependencies, forEachObject. */
-static const ModifierTypeRecord modifierType_Shrinkwrap = {
-    MOD_ROW("Shrinkwrap", ShrinkwrapModifierData, MODIFIER_KIND_DEFORM_ONLY, M | P | ED | ON),
-    .isDisabled = QKE_modifier_no_object,
-};
-
 /* Waits for: copySettings, apply, initSettings, addDependencies; freeSettings only releases
  * what a read attaches. */
 static const ModifierTypeRecord modifierType_Fluidsim = {
     MOD_ROW("Fluidsim", FluidsimModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | ORIG | ONE),
     .freeSettings = mod_free_fluidsim,
     .dependsOnTime = QKE_modifier_time_always,
-};
-
-/* Waits for: copySettings, apply, initSettings. */
-static const ModifierTypeRecord modifierType_Multires = {
-    MOD_ROW("Multires", MultiresModifierData, MODIFIER_KIND_CONSTRUCTIVE, M | ORIG),
 };
 
 /* Waits for (physics): deformVerts, initSettings, freeSettings. */
@@ -153,11 +120,6 @@ static const ModifierTypeRecord modifierType_Smoke = {
     .freeSettings = mod_free_smoke,
     .addDependencies = QKE_modifier_no_relations,
     .dependsOnTime = QKE_modifier_time_always,
-};
-
-/* Waits for: deformVerts, deformVertsEdit, deformMatricesEdit. */
-static const ModifierTypeRecord modifierType_ShapeKey = {
-    MOD_ROW("ShapeKey", ShapeKeyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ED),
 };
 
 static const ModifierTypeRecord *const mod_type_table[NUM_MODIFIER_TYPES] = {
