@@ -6,6 +6,7 @@
 #include "RNA_services.h"
 
 #include "QKE_action.h"
+#include "QKE_animsys.h"
 #include "QKE_fcurve.h"
 #include "QKE_nla_strips.h"
 #include "QKE_global.h"
@@ -551,4 +552,46 @@ TEST_F(RNANlaTest, ActionIsFixedWhileAStripIsTweaked)
   adt->flag &= ~0x4;
   EXPECT_TRUE(RNA_boolean_get(&adt_ptr, "nla_enabled"));
   EXPECT_EQ(RNA_enum_get(&adt_ptr, "action_extrapolation"), adt->act_extendmode);
+}
+
+TEST_F(RNAFCurveTest, KeyingSetPathsAndTheActivePath)
+{
+  ListBase sets = {};
+  KeyingSet *ks = QKE_keyingset_create(&sets, "Set", 0x2, 0);
+  PointerRNA set = child(&RNA_KeyingSet, ks);
+  PropertyRNA *index_prop = RNA_struct_lookup_property(&set, "active_path_index");
+  int lo = -1, hi = -1;
+  RNA_property_int_hard_range(&set, index_prop, &lo, &hi);
+  EXPECT_EQ(RNA_int_get(&set, "active_path_index"), 0);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(RNA_pointer_get(&set, "type_info").data, nullptr);
+
+  PointerRNA paths = collection_ptr("KeyingSetPaths", ks);
+  auto add = [&](const char *path, int index) {
+    MethodParameterList list;
+    ID *target = &ob->id;
+    call(&paths, "add", &list, [&](MethodParameterList *parms) {
+      RNA_parameter_store_by_name(parms, "target_id", &target);
+      RNA_parameter_store_by_name(parms, "data_path", &path);
+      RNA_parameter_store_by_name(parms, "index", &index);
+    });
+    KS_Path *ksp = result<KS_Path *>(&list, "ksp");
+    RNA_parameter_list_release(&list);
+    return ksp;
+  };
+  KS_Path *whole = add("location", -1);
+  ASSERT_NE(whole, nullptr);
+  PointerRNA whole_ptr = child(&RNA_KeyingSetPath, whole);
+  EXPECT_TRUE(RNA_boolean_get(&whole_ptr, "entire_array"));
+  EXPECT_EQ(RNA_int_get(&whole_ptr, "array_index"), 0);
+  ASSERT_NE(add("scale", 1), nullptr);
+  ks->active_path = 1;
+  EXPECT_EQ(add("location", -1), nullptr);
+  EXPECT_EQ(ks->active_path, 2);
+  EXPECT_EQ(RNA_int_get(&set, "active_path_index"), 1);
+
+  RNA_enum_set_identifier(&whole_ptr, "id_type", "MATERIAL");
+  EXPECT_EQ(whole->id, nullptr);
+  QKE_keyingsets_release(&sets);
 }
