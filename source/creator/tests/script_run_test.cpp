@@ -191,8 +191,8 @@ TEST_F(ScriptRun, KeysAndDrivers)
             "length is 3\n"
             "TypeError: this type doesn't support IDProperties\n"
             "TypeError: qpy_struct.keys(): this type doesn't support IDProperties\n"
-            "TypeError: <unknown>.path_from_id() does not support path creation for this type\n"
-            "TypeError: qpy_struct.keyframe_insert() this struct has no data, can't be animated\n"
+            "TypeError: AnimData.path_from_id() does not support path creation for this type\n"
+            "TypeError: qpy_struct.keyframe_insert() property \"x\" not found\n"
             "False True\n")
       << r.err;
 }

@@ -12,6 +12,7 @@
 #include "QKE_ipo.h"
 #include "QKE_motion_path.h"
 #include "QKE_nla.h"
+#include "QKE_nla_strips.h"
 #include "QKE_spline_ik.h"
 #include "HOOK_registry.h"
 
@@ -369,6 +370,13 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_curve_hooks, action_group_create, QKE_action_group_create);
   HOOK_SET(RNA_anim_curve_hooks, action_group_insert_fcurve, QKE_action_group_insert_fcurve);
   HOOK_SET(RNA_anim_curve_hooks, action_group_remove_fcurve, QKE_action_group_remove_fcurve);
+  HOOK_SET(RNA_anim_curve_hooks, nlastrip_start_set, rna_NlaStrip_start_frame_set);
+  HOOK_SET(RNA_anim_curve_hooks, nlastrip_end_set, rna_NlaStrip_end_frame_set);
+  HOOK_SET(RNA_anim_curve_hooks, nlameta_fit_children, QKE_nlameta_fit_children);
+  HOOK_SET(RNA_anim_curve_hooks, nlastrip_ensure_control_curves, QKE_nlastrip_ensure_control_curves);
+  HOOK_SET(RNA_anim_curve_hooks, nlastrip_make_name_unique, QKE_nlastrip_make_name_unique);
+  HOOK_SET(RNA_anim_curve_hooks, keyingset_append_path, QKE_keyingset_append_path);
+  HOOK_SET(RNA_anim_curve_hooks, keyingset_remove_path, QKE_keyingset_remove_path);
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();

@@ -7,6 +7,10 @@ struct ChannelDriver;
 struct DriverVar;
 struct FCurve;
 struct FModifier;
+struct KS_Path;
+struct KeyingSet;
+struct NlaStrip;
+struct PointerRNA;
 struct ID;
 struct ListBase;
 struct bAction;
@@ -35,6 +39,20 @@ struct RNA_AnimCurveHooks {
   void (*action_group_insert_fcurve)(bAction *act, bActionGroup *agrp, FCurve *fcu);
   /* Out of its group and out of the action's curve list. */
   void (*action_group_remove_fcurve)(bAction *act, FCurve *fcu);
+  /* Strip timing within its list (ptr->data is the strip): neighbours and transitions follow. */
+  void (*nlastrip_start_set)(PointerRNA *ptr, float value);
+  void (*nlastrip_end_set)(PointerRNA *ptr, float value);
+  /* Moves and scales a meta strip's children into its extents. */
+  void (*nlameta_fit_children)(NlaStrip *meta);
+  /* The strip's "influence" and "strip_time" curves, made for the animated switches that are on. */
+  void (*nlastrip_ensure_control_curves)(NlaStrip *strip);
+  /* The default name for an empty one, then unique among the strips of adt's tracks. */
+  void (*nlastrip_make_name_unique)(AnimData *adt, NlaStrip *strip);
+  /* Null (with a console message) without a path or block, or for a path the set has. */
+  KS_Path *(*keyingset_append_path)(KeyingSet *ks, ID *id, const char *group_name,
+                                    const char *rna_path, int array_index, short flag,
+                                    short groupmode);
+  void (*keyingset_remove_path)(KeyingSet *ks, KS_Path *ksp);
 };
 
 extern RNA_AnimCurveHooks RNA_anim_curve_hooks;

@@ -28,3 +28,6 @@ void rna_fmodifier_list_set_active(ListBase *modifiers, FModifier *active);
 
 /* "NULL" .. "STEPPED" by F-curve modifier type code. */
 extern const EnumPropertyItem rna_fmodifier_type_items[];
+/* Blend and extend modes of strips and of the animation data's action (rna_nla.cc). */
+extern const EnumPropertyItem rna_nla_blend_items[];
+extern const EnumPropertyItem rna_nla_extend_items[];

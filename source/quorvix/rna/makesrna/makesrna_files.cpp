@@ -34,6 +34,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_fcurve.cc", RNA_def_fcurve},
       {"rna_action.cc", RNA_def_action},
       {"rna_fmodifier.cc", RNA_def_fmodifier},
+      {"rna_animdata.cc", RNA_def_animdata},
+      {"rna_keyingset.cc", RNA_def_keyingset},
       {"rna_ui.cc", RNA_def_ui},
   };
   return files;
@@ -43,7 +45,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "CurveMapping", "ImageUser", "NodeTree", "AnimData", "AnimViz", "Armature", "Camera", "CollisionSettings",
+      "Action", "Actuator", "ColorRamp", "CurveMapping", "ImageUser", "NodeTree", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",

@@ -6,7 +6,9 @@
 #include "RNA_services.h"
 
 #include "QKE_action.h"
+#include "QKE_animsys.h"
 #include "QKE_fcurve.h"
+#include "QKE_nla_strips.h"
 #include "QKE_global.h"
 #include "QKE_material.h"
 #include "QKE_object.h"
@@ -463,4 +465,133 @@ TEST_F(RNAFModifierTest, StoredWidthsAndOfferedRanges)
   FMod_Generator *gen = static_cast<FMod_Generator *>(static_cast<FModifier *>(generator.data)->data);
   PropertyRNA *coefficients = RNA_struct_lookup_property(&generator, "coefficients");
   EXPECT_EQ(RNA_property_array_count(&generator, coefficients), gen->arraysize);
+}
+
+class RNANlaTest : public RNAFCurveTest
+{
+protected:
+  NlaTrack *first = nullptr, *second = nullptr;
+
+  /* A clip of the action with the given extents, alone at the end of track. */
+  NlaStrip *clip(NlaTrack *track, float start, float end, float actstart, float actend)
+  {
+    NlaStrip *strip = QKE_nlastrip_create(act);
+    strip->start = start;
+    strip->end = end;
+    strip->actstart = actstart;
+    strip->actend = actend;
+    QVI_list_push_back(&track->strips, strip);
+    return strip;
+  }
+  void SetUp() override
+  {
+    RNAFCurveTest::SetUp();
+    first = QKE_nlatrack_create(adt, nullptr);
+    second = QKE_nlatrack_create(adt, nullptr);
+    strcpy(first->name, "Base");
+    strcpy(second->name, "Top");
+  }
+};
+
+TEST_F(RNANlaTest, TimingSettersClampAndRescale)
+{
+  NlaStrip *strip = clip(first, 0.0f, 10.0f, 0.0f, 10.0f);
+  PointerRNA ptr = child(&RNA_NlaStrip, strip);
+  RNA_float_set(&ptr, "frame_start", -400000.0f);
+  EXPECT_FLOAT_EQ(strip->start, -300000.0f);
+  RNA_float_set(&ptr, "frame_start", 0.0f);
+
+  RNA_float_set(&ptr, "frame_end", 20.0f);
+  EXPECT_FLOAT_EQ(strip->end, 20.0f);
+  EXPECT_FLOAT_EQ(strip->scale, 2.0f);
+
+  RNA_float_set(&ptr, "blend_out", 5.0f);
+  RNA_float_set(&ptr, "blend_in", 50.0f);
+  EXPECT_FLOAT_EQ(strip->blendin, 15.0f);
+  RNA_float_set(&ptr, "blend_in", -3.0f);
+  EXPECT_FLOAT_EQ(strip->blendin, 0.0f);
+
+  RNA_float_set(&ptr, "repeat", 2.0f);
+  EXPECT_FLOAT_EQ(strip->end, 40.0f);
+  RNA_float_set(&ptr, "scale", 0.0f);
+  EXPECT_FLOAT_EQ(strip->scale, 0.0001f);
+}
+
+TEST_F(RNANlaTest, NamesAreUniqueAcrossTracksAndDefaultToTheAction)
+{
+  NlaStrip *walk = clip(first, 0.0f, 10.0f, 0.0f, 10.0f);
+  NlaStrip *other = clip(second, 0.0f, 10.0f, 0.0f, 10.0f);
+  PointerRNA a = child(&RNA_NlaStrip, walk), b = child(&RNA_NlaStrip, other);
+  RNA_string_set(&a, "name", "Walk");
+  RNA_string_set(&b, "name", "Walk");
+  EXPECT_STREQ(walk->name, "Walk");
+  EXPECT_STREQ(other->name, "Walk.001");
+
+  RNA_string_set(&b, "name", "");
+  EXPECT_STREQ(other->name, "Act: Act");
+  PointerRNA none = PointerRNA_NULL;
+  RNA_property_pointer_write(&b, RNA_struct_lookup_property(&b, "action"), none);
+  RNA_string_set(&b, "name", "");
+  EXPECT_STREQ(other->name, "Act: <None>");
+
+  char *path = RNA_path_from_id_to_struct_build(&a);
+  ASSERT_NE(path, nullptr);
+  EXPECT_STREQ(path, "animation_data.nla_tracks[\"Base\"].strips[\"Walk\"]");
+  MEM_free_block(path);
+}
+
+TEST_F(RNANlaTest, ActionIsFixedWhileAStripIsTweaked)
+{
+  PointerRNA owner = id_pointer(&ob->id);
+  PointerRNA adt_ptr = RNA_pointer_get(&owner, "animation_data");
+  ASSERT_EQ(adt_ptr.data, adt);
+  PropertyRNA *action = RNA_struct_lookup_property(&adt_ptr, "action");
+  EXPECT_TRUE(RNA_property_is_editable(&adt_ptr, action));
+  adt->flag |= 0x4;
+  EXPECT_FALSE(RNA_property_is_editable(&adt_ptr, action));
+  adt->flag &= ~0x4;
+  EXPECT_TRUE(RNA_boolean_get(&adt_ptr, "nla_enabled"));
+  EXPECT_EQ(RNA_enum_get(&adt_ptr, "action_extrapolation"), adt->act_extendmode);
+}
+
+TEST_F(RNAFCurveTest, KeyingSetPathsAndTheActivePath)
+{
+  ListBase sets = {};
+  KeyingSet *ks = QKE_keyingset_create(&sets, "Set", 0x2, 0);
+  PointerRNA set = child(&RNA_KeyingSet, ks);
+  PropertyRNA *index_prop = RNA_struct_lookup_property(&set, "active_path_index");
+  int lo = -1, hi = -1;
+  RNA_property_int_hard_range(&set, index_prop, &lo, &hi);
+  EXPECT_EQ(RNA_int_get(&set, "active_path_index"), 0);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(RNA_pointer_get(&set, "type_info").data, nullptr);
+
+  PointerRNA paths = collection_ptr("KeyingSetPaths", ks);
+  auto add = [&](const char *path, int index) {
+    MethodParameterList list;
+    ID *target = &ob->id;
+    call(&paths, "add", &list, [&](MethodParameterList *parms) {
+      RNA_parameter_store_by_name(parms, "target_id", &target);
+      RNA_parameter_store_by_name(parms, "data_path", &path);
+      RNA_parameter_store_by_name(parms, "index", &index);
+    });
+    KS_Path *ksp = result<KS_Path *>(&list, "ksp");
+    RNA_parameter_list_release(&list);
+    return ksp;
+  };
+  KS_Path *whole = add("location", -1);
+  ASSERT_NE(whole, nullptr);
+  PointerRNA whole_ptr = child(&RNA_KeyingSetPath, whole);
+  EXPECT_TRUE(RNA_boolean_get(&whole_ptr, "entire_array"));
+  EXPECT_EQ(RNA_int_get(&whole_ptr, "array_index"), 0);
+  ASSERT_NE(add("scale", 1), nullptr);
+  ks->active_path = 1;
+  EXPECT_EQ(add("location", -1), nullptr);
+  EXPECT_EQ(ks->active_path, 2);
+  EXPECT_EQ(RNA_int_get(&set, "active_path_index"), 1);
+
+  RNA_enum_set_identifier(&whole_ptr, "id_type", "MATERIAL");
+  EXPECT_EQ(whole->id, nullptr);
+  QKE_keyingsets_release(&sets);
 }
