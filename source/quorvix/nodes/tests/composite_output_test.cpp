@@ -77,3 +77,64 @@ TEST_F(NodeTest, CompositeWritesTheResultOnlyWhenActiveAndEnabled)
   compbuf_release(image);
   compbuf_release(alpha);
 }
+
+#include "../../kernel/tests/image_fixture.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_image.h"
+#include "image_types.h"
+
+struct ViewerNodeTest : ImageFixture {
+  void SetUp() override
+  {
+    ImageFixture::SetUp();
+    QKE_node_system_init();
+  }
+  void TearDown() override
+  {
+    QKE_node_system_free();
+    ImageFixture::TearDown();
+  }
+};
+
+TEST_F(ViewerNodeTest, UnconnectedViewerFillsTheDefaultSizeWithItsValue)
+{
+  bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_VIEWER, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  ASSERT_NE(viewer, nullptr);
+  node->id = &viewer->id;
+  node->flag |= NODE_DO_OUTPUT;
+  RenderData rd = {};
+  rd.cfra = 1;
+  bNodeStack s_img = {}, s_alpha = {}, s_z = {};
+  s_img.vec[3] = 1.0f; /* black, alpha 1 */
+  s_alpha.vec[0] = 1.0f;
+  bNodeStack *ins[] = {&s_img, &s_alpha, &s_z, nullptr};
+  node->typeinfo->execfunc(&rd, node, ins, nullptr);
+  void *lock = nullptr;
+  ImBuf *ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 320);
+  EXPECT_EQ(ibuf->height, 256);
+  ASSERT_NE(ibuf->float_pixels, nullptr);
+  EXPECT_FLOAT_EQ(ibuf->float_pixels[0], 0.0f);
+  EXPECT_FLOAT_EQ(ibuf->float_pixels[4 * (320 * 256) - 1], 1.0f);
+  EXPECT_EQ(viewer->ok, IMA_OK_LOADED);
+  QKE_image_release_buffer(viewer, lock);
+
+  /* A connected image gives its size. */
+  CompBuf *image = compbuf_new(6, 4, CBUF_RGBA, true);
+  image->rect[0] = 0.25f;
+  s_img.data = image;
+  node->typeinfo->execfunc(&rd, node, ins, nullptr);
+  ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 6);
+  EXPECT_EQ(ibuf->height, 4);
+  EXPECT_FLOAT_EQ(ibuf->float_pixels[0], 0.25f);
+  QKE_image_release_buffer(viewer, lock);
+  compbuf_release(image);
+  QKE_node_tree_free(t);
+  MEM_free_block(t);
+}

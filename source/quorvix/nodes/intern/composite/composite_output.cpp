@@ -1,5 +1,11 @@
-/* Compositor output nodes: Composite writes the scene's render result. */
+/* Compositor output nodes: Composite writes the scene's render result, Viewer the
+ * compositor's viewer image. */
+#include <cstdio>
+
+#include "IMB_imbuf.h"
+#include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
+#include "image_types.h"
 #include "QKE_image.h"
 #include "RE_pipeline.h"
 #include "composite_nodes.h"
@@ -79,12 +85,86 @@ static void cmp_composite_exec(void *data, bNode *node, bNodeStack **in, bNodeSt
   }
 }
 
+static void cmp_viewer_exec(void *data, bNode *node, bNodeStack **in, bNodeStack **)
+{
+  RenderData *rd = static_cast<RenderData *>(data);
+  Image *ima = reinterpret_cast<Image *>(node->id);
+  ImageUser *iuser = static_cast<ImageUser *>(node->storage);
+  if (!ima || !iuser || !(node->flag & NODE_DO_OUTPUT)) {
+    if (cmp_stack_buf(in[0])) {
+      node_preview_update(rd, node, cmp_stack_buf(in[0]));
+    }
+    return;
+  }
+  QKE_image_user_compute_frame(iuser, rd ? rd->cfra : 1, 0);
+  void *lock = nullptr;
+  ImBuf *ibuf = QKE_image_acquire_buffer(ima, iuser, &lock);
+  if (!ibuf) {
+    std::printf("node_composit_exec_viewer error\n");
+    QKE_image_release_buffer(ima, lock);
+    return;
+  }
+  IMB_rect_free(ibuf);
+  IMB_rect_float_free(ibuf);
+  IMB_zbuf_float_free(ibuf);
+  int w = 320, h = 256;
+  for (int a = 0; a < 3; a++) {
+    if (CompBuf *buf = cmp_stack_buf(in[a])) {
+      w = buf->width;
+      h = buf->height;
+      break;
+    }
+  }
+  CompBuf *cbuf = compbuf_new(w, h, CBUF_RGBA, false);
+  if (!cbuf) {
+    QKE_image_release_buffer(ima, lock);
+    return;
+  }
+  ibuf->width = short(w);
+  ibuf->height = short(h);
+  ibuf->channel_count = 4;
+  ibuf->float_pixels = static_cast<float *>(
+      MEM_alloc_block_mapped(compbuf_float_count(cbuf) * sizeof(float), "viewer float pixels"));
+  ibuf->kind_flags |= IMBUF_FLOAT_PIXELS;
+  ibuf->owned_flags |= IMBUF_FLOAT_PIXELS;
+  ima->ok = IMA_OK_LOADED;
+  cbuf->rect = ibuf->float_pixels;
+  cmp_fill_rgba(node, cbuf, in);
+  if (CompBuf *zbuf = cmp_stack_buf(in[2])) {
+    if (CompBuf *z = compbuf_new(w, h, CBUF_VALUE, true)) {
+      process_pixels_1(node, z, zbuf, in[2]->vec, pixel_copy_value, CBUF_VALUE);
+      ibuf->z_float = cmp_take_pixels(z);
+      ibuf->kind_flags |= IMBUF_FLOAT_Z;
+      ibuf->owned_flags |= IMBUF_FLOAT_Z;
+    }
+  }
+  QKE_image_release_buffer(ima, lock);
+  node_preview_update(rd, node, cbuf);
+  compbuf_release(cbuf);
+}
+
+static void cmp_viewer_init(bNode *node)
+{
+  ImageUser *iuser = MEM_calloc_struct<ImageUser>("node image user");
+  iuser->sfra = 1;
+  iuser->fie_ima = 2;
+  iuser->ok = 1;
+  node->storage = iuser;
+}
+
 bool cmp_node_output_type(int type, bNodeType *r_type)
 {
   switch (type) {
     case CMP_NODE_COMPOSITE:
       *r_type = node_type_base(type, "Composite", NODE_CLASS_OUTPUT, NODE_PREVIEW, 80.0f, 60.0f,
                                200.0f, cmp_composite_in, nullptr, "", cmp_composite_exec);
+      return true;
+    case CMP_NODE_VIEWER:
+      *r_type = node_type_base(type, "Viewer", NODE_CLASS_OUTPUT, NODE_PREVIEW, 80.0f, 60.0f,
+                               200.0f, cmp_composite_in, nullptr, "ImageUser", cmp_viewer_exec);
+      r_type->initfunc = cmp_viewer_init;
+      r_type->freestoragefunc = QKE_node_storage_free_standard;
+      r_type->copystoragefunc = QKE_node_storage_copy_standard;
       return true;
   }
   return false;
