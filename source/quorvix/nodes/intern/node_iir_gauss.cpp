@@ -46,28 +46,46 @@ IIRCoefficients iir_coefficients(float sigma)
   return c;
 }
 
-/* Filters X (n >= 3 samples) into Y through W. */
-void iir_line(const IIRCoefficients &c, const float *X, float *W, float *Y, int n)
+/* Filters G interleaved lines (sample i of lane g at i * G + g) of n >= 3 samples from X into Y
+ * through W; the lanes run side by side so that columns are filtered a row at a time. */
+template <int G> void iir_lines(const IIRCoefficients &c, const float *X, float *W, float *Y, int n)
 {
   const double B = c.B, b1 = c.b1, b2 = c.b2, b3 = c.b3;
-  W[0] = float(B * X[0] + b1 * X[0] + b2 * X[0] + b3 * X[0]);
-  W[1] = float(B * X[1] + b1 * W[0] + b2 * X[0] + b3 * X[0]);
-  W[2] = float(B * X[2] + b1 * W[1] + b2 * W[0] + b3 * X[0]);
-  for (int i = 3; i < n; i++) {
-    W[i] = float(B * X[i] + b1 * W[i - 1] + b2 * W[i - 2] + b3 * W[i - 3]);
+  for (int g = 0; g < G; g++) {
+    const double x0 = X[g];
+    W[g] = float(B * x0 + b1 * x0 + b2 * x0 + b3 * x0);
+    W[G + g] = float(B * X[G + g] + b1 * W[g] + b2 * x0 + b3 * x0);
+    W[2 * G + g] = float(B * X[2 * G + g] + b1 * W[G + g] + b2 * W[g] + b3 * x0);
   }
-  const double e = X[n - 1];
-  const double d1 = W[n - 1] - e, d2 = W[n - 2] - e, d3 = W[n - 3] - e;
-  const double p1 = e + c.M[0][0] * d1 + c.M[0][1] * d2 + c.M[0][2] * d3;
-  const double p2 = e + c.M[1][0] * d1 + c.M[1][1] * d2 + c.M[1][2] * d3;
-  const double p3 = e + c.M[2][0] * d1 + c.M[2][1] * d2 + c.M[2][2] * d3;
-  Y[n - 1] = float(B * W[n - 1] + b1 * p1 + b2 * p2 + b3 * p3);
-  Y[n - 2] = float(B * W[n - 2] + b1 * Y[n - 1] + b2 * p1 + b3 * p2);
-  Y[n - 3] = float(B * W[n - 3] + b1 * Y[n - 2] + b2 * Y[n - 1] + b3 * p1);
+  for (int i = 3; i < n; i++) {
+    const float *x = X + size_t(i) * G;
+    float *w = W + size_t(i) * G;
+    for (int g = 0; g < G; g++) {
+      w[g] = float(B * x[g] + b1 * w[g - G] + b2 * w[g - 2 * G] + b3 * w[g - 3 * G]);
+    }
+  }
+  for (int g = 0; g < G; g++) {
+    const size_t l1 = size_t(n - 1) * G + g, l2 = l1 - G, l3 = l2 - G;
+    const double e = X[l1];
+    const double d1 = W[l1] - e, d2 = W[l2] - e, d3 = W[l3] - e;
+    const double p1 = e + c.M[0][0] * d1 + c.M[0][1] * d2 + c.M[0][2] * d3;
+    const double p2 = e + c.M[1][0] * d1 + c.M[1][1] * d2 + c.M[1][2] * d3;
+    const double p3 = e + c.M[2][0] * d1 + c.M[2][1] * d2 + c.M[2][2] * d3;
+    Y[l1] = float(B * W[l1] + b1 * p1 + b2 * p2 + b3 * p3);
+    Y[l2] = float(B * W[l2] + b1 * Y[l1] + b2 * p1 + b3 * p2);
+    Y[l3] = float(B * W[l3] + b1 * Y[l2] + b2 * Y[l1] + b3 * p1);
+  }
   for (int i = n - 4; i >= 0; i--) {
-    Y[i] = float(B * W[i] + b1 * Y[i + 1] + b2 * Y[i + 2] + b3 * Y[i + 3]);
+    const float *w = W + size_t(i) * G;
+    float *y = Y + size_t(i) * G;
+    for (int g = 0; g < G; g++) {
+      y[g] = float(B * w[g] + b1 * y[g + G] + b2 * y[g + 2 * G] + b3 * y[g + 3 * G]);
+    }
   }
 }
+
+/* Columns filtered this many at a time. */
+constexpr int IIR_LANES = 16;
 
 }  // namespace
 
@@ -84,7 +102,8 @@ void IIR_gauss(CompBuf *buf, float sigma, int channel, int directions)
     directions = 3;
   }
   const IIRCoefficients c = iir_coefficients(sigma);
-  const size_t len = size_t(std::max(buf->width, buf->height));
+  /* Three work lines of the longer side, IIR_LANES wide for the columns. */
+  const size_t len = size_t(std::max(buf->width, buf->height)) * IIR_LANES;
   float *X = static_cast<float *>(MEM_alloc_block(len * sizeof(float), "IIR_gauss X buf"));
   float *Y = static_cast<float *>(MEM_alloc_block(len * sizeof(float), "IIR_gauss Y buf"));
   float *W = static_cast<float *>(MEM_alloc_block(len * sizeof(float), "IIR_gauss W buf"));
@@ -96,19 +115,35 @@ void IIR_gauss(CompBuf *buf, float sigma, int channel, int directions)
       for (size_t x = 0; x < w; x++) {
         X[x] = row[size_t(chan) * x];
       }
-      iir_line(c, X, W, Y, int(w));
+      iir_lines<1>(c, X, W, Y, int(w));
       for (size_t x = 0; x < w; x++) {
         row[size_t(chan) * x] = Y[x];
       }
     }
   }
   if ((directions & 2) && h >= 3) {
-    for (size_t x = 0; x < w; x++) {
-      float *col = buf->rect + size_t(chan) * x + size_t(channel);
+    size_t x0 = 0;
+    for (; x0 + IIR_LANES <= w; x0 += IIR_LANES) {
+      for (size_t y = 0; y < h; y++) {
+        const float *src = buf->rect + size_t(chan) * (y * w + x0) + size_t(channel);
+        for (int g = 0; g < IIR_LANES; g++) {
+          X[y * IIR_LANES + size_t(g)] = src[size_t(chan) * size_t(g)];
+        }
+      }
+      iir_lines<IIR_LANES>(c, X, W, Y, int(h));
+      for (size_t y = 0; y < h; y++) {
+        float *dst = buf->rect + size_t(chan) * (y * w + x0) + size_t(channel);
+        for (int g = 0; g < IIR_LANES; g++) {
+          dst[size_t(chan) * size_t(g)] = Y[y * IIR_LANES + size_t(g)];
+        }
+      }
+    }
+    for (; x0 < w; x0++) {
+      float *col = buf->rect + size_t(chan) * x0 + size_t(channel);
       for (size_t y = 0; y < h; y++) {
         X[y] = col[size_t(chan) * w * y];
       }
-      iir_line(c, X, W, Y, int(h));
+      iir_lines<1>(c, X, W, Y, int(h));
       for (size_t y = 0; y < h; y++) {
         col[size_t(chan) * w * y] = Y[y];
       }
