@@ -39,7 +39,7 @@ public:
   void invert();
 
 protected:
-  BOP_Face(const BOP_Plane &plane, int sourceFace, unsigned int size);
+  BOP_Face(const BOP_Index *indices, unsigned int size, const BOP_Plane &plane, int sourceFace);
   BOP_Face(const BOP_Face &) = delete;
   BOP_Face &operator=(const BOP_Face &) = delete;
 

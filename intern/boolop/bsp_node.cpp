@@ -190,6 +190,18 @@ int bsp_code(const BOP_BSPNode &node, const Tri &t)
          bsp_point_tag(t.p[2], node.plane);
 }
 
+/* A lone corner on one side: its triangle first, then the two triangles of the quad on
+ * the other side along the diagonal the in-circle test chose. */
+void bsp_lone_split(Split &s, bool loneIn, const Tri &lone, bool inside, const Tri &in1,
+                    const Tri &in2, const Tri &other1, const Tri &other2)
+{
+  s.rule = Split::TRIPLE;
+  s.add(loneIn, lone.p[0], lone.p[1], lone.p[2]);
+  for (const Tri *t : {inside ? &in1 : &other1, inside ? &in2 : &other2}) {
+    s.add(!loneIn, t->p[0], t->p[1], t->p[2]);
+  }
+}
+
 Split bsp_full_split(const BOP_BSPNode &node, const Tri &t, const BOP_Plane &f)
 {
   const MT_Point3 &p1 = t.p[0], &p2 = t.p[1], &p3 = t.p[2];
@@ -240,47 +252,20 @@ Split bsp_full_split(const BOP_BSPNode &node, const Tri &t, const BOP_Plane &f)
     }
     case 22: case 41: {
       const MT_Point3 g = BOP_intersectPlane(pl, p3, p1), h = BOP_intersectPlane(pl, p3, p2);
-      const bool loneIn = code == 22;
-      s.rule = Split::TRIPLE;
-      s.add(loneIn, g, h, p3);
-      if (BOP_inCircle(p1, p2, g, h)) {
-        s.add(!loneIn, p1, p2, h);
-        s.add(!loneIn, p1, h, g);
-      }
-      else {
-        s.add(!loneIn, p1, p2, g);
-        s.add(!loneIn, p2, h, g);
-      }
+      bsp_lone_split(s, code == 22, {{g, h, p3}}, BOP_inCircle(p1, p2, g, h),
+                     {{p1, p2, h}}, {{p1, h, g}}, {{p1, p2, g}}, {{p2, h, g}});
       break;
     }
     case 25: case 38: {
       const MT_Point3 g = BOP_intersectPlane(pl, p2, p1), h = BOP_intersectPlane(pl, p2, p3);
-      const bool loneIn = code == 25;
-      s.rule = Split::TRIPLE;
-      s.add(loneIn, g, p2, h);
-      if (BOP_inCircle(p1, p3, g, h)) {
-        s.add(!loneIn, p1, g, h);
-        s.add(!loneIn, p1, h, p3);
-      }
-      else {
-        s.add(!loneIn, p3, g, h);
-        s.add(!loneIn, p1, g, p3);
-      }
+      bsp_lone_split(s, code == 25, {{g, p2, h}}, BOP_inCircle(p1, p3, g, h),
+                     {{p1, g, h}}, {{p1, h, p3}}, {{p3, g, h}}, {{p1, g, p3}});
       break;
     }
     case 26: case 37: {
       const MT_Point3 g = BOP_intersectPlane(pl, p1, p2), h = BOP_intersectPlane(pl, p1, p3);
-      const bool loneIn = code == 37;
-      s.rule = Split::TRIPLE;
-      s.add(loneIn, p1, g, h);
-      if (BOP_inCircle(p2, p3, g, h)) {
-        s.add(!loneIn, g, p2, h);
-        s.add(!loneIn, p2, p3, h);
-      }
-      else {
-        s.add(!loneIn, g, p3, h);
-        s.add(!loneIn, p2, p3, g);
-      }
+      bsp_lone_split(s, code == 37, {{p1, g, h}}, BOP_inCircle(p2, p3, g, h),
+                     {{g, p2, h}}, {{p2, p3, h}}, {{g, p3, h}}, {{p2, p3, g}});
       break;
     }
     default:

@@ -2,6 +2,7 @@
 
 #include "MEM_guardedalloc.h"
 
+#include <array>
 #include <new>
 
 void *BOP_Face::operator new(std::size_t size) noexcept
@@ -16,9 +17,13 @@ void BOP_Face::operator delete(void *block) noexcept
   }
 }
 
-BOP_Face::BOP_Face(const BOP_Plane &plane, int sourceFace, unsigned int size)
+BOP_Face::BOP_Face(const BOP_Index *indices, unsigned int size, const BOP_Plane &plane,
+                   int sourceFace)
     : m_plane(plane), m_sourceFace(sourceFace), m_size(size)
 {
+  for (unsigned int i = 0; i < size; i++) {
+    m_indices[i] = indices[i];
+  }
 }
 
 BOP_Face::~BOP_Face()
@@ -79,11 +84,8 @@ static void face_replace(BOP_Index *idx, unsigned int n, BOP_Index oldIndex, BOP
 
 BOP_Face3::BOP_Face3(BOP_Index a, BOP_Index b, BOP_Index c, const BOP_Plane &plane,
                      int sourceFace)
-    : BOP_Face(plane, sourceFace, 3)
+    : BOP_Face(std::array<BOP_Index, 3>{a, b, c}.data(), 3, plane, sourceFace)
 {
-  m_indices[0] = a;
-  m_indices[1] = b;
-  m_indices[2] = c;
 }
 
 bool BOP_Face3::getEdgeIndex(BOP_Index v1, BOP_Index v2, unsigned int &side) const
@@ -118,12 +120,8 @@ bool BOP_Face3::getNeighbours(BOP_Index v, BOP_Index &prev, BOP_Index &next) con
 
 BOP_Face4::BOP_Face4(BOP_Index a, BOP_Index b, BOP_Index c, BOP_Index d,
                      const BOP_Plane &plane, int sourceFace)
-    : BOP_Face(plane, sourceFace, 4)
+    : BOP_Face(std::array<BOP_Index, 4>{a, b, c, d}.data(), 4, plane, sourceFace)
 {
-  m_indices[0] = a;
-  m_indices[1] = b;
-  m_indices[2] = c;
-  m_indices[3] = d;
 }
 
 bool BOP_Face4::getEdgeIndex(BOP_Index v1, BOP_Index v2, unsigned int &side) const
