@@ -1,0 +1,83 @@
+/* The working mesh of one boolean operation: vertices, edges and faces of both inputs and
+ * of every piece cut from them. Records are only appended; removal is by tagging. */
+#pragma once
+
+#include "BOP_Face.h"
+#include "BOP_Tag.h"
+
+#include "MT_Point3.h"
+
+#include <cstddef>
+#include <vector>
+
+struct BOP_Vertex {
+  MT_Point3 point;
+  std::vector<BOP_Index> edges;
+  BOP_TAG tag = UNCLASSIFIED;
+
+  explicit BOP_Vertex(const MT_Point3 &p) : point(p) {}
+  static void *operator new(std::size_t size) noexcept;
+  static void operator delete(void *block) noexcept;
+  void addEdge(BOP_Index e);
+  void removeEdge(BOP_Index e);
+  bool containsEdge(BOP_Index e) const;
+};
+
+struct BOP_Edge {
+  BOP_Index vertex1, vertex2;
+  std::vector<BOP_Index> faces;
+  bool used = true;
+
+  BOP_Edge(BOP_Index v1, BOP_Index v2) : vertex1(v1), vertex2(v2) {}
+  static void *operator new(std::size_t size) noexcept;
+  static void operator delete(void *block) noexcept;
+  void addFace(BOP_Index f);
+  void removeFace(BOP_Index f);
+  bool containsFace(BOP_Index f) const;
+  /* The first end is tested first. */
+  void replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex);
+};
+
+struct BOP_EdgeHashEntry;
+
+class BOP_Mesh {
+public:
+  BOP_Mesh() = default;
+  BOP_Mesh(const BOP_Mesh &) = delete;
+  BOP_Mesh &operator=(const BOP_Mesh &) = delete;
+  ~BOP_Mesh();
+
+  BOP_Index addVertex(const MT_Point3 &p);
+  BOP_Index addEdge(BOP_Index v1, BOP_Index v2);
+  /* Takes ownership; a face repeating a corner is tagged DISCARDED. */
+  BOP_Index addFace(BOP_Face *face);
+  BOP_Edge *getEdge(BOP_Index v1, BOP_Index v2) const;
+  /* Registers a found edge again when it was unused. */
+  bool findEdgeIndex(BOP_Index v1, BOP_Index v2, BOP_Index &e);
+  BOP_Edge *getFaceEdge(const BOP_Face *face, unsigned int side) const;
+  BOP_Index replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex);
+  void discardEdgeFaces(const BOP_Edge *edge);
+  void rekeyEdge(BOP_Index oldIndex, BOP_Index newIndex, BOP_Index other);
+  void markDegenerateFaces(size_t firstFace);
+
+  size_t vertexCount() const { return m_vertices.size(); }
+  size_t edgeCount() const { return m_edges.size(); }
+  size_t faceCount() const { return m_faces.size(); }
+  BOP_Vertex *getVertex(BOP_Index i) const { return m_vertices[i]; }
+  BOP_Edge *getEdgeAt(BOP_Index i) const { return m_edges[i]; }
+  BOP_Face *getFace(BOP_Index i) const { return m_faces[i]; }
+  int bucketCount() const { return m_bucketCount; }
+
+private:
+  BOP_EdgeHashEntry *findEntry(BOP_Index v1, BOP_Index v2) const;
+  void linkEntry(BOP_EdgeHashEntry *entry);
+
+  std::vector<BOP_Vertex *> m_vertices;
+  std::vector<BOP_Edge *> m_edges;
+  std::vector<BOP_Face *> m_faces;
+  struct Bucket {
+    BOP_EdgeHashEntry *first, *last;
+  };
+  Bucket *m_buckets = nullptr;
+  int m_bucketCount = 0;
+};

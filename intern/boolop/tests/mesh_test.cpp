@@ -1,0 +1,118 @@
+#include "BOP_Mesh.h"
+
+#include <gtest/gtest.h>
+
+/* A square 0 1 2 3 in z = 0 split along 0-2, plus a free vertex 4. */
+static void add_square(BOP_Mesh &m)
+{
+  m.addVertex(MT_Point3(0, 0, 0));
+  m.addVertex(MT_Point3(1, 0, 0));
+  m.addVertex(MT_Point3(1, 1, 0));
+  m.addVertex(MT_Point3(0, 1, 0));
+  m.addVertex(MT_Point3(2, 2, 0));
+  m.addFace(new BOP_Face3(0, 1, 2, BOP_Plane(0, 0, 1, 0), 0));
+  m.addFace(new BOP_Face3(0, 2, 3, BOP_Plane(0, 0, 1, 0), 1));
+}
+
+TEST(BOPMesh, FacesShareEdgesThroughTheHash)
+{
+  BOP_Mesh m;
+  add_square(m);
+  EXPECT_EQ(m.edgeCount(), 5u);
+  const BOP_Edge *diag = m.getEdge(2, 0);
+  ASSERT_NE(diag, nullptr);
+  EXPECT_EQ(diag->vertex1, 2u); /* creation order of the first face's side (2, 0) */
+  EXPECT_EQ(diag->faces.size(), 2u);
+  EXPECT_EQ(m.getEdge(1, 3), nullptr);
+  EXPECT_EQ(m.getVertex(0)->edges.size(), 3u);
+  EXPECT_EQ(m.getFaceEdge(m.getFace(1), 1), diag);
+  EXPECT_EQ(m.getFaceEdge(m.getFace(0), 1), m.getEdge(0, 1));
+  EXPECT_EQ(m.bucketCount(), 8);
+  EXPECT_EQ(m.getFace(0)->getTag(), UNCLASSIFIED);
+}
+
+TEST(BOPMesh, RepeatedCornerDiscardsTheFace)
+{
+  BOP_Mesh m;
+  add_square(m);
+  const BOP_Index f3 = m.addFace(new BOP_Face3(1, 1, 2, BOP_Plane(), 0));
+  const BOP_Index f4 = m.addFace(new BOP_Face4(0, 1, 2, 0, BOP_Plane(), 0));
+  const BOP_Index ok = m.addFace(new BOP_Face4(0, 1, 2, 3, BOP_Plane(), 0));
+  EXPECT_EQ(m.getFace(f3)->getTag(), DISCARDED);
+  EXPECT_EQ(m.getFace(f4)->getTag(), DISCARDED);
+  EXPECT_EQ(m.getFace(ok)->getTag(), UNCLASSIFIED);
+}
+
+TEST(BOPMesh, HashGrowsByEightBucketsAndRekeys)
+{
+  BOP_Mesh m;
+  for (int i = 0; i < 400; i++) {
+    m.addVertex(MT_Point3(i, 0, 0));
+  }
+  const BOP_Index e = m.addEdge(300, 5);
+  EXPECT_EQ(m.bucketCount(), 8); /* smaller index 5: bucket 0 */
+  m.addEdge(299, 300);           /* bucket 9 */
+  EXPECT_EQ(m.bucketCount(), 16);
+  m.rekeyEdge(5, 390, 300);
+  EXPECT_EQ(m.getEdge(5, 300), nullptr);
+  ASSERT_NE(m.getEdge(300, 390), nullptr);
+  EXPECT_EQ(m.getEdge(390, 300), m.getEdgeAt(e));
+  m.rekeyEdge(7, 8, 9); /* absent: nothing */
+  EXPECT_EQ(m.edgeCount(), 2u);
+}
+
+TEST(BOPMesh, FindingAnUnusedEdgeRegistersIt)
+{
+  BOP_Mesh m;
+  add_square(m);
+  BOP_Edge *e = m.getEdge(0, 1);
+  const BOP_Index ei = 0;
+  e->used = false;
+  m.getVertex(0)->removeEdge(ei);
+  m.getVertex(1)->removeEdge(ei);
+  BOP_Index found = 99;
+  ASSERT_TRUE(m.findEdgeIndex(1, 0, found));
+  EXPECT_EQ(found, ei);
+  EXPECT_TRUE(e->used);
+  EXPECT_TRUE(m.getVertex(0)->containsEdge(ei));
+  EXPECT_TRUE(m.getVertex(1)->containsEdge(ei));
+  EXPECT_FALSE(m.findEdgeIndex(1, 3, found));
+}
+
+TEST(BOPMesh, ReplaceVertexIndexMovesUsesAndDropsCollapsedFaces)
+{
+  BOP_Mesh m;
+  add_square(m);
+  /* merging 3 into 2 collapses the second face's side (2, 3) */
+  EXPECT_EQ(m.replaceVertexIndex(3, 2), 2u);
+  EXPECT_EQ(m.getVertex(3)->tag, DISCARDED);
+  EXPECT_EQ(m.getFace(1)->getTag(), DISCARDED);
+  EXPECT_EQ(m.getFace(0)->getTag(), UNCLASSIFIED);
+  EXPECT_EQ(m.replaceVertexIndex(2, 2), 2u);
+
+  /* moving the free corner of a face onto an unused vertex rekeys its edges */
+  BOP_Mesh n;
+  add_square(n);
+  n.replaceVertexIndex(1, 4);
+  EXPECT_EQ(n.getFace(0)->getVertex(1), 4u);
+  EXPECT_EQ(n.getFace(0)->getTag(), UNCLASSIFIED);
+  EXPECT_EQ(n.getEdge(0, 1), nullptr);
+  ASSERT_NE(n.getEdge(0, 4), nullptr);
+  ASSERT_NE(n.getEdge(4, 2), nullptr);
+  EXPECT_TRUE(n.getVertex(4)->containsEdge(0));
+  EXPECT_EQ(n.getVertex(1)->tag, DISCARDED);
+}
+
+TEST(BOPMesh, CollinearFacesAreMarkedDegenerateFromAnIndexOn)
+{
+  BOP_Mesh m;
+  add_square(m);
+  m.addVertex(MT_Point3(3, 3, 0));
+  const BOP_Index line = m.addFace(new BOP_Face3(0, 2, 5, BOP_Plane(), 0));
+  const BOP_Index gone = m.addFace(new BOP_Face3(0, 0, 5, BOP_Plane(), 0));
+  m.markDegenerateFaces(1);
+  EXPECT_EQ(m.getFace(0)->getTag(), UNCLASSIFIED);
+  EXPECT_EQ(m.getFace(1)->getTag(), UNCLASSIFIED);
+  EXPECT_EQ(m.getFace(line)->getTag(), DEGENERATE);
+  EXPECT_EQ(m.getFace(gone)->getTag(), DISCARDED);
+}
