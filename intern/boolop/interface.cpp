@@ -1,0 +1,76 @@
+#include "BOP_Interface.h"
+
+#include <unordered_map>
+
+void BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor &faceIt,
+                   CSG_VertexIteratorDescriptor &vertexIt, bool invert)
+{
+  const BOP_Index base = BOP_Index(mesh.vertexCount());
+  while (!vertexIt.Done(vertexIt.handle)) {
+    CSG_VertexElement v;
+    vertexIt.Fill(vertexIt.handle, &v);
+    mesh.addVertex(MT_Point3(v.position[0], v.position[1], v.position[2]));
+    vertexIt.Step(vertexIt.handle);
+  }
+  auto add_tri = [&](BOP_Index a, BOP_Index b, BOP_Index c, int source) {
+    const BOP_Plane plane = BOP_Plane::fromPoints(
+        mesh.getVertex(a)->point, mesh.getVertex(b)->point, mesh.getVertex(c)->point);
+    BOP_Face *f = new BOP_Face3(a, b, c, plane, source);
+    faces.push_back(f);
+    mesh.addFace(f);
+  };
+  while (!faceIt.Done(faceIt.handle)) {
+    CSG_FaceElement f;
+    faceIt.Fill(faceIt.handle, &f);
+    BOP_Index i[4];
+    for (int k = 0; k < 4; k++) {
+      i[k] = BOP_Index(f.vertex_index[k]) + base;
+    }
+    if (f.vertex_count == 3) {
+      invert ? add_tri(i[2], i[1], i[0], f.source_face) : add_tri(i[0], i[1], i[2], f.source_face);
+    }
+    else if (invert) {
+      add_tri(i[2], i[0], i[3], f.source_face);
+      add_tri(i[2], i[1], i[0], f.source_face);
+    }
+    else {
+      add_tri(i[0], i[2], i[3], f.source_face);
+      add_tri(i[0], i[1], i[2], f.source_face);
+    }
+    faceIt.Step(faceIt.handle);
+  }
+}
+
+std::unique_ptr<CSG_ResultMesh> BOP_exportResult(BOP_Mesh &mesh, bool invert)
+{
+  auto result = std::make_unique<CSG_ResultMesh>();
+  std::unordered_map<BOP_Index, uint32_t> map;
+  for (size_t fi = 0; fi < mesh.faceCount(); fi++) {
+    BOP_Face *face = mesh.getFace(BOP_Index(fi));
+    if (face->getTag() == DISCARDED) {
+      continue;
+    }
+    CSG_ResultFace out;
+    out.plane = face->getPlane();
+    out.source_face = face->getSourceFace();
+    if (invert) {
+      face->invert();
+    }
+    for (unsigned int k = 0; k < face->size(); k++) {
+      const BOP_Index v = face->getVertex(k);
+      auto it = map.find(v);
+      if (it == map.end()) {
+        const size_t next = result->vertices.size();
+        /* 0xffffff itself means none, so the last usable index is one below */
+        if (next >= CSG_INDEX_MASK) {
+          return nullptr;
+        }
+        result->vertices.push_back(CSG_ResultVertex{mesh.getVertex(v)->point});
+        it = map.emplace(v, uint32_t(next)).first;
+      }
+      out.vertex_index.push_back(it->second & CSG_INDEX_MASK);
+    }
+    result->faces.push_back(std::move(out));
+  }
+  return result;
+}

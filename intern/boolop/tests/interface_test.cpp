@@ -1,0 +1,149 @@
+#include "BOP_Interface.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+/* Array-backed input iterators. */
+struct ArrayIt {
+  std::vector<CSG_VertexElement> verts;
+  std::vector<CSG_FaceElement> faces;
+  size_t pos = 0;
+};
+
+int verts_done(CSG_IteratorPtr h)
+{
+  const ArrayIt *a = static_cast<ArrayIt *>(h);
+  return a->pos >= a->verts.size();
+}
+int faces_done(CSG_IteratorPtr h)
+{
+  const ArrayIt *a = static_cast<ArrayIt *>(h);
+  return a->pos >= a->faces.size();
+}
+void verts_fill(CSG_IteratorPtr h, void *e)
+{
+  const ArrayIt *a = static_cast<ArrayIt *>(h);
+  *static_cast<CSG_VertexElement *>(e) = a->verts[a->pos];
+}
+void faces_fill(CSG_IteratorPtr h, void *e)
+{
+  const ArrayIt *a = static_cast<ArrayIt *>(h);
+  *static_cast<CSG_FaceElement *>(e) = a->faces[a->pos];
+}
+void step(CSG_IteratorPtr h)
+{
+  static_cast<ArrayIt *>(h)->pos++;
+}
+void reset(CSG_IteratorPtr h)
+{
+  static_cast<ArrayIt *>(h)->pos = 0;
+}
+
+struct Input {
+  ArrayIt v, f;
+  CSG_Iterator vit, fit;
+  Input(std::vector<CSG_VertexElement> verts, std::vector<CSG_FaceElement> faces)
+  {
+    v.verts = std::move(verts);
+    f.faces = std::move(faces);
+    vit = {&v, verts_done, verts_fill, step, reset, int(v.verts.size())};
+    fit = {&f, faces_done, faces_fill, step, reset, int(f.faces.size())};
+  }
+};
+
+const std::vector<CSG_VertexElement> square = {
+    {{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{5, 5, 5}}};
+
+std::vector<BOP_Index> corners(const BOP_Face *f)
+{
+  std::vector<BOP_Index> out;
+  for (unsigned int k = 0; k < f->size(); k++) {
+    out.push_back(f->getVertex(k));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(BOPInterface, QuadInputBecomesTwoTrianglesOnItsFirstDiagonal)
+{
+  struct Case {
+    bool invert;
+    std::vector<BOP_Index> first, second;
+  };
+  const Case cases[] = {{false, {0, 2, 3}, {0, 1, 2}}, {true, {2, 0, 3}, {2, 1, 0}}};
+  for (const Case &c : cases) {
+    Input in(square, {{{0, 1, 2, 3}, 4, 9}});
+    BOP_Mesh mesh;
+    BOP_Faces faces;
+    BOP_loadInput(mesh, faces, in.fit, in.vit, c.invert);
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(corners(faces[0]), c.first);
+    EXPECT_EQ(corners(faces[1]), c.second);
+    EXPECT_EQ(faces[0]->getSourceFace(), 9);
+    /* counter-clockwise from +z: the plane faces +z unless inverted */
+    EXPECT_DOUBLE_EQ(faces[0]->getPlane().c, c.invert ? -1.0 : 1.0);
+  }
+}
+
+TEST(BOPInterface, SecondInputIsOffsetByTheFirstsVertices)
+{
+  Input a(square, {{{0, 1, 2, 0}, 3, 0}});
+  Input b(square, {{{0, 1, 2, 0}, 3, 1}});
+  BOP_Mesh mesh;
+  BOP_Faces fa, fb;
+  BOP_loadInput(mesh, fa, a.fit, a.vit, false);
+  BOP_loadInput(mesh, fb, b.fit, b.vit, true);
+  EXPECT_EQ(mesh.vertexCount(), 10u);
+  EXPECT_EQ(corners(fb[0]), (std::vector<BOP_Index>{7, 6, 5}));
+}
+
+TEST(BOPInterface, ExportKeepsLiveFacesAndNumbersVerticesByFirstUse)
+{
+  /* face 1 repeats a corner and never reaches the result; vertex 4 is unused */
+  Input in(square, {{{2, 3, 0, 0}, 3, 0}, {{1, 1, 2, 0}, 3, 1}, {{0, 1, 2, 0}, 3, 2}});
+  BOP_Mesh mesh;
+  BOP_Faces faces;
+  BOP_loadInput(mesh, faces, in.fit, in.vit, false);
+  mesh.addFace(new BOP_Face4(0, 1, 2, 3, BOP_Plane(0, 0, 1, 0), 7));
+  const auto plain = BOP_exportResult(mesh, false);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->faces.size(), 3u);
+  EXPECT_EQ(plain->faces[0].vertex_index, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(plain->faces[1].vertex_index, (std::vector<uint32_t>{2, 3, 0}));
+  EXPECT_EQ(plain->faces[1].source_face, 2);
+  EXPECT_EQ(plain->faces[2].vertex_index, (std::vector<uint32_t>{2, 3, 0, 1}));
+  ASSERT_EQ(plain->vertices.size(), 4u);
+  EXPECT_EQ(plain->vertices[0].point[0], 1.0); /* mesh vertex 2 came first */
+  EXPECT_EQ(plain->vertices[0].point[1], 1.0);
+}
+
+TEST(BOPInterface, ExportWithInvertReversesCorners)
+{
+  BOP_Mesh mesh;
+  for (int i = 0; i < 4; i++) {
+    mesh.addVertex(MT_Point3(i, i * i, 0));
+  }
+  const BOP_Plane plane(0, 0, 1, 0);
+  mesh.addFace(new BOP_Face3(0, 1, 2, plane, 0));
+  mesh.addFace(new BOP_Face4(0, 1, 2, 3, plane, 1));
+  const auto out = BOP_exportResult(mesh, true);
+  ASSERT_NE(out, nullptr);
+  /* written (c, b, a) and (c, b, a, d); the plane stays as given */
+  EXPECT_EQ(out->faces[0].vertex_index, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(out->vertices[0].point[0], 2.0);
+  EXPECT_EQ(out->faces[1].vertex_index, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(out->vertices[3].point[0], 3.0);
+  EXPECT_EQ(out->faces[1].plane.c, 1.0);
+  EXPECT_EQ(mesh.getFace(1)->getVertex(0), 2u);
+  EXPECT_EQ(mesh.getFace(1)->getVertex(3), 3u);
+
+  BOP_Mesh empty;
+  const auto none = BOP_exportResult(empty, false);
+  ASSERT_NE(none, nullptr);
+  EXPECT_TRUE(none->faces.empty());
+  EXPECT_TRUE(none->vertices.empty());
+}
