@@ -5,7 +5,9 @@
 #include "notifier_codes.h"
 #include "rna_internal.h"
 
+#include "scene_types.h"
 #include "screen_types.h"
+#include "windowmanager_types.h"
 #include "userdef_types.h"
 
 #ifdef RNA_RUNTIME
@@ -415,6 +417,22 @@ static PointerRNA rna_Context_main_get(PointerRNA *ptr)
   return result;
 }
 
+static PointerRNA rna_Context_scene_get(PointerRNA *ptr)
+{
+  PointerRNA result;
+  Scene *scene = CTX_get_scene(static_cast<bContext *>(ptr->data));
+  RNA_pointer_make(reinterpret_cast<ID *>(scene), &RNA_Scene, scene, &result);
+  return result;
+}
+
+static PointerRNA rna_Context_window_manager_get(PointerRNA *ptr)
+{
+  PointerRNA result;
+  wmWindowManager *wm = CTX_get_window_manager(static_cast<bContext *>(ptr->data));
+  RNA_pointer_make(reinterpret_cast<ID *>(wm), &RNA_WindowManager, wm, &result);
+  return result;
+}
+
 static int rna_Context_mode_get(PointerRNA *ptr)
 {
   return CTX_get_mode(static_cast<bContext *>(ptr->data));
@@ -563,6 +581,14 @@ static void rna_def_context(QuorvixRNA *root)
   RNA_def_property_struct_type(prop, "Main");
   RNA_def_property_pointer_funcs(prop, "rna_Context_main_get", nullptr, nullptr);
   RNA_def_property_ui_text_set(prop, "main", "");
+  prop = RNA_def_property(srna, "scene", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Scene");
+  RNA_def_property_pointer_funcs(prop, "rna_Context_scene_get", nullptr, nullptr);
+  RNA_def_property_ui_text_set(prop, "Scene", "");
+  prop = RNA_def_property(srna, "window_manager", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "WindowManager");
+  RNA_def_property_pointer_funcs(prop, "rna_Context_window_manager_get", nullptr, nullptr);
+  RNA_def_property_ui_text_set(prop, "Window Manager", "");
   prop = RNA_def_property(srna, "mode", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, context_mode_items);
   RNA_def_property_enum_funcs(prop, "rna_Context_mode_get", nullptr, nullptr);

@@ -36,6 +36,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_fmodifier.cc", RNA_def_fmodifier},
       {"rna_animdata.cc", RNA_def_animdata},
       {"rna_ui.cc", RNA_def_ui},
+      {"rna_wm.cc", RNA_def_wm},
+      {"rna_scene.cc", RNA_def_scene},
   };
   return files;
 }
