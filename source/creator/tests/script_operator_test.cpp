@@ -115,4 +115,56 @@ TEST_F(ScriptOperator, RegistrationForms)
       << r.err;
 }
 
+/* A background script runs in the document's first window but in no area, region or editor;
+ * the data it has are there. */
+TEST_F(ScriptOperator, BackgroundContextMembers)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "C = qpy.context\n"
+      "say([getattr(C, n) is None for n in ('area', 'region', 'space_data')])\n"
+      "say(C.window.screen == C.screen)\n"
+      "say(C.main is None, C.user_preferences is None, C.scene is None, C.mode)\n"
+      "say(len(C.manager.keyconfigs) == len(qpy.data.window_managers[0].keyconfigs))\n"
+      "a = C.user_preferences.addons\n"
+      "first, second = a.new(), a.new()\n"
+      "say([x.module for x in a][-2:], a[-2] == first, a[-1] == second)\n",
+      &r);
+  EXPECT_EQ(out, "[True, True, True]\n"
+                 "True\n"
+                 "False False False OBJECT\n"
+                 "True\n"
+                 "['', ''] True True\n")
+      << r.err;
+}
+
+/* The stored layout: a screen reads its scene until a switch is carried out, a maximised area
+ * shows as full screen only for full 1, a fresh area shows its menus. */
+TEST_F(ScriptOperator, ScreensAreasAndRegions)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "s = qpy.data.screens[0]\n"
+      "old = s.scene\n"
+      "other = qpy.data.scenes.new('Other')\n"
+      "s.scene = other\n"
+      "say(s.scene == old, s.fullscreen, s.animation_playing)\n"
+      "area = s.areas[0]\n"
+      "say(area.show_menus, area.type in ('EMPTY', 'VIEW_3D', 'TIMELINE', 'PROPERTIES', 'OUTLINER', 'INFO'))\n"
+      "area.show_menus = False\n"
+      "say(area.show_menus)\n"
+      "reg = area.regions[0]\n"
+      "say(reg.type in ('WINDOW', 'HEADER'), reg.width >= 0, len(s.areas) > 0)\n"
+      "say(len(qpy.data.window_managers[0].windows))\n",
+      &r);
+  EXPECT_EQ(out, "True False False\n"
+                 "True True\n"
+                 "False\n"
+                 "True True True\n"
+                 "1\n")
+      << r.err;
+}
+
 } // namespace

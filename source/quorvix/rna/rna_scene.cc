@@ -22,6 +22,7 @@ void RNA_def_scene(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "Scene", "ID");
   RNA_def_struct_sdna(srna, "Scene");
+  RNA_def_struct_flag(srna, SF_ID);
   RNA_def_struct_ui_text_set(srna, "Scene",
                              "Scene consisting objects and defining time and render related "
                              "settings");

@@ -3,6 +3,7 @@
  * operator type. The operator records belong to the window manager, reached through its hooks. */
 #include "rna_internal.h"
 
+#include "screen_types.h"
 #include "windowmanager_types.h"
 
 #ifdef RNA_RUNTIME
@@ -72,6 +73,33 @@ static StructRNA *rna_Operator_refine(PointerRNA *ptr)
                         ? RNA_service_hooks.operator_refine(ptr->data)
                         : nullptr;
   return type ? type : &RNA_Operator;
+}
+
+/* A screen switch is a request the window manager carries out when it handles the notifier. */
+static const unsigned int rna_window_screen_changed = 0x03010000;
+
+static PointerRNA rna_Window_screen_get(PointerRNA *ptr)
+{
+  bScreen *screen = static_cast<wmWindow *>(ptr->data)->screen;
+  PointerRNA result;
+  RNA_pointer_make(reinterpret_cast<ID *>(screen), &RNA_Screen, screen, &result);
+  return result;
+}
+
+static void rna_Window_screen_set(PointerRNA *ptr, PointerRNA value)
+{
+  if (value.data) {
+    static_cast<wmWindow *>(ptr->data)->newscreen = static_cast<bScreen *>(value.data);
+  }
+}
+
+static void rna_Window_screen_update(bContext * /*C*/, PointerRNA *ptr)
+{
+  wmWindow *win = static_cast<wmWindow *>(ptr->data);
+  if (win->newscreen) {
+    rna_notifier_add_global(rna_window_screen_changed, win->newscreen);
+    win->newscreen = nullptr;
+  }
 }
 
 static StructRNA *rna_Operator_register(Main *main, ReportList *reports, void *data,
@@ -187,14 +215,32 @@ static void rna_def_event(QuorvixRNA *root)
   RNA_def_struct_ui_text_set(srna, "Event", "Window Manager Event");
 }
 
+static void rna_def_window(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "Window", nullptr);
+  RNA_def_struct_sdna(srna, "wmWindow");
+  RNA_def_struct_ui_text_set(srna, "Window", "Open window");
+  PropertyRNA *prop = RNA_def_property(srna, "screen", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Screen");
+  RNA_def_property_pointer_funcs(prop, "rna_Window_screen_get", "rna_Window_screen_set", nullptr);
+  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_NEVER_NONE | PF_UPDATE_WITH_CONTEXT);
+  RNA_def_property_update(prop, 0, "rna_Window_screen_update");
+  RNA_def_property_ui_text_set(prop, "Screen", "Active screen showing in the window");
+}
+
 static void rna_def_window_manager(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "WindowManager", "ID");
   RNA_def_struct_sdna(srna, "wmWindowManager");
+  RNA_def_struct_flag(srna, SF_ID);
   RNA_def_struct_ui_text_set(srna, "Window Manager",
                              "Window manager datablock defining open windows and other user "
                              "interface data");
-  PropertyRNA *prop = RNA_def_property(srna, "keyconfigs", PROP_COLLECTION, PROP_NONE);
+  PropertyRNA *prop = RNA_def_property(srna, "windows", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Window");
+  RNA_def_property_collection_sdna(prop, nullptr, "windows", nullptr);
+  RNA_def_property_ui_text_set(prop, "Windows", "Open windows");
+  prop = RNA_def_property(srna, "keyconfigs", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_struct_type(prop, "KeyConfig");
   RNA_def_property_collection_sdna(prop, nullptr, "keyconfigs", nullptr);
   RNA_def_property_ui_text_set(prop, "Key Configurations", "Registered key configurations");
@@ -204,6 +250,7 @@ void RNA_def_wm(QuorvixRNA *root)
 {
   rna_def_event(root);
   rna_def_operator(root);
+  rna_def_window(root);
   rna_def_window_manager(root);
 }
 

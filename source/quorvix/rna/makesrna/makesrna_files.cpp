@@ -38,6 +38,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_ui.cc", RNA_def_ui},
       {"rna_wm.cc", RNA_def_wm},
       {"rna_scene.cc", RNA_def_scene},
+      {"rna_screen.cc", RNA_def_screen},
   };
   return files;
 }
