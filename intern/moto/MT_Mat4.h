@@ -17,6 +17,16 @@ public:
   MT_Mat4(const MT_Mat4 &) = default;
   MT_Mat4 &operator=(const MT_Mat4 &) = default;
 
+  MT_Mat4(double a00, double a01, double a02, double a03, double a10, double a11, double a12,
+          double a13, double a20, double a21, double a22, double a23, double a30, double a31,
+          double a32, double a33)
+  {
+    m_el[0].setValue(a00, a01, a02, a03);
+    m_el[1].setValue(a10, a11, a12, a13);
+    m_el[2].setValue(a20, a21, a22, a23);
+    m_el[3].setValue(a30, a31, a32, a33);
+  }
+
   MT_Vector4 &operator[](int r) { return m_el[r]; }
   const MT_Vector4 &operator[](int r) const { return m_el[r]; }
 
@@ -30,6 +40,17 @@ public:
     }
   }
 
+  /* this = this * m. */
+  MT_Mat4 &operator*=(const MT_Mat4 &m);
+
+  /* Crout decomposition without row exchanges. A zero pivot leaves the matrix as it was
+   * rather than filling it with infinities. */
+  void invert();
+
 private:
   MT_Vector4 m_el[4];
 };
+
+MT_Mat4 operator*(const MT_Mat4 &a, const MT_Mat4 &b);
+/* Component r is row r dotted with v. */
+MT_Vector4 operator*(const MT_Mat4 &m, const MT_Vector4 &v);

@@ -5,6 +5,8 @@
 
 #include "MT_Vector4.h"
 
+#include <cmath>
+
 class MT_Quaternion : public MT_Vector4
 {
 public:
@@ -23,6 +25,9 @@ public:
     return *this;
   }
   double length2() const { return dot(*this); }
+  /* Spherical interpolation from this (t = 0) towards q (t = 1) on the shorter arc;
+   * nearly equal quaternions interpolate linearly. */
+  MT_Quaternion slerp(const MT_Quaternion &q, double t) const;
 };
 
 inline MT_Quaternion operator+(const MT_Quaternion &a, const MT_Quaternion &b)
@@ -40,4 +45,23 @@ inline MT_Quaternion operator*(const MT_Quaternion &a, double s)
 inline MT_Quaternion operator*(double s, const MT_Quaternion &a)
 {
   return a * s;
+}
+
+inline MT_Quaternion MT_Quaternion::slerp(const MT_Quaternion &q, double t) const
+{
+  double d = dot(q);
+  double sign = 1.0;
+  if (d < 0.0) {
+    d = -d;
+    sign = -1.0;
+  }
+  double s = 1.0, w1 = 1.0 - t, w2 = t;
+  if (1.0 - d > 0.0001) {
+    const double angle = std::acos(d);
+    s = 1.0 / std::sin(angle);
+    w1 = std::sin((1.0 - t) * angle);
+    w2 = std::sin(t * angle);
+  }
+  w2 *= sign;
+  return MT_Quaternion((*this * w1 + q * w2) * s);
 }

@@ -149,6 +149,8 @@ void creator_main(int argc, const char **argv)
   HOOK_SET(WM_module_hooks, node_types_register_all, QKE_node_system_init);
   HOOK_SET(WM_module_hooks, node_types_free, QKE_node_system_free);
   HOOK_SET(ED_screen_hooks, texture_node_trees_tag, QKE_node_texture_trees_tag);
+  HOOK_SET(ED_screen_hooks, compositor_time_tag,
+           [](Scene *scene) { QKE_node_tree_tag_time_dependent(scene->nodetree); });
   if (WM_module_hooks.node_types_register_all) {
     WM_module_hooks.node_types_register_all();
   }

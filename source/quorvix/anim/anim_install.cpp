@@ -375,6 +375,8 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_curve_hooks, nlameta_fit_children, QKE_nlameta_fit_children);
   HOOK_SET(RNA_anim_curve_hooks, nlastrip_ensure_control_curves, QKE_nlastrip_ensure_control_curves);
   HOOK_SET(RNA_anim_curve_hooks, nlastrip_make_name_unique, QKE_nlastrip_make_name_unique);
+  HOOK_SET(RNA_anim_curve_hooks, keyingset_append_path, QKE_keyingset_append_path);
+  HOOK_SET(RNA_anim_curve_hooks, keyingset_remove_path, QKE_keyingset_remove_path);
 
   QKE_curve_path_hooks_install();
   QKE_constraint_hooks_install();

@@ -18,7 +18,6 @@
 #include "pose_types.h"
 
 #include <cstring>
-#include <vector>
 
 static void mask_copy(const ModifierData *md, ModifierData *target)
 {
@@ -33,18 +32,27 @@ static void mask_relations(ModifierData *md, DagForest *forest, Scene *, Object 
                                     obNode, "Mask Modifier");
 }
 
-/* Per vertex: does it qualify (before inversion)? Empty: leave the mesh as it is. */
-static std::vector<char> mask_qualifying(MaskModifierData *mmd, Object *ob, DerivedMesh *dm)
+namespace
 {
-  const int numVerts = dm->vertCount(dm);
-  std::vector<char> groups_used;
-  const int numGroups = QVI_list_count(&ob->defbase);
+/* A guarded working array freed on every way out. */
+template<typename T> struct MaskArray {
+  T *data;
+  explicit MaskArray(size_t n, const char *tag) : data(MEM_calloc_array<T>(n > 0 ? n : 1, tag)) {}
+  ~MaskArray() { mod_free(data); }
+  MaskArray(const MaskArray &) = delete;
+  MaskArray &operator=(const MaskArray &) = delete;
+  T &operator[](size_t i) { return data[i]; }
+};
+} // namespace
+
+/* Marks in used the groups whose vertices qualify; false: leave the mesh as it is. */
+static bool mask_groups(MaskModifierData *mmd, Object *ob, int numGroups, char *used)
+{
   if (mmd->mode == 1) {
     Object *arm = mmd->ob_arm;
     if (!arm || !arm->pose) {
-      return {};
+      return false;
     }
-    groups_used.assign(size_t(numGroups), 0);
     bool any = false;
     for (bPoseChannel *pchan = static_cast<bPoseChannel *>(arm->pose->chanbase.first); pchan;
          pchan = pchan->next) {
@@ -53,37 +61,18 @@ static std::vector<char> mask_qualifying(MaskModifierData *mmd, Object *ob, Deri
       }
       const int group = QKE_defgroup_index_of_name(ob, pchan->name);
       if (group >= 0 && group < numGroups) {
-        groups_used[size_t(group)] = 1;
+        used[group] = 1;
         any = true;
       }
     }
-    if (!any) {
-      return {};
-    }
-  } else {
-    const int group = QKE_defgroup_index_of_name(ob, mmd->vgroup);
-    if (group < 0 || group >= numGroups) {
-      return {};
-    }
-    groups_used.assign(size_t(numGroups), 0);
-    groups_used[size_t(group)] = 1;
+    return any;
   }
-  const MDeformVert *dvert = static_cast<MDeformVert *>(dm->vertLayerArray(dm, CDMDeformVert));
-  if (!dvert) {
-    return {};
+  const int group = QKE_defgroup_index_of_name(ob, mmd->vgroup);
+  if (group < 0 || group >= numGroups) {
+    return false;
   }
-  /* Membership decides, whatever the weight. */
-  std::vector<char> keep(size_t(numVerts), 0);
-  for (int i = 0; i < numVerts; i++) {
-    for (int j = 0; j < dvert[i].totweight; j++) {
-      const int nr = dvert[i].dw[j].def_nr;
-      if (nr >= 0 && nr < numGroups && groups_used[size_t(nr)]) {
-        keep[size_t(i)] = 1;
-        break;
-      }
-    }
-  }
-  return keep;
+  used[group] = 1;
+  return true;
 }
 
 DerivedMesh *QKE_mask_build(MaskModifierData *mmd, Object *ob, DerivedMesh *dm)
@@ -92,49 +81,61 @@ DerivedMesh *QKE_mask_build(MaskModifierData *mmd, Object *ob, DerivedMesh *dm)
       !ob->defbase.first) {
     return dm;
   }
-  std::vector<char> keep = mask_qualifying(mmd, ob, dm);
-  if (keep.empty()) {
+  const int numGroups = QVI_list_count(&ob->defbase);
+  MaskArray<char> used(size_t(numGroups), mmd->mode == 1 ? "mask bone gh" : "mask vgroup gh");
+  if (!used.data || !mask_groups(mmd, ob, numGroups, used.data)) {
+    return dm;
+  }
+  const MDeformVert *dvert = static_cast<MDeformVert *>(dm->vertLayerArray(dm, CDMDeformVert));
+  if (!dvert) {
     return dm;
   }
   const bool invert = mmd->flag & 0x1;
   const int numVerts = dm->vertCount(dm);
   const int numEdges = dm->edgeCount(dm);
   const int numFaces = dm->faceCount(dm);
-  std::vector<int> vert_new(size_t(numVerts), -1);
+  MaskArray<int> vert_new(size_t(numVerts), mmd->mode == 1 ? "mask vert gh" : "mask vert2 bh");
+  MaskArray<int> vert_input(size_t(numVerts), "mask vert input");
+  MaskArray<int> edges_kept(size_t(numEdges), "mask ed2 gh");
+  MaskArray<int> faces_kept(size_t(numFaces), "mask fa2 gh");
+  if (!vert_new.data || !vert_input.data || !edges_kept.data || !faces_kept.data) {
+    QKE_modifier_set_error(&mmd->modifier, "Out of memory for the result, input kept");
+    return dm;
+  }
   int verts = 0;
   for (int i = 0; i < numVerts; i++) {
-    if (bool(keep[size_t(i)]) != invert) {
+    /* Membership decides, whatever the weight. */
+    bool member = false;
+    for (int j = 0; j < dvert[i].totweight && !member; j++) {
+      const int nr = dvert[i].dw[j].def_nr;
+      member = nr >= 0 && nr < numGroups && used[size_t(nr)];
+    }
+    vert_new[size_t(i)] = -1;
+    if (member != invert) {
+      vert_input[size_t(verts)] = i;
       vert_new[size_t(i)] = verts++;
     }
   }
   auto kept = [&](unsigned int v) { return v < unsigned(numVerts) && vert_new[v] >= 0; };
-  std::vector<int> edges_kept;
+  int edges = 0;
   for (int i = 0; i < numEdges; i++) {
     MEdge me;
     dm->copyEdge(dm, i, &me);
     if (kept(me.v1) && kept(me.v2)) {
-      edges_kept.push_back(i);
+      edges_kept[size_t(edges++)] = i;
     }
   }
-  std::vector<int> faces_kept;
+  int faces = 0;
   for (int i = 0; i < numFaces; i++) {
     MFace mf;
     dm->copyFace(dm, i, &mf);
     if (kept(mf.v1) && kept(mf.v2) && kept(mf.v3) && (mf.v4 == 0 || kept(mf.v4))) {
-      faces_kept.push_back(i);
+      faces_kept[size_t(faces++)] = i;
     }
   }
-  std::vector<int> vert_input;
-  vert_input.reserve(size_t(verts));
-  for (int i = 0; i < numVerts; i++) {
-    if (vert_new[size_t(i)] >= 0) {
-      vert_input.push_back(i);
-    }
-  }
-  DerivedMesh *result = mod_result_subset(&mmd->modifier, dm, vert_input.data(), verts,
-                                          vert_new.data(), edges_kept.data(),
-                                          int(edges_kept.size()), faces_kept.data(),
-                                          int(faces_kept.size()));
+  DerivedMesh *result = mod_result_subset(&mmd->modifier, dm, vert_input.data, verts,
+                                          vert_new.data, edges_kept.data, edges, faces_kept.data,
+                                          faces);
   return result ? result : dm;
 }
 

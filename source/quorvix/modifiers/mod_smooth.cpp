@@ -10,6 +10,7 @@
 #include "meshdata_types.h"
 #include "modifier_types.h"
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -38,6 +39,67 @@ static int smooth_disabled(ModifierData *md, int)
   return smd->fac == 0.0f || !(smd->flag & (2 | 4 | 8));
 }
 
+/* Each vertex's edge neighbours (at most 255, the first in edge order) as runs: offsets[v] ..
+ * offsets[v + 1] of adjacent. Walking a vertex's run adds its midpoints in the order the edges
+ * would, so the sums are the same as an edge sweep, but the reads stay near the vertex. */
+struct SmoothAdjacency {
+  int *offsets = nullptr;
+  int *adjacent = nullptr;
+
+  bool build(const MEdge *medges, int numEdges, int count, unsigned char *degree)
+  {
+    offsets = static_cast<int *>(
+        MEM_alloc_block_zeroed(sizeof(int) * size_t(count + 1), "smoothmodifier_offsets"));
+    if (!offsets) {
+      return false;
+    }
+    for (int i = 0; i < numEdges; i++) {
+      const unsigned int a = medges[i].v1, b = medges[i].v2;
+      if (a >= unsigned(count) || b >= unsigned(count)) {
+        continue;
+      }
+      for (unsigned int v : {a, b}) {
+        if (degree[v] < 255) {
+          degree[v]++;
+        }
+      }
+    }
+    int64_t total = 0;
+    for (int v = 0; v < count; v++) {
+      offsets[v] = int(total);
+      total += degree[v];
+    }
+    offsets[count] = int(total);
+    adjacent = static_cast<int *>(
+        MEM_alloc_block(sizeof(int) * size_t(total > 0 ? total : 1), "smoothmodifier_adj"));
+    if (!adjacent) {
+      return false;
+    }
+    /* The degrees count down again while the runs fill. */
+    for (int i = 0; i < numEdges; i++) {
+      const unsigned int a = medges[i].v1, b = medges[i].v2;
+      if (a >= unsigned(count) || b >= unsigned(count)) {
+        continue;
+      }
+      const unsigned int ends[2][2] = {{a, b}, {b, a}};
+      for (const auto &end : ends) {
+        const unsigned int v = end[0];
+        const int filled = offsets[v + 1] - offsets[v] - degree[v];
+        if (degree[v] > 0 && filled < 255) {
+          adjacent[offsets[v] + filled] = int(end[1]);
+          degree[v]--;
+        }
+      }
+    }
+    return true;
+  }
+  ~SmoothAdjacency()
+  {
+    mod_free(offsets);
+    mod_free(adjacent);
+  }
+};
+
 void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
                        float (*positions)[3], int count)
 {
@@ -48,13 +110,13 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
       MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(count), "smoothmodifier_f"));
   unsigned char *uctmp = static_cast<unsigned char *>(
       MEM_alloc_block_zeroed(size_t(count), "smoothmodifier_uc"));
-  if (!sums || !uctmp) {
+  SmoothAdjacency adjacency;
+  if (!sums || !uctmp ||
+      !adjacency.build(dm->edgeArray(dm), dm->edgeCount(dm), count, uctmp)) {
     mod_free(sums);
     mod_free(uctmp);
     return;
   }
-  const MEdge *medges = dm->edgeArray(dm);
-  const int numEdges = dm->edgeCount(dm);
   const int group = ob ? QKE_defgroup_index_of_name(ob, smd->defgrp_name) : -1;
   const MDeformVert *dvert =
       group >= 0 ? static_cast<const MDeformVert *>(dm->vertLayerArray(dm, CDMDeformVert)) :
@@ -62,30 +124,29 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
   const int dm_verts = dm->vertCount(dm);
   const float fac = smd->fac;
   const float facm = 1.0f - fac;
-  bool axis[3] = {bool(smd->flag & 2), bool(smd->flag & 4), bool(smd->flag & 8)};
+  const bool axis[3] = {bool(smd->flag & 2), bool(smd->flag & 4), bool(smd->flag & 8)};
+  const int *offsets = adjacency.offsets;
+  const int *adjacent = adjacency.adjacent;
 
   for (int pass = 0; pass < smd->repeat; pass++) {
-    for (int i = 0; i < numEdges; i++) {
-      const unsigned int a = medges[i].v1, b = medges[i].v2;
-      if (a >= unsigned(count) || b >= unsigned(count)) {
-        continue;
+    /* Every sum is taken before any vertex moves. */
+    for (int v = 0; v < count; v++) {
+      float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+      const float *p = positions[v];
+      for (int j = offsets[v]; j < offsets[v + 1]; j++) {
+        const float *q = positions[adjacent[j]];
+        sx += (q[0] + p[0]) * 0.5f;
+        sy += (q[1] + p[1]) * 0.5f;
+        sz += (q[2] + p[2]) * 0.5f;
       }
-      float mid[3];
-      for (int k = 0; k < 3; k++) {
-        mid[k] = (positions[a][k] + positions[b][k]) * 0.5f;
-      }
-      for (unsigned int v : {a, b}) {
-        if (uctmp[v] < 255) {
-          uctmp[v]++;
-          for (int k = 0; k < 3; k++) {
-            sums[v][k] += mid[k];
-          }
-        }
-      }
+      sums[v][0] = sx;
+      sums[v][1] = sy;
+      sums[v][2] = sz;
     }
     if (!dvert) {
       for (int i = 0; i < count; i++) {
-        const float f = uctmp[i] ? fac / float(uctmp[i]) : 0.0f;
+        const int n = offsets[i + 1] - offsets[i];
+        const float f = n ? fac / float(n) : 0.0f;
         for (int k = 0; k < 3; k++) {
           if (axis[k]) {
             positions[i][k] = f * sums[i][k] + facm * positions[i][k];
@@ -94,18 +155,13 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
       }
     } else {
       for (int i = 0; i < count && i < dm_verts; i++) {
-        const MDeformWeight *dw = nullptr;
-        for (int j = 0; j < dvert[i].totweight; j++) {
-          if (dvert[i].dw[j].def_nr == group) {
-            dw = &dvert[i].dw[j];
-            break;
-          }
-        }
-        if (!dw) {
+        float w;
+        if (!mod_vertex_group_weight(&dvert[i], group, &w)) {
           continue;
         }
-        const float g = fac * dw->weight;
-        const float f = uctmp[i] ? g / float(uctmp[i]) : 0.0f;
+        const int n = offsets[i + 1] - offsets[i];
+        const float g = fac * w;
+        const float f = n ? g / float(n) : 0.0f;
         for (int k = 0; k < 3; k++) {
           if (axis[k]) {
             positions[i][k] = f * sums[i][k] + (1.0f - g) * positions[i][k];
@@ -113,8 +169,6 @@ void smoothModifier_do(SmoothModifierData *smd, Object *ob, DerivedMesh *dm,
         }
       }
     }
-    memset(sums, 0, sizeof(float[3]) * size_t(count));
-    memset(uctmp, 0, size_t(count));
   }
   mod_free(sums);
   mod_free(uctmp);

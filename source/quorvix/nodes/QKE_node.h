@@ -200,7 +200,17 @@ void QKE_node_texture_trees_tag(Main *main);
 /* The tree an "Output" node belongs to, known to its init and copy callbacks. */
 extern thread_local bNodeTree *QKE_node_tex_current_tree;
 
-/* --- Compositing records ---------------------------------------------------------------- */
+/* --- Compositing ----------------------------------------------------------------------- */
+
+struct RenderData;
+
+/* Runs the tagged nodes of a compositing tree on a worker pool (render settings' thread count);
+ * results stay cached in the output sockets. Main thread; null tree: nothing. */
+void QKE_node_tree_composite_execute(bNodeTree *ntree, RenderData *rd, int do_preview);
+/* Tags the nodes whose output changes with time; 1 when any was tagged. */
+int QKE_node_tree_tag_time_dependent(bNodeTree *ntree);
+/* In every scene's compositing tree tags the nodes reading curscene and every Composite node. */
+void QKE_node_tree_tag_render(Scene *curscene);
 
 void QKE_node_composite_register_types(ListBase *list);
 

@@ -2,9 +2,12 @@
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
 #include "QKE_object_eval_hooks.h"
+#include "QKE_object_hooks.h"
 #include "QKE_ptcache.h"
 #include "QVI_listbase.h"
 
+#include "modifier_types.h"
+#include "particle_types.h"
 #include "physics_types.h"
 
 static void physics_ptcache_foreach(Object *ob, Scene *scene, int max_dupli_depth,
@@ -23,5 +26,13 @@ static void physics_ptcache_foreach(Object *ob, Scene *scene, int max_dupli_dept
 void QKE_physics_hooks_install(void)
 {
   HOOK_SET(QKE_object_eval_hooks, ptcache_foreach, physics_ptcache_foreach);
+  HOOK_SET(QKE_object_hooks, particle_modifier_system, [](ModifierData *md) -> ParticleSystem ** {
+    if (!md || md->type != MODIFIER_TYPE_PARTICLE_SYSTEM) {
+      return nullptr;
+    }
+    return &reinterpret_cast<ParticleSystemModifierData *>(md)->psys;
+  });
+  HOOK_SET(QKE_object_hooks, particlesystem_settings,
+           [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
 }

@@ -128,8 +128,7 @@ int QKE_ptcache_file_name(PTCacheID *pid, char *out, int frame, bool with_folder
   if (!pid->cache) {
     return 0;
   }
-  if (!ptcache_document_saved() && !(pid->cache->flag & PTCACHE_EXTERNAL) &&
-      !(pid->owner && pid->owner->id.lib)) {
+  if (!ptcache_document_saved() && !(pid->cache->flag & PTCACHE_EXTERNAL)) {
     return 0;
   }
   char folder[PTCACHE_PATH_MAX] = "";

@@ -308,6 +308,7 @@ void QVO_register_datablock_types(void)
   qvo_register_screen_io();
   qvo_register_sound_io();
   qvo_register_metaball_io();
+  qvo_register_armature_io();
   qvo_register_gpencil_io();
   qvo_register_nodetree_io();
   qvo_register_library_io();

@@ -60,6 +60,7 @@ void qvo_register_scene_io(void);    /* "SC" */
 void qvo_register_screen_io(void);   /* "WM", "SR" */
 void qvo_register_sound_io(void);    /* "SO" */
 void qvo_register_metaball_io(void); /* "MB" */
+void qvo_register_armature_io(void); /* "AR" */
 void qvo_register_gpencil_io(void);  /* "GD" */
 void qvo_register_nodetree_io(void); /* "NT" */
 /* Relinks a grease-pencil record's layers, frames and strokes: a data block's, or one that an

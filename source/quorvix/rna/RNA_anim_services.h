@@ -7,6 +7,8 @@ struct ChannelDriver;
 struct DriverVar;
 struct FCurve;
 struct FModifier;
+struct KS_Path;
+struct KeyingSet;
 struct NlaStrip;
 struct PointerRNA;
 struct ID;
@@ -46,6 +48,11 @@ struct RNA_AnimCurveHooks {
   void (*nlastrip_ensure_control_curves)(NlaStrip *strip);
   /* The default name for an empty one, then unique among the strips of adt's tracks. */
   void (*nlastrip_make_name_unique)(AnimData *adt, NlaStrip *strip);
+  /* Null (with a console message) without a path or block, or for a path the set has. */
+  KS_Path *(*keyingset_append_path)(KeyingSet *ks, ID *id, const char *group_name,
+                                    const char *rna_path, int array_index, short flag,
+                                    short groupmode);
+  void (*keyingset_remove_path)(KeyingSet *ks, KS_Path *ksp);
 };
 
 extern RNA_AnimCurveHooks RNA_anim_curve_hooks;

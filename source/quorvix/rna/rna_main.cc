@@ -203,10 +203,11 @@ static bAction *rna_Main_actions_new(void * /*main*/, const char *name)
   }
   return act;
 }
-static void *rna_Main_armatures_new(void * /*main*/, const char *name)
+static bArmature *rna_Main_armatures_new(void * /*main*/, const char *name)
 {
   return QKE_object_hooks.armature_create
-             ? rna_main_unused(QKE_object_hooks.armature_create(name))
+             ? reinterpret_cast<bArmature *>(
+                   rna_main_unused(QKE_object_hooks.armature_create(name)))
              : nullptr;
 }
 static Brush *rna_Main_brushes_new(void * /*main*/, const char *name)

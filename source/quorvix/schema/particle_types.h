@@ -479,6 +479,11 @@ static_assert(sizeof(ParticleSettings) % 8 == 0,
 #define PART_ROT_VEL 2
 #define PART_AVE_SPIN 1
 
+/* ParticleSettings.distr */
+#define PART_DISTR_JIT 0
+#define PART_DISTR_RAND 1
+#define PART_DISTR_GRID 2
+
 /* ParticleSettings.from */
 #define PART_FROM_VERT 0
 #define PART_FROM_FACE 1

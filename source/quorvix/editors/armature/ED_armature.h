@@ -76,6 +76,16 @@ void ED_pose_channels_select_all(Object *ob, int mode);
 void ED_armature_bone_rename(bArmature *arm, const char *oldname, const char *newname);
 void armature_bone_unique_name(bArmature *arm, char name[32]);
 
+/* ---- Armature objects ---- */
+
+/* Joins the selected editable armatures into the active one; an operator result. */
+int ED_armature_join(bContext *C);
+/* Every bone by mat; radii and envelope distances by its mean scale. */
+void ED_armature_apply_object_matrix(Object *ob, const float mat[4][4]);
+/* Moves the bones so the centre (mode 2: the cursor, else the middle of the bones' box) becomes
+ * the origin; modes 1 and 2 move the object to keep the bones in place. */
+void ED_armature_origin_set(Scene *scene, View3D *v3d, Object *ob, int mode);
+
 /* ---- Pose ---- */
 
 /* Frees the program-wide pose copy buffer (at exit). */
@@ -86,3 +96,6 @@ void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 /* Start-up: operator types, macros, keymaps and the hook slots this module fills. */
 void ED_armature_hooks_install(void);
 void ED_armature_operatortypes_register(void);
+void ED_armature_operator_macros_define(void);
+struct wmKeyConfig;
+void ED_armature_keymaps_define(wmKeyConfig *keyconf);

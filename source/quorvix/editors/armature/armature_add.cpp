@@ -327,6 +327,7 @@ int duplicate_exec(bContext *C, wmOperator *)
   }
   ListBase selected = CTX_get_collection(C, "selected_bones");
   const bool any = selected.first != nullptr;
+
   QVI_list_free_links(&selected);
   if (!any) {
     return OPERATOR_CANCELLED;

@@ -3,6 +3,11 @@
 
 #include "ED_armature.h"
 
+#include "QKE_context.h"
+#include "QVI_listbase.h"
+
+#include <vector>
+
 struct bPose;
 struct bPoseChannel;
 struct wmOperatorType;
@@ -62,8 +67,21 @@ void pose_clear_loc(bPoseChannel *pchan);
 void pose_clear_rot(bPoseChannel *pchan);
 void pose_clear_scale(bPoseChannel *pchan);
 
+/* The data of a context collection member (edit bones, pose channels, bases). */
+template <typename T> std::vector<T *> armature_context_items(bContext *C, const char *member)
+{
+  std::vector<T *> out;
+  ListBase list = CTX_get_collection(C, member);
+  for (auto *item = static_cast<ContextCollectionItem *>(list.first); item; item = item->next) {
+    out.push_back(static_cast<T *>(item->ptr.data));
+  }
+  QVI_list_free_links(&list);
+  return out;
+}
+
 /* Operator types of each file. */
 void POSE_OT_armature_apply(wmOperatorType *ot);
+void ARMATURE_OT_separate(wmOperatorType *ot);
 void POSE_OT_visual_transform_apply(wmOperatorType *ot);
 void POSE_OT_loc_clear(wmOperatorType *ot);
 void POSE_OT_rot_clear(wmOperatorType *ot);

@@ -371,24 +371,13 @@ bool poll_pose_view3d(bContext *C)
   return ED_poll_view3d_active(C) && ED_poll_posemode(C);
 }
 
-template <typename T> std::vector<T *> context_items(bContext *C, const char *member)
-{
-  std::vector<T *> out;
-  ListBase list = CTX_get_collection(C, member);
-  for (auto *item = static_cast<ContextCollectionItem *>(list.first); item; item = item->next) {
-    out.push_back(static_cast<T *>(item->ptr.data));
-  }
-  QVI_list_free_links(&list);
-  return out;
-}
-
 int edit_select_all_exec(bContext *C, wmOperator *op)
 {
   int action = RNA_enum_get(op->ptr, "action");
   if (action == SEL_TOGGLE) {
-    action = context_items<EditBone>(C, "selected_bones").empty() ? SEL_SELECT : SEL_DESELECT;
+    action = armature_context_items<EditBone>(C, "selected_bones").empty() ? SEL_SELECT : SEL_DESELECT;
   }
-  for (EditBone *eb : context_items<EditBone>(C, "visible_bones")) {
+  for (EditBone *eb : armature_context_items<EditBone>(C, "visible_bones")) {
     if (eb->flag & BONE_UNSELECTABLE) {
       continue;
     }
@@ -411,14 +400,14 @@ int pose_select_all_exec(bContext *C, wmOperator *op)
 {
   int action = RNA_enum_get(op->ptr, "action");
   if (action == SEL_TOGGLE) {
-    const auto selected = context_items<bPoseChannel>(C, "selected_pose_bones");
+    const auto selected = armature_context_items<bPoseChannel>(C, "selected_pose_bones");
     bPoseChannel *active = CTX_get_active_pose_bone(C);
     const bool deselect = selected.size() > 1 ||
                           (selected.size() == 1 && active && active->bone &&
                            (active->bone->flag & BONE_SELECTED));
     action = deselect ? SEL_DESELECT : SEL_SELECT;
   }
-  for (bPoseChannel *pchan : context_items<bPoseChannel>(C, "visible_pose_bones")) {
+  for (bPoseChannel *pchan : armature_context_items<bPoseChannel>(C, "visible_pose_bones")) {
     Bone *bone = pchan->bone;
     const bool selectable = !(bone->flag & BONE_UNSELECTABLE);
     switch (action) {
@@ -445,7 +434,7 @@ int pose_select_all_exec(bContext *C, wmOperator *op)
 
 int edit_select_inverse_exec(bContext *C, wmOperator *)
 {
-  for (EditBone *eb : context_items<EditBone>(C, "visible_bones")) {
+  for (EditBone *eb : armature_context_items<EditBone>(C, "visible_bones")) {
     if (!(eb->flag & BONE_UNSELECTABLE)) {
       eb->flag ^= BONE_SEL_ALL;
     }
@@ -456,7 +445,7 @@ int edit_select_inverse_exec(bContext *C, wmOperator *)
 
 int pose_select_inverse_exec(bContext *C, wmOperator *)
 {
-  for (bPoseChannel *pchan : context_items<bPoseChannel>(C, "visible_pose_bones")) {
+  for (bPoseChannel *pchan : armature_context_items<bPoseChannel>(C, "visible_pose_bones")) {
     if (!(pchan->bone->flag & BONE_UNSELECTABLE)) {
       pchan->bone->flag ^= BONE_SEL_ALL;
     }
@@ -523,7 +512,7 @@ int pose_select_hierarchy_exec(bContext *C, wmOperator *op)
   const bool child = RNA_enum_get(op->ptr, "direction") == 1;
   const bool extend = RNA_boolean_get(op->ptr, "extend");
   bool changed = false;
-  for (bPoseChannel *pchan : context_items<bPoseChannel>(C, "visible_pose_bones")) {
+  for (bPoseChannel *pchan : armature_context_items<bPoseChannel>(C, "visible_pose_bones")) {
     Bone *bone = pchan->bone;
     if (bone != arm->act_bone || (bone->flag & BONE_UNSELECTABLE)) {
       continue;
@@ -713,7 +702,7 @@ int pose_select_constraint_target_exec(bContext *C, wmOperator *)
     return OPERATOR_CANCELLED;
   }
   TargetSelect ts = {ob, false};
-  for (bPoseChannel *pchan : context_items<bPoseChannel>(C, "visible_pose_bones")) {
+  for (bPoseChannel *pchan : armature_context_items<bPoseChannel>(C, "visible_pose_bones")) {
     if ((pchan->bone->flag & BONE_SELECTED) || pchan->bone == arm->act_bone) {
       QKE_constraint_list_foreach_target(&pchan->constraints, select_target_bone, &ts, 0);
     }
@@ -734,7 +723,7 @@ int pose_select_grouped_exec(bContext *C, wmOperator *op)
   }
   const bool extend = RNA_boolean_get(op->ptr, "extend");
   const bool by_group = RNA_enum_get(op->ptr, "type") == 1;
-  const auto visible = context_items<bPoseChannel>(C, "visible_pose_bones");
+  const auto visible = armature_context_items<bPoseChannel>(C, "visible_pose_bones");
   bool changed = false;
   if (by_group) {
     const int groups = QVI_list_count(&ob->pose->agroups);

@@ -60,17 +60,6 @@ bArmature *edit_armature(bContext *C, Object **r_obedit)
   return (arm && arm->edbo) ? arm : nullptr;
 }
 
-template <typename T> std::vector<T *> context_items(bContext *C, const char *member)
-{
-  std::vector<T *> out;
-  ListBase list = CTX_get_collection(C, member);
-  for (auto *item = static_cast<ContextCollectionItem *>(list.first); item; item = item->next) {
-    out.push_back(static_cast<T *>(item->ptr.data));
-  }
-  QVI_list_free_links(&list);
-  return out;
-}
-
 bool shown(const bArmature *arm, const EditBone *eb)
 {
   return ED_armature_editbone_visible(arm, eb) != 0;
@@ -104,7 +93,7 @@ int delete_exec(bContext *C, wmOperator *)
 {
   Object *obedit = nullptr;
   bArmature *arm = edit_armature(C, &obedit);
-  if (!arm || context_items<EditBone>(C, "selected_bones").empty()) {
+  if (!arm || armature_context_items<EditBone>(C, "selected_bones").empty()) {
     return OPERATOR_CANCELLED;
   }
   ListBase *edbo = arm->edbo;
@@ -413,7 +402,7 @@ int parent_set_exec(bContext *C, wmOperator *op)
       partner = m;
     }
   }
-  const auto selected = context_items<EditBone>(C, "selected_editable_bones");
+  const auto selected = armature_context_items<EditBone>(C, "selected_editable_bones");
   if (selected.size() > 1) {
     for (EditBone *eb : selected) {
       if (eb == act || eb == partner) {
@@ -445,7 +434,7 @@ int parent_clear_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   const bool clear = RNA_enum_get(op->ptr, "type") == 1;
-  for (EditBone *eb : context_items<EditBone>(C, "selected_editable_bones")) {
+  for (EditBone *eb : armature_context_items<EditBone>(C, "selected_editable_bones")) {
     if (eb->parent) {
       eb->parent->flag &= ~BONE_TIPSEL;
     }
@@ -508,7 +497,7 @@ int align_exec(bContext *C, wmOperator *op)
       partner = m;
     }
   }
-  const auto selected = context_items<EditBone>(C, "selected_editable_bones");
+  const auto selected = armature_context_items<EditBone>(C, "selected_editable_bones");
   if (selected.size() > 1) {
     for (EditBone *eb : selected) {
       if (eb != act && eb != partner) {
@@ -551,7 +540,7 @@ int calculate_roll_exec(bContext *C, wmOperator *op)
     QVI_m3_invert(inv3, obmat3);
     QVI_m3_transform_v3(inv3, cursor);
   }
-  for (EditBone *eb : context_items<EditBone>(C, "selected_editable_bones")) {
+  for (EditBone *eb : armature_context_items<EditBone>(C, "selected_editable_bones")) {
     float delta[3];
     QVI_v3_sub(delta, eb->tail, eb->head);
     if (type == 0) {
@@ -611,14 +600,14 @@ int flags_set_run(bContext *C, wmOperator *op, bool pose)
   Object *ob = pose ? CTX_get_active_object(C) : CTX_get_edit_object(C);
   if (bit != 0) {
     if (pose) {
-      for (bPoseChannel *pchan : context_items<bPoseChannel>(C, "selected_pose_bones")) {
+      for (bPoseChannel *pchan : armature_context_items<bPoseChannel>(C, "selected_pose_bones")) {
         if (pchan->bone) {
           pchan->bone->flag = armature_flag_apply(pchan->bone->flag, bit, mode);
         }
       }
     }
     else {
-      for (EditBone *eb : context_items<EditBone>(C, "selected_bones")) {
+      for (EditBone *eb : armature_context_items<EditBone>(C, "selected_bones")) {
         eb->flag = armature_flag_apply(eb->flag, bit, mode);
       }
     }

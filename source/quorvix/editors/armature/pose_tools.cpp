@@ -63,13 +63,7 @@ bool poll_pose(bContext *C)
 
 std::vector<bPoseChannel *> selected_channels(bContext *C)
 {
-  std::vector<bPoseChannel *> out;
-  ListBase list = CTX_get_collection(C, "selected_pose_bones");
-  for (auto *item = static_cast<ContextCollectionItem *>(list.first); item; item = item->next) {
-    out.push_back(static_cast<bPoseChannel *>(item->ptr.data));
-  }
-  QVI_list_free_links(&list);
-  return out;
+  return armature_context_items<bPoseChannel>(C, "selected_pose_bones");
 }
 
 float scene_frame(Scene *scene)

@@ -410,6 +410,7 @@ void object_edit_undo_push(bContext *C, WM_EditUndoKind kind, const char *name)
     case WM_EDIT_UNDO_TEXT: ED_text_undo_push(C, name); break;
     case WM_EDIT_UNDO_METABALL: ED_metaball_undo_push(C, name); break;
     case WM_EDIT_UNDO_LATTICE: ED_lattice_undo_push(C, name); break;
+    case WM_EDIT_UNDO_ARMATURE: ED_armature_undo_push(C, name); break;
     default:
       if (mesh_edit_undo_push) {
         mesh_edit_undo_push(C, kind, name);

@@ -43,7 +43,7 @@ ED_ScreenHooks ED_screen_hooks = {};
 HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks, "editors/screen")
   HOOK_WAITS(file_browser_exit, HOOK_SUB_FILE_EDITORS)
   HOOK_SLOT(frame_changed)
-  HOOK_WAITS(compositor_time_tag, HOOK_SUB_NODES)
+  HOOK_SLOT(compositor_time_tag)
   HOOK_SLOT(texture_node_trees_tag)
   HOOK_WAITS(image_textures_frame_update, HOOK_SUB_IMAGE_EDITORS)
   HOOK_WAITS(keyframe_column_find, HOOK_SUB_ANIM_EDITORS)

@@ -408,6 +408,24 @@ TEST_F(SmoothTest, GroupWeightsTheFactor)
   release(dm);
 }
 
+TEST_F(SmoothTest, AHubTakesItsFirst255EdgesOnly)
+{
+  /* Vertex 0 joined to 300 vertices at x = 1 .. 300, in that edge order. */
+  std::vector<Co> cos = {{0, 0, 0}};
+  std::vector<std::array<int, 2>> edges;
+  for (int i = 1; i <= 300; i++) {
+    cos.push_back({float(i), 0, 0});
+    edges.push_back({i % 2 ? 0 : i, i % 2 ? i : 0}); /* either end first */
+  }
+  DerivedMesh *dm = make_dm(cos, {}, edges);
+  smd_->fac = 1.0f;
+  deform(&smd_->modifier, dm, cos);
+  /* The mean of the midpoints i / 2 for i = 1 .. 255. */
+  EXPECT_FLOAT_EQ(cos[0][0], 64.0f);
+  EXPECT_FLOAT_EQ(cos[300][0], 150.0f); /* its one midpoint */
+  release(dm);
+}
+
 TEST_F(SmoothTest, InactiveWithoutFactorOrAxes)
 {
   const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SMOOTH);

@@ -36,6 +36,16 @@ TEST_F(ModifierRelations, LabelsAndBits)
       {MODIFIER_TYPE_WAVE, offsetof(WaveModifierData, map_object), nullptr, 0x8, "Wave Modifer"},
       {MODIFIER_TYPE_MESHDEFORM, offsetof(MeshDeformModifierData, object), nullptr, 0x3c,
        "Mesh Deform Modifier"},
+      {MODIFIER_TYPE_ARMATURE, offsetof(ArmatureModifierData, object), nullptr, 0x28,
+       "Armature Modifier"},
+      {MODIFIER_TYPE_BOOLEAN, offsetof(BooleanModifierData, object), nullptr, 0x28,
+       "Boolean Modifier"},
+      {MODIFIER_TYPE_SHRINKWRAP, offsetof(ShrinkwrapModifierData, target), nullptr, 0x28,
+       "Shrinkwrap Modifier"},
+      {MODIFIER_TYPE_SHRINKWRAP, offsetof(ShrinkwrapModifierData, auxTarget), nullptr, 0x28,
+       "Shrinkwrap Modifier"},
+      {MODIFIER_TYPE_UVPROJECT, offsetof(UVProjectModifierData, projectors), nullptr, 0x28,
+       "UV Project Modifier"},
   };
   for (const Case &c : cases) {
     ModifierData *md = QKE_modifier_create(c.type);
@@ -61,6 +71,22 @@ TEST_F(ModifierRelations, LabelsAndBits)
     memset(reinterpret_cast<char *>(md) + c.object_offset, 0, sizeof(other_ptr));
     QKE_modifier_destroy(md);
   }
+}
+
+TEST_F(ModifierRelations, ShrinkwrapLayersFollowItsSettings)
+{
+  ShrinkwrapModifierData *smd = create<ShrinkwrapModifierData>(MODIFIER_TYPE_SHRINKWRAP);
+  const ModifierTypeRecord *mti = QKE_modifier_typeinfo_get(MODIFIER_TYPE_SHRINKWRAP);
+  EXPECT_EQ(smd->shrinkOpts, 1);
+  EXPECT_EQ(mti->requiredLayers(&ob_, &smd->modifier), CustomDataMask(0));
+  smd->shrinkType = 1;
+  EXPECT_EQ(mti->requiredLayers(&ob_, &smd->modifier), CD_MASK_OF(CDMVert));
+  smd->projAxis = 1;
+  QVI_str_copy_bounded(smd->vgroup_name, "G", sizeof(smd->vgroup_name));
+  EXPECT_EQ(mti->requiredLayers(&ob_, &smd->modifier), CD_MASK_OF(CDMDeformVert));
+  /* Without a target nothing is wrapped. */
+  EXPECT_TRUE(mti->isDisabled(&smd->modifier, 0));
+  QKE_modifier_destroy(&smd->modifier);
 }
 
 } // namespace

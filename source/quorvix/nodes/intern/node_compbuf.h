@@ -97,3 +97,15 @@ void compbuf_sample_bilinear(const CompBuf *buf, float u, float v, float *out);
 void compbuf_sample_bilinear_channel(const CompBuf *buf, float u, float v, int channel,
                                      float *out);
 CompBuf *compbuf_downscale_box(const CompBuf *buf, int factor);
+
+/* --- Filters --------------------------------------------------------------------------- */
+
+/* Blurs float channel of every pixel in place with a recursive Gaussian of sigma pixels;
+ * directions bit 1 rows, bit 2 columns (other values: both). sigma below 0.5: nothing. */
+void IIR_gauss(CompBuf *buf, float sigma, int channel, int directions);
+/* The filter's q for sigma. */
+double IIR_gauss_q(float sigma);
+/* Convolves the colour channels of the RGBA image with the RGBA kernel's colour channels
+ * (normalised in place; a channel summing to 0 is used as it is) into dst, an RGBA buffer of
+ * the image's size (may be the image); dst's alpha becomes 0. Other arguments: nothing. */
+void convolve_fast(CompBuf *dst, CompBuf *image, CompBuf *kernel);

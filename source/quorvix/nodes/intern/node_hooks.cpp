@@ -9,6 +9,7 @@
 #include "QKE_session.h"
 #include "QKE_texture_hooks.h"
 #include "QVI_listbase.h"
+#include "RE_hooks.h"
 #include "RE_texture.h"
 #include "RNA_services.h"
 #include "node_intern.h"
@@ -72,6 +73,8 @@ static ID *node_group_copy_as_id(ID *id)
 
 void QKE_node_hooks_install(void)
 {
+  HOOK_SET(RE_node_hooks, tag_render_layers, QKE_node_tree_tag_render);
+  HOOK_SET(RE_node_hooks, composite_execute, QKE_node_tree_composite_execute);
   HOOK_SET(QKE_texture_hooks, node_get_active_id, QKE_node_get_active_id);
   HOOK_SET(QKE_texture_hooks, node_id_pointer, [](bNode *node) { return &node->id; });
 

@@ -18,8 +18,8 @@ HOOK_TABLE_BEGIN(RE_ExrHooks, RE_exr_hooks, "render")
 HOOK_TABLE_END(RE_exr_hooks)
 RE_NodeHooks RE_node_hooks = {};
 HOOK_TABLE_BEGIN(RE_NodeHooks, RE_node_hooks, "render")
-  HOOK_WAITS(tag_render_layers, HOOK_SUB_NODES)
-  HOOK_WAITS(composite_execute, HOOK_SUB_NODES)
+  HOOK_SLOT(tag_render_layers)
+  HOOK_SLOT(composite_execute)
 HOOK_TABLE_END(RE_node_hooks)
 RE_FrameHooks RE_frame_hooks = {};
 HOOK_TABLE_BEGIN(RE_FrameHooks, RE_frame_hooks, "render")

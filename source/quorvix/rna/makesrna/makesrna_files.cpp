@@ -35,6 +35,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_action.cc", RNA_def_action},
       {"rna_fmodifier.cc", RNA_def_fmodifier},
       {"rna_animdata.cc", RNA_def_animdata},
+      {"rna_keyingset.cc", RNA_def_keyingset},
+      {"rna_armature.cc", RNA_def_armature},
       {"rna_ui.cc", RNA_def_ui},
       {"rna_wm.cc", RNA_def_wm},
       {"rna_scene.cc", RNA_def_scene},

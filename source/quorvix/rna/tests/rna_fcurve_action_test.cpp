@@ -6,6 +6,9 @@
 #include "RNA_services.h"
 
 #include "QKE_action.h"
+#include "QKE_animsys.h"
+#include "QKE_armature.h"
+#include "QKE_editbone.h"
 #include "QKE_fcurve.h"
 #include "QKE_nla_strips.h"
 #include "QKE_global.h"
@@ -16,6 +19,8 @@
 #include "MEM_guardedalloc.h"
 
 #include "action_types.h"
+#include "armature_types.h"
+#include "bone_types.h"
 #include "anim_types.h"
 #include "curve_types.h"
 #include "fcurve_types.h"
@@ -551,4 +556,140 @@ TEST_F(RNANlaTest, ActionIsFixedWhileAStripIsTweaked)
   adt->flag &= ~0x4;
   EXPECT_TRUE(RNA_boolean_get(&adt_ptr, "nla_enabled"));
   EXPECT_EQ(RNA_enum_get(&adt_ptr, "action_extrapolation"), adt->act_extendmode);
+}
+
+TEST_F(RNAFCurveTest, KeyingSetPathsAndTheActivePath)
+{
+  ListBase sets = {};
+  KeyingSet *ks = QKE_keyingset_create(&sets, "Set", 0x2, 0);
+  PointerRNA set = child(&RNA_KeyingSet, ks);
+  PropertyRNA *index_prop = RNA_struct_lookup_property(&set, "active_path_index");
+  int lo = -1, hi = -1;
+  RNA_property_int_hard_range(&set, index_prop, &lo, &hi);
+  EXPECT_EQ(RNA_int_get(&set, "active_path_index"), 0);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(RNA_pointer_get(&set, "type_info").data, nullptr);
+
+  PointerRNA paths = collection_ptr("KeyingSetPaths", ks);
+  auto add = [&](const char *path, int index) {
+    MethodParameterList list;
+    ID *target = &ob->id;
+    call(&paths, "add", &list, [&](MethodParameterList *parms) {
+      RNA_parameter_store_by_name(parms, "target_id", &target);
+      RNA_parameter_store_by_name(parms, "data_path", &path);
+      RNA_parameter_store_by_name(parms, "index", &index);
+    });
+    KS_Path *ksp = result<KS_Path *>(&list, "ksp");
+    RNA_parameter_list_release(&list);
+    return ksp;
+  };
+  KS_Path *whole = add("location", -1);
+  ASSERT_NE(whole, nullptr);
+  PointerRNA whole_ptr = child(&RNA_KeyingSetPath, whole);
+  EXPECT_TRUE(RNA_boolean_get(&whole_ptr, "entire_array"));
+  EXPECT_EQ(RNA_int_get(&whole_ptr, "array_index"), 0);
+  ASSERT_NE(add("scale", 1), nullptr);
+  ks->active_path = 1;
+  EXPECT_EQ(add("location", -1), nullptr);
+  EXPECT_EQ(ks->active_path, 2);
+  EXPECT_EQ(RNA_int_get(&set, "active_path_index"), 1);
+
+  RNA_enum_set_identifier(&whole_ptr, "id_type", "MATERIAL");
+  EXPECT_EQ(whole->id, nullptr);
+  QKE_keyingsets_release(&sets);
+}
+
+class RNAArmatureTest : public RNADataTest
+{
+protected:
+  bArmature *arm = nullptr;
+  void SetUp() override
+  {
+    RNADataTest::SetUp();
+    arm = QKE_armature_create("Rig");
+    ASSERT_NE(arm, nullptr);
+  }
+  Bone *bone(const char *name, Bone *parent)
+  {
+    Bone *b = MEM_calloc_struct<Bone>("Bone");
+    strcpy(b->name, name);
+    b->parent = parent;
+    QVI_list_push_back(parent ? &parent->childbase : &arm->bonebase, b);
+    return b;
+  }
+  template <typename T> static T result(MethodParameterList *list, const char *name)
+  {
+    void *slot = nullptr;
+    RNA_parameter_locate_by_name(list, name, &slot);
+    T value;
+    memcpy(&value, slot, sizeof(T));
+    return value;
+  }
+};
+
+TEST_F(RNAArmatureTest, BonesAreListedDepthFirst)
+{
+  Bone *a = bone("A", nullptr);
+  bone("A1", a);
+  bone("A2", a);
+  bone("B", nullptr);
+  PointerRNA ptr = id_pointer(&arm->id);
+  std::string names;
+  CollectionIterator iter;
+  for (RNA_collection_begin(&ptr, "bones", &iter); iter.valid; RNA_property_collection_advance(&iter)) {
+    names += static_cast<Bone *>(iter.ptr.data)->name;
+    names += " ";
+  }
+  RNA_property_collection_finish(&iter);
+  EXPECT_EQ(names, "A A1 A2 B ");
+}
+
+TEST_F(RNAArmatureTest, LayersGhostRangeAndEditBonesOutsideEditMode)
+{
+  PointerRNA ptr = id_pointer(&arm->id);
+  arm->layer = 0x5;
+  int none[32] = {};
+  RNA_boolean_set_array(&ptr, "layer", none);
+  EXPECT_EQ(arm->layer, 0x5);
+  RNA_boolean_set_array(&ptr, "layer_protection", none);
+  EXPECT_EQ(arm->layer_protected, 0);
+
+  arm->ghostsf = 5;
+  arm->ghostef = 50;
+  RNA_int_set(&ptr, "ghost_frame_start", 0);
+  EXPECT_EQ(arm->ghostsf, 1);
+  RNA_int_set(&ptr, "ghost_frame_start", 70);
+  EXPECT_EQ(arm->ghostsf, 50);
+
+  PointerRNA edit = rna_pointer_derive_child(&ptr, RNA_struct_find("ArmatureEditBones"), arm);
+  MethodParameterList list;
+  const char *name = "Arm.L";
+  call(&edit, "new", &list,
+       [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "name", &name); });
+  EXPECT_EQ(result<EditBone *>(&list, "bone"), nullptr);
+  RNA_parameter_list_release(&list);
+  EXPECT_EQ(last_report(), "Armature 'Rig' not in editmode, cant add an editbone.");
+
+  ListBase edbo = {};
+  arm->edbo = &edbo;
+  EditBone *made[2] = {};
+  for (EditBone *&e : made) {
+    call(&edit, "new", &list,
+         [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "name", &name); });
+    e = result<EditBone *>(&list, "bone");
+    RNA_parameter_list_release(&list);
+    ASSERT_NE(e, nullptr);
+  }
+  EXPECT_STREQ(made[0]->name, "Arm.L");
+  EXPECT_STREQ(made[1]->name, "Arm.L.001");
+  EXPECT_EQ(made[1]->layer, arm->layer);
+  EXPECT_FLOAT_EQ(made[1]->rad_tail, 0.05f);
+  for (EditBone *e : made) {
+    call(&edit, "remove", &list,
+         [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "bone", &e); });
+    RNA_parameter_list_release(&list);
+  }
+  EXPECT_EQ(edbo.first, nullptr);
+  arm->edbo = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 #include "QKE_object.h"
+#include "QKE_object_transform.h"
 #include "QKE_report.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"

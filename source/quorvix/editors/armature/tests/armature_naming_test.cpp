@@ -3,6 +3,11 @@
 #include "armature_fixture.h"
 
 #include "QKE_constraint.h"
+#include "MOD_modifiertypes.h"
+#include "QKE_modifier.h"
+
+#include "deform_types.h"
+#include "modifier_types.h"
 
 #include "constraint_settings_types.h"
 #include "constraint_types.h"
@@ -48,6 +53,29 @@ TEST_F(Naming, RenameReachesPoseConstraintsOfOtherArmaturesAndBoneParentedObject
   ED_armature_bone_rename(arm_of(ob), "Nope", "Other");
   EXPECT_NE(ebone(ob, "Fist"), nullptr);
   EXPECT_EQ(ebone(ob, "Other"), nullptr);
+}
+
+TEST_F(Naming, RenameReachesTheVertexGroupsOfADeformedMesh)
+{
+  Object *ob = armature({{"Hand", {0, 0, 0}, {0, 1, 0}, -1, false, 0}});
+  Object *mesh = QKE_object_add_of_type(scene, OB_MESH);
+  MOD_modifiers_init();
+  ModifierData *md = QKE_modifier_create(MODIFIER_TYPE_ARMATURE);
+  ASSERT_NE(md, nullptr);
+  reinterpret_cast<ArmatureModifierData *>(md)->object = ob;
+  QVI_list_push_back(&mesh->modifiers, md);
+  auto *group = MEM_calloc_struct<bDeformGroup>("bDeformGroup");
+  std::strcpy(group->name, "Hand");
+  QVI_list_push_back(&mesh->defbase, group);
+  /* Another mesh without the modifier keeps its group's name. */
+  Object *other = QKE_object_add_of_type(scene, OB_MESH);
+  auto *other_group = MEM_calloc_struct<bDeformGroup>("bDeformGroup");
+  std::strcpy(other_group->name, "Hand");
+  QVI_list_push_back(&other->defbase, other_group);
+
+  ED_armature_bone_rename(arm_of(ob), "Hand", "Palm");
+  EXPECT_STREQ(group->name, "Palm");
+  EXPECT_STREQ(other_group->name, "Hand");
 }
 
 TEST_F(Naming, RenameToATakenNameIsMadeUnique)

@@ -16,19 +16,6 @@ namespace
 class Structure : public ArmatureFixture
 {
 protected:
-  void register_all()
-  {
-    WM_operatortype_register(ARMATURE_OT_delete);
-    WM_operatortype_register(ARMATURE_OT_merge);
-    WM_operatortype_register(ARMATURE_OT_switch_direction);
-    WM_operatortype_register(ARMATURE_OT_parent_set);
-    WM_operatortype_register(ARMATURE_OT_parent_clear);
-    WM_operatortype_register(ARMATURE_OT_align);
-    WM_operatortype_register(ARMATURE_OT_calculate_roll);
-    WM_operatortype_register(ARMATURE_OT_flags_set);
-    WM_operatortype_register(POSE_OT_flags_set);
-    WM_operatortype_register(ARMATURE_OT_bone_layers);
-  }
   const std::vector<BoneDef> chain3 = {{"A", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
                                        {"B", {0, 1, 0}, {0, 2, 0}, 0, true, 0},
                                        {"C", {0, 2, 0}, {0, 3, 0}, 1, true, 0}};
@@ -36,7 +23,6 @@ protected:
 
 TEST_F(Structure, DeletingAConstraintsTargetBoneEmptiesItsSubTargetAndMarksItInvalid)
 {
-  register_all();
   Object *ob = armature({{"Arm", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
                          {"Target", {2, 0, 0}, {2, 1, 0}, -1, false, 0}});
   bConstraint *ik = QKE_constraint_add_to_pose_channel(
@@ -57,7 +43,6 @@ TEST_F(Structure, DeletingAConstraintsTargetBoneEmptiesItsSubTargetAndMarksItInv
 
 TEST_F(Structure, OperationsWithoutAnActiveBoneReport)
 {
-  register_all();
   Object *ob = armature(chain3);
   edit(ob);
   arm_of(ob)->act_edbone = nullptr;
@@ -124,7 +109,6 @@ TEST_F(Structure, FlagModesFollowTheirLabels)
     EXPECT_EQ(armature_flag_apply(c.flag, c.bit, c.mode), c.expect)
         << c.flag << " " << c.bit << " " << c.mode;
   }
-  register_all();
   Object *ob = armature(chain3);
   edit(ob);
   ebone(ob, "A")->flag |= BONE_SEL_ALL;
@@ -138,7 +122,6 @@ TEST_F(Structure, FlagModesFollowTheirLabels)
 
 TEST_F(Structure, MergeARunInTheMiddleOfAChain)
 {
-  register_all();
   Object *ob = armature({{"A", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
                          {"B", {0, 1, 0}, {0, 2, 0}, 0, true, 0},
                          {"C", {0, 2, 0}, {0, 3, 0}, 1, true, 0},
@@ -163,7 +146,6 @@ TEST_F(Structure, MergeARunInTheMiddleOfAChain)
 
 TEST_F(Structure, SwitchDirectionReversesASelectedChain)
 {
-  register_all();
   Object *ob = armature(chain3);
   edit(ob);
   for (const char *n : {"A", "B", "C"}) {
@@ -179,7 +161,6 @@ TEST_F(Structure, SwitchDirectionReversesASelectedChain)
 
 TEST_F(Structure, AlignWithOnlyTheActiveBonePointsItAlongItsParent)
 {
-  register_all();
   Object *ob = armature({{"P", {0, 0, 0}, {0, 0, 1}, -1, false, 0},
                          {"B", {0, 0, 1}, {2, 0, 1}, 0, true, 0}});
   edit(ob);
@@ -195,7 +176,6 @@ TEST_F(Structure, AlignWithOnlyTheActiveBonePointsItAlongItsParent)
 
 TEST_F(Structure, BoneLayersWriteTheSelectedBones)
 {
-  register_all();
   Object *ob = armature(chain3);
   edit(ob);
   ED_armature_editbones_select_all(ob, 0);

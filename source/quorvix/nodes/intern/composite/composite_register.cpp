@@ -1,6 +1,7 @@
 /* The compositor list: every record in its fixed order. The image operations of the records
  * come with the compositor; until then a record carries its number, name and class, and the
  * sockets stored with a node are kept as they are. */
+#include "composite_nodes.h"
 #include "node_compbuf.h"
 #include "node_intern.h"
 
@@ -101,8 +102,12 @@ void QKE_node_composite_register_types(ListBase *list)
   QKE_node_compbuf_release = [](void *buffer) { compbuf_release(static_cast<CompBuf *>(buffer)); };
   QKE_node_type_register(list, node_group_static_type());
   for (const CompositeRecord &record : composite_records) {
-    bNodeType t = node_type_base(record.type, record.name, composite_class(record.type), 0,
-                                 140.0f, 80.0f, 300.0f, nullptr, nullptr, "", nullptr);
+    bNodeType t;
+    if (!cmp_node_input_type(record.type, &t) && !cmp_node_output_type(record.type, &t) &&
+        !cmp_node_combine_type(record.type, &t)) {
+      t = node_type_base(record.type, record.name, composite_class(record.type), 0, 140.0f,
+                         80.0f, 300.0f, nullptr, nullptr, "", nullptr);
+    }
     QKE_node_type_register(list, &t);
   }
 }

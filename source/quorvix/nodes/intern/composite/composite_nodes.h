@@ -1,0 +1,22 @@
+/* The compositor node types built so far, looked up by type number at registration. */
+#pragma once
+
+#include "QKE_node_type.h"
+#include "node_composite_exec.h"
+
+#define CSOCK(type, name, v1, v2, v3, v4, min, max) \
+  {type, 1, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
+#define CSOCK_MULTI(type, name, v1, v2, v3, v4, min, max) \
+  {type, 0, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
+
+/* Each fills r_type and returns true when it knows the type number. */
+bool cmp_node_input_type(int type, bNodeType *r_type);
+bool cmp_node_output_type(int type, bNodeType *r_type);
+bool cmp_node_combine_type(int type, bNodeType *r_type);
+
+/* The compositor buffer of an input or output stack, or null. */
+struct CompBuf;
+inline CompBuf *cmp_stack_buf(bNodeStack *ns)
+{
+  return ns ? static_cast<CompBuf *>(ns->data) : nullptr;
+}

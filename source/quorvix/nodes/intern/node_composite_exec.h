@@ -1,0 +1,35 @@
+/* The compositing executor's shared record and the compositor node numbers it knows. */
+#pragma once
+
+struct bNodeStack;
+struct RenderData;
+
+/* One per run, shared by every worker; each running node's threaddata points to it. */
+struct CompositeNodeThreadData {
+  bNodeStack *stack;
+  RenderData *rd;
+};
+
+#define CMP_NODE_VIEWER 201
+#define CMP_NODE_RGB 202
+#define CMP_NODE_VALUE 203
+#define CMP_NODE_MIX_RGB 204
+#define CMP_NODE_CURVE_VEC 208
+#define CMP_NODE_CURVE_RGB 209
+#define CMP_NODE_ALPHAOVER 210
+#define CMP_NODE_MAP_VALUE 213
+#define CMP_NODE_TIME 214
+#define CMP_NODE_IMAGE 220
+#define CMP_NODE_R_LAYERS 221
+#define CMP_NODE_COMPOSITE 222
+#define CMP_NODE_OUTPUT_FILE 223
+#define CMP_NODE_SPLITVIEWER 240
+#define CMP_NODE_HUECORRECT 261
+
+/* scemode bits the executor reads */
+#ifndef R_COMP_CROP
+#  define R_COMP_CROP 0x0080
+#endif
+#ifndef R_COMP_FREE
+#  define R_COMP_FREE 0x0800
+#endif

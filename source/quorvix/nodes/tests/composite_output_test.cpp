@@ -1,0 +1,140 @@
+/* The Composite node writing a render session's result: only as the active output with
+ * compositing on, with alpha from the Alpha input when it carries a buffer. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "MEM_guardedalloc.h"
+#include "RE_pipeline.h"
+#include "node_compbuf.h"
+#include "node_composite_exec.h"
+#include "node_test_fixture.h"
+#include "node_types.h"
+#include "scene_types.h"
+
+TEST_F(NodeTest, CompositeWritesTheResultOnlyWhenActiveAndEnabled)
+{
+  static Scene scene; /* large: kept off the stack */
+  std::memset(&scene, 0, sizeof(scene));
+  std::strcpy(scene.id.name, "SCCompTest");
+  RenderSession *re = RE_render_acquire_named("CompTest");
+  ASSERT_NE(re, nullptr);
+  RenderResult *rr = MEM_calloc_struct<RenderResult>("test render result");
+  rr->resolution_x = 4;
+  rr->resolution_y = 2;
+  RenderResult *previous = rr;
+  RE_result_swap(re, &previous);
+
+  bNodeTree *t = tree(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_COMPOSITE, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->typeinfo, nullptr);
+  ASSERT_NE(node->typeinfo->execfunc, nullptr);
+  node->id = &scene.id;
+  RenderData rd = {};
+  CompBuf *image = compbuf_new(2, 2, CBUF_RGBA, true);
+  for (int a = 0; a < 16; a++) {
+    image->rect[a] = 0.5f;
+  }
+  CompBuf *alpha = compbuf_new(2, 2, CBUF_VALUE, true);
+  for (int a = 0; a < 4; a++) {
+    alpha->rect[a] = 0.25f;
+  }
+  bNodeStack s_img = {}, s_alpha = {}, s_z = {};
+  s_img.data = image;
+  bNodeStack *ins[] = {&s_img, &s_alpha, &s_z, nullptr};
+
+  struct Case {
+    short flag;
+    int scemode;
+    bool writes;
+  };
+  const Case cases[] = {{0, R_DOCOMP, false}, {NODE_DO_OUTPUT, 0, false},
+                        {NODE_DO_OUTPUT, R_DOCOMP, true}};
+  for (const Case &c : cases) {
+    node->flag = short((node->flag & ~NODE_DO_OUTPUT) | c.flag);
+    rd.scemode = c.scemode;
+    node->typeinfo->execfunc(&rd, node, ins, nullptr);
+    EXPECT_EQ(rr->float_rgba != nullptr, c.writes) << c.flag << " " << c.scemode;
+  }
+  ASSERT_NE(rr->float_rgba, nullptr);
+  /* the 2 x 2 image sits in columns 1 and 2 of the 4 x 2 result */
+  EXPECT_FLOAT_EQ(rr->float_rgba[0], 0.0f);
+  EXPECT_FLOAT_EQ(rr->float_rgba[3], 0.0f);
+  EXPECT_FLOAT_EQ(rr->float_rgba[4], 0.5f);
+  EXPECT_FLOAT_EQ(rr->float_rgba[7], 0.5f);
+
+  s_alpha.data = alpha;
+  node->typeinfo->execfunc(&rd, node, ins, nullptr);
+  EXPECT_FLOAT_EQ(rr->float_rgba[4], 0.5f);
+  EXPECT_FLOAT_EQ(rr->float_rgba[7], 0.25f);
+
+  MEM_free_block(rr->float_rgba);
+  rr->float_rgba = nullptr;
+  RE_result_swap(re, &previous);
+  MEM_free_block(rr);
+  RE_render_free(re);
+  compbuf_release(image);
+  compbuf_release(alpha);
+}
+
+#include "../../kernel/tests/image_fixture.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_image.h"
+#include "image_types.h"
+
+struct ViewerNodeTest : ImageFixture {
+  void SetUp() override
+  {
+    ImageFixture::SetUp();
+    QKE_node_system_init();
+  }
+  void TearDown() override
+  {
+    QKE_node_system_free();
+    ImageFixture::TearDown();
+  }
+};
+
+TEST_F(ViewerNodeTest, UnconnectedViewerFillsTheDefaultSizeWithItsValue)
+{
+  bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_VIEWER, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  ASSERT_NE(viewer, nullptr);
+  node->id = &viewer->id;
+  node->flag |= NODE_DO_OUTPUT;
+  RenderData rd = {};
+  rd.cfra = 1;
+  bNodeStack s_img = {}, s_alpha = {}, s_z = {};
+  s_img.vec[3] = 1.0f; /* black, alpha 1 */
+  s_alpha.vec[0] = 1.0f;
+  bNodeStack *ins[] = {&s_img, &s_alpha, &s_z, nullptr};
+  node->typeinfo->execfunc(&rd, node, ins, nullptr);
+  void *lock = nullptr;
+  ImBuf *ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 320);
+  EXPECT_EQ(ibuf->height, 256);
+  ASSERT_NE(ibuf->float_pixels, nullptr);
+  EXPECT_FLOAT_EQ(ibuf->float_pixels[0], 0.0f);
+  EXPECT_FLOAT_EQ(ibuf->float_pixels[4 * (320 * 256) - 1], 1.0f);
+  EXPECT_EQ(viewer->ok, IMA_OK_LOADED);
+  QKE_image_release_buffer(viewer, lock);
+
+  /* A connected image gives its size. */
+  CompBuf *image = compbuf_new(6, 4, CBUF_RGBA, true);
+  image->rect[0] = 0.25f;
+  s_img.data = image;
+  node->typeinfo->execfunc(&rd, node, ins, nullptr);
+  ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+  ASSERT_NE(ibuf, nullptr);
+  EXPECT_EQ(ibuf->width, 6);
+  EXPECT_EQ(ibuf->height, 4);
+  EXPECT_FLOAT_EQ(ibuf->float_pixels[0], 0.25f);
+  QKE_image_release_buffer(viewer, lock);
+  compbuf_release(image);
+  QKE_node_tree_free(t);
+  MEM_free_block(t);
+}

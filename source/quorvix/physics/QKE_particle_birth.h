@@ -1,0 +1,34 @@
+/* Particle initialisation: birth time, lifetime and existence of each particle, repeatable per
+ * particle through the program-wide generator seeded from the system's seed.
+ *
+ * Main thread only: it reseeds the program-wide generator. */
+#pragma once
+
+struct Material;
+struct Object;
+struct ParticleData;
+struct ParticleSystem;
+struct Scene;
+
+/* What a particle's textures scale, set up by the caller and folded by the texture pass. */
+struct ParticleTextureFactors {
+  float ivel, time, life, exist, size;
+  float pvel[3];
+  float length, clump, kink, effector;
+  float rough1, rough2, roughe;
+};
+
+/* Texture-mapping masks of the emission. */
+#define PARTICLE_TEXMAP_INIT 0x1F
+#define PARTICLE_TEXMAP_IVEL 0x20
+
+/* The texture pass over a material's particle slots. */
+struct QKE_ParticleTextureHooks {
+  void (*particle_texture_get)(Scene *scene, Object *ob, ParticleSystem *psys, Material *ma,
+                               ParticleData *pa, ParticleTextureFactors *ptex, int mask);
+};
+extern QKE_ParticleTextureHooks QKE_particle_texture_hooks;
+
+void QKE_particle_initialize(Scene *scene, Object *ob, ParticleSystem *psys, ParticleData *pa,
+                             int p);
+void QKE_particles_initialize_all(Scene *scene, Object *ob, ParticleSystem *psys);
