@@ -115,6 +115,30 @@ TEST_F(ScriptOperator, RegistrationForms)
       << r.err;
 }
 
+/* Input properties defined in the class body reach the run through self.properties. */
+TEST_F(ScriptOperator, InputPropertiesAndInvoke)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "class PropOp(qpy.types.Operator):\n"
+      "    qv_idname = 'object.prop_op'\n"
+      "    qv_label = 'Prop'\n"
+      "    value = qpy.props.IntProperty(default=3)\n"
+      "    def execute(self, context):\n"
+      "        context.scene.frame_current = self.properties.value\n"
+      "        return {'FINISHED'}\n"
+      "qpy.types.register(PropOp)\n"
+      "say(sorted(qpy.ops.object.prop_op()), qpy.context.scene.frame_current)\n"
+      "say(sorted(qpy.ops.object.prop_op(value=9)), qpy.context.scene.frame_current)\n"
+      "",
+      &r);
+  EXPECT_EQ(out, "['FINISHED'] 3\n"
+                 "['FINISHED'] 9\n")
+      << r.err;
+  EXPECT_EQ(r.err.find("\"OBJECT_OT_prop_op\" freed while holding"), std::string::npos) << r.err;
+}
+
 /* A background script runs in the document's first window but in no area, region or editor;
  * the data it has are there. */
 TEST_F(ScriptOperator, BackgroundContextMembers)

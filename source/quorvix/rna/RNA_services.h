@@ -122,6 +122,9 @@ struct RNA_ServiceHooks {
   int (*operator_options_get)(void *op);
   void (*operator_options_set)(void *op, int value);
   StructRNA *(*operator_refine)(void *op);
+  /* Window manager: the operator's input properties (its type's property struct over its
+   * group); an empty pointer when there are none. */
+  PointerRNA (*operator_properties)(void *op);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

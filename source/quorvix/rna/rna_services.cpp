@@ -47,6 +47,7 @@ HOOK_TABLE_BEGIN(RNA_ServiceHooks, RNA_service_hooks, "editors/mesh")
   HOOK_SLOT(operator_options_get)
   HOOK_SLOT(operator_options_set)
   HOOK_SLOT(operator_refine)
+  HOOK_SLOT(operator_properties)
 HOOK_TABLE_END(RNA_service_hooks)
 RNA_GLHooks RNA_gl_hooks = {};
 HOOK_TABLE_BEGIN(RNA_GLHooks, RNA_gl_hooks, "rna")

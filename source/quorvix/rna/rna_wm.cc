@@ -67,6 +67,16 @@ static void rna_Operator_options_set(PointerRNA *ptr, int value)
   }
 }
 
+static PointerRNA rna_Operator_properties_get(PointerRNA *ptr)
+{
+  if (RNA_service_hooks.operator_properties && ptr->data) {
+    return RNA_service_hooks.operator_properties(ptr->data);
+  }
+  PointerRNA none;
+  RNA_pointer_make(nullptr, nullptr, nullptr, &none);
+  return none;
+}
+
 static StructRNA *rna_Operator_refine(PointerRNA *ptr)
 {
   StructRNA *type = RNA_service_hooks.operator_refine && ptr->data
@@ -199,6 +209,11 @@ static void rna_def_operator(QuorvixRNA *root)
   rna_def_operator_text(srna, "qv_description", "rna_Operator_description_get",
                         "rna_Operator_description_length", "rna_Operator_description_set",
                         1024);
+
+  prop = RNA_def_property(srna, "properties", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_funcs(prop, "rna_Operator_properties_get", nullptr, nullptr);
+  RNA_def_property_add_flag(prop, PF_NEVER_NONE);
+  RNA_def_property_ui_text_set(prop, "Properties", "");
 
   prop = RNA_def_property(srna, "qv_options", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, operator_option_items);

@@ -80,6 +80,18 @@ StructRNA *refine(void *data)
   return ot ? ot->ext.srna : nullptr;
 }
 
+PointerRNA properties(void *data)
+{
+  const wmOperator *op = static_cast<wmOperator *>(data);
+  PointerRNA result;
+  if (op->ptr) {
+    result = *op->ptr;
+  } else {
+    RNA_pointer_make(nullptr, nullptr, nullptr, &result);
+  }
+  return result;
+}
+
 /* Runs method of the class on op (no instance when op is null); returns the integer result
  * parameter result_name, fallback when there is none or the call failed. */
 int class_call(bContext *C, wmOperatorType *ot, wmOperator *op, const char *method_name,
@@ -158,6 +170,12 @@ void script_operator_unregister(Main *main, StructRNA *type)
   operator_register_clear(main);
   WM_notifier_add_global(notifier_ui_types_changed, nullptr);
   if (ot->ext.free) {
+    /* The class the scripts made for the input properties goes with their struct, the same
+     * way as the operator's own class. */
+    if (ot->props_struct && ot->props_struct->py_type) {
+      ot->ext.free(ot->props_struct->py_type);
+      ot->props_struct->py_type = nullptr;
+    }
     ot->ext.free(ot->ext.data);
   }
   ot->ext = {};
@@ -262,4 +280,5 @@ void wm_operator_script_hooks_install(void)
   HOOK_SET(rna, operator_options_get, options_get);
   HOOK_SET(rna, operator_options_set, options_set);
   HOOK_SET(rna, operator_refine, refine);
+  HOOK_SET(rna, operator_properties, properties);
 }
