@@ -6,6 +6,7 @@
 #include "node_composite_exec.h"
 #include "node_test_fixture.h"
 #include "node_types.h"
+#include "scene_types.h"
 
 namespace {
 
@@ -110,4 +111,69 @@ TEST_F(NodeTest, MixWithSecondAlphaKeepsImageOneUnderATransparentImage)
   run_two(node, img1, img2, 1.0f, r); /* mix fully: image 2's colour, image 1's alpha */
   EXPECT_FLOAT_EQ(r[0], 0.9f);
   EXPECT_FLOAT_EQ(r[3], 0.4f);
+}
+
+TEST_F(NodeTest, ZCombineKeepsTheNearerImage)
+{
+  bNodeTree *t = tree(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_ZCOMBINE, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  const int w = 8, h = 4;
+  CompBuf *img1 = compbuf_new(w, h, CBUF_RGBA, true), *img2 = compbuf_new(w, h, CBUF_RGBA, true);
+  CompBuf *z1 = compbuf_new(w, h, CBUF_VALUE, true), *z2 = compbuf_new(w, h, CBUF_VALUE, true);
+  for (int a = 0; a < w * h; a++) {
+    const int x = a % w;
+    img1->rect[4 * a] = 1.0f;
+    img2->rect[4 * a + 1] = 1.0f;
+    z1->rect[a] = 5.0f;
+    z2->rect[a] = x < 4 ? 9.0f : (x == 4 ? 5.0f : 2.0f); /* far, a tie, then nearer */
+  }
+  bNodeStack s_img1 = {}, s_z1 = {}, s_img2 = {}, s_z2 = {}, o_img = {}, o_z = {};
+  s_img1.data = img1;
+  s_z1.data = z1;
+  s_img2.data = img2;
+  s_z2.data = z2;
+  o_img.hasoutput = 1;
+  bNodeStack *ins[] = {&s_img1, &s_z1, &s_img2, &s_z2, nullptr};
+  bNodeStack *outs[] = {&o_img, &o_z, nullptr};
+
+  RenderData rd = {};
+  rd.scemode = R_FULL_SAMPLE; /* hard edges */
+  node->typeinfo->execfunc(&rd, node, ins, outs);
+  CompBuf *r = static_cast<CompBuf *>(o_img.data);
+  ASSERT_NE(r, nullptr);
+  for (int x = 0; x < w; x++) {
+    EXPECT_FLOAT_EQ(r->rect[4 * x], x <= 4 ? 1.0f : 0.0f) << x; /* ties keep image 1 */
+    EXPECT_FLOAT_EQ(r->rect[4 * x + 1], x <= 4 ? 0.0f : 1.0f) << x;
+  }
+  EXPECT_EQ(node->custom1, 0);
+  EXPECT_FLOAT_EQ(z1->rect[7], 5.0f); /* without a Z output the first depth stays */
+  compbuf_release(r);
+  o_img.data = nullptr;
+
+  /* anti-aliased seam, with the nearer depth on the Z output */
+  rd.scemode = 0;
+  o_z.hasoutput = 1;
+  node->typeinfo->execfunc(&rd, node, ins, outs);
+  r = static_cast<CompBuf *>(o_img.data);
+  CompBuf *z = static_cast<CompBuf *>(o_z.data);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(node->custom1, 1);
+  EXPECT_FLOAT_EQ(z->rect[7], 2.0f);
+  EXPECT_FLOAT_EQ(z->rect[0], 5.0f);
+  EXPECT_FLOAT_EQ(z1->rect[7], 5.0f);
+  EXPECT_FLOAT_EQ(r->rect[0], 1.0f);
+  EXPECT_FLOAT_EQ(r->rect[4 * 7 + 1], 1.0f);
+  bool mixed = false;
+  for (int a = 0; a < w * h; a++) {
+    mixed |= r->rect[4 * a] > 0.0f && r->rect[4 * a] < 1.0f;
+  }
+  EXPECT_TRUE(mixed) << "the seam mixes the two images";
+  compbuf_release(r);
+  compbuf_release(z);
+  compbuf_release(img1);
+  compbuf_release(img2);
+  compbuf_release(z1);
+  compbuf_release(z2);
 }

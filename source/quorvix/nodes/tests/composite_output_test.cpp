@@ -138,3 +138,46 @@ TEST_F(ViewerNodeTest, UnconnectedViewerFillsTheDefaultSizeWithItsValue)
   QKE_node_tree_free(t);
   MEM_free_block(t);
 }
+
+TEST_F(ViewerNodeTest, SplitViewerShowsTheSecondImageBelowTheSplit)
+{
+  bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_SPLITVIEWER, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->custom1, 50);
+  Image *viewer = QKE_image_viewer_get_or_create(IMA_TYPE_COMPOSITE, "Viewer Node");
+  node->id = &viewer->id;
+  node->flag |= NODE_DO_OUTPUT;
+  CompBuf *first = compbuf_new(100, 80, CBUF_RGBA, true);
+  CompBuf *second = compbuf_new(100, 80, CBUF_VALUE, true); /* arrives as RGBA */
+  for (int a = 0; a < 100 * 80; a++) {
+    first->rect[4 * a] = 0.25f;
+    second->rect[a] = 0.75f;
+  }
+  bNodeStack s1 = {}, s2 = {};
+  s1.data = first;
+  s2.data = second;
+  bNodeStack *ins[] = {&s1, &s2, nullptr};
+  RenderData rd = {};
+  struct Case {
+    short axis;
+    int at_first, at_second; /* pixel indices */
+  };
+  const Case cases[] = {{0, 50 + 100 * 10, 49 + 100 * 10}, {1, 5 + 100 * 40, 5 + 100 * 39}};
+  for (const Case &c : cases) {
+    node->custom2 = c.axis;
+    node->typeinfo->execfunc(&rd, node, ins, nullptr);
+    void *lock = nullptr;
+    ImBuf *ibuf = QKE_image_acquire_buffer(viewer, nullptr, &lock);
+    ASSERT_NE(ibuf, nullptr);
+    ASSERT_EQ(ibuf->width, 100);
+    EXPECT_FLOAT_EQ(ibuf->float_pixels[4 * c.at_first], 0.25f) << "axis " << c.axis;
+    EXPECT_FLOAT_EQ(ibuf->float_pixels[4 * c.at_second], 0.75f) << "axis " << c.axis;
+    EXPECT_FLOAT_EQ(ibuf->float_pixels[4 * c.at_second + 3], 1.0f);
+    QKE_image_release_buffer(viewer, lock);
+  }
+  compbuf_release(first);
+  compbuf_release(second);
+  QKE_node_tree_free(t);
+  MEM_free_block(t);
+}

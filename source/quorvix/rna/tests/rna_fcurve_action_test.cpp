@@ -25,6 +25,7 @@
 #include "curve_types.h"
 #include "fcurve_types.h"
 #include "material_types.h"
+#include "motionpath_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 #include "userdef_types.h"
@@ -692,4 +693,32 @@ TEST_F(RNAArmatureTest, LayersGhostRangeAndEditBonesOutsideEditMode)
   }
   EXPECT_EQ(edbo.first, nullptr);
   arm->edbo = nullptr;
+}
+
+TEST_F(RNAFCurveTest, AnimVizRangesAndSharedViews)
+{
+  bAnimVizSettings avs = {};
+  avs.path_sf = 5;
+  avs.path_ef = 50;
+  avs.ghost_sf = 5;
+  avs.ghost_ef = 50;
+  PointerRNA viz = child(&RNA_AnimViz, &avs);
+  PointerRNA paths = RNA_pointer_get(&viz, "motion_paths");
+  PointerRNA onion = RNA_pointer_get(&viz, "onion_skinning");
+  RNA_int_set(&paths, "frame_start", 0);
+  EXPECT_EQ(avs.path_sf, 1);
+  RNA_int_set(&paths, "frame_start", 80);
+  EXPECT_EQ(avs.path_sf, 50);
+  RNA_int_set(&onion, "frame_end", 2);
+  EXPECT_EQ(avs.ghost_ef, 5);
+  RNA_int_set(&onion, "frame_end", 200000);
+  EXPECT_EQ(avs.ghost_ef, 150000);
+  RNA_int_set(&onion, "frame_step", 7);
+  EXPECT_EQ(RNA_int_get(&onion, "frame_step"), 7);
+  EXPECT_EQ(avs.ghost_step, 7);
+
+  bMotionPath mpath = {};
+  mpath.length = 12;
+  PointerRNA path = child(&RNA_MotionPath, &mpath);
+  EXPECT_EQ(RNA_property_collection_count(&path, RNA_struct_lookup_property(&path, "points")), 0);
 }

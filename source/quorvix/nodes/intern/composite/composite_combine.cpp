@@ -1,12 +1,15 @@
-/* Compositor combining nodes: Mix by colour mode and AlphaOver in its three variants. */
+/* Compositor combining nodes: Mix by colour mode, AlphaOver in its three variants and Z Combine
+ * with a hard or anti-aliased seam. */
 #include <algorithm>
 
 #include "MEM_guardedalloc.h"
 #include "QKE_material_render.h"
+#include "RE_vector_blur.h"
 #include "composite_nodes.h"
 #include "node_compbuf.h"
 #include "node_intern.h"
 #include "node_types.h"
+#include "scene_types.h"
 
 static bNodeSocketType cmp_mix_in[] = {
     CSOCK(SOCK_VALUE, "Fac", 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 5.0f),
@@ -137,6 +140,107 @@ static void cmp_alphaover_init(bNode *node)
   node->storage = MEM_calloc_struct<NodeTwoFloats>("NodeTwoFloats");
 }
 
+static bNodeSocketType cmp_zcombine_in[] = {
+    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
+    CSOCK(SOCK_VALUE, "Z", 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f),
+    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
+    CSOCK(SOCK_VALUE, "Z", 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f), NODE_SOCK_END};
+static bNodeSocketType cmp_zcombine_out[] = {
+    CSOCK_MULTI(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+    CSOCK_MULTI(SOCK_VALUE, "Z", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f), NODE_SOCK_END};
+
+static void pixel_zcombine_hard(bNode *node, float *out, float *src1, float *z1, float *src2,
+                                float *z2)
+{
+  if (z2[0] >= z1[0]) {
+    std::copy(src1, src1 + 4, out);
+  }
+  else {
+    std::copy(src2, src2 + 4, out);
+    if (node->custom1) {
+      z1[0] = z2[0];
+    }
+  }
+}
+
+static void pixel_zcombine_mask(bNode *node, float *out, float *z1, float *z2)
+{
+  if (z2[0] < z1[0]) {
+    out[0] = 1.0f;
+    if (node->custom1) {
+      z1[0] = z2[0];
+    }
+  }
+  else {
+    out[0] = 0.0f;
+  }
+}
+
+static void pixel_zcombine_mix(bNode *, float *out, float *src1, float *src2, float *mask)
+{
+  const float m = mask[0];
+  for (int c = 0; c < 4; c++) {
+    out[c] = (1.0f - m) * src1[c] + m * src2[c];
+  }
+}
+
+static void cmp_zcombine_exec(void *data, bNode *node, bNodeStack **in, bNodeStack **out)
+{
+  RenderData *rd = static_cast<RenderData *>(data);
+  CompBuf *cbuf = cmp_stack_buf(in[0]);
+  if (!cbuf || (!out[0]->hasoutput && !out[1]->hasoutput)) {
+    return;
+  }
+  CompBuf *zbuf = nullptr;
+  if (out[1]->hasoutput) {
+    /* the nearer depth is written into a buffer of its own */
+    if (CompBuf *z1 = cmp_stack_buf(in[1])) {
+      zbuf = compbuf_duplicate(z1);
+    }
+    else if ((zbuf = compbuf_new(cbuf->width, cbuf->height, CBUF_VALUE, true))) {
+      std::fill(zbuf->rect, zbuf->rect + compbuf_float_count(zbuf), in[1]->vec[0]);
+    }
+    node->custom1 = 1;
+    out[1]->data = zbuf;
+  }
+  else {
+    node->custom1 = 0;
+    zbuf = cmp_stack_buf(in[1]);
+  }
+  CompBuf *result = compbuf_new(cbuf->width, cbuf->height, CBUF_RGBA, true);
+  if (!result) {
+    return;
+  }
+  /* without a Z output the first depth is only read: a private copy takes the writes */
+  float z1_value[4] = {in[1]->vec[0], 0.0f, 0.0f, 0.0f};
+  if (rd && (rd->scemode & R_FULL_SAMPLE)) {
+    process_pixels_4(node, result, cbuf, in[0]->vec, zbuf, z1_value, cmp_stack_buf(in[2]),
+                     in[2]->vec, cmp_stack_buf(in[3]), in[3]->vec, pixel_zcombine_hard,
+                     CBUF_RGBA, CBUF_VALUE, CBUF_RGBA, CBUF_VALUE);
+  }
+  else {
+    CompBuf *mask = compbuf_new(cbuf->width, cbuf->height, CBUF_VALUE, true);
+    process_pixels_2(node, mask, zbuf, z1_value, cmp_stack_buf(in[3]), in[3]->vec,
+                     pixel_zcombine_mask, CBUF_VALUE, CBUF_VALUE);
+    const size_t n = compbuf_float_count(mask);
+    unsigned char *bytes = static_cast<unsigned char *>(MEM_alloc_block(n, "aa buf"));
+    for (size_t a = 0; a < n; a++) {
+      bytes[a] = mask->rect[a] != 0.0f ? 255 : 0;
+    }
+    vector_mask_antialias(mask->width, mask->height, bytes);
+    for (size_t a = 0; a < n; a++) {
+      if (bytes[a] > 1) {
+        mask->rect[a] = float(bytes[a]) / 255.0f;
+      }
+    }
+    process_pixels_3(node, result, cbuf, in[0]->vec, cmp_stack_buf(in[2]), in[2]->vec, mask,
+                     nullptr, pixel_zcombine_mix, CBUF_RGBA, CBUF_RGBA, CBUF_VALUE);
+    MEM_free_block(bytes);
+    compbuf_release(mask);
+  }
+  out[0]->data = result;
+}
+
 bool cmp_node_combine_type(int type, bNodeType *r_type)
 {
   switch (type) {
@@ -152,6 +256,10 @@ bool cmp_node_combine_type(int type, bNodeType *r_type)
       r_type->initfunc = cmp_alphaover_init;
       r_type->freestoragefunc = QKE_node_storage_free_standard;
       r_type->copystoragefunc = QKE_node_storage_copy_standard;
+      return true;
+    case CMP_NODE_ZCOMBINE:
+      *r_type = node_type_base(type, "Z Combine", NODE_CLASS_OP_COLOR, NODE_OPTIONS, 80.0f, 40.0f,
+                               120.0f, cmp_zcombine_in, cmp_zcombine_out, "", cmp_zcombine_exec);
       return true;
   }
   return false;

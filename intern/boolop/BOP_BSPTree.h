@@ -1,0 +1,27 @@
+/* A BSP tree over the face planes of one input, answering whether a triangle lies inside,
+ * outside, across or against the solid those faces bound. */
+#pragma once
+
+#include "BOP_BSPNode.h"
+
+class BOP_BSPTree {
+public:
+  BOP_BSPTree() = default;
+  BOP_BSPTree(const BOP_BSPTree &) = delete;
+  BOP_BSPTree &operator=(const BOP_BSPTree &) = delete;
+  virtual ~BOP_BSPTree();
+  virtual void addFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
+                       const BOP_Plane &plane);
+
+  /* 0 for an empty tree. */
+  int getDeep() const { return m_root ? m_root->deep : 0; }
+  /* An empty tree answers OUT. */
+  BOP_TAG classifyFace(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
+                       const BOP_Plane &plane) const;
+  BOP_TAG classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3,
+                           const BOP_Plane &plane) const;
+  const BOP_BSPNode *getRoot() const { return m_root; }
+
+private:
+  BOP_BSPNode *m_root = nullptr;
+};

@@ -1,0 +1,420 @@
+#include "BOP_BSPNode.h"
+#include "BOP_MathUtils.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <algorithm>
+
+void *BOP_BSPNode::operator new(std::size_t size) noexcept
+{
+  return MEM_alloc_block(size, "BOP_BSPNode");
+}
+
+void BOP_BSPNode::operator delete(void *block) noexcept
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
+void BOP_deleteSubtree(BOP_BSPNode *node)
+{
+  std::vector<BOP_BSPNode *> stack;
+  if (node) {
+    stack.push_back(node);
+  }
+  while (!stack.empty()) {
+    BOP_BSPNode *n = stack.back();
+    stack.pop_back();
+    /* out pushed first so the in-subtree goes first */
+    if (n->outChild) {
+      stack.push_back(n->outChild);
+    }
+    if (n->inChild) {
+      stack.push_back(n->inChild);
+    }
+    delete n;
+  }
+}
+
+static BOP_TAG bsp_point_tag(const MT_Point3 &p, const BOP_Plane &plane)
+{
+  const int c = BOP_classifyPoint(p, plane);
+  return c < 0 ? IN : (c > 0 ? OUT : ON);
+}
+
+int BOP_BSPNode::compareDepth() const
+{
+  const int din = inChild ? inChild->deep : 0;
+  const int dout = outChild ? outChild->deep : 0;
+  if (din == dout) {
+    return 0;
+  }
+  return din < dout ? -1 : 1;
+}
+
+int BOP_BSPNode::addFace(const std::vector<MT_Point3> &polygon, const BOP_Plane &e)
+{
+  /* Insertion frames in creation order; a child frame always follows its parent, so a
+   * backward pass finishes every child before the parent takes its depth. */
+  struct Frame {
+    BOP_BSPNode *node;
+    int parent;
+    int result;
+  };
+  struct Work {
+    int frame;
+    std::vector<MT_Point3> poly;
+  };
+  std::vector<Frame> frames{{this, -1, 0}};
+  std::vector<Work> work;
+  work.push_back({0, polygon});
+
+  while (!work.empty()) {
+    Work w = std::move(work.back());
+    work.pop_back();
+    BOP_BSPNode *node = frames[w.frame].node;
+    const size_t n = w.poly.size();
+    std::vector<int> tags(n);
+    int bits = 0;
+    for (size_t i = 0; i < n; i++) {
+      tags[i] = bsp_point_tag(w.poly[i], node->plane);
+      bits |= (tags[i] == OUT ? 1 : 0) | (tags[i] == IN ? 2 : 0);
+    }
+    if (bits == 0) {
+      continue;
+    }
+    std::vector<MT_Point3> inPoly, outPoly;
+    if (bits == 3) {
+      const bool wantIn = node->inChild != nullptr, wantOut = node->outChild != nullptr;
+      MT_Point3 prev = w.poly[n - 1];
+      int prevTag = tags[n - 1];
+      for (size_t i = 0; i < n; i++) {
+        const MT_Point3 &cur = w.poly[i];
+        const int curTag = tags[i];
+        if (prevTag == ON) {
+          if (wantIn) {
+            inPoly.push_back(prev);
+          }
+          if (wantOut) {
+            outPoly.push_back(prev);
+          }
+        }
+        else {
+          if (prevTag == IN ? wantIn : wantOut) {
+            (prevTag == IN ? inPoly : outPoly).push_back(prev);
+          }
+          if (curTag != ON && curTag != prevTag) {
+            const MT_Point3 x = BOP_intersectPlane(node->plane, prev, cur);
+            if (wantIn) {
+              inPoly.push_back(x);
+            }
+            if (wantOut) {
+              outPoly.push_back(x);
+            }
+          }
+        }
+        prev = cur;
+        prevTag = curTag;
+      }
+    }
+    else if (bits == 2) {
+      inPoly = std::move(w.poly);
+    }
+    else {
+      outPoly = std::move(w.poly);
+    }
+    const bool sides[2] = {(bits & 2) != 0, (bits & 1) != 0};
+    BOP_BSPNode **children[2] = {&node->inChild, &node->outChild};
+    std::vector<MT_Point3> *polys[2] = {&inPoly, &outPoly};
+    for (int s = 0; s < 2; s++) {
+      if (!sides[s]) {
+        continue;
+      }
+      if (*children[s] == nullptr) {
+        *children[s] = new BOP_BSPNode(e);
+        frames[w.frame].result = std::max(frames[w.frame].result, 2);
+      }
+      else {
+        frames.push_back({*children[s], w.frame, 0});
+        work.push_back({int(frames.size() - 1), std::move(*polys[s])});
+      }
+    }
+  }
+
+  for (size_t i = frames.size(); i-- > 0;) {
+    Frame &f = frames[i];
+    f.node->deep = std::max(f.node->deep, f.result);
+    if (f.parent >= 0) {
+      Frame &p = frames[f.parent];
+      p.result = std::max(p.result, f.node->deep + 1);
+    }
+  }
+  return deep;
+}
+
+namespace {
+
+/* Touching turns IN into IN_ON and OUT into OUT_ON. */
+BOP_TAG bsp_touch(BOP_TAG t)
+{
+  return t == IN ? IN_ON : (t == OUT ? OUT_ON : t);
+}
+
+bool bsp_compatible(BOP_TAG a, BOP_TAG b)
+{
+  return a == b || bsp_touch(a) == bsp_touch(b);
+}
+
+struct Tri {
+  MT_Point3 p[3];
+};
+
+/* The pieces of one classification step: which child answers which triangle. */
+struct Split {
+  enum Rule { RAW, TOUCH, PAIR, TRIPLE, NONE } rule = NONE;
+  int count = 0;
+  bool inSide[3];
+  Tri tri[3];
+  void add(bool in, const MT_Point3 &a, const MT_Point3 &b, const MT_Point3 &c)
+  {
+    inSide[count] = in;
+    tri[count] = Tri{{a, b, c}};
+    count++;
+  }
+};
+
+int bsp_code(const BOP_BSPNode &node, const Tri &t)
+{
+  return 16 * bsp_point_tag(t.p[0], node.plane) + 4 * bsp_point_tag(t.p[1], node.plane) +
+         bsp_point_tag(t.p[2], node.plane);
+}
+
+/* A lone corner on one side: its triangle first, then the two triangles of the quad on
+ * the other side along the diagonal the in-circle test chose. */
+void bsp_lone_split(Split &s, bool loneIn, const Tri &lone, bool inside, const Tri &in1,
+                    const Tri &in2, const Tri &other1, const Tri &other2)
+{
+  s.rule = Split::TRIPLE;
+  s.add(loneIn, lone.p[0], lone.p[1], lone.p[2]);
+  for (const Tri *t : {inside ? &in1 : &other1, inside ? &in2 : &other2}) {
+    s.add(!loneIn, t->p[0], t->p[1], t->p[2]);
+  }
+}
+
+Split bsp_full_split(const BOP_BSPNode &node, const Tri &t, const BOP_Plane &f)
+{
+  const MT_Point3 &p1 = t.p[0], &p2 = t.p[1], &p3 = t.p[2];
+  const BOP_Plane &pl = node.plane;
+  Split s;
+  const int code = bsp_code(node, t);
+  switch (code) {
+    case 42:
+      s.rule = Split::RAW;
+      s.add(true, p1, p2, p3);
+      break;
+    case 21:
+      s.rule = Split::RAW;
+      s.add(false, p1, p2, p3);
+      break;
+    case 2: case 8: case 10: case 32: case 34: case 40:
+      s.rule = Split::TOUCH;
+      s.add(true, p1, p2, p3);
+      break;
+    case 1: case 4: case 5: case 16: case 17: case 20:
+      s.rule = Split::TOUCH;
+      s.add(false, p1, p2, p3);
+      break;
+    case 0:
+      s.rule = Split::TOUCH;
+      s.add(BOP_normalDot(pl, f.normal()) > 0.0, p1, p2, p3);
+      break;
+    case 6: case 9: {
+      const MT_Point3 g = BOP_intersectPlane(pl, p2, p3);
+      s.rule = Split::PAIR;
+      s.add(code == 9, p1, p2, g);
+      s.add(code == 6, g, p3, p1);
+      break;
+    }
+    case 18: case 33: {
+      const MT_Point3 g = BOP_intersectPlane(pl, p1, p3);
+      s.rule = Split::PAIR;
+      s.add(code == 33, p1, p2, g);
+      s.add(code == 18, p2, p3, g);
+      break;
+    }
+    case 24: case 36: {
+      const MT_Point3 g = BOP_intersectPlane(pl, p1, p2);
+      s.rule = Split::PAIR;
+      s.add(code == 36, p1, g, p3);
+      s.add(code == 24, g, p2, p3);
+      break;
+    }
+    case 22: case 41: {
+      const MT_Point3 g = BOP_intersectPlane(pl, p3, p1), h = BOP_intersectPlane(pl, p3, p2);
+      bsp_lone_split(s, code == 22, {{g, h, p3}}, BOP_inCircle(p1, p2, g, h),
+                     {{p1, p2, h}}, {{p1, h, g}}, {{p1, p2, g}}, {{p2, h, g}});
+      break;
+    }
+    case 25: case 38: {
+      const MT_Point3 g = BOP_intersectPlane(pl, p2, p1), h = BOP_intersectPlane(pl, p2, p3);
+      bsp_lone_split(s, code == 25, {{g, p2, h}}, BOP_inCircle(p1, p3, g, h),
+                     {{p1, g, h}}, {{p1, h, p3}}, {{p3, g, h}}, {{p1, g, p3}});
+      break;
+    }
+    case 26: case 37: {
+      const MT_Point3 g = BOP_intersectPlane(pl, p1, p2), h = BOP_intersectPlane(pl, p1, p3);
+      bsp_lone_split(s, code == 37, {{p1, g, h}}, BOP_inCircle(p2, p3, g, h),
+                     {{g, p2, h}}, {{p2, p3, h}}, {{g, p3, h}}, {{p2, p3, g}});
+      break;
+    }
+    default:
+      break;
+  }
+  return s;
+}
+
+BOP_TAG bsp_combine(Split::Rule rule, const BOP_TAG *a)
+{
+  switch (rule) {
+    case Split::RAW:
+      return a[0];
+    case Split::TOUCH:
+      return bsp_touch(a[0]);
+    case Split::PAIR:
+      return bsp_compatible(a[0], a[1]) ? bsp_touch(a[0]) : IN_OUT;
+    case Split::TRIPLE:
+      return (bsp_compatible(a[0], a[1]) && bsp_compatible(a[1], a[2])) ? a[0] : IN_OUT;
+    case Split::NONE:
+      break;
+  }
+  return UNCLASSIFIED;
+}
+
+}  // namespace
+
+BOP_TAG BOP_BSPNode::classifyFace(const MT_Point3 &p1, const MT_Point3 &p2,
+                                  const MT_Point3 &p3, const BOP_Plane &f) const
+{
+  /* Frames in creation order; a piece's frame always follows its parent's, so a backward
+   * pass has every answer ready before its parent combines them. */
+  struct Frame {
+    Split::Rule rule;
+    int parent;
+    int slot;
+    BOP_TAG answers[3];
+  };
+  struct Work {
+    const BOP_BSPNode *node;
+    Tri tri;
+    int parent, slot;
+  };
+  std::vector<Frame> frames;
+  std::vector<Work> work{{this, Tri{{p1, p2, p3}}, -1, 0}};
+  while (!work.empty()) {
+    const Work w = work.back();
+    work.pop_back();
+    const Split s = bsp_full_split(*w.node, w.tri, f);
+    frames.push_back({s.rule, w.parent, w.slot, {UNCLASSIFIED, UNCLASSIFIED, UNCLASSIFIED}});
+    const int self = int(frames.size() - 1);
+    for (int i = 0; i < s.count; i++) {
+      const BOP_BSPNode *child = s.inSide[i] ? w.node->inChild : w.node->outChild;
+      if (child) {
+        work.push_back({child, s.tri[i], self, i});
+      }
+      else {
+        frames[self].answers[i] = s.inSide[i] ? IN : OUT;
+      }
+    }
+  }
+  BOP_TAG result = UNCLASSIFIED;
+  for (size_t i = frames.size(); i-- > 0;) {
+    const BOP_TAG r = bsp_combine(frames[i].rule, frames[i].answers);
+    if (frames[i].parent < 0) {
+      result = r;
+    }
+    else {
+      frames[frames[i].parent].answers[frames[i].slot] = r;
+    }
+  }
+  return result;
+}
+
+BOP_TAG BOP_BSPNode::classifyFaceFast(const MT_Point3 &p1, const MT_Point3 &p2,
+                                      const MT_Point3 &p3, const BOP_Plane &f) const
+{
+  const BOP_BSPNode *node = this;
+  Tri t{{p1, p2, p3}};
+  for (;;) {
+    const BOP_Plane &pl = node->plane;
+    const int code = bsp_code(*node, t);
+    const int t1 = code >> 4, t2 = (code >> 2) & 3, t3 = code & 3;
+    const bool anyIn = t1 == IN || t2 == IN || t3 == IN;
+    const bool anyOut = t1 == OUT || t2 == OUT || t3 == OUT;
+    bool goIn;
+    if (anyIn && anyOut) {
+      const int c = node->compareDepth();
+      const MT_Point3 a = t.p[0], b = t.p[1], d = t.p[2];
+      Tri in, out;
+      switch (code) {
+        case 6: case 9: {
+          const MT_Point3 g = BOP_intersectPlane(pl, b, d);
+          in = code == 6 ? Tri{{a, g, d}} : Tri{{a, b, g}};
+          out = code == 6 ? Tri{{a, b, g}} : Tri{{a, g, d}};
+          goIn = c < 0;
+          break;
+        }
+        case 18: case 33: {
+          const MT_Point3 g = BOP_intersectPlane(pl, a, d);
+          in = code == 18 ? Tri{{b, d, g}} : Tri{{a, b, g}};
+          out = code == 18 ? Tri{{a, b, g}} : Tri{{b, d, g}};
+          goIn = c < 0;
+          break;
+        }
+        case 24: case 36: {
+          const MT_Point3 g = BOP_intersectPlane(pl, a, b);
+          in = code == 24 ? Tri{{b, d, g}} : Tri{{a, g, d}};
+          out = code == 24 ? Tri{{a, g, d}} : Tri{{b, d, g}};
+          goIn = c < 0;
+          break;
+        }
+        case 22: case 41: {
+          const MT_Point3 g = BOP_intersectPlane(pl, d, a), h = BOP_intersectPlane(pl, d, b);
+          in = code == 22 ? Tri{{g, h, d}} : Tri{{g, a, b}};
+          out = code == 22 ? Tri{{g, a, b}} : Tri{{g, h, d}};
+          goIn = code == 22 ? !(c > 0) : c < 0;
+          break;
+        }
+        case 25: case 38: {
+          const MT_Point3 g = BOP_intersectPlane(pl, b, a), h = BOP_intersectPlane(pl, b, d);
+          in = code == 25 ? Tri{{g, b, h}} : Tri{{a, g, h}};
+          out = code == 25 ? Tri{{a, g, h}} : Tri{{g, b, h}};
+          goIn = code == 25 ? !(c > 0) : c < 0;
+          break;
+        }
+        default: { /* 26, 37 */
+          const MT_Point3 g = BOP_intersectPlane(pl, a, b), h = BOP_intersectPlane(pl, a, d);
+          in = code == 26 ? Tri{{g, b, d}} : Tri{{a, g, h}};
+          out = code == 26 ? Tri{{a, g, h}} : Tri{{g, b, d}};
+          goIn = code == 37 ? !(c > 0) : c < 0;
+          break;
+        }
+      }
+      t = goIn ? in : out;
+    }
+    else if (anyIn) {
+      goIn = true;
+    }
+    else if (anyOut) {
+      goIn = false;
+    }
+    else {
+      goIn = BOP_normalDot(pl, f.normal()) > 0.0;
+    }
+    const BOP_BSPNode *next = goIn ? node->inChild : node->outChild;
+    if (!next) {
+      return goIn ? IN : OUT;
+    }
+    node = next;
+  }
+}

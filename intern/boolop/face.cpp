@@ -1,0 +1,154 @@
+#include "BOP_Face.h"
+
+#include "MEM_guardedalloc.h"
+
+#include <array>
+#include <new>
+
+void *BOP_Face::operator new(std::size_t size) noexcept
+{
+  return MEM_alloc_block(size, "BOP_Face");
+}
+
+void BOP_Face::operator delete(void *block) noexcept
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
+BOP_Face::BOP_Face(const BOP_Index *indices, unsigned int size, const BOP_Plane &plane,
+                   int sourceFace)
+    : m_plane(plane), m_sourceFace(sourceFace), m_size(size)
+{
+  for (unsigned int i = 0; i < size; i++) {
+    m_indices[i] = indices[i];
+  }
+}
+
+BOP_Face::~BOP_Face()
+{
+  if (m_bbox) {
+    MEM_free_block(m_bbox);
+  }
+}
+
+void BOP_Face::setBBox(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3)
+{
+  if (!m_bbox) {
+    m_bbox = static_cast<BOP_BBox *>(MEM_alloc_block(sizeof(BOP_BBox), "BOP_BBox"));
+  }
+  new (m_bbox) BOP_BBox(p1, p2, p3);
+}
+
+void BOP_Face::invert()
+{
+  const BOP_Index t = m_indices[0];
+  m_indices[0] = m_indices[2];
+  m_indices[2] = t;
+}
+
+/* Shared by both forms: sides close the loop of the first n corners. */
+static bool face_edge_index(const BOP_Index *idx, unsigned int n, BOP_Index v1, BOP_Index v2,
+                            unsigned int &side)
+{
+  for (unsigned int k = 0; k < n; k++) {
+    const BOP_Index a = idx[k], b = idx[(k + 1) % n];
+    if ((a == v1 && b == v2) || (a == v2 && b == v1)) {
+      side = k + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+static bool face_contains(const BOP_Index *idx, unsigned int n, BOP_Index v)
+{
+  for (unsigned int k = 0; k < n; k++) {
+    if (idx[k] == v) {
+      return true;
+    }
+  }
+  return false;
+}
+
+static void face_replace(BOP_Index *idx, unsigned int n, BOP_Index oldIndex, BOP_Index newIndex)
+{
+  for (unsigned int k = 0; k < n; k++) {
+    if (idx[k] == oldIndex) {
+      idx[k] = newIndex;
+      return;
+    }
+  }
+}
+
+BOP_Face3::BOP_Face3(BOP_Index a, BOP_Index b, BOP_Index c, const BOP_Plane &plane,
+                     int sourceFace)
+    : BOP_Face(std::array<BOP_Index, 3>{a, b, c}.data(), 3, plane, sourceFace)
+{
+}
+
+bool BOP_Face3::getEdgeIndex(BOP_Index v1, BOP_Index v2, unsigned int &side) const
+{
+  return face_edge_index(m_indices, 3, v1, v2, side);
+}
+
+void BOP_Face3::replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex)
+{
+  if (containsVertex(oldIndex) && containsVertex(newIndex)) {
+    m_tag = DISCARDED;
+  }
+  face_replace(m_indices, 3, oldIndex, newIndex);
+}
+
+bool BOP_Face3::containsVertex(BOP_Index v) const
+{
+  return face_contains(m_indices, 3, v);
+}
+
+bool BOP_Face3::getNeighbours(BOP_Index v, BOP_Index &prev, BOP_Index &next) const
+{
+  for (unsigned int k = 0; k < 3; k++) {
+    if (m_indices[k] == v) {
+      prev = m_indices[(k + 2) % 3];
+      next = m_indices[(k + 1) % 3];
+      return true;
+    }
+  }
+  return false;
+}
+
+BOP_Face4::BOP_Face4(BOP_Index a, BOP_Index b, BOP_Index c, BOP_Index d,
+                     const BOP_Plane &plane, int sourceFace)
+    : BOP_Face(std::array<BOP_Index, 4>{a, b, c, d}.data(), 4, plane, sourceFace)
+{
+}
+
+bool BOP_Face4::getEdgeIndex(BOP_Index v1, BOP_Index v2, unsigned int &side) const
+{
+  return face_edge_index(m_indices, 4, v1, v2, side);
+}
+
+void BOP_Face4::replaceVertexIndex(BOP_Index oldIndex, BOP_Index newIndex)
+{
+  face_replace(m_indices, 4, oldIndex, newIndex);
+}
+
+bool BOP_Face4::containsVertex(BOP_Index v) const
+{
+  return face_contains(m_indices, 4, v);
+}
+
+bool BOP_Face4::getNeighbours(BOP_Index v, BOP_Index &prev, BOP_Index &next,
+                              BOP_Index &opp) const
+{
+  for (unsigned int k = 0; k < 4; k++) {
+    if (m_indices[k] == v) {
+      prev = m_indices[(k + 3) % 4];
+      next = m_indices[(k + 1) % 4];
+      opp = m_indices[(k + 2) % 4];
+      return true;
+    }
+  }
+  return false;
+}
