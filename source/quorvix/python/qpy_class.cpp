@@ -124,8 +124,15 @@ PyObject *types_register(PyObject *, PyObject *cls)
       Py_DECREF(old);
     }
   }
+  /* An operator's input properties belong to its type's property struct. */
+  StructRNA *props_owner = registered;
+  StructRNA *operator_type = RNA_struct_find("Operator");
+  if (operator_type && registered->extension &&
+      RNA_struct_derives_from(registered, operator_type)) {
+    props_owner = static_cast<wmOperatorType *>(registered->extension)->props_struct;
+  }
   if (PyType_Check(cls) &&
-      pyrna_class_body_props_register(registered,
+      pyrna_class_body_props_register(props_owner,
                                       reinterpret_cast<PyTypeObject *>(cls)->tp_dict) != 0) {
     return nullptr;
   }

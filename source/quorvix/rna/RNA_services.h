@@ -20,6 +20,11 @@ struct wmKeyConfig;
 struct wmKeyMap;
 struct wmKeyMapItem;
 struct wmWindowManager;
+struct Main;
+struct MethodParameterList;
+struct MethodRNA;
+struct PointerRNA;
+struct StructRNA;
 
 struct RNA_ServiceHooks {
   /* The window manager's WM_notifier_add_global (type, reference): queues a notifier for the
@@ -98,6 +103,28 @@ struct RNA_ServiceHooks {
   wmKeyMap *(*keymap_copy_to_user)(wmKeyMap *keymap);
   void (*keymap_reset_to_default)(wmKeyMap *keymap);
   bool (*keymap_item_same_binding)(const wmKeyMapItem *a, const wmKeyMapItem *b);
+  /* Window manager: operator types from script classes. operator_register makes one from the
+   * class data (validated on a template operator of type base) and returns its new struct type,
+   * null with a report when refused; operator_unregister removes the type of a struct type made
+   * so. Unset: script operators cannot register. */
+  StructRNA *(*operator_register)(Main *main, ReportList *reports, StructRNA *base, void *data,
+                                  const char *identifier,
+                                  int (*validate)(PointerRNA *, void *, int *),
+                                  int (*call)(PointerRNA *, MethodRNA *, MethodParameterList *),
+                                  void (*free_fn)(void *));
+  void (*operator_unregister)(Main *main, StructRNA *type);
+  /* Window manager: the texts of an operator's type (0 identifier, 1 UI name, 2 description);
+   * set writes only into a type being registered. Unset: empty, not written. */
+  const char *(*operator_text_get)(void *op, int field);
+  void (*operator_text_set)(void *op, int field, const char *value);
+  /* Window manager: an operator type's option flags, and the struct type an operator is seen as
+   * (its script class's type, else null). */
+  int (*operator_options_get)(void *op);
+  void (*operator_options_set)(void *op, int value);
+  StructRNA *(*operator_refine)(void *op);
+  /* Window manager: the operator's input properties (its type's property struct over its
+   * group); an empty pointer when there are none. */
+  PointerRNA (*operator_properties)(void *op);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

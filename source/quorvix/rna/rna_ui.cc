@@ -5,7 +5,9 @@
 #include "notifier_codes.h"
 #include "rna_internal.h"
 
+#include "scene_types.h"
 #include "screen_types.h"
+#include "windowmanager_types.h"
 #include "userdef_types.h"
 
 #ifdef RNA_RUNTIME
@@ -415,6 +417,61 @@ static PointerRNA rna_Context_main_get(PointerRNA *ptr)
   return result;
 }
 
+/* A context member as a pointer of type, owned by owner. */
+static PointerRNA rna_context_member(ID *owner, StructRNA *type, void *data)
+{
+  PointerRNA result;
+  RNA_pointer_make(owner, type, data, &result);
+  return result;
+}
+
+static bContext *rna_context(PointerRNA *ptr)
+{
+  return static_cast<bContext *>(ptr->data);
+}
+
+static PointerRNA rna_Context_manager_get(PointerRNA *ptr)
+{
+  wmWindowManager *wm = CTX_get_window_manager(rna_context(ptr));
+  return rna_context_member(reinterpret_cast<ID *>(wm), &RNA_WindowManager, wm);
+}
+static PointerRNA rna_Context_window_get(PointerRNA *ptr)
+{
+  return rna_context_member(ptr->owner_id, &RNA_Window, CTX_get_window(rna_context(ptr)));
+}
+static PointerRNA rna_Context_screen_get(PointerRNA *ptr)
+{
+  bScreen *screen = CTX_get_screen(rna_context(ptr));
+  return rna_context_member(reinterpret_cast<ID *>(screen), &RNA_Screen, screen);
+}
+static PointerRNA rna_Context_area_get(PointerRNA *ptr)
+{
+  bContext *C = rna_context(ptr);
+  return rna_context_member(reinterpret_cast<ID *>(CTX_get_screen(C)), &RNA_Area,
+                            CTX_get_area(C));
+}
+static PointerRNA rna_Context_space_data_get(PointerRNA *ptr)
+{
+  bContext *C = rna_context(ptr);
+  return rna_context_member(reinterpret_cast<ID *>(CTX_get_screen(C)), &RNA_Space,
+                            CTX_get_space_data(C));
+}
+static PointerRNA rna_Context_region_get(PointerRNA *ptr)
+{
+  bContext *C = rna_context(ptr);
+  return rna_context_member(reinterpret_cast<ID *>(CTX_get_screen(C)), &RNA_Region,
+                            CTX_get_region(C));
+}
+static PointerRNA rna_Context_scene_get(PointerRNA *ptr)
+{
+  Scene *scene = CTX_get_scene(rna_context(ptr));
+  return rna_context_member(reinterpret_cast<ID *>(scene), &RNA_Scene, scene);
+}
+static PointerRNA rna_Context_user_preferences_get(PointerRNA * /*ptr*/)
+{
+  return rna_context_member(nullptr, &RNA_UserPreferences, &QKE_userdef);
+}
+
 static int rna_Context_mode_get(PointerRNA *ptr)
 {
   return CTX_get_mode(static_cast<bContext *>(ptr->data));
@@ -563,6 +620,22 @@ static void rna_def_context(QuorvixRNA *root)
   RNA_def_property_struct_type(prop, "Main");
   RNA_def_property_pointer_funcs(prop, "rna_Context_main_get", nullptr, nullptr);
   RNA_def_property_ui_text_set(prop, "main", "");
+  static const char *const members[][3] = {
+      {"manager", "WindowManager", "rna_Context_manager_get"},
+      {"window", "Window", "rna_Context_window_get"},
+      {"screen", "Screen", "rna_Context_screen_get"},
+      {"area", "Area", "rna_Context_area_get"},
+      {"space_data", "Space", "rna_Context_space_data_get"},
+      {"region", "Region", "rna_Context_region_get"},
+      {"scene", "Scene", "rna_Context_scene_get"},
+      {"user_preferences", "UserPreferences", "rna_Context_user_preferences_get"},
+  };
+  for (const auto &m : members) {
+    prop = RNA_def_property(srna, m[0], PROP_POINTER, PROP_NONE);
+    RNA_def_property_struct_type(prop, m[1]);
+    RNA_def_property_pointer_funcs(prop, m[2], nullptr, nullptr);
+    RNA_def_property_ui_text_set(prop, m[0], "");
+  }
   prop = RNA_def_property(srna, "mode", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, context_mode_items);
   RNA_def_property_enum_funcs(prop, "rna_Context_mode_get", nullptr, nullptr);
@@ -596,8 +669,22 @@ static void rna_def_addon(QuorvixRNA *root)
   RNA_def_property_add_flag(parm, PF_REQUIRED);
 }
 
+/* The preferences record so far: its add-ons. */
+static void rna_def_userdef(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "UserPreferences", nullptr);
+  RNA_def_struct_sdna(srna, "UserDef");
+  RNA_def_struct_ui_text_set(srna, "User Preferences", "Global user preferences");
+  PropertyRNA *prop = RNA_def_property(srna, "addons", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Addon");
+  RNA_def_property_collection_sdna(prop, nullptr, "addons", nullptr);
+  RNA_def_property_srna(prop, "Addons");
+  RNA_def_property_ui_text_set(prop, "Addon", "");
+}
+
 void RNA_def_ui(QuorvixRNA *root)
 {
+  rna_def_userdef(root);
   rna_def_context(root);
   rna_def_addon(root);
   rna_def_panel(root);

@@ -29,6 +29,8 @@ wmOperatorType *WM_operatortype_lookup(const char *name, bool quiet);
 wmOperatorType *WM_operatortype_lookup_silent(const char *name);
 wmOperatorType *WM_operatortype_list_head(void);
 bool WM_operatortype_unregister(const char *name);
+/* Unlinks and frees ot itself, whatever other type shares its identifier. */
+void WM_operatortype_remove(wmOperatorType *ot);
 void WM_operatortypes_free_all(void);
 
 /* out holds 64 characters. */
@@ -97,5 +99,7 @@ void wm_operator_print_call(wmOperator *op);
 void wm_region_mouse_coords_set(bContext *C, wmEvent *event);
 /* Fills the window manager's operator-call slot (start-up's splash and game start). */
 void wm_operator_hooks_install(void);
+/* Lets the data-access layer make operator types from script classes. */
+void wm_operator_script_hooks_install(void);
 /* Filled by the handler module: tells the current region's interface handlers. */
 void wm_region_ui_handlers_notify_modal(bContext *C);

@@ -1,6 +1,7 @@
 /* Operator types, macro steps and operator instances. */
 #pragma once
 
+#include "QKE_screen.h"
 #include "listbase_types.h"
 #include "report_types.h"
 
@@ -53,6 +54,7 @@ struct wmOperatorType {
   wmKeyMap *modal_keymap;
   bool (*script_poll)(bContext *C, wmOperatorType *type);
   void *script_data; /* set: the type owns its identifier text */
+  QKE_TypeExtension ext; /* a type registered from a script class */
 };
 
 /* One step of a macro (tag "wmOperatorTypeMacro"). */

@@ -205,6 +205,11 @@ static void wm_operatortype_free(wmOperatorType *ot)
   MEM_free_block(ot);
 }
 
+void WM_operatortype_remove(wmOperatorType *ot)
+{
+  wm_operatortype_free(ot);
+}
+
 bool WM_operatortype_unregister(const char *name)
 {
   wmOperatorType *ot = WM_operatortype_lookup(name, false);

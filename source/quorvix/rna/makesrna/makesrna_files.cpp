@@ -39,6 +39,9 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_armature.cc", RNA_def_armature},
       {"rna_motionpath.cc", RNA_def_motionpath},
       {"rna_ui.cc", RNA_def_ui},
+      {"rna_wm.cc", RNA_def_wm},
+      {"rna_scene.cc", RNA_def_scene},
+      {"rna_screen.cc", RNA_def_screen},
   };
   return files;
 }
