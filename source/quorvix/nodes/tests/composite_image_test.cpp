@@ -1,0 +1,115 @@
+/* The Image node on a PNG written and loaded back: plain byte / 255 without colour management,
+ * premultiplying into a copy of its own, and alpha as a value output. */
+#include <gtest/gtest.h>
+
+#include "../../kernel/tests/image_fixture.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_image.h"
+#include "QKE_node.h"
+#include "QKE_node_type.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_image_format.h"
+#include "image_types.h"
+#include "node_compbuf.h"
+#include "node_composite_exec.h"
+#include "node_types.h"
+#include "scene_types.h"
+
+struct ImageNodeTest : ImageFixture {
+  ImageTempDir dir;
+  void SetUp() override
+  {
+    ImageFixture::SetUp();
+    QKE_node_system_init();
+  }
+  void TearDown() override
+  {
+    QKE_node_system_free();
+    ImageFixture::TearDown();
+  }
+  /* A 2 x 1 PNG: (128, 128, 128, 255) and (255, 255, 255, 128). */
+  Image *png()
+  {
+    ImBuf *ibuf = IMB_imbuf_create(2, 1, 32, IMBUF_BYTE_PIXELS);
+    unsigned char *px = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+    const unsigned char bytes[8] = {128, 128, 128, 255, 255, 255, 255, 128};
+    std::copy(bytes, bytes + 8, px);
+    const std::string path = dir.path + "/pixels.png";
+    const int written = QKE_image_buffer_write(nullptr, ibuf, path.c_str(), 17, 0, 90);
+    IMB_imbuf_release(ibuf);
+    return written ? QKE_image_load_or_reuse(path.c_str()) : nullptr;
+  }
+};
+
+TEST_F(ImageNodeTest, PngPixelsReachTheTree)
+{
+  struct Case {
+    const char *what;
+    short image_flag;
+    float first[4], second[4];
+  };
+  const float half = 128.0f / 255.0f;
+  const Case cases[] = {
+      {"plain", 0, {half, half, half, 1.0f}, {1.0f, 1.0f, 1.0f, half}},
+      {"premultiplied", IMA_DO_PREMUL, {half, half, half, 1.0f}, {half, half, half, half}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Image *ima = png();
+    ASSERT_NE(ima, nullptr);
+    ima->flag = c.image_flag;
+    bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
+    bNode *node = QKE_node_add(t, CMP_NODE_IMAGE, nullptr, nullptr);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->typeinfo->execfunc, nullptr);
+    node->id = &ima->id;
+    RenderData rd = {};
+    rd.cfra = 1;
+    bNodeStack outs[18] = {};
+    bNodeStack *out[19] = {};
+    for (int a = 0; a < 18; a++) {
+      out[a] = &outs[a];
+    }
+    outs[1].hasoutput = 1;
+    node->typeinfo->execfunc(&rd, node, nullptr, out);
+    CompBuf *image = static_cast<CompBuf *>(outs[0].data);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->type, CBUF_RGBA);
+    ASSERT_EQ(image->width, 2);
+    for (int ch = 0; ch < 4; ch++) {
+      EXPECT_NEAR(image->rect[ch], c.first[ch], 1e-5f) << ch;
+      EXPECT_NEAR(image->rect[4 + ch], c.second[ch], 1e-5f) << ch;
+    }
+    CompBuf *alpha = static_cast<CompBuf *>(outs[1].data);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_NEAR(alpha->rect[1], half, 1e-5f);
+    /* the image's own bytes are untouched by the node */
+    ImBuf *ibuf = QKE_image_get_buffer(ima, static_cast<ImageUser *>(node->storage));
+    ASSERT_NE(ibuf, nullptr);
+    const unsigned char *bytes = reinterpret_cast<unsigned char *>(ibuf->byte_pixels);
+    EXPECT_EQ(bytes[4], 255);
+    EXPECT_EQ(bytes[7], 128);
+    EXPECT_EQ(ibuf->float_pixels, nullptr) << "the shared image buffer got rebuilt";
+    compbuf_release(image);
+    compbuf_release(alpha);
+    QKE_node_tree_free(t);
+    MEM_free_block(t);
+  }
+}
+
+TEST_F(ImageNodeTest, NoImageLeavesTheOutputsEmpty)
+{
+  bNodeTree *t = QKE_node_tree_add(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_IMAGE, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  RenderData rd = {};
+  bNodeStack outs[18] = {};
+  bNodeStack *out[19] = {};
+  for (int a = 0; a < 18; a++) {
+    out[a] = &outs[a];
+  }
+  node->typeinfo->execfunc(&rd, node, nullptr, out);
+  EXPECT_EQ(outs[0].data, nullptr);
+  QKE_node_tree_free(t);
+  MEM_free_block(t);
+}
