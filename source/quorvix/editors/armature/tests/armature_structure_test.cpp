@@ -53,6 +53,40 @@ TEST_F(Structure, OperationsWithoutAnActiveBoneReport)
   }
 }
 
+TEST_F(Structure, MakeParentMenuOffersKeepOffsetOnlyForAnotherParent)
+{
+  struct Case {
+    const char *what;
+    int selected; /* bit i: bone i of the chain selected */
+    int active;
+    std::vector<std::string> menu;
+  };
+  const std::vector<std::string> both = {"Make Parent ", "Connected=1", "Keep Offset=2"};
+  const std::vector<std::string> connected = {"Make Parent ", "Connected=1"};
+  const Case cases[] = {
+      {"only the active bone", 0b100, 2, connected},
+      {"a child of the active bone", 0b011, 0, connected},
+      {"a bone with another parent", 0b101, 0, both},
+      {"an unparented bone", 0b011, 1, connected},
+  };
+  Object *ob = armature(chain3);
+  edit(ob);
+  for (const Case &c : cases) {
+    ED_armature_editbones_select_all(ob, 0);
+    for (int i = 0; i < 3; i++) {
+      if (c.selected & (1 << i)) {
+        ebone_at(ob, i)->flag |= BONE_SEL_ALL;
+      }
+    }
+    arm_of(ob)->act_edbone = ebone_at(ob, c.active);
+    const float head[3] = {ebone(ob, "C")->head[0], ebone(ob, "C")->head[1], ebone(ob, "C")->head[2]};
+    EXPECT_EQ(invoke(op("ARMATURE_OT_parent_set")), OPERATOR_CANCELLED) << c.what;
+    EXPECT_EQ(take_popup_menu(), c.menu) << c.what;
+    EXPECT_EQ(ebone(ob, "C")->parent, ebone(ob, "B")) << c.what << ": nothing ran yet";
+    EXPECT_EQ(ebone(ob, "C")->head[1], head[1]) << c.what;
+  }
+}
+
 TEST_F(Structure, ParentingToADescendantDetachesTheLoop)
 {
   Object *ob = armature(chain3);

@@ -155,6 +155,28 @@ TEST_F(PoseTools, ApplyAsRestRefusesLibraryDataAndKeepsBoneParentedObjectsInPlac
   ob->id.lib = nullptr;
 }
 
+TEST_F(PoseTools, GroupAssignMenuListsTheGroupsOrAssignsToTheActiveOne)
+{
+  Object *ob = posed({{"A", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED}});
+  EXPECT_EQ(invoke(op("POSE_OT_group_assign")), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_menu(), (std::vector<std::string>{"Add Selected to Bone Group", "New Group=0", "-"}));
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(exec(op("POSE_OT_group_add")), OPERATOR_FINISHED);
+  }
+  std::strcpy(static_cast<bActionGroup *>(ob->pose->agroups.last)->name, "Arms");
+  ob->pose->active_group = 0;
+  EXPECT_EQ(invoke(op("POSE_OT_group_assign")), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_menu(), (std::vector<std::string>{"Add Selected to Bone Group",
+                                                         "New Group=0", "-", "Group=1", "Arms=2"}));
+  EXPECT_EQ(chan(ob, "A")->agrp_index, 0) << "the menu only offers";
+
+  /* With an active group the invoke assigns at once. */
+  ob->pose->active_group = 2;
+  EXPECT_EQ(invoke(op("POSE_OT_group_assign")), OPERATOR_FINISHED);
+  EXPECT_EQ(chan(ob, "A")->agrp_index, 2);
+  EXPECT_TRUE(take_popup_menu().empty());
+}
+
 TEST_F(PoseTools, RemovingTheMiddleGroupRenumbers)
 {
   Object *ob = posed({{"A", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
