@@ -208,6 +208,63 @@ TEST_F(Structure, AlignWithOnlyTheActiveBonePointsItAlongItsParent)
   EXPECT_FLOAT_EQ(ebone(ob, "B")->roll, 0.5f);
 }
 
+TEST_F(Structure, RecalculateRollPointsZUpOrAtTheCursor)
+{
+  struct Case {
+    const char *what;
+    int type;
+    float tail[3];
+    float cursor[3];
+    float roll_before;
+    float z_axis[3]; /* the bone's z axis afterwards */
+  };
+  const float h = float(M_SQRT1_2);
+  const Case cases[] = {
+      {"up, along y", 0, {0, 1, 0}, {0, 0, 0}, 1.0f, {0, 0, 1}},
+      {"up, diagonal in the ground plane", 0, {1, 1, 0}, {0, 0, 0}, 0.5f, {0, 0, 1}},
+      {"cursor off the bone", 1, {0, 1, 0}, {1, 0, 1}, 0.0f, {h, 0, h}},
+      {"cursor in the bone's x-y plane keeps the roll", 1, {0, 1, 0}, {1, 0, 0}, 0.0f, {0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    Object *ob = armature({{"Bone", {0, 0, 0}, {c.tail[0], c.tail[1], c.tail[2]}, -1, false,
+                            BONE_SEL_ALL}});
+    edit(ob);
+    EditBone *eb = ebone(ob, "Bone");
+    eb->roll = c.roll_before;
+    std::memcpy(scene->cursor, c.cursor, sizeof(c.cursor));
+    wmOperator *o = op("ARMATURE_OT_calculate_roll");
+    RNA_enum_set(o->ptr, "type", c.type);
+    EXPECT_EQ(exec(o), OPERATOR_FINISHED) << c.what;
+    float dir[3], axes[3][3];
+    QVI_v3_sub(dir, eb->tail, eb->head);
+    QKE_bone_axis_roll_to_mat3(dir, eb->roll, axes);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(axes[2][i], c.z_axis[i], 1e-5f) << c.what << " " << i;
+    }
+    ED_armature_editbones_free_object(ob);
+    scene->obedit = nullptr;
+  }
+}
+
+TEST_F(Structure, ArmatureLayersReadAndWriteTheVisibleLayers)
+{
+  Object *ob = armature(chain3);
+  ob->mode |= OB_MODE_POSE;
+  arm_of(ob)->layer = 0x5;
+  wmOperator *o = op("POSE_OT_armature_layers");
+  EXPECT_EQ(invoke(o), OPERATOR_FINISHED);
+  int layers[32];
+  RNA_boolean_get_array(o->ptr, "layers", layers);
+  EXPECT_TRUE(layers[0] && !layers[1] && layers[2] && !layers[3]);
+
+  std::fill(std::begin(layers), std::end(layers), 0);
+  layers[1] = 1;
+  wmOperator *write = op("POSE_OT_armature_layers");
+  RNA_boolean_set_array(write->ptr, "layers", layers);
+  EXPECT_EQ(exec(write), OPERATOR_FINISHED);
+  EXPECT_EQ(arm_of(ob)->layer, 0x2u);
+}
+
 TEST_F(Structure, BoneLayersWriteTheSelectedBones)
 {
   Object *ob = armature(chain3);
