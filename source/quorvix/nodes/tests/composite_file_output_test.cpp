@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../kernel/tests/image_fixture.h"
+#include "composite_image_fixture.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_node.h"
 #include "QKE_node_type.h"
@@ -15,19 +15,7 @@
 #include "node_types.h"
 #include "scene_types.h"
 
-struct FileOutputNodeTest : ImageFixture {
-  ImageTempDir dir;
-  void SetUp() override
-  {
-    ImageFixture::SetUp();
-    QKE_node_system_init();
-  }
-  void TearDown() override
-  {
-    QKE_node_system_free();
-    ImageFixture::TearDown();
-  }
-};
+using FileOutputNodeTest = CompositeImageTest;
 
 TEST_F(FileOutputNodeTest, WritesTheFramesOfItsRange)
 {
