@@ -1,11 +1,15 @@
-/* The compositor Image node: an image file's pixels as a buffer, with its alpha and z. */
+/* The compositor Image and Render Layers nodes: an image file's pixels, or a render layer's
+ * passes, as buffers. */
+#include <cstdio>
 #include <cstring>
 
 #include "IMB_convert.h"
+#include "QVI_listbase.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_image.h"
 #include "QVI_threads.h"
+#include "RE_pipeline.h"
 #include "composite_nodes.h"
 #include "image_types.h"
 #include "node_compbuf.h"
@@ -143,8 +147,102 @@ static void cmp_image_init(bNode *node)
 }
 
 
+/* Which pass fills each output after Alpha, and the channel type of its buffer. */
+struct CmpPassOutput {
+  int index, passtype, buftype;
+};
+static const CmpPassOutput cmp_pass_outputs[] = {
+    {2, RE_PASS_Z, CBUF_VALUE},          {3, RE_PASS_NORMAL, CBUF_VECTOR3},
+    {4, RE_PASS_UV, CBUF_VECTOR3},       {5, RE_PASS_VECTOR, CBUF_RGBA},
+    {6, RE_PASS_RGBA, CBUF_RGBA},        {7, RE_PASS_DIFFUSE, CBUF_VECTOR3},
+    {8, RE_PASS_SPEC, CBUF_VECTOR3},     {9, RE_PASS_SHADOW, CBUF_VECTOR3},
+    {10, RE_PASS_AO, CBUF_VECTOR3},      {11, RE_PASS_REFLECT, CBUF_VECTOR3},
+    {12, RE_PASS_REFRACT, CBUF_VECTOR3}, {13, RE_PASS_INDIRECT, CBUF_VECTOR3},
+    {14, RE_PASS_INDEXOB, CBUF_VALUE},   {15, RE_PASS_MIST, CBUF_VALUE},
+    {16, RE_PASS_EMIT, CBUF_VECTOR3},    {17, RE_PASS_ENVIRONMENT, CBUF_VECTOR3},
+};
+
+/* Pixels of the result's size, cropped to the border with the crop bit, else borrowed. A null
+ * result with *r_empty set means the crop region was empty. */
+static CompBuf *cmp_rlayers_buf(const RenderData *rd, float *rect, int width, int height,
+                                int type, bool *r_empty)
+{
+  if (rd->scemode & R_COMP_CROP) {
+    int winx, winy;
+    rcti disprect;
+    render_scene_size(rd, &winx, &winy, &disprect);
+    if (disprect.xmax <= disprect.xmin || disprect.ymax <= disprect.ymin) {
+      *r_empty = true;
+      return nullptr;
+    }
+    return compbuf_from_rect_region(&disprect, rect, width, height, type);
+  }
+  return cmp_image_borrow(rect, width, height, type);
+}
+
+static void cmp_rlayers_outputs(const RenderData *rd, RenderResult *rr, RenderLayer *rl,
+                                bNode *node, bNodeStack **out)
+{
+  bool empty = false;
+  CompBuf *stackbuf = cmp_rlayers_buf(rd, rl->rect, rr->resolution_x, rr->resolution_y,
+                                      CBUF_RGBA, &empty);
+  if (empty) {
+    std::printf("Error; Preview Panel in UV Window returns zero sized image\n");
+    return;
+  }
+  if (!stackbuf) {
+    return;
+  }
+  stackbuf->offset_x = rr->offset_x;
+  stackbuf->offset_y = rr->offset_y;
+  out[0]->data = stackbuf;
+  if (out[1]->hasoutput) {
+    out[1]->data = compbuf_channel_to_value(stackbuf, 3);
+  }
+  for (const CmpPassOutput &pass : cmp_pass_outputs) {
+    if (!out[pass.index]->hasoutput) {
+      continue;
+    }
+    if (float *rect = RE_layer_pass_rect(rl, pass.passtype)) {
+      CompBuf *buf = cmp_rlayers_buf(rd, rect, rr->resolution_x, rr->resolution_y, pass.buftype,
+                                     &empty);
+      if (buf) {
+        buf->offset_x = rr->offset_x;
+        buf->offset_y = rr->offset_y;
+      }
+      out[pass.index]->data = buf;
+    }
+  }
+  node_preview_update(rd, node, stackbuf);
+}
+
+static void cmp_rlayers_exec(void *data, bNode *node, bNodeStack **, bNodeStack **out)
+{
+  const RenderData *rd = static_cast<const RenderData *>(data);
+  Scene *scene = reinterpret_cast<Scene *>(node->id);
+  RenderSession *re = scene && rd ? RE_render_by_name(scene->id.name + 2) : nullptr;
+  if (!re) {
+    return;
+  }
+  if (RenderResult *rr = RE_result_acquire_read(re)) {
+    const SceneRenderLayer *srl = static_cast<const SceneRenderLayer *>(
+        QVI_list_link_at(&scene->r.layers, node->custom1));
+    RenderLayer *rl = srl ? RE_result_layer_by_name(rr, srl->name) : nullptr;
+    if (rl && rl->rect) {
+      cmp_rlayers_outputs(rd, rr, rl, node, out);
+    }
+  }
+  RE_result_release(re);
+}
+
 bool cmp_node_image_type(int type, bNodeType *r_type)
 {
+  if (type == CMP_NODE_R_LAYERS) {
+    *r_type = node_type_base(type, "Render Layers", NODE_CLASS_INPUT,
+                             NODE_PREVIEW | NODE_OPTIONS, 150.0f, 100.0f, 300.0f, nullptr,
+                             cmp_image_out, "", cmp_rlayers_exec);
+    return true;
+  }
   if (type != CMP_NODE_IMAGE) {
     return false;
   }
