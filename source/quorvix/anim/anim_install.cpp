@@ -355,6 +355,7 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_hooks, constraint_make_active, QKE_constraint_make_active);
   HOOK_SET(RNA_anim_hooks, constraint_add_to_object, QKE_constraint_add_to_object);
   HOOK_SET(RNA_anim_hooks, constraint_remove_at, QKE_constraint_remove_at);
+  HOOK_SET(RNA_anim_hooks, constraint_add_to_list, QKE_constraint_add_to_list);
   HOOK_SET(RNA_anim_hooks, constraint_targets_have_armature, [](bConstraint *con) -> int {
     const ConstraintTypeRecord *cti = QKE_constraint_typeinfo_of(con);
     if (!cti || !cti->collect_targets) {

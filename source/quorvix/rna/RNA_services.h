@@ -155,6 +155,8 @@ struct RNA_AnimHooks {
   int (*constraint_remove_at)(ListBase *list, int index);
   /* Whether any target of con's type is an armature object (0 without type information). */
   int (*constraint_targets_have_armature)(bConstraint *con);
+  /* Appended to list and named uniquely there after its type; not made active. */
+  bConstraint *(*constraint_add_to_list)(ListBase *list, const char *name, short type);
 };
 
 extern RNA_AnimHooks RNA_anim_hooks;

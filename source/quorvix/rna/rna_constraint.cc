@@ -445,7 +445,7 @@ CON_OBJECT(Lead_target, ConstraintLeadTarget, tar)
 
 static const int rna_constraint_note = int(0x05180000u);
 
-static const EnumPropertyItem rna_constraint_type_items[] = {
+const EnumPropertyItem rna_constraint_type_items[] = {
     {0, "", 0, "Transform", ""},
     {9, "COPY_LOCATION", 0, "Copy Location", ""},
     {8, "COPY_ROTATION", 0, "Copy Rotation", ""},

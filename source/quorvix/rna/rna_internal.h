@@ -256,6 +256,8 @@ void RNA_def_keyingset(QuorvixRNA *root);
 void RNA_def_armature(QuorvixRNA *root);
 void RNA_def_motionpath(QuorvixRNA *root);
 void RNA_def_constraint(QuorvixRNA *root);
+/* The constraint kinds in menu order, with headings (rna_constraint.cc). */
+extern const EnumPropertyItem rna_constraint_type_items[];
 void RNA_def_pose(QuorvixRNA *root);
 /* The data-block kinds by two-character code (rna_main.cc). */
 extern const EnumPropertyItem rna_id_type_items[];

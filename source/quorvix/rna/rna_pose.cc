@@ -180,6 +180,27 @@ static void rna_PoseBoneConstraints_active_set(PointerRNA *ptr, PointerRNA value
   }
 }
 
+static bConstraint *rna_PoseBoneConstraints_new(bPoseChannel *pchan, int type)
+{
+  if (!RNA_anim_hooks.constraint_add_to_list || !RNA_anim_hooks.constraint_make_active) {
+    return nullptr;
+  }
+  bConstraint *con = RNA_anim_hooks.constraint_add_to_list(&pchan->constraints, nullptr,
+                                                           static_cast<short>(type));
+  if (con) {
+    RNA_anim_hooks.constraint_make_active(&pchan->constraints, con);
+  }
+  return con;
+}
+
+static int rna_PoseBoneConstraints_remove(bPoseChannel *pchan, int index)
+{
+  return RNA_anim_hooks.constraint_remove_at &&
+                 RNA_anim_hooks.constraint_remove_at(&pchan->constraints, index)
+             ? 1
+             : 0;
+}
+
 static int rna_Pose_active_bone_group_index_get(PointerRNA *ptr)
 {
   const int index = static_cast<bPose *>(ptr->data)->active_group - 1;
@@ -466,6 +487,22 @@ static void rna_def_pose_bone_constraints(QuorvixRNA *root)
   RNA_def_property_add_flag(prop, PF_EDITABLE);
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Active Constraint", "");
+
+  MethodRNA *func = RNA_def_function(srna, "new", "rna_PoseBoneConstraints_new", 0);
+  func->description = "Add a constraint to this object";
+  PropertyRNA *parm = RNA_def_enum(func, "type", rna_constraint_type_items, 1, "",
+                                   "Constraint type to add.");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  rna_def_method_result(func, "constraint", "Constraint", "New constraint.");
+
+  func = RNA_def_function(srna, "remove", "rna_PoseBoneConstraints_remove", 0);
+  func->description = "Remove a constraint from this object.";
+  parm = RNA_def_int_prop(func, "index", 0, 0, INT_MAX, "Index",
+                          "The index of the constraint to remove.", 0, INT_MAX);
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  parm = RNA_def_boolean_prop(func, "success", 0, "Success",
+                              "Removed the constraint successfully.");
+  RNA_def_function_return(func, parm);
 }
 
 static void rna_def_bone_group(QuorvixRNA *root)

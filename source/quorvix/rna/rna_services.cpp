@@ -70,6 +70,7 @@ HOOK_SLOT(constraint_make_active)
 HOOK_SLOT(constraint_add_to_object)
 HOOK_SLOT(constraint_remove_at)
 HOOK_SLOT(constraint_targets_have_armature)
+HOOK_SLOT(constraint_add_to_list)
 HOOK_TABLE_END(RNA_anim_hooks)
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;

@@ -13,10 +13,12 @@
 #include "action_types.h"
 #include "armature_types.h"
 #include "bone_types.h"
+#include "constraint_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 class RNAPoseTest : public RNADataTest
@@ -141,4 +143,44 @@ TEST_F(RNAPoseTest, TaskspaceUpdateCorrectsTheSteps)
   EXPECT_EQ(ts.maxstep, 0.001f);
   EXPECT_EQ(ts.feedback, 100.0f);
   ob->pose->ikparam = nullptr;
+}
+
+TEST_F(RNAPoseTest, ChannelConstraintsAddActiveAndRemove)
+{
+  PointerRNA list;
+  RNA_pointer_make(&ob->id, &RNA_PoseBoneConstraints, pchan, &list);
+  bConstraint *made[2] = {};
+  for (bConstraint *&con : made) {
+    MethodParameterList parms;
+    call(&list, "new", &parms, [](MethodParameterList *p) {
+      int type = CONSTRAINT_TYPE_LOCLIKE;
+      RNA_parameter_store_by_name(p, "type", &type);
+    });
+    void *slot = nullptr;
+    RNA_parameter_locate_by_name(&parms, "constraint", &slot);
+    memcpy(&con, slot, sizeof(con));
+    RNA_parameter_list_release(&parms);
+    ASSERT_NE(con, nullptr);
+  }
+  EXPECT_STRNE(made[0]->name, made[1]->name);
+  EXPECT_FALSE(made[0]->flag & CONSTRAINT_ACTIVE);
+  EXPECT_TRUE(made[1]->flag & CONSTRAINT_ACTIVE);
+
+  const struct {
+    int index, success;
+  } removals[] = {{5, 0}, {0, 1}};
+  for (const auto &r : removals) {
+    MethodParameterList parms;
+    call(&list, "remove", &parms, [&](MethodParameterList *p) {
+      int index = r.index;
+      RNA_parameter_store_by_name(p, "index", &index);
+    });
+    void *slot = nullptr;
+    RNA_parameter_locate_by_name(&parms, "success", &slot);
+    int success = -1;
+    memcpy(&success, slot, sizeof(success));
+    RNA_parameter_list_release(&parms);
+    EXPECT_EQ(success, r.success) << r.index;
+  }
+  EXPECT_EQ(pchan->constraints.first, made[1]);
 }
