@@ -958,6 +958,30 @@ static void rna_def_lead_target_constraints(QuorvixRNA *root)
   }
 }
 
+void rna_def_constraint_list_methods(StructRNA *srna, const char *prefix,
+                                     const char *new_description, const EnumPropertyItem *items)
+{
+  static char calls[4][2][64];
+  static int used = 0;
+  char(*call)[64] = calls[used++ & 3];
+  snprintf(call[0], 64, "%s_new", prefix);
+  snprintf(call[1], 64, "%s_remove", prefix);
+  MethodRNA *func = RNA_def_function(srna, "new", call[0], 0);
+  func->description = new_description;
+  PropertyRNA *parm = RNA_def_enum(func, "type", items, 1, "", "Constraint type to add.");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  rna_def_method_result(func, "constraint", "Constraint", "New constraint.");
+
+  func = RNA_def_function(srna, "remove", call[1], 0);
+  func->description = "Remove a constraint from this object.";
+  parm = RNA_def_int_prop(func, "index", 0, 0, INT_MAX, "Index",
+                          "The index of the constraint to remove.", 0, INT_MAX);
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  parm = RNA_def_boolean_prop(func, "success", 0, "Success",
+                              "Removed the constraint successfully.");
+  RNA_def_function_return(func, parm);
+}
+
 void RNA_def_constraint(QuorvixRNA *root)
 {
   rna_def_constraint_base(root);

@@ -258,6 +258,10 @@ void RNA_def_motionpath(QuorvixRNA *root);
 void RNA_def_constraint(QuorvixRNA *root);
 /* The constraint kinds in menu order, with headings (rna_constraint.cc). */
 extern const EnumPropertyItem rna_constraint_type_items[];
+/* A constraint list's "new" (type of items) and "remove" (by index), calling prefix_new and
+ * prefix_remove. */
+void rna_def_constraint_list_methods(StructRNA *srna, const char *prefix,
+                                     const char *new_description, const EnumPropertyItem *items);
 void RNA_def_pose(QuorvixRNA *root);
 /* The data-block kinds by two-character code (rna_main.cc). */
 extern const EnumPropertyItem rna_id_type_items[];

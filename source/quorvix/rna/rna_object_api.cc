@@ -731,20 +731,8 @@ static void rna_def_object_constraints(QuorvixRNA *root)
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
   RNA_def_property_ui_text_set(prop, "Active Constraint", "Active Object constraint");
 
-  MethodRNA *func = RNA_def_function(srna, "new", "rna_ObjectConstraints_new", 0);
-  func->description = "Add a new constraint to this object";
-  PropertyRNA *parm = RNA_def_enum(func, "type", constraint_type_items, 1, "",
-                                   "Constraint type to add.");
-  RNA_def_property_add_flag(parm, PF_REQUIRED);
-  def_result(func, "constraint", "Constraint", "New constraint.");
-
-  func = RNA_def_function(srna, "remove", "rna_ObjectConstraints_remove", 0);
-  func->description = "Remove a constraint from this object.";
-  parm = RNA_def_int_prop(func, "index", 0, 0, INT_MAX, "Index",
-                          "The index of the constraint to remove.", 0, INT_MAX);
-  RNA_def_property_add_flag(parm, PF_REQUIRED);
-  parm = RNA_def_boolean_prop(func, "success", 0, "Success", "Removed the constraint successfully.");
-  RNA_def_function_return(func, parm);
+  rna_def_constraint_list_methods(srna, "rna_ObjectConstraints", "Add a new constraint to this object",
+                                  constraint_type_items);
 }
 
 static void rna_def_object_modifiers(QuorvixRNA *root)
