@@ -33,6 +33,11 @@ struct QKE_TextureHooks {
   /* Plain sampling without derivatives or oversampling (RE_texture_sample_plain): result bits,
    * QKE_TEX_SAMPLE_RGB when result holds a colour. Null: brush texture caches stay zero. */
   int (*texture_sample_plain)(Tex *tex, const float co[3], QKE_TexSample *result);
+  /* The slot blend types (texture_mix_value, texture_mix_rgb): tex mixed into base by fact
+   * times facg. Null: base stays as it is. */
+  float (*texture_mix_value)(float tex, float base, float fact, float facg, int blendtype);
+  void (*texture_mix_rgb)(float target[3], const float tex[3], const float base[3], float fact,
+                          float facg, int blendtype);
 
   /* Node library: the active node of tree carrying a block of the ID code
    * (node_get_active_id), or null; the address of a node's block pointer. Null: node materials

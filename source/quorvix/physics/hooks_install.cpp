@@ -3,6 +3,8 @@
 #include "QKE_depsgraph.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
+#include "QKE_particle_birth.h"
+#include "QKE_particle_texture.h"
 #include "QKE_ptcache.h"
 #include "QVI_listbase.h"
 
@@ -34,5 +36,6 @@ void QKE_physics_hooks_install(void)
   });
   HOOK_SET(QKE_object_hooks, particlesystem_settings,
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
+  HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
 }

@@ -9,7 +9,7 @@
 
 QKE_ParticleTextureHooks QKE_particle_texture_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleTextureHooks, QKE_particle_texture_hooks, "physics")
-  HOOK_WAITS(particle_texture_get, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(particle_texture_get)
 HOOK_TABLE_END(QKE_particle_texture_hooks)
 
 static void particle_texture_factors_init(ParticleTextureFactors *ptex, float time)

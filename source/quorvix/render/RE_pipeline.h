@@ -159,6 +159,10 @@ RenderResult *RE_result_from_multilayer(void *exr_handle, int width, int height)
 void RE_result_rect_from_file(RenderLayer *rl, ReportList *reports, const char *path);
 void RE_result_read_exr_layers(RenderResult *rr, ReportList *reports, const char *path);
 
+/* The image size of the settings and the rectangle rendered: the border when it is on, else
+ * the whole image. */
+void render_scene_size(const RenderData *r, int *winx, int *winy, rcti *disprect);
+
 /* ---- Sessions ----
  * Sessions are used from the main thread, except where a line says otherwise. */
 

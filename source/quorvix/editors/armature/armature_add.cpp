@@ -20,6 +20,8 @@
 #include "WM_event_types.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
+#include "UI_layout.h"
+#include "UI_popup.h"
 #include "WM_popup_api.h"
 #include "WM_types.h"
 
@@ -582,9 +584,9 @@ int subdivs_exec(bContext *C, wmOperator *op)
 
 int subdivs_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
-  if (WM_popup_hooks.enum_menu) {
-    WM_popup_hooks.enum_menu(C, op, "Subdivision Type", RNA_struct_lookup_property(op->ptr, "type"));
-  }
+  uiPupMenuRecord *pup = uiPupMenuBegin(C, "Subdivision Type", 0);
+  uiItemsOpEnum(uiPupMenuLayout(pup), op->type->idname, "type");
+  uiPupMenuFinish(C, pup);
   return OPERATOR_CANCELLED;
 }
 

@@ -17,6 +17,8 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 #include "RNA_access.h"
+#include "UI_layout.h"
+#include "UI_popup.h"
 #include "RNA_define.h"
 #include "WM_event_types.h"
 #include "WM_notifier_api.h"
@@ -329,6 +331,7 @@ int switch_direction_exec(bContext *C, wmOperator *)
 /* ---- Parenting ---- */
 
 constexpr int PARENT_CONNECTED = 1;
+constexpr int PARENT_OFFSET = 2;
 
 void move_descendants(ListBase *edbo, EditBone *bone, const float d[3])
 {
@@ -421,9 +424,27 @@ int parent_set_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
-int parent_set_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+int parent_set_invoke(bContext *C, wmOperator *op, const wmEvent *)
 {
-  return WM_menu_invoke(C, op, event);
+  Object *obedit = nullptr;
+  bArmature *arm = edit_armature(C, &obedit);
+  EditBone *act = arm ? arm->act_edbone : nullptr;
+  /* Keeping an offset only means something for a bone that has another parent now. */
+  bool offset = false;
+  for (EditBone *eb : armature_context_items<EditBone>(C, "selected_editable_bones")) {
+    if (eb != act && eb->parent && eb->parent != act) {
+      offset = true;
+      break;
+    }
+  }
+  uiPupMenuRecord *pup = uiPupMenuBegin(C, "Make Parent ", 0);
+  uiLayout *layout = uiPupMenuLayout(pup);
+  uiItemOpEnum(layout, op->type->idname, "Connected", 0, "type", PARENT_CONNECTED);
+  if (offset) {
+    uiItemOpEnum(layout, op->type->idname, "Keep Offset", 0, "type", PARENT_OFFSET);
+  }
+  uiPupMenuFinish(C, pup);
+  return OPERATOR_CANCELLED;
 }
 
 int parent_clear_exec(bContext *C, wmOperator *op)

@@ -20,6 +20,8 @@
 #include "QVI_math_matrix.h"
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
+#include "UI_layout.h"
+#include "UI_popup.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -468,10 +470,16 @@ int group_assign_invoke(bContext *C, wmOperator *op, const wmEvent *)
     RNA_int_set(op->ptr, "type", ob->pose->active_group);
     return group_assign_exec(C, op);
   }
-  /* The menu of groups is the interface toolkit's; without it the new group is made. */
-  if (WM_popup_hooks.enum_menu) {
-    WM_popup_hooks.enum_menu(C, op, op->type->ui_name, RNA_struct_lookup_property(op->ptr, "type"));
+  uiPupMenuRecord *pup = uiPupMenuBegin(C, op->type->ui_name, 0);
+  uiLayout *layout = uiPupMenuLayout(pup);
+  uiItemOpInt(layout, op->type->idname, "New Group", 0, "type", 0);
+  uiItemSeparator(layout);
+  int index = 1;
+  for (auto *grp = static_cast<bActionGroup *>(ob->pose->agroups.first); grp;
+       grp = grp->next, index++) {
+    uiItemOpInt(layout, op->type->idname, grp->name, 0, "type", index);
   }
+  uiPupMenuFinish(C, pup);
   return OPERATOR_CANCELLED;
 }
 

@@ -29,6 +29,8 @@ QKE_TextureHooks QKE_texture_hooks = {};
 HOOK_TABLE_BEGIN(QKE_TextureHooks, QKE_texture_hooks, "geometry")
   HOOK_SLOT(texture_slot_sample)
   HOOK_SLOT(texture_sample_plain)
+  HOOK_SLOT(texture_mix_value)
+  HOOK_SLOT(texture_mix_rgb)
   HOOK_SLOT(node_get_active_id)
   HOOK_SLOT(node_id_pointer)
   HOOK_SLOT(key_interp_weights)

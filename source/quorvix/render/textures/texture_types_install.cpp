@@ -63,6 +63,8 @@ void RE_texture_types_install(void)
   HOOK_SET(render_sky_hooks, atmosphere_shade, atmosphere_shade);
   HOOK_SET(render_sky_hooks, image_sample, backbuf_image_sample);
   HOOK_SET(QKE_texture_hooks, texture_sample_plain, texture_sample_for_kernel);
+  HOOK_SET(QKE_texture_hooks, texture_mix_value, texture_mix_value);
+  HOOK_SET(QKE_texture_hooks, texture_mix_rgb, texture_mix_rgb);
   HOOK_SET(QKE_texture_hooks, texture_slot_sample,
            [](MTex *mtex, const float co[3], float *intensity, float *r, float *g, float *b,
               float *a) { return RE_texture_slot_sample(mtex, co, intensity, r, g, b, a); });

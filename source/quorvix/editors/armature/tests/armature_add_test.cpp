@@ -169,6 +169,31 @@ TEST_F(Create, SubdivideThreeCutsGivesConnectedOneUnitBones)
   EXPECT_NEAR(bone->tail[1], 1.0f, 1e-5f);
 }
 
+TEST_F(Create, SubdivsMenuListsTheTypesAndItsExecFollowsThem)
+{
+  Object *ob = armature({{"Bone", {0, 0, 0}, {0, 4, 0}, -1, false, BONE_SEL_ALL}});
+  edit(ob);
+  EXPECT_EQ(invoke(op("ARMATURE_OT_subdivs")), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_menu(),
+            (std::vector<std::string>{"Subdivision Type", "Simple=0", "Multi=1"}));
+  EXPECT_EQ(QVI_list_count(arm_of(ob)->edbo), 1) << "the menu only offers";
+
+  struct Case {
+    int type;
+    int cuts;
+    int bones_after;
+  };
+  for (const Case c : {Case{0, 5, 2}, Case{1, 3, 5}, Case{7, 3, 5}}) {
+    wmOperator *o = op("ARMATURE_OT_subdivs");
+    RNA_enum_set(o->ptr, "type", c.type);
+    RNA_int_set(o->ptr, "number_cuts", c.cuts);
+    EXPECT_EQ(exec(o), OPERATOR_FINISHED) << c.type;
+    EXPECT_EQ(QVI_list_count(arm_of(ob)->edbo), c.bones_after) << c.type;
+    ED_armature_editbones_select_all(ob, 0);
+    ebone(ob, "Bone")->flag |= BONE_SEL_ALL;
+  }
+}
+
 TEST_F(Create, DuplicateOfABoneWithAnUnselectedParentKeepsItUnconnected)
 {
   Object *ob = armature({{"Root", {0, 0, 0}, {0, 1, 0}, -1, false, 0},

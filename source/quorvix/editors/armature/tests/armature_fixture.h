@@ -23,6 +23,10 @@
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
+#include "UI_interface.h"
+#include "UI_popup.h"
+#include "WM_event_types.h"
+#include "WM_handler_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
@@ -37,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 struct BoneDef {
@@ -112,6 +117,40 @@ protected:
   EditBone *ebone_at(Object *ob, int index)
   {
     return static_cast<EditBone *>(QVI_list_link_at(arm_of(ob)->edbo, index));
+  }
+  /* Runs the operator's invoke with an empty event. */
+  int invoke(wmOperator *o)
+  {
+    wmEvent event = {};
+    return o ? o->type->on_invoke(C, o, &event) : 0;
+  }
+  /* The newest popup menu as text, then closed: its title, then one "label=type" per operator
+   * item ("-" for a separator); empty when none is open. */
+  std::vector<std::string> take_popup_menu()
+  {
+    std::vector<std::string> items;
+    auto *region = static_cast<ARegion *>(screen.regionbase.last);
+    if (!region) {
+      return items;
+    }
+    auto *block = static_cast<uiBlock *>(region->uiblocks.first);
+    for (auto *but = block ? static_cast<uiBut *>(block->buttons.first) : nullptr; but;
+         but = but->next) {
+      if (but->type == BTYPE_SEPARATOR) {
+        items.push_back("-");
+      }
+      else if (but->op_type && but->op_props) {
+        items.push_back(std::string(but->label) + "=" +
+                        std::to_string(RNA_int_get(but->op_props, "type")));
+      }
+      else if (but->type == BTYPE_LABEL) {
+        items.push_back(but->label);
+      }
+    }
+    auto *handle = static_cast<uiPopupBlockHandle *>(region->regiondata);
+    uiPopupRegionClose(C, handle);
+    WM_handlers_release(C, &win.modalhandlers); /* the closed menu's entry */
+    return items;
   }
   /* The message of the last report, "" without one. */
   std::string last_report()

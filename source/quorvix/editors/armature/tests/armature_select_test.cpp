@@ -5,6 +5,10 @@
 #include "armature_intern.h"
 
 #include "QKE_action.h"
+#include "QKE_constraint.h"
+
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 
 namespace
 {
@@ -172,6 +176,102 @@ TEST_F(Select, PoseSelectAllToggleAndHide)
   EXPECT_EQ(exec(op("POSE_OT_reveal")), OPERATOR_FINISHED);
   EXPECT_FALSE(QKE_armature_bone_lookup(arm, "C")->flag & BONE_HIDDEN_P);
   EXPECT_TRUE(QKE_armature_bone_lookup(arm, "C")->flag & BONE_SELECTED);
+}
+
+TEST_F(Select, PoseParentAndHierarchy)
+{
+  struct Case {
+    const char *what;
+    const char *idname;
+    int direction;
+    bool extend;
+    int parent_flag;
+    int result;
+    bool child_selected, parent_selected;
+    const char *active_after;
+  };
+  const Case cases[] = {
+      {"parent keeps the child", "POSE_OT_select_parent", 0, false, 0, OPERATOR_FINISHED, true,
+       true, "Root"},
+      {"hidden parent", "POSE_OT_select_parent", 0, false, BONE_HIDDEN_P, OPERATOR_CANCELLED,
+       true, false, "Child"},
+      {"unselectable parent", "POSE_OT_select_parent", 0, false, BONE_UNSELECTABLE,
+       OPERATOR_CANCELLED, true, false, "Child"},
+      {"hierarchy up", "POSE_OT_select_hierarchy", 0, false, 0, OPERATOR_FINISHED, false, true,
+       "Root"},
+      {"hierarchy up, extending", "POSE_OT_select_hierarchy", 0, true, 0, OPERATOR_FINISHED,
+       true, true, "Root"},
+      {"hierarchy up to a hidden parent", "POSE_OT_select_hierarchy", 0, false, BONE_HIDDEN_P,
+       OPERATOR_CANCELLED, true, false, "Child"},
+      {"hierarchy down from the leaf", "POSE_OT_select_hierarchy", 1, false, 0,
+       OPERATOR_CANCELLED, true, false, "Child"},
+  };
+  for (const Case &c : cases) {
+    Object *ob = armature({{"Root", {0, 0, 0}, {0, 1, 0}, -1, false, c.parent_flag},
+                           {"Child", {0, 1, 0}, {0, 2, 0}, 0, true, BONE_SELECTED}});
+    ob->mode |= OB_MODE_POSE;
+    bArmature *arm = arm_of(ob);
+    Bone *root = QKE_armature_bone_lookup(arm, "Root");
+    Bone *child = QKE_armature_bone_lookup(arm, "Child");
+    arm->act_bone = child;
+    wmOperator *o = op(c.idname);
+    if (RNA_struct_lookup_property(o->ptr, "direction")) {
+      RNA_enum_set(o->ptr, "direction", c.direction);
+      RNA_boolean_set(o->ptr, "extend", c.extend);
+    }
+    EXPECT_EQ(exec(o), c.result) << c.what;
+    EXPECT_EQ(bool(child->flag & BONE_SELECTED), c.child_selected) << c.what;
+    EXPECT_EQ(bool(root->flag & BONE_SELECTED), c.parent_selected) << c.what;
+    EXPECT_STREQ(arm->act_bone->name, c.active_after) << c.what;
+  }
+
+  /* Down from the root reaches the child the kernel records. */
+  Object *ob = armature({{"Root", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED},
+                         {"Child", {0, 1, 0}, {0, 2, 0}, 0, true, 0}});
+  ob->mode |= OB_MODE_POSE;
+  arm_of(ob)->act_bone = QKE_armature_bone_lookup(arm_of(ob), "Root");
+  wmOperator *down = op("POSE_OT_select_hierarchy");
+  RNA_enum_set(down->ptr, "direction", 1);
+  EXPECT_EQ(exec(down), OPERATOR_FINISHED);
+  EXPECT_STREQ(arm_of(ob)->act_bone->name, "Child");
+  EXPECT_FALSE(QKE_armature_bone_lookup(arm_of(ob), "Root")->flag & BONE_SELECTED);
+}
+
+TEST_F(Select, ConstraintTargetSelectsSelectableSubTargetsOfTheSameObject)
+{
+  struct Case {
+    const char *what;
+    int target_flag;
+    bool same_object;
+    int result;
+  };
+  const Case cases[] = {
+      {"selectable target", 0, true, OPERATOR_FINISHED},
+      {"unselectable target", BONE_UNSELECTABLE, true, OPERATOR_CANCELLED},
+      {"target on another object", 0, false, OPERATOR_CANCELLED},
+  };
+  for (const Case &c : cases) {
+    Object *other = armature({{"Target", {0, 0, 0}, {0, 1, 0}, -1, false, 0}}, false);
+    Object *ob = armature({{"Arm", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED},
+                           {"Target", {2, 0, 0}, {2, 1, 0}, -1, false, c.target_flag}});
+    ob->mode |= OB_MODE_POSE;
+    bConstraint *ik = QKE_constraint_add_to_pose_channel(
+        ob, QKE_pose_channel_lookup(ob->pose, "Arm"), "IK", CONSTRAINT_TYPE_KINEMATIC);
+    auto *data = static_cast<bKinematicConstraint *>(ik->data);
+    data->tar = c.same_object ? ob : other;
+    std::strcpy(data->subtarget, "Target");
+    EXPECT_EQ(exec(op("POSE_OT_select_constraint_target")), c.result) << c.what;
+    Bone *target = QKE_armature_bone_lookup(arm_of(ob), "Target");
+    EXPECT_EQ((target->flag & BONE_SEL_ALL) == BONE_SEL_ALL, c.result == OPERATOR_FINISHED) << c.what;
+  }
+}
+
+TEST_F(Select, ConnectedInvokeWithoutAViewSelectsNothing)
+{
+  Object *ob = armature({{"Root", {0, 0, 0}, {0, 1, 0}, -1, false, 0}});
+  edit(ob);
+  EXPECT_EQ(invoke(op("ARMATURE_OT_select_linked")), OPERATOR_CANCELLED);
+  EXPECT_EQ(ebone(ob, "Root")->flag & BONE_SEL_ALL, 0);
 }
 
 TEST_F(Select, EditSelectAllAndHierarchy)

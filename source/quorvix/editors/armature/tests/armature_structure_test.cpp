@@ -53,6 +53,40 @@ TEST_F(Structure, OperationsWithoutAnActiveBoneReport)
   }
 }
 
+TEST_F(Structure, MakeParentMenuOffersKeepOffsetOnlyForAnotherParent)
+{
+  struct Case {
+    const char *what;
+    int selected; /* bit i: bone i of the chain selected */
+    int active;
+    std::vector<std::string> menu;
+  };
+  const std::vector<std::string> both = {"Make Parent ", "Connected=1", "Keep Offset=2"};
+  const std::vector<std::string> connected = {"Make Parent ", "Connected=1"};
+  const Case cases[] = {
+      {"only the active bone", 0b100, 2, connected},
+      {"a child of the active bone", 0b011, 0, connected},
+      {"a bone with another parent", 0b101, 0, both},
+      {"an unparented bone", 0b011, 1, connected},
+  };
+  Object *ob = armature(chain3);
+  edit(ob);
+  for (const Case &c : cases) {
+    ED_armature_editbones_select_all(ob, 0);
+    for (int i = 0; i < 3; i++) {
+      if (c.selected & (1 << i)) {
+        ebone_at(ob, i)->flag |= BONE_SEL_ALL;
+      }
+    }
+    arm_of(ob)->act_edbone = ebone_at(ob, c.active);
+    const float head[3] = {ebone(ob, "C")->head[0], ebone(ob, "C")->head[1], ebone(ob, "C")->head[2]};
+    EXPECT_EQ(invoke(op("ARMATURE_OT_parent_set")), OPERATOR_CANCELLED) << c.what;
+    EXPECT_EQ(take_popup_menu(), c.menu) << c.what;
+    EXPECT_EQ(ebone(ob, "C")->parent, ebone(ob, "B")) << c.what << ": nothing ran yet";
+    EXPECT_EQ(ebone(ob, "C")->head[1], head[1]) << c.what;
+  }
+}
+
 TEST_F(Structure, ParentingToADescendantDetachesTheLoop)
 {
   Object *ob = armature(chain3);
@@ -172,6 +206,63 @@ TEST_F(Structure, AlignWithOnlyTheActiveBonePointsItAlongItsParent)
   EXPECT_NEAR(ebone(ob, "B")->tail[2], 3.0f, 1e-5f);
   EXPECT_NEAR(ebone(ob, "B")->tail[0], 0.0f, 1e-5f);
   EXPECT_FLOAT_EQ(ebone(ob, "B")->roll, 0.5f);
+}
+
+TEST_F(Structure, RecalculateRollPointsZUpOrAtTheCursor)
+{
+  struct Case {
+    const char *what;
+    int type;
+    float tail[3];
+    float cursor[3];
+    float roll_before;
+    float z_axis[3]; /* the bone's z axis afterwards */
+  };
+  const float h = float(M_SQRT1_2);
+  const Case cases[] = {
+      {"up, along y", 0, {0, 1, 0}, {0, 0, 0}, 1.0f, {0, 0, 1}},
+      {"up, diagonal in the ground plane", 0, {1, 1, 0}, {0, 0, 0}, 0.5f, {0, 0, 1}},
+      {"cursor off the bone", 1, {0, 1, 0}, {1, 0, 1}, 0.0f, {h, 0, h}},
+      {"cursor in the bone's x-y plane keeps the roll", 1, {0, 1, 0}, {1, 0, 0}, 0.0f, {0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    Object *ob = armature({{"Bone", {0, 0, 0}, {c.tail[0], c.tail[1], c.tail[2]}, -1, false,
+                            BONE_SEL_ALL}});
+    edit(ob);
+    EditBone *eb = ebone(ob, "Bone");
+    eb->roll = c.roll_before;
+    std::memcpy(scene->cursor, c.cursor, sizeof(c.cursor));
+    wmOperator *o = op("ARMATURE_OT_calculate_roll");
+    RNA_enum_set(o->ptr, "type", c.type);
+    EXPECT_EQ(exec(o), OPERATOR_FINISHED) << c.what;
+    float dir[3], axes[3][3];
+    QVI_v3_sub(dir, eb->tail, eb->head);
+    QKE_bone_axis_roll_to_mat3(dir, eb->roll, axes);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(axes[2][i], c.z_axis[i], 1e-5f) << c.what << " " << i;
+    }
+    ED_armature_editbones_free_object(ob);
+    scene->obedit = nullptr;
+  }
+}
+
+TEST_F(Structure, ArmatureLayersReadAndWriteTheVisibleLayers)
+{
+  Object *ob = armature(chain3);
+  ob->mode |= OB_MODE_POSE;
+  arm_of(ob)->layer = 0x5;
+  wmOperator *o = op("POSE_OT_armature_layers");
+  EXPECT_EQ(invoke(o), OPERATOR_FINISHED);
+  int layers[32];
+  RNA_boolean_get_array(o->ptr, "layers", layers);
+  EXPECT_TRUE(layers[0] && !layers[1] && layers[2] && !layers[3]);
+
+  std::fill(std::begin(layers), std::end(layers), 0);
+  layers[1] = 1;
+  wmOperator *write = op("POSE_OT_armature_layers");
+  RNA_boolean_set_array(write->ptr, "layers", layers);
+  EXPECT_EQ(exec(write), OPERATOR_FINISHED);
+  EXPECT_EQ(arm_of(ob)->layer, 0x2u);
 }
 
 TEST_F(Structure, BoneLayersWriteTheSelectedBones)

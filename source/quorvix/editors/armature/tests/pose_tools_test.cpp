@@ -9,6 +9,10 @@
 #include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
+#include "QKE_constraint.h"
+
+#include "constraint_types.h"
+
 #include <cmath>
 
 namespace
@@ -153,6 +157,86 @@ TEST_F(PoseTools, ApplyAsRestRefusesLibraryDataAndKeepsBoneParentedObjectsInPlac
   EXPECT_EQ(exec(op("POSE_OT_armature_apply")), OPERATOR_CANCELLED);
   EXPECT_EQ(last_report(), "Cannot apply pose to lib-linked armature.");
   ob->id.lib = nullptr;
+}
+
+TEST_F(PoseTools, GroupAssignMenuListsTheGroupsOrAssignsToTheActiveOne)
+{
+  Object *ob = posed({{"A", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED}});
+  EXPECT_EQ(invoke(op("POSE_OT_group_assign")), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_menu(), (std::vector<std::string>{"Add Selected to Bone Group", "New Group=0", "-"}));
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(exec(op("POSE_OT_group_add")), OPERATOR_FINISHED);
+  }
+  std::strcpy(static_cast<bActionGroup *>(ob->pose->agroups.last)->name, "Arms");
+  ob->pose->active_group = 0;
+  EXPECT_EQ(invoke(op("POSE_OT_group_assign")), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_menu(), (std::vector<std::string>{"Add Selected to Bone Group",
+                                                         "New Group=0", "-", "Group=1", "Arms=2"}));
+  EXPECT_EQ(chan(ob, "A")->agrp_index, 0) << "the menu only offers";
+
+  /* With an active group the invoke assigns at once. */
+  ob->pose->active_group = 2;
+  EXPECT_EQ(invoke(op("POSE_OT_group_assign")), OPERATOR_FINISHED);
+  EXPECT_EQ(chan(ob, "A")->agrp_index, 2);
+  EXPECT_TRUE(take_popup_menu().empty());
+}
+
+TEST_F(PoseTools, QuaternionFlipNegatesOnlySelectedQuaternionChannels)
+{
+  Object *ob = posed({{"Quat", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED},
+                      {"Euler", {1, 0, 0}, {1, 1, 0}, -1, false, BONE_SELECTED},
+                      {"Unselected", {2, 0, 0}, {2, 1, 0}, -1, false, 0}});
+  const float q[4] = {0.5f, 0.5f, -0.5f, 0.5f};
+  for (const char *name : {"Quat", "Euler", "Unselected"}) {
+    std::memcpy(chan(ob, name)->quat, q, sizeof(q));
+  }
+  chan(ob, "Euler")->rotmode = 1;
+  EXPECT_EQ(exec(op("POSE_OT_quaternions_flip")), OPERATOR_FINISHED);
+  struct Case {
+    const char *name;
+    float sign;
+  };
+  for (const Case c : {Case{"Quat", -1.0f}, Case{"Euler", 1.0f}, Case{"Unselected", 1.0f}}) {
+    for (int i = 0; i < 4; i++) {
+      EXPECT_FLOAT_EQ(chan(ob, c.name)->quat[i], c.sign * q[i]) << c.name << " " << i;
+    }
+  }
+}
+
+TEST_F(PoseTools, VisualTransformApplyWritesTheConstrainedLocation)
+{
+  Object *ob = posed({{"Bone", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED},
+                      {"Other", {3, 0, 0}, {3, 1, 0}, -1, false, 0}});
+  for (const char *name : {"Bone", "Other"}) {
+    bConstraint *limit = QKE_constraint_add_to_pose_channel(ob, chan(ob, name), "Limit",
+                                                            CONSTRAINT_TYPE_LOCLIMIT);
+    auto *data = static_cast<bLocLimitConstraint *>(limit->data);
+    data->flag = 0x2; /* x maximum */
+    data->xmax = 1.0f;
+    chan(ob, name)->loc[0] = 5.0f;
+    chan(ob, name)->loc[1] = 0.5f;
+  }
+  QKE_pose_solve(scene, ob);
+  EXPECT_EQ(exec(op("POSE_OT_visual_transform_apply")), OPERATOR_FINISHED);
+  EXPECT_NEAR(chan(ob, "Bone")->loc[0], 1.0f, 1e-5f);
+  EXPECT_NEAR(chan(ob, "Bone")->loc[1], 0.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(chan(ob, "Other")->loc[0], 5.0f) << "only selected channels";
+}
+
+TEST_F(PoseTools, GroupUnassignEmptiesSelectedVisibleChannels)
+{
+  Object *ob = posed({{"Selected", {0, 0, 0}, {0, 1, 0}, -1, false, BONE_SELECTED},
+                      {"Unselected", {1, 0, 0}, {1, 1, 0}, -1, false, 0},
+                      {"Hidden", {2, 0, 0}, {2, 1, 0}, -1, false, BONE_SELECTED | BONE_HIDDEN_P}});
+  EXPECT_EQ(exec(op("POSE_OT_group_add")), OPERATOR_FINISHED);
+  for (const char *name : {"Selected", "Unselected", "Hidden"}) {
+    chan(ob, name)->agrp_index = 1;
+  }
+  EXPECT_EQ(exec(op("POSE_OT_group_unassign")), OPERATOR_FINISHED);
+  EXPECT_EQ(chan(ob, "Selected")->agrp_index, 0);
+  EXPECT_EQ(chan(ob, "Unselected")->agrp_index, 1);
+  EXPECT_EQ(chan(ob, "Hidden")->agrp_index, 1);
+  EXPECT_EQ(exec(op("POSE_OT_group_unassign")), OPERATOR_CANCELLED) << "nothing left in a group";
 }
 
 TEST_F(PoseTools, RemovingTheMiddleGroupRenumbers)
