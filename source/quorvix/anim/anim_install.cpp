@@ -355,6 +355,23 @@ void QKE_anim_hooks_install(void)
   HOOK_SET(RNA_anim_hooks, constraint_make_active, QKE_constraint_make_active);
   HOOK_SET(RNA_anim_hooks, constraint_add_to_object, QKE_constraint_add_to_object);
   HOOK_SET(RNA_anim_hooks, constraint_remove_at, QKE_constraint_remove_at);
+  HOOK_SET(RNA_anim_hooks, constraint_targets_have_armature, [](bConstraint *con) -> int {
+    const ConstraintTypeRecord *cti = QKE_constraint_typeinfo_of(con);
+    if (!cti || !cti->collect_targets) {
+      return 0;
+    }
+    ListBase targets = {nullptr, nullptr};
+    cti->collect_targets(con, &targets);
+    int armature = 0;
+    for (bConstraintTarget *ct = static_cast<bConstraintTarget *>(targets.first); ct;
+         ct = ct->next) {
+      armature |= ct->tar && ct->tar->type == OB_ARMATURE;
+    }
+    if (cti->return_targets) {
+      cti->return_targets(con, &targets, 1);
+    }
+    return armature;
+  });
 
   HOOK_SET(RNA_anim_curve_hooks, animdata_of_id, QKE_animdata_of_id);
   HOOK_SET(RNA_anim_curve_hooks, fcurve_value_at, QKE_fcurve_value_at);

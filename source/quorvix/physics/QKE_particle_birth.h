@@ -32,3 +32,10 @@ extern QKE_ParticleTextureHooks QKE_particle_texture_hooks;
 void QKE_particle_initialize(Scene *scene, Object *ob, ParticleSystem *psys, ParticleData *pa,
                              int p);
 void QKE_particles_initialize_all(Scene *scene, Object *ob, ParticleSystem *psys);
+
+/* Birth state of a particle at cfra with time step dtime (may be 0): location, velocity,
+ * rotation and angular velocity in world space on the emitter, and whether it is alive. */
+void QKE_particle_reset(Scene *scene, Object *ob, ParticleSystem *psys, ParticleData *pa,
+                        float dtime, float cfra);
+void QKE_particles_reset_all(int from, Scene *scene, Object *ob, ParticleSystem *psys, float dtime,
+                             float cfra);

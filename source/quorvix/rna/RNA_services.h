@@ -153,6 +153,8 @@ struct RNA_AnimHooks {
   void (*constraint_make_active)(ListBase *list, bConstraint *con);
   bConstraint *(*constraint_add_to_object)(Object *ob, const char *name, short type);
   int (*constraint_remove_at)(ListBase *list, int index);
+  /* Whether any target of con's type is an armature object (0 without type information). */
+  int (*constraint_targets_have_armature)(bConstraint *con);
 };
 
 extern RNA_AnimHooks RNA_anim_hooks;

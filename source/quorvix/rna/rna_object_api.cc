@@ -425,7 +425,7 @@ static void rna_ObjectConstraints_active_set(PointerRNA *ptr, PointerRNA value)
   }
 }
 
-static void *rna_ObjectConstraints_new(Object *ob, int type)
+static bConstraint *rna_ObjectConstraints_new(Object *ob, int type)
 {
   if (!RNA_anim_hooks.constraint_add_to_object) {
     return nullptr;

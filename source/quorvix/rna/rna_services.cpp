@@ -69,6 +69,7 @@ HOOK_SLOT(constraint_active_get)
 HOOK_SLOT(constraint_make_active)
 HOOK_SLOT(constraint_add_to_object)
 HOOK_SLOT(constraint_remove_at)
+HOOK_SLOT(constraint_targets_have_armature)
 HOOK_TABLE_END(RNA_anim_hooks)
 
 static constexpr int RNA_NOTIFIER_RECORDS_MAX = 64;

@@ -142,6 +142,13 @@ struct NodeColorBalance {
   float gain[3];
 };
 
+/* Storage of the compositor's file output node: path, format and the frames it writes. */
+struct NodeImageFile {
+  char name[256];
+  short imtype, subimtype, quality, codec;
+  int sfra, efra;
+};
+
 /* Storage of a texture tree's output node: the output's name. */
 struct TexNodeOutput {
   char name[32];
@@ -184,4 +191,5 @@ static_assert(sizeof(NodeBlurData) == 40, "NodeBlurData has no implicit padding"
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
 static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
 static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");
+static_assert(sizeof(NodeImageFile) == 272, "NodeImageFile has no implicit padding");
 static_assert(sizeof(TexNodeOutput) == 32, "TexNodeOutput has no implicit padding");

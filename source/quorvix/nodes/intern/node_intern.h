@@ -41,3 +41,8 @@ bNodeType node_type_base(int type, const char *name, short nclass, short flag, f
                          bNodeSocketType *outputs, const char *storagename, bNodeExecFn exec);
 
 #define NODE_SOCK_END {-1, 0, "", 0, 0, 0, 0, 0, 0, nullptr, nullptr, 0}
+
+/* Time nodes of every tree kind: start frame custom1, end frame custom2, one curve. */
+void node_curve_time_init(bNode *node);
+/* Curve 0 at the fraction of the way from start to end (0 for an empty range), in 0..1. */
+float node_curve_time_factor(const bNode *node, int cfra);

@@ -2,7 +2,7 @@
  * premultiplying into a copy of its own, and alpha as a value output. */
 #include <gtest/gtest.h>
 
-#include "../../kernel/tests/image_fixture.h"
+#include "composite_image_fixture.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_image.h"
 #include "QKE_node.h"
@@ -19,18 +19,7 @@
 
 #include <cstring>
 
-struct ImageNodeTest : ImageFixture {
-  ImageTempDir dir;
-  void SetUp() override
-  {
-    ImageFixture::SetUp();
-    QKE_node_system_init();
-  }
-  void TearDown() override
-  {
-    QKE_node_system_free();
-    ImageFixture::TearDown();
-  }
+struct ImageNodeTest : CompositeImageTest {
   /* A 2 x 1 PNG: (128, 128, 128, 255) and (255, 255, 255, 128). */
   Image *png()
   {

@@ -78,23 +78,12 @@ TEST_F(NodeTest, CompositeWritesTheResultOnlyWhenActiveAndEnabled)
   compbuf_release(alpha);
 }
 
-#include "../../kernel/tests/image_fixture.h"
+#include "composite_image_fixture.h"
 #include "IMB_imbuf_types.h"
 #include "QKE_image.h"
 #include "image_types.h"
 
-struct ViewerNodeTest : ImageFixture {
-  void SetUp() override
-  {
-    ImageFixture::SetUp();
-    QKE_node_system_init();
-  }
-  void TearDown() override
-  {
-    QKE_node_system_free();
-    ImageFixture::TearDown();
-  }
-};
+using ViewerNodeTest = CompositeImageTest;
 
 TEST_F(ViewerNodeTest, UnconnectedViewerFillsTheDefaultSizeWithItsValue)
 {

@@ -375,21 +375,10 @@ static bNodeSocketType tex_time_out[] = {OSOCK(SOCK_VALUE, "Value", 1.0f, 0.0f, 
 
 static void tex_time_value(float *out, TexNodeParams *p, bNode *node, bNodeStack **, short)
 {
-  CurveMapping *cumap = static_cast<CurveMapping *>(node->storage);
-  float fac = 0.0f;
-  if (node->custom1 < node->custom2) {
-    fac = float(p->cfra - node->custom1) / float(node->custom2 - node->custom1);
-  }
-  out[0] = cumap ? std::clamp(QKE_curvemapping_evaluate(cumap, 0, fac), 0.0f, 1.0f) : 0.0f;
+  out[0] = node_curve_time_factor(node, p->cfra);
 }
 TEX_EXEC(tex_time_exec, tex_time_value)
 
-static void tex_time_init(bNode *node)
-{
-  node->custom1 = 1;
-  node->custom2 = 250;
-  node->storage = QKE_curvemapping_new(1, 0.0f, 0.0f, 1.0f, 1.0f);
-}
 
 /* --- Rotate, Translate, Scale, At ------------------------------------------------------- */
 
@@ -770,7 +759,7 @@ void QKE_node_texture_register_types(ListBase *list)
                tex_curve_rgb_in, tex_curve_rgb_out, "CurveMapping", tex_curve_rgb_exec,
                tex_curve_rgb_init, 2),
       tex_type(TEX_NODE_CURVE_TIME, "Time", NODE_CLASS_INPUT, O, 140, 100, 320, nullptr,
-               tex_time_out, "CurveMapping", tex_time_exec, tex_time_init, 2),
+               tex_time_out, "CurveMapping", tex_time_exec, node_curve_time_init, 2),
       tex_type(TEX_NODE_INVERT, "Invert", NODE_CLASS_OP_COLOR, O, 90, 80, 100, tex_invert_in,
                tex_colour_out, "", tex_invert_exec),
       tex_type(TEX_NODE_HUE_SAT, "Hue Saturation Value", NODE_CLASS_OP_COLOR, O, 150, 80, 250,

@@ -1,0 +1,221 @@
+/* Constraints through the data-access layer: refinement by type, names made unique in their
+ * channel list with the animation paths following, the space lists offered by owner, and the
+ * settings whose range or reading depends on the record. */
+#include "rna_data_fixture.h"
+
+#include "RNA_services.h"
+
+#include "QKE_action.h"
+#include "QKE_constraint.h"
+#include "QKE_object.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+#include "MEM_guardedalloc.h"
+
+#include "action_types.h"
+#include "anim_types.h"
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
+#include "fcurve_types.h"
+#include "object_types.h"
+#include "pose_types.h"
+
+#include <string>
+#include <vector>
+
+class RNAConstraintTest : public RNADataTest
+{
+protected:
+  Object *ob = nullptr;
+  bPoseChannel *pchan = nullptr;
+
+  void SetUp() override
+  {
+    RNADataTest::SetUp();
+    ob = QKE_object_create_bare(OB_EMPTY, "Owner");
+    ob->pose = MEM_calloc_struct<bPose>("bPose");
+    pchan = QKE_pose_channel_verify(ob->pose, "Arm");
+  }
+  void TearDown() override
+  {
+    QKE_pose_destroy(ob->pose);
+    ob->pose = nullptr;
+    RNADataTest::TearDown();
+  }
+
+  PointerRNA con_ptr(bConstraint *con)
+  {
+    PointerRNA ptr;
+    RNA_pointer_make(&ob->id, &RNA_Constraint, con, &ptr);
+    return ptr;
+  }
+
+  std::vector<std::string> space_items(bConstraint *con, const char *property)
+  {
+    PointerRNA ptr = con_ptr(con);
+    const EnumPropertyItem *items = nullptr;
+    int count = 0, free = 0;
+    RNA_property_enum_item_list(nullptr, &ptr, RNA_struct_lookup_property(&ptr, property),
+                                &items, &count, &free);
+    std::vector<std::string> out;
+    for (int i = 0; i < count && items[i].identifier; i++) {
+      out.push_back(std::string(items[i].identifier) + ":" + items[i].name);
+    }
+    if (free) {
+      MEM_free_block(const_cast<EnumPropertyItem *>(items));
+    }
+    return out;
+  }
+
+  std::string path_of(bConstraint *con)
+  {
+    PointerRNA ptr = con_ptr(con);
+    char *path = RNA_path_from_id_to_struct_build(&ptr);
+    std::string out = path ? path : "";
+    MEM_free_block(path);
+    return out;
+  }
+};
+
+TEST_F(RNAConstraintTest, RefinesByTypeWithUnknownOutsideTheTable)
+{
+  const struct {
+    short type;
+    const char *expected;
+  } cases[] = {
+      {0, "UnknownType"},
+      {CONSTRAINT_TYPE_CHILDOF, "ChildOfConstraint"},
+      {CONSTRAINT_TYPE_KINEMATIC, "KinematicConstraint"},
+      {CONSTRAINT_TYPE_ACTION, "ActionConstraint"},
+      {CONSTRAINT_TYPE_MINMAX, "FloorConstraint"},
+      {CONSTRAINT_TYPE_SAMEVOL, "MaintainVolumeConstraint"},
+      {25, "UnknownType"},
+  };
+  for (const auto &c : cases) {
+    bConstraint con = {};
+    con.type = c.type;
+    PointerRNA ptr;
+    RNA_pointer_make(nullptr, &RNA_Constraint, &con, &ptr);
+    EXPECT_STREQ(RNA_struct_identifier_get(ptr.type), c.expected) << c.type;
+  }
+}
+
+TEST_F(RNAConstraintTest, RenameIsUniqueInItsListAndCurvesFollow)
+{
+  bConstraint *a = QKE_constraint_add_to_pose_channel(ob, pchan, "Grip", CONSTRAINT_TYPE_LOCLIKE);
+  bConstraint *b = QKE_constraint_add_to_pose_channel(ob, pchan, "Other", CONSTRAINT_TYPE_LOCLIKE);
+  bConstraint *own = QKE_constraint_add_to_object(ob, "Other", CONSTRAINT_TYPE_LOCLIKE);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(own, nullptr);
+  PointerRNA ptr = con_ptr(b);
+  RNA_string_set(&ptr, "name", "Grip");
+  EXPECT_STREQ(b->name, "Grip.001");
+  EXPECT_STREQ(a->name, "Grip");
+  EXPECT_EQ(path_of(b), "pose.bones[\"Arm\"].constraints[\"Grip.001\"]");
+
+  /* The object's own list is another list: the same name stays; its curve follows. */
+  bAction *act = QKE_action_create("Act");
+  AnimData *adt = RNA_anim_hooks.animdata_ensure(&ob->id);
+  adt->action = act;
+  act->id.us++;
+  FCurve *fcu = MEM_calloc_struct<FCurve>("FCurve");
+  fcu->rna_path = QVI_str_dup("constraints[\"Other\"].influence");
+  QVI_list_push_back(&act->curves, fcu);
+  PointerRNA own_ptr = con_ptr(own);
+  RNA_string_set(&own_ptr, "name", "Grip");
+  EXPECT_STREQ(own->name, "Grip");
+  EXPECT_STREQ(fcu->rna_path, "constraints[\"Grip\"].influence");
+}
+
+TEST_F(RNAConstraintTest, PathOfObjectAndStrayConstraints)
+{
+  bConstraint *con = QKE_constraint_add_to_object(ob, "Track", CONSTRAINT_TYPE_LOCLIKE);
+  ASSERT_NE(con, nullptr);
+  EXPECT_EQ(path_of(con), "constraints[\"Track\"]");
+  bConstraint stray = {};
+  stray.type = CONSTRAINT_TYPE_LOCLIKE;
+  QVI_str_copy_bounded(stray.name, "Lost", sizeof(stray.name));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(path_of(&stray), "constraints[\"Lost\"]");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "rna_Constraint_path: internal error, constraint 'Lost' not found in object 'OBOwner'\n");
+}
+
+TEST_F(RNAConstraintTest, SpacesOfferedByOwnerAndTargets)
+{
+  bConstraint *own = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_LOCLIKE);
+  bConstraint *bone = QKE_constraint_add_to_pose_channel(ob, pchan, nullptr, CONSTRAINT_TYPE_LOCLIKE);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(bone, nullptr);
+  const std::vector<std::string> object_list = {"WORLD:World Space",
+                                                "LOCAL:Local (Without Parent) Space"};
+  const std::vector<std::string> bone_list = {"WORLD:World Space", "POSE:Pose Space",
+                                              "LOCAL_WITH_PARENT:Local With Parent",
+                                              "LOCAL:Local Space"};
+  EXPECT_EQ(space_items(own, "owner_space"), object_list);
+  EXPECT_EQ(space_items(bone, "owner_space"), bone_list);
+
+  /* Without a target, and with a plain object target: the object list; an armature: bones. */
+  EXPECT_EQ(space_items(own, "target_space"), object_list);
+  Object *target = QKE_object_create_bare(OB_EMPTY, "Target");
+  static_cast<bLocateLikeConstraint *>(own->data)->tar = target;
+  EXPECT_EQ(space_items(own, "target_space"), object_list);
+  target->type = OB_ARMATURE;
+  EXPECT_EQ(space_items(own, "target_space"), bone_list);
+  target->type = OB_EMPTY;
+}
+
+TEST_F(RNAConstraintTest, ActionRangeFollowsTheChannel)
+{
+  bConstraint *con = QKE_constraint_add_to_pose_channel(ob, pchan, nullptr, CONSTRAINT_TYPE_ACTION);
+  ASSERT_NE(con, nullptr);
+  PointerRNA ptr = con_ptr(con);
+  ASSERT_STREQ(RNA_struct_identifier_get(ptr.type), "ActionConstraint");
+  PropertyRNA *minimum = RNA_struct_lookup_property(&ptr, "minimum");
+  const struct {
+    const char *channel;
+    float lo, hi;
+  } cases[] = {{"ROTATION_X", -90, 90}, {"ROTATION_Z", -90, 90}, {"LOCATION_X", -1000, 1000},
+               {"SCALE_Y", -1000, 1000}};
+  for (const auto &c : cases) {
+    RNA_enum_set_identifier(&ptr, "transform_channel", c.channel);
+    float lo = 0, hi = 0;
+    RNA_property_float_hard_range(&ptr, minimum, &lo, &hi);
+    EXPECT_EQ(lo, c.lo) << c.channel;
+    EXPECT_EQ(hi, c.hi) << c.channel;
+  }
+  RNA_float_set(&ptr, "maximum", 5000.0f);
+  EXPECT_EQ(static_cast<bActionConstraint *>(con->data)->max, 1000.0f);
+  RNA_int_set(&ptr, "frame_start", -400000);
+  EXPECT_EQ(static_cast<bActionConstraint *>(con->data)->start, -300000);
+}
+
+TEST_F(RNAConstraintTest, RecordReadingsThatDifferFromTheField)
+{
+  bConstraint *path = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_FOLLOWPATH);
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(ob, pchan, nullptr, CONSTRAINT_TYPE_KINEMATIC);
+  ASSERT_NE(path, nullptr);
+  ASSERT_NE(ik, nullptr);
+  PointerRNA path_ptr = con_ptr(path);
+  auto *fp = static_cast<bFollowPathConstraint *>(path->data);
+  const struct {
+    float stored;
+    int read;
+  } offsets[] = {{2.7f, 2}, {-2.7f, -2}, {0.4f, 0}};
+  for (const auto &c : offsets) {
+    fp->offset = c.stored;
+    EXPECT_EQ(RNA_int_get(&path_ptr, "offset"), c.read) << c.stored;
+  }
+  RNA_int_set(&path_ptr, "offset", 5);
+  EXPECT_EQ(fp->offset, 5.0f);
+
+  PointerRNA ik_ptr = con_ptr(ik);
+  auto *kc = static_cast<bKinematicConstraint *>(ik->data);
+  kc->flag &= ~0x4;
+  EXPECT_TRUE(RNA_boolean_get(&ik_ptr, "use_target"));
+  RNA_boolean_set(&ik_ptr, "use_target", 0);
+  EXPECT_TRUE(kc->flag & 0x4);
+  RNA_int_set(&ik_ptr, "chain_length", 300);
+  EXPECT_EQ(kc->rootbone, 255);
+}
