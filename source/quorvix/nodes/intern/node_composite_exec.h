@@ -21,6 +21,7 @@ struct CompositeNodeThreadData {
 #define CMP_NODE_TIME 214
 #define CMP_NODE_IMAGE 220
 #define CMP_NODE_R_LAYERS 221
+#define CMP_NODE_TEXTURE 224
 #define CMP_NODE_COMPOSITE 222
 #define CMP_NODE_ZCOMBINE 226
 #define CMP_NODE_OUTPUT_FILE 223

@@ -39,12 +39,16 @@ TEST_F(ImageNodeTest, PngPixelsReachTheTree)
   struct Case {
     const char *what;
     short image_flag;
+    bool crop; /* to the right half */
+    int width;
     float first[4], second[4];
   };
   const float half = 128.0f / 255.0f;
   const Case cases[] = {
-      {"plain", 0, {half, half, half, 1.0f}, {1.0f, 1.0f, 1.0f, half}},
-      {"premultiplied", IMA_DO_PREMUL, {half, half, half, 1.0f}, {half, half, half, half}},
+      {"plain", 0, false, 2, {half, half, half, 1.0f}, {1.0f, 1.0f, 1.0f, half}},
+      {"premultiplied", IMA_DO_PREMUL, false, 2, {half, half, half, 1.0f},
+       {half, half, half, half}},
+      {"cropped", 0, true, 1, {1.0f, 1.0f, 1.0f, half}, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -58,6 +62,14 @@ TEST_F(ImageNodeTest, PngPixelsReachTheTree)
     node->id = &ima->id;
     RenderData rd = {};
     rd.cfra = 1;
+    if (c.crop) {
+      rd.scemode = R_COMP_CROP;
+      rd.mode = R_BORDER;
+      rd.size = 100;
+      rd.xsch = 2;
+      rd.ysch = 1;
+      rd.border = {0.5f, 1.0f, 0.0f, 1.0f};
+    }
     bNodeStack outs[18] = {};
     bNodeStack *out[19] = {};
     for (int a = 0; a < 18; a++) {
@@ -68,14 +80,16 @@ TEST_F(ImageNodeTest, PngPixelsReachTheTree)
     CompBuf *image = static_cast<CompBuf *>(outs[0].data);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->type, CBUF_RGBA);
-    ASSERT_EQ(image->width, 2);
+    ASSERT_EQ(image->width, c.width);
     for (int ch = 0; ch < 4; ch++) {
       EXPECT_NEAR(image->rect[ch], c.first[ch], 1e-5f) << ch;
-      EXPECT_NEAR(image->rect[4 + ch], c.second[ch], 1e-5f) << ch;
+      if (c.width == 2) {
+        EXPECT_NEAR(image->rect[4 + ch], c.second[ch], 1e-5f) << ch;
+      }
     }
     CompBuf *alpha = static_cast<CompBuf *>(outs[1].data);
     ASSERT_NE(alpha, nullptr);
-    EXPECT_NEAR(alpha->rect[1], half, 1e-5f);
+    EXPECT_NEAR(alpha->rect[c.width - 1], half, 1e-5f);
     /* the image's own bytes are untouched by the node */
     ImBuf *ibuf = QKE_image_get_buffer(ima, static_cast<ImageUser *>(node->storage));
     ASSERT_NE(ibuf, nullptr);

@@ -39,3 +39,81 @@ TEST_F(NodeTest, CompositeTimeMapsTheFrameRangeThroughItsCurve)
     EXPECT_EQ(s_out.data, nullptr) << "no buffer";
   }
 }
+
+#include "QKE_texture_hooks.h"
+#include "node_compbuf.h"
+#include "texture_types.h"
+
+/* The Texture node's buffers sample at (offset + u, v) x scale, u and v from -1 to just under
+ * 1 across the reader's size; a texture without colour gives its intensity in every channel. */
+TEST_F(NodeTest, CompositeTextureSamplesAcrossTheReader)
+{
+  const QKE_TextureHooks saved = QKE_texture_hooks;
+  /* intensity x, colour when y > 0 */
+  QKE_texture_hooks.texture_sample_plain = [](Tex *, const float co[3], QKE_TexSample *r) {
+    r->tin = co[0];
+    r->tr = co[1];
+    r->tg = co[2];
+    r->tb = 0.25f;
+    r->ta = 0.75f;
+    return co[1] > 0.0f ? QKE_TEX_SAMPLE_RGB : 0;
+  };
+  bNodeTree *t = tree(NTREE_COMPOSIT);
+  bNode *node = QKE_node_add(t, CMP_NODE_TEXTURE, nullptr, nullptr);
+  ASSERT_NE(node, nullptr);
+  ASSERT_NE(node->typeinfo->execfunc, nullptr);
+  static Tex tex; /* only its address reaches the sampler */
+  node->id = reinterpret_cast<ID *>(&tex);
+  RenderData rd = {};
+  rd.xsch = 4;
+  rd.ysch = 2;
+  bNodeStack s_offset = {}, s_scale = {}, s_value = {}, s_colour = {};
+  s_scale.vec[0] = s_scale.vec[1] = s_scale.vec[2] = 1.0f;
+  s_offset.vec[2] = 0.5f;
+  s_value.hasoutput = 1;
+  s_colour.hasoutput = 1;
+  bNodeStack *in[] = {&s_offset, &s_scale, nullptr};
+  bNodeStack *out[] = {&s_value, &s_colour, nullptr};
+  node->typeinfo->execfunc(&rd, node, in, out);
+  CompBuf *value = static_cast<CompBuf *>(s_value.data);
+  CompBuf *colour = static_cast<CompBuf *>(s_colour.data);
+  ASSERT_NE(value, nullptr);
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(value->width, 4);
+  EXPECT_EQ(colour->height, 2);
+
+  struct Case {
+    int x, y; /* centred pixel of a 4 x 2 reader: u = x / 2, v = y / 1 */
+    float value;
+    float rgba[4];
+  };
+  const Case cases[] = {
+      {-2, -1, -1.0f, {-1.0f, -1.0f, -1.0f, -1.0f}}, /* no colour: intensity everywhere */
+      {1, 0, 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}},
+  };
+  float pixel[4];
+  for (const Case &c : cases) {
+    const float *v = compbuf_pixel_at(value, pixel, c.x, c.y, 2, 1);
+    EXPECT_FLOAT_EQ(v[0], c.value) << c.x << "," << c.y;
+    const float *p = compbuf_pixel_at(colour, pixel, c.x, c.y, 2, 1);
+    for (int ch = 0; ch < 4; ch++) {
+      EXPECT_FLOAT_EQ(p[ch], c.rgba[ch]) << c.x << "," << c.y << " channel " << ch;
+    }
+  }
+  /* a colour sample: (r, g, b) and alpha as the fourth channel */
+  s_offset.vec[1] = 1.0f;
+  compbuf_release(value);
+  compbuf_release(colour);
+  s_value.data = s_colour.data = nullptr;
+  node->typeinfo->execfunc(&rd, node, in, out);
+  colour = static_cast<CompBuf *>(s_colour.data);
+  ASSERT_NE(colour, nullptr);
+  const float *p = compbuf_pixel_at(colour, pixel, 0, 0, 2, 1);
+  EXPECT_FLOAT_EQ(p[0], 1.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.5f);
+  EXPECT_FLOAT_EQ(p[2], 0.25f);
+  EXPECT_FLOAT_EQ(p[3], 0.75f);
+  compbuf_release(static_cast<CompBuf *>(s_value.data));
+  compbuf_release(colour);
+  QKE_texture_hooks = saved;
+}

@@ -126,6 +126,12 @@ TEST_F(RNAConstraintTest, RenameIsUniqueInItsListAndCurvesFollow)
   RNA_string_set(&own_ptr, "name", "Grip");
   EXPECT_STREQ(own->name, "Grip");
   EXPECT_STREQ(fcu->rna_path, "constraints[\"Grip\"].influence");
+  FCurve *bone_curve = MEM_calloc_struct<FCurve>("FCurve");
+  bone_curve->rna_path = QVI_str_dup("pose.bones[\"Arm\"].constraints[\"Grip\"].influence");
+  QVI_list_push_back(&act->curves, bone_curve);
+  PointerRNA a_ptr = con_ptr(a);
+  RNA_string_set(&a_ptr, "name", "Hold");
+  EXPECT_STREQ(bone_curve->rna_path, "pose.bones[\"Arm\"].constraints[\"Hold\"].influence");
 }
 
 TEST_F(RNAConstraintTest, PathOfObjectAndStrayConstraints)

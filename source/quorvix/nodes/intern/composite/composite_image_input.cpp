@@ -76,6 +76,24 @@ static CompBuf *cmp_image_borrow(float *rect, int width, int height, int type)
   return buf;
 }
 
+/* Pixels of the image's or result's size, cropped to the border with the crop bit, else borrowed. A null
+ * result with *r_empty set means the crop region was empty. */
+static CompBuf *cmp_crop_or_borrow(const RenderData *rd, float *rect, int width, int height,
+                                int type, bool *r_empty)
+{
+  if (rd && (rd->scemode & R_COMP_CROP)) {
+    int winx, winy;
+    rcti disprect;
+    render_scene_size(rd, &winx, &winy, &disprect);
+    if (disprect.xmax <= disprect.xmin || disprect.ymax <= disprect.ymin) {
+      *r_empty = true;
+      return nullptr;
+    }
+    return compbuf_from_rect_region(&disprect, rect, width, height, type);
+  }
+  return cmp_image_borrow(rect, width, height, type);
+}
+
 static int cmp_type_of_channels(int channels)
 {
   switch (channels) {
@@ -102,13 +120,20 @@ static void cmp_image_exec(void *data, bNode *node, bNodeStack **, bNodeStack **
   }
   const bool managed = rd && (rd->color_mgt_flag & R_COLOR_MANAGEMENT);
   CompBuf *stackbuf = nullptr;
+  bool empty = false;
   if (!managed && ibuf->byte_pixels) {
     stackbuf = cmp_image_bytes_plain(ibuf);
+    if (stackbuf && (rd->scemode & R_COMP_CROP)) {
+      CompBuf *plain = stackbuf;
+      stackbuf = cmp_crop_or_borrow(rd, plain->rect, plain->width, plain->height, CBUF_RGBA,
+                                    &empty);
+      compbuf_release(plain);
+    }
   }
   else if (const float *rect = cmp_image_float_pixels(ibuf)) {
     const int channels = ibuf->channel_count > 0 ? ibuf->channel_count : 4;
-    stackbuf = cmp_image_borrow(const_cast<float *>(rect), ibuf->width, ibuf->height,
-                                cmp_type_of_channels(channels));
+    stackbuf = cmp_crop_or_borrow(rd, const_cast<float *>(rect), ibuf->width, ibuf->height,
+                                  cmp_type_of_channels(channels), &empty);
   }
   if (!stackbuf) {
     return;
@@ -128,7 +153,8 @@ static void cmp_image_exec(void *data, bNode *node, bNodeStack **, bNodeStack **
   }
   out[0]->data = stackbuf;
   if (out[2]->hasoutput && ibuf->z_float) {
-    out[2]->data = cmp_image_borrow(ibuf->z_float, ibuf->width, ibuf->height, CBUF_VALUE);
+    out[2]->data = cmp_crop_or_borrow(rd, ibuf->z_float, ibuf->width, ibuf->height, CBUF_VALUE,
+                                      &empty);
   }
   if (out[1]->hasoutput) {
     out[1]->data = compbuf_channel_to_value(stackbuf, 3);
@@ -162,29 +188,11 @@ static const CmpPassOutput cmp_pass_outputs[] = {
     {16, RE_PASS_EMIT, CBUF_VECTOR3},    {17, RE_PASS_ENVIRONMENT, CBUF_VECTOR3},
 };
 
-/* Pixels of the result's size, cropped to the border with the crop bit, else borrowed. A null
- * result with *r_empty set means the crop region was empty. */
-static CompBuf *cmp_rlayers_buf(const RenderData *rd, float *rect, int width, int height,
-                                int type, bool *r_empty)
-{
-  if (rd->scemode & R_COMP_CROP) {
-    int winx, winy;
-    rcti disprect;
-    render_scene_size(rd, &winx, &winy, &disprect);
-    if (disprect.xmax <= disprect.xmin || disprect.ymax <= disprect.ymin) {
-      *r_empty = true;
-      return nullptr;
-    }
-    return compbuf_from_rect_region(&disprect, rect, width, height, type);
-  }
-  return cmp_image_borrow(rect, width, height, type);
-}
-
 static void cmp_rlayers_outputs(const RenderData *rd, RenderResult *rr, RenderLayer *rl,
                                 bNode *node, bNodeStack **out)
 {
   bool empty = false;
-  CompBuf *stackbuf = cmp_rlayers_buf(rd, rl->rect, rr->resolution_x, rr->resolution_y,
+  CompBuf *stackbuf = cmp_crop_or_borrow(rd, rl->rect, rr->resolution_x, rr->resolution_y,
                                       CBUF_RGBA, &empty);
   if (empty) {
     std::printf("Error; Preview Panel in UV Window returns zero sized image\n");
@@ -204,7 +212,7 @@ static void cmp_rlayers_outputs(const RenderData *rd, RenderResult *rr, RenderLa
       continue;
     }
     if (float *rect = RE_layer_pass_rect(rl, pass.passtype)) {
-      CompBuf *buf = cmp_rlayers_buf(rd, rect, rr->resolution_x, rr->resolution_y, pass.buftype,
+      CompBuf *buf = cmp_crop_or_borrow(rd, rect, rr->resolution_x, rr->resolution_y, pass.buftype,
                                      &empty);
       if (buf) {
         buf->offset_x = rr->offset_x;

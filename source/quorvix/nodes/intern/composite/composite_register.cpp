@@ -105,7 +105,7 @@ void QKE_node_composite_register_types(ListBase *list)
     bNodeType t;
     if (!cmp_node_input_type(record.type, &t) && !cmp_node_output_type(record.type, &t) &&
         !cmp_node_combine_type(record.type, &t) && !cmp_node_image_type(record.type, &t) &&
-        !cmp_node_file_output_type(record.type, &t)) {
+        !cmp_node_file_output_type(record.type, &t) && !cmp_node_texture_type(record.type, &t)) {
       t = node_type_base(record.type, record.name, composite_class(record.type), 0, 140.0f,
                          80.0f, 300.0f, nullptr, nullptr, "", nullptr);
     }
