@@ -278,3 +278,31 @@ TEST_F(LayoutRnaTest, PanelMenuHeaderExposeTheirLayout)
     EXPECT_NE(RNA_struct_lookup_property(&tp, "layout"), nullptr) << type;
   }
 }
+
+/* The icon parameter lists the toolkit's icons by their positions. */
+TEST_F(LayoutRnaTest, IconParameterListsTheToolkitIcons)
+{
+  PointerRNA lp = layout_ptr(root());
+  MethodRNA *method = RNA_struct_find_method(&lp, "label");
+  ASSERT_NE(method, nullptr);
+  MethodParameterList parms;
+  RNA_parameter_list_create(&parms, &lp, method);
+  PropertyRNA *icon = nullptr;
+  MethodParameterIterator iter;
+  for (RNA_parameter_list_begin(&parms, &iter); iter.valid; RNA_parameter_list_next(&iter)) {
+    if (strcmp(RNA_property_identifier_get(iter.parm), "icon") == 0) {
+      icon = iter.parm;
+    }
+  }
+  RNA_parameter_list_release(&parms);
+  ASSERT_NE(icon, nullptr);
+  const EnumPropertyItem *items = nullptr;
+  int count = 0, free_items = 0;
+  RNA_property_enum_item_list(C, &lp, icon, &items, &count, &free_items);
+  ASSERT_NE(items, nullptr);
+  EXPECT_STREQ(items[77].identifier, "BLANK1");
+  EXPECT_EQ(items[77].value, 77);
+  EXPECT_STREQ(items[789].identifier, "SMALL_TRI_RIGHT_VEC");
+  EXPECT_EQ(items[790].identifier, nullptr);
+  EXPECT_EQ(free_items, 0);
+}
