@@ -266,6 +266,7 @@ void RNA_def_pose(QuorvixRNA *root);
 /* The data-block kinds by two-character code (rna_main.cc). */
 extern const EnumPropertyItem rna_id_type_items[];
 void RNA_def_ui(QuorvixRNA *root);
+void RNA_def_ui_api(QuorvixRNA *root);
 void RNA_def_wm(QuorvixRNA *root);
 void RNA_def_scene(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);

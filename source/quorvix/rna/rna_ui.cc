@@ -129,6 +129,26 @@ static StructRNA *rna_Header_refine(PointerRNA *ptr)
   return rna_ui_refine(&RNA_Header, ht ? &ht->ext : nullptr);
 }
 
+/* The layout being filled while the instance draws; none outside drawing. */
+static PointerRNA rna_ui_layout_pointer(PointerRNA *ptr, void *layout)
+{
+  PointerRNA result;
+  RNA_pointer_make(ptr->owner_id, &RNA_UILayout, layout, &result);
+  return result;
+}
+static PointerRNA rna_Panel_layout_get(PointerRNA *ptr)
+{
+  return rna_ui_layout_pointer(ptr, static_cast<Panel *>(ptr->data)->layout);
+}
+static PointerRNA rna_Menu_layout_get(PointerRNA *ptr)
+{
+  return rna_ui_layout_pointer(ptr, static_cast<Menu *>(ptr->data)->layout);
+}
+static PointerRNA rna_Header_layout_get(PointerRNA *ptr)
+{
+  return rna_ui_layout_pointer(ptr, static_cast<Header *>(ptr->data)->layout);
+}
+
 /* ---- calls into the script class ---- */
 
 /* Runs method of the type's class: a class-level call without data for poll, on the instance
@@ -542,6 +562,15 @@ static MethodRNA *rna_def_ui_method(StructRNA *srna, const char *identifier, int
   return func;
 }
 
+static void rna_def_ui_layout_property(StructRNA *srna, const char *getter)
+{
+  PropertyRNA *prop = RNA_def_property(srna, "layout", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "UILayout");
+  RNA_def_property_pointer_funcs(prop, getter, nullptr, nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Layout", "");
+}
+
 static void rna_def_panel(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "Panel", nullptr);
@@ -558,6 +587,7 @@ static void rna_def_panel(QuorvixRNA *root)
 
   rna_def_ui_text(srna, "qv_idname", RNA_UI_TEXT_FUNCS("rna_Panel_idname"), PF_REGISTERED);
   rna_def_ui_text(srna, "qv_label", RNA_UI_TEXT_FUNCS("rna_Panel_label"), PF_REGISTERED);
+  rna_def_ui_layout_property(srna, "rna_Panel_layout_get");
   PropertyRNA *prop = RNA_def_property(srna, "qv_space_type", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, rna_space_type_items);
   RNA_def_property_enum_funcs(prop, "rna_Panel_space_type_get", "rna_Panel_space_type_set",
@@ -594,6 +624,7 @@ static void rna_def_menu(QuorvixRNA *root)
   rna_def_ui_method(srna, "draw", MF_REGISTERED, "Draw buttons into the menu UI layout.", false);
   rna_def_ui_text(srna, "qv_idname", RNA_UI_TEXT_FUNCS("rna_Menu_idname"), PF_REGISTERED);
   rna_def_ui_text(srna, "qv_label", RNA_UI_TEXT_FUNCS("rna_Menu_label"), PF_REGISTERED);
+  rna_def_ui_layout_property(srna, "rna_Menu_layout_get");
 }
 
 static void rna_def_header(QuorvixRNA *root)
@@ -605,6 +636,7 @@ static void rna_def_header(QuorvixRNA *root)
   rna_def_ui_method(srna, "draw", MF_REGISTERED, "Draw buttons into the header UI layout.",
                     false);
   rna_def_ui_text(srna, "qv_idname", RNA_UI_TEXT_FUNCS("rna_Header_idname"), PF_REGISTERED);
+  rna_def_ui_layout_property(srna, "rna_Header_layout_get");
   PropertyRNA *prop = RNA_def_property(srna, "qv_space_type", PROP_ENUM, PROP_NONE);
   RNA_def_property_enum_items(prop, rna_space_type_items);
   RNA_def_property_enum_funcs(prop, "rna_Header_space_type_get", "rna_Header_space_type_set",

@@ -125,8 +125,9 @@ float uiLayoutScaleYGet(const uiLayout *layout);
 const char *uiLayoutDescribe(uiLayout *layout);
 /* Frees the block's layout trees without placing them (a block freed before finishing). */
 void ui_layout_roots_free(uiBlock *block);
-/* Fills the layout slots of the toolkit's hooks. */
+/* Fills the layout slots of the toolkit's hooks, and the data-access layer's layout hooks. */
 void UI_layout_hooks_install(void);
+void UI_layout_rna_hooks_install(void);
 
 /* Items: each makes the given layout current, defines its buttons at (0, 0) with a natural
  * size and leaves placement to the layout. A missing operator or property prints a line naming
@@ -189,6 +190,9 @@ void uiItemOpString(uiLayout *layout, const char *opname, const char *name, int 
                     const char *propname, const char *value);
 void uiItemEnumRByIdentifier(uiLayout *layout, PointerRNA *ptr, const char *propname,
                              const char *identifier);
+/* The same labelled with name and icon when given, else with the value's own. */
+void uiItemEnumRByIdentifierFull(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                                 const char *identifier, const char *name, int icon);
 /* Every value of an enum, in columns split at its named header items. */
 void uiItemEnumAllR(uiLayout *layout, PointerRNA *ptr, const char *propname);
 /* Sub-menus listing the values of an operator's or a property's enum. */

@@ -884,4 +884,5 @@ void UI_layout_hooks_install(void)
   HOOK_SET(UI_hooks, layout_button_item_add, uiLayoutButtonItemAdd);
   HOOK_SET(UI_hooks, layouts_resolve,
            [](uiBlock *block) { uiBlockPlaceLayouts(block, nullptr, nullptr); });
+  UI_layout_rna_hooks_install();
 }

@@ -716,6 +716,12 @@ void uiItemEnumR(uiLayout *layout, const char *name, int icon, PointerRNA *ptr,
 void uiItemEnumRByIdentifier(uiLayout *layout, PointerRNA *ptr, const char *propname,
                              const char *identifier)
 {
+  uiItemEnumRByIdentifierFull(layout, ptr, propname, identifier, nullptr, 0);
+}
+
+void uiItemEnumRByIdentifierFull(uiLayout *layout, PointerRNA *ptr, const char *propname,
+                                 const char *identifier, const char *name, int icon)
+{
   PropertyRNA *prop = RNA_struct_lookup_property(ptr, propname);
   if (!prop || RNA_property_value_type(prop) != PROP_ENUM) {
     item_begin(layout);
@@ -730,7 +736,8 @@ void uiItemEnumRByIdentifier(uiLayout *layout, PointerRNA *ptr, const char *prop
   bool found = false;
   for (int i = 0; items && items[i].identifier; i++) {
     if (items[i].identifier[0] && strcmp(items[i].identifier, identifier) == 0) {
-      uiItemEnumR(layout, items[i].name, items[i].icon, ptr, propname, items[i].value);
+      uiItemEnumR(layout, name ? name : items[i].name, icon ? icon : items[i].icon, ptr,
+                  propname, items[i].value);
       found = true;
       break;
     }

@@ -40,6 +40,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_motionpath.cc", RNA_def_motionpath},
       {"rna_constraint.cc", RNA_def_constraint},
       {"rna_pose.cc", RNA_def_pose},
+      {"rna_ui_api.cc", RNA_def_ui_api},
       {"rna_ui.cc", RNA_def_ui},
       {"rna_wm.cc", RNA_def_wm},
       {"rna_scene.cc", RNA_def_scene},
