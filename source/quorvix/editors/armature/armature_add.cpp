@@ -593,11 +593,7 @@ int subdivs_invoke(bContext *C, wmOperator *op, const wmEvent *)
 void define(wmOperatorType *ot, const char *ui_name, const char *idname,
             int (*exec)(bContext *, wmOperator *))
 {
-  ot->ui_name = ui_name;
-  ot->idname = idname;
-  ot->on_exec = exec;
-  ot->on_poll = poll_edit;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  armature_operator_define(ot, ui_name, idname, poll_edit, exec);
 }
 
 void cuts_prop(wmOperatorType *ot)

@@ -10,6 +10,7 @@
 
 struct bPose;
 struct bPoseChannel;
+struct wmOperator;
 struct wmOperatorType;
 
 /* D[i][j] = sum_k a[i][k] b[k][j]. */
@@ -23,6 +24,9 @@ void armature_unique_name_by(char name[32], int (*taken)(const char *name, void 
 void armature_editbone_free(ListBase *edbo, EditBone *bone);
 /* A byte copy under tag (links and pointers as in src). */
 EditBone *armature_editbone_byte_copy(const EditBone *src, const char *tag);
+/* Name, id, poll and run of an armature operator that registers and undoes. */
+void armature_operator_define(wmOperatorType *ot, const char *ui_name, const char *idname,
+                              bool (*poll)(bContext *), int (*exec)(bContext *, wmOperator *));
 /* Data of the object when it is an armature, else null. */
 bArmature *armature_of(Object *ob);
 

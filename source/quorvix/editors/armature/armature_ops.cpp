@@ -112,6 +112,16 @@ void ED_armature_operator_macros_define(void)
   }
 }
 
+void armature_operator_define(wmOperatorType *ot, const char *ui_name, const char *idname,
+                              bool (*poll)(bContext *), int (*exec)(bContext *, wmOperator *))
+{
+  ot->ui_name = ui_name;
+  ot->idname = idname;
+  ot->on_exec = exec;
+  ot->on_poll = poll;
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+}
+
 namespace {
 
 enum class Kind { Plain, Menu, Once, Bool, Int, Str, Str2 };

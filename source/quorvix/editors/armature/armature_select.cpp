@@ -836,16 +836,6 @@ const EnumPropertyItem grouped_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-void define(wmOperatorType *ot, const char *ui_name, const char *idname, bool (*poll)(bContext *),
-            int (*exec)(bContext *, wmOperator *))
-{
-  ot->ui_name = ui_name;
-  ot->idname = idname;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 void hierarchy_props(wmOperatorType *ot)
 {
   RNA_def_enum(ot->props_struct, "direction", direction_items, 0, "Direction", "");
@@ -862,67 +852,76 @@ void extend_prop(wmOperatorType *ot)
 
 void ARMATURE_OT_select_all(wmOperatorType *ot)
 {
-  define(ot, "deselect all editbone", "ARMATURE_OT_select_all", poll_edit, edit_select_all_exec);
+  armature_operator_define(ot, "deselect all editbone", "ARMATURE_OT_select_all", poll_edit,
+                           edit_select_all_exec);
   WM_op_props_define_select_action(ot);
 }
 
 void ARMATURE_OT_select_inverse(wmOperatorType *ot)
 {
-  define(ot, "Select Inverse", "ARMATURE_OT_select_inverse", poll_edit, edit_select_inverse_exec);
+  armature_operator_define(ot, "Select Inverse", "ARMATURE_OT_select_inverse", poll_edit,
+                           edit_select_inverse_exec);
 }
 
 void ARMATURE_OT_select_hierarchy(wmOperatorType *ot)
 {
-  define(ot, "Select Hierarchy", "ARMATURE_OT_select_hierarchy", poll_edit,
-         edit_select_hierarchy_exec);
+  armature_operator_define(ot, "Select Hierarchy", "ARMATURE_OT_select_hierarchy", poll_edit,
+                           edit_select_hierarchy_exec);
   hierarchy_props(ot);
 }
 
 void ARMATURE_OT_select_linked(wmOperatorType *ot)
 {
-  define(ot, "Select Connected", "ARMATURE_OT_select_linked", poll_edit_view3d, nullptr);
+  armature_operator_define(ot, "Select Connected", "ARMATURE_OT_select_linked", poll_edit_view3d,
+                           nullptr);
   ot->on_invoke = edit_select_linked_invoke;
   extend_prop(ot);
 }
 
 void POSE_OT_select_all(wmOperatorType *ot)
 {
-  define(ot, "deselect all bones", "POSE_OT_select_all", poll_pose, pose_select_all_exec);
+  armature_operator_define(ot, "deselect all bones", "POSE_OT_select_all", poll_pose,
+                           pose_select_all_exec);
   WM_op_props_define_select_action(ot);
 }
 
 void POSE_OT_select_inverse(wmOperatorType *ot)
 {
-  define(ot, "Select Inverse", "POSE_OT_select_inverse", poll_pose, pose_select_inverse_exec);
+  armature_operator_define(ot, "Select Inverse", "POSE_OT_select_inverse", poll_pose,
+                           pose_select_inverse_exec);
 }
 
 void POSE_OT_select_parent(wmOperatorType *ot)
 {
-  define(ot, "select parent bone", "POSE_OT_select_parent", poll_pose, pose_select_parent_exec);
+  armature_operator_define(ot, "select parent bone", "POSE_OT_select_parent", poll_pose,
+                           pose_select_parent_exec);
 }
 
 void POSE_OT_select_hierarchy(wmOperatorType *ot)
 {
-  define(ot, "Select Hierarchy", "POSE_OT_select_hierarchy", poll_pose, pose_select_hierarchy_exec);
+  armature_operator_define(ot, "Select Hierarchy", "POSE_OT_select_hierarchy", poll_pose,
+                           pose_select_hierarchy_exec);
   hierarchy_props(ot);
 }
 
 void POSE_OT_select_linked(wmOperatorType *ot)
 {
-  define(ot, "Select Connected", "POSE_OT_select_linked", poll_pose_view3d, nullptr);
+  armature_operator_define(ot, "Select Connected", "POSE_OT_select_linked", poll_pose_view3d,
+                           nullptr);
   ot->on_invoke = pose_select_linked_invoke;
   extend_prop(ot);
 }
 
 void POSE_OT_select_constraint_target(wmOperatorType *ot)
 {
-  define(ot, "Select Constraint Target", "POSE_OT_select_constraint_target", poll_pose,
-         pose_select_constraint_target_exec);
+  armature_operator_define(ot, "Select Constraint Target", "POSE_OT_select_constraint_target",
+                           poll_pose, pose_select_constraint_target_exec);
 }
 
 void POSE_OT_select_grouped(wmOperatorType *ot)
 {
-  define(ot, "Select Grouped", "POSE_OT_select_grouped", poll_pose, pose_select_grouped_exec);
+  armature_operator_define(ot, "Select Grouped", "POSE_OT_select_grouped", poll_pose,
+                           pose_select_grouped_exec);
   ot->tip = "Select all visible bones grouped by various properties";
   ot->on_invoke = WM_menu_invoke;
   extend_prop(ot);
@@ -931,11 +930,11 @@ void POSE_OT_select_grouped(wmOperatorType *ot)
 
 void POSE_OT_hide(wmOperatorType *ot)
 {
-  define(ot, "Hide Selected", "POSE_OT_hide", poll_pose, pose_hide_exec);
+  armature_operator_define(ot, "Hide Selected", "POSE_OT_hide", poll_pose, pose_hide_exec);
   RNA_def_boolean_prop(ot->props_struct, "unselected", false, "Unselected", "");
 }
 
 void POSE_OT_reveal(wmOperatorType *ot)
 {
-  define(ot, "Reveal Selected", "POSE_OT_reveal", poll_pose, pose_reveal_exec);
+  armature_operator_define(ot, "Reveal Selected", "POSE_OT_reveal", poll_pose, pose_reveal_exec);
 }

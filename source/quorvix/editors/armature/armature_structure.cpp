@@ -785,16 +785,6 @@ void layers_prop(wmOperatorType *ot, const char *description)
                                         description);
 }
 
-void define(wmOperatorType *ot, const char *ui_name, const char *idname, bool (*poll)(bContext *),
-            int (*exec)(bContext *, wmOperator *))
-{
-  ot->ui_name = ui_name;
-  ot->idname = idname;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 const EnumPropertyItem merge_items[] = {
     {1, "WITHIN_CHAIN", 0, "Within Chains", ""},
     {0, nullptr, 0, nullptr, nullptr},
@@ -822,13 +812,14 @@ const EnumPropertyItem roll_items[] = {
 
 void ARMATURE_OT_delete(wmOperatorType *ot)
 {
-  define(ot, "Delete Selected Bone(s)", "ARMATURE_OT_delete", poll_edit, delete_exec);
+  armature_operator_define(ot, "Delete Selected Bone(s)", "ARMATURE_OT_delete", poll_edit,
+                           delete_exec);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void ARMATURE_OT_merge(wmOperatorType *ot)
 {
-  define(ot, "Merge Bones", "ARMATURE_OT_merge", poll_edit, merge_exec);
+  armature_operator_define(ot, "Merge Bones", "ARMATURE_OT_merge", poll_edit, merge_exec);
   ot->tip = "Merge continuous chains of selected bones";
   ot->on_invoke = WM_menu_invoke;
   RNA_def_enum(ot->props_struct, "type", merge_items, 0, "Type", "");
@@ -836,19 +827,21 @@ void ARMATURE_OT_merge(wmOperatorType *ot)
 
 void ARMATURE_OT_switch_direction(wmOperatorType *ot)
 {
-  define(ot, "Switch Direction", "ARMATURE_OT_switch_direction", poll_edit, switch_direction_exec);
+  armature_operator_define(ot, "Switch Direction", "ARMATURE_OT_switch_direction", poll_edit,
+                           switch_direction_exec);
 }
 
 void ARMATURE_OT_parent_set(wmOperatorType *ot)
 {
-  define(ot, "Make Parent", "ARMATURE_OT_parent_set", poll_edit, parent_set_exec);
+  armature_operator_define(ot, "Make Parent", "ARMATURE_OT_parent_set", poll_edit, parent_set_exec);
   ot->on_invoke = parent_set_invoke;
   RNA_def_enum(ot->props_struct, "type", parent_set_items, 0, "ParentType", "Type of parenting");
 }
 
 void ARMATURE_OT_parent_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Parent", "ARMATURE_OT_parent_clear", poll_edit, parent_clear_exec);
+  armature_operator_define(ot, "Clear Parent", "ARMATURE_OT_parent_clear", poll_edit,
+                           parent_clear_exec);
   ot->on_invoke = WM_menu_invoke;
   RNA_def_enum(ot->props_struct, "type", parent_clear_items, 0, "ClearType",
                "What way to clear parenting");
@@ -856,14 +849,15 @@ void ARMATURE_OT_parent_clear(wmOperatorType *ot)
 
 void ARMATURE_OT_align(wmOperatorType *ot)
 {
-  define(ot, "Align Bones", "ARMATURE_OT_align", poll_edit, align_exec);
+  armature_operator_define(ot, "Align Bones", "ARMATURE_OT_align", poll_edit, align_exec);
   ot->tip = "Align selected bones to the active bone (or to their parent)";
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void ARMATURE_OT_calculate_roll(wmOperatorType *ot)
 {
-  define(ot, "Recalculate Roll", "ARMATURE_OT_calculate_roll", poll_edit, calculate_roll_exec);
+  armature_operator_define(ot, "Recalculate Roll", "ARMATURE_OT_calculate_roll", poll_edit,
+                           calculate_roll_exec);
   ot->on_invoke = WM_menu_invoke;
   RNA_def_enum(ot->props_struct, "type", roll_items, 0, "Type", "");
 }
@@ -880,8 +874,8 @@ void POSE_OT_flags_set(wmOperatorType *ot)
 
 void ARMATURE_OT_armature_layers(wmOperatorType *ot)
 {
-  define(ot, "Change Armature Layers", "ARMATURE_OT_armature_layers", poll_edit,
-         armature_layers_exec);
+  armature_operator_define(ot, "Change Armature Layers", "ARMATURE_OT_armature_layers", poll_edit,
+                           armature_layers_exec);
   ot->tip = "Change the visible armature layers";
   ot->on_invoke = armature_layers_invoke;
   layers_prop(ot, "Armature layers to make visible");
@@ -889,7 +883,8 @@ void ARMATURE_OT_armature_layers(wmOperatorType *ot)
 
 void POSE_OT_armature_layers(wmOperatorType *ot)
 {
-  define(ot, "Change Armature Layers", "POSE_OT_armature_layers", poll_pose, armature_layers_exec);
+  armature_operator_define(ot, "Change Armature Layers", "POSE_OT_armature_layers", poll_pose,
+                           armature_layers_exec);
   ot->tip = "Change the visible armature layers";
   ot->on_invoke = armature_layers_invoke;
   layers_prop(ot, "Armature layers to make visible");
@@ -897,8 +892,9 @@ void POSE_OT_armature_layers(wmOperatorType *ot)
 
 void ARMATURE_OT_bone_layers(wmOperatorType *ot)
 {
-  define(ot, "Change Bone Layers", "ARMATURE_OT_bone_layers", poll_edit,
-         [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, false); });
+  armature_operator_define(
+      ot, "Change Bone Layers", "ARMATURE_OT_bone_layers", poll_edit,
+      [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, false); });
   ot->tip = "Change the layers that the selected bones belong to";
   ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
     return bone_layers_invoke_run(C, op, false);
@@ -908,8 +904,9 @@ void ARMATURE_OT_bone_layers(wmOperatorType *ot)
 
 void POSE_OT_bone_layers(wmOperatorType *ot)
 {
-  define(ot, "Change Bone Layers", "POSE_OT_bone_layers", poll_pose,
-         [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, true); });
+  armature_operator_define(
+      ot, "Change Bone Layers", "POSE_OT_bone_layers", poll_pose,
+      [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, true); });
   ot->tip = "Change the layers that the selected bones belong to";
   ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
     return bone_layers_invoke_run(C, op, true);

@@ -626,12 +626,8 @@ int paste_exec(bContext *C, wmOperator *op)
 void define(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
             int (*exec)(bContext *, wmOperator *))
 {
-  ot->ui_name = ui_name;
-  ot->idname = idname;
+  armature_operator_define(ot, ui_name, idname, poll_pose, exec);
   ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll_pose;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
 } // namespace
