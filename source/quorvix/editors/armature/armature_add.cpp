@@ -38,11 +38,6 @@
 
 namespace {
 
-bool poll_edit(bContext *C)
-{
-  return ED_poll_editarmature(C) != 0;
-}
-
 bArmature *edit_armature(bContext *C, Object **r_obedit)
 {
   Object *obedit = CTX_get_edit_object(C);
@@ -593,7 +588,7 @@ int subdivs_invoke(bContext *C, wmOperator *op, const wmEvent *)
 void define(wmOperatorType *ot, const char *ui_name, const char *idname,
             int (*exec)(bContext *, wmOperator *))
 {
-  armature_operator_define(ot, ui_name, idname, poll_edit, exec);
+  armature_operator_define(ot, ui_name, idname, armature_poll_edit, exec);
 }
 
 void cuts_prop(wmOperatorType *ot)

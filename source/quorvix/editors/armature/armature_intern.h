@@ -24,6 +24,9 @@ void armature_unique_name_by(char name[32], int (*taken)(const char *name, void 
 void armature_editbone_free(ListBase *edbo, EditBone *bone);
 /* A byte copy under tag (links and pointers as in src). */
 EditBone *armature_editbone_byte_copy(const EditBone *src, const char *tag);
+/* The polls of the edit-mode and pose-mode operators. */
+bool armature_poll_edit(bContext *C);
+bool armature_poll_pose(bContext *C);
 /* Name, id, poll and run of an armature operator that registers and undoes. */
 void armature_operator_define(wmOperatorType *ot, const char *ui_name, const char *idname,
                               bool (*poll)(bContext *), int (*exec)(bContext *, wmOperator *));

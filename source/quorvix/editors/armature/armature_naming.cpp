@@ -156,16 +156,6 @@ void ED_armature_bone_rename(bArmature *arm, const char *oldnamep, const char *n
 
 namespace {
 
-bool poll_edit(bContext *C)
-{
-  return ED_poll_editarmature(C) != 0;
-}
-
-bool poll_pose(bContext *C)
-{
-  return ED_poll_posemode(C) != 0;
-}
-
 /* Names and positions of the selected bones, taken before any rename changes the lists. */
 struct SelectedBone {
   char name[32];
@@ -261,7 +251,7 @@ void autoside_define(wmOperatorType *ot, const char *idname, const char *prop, b
   ot->on_invoke = WM_menu_invoke;
   ot->on_exec = pose ? [](bContext *C, wmOperator *op) { return autoside_names_run(C, op, true); }
                      : [](bContext *C, wmOperator *op) { return autoside_names_run(C, op, false); };
-  ot->on_poll = pose ? poll_pose : poll_edit;
+  ot->on_poll = pose ? armature_poll_pose : armature_poll_edit;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
   RNA_def_enum(ot->props_struct, prop, axis_items, 0, "Axis", "Axis tag names with.");
 }
@@ -273,7 +263,7 @@ void flip_define(wmOperatorType *ot, const char *idname, bool pose)
   ot->tip = "Flips (and corrects) the names of selected bones";
   ot->on_exec = pose ? [](bContext *C, wmOperator *) { return flip_names_run(C, true); }
                      : [](bContext *C, wmOperator *) { return flip_names_run(C, false); };
-  ot->on_poll = pose ? poll_pose : poll_edit;
+  ot->on_poll = pose ? armature_poll_pose : armature_poll_edit;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 

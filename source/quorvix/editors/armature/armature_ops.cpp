@@ -112,6 +112,16 @@ void ED_armature_operator_macros_define(void)
   }
 }
 
+bool armature_poll_edit(bContext *C)
+{
+  return ED_poll_editarmature(C) != 0;
+}
+
+bool armature_poll_pose(bContext *C)
+{
+  return ED_poll_posemode(C) != 0;
+}
+
 void armature_operator_define(wmOperatorType *ot, const char *ui_name, const char *idname,
                               bool (*poll)(bContext *), int (*exec)(bContext *, wmOperator *))
 {

@@ -351,16 +351,6 @@ int ED_pose_select_from_hits(Scene *scene, Base *base, const unsigned int *hits,
 
 namespace {
 
-bool poll_edit(bContext *C)
-{
-  return ED_poll_editarmature(C) != 0;
-}
-
-bool poll_pose(bContext *C)
-{
-  return ED_poll_posemode(C) != 0;
-}
-
 bool poll_edit_view3d(bContext *C)
 {
   return ED_poll_view3d_active(C) && ED_poll_editarmature(C);
@@ -852,21 +842,21 @@ void extend_prop(wmOperatorType *ot)
 
 void ARMATURE_OT_select_all(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "deselect all editbone", "ARMATURE_OT_select_all", poll_edit,
-                           edit_select_all_exec);
+  armature_operator_define(ot, "deselect all editbone", "ARMATURE_OT_select_all",
+                           armature_poll_edit, edit_select_all_exec);
   WM_op_props_define_select_action(ot);
 }
 
 void ARMATURE_OT_select_inverse(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Select Inverse", "ARMATURE_OT_select_inverse", poll_edit,
+  armature_operator_define(ot, "Select Inverse", "ARMATURE_OT_select_inverse", armature_poll_edit,
                            edit_select_inverse_exec);
 }
 
 void ARMATURE_OT_select_hierarchy(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Select Hierarchy", "ARMATURE_OT_select_hierarchy", poll_edit,
-                           edit_select_hierarchy_exec);
+  armature_operator_define(ot, "Select Hierarchy", "ARMATURE_OT_select_hierarchy",
+                           armature_poll_edit, edit_select_hierarchy_exec);
   hierarchy_props(ot);
 }
 
@@ -880,26 +870,26 @@ void ARMATURE_OT_select_linked(wmOperatorType *ot)
 
 void POSE_OT_select_all(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "deselect all bones", "POSE_OT_select_all", poll_pose,
+  armature_operator_define(ot, "deselect all bones", "POSE_OT_select_all", armature_poll_pose,
                            pose_select_all_exec);
   WM_op_props_define_select_action(ot);
 }
 
 void POSE_OT_select_inverse(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Select Inverse", "POSE_OT_select_inverse", poll_pose,
+  armature_operator_define(ot, "Select Inverse", "POSE_OT_select_inverse", armature_poll_pose,
                            pose_select_inverse_exec);
 }
 
 void POSE_OT_select_parent(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "select parent bone", "POSE_OT_select_parent", poll_pose,
+  armature_operator_define(ot, "select parent bone", "POSE_OT_select_parent", armature_poll_pose,
                            pose_select_parent_exec);
 }
 
 void POSE_OT_select_hierarchy(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Select Hierarchy", "POSE_OT_select_hierarchy", poll_pose,
+  armature_operator_define(ot, "Select Hierarchy", "POSE_OT_select_hierarchy", armature_poll_pose,
                            pose_select_hierarchy_exec);
   hierarchy_props(ot);
 }
@@ -915,12 +905,12 @@ void POSE_OT_select_linked(wmOperatorType *ot)
 void POSE_OT_select_constraint_target(wmOperatorType *ot)
 {
   armature_operator_define(ot, "Select Constraint Target", "POSE_OT_select_constraint_target",
-                           poll_pose, pose_select_constraint_target_exec);
+                           armature_poll_pose, pose_select_constraint_target_exec);
 }
 
 void POSE_OT_select_grouped(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Select Grouped", "POSE_OT_select_grouped", poll_pose,
+  armature_operator_define(ot, "Select Grouped", "POSE_OT_select_grouped", armature_poll_pose,
                            pose_select_grouped_exec);
   ot->tip = "Select all visible bones grouped by various properties";
   ot->on_invoke = WM_menu_invoke;
@@ -930,11 +920,12 @@ void POSE_OT_select_grouped(wmOperatorType *ot)
 
 void POSE_OT_hide(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Hide Selected", "POSE_OT_hide", poll_pose, pose_hide_exec);
+  armature_operator_define(ot, "Hide Selected", "POSE_OT_hide", armature_poll_pose, pose_hide_exec);
   RNA_def_boolean_prop(ot->props_struct, "unselected", false, "Unselected", "");
 }
 
 void POSE_OT_reveal(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Reveal Selected", "POSE_OT_reveal", poll_pose, pose_reveal_exec);
+  armature_operator_define(ot, "Reveal Selected", "POSE_OT_reveal", armature_poll_pose,
+                           pose_reveal_exec);
 }

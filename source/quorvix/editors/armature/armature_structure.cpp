@@ -44,16 +44,6 @@
 
 namespace {
 
-bool poll_edit(bContext *C)
-{
-  return ED_poll_editarmature(C) != 0;
-}
-
-bool poll_pose(bContext *C)
-{
-  return ED_poll_posemode(C) != 0;
-}
-
 bArmature *edit_armature(bContext *C, Object **r_obedit)
 {
   Object *obedit = CTX_get_edit_object(C);
@@ -662,7 +652,7 @@ void flags_define(wmOperatorType *ot, const char *idname, bool pose)
   ot->on_invoke = WM_menu_invoke;
   ot->on_exec = pose ? [](bContext *C, wmOperator *op) { return flags_set_run(C, op, true); }
                      : [](bContext *C, wmOperator *op) { return flags_set_run(C, op, false); };
-  ot->on_poll = pose ? poll_pose : poll_edit;
+  ot->on_poll = pose ? armature_poll_pose : armature_poll_edit;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
   RNA_def_enum(ot->props_struct, "type", flag_type_items, 0, "Type", "");
   RNA_def_enum(ot->props_struct, "mode", flag_mode_items, 0, "Mode", "");
@@ -812,14 +802,14 @@ const EnumPropertyItem roll_items[] = {
 
 void ARMATURE_OT_delete(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Delete Selected Bone(s)", "ARMATURE_OT_delete", poll_edit,
+  armature_operator_define(ot, "Delete Selected Bone(s)", "ARMATURE_OT_delete", armature_poll_edit,
                            delete_exec);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void ARMATURE_OT_merge(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Merge Bones", "ARMATURE_OT_merge", poll_edit, merge_exec);
+  armature_operator_define(ot, "Merge Bones", "ARMATURE_OT_merge", armature_poll_edit, merge_exec);
   ot->tip = "Merge continuous chains of selected bones";
   ot->on_invoke = WM_menu_invoke;
   RNA_def_enum(ot->props_struct, "type", merge_items, 0, "Type", "");
@@ -827,20 +817,21 @@ void ARMATURE_OT_merge(wmOperatorType *ot)
 
 void ARMATURE_OT_switch_direction(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Switch Direction", "ARMATURE_OT_switch_direction", poll_edit,
-                           switch_direction_exec);
+  armature_operator_define(ot, "Switch Direction", "ARMATURE_OT_switch_direction",
+                           armature_poll_edit, switch_direction_exec);
 }
 
 void ARMATURE_OT_parent_set(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Make Parent", "ARMATURE_OT_parent_set", poll_edit, parent_set_exec);
+  armature_operator_define(ot, "Make Parent", "ARMATURE_OT_parent_set", armature_poll_edit,
+                           parent_set_exec);
   ot->on_invoke = parent_set_invoke;
   RNA_def_enum(ot->props_struct, "type", parent_set_items, 0, "ParentType", "Type of parenting");
 }
 
 void ARMATURE_OT_parent_clear(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Clear Parent", "ARMATURE_OT_parent_clear", poll_edit,
+  armature_operator_define(ot, "Clear Parent", "ARMATURE_OT_parent_clear", armature_poll_edit,
                            parent_clear_exec);
   ot->on_invoke = WM_menu_invoke;
   RNA_def_enum(ot->props_struct, "type", parent_clear_items, 0, "ClearType",
@@ -849,14 +840,14 @@ void ARMATURE_OT_parent_clear(wmOperatorType *ot)
 
 void ARMATURE_OT_align(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Align Bones", "ARMATURE_OT_align", poll_edit, align_exec);
+  armature_operator_define(ot, "Align Bones", "ARMATURE_OT_align", armature_poll_edit, align_exec);
   ot->tip = "Align selected bones to the active bone (or to their parent)";
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void ARMATURE_OT_calculate_roll(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Recalculate Roll", "ARMATURE_OT_calculate_roll", poll_edit,
+  armature_operator_define(ot, "Recalculate Roll", "ARMATURE_OT_calculate_roll", armature_poll_edit,
                            calculate_roll_exec);
   ot->on_invoke = WM_menu_invoke;
   RNA_def_enum(ot->props_struct, "type", roll_items, 0, "Type", "");
@@ -874,8 +865,8 @@ void POSE_OT_flags_set(wmOperatorType *ot)
 
 void ARMATURE_OT_armature_layers(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Change Armature Layers", "ARMATURE_OT_armature_layers", poll_edit,
-                           armature_layers_exec);
+  armature_operator_define(ot, "Change Armature Layers", "ARMATURE_OT_armature_layers",
+                           armature_poll_edit, armature_layers_exec);
   ot->tip = "Change the visible armature layers";
   ot->on_invoke = armature_layers_invoke;
   layers_prop(ot, "Armature layers to make visible");
@@ -883,8 +874,8 @@ void ARMATURE_OT_armature_layers(wmOperatorType *ot)
 
 void POSE_OT_armature_layers(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Change Armature Layers", "POSE_OT_armature_layers", poll_pose,
-                           armature_layers_exec);
+  armature_operator_define(ot, "Change Armature Layers", "POSE_OT_armature_layers",
+                           armature_poll_pose, armature_layers_exec);
   ot->tip = "Change the visible armature layers";
   ot->on_invoke = armature_layers_invoke;
   layers_prop(ot, "Armature layers to make visible");
@@ -893,7 +884,7 @@ void POSE_OT_armature_layers(wmOperatorType *ot)
 void ARMATURE_OT_bone_layers(wmOperatorType *ot)
 {
   armature_operator_define(
-      ot, "Change Bone Layers", "ARMATURE_OT_bone_layers", poll_edit,
+      ot, "Change Bone Layers", "ARMATURE_OT_bone_layers", armature_poll_edit,
       [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, false); });
   ot->tip = "Change the layers that the selected bones belong to";
   ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
@@ -905,7 +896,7 @@ void ARMATURE_OT_bone_layers(wmOperatorType *ot)
 void POSE_OT_bone_layers(wmOperatorType *ot)
 {
   armature_operator_define(
-      ot, "Change Bone Layers", "POSE_OT_bone_layers", poll_pose,
+      ot, "Change Bone Layers", "POSE_OT_bone_layers", armature_poll_pose,
       [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, true); });
   ot->tip = "Change the layers that the selected bones belong to";
   ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {

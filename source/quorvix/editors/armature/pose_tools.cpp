@@ -58,11 +58,6 @@ namespace {
 /* The program-wide pose copy buffer. */
 bPose *g_pose_copybuf = nullptr;
 
-bool poll_pose(bContext *C)
-{
-  return ED_poll_posemode(C) != 0;
-}
-
 std::vector<bPoseChannel *> selected_channels(bContext *C)
 {
   return armature_context_items<bPoseChannel>(C, "selected_pose_bones");
@@ -626,7 +621,7 @@ int paste_exec(bContext *C, wmOperator *op)
 void define(wmOperatorType *ot, const char *ui_name, const char *idname, const char *tip,
             int (*exec)(bContext *, wmOperator *))
 {
-  armature_operator_define(ot, ui_name, idname, poll_pose, exec);
+  armature_operator_define(ot, ui_name, idname, armature_poll_pose, exec);
   ot->tip = tip;
 }
 
