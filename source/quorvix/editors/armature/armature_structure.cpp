@@ -775,6 +775,26 @@ void layers_prop(wmOperatorType *ot, const char *description)
                                         description);
 }
 
+void armature_layers_define(wmOperatorType *ot, const char *idname, bool (*poll)(bContext *))
+{
+  armature_operator_define(ot, "Change Armature Layers", idname, poll, armature_layers_exec);
+  ot->tip = "Change the visible armature layers";
+  ot->on_invoke = armature_layers_invoke;
+  layers_prop(ot, "Armature layers to make visible");
+}
+
+template <bool pose> void bone_layers_define(wmOperatorType *ot, const char *idname)
+{
+  armature_operator_define(
+      ot, "Change Bone Layers", idname, pose ? armature_poll_pose : armature_poll_edit,
+      [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, pose); });
+  ot->tip = "Change the layers that the selected bones belong to";
+  ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
+    return bone_layers_invoke_run(C, op, pose);
+  };
+  layers_prop(ot, "Armature layers that bone belongs to");
+}
+
 const EnumPropertyItem merge_items[] = {
     {1, "WITHIN_CHAIN", 0, "Within Chains", ""},
     {0, nullptr, 0, nullptr, nullptr},
@@ -865,42 +885,20 @@ void POSE_OT_flags_set(wmOperatorType *ot)
 
 void ARMATURE_OT_armature_layers(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Change Armature Layers", "ARMATURE_OT_armature_layers",
-                           armature_poll_edit, armature_layers_exec);
-  ot->tip = "Change the visible armature layers";
-  ot->on_invoke = armature_layers_invoke;
-  layers_prop(ot, "Armature layers to make visible");
+  armature_layers_define(ot, "ARMATURE_OT_armature_layers", armature_poll_edit);
 }
 
 void POSE_OT_armature_layers(wmOperatorType *ot)
 {
-  armature_operator_define(ot, "Change Armature Layers", "POSE_OT_armature_layers",
-                           armature_poll_pose, armature_layers_exec);
-  ot->tip = "Change the visible armature layers";
-  ot->on_invoke = armature_layers_invoke;
-  layers_prop(ot, "Armature layers to make visible");
+  armature_layers_define(ot, "POSE_OT_armature_layers", armature_poll_pose);
 }
 
 void ARMATURE_OT_bone_layers(wmOperatorType *ot)
 {
-  armature_operator_define(
-      ot, "Change Bone Layers", "ARMATURE_OT_bone_layers", armature_poll_edit,
-      [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, false); });
-  ot->tip = "Change the layers that the selected bones belong to";
-  ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
-    return bone_layers_invoke_run(C, op, false);
-  };
-  layers_prop(ot, "Armature layers that bone belongs to");
+  bone_layers_define<false>(ot, "ARMATURE_OT_bone_layers");
 }
 
 void POSE_OT_bone_layers(wmOperatorType *ot)
 {
-  armature_operator_define(
-      ot, "Change Bone Layers", "POSE_OT_bone_layers", armature_poll_pose,
-      [](bContext *C, wmOperator *op) { return bone_layers_run(C, op, true); });
-  ot->tip = "Change the layers that the selected bones belong to";
-  ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
-    return bone_layers_invoke_run(C, op, true);
-  };
-  layers_prop(ot, "Armature layers that bone belongs to");
+  bone_layers_define<true>(ot, "POSE_OT_bone_layers");
 }
