@@ -35,11 +35,16 @@ AUD_IReader *AUD_SequencerReader::make_reader(AUD_IFactory *sound)
   }
 }
 
+static void free_player(AUD_ClipPlayer *player)
+{
+  delete player->reader;
+  delete player;
+}
+
 void AUD_SequencerReader::free_players()
 {
   for (AUD_ClipPlayer *player : m_players) {
-    delete player->reader;
-    delete player;
+    free_player(player);
   }
   m_players.clear();
 }
@@ -64,8 +69,7 @@ void AUD_SequencerReader::remove_clip(AUD_SequencerClip *clip)
 {
   for (auto it = m_players.begin(); it != m_players.end(); ++it) {
     if ((*it)->clip == clip) {
-      delete (*it)->reader;
-      delete *it;
+      free_player(*it);
       m_players.erase(it);
       return;
     }
