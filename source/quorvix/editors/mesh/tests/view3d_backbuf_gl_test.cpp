@@ -56,6 +56,39 @@ namespace
 
 constexpr int kBuffer = 200, kOffset = 50, kRegion = 150;
 
+/* A square face of corners (+-half, +-half, z) facing +z, appended with its vertices and edges. */
+EditMeshFace *add_square(EditMesh *em, float half, float z, EditMeshVert *v[4], EditMeshEdge *e[4])
+{
+  const float cos[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+  for (int i = 0; i < 4; i++) {
+    v[i] = MEM_calloc_struct<EditMeshVert>("test edit vertex");
+    v[i]->co[0] = cos[i][0];
+    v[i]->co[1] = cos[i][1];
+    v[i]->co[2] = z;
+    v[i]->no[2] = 1.0f;
+    QVI_list_push_back(&em->verts, v[i]);
+  }
+  em->totvert += 4;
+  for (int i = 0; i < 4; i++) {
+    e[i] = MEM_calloc_struct<EditMeshEdge>("test edit edge");
+    e[i]->v1 = v[i];
+    e[i]->v2 = v[(i + 1) % 4];
+    QVI_list_push_back(&em->edges, e[i]);
+  }
+  EditMeshFace *face = MEM_calloc_struct<EditMeshFace>("test edit face");
+  face->v1 = v[0];
+  face->v2 = v[1];
+  face->v3 = v[2];
+  face->v4 = v[3];
+  face->e1 = e[0];
+  face->e2 = e[1];
+  face->e3 = e[2];
+  face->e4 = e[3];
+  face->n[2] = 1.0f;
+  QVI_list_push_back(&em->faces, face);
+  return face;
+}
+
 class BackbufGLTest : public GPUContextTest
 {
 protected:
@@ -124,32 +157,7 @@ protected:
   void make_edit_mesh()
   {
     em = MEM_calloc_struct<EditMesh>("test edit mesh");
-    const float cos[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
-    for (int i = 0; i < 4; i++) {
-      v[i] = MEM_calloc_struct<EditMeshVert>("test edit vertex");
-      v[i]->co[0] = cos[i][0];
-      v[i]->co[1] = cos[i][1];
-      v[i]->no[2] = 1.0f;
-      QVI_list_push_back(&em->verts, v[i]);
-    }
-    em->totvert = 4;
-    for (int i = 0; i < 4; i++) {
-      e[i] = MEM_calloc_struct<EditMeshEdge>("test edit edge");
-      e[i]->v1 = v[i];
-      e[i]->v2 = v[(i + 1) % 4];
-      QVI_list_push_back(&em->edges, e[i]);
-    }
-    face = MEM_calloc_struct<EditMeshFace>("test edit face");
-    face->v1 = v[0];
-    face->v2 = v[1];
-    face->v3 = v[2];
-    face->v4 = v[3];
-    face->e1 = e[0];
-    face->e2 = e[1];
-    face->e3 = e[2];
-    face->e4 = e[3];
-    face->n[2] = 1.0f;
-    QVI_list_push_back(&em->faces, face);
+    face = add_square(em, 2.0f, 0.0f, v, e);
     Mesh *me = static_cast<Mesh *>(ob->data);
     me->edit_mesh = em;
     scene->obedit = ob;
@@ -447,33 +455,7 @@ TEST_F(BackbufGLTest, AreaSelectionLeavesOutWhatTheFrontFaceHides)
   /* A smaller square one unit behind the first (the view looks down -z). */
   EditMeshVert *back_v[4];
   EditMeshEdge *back_e[4];
-  const float cos[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int i = 0; i < 4; i++) {
-    back_v[i] = MEM_calloc_struct<EditMeshVert>("test edit vertex");
-    back_v[i]->co[0] = cos[i][0];
-    back_v[i]->co[1] = cos[i][1];
-    back_v[i]->co[2] = -1.0f;
-    back_v[i]->no[2] = 1.0f;
-    QVI_list_push_back(&em->verts, back_v[i]);
-  }
-  em->totvert = 8;
-  for (int i = 0; i < 4; i++) {
-    back_e[i] = MEM_calloc_struct<EditMeshEdge>("test edit edge");
-    back_e[i]->v1 = back_v[i];
-    back_e[i]->v2 = back_v[(i + 1) % 4];
-    QVI_list_push_back(&em->edges, back_e[i]);
-  }
-  EditMeshFace *back = MEM_calloc_struct<EditMeshFace>("test edit face");
-  back->v1 = back_v[0];
-  back->v2 = back_v[1];
-  back->v3 = back_v[2];
-  back->v4 = back_v[3];
-  back->e1 = back_e[0];
-  back->e2 = back_e[1];
-  back->e3 = back_e[2];
-  back->e4 = back_e[3];
-  back->n[2] = 1.0f;
-  QVI_list_push_back(&em->faces, back);
+  EditMeshFace *back = add_square(em, 1.0f, -1.0f, back_v, back_e);
 
   struct Case {
     const char *what;
