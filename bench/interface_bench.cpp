@@ -9,6 +9,7 @@
 #include "UI_interface.h"
 #include "UI_resources.h"
 #include "UI_style.h"
+#include "interface_draw.h"
 #include "interface_widgets.h"
 
 #include "MEM_guardedalloc.h"
@@ -117,7 +118,7 @@ void BM_ToolkitRedrawAndDraw1000Buttons(benchmark::State &state)
   QVF_library_init(11, 72);
   QKE_userdef.dpi = 72;
   uiStyleInit();
-  UI_widget_hooks_install();
+  UI_draw_hooks_install();
 
   wmWindow win = {};
   bScreen screen = {};

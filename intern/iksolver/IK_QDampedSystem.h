@@ -66,13 +66,27 @@ private:
 void IK_svd_decompose(IK_QMatrix &a, IK_QMatrix &p, IK_QVector &w, IK_QMatrix &q,
                       IK_QVector &work, IK_QVector &e, int max_passes);
 
+/* The same decomposition of a wide a (m x n, m <= n, a = u diag(w) v^T, w descending) from
+ * the eigenvectors of a a^T. False, with u, w and v unspecified, when the smallest singular
+ * value is not above min_ratio times the largest (the squared condition would cost digits)
+ * or the values are not finite. b and scratch are work space. */
+bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
+                       IK_QMatrix &b, IK_QVector &scratch, double min_ratio);
+
 class IK_QDampedSystem
 {
 public:
   void arm(int dof, int rows);
 
   void set_targets(int row, int size, const MT_Vector3 &v);
-  void set_column(int row, int dof, const MT_Vector3 &v);
+  void set_column(int row, int dof, const MT_Vector3 &v) { set_column(row, dof, v.x(), v.y(), v.z()); }
+  void set_column(int row, int dof, double x, double y, double z)
+  {
+    const double root = m_weight_root[dof];
+    m_J[row][dof] = x * root;
+    m_J[row + 1][dof] = y * root;
+    m_J[row + 2][dof] = z * root;
+  }
   /* A weight of 0 or less, or not finite, pins the degree of freedom to a zero step. */
   void set_dof_weight(int dof, double weight);
 
@@ -105,6 +119,8 @@ private:
   bool m_transposed = false;
   IK_QMatrix m_J;
   IK_QMatrix m_A;
+  /* U^T J while a wide system is decomposed through J J^T. */
+  IK_QMatrix m_B;
   IK_QMatrix m_N;
   IK_QVector m_beta;
   IK_QVector m_dtheta;

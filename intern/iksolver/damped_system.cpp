@@ -204,7 +204,9 @@ static void ik_svd_gkr(IK_QMatrix &A, IK_QMatrix &U, IK_QVector &s, IK_QMatrix &
         U[i][k] = -U[i][k];
       }
       U[k][k] = 1.0 + U[k][k];
-      for (int i = 0; i < k - 1; i++) {
+      /* Everything above the diagonal, U[k-1][k] included: U keeps whatever an earlier
+       * decomposition left in it, and the next column's update reads that entry. */
+      for (int i = 0; i < k; i++) {
         U[i][k] = 0.0;
       }
     } else {
@@ -469,6 +471,10 @@ static void ik_svd_tall(IK_QMatrix &At, IK_QMatrix &U, IK_QVector &s, IK_QMatrix
   }
 }
 
+/* Below this ratio of smallest to largest singular value a wide system is decomposed by
+ * reflectors and bidiagonal sweeps; above it the eigenvectors of J J^T give the same values. */
+static constexpr double IK_GRAM_MIN_RATIO = 1.0 / 64.0;
+
 static bool ik_is_tall(int m, int n)
 {
   return n > 0 && m >= 2 * n;
@@ -515,6 +521,9 @@ void IK_QDampedSystem::arm(int dof, int rows)
   } else {
     m_A.resize(hi, lo);
   }
+  if (m_transposed) {
+    m_B.resize(rows, dof);
+  }
   m_U.resize(rows, lo);
   m_V.resize(dof, lo);
   m_w.resize(lo);
@@ -527,14 +536,6 @@ void IK_QDampedSystem::set_targets(int row, int /*size*/, const MT_Vector3 &v)
   m_beta[row] = v.x();
   m_beta[row + 1] = v.y();
   m_beta[row + 2] = v.z();
-}
-
-void IK_QDampedSystem::set_column(int row, int dof, const MT_Vector3 &v)
-{
-  const double root = m_weight_root[dof];
-  m_J[row][dof] = v.x() * root;
-  m_J[row + 1][dof] = v.y() * root;
-  m_J[row + 2][dof] = v.z() * root;
 }
 
 void IK_QDampedSystem::set_dof_weight(int dof, double weight)
@@ -568,6 +569,9 @@ double IK_QDampedSystem::max_step() const
 
 void IK_QDampedSystem::decompose()
 {
+  if (m_transposed && IK_gram_decompose(m_J, m_U, m_w, m_V, m_B, m_e, IK_GRAM_MIN_RATIO)) {
+    return;
+  }
   if (m_transposed && ik_is_tall(m_dof, m_rows)) {
     /* J itself is the transpose the tall decomposition wants. */
     for (int r = 0; r < m_rows; r++) {
@@ -599,13 +603,14 @@ void IK_QDampedSystem::damped_solve()
   const int lo = m_w.size();
 
   m_dtheta.fill(0.0);
-  for (int j = 0; j < m_dof; j++) {
-    double rho = 0.0;
-    for (int k = 0; k < blocks; k++) {
-      const double a = m_J[3 * k][j], b = m_J[3 * k + 1][j], c = m_J[3 * k + 2][j];
-      rho += std::sqrt(a * a + b * b + c * c);
+  m_rho.fill(0.0);
+  /* Block by block, so the square roots run along the rows' memory. */
+  for (int k = 0; k < blocks; k++) {
+    const double *x = m_J[3 * k], *y = m_J[3 * k + 1], *z = m_J[3 * k + 2];
+    double *rho = &m_rho[0];
+    for (int j = 0; j < m_dof; j++) {
+      rho[j] += std::sqrt(x[j] * x[j] + y[j] * y[j] + z[j] * z[j]);
     }
-    m_rho[j] = rho;
   }
 
   for (int i = 0; i < lo; i++) {

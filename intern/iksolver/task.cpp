@@ -47,13 +47,21 @@ void IK_QPositionTask::fill_rows(IK_QDampedSystem &system)
   }
   system.set_targets(Id(), Size(), d * Weight());
 
+  /* In plain doubles: every vector temporary costs a destructor call, and this runs for
+   * every degree of freedom of every iteration. */
+  const double w = Weight();
   for (const IK_QSegment *seg = Segment(); seg; seg = seg->Parent()) {
+    const MT_Point3 &start = seg->GlobalStart();
+    const double rx = p.x() - start.x(), ry = p.y() - start.y(), rz = p.z() - start.z();
+    const bool translational = seg->Translational();
     for (int k = 0; k < seg->NumberOfDoF(); k++) {
-      const MT_Vector3 axis = seg->dof_axis(k) * Weight();
-      if (seg->Translational()) {
-        system.set_column(Id(), seg->DoFId() + k, axis);
+      const MT_Vector3 axis = seg->dof_axis(k);
+      const double ax = axis.x() * w, ay = axis.y() * w, az = axis.z() * w;
+      if (translational) {
+        system.set_column(Id(), seg->DoFId() + k, ax, ay, az);
       } else {
-        system.set_column(Id(), seg->DoFId() + k, axis.cross(p - seg->GlobalStart()));
+        system.set_column(Id(), seg->DoFId() + k, ay * rz - az * ry, az * rx - ax * rz,
+                          ax * ry - ay * rx);
       }
     }
   }
@@ -83,11 +91,16 @@ void IK_QOrientationTask::fill_rows(IK_QDampedSystem &system)
   m_distance = e.length();
   system.set_targets(Id(), Size(), e * Weight());
 
-  const MT_Vector3 zero(0.0, 0.0, 0.0);
+  const double w = Weight();
   for (const IK_QSegment *seg = Segment(); seg; seg = seg->Parent()) {
+    const bool translational = seg->Translational();
     for (int k = 0; k < seg->NumberOfDoF(); k++) {
-      system.set_column(Id(), seg->DoFId() + k,
-                        seg->Translational() ? zero : seg->dof_axis(k) * Weight());
+      if (translational) {
+        system.set_column(Id(), seg->DoFId() + k, 0.0, 0.0, 0.0);
+      } else {
+        const MT_Vector3 axis = seg->dof_axis(k);
+        system.set_column(Id(), seg->DoFId() + k, axis.x() * w, axis.y() * w, axis.z() * w);
+      }
     }
   }
 }

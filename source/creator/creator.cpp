@@ -15,6 +15,7 @@
 #include "RE_pipeline.h"
 #include "RE_texture.h"
 #include "RNA_access.h"
+#include "RNA_render_services.h"
 #include "RNA_services.h"
 #include "WM_api.h"
 #include "WM_document_api.h"
@@ -26,6 +27,7 @@
 #include "ED_screen_toolkit.h"
 #include "ED_mesh.h"
 #include "ED_object.h"
+#include "ED_object_data.h"
 #include "ED_view3d.h"
 #include "ED_transform.h"
 #include "UI_hooks.h"
@@ -40,7 +42,7 @@
 #include "style_types.h"
 #include "UI_style.h"
 #include "UI_view2d.h"
-#include "interface_widgets.h"
+#include "interface_draw.h"
 #include "QVF_api.h"
 #include "QPY_api.h"
 
@@ -159,6 +161,7 @@ void creator_main(int argc, const char **argv)
   QKE_geometry_init();
   MOD_modifiers_init();
   QKE_physics_hooks_install();
+  creator_physics_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
            [](Tex *tex, const float co[3], MOD_TexResult *out) {
              TextureSampleResult res = {};
@@ -173,14 +176,20 @@ void creator_main(int argc, const char **argv)
   QKE_anim_hooks_install();
   RE_image_hooks_install();
   RE_texture_types_install();
-  RE_exr_hooks_install();
-  RE_movie_hooks_install();
   RE_pipeline_install();
   HOOK_SET(WM_render_hooks, acquire_named, RE_render_acquire_named);
   HOOK_SET(WM_render_hooks, render_animation, RE_render_animation);
   HOOK_SET(WM_render_hooks, threads_option_set, RE_threads_option_set);
   HOOK_SET(WM_render_hooks, release_all, RE_render_free_all);
   HOOK_SET(WM_render_hooks, engine_types_release_nonbuiltin, RE_engine_infos_free);
+  HOOK_SET(RNA_render_hooks, engine_types, RE_engine_infos);
+  HOOK_SET(RNA_render_hooks, result_begin, RE_engine_begin_result);
+  HOOK_SET(RNA_render_hooks, result_update, RE_engine_update_result);
+  HOOK_SET(RNA_render_hooks, result_end, RE_engine_end_result);
+  HOOK_SET(RNA_render_hooks, break_test, RE_engine_test_break);
+  HOOK_SET(RNA_render_hooks, stats_update, RE_engine_update_stats);
+  HOOK_SET(RNA_render_hooks, layer_rect_from_file, RE_result_rect_from_file);
+  HOOK_SET(RNA_render_hooks, result_read_exr_layers, RE_result_read_exr_layers);
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
@@ -191,6 +200,8 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
+  creator_scene_hooks_install();
+  HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
   HOOK_SET(ED_toolkit_hooks, region_blocks_free, UI_region_blocks_free);
   HOOK_SET(ED_toolkit_hooks, region_blocks_free_inactive, UI_region_blocks_free_inactive);
@@ -302,7 +313,7 @@ void creator_main(int argc, const char **argv)
   });
   UI_preferences_read_hook_install();
   HOOK_SET(UI_hooks, text_width, UI_style_text_width);
-  UI_widget_hooks_install();
+  UI_draw_hooks_install();
   QVO_register_datablock_types();
   IMB_library_init();
   HOOK_SET(QKE_session_hooks, imbuf_exit, IMB_library_exit);

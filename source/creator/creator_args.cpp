@@ -409,10 +409,11 @@ static int cli_script_run(int argc, const char *const *argv, void *data)
   Scene *scene = CTX_get_scene(C);
   wmWindowManager *wm = CTX_get_window_manager(C);
   wmWindow *previous = CTX_get_window(C);
-  const bool with_window = wm && wm->windows.first;
+  /* Background mode has no window: scripts see none, whatever windows the document stored. */
+  const bool with_window = !QKE_globals.background && wm && wm->windows.first;
   if (with_window) {
     CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
-  } else {
+  } else if (!QKE_globals.background) {
     std::fprintf(stderr, "Python script \"%s\" running with missing context data.\n", argv[1]);
   }
   if (!WM_module_hooks.script_run) {

@@ -36,6 +36,10 @@ const QKE_AudioLibrary *creator_audio_library_get(void);
 /* Puts them in the kernel's table (before any device opens) and fills the sequencer's clip
  * muting slot. */
 void creator_audio_install(void);
+/* Fills the slots of the scene, render and tool settings definitions. */
+void creator_scene_hooks_install(void);
+/* The physics kernel's functions in the renderer's and the editors' slots. */
+void creator_physics_install(void);
 
 /* The whole start-up; never returns. */
 [[noreturn]] void creator_main(int argc, const char **argv);

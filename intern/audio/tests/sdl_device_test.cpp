@@ -74,15 +74,22 @@ TEST_F(AudioSDLDevice, MixesTwoSoundsAndClipsIntoTheOutput)
     EXPECT_EQ(device.get_position(a), 0.0f) << "unknown handles are at 0";
   }
   out = written();
-  /* Frames 0..999: 0.8 + 0.8 + 0.25 clips; then 0.25 alone; then silence. */
-  ASSERT_GE(out.size(), 2u * 2000);
-  for (size_t i = 0; i < 2000; i++) {
+  /* The device plays from its start, so silence may come before the sounds (the driver can
+   * take a buffer before the first play). Then frames 0..999: 0.8 + 0.8 + 0.25 clips; then
+   * 0.25 alone; then silence. */
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) {
+    start++;
+  }
+  ASSERT_EQ(start % 2, 0u) << "the sounds start on a frame";
+  ASSERT_GE(out.size(), start + 2u * 2000);
+  for (size_t i = start; i < start + 2000; i++) {
     ASSERT_EQ(out[i], 32767) << "sample " << i;
   }
-  for (size_t i = 2000; i < 4000; i++) {
+  for (size_t i = start + 2000; i < start + 4000; i++) {
     ASSERT_EQ(out[i], int16_t(0.25f * 32767)) << "sample " << i;
   }
-  for (size_t i = 4000; i < out.size(); i++) {
+  for (size_t i = start + 4000; i < out.size(); i++) {
     ASSERT_EQ(out[i], 0) << "sample " << i;
   }
 }

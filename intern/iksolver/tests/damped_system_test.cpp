@@ -208,3 +208,225 @@ TEST(IKDampedSystem, DecompositionStopsAfterItsPasses)
   }
   EXPECT_FALSE(all_exact);
 }
+
+/* The output matrices keep what an earlier decomposition left in them; a second one into the
+ * same matrices must still rebuild its own input exactly, with orthonormal left vectors. */
+TEST(IKDampedSystem, DecompositionIgnoresLeftoversOfTheLastOne)
+{
+  struct Case {
+    const char *what;
+    int rows, cols;
+  };
+  const Case cases[] = {
+      {"square", 6, 6},
+      {"tall, reduced by reflectors first", 30, 6},
+      {"slightly tall", 7, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    IK_QMatrix p, q;
+    IK_QVector w, work, e;
+    for (int round = 0; round < 2; round++) {
+      SCOPED_TRACE(round);
+      IK_QMatrix a(c.rows, c.cols);
+      for (int r = 0; r < c.rows; r++) {
+        for (int j = 0; j < c.cols; j++) {
+          a[r][j] = std::sin(1.0 + 0.7 * r + 1.3 * j + 2.1 * round) + (r == j ? 0.5 : 0.0);
+        }
+      }
+      IK_QMatrix copy = a;
+      IK_svd_decompose(copy, p, w, q, work, e, 200);
+      for (int i = 0; i < c.cols; i++) {
+        for (int k = 0; k < c.cols; k++) {
+          double d = 0.0;
+          for (int r = 0; r < c.rows; r++) {
+            d += p[r][i] * p[r][k];
+          }
+          EXPECT_NEAR(d, i == k ? 1.0 : 0.0, 1e-12) << i << "," << k;
+        }
+      }
+      for (int r = 0; r < c.rows; r++) {
+        for (int j = 0; j < c.cols; j++) {
+          double sum = 0.0;
+          for (int i = 0; i < c.cols; i++) {
+            sum += p[r][i] * w[i] * q[j][i];
+          }
+          EXPECT_NEAR(sum, a[r][j], 1e-12) << r << "," << j;
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+struct IKWideCase {
+  const char *what;
+  int dof;
+  double condition;
+};
+
+/* Deterministic values in [-1, 1). */
+struct IKNoise {
+  unsigned state;
+  double next()
+  {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / double(1u << 23) - 1.0;
+  }
+};
+
+/* A 6 x dof matrix with singular values spread geometrically from 1 down to 1/condition, kept
+ * apart so that every singular vector is unique. */
+IK_QMatrix ik_wide_matrix(int dof, double condition, IKNoise &noise)
+{
+  const int rows = 6;
+  IK_QMatrix g(dof, rows), h(rows, rows), x, y, unused;
+  IK_QVector w, work, e;
+  for (int r = 0; r < dof; r++) {
+    for (int c = 0; c < rows; c++) {
+      g[r][c] = noise.next();
+    }
+  }
+  for (int r = 0; r < rows; r++) {
+    for (int c = 0; c < rows; c++) {
+      h[r][c] = noise.next();
+    }
+  }
+  IK_svd_decompose(g, y, w, unused, work, e, 200);
+  IK_svd_decompose(h, x, w, unused, work, e, 200);
+  double s[rows];
+  for (int i = 0; i < rows; i++) {
+    s[i] = std::pow(condition, -double(i) / (rows - 1)) * (1.0 + 0.05 * noise.next());
+  }
+  IK_QMatrix a(rows, dof);
+  for (int r = 0; r < rows; r++) {
+    for (int j = 0; j < dof; j++) {
+      double sum = 0.0;
+      for (int i = 0; i < rows; i++) {
+        sum += x[r][i] * s[i] * y[j][i];
+      }
+      a[r][j] = sum;
+    }
+  }
+  return a;
+}
+
+/* The damped steps straight from a decomposition J = U diag(w) V^T, all weights 1. */
+std::vector<double> ik_reference_steps(const IK_QMatrix &J, const IK_QMatrix &U,
+                                       const IK_QVector &w, const IK_QMatrix &V,
+                                       const std::vector<double> &beta)
+{
+  const int rows = J.rows(), dof = J.cols(), blocks = rows / 3;
+  const double max_angle = M_PI / 4;
+  auto block_length = [](double a, double b, double c) { return std::sqrt(a * a + b * b + c * c); };
+  std::vector<double> rho(std::size_t(dof), 0.0), dtheta(std::size_t(dof), 0.0);
+  for (int j = 0; j < dof; j++) {
+    for (int k = 0; k < blocks; k++) {
+      rho[j] += block_length(J[3 * k][j], J[3 * k + 1][j], J[3 * k + 2][j]);
+    }
+  }
+  for (int i = 0; i < w.size(); i++) {
+    if (!(w[i] > 1e-10)) {
+      continue;
+    }
+    double alpha = 0.0, N = 0.0, M = 0.0, largest = 0.0;
+    for (int r = 0; r < rows; r++) {
+      alpha += U[r][i] * beta[r];
+    }
+    for (int k = 0; k < blocks; k++) {
+      N += block_length(U[3 * k][i], U[3 * k + 1][i], U[3 * k + 2][i]);
+    }
+    for (int j = 0; j < dof; j++) {
+      M += std::fabs(V[j][i]) * rho[j] / w[i];
+      largest = std::max(largest, std::fabs(V[j][i] * alpha / w[i]));
+    }
+    const double gamma = N >= M ? max_angle : max_angle * N / M;
+    const double damp = largest > gamma ? gamma / largest : 1.0;
+    for (int j = 0; j < dof; j++) {
+      dtheta[j] += 0.8 * damp * V[j][i] * alpha / w[i];
+    }
+  }
+  double m = 0.0;
+  for (double d : dtheta) {
+    m = std::max(m, std::fabs(d));
+  }
+  if (m > max_angle) {
+    for (double &d : dtheta) {
+      d *= max_angle / (m + max_angle);
+    }
+  }
+  return dtheta;
+}
+
+}  // namespace
+
+/* A wide system is decomposed through J J^T while that keeps every digit that matters, by
+ * reflectors otherwise; either way the singular values, each singular pair and the damped
+ * steps agree with the reflector decomposition. */
+TEST(IKDampedSystem, WideDecompositionMatchesTheReflectorOne)
+{
+  const IKWideCase cases[] = {
+      {"well conditioned", 30, 1.5},
+      {"moderately conditioned", 30, 40.0},
+      {"just inside the squared decomposition", 12, 60.0},
+      {"ill conditioned", 30, 1e4},
+      {"nearly singular", 9, 1e9},
+  };
+  IKNoise noise{12345u};
+  for (const IKWideCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int trial = 0; trial < 20; trial++) {
+      SCOPED_TRACE(trial);
+      const IK_QMatrix J = ik_wide_matrix(c.dof, c.condition, noise);
+      IK_QMatrix Jt, P, Q;
+      IK_QVector w, work, e;
+      IK_QMatrix::transpose(J, Jt);
+      IK_svd_decompose(Jt, P, w, Q, work, e, 200);
+
+      std::vector<double> beta(6);
+      for (double &b : beta) {
+        b = 0.2 * noise.next();
+      }
+      IK_QDampedSystem sys;
+      ik_fill(sys, 6, c.dof, std::vector<double>(J[0], J[0] + 6 * c.dof), beta);
+      /* Twice: what the first invert leaves behind must not matter. */
+      sys.invert();
+      sys.invert();
+      const IK_QMatrix &U = sys.left(), &V = sys.right();
+      const IK_QVector &ws = sys.singular_values();
+      for (int i = 0; i < 6; i++) {
+        EXPECT_NEAR(ws[i], w[i], 1e-12) << i;
+        /* u v^T is unique where the value is; the signs of u and v are not. */
+        double worst = 0.0;
+        for (int r = 0; r < 6; r++) {
+          for (int j = 0; j < c.dof; j++) {
+            worst = std::max(worst, std::fabs(U[r][i] * V[j][i] - Q[r][i] * P[j][i]));
+          }
+        }
+        EXPECT_LT(worst, 1e-12) << i;
+      }
+      const std::vector<double> expected = ik_reference_steps(J, Q, w, P, beta);
+      for (int j = 0; j < c.dof; j++) {
+        EXPECT_NEAR(sys.step_of(j), expected[std::size_t(j)], 1e-12) << j;
+      }
+    }
+  }
+}
+
+TEST(IKDampedSystem, SquaredDecompositionDeclinesWhatItCannotResolve)
+{
+  IKNoise noise{777u};
+  IK_QMatrix u, v, b;
+  IK_QVector w, scratch;
+  EXPECT_TRUE(IK_gram_decompose(ik_wide_matrix(30, 10.0, noise), u, w, v, b, scratch, 1.0 / 64));
+  EXPECT_FALSE(IK_gram_decompose(ik_wide_matrix(30, 1e3, noise), u, w, v, b, scratch, 1.0 / 64));
+  IK_QMatrix deficient(3, 4);
+  deficient.fill(0.0);
+  deficient[0][0] = deficient[1][1] = 1.0;
+  EXPECT_FALSE(IK_gram_decompose(deficient, u, w, v, b, scratch, 1.0 / 64));
+  IK_QMatrix bad(3, 4);
+  bad.fill(1.0);
+  bad[2][3] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(IK_gram_decompose(bad, u, w, v, b, scratch, 1.0 / 64));
+}

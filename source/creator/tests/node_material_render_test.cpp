@@ -60,35 +60,20 @@ struct NodeMaterialRender : MeshTest {
   /* A camera looking at a cube that carries the material; nodes or shadeless. */
   static void scene_build(bool nodes)
   {
-    Scene *scene = QKE_scene_add("Scene");
-    scene->r.xsch = 96;
-    scene->r.ysch = 64;
-    scene->r.size = 100;
-    scene->r.mode &= ~(R_OSA | R_ENVMAP);
-    World *world = QKE_world_create("World");
-    world->horr = 0.1f;
-    world->horg = 0.2f;
-    world->horb = 0.3f;
-    world->skytype = 0;
-    scene->world = world;
-    Object *camera = QKE_object_add_of_type(scene, OB_CAMERA);
-    camera->loc[1] = -8.0f;
-    camera->rot[0] = float(M_PI_2);
-    scene->camera = camera;
-    Object *lamp = QKE_object_add_of_type(scene, OB_LAMP);
-    lamp->loc[1] = -6.0f;
-    lamp->loc[2] = 2.0f;
-    Object *cube = QKE_object_add_of_type(scene, OB_MESH);
-    cube->rot[2] = 0.5f;
-    Mesh *me = make_mesh(
-        {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
-         {-1, 1, 1}},
-        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
-    QKE_object_mesh_assign(cube, me);
-    me->id.us--;
-    Material *ma = QKE_material_add("Surface");
-    QKE_object_material_assign(cube, ma, 1);
-    ma->id.us--;
+    Material *ma = nullptr;
+    render_document_cube_scene(
+        96, 64,
+        make_mesh(
+            {{-1, -1, -1},
+             {1, -1, -1},
+             {1, 1, -1},
+             {-1, 1, -1},
+             {-1, -1, 1},
+             {1, -1, 1},
+             {1, 1, 1},
+             {-1, 1, 1}},
+            {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}),
+        &ma);
     if (nodes) {
       /* Shading values the tree does not read stay as they are. */
       ma->use_nodes = 1;

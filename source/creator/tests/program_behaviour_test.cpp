@@ -3,6 +3,7 @@
  * with a window on a private X server where the operator needs an edit-mode object), and what
  * the program did is read from the script's output or from the document it saved. */
 
+#include "document_reader.h"
 #include "run_program.h"
 
 #include "qv_test_wait.h"
@@ -25,6 +26,10 @@
 
 #include "action_types.h"
 #include "anim_types.h"
+#include "armature_types.h"
+#include "bone_types.h"
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 #include "curve_types.h"
 #include "deform_types.h"
 #include "fcurve_types.h"
@@ -32,7 +37,9 @@
 #include "key_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
+#include "modifier_types.h"
 #include "object_types.h"
+#include "pose_types.h"
 
 #include <gtest/gtest.h>
 
@@ -48,49 +55,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-/* What the test process itself needs to read and write documents, for the whole run. */
-struct ReaderStartUp : testing::Environment {
-  void SetUp() override
-  {
-    QKE_globals_init();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QKE_anim_hooks_install();
-    QVO_register_datablock_types();
-  }
-  void TearDown() override
-  {
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = nullptr;
-  }
-};
 [[maybe_unused]] testing::Environment *const reader_start_up =
     testing::AddGlobalTestEnvironment(new ReaderStartUp);
 
-template <typename T> T *named(const ListBase &list, const char *name)
-{
-  for (ID *id = static_cast<ID *>(list.first); id; id = static_cast<ID *>(id->next)) {
-    if (std::strcmp(id->name + 2, name) == 0) {
-      return reinterpret_cast<T *>(id);
-    }
-  }
-  return nullptr;
-}
-
-struct ProgramBehaviour : testing::Test {
-  fs::path folder;
-
+struct ProgramBehaviour : ProgramFolderTest {
   void SetUp() override
   {
-    std::string pattern = (fs::temp_directory_path() / "qv_behaviour_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
+    ProgramFolderTest::SetUp();
     fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
-  }
-  void TearDown() override
-  {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
   void write(const std::string &name, const std::string &text)
   {
@@ -180,6 +152,67 @@ TEST_F(ProgramBehaviour, KeysInsertedFromAScriptGetAutomaticHandles)
   QVO_free_document_data(qfd);
 }
 
+/* Vertex groups from a script: the group is made and named, weights go in with their modes and
+ * a vertex number past the mesh changes nothing. */
+TEST_F(ProgramBehaviour, VertexGroupsAndWeightsFromAScript)
+{
+  const std::string saved = (folder / "weighted.quorv").string();
+  const std::string said = background("c = obj('Cube')\n"
+                                      "g = c.add_vertex_group('Handle')\n"
+                                      "say(g.name, c.add_vertex_group('Handle').name)\n"
+                                      "c.add_vertex_to_group(3, g, 0.25, 'REPLACE')\n"
+                                      "c.add_vertex_to_group(3, g, 0.5, 'ADD')\n"
+                                      "c.add_vertex_to_group(99, g, 0.5, 'ADD')\n"
+                                      "say(qpy.ops.wm.save_mainfile(path=r'" +
+                                      saved + "'))\n");
+  EXPECT_EQ(said, "Handle Handle.001\n{'FINISHED'}\ndone\n");
+  QuorvFileData *qfd = read_document("weighted.quorv");
+  ASSERT_NE(qfd, nullptr);
+  Object *cube = named<Object>(qfd->main->objects, "Cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(QVI_list_count(&cube->defbase), 2);
+  EXPECT_EQ(cube->actdef, 2);
+  Mesh *me = static_cast<Mesh *>(cube->data);
+  ASSERT_NE(me->dvert, nullptr);
+  ASSERT_EQ(me->dvert[3].totweight, 1);
+  EXPECT_EQ(me->dvert[3].dw[0].def_nr, 0);
+  EXPECT_FLOAT_EQ(me->dvert[3].dw[0].weight, 0.75f);
+  for (int i = 0; i < me->totvert; i++) {
+    EXPECT_EQ(me->dvert[i].totweight, i == 3 ? 1 : 0) << i;
+  }
+  QVO_free_document_data(qfd);
+}
+
+/* Object.modifiers.new gives the modifier back, and a refused add (a second collision
+ * modifier) raises in the script although background mode prints reports instead of keeping
+ * them. */
+TEST_F(ProgramBehaviour, ModifiersAddedFromAScriptAndARefusalRaises)
+{
+  const std::string saved = (folder / "modified.quorv").string();
+  const std::string said = background("c = obj('Cube')\n"
+                                      "m = c.modifiers.new('Touch', 23)\n"
+                                      "say(m is not None, len(c.modifiers))\n"
+                                      "fails(lambda: c.modifiers.new('Again', 23))\n"
+                                      "say(len(c.modifiers))\n"
+                                      "say(qpy.ops.wm.save_mainfile(path=r'" +
+                                      saved + "'))\n"
+                                      "c.modifiers.remove(m)\n"
+                                      "say(len(c.modifiers))\n");
+  EXPECT_EQ(said, "True 1\n"
+                  "SystemError: Error: Only one modifier of this type allowed.\n\n"
+                  "1\n"
+                  "{'FINISHED'}\n"
+                  "0\n"
+                  "done\n");
+  QuorvFileData *qfd = read_document("modified.quorv");
+  ASSERT_NE(qfd, nullptr);
+  Object *cube = named<Object>(qfd->main->objects, "Cube");
+  ASSERT_NE(cube, nullptr);
+  ASSERT_EQ(QVI_list_count(&cube->modifiers), 1);
+  EXPECT_STREQ(static_cast<ModifierData *>(cube->modifiers.first)->name, "Touch");
+  QVO_free_document_data(qfd);
+}
+
 TEST_F(ProgramBehaviour, ShapeKeysAreAddedFromAScript)
 {
   const std::string saved = (folder / "shaped.quorv").string();
@@ -203,6 +236,83 @@ TEST_F(ProgramBehaviour, ShapeKeysAreAddedFromAScript)
   const KeyBlock *raised = static_cast<const KeyBlock *>(me->key->block.last);
   EXPECT_STREQ(raised->name, "Raised");
   EXPECT_EQ(raised->totelem, me->totvert);
+  QVO_free_document_data(qfd);
+}
+
+/* Edit bones and a constraint's settings through data access in the real program (edit mode
+ * needs the window's screen): with X mirror, moving a left bone's head moves the right bone's
+ * head in x only; a pose-bone rename carries the constraint's sub-target along; what was set
+ * is in the saved document. */
+TEST_F(ProgramBehaviour, EditBonesMirrorAndConstraintSettingsAreSaved)
+{
+  QV_XVFB_REQUIRE();
+  const std::string saved = (folder / "rig.quorv").string();
+  const std::string said = windowed(
+      "arm = qpy.data.armatures.new('Rig')\n"
+      "qpy.data.objects.new('RigSource', arm)\n"
+      "arm.x_axis_mirror = True\n"
+      "say(qpy.ops.object.add_named(name='RigSource', linked=True))\n"
+      "rig = qpy.context.active_object\n"
+      "say(qpy.ops.object.editmode_toggle())\n"
+      "left, right = arm.edit_bones.new('Arm.L'), arm.edit_bones.new('Arm.R')\n"
+      "left.tail, right.tail = (1, 0, 1), (-1, 0, 1)\n"
+      "right.head = (-0.5, 0.25, 0.125)\n"
+      "left.head = (0.75, 0.5, 0.5)\n"
+      "left.roll = 0.5\n"
+      "say(tuple(right.head), right.roll)\n"
+      "hand = arm.edit_bones.new('Hand.L')\n"
+      "hand.parent = left\n"
+      "hand.connected = True\n"
+      "say(tuple(hand.head))\n"
+      "say(qpy.ops.object.editmode_toggle())\n"
+      "c = rig.pose.bones['Arm.R'].constraints.new('STRETCH_TO')\n"
+      "c.target = rig\n"
+      "c.subtarget = 'Hand.L'\n"
+      "c.bulge = 250\n"
+      "c.keep_axis = 'PLANE_Z'\n"
+      "c.volume = 'NO_VOLUME'\n"
+      "rig.pose.bones['Hand.L'].name = 'Palm.L'\n"
+      "say(c.subtarget, c.bulge, c.keep_axis)\n"
+      "say(qpy.ops.wm.save_as_mainfile(path=r'" + saved + "'))\n");
+  EXPECT_EQ(said, "{'FINISHED'}\n"
+                  "{'FINISHED'}\n"
+                  "(-0.75, 0.25, 0.125) -0.5\n"
+                  "(1.0, 0.0, 1.0)\n"
+                  "{'FINISHED'}\n"
+                  "Palm.L 100.0 PLANE_Z\n"
+                  "{'FINISHED'}\n"
+                  "done\n");
+  QuorvFileData *qfd = read_document("rig.quorv");
+  ASSERT_NE(qfd, nullptr);
+  bArmature *arm = named<bArmature>(qfd->main->armatures, "Rig");
+  Object *rig = named<Object>(qfd->main->objects, "RigSource.001");
+  ASSERT_TRUE(arm && rig && rig->pose);
+  const Bone *right = nullptr, *palm = nullptr;
+  for (const Bone *b = static_cast<Bone *>(arm->bonebase.first); b; b = b->next) {
+    right = std::strcmp(b->name, "Arm.R") == 0 ? b : right;
+    for (const Bone *c = static_cast<Bone *>(b->childbase.first); c; c = c->next) {
+      palm = std::strcmp(c->name, "Palm.L") == 0 ? c : palm;
+    }
+  }
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(palm, nullptr);
+  EXPECT_FLOAT_EQ(right->arm_head[0], -0.75f);
+  EXPECT_FLOAT_EQ(right->arm_head[1], 0.25f);
+  EXPECT_FLOAT_EQ(right->arm_head[2], 0.125f);
+  EXPECT_TRUE(palm->flag & BONE_CONNECTED);
+  const bPoseChannel *chan = nullptr;
+  for (auto *p = static_cast<bPoseChannel *>(rig->pose->chanbase.first); p; p = p->next) {
+    chan = std::strcmp(p->name, "Arm.R") == 0 ? p : chan;
+  }
+  ASSERT_NE(chan, nullptr);
+  const bConstraint *con = static_cast<bConstraint *>(chan->constraints.first);
+  ASSERT_TRUE(con && con->type == CONSTRAINT_TYPE_STRETCHTO && con->data);
+  const auto *stretch = static_cast<const bStretchToConstraint *>(con->data);
+  EXPECT_STREQ(stretch->subtarget, "Palm.L");
+  EXPECT_EQ(stretch->tar, rig);
+  EXPECT_EQ(stretch->bulge, 100.0f);
+  EXPECT_EQ(stretch->plane, 2);
+  EXPECT_EQ(stretch->volmode, 3);
   QVO_free_document_data(qfd);
 }
 
@@ -274,6 +384,44 @@ TEST_F(ProgramBehaviour, SeparateKeepsTheVertexGroups)
                   "{'FINISHED'}\n"
                   "{'FINISHED'}\n"
                   "[('Cube', ['Left', 'Right']), ('Cube.001', ['Left', 'Right'])]\n"
+                  "done\n");
+}
+
+/* In the window the requests a script makes are carried out: an area shows the requested editor
+ * as soon as its type is set (the update has the context), keeping the space it showed before,
+ * also across an editor that makes no space of its own (the console, not built yet); a screen
+ * shows another scene only once the notifier pass has handled the request, which the first draw
+ * of a script header in the 3D view sees. */
+TEST_F(ProgramBehaviour, AreaAndSceneSwitchesInTheWindow)
+{
+  const std::string said = windowed(
+      "C = qpy.context\n"
+      "area = [a for a in C.screen.areas if a.type == 'OUTLINER'][0]\n"
+      "for kind in ('VIEW_3D', 'OUTLINER', 'CONSOLE', 'OUTLINER'):\n"
+      "    area.type = kind\n"
+      "    say(area.type, [s.type for s in area.spaces], len(area.regions) > 0)\n"
+      "first = C.screen.scene\n"
+      "C.screen.scene = qpy.data.scenes.new('Other')\n"
+      "say(C.screen.scene == first)\n"
+      "class Probe(qpy.types.Header):\n"
+      "    qv_idname = 'VIEW3D_HT_probe'\n"
+      "    qv_space_type = 'VIEW_3D'\n"
+      "    def draw(self, context):\n"
+      "        b = __import__('builtins')\n"
+      "        if not hasattr(b, 'probed'):\n"
+      "            b.probed = True\n"
+      "            with open('result.txt', 'a') as f:\n"
+      "                f.write(context.screen.scene.name + '\\ndone\\n')\n"
+      "qpy.types.register(Probe)\n"
+      "out.close()\n"
+      /* The script's own last line goes elsewhere: the header's draw ends the result. */
+      "out = open('script_end.txt', 'w')\n");
+  EXPECT_EQ(said, "VIEW_3D ['VIEW_3D', 'OUTLINER'] True\n"
+                  "OUTLINER ['OUTLINER', 'VIEW_3D'] True\n"
+                  "CONSOLE ['OUTLINER', 'VIEW_3D'] True\n"
+                  "OUTLINER ['OUTLINER', 'VIEW_3D'] True\n"
+                  "True\n"
+                  "Other\n"
                   "done\n");
 }
 

@@ -33,12 +33,15 @@ TEST(ScriptLayout, PanelDrawingThroughTheLayoutRegisters)
                   "L = qpy.types.UILayout.qv_rna\n"
                   "names = [f.identifier for f in L.functions]\n"
                   "out.write(' '.join(str(n in names) for n in ('label', 'prop', 'row', "
-                  "'operator', 'introspect')) + '\\n')\n"
+                  "'operator', 'introspect', 'template_ID', 'template_triColorSet', "
+                  "'template_header_3D', 'template_list')) + '\\n')\n"
                   "out.write(' '.join(p.identifier for p in L.properties if "
                   "p.identifier.startswith('scale')) + '\\n')\n"
                   "out.close()\n");
   const Outcome r = run_quorvix({"-b", "doc.quorv", "-P", "panel.py", "--", "out.txt"}, folder);
-  EXPECT_EQ(read_text_file(folder / "out.txt"), "True\nTrue True True True True\nscale_x scale_y\n") << r.err;
+  EXPECT_EQ(read_text_file(folder / "out.txt"),
+            "True\nTrue True True True True True True True True\nscale_x scale_y\n")
+      << r.err;
   EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);

@@ -37,6 +37,10 @@ struct ScriptOperator : testing::Test {
                         body + "\nout.close()\n");
     std::filesystem::remove(folder / "out.txt");
     *r_outcome = run_quorvix({"-b", document, "-P", "op.py", "--", "out.txt"}, folder);
+    /* At exit no block is left and nothing still holds a reference into the interpreter. */
+    EXPECT_EQ(r_outcome->out.find("Error Totblock"), std::string::npos) << r_outcome->out;
+    EXPECT_EQ(r_outcome->err.find("freed while holding a python reference"), std::string::npos)
+        << r_outcome->err;
     return read_text_file(folder / "out.txt");
   }
 };
@@ -136,28 +140,29 @@ TEST_F(ScriptOperator, InputPropertiesAndInvoke)
   EXPECT_EQ(out, "['FINISHED'] 3\n"
                  "['FINISHED'] 9\n")
       << r.err;
-  EXPECT_EQ(r.err.find("\"OBJECT_OT_prop_op\" freed while holding"), std::string::npos) << r.err;
 }
 
-/* A background script runs in the document's first window but in no area, region or editor;
- * the data it has are there. */
+/* A background script runs in no window, screen, area, region or editor, though the document
+ * stored windows; the data it has are there. */
 TEST_F(ScriptOperator, BackgroundContextMembers)
 {
   Outcome r;
   const std::string out = script(
       "doc.quorv",
       "C = qpy.context\n"
-      "say([getattr(C, n) is None for n in ('area', 'region', 'space_data')])\n"
-      "say(C.window.screen == C.screen)\n"
+      "say([getattr(C, n) is None for n in ('window', 'screen', 'area', 'region', 'space_data')])\n"
+      "say(len(C.manager.windows) > 0)\n"
       "say(C.main is None, C.user_preferences is None, C.scene is None, C.mode)\n"
+      "say(C.tool_settings.id_data == C.scene)\n"
       "say(len(C.manager.keyconfigs) == len(qpy.data.window_managers[0].keyconfigs))\n"
       "a = C.user_preferences.addons\n"
       "first, second = a.new(), a.new()\n"
       "say([x.module for x in a][-2:], a[-2] == first, a[-1] == second)\n",
       &r);
-  EXPECT_EQ(out, "[True, True, True]\n"
+  EXPECT_EQ(out, "[True, True, True, True, True]\n"
                  "True\n"
                  "False False False OBJECT\n"
+                 "True\n"
                  "True\n"
                  "['', ''] True True\n")
       << r.err;
@@ -189,6 +194,163 @@ TEST_F(ScriptOperator, ScreensAreasAndRegions)
                  "True True True\n"
                  "1\n")
       << r.err;
+}
+
+/* Without a window an invoke call still reaches the class's invoke, on an event with nothing
+ * pressed; nothing can hold a modal operator there, so one that asks to run on ends at once. */
+TEST_F(ScriptOperator, InvokeWithoutAWindow)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "class Inv(qpy.types.Operator):\n"
+      "    qv_idname = 'object.inv'\n"
+      "    qv_label = 'Inv'\n"
+      "    def invoke(self, context, event):\n"
+      "        say(event.type, event.value, repr(event.ascii), event.shift, event.mouse_x,\n"
+      "            context.window, context.manager.add_modal_handler(self))\n"
+      "        self.report({'WARNING'}, 'careful')\n"
+      "        return {'RUNNING_MODAL'}\n"
+      "    def modal(self, context, event):\n"
+      "        say('modal')\n"
+      "        return {'FINISHED'}\n"
+      "    def execute(self, context):\n"
+      "        say('execute')\n"
+      "        return {'FINISHED'}\n"
+      "qpy.types.register(Inv)\n"
+      "say(sorted(qpy.ops.object.inv('INVOKE_DEFAULT')))\n"
+      "say(sorted(qpy.ops.object.inv()))\n",
+      &r);
+  EXPECT_EQ(out, "NONE NOTHING '' False 0 None False\n"
+                 "['CANCELLED']\n"
+                 "execute\n"
+                 "['FINISHED']\n")
+      << r.err;
+  /* Background mode prints reports instead of keeping them. */
+  EXPECT_NE(r.out.find("Warning: careful\n"), std::string::npos) << r.out;
+}
+
+/* The window manager's popups from an invoke without a window: the properties popup runs the
+ * operator's execute (cancelled when it has none); a dialog has nowhere to wait. */
+TEST_F(ScriptOperator, PopupsWithoutAWindow)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "def op_class(name, invoke, execute=None):\n"
+      "    body = {'qv_idname': 'object.' + name, 'qv_label': name, 'invoke': invoke}\n"
+      "    if execute:\n"
+      "        body['execute'] = execute\n"
+      "    qpy.types.register(type(name, (qpy.types.Operator,), body))\n"
+      "def ran(self, context):\n"
+      "    say('execute')\n"
+      "    return {'FINISHED'}\n"
+      "op_class('popup', lambda self, c, e: c.manager.invoke_props_popup(self, e), ran)\n"
+      "op_class('bare', lambda self, c, e: c.manager.invoke_props_popup(self, e))\n"
+      "op_class('dialog', lambda self, c, e: c.manager.invoke_props_dialog(self, 200), ran)\n"
+      "for name in ('popup', 'bare', 'dialog'):\n"
+      "    say(name, sorted(getattr(qpy.ops.object, name)('INVOKE_DEFAULT')))\n",
+      &r);
+  EXPECT_EQ(out, "execute\n"
+                 "popup ['FINISHED']\n"
+                 "bare ['CANCELLED']\n"
+                 "dialog ['CANCELLED']\n")
+      << r.err;
+}
+
+/* A class registered again under its identifier replaces the type and empties the register of
+ * executed operators. */
+TEST_F(ScriptOperator, RegisteringAgainClearsTheOperatorRegister)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "def op_class(name, label):\n"
+      "    return type(name, (qpy.types.Operator,), {'qv_idname': 'object.kept',\n"
+      "        'qv_label': label, 'qv_options': {'REGISTER'},\n"
+      "        'execute': lambda self, context: {'FINISHED'}})\n"
+      "wm = qpy.context.manager\n"
+      "qpy.types.register(op_class('First', 'Kept'))\n"
+      "qpy.ops.object.kept()\n"
+      "qpy.ops.object.kept()\n"
+      "say([o.name for o in wm.operators], [type(o).__name__ for o in wm.operators])\n"
+      "qpy.types.register(op_class('Second', 'Kept again'))\n"
+      "say(len(wm.operators), qpy.types.OBJECT_OT_kept.__name__)\n"
+      "qpy.ops.object.kept()\n"
+      "say([o.name for o in wm.operators])\n"
+      /* A registered type's cancelled run is not kept: its report list goes with the call. */
+      "qpy.types.register(type('Refused', (qpy.types.Operator,), {'qv_idname': 'object.refused',\n"
+      "    'qv_label': 'Refused', 'qv_options': {'REGISTER'},\n"
+      "    'execute': lambda self, context: {'CANCELLED'}}))\n"
+      "say(sorted(qpy.ops.object.refused()), len(wm.operators))\n",
+      &r);
+  EXPECT_EQ(out, "['Kept', 'Kept'] ['First', 'First']\n"
+                 "0 Second\n"
+                 "['Kept again']\n"
+                 "['CANCELLED'] 1\n")
+      << r.err;
+}
+
+/* A macro class gets its steps through the operator module once registered; each step runs its
+ * operator with the values set on the step. */
+TEST_F(ScriptOperator, MacroStepsRunInOrder)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "import _qpy\n"
+      "class Step(qpy.types.Operator):\n"
+      "    qv_idname = 'object.step'\n"
+      "    qv_label = 'Step'\n"
+      "    add = qpy.props.IntProperty(default=1)\n"
+      "    def execute(self, context):\n"
+      "        context.scene.frame_current += self.properties.add\n"
+      "        return {'FINISHED'}\n"
+      "class Twice(qpy.types.Macro):\n"
+      "    qv_idname = 'object.twice'\n"
+      "    qv_label = 'Twice'\n"
+      /* Kept in the register with its steps, which share its report list, until exit. */
+      "    qv_options = {'REGISTER'}\n"
+      "qpy.types.register(Step)\n"
+      "try:\n"
+      "    _qpy.ops.macro_define(Twice, 'OBJECT_OT_step')\n"
+      "except ValueError as e:\n"
+      "    say(e)\n"
+      "qpy.types.register(Twice)\n"
+      "first = _qpy.ops.macro_define(Twice, 'OBJECT_OT_step')\n"
+      "second = _qpy.ops.macro_define(Twice, 'OBJECT_OT_step')\n"
+      "second.properties.add = 10\n"
+      "say(type(first).__name__, first.properties.add, second.properties.add)\n"
+      "qpy.context.scene.frame_current = 1\n"
+      "say(sorted(qpy.ops.object.twice()), qpy.context.scene.frame_current)\n"
+      "say([o.name for o in qpy.context.manager.operators])\n",
+      &r);
+  EXPECT_EQ(out, "Macro Define: 'Macro' is not a valid macro or hasn't been registered yet\n"
+                 "OperatorTypeMacro 1 10\n"
+                 "['FINISHED'] 12\n"
+                 "['Twice']\n")
+      << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+/* Script classes still registered at exit, and the classes made for operator properties a
+ * script read, are released while the interpreter runs (the fixture checks what is left). */
+TEST_F(ScriptOperator, ClassesAreReleasedBeforeTheInterpreterEnds)
+{
+  Outcome r;
+  const std::string out = script(
+      "doc.quorv",
+      "import _qpy\n"
+      "class Mac(qpy.types.Macro):\n"
+      "    qv_idname = 'object.mac'\n"
+      "    qv_label = 'Mac'\n"
+      "qpy.types.register(Mac)\n"
+      "_qpy.ops.macro_define(Mac, 'WM_OT_save_mainfile')\n"
+      "save = _qpy.ops.get_rna('WM_OT_save_mainfile')\n"
+      "say(type(save).__name__, type(save).__mro__[1].__name__, 'OBJECT_OT_mac' in dir(qpy.types))\n",
+      &r);
+  EXPECT_EQ(out, "WM_OT_save_mainfile OperatorProperties True\n") << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 } // namespace

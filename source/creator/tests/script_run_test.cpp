@@ -283,9 +283,8 @@ TEST_F(ScriptRun, IdProperties)
 
 
 /* A script adds an object, moves it through its Vector view, meets the operator call's errors
- * and saves through the save-as operator: in background mode the script runs with the window
- * manager's first window in its context, so the window-bound operator runs too. A second run
- * reads the saved file back. */
+ * and saves through the save-as operator: in background mode the script runs without a window,
+ * and saving to a given path needs none. A second run reads the saved file back. */
 TEST_F(ScriptRun, AddedObjectIsSavedThroughAnOperator)
 {
   Outcome r;
@@ -320,6 +319,39 @@ TEST_F(ScriptRun, AddedObjectIsSavedThroughAnOperator)
                     "str((ob.name, tuple(ob.location)) if ob else None))\n");
   r = run_quorvix({"-b", saved, "-P", "check.py", "--", "out.txt"}, folder);
   EXPECT_EQ(read("out.txt"), "('Added', (1.0, 2.0, 3.0))") << r.err << r.out;
+}
+
+/* A keying-set kind defined by a script class: registered as its own type, refused with the
+ * program's message for a 64-character class name or without a label, and gone once
+ * unregistered. */
+TEST_F(ScriptRun, KeyingSetInfoClassesRegister)
+{
+  Outcome r;
+  const std::string out = script(
+      "class KS_location(qpy.types.KeyingSetInfo):\n"
+      "    qv_label = 'Location'\n"
+      "    insertkey_needed = True\n"
+      "    def poll(ksi, context):\n"
+      "        return True\n"
+      "    def generate(ksi, context, ks, data):\n"
+      "        pass\n"
+      "qpy.types.register(KS_location)\n"
+      "say('KS_location' in dir(qpy.types))\n"
+      "fails(lambda: qpy.types.register(type('K' * 64, (qpy.types.KeyingSetInfo,), "
+      "{'qv_label': 'Long'})))\n"
+      "fails(lambda: qpy.types.register(type('KS_none', (qpy.types.KeyingSetInfo,), {})))\n"
+      "qpy.types.unregister(KS_location)\n"
+      "say('KS_location' in dir(qpy.types))\n",
+      &r);
+  EXPECT_EQ(out, "True\n"
+                 "SystemError: Error: registering keying set info class: '" +
+                     std::string(64, 'K') +
+                     "' is too long, maximum length is 64.\n\n"
+                     "AttributeError: expected KeyingSetInfo, KS_none class to have an "
+                     "\"qv_label\" attribute\n"
+                     "False\n")
+      << r.err;
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 /* Keys made through the data-access collections of an action: the peak of 0, 10, 0 keeps level

@@ -31,6 +31,7 @@
 #include "QKE_sketch.h"
 #include "QKE_sound.h"
 #include "RNA_anim_services.h"
+#include "RNA_armature_services.h"
 #include "RNA_services.h"
 #include "anim_io.h"
 #include "pose_io.h"
@@ -373,6 +374,15 @@ void QKE_anim_hooks_install(void)
     }
     return armature;
   });
+
+  HOOK_SET(RNA_pose_hooks, pose_constraint_flags_refresh, QKE_pose_constraint_flags_refresh);
+  HOOK_SET(RNA_pose_hooks, bone_roll_to_mat3, QKE_bone_axis_roll_to_mat3);
+  HOOK_SET(RNA_pose_hooks, pose_channel_local_matrix, QKE_pose_channel_local_matrix);
+  HOOK_SET(RNA_pose_hooks, pose_channel_apply_matrix, QKE_pose_channel_apply_matrix);
+  HOOK_SET(RNA_pose_hooks, ik_remove_pose_data, QKE_ik_remove_pose_data);
+  HOOK_SET(RNA_pose_hooks, ik_parameters_init, QKE_pose_ik_parameters_init);
+  HOOK_SET(RNA_pose_hooks, ik_update_parameters, QKE_ik_update_parameters);
+  HOOK_SET(RNA_pose_hooks, ik_clear_cache, QKE_ik_clear_cache);
 
   HOOK_SET(RNA_anim_curve_hooks, animdata_of_id, QKE_animdata_of_id);
   HOOK_SET(RNA_anim_curve_hooks, fcurve_value_at, QKE_fcurve_value_at);

@@ -35,8 +35,8 @@
 
 QKE_ConstraintHooks QKE_constraint_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ConstraintHooks, QKE_constraint_hooks, "anim")
-  HOOK_WAITS(script_target_matrix, HOOK_SUB_SCRIPTING)
-  HOOK_WAITS(script_evaluate, HOOK_SUB_SCRIPTING)
+  HOOK_SLOT(script_target_matrix)
+  HOOK_SLOT(script_evaluate)
 HOOK_TABLE_END(QKE_constraint_hooks)
 
 static bool curve_has_path(const Object *ob)

@@ -38,10 +38,10 @@
 
 QKE_ParticleServiceHooks QKE_particle_service_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleServiceHooks, QKE_particle_service_hooks, "anim")
-  HOOK_WAITS(system_enabled, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(group_weights_check, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(lattice_deform_begin, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(lattice_deform_end, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(system_enabled)
+  HOOK_SLOT(group_weights_check)
+  HOOK_SLOT(lattice_deform_begin)
+  HOOK_SLOT(lattice_deform_end)
   HOOK_WAITS(state_at, HOOK_SUB_PHYSICS)
   HOOK_WAITS(dupli_path_matrix, HOOK_SUB_PHYSICS)
   HOOK_WAITS(child_size, HOOK_SUB_PHYSICS)

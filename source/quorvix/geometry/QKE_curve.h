@@ -173,8 +173,6 @@ struct QKE_CurveDataHooks {
    * position with tilt, rotation and radius (0 for an index outside the path). */
   void (*path_measure)(const Path *path, int *len, float *totdist);
   int (*path_point)(const Path *path, int index, float vec[4], float quat[4], float *radius);
-  /* Mesh conversion: a derived mesh of the display lists of ob. */
-  DerivedMesh *(*cddm_from_curve_displist)(Object *ob, ListBase *list);
   /* Text editing: frees the text-editing record with its buffers. */
   void (*editfont_free)(EditFont *editfont);
 };

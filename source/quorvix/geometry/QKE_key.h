@@ -58,9 +58,6 @@ struct QKE_KeyHooks {
   void (*animdata_release)(ID *id);
   /* Animation kernel: evaluates the animation data at time; recalc 1 evaluates drivers only. */
   void (*animsys_eval_animdata)(ID *id, AnimData *adt, float time, int recalc);
-  /* Object evaluation: the scene time of a frame. Unset: frame * framelen - offset, the sub-frame
-   * offsets counting as 0. */
-  float (*scene_frame_to_time)(Scene *scene, Object *ob, float frame, float offset);
   /* Data access: the struct type of key blocks, the lookup of a struct's property and the path
    * from the owner block to a property (a guarded string the caller frees, or null). */
   StructRNA *key_block_struct;
@@ -70,19 +67,9 @@ struct QKE_KeyHooks {
 
 extern QKE_KeyHooks QKE_key_hooks;
 
-/* The owner records are laid out by their own modules (mesh, mesh editing, lattice, curve),
- * which fill these slots when they register. An unset slot reads as "nothing there": no points,
- * no weights, no edit mode. */
+/* The lattice and curve records are laid out by their own files, which fill these slots when
+ * they register. An unset slot reads as "nothing there": no points, no weights. */
 struct QKE_KeyOwnerHooks {
-  /* Mesh (ME): the vertex array and its count; the deform-weight array (or null). */
-  MVert *(*mesh_vertices)(ID *mesh, int *r_count);
-  MDeformVert *(*mesh_deform_vertices)(ID *mesh);
-  /* Mesh editing: the vertex count of the mesh's edit mesh, -1 when it is not in edit mode;
-   * the positions and custom-data blocks of the first count edit vertices in vertex order
-   * (either output may be null), returning how many were written; the vertex layer set. */
-  int (*edit_mesh_vertex_count)(ID *mesh);
-  int (*edit_mesh_vertices)(ID *mesh, float (*r_positions)[3], void **r_blocks, int count);
-  CustomData *(*edit_mesh_vertex_data)(ID *mesh);
   /* Lattice (LT): the first point's x, y, z (three floats), the point count (pntsu * pntsv *
    * pntsw) and the stride in bytes; the deform-weight array (or null); the lattice flag; the
    * recomputation of the inner points from the outer ones. */

@@ -82,14 +82,6 @@ struct ModifierTypeRecord {
                            void *user_data) = nullptr;
 };
 
-/* Calls into subsystems built separately; an unset slot reads as "nothing there". */
-struct QKE_ModifierHooks {
-  /* Animation kernel: the deformflag of an armature data block. Unset: 0. */
-  short (*armature_deform_flag)(ID *armature);
-};
-
-extern QKE_ModifierHooks QKE_modifier_hooks;
-
 /* Registry. */
 
 /* Puts record (static storage that outlives every modifier of the type) into slot type, or

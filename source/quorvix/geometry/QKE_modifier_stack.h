@@ -26,8 +26,6 @@ struct Scene;
 
 /* Calls into subsystems built separately; an unset slot reads as "nothing there". */
 struct QKE_ModifierStackHooks {
-  /* Core kernel: 1 when a mesh object paints with face-selection masking. Unset: 0. */
-  int (*paint_face_mask_enabled)(Object *ob);
   /* Sculpting: frees and clears the hierarchy of ob's sculpt session unless the session keeps
    * it. Unset: nothing is freed. */
   void (*sculpt_session_drop_pbvh)(Object *ob);

@@ -3,9 +3,6 @@
 #include "QKE_deform.h"
 #include "QKE_depsgraph.h"
 #include "QKE_modifier_stack.h"
-#include "QKE_object_transform.h"
-#include "QKE_paint.h"
-#include "armature_types.h"
 #include "QKE_object_hooks.h"
 #include "HOOK_registry.h"
 
@@ -54,15 +51,9 @@ void QKE_geometry_init(void)
   QKE_curve_register_types();
   QKE_modifiers_register_kernel_hooks();
   HOOK_SET(QKE_texture_hooks, key_interp_weights, QKE_key_interp_weights);
-  HOOK_SET(QKE_curve_data_hooks, cddm_from_curve_displist, QKE_cddm_from_curve_displist);
   HOOK_SET(QKE_curve_hooks, bezier_forward_differences, QKE_bezier_forward_differences);
   QKE_object_shape_key_hooks_install();
   HOOK_SET(QKE_object_hooks, vgroup_list_copy, QKE_defgroup_list_duplicate);
-  HOOK_SET(QKE_key_hooks, scene_frame_to_time, QKE_scene_frame_to_time);
   HOOK_SET(QKE_dag_hooks, object_shape_key,
            [](Object *ob) { return reinterpret_cast<ID *>(QKE_object_shape_key(ob)); });
-  HOOK_SET(QKE_modifier_stack_hooks, paint_face_mask_enabled, QKE_paint_face_mask_enabled);
-  HOOK_SET(QKE_modifier_hooks, armature_deform_flag, [](ID *armature) -> short {
-    return armature ? reinterpret_cast<bArmature *>(armature)->deformflag : short(0);
-  });
 }

@@ -25,18 +25,12 @@ QKE_KeyHooks QKE_key_hooks = {};
 HOOK_TABLE_BEGIN(QKE_KeyHooks, QKE_key_hooks, "anim")
   HOOK_SLOT(animdata_release)
   HOOK_SLOT(animsys_eval_animdata)
-  HOOK_SLOT(scene_frame_to_time)
   HOOK_SLOT(key_block_struct)
   HOOK_SLOT(struct_lookup_property)
   HOOK_SLOT(path_from_id_to_property)
 HOOK_TABLE_END(QKE_key_hooks)
 QKE_KeyOwnerHooks QKE_key_owner_hooks = {};
 HOOK_TABLE_BEGIN(QKE_KeyOwnerHooks, QKE_key_owner_hooks, "geometry")
-  HOOK_SLOT(mesh_vertices)
-  HOOK_SLOT(mesh_deform_vertices)
-  HOOK_SLOT(edit_mesh_vertex_count)
-  HOOK_SLOT(edit_mesh_vertices)
-  HOOK_SLOT(edit_mesh_vertex_data)
   HOOK_SLOT(lattice_points)
   HOOK_SLOT(lattice_deform_vertices)
   HOOK_SLOT(lattice_flag)
@@ -349,8 +343,8 @@ static float *owner_points(ID *owner, int *r_count, int *r_stride)
   }
   const QKE_KeyOwnerHooks &hooks = QKE_key_owner_hooks;
   const short code = QKE_id_code(owner);
-  if (code == ID_ME && hooks.mesh_vertices) {
-    MVert *verts = hooks.mesh_vertices(owner, r_count);
+  if (code == ID_ME) {
+    MVert *verts = mesh_key_vertices(owner, r_count);
     *r_stride = int(sizeof(MVert));
     return verts ? verts->co : nullptr;
   }

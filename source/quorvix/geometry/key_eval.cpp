@@ -12,6 +12,7 @@
 #include "key_intern.h"
 
 #include "QKE_id.h"
+#include "QKE_object_transform.h"
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -167,16 +168,14 @@ char *key_block_get_data(Key *key, KeyBlock *active, KeyBlock *kb, char **r_free
   if (!kb) {
     return nullptr;
   }
-  const QKE_KeyOwnerHooks &hooks = QKE_key_owner_hooks;
   if (kb == active && key && key->from && QKE_id_code(key->from) == ID_ME &&
-      key->elemsize == KEY_ELEMSIZE_POINT && hooks.edit_mesh_vertex_count &&
-      hooks.edit_mesh_vertices) {
-    const int count = hooks.edit_mesh_vertex_count(key->from);
+      key->elemsize == KEY_ELEMSIZE_POINT) {
+    const int count = mesh_key_edit_vertex_count(key->from);
     if (count > 0 && count == kb->totelem) {
       float(*positions)[3] = static_cast<float(*)[3]>(
           MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(count), "key_block_get_data"));
       if (positions) {
-        hooks.edit_mesh_vertices(key->from, positions, nullptr, count);
+        mesh_key_edit_vertices(key->from, positions, nullptr, count);
         *r_free = reinterpret_cast<char *>(positions);
         return *r_free;
       }
@@ -503,9 +502,9 @@ float *QKE_key_group_weights(Object *ob, const char *name)
   const short code = QKE_id_code(data);
   MDeformVert *dverts = nullptr;
   int count = 0;
-  if (ob->type == OB_MESH && code == ID_ME && hooks.mesh_deform_vertices && hooks.mesh_vertices) {
-    dverts = hooks.mesh_deform_vertices(data);
-    hooks.mesh_vertices(data, &count);
+  if (ob->type == OB_MESH && code == ID_ME) {
+    dverts = mesh_key_deform_vertices(data);
+    mesh_key_vertices(data, &count);
   } else if (ob->type == OB_LATTICE && code == ID_LT && hooks.lattice_deform_vertices &&
              hooks.lattice_points) {
     int stride = 0;
@@ -525,12 +524,11 @@ float *QKE_key_group_weights(Object *ob, const char *name)
   }
 
   /* In edit mode the weights being edited are those of the edit vertices' blocks. */
-  if (code == ID_ME && hooks.edit_mesh_vertex_count && hooks.edit_mesh_vertices &&
-      hooks.edit_mesh_vertex_data && hooks.edit_mesh_vertex_count(data) == count) {
-    CustomData *vdata = hooks.edit_mesh_vertex_data(data);
+  if (code == ID_ME && mesh_key_edit_vertex_count(data) == count) {
+    CustomData *vdata = mesh_key_edit_vertex_data(data);
     void **blocks = MEM_calloc_array<void *>(size_t(count), "key edit vertex blocks");
     if (vdata && blocks) {
-      const int n = hooks.edit_mesh_vertices(data, nullptr, blocks, count);
+      const int n = mesh_key_edit_vertices(data, nullptr, blocks, count);
       for (int i = 0; i < n && i < count; i++) {
         const MDeformVert *dv = static_cast<const MDeformVert *>(
             CustomData_block_active_element(vdata, blocks[i], CDMDeformVert));
@@ -553,10 +551,7 @@ float *QKE_key_group_weights(Object *ob, const char *name)
 
 static float scene_time(Scene *scene, Object *ob, float frame)
 {
-  if (QKE_key_hooks.scene_frame_to_time) {
-    return QKE_key_hooks.scene_frame_to_time(scene, ob, frame, 0.0f);
-  }
-  return scene ? frame * scene->r.framelen : frame;
+  return QKE_scene_frame_to_time(scene, ob, frame, 0.0f);
 }
 
 static float clamp01(float value)
@@ -664,8 +659,8 @@ float *do_ob_key(Scene *scene, Object *ob)
   ListBase *splines = nullptr;
   int total = 0;
   int floats = 0;
-  if (code == ID_ME && hooks.mesh_vertices) {
-    hooks.mesh_vertices(owner, &total);
+  if (code == ID_ME) {
+    mesh_key_vertices(owner, &total);
     floats = 3 * total;
   } else if (code == ID_LT && hooks.lattice_points) {
     int stride = 0;

@@ -13,6 +13,7 @@
 #include "QKE_material_hooks.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
+#include "key_intern.h"
 #include "key_types.h"
 #include "object_types.h"
 
@@ -128,13 +129,13 @@ static int mesh_edit_vertices(Object *ob, QKE_ParentPointFn fn, void *user)
   return 1;
 }
 
-static int mesh_key_edit_vertex_count(ID *mesh)
+int mesh_key_edit_vertex_count(ID *mesh)
 {
   const EditMesh *em = mesh_edit_data(mesh);
   return em ? em->totvert : -1;
 }
 
-static int mesh_key_edit_vertices(ID *mesh, float (*r_positions)[3], void **r_blocks, int count)
+int mesh_key_edit_vertices(ID *mesh, float (*r_positions)[3], void **r_blocks, int count)
 {
   const EditMesh *em = mesh_edit_data(mesh);
   int written = 0;
@@ -150,7 +151,7 @@ static int mesh_key_edit_vertices(ID *mesh, float (*r_positions)[3], void **r_bl
   return written;
 }
 
-static CustomData *mesh_key_edit_vertex_data(ID *mesh)
+CustomData *mesh_key_edit_vertex_data(ID *mesh)
 {
   EditMesh *em = mesh_edit_data(mesh);
   return em ? &em->vdata : nullptr;
@@ -175,14 +176,14 @@ static void mesh_material_index_removed(ID *data, int index, int /*object_type*/
 
 /* ---- Shape-key owner ---- */
 
-static MVert *mesh_key_vertices(ID *mesh, int *r_count)
+MVert *mesh_key_vertices(ID *mesh, int *r_count)
 {
   Mesh *me = as_mesh(mesh);
   *r_count = me->mvert ? me->totvert : 0;
   return me->mvert;
 }
 
-static MDeformVert *mesh_key_deform_vertices(ID *mesh)
+MDeformVert *mesh_key_deform_vertices(ID *mesh)
 {
   return as_mesh(mesh)->dvert;
 }
@@ -215,10 +216,5 @@ void QKE_mesh_register_types(void)
     type->material_index_removed = mesh_material_index_removed;
   }
 
-  HOOK_SET(QKE_key_owner_hooks, mesh_vertices, mesh_key_vertices);
-  HOOK_SET(QKE_key_owner_hooks, mesh_deform_vertices, mesh_key_deform_vertices);
-  HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertex_count, mesh_key_edit_vertex_count);
-  HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertices, mesh_key_edit_vertices);
-  HOOK_SET(QKE_key_owner_hooks, edit_mesh_vertex_data, mesh_key_edit_vertex_data);
   HOOK_SET(QKE_object_eval_hooks, mesh_edit_vertices, mesh_edit_vertices);
 }

@@ -8,6 +8,7 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "modifier_intern.h"
+#include "armature_types.h"
 #include "object_types.h"
 
 #include <cstdarg>
@@ -16,10 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-QKE_ModifierHooks QKE_modifier_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ModifierHooks, QKE_modifier_hooks, "geometry")
-  HOOK_SLOT(armature_deform_flag)
-HOOK_TABLE_END(QKE_modifier_hooks)
 
 /* Object.shapeflag: the shape key is edited in edit mode. */
 constexpr int OB_SHAPE_EDIT_MODE = 0x4;
@@ -387,10 +384,8 @@ ModifierData *QKE_object_modifiers_with_virtual(Object *ob)
                               &v.made_from[0]);
       if (md) {
         v.armature.object = parent;
-        v.armature.deformflag =
-            QKE_modifier_hooks.armature_deform_flag
-                ? QKE_modifier_hooks.armature_deform_flag(static_cast<ID *>(parent->data))
-                : 0;
+        const auto *arm = static_cast<const bArmature *>(parent->data);
+        v.armature.deformflag = arm ? arm->deformflag : short(0);
       }
     } else if (parent->type == OB_CURVE) {
       md = qke_virtual_record(&v.curve.modifier, sizeof(v.curve), MODIFIER_TYPE_CURVE,

@@ -9,6 +9,7 @@
 #include "QKE_modifier.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
+#include "QKE_paint.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_linklist.h"
 #include "QVI_math_matrix.h"
@@ -20,7 +21,6 @@
 
 QKE_ModifierStackHooks QKE_modifier_stack_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ModifierStackHooks, QKE_modifier_stack_hooks, "geometry")
-  HOOK_SLOT(paint_face_mask_enabled)
   HOOK_WAITS(sculpt_session_drop_pbvh, HOOK_SUB_SCULPT_PAINT)
   HOOK_WAITS(cloth_rest_shape_index, HOOK_SUB_PHYSICS)
 HOOK_TABLE_END(QKE_modifier_stack_hooks)
@@ -559,9 +559,7 @@ void QKE_mesh_build_derived(Object *ob, Scene *scene, CustomDataMask mask)
     return;
   }
   Object *active = (scene && scene->basact) ? scene->basact->object : nullptr;
-  const int face_mask = QKE_modifier_stack_hooks.paint_face_mask_enabled
-                            ? QKE_modifier_stack_hooks.paint_face_mask_enabled(ob)
-                            : 0;
+  const int face_mask = QKE_paint_face_mask_enabled(ob);
   const int need_mapping =
       ob == active && (face_mask || (ob->mode & (OB_MODE_VERTEX_PAINT | OB_MODE_WEIGHT_PAINT)));
 

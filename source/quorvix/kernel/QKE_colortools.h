@@ -23,8 +23,6 @@ struct QKE_CurveHooks {
 
 extern QKE_CurveHooks QKE_curve_hooks;
 
-/* Installs the curve-mapping operations in the hooks of other kernel modules; once at start. */
-void QKE_colortools_init(void);
 
 /* A mapping with tot curves (at most 4) from (minx, miny) to (maxx, maxy), clipping on. */
 CurveMapping *QKE_curvemapping_new(int tot, float minx, float miny, float maxx, float maxy);

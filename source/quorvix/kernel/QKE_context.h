@@ -101,9 +101,6 @@ struct CTX_ServiceHooks {
   ContextProviderFn (*area_type_context)(ScrArea *area);     /* area->type->context, or null */
   ContextProviderFn (*region_type_context)(ARegion *region); /* region->type->context, or null */
   void *(*region_data)(ARegion *region);                     /* region->regiondata */
-
-  /* Scene kernel: scene->toolsettings. */
-  ToolSettings *(*scene_tool_settings)(Scene *scene);
 };
 
 extern CTX_ServiceHooks CTX_hooks;

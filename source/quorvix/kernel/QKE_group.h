@@ -18,30 +18,16 @@ struct Base;
 struct bAction;
 struct bActionStrip;
 
-/* Calls into the material module, the physics kernel and the animation kernel's legacy NLA, each
- * filled once at start-up. While a slot is empty its part is skipped (without the legacy-NLA
- * slots an object has no NLA strips). */
+/* A call into the physics kernel, filled once at start-up; while it is empty particle settings
+ * keep their groups. */
 struct QKE_GroupHooks {
-  /* Material module: `group` of every material of main that is group becomes null. */
-  void (*materials_clear_group)(Main *main, Group *group);
   /* Physics kernel: the settings' dup_group and eff_group that are group become null. */
   void (*particle_settings_clear_group)(ParticleSystem *psys, Group *group);
-  /* Legacy NLA (bActionStrip records begin with list links): the addresses of an object's strip
-   * list, action and nlaflag, and of a strip's object; a copy of a strip (users added as a strip
-   * copy adds them); freeing a strip list, which ends empty. QKE_group_init fills them with the
-   * schema's records; tests put other records in. */
-  ListBase *(*object_nla_strips)(Object *ob);
-  bAction **(*object_action)(Object *ob);
-  short *(*object_nlaflag)(Object *ob);
-  Object **(*nla_strip_object)(bActionStrip *strip);
-  bActionStrip *(*nla_strip_copy)(const bActionStrip *strip);
-  void (*nla_strips_free)(ListBase *strips);
 };
 
 extern QKE_GroupHooks QKE_group_hooks;
 
-/* Installs the group free and copy in the per-type dispatch, the group update of the scene
- * update and the group calls of the object module; call once at start-up. */
+/* Installs the group free and copy in the per-type dispatch; call once at start-up. */
 void QKE_group_init(void);
 
 /* A new group with one user and layer 0xFFFFF in the current main database; null without one
@@ -54,6 +40,8 @@ Group *QKE_group_copy(const Group *group);
 /* Frees the group-object records (not the objects); the record stays. Null: nothing. */
 void QKE_group_free(Group *group);
 
+/* Removes ob from every group of the current main database. */
+void QKE_groups_remove_object(Object *ob);
 /* 1 when a record for ob was appended; 0 for null group or ob, an object already listed, or no
  * memory. */
 int group_add_object(Group *group, Object *ob);

@@ -58,6 +58,3 @@ void QKE_icon_changed(int icon_id);
  * drawinfo_free when set), and sets icon_id to 0. Null or a block without icon: nothing. */
 void QKE_icon_delete(ID *id);
 
-/* Installs the preview and icon hooks of the data-block and object modules; call once at
- * start-up. */
-void QKE_preview_hooks_init(void);

@@ -58,18 +58,13 @@ QKE_IDTypeOps *QKE_idtype_ops(short code);
 /* 1 when blocks of code carry an AnimData pointer directly after their ID header, else 0. */
 int QKE_idtype_has_animdata(short code);
 
-/* Calls the generic life cycle makes into the object, material and other owning modules. */
+/* Calls the generic life cycle makes into the animation kernel and the scripting layer. */
 struct QKE_IDHooks {
-  /* The object module: clears every reference to ob in the current main database (scene may be
-   * null); run when an object loses its last user. */
-  void (*object_clear_references)(Scene *scene, Object *ob);
   /* The animation kernel: in the drivers of every block's animation data in main, clears each
    * driver-variable target whose id is id. */
   void (*driver_targets_clear_id)(Main *main, ID *id);
   /* The animation kernel: a new AnimData duplicating adt (users added), null for null. */
   AnimData *(*animdata_copy)(AnimData *adt);
-  /* Preview icons: the block's icon id, given one on first request. */
-  int (*icon_getid)(ID *id);
   /* The scripting layer: id is about to be freed (its script wrappers stop reaching it). */
   void (*id_freed)(ID *id);
 };

@@ -46,7 +46,9 @@ int QKE_ftype_to_imtype(int ftype);
  * (case-insensitive); nothing when it would not fit. */
 void QKE_image_path_add_extension(char *path, int imtype);
 /* out (240 bytes; null: nothing) = base made absolute against the document, its '#' run (or
- * four appended digits) replaced by frame, then the extension when use_extension is set. */
+ * four appended digits) replaced by frame, then the extension when use_extension is set. An
+ * empty base stands for the document's folder ("//"; relative to the current folder when
+ * there is no document). */
 void QKE_image_path_make_frame(char *out, const char *base, int frame, int imtype,
                                int use_extension);
 /* Writes ibuf to path in the output type (creating folders), with the scene's stamp in the

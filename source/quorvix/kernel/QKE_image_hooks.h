@@ -113,24 +113,6 @@ struct QKE_ImageFontHooks {
   int monospace_size;
 };
 
-/* Parts of the kernel built separately: packed files, preview icons, textures.
- * Main thread, except icon_changed, packedfile_data and packedfile_new (automatic packing),
- * which loaders call under the image lock. */
-struct QKE_ImageKernelHooks {
-  /* Packs the file at path (made absolute against the document); null on failure. */
-  PackedFile *(*packedfile_new)(ReportList *reports, const char *path);
-  /* A packed file that takes over data (a guarded block) of size bytes. */
-  PackedFile *(*packedfile_new_from_memory)(void *data, int size);
-  void (*packedfile_free)(PackedFile *pf);
-  /* The packed bytes and their count. */
-  const unsigned char *(*packedfile_data)(const PackedFile *pf, int *size);
-  /* The preview of the icon id is redrawn. */
-  void (*icon_changed)(int icon_id);
-  /* The image a texture block uses, or null. */
-  Image *(*texture_image)(ID *tex);
-};
-
 extern QKE_ImageLibraryHooks QKE_image_library_hooks;
 extern QKE_ImageRenderHooks QKE_image_render_hooks;
 extern QKE_ImageFontHooks QKE_image_font_hooks;
-extern QKE_ImageKernelHooks QKE_image_kernel_hooks;

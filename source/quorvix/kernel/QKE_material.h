@@ -12,6 +12,8 @@
 
 #include "material_types.h"
 
+struct Group;
+struct Main;
 struct Object;
 
 /* The material used where a face has no material; outside any main database. Initialised by
@@ -88,7 +90,9 @@ void QKE_material_copybuf_copy(const Material *ma);
  * the current main database are left out. */
 void QKE_material_copybuf_paste(Material *ma);
 
-/* Installs the material free, copy, make-local and node test in the per-type dispatch and the
- * group module's hook for materials, and initialises the default material and the
- * copy buffer; call once at start-up. */
+/* Every material of main whose light group is group loses it (null main: nothing). */
+void QKE_materials_clear_group(Main *main, Group *group);
+
+/* Installs the material free, copy, make-local and node test in the per-type dispatch, and
+ * initialises the default material and the copy buffer; call once at start-up. */
 void QKE_material_idtype_init(void);

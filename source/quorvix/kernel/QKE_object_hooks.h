@@ -140,45 +140,6 @@ struct QKE_ObjectHooks {
   void (*gpu_object_lamps_free)(Object *ob);
   void (*sculptsession_free)(SculptSession *ss, DerivedMesh *final_dm);
 
-  /* Game logic: game properties and logic bricks. The copies fill an empty target. */
-  void (*properties_copy)(ListBase *target, const ListBase *source);
-  void (*properties_free)(ListBase *list);
-  void (*sensors_copy)(ListBase *target, const ListBase *source);
-  void (*controllers_copy)(ListBase *target, const ListBase *source);
-  void (*actuators_copy)(ListBase *target, const ListBase *source);
-  void (*sensors_free)(ListBase *list);
-  void (*controllers_free)(ListBase *list);
-  void (*actuators_free)(ListBase *list);
-  /* Removes a controller from every sensor's links, the actuators of a list from every
-   * controller's links; clears the pointers of owner's bricks to removed. */
-  void (*controller_unlink)(bController *cont);
-  void (*actuators_unlink)(ListBase *actuators);
-  void (*logic_remove_object_pointer)(Object *owner, Object *removed);
-
-  /* Textures: a slot's texture; the address of a slot's object pointer; the 18 slots of a
-   * material or world (null for other blocks); the address of the object pointer of a
-   * texture's environment map (null without one). */
-  ID *(*mtex_texture)(MTex *mtex);
-  Object **(*mtex_object)(MTex *mtex);
-  MTex **(*id_texture_slots)(ID *id);
-  Object **(*texture_envmap_object)(ID *tex);
-
-  /* Curve mappings: a new mapping of totcurve curves over the clipping rectangle; its
-   * initialisation; copy; free (record included). */
-  CurveMapping *(*curvemapping_create)(int totcurve, float minx, float miny, float maxx,
-                                       float maxy);
-  void (*curvemapping_initialize)(CurveMapping *cumap);
-  CurveMapping *(*curvemapping_duplicate)(const CurveMapping *cumap);
-  void (*curvemapping_free)(CurveMapping *cumap);
-
-  /* Previews and icons: copy; free and clear; removal of a block's icon. */
-  PreviewImage *(*previewimg_copy)(const PreviewImage *preview);
-  void (*previewimg_free)(PreviewImage **preview);
-  void (*icon_delete)(ID *id);
-
-  /* Groups: removes ob from every group; tags a group's objects for recalculation. */
-  void (*groups_remove_object)(Object *ob);
-  void (*group_tag_recalc)(Group *group);
 };
 
 extern QKE_ObjectHooks QKE_object_hooks;

@@ -25,21 +25,8 @@ struct ReportList;
 #define PF_ASK 10
 #define PF_CANCEL (-1)
 
-/* Records the kernel does not lay out yet (fonts, sounds) reach packing and path walking through
- * these slots, filled by the module owning the record. A null slot: the type is skipped. */
-struct QKE_PackedTypeHooks {
-  PackedFile **(*packedfile_slot)(ID *id); /* the block's packed-file field */
-  char *(*path_field)(ID *id);             /* the block's path field of path_len bytes */
-  int path_len;
-  int pad;
-};
-extern QKE_PackedTypeHooks QKE_vfont_packed_hooks;
-extern QKE_PackedTypeHooks QKE_sound_packed_hooks;
 /* Loads a sound again from its (new) path after unpacking; null: not done. */
 extern void (*QKE_sound_reload_hook)(ID *sound);
-
-/* Fills the packed-file slots of the image kernel hooks. Called once at start-up. */
-void QKE_packedfile_init(void);
 
 /* Reads the whole file at path; null for an empty path, a missing file (error report) or a short
  * read. Free with freePackedFile. */

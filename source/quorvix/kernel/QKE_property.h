@@ -39,5 +39,3 @@ void QKE_property_value_string(const bProperty *prop, char *out);
  * property with that name is renamed instead. */
 void QKE_property_make_unique(bProperty *first, bProperty *prop, int force);
 
-/* Installs the object module's game-property copy and free hooks; call once at start-up. */
-void QKE_property_hooks_init(void);

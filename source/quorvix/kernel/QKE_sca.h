@@ -57,6 +57,3 @@ void QKE_logic_clear_new_pointers_object(Object *ob);
 void QKE_logic_clear_new_pointers(void);
 /* Every pointer of owner's bricks to removed becomes null. */
 void QKE_logic_remove_object_pointer(Object *owner, Object *removed);
-
-/* Fills the object hooks of the logic bricks; called by QKE_kernel_init. */
-void QKE_logic_hooks_init(void);

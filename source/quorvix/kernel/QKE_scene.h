@@ -12,12 +12,9 @@ struct Group;
 struct Main;
 struct Object;
 
-/* Calls into the modules that own a scene's audio, animation, nodes and other parts; each module
+/* Calls into the modules that own a scene's animation, nodes and other parts; each module
  * installs its slots at start-up. While a slot is empty its part of the operation is skipped. */
 struct QKE_SceneHooks {
-  /* Scene audio: creates scene->sound_scene; destroys it and its playback handle. */
-  void (*sound_create_scene)(Scene *scene);
-  void (*sound_destroy_scene)(Scene *scene);
   /* Sequencer: frees scene->ed with its strips; clears strips of other scenes showing scene. */
   void (*seq_free_editing)(Scene *scene);
   void (*seq_clear_scene_strips)(Scene *scene);
@@ -42,20 +39,13 @@ struct QKE_SceneHooks {
   void (*ntree_composite_clear_scene)(Main *main, Scene *scene);
   /* Object evaluation: the per-object update of a scene update (QKE_object_run_update). */
   void (*object_run_update)(Scene *scene, Object *ob);
-  /* Groups: re-tags a group's objects and evaluates them for the instancing parent
-   * (QKE_group_tag_recalc, then QKE_group_evaluate_for_parent). */
-  void (*group_update_for_parent)(Scene *scene, Object *parent, Group *group);
-  /* Object evaluation: QKE_scene_frame_to_time. Unset, the sub-frame offsets count as 0 (they
-   * stay 0 until that module's renderer calls set them). */
-  float (*scene_frame_to_time)(Scene *scene, Object *ob, float frame, float offset);
   /* Point caches: advances the quick cache of every point cache of the scene. */
   void (*ptcache_quick_cache_all)(Scene *scene);
 };
 
 extern QKE_SceneHooks QKE_scene_hooks;
 
-/* Installs the scene's data-block free in the per-type dispatch and the context's read of a
- * scene's tool settings; call once at start-up. */
+/* Installs the scene's data-block free in the per-type dispatch; call once at start-up. */
 void QKE_scene_idtype_init(void);
 
 /* Creation, copy, destruction. */

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "QKE_context.h"
+#include "QKE_type_extension.h"
 
 #include "listbase_types.h"
 
@@ -28,16 +29,6 @@ struct wmKeyConfig;
 struct wmNoticeEntry;
 struct wmWindow;
 struct wmWindowManager;
-
-/* What a script-registered type carries: the script class (data), the struct type made for it,
- * the function that runs one of the class's methods with a parameter list, and free (may be
- * null), called with data when the type is freed. */
-struct QKE_TypeExtension {
-  void *data;
-  StructRNA *srna;
-  int (*call)(PointerRNA *ptr, MethodRNA *method, MethodParameterList *parms);
-  void (*free)(void *data);
-};
 
 /* Filled by the interface, which owns a panel's activedata. panel_handling_free: ends the drag
  * or animation handling of a panel about to be freed or whose region closes, with its timer

@@ -195,6 +195,8 @@ void QKE_node_texture_check_cycles(bNodeTree *ntree);
 void QKE_node_tex_output_unique_name(bNode *node);
 void QKE_node_tex_output_assign_index(bNode *node);
 void QKE_node_texture_register_types(ListBase *list);
+/* 1 when the texture tree, or a group in it, has a "Time" node. */
+int QKE_node_tree_texture_tag_time_dependent(bNodeTree *ntree);
 /* Tags the time-dependent nodes of every texture tree of main. */
 void QKE_node_texture_trees_tag(Main *main);
 /* The tree an "Output" node belongs to, known to its init and copy callbacks. */
@@ -211,6 +213,19 @@ void QKE_node_tree_composite_execute(bNodeTree *ntree, RenderData *rd, int do_pr
 int QKE_node_tree_tag_time_dependent(bNodeTree *ntree);
 /* In every scene's compositing tree tags the nodes reading curscene and every Composite node. */
 void QKE_node_tree_tag_render(Scene *curscene);
+/* Before scene is freed: Render Layers nodes of every other scene's tree stop reading it. */
+void QKE_node_tree_clear_scene_refs(Main *main, Scene *scene);
+
+/* Marks unavailable the pass outputs of Render Layers and Image nodes whose passes do not
+ * exist (a Render Layers node without a scene reads curscene's). */
+void QKE_node_tree_force_hidden_passes(bNodeTree *ntree, Scene *curscene);
+/* A copy of the tree for a background job: cached buffers move into it, each copied node
+ * and output points back at its source; the source's animation action is shared. */
+bNodeTree *QKE_node_tree_localize(bNodeTree *ntree);
+/* Moves the finished previews of the local copy back into the tree. */
+void QKE_node_tree_local_sync(bNodeTree *localtree, bNodeTree *ntree);
+/* Moves previews, viewer images and buffers back, then frees the local tree and its record. */
+void QKE_node_tree_local_merge(bNodeTree *localtree, bNodeTree *ntree);
 
 void QKE_node_composite_register_types(ListBase *list);
 

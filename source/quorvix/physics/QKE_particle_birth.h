@@ -7,6 +7,7 @@
 struct Material;
 struct Object;
 struct ParticleData;
+struct ParticleKey;
 struct ParticleSystem;
 struct Scene;
 
@@ -28,6 +29,14 @@ struct QKE_ParticleTextureHooks {
                                ParticleData *pa, ParticleTextureFactors *ptex, int mask);
 };
 extern QKE_ParticleTextureHooks QKE_particle_texture_hooks;
+
+/* A particle's state at a time (absolute when negative); always: also for unborn and dead
+ * ones. Returns 0 when there is none. */
+struct QKE_ParticleStateHooks {
+  int (*particle_state_get)(Scene *scene, Object *ob, ParticleSystem *psys, int p,
+                            ParticleKey *state, int always);
+};
+extern QKE_ParticleStateHooks QKE_particle_state_hooks;
 
 void QKE_particle_initialize(Scene *scene, Object *ob, ParticleSystem *psys, ParticleData *pa,
                              int p);

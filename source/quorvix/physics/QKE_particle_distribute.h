@@ -11,10 +11,12 @@
 
 struct ChildParticle;
 struct DerivedMesh;
+struct KDTree;
 struct Material;
 struct Object;
 struct ParticleData;
 struct ParticleSystem;
+struct ParticleSystemModifierData;
 struct RNG;
 struct Scene;
 
@@ -30,7 +32,8 @@ struct ParticleThreadContext {
   float *weight;   /* per element */
   int *index;      /* per particle: chosen element */
   int *skip;       /* per child: children removed by simplification, or null */
-  ParticleData *tpars;
+  ParticleData *tpars; /* particles of the source system when emitting from particles */
+  KDTree *tree;        /* face children: the parents' undeformed places */
   float maxweight;
   int jitlevel, from, cfrom, distr;
   int64_t totpart; /* particles or children to place */
@@ -58,11 +61,38 @@ void QKE_particle_distribution_assign(const float *weight, int totelem, int64_t 
 float QKE_particle_distribution_weights(DerivedMesh *dm, int from, bool area,
                                         const float (*orco)[3], const float *density,
                                         float *weight);
-/* Places totpart particles (from 0..2) or, with from PART_FROM_CHILD, psys->totchild children
- * on dm's vertices or faces. Returns 0 when done, -1 when nothing could be placed (every
- * particle marked invalid, the reason on standard error). density may be null. */
-int QKE_particles_distribute_on_dm(Scene *scene, ParticleSystem *psys, DerivedMesh *dm, int from,
-                                   const float *density);
+/* Places totpart particles (from 0..3) or, with from PART_FROM_CHILD, psys->totchild children
+ * (face children find their parents among ob's particles) on dm's vertices or faces, or on the
+ * particles of the source system. Returns 0 when done, -1 when nothing could be placed (every
+ * particle marked invalid, the reason on standard error). density (per vertex) may be null. */
+int QKE_particles_distribute_on_dm(Scene *scene, Object *ob, ParticleSystem *psys,
+                                   DerivedMesh *dm, int from, const float *density);
+/* The entry: from is the settings' from, or PART_FROM_CHILD. Without the system's modifier
+ * ("Shape emission not yet possible!") or its mesh every particle is marked invalid. */
+void QKE_particles_distribute(Scene *scene, Object *ob, ParticleSystem *psys, int from);
+/* On the modifier's mesh: particles are placed on the object's own mesh, children on the
+ * modifier's; then the element cache maps the places onto the modifier's mesh. */
+void QKE_particles_distribute_on_mesh(Scene *scene, Object *ob, ParticleSystem *psys,
+                                      ParticleSystemModifierData *psmd, int from);
+/* Every cell of the grid_res^3 grid that lies on (or, for volume, inside) the mesh exists. */
+void QKE_particles_distribute_grid(DerivedMesh *dm, ParticleSystem *psys);
+/* num_dmcache of every particle: its element in dm (-1 on a deform-only mesh). */
+void QKE_particle_element_cache_calc(Object *ob, DerivedMesh *dm, ParticleSystem *psys);
+/* Per-vertex weights of the system's vertex group for purpose (0 density ... 11 field), the
+ * inverted ones as 1 - w; null without the group or deform weights. Free with MEM_free_block. */
+float *QKE_particle_vgroup_weights(DerivedMesh *dm, const ParticleSystem *psys, int purpose);
+/* The system particles are emitted from: target_psys of target_ob, or of ob itself. */
+ParticleSystem *QKE_particle_emission_source(Object *ob, ParticleSystem *psys);
+
+/* Counts of other steps that distribution asks for. */
+struct QKE_ParticleDistributeHooks {
+  /* The number of children of the system; unset, the caller's children are distributed. */
+  int (*child_total)(ParticleSystem *psys);
+  /* The children left after render simplification (may set ctx->skip); unset, all stay. */
+  int (*render_simplify_distribution)(ParticleThreadContext *ctx, int tot);
+};
+extern QKE_ParticleDistributeHooks QKE_particle_distribute_hooks;
+
 void QKE_jitter_hammersley(int seed, float *jit, int num, float amount);
 
 /* tot threads sharing ctx, each with its generator seeded seed + 31415926; null on no memory. */

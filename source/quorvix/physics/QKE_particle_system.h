@@ -7,7 +7,10 @@
 
 struct ModifierData;
 struct Object;
+struct PTCacheEdit;
+struct ParticleDupliWeight;
 struct ParticleKey;
+struct ParticleSettings;
 struct ParticleSystem;
 struct Scene;
 
@@ -35,3 +38,37 @@ int QKE_particle_count_shown(const ParticleSystem *psys);
 int QKE_particle_count_shown_of_share(const ParticleSystem *psys, int n, int k);
 float QKE_particle_time_step(const ParticleSystem *psys);
 void QKE_particle_key_copy(ParticleKey *to, const ParticleKey *from, int with_time);
+
+/* Queries and upkeep (particle_queries.cpp). */
+
+/* Particle edit mode's data, reached through its layer. */
+struct QKE_ParticleEditHooks {
+  int (*edit_edited)(const PTCacheEdit *edit);
+  void (*edit_free_paths)(PTCacheEdit *edit);
+};
+extern QKE_ParticleEditHooks QKE_particle_edit_hooks;
+/* The 3D view's draw buffers of a system (its pdd), released with the record. */
+struct QKE_ParticleDrawHooks {
+  void (*draw_data_release)(ParticleSystem *psys);
+};
+extern QKE_ParticleDrawHooks QKE_particle_draw_hooks;
+
+/* For settings that render a group: one weight per group object (new ones count 1), the
+ * current one returned (none marked: the first is marked and null returned). Otherwise the
+ * weights are freed and null returned. */
+ParticleDupliWeight *QKE_particle_dupli_weights_sync(ParticleSettings *part);
+/* Library settings become local, or local users get a copy when library objects use them too. */
+void QKE_particlesettings_make_local(ParticleSettings *part);
+int QKE_particle_in_edit_mode(Scene *scene, ParticleSystem *psys);
+int QKE_particle_hair_edited(ParticleSystem *psys);
+int QKE_particle_uses_gravity(Scene *scene, ParticleSystem *psys);
+/* The lattice of the first "Lattice" modifier after the system's, prepared for deforming ob;
+ * null in edit mode or without one. The caller ends the deformation. */
+Object *QKE_particle_lattice_object(Scene *scene, Object *ob, ParticleSystem *psys);
+/* Any output may be null. */
+void QKE_particle_key_from(const ParticleKey *key, float loc[3], float vel[3], float rot[4],
+                           float *time);
+/* The parent and child path arrays with their key buffers (and the edit's paths when given). */
+void QKE_particle_free_path_cache(ParticleSystem *psys, PTCacheEdit *edit);
+void QKE_particle_free_child_path_cache(ParticleSystem *psys);
+void QKE_particle_free_draw_data(ParticleSystem *psys);

@@ -30,5 +30,10 @@ int QKE_particle_texture_uv(const char *name, float co[3], DerivedMesh *dm, cons
 void QKE_particle_texture_get_on_dm(DerivedMesh *dm, int from, Material *ma,
                                     const ParticleData *pa, ParticleTextureFactors *ptex,
                                     int mask);
+/* Children: the slots sampled at the face's texture coordinate (UV slots, fw given and a
+ * texture-face layer present) or at orco, folded in the order time, length, clump, kink,
+ * roughness, density. */
+void QKE_particle_child_texture_get(DerivedMesh *dm, Material *ma, int face, const float *fw,
+                                    const float orco[3], ParticleTextureFactors *ptex, int mask);
 void QKE_particle_texture_get(Scene *scene, Object *ob, ParticleSystem *psys, Material *ma,
                               ParticleData *pa, ParticleTextureFactors *ptex, int mask);

@@ -7,6 +7,8 @@
 
 #include "listbase_types.h"
 
+struct ClothModifierData;
+struct FLUID_3D;
 struct Object;
 struct ParticleKey;
 struct ParticleSystem;
@@ -14,6 +16,9 @@ struct PointCache;
 struct PTCacheFile;
 struct PTCacheMem;
 struct Scene;
+struct SmokeModifierData;
+struct SoftBody;
+struct WTURBULENCE;
 
 /* Cache types, stored in every frame file header. */
 #define PTCACHE_TYPE_SOFTBODY 0
@@ -90,6 +95,15 @@ struct QKE_PtcacheResetHooks {
 };
 extern QKE_PtcacheResetHooks QKE_ptcache_reset_hooks;
 
+/* The smoke solver's grids that the smoke caches stream. solver_arrays fills density, previous
+ * density, heat, previous heat, velocity x, y, z, previous velocity x, y, z and the obstacles;
+ * upres_arrays the current and previous turbulence density and the texture coordinates u, v, w. */
+struct QKE_SmokeCacheHooks {
+  void (*solver_arrays)(FLUID_3D *fluid, float *grids[10], unsigned char **obstacles);
+  void (*upres_arrays)(WTURBULENCE *wt, float *grids[5]);
+};
+extern QKE_SmokeCacheHooks QKE_smoke_cache_hooks;
+
 /* Caches and lists. */
 void QKE_ptcache_destroy(PointCache *cache);
 void QKE_ptcache_destroy_list(ListBase *ptcaches);
@@ -101,10 +115,16 @@ int QKE_ptcache_continue_physics(void);
 
 /* Identifiers. */
 void QKE_ptcache_id_for_particles(PTCacheID *pid, Object *ob, ParticleSystem *psys);
+void QKE_ptcache_id_for_softbody(PTCacheID *pid, Object *ob, SoftBody *sb);
+void QKE_ptcache_id_for_cloth(PTCacheID *pid, Object *ob, ClothModifierData *clmd);
+/* The domain cache and the high-resolution cache of a smoke domain (smd->domain set). */
+void QKE_ptcache_id_for_smoke(PTCacheID *pid, Object *ob, SmokeModifierData *smd);
+void QKE_ptcache_id_for_smoke_turbulence(PTCacheID *pid, Object *ob, SmokeModifierData *smd);
 /* The slot mask particles of these settings cache (0x07, 0x9F for boids, plus rotations). */
 unsigned int QKE_ptcache_particle_data_types(const ParticleSystem *psys);
-/* A freshly allocated identifier per cache of ob (duplicates followed depth levels when a
- * scene is given); free with QVI_list_free_all-style MEM_free of each. */
+/* A freshly allocated identifier per cache of ob: soft body, particle systems, then cloth and
+ * smoke-domain modifiers in stack order; duplicates are followed depth levels when a scene is
+ * given. Free with QKE_ptcache_free_ids. */
 void QKE_ptcache_collect_ids(ListBase *list, Object *ob, Scene *scene, int depth);
 void QKE_ptcache_free_ids(ListBase *list);
 
@@ -119,11 +139,19 @@ void QKE_ptcache_key_from_slots(ParticleKey *key, int index, void **cells, float
 
 /* Frames. */
 int QKE_ptcache_frame_exists(PTCacheID *pid, int frame);
+/* timescale: the scene time one frame lasts for the owner (never negative); start and end
+ * (both asked): the cache's range moved by the owner's time offset unless it is a slow
+ * parent. Any output may be null. */
+void QKE_ptcache_frame_range(PTCacheID *pid, Scene *scene, float frame, int *startp, int *endp,
+                             float *timescale);
 int QKE_ptcache_read_frame(PTCacheID *pid, float frame, float fps);
 int QKE_ptcache_write_frame(PTCacheID *pid, int frame);
 void QKE_ptcache_clear(PTCacheID *pid, int mode, int frame);
 int QKE_ptcache_reset(Scene *scene, PTCacheID *pid, int mode);
 int QKE_ptcache_reset_all_of_object(Scene *scene, Object *ob, int mode);
+/* Marks every cache of ob but the particle caches outdated, then resets them all as outdated
+ * (an edit of the object's data). 1 when anything was reset. */
+int QKE_ptcache_object_outdate_and_reset(Scene *scene, Object *ob);
 void QKE_ptcache_refresh_info(PTCacheID *pid);
 
 /* Fills the physics slots of the kernel's tables. Call once at start-up. */

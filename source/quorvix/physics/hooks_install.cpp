@@ -1,9 +1,13 @@
 /* The physics kernel's fills of the lower modules' slots. */
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
+#include "QKE_dupli.h"
+#include "QKE_lattice.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
+#include "QKE_idtype.h"
 #include "QKE_particle_birth.h"
+#include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
 #include "QKE_ptcache.h"
 #include "QVI_listbase.h"
@@ -38,4 +42,22 @@ void QKE_physics_hooks_install(void)
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
+  HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
+  HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);
+  HOOK_SET(QKE_particle_service_hooks, group_weights_check,
+           [](ParticleSettings *part) { QKE_particle_dupli_weights_sync(part); });
+  HOOK_SET(QKE_particle_service_hooks, lattice_deform_begin,
+           [](Scene *scene, Object *ob, ParticleSystem *psys) {
+             psys->lattice = QKE_particle_lattice_object(scene, ob, psys);
+           });
+  HOOK_SET(QKE_particle_service_hooks, lattice_deform_end,
+           [](Scene *, Object *, ParticleSystem *psys) {
+             if (psys->lattice) {
+               QKE_lattice_deform_finish(psys->lattice);
+               psys->lattice = nullptr;
+             }
+           });
+  QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {
+    QKE_particlesettings_make_local(reinterpret_cast<ParticleSettings *>(id));
+  };
 }

@@ -12,6 +12,11 @@ HOOK_TABLE_BEGIN(QKE_ParticleTextureHooks, QKE_particle_texture_hooks, "physics"
   HOOK_SLOT(particle_texture_get)
 HOOK_TABLE_END(QKE_particle_texture_hooks)
 
+QKE_ParticleStateHooks QKE_particle_state_hooks = {};
+HOOK_TABLE_BEGIN(QKE_ParticleStateHooks, QKE_particle_state_hooks, "physics")
+  HOOK_WAITS(particle_state_get, HOOK_SUB_PHYSICS)
+HOOK_TABLE_END(QKE_particle_state_hooks)
+
 static void particle_texture_factors_init(ParticleTextureFactors *ptex, float time)
 {
   ptex->ivel = ptex->life = ptex->exist = ptex->size = 1.0f;

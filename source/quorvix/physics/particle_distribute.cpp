@@ -6,8 +6,14 @@
 #include "QVI_math_geom.h"
 #include "QVI_rand.h"
 #include "QVI_threads.h"
+#include "QKE_mesh.h"
+#include "QKE_particle_emitter.h"
+#include "QVI_kdtree.h"
+#include "QVI_math_vector.h"
 
+#include "mesh_types.h"
 #include "meshdata_types.h"
+#include "object_types.h"
 #include "particle_types.h"
 #include "scene_types.h"
 
@@ -180,6 +186,92 @@ static bool face_is_quad(DerivedMesh *dm, int num)
   return mface && mface[num].v4 != 0;
 }
 
+/* Half the depth of the mesh behind the particle along its inward normal, scaled by the jitter
+ * pair its element selects or by a random value. */
+static void particle_volume_depth(ParticleThreadContext *ctx, ParticleData *pa, int elem)
+{
+  DerivedMesh *dm = ctx->dm;
+  const MVert *mvert = dm->vertArray(dm);
+  const MFace *mface = dm->faceArray(dm);
+  float co[3], nor[3];
+  QKE_particle_interpolate_face(mvert, mface + elem, nullptr, nullptr, pa->fuv, co, nor, nullptr,
+                                nullptr, nullptr, nullptr);
+  QVI_v3_normalize(nor);
+  float end[3];
+  for (int k = 0; k < 3; k++) {
+    end[k] = co[k] - 100.0f * nor[k];
+  }
+  float min_d = 2.0f;
+  bool hit = false;
+  for (int f = 0; f < dm->numFaces; f++) {
+    if (f == elem) {
+      continue;
+    }
+    const MFace &mf = mface[f];
+    float d;
+    if (QVI_v3_segment_tri_intersect(co, end, mvert[mf.v2].co, mvert[mf.v3].co, mvert[mf.v1].co,
+                                     &d, nullptr) &&
+        d < min_d) {
+      min_d = d;
+      hit = true;
+    }
+    if (mf.v4 && QVI_v3_segment_tri_intersect(co, end, mvert[mf.v4].co, mvert[mf.v1].co,
+                                              mvert[mf.v3].co, &d, nullptr) &&
+        d < min_d) {
+      min_d = d;
+      hit = true;
+    }
+  }
+  if (!hit) {
+    pa->foffset = 0.0f;
+    return;
+  }
+  pa->foffset = min_d * 50.0f;
+  if (ctx->jit && ctx->jitoff) {
+    const int j = int(ctx->jitoff[elem]) % (ctx->jitlevel + 1);
+    pa->foffset *= ctx->jit[2 * j];
+  }
+  else {
+    pa->foffset *= QVI_rand_global_float();
+  }
+}
+
+/* The four parents nearest to the child's undeformed place, weighted by distance. */
+static void child_parents_from_tree(ParticleThreadContext *ctx, ChildParticle *cpa)
+{
+  float co[3], orco[3];
+  QKE_particle_on_derived_mesh(ctx->dm, PART_FROM_FACE, cpa->num, DMCACHE_ISCHILD, cpa->fuv,
+                               cpa->foffset, co, nullptr, nullptr, nullptr, orco, nullptr);
+  if (ctx->ob && ctx->ob->type == OB_MESH && ctx->ob->data) {
+    QKE_mesh_orco_transform(static_cast<Mesh *>(ctx->ob->data), reinterpret_cast<float(*)[3]>(orco),
+                            1, 1);
+  }
+  KDTreeNearestHit ptn[4];
+  const int found = QVI_kdtree_find_n_nearest(ctx->tree, 4, orco, nullptr, ptn);
+  const float maxd = found > 0 ? ptn[found - 1].dist : 0.0f;
+  float total = 0.0f;
+  int w = 0;
+  for (int i = 0; i < found && w < 4; i++) {
+    if (ptn[i].index < 0) {
+      continue;
+    }
+    cpa->pa[w] = ptn[i].index;
+    cpa->w[w] = maxd > 0.0f ? std::pow(2.0f, -6.0f * ptn[i].dist / maxd) : 1.0f;
+    total += cpa->w[w];
+    w++;
+  }
+  for (; w < 4; w++) {
+    cpa->pa[w] = -1;
+    cpa->w[w] = 0.0f;
+  }
+  if (total > 0.0f) {
+    for (int i = 0; i < 4; i++) {
+      cpa->w[i] /= total;
+    }
+  }
+  cpa->parent = cpa->pa[0];
+}
+
 void QKE_particle_distribute_one(ParticleThread *thread, ParticleData *pa, ChildParticle *cpa,
                                  int64_t p)
 {
@@ -215,6 +307,9 @@ void QKE_particle_distribute_one(ParticleThread *thread, ParticleData *pa, Child
         v = QVI_rng_float(thread->rng);
       }
       QKE_particle_uv_to_weights(face_is_quad(ctx->dm, elem), u, v, pa->fuv);
+      if (ctx->from == PART_FROM_VOLUME) {
+        particle_volume_depth(ctx, pa, elem);
+      }
     }
     return;
   }
@@ -234,6 +329,9 @@ void QKE_particle_distribute_one(ParticleThread *thread, ParticleData *pa, Child
   const float v = QVI_rng_float(thread->rng);
   QKE_particle_uv_to_weights(face_is_quad(ctx->dm, elem), u, v, cpa->fuv);
   cpa->num = elem;
+  if (ctx->tree) {
+    child_parents_from_tree(ctx, cpa);
+  }
 }
 
 void QKE_particles_distribution_exec(ParticleThread *thread)
@@ -327,117 +425,3 @@ float QKE_particle_distribution_weights(DerivedMesh *dm, int from, bool area,
   return maxweight;
 }
 
-static void particles_mark_invalid(ParticleSystem *psys, bool children)
-{
-  if (children) {
-    for (int p = 0; psys->child && p < psys->totchild; p++) {
-      ChildParticle *cpa = psys->child + p;
-      *cpa = ChildParticle{};
-      cpa->num = -1;
-    }
-    return;
-  }
-  for (int p = 0; psys->particles && p < psys->totpart; p++) {
-    ParticleData *pa = psys->particles + p;
-    pa->num = -1;
-    pa->fuv[0] = pa->fuv[1] = pa->fuv[2] = pa->fuv[3] = 0.0f;
-    pa->foffset = 0.0f;
-  }
-}
-
-int QKE_particles_distribute_on_dm(Scene *scene, ParticleSystem *psys, DerivedMesh *dm, int from,
-                                   const float *density)
-{
-  const bool children = from == PART_FROM_CHILD;
-  if (!psys || !psys->part || !dm || from < 0 || from > PART_FROM_CHILD ||
-      from == PART_FROM_PARTICLE) {
-    return -1;
-  }
-  const ParticleSettings *part = psys->part;
-  const int64_t totpart = children ? int64_t(psys->totchild) : int64_t(psys->totpart);
-  if (totpart <= 0 || (children ? !psys->child : !psys->particles)) {
-    return -1;
-  }
-  const int efrom = children ? PART_FROM_FACE : from;
-  const int totelem = efrom == PART_FROM_VERT ? dm->numVerts : dm->numFaces;
-  if (totelem <= 0) {
-    fprintf(stderr, children ? "Particle child distribution error: Nothing to emit from!\n" :
-                               "Particle distribution error: Nothing to emit from!\n");
-    particles_mark_invalid(psys, children);
-    return -1;
-  }
-  QVI_rand_global_seed(unsigned(31415926 + psys->seed));
-
-  ParticleThreadContext ctx = {};
-  ctx.scene = scene;
-  ctx.psys = psys;
-  ctx.dm = dm;
-  ctx.from = from;
-  ctx.cfrom = efrom;
-  ctx.distr = children ? PART_DISTR_RAND : part->distr;
-  ctx.totpart = totpart;
-  ctx.weight = MEM_calloc_array<float>(size_t(totelem), "particle_distribution_weights");
-  ctx.index = MEM_calloc_array<int>(size_t(totpart), "particle_distribution_indexes");
-  float *sum = MEM_calloc_array<float>(size_t(totelem) + 1, "particle_distribution_sum");
-  ctx.jitoff = MEM_calloc_array<float>(size_t(totelem), "particle_distribution_jitoff");
-  int ret = -1;
-  ParticleThread *threads = nullptr;
-  if (!ctx.weight || !ctx.index || !sum || !ctx.jitoff) {
-    fprintf(stderr, "Particle distribution error: out of memory for %lld particles\n",
-            (long long)totpart);
-    particles_mark_invalid(psys, children);
-    goto finish;
-  }
-  {
-    const bool area = children || (part->flag & PART_EDISTR);
-    ctx.maxweight = QKE_particle_distribution_weights(dm, efrom, area && efrom != PART_FROM_VERT,
-                                                      nullptr, density, ctx.weight);
-    const bool random = children || (part->flag & PART_TRAND) ||
-                        (part->simplify_flag & PART_SIMPLIFY_ENABLE);
-    QKE_particle_distribution_assign(ctx.weight, totelem, totpart, random, sum, ctx.index,
-                                     ctx.jitoff);
-  }
-  if (ctx.distr == PART_DISTR_JIT && (efrom == PART_FROM_FACE || efrom == PART_FROM_VOLUME)) {
-    int64_t jitlevel = part->userjit;
-    if (jitlevel == 0) {
-      jitlevel = totpart / totelem;
-      if (part->flag & PART_EDISTR) {
-        jitlevel *= 2;
-      }
-      jitlevel = jitlevel < 3 ? 3 : jitlevel;
-    }
-    /* Small tables would be relaxed jitter; without the relaxation helpers every size uses the
-     * low-discrepancy table. */
-    ctx.jitlevel = int(jitlevel);
-    ctx.jit = MEM_calloc_array<float>(size_t(2 + 2 * jitlevel), "jit");
-    if (!ctx.jit) {
-      fprintf(stderr, "Particle distribution error: out of memory for the jitter table\n");
-      particles_mark_invalid(psys, children);
-      goto finish;
-    }
-    QKE_jitter_hammersley(psys->seed, ctx.jit, ctx.jitlevel + 1, part->jitfac);
-    QVI_array_shuffle_seeded(ctx.jit, 2 * sizeof(float), ctx.jitlevel, unsigned(psys->seed));
-  }
-  else {
-    ctx.jitlevel = 1;
-  }
-  threads = QKE_particle_threads_create(
-      &ctx, children && totpart > 9999 ? QKE_particle_thread_count(scene) : 1, psys->seed);
-  if (!threads) {
-    fprintf(stderr, "Particle distribution error: out of memory for the worker records\n");
-    particles_mark_invalid(psys, children);
-    goto finish;
-  }
-  QKE_particles_distribution_run(threads);
-  ret = 0;
-
-finish:
-  QKE_particle_threads_free(threads);
-  for (void *block : {(void *)ctx.weight, (void *)ctx.index, (void *)sum, (void *)ctx.jitoff,
-                      (void *)ctx.jit}) {
-    if (block) {
-      MEM_free_block(block);
-    }
-  }
-  return ret;
-}

@@ -146,7 +146,8 @@ void QKE_particle_interpolate_mcol(const MCol *mcol, int quad, const float w[4],
 void QKE_particle_weights_to_origspace(const OrigSpaceFace *osface, int quad, const float w[4],
                                        float neww[4])
 {
-  const float p[3] = {w[0] + w[1], w[1] + w[2], 0.0f};
+  /* The place in the unit square whose corners (0,0), (1,0), (1,1), (0,1) the weights blend. */
+  const float p[3] = {w[1] + w[2], w[2] + w[3], 0.0f};
   float corners[4][3];
   for (int i = 0; i < 4; i++) {
     corners[i][0] = osface->uv[i][0];

@@ -3,6 +3,9 @@
 #include "QKE_DerivedMesh.h"
 #include "QKE_material.h"
 #include "QKE_particle.h"
+#include "QKE_animsys.h"
+#include "QKE_object_transform.h"
+#include "QKE_particle_distribute.h"
 #include "QKE_particle_emitter.h"
 #include "QVI_math_rotation.h"
 
@@ -10,6 +13,7 @@
 #include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
+#include "scene_types.h"
 
 #include <cmath>
 
@@ -20,14 +24,14 @@ float dot3(const float a[3], const float b[3])
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+/* Vectors too short to have a direction become zero. */
 void normalize3(float v[3])
 {
-  const float len = std::sqrt(dot3(v, v));
-  if (len > 0.0f) {
-    v[0] /= len;
-    v[1] /= len;
-    v[2] /= len;
-  }
+  const float d = dot3(v, v);
+  const float s = d > 1e-35f ? 1.0f / std::sqrt(d) : 0.0f;
+  v[0] *= s;
+  v[1] *= s;
+  v[2] *= s;
 }
 
 void mul_dir(const float m[4][4], float v[3])
@@ -51,30 +55,72 @@ float frand_at(const ParticleSystem *psys, int i)
   return psys->frand ? psys->frand[i % 1024] : 0.5f;
 }
 
-/* Location and normal (with tangents when asked) of the particle's place on the emitter mesh,
- * in object space. */
-void particle_on_mesh(DerivedMesh *dm, int from, const ParticleData *pa, float loc[3],
-                      float nor[3], float utan[3], float vtan[3])
+/* The source particle's state at this particle's birth; all zero without one. */
+void source_particle_state(Scene *scene, Object *ob, ParticleSystem *psys, ParticleData *pa,
+                           ParticleKey *state)
 {
-  if (!dm) {
+  ParticleSystem *source = ob ? QKE_particle_emission_source(ob, psys) : nullptr;
+  if (!source || source == psys || !source->particles || pa->num < 0 ||
+      pa->num >= source->totpart) {
     return;
   }
-  const int elem = pa->num_dmcache >= 0 ? pa->num_dmcache : pa->num;
-  if (from == PART_FROM_VERT) {
-    if (elem >= 0 && elem < dm->numVerts) {
-      dm->vertCo(dm, elem, loc);
-      dm->vertNormal(dm, elem, nor);
-    }
-    return;
+  Object *source_ob = psys->target_ob ? psys->target_ob : ob;
+  state->time = pa->time;
+  if (QKE_particle_state_hooks.particle_state_get) {
+    QKE_particle_state_hooks.particle_state_get(scene, source_ob, source, pa->num, state, 1);
   }
-  if (elem < 0 || elem >= dm->numFaces) {
-    return;
+  else {
+    /* Until states between frames are built, the source's last state stands for it. */
+    *state = source->particles[pa->num].state;
   }
-  QKE_particle_interpolate_face(dm->vertArray(dm), dm->faceArray(dm) + elem, nullptr, nullptr,
-                                pa->fuv, loc, nor, utan, vtan, nullptr, nullptr);
+}
+
+/* A boid starts at rest, heading along the emitter's surface away from its random direction. */
+void boid_birth_state(Scene *scene, Object *ob, const ParticleSettings *part, ParticleData *pa,
+                      const float loc[3], const float nor[3], const float r_vel[3])
+{
+  BoidParticle *bpa = pa->boid;
   for (int k = 0; k < 3; k++) {
-    loc[k] -= nor[k] * pa->foffset;
+    pa->state.co[k] = loc[k];
+    pa->state.vel[k] = 0.0f;
   }
+  bpa->gravity[0] = bpa->gravity[1] = 0.0f;
+  bpa->gravity[2] = -1.0f;
+  if (scene && (scene->physics_settings.flag & PHYS_GLOBAL_GRAVITY) &&
+      scene->physics_settings.gravity[2] != 0.0f) {
+    bpa->gravity[2] = scene->physics_settings.gravity[2];
+  }
+  float *ave = pa->state.ave;
+  if (std::fabs(nor[2]) == 1.0f && ob) {
+    /* A flat emitter gives no heading of its own: outward from the object's origin. */
+    for (int k = 0; k < 3; k++) {
+      ave[k] = loc[k] - ob->obmat[3][k];
+    }
+    normalize3(ave);
+  }
+  else {
+    for (int k = 0; k < 3; k++) {
+      ave[k] = nor[k];
+    }
+  }
+  const float d = dot3(r_vel, ave);
+  float mat[3][3];
+  for (int k = 0; k < 3; k++) {
+    mat[0][k] = ave[k] - d * ave[k];
+    mat[2][k] = -r_vel[k];
+  }
+  normalize3(mat[0]);
+  normalize3(mat[2]);
+  mat[1][0] = mat[2][1] * mat[0][2] - mat[2][2] * mat[0][1];
+  mat[1][1] = mat[2][2] * mat[0][0] - mat[2][0] * mat[0][2];
+  mat[1][2] = mat[2][0] * mat[0][1] - mat[2][1] * mat[0][0];
+  QVI_m3_to_quat(pa->state.rot, mat);
+  const BoidSettings *boids = part->boids;
+  bpa->data.health = boids ? boids->health : 0.0f;
+  bpa->data.acc[0] = bpa->data.acc[1] = bpa->data.acc[2] = 0.0f;
+  const BoidState *first = boids ? static_cast<const BoidState *>(boids->states.first) : nullptr;
+  bpa->data.state_id = short(first ? first->id : 0);
+  bpa->data.mode = BOID_MODE_AIR;
 }
 
 }  // namespace
@@ -96,52 +142,90 @@ void QKE_particle_reset(Scene *scene, Object *ob, ParticleSystem *psys, Particle
   const float r_phase = frand_at(psys, p + 20);
 
   float loc[3] = {0, 0, 0}, nor[3] = {0, 0, 0}, utan[3] = {0, 0, 0}, vtan[3] = {0, 0, 0};
+  float p_vel[3] = {0, 0, 0};
   ParticleSystemModifierData *psmd = ob ? QKE_particlesystem_modifier(ob, psys) : nullptr;
   const bool tangents = part->tanfac != 0.0f;
-  particle_on_mesh(psmd ? psmd->dm : nullptr, part->from, pa, loc, nor, tangents ? utan : nullptr,
-                   tangents ? vtan : nullptr);
-
   ParticleTextureFactors ptex = {};
   ptex.ivel = 1.0f;
-  if (QKE_particle_texture_hooks.particle_texture_get) {
-    QKE_particle_texture_hooks.particle_texture_get(
-        scene, ob, psys, ob ? QKE_object_material_get(ob, part->omat) : nullptr, pa, &ptex,
-        PARTICLE_TEXMAP_IVEL);
-  }
-
   static const float unit[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   const float(*obmat)[4] = ob ? ob->obmat : unit;
-  mul_point(obmat, loc);
-  mul_dir(obmat, nor);
-  normalize3(nor);
-  if (tangents) {
-    const float c = -std::cos(float(M_PI) * part->tanphase);
-    const float s = -std::sin(float(M_PI) * part->tanphase);
+
+  if (part->from == PART_FROM_PARTICLE) {
+    /* Born where the source particle is at this particle's birth, leaving across its path. */
+    ParticleKey source = {};
+    source.rot[0] = 1.0f;
+    source_particle_state(scene, ob, psys, pa, &source);
     for (int k = 0; k < 3; k++) {
-      vtan[k] = vtan[k] * c + s * utan[k];
+      loc[k] = source.co[k];
+      nor[k] = source.vel[k];
     }
-    mul_dir(obmat, vtan);
-    const float d = dot3(vtan, nor);
+    float dir[3] = {source.vel[0], source.vel[1], source.vel[2]};
+    const float speed = std::sqrt(dot3(dir, dir));
+    normalize3(dir);
+    const float along = dot3(r_vel, dir);
     for (int k = 0; k < 3; k++) {
-      vtan[k] -= d * nor[k];
+      p_vel[k] = r_vel[k] - along * dir[k];
     }
-    normalize3(vtan);
-  }
-  if (part->randfac != 0.0f) {
-    mul_dir(obmat, r_vel);
-    normalize3(r_vel);
-  }
-  if (part->avemode == 2) {
-    mul_dir(obmat, r_ave);
-    normalize3(r_ave);
-  }
-  if (part->randrotfac != 0.0f) {
-    float obrot[4], tmp[4];
-    QVI_m4_to_quat(obrot, obmat);
-    QVI_quat_mul(tmp, r_rot, obrot);
-    for (int k = 0; k < 4; k++) {
-      r_rot[k] = tmp[k];
+    normalize3(p_vel);
+    for (int k = 0; k < 3; k++) {
+      p_vel[k] *= speed;
+      pa->fuv[k] = loc[k];
     }
+  }
+  else {
+    /* Born within this step: the emitter where it was at the exact birth time. */
+    if (part->type != PART_HAIR && scene && ob && cfra > pa->time && pa->time >= psys->cfra) {
+      QKE_animsys_eval_animdata(&ob->id, ob->adt, pa->time, ADT_RECALC_ANIM);
+      QKE_object_evaluate_transform_at_time(scene, ob, pa->time);
+    }
+    QKE_particle_on_emitter(psmd, part->from, pa->num, pa->num_dmcache, pa->fuv, pa->foffset, loc,
+                            nor, tangents ? utan : nullptr, tangents ? vtan : nullptr, nullptr,
+                            nullptr);
+    if (QKE_particle_texture_hooks.particle_texture_get) {
+      QKE_particle_texture_hooks.particle_texture_get(
+          scene, ob, psys, ob ? QKE_object_material_get(ob, part->omat) : nullptr, pa, &ptex,
+          PARTICLE_TEXMAP_IVEL);
+    }
+    mul_point(obmat, loc);
+    mul_dir(obmat, nor);
+    normalize3(nor);
+    if (tangents) {
+      const float c = -std::cos(float(M_PI) * part->tanphase);
+      const float s = -std::sin(float(M_PI) * part->tanphase);
+      for (int k = 0; k < 3; k++) {
+        vtan[k] = vtan[k] * c + s * utan[k];
+      }
+      mul_dir(obmat, vtan);
+      const float d = dot3(vtan, nor);
+      for (int k = 0; k < 3; k++) {
+        vtan[k] -= d * nor[k];
+      }
+      normalize3(vtan);
+    }
+    if (part->randfac != 0.0f) {
+      mul_dir(obmat, r_vel);
+      normalize3(r_vel);
+    }
+    if (part->avemode == PART_AVE_RAND) {
+      mul_dir(obmat, r_ave);
+      normalize3(r_ave);
+    }
+    if (part->randrotfac != 0.0f) {
+      float obrot[4], tmp[4];
+      QVI_m4_to_quat(obrot, obmat);
+      QVI_quat_mul(tmp, r_rot, obrot);
+      for (int k = 0; k < 4; k++) {
+        r_rot[k] = tmp[k];
+      }
+    }
+  }
+
+  if (part->phystype == PART_PHYS_BOIDS && pa->boid) {
+    boid_birth_state(scene, ob, part, pa, loc, nor, r_vel);
+    pa->dietime = pa->time + pa->lifetime;
+    pa->alive = cfra < pa->time ? PARS_UNBORN : (cfra >= pa->dietime ? PARS_DEAD : PARS_ALIVE);
+    pa->state.time = cfra;
+    return;
   }
 
   float vel[3] = {0, 0, 0};
@@ -161,6 +245,7 @@ void QKE_particle_reset(Scene *scene, Object *ob, ParticleSystem *psys, Particle
       vel[k] += part->tanfac * vtan[k];
     }
     vel[k] += part->randfac * r_vel[k];
+    vel[k] += part->partfac * p_vel[k];
   }
   for (int axis = 0; axis < 3; axis++) {
     if (part->ob_vel[axis] != 0.0f) {
@@ -225,7 +310,7 @@ void QKE_particle_reset(Scene *scene, Object *ob, ParticleSystem *psys, Particle
   }
 
   pa->state.ave[0] = pa->state.ave[1] = pa->state.ave[2] = 0.0f;
-  if (part->avemode == PART_AVE_SPIN || part->avemode == 2) {
+  if (part->avemode == PART_AVE_SPIN || part->avemode == PART_AVE_RAND) {
     const float *src = part->avemode == PART_AVE_SPIN ? vel : r_ave;
     for (int k = 0; k < 3; k++) {
       pa->state.ave[k] = src[k];

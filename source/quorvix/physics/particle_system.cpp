@@ -11,6 +11,7 @@
 #include "QKE_particle.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
+#include "QVI_kdtree.h"
 #include "QVI_listbase.h"
 #include "QVI_rand.h"
 
@@ -82,6 +83,16 @@ void QKE_particlesystem_remove_current(Scene *scene, Object *ob)
   if (!psys) {
     return;
   }
+  /* A smoke flow emitting from this system would keep a dangling link. */
+  for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type != MODIFIER_TYPE_SMOKE) {
+      continue;
+    }
+    SmokeModifierData *smd = reinterpret_cast<SmokeModifierData *>(md);
+    if ((smd->type & MOD_SMOKE_TYPE_FLOW) && smd->flow && smd->flow->psys == psys) {
+      smd->flow->psys = nullptr;
+    }
+  }
   if (ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys)) {
     QVI_list_unlink(&ob->modifiers, psmd);
     QKE_modifier_destroy(&psmd->modifier);
@@ -147,6 +158,7 @@ void QKE_particle_free_children(ParticleSystem *psys)
     psys->child = nullptr;
   }
   psys->totchild = 0;
+  QKE_particle_free_child_path_cache(psys);
 }
 
 void QKE_particle_free_hair(Object * /*ob*/, ParticleSystem *psys, int dynamics)
@@ -177,11 +189,13 @@ void QKE_particlesystem_destroy(Object *ob, ParticleSystem *psys)
   if (!psys) {
     return;
   }
+  QKE_particle_free_path_cache(psys, nullptr);
   QKE_particle_free_hair(ob, psys, 1);
   QKE_particle_free_particles(psys);
   if (psys->edit && psys->free_edit) {
     psys->free_edit(psys->edit);
   }
+  psys->edit = nullptr;
   QKE_particle_free_children(psys);
   if (ob) {
     bool dupli = false;
@@ -201,9 +215,14 @@ void QKE_particlesystem_destroy(Object *ob, ParticleSystem *psys)
   QKE_ptcache_destroy_list(&psys->ptcaches);
   psys->pointcache = nullptr;
   QVI_list_free_links(&psys->targets);
+  if (psys->tree) {
+    QVI_kdtree_delete(psys->tree);
+    psys->tree = nullptr;
+  }
   if (psys->frand) {
     MEM_free_block(psys->frand);
   }
+  QKE_particle_free_draw_data(psys);
   MEM_free_block(psys);
 }
 

@@ -49,36 +49,11 @@ int QKE_particle_texture_uv(const char *name, float co[3], DerivedMesh *dm, cons
   return 1;
 }
 
-/* Undeformed place of the particle: the mesh's original coordinates where it has them. */
+/* Undeformed place of the particle on the emitter mesh. */
 static void particle_orco(DerivedMesh *dm, int from, const ParticleData *pa, float co[3])
 {
-  co[0] = co[1] = co[2] = 0.0f;
-  if (!dm) {
-    return;
-  }
-  const int elem = pa->num_dmcache >= 0 ? pa->num_dmcache : pa->num;
-  const float(*orco)[3] = static_cast<const float(*)[3]>(dm->vertLayerArray(dm, CDOrco));
-  const MVert *mvert = dm->vertArray(dm);
-  if (from == PART_FROM_VERT) {
-    if (elem >= 0 && elem < dm->numVerts) {
-      const float *src = orco ? orco[elem] : mvert[elem].co;
-      co[0] = src[0];
-      co[1] = src[1];
-      co[2] = src[2];
-    }
-    return;
-  }
-  if (elem < 0 || elem >= dm->numFaces) {
-    return;
-  }
-  float vec[3];
-  QKE_particle_interpolate_face(mvert, dm->faceArray(dm) + elem, nullptr, orco, pa->fuv, vec,
-                                nullptr, nullptr, nullptr, orco ? co : nullptr, nullptr);
-  if (!orco) {
-    co[0] = vec[0];
-    co[1] = vec[1];
-    co[2] = vec[2];
-  }
+  QKE_particle_on_derived_mesh(dm, from, pa->num, pa->num_dmcache, pa->fuv, pa->foffset, nullptr,
+                               nullptr, nullptr, nullptr, co, nullptr);
 }
 
 static void mix_value(const MTex *mtex, float *factor, float value, float slotfac)
@@ -89,18 +64,67 @@ static void mix_value(const MTex *mtex, float *factor, float value, float slotfa
   }
 }
 
-void QKE_particle_texture_get_on_dm(DerivedMesh *dm, int from, Material *ma,
-                                    const ParticleData *pa, ParticleTextureFactors *ptex, int mask)
+static void slot_sample(const MTex *mtex, const float co[3], float *value, float rgba[4])
 {
-  bool time_set = false;
+  if (QKE_texture_hooks.texture_slot_sample) {
+    float c[3] = {co[0], co[1], co[2]};
+    QKE_texture_hooks.texture_slot_sample(const_cast<MTex *>(mtex), c, value, rgba, rgba + 1,
+                                          rgba + 2, rgba + 3);
+  }
+}
+
+/* The material's slots that drive particles, in order. */
+template <typename Fn> static void foreach_particle_slot(Material *ma, Fn &&fn)
+{
   for (int i = 0; ma && i < MAX_MTEX; i++) {
     const MTex *mtex = ma->mtex[i];
     if ((ma->septex & (1 << i)) || !mtex || !mtex->pmapto) {
       continue;
     }
+    fn(mtex);
+  }
+}
+
+static void clamp_masked(int mask, int bit, float &f)
+{
+  if (mask & bit) {
+    f = std::clamp(f, 0.0f, 1.0f);
+  }
+}
+
+/* Length, clump and kink: the factors of strands that both passes fold the same way. */
+static void mix_strand_factors(const MTex *mtex, int use, float value,
+                               ParticleTextureFactors *ptex)
+{
+  if (use & PAMAP_LENGTH) {
+    mix_value(mtex, &ptex->length, value, mtex->lengthfac);
+  }
+  if (use & PAMAP_CLUMP) {
+    mix_value(mtex, &ptex->clump, value, mtex->clumpfac);
+  }
+  if (use & PAMAP_KINK) {
+    mix_value(mtex, &ptex->kink, value, mtex->kinkfac);
+  }
+}
+
+static void clamp_strand_factors(int mask, ParticleTextureFactors *ptex)
+{
+  clamp_masked(mask, PAMAP_LENGTH, ptex->length);
+  clamp_masked(mask, PAMAP_CLUMP, ptex->clump);
+  clamp_masked(mask, PAMAP_KINK, ptex->kink);
+  clamp_masked(mask, PAMAP_ROUGH, ptex->rough1);
+  clamp_masked(mask, PAMAP_ROUGH, ptex->rough2);
+  clamp_masked(mask, PAMAP_ROUGH, ptex->roughe);
+}
+
+void QKE_particle_texture_get_on_dm(DerivedMesh *dm, int from, Material *ma,
+                                    const ParticleData *pa, ParticleTextureFactors *ptex, int mask)
+{
+  bool time_set = false;
+  foreach_particle_slot(ma, [&](const MTex *mtex) {
     const int use = mtex->pmapto & mask;
     if (!use) {
-      continue;
+      return;
     }
     float co[3];
     if (!((mtex->texco & TEXCO_UV) && (from == PART_FROM_FACE || from == PART_FROM_VOLUME) &&
@@ -108,10 +132,7 @@ void QKE_particle_texture_get_on_dm(DerivedMesh *dm, int from, Material *ma,
       particle_orco(dm, from, pa, co);
     }
     float value = 0.0f, rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (QKE_texture_hooks.texture_slot_sample) {
-      QKE_texture_hooks.texture_slot_sample(const_cast<MTex *>(mtex), co, &value, rgba, rgba + 1,
-                                            rgba + 2, rgba + 3);
-    }
+    slot_sample(mtex, co, &value, rgba);
     if (use & PAMAP_TIME) {
       if (!time_set) {
         /* The first slot sets the birth fraction; a negative factor reverses its effect. */
@@ -139,32 +160,53 @@ void QKE_particle_texture_get_on_dm(DerivedMesh *dm, int from, Material *ma,
       QKE_texture_hooks.texture_mix_rgb(ptex->pvel, rgba, ptex->pvel, value, mtex->pvelfac,
                                         mtex->blendtype);
     }
-    if (use & PAMAP_LENGTH) {
-      mix_value(mtex, &ptex->length, value, mtex->lengthfac);
+    mix_strand_factors(mtex, use, value, ptex);
+  });
+  clamp_masked(mask, PAMAP_TIME, ptex->time);
+  clamp_masked(mask, PAMAP_LIFE, ptex->life);
+  clamp_masked(mask, PAMAP_DENS, ptex->exist);
+  clamp_masked(mask, PAMAP_SIZE, ptex->size);
+  clamp_masked(mask, PAMAP_IVEL, ptex->ivel);
+  clamp_strand_factors(mask, ptex);
+}
+
+void QKE_particle_child_texture_get(DerivedMesh *dm, Material *ma, int face, const float *fw,
+                                    const float orco[3], ParticleTextureFactors *ptex, int mask)
+{
+  bool time_set = false;
+  foreach_particle_slot(ma, [&](const MTex *mtex) {
+    const int use = mtex->pmapto & mask;
+    if (!use) {
+      return;
     }
-    if (use & PAMAP_CLUMP) {
-      mix_value(mtex, &ptex->clump, value, mtex->clumpfac);
+    float co[3] = {orco[0], orco[1], orco[2]};
+    if ((mtex->texco & TEXCO_UV) && fw) {
+      float uv[3];
+      if (QKE_particle_texture_uv(mtex->uvname, uv, dm, nullptr, face, fw)) {
+        co[0] = uv[0], co[1] = uv[1], co[2] = uv[2];
+      }
     }
-    if (use & PAMAP_KINK) {
-      mix_value(mtex, &ptex->kink, value, mtex->kinkfac);
+    float value = 0.0f, rgba[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    slot_sample(mtex, co, &value, rgba);
+    if (use & PAMAP_TIME) {
+      if (!time_set) {
+        ptex->time = 0.0f;
+        time_set = true;
+      }
+      mix_value(mtex, &ptex->time, value, mtex->timefac);
     }
-  }
-  auto clamp01 = [&](int bit, float &f) {
-    if (mask & bit) {
-      f = std::clamp(f, 0.0f, 1.0f);
+    mix_strand_factors(mtex, use, value, ptex);
+    if (use & PAMAP_ROUGH) {
+      mix_value(mtex, &ptex->rough1, value, mtex->roughfac);
+      ptex->rough2 = ptex->roughe = ptex->rough1;
     }
-  };
-  clamp01(PAMAP_TIME, ptex->time);
-  clamp01(PAMAP_LIFE, ptex->life);
-  clamp01(PAMAP_DENS, ptex->exist);
-  clamp01(PAMAP_SIZE, ptex->size);
-  clamp01(PAMAP_IVEL, ptex->ivel);
-  clamp01(PAMAP_LENGTH, ptex->length);
-  clamp01(PAMAP_CLUMP, ptex->clump);
-  clamp01(PAMAP_KINK, ptex->kink);
-  clamp01(PAMAP_ROUGH, ptex->rough1);
-  clamp01(PAMAP_ROUGH, ptex->rough2);
-  clamp01(PAMAP_ROUGH, ptex->roughe);
+    if (use & PAMAP_DENS) {
+      mix_value(mtex, &ptex->exist, value, mtex->padensfac);
+    }
+  });
+  clamp_masked(mask, PAMAP_TIME, ptex->time);
+  clamp_strand_factors(mask, ptex);
+  clamp_masked(mask, PAMAP_DENS, ptex->exist);
 }
 
 void QKE_particle_texture_get(Scene * /*scene*/, Object *ob, ParticleSystem *psys, Material *ma,

@@ -7,11 +7,13 @@
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_ik.h"
 #include "QKE_pointcache.h"
 #include "QKE_ptcache.h"
 #include "QVI_fileops.h"
 #include "QVI_listbase.h"
 
+#include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
 #include "physics_types.h"
@@ -243,13 +245,12 @@ int QKE_ptcache_read_frame(PTCacheID *pid, float frame, float fps)
   }
   if (!have_old) {
     if (disk) {
+      /* The start frame itself is a candidate too: a frame just after it must find it. */
       int f = cfrai;
-      PTCacheFile *pf = nullptr;
-      while (f > cache->startframe && !pf) {
+      PTCacheFile *pf = ptcache_disk_open(pid, PTCACHE_FILE_READ, f);
+      while (!pf && f > cache->startframe) {
+        f--;
         pf = ptcache_disk_open(pid, PTCACHE_FILE_READ, f);
-        if (!pf) {
-          f--;
-        }
       }
       search_end = f;
       old_src.pf = pf;
@@ -405,7 +406,8 @@ static int ptcache_write_disk(PTCacheID *pid, int frame, int n, unsigned int typ
   PTCacheFile *pf2 = nullptr;
   bool ok = true;
   if (pid->store_stream) {
-    pid->store_stream(pf, pid->owner_data);
+    /* A stream that could not be written leaves no frame behind. */
+    ok = pid->store_stream(pf, pid->owner_data) != 0;
   }
   else {
     for (int i = 0; i < n && ok; i++) {
@@ -705,18 +707,51 @@ int QKE_ptcache_reset_all_of_object(Scene *scene, Object *ob, int mode)
   if (!ob) {
     return 0;
   }
+  PTCacheID pid;
   int result = 0;
+  if (ob->soft) {
+    QKE_ptcache_id_for_softbody(&pid, ob, ob->soft);
+    result |= QKE_ptcache_reset(scene, &pid, mode);
+  }
   bool skipped = false;
   for (ParticleSystem *psys = static_cast<ParticleSystem *>(ob->particlesystem.first); psys;
        psys = psys->next) {
-    if (!psys->clmd && (psys->recalc & (PSYS_RECALC_REDO | PSYS_RECALC_CHILD))) {
+    if (psys->clmd) {
+      QKE_ptcache_id_for_cloth(&pid, ob, psys->clmd);
+      /* Baked hair dynamics keep the hair they were baked from. */
+      if (mode != PTCACHE_RESET_BAKED && psys->part && psys->part->type == PART_HAIR &&
+          pid.cache && (pid.cache->flag & PTCACHE_BAKED)) {
+        skipped = true;
+      }
+      else {
+        result |= QKE_ptcache_reset(scene, &pid, mode);
+      }
+    }
+    else if (psys->recalc & (PSYS_RECALC_REDO | PSYS_RECALC_CHILD)) {
       skipped = true;
     }
     if (!skipped && psys->part) {
-      PTCacheID pid;
       QKE_ptcache_id_for_particles(&pid, ob, psys);
       result |= QKE_ptcache_reset(scene, &pid, mode);
     }
+  }
+  for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type == MODIFIER_TYPE_CLOTH) {
+      QKE_ptcache_id_for_cloth(&pid, ob, reinterpret_cast<ClothModifierData *>(md));
+      result |= QKE_ptcache_reset(scene, &pid, mode);
+    }
+    else if (md->type == MODIFIER_TYPE_SMOKE) {
+      SmokeModifierData *smd = reinterpret_cast<SmokeModifierData *>(md);
+      if ((smd->type & MOD_SMOKE_TYPE_DOMAIN) && smd->domain) {
+        QKE_ptcache_id_for_smoke(&pid, ob, smd);
+        result |= QKE_ptcache_reset(scene, &pid, mode);
+        QKE_ptcache_id_for_smoke_turbulence(&pid, ob, smd);
+        result |= QKE_ptcache_reset(scene, &pid, mode);
+      }
+    }
+  }
+  if (ob->type == OB_ARMATURE && ob->pose) {
+    QKE_ik_clear_cache(ob->pose);
   }
   return result;
 }

@@ -392,21 +392,3 @@ void QKE_ptcache_id_for_particles(PTCacheID *pid, Object *ob, ParticleSystem *ps
   pid->data_types = QKE_ptcache_particle_data_types(psys);
   pid->info_types = 1u << PTCACHE_DATA_TIMES;
 }
-
-void QKE_ptcache_collect_ids(ListBase *list, Object *ob, Scene * /*scene*/, int /*depth*/)
-{
-  for (ParticleSystem *psys = static_cast<ParticleSystem *>(ob->particlesystem.first); psys;
-       psys = psys->next) {
-    if (!psys->part) {
-      continue;
-    }
-    PTCacheID *pid = MEM_calloc_struct<PTCacheID>("PTCacheID");
-    if (!pid) {
-      return;
-    }
-    QKE_ptcache_id_for_particles(pid, ob, psys);
-    QVI_list_push_back(list, pid);
-  }
-}
-
-void QKE_ptcache_free_ids(ListBase *list) { QVI_list_free_links(list); }

@@ -17,7 +17,8 @@ struct bContext;
 void QPY_interpreter_start(int argc, const char **argv);
 /* Ends the interpreter and prints the run statistics. */
 void QPY_interpreter_end(void);
-/* Unregisters every script class still registered; takes the lock. */
+/* Unregisters every script class still registered and lets go of the classes of run-time types;
+ * takes the lock. */
 void QPY_script_classes_release(void);
 /* True between start and end. */
 bool QPY_interpreter_running(void);
@@ -41,6 +42,9 @@ void QPY_object_release(void *object);
 void qpy_text_compiled_free(Text *text);
 /* The value of a scripted driver's expression; 0 on any failure. */
 float QPY_driver_expression_eval(ChannelDriver *driver);
+/* 1 when text is a script the Script constraint can run. Script constraints run no script in
+ * this system (their evaluation hooks are empty), so no text qualifies. */
+int QPY_text_is_script_constraint(Text *text);
 
 /* The program's build texts (unquoted) and its path, for qpy.app; keep them alive. */
 void QPY_app_build_info_set(const char *date, const char *time, const char *revision,

@@ -6,11 +6,11 @@
 #include "qpy_intern.h"
 
 #include "RNA_access.h"
+#include "RNA_anim_services.h"
 
 #include "QKE_action.h"
 #include "QKE_animsys.h"
 #include "QKE_fcurve.h"
-#include "QKE_global.h"
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
@@ -69,40 +69,6 @@ static FCurve *qpy_fcurve_new(const char *path, int index, short flag)
   return fcu;
 }
 
-/* Inserts or moves the key at frame; the key's index. */
-static int qpy_fcurve_key_insert(FCurve *fcu, float frame, float value)
-{
-  BezTriple key = {};
-  key.vec[0][0] = frame - 1.0f;
-  key.vec[1][0] = frame;
-  key.vec[2][0] = frame + 1.0f;
-  key.vec[0][1] = key.vec[1][1] = key.vec[2][1] = value;
-  key.f1 = key.f2 = key.f3 = 1;
-  key.h1 = key.h2 = (unsigned char)QKE_userdef.keyhandles_new;
-  key.ipo = QKE_userdef.ipo_new;
-  int replace = 0;
-  const int at = fcu->bezt ? binarysearch_bezt_index(fcu->bezt, frame, fcu->totvert, &replace) : 0;
-  if (fcu->bezt && replace) {
-    const float delta = value - fcu->bezt[at].vec[1][1];
-    for (int i = 0; i < 3; i++) {
-      fcu->bezt[at].vec[i][1] += delta;
-    }
-  } else {
-    BezTriple *keys = static_cast<BezTriple *>(
-        MEM_alloc_block(sizeof(BezTriple) * size_t(fcu->totvert + 1), "beztriple"));
-    if (fcu->bezt) {
-      std::memcpy(keys, fcu->bezt, sizeof(BezTriple) * size_t(at));
-      std::memcpy(keys + at + 1, fcu->bezt + at, sizeof(BezTriple) * size_t(fcu->totvert - at));
-      MEM_free_block(fcu->bezt);
-    }
-    keys[at] = key;
-    fcu->bezt = keys;
-    fcu->totvert++;
-  }
-  QKE_fcurve_recalc_handles(fcu);
-  return at;
-}
-
 static int qpy_keyframe_insert_path(ID *id, const char *group, const char *path, int index,
                                     float frame, int /*flags*/)
 {
@@ -150,8 +116,9 @@ static int qpy_keyframe_insert_path(ID *id, const char *group, const char *path,
         QVI_list_push_back(&act->curves, fcu);
       }
     }
-    qpy_fcurve_key_insert(fcu, frame, qpy_anim_value(&ptr, prop, i));
-    done++;
+    if (RNA_fcurve_point_insert(fcu, frame, qpy_anim_value(&ptr, prop, i), 0) >= 0) {
+      done++;
+    }
   }
   return done > 0;
 }

@@ -616,5 +616,6 @@ void QPY_script_classes_release(void)
   }
   PyGILState_STATE lock = PyGILState_Ensure();
   qpy_script_classes_release_all();
+  qpy_struct_runtime_classes_unlink();
   PyGILState_Release(lock);
 }

@@ -63,6 +63,11 @@ static void qpy_driver_expression_failed(ChannelDriver *driver)
   PyErr_Clear();
 }
 
+int QPY_text_is_script_constraint(Text * /*text*/)
+{
+  return 0;
+}
+
 float QPY_driver_expression_eval(ChannelDriver *driver)
 {
   if (!driver || !driver->expression[0]) {

@@ -3,6 +3,7 @@
 #include "qpy_intern.h"
 
 #include "HOOK_registry.h"
+#include "QKE_constraint.h"
 #include "QKE_context.h"
 #include "QKE_fcurve.h"
 #include "QKE_idtype.h"
@@ -36,6 +37,12 @@ void QPY_hooks_install(void)
   HOOK_SET(CTX_hooks, script_member_get, QPY_context_member_get);
   HOOK_SET(QKE_text_hooks, compiled_free, qpy_text_compiled_free);
   HOOK_SET(QKE_anim_script_hooks, pydriver_eval, QPY_driver_expression_eval);
+  /* Script constraints run no script in this system: their target and evaluation calls leave
+   * the target matrix and the owner as the constraint stack computed them. */
+  HOOK_SET(QKE_constraint_hooks, script_target_matrix,
+           [](bPythonConstraint *, bConstraintTarget *) {});
+  HOOK_SET(QKE_constraint_hooks, script_evaluate,
+           [](bPythonConstraint *, bConstraintOb *, ListBase *) {});
   HOOK_SET(QKE_anim_script_hooks, object_release, QPY_object_release);
   HOOK_SET(QKE_id_hooks, id_freed, qpy_owner_links_mark_freed);
   qpy_anim_keys_install();

@@ -72,6 +72,9 @@ void pyrna_class_bind_struct(PyObject *cls, StructRNA *type);
 void pyrna_struct_repoint(PyObject *wrapper, PointerRNA *ptr);
 void qpy_struct_classes_create_all(void);
 void qpy_struct_classes_unlink_all(void);
+/* Lets go of the classes of the run-time types (operator properties), which their owners free
+ * before the interpreter ends. */
+void qpy_struct_runtime_classes_unlink(void);
 int qpy_struct_type_ready(void);
 
 /* Value conversion. */

@@ -204,8 +204,8 @@ PyObject *ops_get_rna(PyObject *, PyObject *value)
   return wrapper;
 }
 
-/* The macro's identifier: its class's bl_idname until classes register through the type
- * registration of script classes. */
+/* The macro is the operator type of the class's struct type: an unregistered class reaches
+ * only the base type, which names no operator type. */
 PyObject *ops_macro_define(PyObject *, PyObject *args)
 {
   PyObject *macro_class;
@@ -217,22 +217,22 @@ PyObject *ops_macro_define(PyObject *, PyObject *args)
     PyErr_Format(PyExc_ValueError, "Macro Define: '%s' is not a valid operator id", idname);
     return nullptr;
   }
-  PyObject *name = PyObject_GetAttrString(macro_class, "bl_idname");
-  const char *macro_id = name && PyUnicode_Check(name) ? PyUnicode_AsUTF8(name) : nullptr;
-  if (!macro_id) {
-    Py_XDECREF(name);
-    PyErr_Clear();
-    PyErr_SetString(PyExc_TypeError, "Macro Define: expected a macro class with a bl_idname");
+  StructRNA *type = PyType_Check(macro_class)
+                        ? pyrna_class_struct_type(macro_class, true, "Macro Define:")
+                        : nullptr;
+  if (!type) {
+    if (!PyErr_Occurred()) {
+      PyErr_SetString(PyExc_TypeError, "Macro Define: expected a macro class");
+    }
     return nullptr;
   }
+  const char *macro_id = RNA_struct_identifier_get(type);
   wmOperatorType *macro = WM_operatortype_lookup_silent(macro_id);
   if (!macro) {
     PyErr_Format(PyExc_ValueError,
                  "Macro Define: '%s' is not a valid macro or hasn't been registered yet", macro_id);
-    Py_DECREF(name);
     return nullptr;
   }
-  Py_DECREF(name);
   wmOperatorTypeMacro *step = WM_macro_step_add(macro, idname);
   PointerRNA ptr;
   RNA_pointer_make(nullptr, RNA_struct_find("OperatorTypeMacro"), step, &ptr);

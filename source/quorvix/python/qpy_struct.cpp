@@ -215,13 +215,25 @@ void qpy_struct_classes_create_all(void)
   });
 }
 
+static void qpy_struct_class_unlink(StructRNA *type)
+{
+  PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(type));
+  if (cls) {
+    RNA_struct_py_type_set(type, nullptr);
+    Py_DECREF(cls);
+  }
+}
+
 void qpy_struct_classes_unlink_all(void)
 {
+  qpy_structs_foreach(qpy_struct_class_unlink);
+}
+
+void qpy_struct_runtime_classes_unlink(void)
+{
   qpy_structs_foreach([](StructRNA *type) {
-    PyObject *cls = static_cast<PyObject *>(RNA_struct_py_type_get(type));
-    if (cls) {
-      RNA_struct_py_type_set(type, nullptr);
-      Py_DECREF(cls);
+    if (type->flag & SF_RUNTIME) {
+      qpy_struct_class_unlink(type);
     }
   });
 }

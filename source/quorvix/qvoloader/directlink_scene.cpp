@@ -15,6 +15,7 @@
 
 #include "QKE_scene.h"
 #include "QKE_seq_iter.h"
+#include "QKE_sound.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -583,9 +584,7 @@ void qvo_restore_scene(FileData *fd, Main * /*main*/, ID *id)
 
   /* Run-time state (graph, edit object, statistics, audio) comes back empty. */
   sce->dagisvalid = 0;
-  if (QKE_scene_hooks.sound_create_scene) {
-    QKE_scene_hooks.sound_create_scene(sce);
-  }
+  QKE_sound_create_scene(sce);
   sce->id.us = 1;
 
   /* Library linking. */

@@ -51,8 +51,6 @@ void qvo_object_install_releases(void)
   /* The owners below the loader install these same functions at their start-up, so either
    * order leaves the slot as it is. */
   HOOK_SET(QKE_object_hooks, modifier_destroy, QKE_modifier_destroy);
-  QKE_property_hooks_init();
-  QKE_logic_hooks_init();
   /* No kernel above the loader makes these records yet. */
   HOOK_SET(QKE_object_hooks, softbody_free, qvo_release_softbody);
   HOOK_SET(QKE_object_hooks, vgroup_list_free, QVI_list_free_links);

@@ -40,6 +40,8 @@ void render_db_build_for_bake(RenderSession *re, Main *main, Scene *scene, unsig
  * other selected objects show along its normals) into their UV images; the number of faces
  * baked. update_flag (or null) is set to 1 after every face. */
 int RE_bake_shade_all_selected(RenderSession *re, int type, Object *actob, short *update_flag);
+/* Frees the database the bake build made. */
+void render_db_free(RenderSession *re);
 /* The image most recently started by the last bake. */
 Image *RE_bake_last_image(void);
 

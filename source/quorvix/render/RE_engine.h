@@ -3,7 +3,7 @@
  * Main thread (the thread driving the render). */
 #pragma once
 
-#include "listbase_types.h"
+#include "QKE_render_engine.h"
 
 struct RenderEngine;
 struct RenderResult;
@@ -12,32 +12,10 @@ struct Main;
 struct Scene;
 struct bNodeTree;
 
-/* RenderEngineInfo.flag */
-#define RE_INTERNAL 0x1
-#define RE_GAME 0x2
-#define RE_DO_PREVIEW 0x4
-#define RE_DO_POSTPROCESS 0x8
-
-struct RenderEngineInfo {
-  RenderEngineInfo *next, *prev;
-  char qv_idname[64];
-  char qv_label[64];
-  int flag;
-  int pad;
-  void (*render)(RenderEngine *engine, Scene *scene);
-  void *script_data; /* the script class, set by the registration */
-  void *script_call; /* its call hook */
-};
-
-struct RenderEngine {
-  RenderEngineInfo *type;
-  RenderSession *session;
-  ListBase results; /* RenderResult begun and not yet ended */
-};
-
 /* The registered kinds; "QUORVIX_RENDER" and "QUORVIX_GAME" are built in (without callback). */
 ListBase *RE_engine_infos(void);
-/* Frees the kinds registered besides the built-in ones. */
+/* Unlinks and frees the kinds registered besides the built-in ones, with their script classes
+ * and struct types. */
 void RE_engine_infos_free(void);
 
 RenderResult *RE_engine_begin_result(RenderEngine *engine, int x, int y, int w, int h);

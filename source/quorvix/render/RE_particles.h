@@ -89,6 +89,10 @@ struct RE_ParticleHooks {
   void (*lattice_finish)(Object *lattice);
   void (*billboard_make)(const ParticleBillboardInput *bb, float centre[3], float xvec[3],
                          float yvec[3], float normal[3]);
+  /* Switching a particle system to its render settings and back. */
+  void (*particlesystem_render_begin)(Object *ob, ParticleSystem *psys, float viewmat[4][4],
+                                      float winmat[4][4], int winx, int winy, int timeoffset);
+  void (*particlesystem_render_end)(Object *ob, ParticleSystem *psys);
 };
 
 extern RE_ParticleHooks RE_particle_hooks;

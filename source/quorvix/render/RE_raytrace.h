@@ -135,6 +135,3 @@ int ray_box_test(const RayQuery *query, const float box[6]);
 int ray_face_intersect(RayQuery *query, const TraceFace *face, RayAccelObject *handle);
 /* Whether the line from start along dir crosses face inside its edges: 0, or the triangle 1/2. */
 int ray_face_line_test(const RenderFace *face, const float start[3], const float dir[3]);
-
-/* Fills the ray tracer's slots of the render pipeline. Call once at start-up. */
-void RE_raytrace_install(void);

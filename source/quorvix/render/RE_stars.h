@@ -10,4 +10,3 @@ struct Scene;
 unsigned int star_cell_seed(int x, int y, int z);
 void render_stars_make(RenderSession *re, Scene *scene, void (*start)(void),
                        void (*point)(const float co[4]), void (*end)(void));
-void star_field_install(void);

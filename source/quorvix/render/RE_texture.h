@@ -2,8 +2,8 @@
  * blend operations of texture slots, and the entry points other subsystems sample textures with.
  *
  * Every call may run on any render thread at once: textures are read only, results belong to the
- * caller. The texture types live in subsystems of their own and reach the dispatcher through
- * RE_texture_hooks; a null slot gives nothing for its types (flags 0, intensity as left). */
+ * caller. Texture node trees belong to the node library and reach the dispatcher
+ * through RE_texture_hooks; while that is empty they give nothing (flags 0). */
 #pragma once
 
 struct ImageUser;
@@ -30,35 +30,15 @@ struct TextureSampleResult {
 #define RE_TEX_INTENSITY_G 0.45f
 #define RE_TEX_INTENSITY_B 0.2f
 
-/* The evaluators of the texture types, the texture node trees and the image mapping. */
+/* The texture node trees of the node library. */
 struct RE_TextureHooks {
-  /* CLOUDS .. NOISE, MUSGRAVE, VORONOI, DISTORTED_NOISE; coordinates already divided by the
-   * noise size where the type asks for it. */
-  int (*procedural_evaluate)(const Tex *tex, const float co[3], TextureSampleResult *res);
-  /* IMAGE: filtered lookup with valid derivatives, plain lookup otherwise. */
-  int (*image_evaluate)(const Tex *tex, const float co[3], const float dx[3], const float dy[3],
-                        int use_derivatives, TextureSampleResult *res, short thread);
-  int (*envmap_evaluate)(const Tex *tex, const float co[3], const float dx[3], const float dy[3],
-                         int use_derivatives, TextureSampleResult *res, short thread);
-  int (*voxel_evaluate)(const Tex *tex, const float co[3], TextureSampleResult *res);
-  int (*point_density_evaluate)(const Tex *tex, const float co[3], TextureSampleResult *res);
-  /* The 2-D image mapping of co, dx and dy in place, for slot and the face and face normal of
-   * shi (null: none). */
-  void (*image_mapping_2d)(const MTex *slot, const ShadingPoint *shi, float co[3], float dx[3],
-                           float dy[3]);
   /* Executes tex's node tree; 3 when a normal was asked for, else 1. */
   int (*node_tree_evaluate)(Tex *tex, const float co[3], const float dx[3], const float dy[3],
                             int use_derivatives, TextureSampleResult *res, short thread,
                             short which_output, int cfra, int preview, ShadingPoint *shi,
                             const MTex *slot);
-  /* 1 when the image buffer of tex (for its image user) exists without float pixels. */
-  int (*image_has_byte_buffer)(const Tex *tex);
-  /* 1 with the size of the image buffer of tex (for its image user) when it has one. */
-  int (*image_buffer_size)(const Tex *tex, int *width, int *height);
   void (*node_tree_begin)(Tex *tex);
   void (*node_tree_end)(Tex *tex);
-  /* NOISE: new noise on every call from the generator of the calling render thread. */
-  int (*noise_evaluate)(const Tex *tex, TextureSampleResult *res, short thread);
 };
 
 extern RE_TextureHooks RE_texture_hooks;

@@ -56,3 +56,18 @@ struct RNA_AnimCurveHooks {
 };
 
 extern RNA_AnimCurveHooks RNA_anim_curve_hooks;
+
+struct FCurve;
+
+/* Key insertion into one curve, for the curve definitions and the scripting layer's keys. */
+enum {
+  RNA_INSERTKEY_NEEDED = 0x1,
+  RNA_INSERTKEY_FAST = 0x4,
+  RNA_INSERTKEY_REPLACE = 0x10,
+};
+/* A key at frame with handles one frame either side, handle types and interpolation from the
+ * preferences, inserted in frame order or moving the key already at that frame to value;
+ * handles recalculated unless fast; with three or more keys (and not replace-only) it takes
+ * the previous key's interpolation (the next one's when first). The key's index, or -1 when
+ * nothing was inserted or moved (replace-only at an empty frame, or a sampled curve). */
+int RNA_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);

@@ -48,6 +48,7 @@ void RNA_def_property_remove_flag(PropertyRNA *prop, int flag);
 void RNA_def_property_ui_text_set(PropertyRNA *prop, const char *name, const char *description);
 void RNA_def_property_ui_icon(PropertyRNA *prop, int icon);
 void RNA_def_property_array(PropertyRNA *prop, int length);
+void RNA_def_property_multi_array(PropertyRNA *prop, int dimension, const int length[]);
 void RNA_def_property_ui_range(PropertyRNA *prop, double min, double max, double step,
                                int precision);
 void RNA_def_property_range(PropertyRNA *prop, double min, double max);

@@ -125,6 +125,9 @@ struct RNA_ServiceHooks {
   /* Window manager: the operator's input properties (its type's property struct over its
    * group); an empty pointer when there are none. */
   PointerRNA (*operator_properties)(void *op);
+  /* Object editing: re-checks the targets of ob's constraints and of its pose channels',
+   * disabling the unusable ones. */
+  void (*object_constraints_validate)(Object *ob);
 };
 
 extern RNA_ServiceHooks RNA_service_hooks;

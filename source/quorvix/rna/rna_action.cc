@@ -183,7 +183,7 @@ static void rna_Action_groups_remove(bAction *act, ReportList *reports, void *da
   MEM_free_block(agrp);
 }
 
-static void *rna_Action_pose_markers_new(bAction *act, const char *name)
+static TimeMarker *rna_Action_pose_markers_new(bAction *act, const char *name)
 {
   TimeMarker *marker = MEM_calloc_struct<TimeMarker>("TimeMarker");
   marker->frame = 1;
@@ -193,9 +193,8 @@ static void *rna_Action_pose_markers_new(bAction *act, const char *name)
   return marker;
 }
 
-static void rna_Action_pose_markers_remove(bAction *act, ReportList *reports, void *data)
+static void rna_Action_pose_markers_remove(bAction *act, ReportList *reports, TimeMarker *marker)
 {
-  TimeMarker *marker = static_cast<TimeMarker *>(data);
   if (QVI_list_index_of(&act->markers, marker) < 0) {
     QKE_report_list_add_formatted(reports, RPT_ERROR,
                                   "TimelineMarker '%s' not found in action '%s'", marker->name,

@@ -5,17 +5,20 @@
 
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 
 #ifdef RNA_RUNTIME
 
+#include "RNA_armature_services.h"
 #include "notifier_codes.h"
 #include "rna_services.h"
 
-#include "MEM_guardedalloc.h"
 #include "QKE_depsgraph.h"
 #include "QKE_editbone.h"
-#include "QKE_idprop.h"
+#include "QKE_id.h"
 #include "QKE_report.h"
+#include "QVI_math_vector.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
@@ -182,6 +185,26 @@ static PointerRNA rna_Armature_edit_bones_get(CollectionIterator *iter)
   return rna_pointer_derive_child(&iter->parent, &RNA_EditBone, rna_iterator_listbase_get(iter));
 }
 
+/* Bones, edit bones and pose channels share one rename, across every object of the armature. */
+static void rna_bone_rename(PointerRNA *ptr, char *name, size_t size, const char *value)
+{
+  ID *owner = ptr->owner_id;
+  if (owner && QKE_id_code(owner) == ID_AR && RNA_armature_edit_hooks.bone_rename) {
+    char old_name[32], new_name[32];
+    QVI_str_copy_bounded(old_name, name, sizeof(old_name));
+    QVI_str_copy_bounded(new_name, value, sizeof(new_name));
+    RNA_armature_edit_hooks.bone_rename(reinterpret_cast<bArmature *>(owner), old_name, new_name);
+    return;
+  }
+  QVI_str_copy_bounded(name, value, size);
+}
+
+static void rna_Bone_name_set(PointerRNA *ptr, const char *value)
+{
+  Bone *bone = static_cast<Bone *>(ptr->data);
+  rna_bone_rename(ptr, bone->name, sizeof(bone->name), value);
+}
+
 static char *rna_Bone_path(PointerRNA *ptr)
 {
   char buf[64];
@@ -236,43 +259,6 @@ static void rna_Armature_active_edit_bone_set(PointerRNA *ptr, PointerRNA value)
   }
 }
 
-static bool rna_edit_bone_name_taken(const ListBase *edbo, const EditBone *self, const char *name)
-{
-  for (const EditBone *e = static_cast<EditBone *>(edbo->first); e; e = e->next) {
-    if (e != self && strcmp(e->name, name) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-/* A taken name loses a numbered suffix ("Arm.L.003" -> "Arm.L"; side markers stay) and takes
- * the first free ".%03d". */
-static void rna_edit_bone_unique_name(const ListBase *edbo, EditBone *ebone)
-{
-  if (!ebone->name[0]) {
-    QVI_str_copy_bounded(ebone->name, "Bone", sizeof(ebone->name));
-  }
-  if (!rna_edit_bone_name_taken(edbo, ebone, ebone->name)) {
-    return;
-  }
-  char base[32];
-  QVI_str_copy_bounded(base, ebone->name, sizeof(base));
-  const size_t len = strlen(base);
-  char *dot = strrchr(base, '.');
-  if (dot && len > 0 && base[len - 1] >= '0' && base[len - 1] <= '9') {
-    *dot = '\0';
-  }
-  for (int n = 1; n <= 999; n++) {
-    char candidate[32];
-    snprintf(candidate, sizeof(candidate), "%.27s.%03d", base, n);
-    if (!rna_edit_bone_name_taken(edbo, ebone, candidate)) {
-      QVI_str_copy_bounded(ebone->name, candidate, sizeof(ebone->name));
-      return;
-    }
-  }
-}
-
 static void *rna_Armature_edit_bone_new(bArmature *arm, ReportList *reports, const char *name)
 {
   if (!arm->edbo) {
@@ -281,20 +267,9 @@ static void *rna_Armature_edit_bone_new(bArmature *arm, ReportList *reports, con
                                   arm->id.name + 2);
     return nullptr;
   }
-  EditBone *ebone = MEM_calloc_struct<EditBone>("eBone");
-  QVI_str_copy_bounded(ebone->name, name ? name : "", sizeof(ebone->name));
-  QVI_list_push_back(arm->edbo, ebone);
-  rna_edit_bone_unique_name(arm->edbo, ebone);
-  ebone->flag = 0x4;
-  ebone->dist = 0.25f;
-  ebone->weight = 1.0f;
-  ebone->xwidth = ebone->zwidth = 0.1f;
-  ebone->ease1 = ebone->ease2 = 1.0f;
-  ebone->rad_head = 0.1f;
-  ebone->rad_tail = 0.05f;
-  ebone->segments = 1;
-  ebone->layer = arm->layer;
-  return ebone;
+  return RNA_armature_edit_hooks.editbone_add
+             ? RNA_armature_edit_hooks.editbone_add(arm, name ? name : "")
+             : nullptr;
 }
 
 static void rna_Armature_edit_bone_remove(bArmature *arm, ReportList *reports, void *data)
@@ -306,26 +281,13 @@ static void rna_Armature_edit_bone_remove(bArmature *arm, ReportList *reports, v
                                   arm->id.name + 2);
     return;
   }
-  if (!ebone || QVI_list_index_of(arm->edbo, ebone) < 0) {
-    return;
+  if (ebone && QVI_list_index_of(arm->edbo, ebone) >= 0 &&
+      RNA_armature_edit_hooks.editbone_remove) {
+    RNA_armature_edit_hooks.editbone_remove(arm, ebone);
   }
-  for (EditBone *child = static_cast<EditBone *>(arm->edbo->first); child; child = child->next) {
-    if (child->parent == ebone) {
-      child->parent = ebone->parent;
-      child->flag &= ~0x10;
-    }
-  }
-  if (arm->act_edbone == ebone) {
-    arm->act_edbone = nullptr;
-  }
-  if (ebone->prop) {
-    IDP_free_property(ebone->prop);
-  }
-  QVI_list_unlink(arm->edbo, ebone);
-  MEM_free_block(ebone);
 }
 
-/* Edit bones are no schema record: their few fields are reached by hand. */
+/* Edit bones are no schema record: their fields are reached by hand. */
 static void rna_EditBone_name_get(PointerRNA *ptr, char *value)
 {
   strcpy(value, static_cast<EditBone *>(ptr->data)->name);
@@ -339,47 +301,215 @@ static int rna_EditBone_name_length(PointerRNA *ptr)
 static void rna_EditBone_name_set(PointerRNA *ptr, const char *value)
 {
   EditBone *ebone = static_cast<EditBone *>(ptr->data);
-  QVI_str_copy_bounded(ebone->name, value, sizeof(ebone->name));
+  rna_bone_rename(ptr, ebone->name, sizeof(ebone->name), value);
 }
 
 #define RNA_EDITBONE_VECTOR(name)                                                              \
   static void rna_EditBone_##name##_get(PointerRNA *ptr, float *values)                        \
   {                                                                                            \
-    const EditBone *ebone = static_cast<EditBone *>(ptr->data);                                \
-    values[0] = ebone->name[0];                                                                \
-    values[1] = ebone->name[1];                                                                \
-    values[2] = ebone->name[2];                                                                \
+    QVI_v3_copy(values, static_cast<EditBone *>(ptr->data)->name);                             \
   }                                                                                            \
   static void rna_EditBone_##name##_set(PointerRNA *ptr, const float *values)                  \
   {                                                                                            \
-    EditBone *ebone = static_cast<EditBone *>(ptr->data);                                      \
-    ebone->name[0] = values[0];                                                                \
-    ebone->name[1] = values[1];                                                                \
-    ebone->name[2] = values[2];                                                                \
+    QVI_v3_copy(static_cast<EditBone *>(ptr->data)->name, values);                             \
   }
 
 RNA_EDITBONE_VECTOR(head)
 RNA_EDITBONE_VECTOR(tail)
 
-static float rna_EditBone_roll_get(PointerRNA *ptr)
+#define RNA_EDITBONE_FLOAT(name, field, lo, hi)                                                \
+  static float rna_EditBone_##name##_get(PointerRNA *ptr)                                      \
+  {                                                                                            \
+    return static_cast<EditBone *>(ptr->data)->field;                                          \
+  }                                                                                            \
+  static void rna_EditBone_##name##_set(PointerRNA *ptr, float value)                          \
+  {                                                                                            \
+    static_cast<EditBone *>(ptr->data)->field =                                                \
+        value < float(lo) ? float(lo) : (value > float(hi) ? float(hi) : value);               \
+  }
+
+RNA_EDITBONE_FLOAT(roll, roll, -FLT_MAX, FLT_MAX)
+RNA_EDITBONE_FLOAT(bbone_in, ease1, 0, 2)
+RNA_EDITBONE_FLOAT(bbone_out, ease2, 0, 2)
+RNA_EDITBONE_FLOAT(envelope_distance, dist, 0, 1000)
+RNA_EDITBONE_FLOAT(envelope_weight, weight, 0, 1000)
+RNA_EDITBONE_FLOAT(head_radius, rad_head, -FLT_MAX, FLT_MAX)
+RNA_EDITBONE_FLOAT(tail_radius, rad_tail, -FLT_MAX, FLT_MAX)
+
+static int rna_EditBone_bbone_segments_get(PointerRNA *ptr)
 {
-  return static_cast<EditBone *>(ptr->data)->roll;
+  return static_cast<EditBone *>(ptr->data)->segments;
 }
 
-static void rna_EditBone_roll_set(PointerRNA *ptr, float value)
+static void rna_EditBone_bbone_segments_set(PointerRNA *ptr, int value)
 {
-  static_cast<EditBone *>(ptr->data)->roll = value;
+  static_cast<EditBone *>(ptr->data)->segments = short(value < 1 ? 1 : (value > 32 ? 32 : value));
 }
 
-static int rna_EditBone_selected_get(PointerRNA *ptr)
+/* negated: true while the bit is clear. */
+#define RNA_EDITBONE_FLAG(name, bit, negated)                                                  \
+  static int rna_EditBone_##name##_get(PointerRNA *ptr)                                        \
+  {                                                                                            \
+    return ((static_cast<EditBone *>(ptr->data)->flag & (bit)) != 0) != (negated) ? 1 : 0;     \
+  }                                                                                            \
+  static void rna_EditBone_##name##_set(PointerRNA *ptr, int value)                            \
+  {                                                                                            \
+    EditBone *ebone = static_cast<EditBone *>(ptr->data);                                      \
+    const bool on = (value != 0) != (negated);                                                 \
+    ebone->flag = on ? (ebone->flag | (bit)) : (ebone->flag & ~(bit));                         \
+  }
+
+RNA_EDITBONE_FLAG(selected, 0x1, false)
+RNA_EDITBONE_FLAG(selected_head, 0x2, false)
+RNA_EDITBONE_FLAG(selected_tail, 0x4, false)
+RNA_EDITBONE_FLAG(hidden, 0x400, false)
+RNA_EDITBONE_FLAG(locked, 0x80000, false)
+RNA_EDITBONE_FLAG(hinge, 0x200, true)
+RNA_EDITBONE_FLAG(multiply_vertexgroup_with_envelope, 0x800, false)
+RNA_EDITBONE_FLAG(deform, 0x1000, true)
+RNA_EDITBONE_FLAG(inherit_scale, 0x8000, true)
+RNA_EDITBONE_FLAG(draw_wire, 0x20000, false)
+RNA_EDITBONE_FLAG(cyclic_offset, 0x40000, true)
+RNA_EDITBONE_FLAG(restrict_select, 0x200000, false)
+RNA_EDITBONE_FLAG(local_location, 0x400000, true)
+
+static void rna_EditBone_layer_get(PointerRNA *ptr, int *values)
 {
-  return static_cast<EditBone *>(ptr->data)->flag & 0x1 ? 1 : 0;
+  rna_layer_mask_get(static_cast<EditBone *>(ptr->data)->layer, values);
 }
 
-static void rna_EditBone_selected_set(PointerRNA *ptr, int value)
+static void rna_EditBone_layer_set(PointerRNA *ptr, const int *values)
+{
+  rna_layer_mask_set(&static_cast<EditBone *>(ptr->data)->layer, values, true);
+}
+
+/* A connected bone's head sits on its parent's tail, whose selection follows the head's. */
+static void rna_edit_bone_connect_rules(EditBone *ebone)
+{
+  EditBone *parent = ebone->parent;
+  if (!parent) {
+    return;
+  }
+  if (ebone->flag & 0x10) {
+    QVI_v3_copy(ebone->head, parent->tail);
+    if (ebone->flag & 0x2) {
+      parent->flag |= 0x4;
+    }
+  }
+  else if (!(parent->flag & 0x2)) {
+    parent->flag &= ~0x4;
+  }
+}
+
+static int rna_EditBone_connected_get(PointerRNA *ptr)
+{
+  return static_cast<EditBone *>(ptr->data)->flag & 0x10 ? 1 : 0;
+}
+
+static void rna_EditBone_connected_set(PointerRNA *ptr, int value)
 {
   EditBone *ebone = static_cast<EditBone *>(ptr->data);
-  ebone->flag = value ? (ebone->flag | 0x1) : (ebone->flag & ~0x1);
+  ebone->flag = value ? (ebone->flag | 0x10) : (ebone->flag & ~0x10);
+  rna_edit_bone_connect_rules(ebone);
+}
+
+static PointerRNA rna_EditBone_parent_get(PointerRNA *ptr)
+{
+  return rna_pointer_derive_child(ptr, &RNA_EditBone, static_cast<EditBone *>(ptr->data)->parent);
+}
+
+static void rna_EditBone_parent_set(PointerRNA *ptr, PointerRNA value)
+{
+  EditBone *ebone = static_cast<EditBone *>(ptr->data);
+  EditBone *parent = static_cast<EditBone *>(value.data);
+  if (!parent) {
+    if (ebone->parent && !(ebone->parent->flag & 0x2)) {
+      ebone->parent->flag &= ~0x4;
+    }
+    ebone->parent = nullptr;
+    ebone->flag &= ~0x10;
+    return;
+  }
+  const bArmature *arm = reinterpret_cast<bArmature *>(ptr->owner_id);
+  if (!arm || value.owner_id != ptr->owner_id || !arm->edbo ||
+      QVI_list_index_of(arm->edbo, parent) < 0) {
+    return;
+  }
+  /* No cycles: the new parent may not be the bone or hang below it. */
+  for (const EditBone *walk = parent; walk; walk = walk->parent) {
+    if (walk == ebone) {
+      return;
+    }
+  }
+  ebone->parent = parent;
+  rna_edit_bone_connect_rules(ebone);
+}
+
+/* The rotation of the direction with the roll, with the head as the fourth row. */
+static void rna_EditBone_matrix_get(PointerRNA *ptr, float *values)
+{
+  const EditBone *ebone = static_cast<EditBone *>(ptr->data);
+  float delta[3], rot[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  QVI_v3_sub(delta, ebone->tail, ebone->head);
+  if (RNA_pose_hooks.bone_roll_to_mat3) {
+    RNA_pose_hooks.bone_roll_to_mat3(delta, ebone->roll, rot);
+  }
+  float mat[4][4] = {};
+  for (int i = 0; i < 3; i++) {
+    QVI_v3_copy(mat[i], rot[i]);
+  }
+  QVI_v3_copy(mat[3], ebone->head);
+  mat[3][3] = 1.0f;
+  memcpy(values, mat, sizeof(mat));
+}
+
+static void rna_edit_bone_connect_children(ListBase *edbo, EditBone *ebone)
+{
+  if (ebone->parent && (ebone->flag & 0x10)) {
+    QVI_v3_copy(ebone->parent->tail, ebone->head);
+  }
+  for (EditBone *child = static_cast<EditBone *>(edbo->first); child; child = child->next) {
+    if (child->parent == ebone && (child->flag & 0x10)) {
+      QVI_v3_copy(child->head, ebone->tail);
+    }
+  }
+}
+
+/* Connected neighbours follow; with X mirror the side partner follows mirrored in x. */
+static void rna_EditBone_update_geometry(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+{
+  EditBone *ebone = static_cast<EditBone *>(ptr->data);
+  bArmature *arm = reinterpret_cast<bArmature *>(ptr->owner_id);
+  if (!arm || !arm->edbo) {
+    return;
+  }
+  rna_edit_bone_connect_children(arm->edbo, ebone);
+  if ((arm->flag & 0x100) && RNA_armature_edit_hooks.editbone_mirror) {
+    if (EditBone *mirror = RNA_armature_edit_hooks.editbone_mirror(arm->edbo, ebone)) {
+      mirror->roll = -ebone->roll;
+      mirror->head[0] = -ebone->head[0];
+      mirror->tail[0] = -ebone->tail[0];
+      rna_edit_bone_connect_children(arm->edbo, mirror);
+    }
+  }
+  DAG_tag_id_and_flush(&arm->id, 2);
+  rna_notifier_add_global(0x105b0000u, &arm->id);
+}
+
+static void rna_EditBone_align_roll(void *data, float vector[3])
+{
+  EditBone *ebone = static_cast<EditBone *>(data);
+  if (vector[0] == 0.0f && vector[1] == 0.0f && vector[2] == 0.0f) {
+    return;
+  }
+  float unit[3] = {0.0f, 0.0f, 0.0f};
+  const float length_sq = QVI_v3_dot(vector, vector);
+  if (length_sq > 1.0e-35f) {
+    QVI_v3_scale(unit, vector, 1.0f / std::sqrt(length_sq));
+  }
+  if (RNA_armature_edit_hooks.editbone_roll_to_vector) {
+    ebone->roll = RNA_armature_edit_hooks.editbone_roll_to_vector(ebone, unit);
+  }
 }
 
 #else
@@ -407,9 +537,23 @@ static void rna_def_bone(QuorvixRNA *root)
 
   PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "name");
+  RNA_def_property_string_funcs(prop, nullptr, nullptr, "rna_Bone_name_set");
   RNA_def_property_ui_text_set(prop, "Name", "");
   RNA_def_property_update(prop, 0, rna_redraw);
   RNA_def_struct_name_property(srna, prop);
+
+  const struct {
+    const char *identifier, *field, *ui_name;
+    int length;
+  } matrices[] = {{"matrix", "bone_mat", "Bone Matrix", 9},
+                  {"matrix_local", "arm_mat", "Bone Armature-Relative Matrix", 16}};
+  for (const auto &m : matrices) {
+    prop = RNA_def_property(srna, m.identifier, PROP_FLOAT, PROP_MATRIX);
+    RNA_def_property_float_sdna(prop, nullptr, m.field);
+    RNA_def_property_array(prop, m.length);
+    RNA_def_property_add_flag(prop, PF_RAW_ITEM);
+    RNA_def_property_ui_text_set(prop, m.ui_name, "");
+  }
 
   const char *vectors[][3] = {{"head", "head", "Head"},
                               {"tail", "tail", "Tail"},
@@ -494,6 +638,7 @@ static void rna_def_edit_bone(QuorvixRNA *root)
   RNA_def_property_update(prop, 0, rna_redraw);
   RNA_def_struct_name_property(srna, prop);
 
+  static const char *geometry = "rna_EditBone_update_geometry";
   const char *vectors[][4] = {{"head", "rna_EditBone_head_get", "rna_EditBone_head_set", "Head"},
                               {"tail", "rna_EditBone_tail_get", "rna_EditBone_tail_set", "Tail"}};
   for (const auto &v : vectors) {
@@ -502,17 +647,92 @@ static void rna_def_edit_bone(QuorvixRNA *root)
     RNA_def_property_float_funcs(prop, v[1], v[2], nullptr);
     RNA_def_property_ui_range(prop, -10000, 10000, 10, 3);
     RNA_def_property_ui_text_set(prop, v[3], "");
-    RNA_def_property_update(prop, 0, rna_data);
+    RNA_def_property_update(prop, 0, geometry);
   }
-  prop = RNA_def_property(srna, "roll", PROP_FLOAT, PROP_NONE);
-  RNA_def_property_float_funcs(prop, "rna_EditBone_roll_get", "rna_EditBone_roll_set", nullptr);
-  RNA_def_property_ui_text_set(prop, "Roll", "Bone rotation around head-tail axis");
+
+  const struct {
+    const char *identifier, *ui_name;
+    float min, max;
+    const char *update;
+  } floats[] = {
+      {"roll", "Roll", -FLT_MAX, FLT_MAX, geometry},
+      {"head_radius", "Envelope Head Radius", -FLT_MAX, FLT_MAX, geometry},
+      {"tail_radius", "Envelope Tail Radius", -FLT_MAX, FLT_MAX, geometry},
+      {"bbone_in", "B-Bone Ease In", 0, 2, rna_data},
+      {"bbone_out", "B-Bone Ease Out", 0, 2, rna_data},
+      {"envelope_distance", "Envelope Deform Distance", 0, 1000, rna_data},
+      {"envelope_weight", "Envelope Deform Weight", 0, 1000, rna_data},
+  };
+  static char float_funcs[7][2][64];
+  for (int i = 0; i < 7; i++) {
+    snprintf(float_funcs[i][0], 64, "rna_EditBone_%s_get", floats[i].identifier);
+    snprintf(float_funcs[i][1], 64, "rna_EditBone_%s_set", floats[i].identifier);
+    prop = RNA_def_property(srna, floats[i].identifier, PROP_FLOAT, PROP_NONE);
+    RNA_def_property_float_funcs(prop, float_funcs[i][0], float_funcs[i][1], nullptr);
+    RNA_def_property_range(prop, floats[i].min, floats[i].max);
+    RNA_def_property_ui_range(prop, -10000, 10000, 10, 3);
+    RNA_def_property_ui_text_set(prop, floats[i].ui_name, "");
+    RNA_def_property_update(prop, 0, floats[i].update);
+  }
+
+  prop = RNA_def_property(srna, "bbone_segments", PROP_INT, PROP_NONE);
+  RNA_def_property_int_funcs(prop, "rna_EditBone_bbone_segments_get",
+                             "rna_EditBone_bbone_segments_set", nullptr);
+  RNA_def_property_range(prop, 1, 32);
+  RNA_def_property_ui_text_set(prop, "B-Bone Segments", "");
   RNA_def_property_update(prop, 0, rna_data);
 
-  prop = RNA_def_property(srna, "selected", PROP_BOOLEAN, PROP_NONE);
-  RNA_def_property_boolean_funcs(prop, "rna_EditBone_selected_get", "rna_EditBone_selected_set");
-  RNA_def_property_ui_text_set(prop, "Selected", "");
+  const struct {
+    const char *identifier, *ui_name, *update;
+  } flags[] = {
+      {"connected", "Connected", rna_data},
+      {"cyclic_offset", "Cyclic Offset", rna_data},
+      {"deform", "Deform", rna_data},
+      {"draw_wire", "Draw Wire", rna_redraw},
+      {"hinge", "Inherit Rotation", rna_data},
+      {"inherit_scale", "Inherit Scale", rna_data},
+      {"local_location", "Local Location", rna_data},
+      {"multiply_vertexgroup_with_envelope", "Multiply Vertex Group with Envelope", rna_data},
+      {"hidden", "Hidden", rna_redraw},
+      {"locked", "Locked", rna_redraw},
+      {"restrict_select", "Restrict Select", rna_redraw},
+      {"selected", "Selected", rna_redraw},
+      {"selected_head", "Head Selected", rna_redraw},
+      {"selected_tail", "Tail Selected", rna_redraw},
+  };
+  static char flag_funcs[14][2][72];
+  for (int i = 0; i < 14; i++) {
+    snprintf(flag_funcs[i][0], 72, "rna_EditBone_%s_get", flags[i].identifier);
+    snprintf(flag_funcs[i][1], 72, "rna_EditBone_%s_set", flags[i].identifier);
+    prop = RNA_def_property(srna, flags[i].identifier, PROP_BOOLEAN, PROP_NONE);
+    RNA_def_property_boolean_funcs(prop, flag_funcs[i][0], flag_funcs[i][1]);
+    RNA_def_property_ui_text_set(prop, flags[i].ui_name, "");
+    RNA_def_property_update(prop, 0, flags[i].update);
+  }
+
+  def_layer_array(srna, "layer", "rna_EditBone_layer_get", "rna_EditBone_layer_set", "Layers");
+
+  prop = rna_def_field_pointer(srna, "parent", nullptr, "EditBone", "Parent");
+  RNA_def_property_pointer_funcs(prop, "rna_EditBone_parent_get", "rna_EditBone_parent_set",
+                                 nullptr);
+  RNA_def_property_add_flag(prop, PF_EDITABLE);
   RNA_def_property_update(prop, 0, rna_redraw);
+
+  prop = RNA_def_property(srna, "matrix", PROP_FLOAT, PROP_MATRIX);
+  RNA_def_property_array(prop, 16);
+  RNA_def_property_float_funcs(prop, "rna_EditBone_matrix_get", nullptr, nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Editbone Matrix", "");
+
+  MethodRNA *func = RNA_def_function(srna, "align_roll", "rna_EditBone_align_roll", 0);
+  func->description =
+      "Align the bone to a localspace roll so the Z axis points in the direction of the vector "
+      "given.";
+  PropertyRNA *parm = RNA_def_property(func, "vector", PROP_FLOAT, PROP_NONE);
+  RNA_def_property_array(parm, 3);
+  RNA_def_property_range(parm, -FLT_MAX, FLT_MAX);
+  RNA_def_property_ui_text_set(parm, "Vector", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
 }
 
 static void rna_def_armature_collections(QuorvixRNA *root)

@@ -11,6 +11,7 @@
 
 #ifdef RNA_RUNTIME
 
+#include "RNA_armature_services.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -24,6 +25,7 @@
 #include "constraint_types.h"
 #include "object_types.h"
 #include "pose_types.h"
+#include "text_types.h"
 
 #include <cstring>
 
@@ -150,6 +152,12 @@ static void rna_Constraint_name_set(PointerRNA *ptr, const char *value)
 static void rna_Constraint_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   if (Object *ob = rna_constraint_owner(ptr)) {
+    if (ob->pose && RNA_pose_hooks.pose_constraint_flags_refresh) {
+      RNA_pose_hooks.pose_constraint_flags_refresh(ob->pose);
+    }
+    if (RNA_service_hooks.object_constraints_validate) {
+      RNA_service_hooks.object_constraints_validate(ob);
+    }
     DAG_tag_id_and_flush(&ob->id, ob->type == OB_ARMATURE ? 3 : 1);
   }
 }
@@ -435,11 +443,161 @@ CON_FLOAT(Floor_offset, bMinMaxConstraint, offset, 0, 100)
 CON_BIT(Floor_sticky, bMinMaxConstraint, flag, 0x1, false)
 CON_BIT(Floor_use_rotation, bMinMaxConstraint, flag, 0x4, false)
 
-/* The types not yet given their own settings still show the target every record starts with. */
-struct ConstraintLeadTarget {
-  Object *tar;
-};
-CON_OBJECT(Lead_target, ConstraintLeadTarget, tar)
+/* Clamp To. */
+CON_OBJECT(ClampTo_target, bClampToConstraint, tar)
+CON_INT(ClampTo_main_axis, bClampToConstraint, flag, int, INT_MIN, INT_MAX)
+CON_BIT(ClampTo_cyclic, bClampToConstraint, flag2, 0x1, false)
+
+/* Copy Transforms. */
+CON_OBJECT(CopyTransforms_target, bTransLikeConstraint, tar)
+CON_STRING(CopyTransforms_subtarget, bTransLikeConstraint, subtarget)
+
+/* Damped Track. */
+CON_OBJECT(DampedTrack_target, bDampTrackConstraint, tar)
+CON_STRING(DampedTrack_subtarget, bDampTrackConstraint, subtarget)
+CON_INT(DampedTrack_track, bDampTrackConstraint, trackflag, int, INT_MIN, INT_MAX)
+
+/* Limit Distance. */
+CON_OBJECT(LimitDistance_target, bDistLimitConstraint, tar)
+CON_STRING(LimitDistance_subtarget, bDistLimitConstraint, subtarget)
+CON_FLOAT(LimitDistance_distance, bDistLimitConstraint, dist, 0, 100)
+CON_INT(LimitDistance_limit_mode, bDistLimitConstraint, mode, short, SHRT_MIN, SHRT_MAX)
+
+/* Locked Track. */
+CON_OBJECT(LockedTrack_target, bLockTrackConstraint, tar)
+CON_STRING(LockedTrack_subtarget, bLockTrackConstraint, subtarget)
+CON_INT(LockedTrack_track, bLockTrackConstraint, trackflag, int, INT_MIN, INT_MAX)
+CON_INT(LockedTrack_locked, bLockTrackConstraint, lockflag, int, INT_MIN, INT_MAX)
+
+/* Maintain Volume. */
+CON_INT(MaintainVolume_axis, bSameVolumeConstraint, flag, int, INT_MIN, INT_MAX)
+CON_FLOAT(MaintainVolume_volume, bSameVolumeConstraint, volume, 0.001, 100)
+
+/* Script constraint: its text, its own target list and the state the script leaves. */
+static PointerRNA rna_Con_Python_text_get(PointerRNA *ptr)
+{
+  bPythonConstraint *d = rna_con_data<bPythonConstraint>(ptr);
+  PointerRNA result;
+  RNA_pointer_make_for_id(d && d->text ? reinterpret_cast<ID *>(d->text) : nullptr, &result);
+  return result;
+}
+static void rna_Con_Python_text_set(PointerRNA *ptr, PointerRNA value)
+{
+  if (bPythonConstraint *d = rna_con_data<bPythonConstraint>(ptr)) {
+    d->text = static_cast<Text *>(value.data);
+  }
+}
+static void rna_Con_Python_targets_begin(CollectionIterator *iter, PointerRNA *ptr)
+{
+  bPythonConstraint *d = rna_con_data<bPythonConstraint>(ptr);
+  ListBase empty = {nullptr, nullptr};
+  iter->parent = *ptr;
+  rna_iterator_listbase_start(iter, d ? &d->targets : &empty, nullptr);
+  if (iter->valid) {
+    iter->ptr = rna_pointer_derive_child(ptr, &RNA_ConstraintTarget,
+                                         rna_iterator_listbase_get(iter));
+  }
+}
+static void rna_Con_Python_targets_next(CollectionIterator *iter)
+{
+  rna_iterator_listbase_next(iter);
+  if (iter->valid) {
+    iter->ptr = rna_pointer_derive_child(&iter->parent, &RNA_ConstraintTarget,
+                                         rna_iterator_listbase_get(iter));
+  }
+}
+static PointerRNA rna_Con_Python_targets_get(CollectionIterator *iter)
+{
+  return rna_pointer_derive_child(&iter->parent, &RNA_ConstraintTarget,
+                                  rna_iterator_listbase_get(iter));
+}
+CON_INT(Python_number_of_targets, bPythonConstraint, tarnum, int, INT_MIN, INT_MAX)
+CON_BIT(Python_use_targets, bPythonConstraint, flag, 0x1, false)
+CON_BIT(Python_script_error, bPythonConstraint, flag, 0x2, false)
+
+/* Rigid Body Joint. */
+CON_OBJECT(RigidBodyJoint_target, bRigidBodyJointConstraint, tar)
+CON_OBJECT(RigidBodyJoint_child, bRigidBodyJointConstraint, child)
+CON_INT(RigidBodyJoint_pivot_type, bRigidBodyJointConstraint, type, int, INT_MIN, INT_MAX)
+CON_FLOAT(RigidBodyJoint_pivot_x, bRigidBodyJointConstraint, pivX, -1000, 1000)
+CON_FLOAT(RigidBodyJoint_pivot_y, bRigidBodyJointConstraint, pivY, -1000, 1000)
+CON_FLOAT(RigidBodyJoint_pivot_z, bRigidBodyJointConstraint, pivZ, -1000, 1000)
+CON_FLOAT(RigidBodyJoint_axis_x, bRigidBodyJointConstraint, axX, -2 * M_PI, 2 * M_PI)
+CON_FLOAT(RigidBodyJoint_axis_y, bRigidBodyJointConstraint, axY, -2 * M_PI, 2 * M_PI)
+CON_FLOAT(RigidBodyJoint_axis_z, bRigidBodyJointConstraint, axZ, -2 * M_PI, 2 * M_PI)
+CON_BIT(RigidBodyJoint_draw_pivot, bRigidBodyJointConstraint, flag, 0x40, false)
+CON_BIT(RigidBodyJoint_disable_linked_collision, bRigidBodyJointConstraint, flag, 0x80, false)
+
+/* Shrinkwrap. */
+CON_OBJECT(Shrinkwrap_target, bShrinkwrapConstraint, target)
+CON_INT(Shrinkwrap_shrinkwrap_type, bShrinkwrapConstraint, shrinkType, short, SHRT_MIN,
+        SHRT_MAX)
+CON_FLOAT(Shrinkwrap_distance, bShrinkwrapConstraint, dist, 0, 100)
+CON_BIT(Shrinkwrap_use_x, bShrinkwrapConstraint, projAxis, 0x1, false)
+CON_BIT(Shrinkwrap_use_y, bShrinkwrapConstraint, projAxis, 0x2, false)
+CON_BIT(Shrinkwrap_use_z, bShrinkwrapConstraint, projAxis, 0x4, false)
+
+/* Spline IK: the joint bindings are numpoints floats, read and written as one block. */
+CON_OBJECT(SplineIK_target, bSplineIKConstraint, tar)
+CON_INT(SplineIK_chain_length, bSplineIKConstraint, chainlen, short, 1, 255)
+CON_BIT(SplineIK_chain_offset, bSplineIKConstraint, flag, 0x2, false)
+CON_BIT(SplineIK_even_divisions, bSplineIKConstraint, flag, 0x8, false)
+CON_BIT(SplineIK_y_stretch, bSplineIKConstraint, flag, 0x4, true)
+CON_BIT(SplineIK_use_curve_radius, bSplineIKConstraint, flag, 0x10, true)
+CON_INT(SplineIK_xz_scaling_mode, bSplineIKConstraint, xzScaleMode, short, SHRT_MIN, SHRT_MAX)
+static int rna_Con_SplineIK_joint_bindings_length(PointerRNA *ptr, int length[3])
+{
+  const bSplineIKConstraint *d = rna_con_data<bSplineIKConstraint>(ptr);
+  length[0] = d && d->points && d->numpoints > 0 ? d->numpoints : 0;
+  return length[0];
+}
+static void rna_Con_SplineIK_joint_bindings_get(PointerRNA *ptr, float *values)
+{
+  const bSplineIKConstraint *d = rna_con_data<bSplineIKConstraint>(ptr);
+  if (d && d->points && d->numpoints > 0) {
+    memcpy(values, d->points, sizeof(float) * size_t(d->numpoints));
+  }
+}
+static void rna_Con_SplineIK_joint_bindings_set(PointerRNA *ptr, const float *values)
+{
+  bSplineIKConstraint *d = rna_con_data<bSplineIKConstraint>(ptr);
+  if (d && d->points && d->numpoints > 0) {
+    memcpy(d->points, values, sizeof(float) * size_t(d->numpoints));
+  }
+}
+
+/* Stretch To. */
+CON_OBJECT(StretchTo_target, bStretchToConstraint, tar)
+CON_STRING(StretchTo_subtarget, bStretchToConstraint, subtarget)
+CON_INT(StretchTo_volume, bStretchToConstraint, volmode, int, INT_MIN, INT_MAX)
+CON_INT(StretchTo_keep_axis, bStretchToConstraint, plane, int, INT_MIN, INT_MAX)
+CON_FLOAT(StretchTo_original_length, bStretchToConstraint, orglength, 0, 100)
+CON_FLOAT(StretchTo_bulge, bStretchToConstraint, bulge, 0, 100)
+
+/* Track To. */
+CON_OBJECT(TrackTo_target, bTrackToConstraint, tar)
+CON_STRING(TrackTo_subtarget, bTrackToConstraint, subtarget)
+CON_INT(TrackTo_track, bTrackToConstraint, reserved1, int, INT_MIN, INT_MAX)
+CON_INT(TrackTo_up, bTrackToConstraint, reserved2, int, INT_MIN, INT_MAX)
+CON_BIT(TrackTo_target_z, bTrackToConstraint, flags, 0x1, false)
+
+/* Transformation: source and destination channels, the axis map and the two ranges. */
+CON_OBJECT(Transform_target, bTransformConstraint, tar)
+CON_STRING(Transform_subtarget, bTransformConstraint, subtarget)
+CON_INT(Transform_map_from, bTransformConstraint, from, short, SHRT_MIN, SHRT_MAX)
+CON_INT(Transform_map_to, bTransformConstraint, to, short, SHRT_MIN, SHRT_MAX)
+CON_INT(Transform_map_to_x_from, bTransformConstraint, map[0], char, CHAR_MIN, CHAR_MAX)
+CON_INT(Transform_map_to_y_from, bTransformConstraint, map[1], char, CHAR_MIN, CHAR_MAX)
+CON_INT(Transform_map_to_z_from, bTransformConstraint, map[2], char, CHAR_MIN, CHAR_MAX)
+CON_BIT(Transform_extrapolate_motion, bTransformConstraint, expo, 0x1, false)
+#define CON_TRANSFORM_RANGE(range)                                                             \
+  CON_FLOAT(Transform_##range##_x, bTransformConstraint, range[0], -FLT_MAX, FLT_MAX)           \
+  CON_FLOAT(Transform_##range##_y, bTransformConstraint, range[1], -FLT_MAX, FLT_MAX)           \
+  CON_FLOAT(Transform_##range##_z, bTransformConstraint, range[2], -FLT_MAX, FLT_MAX)
+CON_TRANSFORM_RANGE(from_min)
+CON_TRANSFORM_RANGE(from_max)
+CON_TRANSFORM_RANGE(to_min)
+CON_TRANSFORM_RANGE(to_max)
 
 #else
 
@@ -501,9 +659,9 @@ static const EnumPropertyItem rna_up_axis_items[] = {
 /* Callback names are kept for the generated records; one text per name. */
 static const char *con_callback(const char *type, const char *property, const char *what)
 {
-  static char pool[256][80];
+  static char pool[2048][80];
   static int used = 0;
-  char *name = pool[used++ % 256];
+  char *name = pool[used++ % 2048];
   snprintf(name, sizeof(pool[0]), "rna_Con_%s_%s_%s", type, property, what);
   return name;
 }
@@ -525,15 +683,16 @@ struct ConRow {
   int enum_default = 0;
 };
 
-static void def_con_rows(StructRNA *srna, const char *type, const ConRow *rows, int count)
+/* Returns the last property defined. */
+static PropertyRNA *def_con_rows(StructRNA *srna, const char *type, const ConRow *rows, int count)
 {
+  PropertyRNA *prop = nullptr;
   for (int i = 0; i < count; i++) {
     const ConRow &r = rows[i];
     const char *owner = r.type ? r.type : type;
     const int note = r.note ? r.note : rna_constraint_note;
     const char *get = con_callback(owner, r.identifier, "get");
     const char *set = con_callback(owner, r.identifier, "set");
-    PropertyRNA *prop = nullptr;
     switch (r.kind) {
     case 'b':
       prop = RNA_def_property(srna, r.identifier, PROP_BOOLEAN, PROP_NONE);
@@ -588,6 +747,7 @@ static void def_con_rows(StructRNA *srna, const char *type, const ConRow *rows, 
       break;
     }
   }
+  return prop;
 }
 
 static StructRNA *def_con_subtype(QuorvixRNA *root, const char *identifier, const char *name,
@@ -911,51 +1071,270 @@ static void rna_def_floor_constraint(QuorvixRNA *root)
   def_con_rows(srna, "Floor", ROWS(rows));
 }
 
-/* Types whose own settings come later: the target their record starts with. */
-static void rna_def_lead_target_constraints(QuorvixRNA *root)
+static const EnumPropertyItem rna_track_axis_items[] = {
+    {0, "TRACK_X", 0, "X", ""},           {1, "TRACK_Y", 0, "Y", ""},
+    {2, "TRACK_Z", 0, "Z", ""},           {3, "TRACK_NEGATIVE_X", 0, "-X", ""},
+    {4, "TRACK_NEGATIVE_Y", 0, "-Y", ""}, {5, "TRACK_NEGATIVE_Z", 0, "-Z", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+static const ConRow rna_con_target_row = {'o', "target", "Target", PROP_NONE, 0, 0, nullptr,
+                                          CON_UPD_DEPENDENCY};
+static const ConRow rna_con_subtarget_row = {'s', "subtarget", "Sub-Target", PROP_NONE, 0, 0,
+                                             nullptr, CON_UPD_DEPENDENCY};
+
+/* target and subtarget lead most settings; head_tail follows them where the type has it. */
+static StructRNA *def_con_targeted(QuorvixRNA *root, const char *identifier, const char *name,
+                                   const char *description, const char *type, bool subtarget,
+                                   bool head_tail)
 {
-  const struct {
-    const char *identifier, *name, *description;
-    bool target;
-    bool head_tail = false;
-  } kinds[] = {
-      {"ClampToConstraint", "Clamp To Constraint",
-       "Constrains an object's location to the nearest point along the target path", true},
-      {"CopyTransformsConstraint", "Copy Transforms Constraint",
-       "Copies all the transforms of the target", true, true},
-      {"DampedTrackConstraint", "Damped Track Constraint",
-       "Points toward target by taking the shortest rotation path", true},
-      {"LimitDistanceConstraint", "Limit Distance Constraint",
-       "Limits the distance from target object", true},
-      {"LockedTrackConstraint", "Locked Track Constraint",
-       "Points toward the target along the track axis, while locking the other axis", true},
-      {"MaintainVolumeConstraint", "Maintain Volume Constraint",
-       "Maintains a constant volume along a single scaling axis", false},
-      {"PythonConstraint", "Python Constraint", "Uses Python script for constraint evaluation",
-       false},
-      {"RigidBodyJointConstraint", "Rigid Body Joint Constraint", "For use with the Game Engine",
-       true},
-      {"ShrinkwrapConstraint", "Shrinkwrap Constraint",
-       "Creates constraint-based shrinkwrap relationship", true},
-      {"SplineIKConstraint", "Spline IK Constraint", "Align 'n' bones along a curve", true},
-      {"StretchToConstraint", "Stretch To Constraint", "Stretches to meet the target object",
-       true, true},
-      {"TrackToConstraint", "Track To Constraint", "Aims the constrained object toward the target",
-       true, true},
-      {"TransformConstraint", "Transformation Constraint",
-       "Maps transformations of the target to the object", true},
-  };
-  for (const auto &k : kinds) {
-    StructRNA *srna = def_con_subtype(root, k.identifier, k.name, k.description);
-    if (k.target) {
-      const ConRow rows[] = {
-          {'o', "target", "Target", PROP_NONE, 0, 0, nullptr, CON_UPD_DEPENDENCY}};
-      def_con_rows(srna, "Lead", ROWS(rows));
-    }
-    if (k.head_tail) {
-      def_head_tail(srna);
-    }
+  StructRNA *srna = def_con_subtype(root, identifier, name, description);
+  def_con_rows(srna, type, &rna_con_target_row, 1);
+  if (subtarget) {
+    def_con_rows(srna, type, &rna_con_subtarget_row, 1);
   }
+  if (head_tail) {
+    def_head_tail(srna);
+  }
+  return srna;
+}
+
+static void rna_def_tracking_constraints(QuorvixRNA *root)
+{
+  static const EnumPropertyItem clamp_items[] = {
+      {0, "CLAMPTO_AUTO", 0, "Auto", ""}, {1, "CLAMPTO_X", 0, "X", ""},
+      {2, "CLAMPTO_Y", 0, "Y", ""},       {3, "CLAMPTO_Z", 0, "Z", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  StructRNA *srna = def_con_targeted(
+      root, "ClampToConstraint", "Clamp To Constraint",
+      "Constrains an object's location to the nearest point along the target path", "ClampTo",
+      false, false);
+  const ConRow clamp[] = {
+      {'e', "main_axis", "Main Axis", PROP_NONE, 0, 0, clamp_items},
+      {'b', "cyclic", "Cyclic"},
+  };
+  def_con_rows(srna, "ClampTo", ROWS(clamp));
+
+  srna = def_con_targeted(root, "DampedTrackConstraint", "Damped Track Constraint",
+                          "Points toward target by taking the shortest rotation path",
+                          "DampedTrack", true, false);
+  const ConRow damped[] = {{'e', "track", "Track Axis", PROP_NONE, 0, 0, rna_track_axis_items}};
+  def_con_rows(srna, "DampedTrack", ROWS(damped));
+
+  static const EnumPropertyItem lock_items[] = {
+      {0, "LOCK_X", 0, "X", ""},
+      {1, "LOCK_Y", 0, "Y", ""},
+      {2, "LOCK_Z", 0, "Z", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_targeted(
+      root, "LockedTrackConstraint", "Locked Track Constraint",
+      "Points toward the target along the track axis, while locking the other axis",
+      "LockedTrack", true, false);
+  const ConRow locked[] = {
+      {'e', "track", "Track Axis", PROP_NONE, 0, 0, rna_track_axis_items},
+      {'e', "locked", "Locked Axis", PROP_NONE, 0, 0, lock_items},
+  };
+  def_con_rows(srna, "LockedTrack", ROWS(locked));
+
+  srna = def_con_targeted(root, "TrackToConstraint", "Track To Constraint",
+                          "Aims the constrained object toward the target", "TrackTo", true, true);
+  const ConRow track_to[] = {
+      {'e', "track", "Track Axis", PROP_NONE, 0, 0, rna_track_axis_items},
+      {'e', "up", "Up Axis", PROP_NONE, 0, 0, rna_up_axis_items},
+      {'b', "target_z", "Target Z"},
+  };
+  def_con_rows(srna, "TrackTo", ROWS(track_to));
+
+  static const EnumPropertyItem volume_items[] = {
+      {0, "VOLUME_XZX", 0, "XZ", ""},
+      {1, "VOLUME_X", 0, "Y", ""},
+      {2, "VOLUME_Z", 0, "Z", ""},
+      {3, "NO_VOLUME", 0, "None", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem plane_items[] = {
+      {0, "PLANE_X", 0, "X", "Keep X Axis"},
+      {2, "PLANE_Z", 0, "Z", "Keep Z Axis"},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_targeted(root, "StretchToConstraint", "Stretch To Constraint",
+                          "Stretches to meet the target object", "StretchTo", true, true);
+  const ConRow stretch[] = {
+      {'e', "volume", "Maintain Volume", PROP_NONE, 0, 0, volume_items},
+      {'e', "keep_axis", "Keep Axis", PROP_NONE, 0, 0, plane_items},
+      {'f', "original_length", "Original Length", PROP_DISTANCE, 0, 100},
+      {'f', "bulge", "Volume Variation", PROP_NONE, 0, 100},
+  };
+  def_con_rows(srna, "StretchTo", ROWS(stretch));
+
+  static const EnumPropertyItem xz_items[] = {
+      {0, "NONE", 0, "None", "Don't scale the X and Z axes (Default)"},
+      {1, "BONE_ORIGINAL", 0, "Bone Original", "Use the original scaling of the bones"},
+      {2, "VOLUME_PRESERVE", 0, "Volume Preservation",
+       "Scale of the X and Z axes is the inverse of the Y-Scale"},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_targeted(root, "SplineIKConstraint", "Spline IK Constraint",
+                          "Align 'n' bones along a curve", "SplineIK", false, false);
+  const ConRow spline[] = {
+      {'i', "chain_length", "Chain Length", PROP_NONE, 1, 255, nullptr, CON_UPD_DEPENDENCY},
+      {'b', "chain_offset", "Chain Offset"},
+      {'b', "even_divisions", "Even Divisions"},
+      {'b', "y_stretch", "Y Stretch"},
+      {'b', "use_curve_radius", "Use Curve Radius"},
+      {'e', "xz_scaling_mode", "XZ Scale Mode", PROP_NONE, 0, 0, xz_items},
+  };
+  def_con_rows(srna, "SplineIK", ROWS(spline));
+  PropertyRNA *prop = RNA_def_property(srna, "joint_bindings", PROP_FLOAT, PROP_FACTOR);
+  RNA_def_property_array(prop, 32);
+  RNA_def_property_add_flag(prop, PF_DYNAMIC_LENGTH);
+  RNA_def_property_dynamic_array_funcs(prop, "rna_Con_SplineIK_joint_bindings_length");
+  RNA_def_property_float_funcs(prop, "rna_Con_SplineIK_joint_bindings_get",
+                               "rna_Con_SplineIK_joint_bindings_set", nullptr);
+  RNA_def_property_range(prop, 0, 1);
+  RNA_def_property_ui_text_set(prop, "Joint Bindings", "");
+  RNA_def_property_update(prop, rna_constraint_note, "rna_Constraint_update");
+}
+
+static void rna_def_relationship_constraints(QuorvixRNA *root)
+{
+  StructRNA *srna = def_con_targeted(root, "CopyTransformsConstraint",
+                                     "Copy Transforms Constraint",
+                                     "Copies all the transforms of the target", "CopyTransforms",
+                                     true, true);
+
+  srna = def_con_targeted(root, "LimitDistanceConstraint", "Limit Distance Constraint",
+                          "Limits the distance from target object", "LimitDistance", true, false);
+  const ConRow distance[] = {
+      {'f', "distance", "Distance", PROP_DISTANCE, 0, 100},
+      {'e', "limit_mode", "Limit Mode", PROP_NONE, 0, 0, rna_distance_limit_items},
+  };
+  def_con_rows(srna, "LimitDistance", ROWS(distance));
+
+  static const EnumPropertyItem axis_items[] = {
+      {0, "SAMEVOL_X", 0, "X", ""},
+      {1, "SAMEVOL_Y", 0, "Y", ""},
+      {2, "SAMEVOL_Z", 0, "Z", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_subtype(root, "MaintainVolumeConstraint", "Maintain Volume Constraint",
+                         "Maintains a constant volume along a single scaling axis");
+  const ConRow volume[] = {
+      {'e', "axis", "Free Axis", PROP_NONE, 0, 0, axis_items},
+      {'f', "volume", "Volume", PROP_DISTANCE, 0.001, 100},
+  };
+  def_con_rows(srna, "MaintainVolume", ROWS(volume));
+
+  static const EnumPropertyItem pivot_items[] = {
+      {1, "BALL", 0, "Ball", ""},
+      {2, "HINGE", 0, "Hinge", ""},
+      {4, "CONE_TWIST", 0, "Cone Twist", ""},
+      {12, "GENERIC_6_DOF", 0, "Generic 6 DoF", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_targeted(root, "RigidBodyJointConstraint", "Rigid Body Joint Constraint",
+                          "For use with the Game Engine", "RigidBodyJoint", false, false);
+  const ConRow joint[] = {
+      {'o', "child", "Child Object", PROP_NONE, 0, 0, nullptr, CON_UPD_DEPENDENCY},
+      {'e', "pivot_type", "Pivot Type", PROP_NONE, 0, 0, pivot_items, CON_UPD_CONSTRAINT, nullptr,
+       nullptr, 0, 1},
+      {'f', "pivot_x", "Pivot X", PROP_DISTANCE, -1000, 1000},
+      {'f', "pivot_y", "Pivot Y", PROP_DISTANCE, -1000, 1000},
+      {'f', "pivot_z", "Pivot Z", PROP_DISTANCE, -1000, 1000},
+      {'f', "axis_x", "Axis X", PROP_ANGLE, -2 * M_PI, 2 * M_PI},
+      {'f', "axis_y", "Axis Y", PROP_ANGLE, -2 * M_PI, 2 * M_PI},
+      {'f', "axis_z", "Axis Z", PROP_ANGLE, -2 * M_PI, 2 * M_PI},
+      {'b', "draw_pivot", "Draw Pivot"},
+      {'b', "disable_linked_collision", "Disable Linked Collision"},
+  };
+  def_con_rows(srna, "RigidBodyJoint", ROWS(joint));
+
+  static const EnumPropertyItem shrink_items[] = {
+      {0, "NEAREST_SURFACE", 0, "Nearest Surface Point", ""},
+      {1, "PROJECT", 0, "Project", ""},
+      {2, "NEAREST_VERTEX", 0, "Nearest Vertex", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_targeted(root, "ShrinkwrapConstraint", "Shrinkwrap Constraint",
+                          "Creates constraint-based shrinkwrap relationship", "Shrinkwrap", false,
+                          false);
+  const ConRow shrink[] = {
+      {'e', "shrinkwrap_type", "Shrinkwrap Type", PROP_NONE, 0, 0, shrink_items},
+      {'f', "distance", "Distance", PROP_DISTANCE, 0, 100},
+      {'b', "use_x", "Axis X"},
+      {'b', "use_y", "Axis Y"},
+      {'b', "use_z", "Axis Z"},
+  };
+  def_con_rows(srna, "Shrinkwrap", ROWS(shrink));
+
+  static const EnumPropertyItem channel_items[] = {
+      {0, "LOCATION", 0, "Loc", ""},
+      {1, "ROTATION", 0, "Rot", ""},
+      {2, "SCALE", 0, "Scale", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem axis_map_items[] = {
+      {0, "X", 0, "X", ""},
+      {1, "Y", 0, "Y", ""},
+      {2, "Z", 0, "Z", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  srna = def_con_targeted(root, "TransformConstraint", "Transformation Constraint",
+                          "Maps transformations of the target to the object", "Transform", true,
+                          false);
+  const ConRow transform[] = {
+      {'e', "map_from", "Map From", PROP_NONE, 0, 0, channel_items},
+      {'e', "map_to", "Map To", PROP_NONE, 0, 0, channel_items},
+      {'e', "map_to_x_from", "Map To X From", PROP_NONE, 0, 0, axis_map_items},
+      {'e', "map_to_y_from", "Map To Y From", PROP_NONE, 0, 0, axis_map_items},
+      {'e', "map_to_z_from", "Map To Z From", PROP_NONE, 0, 0, axis_map_items},
+      {'b', "extrapolate_motion", "Extrapolate Motion"},
+      {'f', "from_min_x", "From Minimum X", PROP_DISTANCE},
+      {'f', "from_min_y", "From Minimum Y", PROP_DISTANCE},
+      {'f', "from_min_z", "From Minimum Z", PROP_DISTANCE},
+      {'f', "from_max_x", "From Maximum X", PROP_DISTANCE},
+      {'f', "from_max_y", "From Maximum Y", PROP_DISTANCE},
+      {'f', "from_max_z", "From Maximum Z", PROP_DISTANCE},
+      {'f', "to_min_x", "To Minimum X", PROP_DISTANCE},
+      {'f', "to_min_y", "To Minimum Y", PROP_DISTANCE},
+      {'f', "to_min_z", "To Minimum Z", PROP_DISTANCE},
+      {'f', "to_max_x", "To Maximum X", PROP_DISTANCE},
+      {'f', "to_max_y", "To Maximum Y", PROP_DISTANCE},
+      {'f', "to_max_z", "To Maximum Z", PROP_DISTANCE},
+  };
+  def_con_rows(srna, "Transform", ROWS(transform));
+}
+
+static void rna_def_python_constraint(QuorvixRNA *root)
+{
+  StructRNA *srna = def_con_subtype(root, "PythonConstraint", "Python Constraint",
+                                    "Uses Python script for constraint evaluation");
+  PropertyRNA *prop = RNA_def_property(srna, "text", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Text");
+  RNA_def_property_pointer_funcs(prop, "rna_Con_Python_text_get", "rna_Con_Python_text_set",
+                                 nullptr);
+  RNA_def_property_add_flag(prop, PF_EDITABLE);
+  RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
+  RNA_def_property_ui_text_set(prop, "Script", "The text object that contains the Python script");
+  RNA_def_property_update(prop, rna_constraint_note, "rna_Constraint_update");
+
+  prop = RNA_def_property(srna, "targets", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "ConstraintTarget");
+  RNA_def_property_collection_funcs(prop, "rna_Con_Python_targets_begin",
+                                    "rna_Con_Python_targets_next", "rna_iterator_listbase_end",
+                                    "rna_Con_Python_targets_get", nullptr, nullptr, nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Targets", "Target Objects");
+
+  const ConRow rows[] = {
+      {'i', "number_of_targets", "Number of Targets", PROP_NONE, INT_MIN, INT_MAX, nullptr,
+       CON_UPD_DEPENDENCY},
+      {'b', "use_targets", "Use Targets", PROP_NONE, 0, 0, nullptr, CON_UPD_DEPENDENCY},
+      {'b', "script_error", "Script Error", PROP_NONE, 0, 0, nullptr, CON_UPD_NONE},
+  };
+  RNA_def_property_remove_flag(def_con_rows(srna, "Python", ROWS(rows)), PF_EDITABLE);
 }
 
 void rna_def_constraint_list_methods(StructRNA *srna, const char *prefix,
@@ -993,7 +1372,9 @@ void RNA_def_constraint(QuorvixRNA *root)
   rna_def_copy_like_constraints(root);
   rna_def_limit_constraints(root);
   rna_def_floor_constraint(root);
-  rna_def_lead_target_constraints(root);
+  rna_def_tracking_constraints(root);
+  rna_def_relationship_constraints(root);
+  rna_def_python_constraint(root);
 }
 
 #endif

@@ -423,7 +423,8 @@ void RNA_def_struct_register_funcs(StructRNA *type, const char *reg, const char 
 MethodRNA *RNA_def_function(StructRNA *type, const char *identifier, const char *call, int flag)
 {
   char error[256];
-  if (DefRNA.preprocess && !rna_validate_identifier(error, 1, identifier)) {
+  /* Method names may carry capitals ("getStripElem"); only property names may not. */
+  if (DefRNA.preprocess && !rna_validate_identifier(error, 0, identifier)) {
     fprintf(stderr, "RNA_def_function: function identifier \"%s\" - %s\n", identifier, error);
     DefRNA.error = 1;
   }
@@ -677,6 +678,29 @@ void RNA_def_property_array(PropertyRNA *prop, int length)
       rna_def_fail("RNA_def_property_array: %s.%s, only boolean/int/float can be array.\n",
                    prop->identifier);
       break;
+  }
+}
+
+/* An array of up to RNA_MAX_ARRAY_DIMENSION dimensions, row after row; a dynamic one gives its
+ * lengths through its length callback. */
+void RNA_def_property_multi_array(PropertyRNA *prop, int dimension, const int length[])
+{
+  if (dimension < 1 || dimension > RNA_MAX_ARRAY_DIMENSION) {
+    rna_def_fail("RNA_def_property_multi_array: %s.%s, array dimension must be between 1 and 3.\n",
+                 prop->identifier);
+    return;
+  }
+  int total = 1;
+  for (int i = 0; i < dimension; i++) {
+    total *= length[i];
+  }
+  RNA_def_property_array(prop, total);
+  if (prop->arraydimension != 1) {
+    return;
+  }
+  prop->arraydimension = dimension;
+  for (int i = 0; i < dimension; i++) {
+    prop->arraylength[i] = length[i];
   }
 }
 

@@ -118,6 +118,34 @@ inline void rna_def_field_rows(StructRNA *srna, const SettingRow *rows, int coun
 
 #define ROWS(rows) rows, int(sizeof(rows) / sizeof(rows[0]))
 
+/* One enum of a table; masked stores the items' bits within a wider field. */
+struct EnumRow {
+  const char *identifier, *field;
+  const EnumPropertyItem *items;
+  int masked, noteflag, default_value;
+  const char *ui_name;
+};
+
+inline void rna_def_field_enum_rows(StructRNA *srna, const EnumRow *rows, int count)
+{
+  for (int i = 0; i < count; i++) {
+    const EnumRow &e = rows[i];
+    PropertyRNA *prop = RNA_def_property(srna, e.identifier, PROP_ENUM, PROP_NONE);
+    if (e.masked) {
+      RNA_def_property_enum_bitflag_sdna(prop, nullptr, e.field);
+    }
+    else {
+      RNA_def_property_enum_sdna(prop, nullptr, e.field);
+    }
+    RNA_def_property_enum_items(prop, e.items);
+    RNA_def_property_enum_default(prop, e.default_value);
+    RNA_def_property_ui_text_set(prop, e.ui_name, "");
+    if (e.noteflag) {
+      RNA_def_property_update(prop, e.noteflag, nullptr);
+    }
+  }
+}
+
 /* The pointer a method returns, of struct type type. */
 inline PropertyRNA *rna_def_method_result(MethodRNA *func, const char *identifier,
                                           const char *type, const char *description)

@@ -403,7 +403,7 @@ int rna_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, int options)
   return index;
 }
 
-int rna_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
+int RNA_fcurve_point_insert(FCurve *fcu, float frame, float value, int options)
 {
   BezTriple key = {};
   key.vec[0][0] = frame - 1.0f;
@@ -435,7 +435,7 @@ static BezTriple *rna_FCurve_keyframe_points_add(FCurve *fcu, float frame, float
 {
   const int options = (replace ? RNA_INSERTKEY_REPLACE : 0) | (needed ? RNA_INSERTKEY_NEEDED : 0) |
                       (fast ? RNA_INSERTKEY_FAST : 0);
-  const int index = rna_fcurve_point_insert(fcu, frame, value, options);
+  const int index = RNA_fcurve_point_insert(fcu, frame, value, options);
   return (index >= 0 && fcu->bezt) ? &fcu->bezt[index] : nullptr;
 }
 

@@ -1,6 +1,8 @@
 /* Key insertion into one curve, shared by the curve and action definitions. */
 #pragma once
 
+#include "RNA_anim_services.h"
+
 struct AnimData;
 struct EnumPropertyItem;
 struct BezTriple;
@@ -9,20 +11,12 @@ struct FModifier;
 struct ID;
 struct ListBase;
 
-enum {
-  RNA_INSERTKEY_NEEDED = 0x1,
-  RNA_INSERTKEY_FAST = 0x4,
-  RNA_INSERTKEY_REPLACE = 0x10,
-};
 
 /* Null without animation data or before the animation kernel is installed. */
 AnimData *rna_anim_data_of(ID *id);
 /* Index of the inserted key or of the existing key at its frame moved to its value; -1 when
  * nothing was inserted. */
 int rna_fcurve_bezt_insert(FCurve *fcu, const BezTriple *bezt, int options);
-/* A key with handles one frame either side, types from the preferences; handles recalculated
- * unless fast. */
-int rna_fcurve_point_insert(FCurve *fcu, float frame, float value, int options);
 /* Only active: clears the active bit on every other modifier. */
 void rna_fmodifier_list_set_active(ListBase *modifiers, FModifier *active);
 

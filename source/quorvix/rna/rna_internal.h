@@ -143,6 +143,14 @@ int rna_property_builtin_skip(CollectionIterator *iter, void *data);
 
 PointerRNA rna_pointer_derive_child(PointerRNA *ptr, StructRNA *type, void *data);
 
+/* The struct type (base base) of a new script-registered type record, linked both ways with it
+ * through ext; and its release: the class freed, the struct type taken out and freed. */
+struct QKE_TypeExtension;
+StructRNA *rna_script_type_make(QKE_TypeExtension *ext, void *record, const char *idname,
+                                const char *base, void *data, StructCallbackFunc call,
+                                StructFreeFunc free_fn);
+void rna_script_type_free(QKE_TypeExtension *ext);
+
 /* The scripting layer's registration hooks of a type (unregister: of it or its nearest base). */
 StructRegisterFunc RNA_struct_register_callback(const StructRNA *type);
 StructUnregisterFunc RNA_struct_unregister_callback(const StructRNA *type);
@@ -269,10 +277,19 @@ void RNA_def_ui(QuorvixRNA *root);
 void RNA_def_ui_api(QuorvixRNA *root);
 void RNA_def_wm(QuorvixRNA *root);
 void RNA_def_scene(QuorvixRNA *root);
+void RNA_def_render_settings(QuorvixRNA *root);
+void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
+void RNA_def_render(QuorvixRNA *root);
+void RNA_def_sequencer(QuorvixRNA *root);
+void RNA_def_sequencer_strips(QuorvixRNA *root);
+void RNA_def_gpencil(QuorvixRNA *root);
 /* The editor kinds and region kinds that keymaps, panels and headers name. */
 extern const EnumPropertyItem rna_space_type_items[];
 extern const EnumPropertyItem rna_region_type_items[];
+/* The event types (with menu separators) and event values of events and keymap items. */
+extern const EnumPropertyItem rna_event_type_items[];
+extern const EnumPropertyItem rna_event_value_items[];
 
 /* The vertex-group weights of a mesh vertex or lattice point (rna_meshdata.cc). */
 void rna_vertex_groups_begin(CollectionIterator *iter, PointerRNA *ptr);

@@ -8,13 +8,19 @@
 #ifdef RNA_RUNTIME
 
 #include "RNA_anim_services.h"
+#include "RNA_armature_services.h"
+#include "RNA_keyingset_info.h"
 
+#include "MEM_guardedalloc.h"
 #include "QKE_id.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
+#include "QVI_string.h"
 
 #include "anim_types.h"
 #include "id_types.h"
+
+#include <cstring>
 
 static int rna_keyingset_path_count(const KeyingSet *ks)
 {
@@ -57,11 +63,154 @@ static void rna_KeyingSet_active_path_index_range(PointerRNA *ptr, int *min, int
   *max = last < 0 ? 0 : last;
 }
 
-/* Registered kinds are found by the animation editors, which are not part of the program yet;
- * until then no set has a kind. */
-static PointerRNA rna_KeyingSet_type_info_get(PointerRNA * /*ptr*/)
+/* The kind that made a built-in set, from the animation editors' list of kinds. */
+static PointerRNA rna_KeyingSet_type_info_get(PointerRNA *ptr)
 {
-  return PointerRNA_NULL;
+  KeyingSet *ks = static_cast<KeyingSet *>(ptr->data);
+  KeyingSetInfo *ksi = nullptr;
+  if (!(ks->flag & 0x2) && ks->typeinfo[0] && RNA_keyingset_info_hooks.typeinfo_lookup) {
+    ksi = RNA_keyingset_info_hooks.typeinfo_lookup(ks->typeinfo);
+  }
+  return rna_pointer_derive_child(ptr, &RNA_KeyingSetInfo, ksi);
+}
+
+/* ---- kinds defined by script classes ---- */
+
+#define RNA_KSI_TEXT(name, field)                                                              \
+  static void rna_KeyingSetInfo_##name##_get(PointerRNA *ptr, char *value)                     \
+  {                                                                                            \
+    strcpy(value, static_cast<KeyingSetInfo *>(ptr->data)->field);                             \
+  }                                                                                            \
+  static int rna_KeyingSetInfo_##name##_length(PointerRNA *ptr)                                \
+  {                                                                                            \
+    return int(strlen(static_cast<KeyingSetInfo *>(ptr->data)->field));                        \
+  }                                                                                            \
+  static void rna_KeyingSetInfo_##name##_set(PointerRNA *ptr, const char *value)               \
+  {                                                                                            \
+    KeyingSetInfo *ksi = static_cast<KeyingSetInfo *>(ptr->data);                              \
+    QVI_str_copy_bounded(ksi->field, value, sizeof(ksi->field));                               \
+  }
+RNA_KSI_TEXT(label, name)
+RNA_KSI_TEXT(idname, idname)
+
+#define RNA_KSI_FLAG(name, bit)                                                                \
+  static int rna_KeyingSetInfo_##name##_get(PointerRNA *ptr)                                   \
+  {                                                                                            \
+    return static_cast<KeyingSetInfo *>(ptr->data)->keyingflag & (bit) ? 1 : 0;                \
+  }                                                                                            \
+  static void rna_KeyingSetInfo_##name##_set(PointerRNA *ptr, int value)                       \
+  {                                                                                            \
+    KeyingSetInfo *ksi = static_cast<KeyingSetInfo *>(ptr->data);                              \
+    ksi->keyingflag = short(value ? (ksi->keyingflag | (bit)) : (ksi->keyingflag & ~(bit)));   \
+  }
+RNA_KSI_FLAG(insertkey_xyz_to_rgb, 0x20)
+RNA_KSI_FLAG(insertkey_needed, 0x1)
+RNA_KSI_FLAG(insertkey_visual, 0x2)
+
+static StructRNA *rna_KeyingSetInfo_refine(PointerRNA *ptr)
+{
+  const KeyingSetInfo *ksi = static_cast<KeyingSetInfo *>(ptr->data);
+  return ksi && ksi->ext.srna ? ksi->ext.srna : &RNA_KeyingSetInfo;
+}
+
+/* Runs one of the class's methods on the record; poll's answer is its "ok" (true unless the
+ * method says otherwise). */
+static int rna_keyingset_info_call(KeyingSetInfo *ksi, bContext *C, const char *method_name,
+                                   KeyingSet *ks, PointerRNA *data)
+{
+  PointerRNA ptr;
+  RNA_pointer_make(nullptr, ksi->ext.srna, ksi, &ptr);
+  MethodRNA *method = RNA_struct_find_method(&ptr, method_name);
+  if (!method || !ksi->ext.call) {
+    return 1;
+  }
+  MethodParameterList parms;
+  RNA_parameter_list_create(&parms, &ptr, method);
+  RNA_parameter_store_by_name(&parms, "context", &C);
+  if (ks) {
+    RNA_parameter_store_by_name(&parms, "ks", &ks);
+  }
+  if (data) {
+    RNA_parameter_store_by_name(&parms, "data", data);
+  }
+  ksi->ext.call(&ptr, method, &parms);
+  int ok = 1;
+  if (std::strcmp(method_name, "poll") == 0) {
+    void *value = nullptr;
+    RNA_parameter_locate_by_name(&parms, "ok", &value);
+    ok = value ? *static_cast<int *>(value) : 1;
+  }
+  RNA_parameter_list_release(&parms);
+  return ok;
+}
+
+static int keyingset_info_poll_script(KeyingSetInfo *ksi, bContext *C)
+{
+  return rna_keyingset_info_call(ksi, C, "poll", nullptr, nullptr);
+}
+static void keyingset_info_iter_script(KeyingSetInfo *ksi, bContext *C, KeyingSet *ks)
+{
+  rna_keyingset_info_call(ksi, C, "iterator", ks, nullptr);
+}
+static void keyingset_info_generate_script(KeyingSetInfo *ksi, bContext *C, KeyingSet *ks,
+                                           PointerRNA *data)
+{
+  rna_keyingset_info_call(ksi, C, "generate", ks, data);
+}
+
+static void rna_KeyingSetInfo_unregister(Main * /*main*/, StructRNA *type)
+{
+  KeyingSetInfo *ksi = static_cast<KeyingSetInfo *>(type->extension);
+  if (!ksi) {
+    return;
+  }
+  rna_script_type_free(&ksi->ext);
+  if (RNA_keyingset_info_hooks.typeinfo_remove) {
+    RNA_keyingset_info_hooks.typeinfo_remove(nullptr, ksi);
+  }
+  else {
+    MEM_free_block(ksi);
+  }
+}
+
+static StructRNA *rna_KeyingSetInfo_register(Main *main, ReportList *reports, void *data,
+                                             const char *identifier, StructValidateFunc validate,
+                                             StructCallbackFunc call, StructFreeFunc free_fn)
+{
+  KeyingSetInfo dummy = {};
+  PointerRNA dummy_ptr;
+  RNA_pointer_make(nullptr, &RNA_KeyingSetInfo, &dummy, &dummy_ptr);
+  int have_function[3] = {};
+  if (validate(&dummy_ptr, data, have_function) != 0) {
+    return nullptr;
+  }
+  const int maxlen = int(sizeof(dummy.idname));
+  if (std::strlen(identifier) >= size_t(maxlen)) {
+    QKE_report_list_add_formatted(
+        reports, RPT_ERROR,
+        "registering keying set info class: '%s' is too long, maximum length is %d.", identifier,
+        maxlen);
+    return nullptr;
+  }
+  /* A kind of the same name goes first, with the built-in sets made for it. */
+  if (RNA_keyingset_info_hooks.typeinfo_lookup) {
+    KeyingSetInfo *old = RNA_keyingset_info_hooks.typeinfo_lookup(dummy.idname);
+    if (old && old->ext.srna) {
+      rna_KeyingSetInfo_unregister(main, old->ext.srna);
+    }
+  }
+  KeyingSetInfo *ksi = static_cast<KeyingSetInfo *>(
+      MEM_alloc_block_zeroed(sizeof(KeyingSetInfo), "python keying set info"));
+  *ksi = dummy;
+  StructRNA *type = rna_script_type_make(&ksi->ext, ksi, ksi->idname, "KeyingSetInfo", data, call,
+                                         free_fn);
+  ksi->poll = have_function[0] ? keyingset_info_poll_script : nullptr;
+  ksi->iter = have_function[1] ? keyingset_info_iter_script : nullptr;
+  ksi->generate = have_function[2] ? keyingset_info_generate_script : nullptr;
+  if (RNA_keyingset_info_hooks.typeinfo_add) {
+    RNA_keyingset_info_hooks.typeinfo_add(nullptr, ksi);
+  }
+  return type;
 }
 
 static PointerRNA rna_KeyingSetPath_id_get(PointerRNA *ptr)
@@ -248,26 +397,68 @@ static void rna_def_keyingset_paths(QuorvixRNA *root)
   func->description = "Remove all the paths from the Keying Set.";
 }
 
+/* A method of a keying-set class: the context, then the set where it fills one. */
+static MethodRNA *def_ksi_method(StructRNA *srna, const char *identifier, const char *description,
+                                 bool with_set)
+{
+  MethodRNA *func = RNA_def_function(srna, identifier, nullptr,
+                                     MF_REGISTERED | MF_REGISTERED_OPTIONAL);
+  func->description = description;
+  PropertyRNA *parm = RNA_def_property(func, "context", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "Context");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
+  if (with_set) {
+    parm = RNA_def_property(func, "ks", PROP_POINTER, PROP_NONE);
+    RNA_def_property_struct_type(parm, "KeyingSet");
+    RNA_def_property_add_flag(parm, PF_REQUIRED);
+  }
+  return func;
+}
+
 static void rna_def_keyingset_info(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "KeyingSetInfo", nullptr);
   RNA_def_struct_ui_text_set(srna, "Keying Set Info",
                              "Callback function defines for builtin Keying Sets");
-  const char *strings[][2] = {{"qv_label", "Name"}, {"qv_idname", "ID Name"}};
+  RNA_def_struct_refine_func(srna, "rna_KeyingSetInfo_refine");
+  RNA_def_struct_register_funcs(srna, "rna_KeyingSetInfo_register",
+                                "rna_KeyingSetInfo_unregister");
+  const char *strings[][5] = {
+      {"qv_label", "rna_KeyingSetInfo_label_get", "rna_KeyingSetInfo_label_length",
+       "rna_KeyingSetInfo_label_set", "Name"},
+      {"qv_idname", "rna_KeyingSetInfo_idname_get", "rna_KeyingSetInfo_idname_length",
+       "rna_KeyingSetInfo_idname_set", "ID Name"}};
   for (const auto &s : strings) {
     PropertyRNA *prop = RNA_def_property(srna, s[0], PROP_STRING, PROP_NONE);
+    RNA_def_property_string_funcs(prop, s[1], s[2], s[3]);
     RNA_def_property_string_maxlength(prop, 64);
     RNA_def_property_add_flag(prop, PF_REGISTERED);
-    RNA_def_property_ui_text_set(prop, s[1], "");
+    RNA_def_property_ui_text_set(prop, s[4], "");
   }
-  const char *flags[][2] = {{"insertkey_xyz_to_rgb", "F-Curve Colors - XYZ to RGB"},
-                            {"insertkey_needed", "Insert Keyframes - Only Needed"},
-                            {"insertkey_visual", "Insert Keyframes - Visual"}};
+  const char *flags[][4] = {
+      {"insertkey_xyz_to_rgb", "rna_KeyingSetInfo_insertkey_xyz_to_rgb_get",
+       "rna_KeyingSetInfo_insertkey_xyz_to_rgb_set", "F-Curve Colors - XYZ to RGB"},
+      {"insertkey_needed", "rna_KeyingSetInfo_insertkey_needed_get",
+       "rna_KeyingSetInfo_insertkey_needed_set", "Insert Keyframes - Only Needed"},
+      {"insertkey_visual", "rna_KeyingSetInfo_insertkey_visual_get",
+       "rna_KeyingSetInfo_insertkey_visual_set", "Insert Keyframes - Visual"}};
   for (const auto &f : flags) {
     PropertyRNA *prop = RNA_def_property(srna, f[0], PROP_BOOLEAN, PROP_NONE);
-    RNA_def_property_add_flag(prop, PF_REGISTERED_OPTIONAL);
-    RNA_def_property_ui_text_set(prop, f[1], "");
+    RNA_def_property_boolean_funcs(prop, f[1], f[2]);
+    RNA_def_property_add_flag(prop, PF_REGISTERED | PF_REGISTERED_OPTIONAL);
+    RNA_def_property_ui_text_set(prop, f[3], "");
   }
+
+  /* The methods a class may define; none has a body here. */
+  MethodRNA *func = def_ksi_method(srna, "poll", "Test if Keying Set can be used or not", false);
+  RNA_def_function_return(func, RNA_def_boolean_prop(func, "ok", 1, "", ""));
+  def_ksi_method(srna, "iterator",
+                 "Call generate() on the structs which have properties to be keyframed", true);
+  func = def_ksi_method(srna, "generate",
+                        "Add Paths to the Keying Set to keyframe the properties of the given data",
+                        true);
+  PropertyRNA *parm = RNA_def_property(func, "data", PROP_POINTER, PROP_NONE);
+  RNA_def_property_add_flag(parm, PF_REQUIRED | PF_NEVER_NONE | PF_PASS_POINTER_RECORD);
 }
 
 static void rna_def_keyingset_type(QuorvixRNA *root)

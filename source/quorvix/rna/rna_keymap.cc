@@ -199,8 +199,10 @@ const EnumPropertyItem rna_region_type_items[] = {
 #ifdef RNA_RUNTIME
 
 #include "RNA_services.h"
+#include "RNA_wm_services.h"
 
 #include "QKE_context.h"
+#include "QKE_global.h"
 #include "QKE_report.h"
 
 #include "QVI_listbase.h"
@@ -372,6 +374,46 @@ static EnumPropertyItem *rna_KeyMapItem_value_itemf(bContext * /*C*/, PointerRNA
   }
 }
 
+static const EnumPropertyItem rna_kmi_propvalue_none[] = {
+    {0, "NONE", 0, "None", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+static bool rna_keymap_holds(const wmKeyMap *km, const wmKeyMapItem *kmi)
+{
+  return QVI_list_index_of(&km->items, kmi) != -1;
+}
+
+/* The modal values of the modal keymap that holds the item: a user-defined keymap takes them
+ * from its system keymap when it has none yet. */
+static EnumPropertyItem *rna_KeyMapItem_propvalue_itemf(bContext *C, PointerRNA *ptr, int *free)
+{
+  const wmKeyMapItem *kmi = rna_kmi(ptr);
+  wmWindowManager *wm = C ? CTX_get_window_manager(C) : nullptr;
+  for (wmKeyMap *km = static_cast<wmKeyMap *>(QKE_userdef.keymaps.first); km; km = km->next) {
+    if (!rna_keymap_holds(km, kmi)) {
+      continue;
+    }
+    if (!km->modal_items && wm && RNA_service_hooks.keymap_user_poll_copy) {
+      RNA_service_hooks.keymap_user_poll_copy(wm, km);
+    }
+    return rna_kmi_items_copy(km->modal_items
+                                  ? static_cast<const EnumPropertyItem *>(km->modal_items)
+                                  : rna_kmi_propvalue_none,
+                              free);
+  }
+  if (wm) {
+    for (wmKeyConfig *kc = static_cast<wmKeyConfig *>(wm->keyconfigs.first); kc; kc = kc->next) {
+      for (wmKeyMap *km = static_cast<wmKeyMap *>(kc->keymaps.first); km; km = km->next) {
+        if (km->modal_items && rna_keymap_holds(km, kmi)) {
+          return rna_kmi_items_copy(static_cast<const EnumPropertyItem *>(km->modal_items), free);
+        }
+      }
+    }
+  }
+  return rna_kmi_items_copy(rna_kmi_propvalue_none, free);
+}
+
 static int rna_KeyMapItem_any_get(PointerRNA *ptr)
 {
   const wmKeyMapItem *kmi = rna_kmi(ptr);
@@ -433,6 +475,19 @@ static void rna_KeyMapItem_idname_set(PointerRNA *ptr, const char *value)
   if (RNA_service_hooks.keymap_item_properties_reset) {
     RNA_service_hooks.keymap_item_properties_reset(kmi);
   }
+}
+
+/* The operator's input values the item runs it with: the item's own pointer, without owner. */
+static PointerRNA rna_KeyMapItem_properties_get(PointerRNA *ptr)
+{
+  const wmKeyMapItem *kmi = rna_kmi(ptr);
+  PointerRNA result;
+  if (kmi->ptr) {
+    RNA_pointer_make(nullptr, kmi->ptr->type, kmi->ptr->data, &result);
+  } else {
+    RNA_pointer_make(nullptr, nullptr, nullptr, &result);
+  }
+  return result;
 }
 
 static void rna_KeyMapItem_name_get(PointerRNA *ptr, char *value)
@@ -536,6 +591,24 @@ static void rna_KeyMap_restore_to_default(wmKeyMap *km)
   }
 }
 
+static wmKeyMap *rna_KeyMap_active(wmKeyMap *km, bContext *C)
+{
+  return RNA_window_hooks.keymap_active ? RNA_window_hooks.keymap_active(C, km) : km;
+}
+
+static void rna_KeyMap_restore_item_to_default(wmKeyMap *km, bContext *C, wmKeyMapItem *kmi)
+{
+  if (kmi && RNA_window_hooks.keymap_item_restore) {
+    RNA_window_hooks.keymap_item_restore(C, km, kmi);
+  }
+}
+
+static wmKeyMap *rna_KeyConfig_find_keymap_modal(wmKeyConfig * /*keyconf*/, const char *name)
+{
+  return RNA_window_hooks.operator_modal_keymap ? RNA_window_hooks.operator_modal_keymap(name)
+                                                : nullptr;
+}
+
 static wmKeyMapItem *rna_KeyMap_item_from_id(wmKeyMap *km, int id)
 {
   for (wmKeyMapItem *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
@@ -619,6 +692,11 @@ static void rna_def_keymap_item(QuorvixRNA *root)
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
   RNA_def_property_ui_text_set(prop, "Name", "Name of operator to call on input event");
 
+  prop = RNA_def_property(srna, "properties", PROP_POINTER, PROP_NONE);
+  RNA_def_property_pointer_funcs(prop, "rna_KeyMapItem_properties_get", nullptr, nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Properties", "Properties to set when the operator is called");
+
   static const EnumPropertyItem map_type_items[] = {
       {0, "KEYBOARD", 0, "Keyboard", ""}, {2, "TWEAK", 0, "Tweak", ""},
       {1, "MOUSE", 0, "Mouse", ""},       {3, "TEXTINPUT", 0, "Text Input", ""},
@@ -659,7 +737,8 @@ static void rna_def_keymap_item(QuorvixRNA *root)
       {0, "NONE", 0, "None", ""},
       {0, nullptr, 0, nullptr, nullptr},
   };
-  def_kmi_enum(srna, "propvalue", "propvalue", propvalue_items, "Property Value");
+  prop = def_kmi_enum(srna, "propvalue", "propvalue", propvalue_items, "Property Value");
+  RNA_def_property_enum_funcs(prop, nullptr, nullptr, "rna_KeyMapItem_propvalue_itemf");
 
   prop = RNA_def_property(srna, "active", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_negative_sdna(prop, nullptr, "flag", KMI_INACTIVE);
@@ -795,6 +874,18 @@ static void rna_def_keymap(QuorvixRNA *root)
   parm = RNA_def_property(func, "item", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(parm, "KeyMapItem");
   RNA_def_property_add_flag(parm, PF_REQUIRED);
+
+  func = RNA_def_function(srna, "active", "rna_KeyMap_active", MF_USE_CONTEXT);
+  parm = RNA_def_property(func, "keymap", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMap");
+  RNA_def_property_ui_text_set(parm, "Key Map", "Active key map");
+  RNA_def_function_return(func, parm);
+
+  func = RNA_def_function(srna, "restore_item_to_default", "rna_KeyMap_restore_item_to_default",
+                          MF_USE_CONTEXT);
+  parm = RNA_def_property(func, "item", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMapItem");
+  RNA_def_property_add_flag(parm, PF_REQUIRED | PF_NEVER_NONE);
 }
 
 static void rna_def_keyconfig(QuorvixRNA *root)
@@ -834,6 +925,14 @@ static void rna_def_keyconfig(QuorvixRNA *root)
   RNA_def_property_add_flag(parm, PF_REQUIRED);
   RNA_def_enum(func, "space_type", rna_space_type_items, 0, "Space Type", "");
   RNA_def_enum(func, "region_type", rna_region_type_items, 0, "Region Type", "");
+  parm = RNA_def_property(func, "keymap", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(parm, "KeyMap");
+  RNA_def_property_ui_text_set(parm, "Key Map", "Corresponding key map.");
+  RNA_def_function_return(func, parm);
+
+  func = RNA_def_function(srna, "find_keymap_modal", "rna_KeyConfig_find_keymap_modal", 0);
+  parm = RNA_def_string_prop(func, "name", "", 0, "Operator Name", "");
+  RNA_def_property_add_flag(parm, PF_REQUIRED);
   parm = RNA_def_property(func, "keymap", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(parm, "KeyMap");
   RNA_def_property_ui_text_set(parm, "Key Map", "Corresponding key map.");

@@ -32,6 +32,7 @@
 #include "QKE_object_bounds.h"
 #include "QKE_object_hooks.h"
 #include "QKE_report.h"
+#include "report_types.h"
 #include "QKE_scene.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -451,10 +452,27 @@ static void *rna_ObjectModifiers_new(Object *ob, bContext *C, ReportList *report
                                              const char *name, int type)
 {
   if (!RNA_service_hooks.modifier_create) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Modifiers cannot be added here");
     return nullptr;
   }
-  return RNA_service_hooks.modifier_create(reports, C ? CTX_get_scene(C) : nullptr, ob, name,
-                                           type);
+  /* The editor's refusals are warnings for the interface; a script must see them as errors, so
+   * they pass through a list of our own and are raised when nothing was added. */
+  ReportList own;
+  QKE_report_list_init(&own, RPT_STORE);
+  ModifierData *md = RNA_service_hooks.modifier_create(&own, C ? CTX_get_scene(C) : nullptr, ob,
+                                                       name, type);
+  bool said = false;
+  for (auto *r = static_cast<Report *>(own.list.first); r; r = r->next) {
+    QKE_report_list_add_formatted(reports, md ? ReportType(r->type) : RPT_ERROR, "%s",
+                                  r->message);
+    said = true;
+  }
+  QKE_report_list_clear(&own);
+  if (!md && !said) {
+    QKE_report_list_add_formatted(reports, RPT_ERROR, "Modifier of type %d could not be added",
+                                  type);
+  }
+  return md;
 }
 
 static void rna_ObjectModifiers_remove(Object *ob, bContext *C, ReportList *reports, void *md)

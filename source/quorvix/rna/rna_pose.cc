@@ -10,11 +10,14 @@
 
 #ifdef RNA_RUNTIME
 
+#include "RNA_armature_services.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
 #include "QKE_depsgraph.h"
+#include "QKE_global.h"
 #include "QKE_id.h"
+#include "QKE_idprop.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
@@ -22,7 +25,10 @@
 #include "bone_types.h"
 #include "constraint_types.h"
 #include "object_types.h"
+#include "constraint_settings_types.h"
 #include "pose_types.h"
+#include "theme_types.h"
+#include "userdef_types.h"
 
 #include <cstring>
 
@@ -60,10 +66,109 @@ static int rna_PoseBone_editable(PointerRNA *ptr)
   return 1;
 }
 
+static bPose *rna_pose_of_owner(PointerRNA *ptr)
+{
+  Object *ob = rna_pose_owner(ptr);
+  return ob ? ob->pose : nullptr;
+}
+
+static bArmature *rna_pose_armature(PointerRNA *ptr)
+{
+  Object *ob = rna_pose_owner(ptr);
+  return ob && ob->type == OB_ARMATURE ? static_cast<bArmature *>(ob->data) : nullptr;
+}
+
+/* The armature rename also renames this channel, in every object using the armature. */
 static void rna_PoseBone_name_set(PointerRNA *ptr, const char *value)
 {
   bPoseChannel *pchan = static_cast<bPoseChannel *>(ptr->data);
-  QVI_str_copy_bounded(pchan->name, value, sizeof(pchan->name));
+  char old_name[sizeof(pchan->name)], new_name[sizeof(pchan->name)];
+  QVI_str_copy_bounded(old_name, pchan->name, sizeof(old_name));
+  QVI_str_copy_bounded(new_name, value, sizeof(new_name));
+  bArmature *arm = rna_pose_armature(ptr);
+  if (arm && RNA_armature_edit_hooks.bone_rename) {
+    RNA_armature_edit_hooks.bone_rename(arm, old_name, new_name);
+  }
+  else {
+    QVI_str_copy_bounded(pchan->name, new_name, sizeof(pchan->name));
+  }
+}
+
+static IDProperty *rna_PoseBone_idproperties(PointerRNA *ptr, int create)
+{
+  bPoseChannel *pchan = static_cast<bPoseChannel *>(ptr->data);
+  if (create && !pchan->prop) {
+    IDPropertyTemplate value = {};
+    pchan->prop = IDP_create(IDP_GROUP, value, "RNA_PoseBone group");
+  }
+  return pchan->prop;
+}
+
+static void rna_PoseBone_ik_update(Main *main, Scene *scene, PointerRNA *ptr)
+{
+  rna_Pose_update(main, scene, ptr);
+  Object *ob = rna_pose_owner(ptr);
+  if (ob && ob->pose && RNA_pose_hooks.ik_clear_cache) {
+    RNA_pose_hooks.ik_clear_cache(ob->pose);
+  }
+}
+
+static void rna_PoseBone_matrix_local_get(PointerRNA *ptr, float *values)
+{
+  float mat[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  if (RNA_pose_hooks.pose_channel_local_matrix) {
+    RNA_pose_hooks.pose_channel_local_matrix(static_cast<bPoseChannel *>(ptr->data), mat);
+  }
+  memcpy(values, mat, sizeof(mat));
+}
+
+static void rna_PoseBone_matrix_local_set(PointerRNA *ptr, const float *values)
+{
+  float mat[4][4];
+  memcpy(mat, values, sizeof(mat));
+  if (RNA_pose_hooks.pose_channel_apply_matrix) {
+    RNA_pose_hooks.pose_channel_apply_matrix(static_cast<bPoseChannel *>(ptr->data), mat);
+  }
+}
+
+static bPoseChannel *rna_pose_channel_named(bPose *pose, const char *name)
+{
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    if (strcmp(pchan->name, name) == 0) {
+      return pchan;
+    }
+  }
+  return nullptr;
+}
+
+/* An IK constraint other than an automatic one on the channel or below it. */
+static bool rna_pose_channel_in_ik_chain(bPose *pose, const bPoseChannel *pchan, int depth)
+{
+  for (const bConstraint *con = static_cast<bConstraint *>(pchan->constraints.first); con;
+       con = con->next) {
+    const auto *data = static_cast<const bKinematicConstraint *>(con->data);
+    if (con->type == CONSTRAINT_TYPE_KINEMATIC && data && !(data->flag & 0x4)) {
+      return true;
+    }
+  }
+  if (!pchan->bone || depth > 1000) {
+    return false;
+  }
+  for (const Bone *child = static_cast<Bone *>(pchan->bone->childbase.first); child;
+       child = child->next) {
+    const bPoseChannel *sub = rna_pose_channel_named(pose, child->name);
+    if (sub && rna_pose_channel_in_ik_chain(pose, sub, depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+static int rna_PoseBone_has_ik_get(PointerRNA *ptr)
+{
+  bPose *pose = rna_pose_of_owner(ptr);
+  return pose && rna_pose_channel_in_ik_chain(pose, static_cast<bPoseChannel *>(ptr->data), 0);
 }
 
 /* Between Euler orders the values stay; any other change converts the stored rotation. */
@@ -116,12 +221,6 @@ static void rna_PoseBone_rotation_axis_angle_set(PointerRNA *ptr, const float *v
 RNA_POSE_LOCK_ARRAY(lock_location, 0x1)
 RNA_POSE_LOCK_ARRAY(lock_rotation, 0x8)
 RNA_POSE_LOCK_ARRAY(lock_scale, 0x40)
-
-static bPose *rna_pose_of_owner(PointerRNA *ptr)
-{
-  Object *ob = rna_pose_owner(ptr);
-  return ob ? ob->pose : nullptr;
-}
 
 static int rna_group_count(const bPose *pose)
 {
@@ -244,7 +343,8 @@ static StructRNA *rna_IKParam_refine(PointerRNA *ptr)
   return static_cast<bIKParam *>(ptr->data)->iksolver == 1 ? &RNA_Taskspace : &RNA_IKParam;
 }
 
-/* Outside -1..20 nothing changes; a theme set copies nothing until themes are reachable here. */
+/* A theme set copies the colours of the first theme's set; custom colours start from a fixed
+ * trio while still blank. */
 static void rna_BoneGroup_color_set_set(PointerRNA *ptr, int value)
 {
   bActionGroup *grp = static_cast<bActionGroup *>(ptr->data);
@@ -252,12 +352,78 @@ static void rna_BoneGroup_color_set_set(PointerRNA *ptr, int value)
     return;
   }
   grp->customCol = value;
-  if (value == -1 && grp->cs.solid[0] == 0) {
+  const bTheme *theme = static_cast<bTheme *>(QKE_userdef.themes.first);
+  if (value >= 1 && theme) {
+    grp->cs = theme->tarm[value - 1];
+  }
+  else if (value == -1 && grp->cs.solid[0] == 0) {
     const unsigned char solid[4] = {255, 0, 0, 255}, select[4] = {129, 230, 20, 255},
                         active[4] = {24, 182, 224, 255};
     memcpy(grp->cs.solid, solid, 4);
     memcpy(grp->cs.select, select, 4);
     memcpy(grp->cs.active, active, 4);
+  }
+}
+
+static PointerRNA rna_BoneGroup_colors_get(PointerRNA *ptr)
+{
+  return rna_pointer_derive_child(ptr, &RNA_ThemeBoneColorSet,
+                                  &static_cast<bActionGroup *>(ptr->data)->cs);
+}
+
+/* Colours kept as bytes, seen as 0..1. */
+#define RNA_BONE_COLOR(name, field)                                                            \
+  static void rna_ThemeBoneColorSet_##name##_get(PointerRNA *ptr, float *values)               \
+  {                                                                                            \
+    const ThemeWireColor *cs = static_cast<ThemeWireColor *>(ptr->data);                       \
+    for (int i = 0; i < 3; i++) {                                                              \
+      values[i] = float(cs->field[i]) / 255.0f;                                                \
+    }                                                                                          \
+  }                                                                                            \
+  static void rna_ThemeBoneColorSet_##name##_set(PointerRNA *ptr, const float *values)         \
+  {                                                                                            \
+    ThemeWireColor *cs = static_cast<ThemeWireColor *>(ptr->data);                             \
+    for (int i = 0; i < 3; i++) {                                                              \
+      const float v = values[i] < 0.0f ? 0.0f : (values[i] > 1.0f ? 1.0f : values[i]);         \
+      cs->field[i] = static_cast<unsigned char>(std::lround(v * 255.0f));                      \
+    }                                                                                          \
+  }
+RNA_BONE_COLOR(normal, solid)
+RNA_BONE_COLOR(selected, select)
+RNA_BONE_COLOR(active, active)
+
+/* The old solver's data and parameters go; the new one starts from its defaults. */
+static void rna_Pose_ik_solver_set(PointerRNA *ptr, int value)
+{
+  bPose *pose = static_cast<bPose *>(ptr->data);
+  if (pose->iksolver == value) {
+    return;
+  }
+  if (RNA_pose_hooks.ik_remove_pose_data) {
+    RNA_pose_hooks.ik_remove_pose_data(pose);
+  }
+  pose->iksolver = value;
+  if (RNA_pose_hooks.ik_parameters_init) {
+    RNA_pose_hooks.ik_parameters_init(pose);
+  }
+}
+
+static void rna_Pose_ik_solver_update(Main * /*main*/, Scene *scene, PointerRNA *ptr)
+{
+  bPose *pose = static_cast<bPose *>(ptr->data);
+  pose->flag |= 0x1;
+  if (scene) {
+    DAG_sort_scene_bases(scene);
+  }
+  if (RNA_pose_hooks.pose_constraint_flags_refresh) {
+    RNA_pose_hooks.pose_constraint_flags_refresh(pose);
+  }
+  if (ptr->owner_id && QKE_id_code(ptr->owner_id) == ID_OB &&
+      RNA_service_hooks.object_constraints_validate) {
+    RNA_service_hooks.object_constraints_validate(reinterpret_cast<Object *>(ptr->owner_id));
+  }
+  if (ptr->owner_id) {
+    DAG_tag_id_and_flush(ptr->owner_id, 3);
   }
 }
 
@@ -269,6 +435,10 @@ static void rna_Taskspace_update(Main * /*main*/, Scene * /*scene*/, PointerRNA 
   ts->maxstep = ts->maxstep < ts->minstep ? ts->minstep : ts->maxstep;
   ts->feedback = ts->feedback < 0.01f ? 0.01f : (ts->feedback > 100.0f ? 100.0f : ts->feedback);
   ts->maxvel = ts->maxvel < 0.01f ? 0.01f : (ts->maxvel > 100.0f ? 100.0f : ts->maxvel);
+  Object *ob = rna_pose_owner(ptr);
+  if (ob && ob->pose && RNA_pose_hooks.ik_update_parameters) {
+    RNA_pose_hooks.ik_update_parameters(ob->pose);
+  }
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 2);
   }
@@ -332,6 +502,7 @@ static void rna_def_pose_bone(QuorvixRNA *root)
   RNA_def_property_editable_func(prop, "rna_PoseBone_editable");
   RNA_def_property_ui_text_set(prop, "Name", "");
   RNA_def_struct_name_property(srna, prop);
+  RNA_def_struct_idproperties_func(srna, "rna_PoseBone_idproperties");
 
   static const float unit_scale[3] = {1, 1, 1}, unit_quat[4] = {1, 0, 0, 0},
                      unit_axis_angle[4] = {0, 0, 1, 0};
@@ -459,15 +630,52 @@ static void rna_def_pose_bone(QuorvixRNA *root)
       {'b', "ik_rot_control", "ikflag", PROP_NONE, 0, 0, 0x40, "IK rot control"},
       {'b', "ik_lin_control", "ikflag", PROP_NONE, 0, 0, 0x80, "IK lin control"},
   };
-  rna_def_field_rows(srna, ROWS(ik_rows), "rna_Pose_update", rna_pose_note);
+  rna_def_field_rows(srna, ROWS(ik_rows), "rna_PoseBone_ik_update", rna_pose_note);
   const char *dofs[][2] = {{"ik_dof_x", "IK X DoF"}, {"ik_dof_y", "IK Y DoF"},
                            {"ik_dof_z", "IK Z DoF"}};
   for (int i = 0; i < 3; i++) {
     prop = RNA_def_property(srna, dofs[i][0], PROP_BOOLEAN, PROP_NONE);
     RNA_def_property_boolean_negative_sdna(prop, nullptr, "ikflag", 1 << i);
     RNA_def_property_ui_text_set(prop, dofs[i][1], "");
-    pose_bone_common(prop);
+    pose_bone_common(prop, "rna_PoseBone_ik_update");
   }
+  const struct {
+    const char *field, *ui_name;
+    float min, max;
+    int subtype;
+  } ik_axes[] = {{"limitmin", "IK %c Minimum", float(-M_PI), 0, PROP_ANGLE},
+                 {"limitmax", "IK %c Maximum", 0, float(M_PI), PROP_ANGLE},
+                 {"stiffness", "IK %c Stiffness", 0, 0.99f, PROP_NONE}};
+  const char *ik_axis_names[3][3] = {{"ik_min_x", "ik_min_y", "ik_min_z"},
+                                     {"ik_max_x", "ik_max_y", "ik_max_z"},
+                                     {"ik_stiffness_x", "ik_stiffness_y", "ik_stiffness_z"}};
+  static char ik_axis_ui[3][3][24], ik_axis_field[3][3][16];
+  for (int row = 0; row < 3; row++) {
+    for (int axis = 0; axis < 3; axis++) {
+      snprintf(ik_axis_ui[row][axis], sizeof(ik_axis_ui[0][0]), ik_axes[row].ui_name,
+               'X' + axis);
+      snprintf(ik_axis_field[row][axis], sizeof(ik_axis_field[0][0]), "%s[%d]",
+               ik_axes[row].field, axis);
+      prop = RNA_def_property(srna, ik_axis_names[row][axis], PROP_FLOAT, ik_axes[row].subtype);
+      RNA_def_property_float_sdna(prop, nullptr, ik_axis_field[row][axis]);
+      RNA_def_property_range(prop, ik_axes[row].min, ik_axes[row].max);
+      RNA_def_property_add_flag(prop, PF_RAW_ITEM);
+      RNA_def_property_ui_text_set(prop, ik_axis_ui[row][axis], "");
+      pose_bone_common(prop, "rna_PoseBone_ik_update");
+    }
+  }
+
+  prop = RNA_def_property(srna, "matrix_local", PROP_FLOAT, PROP_MATRIX);
+  RNA_def_property_array(prop, 16);
+  RNA_def_property_float_funcs(prop, "rna_PoseBone_matrix_local_get",
+                               "rna_PoseBone_matrix_local_set", nullptr);
+  RNA_def_property_ui_text_set(prop, "Local Matrix", "");
+
+  prop = RNA_def_property(srna, "has_ik", PROP_BOOLEAN, PROP_NONE);
+  RNA_def_property_boolean_funcs(prop, "rna_PoseBone_has_ik_get", nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Has IK",
+                               "Is part of an IK chain");
   const SettingRow weights[] = {
       {'f', "ik_rot_weight", "ikrotweight", PROP_NONE, 0, 1, 0, "IK Rot Weight"},
       {'f', "ik_lin_weight", "iklinweight", PROP_NONE, 0, 1, 0, "IK Lin Weight"},
@@ -517,6 +725,35 @@ static void rna_def_bone_group(QuorvixRNA *root)
   prop = rna_def_field_enum(srna, "color_set", "customCol", color_items, "Color Set", nullptr);
   RNA_def_property_enum_funcs(prop, nullptr, "rna_BoneGroup_color_set_set", nullptr);
   RNA_def_property_update(prop, rna_pose_note, "rna_Pose_update");
+
+  prop = rna_def_field_pointer(srna, "colors", nullptr, "ThemeBoneColorSet", "Colors");
+  RNA_def_property_pointer_funcs(prop, "rna_BoneGroup_colors_get", nullptr, nullptr);
+  RNA_def_property_add_flag(prop, PF_NEVER_NONE);
+  RNA_def_property_ui_text_set(prop, "Colors",
+                               "Copy of the colors associated with the group's color set");
+  RNA_def_property_update(prop, rna_pose_note, "rna_Pose_update");
+}
+
+/* The three colours and the flag word of a bone colour set, as groups and themes keep them. */
+static void rna_def_bone_color_set(QuorvixRNA *root)
+{
+  StructRNA *srna = RNA_def_struct(root, "ThemeBoneColorSet", nullptr);
+  RNA_def_struct_sdna(srna, "ThemeWireColor");
+  RNA_def_struct_ui_text_set(srna, "Theme Bone Color Set", "Theme settings for bone color sets");
+  const char *colors[][4] = {
+      {"normal", "rna_ThemeBoneColorSet_normal_get", "rna_ThemeBoneColorSet_normal_set", "Normal"},
+      {"selected", "rna_ThemeBoneColorSet_selected_get", "rna_ThemeBoneColorSet_selected_set",
+       "Selected"},
+      {"active", "rna_ThemeBoneColorSet_active_get", "rna_ThemeBoneColorSet_active_set",
+       "Active"}};
+  for (const auto &c : colors) {
+    PropertyRNA *prop = RNA_def_property(srna, c[0], PROP_FLOAT, PROP_COLOR_GAMMA);
+    RNA_def_property_array(prop, 3);
+    RNA_def_property_float_funcs(prop, c[1], c[2], nullptr);
+    RNA_def_property_range(prop, 0, 1);
+    RNA_def_property_ui_text_set(prop, c[3], "");
+  }
+  rna_def_field_flag(srna, "colored_constraints", "flag", 0x1, "Colored Constraints", nullptr);
 }
 
 static void rna_def_ik_params(QuorvixRNA *root)
@@ -616,7 +853,8 @@ static void rna_def_pose_struct(QuorvixRNA *root)
   RNA_def_property_pointer_funcs(prop, "rna_Pose_ik_param_get", nullptr, nullptr);
   prop = rna_def_field_enum(srna, "ik_solver", "iksolver", rna_ik_solver_items, "IK Solver",
                             nullptr);
-  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_enum_funcs(prop, nullptr, "rna_Pose_ik_solver_set", nullptr);
+  RNA_def_property_update(prop, rna_pose_note, "rna_Pose_ik_solver_update");
 
   prop = rna_def_field_pointer(srna, "animation_visualisation", "avs", "AnimViz",
                                "Animation Visualisation");
@@ -629,6 +867,7 @@ void RNA_def_pose(QuorvixRNA *root)
   rna_def_pose_bone(root);
   rna_def_pose_bone_constraints(root);
   rna_def_bone_group(root);
+  rna_def_bone_color_set(root);
   rna_def_ik_params(root);
 }
 

@@ -7,6 +7,7 @@
 
 #ifdef RNA_RUNTIME
 
+#include "RNA_wm_services.h"
 #include "rna_services.h"
 
 static void rna_Screen_areas_item(CollectionIterator *iter)
@@ -64,12 +65,47 @@ static void rna_Screen_scene_set(PointerRNA *ptr, PointerRNA value)
   }
 }
 
-static void rna_Screen_scene_update(bContext * /*C*/, PointerRNA *ptr)
+static void rna_Screen_scene_update(bContext *C, PointerRNA *ptr)
 {
   bScreen *screen = static_cast<bScreen *>(ptr->data);
   if (screen->newscene) {
-    rna_notifier_add_global(rna_screen_scene_changed, screen->newscene);
+    rna_notifier_add(C, rna_screen_scene_changed, screen->newscene);
     screen->newscene = nullptr;
+  }
+}
+
+static int rna_Area_type_get(PointerRNA *ptr)
+{
+  return static_cast<ScrArea *>(ptr->data)->spacetype;
+}
+
+/* The editor shown changes when the update switches to the requested type. */
+static void rna_Area_type_set(PointerRNA *ptr, int value)
+{
+  static_cast<ScrArea *>(ptr->data)->butspacetype = char(value);
+}
+
+static void rna_Area_type_update(bContext *C, PointerRNA *ptr)
+{
+  ScrArea *area = static_cast<ScrArea *>(ptr->data);
+  if (RNA_window_hooks.area_space_switch) {
+    RNA_window_hooks.area_space_switch(C, area, area->butspacetype);
+  }
+  if (RNA_window_hooks.area_redraw_tag) {
+    RNA_window_hooks.area_redraw_tag(area);
+  }
+}
+
+static PointerRNA rna_Area_active_space_get(PointerRNA *ptr)
+{
+  return rna_pointer_derive_child(ptr, &RNA_Space,
+                                  static_cast<ScrArea *>(ptr->data)->spacedata.first);
+}
+
+static void rna_Area_tag_redraw(ScrArea *area)
+{
+  if (RNA_window_hooks.area_redraw_tag) {
+    RNA_window_hooks.area_redraw_tag(area);
   }
 }
 
@@ -125,10 +161,26 @@ static void rna_def_area(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Show Menus", "Show menus in the header");
 
   prop = RNA_def_property(srna, "type", PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_sdna(prop, nullptr, "spacetype");
   RNA_def_property_enum_items(prop, rna_space_type_items);
-  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_enum_funcs(prop, "rna_Area_type_get", "rna_Area_type_set", nullptr);
+  RNA_def_property_add_flag(prop, PF_EDITABLE | PF_UPDATE_WITH_CONTEXT);
+  RNA_def_property_update(prop, 0, "rna_Area_type_update");
   RNA_def_property_ui_text_set(prop, "Type", "Space type");
+
+  prop = RNA_def_property(srna, "spaces", PROP_COLLECTION, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Space");
+  RNA_def_property_collection_sdna(prop, nullptr, "spacedata", nullptr);
+  RNA_def_property_ui_text_set(prop, "Spaces",
+                               "Spaces contained in this area, the first space is active");
+
+  prop = RNA_def_property(srna, "active_space", PROP_POINTER, PROP_NONE);
+  RNA_def_property_struct_type(prop, "Space");
+  RNA_def_property_pointer_funcs(prop, "rna_Area_active_space_get", nullptr, nullptr);
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  RNA_def_property_ui_text_set(prop, "Active Space", "Space currently being displayed in this area");
+
+  MethodRNA *func = RNA_def_function(srna, "tag_redraw", "rna_Area_tag_redraw", 0);
+  func->description = "tag_redraw";
 }
 
 static void rna_def_region(QuorvixRNA *root)

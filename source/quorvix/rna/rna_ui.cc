@@ -232,10 +232,9 @@ static bool rna_ui_identifier_fits(ReportList *reports, const char *kind, const 
   return true;
 }
 
-/* The struct type of a new registered type record, linked both ways with it. */
-static StructRNA *rna_ui_struct_make(QKE_TypeExtension *ext, void *record, const char *idname,
-                                     const char *base, void *data, StructCallbackFunc call,
-                                     StructFreeFunc free_fn)
+StructRNA *rna_script_type_make(QKE_TypeExtension *ext, void *record, const char *idname,
+                                const char *base, void *data, StructCallbackFunc call,
+                                StructFreeFunc free_fn)
 {
   StructRNA *type = RNA_def_struct(&QUORVIX_RNA, idname, base);
   ext->data = data;
@@ -246,8 +245,7 @@ static StructRNA *rna_ui_struct_make(QKE_TypeExtension *ext, void *record, const
   return type;
 }
 
-/* Releases the class and frees the struct type of a registered type record. */
-static void rna_ui_struct_free(QKE_TypeExtension *ext)
+void rna_script_type_free(QKE_TypeExtension *ext)
 {
   StructRNA *type = ext->srna;
   if (ext->free) {
@@ -271,7 +269,7 @@ static void rna_Panel_unregister(Main * /*main*/, StructRNA *type)
     std::fprintf(stderr, "Error: Region not found in spacetype.\n");
     return;
   }
-  rna_ui_struct_free(&pt->ext);
+  rna_script_type_free(&pt->ext);
   QVI_list_unlink(&art->paneltypes, pt);
   MEM_free_block(pt);
   rna_notifier_add_global(rna_ui_types_changed, nullptr);
@@ -313,7 +311,8 @@ static StructRNA *rna_Panel_register(Main *main, ReportList *reports, void *data
       MEM_alloc_block_zeroed(sizeof(PanelType), "python buttons panel"));
   *pt = dummy_type;
   pt->next = pt->prev = nullptr;
-  StructRNA *type = rna_ui_struct_make(&pt->ext, pt, pt->idname, "Panel", data, call, free_fn);
+  StructRNA *type =
+      rna_script_type_make(&pt->ext, pt, pt->idname, "Panel", data, call, free_fn);
   pt->poll = have_function[0] ? panel_poll_script : nullptr;
   pt->draw = have_function[1] ? panel_draw_script : nullptr;
   pt->draw_header = have_function[2] ? panel_draw_header_script : nullptr;
@@ -334,7 +333,7 @@ static void rna_Header_unregister(Main * /*main*/, StructRNA *type)
     std::fprintf(stderr, "Error: Region not found in spacetype.\n");
     return;
   }
-  rna_ui_struct_free(&ht->ext);
+  rna_script_type_free(&ht->ext);
   QVI_list_unlink(&art->headertypes, ht);
   MEM_free_block(ht);
   rna_notifier_add_global(rna_ui_types_changed, nullptr);
@@ -372,7 +371,8 @@ static StructRNA *rna_Header_register(Main *main, ReportList *reports, void *dat
       MEM_alloc_block_zeroed(sizeof(HeaderType), "python buttons header"));
   *ht = dummy_type;
   ht->next = ht->prev = nullptr;
-  StructRNA *type = rna_ui_struct_make(&ht->ext, ht, ht->idname, "Header", data, call, free_fn);
+  StructRNA *type =
+      rna_script_type_make(&ht->ext, ht, ht->idname, "Header", data, call, free_fn);
   ht->draw = have_function[0] ? header_draw_script : nullptr;
   QVI_list_push_back(&art->headertypes, ht);
   rna_notifier_add_global(rna_ui_types_changed, nullptr);
@@ -385,7 +385,7 @@ static void rna_Menu_unregister(Main * /*main*/, StructRNA *type)
   if (!mt) {
     return;
   }
-  rna_ui_struct_free(&mt->ext);
+  rna_script_type_free(&mt->ext);
   if (RNA_service_hooks.menutype_remove) {
     RNA_service_hooks.menutype_remove(mt);
   }
@@ -420,7 +420,8 @@ static StructRNA *rna_Menu_register(Main *main, ReportList *reports, void *data,
       MEM_alloc_block_zeroed(sizeof(MenuType), "python buttons menu"));
   *mt = dummy_type;
   mt->next = mt->prev = nullptr;
-  StructRNA *type = rna_ui_struct_make(&mt->ext, mt, mt->idname, "Menu", data, call, free_fn);
+  StructRNA *type =
+      rna_script_type_make(&mt->ext, mt, mt->idname, "Menu", data, call, free_fn);
   mt->poll = have_function[0] ? menu_poll_script : nullptr;
   mt->draw = have_function[1] ? menu_draw_script : nullptr;
   RNA_service_hooks.menutype_add(mt);
@@ -486,6 +487,14 @@ static PointerRNA rna_Context_scene_get(PointerRNA *ptr)
 {
   Scene *scene = CTX_get_scene(rna_context(ptr));
   return rna_context_member(reinterpret_cast<ID *>(scene), &RNA_Scene, scene);
+}
+/* Reached as data of the context scene, which owns it. */
+static PointerRNA rna_Context_tool_settings_get(PointerRNA *ptr)
+{
+  bContext *C = rna_context(ptr);
+  Scene *scene = CTX_get_scene(C);
+  return rna_context_member(reinterpret_cast<ID *>(scene), &RNA_ToolSettings,
+                            scene ? CTX_get_tool_settings(C) : nullptr);
 }
 static PointerRNA rna_Context_user_preferences_get(PointerRNA * /*ptr*/)
 {
@@ -660,6 +669,7 @@ static void rna_def_context(QuorvixRNA *root)
       {"space_data", "Space", "rna_Context_space_data_get"},
       {"region", "Region", "rna_Context_region_get"},
       {"scene", "Scene", "rna_Context_scene_get"},
+      {"tool_settings", "ToolSettings", "rna_Context_tool_settings_get"},
       {"user_preferences", "UserPreferences", "rna_Context_user_preferences_get"},
   };
   for (const auto &m : members) {

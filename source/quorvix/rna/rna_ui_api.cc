@@ -240,6 +240,183 @@ static const char *rna_UILayout_introspect(void *layout)
   return RNA_layout_hooks.introspect ? RNA_layout_hooks.introspect(rna_layout(layout)) : "";
 }
 
+/* ---- templates ---- */
+
+static void *rna_pointer_data(const PointerRNA *ptr)
+{
+  return ptr ? ptr->data : nullptr;
+}
+
+static void rna_UILayout_template_header(void *layout, bContext *C, int menus)
+{
+  if (RNA_layout_hooks.template_header) {
+    RNA_layout_hooks.template_header(rna_layout(layout), C, menus);
+  }
+}
+static void rna_UILayout_template_dopesheet_filter(void *layout, bContext *C,
+                                                   PointerRNA *dopesheet)
+{
+  if (RNA_layout_hooks.template_dopesheet_filter) {
+    RNA_layout_hooks.template_dopesheet_filter(rna_layout(layout), C, dopesheet);
+  }
+}
+static void rna_UILayout_template_ID(void *layout, bContext *C, PointerRNA *data,
+                                     const char *property, const char *newop, const char *openop,
+                                     const char *unlinkop)
+{
+  if (RNA_layout_hooks.template_id) {
+    RNA_layout_hooks.template_id(rna_layout(layout), C, data, property, newop, openop,
+                                 unlinkop);
+  }
+}
+static void rna_UILayout_template_ID_preview(void *layout, bContext *C, PointerRNA *data,
+                                             const char *property, const char *newop,
+                                             const char *openop, const char *unlinkop, int rows,
+                                             int cols)
+{
+  if (RNA_layout_hooks.template_id_preview) {
+    RNA_layout_hooks.template_id_preview(rna_layout(layout), C, data, property, newop, openop,
+                                         unlinkop, rows, cols);
+  }
+}
+static void rna_UILayout_template_any_ID(void *layout, bContext *C, PointerRNA *data,
+                                         const char *property, const char *type_property,
+                                         const char *text)
+{
+  if (RNA_layout_hooks.template_any_id) {
+    RNA_layout_hooks.template_any_id(rna_layout(layout), C, data, property, type_property, text);
+  }
+}
+static void rna_UILayout_template_path_builder(void *layout, bContext *C, PointerRNA *data,
+                                               const char *property, PointerRNA *root,
+                                               const char *text)
+{
+  if (RNA_layout_hooks.template_path_builder) {
+    RNA_layout_hooks.template_path_builder(rna_layout(layout), C, data, property, root, text);
+  }
+}
+static void *rna_UILayout_template_modifier(void *layout, bContext *C, PointerRNA *data,
+                                            int compact)
+{
+  return RNA_layout_hooks.template_modifier ?
+             RNA_layout_hooks.template_modifier(rna_layout(layout), C, data, compact) :
+             nullptr;
+}
+static void *rna_UILayout_template_constraint(void *layout, PointerRNA *data)
+{
+  return RNA_layout_hooks.template_constraint ?
+             RNA_layout_hooks.template_constraint(rna_layout(layout), data) :
+             nullptr;
+}
+static void rna_UILayout_template_preview(void *layout, PointerRNA *id, PointerRNA *parent,
+                                          PointerRNA *slot)
+{
+  if (RNA_layout_hooks.template_preview) {
+    RNA_layout_hooks.template_preview(rna_layout(layout), static_cast<ID *>(rna_pointer_data(id)),
+                                      static_cast<ID *>(rna_pointer_data(parent)),
+                                      static_cast<MTex *>(rna_pointer_data(slot)));
+  }
+}
+static void rna_UILayout_template_curve_mapping(void *layout, PointerRNA *data,
+                                                const char *property, int type, int levels,
+                                                int brush)
+{
+  if (RNA_layout_hooks.template_curve_mapping) {
+    RNA_layout_hooks.template_curve_mapping(rna_layout(layout), data, property, type, levels,
+                                            brush);
+  }
+}
+
+/* The templates of one shape: (data, property, expand). */
+#define RNA_LAYOUT_TEMPLATE_EXPAND(method, slot)                                                 \
+  static void rna_UILayout_##method(void *layout, PointerRNA *data, const char *property,        \
+                                    int expand)                                                  \
+  {                                                                                              \
+    if (RNA_layout_hooks.slot) {                                                                 \
+      RNA_layout_hooks.slot(rna_layout(layout), data, property, expand);                         \
+    }                                                                                            \
+  }
+RNA_LAYOUT_TEMPLATE_EXPAND(template_color_ramp, template_color_ramp)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_histogram, template_histogram)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_waveform, template_waveform)
+RNA_LAYOUT_TEMPLATE_EXPAND(template_vectorscope, template_vectorscope)
+
+static void rna_UILayout_template_layers(void *layout, PointerRNA *data, const char *property,
+                                         PointerRNA *used_layers_data,
+                                         const char *used_layers_property, int active_layer)
+{
+  if (RNA_layout_hooks.template_layers) {
+    /* A used-layers owner of None shows no used-layer markers. */
+    PointerRNA *used = used_layers_data && used_layers_data->data ? used_layers_data : nullptr;
+    RNA_layout_hooks.template_layers(rna_layout(layout), data, property, used,
+                                     used ? used_layers_property : nullptr, active_layer);
+  }
+}
+static void rna_UILayout_template_color_wheel(void *layout, PointerRNA *data,
+                                              const char *property, int value_slider, int lock)
+{
+  if (RNA_layout_hooks.template_color_wheel) {
+    RNA_layout_hooks.template_color_wheel(rna_layout(layout), data, property, value_slider, lock);
+  }
+}
+static void rna_UILayout_template_triColorSet(void *layout, PointerRNA *data,
+                                              const char *property)
+{
+  if (RNA_layout_hooks.template_tri_color_set) {
+    RNA_layout_hooks.template_tri_color_set(rna_layout(layout), data, property);
+  }
+}
+static void rna_UILayout_template_image_layers(void *layout, bContext *C, PointerRNA *image,
+                                               PointerRNA *image_user)
+{
+  if (RNA_layout_hooks.template_image_layers) {
+    RNA_layout_hooks.template_image_layers(rna_layout(layout), C, image, image_user);
+  }
+}
+static void rna_UILayout_template_image(void *layout, bContext *C, PointerRNA *data,
+                                        const char *property, PointerRNA *image_user,
+                                        int compact)
+{
+  if (RNA_layout_hooks.template_image) {
+    RNA_layout_hooks.template_image(rna_layout(layout), C, data, property, image_user, compact);
+  }
+}
+static void rna_UILayout_template_list(void *layout, bContext *C, PointerRNA *data,
+                                       const char *property, PointerRNA *active_data,
+                                       const char *active_property, int rows, int maxrows,
+                                       int type)
+{
+  if (RNA_layout_hooks.template_list) {
+    RNA_layout_hooks.template_list(rna_layout(layout), C, data, property, active_data,
+                                   active_property, rows, maxrows, type);
+  }
+}
+static void rna_UILayout_template_running_jobs(void *layout, bContext *C)
+{
+  if (RNA_layout_hooks.template_running_jobs) {
+    RNA_layout_hooks.template_running_jobs(rna_layout(layout), C);
+  }
+}
+static void rna_UILayout_template_operator_search(void *layout)
+{
+  if (RNA_layout_hooks.template_operator_search) {
+    RNA_layout_hooks.template_operator_search(rna_layout(layout));
+  }
+}
+static void rna_UILayout_template_header_3D(void *layout, bContext *C)
+{
+  if (RNA_layout_hooks.template_header_3d) {
+    RNA_layout_hooks.template_header_3d(rna_layout(layout), C);
+  }
+}
+static void rna_UILayout_template_reports_banner(void *layout, bContext *C, PointerRNA *op)
+{
+  if (RNA_layout_hooks.template_reports_banner) {
+    RNA_layout_hooks.template_reports_banner(rna_layout(layout), C,
+                                             static_cast<wmOperator *>(rna_pointer_data(op)));
+  }
+}
+
 #else
 
 static const EnumPropertyItem rna_layout_alignment_items[] = {
@@ -317,6 +494,162 @@ static void rna_def_operator_name(MethodRNA *func)
 {
   rna_def_required(RNA_def_string_prop(func, "operator", "", 0, "",
                                        "Identifier of the operator."));
+}
+
+/* A pointer parameter of struct type (any struct when null). */
+static PropertyRNA *rna_def_pointer_parm(MethodRNA *func, const char *identifier,
+                                         const char *type, const char *description, int flags)
+{
+  PropertyRNA *parm = RNA_def_property(func, identifier, PROP_POINTER, PROP_NONE);
+  if (type) {
+    RNA_def_property_struct_type(parm, type);
+  }
+  RNA_def_property_ui_text_set(parm, "", description);
+  RNA_def_property_add_flag(parm, flags | PF_PASS_POINTER_RECORD);
+  return parm;
+}
+
+static void rna_def_expand(MethodRNA *func)
+{
+  RNA_def_boolean_prop(func, "expand", 0, "", "Expand button to show more detail.");
+}
+
+static void rna_def_template_id_parms(MethodRNA *func)
+{
+  rna_def_data_property(func);
+  RNA_def_string_prop(func, "new", "", 0, "", "Operator identifier to create a new ID block.");
+  RNA_def_string_prop(func, "open", "", 0, "",
+                      "Operator identifier to open a file for creating a new ID block.");
+  RNA_def_string_prop(func, "unlink", "", 0, "", "Operator identifier to unlink the ID block.");
+}
+
+static const EnumPropertyItem rna_curve_mapping_type_items[] = {
+    {0, "NONE", 0, "None", ""},
+    {'v', "VECTOR", 0, "Vector", ""},
+    {'c', "COLOR", 0, "Color", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+static const EnumPropertyItem rna_list_type_items[] = {
+    {0, "DEFAULT", 0, "None", ""},
+    {'c', "COMPACT", 0, "Compact", ""},
+    {'i', "ICONS", 0, "Icons", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+static void rna_def_layout_templates(StructRNA *srna)
+{
+  MethodRNA *func = RNA_def_function(srna, "template_header", "rna_UILayout_template_header",
+                                     MF_USE_CONTEXT);
+  RNA_def_boolean_prop(func, "menus", 1, "",
+                       "The header has menus, and should show menu expander.");
+  func = RNA_def_function(srna, "template_dopesheet_filter",
+                          "rna_UILayout_template_dopesheet_filter", MF_USE_CONTEXT);
+  rna_def_pointer_parm(func, "dopesheet", "DopeSheet", "DopeSheet settings holding filter options.",
+                       PF_REQUIRED | PF_NEVER_NONE);
+
+  func = RNA_def_function(srna, "template_ID", "rna_UILayout_template_ID", MF_USE_CONTEXT);
+  rna_def_template_id_parms(func);
+  func = RNA_def_function(srna, "template_ID_preview", "rna_UILayout_template_ID_preview",
+                          MF_USE_CONTEXT);
+  rna_def_template_id_parms(func);
+  RNA_def_int_prop(func, "rows", 0, 0, INT_MAX, "Number of thumbnail preview rows to display", "",
+                   0, INT_MAX);
+  RNA_def_int_prop(func, "cols", 0, 0, INT_MAX, "Number of thumbnail preview columns to display",
+                   "", 0, INT_MAX);
+  func = RNA_def_function(srna, "template_any_ID", "rna_UILayout_template_any_ID", MF_USE_CONTEXT);
+  rna_def_data_property(func);
+  rna_def_required(RNA_def_string_prop(
+      func, "type_property", "", 0, "",
+      "Identifier of property in data giving the type of the ID-blocks to use."));
+  RNA_def_string_prop(func, "text", "", 0, "", "Custom label to display in UI.");
+  func = RNA_def_function(srna, "template_path_builder", "rna_UILayout_template_path_builder",
+                          MF_USE_CONTEXT);
+  rna_def_data_property(func);
+  rna_def_pointer_parm(func, "root", "ID", "ID-block from which path is evaluated from.",
+                       PF_REQUIRED);
+  RNA_def_string_prop(func, "text", "", 0, "", "Custom label to display in UI.");
+
+  func = RNA_def_function(srna, "template_modifier", "rna_UILayout_template_modifier",
+                          MF_USE_CONTEXT);
+  rna_def_pointer_parm(func, "data", "Modifier", "Modifier data.", PF_REQUIRED | PF_NEVER_NONE);
+  RNA_def_boolean_prop(func, "compact", 0, "",
+                       "Show a smaller version of the template, split on two lines.");
+  rna_def_sub_layout_result(func);
+  func = RNA_def_function(srna, "template_constraint", "rna_UILayout_template_constraint", 0);
+  rna_def_pointer_parm(func, "data", "Constraint", "Constraint data.",
+                       PF_REQUIRED | PF_NEVER_NONE);
+  rna_def_sub_layout_result(func);
+  func = RNA_def_function(srna, "template_preview", "rna_UILayout_template_preview", 0);
+  rna_def_pointer_parm(func, "id", "ID", "ID datablock.", PF_REQUIRED);
+  rna_def_pointer_parm(func, "parent", "ID", "ID datablock.", 0);
+  rna_def_pointer_parm(func, "slot", "TextureSlot", "Texture slot.", 0);
+
+  func = RNA_def_function(srna, "template_curve_mapping", "rna_UILayout_template_curve_mapping",
+                          0);
+  rna_def_data_property(func);
+  RNA_def_enum(func, "type", rna_curve_mapping_type_items, 0, "Type",
+               "Type of curves to display.");
+  RNA_def_boolean_prop(func, "levels", 0, "", "Show black/white levels.");
+  RNA_def_boolean_prop(func, "brush", 0, "", "Show brush options.");
+  static const char *const expanding[][2] = {
+      {"template_color_ramp", "rna_UILayout_template_color_ramp"},
+      {"template_histogram", "rna_UILayout_template_histogram"},
+      {"template_waveform", "rna_UILayout_template_waveform"},
+      {"template_vectorscope", "rna_UILayout_template_vectorscope"},
+  };
+  for (const auto &e : expanding) {
+    func = RNA_def_function(srna, e[0], e[1], 0);
+    rna_def_data_property(func);
+    rna_def_expand(func);
+  }
+  func = RNA_def_function(srna, "template_layers", "rna_UILayout_template_layers", 0);
+  rna_def_data_property(func);
+  rna_def_pointer_parm(func, "used_layers_data", nullptr, "Data from which to take property.",
+                       PF_REQUIRED);
+  rna_def_required(RNA_def_string_prop(func, "used_layers_property", "", 0, "",
+                                       "Identifier of property in data."));
+  rna_def_required(RNA_def_int_prop(func, "active_layer", 0, 0, INT_MAX, "Active Layer", "", 0,
+                                    INT_MAX));
+  func = RNA_def_function(srna, "template_color_wheel", "rna_UILayout_template_color_wheel", 0);
+  rna_def_data_property(func);
+  RNA_def_boolean_prop(func, "value_slider", 0, "",
+                       "Display the value slider to the right of the color wheel");
+  RNA_def_boolean_prop(func, "lock", 0, "",
+                       "Lock the color wheel display to value 1.0 regardless of actual color");
+  func = RNA_def_function(srna, "template_triColorSet", "rna_UILayout_template_triColorSet", 0);
+  rna_def_data_property(func);
+
+  func = RNA_def_function(srna, "template_image_layers", "rna_UILayout_template_image_layers",
+                          MF_USE_CONTEXT);
+  rna_def_pointer_parm(func, "image", "Image", "", PF_REQUIRED);
+  rna_def_pointer_parm(func, "image_user", "ImageUser", "", PF_REQUIRED);
+  func = RNA_def_function(srna, "template_image", "rna_UILayout_template_image", MF_USE_CONTEXT);
+  rna_def_data_property(func);
+  rna_def_pointer_parm(func, "image_user", "ImageUser", "", PF_REQUIRED);
+  RNA_def_boolean_prop(func, "compact", 0, "", "Use more compact layout.");
+
+  func = RNA_def_function(srna, "template_list", "rna_UILayout_template_list", MF_USE_CONTEXT);
+  rna_def_pointer_parm(func, "data", nullptr, "Data from which to take property.", PF_REQUIRED);
+  rna_def_required(RNA_def_string_prop(func, "property", "", 0, "",
+                                       "Identifier of property in data."));
+  rna_def_pointer_parm(func, "active_data", nullptr,
+                       "Data from which to take property for the active element.",
+                       PF_REQUIRED | PF_NEVER_NONE);
+  rna_def_required(RNA_def_string_prop(func, "active_property", "", 0, "",
+                                       "Identifier of property in data, for the active element."));
+  RNA_def_int_prop(func, "rows", 5, 0, INT_MAX, "", "Number of rows to display.", 0, INT_MAX);
+  RNA_def_int_prop(func, "maxrows", 5, 0, INT_MAX, "", "Maximum number of rows to display.", 0,
+                   INT_MAX);
+  RNA_def_enum(func, "type", rna_list_type_items, 0, "Type", "Type of list to use.");
+
+  RNA_def_function(srna, "template_running_jobs", "rna_UILayout_template_running_jobs",
+                   MF_USE_CONTEXT);
+  RNA_def_function(srna, "template_operator_search", "rna_UILayout_template_operator_search", 0);
+  RNA_def_function(srna, "template_header_3D", "rna_UILayout_template_header_3D", MF_USE_CONTEXT);
+  func = RNA_def_function(srna, "template_reports_banner", "rna_UILayout_template_reports_banner",
+                          MF_USE_CONTEXT);
+  rna_def_pointer_parm(func, "operator", "Operator", "", PF_REQUIRED);
 }
 
 static void rna_def_layout_methods(StructRNA *srna)
@@ -408,6 +741,7 @@ static void rna_def_layout_methods(StructRNA *srna)
   func = RNA_def_function(srna, "introspect", "rna_UILayout_introspect", 0);
   parm = RNA_def_string_prop(func, "string", "", 1048576, "Descr", "DESCR");
   RNA_def_function_return(func, parm);
+  rna_def_layout_templates(srna);
 }
 
 void RNA_def_ui_api(QuorvixRNA *root)

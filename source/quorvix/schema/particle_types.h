@@ -359,6 +359,9 @@ struct ParticleDupliWeight {
 static_assert(sizeof(ParticleDupliWeight) == 32,
               "ParticleDupliWeight is laid out without implicit padding");
 
+/* ParticleDupliWeight.flag */
+#define PART_DUPLIW_CURRENT 0x1
+
 /* Smoothed-particle hydrodynamics of fluid particles. */
 struct SPHFluidSettings {
   float spring_k, radius, rest_length;
@@ -478,6 +481,7 @@ static_assert(sizeof(ParticleSettings) % 8 == 0,
 #define PART_ROT_NOR 1
 #define PART_ROT_VEL 2
 #define PART_AVE_SPIN 1
+#define PART_AVE_RAND 2
 
 /* ParticleSettings.distr */
 #define PART_DISTR_JIT 0
@@ -520,6 +524,11 @@ static_assert(sizeof(ParticleSettings) % 8 == 0,
 #define PART_DRAW_GR 8
 #define PART_DRAW_BB 9
 #define PART_DRAW_REN 10
+
+/* ParticleSettings.childtype */
+#define PART_CHILD_NONE 0
+#define PART_CHILD_PARTICLES 1
+#define PART_CHILD_FACES 2
 
 /* ParticleSettings.simplify_flag */
 #define PART_SIMPLIFY_ENABLE 0x1

@@ -299,6 +299,9 @@ struct PhysicsSettings {
   int rt;
 };
 
+/* PhysicsSettings.flag */
+#define PHYS_GLOBAL_GRAVITY 0x1
+
 /* The brush slots of one painting mode. */
 struct Paint {
   struct Brush **brushes; /* brush_count slots, "Brush slots" */
@@ -417,6 +420,11 @@ struct ToolSettings {
   char skgen_retarget_roll; /* 0 none, 1 view, 2 joint (low two bits) */
   char _pad_retarget;
   short automerge; /* nonzero: an edit-mode transform welds the doubles it makes */
+  char skgen_num_string[8]; /* number or side text of sketched bone names */
+  short skgen_subdivision_number;
+  char skgen_retarget_options; /* 0x1 name retargeted bones automatically */
+  char auto_normalize;         /* 0x1 weight painting keeps a vertex's weights summing to 1 */
+  int _pad_sketch;
   struct Object *skgen_template; /* armature whose bones generated skeletons copy */
 };
 

@@ -101,6 +101,7 @@ void wm_modal_keymap_translate(wmOperator *op, wmEvent *event, bContext *C);
 wmHandlerEntry *WM_event_add_keymap_handler(ListBase *handlers, wmKeyMap *keymap);
 wmHandlerEntry *WM_event_add_keymap_handler_clipped(ListBase *handlers, wmKeyMap *keymap,
                                                     const rcti *local, const rcti *window);
+/* Null without a window. */
 wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op);
 /* Opens the file browser for op: a file-select handler on the context window and an
  * EVT_FILESELECT event of action WM_FILESELECT_FULL_OPEN; null without a window, and null with

@@ -164,6 +164,9 @@ wmHandlerEntry *WM_event_add_keymap_handler_clipped(ListBase *handlers, wmKeyMap
 wmHandlerEntry *WM_event_add_modal_op_handler(bContext *C, wmOperator *op)
 {
   wmWindow *win = CTX_get_window(C);
+  if (!win) {
+    return nullptr;
+  }
   wmHandlerEntry *handler = wm_handler_new("event modal handler");
   if (op->opm) {
     op->opm->opm = op;

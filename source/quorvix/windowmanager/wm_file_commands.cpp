@@ -134,10 +134,17 @@ int save_invoke(bContext *C, wmOperator *op, const wmEvent *)
   return save_exec(C, op);
 }
 
+/* Background mode never has a window, and saving to a given path needs none: scripts run
+ * there save through this operator. */
+bool save_as_poll(bContext *C)
+{
+  return QKE_globals.background || WM_poll_window_active(C);
+}
+
 void save_props(wmOperatorType *ot, bool poll)
 {
   ot->on_exec = save_exec;
-  ot->on_poll = poll ? WM_poll_window_active : nullptr;
+  ot->on_poll = poll ? save_as_poll : nullptr;
   WM_op_props_define_filebrowser(ot, WM_FILTER_QUORVIX | WM_FILTER_FOLDER, 8, true);
   RNA_def_boolean_prop(ot->props_struct, "compress", 0, "Compress",
                        "Write compressed .quorv file");

@@ -115,6 +115,7 @@ void WM_startup(bContext *C, int argc, const char **argv)
   wm_window_hooks_install(C);
   wm_operator_hooks_install();
   wm_operator_script_hooks_install();
+  wm_rna_window_hooks_install();
   wm_keymap_hooks_install();
   wm_keymap_window_hooks_install();
   wm_notifier_hooks_install();

@@ -193,6 +193,21 @@ void template_fill(wmOperatorType *ot, void *data)
   ot->props_struct = props;
 }
 
+/* A macro keeps the window manager's macro callbacks: it takes from the template only its texts,
+ * the class's poll and draw, the class link and the options. */
+void macro_template_fill(wmOperatorType *ot, void *data)
+{
+  const wmOperatorType *tmpl = static_cast<const wmOperatorType *>(data);
+  ot->ui_name = tmpl->ui_name;
+  ot->idname = tmpl->idname;
+  ot->tip = tmpl->tip;
+  ot->script_poll = tmpl->script_poll;
+  ot->on_draw = tmpl->on_draw;
+  ot->script_data = tmpl->script_data;
+  ot->ext = tmpl->ext;
+  ot->flag |= tmpl->flag;
+}
+
 StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *base, void *data,
                                     const char *identifier,
                                     int (*validate)(PointerRNA *, void *, int *),
@@ -207,6 +222,8 @@ StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *
   dummy.type = &tmpl.type;
   PointerRNA ptr;
   RNA_pointer_make(nullptr, base, &dummy, &ptr);
+  /* A macro's registrable methods are poll and draw, in that order. */
+  const bool is_macro = std::strcmp(RNA_struct_identifier_get(base), "Macro") == 0;
   int have_function[5] = {};
   registering = &tmpl;
   const int refused = validate(&ptr, data, have_function);
@@ -250,12 +267,16 @@ StructRNA *script_operator_register(Main *main, ReportList *reports, StructRNA *
   tmpl.type.ext.call = call;
   tmpl.type.ext.free = free_fn;
   tmpl.type.script_poll = have_function[0] ? script_poll : nullptr;
-  tmpl.type.on_exec = have_function[1] ? script_exec : nullptr;
-  tmpl.type.on_invoke = have_function[2] ? script_invoke : nullptr;
-  tmpl.type.on_modal = have_function[3] ? script_modal : nullptr;
-  tmpl.type.on_draw = have_function[4] ? script_draw : nullptr;
-
-  WM_operatortype_register_with_data(template_fill, &tmpl.type);
+  if (is_macro) {
+    tmpl.type.on_draw = have_function[1] ? script_draw : nullptr;
+    WM_macro_type_register_with_data(macro_template_fill, &tmpl.type);
+  } else {
+    tmpl.type.on_exec = have_function[1] ? script_exec : nullptr;
+    tmpl.type.on_invoke = have_function[2] ? script_invoke : nullptr;
+    tmpl.type.on_modal = have_function[3] ? script_modal : nullptr;
+    tmpl.type.on_draw = have_function[4] ? script_draw : nullptr;
+    WM_operatortype_register_with_data(template_fill, &tmpl.type);
+  }
   for (wmOperatorType *ot = WM_operatortype_list_head(); ot; ot = ot->next) {
     if (ot->ext.srna == type) {
       type->extension = ot;

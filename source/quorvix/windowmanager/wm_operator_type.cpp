@@ -9,6 +9,7 @@
 #include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QVI_dynstr.h"
 #include "QVI_listbase.h"
@@ -16,6 +17,8 @@
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "rna_internal_types.h"
+
+#include "windowmanager_types.h"
 
 /* The preference bit for continuous pointer grab (UserDef.uiflag). */
 #define WM_USER_CONTINUOUS_MOUSE 0x1000000
@@ -46,6 +49,24 @@ static IDProperty *wm_operator_properties_idprops(PointerRNA *ptr, int create)
   return static_cast<IDProperty *>(ptr->data);
 }
 
+/* Input values reached through the window manager belong to an operator of its register: they
+ * are seen with that operator type's own properties. */
+static StructRNA *wm_operator_properties_refine(PointerRNA *ptr)
+{
+  const ID *owner = ptr->owner_id;
+  if (!owner || !ptr->data || QKE_id_code(owner) != ID_WM) {
+    return ptr->type;
+  }
+  const wmWindowManager *wm = reinterpret_cast<const wmWindowManager *>(owner);
+  for (const wmOperator *op = static_cast<const wmOperator *>(wm->operators.first); op;
+       op = op->next) {
+    if (op->properties == ptr->data && op->type) {
+      return op->type->props_struct;
+    }
+  }
+  return ptr->type;
+}
+
 StructRNA *WM_operator_properties_struct_base(void)
 {
   /* The data-access layer may have been shut down and started again since (tests do): the old
@@ -53,6 +74,7 @@ StructRNA *WM_operator_properties_struct_base(void)
   if (!operator_properties_base || RNA_struct_find("OperatorProperties") != operator_properties_base) {
     operator_properties_base = RNA_def_struct(&QUORVIX_RNA, "OperatorProperties", nullptr);
     operator_properties_base->idproperties = wm_operator_properties_idprops;
+    operator_properties_base->refine = wm_operator_properties_refine;
   }
   return operator_properties_base;
 }

@@ -151,6 +151,10 @@ void WM_operator_release(wmOperator *op)
   }
   while (wmOperator *child = static_cast<wmOperator *>(op->macro.first)) {
     QVI_list_unlink(&op->macro, child);
+    /* Steps share the macro's list, which went above. */
+    if (child->reports == op->reports) {
+      child->reports = nullptr;
+    }
     WM_operator_release(child);
   }
   MEM_free_block(op);
@@ -204,8 +208,19 @@ template <typename Fn> static int wm_operator_callback_run(bContext *C, wmOperat
   return result;
 }
 
+/* A caller's report list becomes the operator's to free once the window manager keeps the
+ * operator past the call (in the register or running modal); one released at once leaves the
+ * list to the caller. */
+static void wm_operator_reports_keep(wmOperator *op)
+{
+  if (op->reports) {
+    op->reports->flag |= RPT_FREE;
+  }
+}
+
 void wm_operator_stack_push(bContext *C, wmOperator *op)
 {
+  wm_operator_reports_keep(op);
   wmWindowManager *wm = CTX_get_window_manager(C);
   QVI_list_push_back(&wm->operators, op);
   while (QVI_list_count(&wm->operators) > WM_OPERATOR_STACK_MAX) {
@@ -323,7 +338,13 @@ int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
   if (result & OPERATOR_FINISHED) {
     wm_operator_conclude(op, C, false);
   }
+  else if ((result & OPERATOR_RUNNING_MODAL) && !CTX_get_window(C)) {
+    /* No window holds a handler that would ever run it on: it ends here. */
+    WM_operator_release(op);
+    result = OPERATOR_CANCELLED;
+  }
   else if (result & OPERATOR_RUNNING_MODAL) {
+    wm_operator_reports_keep(op);
     bool blocking = (type->flag & OPTYPE_BLOCKING) ||
                     (op->opm && (op->opm->type->flag & OPTYPE_BLOCKING));
     if (blocking) {
@@ -356,6 +377,7 @@ int wm_operator_call_in_context(wmOperatorType *type, bContext *C, int call_cont
   }
   wmEvent *event = nullptr;
   wmEvent in_hand_state;
+  wmEvent blank = {};
   switch (call_context) {
     case WM_OP_INVOKE_DEFAULT:
     case WM_OP_INVOKE_REGION_WIN:
@@ -363,7 +385,13 @@ int wm_operator_call_in_context(wmOperatorType *type, bContext *C, int call_cont
     case WM_OP_INVOKE_SCREEN: {
       wmWindow *win = CTX_get_window(C);
       if (!win || !win->eventstate) {
-        return 0;
+        /* Built-in invokes need the window; a script class's invoke runs without one (scripts
+         * in background mode) on an event with nothing pressed. */
+        if (!type->ext.srna) {
+          return 0;
+        }
+        event = &blank;
+        break;
       }
       event = win->eventstate;
       /* Called from a handler, the operator starts where the handled event happened: a drag
@@ -436,11 +464,7 @@ int WM_operator_call_by_name(bContext *C, const char *idname, int call_context,
 int WM_operator_call_with_reports(bContext *C, wmOperatorType *type, int call_context,
                                   PointerRNA *properties, ReportList *reports)
 {
-  int result = wm_operator_call_in_context(type, C, call_context, properties, reports);
-  if (reports && ((result & OPERATOR_RUNNING_MODAL) || (type && (type->flag & OPTYPE_REGISTER)))) {
-    reports->flag |= RPT_FREE;
-  }
-  return result;
+  return wm_operator_call_in_context(type, C, call_context, properties, reports);
 }
 
 static int wm_operator_run_exec(bContext *C, wmOperator *op, bool repeat)

@@ -93,6 +93,13 @@ void ED_pose_copy_buffer_free(void);
 /* Bakes the motion paths of ob's pose (and object) that ask for it. */
 void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 
+/* Object editing, filled at start-up: makes the vertex group named name ob's active group (none
+ * when there is no such group). A pose click in weight paint uses it. */
+struct ED_ArmatureObjectHooks {
+  void (*vgroup_activate_by_name)(Object *ob, const char *name);
+};
+extern ED_ArmatureObjectHooks ED_armature_object_hooks;
+
 /* Start-up: operator types, macros, keymaps and the hook slots this module fills. */
 void ED_armature_hooks_install(void);
 void ED_armature_operatortypes_register(void);

@@ -5,6 +5,7 @@
 #include "armature_intern.h"
 
 #include "ED_screen.h"
+#include "HOOK_registry.h"
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
 #include "MEM_guardedalloc.h"
@@ -12,6 +13,7 @@
 #include "QKE_armature.h"
 #include "QKE_constraint.h"
 #include "QKE_context.h"
+#include "QKE_depsgraph.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
@@ -314,6 +316,11 @@ void armature_editbone_click(Object *obedit, EditBone *bone, int parts, bool ext
   }
 }
 
+ED_ArmatureObjectHooks ED_armature_object_hooks = {};
+HOOK_TABLE_BEGIN(ED_ArmatureObjectHooks, ED_armature_object_hooks, "editors/object")
+  HOOK_SLOT(vgroup_activate_by_name)
+HOOK_TABLE_END(ED_armature_object_hooks)
+
 int ED_pose_select_from_hits(Scene *scene, Base *base, const unsigned int *hits, int count,
                              int extend)
 {
@@ -343,6 +350,13 @@ int ED_pose_select_from_hits(Scene *scene, Base *base, const unsigned int *hits,
   }
   else {
     arm->act_bone = bone;
+  }
+  /* Weight painting over a pose: the clicked bone's group becomes the one painted. */
+  Object *painted = scene && scene->basact ? scene->basact->object : nullptr;
+  if (painted && (painted->mode & OB_MODE_WEIGHT_PAINT) && arm->act_bone == bone &&
+      ED_armature_object_hooks.vgroup_activate_by_name) {
+    ED_armature_object_hooks.vgroup_activate_by_name(painted, bone->name);
+    DAG_tag_id_and_flush(&painted->id, OB_RECALC_DATA);
   }
   return 1;
 }

@@ -8,6 +8,7 @@ struct Curve;
 struct ListBase;
 struct Nurb;
 struct Object;
+struct ReportList;
 struct Scene;
 
 /* ---- Curves and surfaces ---- */
@@ -35,6 +36,23 @@ void *curve_undo_get_data(bContext *C);
 void *curve_undo_from_edit(void *cu);
 void curve_undo_to_edit(void *undo, void *cu);
 void curve_undo_free(void *undo);
+
+/* A new spline of type (spline kind in the low three bits, shape in bits 8-11) placed by mat in
+ * the edit object's space; the caller appends it. With newob the object and its data take the
+ * shape's name. Null without an edit curve or memory. */
+Nurb *ED_curve_primitive_add(bContext *C, const float mat[4][4], int type, int newob);
+/* Select or deselect every visible point, walking from each spline's first point; both clear
+ * the active point. */
+void ED_curve_select_all(Object *obedit);
+void ED_curve_deselect_all(Object *obedit);
+/* The click selection of the 3D view: 1 when a point or handle was hit. */
+int ED_curve_mouse_select(bContext *C, const short mouse[2], int extend);
+/* The curve, surface and text operator types in their fixed order. */
+void ED_curve_operatortypes_register(void);
+/* "Font" and "Curve". */
+struct wmKeyConfig;
+void ED_curve_keymaps_define(wmKeyConfig *keyconf);
+
 
 /* ---- Text objects ---- */
 
@@ -74,7 +92,14 @@ void *text_undo_from_edit(void *cu);
 void text_undo_to_edit(void *undo, void *cu);
 void text_undo_free(void *undo);
 
-/* The "FONT_OT_" operator types of typing and moving (registered with the curve module). */
-void ED_curve_operatortypes_register(void);
+/* Text objects from the lines of text (Text block): with split one object per non-empty line,
+ * each a unit lower; nothing without a text or lines. */
+struct Text;
+struct TextLine;
+void ED_text_to_object(bContext *C, Text *text, int split);
+Object *ED_text_object_from_lines(const float offset[3], bContext *C, TextLine *first, int count);
+/* Pastes the file at path at the end of the text, only as much as fits; 0 cancelled (with an
+ * error report when reports is given and the file cannot be opened). */
+int text_edit_paste_file(bContext *C, ReportList *reports, const char *path);
 /* Fills the lower modules' slots that curve and text editing provide. */
 void ED_curve_hooks_install(void);

@@ -2,6 +2,7 @@
  * active shape key), writing it back, freeing it and its edit-mode undo steps. */
 
 #include "ED_curve.h"
+#include "curve_intern.h"
 
 #include "ED_mesh.h"
 
@@ -158,6 +159,7 @@ void ED_curve_edit_free(Object *ob)
   if (!cu->editnurb) {
     return;
   }
+  curve_select_row_forget();
   QKE_nurb_list_free(cu->editnurb);
   MEM_free_block(cu->editnurb);
   cu->editnurb = nullptr;

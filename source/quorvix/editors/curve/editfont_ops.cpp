@@ -1,6 +1,7 @@
 /* The typing, line-break, cursor-move and delete operators of text edit mode. */
 
 #include "ED_curve.h"
+#include "curve_intern.h"
 
 #include "ED_screen.h"
 #include "ED_space_api.h"
@@ -160,6 +161,8 @@ int move_select_exec(bContext *C, wmOperator *op)
   return move_cursor(C, RNA_enum_get(op->ptr, "type"), 1);
 }
 
+} // namespace
+
 void FONT_OT_move(wmOperatorType *ot)
 {
   ot->ui_name = "Move Cursor";
@@ -172,6 +175,7 @@ void FONT_OT_move(wmOperatorType *ot)
                "Where to move cursor to.");
 }
 
+
 void FONT_OT_move_select(wmOperatorType *ot)
 {
   ot->ui_name = "Move Select";
@@ -183,6 +187,9 @@ void FONT_OT_move_select(wmOperatorType *ot)
   RNA_def_enum(ot->props_struct, "type", move_type_items, LINE_BEGIN, "Type",
                "Where to move cursor to, to make a selection.");
 }
+
+namespace
+{
 
 int line_break_exec(bContext *C, wmOperator *op)
 {
@@ -205,6 +212,8 @@ int line_break_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
+} // namespace
+
 void FONT_OT_line_break(wmOperatorType *ot)
 {
   ot->ui_name = "Line Break";
@@ -215,6 +224,9 @@ void FONT_OT_line_break(wmOperatorType *ot)
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
   RNA_def_boolean_prop(ot->props_struct, "ctrl", 0, "Ctrl", "");
 }
+
+namespace
+{
 
 int delete_exec(bContext *C, wmOperator *op)
 {
@@ -262,6 +274,8 @@ int delete_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
+} // namespace
+
 void FONT_OT_delete(wmOperatorType *ot)
 {
   ot->ui_name = "Delete";
@@ -273,6 +287,9 @@ void FONT_OT_delete(wmOperatorType *ot)
   RNA_def_enum(ot->props_struct, "type", delete_type_items, DEL_ALL, "Type",
                "Which part of the text to delete.");
 }
+
+namespace
+{
 
 /* Alt held: the typed character and the one it becomes. */
 unsigned int alt_character(unsigned int c)
@@ -387,6 +404,8 @@ int insert_text_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   return OPERATOR_FINISHED;
 }
 
+} // namespace
+
 void FONT_OT_text_insert(wmOperatorType *ot)
 {
   ot->ui_name = "Insert Text";
@@ -400,19 +419,18 @@ void FONT_OT_text_insert(wmOperatorType *ot)
                       "Text to insert at the cursor position.");
 }
 
-} // namespace
 
-void ED_curve_operatortypes_register(void)
+Curve *text_edit_context(bContext *C, Object **r_ob)
 {
-  WM_operatortype_register(FONT_OT_text_insert);
-  WM_operatortype_register(FONT_OT_line_break);
-  WM_operatortype_register(FONT_OT_move);
-  WM_operatortype_register(FONT_OT_move_select);
-  WM_operatortype_register(FONT_OT_delete);
+  return edit_text(C, r_ob);
 }
 
-void ED_curve_hooks_install(void)
+bool text_edit_poll(bContext *C)
 {
-  HOOK_SET(QKE_curve_data_hooks, editfont_free, ED_text_editfont_free);
-  ED_editor_hooks.operatortypes[ED_OPS_CURVE] = ED_curve_operatortypes_register;
+  return editfont_poll(C);
+}
+
+void text_edit_refresh(bContext *C, Object *ob, int update, int mode)
+{
+  refresh(C, ob, update, mode);
 }

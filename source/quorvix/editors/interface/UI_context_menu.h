@@ -17,4 +17,3 @@ void uiShortcutAddOpen(bContext *C, void *arg1, void *arg2);
 void uiShortcutRemove(bContext *C, void *arg1, void *arg2);
 /* Keeps a menu item's "label|shortcut" text current with its operator's key binding. */
 void uiMenuItemShortcutUpdate(bContext *C, uiBut *but);
-void UI_context_menu_hooks_install(void);

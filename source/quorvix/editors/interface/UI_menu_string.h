@@ -37,5 +37,3 @@ void uiMenuStringBlock(bContext *C, uiLayout *layout, void *arg);
 /* Fill the menu of an icon row or icon-text row; arg is the opener button. */
 void uiIconRowBlock(bContext *C, uiLayout *layout, void *arg);
 void uiIconTextRowBlock(bContext *C, uiLayout *layout, void *arg);
-/* Fills the menu-string slots of the toolkit's hooks. */
-void UI_menu_string_hooks_install(void);

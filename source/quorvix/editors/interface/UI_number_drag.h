@@ -20,6 +20,3 @@ int uiSliderDrag(uiBut *but, uiHandleButtonData *data, int x, int fine, int snap
 /* snap 0 none, 1 coarse, 2 fine. */
 float uiSnapFloat(float value, float soft_min, float soft_max, float range, int snap);
 int uiSnapInt(int value, float soft_min, float soft_max, int snap);
-
-/* Fills the number, slider, scroll and drag slots of the toolkit's hooks. */
-void UI_number_drag_hooks_install(void);

@@ -113,5 +113,5 @@ void uiMenuStringEscape(char *out, const char *text, int capacity);
 /* The string hash of a menu title (h = h * 37 + byte). */
 int uiMenuTitleHash(const char *title);
 
-/* Fills the popup slots of the toolkit's and the window manager's hooks. */
+/* Fills the window manager's popup slots. */
 void UI_popup_hooks_install(void);

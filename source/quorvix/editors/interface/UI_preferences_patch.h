@@ -6,4 +6,3 @@
 void UI_preferences_patch_version(int version, int subversion);
 /* The same for the version of the main database the preferences were read with. */
 void UI_preferences_patch(void);
-void UI_preferences_patch_hooks_install(void);

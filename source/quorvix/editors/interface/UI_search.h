@@ -66,5 +66,5 @@ void uiSearchListRowRect(const uiSearchboxData *data, int a, rcti *r_rect);
 void uiSearchListPaint(const bContext *C, ARegion *region);
 void uiSearchListDataFree(ARegion *region);
 
-/* Fills the toolkit's search slots and the window manager's search popup. */
+/* Fills the window manager's search popup. */
 void UI_search_hooks_install(void);

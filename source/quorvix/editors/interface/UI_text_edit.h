@@ -34,6 +34,3 @@ void uiTextSetCursorFromX(uiBut *but, uiHandleButtonData *data, int x);
 void uiTextSelectToX(uiBut *but, uiHandleButtonData *data, int x);
 /* Whether c stops a ctrl word jump. */
 int uiTextIsDelimiter(char c);
-
-/* Fills the text-editing slots of the toolkit's hooks. */
-void UI_text_edit_hooks_install(void);

@@ -34,6 +34,3 @@ ARegion *uiTooltipOpen(bContext *C, ARegion *region, uiBut *but);
 /* The callbacks of the tooltip region type. */
 void uiTooltipPaint(const bContext *C, ARegion *region);
 void uiTooltipDataFree(ARegion *region);
-
-/* Fills the toolkit's tooltip slots. */
-void UI_tooltip_hooks_install(void);

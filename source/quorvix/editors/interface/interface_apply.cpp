@@ -3,8 +3,8 @@
  * update, the undo push, automatic keying) is queued and run once the handler is done with its
  * buttons, so that callbacks may free and rebuild blocks. */
 #include "UI_interface.h"
-#include "UI_hooks.h"
 #include "UI_link.h"
+#include "UI_popup.h"
 #include "UI_popup_handle.h"
 #include "interface_intern.h"
 
@@ -500,8 +500,8 @@ void uiButDeactivate(bContext *C, uiBut *but, uiHandleButtonData *data, bool req
   }
   if (!data->cancelled) {
     uiButQueueUndo(C, but);
-    if ((block->flag & BLOCK_REMEMBER_CHOICE) && UI_hooks.popup_choice_remember) {
-      UI_hooks.popup_choice_remember(C, block, but);
+    if (block->flag & BLOCK_REMEMBER_CHOICE) {
+      uiPopupMenuRecall(block, but);
     }
   }
   if (data->region) {

@@ -40,48 +40,11 @@
 
 UI_ToolkitHooks UI_hooks = {};
 HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
-  HOOK_WINDOW(layout_button_item_add)
-  HOOK_WINDOW(layouts_resolve)
-  HOOK_WINDOW(menu_string_item_name)
-  HOOK_WINDOW(menu_step_value)
   HOOK_WAITS(autokey_allowed, HOOK_SUB_ANIM_EDITORS)
   HOOK_WAITS(autokey_flags, HOOK_SUB_ANIM_EDITORS)
   HOOK_WAITS(keyframe_insert, HOOK_SUB_ANIM_EDITORS)
-  HOOK_SLOT(widget_draw)
-  HOOK_SLOT(menu_back_draw)
-  HOOK_SLOT(link_curve_draw)
-  HOOK_WINDOW(panel_draw)
-  HOOK_SLOT(color_picker_draw)
-  HOOK_SLOT(special_button_draw)
-  HOOK_SLOT(scope_draw)
   HOOK_SLOT(text_width)
-  HOOK_WINDOW(panel_event)
-  HOOK_WINDOW(text_handler)
-  HOOK_WINDOW(text_edit_begin)
-  HOOK_WINDOW(text_edit_end)
-  HOOK_WINDOW(drag_edit_start)
-  HOOK_WINDOW(drag_edit_stop)
-  HOOK_WINDOW(popup_open)
-  HOOK_WINDOW(popup_close)
-  HOOK_WINDOW(popup_nested_event)
-  HOOK_WINDOW(popup_choice_remember)
-  HOOK_WINDOW(popup_event_handler)
-  HOOK_WINDOW(popup_event_handler_remove)
-  HOOK_WINDOW(search_popup_open)
-  HOOK_WINDOW(search_popup_update)
-  HOOK_WINDOW(search_popup_inside)
-  HOOK_WINDOW(search_popup_event)
-  HOOK_WINDOW(search_popup_step)
-  HOOK_WINDOW(search_popup_accept)
-  HOOK_WINDOW(search_popup_free)
-  HOOK_WINDOW(search_complete)
-  HOOK_WINDOW(search_item_add)
-  HOOK_WINDOW(context_menu)
-  HOOK_WINDOW(copy_paste)
   HOOK_WAITS(driver_paste_available, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WINDOW(tooltip_create)
-  HOOK_WINDOW(tooltip_free)
-  HOOK_SLOT(preferences_patch)
   HOOK_SLOT(script_expression_eval)
 HOOK_TABLE_END(UI_hooks)
 
@@ -464,17 +427,12 @@ int uiButActivateOnDefine(bContext *C, uiBlock *block, uiBut *but)
  * handler list holds one fixed pair to find again when uninstalling. */
 static int popup_handler(bContext *C, const wmEvent *event, void *popup)
 {
-  if (!UI_hooks.popup_event_handler) {
-    return 0;
-  }
-  return UI_hooks.popup_event_handler(C, event, static_cast<uiPopupBlockHandle *>(popup));
+  return uiPopupEventHandler(C, event, static_cast<uiPopupBlockHandle *>(popup));
 }
 
 static void popup_handler_remove(bContext *C, void *popup)
 {
-  if (UI_hooks.popup_event_handler_remove) {
-    UI_hooks.popup_event_handler_remove(C, static_cast<uiPopupBlockHandle *>(popup));
-  }
+  uiPopupEventHandlerRemove(C, static_cast<uiPopupBlockHandle *>(popup));
 }
 
 void uiPopupEventHandlerInstall(bContext *C, ListBase *handlers, uiPopupBlockHandle *popup)
@@ -489,25 +447,17 @@ void uiPopupEventHandlerUninstall(ListBase *handlers, uiPopupBlockHandle *popup)
 
 void UI_startup(void)
 {
-  UI_layout_hooks_install();
+  UI_layout_rna_hooks_install();
   UI_panel_hooks_install();
-  UI_text_edit_hooks_install();
-  UI_number_drag_hooks_install();
-  UI_menu_string_hooks_install();
   UI_popup_hooks_install();
-  UI_tooltip_hooks_install();
   UI_search_hooks_install();
-  UI_context_menu_hooks_install();
   UI_ops_hooks_install();
-  UI_preferences_patch_hooks_install();
   UI_resources_init();
 }
 
 void UI_preferences_loaded(void)
 {
-  if (UI_hooks.preferences_patch) {
-    UI_hooks.preferences_patch();
-  }
+  UI_preferences_patch();
   uiStyleInit();
 }
 
@@ -522,7 +472,6 @@ static void ui_preferences_read(void)
 /* Before WM_startup: its first read of the start-up document comes before UI_startup. */
 void UI_preferences_read_hook_install(void)
 {
-  UI_preferences_patch_hooks_install();
   HOOK_SET(WM_window_hooks, ui_styles_setup, ui_preferences_read);
 }
 

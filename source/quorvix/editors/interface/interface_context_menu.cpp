@@ -1,7 +1,6 @@
 /* Copy and paste of button values: numbers as "%f" / "%d", colours as "[%f, %f, %f]", texts as
  * they are. A paste applies like an edit (undo and callbacks); a copy changes nothing. */
 #include "UI_context_menu.h"
-#include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_idprop.h"
@@ -448,10 +447,3 @@ int uiButContextMenu(bContext *C, uiBut *but)
   return 1;
 }
 
-void UI_context_menu_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, context_menu, uiButContextMenu);
-  HOOK_SET(UI_hooks, copy_paste, [](bContext *C, uiBut *but, uiHandleButtonData *data, int paste) {
-    uiButClipboardExchange(C, but, data, paste ? 'v' : 'c');
-  });
-}

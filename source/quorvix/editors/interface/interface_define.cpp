@@ -2,7 +2,7 @@
  * definition family on top of them and the one-bit definitions. Each member finishes with the
  * display update so a new button already carries its text. */
 #include "UI_interface.h"
-#include "UI_hooks.h"
+#include "UI_layout.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -131,8 +131,8 @@ static uiBut *ui_but_create(int typeword, uiBlock *block, int retvalue, const ch
   }
 
   QVI_list_push_back(&block->buttons, but);
-  if (block->current_layout && UI_hooks.layout_button_item_add) {
-    UI_hooks.layout_button_item_add(block->current_layout, but);
+  if (block->current_layout) {
+    uiLayoutButtonItemAdd(block->current_layout, but);
   }
   return but;
 }

@@ -13,7 +13,6 @@
 #include "QKE_colortools.h"
 #include "QVI_math_color.h"
 #include "UI_glutil.h"
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_resources.h"
 #include "WM_dragdrop_api.h"
@@ -615,8 +614,8 @@ int widget_image_draw(ARegion * /*region*/, uiBut * /*but*/, const uiWidgetColor
   return ok ? 1 : 0;
 }
 
-static void special_button_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors,
-                                const rcti *rect)
+void ui_special_button_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors,
+                            const rcti *rect)
 {
   switch (but->type) {
     case BTYPE_COLORBAND:
@@ -636,7 +635,24 @@ static void special_button_draw(ARegion *region, uiBut *but, const uiWidgetColor
   }
 }
 
-static void color_picker_draw(uiBut *but, const uiWidgetColors *colors, const rcti *rect)
+void ui_scope_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors, const rcti *rect)
+{
+  switch (but->type) {
+    case BTYPE_HISTOGRAM:
+      widget_histogram_draw(region, but, colors, rect);
+      break;
+    case BTYPE_WAVEFORM:
+      widget_waveform_draw(region, but, colors, rect);
+      break;
+    case BTYPE_VECTORSCOPE:
+      widget_vectorscope_draw(region, but, colors, rect);
+      break;
+    default:
+      break;
+  }
+}
+
+void ui_color_picker_draw(uiBut *but, const uiWidgetColors *colors, const rcti *rect)
 {
   if (but->type == BTYPE_HSVCIRCLE) {
     widget_color_wheel_draw(but, colors, rect);
@@ -655,23 +671,5 @@ void UI_draw_hooks_install(void)
            [](float x1, float y1, float x2, float y2, float radius) {
              UI_roundbox_corners_set(ROUND_ALL);
              UI_roundbox_draw(GL_POLYGON, x1, y1, x2, y2, radius);
-           });
-  HOOK_SET(UI_hooks, color_picker_draw, color_picker_draw);
-  HOOK_SET(UI_hooks, special_button_draw, special_button_draw);
-  HOOK_SET(UI_hooks, scope_draw,
-           [](ARegion *region, uiBut *but, const uiWidgetColors *colors, const rcti *rect) {
-             switch (but->type) {
-             case BTYPE_HISTOGRAM:
-               widget_histogram_draw(region, but, colors, rect);
-               break;
-             case BTYPE_WAVEFORM:
-               widget_waveform_draw(region, but, colors, rect);
-               break;
-             case BTYPE_VECTORSCOPE:
-               widget_vectorscope_draw(region, but, colors, rect);
-               break;
-             default:
-               break;
-             }
            });
 }

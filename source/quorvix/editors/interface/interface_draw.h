@@ -52,5 +52,13 @@ void widget_waveform_draw(ARegion *region, uiBut *but, const uiWidgetColors *col
 void widget_vectorscope_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors,
                              const rcti *rect);
 
-/* Fills the toolkit's colour-field, special-button and scope drawing slots. */
+/* Buttons drawn outside the widget kinds, each given the theme's regular colour set:
+ * colour-picker squares, strips and wheels; colour bands, normals, curves and images;
+ * histograms, waveforms and vector scopes. */
+void ui_color_picker_draw(uiBut *but, const uiWidgetColors *colors, const rcti *rect);
+void ui_special_button_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors,
+                            const rcti *rect);
+void ui_scope_draw(ARegion *region, uiBut *but, const uiWidgetColors *colors, const rcti *rect);
+
+/* Fills the window manager's drag-box drawing slot. */
 void UI_draw_hooks_install(void);

@@ -4,9 +4,12 @@
  * conversions and drawing a block through the widget and panel layers. */
 #include "UI_interface.h"
 #include "UI_hooks.h"
+#include "UI_layout.h"
 #include "UI_link.h"
+#include "UI_panel.h"
 #include "UI_style.h"
 #include "interface_intern.h"
+#include "interface_widgets.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -431,8 +434,8 @@ void uiBlockFinish(const bContext *C, uiBlock *block)
     block->tooltip_disabled = old->tooltip_disabled;
     block->previous_block = nullptr;
   }
-  if (block->layouts.first && UI_hooks.layouts_resolve) {
-    UI_hooks.layouts_resolve(block);
+  if (block->layouts.first) {
+    uiBlockPlaceLayouts(block, nullptr, nullptr);
   }
   ui_block_align_all(block);
   if (block->flag & BLOCK_MENU) {
@@ -582,12 +585,10 @@ void uiBlockDrawButtons(const bContext *C, uiBlock *block)
   WM_ortho2d_set(-0.01f, float(region->winx) - 0.01f, -0.01f, float(region->winy) - 0.01f);
 
   if (block->flag & BLOCK_MENU) {
-    if (UI_hooks.menu_back_draw) {
-      UI_hooks.menu_back_draw(&style, block, &rect);
-    }
+    UI_menu_backdrop_draw(&style, block, &rect);
   }
-  else if (block->panel && UI_hooks.panel_draw) {
-    UI_hooks.panel_draw(C, region, block, &rect);
+  else if (block->panel) {
+    ui_panel_draw(region, UI_style_get(), block, &rect);
   }
   for (uiBut *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
     if (but->flag & BUT_HIDDEN) {
@@ -595,9 +596,7 @@ void uiBlockDrawButtons(const bContext *C, uiBlock *block)
     }
     rcti but_rect;
     ui_but_pixel_rect(region, block, but, &but_rect);
-    if (UI_hooks.widget_draw) {
-      UI_hooks.widget_draw(C, region, &style, but, &but_rect);
-    }
+    UI_button_draw(C, region, &style, but, &but_rect);
   }
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

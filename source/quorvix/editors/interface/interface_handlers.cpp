@@ -1,12 +1,17 @@
 /* Button handling: the region handler installed on every region, the window-modal handler of a
  * button in a modal state, choosing the active button under the pointer, the states of the
  * active button and the handlers of the simple and colour button types. Text, number, slider and
- * popup behaviour are reached through UI_hooks. */
+ * popup behaviour live in their own files. */
 #include "UI_interface.h"
 #include "UI_color_edit.h"
-#include "UI_hooks.h"
+#include "UI_context_menu.h"
+#include "UI_menu_string.h"
 #include "UI_number_drag.h"
+#include "UI_panel.h"
+#include "UI_popup.h"
 #include "UI_popup_handle.h"
+#include "UI_text_edit.h"
+#include "UI_tooltip.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -278,9 +283,7 @@ static void timer_remove(uiHandleButtonData *data, wmTimer **timer)
 static void tooltip_stop(bContext *C, uiHandleButtonData *data)
 {
   timer_remove(data, &data->tooltip_timer);
-  if (data->tooltip_region && UI_hooks.tooltip_free) {
-    UI_hooks.tooltip_free(C, data->tooltip_region);
-  }
+  uiScreenOverlayRegionRemove(C, data->tooltip_region);
   data->tooltip_region = nullptr;
 }
 
@@ -295,8 +298,7 @@ void uiButTimersStop(bContext *C, uiBut *but)
 static void tooltip_restart(uiBut *but, uiHandleButtonData *data)
 {
   timer_remove(data, &data->tooltip_timer);
-  /* Without a tooltip builder a timer would only wake the event loop. */
-  if (!UI_hooks.tooltip_create || !data->window_manager || !data->window) {
+  if (!data->window_manager || !data->window) {
     return;
   }
   if ((QKE_userdef.flag & UI_USER_TOOLTIPS) && !but->block->tooltip_disabled &&
@@ -348,17 +350,13 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
     tooltip_stop(C, data);
     timer_remove(data, &data->auto_open_timer);
     if (state == BSTATE_TEXT_EDIT && old != BSTATE_TEXT_SELECT) {
-      if (UI_hooks.text_edit_begin) {
-        UI_hooks.text_edit_begin(C, but, data);
-      }
+      uiTextEditStart(data, but, C);
       skip_text_end = true;
     }
   }
   if (!skip_text_end && ((old == BSTATE_TEXT_EDIT && state != BSTATE_TEXT_SELECT) ||
                          (old == BSTATE_TEXT_SELECT && state != BSTATE_TEXT_EDIT))) {
-    if (UI_hooks.text_edit_end) {
-      UI_hooks.text_edit_end(C, but, data);
-    }
+    uiTextEditStop(data, but, C);
   }
   /* Number fields drag on past the screen edge with the pointer grabbed and hidden. */
   const bool continuous_grab = (QKE_userdef.uiflag & USER_CONTINUOUS_MOUSE) &&
@@ -367,31 +365,24 @@ void uiButSetHandleState(bContext *C, uiBut *but, int state)
     if (continuous_grab) {
       WM_window_cursor_grab(data->window, false, true, nullptr);
     }
-    if (UI_hooks.drag_edit_start) {
-      UI_hooks.drag_edit_start(data, but);
-    }
+    uiDragEditStart(data, but);
   }
   else if (old == BSTATE_NUM_EDIT) {
-    if (UI_hooks.drag_edit_stop) {
-      UI_hooks.drag_edit_stop(data, but);
-    }
+    uiDragEditStop(data, but);
     if (continuous_grab) {
       WM_window_cursor_ungrab(data->window);
     }
   }
   if (state == BSTATE_MENU_OPEN) {
-    if (UI_hooks.popup_open) {
-      UI_hooks.popup_open(C, but, data);
-    }
+    uiButMenuOpen(but, data, C);
   }
   else if (old == BSTATE_MENU_OPEN) {
     but->editing_value = nullptr;
     but->editing_vector = nullptr;
     but->block->autoopen_time = WM_handler_hooks.time_now ? WM_handler_hooks.time_now() : 0.0;
-    if (UI_hooks.popup_close) {
-      UI_hooks.popup_close(C, but, data);
-    }
+    uiPopupBlockHandle *submenu = data->submenu;
     data->submenu = nullptr;
+    uiPopupRegionClose(C, submenu);
   }
   if (state == BSTATE_WAIT_FLASH) {
     if (data->window_manager && data->window) {
@@ -605,10 +596,7 @@ static bool wheel_step(bContext *C, uiBut *but, uiHandleButtonData *data, const 
   }
   const int direction = event->kind == WHEELUPMOUSE ? 1 : -1;
   if (but->type == BTYPE_MENU || but->type == BTYPE_ICONROW || but->type == BTYPE_ICONTEXTROW) {
-    if (!UI_hooks.menu_step_value) {
-      return false;
-    }
-    data->edit_value = UI_hooks.menu_step_value(but, direction);
+    data->edit_value = uiButStepMenuValue(but, direction);
   }
   else if (but->type == BTYPE_COLOR) {
     float rgb[3], hsv[3];
@@ -735,12 +723,6 @@ static int handle_hotkey(bContext *C, uiBut *but, uiHandleButtonData *data, cons
   return HANDLER_PASS;
 }
 
-static int call_hook(int (*hook)(bContext *, uiBut *, uiHandleButtonData *, const wmEvent *),
-                     bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event)
-{
-  return hook ? hook(C, but, data, event) : HANDLER_PASS;
-}
-
 static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
                             const wmEvent *event)
 {
@@ -768,7 +750,7 @@ static int dispatch_by_type(bContext *C, uiBut *but, uiHandleButtonData *data,
     case BTYPE_TEXT:
     case BTYPE_IDPOINTER:
     case BTYPE_SEARCH_MENU:
-      return call_hook(UI_hooks.text_handler, C, but, data, event);
+      return uiHandleTextButton(event, but, data, C);
     case BTYPE_NUMBER:
     case BTYPE_NUMBER_ABS:
       return uiHandleNumberButton(event, but, data, C);
@@ -843,9 +825,7 @@ int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock * /*block*/, u
   if (data->state == BSTATE_HOVER) {
     if ((event->kind == KEY_C || event->kind == KEY_V) && press &&
         (event->ctrl_key || event->os_key)) {
-      if (UI_hooks.copy_paste) {
-        UI_hooks.copy_paste(C, but, data, event->kind == KEY_V);
-      }
+      uiButClipboardExchange(C, but, data, event->kind == KEY_V ? 'v' : 'c');
       return HANDLER_CONSUMED;
     }
     if (event->kind == EVT_DRAG_DROPPED && is_text_field(but) &&
@@ -872,8 +852,7 @@ int uiButDispatchEvent(bContext *C, const wmEvent *event, uiBlock * /*block*/, u
         but->type != BTYPE_HSVCUBE && but->type != BTYPE_HISTOGRAM) {
       ui_but_reset_default(C, but);
     }
-    if (event->kind == RIGHTMOUSE && press && UI_hooks.context_menu &&
-        UI_hooks.context_menu(C, but)) {
+    if (event->kind == RIGHTMOUSE && press && uiButContextMenu(C, but)) {
       return HANDLER_CONSUMED;
     }
   }
@@ -947,8 +926,8 @@ int uiButProcessEvent(bContext *C, const wmEvent *event, uiBut *but)
       else if (event->kind == TIMER) {
         if (event_timer_is(event, data->tooltip_timer)) {
           timer_remove(data, &data->tooltip_timer);
-          if (!data->tooltip_region && UI_hooks.tooltip_create) {
-            data->tooltip_region = UI_hooks.tooltip_create(C, region, but);
+          if (!data->tooltip_region) {
+            data->tooltip_region = uiTooltipOpen(C, region, but);
           }
         }
         else if (event_timer_is(event, data->auto_open_timer)) {
@@ -1135,10 +1114,7 @@ int uiRegionEventHandler(bContext *C, const wmEvent *event, void * /*userdata*/)
   if (!region || !region->uiblocks.first) {
     return HANDLER_PASS;
   }
-  int result = HANDLER_PASS;
-  if (UI_hooks.panel_event) {
-    result = UI_hooks.panel_event(C, region, event);
-  }
+  int result = ui_panel_region_handler(C, region, event);
   if (result == HANDLER_PASS) {
     result = listbox_keys(C, region, event);
   }
@@ -1165,9 +1141,8 @@ static int active_button_handler(bContext *C, const wmEvent *event, void * /*use
   if (but) {
     uiHandleButtonData *data = but->active;
     if (data->state == BSTATE_MENU_OPEN) {
-      int nested = UI_hooks.popup_nested_event
-                       ? UI_hooks.popup_nested_event(C, event, but, data)
-                       : HANDLER_PASS;
+      int nested = data->submenu ? uiMenuProcessNested(C, event, data->submenu)
+                                 : int(HANDLER_PASS);
       if (nested == HANDLER_PASS || event->kind == TIMER) {
         if (data->submenu && data->submenu->menu_result) {
           uiButTakePopupResult(C, event, but);

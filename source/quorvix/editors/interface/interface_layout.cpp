@@ -2,9 +2,7 @@
  * callback builds on a block, its bottom-up estimate and top-down resolve, and its
  * introspection text. */
 #include "UI_layout.h"
-#include "HOOK_registry.h"
 
-#include "UI_hooks.h"
 #include "interface_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -879,10 +877,3 @@ const char *uiLayoutDescribe(uiLayout *layout)
   return text.c_str();
 }
 
-void UI_layout_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, layout_button_item_add, uiLayoutButtonItemAdd);
-  HOOK_SET(UI_hooks, layouts_resolve,
-           [](uiBlock *block) { uiBlockPlaceLayouts(block, nullptr, nullptr); });
-  UI_layout_rna_hooks_install();
-}

@@ -2,8 +2,8 @@
  * buttons with preset properties, labels, separators, menu values and sub-menus. */
 #include "UI_layout.h"
 
-#include "UI_hooks.h"
 #include "UI_interface_icons.h"
+#include "UI_search.h"
 
 #include "interface_intern.h"
 
@@ -462,7 +462,7 @@ static bool contains_case_insensitive(const char *haystack, const char *needle)
 static void rna_search_items(const bContext *C, void *arg, const char *text, void *items)
 {
   uiBut *but = static_cast<uiBut *>(arg);
-  if (!but->search_ref || !UI_hooks.search_item_add) {
+  if (!but->search_ref) {
     return;
   }
   struct Entry {
@@ -504,8 +504,8 @@ static void rna_search_items(const bContext *C, void *arg, const char *text, voi
   }
   RNA_property_collection_finish(&iter);
   for (const Entry &entry : list) {
-    if (!UI_hooks.search_item_add(items, entry.name.c_str(),
-                                  reinterpret_cast<void *>(intptr_t(entry.index)), entry.icon)) {
+    if (!uiSearchItemsAppend(items, entry.name.c_str(),
+                             reinterpret_cast<void *>(intptr_t(entry.index)), entry.icon)) {
       break;
     }
   }

@@ -5,6 +5,7 @@
 #include "HOOK_registry.h"
 #include "UI_icons.h"
 #include "UI_layout.h"
+#include "UI_templates.h"
 
 void UI_layout_rna_hooks_install(void)
 {
@@ -34,4 +35,26 @@ void UI_layout_rna_hooks_install(void)
   HOOK_SET(RNA_layout_hooks, separator, uiItemSeparator);
   HOOK_SET(RNA_layout_hooks, introspect, uiLayoutDescribe);
   HOOK_SET(RNA_layout_hooks, icon_identifier, UI_icon_identifier);
+
+  HOOK_SET(RNA_layout_hooks, template_header, uiTemplateHeader);
+  HOOK_SET(RNA_layout_hooks, template_dopesheet_filter, uiTemplateDopesheetFilter);
+  HOOK_SET(RNA_layout_hooks, template_id, uiTemplateIDStandard);
+  HOOK_SET(RNA_layout_hooks, template_id_preview, uiTemplateIDPreview);
+  HOOK_SET(RNA_layout_hooks, template_any_id, uiTemplateAnyID);
+  HOOK_SET(RNA_layout_hooks, template_path_builder, uiTemplatePathBuilder);
+  HOOK_SET(RNA_layout_hooks, template_modifier, uiTemplateModifier);
+  HOOK_SET(RNA_layout_hooks, template_constraint, uiTemplateConstraint);
+  HOOK_SET(RNA_layout_hooks, template_preview, uiTemplatePreview);
+  HOOK_SET(RNA_layout_hooks, template_curve_mapping, uiTemplateCurveMap);
+  HOOK_SET(RNA_layout_hooks, template_color_ramp, uiTemplateColorRamp);
+  HOOK_SET(RNA_layout_hooks, template_histogram, uiTemplateHistogram);
+  HOOK_SET(RNA_layout_hooks, template_waveform, uiTemplateWaveform);
+  HOOK_SET(RNA_layout_hooks, template_vectorscope, uiTemplateVectorscope);
+  HOOK_SET(RNA_layout_hooks, template_layers, uiTemplateLayer);
+  HOOK_SET(RNA_layout_hooks, template_color_wheel, uiTemplateColorWheel);
+  HOOK_SET(RNA_layout_hooks, template_tri_color_set, uiTemplateTriColorSet);
+  HOOK_SET(RNA_layout_hooks, template_list, uiTemplateList);
+  HOOK_SET(RNA_layout_hooks, template_running_jobs, uiTemplateRunningJobs);
+  HOOK_SET(RNA_layout_hooks, template_operator_search, uiTemplateOperatorSearch);
+  HOOK_SET(RNA_layout_hooks, template_reports_banner, uiTemplateReportsBanner);
 }

@@ -1,7 +1,7 @@
 /* Link lines between link buttons: made from the caller's pointers, drawn from button centre to
  * button centre, and deleted or added by editing those pointers in place. */
 #include "UI_link.h"
-#include "UI_hooks.h"
+#include "interface_widgets.h"
 #include "UI_interface.h"
 
 #include "MEM_guardedalloc.h"
@@ -140,9 +140,7 @@ void ui_block_links_draw(uiBlock *block)
       else {
         glColor3ub(0, 0, 0);
       }
-      if (UI_hooks.link_curve_draw) {
-        UI_hooks.link_curve_draw(&rect);
-      }
+      UI_link_curve_draw(&rect);
     }
   }
 }

@@ -3,7 +3,6 @@
  * pass back to their parents and openers. */
 #include "UI_popup.h"
 
-#include "UI_hooks.h"
 #include "interface_intern.h"
 
 #include "QKE_context.h"

@@ -1,9 +1,7 @@
 /* Menu strings: parsing, the item name of a value, stepping through values and filling a menu
  * layout with their items. */
 #include "UI_menu_string.h"
-#include "HOOK_registry.h"
 
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_layout.h"
 #include "UI_popup_handle.h"
@@ -290,8 +288,3 @@ void uiIconTextRowBlock(bContext * /*C*/, uiLayout *layout, void *arg)
   MenuDataFree(md);
 }
 
-void UI_menu_string_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, menu_string_item_name, uiMenuStringItemName);
-  HOOK_SET(UI_hooks, menu_step_value, uiButStepMenuValue);
-}

@@ -1,10 +1,8 @@
 /* Number fields, sliders and scroll bars: their event handlers and the arithmetic that turns
  * pointer movement into values. */
 #include "UI_number_drag.h"
-#include "HOOK_registry.h"
 
 #include "UI_color_edit.h"
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_text_edit.h"
 #include "interface_intern.h"
@@ -520,8 +518,3 @@ int uiHandleScrollButton(const wmEvent *event, uiBut *but, uiHandleButtonData *d
   return HANDLER_PASS;
 }
 
-void UI_number_drag_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, drag_edit_start, uiDragEditStart);
-  HOOK_SET(UI_hooks, drag_edit_stop, uiDragEditStop);
-}

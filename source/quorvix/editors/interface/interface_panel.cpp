@@ -6,7 +6,6 @@
 #include "HOOK_registry.h"
 
 #include "UI_draw.h"
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_resources.h"
 #include "UI_style.h"
@@ -965,13 +964,6 @@ void ui_panel_draw(ARegion * /*region*/, const uiStyle *style, uiBlock *block, c
 
 void UI_panel_hooks_install(void)
 {
-  HOOK_SET(UI_hooks, panel_draw,
-           [](const bContext *, ARegion *region, uiBlock *block, const rcti *rect) {
-             ui_panel_draw(region, UI_style_get(), block, rect);
-           });
-  HOOK_SET(UI_hooks, panel_event, [](bContext *C, ARegion *region, const wmEvent *event) {
-    return ui_panel_region_handler(C, region, event);
-  });
   HOOK_SET(QKE_screen_hooks, panel_handling_free, panel_handling_free);
   HOOK_SET(QKE_screen_hooks, region_blocks_free,
            [](ARegion *region) { uiBlocksFree(nullptr, &region->uiblocks); });

@@ -4,7 +4,6 @@
 #include "UI_popup.h"
 #include "HOOK_registry.h"
 
-#include "UI_hooks.h"
 #include "UI_icons.h"
 #include "UI_layout.h"
 #include "UI_menu_string.h"
@@ -423,23 +422,6 @@ static void confirm_menu(bContext *C, wmOperator *op, const char *label)
 
 void UI_popup_hooks_install(void)
 {
-  HOOK_SET(UI_hooks, popup_open,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data) { uiButMenuOpen(but, data, C); });
-  HOOK_SET(UI_hooks, popup_close, [](bContext *C, uiBut * /*but*/, uiHandleButtonData *data) {
-    uiPopupBlockHandle *submenu = data->submenu;
-    data->submenu = nullptr;
-    uiPopupRegionClose(C, submenu);
-  });
-  HOOK_SET(UI_hooks, popup_nested_event,
-           [](bContext *C, const wmEvent *event, uiBut * /*but*/, uiHandleButtonData *data) {
-             return data->submenu ? uiMenuProcessNested(C, event, data->submenu)
-                                  : int(HANDLER_PASS);
-           });
-  HOOK_SET(UI_hooks, popup_choice_remember,
-           [](bContext * /*C*/, uiBlock *block, uiBut *but) { uiPopupMenuRecall(block, but); });
-  HOOK_SET(UI_hooks, popup_event_handler, uiPopupEventHandler);
-  HOOK_SET(UI_hooks, popup_event_handler_remove, uiPopupEventHandlerRemove);
-
   HOOK_SET(WM_popup_hooks, enum_menu, enum_menu);
   HOOK_SET(WM_popup_hooks, confirm_menu, confirm_menu);
   HOOK_SET(WM_popup_hooks, menu_invoke, uiPupMenuInvoke);

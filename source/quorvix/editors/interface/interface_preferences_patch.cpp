@@ -7,7 +7,6 @@
 #include "QKE_modifier_stack.h"
 #include "QKE_main.h"
 #include "QVI_string.h"
-#include "UI_hooks.h"
 #include "UI_resources.h"
 #include "theme_types.h"
 #include "userdef_types.h"
@@ -392,4 +391,3 @@ void UI_preferences_patch(void)
   UI_preferences_patch_version(main ? main->versionfile : 0, main ? main->subversionfile : 0);
 }
 
-void UI_preferences_patch_hooks_install(void) { UI_hooks.preferences_patch = UI_preferences_patch; }

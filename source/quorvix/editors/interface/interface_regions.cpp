@@ -4,7 +4,6 @@
 #include "UI_popup.h"
 
 #include "UI_color_picker.h"
-#include "UI_hooks.h"
 #include "UI_layout.h"
 #include "UI_menu_string.h"
 #include "UI_style.h"

@@ -5,7 +5,6 @@
 #include "UI_search.h"
 #include "HOOK_registry.h"
 
-#include "UI_hooks.h"
 #include "UI_icons.h"
 #include "UI_interface_icons.h"
 #include "UI_popup.h"
@@ -547,18 +546,5 @@ void *search_popup_open(bContext *C, char *text, const WM_SearchSource *source)
 
 void UI_search_hooks_install(void)
 {
-  HOOK_SET(UI_hooks, search_popup_open, uiSearchListOpen);
-  HOOK_SET(UI_hooks, search_popup_update, uiSearchListRefill);
-  HOOK_SET(UI_hooks, search_popup_inside, [](ARegion *popup, const wmEvent *event) {
-    return uiSearchListHasPointer(popup, event->win_x, event->win_y);
-  });
-  HOOK_SET(UI_hooks, search_popup_event, uiSearchListEvent);
-  HOOK_SET(UI_hooks, search_popup_step, uiSearchListStep);
-  HOOK_SET(UI_hooks, search_popup_accept, [](ARegion *popup, uiBut *but, char *text, int capacity) {
-    uiSearchListTake(but, popup, text, capacity);
-  });
-  HOOK_SET(UI_hooks, search_popup_free, uiScreenOverlayRegionRemove);
-  HOOK_SET(UI_hooks, search_complete, uiSearchListComplete);
-  HOOK_SET(UI_hooks, search_item_add, uiSearchItemsAppend);
   HOOK_SET(WM_popup_hooks, search_popup, search_popup_open);
 }

@@ -2,10 +2,10 @@
  * jumps, deletion, the clipboard, completion, tabbing on and the search popup of search
  * fields. */
 #include "UI_text_edit.h"
-#include "HOOK_registry.h"
 
-#include "UI_hooks.h"
 #include "UI_interface.h"
+#include "UI_popup.h"
+#include "UI_search.h"
 #include "UI_style.h"
 #include "interface_intern.h"
 
@@ -74,10 +74,10 @@ void uiTextEditStart(uiHandleButtonData *data, uiBut *but, bContext *C)
   but->cursor = short(text_len(data));
   but->selstart = 0;
   but->selend = but->cursor;
-  if (but->type == BTYPE_SEARCH_MENU && UI_hooks.search_popup_open) {
-    data->search_region = UI_hooks.search_popup_open(C, data->region, but);
-    if (data->search_region && UI_hooks.search_popup_update) {
-      UI_hooks.search_popup_update(C, data->search_region, but, 1);
+  if (but->type == BTYPE_SEARCH_MENU) {
+    data->search_region = uiSearchListOpen(C, data->region, but);
+    if (data->search_region) {
+      uiSearchListRefill(C, data->search_region, but, 1);
     }
   }
   ui_but_update(but);
@@ -89,13 +89,10 @@ void uiTextEditStart(uiHandleButtonData *data, uiBut *but, bContext *C)
 void uiTextEditStop(uiHandleButtonData *data, uiBut *but, bContext *C)
 {
   if (data->search_region) {
-    if (!data->cancelled && data->edit_text && UI_hooks.search_popup_accept) {
-      UI_hooks.search_popup_accept(data->search_region, but, data->edit_text,
-                                    data->text_capacity);
+    if (!data->cancelled && data->edit_text) {
+      uiSearchListTake(but, data->search_region, data->edit_text, data->text_capacity);
     }
-    if (UI_hooks.search_popup_free) {
-      UI_hooks.search_popup_free(C, data->search_region);
-    }
+    uiScreenOverlayRegionRemove(C, data->search_region);
     data->search_region = nullptr;
   }
   but->editing_text = nullptr;
@@ -225,9 +222,7 @@ int uiTextComplete(bContext *C, uiBut *but, uiHandleButtonData *data)
 {
   int changed = 0;
   if (data->search_region) {
-    if (UI_hooks.search_complete) {
-      changed = UI_hooks.search_complete(C, but, data->edit_text);
-    }
+    changed = uiSearchListComplete(C, but, data->edit_text);
   }
   else if (but->complete_func) {
     std::string before = data->edit_text;
@@ -463,8 +458,9 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
 
   switch (event->kind) {
     case LEFTMOUSE: {
-      const bool in_popup = data->search_region && UI_hooks.search_popup_inside &&
-                            UI_hooks.search_popup_inside(data->search_region, event);
+      const bool in_popup = data->search_region &&
+                            uiSearchListHasPointer(data->search_region, event->win_x,
+                                                   event->win_y);
       if (press) {
         if (point_in_button(but, mx, my)) {
           uiTextSetCursorFromX(but, data, int(mx));
@@ -495,8 +491,8 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
     case MOUSEMOVE:
     case WHEELUPMOUSE:
     case WHEELDOWNMOUSE:
-      if (data->search_region && UI_hooks.search_popup_event) {
-        UI_hooks.search_popup_event(C, data->search_region, but, event);
+      if (data->search_region) {
+        uiSearchListEvent(C, data->search_region, but, event);
         handled = true;
       }
       break;
@@ -527,9 +523,8 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
         break;
       case DOWN_ARROW:
       case UP_ARROW:
-        if (data->search_region && UI_hooks.search_popup_step) {
-          UI_hooks.search_popup_step(C, data->search_region, but,
-                                    event->kind == DOWN_ARROW ? 1 : -1);
+        if (data->search_region) {
+          uiSearchListStep(C, data->search_region, but, event->kind == DOWN_ARROW ? 1 : -1);
         }
         else {
           uiTextJumpEnd(but, data, event->kind == DOWN_ARROW, event->shift_key != 0);
@@ -577,8 +572,8 @@ int uiTextEditEvent(bContext *C, uiBut *but, uiHandleButtonData *data, const wmE
     else {
       ui_but_update(but);
     }
-    if (data->search_region && UI_hooks.search_popup_update) {
-      UI_hooks.search_popup_update(C, data->search_region, but, 1);
+    if (data->search_region) {
+      uiSearchListRefill(C, data->search_region, but, 1);
     }
   }
   if (handled) {
@@ -624,15 +619,3 @@ int uiHandleTextButton(const wmEvent *event, uiBut *but, uiHandleButtonData *dat
   return HANDLER_PASS;
 }
 
-void UI_text_edit_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, text_handler,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data, const wmEvent *event) {
-             return uiHandleTextButton(event, but, data, C);
-           });
-  HOOK_SET(UI_hooks, text_edit_begin, [](bContext *C, uiBut *but, uiHandleButtonData *data) {
-    uiTextEditStart(data, but, C);
-  });
-  HOOK_SET(UI_hooks, text_edit_end,
-           [](bContext *C, uiBut *but, uiHandleButtonData *data) { uiTextEditStop(data, but, C); });
-}

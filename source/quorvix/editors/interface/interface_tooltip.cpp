@@ -1,9 +1,7 @@
 /* Tooltips: the lines a button's tooltip shows, the temporary region placed below the button
  * (kept inside the window), and its drawing. */
 #include "UI_tooltip.h"
-#include "HOOK_registry.h"
 
-#include "UI_hooks.h"
 #include "UI_popup.h"
 #include "UI_style.h"
 #include "UI_view2d.h"
@@ -251,8 +249,3 @@ void uiTooltipDataFree(ARegion *region)
   region->regiondata = nullptr;
 }
 
-void UI_tooltip_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, tooltip_create, uiTooltipOpen);
-  HOOK_SET(UI_hooks, tooltip_free, uiScreenOverlayRegionRemove);
-}

@@ -2,7 +2,7 @@
  * data-access property, a colour vector, a text buffer, a data-block slot), the selected state,
  * the soft range, and the text drawn in the button. */
 #include "UI_interface.h"
-#include "UI_hooks.h"
+#include "UI_menu_string.h"
 #include "QPY_button_expression.h"
 #include "interface_intern.h"
 
@@ -753,8 +753,8 @@ void ui_but_update(uiBut *but)
       break;
     case BTYPE_MENU:
     case BTYPE_ICONTEXTROW:
-      if (but->x2 - but->x1 > 24.0f && UI_hooks.menu_string_item_name) {
-        UI_hooks.menu_string_item_name(but->label, int(ui_but_get_value(but)), out, int(size));
+      if (but->x2 - but->x1 > 24.0f) {
+        uiMenuStringItemName(but->label, int(ui_but_get_value(but)), out, int(size));
       }
       break;
     case BTYPE_KEYEVENT:

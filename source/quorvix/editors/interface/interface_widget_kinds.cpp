@@ -1,7 +1,6 @@
 /* The table of widget kinds, their shape callbacks, the choice of kind per button, the corners
  * of aligned buttons, and the menu, search, separator and link drawers. */
 #include "interface_widgets.h"
-#include "HOOK_registry.h"
 
 #include "QKE_curve.h"
 #include "QVF_api.h"
@@ -9,7 +8,6 @@
 #include "RNA_access.h"
 #include "RNA_types.h"
 #include "UI_glutil.h"
-#include "UI_hooks.h"
 #include "interface_draw.h"
 #include "UI_interface.h"
 #include "UI_interface_icons.h"
@@ -501,9 +499,7 @@ void UI_button_draw(const bContext *C, ARegion *region, const uiStyle *style, ui
       break;
     case BTYPE_HSVCUBE:
     case BTYPE_HSVCIRCLE:
-      if (UI_hooks.color_picker_draw) {
-        UI_hooks.color_picker_draw(but, &tui->wcol_regular, rect);
-      }
+      ui_color_picker_draw(but, &tui->wcol_regular, rect);
       return;
     case BTYPE_PULLDOWN:
       kind = UI_widget_kind_get(UI_WK_MENU_OPENER);
@@ -516,16 +512,12 @@ void UI_button_draw(const bContext *C, ARegion *region, const uiStyle *style, ui
     case BTYPE_NORMAL:
     case BTYPE_CURVE:
     case BTYPE_IMAGE:
-      if (UI_hooks.special_button_draw) {
-        UI_hooks.special_button_draw(region, but, &tui->wcol_regular, rect);
-      }
+      ui_special_button_draw(region, but, &tui->wcol_regular, rect);
       return;
     case BTYPE_HISTOGRAM:
     case BTYPE_WAVEFORM:
     case BTYPE_VECTORSCOPE:
-      if (UI_hooks.scope_draw) {
-        UI_hooks.scope_draw(region, but, &tui->wcol_regular, rect);
-      }
+      ui_scope_draw(region, but, &tui->wcol_regular, rect);
       return;
     case BTYPE_OPTION:
     case BTYPE_OPTION_N:
@@ -711,12 +703,3 @@ void UI_link_curve_draw(const rcti *rect)
   glDisable(GL_LINE_SMOOTH);
 }
 
-void UI_widget_hooks_install(void)
-{
-  HOOK_SET(UI_hooks, widget_draw, UI_button_draw);
-  HOOK_SET(UI_hooks, menu_back_draw, [](const uiStyle *style, uiBlock *block, const rcti *rect) {
-    UI_menu_backdrop_draw(style, block, rect);
-  });
-  HOOK_SET(UI_hooks, link_curve_draw, UI_link_curve_draw);
-  UI_draw_hooks_install();
-}

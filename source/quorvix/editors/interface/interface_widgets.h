@@ -103,6 +103,3 @@ void widget_number_text_clip(const rcti *rect, const uiFontStyle *fs, uiBut *but
 void widget_text_draw(const uiFontStyle *fs, const uiWidgetColors *colors, uiBut *but, rcti *rect);
 void widget_icon_draw(uiBut *but, int icon, float alpha, const rcti *rect);
 void widget_preview_draw(const rcti *rect, int icon, float aspect);
-
-/* Fills the toolkit's widget and menu-backdrop drawing slots. */
-void UI_widget_hooks_install(void);

@@ -31,5 +31,8 @@ void mball_undo_to_edit(void *undo, void *elems);
 void mball_undo_free(void *undo);
 
 void ED_metaball_operatortypes_register(void);
-/* Fills the 3D view's metaball pick slot and the editors' metaball operator slot. */
+/* The "Metaball" keymap. */
+struct wmKeyConfig;
+void ED_metaball_keymap_define(wmKeyConfig *keyconf);
+/* Fills the 3D view's metaball pick slot and the editors' metaball operator and keymap slots. */
 void ED_metaball_hooks_install(void);

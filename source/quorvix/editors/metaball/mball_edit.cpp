@@ -9,6 +9,7 @@
 #include "ED_view3d.h"
 #include "ED_view3d_select.h"
 #include "HOOK_registry.h"
+#include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_popup_api.h"
@@ -22,10 +23,12 @@
 #include "RNA_access.h"
 #include "RNA_define.h"
 
+#include "event_codes.h"
 #include "metaball_types.h"
 #include "notifier_codes.h"
 #include "object_types.h"
 #include "rect_types.h"
+#include "windowmanager_types.h"
 
 #include <cstring>
 
@@ -524,17 +527,47 @@ void MBALL_OT_reveal_metaelems(wmOperatorType *ot)
 
 void ED_metaball_operatortypes_register(void)
 {
+  WM_operatortype_register(MBALL_OT_delete_metaelems);
+  WM_operatortype_register(MBALL_OT_duplicate_metaelems);
+  WM_operatortype_register(MBALL_OT_hide_metaelems);
+  WM_operatortype_register(MBALL_OT_reveal_metaelems);
   WM_operatortype_register(MBALL_OT_select_all);
   WM_operatortype_register(MBALL_OT_select_inverse_metaelems);
   WM_operatortype_register(MBALL_OT_select_random_metaelems);
-  WM_operatortype_register(MBALL_OT_duplicate_metaelems);
-  WM_operatortype_register(MBALL_OT_delete_metaelems);
-  WM_operatortype_register(MBALL_OT_hide_metaelems);
-  WM_operatortype_register(MBALL_OT_reveal_metaelems);
+}
+
+void ED_metaball_keymap_define(wmKeyConfig *keyconf)
+{
+  struct Item {
+    const char *idname;
+    int type, modifier;
+    bool unselected;
+  };
+  static const Item items[] = {
+      {"OBJECT_OT_metaball_add", A, KM_SHIFT, false},
+      {"MBALL_OT_reveal_metaelems", H, KM_ALT, false},
+      {"MBALL_OT_hide_metaelems", H, 0, false},
+      {"MBALL_OT_hide_metaelems", H, KM_SHIFT, true},
+      {"MBALL_OT_delete_metaelems", X, 0, false},
+      {"MBALL_OT_delete_metaelems", DEL, 0, false},
+      {"MBALL_OT_delete_metaelems", BACK_SPACE, 0, false},
+      {"MBALL_OT_duplicate_metaelems", D, KM_SHIFT, false},
+      {"MBALL_OT_select_all", A, 0, false},
+      {"MBALL_OT_select_inverse_metaelems", I, KM_CTRL, false},
+  };
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Metaball", 0, 0);
+  km->poll = ED_poll_editmball;
+  for (const Item &it : items) {
+    wmKeyMapItem *kmi = WM_keymap_item_add(km, it.idname, it.type, WM_EVENT_PRESS, it.modifier, 0);
+    if (kmi && it.unselected) {
+      wm_keymap_item_boolean_set(kmi, "unselected", true);
+    }
+  }
 }
 
 void ED_metaball_hooks_install(void)
 {
   HOOK_SET(ED_view3d_select_hooks, mball_select_pick, ED_metaball_mouse_select);
   ED_editor_hooks.operatortypes[ED_OPS_METABALL] = ED_metaball_operatortypes_register;
+  ED_editor_hooks.keymaps[ED_KM_METABALL] = ED_metaball_keymap_define;
 }

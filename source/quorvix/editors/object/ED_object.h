@@ -93,6 +93,10 @@ Object *ED_object_add_of_type(bContext *C, int type, const float loc[3], const f
 float ED_object_primitive_matrix(bContext *C, const float loc[3], const float rot[3],
                                  float r_mat[4][4]);
 
+/* A new force-field object of field type: a path curve "CurveGuide" for type 5 (curve guide),
+ * else an empty "Field" (a single arrow for vortex and wind); reads op's add properties. */
+Object *ED_object_effector_add(bContext *C, int type, wmOperator *op);
+
 /* A new selected base at the head of the scene's bases, on base's layers, holding a copy of its
  * object; the data that dupflag names is copied (once per operation, shared by the copies), the
  * rest shared. The bases are sorted again. Null for an object in pose mode or without memory. */

@@ -3,14 +3,25 @@
  * object in edit mode. */
 
 #include "ED_object.h"
+#include "object_intern.h"
 
+#include "ED_armature.h"
+#include "ED_curve.h"
+#include "ED_mball.h"
+#include "ED_screen.h"
 #include "ED_view3d.h"
+#include "UI_layout.h"
+#include "UI_popup.h"
+#include "WM_notifier_api.h"
+#include "WM_popup_api.h"
 #include "ED_view3d_select.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 
 #include "QKE_context.h"
 #include "QKE_depsgraph.h"
+#include "QKE_effect.h"
+#include "QKE_report.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_main.h"
@@ -26,10 +37,17 @@
 #include "RNA_define.h"
 #include "RNA_types.h"
 
+#include "curve_types.h"
+#include "group_types.h"
+#include "lamp_types.h"
+#include "metaball_types.h"
+#include "notifier_codes.h"
 #include "object_types.h"
 #include "scene_types.h"
 #include "userdef_types.h"
 #include "view3d_types.h"
+
+#include <cstring>
 
 constexpr int USER_ADD_EDITMODE = 0x40000;
 constexpr int USER_ADD_VIEWALIGNED = 0x80000;
@@ -211,4 +229,469 @@ float ED_object_primitive_matrix(bContext *C, const float loc[3], const float ro
   QVI_v3_copy(r_mat[3], offset);
   View3D *v3d = CTX_get_view3d_space(C);
   return v3d ? v3d->grid : 1.0f;
+}
+
+/* ---- Typed add operators ---- */
+
+namespace
+{
+
+const EnumPropertyItem object_type_items[] = {
+    {OB_MESH, "MESH", 0, "Mesh", ""},
+    {OB_CURVE, "CURVE", 0, "Curve", ""},
+    {OB_SURFACE, "SURFACE", 0, "Surface", ""},
+    {OB_META, "META", 0, "Meta", ""},
+    {OB_TEXT, "TEXT", 0, "Text", ""},
+    {0, "", 0, nullptr, nullptr},
+    {OB_ARMATURE, "ARMATURE", 0, "Armature", ""},
+    {OB_LATTICE, "LATTICE", 0, "Lattice", ""},
+    {OB_EMPTY, "EMPTY", 0, "Empty", ""},
+    {0, "", 0, nullptr, nullptr},
+    {OB_CAMERA, "CAMERA", 0, "Camera", ""},
+    {OB_LAMP, "LAMP", 0, "Lamp", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+const EnumPropertyItem field_type_items[] = {
+    {1, "FORCE", 0, "Force", ""},
+    {4, "WIND", 0, "Wind", ""},
+    {2, "VORTEX", 0, "Vortex", ""},
+    {3, "MAGNET", 0, "Magnetic", ""},
+    {7, "HARMONIC", 0, "Harmonic", ""},
+    {8, "CHARGE", 0, "Charge", ""},
+    {9, "LENNARDJ", 0, "Lennard-Jones", ""},
+    {6, "TEXTURE", 0, "Texture", ""},
+    {5, "GUIDE", 0, "Curve Guide", ""},
+    {10, "BOID", 0, "Boid", ""},
+    {11, "TURBULENCE", 0, "Turbulence", ""},
+    {12, "DRAG", 0, "Drag", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+const EnumPropertyItem curve_primitive_items[] = {
+    {257, "BEZIER_CURVE", 0, "Bezier Curve", ""},
+    {513, "BEZIER_CIRCLE", 0, "Bezier Circle", ""},
+    {260, "NURBS_CURVE", 0, "NURBS Curve", ""},
+    {516, "NURBS_CIRCLE", 0, "NURBS Circle", ""},
+    {1796, "PATH", 0, "Path", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+const EnumPropertyItem surface_primitive_items[] = {
+    {260, "NURBS_CURVE", 0, "NURBS Curve", ""},
+    {516, "NURBS_CIRCLE", 0, "NURBS Circle", ""},
+    {772, "NURBS_SURFACE", 0, "NURBS Surface", ""},
+    {1028, "NURBS_TUBE", 0, "NURBS Tube", ""},
+    {1284, "NURBS_SPHERE", 0, "NURBS Sphere", ""},
+    {1540, "NURBS_DONUT", 0, "NURBS Donut", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+const EnumPropertyItem metaball_primitive_items[] = {
+    {0, "MBALL_BALL", 0, "Meta Ball", ""},
+    {4, "MBALL_TUBE", 0, "Meta Tube", ""},
+    {5, "MBALL_PLANE", 0, "Meta Plane", ""},
+    {7, "MBALL_CUBE", 0, "Meta Cube", ""},
+    {6, "MBALL_ELLIPSOID", 0, "Meta Ellipsoid", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+const EnumPropertyItem lamp_type_items[] = {
+    {0, "POINT", 0, "Point", "Omnidirectional point light source"},
+    {1, "SUN", 0, "Sun", "Constant direction parallel ray light source"},
+    {2, "SPOT", 0, "Spot", "Directional cone light source"},
+    {3, "HEMI", 0, "Hemi", "180 degree constant light source"},
+    {4, "AREA", 0, "Area", "Directional area light source"},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+constexpr int EMPTY_SINGLE_ARROW = 4;
+
+struct AddOptions {
+  float loc[3], rot[3];
+  int enter_editmode;
+  unsigned int layer;
+};
+
+AddOptions read_options(bContext *C, wmOperator *op, bool fill_defaults)
+{
+  if (fill_defaults) {
+    ED_object_add_props_fill_defaults(op, C);
+  }
+  AddOptions o{};
+  ED_object_add_props_read(C, op, o.loc, o.rot, &o.enter_editmode, &o.layer);
+  return o;
+}
+
+bool poll_scene_editable(bContext *C)
+{
+  return ED_poll_scene_editable(C) != 0;
+}
+
+void add_op(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
+            int (*exec)(bContext *, wmOperator *))
+{
+  ot->ui_name = name;
+  ot->idname = idname;
+  ot->tip = tip;
+  ot->on_exec = exec;
+  ot->on_poll = poll_scene_editable;
+  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+}
+
+void draw_notify(bContext *C, Object *ob)
+{
+  WM_notifier_add(C, NOTIFY_OBJECT | NDATA_DRAW, ob);
+}
+
+int object_add_exec(bContext *C, wmOperator *op)
+{
+  AddOptions o = read_options(C, op, false);
+  ED_object_add_of_type(C, RNA_enum_get(op->ptr, "type"), o.loc, o.rot, o.enter_editmode, o.layer);
+  return OPERATOR_FINISHED;
+}
+
+int camera_add_exec(bContext *C, wmOperator *op)
+{
+  View3D *v3d = CTX_get_view3d_space(C);
+  Scene *scene = CTX_get_scene(C);
+  /* A camera always faces the view. */
+  RNA_boolean_set(op->ptr, "view_align", 1);
+  AddOptions o = read_options(C, op, true);
+  Object *ob = ED_object_add_of_type(C, OB_CAMERA, o.loc, o.rot, 0, o.layer);
+  if (ob && v3d) {
+    if (!v3d->camera) {
+      v3d->camera = ob;
+    }
+    if (v3d->scenelock && scene && !scene->camera) {
+      scene->camera = ob;
+    }
+  }
+  return OPERATOR_FINISHED;
+}
+
+/* The edit curve the primitive goes into: the current one, or a new object's (then *r_new). */
+Object *primitive_target(bContext *C, wmOperator *op, int type, AddOptions &o, bool *r_new)
+{
+  Object *obedit = CTX_get_edit_object(C);
+  *r_new = false;
+  if (obedit && obedit->type == type) {
+    DAG_tag_id_and_flush(static_cast<ID *>(obedit->data), 2);
+    return obedit;
+  }
+  (void)op;
+  Object *ob = ED_object_add_of_type(C, type, o.loc, o.rot, 1, o.layer);
+  *r_new = ob != nullptr;
+  return ob ? CTX_get_edit_object(C) : nullptr;
+}
+
+void append_primitive(bContext *C, const AddOptions &o, int type, bool newob)
+{
+  float mat[4][4];
+  ED_object_primitive_matrix(C, o.loc, o.rot, mat);
+  Nurb *nu = ED_curve_primitive_add(C, mat, type, newob);
+  if (ListBase *editnurb = ED_curve_edit_list(CTX_get_edit_object(C)); nu && editnurb) {
+    QVI_list_push_back(editnurb, nu);
+  }
+}
+
+int curve_like_add(bContext *C, wmOperator *op, int objtype, bool set_flags)
+{
+  AddOptions o = read_options(C, op, true);
+  bool newob;
+  Object *obedit = primitive_target(C, op, objtype, o, &newob);
+  if (!obedit) {
+    return OPERATOR_CANCELLED;
+  }
+  const int type = RNA_enum_get(op->ptr, "type");
+  if (newob && set_flags) {
+    Curve *cu = static_cast<Curve *>(obedit->data);
+    cu->flag |= CU_DEFORM_FILL;
+    if (type & 0x700) {
+      cu->flag |= CU_3D | CU_PATH;
+    }
+  }
+  append_primitive(C, o, type, newob);
+  if (newob && !o.enter_editmode) {
+    ED_object_editmode_leave(C, EM_FREEDATA);
+  }
+  draw_notify(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+int curve_add_exec(bContext *C, wmOperator *op)
+{
+  return curve_like_add(C, op, OB_CURVE, true);
+}
+
+int surface_add_exec(bContext *C, wmOperator *op)
+{
+  return curve_like_add(C, op, OB_SURFACE, false);
+}
+
+int metaball_add_exec(bContext *C, wmOperator *op)
+{
+  AddOptions o = read_options(C, op, true);
+  bool newob;
+  Object *obedit = primitive_target(C, op, OB_META, o, &newob);
+  if (!obedit) {
+    return OPERATOR_CANCELLED;
+  }
+  float mat[4][4];
+  ED_object_primitive_matrix(C, o.loc, o.rot, mat);
+  MetaElem *ml = ED_metaball_element_add(C, mat, RNA_enum_get(op->ptr, "type"));
+  MetaBall *mb = static_cast<MetaBall *>(obedit->data);
+  if (ml && mb->editelems) {
+    QVI_list_push_back(mb->editelems, ml);
+  }
+  else if (ml) {
+    MEM_free_block(ml);
+  }
+  if (newob && !o.enter_editmode) {
+    ED_object_editmode_leave(C, EM_FREEDATA);
+  }
+  draw_notify(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+/* The popup of the curve and metaball adds: one item per primitive, run again on choice. */
+int primitive_popup_invoke(bContext *C, wmOperator *op, const wmEvent *)
+{
+  ED_object_add_props_fill_defaults(op, C);
+  const char *idname = op->type->idname;
+  Object *obedit = CTX_get_edit_object(C);
+  if (std::strcmp(idname, "OBJECT_OT_curve_add") == 0 && obedit && obedit->type != OB_CURVE) {
+    idname = "OBJECT_OT_surface_add";
+  }
+  uiPupMenuRecord *menu = uiPupMenuBegin(C, op->type->ui_name, 0);
+  uiLayout *layout = uiPupMenuLayout(menu);
+  uiLayoutOpContextSet(layout, WM_OP_EXEC_REGION_WIN);
+  uiItemsOpEnum(layout, idname, "type");
+  uiPupMenuFinish(C, menu);
+  return OPERATOR_CANCELLED;
+}
+
+int text_add_exec(bContext *C, wmOperator *op)
+{
+  Object *obedit = CTX_get_edit_object(C);
+  if (obedit && obedit->type == OB_TEXT) {
+    return OPERATOR_CANCELLED;
+  }
+  AddOptions o = read_options(C, op, true);
+  Object *ob = ED_object_add_of_type(C, OB_TEXT, o.loc, o.rot, o.enter_editmode, o.layer);
+  if (ob) {
+    draw_notify(C, ob);
+  }
+  return OPERATOR_FINISHED;
+}
+
+int armature_add_exec(bContext *C, wmOperator *op)
+{
+  AddOptions o = read_options(C, op, true);
+  Object *obedit = CTX_get_edit_object(C);
+  bool newob = false;
+  if (obedit && obedit->type == OB_ARMATURE) {
+    DAG_tag_id_and_flush(static_cast<ID *>(obedit->data), 2);
+  }
+  else {
+    Object *ob = ED_object_add_of_type(C, OB_ARMATURE, o.loc, o.rot, 1, o.layer);
+    /* Entering again over the edit bones just made would toggle them away. */
+    if (ob && CTX_get_edit_object(C) != ob) {
+      ED_object_editmode_enter(C, 0);
+    }
+    newob = true;
+  }
+  obedit = CTX_get_edit_object(C);
+  if (!obedit) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Cannot create editmode armature.");
+    return OPERATOR_CANCELLED;
+  }
+  View3D *v3d = CTX_get_view3d_space(C);
+  ED_armature_editbone_add_primitive(CTX_get_scene(C), v3d,
+                                     v3d ? CTX_get_view3d_region_data(C) : nullptr);
+  if (newob && !o.enter_editmode) {
+    ED_object_editmode_leave(C, EM_FREEDATA);
+  }
+  draw_notify(C, obedit);
+  return OPERATOR_FINISHED;
+}
+
+int lamp_add_exec(bContext *C, wmOperator *op)
+{
+  AddOptions o = read_options(C, op, true);
+  Object *ob = ED_object_add_of_type(C, OB_LAMP, o.loc, o.rot, 0, o.layer);
+  if (ob && ob->data) {
+    static_cast<Lamp *>(ob->data)->type = short(RNA_enum_get(op->ptr, "type"));
+  }
+  return OPERATOR_FINISHED;
+}
+
+EnumPropertyItem *group_items(bContext *, PointerRNA *, int *free)
+{
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  *free = 1;
+  int index = 0;
+  Main *main = QKE_globals.main;
+  for (ID *id = main ? static_cast<ID *>(main->groups.first) : nullptr; id;
+       id = static_cast<ID *>(id->next), index++) {
+    const EnumPropertyItem item = {index, id->name + 2, 0, id->name + 2, ""};
+    RNA_enum_item_append(&items, &count, &item);
+  }
+  RNA_enum_item_terminate(&items, &count);
+  return items;
+}
+
+int group_instance_add_exec(bContext *C, wmOperator *op)
+{
+  Main *main = QKE_globals.main;
+  Group *group = main ? static_cast<Group *>(QVI_list_link_at(&main->groups,
+                                                             RNA_enum_get(op->ptr, "group")))
+                      : nullptr;
+  if (!group) {
+    return OPERATOR_CANCELLED;
+  }
+  AddOptions o = read_options(C, op, true);
+  Object *ob = ED_object_add_of_type(C, OB_EMPTY, o.loc, o.rot, 0, o.layer);
+  if (!ob) {
+    return OPERATOR_CANCELLED;
+  }
+  QKE_id_rename(&ob->id, group->id.name + 2);
+  ob->transflag |= OB_DUPLIGROUP;
+  ob->dup_group = group;
+  QKE_id_user_increment(&group->id);
+  draw_notify(C, ob);
+  return OPERATOR_FINISHED;
+}
+
+int effector_add_exec(bContext *C, wmOperator *op)
+{
+  return ED_object_effector_add(C, RNA_enum_get(op->ptr, "type"), op) ? OPERATOR_FINISHED
+                                                                       : OPERATOR_CANCELLED;
+}
+
+} // namespace
+
+Object *ED_object_effector_add(bContext *C, int type, wmOperator *op)
+{
+  AddOptions o = read_options(C, op, true);
+  Object *ob;
+  if (type == 5) {
+    ob = ED_object_add_of_type(C, OB_CURVE, o.loc, o.rot, 0, o.layer);
+    if (!ob) {
+      return nullptr;
+    }
+    QKE_id_rename(&ob->id, "CurveGuide");
+    static_cast<Curve *>(ob->data)->flag |= CU_3D | CU_PATH;
+    ED_object_editmode_enter(C, 0);
+    float mat[4][4];
+    ED_object_primitive_matrix(C, o.loc, o.rot, mat);
+    if (Nurb *nu = ED_curve_primitive_add(C, mat, 1796, 1)) {
+      QVI_list_push_back(ED_curve_edit_list(ob), nu);
+    }
+    /* The path primitive named the new object after its shape; the guide keeps its own. */
+    QKE_id_rename(&ob->id, "CurveGuide");
+    if (!o.enter_editmode) {
+      ED_object_editmode_leave(C, EM_FREEDATA);
+    }
+  }
+  else {
+    ob = ED_object_add_of_type(C, OB_EMPTY, o.loc, o.rot, 0, o.layer);
+    if (!ob) {
+      return nullptr;
+    }
+    QKE_id_rename(&ob->id, "Field");
+    if (type == 2 || type == 4) {
+      ob->empty_drawtype = EMPTY_SINGLE_ARROW;
+    }
+  }
+  ob->pd = QKE_partdeflect_create(type);
+  return ob;
+}
+
+void OBJECT_OT_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Object", "OBJECT_OT_add", "Add an object to the scene", object_add_exec);
+  ot->on_invoke = ED_object_add_invoke;
+  ED_object_add_props_define(ot, 1);
+  RNA_def_enum(ot->props_struct, "type", object_type_items, 0, "Type", "");
+}
+
+void OBJECT_OT_effector_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Effector", "OBJECT_OT_effector_add",
+         "Add an empty object with a physics effector to the scene", effector_add_exec);
+  ot->on_invoke = WM_menu_invoke;
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", field_type_items, 0, "Type", "");
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_camera_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Camera", "OBJECT_OT_camera_add", "Add a camera object to the scene",
+         camera_add_exec);
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_curve_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Curve", "OBJECT_OT_curve_add", "Add a curve object to the scene",
+         curve_add_exec);
+  ot->on_invoke = primitive_popup_invoke;
+  RNA_def_enum(ot->props_struct, "type", curve_primitive_items, 0, "Primitive", "");
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_surface_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Surface", "OBJECT_OT_surface_add", "Add a surface object to the scene",
+         surface_add_exec);
+  ot->on_invoke = WM_menu_invoke;
+  ot->menu_prop =
+      RNA_def_enum(ot->props_struct, "type", surface_primitive_items, 0, "Primitive", "");
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_metaball_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Metaball", "OBJECT_OT_metaball_add", "Add an metaball object to the scene",
+         metaball_add_exec);
+  ot->on_invoke = primitive_popup_invoke;
+  RNA_def_enum(ot->props_struct, "type", metaball_primitive_items, 0, "Primitive", "");
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_text_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Text", "OBJECT_OT_text_add", "Add a text object to the scene", text_add_exec);
+  ot->on_invoke = ED_object_add_invoke;
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_armature_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Armature", "OBJECT_OT_armature_add", "Add an armature object to the scene",
+         armature_add_exec);
+  ot->on_invoke = ED_object_add_invoke;
+  ED_object_add_props_define(ot, 1);
+}
+
+void OBJECT_OT_lamp_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Lamp", "OBJECT_OT_lamp_add", "Add a lamp object to the scene", lamp_add_exec);
+  ot->on_invoke = WM_menu_invoke;
+  ot->menu_prop = RNA_def_enum(ot->props_struct, "type", lamp_type_items, 0, "Type", "");
+  ED_object_add_props_define(ot, 0);
+}
+
+void OBJECT_OT_group_instance_add(wmOperatorType *ot)
+{
+  add_op(ot, "Add Group Instance", "OBJECT_OT_group_instance_add", "Add a dupligroup instance",
+         group_instance_add_exec);
+  ot->on_invoke = WM_enum_search_popup_invoke;
+  static const EnumPropertyItem none[] = {{0, nullptr, 0, nullptr, nullptr}};
+  PropertyRNA *prop = RNA_def_enum(ot->props_struct, "group", none, 0, "Group", "");
+  RNA_def_enum_item_callback(prop, group_items);
+  ot->menu_prop = prop;
+  ED_object_add_props_define(ot, 0);
 }

@@ -48,7 +48,7 @@
 ED_ObjectServiceHooks ED_object_service_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks, "editors/object")
   HOOK_WAITS(preview_id_changed, HOOK_SUB_RENDER_OPS)
-  HOOK_WAITS(ptcache_outdate_all, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(ptcache_outdate_all)
 HOOK_TABLE_END(ED_object_service_hooks)
 
 /* Types with an edit mode: mesh, curve, surface, text, metaball, lattice, armature. */

@@ -30,6 +30,16 @@ void OBJECT_OT_delete(wmOperatorType *ot);
 void OBJECT_OT_duplicate(wmOperatorType *ot);
 void OBJECT_OT_add_named(wmOperatorType *ot);
 void OBJECT_OT_duplicates_make_real(wmOperatorType *ot);
+void OBJECT_OT_add(wmOperatorType *ot);
+void OBJECT_OT_effector_add(wmOperatorType *ot);
+void OBJECT_OT_camera_add(wmOperatorType *ot);
+void OBJECT_OT_curve_add(wmOperatorType *ot);
+void OBJECT_OT_surface_add(wmOperatorType *ot);
+void OBJECT_OT_metaball_add(wmOperatorType *ot);
+void OBJECT_OT_text_add(wmOperatorType *ot);
+void OBJECT_OT_armature_add(wmOperatorType *ot);
+void OBJECT_OT_lamp_add(wmOperatorType *ot);
+void OBJECT_OT_group_instance_add(wmOperatorType *ot);
 
 /* A copy of base at the head of the scene's bases (null for an object in pose mode); the data
  * as dupflag asks, tracked through newid. */

@@ -682,10 +682,15 @@ void ED_area_space_set(bContext *C, ScrArea *area, int space_type)
       break;
     }
   }
-  if (found && found->regionbase.first) {
-    hand_regions_to_old();
-    area->regionbase = found->regionbase;
-    found->regionbase = {nullptr, nullptr};
+  /* A space that kept no regions is made anew only when its editor can make one: otherwise it
+   * is shown again with the regions the area has (switching to an editor without a constructor
+   * leaves them there), not freed. */
+  if (found && (found->regionbase.first || !st || !st->create)) {
+    if (found->regionbase.first) {
+      hand_regions_to_old();
+      area->regionbase = found->regionbase;
+      found->regionbase = {nullptr, nullptr};
+    }
     QVI_list_unlink(&area->spacedata, found);
     QVI_list_push_front(&area->spacedata, found);
   } else {

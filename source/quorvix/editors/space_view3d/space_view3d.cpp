@@ -4,6 +4,7 @@
 #include "view3d_intern.h"
 #include "view3d_buttons.h"
 #include "view3d_header.h"
+#include "view3d_draw_particles.h"
 #include "HOOK_registry.h"
 
 #include "ED_screen.h"
@@ -11,12 +12,14 @@
 
 #include "QKE_context.h"
 #include "QKE_id.h"
+#include "QKE_particle_system.h"
 #include "QKE_screen.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 
 #include "RNA_access.h"
+#include "RNA_layout_services.h"
 
 #include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
@@ -718,10 +721,13 @@ ARegion *view3d_tools_region_ensure(ScrArea *area)
 
 void ED_view3d_hooks_install(void)
 {
+  HOOK_SET(QKE_particle_draw_hooks, draw_data_release, view3d_particle_draw_data_release);
   view3d_object_draw_install();
   view3d_ops_hooks_install();
   view3d_toolbar_hooks_install();
   view3d_buttons_install();
   view3d_select_install();
+  /* The header's buttons as the scripts' 3D-view header template. */
+  HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);
   ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
 }

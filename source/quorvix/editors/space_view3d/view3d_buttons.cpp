@@ -55,7 +55,7 @@ View3DButtonsHooks view3d_buttons_hooks;
 HOOK_TABLE_BEGIN(View3DButtonsHooks, view3d_buttons_hooks, "editors/transform")
   HOOK_SLOT(transform_orientation_create)
   HOOK_SLOT(transform_orientations_clear)
-  HOOK_WAITS(vgroup_remove_all_verts, HOOK_SUB_OBJECT_EDIT)
+  HOOK_SLOT(vgroup_remove_all_verts)
   HOOK_WAITS(gpencil_panel_draw, HOOK_SUB_GREASE_PENCIL)
 HOOK_TABLE_END(view3d_buttons_hooks)
 

@@ -34,7 +34,6 @@ HOOK_TABLE_BEGIN(QKE_CurveDataHooks, QKE_curve_data_hooks, "anim")
   HOOK_SLOT(curve_path_build)
   HOOK_SLOT(path_measure)
   HOOK_SLOT(path_point)
-  HOOK_SLOT(cddm_from_curve_displist)
   HOOK_SLOT(editfont_free)
 HOOK_TABLE_END(QKE_curve_data_hooks)
 

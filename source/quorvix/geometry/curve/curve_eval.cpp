@@ -8,6 +8,7 @@
 #include "QKE_customdata.h"
 #include "QKE_displist.h"
 #include "QKE_key.h"
+#include "QKE_mesh_convert.h"
 #include "QKE_modifier.h"
 #include "curve_intern.h"
 
@@ -126,10 +127,7 @@ void QKE_curve_modifiers_pre(Scene *scene, Object *ob, int forRender, float (**u
 
 static DerivedMesh *mesh_from_displists(Object *ob, ListBase *list)
 {
-  if (!QKE_curve_data_hooks.cddm_from_curve_displist) {
-    return nullptr;
-  }
-  DerivedMesh *dm = QKE_curve_data_hooks.cddm_from_curve_displist(ob, list);
+  DerivedMesh *dm = QKE_cddm_from_curve_displist(ob, list);
   if (dm) {
     CDDM_calc_normals(dm);
   }
@@ -201,7 +199,7 @@ void QKE_curve_modifiers_post(Scene *scene, Object *ob, ListBase *list, DerivedM
       }
       continue;
     }
-    if (!derived || !QKE_curve_data_hooks.cddm_from_curve_displist) {
+    if (!derived) {
       break;
     }
     if (dm) {
@@ -575,9 +573,7 @@ DerivedMesh *QKE_curve_orco_derived_mesh(Object *ob, Scene *scene)
 {
   ListBase list = {nullptr, nullptr};
   QKE_curve_build_displists_orco(scene, ob, &list);
-  DerivedMesh *dm = QKE_curve_data_hooks.cddm_from_curve_displist
-                        ? QKE_curve_data_hooks.cddm_from_curve_displist(ob, &list)
-                        : nullptr;
+  DerivedMesh *dm = QKE_cddm_from_curve_displist(ob, &list);
   QKE_displist_free_list(&list);
   return dm;
 }

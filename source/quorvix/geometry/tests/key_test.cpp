@@ -7,8 +7,11 @@
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_object_transform.h"
 #include "QKE_rna_pointer.h"
 #include "deform_types.h"
+#include "QVI_editmesh_types.h"
+#include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -28,19 +31,7 @@
 namespace
 {
 
-/* ---- Owner records standing in for the mesh, lattice and curve modules ---- */
-
-struct TestMesh {
-  ID id;
-  Key *key;
-  MVert *verts;
-  int totvert;
-  MDeformVert *dverts;
-  int edit_count; /* -1: not in edit mode */
-  float (*edit_co)[3];
-  void **edit_blocks;
-  CustomData *edit_vdata;
-};
+/* ---- Owner records standing in for the lattice and curve files ---- */
 
 struct TestLattice {
   ID id;
@@ -84,32 +75,13 @@ template <typename T> T *owner(ID *id)
 ID *test_shape_key(ID *id)
 {
   const short code = QKE_id_code(id);
-  Key *key = code == ID_ME   ? owner<TestMesh>(id)->key
+  Key *key = code == ID_ME   ? owner<Mesh>(id)->key
              : code == ID_LT ? owner<TestLattice>(id)->key
                              : owner<TestCurve>(id)->key;
   return key ? &key->id : nullptr;
 }
 
 const QKE_KeyOwnerHooks test_owner_hooks = {
-    [](ID *id, int *count) -> MVert * {
-      *count = owner<TestMesh>(id)->totvert;
-      return owner<TestMesh>(id)->verts;
-    },
-    [](ID *id) { return owner<TestMesh>(id)->dverts; },
-    [](ID *id) { return owner<TestMesh>(id)->edit_count; },
-    [](ID *id, float (*co)[3], void **blocks, int count) {
-      TestMesh *me = owner<TestMesh>(id);
-      for (int i = 0; i < count; i++) {
-        if (co) {
-          std::memcpy(co[i], me->edit_co[i], sizeof(float[3]));
-        }
-        if (blocks) {
-          blocks[i] = me->edit_blocks[i];
-        }
-      }
-      return count;
-    },
-    [](ID *id) { return owner<TestMesh>(id)->edit_vdata; },
     [](ID *id, int *count, int *stride) -> float * {
       *count = owner<TestLattice>(id)->count;
       *stride = int(sizeof(float[4]));
@@ -150,7 +122,9 @@ struct KeyFixture : testing::Test {
   QKE_KeyOwnerHooks saved_owner_hooks = {};
   QKE_KeyHooks saved_hooks = {};
 
-  TestMesh mesh = {};
+  Mesh mesh = {};
+  EditMesh edit = {};
+  EditMeshVert edit_verts[2] = {};
   MVert verts[2] = {};
   MDeformVert dverts[2] = {};
   Object ob = {};
@@ -176,9 +150,12 @@ struct KeyFixture : testing::Test {
     set_code(&mesh.id, ID_ME, "Mesh");
     verts[0].co[0] = 0.0f;
     verts[1].co[0] = 1.0f;
-    mesh.verts = verts;
+    mesh.mvert = verts;
     mesh.totvert = 2;
-    mesh.edit_count = -1;
+    for (EditMeshVert &eve : edit_verts) {
+      QVI_list_push_back(&edit.verts, &eve);
+    }
+    edit.totvert = 2;
     ob.type = OB_MESH;
     ob.data = &mesh.id;
 
@@ -241,7 +218,7 @@ struct KeyFixture : testing::Test {
     dv.dw = MEM_calloc_array<MDeformWeight>(1, "test dw");
     dv.dw[0] = {group, weight};
     dv.totweight = 1;
-    mesh.dverts = dverts;
+    mesh.dvert = dverts;
   }
 
   std::vector<float> evaluate(size_t floats = 6)
@@ -509,9 +486,6 @@ TEST_F(KeyFixture, MismatchedElementSizeIsNotEvaluated)
   Key *key = mesh_key(KEY_RELATIVE, {P, B});
   key->elemsize = 16;
   EXPECT_EQ(do_ob_key(scene, &ob), nullptr);
-  key->elemsize = 12;
-  QKE_key_owner_hooks.mesh_vertices = nullptr; /* no mesh module */
-  EXPECT_EQ(do_ob_key(scene, &ob), nullptr);
 }
 
 /* ---- Absolute evaluation ---- */
@@ -529,11 +503,11 @@ TEST_F(KeyFixture, AbsoluteBlocksAroundTheTime)
   scene->r.cfra = 90;
   EXPECT_EQ(evaluate(), B);
 
-  /* The object-evaluation module's scene time wins when it is there. */
-  QKE_key_hooks.scene_frame_to_time = [](Scene *, Object *, float frame, float) {
-    return frame - 70.0f;
-  };
+  /* A motion-blur sub-frame offset moves the time too. */
+  scene->r.cfra = 19;
+  QKE_time_set_blur_offset(1.0f);
   expect_values(evaluate(), {1, 2, 0, 1, 1, 1});
+  QKE_time_set_blur_offset(0.0f);
 }
 
 TEST_F(KeyFixture, SlurphDelaysLaterElements)
@@ -578,9 +552,11 @@ TEST_F(KeyFixture, EditModeShowsTheEditedActiveShape)
 {
   Key *key = mesh_key(KEY_RELATIVE, {P, B});
   KeyBlock *basis = static_cast<KeyBlock *>(key->block.first);
-  float edit_co[2][3] = {{9, 9, 9}, {8, 8, 8}};
-  mesh.edit_co = edit_co;
-  mesh.edit_count = 2;
+  const float edit_co[2][3] = {{9, 9, 9}, {8, 8, 8}};
+  for (int i = 0; i < 2; i++) {
+    std::memcpy(edit_verts[i].co, edit_co[i], sizeof(edit_co[i]));
+  }
+  mesh.edit_mesh = &edit;
 
   char *to_free = nullptr;
   const float *data =
@@ -591,7 +567,7 @@ TEST_F(KeyFixture, EditModeShowsTheEditedActiveShape)
 
   EXPECT_EQ(key_block_get_data(key, nullptr, basis, &to_free), basis->data);
   EXPECT_EQ(to_free, nullptr);
-  mesh.edit_count = 3; /* the edit mesh no longer matches the block */
+  edit.totvert = 3; /* the edit mesh no longer matches the block */
   EXPECT_EQ(key_block_get_data(key, basis, basis, &to_free), basis->data);
 }
 
@@ -599,26 +575,23 @@ TEST_F(KeyFixture, EditModeGroupWeightsComeFromTheEditBlocks)
 {
   add_group("G");
   set_weight(0, 0, 0.1f);
-  CustomData vdata = {};
+  CustomData &vdata = edit.vdata;
   CustomData_insert_layer(&vdata, CDMDeformVert, CD_ZEROED, nullptr, 0, nullptr);
-  void *blocks[2] = {nullptr, nullptr};
-  for (void *&block : blocks) {
-    CustomData_block_set_defaults(&vdata, &block);
+  for (EditMeshVert &eve : edit_verts) {
+    CustomData_block_set_defaults(&vdata, &eve.data);
   }
-  MDeformVert *edit_dv =
-      static_cast<MDeformVert *>(CustomData_block_active_element(&vdata, blocks[1], CDMDeformVert));
+  MDeformVert *edit_dv = static_cast<MDeformVert *>(
+      CustomData_block_active_element(&vdata, edit_verts[1].data, CDMDeformVert));
   edit_dv->dw = MEM_calloc_array<MDeformWeight>(1, "test dw");
   edit_dv->dw[0] = {0, 0.7f};
   edit_dv->totweight = 1;
-  mesh.edit_blocks = blocks;
-  mesh.edit_vdata = &vdata;
 
   float *weights = QKE_key_group_weights(&ob, "G");
   ASSERT_NE(weights, nullptr);
   EXPECT_EQ(weights[0], 0.1f);
   MEM_free_block(weights);
 
-  mesh.edit_count = 2;
+  mesh.edit_mesh = &edit;
   weights = QKE_key_group_weights(&ob, "G");
   ASSERT_NE(weights, nullptr);
   EXPECT_EQ(weights[0], 0.0f);
@@ -627,8 +600,8 @@ TEST_F(KeyFixture, EditModeGroupWeightsComeFromTheEditBlocks)
 
   EXPECT_EQ(QKE_key_group_weights(&ob, "Missing"), nullptr);
   EXPECT_EQ(QKE_key_group_weights(&ob, ""), nullptr);
-  for (void *&block : blocks) {
-    CustomData_block_release(&vdata, &block);
+  for (EditMeshVert &eve : edit_verts) {
+    CustomData_block_release(&vdata, &eve.data);
   }
   CustomData_release_set(&vdata, 0);
 }
@@ -674,17 +647,17 @@ TEST_F(KeyFixture, MeshConversions)
   mesh.key = key;
   KeyBlock *kb = QKE_key_append_block(key, nullptr);
   verts[1].co[2] = 3.0f;
-  QKE_key_block_fill_from_mesh(reinterpret_cast<Mesh *>(&mesh), kb);
+  QKE_key_block_fill_from_mesh(&mesh, kb);
   ASSERT_EQ(kb->totelem, 2);
   EXPECT_EQ(static_cast<float *>(kb->data)[5], 3.0f);
 
   set_block_data(kb, {4, 4, 4}); /* one element: only the first vertex changes */
-  QKE_key_block_to_mesh(kb, reinterpret_cast<Mesh *>(&mesh));
+  QKE_key_block_to_mesh(kb, &mesh);
   EXPECT_EQ(verts[0].co[1], 4.0f);
   EXPECT_EQ(verts[1].co[2], 3.0f);
 
   mesh.totvert = 0;
-  QKE_key_block_fill_from_mesh(reinterpret_cast<Mesh *>(&mesh), kb);
+  QKE_key_block_fill_from_mesh(&mesh, kb);
   EXPECT_EQ(kb->totelem, 1); /* nothing for a mesh without vertices */
 }
 

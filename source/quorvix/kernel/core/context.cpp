@@ -5,6 +5,7 @@
 #include "QVI_string.h"
 
 #include "object_types.h"
+#include "scene_types.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -22,7 +23,6 @@ HOOK_TABLE_BEGIN(CTX_ServiceHooks, CTX_hooks, "windowmanager")
   HOOK_SLOT(area_type_context)
   HOOK_SLOT(region_type_context)
   HOOK_SLOT(region_data)
-  HOOK_SLOT(scene_tool_settings)
 HOOK_TABLE_END(CTX_hooks)
 
 /* Provider levels of a lookup in progress. */
@@ -750,10 +750,7 @@ Scene *CTX_get_scene(const bContext *C)
 ToolSettings *CTX_get_tool_settings(const bContext *C)
 {
   Scene *scene = CTX_get_scene(C);
-  if (!scene || !CTX_hooks.scene_tool_settings) {
-    return nullptr;
-  }
-  return CTX_hooks.scene_tool_settings(scene);
+  return scene ? scene->toolsettings : nullptr;
 }
 
 Object *CTX_get_active_object(const bContext *C)

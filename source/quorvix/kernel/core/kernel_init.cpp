@@ -29,14 +29,9 @@ void QKE_kernel_init(void)
   QKE_scene_idtype_init();
   QKE_screen_idtype_init();
   QKE_image_idtype_init();
-  QKE_colortools_init();
   QKE_material_idtype_init();
-  QKE_preview_hooks_init();
-  QKE_property_hooks_init();
-  QKE_logic_hooks_init();
   QKE_gpencil_idtype_init();
   QKE_text_idtype_init();
-  QKE_packedfile_init();
   QKE_texture_idtype_init();
   QKE_brush_idtype_init();
   QKE_vfont_idtype_init();

@@ -6,6 +6,7 @@
 #include "QKE_packedfile.h"
 #include "QKE_report.h"
 #include "QKE_seq_iter.h"
+#include "id_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_error.h"
@@ -55,18 +56,16 @@ static void qke_bpath_set_block(ExternalPathIterator *iter, ID *id, char *path, 
   iter->lib_path = id->lib ? id->lib->filename : nullptr;
 }
 
-static bool qke_bpath_next_hooked(ExternalPathIterator *iter, ListBase *list,
-                                  const QKE_PackedTypeHooks &hooks, int max_len, bool skip_builtin)
+static bool qke_bpath_next_unpacked(ExternalPathIterator *iter, ListBase *list, int max_len,
+                                    bool skip_builtin)
 {
-  if (!hooks.packedfile_slot || !hooks.path_field) {
-    return false;
-  }
   for (ID *id = qke_bpath_first_or_next(iter, list); id; id = static_cast<ID *>(id->next)) {
-    char *path = hooks.path_field(id);
-    if (*hooks.packedfile_slot(id) || (skip_builtin && strcmp(path, "<builtin>") == 0)) {
+    const qke_PackedFields fields = qke_packed_fields(id);
+    if (!fields.packedfile || *fields.packedfile ||
+        (skip_builtin && strcmp(fields.path, "<builtin>") == 0)) {
       continue;
     }
-    qke_bpath_set_block(iter, id, path, max_len);
+    qke_bpath_set_block(iter, id, fields.path, max_len);
     return true;
   }
   return false;
@@ -163,9 +162,9 @@ static bool qke_bpath_next_in_kind(ExternalPathIterator *iter, Main *main)
     }
     return false;
   case QKE_BPATH_SOUND:
-    return qke_bpath_next_hooked(iter, &main->sounds, QKE_sound_packed_hooks, 240, false);
+    return qke_bpath_next_unpacked(iter, &main->sounds, 240, false);
   case QKE_BPATH_FONT:
-    return qke_bpath_next_hooked(iter, &main->fonts, QKE_vfont_packed_hooks, 256, true);
+    return qke_bpath_next_unpacked(iter, &main->fonts, 256, true);
   case QKE_BPATH_LIB: {
     ID *id = qke_bpath_first_or_next(iter, &main->libraries);
     if (!id) {

@@ -6,6 +6,7 @@
 #include "QKE_global.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_object.h"
 #include "id_intern.h"
 #include "id_name_index.h"
 #include "object_types.h"
@@ -93,8 +94,8 @@ void QKE_id_free_user(ListBase *list, ID *id)
   if (id->us != 0) {
     return;
   }
-  if (QKE_id_code(id) == ID_OB && QKE_id_hooks.object_clear_references) {
-    QKE_id_hooks.object_clear_references(nullptr, reinterpret_cast<Object *>(id));
+  if (QKE_id_code(id) == ID_OB) {
+    QKE_object_clear_references(nullptr, reinterpret_cast<Object *>(id));
   }
   QKE_id_free_from_list(list, id);
 }

@@ -21,3 +21,14 @@ struct qke_IDTypeRow {
 
 /* The row of code, or null for a code without a list. */
 const qke_IDTypeRow *qke_idtype_row(short code);
+
+struct PackedFile;
+
+/* The packed-file field and the path field (of path_len bytes) of a font or sound block. */
+struct qke_PackedFields {
+  PackedFile **packedfile;
+  char *path;
+  int path_len;
+};
+/* The fields of id for a font (VF) or sound (SO); all null and 0 for any other block. */
+qke_PackedFields qke_packed_fields(ID *id);

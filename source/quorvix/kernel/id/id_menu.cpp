@@ -2,6 +2,7 @@
  * "prefix name%xNUMBER", with "%iICON" for types that have previews and a "%t" title. */
 
 #include "QKE_id.h"
+#include "QKE_icons.h"
 
 #include "QKE_global.h"
 #include "QKE_idtype.h"
@@ -95,8 +96,7 @@ void QKE_id_list_menu_append(ListBase *list, short *number_out, DynStr *ds, ID *
     QKE_id_info_prefix(id, prefix);
     QVI_dynstr_appendf(ds, "%s%s%%x%d", prefix, id->name + 2, number);
     if (qke_id_has_preview(QKE_id_code(id))) {
-      const int icon = QKE_id_hooks.icon_getid ? QKE_id_hooks.icon_getid(id) : id->icon_id;
-      QVI_dynstr_appendf(ds, "%%i%d", icon);
+      QVI_dynstr_appendf(ds, "%%i%d", QKE_icon_getid(id));
     }
     if (id->next) {
       QVI_dynstr_append(ds, "|");

@@ -16,15 +16,17 @@
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <new>
-#include <set>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,7 +36,8 @@ constexpr size_t NAME_TEXT = MAX_ID_NAME_LEN + 1;
 constexpr size_t NAME_FULL = sizeof(ID::name);
 
 struct NameKey {
-  char text[NAME_TEXT];
+  char text[NAME_TEXT] = {};
+  NameKey() = default;
   explicit NameKey(const char *name) { QVI_str_copy_bounded(text, name, sizeof(text)); }
   bool operator==(const NameKey &other) const { return std::strcmp(text, other.text) == 0; }
 };
@@ -46,6 +49,123 @@ struct NameKeyHash {
   }
 };
 
+struct PointerHash {
+  size_t operator()(const ID *id) const { return size_t(reinterpret_cast<uintptr_t>(id) >> 4); }
+};
+
+/* One array probed linearly: a lookup touches one or two cache lines where a node-based map
+ * chases a pointer per entry, which decides the speed once the index outgrows the cache.
+ * Removal shifts the rest of the run back, so no tombstones build up. */
+template <typename K, typename V, typename H> class FlatMap {
+ public:
+  struct Slot {
+    K key{};
+    V value{};
+    uint32_t hash = 0; /* enough to home and to skip most unequal keys */
+    bool used = false;
+  };
+
+  size_t size() const { return count_; }
+
+  void reserve(size_t count)
+  {
+    size_t capacity = 16;
+    while (capacity * 3 < count * 4) {
+      capacity *= 2;
+    }
+    if (capacity > slots_.size()) {
+      rehash(capacity);
+    }
+  }
+
+  Slot *find(const K &key)
+  {
+    if (count_ == 0) {
+      return nullptr;
+    }
+    const uint32_t hash = uint32_t(H()(key));
+    for (size_t i = home(hash);; i = (i + 1) & mask_) {
+      Slot &slot = slots_[i];
+      if (!slot.used) {
+        return nullptr;
+      }
+      if (slot.hash == hash && slot.key == key) {
+        return &slot;
+      }
+    }
+  }
+
+  /* The slot of key, made with a default value when missing; second: whether it was made. */
+  std::pair<Slot *, bool> find_or_add(const K &key)
+  {
+    if ((count_ + 1) * 4 > slots_.size() * 3) {
+      rehash(slots_.empty() ? 16 : slots_.size() * 2);
+    }
+    const uint32_t hash = uint32_t(H()(key));
+    for (size_t i = home(hash);; i = (i + 1) & mask_) {
+      Slot &slot = slots_[i];
+      if (!slot.used) {
+        slot.hash = hash;
+        slot.used = true;
+        slot.key = key;
+        slot.value = V();
+        count_++;
+        return {&slot, true};
+      }
+      if (slot.hash == hash && slot.key == key) {
+        return {&slot, false};
+      }
+    }
+  }
+
+  void erase(Slot *slot)
+  {
+    size_t hole = size_t(slot - slots_.data());
+    for (size_t i = (hole + 1) & mask_; slots_[i].used; i = (i + 1) & mask_) {
+      /* An entry may fill the hole when the hole lies between its home and where it sits. */
+      if (((i - home(slots_[i].hash)) & mask_) >= ((i - hole) & mask_)) {
+        slots_[hole] = std::move(slots_[i]);
+        hole = i;
+      }
+    }
+    slots_[hole] = Slot();
+    count_--;
+  }
+
+ private:
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+  size_t mask_ = 0;
+  int shift_ = 64;
+
+  /* The top bits of the spread hash: a table twice as large keeps the entries in the same
+   * order, so that growing writes it front to back instead of all over. */
+  size_t home(uint32_t hash) const
+  {
+    return size_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+
+  void rehash(size_t capacity)
+  {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    mask_ = capacity - 1;
+    shift_ = 64;
+    for (size_t bits = capacity; bits > 1; bits >>= 1) {
+      shift_--;
+    }
+    for (Slot &slot : old) {
+      if (slot.used) {
+        size_t i = home(slot.hash);
+        while (slots_[i].used) {
+          i = (i + 1) & mask_;
+        }
+        slots_[i] = std::move(slot);
+      }
+    }
+  }
+};
+
 struct Entry {
   char name[NAME_FULL]; /* the full name, code included, as last seen */
   bool local;
@@ -53,7 +173,8 @@ struct Entry {
 };
 
 /* Local blocks sorted case-insensitively by their full names, each held folded once (as
- * QVI_str_compare_nocase_n folds every character it compares) so that the tree compares bytes. */
+ * QVI_str_compare_nocase_n folds every character it compares) so that the order compares
+ * bytes. */
 struct OrderItem {
   char folded[NAME_FULL];
   ID *id;
@@ -61,23 +182,145 @@ struct OrderItem {
   {
     size_t i = 0;
     for (; i + 1 < NAME_FULL && name[i]; i++) {
-      folded[i] = char(std::tolower(static_cast<unsigned char>(name[i])));
+      const auto c = static_cast<unsigned char>(name[i]);
+      /* Digits, punctuation and small letters are no locale's capitals. */
+      folded[i] = (c < 'A' || (c > 'Z' && c < 0x80)) ? char(c) : char(std::tolower(c));
     }
     folded[i] = '\0';
   }
 };
-struct OrderLess {
-  bool operator()(const OrderItem &a, const OrderItem &b) const
+
+bool order_less(const OrderItem &a, const OrderItem &b)
+{
+  return std::strcmp(a.folded, b.folded) < 0;
+}
+
+/* The sorted local blocks in runs of at most RUN items, each run one array whose last name is
+ * also kept beside the others: finding a place searches one small array, then one run, where a
+ * tree reads a node spread over the heap per step; inserting moves at most one run's items. */
+class Order {
+ public:
+  struct Place {
+    size_t run = 0, item = 0;
+  };
+
+  /* The place after every item not greater than key. */
+  Place upper_bound(const OrderItem &key) const
   {
-    return std::strcmp(a.folded, b.folded) < 0;
+    if (runs_.empty()) {
+      return {};
+    }
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), key,
+                                [](const OrderItem &k, const Run &r) {
+                                  return std::strcmp(k.folded, r.last) < 0;
+                                });
+    if (run == runs_.end()) {
+      return {runs_.size() - 1, runs_.back().items.size()};
+    }
+    auto item = std::upper_bound(run->items.begin(), run->items.end(), key, order_less);
+    return {size_t(run - runs_.begin()), size_t(item - run->items.begin())};
   }
+
+  /* The block at place; null past the end. */
+  ID *at(const Place &place) const
+  {
+    if (place.run < runs_.size() && place.item < runs_[place.run].items.size()) {
+      return runs_[place.run].items[place.item].id;
+    }
+    return nullptr;
+  }
+
+  void insert(const Place &place, const OrderItem &item)
+  {
+    if (runs_.empty()) {
+      runs_.emplace_back();
+      runs_.back().items.reserve(RUN);
+    }
+    Run &run = runs_[place.run];
+    run.items.insert(run.items.begin() + std::ptrdiff_t(place.item), item);
+    if (run.items.size() < RUN) {
+      run.note_last();
+      return;
+    }
+    Run upper;
+    upper.items.reserve(RUN);
+    upper.items.assign(run.items.begin() + RUN / 2, run.items.end());
+    upper.note_last();
+    run.items.erase(run.items.begin() + RUN / 2, run.items.end());
+    run.note_last();
+    runs_.insert(runs_.begin() + std::ptrdiff_t(place.run) + 1, std::move(upper));
+  }
+
+  void insert(const OrderItem &item) { insert(upper_bound(item), item); }
+
+  /* Takes out item's block; items of equal names may span runs. */
+  void erase(const OrderItem &item)
+  {
+    auto run = std::lower_bound(runs_.begin(), runs_.end(), item,
+                                [](const Run &r, const OrderItem &k) {
+                                  return std::strcmp(r.last, k.folded) < 0;
+                                });
+    for (; run != runs_.end(); ++run) {
+      auto it = std::lower_bound(run->items.begin(), run->items.end(), item, order_less);
+      for (; it != run->items.end(); ++it) {
+        if (order_less(item, *it)) {
+          return;
+        }
+        if (it->id == item.id) {
+          run->items.erase(it);
+          if (run->items.empty()) {
+            runs_.erase(run);
+          } else {
+            run->note_last();
+          }
+          return;
+        }
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t RUN = 128;
+  struct Run {
+    char last[NAME_FULL] = {};
+    std::vector<OrderItem> items;
+    void note_last() { std::memcpy(last, items.back().folded, NAME_FULL); }
+  };
+  std::vector<Run> runs_;
 };
 
-template <typename K, typename V, typename H = std::hash<K>, typename E = std::equal_to<K>>
-using HashMap = std::unordered_map<K, V, H, E>;
-/* number -> how many local blocks of the stem carry it */
-using NumberCounts = std::map<int, int>;
-using Order = std::multiset<OrderItem, OrderLess>;
+/* How many local blocks of a stem carry each number, with the small numbers (those naming
+ * reuses) in use also as bits, so that naming reads them without walking the tree. */
+struct NumberCounts {
+  static constexpr int LOW = 32;
+  uint32_t low = 0;
+  std::map<int, int> counts;
+
+  bool empty() const { return counts.empty(); }
+
+  void add(int number)
+  {
+    if (counts.empty() || number > counts.rbegin()->first) {
+      counts.emplace_hint(counts.end(), number, 1); /* new numbers mostly count up */
+    } else {
+      counts[number]++;
+    }
+    if (number < LOW) {
+      low |= 1u << number;
+    }
+  }
+
+  void remove(int number)
+  {
+    auto count = counts.find(number);
+    if (count != counts.end() && --count->second <= 0) {
+      counts.erase(count);
+      if (number < LOW) {
+        low &= ~(1u << number);
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -86,9 +329,9 @@ struct qke_NameIndex {
   ID *first_library = nullptr;
   /* Local blocks come before every library block, in sorted order. */
   bool sorted = true;
-  HashMap<ID *, Entry> blocks;
-  HashMap<NameKey, int, NameKeyHash> names;
-  HashMap<NameKey, NumberCounts, NameKeyHash> stems;
+  FlatMap<ID *, Entry, PointerHash> blocks;
+  FlatMap<NameKey, int, NameKeyHash> names;
+  FlatMap<NameKey, NumberCounts, NameKeyHash> stems;
   Order order;
 };
 
@@ -145,19 +388,13 @@ void split_name(const char *name, char *stem, int *number)
 
 /* Counts entry (of id) in the names, the stems and the order; hint: where in the order it
  * goes, when the caller knows. */
-void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::iterator *hint)
+void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::Place *hint)
 {
-  index->names[NameKey(entry.name + 2)]++;
+  index->names.find_or_add(NameKey(entry.name + 2)).first->value++;
   char stem[NAME_TEXT];
   int number;
   split_name(entry.name + 2, stem, &number);
-  NumberCounts &numbers = index->stems[NameKey(stem)];
-  if (numbers.empty() || number > numbers.rbegin()->first) {
-    numbers.emplace_hint(numbers.end(), number, 1); /* new numbers mostly count up */
-  }
-  else {
-    numbers[number]++;
-  }
+  index->stems.find_or_add(NameKey(stem)).first->value.add(number);
   if (hint) {
     index->order.insert(*hint, OrderItem(entry.name, id));
   }
@@ -168,49 +405,38 @@ void entry_list(qke_NameIndex *index, ID *id, const Entry &entry, const Order::i
 
 void entry_unlist(qke_NameIndex *index, ID *id, const Entry &entry)
 {
-  auto name = index->names.find(NameKey(entry.name + 2));
-  if (name != index->names.end() && --name->second <= 0) {
+  auto *name = index->names.find(NameKey(entry.name + 2));
+  if (name && --name->value <= 0) {
     index->names.erase(name);
   }
   char stem[NAME_TEXT];
   int number;
   split_name(entry.name + 2, stem, &number);
-  auto numbers = index->stems.find(NameKey(stem));
-  if (numbers != index->stems.end()) {
-    auto count = numbers->second.find(number);
-    if (count != numbers->second.end() && --count->second <= 0) {
-      numbers->second.erase(count);
-    }
-    if (numbers->second.empty()) {
+  auto *numbers = index->stems.find(NameKey(stem));
+  if (numbers) {
+    numbers->value.remove(number);
+    if (numbers->value.empty()) {
       index->stems.erase(numbers);
     }
   }
-  auto range = index->order.equal_range(OrderItem(entry.name, id));
-  for (auto it = range.first; it != range.second; ++it) {
-    if (it->id == id) {
-      index->order.erase(it);
-      break;
-    }
-  }
+  index->order.erase(OrderItem(entry.name, id));
 }
 
 /* Takes id in as it is now, over what the index held of it. listed false: only known (a new
  * block, named and sorted next). */
 void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
-               const Order::iterator *hint = nullptr)
+               const Order::Place *hint = nullptr)
 {
   Entry entry;
   std::memcpy(entry.name, id->name, NAME_FULL);
   entry.name[NAME_FULL - 1] = '\0';
   entry.local = id->lib == nullptr;
   entry.listed = listed && entry.local;
-  auto [slot, added] = index->blocks.try_emplace(id, entry);
-  if (!added) {
-    if (slot->second.listed) {
-      entry_unlist(index, id, slot->second);
-    }
-    slot->second = entry;
+  auto [slot, added] = index->blocks.find_or_add(id);
+  if (!added && slot->value.listed) {
+    entry_unlist(index, id, slot->value);
   }
+  slot->value = entry;
   if (entry.listed) {
     entry_list(index, id, entry, hint);
   }
@@ -219,22 +445,22 @@ void entry_add(qke_NameIndex *index, ID *id, bool listed = true,
 /* Takes id out of the names, the stems and the order, keeping it known. */
 void entry_hide(qke_NameIndex *index, ID *id)
 {
-  auto found = index->blocks.find(id);
-  if (found != index->blocks.end() && found->second.listed) {
-    entry_unlist(index, id, found->second);
-    found->second.listed = false;
+  auto *found = index->blocks.find(id);
+  if (found && found->value.listed) {
+    entry_unlist(index, id, found->value);
+    found->value.listed = false;
   }
 }
 
 /* Drops what the index holds of id (as it was last seen); false when it holds nothing. */
 bool entry_remove(qke_NameIndex *index, ID *id)
 {
-  auto found = index->blocks.find(id);
-  if (found == index->blocks.end()) {
+  auto *found = index->blocks.find(id);
+  if (!found) {
     return false;
   }
-  if (found->second.listed) {
-    entry_unlist(index, id, found->second);
+  if (found->value.listed) {
+    entry_unlist(index, id, found->value);
   }
   index->blocks.erase(found);
   return true;
@@ -329,7 +555,7 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
   if (index && (index->first != list->first || index->last != list->last)) {
     const bool just_appended = appended && list->last == appended && appended->prev &&
                                appended->prev == index->last && index->first == list->first &&
-                               index->blocks.find(appended) == index->blocks.end();
+                               !index->blocks.find(appended);
     if (just_appended) {
       try {
         entry_add(index, appended, false);
@@ -352,15 +578,14 @@ qke_NameIndex *qke_name_index_get(ListBase *list, ID *appended)
 
 bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *name)
 {
-  auto found = index->names.find(NameKey(name));
-  if (found == index->names.end()) {
+  auto *found = index->names.find(NameKey(name));
+  if (!found) {
     return false;
   }
-  int count = found->second;
+  int count = found->value;
   if (id) {
-    auto self = index->blocks.find(const_cast<ID *>(id));
-    if (self != index->blocks.end() && self->second.listed &&
-        std::strcmp(self->second.name + 2, found->first.text) == 0) {
+    auto *self = index->blocks.find(const_cast<ID *>(id));
+    if (self && self->value.listed && std::strcmp(self->value.name + 2, found->key.text) == 0) {
       count--;
     }
   }
@@ -370,19 +595,19 @@ bool qke_name_index_name_used(qke_NameIndex *index, const ID *id, const char *na
 int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *stem,
                                 bool *in_use, int count)
 {
-  auto found = index->stems.find(NameKey(stem));
-  if (found == index->stems.end()) {
+  auto *found = index->stems.find(NameKey(stem));
+  if (!found) {
     return -1;
   }
-  const NumberCounts &numbers = found->second;
+  const NumberCounts &numbers = found->value;
   /* id's own number does not count. */
   int own = -1;
   if (id) {
-    auto self = index->blocks.find(const_cast<ID *>(id));
-    if (self != index->blocks.end() && self->second.listed) {
+    auto *self = index->blocks.find(const_cast<ID *>(id));
+    if (self && self->value.listed) {
       char own_stem[NAME_TEXT];
       int own_number;
-      split_name(self->second.name + 2, own_stem, &own_number);
+      split_name(self->value.name + 2, own_stem, &own_number);
       if (std::strcmp(own_stem, stem) == 0) {
         own = own_number;
       }
@@ -391,15 +616,27 @@ int qke_name_index_stem_numbers(qke_NameIndex *index, const ID *id, const char *
   auto counted = [&](const std::pair<const int, int> &item) {
     return item.second - (item.first == own ? 1 : 0);
   };
-  for (const auto &item : numbers) {
-    if (item.first >= count) {
-      break;
-    }
-    if (counted(item) > 0) {
-      in_use[item.first] = true;
+  const int low_count = std::min(count, NumberCounts::LOW);
+  for (int number = 0; number < low_count; number++) {
+    if (numbers.low & (1u << number)) {
+      in_use[number] = true;
     }
   }
-  for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+  if (own >= 0 && own < low_count) {
+    auto mine = numbers.counts.find(own);
+    if (mine != numbers.counts.end() && mine->second == 1) {
+      in_use[own] = false;
+    }
+  }
+  if (count > NumberCounts::LOW) {
+    for (auto it = numbers.counts.lower_bound(NumberCounts::LOW);
+         it != numbers.counts.end() && it->first < count; ++it) {
+      if (counted(*it) > 0) {
+        in_use[it->first] = true;
+      }
+    }
+  }
+  for (auto it = numbers.counts.rbegin(); it != numbers.counts.rend(); ++it) {
     if (counted(*it) > 0) {
       return it->first;
     }
@@ -420,10 +657,9 @@ bool qke_name_index_sort(qke_NameIndex *index, ListBase *list, ID *id)
     }
     QVI_list_unlink(list, id);
     auto after = index->order.upper_bound(OrderItem(id->name, id));
-    ID *before = nullptr;
-    if (after != index->order.end()) {
+    ID *before = index->order.at(after);
+    if (before) {
       /* Equal names may sit in the list in another order than here: take the first. */
-      before = after->id;
       while (before->prev) {
         ID *previous = static_cast<ID *>(before->prev);
         if (previous->lib || QVI_str_compare_nocase_n(previous->name, id->name, NAME_FULL) <= 0) {
@@ -471,7 +707,7 @@ void qke_name_index_forget_block(ListBase *list, ID *id)
     return;
   }
   const bool current = index->first == list->first && index->last == list->last &&
-                       index->blocks.find(id) != index->blocks.end();
+                       index->blocks.find(id);
   if (!current) {
     index_drop(list);
     return;
@@ -483,7 +719,7 @@ void qke_name_index_forget_block(ListBase *list, ID *id)
   /* The ends once id is unlinked. */
   index->first = list->first == id ? id->next : list->first;
   index->last = list->last == id ? id->prev : list->last;
-  if (index->blocks.empty()) {
+  if (index->blocks.size() == 0) {
     index_drop(list);
   }
 }

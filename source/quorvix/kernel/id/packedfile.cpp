@@ -1,11 +1,11 @@
 #include "QKE_packedfile.h"
-#include "HOOK_registry.h"
 
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_image.h"
-#include "QKE_image_hooks.h"
 #include "QKE_main.h"
 #include "QKE_report.h"
+#include "id_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_fileops.h"
@@ -15,6 +15,8 @@
 #include "id_types.h"
 #include "image_types.h"
 #include "packedfile_types.h"
+#include "sound_types.h"
+#include "vfont_types.h"
 
 #include <cerrno>
 #include <climits>
@@ -24,20 +26,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QKE_PackedTypeHooks QKE_vfont_packed_hooks = {};
-HOOK_TABLE_BEGIN(QKE_PackedTypeHooks, QKE_vfont_packed_hooks, "kernel")
-  HOOK_SLOT(packedfile_slot)
-  HOOK_SLOT(path_field)
-  HOOK_VALUE(path_len)
-  HOOK_VALUE(pad)
-HOOK_TABLE_END(QKE_vfont_packed_hooks)
-QKE_PackedTypeHooks QKE_sound_packed_hooks = {};
-HOOK_TABLE_BEGIN(QKE_PackedTypeHooks, QKE_sound_packed_hooks, "kernel")
-  HOOK_SLOT(packedfile_slot)
-  HOOK_SLOT(path_field)
-  HOOK_VALUE(path_len)
-  HOOK_VALUE(pad)
-HOOK_TABLE_END(QKE_sound_packed_hooks)
 void (*QKE_sound_reload_hook)(ID *sound) = nullptr;
 
 /* Room for a 240-byte path and the ".999_" backup suffix. */
@@ -150,28 +138,29 @@ void freePackedFile(PackedFile *pf)
   MEM_free_block(pf);
 }
 
-static const unsigned char *qke_pf_data(const PackedFile *pf, int *size)
+qke_PackedFields qke_packed_fields(ID *id)
 {
-  *size = pf ? pf->size : 0;
-  return pf ? static_cast<const unsigned char *>(pf->data) : nullptr;
-}
-
-void QKE_packedfile_init(void)
-{
-  HOOK_SET(QKE_image_kernel_hooks, packedfile_new, QKE_packedfile_new);
-  HOOK_SET(QKE_image_kernel_hooks, packedfile_new_from_memory, QKE_packedfile_new_from_memory);
-  HOOK_SET(QKE_image_kernel_hooks, packedfile_free, freePackedFile);
-  HOOK_SET(QKE_image_kernel_hooks, packedfile_data, qke_pf_data);
-}
-
-static int qke_pf_count_type(const ListBase *list, const QKE_PackedTypeHooks &hooks)
-{
-  if (!hooks.packedfile_slot) {
-    return 0;
+  switch (id ? QKE_id_code(id) : 0) {
+  case ID_VF: {
+    VFont *vfont = reinterpret_cast<VFont *>(id);
+    return {&vfont->packedfile, vfont->name, int(sizeof(vfont->name))};
   }
+  case ID_SO: {
+    bSound *sound = reinterpret_cast<bSound *>(id);
+    return {&sound->packedfile, sound->name, int(sizeof(sound->name))};
+  }
+  default:
+    break;
+  }
+  return {nullptr, nullptr, 0};
+}
+
+static int qke_pf_count_type(const ListBase *list)
+{
   int count = 0;
   for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
-    count += *hooks.packedfile_slot(id) != nullptr;
+    const qke_PackedFields fields = qke_packed_fields(id);
+    count += fields.packedfile && *fields.packedfile;
   }
   return count;
 }
@@ -186,20 +175,17 @@ int QKE_packedfile_count(Main *main)
        ima = static_cast<Image *>(ima->id.next)) {
     count += ima->packedfile != nullptr;
   }
-  count += qke_pf_count_type(&main->fonts, QKE_vfont_packed_hooks);
-  count += qke_pf_count_type(&main->sounds, QKE_sound_packed_hooks);
+  count += qke_pf_count_type(&main->fonts);
+  count += qke_pf_count_type(&main->sounds);
   return count;
 }
 
-static void qke_pf_pack_type(ListBase *list, const QKE_PackedTypeHooks &hooks, ReportList *reports)
+static void qke_pf_pack_type(ListBase *list, ReportList *reports)
 {
-  if (!hooks.packedfile_slot || !hooks.path_field) {
-    return;
-  }
   for (ID *id = static_cast<ID *>(list->first); id; id = static_cast<ID *>(id->next)) {
-    PackedFile **slot = hooks.packedfile_slot(id);
-    if (!*slot && !id->lib) {
-      *slot = QKE_packedfile_new(reports, hooks.path_field(id));
+    const qke_PackedFields fields = qke_packed_fields(id);
+    if (fields.packedfile && !*fields.packedfile && !id->lib) {
+      *fields.packedfile = QKE_packedfile_new(reports, fields.path);
     }
   }
 }
@@ -217,8 +203,8 @@ void QKE_pack_all(Main *main, ReportList *reports)
       ima->packedfile = QKE_packedfile_new(reports, ima->name);
     }
   }
-  qke_pf_pack_type(&main->fonts, QKE_vfont_packed_hooks, reports);
-  qke_pf_pack_type(&main->sounds, QKE_sound_packed_hooks, reports);
+  qke_pf_pack_type(&main->fonts, reports);
+  qke_pf_pack_type(&main->sounds, reports);
 }
 
 int QKE_packedfile_write(ReportList *reports, const char *path, PackedFile *pf, int guimode)
@@ -425,24 +411,24 @@ int QKE_image_unpack(ReportList *reports, Image *ima, int how)
   return ret;
 }
 
-static int qke_pf_unpack_hooked(ReportList *reports, ID *id, const QKE_PackedTypeHooks &hooks,
-                                const char *folder, int how)
+static int qke_pf_unpack_fields(ReportList *reports, ID *id, const char *folder, int how)
 {
-  if (!id || !hooks.packedfile_slot || !hooks.path_field) {
+  const qke_PackedFields fields = qke_packed_fields(id);
+  if (!fields.packedfile) {
     return 1;
   }
-  return qke_pf_unpack_block(reports, hooks.packedfile_slot(id), hooks.path_field(id),
-                             hooks.path_len, folder, how);
+  return qke_pf_unpack_block(reports, fields.packedfile, fields.path, fields.path_len, folder,
+                             how);
 }
 
 int QKE_vfont_unpack(ReportList *reports, ID *vfont, int how)
 {
-  return qke_pf_unpack_hooked(reports, vfont, QKE_vfont_packed_hooks, "fonts", how);
+  return qke_pf_unpack_fields(reports, vfont, "fonts", how);
 }
 
 int QKE_sound_unpack(ReportList *reports, ID *sound, int how)
 {
-  const int ret = qke_pf_unpack_hooked(reports, sound, QKE_sound_packed_hooks, "sounds", how);
+  const int ret = qke_pf_unpack_fields(reports, sound, "sounds", how);
   if (ret == 0 && QKE_sound_reload_hook) {
     QKE_sound_reload_hook(sound);
   }
@@ -460,18 +446,14 @@ void QKE_unpack_all(Main *main, ReportList *reports, int how)
       QKE_image_unpack(reports, ima, how);
     }
   }
-  if (QKE_vfont_packed_hooks.packedfile_slot) {
-    for (ID *id = static_cast<ID *>(main->fonts.first); id; id = static_cast<ID *>(id->next)) {
-      if (*QKE_vfont_packed_hooks.packedfile_slot(id)) {
-        QKE_vfont_unpack(reports, id, how);
-      }
+  for (ID *id = static_cast<ID *>(main->fonts.first); id; id = static_cast<ID *>(id->next)) {
+    if (*qke_packed_fields(id).packedfile) {
+      QKE_vfont_unpack(reports, id, how);
     }
   }
-  if (QKE_sound_packed_hooks.packedfile_slot) {
-    for (ID *id = static_cast<ID *>(main->sounds.first); id; id = static_cast<ID *>(id->next)) {
-      if (*QKE_sound_packed_hooks.packedfile_slot(id)) {
-        QKE_sound_unpack(reports, id, how);
-      }
+  for (ID *id = static_cast<ID *>(main->sounds.first); id; id = static_cast<ID *>(id->next)) {
+    if (*qke_packed_fields(id).packedfile) {
+      QKE_sound_unpack(reports, id, how);
     }
   }
 }

@@ -244,15 +244,3 @@ void QKE_icon_delete(ID *id)
   id->icon_id = 0;
 }
 
-static PreviewImage *qke_previewimg_copy_hook(const PreviewImage *preview)
-{
-  return QKE_previewimg_copy(preview);
-}
-
-void QKE_preview_hooks_init(void)
-{
-  HOOK_SET(QKE_id_hooks, icon_getid, QKE_icon_getid);
-  HOOK_SET(QKE_object_hooks, previewimg_copy, qke_previewimg_copy_hook);
-  HOOK_SET(QKE_object_hooks, previewimg_free, QKE_previewimg_free);
-  HOOK_SET(QKE_object_hooks, icon_delete, QKE_icon_delete);
-}

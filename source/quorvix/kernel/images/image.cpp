@@ -1,14 +1,17 @@
 #include "QKE_image.h"
 #include "HOOK_registry.h"
-#include "QKE_icons.h"
 
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_image_hooks.h"
+#include "QKE_icons.h"
 #include "QKE_main.h"
 #include "QKE_object_hooks.h"
+#include "QKE_packedfile.h"
 #include "image_intern.h"
+
+#include "texture_types.h"
 
 #include "IMB_imbuf.h"
 #include "MEM_guardedalloc.h"
@@ -52,15 +55,6 @@ HOOK_TABLE_BEGIN(QKE_ImageFontHooks, QKE_image_font_hooks, "kernel")
   HOOK_SLOT(monospace_data)
   HOOK_VALUE(monospace_size)
 HOOK_TABLE_END(QKE_image_font_hooks)
-QKE_ImageKernelHooks QKE_image_kernel_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ImageKernelHooks, QKE_image_kernel_hooks, "kernel")
-  HOOK_SLOT(packedfile_new)
-  HOOK_SLOT(packedfile_new_from_memory)
-  HOOK_SLOT(packedfile_free)
-  HOOK_SLOT(packedfile_data)
-  HOOK_SLOT(icon_changed)
-  HOOK_SLOT(texture_image)
-HOOK_TABLE_END(QKE_image_kernel_hooks)
 
 int qke_image_time_now(void)
 {
@@ -333,16 +327,12 @@ void QKE_image_merge(Image *dest, Image *source)
 
 static void qke_image_reload_packed(Image *ima)
 {
-  PackedFile *pf = QKE_image_kernel_hooks.packedfile_new
-                       ? QKE_image_kernel_hooks.packedfile_new(nullptr, ima->name)
-                       : nullptr;
+  PackedFile *pf = QKE_packedfile_new(nullptr, ima->name);
   if (!pf) {
     std::printf("ERROR: Image not available. Keeping packed image\n");
     return;
   }
-  if (QKE_image_kernel_hooks.packedfile_free) {
-    QKE_image_kernel_hooks.packedfile_free(ima->packedfile);
-  }
+  freePackedFile(ima->packedfile);
   ima->packedfile = pf;
   QKE_image_free_buffers(ima);
 }
@@ -431,18 +421,12 @@ void QKE_image_free(Image *ima)
   }
   QKE_image_free_buffers(ima);
   if (ima->packedfile) {
-    if (QKE_image_kernel_hooks.packedfile_free) {
-      QKE_image_kernel_hooks.packedfile_free(ima->packedfile);
-    }
+    freePackedFile(ima->packedfile);
     ima->packedfile = nullptr;
   }
-  if (QKE_object_hooks.icon_delete) {
-    QKE_object_hooks.icon_delete(&ima->id);
-  }
+  QKE_icon_delete(&ima->id);
   ima->id.icon_id = 0;
-  if (ima->preview && QKE_object_hooks.previewimg_free) {
-    QKE_object_hooks.previewimg_free(&ima->preview);
-  }
+  QKE_previewimg_free(&ima->preview);
   for (RenderResult *&slot : ima->renders) {
     if (slot && QKE_image_render_hooks.result_free) {
       QKE_image_render_hooks.result_free(slot);
@@ -501,10 +485,11 @@ void QKE_image_free_texture_buffers(void)
        ima = static_cast<Image *>(ima->id.next)) {
     ima->id.flag &= ~ID_FLAG_TAG;
   }
-  if (textures && QKE_image_kernel_hooks.texture_image) {
-    for (ID *tex = static_cast<ID *>(textures->first); tex; tex = static_cast<ID *>(tex->next)) {
-      if (Image *ima = QKE_image_kernel_hooks.texture_image(tex)) {
-        ima->id.flag |= ID_FLAG_TAG;
+  if (textures) {
+    for (Tex *tex = static_cast<Tex *>(textures->first); tex;
+         tex = static_cast<Tex *>(tex->id.next)) {
+      if (tex->ima) {
+        tex->ima->id.flag |= ID_FLAG_TAG;
       }
     }
   }
@@ -638,9 +623,7 @@ void QKE_image_pack_as_png(Image *ima)
     return;
   }
   if (ima->packedfile) {
-    if (QKE_image_kernel_hooks.packedfile_free) {
-      QKE_image_kernel_hooks.packedfile_free(ima->packedfile);
-    }
+    freePackedFile(ima->packedfile);
     ima->packedfile = nullptr;
   }
   ibuf->file_type = QKE_FTYPE_PNG;
@@ -652,11 +635,7 @@ void QKE_image_pack_as_png(Image *ima)
     std::printf("memory save for pack error\n");
     return;
   }
-  if (!QKE_image_kernel_hooks.packedfile_new_from_memory) {
-    return;
-  }
-  PackedFile *pf = QKE_image_kernel_hooks.packedfile_new_from_memory(ibuf->encoded_data,
-                                                                     int(ibuf->encoded_size));
+  PackedFile *pf = QKE_packedfile_new_from_memory(ibuf->encoded_data, int(ibuf->encoded_size));
   if (!pf) {
     return;
   }
@@ -702,5 +681,4 @@ void QKE_image_idtype_init(void)
   ops->copy = qke_image_copy_id;
   ops->file_path = qke_image_file_path;
   ops->image_source = qke_image_source;
-  HOOK_SET(QKE_image_kernel_hooks, icon_changed, QKE_icon_changed);
 }

@@ -173,8 +173,9 @@ void QKE_image_path_make_frame(char *out, const char *base, int frame, int imtyp
   if (!out) {
     return;
   }
-  /* Room for the frame digits and the extension. */
-  QVI_str_copy_bounded(out, base ? base : "", 230);
+  /* Room for the frame digits and the extension. An empty base names files beside the
+   * document (the current folder without one), never in the filesystem root. */
+  QVI_str_copy_bounded(out, base && base[0] ? base : "//", 230);
   QVI_path_make_absolute(out, QKE_globals.document_path);
   QVI_path_frame_number_insert(out, frame, 4);
   if (use_extension) {

@@ -8,7 +8,9 @@
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_image_gen.h"
+#include "QKE_icons.h"
 #include "QKE_image_hooks.h"
+#include "QKE_packedfile.h"
 #include "image_intern.h"
 
 #include "IMB_imbuf.h"
@@ -18,6 +20,8 @@
 #include "QVI_path.h"
 #include "QVI_string.h"
 #include "QVI_threads.h"
+
+#include "packedfile_types.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -49,9 +53,8 @@ static bool qke_buffer_is_multilayer(const ImBuf *ibuf)
 
 void qke_image_init_after_load(Image *ima, ImBuf *ibuf)
 {
-  if (!QKE_globals.background && ima->preview == nullptr && QKE_id_hooks.icon_getid &&
-      QKE_image_kernel_hooks.icon_changed) {
-    QKE_image_kernel_hooks.icon_changed(QKE_id_hooks.icon_getid(&ima->id));
+  if (!QKE_globals.background && ima->preview == nullptr) {
+    QKE_icon_changed(QKE_icon_getid(&ima->id));
   }
   QVI_str_copy_bounded(ibuf->file_name, ima->name, QVI_PATH_MAX);
   if (ima->flag & IMA_FIELDS) {
@@ -82,10 +85,8 @@ ImBuf *qke_image_load_single_file(Image *ima, ImageUser *iuser, int frame)
   char path[QVI_PATH_MAX] = "";
   ImBuf *ibuf = nullptr;
   if (ima->packedfile) {
-    int size = 0;
-    const unsigned char *data = QKE_image_kernel_hooks.packedfile_data
-                                    ? QKE_image_kernel_hooks.packedfile_data(ima->packedfile, &size)
-                                    : nullptr;
+    const int size = ima->packedfile->size;
+    const auto *data = static_cast<const unsigned char *>(ima->packedfile->data);
     if (data && size > 0 && QKE_image_library_hooks.load_memory) {
       ibuf = QKE_image_library_hooks.load_memory(data, size_t(size), QKE_IMAGE_LOAD_SEQUENCE);
     }
@@ -106,9 +107,8 @@ ImBuf *qke_image_load_single_file(Image *ima, ImageUser *iuser, int frame)
   } else {
     qke_image_init_after_load(ima, ibuf);
     detectBitmapFont(ibuf);
-    if (!ima->packedfile && (QKE_globals.file_flags & QKE_FILE_AUTOPACK) &&
-        QKE_image_kernel_hooks.packedfile_new) {
-      ima->packedfile = QKE_image_kernel_hooks.packedfile_new(nullptr, path);
+    if (!ima->packedfile && (QKE_globals.file_flags & QKE_FILE_AUTOPACK)) {
+      ima->packedfile = QKE_packedfile_new(nullptr, path);
     }
     QKE_image_buffer_assign(ima, ibuf, 0, QKE_IMAGE_NO_INDEX);
   }

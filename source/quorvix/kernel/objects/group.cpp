@@ -9,6 +9,7 @@
 #include "QKE_idprop.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_material.h"
 #include "QKE_object_hooks.h"
 #include "QKE_object_transform.h"
 #include "QKE_scene.h"
@@ -25,14 +26,7 @@
 
 QKE_GroupHooks QKE_group_hooks = {};
 HOOK_TABLE_BEGIN(QKE_GroupHooks, QKE_group_hooks, "kernel")
-  HOOK_SLOT(materials_clear_group)
   HOOK_WAITS(particle_settings_clear_group, HOOK_SUB_PHYSICS)
-  HOOK_SLOT(object_nla_strips)
-  HOOK_SLOT(object_action)
-  HOOK_SLOT(object_nlaflag)
-  HOOK_SLOT(nla_strip_object)
-  HOOK_SLOT(nla_strip_copy)
-  HOOK_SLOT(nla_strips_free)
 HOOK_TABLE_END(QKE_group_hooks)
 
 static Base *qke_scene_base_of(Scene *scene, const Object *ob)
@@ -204,27 +198,6 @@ void QKE_group_tag_recalc(Group *group)
   }
 }
 
-/* The legacy NLA of the schema's records, the group's default for the strip slots. */
-static ListBase *qke_object_nla_strips(Object *ob)
-{
-  return &ob->nlastrips;
-}
-
-static bAction **qke_object_action(Object *ob)
-{
-  return &ob->action;
-}
-
-static short *qke_object_nlaflag(Object *ob)
-{
-  return &ob->nlaflag;
-}
-
-static Object **qke_nla_strip_object(bActionStrip *strip)
-{
-  return &strip->object;
-}
-
 /* A copy uses the strip's action and curve too, and owns its modifiers. */
 static bActionStrip *qke_nla_strip_copy(const bActionStrip *strip)
 {
@@ -250,15 +223,9 @@ static void qke_nla_strips_free(ListBase *strips)
   QVI_list_free_links(strips);
 }
 
-static ListBase *qke_nla_strips(Object *ob)
+static bool qke_has_nla_strips(const Object *ob)
 {
-  return QKE_group_hooks.object_nla_strips ? QKE_group_hooks.object_nla_strips(ob) : nullptr;
-}
-
-static bool qke_has_nla_strips(Object *ob)
-{
-  const ListBase *strips = qke_nla_strips(ob);
-  return strips && strips->first;
+  return ob->nlastrips.first != nullptr;
 }
 
 int QKE_group_is_animated(Object *parent, Group *group)
@@ -288,26 +255,12 @@ struct qke_NlaSaved {
 };
 static qke_NlaSaved qke_nla_saved = {};
 
-static bool qke_nla_hooks_ready()
-{
-  const QKE_GroupHooks &hooks = QKE_group_hooks;
-  return hooks.object_nla_strips && hooks.object_action && hooks.nla_strip_object &&
-         hooks.nla_strip_copy && hooks.nla_strips_free;
-}
-
 /* mode 's' puts copies of the parent's strips that name ob in place of ob's own strips and
  * action; mode 'e' frees them and puts ob's own back. */
 static void group_replace_nla(Object *parent, Object *ob, char mode)
 {
-  if (!qke_nla_hooks_ready()) {
-    return;
-  }
-  const QKE_GroupHooks &hooks = QKE_group_hooks;
-  ListBase *ob_strips = hooks.object_nla_strips(ob);
-  ListBase *parent_strips = hooks.object_nla_strips(parent);
-  if (!ob_strips || !parent_strips) {
-    return;
-  }
+  ListBase *ob_strips = &ob->nlastrips;
+  const ListBase *parent_strips = &parent->nlastrips;
 
   if (mode == 's') {
     if (qke_nla_saved.owner && qke_nla_saved.owner != ob) {
@@ -315,36 +268,28 @@ static void group_replace_nla(Object *parent, Object *ob, char mode)
                   qke_nla_saved.owner->id.name + 2);
       return;
     }
-    for (Link *link = static_cast<Link *>(parent_strips->first); link; link = link->next) {
-      bActionStrip *strip = reinterpret_cast<bActionStrip *>(link);
-      Object **strip_object = hooks.nla_strip_object(strip);
-      if (!strip_object || *strip_object != ob) {
+    for (const bActionStrip *strip = static_cast<const bActionStrip *>(parent_strips->first);
+         strip; strip = strip->next) {
+      if (strip->object != ob) {
         continue;
       }
       if (!qke_nla_saved.owner) {
-        bAction **action = hooks.object_action(ob);
         qke_nla_saved.owner = ob;
         qke_nla_saved.strips = *ob_strips;
-        qke_nla_saved.action = action ? *action : nullptr;
-        if (short *nlaflag = hooks.object_nlaflag ? hooks.object_nlaflag(ob) : nullptr) {
-          *nlaflag |= OB_NLA_OVERRIDE;
-        }
+        qke_nla_saved.action = ob->action;
+        ob->nlaflag |= OB_NLA_OVERRIDE;
         ob_strips->first = ob_strips->last = nullptr;
-        if (action) {
-          *action = nullptr;
-        }
+        ob->action = nullptr;
       }
-      QVI_list_push_back(ob_strips, hooks.nla_strip_copy(strip));
+      QVI_list_push_back(ob_strips, qke_nla_strip_copy(strip));
     }
     return;
   }
 
   if (mode == 'e' && qke_nla_saved.owner == ob) {
-    hooks.nla_strips_free(ob_strips);
+    qke_nla_strips_free(ob_strips);
     *ob_strips = qke_nla_saved.strips;
-    if (bAction **action = hooks.object_action(ob)) {
-      *action = qke_nla_saved.action;
-    }
+    ob->action = qke_nla_saved.action;
     qke_nla_saved = {};
   }
 }
@@ -391,9 +336,7 @@ void QKE_group_unlink(Group *group)
   if (!group || !main) {
     return;
   }
-  if (QKE_group_hooks.materials_clear_group) {
-    QKE_group_hooks.materials_clear_group(main, group);
-  }
+  QKE_materials_clear_group(main, group);
 
   for (Scene *scene = static_cast<Scene *>(main->scenes.first); scene;
        scene = static_cast<Scene *>(scene->id.next)) {
@@ -413,14 +356,9 @@ void QKE_group_unlink(Group *group)
     if (ob->dup_group == group) {
       ob->dup_group = nullptr;
       /* Strips of a group duplicator name group members. */
-      ListBase *strips = qke_nla_strips(ob);
-      if (strips && QKE_group_hooks.nla_strip_object) {
-        for (Link *link = static_cast<Link *>(strips->first); link; link = link->next) {
-          if (Object **strip_object =
-                  QKE_group_hooks.nla_strip_object(reinterpret_cast<bActionStrip *>(link))) {
-            *strip_object = nullptr;
-          }
-        }
+      for (bActionStrip *strip = static_cast<bActionStrip *>(ob->nlastrips.first); strip;
+           strip = strip->next) {
+        strip->object = nullptr;
       }
     }
     if (QKE_group_hooks.particle_settings_clear_group) {
@@ -445,7 +383,7 @@ static ID *qke_group_copy_id(ID *id)
   return reinterpret_cast<ID *>(QKE_group_copy(reinterpret_cast<Group *>(id)));
 }
 
-static void qke_groups_remove_object(Object *ob)
+void QKE_groups_remove_object(Object *ob)
 {
   if (!QKE_globals.main) {
     return;
@@ -456,24 +394,9 @@ static void qke_groups_remove_object(Object *ob)
   }
 }
 
-static void qke_group_update_for_parent(Scene *scene, Object *parent, Group *group)
-{
-  QKE_group_tag_recalc(group);
-  QKE_group_evaluate_for_parent(scene, parent, group);
-}
-
 void QKE_group_init(void)
 {
   QKE_IDTypeOps *ops = QKE_idtype_ops(ID_GR);
   ops->free = qke_group_free_id;
   ops->copy = qke_group_copy_id;
-  HOOK_SET(QKE_scene_hooks, group_update_for_parent, qke_group_update_for_parent);
-  HOOK_SET(QKE_object_hooks, groups_remove_object, qke_groups_remove_object);
-  HOOK_SET(QKE_object_hooks, group_tag_recalc, QKE_group_tag_recalc);
-  HOOK_SET(QKE_group_hooks, object_nla_strips, qke_object_nla_strips);
-  HOOK_SET(QKE_group_hooks, object_action, qke_object_action);
-  HOOK_SET(QKE_group_hooks, object_nlaflag, qke_object_nlaflag);
-  HOOK_SET(QKE_group_hooks, nla_strip_object, qke_nla_strip_object);
-  HOOK_SET(QKE_group_hooks, nla_strip_copy, qke_nla_strip_copy);
-  HOOK_SET(QKE_group_hooks, nla_strips_free, qke_nla_strips_free);
 }

@@ -5,11 +5,14 @@
 #include "QKE_id.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_colortools.h"
+#include "QKE_icons.h"
 #include "QKE_object_hooks.h"
 #include "QKE_scene.h"
 #include "object_intern.h"
 
 #include "object_types.h"
+#include "texture_types.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -176,11 +179,9 @@ Lamp *QKE_lamp_create(const char *name)
 
   /* The falloff curve runs from full strength at the lamp to none at dist; it is initialised
    * only once every other setting is in place. */
-  if (QKE_object_hooks.curvemapping_create) {
-    la->curfalloff = QKE_object_hooks.curvemapping_create(1, 0.0f, 1.0f, 1.0f, 0.0f);
-    if (la->curfalloff && QKE_object_hooks.curvemapping_initialize) {
-      QKE_object_hooks.curvemapping_initialize(la->curfalloff);
-    }
+  la->curfalloff = QKE_curvemapping_new(1, 0.0f, 1.0f, 1.0f, 0.0f);
+  if (la->curfalloff) {
+    QKE_curvemapping_initialize(la->curfalloff);
   }
   return la;
 }
@@ -206,16 +207,11 @@ Lamp *QKE_lamp_duplicate(Lamp *lamp)
       continue;
     }
     std::memcpy(slot, source, length);
-    if (QKE_object_hooks.mtex_texture) {
-      QKE_id_user_increment(QKE_object_hooks.mtex_texture(slot));
-    }
+    QKE_id_user_increment(reinterpret_cast<ID *>(slot->tex));
   }
   /* Never share the owned records: without their module the copy goes without them. */
-  copy->curfalloff = (lamp->curfalloff && QKE_object_hooks.curvemapping_duplicate)
-                         ? QKE_object_hooks.curvemapping_duplicate(lamp->curfalloff)
-                         : nullptr;
-  copy->preview = (lamp->preview && QKE_object_hooks.previewimg_copy)
-                      ? QKE_object_hooks.previewimg_copy(lamp->preview)
+  copy->curfalloff = lamp->curfalloff ? QKE_curvemapping_duplicate(lamp->curfalloff) : nullptr;
+  copy->preview = lamp->preview ? QKE_previewimg_copy(lamp->preview)
                       : nullptr;
   return copy;
 }
@@ -242,23 +238,17 @@ void QKE_lamp_release_contents(Lamp *lamp)
     if (!slot) {
       continue;
     }
-    if (QKE_object_hooks.mtex_texture) {
-      QKE_id_user_decrement(QKE_object_hooks.mtex_texture(slot));
-    }
+    QKE_id_user_decrement(reinterpret_cast<ID *>(slot->tex));
     MEM_free_block(slot);
     lamp->mtex[a] = nullptr;
   }
   qke_animdata_release(&lamp->id);
-  if (lamp->curfalloff && QKE_object_hooks.curvemapping_free) {
-    QKE_object_hooks.curvemapping_free(lamp->curfalloff);
+  if (lamp->curfalloff) {
+    QKE_curvemapping_destroy(lamp->curfalloff);
     lamp->curfalloff = nullptr;
   }
-  if (lamp->preview && QKE_object_hooks.previewimg_free) {
-    QKE_object_hooks.previewimg_free(&lamp->preview);
-  }
-  if (QKE_object_hooks.icon_delete) {
-    QKE_object_hooks.icon_delete(&lamp->id);
-  }
+  QKE_previewimg_free(&lamp->preview);
+  QKE_icon_delete(&lamp->id);
   lamp->id.icon_id = 0;
 }
 

@@ -10,6 +10,8 @@
 #include "QKE_lamp_camera.h"
 #include "QKE_main.h"
 #include "QKE_object_hooks.h"
+#include "QKE_property.h"
+#include "QKE_sca.h"
 #include "QKE_scene.h"
 #include "object_intern.h"
 
@@ -77,30 +79,6 @@ HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks, "anim")
   HOOK_WAITS(particlesystem_clear_object_refs, HOOK_SUB_PHYSICS)
   HOOK_SLOT(gpu_object_lamps_free)
   HOOK_WAITS(sculptsession_free, HOOK_SUB_SCULPT_PAINT)
-  HOOK_SLOT(properties_copy)
-  HOOK_SLOT(properties_free)
-  HOOK_SLOT(sensors_copy)
-  HOOK_SLOT(controllers_copy)
-  HOOK_SLOT(actuators_copy)
-  HOOK_SLOT(sensors_free)
-  HOOK_SLOT(controllers_free)
-  HOOK_SLOT(actuators_free)
-  HOOK_SLOT(controller_unlink)
-  HOOK_SLOT(actuators_unlink)
-  HOOK_SLOT(logic_remove_object_pointer)
-  HOOK_SLOT(mtex_texture)
-  HOOK_SLOT(mtex_object)
-  HOOK_SLOT(id_texture_slots)
-  HOOK_SLOT(texture_envmap_object)
-  HOOK_SLOT(curvemapping_create)
-  HOOK_SLOT(curvemapping_initialize)
-  HOOK_SLOT(curvemapping_duplicate)
-  HOOK_SLOT(curvemapping_free)
-  HOOK_SLOT(previewimg_copy)
-  HOOK_SLOT(previewimg_free)
-  HOOK_SLOT(icon_delete)
-  HOOK_SLOT(groups_remove_object)
-  HOOK_SLOT(group_tag_recalc)
 HOOK_TABLE_END(QKE_object_hooks)
 
 Main *qke_object_main(void)
@@ -411,18 +389,10 @@ Object *QKE_object_duplicate(Object *ob)
   qke_list_clear(&obn->sensors);
   qke_list_clear(&obn->controllers);
   qke_list_clear(&obn->actuators);
-  if (hooks.properties_copy) {
-    hooks.properties_copy(&obn->prop, &ob->prop);
-  }
-  if (hooks.sensors_copy) {
-    hooks.sensors_copy(&obn->sensors, &ob->sensors);
-  }
-  if (hooks.controllers_copy) {
-    hooks.controllers_copy(&obn->controllers, &ob->controllers);
-  }
-  if (hooks.actuators_copy) {
-    hooks.actuators_copy(&obn->actuators, &ob->actuators);
-  }
+  QKE_properties_copy(&obn->prop, &ob->prop);
+  QKE_sensors_copy(&obn->sensors, &ob->sensors);
+  QKE_controllers_copy(&obn->controllers, &ob->controllers);
+  QKE_actuators_copy(&obn->actuators, &ob->actuators);
 
   QKE_object_take_pose_copy(obn, ob);
   if (ob->pose && obn->type == OB_ARMATURE && hooks.pose_rebuild_channels) {
@@ -610,11 +580,11 @@ void QKE_object_release_contents(Object *ob)
     ob->mpath = nullptr;
   }
 
-  qke_list_free_through(hooks.properties_free, &ob->prop);
+  QKE_properties_free(&ob->prop);
   QKE_object_release_modifiers(ob);
-  qke_list_free_through(hooks.sensors_free, &ob->sensors);
-  qke_list_free_through(hooks.controllers_free, &ob->controllers);
-  qke_list_free_through(hooks.actuators_free, &ob->actuators);
+  QKE_sensors_free(&ob->sensors);
+  QKE_controllers_free(&ob->controllers);
+  QKE_actuators_free(&ob->actuators);
   qke_list_free_through(hooks.constraint_list_free, &ob->constraints);
   /* Settings made before the physics kernel is there are still freed. */
   if (ob->pd) {
@@ -667,7 +637,6 @@ void QKE_object_idtype_init(void)
   ops->free = qke_object_free_id;
   ops->copy = qke_object_copy_id;
   ops->make_local = qke_object_make_local_id;
-  HOOK_SET(QKE_id_hooks, object_clear_references, QKE_object_clear_references);
   QKE_lamp_camera_idtype_init();
 }
 

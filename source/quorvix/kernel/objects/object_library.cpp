@@ -3,6 +3,7 @@
 
 #include "QKE_object.h"
 
+#include "QKE_group.h"
 #include "QKE_id.h"
 #include "QKE_main.h"
 #include "QKE_object_hooks.h"
@@ -190,8 +191,8 @@ void QKE_object_become_proxy(Object *ob, Object *target, Object *gob)
   std::memcpy(ob->loc, placer->loc, sizeof(ob->loc));
   std::memcpy(ob->rot, placer->rot, sizeof(ob->rot));
   std::memcpy(ob->size, placer->size, sizeof(ob->size));
-  if (gob && gob->dup_group && hooks.group_tag_recalc) {
-    hooks.group_tag_recalc(gob->dup_group);
+  if (gob && gob->dup_group) {
+    QKE_group_tag_recalc(gob->dup_group);
   }
 
   ob->parent = target->parent;

@@ -651,5 +651,4 @@ void QKE_object_evaluate_parent_only(Scene *scene, Object *ob, Object *work)
 void QKE_object_transform_init(void)
 {
   HOOK_SET(QKE_scene_hooks, object_run_update, QKE_object_run_update);
-  HOOK_SET(QKE_scene_hooks, scene_frame_to_time, QKE_scene_frame_to_time);
 }

@@ -3,7 +3,10 @@
 #include "QKE_object.h"
 
 #include "QKE_main.h"
+#include "QKE_group.h"
 #include "QKE_object_hooks.h"
+#include "QKE_sca.h"
+#include "QKE_texture.h"
 #include "QKE_seq_iter.h"
 #include "object_intern.h"
 
@@ -13,6 +16,7 @@
 #include "scene_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "texture_types.h"
 #include "view3d_types.h"
 
 template <typename T> static T *qke_next(T *block)
@@ -47,23 +51,21 @@ static bool qke_object_has_cloth(Object *ob)
 
 static void qke_texture_slots_clear(MTex **slots, const Object *ob)
 {
-  if (!slots || !QKE_object_hooks.mtex_object) {
+  if (!slots) {
     return;
   }
   for (int a = 0; a < MAX_MTEX; a++) {
-    if (!slots[a]) {
-      continue;
-    }
-    Object **pointer = QKE_object_hooks.mtex_object(slots[a]);
-    if (pointer) {
-      qke_clear_if(pointer, ob);
+    if (slots[a]) {
+      qke_clear_if(&slots[a]->object, ob);
     }
   }
 }
 
 static MTex **qke_id_texture_slots(ID *id)
 {
-  return QKE_object_hooks.id_texture_slots ? QKE_object_hooks.id_texture_slots(id) : nullptr;
+  MTex **slots = nullptr;
+  QKE_id_texture_slots_get(id, &slots, nullptr);
+  return slots;
 }
 
 /* What another object O holds of ob: proxy links, its parent, modifier, curve, pose and
@@ -101,9 +103,7 @@ static void qke_object_clear_from(Object *other, Object *ob)
     }
   }
 
-  if (hooks.logic_remove_object_pointer) {
-    hooks.logic_remove_object_pointer(other, ob);
-  }
+  QKE_logic_remove_object_pointer(other, ob);
 
   if (hooks.constraints_clear_target &&
       hooks.constraints_clear_target(&other->constraints, ob) > 0) {
@@ -183,14 +183,10 @@ void QKE_object_clear_references(Scene *scene, Object *ob)
   }
   const QKE_ObjectHooks &hooks = QKE_object_hooks;
 
-  if (hooks.controller_unlink) {
-    for (Link *cont = static_cast<Link *>(ob->controllers.first); cont; cont = cont->next) {
-      hooks.controller_unlink(reinterpret_cast<bController *>(cont));
-    }
+  for (Link *cont = static_cast<Link *>(ob->controllers.first); cont; cont = cont->next) {
+    QKE_controller_unlink(reinterpret_cast<bController *>(cont));
   }
-  if (hooks.actuators_unlink) {
-    hooks.actuators_unlink(&ob->actuators);
-  }
+  QKE_actuators_unlink(&ob->actuators);
 
   for (Object *other = static_cast<Object *>(main->objects.first); other; other = qke_next(other)) {
     qke_object_clear_from(other, ob);
@@ -203,13 +199,9 @@ void QKE_object_clear_references(Scene *scene, Object *ob)
     qke_texture_slots_clear(la->mtex, ob);
   }
 
-  if (hooks.texture_envmap_object) {
-    for (ID *tex = static_cast<ID *>(main->textures.first); tex;
-         tex = static_cast<ID *>(tex->next)) {
-      Object **pointer = hooks.texture_envmap_object(tex);
-      if (pointer) {
-        qke_clear_if(pointer, ob);
-      }
+  for (Tex *tex = static_cast<Tex *>(main->textures.first); tex; tex = qke_next(tex)) {
+    if (tex->env) {
+      qke_clear_if(&tex->env->object, ob);
     }
   }
 
@@ -237,9 +229,7 @@ void QKE_object_clear_references(Scene *scene, Object *ob)
     qke_screen_clear_object(screen, ob);
   }
 
-  if (hooks.groups_remove_object) {
-    hooks.groups_remove_object(ob);
-  }
+  QKE_groups_remove_object(ob);
 
   for (Camera *cam = static_cast<Camera *>(main->cameras.first); cam; cam = qke_next(cam)) {
     qke_clear_if(&cam->dof_ob, ob);

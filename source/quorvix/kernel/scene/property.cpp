@@ -238,13 +238,3 @@ void QKE_property_make_unique(bProperty *first, bProperty *prop, int force)
   }
 }
 
-static void qke_properties_copy_hook(ListBase *target, const ListBase *source)
-{
-  QKE_properties_copy(target, source);
-}
-
-void QKE_property_hooks_init(void)
-{
-  HOOK_SET(QKE_object_hooks, properties_copy, qke_properties_copy_hook);
-  HOOK_SET(QKE_object_hooks, properties_free, QKE_properties_free);
-}

@@ -534,16 +534,3 @@ void QKE_logic_remove_object_pointer(Object *owner, Object *removed)
   }
 }
 
-void QKE_logic_hooks_init(void)
-{
-  QKE_ObjectHooks &hooks = QKE_object_hooks;
-  HOOK_SET(hooks, sensors_copy, QKE_sensors_copy);
-  HOOK_SET(hooks, controllers_copy, QKE_controllers_copy);
-  HOOK_SET(hooks, actuators_copy, QKE_actuators_copy);
-  HOOK_SET(hooks, sensors_free, QKE_sensors_free);
-  HOOK_SET(hooks, controllers_free, QKE_controllers_free);
-  HOOK_SET(hooks, actuators_free, QKE_actuators_free);
-  HOOK_SET(hooks, controller_unlink, QKE_controller_unlink);
-  HOOK_SET(hooks, actuators_unlink, QKE_actuators_unlink);
-  HOOK_SET(hooks, logic_remove_object_pointer, QKE_logic_remove_object_pointer);
-}

@@ -4,13 +4,13 @@
 #include "QKE_scene.h"
 #include "HOOK_registry.h"
 
-#include "QKE_context.h"
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
 #include "QKE_idprop.h"
 #include "QKE_idtype.h"
 #include "QKE_main.h"
+#include "QKE_sound.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -25,8 +25,6 @@
 
 QKE_SceneHooks QKE_scene_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
-  HOOK_SLOT(sound_create_scene)
-  HOOK_SLOT(sound_destroy_scene)
   HOOK_SLOT(seq_free_editing)
   HOOK_WAITS(seq_clear_scene_strips, HOOK_SUB_SEQUENCER)
   HOOK_SLOT(animdata_release)
@@ -41,8 +39,6 @@ HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
   HOOK_SLOT(nodetree_copy)
   HOOK_SLOT(ntree_composite_clear_scene)
   HOOK_SLOT(object_run_update)
-  HOOK_SLOT(group_update_for_parent)
-  HOOK_SLOT(scene_frame_to_time)
   HOOK_WAITS(ptcache_quick_cache_all, HOOK_SUB_PHYSICS)
 HOOK_TABLE_END(QKE_scene_hooks)
 
@@ -268,9 +264,7 @@ Scene *QKE_scene_add(const char *name)
   qke_game_defaults(&scene->gm);
   scene->toolsettings = qke_tool_settings_new();
 
-  if (QKE_scene_hooks.sound_create_scene) {
-    QKE_scene_hooks.sound_create_scene(scene);
-  }
+  QKE_sound_create_scene(scene);
   return scene;
 }
 
@@ -446,8 +440,8 @@ Scene *QKE_scene_copy(Main * /*main*/, Scene *source, int mode)
     }
   }
 
-  if (!scene->sound_scene && QKE_scene_hooks.sound_create_scene) {
-    QKE_scene_hooks.sound_create_scene(scene);
+  if (!scene->sound_scene) {
+    QKE_sound_create_scene(scene);
   }
   return scene;
 }
@@ -552,9 +546,7 @@ void QKE_scene_free(Scene *scene)
     scene->fps_info = nullptr;
   }
 
-  if (QKE_scene_hooks.sound_destroy_scene) {
-    QKE_scene_hooks.sound_destroy_scene(scene);
-  }
+  QKE_sound_destroy_scene(scene);
 }
 
 void QKE_scene_unlink(Main *main, Scene *scene, Scene *replacement)
@@ -588,13 +580,7 @@ static void qke_scene_free_id(ID *id)
   QKE_scene_free(reinterpret_cast<Scene *>(id));
 }
 
-static ToolSettings *qke_scene_tool_settings(Scene *scene)
-{
-  return scene->toolsettings;
-}
-
 void QKE_scene_idtype_init(void)
 {
   QKE_idtype_ops(ID_SC)->free = qke_scene_free_id;
-  HOOK_SET(CTX_hooks, scene_tool_settings, qke_scene_tool_settings);
 }

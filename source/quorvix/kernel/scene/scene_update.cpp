@@ -5,7 +5,9 @@
 
 #include "QKE_depsgraph.h"
 #include "QKE_global.h"
+#include "QKE_group.h"
 #include "QKE_main.h"
+#include "QKE_object_transform.h"
 #include "scene_intern.h"
 
 #include "QVI_listbase.h"
@@ -22,11 +24,7 @@ constexpr float OB_CTIME_UNSET = -1234567.0f;
 /* The scene time of the render frame. */
 static float qke_scene_time(Scene *scene)
 {
-  const float frame = float(scene->r.cfra);
-  if (QKE_scene_hooks.scene_frame_to_time) {
-    return QKE_scene_hooks.scene_frame_to_time(scene, nullptr, frame, 0.0f);
-  }
-  return frame * scene->r.framelen;
+  return QKE_scene_frame_to_time(scene, nullptr, float(scene->r.cfra), 0.0f);
 }
 
 /* The scenes of scene's set chain followed by scene itself: sets first, since the current scene
@@ -52,9 +50,9 @@ static void qke_update_bases(Scene *owner, Scene *scene)
     if (QKE_scene_hooks.object_run_update) {
       QKE_scene_hooks.object_run_update(scene, ob);
     }
-    if ((ob->transflag & OB_DUPLIGROUP) && ob->dup_group &&
-        QKE_scene_hooks.group_update_for_parent) {
-      QKE_scene_hooks.group_update_for_parent(scene, ob, ob->dup_group);
+    if ((ob->transflag & OB_DUPLIGROUP) && ob->dup_group) {
+      QKE_group_tag_recalc(ob->dup_group);
+      QKE_group_evaluate_for_parent(scene, ob, ob->dup_group);
     }
   }
 }

@@ -443,16 +443,6 @@ static void qke_sound_free_id(ID *id)
   QKE_sound_free_data(reinterpret_cast<bSound *>(id));
 }
 
-static PackedFile **qke_sound_packedfile_slot(ID *id)
-{
-  return &reinterpret_cast<bSound *>(id)->packedfile;
-}
-
-static char *qke_sound_path_field(ID *id)
-{
-  return reinterpret_cast<bSound *>(id)->name;
-}
-
 static void qke_sound_reload(ID *id)
 {
   QKE_sound_load(QKE_globals.main, reinterpret_cast<bSound *>(id));
@@ -461,10 +451,5 @@ static void qke_sound_reload(ID *id)
 void QKE_sound_idtype_init(void)
 {
   QKE_idtype_ops(ID_SO)->free = qke_sound_free_id;
-  HOOK_SET(QKE_sound_packed_hooks, packedfile_slot, qke_sound_packedfile_slot);
-  HOOK_SET(QKE_sound_packed_hooks, path_field, qke_sound_path_field);
-  QKE_sound_packed_hooks.path_len = int(sizeof(bSound::name));
   QKE_sound_reload_hook = qke_sound_reload;
-  HOOK_SET(QKE_scene_hooks, sound_create_scene, QKE_sound_create_scene);
-  HOOK_SET(QKE_scene_hooks, sound_destroy_scene, QKE_sound_destroy_scene);
 }

@@ -807,17 +807,3 @@ void QKE_curvemapping_apply_to_buffer(CurveMapping *cumap, ImBuf *ibuf)
   QKE_curvemapping_premultiply(cumap, 1);
 }
 
-/* Start-up: the lamps' falloff curves and the objects' copies use these. */
-
-static CurveMapping *qke_curvemapping_duplicate_hook(const CurveMapping *cumap)
-{
-  return QKE_curvemapping_duplicate(cumap);
-}
-
-void QKE_colortools_init(void)
-{
-  HOOK_SET(QKE_object_hooks, curvemapping_create, QKE_curvemapping_new);
-  HOOK_SET(QKE_object_hooks, curvemapping_initialize, QKE_curvemapping_initialize);
-  HOOK_SET(QKE_object_hooks, curvemapping_duplicate, qke_curvemapping_duplicate_hook);
-  HOOK_SET(QKE_object_hooks, curvemapping_free, QKE_curvemapping_destroy);
-}

@@ -5,7 +5,6 @@
 #include "HOOK_registry.h"
 
 #include "QKE_global.h"
-#include "QKE_group.h"
 #include "QKE_icons.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
@@ -562,7 +561,7 @@ static int qke_material_uses_nodes(const ID *id)
   return reinterpret_cast<const Material *>(id)->use_nodes;
 }
 
-static void qke_materials_clear_group(Main *main, Group *group)
+void QKE_materials_clear_group(Main *main, Group *group)
 {
   if (!main) {
     return;
@@ -582,8 +581,6 @@ void QKE_material_idtype_init(void)
   ops->copy = qke_material_copy_id;
   ops->make_local = qke_material_make_local_id;
   ops->uses_nodes = qke_material_uses_nodes;
-
-  HOOK_SET(QKE_group_hooks, materials_clear_group, qke_materials_clear_group);
 
   QKE_material_init_default();
   if (!qke_copybuf_full) {

@@ -8,7 +8,6 @@
 #include "QKE_icons.h"
 #include "QKE_id.h"
 #include "QKE_idtype.h"
-#include "QKE_image_hooks.h"
 #include "QKE_main.h"
 #include "QKE_material_hooks.h"
 #include "QKE_object_hooks.h"
@@ -396,41 +395,6 @@ static int qke_texture_uses_nodes(const ID *id)
   return reinterpret_cast<const Tex *>(id)->use_nodes;
 }
 
-static ID *qke_mtex_texture(MTex *mtex)
-{
-  return mtex ? reinterpret_cast<ID *>(mtex->tex) : nullptr;
-}
-
-static Object **qke_mtex_object(MTex *mtex)
-{
-  return mtex ? &mtex->object : nullptr;
-}
-
-static MTex **qke_material_world_slots(ID *id)
-{
-  if (!id) {
-    return nullptr;
-  }
-  const short code = QKE_id_code(id);
-  if (code != ID_MA && code != ID_WO) {
-    return nullptr;
-  }
-  MTex **slots = nullptr;
-  QKE_id_texture_slots_get(id, &slots, nullptr);
-  return slots;
-}
-
-static Object **qke_texture_envmap_object(ID *id)
-{
-  Tex *tex = reinterpret_cast<Tex *>(id);
-  return (tex && tex->env) ? &tex->env->object : nullptr;
-}
-
-static Image *qke_texture_image(ID *id)
-{
-  return id ? reinterpret_cast<Tex *>(id)->ima : nullptr;
-}
-
 void QKE_texture_idtype_init(void)
 {
   QKE_IDTypeOps *ops = QKE_idtype_ops(ID_TE);
@@ -441,9 +405,4 @@ void QKE_texture_idtype_init(void)
 
   QKE_world_idtype_init();
 
-  HOOK_SET(QKE_object_hooks, mtex_texture, qke_mtex_texture);
-  HOOK_SET(QKE_object_hooks, mtex_object, qke_mtex_object);
-  HOOK_SET(QKE_object_hooks, id_texture_slots, qke_material_world_slots);
-  HOOK_SET(QKE_object_hooks, texture_envmap_object, qke_texture_envmap_object);
-  HOOK_SET(QKE_image_kernel_hooks, texture_image, qke_texture_image);
 }

@@ -14,6 +14,8 @@
 #include "packedfile_types.h"
 #include "scene_types.h"
 #include "sequence_types.h"
+#include "sound_types.h"
+#include "vfont_types.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,12 +33,12 @@ struct FakeStrip {
   char elem[80];
 };
 
-/* Sounds and fonts as their modules would lay them out. */
-struct FakeMedia {
-  ID id;
-  char name[256];
-  PackedFile *packedfile;
-};
+/* The packed file a font or sound block carries. */
+static PackedFile *&packed_file_of(ID *id)
+{
+  return QKE_id_code(id) == ID_VF ? reinterpret_cast<VFont *>(id)->packedfile
+                               : reinterpret_cast<bSound *>(id)->packedfile;
+}
 
 static void write_file(const std::string &path, const std::string &bytes)
 {
@@ -50,23 +52,18 @@ struct BpathTest : ImageFixture {
   ReportList reports = {};
   std::string doc;
   QKE_StripPathHooks saved_strips = {};
-  QKE_PackedTypeHooks saved_font = {}, saved_sound = {};
   Editing editing = {};
   std::vector<FakeStrip *> strips;
-  std::vector<std::pair<ListBase *, FakeMedia *>> media;
   Scene *scene = nullptr;
 
   void SetUp() override
   {
     ImageFixture::SetUp();
-    QKE_packedfile_init();
     QKE_report_list_init(&reports, RPT_STORE);
     ASSERT_FALSE(tmp.path.empty());
     doc = tmp.path + "/doc.quorv";
     std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s", doc.c_str());
     saved_strips = QKE_strip_path_hooks;
-    saved_font = QKE_vfont_packed_hooks;
-    saved_sound = QKE_sound_packed_hooks;
     QKE_strip_path_hooks.strip_type = [](const Sequence *s) {
       return reinterpret_cast<const FakeStrip *>(s)->type;
     };
@@ -81,12 +78,6 @@ struct BpathTest : ImageFixture {
       *cap = 80;
       return reinterpret_cast<FakeStrip *>(s)->elem;
     };
-    QKE_PackedTypeHooks hooks = {};
-    hooks.packedfile_slot = [](ID *id) { return &reinterpret_cast<FakeMedia *>(id)->packedfile; };
-    hooks.path_field = [](ID *id) { return reinterpret_cast<FakeMedia *>(id)->name; };
-    hooks.path_len = 256;
-    QKE_vfont_packed_hooks = hooks;
-    QKE_sound_packed_hooks = hooks;
   }
 
   void TearDown() override
@@ -97,16 +88,15 @@ struct BpathTest : ImageFixture {
     for (FakeStrip *strip : strips) {
       delete strip;
     }
-    for (auto &[list, item] : media) {
-      QVI_list_unlink(list, item);
-      if (item->packedfile) {
-        freePackedFile(item->packedfile);
+    for (ListBase *media : {&bmain()->fonts, &bmain()->sounds}) {
+      for (ID *id = static_cast<ID *>(media->first); id; id = static_cast<ID *>(id->next)) {
+        if (packed_file_of(id)) {
+          freePackedFile(packed_file_of(id));
+          packed_file_of(id) = nullptr;
+        }
       }
-      delete item;
     }
     QKE_strip_path_hooks = saved_strips;
-    QKE_vfont_packed_hooks = saved_font;
-    QKE_sound_packed_hooks = saved_sound;
     QKE_report_list_clear(&reports);
     ImageFixture::TearDown();
   }
@@ -120,16 +110,15 @@ struct BpathTest : ImageFixture {
     return ima;
   }
 
-  FakeMedia *add_media(ListBase *list, short code, const char *name, const std::string &path)
+  /* A font (VF) or sound (SO) block reading the file at path. */
+  ID *add_media(short code, const char *name, const std::string &path)
   {
-    FakeMedia *item = new FakeMedia{};
-    item->id.name[0] = char(code & 0xFF);
-    item->id.name[1] = char(code >> 8);
-    std::snprintf(item->id.name + 2, sizeof(item->id.name) - 2, "%s", name);
-    std::snprintf(item->name, sizeof(item->name), "%s", path.c_str());
-    QVI_list_push_back(list, item);
-    media.emplace_back(list, item);
-    return item;
+    ID *id = add_bare_block(list(code), code, name);
+    char *field = code == ID_VF ? reinterpret_cast<VFont *>(id)->name
+                                : reinterpret_cast<bSound *>(id)->name;
+    const size_t size = code == ID_VF ? sizeof(VFont::name) : sizeof(bSound::name);
+    std::snprintf(field, size, "%s", path.c_str());
+    return id;
   }
 
   FakeStrip *strip(int type, const char *name, const std::string &dir, const char *elem)
@@ -193,12 +182,12 @@ TEST_F(BpathTest, WalkVisitsEveryKindInOrderAndSkipsPackedAndGenerated)
   Image *packed = image("Packed", "//packed.png");
   write_file(at("packed.png"), "p");
   packed->packedfile = QKE_packedfile_new(nullptr, "//packed.png");
-  add_media(&bmain()->sounds, ID_SO, "Boom", "//boom.wav");
-  FakeMedia *packed_sound = add_media(&bmain()->sounds, ID_SO, "Packed", "//p.wav");
+  add_media(ID_SO, "Boom", "//boom.wav");
+  ID *packed_sound = add_media(ID_SO, "Packed", "//p.wav");
   write_file(at("p.wav"), "w");
-  packed_sound->packedfile = QKE_packedfile_new(nullptr, "//p.wav");
-  add_media(&bmain()->fonts, ID_VF, "Builtin", "<builtin>");
-  add_media(&bmain()->fonts, ID_VF, "Serif", "//serif.ttf");
+  packed_file_of(packed_sound) = QKE_packedfile_new(nullptr, "//p.wav");
+  add_media(ID_VF, "Builtin", "<builtin>");
+  add_media(ID_VF, "Serif", "//serif.ttf");
   library("Lib", "//lib.quorv", at("lib.quorv"));
   strip(0, "Shots", "//shots", "a.png");
   strip(1, "Scene", "//nothing", "x.png"); /* not an image or movie strip */

@@ -402,14 +402,3 @@ TEST_F(CurveTest, ApplyToBufferShowsTheMappingInTheBytes)
   QKE_curvemapping_destroy(cumap);
 }
 
-TEST_F(CurveTest, InitInstallsTheObjectHooks)
-{
-  QKE_colortools_init();
-  ASSERT_NE(QKE_object_hooks.curvemapping_create, nullptr);
-  CurveMapping *cumap = QKE_object_hooks.curvemapping_create(1, 0.0f, 1.0f, 1.0f, 0.0f);
-  QKE_object_hooks.curvemapping_initialize(cumap);
-  CurveMapping *copy = QKE_object_hooks.curvemapping_duplicate(cumap);
-  EXPECT_NEAR(QKE_curvemapping_evaluate(copy, 0, 0.25f), 0.75f, 1e-4f);
-  QKE_object_hooks.curvemapping_free(copy);
-  QKE_object_hooks.curvemapping_free(cumap);
-}

@@ -3,6 +3,7 @@
 #include "QVI_listbase.h"
 
 #include "object_types.h"
+#include "scene_types.h"
 
 #include "MEM_guardedalloc.h"
 
@@ -38,9 +39,6 @@ struct FakeWindow {
 struct FakeWindowManager {
   ReportList reports;
 };
-struct FakeScene {
-  ToolSettings *toolsettings;
-};
 
 template <typename Fake, typename Real> Fake *fake(Real *real)
 {
@@ -64,7 +62,6 @@ void install_record_hooks()
     return fake<FakeRegion>(region)->provider;
   };
   CTX_hooks.region_data = [](ARegion *region) { return fake<FakeRegion>(region)->regiondata; };
-  CTX_hooks.scene_tool_settings = [](Scene *scene) { return fake<FakeScene>(scene)->toolsettings; };
 }
 
 /* A provider answering from a table; every call is logged as "level:member". */
@@ -159,7 +156,7 @@ std::unique_ptr<Object> new_object(short type, int mode)
 /* A context inside a window with screen, area and region, each with its provider. */
 struct ContextTest : testing::Test {
   bContext *C = nullptr;
-  FakeScene scene_record = {};
+  Scene scene_record = {};
   FakeScreen screen = {};
   FakeWindow window = {};
   FakeArea area = {};
@@ -178,7 +175,7 @@ struct ContextTest : testing::Test {
       provider->dir = nullptr;
       provider->while_answering = nullptr;
     }
-    screen = {real<Scene>(&scene_record), screen_answer};
+    screen = {&scene_record, screen_answer};
     window = {real<bScreen>(&screen)};
     area.spacetype = CTX_SPACE_VIEW3D;
     area.provider = area_answer;
@@ -283,7 +280,7 @@ TEST_F(ContextTest, ProviderAskingTheContextSkipsItsOwnLevel)
   EXPECT_EQ(calls, (std::vector<std::string>{"region:active_object", "area:active_object",
                                              "screen:scene"}))
       << "the nested lookup starts above the area";
-  EXPECT_EQ(seen, real<Scene>(&scene_record)) << "the screen does not know it: the field";
+  EXPECT_EQ(seen, &scene_record) << "the screen does not know it: the field";
 
   calls.clear();
   EXPECT_EQ(CTX_get_scene(C), reinterpret_cast<Scene *>(&other_scene));
@@ -302,7 +299,7 @@ TEST_F(ContextTest, ScriptContextAnswersAlone)
   EXPECT_EQ(CTX_lookup_member(C, "active_object", &result), 0)
       << "without the scripting layer the dictionary cannot answer";
   EXPECT_EQ(CTX_get_active_object(C), nullptr);
-  EXPECT_EQ(CTX_get_scene(C), real<Scene>(&scene_record));
+  EXPECT_EQ(CTX_get_scene(C), &scene_record);
   EXPECT_TRUE(calls.empty());
 
   static void *script_answer;
@@ -501,13 +498,13 @@ TEST_F(ContextTest, SettersClearWhatLiesBelow)
   EXPECT_EQ(CTX_get_region(C), nullptr);
 
   CTX_set_window(C, real<wmWindow>(&window));
-  EXPECT_EQ(CTX_get_scene(C), real<Scene>(&scene_record));
+  EXPECT_EQ(CTX_get_scene(C), &scene_record);
   CTX_set_window(C, nullptr);
   EXPECT_EQ(CTX_get_screen(C), nullptr);
   EXPECT_EQ(CTX_get_scene(C), nullptr);
 
   CTX_set_screen(C, real<bScreen>(&screen));
-  EXPECT_EQ(CTX_get_scene(C), real<Scene>(&scene_record));
+  EXPECT_EQ(CTX_get_scene(C), &scene_record);
   CTX_set_area(C, real<ScrArea>(&area));
   CTX_set_region(C, real<ARegion>(&region));
   CTX_set_menu_region(C, real<ARegion>(&region));
@@ -583,7 +580,7 @@ TEST_F(ContextTest, RegionDataAndToolSettings)
 
   scene_record.toolsettings = reinterpret_cast<ToolSettings *>(&tool_settings);
   EXPECT_EQ(CTX_get_tool_settings(C), scene_record.toolsettings);
-  FakeScene provided = {nullptr};
+  Scene provided = {};
   region_provider.answers["scene"] = {1, &provided, {}};
   EXPECT_EQ(CTX_get_tool_settings(C), nullptr) << "the settings of the scene the lookup finds";
 }

@@ -4,76 +4,28 @@
 
 #include "QKE_idprop.h"
 
-#include <map>
+#include "action_types.h"
+#include "material_types.h"
+#include "object_legacy_types.h"
 
-/* ---- Legacy NLA stand-ins ---- */
+/* ---- Legacy NLA strips ---- */
 
-/* A strip as the fake NLA hooks see it: links first, then the object it names. */
-struct FakeStrip {
-  FakeStrip *next, *prev;
-  Object *object;
-  int serial;
-};
-
-/* What the object record would hold: its strips, action and NLA flag. */
-struct FakeNla {
-  ListBase strips = {};
-  bAction *action = nullptr;
-  short nlaflag = 0;
-};
-
-static std::map<Object *, FakeNla> &fake_nla()
+/* A strip of owner naming named; its start frame tells the strips apart. */
+static bActionStrip *add_strip(Object *owner, Object *named, int serial)
 {
-  static std::map<Object *, FakeNla> nla;
-  return nla;
-}
-
-static ListBase *fake_object_nla_strips(Object *ob)
-{
-  return &fake_nla()[ob].strips;
-}
-
-static bAction **fake_object_action(Object *ob)
-{
-  return &fake_nla()[ob].action;
-}
-
-static short *fake_object_nlaflag(Object *ob)
-{
-  return &fake_nla()[ob].nlaflag;
-}
-
-static Object **fake_nla_strip_object(bActionStrip *strip)
-{
-  return &reinterpret_cast<FakeStrip *>(strip)->object;
-}
-
-static bActionStrip *fake_nla_strip_copy(const bActionStrip *strip)
-{
-  FakeStrip *copy = static_cast<FakeStrip *>(MEM_duplicate_block(strip));
-  copy->serial += 100;
-  return reinterpret_cast<bActionStrip *>(copy);
-}
-
-static void fake_nla_strips_free(ListBase *strips)
-{
-  QVI_list_free_links(strips);
-}
-
-static void add_strip(Object *owner, Object *named, int serial)
-{
-  FakeStrip *strip = MEM_calloc_struct<FakeStrip>("fake strip");
+  bActionStrip *strip = MEM_calloc_struct<bActionStrip>("test strip");
   strip->object = named;
-  strip->serial = serial;
-  QVI_list_push_back(&fake_nla()[owner].strips, strip);
+  strip->start = float(serial);
+  QVI_list_push_back(&owner->nlastrips, strip);
+  return strip;
 }
 
-static std::vector<int> strip_serials(Object *ob)
+static std::vector<int> strip_serials(const Object *ob)
 {
   std::vector<int> serials;
-  for (FakeStrip *strip = static_cast<FakeStrip *>(fake_nla()[ob].strips.first); strip;
+  for (const bActionStrip *strip = static_cast<const bActionStrip *>(ob->nlastrips.first); strip;
        strip = strip->next) {
-    serials.push_back(strip->serial);
+    serials.push_back(int(strip->start));
   }
   return serials;
 }
@@ -83,26 +35,15 @@ struct GroupFixture : TransformFixture {
   {
     TransformFixture::SetUp();
     QKE_group_init();
-    fake_nla().clear();
   }
 
   void TearDown() override
   {
-    for (auto &entry : fake_nla()) {
-      QVI_list_free_links(&entry.second.strips);
+    for (Object *ob = static_cast<Object *>(bmain()->objects.first); ob;
+         ob = static_cast<Object *>(ob->id.next)) {
+      QVI_list_free_links(&ob->nlastrips);
     }
-    fake_nla().clear();
     TransformFixture::TearDown();
-  }
-
-  void install_fake_nla()
-  {
-    QKE_group_hooks.object_nla_strips = fake_object_nla_strips;
-    QKE_group_hooks.object_action = fake_object_action;
-    QKE_group_hooks.object_nlaflag = fake_object_nlaflag;
-    QKE_group_hooks.nla_strip_object = fake_nla_strip_object;
-    QKE_group_hooks.nla_strip_copy = fake_nla_strip_copy;
-    QKE_group_hooks.nla_strips_free = fake_nla_strips_free;
   }
 
   std::vector<Object *> members(const Group *group)
@@ -276,7 +217,7 @@ TEST_F(GroupFixture, ObjectModuleRemovesAnObjectFromEveryGroup)
   Object *ob = object(OB_EMPTY, "Ob");
   QKE_group_add_object(first, ob, nullptr, nullptr);
   QKE_group_add_object(second, ob, nullptr, nullptr);
-  QKE_object_hooks.groups_remove_object(ob);
+  QKE_groups_remove_object(ob);
   EXPECT_EQ(QKE_group_find_with_object(ob, nullptr), nullptr);
   EXPECT_FALSE(ob->flag & OB_FROMGROUP);
 }
@@ -309,7 +250,6 @@ struct AnimatedCase {
 
 TEST_F(GroupFixture, AnimatedByOffsetStripsOrProxies)
 {
-  install_fake_nla();
   const AnimatedCase cases[] = {
       {"plain", 0, false, false, false, 0},
       {"parent time offset", 1.5f, false, false, false, 1},
@@ -408,43 +348,58 @@ TEST_F(GroupEvalFixture, OffsetParentEvaluatesAtTheRoundedFrame)
   }
 }
 
-TEST_F(GroupEvalFixture, SceneUpdateHookRetagsThenEvaluates)
+TEST_F(GroupEvalFixture, SceneUpdateRetagsAnInstancedGroupThenEvaluatesIt)
 {
   member->recalc = 0;
-  QKE_scene_hooks.group_update_for_parent(scene, parent, group);
+  parent->transflag |= OB_DUPLIGROUP;
+  parent->dup_group = group;
+  base(scene, parent);
+  QKE_scene_update_tagged(scene);
   EXPECT_EQ(eval_calls(), (std::vector<std::string>{"drivers Member 10 1"}));
   EXPECT_EQ(member->recalc, 0);
 }
 
 /* Records the strips and action the member has while it is updated. */
 static std::vector<int> strips_during_update;
+static std::vector<const bActionStrip *> strip_records_during_update;
 static bAction *action_during_update;
 static void record_member_nla(ID *id, AnimData *, float, int)
 {
   Object *ob = reinterpret_cast<Object *>(id);
   strips_during_update = strip_serials(ob);
-  action_during_update = fake_nla()[ob].action;
+  strip_records_during_update.clear();
+  for (const bActionStrip *strip = static_cast<const bActionStrip *>(ob->nlastrips.first); strip;
+       strip = strip->next) {
+    strip_records_during_update.push_back(strip);
+  }
+  action_during_update = ob->action;
 }
 
 TEST_F(GroupEvalFixture, ParentStripsStandInForTheMembersOwnDuringItsUpdate)
 {
-  install_fake_nla();
   QKE_scene_hooks.animsys_eval_animdata = record_member_nla;
-  int action_token = 0;
-  bAction *own_action = reinterpret_cast<bAction *>(&action_token);
-  add_strip(parent, member, 1);
+  bAction *own_action = reinterpret_cast<bAction *>(add_bare_block(list(ID_AC), ID_AC, "Own"));
+  bAction *strip_action =
+      reinterpret_cast<bAction *>(add_bare_block(list(ID_AC), ID_AC, "Walk"));
+  bActionStrip *first = add_strip(parent, member, 1);
   add_strip(parent, untagged, 2);
-  add_strip(parent, member, 3);
+  const bActionStrip *third = add_strip(parent, member, 3);
+  first->act = strip_action;
+  strip_action->id.us = 1;
   add_strip(member, nullptr, 50);
-  fake_nla()[member].action = own_action;
+  member->action = own_action;
 
   QKE_group_evaluate_for_parent(scene, parent, group);
-  EXPECT_EQ(strips_during_update, (std::vector<int>{101, 103}));
+  EXPECT_EQ(strips_during_update, (std::vector<int>{1, 3}));
+  ASSERT_EQ(strip_records_during_update.size(), 2u);
+  EXPECT_NE(strip_records_during_update[0], first) << "the member gets copies";
+  EXPECT_NE(strip_records_during_update[1], third);
   EXPECT_EQ(action_during_update, nullptr);
   EXPECT_EQ(strip_serials(member), (std::vector<int>{50}));
-  EXPECT_EQ(fake_nla()[member].action, own_action);
-  EXPECT_EQ(fake_nla()[member].nlaflag & 0x1, 0x1);
+  EXPECT_EQ(member->action, own_action);
+  EXPECT_EQ(member->nlaflag & OB_NLA_OVERRIDE, OB_NLA_OVERRIDE);
   EXPECT_EQ(strip_serials(parent), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(strip_action->id.us, 1) << "the copy's user is given back when it is freed";
 }
 
 /* During the member's update, a second group is evaluated for the same parent: its member must
@@ -461,7 +416,6 @@ static void evaluate_nested_group(ID *id, AnimData *, float, int)
 
 TEST_F(GroupEvalFixture, NestedReplacementIsRefused)
 {
-  install_fake_nla();
   Group *other = QKE_group_add("Other");
   Object *second = object(OB_EMPTY, "Second");
   group_add_object(other, second);
@@ -491,22 +445,22 @@ static std::vector<std::string> &unlink_calls()
   return calls;
 }
 
-static void fake_materials_clear_group(Main *, Group *group)
-{
-  unlink_calls().push_back(std::string("materials ") + (group->id.name + 2));
-}
+/* The physics kernel has not landed: a stand-in records which particle system it is handed. */
+struct TestParticleRecord {
+  TestParticleRecord *next, *prev;
+  int serial;
+};
 
 static void fake_particle_settings_clear_group(ParticleSystem *psys, Group *group)
 {
-  unlink_calls().push_back("psys " + std::to_string(reinterpret_cast<FakeStrip *>(psys)->serial) +
+  unlink_calls().push_back("psys " +
+                           std::to_string(reinterpret_cast<TestParticleRecord *>(psys)->serial) +
                            " " + (group->id.name + 2));
 }
 
 TEST_F(GroupFixture, UnlinkClearsEveryReference)
 {
-  install_fake_nla();
   unlink_calls().clear();
-  QKE_group_hooks.materials_clear_group = fake_materials_clear_group;
   QKE_group_hooks.particle_settings_clear_group = fake_particle_settings_clear_group;
 
   Group *group = QKE_group_add("Team");
@@ -531,12 +485,18 @@ TEST_F(GroupFixture, UnlinkClearsEveryReference)
   other_instancer->dup_group = kept;
   add_strip(instancer, member, 1);
   add_strip(other_instancer, shared, 2);
-  FakeStrip psys = {nullptr, nullptr, nullptr, 7}; /* a list record the hook identifies */
+  Material *lit = reinterpret_cast<Material *>(add_bare_block(list(ID_MA), ID_MA, "Lit"));
+  Material *lit_by_kept = reinterpret_cast<Material *>(add_bare_block(list(ID_MA), ID_MA, "Kept"));
+  lit->group = group;
+  lit_by_kept->group = kept;
+  TestParticleRecord psys = {nullptr, nullptr, 7};
   QVI_list_push_back(&instancer->particlesystem, &psys);
 
   QKE_group_unlink(group);
 
-  EXPECT_EQ(unlink_calls(), (std::vector<std::string>{"materials Team", "psys 7 Team"}));
+  EXPECT_EQ(unlink_calls(), (std::vector<std::string>{"psys 7 Team"}));
+  EXPECT_EQ(lit->group, nullptr);
+  EXPECT_EQ(lit_by_kept->group, kept);
   EXPECT_EQ(members(group), std::vector<Object *>{}) << "scene objects removed";
   EXPECT_FALSE(member->flag & OB_FROMGROUP);
   EXPECT_FALSE(member_base->flag & BA_FROMGROUP);
@@ -545,9 +505,9 @@ TEST_F(GroupFixture, UnlinkClearsEveryReference)
   EXPECT_EQ(overridden->light_override, nullptr);
   EXPECT_EQ(other_layer->light_override, kept);
   EXPECT_EQ(instancer->dup_group, nullptr);
-  EXPECT_EQ(static_cast<FakeStrip *>(fake_nla()[instancer].strips.first)->object, nullptr);
+  EXPECT_EQ(static_cast<bActionStrip *>(instancer->nlastrips.first)->object, nullptr);
   EXPECT_EQ(other_instancer->dup_group, kept);
-  EXPECT_EQ(static_cast<FakeStrip *>(fake_nla()[other_instancer].strips.first)->object, shared);
+  EXPECT_EQ(static_cast<bActionStrip *>(other_instancer->nlastrips.first)->object, shared);
   EXPECT_EQ(group->id.us, 0);
   EXPECT_EQ(kept->id.us, 1);
 

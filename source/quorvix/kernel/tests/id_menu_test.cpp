@@ -1,4 +1,6 @@
 #include "QKE_id.h"
+#include "QKE_global.h"
+#include "QKE_icons.h"
 
 #include "main_fixture.h"
 
@@ -146,10 +148,6 @@ TEST_F(MainFixture, LongListGoesToTheDataBrowser)
   MEM_free_block(text);
 }
 
-int icon_of(ID * /*id*/)
-{
-  return 42;
-}
 int image_source_of(const ID *id)
 {
   return id->name[2] == 'V' ? 5 : 1;
@@ -160,22 +158,24 @@ TEST_F(MainFixture, PreviewIconsAndViewerImages)
   ID *viewer = add_bare_block(list(ID_IM), ID_IM, "Viewer");
   ID *wood = add_bare_block(list(ID_IM), ID_IM, "wood.png");
   viewer->icon_id = 3;
-  wood->icon_id = 7;
   QKE_idtype_ops(ID_IM)->image_source = image_source_of;
+  const short saved_background = QKE_globals.background;
+  QKE_globals.background = 0;
+  QKE_icons_init(100);
 
+  /* A block without an icon is given one on the way. */
   DynStr *ds = QVI_dynstr_create();
   QKE_id_list_menu_append(list(ID_IM), nullptr, ds, nullptr, 0);
   QVI_dynstr_append(ds, "#");
   QKE_id_list_menu_append(list(ID_IM), nullptr, ds, nullptr, 1);
-  QVI_dynstr_append(ds, "#");
-  QKE_id_hooks.icon_getid = icon_of;
-  QKE_id_list_menu_append(list(ID_IM), nullptr, ds, nullptr, 0);
   char *text = QVI_dynstr_make_cstring(ds);
-  EXPECT_STREQ(text, "     Viewer%x1%i3|     wood.png%x2%i7#"
-                     "     wood.png%x2%i7#"
-                     "     Viewer%x1%i42|     wood.png%x2%i42");
+  EXPECT_STREQ(text, "     Viewer%x1%i3|     wood.png%x2%i100#"
+                     "     wood.png%x2%i100");
+  EXPECT_EQ(wood->icon_id, 100);
   MEM_free_block(text);
   QVI_dynstr_destroy(ds);
+  QKE_icons_free();
+  QKE_globals.background = saved_background;
 }
 
 } // namespace

@@ -130,6 +130,16 @@ const UniqueNameCase unique_cases[] = {
     {"case matters", {{"cube", false}}, "Cube", "Cube", 0},
 };
 
+/* The block at position n of lb, or null. */
+ID *nth(ListBase *lb, size_t n)
+{
+  ID *id = static_cast<ID *>(lb->first);
+  while (n-- && id) {
+    id = static_cast<ID *>(id->next);
+  }
+  return id;
+}
+
 struct UniqueNameTest : MainFixture {
   Library library = {};
 };
@@ -260,13 +270,6 @@ TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
                             "ABCDEFGHIJKLMNOPQRSTU"};
   std::mt19937 random(7);
   auto pick = [&](size_t n) { return size_t(random() % n); };
-  auto nth = [](ListBase *lb, size_t n) {
-    ID *id = static_cast<ID *>(lb->first);
-    while (n-- && id) {
-      id = static_cast<ID *>(id->next);
-    }
-    return id;
-  };
   size_t count = 0;
   for (int step = 0; step < 3000; step++) {
     SCOPED_TRACE(step);
@@ -309,6 +312,61 @@ TEST_F(UniqueNameTest, IndexedListNamesAsAScannedOne)
     count += (kind <= 1 || kind == 5) ? 1 : (kind == 4 ? size_t(-1) : 0);
     ASSERT_EQ(list_names(indexed), list_names(&scanned));
   }
+  while (scanned.first) {
+    QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
+  }
+}
+
+/* Names that differ only in case sort as equals; enough of them for the sorted order to keep
+ * them in several runs, then frees until the list is empty and growing again, so that runs
+ * split, empty and come back. Indexed and scanned lists must stay alike at every step. */
+TEST_F(UniqueNameTest, IndexedListGrowsAndEmptiesAsAScannedOne)
+{
+  struct Phase {
+    const char *name;
+    int steps;
+    int creates, renames, frees; /* weights */
+  };
+  const Phase phases[] = {
+      {"grow", 1500, 8, 1, 1},
+      {"churn", 800, 1, 2, 1},
+      {"shrink to empty", 2000, 0, 1, 4},
+      {"grow again", 600, 6, 1, 1},
+  };
+  const char *requests[] = {"Cube", "CUBE", "cube", "cUBE", "Cube.7", "cube.07", "Lamp", "lamp.200"};
+  ListBase *indexed = list(ID_OB);
+  ListBase scanned = {};
+  ListBase *both[2] = {indexed, &scanned};
+  std::mt19937 random(11);
+  auto pick = [&](size_t n) { return size_t(random() % n); };
+  size_t count = 0;
+  for (const Phase &phase : phases) {
+    SCOPED_TRACE(phase.name);
+    for (int step = 0; step < phase.steps; step++) {
+      SCOPED_TRACE(step);
+      int kind = int(pick(size_t(phase.creates + phase.renames + phase.frees)));
+      if (count == 0) {
+        if (phase.creates == 0) {
+          break;
+        }
+        kind = 0;
+      }
+      const char *request = requests[pick(std::size(requests))];
+      const size_t which = count ? pick(count) : 0;
+      for (ListBase *lb : both) {
+        if (kind < phase.creates) {
+          QKE_id_create_in_list(lb, ID_OB, request);
+        } else if (kind < phase.creates + phase.renames) {
+          QKE_id_assign_unique_name(lb, nth(lb, which), request);
+        } else {
+          QKE_id_free_from_list(lb, nth(lb, which));
+        }
+      }
+      count += kind < phase.creates ? 1 : (kind >= phase.creates + phase.renames ? size_t(-1) : 0);
+      ASSERT_EQ(list_names(indexed), list_names(&scanned));
+    }
+  }
+  EXPECT_GT(count, 0u);
   while (scanned.first) {
     QKE_id_free_from_list(&scanned, static_cast<ID *>(scanned.first));
   }

@@ -140,26 +140,24 @@ TEST_F(LifeCycleTest, UsersBelowZeroAreReportedAndKept)
   EXPECT_EQ(local->us, -1);
 }
 
-void record_unlink(Scene *scene, Object *ob)
-{
-  events.push_back(event_of(scene ? "unlink in scene" : "unlink", &ob->id));
-}
-
 TEST_F(LifeCycleTest, LastUserFreesAndUnlinksObjects)
 {
-  QKE_id_hooks.object_clear_references = record_unlink;
   QKE_idtype_ops(ID_OB)->free = record_free;
   QKE_idtype_ops(ID_ME)->free = record_free;
   ID *ob = QKE_id_create_in_list(list(ID_OB), ID_OB, "Cube");
+  Object *child = reinterpret_cast<Object *>(QKE_id_create_in_list(list(ID_OB), ID_OB, "Child"));
+  child->parent = reinterpret_cast<Object *>(ob);
   ID *me = add_bare_block(list(ID_ME), ID_ME, "Mesh");
   ob->us = 2;
 
   QKE_id_free_user(list(ID_OB), ob);
   EXPECT_TRUE(events.empty());
+  EXPECT_EQ(child->parent, reinterpret_cast<Object *>(ob));
   QKE_id_free_user(list(ID_OB), ob);
+  EXPECT_EQ(child->parent, nullptr) << "references to the freed object are cleared first";
   QKE_id_free_user(list(ID_ME), me);
-  EXPECT_EQ(events, (std::vector<std::string>{"unlink OBCube", "free OBCube", "free MEMesh"}));
-  EXPECT_EQ(list(ID_OB)->first, nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"free OBCube", "free MEMesh"}));
+  EXPECT_EQ(list(ID_OB)->first, &child->id);
   EXPECT_EQ(list(ID_ME)->first, nullptr);
 }
 

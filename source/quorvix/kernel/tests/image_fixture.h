@@ -55,7 +55,6 @@ struct ImageFixture : MainFixture {
   QKE_ImageLibraryHooks saved_library = {};
   QKE_ImageRenderHooks saved_render = {};
   QKE_ImageFontHooks saved_font = {};
-  QKE_ImageKernelHooks saved_kernel = {};
   QKE_CurveHooks saved_curve = {};
   QKE_ObjectHooks saved_object = {};
 
@@ -65,7 +64,6 @@ struct ImageFixture : MainFixture {
     saved_library = QKE_image_library_hooks;
     saved_render = QKE_image_render_hooks;
     saved_font = QKE_image_font_hooks;
-    saved_kernel = QKE_image_kernel_hooks;
     saved_curve = QKE_curve_hooks;
     saved_object = QKE_object_hooks;
     QKE_image_idtype_init();
@@ -77,7 +75,6 @@ struct ImageFixture : MainFixture {
     QKE_image_library_hooks = saved_library;
     QKE_image_render_hooks = saved_render;
     QKE_image_font_hooks = saved_font;
-    QKE_image_kernel_hooks = saved_kernel;
     QKE_curve_hooks = saved_curve;
     QKE_object_hooks = saved_object;
   }

@@ -1,12 +1,17 @@
 #include "image_fixture.h"
 
 #include "QKE_global.h"
+#include "QKE_icons.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 
+#include "packedfile_types.h"
+#include "texture_types.h"
+
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -173,13 +178,6 @@ static ImBuf *record_load(const char *path, int flags)
   return load_gives_buffer ? IMB_imbuf_create(4, 4, 32, IMBUF_BYTE_PIXELS) : nullptr;
 }
 
-static std::vector<std::string> packed_paths;
-static PackedFile *record_pack(ReportList *, const char *path)
-{
-  packed_paths.push_back(path);
-  return nullptr;
-}
-
 struct ImageLoadTest : ImageFixture {
   ImageTempDir dir;
 
@@ -188,7 +186,6 @@ struct ImageLoadTest : ImageFixture {
     ImageFixture::SetUp();
     loaded_paths.clear();
     loaded_flags.clear();
-    packed_paths.clear();
     load_gives_buffer = true;
     QKE_image_library_hooks.load_file = record_load;
     std::snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
@@ -198,7 +195,8 @@ struct ImageLoadTest : ImageFixture {
 
 TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
 {
-  QKE_image_kernel_hooks.packedfile_new = record_pack;
+  ASSERT_EQ(mkdir((dir.path + "/tex").c_str(), 0700), 0);
+  dir.touch("tex/wood_00.png");
   QKE_globals.file_flags |= QKE_FILE_AUTOPACK;
   Image *ima = QKE_image_alloc("Wood", IMA_SRC_FILE, IMA_TYPE_IMAGE);
   std::strcpy(ima->name, "//tex/wood_##.png");
@@ -211,7 +209,9 @@ TEST_F(ImageLoadTest, SingleFileFrameRunAndFlags)
   const std::string expected = dir.path + "/tex/wood_00.png";
   ASSERT_EQ(loaded_paths, std::vector<std::string>{expected});
   EXPECT_EQ(loaded_flags[0], 0x181 | 0x1000);
-  EXPECT_EQ(packed_paths, std::vector<std::string>{expected});
+  ASSERT_NE(ima->packedfile, nullptr) << "packed automatically";
+  ASSERT_EQ(ima->packedfile->size, 6);
+  EXPECT_EQ(std::memcmp(ima->packedfile->data, "pixels", 6), 0);
   EXPECT_STREQ(ibuf->file_name, "//tex/wood_##.png");
   EXPECT_EQ(ibuf->owner_index, QKE_IMAGE_NO_INDEX);
   EXPECT_EQ(ima->ok, IMA_OK_LOADED);
@@ -371,23 +371,17 @@ TEST_F(ImageTest, CompositeViewerHandsOutItsBufferUnderALock)
   QVI_threads_unlock_global(QVI_LOCK_RENDER_RESULT_IMAGE);
 }
 
-static Image *texture_image_of(ID *tex)
-{
-  return *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID));
-}
-
 TEST_F(ImageTest, TextureBuffersAreFreedForTexturedImagesOnly)
 {
-  QKE_image_kernel_hooks.texture_image = texture_image_of;
   Image *used = QKE_image_add_generated("Used", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
   Image *unused = QKE_image_add_generated("Unused", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
-  ID *tex = add_bare_block(list(ID_TE), ID_TE, "Tex");
-  *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID)) = used;
+  Tex *tex = reinterpret_cast<Tex *>(add_bare_block(list(ID_TE), ID_TE, "Tex"));
+  tex->ima = used;
 
   QKE_image_free_texture_buffers();
   EXPECT_EQ(used->ibufs.first, nullptr);
   EXPECT_NE(unused->ibufs.first, nullptr);
-  *reinterpret_cast<Image **>(reinterpret_cast<char *>(tex) + sizeof(ID)) = nullptr;
+  tex->ima = nullptr;
 }
 
 static int textures_freed = 0;
@@ -454,30 +448,21 @@ TEST_F(ImageTest, DeinterlaceStacksTheFields)
   }
 }
 
-static int previews_freed = 0, icons_deleted = 0;
-static void count_preview_free(PreviewImage **preview)
-{
-  previews_freed++;
-  *preview = nullptr;
-}
-static void count_icon_delete(ID *)
-{
-  icons_deleted++;
-}
-
 TEST_F(ImageTest, FreeDropsBuffersPreviewAndIcon)
 {
-  QKE_object_hooks.previewimg_free = count_preview_free;
-  QKE_object_hooks.icon_delete = count_icon_delete;
-  previews_freed = icons_deleted = 0;
+  const short saved_background = QKE_globals.background;
+  QKE_globals.background = 0;
+  QKE_icons_init(100);
   Image *ima = QKE_image_add_generated("Gen", 4, 4, 0, IMA_GENTYPE_BLANK, nullptr);
-  int preview = 0;
-  ima->preview = reinterpret_cast<PreviewImage *>(&preview);
-  ima->id.icon_id = 5;
-  QKE_id_free_from_list(list(ID_IM), &ima->id);
-  EXPECT_EQ(previews_freed, 1);
-  EXPECT_EQ(icons_deleted, 1);
+  ima->preview = QKE_previewimg_create();
+  ASSERT_EQ(QKE_icon_getid(&ima->id), 100);
+  QKE_id_free_from_list(list(ID_IM), &ima->id); /* a kept preview would fail the leak check */
   EXPECT_EQ(image_count(), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(QKE_icon_get(100), nullptr) << "the icon went with the image";
+  testing::internal::GetCapturedStdout();
+  QKE_icons_free();
+  QKE_globals.background = saved_background;
 }
 
 TEST_F(ImageTest, CopyAndAddFromBuffer)

@@ -2,6 +2,9 @@
 
 #include "QVI_math_transform.h"
 
+#include "QKE_colortools.h"
+#include "colortools_types.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,7 +53,6 @@ TEST_F(LampCameraTest, NewLampDefaults)
   EXPECT_EQ(la->skyblendtype, 1);
   EXPECT_EQ(la->sky_colorspace, 2);
   EXPECT_EQ(la->area_sizez, 1.0f);
-  EXPECT_EQ(la->curfalloff, nullptr) << "no curve-mapping module, no curve";
   EXPECT_EQ(la->preview, nullptr);
 }
 
@@ -69,64 +71,34 @@ TEST_F(LampCameraTest, NewLampSeenAsCameraHasLensOf38_63)
   EXPECT_NEAR(QVI_angle_to_lens(la->spotsize * pi / 180.0f), 38.63f, 0.005f);
 }
 
-struct CurveCall {
-  int tot;
-  float minx, miny, maxx, maxy;
-  int initialised;
-};
-CurveCall curve_call;
-
-CurveMapping *fake_curvemapping_create(int tot, float minx, float miny, float maxx, float maxy)
-{
-  curve_call = {tot, minx, miny, maxx, maxy, 0};
-  return reinterpret_cast<CurveMapping *>(MEM_calloc_struct<CurveCall>("fake curve"));
-}
-
-void fake_curvemapping_initialize(CurveMapping *)
-{
-  curve_call.initialised++;
-}
-
-CurveMapping *fake_curvemapping_duplicate(const CurveMapping *cumap)
-{
-  return static_cast<CurveMapping *>(MEM_duplicate_block(cumap));
-}
-
-void fake_curvemapping_free(CurveMapping *cumap)
-{
-  MEM_free_block(cumap);
-}
-
 TEST_F(LampCameraTest, FalloffCurveRunsFromFullToNone)
 {
-  QKE_object_hooks.curvemapping_create = fake_curvemapping_create;
-  QKE_object_hooks.curvemapping_initialize = fake_curvemapping_initialize;
-  QKE_object_hooks.curvemapping_duplicate = fake_curvemapping_duplicate;
-  QKE_object_hooks.curvemapping_free = fake_curvemapping_free;
   Lamp *la = QKE_lamp_create("Lamp");
   ASSERT_NE(la->curfalloff, nullptr);
-  EXPECT_EQ(curve_call.tot, 1);
-  /* One curve over (0, 1) to (1, 0): full strength at the lamp, none at its distance. */
-  EXPECT_EQ(curve_call.minx, 0.0f);
-  EXPECT_EQ(curve_call.miny, 1.0f);
-  EXPECT_EQ(curve_call.maxx, 1.0f);
-  EXPECT_EQ(curve_call.maxy, 0.0f);
-  EXPECT_EQ(curve_call.initialised, 1);
+  /* One curve from (0, 1) to (1, 0): full strength at the lamp, none at its distance. */
+  const CurveMap &falloff = la->curfalloff->cm[0];
+  ASSERT_EQ(falloff.totpoint, 2);
+  EXPECT_EQ(falloff.curve[0].x, 0.0f);
+  EXPECT_EQ(falloff.curve[0].y, 1.0f);
+  EXPECT_EQ(falloff.curve[1].x, 1.0f);
+  EXPECT_EQ(falloff.curve[1].y, 0.0f);
+  EXPECT_EQ(la->curfalloff->cm[1].curve, nullptr) << "a single curve";
 
   Lamp *copy = QKE_lamp_duplicate(la);
   ASSERT_NE(copy, nullptr);
-  EXPECT_NE(copy->curfalloff, nullptr);
+  ASSERT_NE(copy->curfalloff, nullptr);
   EXPECT_NE(copy->curfalloff, la->curfalloff);
+  EXPECT_NE(copy->curfalloff->cm[0].curve, falloff.curve) << "the copy owns its points";
+  EXPECT_EQ(copy->curfalloff->cm[0].curve[1].y, 0.0f);
 }
 
 TEST_F(LampCameraTest, CopyOwnsTextureSlotsAndCountsTextures)
 {
-  install_fake_texture_slots();
   ID *clouds = block(ID_TE, "Clouds");
   ID *wood = block(ID_TE, "Wood");
   Lamp *la = QKE_lamp_create("Spot");
-  la->mtex[0] = new_fake_mtex(clouds, nullptr);
-  la->mtex[5] = new_fake_mtex(wood, nullptr);
+  la->mtex[0] = new_mtex(clouds, nullptr);
+  la->mtex[5] = new_mtex(wood, nullptr);
 
   Lamp *copy = QKE_lamp_duplicate(la);
   ASSERT_NE(copy, nullptr);
@@ -136,7 +108,7 @@ TEST_F(LampCameraTest, CopyOwnsTextureSlotsAndCountsTextures)
     if (a == 0 || a == 5) {
       ASSERT_NE(copy->mtex[a], nullptr);
       EXPECT_NE(copy->mtex[a], la->mtex[a]);
-      EXPECT_EQ(fake_mtex_texture(copy->mtex[a]), fake_mtex_texture(la->mtex[a]));
+      EXPECT_EQ(copy->mtex[a]->tex, la->mtex[a]->tex);
     } else {
       EXPECT_EQ(copy->mtex[a], nullptr);
     }

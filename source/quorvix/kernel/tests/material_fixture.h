@@ -5,7 +5,6 @@
 
 #include "main_fixture.h"
 
-#include "QKE_group.h"
 #include "QKE_material.h"
 #include "QKE_material_hooks.h"
 #include "QKE_object.h"
@@ -81,7 +80,6 @@ inline void fake_displist_free_list(ListBase *list)
 struct MaterialFixture : MainFixture {
   QKE_ObjectHooks saved_object_hooks = {};
   QKE_SceneHooks saved_scene_hooks = {};
-  QKE_GroupHooks saved_group_hooks = {};
   QKE_MaterialHooks saved_material_hooks = {};
   QKE_TextureHooks saved_texture_hooks = {};
   QKE_MaterialDataType saved_data_types[3] = {};
@@ -92,7 +90,6 @@ struct MaterialFixture : MainFixture {
     MainFixture::SetUp();
     saved_object_hooks = QKE_object_hooks;
     saved_scene_hooks = QKE_scene_hooks;
-    saved_group_hooks = QKE_group_hooks;
     saved_material_hooks = QKE_material_hooks;
     saved_texture_hooks = QKE_texture_hooks;
     const short codes[3] = {ID_ME, ID_CU, ID_MB};
@@ -111,7 +108,6 @@ struct MaterialFixture : MainFixture {
     MainFixture::TearDown();
     QKE_object_hooks = saved_object_hooks;
     QKE_scene_hooks = saved_scene_hooks;
-    QKE_group_hooks = saved_group_hooks;
     QKE_material_hooks = saved_material_hooks;
     QKE_texture_hooks = saved_texture_hooks;
     const short codes[3] = {ID_ME, ID_CU, ID_MB};

@@ -439,7 +439,7 @@ TEST_F(MaterialTest, ActiveNodeMaterial)
   EXPECT_EQ(QKE_material_active_node_material(nullptr), nullptr);
 }
 
-TEST_F(MaterialTest, HooksForOtherModules)
+TEST_F(MaterialTest, ClearingAGroupAndTheNodeTest)
 {
   Material *ma = material("Material");
   Material *other = material("Other");
@@ -447,8 +447,7 @@ TEST_F(MaterialTest, HooksForOtherModules)
   Group *kept = reinterpret_cast<Group *>(add_bare_block(list(ID_GR), ID_GR, "Kept"));
   ma->group = group;
   other->group = kept;
-  ASSERT_NE(QKE_group_hooks.materials_clear_group, nullptr);
-  QKE_group_hooks.materials_clear_group(bmain(), group);
+  QKE_materials_clear_group(bmain(), group);
   EXPECT_EQ(ma->group, nullptr);
   EXPECT_EQ(other->group, kept);
 

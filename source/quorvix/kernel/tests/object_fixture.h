@@ -12,6 +12,7 @@
 #include "QKE_scene.h"
 
 #include "scene_types.h"
+#include "texture_types.h"
 
 #include <string>
 #include <vector>
@@ -32,11 +33,6 @@ struct FakeParticleSystem {
 };
 
 /* A texture slot: the object it maps from and its texture. */
-struct FakeMTex {
-  Object *object;
-  ID *tex;
-};
-
 inline std::vector<std::string> &hook_calls()
 {
   static std::vector<std::string> calls;
@@ -94,22 +90,13 @@ inline void fake_particlesystem_destroy(Object *, ParticleSystem *psys)
   MEM_free_block(psys);
 }
 
-inline ID *fake_mtex_texture(MTex *mtex)
+/* A texture slot using tex (a texture block or null) placed by object. */
+inline MTex *new_mtex(ID *tex, Object *object)
 {
-  return reinterpret_cast<FakeMTex *>(mtex)->tex;
-}
-
-inline Object **fake_mtex_object(MTex *mtex)
-{
-  return &reinterpret_cast<FakeMTex *>(mtex)->object;
-}
-
-inline MTex *new_fake_mtex(ID *tex, Object *object)
-{
-  FakeMTex *mtex = MEM_calloc_struct<FakeMTex>("fake mtex");
-  mtex->tex = tex;
+  MTex *mtex = MEM_calloc_struct<MTex>("test mtex");
+  mtex->tex = reinterpret_cast<Tex *>(tex);
   mtex->object = object;
-  return reinterpret_cast<MTex *>(mtex);
+  return mtex;
 }
 
 inline void add_fake_modifier(Object *ob, int type, int setting)
@@ -166,12 +153,6 @@ struct ObjectFixture : MainFixture {
     QKE_object_hooks.modifiers_foreach_object_link = fake_modifiers_foreach_object_link;
     QKE_object_hooks.particlesystem_duplicate = fake_particlesystem_duplicate;
     QKE_object_hooks.particlesystem_destroy = fake_particlesystem_destroy;
-  }
-
-  void install_fake_texture_slots()
-  {
-    QKE_object_hooks.mtex_texture = fake_mtex_texture;
-    QKE_object_hooks.mtex_object = fake_mtex_object;
   }
 
   Object *object(int type, const char *name) { return QKE_object_create_bare(type, name); }

@@ -1,10 +1,14 @@
 #include "object_fixture.h"
 
+#include "QKE_group.h"
+
+#include "material_types.h"
 #include "outliner_types.h"
 #include "screen_types.h"
 #include "sequence_types.h"
 #include "space_types.h"
 #include "view3d_types.h"
+#include "world_types.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +17,6 @@
 
 namespace
 {
-
-/* Texture slots of materials and worlds, keyed by block. */
-std::map<ID *, MTex **> &slot_owners()
-{
-  static std::map<ID *, MTex **> owners;
-  return owners;
-}
-
-MTex **fake_id_texture_slots(ID *id)
-{
-  auto found = slot_owners().find(id);
-  return found == slot_owners().end() ? nullptr : found->second;
-}
 
 Object *removed_object = nullptr;
 
@@ -39,17 +30,9 @@ int fake_constraints_clear_target(ListBase *constraints, Object *ob)
   return 0;
 }
 
-void fake_groups_remove_object(Object *ob)
-{
-  hook_calls().push_back(std::string("groups ") + (ob->id.name + 2));
-}
-
 /* Every kind of place that can point at the object that goes away. */
 struct UnlinkTest : ObjectFixture {
   Object *target = nullptr;
-  MTex *material_slots[MAX_MTEX] = {};
-  MTex *local_world_slots[MAX_MTEX] = {};
-  MTex *library_world_slots[MAX_MTEX] = {};
 
   ToolSettings tool_settings = {};
   Editing editing = {};
@@ -61,26 +44,34 @@ struct UnlinkTest : ObjectFixture {
   TreeStore tree_store = {};
   TreeStoreElem elems[2] = {};
 
+  static void release_slots(MTex **slots)
+  {
+    for (int a = 0; a < MAX_MTEX; a++) {
+      MEM_free_block(slots[a]);
+      slots[a] = nullptr;
+    }
+  }
+
   void SetUp() override
   {
     ObjectFixture::SetUp();
     install_fake_modifiers();
-    install_fake_texture_slots();
-    QKE_object_hooks.id_texture_slots = fake_id_texture_slots;
     QKE_object_hooks.constraints_clear_target = fake_constraints_clear_target;
-    QKE_object_hooks.groups_remove_object = fake_groups_remove_object;
     target = object(OB_EMPTY, "Target");
     removed_object = target;
   }
 
   void TearDown() override
   {
-    for (MTex **slots : {material_slots, local_world_slots, library_world_slots}) {
-      for (int a = 0; a < MAX_MTEX; a++) {
-        MEM_free_block(slots[a]);
-      }
+    /* The slots are the test's; whatever frees the blocks must not see them. */
+    for (Material *ma = static_cast<Material *>(list(ID_MA)->first); ma;
+         ma = static_cast<Material *>(ma->id.next)) {
+      release_slots(ma->mtex);
     }
-    slot_owners().clear();
+    for (World *wo = static_cast<World *>(list(ID_WO)->first); wo;
+         wo = static_cast<World *>(wo->id.next)) {
+      release_slots(wo->mtex);
+    }
     QVI_list_unlink(list(ID_SR), &screen);
     ObjectFixture::TearDown();
   }
@@ -100,19 +91,23 @@ TEST_F(UnlinkTest, ClearsEveryReferenceAndTagsReferrers)
   Object *constrained = object(OB_EMPTY, "Constrained");
   constrained->constraints.first = constrained->constraints.last = target;
   Object *bystander = object(OB_EMPTY, "Bystander");
+  Group *team = QKE_group_add("Team");
+  group_add_object(team, target);
+  group_add_object(team, bystander);
 
   Lamp *lamp = QKE_lamp_create("Lamp");
-  lamp->mtex[3] = new_fake_mtex(nullptr, target);
-  ID *material = block(ID_MA, "Material");
-  material_slots[0] = new_fake_mtex(nullptr, target);
-  slot_owners()[material] = material_slots;
-  ID *local_world = block(ID_WO, "World");
-  local_world_slots[17] = new_fake_mtex(nullptr, target);
-  slot_owners()[local_world] = local_world_slots;
-  ID *library_world = block(ID_WO, "LibWorld");
-  library_world->lib = &library;
-  library_world_slots[0] = new_fake_mtex(nullptr, target);
-  slot_owners()[library_world] = library_world_slots;
+  lamp->mtex[3] = new_mtex(nullptr, target);
+  Material *material = reinterpret_cast<Material *>(block(ID_MA, "Material"));
+  material->mtex[0] = new_mtex(nullptr, target);
+  World *local_world = reinterpret_cast<World *>(block(ID_WO, "World"));
+  local_world->mtex[17] = new_mtex(nullptr, target);
+  World *library_world = reinterpret_cast<World *>(block(ID_WO, "LibWorld"));
+  library_world->id.lib = &library;
+  library_world->mtex[0] = new_mtex(nullptr, target);
+  Tex *mirror = reinterpret_cast<Tex *>(block(ID_TE, "Mirror"));
+  EnvMap envmap = {};
+  envmap.object = target;
+  mirror->env = &envmap;
 
   Camera *cam = QKE_camera_create("Camera");
   cam->dof_ob = target;
@@ -165,10 +160,12 @@ TEST_F(UnlinkTest, ClearsEveryReferenceAndTagsReferrers)
   EXPECT_EQ(constrained->recalc, OB_RECALC_DATA);
   EXPECT_EQ(bystander->recalc, 0);
 
-  EXPECT_EQ(reinterpret_cast<FakeMTex *>(lamp->mtex[3])->object, nullptr);
-  EXPECT_EQ(reinterpret_cast<FakeMTex *>(material_slots[0])->object, nullptr);
-  EXPECT_EQ(reinterpret_cast<FakeMTex *>(local_world_slots[17])->object, nullptr);
-  EXPECT_EQ(reinterpret_cast<FakeMTex *>(library_world_slots[0])->object, target)
+  EXPECT_EQ(envmap.object, nullptr);
+  mirror->env = nullptr;
+  EXPECT_EQ(lamp->mtex[3]->object, nullptr);
+  EXPECT_EQ(material->mtex[0]->object, nullptr);
+  EXPECT_EQ(local_world->mtex[17]->object, nullptr);
+  EXPECT_EQ(library_world->mtex[0]->object, target)
       << "library worlds are left alone";
   EXPECT_EQ(cam->dof_ob, nullptr);
 
@@ -184,8 +181,9 @@ TEST_F(UnlinkTest, ClearsEveryReferenceAndTagsReferrers)
   EXPECT_EQ(elems[0].id, &bystander->id);
   EXPECT_EQ(elems[1].id, nullptr);
 
-  ASSERT_EQ(hook_calls().size(), 1u);
-  EXPECT_EQ(hook_calls()[0], "groups Target");
+  EXPECT_EQ(QKE_group_find_with_object(target, nullptr), nullptr) << "out of every group";
+  EXPECT_EQ(QKE_group_find_with_object(bystander, nullptr), team);
+  QKE_group_remove_object(team, bystander, nullptr, nullptr);
 
   sce->toolsettings = nullptr;
   sce->ed = nullptr;

@@ -9,6 +9,8 @@
 #include "QVI_listbase.h"
 
 #include "packedfile_types.h"
+#include "sound_types.h"
+#include "vfont_types.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,7 +57,6 @@ struct PackedFileTest : ImageFixture {
   void SetUp() override
   {
     ImageFixture::SetUp();
-    QKE_packedfile_init();
     QKE_report_list_init(&reports, RPT_STORE);
     ASSERT_FALSE(tmp.path.empty());
     doc = tmp.path + "/doc.quorv";
@@ -131,15 +132,11 @@ TEST_F(PackedFileTest, FilesThatCannotBeReadWholeFailWithTheReason)
             tmp.path + ": unable to pack file: Is a directory\n");
 }
 
-TEST_F(PackedFileTest, ImageKernelHooksAreFilled)
+TEST_F(PackedFileTest, AnImageFreesThePackedFileItCarries)
 {
-  ASSERT_NE(QKE_image_kernel_hooks.packedfile_data, nullptr);
   PackedFile *pf = pack_bytes("xyz");
-  int size = 0;
-  const unsigned char *data = QKE_image_kernel_hooks.packedfile_data(pf, &size);
-  EXPECT_EQ(size, 3);
-  EXPECT_EQ(std::memcmp(data, "xyz", 3), 0);
-  /* An image frees the packed file it carries. */
+  ASSERT_EQ(pf->size, 3);
+  EXPECT_EQ(std::memcmp(pf->data, "xyz", 3), 0);
   Image *ima = QKE_image_alloc("Pic", IMA_SRC_FILE, IMA_TYPE_IMAGE);
   ima->packedfile = pf;
 }
@@ -342,46 +339,27 @@ TEST_F(PackedFileTest, PackAllAndUnpackAll)
 }
 
 /* A font record as its module would lay it out, reached through the type hooks. */
-struct FakeFont {
-  ID id;
-  char name[256];
-  PackedFile *packedfile;
-};
-
-TEST_F(PackedFileTest, FontsAndSoundsThroughTypeHooks)
+TEST_F(PackedFileTest, FontsAndSoundsArePackedAndUnpackedIntoTheirFolders)
 {
-  const QKE_PackedTypeHooks saved_font = QKE_vfont_packed_hooks;
-  const QKE_PackedTypeHooks saved_sound = QKE_sound_packed_hooks;
   auto saved_reload = QKE_sound_reload_hook;
   static int reloads;
   reloads = 0;
-  QKE_PackedTypeHooks hooks = {};
-  hooks.packedfile_slot = [](ID *id) { return &reinterpret_cast<FakeFont *>(id)->packedfile; };
-  hooks.path_field = [](ID *id) { return reinterpret_cast<FakeFont *>(id)->name; };
-  hooks.path_len = 256;
-  QKE_vfont_packed_hooks = hooks;
-  QKE_sound_packed_hooks = hooks;
   QKE_sound_reload_hook = [](ID *) { reloads++; };
 
   write_file(at("f.ttf"), "font");
-  FakeFont font = {}, sound = {};
-  std::snprintf(font.name, sizeof(font.name), "//f.ttf");
-  std::snprintf(sound.name, sizeof(sound.name), "//f.ttf");
-  QVI_list_push_back(&bmain()->fonts, &font);
-  QVI_list_push_back(&bmain()->sounds, &sound);
+  VFont *font = reinterpret_cast<VFont *>(add_bare_block(list(ID_VF), ID_VF, "Font"));
+  bSound *sound = reinterpret_cast<bSound *>(add_bare_block(list(ID_SO), ID_SO, "Sound"));
+  std::snprintf(font->name, sizeof(font->name), "//f.ttf");
+  std::snprintf(sound->name, sizeof(sound->name), "//f.ttf");
 
   QKE_pack_all(bmain(), &reports);
   EXPECT_EQ(QKE_packedfile_count(bmain()), 2);
   QKE_unpack_all(bmain(), &reports, PF_WRITE_LOCAL);
   EXPECT_EQ(QKE_packedfile_count(bmain()), 0);
-  EXPECT_STREQ(font.name, "//fonts/f.ttf");
-  EXPECT_STREQ(sound.name, "//sounds/f.ttf");
+  EXPECT_STREQ(font->name, "//fonts/f.ttf");
+  EXPECT_STREQ(sound->name, "//sounds/f.ttf");
   EXPECT_EQ(read_file(at("sounds/f.ttf")), "font");
   EXPECT_EQ(reloads, 1);
 
-  QVI_list_unlink(&bmain()->fonts, &font);
-  QVI_list_unlink(&bmain()->sounds, &sound);
-  QKE_vfont_packed_hooks = saved_font;
-  QKE_sound_packed_hooks = saved_sound;
   QKE_sound_reload_hook = saved_reload;
 }

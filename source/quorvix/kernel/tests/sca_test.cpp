@@ -134,8 +134,8 @@ TEST_F(LogicTest, UnlinkingKeepsTheOrderAndFreesEmptyLinks)
   QKE_actuator_unlink(acts[0]);
   ASSERT_EQ(conts[0]->totlinks, 2);
   EXPECT_EQ(conts[0]->links[0], acts[1]);
-  /* Through the object hooks: every actuator of the list. */
-  QKE_object_hooks.actuators_unlink(&ob->actuators);
+  /* Every actuator of the list. */
+  QKE_actuators_unlink(&ob->actuators);
   EXPECT_EQ(conts[0]->links, nullptr);
 }
 

@@ -135,7 +135,6 @@ QKE_AudioLibrary recording_library()
 
 struct SoundTest : MainFixture {
   QKE_SceneHooks saved_scene_hooks = {};
-  QKE_PackedTypeHooks saved_packed_hooks = {};
   void (*saved_reload)(ID *) = nullptr;
   UserDef saved_userdef = {};
 
@@ -143,7 +142,6 @@ struct SoundTest : MainFixture {
   {
     MainFixture::SetUp();
     saved_scene_hooks = QKE_scene_hooks;
-    saved_packed_hooks = QKE_sound_packed_hooks;
     saved_reload = QKE_sound_reload_hook;
     saved_userdef = QKE_userdef;
     QKE_kernel_init();
@@ -163,7 +161,6 @@ struct SoundTest : MainFixture {
     QKE_sound_force_device(-1);
     QKE_sound_hooks = {};
     QKE_scene_hooks = saved_scene_hooks;
-    QKE_sound_packed_hooks = saved_packed_hooks;
     QKE_sound_reload_hook = saved_reload;
     QKE_userdef = saved_userdef;
   }
@@ -531,9 +528,6 @@ TEST_F(SoundTest, UnpackingReloadsTheSoundFromItsNewPath)
   ASSERT_EQ(g_log.files.size(), 1u);
   EXPECT_EQ(g_log.files[0], "/projects/film/sounds/u.wav");
   freePackedFile(pf);
-  EXPECT_EQ(*QKE_sound_packed_hooks.packedfile_slot(&sound->id), nullptr);
-  EXPECT_EQ(QKE_sound_packed_hooks.path_field(&sound->id), sound->name);
-  EXPECT_EQ(QKE_sound_packed_hooks.path_len, 240);
 }
 
 /* ---------------------------------------------------------------------- */

@@ -31,7 +31,6 @@ struct TextureFixture : MainFixture {
   QKE_SceneHooks saved_scene_hooks = {};
   QKE_MaterialHooks saved_material_hooks = {};
   QKE_TextureHooks saved_texture_hooks = {};
-  QKE_ImageKernelHooks saved_image_kernel_hooks = {};
   QKE_CurveHooks saved_curve_hooks = {};
   QKE_PluginLoader saved_plugin_loader = {};
   Library library = {};
@@ -43,7 +42,6 @@ struct TextureFixture : MainFixture {
     saved_scene_hooks = QKE_scene_hooks;
     saved_material_hooks = QKE_material_hooks;
     saved_texture_hooks = QKE_texture_hooks;
-    saved_image_kernel_hooks = QKE_image_kernel_hooks;
     saved_curve_hooks = QKE_curve_hooks;
     saved_plugin_loader = QKE_plugin_loader;
     QKE_scene_idtype_init();
@@ -61,7 +59,6 @@ struct TextureFixture : MainFixture {
     QKE_scene_hooks = saved_scene_hooks;
     QKE_material_hooks = saved_material_hooks;
     QKE_texture_hooks = saved_texture_hooks;
-    QKE_image_kernel_hooks = saved_image_kernel_hooks;
     QKE_curve_hooks = saved_curve_hooks;
     QKE_plugin_loader = saved_plugin_loader;
   }

@@ -547,18 +547,8 @@ TEST_F(TextureTest, ObjectActiveTexture)
   EXPECT_EQ(QKE_object_active_slot_texture(nullptr), nullptr);
 }
 
-TEST_F(TextureTest, InstallsTheTextureCallsOfOtherModules)
+TEST_F(TextureTest, InstallsTheNodeTestInTheDispatch)
 {
-  Tex *tex = QKE_texture_add("Tex");
-  tex->env = QKE_envmap_create();
-  ASSERT_NE(QKE_object_hooks.texture_envmap_object, nullptr);
-  EXPECT_EQ(QKE_object_hooks.texture_envmap_object(&tex->id), &tex->env->object);
-  World *wo = QKE_world_create("World");
-  ASSERT_NE(QKE_object_hooks.id_texture_slots, nullptr);
-  EXPECT_EQ(QKE_object_hooks.id_texture_slots(&wo->id), wo->mtex);
-  EXPECT_EQ(QKE_object_hooks.id_texture_slots(&tex->id), nullptr);
-  ASSERT_NE(QKE_image_kernel_hooks.texture_image, nullptr);
-  EXPECT_EQ(QKE_image_kernel_hooks.texture_image(&tex->id), nullptr);
   EXPECT_NE(QKE_idtype_ops(ID_TE)->uses_nodes, nullptr);
 }
 

@@ -98,14 +98,12 @@ TEST(Utf8Test, WideStringAppendsAndMeasures)
 /* Fonts */
 
 struct VFontFixture : MainFixture {
-  QKE_PackedTypeHooks saved_packed_hooks = {};
   int saved_file_flags = 0;
   std::vector<std::string> temp_files;
 
   void SetUp() override
   {
     MainFixture::SetUp();
-    saved_packed_hooks = QKE_vfont_packed_hooks;
     saved_file_flags = QKE_globals.file_flags;
     QKE_globals.file_flags = 0;
     QKE_vfont_idtype_init();
@@ -115,7 +113,6 @@ struct VFontFixture : MainFixture {
   {
     MainFixture::TearDown();
     QKE_vfont_free_temp_all();
-    QKE_vfont_packed_hooks = saved_packed_hooks;
     QKE_globals.file_flags = saved_file_flags;
     for (const std::string &path : temp_files) {
       std::remove(path.c_str());

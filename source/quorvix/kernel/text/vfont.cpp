@@ -300,23 +300,10 @@ static void qke_vfont_free_id(ID *id)
   }
 }
 
-static PackedFile **qke_vfont_packedfile_slot(ID *id)
-{
-  return &reinterpret_cast<VFont *>(id)->packedfile;
-}
-
-static char *qke_vfont_path_field(ID *id)
-{
-  return reinterpret_cast<VFont *>(id)->name;
-}
-
 void QKE_vfont_idtype_init(void)
 {
   QKE_IDTypeOps *ops = QKE_idtype_ops(ID_VF);
   ops->free = qke_vfont_free_id;
-  HOOK_SET(QKE_vfont_packed_hooks, packedfile_slot, qke_vfont_packedfile_slot);
-  HOOK_SET(QKE_vfont_packed_hooks, path_field, qke_vfont_path_field);
-  QKE_vfont_packed_hooks.path_len = int(sizeof(VFont::name));
   QKE_vfont_set_builtin(qke_builtin_font_data, qke_builtin_font_size);
 }
 

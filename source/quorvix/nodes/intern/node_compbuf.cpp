@@ -56,6 +56,12 @@ CompBuf *compbuf_new(int width, int height, int type, bool alloc)
   if (alloc) {
     buf->rect = static_cast<float *>(
         MEM_alloc_block_mapped(compbuf_float_count(buf) * sizeof(float), compbuf_rect_tag(type)));
+    if (!buf->rect) {
+      /* a record without its pixels would be read as a picture by every caller */
+      std::fprintf(stderr, "compositor buffer %d x %d: out of memory\n", width, height);
+      MEM_free_block(buf);
+      return nullptr;
+    }
     buf->owns_rect = 1;
   }
   buf->display_rect = {0, width, 0, height};
@@ -68,6 +74,9 @@ CompBuf *compbuf_duplicate(const CompBuf *buf)
     return nullptr;
   }
   CompBuf *dup = compbuf_new(buf->width, buf->height, buf->type, true);
+  if (!dup) {
+    return nullptr;
+  }
   if (buf->rect) {
     std::memcpy(dup->rect, buf->rect, compbuf_float_count(buf) * sizeof(float));
   }
@@ -288,6 +297,9 @@ CompBuf *compbuf_channel_to_value(const CompBuf *buf, int channel)
     channel = 3;
   }
   CompBuf *out = compbuf_new(buf->width, buf->height, CBUF_VALUE, true);
+  if (!out) {
+    return nullptr;
+  }
   out->offset_x = buf->offset_x;
   out->offset_y = buf->offset_y;
   const size_t count = size_t(buf->width) * size_t(buf->height);

@@ -105,6 +105,9 @@ CompBuf *compbuf_downscale_box(const CompBuf *buf, int factor);
 void IIR_gauss(CompBuf *buf, float sigma, int channel, int directions);
 /* The filter's q for sigma. */
 double IIR_gauss_q(float sigma);
+/* The filters run AVX2 builds of their inner passes where the processor has AVX2; false
+ * keeps them on the generic build (tests compare the two). */
+extern bool compbuf_filters_use_avx2;
 /* Convolves the colour channels of the RGBA image with the RGBA kernel's colour channels
  * (normalised in place; a channel summing to 0 is used as it is) into dst, an RGBA buffer of
  * the image's size (may be the image); dst's alpha becomes 0. Other arguments: nothing. */

@@ -1,13 +1,20 @@
 /* Compositing on a worker pool: the change tagging that decides what runs, the polling loop
  * that starts every node whose inputs are ready, early freeing of unread buffers, and the
- * always-tagged kinds of time dependency. */
+ * tagging of nodes whose output changes with time. */
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <cstdio>
 #include <thread>
 
 #include "MEM_guardedalloc.h"
 #include "QKE_colortools.h"
+#include "QVI_listbase.h"
+#include "action_types.h"
+#include "anim_types.h"
+#include "fcurve_types.h"
 #include "QKE_global.h"
 #include "QKE_main.h"
 #include "QVI_rand.h"
@@ -354,6 +361,65 @@ void QKE_node_tree_composite_execute(bNodeTree *ntree, RenderData *rd, int do_pr
   composite_end(ntree);
 }
 
+namespace {
+
+/* True when path, inside the tree's data, animates a setting of the node: a property of the
+ * node itself or the default value of one of its inputs (its outputs carry no settings).
+ * prefix is the node's own part, nodes["name"]. with the name quoted as paths quote it. */
+bool node_path_animates(const char *path, const std::string &prefix, const bNode *node)
+{
+  if (!path || std::strncmp(path, prefix.c_str(), prefix.size()) != 0) {
+    return false;
+  }
+  const char *rest = path + prefix.size();
+  static const char inputs[] = "inputs", outputs[] = "outputs";
+  if (std::strncmp(rest, outputs, sizeof(outputs) - 1) == 0) {
+    return false;
+  }
+  if (std::strncmp(rest, inputs, sizeof(inputs) - 1) != 0) {
+    return rest[0] != '\0';
+  }
+  rest += sizeof(inputs) - 1;
+  if (*rest++ != '[') {
+    return false;
+  }
+  char *end = nullptr;
+  const long index = std::strtol(rest, &end, 10);
+  return end != rest && index >= 0 && index < QVI_list_count(&node->inputs) &&
+         std::strcmp(end, "].default_value") == 0;
+}
+
+bool node_curves_animate(const ListBase *curves, const std::string &prefix, const bNode *node)
+{
+  for (const FCurve *fcu = static_cast<const FCurve *>(curves->first); fcu; fcu = fcu->next) {
+    if (node_path_animates(fcu->rna_path, prefix, node)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* A setting of the node animated by an F-curve of the tree's action or by a driver. */
+bool node_settings_animated(const bNodeTree *ntree, const bNode *node)
+{
+  const AnimData *adt = ntree->adt;
+  if (!adt) {
+    return false;
+  }
+  std::string prefix = "nodes[\"";
+  for (const char *c = node->name; *c; c++) {
+    if (*c == '"' || *c == '\\') {
+      prefix += '\\';
+    }
+    prefix += *c;
+  }
+  prefix += "\"].";
+  return (adt->action && node_curves_animate(&adt->action->curves, prefix, node)) ||
+         node_curves_animate(&adt->drivers, prefix, node);
+}
+
+}  // namespace
+
 int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
 {
   if (!ntree) {
@@ -361,13 +427,14 @@ int QKE_node_tree_tag_time_dependent(bNodeTree *ntree)
   }
   int tagged = 0;
   for (bNode *node : node_list<bNode>(ntree->nodes)) {
-    bool tag = node->type == CMP_NODE_TIME || node->type == CMP_NODE_R_LAYERS;
+    bool tag = node->type == CMP_NODE_TIME || node->type == CMP_NODE_R_LAYERS ||
+               node_settings_animated(ntree, node);
     if (node->type == CMP_NODE_IMAGE && node->id) {
       const Image *ima = reinterpret_cast<const Image *>(node->id);
-      tag = ima->source == IMA_SRC_SEQUENCE || ima->source == IMA_SRC_MOVIE;
+      tag |= ima->source == IMA_SRC_SEQUENCE || ima->source == IMA_SRC_MOVIE;
     }
     if (node->type == NODE_GROUP && node->id) {
-      tag = QKE_node_tree_tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id)) != 0;
+      tag |= QKE_node_tree_tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id)) != 0;
     }
     if (tag) {
       QKE_node_tag_changed(ntree, node);

@@ -22,6 +22,21 @@
 #define TEX_NODE_CURVE_TIME 413
 #define CMP_NODE_R_LAYERS 221
 
+int QKE_node_tree_texture_tag_time_dependent(bNodeTree *ntree)
+{
+  if (!ntree) {
+    return 0;
+  }
+  for (bNode *node : node_list<bNode>(ntree->nodes)) {
+    if (node->type == TEX_NODE_CURVE_TIME ||
+        (node->type == NODE_GROUP && node->id &&
+         QKE_node_tree_texture_tag_time_dependent(reinterpret_cast<bNodeTree *>(node->id)))) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
 void QKE_node_texture_trees_tag(Main *main)
 {
   for (Tex *tex : node_list<Tex>(main->textures)) {
@@ -36,8 +51,11 @@ void QKE_node_texture_trees_tag(Main *main)
   }
 }
 
-static void node_composite_clear_scene(Main *main, Scene *scene)
+void QKE_node_tree_clear_scene_refs(Main *main, Scene *scene)
 {
+  if (!main || !scene) {
+    return;
+  }
   for (Scene *sce : node_list<Scene>(main->scenes)) {
     if (sce == scene || !sce->nodetree) {
       continue;
@@ -87,7 +105,7 @@ void QKE_node_hooks_install(void)
   HOOK_SET(QKE_scene_hooks, nodetree_free, QKE_node_tree_free);
   HOOK_SET(QKE_scene_hooks, nodetree_copy,
            [](bNodeTree *ntree) { return QKE_node_tree_copy(ntree, 0); });
-  HOOK_SET(QKE_scene_hooks, ntree_composite_clear_scene, node_composite_clear_scene);
+  HOOK_SET(QKE_scene_hooks, ntree_composite_clear_scene, QKE_node_tree_clear_scene_refs);
 
   RE_shading_node_hooks_set(
       [](ShadingPoint *shi, ShadingOutput *shr) {

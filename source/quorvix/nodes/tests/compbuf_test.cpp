@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+
+#include <sys/resource.h>
 
 #include "MEM_guardedalloc.h"
 #include "node_compbuf.h"
@@ -87,6 +90,42 @@ TEST(CompBuf, SizesOutsideTheImageRangeAreRefused)
   ASSERT_NE(edge, nullptr);
   EXPECT_EQ(edge->half_height, 0);
   compbuf_release(edge);
+}
+
+/* Pixels that cannot be had give no buffer at all, and a copy of a buffer then gives none
+ * either (a record without pixels was handed on and written through). The address space is
+ * capped for the test so the allocation really fails. */
+TEST(CompBuf, FailedPixelAllocationGivesNoBuffer)
+{
+#if defined(QV_WITH_SANITIZER)
+  GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#else
+  CompBuf *small = compbuf_new(8, 8, CBUF_RGBA, true);
+  ASSERT_NE(small, nullptr);
+  const size_t before = MEM_blocks_in_use();
+  rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
+  rlimit capped = old_limit;
+  capped.rlim_cur = rlim_t(8) << 30; /* 8 GB: a 30000 x 30000 RGBA buffer needs 14.4 */
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+  testing::internal::CaptureStderr();
+  CompBuf *huge = compbuf_new(30000, 30000, CBUF_RGBA, true);
+  CompBuf *big_copy = nullptr;
+  CompBuf *big = compbuf_new(30000, 30000, CBUF_RGBA, false);
+  if (big) {
+    big->rect = small->rect; /* a record of that size, its pixels borrowed */
+    big_copy = compbuf_duplicate(big);
+    big->rect = nullptr;
+    compbuf_release(big);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_AS, &old_limit);
+  EXPECT_EQ(huge, nullptr);
+  EXPECT_EQ(big_copy, nullptr);
+  EXPECT_NE(err.find("compositor buffer 30000 x 30000: out of memory"), std::string::npos) << err;
+  EXPECT_EQ(MEM_blocks_in_use(), before);
+  compbuf_release(small);
+#endif
 }
 
 TEST(CompBuf, ShareChainHandsPixelsOnUntilTheLastRelease)

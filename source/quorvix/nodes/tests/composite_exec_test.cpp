@@ -6,7 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "MEM_guardedalloc.h"
+#include "QKE_animsys.h"
 #include "QKE_global.h"
+#include "QVI_listbase.h"
+#include "action_types.h"
+#include "anim_types.h"
+#include "fcurve_types.h"
 #include "node_compbuf.h"
 #include "node_composite_exec.h"
 #include "node_intern.h"
@@ -256,4 +264,118 @@ TEST_F(NodeTest, NullTreeAndTimeDependentKinds)
   EXPECT_EQ(time->need_exec, 1);
   EXPECT_EQ(layers->need_exec, 1);
   EXPECT_EQ(value->need_exec, 0);
+}
+
+/* A background job's copy: the caches move into it and point at the copied nodes; the job runs
+ * on the copy only; finished previews come back during the job, buffers at the end, except to
+ * a node removed from the editor's tree meanwhile. */
+TEST_F(CompositeExecTest, LocalCopyRunsAJobAndMergesTheResultsBack)
+{
+  QKE_globals.background = 0;
+  tag_all();
+  run();
+  CompBuf *src_cache = static_cast<CompBuf *>(out(src_, 0)->ns.data);
+  ASSERT_NE(src_cache, nullptr);
+  QKE_node_tag_changed(t_, flt_);
+
+  bNodeTree *local = QKE_node_tree_localize(t_);
+  ASSERT_NE(local, nullptr);
+  bNode *lsrc = QKE_node_find_by_name(local, src_->name);
+  bNode *lflt = QKE_node_find_by_name(local, flt_->name);
+  bNode *lview = QKE_node_find_by_name(local, view_->name);
+  ASSERT_TRUE(lsrc && lflt && lview);
+  EXPECT_EQ(lsrc->new_node, src_);
+  EXPECT_EQ(lflt->new_node, flt_);
+  EXPECT_EQ(out(src_, 0)->ns.data, nullptr) << "the cache moved into the copy";
+  EXPECT_EQ(out(lsrc, 0)->ns.data, src_cache);
+  EXPECT_EQ(src_cache->source_node, lsrc);
+  EXPECT_EQ(out(lsrc, 0)->new_sock, out(src_, 0));
+  EXPECT_EQ(flt_->need_exec, 0) << "tags are the copy's now";
+  EXPECT_EQ(lflt->need_exec, 1);
+
+  QKE_node_tree_solve_order(local);
+  QKE_node_tree_composite_execute(local, &rd_, 0);
+  EXPECT_EQ(runs_source, 1) << "the untagged source kept its moved cache";
+  EXPECT_EQ(runs_filter, 2);
+  EXPECT_EQ(out(flt_, 0)->ns.data, nullptr) << "workers never touched the editor's tree";
+  CompBuf *filtered = static_cast<CompBuf *>(out(lflt, 0)->ns.data);
+  ASSERT_NE(filtered, nullptr);
+
+  /* previews of nodes that ran come back during the job; skipped ones stay */
+  QKE_node_preview_init(lflt, 4, 4);
+  QKE_node_preview_init(lsrc, 4, 4);
+  ASSERT_TRUE(lflt->preview && lflt->preview->rect && lsrc->preview);
+  bNodePreview *flt_preview = lflt->preview, *src_preview = lsrc->preview;
+  QKE_node_tree_local_sync(local, t_);
+  EXPECT_EQ(flt_->preview, flt_preview);
+  EXPECT_EQ(lflt->preview, nullptr);
+  EXPECT_EQ(src_->preview, nullptr) << "the source was skipped in this run";
+
+  /* the viewer is removed from the editor's tree before the job ends */
+  QKE_node_free(t_, view_);
+  view_ = nullptr;
+  QKE_node_tree_local_merge(local, t_);
+  EXPECT_EQ(out(src_, 0)->ns.data, src_cache);
+  EXPECT_EQ(src_cache->source_node, src_);
+  EXPECT_EQ(out(flt_, 0)->ns.data, filtered);
+  EXPECT_EQ(filtered->source_node, flt_);
+  EXPECT_EQ(src_->preview, src_preview) << "the end of the job hands every preview back";
+}
+
+/* Settings animated through the tree's action or drivers tag their node: a node property, an
+ * input's default value; not an output's value, not another node whose name only starts the
+ * same, not a path outside the nodes. */
+TEST_F(NodeTest, AnimatedSettingsTagTheirNode)
+{
+  bNodeTree *t = tree(NTREE_COMPOSIT);
+  bNode *mix = QKE_node_add(t, CMP_NODE_MIX_RGB, nullptr, nullptr);
+  bNode *mix2 = QKE_node_add(t, CMP_NODE_MIX_RGB, nullptr, nullptr);
+  bNode *value = QKE_node_add(t, CMP_NODE_VALUE, nullptr, nullptr);
+  ASSERT_TRUE(mix && mix2 && value);
+  ASSERT_STREQ(mix->name, "Mix");
+  ASSERT_STREQ(mix2->name, "Mix.001");
+  std::strcpy(value->name, "Say \"hi\"");
+  AnimData *adt = QKE_animdata_ensure(&t->id);
+  ASSERT_NE(adt, nullptr);
+  static bAction action; /* only its curve list is read */
+  adt->action = &action;
+  action.id.us = 1;
+  auto add_curve = [](ListBase *list, const char *path) {
+    FCurve *fcu = MEM_calloc_struct<FCurve>("test fcurve");
+    fcu->rna_path = static_cast<char *>(MEM_alloc_block(std::strlen(path) + 1, "test path"));
+    std::strcpy(fcu->rna_path, path);
+    QVI_list_push_back(list, fcu);
+  };
+  struct Case {
+    const char *path;
+    bool driver;
+    bool mix, mix2, value;
+  };
+  const Case cases[] = {
+      {"nodes[\"Mix\"].blend_type", false, true, false, false},
+      {"nodes[\"Mix\"].inputs[1].default_value", false, true, false, false},
+      {"nodes[\"Mix\"].inputs[7].default_value", false, false, false, false}, /* no such input */
+      {"nodes[\"Mix\"].outputs[0].default_value", false, false, false, false},
+      {"nodes[\"Mix.001\"].use_alpha", true, false, true, false},
+      {"nodes[\"Say \\\"hi\\\"\"].outputs", false, false, false, false},
+      {"nodes[\"Say \\\"hi\\\"\"].label", true, false, false, true},
+      {"gpencil.layers", false, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    ListBase *list = c.driver ? &adt->drivers : &action.curves;
+    add_curve(list, c.path);
+    for (bNode *node : {mix, mix2, value}) {
+      node->need_exec = 0;
+    }
+    QKE_node_tree_tag_time_dependent(t);
+    EXPECT_EQ(mix->need_exec != 0, c.mix);
+    EXPECT_EQ(mix2->need_exec != 0, c.mix2);
+    EXPECT_EQ(value->need_exec != 0, c.value);
+    FCurve *fcu = static_cast<FCurve *>(list->last);
+    QVI_list_unlink(list, fcu);
+    MEM_free_block(fcu->rna_path);
+    MEM_free_block(fcu);
+  }
+  adt->action = nullptr;
 }

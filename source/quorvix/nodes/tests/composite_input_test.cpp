@@ -2,6 +2,8 @@
  * for an empty range. */
 #include <gtest/gtest.h>
 
+#include "QKE_main.h"
+#include "QVI_listbase.h"
 #include "node_composite_exec.h"
 #include "node_test_fixture.h"
 #include "node_types.h"
@@ -116,4 +118,29 @@ TEST_F(NodeTest, CompositeTextureSamplesAcrossTheReader)
   compbuf_release(static_cast<CompBuf *>(s_value.data));
   compbuf_release(colour);
   QKE_texture_hooks = saved;
+}
+
+/* Before a scene is freed, Render Layers nodes of the other scenes' trees that read it stop
+ * reading it; its own tree and nodes reading other scenes keep theirs. */
+TEST_F(NodeTest, ClearingSceneRefsBeforeASceneIsFreed)
+{
+  static Scene gone, other, third; /* zeroed */
+  Main main = {};
+  QVI_list_push_back(&main.scenes, &gone);
+  QVI_list_push_back(&main.scenes, &other);
+  QVI_list_push_back(&main.scenes, &third);
+  gone.nodetree = tree(NTREE_COMPOSIT);
+  other.nodetree = tree(NTREE_COMPOSIT);
+  bNode *own = QKE_node_add(gone.nodetree, CMP_NODE_R_LAYERS, nullptr, nullptr);
+  bNode *reads_gone = QKE_node_add(other.nodetree, CMP_NODE_R_LAYERS, nullptr, nullptr);
+  bNode *reads_third = QKE_node_add(other.nodetree, CMP_NODE_R_LAYERS, nullptr, nullptr);
+  own->id = &gone.id;
+  reads_gone->id = &gone.id;
+  reads_third->id = &third.id;
+  QKE_node_tree_clear_scene_refs(&main, &gone);
+  EXPECT_EQ(reads_gone->id, nullptr);
+  EXPECT_EQ(reads_third->id, &third.id);
+  EXPECT_EQ(own->id, &gone.id);
+  QKE_node_tree_clear_scene_refs(nullptr, &gone);
+  gone.nodetree = other.nodetree = nullptr;
 }

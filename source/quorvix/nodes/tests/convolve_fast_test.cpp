@@ -107,3 +107,70 @@ TEST(ConvolveFast, MatchesDirectConvolutionAndKeepsZeroSumChannels)
   compbuf_release(k);
   compbuf_release(img);
 }
+
+/* Kernels whose padded blocks are wider than one strip of transformed lines, and not square:
+ * many strips, many blocks, rows and columns of different lengths. */
+TEST(ConvolveFast, NonSquareKernelsOverManyBlocks)
+{
+  struct Case {
+    int w, h, kw, kh;
+  };
+  const Case cases[] = {{150, 70, 20, 11}, {61, 90, 3, 33}, {33, 33, 17, 17}};
+  for (const Case &c : cases) {
+    CompBuf *img = picture(c.w, c.h);
+    CompBuf *k = compbuf_new(c.kw, c.kh, CBUF_RGBA, true);
+    for (int j = 0; j < c.kh; j++) {
+      for (int i = 0; i < c.kw; i++) {
+        float *px = k->rect + 4 * (i + j * c.kw);
+        px[0] = 1.0f + float((i * 5 + j * 3) % 7);
+        px[1] = std::exp(-0.05f * float((i - c.kw / 2) * (i - c.kw / 2) + j * j));
+        px[2] = i == j ? 1.0f : 0.1f;
+      }
+    }
+    CompBuf *out = compbuf_new(c.w, c.h, CBUF_RGBA, true);
+    convolve_fast(out, img, k); /* normalises k in place: direct() then uses the same */
+    for (int y = 0; y < c.h; y++) {
+      for (int x = 0; x < c.w; x++) {
+        for (int ch = 0; ch < 3; ch++) {
+          ASSERT_NEAR(out->rect[4 * (x + y * c.w) + ch], direct(img, k, x, y, ch), 1e-4f)
+              << c.w << "x" << c.h << " kernel " << c.kw << "x" << c.kh << " at " << x << ","
+              << y << " channel " << ch;
+        }
+      }
+    }
+    compbuf_release(out);
+    compbuf_release(k);
+    compbuf_release(img);
+  }
+}
+
+/* The AVX2 and generic builds of the inner passes do the same operations lane for lane: the
+ * same pictures come out of both, for the convolution and the Gaussian alike. */
+TEST(ConvolveFast, GenericAndAvx2BuildsAgree)
+{
+  CompBuf *k1 = compbuf_new(20, 11, CBUF_RGBA, true), *k2 = compbuf_new(20, 11, CBUF_RGBA, true);
+  for (size_t a = 0; a < compbuf_float_count(k1); a++) {
+    k1->rect[a] = k2->rect[a] = float((a * 37) % 11) / 10.0f;
+  }
+  CompBuf *img = picture(150, 70);
+  CompBuf *wide = compbuf_new(150, 70, CBUF_RGBA, true);
+  CompBuf *generic = compbuf_new(150, 70, CBUF_RGBA, true);
+  convolve_fast(wide, img, k1);
+  compbuf_filters_use_avx2 = false;
+  convolve_fast(generic, img, k2);
+  compbuf_filters_use_avx2 = true;
+  for (size_t a = 0; a < compbuf_float_count(img); a++) {
+    ASSERT_EQ(wide->rect[a], generic->rect[a]) << "convolution, float " << a;
+  }
+  CompBuf *g1 = picture(77, 40), *g2 = picture(77, 40);
+  IIR_gauss(g1, 5.0f, 1, 3);
+  compbuf_filters_use_avx2 = false;
+  IIR_gauss(g2, 5.0f, 1, 3);
+  compbuf_filters_use_avx2 = true;
+  for (size_t a = 0; a < compbuf_float_count(g1); a++) {
+    ASSERT_EQ(g1->rect[a], g2->rect[a]) << "Gaussian, float " << a;
+  }
+  for (CompBuf *b : {k1, k2, img, wide, generic, g1, g2}) {
+    compbuf_release(b);
+  }
+}

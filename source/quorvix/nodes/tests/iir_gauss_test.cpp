@@ -101,3 +101,39 @@ TEST(IIRGauss, ShortLinesStayUnchanged)
   EXPECT_NE(pixels(buf), before);
   compbuf_release(buf);
 }
+
+/* Rows go through a transposing gather and columns through a strided one, in strips of many
+ * lines with a remainder one line at a time: a row pass must equal the column pass of the
+ * transposed picture, value for value. */
+TEST(IIRGauss, RowsEqualColumnsOfTheTranspose)
+{
+  struct Case {
+    int w, h, type, channel;
+  };
+  const Case cases[] = {{37, 21, CBUF_VALUE, 0}, {16, 40, CBUF_VALUE, 0},
+                        {100, 17, CBUF_RGBA, 2}, {5, 3, CBUF_VECTOR3, 1}};
+  for (const Case &c : cases) {
+    CompBuf *a = ramp(c.w, c.h, c.type);
+    CompBuf *t = compbuf_new(c.h, c.w, c.type, true);
+    const int ch = compbuf_channels(c.type);
+    for (int y = 0; y < c.h; y++) {
+      for (int x = 0; x < c.w; x++) {
+        for (int k = 0; k < ch; k++) {
+          t->rect[ch * (y + x * c.h) + k] = a->rect[ch * (x + y * c.w) + k];
+        }
+      }
+    }
+    IIR_gauss(a, 4.0f, c.channel, 1);
+    IIR_gauss(t, 4.0f, c.channel, 2);
+    for (int y = 0; y < c.h; y++) {
+      for (int x = 0; x < c.w; x++) {
+        for (int k = 0; k < ch; k++) {
+          ASSERT_EQ(a->rect[ch * (x + y * c.w) + k], t->rect[ch * (y + x * c.h) + k])
+              << c.w << "x" << c.h << " at " << x << "," << y << " channel " << k;
+        }
+      }
+    }
+    compbuf_release(t);
+    compbuf_release(a);
+  }
+}

@@ -1,6 +1,9 @@
 #include <string>
 
+#include "node_composite_exec.h"
+#include "node_intern.h"
 #include "node_test_fixture.h"
+#include "scene_types.h"
 #include "texture_types.h"
 
 using testing::internal::CaptureStdout;
@@ -45,6 +48,27 @@ TEST_F(NodeTest, UnregisteredTypesAndGroupsWithoutTreeAddNothing)
   EXPECT_EQ(QKE_node_add(t, NODE_GROUP, nullptr, nullptr), nullptr);
   EXPECT_EQ(QKE_node_add(t, NODE_DYNAMIC, nullptr, nullptr), nullptr);
   EXPECT_EQ(t->nodes.first, nullptr);
+}
+
+/* The data-block argument names a script node's text only: an ordinary type given some other
+ * block (here a zeroed scene, as a Render Layers caller might pass) matches no type and adds
+ * nothing, without reading the block; the scene is set on the added node instead. */
+TEST_F(NodeTest, OrdinaryTypesGivenADataBlockAddNothing)
+{
+  static Scene scene; /* zeroed */
+  bNodeTree *t = tree(NTREE_COMPOSIT);
+  for (bNodeType *nt : node_list<bNodeType>(*QKE_node_type_list(NTREE_COMPOSIT))) {
+    EXPECT_EQ(QKE_node_add(t, nt->type, nullptr, &scene.id), nullptr) << nt->name;
+  }
+  EXPECT_EQ(QKE_node_add(t, NODE_GROUP, reinterpret_cast<bNodeTree *>(&scene), &scene.id),
+            nullptr)
+      << "a scene is no node tree";
+  EXPECT_EQ(t->nodes.first, nullptr);
+  bNode *layers = QKE_node_add(t, CMP_NODE_R_LAYERS, nullptr, nullptr);
+  ASSERT_NE(layers, nullptr);
+  layers->id = &scene.id;
+  QKE_node_tree_solve_order(t);
+  EXPECT_EQ(QKE_node_tree_tag_time_dependent(t), 1);
 }
 
 TEST_F(NodeTest, InputLinkIsSetByTheNextSort)

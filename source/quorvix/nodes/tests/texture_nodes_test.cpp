@@ -168,3 +168,27 @@ TEST_F(TextureTreeTest, TimeFollowsTheFrameRangeAndImageWithoutImageLeavesItsOut
   EXPECT_EQ(eval(u, 0.2f, 0.2f, 0.0f).red, 0.0f); /* the output's own zero, nothing sampled */
   QKE_node_tree_end_exec(u);
 }
+
+/* A texture tree is time-dependent through a Time node of its own or one inside a group. */
+TEST_F(TextureTreeTest, TimeNodesTagTheTreeAndTheirGroups)
+{
+  bNodeTree *plain = tree(NTREE_TEXTURE);
+  bNode *checker = QKE_node_add(plain, TEX_NODE_CHECKER, nullptr, nullptr);
+  ASSERT_NE(checker, nullptr);
+  EXPECT_EQ(QKE_node_tree_texture_tag_time_dependent(plain), 0);
+  EXPECT_EQ(QKE_node_tree_texture_tag_time_dependent(nullptr), 0);
+
+  bNodeTree *group = tree(NTREE_TEXTURE);
+  std::strcpy(group->id.name, "NTTimed");
+  bNode *time = QKE_node_add(group, TEX_NODE_CURVE_TIME, nullptr, nullptr);
+  ASSERT_NE(time, nullptr);
+  QKE_node_group_make_type(group);
+  bNodeTree *outer = tree(NTREE_TEXTURE);
+  bNode *gnode = QKE_node_add(outer, NODE_GROUP, group, nullptr);
+  ASSERT_NE(gnode, nullptr);
+  EXPECT_EQ(QKE_node_tree_texture_tag_time_dependent(group), 1);
+  EXPECT_EQ(QKE_node_tree_texture_tag_time_dependent(outer), 1);
+  QKE_node_free(group, time);
+  EXPECT_EQ(QKE_node_tree_texture_tag_time_dependent(outer), 0);
+  QKE_node_free(outer, gnode); /* its type goes with the group tree, which is freed first */
+}

@@ -132,7 +132,7 @@ TEST(ParticleDistribution, OnMeshEvenAndDensityZero)
     f.part.flag = PART_EDISTR;
     f.part.distr = PART_DISTR_RAND;
     std::vector<float> density(size_t(dm->numVerts), 0.0f);
-    ASSERT_EQ(QKE_particles_distribute_on_dm(nullptr, &f.psys, dm, PART_FROM_FACE,
+    ASSERT_EQ(QKE_particles_distribute_on_dm(nullptr, nullptr, &f.psys, dm, PART_FROM_FACE,
                                              c.density_zero ? density.data() : nullptr),
               0)
         << c.name;
@@ -149,7 +149,7 @@ TEST(ParticleDistribution, JitteredFacesAndVerticesArePlaced)
     SystemFixture f(40, 0);
     f.part.distr = PART_DISTR_JIT;
     f.part.jitfac = 1.0f;
-    ASSERT_EQ(QKE_particles_distribute_on_dm(nullptr, &f.psys, dm, from, nullptr), 0);
+    ASSERT_EQ(QKE_particles_distribute_on_dm(nullptr, nullptr, &f.psys, dm, from, nullptr), 0);
     for (const ParticleData &pa : f.pa) {
       EXPECT_GE(pa.num, 0);
       EXPECT_LT(pa.num, from == PART_FROM_VERT ? dm->numVerts : dm->numFaces);
@@ -169,7 +169,7 @@ TEST(ParticleDistribution, NothingToEmitFromMarksParticlesInvalid)
     pa.num = 5;
     pa.foffset = 1.0f;
   }
-  EXPECT_EQ(QKE_particles_distribute_on_dm(nullptr, &f.psys, dm, PART_FROM_FACE, nullptr), -1);
+  EXPECT_EQ(QKE_particles_distribute_on_dm(nullptr, nullptr, &f.psys, dm, PART_FROM_FACE, nullptr), -1);
   for (const ParticleData &pa : f.pa) {
     EXPECT_EQ(pa.num, -1);
     EXPECT_EQ(pa.foffset, 0.0f);
@@ -186,8 +186,8 @@ TEST(ParticleDistribution, ThreadedChildrenEqualOneThread)
   many.r.mode = R_FIXED_THREADS;
   many.r.threads = 4;
   SystemFixture a(0, 10000), b(0, 10000);
-  ASSERT_EQ(QKE_particles_distribute_on_dm(&one, &a.psys, dm, PART_FROM_CHILD, nullptr), 0);
-  ASSERT_EQ(QKE_particles_distribute_on_dm(&many, &b.psys, dm, PART_FROM_CHILD, nullptr), 0);
+  ASSERT_EQ(QKE_particles_distribute_on_dm(&one, nullptr, &a.psys, dm, PART_FROM_CHILD, nullptr), 0);
+  ASSERT_EQ(QKE_particles_distribute_on_dm(&many, nullptr, &b.psys, dm, PART_FROM_CHILD, nullptr), 0);
   for (int p = 0; p < 10000; p++) {
     ASSERT_EQ(a.child[size_t(p)].num, b.child[size_t(p)].num) << p;
     for (int k = 0; k < 4; k++) {

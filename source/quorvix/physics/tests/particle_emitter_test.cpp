@@ -92,12 +92,27 @@ TEST(ParticleEmitter, UvAndColourInterpolation)
 
 TEST(ParticleEmitter, WeightsInsideTheUndeformedFace)
 {
-  /* The derived face is the whole undeformed face: weights keep the place. */
-  OrigSpaceFace os = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-  const float w[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-  float neww[4];
-  QKE_particle_weights_to_origspace(&os, 1, w, neww);
-  EXPECT_NEAR(neww[1], 1.0f, 1e-5);
+  /* The derived face is the whole undeformed face: weights keep the place, corner by corner. */
+  const OrigSpaceFace whole = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+  /* The derived face is the right half of it. */
+  const OrigSpaceFace right = {{{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}}};
+  const struct Case {
+    const OrigSpaceFace *os;
+    float w[4];
+    float expect[4];
+  } cases[] = {
+      {&whole, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {&whole, {0, 0, 1, 0}, {0, 0, 1, 0}},
+      {&whole, {0, 0, 0, 1}, {0, 0, 0, 1}},
+      {&right, {0.25f, 0.25f, 0.5f, 0}, {0.25f, 0.25f, 0.25f, 0.25f}},
+  };
+  for (const Case &c : cases) {
+    float neww[4];
+    QKE_particle_weights_to_origspace(c.os, 1, c.w, neww);
+    for (int i = 0; i < 4; i++) {
+      EXPECT_NEAR(neww[i], c.expect[i], 1e-5) << i;
+    }
+  }
 }
 
 }  // namespace

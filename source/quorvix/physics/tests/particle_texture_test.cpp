@@ -122,4 +122,58 @@ TEST(ParticleTexture, UvCoordinatesOfTheParticlesFace)
   dm->release(dm);
 }
 
+TEST(ParticleTexture, ChildFactorsAndWhereChildrenSample)
+{
+  TextureFakes fakes;
+  DerivedMesh *dm = CDDM_new(3, 0, 1);
+  CDDM_face_array(dm)[0] = MFace{0, 1, 2, 0, 0, 0, 0};
+  MTFace *tf = static_cast<MTFace *>(
+      CustomData_add_layer_of_type(&dm->faceData, CDMTFace, CD_ZEROED, nullptr, 1));
+  tf[0].uv[1][0] = 1.0f; /* corner 1 at u = 1 */
+  MTex mtex = {};
+  mtex.def_var = 1.0f;
+  mtex.roughfac = mtex.timefac = mtex.padensfac = mtex.kinkfac = 1.0f;
+  mtex.pmapto = PAMAP_ROUGH | PAMAP_TIME | PAMAP_DENS | PAMAP_KINK;
+  Material ma = {};
+  ma.mtex[0] = &mtex;
+  const float orco[3] = {0.1f, 0.2f, 0.3f};
+  const float fw[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+  const struct Case {
+    const char *name;
+    int texco, mask;
+    const float *fw;
+    float co[3];
+    float time, rough, exist, kink;
+  } cases[] = {
+      /* Time is not in the child mask: it stays; roughness mixes from rough1 into all three. */
+      {"orco, child mask", 0, 0x394, fw, {0.1f, 0.2f, 0.3f}, 0.7f, 0.625f, 1.0f, 1.0f},
+      /* With time asked for, the first slot starts it from 0. */
+      {"time from zero", 0, 0x395, fw, {0.1f, 0.2f, 0.3f}, 0.25f, 0.625f, 1.0f, 1.0f},
+      {"uv of the face", TEXCO_UV, 0x394, fw, {1.0f, -1.0f, 0.0f}, 0.7f, 0.625f, 1.0f, 1.0f},
+      {"uv without weights", TEXCO_UV, 0x394, nullptr, {0.1f, 0.2f, 0.3f}, 0.7f, 0.625f, 1.0f,
+       1.0f},
+  };
+  for (const Case &c : cases) {
+    mtex.texco = short(c.texco);
+    ParticleTextureFactors f = start_factors();
+    f.time = 0.7f;
+    f.rough1 = 0.5f;
+    f.rough2 = f.roughe = 0.1f;
+    f.kink = 2.0f;
+    g_co[0] = g_co[1] = g_co[2] = -9.0f;
+    QKE_particle_child_texture_get(dm, &ma, 0, c.fw, orco, &f, c.mask);
+    for (int k = 0; k < 3; k++) {
+      EXPECT_FLOAT_EQ(g_co[k], c.co[k]) << c.name;
+    }
+    EXPECT_FLOAT_EQ(f.time, c.time) << c.name;
+    EXPECT_FLOAT_EQ(f.rough1, c.rough) << c.name;
+    EXPECT_FLOAT_EQ(f.rough2, c.rough) << c.name;
+    EXPECT_FLOAT_EQ(f.roughe, c.rough) << c.name;
+    EXPECT_FLOAT_EQ(f.exist, c.exist) << c.name;
+    /* 0.25 + 0.75 * 2 mixed, then clamped by the kink bit of the mask. */
+    EXPECT_FLOAT_EQ(f.kink, c.kink) << c.name;
+  }
+  dm->release(dm);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "qpy_intern.h"
 #define QPY_TEST_PROGRAM_SUPPRESSIONS
 #include "qpy_script_eval.h"
+#include "qpy_test_session.h"
 
 #include "RNA_access.h"
 #include "WM_operator_api.h"
@@ -36,6 +37,9 @@
 #include "QVI_sysdirs.h"
 
 #include "event_codes.h"
+#include "action_types.h"
+#include "anim_types.h"
+#include "curve_types.h"
 #include "fcurve_types.h"
 #include "image_types.h"
 #include "idprop_types.h"
@@ -72,143 +76,6 @@
 namespace
 {
 
-struct ChildRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string file_text(const std::string &path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool contains(const std::string &text, const std::string &part)
-{
-  return text.find(part) != std::string::npos;
-}
-
-/* Runs body in a forked child with standard output and error going to files. */
-template <typename Body> ChildRun in_child(Body body)
-{
-  const std::string base =
-      (std::filesystem::temp_directory_path() / ("qv_python_" + std::to_string(getpid()))).string();
-  const std::string out_name = base + ".out", err_name = base + ".err";
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    body();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    int leaked = 0;
-#ifdef QV_WITH_SANITIZER
-    /* _exit skips the leak checker's own pass at exit. */
-    leaked = __lsan_do_recoverable_leak_check();
-#endif
-    _exit(testing::Test::HasFailure() || leaked ? 1 : 0);
-  }
-  ChildRun run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = file_text(out_name);
-  run.err = file_text(err_name);
-  std::remove(out_name.c_str());
-  std::remove(err_name.c_str());
-  return run;
-}
-
-ReportList wm_reports;
-
-/* The kernels, a current main database with an object "Cube", a context and the interpreter;
- * the end checks that nothing is left. */
-struct Session {
-  bContext *C = nullptr;
-  Object *cube = nullptr;
-  size_t blocks_before = 0;
-
-  explicit Session(int flags = 0)
-  {
-    blocks_before = MEM_blocks_in_use();
-    QKE_kernel_init();
-    QKE_geometry_init();
-    QKE_anim_hooks_install();
-    QKE_globals_init();
-    QKE_globals.flags |= flags;
-    RNA_init();
-    QPY_hooks_install();
-    QVI_sysdirs_set_system_data_folder(QV_RELEASE_DIR);
-    C = CTX_create();
-    CTX_set_main(C, QKE_globals.main);
-    QKE_report_list_init(&wm_reports, RPT_STORE);
-    /* Any record stands for the window manager: only its reports are asked for. */
-    CTX_set_window_manager(C, reinterpret_cast<wmWindowManager *>(&wm_reports));
-    CTX_hooks.wm_reports = [](wmWindowManager *) { return &wm_reports; };
-    cube = QKE_object_create_bare(OB_EMPTY, "Cube");
-    QPY_context_assign(C);
-    const char *argv[] = {"quorvix", "-b"};
-    QPY_interpreter_start(2, argv);
-  }
-  ~Session()
-  {
-    QPY_interpreter_end();
-    QKE_report_list_clear(&wm_reports);
-    CTX_free(C);
-    QKE_main_destroy(QKE_globals.main);
-    QKE_globals.main = nullptr;
-    RNA_shutdown();
-    EXPECT_EQ(MEM_blocks_in_use(), blocks_before) << "guarded blocks left";
-  }
-  /* Runs code in a new script namespace; the text of its variable "result", or the error. */
-  std::string py(const std::string &code)
-  {
-    PyGILState_STATE lock;
-    qpy_context_enter(C, &lock);
-    PyObject *ns = qpy_namespace_new(nullptr);
-    PyObject *done = PyRun_String(code.c_str(), Py_file_input, ns, ns);
-    std::string text;
-    if (!done) {
-      PyObject *type, *value, *traceback;
-      PyErr_Fetch(&type, &value, &traceback);
-      PyObject *s = value ? PyObject_Str(value) : nullptr;
-      text = std::string("error: ") +
-             (type ? reinterpret_cast<PyTypeObject *>(type)->tp_name : "") + ": " +
-             (s ? PyUnicode_AsUTF8(s) : "");
-      Py_XDECREF(s);
-      Py_XDECREF(type);
-      Py_XDECREF(value);
-      Py_XDECREF(traceback);
-    } else {
-      Py_DECREF(done);
-      PyObject *result = PyDict_GetItemString(ns, "result");
-      PyObject *s = result ? PyObject_Str(result) : nullptr;
-      text = s ? PyUnicode_AsUTF8(s) : "";
-      Py_XDECREF(s);
-    }
-    PyDict_Clear(ns);
-    Py_DECREF(ns);
-    qpy_context_leave(C, &lock);
-    return text;
-  }
-  Text *text(const char *name, const char *body, bool module = false)
-  {
-    Text *t = QKE_text_add_empty(name);
-    QKE_text_write(t, body);
-    if (module) {
-      t->flags |= 0x10;
-    }
-    return t;
-  }
-};
-
-#define EXPECT_CHILD_OK(run) EXPECT_EQ((run).status, 0) << (run).out << (run).err
 
 TEST(Interpreter, NothingToRunTakesNoLockAndReturnsZero)
 {
@@ -616,6 +483,37 @@ struct DriverFixture {
   }
 };
 
+/* Keys from scripts go through the curves' own key insertion: with three keys a new one takes
+ * the previous key's interpolation, and a curve holding samples takes no keys. */
+TEST(ScriptKeys, ShareTheCurveKeyInsertion)
+{
+  Session s;
+  const short saved_ipo = QKE_userdef.ipo_new;
+  QKE_userdef.ipo_new = BEZT_IPO_BEZ;
+  EXPECT_EQ(s.py("import qpy\nc = qpy.data.objects['Cube']\n"
+                 "for f in (1, 10):\n"
+                 "    c.location = (f, 0, 0)\n"
+                 "    c.keyframe_insert('location', 0, float(f))\n"
+                 "fc = c.animation_data.action.fcurves[0]\n"
+                 "fc.keyframe_points[1].interpolation = 'CONSTANT'\n"
+                 "c.keyframe_insert('location', 0, 20.0)\n"
+                 "result = [k.interpolation for k in fc.keyframe_points]"),
+            "['BEZIER', 'CONSTANT', 'CONSTANT']");
+  bAction *act = s.cube->adt ? s.cube->adt->action : nullptr;
+  ASSERT_NE(act, nullptr);
+  FCurve *sampled = MEM_calloc_struct<FCurve>("FCurve");
+  sampled->rna_path = QVI_str_dup("location");
+  sampled->array_index = 1;
+  sampled->fpt = MEM_calloc_array<FPoint>(2, "FPoint");
+  sampled->totvert = 2;
+  QVI_list_push_back(&act->curves, sampled);
+  EXPECT_EQ(s.py("import qpy\nresult = qpy.data.objects['Cube'].keyframe_insert('location', 1, 5.0)"),
+            "False");
+  EXPECT_EQ(sampled->bezt, nullptr);
+  EXPECT_EQ(sampled->totvert, 2);
+  QKE_userdef.ipo_new = saved_ipo;
+}
+
 TEST(Drivers, ExpressionsAndTheirFailures)
 {
   const ChildRun run = in_child([] {
@@ -922,12 +820,13 @@ TEST(OperatorCalls, PropertiesContextOverridesPollAndReports)
        "<qpy_struct, TEST_OT_probe"},
       {"import qpy\nqpy.ops._ops.get_rna(1)",
        "error: TypeError: _qpy.ops.get_rna() expects a string argument"},
-      {"import qpy\nqpy.ops._ops.macro_define(type('M', (), {'bl_idname': 'TEST_OT_macro'}), "
+      {"import qpy\nqpy.ops._ops.macro_define(type('M', (qpy.types.Macro,), {}), "
        "'TEST_OT_nothing')",
        "error: ValueError: Macro Define: 'TEST_OT_nothing' is not a valid operator id"},
-      {"import qpy\nqpy.ops._ops.macro_define(type('M', (), {'bl_idname': 'TEST_OT_macro'}), "
+      /* A class not registered yet reaches only the base type. */
+      {"import qpy\nqpy.ops._ops.macro_define(type('M', (qpy.types.Macro,), {}), "
        "'TEST_OT_probe')",
-       "error: ValueError: Macro Define: 'TEST_OT_macro' is not a valid macro or hasn't been "
+       "error: ValueError: Macro Define: 'Macro' is not a valid macro or hasn't been "
        "registered yet"},
   };
   const ChildRun run = in_child([] {

@@ -19,15 +19,10 @@ extern "C" const char *__lsan_default_suppressions()
 }
 #endif
 
-/* extra, when given, is bound to extra_name first. */
-inline std::string qpy_test_eval(const std::string &code, PyObject *extra = nullptr,
-                                 const char *extra_name = nullptr)
+/* Runs code in the namespace ns and gives str(result), or "error: <type>: <text>" when it
+ * raised; ns is emptied after. */
+inline std::string qpy_test_run_in(const std::string &code, PyObject *ns)
 {
-  PyObject *ns = PyDict_New();
-  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
-  if (extra) {
-    PyDict_SetItemString(ns, extra_name, extra);
-  }
   std::string text;
   PyObject *done = PyRun_String(code.c_str(), Py_file_input, ns, ns);
   if (!done) {
@@ -48,6 +43,19 @@ inline std::string qpy_test_eval(const std::string &code, PyObject *extra = null
     Py_XDECREF(s);
   }
   PyDict_Clear(ns);
+  return text;
+}
+
+/* extra, when given, is bound to extra_name first. */
+inline std::string qpy_test_eval(const std::string &code, PyObject *extra = nullptr,
+                                 const char *extra_name = nullptr)
+{
+  PyObject *ns = PyDict_New();
+  PyDict_SetItemString(ns, "__builtins__", PyEval_GetBuiltins());
+  if (extra) {
+    PyDict_SetItemString(ns, extra_name, extra);
+  }
+  std::string text = qpy_test_run_in(code, ns);
   Py_DECREF(ns);
   return text;
 }

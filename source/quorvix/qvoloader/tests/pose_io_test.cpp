@@ -422,17 +422,11 @@ TEST_F(PoseIO, TheKernelsObjectFreeLeavesNothingOfWhatAReadRestored)
   };
   QKE_object_hooks.constraint_list_free = nullptr;
   QKE_object_hooks.motionpath_destroy = nullptr;
-  QKE_object_hooks.properties_free = nullptr;
-  QKE_object_hooks.sensors_free = nullptr;
-  QKE_object_hooks.controllers_free = nullptr;
-  QKE_object_hooks.actuators_free = nullptr;
   const int conflicts = HOOK_conflicts_count();
   QVO_register_datablock_types();
   QVO_install_pose_releases();
   EXPECT_EQ(HOOK_conflicts_count(), conflicts + 1);
   EXPECT_EQ(QKE_object_hooks.constraint_list_free, qvo_release_constraints);
-  EXPECT_EQ(QKE_object_hooks.properties_free, QKE_properties_free);
-  EXPECT_EQ(QKE_object_hooks.sensors_free, QKE_sensors_free);
 
   /* The kernel's object free then leaves nothing of what a read restored. */
   Object *ob = add_armature_object("Rig");

@@ -3,11 +3,15 @@
  * baking reads; no frame evaluation, stars, halos, texture caches or scattering trees. */
 
 #include "convert.h"
+#include "RE_hooks.h"
 
-#include "convert_hooks.h"
 #include "RE_bake.h"
 #include "RE_render_types.h"
+#include "RE_texture.h"
 #include "RE_view.h"
+#include "occlusion.h"
+#include "ray_scene.h"
+#include "ray_shade.h"
 #include "render_intern.h"
 
 #include "QKE_material_render.h"
@@ -15,6 +19,7 @@
 
 #include "object_types.h"
 #include "scene_types.h"
+#include "shadow_buffers.h"
 #include "world_types.h"
 
 namespace
@@ -28,12 +33,6 @@ int bake_test_break(RenderSession *re)
   return re->test_break ? re->test_break(re->test_break_handle) : 0;
 }
 
-void bake_hook_call(void (*fn)(RenderSession *), RenderSession *re)
-{
-  if (fn) {
-    fn(re);
-  }
-}
 } // namespace
 
 void render_db_build_for_bake(RenderSession *re, Main *main, Scene *scene, unsigned int lay,
@@ -82,16 +81,16 @@ void render_db_build_for_bake(RenderSession *re, Main *main, Scene *scene, unsig
   render_world_init(re);
   const bool lighting = (re->world.mode & wo_lighting) != 0;
   if (re->settings.mode & R_RAYTRACE) {
-    bake_hook_call(render_convert_hooks.qmc_samplers_init, re);
-    if (lighting && re->world.ao_samp_method == 0 && render_convert_hooks.ao_sphere_init) {
-      render_convert_hooks.ao_sphere_init(&re->world);
+    qmc_samplers_init(re);
+    if (lighting && re->world.ao_samp_method == 0) {
+      ao_sphere_init(&re->world);
     }
   }
 
-  bake_hook_call(render_convert_hooks.textures_prepare_for_render, re);
+  textures_prepare_for_render(re);
   QKE_material_render_init_all(re->settings.mode, &re->world.ambr);
-  if (render_convert_hooks.material_loop_install) {
-    render_convert_hooks.material_loop_install();
+  if (RE_node_hooks.material_loop_install) {
+    RE_node_hooks.material_loop_install();
   }
 
   const int nolamps = !(kind == RE_BAKE_LIGHT || kind == RE_BAKE_ALL || kind == RE_BAKE_SHADOW);
@@ -102,13 +101,13 @@ void render_db_build_for_bake(RenderSession *re, Main *main, Scene *scene, unsig
   render_light_groups_init(re);
 
   if (kind != RE_BAKE_LIGHT && (re->settings.mode & R_SHADOW)) {
-    bake_hook_call(render_convert_hooks.shadow_buffers_make_all, re);
+    shadow_buffers_make_all(re);
   }
   if (!bake_test_break(re) && (re->settings.mode & R_RAYTRACE)) {
-    bake_hook_call(render_convert_hooks.ray_scene_build, re);
+    ray_scene_build(re);
   }
   if (lighting && !bake_test_break(re) && re->world.ao_gather_method == 1 &&
       (re->settings.mode & R_SHADOW)) {
-    bake_hook_call(render_convert_hooks.occ_tree_prepare, re);
+    occ_tree_prepare(re);
   }
 }

@@ -2,12 +2,10 @@
  * text triangles, bevel and extrusion strips with their sharp-edge splits, NURBS surface grids
  * with smooth seams, and the polygonised surface of a metaball family. */
 #include "convert_curves.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
 #include "convert.h"
-#include "convert_hooks.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -526,11 +524,4 @@ void render_mball_init(RenderSession *re, ObjectRen *obr)
                             (ob->transflag & cv_ob_neg_scale) != 0);
   QKE_displist_free_list(&ob->disp);
   ob->recalc |= cv_ob_recalc_data;
-}
-
-void curve_conversion_install(void)
-{
-  HOOK_SET(render_convert_hooks, curve_init, render_curve_init);
-  HOOK_SET(render_convert_hooks, surface_init, render_surface_init);
-  HOOK_SET(render_convert_hooks, mball_init, render_mball_init);
 }

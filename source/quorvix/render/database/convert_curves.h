@@ -29,4 +29,3 @@ void render_curve_displists_add(ObjectRen *obr, const ListBase *disp, Material *
  * triangle); imat turns the list's normals, mirrored flips the winding. */
 void render_mball_displist_add(ObjectRen *obr, const DisplayList *dl, Material *ma, float *orco,
                                const float mat[4][4], const float imat[3][3], bool mirrored);
-void curve_conversion_install(void);

@@ -2,7 +2,7 @@
 
 #include "convert.h"
 
-#include "convert_hooks.h"
+#include "ray_shade.h"
 #include "render_lamp.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -20,6 +20,8 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "shadow_buffers.h"
+#include "sky_atmosphere.h"
 #include "texture_types.h"
 
 #include <cassert>
@@ -95,17 +97,11 @@ static void re_lamp_sunsky_init(RenderLamp *lar, const Lamp *la, const Object *o
 
   float to_sun[3] = {ob->obmat[2][0], ob->obmat[2][1], ob->obmat[2][2]};
   QVI_v3_normalize(to_sun);
-  if (render_convert_hooks.sunsky_init) {
-    render_convert_hooks.sunsky_init(sunsky, la->atm_turbidity, to_sun, la->horizon_brightness,
-                                     la->spread, la->sun_brightness, la->sun_size,
-                                     la->backscattered_light, la->skyblendfac, la->skyblendtype,
-                                     la->sky_exposure, la->sky_colorspace);
-  }
-  if (render_convert_hooks.atmosphere_init) {
-    render_convert_hooks.atmosphere_init(sunsky, la->sun_intensity, 1.0f, 1.0f,
-                                         la->atm_inscattering_factor, la->atm_extinction_factor,
-                                         la->atm_distance_factor);
-  }
+  sunsky_init(sunsky, la->atm_turbidity, to_sun, la->horizon_brightness, la->spread,
+              la->sun_brightness, la->sun_size, la->backscattered_light, la->skyblendfac,
+              la->skyblendtype, la->sky_exposure, la->sky_colorspace);
+  atmosphere_init(sunsky, la->sun_intensity, 1.0f, 1.0f, la->atm_inscattering_factor,
+                  la->atm_extinction_factor, la->atm_distance_factor);
 }
 
 static void re_lamp_shadow_cache_init(RenderSession *re, RenderLamp *lar)
@@ -231,9 +227,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
   } else if (la->type == LA_AREA) {
     re_lamp_area_samples(lar);
     render_area_lamp_vectors(lar);
-    if (render_convert_hooks.lamp_jitter_table_init) {
-      render_convert_hooks.lamp_jitter_table_init(lar);
-    }
+    lamp_jitter_table_init(lar);
   } else {
     lar->ray_totsamp = 0;
   }
@@ -299,9 +293,7 @@ GroupObject *render_lamp_add(RenderSession *re, Object *ob)
     if (re->settings.mode & R_SHADOW) {
       if (lar->type == LA_AREA && (lar->mode & LA_SHAD_RAY) &&
           lar->ray_samp_method == LA_SAMP_CONSTANT) {
-        if (render_convert_hooks.lamp_jitter_table_init) {
-          render_convert_hooks.lamp_jitter_table_init(lar);
-        }
+        lamp_jitter_table_init(lar);
       } else if (lar->type == LA_SPOT && (lar->mode & LA_SHAD_BUF)) {
         lar->bufflag = la->bufflag;
         float lampmat[4][4];
@@ -372,9 +364,7 @@ void render_lamps_free(RenderSession *re)
 {
   for (RenderLamp *lar = static_cast<RenderLamp *>(re->lamps.first); lar; lar = lar->next) {
     if (lar->shadow_buffer) {
-      if (render_convert_hooks.shadow_buffer_free) {
-        render_convert_hooks.shadow_buffer_free(lar);
-      }
+      shadow_buffer_free(lar);
       /* Without the shadow-buffer build the record holds nothing of its own. */
       if (lar->shadow_buffer) {
         MEM_free_block(lar->shadow_buffer);

@@ -2,7 +2,6 @@
 
 #include "convert.h"
 
-#include "convert_hooks.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
 
@@ -13,6 +12,7 @@
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
 
+#include "halo.h"
 #include "material_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -88,11 +88,7 @@ void render_mesh_halos_make(RenderSession *re, ObjectRen *obr, int totvert, cons
     }
 
     const float *hco = orco ? orco + 3 * a : mvert[a].co;
-    if (!render_convert_hooks.halo_from_vertex) {
-      continue;
-    }
-    RenderHalo *har =
-        render_convert_hooks.halo_from_vertex(re, obr, ma, p, nullptr, hco, hasize, 0.0f, seed);
+    RenderHalo *har = halo_from_vertex(re, obr, ma, p, nullptr, hco, hasize, 0.0f, seed);
     if (har) {
       har->lay = unsigned(ob->lay);
     }

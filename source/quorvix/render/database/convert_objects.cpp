@@ -4,7 +4,7 @@
 
 #include "convert.h"
 
-#include "convert_hooks.h"
+#include "RE_particles.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
 
@@ -21,11 +21,13 @@
 #include "QVI_math_matrix.h"
 #include "QVI_memarena.h"
 
+#include "convert_curves.h"
 #include "group_types.h"
 #include "material_types.h"
 #include "modifier_types.h"
 #include "object_types.h"
 #include "particle_types.h"
+#include "particles.h"
 #include "scene_types.h"
 
 /* Object.flag: converted during this build. */
@@ -220,16 +222,16 @@ static void re_emitter_evaluate(RenderSession *re, Object *ob)
 static void re_particles_render_begin(RenderSession *re, Object *ob, ParticleSystem *psys,
                                       int timeoffset)
 {
-  if (render_convert_hooks.particlesystem_render_begin) {
-    render_convert_hooks.particlesystem_render_begin(ob, psys, re->view_mat, re->win_mat,
-                                                     re->win_width, re->win_height, timeoffset);
+  if (RE_particle_hooks.particlesystem_render_begin) {
+    RE_particle_hooks.particlesystem_render_begin(ob, psys, re->view_mat, re->win_mat,
+                                                  re->win_width, re->win_height, timeoffset);
   }
 }
 
 static void re_particles_render_end(Object *ob, ParticleSystem *psys)
 {
-  if (render_convert_hooks.particlesystem_render_end) {
-    render_convert_hooks.particlesystem_render_end(ob, psys);
+  if (RE_particle_hooks.particlesystem_render_end) {
+    RE_particle_hooks.particlesystem_render_end(ob, psys);
   }
 }
 
@@ -283,8 +285,8 @@ void render_object_data_init(RenderSession *re, ObjectRen *obr, int timeoffset)
     }
     ParticleSystem *psys =
         static_cast<ParticleSystem *>(QVI_list_link_at(&ob->particlesystem, obr->psys_index - 1));
-    if (psys && render_convert_hooks.particles_init) {
-      render_convert_hooks.particles_init(re, obr, psys, timeoffset);
+    if (psys) {
+      render_particles_init(re, obr, psys, timeoffset);
     }
   } else {
     switch (ob->type) {
@@ -293,19 +295,13 @@ void render_object_data_init(RenderSession *re, ObjectRen *obr, int timeoffset)
       break;
     case OB_CURVE:
     case OB_TEXT:
-      if (render_convert_hooks.curve_init) {
-        render_convert_hooks.curve_init(re, obr, timeoffset);
-      }
+      render_curve_init(re, obr, timeoffset);
       break;
     case OB_SURFACE:
-      if (render_convert_hooks.surface_init) {
-        render_convert_hooks.surface_init(re, obr, timeoffset);
-      }
+      render_surface_init(re, obr, timeoffset);
       break;
     case OB_META:
-      if (render_convert_hooks.mball_init) {
-        render_convert_hooks.mball_init(re, obr);
-      }
+      render_mball_init(re, obr);
       break;
     default:
       break;

@@ -8,7 +8,6 @@
 #include "RE_database.h"
 #include "RE_render_types.h"
 #include "convert.h"
-#include "convert_hooks.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
@@ -34,60 +33,62 @@
 
 RE_ParticleHooks RE_particle_hooks = {};
 HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks, "render")
-  HOOK_WAITS(enabled_check, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(enabled_check)
   HOOK_WAITS(keyed_targets_count, HOOK_SUB_PHYSICS)
   HOOK_WAITS(state_at, HOOK_SUB_PHYSICS)
   HOOK_WAITS(path_state_at, HOOK_SUB_PHYSICS)
   HOOK_WAITS(child_lifetime, HOOK_SUB_PHYSICS)
   HOOK_WAITS(child_size_of, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(on_emitter, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(on_emitter)
   HOOK_WAITS(render_simplify, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(interpolate_uv, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(interpolate_mcol, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(lattice_object, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(lattice_finish, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(interpolate_uv)
+  HOOK_SLOT(interpolate_mcol)
+  HOOK_SLOT(lattice_object)
+  HOOK_SLOT(lattice_finish)
   HOOK_WAITS(billboard_make, HOOK_SUB_PHYSICS)
-HOOK_TABLE_END(RE_particle_hooks)
+  HOOK_WAITS(particlesystem_render_begin, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(particlesystem_render_end, HOOK_SUB_PHYSICS)
+  HOOK_TABLE_END(RE_particle_hooks)
 
-static const int pc_texco_uv = 0x0010;
-static const int pc_mode_world_units = 0x40000000;
-static const unsigned int pc_mode_surface_normal = 0x80000000u;
-static const int pc_mode_tangent_shading = 0x1000000;
-static const int pc_renderdata_vectors = 0x100000;
-static const short pc_world_ao_modes = 0xd0;
-static const short pc_ao_gather_approximate = 1;
-static const short pc_psmd_updated = 0x20;
-static const short pc_child_faces = 2;
-static const float pc_degrees_to_radians = 0.017453292f;
+  static const int pc_texco_uv = 0x0010;
+  static const int pc_mode_world_units = 0x40000000;
+  static const unsigned int pc_mode_surface_normal = 0x80000000u;
+  static const int pc_mode_tangent_shading = 0x1000000;
+  static const int pc_renderdata_vectors = 0x100000;
+  static const short pc_world_ao_modes = 0xd0;
+  static const short pc_ao_gather_approximate = 1;
+  static const short pc_psmd_updated = 0x20;
+  static const short pc_child_faces = 2;
+  static const float pc_degrees_to_radians = 0.017453292f;
 
-void render_particle_emitter_layers(int from, DerivedMesh *dm, const float fuv[4], int face,
-                                    ParticleRenderState *sd)
-{
-  if ((from != PART_FROM_FACE && from != PART_FROM_VOLUME) || !dm) {
-    return;
-  }
-  const MFace *mface = (face >= 0 && face < dm->numFaces) ? dm->faceArray(dm) + face : nullptr;
-  const int quad = mface && mface->v4 != 0;
-  if (sd->uvs) {
-    for (int i = 0; i < sd->uv_count; i++) {
-      float *uv = sd->uvs + 2 * i;
-      const MTFace *tf = static_cast<const MTFace *>(
-          CustomData_nth_layer_data(&dm->faceData, CDMTFace, i));
-      uv[0] = uv[1] = 0.0f;
-      if (mface && tf && RE_particle_hooks.interpolate_uv) {
-        RE_particle_hooks.interpolate_uv(tf + face, quad, fuv, uv);
+  void render_particle_emitter_layers(int from, DerivedMesh *dm, const float fuv[4], int face,
+                                      ParticleRenderState *sd)
+  {
+    if ((from != PART_FROM_FACE && from != PART_FROM_VOLUME) || !dm) {
+      return;
+    }
+    const MFace *mface = (face >= 0 && face < dm->numFaces) ? dm->faceArray(dm) + face : nullptr;
+    const int quad = mface && mface->v4 != 0;
+    if (sd->uvs) {
+      for (int i = 0; i < sd->uv_count; i++) {
+        float *uv = sd->uvs + 2 * i;
+        const MTFace *tf =
+            static_cast<const MTFace *>(CustomData_nth_layer_data(&dm->faceData, CDMTFace, i));
+        uv[0] = uv[1] = 0.0f;
+        if (mface && tf && RE_particle_hooks.interpolate_uv) {
+          RE_particle_hooks.interpolate_uv(tf + face, quad, fuv, uv);
+        }
       }
     }
-  }
-  if (sd->colours) {
-    for (int i = 0; i < sd->colour_count; i++) {
-      const MCol *mc = static_cast<const MCol *>(
-          CustomData_nth_layer_data(&dm->faceData, CDMCol, i));
-      if (mface && mc && RE_particle_hooks.interpolate_mcol) {
-        RE_particle_hooks.interpolate_mcol(mc + 4 * face, quad, fuv, &sd->colours[i]);
+    if (sd->colours) {
+      for (int i = 0; i < sd->colour_count; i++) {
+        const MCol *mc =
+            static_cast<const MCol *>(CustomData_nth_layer_data(&dm->faceData, CDMCol, i));
+        if (mface && mc && RE_particle_hooks.interpolate_mcol) {
+          RE_particle_hooks.interpolate_mcol(mc + 4 * face, quad, fuv, &sd->colours[i]);
+        }
       }
     }
-  }
 }
 
 /* The derived-mesh face of a parent: its cache index, else its own element when the mesh has it. */
@@ -640,11 +641,4 @@ int render_particles_init(RenderSession *re, ObjectRen *obr, ParticleSystem *psy
     render_vertex_normals_compute(re, obr, 0, 0);
   }
   return 1;
-}
-
-void particle_conversion_install(void)
-{
-  HOOK_SET(render_convert_hooks, particles_init, render_particles_init);
-  HOOK_SET(render_convert_hooks, strand_surfaces_free, strand_surfaces_free);
-  HOOK_SET(render_convert_hooks, strand_bound_box, strand_bound_box);
 }

@@ -8,6 +8,7 @@
 #include "RE_database.h"
 
 #include "RE_hooks.h"
+#include "RE_raytrace.h"
 #include "RE_render_types.h"
 
 #include "MEM_guardedalloc.h"
@@ -596,8 +597,8 @@ static void rdb_free_halo_blocks(ObjectRen *obr)
 
 static void rdb_ray_tree_free(RayAccelObject *tree)
 {
-  if (tree && RE_ray_hooks.accel_free) {
-    RE_ray_hooks.accel_free(tree);
+  if (tree) {
+    RE_rayaccel_release(tree);
   }
 }
 

@@ -3,9 +3,17 @@
  * frame for speed vectors; freeing the whole database. */
 
 #include "convert.h"
-#include "HOOK_registry.h"
+#include "QKE_key.h"
+#include "RE_hooks.h"
 
-#include "convert_hooks.h"
+#include "RE_stars.h"
+#include "RE_texture.h"
+#include "RE_texture_caches.h"
+#include "environment_map.h"
+#include "halo.h"
+#include "occlusion.h"
+#include "ray_scene.h"
+#include "ray_shade.h"
 #include "render_lamp.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -28,59 +36,16 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "shadow_buffers.h"
+#include "sss.h"
+#include "strand.h"
 #include "texture_types.h"
+#include "volume_precache.h"
 #include "world_types.h"
+#include "zbuf.h"
 
 #include <cmath>
 #include <cstring>
-
-RenderConvertHooks render_convert_hooks = {};
-HOOK_TABLE_BEGIN(RenderConvertHooks, render_convert_hooks, "render")
-  HOOK_SLOT(qmc_samplers_init)
-  HOOK_SLOT(qmc_samplers_free)
-  HOOK_SLOT(ao_sphere_init)
-  HOOK_SLOT(lamp_jitter_table_init)
-  HOOK_SLOT(ray_scene_build)
-  HOOK_SLOT(ray_scene_free)
-  HOOK_SLOT(textures_prepare_for_render)
-  HOOK_SLOT(textures_end_render)
-  HOOK_SLOT(environment_maps_make)
-  HOOK_SLOT(point_densities_cache)
-  HOOK_SLOT(point_densities_free)
-  HOOK_SLOT(voxel_data_load_all)
-  HOOK_SLOT(voxel_data_free_all)
-  HOOK_SLOT(material_displace)
-  HOOK_SLOT(material_loop_install)
-  HOOK_SLOT(halo_from_vertex)
-  HOOK_SLOT(render_stars_make)
-  HOOK_SLOT(render_halos_sort)
-  HOOK_SLOT(halos_project)
-  HOOK_SLOT(project_point_diagonal)
-  HOOK_SLOT(shadow_buffers_make_all)
-  HOOK_SLOT(shadow_buffer_free)
-  HOOK_SLOT(sunsky_init)
-  HOOK_SLOT(atmosphere_init)
-  HOOK_SLOT(occ_tree_prepare)
-  HOOK_SLOT(occ_tree_release)
-  HOOK_SLOT(make_sss_tree)
-  HOOK_SLOT(sss_free)
-  HOOK_SLOT(volume_precache)
-  HOOK_SLOT(volume_precache_free)
-  HOOK_SLOT(point_inside_instance)
-  HOOK_SLOT(strand_surfaces_free)
-  HOOK_SLOT(strand_bound_box)
-  HOOK_SLOT(particles_init)
-  HOOK_SLOT(curve_init)
-  HOOK_SLOT(surface_init)
-  HOOK_SLOT(mball_init)
-  HOOK_SLOT(curve_make_orco)
-  HOOK_SLOT(surf_make_orco)
-  HOOK_SLOT(mball_make_orco)
-  HOOK_SLOT(shape_key_eval_mode_set)
-  HOOK_SLOT(image_memory_print)
-  HOOK_WAITS(particlesystem_render_begin, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(particlesystem_render_end, HOOK_SUB_PHYSICS)
-HOOK_TABLE_END(render_convert_hooks)
 
 /* RenderData.scemode */
 static const int re_scemode_preview = 0x08;
@@ -113,11 +78,11 @@ static void re_stats_draw(RenderSession *re)
   }
 }
 
+/* 0 evaluates shape keys with per-vertex time offsets exactly for every vertex, 1 in steps on
+ * large meshes (turned to 0 while objects convert). */
 static void re_shape_key_eval_mode(int mode)
 {
-  if (render_convert_hooks.shape_key_eval_mode_set) {
-    render_convert_hooks.shape_key_eval_mode_set(mode);
-  }
+  key_slurph_speedup = mode;
 }
 
 void render_stats_update(RenderSession *re)
@@ -253,19 +218,9 @@ static void re_light_override_groups_add(RenderSession *re)
   }
 }
 
-static void re_hook_call(void (*fn)(RenderSession *), RenderSession *re)
-{
-  if (fn) {
-    fn(re);
-  }
-}
-
 static void re_halos_project(RenderSession *re)
 {
-  if (render_convert_hooks.halos_project) {
-    render_convert_hooks.halos_project(re, render_convert_hooks.project_point_diagonal,
-                                       re->settings.mode & re_mode_panorama, 0.0f);
-  }
+  halos_project(re, project_point_diagonal, re->settings.mode & re_mode_panorama, 0.0f);
 }
 
 /* The steps after the object walk: light groups, halo sort after the stars, volumes around the
@@ -285,32 +240,29 @@ static void re_db_preprocess(RenderSession *re)
   re_stats_draw(re);
 
   const int tothalo = re->tothalo;
-  if (!re_test_break(re) && (re->world.mode & re_wo_stars) &&
-      render_convert_hooks.render_stars_make) {
-    render_convert_hooks.render_stars_make(re, re->scene);
+  if (!re_test_break(re) && (re->world.mode & re_wo_stars)) {
+    render_stars_make(re, re->scene, nullptr, nullptr, nullptr);
   }
-  if (render_convert_hooks.render_halos_sort) {
-    render_convert_hooks.render_halos_sort(re, tothalo);
-  }
+  render_halos_sort(re, tothalo);
 
   render_volumes_camera_inside(re);
 
   re->stats.info_text = "Creating Shadowbuffers";
   re_stats_draw(re);
-  re_hook_call(render_convert_hooks.shadow_buffers_make_all, re);
+  shadow_buffers_make_all(re);
 
   if (internal) {
     if (!re_test_break(re) && raytrace) {
-      re_hook_call(render_convert_hooks.ray_scene_build, re);
+      ray_scene_build(re);
     }
     if (!re_test_break(re)) {
-      re_hook_call(render_convert_hooks.environment_maps_make, re);
+      environment_maps_make(re);
     }
     if (!re_test_break(re)) {
-      re_hook_call(render_convert_hooks.point_densities_cache, re);
+      point_densities_cache(re);
     }
     if (!re_test_break(re)) {
-      re_hook_call(render_convert_hooks.voxel_data_load_all, re);
+      voxel_data_load_all(re);
     }
   }
   if (!re_test_break(re)) {
@@ -318,13 +270,13 @@ static void re_db_preprocess(RenderSession *re)
   }
   if (re_world_lighting(re) && !re_test_break(re) && re->world.ao_gather_method == 1 && internal &&
       (r.mode & R_SHADOW)) {
-    re_hook_call(render_convert_hooks.occ_tree_prepare, re);
+    occ_tree_prepare(re);
   }
   if ((r.mode & R_SSS) && !re_test_break(re) && internal) {
-    re_hook_call(render_convert_hooks.make_sss_tree, re);
+    make_sss_tree(re);
   }
   if (!re_test_break(re) && raytrace) {
-    re_hook_call(render_convert_hooks.volume_precache, re);
+    RE_volume_precache(re);
   }
 }
 
@@ -352,17 +304,16 @@ void render_db_build_from_scene(RenderSession *re, Scene *scene, unsigned int la
   render_world_init(re);
 
   if (re->settings.mode & R_RAYTRACE) {
-    re_hook_call(render_convert_hooks.qmc_samplers_init, re);
-    if (re_world_lighting(re) && re->world.ao_samp_method == 0 &&
-        render_convert_hooks.ao_sphere_init) {
-      render_convert_hooks.ao_sphere_init(&re->world);
+    qmc_samplers_init(re);
+    if (re_world_lighting(re) && re->world.ao_samp_method == 0) {
+      ao_sphere_init(&re->world);
     }
   }
 
-  re_hook_call(render_convert_hooks.textures_prepare_for_render, re);
+  textures_prepare_for_render(re);
   QKE_material_render_init_all(re->settings.mode, &re->world.ambr);
-  if (render_convert_hooks.material_loop_install) {
-    render_convert_hooks.material_loop_install();
+  if (RE_node_hooks.material_loop_install) {
+    RE_node_hooks.material_loop_install();
   }
 
   render_db_init_objects(re, lay, 0, 0, nullptr, 0);
@@ -427,16 +378,12 @@ void render_db_free(RenderSession *re)
 {
   const bool preview = (re->settings.scemode & re_scemode_preview) != 0;
   if ((QKE_globals.flags & QKE_GFLAG_DEBUG) && QKE_globals.rendering && !preview) {
-    if (render_convert_hooks.image_memory_print) {
-      render_convert_hooks.image_memory_print();
-    }
+    QKE_image_print_memory();
     MEM_print_block_statistics();
   }
 
   render_lamps_free(re);
-  if (render_convert_hooks.volume_precache_free) {
-    render_convert_hooks.volume_precache_free(re);
-  }
+  RE_volume_precache_free(re);
   QVI_list_free_links(&re->volumes);
   QVI_list_free_links(&re->lamps);
   QVI_list_free_links(&re->lights);
@@ -449,13 +396,9 @@ void render_db_free(RenderSession *re)
   render_orco_cache_free(re);
 
   QKE_material_render_end_all();
-  if (render_convert_hooks.textures_end_render) {
-    render_convert_hooks.textures_end_render(re);
-  }
-  re_hook_call(render_convert_hooks.point_densities_free, re);
-  if (render_convert_hooks.voxel_data_free_all) {
-    render_convert_hooks.voxel_data_free_all(re);
-  }
+  textures_end_render(re);
+  point_densities_free(re);
+  voxel_data_free_all(re);
   QVI_list_free_links(&re->camera_volumes);
 
   if (re->world.aosphere) {
@@ -472,12 +415,12 @@ void render_db_free(RenderSession *re)
   }
 
   if (re->settings.mode & R_RAYTRACE) {
-    re_hook_call(render_convert_hooks.qmc_samplers_free, re);
-    re_hook_call(render_convert_hooks.ray_scene_free, re);
+    qmc_samplers_free(re);
+    ray_scene_free(re);
   }
-  re_hook_call(render_convert_hooks.sss_free, re);
-  re_hook_call(render_convert_hooks.occ_tree_release, re);
-  re_hook_call(render_convert_hooks.strand_surfaces_free, re);
+  sss_free(re);
+  occ_tree_release(re);
+  strand_surfaces_free(re);
 
   re->totface = re->totvert = re->tothalo = re->totstrand = re->totlamp = 0;
   re->stats.convert_done = 0;

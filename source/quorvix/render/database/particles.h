@@ -58,6 +58,3 @@ void render_particle_billboard(RenderSession *re, ObjectRen *obr, Material *ma,
                                const ParticleBillboardInput *bb);
 /* The eased position along a strand: t^(1 + ease) below 0, t^(1 / (1 - ease)) above. */
 float particle_strand_ease(float t, float ease);
-
-/* Fills the conversion's particle slot. */
-void particle_conversion_install(void);

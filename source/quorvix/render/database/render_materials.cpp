@@ -3,11 +3,12 @@
 
 #include "convert.h"
 
-#include "convert_hooks.h"
+#include "QKE_curve.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
 
 #include "MEM_guardedalloc.h"
+#include "QKE_mball.h"
 #include "QKE_material.h"
 #include "QVI_ghash.h"
 #include "QVI_listbase.h"
@@ -16,6 +17,7 @@
 #include "node_types.h"
 #include "object_types.h"
 #include "texture_types.h"
+#include "volumetric.h"
 
 /* Material.texco: face layers are needed (asked for by the speed-vector build). */
 static const int re_texco_need_uv = 0x0800;
@@ -105,19 +107,13 @@ float *render_object_orco_get(RenderSession *re, Object *ob)
   switch (ob->type) {
   case OB_CURVE:
   case OB_TEXT:
-    if (render_convert_hooks.curve_make_orco) {
-      orco = render_convert_hooks.curve_make_orco(re->scene, ob);
-    }
+    orco = reinterpret_cast<float *>(QKE_curve_orco(re->scene, ob));
     break;
   case OB_SURFACE:
-    if (render_convert_hooks.surf_make_orco) {
-      orco = render_convert_hooks.surf_make_orco(ob);
-    }
+    orco = reinterpret_cast<float *>(QKE_surface_orco(ob));
     break;
   case OB_META:
-    if (render_convert_hooks.mball_make_orco) {
-      orco = render_convert_hooks.mball_make_orco(ob);
-    }
+    orco = QKE_mball_orco(ob);
     break;
   default:
     return nullptr;
@@ -159,9 +155,6 @@ void render_orco_cache_free(RenderSession *re)
 
 void render_volumes_camera_inside(RenderSession *re)
 {
-  if (!render_convert_hooks.point_inside_instance) {
-    return;
-  }
   const float camera[3] = {0.0f, 0.0f, 0.0f};
   for (VolumeObject *vo = static_cast<VolumeObject *>(re->volumes.first); vo; vo = vo->next) {
     for (ObjectInstanceRen *obi = static_cast<ObjectInstanceRen *>(re->instance_list.first); obi;
@@ -169,7 +162,7 @@ void render_volumes_camera_inside(RenderSession *re)
       if (obi->object_ren != vo->obr) {
         continue;
       }
-      if (render_convert_hooks.point_inside_instance(re, obi, camera)) {
+      if (RE_point_inside_instance(re, obi, camera)) {
         CameraInsideVolume *civ = MEM_calloc_struct<CameraInsideVolume>("camera inside material");
         civ->ma = vo->ma;
         civ->obi = obi;

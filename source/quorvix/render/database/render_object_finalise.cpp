@@ -4,7 +4,6 @@
 
 #include "convert.h"
 
-#include "convert_hooks.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
 
@@ -14,6 +13,7 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "strand.h"
 
 #include <cfloat>
 #include <cmath>
@@ -192,10 +192,10 @@ static void re_object_bbox(ObjectRen *obr)
     re_bbox_add(bbox, co, co);
   }
   StrandBuffer *strandbuf = obr->strand_buffer;
-  if (strandbuf && render_convert_hooks.strand_bound_box) {
+  if (strandbuf) {
     for (int b = 0; b < strandbuf->totbounds; b++) {
       StrandBound *sbound = &strandbuf->bounds[b];
-      render_convert_hooks.strand_bound_box(strandbuf, sbound, sbound->bbox);
+      strand_bound_box(strandbuf, sbound, sbound->bbox);
       re_bbox_add(bbox, sbound->bbox, sbound->bbox + 3);
     }
   }

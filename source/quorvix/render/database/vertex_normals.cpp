@@ -3,7 +3,6 @@
 
 #include "convert.h"
 
-#include "convert_hooks.h"
 #include "render_intern.h"
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -18,6 +17,7 @@
 #include "material_types.h"
 #include "mesh_types.h"
 #include "object_types.h"
+#include "texture_slots.h"
 
 #include <cmath>
 #include <cstring>
@@ -529,9 +529,7 @@ static void re_vertex_displace(RenderSession *re, ObjectRen *obr, RenderFace *vl
   }
 
   float displace[3] = {0.0f, 0.0f, 0.0f};
-  if (render_convert_hooks.material_displace) {
-    render_convert_hooks.material_displace(re, &point, displace);
-  }
+  material_displace_vertex(re, &point, displace);
 
   float d[3];
   for (int i = 0; i < 3; i++) {

@@ -18,13 +18,13 @@
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "RE_texture.h"
-#include "convert_hooks.h"
 #include "convert_curves.h"
 #include "halo.h"
 #include "occlusion.h"
 #include "particles.h"
 #include "strand.h"
 #include "render_intern.h"
+#include "movie_writer.h"
 #include "render_pipeline.h"
 #include "shadow_buffers.h"
 #include "speed_vectors.h"
@@ -68,8 +68,7 @@ static const RE_MovieWriter *movie_writer_get(int imtype, bool *missing)
   if (!QKE_imtype_is_movie(imtype)) {
     return nullptr;
   }
-  const RE_MovieWriter *mh = RE_movie_hooks.writer_get ? RE_movie_hooks.writer_get(imtype) :
-                                                         nullptr;
+  const RE_MovieWriter *mh = re_movie_writer_get(imtype);
   if (!mh || !mh->start || !mh->append || !mh->end) {
     *missing = true;
     return nullptr;
@@ -317,17 +316,25 @@ static void placeholder_remove_if_empty(const char *name)
 void RE_render_animation(RenderSession *re, Main *main, Scene *scene, unsigned int lay, int sfra,
                          int efra, int tfra, ReportList *reports)
 {
-  re->main = main;
   bool missing = false;
   const RE_MovieWriter *mh = movie_writer_get(scene->r.imtype, &missing);
-  const int cfra_old = scene->r.cfra;
   if (missing) {
+    re->main = main;
     QKE_report_list_add_formatted(reports, RPT_ERROR,
                                   "Movie output type %d is not built: nothing rendered",
                                   int(scene->r.imtype));
     QKE_globals.break_flag = 1;
     return;
   }
+  render_animation_with_writer(re, main, scene, lay, sfra, efra, tfra, reports, mh);
+}
+
+void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, unsigned int lay,
+                                  int sfra, int efra, int tfra, ReportList *reports,
+                                  const RE_MovieWriter *mh)
+{
+  re->main = main;
+  const int cfra_old = scene->r.cfra;
   if (!render_init_from_scene(re, scene, nullptr, lay, 0)) {
     return;
   }
@@ -410,28 +417,8 @@ void RE_render_animation(RenderSession *re, Main *main, Scene *scene, unsigned i
   QKE_globals.rendering = 0;
 }
 
-static float *curve_make_orco(Scene *scene, Object *ob)
-{
-  return reinterpret_cast<float *>(QKE_curve_orco(scene, ob));
-}
-
-static float *surf_make_orco(Object *ob)
-{
-  return reinterpret_cast<float *>(QKE_surface_orco(ob));
-}
-
 void RE_pipeline_install(void)
 {
-  RE_raytrace_install();
-  HOOK_SET(RE_frame_hooks, scenes_tag, render_scenes_tag);
-  HOOK_SET(RE_frame_hooks, db_build_with_vectors, render_db_build_with_vectors);
-  HOOK_SET(render_convert_hooks, project_point_diagonal, project_point_diagonal);
-  HOOK_SET(render_convert_hooks, textures_prepare_for_render, textures_prepare_for_render);
-  HOOK_SET(render_convert_hooks, textures_end_render, textures_end_render);
-  HOOK_SET(render_convert_hooks, material_displace, material_displace_vertex);
-  HOOK_SET(render_convert_hooks, shape_key_eval_mode_set,
-           [](int mode) { key_slurph_speedup = mode; });
-  HOOK_SET(render_convert_hooks, image_memory_print, QKE_image_print_memory);
   /* The geometry kernel frees the shaded view's render. */
   HOOK_SET(QKE_displist_render_hooks, render_by_name,
            [](const char *name) -> void * { return RE_render_by_name(name); });
@@ -439,23 +426,4 @@ void RE_pipeline_install(void)
            [](void *re) { render_db_free(static_cast<RenderSession *>(re)); });
   HOOK_SET(QKE_displist_render_hooks, render_free,
            [](void *re) { RE_render_free(static_cast<RenderSession *>(re)); });
-  if (!render_convert_hooks.mball_make_orco) {
-    render_convert_hooks.mball_make_orco = QKE_mball_orco;
-  }
-  if (!render_convert_hooks.curve_make_orco) {
-    render_convert_hooks.curve_make_orco = curve_make_orco;
-  }
-  if (!render_convert_hooks.surf_make_orco) {
-    render_convert_hooks.surf_make_orco = surf_make_orco;
-  }
-  shadow_buffers_install();
-  halos_install();
-  curve_conversion_install();
-  particle_conversion_install();
-  occlusion_install();
-  sss_install();
-  volumetric_install();
-  volume_precache_install();
-  strand_raster_install();
-  strand_shade_install();
 }

@@ -2,6 +2,7 @@
  * scan each UV triangle into its image, shade every covered texel by the bake kind and write
  * it; afterwards the images grow a margin outwards from the baked texels. */
 #include "RE_bake.h"
+#include "RE_hooks.h"
 
 #include "material_shade.h"
 #include "render_intern.h"
@@ -316,10 +317,9 @@ static void bake_shade(ShadingPoint *shi, BakeShade *bs, Object *ob, int x, int 
       shading_samples_ambient_occlusion(&bs->samples);
     }
     if (ma->nodetree && ma->use_nodes) {
-      if (render_material_hooks.node_tree_shade) {
-        render_material_hooks.node_tree_shade(shi, shr);
-      }
-      else {
+      if (RE_node_hooks.shader_tree_shade) {
+        RE_node_hooks.shader_tree_shade(shi, shr);
+      } else {
         std::memset(shr, 0, sizeof(*shr));
       }
       shi->material = bs->face->mat;

@@ -3,10 +3,11 @@
  * thread, panorama slices and the hand-over of finished parts. */
 
 #include "RE_hooks.h"
+#include "IMB_exr.h"
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "RE_view.h"
-#include "convert_hooks.h"
+#include "halo.h"
 #include "render_intern.h"
 #include "render_parts.h"
 #include "result_buffers.h"
@@ -192,9 +193,7 @@ RenderPart *pano_slice_find_next(RenderSession *re, int *column, const rctf *vie
     plane.xmax += re->pano_dx_view;
     RE_view_set_window(re, &plane, re->clip_start, re->clip_end);
     const float angle = re->pano_dx_pixels * phi;
-    if (render_convert_hooks.halos_project) {
-      render_convert_hooks.halos_project(re, project_point_diagonal, 1, -angle);
-    }
+    halos_project(re, project_point_diagonal, 1, -angle);
     re->pano_sin = std::sin(angle);
     re->pano_cos = std::cos(angle);
   }
@@ -570,8 +569,8 @@ void RE_render_parts(RenderSession *re)
     QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
     render_result_empty_tiles_save(re);
     for (RenderResult *rr = re->result; rr; rr = rr->next) {
-      if (rr->exr_handle && RE_exr_hooks.handle_free) {
-        RE_exr_hooks.handle_free(rr->exr_handle);
+      if (rr->exr_handle) {
+        IMB_exr_handle_free(rr->exr_handle);
       }
       rr->exr_handle = nullptr;
     }

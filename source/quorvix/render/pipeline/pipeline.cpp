@@ -3,6 +3,7 @@
  * the statistics and the stamp. Runs on the thread driving the render. */
 
 #include "RE_engine.h"
+#include "IMB_exr.h"
 #include "pixel_filter.h"
 #include "halo.h"
 #include "RE_hooks.h"
@@ -12,6 +13,7 @@
 #include "convert.h"
 #include "render_intern.h"
 #include "render_pipeline.h"
+#include "speed_vectors.h"
 
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
@@ -23,6 +25,7 @@
 #include "QKE_object_transform.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
+#include "RNA_render_services.h"
 #include "QVI_path.h"
 #include "QVI_rand.h"
 #include "QVI_string.h"
@@ -78,10 +81,8 @@ static void re_active_layer_shown(RenderSession *re)
 static ListBase re_engine_infos = {nullptr, nullptr};
 /* The built-in kinds are static: registering them allocates nothing that must be freed. */
 static RenderEngineInfo re_engine_builtin[2] = {
-    {nullptr, nullptr, "QUORVIX_RENDER", "Quorvix Render", RE_INTERNAL, 0, nullptr, nullptr,
-     nullptr},
-    {nullptr, nullptr, "QUORVIX_GAME", "Quorvix Game", RE_INTERNAL | RE_GAME, 0, nullptr, nullptr,
-     nullptr},
+    {nullptr, nullptr, "QUORVIX_RENDER", "Quorvix Render", RE_INTERNAL, 0, nullptr, {}},
+    {nullptr, nullptr, "QUORVIX_GAME", "Quorvix Game", RE_INTERNAL | RE_GAME, 0, nullptr, {}},
 };
 
 static bool re_engine_is_builtin(const RenderEngineInfo *t)
@@ -105,7 +106,7 @@ void RE_engine_infos_free(void)
     RenderEngineInfo *next = t->next;
     if (!re_engine_is_builtin(t)) {
       QVI_list_unlink(&re_engine_infos, t);
-      MEM_free_block(t);
+      RNA_render_engine_kind_free(t);
     }
     t = next;
   }
@@ -116,8 +117,8 @@ static void re_result_from_temp_file(RenderSession *re)
   QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
   render_result_empty_tiles_save(re);
   for (RenderResult *rr = re->result; rr; rr = rr->next) {
-    if (rr->exr_handle && RE_exr_hooks.handle_free) {
-      RE_exr_hooks.handle_free(rr->exr_handle);
+    if (rr->exr_handle) {
+      IMB_exr_handle_free(rr->exr_handle);
     }
     rr->exr_handle = nullptr;
   }
@@ -248,10 +249,9 @@ void render_3d(RenderSession *re)
   if (render_engine_run(re, 0)) {
     return;
   }
-  if (render_scene_needs_vector(re) && RE_frame_hooks.db_build_with_vectors) {
-    RE_frame_hooks.db_build_with_vectors(re, re->scene, unsigned(re->lay));
-  }
-  else {
+  if (render_scene_needs_vector(re)) {
+    render_db_build_with_vectors(re, re->scene, unsigned(re->lay));
+  } else {
     render_db_build_from_scene(re, re->scene, unsigned(re->lay), 1);
   }
   if (!re_break(re)) {

@@ -2,6 +2,7 @@
  * 3D render and the compositing set-up. Thread driving the render. */
 #pragma once
 
+struct Main;
 struct RE_MovieWriter;
 struct RenderData;
 struct RenderSession;
@@ -29,3 +30,7 @@ void render_scene_for_composite(Scene *scene, RenderSession *re, int frame);
  * success. */
 int render_result_save(ReportList *reports, RenderSession *re, Scene *scene,
                        const RE_MovieWriter *mh);
+/* The animation loop writing through mh (null for image output types). */
+void render_animation_with_writer(RenderSession *re, Main *main, Scene *scene, unsigned int lay,
+                                  int sfra, int efra, int tfra, ReportList *reports,
+                                  const RE_MovieWriter *mh);

@@ -4,6 +4,7 @@
 
 #include "RE_pipeline.h"
 
+#include "IMB_exr.h"
 #include "RE_hooks.h"
 #include "render_intern.h"
 #include "result_buffers.h"
@@ -133,8 +134,8 @@ void render_result_free(RenderResult *rr)
   re_free_if(rr->bytes_rgba);
   re_free_if(rr->float_depth);
   re_free_if(rr->float_rgba);
-  if (rr->exr_handle && RE_exr_hooks.handle_free) {
-    RE_exr_hooks.handle_free(rr->exr_handle);
+  if (rr->exr_handle) {
+    IMB_exr_handle_free(rr->exr_handle);
   }
   MEM_free_block(rr);
 }
@@ -155,8 +156,8 @@ static void re_layer_combined_add(RenderResult *rr, RenderLayer *rl)
 {
   if (rr->exr_handle) {
     for (int c = 0; c < 4; c++) {
-      RE_exr_hooks.channel_add(rr->exr_handle, rl->name,
-                               render_pass_channel_name(c, RE_PASS_COMBINED), 0, 0, nullptr);
+      IMB_exr_channel_add(rr->exr_handle, rl->name, render_pass_channel_name(c, RE_PASS_COMBINED),
+                          0, 0, nullptr);
     }
     return;
   }
@@ -173,7 +174,7 @@ static void re_layer_pass_add(RenderResult *rr, RenderLayer *rl, const RE_PassKi
   QVI_list_push_back(&rl->passes, rpass);
   if (rr->exr_handle) {
     for (int c = 0; c < kind.channels; c++) {
-      RE_exr_hooks.channel_add(rr->exr_handle, rl->name, kind.channel_names[c], 0, 0, nullptr);
+      IMB_exr_channel_add(rr->exr_handle, rl->name, kind.channel_names[c], 0, 0, nullptr);
     }
     return;
   }
@@ -201,11 +202,7 @@ RenderResult *render_result_new(RenderSession *re, const rcti *rect, int crop, i
   rr->tile_rect.ymax = rect->ymax - re->disp_rect.ymax;
 
   if (save_buffers) {
-    if (RE_exr_hooks.handle_new && RE_exr_hooks.channel_add) {
-      rr->exr_handle = RE_exr_hooks.handle_new();
-    } else {
-      fprintf(stderr, "render_result_new: %s, the result stays in memory\n", RE_EXR_NOT_BUILT);
-    }
+    rr->exr_handle = IMB_exr_handle_new();
   }
 
   const RenderData &settings = re->settings;
@@ -424,15 +421,10 @@ static void re_multilayer_pass_add(void *, void *layer, const char *name, float 
 
 RenderResult *RE_result_from_multilayer(void *exr_handle, int width, int height)
 {
-  if (!RE_exr_hooks.multilayer_to_layers) {
-    fprintf(stderr, "RE_result_from_multilayer: %s\n", RE_EXR_NOT_BUILT);
-    return nullptr;
-  }
   RenderResult *rr = MEM_calloc_struct<RenderResult>("loaded render result");
   rr->resolution_x = width;
   rr->resolution_y = height;
-  RE_exr_hooks.multilayer_to_layers(exr_handle, rr, re_multilayer_layer_add,
-                                    re_multilayer_pass_add);
+  IMB_exr_multilayer_to_layers(exr_handle, rr, re_multilayer_layer_add, re_multilayer_pass_add);
   for (RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first); rl; rl = rl->next) {
     rl->width = width;
     rl->height = height;

@@ -1,7 +1,6 @@
 /* Files of render results: the temporary tiled files of save-buffers and full-sample renders,
- * multilayer files, and image files loaded into layers. OpenEXR is reached through the image
- * library's channel handles (RE_exr_hooks); while they are not built every file is refused with
- * RE_EXR_NOT_BUILT and results stay in memory.
+ * multilayer files, and image files loaded into layers, through the image library's OpenEXR
+ * channel handles.
  *
  * Temporary files live in a folder of the user's own (mode 0700) inside the temporary folder
  * and are created exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600); the descriptor is
@@ -9,6 +8,7 @@
 
 #include "RE_pipeline.h"
 
+#include "IMB_exr.h"
 #include "RE_hooks.h"
 #include "render_intern.h"
 
@@ -35,14 +35,6 @@
 
 /* Longest document file name that names a temporary file. */
 constexpr int RE_TEMP_FILE_PART_MAX = 79;
-
-static void re_not_built(const char *where, ReportList *reports)
-{
-  fprintf(stderr, "%s: %s\n", where, RE_EXR_NOT_BUILT);
-  if (reports) {
-    QKE_report_list_add_formatted(reports, RPT_ERROR, "%s: %s", where, RE_EXR_NOT_BUILT);
-  }
-}
 
 /* ---- Temporary-file names and creation ---- */
 
@@ -127,8 +119,7 @@ int render_temp_file_create(const char *path)
 
 int render_result_exr_file_begin(RenderSession *re, RenderResult *rr)
 {
-  if (!rr->exr_handle || !RE_exr_hooks.tile_write_open_fd) {
-    re_not_built("render_result_exr_file_begin", nullptr);
+  if (!rr->exr_handle) {
     return 0;
   }
   char path[1024];
@@ -140,8 +131,8 @@ int render_result_exr_file_begin(RenderSession *re, RenderResult *rr)
   if (fd == -1) {
     return 0;
   }
-  if (!RE_exr_hooks.tile_write_open_fd(rr->exr_handle, fd, 0, rr->resolution_x, rr->resolution_y,
-                                       re->part_width, re->part_height)) {
+  if (!IMB_exrtile_write_open_fd(rr->exr_handle, fd, 0, rr->resolution_x, rr->resolution_y,
+                                 re->part_width, re->part_height)) {
     fprintf(stderr, "%s: cannot start the temporary file\n", path);
     return 0;
   }
@@ -159,9 +150,8 @@ static void re_part_channels_set(void *handle, const RenderResult *part)
        rl = rl->next) {
     if (rl->rect) {
       for (int c = 0; c < 4; c++) {
-        RE_exr_hooks.tile_channel_set(handle, rl->name,
-                                      render_pass_channel_name(c, RE_PASS_COMBINED), 4, 4 * width,
-                                      rl->rect + offset * 4 + size_t(c));
+        IMB_exrtile_set_channel(handle, rl->name, render_pass_channel_name(c, RE_PASS_COMBINED), 4,
+                                4 * width, rl->rect + offset * 4 + size_t(c));
       }
     }
     for (const RenderPass *rpass = static_cast<const RenderPass *>(rl->passes.first); rpass;
@@ -171,9 +161,9 @@ static void re_part_channels_set(void *handle, const RenderResult *part)
       }
       const int channels = rpass->channels;
       for (int c = 0; c < channels; c++) {
-        RE_exr_hooks.tile_channel_set(handle, rl->name, render_pass_channel_name(c, rpass->type),
-                                      channels, channels * width,
-                                      rpass->rect + offset * size_t(channels) + size_t(c));
+        IMB_exrtile_set_channel(handle, rl->name, render_pass_channel_name(c, rpass->type),
+                                channels, channels * width,
+                                rpass->rect + offset * size_t(channels) + size_t(c));
       }
     }
   }
@@ -181,28 +171,28 @@ static void re_part_channels_set(void *handle, const RenderResult *part)
 
 void render_result_tile_save(RenderResult *whole, RenderResult *part)
 {
-  if (!whole->exr_handle || !RE_exr_hooks.tile_write || !RE_exr_hooks.tile_channel_set) {
+  if (!whole->exr_handle) {
     return;
   }
   QVI_threads_lock_global(QVI_LOCK_IMAGE);
   re_part_channels_set(whole->exr_handle, part);
-  RE_exr_hooks.tile_write(whole->exr_handle, part->tile_rect.xmin + part->crop,
-                          part->tile_rect.ymin + part->crop, 0);
+  IMB_exrtile_write_tile(whole->exr_handle, part->tile_rect.xmin + part->crop,
+                         part->tile_rect.ymin + part->crop, 0);
   QVI_threads_unlock_global(QVI_LOCK_IMAGE);
 }
 
 void render_result_empty_tiles_save(RenderSession *re)
 {
   for (RenderResult *rr = re->result; rr; rr = rr->next) {
-    if (!rr->exr_handle || !RE_exr_hooks.tile_write || !RE_exr_hooks.channels_clear) {
+    if (!rr->exr_handle) {
       continue;
     }
-    RE_exr_hooks.channels_clear(rr->exr_handle);
+    IMB_exr_channels_clear(rr->exr_handle);
     for (const RenderPart *pa = static_cast<const RenderPart *>(re->parts.first); pa;
          pa = pa->next) {
       if (!pa->ready) {
-        RE_exr_hooks.tile_write(rr->exr_handle, pa->disp_rect.xmin - re->disp_rect.xmin + pa->crop,
-                                pa->disp_rect.ymin - re->disp_rect.ymin + pa->crop, 0);
+        IMB_exrtile_write_tile(rr->exr_handle, pa->disp_rect.xmin - re->disp_rect.xmin + pa->crop,
+                               pa->disp_rect.ymin - re->disp_rect.ymin + pa->crop, 0);
       }
     }
   }
@@ -210,54 +200,43 @@ void render_result_empty_tiles_save(RenderSession *re)
 
 /* ---- Reading ---- */
 
-static bool re_exr_read_built(void)
-{
-  const RE_ExrHooks &h = RE_exr_hooks;
-  return h.handle_new && h.read_open && h.tile_channel_set && h.read_pixels && h.handle_free;
-}
-
 int render_result_read_file(const char *path, RenderResult *rr)
 {
-  if (!re_exr_read_built()) {
-    re_not_built(path, nullptr);
-    return 0;
-  }
-  void *handle = RE_exr_hooks.handle_new();
+  void *handle = IMB_exr_handle_new();
   int width = 0, height = 0;
-  if (!RE_exr_hooks.read_open(handle, path, &width, &height)) {
+  if (!IMB_exr_read_open(handle, path, &width, &height)) {
     printf("failed being read %s\n", path);
-    RE_exr_hooks.handle_free(handle);
+    IMB_exr_handle_free(handle);
     return 0;
   }
   if (!rr) {
     printf("error in reading render result: NULL result pointer\n");
-    RE_exr_hooks.handle_free(handle);
+    IMB_exr_handle_free(handle);
     return 0;
   }
   if (rr->resolution_x != width || rr->resolution_y != height) {
     printf("error in reading render result: dimensions don't match\n");
-    RE_exr_hooks.handle_free(handle);
+    IMB_exr_handle_free(handle);
     return 0;
   }
   for (RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first); rl; rl = rl->next) {
     if (rl->rect) {
       for (int c = 0; c < 4; c++) {
-        RE_exr_hooks.tile_channel_set(handle, rl->name,
-                                      render_pass_channel_name(c, RE_PASS_COMBINED), 4, 4 * width,
-                                      rl->rect + c);
+        IMB_exrtile_set_channel(handle, rl->name, render_pass_channel_name(c, RE_PASS_COMBINED), 4,
+                                4 * width, rl->rect + c);
       }
     }
     for (RenderPass *rpass = static_cast<RenderPass *>(rl->passes.first); rpass;
          rpass = rpass->next) {
       for (int c = 0; c < rpass->channels && rpass->rect; c++) {
-        RE_exr_hooks.tile_channel_set(handle, rl->name, render_pass_channel_name(c, rpass->type),
-                                      rpass->channels, rpass->channels * width, rpass->rect + c);
+        IMB_exrtile_set_channel(handle, rl->name, render_pass_channel_name(c, rpass->type),
+                                rpass->channels, rpass->channels * width, rpass->rect + c);
       }
     }
   }
-  RE_exr_hooks.read_pixels(handle);
+  IMB_exr_read_pixels(handle);
   render_result_pass_names_set(rr);
-  RE_exr_hooks.handle_free(handle);
+  IMB_exr_handle_free(handle);
   return 1;
 }
 
@@ -281,30 +260,25 @@ void render_result_read_temp(RenderSession *re, int sample)
 int RE_result_write_multilayer(RenderResult *rr, const char *path, int compression,
                                ReportList *reports)
 {
-  const RE_ExrHooks &h = RE_exr_hooks;
-  if (!h.handle_new || !h.channel_add || !h.write_open || !h.write_pixels || !h.handle_free) {
-    re_not_built(path, reports);
-    return 0;
-  }
   if (!QVI_path_ensure_parent_dir(path)) {
     if (reports) {
       QKE_report_list_add_formatted(reports, RPT_ERROR, "%s: cannot create its folder", path);
     }
     return 0;
   }
-  void *handle = h.handle_new();
+  void *handle = IMB_exr_handle_new();
   const int width = rr->resolution_x;
   if (rr->float_rgba) {
     for (int c = 0; c < 4; c++) {
-      h.channel_add(handle, "Composite", render_pass_channel_name(c, RE_PASS_COMBINED), 4,
-                    4 * width, rr->float_rgba + c);
+      IMB_exr_channel_add(handle, "Composite", render_pass_channel_name(c, RE_PASS_COMBINED), 4,
+                          4 * width, rr->float_rgba + c);
     }
   }
   for (RenderLayer *rl = static_cast<RenderLayer *>(rr->layers.first); rl; rl = rl->next) {
     if (rl->rect) {
       for (int c = 0; c < 4; c++) {
-        h.channel_add(handle, rl->name, render_pass_channel_name(c, RE_PASS_COMBINED), 4, 4 * width,
-                      rl->rect + c);
+        IMB_exr_channel_add(handle, rl->name, render_pass_channel_name(c, RE_PASS_COMBINED), 4,
+                            4 * width, rl->rect + c);
       }
     }
     for (RenderPass *rpass = static_cast<RenderPass *>(rl->passes.first); rpass;
@@ -320,20 +294,20 @@ int RE_result_write_multilayer(RenderResult *rr, const char *path, int compressi
                                  rpass->channel_id[c] ? rpass->channel_id[c] : 'X');
           name = own_name;
         }
-        h.channel_add(handle, rl->name, name, channels, channels * width, rpass->rect + c);
+        IMB_exr_channel_add(handle, rl->name, name, channels, channels * width, rpass->rect + c);
       }
     }
   }
-  const int ok = h.write_open(handle, path, width, rr->resolution_y, compression);
+  const int ok = IMB_exr_write_open(handle, path, width, rr->resolution_y, compression);
   if (ok) {
-    h.write_pixels(handle);
+    IMB_exr_write_pixels(handle);
   } else {
     fprintf(stderr, "%s: %s\n", path, strerror(errno));
     if (reports) {
       QKE_report_list_add_formatted(reports, RPT_ERROR, "%s: cannot be written", path);
     }
   }
-  h.handle_free(handle);
+  IMB_exr_handle_free(handle);
   return ok ? 1 : 0;
 }
 

@@ -9,6 +9,7 @@
 #include "RE_render_types.h"
 #include "render_intern.h"
 #include "render_parts.h"
+#include "render_pipeline.h"
 #include "zbuf_bins.h"
 
 #include "MEM_guardedalloc.h"
@@ -421,9 +422,7 @@ int render_init_from_scene(RenderSession *re, Scene *scene, SceneRenderLayer *sr
     return 1;
   }
 
-  if (RE_frame_hooks.scenes_tag) {
-    RE_frame_hooks.scenes_tag(re);
-  }
+  render_scenes_tag(re);
 
   if (srl || (r.scemode & R_SINGLE_LAYER)) {
     QVI_rw_mutex_lock(&re->result_lock, QVI_RW_WRITE);
@@ -509,9 +508,6 @@ int render_settings_check(RenderSession *re)
   }
 
   if (settings.scemode & (R_EXR_TILE_FILE | R_FULL_SAMPLE)) {
-    if (!RE_exr_hooks.handle_new) {
-      return re_refuse(re, RE_EXR_NOT_BUILT);
-    }
     char path[1024];
     if (!render_result_temp_name(re, path, int(sizeof(path)), 0, nullptr)) {
       return re_refuse(re, "Can not save render buffers, check the temp default path");

@@ -1,10 +1,8 @@
 /* The approximate occlusion tree: build, its packed copy for the lookups, correction passes,
  * strand surfaces and the per-thread pixel cache. */
 #include "occlusion.h"
-#include "HOOK_registry.h"
 #include "occlusion_tree.h"
 #include "render_intern.h"
-#include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
 #include "strand.h"
@@ -1151,13 +1149,4 @@ void occ_tree_release(RenderSession *re)
 {
   occ_tree_free(re->occlusion_tree);
   re->occlusion_tree = nullptr;
-}
-
-void occlusion_install(void)
-{
-  HOOK_SET(render_convert_hooks, occ_tree_prepare, occ_tree_prepare);
-  HOOK_SET(render_convert_hooks, occ_tree_release, occ_tree_release);
-  HOOK_SET(render_shade_hooks, occ_shading_point_sample, occ_shading_point_sample);
-  HOOK_SET(render_tile_hooks, occ_cache_fill_part, occ_cache_fill_part);
-  HOOK_SET(render_tile_hooks, occ_cache_free_part, occ_cache_free_part);
 }

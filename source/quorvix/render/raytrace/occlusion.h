@@ -45,5 +45,3 @@ void occ_range_split8(OcclusionFace *face, float (*co)[3], int begin, int end, i
 int occ_triangle_clip(const float p[3], const float n[3], const float c1[3], const float c2[3],
                       const float c3[3], float out[4][3]);
 float occ_polygon_form_factor(const float p[3], const float n[3], const float q[4][3]);
-/* Installs the tree's entries into the database build, shading and tile hooks. */
-void occlusion_install(void);

@@ -2,7 +2,6 @@
  * progress, cancellation and the largest useful ray distance. */
 
 #include <cmath>
-#include "HOOK_registry.h"
 #include <cstdio>
 
 #include "MEM_guardedalloc.h"
@@ -11,7 +10,6 @@
 #include "RE_hooks.h"
 #include "RE_raytrace.h"
 #include "RE_render_types.h"
-#include "convert_hooks.h"
 #include "material_types.h"
 #include "ray_scene.h"
 #include "ray_shade.h"
@@ -285,23 +283,4 @@ void ray_scene_free(RenderSession *re)
     }
     ray_tree_release_reset(&obi->ray_tree);
   }
-}
-
-static void ray_accel_free(RayAccelObject *tree)
-{
-  RE_rayaccel_release(tree);
-}
-
-void RE_raytrace_install(void)
-{
-  HOOK_SET(render_convert_hooks, ray_scene_build, ray_scene_build);
-  HOOK_SET(render_convert_hooks, ray_scene_free, ray_scene_free);
-  HOOK_SET(RE_ray_hooks, accel_free, ray_accel_free);
-  HOOK_SET(render_convert_hooks, qmc_samplers_init, qmc_samplers_init);
-  HOOK_SET(render_convert_hooks, qmc_samplers_free, qmc_samplers_free);
-  HOOK_SET(render_convert_hooks, ao_sphere_init, ao_sphere_init);
-  HOOK_SET(render_convert_hooks, lamp_jitter_table_init, lamp_jitter_table_init);
-  HOOK_SET(render_material_hooks, ray_shadow_lamp, ray_shadow_lamp);
-  HOOK_SET(render_material_hooks, ray_trace_shade, ray_trace_shade);
-  HOOK_SET(render_shade_hooks, ray_ao, ray_ao);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "QVI_math_vector.h"
+#include "RE_hooks.h"
 #include "RE_database.h"
 #include "RE_pipeline.h"
 #include "RE_raytrace.h"
@@ -146,18 +147,15 @@ void ray_hit_shade(RayQuery *q, ShadingPoint *shi, ShadingOutput *shr)
 
   if (ma->material_type == MA_TYPE_VOLUME) {
     if (q->mode == RE_RAY_TRACE) {
-      if (render_material_hooks.volume_shade_outside) {
-        render_material_hooks.volume_shade_outside(shi, shr);
-      }
-    }
-    else if (render_material_hooks.volume_shade_shadow) {
-      render_material_hooks.volume_shade_shadow(shi, shr, q);
+      RE_volume_shade_outside(shi, shr);
+    } else {
+      RE_volume_shade_shadow(shi, shr, q);
     }
   }
   else if (q->mode == RE_RAY_SHADOW_TRA) {
     if (ma->nodetree && ma->use_nodes && shi->in_node_tree == 0) {
-      if (render_material_hooks.node_tree_shade) {
-        render_material_hooks.node_tree_shade(shi, shr);
+      if (RE_node_hooks.shader_tree_shade) {
+        RE_node_hooks.shader_tree_shade(shi, shr);
       }
       shi->material = face->mat;
     }
@@ -166,8 +164,8 @@ void ray_hit_shade(RayQuery *q, ShadingPoint *shi, ShadingOutput *shr)
     }
   }
   else if (ma->nodetree && ma->use_nodes) {
-    if (render_material_hooks.node_tree_shade) {
-      render_material_hooks.node_tree_shade(shi, shr);
+    if (RE_node_hooks.shader_tree_shade) {
+      RE_node_hooks.shader_tree_shade(shi, shr);
     }
     shi->material = face->mat;
   }

@@ -1,7 +1,5 @@
 /* Subsurface scattering: dipole profiles, the scatter octree and the gathering pre-pass. */
 #include "sss.h"
-#include "HOOK_registry.h"
-#include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
 #include "RE_hooks.h"
@@ -626,20 +624,12 @@ int sss_sample(RenderSession *re, Material *mat, const float co[3], float color[
   return 1;
 }
 
-static int sss_pass_done_hook(const ShadingPoint *shi)
+int sss_shading_pass_done(const ShadingPoint *shi)
 {
   return sss_pass_done(render_active, shi->material);
 }
 
-static int sss_sample_hook(const ShadingPoint *shi, const float co[3], float out[3])
+int sss_shading_sample(const ShadingPoint *shi, const float co[3], float out[3])
 {
   return sss_sample(render_active, shi->material, co, out);
-}
-
-void sss_install(void)
-{
-  HOOK_SET(render_convert_hooks, make_sss_tree, make_sss_tree);
-  HOOK_SET(render_convert_hooks, sss_free, sss_free);
-  HOOK_SET(render_material_hooks, sss_pass_done, sss_pass_done_hook);
-  HOOK_SET(render_material_hooks, sss_sample, sss_sample_hook);
 }

@@ -58,4 +58,3 @@ struct ScatterGatherState {
 /* Keeps per part pixel (x, y) the nearest and the farthest face given; handle is the tile's
  * gathering state. */
 void scatter_pixel_add(void *handle, int obi, int face, int x, int y, int z);
-void sss_install(void);

@@ -1,8 +1,6 @@
 #include "volume_precache.h"
-#include "HOOK_registry.h"
 
 #include "convert.h"
-#include "convert_hooks.h"
 #include "render_intern.h"
 #include "ray_scene.h"
 #include "shading_point.h"
@@ -480,10 +478,4 @@ void RE_volume_precache_free(RenderSession *re)
     }
   }
   QVI_list_free_links(&re->volumes);
-}
-
-void volume_precache_install(void)
-{
-  HOOK_SET(render_convert_hooks, volume_precache, RE_volume_precache);
-  HOOK_SET(render_convert_hooks, volume_precache_free, RE_volume_precache_free);
 }

@@ -47,5 +47,3 @@ void volume_precache_fill_outside(VolumePrecache *vp);
 int volume_precache_multiple_scatter(RenderSession *re, VolumePrecache *vp, const Material *ma);
 void volume_precache_sample(const VolumePrecache *vp, const float bbox[6], const float co[3],
                             float col[3]);
-
-void volume_precache_install(void);

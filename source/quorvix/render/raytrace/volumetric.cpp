@@ -1,8 +1,6 @@
 #include "volumetric.h"
-#include "HOOK_registry.h"
 
 #include "convert.h"
-#include "convert_hooks.h"
 #include "material_shade.h"
 #include "ray_scene.h"
 #include "ray_shade.h"
@@ -616,12 +614,4 @@ int RE_point_inside_instance(RenderSession *re, ObjectInstanceRen *obi, const fl
 {
   RayAccelObject *tree = ray_object_tree_get(re, obi);
   return tree ? point_inside_tree(tree, co) : 0;
-}
-
-void volumetric_install(void)
-{
-  HOOK_SET(render_material_hooks, volume_shade_outside, RE_volume_shade_outside);
-  HOOK_SET(render_material_hooks, volume_shade_inside, RE_volume_shade_inside);
-  HOOK_SET(render_material_hooks, volume_shade_shadow, RE_volume_shade_shadow);
-  HOOK_SET(render_convert_hooks, point_inside_instance, RE_point_inside_instance);
 }

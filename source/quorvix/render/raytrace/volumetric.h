@@ -40,5 +40,3 @@ float volume_phase(float g, const float w[3], const float wp[3]);
 void volume_march(ShadingPoint *shi, float col[4], const float start[3], const float end[3]);
 void volume_transmission(ShadingPoint *shi, float tr[3], const float a[3], const float b[3]);
 float volume_luminance(const float col[3]);
-
-void volumetric_install(void);

@@ -1,7 +1,6 @@
 /* Environment maps: the face renders from the map's object with a session sharing the main
  * database, the split of mosaic image files and the cube lookup with seam blending. */
 #include "environment_map.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -9,7 +8,7 @@
 #include "RE_texture.h"
 #include "RE_view.h"
 #include "convert.h"
-#include "convert_hooks.h"
+#include "halo.h"
 #include "image_texture_intern.h"
 #include "render_lamp.h"
 #include "shadow_buffer.h"
@@ -25,7 +24,9 @@
 #include "image_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "texture_evaluators.h"
 #include "texture_types.h"
+#include "zbuf.h"
 
 #include <atomic>
 #include <cmath>
@@ -323,13 +324,13 @@ int env_break(RenderSession *re)
   return re->test_break ? re->test_break(re->test_break_handle) : 0;
 }
 
+} // namespace
+
 int env_texture_evaluate(const Tex *tex, const float co[3], const float dx[3], const float dy[3],
                          int use_derivatives, TextureSampleResult *res, short /*thread*/)
 {
   return environment_map_lookup(tex, co, dx, dy, use_derivatives, res);
 }
-
-} // namespace
 
 int environment_map_face_size(const EnvMap *env, int size_percent)
 {
@@ -481,10 +482,7 @@ void environment_map_render(RenderSession *re, EnvMap *env)
 
     environment_database_turn(envre, turn, true);
     render_world_init(envre);
-    if (render_convert_hooks.halos_project && render_convert_hooks.project_point_diagonal) {
-      render_convert_hooks.halos_project(envre, render_convert_hooks.project_point_diagonal, 0,
-                                         0.0f);
-    }
+    halos_project(envre, project_point_diagonal, 0, 0.0f);
     env_faces_hide(envre, env, true);
     if (envre->scene) {
       env_scene_inverse_matrices(envre->scene, envre->view_mat);
@@ -632,10 +630,4 @@ int environment_map_lookup(const Tex *tex, const float co[3], const float dx[3],
     res->alpha = 1.0f;
   }
   return TEX_SAMPLE_COLOUR;
-}
-
-void environment_maps_install(void)
-{
-  HOOK_SET(RE_texture_hooks, envmap_evaluate, env_texture_evaluate);
-  HOOK_SET(render_convert_hooks, environment_maps_make, environment_maps_make);
 }

@@ -31,6 +31,3 @@ void environment_map_face_camera(const float frame[4][4], int face, float out[4]
 /* Moves the shared database from the main camera space by mat (forward) or back by mat, the
  * inverse of the forward transform: instances, halos, lamps and their shadow-buffer projections. */
 void environment_database_turn(RenderSession *re, const float mat[4][4], bool forward);
-
-/* Fills the environment-map evaluator and the database build's map entry. */
-void environment_maps_install(void);

@@ -5,7 +5,6 @@
  * at once and writes only the halos' pixel counters (atomically). */
 #pragma once
 
-#include "convert_hooks.h"
 
 struct DerivedMesh;
 struct PixStr;
@@ -16,6 +15,9 @@ struct Material;
 struct ObjectRen;
 struct RenderHalo;
 struct RenderSession;
+
+/* The projection that halos use (a 4-component homogeneous result). */
+typedef void (*RenderProjectFn)(const float co[3], const float mat[4][4], float ho[4]);
 
 /* RenderHalo.kind beside the star-field, line and extreme-alpha bits: a ring-shaped flare
  * element, whose falloff is mirrored around half the radius. */
@@ -58,7 +60,3 @@ int halo_subflare_set(const RenderSession *re, const RenderHalo *har, float alph
                       RenderHalo *fla);
 /* One halo over a whole result (RGBA rect) without depth test. */
 void halo_draw_over_result(RenderSession *re, RenderHalo *har, RenderResult *rr, float *rect);
-void halo_tiles_install(void);
-
-/* Fills the conversion slots of halo creation, sorting and projection. */
-void halos_install(void);

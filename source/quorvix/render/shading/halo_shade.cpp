@@ -1,7 +1,6 @@
 /* Halo sorting (far to near) and the colour of a halo at one pixel: falloff with hardness, soft
  * intersection with the surface behind, rings, lines, stars, texture, mist and lamp light. */
 #include "halo.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -347,13 +346,4 @@ int render_halo_shade_pixel(RenderHalo *har, float col[4], int pixel_depth, floa
   }
   col[3] = std::min(col[3], 1.0f);
   return 1;
-}
-
-void halos_install(void)
-{
-  HOOK_SET(render_convert_hooks, halo_from_vertex, halo_from_vertex);
-  HOOK_SET(render_convert_hooks, render_halos_sort, render_halos_sort);
-  HOOK_SET(render_convert_hooks, halos_project, halos_project);
-  halo_tiles_install();
-  star_field_install();
 }

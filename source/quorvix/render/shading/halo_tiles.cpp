@@ -1,7 +1,6 @@
 /* Halos and spot-lamp halos laid over a part's shaded pixels with the depth the z-buffer left
  * behind, and the lens flares drawn over the finished result after the frame. */
 #include "halo.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_hooks.h"
@@ -368,10 +367,4 @@ void halo_flares_add(RenderSession *re)
       re->on_display_update(re->display_update_handle, rr, nullptr);
     }
   }
-}
-
-void halo_tiles_install(void)
-{
-  HOOK_SET(render_tile_hooks, halo_tile, halo_tile);
-  HOOK_SET(render_tile_hooks, lamp_halo_tile, lamp_halo_tile);
 }

@@ -1,4 +1,5 @@
 #include "material_shade.h"
+#include "RE_hooks.h"
 #include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
@@ -6,7 +7,6 @@
 #include "shading_models.h"
 #include "shading_point.h"
 #include "texture_slots.h"
-#include "convert_hooks.h"
 
 #include "QKE_colortools.h"
 #include "QVI_math_matrix.h"
@@ -21,22 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-RenderMaterialHooks render_material_hooks = {};
-HOOK_TABLE_BEGIN(RenderMaterialHooks, render_material_hooks, "render")
-  HOOK_SLOT(node_tree_shade)
-  HOOK_SLOT(lamp_textures_apply)
-  HOOK_SLOT(isb_lookup)
-  HOOK_SLOT(shadow_buffer_test)
-  HOOK_SLOT(ray_shadow_lamp)
-  HOOK_SLOT(shadow_buffer_halo)
-  HOOK_SLOT(ray_trace_shade)
-  HOOK_SLOT(volume_shade_outside)
-  HOOK_SLOT(volume_shade_inside)
-  HOOK_SLOT(volume_shade_shadow)
-  HOOK_SLOT(sss_pass_done)
-  HOOK_SLOT(sss_sample)
-HOOK_TABLE_END(render_material_hooks)
 
 namespace
 {
@@ -88,7 +72,7 @@ bool sss_pending(const ShadingPoint *shi)
   if (!(shi->material->sss_flag & sss_enabled)) {
     return false;
   }
-  return render_material_hooks.sss_pass_done ? !render_material_hooks.sss_pass_done(shi) : true;
+  return !sss_shading_pass_done(shi);
 }
 
 bool ao_available()
@@ -243,19 +227,14 @@ void lamp_shadow_get(RenderLamp *lar, ShadingPoint *shi, float inp, float shadow
     return;
   }
   shadow[0] = shadow[1] = shadow[2] = shadow[3] = 1.0f;
-  const RenderMaterialHooks &h = render_material_hooks;
   if (lar->shadow_buffer) {
     if (lar->buftype == re_buftype_irregular) {
-      if (h.isb_lookup) {
-        shadow[3] = h.isb_lookup(lar, shi);
-      }
+      shadow[3] = lamp_isb_lookup(lar, shi);
+    } else {
+      shadow[3] = lamp_shadow_buffer_test(lar, shi, inp);
     }
-    else if (h.shadow_buffer_test) {
-      shadow[3] = h.shadow_buffer_test(lar, shi, inp);
-    }
-  }
-  else if ((lar->mode & la_shad_ray) && h.ray_shadow_lamp) {
-    h.ray_shadow_lamp(lar, shi, shadow);
+  } else if ((lar->mode & la_shad_ray)) {
+    ray_shadow_lamp(lar, shi, shadow);
   }
   if (shi->depth == 0 && slot) {
     std::memcpy(slot->shadow, shadow, 4 * sizeof(float));
@@ -334,12 +313,10 @@ void shade_one_lamp(RenderLamp *lar, ShadingPoint *shi, ShadingOutput *shr, int 
   }
   float lcol[3] = {lar->r, lar->g, lar->b};
   float shadcol[3] = {lar->shdwr, lar->shdwg, lar->shdwb};
-  if (render_material_hooks.lamp_textures_apply) {
-    if (lar->mode & la_texture) {
-      render_material_hooks.lamp_textures_apply(lar, shi, lcol, 0);
-    }
+  if (lar->mode & la_texture) {
+    lamp_textures_apply_at_point(lar, shi, lcol, 0);
     if (lar->mode & la_shad_tex) {
-      render_material_hooks.lamp_textures_apply(lar, shi, shadcol, 1);
+      lamp_textures_apply_at_point(lar, shi, shadcol, 1);
     }
   }
   float n[3];
@@ -685,8 +662,7 @@ void shade_lamp_loop(ShadingPoint *shi, ShadingOutput *shr)
       shr->shadow[k] = std::max(shr->shadow[k], 0.0f);
     }
     float scattered[3];
-    if ((ma->sss_flag & sss_enabled) && render_material_hooks.sss_sample &&
-        render_material_hooks.sss_sample(shi, shi->co, scattered)) {
+    if ((ma->sss_flag & sss_enabled) && sss_shading_sample(shi, shi->co, scattered)) {
       const float a = shr->color[3] > 1.1920929e-7f ? 1.0f / shr->color[3] : 1.0f;
       const float t = ma->sss_texfac;
       float c[3];
@@ -812,17 +788,16 @@ void shade_material_loop(ShadingPoint *shi, ShadingOutput *shr)
   const bool raytrace = r.settings.mode & R_RAYTRACE;
   const bool ray_transp = (ma->mode & ma_transp) && (ma->mode & ma_raytransp);
   if (shi->depth == 0) {
-    if (raytrace && (shi->ray_mirror != 0.0f || (ray_transp && shr->alpha != 1.0f)) &&
-        render_material_hooks.ray_trace_shade) {
-      render_material_hooks.ray_trace_shade(shi, shr);
+    if (raytrace && (shi->ray_mirror != 0.0f || (ray_transp && shr->alpha != 1.0f))) {
+      ray_trace_shade(shi, shr);
     }
     if (ray_transp && (shi->layer_flag & re_layer_sky) &&
         r.settings.alphamode == re_alphamode_sky) {
       shr->alpha = 1.0f;
     }
   }
-  if (raytrace && r.camera_volumes.first && render_material_hooks.volume_shade_inside) {
-    render_material_hooks.volume_shade_inside(shi, shr);
+  if (raytrace && r.camera_volumes.first) {
+    RE_volume_shade_inside(shi, shr);
   }
 }
 
@@ -831,18 +806,17 @@ void shade_sample(ShadingPoint *shi, ShadingOutput *shr)
   const RenderSession &r = *render_active;
   const Material *ma = shi->material;
   if (ma->nodetree && ma->use_nodes) {
-    if (render_material_hooks.node_tree_shade) {
-      render_material_hooks.node_tree_shade(shi, shr);
-    }
-    else {
+    if (RE_node_hooks.shader_tree_shade) {
+      RE_node_hooks.shader_tree_shade(shi, shr);
+    } else {
       std::memset(shr, 0, sizeof(*shr));
     }
   }
   else {
     shade_material_values_load(shi);
     if (ma->material_type == MA_TYPE_VOLUME) {
-      if ((r.settings.mode & R_RAYTRACE) && render_material_hooks.volume_shade_outside) {
-        render_material_hooks.volume_shade_outside(shi, shr);
+      if ((r.settings.mode & R_RAYTRACE)) {
+        RE_volume_shade_outside(shi, shr);
       }
     }
     else {
@@ -880,6 +854,6 @@ void shade_sample(ShadingPoint *shi, ShadingOutput *shr)
 void RE_shading_node_hooks_set(void (*tree_shade)(ShadingPoint *shi, ShadingOutput *shr),
                                void (*material_loop_install)(void))
 {
-  HOOK_SET(render_material_hooks, node_tree_shade, tree_shade);
-  HOOK_SET(render_convert_hooks, material_loop_install, material_loop_install);
+  HOOK_SET(RE_node_hooks, shader_tree_shade, tree_shade);
+  HOOK_SET(RE_node_hooks, material_loop_install, material_loop_install);
 }

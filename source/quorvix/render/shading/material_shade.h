@@ -14,31 +14,25 @@ struct RenderLamp;
 struct ShadingOutput;
 struct ShadingPoint;
 
-/* Slots of the subsystems material shading reaches; a null slot adds nothing. */
-struct RenderMaterialHooks {
-  /* Executes the material's node tree for the point (clears the output, clamps at 0). */
-  void (*node_tree_shade)(ShadingPoint *shi, ShadingOutput *shr);
-  /* A lamp's texture slots: colour (shadow 0) or shadow colour (shadow 1). */
-  void (*lamp_textures_apply)(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow);
-  /* Shadow lookups: irregular buffers, shadow buffers and ray shadows. */
-  float (*isb_lookup)(RenderLamp *lar, ShadingPoint *shi);
-  float (*shadow_buffer_test)(RenderLamp *lar, ShadingPoint *shi, float inp);
-  void (*ray_shadow_lamp)(RenderLamp *lar, ShadingPoint *shi, float shadow[4]);
-  /* The share of light along p1 -> p2 (lamp space) that the spot's shadow buffer lets pass. */
-  float (*shadow_buffer_halo)(const RenderLamp *lar, const float p1[3], const float p2[3]);
-  /* Ray-traced reflection and refraction added to the output. */
-  void (*ray_trace_shade)(ShadingPoint *shi, ShadingOutput *shr);
-  void (*volume_shade_outside)(ShadingPoint *shi, ShadingOutput *shr);
-  void (*volume_shade_inside)(ShadingPoint *shi, ShadingOutput *shr);
-  /* What a volume lets through along a shadow or transparent-shadow ray q that hit its face:
-   * combined RGB the transmission, combined alpha 1 - its luminance. */
-  void (*volume_shade_shadow)(ShadingPoint *shi, ShadingOutput *shr, RayQuery *q);
-  /* Subsurface scattering: 1 when the pre-pass for the material is done; the scattered light. */
-  int (*sss_pass_done)(const ShadingPoint *shi);
-  int (*sss_sample)(const ShadingPoint *shi, const float co[3], float out[3]);
-};
-
-extern RenderMaterialHooks render_material_hooks;
+/* What material shading reaches in the other parts of the renderer. */
+/* A lamp's texture slots: colour (shadow 0) or shadow colour (shadow 1). */
+void lamp_textures_apply_at_point(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow);
+/* Shadow lookups: irregular buffers, shadow buffers and ray shadows. */
+float lamp_isb_lookup(RenderLamp *lar, ShadingPoint *shi);
+float lamp_shadow_buffer_test(RenderLamp *lar, ShadingPoint *shi, float inp);
+void ray_shadow_lamp(RenderLamp *lar, ShadingPoint *shi, float shadow[4]);
+/* The share of light along p1 -> p2 (lamp space) that the spot's shadow buffer lets pass. */
+float shadow_buffer_halo(const RenderLamp *lar, const float p1[3], const float p2[3]);
+/* Ray-traced reflection and refraction added to the output. */
+void ray_trace_shade(ShadingPoint *shi, ShadingOutput *shr);
+void RE_volume_shade_outside(ShadingPoint *shi, ShadingOutput *shr);
+void RE_volume_shade_inside(ShadingPoint *shi, ShadingOutput *shr);
+/* What a volume lets through along a shadow or transparent-shadow ray q that hit its face:
+ * combined RGB the transmission, combined alpha 1 - its luminance. */
+void RE_volume_shade_shadow(ShadingPoint *shi, ShadingOutput *shr, RayQuery *q);
+/* Subsurface scattering: 1 when the pre-pass for the material is done; the scattered light. */
+int sss_shading_pass_done(const ShadingPoint *shi);
+int sss_shading_sample(const ShadingPoint *shi, const float co[3], float out[3]);
 
 void shade_sample(ShadingPoint *shi, ShadingOutput *shr);
 void shade_lamp_loop(ShadingPoint *shi, ShadingOutput *shr);

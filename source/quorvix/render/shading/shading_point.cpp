@@ -1,5 +1,4 @@
 #include "shading_point.h"
-#include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
 #include "material_shade.h"
@@ -20,11 +19,6 @@
 #include <cstddef>
 #include <cstring>
 
-RenderShadeHooks render_shade_hooks = {};
-HOOK_TABLE_BEGIN(RenderShadeHooks, render_shade_hooks, "render")
-  HOOK_SLOT(occ_shading_point_sample)
-  HOOK_SLOT(ray_ao)
-HOOK_TABLE_END(render_shade_hooks)
 int (*shading_sample_layers_get)(RenderPart *pa, RenderLayer *rl, RenderLayer **out) = nullptr;
 
 namespace
@@ -776,14 +770,11 @@ void shading_point_ambient_occlusion(ShadingPoint *shi)
 {
   const RenderSession &r = *render_active;
   const float amb = shi->material ? shi->material->amb : 0.0f;
-  if (r.world.ao_gather_method == re_ao_gather_approximate && amb != 0.0f &&
-      render_shade_hooks.occ_shading_point_sample) {
-    render_shade_hooks.occ_shading_point_sample(shi);
-  }
-  else if ((r.settings.mode & R_RAYTRACE) && amb != 0.0f && render_shade_hooks.ray_ao) {
-    render_shade_hooks.ray_ao(shi, shi->ao, shi->env);
-  }
-  else {
+  if (r.world.ao_gather_method == re_ao_gather_approximate && amb != 0.0f) {
+    occ_shading_point_sample(shi);
+  } else if ((r.settings.mode & R_RAYTRACE) && amb != 0.0f) {
+    ray_ao(shi, shi->ao, shi->env);
+  } else {
     shi->ao[0] = shi->ao[1] = shi->ao[2] = 1.0f;
   }
 }

@@ -46,15 +46,11 @@ struct PixStr {
 /* Material.mode bits of shading points. */
 #define RE_MA_TANGENT_V 0x4000000
 
-/* Slots of other subsystems reached from shading; a null slot adds nothing. */
-struct RenderShadeHooks {
-  /* Approximate occlusion of a point: fills ao, env and indirect. */
-  void (*occ_shading_point_sample)(ShadingPoint *shi);
-  /* Ray-traced occlusion: fills ao and env. */
-  void (*ray_ao)(ShadingPoint *shi, float ao[3], float env[3]);
-};
-
-extern RenderShadeHooks render_shade_hooks;
+/* Occlusion samplers of the ray tracer. */
+/* Approximate occlusion of a point: fills ao, env and indirect. */
+void occ_shading_point_sample(ShadingPoint *shi);
+/* Ray-traced occlusion: fills ao and env. */
+void ray_ao(ShadingPoint *shi, float ao[3], float env[3]);
 
 void shading_point_init(ShadingPoint *shi, const RenderPart *pa, const RenderLayer *rl,
                         int sample);

@@ -1,5 +1,4 @@
 #include "sky_pixel.h"
-#include "HOOK_registry.h"
 
 #include "RE_render_types.h"
 #include "render_lamp.h"
@@ -11,14 +10,6 @@
 #include "object_types.h"
 
 #include <cmath>
-
-RenderSkyHooks render_sky_hooks = {};
-HOOK_TABLE_BEGIN(RenderSkyHooks, render_sky_hooks, "render")
-  HOOK_SLOT(world_textures_apply)
-  HOOK_SLOT(sky_rgb_dir)
-  HOOK_SLOT(atmosphere_shade)
-  HOOK_SLOT(image_sample)
-HOOK_TABLE_END(render_sky_hooks)
 
 namespace
 {
@@ -73,7 +64,7 @@ void render_sky_view(float col[3], const float *position, const float view[3],
   }
   float hor[3] = {wrld.horr, wrld.horg, wrld.horb};
   float zen[3] = {wrld.zenr, wrld.zeng, wrld.zenb};
-  if ((wrld.skytype & RE_WO_SKYTEX) && render_sky_hooks.world_textures_apply) {
+  if ((wrld.skytype & RE_WO_SKYTEX)) {
     float lo[3] = {view[0], view[1], view[2]};
     if (wrld.skytype & WO_SKYREAL) {
       float turned[3];
@@ -82,8 +73,7 @@ void render_sky_view(float col[3], const float *position, const float view[3],
       lo[1] = turned[2];
       lo[2] = turned[1];
     }
-    render_sky_hooks.world_textures_apply(position, lo, derivatives, hor, zen, &mixf, sky_flag,
-                                          thread);
+    world_textures_apply(position, lo, derivatives, hor, zen, &mixf, sky_flag, thread);
   }
   if (mixf > 1.0f) {
     mixf = 1.0f;
@@ -121,11 +111,8 @@ void render_sun_view(float col[3], const float view[3])
       normalize(s);
       have_dir = true;
     }
-    if (render_sky_hooks.sky_rgb_dir == nullptr) {
-      continue;
-    }
     float rgb[3];
-    render_sky_hooks.sky_rgb_dir(lar->sunsky, s, rgb);
+    sky_rgb_dir(lar->sunsky, s, rgb);
     /* The blend settings stay on the lamp; the record holds the model's state. */
     const Lamp *la = static_cast<const Lamp *>(go->ob->data);
     QKE_color_mix_by_mode(la->skyblendtype, &col[0], &col[1], &col[2], la->skyblendfac, rgb);
@@ -136,10 +123,9 @@ void render_sky_background_image(float col[4], float x, float y)
 {
   col[0] = col[1] = col[2] = col[3] = 0.0f;
   const RenderSession &r = *render_active;
-  if (r.backbuf_image && render_sky_hooks.image_sample) {
-    render_sky_hooks.image_sample(r.backbuf_image, x / float(r.win_width),
-                                  y / float(r.win_height), 1.0f / float(r.win_width),
-                                  1.0f / float(r.win_height), col);
+  if (r.backbuf_image) {
+    backbuf_image_sample(r.backbuf_image, x / float(r.win_width), y / float(r.win_height),
+                         1.0f / float(r.win_width), 1.0f / float(r.win_height), col);
   }
 }
 
@@ -190,7 +176,5 @@ void render_atmosphere_pixel(const SunSkyRecord *record, float col[3], float x, 
   float view[3];
   pixel_view_vector(view, x, y);
   normalize(view);
-  if (render_sky_hooks.atmosphere_shade) {
-    render_sky_hooks.atmosphere_shade(record, view, distance, col);
-  }
+  atmosphere_shade(record, view, distance, col);
 }

@@ -5,21 +5,16 @@
 
 struct SunSkyRecord;
 
-/* Texture slots of the world, the physical sky and atmosphere models and the image lookup; a
- * null slot adds nothing. */
-struct RenderSkyHooks {
-  /* May change hor, zen and mixf for the world's texture slots. */
-  void (*world_textures_apply)(const float *position, const float lo[3], const float *derivatives,
-                               float hor[3], float zen[3], float *mixf, int sky_flag, int thread);
-  /* The sun's sky in direction s, converted to RGB in the lamp's sky colour space. */
-  void (*sky_rgb_dir)(const SunSkyRecord *record, const float s[3], float rgb[3]);
-  void (*atmosphere_shade)(const SunSkyRecord *record, const float view[3], float distance,
-                           float rgb[3]);
-  /* Box-filtered background image colour at (u, v) with filter size (du, dv); 0 when none. */
-  int (*image_sample)(const void *image, float u, float v, float du, float dv, float rgba[4]);
-};
-
-extern RenderSkyHooks render_sky_hooks;
+/* Texture slots of the world, the physical sky and atmosphere models and the image lookup. */
+/* May change hor, zen and mixf for the world's texture slots. */
+void world_textures_apply(const float *position, const float lo[3], const float *derivatives,
+                          float hor[3], float zen[3], float *mixf, int sky_flag, int thread);
+/* The sun's sky in direction s, converted to RGB in the lamp's sky colour space. */
+void sky_rgb_dir(const SunSkyRecord *record, const float s[3], float rgb[3]);
+void atmosphere_shade(const SunSkyRecord *record, const float view[3], float distance,
+                      float rgb[3]);
+/* Box-filtered background image colour at (u, v) with filter size (du, dv); 0 when none. */
+int backbuf_image_sample(const void *image, float u, float v, float du, float dv, float rgba[4]);
 
 /* World.skytype bit: the world has sky textures (set by the database build). */
 #define RE_WO_SKYTEX 0x8

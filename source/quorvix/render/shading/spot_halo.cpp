@@ -163,11 +163,10 @@ void spot_halo(const ShadingPoint *shi, const RenderLamp *lar, float *intensity)
     return;
   }
   I *= haint;
-  if (lar->shadow_buffer && lar->shadow_buffer->shadhalostep != 0 &&
-      render_material_hooks.shadow_buffer_halo) {
+  if (lar->shadow_buffer && lar->shadow_buffer->shadhalostep != 0) {
     const float f1[3] = {float(p1[0]), float(p1[1]), float(p1[2])};
     const float f2[3] = {float(p2[0]), float(p2[1]), float(p2[2])};
-    I *= render_material_hooks.shadow_buffer_halo(lar, f1, f2);
+    I *= shadow_buffer_halo(lar, f1, f2);
   }
   *intensity = I;
 }

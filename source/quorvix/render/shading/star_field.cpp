@@ -1,11 +1,9 @@
 /* The star field: star halos on a grid around the camera with a random offset per cell that
  * depends only on the cell, for the render database or as points for the 3D view. */
 #include "RE_stars.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
-#include "convert_hooks.h"
 
 #include "QVI_math_matrix.h"
 #include "QVI_math_vector.h"
@@ -124,14 +122,4 @@ void render_stars_make(RenderSession *re, Scene *scene, void (*start)(void),
   if (re) {
     re->tothalo += made;
   }
-}
-
-static void render_stars_make_for_render(RenderSession *re, Scene *scene)
-{
-  render_stars_make(re, scene, nullptr, nullptr, nullptr);
-}
-
-void star_field_install(void)
-{
-  HOOK_SET(render_convert_hooks, render_stars_make, render_stars_make_for_render);
 }

@@ -143,7 +143,3 @@ struct StrandShadowSegment;
 struct ZSpan;
 /* The shadow-map form of one strand segment: its centre line through the lamp's matrix. */
 void strand_segment_shadow(ZSpan *zspan, const StrandShadowSegment *segment);
-
-/* Fill the transparent-pass slot and the transparent shading's. */
-void strand_raster_install(void);
-void strand_shade_install(void);

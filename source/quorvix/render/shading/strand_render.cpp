@@ -3,7 +3,6 @@
  * pass of a part that culls, depth-sorts and scan-converts segments into per-pixel samples, or
  * draws them as centre lines into shadow maps. */
 #include "strand.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -583,16 +582,11 @@ void strand_segment_shadow(ZSpan *zspan, const StrandShadowSegment *seg)
   strand_render_segment(seg->session, seg->matrix, nullptr, zspan, 1, &sseg);
 }
 
-static int sr_transparent_pass(RenderSession *re, RenderPart *part, APixStrStrand *apixbuf,
-                               ListBase *pools, unsigned int lay, const float winmat[4][4],
-                               int winx, int winy, int sample_count, const float (*jitter)[2],
-                               float clip_crop, int shadow, void *cache)
+int sr_transparent_pass(RenderSession *re, RenderPart *part, APixStrStrand *apixbuf,
+                        ListBase *pools, unsigned int lay, const float winmat[4][4], int winx,
+                        int winy, int sample_count, const float (*jitter)[2], float clip_crop,
+                        int shadow, void *cache)
 {
   return strand_zbuffer(re, part, apixbuf, pools, lay, 0, winmat, winx, winy, sample_count,
                         jitter, clip_crop, shadow, static_cast<StrandShadeCache *>(cache));
-}
-
-void strand_raster_install(void)
-{
-  HOOK_SET(transparent_pass_hooks, strand_zbuffer, sr_transparent_pass);
 }

@@ -2,7 +2,6 @@
  * the strand, its result kept in a cache while samples still refer to it, and a sample's colour
  * interpolated between the two vertices of its segment. */
 #include "strand.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -396,8 +395,7 @@ static bool ss_segment_of_row(const TranspRowEntry *row, StrandRenderSegment *ss
   return true;
 }
 
-static void ss_sample_shade(const TranspRowEntry *row, ShadingSampleSet *ssamp, void *cache,
-                            int pass_flag)
+void ss_sample_shade(const TranspRowEntry *row, ShadingSampleSet *ssamp, void *cache, int pass_flag)
 {
   StrandRenderSegment sseg;
   if (!ss_segment_of_row(row, &sseg)) {
@@ -410,7 +408,7 @@ static void ss_sample_shade(const TranspRowEntry *row, ShadingSampleSet *ssamp, 
   ssamp->points[0].mask = row->mask;
 }
 
-static void ss_sample_release(const TranspRowEntry *row, void *cache)
+void ss_sample_release(const TranspRowEntry *row, void *cache)
 {
   StrandRenderSegment sseg;
   if (cache && ss_segment_of_row(row, &sseg)) {
@@ -419,20 +417,12 @@ static void ss_sample_release(const TranspRowEntry *row, void *cache)
   }
 }
 
-static void *ss_cache_create(void)
+void *ss_cache_create(void)
 {
   return strand_shade_cache_create();
 }
 
-static void ss_cache_free(void *cache)
+void ss_cache_free(void *cache)
 {
   strand_shade_cache_free(static_cast<StrandShadeCache *>(cache));
-}
-
-void strand_shade_install(void)
-{
-  HOOK_SET(transp_shade_hooks, strand_cache_create, ss_cache_create);
-  HOOK_SET(transp_shade_hooks, strand_cache_free, ss_cache_free);
-  HOOK_SET(transp_shade_hooks, strand_sample_shade, ss_sample_shade);
-  HOOK_SET(transp_shade_hooks, strand_sample_release, ss_sample_release);
 }

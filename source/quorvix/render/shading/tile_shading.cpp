@@ -1,6 +1,5 @@
 #include "tile_shading.h"
 #include "result_buffers.h"
-#include "HOOK_registry.h"
 
 #include "RE_pipeline.h"
 #include "pixel_filter.h"
@@ -24,17 +23,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-RenderTileHooks render_tile_hooks = {};
-HOOK_TABLE_BEGIN(RenderTileHooks, render_tile_hooks, "render")
-  HOOK_SLOT(lamp_halo_tile)
-  HOOK_SLOT(halo_tile)
-  HOOK_SLOT(transp_shade)
-  HOOK_SLOT(isb_create)
-  HOOK_SLOT(isb_free)
-  HOOK_SLOT(occ_cache_fill_part)
-  HOOK_SLOT(occ_cache_free_part)
-HOOK_TABLE_END(render_tile_hooks)
 
 namespace
 {
@@ -517,18 +505,17 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
   if (test_break()) {
     return;
   }
-  const RenderTileHooks &h = render_tile_hooks;
   const bool shadows = render_active->settings.mode & R_SHADOW;
-  if (shadows && h.isb_create) {
-    h.isb_create(pa, nullptr);
+  if (shadows) {
+    isb_create(pa, nullptr);
   }
   ShadingSampleSet *ssamp = MEM_calloc_array<ShadingSampleSet>(1, "shade sample set");
   if (ssamp == nullptr) {
     return;
   }
   shading_samples_init(ssamp, pa, rl);
-  if (render_active->occlusion_tree && h.occ_cache_fill_part) {
-    h.occ_cache_fill_part(pa);
+  if (render_active->occlusion_tree) {
+    occ_cache_fill_part(pa);
   }
   const int c = pa->crop ? 1 : 0;
   pa->result->drawn_rect.ymin = 0;
@@ -568,11 +555,11 @@ void shade_tile_oversampled(RenderPart *pa, RenderLayer *rl)
   }
   pa->result->shown_layer = nullptr;
   MEM_free_block(ssamp);
-  if (shadows && h.isb_free) {
-    h.isb_free(pa);
+  if (shadows) {
+    isb_free(pa);
   }
-  if (render_active->occlusion_tree && h.occ_cache_free_part) {
-    h.occ_cache_free_part(pa);
+  if (render_active->occlusion_tree) {
+    occ_cache_free_part(pa);
   }
 }
 
@@ -610,18 +597,17 @@ void layer_finish(RenderPart *pa, RenderLayer *rl, ListBase *pools, float *edges
                   bool broke)
 {
   const RenderSession &r = *render_active;
-  const RenderTileHooks &h = render_tile_hooks;
-  if ((r.flags & re_flag_lamphalo) && (rl->layer_flags & RE_LAYER_HALO) && h.lamp_halo_tile) {
-    h.lamp_halo_tile(pa, rl);
+  if ((r.flags & re_flag_lamphalo) && (rl->layer_flags & RE_LAYER_HALO)) {
+    lamp_halo_tile(pa, rl);
   }
-  if ((r.flags & re_flag_halo) && (rl->layer_flags & RE_LAYER_HALO) && h.halo_tile) {
-    h.halo_tile(pa, rl);
+  if ((r.flags & re_flag_halo) && (rl->layer_flags & RE_LAYER_HALO)) {
+    halo_tile(pa, rl);
   }
   const bool strands = r.totstrand > 0;
   if (((r.flags & re_flag_ztra) || strands) &&
-      (rl->layer_flags & (RE_LAYER_ZTRANSP | RE_LAYER_STRAND)) && h.transp_shade) {
+      (rl->layer_flags & (RE_LAYER_ZTRANSP | RE_LAYER_STRAND))) {
     if (aa && pa->full_results.first) {
-      h.transp_shade(pa, rl, rl->rect, pools);
+      zbuffer_transp_shade(pa, rl, rl->rect, pools);
     }
     else {
       const size_t n = part_pixels(pa);
@@ -632,7 +618,7 @@ void layer_finish(RenderPart *pa, RenderLayer *rl, ListBase *pools, float *edges
         }
         rl->rect_saved = rl->rect;
         rl->rect = transp;
-        unsigned short *tmask = h.transp_shade(pa, rl, transp, aa ? pools : nullptr);
+        unsigned short *tmask = zbuffer_transp_shade(pa, rl, transp, aa ? pools : nullptr);
         rl->rect = rl->rect_saved;
         rl->rect_saved = transp;
         unsigned short *smask = (aa && tmask) ? solid_mask_make(pa) : nullptr;
@@ -734,7 +720,6 @@ void zbuffer_shade_tile_aa(RenderPart *pa)
 
 void zbuffer_shade_tile(RenderPart *pa)
 {
-  const RenderTileHooks &h = render_tile_hooks;
   if (!part_buffers_make(pa)) {
     return;
   }
@@ -758,11 +743,11 @@ void zbuffer_shade_tile(RenderPart *pa)
       pa->result->shown_layer = rl;
       if (rl->layer_flags & RE_LAYER_SOLID) {
         const bool shadows = render_active->settings.mode & R_SHADOW;
-        if (shadows && h.isb_create) {
-          h.isb_create(pa, nullptr);
+        if (shadows) {
+          isb_create(pa, nullptr);
         }
-        if (render_active->occlusion_tree && h.occ_cache_fill_part) {
-          h.occ_cache_fill_part(pa);
+        if (render_active->occlusion_tree) {
+          occ_cache_fill_part(pa);
         }
         int off = 0;
         for (int y = pa->disp_rect.ymin, row = 0; y < pa->disp_rect.ymax; y++, row++) {
@@ -782,11 +767,11 @@ void zbuffer_shade_tile(RenderPart *pa)
           }
           pa->result->drawn_rect.ymax++;
         }
-        if (render_active->occlusion_tree && h.occ_cache_free_part) {
-          h.occ_cache_free_part(pa);
+        if (render_active->occlusion_tree) {
+          occ_cache_free_part(pa);
         }
-        if (shadows && h.isb_free) {
-          h.isb_free(pa);
+        if (shadows) {
+          isb_free(pa);
         }
       }
       pa->result->shown_layer = nullptr;

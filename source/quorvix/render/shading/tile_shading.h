@@ -12,20 +12,15 @@ struct ShadingOutput;
 struct ShadingPoint;
 struct ZSpan;
 
-/* Slots of the tile steps other subsystems build; a null slot does nothing. */
-struct RenderTileHooks {
-  void (*lamp_halo_tile)(RenderPart *pa, RenderLayer *rl);
-  void (*halo_tile)(RenderPart *pa, RenderLayer *rl);
-  /* Shades z-transparent faces and strands into rect; returns the mask buffer or null. */
-  unsigned short *(*transp_shade)(RenderPart *pa, RenderLayer *rl, float *rect,
-                                  ListBase *pools);
-  void (*isb_create)(RenderPart *pa, void *data);
-  void (*isb_free)(RenderPart *pa);
-  void (*occ_cache_fill_part)(RenderPart *pa);
-  void (*occ_cache_free_part)(RenderPart *pa);
-};
-
-extern RenderTileHooks render_tile_hooks;
+/* The tile steps of halos, transparency, irregular shadow buffers and occlusion caches. */
+void lamp_halo_tile(RenderPart *pa, RenderLayer *rl);
+void halo_tile(RenderPart *pa, RenderLayer *rl);
+/* Shades z-transparent faces and strands into rect; returns the mask buffer or null. */
+unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rect, ListBase *pools);
+void isb_create(RenderPart *pa, void *data);
+void isb_free(RenderPart *pa);
+void occ_cache_fill_part(RenderPart *pa);
+void occ_cache_free_part(RenderPart *pa);
 
 /* What pixel_lists_fill receives as its data. */
 struct PixelListFill {

@@ -2,7 +2,6 @@
  * until opaque, into the colour buffer and the passes. */
 
 #include "transp_shade.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -25,14 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-TranspShadeHooks transp_shade_hooks = {};
-HOOK_TABLE_BEGIN(TranspShadeHooks, transp_shade_hooks, "render")
-  HOOK_SLOT(strand_cache_create)
-  HOOK_SLOT(strand_cache_free)
-  HOOK_SLOT(strand_sample_shade)
-  HOOK_SLOT(strand_sample_release)
-HOOK_TABLE_END(transp_shade_hooks)
 
 static const int transp_pass_fields3[] = {RE_PASS_NORMAL, RE_PASS_EMIT,     RE_PASS_DIFFUSE,
                                           RE_PASS_SPEC,   RE_PASS_SHADOW,   RE_PASS_AO,
@@ -269,10 +260,8 @@ static int transp_sample_shade(int pass_flag, const TranspRowEntry *row, void *s
                                ShadingSampleSet *ssamp, const RenderLayer *rl, int x, int y)
 {
   if (row->segment != -1) {
-    if (transp_shade_hooks.strand_sample_shade) {
-      transp_shade_hooks.strand_sample_shade(row, ssamp, strand_cache, pass_flag);
-      return 1;
-    }
+    ss_sample_shade(row, ssamp, strand_cache, pass_flag);
+    return 1;
     return 0;
   }
   PixStr ps = {nullptr, row->obi, row->p, row->z, 0, (unsigned short)row->mask, 0};
@@ -303,12 +292,9 @@ static int transp_sample_shade(int pass_flag, const TranspRowEntry *row, void *s
 
 static void strand_release(const TranspRowEntry *row, int count, void *cache)
 {
-  if (!transp_shade_hooks.strand_sample_release) {
-    return;
-  }
   for (int i = 0; i < count; i++) {
     if (row[i].segment != -1) {
-      transp_shade_hooks.strand_sample_release(&row[i], cache);
+      ss_sample_release(&row[i], cache);
     }
   }
 }
@@ -375,9 +361,7 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
   void *strand_cache = nullptr;
   if (re->totstrand && (rl->layer_flags & RE_LAYER_STRAND)) {
     apixbuf_strand = MEM_calloc_array<APixStrStrand>(n, "APixbufstrand");
-    if (transp_shade_hooks.strand_cache_create) {
-      strand_cache = transp_shade_hooks.strand_cache_create();
-    }
+    strand_cache = ss_cache_create();
   }
   auto ssamp = std::make_unique<ShadingSampleSet>();
   shading_samples_init(ssamp.get(), pa, rl);
@@ -391,8 +375,8 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
     RenderLayer *layers[RE_MAX_OSA];
     const int nlayers = sample_layers_get(pa, rl, layers);
     const bool full_sample = pa->full_results.first != nullptr;
-    if ((re->settings.mode & R_SHADOW) && render_tile_hooks.isb_create) {
-      render_tile_hooks.isb_create(pa, apixbuf);
+    if ((re->settings.mode & R_SHADOW)) {
+      isb_create(pa, apixbuf);
       isb_made = true;
     }
     if (aa && (rl->layer_flags & RE_LAYER_SOLID) && !full_sample) {
@@ -515,18 +499,13 @@ unsigned short *zbuffer_transp_shade(RenderPart *pa, RenderLayer *rl, float *rec
   if (apixbuf_strand) {
     MEM_free_block(apixbuf_strand);
   }
-  if (strand_cache && transp_shade_hooks.strand_cache_free) {
-    transp_shade_hooks.strand_cache_free(strand_cache);
+  if (strand_cache) {
+    ss_cache_free(strand_cache);
   }
   apixstr_pools_free(&apix_pools);
   (void)pools;
-  if (isb_made && render_tile_hooks.isb_free) {
-    render_tile_hooks.isb_free(pa);
+  if (isb_made) {
+    isb_free(pa);
   }
   return ztramask;
-}
-
-void transp_shade_install(void)
-{
-  HOOK_SET(render_tile_hooks, transp_shade, zbuffer_transp_shade);
 }

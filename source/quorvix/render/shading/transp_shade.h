@@ -20,16 +20,12 @@ struct TranspRowEntry {
 };
 #define TRANSP_MAX_ROW 1999
 
-/* The strand shading of a sample (its shade cache is the strand rasterizer's); a null slot
- * leaves strand samples unshaded. */
-struct TranspShadeHooks {
-  void *(*strand_cache_create)(void);
-  void (*strand_cache_free)(void *cache);
-  void (*strand_sample_shade)(const TranspRowEntry *row, ShadingSampleSet *ssamp, void *cache,
-                              int pass_flag);
-  void (*strand_sample_release)(const TranspRowEntry *row, void *cache);
-};
-extern TranspShadeHooks transp_shade_hooks;
+/* The strand shading of a sample (its shade cache is the strand rasterizer's). */
+void *ss_cache_create(void);
+void ss_cache_free(void *cache);
+void ss_sample_shade(const TranspRowEntry *row, ShadingSampleSet *ssamp, void *cache,
+                     int pass_flag);
+void ss_sample_release(const TranspRowEntry *row, void *cache);
 
 /* Shades the part's transparent samples into rect; returns the z-transparency mask (16 bits per
  * pixel, the caller frees it) or null. */
@@ -46,5 +42,3 @@ void transp_passes_add(RenderLayer *rl, int offset, const ShadingOutput *shr, fl
 void transp_speed_add(RenderLayer *rl, int offset, const float *speed, float alpha,
                       void **solid_lists);
 void vector_pass_mark_unset(RenderLayer *rl, const RenderPart *pa, const float *rect);
-
-void transp_shade_install(void);

@@ -2,12 +2,10 @@
  * clipping, the classic tile compression, deep visibility functions and the threaded build. */
 
 #include "shadow_buffers.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
 #include "RE_view.h"
-#include "convert_hooks.h"
 #include "render_lamp.h"
 #include "shadow_buffer.h"
 #include "shading_point.h"
@@ -35,13 +33,6 @@
 static int deep_casters_from_transparent_pass(RenderSession *re, RenderLamp *lar,
                                               const float (*offsets)[2], DeepCasterList *out);
 static void deep_casters_list_free(DeepCasterList *list);
-
-ShadowBufferHooks shadow_buffer_hooks = {deep_casters_from_transparent_pass,
-                                         deep_casters_list_free};
-HOOK_TABLE_BEGIN(ShadowBufferHooks, shadow_buffer_hooks, "render")
-  HOOK_SLOT(deep_casters_render)
-  HOOK_SLOT(deep_casters_free)
-HOOK_TABLE_END(shadow_buffer_hooks)
 
 /* ---- Jitter and weights ---- */
 
@@ -538,7 +529,7 @@ static int deep_casters_from_transparent_pass(RenderSession *re, RenderLamp *lar
   const size_t n = size_t(shb->size) * size_t(shb->size);
   APixStr *apixbuf = MEM_calloc_array<APixStr>(n, "APixbuf");
   APixStrStrand *apixbuf_strand = nullptr;
-  if (re->totstrand && transparent_pass_hooks.strand_zbuffer) {
+  if (re->totstrand) {
     apixbuf_strand = MEM_calloc_array<APixStrStrand>(n, "APixbufstrand");
   }
   ListBase pools = {nullptr, nullptr};
@@ -603,17 +594,11 @@ static void deep_casters_list_free(DeepCasterList *list)
 static void shadow_buffer_render_deep(RenderSession *re, RenderLamp *lar,
                                       const float (*offsets)[2])
 {
-  const ShadowBufferHooks &h = shadow_buffer_hooks;
-  if (!h.deep_casters_render) {
-    return;
-  }
   DeepCasterList list = {nullptr, nullptr};
-  if (h.deep_casters_render(re, lar, offsets, &list)) {
+  if (deep_casters_from_transparent_pass(re, lar, offsets, &list)) {
     deep_buffer_compress(lar->shadow_buffer, &list, lar->shadow_buffer->totbuf);
   }
-  if (h.deep_casters_free) {
-    h.deep_casters_free(&list);
-  }
+  deep_casters_list_free(&list);
 }
 
 /* ---- One lamp, every lamp ---- */

@@ -91,6 +91,3 @@ float deep_visibility_read(const DeepShadowSample *samples, int count, int z, in
                            float *band);
 /* The light fraction along p1 -> p2 (spot space) for the spot halo. */
 float shadow_buffer_halo(const RenderLamp *lar, const float p1[3], const float p2[3]);
-
-/* Fills the shadow slots of database building and material shading. */
-void shadow_buffers_install(void);

@@ -2,7 +2,6 @@
  * casting faces against it, and the per-thread results the lamp loop reads. */
 
 #include "shadow_irregular.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -811,14 +810,7 @@ float isb_lookup(const ShadingPoint *shi, const ShadowBuffer *shb)
   return 1.0f;
 }
 
-static float lamp_isb_lookup(RenderLamp *lar, ShadingPoint *shi)
+float lamp_isb_lookup(RenderLamp *lar, ShadingPoint *shi)
 {
   return isb_lookup(shi, lar->shadow_buffer);
-}
-
-void isb_install(void)
-{
-  HOOK_SET(render_tile_hooks, isb_create, isb_create);
-  HOOK_SET(render_tile_hooks, isb_free, isb_free);
-  HOOK_SET(render_material_hooks, isb_lookup, lamp_isb_lookup);
 }

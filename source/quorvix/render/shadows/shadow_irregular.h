@@ -59,6 +59,3 @@ float isb_lookup(const ShadingPoint *shi, const ShadowBuffer *shb);
 void isb_split_regular(MemoryArena *arena, IrregularBranch *node, int depth);
 /* 0 when the tree cannot take the sample (a full leaf, or a leaf at the depth limit). */
 int isb_insert(MemoryArena *arena, IrregularBranch *root, IrregularSample *sample);
-
-/* Fills the irregular slots of tile shading and material shading. */
-void isb_install(void);

@@ -2,10 +2,8 @@
  * hard stepping of a spot halo's view ray through the buffer. */
 
 #include "shadow_buffers.h"
-#include "HOOK_registry.h"
 
 #include "RE_render_types.h"
-#include "convert_hooks.h"
 #include "material_shade.h"
 #include "render_lamp.h"
 #include "shading_point.h"
@@ -330,19 +328,9 @@ float shadow_buffer_halo(const RenderLamp *lar, const float p1[3], const float p
   return count ? light / float(count) : 0.0f;
 }
 
-static float lamp_shadow_buffer_test(RenderLamp *lar, ShadingPoint *shi, float inp)
+float lamp_shadow_buffer_test(RenderLamp *lar, ShadingPoint *shi, float inp)
 {
   const float mat_bias = shi->material ? shi->material->lbias : 0.0f;
   return shadow_buffer_test(render_active, lar->shadow_buffer, shi->co, shi->dco_dx,
                             shi->dco_dy, inp, mat_bias);
-}
-
-void shadow_buffers_install(void)
-{
-  HOOK_SET(render_convert_hooks, shadow_buffers_make_all, shadow_buffers_make_all);
-  HOOK_SET(render_convert_hooks, shadow_buffer_free, shadow_buffer_free);
-  HOOK_SET(render_material_hooks, shadow_buffer_test, lamp_shadow_buffer_test);
-  HOOK_SET(render_material_hooks, shadow_buffer_halo, shadow_buffer_halo);
-  isb_install();
-  transp_shade_install();
 }

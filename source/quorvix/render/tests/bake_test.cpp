@@ -85,33 +85,17 @@ auto uv_rect(float u0, float u1)
 }
 
 struct BakeTest : ConvertFixture {
-  RenderShadeHooks saved_shade = {};
-  RenderMaterialHooks saved_material = {};
-  RE_RayHooks saved_ray = {};
   Material *last_material = nullptr;
 
   void SetUp() override
   {
     ConvertFixture::SetUp();
-    saved_shade = render_shade_hooks;
-    saved_material = render_material_hooks;
-    saved_ray = RE_ray_hooks;
-    RE_raytrace_install();
-    occlusion_install();
     drop_arena();
     scene->r.threads = 2;
     scene->r.bake_filter = 0;
     scene->r.bake_flag = 0;
     scene->r.mode = 0;
     scene->r.bake_normal_space = RE_BAKE_SPACE_CAMERA;
-  }
-
-  void TearDown() override
-  {
-    ConvertFixture::TearDown();
-    render_shade_hooks = saved_shade;
-    render_material_hooks = saved_material;
-    RE_ray_hooks = saved_ray;
   }
 
   Image *add_image(int size, bool use_float, const float fill[4])

@@ -278,21 +278,7 @@ TEST_F(DerivedCurveTest, CurveWithMeshModifierConvertsItsMesh)
   ASSERT_TRUE(QKE_modifier_type_register(MODIFIER_TYPE_SUBSURF, &record));
 
   /* A filled square. */
-  Nurb *nu = static_cast<Nurb *>(MEM_alloc_block_zeroed(sizeof(Nurb), "test Nurb"));
-  nu->type = CU_POLY;
-  nu->flagu = CU_NURB_CYCLIC;
-  nu->pntsu = 4;
-  nu->pntsv = 1;
-  nu->resolu = nu->resolv = 1;
-  nu->orderu = nu->orderv = 2;
-  nu->bp = static_cast<BPoint *>(MEM_alloc_block_zeroed(sizeof(BPoint) * 4, "test bp"));
-  const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int a = 0; a < 4; a++) {
-    nu->bp[a].vec[0] = square[a][0];
-    nu->bp[a].vec[1] = square[a][1];
-    nu->bp[a].vec[3] = 1.0f;
-    nu->bp[a].radius = nu->bp[a].weight = 1.0f;
-  }
+  Nurb *nu = poly_square();
   Object *ob = add_curve_object(OB_CURVE);
   Curve *cu = curve_of(ob);
   QVI_list_push_back(&cu->nurb, nu);

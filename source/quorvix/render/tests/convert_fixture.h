@@ -4,7 +4,6 @@
 #pragma once
 
 #include "convert.h"
-#include "convert_hooks.h"
 
 #include "RE_database.h"
 #include "RE_render_types.h"
@@ -21,16 +20,19 @@
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QKE_world.h"
 #include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_memarena.h"
 
+#include "curve_types.h"
 #include "lamp_types.h"
 #include "material_types.h"
 #include "mesh_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "world_types.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,6 @@ using Cos = std::vector<std::array<float, 3>>;
 using Faces = std::vector<std::array<int, 4>>;
 
 struct ConvertFixture : testing::Test {
-  RenderConvertHooks saved_hooks = {};
   RenderSession *saved_active = nullptr;
   QKE_SceneHooks saved_scene_hooks = {};
   RenderSession *re = nullptr;
@@ -53,7 +54,6 @@ struct ConvertFixture : testing::Test {
     QKE_kernel_init();
     QKE_geometry_register_types();
     QKE_mesh_register_types();
-    saved_hooks = render_convert_hooks;
     saved_active = render_active;
     saved_scene_hooks = QKE_scene_hooks;
     QKE_material_default.flag = 0;
@@ -82,7 +82,6 @@ struct ConvertFixture : testing::Test {
     MEM_free_block(re);
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;
-    render_convert_hooks = saved_hooks;
     QKE_scene_hooks = saved_scene_hooks;
   }
 
@@ -156,6 +155,50 @@ struct ConvertFixture : testing::Test {
     QKE_object_material_assign(ob, ma, slot);
     ma->id.us--;
     return ma;
+  }
+
+  /* The scene's camera, seeing to clipend. */
+  Object *add_camera(float clipend)
+  {
+    Object *cam = add_object(OB_CAMERA, "Camera");
+    Camera *ca = QKE_camera_create("Camera");
+    ca->clipend = clipend;
+    cam->data = ca;
+    scene->camera = cam;
+    return cam;
+  }
+
+  /* The scene's world with stars every 2 units from 1 unit away, size 1, no colour noise. */
+  World *add_star_world()
+  {
+    World *world = QKE_world_create("World");
+    world->stardist = 2.0f;
+    world->starsize = 1.0f;
+    world->starmindist = 1.0f;
+    world->starcolnoise = 0.0f;
+    scene->world = world;
+    return world;
+  }
+
+  /* A closed poly square of side 2 around the origin in z = 0 (a guarded block with its points). */
+  static Nurb *poly_square()
+  {
+    Nurb *nu = MEM_calloc_struct<Nurb>("test Nurb");
+    nu->type = CU_POLY;
+    nu->flagu = CU_NURB_CYCLIC;
+    nu->pntsu = 4;
+    nu->pntsv = 1;
+    nu->resolu = nu->resolv = 1;
+    nu->orderu = nu->orderv = 2;
+    nu->bp = MEM_calloc_array<BPoint>(4, "test bp");
+    const float square[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int a = 0; a < 4; a++) {
+      nu->bp[a].vec[0] = square[a][0];
+      nu->bp[a].vec[1] = square[a][1];
+      nu->bp[a].vec[3] = 1.0f;
+      nu->bp[a].radius = nu->bp[a].weight = 1.0f;
+    }
+    return nu;
   }
 
   Object *add_lamp(short type, int mode)

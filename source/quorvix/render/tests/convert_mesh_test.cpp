@@ -164,19 +164,17 @@ TEST_F(ConvertMeshTest, StickyCoordinatesAreCopied)
   EXPECT_FLOAT_EQ(sticky[1], 0.75f);
 }
 
-std::vector<float> halo_sizes;
-
-RenderHalo *record_halo(RenderSession *, ObjectRen *obr, Material *, const float *, const float *,
-                        const float *, float size, float, int)
+std::vector<float> halo_sizes_of(ObjectRen *obr)
 {
-  halo_sizes.push_back(size);
-  return findOrAddHalo(obr, obr->tothalo++);
+  std::vector<float> sizes;
+  for (int i = 0; i < obr->tothalo; i++) {
+    sizes.push_back(findOrAddHalo(obr, i)->size);
+  }
+  return sizes;
 }
 
 TEST_F(ConvertMeshTest, HaloMaterialMakesOneHaloPerVertex)
 {
-  render_convert_hooks.halo_from_vertex = record_halo;
-  halo_sizes.clear();
   Object *ob = quad_object();
   ob->lay = 5;
   Material *ma = add_material(ob, 1);
@@ -187,14 +185,12 @@ TEST_F(ConvertMeshTest, HaloMaterialMakesOneHaloPerVertex)
   EXPECT_EQ(obr->totface, 0);
   ASSERT_EQ(obr->tothalo, 4);
   EXPECT_EQ(findOrAddHalo(obr, 3)->lay, 5u);
-  EXPECT_EQ(halo_sizes, std::vector<float>(4, 0.25f));
+  EXPECT_EQ(halo_sizes_of(obr), std::vector<float>(4, 0.25f));
   EXPECT_TRUE(re->flags & R_HALO);
 }
 
 TEST_F(ConvertMeshTest, VertexNormalHalosFacingAwayVanish)
 {
-  render_convert_hooks.halo_from_vertex = record_halo;
-  halo_sizes.clear();
   Object *ob = add_mesh_object("Mesh", {{0, 0, -5}, {1, 0, -5}, {1, 0, -5}}, {});
   Mesh *me = mesh_of(ob);
   me->mvert[0].no[2] = 32767;  /* towards the camera */
@@ -204,13 +200,14 @@ TEST_F(ConvertMeshTest, VertexNormalHalosFacingAwayVanish)
   ma->material_type = MA_TYPE_HALO;
   ma->mode |= 0x2000;
   ma->hasize = 2.0f;
-  convert_mesh(ob);
-  ASSERT_EQ(halo_sizes.size(), 3u);
-  EXPECT_FLOAT_EQ(halo_sizes[0], 2.0f);
-  EXPECT_FLOAT_EQ(halo_sizes[1], 0.0f);
+  ObjectRen *obr = convert_mesh(ob);
+  /* The second, shrunk to size 0, makes no halo. */
+  const std::vector<float> sizes = halo_sizes_of(obr);
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_FLOAT_EQ(sizes[0], 2.0f);
   /* zn = (-1, 0, 0) . (1, 0, -5) / |(1, 0, -5)|. */
   const float zn = -1.0f / sqrtf(26.0f);
-  EXPECT_NEAR(halo_sizes[2], 2.0f * zn * zn * zn * zn, 1e-6f);
+  EXPECT_NEAR(sizes[1], 2.0f * zn * zn * zn * zn, 1e-6f);
 }
 
 TEST_F(ConvertMeshTest, EdgeTableSortsFaceEdgesWithTheirCorners)

@@ -173,32 +173,25 @@ TEST_F(DatabaseBuildTest, ViewFromTheCameraIsTheInverseOfItsNormalisedMatrix)
   EXPECT_EQ(cam->recalc, OB_RECALC_OB);
 }
 
-int sorted_count = -1;
-
-void add_five_stars(RenderSession *re, Scene *)
-{
-  re->tothalo += 5;
-}
-
-void record_sort(RenderSession *, int count)
-{
-  sorted_count = count;
-}
-
 TEST_F(DatabaseBuildTest, StarsStayOutOfTheHaloSort)
 {
-  World world = {};
-  world.mode = 0x2;
-  world.range = 1.0f;
-  scene->world = &world;
-  render_convert_hooks.render_stars_make = add_five_stars;
-  render_convert_hooks.render_halos_sort = record_sort;
-  sorted_count = -1;
+  World *world = add_star_world();
+  world->mode = 0x2;
+  world->range = 1.0f;
+  add_camera(6.0f);
+  /* Three halos far in front of the camera; the stars lie nearer. */
+  Object *ob = add_mesh_object("Halos", {{0, 0, -50}, {1, 0, -60}, {0, 1, -70}}, {});
+  Material *ma = add_material(ob, 1);
+  ma->material_type = MA_TYPE_HALO;
+  ma->hasize = 0.5f;
   drop_arena();
   render_db_build_from_scene(re, scene, 1, 0);
-  EXPECT_EQ(sorted_count, 0);
-  EXPECT_EQ(re->tothalo, 5);
-  scene->world = nullptr;
+  ASSERT_GT(re->tothalo, 3);
+  ASSERT_NE(re->sorted_halos, nullptr);
+  for (int i = 0; i < re->tothalo; i++) {
+    /* The object's halos come first, sorted among themselves; the stars follow as made. */
+    EXPECT_EQ((re->sorted_halos[i]->kind & R_HALO_STAR_FIELD) != 0, i >= 3) << i;
+  }
 }
 
 TEST_F(DatabaseBuildTest, PreviewRenderPreparesNoLightGroups)

@@ -18,18 +18,6 @@ namespace
 {
 
 struct OcclusionTest : ConvertFixture {
-  RenderShadeHooks saved_shade = {};
-  void SetUp() override
-  {
-    ConvertFixture::SetUp();
-    saved_shade = render_shade_hooks;
-    occlusion_install();
-  }
-  void TearDown() override
-  {
-    ConvertFixture::TearDown();
-    render_shade_hooks = saved_shade;
-  }
 
   /* A square of side 2 size at height z, wound to face up or down; only faces whose winding
    * faces a receiver occlude it. */
@@ -662,7 +650,7 @@ TEST_F(OcclusionTest, ShadingPointWithoutTreeIsUnoccluded)
   shi.ao[0] = shi.env[0] = shi.indirect[0] = 0.5f;
   RenderSession *const saved = render_active;
   render_active->occlusion_tree = nullptr;
-  render_shade_hooks.occ_shading_point_sample(&shi);
+  occ_shading_point_sample(&shi);
   render_active = saved;
   EXPECT_EQ(shi.ao[0], 1.0f);
   EXPECT_EQ(shi.env[0], 0.0f);

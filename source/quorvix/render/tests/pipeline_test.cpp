@@ -5,6 +5,7 @@
 #include "RE_pipeline.h"
 #include "RE_render_types.h"
 #include "render_intern.h"
+#include "movie_writer.h"
 #include "render_pipeline.h"
 
 #include "IMB_formats.h"
@@ -114,7 +115,6 @@ struct PipelineTest : testing::Test {
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = nullptr;
     QKE_globals.break_flag = 0;
-    RE_movie_hooks = {};
     IMB_library_exit();
     fs::remove_all(dir);
   }
@@ -311,20 +311,18 @@ int served_append(RenderData *, int frame, const unsigned int *, int, int, Repor
 }
 void served_end(void) {}
 const RE_MovieWriter server = {served_start, served_append, served_end, served_next};
-const RE_MovieWriter *server_get(int imtype)
-{
-  return imtype == 25 ? &server : nullptr;
-}
 
 TEST_F(PipelineTest, FrameServerRendersTheFramesAskedInsideTheRange)
 {
   served.clear();
   appended.clear();
-  RE_movie_hooks.writer_get = server_get;
   scene->r.imtype = 25;
   scene->r.sfra = 1;
   scene->r.efra = 10;
-  const std::string out = animate(1, 10, 1);
+  testing::internal::CaptureStdout();
+  render_animation_with_writer(re, QKE_globals.main, scene, unsigned(scene->lay), 1, 10, 1,
+                               &reports, &server);
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(engine_log.frames, (std::vector<int>{7}));
   EXPECT_EQ(appended, (std::vector<int>{7}));
   EXPECT_NE(out.find("Append frame 7"), std::string::npos);
@@ -332,13 +330,18 @@ TEST_F(PipelineTest, FrameServerRendersTheFramesAskedInsideTheRange)
 
 TEST_F(PipelineTest, MovieTypeWithoutItsFormatReportsAndRendersNothing)
 {
-  scene->r.imtype = 16; /* AVI JPEG */
-  animate(1, 3, 1);
-  EXPECT_TRUE(engine_log.frames.empty());
-  char *text = QKE_report_list_to_string(&reports, 0);
-  ASSERT_NE(text, nullptr);
-  EXPECT_NE(std::string(text).find("not built"), std::string::npos);
-  MEM_free_block(text);
+  for (int imtype : {18 /* AVI codec */, 24 /* FFmpeg */}) {
+    scene->r.imtype = short(imtype);
+    engine_log.frames.clear();
+    QKE_report_list_clear(&reports);
+    animate(1, 3, 1);
+    QKE_globals.break_flag = 0;
+    EXPECT_TRUE(engine_log.frames.empty()) << imtype;
+    char *text = QKE_report_list_to_string(&reports, 0);
+    ASSERT_NE(text, nullptr) << imtype;
+    EXPECT_NE(std::string(text).find("not built"), std::string::npos) << imtype;
+    MEM_free_block(text);
+  }
 }
 
 TEST_F(PipelineTest, PostProcessKindTakesTheWholeFrame)

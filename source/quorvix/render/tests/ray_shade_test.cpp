@@ -252,47 +252,21 @@ TEST_F(RayShadeTest, TransparentWalkStopsAfterElevenHitsOrAtAnOpaqueOne)
   }
 }
 
-int volume_shadow_calls = 0;
-int volume_shadow_mode = -1;
-
-void volume_shadow_stub(ShadingPoint *, ShadingOutput *shr, RayQuery *q)
-{
-  volume_shadow_calls++;
-  volume_shadow_mode = q->mode;
-  shr->combined[0] = 0.25f;
-  shr->combined[1] = 0.5f;
-  shr->combined[2] = 0.75f;
-}
-
-/* A transparent shadow ray through a volume face asks the volume slot for what passes; with the
- * slot empty the volume passes nothing. */
+/* A transparent shadow ray through a volume face asks the volume for what passes (its own
+ * boundary ray on top of the shadow rays): an empty one passes everything. */
 TEST_F(RayShadeTest, TransparentShadowThroughAVolume)
 {
   ma.mode |= 0x80000; /* receives transparent shadows */
   ma.material_type = MA_TYPE_VOLUME;
+  ma.vol.density = 0.0f;
   ShadingPoint shi = point();
   probe.answer = 1;
-  const RenderMaterialHooks saved_hooks = render_material_hooks;
-  struct Case {
-    bool filled;
-    float rgb[3];
-  } cases[] = {{false, {0.0f, 0.0f, 0.0f}}, {true, {0.25f, 0.5f, 0.75f}}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.filled);
-    render_material_hooks.volume_shade_shadow = c.filled ? volume_shadow_stub : nullptr;
-    volume_shadow_calls = 0;
-    probe.casts = 0;
-    float shadow[4] = {0, 0, 0, 0};
-    ray_shadow_lamp(&lamp, &shi, shadow);
-    EXPECT_EQ(volume_shadow_calls, c.filled ? probe.casts : 0);
-    if (c.filled) {
-      EXPECT_EQ(volume_shadow_mode, RE_RAY_SHADOW_TRA);
-    }
-    for (int i = 0; i < 3; i++) {
-      EXPECT_FLOAT_EQ(shadow[i], c.rgb[i]);
-    }
+  float shadow[4] = {0, 0, 0, 0};
+  ray_shadow_lamp(&lamp, &shi, shadow);
+  EXPECT_GT(probe.casts, 1);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_FLOAT_EQ(shadow[i], 1.0f);
   }
-  render_material_hooks = saved_hooks;
 }
 
 TEST_F(RayShadeTest, QmcShadowBudgets)

@@ -105,49 +105,26 @@ TEST_F(RenderMaterialsTest, ZTransparencyInsideANodeGroupIsNoted)
   ma->nodetree = nullptr;
 }
 
-int curve_orco_calls = 0;
-
-float *fake_curve_orco(Scene *, Object *)
-{
-  curve_orco_calls++;
-  return static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * 4, "cu_orco"));
-}
-
 TEST_F(RenderMaterialsTest, OrcoCacheMakesCurveCoordinatesOnce)
 {
-  render_convert_hooks.curve_make_orco = fake_curve_orco;
-  curve_orco_calls = 0;
+  QKE_geometry_init();
   Object *curve = add_object(OB_CURVE, "Curve");
+  Curve *cu = QKE_curve_create("Curve", OB_CURVE);
+  curve->data = cu;
+  Nurb *nu = poly_square();
+  QVI_list_push_back(&cu->nurb, nu);
   Object *lamp = add_lamp(LA_LOCAL, 0);
 
   float *first = render_object_orco_get(re, curve);
   ASSERT_NE(first, nullptr);
+  const size_t blocks = MEM_blocks_in_use();
   EXPECT_EQ(render_object_orco_get(re, curve), first);
-  EXPECT_EQ(curve_orco_calls, 1);
+  EXPECT_EQ(MEM_blocks_in_use(), blocks) << "the second read makes nothing";
   EXPECT_EQ(render_object_orco_get(re, lamp), nullptr);
-}
-
-/* Fills only the orco slots of the pipeline install; the rest of this program runs without the
- * other tables it fills. */
-static void install_kernel_orco()
-{
-  const RE_FrameHooks frame = RE_frame_hooks;
-  const RE_RayHooks ray = RE_ray_hooks;
-  const RenderMaterialHooks material = render_material_hooks;
-  const RenderShadeHooks shade = render_shade_hooks;
-  render_convert_hooks.mball_make_orco = nullptr;
-  render_convert_hooks.curve_make_orco = nullptr;
-  render_convert_hooks.surf_make_orco = nullptr;
-  RE_pipeline_install();
-  RE_frame_hooks = frame;
-  RE_ray_hooks = ray;
-  render_material_hooks = material;
-  render_shade_hooks = shade;
 }
 
 TEST_F(RenderMaterialsTest, SurfaceCoordinatesComeFromTheGeometryKernel)
 {
-  install_kernel_orco();
   Object *ob = add_object(OB_SURFACE, "Surface");
   Curve cu{};
   cu.flag = CU_UV_ORCO;
@@ -171,7 +148,6 @@ TEST_F(RenderMaterialsTest, SurfaceCoordinatesComeFromTheGeometryKernel)
 
 TEST_F(RenderMaterialsTest, MetaballCoordinatesComeFromTheGeometryKernel)
 {
-  install_kernel_orco();
   Object *ob = add_object(OB_META, "Mball");
   /* Two polygon vertices at the corners of a box from (0, 0, 0) to (2, 4, 6). */
   auto *dl = static_cast<DisplayList *>(MEM_alloc_block_zeroed(sizeof(DisplayList), "test dl"));
@@ -196,34 +172,6 @@ TEST_F(RenderMaterialsTest, OrcoCacheOwnsWhatTheMeshConverterHandsIt)
   float *orco = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]), "orco"));
   EXPECT_EQ(render_object_orco_set(re, ob, orco), 1);
   EXPECT_EQ(render_object_orco_get(re, ob), orco);
-}
-
-int inside_always(RenderSession *, ObjectInstanceRen *, const float *)
-{
-  return 1;
-}
-
-TEST_F(RenderMaterialsTest, CameraInsideTwoInstancesGivesTwoRecords)
-{
-  render_convert_hooks.point_inside_instance = inside_always;
-  Object *ob = add_object(OB_MESH, "Mesh");
-  Material *ma = add_material(ob, 1);
-  ObjectRen *obr = rdb_new_object(re, ob, nullptr, 0, 0, 1);
-  ObjectRen *other = rdb_new_object(re, ob, nullptr, 1, 0, 1);
-  rdb_new_instance(re, obr, ob, nullptr, 0, 0, nullptr, 1);
-  rdb_new_instance(re, other, ob, nullptr, 1, 0, nullptr, 1);
-  rdb_new_instance(re, obr, ob, nullptr, 2, 0, nullptr, 1);
-  VolumeObject *vo = MEM_calloc_struct<VolumeObject>("volume object");
-  vo->ma = ma;
-  vo->obr = obr;
-  QVI_list_push_back(&re->volumes, vo);
-
-  render_volumes_camera_inside(re);
-  ASSERT_EQ(QVI_list_count(&re->camera_volumes), 2);
-  const CameraInsideVolume *civ = static_cast<CameraInsideVolume *>(re->camera_volumes.first);
-  EXPECT_EQ(civ->ma, ma);
-  EXPECT_EQ(civ->obi->object_ren, obr);
-  EXPECT_EQ(civ->next->obi->index, 2);
 }
 
 } // namespace

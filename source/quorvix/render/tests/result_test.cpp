@@ -4,6 +4,8 @@
 #include "RE_render_types.h"
 #include "render_intern.h"
 
+#include "IMB_exr.h"
+#include "IMB_formats.h"
 #include "IMB_imbuf.h"
 #include "IMB_imbuf_types.h"
 #include "MEM_guardedalloc.h"
@@ -16,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -240,255 +245,76 @@ TEST_F(ResultTest, PopWithoutResultPrints)
  * through the strides the renderer gives, and split into layers and passes at the last two dots
  * the way multilayer files are. */
 
-struct FakeChannel {
-  std::string name;
-  int xstride, ystride;
-  float *rect;
-};
-struct FakeFile {
-  int width, height;
-  std::vector<std::pair<std::string, std::vector<float>>> channels;
-};
-struct FakeHandle {
-  std::vector<FakeChannel> channels;
-  std::string path;
-  int width = 0, height = 0;
-  int tile_width = 0, tile_height = 0;
-};
-
-std::map<std::string, FakeFile> &fake_files()
-{
-  static std::map<std::string, FakeFile> files;
-  return files;
-}
-
-std::string fake_channel_name(const char *layer, const char *pass)
-{
-  if (!layer) {
-    return std::string(pass).substr(0, 31);
-  }
-  return std::string(layer).substr(0, 18) + "." + std::string(pass).substr(0, 10);
-}
-
-void *fake_new()
-{
-  return new FakeHandle;
-}
-void fake_add(void *handle, const char *layer, const char *pass, int xs, int ys, float *rect)
-{
-  static_cast<FakeHandle *>(handle)->channels.push_back(
-      {fake_channel_name(layer, pass), xs, ys, rect});
-}
-void fake_set(void *handle, const char *layer, const char *pass, int xs, int ys, float *rect)
-{
-  for (FakeChannel &ch : static_cast<FakeHandle *>(handle)->channels) {
-    if (ch.name == fake_channel_name(layer, pass)) {
-      ch = {ch.name, xs, ys, rect};
-    }
-  }
-}
-int fake_write_open(void *handle, const char *path, int width, int height, int)
-{
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  h->path = path;
-  h->width = width;
-  h->height = height;
-  return 1;
-}
-void fake_write_pixels(void *handle)
-{
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  FakeFile file = {h->width, h->height, {}};
-  for (const FakeChannel &ch : h->channels) {
-    std::vector<float> values;
-    for (int y = 0; y < h->height; y++) {
-      for (int x = 0; x < h->width; x++) {
-        values.push_back(ch.rect[y * ch.ystride + x * ch.xstride]);
-      }
-    }
-    file.channels.push_back({ch.name, values});
-  }
-  fake_files()[h->path] = file;
-}
-int fake_read_open(void *handle, const char *path, int *width, int *height)
-{
-  auto found = fake_files().find(path);
-  if (found == fake_files().end()) {
-    return 0;
-  }
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  h->path = path;
-  *width = h->width = found->second.width;
-  *height = h->height = found->second.height;
-  for (const auto &ch : found->second.channels) {
-    h->channels.push_back({ch.first, 0, 0, nullptr});
-  }
-  return 1;
-}
-void fake_read_pixels(void *handle)
-{
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  const FakeFile &file = fake_files()[h->path];
-  for (size_t c = 0; c < h->channels.size(); c++) {
-    const FakeChannel &ch = h->channels[c];
-    for (int y = 0; ch.rect && y < h->height; y++) {
-      for (int x = 0; x < h->width; x++) {
-        ch.rect[y * ch.ystride + x * ch.xstride] =
-            file.channels[c].second[size_t(y * h->width + x)];
-      }
-    }
-  }
-}
-void fake_to_layers(void *handle, void *base, void *(*add_layer)(void *, const char *),
-                    void (*add_pass)(void *, void *, const char *, float *, int, const char *))
-{
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  const FakeFile &file = fake_files()[h->path];
-  /* layer -> pass -> channel indices, in order of appearance */
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::vector<size_t>>>>>
-      layers;
-  for (size_t c = 0; c < file.channels.size(); c++) {
-    const std::string &name = file.channels[c].first;
-    const size_t last = name.rfind('.');
-    const size_t previous = name.rfind('.', last - 1);
-    const std::string layer = previous == std::string::npos ? "" : name.substr(0, previous);
-    const std::string pass = name.substr(previous + 1, last - previous - 1);
-    auto lit = layers.begin();
-    while (lit != layers.end() && lit->first != layer) {
-      ++lit;
-    }
-    if (lit == layers.end()) {
-      layers.push_back({layer, {}});
-      lit = layers.end() - 1;
-    }
-    auto pit = lit->second.begin();
-    while (pit != lit->second.end() && pit->first != pass) {
-      ++pit;
-    }
-    if (pit == lit->second.end()) {
-      lit->second.push_back({pass, {}});
-      pit = lit->second.end() - 1;
-    }
-    pit->second.push_back(c);
-  }
-  const size_t pixels = size_t(file.width) * size_t(file.height);
-  for (const auto &layer : layers) {
-    void *rl = add_layer(base, layer.first.c_str());
-    for (const auto &pass : layer.second) {
-      const size_t count = pass.second.size();
-      float *rect = MEM_calloc_array<float>(pixels * count, "pass rect");
-      std::string letters;
-      for (size_t k = 0; k < count; k++) {
-        const auto &ch = file.channels[pass.second[k]];
-        letters += ch.first.back();
-        for (size_t i = 0; i < pixels; i++) {
-          rect[i * count + k] = ch.second[i];
-        }
-      }
-      add_pass(base, rl, pass.first.c_str(), rect, int(count), letters.c_str());
-    }
-  }
-}
-void fake_free(void *handle)
-{
-  delete static_cast<FakeHandle *>(handle);
-}
-/* Tiled files: the descriptor names the file; tiles land in it as they are written. */
-int fake_tile_open(void *handle, int fd, int, int width, int height, int tile_width,
-                   int tile_height)
-{
-  char link[64], path[1024];
-  snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-  const ssize_t len = readlink(link, path, sizeof(path) - 1);
-  close(fd);
-  if (len <= 0) {
-    return 0;
-  }
-  path[len] = '\0';
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  h->path = path;
-  h->width = width;
-  h->height = height;
-  h->tile_width = tile_width;
-  h->tile_height = tile_height;
-  FakeFile file = {width, height, {}};
-  for (const FakeChannel &ch : h->channels) {
-    file.channels.push_back({ch.name, std::vector<float>(size_t(width) * size_t(height))});
-  }
-  fake_files()[path] = file;
-  return 1;
-}
-void fake_tile_write(void *handle, int x, int y, int)
-{
-  FakeHandle *h = static_cast<FakeHandle *>(handle);
-  FakeFile &file = fake_files()[h->path];
-  for (size_t c = 0; c < h->channels.size(); c++) {
-    const FakeChannel &ch = h->channels[c];
-    for (int j = 0; ch.rect && j < h->tile_height && y + j < h->height; j++) {
-      for (int i = 0; i < h->tile_width && x + i < h->width; i++) {
-        file.channels[c].second[size_t((y + j) * h->width + x + i)] =
-            ch.rect[j * ch.ystride + i * ch.xstride];
-      }
-    }
-  }
-}
-void fake_channels_clear(void *handle)
-{
-  for (FakeChannel &ch : static_cast<FakeHandle *>(handle)->channels) {
-    ch.rect = nullptr;
-  }
-}
-
-void install_fake_exr_hooks()
-{
-  RE_exr_hooks = RE_ExrHooks{};
-  RE_exr_hooks.handle_new = fake_new;
-  RE_exr_hooks.channel_add = fake_add;
-  RE_exr_hooks.tile_channel_set = fake_set;
-  RE_exr_hooks.channels_clear = fake_channels_clear;
-  RE_exr_hooks.write_open = fake_write_open;
-  RE_exr_hooks.tile_write_open_fd = fake_tile_open;
-  RE_exr_hooks.write_pixels = fake_write_pixels;
-  RE_exr_hooks.tile_write = fake_tile_write;
-  RE_exr_hooks.read_open = fake_read_open;
-  RE_exr_hooks.read_pixels = fake_read_pixels;
-  RE_exr_hooks.multilayer_to_layers = fake_to_layers;
-  RE_exr_hooks.handle_free = fake_free;
-  fake_files().clear();
-}
-
+/* Multilayer files written to and read from a folder of the test's own. */
 class ResultFileTest : public ResultTest
 {
 protected:
   void SetUp() override
   {
     ResultTest::SetUp();
-    saved = RE_exr_hooks;
-    install_fake_exr_hooks();
+    char pattern[] = "/tmp/qrender_exr_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
   }
   void TearDown() override
   {
-    RE_exr_hooks = saved;
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     ResultTest::TearDown();
   }
-  RenderResult *read_back(const char *path)
+  std::string file(const char *name) const { return folder + "/" + name; }
+  /* The file's multilayer handle as the image library loads it (null when it cannot). */
+  static void *load_handle(const std::string &path, int *width, int *height)
   {
-    void *handle = fake_new();
+    ImBuf *ibuf = IMB_imbuf_load_file(path.c_str(), IMBUF_MULTILAYER);
+    EXPECT_NE(ibuf, nullptr) << path;
+    if (!ibuf) {
+      return nullptr;
+    }
+    void *handle = ibuf->owner_data;
+    *width = ibuf->width;
+    *height = ibuf->height;
+    ibuf->owner_data = nullptr;
+    IMB_imbuf_release(ibuf);
+    return handle;
+  }
+  RenderResult *read_back(const std::string &path)
+  {
     int width = 0, height = 0;
-    EXPECT_TRUE(fake_read_open(handle, path, &width, &height));
-    RenderResult *rr = RE_result_from_multilayer(handle, width, height);
-    fake_free(handle);
+    void *handle = load_handle(path, &width, &height);
+    RenderResult *rr = handle ? RE_result_from_multilayer(handle, width, height) : nullptr;
+    IMB_exr_handle_free(handle);
     return rr;
   }
-  static std::vector<std::string> channel_names(const char *path)
+  /* "layer.pass.letter" of every channel in the file, sorted. */
+  static std::vector<std::string> channel_names(const std::string &path)
   {
-    std::vector<std::string> names;
-    for (const auto &ch : fake_files()[path].channels) {
-      names.push_back(ch.first);
-    }
-    return names;
+    struct Names {
+      std::list<std::string> layers;
+      std::vector<std::string> list;
+    } names;
+    int width = 0, height = 0;
+    void *handle = load_handle(path, &width, &height);
+    IMB_exr_multilayer_to_layers(
+        handle, &names,
+        [](void *base, const char *name) -> void * {
+          Names *n = static_cast<Names *>(base);
+          n->layers.emplace_back(name);
+          return &n->layers.back();
+        },
+        [](void *base, void *layer, const char *name, float *rect, int, const char *letters) {
+          for (const char *c = letters; *c; c++) {
+            static_cast<Names *>(base)->list.push_back(*static_cast<std::string *>(layer) + "." +
+                                                       name + "." + *c);
+          }
+          MEM_free_block(rect);
+        });
+    IMB_exr_handle_free(handle);
+    std::sort(names.list.begin(), names.list.end());
+    names.list.erase(std::unique(names.list.begin(), names.list.end()), names.list.end());
+    return names.list;
   }
-  RE_ExrHooks saved = {};
+  std::string folder;
 };
 
 TEST_F(ResultFileTest, MultilayerFileReadsBackWithLayersPassesAndPixels)
@@ -511,16 +337,17 @@ TEST_F(ResultFileTest, MultilayerFileReadsBackWithLayersPassesAndPixels)
   for (int i = 0; i < 24; i++) {
     rr->float_rgba[i] = -float(i);
   }
-  ASSERT_EQ(RE_result_write_multilayer(rr, "/virtual/out.exr", 4, nullptr), 1);
+  ASSERT_EQ(RE_result_write_multilayer(rr, file("out.exr").c_str(), 4, nullptr), 1);
 
-  RenderResult *back = read_back("/virtual/out.exr");
+  RenderResult *back = read_back(file("out.exr"));
   ASSERT_NE(back, nullptr);
   std::vector<std::string> layers;
   for (RenderLayer *rl = static_cast<RenderLayer *>(back->layers.first); rl; rl = rl->next) {
     layers.push_back(rl->name);
     EXPECT_EQ(rl->width, 3);
   }
-  EXPECT_EQ(layers, (std::vector<std::string>{"Composite", "Solid", "Halo"}));
+  /* The file keeps its channels sorted by name, so layers come back in name order. */
+  EXPECT_EQ(layers, (std::vector<std::string>{"Composite", "Halo", "Solid"}));
 
   RenderLayer *composite = static_cast<RenderLayer *>(back->layers.first);
   const float *combined = RE_layer_pass_rect(composite, RE_PASS_COMBINED);
@@ -548,11 +375,11 @@ TEST_F(ResultFileTest, NoCompositeLayerWithoutFloatRgba)
 {
   add_layer("Layer", RE_PASS_COMBINED | RE_PASS_RAYHITS);
   RenderResult *rr = new_result(0, 2, 0, 2);
-  ASSERT_EQ(RE_result_write_multilayer(rr, "/virtual/plain.exr", 0, nullptr), 1);
+  ASSERT_EQ(RE_result_write_multilayer(rr, file("plain.exr").c_str(), 0, nullptr), 1);
   const std::vector<std::string> expected = {
-      "Layer.Combined.R", "Layer.Combined.G", "Layer.Combined.B", "Layer.Combined.A",
-      "Layer.Rayhits.R",  "Layer.Rayhits.G",  "Layer.Rayhits.B",  "Layer.Rayhits.A"};
-  EXPECT_EQ(channel_names("/virtual/plain.exr"), expected);
+      "Layer.Combined.A", "Layer.Combined.B", "Layer.Combined.G", "Layer.Combined.R",
+      "Layer.Rayhits.A",  "Layer.Rayhits.B",  "Layer.Rayhits.G",  "Layer.Rayhits.R"};
+  EXPECT_EQ(channel_names(file("plain.exr")), expected);
   render_result_free(rr);
 }
 
@@ -570,16 +397,17 @@ TEST_F(ResultFileTest, FilePassTypesComeFromTheirNames)
     rp->rect = MEM_calloc_array<float>(16, "test pass rect");
     QVI_list_push_back(&rl->passes, rp);
   }
-  ASSERT_EQ(RE_result_write_multilayer(rr, "/virtual/named.exr", 0, nullptr), 1);
+  ASSERT_EQ(RE_result_write_multilayer(rr, file("named.exr").c_str(), 0, nullptr), 1);
   testing::internal::CaptureStdout();
-  RenderResult *back = read_back("/virtual/named.exr");
+  RenderResult *back = read_back(file("named.exr"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "unknown pass Glossy\n");
   RenderLayer *bl = static_cast<RenderLayer *>(back->layers.first);
   std::vector<int> types;
   for (RenderPass *rp = static_cast<RenderPass *>(bl->passes.first); rp; rp = rp->next) {
     types.push_back(rp->type);
   }
-  EXPECT_EQ(types, (std::vector<int>{RE_PASS_COMBINED, RE_PASS_RAYHITS, 0}));
+  /* In the file's name order: Combined, Glossy, Rayhits. */
+  EXPECT_EQ(types, (std::vector<int>{RE_PASS_COMBINED, 0, RE_PASS_RAYHITS}));
   EXPECT_EQ(bl->pass_flags, RE_PASS_COMBINED | RE_PASS_RAYHITS);
   render_result_free(back);
   render_result_free(rr);
@@ -589,23 +417,23 @@ TEST_F(ResultFileTest, ReadingAFileOfAnotherSizeKeepsTheFreshResult)
 {
   add_layer("L", RE_PASS_COMBINED | RE_PASS_Z);
   RenderResult *small = new_result(0, 2, 0, 2);
-  ASSERT_EQ(RE_result_write_multilayer(small, "/virtual/small.exr", 0, nullptr), 1);
+  ASSERT_EQ(RE_result_write_multilayer(small, file("small.exr").c_str(), 0, nullptr), 1);
   RenderResult *large = new_result(0, 4, 0, 4);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(render_result_read_file("/virtual/small.exr", large), 0);
-  EXPECT_EQ(render_result_read_file("/virtual/small.exr", nullptr), 0);
-  EXPECT_EQ(render_result_read_file("/virtual/none.exr", large), 0);
+  EXPECT_EQ(render_result_read_file(file("small.exr").c_str(), large), 0);
+  EXPECT_EQ(render_result_read_file(file("small.exr").c_str(), nullptr), 0);
+  EXPECT_EQ(render_result_read_file(file("none.exr").c_str(), large), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "error in reading render result: dimensions don't match\n"
             "error in reading render result: NULL result pointer\n"
-            "failed being read /virtual/none.exr\n");
+            "failed being read " + file("none.exr") + "\n");
   EXPECT_EQ(RE_layer_pass_rect(static_cast<RenderLayer *>(large->layers.first), RE_PASS_Z)[0],
             1e11f);
 
   RenderResult *same = new_result(0, 2, 0, 2);
   RE_layer_pass_rect(static_cast<RenderLayer *>(small->layers.first), RE_PASS_Z)[3] = 4.0f;
-  ASSERT_EQ(RE_result_write_multilayer(small, "/virtual/small.exr", 0, nullptr), 1);
-  ASSERT_EQ(render_result_read_file("/virtual/small.exr", same), 1);
+  ASSERT_EQ(RE_result_write_multilayer(small, file("small.exr").c_str(), 0, nullptr), 1);
+  ASSERT_EQ(render_result_read_file(file("small.exr").c_str(), same), 1);
   RenderLayer *rl = static_cast<RenderLayer *>(same->layers.first);
   EXPECT_EQ(RE_layer_pass_rect(rl, RE_PASS_Z)[3], 4.0f);
   EXPECT_STREQ(static_cast<RenderPass *>(rl->passes.first)->name, "Depth");
@@ -614,20 +442,22 @@ TEST_F(ResultFileTest, ReadingAFileOfAnotherSizeKeepsTheFreshResult)
   render_result_free(small);
 }
 
-TEST_F(ResultTest, MultilayerFilesAreRefusedWhileNotBuilt)
+TEST_F(ResultFileTest, AFileWhoseFolderCannotBeMadeIsRefusedWithAReport)
 {
   add_layer("L", RE_PASS_COMBINED);
   RenderResult *rr = new_result(0, 2, 0, 2);
+  /* A plain file where the folder would go. */
+  FILE *blocker = fopen(file("blocker").c_str(), "w");
+  ASSERT_NE(blocker, nullptr);
+  fclose(blocker);
+  const std::string path = file("blocker") + "/x.exr";
   ReportList reports;
   QKE_report_list_init(&reports, RPT_STORE);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(RE_result_write_multilayer(rr, "/virtual/x.exr", 0, &reports), 0);
-  EXPECT_EQ(RE_result_from_multilayer(nullptr, 2, 2), nullptr);
-  EXPECT_EQ(render_result_read_file("/virtual/x.exr", rr), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("/virtual/x.exr: OpenEXR multilayer files are not built"), std::string::npos);
+  EXPECT_EQ(RE_result_write_multilayer(rr, path.c_str(), 0, &reports), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Not a directory"), std::string::npos);
   ASSERT_EQ(QVI_list_count(&reports.list), 1);
-  EXPECT_NE(std::string(static_cast<Report *>(reports.list.first)->message).find("not built"),
+  EXPECT_NE(std::string(static_cast<Report *>(reports.list.first)->message).find(path),
             std::string::npos);
   QKE_report_list_clear(&reports);
   render_result_free(rr);
@@ -791,15 +621,12 @@ protected:
   void SetUp() override
   {
     TempFileTest::SetUp();
-    saved = RE_exr_hooks;
-    install_fake_exr_hooks();
     strcpy(QKE_globals.document_path, "/work/tiles.quorv");
     re->part_width = re->part_height = 50;
   }
   void TearDown() override
   {
     QVI_list_free_links(&re->parts);
-    RE_exr_hooks = saved;
     TempFileTest::TearDown();
   }
   RenderPart *add_part(int xmin, int ymin, int ready)
@@ -812,7 +639,6 @@ protected:
     QVI_list_push_back(&re->parts, pa);
     return pa;
   }
-  RE_ExrHooks saved = {};
 };
 
 TEST_F(TileFileTest, TilesReadBackAtTheirPositionsAndUnrenderedOnesAsZero)

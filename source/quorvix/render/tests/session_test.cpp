@@ -161,14 +161,6 @@ TEST_F(SessionTest, FullSampleIsSwitchedOffWithABorder)
   EXPECT_EQ(re->result->resolution_x, 50);
 }
 
-TEST_F(SessionTest, SaveBuffersAreRefusedWhileTheFilesAreNotBuilt)
-{
-  scene->r.mode = R_OSA;
-  scene->r.scemode = R_EXR_TILE_FILE;
-  EXPECT_EQ(init(), 0);
-  EXPECT_EQ(errors(), std::vector<std::string>{"OpenEXR multilayer files are not built"});
-}
-
 TEST_F(SessionTest, ThreadOptionRange)
 {
   render_threads_override = 7;

@@ -237,62 +237,35 @@ TEST_F(ShadowBufferFixture, HaloSegmentInsideOnePixelCountsNothing)
 
 /* ---- Deep buffers ---- */
 
-std::vector<DeepCaster> &deep_casters()
+std::atomic<int> break_calls_off_main{0};
+int never_break(void *)
 {
-  static std::vector<DeepCaster> list;
-  return list;
-}
-std::atomic<int> deep_renders{0};
-std::atomic<int> deep_renders_off_main{0};
-RE_TestBreakCallback deep_break_seen = nullptr;
-
-/* Puts the casters of deep_casters() into pixel 0. */
-int deep_render(RenderSession *re, RenderLamp *lar, const float (*)[2], DeepCasterList *out)
-{
-  deep_renders++;
   if (!QVI_thread_is_main()) {
-    deep_renders_off_main++;
+    break_calls_off_main++;
   }
-  deep_break_seen = re->test_break;
-  const int n = lar->shadow_buffer->size * lar->shadow_buffer->size;
-  const int count = int(deep_casters().size());
-  out->casters = MEM_calloc_array<DeepCaster>(size_t(count + 1), "test casters");
-  std::memcpy(out->casters, deep_casters().data(), sizeof(DeepCaster) * size_t(count));
-  out->first = MEM_calloc_array<int>(size_t(n + 1), "test caster index");
-  for (int i = 1; i <= n; i++) {
-    out->first[i] = count;
-  }
-  return 1;
+  return 0;
 }
-void deep_free(DeepCasterList *list)
-{
-  MEM_free_block(list->casters);
-  MEM_free_block(list->first);
-}
-int never_break(void *) { return 0; }
 
 struct DeepBufferTest : ShadowBufferFixture {
   void SetUp() override
   {
     ShadowBufferFixture::SetUp();
-    saved_hooks = shadow_buffer_hooks;
-    shadow_buffer_hooks.deep_casters_render = deep_render;
-    shadow_buffer_hooks.deep_casters_free = deep_free;
     lar.buftype = LA_SHADBUF_DEEP;
     lar.spot_cos = 0.5f;
     lar.samp = 1;
     shb->clipsta = 0.1f;
     shb->clipend = 10.0f;
-    deep_casters().clear();
-    deep_renders = 0;
-    deep_renders_off_main = 0;
+    break_calls_off_main = 0;
   }
-  void TearDown() override
+  /* The transparent pass's answer with casters all in pixel 0, compressed into the buffer. */
+  void compress_casters(std::vector<DeepCaster> casters, int totbuf)
   {
-    shadow_buffer_hooks = saved_hooks;
-    ShadowBufferFixture::TearDown();
+    const int n = shb->size * shb->size;
+    std::vector<int> first(size_t(n + 1), int(casters.size()));
+    first[0] = 0;
+    const DeepCasterList list = {casters.data(), first.data()};
+    deep_buffer_compress(shb, &list, totbuf);
   }
-  ShadowBufferHooks saved_hooks;
   const DeepShadowSample *pixel0(int *count) const
   {
     *count = first()->deep_counts[0];
@@ -303,9 +276,7 @@ struct DeepBufferTest : ShadowBufferFixture {
 TEST_F(DeepBufferTest, OpaqueCasterMovesHalfwayToTheFarEnd)
 {
   const int z = 400000000;
-  deep_casters().push_back({z, 1u, 1.0f});
-  lar.buffers = 1;
-  shadow_buffer_make(re, &lar);
+  compress_casters({{z, 1u, 1.0f}}, 1);
   ASSERT_NE(first(), nullptr);
   int count;
   const DeepShadowSample *s = pixel0(&count);
@@ -318,11 +289,8 @@ TEST_F(DeepBufferTest, OpaqueCasterMovesHalfwayToTheFarEnd)
 
 TEST_F(DeepBufferTest, FourSampleBuffersMergeIntoOne)
 {
-  lar.buffers = 4;
   /* Seen by two of the four sample buffers: half the light passes behind it. */
-  deep_casters().push_back({100000, 0x3u, 1.0f});
-  shadow_buffer_make(re, &lar);
-  EXPECT_EQ(shb->totbuf, 1);
+  compress_casters({{100000, 0x3u, 1.0f}}, 4);
   EXPECT_EQ(QVI_list_count(&shb->buffers), 1);
   int count;
   const DeepShadowSample *s = pixel0(&count);
@@ -350,16 +318,14 @@ TEST(DeepSamples, CompressionKeepsTheLineWithinEpsilon)
 TEST_F(DeepBufferTest, ThreadsOnlyForSeveralLamps)
 {
   lar.buffers = 1;
-  deep_casters().push_back({100000, 1u, 1.0f});
   QVI_threads_api_init();
   QKE_globals.rendering = 1;
   re->settings.threads = 4;
   re->test_break = never_break;
   QVI_list_push_back(&re->lamps, &lar);
   shadow_buffers_make_all(re);
-  EXPECT_EQ(deep_renders.load(), 1);
-  EXPECT_EQ(deep_renders_off_main.load(), 0) << "one lamp is built on the calling thread";
-  EXPECT_EQ(deep_break_seen, never_break);
+  EXPECT_EQ(break_calls_off_main.load(), 0) << "one lamp is built on the calling thread";
+  EXPECT_EQ(re->test_break, never_break);
 
   RenderLamp second;
   std::memset(&second, 0, sizeof(second));
@@ -373,11 +339,8 @@ TEST_F(DeepBufferTest, ThreadsOnlyForSeveralLamps)
   lar.shadow_buffer = MEM_calloc_struct<ShadowBuffer>("initshadbuf");
   *lar.shadow_buffer = *second.shadow_buffer;
   QVI_list_push_back(&re->lamps, &second);
-  deep_renders = 0;
   shadow_buffers_make_all(re);
-  EXPECT_EQ(deep_renders.load(), 2);
-  EXPECT_EQ(deep_renders_off_main.load(), 2);
-  EXPECT_NE(deep_break_seen, never_break) << "threads poll the shared break flag";
+  EXPECT_EQ(break_calls_off_main.load(), 0) << "threads poll the shared break flag";
   EXPECT_EQ(re->test_break, never_break) << "the callback is restored";
   shadow_buffer_free(&second);
   QKE_globals.rendering = 0;

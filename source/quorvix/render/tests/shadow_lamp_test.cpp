@@ -37,7 +37,6 @@ struct ShadowLampTest : ConvertFixture {
     }
     rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
     rdb_pack_instances(re);
-    shadow_buffers_install();
   }
 
   /* A square of half width h facing the lamp at depth z. */
@@ -71,7 +70,7 @@ struct ShadowLampTest : ConvertFixture {
     shi->dco_dy[1] = 0.01f;
     shi->material = &ma;
     std::memcpy(static_cast<void *>(render_active), re, sizeof(*re));
-    return render_material_hooks.shadow_buffer_test(lar, shi.get(), 1.0f);
+    return lamp_shadow_buffer_test(lar, shi.get(), 1.0f);
   }
 };
 
@@ -83,7 +82,7 @@ TEST_F(ShadowLampTest, BlockerShadowsTheFloorUnderIt)
     static_cast<Lamp *>(ob->data)->buftype = buftype;
     render_lamp_add(re, ob);
   }
-  render_convert_hooks.shadow_buffers_make_all(re);
+  shadow_buffers_make_all(re);
   for (RenderLamp *lar = static_cast<RenderLamp *>(re->lamps.first); lar; lar = lar->next) {
     ASSERT_NE(lar->shadow_buffer, nullptr);
     ASSERT_NE(lar->shadow_buffer->buffers.first, nullptr) << lar->buftype;

@@ -1,11 +1,16 @@
 #include "RE_render_types.h"
 #include "render_lamp.h"
 #include "sky_pixel.h"
+#include "sky_atmosphere.h"
 #include "tile_view.h"
+
+#include "QVI_math_vector.h"
 
 #include "group_types.h"
 #include "lamp_types.h"
 #include "object_types.h"
+#include "texture_types.h"
+#include "world_types.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +38,10 @@ struct SkyPixelTest : testing::Test {
     for (int i = 0; i < 3; i++) {
       render_active->camera_rotation[i][i] = 1.0f;
     }
-    render_sky_hooks = {};
   }
   void TearDown() override
   {
     std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
-    render_sky_hooks = {};
   }
 };
 
@@ -64,41 +67,44 @@ TEST_F(SkyPixelTest, PlainBlendedSkyMixesByTheViewHeight)
   EXPECT_FLOAT_EQ(col[0], 0.25f);
 }
 
-int seen_sky_flag;
-float seen_lo[3];
-
-void record_world_textures(const float *, const float lo[3], const float *, float *, float *,
-                           float *mixf, int sky_flag, int)
-{
-  seen_sky_flag = sky_flag;
-  std::memcpy(seen_lo, lo, sizeof(seen_lo));
-  *mixf = 5.0f;
-}
-
 TEST_F(SkyPixelTest, RealSkySeenDownwardGetsNoZenithFlag)
 {
-  render_sky_hooks.world_textures_apply = record_world_textures;
+  /* A black zenith-up slot over a white zenith, and a blend slot pushing the mix past 1. */
+  Tex tex;
+  std::memset(&tex, 0, sizeof(tex));
+  tex.type = TEX_BLEND;
+  tex.contrast = 0.0f;
+  tex.bright = 1.5f; /* intensity 1 everywhere */
+  MTex zenith, blend;
+  for (MTex *m : {&zenith, &blend}) {
+    std::memset(m, 0, sizeof(*m));
+    m->tex = &tex;
+    m->texco = TEXCO_VIEW;
+    m->projx = 1;
+    m->projy = 2;
+    m->projz = 3;
+    m->size[0] = m->size[1] = m->size[2] = 1.0f;
+    m->colfac = 1.0f;
+  }
+  zenith.mapto = 0x4;
+  blend.mapto = 0x1;
+  blend.blendtype = 2; /* ADD */
+  blend.blendfac = 5.0f;
+  blend.def_var = 1.0f;
+  render_active->world.mtex[0] = &blend;
+  render_active->world.mtex[1] = &zenith;
   render_active->world.skytype = WO_SKYREAL | WO_SKYBLEND | RE_WO_SKYTEX;
   render_active->up_vector[1] = 1.0f;
+  /* Looking down the zenith slot does not apply: the mix, limited to 1, gives the white zenith. */
   const float down[3] = {0.0f, -0.6f, -0.8f};
   float col[3];
   render_sky_view(col, nullptr, down, nullptr, 0);
-  EXPECT_EQ(seen_sky_flag, 0);
-  /* y and z of the world direction swap; the texture's mix is limited to 1. */
-  EXPECT_FLOAT_EQ(seen_lo[1], -0.8f);
-  EXPECT_FLOAT_EQ(seen_lo[2], -0.6f);
   EXPECT_FLOAT_EQ(col[0], 1.0f);
-
+  /* Looking up it does: the zenith turns black. */
   const float up[3] = {0.0f, 0.6f, -0.8f};
   render_sky_view(col, nullptr, up, nullptr, 0);
-  EXPECT_EQ(seen_sky_flag, RE_SKY_FLAG_UP);
-}
-
-void sky_red(const SunSkyRecord *, const float[3], float rgb[3])
-{
-  rgb[0] = 1.0f;
-  rgb[1] = 0.0f;
-  rgb[2] = 0.0f;
+  EXPECT_FLOAT_EQ(col[0], 0.0f);
+  render_active->world.mtex[0] = render_active->world.mtex[1] = nullptr;
 }
 
 TEST_F(SkyPixelTest, PixelWithoutBlendIsTheHorizonThenSunSkiesMix)
@@ -109,10 +115,19 @@ TEST_F(SkyPixelTest, PixelWithoutBlendIsTheHorizonThenSunSkiesMix)
   EXPECT_FLOAT_EQ(col[1], 0.5f);
   EXPECT_EQ(col[3], 0.0f);
 
-  /* A sun with a sky record mixes over the colour; one without the sky bit adds nothing. */
-  render_sky_hooks.sky_rgb_dir = sky_red;
+  /* A sun with a sky record mixes its sky in the pixel's direction over the colour; one without
+   * the sky bit adds nothing. */
   SunSkyRecord record = {};
+  const float to_sun[3] = {0.0f, 0.5f, 0.866f};
+  sunsky_init(&record, 2.0f, to_sun, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 1.0f, 0);
   record.effect_type = 0x1;
+  float s[3];
+  pixel_view_vector(s, 10.0f, 10.0f);
+  s[2] = 0.0f; /* below the horizon: held at it */
+  QVI_v3_normalize(s);
+  float sky[3];
+  sky_rgb_dir(&record, s, sky);
+  ASSERT_GT(sky[0], 0.0f);
   RenderLamp lar;
   std::memset(&lar, 0, sizeof(lar));
   lar.type = LA_SUN;
@@ -132,8 +147,8 @@ TEST_F(SkyPixelTest, PixelWithoutBlendIsTheHorizonThenSunSkiesMix)
   /* Also over the background image, which is black without an image. */
   render_active->settings.bufflag = 0x1;
   render_sky_pixel(col, 10.0f, 10.0f, 0);
-  EXPECT_FLOAT_EQ(col[0], 0.5f);
-  EXPECT_FLOAT_EQ(col[1], 0.0f);
+  EXPECT_FLOAT_EQ(col[0], 0.5f * sky[0]);
+  EXPECT_FLOAT_EQ(col[1], 0.5f * sky[1]);
 
   record.effect_type = 0x2;
   render_sky_pixel(col, 10.0f, 10.0f, 0);

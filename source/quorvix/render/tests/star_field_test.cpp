@@ -35,17 +35,8 @@ struct StarFieldTest : ConvertFixture {
   {
     ConvertFixture::SetUp();
     star_calls() = StarCalls();
-    world = QKE_world_create("World");
-    world->stardist = 2.0f;
-    world->starsize = 1.0f;
-    world->starmindist = 1.0f;
-    world->starcolnoise = 0.0f;
-    scene->world = world;
-    Object *cam = add_object(OB_CAMERA, "Camera");
-    Camera *ca = QKE_camera_create("Camera");
-    ca->clipend = 6.0f;
-    cam->data = ca;
-    scene->camera = cam;
+    world = add_star_world();
+    add_camera(6.0f);
     re->world = *world;
   }
 

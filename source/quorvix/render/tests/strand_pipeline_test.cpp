@@ -91,4 +91,32 @@ TEST_F(StrandPipelineTest, HandFilledPathCacheRendersAStrandIntoTheFrame)
   }
 }
 
+/* Samples behind the nearest opaque face are not shaded; a half-transparent face lets the
+ * strand behind it through. */
+TEST_F(StrandPipelineTest, AFaceInFrontHidesTheStrandUnlessItIsTransparent)
+{
+  Object *front = add_mesh_object("Front", {{-1, -1, -3}, {1, -1, -3}, {1, 1, -3}, {-1, 1, -3}},
+                                  {{0, 1, 2, 3}});
+  Material *fm = add_material(front, 1, "Front");
+  fm->mode |= MA_SHLESS | MA_TRANSP | MA_ZTRANSP;
+  fm->r = fm->b = 0.0f;
+  fm->g = 1.0f;
+  struct Case {
+    float alpha;
+    bool strand_shows;
+  };
+  for (const Case &c : {Case{1.0f, false}, Case{0.5f, true}}) {
+    fm->alpha = c.alpha;
+    RE_render_frame(rs, QKE_globals.main, scene, nullptr, unsigned(scene->lay), 1);
+    const auto centre = pixel(size / 2, size / 2);
+    EXPECT_GT(centre[1], 0.2f) << c.alpha;
+    if (c.strand_shows) {
+      EXPECT_GT(centre[0], 0.1f) << c.alpha;
+    }
+    else {
+      EXPECT_LT(centre[0], 0.01f) << c.alpha;
+    }
+  }
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "RE_texture.h"
+#include "texture_evaluators.h"
 
 #include "texture_types.h"
 
@@ -20,21 +21,18 @@ struct TextureEvaluateTest : testing::Test {
     tex.rfac = tex.gfac = tex.bfac = 1.0f;
     tex.noisesize = 0.25f;
     res = {};
-    RE_texture_hooks = {};
   }
-  void TearDown() override { RE_texture_hooks = {}; }
+  /* The procedural evaluator's own intensity at co, as the dispatcher adjusts it. */
+  float procedural_at(const float co[3])
+  {
+    TextureSampleResult ref = {};
+    texture_procedural_evaluate(&tex, co, &ref);
+    texture_brightness_contrast(&tex, &ref);
+    return ref.intensity;
+  }
 };
 
-float seen_co[3];
-int seen_calls;
-
-int record_coordinate(const Tex *, const float co[3], TextureSampleResult *res)
-{
-  std::memcpy(seen_co, co, sizeof(seen_co));
-  seen_calls++;
-  res->intensity = 0.25f;
-  return 0;
-}
+const float seen_co[3] = {0.3f, 0.2f, 0.1f};
 
 TEST_F(TextureEvaluateTest, NoneGivesZeroIntensityAndIgnoresTheColourBand)
 {
@@ -65,8 +63,7 @@ TEST_F(TextureEvaluateTest, NoneGivesZeroIntensityAndIgnoresTheColourBand)
 
 TEST_F(TextureEvaluateTest, NoiseTypesSeeTheCoordinateDividedByTheNoiseSize)
 {
-  RE_texture_hooks.procedural_evaluate = record_coordinate;
-  const float co[3] = {1.0f, 2.0f, -1.0f};
+  const float co[3] = {0.3f, 0.45f, -0.2f};
   struct Case {
     short type, stype;
     float scale;
@@ -78,12 +75,11 @@ TEST_F(TextureEvaluateTest, NoiseTypesSeeTheCoordinateDividedByTheNoiseSize)
   for (const Case &c : cases) {
     tex.type = c.type;
     tex.stype = c.stype;
-    seen_calls = 0;
     res.intensity = 0.9f;
     texture_evaluate(&tex, co, nullptr, nullptr, 0, &res, 0, 0);
-    EXPECT_EQ(seen_calls, c.called ? 1 : 0) << c.type;
     if (c.called) {
-      EXPECT_FLOAT_EQ(seen_co[1], 2.0f * c.scale) << c.type;
+      const float scaled[3] = {co[0] * c.scale, co[1] * c.scale, co[2] * c.scale};
+      EXPECT_FLOAT_EQ(res.intensity, procedural_at(scaled)) << c.type;
     }
     else {
       EXPECT_EQ(res.intensity, 0.9f) << "an unknown musgrave type leaves the result";
@@ -161,7 +157,6 @@ TEST_F(TextureEvaluateTest, PluginsExchangeValuesByTheirVersion)
 
 TEST_F(TextureEvaluateTest, SlotSampleWithoutColourGivesTheSlotColour)
 {
-  RE_texture_hooks.procedural_evaluate = record_coordinate;
   tex.type = TEX_CLOUDS;
   MTex slot;
   std::memset(&slot, 0, sizeof(slot));
@@ -177,10 +172,9 @@ TEST_F(TextureEvaluateTest, SlotSampleWithoutColourGivesTheSlotColour)
   const float pos[3] = {1.0f, 2.0f, 3.0f};
   float i = -1, r = -1, g = -1, b = -1, a = -1;
   EXPECT_EQ(RE_texture_slot_sample(&slot, pos, &i, &r, &g, &b, &a), 0);
-  EXPECT_FLOAT_EQ(seen_co[0], 2.0f);
-  EXPECT_FLOAT_EQ(seen_co[1], 6.0f);
-  EXPECT_FLOAT_EQ(seen_co[2], 1.0f);
-  EXPECT_FLOAT_EQ(i, 0.25f);
+  /* Projected (x, z, -) and scaled by 2 with the offset: the texture reads (2, 6, 1). */
+  const float mapped[3] = {2.0f, 6.0f, 1.0f};
+  EXPECT_FLOAT_EQ(i, procedural_at(mapped));
   EXPECT_FLOAT_EQ(r, 0.1f);
   EXPECT_FLOAT_EQ(b, 0.3f);
 

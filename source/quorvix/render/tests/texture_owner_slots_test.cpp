@@ -7,6 +7,11 @@
 #include "shading_point.h"
 #include "sky_pixel.h"
 
+#include "QKE_global.h"
+#include "QKE_image.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "image_types.h"
 #include "material_types.h"
 #include "texture_types.h"
 #include "world_types.h"
@@ -18,37 +23,29 @@
 namespace
 {
 
-/* A texture of one colour (0.8, 0.4, 0.2), alpha 1, intensity 0.5. */
-int flat_colour(const Tex *, const float *, TextureSampleResult *res)
-{
-  res->red = 0.8f;
-  res->green = 0.4f;
-  res->blue = 0.2f;
-  res->alpha = 1.0f;
-  res->intensity = 0.5f;
-  return TEX_SAMPLE_COLOUR;
-}
-
-int image_calls;
-int count_image(const Tex *, const float *, const float *, const float *, int,
-                TextureSampleResult *res, short)
-{
-  image_calls++;
-  res->red = res->green = res->blue = res->intensity = res->alpha = 1.0f;
-  return TEX_SAMPLE_COLOUR;
-}
 
 struct OwnerSlotsTest : testing::Test {
   Tex tex;
   MTex mtex;
   ShadingPoint shi;
+  ColorBand band;
   void SetUp() override
   {
+    QKE_globals_init();
+    QKE_kernel_init();
     std::memset(&tex, 0, sizeof(tex));
+    /* One colour everywhere: a blend texture through a band of one key (0.8, 0.4, 0.2) with
+     * alpha 1; its intensity 0.35·0.8 + 0.45·0.4 + 0.2·0.2 is 0.5. */
+    band = {};
+    band.tot = 1;
+    band.data[0] = {0.8f, 0.4f, 0.2f, 1.0f, 0.0f, 0};
+    tex.coba = &band;
+    tex.flag = TEX_COLORBAND;
+    tex.rfac = tex.gfac = tex.bfac = 1.0f;
     std::memset(&mtex, 0, sizeof(mtex));
     std::memset(&shi, 0, sizeof(shi));
     std::memset(render_active, 0, sizeof(*render_active));
-    tex.type = TEX_CLOUDS;
+    tex.type = TEX_BLEND;
     tex.bright = tex.contrast = 1.0f;
     mtex.tex = &tex;
     mtex.projx = 1;
@@ -57,14 +54,11 @@ struct OwnerSlotsTest : testing::Test {
     mtex.size[0] = mtex.size[1] = mtex.size[2] = 1.0f;
     mtex.colfac = 1.0f;
     mtex.blendfac = 1.0f;
-    RE_texture_hooks = {};
-    RE_texture_hooks.procedural_evaluate = flat_colour;
-    RE_texture_hooks.image_evaluate = count_image;
-    image_calls = 0;
   }
   void TearDown() override
   {
-    RE_texture_hooks = {};
+    QKE_main_destroy(QKE_globals.main);
+    QKE_globals.main = nullptr;
     std::memset(render_active, 0, sizeof(*render_active));
   }
 };
@@ -77,28 +71,32 @@ TEST_F(OwnerSlotsTest, VolumeSlotsSkipImagesAndMixTheirTargets)
   shi.material = &ma;
   mtex.texco = TEXCO_GLOB;
   mtex.mapto = 0x1 | 0x80; /* emission colour and density */
-  mtex.colemitfac = 1.0f;
-  mtex.densfac = 1.0f;
+  mtex.colemitfac = 0.5f;
+  mtex.densfac = 0.5f;
   mtex.def_var = 1.0f;
   for (int i = 0; i < 4; i++) {
     render_active->view_inv[i][i] = 1.0f;
   }
   const float pos[3] = {0.1f, 0.2f, 0.3f};
 
+  /* A white image that would change both targets if volumes read images. */
+  const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  Image *ima = QKE_image_add_generated("White", 4, 4, 1, 0, white);
   tex.type = TEX_IMAGE;
+  tex.ima = ima;
   float col[3] = {0.1f, 0.1f, 0.1f};
   float value = 0.3f;
   volume_textures_apply(&shi, pos, 0x1 | 0x80, col, &value);
-  EXPECT_EQ(image_calls, 0);
+  tex.ima = nullptr;
   EXPECT_EQ(col[0], 0.1f);
   EXPECT_EQ(value, 0.3f) << "an image slot changes nothing";
 
-  tex.type = TEX_CLOUDS;
+  tex.type = TEX_BLEND;
   volume_textures_apply(&shi, pos, 0x1, col, &value);
-  EXPECT_NEAR(col[0], 0.5f * 0.8f + 0.5f * 0.1f, 1e-6f) << "mixed by the intensity";
+  EXPECT_NEAR(col[0], 0.5f * 0.8f + 0.5f * 0.1f, 1e-6f) << "mixed by alpha times the factor";
   EXPECT_EQ(value, 0.3f) << "density was not requested";
   volume_textures_apply(&shi, pos, 0x80, col, &value);
-  /* Tin 0.35·0.8 + 0.45·0.4 + 0.2·0.2 = 0.5 mixes def_var 1 over 0.3. */
+  /* Alpha 1 at factor 0.5 mixes def_var 1 over 0.3. */
   EXPECT_NEAR(value, 0.5f * 1.0f + 0.5f * 0.3f, 1e-5f);
 
   render_active->settings.scemode = 0x2000;
@@ -189,10 +187,12 @@ TEST_F(OwnerSlotsTest, HaloBlendTypes)
     halo_textures_apply(&har, 1.0f, 1.0f, col);
     EXPECT_NEAR(col[0], c.red, 1e-6f) << c.blendtype;
   }
+  /* A coloured texture's alpha scales the halo's. */
   mtex.mapto = 0x80;
+  band.data[0].a = 0.25f;
   float col[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   halo_textures_apply(&har, 1.0f, 1.0f, col);
-  EXPECT_NEAR(col[3], 0.35f * 0.8f + 0.45f * 0.4f + 0.2f * 0.2f, 1e-6f);
+  EXPECT_NEAR(col[3], 0.25f, 1e-6f);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "RE_database.h"
 #include "RE_render_types.h"
 #include "RE_texture.h"
-#include "convert_hooks.h"
 #include "shading_point.h"
 #include "texture_slots.h"
 
@@ -20,20 +19,30 @@
 namespace
 {
 
-float next_intensity[4];
-int calls;
-
-int fixed_intensity(const Tex *, const float[3], TextureSampleResult *res)
+/* A blend texture of contrast 0 gives bright - 0.5 everywhere. */
+void flat(Tex &t, float intensity)
 {
-  res->intensity = next_intensity[calls++ & 3];
-  return 0;
+  t.type = TEX_BLEND;
+  t.stype = 0;
+  t.contrast = 0.0f;
+  t.bright = intensity + 0.5f;
+}
+
+/* A linear blend gives (x + 1) / 2 at texture coordinate x; contrast 2 slope and a brightness
+ * that centres it at x make intensity 0.5 + slope (co.x - x), unclamped near x. */
+void ramp(Tex &t, float slope, float x)
+{
+  t.type = TEX_BLEND;
+  t.stype = 0;
+  t.contrast = 2.0f * slope;
+  t.bright = 1.0f - x * slope;
 }
 
 struct TextureSlotsTest : testing::Test {
   RenderSession saved;
   Material ma;
   MTex slots[3];
-  Tex tex;
+  Tex tex, tex2;
   ShadingPoint shi;
 
   void SetUp() override
@@ -43,9 +52,10 @@ struct TextureSlotsTest : testing::Test {
     std::memset(&ma, 0, sizeof(ma));
     std::memset(slots, 0, sizeof(slots));
     std::memset(&tex, 0, sizeof(tex));
+    std::memset(&tex2, 0, sizeof(tex2));
     std::memset(&shi, 0, sizeof(shi));
-    tex.type = TEX_CLOUDS;
-    tex.bright = tex.contrast = 1.0f;
+    flat(tex, 1.0f);
+    flat(tex2, 1.0f);
     for (MTex &s : slots) {
       s.tex = &tex;
       s.texco = TEXCO_ORCO;
@@ -61,20 +71,16 @@ struct TextureSlotsTest : testing::Test {
     shi.material = &ma;
     shi.har = 50;
     shi.r = shi.g = shi.b = 0.0f;
-    calls = 0;
-    RE_texture_hooks = {};
-    RE_texture_hooks.procedural_evaluate = fixed_intensity;
   }
   void TearDown() override
   {
-    RE_texture_hooks = {};
     std::memcpy(static_cast<void *>(render_active), &saved, sizeof(saved));
   }
 };
 
 TEST_F(TextureSlotsTest, NegateInvertsTheIntensity)
 {
-  next_intensity[0] = 0.2f;
+  flat(tex, 0.2f);
   slots[0].texflag = MTEX_NEGATIVE;
   slots[0].mapto = 0x20; /* specularity */
   slots[0].blendtype = 0;
@@ -87,8 +93,8 @@ TEST_F(TextureSlotsTest, NegateInvertsTheIntensity)
 
 TEST_F(TextureSlotsTest, StencilMasksTheSlotsAfterIt)
 {
-  next_intensity[0] = 0.25f;
-  next_intensity[1] = 1.0f;
+  flat(tex, 0.25f);
+  slots[1].tex = &tex2;
   slots[0].texflag = MTEX_STENCIL;
   slots[1].mapto = 0x1;
   slots[1].r = slots[1].g = slots[1].b = 1.0f;
@@ -100,7 +106,6 @@ TEST_F(TextureSlotsTest, StencilMasksTheSlotsAfterIt)
 
 TEST_F(TextureSlotsTest, HardnessBlendsOnA128Scale)
 {
-  next_intensity[0] = 1.0f;
   slots[0].mapto = 0x100;
   ma.mtex[0] = &slots[0];
   material_textures_apply(&shi);
@@ -108,19 +113,16 @@ TEST_F(TextureSlotsTest, HardnessBlendsOnA128Scale)
 
   /* A result of 0 stores 1. */
   slots[0].def_var = 0.0f;
-  calls = 0;
   material_textures_apply(&shi);
   EXPECT_EQ(shi.har, 1);
 }
 
 TEST_F(TextureSlotsTest, UnknownCoordinatesAndDisabledSlotsAreSkipped)
 {
-  next_intensity[0] = 1.0f;
   slots[0].mapto = 0x100;
   slots[0].texco = 64;
   ma.mtex[0] = &slots[0];
   material_textures_apply(&shi);
-  EXPECT_EQ(calls, 0);
   EXPECT_EQ(shi.har, 50);
 
   slots[0].texco = TEXCO_ORCO;
@@ -128,13 +130,13 @@ TEST_F(TextureSlotsTest, UnknownCoordinatesAndDisabledSlotsAreSkipped)
   ma.mtex[0] = nullptr;
   ma.septex = 0x8;
   material_textures_apply(&shi);
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(shi.har, 50);
 
   /* Textures off for the whole render. */
   ma.septex = 0;
   render_active->settings.scemode = 0x2000;
   material_textures_apply(&shi);
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(shi.har, 50);
 }
 
 TEST_F(TextureSlotsTest, CoordinateMappingScalesAndOffsets)
@@ -164,18 +166,8 @@ void set3(float v[3], float x, float y, float z)
   v[2] = z;
 }
 
-/* A height field rising along the texture's x axis. */
-float slope;
-int slope_intensity(const Tex *, const float co[3], TextureSampleResult *res)
-{
-  calls++;
-  res->intensity = slope * co[0];
-  return 0;
-}
-
 TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
 {
-  RE_texture_hooks.procedural_evaluate = slope_intensity;
   QVI_m4_identity(render_active->view_inv);
   /* A face in the plane z = 0 whose UVs equal its x and y. */
   RenderSession *re = MEM_calloc_struct<RenderSession>("test session");
@@ -203,6 +195,7 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
     bool on_face;
     float expected[3]; /* before normalising */
   };
+  /* Both coordinates reach the texture as (0.3, 0.2). */
   /* bf = 0.04 with norfac 1, so a slope of 10 tilts by 0.4 against it. Global coordinates step
    * along the tangent frame; UV coordinates step along the face's UV images of the frame, and
    * without a face along the UV axes, which the frame's u (-1, 0, 0 for a normal along +z) turns
@@ -214,7 +207,7 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
       {TEXCO_UV, 10.0f, false, {0.4f, 0.0f, 1.0f}},
   };
   for (const Case &c : cases) {
-    slope = c.slope;
+    ramp(tex, c.slope, 0.3f);
     slots[0].texco = c.texco;
     slots[0].mapto = 0x2;
     slots[0].texflag = MTEX_NEW_BUMP;
@@ -229,7 +222,6 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
     set3(shi.normal, 0.0f, 0.0f, 1.0f);
     set3(shi.global_co, 0.3f, 0.2f, 0.0f);
     set3(shi.uv_layers[0].uv, 0.3f, 0.2f, 0.0f);
-    calls = 0;
     material_textures_apply(&shi);
     float expected[3] = {c.expected[0], c.expected[1], c.expected[2]};
     QVI_v3_normalize(expected);
@@ -237,7 +229,6 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
       EXPECT_NEAR(shi.normal[k], expected[k], 1e-4f)
           << "texco " << c.texco << " slope " << c.slope << " on a face " << c.on_face;
     }
-    EXPECT_EQ(calls, 3); /* the centre and one sample along each tangent */
   }
   rdb_free(re);
   MEM_free_block(re);
@@ -245,9 +236,9 @@ TEST_F(TextureSlotsTest, DerivativeBumpTiltsTheNormalDownTheSlope)
 
 TEST_F(TextureSlotsTest, DerivativeBumpCentreSampleFeedsTheOtherTargets)
 {
-  RE_texture_hooks.procedural_evaluate = slope_intensity;
   QVI_m4_identity(render_active->view_inv);
-  slope = 1.0f;
+  /* Slope 1 through intensity 0.5 at x = 0.5: 0.25 at x = 0.25. */
+  ramp(tex, 1.0f, 0.5f);
   slots[0].texco = TEXCO_GLOB;
   slots[0].mapto = 0x2 | 0x20; /* normal and specularity */
   slots[0].texflag = MTEX_NEW_BUMP;
@@ -262,7 +253,7 @@ TEST_F(TextureSlotsTest, DerivativeBumpCentreSampleFeedsTheOtherTargets)
 
 TEST_F(TextureSlotsTest, VertexDisplacementReadsTheBuildingSession)
 {
-  next_intensity[0] = next_intensity[1] = 0.0f;
+  flat(tex, 0.0f);
   slots[0].texco = TEXCO_ORCO;
   slots[0].mapto = 0x1000;
   slots[0].dispfac = 1.0f;

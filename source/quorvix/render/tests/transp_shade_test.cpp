@@ -58,27 +58,6 @@ TEST(TranspAccumulate, OpaqueSampleLeavesNothingTransparent)
 
 /* ---- The whole pixel loop on an 8 x 8 part ---- */
 
-int strand_shaded = 0, strand_released = 0;
-
-/* A strand sample behind everything at every pixel. */
-int strand_pass(RenderSession *, RenderPart *part, APixStrStrand *apixbuf, ListBase *, unsigned,
-                const float[4][4], int, int, int, const float (*)[2], float, int, void *)
-{
-  for (int i = 0; i < part->width * part->height; i++) {
-    apixbuf[i].p[0] = 1;
-    apixbuf[i].z[0] = 2000000000;
-    apixbuf[i].mask[0] = 1;
-    apixbuf[i].seg[0] = 0;
-  }
-  return 1;
-}
-void strand_shade(const TranspRowEntry *, ShadingSampleSet *ssamp, void *, int)
-{
-  strand_shaded++;
-  ssamp->count = 0;
-}
-void strand_release(const TranspRowEntry *, void *) { strand_released++; }
-
 struct TranspShadeTest : testing::Test {
   void SetUp() override
   {
@@ -86,7 +65,6 @@ struct TranspShadeTest : testing::Test {
     re = render_active;
     re->win_width = re->win_height = size;
     re->clip_crop = 1.0f;
-    re->totstrand = 1;
     for (int i = 0; i < 4; i++) {
       re->win_mat[i][i] = 1.0f;
       re->view_inv[i][i] = 1.0f;
@@ -123,20 +101,9 @@ struct TranspShadeTest : testing::Test {
     f->mat = &ma;
     rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
     rdb_pack_instances(re);
-    saved_pass = transparent_pass_hooks;
-    saved_shade = transp_shade_hooks;
-    transparent_pass_hooks.strand_zbuffer = strand_pass;
-    transp_shade_hooks.strand_sample_shade = strand_shade;
-    transp_shade_hooks.strand_sample_release = strand_release;
-    strand_shaded = strand_released = 0;
     rect.assign(size * size * 4, 0.0f);
   }
-  void TearDown() override
-  {
-    transparent_pass_hooks = saved_pass;
-    transp_shade_hooks = saved_shade;
-    rdb_free(re);
-  }
+  void TearDown() override { rdb_free(re); }
   static constexpr int size = 8;
   RenderSession *re = nullptr;
   RenderPart part;
@@ -144,25 +111,19 @@ struct TranspShadeTest : testing::Test {
   ObjectRen *obr = nullptr;
   Material ma;
   std::vector<float> rect;
-  TransparentPassHooks saved_pass;
-  TranspShadeHooks saved_shade;
 };
 
 TEST_F(TranspShadeTest, OpaqueNearestSampleShadesAlone)
 {
   unsigned short *mask = zbuffer_transp_shade(&part, &rl, rect.data(), nullptr);
   EXPECT_EQ(mask, nullptr) << "no mask without anti-aliasing";
-  EXPECT_EQ(strand_shaded, 0) << "the strand behind the opaque face was shaded";
-  EXPECT_EQ(strand_released, size * size);
   EXPECT_FLOAT_EQ(rect[4 * 27 + 3], 1.0f);
 
-  /* A half-transparent face lets the samples behind it be shaded. */
+  /* A half-transparent face over nothing leaves half coverage. */
   ma.alpha = 0.5f;
-  strand_released = 0;
   std::fill(rect.begin(), rect.end(), 0.0f);
   zbuffer_transp_shade(&part, &rl, rect.data(), nullptr);
-  EXPECT_EQ(strand_shaded, size * size);
-  EXPECT_EQ(strand_released, 0);
+  EXPECT_FLOAT_EQ(rect[4 * 27 + 3], 0.5f);
 }
 
 TEST_F(TranspShadeTest, SixteenSamplesWorkSeventeenBreak)

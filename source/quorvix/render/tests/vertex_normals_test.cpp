@@ -1,5 +1,8 @@
 #include "convert_fixture.h"
 
+#include "QKE_texture.h"
+#include "texture_types.h"
+
 #include <cmath>
 
 namespace
@@ -22,6 +25,31 @@ struct VertexNormalsTest : ConvertFixture {
     me->smoothresh = 30;
     me->mface[0].flag = me->mface[1].flag = 0x01;
     return ob;
+  }
+
+  /* A material displacing along the normal by (0.5 - intensity) · dispfac (ADD), the intensity
+   * a blend texture of type stype under contrast and brightness at the global coordinates. */
+  Material *displacing_material(Object *ob, short stype, float contrast, float bright,
+                                float dispfac)
+  {
+    Material *ma = add_material(ob, 1);
+    Tex *tex = QKE_texture_add("Ramp");
+    tex->type = TEX_BLEND;
+    tex->stype = stype;
+    tex->contrast = contrast;
+    tex->bright = bright;
+    tex->id.us--;
+    MTex *mtex = add_mtex();
+    mtex->tex = tex;
+    mtex->texco = TEXCO_GLOB;
+    mtex->mapto = 0x1000;
+    mtex->blendtype = 2;
+    mtex->dispfac = dispfac;
+    mtex->norfac = 0.0f; /* no bump share */
+    ma->mtex[0] = mtex;
+    ma->mapto |= 0x1000;
+    ma->texco |= TEXCO_GLOB;
+    return ma;
   }
 };
 
@@ -157,45 +185,30 @@ TEST_F(VertexNormalsTest, StressOfCoincidentOriginalCoordinatesIsOne)
   EXPECT_FLOAT_EQ(orco[2][0], 2.0f);
 }
 
-float displace_calls = 0;
-
-void displace_up(RenderSession *, const RenderDisplacePoint *point, float displacement[3])
-{
-  displace_calls++;
-  displacement[2] = point->co[0] > 0.5f ? 1.0f : 0.0f;
-}
-
 TEST_F(VertexNormalsTest, DisplacementMovesEachVertexOnceAndPicksTheQuadDiagonal)
 {
-  render_convert_hooks.material_displace = displace_up;
-  displace_calls = 0;
   Object *ob =
       add_mesh_object("Quads", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}, {0, 1, -5}}, {{0, 1, 2, 3}});
   ob->size[0] = ob->size[1] = ob->size[2] = 2.0f;
-  Material *ma = add_material(ob, 1);
-  ma->mapto |= 0x1000;
+  /* Intensity 0.5 - x / 2: no displacement at x = 0, 1 along the normal (-z, away from the
+   * camera) at x = 1. */
+  displacing_material(ob, 0, -1.0f, 1.0f, 2.0f);
   ObjectRen *obr = convert_mesh(ob);
-  EXPECT_EQ(displace_calls, 4);
-  EXPECT_FLOAT_EQ(findOrAddVert(obr, 1)->co[2], -3.0f); /* 1 x scale 2 */
+  EXPECT_FLOAT_EQ(findOrAddVert(obr, 1)->co[2], -7.0f); /* 1 x scale 2, once */
   EXPECT_FLOAT_EQ(findOrAddVert(obr, 0)->co[2], -5.0f);
   /* v1, v3 moved by 0 and 1, v2, v4 by 1 and 0: equal spreads keep the 1-3 diagonal. */
   EXPECT_FALSE(findOrAddVlak(obr, 0)->flag & face_divide_24);
 }
 
-void displace_by_distance(RenderSession *, const RenderDisplacePoint *point, float displacement[3])
-{
-  displacement[2] = sqrtf(point->co[0] * point->co[0] + point->co[1] * point->co[1]);
-}
-
 TEST_F(VertexNormalsTest, DisplacementSpreadAlongOneThreeDividesAlongTwoFour)
 {
-  render_convert_hooks.material_displace = displace_by_distance;
   Object *ob =
       add_mesh_object("Quad", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}, {0, 1, -5}}, {{0, 1, 2, 3}});
-  add_material(ob, 1)->mapto |= 0x1000;
+  /* The diagonal blend (2 + x + y) / 4 under contrast -1 displaces by x + y. */
+  displacing_material(ob, 3, -1.0f, 1.0f, 4.0f);
   ObjectRen *obr = convert_mesh(ob);
-  /* Squared displacements 0, 1, 2, 1: v2 and v4 agree, v1 and v3 differ by 2. */
-  EXPECT_FLOAT_EQ(findOrAddVert(obr, 2)->scratch, 2.0f);
+  /* Squared displacements 0, 1, 4, 1: v2 and v4 agree, v1 and v3 differ by 4. */
+  EXPECT_FLOAT_EQ(findOrAddVert(obr, 2)->scratch, 4.0f);
   EXPECT_TRUE(findOrAddVlak(obr, 0)->flag & face_divide_24);
 }
 
@@ -249,20 +262,16 @@ TEST_F(VertexNormalsTest, WithoutUvsTangentsComeFromOriginalCoordinates)
   EXPECT_NEAR(QVI_v3_dot(tang, v->no), 0.0f, 1e-5f);
 }
 
-void displace_by_active_frame(RenderSession *, const RenderDisplacePoint *, float displacement[3])
-{
-  displacement[2] = float(render_active->settings.cfra);
-}
-
 TEST_F(VertexNormalsTest, DisplacementTexturesSeeTheSessionBeingBuilt)
 {
-  render_convert_hooks.material_displace = displace_by_active_frame;
-  render_active->settings.cfra = 1; /* left by an earlier render */
-  re->settings.cfra = 7;
+  render_active->settings.scemode |= 0x2000; /* textures off, left by an earlier render */
+  re->settings.scemode &= ~0x2000;
   Object *ob = add_mesh_object("Quad", {{0, 0, -5}, {1, 0, -5}, {1, 1, -5}}, {{0, 1, 2}});
-  add_material(ob, 1)->mapto |= 0x1000;
+  /* Intensity 0 everywhere: 0.5 · 2 along the normal. */
+  displacing_material(ob, 0, 0.0f, 0.5f, 2.0f);
   ObjectRen *obr = convert_mesh(ob);
-  EXPECT_FLOAT_EQ(findOrAddVert(obr, 0)->co[2], -5.0f + 7.0f);
+  render_active->settings.scemode &= ~0x2000;
+  EXPECT_FLOAT_EQ(findOrAddVert(obr, 0)->co[2], -5.0f - 1.0f);
 }
 
 } // namespace

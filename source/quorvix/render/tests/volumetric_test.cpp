@@ -2,6 +2,8 @@
  * scattering, transmission along shadow rays and the closed-mesh inside test. */
 #include "volume_fixture.h"
 
+#include "convert.h"
+
 #include "RE_texture.h"
 #include "material_shade.h"
 #include "metaball_types.h"
@@ -14,13 +16,6 @@ namespace
 {
 
 /* A texture of intensity 0.5 everywhere. */
-int half_intensity(const Tex *, const float *, TextureSampleResult *res)
-{
-  res->red = res->green = res->blue = 0.5f;
-  res->alpha = 1.0f;
-  res->intensity = 0.5f;
-  return 0;
-}
 
 struct VolumeShadeTest : VolumeFixture {
   /* The march from (0, 0, 0) to (0, 0, -length) over a colour behind. */
@@ -364,12 +359,12 @@ TEST_F(VolumeShadeTest, OutsideShadingMarchesToTheFarFaceOverWhatLiesBehind)
 
 TEST_F(VolumeShadeTest, DensityTexturesApplyOnlyWhenTheMaterialMapsDensity)
 {
-  RE_TextureHooks saved = RE_texture_hooks;
-  RE_texture_hooks.procedural_evaluate = half_intensity;
+  /* Intensity 0.5 everywhere: a blend texture without contrast. */
   Tex tex;
   std::memset(static_cast<void *>(&tex), 0, sizeof(tex));
-  tex.type = TEX_CLOUDS;
-  tex.bright = tex.contrast = 1.0f;
+  tex.type = TEX_BLEND;
+  tex.bright = 1.0f;
+  tex.contrast = 0.0f;
   MTex mtex;
   std::memset(static_cast<void *>(&mtex), 0, sizeof(mtex));
   mtex.tex = &tex;
@@ -399,7 +394,33 @@ TEST_F(VolumeShadeTest, DensityTexturesApplyOnlyWhenTheMaterialMapsDensity)
     EXPECT_NEAR(RE_volume_density(&shi, co), c.expect, 1e-5f) << c.mapto_textured;
   }
   volume.mtex[0] = nullptr;
-  RE_texture_hooks = saved;
+}
+
+TEST_F(VolumeShadeTest, CameraInsideTwoInstancesGivesTwoRecords)
+{
+  /* Two instances of a box around the camera, one of a box beside it. */
+  const float lo[3] = {-1.0f, -1.0f, -1.0f}, hi[3] = {1.0f, 1.0f, 1.0f};
+  const float lo2[3] = {4.0f, 4.0f, 4.0f}, hi2[3] = {5.0f, 5.0f, 5.0f};
+  ObjectRen *obr = box(lo, hi, &volume);
+  ObjectRen *other = box(lo2, hi2, &volume);
+  rdb_new_instance(re, obr, nullptr, nullptr, 0, 0, nullptr, 1);
+  rdb_new_instance(re, other, nullptr, nullptr, 1, 0, nullptr, 1);
+  rdb_new_instance(re, obr, nullptr, nullptr, 2, 0, nullptr, 1);
+  VolumeObject *vo = MEM_calloc_struct<VolumeObject>("volume object");
+  vo->ma = &volume;
+  vo->obr = obr;
+  QVI_list_push_back(&re->volumes, vo);
+  VolumeObject *vo2 = MEM_calloc_struct<VolumeObject>("volume object");
+  vo2->ma = &volume;
+  vo2->obr = other;
+  QVI_list_push_back(&re->volumes, vo2);
+
+  render_volumes_camera_inside(re);
+  ASSERT_EQ(QVI_list_count(&re->camera_volumes), 2);
+  const CameraInsideVolume *civ = static_cast<CameraInsideVolume *>(re->camera_volumes.first);
+  EXPECT_EQ(civ->ma, &volume);
+  EXPECT_EQ(civ->obi->object_ren, obr);
+  EXPECT_EQ(civ->next->obi->index, 2);
 }
 
 TEST_F(VolumeShadeTest, CameraInsideAVolumeDimsTheSampleAndRestoresThePoint)

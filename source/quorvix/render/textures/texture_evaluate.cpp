@@ -14,6 +14,7 @@
 #include "QVI_threads.h"
 #include "id_types.h"
 #include "image_types.h"
+#include "texture_evaluators.h"
 #include "texture_types.h"
 
 #include <algorithm>
@@ -22,18 +23,9 @@
 
 RE_TextureHooks RE_texture_hooks = {};
 HOOK_TABLE_BEGIN(RE_TextureHooks, RE_texture_hooks, "render")
-  HOOK_SLOT(procedural_evaluate)
-  HOOK_SLOT(image_evaluate)
-  HOOK_SLOT(envmap_evaluate)
-  HOOK_SLOT(voxel_evaluate)
-  HOOK_SLOT(point_density_evaluate)
-  HOOK_SLOT(image_mapping_2d)
-  HOOK_SLOT(node_tree_evaluate)
-  HOOK_SLOT(image_has_byte_buffer)
-  HOOK_SLOT(image_buffer_size)
-  HOOK_SLOT(node_tree_begin)
-  HOOK_SLOT(node_tree_end)
-  HOOK_SLOT(noise_evaluate)
+HOOK_SLOT(node_tree_evaluate)
+HOOK_SLOT(node_tree_begin)
+HOOK_SLOT(node_tree_end)
 HOOK_TABLE_END(RE_texture_hooks)
 
 namespace
@@ -108,7 +100,6 @@ int plugin_evaluate(const Tex *tex, const float co[3], const float dx[3], const 
 int dispatch_type(Tex *tex, const float co[3], const float dx[3], const float dy[3],
                   int use_derivatives, TextureSampleResult *res, short thread)
 {
-  const RE_TextureHooks &h = RE_texture_hooks;
   switch (tex->type) {
     case TEX_CLOUDS:
     case TEX_WOOD:
@@ -116,9 +107,9 @@ int dispatch_type(Tex *tex, const float co[3], const float dx[3], const float dy
     case TEX_MAGIC:
     case TEX_BLEND:
     case TEX_STUCCI:
-      return h.procedural_evaluate ? h.procedural_evaluate(tex, co, res) : 0;
+      return texture_procedural_evaluate(tex, co, res);
     case TEX_NOISE:
-      return h.noise_evaluate ? h.noise_evaluate(tex, res, thread) : 0;
+      return texture_noise_evaluate(tex, res, thread);
     case TEX_MUSGRAVE:
     case TEX_VORONOI:
     case TEX_DISTNOISE: {
@@ -127,12 +118,10 @@ int dispatch_type(Tex *tex, const float co[3], const float dx[3], const float dy
       }
       const float inv = 1.0f / tex->noisesize;
       const float scaled[3] = {co[0] * inv, co[1] * inv, co[2] * inv};
-      return h.procedural_evaluate ? h.procedural_evaluate(tex, scaled, res) : 0;
+      return texture_procedural_evaluate(tex, scaled, res);
     }
     case TEX_IMAGE: {
-      const int flags = h.image_evaluate ?
-                            h.image_evaluate(tex, co, dx, dy, use_derivatives, res, thread) :
-                            0;
+      const int flags = image_texture_evaluate(tex, co, dx, dy, use_derivatives, res, thread);
       if (tex->ima) {
         tex->ima->lastused = int(QVI_time_now_seconds());
       }
@@ -141,12 +130,11 @@ int dispatch_type(Tex *tex, const float co[3], const float dx[3], const float dy
     case TEX_PLUGIN:
       return plugin_evaluate(tex, co, dx, dy, use_derivatives, res);
     case TEX_ENVMAP:
-      return h.envmap_evaluate ? h.envmap_evaluate(tex, co, dx, dy, use_derivatives, res, thread) :
-                                 0;
+      return env_texture_evaluate(tex, co, dx, dy, use_derivatives, res, thread);
     case TEX_POINTDENSITY:
-      return h.point_density_evaluate ? h.point_density_evaluate(tex, co, res) : 0;
+      return point_density_lookup(tex, co, res);
     case TEX_VOXELDATA:
-      return h.voxel_evaluate ? h.voxel_evaluate(tex, co, res) : 0;
+      return voxel_data_lookup(tex, co, res);
     default:
       return 0;
   }
@@ -226,14 +214,12 @@ int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], c
     std::memcpy(ddy, dy, sizeof(ddy));
   }
   if (slot) {
-    if (RE_texture_hooks.image_mapping_2d) {
-      RE_texture_hooks.image_mapping_2d(slot, shi, c, ddx, ddy);
-    }
+    texture_2d_mapping(slot, shi, c, ddx, ddy);
     const int flags = texture_evaluate(tex, c, ddx, ddy, use_derivatives, res, thread,
                                        which_output);
     if ((slot->mapto & re_mapto_any_colour) &&
         (render_active->settings.color_mgt_flag & re_color_management) &&
-        RE_texture_hooks.image_has_byte_buffer && RE_texture_hooks.image_has_byte_buffer(tex)) {
+        image_texture_has_byte_buffer(tex)) {
       float rgb[3] = {res->red, res->green, res->blue};
       QVI_color_srgb_to_linear_v3(rgb, rgb);
       res->red = rgb[0];
@@ -247,9 +233,7 @@ int texture_evaluate_with_slot(Tex *tex, const float co[3], const float dx[3], c
   flat.mapping = MTEX_MAP_FLAT;
   flat.texco = TEXCO_ORCO;
   flat.tex = tex;
-  if (RE_texture_hooks.image_mapping_2d) {
-    RE_texture_hooks.image_mapping_2d(&flat, nullptr, c, ddx, ddy);
-  }
+  texture_2d_mapping(&flat, nullptr, c, ddx, ddy);
   return texture_evaluate(tex, c, ddx, ddy, use_derivatives, res, thread, which_output);
 }
 
@@ -293,8 +277,8 @@ int RE_texture_slot_sample(const MTex *slot, const float position[3], float *int
                                  slot->size[i] * slot->ofs[i];
   }
   float dx[3] = {}, dy[3] = {};
-  if (slot->tex->type == TEX_IMAGE && RE_texture_hooks.image_mapping_2d) {
-    RE_texture_hooks.image_mapping_2d(slot, nullptr, co, dx, dy);
+  if (slot->tex->type == TEX_IMAGE) {
+    texture_2d_mapping(slot, nullptr, co, dx, dy);
   }
   TextureSampleResult res = {};
   const int flags = texture_evaluate(slot->tex, co, nullptr, nullptr, 0, &res, 0,

@@ -16,6 +16,7 @@
 #include "material_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "texture_evaluators.h"
 #include "texture_types.h"
 #include "world_types.h"
 
@@ -88,8 +89,7 @@ int slot_evaluate(const MTex *mtex, float co[3], float dx[3], float dy[3], int o
     }
   }
   if (linearise && rgb && (render_active->settings.color_mgt_flag & re_color_management) &&
-      RE_texture_hooks.image_has_byte_buffer && tex->type == TEX_IMAGE &&
-      RE_texture_hooks.image_has_byte_buffer(tex)) {
+      tex->type == TEX_IMAGE && image_texture_has_byte_buffer(tex)) {
     float c[3] = {res->red, res->green, res->blue};
     QVI_color_srgb_to_linear_v3(c, c);
     res->red = c[0];
@@ -316,7 +316,7 @@ int lamp_textures_apply(RenderLamp *lar, const float lv[3], ShadingPoint *shi, f
   return rgb;
 }
 
-void lamp_textures_apply_hook(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow)
+void lamp_textures_apply_at_point(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow)
 {
   float lv[3];
   float dist;

@@ -16,7 +16,7 @@ void volume_textures_apply(ShadingPoint *shi, const float position[3], int reque
 int lamp_textures_apply(RenderLamp *lar, const float lv[3], ShadingPoint *shi, float col[3],
                         int effect);
 /* The material shading's lamp slot: lv from the lamp's visibility at the point. */
-void lamp_textures_apply_hook(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow);
+void lamp_textures_apply_at_point(RenderLamp *lar, ShadingPoint *shi, float col[3], int shadow);
 /* The world's slots for a view vector (position or null, derivative pair or null). */
 void world_textures_apply(const float *position, const float view[3], const float *derivatives,
                           float hor[3], float zen[3], float *blend, int sky_flag, int thread);

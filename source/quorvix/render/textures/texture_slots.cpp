@@ -1,7 +1,6 @@
 #include "texture_slots.h"
 
 #include "RE_texture.h"
-#include "convert_hooks.h"
 #include "material_shade.h"
 #include "shading_point.h"
 
@@ -15,6 +14,7 @@
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "texture_evaluators.h"
 #include "texture_types.h"
 
 #include <algorithm>
@@ -270,8 +270,7 @@ int derivative_bump(ShadingPoint *shi, const RenderSession &r, Tex *tex, const M
   float du = 0.01f, dv = 0.01f;
   if (!shi->use_derivatives) {
     int w = 0, h = 0;
-    if (tex->type == TEX_IMAGE && RE_texture_hooks.image_buffer_size &&
-        RE_texture_hooks.image_buffer_size(tex, &w, &h) && w > 0 && h > 0) {
+    if (tex->type == TEX_IMAGE && image_texture_buffer_size(tex, &w, &h) && w > 0 && h > 0) {
       du = 1.0f / float(w);
       dv = 1.0f / float(h);
     }
@@ -357,9 +356,7 @@ void texture_coordinate_map(const ShadingPoint *shi, const Tex *tex, const MTex 
       dxt[i] = osa && ok ? dx[p - 1] : 0.0f;
       dyt[i] = osa && ok ? dy[p - 1] : 0.0f;
     }
-    if (RE_texture_hooks.image_mapping_2d) {
-      RE_texture_hooks.image_mapping_2d(mtex, shi, texvec, dxt, dyt);
-    }
+    texture_2d_mapping(mtex, shi, texvec, dxt, dyt);
     texvec[0] = (texvec[0] - 0.5f) * mtex->size[0] + mtex->ofs[0] + 0.5f;
     texvec[1] = (texvec[1] - 0.5f) * mtex->size[1] + mtex->ofs[1] + 0.5f;
     dxt[0] *= mtex->size[0];
@@ -498,8 +495,7 @@ static void material_textures_apply_in(ShadingPoint *shi, const RenderSession &r
         tin = res.intensity;
       }
       if (tex->type == TEX_IMAGE && (flags & TEX_SAMPLE_COLOUR) &&
-          (r.settings.color_mgt_flag & 0x1) && RE_texture_hooks.image_has_byte_buffer &&
-          RE_texture_hooks.image_has_byte_buffer(tex)) {
+          (r.settings.color_mgt_flag & 0x1) && image_texture_has_byte_buffer(tex)) {
         QVI_color_srgb_to_linear_v3(tcol, tcol);
       }
       if (mtex->mapto & MAP_COL) {
@@ -683,8 +679,7 @@ bool face_image_textures_made = false;
 
 void face_image_texture_apply(ShadingPoint *shi, const MTFace *tf)
 {
-  if ((render_active->settings.scemode & re_scemode_no_textures) || tf->tpage == nullptr ||
-      RE_texture_hooks.image_evaluate == nullptr) {
+  if ((render_active->settings.scemode & re_scemode_no_textures) || tf->tpage == nullptr) {
     return;
   }
   assert(shi->thread >= 0 && shi->thread < RE_MAX_THREADS);
@@ -707,7 +702,7 @@ void face_image_texture_apply(ShadingPoint *shi, const MTFace *tf)
   float dx[3] = {0.5f * uv.duv_dx[0], 0.5f * uv.duv_dx[1], 0.0f};
   float dy[3] = {0.5f * uv.duv_dy[0], 0.5f * uv.duv_dy[1], 0.0f};
   TextureSampleResult res = {};
-  RE_texture_hooks.image_evaluate(tex, co, dx, dy, shi->use_derivatives, &res, shi->thread);
+  image_texture_evaluate(tex, co, dx, dy, shi->use_derivatives, &res, shi->thread);
   shi->vertex_color[0] *= res.red;
   shi->vertex_color[1] *= res.green;
   shi->vertex_color[2] *= res.blue;

@@ -9,10 +9,33 @@
 struct Image;
 struct MTex;
 struct MTFace;
-struct RenderDisplacePoint;
+struct Material;
+struct ObjectRen;
+struct RenderFace;
 struct RenderSession;
 struct ShadingPoint;
 struct Tex;
+
+/* What the displacement textures of a material see at one vertex of one face. */
+struct RenderDisplacePoint {
+  ObjectRen *obr;
+  struct RenderFace *face;
+  Material *mat;
+  float co[3];  /* shading position */
+  float no[3];  /* shading normal */
+  int has_orco; /* texco ORCO and the vertex has original coordinates */
+  float orco[3];
+  int has_sticky; /* texco STICKY and the vertex has sticky coordinates */
+  float sticky[3];
+  int has_global; /* texco GLOBAL */
+  float global[3];
+  int has_normal; /* texco NORMAL: orignormal */
+  float orignormal[3];
+  int totuv; /* texco UV: the face's UV layers at this corner, mapped to -1..1 */
+  int actuv; /* ObjectRen.bake_uv_layer */
+  float uv[8][3];
+  const char *uvname[8];
+};
 
 /* MTex.mapto targets of materials. */
 #define RE_MAP_COLMIR 0x8

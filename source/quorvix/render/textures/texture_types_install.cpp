@@ -6,7 +6,6 @@
 #include "image_types.h"
 
 #include "RE_texture_caches.h"
-#include "convert_hooks.h"
 #include "environment_map.h"
 #include "image_texture_intern.h"
 #include "material_shade.h"
@@ -16,8 +15,7 @@
 #include "texture_evaluators.h"
 
 /* The background image behind a render: the box-filtered colour of the image's buffer. */
-static int backbuf_image_sample(const void *image, float u, float v, float du, float dv,
-                                float rgba[4])
+int backbuf_image_sample(const void *image, float u, float v, float du, float dv, float rgba[4])
 {
   Image *ima = const_cast<Image *>(static_cast<const Image *>(image));
   void *lock = nullptr;
@@ -45,30 +43,10 @@ static int texture_sample_for_kernel(Tex *tex, const float co[3], QKE_TexSample 
 
 void RE_texture_types_install(void)
 {
-  HOOK_SET(RE_texture_hooks, procedural_evaluate, texture_procedural_evaluate);
-  HOOK_SET(RE_texture_hooks, noise_evaluate, texture_noise_evaluate);
-  HOOK_SET(RE_texture_hooks, voxel_evaluate, voxel_data_lookup);
-  HOOK_SET(render_convert_hooks, voxel_data_load_all, voxel_data_load_all);
-  HOOK_SET(render_convert_hooks, voxel_data_free_all, voxel_data_free_all);
-  HOOK_SET(RE_texture_hooks, image_evaluate, image_texture_evaluate);
-  HOOK_SET(RE_texture_hooks, image_mapping_2d, texture_2d_mapping);
-  HOOK_SET(RE_texture_hooks, image_has_byte_buffer, image_texture_has_byte_buffer);
-  HOOK_SET(RE_texture_hooks, image_buffer_size, image_texture_buffer_size);
-  HOOK_SET(RE_texture_hooks, point_density_evaluate, point_density_lookup);
-  HOOK_SET(render_convert_hooks, point_densities_cache, point_densities_cache);
-  HOOK_SET(render_convert_hooks, point_densities_free, point_densities_free);
-  HOOK_SET(render_material_hooks, lamp_textures_apply, lamp_textures_apply_hook);
-  HOOK_SET(render_sky_hooks, world_textures_apply, world_textures_apply);
-  HOOK_SET(render_sky_hooks, sky_rgb_dir, sky_rgb_dir);
-  HOOK_SET(render_sky_hooks, atmosphere_shade, atmosphere_shade);
-  HOOK_SET(render_sky_hooks, image_sample, backbuf_image_sample);
   HOOK_SET(QKE_texture_hooks, texture_sample_plain, texture_sample_for_kernel);
   HOOK_SET(QKE_texture_hooks, texture_mix_value, texture_mix_value);
   HOOK_SET(QKE_texture_hooks, texture_mix_rgb, texture_mix_rgb);
   HOOK_SET(QKE_texture_hooks, texture_slot_sample,
            [](MTex *mtex, const float co[3], float *intensity, float *r, float *g, float *b,
               float *a) { return RE_texture_slot_sample(mtex, co, intensity, r, g, b, a); });
-  HOOK_SET(render_convert_hooks, sunsky_init, sunsky_init);
-  HOOK_SET(render_convert_hooks, atmosphere_init, atmosphere_init);
-  environment_maps_install();
 }

@@ -2,7 +2,6 @@
  * opaque depth each sub-sample starts from. */
 
 #include "zbuf_transp.h"
-#include "HOOK_registry.h"
 
 #include "RE_database.h"
 #include "RE_pipeline.h"
@@ -23,11 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-TransparentPassHooks transparent_pass_hooks = {};
-HOOK_TABLE_BEGIN(TransparentPassHooks, transparent_pass_hooks, "render")
-  HOOK_SLOT(strand_zbuffer)
-HOOK_TABLE_END(transparent_pass_hooks)
 
 APixStr *apixstr_pool_next(ZSpan *zspan)
 {
@@ -340,11 +334,10 @@ int zpass_transparent_layer(RenderPart *part, APixStr *apixbuf, APixStrStrand *a
     result += zpass_transparent(part, re, apixbuf, pools, unsigned(rl->visible_layers), negate,
                                 winmat, re->win_width, re->win_height, sample_count, jitter, 0);
   }
-  if ((rl->layer_flags & RE_LAYER_STRAND) && apixbuf_strand &&
-      transparent_pass_hooks.strand_zbuffer) {
-    result += transparent_pass_hooks.strand_zbuffer(
-        re, part, apixbuf_strand, pools, unsigned(rl->visible_layers), winmat, re->win_width,
-        re->win_height, sample_count, jitter, re->clip_crop, 0, strand_cache);
+  if ((rl->layer_flags & RE_LAYER_STRAND) && apixbuf_strand) {
+    result += sr_transparent_pass(re, part, apixbuf_strand, pools, unsigned(rl->visible_layers),
+                                  winmat, re->win_width, re->win_height, sample_count, jitter,
+                                  re->clip_crop, 0, strand_cache);
   }
   return result;
 }
@@ -360,10 +353,9 @@ int zpass_transparent_lamp(RenderSession *re, const RenderLamp *lar, const float
   const unsigned int lay = (lar->mode & RE_LA_LAYER) ? unsigned(lar->lay) : ~0u;
   int result = zpass_transparent(&part, re, apixbuf, pools, lay, 0, winmat, size, size,
                                  sample_count, jitter, 1);
-  if (apixbuf_strand && transparent_pass_hooks.strand_zbuffer) {
-    result += transparent_pass_hooks.strand_zbuffer(re, &part, apixbuf_strand, pools, lay, winmat,
-                                                    size, size, sample_count, jitter,
-                                                    re->clip_crop, 1, nullptr);
+  if (apixbuf_strand) {
+    result += sr_transparent_pass(re, &part, apixbuf_strand, pools, lay, winmat, size, size,
+                                  sample_count, jitter, re->clip_crop, 1, nullptr);
   }
   return result;
 }

@@ -42,16 +42,13 @@ struct APixStrPool {
 /* Depth of a pixel without an opaque surface. */
 #define ZB_TRANSP_EMPTY 0x7FFFFFFE
 
-/* The strand rasterizer's transparent pass (its shadow form when shadow is 1); a null slot
- * draws no strand. Returns non-zero when a strand reached the raster. cache (or null) is the
- * strand shade cache that counts the samples each strand vertex gets. */
-struct TransparentPassHooks {
-  int (*strand_zbuffer)(RenderSession *re, RenderPart *part, APixStrStrand *apixbuf,
+/* The strand rasterizer's transparent pass (its shadow form when shadow is 1). Returns non-zero
+ * when a strand reached the raster. cache (or null) is the strand shade cache that counts the
+ * samples each strand vertex gets. */
+int sr_transparent_pass(RenderSession *re, RenderPart *part, APixStrStrand *apixbuf,
                         ListBase *pools, unsigned int lay, const float winmat[4][4], int winx,
                         int winy, int sample_count, const float (*jitter)[2], float clip_crop,
                         int shadow, void *cache);
-};
-extern TransparentPassHooks transparent_pass_hooks;
 
 APixStr *apixstr_pool_next(ZSpan *zspan);
 void apixstr_pools_free(ListBase *pools);

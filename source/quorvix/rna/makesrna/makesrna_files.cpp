@@ -44,7 +44,13 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_ui.cc", RNA_def_ui},
       {"rna_wm.cc", RNA_def_wm},
       {"rna_scene.cc", RNA_def_scene},
+      {"rna_render_settings.cc", RNA_def_render_settings},
+      {"rna_scene_settings.cc", RNA_def_scene_settings},
       {"rna_screen.cc", RNA_def_screen},
+      {"rna_render.cc", RNA_def_render},
+      {"rna_sequencer.cc", RNA_def_sequencer},
+      {"rna_sequencer_strips.cc", RNA_def_sequencer_strips},
+      {"rna_gpencil.cc", RNA_def_gpencil},
   };
   return files;
 }
@@ -60,6 +66,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
       "Sound", "Text", "WindowManager", "PackedFile", "TimelineMarker",
+      "SequenceEditor", "ImagePaint", "ParticleEdit", "Sculpt", "VertexPaint",
   };
   return names;
 }

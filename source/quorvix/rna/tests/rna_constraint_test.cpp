@@ -20,6 +20,7 @@
 #include "object_types.h"
 #include "pose_types.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,172 @@ TEST_F(RNAConstraintTest, RecordReadingsThatDifferFromTheField)
   EXPECT_TRUE(kc->flag & 0x4);
   RNA_int_set(&ik_ptr, "chain_length", 300);
   EXPECT_EQ(kc->rootbone, 255);
+}
+
+/* Each type's settings land in its own record, clamped to their ranges; negated switches store
+ * the cleared bit. */
+TEST_F(RNAConstraintTest, TypeSettingsReachTheirRecords)
+{
+  struct Case {
+    short type;
+    const char *property;
+    char kind; /* 'b' boolean, 'i' int or enum by value, 'f' float */
+    double value;
+    double stored;
+    double (*field)(void *data);
+  };
+  const Case cases[] = {
+      {CONSTRAINT_TYPE_CLAMPTO, "main_axis", 'i', 3, 3,
+       [](void *d) { return double(static_cast<bClampToConstraint *>(d)->flag); }},
+      {CONSTRAINT_TYPE_CLAMPTO, "cyclic", 'b', 1, 1,
+       [](void *d) { return double(static_cast<bClampToConstraint *>(d)->flag2 & 0x1); }},
+      {CONSTRAINT_TYPE_DAMPTRACK, "track", 'i', 4, 4,
+       [](void *d) { return double(static_cast<bDampTrackConstraint *>(d)->trackflag); }},
+      {CONSTRAINT_TYPE_DISTLIMIT, "distance", 'f', 250, 100,
+       [](void *d) { return double(static_cast<bDistLimitConstraint *>(d)->dist); }},
+      {CONSTRAINT_TYPE_DISTLIMIT, "limit_mode", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bDistLimitConstraint *>(d)->mode); }},
+      {CONSTRAINT_TYPE_LOCKTRACK, "locked", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bLockTrackConstraint *>(d)->lockflag); }},
+      {CONSTRAINT_TYPE_SAMEVOL, "volume", 'f', 0, 0.001,
+       [](void *d) { return double(static_cast<bSameVolumeConstraint *>(d)->volume); }},
+      {CONSTRAINT_TYPE_SAMEVOL, "axis", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bSameVolumeConstraint *>(d)->flag); }},
+      {CONSTRAINT_TYPE_RIGIDBODYJOINT, "pivot_type", 'i', 12, 12,
+       [](void *d) { return double(static_cast<bRigidBodyJointConstraint *>(d)->type); }},
+      {CONSTRAINT_TYPE_RIGIDBODYJOINT, "pivot_y", 'f', -2000, -1000,
+       [](void *d) { return double(static_cast<bRigidBodyJointConstraint *>(d)->pivY); }},
+      {CONSTRAINT_TYPE_RIGIDBODYJOINT, "axis_z", 'f', 10, 2 * M_PI,
+       [](void *d) { return double(static_cast<bRigidBodyJointConstraint *>(d)->axZ); }},
+      {CONSTRAINT_TYPE_RIGIDBODYJOINT, "disable_linked_collision", 'b', 1, 0x80,
+       [](void *d) { return double(static_cast<bRigidBodyJointConstraint *>(d)->flag & 0x80); }},
+      {CONSTRAINT_TYPE_SHRINKWRAP, "shrinkwrap_type", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bShrinkwrapConstraint *>(d)->shrinkType); }},
+      {CONSTRAINT_TYPE_SHRINKWRAP, "use_z", 'b', 1, 0x4,
+       [](void *d) { return double(static_cast<bShrinkwrapConstraint *>(d)->projAxis & 0x7); }},
+      {CONSTRAINT_TYPE_SPLINEIK, "chain_length", 'i', 0, 1,
+       [](void *d) { return double(static_cast<bSplineIKConstraint *>(d)->chainlen); }},
+      {CONSTRAINT_TYPE_SPLINEIK, "y_stretch", 'b', 0, 0x4,
+       [](void *d) { return double(static_cast<bSplineIKConstraint *>(d)->flag & 0x4); }},
+      {CONSTRAINT_TYPE_SPLINEIK, "xz_scaling_mode", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bSplineIKConstraint *>(d)->xzScaleMode); }},
+      {CONSTRAINT_TYPE_STRETCHTO, "bulge", 'f', 150, 100,
+       [](void *d) { return double(static_cast<bStretchToConstraint *>(d)->bulge); }},
+      {CONSTRAINT_TYPE_STRETCHTO, "keep_axis", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bStretchToConstraint *>(d)->plane); }},
+      {CONSTRAINT_TYPE_TRACKTO, "up", 'i', 1, 1,
+       [](void *d) { return double(static_cast<bTrackToConstraint *>(d)->reserved2); }},
+      {CONSTRAINT_TYPE_TRACKTO, "target_z", 'b', 1, 1,
+       [](void *d) { return double(static_cast<bTrackToConstraint *>(d)->flags & 0x1); }},
+      {CONSTRAINT_TYPE_TRANSFORM, "map_to_y_from", 'i', 2, 2,
+       [](void *d) { return double(static_cast<bTransformConstraint *>(d)->map[1]); }},
+      {CONSTRAINT_TYPE_TRANSFORM, "to_max_z", 'f', 5000, 5000,
+       [](void *d) { return double(static_cast<bTransformConstraint *>(d)->to_max[2]); }},
+      {CONSTRAINT_TYPE_TRANSFORM, "extrapolate_motion", 'b', 1, 1,
+       [](void *d) { return double(static_cast<bTransformConstraint *>(d)->expo & 0x1); }},
+  };
+  for (const Case &c : cases) {
+    bConstraint *con = QKE_constraint_add_to_pose_channel(ob, pchan, nullptr, c.type);
+    ASSERT_NE(con, nullptr) << c.property;
+    ASSERT_NE(con->data, nullptr) << c.property;
+    PointerRNA ptr = con_ptr(con);
+    PropertyRNA *prop = RNA_struct_lookup_property(&ptr, c.property);
+    ASSERT_NE(prop, nullptr) << RNA_struct_identifier_get(ptr.type) << "." << c.property;
+    switch (c.kind) {
+    case 'b':
+      RNA_property_boolean_write(&ptr, prop, int(c.value));
+      EXPECT_EQ(RNA_property_boolean_read(&ptr, prop), int(c.value)) << c.property;
+      break;
+    case 'f':
+      RNA_property_float_write(&ptr, prop, float(c.value));
+      break;
+    default:
+      if (RNA_property_value_type(prop) == PROP_ENUM) {
+        RNA_property_enum_write(&ptr, prop, int(c.value));
+        EXPECT_EQ(RNA_property_enum_read(&ptr, prop), int(c.value)) << c.property;
+      }
+      else {
+        RNA_property_int_write(&ptr, prop, int(c.value));
+      }
+      break;
+    }
+    EXPECT_NEAR(c.field(con->data), c.stored, 1e-5) << RNA_struct_identifier_get(ptr.type) << "."
+                                                    << c.property;
+  }
+}
+
+TEST_F(RNAConstraintTest, TargetsOfTheRecordsThatDoNotLeadWithThem)
+{
+  Object *curve = QKE_object_create_bare(OB_CURVE, "Path");
+  bConstraint *shrink = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_SHRINKWRAP);
+  bConstraint *joint = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_RIGIDBODYJOINT);
+  ASSERT_NE(shrink, nullptr);
+  ASSERT_NE(joint, nullptr);
+  PointerRNA target = id_pointer(&curve->id);
+  PointerRNA shrink_ptr = con_ptr(shrink);
+  RNA_property_pointer_write(&shrink_ptr, RNA_struct_lookup_property(&shrink_ptr, "target"), target);
+  EXPECT_EQ(static_cast<bShrinkwrapConstraint *>(shrink->data)->target, curve);
+  PointerRNA joint_ptr = con_ptr(joint);
+  RNA_property_pointer_write(&joint_ptr, RNA_struct_lookup_property(&joint_ptr, "child"), target);
+  EXPECT_EQ(static_cast<bRigidBodyJointConstraint *>(joint->data)->child, curve);
+  EXPECT_EQ(static_cast<bRigidBodyJointConstraint *>(joint->data)->tar, nullptr);
+}
+
+/* The joint bindings are as many as the record holds; a script constraint lists its targets. */
+TEST_F(RNAConstraintTest, SplineBindingsAndScriptTargets)
+{
+  bConstraint *spline = QKE_constraint_add_to_pose_channel(ob, pchan, nullptr, CONSTRAINT_TYPE_SPLINEIK);
+  ASSERT_NE(spline, nullptr);
+  auto *ik = static_cast<bSplineIKConstraint *>(spline->data);
+  PointerRNA ptr = con_ptr(spline);
+  PropertyRNA *bindings = RNA_struct_lookup_property(&ptr, "joint_bindings");
+  EXPECT_EQ(RNA_property_array_count(&ptr, bindings), 0);
+  ik->numpoints = 3;
+  ik->points = MEM_calloc_array<float>(3, "spline ik points");
+  const float values[3] = {0.0f, 0.25f, 1.0f};
+  EXPECT_EQ(RNA_property_array_count(&ptr, bindings), 3);
+  RNA_property_float_write_array(&ptr, bindings, values);
+  EXPECT_EQ(ik->points[1], 0.25f);
+
+  bConstraint *script = QKE_constraint_add_to_object(ob, nullptr, CONSTRAINT_TYPE_PYTHON);
+  ASSERT_NE(script, nullptr);
+  PointerRNA script_ptr = con_ptr(script);
+  ASSERT_STREQ(RNA_struct_identifier_get(script_ptr.type), "PythonConstraint");
+  auto *py = static_cast<bPythonConstraint *>(script->data);
+  ASSERT_NE(py, nullptr);
+  auto *ct = MEM_calloc_struct<bConstraintTarget>("tempConstraintTarget");
+  QVI_str_copy_bounded(ct->subtarget, "Hand", sizeof(ct->subtarget));
+  QVI_list_push_back(&py->targets, ct);
+  PropertyRNA *targets = RNA_struct_lookup_property(&script_ptr, "targets");
+  ASSERT_EQ(RNA_property_collection_count(&script_ptr, targets), 1);
+  PointerRNA first;
+  ASSERT_TRUE(RNA_property_collection_find_by_index(&script_ptr, targets, 0, &first));
+  char name[32];
+  RNA_string_get(&first, "subtarget", name);
+  EXPECT_STREQ(name, "Hand");
+  py->flag |= 0x2;
+  EXPECT_TRUE(RNA_boolean_get(&script_ptr, "script_error"));
+  EXPECT_FALSE(RNA_property_is_editable(&script_ptr,
+                                        RNA_struct_lookup_property(&script_ptr, "script_error")));
+}
+
+/* A settings update recomputes the channel flags: an IK constraint marks its channel, and
+ * without a target as one lacking it. */
+TEST_F(RNAConstraintTest, UpdateRecomputesChannelFlags)
+{
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(ob, pchan, nullptr, CONSTRAINT_TYPE_KINEMATIC);
+  ASSERT_NE(ik, nullptr);
+  pchan->constflag = 0;
+  PointerRNA ptr = con_ptr(ik);
+  PropertyRNA *iterations = RNA_struct_lookup_property(&ptr, "iterations");
+  RNA_property_int_write(&ptr, iterations, 20);
+  RNA_property_update_with_main(QKE_globals.main, nullptr, &ptr, iterations);
+  EXPECT_EQ(pchan->constflag & (0x1 | 0x8), 0x1 | 0x8);
+
+  Object *target = QKE_object_create_bare(OB_EMPTY, "Goal");
+  PropertyRNA *tar = RNA_struct_lookup_property(&ptr, "target");
+  RNA_property_pointer_write(&ptr, tar, id_pointer(&target->id));
+  RNA_property_update_with_main(QKE_globals.main, nullptr, &ptr, tar);
+  EXPECT_EQ(pchan->constflag & (0x1 | 0x8), 0x1);
+  EXPECT_TRUE(ob->pose->flag & 0x1);
 }

@@ -128,3 +128,14 @@ TEST_F(RNASchemaBinding, RefusalsSetTheErrorFlag)
             "lower case characters only\n");
   EXPECT_EQ(RNA_define_error_get(), 1);
 }
+
+/* The lower-case rule is the properties' alone: the layout's template_ID is a method name. */
+TEST_F(RNASchemaBinding, MethodNamesMayCarryCapitals)
+{
+  testing::internal::CaptureStderr();
+  RNA_def_function(toy, "template_ID", nullptr, 0);
+  RNA_def_function(toy, "with space", nullptr, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "RNA_def_function: function identifier \"with space\" - spaces are not ok in "
+            "identifier names\n");
+}

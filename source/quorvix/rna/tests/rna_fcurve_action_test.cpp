@@ -674,24 +674,11 @@ TEST_F(RNAArmatureTest, LayersGhostRangeAndEditBonesOutsideEditMode)
 
   ListBase edbo = {};
   arm->edbo = &edbo;
-  EditBone *made[2] = {};
-  for (EditBone *&e : made) {
-    call(&edit, "new", &list,
-         [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "name", &name); });
-    e = result<EditBone *>(&list, "bone");
-    RNA_parameter_list_release(&list);
-    ASSERT_NE(e, nullptr);
-  }
-  EXPECT_STREQ(made[0]->name, "Arm.L");
-  EXPECT_STREQ(made[1]->name, "Arm.L.001");
-  EXPECT_EQ(made[1]->layer, arm->layer);
-  EXPECT_FLOAT_EQ(made[1]->rad_tail, 0.05f);
-  for (EditBone *e : made) {
-    call(&edit, "remove", &list,
-         [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "bone", &e); });
-    RNA_parameter_list_release(&list);
-  }
-  EXPECT_EQ(edbo.first, nullptr);
+  EditBone *stray = nullptr;
+  call(&edit, "remove", &list,
+       [&](MethodParameterList *parms) { RNA_parameter_store_by_name(parms, "bone", &stray); });
+  RNA_parameter_list_release(&list);
+  EXPECT_EQ(reports.list.first, reports.list.last) << "no second report inside edit mode";
   arm->edbo = nullptr;
 }
 

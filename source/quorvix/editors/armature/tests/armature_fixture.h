@@ -147,9 +147,8 @@ protected:
         items.push_back(but->label);
       }
     }
-    auto *handle = static_cast<uiPopupBlockHandle *>(region->regiondata);
-    uiPopupRegionClose(C, handle);
-    WM_handlers_release(C, &win.modalhandlers); /* the closed menu's entry */
+    /* Releasing the menu's handler closes it unanswered, as when its window goes. */
+    WM_handlers_release(C, &win.modalhandlers);
     return items;
   }
   /* The message of the last report, "" without one. */

@@ -9,6 +9,11 @@
 
 #include "constraint_settings_types.h"
 #include "constraint_types.h"
+#include "QKE_object.h"
+
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -33,6 +38,34 @@ protected:
 
 const std::vector<BoneDef> stacked = {{"A", {0, 0, 0}, {0, 1, 0}, -1, false, 0},
                                       {"B", {0, 0, 0}, {0, 1, 0}, -1, false, 0}};
+
+/* Weight painting a mesh over its pose: clicking a bone asks object editing to make the group
+ * of the bone's name the painted one. */
+TEST_F(Select, APoseClickWhileWeightPaintingActivatesTheBonesGroup)
+{
+  Object *ob = armature(stacked);
+  Base *base = scene->basact;
+  base->selcol = 7;
+  ob->mode |= OB_MODE_POSE;
+  Object *painted = QKE_object_add_of_type(scene, OB_MESH);
+  ASSERT_NE(painted, nullptr);
+  ASSERT_NE(scene->basact, base);
+  static std::vector<std::pair<Object *, std::string>> calls;
+  calls.clear();
+  const ED_ArmatureObjectHooks saved = ED_armature_object_hooks;
+  ED_armature_object_hooks.vgroup_activate_by_name = [](Object *target, const char *name) {
+    calls.emplace_back(target, name);
+  };
+  const auto buffer = hits({pose_code(base, 1, ARM_HIT_BODY)});
+  ASSERT_EQ(ED_pose_select_from_hits(scene, base, buffer.data(), 1, 0), 1);
+  EXPECT_TRUE(calls.empty()) << "not in weight paint";
+  painted->mode |= OB_MODE_WEIGHT_PAINT;
+  ASSERT_EQ(ED_pose_select_from_hits(scene, base, buffer.data(), 1, 0), 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, painted);
+  EXPECT_EQ(calls[0].second, "B");
+  ED_armature_object_hooks = saved;
+}
 
 TEST_F(Select, ClickingTwiceOnStackedBonesCycles)
 {

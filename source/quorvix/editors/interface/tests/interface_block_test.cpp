@@ -105,18 +105,18 @@ TEST_F(InterfaceTest, OwnedArgumentsAreDuplicatedPerButtonAndFreed)
   uiBlockCallbackNSet(block, func, MEM_alloc_block_zeroed(4, "owned3"), nullptr);
 }
 
-TEST_F(InterfaceTest, LoadedPreferencesArePatchedBeforeTheStylesAreSetUp)
+TEST_F(InterfaceTest, LoadedPreferencesArePatchedAndTheStylesSetUp)
 {
-  static std::string calls;
-  calls.clear();
-  UI_hooks.preferences_patch = [] {
-    calls += QKE_userdef.uistyles.first ? "patch after styles;" : "patch;";
-  };
+  const UserDef saved = QKE_userdef;
+  QKE_userdef.dbl_click_time = 0;
+  QKE_userdef.propwidth = 0;
   ASSERT_EQ(QVF_library_init(11, 72), 0);
   UI_preferences_loaded();
-  EXPECT_EQ(calls, "patch;");
-  EXPECT_NE(UI_style_get(), nullptr) << "the styles are set up after the patching";
+  EXPECT_EQ(QKE_userdef.dbl_click_time, 350) << "an unset field of older preferences";
+  EXPECT_EQ(QKE_userdef.propwidth, 200);
+  EXPECT_NE(UI_style_get(), nullptr);
   QVF_library_exit();
   QVI_list_free_links(&QKE_userdef.uifonts);
   QVI_list_free_links(&QKE_userdef.uistyles);
+  QKE_userdef = saved;
 }

@@ -196,7 +196,6 @@ protected:
   void SetUp() override
   {
     InterfaceHandlerTest::SetUp();
-    UI_number_drag_hooks_install();
   }
 
   void send_ctrl(int kind, int value, int x, int y)

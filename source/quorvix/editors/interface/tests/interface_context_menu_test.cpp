@@ -63,8 +63,6 @@ class ClipboardTest : public InterfaceHandlerTest {
     saved_system = wsys_system_singleton;
     system = new MemoryClipboardSystem();
     wsys_system_singleton = system;
-    UI_text_edit_hooks_install();
-    UI_context_menu_hooks_install();
     uiBlock *block = redraw_begin();
     int_field = uiButDefineInt(block, BTYPE_NUMBER, 1, "I", 100, 100, 100, 20, &int_value, 0, 100,
                                0, 0, "");
@@ -226,10 +224,8 @@ class ContextMenuTest : public InterfaceHandlerTest {
   void SetUp() override
   {
     InterfaceHandlerTest::SetUp();
-    UI_layout_hooks_install();
-    UI_menu_string_hooks_install();
+    UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
-    UI_context_menu_hooks_install();
     CTX_set_window(C, &win);
     CTX_set_screen(C, &screen);
     uiBlock *block = redraw_begin();

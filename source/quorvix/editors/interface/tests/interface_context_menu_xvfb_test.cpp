@@ -15,7 +15,6 @@ float g_size = 0;
 
 TEST_F(PopupWindow, RightClickOnANumberFieldOpensItsContextMenu)
 {
-  UI_context_menu_hooks_install();
   StructRNA *type = RNA_def_struct(&QUORVIX_RNA, "UITestRightClick", "ID");
   PropertyRNA *prop = RNA_def_property(type, "size", PROP_FLOAT, 0);
   RNA_def_property_remove_flag(prop, PF_ID_PROPERTY_BACKED);

@@ -1,17 +1,18 @@
-/* Drawing a block on an off-screen buffer: widgets get a style scaled for the block's zoom,
- * hidden buttons are skipped, menus draw their backdrop and link lines run between the centres
- * of their buttons. */
+/* Drawing a block on an off-screen buffer: widget text follows the block's zoom, hidden buttons
+ * are skipped, menus draw their backdrop and link lines run between the centres of their
+ * buttons. */
 #include "interface_gl_fixture.h"
 
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_interface_icons.h"
 #include "UI_link.h"
+#include "UI_resources.h"
 #include "UI_style.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QVF_api.h"
 #include "QVI_listbase.h"
 #include "WM_draw_api.h"
 
@@ -23,21 +24,13 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
-struct Drawn {
-  const uiBut *but;
-  short widget_points, label_points, title_points;
-};
-std::vector<Drawn> g_drawn;
-int g_backdrops;
-struct Line {
-  rcti rect;
-  float grey;
-};
-std::vector<Line> g_lines;
+/* The clear colour, which no widget of the default theme uses. */
+const GLRgb kClear = {0, 255, 0};
 
 class BlockDrawTest : public InterfaceGLTest<64> {
  protected:
@@ -45,7 +38,6 @@ class BlockDrawTest : public InterfaceGLTest<64> {
   wmWindow win = {};
   bScreen screen = {};
   ARegion region = {};
-  UI_ToolkitHooks saved = {};
 
   void SetUp() override
   {
@@ -53,7 +45,6 @@ class BlockDrawTest : public InterfaceGLTest<64> {
     if (IsSkipped()) {
       return;
     }
-    saved = UI_hooks;
     auto *swin = MEM_calloc_struct<wmSubWindow>("swinopen");
     swin->sub_id = 1;
     swin->win_rect = {0, 63, 0, 63};
@@ -68,21 +59,33 @@ class BlockDrawTest : public InterfaceGLTest<64> {
     CTX_set_window(C, &win);
     CTX_set_screen(C, &screen);
     CTX_set_region(C, &region);
-    uiStyleNew(&QKE_userdef.uistyles, "test style");
-    g_drawn.clear();
-    g_lines.clear();
-    g_backdrops = 0;
-    UI_hooks.widget_draw = [](const bContext *, ARegion *, const uiStyle *style, uiBut *but,
-                              const rcti *) {
-      g_drawn.push_back({but, style->widget.points, style->widgetlabel.points,
-                         style->paneltitle.points});
-    };
-    UI_hooks.menu_back_draw = [](const uiStyle *, uiBlock *, const rcti *) { g_backdrops++; };
-    UI_hooks.link_curve_draw = [](const rcti *rect) {
-      float colour[4];
-      glGetFloatv(GL_CURRENT_COLOR, colour);
-      g_lines.push_back({*rect, colour[0]});
-    };
+    UI_theme_default_init();
+    UI_theme_set(0, 0);
+    ASSERT_EQ(QVF_library_init(11, 72), 0);
+    QKE_userdef.dpi = 72;
+    uiStyleInit();
+    clear();
+  }
+
+  void clear()
+  {
+    glClearColor(kClear[0] / 255.0f, kClear[1] / 255.0f, kClear[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  /* Columns of row band y0..y1 holding anything but the clear colour. */
+  int inked_columns(int y0, int y1)
+  {
+    int columns = 0;
+    for (int x = 0; x < 64; x++) {
+      for (int y = y0; y <= y1; y++) {
+        if (gl_pixel_rgb(x, y) != kClear) {
+          columns++;
+          break;
+        }
+      }
+    }
+    return columns;
   }
 
   void TearDown() override
@@ -91,51 +94,66 @@ class BlockDrawTest : public InterfaceGLTest<64> {
       uiBlocksFree(C, &region.uiblocks);
       CTX_free(C);
       QVI_list_free_links(&win.subwindows);
+      QVF_library_exit();
+      QVI_list_free_links(&QKE_userdef.uifonts);
       QVI_list_free_links(&QKE_userdef.uistyles);
-      UI_hooks = saved;
+      QVI_list_free_links(&QKE_userdef.themes);
+      UI_theme_set(0, 0);
     }
     InterfaceGLTest<64>::TearDown();
   }
 };
 
-TEST_F(BlockDrawTest, WidgetsGetTheStyleScaledForTheBlocksZoom)
+TEST_F(BlockDrawTest, WidgetTextFollowsTheBlocksZoom)
 {
-  struct Case {
-    float aspect;
-    short widget, label, title;
-  };
-  /* The default style: widgets and labels 11 points, panel titles 12. */
-  const Case cases[] = {{1.05f, 11, 11, 12}, {4.0f, 6, 6, 6}, {0.25f, 22, 22, 24}};
-  for (const Case &row : cases) {
-    SCOPED_TRACE(row.aspect);
-    g_drawn.clear();
+  /* The default style: labels 11 points; 6 points four times smaller, 22 four times larger. */
+  const float aspects[] = {4.0f, 1.05f, 0.25f};
+  int previous = 0;
+  for (float aspect : aspects) {
+    SCOPED_TRACE(aspect);
+    clear();
     uiBlock *block = uiBlockCreate(C, &region, "zoom", EMBOSS_NORMAL);
-    uiButDefine(block, BTYPE_PUSH, 1, "Go", 0, 0, 20, 10, nullptr, 0, 0, 0, 0, "");
-    block->aspect = row.aspect;
+    uiButDefine(block, BTYPE_LABEL, 1, "WW", 0, 0, 64, 40, nullptr, 0, 0, 0, 0, "");
+    block->aspect = aspect;
     uiBlockDrawButtons(C, block);
-    ASSERT_EQ(g_drawn.size(), 1u);
-    EXPECT_EQ(g_drawn[0].widget_points, row.widget);
-    EXPECT_EQ(g_drawn[0].label_points, row.label);
-    EXPECT_EQ(g_drawn[0].title_points, row.title);
+    const int columns = inked_columns(0, 40);
+    EXPECT_GT(columns, previous) << "a smaller aspect draws larger text";
+    previous = columns;
     uiBlocksFree(C, &region.uiblocks);
   }
-  EXPECT_EQ(UI_style_get()->widget.points, 11) << "the preferences' style is left alone";
-  EXPECT_EQ(g_backdrops, 0);
+  EXPECT_EQ(UI_style_get()->widgetlabel.points, 11) << "the preferences' style is left alone";
 }
 
 TEST_F(BlockDrawTest, HiddenButtonsAreSkippedAndMenusDrawTheirBackdrop)
 {
-  uiBlock *menu = uiBlockCreate(C, nullptr, "menu", EMBOSS_MENU);
-  uiBut *shown = uiButDefine(menu, BTYPE_MENUITEM, 1, "A", 0, 0, 20, 10, nullptr, 0, 0, 0, 0, "");
-  uiBut *hidden = uiButDefine(menu, BTYPE_MENUITEM, 2, "B", 0, 10, 20, 10, nullptr, 0, 0, 0, 0,
-                              "");
-  hidden->flag |= BUT_HIDDEN;
-  uiBlockDrawButtons(C, menu);
-  EXPECT_EQ(menu->finished, 1) << "drawing finishes the block";
-  EXPECT_EQ(g_backdrops, 1);
-  ASSERT_EQ(g_drawn.size(), 1u);
-  EXPECT_EQ(g_drawn[0].but, shown);
-  uiBlockFree(C, menu);
+  struct Case {
+    const char *name;
+    bool menu;
+  };
+  const Case cases[] = {{"menu", true}, {"plain block", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    uiBlock *block = uiBlockCreate(C, &region, "menu", EMBOSS_NORMAL);
+    if (c.menu) {
+      block->flag |= BLOCK_MENU;
+      uiBlockBoundsSet(block, 5);
+    }
+    uiButDefine(block, BTYPE_PUSH, 1, "", 10, 10, 20, 10, nullptr, 0, 0, 0, 0, "");
+    uiBut *hidden = uiButDefine(block, BTYPE_PUSH, 2, "", 10, 30, 20, 10, nullptr, 0, 0, 0, 0,
+                                "");
+    hidden->flag |= BUT_HIDDEN;
+    uiBlockDrawButtons(C, block);
+    EXPECT_EQ(block->finished, 1) << "drawing finishes the block";
+    const GLRgb shown = gl_pixel_rgb(20, 15);
+    const GLRgb skipped = gl_pixel_rgb(20, 35);
+    const GLRgb between = gl_pixel_rgb(20, 25);
+    EXPECT_NE(shown, kClear);
+    EXPECT_NE(shown, skipped);
+    EXPECT_EQ(skipped, between) << "the hidden button drew nothing";
+    EXPECT_EQ(between != kClear, c.menu);
+    uiBlocksFree(C, &region.uiblocks);
+  }
 }
 
 TEST_F(BlockDrawTest, LinkLinesRunBetweenButtonCentresGreyWhenSelected)
@@ -145,6 +163,7 @@ TEST_F(BlockDrawTest, LinkLinesRunBetweenButtonCentresGreyWhenSelected)
   items[0] = &a;
   items[1] = &b;
   short count = 2;
+  clear();
   uiBlock *block = uiBlockCreate(C, &region, "links", EMBOSS_NORMAL);
   uiBut *source = uiButDefine(block, BTYPE_LINK, 0, "", 0, 0, 11, 11, nullptr, 0, 0, 0, 0, "");
   uiButLinkSet(source, nullptr, &items, &count, 1, 7);
@@ -153,15 +172,17 @@ TEST_F(BlockDrawTest, LinkLinesRunBetweenButtonCentresGreyWhenSelected)
   uiBlockComposeLinks(block);
   static_cast<uiLinkLine *>(source->link->lines.last)->flag |= 1;
   uiBlockDrawButtons(C, block);
-  ASSERT_EQ(g_lines.size(), 2u);
-  /* Centres rounded down: (5.5, 5.5) -> (5, 5). */
-  EXPECT_EQ(g_lines[0].rect.xmin, 5);
-  EXPECT_EQ(g_lines[0].rect.ymin, 5);
-  EXPECT_EQ(g_lines[0].rect.xmax, 45);
-  EXPECT_EQ(g_lines[0].rect.ymax, 25);
-  EXPECT_FLOAT_EQ(g_lines[0].grey, 0.0f);
-  EXPECT_EQ(g_lines[1].rect.ymax, 45);
-  EXPECT_NEAR(g_lines[1].grey, 100.0f / 255.0f, 1e-3);
+  /* Each curve passes through the middle of its centres (5, 5) .. (45, 25) and (45, 45). */
+  auto darkest = [](int x, int y) {
+    int best = 255;
+    for (int dy = -1; dy <= 1; dy++) {
+      best = std::min(best, gl_pixel_rgb(x, y + dy)[1]);
+    }
+    return best;
+  };
+  EXPECT_LT(darkest(25, 15), 60) << "a black line";
+  EXPECT_NEAR(darkest(25, 25), 100, 40) << "the selected line is grey";
+  EXPECT_EQ(gl_pixel_rgb(25, 35), kClear) << "nothing between the lines";
   MEM_free_block(items);
 }
 

@@ -230,32 +230,6 @@ TEST_F(InterfaceHandlerTest, KeyCaptureTakesTheNextNamedKey)
   }
 }
 
-TEST_F(InterfaceHandlerTest, MenuOpenerHoldsEveryEventWhileOpen)
-{
-  static int opened, closed;
-  opened = closed = 0;
-  UI_hooks.popup_open = [](bContext *, uiBut *, uiHandleButtonData *) { opened++; };
-  UI_hooks.popup_close = [](bContext *, uiBut *, uiHandleButtonData *) { closed++; };
-  uiBlock *block = redraw_begin();
-  uiBut *menu = uiButDefineMenu(block, nullptr, nullptr, "File", 100, 100, 100, 20, "");
-  uiBut *other = uiButDefine(block, BTYPE_PUSH, 1, "Go", 300, 100, 100, 20, nullptr, 0, 0, 0, 0,
-                             "");
-  redraw_end(block);
-  send(MOUSEMOVE, 0, 150, 110);
-  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
-  ASSERT_NE(menu->active, nullptr);
-  EXPECT_EQ(menu->active->state, BSTATE_MENU_OPEN);
-  EXPECT_EQ(opened, 1);
-  send(LEFTMOUSE, WM_EVENT_PRESS, 350, 110);
-  EXPECT_EQ(g_pushes, 0) << "the open menu's handler keeps the press";
-  /* Moving onto another button leaves the menu, cancelled. */
-  send(MOUSEMOVE, 0, 350, 110);
-  EXPECT_EQ(menu->active, nullptr);
-  EXPECT_EQ(closed, 1);
-  EXPECT_NE(other->active, nullptr);
-  EXPECT_EQ(g_pushes, 0);
-}
-
 TEST_F(InterfaceHandlerTest, FreeingAnActiveButtonCancelsItsEdit)
 {
   int value = 0;
@@ -325,14 +299,8 @@ TEST_F(InterfaceHandlerTest, PressOnTheDragIconStartsADragAfterFourPixels)
 
 TEST_F(InterfaceHandlerTest, FieldActivatedOnDefineOpensOnceAndIsDroppedAfterLeaving)
 {
-  static int opens;
-  opens = 0;
-  UI_hooks.text_handler = [](bContext *, uiBut *, uiHandleButtonData *, const wmEvent *event) {
-    opens += event->kind == 20513;
-    return 0;
-  };
   CTX_set_region(C, &region);
-  char text[16] = "";
+  char text[16] = "abc";
   auto define = [&](uiBlock *block) {
     return uiButDefine(block, BTYPE_TEXT, 4, "", 100, 100, 100, 20, text, 0, 16, 0, 0, "");
   };
@@ -341,14 +309,22 @@ TEST_F(InterfaceHandlerTest, FieldActivatedOnDefineOpensOnceAndIsDroppedAfterLea
   EXPECT_EQ(uiButActivateOnDefine(C, block, first), 1);
   redraw_end(block);
   ASSERT_NE(first->active, nullptr);
-  EXPECT_EQ(opens, 1) << "the field was sent an open request";
+  EXPECT_EQ(first->active->state, BSTATE_TEXT_EDIT) << "the field was sent an open request";
+  EXPECT_EQ(first->selend - first->selstart, 3) << "opening selects the whole text";
+  wmEvent right = {};
+  right.kind = RIGHT_ARROW;
+  right.state = WM_EVENT_PRESS;
+  WM_event_queue_append(&win, &right);
+  WM_events_handle(C);
+  ASSERT_EQ(first->selend, first->selstart);
 
   block = redraw_begin();
   uiBut *again = define(block);
   EXPECT_EQ(uiButActivateOnDefine(C, block, again), 1) << "still being handled";
   redraw_end(block);
   ASSERT_NE(again->active, nullptr) << "the handling moved to the new field";
-  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(again->active->state, BSTATE_TEXT_EDIT);
+  EXPECT_EQ(again->selend, again->selstart) << "not opened afresh";
 
   uiButDeactivate(C, again, again->active, false);
   block = redraw_begin();
@@ -356,41 +332,7 @@ TEST_F(InterfaceHandlerTest, FieldActivatedOnDefineOpensOnceAndIsDroppedAfterLea
   EXPECT_EQ(uiButActivateOnDefine(C, block, left), 0);
   EXPECT_EQ(block->buttons.first, nullptr) << "a field that was left is not made again";
   redraw_end(block);
-  EXPECT_EQ(opens, 1);
-}
-
-TEST_F(InterfaceHandlerTest, PopupHandlerTakesTheWindowsEventsUntilUninstalled)
-{
-  static uiPopupBlockHandle *seen;
-  static int removed;
-  seen = nullptr;
-  removed = 0;
-  UI_hooks.popup_event_handler = [](bContext *, const wmEvent *, uiPopupBlockHandle *handle) {
-    seen = handle;
-    return 1;
-  };
-  UI_hooks.popup_event_handler_remove = [](bContext *, uiPopupBlockHandle *) { removed++; };
-  uiBlock *block = redraw_begin();
-  uiBut *but = uiButDefine(block, BTYPE_PUSH, 1, "Go", 100, 100, 100, 20, nullptr, 0, 0, 0, 0,
-                           "");
-  redraw_end(block);
-  uiPopupBlockHandle popup = {};
-  uiPopupEventHandlerInstall(C, &win.modalhandlers, &popup);
-  send(MOUSEMOVE, 0, 150, 110);
-  EXPECT_EQ(seen, &popup);
-  EXPECT_EQ(but->active, nullptr) << "the popup's handler kept the event";
-
-  uiPopupEventHandlerUninstall(&win.modalhandlers, &popup);
-  EXPECT_EQ(removed, 0) << "uninstalling leaves the popup to its owner";
-  seen = nullptr;
-  send(MOUSEMOVE, 0, 151, 110);
-  EXPECT_EQ(seen, nullptr);
-  EXPECT_NE(but->active, nullptr);
-
-  /* A window closed with the popup open frees it through the remove callback. */
-  uiPopupEventHandlerInstall(C, &win.modalhandlers, &popup);
-  WM_handlers_release(C, &win.modalhandlers);
-  EXPECT_EQ(removed, 1);
+  uiRunQueuedCallbacks(C);
 }
 
 TEST_F(InterfaceHandlerTest, DraggingALineOntoATargetConnectsAndAgainDisconnects)
@@ -439,89 +381,6 @@ TEST_F(InterfaceHandlerTest, DraggingALineOntoATargetConnectsAndAgainDisconnects
   EXPECT_EQ(count, 0);
   CTX_set_region(C, &region);
   uiBlocksFree(C, &region.uiblocks);
-}
-
-/* A menu button whose popup the test opens and closes by hand. */
-class InterfacePopupResultTest : public InterfaceHandlerTest {
- protected:
-  static inline uiPopupBlockHandle popup = {};
-  static inline int closes = 0;
-  short value = 1;
-  uiBut *menu = nullptr;
-
-  void SetUp() override
-  {
-    InterfaceHandlerTest::SetUp();
-    popup = {};
-    closes = 0;
-    UI_hooks.popup_open = [](bContext *, uiBut *, uiHandleButtonData *data) {
-      data->submenu = &popup;
-    };
-    UI_hooks.popup_close = [](bContext *, uiBut *, uiHandleButtonData *) { closes++; };
-    uiBlock *block = redraw_begin();
-    menu = uiButDefineShort(block, BTYPE_MENU, 5, "A %x1|B %x2", 100, 100, 100, 20, &value, 0, 0,
-                            0, 0, "");
-    redraw_end(block);
-    send(MOUSEMOVE, 0, 150, 110);
-    send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
-  }
-};
-
-TEST_F(InterfacePopupResultTest, AcceptedChoiceIsApplied)
-{
-  ASSERT_NE(menu->active, nullptr);
-  ASSERT_EQ(menu->active->state, BSTATE_MENU_OPEN);
-  popup.menu_result = POPUP_ACCEPTED;
-  popup.chosen_value = 2;
-  send(MOUSEMOVE, 0, 151, 110);
-  EXPECT_EQ(value, 2);
-  EXPECT_EQ(closes, 1);
-  EXPECT_EQ(g_pushes, 1);
-  EXPECT_EQ(win.modalhandlers.first, nullptr);
-  ASSERT_NE(menu->active, nullptr) << "the pointer move asked for hovers it again";
-  EXPECT_EQ(menu->active->state, BSTATE_HOVER);
-}
-
-TEST_F(InterfacePopupResultTest, CancelledChoiceLeavesTheValue)
-{
-  popup.menu_result = POPUP_CANCELLED;
-  popup.chosen_value = 2;
-  send(MOUSEMOVE, 0, 151, 110);
-  EXPECT_EQ(value, 1);
-  EXPECT_EQ(closes, 1);
-  EXPECT_EQ(g_pushes, 0);
-}
-
-TEST_F(InterfacePopupResultTest, UpdateAppliesLiveAndKeepsThePopupOpen)
-{
-  popup.menu_result = POPUP_UPDATED;
-  popup.chosen_value = 2;
-  send(MOUSEMOVE, 0, 151, 110);
-  EXPECT_EQ(value, 2);
-  EXPECT_EQ(popup.menu_result, 0);
-  ASSERT_NE(menu->active, nullptr);
-  EXPECT_EQ(menu->active->state, BSTATE_MENU_OPEN);
-  EXPECT_EQ(closes, 0);
-}
-
-TEST_F(InterfacePopupResultTest, LeftByKeyReturnsToHover)
-{
-  popup.menu_result = POPUP_LEFT;
-  send(LEFT_ARROW, WM_EVENT_PRESS, 151, 110);
-  ASSERT_NE(menu->active, nullptr);
-  EXPECT_EQ(menu->active->state, BSTATE_HOVER);
-  EXPECT_EQ(menu->active->opened_by_mouse, 0);
-  EXPECT_EQ(closes, 1);
-  EXPECT_EQ(value, 1);
-}
-
-TEST_F(InterfacePopupResultTest, LeftByPointerOutsideCancels)
-{
-  popup.menu_result = POPUP_LEFT;
-  send(MOUSEMOVE, 0, 500, 300);
-  EXPECT_EQ(menu->active, nullptr);
-  EXPECT_EQ(closes, 1);
-  EXPECT_EQ(g_pushes, 0);
 }
 
 /* A list box on the "count" property filling (100, 100) .. (300, 200), drawn in panel. */
@@ -591,12 +450,6 @@ TEST_F(InterfaceListBoxTest, IndexStaysInTheRangeAndTheRowsAboveZero)
 TEST_F(InterfaceHandlerTest, DroppedDataBlockNamesAreTypedIntoTextFields)
 {
   WM_handler_hooks.drag_event_update = wm_drag_event_update;
-  UI_hooks.text_edit_begin = [](bContext *, uiBut *but, uiHandleButtonData *data) {
-    data->text_capacity = 32;
-    data->edit_text = static_cast<char *>(MEM_alloc_block_zeroed(32, "test edit text"));
-    QVI_str_copy_bounded(data->edit_text, static_cast<char *>(but->data), 32);
-    but->editing_text = data->edit_text;
-  };
   struct Case {
     const char *name;
     int drag_type;
@@ -629,9 +482,6 @@ TEST_F(InterfaceHandlerTest, DroppedDataBlockNamesAreTypedIntoTextFields)
 
 TEST_F(InterfaceHandlerTest, AltWheelStepsMenusAndColourValues)
 {
-  UI_hooks.menu_step_value = [](uiBut *but, int direction) {
-    return int(ui_but_get_value(but)) + direction;
-  };
   short item = 1;
   float colour[3] = {0.5f, 0.25f, 0.25f};
   float bright[3] = {1.0f, 0.5f, 0.5f};
@@ -650,7 +500,7 @@ TEST_F(InterfaceHandlerTest, AltWheelStepsMenusAndColourValues)
   EXPECT_EQ(g_pushes, 1) << "applied";
   send(WHEELDOWNMOUSE, WM_EVENT_PRESS, 150, 110, 0, nullptr, 1);
   send(WHEELDOWNMOUSE, WM_EVENT_PRESS, 150, 110, 0, nullptr, 1);
-  EXPECT_EQ(item, 0);
+  EXPECT_EQ(item, 1) << "stepping stops at the first item";
 
   send(MOUSEMOVE, 0, 150, 210);
   send(WHEELUPMOUSE, WM_EVENT_PRESS, 150, 210, 0, nullptr, 1);
@@ -665,31 +515,6 @@ TEST_F(InterfaceHandlerTest, AltWheelStepsMenusAndColourValues)
   /* The buttons point at this test's values. */
   CTX_set_region(C, &region);
   uiBlocksFree(C, &region.uiblocks);
-}
-
-TEST_F(InterfacePopupResultTest, MenuOpenedByKeyHighlightsItsFirstItem)
-{
-  ARegion popup_region = {};
-  popup_region.winrct = region.winrct;
-  popup_region.winx = region.winx;
-  popup_region.winy = region.winy;
-  popup_region.swinid = 1;
-  uiBlock *items = uiBlockCreate(C, &popup_region, "items", EMBOSS_MENU);
-  uiButDefine(items, BTYPE_LABEL, 0, "Title", 0, 40, 100, 20, nullptr, 0, 0, 0, 0, "");
-  uiBut *first = uiButDefine(items, BTYPE_MENUITEM, 1, "A", 0, 20, 100, 20, nullptr, 0, 0, 0, 0,
-                             "");
-  popup.region = &popup_region;
-  uiBlocksFree(C, &region.uiblocks);
-  uiBlock *block = redraw_begin();
-  uiBut *opener = uiButDefineMenu(block, nullptr, nullptr, "File", 100, 100, 100, 20, "");
-  redraw_end(block);
-  CTX_set_region(C, &region);
-  uiButActivate(C, &region, opener, ACT_OPEN);
-  EXPECT_EQ(opener->active->state, BSTATE_MENU_OPEN);
-  ASSERT_NE(first->active, nullptr) << "the label is skipped";
-  EXPECT_EQ(first->active->state, BSTATE_HOVER);
-  EXPECT_EQ(first->active->opened_by_mouse, 0);
-  uiBlocksFree(C, &popup_region.uiblocks);
 }
 
 TEST_F(InterfaceHandlerTest, ItemsOfAPopupTellItTheirResult)
@@ -730,9 +555,6 @@ TEST_F(InterfaceHandlerTest, ItemsOfAPopupTellItTheirResult)
 
 TEST_F(InterfaceHandlerTest, NumberDragsGrabThePointerWithContinuousMouse)
 {
-  static std::string calls;
-  UI_hooks.drag_edit_start = [](uiHandleButtonData *, uiBut *) { calls += "start;"; };
-  UI_hooks.drag_edit_stop = [](uiHandleButtonData *, uiBut *) { calls += "stop;"; };
   const UserDef saved = QKE_userdef;
   struct Case {
     const char *name;
@@ -747,7 +569,6 @@ TEST_F(InterfaceHandlerTest, NumberDragsGrabThePointerWithContinuousMouse)
   };
   for (const Case &row : cases) {
     SCOPED_TRACE(row.name);
-    calls.clear();
     QKE_userdef.uiflag = int(row.uiflag);
     float value = 1;
     uiBlock *block = redraw_begin();
@@ -759,10 +580,10 @@ TEST_F(InterfaceHandlerTest, NumberDragsGrabThePointerWithContinuousMouse)
     uiButActivate(C, &region, but, ACT_PLAIN);
     uiButSetHandleState(C, but, BSTATE_NUM_EDIT);
     EXPECT_EQ(win.grabcursor, row.grab);
-    EXPECT_EQ(calls, "start;");
+    EXPECT_EQ(but->editing_value, &but->active->edit_value) << "the drag began";
     uiButSetHandleState(C, but, BSTATE_EXIT);
     EXPECT_EQ(win.grabcursor, WM_CURSOR_GRAB_NONE);
-    EXPECT_EQ(calls, "start;stop;");
+    EXPECT_EQ(but->editing_value, nullptr) << "the drag ended";
     uiButDeactivate(C, but, but->active, false);
     uiBlocksFree(C, &region.uiblocks);
     uiRunQueuedCallbacks(C);

@@ -6,6 +6,9 @@
 #include "UI_layout.h"
 #include "style_types.h"
 
+/* The data block that the test type's "slot" (a material pointer) points to; set by the tests. */
+inline ID *g_slot = nullptr;
+
 class LayoutFixture : public InterfaceTest {
  protected:
   uiStyle style = {};
@@ -14,12 +17,29 @@ class LayoutFixture : public InterfaceTest {
   void SetUp() override
   {
     InterfaceTest::SetUp();
-    UI_layout_hooks_install();
+    UI_layout_rna_hooks_install();
     style.columnspace = 8;
     style.templatespace = 5;
     style.boxspace = 5;
     style.buttonspacex = 8;
     style.buttonspacey = 2;
     block = region_block();
+  }
+
+  /* Gives the test type the material pointer "slot" over g_slot (cleared). */
+  void define_slot_property()
+  {
+    g_slot = nullptr;
+    PropertyRNA *slot = def_prop(lamp_type, "slot", PROP_POINTER);
+    auto *pslot = reinterpret_cast<PointerPropertyRNA *>(slot);
+    pslot->type = RNA_struct_find("Material");
+    pslot->get = [](PointerRNA *) {
+      PointerRNA r = PointerRNA_NULL;
+      if (g_slot) {
+        RNA_pointer_make_for_id(g_slot, &r);
+      }
+      return r;
+    };
+    pslot->set = [](PointerRNA *, PointerRNA value) { g_slot = static_cast<ID *>(value.data); };
   }
 };

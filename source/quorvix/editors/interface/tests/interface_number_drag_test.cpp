@@ -158,8 +158,6 @@ class NumberFieldEventTest : public InterfaceHandlerTest {
   void SetUp() override
   {
     InterfaceHandlerTest::SetUp();
-    UI_text_edit_hooks_install();
-    UI_number_drag_hooks_install();
     uiBlock *block = redraw_begin();
     field = uiButDefineFloat(block, BTYPE_NUMBER, 1, "", 100, 100, 150, 20, &value, -10.0f,
                              10.0f, 10.0f, 3, "");

@@ -2,7 +2,6 @@
  * collapse triangle points down on an open panel and right on a collapsed one. */
 #include "interface_gl_fixture.h"
 
-#include "UI_hooks.h"
 #include "UI_interface.h"
 #include "UI_panel.h"
 #include "UI_resources.h"
@@ -38,7 +37,6 @@ class PanelDrawTest : public InterfaceGLTest<64> {
   bScreen screen = {};
   ARegion region = {};
   PanelType types[2] = {};
-  UI_ToolkitHooks saved = {};
 
   void SetUp() override
   {
@@ -46,7 +44,6 @@ class PanelDrawTest : public InterfaceGLTest<64> {
     if (IsSkipped()) {
       return;
     }
-    saved = UI_hooks;
     auto *swin = MEM_calloc_struct<wmSubWindow>("swinopen");
     swin->sub_id = 1;
     swin->win_rect = {0, 63, 0, 63};
@@ -78,7 +75,6 @@ class PanelDrawTest : public InterfaceGLTest<64> {
       QVI_list_free_links(&win.subwindows);
       QVI_list_free_links(&QKE_userdef.uistyles);
       QVI_list_free_links(&QKE_userdef.themes);
-      UI_hooks = saved;
     }
     InterfaceGLTest<64>::TearDown();
   }
@@ -93,9 +89,6 @@ class PanelDrawTest : public InterfaceGLTest<64> {
 
 TEST_F(PanelDrawTest, ADraggedPanelIsDrawnLast)
 {
-  UI_hooks.panel_draw = [](const bContext *, ARegion *, uiBlock *block, const rcti *) {
-    g_drawn_panels.push_back(block->panel);
-  };
   for (int selected = 0; selected < 2; selected++) {
     SCOPED_TRACE(testing::Message() << "dragging panel " << selected);
     g_drawn_panels.clear();
@@ -105,6 +98,11 @@ TEST_F(PanelDrawTest, ADraggedPanelIsDrawnLast)
       uiBlock *block = uiBlockCreate(C, &region, types[i].idname, EMBOSS_NORMAL);
       int open = 0;
       panels[i] = uiPanelBegin(nullptr, &region, block, &types[i], &open);
+      /* Each panel's content tells the order its block is drawn in. */
+      block->extra_draw = [](const bContext *, void *panel, void *, void *, const rcti *) {
+        g_drawn_panels.push_back(static_cast<const Panel *>(panel));
+      };
+      uiButDefine(block, BTYPE_EXTRA, 0, "", 0, 0, 30, 20, panels[i], 0, 0, 0, 0, "");
       uiPanelEnd(block, 30, 20);
       uiBlockFinish(C, block);
     }

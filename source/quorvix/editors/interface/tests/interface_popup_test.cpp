@@ -83,8 +83,7 @@ class PopupTest : public InterfaceHandlerTest {
     InterfaceHandlerTest::SetUp();
     saved_popup_hooks = WM_popup_hooks;
     saved_operator_hooks = WM_operator_hooks;
-    UI_layout_hooks_install();
-    UI_menu_string_hooks_install();
+    UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
     /* Setting the window manager forgets the window; the event pass sets both. */
     CTX_set_window(C, &win);
@@ -875,4 +874,166 @@ TEST(MenuStringEscapeTest, EscapedTextsParseBackAsWritten)
   char small[4];
   uiMenuStringEscape(small, "a|b|c", sizeof(small));
   EXPECT_STREQ(small, "a%|");
+}
+
+namespace {
+void one_item_menu(bContext *, uiLayout *layout, void *)
+{
+  uiItemLabel(layout, "Item", 0);
+}
+
+uiBlock *titled_block(bContext *C, ARegion *region, void *)
+{
+  uiBlock *block = uiBlockCreate(C, region, "items", EMBOSS_MENU);
+  uiButDefine(block, BTYPE_LABEL, 0, "Title", 0, 40, 100, 20, nullptr, 0, 0, 0, 0, "");
+  uiButDefine(block, BTYPE_MENUITEM, 1, "A", 0, 20, 100, 20, nullptr, 0, 0, 0, 0, "");
+  uiBlockPopupBoundsSet(block, 5, 0, 0);
+  return block;
+}
+} // namespace
+
+TEST_F(PopupTest, MenuOpenedByKeyHighlightsItsFirstItem)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *opener = uiButDefineBlock(block, titled_block, nullptr, "File", 100, 100, 100, 20, "");
+  redraw_end(block);
+  CTX_set_region(C, &region);
+  uiButActivate(C, &region, opener, ACT_OPEN);
+  ASSERT_NE(opener->active, nullptr);
+  EXPECT_EQ(opener->active->state, BSTATE_MENU_OPEN);
+  ASSERT_EQ(popup_count(), 1);
+  uiBut *first = button_named(top_block(), "A");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->active, nullptr) << "the label is skipped";
+  EXPECT_EQ(first->active->state, BSTATE_HOVER);
+  EXPECT_EQ(first->active->opened_by_mouse, 0);
+  send(ESC, WM_EVENT_PRESS, 150, 110);
+}
+
+TEST_F(PopupTest, MenuOpenerHoldsEveryEventWhileOpen)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *menu = uiButDefineMenu(block, one_item_menu, nullptr, "File", 100, 100, 100, 20, "");
+  uiBut *other = uiButDefine(block, BTYPE_PUSH, 1, "Go", 300, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                             "");
+  redraw_end(block);
+  send(MOUSEMOVE, 0, 150, 110);
+  send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+  ASSERT_NE(menu->active, nullptr);
+  EXPECT_EQ(menu->active->state, BSTATE_MENU_OPEN);
+  EXPECT_EQ(popup_count(), 1);
+  EXPECT_EQ(menu->active->submenu, top_handle());
+  send(LEFTMOUSE, WM_EVENT_PRESS, 350, 110);
+  EXPECT_EQ(g_pushes, 0) << "the open menu's handler keeps the press";
+  /* Moving onto another button leaves the menu, cancelled. */
+  send(MOUSEMOVE, 0, 350, 110);
+  EXPECT_EQ(menu->active, nullptr);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_NE(other->active, nullptr);
+  EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(PopupTest, PopupHandlerTakesTheWindowsEventsUntilUninstalled)
+{
+  uiBlock *block = redraw_begin();
+  uiBut *but = uiButDefine(block, BTYPE_PUSH, 1, "Go", 100, 100, 100, 20, nullptr, 0, 0, 0, 0,
+                           "");
+  redraw_end(block);
+  pointer_at(400, 300);
+  uiPopupBlockHandle *popup = uiPupBlockOpen(C, titled_block, nullptr);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup_count(), 1);
+  ASSERT_NE(win.modalhandlers.first, nullptr);
+  send(MOUSEMOVE, 0, 150, 110);
+  EXPECT_EQ(but->active, nullptr) << "the popup's handler kept the event";
+
+  uiPopupEventHandlerUninstall(&win.modalhandlers, popup);
+  EXPECT_EQ(popup_count(), 1) << "uninstalling leaves the popup to its owner";
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_NE(but->active, nullptr);
+
+  /* A window closed with the popup open frees it through the remove callback. */
+  uiPopupEventHandlerInstall(C, &win.modalhandlers, popup);
+  WM_handlers_release(C, &win.modalhandlers);
+  EXPECT_EQ(popup_count(), 0);
+}
+
+/* A menu button with its real popup open; each case sets the popup's outcome. */
+class PopupResultTest : public PopupTest {
+ protected:
+  short value = 1;
+  uiBut *menu = nullptr;
+  uiPopupBlockHandle *popup = nullptr;
+
+  void SetUp() override
+  {
+    PopupTest::SetUp();
+    uiBlock *block = redraw_begin();
+    menu = uiButDefineShort(block, BTYPE_MENU, 5, "A %x1|B %x2", 100, 100, 100, 20, &value, 0, 0,
+                            0, 0, "");
+    redraw_end(block);
+    send(MOUSEMOVE, 0, 150, 110);
+    send(LEFTMOUSE, WM_EVENT_PRESS, 150, 110);
+    ASSERT_NE(menu->active, nullptr);
+    popup = menu->active->submenu;
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup_count(), 1);
+  }
+};
+
+TEST_F(PopupResultTest, AcceptedChoiceIsApplied)
+{
+  ASSERT_EQ(menu->active->state, BSTATE_MENU_OPEN);
+  popup->menu_result = POPUP_ACCEPTED;
+  popup->chosen_value = 2;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(g_pushes, 1);
+  EXPECT_EQ(win.modalhandlers.first, nullptr);
+  ASSERT_NE(menu->active, nullptr) << "the pointer move asked for hovers it again";
+  EXPECT_EQ(menu->active->state, BSTATE_HOVER);
+}
+
+TEST_F(PopupResultTest, CancelledChoiceLeavesTheValue)
+{
+  popup->menu_result = POPUP_CANCELLED;
+  popup->chosen_value = 2;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(g_pushes, 0);
+}
+
+TEST_F(PopupResultTest, UpdateAppliesLiveAndKeepsThePopupOpen)
+{
+  popup->menu_result = POPUP_UPDATED;
+  popup->chosen_value = 2;
+  send(MOUSEMOVE, 0, 151, 110);
+  EXPECT_EQ(value, 2);
+  ASSERT_EQ(popup_count(), 1);
+  EXPECT_EQ(popup->menu_result, 0);
+  ASSERT_NE(menu->active, nullptr);
+  EXPECT_EQ(menu->active->state, BSTATE_MENU_OPEN);
+  send(ESC, WM_EVENT_PRESS, 151, 110);
+}
+
+TEST_F(PopupResultTest, LeftByKeyReturnsToHover)
+{
+  popup->menu_result = POPUP_LEFT;
+  send(LEFT_ARROW, WM_EVENT_PRESS, 151, 110);
+  ASSERT_NE(menu->active, nullptr);
+  EXPECT_EQ(menu->active->state, BSTATE_HOVER);
+  EXPECT_EQ(menu->active->opened_by_mouse, 0);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(value, 1);
+}
+
+TEST_F(PopupResultTest, LeftByPointerOutsideCancels)
+{
+  popup->menu_result = POPUP_LEFT;
+  send(MOUSEMOVE, 0, 500, 300);
+  EXPECT_EQ(menu->active, nullptr);
+  EXPECT_EQ(popup_count(), 0);
+  EXPECT_EQ(g_pushes, 0);
 }

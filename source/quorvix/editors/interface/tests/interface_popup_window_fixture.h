@@ -11,6 +11,7 @@
 #include "UI_resources.h"
 #include "UI_style.h"
 #include "interface_intern.h"
+#include "interface_draw.h"
 #include "interface_widgets.h"
 
 #include "IMB_formats.h"
@@ -120,9 +121,8 @@ struct PopupWindow : testing::Test {
     ASSERT_EQ(QVF_library_init(11, 72), 0);
     QKE_userdef.dpi = 72;
     uiStyleInit();
-    UI_widget_hooks_install();
-    UI_layout_hooks_install();
-    UI_menu_string_hooks_install();
+    UI_draw_hooks_install();
+    UI_layout_rna_hooks_install();
     UI_popup_hooks_install();
     UI_hooks.text_width = UI_style_text_width;
     display = XOpenDisplay(nullptr);

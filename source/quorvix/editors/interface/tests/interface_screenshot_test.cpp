@@ -5,6 +5,7 @@
 #include "UI_interface.h"
 #include "UI_resources.h"
 #include "UI_style.h"
+#include "interface_draw.h"
 #include "interface_widgets.h"
 
 #include "IMB_formats.h"
@@ -96,7 +97,7 @@ struct WidgetWindow : testing::Test {
     ASSERT_EQ(QVF_library_init(11, 72), 0);
     QKE_userdef.dpi = 72;
     uiStyleInit();
-    UI_widget_hooks_install();
+    UI_draw_hooks_install();
     CTX_set_window(C, win);
     CTX_set_region(C, &region);
   }

@@ -64,7 +64,6 @@ class SearchTest : public InterfaceHandlerTest {
     saved_popup_hooks = WM_popup_hooks;
     UI_popup_hooks_install();
     UI_search_hooks_install();
-    UI_text_edit_hooks_install();
     CTX_set_window(C, &win);
     CTX_set_screen(C, &screen);
   }
@@ -95,7 +94,7 @@ class SearchTest : public InterfaceHandlerTest {
     return static_cast<uiSearchboxData *>(list->regiondata);
   }
 
-  void close(ARegion *list) { UI_hooks.search_popup_free(C, list); }
+  void close(ARegion *list) { uiScreenOverlayRegionRemove(C, list); }
 };
 
 TEST_F(SearchTest, CollectorSkipsRefusesAndCuts)

@@ -17,12 +17,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-ID *g_slot = nullptr;
-
-}  // namespace
-
 class TemplateIDTest : public LayoutFixture {
  protected:
   Main *main = nullptr;
@@ -32,22 +26,10 @@ class TemplateIDTest : public LayoutFixture {
   void SetUp() override
   {
     LayoutFixture::SetUp();
-    g_slot = nullptr;
     main = QKE_globals.main;
     CTX_set_main(C, main);
     win.eventstate = &eventstate;
-
-    PropertyRNA *slot = def_prop(lamp_type, "slot", PROP_POINTER);
-    auto *pslot = reinterpret_cast<PointerPropertyRNA *>(slot);
-    pslot->type = RNA_struct_find("Material");
-    pslot->get = [](PointerRNA *) {
-      PointerRNA r = PointerRNA_NULL;
-      if (g_slot) {
-        RNA_pointer_make_for_id(g_slot, &r);
-      }
-      return r;
-    };
-    pslot->set = [](PointerRNA *, PointerRNA value) { g_slot = static_cast<ID *>(value.data); };
+    define_slot_property();
 
     StructRNA *plain = RNA_def_struct(&QUORVIX_RNA, "UITestPlain", nullptr);
     PropertyRNA *other = def_prop(lamp_type, "plain", PROP_POINTER);

@@ -203,7 +203,6 @@ class TextFieldEventTest : public InterfaceHandlerTest {
   void SetUp() override
   {
     InterfaceHandlerTest::SetUp();
-    UI_text_edit_hooks_install();
     uiBlock *block = redraw_begin();
     field = uiButDefine(block, BTYPE_TEXT, 1, "", 100, 100, 100, 20, buffer, 0, 64, 0, 0, "");
     second = uiButDefine(block, BTYPE_TEXT, 2, "", 100, 130, 100, 20, second_buffer, 0, 64, 0,

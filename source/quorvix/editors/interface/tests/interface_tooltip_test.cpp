@@ -41,7 +41,6 @@ class TooltipTest : public InterfaceHandlerTest {
   {
     InterfaceHandlerTest::SetUp();
     UI_popup_hooks_install();
-    UI_tooltip_hooks_install();
     CTX_set_window(C, &win);
     CTX_set_screen(C, &screen);
 
@@ -236,7 +235,7 @@ TEST_F(TooltipTest, RegionHangsBelowTheButtonAndStaysInTheWindow)
     EXPECT_EQ(data->text_rect.ymin, 10);
     EXPECT_EQ(data->text_rect.xmax, tip->winrct.xmax - tip->winrct.xmin - 8);
     EXPECT_EQ(data->text_rect.ymax, tip->winrct.ymax - tip->winrct.ymin - 8);
-    UI_hooks.tooltip_free(C, tip);
+    uiScreenOverlayRegionRemove(C, tip);
   }
 }
 
@@ -265,8 +264,8 @@ TEST_F(TooltipTest, MeasuredLinesSetTheTextBlock)
   ASSERT_GT(width, 0);
   EXPECT_EQ(tip->winrct.xmax, 608) << "the right edge is the window's";
   EXPECT_EQ(tip->winrct.xmax - tip->winrct.xmin, width + 16 + 16) << "shifted, not narrowed";
-  UI_hooks.tooltip_free(C, op_tip);
-  UI_hooks.tooltip_free(C, tip);
+  uiScreenOverlayRegionRemove(C, op_tip);
+  uiScreenOverlayRegionRemove(C, tip);
   QVF_library_exit();
   QVI_list_free_links(&QKE_userdef.uifonts);
   QVI_list_free_links(&QKE_userdef.uistyles);
@@ -287,7 +286,7 @@ TEST_F(TooltipTest, ButtonInAZoomedViewIsPlacedThroughTheView)
   EXPECT_EQ(tip->winrct.xmax, 300 + 8);
   EXPECT_EQ(tip->winrct.ymin, 140 - 10);
   EXPECT_EQ(tip->winrct.ymax, 170 + 8);
-  UI_hooks.tooltip_free(C, tip);
+  uiScreenOverlayRegionRemove(C, tip);
   region.v2d = {};
 }
 

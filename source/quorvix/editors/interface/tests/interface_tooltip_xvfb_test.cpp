@@ -35,7 +35,6 @@ rcti text_rect_of(const ARegion *tip)
 
 TEST_F(TooltipWindow, RestingPointerOpensTheTooltipInsideTheWindow)
 {
-  UI_tooltip_hooks_install();
   QKE_userdef.flag |= USER_TOOLTIPS;
   CTX_set_window(C, win);
   uiBlock *block = uiBlockCreate(C, &region, "tips", EMBOSS_NORMAL);

@@ -160,18 +160,14 @@ TEST_F(InterfaceTest, HotkeyBeingEditedShowsItsModifiers)
 
 TEST_F(InterfaceTest, NarrowMenuShowsNoItem)
 {
-  UI_hooks.menu_string_item_name = [](const char *, int value, char *out, int len) {
-    snprintf(out, size_t(len), "item %d", value);
-    return 1;
-  };
   uiBlock *block = region_block();
   int value = 3;
-  uiBut *narrow = uiButDefineInt(block, BTYPE_MENU, 0, "M%t|a %x3", 0, 0, 24, 20, &value, 0, 0, 0,
-                                 0, "");
-  uiBut *wide = uiButDefineInt(block, BTYPE_MENU, 0, "M%t|a %x3", 0, 0, 25, 20, &value, 0, 0, 0,
-                               0, "");
+  uiBut *narrow = uiButDefineInt(block, BTYPE_MENU, 0, "M%t|Alpha%x3", 0, 0, 24, 20, &value, 0,
+                                 0, 0, 0, "");
+  uiBut *wide = uiButDefineInt(block, BTYPE_MENU, 0, "M%t|Alpha%x3", 0, 0, 25, 20, &value, 0, 0,
+                               0, 0, "");
   EXPECT_STREQ(narrow->drawtext, "");
-  EXPECT_STREQ(wide->drawtext, "item 3");
+  EXPECT_STREQ(wide->drawtext, "Alpha");
 }
 
 TEST_F(InterfaceTest, TextIsParsedAsAPlainNumber)

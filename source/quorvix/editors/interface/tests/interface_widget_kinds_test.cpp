@@ -318,26 +318,43 @@ TEST_F(WidgetKindTest, SwatchShowsTheColourThroughColourManagement)
   block.colormanaged = 0;
 }
 
-TEST_F(WidgetKindTest, LaterPartsDrawThroughTheirSlots)
+TEST_F(WidgetKindTest, SelfDrawnButtonsPaintTheirContentAndNoBox)
 {
-  static int calls;
-  calls = 0;
-  UI_hooks.color_picker_draw = [](uiBut *, const uiWidgetColors *, const rcti *) { calls += 1; };
-  UI_hooks.special_button_draw = [](ARegion *, uiBut *, const uiWidgetColors *, const rcti *) {
-    calls += 10;
+  struct Case {
+    const char *name;
+    int type;
+    bool with_data;
+    bool drawn;
   };
-  UI_hooks.scope_draw = [](ARegion *, uiBut *, const uiWidgetColors *, const rcti *) {
-    calls += 100;
+  /* Without their data the content drawers leave the background (114) alone: no box either. */
+  const Case cases[] = {
+      {"colour square", BTYPE_HSVCUBE, true, true},
+      {"colour wheel", BTYPE_HSVCIRCLE, true, true},
+      {"normal ball", BTYPE_NORMAL, true, true},
+      {"colour band", BTYPE_COLORBAND, false, false},
+      {"curve", BTYPE_CURVE, false, false},
+      {"histogram", BTYPE_HISTOGRAM, false, false},
+      {"waveform", BTYPE_WAVEFORM, false, false},
+      {"vector scope", BTYPE_VECTORSCOPE, false, false},
   };
   const rcti rect = {20, 120, 20, 40};
-  for (int type : {BTYPE_HSVCUBE, BTYPE_HSVCIRCLE, BTYPE_COLORBAND, BTYPE_NORMAL, BTYPE_CURVE,
-                   BTYPE_IMAGE, BTYPE_HISTOGRAM, BTYPE_WAVEFORM, BTYPE_VECTORSCOPE}) {
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    glClearColor(114 / 255.0f, 114 / 255.0f, 114 / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    float values[3] = {0.0f, 0.0f, 1.0f};
     uiBut but;
-    button_init(but, type, "");
+    button_init(but, c.type, "");
+    if (c.with_data) {
+      but.data = values;
+      but.datatype = DATA_FLOAT;
+    }
     UI_button_draw(nullptr, nullptr, style, &but, &rect);
+    const std::array<int, 3> background = {114, 114, 114};
+    const std::array<int, 3> centre = pixel(70, 30);
+    EXPECT_EQ(centre != background, c.drawn)
+        << centre[0] << " " << centre[1] << " " << centre[2];
   }
-  EXPECT_EQ(calls, 2 + 40 + 300);
-  EXPECT_EQ(pixel(70, 30)[0], 114) << "nothing of their own drawn";
 }
 
 TEST_F(WidgetKindTest, ExtraButtonDrawsThroughTheBlockThenOutlinesItsBox)

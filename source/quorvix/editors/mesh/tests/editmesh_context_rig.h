@@ -31,7 +31,6 @@ struct ContextRig {
     CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.scene_tool_settings = [](Scene *s) { return s->toolsettings; };
     v3d->spacetype = SPACE_VIEW3D;
     area.spacetype = SPACE_VIEW3D;
     QVI_list_push_back(&area.spacedata, v3d);

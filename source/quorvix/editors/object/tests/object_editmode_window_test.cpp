@@ -4,18 +4,23 @@
 
 #include "qv_test_xvfb.h"
 
+#include "QKE_anim.h"
+#include "QKE_constraint.h"
 #include "QKE_document.h"
 #include "QKE_global.h"
 #include "QKE_kernel.h"
 #include "QKE_geometry.h"
 #include "QKE_main.h"
+#include "QKE_object.h"
 #include "QKE_object_transform.h"
+#include "QKE_scene.h"
 #include "QVI_math_matrix.h"
 #include "QVO_datablocks.h"
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
 
 #include "mesh_types.h"
+#include "group_types.h"
 #include "meshdata_types.h"
 #include "object_types.h"
 #include "scene_types.h"
@@ -27,6 +32,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -433,6 +439,139 @@ TEST_F(ObjectModeWindow, TabWithTheLampActiveChangesNothing)
     EXPECT_EQ(so.selected, was->selected);
     EXPECT_EQ(so.totvert, was->totvert);
   }
+}
+
+/* The groups a saved document holds: name, layers and member names. */
+struct SavedGroup {
+  std::string name;
+  unsigned int layer = 0;
+  std::vector<std::string> members;
+};
+
+std::vector<SavedGroup> read_groups(const fs::path &path)
+{
+  std::vector<SavedGroup> groups;
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd) {
+    return groups;
+  }
+  for (auto *g = static_cast<Group *>(qfd->main->groups.first); g;
+       g = static_cast<Group *>(g->id.next)) {
+    SavedGroup sg{g->id.name + 2, unsigned(g->layer), {}};
+    for (auto *go = static_cast<GroupObject *>(g->gobject.first); go; go = go->next) {
+      sg.members.emplace_back(go->ob ? go->ob->id.name + 2 : "");
+    }
+    groups.push_back(sg);
+  }
+  QVO_free_document_data(qfd);
+  return groups;
+}
+
+TEST_F(ObjectModeWindow, CtrlGGroupsTheTwoSelectedCubes)
+{
+  /* The start-up document with a second cube sharing the mesh, both selected. */
+  QuorvFileData *qfd =
+      QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+  ASSERT_NE(qfd, nullptr);
+  Main *saved_main = QKE_globals.main;
+  QKE_globals.main = qfd->main;
+  Object *cube = find_object(qfd->main, "Cube");
+  ASSERT_NE(cube, nullptr);
+  Object *twin = QKE_object_duplicate(cube);
+  ASSERT_NE(twin, nullptr);
+  Base *twin_base = QKE_scene_add_base(qfd->curscene, twin);
+  ASSERT_NE(twin_base, nullptr);
+  for (Base *base = static_cast<Base *>(qfd->curscene->base.first); base; base = base->next) {
+    const bool is_cube = base->object == cube || base->object == twin;
+    base->lay = base->object == twin ? QKE_scene_find_base(cube, qfd->curscene)->lay : base->lay;
+    base->flag = is_cube ? (base->flag | 1) : (base->flag & ~1);
+    base->object->flag = short(base->flag);
+  }
+  twin->lay = twin_base->lay;
+  qfd->curscene->basact = QKE_scene_find_base(cube, qfd->curscene);
+  const fs::path document = folder / "twins.quorv";
+  ASSERT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+  const std::string twin_name = twin->id.name + 2;
+  QKE_globals.main = saved_main;
+  QVO_free_document_data(qfd);
+
+  int x = 0, y = 0;
+  start_in_view(document, &x, &y);
+  key(XK_g, {XK_Control_L});
+  const fs::path once = save_copy(document, "once.quorv");
+  key(XK_g, {XK_Control_L});
+  const fs::path twice = save_copy(document, "twice.quorv");
+  stop();
+
+  ASSERT_FALSE(once.empty()) << "nothing saved after Ctrl+G; program output:\n"
+                             << program_output();
+  std::vector<SavedGroup> groups = read_groups(once);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].name, "Group");
+  EXPECT_EQ(groups[0].layer, 0xFFFFFu) << "on all twenty layers";
+  std::sort(groups[0].members.begin(), groups[0].members.end());
+  std::vector<std::string> both{"Cube", twin_name};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(groups[0].members, both);
+
+  ASSERT_FALSE(twice.empty()) << "nothing saved after the second Ctrl+G";
+  groups = read_groups(twice);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1].name, "Group.001");
+  std::sort(groups[1].members.begin(), groups[1].members.end());
+  EXPECT_EQ(groups[1].members, both);
+}
+
+/* The constraint counts of the named objects in a saved document. */
+std::vector<int> constraint_counts(const fs::path &path, std::initializer_list<const char *> names)
+{
+  std::vector<int> counts;
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  for (const char *name : names) {
+    Object *ob = qfd ? find_object(qfd->main, name) : nullptr;
+    int count = -1;
+    if (ob) {
+      count = 0;
+      for (Link *link = static_cast<Link *>(ob->constraints.first); link; link = link->next) {
+        count++;
+      }
+    }
+    counts.push_back(count);
+  }
+  if (qfd) {
+    QVO_free_document_data(qfd);
+  }
+  return counts;
+}
+
+TEST_F(ObjectModeWindow, CtrlAltCClearsTheActiveObjectsConstraints)
+{
+  /* Documents with constraints are freed through the animation kernel. */
+  QKE_anim_hooks_install();
+  const fs::path plain = document_with_active("Cube");
+  ASSERT_FALSE(plain.empty());
+  QuorvFileData *qfd = QVO_read_document_file(plain.c_str(), nullptr);
+  ASSERT_NE(qfd, nullptr);
+  Object *cube = find_object(qfd->main, "Cube");
+  Object *lamp = find_object(qfd->main, "Lamp");
+  ASSERT_TRUE(cube && lamp);
+  ASSERT_NE(QKE_constraint_add_to_object(cube, nullptr, 9), nullptr);  /* Copy Location */
+  ASSERT_NE(QKE_constraint_add_to_object(cube, nullptr, 2), nullptr);  /* Track To */
+  ASSERT_NE(QKE_constraint_add_to_object(lamp, nullptr, 9), nullptr);
+  const fs::path document = folder / "constrained.quorv";
+  ASSERT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+  QVO_free_document_data(qfd);
+  ASSERT_EQ(constraint_counts(document, {"Cube", "Lamp"}), (std::vector<int>{2, 1}));
+
+  int x = 0, y = 0;
+  start_in_view(document, &x, &y);
+  key(XK_c, {XK_Control_L, XK_Alt_L});
+  const fs::path cleared = save_copy(document, "cleared.quorv");
+  stop();
+  ASSERT_FALSE(cleared.empty()) << "nothing saved after Ctrl+Alt+C; program output:\n"
+                                << program_output();
+  EXPECT_EQ(constraint_counts(cleared, {"Cube", "Lamp"}), (std::vector<int>{0, 1}))
+      << "only the active object loses its constraints";
 }
 
 } // namespace

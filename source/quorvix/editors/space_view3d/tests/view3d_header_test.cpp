@@ -319,7 +319,6 @@ TEST_F(HeaderTest, ModeMenuShowsTheModeAndEditModeEndsTheRow)
 {
   uiStyle style = {};
   const UI_ToolkitHooks saved_ui_hooks = UI_hooks;
-  UI_menu_string_hooks_install();
   ob.data = &mesh;
   auto draw = [&](std::string *menu_text) {
     uiBlocksFree(C, &region.uiblocks);

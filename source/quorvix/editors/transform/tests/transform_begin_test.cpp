@@ -97,7 +97,6 @@ struct TransformBegin : testing::Test {
     CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.scene_tool_settings = [](Scene *s) { return s->toolsettings; };
     RNA_init();
     WM_operatortype_register(define_test_transform);
 

@@ -59,7 +59,6 @@ protected:
     CTX_hooks.screen_context = [](bScreen *s) {
       return reinterpret_cast<ContextProviderFn>(s->context);
     };
-    CTX_hooks.scene_tool_settings = [](Scene *s) { return s->toolsettings; };
     QKE_globals_init();
     QKE_kernel_init();
     QKE_geometry_init();

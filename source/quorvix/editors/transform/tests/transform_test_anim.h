@@ -79,7 +79,6 @@ struct AnimEditorRun : testing::Test {
     CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };
-    CTX_hooks.scene_tool_settings = [](Scene *s) { return s->toolsettings; };
     *scene = Scene{};
     scene->toolsettings = &settings;
     scene->r.frs_sec = 25;

@@ -12,15 +12,15 @@
 #include "scene_types.h"
 
 static bNodeSocketType cmp_mix_in[] = {
-    CSOCK(SOCK_VALUE, "Fac", 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 5.0f),
-    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCK(SOCK_VALUE, "Fac", 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 5.0f),
+    SOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
 static bNodeSocketType cmp_alphaover_in[] = {
-    CSOCK(SOCK_VALUE, "Fac", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCK(SOCK_VALUE, "Fac", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
+    SOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
 static bNodeSocketType cmp_image_out[] = {
-    CSOCK_MULTI(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCKN(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
 
 /* Fills an RGBA result of the first image buffer's size over (image 1, image 2, Fac) with
  * fn; false without image buffers (the caller then works on the constants). */
@@ -141,13 +141,13 @@ static void cmp_alphaover_init(bNode *node)
 }
 
 static bNodeSocketType cmp_zcombine_in[] = {
-    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_VALUE, "Z", 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f),
-    CSOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_VALUE, "Z", 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f), NODE_SOCK_END};
+    SOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_VALUE, "Z", 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f),
+    SOCK(SOCK_RGBA, "Image", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_VALUE, "Z", 0.8f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f), NODE_SOCK_END};
 static bNodeSocketType cmp_zcombine_out[] = {
-    CSOCK_MULTI(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
-    CSOCK_MULTI(SOCK_VALUE, "Z", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f), NODE_SOCK_END};
+    SOCKN(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+    SOCKN(SOCK_VALUE, "Z", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 10000.0f), NODE_SOCK_END};
 
 static void pixel_zcombine_hard(bNode *node, float *out, float *src1, float *z1, float *src2,
                                 float *z2)
@@ -220,10 +220,17 @@ static void cmp_zcombine_exec(void *data, bNode *node, bNodeStack **in, bNodeSta
   }
   else {
     CompBuf *mask = compbuf_new(cbuf->width, cbuf->height, CBUF_VALUE, true);
+    unsigned char *bytes = mask ? static_cast<unsigned char *>(
+                                      MEM_alloc_block(compbuf_float_count(mask), "aa buf"))
+                                : nullptr;
+    if (!bytes) {
+      compbuf_release(mask);
+      compbuf_release(result);
+      return;
+    }
     process_pixels_2(node, mask, zbuf, z1_value, cmp_stack_buf(in[3]), in[3]->vec,
                      pixel_zcombine_mask, CBUF_VALUE, CBUF_VALUE);
     const size_t n = compbuf_float_count(mask);
-    unsigned char *bytes = static_cast<unsigned char *>(MEM_alloc_block(n, "aa buf"));
     for (size_t a = 0; a < n; a++) {
       bytes[a] = mask->rect[a] != 0.0f ? 255 : 0;
     }

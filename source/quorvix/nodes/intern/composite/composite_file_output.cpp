@@ -14,8 +14,8 @@
 #include "scene_types.h"
 
 static bNodeSocketType cmp_file_output_in[] = {
-    CSOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_VALUE, "Z", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_VALUE, "Z", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), NODE_SOCK_END};
 
 #define NODE_IMAGE_FILE_ZBUF 2
 #define IMTYPE_OPENEXR 23

@@ -5,9 +5,9 @@
 #include "scene_types.h"
 
 static bNodeSocketType cmp_rgb_out[] = {
-    CSOCK_MULTI(SOCK_RGBA, "RGBA", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCKN(SOCK_RGBA, "RGBA", 0.8f, 0.8f, 0.8f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
 static bNodeSocketType cmp_value_out[] = {
-    CSOCK_MULTI(SOCK_VALUE, "Value", 0.5f, 0.0f, 0.0f, 0.0f, -100.0f, 100.0f), NODE_SOCK_END};
+    SOCKN(SOCK_VALUE, "Value", 0.5f, 0.0f, 0.0f, 0.0f, -100.0f, 100.0f), NODE_SOCK_END};
 
 static void cmp_rgb_exec(void *, bNode *node, bNodeStack **, bNodeStack **out)
 {
@@ -28,7 +28,7 @@ static void cmp_value_exec(void *, bNode *node, bNodeStack **, bNodeStack **out)
 }
 
 static bNodeSocketType cmp_time_out[] = {
-    CSOCK_MULTI(SOCK_VALUE, "Fac", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCKN(SOCK_VALUE, "Fac", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), NODE_SOCK_END};
 
 static void cmp_time_exec(void *data, bNode *node, bNodeStack **, bNodeStack **out)
 {

@@ -3,11 +3,7 @@
 
 #include "QKE_node_type.h"
 #include "node_composite_exec.h"
-
-#define CSOCK(type, name, v1, v2, v3, v4, min, max) \
-  {type, 1, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
-#define CSOCK_MULTI(type, name, v1, v2, v3, v4, min, max) \
-  {type, 0, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
+#include "node_socket_templates.h"
 
 /* Each fills r_type and returns true when it knows the type number. */
 bool cmp_node_input_type(int type, bNodeType *r_type);

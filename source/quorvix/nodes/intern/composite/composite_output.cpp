@@ -16,9 +16,9 @@
 #include "scene_types.h"
 
 static bNodeSocketType cmp_composite_in[] = {
-    CSOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_VALUE, "Alpha", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_VALUE, "Z", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_VALUE, "Alpha", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
+    SOCK(SOCK_VALUE, "Z", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f), NODE_SOCK_END};
 
 /* Fills out from the Image input, with the Alpha input as alpha when it carries a buffer. */
 static void cmp_fill_rgba(bNode *node, CompBuf *out, bNodeStack **in)
@@ -161,8 +161,8 @@ static void cmp_viewer_init(bNode *node)
 }
 
 static bNodeSocketType cmp_splitviewer_in[] = {
-    CSOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
-    CSOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+    SOCK(SOCK_RGBA, "Image", 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
 
 static void pixel_split(bNode *, float *out, float *in1, float *in2, float *mask)
 {

@@ -9,11 +9,11 @@
 struct Tex;
 
 static bNodeSocketType cmp_texture_in[] = {
-    CSOCK(SOCK_VECTOR, "Offset", 0.0f, 0.0f, 0.0f, 0.0f, -2.0f, 2.0f),
-    CSOCK(SOCK_VECTOR, "Scale", 1.0f, 1.0f, 1.0f, 0.0f, -10.0f, 10.0f), NODE_SOCK_END};
+    SOCK(SOCK_VECTOR, "Offset", 0.0f, 0.0f, 0.0f, 0.0f, -2.0f, 2.0f),
+    SOCK(SOCK_VECTOR, "Scale", 1.0f, 1.0f, 1.0f, 0.0f, -10.0f, 10.0f), NODE_SOCK_END};
 static bNodeSocketType cmp_texture_out[] = {
-    CSOCK_MULTI(SOCK_VALUE, "Value", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
-    CSOCK_MULTI(SOCK_RGBA, "Color", 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
+    SOCKN(SOCK_VALUE, "Value", 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
+    SOCKN(SOCK_RGBA, "Color", 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f), NODE_SOCK_END};
 
 /* Samples the node's texture at (u, v) mapped by the buffer's offset and scale. Without the
  * render module's sampler (or a texture) the pixel is zero. */

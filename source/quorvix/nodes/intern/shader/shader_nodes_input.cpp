@@ -13,11 +13,7 @@
 #include "shader_nodes.h"
 #include "RE_shading.h"
 #include "texture_types.h"
-
-#define SOCK(type, name, v1, v2, v3, v4, min, max) \
-  {type, 1, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
-#define OSOCK(type, name, v1, v2, v3, v4) \
-  {type, 0, name, v1, v2, v3, v4, 0.0f, 1.0f, nullptr, nullptr, 0}
+#include "node_socket_templates.h"
 
 static ShaderNodeCallData *node_shader_call(void *data)
 {

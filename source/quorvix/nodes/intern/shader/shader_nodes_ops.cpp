@@ -15,13 +15,7 @@
 #include "node_intern.h"
 #include "shader_nodes.h"
 #include "texture_types.h"
-
-#define SOCK(type, name, v1, v2, v3, v4, min, max) \
-  {type, 1, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
-#define SOCKN(type, name, v1, v2, v3, v4, min, max) \
-  {type, 0, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
-#define OSOCK(type, name, v1, v2, v3, v4) \
-  {type, 0, name, v1, v2, v3, v4, 0.0f, 1.0f, nullptr, nullptr, 0}
+#include "node_socket_templates.h"
 
 void node_mix_colour(int mode, float col[3], float fac, const float other[3])
 {

@@ -20,11 +20,7 @@
 #include "shader_nodes.h"
 #include "texture_nodes.h"
 #include "texture_types.h"
-
-#define SOCK(type, name, v1, v2, v3, v4, min, max) \
-  {type, 1, name, v1, v2, v3, v4, min, max, nullptr, nullptr, 0}
-#define OSOCK(type, name, v1, v2, v3, v4) \
-  {type, 0, name, v1, v2, v3, v4, 0.0f, 1.0f, nullptr, nullptr, 0}
+#include "node_socket_templates.h"
 
 /* Installs fn as the delegate of every output. */
 static void tex_outputs_set(void *data, bNode *node, bNodeStack **in, bNodeStack **out, TexFn fn)
@@ -378,7 +374,6 @@ static void tex_time_value(float *out, TexNodeParams *p, bNode *node, bNodeStack
   out[0] = node_curve_time_factor(node, p->cfra);
 }
 TEX_EXEC(tex_time_exec, tex_time_value)
-
 
 /* --- Rotate, Translate, Scale, At ------------------------------------------------------- */
 

@@ -1,9 +1,9 @@
-/* The renderer's movie slot filled with the kernel's movie writers: the AVI writer and the frame
- * server. One writer serves one animation at a time. */
-#include "RE_hooks.h"
-#include "HOOK_registry.h"
+/* The kernel's movie writers behind the frame pipeline: the AVI writer and the frame server. One
+ * writer serves one animation at a time. */
+#include "movie_writer.h"
 #include "RE_pipeline.h"
 
+#include "QKE_image_format.h"
 #include "QKE_writeavi.h"
 
 static MovieWriterHandle re_movie_handle = {};
@@ -30,8 +30,13 @@ static int re_movie_next_frame(RenderData *rd, ReportList *reports)
   return re_movie_handle.next_requested_frame(rd, reports);
 }
 
-static const RE_MovieWriter *re_movie_writer_get(int imtype)
+const RE_MovieWriter *re_movie_writer_get(int imtype)
 {
+  /* The kernel hands every movie type to its AVI writer; only these are what they say. */
+  if (imtype != QKE_IMTYPE_AVIRAW && imtype != QKE_IMTYPE_AVIJPEG &&
+      imtype != QKE_IMTYPE_FRAMESERVER) {
+    return nullptr;
+  }
   static RE_MovieWriter writer;
   re_movie_handle = QKE_movie_handle_for_type(imtype);
   writer.start = re_movie_start;
@@ -39,9 +44,4 @@ static const RE_MovieWriter *re_movie_writer_get(int imtype)
   writer.end = re_movie_end;
   writer.next_frame = re_movie_handle.next_requested_frame ? re_movie_next_frame : nullptr;
   return &writer;
-}
-
-void RE_movie_hooks_install(void)
-{
-  HOOK_SET(RE_movie_hooks, writer_get, re_movie_writer_get);
 }

@@ -1,0 +1,34 @@
+/* The physics kernel's fills of the slots that the renderer and the editors keep for it: those
+ * tables sit in modules above the physics kernel, so the program that links both fills them. */
+#include "creator_intern.h"
+
+#include "HOOK_registry.h"
+#include "QKE_lattice.h"
+#include "QKE_particle_emitter.h"
+#include "QKE_particle_system.h"
+#include "QKE_ptcache.h"
+#include "RE_particles.h"
+#include "ED_object.h"
+#include "transform_services.h"
+
+void creator_physics_install(void)
+{
+  HOOK_SET(RE_particle_hooks, enabled_check, QKE_particlesystem_enabled_check);
+  HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
+  HOOK_SET(RE_particle_hooks, interpolate_uv, QKE_particle_interpolate_uv);
+  HOOK_SET(RE_particle_hooks, interpolate_mcol, QKE_particle_interpolate_mcol);
+  HOOK_SET(RE_particle_hooks, lattice_object, [](ParticleSimulationData *sim) {
+    return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
+  });
+  HOOK_SET(RE_particle_hooks, lattice_finish, QKE_lattice_deform_finish);
+  HOOK_SET(TRANS_service_hooks, continue_physics, QKE_ptcache_continue_physics);
+  HOOK_SET(TRANS_service_hooks, object_caches_outdate_and_reset,
+           QKE_ptcache_object_outdate_and_reset);
+  HOOK_SET(TRANS_service_hooks, particle_hair_to_global_matrix,
+           [](Scene *, Object *ob, ParticleSystem *psys, int point, float r_mat[4][4]) {
+             QKE_particle_hair_to_global_matrix(ob, psys, point, r_mat);
+           });
+  HOOK_SET(ED_object_service_hooks, ptcache_outdate_all, [](Scene *scene, Object *ob) {
+    QKE_ptcache_object_outdate_and_reset(scene, ob);
+  });
+}
