@@ -32,6 +32,11 @@ struct CompositeNodeThreadData {
 #define CMP_NODE_SPLITVIEWER 240
 #define CMP_NODE_DBLUR 254
 #define CMP_NODE_BILATERALBLUR 255
+#define CMP_NODE_HUE_SAT 219
+#define CMP_NODE_BRIGHTCONTRAST 249
+#define CMP_NODE_GAMMA 250
+#define CMP_NODE_INVERT 251
+#define CMP_NODE_COLORBALANCE 260
 #define CMP_NODE_HUECORRECT 261
 
 /* scemode bits the executor reads */

@@ -13,6 +13,7 @@ bool cmp_node_image_type(int type, bNodeType *r_type);
 bool cmp_node_file_output_type(int type, bNodeType *r_type);
 bool cmp_node_texture_type(int type, bNodeType *r_type);
 bool cmp_node_blur_type(int type, bNodeType *r_type);
+bool cmp_node_color_type(int type, bNodeType *r_type);
 
 /* The compositor buffer of an input or output stack, or null. */
 struct CompBuf;
