@@ -7,9 +7,14 @@
 #include "QKE_object_hooks.h"
 #include "QKE_idtype.h"
 #include "QKE_particle_birth.h"
+#include "QKE_particle.h"
+#include "QKE_particle_distribute.h"
+#include "QKE_particle_simulation.h"
 #include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
 #include "QKE_ptcache.h"
+#include "QKE_ptcache_bake.h"
+#include "QKE_scene.h"
 #include "QVI_listbase.h"
 
 #include "modifier_types.h"
@@ -32,6 +37,32 @@ static void physics_ptcache_foreach(Object *ob, Scene *scene, int max_dupli_dept
 void QKE_physics_hooks_install(void)
 {
   HOOK_SET(QKE_object_eval_hooks, ptcache_foreach, physics_ptcache_foreach);
+  HOOK_SET(QKE_object_eval_hooks, particle_system_update, QKE_particlesystem_update);
+  HOOK_SET(QKE_object_eval_hooks, particle_system_info,
+           [](ParticleSystem *psys, QKE_ParticleSystemInfo *info) -> int {
+             if (!psys || !psys->part) {
+               return 0;
+             }
+             info->flag = psys->flag;
+             info->draw_as = psys->part->draw_as;
+             info->ren_as = psys->part->ren_as;
+             info->dup_ob = psys->part->dup_ob;
+             info->dup_group = psys->part->dup_group;
+             return 1;
+           });
+  HOOK_SET(QKE_object_eval_hooks, particle_system_modifier_clear_flag,
+           [](Object *ob, ParticleSystem *psys, int bits) {
+             if (ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys)) {
+               psmd->flag &= short(~bits);
+             }
+           });
+  HOOK_SET(QKE_ptcache_reset_hooks, particles_reset,
+           [](Scene *, Object *, ParticleSystem *psys, int mode) {
+             QKE_particlesystem_reset(psys, mode);
+           });
+  HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
+  HOOK_SET(QKE_particle_distribute_hooks, child_total,
+           [](ParticleSystem *psys) { return QKE_particle_child_total(psys, nullptr); });
   HOOK_SET(QKE_object_hooks, particle_modifier_system, [](ModifierData *md) -> ParticleSystem ** {
     if (!md || md->type != MODIFIER_TYPE_PARTICLE_SYSTEM) {
       return nullptr;
