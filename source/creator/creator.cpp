@@ -45,6 +45,7 @@
 #include "interface_draw.h"
 #include "QVF_api.h"
 #include "QPY_api.h"
+#include "ED_anim_install.h"
 
 #include "GPU_draw_state.h"
 #include "IMB_formats.h"
@@ -200,6 +201,7 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
+  ED_animation_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
