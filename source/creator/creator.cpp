@@ -29,6 +29,8 @@
 #include "ED_mesh.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
+#include "ED_preferences.h"
+#include "ED_render.h"
 #include "ED_view3d.h"
 #include "ED_transform.h"
 #include "UI_hooks.h"
@@ -46,6 +48,7 @@
 #include "interface_draw.h"
 #include "QVF_api.h"
 #include "QPY_api.h"
+#include "ED_anim_install.h"
 
 #include "GPU_draw_state.h"
 #include "IMB_formats.h"
@@ -201,6 +204,9 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
+  ED_animation_hooks_install();
+  ED_render_hooks_install();
+  ED_preferences_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);
