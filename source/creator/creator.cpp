@@ -28,6 +28,8 @@
 #include "ED_mesh.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
+#include "ED_preferences.h"
+#include "ED_render.h"
 #include "ED_view3d.h"
 #include "ED_transform.h"
 #include "UI_hooks.h"
@@ -201,6 +203,8 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
+  ED_render_hooks_install();
+  ED_preferences_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);

@@ -183,16 +183,16 @@ TEST_F(ProgramBehaviour, VertexGroupsAndWeightsFromAScript)
   QVO_free_document_data(qfd);
 }
 
-/* Object.modifiers.new gives the modifier back, and a refused add (a second collision
- * modifier) raises in the script although background mode prints reports instead of keeping
- * them. */
+/* Object.modifiers.new, given the kind by name, gives the modifier back, and a refused add (a
+ * second collision modifier) raises in the script although background mode prints reports
+ * instead of keeping them. */
 TEST_F(ProgramBehaviour, ModifiersAddedFromAScriptAndARefusalRaises)
 {
   const std::string saved = (folder / "modified.quorv").string();
   const std::string said = background("c = obj('Cube')\n"
-                                      "m = c.modifiers.new('Touch', 23)\n"
+                                      "m = c.modifiers.new('Touch', 'COLLISION')\n"
                                       "say(m is not None, len(c.modifiers))\n"
-                                      "fails(lambda: c.modifiers.new('Again', 23))\n"
+                                      "fails(lambda: c.modifiers.new('Again', 'COLLISION'))\n"
                                       "say(len(c.modifiers))\n"
                                       "say(qpy.ops.wm.save_mainfile(path=r'" +
                                       saved + "'))\n"

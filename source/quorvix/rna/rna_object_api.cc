@@ -448,7 +448,7 @@ static int rna_ObjectConstraints_remove(Object *ob, int index)
 
 /* ObjectModifiers. */
 
-static void *rna_ObjectModifiers_new(Object *ob, bContext *C, ReportList *reports,
+static ModifierData *rna_ObjectModifiers_new(Object *ob, bContext *C, ReportList *reports,
                                              const char *name, int type)
 {
   if (!RNA_service_hooks.modifier_create) {
@@ -475,11 +475,11 @@ static void *rna_ObjectModifiers_new(Object *ob, bContext *C, ReportList *report
   return md;
 }
 
-static void rna_ObjectModifiers_remove(Object *ob, bContext *C, ReportList *reports, void *md)
+static void rna_ObjectModifiers_remove(Object *ob, bContext *C, ReportList *reports,
+                                       ModifierData *md)
 {
   if (RNA_service_hooks.modifier_discard) {
-    RNA_service_hooks.modifier_discard(reports, C ? CTX_get_scene(C) : nullptr, ob,
-                                       static_cast<ModifierData *>(md));
+    RNA_service_hooks.modifier_discard(reports, C ? CTX_get_scene(C) : nullptr, ob, md);
   }
 }
 
@@ -764,7 +764,7 @@ static void rna_def_object_modifiers(QuorvixRNA *root)
   func->description = "Add a new modifier.";
   PropertyRNA *parm = RNA_def_string_prop(func, "name", "Name", 0, "", "New name for the bone.");
   RNA_def_property_add_flag(parm, PF_REQUIRED);
-  parm = RNA_def_int_prop(func, "type", 0, 0, INT_MAX, "", "Modifier type to add.", 0, 100);
+  parm = RNA_def_enum(func, "type", rna_modifier_type_items, 1, "", "Modifier type to add.");
   RNA_def_property_add_flag(parm, PF_REQUIRED);
   def_result(func, "modifier", "Modifier", "Newly created modifier.");
 

@@ -722,6 +722,7 @@ ARegion *view3d_tools_region_ensure(ScrArea *area)
 void ED_view3d_hooks_install(void)
 {
   HOOK_SET(QKE_particle_draw_hooks, draw_data_release, view3d_particle_draw_data_release);
+  HOOK_SET(QKE_particle_draw_hooks, draw_data_outdate, view3d_particle_draw_data_outdate);
   view3d_object_draw_install();
   view3d_ops_hooks_install();
   view3d_toolbar_hooks_install();

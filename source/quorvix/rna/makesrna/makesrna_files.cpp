@@ -51,6 +51,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_sequencer.cc", RNA_def_sequencer},
       {"rna_sequencer_strips.cc", RNA_def_sequencer_strips},
       {"rna_gpencil.cc", RNA_def_gpencil},
+      {"rna_modifier.cc", RNA_def_modifier},
   };
   return files;
 }
@@ -62,7 +63,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "Action", "Actuator", "ColorRamp", "CurveMapping", "ImageUser", "NodeTree", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
-      "MaterialSlot", "Mesh", "MetaBall", "Modifier", "MotionPath", "ObjectConstraints",
+      "MaterialSlot", "Mesh", "MetaBall", "MotionPath", "ObjectConstraints",
       "ObjectModifiers", "ParticleSystem", "Pose", "Scene", "Sensor", "ShapeKey",
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
       "Sound", "Text", "WindowManager", "PackedFile", "TimelineMarker",

@@ -12,10 +12,19 @@ bool cmp_node_combine_type(int type, bNodeType *r_type);
 bool cmp_node_image_type(int type, bNodeType *r_type);
 bool cmp_node_file_output_type(int type, bNodeType *r_type);
 bool cmp_node_texture_type(int type, bNodeType *r_type);
+bool cmp_node_blur_type(int type, bNodeType *r_type);
+bool cmp_node_color_type(int type, bNodeType *r_type);
 
 /* The compositor buffer of an input or output stack, or null. */
 struct CompBuf;
 inline CompBuf *cmp_stack_buf(bNodeStack *ns)
 {
   return ns ? static_cast<CompBuf *>(ns->data) : nullptr;
+}
+
+/* The break request: bit 2 of the node's exec field, set on every node when compositing is
+ * cancelled; long loops test it per row or iteration. */
+inline bool cmp_node_break(bNode *node)
+{
+  return (__atomic_load_n(&node->exec, __ATOMIC_ACQUIRE) & 2) != 0;
 }

@@ -1,0 +1,77 @@
+/* Modifiers from scripts, end to end: `quorvix -b doc.quorv -P mods.py -- out.txt` adds, sets,
+ * renames and removes modifiers of the document's mesh by their kinds' names. */
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct ScriptModifier : testing::Test {
+  std::filesystem::path folder;
+
+  void SetUp() override
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_smd_XXXXXX").string();
+    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string script(const std::string &body, Outcome *r_outcome)
+  {
+    write_text_file(folder / "mods.py",
+                    "import sys, qpy\n"
+                    "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n" +
+                        std::string(QV_SCRIPT_SAY_AND_FAILS) + body + "\nout.close()\n");
+    *r_outcome = run_quorvix({"-b", "doc.quorv", "-P", "mods.py", "--", "out.txt"}, folder);
+    return read_text_file(folder / "out.txt");
+  }
+};
+
+TEST_F(ScriptModifier, AddedByKindNameAndEditedThroughTheirTypes)
+{
+  Outcome r;
+  const std::string out = script(
+      "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
+      "a = ob.modifiers.new('Copies', 'ARRAY')\n"
+      "say(type(a).__name__, a.name, a.type)\n"
+      "a.count = 0\n"
+      "say(a.count)\n"
+      "m = ob.modifiers.new('', 'MIRROR')\n"
+      "say(type(m).__name__, m.name)\n"
+      "b = ob.modifiers.new('Copies', 'ARRAY')\n"
+      "say(b.name)\n"
+      "b.name = 'Mirror'\n"
+      "say(b.name, ob.modifiers['Mirror.001'].type)\n"
+      "fails(lambda: ob.modifiers.new('x', 'NO_SUCH_KIND'))\n"
+      "fails(lambda: m.__setattr__('type', 'ARRAY'))\n"
+      "ob.modifiers.remove(m)\n"
+      "say([x.name for x in ob.modifiers])\n",
+      &r);
+  const std::string refused = "TypeError: ObjectModifiers.new(): error with argument 2, \"type\" - "
+                              " enum \"NO_SUCH_KIND\" not found in ('ARRAY', 'BEVEL',";
+  const size_t at = out.find(refused);
+  ASSERT_NE(at, std::string::npos) << out << r.err;
+  const size_t end = out.find('\n', at);
+  EXPECT_EQ(out.substr(0, at),
+            "ArrayModifier Copies ARRAY\n"
+            "1\n"
+            "MirrorModifier Mirror\n"
+            "Copies.001\n"
+            "Mirror.001 ARRAY\n");
+  EXPECT_EQ(out.substr(end + 1),
+            "AttributeError: qpy_struct: attribute \"type\" from \"MirrorModifier\" is read-only\n"
+            "['Copies', 'Mirror.001']\n")
+      << r.err;
+}
+
+} // namespace
