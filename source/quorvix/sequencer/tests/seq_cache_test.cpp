@@ -64,7 +64,8 @@ TEST_F(SeqCacheTest, StillFramesUseTheStillSlotsAndTheKeptFirstFrame)
   const TStripElem *three = seq->strip->tstripdata_startstill;
   seq->startstill = 5;
   seq_update_display_range(scene, seq);
-  EXPECT_EQ(seq_tstripelem_get(seq, 5), seq->strip->tstripdata_startstill + 4);
+  const TStripElem *farthest = seq_tstripelem_get(seq, 5);
+  EXPECT_EQ(farthest, seq->strip->tstripdata_startstill + 4);
   EXPECT_EQ(seq->strip->startstill, 5);
   const TStripElem *five = seq->strip->tstripdata_startstill;
   (void)three;

@@ -223,26 +223,28 @@ TEST_F(SeqTimeTest, FullChannelsSendTheStripAfterTheLastStripOfItsChannel)
 
 TEST_F(SeqTimeTest, OverlapResolutionTakesTheShorterSideATieGoesRight)
 {
-  /* The marked strip lies over [10, 20) on the channel of one unmarked strip. */
+  /* The marked strip lies over [10, 14) on the channel of one unmarked strip. */
   const struct {
     const char *name;
     int other_start, other_end, expected_start;
   } cases[] = {
-      {"3 left against 30 right", 17, 40, 7},
-      {"15 left against 2 right", 5, 12, 12},
-      {"8 and 8: right", 12, 18, 18},
+      /* l = 11 - 14 = -3, r = 15 - 10 = 5. */
+      {"3 left against 5 right", 11, 15, 7},
+      {"19 left against 2 right", -5, 12, 12},
+      /* l = -4, r = 4. */
+      {"4 and 4: right", 10, 14, 14},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ListBase list = {nullptr, nullptr};
     strip(&list, SEQ_TYPE_IMAGE, "other", 1, c.other_start, c.other_end - c.other_start);
-    Sequence *marked = strip(&list, SEQ_TYPE_IMAGE, "m", 1, 10, 10);
+    Sequence *marked = strip(&list, SEQ_TYPE_IMAGE, "m", 1, 10, 4);
     marked->tmp = marked;
     marked->flag |= SEQ_OVERLAP;
     EXPECT_FALSE(seq_overlap_resolve(&list, scene));
     EXPECT_EQ(marked->startdisp, c.expected_start);
     EXPECT_EQ(marked->start, c.expected_start);
-    EXPECT_EQ(marked->enddisp, c.expected_start + 10);
+    EXPECT_EQ(marked->enddisp, c.expected_start + 4);
     EXPECT_EQ(marked->flag & SEQ_OVERLAP, 0);
     EXPECT_FALSE(seq_overlaps(&list, marked));
     EXPECT_TRUE(seq_overlap_resolve(&list, scene)) << "once apart nothing moves";
