@@ -47,6 +47,7 @@
 #include "interface_draw.h"
 #include "QVF_api.h"
 #include "QPY_api.h"
+#include "ED_anim_install.h"
 
 #include "GPU_draw_state.h"
 #include "IMB_formats.h"
@@ -203,6 +204,7 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
+  ED_animation_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();
   creator_scene_hooks_install();

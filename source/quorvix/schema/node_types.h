@@ -128,6 +128,24 @@ struct NodeDBlurData {
   char wrap, pad;
 };
 
+/* Storage of the compositor's glare node. */
+struct NodeGlare {
+  char quality, type, iter, angle, angle_ofs, size, pad[2];
+  float colmod, mix, threshold, fade;
+};
+
+/* Storage of the compositor's tonemap node. */
+struct NodeTonemap {
+  float key, offset, gamma;
+  float f, m, a, c;
+  int type;
+};
+
+/* Storage of the compositor's lens distortion node: flags, bit value 1 each. */
+struct NodeLensDist {
+  short jit, proj, fit, pad;
+};
+
 /* Storage of the shader's geometry node: the layers it reads, empty for the active ones. */
 struct NodeGeometry {
   char uvname[32];
@@ -204,6 +222,9 @@ static_assert(sizeof(NodeTwoFloats) == 8, "NodeTwoFloats has no implicit padding
 static_assert(sizeof(NodeBlurData) == 40, "NodeBlurData has no implicit padding");
 static_assert(sizeof(NodeBilateralBlurData) == 12, "NodeBilateralBlurData has no implicit padding");
 static_assert(sizeof(NodeDBlurData) == 28, "NodeDBlurData has no implicit padding");
+static_assert(sizeof(NodeGlare) == 24, "NodeGlare has no implicit padding");
+static_assert(sizeof(NodeTonemap) == 32, "NodeTonemap has no implicit padding");
+static_assert(sizeof(NodeLensDist) == 8, "NodeLensDist has no implicit padding");
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
 static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
 static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");

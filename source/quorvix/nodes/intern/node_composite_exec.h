@@ -38,6 +38,9 @@ struct CompositeNodeThreadData {
 #define CMP_NODE_INVERT 251
 #define CMP_NODE_COLORBALANCE 260
 #define CMP_NODE_HUECORRECT 261
+#define CMP_NODE_GLARE 301
+#define CMP_NODE_TONEMAP 302
+#define CMP_NODE_LENSDIST 303
 
 /* scemode bits the executor reads */
 #ifndef R_COMP_CROP
