@@ -37,7 +37,7 @@ class ObjectPhysics : public ::testing::Test {
     QKE_kernel_init();
     QKE_geometry_init();
     MOD_modifiers_init();
-    QKE_physics_hooks_install();
+    QKE_physics_object_hooks_install();
   }
   void SetUp() override
   {
