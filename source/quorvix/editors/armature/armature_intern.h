@@ -187,6 +187,10 @@ LinkData *pose_anim_next_fcurve(ListBase *fcuLinks, LinkData *prev, const char *
 /* The frame a new pose-library pose takes: the lowest free frame from 1 below the last pose. */
 int poselib_free_frame(const bAction *act);
 
+void POSELIB_OT_browse_interactive(wmOperatorType *ot);
+void POSELIB_OT_pose_add(wmOperatorType *ot);
+void POSELIB_OT_pose_remove(wmOperatorType *ot);
+void POSELIB_OT_pose_rename(wmOperatorType *ot);
 void POSE_OT_push(wmOperatorType *ot);
 void POSE_OT_relax(wmOperatorType *ot);
 void POSE_OT_breakdown(wmOperatorType *ot);
