@@ -34,6 +34,10 @@ void render_stats_text_build(const Scene *scene, const RenderStatsInfo *stats, c
                              size_t size);
 /* Every job of the context's window manager stopped and freed. */
 void render_jobs_stop_all(bContext *C);
+/* The scene called scene_name (without its two-letter code) and its render layer layer_name:
+ * false, outputs untouched, unless both exist. */
+bool render_layer_lookup(struct Main *main, const char *scene_name, const char *layer_name,
+                         Scene **r_scene, struct SceneRenderLayer **r_layer);
 /* The visible layers: the context 3D view's and the scene's when there is one. */
 unsigned int render_layer_mask(bContext *C, Scene *scene);
 

@@ -167,10 +167,15 @@ void windows_cursor_set(wmWindowManager *wm, int cursor)
   }
 }
 
+} // namespace
+
 /* A scene named name (after its two-letter code) and its render layer called layer. */
 bool render_layer_lookup(Main *main, const char *scene_name, const char *layer_name,
                          Scene **r_scene, SceneRenderLayer **r_layer)
 {
+  if (!main) {
+    return false;
+  }
   for (auto *sce = static_cast<Scene *>(main->scenes.first); sce;
        sce = static_cast<Scene *>(sce->id.next)) {
     if (std::strcmp(sce->id.name + 2, scene_name) != 0) {
@@ -186,6 +191,9 @@ bool render_layer_lookup(Main *main, const char *scene_name, const char *layer_n
   }
   return false;
 }
+
+namespace
+{
 
 int render_operator_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {

@@ -67,6 +67,8 @@ struct OGLRender {
   MovieWriterHandle movie_writer;
   int saved_frame;
   int next_frame;
+  /* Set once the animation started: its end gives the frame back, with or without a timer. */
+  bool animating;
   wmTimer *timer;
   wmWindowManager *wm;
   wmWindow *window;
@@ -208,9 +210,11 @@ void opengl_render_end(bContext *C, wmOperator *op)
   if (oglrender->movie_writer.end && QKE_imtype_is_movie(scene->r.imtype)) {
     oglrender->movie_writer.end();
   }
-  if (oglrender->timer) {
+  if (oglrender->animating) {
     scene->r.cfra = oglrender->saved_frame;
     QKE_scene_evaluate_frame(scene, scene->lay);
+  }
+  if (oglrender->timer) {
     WM_window_timer_remove(oglrender->wm, oglrender->window, oglrender->timer);
   }
   cursor_set(C, WM_CURSOR_DEFAULT);
@@ -236,6 +240,7 @@ bool opengl_render_anim_init(bContext *C, wmOperator *op)
     }
   }
   oglrender->saved_frame = scene->r.cfra;
+  oglrender->animating = true;
   oglrender->next_frame = scene->r.sfra;
   scene->r.cfra = scene->r.sfra;
   return true;

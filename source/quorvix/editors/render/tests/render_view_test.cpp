@@ -6,6 +6,10 @@
 
 #include "QKE_image.h"
 #include "QVI_listbase.h"
+#include "QKE_scene.h"
+#include "WM_jobs_api.h"
+
+#include "view3d_types.h"
 
 #include "image_types.h"
 #include "space_editors_types.h"
@@ -119,4 +123,77 @@ TEST_F(RenderViewFixture, CancelInAnUnmarkedImageEditorPassesThrough)
   op.type = &ot;
   EXPECT_EQ(ot.on_exec(C, &op), OPERATOR_PASS_THROUGH);
   EXPECT_EQ(sima->flag, 0x1 | 0x4);
+}
+
+/* Jobs and layers the render operator reads from the context. */
+class RenderJobContextFixture : public RenderViewFixture
+{
+protected:
+  void SetUp() override
+  {
+    RenderViewFixture::SetUp();
+    ED_operatortypes_render();
+  }
+  wmWorkerJob *add_job(void *owner, bool running)
+  {
+    wmWorkerJob *job = WM_job_get_for_owner(&wm, nullptr, owner, 0);
+    job->running = running ? 1 : 0;
+    return job;
+  }
+};
+
+TEST_F(RenderJobContextFixture, InvokeWhileTheSceneRendersStartsNothing)
+{
+  wmWorkerJob *running = add_job(scene, true);
+  wmOperator *render = op("RENDER_OT_render");
+  ASSERT_NE(render, nullptr);
+  EXPECT_EQ(render->type->on_invoke(C, render, nullptr), OPERATOR_CANCELLED);
+  EXPECT_EQ(wm.jobs.first, running);
+  EXPECT_EQ(wm.jobs.last, running) << "no job was added";
+  running->running = 0;
+  WM_jobs_end_all(&wm);
+}
+
+TEST_F(RenderJobContextFixture, OtherJobsAreStoppedFirst)
+{
+  int thumbnails = 0, previews = 0;
+  add_job(&thumbnails, false);
+  add_job(&previews, false);
+  render_jobs_stop_all(C);
+  EXPECT_EQ(wm.jobs.first, nullptr);
+}
+
+TEST_F(RenderJobContextFixture, LayersOfTheViewAndTheScene)
+{
+  scene->lay = 0x1;
+  EXPECT_EQ(render_layer_mask(C, scene), 0x1u);
+  bScreen *s = add_window();
+  ScrArea *area = add_area(s, SPACE_VIEW3D, 100, 100);
+  View3D v3d{};
+  v3d.spacetype = SPACE_VIEW3D;
+  v3d.lay = 0x6;
+  area->spacedata.first = area->spacedata.last = &v3d;
+  CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
+  CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+  win.screen = s;
+  CTX_set_window(C, &win);
+  CTX_set_area(C, area);
+  EXPECT_EQ(render_layer_mask(C, scene), 0x7u);
+}
+
+TEST_F(RenderJobContextFixture, LayerLookupNeedsSceneAndLayer)
+{
+  SceneRenderLayer *srl = QKE_scene_add_render_layer(scene);
+  ASSERT_NE(srl, nullptr);
+  Scene *found = nullptr;
+  SceneRenderLayer *layer = nullptr;
+  Main *main = QKE_globals.main;
+  EXPECT_FALSE(render_layer_lookup(nullptr, "NoScene", srl->name, &found, &layer));
+  EXPECT_FALSE(render_layer_lookup(main, "NoScene", srl->name, &found, &layer));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(layer, nullptr);
+  EXPECT_FALSE(render_layer_lookup(main, scene->id.name + 2, "NoLayer", &found, &layer));
+  EXPECT_TRUE(render_layer_lookup(main, scene->id.name + 2, srl->name, &found, &layer));
+  EXPECT_EQ(found, scene);
+  EXPECT_EQ(layer, srl);
 }
