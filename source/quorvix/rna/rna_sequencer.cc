@@ -45,7 +45,7 @@ static void rna_sequence_shuffle_and_sort(Scene *scene, Sequence *seq)
 {
   ListBase *list = rna_sequence_list(scene, seq);
   if (list && seq_overlap_check(list, seq)) {
-    seq_move_to_free_channel(list, seq, scene);
+    rna_seq_move_to_free_channel(list, seq, scene);
   }
   seq_sort_effects_last(scene);
 }
@@ -122,7 +122,7 @@ static void rna_Sequence_name_set(PointerRNA *ptr, const char *value)
   QVI_str_copy_bounded(seq->name + 2, value, RNA_SEQ_NAME_SIZE);
   Scene *scene = rna_sequence_scene(ptr);
   if (scene && scene->ed) {
-    QKE_seq_name_unique(&scene->ed->seqbase, seq);
+    seq_unique_name(&scene->ed->seqbase, seq);
   }
   if (RNA_anim_hooks.animdata_rename_paths_all) {
     RNA_anim_hooks.animdata_rename_paths_all("sequence_editor.sequences_all", old_name,

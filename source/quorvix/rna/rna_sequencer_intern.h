@@ -21,7 +21,7 @@ void seq_calc_strip(Scene *scene, Sequence *seq);
 int seq_overlap_check(ListBase *list, Sequence *seq);
 /* Puts seq on the first free channel above its own (returning 1), or, with none free, keeps
  * the channel and moves seq to start after the last strip there (returning 0). */
-int seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene);
+int rna_seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene);
 /* Effect strips after all others in the scene's edited strip list, each group in its order. */
 void seq_sort_effects_last(Scene *scene);
 

@@ -16,8 +16,8 @@
 
 RNA_SequencerHooks RNA_sequencer_hooks = {};
 HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks, "sequencer")
-  HOOK_WAITS(free_image_caches, HOOK_SUB_SEQUENCER)
-  HOOK_WAITS(media_length_reload, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(free_image_caches)
+  HOOK_SLOT(media_length_reload)
 HOOK_TABLE_END(RNA_sequencer_hooks)
 
 static Sequence *seq_first(const ListBase *list)
@@ -122,7 +122,7 @@ static void seq_translate(Scene *scene, Sequence *seq, int delta)
   seq_calc_display_range(scene, seq);
 }
 
-int seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene)
+int rna_seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene)
 {
   const int old_channel = seq->machine;
   for (int channel = old_channel + 1; channel < RNA_SEQ_CHANNELS; channel++) {
