@@ -3,6 +3,7 @@
  * inserted and deleted by data block, path and index, and whether a key exists at a frame. */
 #include "ED_anim_api.h"
 #include "ED_keyframing.h"
+#include "anim_filter_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
@@ -615,20 +616,6 @@ int ANIM_action_has_key_at(bAction *act, float frame, short filter)
   return 0;
 }
 
-static Key *object_key(Object *ob)
-{
-  if (!ob->data) {
-    return nullptr;
-  }
-  switch (ob->type) {
-  case OB_MESH: return static_cast<Mesh *>(ob->data)->key;
-  case OB_CURVE:
-  case OB_SURFACE: return static_cast<Curve *>(ob->data)->key;
-  case OB_LATTICE: return static_cast<Lattice *>(ob->data)->key;
-  default: return nullptr;
-  }
-}
-
 int ANIM_object_has_key_at(Object *ob, float frame, short filter)
 {
   if (!ob) {
@@ -638,7 +625,7 @@ int ANIM_object_has_key_at(Object *ob, float frame, short filter)
     return 1;
   }
   if (!(filter & (KEYFIND_LOCAL | KEYFIND_NO_SHAPEKEY))) {
-    Key *key = object_key(ob);
+    Key *key = anim_object_shapekey(ob);
     if (key && ANIM_id_has_key_at(&key->id, frame, filter)) {
       return 1;
     }

@@ -81,7 +81,14 @@ TEST_F(MarkersTime, MovesTruncateAndBordersExcludeTheirStart)
   TimeMarker *b = marker(20);
   a->flag = b->flag = MARKER_SELECT;
   const int old[] = {10, 20};
-  ed_marker_move_apply(&scene->markers, old, int(4.6f));
+  /* Plain drags do not snap; ctrl snaps to frames (seconds in a timeline). */
+  EXPECT_EQ(ed_marker_move_offset(4.6f, false, false, false, 25.0f, false), 4);
+  EXPECT_EQ(ed_marker_move_offset(4.6f, false, true, false, 25.0f, false), 5);
+  EXPECT_EQ(ed_marker_move_offset(4.6f, false, false, false, 25.0f, true), 5);
+  EXPECT_EQ(ed_marker_move_offset(13.0f, false, true, true, 25.0f, false), 25);
+  EXPECT_EQ(ed_marker_move_offset(-4.6f, false, false, true, 25.0f, false), -4);
+  ed_marker_move_apply(&scene->markers, old, ed_marker_move_offset(4.6f, false, false, false,
+                                                                   25.0f, false));
   EXPECT_EQ(a->frame, 14);
   EXPECT_EQ(b->frame, 24);
 
