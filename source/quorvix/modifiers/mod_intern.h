@@ -130,10 +130,7 @@ void displaceModifier_do(DisplaceModifierData *dmd, Object *ob, DerivedMesh *dm,
 float mod_wave_height(const WaveModifierData *wmd, float ctime);
 void waveModifier_do(WaveModifierData *wmd, Scene *scene, Object *ob, DerivedMesh *dm,
                      float (*positions)[3], int count);
-struct MeshDeformModifierData;
-/* Turns the binder's full weights into compact runs (weights above 0.00001, each run summing to
- * 1) and frees them; nothing without bindweights. */
-void QKE_meshdeform_compact_bind(MeshDeformModifierData *mmd);
+#include "MOD_meshdeform.h"
 /* 1 when every stored index and run lies inside its array (data read from a document). */
 int QKE_meshdeform_bind_valid(const MeshDeformModifierData *mmd);
 /* Samples the dynamic grid at vec (overwritten by the weighted displacement); the total weight. */

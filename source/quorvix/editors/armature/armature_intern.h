@@ -140,3 +140,21 @@ void ARMATURE_OT_flip_names(wmOperatorType *ot);
 void ARMATURE_OT_autoside_names(wmOperatorType *ot);
 void POSE_OT_flip_names(wmOperatorType *ot);
 void POSE_OT_autoside_names(wmOperatorType *ot);
+
+/* ---- Skinning ---- */
+
+/* Frees a guarded block; null is ignored. */
+void armature_mem_free(void *block);
+
+struct bDeformGroup;
+struct Mesh;
+/* Bone-heat weights of the mesh of ob for numsource segments (root and tip in the space of
+ * verts, one per mesh vertex); consecutive sources naming one group are the segments of one
+ * bone. dgroupflip (may be null, entries may be null) receives the same weights for the X-mirror
+ * vertices. Only selected sources are solved. Failures are printed on the console. */
+void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
+                         bDeformGroup **dgrouplist, bDeformGroup **dgroupflip, float (*root)[3],
+                         float (*tip)[3], const int *selected);
+/* The weight a single-segment bone keeps for a solution: 0 below 0.025, 0.025..0.05 rescaled onto
+ * 0..0.05, larger unchanged. */
+float heat_weight_limit(float weight);

@@ -14,6 +14,14 @@ bool cmp_node_file_output_type(int type, bNodeType *r_type);
 bool cmp_node_texture_type(int type, bNodeType *r_type);
 bool cmp_node_blur_type(int type, bNodeType *r_type);
 bool cmp_node_color_type(int type, bNodeType *r_type);
+bool cmp_node_lens_tonemap_type(int type, bNodeType *r_type);
+bool cmp_node_glare_type(int type, bNodeType *r_type);
+bool cmp_node_distort_type(int type, bNodeType *r_type);
+bool cmp_node_matte_type(int type, bNodeType *r_type);
+
+/* Lens Distortion's red, green and blue distortions and the dispersion step f from the
+ * Distort and Dispersion values, each clamped into range: r_k = kr, kg, kb, f. */
+void cmp_lensdist_factors(float distort, float dispersion, float r_k[4]);
 
 /* The compositor buffer of an input or output stack, or null. */
 struct CompBuf;
