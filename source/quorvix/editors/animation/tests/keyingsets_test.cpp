@@ -6,6 +6,7 @@
 
 #include "QKE_report.h"
 #include "RNA_keyingset_info.h"
+#include "WM_event_types.h"
 
 #include "scene_types.h"
 
@@ -81,6 +82,20 @@ TEST_F(KeyingSets, TypeNamesTheSetToKey)
   RNA_int_set(o->ptr, "type", 0);
   scene->active_keyingset = 7;
   EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+}
+
+/* With an active set and no prompt the menu operator inserts at once and confirms. */
+TEST_F(KeyingSets, MenuInsertsAtOnceWithAnActiveSet)
+{
+  Object *ob = active(OB_EMPTY);
+  absolute_set("Only", ob, "location", 2, 0, KSP_GROUP_NONE);
+  scene->active_keyingset = 1;
+  wmOperator *o = op("ANIM_OT_keyframe_insert_menu");
+  wmEvent event = {};
+  EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_FINISHED);
+  EXPECT_NE(QKE_fcurve_lookup(&ob->adt->action->curves, "location", 2), nullptr);
+  EXPECT_NE(reports_text().find("Successfully added 1 Keyframes for KeyingSet 'Only'"),
+            std::string::npos);
 }
 
 /* A whole-array path keys every element from its index, grouped under the set's name. */

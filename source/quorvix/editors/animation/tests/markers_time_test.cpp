@@ -9,6 +9,8 @@
 #include "QKE_report.h"
 
 #include "rect_types.h"
+#include "space_editors_types.h"
+#include "space_types.h"
 #include "scene_types.h"
 #include "userdef_types.h"
 
@@ -81,7 +83,14 @@ TEST_F(MarkersTime, MovesTruncateAndBordersExcludeTheirStart)
   TimeMarker *b = marker(20);
   a->flag = b->flag = MARKER_SELECT;
   const int old[] = {10, 20};
-  ed_marker_move_apply(&scene->markers, old, int(4.6f));
+  /* Plain drags do not snap; ctrl snaps to frames (seconds in a timeline). */
+  EXPECT_EQ(ed_marker_move_offset(4.6f, false, false, false, 25.0f, false), 4);
+  EXPECT_EQ(ed_marker_move_offset(4.6f, false, true, false, 25.0f, false), 5);
+  EXPECT_EQ(ed_marker_move_offset(4.6f, false, false, false, 25.0f, true), 5);
+  EXPECT_EQ(ed_marker_move_offset(13.0f, false, true, true, 25.0f, false), 25);
+  EXPECT_EQ(ed_marker_move_offset(-4.6f, false, false, true, 25.0f, false), -4);
+  ed_marker_move_apply(&scene->markers, old, ed_marker_move_offset(4.6f, false, false, false,
+                                                                   25.0f, false));
   EXPECT_EQ(a->frame, 14);
   EXPECT_EQ(b->frame, 24);
 
@@ -181,6 +190,51 @@ TEST_F(MarkersTime, AutoHandlesOnHalfSelectedKeysGoFree)
   ANIM_keyframe_handles_get(1)(nullptr, &b);
   EXPECT_EQ(b.h1, 0);
   EXPECT_EQ(b.h2, 0);
+}
+
+/* The loops reach an object's keys through its channel, and an edit that returns non-zero stops
+ * the loop as a search. */
+TEST_F(MarkersTime, ChannelLoopsReachObjectKeysAndStopOnRequest)
+{
+  Object *ob = object();
+  bAction *act = action_of(&ob->id);
+  curve(act, nullptr, "location", 0, {{1, 0}, {5, 0}});
+  curve(act, nullptr, "location", 1, {{3, 0}});
+  KeyframeEditState ked = {};
+  EXPECT_EQ(ANIM_channel_data_keyframes_loop(&ked, ob, ANIMKEY_OBJECT, nullptr,
+                                             ANIM_keyframe_select_get(KEYFRAME_SELECT_ADD),
+                                             nullptr, 0),
+            0);
+  ked = {};
+  ANIM_channel_data_keyframes_loop(&ked, ob, ANIMKEY_OBJECT, nullptr, keyframe_average_cb,
+                                   nullptr, 0);
+  EXPECT_EQ(ked.i1, 3);
+  EXPECT_FLOAT_EQ(ked.f1 / float(ked.i1), 3.0f);
+  ked = {};
+  ked.f1 = 5.0f;
+  EXPECT_EQ(ANIM_channel_data_keyframes_loop(&ked, act, ANIMKEY_ACTION,
+                                             ANIM_keyframe_test_get(KEYTEST_FRAME),
+                                             [](KeyframeEditState *, BezTriple *) -> short {
+                                               return 1;
+                                             },
+                                             nullptr, 0),
+            1);
+  /* Kinds without keys give 0. */
+  EXPECT_EQ(ANIM_channel_data_keyframes_loop(&ked, ob, ANIMKEY_NLASTRIPS, nullptr,
+                                             keyframe_average_cb, nullptr, 0),
+            0);
+}
+
+TEST_F(MarkersTime, TimeToggleOnlyInTimeEditors)
+{
+  SpaceAction saction = {};
+  ScrArea area = {};
+  QVI_list_push_back(&area.spacedata, &saction);
+  area.spacetype = SPACE_ACTION;
+  EXPECT_TRUE(anim_time_toggle(&area));
+  EXPECT_EQ(saction.flag, 0x4);
+  area.spacetype = SPACE_IMAGE;
+  EXPECT_FALSE(anim_time_toggle(&area));
 }
 
 TEST_F(MarkersTime, NegativeFramesAndPreviewRange)
