@@ -120,6 +120,11 @@ TEST_F(MarkersTime, LinkingIntoTheSameSceneIsRefused)
   ASSERT_NE(reports.list.first, nullptr);
   EXPECT_STREQ(static_cast<Report *>(reports.list.first)->message,
                "Can't link objects into the same scene");
+  Scene *other = QKE_scene_add("Other");
+  RNA_enum_set(o->ptr, "scene", QVI_list_index_of(&QKE_globals.main->scenes, other));
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&other->markers), 1);
+  EXPECT_EQ(static_cast<TimeMarker *>(other->markers.first)->frame, 3);
 }
 
 TEST_F(MarkersTime, FrameTestsAreStrict)
