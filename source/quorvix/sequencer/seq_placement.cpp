@@ -49,17 +49,6 @@ void seq_offset_time(Scene *scene, Sequence *seq, int delta)
   seq_update_display_range(scene, seq);
 }
 
-bool seq_overlaps(ListBase *list, Sequence *seq)
-{
-  for (const Sequence *other = seq_first(list); other; other = other->next) {
-    if (other != seq && other->machine == seq->machine && other->startdisp < seq->enddisp &&
-        seq->startdisp < other->enddisp) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene)
 {
   const int old_channel = seq->machine;

@@ -36,6 +36,20 @@ void ED_markers_frame_range(ListBase *markers, bool selected_only, int *r_first,
 /* Sorted cfraElem list of the markers' frames. */
 void ED_markers_frame_list_make(ListBase *markers, ListBase *frames, bool selected_only);
 
+/* ---- Drawing (GL context current, view projection applied) ---- */
+
+struct View2D;
+struct bContext;
+#define ANIM_FRAME_LINE_NUMBER 0x1
+#define ANIM_FRAME_LINE_SECONDS 0x2
+#define ANIM_FRAME_LINE_OFFSET 0x4
+void ANIM_frame_line_draw(const bContext *C, View2D *v2d, short flag);
+void ANIM_preview_range_draw(const bContext *C, View2D *v2d);
+#define DRAW_MARKERS_LINES 0x1
+#define DRAW_MARKERS_LOCAL 0x2
+/* Unselected markers first, then selected ones. */
+void ED_markers_draw(const bContext *C, int flag);
+
 /* ---- Time ---- */
 
 /* Writes the time value (seconds with timecode, else frames) into buf of len bytes. */
@@ -50,5 +64,9 @@ float ANIM_unit_map_factor(Scene *scene, ID *id, FCurve *fcu, bool restore);
 #define ANIM_UNITCONV_ONLYSEL 0x4
 #define ANIM_UNITCONV_SELVERTS 0x8
 void ANIM_fcurve_unit_map(Scene *scene, ID *id, FCurve *fcu, short flags);
+struct AnimFilterContext;
+struct bAnimListElem;
+/* The animation data whose NLA mapping applies to the element's keys: its adt, or null. */
+AnimData *ANIM_channel_nla_mapping(AnimFilterContext *ac, bAnimListElem *ale);
 /* Maps fcu's keys (and handles unless only_keys) from action to scene time (restore: back). */
 short ANIM_fcurve_nla_map(AnimData *adt, FCurve *fcu, short restore, short only_keys);

@@ -37,20 +37,23 @@
 
 /* ---- Context ---- */
 
-Key *actedit_shapekey_get(AnimFilterContext *ac)
+Key *anim_object_shapekey(Object *ob)
 {
-  Object *ob = ac ? ac->obact : nullptr;
   if (!ob || !ob->data) {
     return nullptr;
   }
-  Key *key = nullptr;
   switch (ob->type) {
-  case OB_MESH: key = static_cast<Mesh *>(ob->data)->key; break;
+  case OB_MESH: return static_cast<Mesh *>(ob->data)->key;
   case OB_CURVE:
-  case OB_SURFACE: key = static_cast<Curve *>(ob->data)->key; break;
-  case OB_LATTICE: key = static_cast<Lattice *>(ob->data)->key; break;
-  default: break;
+  case OB_SURFACE: return static_cast<Curve *>(ob->data)->key;
+  case OB_LATTICE: return static_cast<Lattice *>(ob->data)->key;
+  default: return nullptr;
   }
+}
+
+Key *actedit_shapekey_get(AnimFilterContext *ac)
+{
+  Key *key = anim_object_shapekey(ac ? ac->obact : nullptr);
   return key && key->type == KEY_RELATIVE ? key : nullptr;
 }
 
@@ -292,6 +295,28 @@ bAnimListElem *anim_list_elem_make(void *data, int type, void *owner, short owne
   return ale;
 }
 
+int anim_filter_append(ListBase *list, void *data, int type, void *owner, short ownertype,
+                       ID *id)
+{
+  bAnimListElem *ale = anim_list_elem_make(data, type, owner, ownertype, id);
+  if (!ale) {
+    return 0;
+  }
+  QVI_list_push_back(list, ale);
+  return 1;
+}
+
+int anim_filter_append_animdata(ListBase *list, AnimData *adt, ID *owner)
+{
+  bAnimListElem *ale = MEM_calloc_struct<bAnimListElem>("bAnimListElem");
+  ale->data = adt;
+  ale->type = ANIMCHAN_ANIMDATA;
+  ale->id = owner;
+  ale->adt = adt;
+  QVI_list_push_back(list, ale);
+  return 1;
+}
+
 /* ---- F-curves ---- */
 
 /* The quoted name after prefix in path (at most size - 1 bytes); false when prefix is not there
@@ -434,11 +459,7 @@ int anim_filter_fcurves(ListBase *list, bDopeSheet *ads, FCurve *first, bActionG
     if (!fcurve_passes(ads, fcu, filter, owner_id)) {
       continue;
     }
-    if (bAnimListElem *ale = anim_list_elem_make(fcu, ANIMCHAN_FCURVE, owner, ownertype,
-                                                 owner_id)) {
-      QVI_list_push_back(list, ale);
-      items++;
-    }
+    items += anim_filter_append(list, fcu, ANIMCHAN_FCURVE, owner, ownertype, owner_id);
   }
   return items;
 }
@@ -490,10 +511,7 @@ int animdata_filter_action(AnimFilterContext *ac, ListBase *list, bDopeSheet *ad
     }
     if (((filter & ANIMFILTER_LIST_CHANNELS) || !(filter & ANIMFILTER_CURVES_ONLY)) &&
         sel_test(grp_sel, filter)) {
-      if (bAnimListElem *ale = anim_list_elem_make(agrp, ANIMCHAN_GROUP, nullptr, 0, owner_id)) {
-        QVI_list_push_back(list, ale);
-        items++;
-      }
+      items += anim_filter_append(list, agrp, ANIMCHAN_GROUP, nullptr, 0, owner_id);
     }
     if ((filter & ANIMFILTER_ACTIVE_GROUP) && !(agrp->flag & AGRP_ACTIVE)) {
       continue;
@@ -549,11 +567,7 @@ int animdata_filter_nla(ListBase *list, AnimData *adt, int filter, void *owner, 
     if ((filter & ANIMFILTER_ACTIVE) && !(nlt->flag & NLATRACK_ACTIVE)) {
       continue;
     }
-    if (bAnimListElem *ale = anim_list_elem_make(nlt, ANIMCHAN_NLATRACK, owner, ownertype,
-                                                 owner_id)) {
-      QVI_list_push_back(list, ale);
-      items++;
-    }
+    items += anim_filter_append(list, nlt, ANIMCHAN_NLATRACK, owner, ownertype, owner_id);
   }
   return items;
 }
@@ -567,13 +581,7 @@ static int animdata_filter_shapekey(AnimFilterContext *ac, ListBase *list, Key *
       return 0;
     }
     if (filter & ANIMFILTER_ANIMDATA) {
-      bAnimListElem *ale = MEM_calloc_struct<bAnimListElem>("bAnimListElem");
-      ale->data = adt;
-      ale->type = ANIMCHAN_ANIMDATA;
-      ale->id = &key->id;
-      ale->adt = adt;
-      QVI_list_push_back(list, ale);
-      return 1;
+      return anim_filter_append_animdata(list, adt, &key->id);
     }
     return adt->action ? animdata_filter_action(ac, list, nullptr, adt->action, filter, nullptr,
                                                 0, &key->id)
@@ -587,10 +595,7 @@ static int animdata_filter_shapekey(AnimFilterContext *ac, ListBase *list, Key *
     if (!sel_test(kb->flag & KEYBLOCK_SEL_FLAG, filter)) {
       continue;
     }
-    if (bAnimListElem *ale = anim_list_elem_make(kb, ANIMCHAN_SHAPEKEY, nullptr, 0, &key->id)) {
-      QVI_list_push_back(list, ale);
-      items++;
-    }
+    items += anim_filter_append(list, kb, ANIMCHAN_SHAPEKEY, nullptr, 0, &key->id);
   }
   return items;
 }

@@ -89,27 +89,6 @@ bool listing_rows(int filter)
   return (filter & ANIMFILTER_LIST_CHANNELS) && !(filter & ANIMFILTER_CURVES_ONLY);
 }
 
-int append(ListBase *list, void *data, int type, void *owner, short ownertype, ID *id)
-{
-  bAnimListElem *ale = anim_list_elem_make(data, type, owner, ownertype, id);
-  if (!ale) {
-    return 0;
-  }
-  QVI_list_push_back(list, ale);
-  return 1;
-}
-
-int append_animdata(ListBase *list, AnimData *adt, ID *owner)
-{
-  bAnimListElem *ale = MEM_calloc_struct<bAnimListElem>("bAnimListElem");
-  ale->data = adt;
-  ale->type = ANIMCHAN_ANIMDATA;
-  ale->id = owner;
-  ale->adt = adt;
-  QVI_list_push_back(list, ale);
-  return 1;
-}
-
 /* Where the rows and curves of one animation data go. */
 struct AnimWalk {
   void *owner;
@@ -131,7 +110,7 @@ int filter_ds_anim(AnimFilterContext *ac, ListBase *list, bDopeSheet *ads, AnimD
     return 0;
   }
   if (filter & ANIMFILTER_ANIMDATA) {
-    return append_animdata(list, adt, w.id);
+    return anim_filter_append_animdata(list, adt, w.id);
   }
   int items = 0;
   if (ads->filterflag & ADS_FILTER_ONLYNLA) {
@@ -139,7 +118,7 @@ int filter_ds_anim(AnimFilterContext *ac, ListBase *list, bDopeSheet *ads, AnimD
   }
   if (ads->filterflag & ADS_FILTER_ONLYDRIVERS) {
     if (w.fill) {
-      items += append(list, adt, ANIMCHAN_FILLDRIVERS, w.fill_owner, w.fill_ownertype, w.fill_id);
+      items += anim_filter_append(list, adt, ANIMCHAN_FILLDRIVERS, w.fill_owner, w.fill_ownertype, w.fill_id);
     }
     if (w.show_drivers) {
       items += anim_filter_fcurves(list, ads, static_cast<FCurve *>(adt->drivers.first), nullptr,
@@ -148,7 +127,7 @@ int filter_ds_anim(AnimFilterContext *ac, ListBase *list, bDopeSheet *ads, AnimD
     return items;
   }
   if (w.fill) {
-    items += append(list, adt->action, ANIMCHAN_FILLACTION, w.fill_owner, w.fill_ownertype,
+    items += anim_filter_append(list, adt->action, ANIMCHAN_FILLACTION, w.fill_owner, w.fill_ownertype,
                     w.fill_id);
   }
   if (w.show_action) {
@@ -162,20 +141,6 @@ int filter_ds_anim(AnimFilterContext *ac, ListBase *list, bDopeSheet *ads, AnimD
 AnimWalk walk_plain(void *owner, short ownertype, ID *id)
 {
   return {owner, ownertype, id, false, nullptr, 0, nullptr, true, true};
-}
-
-Key *object_shapekey(Object *ob)
-{
-  if (!ob->data) {
-    return nullptr;
-  }
-  switch (ob->type) {
-  case OB_MESH: return static_cast<Mesh *>(ob->data)->key;
-  case OB_CURVE:
-  case OB_SURFACE: return static_cast<Curve *>(ob->data)->key;
-  case OB_LATTICE: return static_cast<Lattice *>(ob->data)->key;
-  default: return nullptr;
-  }
 }
 
 MTex **texture_slots(ID *owner)
@@ -219,7 +184,7 @@ int animdata_filter_textures(AnimFilterContext *ac, ListBase *list, bDopeSheet *
   }
   int items = 0;
   if (listing_rows(filter)) {
-    items += append(list, owner, ANIMCHAN_FILLTEXTURES, owner, ownertype, owner);
+    items += anim_filter_append(list, owner, ANIMCHAN_FILLTEXTURES, owner, ownertype, owner);
   }
   if (!(anim_filter_block_flag(owner) & 4) && !(filter & ANIMFILTER_CURVES_ONLY)) {
     return items;
@@ -227,7 +192,7 @@ int animdata_filter_textures(AnimFilterContext *ac, ListBase *list, bDopeSheet *
   for (int a = 0; a < count; a++) {
     Tex *tex = texs[a];
     if (listing_rows(filter) && active_test(tex->adt, filter)) {
-      items += append(list, tex, ANIMCHAN_TEXTURE, owner, ownertype, owner);
+      items += anim_filter_append(list, tex, ANIMCHAN_TEXTURE, owner, ownertype, owner);
     }
     if ((filter & ANIMFILTER_VISIBLE) && !(tex->flag & 0x200) &&
         !(filter & ANIMFILTER_CURVES_ONLY)) {
@@ -254,13 +219,13 @@ int animdata_filter_materials(AnimFilterContext *ac, ListBase *list, bDopeSheet 
   }
   int items = 0;
   if (listing_rows(filter)) {
-    items += append(list, ob, ANIMCHAN_FILLMATERIALS, base, ANIMCHAN_OBJECT, nullptr);
+    items += anim_filter_append(list, ob, ANIMCHAN_FILLMATERIALS, base, ANIMCHAN_OBJECT, nullptr);
   }
   if ((ob->nlaflag & OB_ADS_SHOWMATS) || (filter & ANIMFILTER_CURVES_ONLY)) {
     for (LinkData *ld = static_cast<LinkData *>(mats.first); ld; ld = ld->next) {
       Material *ma = static_cast<Material *>(ld->data);
       if ((filter & ANIMFILTER_LIST_CHANNELS) && active_test(ma->adt, filter)) {
-        items += append(list, ma, ANIMCHAN_MATERIAL, base, ANIMCHAN_OBJECT, &ma->id);
+        items += anim_filter_append(list, ma, ANIMCHAN_MATERIAL, base, ANIMCHAN_OBJECT, &ma->id);
       }
       if (!(filter & ANIMFILTER_VISIBLE) || (ma->flag & 2) || (filter & ANIMFILTER_CURVES_ONLY)) {
         items += filter_ds_anim(ac, list, ads, ma->adt, filter,
@@ -288,14 +253,14 @@ int animdata_filter_particles(AnimFilterContext *ac, ListBase *list, bDopeSheet 
       continue;
     }
     if (first && listing_rows(filter)) {
-      items += append(list, ob, ANIMCHAN_FILLPARTICLES, base, ANIMCHAN_OBJECT, nullptr);
+      items += anim_filter_append(list, ob, ANIMCHAN_FILLPARTICLES, base, ANIMCHAN_OBJECT, nullptr);
     }
     first = false;
     if (!(ob->nlaflag & OB_ADS_SHOWPARTS) && !(filter & ANIMFILTER_CURVES_ONLY)) {
       continue;
     }
     if ((filter & ANIMFILTER_LIST_CHANNELS) && active_test(part->adt, filter)) {
-      items += append(list, part, ANIMCHAN_PARTICLES, base, ANIMCHAN_OBJECT, &part->id);
+      items += anim_filter_append(list, part, ANIMCHAN_PARTICLES, base, ANIMCHAN_OBJECT, &part->id);
     }
     if ((filter & ANIMFILTER_VISIBLE) && !(part->flag & 0x8) &&
         !(filter & ANIMFILTER_CURVES_ONLY)) {
@@ -343,7 +308,7 @@ int animdata_filter_object_data(AnimFilterContext *ac, ListBase *list, bDopeShee
   }
   int items = 0;
   if (!(filter & ANIMFILTER_CURVES_ONLY) && active_test(adt, filter)) {
-    items += append(list, data, type, base, ANIMCHAN_OBJECT, data);
+    items += anim_filter_append(list, data, type, base, ANIMCHAN_OBJECT, data);
   }
   if ((filter & ANIMFILTER_VISIBLE) && !expanded && !(filter & ANIMFILTER_CURVES_ONLY)) {
     return items;
@@ -363,7 +328,7 @@ int animdata_filter_object(AnimFilterContext *ac, ListBase *list, bDopeSheet *ad
   int items = 0;
   if (headers && anim_filter_passes_selection(base->flag & BA_SELECT, filter) &&
       active_test(ob->adt, filter)) {
-    items += append(list, base, ANIMCHAN_OBJECT, nullptr, 0, &ob->id);
+    items += anim_filter_append(list, base, ANIMCHAN_OBJECT, nullptr, 0, &ob->id);
   }
   if ((filter & ANIMFILTER_VISIBLE) && (ob->nlaflag & OB_ADS_COLLAPSED) && headers) {
     return items;
@@ -383,11 +348,11 @@ int animdata_filter_object(AnimFilterContext *ac, ListBase *list, bDopeSheet *ad
                        channels);
     items += filter_ds_anim(ac, list, ads, adt, filter, w);
   }
-  Key *key = object_shapekey(ob);
+  Key *key = anim_object_shapekey(ob);
   if (key && !(ads->filterflag & ADS_FILTER_NOSHAPEKEYS) && adt_counts(ads, key->adt, filter)) {
     const bool drivers = ads->filterflag & ADS_FILTER_ONLYDRIVERS;
     if (rows && (drivers || active_test(key->adt, filter))) {
-      items += append(list, key, ANIMCHAN_SHAPEKEYS, base, ANIMCHAN_OBJECT, &ob->id);
+      items += anim_filter_append(list, key, ANIMCHAN_SHAPEKEYS, base, ANIMCHAN_OBJECT, &ob->id);
     }
     if (!(filter & ANIMFILTER_VISIBLE) || (key->flag & 1) || (filter & ANIMFILTER_CURVES_ONLY)) {
       AnimWalk w = (ads->filterflag & ADS_FILTER_ONLYNLA)
@@ -443,7 +408,7 @@ int animdata_filter_scene(AnimFilterContext *ac, ListBase *list, bDopeSheet *ads
   const bool headers = !(filter & (ANIMFILTER_CURVES_ONLY | ANIMFILTER_NO_HEADERS));
   int items = 0;
   if (headers && anim_filter_passes_selection(sce->flag & SCE_DS_SELECTED, filter)) {
-    items += append(list, sce, ANIMCHAN_SCENE, nullptr, 0, &sce->id);
+    items += anim_filter_append(list, sce, ANIMCHAN_SCENE, nullptr, 0, &sce->id);
   }
   if ((sce->flag & SCE_DS_COLLAPSED) && headers) {
     return items;
@@ -480,7 +445,7 @@ template<typename Fn> bool object_sources_any(const bDopeSheet *ads, Object *ob,
   if (!(ff & ADS_FILTER_NOOBJ) && fn(&ob->id, ob->adt)) {
     return true;
   }
-  Key *key = object_shapekey(ob);
+  Key *key = anim_object_shapekey(ob);
   if (key && !(ff & ADS_FILTER_NOSHAPEKEYS) && fn(&key->id, key->adt)) {
     return true;
   }
@@ -606,7 +571,7 @@ int animdata_filter_dopesheet(AnimFilterContext *ac, ListBase *list, bDopeSheet 
       continue;
     }
     if (filter & ANIMFILTER_ANIMDATA) {
-      items += append_animdata(list, src.adt, src.id);
+      items += anim_filter_append_animdata(list, src.adt, src.id);
     } else if (adt_counts(ads, src.adt, filter)) {
       scene_counts = true;
     }
@@ -638,7 +603,7 @@ int animdata_filter_dopesheet(AnimFilterContext *ac, ListBase *list, bDopeSheet 
       if (filter & ANIMFILTER_ANIMDATA) {
         object_sources_any(ads, ob, [&](ID *id, AnimData *adt) {
           if (adt && !adt_hidden(adt, filter)) {
-            items += append_animdata(list, adt, id);
+            items += anim_filter_append_animdata(list, adt, id);
           }
           return false;
         });

@@ -28,5 +28,14 @@ int anim_filter_expanded_flag(int type, ID *id);
 /* The quoted name after prefix in path; false when prefix is missing or its quote never
  * closes. Never reads past the string; the name is cut to size - 1 bytes. */
 bool anim_path_quoted_name(const char *path, const char *prefix, char *r_name, size_t size);
+struct Key;
+struct Object;
+/* Appends a new element for data (nothing for null data); 1 when one was appended. */
+int anim_filter_append(ListBase *list, void *data, int type, void *owner, short ownertype,
+                       ID *id);
+/* Appends an ANIMCHAN_ANIMDATA element for adt owned by owner; 1. */
+int anim_filter_append_animdata(ListBase *list, AnimData *adt, ID *owner);
+/* The shape key of the object's data (mesh, curve, surface, lattice), or null. */
+Key *anim_object_shapekey(Object *ob);
 /* id's animation data, or null when its kind carries none. */
 AnimData *anim_filter_id_animdata(ID *id);

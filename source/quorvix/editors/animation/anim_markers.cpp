@@ -12,7 +12,13 @@
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
+#include "ED_screen.h"
+#include "ED_transform.h"
+#include "QKE_global.h"
 #include "UI_view2d.h"
+#include "WM_event_api.h"
+#include "WM_gesture_api.h"
+#include "WM_handler_api.h"
 #include "WM_event_types.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
@@ -23,6 +29,9 @@
 #include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
+#include "space_editors_types.h"
+#include "space_types.h"
+#include "userdef_types.h"
 #include "windowmanager_types.h"
 
 #include <algorithm>
@@ -217,6 +226,21 @@ void ed_marker_select_at(Scene *scene, float x, bool extend, bool camera)
   }
 }
 
+int ed_marker_move_offset(float offset, bool shift, bool ctrl, bool time_space, float fps,
+                          bool invert)
+{
+  /* Grid snapping by the modifier keys: plain, ctrl, ctrl and shift. */
+  const float steps[3] = {0.0f, time_space ? fps : 1.0f, time_space ? 0.1f * fps : 0.1f};
+  if (!time_space && invert) {
+    ctrl = !ctrl;
+  }
+  const float step = ctrl ? (shift ? steps[2] : steps[1]) : steps[0];
+  if (step != 0.0f) {
+    offset = step * std::floor(offset / step + 0.5f);
+  }
+  return int(offset);
+}
+
 void ed_marker_border_apply(ListBase *markers, float xmin, float xmax, bool select)
 {
   for (TimeMarker *m = first(markers); m; m = m->next) {
@@ -278,6 +302,187 @@ int marker_move_exec(bContext *C, wmOperator *op)
   return OPERATOR_FINISHED;
 }
 
+/* The move's working record (guarded "Markermove"). */
+struct MarkerMove {
+  SpaceLink *space;
+  ListBase *markers;
+  int event_type;
+  int *oldframe;
+  int evtx, firstx;
+  NumericInput num;
+};
+
+bool time_space(const ScrArea *area)
+{
+  return area && (area->spacetype == SPACE_TIME || area->spacetype == SPACE_SOUND);
+}
+
+/* Whether the area shows seconds: a timeline or sound space with its seconds bit, a dopesheet
+ * with its own. */
+bool shows_seconds(const ScrArea *area)
+{
+  const void *space = area ? area->spacedata.first : nullptr;
+  if (!space) {
+    return false;
+  }
+  if (area->spacetype == SPACE_TIME) {
+    return static_cast<const SpaceTime *>(space)->flag & 0x1;
+  }
+  if (area->spacetype == SPACE_ACTION) {
+    return static_cast<const SpaceAction *>(space)->flag & 0x4;
+  }
+  return false;
+}
+
+bool marker_move_init(bContext *C, wmOperator *op)
+{
+  ListBase *markers = context_markers(C);
+  int count = 0;
+  int *old = selected_frames(markers, &count);
+  if (!old) {
+    return false;
+  }
+  MarkerMove *mm = MEM_calloc_struct<MarkerMove>("Markermove");
+  ScrArea *area = CTX_get_area(C);
+  mm->space = area ? static_cast<SpaceLink *>(area->spacedata.first) : nullptr;
+  mm->markers = markers;
+  mm->oldframe = old;
+  mm->num.index_max = 0;
+  mm->num.flags |= NF_NO_FRACTION;
+  mm->num.step = 1.0f;
+  op->customdata = mm;
+  return true;
+}
+
+void marker_move_apply(bContext *C, wmOperator *op)
+{
+  MarkerMove *mm = static_cast<MarkerMove *>(op->customdata);
+  ed_marker_move_apply(mm->markers, mm->oldframe, RNA_int_get(op->ptr, "frames"));
+  WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+}
+
+void marker_move_end(bContext *C, wmOperator *op)
+{
+  MarkerMove *mm = static_cast<MarkerMove *>(op->customdata);
+  if (mm) {
+    MEM_free_block(mm->oldframe);
+    MEM_free_block(mm);
+  }
+  op->customdata = nullptr;
+  if (ScrArea *area = CTX_get_area(C)) {
+    ED_area_header_text_set(area, nullptr);
+  }
+}
+
+void marker_move_header(bContext *C, wmOperator *op, int offset)
+{
+  ScrArea *area = CTX_get_area(C);
+  Scene *scene = CTX_get_scene(C);
+  MarkerMove *mm = static_cast<MarkerMove *>(op->customdata);
+  if (!area || !scene) {
+    return;
+  }
+  char text[256];
+  int selected = 0;
+  TimeMarker *one = nullptr;
+  for (TimeMarker *m = first(mm->markers); m; m = m->next) {
+    if (m->flag & MARKER_SELECT) {
+      selected++;
+      one = m;
+    }
+  }
+  const float to_seconds = scene->r.frs_sec_base / float(scene->r.frs_sec);
+  const bool seconds = shows_seconds(area);
+  if (selected == 1 && one) {
+    if (time_space(area) && !seconds) {
+      std::snprintf(text, sizeof(text), "Marker %d offset %d", one->frame, offset);
+    } else if (seconds) {
+      std::snprintf(text, sizeof(text), "Marker %.2f offset %.2f", one->frame * to_seconds,
+                    offset * to_seconds);
+    } else {
+      std::snprintf(text, sizeof(text), "Marker %.2f offset %.2f", double(one->frame),
+                    double(offset));
+    }
+  } else if (time_space(area) && !seconds) {
+    std::snprintf(text, sizeof(text), "Marker offset %d ", offset);
+  } else if (seconds) {
+    std::snprintf(text, sizeof(text), "Marker offset %.2f ", offset * to_seconds);
+  } else {
+    std::snprintf(text, sizeof(text), "Marker offset %.2f ", double(offset));
+  }
+  ED_area_header_text_set(area, text);
+}
+
+int marker_move_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+{
+  if (!marker_move_init(C, op)) {
+    return OPERATOR_CANCELLED;
+  }
+  MarkerMove *mm = static_cast<MarkerMove *>(op->customdata);
+  mm->evtx = mm->firstx = event->win_x;
+  mm->event_type = event->kind;
+  WM_event_add_modal_op_handler(C, op);
+  marker_move_header(C, op, 0);
+  return OPERATOR_RUNNING_MODAL;
+}
+
+int marker_move_modal(bContext *C, wmOperator *op, const wmEvent *event)
+{
+  MarkerMove *mm = static_cast<MarkerMove *>(op->customdata);
+  Scene *scene = CTX_get_scene(C);
+  ARegion *region = CTX_get_region(C);
+  ScrArea *area = CTX_get_area(C);
+  switch (event->kind) {
+  case ESC:
+    RNA_int_set(op->ptr, "frames", 0);
+    marker_move_apply(C, op);
+    marker_move_end(C, op);
+    return OPERATOR_CANCELLED;
+  case LEFTMOUSE:
+  case MIDDLEMOUSE:
+  case RIGHTMOUSE:
+  case NUMPAD_ENTER:
+  case RET:
+    if (WM_tweak_modal_exit_test(event, mm->event_type)) {
+      marker_move_end(C, op);
+      WM_notifier_add(C, NC_SCENE_MARKERS, nullptr);
+      return OPERATOR_FINISHED;
+    }
+    break;
+  case MOUSEMOVE:
+    if (!numeric_input_active(&mm->num) && region && scene && event->win_x != mm->evtx) {
+      const View2D *v2d = &region->v2d;
+      const int mask_w = v2d->mask.xmax - v2d->mask.xmin;
+      const float per_pixel = mask_w > 0 ? (v2d->cur.xmax - v2d->cur.xmin) / float(mask_w) : 1.0f;
+      mm->evtx = event->win_x;
+      const float fps = float(scene->r.frs_sec) / scene->r.frs_sec_base;
+      const int frames = ed_marker_move_offset(float(mm->evtx - mm->firstx) * per_pixel,
+                                               event->shift_key != 0, event->ctrl_key != 0,
+                                               time_space(area), fps,
+                                               (QKE_userdef.flag & 0x2) != 0);
+      RNA_int_set(op->ptr, "frames", frames);
+      marker_move_apply(C, op);
+      marker_move_header(C, op, frames);
+    }
+    break;
+  default: break;
+  }
+  if (event->state == WM_EVENT_PRESS && numeric_input_event(&mm->num, event)) {
+    float value = float(RNA_int_get(op->ptr, "frames"));
+    numeric_input_apply(&mm->num, &value);
+    RNA_int_set(op->ptr, "frames", int(value));
+    marker_move_apply(C, op);
+    char typed[20];
+    numeric_input_text(&mm->num, typed);
+    char text[64];
+    std::snprintf(text, sizeof(text), "Marker offset %s", typed);
+    if (area) {
+      ED_area_header_text_set(area, text);
+    }
+  }
+  return OPERATOR_RUNNING_MODAL;
+}
+
 int marker_duplicate_exec(bContext *C, wmOperator *op)
 {
   ListBase *markers = context_markers(C);
@@ -294,6 +499,16 @@ int marker_duplicate_exec(bContext *C, wmOperator *op)
     QVI_list_push_front(markers, dup);
   }
   return marker_move_exec(C, op);
+}
+
+int marker_duplicate_invoke(bContext *C, wmOperator *op, const wmEvent *event)
+{
+  ListBase *markers = context_markers(C);
+  if (!markers) {
+    return OPERATOR_CANCELLED;
+  }
+  marker_duplicate_exec(C, op);
+  return marker_move_invoke(C, op, event);
 }
 
 float view_frame(bContext *C, int region_x)
@@ -439,6 +654,8 @@ void MARKER_OT_move(wmOperatorType *ot)
   ot->idname = "MARKER_OT_move";
   ot->tip = "Move selected time marker(s)";
   ot->on_exec = marker_move_exec;
+  ot->on_invoke = marker_move_invoke;
+  ot->on_modal = marker_move_modal;
   ot->on_poll = markers_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
   RNA_def_int_prop(ot->props_struct, "frames", 0, -2147483647 - 1, 2147483647, "Frames", "", -300000,
@@ -451,6 +668,8 @@ void MARKER_OT_duplicate(wmOperatorType *ot)
   ot->idname = "MARKER_OT_duplicate";
   ot->tip = "Duplicate selected time marker(s)";
   ot->on_exec = marker_duplicate_exec;
+  ot->on_invoke = marker_duplicate_invoke;
+  ot->on_modal = marker_move_modal;
   ot->on_poll = markers_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
   RNA_def_int_prop(ot->props_struct, "frames", 0, -2147483647 - 1, 2147483647, "Frames", "", -300000,
@@ -475,14 +694,11 @@ void MARKER_OT_select_border(wmOperatorType *ot)
   ot->idname = "MARKER_OT_select_border";
   ot->tip = "Select all time markers using border selection";
   ot->on_exec = marker_border_exec;
+  ot->on_invoke = WM_gesture_box_invoke;
+  ot->on_modal = WM_gesture_box_modal;
   ot->on_poll = markers_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  RNA_def_int_prop(ot->props_struct, "gesture_mode", 0, -2147483647 - 1, 2147483647, "Gesture Mode",
-                   "", -2147483647 - 1, 2147483647);
-  for (const char *name : {"xmin", "xmax", "ymin", "ymax"}) {
-    RNA_def_int_prop(ot->props_struct, name, 0, -2147483647 - 1, 2147483647, name, "",
-                     -2147483647 - 1, 2147483647);
-  }
+  WM_op_props_define_border_gesture(ot, false);
 }
 
 void MARKER_OT_select_all(wmOperatorType *ot)
@@ -506,6 +722,23 @@ void MARKER_OT_delete(wmOperatorType *ot)
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
+/* The document's scenes by list position. */
+EnumPropertyItem *scene_items(bContext *C, PointerRNA *, int *free)
+{
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  *free = 1;
+  Main *main = C ? CTX_get_main(C) : nullptr;
+  int position = 0;
+  for (Scene *sce = main ? static_cast<Scene *>(main->scenes.first) : nullptr; sce;
+       sce = static_cast<Scene *>(sce->id.next), position++) {
+    const EnumPropertyItem item = {position, sce->id.name + 2, 0, sce->id.name + 2, ""};
+    RNA_enum_item_append(&items, &count, &item);
+  }
+  RNA_enum_item_terminate(&items, &count);
+  return items;
+}
+
 void MARKER_OT_make_links_scene(wmOperatorType *ot)
 {
   static const EnumPropertyItem none[] = {{0, "DEFAULT", 0, "Default", ""},
@@ -516,7 +749,8 @@ void MARKER_OT_make_links_scene(wmOperatorType *ot)
   ot->on_exec = marker_make_links_exec;
   ot->on_poll = markers_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  RNA_def_enum(ot->props_struct, "scene", none, 0, "Scene", "");
+  PropertyRNA *prop = RNA_def_enum(ot->props_struct, "scene", none, 0, "Scene", "");
+  RNA_def_enum_item_callback(prop, scene_items);
 }
 
 void MARKER_OT_camera_bind(wmOperatorType *ot)

@@ -10,6 +10,7 @@
 #include "RNA_define.h"
 #include "UI_view2d.h"
 #include "WM_event_types.h"
+#include "WM_gesture_api.h"
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
@@ -135,6 +136,8 @@ void ANIM_OT_previewrange_set(wmOperatorType *ot)
   ot->ui_name = "Set Preview Range";
   ot->idname = "ANIM_OT_previewrange_set";
   ot->on_exec = previewrange_set_exec;
+  ot->on_invoke = WM_gesture_box_invoke;
+  ot->on_modal = WM_gesture_box_modal;
   ot->on_poll = area_active_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
   const char *labels[4][2] = {{"xmin", "X Min"}, {"xmax", "X Max"}, {"ymin", "Y Min"},

@@ -1,5 +1,6 @@
 /* Times as text, and the two mappings applied to an F-curve's keys while they are shown or
  * edited: NLA time (action to scene time) and units (radians shown as degrees). */
+#include "ED_anim_api.h"
 #include "ED_anim_install.h"
 #include "ED_keyframes_edit.h"
 
@@ -181,6 +182,11 @@ void ANIM_fcurve_unit_map(Scene *scene, ID *id, FCurve *fcu, short flags)
       fcu->fpt[i].vec[1] *= factor;
     }
   }
+}
+
+AnimData *ANIM_channel_nla_mapping(AnimFilterContext *ac, bAnimListElem *ale)
+{
+  return ac && ale ? ale->adt : nullptr;
 }
 
 short ANIM_fcurve_nla_map(AnimData *adt, FCurve *fcu, short restore, short only_keys)

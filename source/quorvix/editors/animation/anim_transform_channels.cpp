@@ -57,8 +57,6 @@ int filter_channels(TransAnimContext *tac, ListBase *list, int filter, void *dat
     ch->data = ale->data;
     ch->key_data = ale->key_data;
     ch->id = ale->id;
-    /* The animation data of the channel rides along for the NLA mapping slot. */
-    ch->pad = 0;
     QVI_list_push_back(list, ch);
     count++;
   }

@@ -3,6 +3,7 @@
 #include "ED_keyframes_edit.h"
 #include "ED_anim_api.h"
 #include "ED_anim_install.h"
+#include "anim_filter_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_fcurve.h"
@@ -116,20 +117,6 @@ AnimData *data_adt(Object *ob)
   }
 }
 
-Key *data_key(Object *ob)
-{
-  if (!ob->data) {
-    return nullptr;
-  }
-  switch (ob->type) {
-  case OB_MESH: return static_cast<Mesh *>(ob->data)->key;
-  case OB_CURVE:
-  case OB_SURFACE: return static_cast<Curve *>(ob->data)->key;
-  case OB_LATTICE: return static_cast<Lattice *>(ob->data)->key;
-  default: return nullptr;
-  }
-}
-
 int data_hide_bit(short type)
 {
   switch (type) {
@@ -154,7 +141,7 @@ short object_loop(KeyframeEditState *ked, Object *ob, KeyframeEditFunc test,
   if (animdata_loop(ked, ob->adt, test, edit, fcu_cb, filterflag)) {
     return 1;
   }
-  Key *key = data_key(ob);
+  Key *key = anim_object_shapekey(ob);
   if (key && !(filterflag & ADS_FILTER_NOSHAPEKEYS) &&
       animdata_loop(ked, key->adt, test, edit, fcu_cb, filterflag)) {
     return 1;

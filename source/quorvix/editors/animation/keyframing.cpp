@@ -3,6 +3,7 @@
  * inserted and deleted by data block, path and index, and whether a key exists at a frame. */
 #include "ED_anim_api.h"
 #include "ED_keyframing.h"
+#include "anim_filter_intern.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
@@ -457,6 +458,14 @@ int ANIM_keyframe_insert_fcurve(PointerRNA *ptr, PropertyRNA *prop, FCurve *fcu,
       return 0;
     }
   }
+  if (RNA_property_is_array(prop) &&
+      (fcu->array_index < 0 || fcu->array_index >= RNA_property_array_count(&tmp_ptr, prop))) {
+    /* An index past the array (a stored curve, a typed path) names no value to read. */
+    std::printf("Insert Key: Could not insert keyframe, as the array index %d is out of range "
+                "(Path = %s)\n",
+                fcu->array_index, fcu->rna_path ? fcu->rna_path : "");
+    return 0;
+  }
   fcu->flag &= ~(FCURVE_INT_VALUES | FCURVE_DISCRETE_VALUES);
   const PropertyType type = RNA_property_value_type(prop);
   if (type == PROP_INT) {
@@ -511,8 +520,15 @@ short ANIM_keyframe_insert_path(ID *id, bAction *act, const char *group_name,
   }
   int first = 0, count = 0;
   index_span(&ptr, prop, array_index, &first, &count);
+  const int length = RNA_property_is_array(prop) ? RNA_property_array_count(&ptr, prop) : 0;
   short done = 0;
   for (int i = first; i < first + count; i++) {
+    if (length && (i < 0 || i >= length)) {
+      std::printf("Insert Key: Could not insert keyframe, as the array index %d is out of range "
+                  "(ID = %s, Path = %s)\n",
+                  i, id->name, rna_path);
+      continue; /* no curve made for an element that does not exist */
+    }
     FCurve *fcu = ANIM_action_fcurve_ensure(act, group_name, rna_path, i,
                                             !(flag & KEYINS_REPLACE_ONLY));
     if (!fcu) {
@@ -615,20 +631,6 @@ int ANIM_action_has_key_at(bAction *act, float frame, short filter)
   return 0;
 }
 
-static Key *object_key(Object *ob)
-{
-  if (!ob->data) {
-    return nullptr;
-  }
-  switch (ob->type) {
-  case OB_MESH: return static_cast<Mesh *>(ob->data)->key;
-  case OB_CURVE:
-  case OB_SURFACE: return static_cast<Curve *>(ob->data)->key;
-  case OB_LATTICE: return static_cast<Lattice *>(ob->data)->key;
-  default: return nullptr;
-  }
-}
-
 int ANIM_object_has_key_at(Object *ob, float frame, short filter)
 {
   if (!ob) {
@@ -638,7 +640,7 @@ int ANIM_object_has_key_at(Object *ob, float frame, short filter)
     return 1;
   }
   if (!(filter & (KEYFIND_LOCAL | KEYFIND_NO_SHAPEKEY))) {
-    Key *key = object_key(ob);
+    Key *key = anim_object_shapekey(ob);
     if (key && ANIM_id_has_key_at(&key->id, frame, filter)) {
       return 1;
     }
