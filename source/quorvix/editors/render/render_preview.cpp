@@ -451,41 +451,45 @@ void preview_job_start(bContext *C, void *owner, ShaderPreview *sp, bool with_up
 
 } // namespace
 
-void ED_preview_render_job_start(bContext *C, void *owner, ID *id, ID *parent, MTex *slot,
-                                 int size_x, int size_y, int method)
+namespace
 {
+
+ShaderPreview *shader_preview_new(bContext *C, void *owner, ID *id, int size_x, int size_y,
+                                  int method)
+{
+  Scene *scene = CTX_get_scene(C);
+  if (!scene || !id) {
+    return nullptr;
+  }
   auto *sp = MEM_calloc_struct<ShaderPreview>("shader preview");
   sp->owner = owner;
-  sp->scene = CTX_get_scene(C);
+  sp->scene = scene;
   sp->id = id;
-  sp->parent = parent;
-  sp->slot = slot;
   sp->size_x = size_x;
   sp->size_y = size_y;
   sp->method = method;
-  if (!sp->scene) {
-    MEM_free_block(sp);
-    return;
+  return sp;
+}
+
+} // namespace
+
+void ED_preview_render_job_start(bContext *C, void *owner, ID *id, ID *parent, MTex *slot,
+                                 int size_x, int size_y, int method)
+{
+  if (ShaderPreview *sp = shader_preview_new(C, owner, id, size_x, size_y, method)) {
+    sp->parent = parent;
+    sp->slot = slot;
+    preview_job_start(C, owner, sp, true);
   }
-  preview_job_start(C, owner, sp, true);
 }
 
 void ED_preview_icon_job(bContext *C, void *owner, ID *id, unsigned int *rect, int size_x,
                          int size_y)
 {
-  auto *sp = MEM_calloc_struct<ShaderPreview>("shader preview");
-  sp->owner = owner;
-  sp->scene = CTX_get_scene(C);
-  sp->id = id;
-  sp->rect = rect;
-  sp->size_x = size_x;
-  sp->size_y = size_y;
-  sp->method = PREVIEW_ICON;
-  if (!sp->scene || !id) {
-    MEM_free_block(sp);
-    return;
+  if (ShaderPreview *sp = shader_preview_new(C, owner, id, size_x, size_y, PREVIEW_ICON)) {
+    sp->rect = rect;
+    preview_job_start(C, owner, sp, false);
   }
-  preview_job_start(C, owner, sp, false);
 }
 
 /* Whether a result of result_x x result_y may stand for a wanted x wanted_y preview. */
