@@ -1,6 +1,8 @@
 /* The physics kernel's fills of the lower modules' slots. */
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
+#include "MOD_simulation_hooks.h"
+#include "QKE_collision.h"
 #include "QKE_dupli.h"
 #include "QKE_effectors.h"
 #include "QKE_lattice.h"
@@ -125,6 +127,11 @@ void QKE_physics_hooks_install(void)
            [](Scene *, Object *, ParticleSystem *psys, int mode) {
              QKE_particlesystem_reset(psys, mode);
            });
+  HOOK_SET(MOD_simulation_hooks, particlesystem_enabled, QKE_particlesystem_enabled_check);
+  HOOK_SET(MOD_simulation_hooks, particlesystem_update, QKE_particlesystem_update);
+  HOOK_SET(MOD_simulation_hooks, collision_bvh_build, QKE_collision_bvh_build);
+  HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
+  HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
   HOOK_SET(QKE_particle_distribute_hooks, child_total,
            [](ParticleSystem *psys) { return QKE_particle_child_total(psys, nullptr); });

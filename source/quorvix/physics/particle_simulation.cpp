@@ -136,7 +136,7 @@ void QKE_particle_dynamics_step(ParticleSimContext *sim, float cfra)
   QVI_rand_global_seed(unsigned(psys->seed) + unsigned(int(cfra)) + 31415926u);
   psys_rebuild_effectors(sim);
   if (part->type != PART_HAIR) {
-    sim->colliders = QKE_collider_cache_get(sim->scene, sim->ob, nullptr);
+    sim->colliders = QKE_collider_cache_get(sim->scene, nullptr, nullptr);
   }
   /* Boids and fluid particles build their trees and rules here once their steps exist. */
 

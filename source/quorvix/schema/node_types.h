@@ -146,6 +146,26 @@ struct NodeLensDist {
   short jit, proj, fit, pad;
 };
 
+/* Storage of the compositor's crop node: corners in pixels. */
+struct NodeTwoXYs {
+  short x1, x2, y1, y2;
+};
+
+/* Storage of the compositor's keying nodes; the fields' meaning depends on the node. */
+struct NodeChroma {
+  float t1, t2, t3;
+  float fsize, fstrength, falpha;
+  float key[4];
+  short algorithm, channel;
+};
+
+/* Storage of the compositor's colour spill node. */
+struct NodeColorspill {
+  short limchan, unspill;
+  float limscale;
+  float uspillr, uspillg, uspillb;
+};
+
 /* Storage of the shader's geometry node: the layers it reads, empty for the active ones. */
 struct NodeGeometry {
   char uvname[32];
@@ -225,6 +245,9 @@ static_assert(sizeof(NodeDBlurData) == 28, "NodeDBlurData has no implicit paddin
 static_assert(sizeof(NodeGlare) == 24, "NodeGlare has no implicit padding");
 static_assert(sizeof(NodeTonemap) == 32, "NodeTonemap has no implicit padding");
 static_assert(sizeof(NodeLensDist) == 8, "NodeLensDist has no implicit padding");
+static_assert(sizeof(NodeTwoXYs) == 8, "NodeTwoXYs has no implicit padding");
+static_assert(sizeof(NodeChroma) == 44, "NodeChroma has no implicit padding");
+static_assert(sizeof(NodeColorspill) == 20, "NodeColorspill has no implicit padding");
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
 static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
 static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");

@@ -26,7 +26,7 @@
 QKE_SceneHooks QKE_scene_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
   HOOK_SLOT(seq_free_editing)
-  HOOK_WAITS(seq_clear_scene_strips, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(seq_clear_scene_strips)
   HOOK_SLOT(animdata_release)
   HOOK_SLOT(keyingsets_free)
   HOOK_SLOT(keyingsets_copy)
