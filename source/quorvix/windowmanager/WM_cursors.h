@@ -93,5 +93,4 @@ void wm_paint_cursor_test(bContext *C, const wmEvent *event);
 void wm_paint_cursors_tag(bContext *C, wmWindowManager *wm, ARegion *region);
 
 /* Fills the empty cursor slots of the module, handler and operator hook tables. */
-void wm_cursor_hooks_install(void);
 

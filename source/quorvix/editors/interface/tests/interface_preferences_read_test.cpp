@@ -114,7 +114,6 @@ TEST(PreferencesRead, StartupDocumentOfAnOlderVersionIsPatched)
     QKE_globals.background = 1;
     bContext *C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
-    WM_module_hooks.user_preferences_apply = wm_user_preferences_apply;
     testing::internal::CaptureStdout();
     EXPECT_EQ(WM_startup_document_load(C, nullptr), OPERATOR_FINISHED);
     testing::internal::GetCapturedStdout();
