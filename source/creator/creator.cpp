@@ -25,9 +25,12 @@
 #include "WM_window_api.h"
 #include "ED_screen.h"
 #include "ED_screen_toolkit.h"
+#include "ED_armature.h"
 #include "ED_mesh.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
+#include "ED_preferences.h"
+#include "ED_render.h"
 #include "ED_view3d.h"
 #include "ED_transform.h"
 #include "UI_hooks.h"
@@ -45,6 +48,7 @@
 #include "interface_draw.h"
 #include "QVF_api.h"
 #include "QPY_api.h"
+#include "ED_anim_install.h"
 
 #include "GPU_draw_state.h"
 #include "IMB_formats.h"
@@ -162,6 +166,7 @@ void creator_main(int argc, const char **argv)
   MOD_modifiers_init();
   QKE_physics_hooks_install();
   creator_physics_install();
+  creator_sequencer_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
            [](Tex *tex, const float co[3], MOD_TexResult *out) {
              TextureSampleResult res = {};
@@ -200,8 +205,12 @@ void creator_main(int argc, const char **argv)
                          creator_program_path);
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
+  ED_animation_hooks_install();
+  ED_render_hooks_install();
+  ED_preferences_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
+  HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);
   HOOK_SET(RNA_service_hooks, screen_scene_change, ED_screen_scene_change);
   HOOK_SET(ED_toolkit_hooks, region_blocks_free, UI_region_blocks_free);
   HOOK_SET(ED_toolkit_hooks, region_blocks_free_inactive, UI_region_blocks_free_inactive);

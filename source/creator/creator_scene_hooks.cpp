@@ -1,4 +1,4 @@
-/* The scene, render and tool settings definitions' calls into the screens, the animation
+/* The scene, render, tool settings and node definitions' calls into the screens, the animation
  * kernel, mesh editing and the node library. */
 #include "creator_intern.h"
 
@@ -10,9 +10,15 @@
 #include "QKE_animsys.h"
 #include "QKE_node.h"
 #include "QVI_editmesh_types.h"
+#include "QKE_depsgraph.h"
+#include "QKE_main.h"
+#include "RNA_node_services.h"
 #include "RNA_scene_services.h"
+#include "WM_notifier_api.h"
 
+#include "material_types.h"
 #include "node_types.h"
+#include "texture_types.h"
 #include "scene_types.h"
 
 #define CMP_NODE_R_LAYERS 221
@@ -57,8 +63,67 @@ static void creator_compositing_tree_default(Scene *scene)
   scene->nodetree = tree;
 }
 
+/* Whether tree is changed or holds it through group nodes; groups nest a few levels at most. */
+static bool creator_tree_uses(const bNodeTree *tree, const bNodeTree *changed, int depth = 0)
+{
+  if (tree == changed) {
+    return true;
+  }
+  if (!tree || depth > 32) {
+    return false;
+  }
+  for (const bNode *node = static_cast<bNode *>(tree->nodes.first); node; node = node->next) {
+    if (node->type == NODE_GROUP && node->id &&
+        creator_tree_uses(reinterpret_cast<const bNodeTree *>(node->id), changed, depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Until the node editor offers its own: the owners of trees that are or hold the changed tree
+ * are tagged and told; a compositing tree re-runs the node and the groups that lead to it. */
+static void creator_node_tree_changed(Main *main, bNodeTree *tree, bNode *node)
+{
+  if (!main || !tree) {
+    return;
+  }
+  for (Material *ma = static_cast<Material *>(main->materials.first); ma;
+       ma = static_cast<Material *>(ma->id.next)) {
+    if (ma->use_nodes && ma->nodetree && creator_tree_uses(ma->nodetree, tree)) {
+      DAG_tag_id_and_flush(&ma->id, 0);
+      WM_notifier_add_global(0x061e0000u, ma);
+    }
+  }
+  for (Scene *sce = static_cast<Scene *>(main->scenes.first); sce;
+       sce = static_cast<Scene *>(sce->id.next)) {
+    if (!sce->use_nodes || !sce->nodetree || !creator_tree_uses(sce->nodetree, tree)) {
+      continue;
+    }
+    if (node) {
+      node->need_exec = 1;
+    }
+    for (bNode *gnode = static_cast<bNode *>(sce->nodetree->nodes.first); gnode;
+         gnode = gnode->next) {
+      if (gnode->type == NODE_GROUP && gnode->id &&
+          creator_tree_uses(reinterpret_cast<bNodeTree *>(gnode->id), tree)) {
+        gnode->need_exec = 1;
+      }
+    }
+    WM_notifier_add_global(0x04050000u, sce);
+  }
+  for (Tex *tex = static_cast<Tex *>(main->textures.first); tex;
+       tex = static_cast<Tex *>(tex->id.next)) {
+    if (tex->use_nodes && tex->nodetree && creator_tree_uses(tex->nodetree, tree)) {
+      DAG_tag_id_and_flush(&tex->id, 0);
+      WM_notifier_add_global(0x07050000u, tex);
+    }
+  }
+}
+
 void creator_scene_hooks_install(void)
 {
+  HOOK_SET(RNA_node_editor_hooks, tree_changed, creator_node_tree_changed);
   HOOK_SET(RNA_scene_hooks, stats_text, ED_scene_stats_text);
   HOOK_SET(RNA_scene_hooks, keyingset_create, QKE_keyingset_create);
   HOOK_SET(RNA_scene_hooks, editmesh_selectmode_apply, creator_editmesh_selectmode_apply);

@@ -1036,9 +1036,9 @@ static void convert_scene_strips(Scene *scene)
     return;
   }
   QKE_animdata_ensure(&scene->id);
-  QKE_SeqIterator iter;
-  for (QKE_seq_iter_begin(&iter, scene->ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    Sequence *seq = iter.seq;
+  SeqArrayIter iter;
+  for (seq_iter_begin(scene->ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    Sequence *seq = iter.current;
     IpoCurve *icu = seq->ipo ? static_cast<IpoCurve *>(seq->ipo->curve.first) : nullptr;
     if (!icu) {
       seq->flag |= 0x400000;
@@ -1066,7 +1066,7 @@ static void convert_scene_strips(Scene *scene)
     seq->ipo->id.us--;
     seq->ipo = nullptr;
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
 }
 
 void do_versions_ipos_to_vevorud(Main *main)

@@ -3,6 +3,8 @@
  * Thread-safe apart from QKE_image_buffer_write, which reads the scene and the globals. */
 #pragma once
 
+#include <cstddef>
+
 struct ImBuf;
 struct Scene;
 
@@ -45,10 +47,12 @@ int QKE_ftype_to_imtype(int ftype);
 /* Appends the type's extension to path (a buffer of 240 bytes) unless it already ends with it
  * (case-insensitive); nothing when it would not fit. */
 void QKE_image_path_add_extension(char *path, int imtype);
-/* out (240 bytes; null: nothing) = base made absolute against the document, its '#' run (or
- * four appended digits) replaced by frame, then the extension when use_extension is set. An
- * empty base stands for the document's folder ("//"; relative to the current folder when
- * there is no document). */
+/* An output path made absolute in place (size bytes, the result cut to fit): empty stands for
+ * "//", and "//" paths hang from the document's folder, or from the temporary folder when the
+ * document has none or it is the filesystem root. */
+void QKE_output_path_make_absolute(char *path, size_t size);
+/* out (240 bytes; null: nothing) = base made absolute as an output path, its '#' run (or four
+ * appended digits) replaced by frame, then the extension when use_extension is set. */
 void QKE_image_path_make_frame(char *out, const char *base, int frame, int imtype,
                                int use_extension);
 /* Writes ibuf to path in the output type (creating folders), with the scene's stamp in the

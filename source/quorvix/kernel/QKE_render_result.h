@@ -90,4 +90,6 @@ struct RenderResult {
   void *exr_handle; /* open temporary file receiving the tiles, or null */
   int has_combined; /* only in display views */
   int framenr;      /* the frame an image sequence loaded it for */
+  int pad;
+  char *info_text; /* the interface's statistics line (512 bytes, "rendertext"), or null */
 };

@@ -1,5 +1,6 @@
-/* Strip services of the video sequencer that the document reader and writer rely on: the mute
- * state of sound clips and unique strip names. The strip walk is QKE_seq_iter.h. Main thread. */
+/* Strip services of the video sequencer that the data access layer and the document reader
+ * rely on as well: the mute state of sound clips and unique strip names. The strip walk is
+ * QKE_seq_iter.h. Main thread. */
 #pragma once
 
 #include "sequence_types.h"
@@ -23,4 +24,4 @@ void QKE_seq_update_mute(Scene *scene, Editing *ed);
  * list and of the meta strips inside it: the name cut at its last '.' gets ".001", ".002" ...
  * until it is free, the name part shortened so the whole fits 21 characters. seq may be in list
  * or not; null arguments: nothing. */
-void QKE_seq_name_unique(ListBase *list, Sequence *seq);
+void seq_unique_name(ListBase *list, Sequence *seq);

@@ -41,6 +41,6 @@ void MOD_modifiers_init(void)
   QKE_modifier_types_fill();
   HOOK_SET(QVO_expand_hooks, modifier, mod_expand_modifier);
   HOOK_SET(QVO_version_hooks, mesh_deform_compact_bind, [](ModifierData *md) {
-    QKE_meshdeform_compact_bind(reinterpret_cast<MeshDeformModifierData *>(md));
+    QKE_meshdeform_weights_compact(reinterpret_cast<MeshDeformModifierData *>(md));
   });
 }

@@ -30,6 +30,24 @@ extern const ModifierTypeRecord modifierType_Multires;
 extern const ModifierTypeRecord modifierType_ShapeKey;
 extern const ModifierTypeRecord modifierType_UVProject;
 
+/* The simulation-host types' callbacks (mod_simulation_hosts.cpp). */
+void mod_particle_host_init(ModifierData *md);
+void mod_particle_host_copy(const ModifierData *source, ModifierData *target);
+void mod_particle_host_free(ModifierData *md);
+CustomDataMask mod_particle_host_layers(Object *ob, ModifierData *md);
+void mod_particle_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
+                              float (*positions)[3], int count, int render, int final);
+void mod_collision_host_init(ModifierData *md);
+void mod_collision_host_free(ModifierData *md);
+void mod_collision_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
+                               float (*positions)[3], int count, int render, int final);
+void mod_surface_host_init(ModifierData *md);
+void mod_surface_host_free(ModifierData *md);
+void mod_surface_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
+                             float (*positions)[3], int count, int render, int final);
+void mod_softbody_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
+                              float (*positions)[3], int count, int render, int final);
+
 /* The largest element count a derived mesh holds. */
 constexpr int64_t MOD_ELEMENTS_MAX = INT32_MAX;
 
@@ -112,10 +130,7 @@ void displaceModifier_do(DisplaceModifierData *dmd, Object *ob, DerivedMesh *dm,
 float mod_wave_height(const WaveModifierData *wmd, float ctime);
 void waveModifier_do(WaveModifierData *wmd, Scene *scene, Object *ob, DerivedMesh *dm,
                      float (*positions)[3], int count);
-struct MeshDeformModifierData;
-/* Turns the binder's full weights into compact runs (weights above 0.00001, each run summing to
- * 1) and frees them; nothing without bindweights. */
-void QKE_meshdeform_compact_bind(MeshDeformModifierData *mmd);
+#include "MOD_meshdeform.h"
 /* 1 when every stored index and run lies inside its array (data read from a document). */
 int QKE_meshdeform_bind_valid(const MeshDeformModifierData *mmd);
 /* Samples the dynamic grid at vec (overwritten by the weighted displacement); the total weight. */

@@ -50,7 +50,7 @@ static void meshdeform_relations(ModifierData *md, DagForest *forest, Scene *, O
   }
 }
 
-void QKE_meshdeform_compact_bind(MeshDeformModifierData *mmd)
+void QKE_meshdeform_weights_compact(MeshDeformModifierData *mmd)
 {
   if (!mmd->bindweights) {
     return;

@@ -54,16 +54,21 @@ static const ModifierTypeRecord modifierType_Decimate = {
     MOD_ROW("Decimate", DecimateModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M),
 };
 
-/* Waits for (physics): deformVerts. */
+/* The soft-body step itself comes through MOD_simulation_hooks. */
 static const ModifierTypeRecord modifierType_Softbody = {
     MOD_ROW("Softbody", SoftbodyModifierData, MODIFIER_KIND_DEFORM_ONLY, P | ORIG | ONE),
+    .deformVerts = mod_softbody_host_deform,
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): copySettings, deformVerts, initSettings, requiredLayers, freeSettings. */
 static const ModifierTypeRecord modifierType_ParticleSystem = {
     MOD_ROW("ParticleSystem", ParticleSystemModifierData, MODIFIER_KIND_DEFORM_ONLY,
             M | MAP | MARK),
+    .copySettings = mod_particle_host_copy,
+    .deformVerts = mod_particle_host_deform,
+    .initSettings = mod_particle_host_init,
+    .requiredLayers = mod_particle_host_layers,
+    .freeSettings = mod_particle_host_free,
 };
 
 /* Waits for: copySettings, apply, applyEdit, initSettings, addDependencies. */
@@ -88,9 +93,11 @@ static const ModifierTypeRecord modifierType_Cloth = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): deformVerts, initSettings, freeSettings. */
 static const ModifierTypeRecord modifierType_Collision = {
     MOD_ROW("Collision", CollisionModifierData, MODIFIER_KIND_DEFORM_ONLY, M | ONE),
+    .deformVerts = mod_collision_host_deform,
+    .initSettings = mod_collision_host_init,
+    .freeSettings = mod_collision_host_free,
     .dependsOnTime = QKE_modifier_time_always,
 };
 
@@ -107,9 +114,11 @@ static const ModifierTypeRecord modifierType_Fluidsim = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): deformVerts, initSettings, freeSettings. */
 static const ModifierTypeRecord modifierType_Surface = {
     MOD_ROW("Surface", SurfaceModifierData, MODIFIER_KIND_DEFORM_ONLY, M | NOADD),
+    .deformVerts = mod_surface_host_deform,
+    .initSettings = mod_surface_host_init,
+    .freeSettings = mod_surface_host_free,
     .dependsOnTime = QKE_modifier_time_always,
 };
 

@@ -47,9 +47,11 @@ struct QKE_ParticleEditHooks {
   void (*edit_free_paths)(PTCacheEdit *edit);
 };
 extern QKE_ParticleEditHooks QKE_particle_edit_hooks;
-/* The 3D view's draw buffers of a system (its pdd), released with the record. */
+/* The 3D view's draw buffers of a system (its pdd): released with the record, marked out of
+ * date when the particles move. */
 struct QKE_ParticleDrawHooks {
   void (*draw_data_release)(ParticleSystem *psys);
+  void (*draw_data_outdate)(ParticleSystem *psys);
 };
 extern QKE_ParticleDrawHooks QKE_particle_draw_hooks;
 

@@ -1,18 +1,28 @@
 /* The physics kernel's fills of the lower modules' slots. */
 #include "HOOK_registry.h"
 #include "QKE_depsgraph.h"
+#include "MOD_simulation_hooks.h"
+#include "QKE_collision.h"
 #include "QKE_dupli.h"
+#include "QKE_effectors.h"
 #include "QKE_lattice.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_object_hooks.h"
 #include "QKE_idtype.h"
 #include "QKE_particle_birth.h"
+#include "QKE_particle.h"
+#include "QKE_particle_distribute.h"
+#include "QKE_particle_simulation.h"
 #include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
 #include "QKE_ptcache.h"
+#include "QKE_ptcache_bake.h"
+#include "QKE_scene.h"
 #include "QVI_listbase.h"
 
 #include "modifier_types.h"
+#include "group_types.h"
+#include "object_types.h"
 #include "particle_types.h"
 #include "physics_types.h"
 
@@ -29,9 +39,102 @@ static void physics_ptcache_foreach(Object *ob, Scene *scene, int max_dupli_dept
   QKE_ptcache_free_ids(&ids);
 }
 
+/* What a particle system's evaluation reads of other objects, for the dependency graph. */
+static void physics_particle_dependencies(Scene *scene, Object *ob, ParticleSystem *psys,
+                                          QKE_DagParticleDependencyFn fn, void *user)
+{
+  ParticleSettings *part = psys->part;
+  if (!part) {
+    return;
+  }
+  if (part->phystype == PART_PHYS_KEYED || part->phystype == PART_PHYS_BOIDS) {
+    for (ParticleTarget *pt = static_cast<ParticleTarget *>(psys->targets.first); pt;
+         pt = pt->next) {
+      if (pt->ob && QVI_list_link_at(&pt->ob->particlesystem, pt->psys - 1)) {
+        fn(user, QKE_DAG_PSYS_TARGET, pt->ob);
+      }
+    }
+  }
+  if (part->ren_as == PART_DRAW_OB && part->dup_ob) {
+    fn(user, QKE_DAG_PSYS_DUP_OB, part->dup_ob);
+  }
+  if (part->ren_as == PART_DRAW_GR && part->dup_group) {
+    for (GroupObject *go = static_cast<GroupObject *>(part->dup_group->gobject.first); go;
+         go = go->next) {
+      if (go->ob) {
+        fn(user, QKE_DAG_PSYS_GROUP_OB, go->ob);
+      }
+    }
+  }
+  ListBase *effectors = QKE_effectors_begin(scene, ob, psys, part->effector_weights);
+  if (effectors) {
+    for (EffectorCache *eff = static_cast<EffectorCache *>(effectors->first); eff;
+         eff = eff->next) {
+      if (eff->particle_system) {
+        fn(user, QKE_DAG_PSYS_FIELD, eff->object);
+      }
+    }
+    QKE_effectors_end(&effectors);
+  }
+  if (part->boids) {
+    for (BoidState *state = static_cast<BoidState *>(part->boids->states.first); state;
+         state = state->next) {
+      for (BoidRule *rule = static_cast<BoidRule *>(state->rules.first); rule; rule = rule->next) {
+        Object *target = nullptr;
+        if (rule->type == BOID_RULE_AVOID) {
+          target = reinterpret_cast<BoidRuleGoalAvoid *>(rule)->ob;
+        } else if (rule->type == BOID_RULE_FOLLOW_LEADER) {
+          target = reinterpret_cast<BoidRuleFollowLeader *>(rule)->ob;
+        }
+        if (target) {
+          fn(user, QKE_DAG_PSYS_BOID_RULE, target);
+        }
+      }
+    }
+  }
+}
+
 void QKE_physics_hooks_install(void)
 {
+  HOOK_SET(QKE_dag_hooks, object_deflect_or_field,
+           [](Object *ob) { return ob->pd && (ob->pd->deflect || ob->pd->forcefield) ? 1 : 0; });
+  HOOK_SET(QKE_dag_hooks, particle_system_dependencies, physics_particle_dependencies);
+  HOOK_SET(QKE_dag_hooks, particle_system_settings,
+           [](ParticleSystem *psys) -> ID * { return psys->part ? &psys->part->id : nullptr; });
+  HOOK_SET(QKE_dag_hooks, particle_system_add_recalc,
+           [](ParticleSystem *psys, int bits) { psys->recalc |= short(bits); });
   HOOK_SET(QKE_object_eval_hooks, ptcache_foreach, physics_ptcache_foreach);
+  HOOK_SET(QKE_object_eval_hooks, particle_system_update, QKE_particlesystem_update);
+  HOOK_SET(QKE_object_eval_hooks, particle_system_info,
+           [](ParticleSystem *psys, QKE_ParticleSystemInfo *info) -> int {
+             if (!psys || !psys->part) {
+               return 0;
+             }
+             info->flag = psys->flag;
+             info->draw_as = psys->part->draw_as;
+             info->ren_as = psys->part->ren_as;
+             info->dup_ob = psys->part->dup_ob;
+             info->dup_group = psys->part->dup_group;
+             return 1;
+           });
+  HOOK_SET(QKE_object_eval_hooks, particle_system_modifier_clear_flag,
+           [](Object *ob, ParticleSystem *psys, int bits) {
+             if (ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys)) {
+               psmd->flag &= short(~bits);
+             }
+           });
+  HOOK_SET(QKE_ptcache_reset_hooks, particles_reset,
+           [](Scene *, Object *, ParticleSystem *psys, int mode) {
+             QKE_particlesystem_reset(psys, mode);
+           });
+  HOOK_SET(MOD_simulation_hooks, particlesystem_enabled, QKE_particlesystem_enabled_check);
+  HOOK_SET(MOD_simulation_hooks, particlesystem_update, QKE_particlesystem_update);
+  HOOK_SET(MOD_simulation_hooks, collision_bvh_build, QKE_collision_bvh_build);
+  HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
+  HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);
+  HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
+  HOOK_SET(QKE_particle_distribute_hooks, child_total,
+           [](ParticleSystem *psys) { return QKE_particle_child_total(psys, nullptr); });
   HOOK_SET(QKE_object_hooks, particle_modifier_system, [](ModifierData *md) -> ParticleSystem ** {
     if (!md || md->type != MODIFIER_TYPE_PARTICLE_SYSTEM) {
       return nullptr;

@@ -34,7 +34,7 @@
 
 QKE_ParticleDistributeHooks QKE_particle_distribute_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleDistributeHooks, QKE_particle_distribute_hooks, "physics")
-  HOOK_WAITS(child_total, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(child_total)
   HOOK_WAITS(render_simplify_distribution, HOOK_SUB_PHYSICS)
 HOOK_TABLE_END(QKE_particle_distribute_hooks)
 

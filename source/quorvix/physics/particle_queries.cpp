@@ -28,6 +28,7 @@ HOOK_TABLE_END(QKE_particle_edit_hooks)
 QKE_ParticleDrawHooks QKE_particle_draw_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleDrawHooks, QKE_particle_draw_hooks, "editors/space_view3d")
   HOOK_SLOT(draw_data_release)
+  HOOK_SLOT(draw_data_outdate)
 HOOK_TABLE_END(QKE_particle_draw_hooks)
 
 static bool group_has_object(const Group *group, const Object *ob)

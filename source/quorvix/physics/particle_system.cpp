@@ -1,4 +1,5 @@
 #include "QKE_particle_system.h"
+#include "QKE_effectors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,7 @@ void QKE_particlesystem_destroy(Object *ob, ParticleSystem *psys)
     return;
   }
   QKE_particle_free_path_cache(psys, nullptr);
+  QKE_effectors_end(&psys->effectors);
   QKE_particle_free_hair(ob, psys, 1);
   QKE_particle_free_particles(psys);
   if (psys->edit && psys->free_edit) {

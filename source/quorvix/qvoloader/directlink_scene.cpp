@@ -431,23 +431,23 @@ static Editing *qvo_restore_editing(FileData *fd, const void *old_ed)
   qvo_relink_strips(fd, &ed->seqbase, 0, &table);
   qvo_strip_table_sort(&table);
   /* In the writer's order, so a shared Strip is restored at the strip it was written with. */
-  QKE_SeqIterator iter;
-  for (QKE_seq_iter_begin(&iter, ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    qvo_restore_strip(fd, iter.seq, &table);
+  SeqArrayIter iter;
+  for (seq_iter_begin(ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    qvo_restore_strip(fd, iter.current, &table);
   }
-  if (iter.tot < table.count) {
+  if (iter.count < table.count) {
     /* No memory for the walk, so no strip was restored: drop them all (what they own was not
      * claimed and goes with the block's other unclaimed records). */
     for (int i = 0; i < table.count; i++) {
       MEM_free_block(table.entries[i].seq);
     }
     qvo_strip_table_free(&table);
-    QKE_seq_iter_end(&iter);
+    seq_iter_end(&iter);
     ed->seqbase.first = ed->seqbase.last = nullptr;
     ed->seqbasep = &ed->seqbase;
     return ed;
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
   qvo_break_strip_cycles(&table);
   ed->act_seq = qvo_strip_by_old(&table, stored.act_seq);
   ed->seqbasep = qvo_restore_basep(fd, ed, old_ed, stored.seqbasep, &table);

@@ -92,9 +92,9 @@ static ID *qvo_resolve_strip_sound(FileData *fd, Main *main, Scene *sce, Sequenc
 
 static void qvo_resolve_strips(FileData *fd, Main *main, Scene *sce)
 {
-  QKE_SeqIterator iter;
-  for (QKE_seq_iter_begin(&iter, sce->ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    Sequence *seq = iter.seq;
+  SeqArrayIter iter;
+  for (seq_iter_begin(sce->ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    Sequence *seq = iter.current;
     if (seq->ipo) {
       qvo_resolve_id(fd, &sce->id, &seq->ipo, ID_IP, 1);
     }
@@ -122,7 +122,7 @@ static void qvo_resolve_strips(FileData *fd, Main *main, Scene *sce)
     }
     seq->anim = nullptr;
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
 }
 
 void qvo_resolve_scene(FileData *fd, Main *main, ID *id)

@@ -44,9 +44,9 @@ void qvo_release_editing(Scene *scene)
     return;
   }
   /* The walk is a snapshot: records are freed behind it. */
-  QKE_SeqIterator iter;
-  for (QKE_seq_iter_begin(&iter, ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    Sequence *seq = iter.seq;
+  SeqArrayIter iter;
+  for (seq_iter_begin(ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    Sequence *seq = iter.current;
     if (seq->strip) {
       qvo_release_strip(seq->strip);
     }
@@ -59,7 +59,7 @@ void qvo_release_editing(Scene *scene)
     }
     MEM_free_block(seq);
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
   for (MetaStack *ms = static_cast<MetaStack *>(ed->metastack.first); ms;) {
     MetaStack *next = ms->next;
     MEM_free_block(ms);

@@ -483,13 +483,13 @@ static void qvo_versions_235(QVO_VersionContext *vc)
     if (!sce->ed) {
       continue;
     }
-    QKE_SeqIterator iter;
-    for (QKE_seq_iter_begin(&iter, sce->ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-      if (iter.seq->type == 0 || iter.seq->type == 3) {
-        iter.seq->flag |= 0x40;
+    SeqArrayIter iter;
+    for (seq_iter_begin(sce->ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+      if (iter.current->type == 0 || iter.current->type == 3) {
+        iter.current->flag |= 0x40;
       }
     }
-    QKE_seq_iter_end(&iter);
+    seq_iter_end(&iter);
   }
 }
 

@@ -747,13 +747,13 @@ static void qvo_versions_245_11(QVO_VersionContext *vc)
 static void qvo_versions_245_14(QVO_VersionContext *vc)
 {
   for (Scene *sce : qvo_list<Scene>(vc->main->scenes)) {
-    QKE_SeqIterator iter;
-    for (QKE_seq_iter_begin(&iter, sce->ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-      if (iter.seq->blend_mode == 0) {
-        iter.seq->blend_opacity = 100.0f;
+    SeqArrayIter iter;
+    for (seq_iter_begin(sce->ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+      if (iter.current->blend_mode == 0) {
+        iter.current->blend_opacity = 100.0f;
       }
     }
-    QKE_seq_iter_end(&iter);
+    seq_iter_end(&iter);
   }
 }
 
@@ -1136,15 +1136,15 @@ static void qvo_versions_249_proxies(QVO_VersionContext *vc)
     if (!sce->ed) {
       continue;
     }
-    QKE_SeqIterator iter;
-    for (QKE_seq_iter_begin(&iter, sce->ed, 0); iter.valid; QKE_seq_iter_next(&iter)) {
-      Strip *strip = iter.seq->strip;
+    SeqArrayIter iter;
+    for (seq_iter_begin(sce->ed, &iter, 1); iter.valid; seq_iter_next(&iter)) {
+      Strip *strip = iter.current->strip;
       if (strip && strip->proxy) {
         strip->proxy->size = sce->r.size == 100 ? 25 : sce->r.size;
         strip->proxy->quality = 90;
       }
     }
-    QKE_seq_iter_end(&iter);
+    seq_iter_end(&iter);
   }
 }
 

@@ -144,7 +144,7 @@ void qvo_version_strip_names_unique(Scene *scene, ListBase *strips)
     return;
   }
   for (Sequence *seq : qvo_list<Sequence>(*strips)) {
-    QKE_seq_name_unique(&scene->ed->seqbase, seq);
+    seq_unique_name(&scene->ed->seqbase, seq);
     if (seq->seqbase.first) {
       qvo_version_strip_names_unique(scene, &seq->seqbase);
     }
@@ -891,11 +891,11 @@ static void qvo_versions_250_17(QVO_VersionContext *vc)
       sce->r.ffcodecdata.audio_codec = 0;
     }
     if (sce->ed) {
-      QKE_SeqIterator iter;
-      for (QKE_seq_iter_begin(&iter, sce->ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-        iter.seq->volume = 1.0f;
+      SeqArrayIter iter;
+      for (seq_iter_begin(sce->ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+        iter.current->volume = 1.0f;
       }
-      QKE_seq_iter_end(&iter);
+      seq_iter_end(&iter);
     }
   }
   for (Material *ma : qvo_list<Material>(vc->main->materials)) {

@@ -117,17 +117,17 @@ static void qvo_write_strip(WriteData *wd, const Sequence *seq, const Strip *str
 static void qvo_write_editing(WriteData *wd, Editing *ed)
 {
   qvo_write_struct(wd, QVO_CODE_DATA, "Editing", 1, ed);
-  QKE_SeqIterator iter;
-  for (QKE_seq_iter_begin(&iter, ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    if (iter.seq->strip) {
-      iter.seq->strip->done = 0;
+  SeqArrayIter iter;
+  for (seq_iter_begin(ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    if (iter.current->strip) {
+      iter.current->strip->done = 0;
     }
-    qvo_write_struct(wd, QVO_CODE_DATA, "Sequence", 1, iter.seq);
+    qvo_write_struct(wd, QVO_CODE_DATA, "Sequence", 1, iter.current);
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
 
-  for (QKE_seq_iter_begin(&iter, ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    Sequence *seq = iter.seq;
+  for (seq_iter_begin(ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    Sequence *seq = iter.current;
     /* Plug-in and effect settings belong to the strip, not to its Strip: a strip that shares
      * its Strip (or has none) keeps them too. */
     qvo_write_struct(wd, QVO_CODE_DATA, "PluginSeq", 1, seq->plugin);
@@ -139,7 +139,7 @@ static void qvo_write_editing(WriteData *wd, Editing *ed)
       seq->strip->done = 1;
     }
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
 
   for (const MetaStack *ms = static_cast<const MetaStack *>(ed->metastack.first); ms;
        ms = ms->next) {

@@ -25,7 +25,7 @@ HOOK_TABLE_END(RNA_armature_edit_hooks)
 
 RNA_KeyingSetInfoHooks RNA_keyingset_info_hooks = {};
 HOOK_TABLE_BEGIN(RNA_KeyingSetInfoHooks, RNA_keyingset_info_hooks, "editors/animation")
-  HOOK_WAITS(typeinfo_lookup, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(typeinfo_add, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(typeinfo_remove, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(typeinfo_lookup)
+  HOOK_SLOT(typeinfo_add)
+  HOOK_SLOT(typeinfo_remove)
 HOOK_TABLE_END(RNA_keyingset_info_hooks)

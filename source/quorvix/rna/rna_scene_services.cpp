@@ -6,7 +6,7 @@ RNA_SceneHooks RNA_scene_hooks = {};
 HOOK_TABLE_BEGIN(RNA_SceneHooks, RNA_scene_hooks, "creator")
   HOOK_SLOT(stats_text)
   HOOK_SLOT(keyingset_create)
-  HOOK_WAITS(builtin_keyingsets, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(builtin_keyingsets)
   HOOK_SLOT(compositing_tree_default)
   HOOK_SLOT(composite_outputs_sync)
   HOOK_SLOT(editmesh_selectmode_apply)

@@ -44,15 +44,15 @@ static ListBase *rna_sequence_list(Scene *scene, Sequence *seq)
 static void rna_sequence_shuffle_and_sort(Scene *scene, Sequence *seq)
 {
   ListBase *list = rna_sequence_list(scene, seq);
-  if (list && seq_overlap_check(list, seq)) {
-    seq_move_to_free_channel(list, seq, scene);
+  if (list && seq_overlaps(list, seq)) {
+    rna_seq_move_to_free_channel(list, seq, scene);
   }
   seq_sort_effects_last(scene);
 }
 
 void rna_sequence_settle(Scene *scene, Sequence *seq)
 {
-  seq_calc_display_range(scene, seq);
+  seq_update_display_range(scene, seq);
   rna_sequence_shuffle_and_sort(scene, seq);
 }
 
@@ -122,7 +122,7 @@ static void rna_Sequence_name_set(PointerRNA *ptr, const char *value)
   QVI_str_copy_bounded(seq->name + 2, value, RNA_SEQ_NAME_SIZE);
   Scene *scene = rna_sequence_scene(ptr);
   if (scene && scene->ed) {
-    QKE_seq_name_unique(&scene->ed->seqbase, seq);
+    seq_unique_name(&scene->ed->seqbase, seq);
   }
   if (RNA_anim_hooks.animdata_rename_paths_all) {
     RNA_anim_hooks.animdata_rename_paths_all("sequence_editor.sequences_all", old_name,
@@ -140,29 +140,29 @@ static void rna_Sequence_frame_start_set(PointerRNA *ptr, int value)
 static void rna_Sequence_frame_final_start_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_left(seq, value);
-  seq_fix_single_image(seq);
+  seq_set_final_start(seq, value);
+  seq_single_image_fix(seq);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 
 static void rna_Sequence_frame_final_end_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_right(seq, value);
-  seq_fix_single_image(seq);
+  seq_set_final_end(seq, value);
+  seq_single_image_fix(seq);
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 
 static int rna_Sequence_length_get(PointerRNA *ptr)
 {
   const Sequence *seq = rna_seq(ptr);
-  return seq_final_right(seq) - seq_final_left(seq);
+  return seq_final_end(seq, 0) - seq_final_start(seq, 0);
 }
 
 static void rna_Sequence_length_set(PointerRNA *ptr, int value)
 {
   Sequence *seq = rna_seq(ptr);
-  seq_set_final_right(seq, seq->start + std::clamp(value, 1, 300000));
+  seq_set_final_end(seq, seq->start + std::clamp(value, 1, 300000));
   rna_sequence_settle(rna_sequence_scene(ptr), seq);
 }
 
@@ -180,7 +180,7 @@ void rna_Sequence_update(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
     seq_free_image_caches(scene, &scene->ed->seqbase, 0);
   }
   if (ptr->type && RNA_struct_derives_from(ptr->type, &RNA_SoundSequence)) {
-    seq_sound_place(scene, rna_seq(ptr));
+    seq_sound_update_bounds(scene, rna_seq(ptr));
   }
 }
 

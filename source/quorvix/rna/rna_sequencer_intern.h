@@ -3,6 +3,7 @@
  * stored strip records; what needs the sequencer's media goes through RNA_sequencer_hooks. */
 #pragma once
 
+#include "QKE_seq_range.h"
 #include "sequence_types.h"
 
 struct Scene;
@@ -12,32 +13,19 @@ struct Scene;
 
 /* The list (list itself or, at any depth, a meta strip's children) that holds seq, or null. */
 ListBase *seq_find_strip_list(ListBase *list, Sequence *seq);
-/* Normalises the handles and sets startdisp, enddisp and handsize; a sound strip's clip moves. */
-void seq_calc_display_range(Scene *scene, Sequence *seq);
-/* seq_calc_display_range after the children of a meta strip, an effect's range taken from its
+/* seq_update_display_range after the children of a meta strip, an effect's range taken from its
  * inputs and a meta strip's from its children. */
 void seq_calc_strip(Scene *scene, Sequence *seq);
-/* 1 when another strip of list on seq's channel overlaps seq's displayed range. */
-int seq_overlap_check(ListBase *list, Sequence *seq);
 /* Puts seq on the first free channel above its own (returning 1), or, with none free, keeps
  * the channel and moves seq to start after the last strip there (returning 0). */
-int seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene);
+int rna_seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene);
 /* Effect strips after all others in the scene's edited strip list, each group in its order. */
 void seq_sort_effects_last(Scene *scene);
 
-int seq_final_left(const Sequence *seq);
-int seq_final_right(const Sequence *seq);
-/* A handle moved to frame: still frames outside the content, an offset inside it. */
-void seq_set_final_left(Sequence *seq, int frame);
-void seq_set_final_right(Sequence *seq, int frame);
-/* A one-frame image, colour or multicam strip keeps its frame at its displayed start. */
-void seq_fix_single_image(Sequence *seq);
 /* Recomputes the strip's length from its source, less its animation offsets. */
 void seq_source_reload(Scene *scene, Sequence *seq, int file_changed);
 
 void seq_free_image_caches(Scene *scene, ListBase *list, int check_limit);
-/* Moves the strip's clip in the scene's audio to its displayed range. */
-void seq_sound_place(Scene *scene, Sequence *seq);
 /* The element of the strip's frame, or null. */
 StripElem *seq_strip_elem_at_frame(Sequence *seq, int frame);
 /* Number of elements the strip record really holds (bounded by its allocation). */

@@ -16,8 +16,8 @@
 
 RNA_SequencerHooks RNA_sequencer_hooks = {};
 HOOK_TABLE_BEGIN(RNA_SequencerHooks, RNA_sequencer_hooks, "sequencer")
-  HOOK_WAITS(free_image_caches, HOOK_SUB_SEQUENCER)
-  HOOK_WAITS(media_length_reload, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(free_image_caches)
+  HOOK_SLOT(media_length_reload)
 HOOK_TABLE_END(RNA_sequencer_hooks)
 
 static Sequence *seq_first(const ListBase *list)
@@ -41,29 +41,6 @@ ListBase *seq_find_strip_list(ListBase *list, Sequence *seq)
     }
   }
   return nullptr;
-}
-
-void seq_calc_display_range(Scene *scene, Sequence *seq)
-{
-  if (seq->startofs && seq->startstill) {
-    seq->startstill = 0;
-  }
-  if (seq->endofs && seq->endstill) {
-    seq->endstill = 0;
-  }
-  seq->startdisp = seq_final_left(seq);
-  seq->enddisp = seq_final_right(seq);
-  const int shown = seq->enddisp - seq->startdisp;
-  seq->handsize = 10.0f;
-  if (shown < 10) {
-    seq->handsize = 0.5f * float(shown);
-  }
-  else if (shown > 250) {
-    seq->handsize = float(shown / 25);
-  }
-  if (seq->type == SEQ_TYPE_SOUND) {
-    seq_sound_place(scene, seq);
-  }
 }
 
 void seq_calc_strip(Scene *scene, Sequence *seq)
@@ -98,18 +75,7 @@ void seq_calc_strip(Scene *scene, Sequence *seq)
     seq->start = lo + seq->anim_startofs;
     seq->len = hi - lo - seq->anim_startofs - seq->anim_endofs;
   }
-  seq_calc_display_range(scene, seq);
-}
-
-int seq_overlap_check(ListBase *list, Sequence *seq)
-{
-  for (const Sequence *other = seq_first(list); other; other = other->next) {
-    if (other != seq && other->machine == seq->machine && other->startdisp < seq->enddisp &&
-        seq->startdisp < other->enddisp) {
-      return 1;
-    }
-  }
-  return 0;
+  seq_update_display_range(scene, seq);
 }
 
 /* Moves seq and, for a meta strip, everything inside it by delta frames. */
@@ -119,16 +85,16 @@ static void seq_translate(Scene *scene, Sequence *seq, int delta)
   for (Sequence *child = seq_first(&seq->seqbase); child; child = child->next) {
     seq_translate(scene, child, delta);
   }
-  seq_calc_display_range(scene, seq);
+  seq_update_display_range(scene, seq);
 }
 
-int seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene)
+int rna_seq_move_to_free_channel(ListBase *list, Sequence *seq, Scene *scene)
 {
   const int old_channel = seq->machine;
   for (int channel = old_channel + 1; channel < RNA_SEQ_CHANNELS; channel++) {
     seq->machine = channel;
     seq_calc_strip(scene, seq);
-    if (!seq_overlap_check(list, seq)) {
+    if (!seq_overlaps(list, seq)) {
       return 1;
     }
   }
@@ -160,56 +126,6 @@ void seq_sort_effects_last(Scene *scene)
   }
   QVI_list_move_all_to_tail(list, &plain);
   QVI_list_move_all_to_tail(list, &effects);
-}
-
-int seq_final_left(const Sequence *seq)
-{
-  return seq->start + seq->startofs - seq->startstill;
-}
-
-int seq_final_right(const Sequence *seq)
-{
-  return seq->start + seq->len + seq->endstill - seq->endofs;
-}
-
-void seq_set_final_left(Sequence *seq, int frame)
-{
-  if (frame < seq->start) {
-    seq->startstill = seq->start - frame;
-    seq->startofs = 0;
-  }
-  else {
-    seq->startofs = frame - seq->start;
-    seq->startstill = 0;
-  }
-}
-
-void seq_set_final_right(Sequence *seq, int frame)
-{
-  const int end = seq->start + seq->len;
-  if (frame > end) {
-    seq->endstill = frame - end;
-    seq->endofs = 0;
-  }
-  else {
-    seq->endofs = end - frame;
-    seq->endstill = 0;
-  }
-}
-
-void seq_fix_single_image(Sequence *seq)
-{
-  const bool single = seq->len == 1 && (seq->type == SEQ_TYPE_IMAGE ||
-                                        seq->type == SEQ_TYPE_COLOR ||
-                                        seq->type == SEQ_TYPE_MULTICAM);
-  if (!single || seq->startofs == seq->startstill) {
-    return;
-  }
-  const int offset = seq_final_left(seq) - seq->start;
-  const int right = seq_final_right(seq);
-  seq->start += offset;
-  seq->startofs = seq->startstill = 0;
-  seq_set_final_right(seq, right);
 }
 
 int seq_strip_elem_count(const Sequence *seq)
@@ -260,14 +176,6 @@ void seq_free_image_caches(Scene *scene, ListBase *list, int check_limit)
 {
   if (list && RNA_sequencer_hooks.free_image_caches) {
     RNA_sequencer_hooks.free_image_caches(scene, list, check_limit);
-  }
-}
-
-void seq_sound_place(Scene *scene, Sequence *seq)
-{
-  if (scene && seq->scene_sound) {
-    QKE_sound_move_strip(scene, seq->scene_sound, seq->startdisp, seq->enddisp,
-                         seq->startofs + seq->anim_startofs);
   }
 }
 

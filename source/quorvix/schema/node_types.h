@@ -114,6 +114,58 @@ struct NodeBlurData {
   int image_in_width, image_in_height; /* the input image's size at the last execution */
 };
 
+/* Storage of the compositor's bilateral blur node. */
+struct NodeBilateralBlurData {
+  float sigma_color, sigma_space;
+  short iter, pad;
+};
+
+/* Storage of the compositor's directional blur node: centre as fractions of the image size,
+ * distance as a fraction of its diagonal, angle and spin in degrees. */
+struct NodeDBlurData {
+  float center_x, center_y, distance, angle, spin, zoom;
+  short iter;
+  char wrap, pad;
+};
+
+/* Storage of the compositor's glare node. */
+struct NodeGlare {
+  char quality, type, iter, angle, angle_ofs, size, pad[2];
+  float colmod, mix, threshold, fade;
+};
+
+/* Storage of the compositor's tonemap node. */
+struct NodeTonemap {
+  float key, offset, gamma;
+  float f, m, a, c;
+  int type;
+};
+
+/* Storage of the compositor's lens distortion node: flags, bit value 1 each. */
+struct NodeLensDist {
+  short jit, proj, fit, pad;
+};
+
+/* Storage of the compositor's crop node: corners in pixels. */
+struct NodeTwoXYs {
+  short x1, x2, y1, y2;
+};
+
+/* Storage of the compositor's keying nodes; the fields' meaning depends on the node. */
+struct NodeChroma {
+  float t1, t2, t3;
+  float fsize, fstrength, falpha;
+  float key[4];
+  short algorithm, channel;
+};
+
+/* Storage of the compositor's colour spill node. */
+struct NodeColorspill {
+  short limchan, unspill;
+  float limscale;
+  float uspillr, uspillg, uspillb;
+};
+
 /* Storage of the shader's geometry node: the layers it reads, empty for the active ones. */
 struct NodeGeometry {
   char uvname[32];
@@ -188,6 +240,14 @@ static_assert(sizeof(bNodeSocket) == 88 + 6 * sizeof(void *),
 static_assert(sizeof(bNodeLink) == 8 + 6 * sizeof(void *), "bNodeLink holds six pointers");
 static_assert(sizeof(NodeTwoFloats) == 8, "NodeTwoFloats has no implicit padding");
 static_assert(sizeof(NodeBlurData) == 40, "NodeBlurData has no implicit padding");
+static_assert(sizeof(NodeBilateralBlurData) == 12, "NodeBilateralBlurData has no implicit padding");
+static_assert(sizeof(NodeDBlurData) == 28, "NodeDBlurData has no implicit padding");
+static_assert(sizeof(NodeGlare) == 24, "NodeGlare has no implicit padding");
+static_assert(sizeof(NodeTonemap) == 32, "NodeTonemap has no implicit padding");
+static_assert(sizeof(NodeLensDist) == 8, "NodeLensDist has no implicit padding");
+static_assert(sizeof(NodeTwoXYs) == 8, "NodeTwoXYs has no implicit padding");
+static_assert(sizeof(NodeChroma) == 44, "NodeChroma has no implicit padding");
+static_assert(sizeof(NodeColorspill) == 20, "NodeColorspill has no implicit padding");
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
 static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
 static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");

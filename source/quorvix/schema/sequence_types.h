@@ -205,6 +205,13 @@ struct Sequence {
 #define SEQ_TYPE_SOUND_LEGACY 5 /* read from old documents only */
 #define SEQ_TYPE_EFFECT 8
 #define SEQ_TYPE_CROSS 8
+#define SEQ_TYPE_ADD 9
+#define SEQ_TYPE_SUB 10
+#define SEQ_TYPE_ALPHAOVER 11
+#define SEQ_TYPE_ALPHAUNDER 12
+#define SEQ_TYPE_GAMCROSS 13
+#define SEQ_TYPE_MUL 14
+#define SEQ_TYPE_OVERDROP 15
 #define SEQ_TYPE_PLUGIN 24
 #define SEQ_TYPE_WIPE 25
 #define SEQ_TYPE_GLOW 26
@@ -215,12 +222,35 @@ struct Sequence {
 
 /* Sequence.flag */
 #define SEQ_SELECT 0x1
+#define SEQ_LEFTSEL 0x2
+#define SEQ_RIGHTSEL 0x4
+#define SEQ_OVERLAP 0x8
+#define SEQ_DEINTERLACE 0x10
 #define SEQ_MUTE 0x20
+#define SEQ_MAKE_PREMUL 0x40
+#define SEQ_REVERSE_FRAMES 0x80
+#define SEQ_FRAME_LOCKED 0x100
 #define SEQ_EFFECT_NOT_LOADED 0x200
+#define SEQ_FLAG_DELETE 0x400 /* editor's temporary mark, never stored set */
+#define SEQ_FLIPX 0x800
+#define SEQ_FLIPY 0x1000
+#define SEQ_MAKE_FLOAT 0x2000
+#define SEQ_LOCK 0x4000
 #define SEQ_USE_PROXY 0x8000
 #define SEQ_USE_TRANSFORM 0x10000
 #define SEQ_USE_CROP 0x20000
 #define SEQ_USE_COLOR_BALANCE 0x40000
+#define SEQ_USE_PROXY_CUSTOM_DIR 0x80000
+#define SEQ_USE_PROXY_CUSTOM_FILE 0x200000
+#define SEQ_USE_EFFECT_DEFAULT_FADE 0x400000
+
+/* Sequence.blend_mode: SEQ_BLEND_REPLACE or one of the types CROSS to OVERDROP. */
+#define SEQ_BLEND_REPLACE 0
+
+/* SpeedControlVars.flags */
+#define SEQ_SPEED_INTEGRATE 1
+#define SEQ_SPEED_BLEND 2
+#define SEQ_SPEED_COMPRESS_IPO_Y 4
 
 /* A meta strip entered for editing. */
 struct MetaStack {

@@ -11,6 +11,8 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
+#include "QKE_main.h"
+#include "QKE_ptcache_bake.h"
 #include "QVI_listbase.h"
 #include "WSYS_api.h"
 #include "screen_types.h"
@@ -415,3 +417,34 @@ void wm_paint_cursor_test(bContext *C, const wmEvent *event)
   CTX_set_region(C, region);
 }
 
+/* ---------------------------------------------------------------------- */
+/* Hooks                                                                   */
+
+/* The bake runs without a context: the wait cursor goes on every window of the document. */
+static void wm_bake_busy_cursor(int on)
+{
+  Main *main = QKE_globals.main;
+  if (!main) {
+    return;
+  }
+  for (wmWindowManager *wm = static_cast<wmWindowManager *>(main->window_managers.first); wm;
+       wm = static_cast<wmWindowManager *>(wm->id.next)) {
+    for (wmWindow *win = static_cast<wmWindow *>(wm->windows.first); win; win = win->next) {
+      if (on) {
+        if (win->lastcursor == 0) {
+          win->lastcursor = win->cursor;
+          WM_window_cursor_set(win, WM_CURSOR_WAIT);
+        }
+      }
+      else if (win->lastcursor) {
+        WM_window_cursor_set(win, win->lastcursor);
+        win->lastcursor = 0;
+      }
+    }
+  }
+}
+
+void wm_cursor_hooks_install(void)
+{
+  HOOK_SET(QKE_ptcache_bake_hooks, windows_busy_cursor, wm_bake_busy_cursor);
+}

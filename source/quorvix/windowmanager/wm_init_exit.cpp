@@ -115,6 +115,7 @@ static void wm_context_hooks_install(void)
 
 void WM_startup(bContext *C, int argc, const char **argv)
 {
+  wm_cursor_hooks_install();
   wm_operator_hooks_install();
   wm_operator_script_hooks_install();
   wm_rna_window_hooks_install();

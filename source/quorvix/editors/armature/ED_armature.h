@@ -93,10 +93,45 @@ void ED_pose_copy_buffer_free(void);
 /* Bakes the motion paths of ob's pose (and object) that ask for it. */
 void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 
-/* Object editing, filled at start-up: makes the vertex group named name ob's active group (none
- * when there is no such group). A pose click in weight paint uses it. */
+/* ---- Skinning ---- */
+
+/* Vertex groups of ob (a mesh or lattice) from the deforming bones of armature object par:
+ * mode 1 empty groups named after the bones, 2 envelope weights, 3 bone-heat weights (meshes
+ * only); mirror also writes the side-flipped groups for the X-mirror vertices. Other modes do
+ * nothing. Main thread. */
+void ED_armature_vgroups_from_bones(Scene *scene, Object *ob, Object *par, int mode, int mirror);
+
+struct DerivedMesh;
+struct MeshDeformModifierData;
+
+/* The mesh-deform grid sizes the modifier offers. */
+#define ED_MESHDEFORM_GRIDSIZE_MIN 2
+#define ED_MESHDEFORM_GRIDSIZE_MAX 10
+/* Cells per axis of the bind grid for gridsize, or 0 outside the offered range. */
+int ED_meshdeform_grid_cells(int gridsize);
+/* Binds the vertices (vertexcos, totvert, taken into the cage's space by cagemat) to the cage of
+ * mmd by harmonic coordinates and stores the bind in mmd; dm is not used. Failures are printed
+ * on the console; a grid size outside the offered range binds nothing. Main thread; not while
+ * another sparse solve runs. */
+void meshdeform_cage_bind(Scene *scene, DerivedMesh *dm, MeshDeformModifierData *mmd,
+                          float *vertexcos, int totvert, float cagemat[4][4]);
+
+/* Object editing, filled at start-up: the vertex-group services. A pose click in weight paint
+ * activates the group named after the bone; skinning creates groups and writes weights. */
+struct bDeformGroup;
+struct ID;
 struct ED_ArmatureObjectHooks {
+  /* Makes the group named name ob's active group (none when there is no such group). */
   void (*vgroup_activate_by_name)(Object *ob, const char *name);
+  /* A new group named name (made unique), appended and made active. */
+  bDeformGroup *(*vgroup_new_named)(Object *ob, const char *name);
+  /* Gives a mesh its weight layer, a lattice its weight array. */
+  void (*vgroup_weights_create)(ID *data);
+  /* Mode 1 replaces the vertex's weight, 2 adds to it. */
+  int (*vgroup_vertex_assign)(Object *ob, bDeformGroup *group, int vertex, float weight, int mode);
+  void (*vgroup_vertex_remove)(Object *ob, bDeformGroup *group, int vertex);
+  /* 0 when the vertex is not in the group. */
+  float (*vgroup_vertex_weight)(Object *ob, bDeformGroup *group, int vertex);
 };
 extern ED_ArmatureObjectHooks ED_armature_object_hooks;
 

@@ -319,6 +319,11 @@ void armature_editbone_click(Object *obedit, EditBone *bone, int parts, bool ext
 ED_ArmatureObjectHooks ED_armature_object_hooks = {};
 HOOK_TABLE_BEGIN(ED_ArmatureObjectHooks, ED_armature_object_hooks, "editors/object")
   HOOK_SLOT(vgroup_activate_by_name)
+  HOOK_SLOT(vgroup_new_named)
+  HOOK_SLOT(vgroup_weights_create)
+  HOOK_SLOT(vgroup_vertex_assign)
+  HOOK_SLOT(vgroup_vertex_remove)
+  HOOK_SLOT(vgroup_vertex_weight)
 HOOK_TABLE_END(ED_armature_object_hooks)
 
 int ED_pose_select_from_hits(Scene *scene, Base *base, const unsigned int *hits, int count,

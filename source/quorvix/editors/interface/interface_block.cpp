@@ -40,9 +40,9 @@
 
 UI_ToolkitHooks UI_hooks = {};
 HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
-  HOOK_WAITS(autokey_allowed, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(autokey_flags, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(keyframe_insert, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(autokey_allowed)
+  HOOK_SLOT(autokey_flags)
+  HOOK_SLOT(keyframe_insert)
   HOOK_SLOT(text_width)
   HOOK_WAITS(driver_paste_available, HOOK_SUB_ANIM_EDITORS)
   HOOK_SLOT(script_expression_eval)

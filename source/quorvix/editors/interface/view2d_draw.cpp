@@ -27,7 +27,7 @@
 
 UI_View2DHooks UI_view2d_hooks = {};
 HOOK_TABLE_BEGIN(UI_View2DHooks, UI_view2d_hooks, "editors/interface")
-  HOOK_WAITS(timecode_write, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(timecode_write)
 HOOK_TABLE_END(UI_view2d_hooks)
 
 namespace

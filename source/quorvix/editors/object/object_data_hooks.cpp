@@ -33,4 +33,9 @@ void object_data_hooks_install(void)
   HOOK_SET(RNA_service_hooks, object_constraints_validate, ED_object_constraints_validate);
   HOOK_SET(view3d_buttons_hooks, vgroup_remove_all_verts, ED_vgroup_remove_all_verts);
   HOOK_SET(ED_armature_object_hooks, vgroup_activate_by_name, ED_vgroup_activate_by_name);
+  HOOK_SET(ED_armature_object_hooks, vgroup_new_named, ED_vgroup_new_named);
+  HOOK_SET(ED_armature_object_hooks, vgroup_weights_create, ED_vgroup_weights_create);
+  HOOK_SET(ED_armature_object_hooks, vgroup_vertex_assign, ED_vgroup_vertex_assign);
+  HOOK_SET(ED_armature_object_hooks, vgroup_vertex_remove, ED_vgroup_vertex_remove);
+  HOOK_SET(ED_armature_object_hooks, vgroup_vertex_weight, ED_vgroup_vertex_weight);
 }

@@ -60,7 +60,7 @@
 ED_ObjectDataHooks ED_object_data_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks, "creator")
   HOOK_WAITS(softbody_create, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(meshdeform_bind, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(meshdeform_bind)
   HOOK_SLOT(script_constraint_accepts)
 HOOK_TABLE_END(ED_object_data_hooks)
 

@@ -50,7 +50,7 @@ HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks, "editors/space_view3d")
   HOOK_SLOT(tool_props_panels_register)
   HOOK_SLOT(manipulator_draw)
   HOOK_WAITS(gpencil_draw, HOOK_SUB_GREASE_PENCIL)
-  HOOK_WAITS(object_has_key_at_frame, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(object_has_key_at_frame)
   HOOK_WAITS(sketch_draw, HOOK_SUB_ARMATURE_EDIT)
   HOOK_SLOT(selection_centre)
   HOOK_SLOT(quad_view_sync)
@@ -722,6 +722,7 @@ ARegion *view3d_tools_region_ensure(ScrArea *area)
 void ED_view3d_hooks_install(void)
 {
   HOOK_SET(QKE_particle_draw_hooks, draw_data_release, view3d_particle_draw_data_release);
+  HOOK_SET(QKE_particle_draw_hooks, draw_data_outdate, view3d_particle_draw_data_outdate);
   view3d_object_draw_install();
   view3d_ops_hooks_install();
   view3d_toolbar_hooks_install();

@@ -226,6 +226,13 @@ void view3d_particle_draw_data_release(ParticleSystem *psys)
   }
 }
 
+void view3d_particle_draw_data_outdate(ParticleSystem *psys)
+{
+  if (psys && psys->pdd) {
+    psys->pdd->flag &= ~PARTICLE_DRAW_DATA_FINISHED;
+  }
+}
+
 void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
                                  ParticleSystem *psys, int dt)
 {

@@ -44,6 +44,8 @@ size_t view3d_particle_array_bytes(int totpart, int totchild_shown, int trail_co
 void view3d_particle_draw_data_free(ParticleSystem *psys);
 /* Frees the arrays and the record, for the system's own release. */
 void view3d_particle_draw_data_release(ParticleSystem *psys);
+/* The buffers are built again at the next draw. */
+void view3d_particle_draw_data_outdate(ParticleSystem *psys);
 
 void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
                                  ParticleSystem *psys, int dt);

@@ -35,8 +35,8 @@
 
 View3DFlyHooks view3d_fly_hooks;
 HOOK_TABLE_BEGIN(View3DFlyHooks, view3d_fly_hooks, "editors/space_view3d")
-  HOOK_WAITS(autokey_allowed, HOOK_SUB_ANIM_EDITORS)
-  HOOK_WAITS(builtin_keyingset_apply, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(autokey_allowed)
+  HOOK_SLOT(builtin_keyingset_apply)
 HOOK_TABLE_END(view3d_fly_hooks)
 
 namespace {

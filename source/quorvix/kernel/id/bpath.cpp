@@ -29,10 +29,10 @@
 
 QKE_StripPathHooks QKE_strip_path_hooks = {};
 HOOK_TABLE_BEGIN(QKE_StripPathHooks, QKE_strip_path_hooks, "kernel")
-  HOOK_WAITS(strip_type, HOOK_SUB_SEQUENCER)
-  HOOK_WAITS(strip_name, HOOK_SUB_SEQUENCER)
-  HOOK_WAITS(strip_dir, HOOK_SUB_SEQUENCER)
-  HOOK_WAITS(strip_elem_name, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(strip_type)
+  HOOK_SLOT(strip_name)
+  HOOK_SLOT(strip_dir)
+  HOOK_SLOT(strip_elem_name)
 HOOK_TABLE_END(QKE_strip_path_hooks)
 
 /* Strip types the walk visits. */
@@ -117,13 +117,8 @@ static bool qke_bpath_next_strip(ExternalPathIterator *iter, Main *main)
   }
   while (iter->scene) {
     if (!iter->strips && iter->scene->ed) {
-      QKE_SeqIterator walk;
-      QKE_seq_iter_begin(&walk, iter->scene->ed, 1);
-      iter->strips = walk.array;
-      iter->strip_count = walk.array ? walk.tot : 0;
+      seq_array_build(iter->scene->ed, &iter->strips, &iter->strip_count, 0);
       iter->strip_index = 0;
-      walk.array = nullptr;
-      QKE_seq_iter_end(&walk);
     }
     for (; iter->strip_index < iter->strip_count; iter->strip_index++) {
       Sequence *seq = iter->strips[iter->strip_index];

@@ -10,6 +10,7 @@
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_string.h"
+#include "QVI_sysdirs.h"
 
 #include "scene_types.h"
 
@@ -167,16 +168,38 @@ void QKE_image_path_add_extension(char *path, int imtype)
   qke_path_append_unless(path, ".jpg", ".jpeg");
 }
 
+void QKE_output_path_make_absolute(char *path, size_t size)
+{
+  if (!path || size == 0) {
+    return;
+  }
+  char work[QVI_PATH_MAX];
+  QVI_str_copy_bounded(work, path[0] ? path : "//", sizeof(work));
+  /* An unsaved document's folder may be the filesystem root (a home of "/") or nothing at all
+   * (then the current folder, which may be the root too): such outputs go to the temporary
+   * folder. */
+  const char *doc = QKE_globals.document_path;
+  const char *sep = std::strrchr(doc, '/');
+  if (!(work[0] == '/' && work[1] == '/') || (sep && sep != doc)) {
+    QVI_path_make_absolute(work, doc);
+  } else {
+    char base[QVI_PATH_MAX + 16];
+    QVI_dir_temp(base, 1);
+    std::strcat(base, "untitled.quorv");
+    QVI_path_make_absolute(work, base);
+  }
+  QVI_str_copy_bounded(path, work, size);
+}
+
 void QKE_image_path_make_frame(char *out, const char *base, int frame, int imtype,
                                int use_extension)
 {
   if (!out) {
     return;
   }
-  /* Room for the frame digits and the extension. An empty base names files beside the
-   * document (the current folder without one), never in the filesystem root. */
+  /* Room for the frame digits and the extension. */
   QVI_str_copy_bounded(out, base && base[0] ? base : "//", 230);
-  QVI_path_make_absolute(out, QKE_globals.document_path);
+  QKE_output_path_make_absolute(out, 230);
   QVI_path_frame_number_insert(out, frame, 4);
   if (use_extension) {
     QKE_image_path_add_extension(out, imtype);

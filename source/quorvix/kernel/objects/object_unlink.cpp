@@ -138,11 +138,11 @@ static void qke_scene_clear_object(Scene *sce, Object *ob)
     qke_clear_if(&marker->camera, ob);
   }
   if (sce->ed) {
-    QKE_SeqIterator iter;
-    for (QKE_seq_iter_begin(&iter, sce->ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-      qke_clear_if(&iter.seq->scene_camera, ob);
+    SeqArrayIter iter;
+    for (seq_iter_begin(sce->ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+      qke_clear_if(&iter.current->scene_camera, ob);
     }
-    QKE_seq_iter_end(&iter);
+    seq_iter_end(&iter);
   }
 }
 

@@ -26,7 +26,7 @@
 QKE_SceneHooks QKE_scene_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
   HOOK_SLOT(seq_free_editing)
-  HOOK_WAITS(seq_clear_scene_strips, HOOK_SUB_SEQUENCER)
+  HOOK_SLOT(seq_clear_scene_strips)
   HOOK_SLOT(animdata_release)
   HOOK_SLOT(keyingsets_free)
   HOOK_SLOT(keyingsets_copy)
@@ -39,7 +39,7 @@ HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
   HOOK_SLOT(nodetree_copy)
   HOOK_SLOT(ntree_composite_clear_scene)
   HOOK_SLOT(object_run_update)
-  HOOK_WAITS(ptcache_quick_cache_all, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(ptcache_quick_cache_all)
 HOOK_TABLE_END(QKE_scene_hooks)
 
 static ID *qke_id(void *block)

@@ -4,76 +4,88 @@
 
 #include "MEM_guardedalloc.h"
 
-static int qke_seq_count(const ListBase *list)
+void seq_count_recursive(const ListBase *list, int *count)
 {
-  int count = 0;
   for (const Sequence *seq = static_cast<const Sequence *>(list->first); seq; seq = seq->next) {
-    count += 1 + qke_seq_count(&seq->seqbase);
+    (*count)++;
+    if (seq->seqbase.first) {
+      seq_count_recursive(&seq->seqbase, count);
+    }
   }
-  return count;
 }
 
 /* Contents first: the document writer relies on a meta strip's record following the records of
  * the strips it holds. */
-static void qke_seq_fill(const ListBase *list, Sequence ***cursor, int depth)
+void seq_collect_recursive(ListBase *list, Sequence ***cursor, int depth)
 {
   for (Sequence *seq = static_cast<Sequence *>(list->first); seq; seq = seq->next) {
     seq->depth = depth;
-    qke_seq_fill(&seq->seqbase, cursor, depth + 1);
+    if (seq->seqbase.first) {
+      seq_collect_recursive(&seq->seqbase, cursor, depth + 1);
+    }
     **cursor = seq;
     (*cursor)++;
   }
 }
 
-void QKE_seq_iter_begin(QKE_SeqIterator *iter, Editing *ed, int all_strips)
+void seq_array_build(Editing *ed, Sequence ***array, int *count, int edited_level)
 {
-  iter->array = nullptr;
-  iter->tot = iter->cur = 0;
-  iter->seq = nullptr;
-  iter->valid = 0;
+  *array = nullptr;
+  *count = 0;
   if (!ed) {
     return;
   }
-  const ListBase *list = all_strips ? &ed->seqbase : ed->seqbasep;
+  ListBase *list = edited_level ? ed->seqbasep : &ed->seqbase;
   if (!list) {
     return;
   }
-  const int tot = qke_seq_count(list);
-  if (tot == 0) {
+  int total = 0;
+  seq_count_recursive(list, &total);
+  if (total == 0) {
     return;
   }
-  iter->array =
-      static_cast<Sequence **>(MEM_alloc_block(sizeof(Sequence *) * size_t(tot), "SeqArray"));
-  if (!iter->array) {
+  Sequence **snapshot =
+      static_cast<Sequence **>(MEM_alloc_block(sizeof(Sequence *) * size_t(total), "SeqArray"));
+  if (!snapshot) {
     return;
   }
-  Sequence **cursor = iter->array;
-  qke_seq_fill(list, &cursor, 0);
-  iter->tot = tot;
-  iter->seq = iter->array[0];
-  iter->valid = 1;
+  Sequence **cursor = snapshot;
+  seq_collect_recursive(list, &cursor, 0);
+  *array = snapshot;
+  *count = total;
 }
 
-void QKE_seq_iter_next(QKE_SeqIterator *iter)
+void seq_iter_begin(Editing *ed, SeqArrayIter *iter, int edited_level)
+{
+  *iter = SeqArrayIter{};
+  seq_array_build(ed, &iter->array, &iter->count, edited_level);
+  if (iter->count > 0) {
+    iter->index = 0;
+    iter->current = iter->array[0];
+    iter->valid = 1;
+  }
+}
+
+void seq_iter_next(SeqArrayIter *iter)
 {
   if (!iter->valid) {
     return;
   }
-  iter->cur++;
-  if (iter->cur < iter->tot) {
-    iter->seq = iter->array[iter->cur];
+  iter->index++;
+  if (iter->index < iter->count) {
+    iter->current = iter->array[iter->index];
     return;
   }
-  iter->seq = nullptr;
+  iter->current = nullptr;
   iter->valid = 0;
 }
 
-void QKE_seq_iter_end(QKE_SeqIterator *iter)
+void seq_iter_end(SeqArrayIter *iter)
 {
   if (iter->array) {
     MEM_free_block(iter->array);
   }
   iter->array = nullptr;
-  iter->seq = nullptr;
+  iter->current = nullptr;
   iter->valid = 0;
 }

@@ -87,7 +87,7 @@ static bool qke_seq_name_pass(qke_NameState *state, const ListBase *list)
   return changed;
 }
 
-void QKE_seq_name_unique(ListBase *list, Sequence *seq)
+void seq_unique_name(ListBase *list, Sequence *seq)
 {
   if (!list || !seq) {
     return;

@@ -25,7 +25,7 @@ void QKE_avi_make_path(char *out, const RenderData *rd)
     return;
   }
   QVI_str_copy_bounded(out, rd->pic, QKE_MOVIE_PATH_LEN);
-  QVI_path_make_absolute(out, QKE_globals.document_path);
+  QKE_output_path_make_absolute(out, QKE_MOVIE_PATH_LEN);
   QVI_path_ensure_parent_dir(out);
   if (!QVI_str_has_suffix_nocase(out, ".avi")) {
     QVI_path_frame_range_insert(out, rd->sfra, rd->efra, 4);

@@ -5,6 +5,8 @@
 #include "QKE_image_stamp.h"
 
 #include "QVI_fileops.h"
+#include "QVI_path.h"
+#include "QVI_sysdirs.h"
 
 #include "scene_types.h"
 
@@ -152,6 +154,34 @@ TEST(ImageFormat, FramePaths)
     EXPECT_STREQ(out, row.expected);
   }
   QKE_image_path_make_frame(nullptr, "/tmp/x", 1, 17, 1);
+  QKE_globals.document_path[0] = '\0';
+}
+
+/* A document in the root (a home of "/") or none at all must not send relative or empty
+ * outputs into the root or the current folder: they go to the temporary folder. */
+TEST(ImageFormat, RelativeOutputsOfRootDocumentsGoToTheTemporaryFolder)
+{
+  char temp[QVI_PATH_MAX];
+  QVI_dir_temp(temp, 1);
+  struct Row {
+    const char *document;
+    const char *base;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"/untitled.quorv", "", std::string(temp) + "0001.tga"},
+      {"/untitled.quorv", "//shot_", std::string(temp) + "shot_0001.tga"},
+      {"", "", std::string(temp) + "0001.tga"},
+      {"/untitled.quorv", "/tmp/abs_", "/tmp/abs_0001.tga"},
+      {"/proj/scene.quorv", "", "/proj/0001.tga"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.document) + " | " + row.base);
+    std::strcpy(QKE_globals.document_path, row.document);
+    char out[240];
+    QKE_image_path_make_frame(out, row.base, 1, 0, 1);
+    EXPECT_EQ(std::string(out), row.expected);
+  }
   QKE_globals.document_path[0] = '\0';
 }
 

@@ -18,11 +18,11 @@ struct SeqIterTest : testing::Test {
   std::string walk(int all_strips)
   {
     std::string order;
-    QKE_SeqIterator iter;
-    for (QKE_seq_iter_begin(&iter, &ed, all_strips); iter.valid; QKE_seq_iter_next(&iter)) {
-      order += char('0' + (iter.seq - strips));
+    SeqArrayIter iter;
+    for (seq_iter_begin(&ed, &iter, !all_strips); iter.valid; seq_iter_next(&iter)) {
+      order += char('0' + (iter.current - strips));
     }
-    QKE_seq_iter_end(&iter);
+    seq_iter_end(&iter);
     return order;
   }
 };
@@ -50,10 +50,10 @@ TEST_F(SeqIterTest, MetaStripsComeAfterTheirContents)
 
 TEST_F(SeqIterTest, EmptyOrMissingEditorEndsAtOnce)
 {
-  QKE_SeqIterator iter;
-  QKE_seq_iter_begin(&iter, nullptr, 1);
+  SeqArrayIter iter;
+  seq_iter_begin(nullptr, &iter, 0);
   EXPECT_EQ(iter.valid, 0);
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
   ed.seqbasep = &ed.seqbase;
   EXPECT_EQ(walk(1), "");
   EXPECT_EQ(walk(0), "");

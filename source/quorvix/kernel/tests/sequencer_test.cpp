@@ -59,7 +59,7 @@ TEST(SeqNameUnique, SuffixFollowsTheNamesTaken)
     Sequence &seq = strips[n];
     set_name(seq, row.name_in);
     QVI_list_push_back(&top, &seq);
-    QKE_seq_name_unique(&top, &seq);
+    seq_unique_name(&top, &seq);
     EXPECT_STREQ(seq.name + 2, row.expected);
     EXPECT_EQ(seq.name[0], 'S');
   }
@@ -71,7 +71,7 @@ TEST(SeqNameUnique, UnterminatedNameIsReadWithinItsField)
   std::memset(seq.name, 'x', sizeof(seq.name));
   ListBase list = {};
   QVI_list_push_back(&list, &seq);
-  QKE_seq_name_unique(&list, &seq);
+  seq_unique_name(&list, &seq);
   EXPECT_EQ(std::strlen(seq.name + 2), 21u);
 }
 

@@ -50,7 +50,7 @@ protected:
     QVI_m4_identity(mmd_->bindmat);
     mmd_->bindcagecos = block<float>({0, 0, 0, 0, 1, 0, 0, 0, 1}, "bindcagecos");
     mmd_->bindweights = block(weights, "bindweights");
-    QKE_meshdeform_compact_bind(mmd_);
+    QKE_meshdeform_weights_compact(mmd_);
   }
 
 public:

@@ -220,11 +220,11 @@ inline ToolSettings *make_toolsettings()
 inline std::vector<Sequence *> all_strips(Editing *ed)
 {
   std::vector<Sequence *> out;
-  QKE_SeqIterator iter;
-  for (QKE_seq_iter_begin(&iter, ed, 1); iter.valid; QKE_seq_iter_next(&iter)) {
-    out.push_back(iter.seq);
+  SeqArrayIter iter;
+  for (seq_iter_begin(ed, &iter, 0); iter.valid; seq_iter_next(&iter)) {
+    out.push_back(iter.current);
   }
-  QKE_seq_iter_end(&iter);
+  seq_iter_end(&iter);
   return out;
 }
 

@@ -134,6 +134,7 @@ void render_result_free(RenderResult *rr)
   re_free_if(rr->bytes_rgba);
   re_free_if(rr->float_depth);
   re_free_if(rr->float_rgba);
+  re_free_if(rr->info_text);
   if (rr->exr_handle) {
     IMB_exr_handle_free(rr->exr_handle);
   }

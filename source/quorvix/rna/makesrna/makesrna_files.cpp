@@ -52,6 +52,9 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_sequencer_strips.cc", RNA_def_sequencer_strips},
       {"rna_gpencil.cc", RNA_def_gpencil},
       {"rna_modifier.cc", RNA_def_modifier},
+      {"rna_nodetree.cc", RNA_def_nodetree},
+      {"rna_nodetree_types.cc", RNA_def_nodetree_types},
+      {"rna_color.cc", RNA_def_color},
   };
   return files;
 }
@@ -60,7 +63,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
 const std::vector<const char *> &makesrna::forward_types()
 {
   static const std::vector<const char *> names = {
-      "Action", "Actuator", "ColorRamp", "CurveMapping", "ImageUser", "NodeTree", "AnimViz", "Armature", "Camera", "CollisionSettings",
+      "Action", "Actuator", "ImageUser", "AnimViz", "Armature", "Camera", "CollisionSettings",
       "Constraint", "Controller", "Curve", "DupliObject", "FieldSettings", "GameProperty",
       "GameSoftBodySettings", "GreasePencil", "Group", "Image", "Lamp", "Lattice", "Material",
       "MaterialSlot", "Mesh", "MetaBall", "MotionPath", "ObjectConstraints",

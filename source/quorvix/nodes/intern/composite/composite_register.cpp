@@ -101,11 +101,23 @@ void QKE_node_composite_register_types(ListBase *list)
 {
   QKE_node_compbuf_release = [](void *buffer) { compbuf_release(static_cast<CompBuf *>(buffer)); };
   QKE_node_type_register(list, node_group_static_type());
+  /* each family's lookup, asked in turn for every record */
+  static bool (*const families[])(int, bNodeType *) = {
+      cmp_node_input_type,       cmp_node_output_type,  cmp_node_combine_type,
+      cmp_node_image_type,       cmp_node_file_output_type, cmp_node_texture_type,
+      cmp_node_blur_type,        cmp_node_color_type,   cmp_node_lens_tonemap_type,
+      cmp_node_glare_type,       cmp_node_distort_type, cmp_node_matte_type,
+      cmp_node_converter_type,   cmp_node_vector_type,  cmp_node_levels_type,
+  };
   for (const CompositeRecord &record : composite_records) {
     bNodeType t;
-    if (!cmp_node_input_type(record.type, &t) && !cmp_node_output_type(record.type, &t) &&
-        !cmp_node_combine_type(record.type, &t) && !cmp_node_image_type(record.type, &t) &&
-        !cmp_node_file_output_type(record.type, &t) && !cmp_node_texture_type(record.type, &t)) {
+    bool known = false;
+    for (auto family : families) {
+      if ((known = family(record.type, &t))) {
+        break;
+      }
+    }
+    if (!known) {
       t = node_type_base(record.type, record.name, composite_class(record.type), 0, 140.0f,
                          80.0f, 300.0f, nullptr, nullptr, "", nullptr);
     }

@@ -1,0 +1,83 @@
+/* The animation layer seen from scripts, end to end (`quorvix -b -P anim.py -- out.txt`): keys
+ * from the struct wrapper go through the full keyframing (groups, value kinds, the curve going
+ * with its last key), a keying-set kind registered by a script class gets its built-in set, and
+ * markers are added once per frame. */
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct ScriptAnimation : testing::Test {
+  std::filesystem::path folder;
+
+  void SetUp() override
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_san_XXXXXX").string();
+    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string script(const std::string &body, Outcome *r_outcome)
+  {
+    write_text_file(folder / "anim.py",
+                    "import sys, qpy\n"
+                    "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n" +
+                        std::string(QV_SCRIPT_SAY_AND_FAILS) + body + "\nout.close()\n");
+    *r_outcome = run_quorvix({"-b", "-P", "anim.py", "--", "out.txt"}, folder);
+    return read_text_file(folder / "out.txt");
+  }
+};
+
+TEST_F(ScriptAnimation, KeysFromScriptsGoThroughKeyframing)
+{
+  Outcome r;
+  const std::string out = script(
+      "ob = qpy.context.scene.objects[0]\n"
+      "say(ob.keyframe_insert('location', index=-1, frame=3.0, group='Moves'))\n"
+      "act = ob.animation_data.action\n"
+      "say(len(act.fcurves), [g.name for g in act.groups])\n"
+      "say(ob.keyframe_insert('pass_index', frame=3.0))\n"
+      "say(ob.keyframe_delete('location', index=1, frame=3.0), len(act.fcurves))\n"
+      "say(ob.keyframe_delete('location', index=1, frame=3.0))\n",
+      &r);
+  EXPECT_EQ(out, "True\n3 ['Moves']\nTrue\nTrue 3\nFalse\n") << r.out << r.err;
+}
+
+TEST_F(ScriptAnimation, ScriptKindsGetBuiltInSetsAndMarkersOnePerFrame)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "class KS_Test(qpy.types.KeyingSetInfo):\n"
+      "    qv_idname = 'KS_Test'\n"
+      "    qv_label = 'TestSet'\n"
+      "    def poll(ksi, context):\n"
+      "        return True\n"
+      "    def iterator(ksi, context, ks):\n"
+      "        pass\n"
+      "    def generate(ksi, context, ks, data):\n"
+      "        pass\n"
+      "qpy.types.register(KS_Test)\n"
+      "say([k.name for k in scene.all_keying_sets])\n"
+      "qpy.types.unregister(KS_Test)\n"
+      "say([k.name for k in scene.all_keying_sets])\n"
+      "scene.frame_current = 12\n"
+      "qpy.ops.marker.add()\n"
+      "qpy.ops.marker.add()\n"
+      "say([(m.name, m.frame) for m in scene.timeline_markers])\n",
+      &r);
+  EXPECT_EQ(out, "['TestSet']\n[]\n[('F_12', 12)]\n") << r.out << r.err;
+  EXPECT_EQ(r.status, 0);
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+/* Keyframing: replacing a key within 0.01 of a frame, replace-only, the only-needed rules, the
+ * value kinds' curve flags, deleting the last key, and keys found at a frame. */
+#include "anim_fixture.h"
+
+#include "QKE_global.h"
+
+#include "constraint_types.h"
+#include "scene_types.h"
+
+namespace
+{
+
+class Keyframing : public AnimFixture
+{
+};
+
+/* A key within 0.01 of an existing one moves that key's value and both handles alike. */
+TEST_F(Keyframing, KeyNearAnExistingOneReplacesItsValue)
+{
+  FCurve fcu = {};
+  ASSERT_EQ(ANIM_fcurve_key_insert(&fcu, 10.0f, 1.0f, 0), 0);
+  ASSERT_EQ(ANIM_fcurve_key_insert(&fcu, 20.0f, 1.0f, 0), 1);
+  const BezTriple before = fcu.bezt[0];
+  EXPECT_EQ(ANIM_fcurve_key_insert(&fcu, 10.005f, 3.0f, KEYINS_FAST), 0);
+  ASSERT_EQ(fcu.totvert, 2);
+  EXPECT_FLOAT_EQ(fcu.bezt[0].vec[1][0], 10.0f);
+  EXPECT_FLOAT_EQ(fcu.bezt[0].vec[1][1], 3.0f);
+  EXPECT_FLOAT_EQ(fcu.bezt[0].vec[0][1] - before.vec[0][1], 2.0f);
+  EXPECT_FLOAT_EQ(fcu.bezt[0].vec[2][1] - before.vec[2][1], 2.0f);
+  EXPECT_FLOAT_EQ(fcu.bezt[0].vec[0][0], before.vec[0][0]);
+  MEM_free_block(fcu.bezt);
+}
+
+TEST_F(Keyframing, NewKeysTakePreferencesAndNeighbourInterpolation)
+{
+  FCurve fcu = {};
+  ANIM_fcurve_key_insert(&fcu, 1.0f, 0.0f, 0);
+  EXPECT_EQ(fcu.bezt[0].ipo, 2);
+  EXPECT_EQ(fcu.bezt[0].h1, 4);
+  ANIM_fcurve_key_insert(&fcu, 10.0f, 0.0f, 0);
+  fcu.bezt[0].ipo = fcu.bezt[1].ipo = 0;
+  EXPECT_EQ(ANIM_fcurve_key_insert(&fcu, 5.0f, 1.0f, 0), 1);
+  EXPECT_EQ(fcu.bezt[1].ipo, 0); /* the key before */
+  fcu.bezt[0].ipo = 1;
+  EXPECT_EQ(ANIM_fcurve_key_insert(&fcu, -5.0f, 1.0f, 0), 0);
+  EXPECT_EQ(fcu.bezt[0].ipo, 1); /* a new first key: the one after */
+  MEM_free_block(fcu.bezt);
+
+  FCurve sampled = {};
+  sampled.fpt = reinterpret_cast<FPoint *>(&sampled); /* any samples refuse keys */
+  EXPECT_EQ(ANIM_fcurve_key_insert(&sampled, 1.0f, 0.0f, 0), -1);
+}
+
+TEST_F(Keyframing, ReplaceOnlyMakesNoCurveAndNoKey)
+{
+  Object *ob = object();
+  scene->r.cfra = 5;
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 5.0f,
+                                      KEYINS_REPLACE_ONLY),
+            0);
+  ASSERT_NE(ob->adt, nullptr);
+  EXPECT_EQ(ob->adt->action->curves.first, nullptr);
+  ob->loc[0] = 1.0f;
+  ASSERT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 5.0f, 0), 1);
+  ob->loc[0] = 4.0f;
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 9.0f,
+                                      KEYINS_REPLACE_ONLY),
+            0);
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 5.0f,
+                                      KEYINS_REPLACE_ONLY),
+            1);
+  FCurve *fcu = static_cast<FCurve *>(ob->adt->action->curves.first);
+  ASSERT_EQ(fcu->totvert, 1);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][1], 4.0f);
+}
+
+/* Only needed: the same value on a flat segment adds nothing; a value equal to the last two
+ * after the end adds its key and drops the old last; before the start it drops the old first. */
+TEST_F(Keyframing, OnlyNeededAddsWhatChangesTheCurve)
+{
+  Object *ob = object();
+  bAction *act = action_of(&ob->id);
+  FCurve *fcu = curve(act, nullptr, "location", 0, {{1, 2}, {10, 2}});
+  ob->loc[0] = 2.0f;
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 5.0f,
+                                      KEYINS_ONLY_NEEDED),
+            0);
+  EXPECT_EQ(fcu->totvert, 2);
+
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 20.0f,
+                                      KEYINS_ONLY_NEEDED),
+            1);
+  ASSERT_EQ(fcu->totvert, 2);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][0], 1.0f);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][0], 20.0f);
+
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, -5.0f,
+                                      KEYINS_ONLY_NEEDED),
+            1);
+  ASSERT_EQ(fcu->totvert, 2);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][0], -5.0f);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][0], 20.0f);
+
+  /* A new value in the middle is needed. */
+  ob->loc[0] = 7.0f;
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 5.0f,
+                                      KEYINS_ONLY_NEEDED),
+            1);
+  EXPECT_EQ(fcu->totvert, 3);
+}
+
+TEST_F(Keyframing, CurveFlagsFollowTheValueKind)
+{
+  Object *ob = object();
+  struct Case {
+    const char *path;
+    int index;
+    short flags;
+  } cases[] = {
+      {"location", 1, 0},
+      {"pass_index", 0, FCURVE_INT_VALUES},
+      {"layers", 0, FCURVE_INT_VALUES | FCURVE_DISCRETE_VALUES},
+      {"rotation_mode", 0, FCURVE_INT_VALUES | FCURVE_DISCRETE_VALUES},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, c.path, c.index, 1.0f, 0), 1)
+        << c.path;
+    FCurve *fcu = QKE_fcurve_lookup(&ob->adt->action->curves, c.path, c.index);
+    ASSERT_NE(fcu, nullptr);
+    EXPECT_EQ(fcu->flag & (FCURVE_INT_VALUES | FCURVE_DISCRETE_VALUES), c.flags) << c.path;
+  }
+  /* Index -1 on an array keys every element; on a plain value it keys index 0 once. */
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "rotation_euler", -1, 2.0f, 0),
+            3);
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "pass_index", -1, 2.0f, 0), 1);
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "no_such_thing", 0, 2.0f, 0),
+            0);
+  /* An index past the array reads nothing. */
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 7, 2.0f, 0), 0);
+  EXPECT_EQ(QKE_fcurve_lookup(&ob->adt->action->curves, "location", 7), nullptr);
+}
+
+/* Deleting the last key removes the curve unless a generating modifier keeps it. */
+TEST_F(Keyframing, DeletingTheLastKeyRemovesTheCurve)
+{
+  Object *ob = object();
+  bAction *act = action_of(&ob->id);
+  curve(act, "Group", "location", 0, {{1, 0}});
+  FCurve *kept = curve(act, nullptr, "location", 1, {{1, 0}});
+  QKE_fmodifier_append(&kept->modifiers, FMODIFIER_TYPE_GENERATOR);
+
+  EXPECT_EQ(ANIM_keyframe_delete_path(&ob->id, nullptr, nullptr, "location", -1, 1.0f, 0), 2);
+  EXPECT_EQ(QKE_fcurve_lookup(&act->curves, "location", 0), nullptr);
+  EXPECT_EQ(QKE_action_group_lookup(act, "Group")->channels.first, nullptr);
+  EXPECT_EQ(QKE_fcurve_lookup(&act->curves, "location", 1), kept);
+  EXPECT_EQ(kept->totvert, 0);
+  EXPECT_EQ(ANIM_keyframe_delete_path(&ob->id, nullptr, nullptr, "location", 1, 1.0f, 0), 0);
+}
+
+TEST_F(Keyframing, KeysFoundAtFramesAndAutoKeyPermission)
+{
+  Object *ob = object();
+  FCurve *fcu = curve(action_of(&ob->id), nullptr, "location", 0, {{10, 0}});
+  EXPECT_EQ(ANIM_object_has_key_at(ob, 10.004f, 0), 1);
+  EXPECT_EQ(ANIM_object_has_key_at(ob, 11.0f, 0), 0);
+  fcu->flag |= FCURVE_MUTED;
+  EXPECT_EQ(ANIM_object_has_key_at(ob, 10.0f, 0), 0);
+  EXPECT_EQ(ANIM_object_has_key_at(ob, 10.0f, KEYFIND_MUTED), 1);
+  fcu->flag &= ~FCURVE_MUTED;
+
+  scene->toolsettings->autokey_mode = AUTOKEY_MODE_REPLACE;
+  scene->r.cfra = 10;
+  EXPECT_EQ(ANIM_autokey_allowed(scene, &ob->id), 1);
+  scene->r.cfra = 11;
+  EXPECT_EQ(ANIM_autokey_allowed(scene, &ob->id), 0);
+  scene->toolsettings->autokey_mode = AUTOKEY_MODE_ADD_REPLACE;
+  EXPECT_EQ(ANIM_autokey_allowed(scene, &ob->id), 1);
+  scene->toolsettings->autokey_mode = 0;
+  EXPECT_EQ(ANIM_autokey_allowed(scene, &ob->id), 0);
+  EXPECT_EQ(ANIM_keyframing_flags_get(scene, true), 0);
+  scene->toolsettings->autokey_mode = AUTOKEY_MODE_REPLACE;
+  EXPECT_EQ(ANIM_keyframing_flags_get(scene, true), KEYINS_REPLACE_ONLY);
+  EXPECT_EQ(ANIM_keyframing_flags_get(scene, false), 0);
+}
+
+/* Visual keying of a parented object's location keys the plain value; a new vector curve gets
+ * per-axis colours with the XYZ-to-RGB flag. */
+TEST_F(Keyframing, VisualKeysOfParentedObjectsAndAxisColours)
+{
+  Object *parent = object();
+  Object *ob = object();
+  ob->parent = parent;
+  ob->loc[0] = 2.0f;
+  ob->obmat[3][0] = 9.0f;
+  bConstraint *con = MEM_calloc_struct<bConstraint>("bConstraint");
+  con->type = 9; /* copy location */
+  con->enforce = 1.0f;
+  QVI_list_push_back(&ob->constraints, con);
+  PointerRNA ptr;
+  RNA_pointer_make_for_id(&ob->id, &ptr);
+  EXPECT_EQ(visualkey_can_use(&ptr, RNA_struct_lookup_property(&ptr, "location")), 1);
+  EXPECT_EQ(visualkey_can_use(&ptr, RNA_struct_lookup_property(&ptr, "rotation_euler")), 0);
+
+  ASSERT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 1.0f,
+                                      KEYINS_VISUAL | KEYINS_XYZ_TO_RGB),
+            1);
+  FCurve *fcu = QKE_fcurve_lookup(&ob->adt->action->curves, "location", 0);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][1], 2.0f);
+  EXPECT_EQ(fcu->color_mode, 1);
+  /* Without a parent the world matrix's row is keyed. */
+  ob->parent = nullptr;
+  ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 2.0f, KEYINS_VISUAL);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][1], 9.0f);
+  ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "pass_index", 0, 2.0f, KEYINS_XYZ_TO_RGB);
+  EXPECT_EQ(QKE_fcurve_lookup(&ob->adt->action->curves, "pass_index", 0)->color_mode, 0);
+}
+
+TEST_F(Keyframing, KeyDeletionByIndexCountsFromTheEnd)
+{
+  FCurve fcu = {};
+  for (float f : {1.0f, 2.0f, 3.0f}) {
+    ANIM_fcurve_key_insert(&fcu, f, f, KEYINS_FAST);
+  }
+  ANIM_fcurve_key_delete_at(&fcu, -1, false);
+  ASSERT_EQ(fcu.totvert, 2);
+  EXPECT_FLOAT_EQ(fcu.bezt[1].vec[1][0], 2.0f);
+  ANIM_fcurve_key_delete_at(&fcu, 2, false);
+  ANIM_fcurve_key_delete_at(&fcu, -3, false);
+  EXPECT_EQ(fcu.totvert, 2);
+  MEM_free_block(fcu.bezt);
+}
+
+} // namespace

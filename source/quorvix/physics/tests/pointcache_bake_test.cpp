@@ -1,0 +1,230 @@
+#include "physics_test_emitter.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "QKE_depsgraph.h"
+#include "QKE_object_eval_hooks.h"
+#include "QKE_ptcache_bake.h"
+
+namespace {
+
+class Baking : public Simulation {
+ protected:
+  void SetUp() override
+  {
+    Simulation::SetUp();
+    /* The scene update reaches the particle systems through these two; other tests rely on the
+     * remaining physics slots being empty. */
+    saved_eval = QKE_object_eval_hooks;
+    saved_dag = QKE_dag_hooks;
+    QKE_object_eval_hooks.particle_system_update = QKE_particlesystem_update;
+    QKE_dag_hooks.particle_system_enabled = QKE_particlesystem_enabled_check;
+    s.scene.r.efra = 250;
+    part->lifetime = 1000.0f;
+    psys->pointcache->step = 1; /* keep every frame */
+  }
+  void TearDown() override
+  {
+    /* Evaluating the scene sorted its bases into a graph. */
+    if (s.scene.theDag) {
+      dag_forest_free(s.scene.theDag);
+      MEM_free_block(s.scene.theDag);
+      s.scene.theDag = nullptr;
+    }
+    QKE_object_eval_hooks = saved_eval;
+    QKE_dag_hooks = saved_dag;
+    Simulation::TearDown();
+  }
+  QKE_ObjectEvalHooks saved_eval = {};
+  QKE_DagHooks saved_dag = {};
+  PTCacheID pid() const
+  {
+    PTCacheID id;
+    QKE_ptcache_id_for_particles(&id, ob, psys);
+    return id;
+  }
+  std::vector<int> cached_frames() const
+  {
+    std::vector<int> frames;
+    for (PTCacheMem *pm = static_cast<PTCacheMem *>(psys->pointcache->mem_cache.first); pm;
+         pm = pm->next) {
+      frames.push_back(pm->frame);
+    }
+    return frames;
+  }
+};
+
+std::vector<int> progress_seen;
+void note_progress(void *, int progress) { progress_seen.push_back(progress); }
+
+TEST_F(Baking, ProgressRisesToAHundredWithoutRepeats)
+{
+  PTCacheID id = pid();
+  PTCacheBaker baker = {};
+  baker.scene = &s.scene;
+  baker.bake = 1;
+  baker.frame_step = 1;
+  baker.pid = &id;
+  baker.progress_update = note_progress;
+  progress_seen.clear();
+  QKE_ptcache_bake(&baker);
+
+  ASSERT_FALSE(progress_seen.empty());
+  EXPECT_EQ(progress_seen.front(), 0);
+  EXPECT_EQ(progress_seen.back(), 100);
+  for (size_t i = 1; i < progress_seen.size(); i++) {
+    EXPECT_GT(progress_seen[i], progress_seen[i - 1]);
+  }
+  const int flag = psys->pointcache->flag;
+  EXPECT_TRUE(flag & PTCACHE_BAKED);
+  EXPECT_TRUE(flag & PTCACHE_SIMULATION_VALID);
+  EXPECT_FALSE(flag & PTCACHE_BAKING);
+  std::vector<int> frames = cached_frames();
+  ASSERT_EQ(frames.size(), 250u);
+  EXPECT_EQ(frames.front(), 1);
+  EXPECT_EQ(frames.back(), 250);
+  EXPECT_EQ(s.scene.r.cfra, 1);
+}
+
+TEST_F(Baking, ARangeOfOneFrameReportsAHundred)
+{
+  s.scene.r.efra = 1;
+  PTCacheID id = pid();
+  PTCacheBaker baker = {};
+  baker.scene = &s.scene;
+  baker.bake = 1;
+  baker.pid = &id;
+  baker.progress_update = note_progress;
+  progress_seen.clear();
+  QKE_ptcache_bake(&baker);
+  ASSERT_FALSE(progress_seen.empty());
+  EXPECT_EQ(progress_seen.back(), 100);
+}
+
+TEST_F(Baking, QuickCacheStepsAndLeavesFramesSkipped)
+{
+  s.scene.r.cfra = 10;
+  s.scene.physics_settings.quick_cache_step = 3;
+  QKE_ptcache_quick_cache_scene(&s.scene);
+  EXPECT_EQ(cached_frames(), (std::vector<int>{1, 4, 7, 10}));
+  EXPECT_TRUE(psys->pointcache->flag & PTCACHE_FRAMES_SKIPPED);
+  EXPECT_FALSE(psys->pointcache->flag & PTCACHE_BAKED);
+  EXPECT_EQ(s.scene.r.cfra, 10);
+}
+
+int breaks_asked = 0;
+void break_at_once()
+{
+  breaks_asked++;
+  QKE_globals.break_flag = 1;
+}
+
+TEST_F(Baking, ABreakKeepsTheFramesMadeAndMarksThemBaked)
+{
+  s.scene.r.efra = 200000;
+  part->lifetime = 300000.0f;
+  PTCacheID id = pid();
+  PTCacheBaker baker = {};
+  baker.scene = &s.scene;
+  baker.bake = 1;
+  baker.pid = &id;
+  QKE_set_break_test_callback(break_at_once);
+  QKE_ptcache_bake(&baker);
+  QKE_set_break_test_callback(nullptr);
+  QKE_globals.break_flag = 0;
+
+  EXPECT_GE(breaks_asked, 1);
+  std::vector<int> frames = cached_frames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.front(), 1);
+  EXPECT_LT(frames.back(), 200000);
+  EXPECT_EQ(int(frames.size()), frames.back());
+  EXPECT_TRUE(psys->pointcache->flag & PTCACHE_BAKED);
+  EXPECT_TRUE(psys->pointcache->flag & PTCACHE_SIMULATION_VALID);
+}
+
+TEST_F(Baking, BackgroundBakesOnTheCallingThreadAndPrintsEachFrame)
+{
+  s.scene.r.efra = 3;
+  PTCacheID id = pid();
+  PTCacheBaker baker = {};
+  baker.scene = &s.scene;
+  baker.bake = 1;
+  baker.pid = &id;
+  QKE_globals.background = 1;
+  testing::internal::CaptureStdout();
+  QKE_ptcache_bake(&baker);
+  const std::string out = testing::internal::GetCapturedStdout();
+  QKE_globals.background = 0;
+  EXPECT_EQ(out, "bake: frame 1 :: 3\nbake: frame 2 :: 3\nbake: frame 3 :: 3\n");
+}
+
+TEST_F(Baking, MemoryToDiskAndBackKeepsTheFramesAndLeavesNoFile)
+{
+  char folder[] = "/tmp/qphys_bake_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string saved_path = QKE_globals.document_path;
+  const int saved_valid = QKE_globals.relbase_valid;
+  snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s/doc.quorv",
+           folder);
+  QKE_globals.relbase_valid = 1;
+
+  for (int f = 1; f <= 5; f++) {
+    go_to(f);
+  }
+  const std::vector<int> before = cached_frames();
+  ASSERT_EQ(before.size(), 5u);
+  const float z5 = psys->particles[2].state.co[2];
+
+  PTCacheID id = pid();
+  psys->pointcache->flag |= PTCACHE_DISK_CACHE;
+  QKE_ptcache_switch_storage(&id);
+  EXPECT_TRUE(psys->pointcache->flag & PTCACHE_DISK_CACHE);
+  EXPECT_TRUE(cached_frames().empty());
+  const std::string cache_folder = std::string(folder) + "/quorvcache_doc";
+  int files = 0;
+  for (int f = 1; f <= 5; f++) {
+    files += QKE_ptcache_frame_exists(&id, f);
+  }
+  EXPECT_EQ(files, 5);
+
+  psys->pointcache->flag &= ~PTCACHE_DISK_CACHE;
+  QKE_ptcache_switch_storage(&id);
+  EXPECT_EQ(cached_frames(), before);
+  psys->pointcache->flag |= PTCACHE_DISK_CACHE;
+  files = 0;
+  for (int f = 1; f <= 5; f++) {
+    files += QKE_ptcache_frame_exists(&id, f);
+  }
+  psys->pointcache->flag &= ~PTCACHE_DISK_CACHE;
+  EXPECT_EQ(files, 0);
+
+  go_to(3);
+  go_to(5);
+  EXPECT_FLOAT_EQ(psys->particles[2].state.co[2], z5);
+
+  snprintf(QKE_globals.document_path, sizeof(QKE_globals.document_path), "%s",
+           saved_path.c_str());
+  QKE_globals.relbase_valid = saved_valid;
+  rmdir(cache_folder.c_str());
+  rmdir(folder);
+}
+
+TEST_F(Baking, DiskCacheOfAnUnsavedDocumentIsRefused)
+{
+  const int saved_valid = QKE_globals.relbase_valid;
+  QKE_globals.relbase_valid = 0;
+  go_to(1);
+  PTCacheID id = pid();
+  psys->pointcache->flag |= PTCACHE_DISK_CACHE;
+  QKE_ptcache_switch_storage(&id);
+  EXPECT_FALSE(psys->pointcache->flag & PTCACHE_DISK_CACHE);
+  EXPECT_EQ(cached_frames().size(), 1u);
+  QKE_globals.relbase_valid = saved_valid;
+}
+
+}  // namespace

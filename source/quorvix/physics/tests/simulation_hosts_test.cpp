@@ -1,0 +1,156 @@
+#include "physics_test_emitter.h"
+
+#include <string>
+
+#include "MOD_simulation_hooks.h"
+#include "QKE_bvhutils.h"
+#include "QKE_effect.h"
+#include "QKE_modifier.h"
+#include "QKE_ptcache.h"
+
+namespace {
+
+/* The emitter's own positions, moved along x by dx. */
+struct Positions {
+  float co[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  explicit Positions(float dx = 0.0f)
+  {
+    for (auto &c : co) {
+      c[0] += dx;
+    }
+  }
+};
+
+class SimulationHosts : public Simulation {
+ protected:
+  MOD_SimulationHooks saved_hooks = {};
+  PartDeflect *pd = nullptr;
+  void SetUp() override
+  {
+    Simulation::SetUp();
+    saved_hooks = MOD_simulation_hooks;
+    MOD_simulation_hooks.particlesystem_enabled = QKE_particlesystem_enabled_check;
+    MOD_simulation_hooks.particlesystem_update = QKE_particlesystem_update;
+    MOD_simulation_hooks.collision_bvh_build = QKE_collision_bvh_build;
+    MOD_simulation_hooks.collision_bvh_update = QKE_collision_bvh_update;
+    MOD_simulation_hooks.ptcache_continue_physics = QKE_ptcache_continue_physics;
+    pd = QKE_partdeflect_create(0);
+    pd->deflect = 1;
+    ob->pd = pd;
+  }
+  void TearDown() override
+  {
+    for (ModifierData *md : added) {
+      QVI_list_unlink(&ob->modifiers, md);
+      QKE_modifier_destroy(md);
+    }
+    ob->pd = nullptr;
+    QKE_partdeflect_free(pd);
+    MOD_simulation_hooks = saved_hooks;
+    Simulation::TearDown();
+  }
+  std::vector<ModifierData *> added;
+  ModifierData *add(int type)
+  {
+    ModifierData *md = QKE_modifier_create(type);
+    md->scene = &s.scene;
+    QVI_list_push_back(&ob->modifiers, md);
+    added.push_back(md);
+    return md;
+  }
+  void deform(ModifierData *md, int frame, Positions pos)
+  {
+    s.scene.r.cfra = frame;
+    QKE_modifier_typeinfo_get(md->type)->deformVerts(md, ob, nullptr, pos.co, 3, 0, 1);
+  }
+};
+
+TEST_F(SimulationHosts, CollisionKeepsTheFrameAndDropsItsDataOnAStepBack)
+{
+  CollisionModifierData *collmd =
+      reinterpret_cast<CollisionModifierData *>(add(MODIFIER_TYPE_COLLISION));
+  EXPECT_EQ(collmd->time, -1000.0f);
+  deform(&collmd->modifier, 1, Positions());
+  ASSERT_NE(collmd->bvhtree, nullptr);
+  ASSERT_EQ(collmd->numverts, 3);
+  EXPECT_EQ(collmd->time, 1.0f);
+  deform(&collmd->modifier, 2, Positions(0.5f));
+  EXPECT_EQ(collmd->x[1].co[0], 1.0f);
+  EXPECT_EQ(collmd->xnew[1].co[0], 1.5f);
+
+  /* The same frame again changes nothing, whatever the positions. */
+  deform(&collmd->modifier, 2, Positions(3.0f));
+  EXPECT_EQ(collmd->x[1].co[0], 1.0f);
+  EXPECT_EQ(collmd->xnew[1].co[0], 1.5f);
+
+  deform(&collmd->modifier, 1, Positions());
+  EXPECT_EQ(collmd->x, nullptr);
+  EXPECT_EQ(collmd->bvhtree, nullptr);
+  EXPECT_EQ(collmd->time, -1000.0f);
+
+  /* The next step forward starts again. */
+  deform(&collmd->modifier, 2, Positions(0.5f));
+  ASSERT_NE(collmd->x, nullptr);
+  EXPECT_EQ(collmd->x[1].co[0], 1.5f);
+}
+
+TEST_F(SimulationHosts, CollisionWithoutFieldSettingsSaysSo)
+{
+  ModifierData *md = add(MODIFIER_TYPE_COLLISION);
+  ob->pd = nullptr;
+  testing::internal::CaptureStdout();
+  deform(md, 1, Positions());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "CollisionModifier deformVerts: Should not happen!\n");
+  EXPECT_EQ(reinterpret_cast<CollisionModifierData *>(md)->x, nullptr);
+  ob->pd = pd;
+}
+
+TEST_F(SimulationHosts, SurfaceVelocitiesAreZeroAfterASkippedFrame)
+{
+  SurfaceModifierData *surmd = reinterpret_cast<SurfaceModifierData *>(add(MODIFIER_TYPE_SURFACE));
+  deform(&surmd->modifier, 1, Positions());
+  deform(&surmd->modifier, 2, Positions(0.5f));
+  EXPECT_FLOAT_EQ(surmd->v[1].co[0], 0.5f);
+  ASSERT_NE(surmd->bvhtree, nullptr);
+  EXPECT_NE(surmd->bvhtree->tree, nullptr);
+  deform(&surmd->modifier, 4, Positions(2.0f));
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(surmd->v[i].co[0], 0.0f) << i;
+  }
+  EXPECT_FLOAT_EQ(surmd->x[1].co[0], 3.0f);
+}
+
+TEST_F(SimulationHosts, DuplicatedParticleModifiersShareTheSystem)
+{
+  ModifierData *copy = add(MODIFIER_TYPE_PARTICLE_SYSTEM);
+  QKE_modifier_copy_settings(&psmd->modifier, copy);
+  EXPECT_EQ(reinterpret_cast<ParticleSystemModifierData *>(copy)->psys, psys);
+  EXPECT_EQ(reinterpret_cast<ParticleSystemModifierData *>(copy)->dm, nullptr);
+  EXPECT_EQ(QKE_particlesystem_enabled_check(ob, psys), 1);
+
+  QVI_list_unlink(&ob->modifiers, copy);
+  QKE_modifier_destroy(copy);
+  added.clear();
+  EXPECT_EQ(QKE_particlesystem_enabled_check(ob, psys), 0);
+}
+
+TEST_F(SimulationHosts, TheParticleModifierRunsTheSystemAndMarksItDone)
+{
+  psmd->modifier.scene = &s.scene;
+  s.scene.r.cfra = 1;
+  Positions pos;
+  QKE_modifier_typeinfo_get(MODIFIER_TYPE_PARTICLE_SYSTEM)
+      ->deformVerts(&psmd->modifier, ob, nullptr, pos.co, 3, 0, 1);
+  EXPECT_EQ(psys->totpart, 4);
+  EXPECT_EQ(psmd->totdmvert, 3);
+  EXPECT_TRUE(psmd->flag & PSYS_MODIFIER_DONE);
+  EXPECT_FALSE(psmd->flag & PSYS_MODIFIER_COUNTS_CHANGED);
+  /* The object update that follows finds the system done for this frame. */
+  const float before = psys->particles[0].state.co[2];
+  QKE_particlesystem_update(&s.scene, ob, psys);
+  EXPECT_EQ(psys->particles[0].state.co[2], before);
+  EXPECT_FALSE(psmd->flag & PSYS_MODIFIER_DONE);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+/* The editor record, strips and the Strip media they share, over their life. */
+
+#include "SEQ_sequencer.h"
+
+#include "SEQ_cache.h"
+#include "SEQ_effects.h"
+
+#include "IMB_anim.h"
+#include "IMB_imbuf.h"
+#include "MEM_guardedalloc.h"
+#include "QKE_sound.h"
+#include "QVI_listbase.h"
+
+#include "scene_types.h"
+
+#include <cstdio>
+
+ListBase seq_clipboard = {nullptr, nullptr};
+
+Editing *seq_editing_ensure(Scene *scene, int create)
+{
+  if (!scene) {
+    return nullptr;
+  }
+  if (!scene->ed && create) {
+    Editing *ed = MEM_calloc_struct<Editing>("addseq");
+    if (!ed) {
+      return nullptr;
+    }
+    ed->seqbasep = &ed->seqbase;
+    scene->ed = ed;
+  }
+  return scene->ed;
+}
+
+void seq_editing_free(Scene *scene)
+{
+  Editing *ed = scene ? scene->ed : nullptr;
+  if (!ed) {
+    return;
+  }
+  /* Children precede their meta in the array, and seq_sequence_free leaves children alone, so
+   * every strip is freed once whatever its depth. */
+  Sequence **array = nullptr;
+  int count = 0;
+  seq_array_build(ed, &array, &count, 0);
+  for (int i = 0; i < count; i++) {
+    seq_sequence_free(scene, array[i]);
+  }
+  if (array) {
+    MEM_free_block(array);
+  }
+  ed->seqbase = ListBase{nullptr, nullptr};
+  while (Link *ms = static_cast<Link *>(ed->metastack.first)) {
+    QVI_list_unlink(&ed->metastack, ms);
+    MEM_free_block(ms);
+  }
+  MEM_free_block(ed);
+}
+
+Sequence *seq_sequence_new(ListBase *list, int start, int channel)
+{
+  Sequence *seq = MEM_calloc_struct<Sequence>("addseq");
+  if (!seq) {
+    return nullptr;
+  }
+  QVI_list_push_back(list, seq);
+  seq->flag = SEQ_SELECT;
+  seq->name[0] = 'S';
+  seq->name[1] = 'Q';
+  seq->start = start;
+  seq->machine = channel;
+  seq->mul = 1.0f;
+  seq->blend_opacity = 100.0f;
+  seq->volume = 1.0f;
+  return seq;
+}
+
+static void seq_free_if_set(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
+void seq_strip_release(Strip *strip)
+{
+  if (!strip) {
+    return;
+  }
+  strip->us--;
+  if (strip->us > 0) {
+    return;
+  }
+  if (strip->us < 0) {
+    std::printf("error: negative users in strip\n");
+    return;
+  }
+  seq_free_if_set(strip->stripdata);
+  if (strip->proxy) {
+    if (strip->proxy->anim) {
+      IMB_anim_close(strip->proxy->anim);
+    }
+    MEM_free_block(strip->proxy);
+  }
+  seq_free_if_set(strip->crop);
+  seq_free_if_set(strip->transform);
+  seq_free_if_set(strip->color_balance);
+  seq_tstripelems_free(strip->len, strip->tstripdata);
+  seq_tstripelems_free(strip->endstill, strip->tstripdata_endstill);
+  seq_tstripelems_free(strip->startstill, strip->tstripdata_startstill);
+  IMB_imbuf_release(strip->ibuf_startstill);
+  IMB_imbuf_release(strip->ibuf_endstill);
+  MEM_free_block(strip);
+}
+
+/* What a strip owns apart from its record, without any scene. */
+static void seq_sequence_release_data(Sequence *seq)
+{
+  if (seq->strip) {
+    seq_strip_release(seq->strip);
+    seq->strip = nullptr;
+  }
+  if (seq->anim) {
+    IMB_anim_close(seq->anim);
+    seq->anim = nullptr;
+  }
+  if (seq->type & SEQ_TYPE_EFFECT) {
+    SeqEffectOps ops = seq_effect_get(seq);
+    ops.free(seq);
+  }
+  /* A document may carry blocks no loaded effect owns: a plug-in's settings while plug-ins are
+   * not loaded, or settings under a type that has none. */
+  if (seq->plugin) {
+    MEM_free_block(seq->plugin);
+    seq->plugin = nullptr;
+  }
+  if (seq->effectdata) {
+    MEM_free_block(seq->effectdata);
+    seq->effectdata = nullptr;
+  }
+}
+
+void seq_sequence_free(Scene *scene, Sequence *seq)
+{
+  if (!seq) {
+    return;
+  }
+  seq_sequence_release_data(seq);
+  if (scene && scene->ed) {
+    if (scene->ed->act_seq == seq) {
+      scene->ed->act_seq = nullptr;
+    }
+    if (seq->scene_sound) {
+      QKE_sound_remove_strip(scene, seq->scene_sound);
+      seq->scene_sound = nullptr;
+    }
+  }
+  MEM_free_block(seq);
+}
+
+void seq_clipboard_free(void)
+{
+  while (Sequence *seq = static_cast<Sequence *>(seq_clipboard.first)) {
+    QVI_list_unlink(&seq_clipboard, seq);
+    seq_sequence_release_data(seq);
+    MEM_free_block(seq);
+  }
+}
+
+void seq_apply_recursive(ListBase *list, int (*callback)(Sequence *seq, void *user_data),
+                         void *user_data)
+{
+  for (Sequence *seq = static_cast<Sequence *>(list->first); seq; seq = seq->next) {
+    if (callback(seq, user_data) && seq->seqbase.first) {
+      seq_apply_recursive(&seq->seqbase, callback, user_data);
+    }
+  }
+}
+
+/* Before the first entry on the same or a higher channel: strips sharing a channel come out in
+ * the reverse of their old order. */
+static void seq_insert_by_channel(ListBase *list, Sequence *seq)
+{
+  for (Sequence *at = static_cast<Sequence *>(list->first); at; at = at->next) {
+    if (at->machine >= seq->machine) {
+      QVI_list_insert_before(list, at, seq);
+      return;
+    }
+  }
+  QVI_list_push_back(list, seq);
+}
+
+void seq_list_sort_effects_last(Scene *scene)
+{
+  Editing *ed = seq_editing_ensure(scene, 0);
+  ListBase *list = ed ? ed->seqbasep : nullptr;
+  if (!list) {
+    return;
+  }
+  ListBase plain = {nullptr, nullptr}, effects = {nullptr, nullptr};
+  while (Sequence *seq = static_cast<Sequence *>(list->first)) {
+    QVI_list_unlink(list, seq);
+    seq_insert_by_channel((seq->type & SEQ_TYPE_EFFECT) ? &effects : &plain, seq);
+  }
+  QVI_list_move_all_to_tail(list, &plain);
+  QVI_list_move_all_to_tail(list, &effects);
+}
