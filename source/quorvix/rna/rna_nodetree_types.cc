@@ -249,6 +249,93 @@ NODE_STORAGE_INT(VecBlur_max_speed, NodeBlurData, maxspeed, -32768, 32767)
 NODE_STORAGE_INT(VecBlur_min_speed, NodeBlurData, minspeed, -32768, 32767)
 NODE_STORAGE_INT(VecBlur_samples, NodeBlurData, samples, -32768, 32767)
 
+/* Keying thresholds: the high one drags the low one down with it; the low one never passes the
+ * high one. Neither clamps otherwise. */
+static void rna_NodeStorage_Matte_high_set(PointerRNA *ptr, float value)
+{
+  if (NodeChroma *c = rna_node_storage<NodeChroma>(ptr)) {
+    c->t1 = value;
+    if (value < c->t2) {
+      c->t2 = value;
+    }
+  }
+}
+
+static void rna_NodeStorage_Matte_low_set(PointerRNA *ptr, float value)
+{
+  if (NodeChroma *c = rna_node_storage<NodeChroma>(ptr)) {
+    c->t2 = value < c->t1 ? value : c->t1;
+  }
+}
+
+static float rna_NodeStorage_Matte_high_get(PointerRNA *ptr)
+{
+  const NodeChroma *c = rna_node_storage<NodeChroma>(ptr);
+  return c ? c->t1 : 0.0f;
+}
+
+static float rna_NodeStorage_Matte_low_get(PointerRNA *ptr)
+{
+  const NodeChroma *c = rna_node_storage<NodeChroma>(ptr);
+  return c ? c->t2 : 0.0f;
+}
+
+NODE_STORAGE_FLOAT(Chroma_gain, NodeChroma, fstrength, 0, 1)
+NODE_STORAGE_FLOAT(Chroma_lift, NodeChroma, fsize, 0, 1)
+NODE_STORAGE_FLOAT(Chroma_shadow_adjust, NodeChroma, t3, 0, 1)
+NODE_STORAGE_ENUM(Channel_algorithm, NodeChroma, algorithm)
+NODE_STORAGE_ENUM(Channel_limit_channel, NodeChroma, channel)
+NODE_STORAGE_FLOAT(ColorMatte_h, NodeChroma, t1, 0, 1)
+NODE_STORAGE_FLOAT(ColorMatte_s, NodeChroma, t2, 0, 1)
+NODE_STORAGE_FLOAT(ColorMatte_v, NodeChroma, t3, 0, 1)
+
+NODE_STORAGE_FLOAT(Spill_unspill_blue, NodeColorspill, uspillb, 0, 1.5)
+NODE_STORAGE_FLOAT(Spill_unspill_green, NodeColorspill, uspillg, 0, 1.5)
+NODE_STORAGE_FLOAT(Spill_unspill_red, NodeColorspill, uspillr, 0, 1.5)
+NODE_STORAGE_ENUM(Spill_limit_channel, NodeColorspill, limchan)
+NODE_STORAGE_FLOAT(Spill_ratio, NodeColorspill, limscale, 0.5, 1.5)
+
+static int rna_NodeStorage_Spill_unspill_get(PointerRNA *ptr)
+{
+  const NodeColorspill *d = rna_node_storage<NodeColorspill>(ptr);
+  return d && d->unspill ? 1 : 0;
+}
+static void rna_NodeStorage_Spill_unspill_set(PointerRNA *ptr, int value)
+{
+  if (NodeColorspill *d = rna_node_storage<NodeColorspill>(ptr)) {
+    d->unspill = value ? 1 : 0;
+  }
+}
+
+NODE_STORAGE_INT(Crop_x1, NodeTwoXYs, x1, 0, 10000)
+NODE_STORAGE_INT(Crop_x2, NodeTwoXYs, x2, 0, 10000)
+NODE_STORAGE_INT(Crop_y1, NodeTwoXYs, y1, 0, 10000)
+NODE_STORAGE_INT(Crop_y2, NodeTwoXYs, y2, 0, 10000)
+
+/* The channels a channel key offers, named after its colour space. */
+static EnumPropertyItem *rna_Node_matte_channel_itemf(bContext * /*C*/, PointerRNA *ptr,
+                                                      int *free)
+{
+  static const char *const names[4][3][2] = {
+      {{"R", "R"}, {"G", "G"}, {"B", "B"}},
+      {{"H", "H"}, {"S", "S"}, {"V", "V"}},
+      {{"Y", "Y"}, {"U", "U"}, {"V", "V"}},
+      {{"Y", "Y"}, {"CB", "Cb"}, {"CR", "Cr"}},
+  };
+  const int space = static_cast<bNode *>(ptr->data)->custom1;
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  if (space >= 1 && space <= 4) {
+    for (int i = 0; i < 3; i++) {
+      EnumPropertyItem item = {i + 1, names[space - 1][i][0], 0, names[space - 1][i][1], ""};
+      RNA_enum_item_append(&items, &count, &item);
+    }
+  }
+  RNA_enum_item_terminate(&items, &count);
+  *free = 1;
+  return items;
+}
+
 /* One item per layer, value its place, identifier and name the layer's name. */
 template <typename Layer>
 static EnumPropertyItem *rna_node_layer_items(const ListBase *layers, int *free)
@@ -339,6 +426,7 @@ struct NodeRow {
   double soft_min = 0, soft_max = 0;
   bool default_ones = false;
   const char *itemf = nullptr;
+  int enum_default = 0;
 };
 
 static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
@@ -425,6 +513,9 @@ static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
     }
     if (r.soft_min != r.soft_max) {
       RNA_def_property_ui_range(prop, r.soft_min, r.soft_max, 10, 3);
+    }
+    if (r.enum_default) {
+      RNA_def_property_enum_default(prop, r.enum_default);
     }
     RNA_def_property_ui_text_set(prop, r.ui_name, "");
     RNA_def_property_update(prop, NOTE_NODE_EDITED, r.update ? r.update : NODE_UPDATE);
@@ -637,7 +728,8 @@ static void def_compositor_node_types(StructRNA *(*find)(const char *))
       {5, "LUMINANCE", 0, "L", ""},    {0, nullptr, 0, nullptr, nullptr},
   };
   def_node_rows(find("CompositorNodeLevels"),
-                {{'e', "channel", "Channel", "custom1", 0, 0, 0, levels_items}});
+                {{'e', "channel", "Channel", "custom1", 0, 0, 0, levels_items, nullptr, nullptr,
+                  PROP_NONE, nullptr, 0, 0, false, nullptr, 1}});
   def_node_rows(find("CompositorNodeMapUV"),
                 {{'i', "alpha", "Alpha", "custom1", 0, 100, 0, nullptr, nullptr, nullptr,
                   PROP_FACTOR}});
@@ -920,6 +1012,102 @@ static void def_compositor_storage_types(StructRNA *(*find)(const char *))
                 });
 }
 
+/* The keying nodes, the colour spill and the crop. */
+static void def_compositor_matte_types(StructRNA *(*find)(const char *))
+{
+  static const EnumPropertyItem rgb_items[] = {
+      {1, "R", 0, "R", ""},
+      {2, "G", 0, "G", ""},
+      {3, "B", 0, "B", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem algorithm_items[] = {
+      {0, "SINGLE", 0, "Single", ""},
+      {1, "MAX", 0, "Max", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem color_space_items[] = {
+      {1, "RGB", 0, "RGB", ""},
+      {2, "HSV", 0, "HSV", ""},
+      {3, "YUV", 0, "YUV", ""},
+      {4, "YCC", 0, "YCbCr", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  const char *const items = "rna_Node_matte_channel_itemf";
+  def_node_rows(find("CompositorNodeChannelMatte"),
+                {
+                    {'E', "algorithm", "Algorithm", nullptr, 0, 0, 0, algorithm_items, nullptr,
+                     "Channel_algorithm"},
+                    {'e', "channel", "Channel", "custom2", 0, 0, 0, rgb_items, nullptr, nullptr,
+                     PROP_NONE, nullptr, 0, 0, false, items, 1},
+                    {'e', "color_space", "Color Space", "custom1", 0, 0, 0, color_space_items,
+                     nullptr, nullptr, PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
+                    {'F', "high", "High", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_high"},
+                    {'E', "limit_channel", "Limit Channel", nullptr, 0, 0, 0, rgb_items, nullptr,
+                     "Channel_limit_channel", PROP_NONE, nullptr, 0, 0, false, items, 1},
+                    {'F', "low", "Low", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_low"},
+                });
+  def_node_rows(find("CompositorNodeChromaMatte"),
+                {
+                    {'F', "acceptance", "Acceptance", nullptr, 1, 80, 0, nullptr, nullptr,
+                     "Matte_high"},
+                    {'F', "cutoff", "Cutoff", nullptr, 0, 30, 0, nullptr, nullptr, "Matte_low"},
+                    {'F', "gain", "Gain", nullptr, 0, 1, 0, nullptr, nullptr, "Chroma_gain"},
+                    {'F', "lift", "Lift", nullptr, 0, 1, 0, nullptr, nullptr, "Chroma_lift"},
+                    {'F', "shadow_adjust", "Shadow Adjust", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Chroma_shadow_adjust"},
+                });
+  def_node_rows(find("CompositorNodeColorMatte"),
+                {
+                    {'F', "h", "H", nullptr, 0, 1, 0, nullptr, nullptr, "ColorMatte_h"},
+                    {'F', "s", "S", nullptr, 0, 1, 0, nullptr, nullptr, "ColorMatte_s"},
+                    {'F', "v", "V", nullptr, 0, 1, 0, nullptr, nullptr, "ColorMatte_v"},
+                });
+  for (const char *key : {"CompositorNodeDiffMatte", "CompositorNodeDistanceMatte"}) {
+    def_node_rows(find(key), {
+                                 {'F', "falloff", "Falloff", nullptr, 0, 1, 0, nullptr, nullptr,
+                                  "Matte_low"},
+                                 {'F', "tolerance", "Tolerance", nullptr, 0, 1, 0, nullptr,
+                                  nullptr, "Matte_high"},
+                             });
+  }
+  def_node_rows(find("CompositorNodeLumaMatte"),
+                {
+                    {'F', "high", "High", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_high"},
+                    {'F', "low", "Low", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_low"},
+                });
+  static const EnumPropertyItem spill_algorithm_items[] = {
+      {0, "SIMPLE", 0, "Simple", ""},
+      {1, "AVERAGE", 0, "Average", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeColorSpill"),
+                {
+                    {'e', "algorithm", "Algorithm", "custom2", 0, 0, 0, spill_algorithm_items},
+                    {'F', "unspill_blue", "B", nullptr, 0, 1.5, 0, nullptr, nullptr,
+                     "Spill_unspill_blue"},
+                    {'e', "channel", "Channel", "custom1", 0, 0, 0, rgb_items, nullptr, nullptr,
+                     PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
+                    {'F', "unspill_green", "G", nullptr, 0, 1.5, 0, nullptr, nullptr,
+                     "Spill_unspill_green"},
+                    {'E', "limit_channel", "Limit Channel", nullptr, 0, 0, 0, rgb_items, nullptr,
+                     "Spill_limit_channel", PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
+                    {'F', "unspill_red", "R", nullptr, 0, 1.5, 0, nullptr, nullptr,
+                     "Spill_unspill_red"},
+                    {'F', "ratio", "Ratio", nullptr, 0.5, 1.5, 0, nullptr, nullptr, "Spill_ratio"},
+                    {'B', "unspill", "Unspill", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Spill_unspill"},
+                });
+  def_node_rows(find("CompositorNodeCrop"),
+                {
+                    {'b', "crop_size", "Crop Image Size", "custom1", 0, 0, 0x1},
+                    {'I', "x1", "X1", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_x1"},
+                    {'I', "x2", "X2", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_x2"},
+                    {'I', "y1", "Y1", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_y1"},
+                    {'I', "y2", "Y2", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_y2"},
+                });
+}
+
 static StructRNA *node_types_defined[128];
 
 static StructRNA *find_node_struct(const char *identifier)
@@ -945,6 +1133,7 @@ void RNA_def_nodetree_types(QuorvixRNA *root)
   def_texture_node_types(find_node_struct);
   def_compositor_node_types(find_node_struct);
   def_compositor_storage_types(find_node_struct);
+  def_compositor_matte_types(find_node_struct);
 }
 
 #endif

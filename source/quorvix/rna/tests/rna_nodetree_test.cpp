@@ -459,3 +459,71 @@ TEST_F(RNANodeTreeTest, LayerListsOfImageAndRenderLayersNodes)
   bNode *layers_node = add_node(221, "Layers");
   EXPECT_TRUE(items(layers_node).empty());
 }
+
+TEST_F(RNANodeTreeTest, KeyingThresholdsFollowEachOther)
+{
+  bNode *key = add_node(238, "Key");
+  NodeChroma *c = owned<NodeChroma>("NodeChroma");
+  key->storage = c;
+  PointerRNA ptr = node_ptr(key);
+  const struct {
+    float t1, t2;
+    const char *property;
+    float value, t1_after, t2_after;
+  } cases[] = {
+      {0.6f, 0.5f, "high", 0.2f, 0.2f, 0.2f},
+      {0.6f, 0.1f, "high", 0.8f, 0.8f, 0.1f},
+      {0.6f, 0.1f, "low", 0.9f, 0.6f, 0.6f},
+      {0.6f, 0.5f, "low", 0.3f, 0.6f, 0.3f},
+  };
+  for (const auto &k : cases) {
+    c->t1 = k.t1;
+    c->t2 = k.t2;
+    RNA_float_set(&ptr, k.property, k.value);
+    EXPECT_EQ(c->t1, k.t1_after) << k.property << " " << k.value;
+    EXPECT_EQ(c->t2, k.t2_after) << k.property << " " << k.value;
+  }
+
+  bNode *chroma = add_node(237, "Chroma");
+  NodeChroma *cc = owned<NodeChroma>("NodeChroma");
+  chroma->storage = cc;
+  PointerRNA cptr = node_ptr(chroma);
+  RNA_float_set(&cptr, "acceptance", 200.0f);
+  EXPECT_EQ(cc->t1, 200.0f) << "the thresholds are not clamped";
+}
+
+TEST_F(RNANodeTreeTest, ChannelKeyOffersTheChannelsOfItsColorSpace)
+{
+  bNode *key = add_node(238, "Key");
+  key->storage = owned<NodeChroma>("NodeChroma");
+  PointerRNA ptr = node_ptr(key);
+  auto offered = [&](const char *property) {
+    const EnumPropertyItem *list = nullptr;
+    int count = 0, free = 0;
+    RNA_property_enum_item_list(nullptr, &ptr, RNA_struct_lookup_property(&ptr, property), &list,
+                                &count, &free);
+    std::string out;
+    for (int i = 0; i < count && list[i].identifier; i++) {
+      out += std::to_string(list[i].value) + list[i].identifier + "/" + list[i].name + " ";
+    }
+    if (free) {
+      MEM_free_block(const_cast<EnumPropertyItem *>(list));
+    }
+    return out;
+  };
+  const struct {
+    short space;
+    const char *expected;
+  } cases[] = {
+      {1, "1R/R 2G/G 3B/B "},
+      {2, "1H/H 2S/S 3V/V "},
+      {3, "1Y/Y 2U/U 3V/V "},
+      {4, "1Y/Y 2CB/Cb 3CR/Cr "},
+      {5, ""},
+  };
+  for (const auto &c : cases) {
+    key->custom1 = c.space;
+    EXPECT_EQ(offered("channel"), c.expected) << c.space;
+    EXPECT_EQ(offered("limit_channel"), c.expected) << c.space;
+  }
+}
