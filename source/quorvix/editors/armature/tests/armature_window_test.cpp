@@ -186,6 +186,20 @@ protected:
     XSync(display, False);
     QV_xtest_sync(display);
   }
+  /* Starts the program on document with the pointer in the middle of its window. */
+  void open_program(const fs::path &document)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
+    ASSERT_GE(pid, 0);
+    const Window window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u) << "no window opened";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
+    x = attributes.x + attributes.width / 2;
+    y = attributes.y + attributes.height / 2;
+    pointer_home();
+  }
   fs::path save_copy(const fs::path &document, const char *name)
   {
     return QV_xtest_save_copy(display, document.string(), (folder / name).string());
@@ -250,16 +264,10 @@ TEST_F(ArmatureWindow, ExtrudeDuplicatePoseCopyClearAndPaste)
   ASSERT_TRUE(state.found);
   ASSERT_EQ(state.bones.size(), 1u);
 
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
-  ASSERT_GE(pid, 0);
-  const Window window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u) << "no window opened";
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
-  x = attributes.x + attributes.width / 2;
-  y = attributes.y + attributes.height / 2;
-  pointer_home();
+  open_program(document);
+  if (HasFatalFailure()) {
+    return;
+  }
 
   key(XK_Tab);
   const fs::path editing = save_copy(document, "editing.quorv");
@@ -343,24 +351,20 @@ TEST_F(ArmatureWindow, PoseLibraryAddsPosesAndBrowsingEscapeRestores)
 {
   const fs::path document = document_with_rig();
   ASSERT_FALSE(document.empty());
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
-  ASSERT_GE(pid, 0);
-  const Window window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u) << "no window opened";
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
-  x = attributes.x + attributes.width / 2;
-  y = attributes.y + attributes.height / 2;
-  pointer_home();
+  open_program(document);
+  if (HasFatalFailure()) {
+    return;
+  }
 
   key(XK_Tab, {XK_Control_L});
-  /* Shift+L opens the add menu; its first item is "Add New". The menu opens again with the
-   * item chosen last active. */
+  /* Shift+L opens the add menu; its first item is "Add New". The second time the menu opens
+   * with the item chosen last under the pointer; on frame 2 "Add New" and "Add New (Current
+   * Frame)" both store at frame 2, whichever of the two is taken. */
   key(XK_l, {XK_Shift_L});
   key(XK_Down);
   key(XK_Return);
   pointer_home();
+  key(XK_Right);
   key(XK_l, {XK_Shift_L});
   key(XK_Return);
   pointer_home();
