@@ -160,6 +160,7 @@ void QKE_physics_hooks_install(void)
                psys->lattice = nullptr;
              }
            });
+  QKE_physics_object_hooks_install();
   QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {
     QKE_particlesettings_make_local(reinterpret_cast<ParticleSettings *>(id));
   };
