@@ -155,6 +155,14 @@ struct Mesh;
 void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
                          bDeformGroup **dgrouplist, bDeformGroup **dgroupflip, float (*root)[3],
                          float (*tip)[3], const int *selected);
+/* The system bone-heat weighting solves for the mesh, without solving it: every matrix entry
+ * (entries at one place add up; the system is solved in the least-squares sense) and each
+ * source's right-hand side. For comparing solvers on the same system. */
+void heat_bone_system_export(Mesh *me, float (*verts)[3], int numsource, float (*root)[3],
+                             float (*tip)[3],
+                             void (*add_entry)(void *user, int row, int column, float value),
+                             void (*add_rhs)(void *user, int source, int row, float value),
+                             void *user);
 /* The weight a single-segment bone keeps for a solution: 0 below 0.025, 0.025..0.05 rescaled onto
  * 0..0.05, larger unchanged. */
 float heat_weight_limit(float weight);

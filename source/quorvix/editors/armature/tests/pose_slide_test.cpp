@@ -15,12 +15,20 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace
 {
 
 class PoseSlideTest : public ArmatureFixture
 {
 protected:
+  /* Closes the modal handler, which owns and frees the running operator. */
+  void drop_modal(wmOperator *o)
+  {
+    WM_handlers_release(C, &win.modalhandlers);
+    ops.erase(std::remove(ops.begin(), ops.end(), o), ops.end());
+  }
   Object *ob = nullptr;
   bAction *act = nullptr;
 
@@ -75,7 +83,7 @@ TEST_F(PoseSlideTest, InvokeTakesTheNeighbouringKeys)
     EXPECT_EQ(RNA_int_get(o->ptr, "prev_frame"), row.prev) << row.cfra;
     EXPECT_EQ(RNA_int_get(o->ptr, "next_frame"), row.next) << row.cfra;
     o->type->on_cancel(C, o);
-    WM_handlers_release(C, &win.modalhandlers);
+    drop_modal(o);
   }
 }
 
@@ -148,7 +156,7 @@ TEST_F(PoseSlideTest, EscapeRestoresTheChannels)
   esc.kind = ESC;
   EXPECT_EQ(o->type->on_modal(C, o, &esc), OPERATOR_CANCELLED);
   EXPECT_EQ(chan()->loc[2], 2.0f);
-  WM_handlers_release(C, &win.modalhandlers);
+  drop_modal(o);
 }
 
 TEST(PoseLibFreeFrame, LowestFreeFrameBelowTheLastPose)

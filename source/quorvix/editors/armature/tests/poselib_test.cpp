@@ -11,6 +11,8 @@
 #include "fcurve_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -22,6 +24,12 @@ struct KeyingLog {
 class PoseLibTest : public ArmatureFixture
 {
 protected:
+  /* Closes the modal handler, which owns and frees the running operator. */
+  void drop_modal(wmOperator *o)
+  {
+    WM_handlers_release(C, &win.modalhandlers);
+    ops.erase(std::remove(ops.begin(), ops.end(), o), ops.end());
+  }
   Object *ob = nullptr;
   TransServiceHooks saved_{};
 
@@ -155,7 +163,7 @@ TEST_F(PoseLibTest, PagingWrapsAndEscapeRestoresThePose)
   EXPECT_EQ(modal(browse, ESC), OPERATOR_RUNNING_MODAL);
   EXPECT_EQ(modal(browse, MOUSEMOVE), OPERATOR_CANCELLED);
   EXPECT_FLOAT_EQ(chan()->loc[0], -7.0f);
-  WM_handlers_release(C, &win.modalhandlers);
+  drop_modal(browse);
 }
 
 TEST_F(PoseLibTest, FilterWithoutMatchesLeavesThePose)
@@ -175,7 +183,7 @@ TEST_F(PoseLibTest, FilterWithoutMatchesLeavesThePose)
   modal(browse, BACK_SPACE);
   modal(browse, RET);
   EXPECT_EQ(modal(browse, MOUSEMOVE), OPERATOR_FINISHED);
-  WM_handlers_release(C, &win.modalhandlers);
+  drop_modal(browse);
 }
 
 TEST_F(PoseLibTest, ExecAppliesTheChosenPoseAndMakesItActive)
