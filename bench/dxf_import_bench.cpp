@@ -70,7 +70,6 @@ int main(int argc, char **argv)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
-  QKE_foreign_import_install();
 
   std::vector<std::string> paths;
   for (int count : COUNTS) {

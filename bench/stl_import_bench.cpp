@@ -196,7 +196,6 @@ int main(int argc, char **argv)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
-  QKE_foreign_import_install();
 
   std::vector<BenchFile> files = largest_fetched();
   const std::string generated_binary = write_generated(true);

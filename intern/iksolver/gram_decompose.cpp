@@ -9,9 +9,12 @@
 #include <cmath>
 #include <utility>
 
+/* The task rows the fixed work space holds; taller systems take the general path. */
+static constexpr int IK_GRAM_MAX_ROWS = 12;
+
 /* Householder reduction of the symmetric z to tridiagonal form: diagonal d, off-diagonal e
  * (e[i] couples i-1 and i, e[0] = 0); z becomes the accumulated orthogonal transform. */
-static void ik_tridiagonalise(IK_QMatrix &z, double *d, double *e)
+[[gnu::always_inline]] static inline void ik_tridiagonalise(IK_QMatrix &z, double *d, double *e)
 {
   const int n = z.rows();
   for (int i = n - 1; i > 0; i--) {
@@ -87,10 +90,10 @@ static void ik_tridiagonalise(IK_QMatrix &z, double *d, double *e)
 }
 
 /* Implicit QL with Wilkinson-like shifts on the tridiagonal (d, e from above), rotating the
- * columns of z into eigenvectors. False when an eigenvalue fails to converge. */
-static bool ik_tridiagonal_ql(IK_QMatrix &z, double *d, double *e)
+ * rows of zt (the transpose of the accumulated transform, so that each rotation runs along
+ * memory) into eigenvectors. False when an eigenvalue fails to converge. */
+[[gnu::always_inline]] static inline bool ik_tridiagonal_ql(int n, double (*zt)[IK_GRAM_MAX_ROWS], double *d, double *e)
 {
-  const int n = z.rows();
   const double eps = 0x1p-52;
   for (int i = 1; i < n; i++) {
     e[i - 1] = e[i];
@@ -134,10 +137,12 @@ static bool ik_tridiagonal_ql(IK_QMatrix &z, double *d, double *e)
         p = s * r;
         d[i + 1] = g + p;
         g = c * r - b;
+        double *__restrict zi = zt[i];
+        double *__restrict zi1 = zt[i + 1];
         for (int k = 0; k < n; k++) {
-          const double zi = z[k][i], zi1 = z[k][i + 1];
-          z[k][i + 1] = s * zi + c * zi1;
-          z[k][i] = c * zi - s * zi1;
+          const double a0 = zi[k], a1 = zi1[k];
+          zi1[k] = s * a0 + c * a1;
+          zi[k] = c * a0 - s * a1;
         }
       }
       if (r == 0.0 && i >= l) {
@@ -151,7 +156,7 @@ static bool ik_tridiagonal_ql(IK_QMatrix &z, double *d, double *e)
   return true;
 }
 
-static double ik_dot(const double *x, const double *y, int n)
+[[gnu::always_inline]] static inline double ik_dot(const double *__restrict x, const double *__restrict y, int n)
 {
   /* Partial sums shorten the chain of dependent additions. */
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -168,87 +173,113 @@ static double ik_dot(const double *x, const double *y, int n)
   return (s0 + s1) + (s2 + s3);
 }
 
-bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
-                       IK_QMatrix &b, IK_QVector &scratch, double min_ratio)
+[[gnu::always_inline]] static inline bool ik_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u,
+                                                              IK_QVector &w, IK_QMatrix &v,
+                                                              IK_QMatrix &b, IK_QVector &scratch,
+                                                              double min_ratio)
 {
   const int m = a.rows();
   const int n = a.cols();
-  if (m == 0 || m > n) {
+  if (m == 0 || m > n || m > IK_GRAM_MAX_ROWS) {
     return false;
   }
   u.resize(m, m);
   v.resize(n, m);
   w.resize(m);
   scratch.resize(m);
+  b.resize(m, n);
 
   for (int p = 0; p < m; p++) {
     for (int q = 0; q <= p; q++) {
       u[p][q] = u[q][p] = ik_dot(a[p], a[q], n);
     }
   }
-  double *d = &w[0];
-  double *e = &scratch[0];
+  double d[IK_GRAM_MAX_ROWS], e[IK_GRAM_MAX_ROWS];
   ik_tridiagonalise(u, d, e);
-  if (!ik_tridiagonal_ql(u, d, e)) {
+  double zt[IK_GRAM_MAX_ROWS][IK_GRAM_MAX_ROWS];
+  for (int r = 0; r < m; r++) {
+    for (int c = 0; c < m; c++) {
+      zt[c][r] = u[r][c];
+    }
+  }
+  if (!ik_tridiagonal_ql(m, zt, d, e)) {
     return false;
   }
 
-  /* b = u^T a, rows along memory; its row lengths give the singular values more accurately
-   * than the square roots of the eigenvalues (an error in u changes them only to second
-   * order). */
-  b.resize(m, n);
+  /* Row i of b is eigenvector i applied to a; its length gives the singular value more
+   * accurately than the square root of the eigenvalue (an error in the vector changes it only
+   * to second order). */
+  double sv[IK_GRAM_MAX_ROWS];
+  double largest = 0.0;
   for (int i = 0; i < m; i++) {
-    double *bi = b[i];
-    const double f0 = u[0][i];
-    const double *a0 = a[0];
+    double *__restrict bi = b[i];
+    const double *__restrict zi = zt[i];
+    const double *__restrict a0 = a[0];
+    const double f0 = zi[0];
     for (int j = 0; j < n; j++) {
       bi[j] = f0 * a0[j];
     }
     for (int r = 1; r < m; r++) {
-      const double f = u[r][i];
-      const double *ar = a[r];
+      const double f = zi[r];
+      const double *__restrict ar = a[r];
       for (int j = 0; j < n; j++) {
         bi[j] += f * ar[j];
       }
     }
-    w[i] = std::sqrt(ik_dot(bi, bi, n));
-  }
-  double largest = 0.0;
-  for (int i = 0; i < m; i++) {
-    if (!std::isfinite(w[i])) {
+    sv[i] = std::sqrt(ik_dot(bi, bi, n));
+    if (!std::isfinite(sv[i])) {
       return false;
     }
-    largest = std::max(largest, w[i]);
+    largest = std::max(largest, sv[i]);
   }
   for (int i = 0; i < m; i++) {
-    if (!(w[i] > min_ratio * largest) || !(w[i] > 1e-150)) {
+    if (!(sv[i] > min_ratio * largest) || !(sv[i] > 1e-150)) {
       return false;
-    }
-  }
-  for (int i = 0; i < m; i++) {
-    const double inv = 1.0 / w[i];
-    const double *bi = b[i];
-    for (int j = 0; j < n; j++) {
-      v[j][i] = bi[j] * inv;
     }
   }
 
-  for (int i = 0; i + 1 < m; i++) {
-    int best = i;
-    for (int k = i + 1; k < m; k++) {
-      if (w[k] > w[best]) {
-        best = k;
-      }
+  /* Descending order, ties kept in eigenvalue order; each result is written once, in place. */
+  int order[IK_GRAM_MAX_ROWS];
+  for (int i = 0; i < m; i++) {
+    order[i] = i;
+  }
+  for (int i = 1; i < m; i++) {
+    const int key = order[i];
+    int k = i;
+    for (; k > 0 && sv[order[k - 1]] < sv[key]; k--) {
+      order[k] = order[k - 1];
     }
-    if (best != i) {
-      std::swap(w[i], w[best]);
-      for (int r = 0; r < m; r++) {
-        std::swap(u[r][i], u[r][best]);
-      }
-      for (int j = 0; j < n; j++) {
-        std::swap(v[j][i], v[j][best]);
-      }
+    order[k] = key;
+  }
+  for (int c = 0; c < m; c++) {
+    const int i = order[c];
+    w[c] = sv[i];
+    for (int r = 0; r < m; r++) {
+      u[r][c] = zt[i][r];
+    }
+    const double inv = 1.0 / sv[i];
+    const double *__restrict bi = b[i];
+    for (int j = 0; j < n; j++) {
+      v[j][c] = bi[j] * inv;
     }
   }
   return true;
+}
+
+/* The same code compiled for processors with AVX2 and FMA, chosen at run time: the products
+ * and dot products above are most of an IK iteration. */
+[[gnu::target("avx2,fma")]] static bool ik_gram_decompose_avx2(const IK_QMatrix &a, IK_QMatrix &u,
+                                                              IK_QVector &w, IK_QMatrix &v,
+                                                              IK_QMatrix &b, IK_QVector &scratch,
+                                                              double min_ratio)
+{
+  return ik_gram_decompose(a, u, w, v, b, scratch, min_ratio);
+}
+
+bool IK_gram_decompose(const IK_QMatrix &a, IK_QMatrix &u, IK_QVector &w, IK_QMatrix &v,
+                       IK_QMatrix &b, IK_QVector &scratch, double min_ratio)
+{
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return avx2 ? ik_gram_decompose_avx2(a, u, w, v, b, scratch, min_ratio) :
+                ik_gram_decompose(a, u, w, v, b, scratch, min_ratio);
 }

@@ -32,7 +32,11 @@ public:
   }
   void set_identity() { setValue(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0); }
 
-  MT_Mat3 transposed() const;
+  MT_Mat3 transposed() const
+  {
+    return MT_Mat3(m_el[0][0], m_el[1][0], m_el[2][0], m_el[0][1], m_el[1][1], m_el[2][1],
+                   m_el[0][2], m_el[1][2], m_el[2][2]);
+  }
   void transpose() { *this = transposed(); }
   /* row 0 . (row 1 x row 2) */
   double determinant() const { return MT_triple(m_el[0], m_el[1], m_el[2]); }
@@ -68,4 +72,14 @@ inline MT_Vector3 operator*(const MT_Vector3 &v, const MT_Mat3 &m)
                     v[0] * m[0][1] + v[1] * m[1][1] + v[2] * m[2][1],
                     v[0] * m[0][2] + v[1] * m[1][2] + v[2] * m[2][2]);
 }
-MT_Mat3 operator*(const MT_Mat3 &a, const MT_Mat3 &b);
+/* Inline: the IK solver multiplies bases for every segment of every iteration. */
+inline MT_Mat3 operator*(const MT_Mat3 &a, const MT_Mat3 &b)
+{
+  MT_Mat3 p;
+  for (int r = 0; r < 3; r++) {
+    for (int c = 0; c < 3; c++) {
+      p[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
+    }
+  }
+  return p;
+}

@@ -2,15 +2,6 @@
 
 #include <cmath>
 
-MT_Mat3 MT_Mat3::transposed() const
-{
-  MT_Mat3 t;
-  for (int r = 0; r < 3; r++) {
-    t.m_el[r].setValue(m_el[0][r], m_el[1][r], m_el[2][r]);
-  }
-  return t;
-}
-
 /* The adjugate's columns are the cross products of row pairs: row i of M dotted with
  * column j of the adjugate is det(M) for i = j and 0 otherwise. */
 MT_Mat3 MT_Mat3::inverse() const
@@ -24,17 +15,6 @@ MT_Mat3 MT_Mat3::inverse() const
     inv.m_el[r].setValue(c0[r] * s, c1[r] * s, c2[r] * s);
   }
   return inv;
-}
-
-MT_Mat3 operator*(const MT_Mat3 &a, const MT_Mat3 &b)
-{
-  MT_Mat3 p;
-  for (int r = 0; r < 3; r++) {
-    for (int c = 0; c < 3; c++) {
-      p[r][c] = a[r][0] * b[0][c] + a[r][1] * b[1][c] + a[r][2] * b[2][c];
-    }
-  }
-  return p;
 }
 
 MT_Mat3 &MT_Mat3::operator*=(const MT_Mat3 &m)

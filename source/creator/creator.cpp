@@ -174,7 +174,6 @@ void creator_main(int argc, const char **argv)
              *out = {res.intensity, res.red, res.green, res.blue, res.alpha};
              return flags;
            });
-  QKE_foreign_import_install();
   HOOK_SET(WM_document_hooks, foreign_import, [](bContext *C, const char *path) {
     return QKE_read_foreign_file(CTX_get_scene(C), path);
   });

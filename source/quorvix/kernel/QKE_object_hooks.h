@@ -121,11 +121,9 @@ struct QKE_ObjectHooks {
    * target become ob, others become extern when ob is local. Nothing when target has none. */
   void (*proxy_take_drivers)(Object *ob, Object *target);
 
-  /* Physics kernel: soft bodies and force-field (deflection) settings: copy, free. */
+  /* Physics kernel: soft bodies: copy, free. */
   SoftBody *(*softbody_duplicate)(const SoftBody *sb);
   void (*softbody_free)(SoftBody *sb);
-  PartDeflect *(*deflection_duplicate)(const PartDeflect *pd);
-  void (*deflection_free)(PartDeflect *pd);
   /* Physics kernel, particle systems: a copy (one user added to its settings); freeing one with
    * its record; its settings block; clearing its targets, target object, the settings' dupli
    * object and boid objects equal to ob, returning 1 when a target or the target object was. */

@@ -1,4 +1,4 @@
-/* Reading foreign mesh files (STL, and through hooks Inventor/VRML 1.0 and DXF) into mesh
+/* Reading foreign mesh files (STL, Inventor/VRML 1.0 and DXF) into mesh
  * objects of the current main database. Failures are printed as error reports on the
  * console. Main thread. */
 #pragma once
@@ -6,23 +6,8 @@
 struct Mesh;
 struct Scene;
 
-/* The readers of the other foreign formats; a null slot means that format is not handled. */
-struct QKE_ForeignImportHooks {
-  /* Inventor and VRML 1.0 text files: builds their meshes in scene. */
-  void (*inventor_read)(Scene *scene, const char *path);
-  /* 1 when path is a DXF drawing. */
-  int (*dxf_is_dxf)(const char *path);
-  void (*dxf_read)(Scene *scene, const char *path);
-};
-
-extern QKE_ForeignImportHooks QKE_foreign_import_hooks;
-
-/* Fills the hooks with this module's readers; called once at start-up. */
-void QKE_foreign_import_install(void);
-
 /* -1 when path cannot be opened; 0 when it is no foreign mesh file (a document, a path ending
- * in a slash, a binary Inventor file, a format whose reader is not there); 1 when a reader ran,
- * whether or not it built anything. */
+ * in a slash, a binary Inventor file); 1 when a reader ran, whether or not it built anything. */
 int QKE_read_foreign_file(Scene *scene, const char *path);
 
 /* 1 when the name ends in "stl" in any case. */

@@ -4,7 +4,6 @@
  * runs of LINE, 3DFACE and 3D or closed POLYLINE entities on one layer merge into one mesh, yet
  * every entity brings vertices of its own. */
 #include "QKE_foreign_import.h"
-#include "HOOK_registry.h"
 #include "import_intern.h"
 
 #include "QKE_customdata.h"
@@ -1159,10 +1158,4 @@ void dxf_read(Scene *scene, const char *path)
     import_calc_vertex_normals(me);
     QKE_mesh_build_edges(me, 0);
   }
-}
-
-void QKE_dxf_import_hooks_install(void)
-{
-  HOOK_SET(QKE_foreign_import_hooks, dxf_is_dxf, dxf_test_file);
-  HOOK_SET(QKE_foreign_import_hooks, dxf_read, dxf_read);
 }

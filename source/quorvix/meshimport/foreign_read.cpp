@@ -1,25 +1,11 @@
 #include "QKE_foreign_import.h"
 #include "import_intern.h"
 #include "inventor_intern.h"
-#include "HOOK_registry.h"
 
 #include "QVI_string.h"
 
 #include <cstring>
 #include <zlib.h>
-
-QKE_ForeignImportHooks QKE_foreign_import_hooks = {};
-HOOK_TABLE_BEGIN(QKE_ForeignImportHooks, QKE_foreign_import_hooks, "meshimport")
-  HOOK_SLOT(inventor_read)
-  HOOK_SLOT(dxf_is_dxf)
-  HOOK_SLOT(dxf_read)
-HOOK_TABLE_END(QKE_foreign_import_hooks)
-
-void QKE_foreign_import_install(void)
-{
-  QKE_inventor_import_hooks_install();
-  QKE_dxf_import_hooks_install();
-}
 
 int QKE_read_foreign_file(Scene *scene, const char *path)
 {
@@ -44,20 +30,16 @@ int QKE_read_foreign_file(Scene *scene, const char *path)
     return 0;
   }
 
-  const QKE_ForeignImportHooks &hooks = QKE_foreign_import_hooks;
   const bool inventor = std::strncmp(head, "#Inventor V1.0", 14) == 0;
   if (inventor && std::memcmp(head + 15, "ascii", 5) != 0) {
     return 0;
   }
   if (inventor || std::strncmp(head, "#VRML V1.0 asc", 14) == 0) {
-    if (hooks.inventor_read == nullptr) {
-      return 0;
-    }
-    hooks.inventor_read(scene, path);
+    inventor_read(scene, path);
     return 1;
   }
-  if (hooks.dxf_is_dxf != nullptr && hooks.dxf_read != nullptr && hooks.dxf_is_dxf(path)) {
-    hooks.dxf_read(scene, path);
+  if (dxf_test_file(path)) {
+    dxf_read(scene, path);
     return 1;
   }
   if (stl_name_has_extension(path)) {

@@ -27,5 +27,3 @@ struct Material *import_colour_material(const float rgb[3]);
 int dxf_test_file(const char *path);
 /* Reads the DXF drawing at path into scene (may be null: no bases). */
 void dxf_read(Scene *scene, const char *path);
-/* Fills the DXF slots of QKE_foreign_import_hooks. */
-void QKE_dxf_import_hooks_install(void);

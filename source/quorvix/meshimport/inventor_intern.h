@@ -26,5 +26,5 @@ void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_su
 void iv_displists_to_meshes(Scene *scene, ListBase *dlist, Object *surface);
 /* One mesh object of all display lists of dlist (which it keeps). */
 void import_displists_to_mesh(Scene *scene, ListBase *dlist);
-/* Fills the Inventor slot of QKE_foreign_import_hooks. */
-void QKE_inventor_import_hooks_install(void);
+/* Builds the meshes of the Inventor or VRML 1.0 text file at path in scene. */
+void inventor_read(Scene *scene, const char *path);

@@ -4,7 +4,6 @@
  * each shape into a display list using the nearest earlier coordinate and colour nodes. Groups
  * and transformations are not interpreted. */
 #include "QKE_foreign_import.h"
-#include "HOOK_registry.h"
 #include "import_intern.h"
 #include "inventor_intern.h"
 
@@ -894,15 +893,10 @@ void leesInventor(const char *path, Scene *scene, ListBase *dlist, Object **r_su
   iv.stack = nullptr;
 }
 
-static void inventor_read(Scene *scene, const char *path)
+void inventor_read(Scene *scene, const char *path)
 {
   ListBase dlist = {nullptr, nullptr};
   Object *surface = nullptr;
   leesInventor(path, scene, &dlist, &surface);
   iv_displists_to_meshes(scene, &dlist, surface);
-}
-
-void QKE_inventor_import_hooks_install(void)
-{
-  HOOK_SET(QKE_foreign_import_hooks, inventor_read, inventor_read);
 }

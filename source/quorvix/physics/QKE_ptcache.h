@@ -156,3 +156,6 @@ void QKE_ptcache_refresh_info(PTCacheID *pid);
 
 /* Fills the physics slots of the kernel's tables. Call once at start-up. */
 void QKE_physics_hooks_install(void);
+/* The object copy, free and unlink steps of soft bodies and particle systems; part of the
+ * above. */
+void QKE_physics_object_hooks_install(void);

@@ -4,7 +4,6 @@
 #include "MOD_simulation_hooks.h"
 #include "QKE_collision.h"
 #include "QKE_dupli.h"
-#include "QKE_effect.h"
 #include "QKE_effectors.h"
 #include "QKE_lattice.h"
 #include "QKE_object_eval_hooks.h"
@@ -100,8 +99,6 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_dag_hooks, object_deflect_or_field,
            [](Object *ob) { return ob->pd && (ob->pd->deflect || ob->pd->forcefield) ? 1 : 0; });
   HOOK_SET(QKE_dag_hooks, particle_system_dependencies, physics_particle_dependencies);
-  HOOK_SET(QKE_object_hooks, deflection_duplicate, QKE_partdeflect_duplicate);
-  HOOK_SET(QKE_object_hooks, deflection_free, QKE_partdeflect_free);
   HOOK_SET(QKE_dag_hooks, particle_system_settings,
            [](ParticleSystem *psys) -> ID * { return psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_dag_hooks, particle_system_add_recalc,
@@ -163,6 +160,7 @@ void QKE_physics_hooks_install(void)
                psys->lattice = nullptr;
              }
            });
+  QKE_physics_object_hooks_install();
   QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {
     QKE_particlesettings_make_local(reinterpret_cast<ParticleSettings *>(id));
   };

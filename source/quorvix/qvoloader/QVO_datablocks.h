@@ -7,7 +7,8 @@
  * thread, before the first document is written or read; calling it again changes nothing. */
 void QVO_register_datablock_types(void);
 
-/* For programs that read documents without the animation kernel (the reader's own tests and
- * fuzz targets): the reader's frees of the poses, constraints and motion paths it restores, in
- * the kernel's object hooks, which the animation kernel fills with its own in the program. */
+/* For programs that read documents without the animation and physics kernels (the reader's
+ * own tests and fuzz targets): the reader's frees of the poses, constraints, motion paths and
+ * particle systems it restores, in the kernel's object hooks, which those kernels fill with
+ * their own in the program. */
 void QVO_install_pose_releases(void);

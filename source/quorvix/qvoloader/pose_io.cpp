@@ -13,6 +13,7 @@
  * a proxy, or a local object on a linked armature marks the pose for rebuilding. */
 
 #include "pose_io.h"
+#include "particle_io.h"
 
 #include "datablock_io.h"
 #include "session_io.h"
@@ -377,4 +378,5 @@ void QVO_install_pose_releases(void)
   HOOK_SET(QKE_object_hooks, pose_destroy, qvo_release_pose);
   HOOK_SET(QKE_object_hooks, constraint_list_free, qvo_release_constraints);
   HOOK_SET(QKE_object_hooks, motionpath_destroy, qvo_release_motionpath);
+  HOOK_SET(QKE_object_hooks, particlesystem_destroy, qvo_particlesystem_release);
 }

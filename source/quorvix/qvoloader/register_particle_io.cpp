@@ -5,7 +5,6 @@
 #include "readfile_library.h"
 #include "writefile_intern.h"
 
-#include "QKE_object_hooks.h"
 
 #include "id_types.h"
 
@@ -20,9 +19,5 @@ void qvo_register_particle_io(void)
   }
   if (QVO_ExpandFn *expand = qvo_expand_rule_slot(ID_PA)) {
     *expand = qvo_expand_particlesettings;
-  }
-  /* Until the physics kernel frees particle systems itself. */
-  if (!QKE_object_hooks.particlesystem_destroy) {
-    QKE_object_hooks.particlesystem_destroy = qvo_particlesystem_release;
   }
 }

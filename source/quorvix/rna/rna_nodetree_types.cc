@@ -16,10 +16,16 @@
 #include "QVI_math_transform.h"
 #include "QVI_string.h"
 
+#include "QKE_image.h"
+#include "QKE_render_result.h"
+
+#include "image_types.h"
 #include "node_types.h"
+#include "scene_types.h"
 #include "texture_types.h"
 
 #include <cmath>
+#include <cstring>
 
 template <typename T> static T *rna_node_storage(PointerRNA *ptr)
 {
@@ -101,6 +107,282 @@ NODE_STORAGE_STRING(Geometry_uv_layer, NodeGeometry, uvname)
 NODE_STORAGE_STRING(Geometry_color_layer, NodeGeometry, colname)
 NODE_STORAGE_STRING(TexOutput_output_name, TexNodeOutput, name)
 
+
+/* Numbers of a storage record, clamped into the property's hard range; bytes hold 0 to 255. */
+#define NODE_STORAGE_FLOAT(name, T, field, lo, hi)                                             \
+  static float rna_NodeStorage_##name##_get(PointerRNA *ptr)                                   \
+  {                                                                                            \
+    const T *d = rna_node_storage<T>(ptr);                                                     \
+    return d ? float(d->field) : 0.0f;                                                         \
+  }                                                                                            \
+  static void rna_NodeStorage_##name##_set(PointerRNA *ptr, float value)                       \
+  {                                                                                            \
+    if (T *d = rna_node_storage<T>(ptr)) {                                                     \
+      d->field = value < float(lo) ? float(lo) : (value > float(hi) ? float(hi) : value);      \
+    }                                                                                          \
+  }
+
+#define NODE_STORAGE_INT(name, T, field, lo, hi)                                               \
+  static int rna_NodeStorage_##name##_get(PointerRNA *ptr)                                     \
+  {                                                                                            \
+    const T *d = rna_node_storage<T>(ptr);                                                     \
+    return d ? int(d->field) : 0;                                                              \
+  }                                                                                            \
+  static void rna_NodeStorage_##name##_set(PointerRNA *ptr, int value)                         \
+  {                                                                                            \
+    if (T *d = rna_node_storage<T>(ptr)) {                                                     \
+      d->field = decltype(d->field)(value < (lo) ? (lo) : (value > (hi) ? (hi) : value));      \
+    }                                                                                          \
+  }
+
+#define NODE_STORAGE_BYTE_FLOAT(name, T, field, lo, hi)                                        \
+  static float rna_NodeStorage_##name##_get(PointerRNA *ptr)                                   \
+  {                                                                                            \
+    const T *d = rna_node_storage<T>(ptr);                                                     \
+    return d ? float(static_cast<unsigned char>(d->field)) : 0.0f;                             \
+  }                                                                                            \
+  static void rna_NodeStorage_##name##_set(PointerRNA *ptr, float value)                       \
+  {                                                                                            \
+    if (T *d = rna_node_storage<T>(ptr)) {                                                     \
+      value = value < float(lo) ? float(lo) : (value > float(hi) ? float(hi) : value);         \
+      d->field = static_cast<char>(static_cast<unsigned char>(value));                         \
+    }                                                                                          \
+  }
+
+#define NODE_STORAGE_ENUM(name, T, field)                                                      \
+  static int rna_NodeStorage_##name##_get(PointerRNA *ptr)                                     \
+  {                                                                                            \
+    const T *d = rna_node_storage<T>(ptr);                                                     \
+    return d ? int(d->field) : 0;                                                              \
+  }                                                                                            \
+  static void rna_NodeStorage_##name##_set(PointerRNA *ptr, int value)                         \
+  {                                                                                            \
+    if (T *d = rna_node_storage<T>(ptr)) {                                                     \
+      d->field = decltype(d->field)(value);                                                    \
+    }                                                                                          \
+  }
+
+NODE_STORAGE_FLOAT(AlphaOver_premul, NodeTwoFloats, x, 0, 1)
+
+NODE_STORAGE_FLOAT(Bilateral_sigma_color, NodeBilateralBlurData, sigma_color, 0.01, 3)
+NODE_STORAGE_INT(Bilateral_iterations, NodeBilateralBlurData, iter, 1, 128)
+NODE_STORAGE_FLOAT(Bilateral_sigma_space, NodeBilateralBlurData, sigma_space, 0.01, 30)
+
+NODE_STORAGE_BIT(Blur_bokeh, NodeBlurData, bokeh, 0x1)
+NODE_STORAGE_FLOAT(Blur_factor, NodeBlurData, fac, 0, 2)
+NODE_STORAGE_ENUM(Blur_filter_type, NodeBlurData, filtertype)
+NODE_STORAGE_BIT(Blur_gamma, NodeBlurData, gamma, 0x1)
+NODE_STORAGE_BIT(Blur_relative, NodeBlurData, relative, 0x1)
+NODE_STORAGE_FLOAT(Blur_factor_x, NodeBlurData, percentx, 0, 1)
+NODE_STORAGE_FLOAT(Blur_factor_y, NodeBlurData, percenty, 0, 1)
+NODE_STORAGE_INT(Blur_sizex, NodeBlurData, sizex, 0, 256)
+NODE_STORAGE_INT(Blur_sizey, NodeBlurData, sizey, 0, 256)
+
+/* Both correction formulas read and write the one set of lift, gamma and gain. */
+NODE_STORAGE_FLOATS(ColorBalance_lift, NodeColorBalance, lift, 3)
+NODE_STORAGE_FLOATS(ColorBalance_gamma, NodeColorBalance, gamma, 3)
+NODE_STORAGE_FLOATS(ColorBalance_gain, NodeColorBalance, gain, 3)
+
+NODE_STORAGE_FLOAT(DBlur_angle, NodeDBlurData, angle, 0, 360)
+NODE_STORAGE_FLOAT(DBlur_center_x, NodeDBlurData, center_x, 0, 1)
+NODE_STORAGE_FLOAT(DBlur_center_y, NodeDBlurData, center_y, 0, 1)
+NODE_STORAGE_FLOAT(DBlur_distance, NodeDBlurData, distance, -1, 1)
+NODE_STORAGE_INT(DBlur_iterations, NodeDBlurData, iter, 1, 32)
+NODE_STORAGE_FLOAT(DBlur_spin, NodeDBlurData, spin, -360, 360)
+NODE_STORAGE_BIT(DBlur_wrap, NodeDBlurData, wrap, 0x1)
+NODE_STORAGE_FLOAT(DBlur_zoom, NodeDBlurData, zoom, 0, 100)
+
+NODE_STORAGE_BYTE_FLOAT(Glare_angle_offset, NodeGlare, angle_ofs, 0, 180)
+NODE_STORAGE_FLOAT(Glare_color_modulation, NodeGlare, colmod, 0, 1)
+NODE_STORAGE_FLOAT(Glare_fade, NodeGlare, fade, 0.75, 1)
+NODE_STORAGE_ENUM(Glare_glare_type, NodeGlare, type)
+NODE_STORAGE_INT(Glare_iterations, NodeGlare, iter, 2, 5)
+NODE_STORAGE_FLOAT(Glare_mix, NodeGlare, mix, -1, 1)
+NODE_STORAGE_ENUM(Glare_quality, NodeGlare, quality)
+NODE_STORAGE_BIT(Glare_rotate_45, NodeGlare, angle, 0x1)
+NODE_STORAGE_INT(Glare_size, NodeGlare, size, 6, 9)
+NODE_STORAGE_INT(Glare_streaks, NodeGlare, angle, 2, 16)
+NODE_STORAGE_FLOAT(Glare_threshold, NodeGlare, threshold, 0, 1000)
+
+NODE_STORAGE_FLOAT(HueSat_hue, NodeHueSat, hue, 0, 1)
+NODE_STORAGE_FLOAT(HueSat_sat, NodeHueSat, sat, 0, 2)
+NODE_STORAGE_FLOAT(HueSat_val, NodeHueSat, val, 0, 2)
+
+NODE_STORAGE_BIT(Image_auto_refresh, ImageUser, flag, 0x1)
+NODE_STORAGE_BIT(Image_cyclic, ImageUser, cycl, 0x1)
+NODE_STORAGE_INT(Image_frames, ImageUser, frames, 1, 300000)
+NODE_STORAGE_ENUM(Image_layer, ImageUser, layer)
+NODE_STORAGE_INT(Image_offset, ImageUser, offset, -300000, 300000)
+NODE_STORAGE_INT(Image_start, ImageUser, sfra, 1, 300000)
+
+NODE_STORAGE_BIT(Lensdist_fit, NodeLensDist, fit, 0x1)
+NODE_STORAGE_BIT(Lensdist_jitter, NodeLensDist, jit, 0x1)
+NODE_STORAGE_BIT(Lensdist_projector, NodeLensDist, proj, 0x1)
+
+NODE_STORAGE_FLOATS(MapValue_max, TexMapping, max, 1)
+NODE_STORAGE_FLOATS(MapValue_min, TexMapping, min, 1)
+NODE_STORAGE_FLOATS(MapValue_offset, TexMapping, loc, 1)
+NODE_STORAGE_FLOATS(MapValue_size, TexMapping, size, 1)
+NODE_STORAGE_BIT(MapValue_use_max, TexMapping, flag, 0x2)
+NODE_STORAGE_BIT(MapValue_use_min, TexMapping, flag, 0x1)
+
+NODE_STORAGE_ENUM(OutputFile_exr_codec, NodeImageFile, codec)
+NODE_STORAGE_INT(OutputFile_frame_end, NodeImageFile, efra, 0, 300000)
+NODE_STORAGE_STRING(OutputFile_filename, NodeImageFile, name)
+NODE_STORAGE_BIT(OutputFile_exr_half, NodeImageFile, subimtype, 0x1)
+NODE_STORAGE_ENUM(OutputFile_image_type, NodeImageFile, imtype)
+NODE_STORAGE_INT(OutputFile_quality, NodeImageFile, quality, 1, 100)
+NODE_STORAGE_INT(OutputFile_frame_start, NodeImageFile, sfra, 0, 300000)
+
+NODE_STORAGE_FLOAT(Tonemap_adaptation, NodeTonemap, a, 0, 1)
+NODE_STORAGE_FLOAT(Tonemap_correction, NodeTonemap, c, 0, 1)
+NODE_STORAGE_FLOAT(Tonemap_contrast, NodeTonemap, m, 0, 1)
+NODE_STORAGE_FLOAT(Tonemap_gamma, NodeTonemap, gamma, 0.001, 3)
+NODE_STORAGE_FLOAT(Tonemap_intensity, NodeTonemap, f, -8, 8)
+NODE_STORAGE_FLOAT(Tonemap_key, NodeTonemap, key, 0, 1)
+NODE_STORAGE_FLOAT(Tonemap_offset, NodeTonemap, offset, 0.001, 10)
+NODE_STORAGE_ENUM(Tonemap_tonemap_type, NodeTonemap, type)
+
+NODE_STORAGE_FLOAT(VecBlur_factor, NodeBlurData, fac, -FLT_MAX, FLT_MAX)
+NODE_STORAGE_BIT(VecBlur_curved, NodeBlurData, curved, 0x1)
+NODE_STORAGE_INT(VecBlur_max_speed, NodeBlurData, maxspeed, -32768, 32767)
+NODE_STORAGE_INT(VecBlur_min_speed, NodeBlurData, minspeed, -32768, 32767)
+NODE_STORAGE_INT(VecBlur_samples, NodeBlurData, samples, -32768, 32767)
+
+/* Keying thresholds: the high one drags the low one down with it; the low one never passes the
+ * high one. Neither clamps otherwise. */
+static void rna_NodeStorage_Matte_high_set(PointerRNA *ptr, float value)
+{
+  if (NodeChroma *c = rna_node_storage<NodeChroma>(ptr)) {
+    c->t1 = value;
+    if (value < c->t2) {
+      c->t2 = value;
+    }
+  }
+}
+
+static void rna_NodeStorage_Matte_low_set(PointerRNA *ptr, float value)
+{
+  if (NodeChroma *c = rna_node_storage<NodeChroma>(ptr)) {
+    c->t2 = value < c->t1 ? value : c->t1;
+  }
+}
+
+static float rna_NodeStorage_Matte_high_get(PointerRNA *ptr)
+{
+  const NodeChroma *c = rna_node_storage<NodeChroma>(ptr);
+  return c ? c->t1 : 0.0f;
+}
+
+static float rna_NodeStorage_Matte_low_get(PointerRNA *ptr)
+{
+  const NodeChroma *c = rna_node_storage<NodeChroma>(ptr);
+  return c ? c->t2 : 0.0f;
+}
+
+NODE_STORAGE_FLOAT(Chroma_gain, NodeChroma, fstrength, 0, 1)
+NODE_STORAGE_FLOAT(Chroma_lift, NodeChroma, fsize, 0, 1)
+NODE_STORAGE_FLOAT(Chroma_shadow_adjust, NodeChroma, t3, 0, 1)
+NODE_STORAGE_ENUM(Channel_algorithm, NodeChroma, algorithm)
+NODE_STORAGE_ENUM(Channel_limit_channel, NodeChroma, channel)
+NODE_STORAGE_FLOAT(ColorMatte_h, NodeChroma, t1, 0, 1)
+NODE_STORAGE_FLOAT(ColorMatte_s, NodeChroma, t2, 0, 1)
+NODE_STORAGE_FLOAT(ColorMatte_v, NodeChroma, t3, 0, 1)
+
+NODE_STORAGE_FLOAT(Spill_unspill_blue, NodeColorspill, uspillb, 0, 1.5)
+NODE_STORAGE_FLOAT(Spill_unspill_green, NodeColorspill, uspillg, 0, 1.5)
+NODE_STORAGE_FLOAT(Spill_unspill_red, NodeColorspill, uspillr, 0, 1.5)
+NODE_STORAGE_ENUM(Spill_limit_channel, NodeColorspill, limchan)
+NODE_STORAGE_FLOAT(Spill_ratio, NodeColorspill, limscale, 0.5, 1.5)
+
+static int rna_NodeStorage_Spill_unspill_get(PointerRNA *ptr)
+{
+  const NodeColorspill *d = rna_node_storage<NodeColorspill>(ptr);
+  return d && d->unspill ? 1 : 0;
+}
+static void rna_NodeStorage_Spill_unspill_set(PointerRNA *ptr, int value)
+{
+  if (NodeColorspill *d = rna_node_storage<NodeColorspill>(ptr)) {
+    d->unspill = value ? 1 : 0;
+  }
+}
+
+NODE_STORAGE_INT(Crop_x1, NodeTwoXYs, x1, 0, 10000)
+NODE_STORAGE_INT(Crop_x2, NodeTwoXYs, x2, 0, 10000)
+NODE_STORAGE_INT(Crop_y1, NodeTwoXYs, y1, 0, 10000)
+NODE_STORAGE_INT(Crop_y2, NodeTwoXYs, y2, 0, 10000)
+
+/* The channels a channel key offers, named after its colour space. */
+static EnumPropertyItem *rna_Node_matte_channel_itemf(bContext * /*C*/, PointerRNA *ptr,
+                                                      int *free)
+{
+  static const char *const names[4][3][2] = {
+      {{"R", "R"}, {"G", "G"}, {"B", "B"}},
+      {{"H", "H"}, {"S", "S"}, {"V", "V"}},
+      {{"Y", "Y"}, {"U", "U"}, {"V", "V"}},
+      {{"Y", "Y"}, {"CB", "Cb"}, {"CR", "Cr"}},
+  };
+  const int space = static_cast<bNode *>(ptr->data)->custom1;
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  if (space >= 1 && space <= 4) {
+    for (int i = 0; i < 3; i++) {
+      EnumPropertyItem item = {i + 1, names[space - 1][i][0], 0, names[space - 1][i][1], ""};
+      RNA_enum_item_append(&items, &count, &item);
+    }
+  }
+  RNA_enum_item_terminate(&items, &count);
+  *free = 1;
+  return items;
+}
+
+/* One item per layer, value its place, identifier and name the layer's name. */
+template <typename Layer>
+static EnumPropertyItem *rna_node_layer_items(const ListBase *layers, int *free)
+{
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  int index = 0;
+  for (const Layer *layer = static_cast<const Layer *>(layers->first); layer;
+       layer = layer->next, index++) {
+    EnumPropertyItem item = {index, layer->name, 0, layer->name, ""};
+    RNA_enum_item_append(&items, &count, &item);
+  }
+  RNA_enum_item_terminate(&items, &count);
+  *free = 1;
+  return items;
+}
+
+static EnumPropertyItem *rna_NodeStorage_Image_layer_itemf(bContext * /*C*/, PointerRNA *ptr,
+                                                           int *free)
+{
+  const Image *ima = reinterpret_cast<Image *>(static_cast<bNode *>(ptr->data)->id);
+  const ListBase empty = {nullptr, nullptr};
+  return rna_node_layer_items<RenderLayer>(ima && ima->rr ? &ima->rr->layers : &empty, free);
+}
+
+static EnumPropertyItem *rna_Node_render_layer_itemf(bContext * /*C*/, PointerRNA *ptr,
+                                                     int *free)
+{
+  const Scene *scene = reinterpret_cast<Scene *>(static_cast<bNode *>(ptr->data)->id);
+  const ListBase empty = {nullptr, nullptr};
+  return rna_node_layer_items<SceneRenderLayer>(scene ? &scene->r.layers : &empty, free);
+}
+
+static void rna_Image_layer_update(Main *main, Scene *scene, PointerRNA *ptr)
+{
+  bNode *node = static_cast<bNode *>(ptr->data);
+  Image *ima = reinterpret_cast<Image *>(node->id);
+  ImageUser *iuser = static_cast<ImageUser *>(node->storage);
+  if (ima && iuser) {
+    if (ima->rr) {
+      QKE_image_multilayer_pass_of_user(ima->rr, iuser);
+    }
+    QKE_image_handle_signal(ima, iuser, QKE_IMAGE_SIGNAL_USER_NEW_IMAGE);
+  }
+  rna_Node_update(main, scene, ptr);
+}
+
 /* The curve-mapping and colour-ramp records of a node are its storage. */
 static PointerRNA rna_Node_mapping_get(PointerRNA *ptr)
 {
@@ -129,7 +411,8 @@ static const char *node_callback(const char *name, const char *what)
 
 /* One setting: on the node 'b' bit of field, 'i' int, 'f' float, 'e' enum, 'p' data-block
  * pointer moving users (struct type in type); in the storage (accessors named
- * rna_NodeStorage_<accessor>_*) 'B' bit, 'V' float array of length, 'S' string. */
+ * rna_NodeStorage_<accessor>_*) 'F' float, 'I' int, 'E' enum, 'B' bit, 'V' float array of
+ * length bit, 'S' string of at most bit bytes (32 when 0). */
 struct NodeRow {
   char kind;
   const char *identifier, *ui_name, *field;
@@ -141,6 +424,9 @@ struct NodeRow {
   int subtype = PROP_NONE;
   const char *update = nullptr;
   double soft_min = 0, soft_max = 0;
+  bool default_ones = false;
+  const char *itemf = nullptr;
+  int enum_default = 0;
 };
 
 static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
@@ -166,12 +452,38 @@ static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
       prop = RNA_def_property(srna, r.identifier, PROP_ENUM, PROP_NONE);
       RNA_def_property_enum_sdna(prop, nullptr, r.field);
       RNA_def_property_enum_items(prop, r.items);
+      if (r.itemf) {
+        RNA_def_property_enum_funcs(prop, nullptr, nullptr, r.itemf);
+        RNA_def_property_add_flag(prop, PF_NEVER_NONE);
+      }
       break;
     case 'p':
       prop = RNA_def_property(srna, r.identifier, PROP_POINTER, PROP_NONE);
       RNA_def_property_pointer_sdna(prop, nullptr, "id");
       RNA_def_property_struct_type(prop, r.type);
       RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
+      break;
+    case 'F':
+      prop = RNA_def_property(srna, r.identifier, PROP_FLOAT, r.subtype);
+      RNA_def_property_float_funcs(prop, node_callback(r.accessor, "get"),
+                                   node_callback(r.accessor, "set"), nullptr);
+      RNA_def_property_range(prop, r.min, r.max);
+      break;
+    case 'I':
+      prop = RNA_def_property(srna, r.identifier, PROP_INT, r.subtype);
+      RNA_def_property_int_funcs(prop, node_callback(r.accessor, "get"),
+                                 node_callback(r.accessor, "set"), nullptr);
+      RNA_def_property_range(prop, r.min, r.max);
+      break;
+    case 'E':
+      prop = RNA_def_property(srna, r.identifier, PROP_ENUM, PROP_NONE);
+      RNA_def_property_enum_items(prop, r.items);
+      RNA_def_property_enum_funcs(prop, node_callback(r.accessor, "get"),
+                                  node_callback(r.accessor, "set"), r.itemf);
+      if (r.itemf) {
+        /* The offered items depend on the data alone, not on a context. */
+        RNA_def_property_add_flag(prop, PF_NEVER_NONE);
+      }
       break;
     case 'B':
       prop = RNA_def_property(srna, r.identifier, PROP_BOOLEAN, PROP_NONE);
@@ -183,17 +495,27 @@ static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
       RNA_def_property_array(prop, r.bit);
       RNA_def_property_float_funcs(prop, node_callback(r.accessor, "get"),
                                    node_callback(r.accessor, "set"), nullptr);
+      if (r.min != r.max) {
+        RNA_def_property_range(prop, r.min, r.max);
+      }
+      if (r.default_ones) {
+        static const float ones[3] = {1.0f, 1.0f, 1.0f};
+        RNA_def_property_float_default_array(prop, ones);
+      }
       break;
     default: /* 'S' */
       prop = RNA_def_property(srna, r.identifier, PROP_STRING, PROP_NONE);
       RNA_def_property_string_funcs(prop, node_callback(r.accessor, "get"),
                                     node_callback(r.accessor, "length"),
                                     node_callback(r.accessor, "set"));
-      RNA_def_property_string_maxlength(prop, 32);
+      RNA_def_property_string_maxlength(prop, r.bit ? r.bit : 32);
       break;
     }
     if (r.soft_min != r.soft_max) {
       RNA_def_property_ui_range(prop, r.soft_min, r.soft_max, 10, 3);
+    }
+    if (r.enum_default) {
+      RNA_def_property_enum_default(prop, r.enum_default);
     }
     RNA_def_property_ui_text_set(prop, r.ui_name, "");
     RNA_def_property_update(prop, NOTE_NODE_EDITED, r.update ? r.update : NODE_UPDATE);
@@ -406,7 +728,8 @@ static void def_compositor_node_types(StructRNA *(*find)(const char *))
       {5, "LUMINANCE", 0, "L", ""},    {0, nullptr, 0, nullptr, nullptr},
   };
   def_node_rows(find("CompositorNodeLevels"),
-                {{'e', "channel", "Channel", "custom1", 0, 0, 0, levels_items}});
+                {{'e', "channel", "Channel", "custom1", 0, 0, 0, levels_items, nullptr, nullptr,
+                  PROP_NONE, nullptr, 0, 0, false, nullptr, 1}});
   def_node_rows(find("CompositorNodeMapUV"),
                 {{'i', "alpha", "Alpha", "custom1", 0, 100, 0, nullptr, nullptr, nullptr,
                   PROP_FACTOR}});
@@ -446,6 +769,345 @@ static void def_compositor_node_types(StructRNA *(*find)(const char *))
                 });
 }
 
+
+/* The compositor nodes whose settings live in their storage record. */
+static void def_compositor_storage_types(StructRNA *(*find)(const char *))
+{
+  const double U = FLT_MAX;
+  def_node_rows(find("CompositorNodeAlphaOver"),
+                {
+                    {'b', "convert_premul", "Convert Premul", "custom1", 0, 0, 0x1},
+                    {'F', "premul", "Premul", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "AlphaOver_premul"},
+                });
+  def_node_rows(find("CompositorNodeBilateralblur"),
+                {
+                    {'F', "sigma_color", "Color Sigma", nullptr, 0.01, 3, 0, nullptr, nullptr,
+                     "Bilateral_sigma_color"},
+                    {'I', "iterations", "Iterations", nullptr, 1, 128, 0, nullptr, nullptr,
+                     "Bilateral_iterations"},
+                    {'F', "sigma_space", "Space Sigma", nullptr, 0.01, 30, 0, nullptr, nullptr,
+                     "Bilateral_sigma_space"},
+                });
+  static const EnumPropertyItem blur_filter_items[] = {
+      {0, "FLAT", 0, "Flat", ""},           {1, "TENT", 0, "Tent", ""},
+      {2, "QUAD", 0, "Quadratic", ""},      {3, "CUBIC", 0, "Cubic", ""},
+      {5, "GAUSS", 0, "Gaussian", ""},      {7, "FAST_GAUSS", 0, "Fast Gaussian", ""},
+      {4, "CATROM", 0, "Catrom", ""},       {6, "MITCH", 0, "Mitch", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeBlur"),
+                {
+                    {'B', "bokeh", "Bokeh", nullptr, 0, 0, 0, nullptr, nullptr, "Blur_bokeh"},
+                    {'F', "factor", "Factor", nullptr, 0, 2, 0, nullptr, nullptr, "Blur_factor"},
+                    {'E', "filter_type", "Filter Type", nullptr, 0, 0, 0, blur_filter_items,
+                     nullptr, "Blur_filter_type"},
+                    {'B', "gamma", "Gamma", nullptr, 0, 0, 0, nullptr, nullptr, "Blur_gamma"},
+                    {'B', "relative", "Relative", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Blur_relative"},
+                    {'F', "factor_x", "Relative Size X", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Blur_factor_x"},
+                    {'F', "factor_y", "Relative Size Y", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Blur_factor_y"},
+                    {'I', "sizex", "Size X", nullptr, 0, 256, 0, nullptr, nullptr, "Blur_sizex"},
+                    {'I', "sizey", "Size Y", nullptr, 0, 256, 0, nullptr, nullptr, "Blur_sizey"},
+                });
+  static const EnumPropertyItem formula_items[] = {
+      {0, "LIFT_GAMMA_GAIN", 0, "Lift/Gamma/Gain", ""},
+      {1, "OFFSET_POWER_SLOPE", 0, "Offset/Power/Slope (ASC-CDL)", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  StructRNA *srna = find("CompositorNodeColorBalance");
+  def_node_rows(srna,
+                {
+                    {'e', "correction_formula", "Correction Formula", "custom1", 0, 0, 0,
+                     formula_items},
+                    {'V', "gain", "Gain", nullptr, 0, 0, 3, nullptr, nullptr,
+                     "ColorBalance_gain", PROP_COLOR_GAMMA, nullptr, 0, 2, true},
+                    {'V', "gamma", "Gamma", nullptr, 0, 0, 3, nullptr, nullptr,
+                     "ColorBalance_gamma", PROP_COLOR_GAMMA, nullptr, 0, 2, true},
+                    {'V', "lift", "Lift", nullptr, 0, 0, 3, nullptr, nullptr,
+                     "ColorBalance_lift", PROP_COLOR_GAMMA, nullptr, 0, 2, true},
+                    {'V', "offset", "Offset", nullptr, 0, 0, 3, nullptr, nullptr,
+                     "ColorBalance_lift", PROP_COLOR_GAMMA, nullptr, 0, 1},
+                    {'V', "power", "Power", nullptr, 0, 0, 3, nullptr, nullptr,
+                     "ColorBalance_gamma", PROP_COLOR_GAMMA, nullptr, 0, 2, true},
+                    {'V', "slope", "Slope", nullptr, 0, 0, 3, nullptr, nullptr,
+                     "ColorBalance_gain", PROP_COLOR_GAMMA, nullptr, 0, 2, true},
+                });
+  def_node_rows(find("CompositorNodeDBlur"),
+                {
+                    {'F', "angle", "Angle", nullptr, 0, 360, 0, nullptr, nullptr, "DBlur_angle"},
+                    {'F', "center_x", "Center X", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "DBlur_center_x"},
+                    {'F', "center_y", "Center Y", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "DBlur_center_y"},
+                    {'F', "distance", "Distance", nullptr, -1, 1, 0, nullptr, nullptr,
+                     "DBlur_distance"},
+                    {'I', "iterations", "Iterations", nullptr, 1, 32, 0, nullptr, nullptr,
+                     "DBlur_iterations"},
+                    {'F', "spin", "Spin", nullptr, -360, 360, 0, nullptr, nullptr, "DBlur_spin"},
+                    {'B', "wrap", "Wrap", nullptr, 0, 0, 0, nullptr, nullptr, "DBlur_wrap"},
+                    {'F', "zoom", "Zoom", nullptr, 0, 100, 0, nullptr, nullptr, "DBlur_zoom"},
+                });
+  static const EnumPropertyItem glare_type_items[] = {
+      {3, "GHOSTS", 0, "Ghosts", ""},
+      {2, "STREAKS", 0, "Streaks", ""},
+      {1, "FOG_GLOW", 0, "Fog Glow", ""},
+      {0, "SIMPLE_STAR", 0, "Simple Star", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem quality_items[] = {
+      {0, "HIGH", 0, "High", ""},
+      {1, "MEDIUM", 0, "Medium", ""},
+      {2, "LOW", 0, "Low", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeGlare"),
+                {
+                    {'F', "angle_offset", "Angle Offset", nullptr, 0, 180, 0, nullptr, nullptr,
+                     "Glare_angle_offset"},
+                    {'F', "color_modulation", "Color Modulation", nullptr, 0, 1, 0, nullptr,
+                     nullptr, "Glare_color_modulation"},
+                    {'F', "fade", "Fade", nullptr, 0.75, 1, 0, nullptr, nullptr, "Glare_fade"},
+                    {'E', "glare_type", "Glare Type", nullptr, 0, 0, 0, glare_type_items,
+                     nullptr, "Glare_glare_type"},
+                    {'I', "iterations", "Iterations", nullptr, 2, 5, 0, nullptr, nullptr,
+                     "Glare_iterations"},
+                    {'F', "mix", "Mix", nullptr, -1, 1, 0, nullptr, nullptr, "Glare_mix"},
+                    {'E', "quality", "Quality", nullptr, 0, 0, 0, quality_items, nullptr,
+                     "Glare_quality"},
+                    {'B', "rotate_45", "Rotate 45", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Glare_rotate_45"},
+                    {'I', "size", "Size", nullptr, 6, 9, 0, nullptr, nullptr, "Glare_size"},
+                    {'I', "streaks", "Streaks", nullptr, 2, 16, 0, nullptr, nullptr,
+                     "Glare_streaks"},
+                    {'F', "threshold", "Threshold", nullptr, 0, 1000, 0, nullptr, nullptr,
+                     "Glare_threshold"},
+                });
+  def_node_rows(find("CompositorNodeHueSat"),
+                {
+                    {'F', "hue", "Hue", nullptr, 0, 1, 0, nullptr, nullptr, "HueSat_hue"},
+                    {'F', "sat", "Saturation", nullptr, 0, 2, 0, nullptr, nullptr, "HueSat_sat"},
+                    {'F', "val", "Value", nullptr, 0, 2, 0, nullptr, nullptr, "HueSat_val"},
+                });
+  static const EnumPropertyItem placeholder_items[] = {
+      {0, "PLACEHOLDER", 0, "Placeholder", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeImage"),
+                {
+                    {'B', "auto_refresh", "Auto-Refresh", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Image_auto_refresh"},
+                    {'B', "cyclic", "Cyclic", nullptr, 0, 0, 0, nullptr, nullptr, "Image_cyclic"},
+                    {'I', "frames", "Frames", nullptr, 1, 300000, 0, nullptr, nullptr,
+                     "Image_frames"},
+                    {'p', "image", "Image", "id", 0, 0, 0, nullptr, "Image"},
+                    {'E', "layer", "Layer", nullptr, 0, 0, 0, placeholder_items, nullptr,
+                     "Image_layer", PROP_NONE, "rna_Image_layer_update", 0, 0, false,
+                     "rna_NodeStorage_Image_layer_itemf"},
+                    {'I', "offset", "Offset", nullptr, -300000, 300000, 0, nullptr, nullptr,
+                     "Image_offset"},
+                    {'I', "start", "Start Frame", nullptr, 1, 300000, 0, nullptr, nullptr,
+                     "Image_start"},
+                });
+  def_node_rows(find("CompositorNodeLensdist"),
+                {
+                    {'B', "fit", "Fit", nullptr, 0, 0, 0, nullptr, nullptr, "Lensdist_fit"},
+                    {'B', "jitter", "Jitter", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Lensdist_jitter"},
+                    {'B', "projector", "Projector", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Lensdist_projector"},
+                });
+  def_node_rows(find("CompositorNodeMapValue"),
+                {
+                    {'V', "max", "Maximum", nullptr, -1000, 1000, 1, nullptr, nullptr,
+                     "MapValue_max"},
+                    {'V', "min", "Minimum", nullptr, -1000, 1000, 1, nullptr, nullptr,
+                     "MapValue_min"},
+                    {'V', "offset", "Offset", nullptr, -1000, 1000, 1, nullptr, nullptr,
+                     "MapValue_offset"},
+                    {'V', "size", "Size", nullptr, -1000, 1000, 1, nullptr, nullptr,
+                     "MapValue_size"},
+                    {'B', "use_max", "Use Maximum", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "MapValue_use_max"},
+                    {'B', "use_min", "Use Minimum", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "MapValue_use_min"},
+                });
+  static const EnumPropertyItem codec_items[] = {
+      {0, "NONE", 0, "None", ""},
+      {1, "PXR24", 0, "Pxr24 (lossy)", ""},
+      {2, "ZIP", 0, "ZIP (lossless)", ""},
+      {3, "PIZ", 0, "PIX (lossless)", ""},
+      {4, "RLE", 0, "RLE (lossless)", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem image_type_items[] = {
+      {0, "TARGA", 0, "Targa", ""},         {14, "RAW_TARGA", 0, "Targa Raw", ""},
+      {17, "PNG", 0, "PNG", ""},            {20, "BMP", 0, "BMP", ""},
+      {4, "JPEG", 0, "JPEG", ""},           {1, "IRIS", 0, "IRIS", ""},
+      {21, "RADIANCE_HDR", 0, "Radiance HDR", ""}, {26, "CINEON", 0, "Cineon", ""},
+      {27, "DPX", 0, "DPX", ""},            {23, "OPENEXR", 0, "OpenEXR", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeOutputFile"),
+                {
+                    {'E', "exr_codec", "Codec", nullptr, 0, 0, 0, codec_items, nullptr,
+                     "OutputFile_exr_codec"},
+                    {'I', "frame_end", "End Frame", nullptr, 0, 300000, 0, nullptr, nullptr,
+                     "OutputFile_frame_end"},
+                    {'S', "filename", "Filename", nullptr, 0, 0, 256, nullptr, nullptr,
+                     "OutputFile_filename", PROP_DIRPATH},
+                    {'B', "exr_half", "Half", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "OutputFile_exr_half"},
+                    {'E', "image_type", "Image Type", nullptr, 0, 0, 0, image_type_items, nullptr,
+                     "OutputFile_image_type"},
+                    {'I', "quality", "Quality", nullptr, 1, 100, 0, nullptr, nullptr,
+                     "OutputFile_quality"},
+                    {'I', "frame_start", "Start Frame", nullptr, 0, 300000, 0, nullptr, nullptr,
+                     "OutputFile_frame_start"},
+                });
+  srna = find("CompositorNodeRLayers");
+  def_node_rows(srna, {{'e', "layer", "Layer", "custom1", 0, 0, 0, placeholder_items, nullptr,
+                        nullptr, PROP_NONE, nullptr, 0, 0, false, "rna_Node_render_layer_itemf"}});
+  PropertyRNA *prop = rna_def_field_pointer(srna, "scene", "id", "Scene", "Scene");
+  RNA_def_property_add_flag(prop, PF_EDITABLE);
+  RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
+  RNA_def_property_update(prop, NOTE_NODE_EDITED, NODE_UPDATE);
+  static const EnumPropertyItem tonemap_items[] = {
+      {1, "RD_PHOTORECEPTOR", 0, "R/D Photoreceptor", ""},
+      {0, "RH_SIMPLE", 0, "Rh Simple", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeTonemap"),
+                {
+                    {'F', "adaptation", "Adaptation", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Tonemap_adaptation"},
+                    {'F', "correction", "Color Correction", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Tonemap_correction"},
+                    {'F', "contrast", "Contrast", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Tonemap_contrast"},
+                    {'F', "gamma", "Gamma", nullptr, 0.001, 3, 0, nullptr, nullptr,
+                     "Tonemap_gamma"},
+                    {'F', "intensity", "Intensity", nullptr, -8, 8, 0, nullptr, nullptr,
+                     "Tonemap_intensity"},
+                    {'F', "key", "Key", nullptr, 0, 1, 0, nullptr, nullptr, "Tonemap_key"},
+                    {'F', "offset", "Offset", nullptr, 0.001, 10, 0, nullptr, nullptr,
+                     "Tonemap_offset"},
+                    {'E', "tonemap_type", "Tonemap Type", nullptr, 0, 0, 0, tonemap_items,
+                     nullptr, "Tonemap_tonemap_type"},
+                });
+  def_node_rows(find("CompositorNodeVecBlur"),
+                {
+                    {'F', "factor", "Blur Factor", nullptr, -U, U, 0, nullptr, nullptr,
+                     "VecBlur_factor", PROP_NONE, nullptr, -10000, 10000},
+                    {'B', "curved", "Curved", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "VecBlur_curved"},
+                    {'I', "max_speed", "Max Speed", nullptr, -32768, 32767, 0, nullptr, nullptr,
+                     "VecBlur_max_speed"},
+                    {'I', "min_speed", "Min Speed", nullptr, -32768, 32767, 0, nullptr, nullptr,
+                     "VecBlur_min_speed"},
+                    {'I', "samples", "Samples", nullptr, -32768, 32767, 0, nullptr, nullptr,
+                     "VecBlur_samples"},
+                });
+}
+
+/* The keying nodes, the colour spill and the crop. */
+static void def_compositor_matte_types(StructRNA *(*find)(const char *))
+{
+  static const EnumPropertyItem rgb_items[] = {
+      {1, "R", 0, "R", ""},
+      {2, "G", 0, "G", ""},
+      {3, "B", 0, "B", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem algorithm_items[] = {
+      {0, "SINGLE", 0, "Single", ""},
+      {1, "MAX", 0, "Max", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem color_space_items[] = {
+      {1, "RGB", 0, "RGB", ""},
+      {2, "HSV", 0, "HSV", ""},
+      {3, "YUV", 0, "YUV", ""},
+      {4, "YCC", 0, "YCbCr", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  const char *const items = "rna_Node_matte_channel_itemf";
+  def_node_rows(find("CompositorNodeChannelMatte"),
+                {
+                    {'E', "algorithm", "Algorithm", nullptr, 0, 0, 0, algorithm_items, nullptr,
+                     "Channel_algorithm"},
+                    {'e', "channel", "Channel", "custom2", 0, 0, 0, rgb_items, nullptr, nullptr,
+                     PROP_NONE, nullptr, 0, 0, false, items, 1},
+                    {'e', "color_space", "Color Space", "custom1", 0, 0, 0, color_space_items,
+                     nullptr, nullptr, PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
+                    {'F', "high", "High", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_high"},
+                    {'E', "limit_channel", "Limit Channel", nullptr, 0, 0, 0, rgb_items, nullptr,
+                     "Channel_limit_channel", PROP_NONE, nullptr, 0, 0, false, items, 1},
+                    {'F', "low", "Low", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_low"},
+                });
+  def_node_rows(find("CompositorNodeChromaMatte"),
+                {
+                    {'F', "acceptance", "Acceptance", nullptr, 1, 80, 0, nullptr, nullptr,
+                     "Matte_high"},
+                    {'F', "cutoff", "Cutoff", nullptr, 0, 30, 0, nullptr, nullptr, "Matte_low"},
+                    {'F', "gain", "Gain", nullptr, 0, 1, 0, nullptr, nullptr, "Chroma_gain"},
+                    {'F', "lift", "Lift", nullptr, 0, 1, 0, nullptr, nullptr, "Chroma_lift"},
+                    {'F', "shadow_adjust", "Shadow Adjust", nullptr, 0, 1, 0, nullptr, nullptr,
+                     "Chroma_shadow_adjust"},
+                });
+  def_node_rows(find("CompositorNodeColorMatte"),
+                {
+                    {'F', "h", "H", nullptr, 0, 1, 0, nullptr, nullptr, "ColorMatte_h"},
+                    {'F', "s", "S", nullptr, 0, 1, 0, nullptr, nullptr, "ColorMatte_s"},
+                    {'F', "v", "V", nullptr, 0, 1, 0, nullptr, nullptr, "ColorMatte_v"},
+                });
+  for (const char *key : {"CompositorNodeDiffMatte", "CompositorNodeDistanceMatte"}) {
+    def_node_rows(find(key), {
+                                 {'F', "falloff", "Falloff", nullptr, 0, 1, 0, nullptr, nullptr,
+                                  "Matte_low"},
+                                 {'F', "tolerance", "Tolerance", nullptr, 0, 1, 0, nullptr,
+                                  nullptr, "Matte_high"},
+                             });
+  }
+  def_node_rows(find("CompositorNodeLumaMatte"),
+                {
+                    {'F', "high", "High", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_high"},
+                    {'F', "low", "Low", nullptr, 0, 1, 0, nullptr, nullptr, "Matte_low"},
+                });
+  static const EnumPropertyItem spill_algorithm_items[] = {
+      {0, "SIMPLE", 0, "Simple", ""},
+      {1, "AVERAGE", 0, "Average", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeColorSpill"),
+                {
+                    {'e', "algorithm", "Algorithm", "custom2", 0, 0, 0, spill_algorithm_items},
+                    {'F', "unspill_blue", "B", nullptr, 0, 1.5, 0, nullptr, nullptr,
+                     "Spill_unspill_blue"},
+                    {'e', "channel", "Channel", "custom1", 0, 0, 0, rgb_items, nullptr, nullptr,
+                     PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
+                    {'F', "unspill_green", "G", nullptr, 0, 1.5, 0, nullptr, nullptr,
+                     "Spill_unspill_green"},
+                    {'E', "limit_channel", "Limit Channel", nullptr, 0, 0, 0, rgb_items, nullptr,
+                     "Spill_limit_channel", PROP_NONE, nullptr, 0, 0, false, nullptr, 1},
+                    {'F', "unspill_red", "R", nullptr, 0, 1.5, 0, nullptr, nullptr,
+                     "Spill_unspill_red"},
+                    {'F', "ratio", "Ratio", nullptr, 0.5, 1.5, 0, nullptr, nullptr, "Spill_ratio"},
+                    {'B', "unspill", "Unspill", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Spill_unspill"},
+                });
+  def_node_rows(find("CompositorNodeCrop"),
+                {
+                    {'b', "crop_size", "Crop Image Size", "custom1", 0, 0, 0x1},
+                    {'I', "x1", "X1", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_x1"},
+                    {'I', "x2", "X2", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_x2"},
+                    {'I', "y1", "Y1", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_y1"},
+                    {'I', "y2", "Y2", nullptr, 0, 10000, 0, nullptr, nullptr, "Crop_y2"},
+                });
+}
+
 static StructRNA *node_types_defined[128];
 
 static StructRNA *find_node_struct(const char *identifier)
@@ -470,6 +1132,8 @@ void RNA_def_nodetree_types(QuorvixRNA *root)
   def_shader_node_types(find_node_struct);
   def_texture_node_types(find_node_struct);
   def_compositor_node_types(find_node_struct);
+  def_compositor_storage_types(find_node_struct);
+  def_compositor_matte_types(find_node_struct);
 }
 
 #endif

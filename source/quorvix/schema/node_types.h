@@ -166,6 +166,13 @@ struct NodeColorspill {
   float uspillr, uspillg, uspillb;
 };
 
+/* Storage of the compositor's defocus node. */
+struct NodeDefocus {
+  char bktype, rotation, preview, gamco;
+  short samples, no_zbuf;
+  float fstop, maxblur, bthresh, scale;
+};
+
 /* Storage of the shader's geometry node: the layers it reads, empty for the active ones. */
 struct NodeGeometry {
   char uvname[32];
@@ -248,6 +255,7 @@ static_assert(sizeof(NodeLensDist) == 8, "NodeLensDist has no implicit padding")
 static_assert(sizeof(NodeTwoXYs) == 8, "NodeTwoXYs has no implicit padding");
 static_assert(sizeof(NodeChroma) == 44, "NodeChroma has no implicit padding");
 static_assert(sizeof(NodeColorspill) == 20, "NodeColorspill has no implicit padding");
+static_assert(sizeof(NodeDefocus) == 24, "NodeDefocus has no implicit padding");
 static_assert(sizeof(NodeGeometry) == 64, "NodeGeometry has no implicit padding");
 static_assert(sizeof(NodeImageAnim) == 8, "NodeImageAnim has no implicit padding");
 static_assert(sizeof(NodeColorBalance) == 72, "NodeColorBalance has no implicit padding");

@@ -29,15 +29,24 @@ template<typename Row> static inline void seq_rows(float fac, float facf, int he
   }
 }
 
+/* Calls op(F, bytes, a row, b row, out row) for every row, F its field's byte factor. */
+template<typename RowOp>
+static inline void seq_byte_rows(float fac, float facf, int width, int height, const byte *a,
+                                 const byte *b, byte *out, RowOp op)
+{
+  const size_t n = size_t(width) * 4;
+  seq_rows(fac, facf, height, [&](int y, float f) {
+    op(seq_byte_factor(f), int(n), a + y * n, b + y * n, out + y * n);
+  });
+}
+
 void cross_byte(float fac, float facf, int width, int height, const byte *a, const byte *b,
                 byte *out)
 {
-  const int n = width * 4;
-  seq_rows(fac, facf, height, [&](int y, float f) {
-    const int F = seq_byte_factor(f), G = 256 - F;
-    const byte *__restrict ra = a + size_t(y) * n;
-    const byte *__restrict rb = b + size_t(y) * n;
-    byte *__restrict ro = out + size_t(y) * n;
+  seq_byte_rows(fac, facf, width, height, a, b, out,
+                [](int factor, int n, const byte *__restrict ra, const byte *__restrict rb,
+                   byte *__restrict ro) {
+    const int F = factor, G = 256 - F;
     for (int i = 0; i < n; i++) {
       ro[i] = byte((G * ra[i] + F * rb[i]) >> 8);
     }
@@ -47,13 +56,11 @@ void cross_byte(float fac, float facf, int width, int height, const byte *a, con
 void add_byte(float fac, float facf, int width, int height, const byte *a, const byte *b,
               byte *out)
 {
-  const int n = width * 4;
-  seq_rows(fac, facf, height, [&](int y, float f) {
+  seq_byte_rows(fac, facf, width, height, a, b, out,
+                [](int factor, int n, const byte *__restrict ra, const byte *__restrict rb,
+                   byte *__restrict ro) {
     /* 16-bit lanes: F x b is at most 256 x 255. */
-    const uint16_t F = uint16_t(seq_byte_factor(f));
-    const byte *__restrict ra = a + size_t(y) * n;
-    const byte *__restrict rb = b + size_t(y) * n;
-    byte *__restrict ro = out + size_t(y) * n;
+    const uint16_t F = uint16_t(factor);
     if (F == 256) {
       /* (256 x b) >> 8 is b: a saturating byte add, in byte lanes. */
       for (int i = 0; i < n; i++) {
@@ -72,12 +79,10 @@ void add_byte(float fac, float facf, int width, int height, const byte *a, const
 void subtract_byte(float fac, float facf, int width, int height, const byte *a, const byte *b,
                    byte *out)
 {
-  const int n = width * 4;
-  seq_rows(fac, facf, height, [&](int y, float f) {
-    const uint16_t F = uint16_t(seq_byte_factor(f));
-    const byte *__restrict ra = a + size_t(y) * n;
-    const byte *__restrict rb = b + size_t(y) * n;
-    byte *__restrict ro = out + size_t(y) * n;
+  seq_byte_rows(fac, facf, width, height, a, b, out,
+                [](int factor, int n, const byte *__restrict ra, const byte *__restrict rb,
+                   byte *__restrict ro) {
+    const uint16_t F = uint16_t(factor);
     if (F == 256) {
       for (int i = 0; i < n; i++) {
         ro[i] = ra[i] > rb[i] ? byte(ra[i] - rb[i]) : byte(0);
@@ -94,12 +99,10 @@ void subtract_byte(float fac, float facf, int width, int height, const byte *a, 
 void mul_byte(float fac, float facf, int width, int height, const byte *a, const byte *b,
               byte *out)
 {
-  const int n = width * 4;
-  seq_rows(fac, facf, height, [&](int y, float f) {
-    const int F = seq_byte_factor(f);
-    const byte *__restrict ra = a + size_t(y) * n;
-    const byte *__restrict rb = b + size_t(y) * n;
-    byte *__restrict ro = out + size_t(y) * n;
+  seq_byte_rows(fac, facf, width, height, a, b, out,
+                [](int factor, int n, const byte *__restrict ra, const byte *__restrict rb,
+                   byte *__restrict ro) {
+    const int F = factor;
     for (int i = 0; i < n; i++) {
       /* Arithmetic shift: rounds towards minus infinity, as the product is never above 0. */
       ro[i] = byte(ra[i] + ((F * ra[i] * (rb[i] - 256)) >> 16));

@@ -722,6 +722,23 @@ void MARKER_OT_delete(wmOperatorType *ot)
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
+/* The document's scenes by list position. */
+EnumPropertyItem *scene_items(bContext *C, PointerRNA *, int *free)
+{
+  EnumPropertyItem *items = nullptr;
+  int count = 0;
+  *free = 1;
+  Main *main = C ? CTX_get_main(C) : nullptr;
+  int position = 0;
+  for (Scene *sce = main ? static_cast<Scene *>(main->scenes.first) : nullptr; sce;
+       sce = static_cast<Scene *>(sce->id.next), position++) {
+    const EnumPropertyItem item = {position, sce->id.name + 2, 0, sce->id.name + 2, ""};
+    RNA_enum_item_append(&items, &count, &item);
+  }
+  RNA_enum_item_terminate(&items, &count);
+  return items;
+}
+
 void MARKER_OT_make_links_scene(wmOperatorType *ot)
 {
   static const EnumPropertyItem none[] = {{0, "DEFAULT", 0, "Default", ""},
@@ -732,7 +749,8 @@ void MARKER_OT_make_links_scene(wmOperatorType *ot)
   ot->on_exec = marker_make_links_exec;
   ot->on_poll = markers_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-  RNA_def_enum(ot->props_struct, "scene", none, 0, "Scene", "");
+  PropertyRNA *prop = RNA_def_enum(ot->props_struct, "scene", none, 0, "Scene", "");
+  RNA_def_enum_item_callback(prop, scene_items);
 }
 
 void MARKER_OT_camera_bind(wmOperatorType *ot)

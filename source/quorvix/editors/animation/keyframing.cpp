@@ -458,6 +458,14 @@ int ANIM_keyframe_insert_fcurve(PointerRNA *ptr, PropertyRNA *prop, FCurve *fcu,
       return 0;
     }
   }
+  if (RNA_property_is_array(prop) &&
+      (fcu->array_index < 0 || fcu->array_index >= RNA_property_array_count(&tmp_ptr, prop))) {
+    /* An index past the array (a stored curve, a typed path) names no value to read. */
+    std::printf("Insert Key: Could not insert keyframe, as the array index %d is out of range "
+                "(Path = %s)\n",
+                fcu->array_index, fcu->rna_path ? fcu->rna_path : "");
+    return 0;
+  }
   fcu->flag &= ~(FCURVE_INT_VALUES | FCURVE_DISCRETE_VALUES);
   const PropertyType type = RNA_property_value_type(prop);
   if (type == PROP_INT) {
@@ -512,8 +520,15 @@ short ANIM_keyframe_insert_path(ID *id, bAction *act, const char *group_name,
   }
   int first = 0, count = 0;
   index_span(&ptr, prop, array_index, &first, &count);
+  const int length = RNA_property_is_array(prop) ? RNA_property_array_count(&ptr, prop) : 0;
   short done = 0;
   for (int i = first; i < first + count; i++) {
+    if (length && (i < 0 || i >= length)) {
+      std::printf("Insert Key: Could not insert keyframe, as the array index %d is out of range "
+                  "(ID = %s, Path = %s)\n",
+                  i, id->name, rna_path);
+      continue; /* no curve made for an element that does not exist */
+    }
     FCurve *fcu = ANIM_action_fcurve_ensure(act, group_name, rna_path, i,
                                             !(flag & KEYINS_REPLACE_ONLY));
     if (!fcu) {

@@ -155,6 +155,50 @@ struct Mesh;
 void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
                          bDeformGroup **dgrouplist, bDeformGroup **dgroupflip, float (*root)[3],
                          float (*tip)[3], const int *selected);
+/* The system bone-heat weighting solves for the mesh, without solving it: every matrix entry
+ * (entries at one place add up; the system is solved in the least-squares sense) and each
+ * source's right-hand side. For comparing solvers on the same system. */
+void heat_bone_system_export(Mesh *me, float (*verts)[3], int numsource, float (*root)[3],
+                             float (*tip)[3],
+                             void (*add_entry)(void *user, int row, int column, float value),
+                             void (*add_rhs)(void *user, int source, int row, float value),
+                             void *user);
 /* The weight a single-segment bone keeps for a solution: 0 below 0.025, 0.025..0.05 rescaled onto
  * 0..0.05, larger unchanged. */
 float heat_weight_limit(float weight);
+
+/* ---- Pose sliding and the pose library ---- */
+
+struct bAction;
+struct LinkData;
+/* One selected channel with the action's curves that animate it (LinkData to FCurve) and its
+ * transform as it was when the link was made. */
+struct tPChanFCurveLink {
+  tPChanFCurveLink *next, *prev;
+  ListBase fcurves;
+  bPoseChannel *pchan;
+  char *pchan_path; /* 'pose.bones["name"]', owned */
+  float oldloc[3], oldrot[3], oldscale[3], oldquat[4];
+};
+/* Appends a link for every selected channel of ob that act animates; sets the channels' bits
+ * 0x1 location, 0x2 rotation, 0x4 scale to what it animates. */
+void pose_anim_links_build(bContext *C, ListBase *pfLinks, Object *ob, bAction *act);
+void pose_anim_links_free(ListBase *pfLinks);
+/* Writes the saved transforms back. */
+void pose_anim_links_reset(ListBase *pfLinks);
+/* Solves the pose now with delayed deformation, else tags it; sends the pose notifier. */
+void pose_anim_refresh(bContext *C, Scene *scene, Object *ob);
+/* Keys the linked channels' animated transforms at cframe when automatic keying may. */
+void pose_anim_autokey(bContext *C, Scene *scene, Object *ob, ListBase *pfLinks, float cframe);
+/* The next link after prev (from the start for null) whose curve's path equals path. */
+LinkData *pose_anim_next_fcurve(ListBase *fcuLinks, LinkData *prev, const char *path);
+/* The frame a new pose-library pose takes: the lowest free frame from 1 below the last pose. */
+int poselib_free_frame(const bAction *act);
+
+void POSELIB_OT_browse_interactive(wmOperatorType *ot);
+void POSELIB_OT_pose_add(wmOperatorType *ot);
+void POSELIB_OT_pose_remove(wmOperatorType *ot);
+void POSELIB_OT_pose_rename(wmOperatorType *ot);
+void POSE_OT_push(wmOperatorType *ot);
+void POSE_OT_relax(wmOperatorType *ot);
+void POSE_OT_breakdown(wmOperatorType *ot);

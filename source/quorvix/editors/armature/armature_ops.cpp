@@ -22,8 +22,8 @@
 #include "object_types.h"
 #include "scene_types.h"
 
-/* Registration order of the armature and pose operators. The sketching, pose-library and
- * pose-slide types belong to later work and are not registered yet. */
+/* Registration order of the armature and pose operators. The sketching types belong to later
+ * work and are not registered yet. */
 void ED_armature_operatortypes_register(void)
 {
   static void (*const types[])(wmOperatorType *) = {
@@ -80,6 +80,13 @@ void ED_armature_operatortypes_register(void)
       POSE_OT_flags_set,
       POSE_OT_armature_layers,
       POSE_OT_bone_layers,
+      POSELIB_OT_browse_interactive,
+      POSELIB_OT_pose_add,
+      POSELIB_OT_pose_remove,
+      POSELIB_OT_pose_rename,
+      POSE_OT_push,
+      POSE_OT_relax,
+      POSE_OT_breakdown,
   };
   for (auto *define : types) {
     WM_operatortype_register(define);

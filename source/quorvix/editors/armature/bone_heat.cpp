@@ -63,7 +63,20 @@ struct LaplacianSystem {
   int open;
   EdgeHash *edgehash;
   HeatData heat;
+  /* Where matrix entries go: the solver, or an export's sink. */
+  void (*add_entry)(void *user, int row, int column, float value);
+  void *user;
 };
+
+void solver_add_entry(void *, int row, int column, float value)
+{
+  nlAddMatrixEntry(row, column, value);
+}
+
+void matrix_add(LaplacianSystem *sys, int row, int column, float value)
+{
+  sys->add_entry(sys->user, row, column, value);
+}
 
 /* cot of the corner at a between b and c; 0 for a degenerate corner. */
 float cotangent(const float a[3], const float b[3], const float c[3])
@@ -168,23 +181,26 @@ void laplacian_triangle_weights(LaplacianSystem *sys, int i1, int i2, int i3)
   const float t2 = cotangent(b, c, a) / edge_count(sys->edgehash, i3, i1);
   const float t3 = cotangent(c, a, b) / edge_count(sys->edgehash, i1, i2);
   const float *A = sys->varea;
-  nlAddMatrixEntry(i1, i1, (t2 + t3) * A[i1]);
-  nlAddMatrixEntry(i2, i2, (t1 + t3) * A[i2]);
-  nlAddMatrixEntry(i3, i3, (t1 + t2) * A[i3]);
-  nlAddMatrixEntry(i1, i2, -t3 * A[i1]);
-  nlAddMatrixEntry(i2, i1, -t3 * A[i2]);
-  nlAddMatrixEntry(i2, i3, -t1 * A[i2]);
-  nlAddMatrixEntry(i3, i2, -t1 * A[i3]);
-  nlAddMatrixEntry(i3, i1, -t2 * A[i3]);
-  nlAddMatrixEntry(i1, i3, -t2 * A[i1]);
+  matrix_add(sys, i1, i1, (t2 + t3) * A[i1]);
+  matrix_add(sys, i2, i2, (t1 + t3) * A[i2]);
+  matrix_add(sys, i3, i3, (t1 + t2) * A[i3]);
+  matrix_add(sys, i1, i2, -t3 * A[i1]);
+  matrix_add(sys, i2, i1, -t3 * A[i2]);
+  matrix_add(sys, i2, i3, -t1 * A[i2]);
+  matrix_add(sys, i3, i2, -t1 * A[i3]);
+  matrix_add(sys, i3, i1, -t2 * A[i3]);
+  matrix_add(sys, i1, i3, -t2 * A[i1]);
 }
 
-/* Opens the system and the matrix and fills it; the triangles, areas and edge counts go. */
+/* Opens the system and the matrix (solver only) and fills it; the triangles, areas and edge
+ * counts go. */
 void laplacian_system_construct_end(LaplacianSystem *sys)
 {
-  nlBeginBlock(NL_BLOCK_SYSTEM);
-  nlBeginBlock(NL_BLOCK_MATRIX);
-  sys->open = 1;
+  if (sys->add_entry == solver_add_entry) {
+    nlBeginBlock(NL_BLOCK_SYSTEM);
+    nlBeginBlock(NL_BLOCK_MATRIX);
+    sys->open = 1;
+  }
   for (int f = 0; f < sys->totface; f++) {
     const int *t = sys->faces[f];
     edge_count_add(sys->edgehash, t[0], t[1]);
@@ -203,7 +219,7 @@ void laplacian_system_construct_end(LaplacianSystem *sys)
     std::fill(sys->varea, sys->varea + sys->totvert, 1.0f);
   }
   for (int v = 0; v < sys->totvert; v++) {
-    nlAddMatrixEntry(v, v, sys->heat.H[v]);
+    matrix_add(sys, v, v, sys->heat.H[v]);
   }
   for (int f = 0; f < sys->totface; f++) {
     laplacian_triangle_weights(sys, sys->faces[f][0], sys->faces[f][1], sys->faces[f][2]);
@@ -390,32 +406,16 @@ float heat_weight_limit(float weight)
   return heat_limit_weight(weight);
 }
 
-void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
-                         bDeformGroup **dgrouplist, bDeformGroup **dgroupflip,
-                         float (*root)[3], float (*tip)[3], const int *selected)
+namespace
 {
-  const ED_ArmatureObjectHooks &vg = ED_armature_object_hooks;
-  if (!vg.vgroup_vertex_assign || !vg.vgroup_vertex_remove || !vg.vgroup_vertex_weight ||
-      me->totvert <= 0) {
-    return;
-  }
-  int *mask = nullptr;
-  if (me->editflag & ME_EDIT_PAINT_MASK) {
-    mask = MEM_calloc_array<int>(size_t(me->totvert), "heat_bone_weighting mask");
-    if (!mask) {
-      return;
-    }
-    for (int f = 0; f < me->totface; f++) {
-      const MFace &mf = me->mface[f];
-      if (mf.flag & ME_FACE_SEL) {
-        mask[mf.v1] = mask[mf.v2] = mask[mf.v3] = 1;
-        if (mf.v4) {
-          mask[mf.v4] = 1;
-        }
-      }
-    }
-  }
 
+/* The heat system of the mesh built into a new solver context (sink null) or into the sink;
+ * null when memory runs out (printed). */
+LaplacianSystem *heat_system_build(Mesh *me, float (*verts)[3], int numsource, float (*root)[3],
+                                   float (*tip)[3],
+                                   void (*sink)(void *user, int row, int column, float value),
+                                   void *user)
+{
   int tottri = 0;
   for (int f = 0; f < me->totface; f++) {
     tottri += me->mface[f].v4 ? 2 : 1;
@@ -443,13 +443,16 @@ void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
       heat_system_free(sys);
       laplacian_system_free(sys);
     }
-    armature_mem_free(mask);
-    return;
+    return nullptr;
   }
 
-  sys->context = nlContextCreate();
-  nlSetParameter(NL_PARAM_VARIABLE_COUNT, me->totvert);
-  nlSetParameter(NL_PARAM_LEAST_SQUARES, 1);
+  sys->add_entry = sink ? sink : solver_add_entry;
+  sys->user = user;
+  if (!sink) {
+    sys->context = nlContextCreate();
+    nlSetParameter(NL_PARAM_VARIABLE_COUNT, me->totvert);
+    nlSetParameter(NL_PARAM_LEAST_SQUARES, 1);
+  }
   for (int v = 0; v < me->totvert; v++) {
     sys->verts[sys->totvert++] = verts[v];
   }
@@ -471,6 +474,67 @@ void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
     heat_set_H(sys, v);
   }
   laplacian_system_construct_end(sys);
+  return sys;
+}
+
+} // namespace
+
+void heat_bone_system_export(Mesh *me, float (*verts)[3], int numsource, float (*root)[3],
+                             float (*tip)[3],
+                             void (*add_entry)(void *user, int row, int column, float value),
+                             void (*add_rhs)(void *user, int source, int row, float value),
+                             void *user)
+{
+  if (me->totvert <= 0) {
+    return;
+  }
+  LaplacianSystem *sys = heat_system_build(me, verts, numsource, root, tip, add_entry, user);
+  if (!sys) {
+    return;
+  }
+  for (int j = 0; j < numsource; j++) {
+    for (int v = 0; v < me->totvert; v++) {
+      if (heat_source_closest(sys, v, j)) {
+        add_rhs(user, j, v, sys->heat.H[v] * sys->heat.p[v]);
+      }
+    }
+  }
+  heat_system_free(sys);
+  laplacian_system_free(sys);
+}
+
+void heat_bone_weighting(Object *ob, Mesh *me, float (*verts)[3], int numsource,
+                         bDeformGroup **dgrouplist, bDeformGroup **dgroupflip,
+                         float (*root)[3], float (*tip)[3], const int *selected)
+{
+  const ED_ArmatureObjectHooks &vg = ED_armature_object_hooks;
+  if (!vg.vgroup_vertex_assign || !vg.vgroup_vertex_remove || !vg.vgroup_vertex_weight ||
+      me->totvert <= 0) {
+    return;
+  }
+  int *mask = nullptr;
+  if (me->editflag & ME_EDIT_PAINT_MASK) {
+    mask = MEM_calloc_array<int>(size_t(me->totvert), "heat_bone_weighting mask");
+    if (!mask) {
+      return;
+    }
+    for (int f = 0; f < me->totface; f++) {
+      const MFace &mf = me->mface[f];
+      if (mf.flag & ME_FACE_SEL) {
+        mask[mf.v1] = mask[mf.v2] = mask[mf.v3] = 1;
+        if (mf.v4) {
+          mask[mf.v4] = 1;
+        }
+      }
+    }
+  }
+
+  LaplacianSystem *sys = heat_system_build(me, verts, numsource, root, tip, nullptr, nullptr);
+  if (!sys) {
+    armature_mem_free(mask);
+    return;
+  }
+  const size_t nv = size_t(me->totvert);
 
   int *flipped = nullptr;
   if (dgroupflip) {

@@ -31,7 +31,7 @@ extern const int ui_icon_sheet_png_size;
 
 UI_IconHooks UI_icon_hooks = {};
 HOOK_TABLE_BEGIN(UI_IconHooks, UI_icon_hooks, "editors/interface")
-  HOOK_WAITS(preview_render_start, HOOK_SUB_RENDER_OPS)
+  HOOK_SLOT(preview_render_start)
 HOOK_TABLE_END(UI_icon_hooks)
 
 namespace

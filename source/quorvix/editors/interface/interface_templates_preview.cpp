@@ -16,7 +16,7 @@
 
 UI_TemplateHooks UI_template_hooks;
 HOOK_TABLE_BEGIN(UI_TemplateHooks, UI_template_hooks, "editors/interface")
-  HOOK_WAITS(preview_extra_draw, HOOK_SUB_RENDER_OPS) /* the preview renderer */
+  HOOK_SLOT(preview_extra_draw)
 HOOK_TABLE_END(UI_template_hooks)
 
 namespace {

@@ -47,7 +47,7 @@
 
 ED_ObjectServiceHooks ED_object_service_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks, "editors/object")
-  HOOK_WAITS(preview_id_changed, HOOK_SUB_RENDER_OPS)
+  HOOK_SLOT(preview_id_changed)
   HOOK_SLOT(ptcache_outdate_all)
 HOOK_TABLE_END(ED_object_service_hooks)
 

@@ -1,9 +1,14 @@
 /* Shared inside the render operators. */
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 struct ARegion;
+struct ID;
+struct MTex;
+struct Main;
 struct ImBuf;
 struct RNG;
 struct RenderResult;
@@ -74,6 +79,36 @@ void TEXTURE_OT_slot_move(wmOperatorType *ot);
 void TEXTURE_OT_envmap_save(wmOperatorType *ot);
 void TEXTURE_OT_envmap_clear(wmOperatorType *ot);
 void TEXTURE_OT_envmap_clear_all(wmOperatorType *ot);
+
+/* One preview render (tag "shader preview"): method 0 a panel, 1 an icon into rect, 2 a node
+ * preview; owner names the render sessions. */
+struct ShaderPreview {
+  void *owner;
+  std::atomic<short> *stop;
+  std::atomic<short> *do_update;
+  Scene *scene;
+  ID *id;
+  ID *parent;
+  MTex *slot;
+  int size_x, size_y;
+  unsigned int *rect;
+  int method;
+};
+
+/* Reads a preview document from memory as the preview database; false (with one line on
+ * standard error) when it does not read. */
+bool preview_database_load_from(const void *data, int64_t size);
+Main *preview_database_main(void);
+/* Puts id, of type code type, into the preview scene for sp (null: outside a job), or takes it
+ * out again with a null id; the preview scene, null without a preview database. */
+Scene *preview_scene_prepare(Scene *user, ID *id, short type, ShaderPreview *sp);
+/* The job body: renders sp's data block (and its parent as the left half) or its icon. */
+void preview_job_run(void *data, std::atomic<short> *stop, std::atomic<short> *do_update);
+/* A result may stand for a preview when it differs by less than 2 pixels either way. */
+bool preview_size_fits(int result_x, int result_y, int wanted_x, int wanted_y);
+
+/* The previews' slots in the window manager, the interface and object editing. */
+void render_preview_hooks_install(void);
 
 /* The texture-slot copy buffer, cleared at start-up. */
 void render_texture_copybuffer_clear(void);

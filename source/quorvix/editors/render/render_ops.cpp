@@ -40,4 +40,5 @@ void ED_render_hooks_install(void)
 {
   HOOK_SET(ED_editor_hooks, operatortypes[ED_OPS_RENDER], ED_operatortypes_render);
   HOOK_SET(WM_module_hooks, texture_copybuffer_clear, render_texture_copybuffer_clear);
+  render_preview_hooks_install();
 }

@@ -63,7 +63,8 @@ PartDeflect *QKE_partdeflect_duplicate(const PartDeflect *pd)
   if (!copy) {
     return nullptr;
   }
-  copy->rng = nullptr;
+  /* The copy draws the same numbers from its own generator. */
+  copy->rng = pd->rng ? static_cast<RNG *>(MEM_duplicate_block(pd->rng)) : nullptr;
   QKE_id_user_increment(reinterpret_cast<ID *>(copy->tex));
   return copy;
 }

@@ -69,14 +69,12 @@ HOOK_TABLE_BEGIN(QKE_ObjectHooks, QKE_object_hooks, "anim")
   HOOK_SLOT(constraint_list_free)
   HOOK_SLOT(constraints_clear_target)
   HOOK_SLOT(proxy_take_drivers)
-  HOOK_WAITS(softbody_duplicate, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(softbody_duplicate)
   HOOK_SLOT(softbody_free)
-  HOOK_SLOT(deflection_duplicate)
-  HOOK_SLOT(deflection_free)
-  HOOK_WAITS(particlesystem_duplicate, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(particlesystem_duplicate)
   HOOK_SLOT(particlesystem_destroy)
   HOOK_SLOT(particlesystem_settings)
-  HOOK_WAITS(particlesystem_clear_object_refs, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(particlesystem_clear_object_refs)
   HOOK_SLOT(gpu_object_lamps_free)
   HOOK_WAITS(sculptsession_free, HOOK_SUB_SCULPT_PAINT)
 HOOK_TABLE_END(QKE_object_hooks)
@@ -423,7 +421,7 @@ Object *QKE_object_duplicate(Object *ob)
 
   qke_list_clear(&obn->disp);
 
-  obn->pd = (ob->pd && hooks.deflection_duplicate) ? hooks.deflection_duplicate(ob->pd) : nullptr;
+  obn->pd = QKE_partdeflect_duplicate(ob->pd);
   obn->soft = QKE_softbody_duplicate(ob->soft);
   obn->bsoft = static_cast<BulletSoftBody *>(MEM_duplicate_block(ob->bsoft));
 
@@ -586,16 +584,8 @@ void QKE_object_release_contents(Object *ob)
   QKE_controllers_free(&ob->controllers);
   QKE_actuators_free(&ob->actuators);
   qke_list_free_through(hooks.constraint_list_free, &ob->constraints);
-  /* Settings made before the physics kernel is there are still freed. */
-  if (ob->pd) {
-    if (hooks.deflection_free) {
-      hooks.deflection_free(ob->pd);
-    }
-    else {
-      QKE_partdeflect_free(ob->pd);
-    }
-    ob->pd = nullptr;
-  }
+  QKE_partdeflect_free(ob->pd);
+  ob->pd = nullptr;
 
   if (ob->soft && hooks.softbody_free) {
     hooks.softbody_free(ob->soft);

@@ -21,31 +21,6 @@
 /* ---------------------------------------------------------------------- */
 /* Force fields                                                            */
 
-/* Force fields are the physics kernel's; until it is there, a field is a record holding one
- * user of its texture and a random generator. */
-static PartDeflect *qke_deflection_duplicate(const PartDeflect *pd)
-{
-  if (!pd) {
-    return nullptr;
-  }
-  if (QKE_object_hooks.deflection_duplicate) {
-    return QKE_object_hooks.deflection_duplicate(pd);
-  }
-  return QKE_partdeflect_duplicate(pd);
-}
-
-static void qke_deflection_free(PartDeflect *pd)
-{
-  if (!pd) {
-    return;
-  }
-  if (QKE_object_hooks.deflection_free) {
-    QKE_object_hooks.deflection_free(pd);
-    return;
-  }
-  QKE_partdeflect_free(pd);
-}
-
 template <typename T> static T *qke_duplicate(const T *record)
 {
   return record ? static_cast<T *>(MEM_duplicate_block(record)) : nullptr;
@@ -185,8 +160,8 @@ ParticleSettings *QKE_particlesettings_duplicate(ParticleSettings *part)
   if (!copy) {
     return nullptr;
   }
-  copy->pd = qke_deflection_duplicate(part->pd);
-  copy->pd2 = qke_deflection_duplicate(part->pd2);
+  copy->pd = QKE_partdeflect_duplicate(part->pd);
+  copy->pd2 = QKE_partdeflect_duplicate(part->pd2);
   copy->boids = QKE_boid_settings_copy(part->boids);
   copy->effector_weights = qke_duplicate(part->effector_weights);
   copy->fluid = qke_duplicate(part->fluid);
@@ -202,9 +177,9 @@ void QKE_particlesettings_free(ParticleSettings *part)
   if (part->adt && QKE_scene_hooks.animdata_release) {
     QKE_scene_hooks.animdata_release(&part->id);
   }
-  qke_deflection_free(part->pd);
+  QKE_partdeflect_free(part->pd);
   part->pd = nullptr;
-  qke_deflection_free(part->pd2);
+  QKE_partdeflect_free(part->pd2);
   part->pd2 = nullptr;
   if (part->effector_weights) {
     MEM_free_block(part->effector_weights);

@@ -280,18 +280,15 @@ TEST_F(CopyTest, CopyWithoutSubsystemsSharesNoOwnedRecord)
   QKE_object_hooks = {};
   /* Records only their modules could copy: without them the copy goes without. */
   ob->pose = reinterpret_cast<bPose *>(ob);
-  ob->pd = reinterpret_cast<PartDeflect *>(ob);
   ob->mpath = reinterpret_cast<bMotionPath *>(ob);
   ob->derivedFinal = reinterpret_cast<DerivedMesh *>(ob);
   Object *copy = QKE_object_duplicate(ob);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->pose, nullptr);
-  EXPECT_EQ(copy->pd, nullptr);
   EXPECT_EQ(copy->mpath, nullptr);
   EXPECT_EQ(copy->derivedFinal, nullptr);
   EXPECT_EQ(copy->modifiers.first, nullptr);
   ob->pose = nullptr;
-  ob->pd = nullptr;
   ob->mpath = nullptr;
   ob->derivedFinal = nullptr;
 }
@@ -403,7 +400,6 @@ TEST_F(ObjectTest, IsInMainChecksTheObjectList)
 TEST_F(ObjectTest, FreeReleasesForceFieldAndVertexGroupsWithoutTheirModules)
 {
   QKE_object_hooks.vgroup_list_free = nullptr;
-  QKE_object_hooks.deflection_free = nullptr;
   Object *ob = QKE_object_create_bare(OB_MESH, "Grouped");
   ASSERT_NE(ob, nullptr);
   QVI_list_push_back(&ob->defbase, MEM_calloc_struct<bDeformGroup>("bDeformGroup"));

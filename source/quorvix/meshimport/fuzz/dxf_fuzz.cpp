@@ -1,6 +1,7 @@
 /* libFuzzer target of the DXF reader, called without the detection so that every input
  * reaches the group reader. */
 #include "import_fuzz.h"
+#include "import_intern.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -11,6 +12,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   return import_fuzz::run(data, size, [](const char *path) {
-    QKE_foreign_import_hooks.dxf_read(nullptr, path);
+    dxf_read(nullptr, path);
   });
 }

@@ -30,7 +30,6 @@ inline void init(const char *extension)
   QKE_globals_init();
   QKE_kernel_init();
   QKE_geometry_init();
-  QKE_foreign_import_install();
   const char *base = std::getenv("TMPDIR");
   input_path = std::string(base && base[0] ? base : "/tmp") + "/qmeshimport_fuzz_" +
                std::to_string(getpid()) + extension;

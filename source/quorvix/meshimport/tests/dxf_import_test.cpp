@@ -47,7 +47,6 @@ protected:
   void SetUp() override
   {
     ImportTest::SetUp();
-    QKE_foreign_import_install();
     scene = QKE_scene_add("Scene");
     scene->lay = 1;
   }

@@ -38,7 +38,6 @@ protected:
   {
     ImportTest::SetUp();
     QKE_curve_register_types();
-    QKE_foreign_import_install();
   }
 
   /* Reads the body under an Inventor 1.0 header; returns the console text. */

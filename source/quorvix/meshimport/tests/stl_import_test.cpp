@@ -85,17 +85,12 @@ TEST_F(ImportTest, DetectionLeavesDocumentsAndFoldersAlone)
 
 TEST_F(ImportTest, InventorAndVrmlGoToTheirReader)
 {
-  static std::vector<std::string> read;
-  read.clear();
-  QKE_foreign_import_hooks.inventor_read = [](Scene *, const char *path) { read.push_back(path); };
+  /* Headers alone: the reader runs and finds nothing to build. */
   const std::string iv = write_file("a.iv", "#Inventor V1.0 ascii\n");
   const std::string wrl = write_file("b.wrl", "#VRML V1.0 ascii\n");
   EXPECT_EQ(QKE_read_foreign_file(nullptr, iv.c_str()), 1);
   EXPECT_EQ(QKE_read_foreign_file(nullptr, wrl.c_str()), 1);
-  QKE_foreign_import_hooks.inventor_read = nullptr;
-  EXPECT_EQ(read, (std::vector<std::string>{iv, wrl}));
-  /* Without the reader the file is not taken. */
-  EXPECT_EQ(QKE_read_foreign_file(nullptr, iv.c_str()), 0);
+  EXPECT_EQ(object_count(), 0);
 }
 
 TEST_F(ImportTest, StlTests)

@@ -9,12 +9,14 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
 #include "QVI_listbase.h"
+#include "QKE_render_result.h"
 #include "QVI_string.h"
 
 #include "action_types.h"
 #include "anim_types.h"
 #include "colortools_types.h"
 #include "fcurve_types.h"
+#include "image_types.h"
 #include "material_types.h"
 #include "node_types.h"
 #include "texture_types.h"
@@ -372,4 +374,156 @@ TEST_F(RNANodeTreeTest, ScopesUpdateClearsOk)
     EXPECT_EQ(scopes->ok, c.ok_after) << c.property;
   }
   EXPECT_STREQ(RNA_struct_identifier_get(RNA_pointer_get(&ptr, "histogram").type), "Histogram");
+}
+
+TEST_F(RNANodeTreeTest, CompositorSettingsOfTheStorage)
+{
+  bNode *glare = add_node(301, "Glare");
+  NodeGlare *ng = owned<NodeGlare>("NodeGlare");
+  glare->storage = ng;
+  PointerRNA ptr = node_ptr(glare);
+  RNA_int_set(&ptr, "streaks", 5);
+  EXPECT_EQ(ng->angle, 5);
+  EXPECT_TRUE(RNA_boolean_get(&ptr, "rotate_45")) << "bit 0x1 of the same field";
+  RNA_float_set(&ptr, "angle_offset", 170.0f);
+  EXPECT_EQ(RNA_float_get(&ptr, "angle_offset"), 170.0f) << "a byte field holds 0 to 255";
+
+  bNode *balance = add_node(260, "Balance");
+  NodeColorBalance *cb = owned<NodeColorBalance>("NodeColorBalance");
+  balance->storage = cb;
+  PointerRNA bptr = node_ptr(balance);
+  const float lift[3] = {0.1f, 0.2f, 0.3f};
+  RNA_float_set_array(&bptr, "lift", lift);
+  float offset[3] = {};
+  RNA_float_get_array(&bptr, "offset", offset);
+  EXPECT_EQ(std::vector<float>(offset, offset + 3), std::vector<float>(lift, lift + 3));
+  const float slope[3] = {2.0f, 2.0f, 2.0f};
+  RNA_float_set_array(&bptr, "slope", slope);
+  EXPECT_EQ(cb->gain[1], 2.0f);
+
+  bNode *map_value = add_node(213, "Map");
+  TexMapping *map = owned<TexMapping>("TexMapping");
+  map_value->storage = map;
+  PointerRNA mptr = node_ptr(map_value);
+  EXPECT_EQ(RNA_property_dimension_length_at(&mptr, RNA_struct_lookup_property(&mptr, "offset"), 0), 1);
+  const float shift[1] = {4.0f};
+  RNA_float_set_array(&mptr, "offset", shift);
+  EXPECT_EQ(map->loc[0], 4.0f);
+
+  /* A node without its record reads zeros and ignores writes. */
+  bNode *bare = add_node(301, "Bare");
+  PointerRNA bare_ptr = node_ptr(bare);
+  RNA_int_set(&bare_ptr, "streaks", 7);
+  EXPECT_EQ(RNA_int_get(&bare_ptr, "streaks"), 0);
+}
+
+TEST_F(RNANodeTreeTest, LayerListsOfImageAndRenderLayersNodes)
+{
+  auto items = [this](bNode *node) {
+    PointerRNA ptr = node_ptr(node);
+    const EnumPropertyItem *list = nullptr;
+    int count = 0, free = 0;
+    RNA_property_enum_item_list(nullptr, &ptr, RNA_struct_lookup_property(&ptr, "layer"), &list,
+                                &count, &free);
+    std::vector<std::string> out;
+    for (int i = 0; i < count && list[i].identifier; i++) {
+      out.push_back(std::to_string(list[i].value) + ":" + list[i].identifier + ":" + list[i].name);
+    }
+    if (free) {
+      MEM_free_block(const_cast<EnumPropertyItem *>(list));
+    }
+    return out;
+  };
+  bNode *image_node = add_node(220, "Image");
+  image_node->storage = owned<ImageUser>("ImageUser");
+  EXPECT_TRUE(items(image_node).empty()) << "no image, no layers";
+
+  Image *ima = owned<Image>("Image");
+  QVI_str_copy_bounded(ima->id.name, "IMRender", sizeof(ima->id.name));
+  ima->id.us = 1;
+  RenderResult *rr = owned<RenderResult>("RenderResult");
+  const char *names[] = {"Fore", "Mid", "Back"};
+  for (const char *name : names) {
+    RenderLayer *layer = owned<RenderLayer>("RenderLayer");
+    QVI_str_copy_bounded(layer->name, name, sizeof(layer->name));
+    QVI_list_push_back(&rr->layers, layer);
+  }
+  image_node->id = &ima->id;
+  EXPECT_TRUE(items(image_node).empty()) << "an image without a render result";
+  ima->rr = rr;
+  EXPECT_EQ(items(image_node), (std::vector<std::string>{"0:Fore:Fore", "1:Mid:Mid",
+                                                         "2:Back:Back"}));
+  ima->rr = nullptr;
+  rr->layers = {nullptr, nullptr};
+
+  bNode *layers_node = add_node(221, "Layers");
+  EXPECT_TRUE(items(layers_node).empty());
+}
+
+TEST_F(RNANodeTreeTest, KeyingThresholdsFollowEachOther)
+{
+  bNode *key = add_node(238, "Key");
+  NodeChroma *c = owned<NodeChroma>("NodeChroma");
+  key->storage = c;
+  PointerRNA ptr = node_ptr(key);
+  const struct {
+    float t1, t2;
+    const char *property;
+    float value, t1_after, t2_after;
+  } cases[] = {
+      {0.6f, 0.5f, "high", 0.2f, 0.2f, 0.2f},
+      {0.6f, 0.1f, "high", 0.8f, 0.8f, 0.1f},
+      {0.6f, 0.1f, "low", 0.9f, 0.6f, 0.6f},
+      {0.6f, 0.5f, "low", 0.3f, 0.6f, 0.3f},
+  };
+  for (const auto &k : cases) {
+    c->t1 = k.t1;
+    c->t2 = k.t2;
+    RNA_float_set(&ptr, k.property, k.value);
+    EXPECT_EQ(c->t1, k.t1_after) << k.property << " " << k.value;
+    EXPECT_EQ(c->t2, k.t2_after) << k.property << " " << k.value;
+  }
+
+  bNode *chroma = add_node(237, "Chroma");
+  NodeChroma *cc = owned<NodeChroma>("NodeChroma");
+  chroma->storage = cc;
+  PointerRNA cptr = node_ptr(chroma);
+  RNA_float_set(&cptr, "acceptance", 200.0f);
+  EXPECT_EQ(cc->t1, 200.0f) << "the thresholds are not clamped";
+}
+
+TEST_F(RNANodeTreeTest, ChannelKeyOffersTheChannelsOfItsColorSpace)
+{
+  bNode *key = add_node(238, "Key");
+  key->storage = owned<NodeChroma>("NodeChroma");
+  PointerRNA ptr = node_ptr(key);
+  auto offered = [&](const char *property) {
+    const EnumPropertyItem *list = nullptr;
+    int count = 0, free = 0;
+    RNA_property_enum_item_list(nullptr, &ptr, RNA_struct_lookup_property(&ptr, property), &list,
+                                &count, &free);
+    std::string out;
+    for (int i = 0; i < count && list[i].identifier; i++) {
+      out += std::to_string(list[i].value) + list[i].identifier + "/" + list[i].name + " ";
+    }
+    if (free) {
+      MEM_free_block(const_cast<EnumPropertyItem *>(list));
+    }
+    return out;
+  };
+  const struct {
+    short space;
+    const char *expected;
+  } cases[] = {
+      {1, "1R/R 2G/G 3B/B "},
+      {2, "1H/H 2S/S 3V/V "},
+      {3, "1Y/Y 2U/U 3V/V "},
+      {4, "1Y/Y 2CB/Cb 3CR/Cr "},
+      {5, ""},
+  };
+  for (const auto &c : cases) {
+    key->custom1 = c.space;
+    EXPECT_EQ(offered("channel"), c.expected) << c.space;
+    EXPECT_EQ(offered("limit_channel"), c.expected) << c.space;
+  }
 }

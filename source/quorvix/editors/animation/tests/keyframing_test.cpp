@@ -4,6 +4,7 @@
 
 #include "QKE_global.h"
 
+#include "constraint_types.h"
 #include "scene_types.h"
 
 namespace
@@ -134,6 +135,9 @@ TEST_F(Keyframing, CurveFlagsFollowTheValueKind)
   EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "pass_index", -1, 2.0f, 0), 1);
   EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "no_such_thing", 0, 2.0f, 0),
             0);
+  /* An index past the array reads nothing. */
+  EXPECT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 7, 2.0f, 0), 0);
+  EXPECT_EQ(QKE_fcurve_lookup(&ob->adt->action->curves, "location", 7), nullptr);
 }
 
 /* Deleting the last key removes the curve unless a generating modifier keeps it. */
@@ -177,6 +181,38 @@ TEST_F(Keyframing, KeysFoundAtFramesAndAutoKeyPermission)
   scene->toolsettings->autokey_mode = AUTOKEY_MODE_REPLACE;
   EXPECT_EQ(ANIM_keyframing_flags_get(scene, true), KEYINS_REPLACE_ONLY);
   EXPECT_EQ(ANIM_keyframing_flags_get(scene, false), 0);
+}
+
+/* Visual keying of a parented object's location keys the plain value; a new vector curve gets
+ * per-axis colours with the XYZ-to-RGB flag. */
+TEST_F(Keyframing, VisualKeysOfParentedObjectsAndAxisColours)
+{
+  Object *parent = object();
+  Object *ob = object();
+  ob->parent = parent;
+  ob->loc[0] = 2.0f;
+  ob->obmat[3][0] = 9.0f;
+  bConstraint *con = MEM_calloc_struct<bConstraint>("bConstraint");
+  con->type = 9; /* copy location */
+  con->enforce = 1.0f;
+  QVI_list_push_back(&ob->constraints, con);
+  PointerRNA ptr;
+  RNA_pointer_make_for_id(&ob->id, &ptr);
+  EXPECT_EQ(visualkey_can_use(&ptr, RNA_struct_lookup_property(&ptr, "location")), 1);
+  EXPECT_EQ(visualkey_can_use(&ptr, RNA_struct_lookup_property(&ptr, "rotation_euler")), 0);
+
+  ASSERT_EQ(ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 1.0f,
+                                      KEYINS_VISUAL | KEYINS_XYZ_TO_RGB),
+            1);
+  FCurve *fcu = QKE_fcurve_lookup(&ob->adt->action->curves, "location", 0);
+  EXPECT_FLOAT_EQ(fcu->bezt[0].vec[1][1], 2.0f);
+  EXPECT_EQ(fcu->color_mode, 1);
+  /* Without a parent the world matrix's row is keyed. */
+  ob->parent = nullptr;
+  ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "location", 0, 2.0f, KEYINS_VISUAL);
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][1], 9.0f);
+  ANIM_keyframe_insert_path(&ob->id, nullptr, nullptr, "pass_index", 0, 2.0f, KEYINS_XYZ_TO_RGB);
+  EXPECT_EQ(QKE_fcurve_lookup(&ob->adt->action->curves, "pass_index", 0)->color_mode, 0);
 }
 
 TEST_F(Keyframing, KeyDeletionByIndexCountsFromTheEnd)

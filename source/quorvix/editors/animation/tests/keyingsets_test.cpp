@@ -6,6 +6,8 @@
 
 #include "QKE_report.h"
 #include "RNA_keyingset_info.h"
+#include "UI_interface.h"
+#include "WM_event_types.h"
 
 #include "scene_types.h"
 
@@ -81,6 +83,20 @@ TEST_F(KeyingSets, TypeNamesTheSetToKey)
   RNA_int_set(o->ptr, "type", 0);
   scene->active_keyingset = 7;
   EXPECT_EQ(exec(o), OPERATOR_CANCELLED);
+}
+
+/* With an active set and no prompt the menu operator inserts at once and confirms. */
+TEST_F(KeyingSets, MenuInsertsAtOnceWithAnActiveSet)
+{
+  Object *ob = active(OB_EMPTY);
+  absolute_set("Only", ob, "location", 2, 0, KSP_GROUP_NONE);
+  scene->active_keyingset = 1;
+  wmOperator *o = op("ANIM_OT_keyframe_insert_menu");
+  wmEvent event = {};
+  EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_FINISHED);
+  EXPECT_NE(QKE_fcurve_lookup(&ob->adt->action->curves, "location", 2), nullptr);
+  EXPECT_NE(reports_text().find("Successfully added 1 Keyframes for KeyingSet 'Only'"),
+            std::string::npos);
 }
 
 /* A whole-array path keys every element from its index, grouped under the set's name. */
@@ -216,6 +232,45 @@ TEST_F(KeyingSets, SetOperatorsGuardBuiltInsAndPaths)
   EXPECT_EQ(reports_text(), "No active Keying Set Path to remove|Cannot remove built in Keying "
                             "Set|No active Keying Set to remove|");
   (void)ob;
+}
+
+/* The button under the mouse: a plain value keys one curve even with "all", an array every
+ * element; deleting takes them away again. */
+TEST_F(KeyingSets, ButtonKeysOneCurveForAPlainValueAndAllForAnArray)
+{
+  Object *ob = active(OB_EMPTY);
+  scene->r.cfra = 2;
+  ARegion region = {};
+  uiBlock *block = MEM_calloc_struct<uiBlock>("uiBlock");
+  uiBut *but = MEM_calloc_struct<uiBut>("uiBut");
+  QVI_list_push_back(&block->buttons, but);
+  QVI_list_push_back(&region.uiblocks, block);
+  but->flag = BUT_HANDLED_LAST;
+  RNA_pointer_make_for_id(&ob->id, &but->prop_owner);
+  CTX_set_region(C, &region);
+
+  but->prop_ref = RNA_struct_lookup_property(&but->prop_owner, "pass_index");
+  wmOperator *insert = op("ANIM_OT_keyframe_insert_button");
+  EXPECT_EQ(exec(insert), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&ob->adt->action->curves), 1);
+  but->prop_ref = RNA_struct_lookup_property(&but->prop_owner, "location");
+  but->prop_index = 1;
+  EXPECT_EQ(exec(insert), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&ob->adt->action->curves), 4);
+  RNA_boolean_set(insert->ptr, "all", 0);
+  scene->r.cfra = 3;
+  EXPECT_EQ(exec(insert), OPERATOR_FINISHED);
+  EXPECT_EQ(QKE_fcurve_lookup(&ob->adt->action->curves, "location", 1)->totvert, 2);
+  EXPECT_EQ(QKE_fcurve_lookup(&ob->adt->action->curves, "location", 0)->totvert, 1);
+
+  scene->r.cfra = 2;
+  EXPECT_EQ(exec(op("ANIM_OT_keyframe_delete_button")), OPERATOR_FINISHED);
+  EXPECT_EQ(QVI_list_count(&ob->adt->action->curves), 2); /* pass_index and location[1] */
+  EXPECT_EQ(exec(op("ANIM_OT_keyframe_delete_button")), OPERATOR_CANCELLED);
+
+  CTX_set_region(C, nullptr);
+  QVI_list_free_links(&block->buttons);
+  QVI_list_free_links(&region.uiblocks);
 }
 
 /* The 3D view delete reports for every selected object, 0 for one without a key there. */

@@ -7,8 +7,11 @@
 #include "ED_keyframes_edit.h"
 
 #include "QKE_report.h"
+#include "WM_keymap_api.h"
 
 #include "rect_types.h"
+#include "space_editors_types.h"
+#include "space_types.h"
 #include "scene_types.h"
 #include "userdef_types.h"
 
@@ -118,6 +121,11 @@ TEST_F(MarkersTime, LinkingIntoTheSameSceneIsRefused)
   ASSERT_NE(reports.list.first, nullptr);
   EXPECT_STREQ(static_cast<Report *>(reports.list.first)->message,
                "Can't link objects into the same scene");
+  Scene *other = QKE_scene_add("Other");
+  RNA_enum_set(o->ptr, "scene", QVI_list_index_of(&QKE_globals.main->scenes, other));
+  EXPECT_EQ(exec(o), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&other->markers), 1);
+  EXPECT_EQ(static_cast<TimeMarker *>(other->markers.first)->frame, 3);
 }
 
 TEST_F(MarkersTime, FrameTestsAreStrict)
@@ -190,6 +198,51 @@ TEST_F(MarkersTime, AutoHandlesOnHalfSelectedKeysGoFree)
   EXPECT_EQ(b.h2, 0);
 }
 
+/* The loops reach an object's keys through its channel, and an edit that returns non-zero stops
+ * the loop as a search. */
+TEST_F(MarkersTime, ChannelLoopsReachObjectKeysAndStopOnRequest)
+{
+  Object *ob = object();
+  bAction *act = action_of(&ob->id);
+  curve(act, nullptr, "location", 0, {{1, 0}, {5, 0}});
+  curve(act, nullptr, "location", 1, {{3, 0}});
+  KeyframeEditState ked = {};
+  EXPECT_EQ(ANIM_channel_data_keyframes_loop(&ked, ob, ANIMKEY_OBJECT, nullptr,
+                                             ANIM_keyframe_select_get(KEYFRAME_SELECT_ADD),
+                                             nullptr, 0),
+            0);
+  ked = {};
+  ANIM_channel_data_keyframes_loop(&ked, ob, ANIMKEY_OBJECT, nullptr, keyframe_average_cb,
+                                   nullptr, 0);
+  EXPECT_EQ(ked.i1, 3);
+  EXPECT_FLOAT_EQ(ked.f1 / float(ked.i1), 3.0f);
+  ked = {};
+  ked.f1 = 5.0f;
+  EXPECT_EQ(ANIM_channel_data_keyframes_loop(&ked, act, ANIMKEY_ACTION,
+                                             ANIM_keyframe_test_get(KEYTEST_FRAME),
+                                             [](KeyframeEditState *, BezTriple *) -> short {
+                                               return 1;
+                                             },
+                                             nullptr, 0),
+            1);
+  /* Kinds without keys give 0. */
+  EXPECT_EQ(ANIM_channel_data_keyframes_loop(&ked, ob, ANIMKEY_NLASTRIPS, nullptr,
+                                             keyframe_average_cb, nullptr, 0),
+            0);
+}
+
+TEST_F(MarkersTime, TimeToggleOnlyInTimeEditors)
+{
+  SpaceAction saction = {};
+  ScrArea area = {};
+  QVI_list_push_back(&area.spacedata, &saction);
+  area.spacetype = SPACE_ACTION;
+  EXPECT_TRUE(anim_time_toggle(&area));
+  EXPECT_EQ(saction.flag, 0x4);
+  area.spacetype = SPACE_IMAGE;
+  EXPECT_FALSE(anim_time_toggle(&area));
+}
+
 TEST_F(MarkersTime, NegativeFramesAndPreviewRange)
 {
   QKE_userdef.flag |= 0x1000000;
@@ -255,6 +308,31 @@ TEST_F(MarkersTime, DegreesDisplayScalesRotationCurves)
   EXPECT_NEAR(rot->bezt[0].vec[1][1], 1.0f, 1e-5f);
   scene->unit.flag |= 0x2;
   EXPECT_EQ(ANIM_unit_map_factor(scene, &ob->id, rot, false), 1.0f);
+}
+
+/* The keymaps: each operator's first item once, the select variants with their options. */
+TEST_F(MarkersTime, KeymapsBindTheMarkerAndFrameOperators)
+{
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+  ED_markers_keymap_define(keyconf);
+  ED_markers_keymap_define(keyconf);
+  ED_anim_keymap_define(keyconf);
+  wmKeyMap *markers = WM_keymap_ensure(keyconf, "Markers", 0, 0);
+  int selects = 0, camera_extend = 0, adds = 0;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(markers->items.first); kmi; kmi = kmi->next) {
+    adds += std::string(kmi->idname) == "MARKER_OT_add";
+    if (std::string(kmi->idname) == "MARKER_OT_select") {
+      selects++;
+      camera_extend += kmi->shift == 1 && kmi->ctrl == 1 && RNA_boolean_get(kmi->ptr, "extend") &&
+                       RNA_boolean_get(kmi->ptr, "camera");
+    }
+  }
+  EXPECT_EQ(adds, 1);
+  EXPECT_EQ(selects, 7); /* one first item, three variants added per definition */
+  EXPECT_GE(camera_extend, 1);
+  wmKeyMap *anim = WM_keymap_ensure(keyconf, "Animation", 0, 0);
+  EXPECT_EQ(QVI_list_count(&anim->items), 4);
+  WM_keyconfig_delete(&wm, keyconf);
 }
 
 } // namespace

@@ -18,6 +18,10 @@ bool cmp_node_lens_tonemap_type(int type, bNodeType *r_type);
 bool cmp_node_glare_type(int type, bNodeType *r_type);
 bool cmp_node_distort_type(int type, bNodeType *r_type);
 bool cmp_node_matte_type(int type, bNodeType *r_type);
+bool cmp_node_converter_type(int type, bNodeType *r_type);
+bool cmp_node_vector_type(int type, bNodeType *r_type);
+bool cmp_node_levels_type(int type, bNodeType *r_type);
+bool cmp_node_defocus_type(int type, bNodeType *r_type);
 
 /* Lens Distortion's red, green and blue distortions and the dispersion step f from the
  * Distort and Dispersion values, each clamped into range: r_k = kr, kg, kb, f. */

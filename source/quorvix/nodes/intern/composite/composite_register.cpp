@@ -107,6 +107,8 @@ void QKE_node_composite_register_types(ListBase *list)
       cmp_node_image_type,       cmp_node_file_output_type, cmp_node_texture_type,
       cmp_node_blur_type,        cmp_node_color_type,   cmp_node_lens_tonemap_type,
       cmp_node_glare_type,       cmp_node_distort_type, cmp_node_matte_type,
+      cmp_node_converter_type,   cmp_node_vector_type,  cmp_node_levels_type,
+      cmp_node_defocus_type,
   };
   for (const CompositeRecord &record : composite_records) {
     bNodeType t;
