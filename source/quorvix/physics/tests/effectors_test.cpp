@@ -158,6 +158,12 @@ TEST(EffectorForces, ByType)
       /* Drag strength and damping are capped at 2: u = 1 gives -(1 * 2 + 1) along V. */
       {PFIELD_DRAG, 5.0f, {3, 0, 0}, {1, 0, 0}, {-3, 0, 0}},
       {PFIELD_DRAG, 2.0f, {3, 0, 0}, {1, 0, 0}, {-3, 0, 0}},
+      /* Along the offset times the point's unit charge. */
+      {PFIELD_CHARGE, 2.0f, {3, 0, 0}, {0, 0, 0}, {6, 0, 0}},
+      /* Pulled back along the offset (no rest length, at rest). */
+      {PFIELD_HARMONIC, 1.0f, {3, 0, 0}, {0, 0, 0}, {-3, 0, 0}},
+      /* Across the velocity and the field's circle around Z. */
+      {PFIELD_MAGNET, 1.0f, {3, 0, 0}, {0, 0, 1}, {-1, 0, 0}},
   };
   for (const Case &c : cases) {
     FieldScene f(c.type);
