@@ -4,6 +4,7 @@
 
 #include "COLLADA_import.h"
 
+#include "QKE_anim.h"
 #include "QKE_context.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
@@ -40,6 +41,7 @@ protected:
     QKE_globals_init();
     QKE_kernel_init();
     QKE_geometry_init();
+    QKE_anim_hooks_install();
     scene = QKE_scene_add("Scene");
     ASSERT_NE(scene, nullptr);
     C = CTX_create();
