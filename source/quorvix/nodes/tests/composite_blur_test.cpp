@@ -452,3 +452,28 @@ TEST_F(BlurTest, ProcessorBuildsAgree)
     delete runs[1];
   }
 }
+
+/* Stored values outside their ranges: a shape past the table reads as the nearest one in it
+ * (no black picture), and Bilateral sigmas of 0 keep the weights finite. */
+TEST_F(BlurTest, StoredValuesOutOfRangeStayFinite)
+{
+  bNode *blur = add(CMP_NODE_BLUR);
+  blur_data(blur)->filtertype = 40;
+  blur_data(blur)->sizex = blur_data(blur)->sizey = 2;
+  NodeRun run({{test_buf(8, 8, CBUF_RGBA, [](int, int, int) { return 0.5f; })}, {nullptr, {1.0f}}},
+              1);
+  run.exec(blur);
+  EXPECT_EQ(blur_data(blur)->filtertype, 40) << "the storage keeps its value";
+  ASSERT_NE(run.result(), nullptr);
+  EXPECT_NEAR(test_px(run.result(), 4, 4)[0], 0.5f, 1e-3f);
+  bNode *bilateral = add(CMP_NODE_BILATERALBLUR);
+  NodeBilateralBlurData *nbbd = static_cast<NodeBilateralBlurData *>(bilateral->storage);
+  nbbd->iter = 1;
+  nbbd->sigma_color = nbbd->sigma_space = 0.0f;
+  NodeRun flat({{test_buf(5, 5, CBUF_RGBA, ramp)}, {}}, 1);
+  flat.exec(bilateral);
+  ASSERT_NE(flat.result(), nullptr);
+  for (size_t a = 0; a < compbuf_float_count(flat.result()); a++) {
+    EXPECT_TRUE(std::isfinite(flat.result()->rect[a])) << a;
+  }
+}

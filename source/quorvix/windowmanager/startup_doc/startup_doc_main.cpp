@@ -7,6 +7,7 @@
 #include "QKE_document.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_kernel.h"
 #include "QKE_main.h"
 #include "QKE_screen.h"
@@ -32,7 +33,9 @@ int main(int argc, char **argv)
   QKE_kernel_init();
   QKE_geometry_init();
   QVO_register_datablock_types();
-  wm_manager_free_callback_install();
+  /* The tool opens no windows and runs no window manager: freeing the blocks is all. */
+  QKE_set_windowmanager_free_callback(
+      [](bContext * /*C*/, wmWindowManager *wm) { wm_manager_blocks_free(wm); });
   wm_placeholder_spacetypes_register();
 
   bool ok = wm_startup_doc_build();
