@@ -6,35 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace
 {
 
-struct ScriptModifier : testing::Test {
-  std::filesystem::path folder;
-
+struct ScriptModifier : ScriptFolderTest {
   void SetUp() override
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv_smd_XXXXXX").string();
-    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    ScriptFolderTest::SetUp();
     std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
-  }
-  void TearDown() override
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
   std::string script(const std::string &body, Outcome *r_outcome)
   {
-    write_text_file(folder / "mods.py",
-                    "import sys, qpy\n"
-                    "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n" +
-                        std::string(QV_SCRIPT_SAY_AND_FAILS) + body + "\nout.close()\n");
-    *r_outcome = run_quorvix({"-b", "doc.quorv", "-P", "mods.py", "--", "out.txt"}, folder);
-    return read_text_file(folder / "out.txt");
+    return ScriptFolderTest::script({"doc.quorv"}, body, r_outcome);
   }
 };
 

@@ -399,14 +399,9 @@ static PointerRNA rna_Node_color_ramp_get(PointerRNA *ptr)
 static const char *const NODE_UPDATE = "rna_Node_update";
 static constexpr int NOTE_NODE_EDITED = int(0x11000001u);
 
-/* Callback names are kept for the generated records; one text per name. */
 static const char *node_callback(const char *name, const char *what)
 {
-  static char pool[256][80];
-  static int used = 0;
-  char *text = pool[used++ % 256];
-  snprintf(text, sizeof(pool[0]), "rna_NodeStorage_%s_%s", name, what);
-  return text;
+  return rna_kept_callback_name("rna_NodeStorage", name, what);
 }
 
 /* One setting: on the node 'b' bit of field, 'i' int, 'f' float, 'e' enum, 'p' data-block
@@ -435,18 +430,10 @@ static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
     PropertyRNA *prop = nullptr;
     switch (r.kind) {
     case 'b':
-      prop = RNA_def_property(srna, r.identifier, PROP_BOOLEAN, PROP_NONE);
-      RNA_def_property_boolean_sdna(prop, nullptr, r.field, r.bit);
-      break;
     case 'i':
-      prop = RNA_def_property(srna, r.identifier, PROP_INT, r.subtype);
-      RNA_def_property_int_sdna(prop, nullptr, r.field);
-      RNA_def_property_range(prop, r.min, r.max);
-      break;
     case 'f':
-      prop = RNA_def_property(srna, r.identifier, PROP_FLOAT, r.subtype);
-      RNA_def_property_float_sdna(prop, nullptr, r.field);
-      RNA_def_property_range(prop, r.min, r.max);
+      prop = rna_def_field_number(srna, r.kind, r.identifier, r.field, r.subtype, r.min, r.max,
+                                  r.bit);
       break;
     case 'e':
       prop = RNA_def_property(srna, r.identifier, PROP_ENUM, PROP_NONE);

@@ -19,6 +19,7 @@
 #include "image_types.h"
 #include "material_types.h"
 #include "node_types.h"
+#include "scene_types.h"
 #include "texture_types.h"
 
 #include <cmath>
@@ -271,6 +272,17 @@ TEST_F(RNANodeTreeTest, DataBlockPointersMoveOneUser)
   EXPECT_EQ(a->id.us, 1);
   EXPECT_EQ(b->id.us, 2);
   EXPECT_EQ(node->id, &b->id);
+
+  /* The render layers node names its scene without counting it. */
+  Scene *scene = owned<Scene>("Scene");
+  QVI_str_copy_bounded(scene->id.name, "SCShot", sizeof(scene->id.name));
+  scene->id.us = 1;
+  bNode *layers = add_node(221, "Layers");
+  PointerRNA lptr = node_ptr(layers);
+  RNA_pointer_make_for_id(&scene->id, &value);
+  RNA_property_pointer_write(&lptr, RNA_struct_lookup_property(&lptr, "scene"), value);
+  EXPECT_EQ(layers->id, &scene->id);
+  EXPECT_EQ(scene->id.us, 1);
 }
 
 TEST_F(RNANodeTreeTest, RampPathsByOwner)
