@@ -47,6 +47,16 @@ class Baking : public Simulation {
     QKE_ptcache_id_for_particles(&id, ob, psys);
     return id;
   }
+  /* A bake of the system's cache alone. */
+  PTCacheBaker baker_of(PTCacheID *id)
+  {
+    PTCacheBaker baker = {};
+    baker.scene = &s.scene;
+    baker.bake = 1;
+    baker.frame_step = 1;
+    baker.pid = id;
+    return baker;
+  }
   std::vector<int> cached_frames() const
   {
     std::vector<int> frames;
@@ -64,11 +74,7 @@ void note_progress(void *, int progress) { progress_seen.push_back(progress); }
 TEST_F(Baking, ProgressRisesToAHundredWithoutRepeats)
 {
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.frame_step = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   baker.progress_update = note_progress;
   progress_seen.clear();
   QKE_ptcache_bake(&baker);
@@ -94,10 +100,7 @@ TEST_F(Baking, ARangeOfOneFrameReportsAHundred)
 {
   s.scene.r.efra = 1;
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   baker.progress_update = note_progress;
   progress_seen.clear();
   QKE_ptcache_bake(&baker);
@@ -128,10 +131,7 @@ TEST_F(Baking, ABreakKeepsTheFramesMadeAndMarksThemBaked)
   s.scene.r.efra = 200000;
   part->lifetime = 300000.0f;
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   QKE_set_break_test_callback(break_at_once);
   QKE_ptcache_bake(&baker);
   QKE_set_break_test_callback(nullptr);
@@ -151,10 +151,7 @@ TEST_F(Baking, BackgroundBakesOnTheCallingThreadAndPrintsEachFrame)
 {
   s.scene.r.efra = 3;
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   QKE_globals.background = 1;
   testing::internal::CaptureStdout();
   QKE_ptcache_bake(&baker);
