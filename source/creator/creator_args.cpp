@@ -11,6 +11,10 @@
 #include "RE_engine.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
+#include "WM_document_api.h"
+
+#include "GPU_draw.h"
+#include "GPU_extensions.h"
 
 #include "QKE_context.h"
 #include "QKE_document.h"
@@ -186,9 +190,7 @@ static int cli_joystick_off(int, const char *const *, void *data)
 
 static int cli_glsl_off(int, const char *const *, void *)
 {
-  if (WM_module_hooks.gpu_glsl_turn_off) {
-    WM_module_hooks.gpu_glsl_turn_off();
-  }
+  GPU_glsl_disable();
   return 0;
 }
 
@@ -224,11 +226,11 @@ static int cli_game_parameter(int argc, const char *const *argv, void *data)
     return 2;
   }
   SystemParameters_write_int(*system, name, 1);
-  if (std::strcmp(name, "nomipmap") == 0 && WM_module_hooks.gpu_mipmap_option_set) {
-    WM_module_hooks.gpu_mipmap_option_set(0);
+  if (std::strcmp(name, "nomipmap") == 0) {
+    GPU_mipmap_option_set(0);
   }
-  if (std::strcmp(name, "linearmipmap") == 0 && WM_module_hooks.gpu_mipmap_linear_option_set) {
-    WM_module_hooks.gpu_mipmap_linear_option_set(1);
+  if (std::strcmp(name, "linearmipmap") == 0) {
+    GPU_linear_mipmap_option_set(1);
   }
   return 1;
 }
@@ -567,11 +569,7 @@ static int cli_document_load(int /*argc*/, const char *const *argv, void *data)
     return 0;
   }
   if (!QKE_globals.background) {
-    if (WM_module_hooks.document_open) {
-      WM_module_hooks.document_open(C, path, nullptr);
-    } else {
-      std::fprintf(stderr, "%s: document commands not built, not opened\n", path);
-    }
+    WM_document_open(C, path, nullptr);
     return 0;
   }
   /* The reader prints its own failure. */

@@ -1,7 +1,7 @@
-/* A compositing tree rendered end to end by the program in background mode: a PNG whose left
- * half is opaque red and right half transparent, AlphaOver'd onto the Render Layers pass into
- * the Composite node. The saved frame shows the PNG where it is opaque and the render where it
- * is transparent. */
+/* Compositing trees rendered end to end by the program in background mode, on a PNG whose left
+ * half is opaque red and right half transparent: AlphaOver'd onto the Render Layers pass into
+ * the Composite node, the saved frame shows the PNG where it is opaque and the render where it
+ * is transparent; blurred into the Composite node, the edge between the halves is spread. */
 
 #include "mesh_fixture.h"
 #include "render_document.h"
@@ -41,7 +41,7 @@ namespace
 {
 
 /* Compositor node type numbers. */
-constexpr int ALPHAOVER = 210, IMAGE = 220, RENDER_LAYERS = 221, COMPOSITE = 222;
+constexpr int ALPHAOVER = 210, BLUR = 211, IMAGE = 220, RENDER_LAYERS = 221, COMPOSITE = 222;
 constexpr int W = 96, H = 64;
 
 struct CompositeRender : MeshTest {
@@ -87,8 +87,9 @@ struct CompositeRender : MeshTest {
     return written ? path : std::string();
   }
 
-  /* A camera, a lamp and a cube under a world; with the overlay, the compositing tree. */
-  static void scene_build(const std::string &overlay)
+  /* A camera, a lamp and a cube under a world; with the overlay, the compositing tree: the
+   * overlay over the render, or (blur) the overlay blurred by a 5-tap box along x. */
+  static void scene_build(const std::string &overlay, bool blur)
   {
     Material *ma = nullptr;
     Scene *scene = render_document_cube_scene(
@@ -118,15 +119,28 @@ struct CompositeRender : MeshTest {
     scene->nodetree = tree;
     bNode *layers = QKE_node_add(tree, RENDER_LAYERS, nullptr, nullptr);
     bNode *image = QKE_node_add(tree, IMAGE, nullptr, nullptr);
-    bNode *over = QKE_node_add(tree, ALPHAOVER, nullptr, nullptr);
     bNode *composite = QKE_node_add(tree, COMPOSITE, nullptr, nullptr);
-    ASSERT_TRUE(layers && image && over && composite);
+    ASSERT_TRUE(layers && image && composite);
     layers->id = &scene->id;
     image->id = &ima->id;
     composite->flag |= NODE_DO_OUTPUT;
     auto sock = [](ListBase &lb, int index) {
       return static_cast<bNodeSocket *>(QVI_list_link_at(&lb, index));
     };
+    if (blur) {
+      bNode *blurred = QKE_node_add(tree, BLUR, nullptr, nullptr);
+      ASSERT_TRUE(blurred && blurred->storage);
+      NodeBlurData *nbd = static_cast<NodeBlurData *>(blurred->storage);
+      nbd->filtertype = 0; /* FLAT */
+      nbd->sizex = 2;
+      QKE_node_link_add(tree, image, sock(image->outputs, 0), blurred, sock(blurred->inputs, 0));
+      QKE_node_link_add(tree, blurred, sock(blurred->outputs, 0), composite,
+                        sock(composite->inputs, 0));
+      QKE_node_tree_solve_order(tree);
+      return;
+    }
+    bNode *over = QKE_node_add(tree, ALPHAOVER, nullptr, nullptr);
+    ASSERT_NE(over, nullptr);
     /* AlphaOver: Fac, background, foreground */
     QKE_node_link_add(tree, layers, sock(layers->outputs, 0), over, sock(over->inputs, 1));
     QKE_node_link_add(tree, image, sock(image->outputs, 0), over, sock(over->inputs, 2));
@@ -134,11 +148,12 @@ struct CompositeRender : MeshTest {
     QKE_node_tree_solve_order(tree);
   }
 
-  std::vector<unsigned char> render(const std::string &overlay, const std::string &name)
+  std::vector<unsigned char> render(const std::string &overlay, const std::string &name,
+                                    bool blur = false)
   {
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = MEM_calloc_struct<Main>("test main");
-    scene_build(overlay);
+    scene_build(overlay, blur);
     ImBuf *ibuf = render_document(QKE_globals.main, folder, name);
     if (!ibuf) {
       ADD_FAILURE() << "no picture for " << name;
@@ -181,6 +196,28 @@ TEST_F(CompositeRender, PngOverRenderLayersIntoComposite)
   }
   EXPECT_EQ(wrong_overlay, 0) << "pixels under the opaque half that are not the PNG's red";
   EXPECT_LE(worst_render, 1) << "the transparent half differs from the render";
+}
+
+TEST_F(CompositeRender, BlurSpreadsTheEdgeOfThePng)
+{
+  const std::string overlay = write_overlay();
+  ASSERT_FALSE(overlay.empty());
+  const std::vector<unsigned char> blurred = render(overlay, "blurred", true);
+  ASSERT_EQ(blurred.size(), size_t(W) * H * 4);
+  const int y = H / 2, edge = W / 2; /* first transparent column */
+  auto red = [&](int x) { return int(blurred[(size_t(y) * W + x) * 4]); };
+  /* away from the edge the halves stay; within two columns of it red falls step by step */
+  EXPECT_EQ(red(edge - 4), 255);
+  EXPECT_EQ(red(edge + 3), 0);
+  for (int x = edge - 3; x < edge + 2; x++) {
+    EXPECT_GT(red(x), red(x + 1)) << "column " << x;
+    EXPECT_GT(red(x), 0) << "column " << x;
+    EXPECT_LT(red(x + 1), 255) << "column " << x + 1;
+  }
+  /* every row alike: the blur runs along x only (radius 1 on a uniform column) */
+  for (int row = 0; row < H; row++) {
+    EXPECT_EQ(blurred[(size_t(row) * W + edge) * 4], red(edge)) << "row " << row;
+  }
 }
 
 } // namespace

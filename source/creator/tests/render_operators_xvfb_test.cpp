@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -84,10 +88,14 @@ TEST_F(RenderOperators, OpenGLAnimationStepsAndRestoresTheFrame)
       "say(sorted(qpy.ops.render.opengl(animation=True)))\n"
       "say(S.frame_current)\n");
   EXPECT_EQ(said, "['FINISHED']\n5\ndone\n");
+  const std::string output = read_text_file(folder / "out.txt");
   for (int frame = 1; frame <= 10; frame++) {
     char name[32];
     std::snprintf(name, sizeof(name), "gl_%04d.png", frame);
     EXPECT_EQ(exists(name), frame % 3 == 1) << name;
+    EXPECT_EQ(output.find("Saved: " + (folder / name).string()) != std::string::npos,
+              frame % 3 == 1)
+        << name << output;
   }
 }
 
@@ -108,6 +116,62 @@ TEST_F(RenderOperators, OpenGLAnimationIntoAMovie)
                               movie.string() + "' > '" + (folder / "frames.txt").string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(read_text_file(folder / "frames.txt"), "4\n");
+  EXPECT_NE(read_text_file(folder / "out.txt").find("Append frame 4"), std::string::npos);
+}
+
+TEST_F(RenderOperators, OpenGLWithoutAnOffscreenBufferCancels)
+{
+  const std::string said = windowed("S = qpy.context.scene\n"
+                                    "S.render.resolution_percentage = 0\n"
+                                    "fails(lambda: qpy.ops.render.opengl())\n");
+  EXPECT_NE(said.find("Failed to create OpenGL offscreen buffer."), std::string::npos) << said;
+}
+
+/* Escape during an OpenGL animation ends it; the frames written so far stay. */
+TEST_F(RenderOperators, EscapeKeepsTheFramesWritten)
+{
+  write_text_file(folder / "s.py",
+                  "import qpy\n"
+                  "S = qpy.context.scene\n"
+                  "S.render.output_path = '//esc_'\n"
+                  "S.render.file_format = 'PNG'\n"
+                  "S.render.resolution_percentage = 5\n"
+                  "S.frame_start, S.frame_end, S.frame_step = 1, 9000, 1\n"
+                  "qpy.ops.render.opengl('INVOKE_DEFAULT', animation=True)\n");
+  int pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), {"doc.quorv", "-P", "s.py"});
+  ASSERT_GT(pid, 0);
+  const auto count = [&] {
+    int n = 0;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+      n += entry.path().filename().string().rfind("esc_", 0) == 0;
+    }
+    return n;
+  };
+  EXPECT_TRUE(QV_wait_until([&] { return count() >= 3; }, std::chrono::seconds(60),
+                            std::chrono::milliseconds(20)));
+  _XDisplay *display = XOpenDisplay(QV_xvfb_display().c_str());
+  ASSERT_NE(display, nullptr);
+  const Window window = QV_xvfb_top_window(display, 100, 30000);
+  ASSERT_NE(window, 0u);
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, window, &attributes);
+  XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2,
+                       attributes.y + attributes.height / 2, 0);
+  XFlush(display);
+  QV_xtest_key(display, XK_Escape);
+  /* Once ended, no frame is added. */
+  int last = count();
+  for (int stable = 0; stable < 10;) {
+    usleep(100000);
+    const int now = count();
+    stable = now == last ? stable + 1 : 0;
+    last = now;
+  }
+  QV_test_program_stop(&pid);
+  XCloseDisplay(display);
+  EXPECT_GE(last, 3);
+  EXPECT_LT(last, 9000);
+  EXPECT_TRUE(exists("esc_0001.png"));
 }
 
 TEST_F(RenderOperators, PreferencesAreaShowsARegisteredPanel)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <sstream>
 #include <iterator>
 #include <spawn.h>
@@ -89,3 +90,34 @@ inline Outcome run_quorvix(const std::vector<std::string> &args, const std::file
   return run;
 }
 
+
+/* A test in a fresh folder of its own: script() writes body after the say and fails helpers
+ * (say writes into out.txt) and runs the program on the arguments before "-P". */
+struct ScriptFolderTest : testing::Test {
+  std::filesystem::path folder;
+
+  void SetUp() override
+  {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv_script_XXXXXX").string();
+    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+  }
+  void TearDown() override
+  {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string script(const std::vector<std::string> &before, const std::string &body,
+                     Outcome *r_outcome)
+  {
+    write_text_file(folder / "script.py",
+                    "import sys, qpy\n"
+                    "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n" +
+                        std::string(QV_SCRIPT_SAY_AND_FAILS) + body + "\nout.close()\n");
+    std::filesystem::remove(folder / "out.txt");
+    std::vector<std::string> args = {"-b"};
+    args.insert(args.end(), before.begin(), before.end());
+    args.insert(args.end(), {"-P", "script.py", "--", "out.txt"});
+    *r_outcome = run_quorvix(args, folder);
+    return read_text_file(folder / "out.txt");
+  }
+};

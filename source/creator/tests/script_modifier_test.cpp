@@ -1,39 +1,26 @@
-/* Modifiers from scripts, end to end: `quorvix -b doc.quorv -P mods.py -- out.txt` adds, sets,
- * renames and removes modifiers of the document's mesh by their kinds' names. */
+/* Modifiers and nodes from scripts, end to end: `quorvix -b doc.quorv -P mods.py -- out.txt`
+ * adds, sets, renames and removes modifiers of the document's mesh by their kinds' names, and
+ * edits the nodes of the scene's compositing tree. */
 
 #include "run_program.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace
 {
 
-struct ScriptModifier : testing::Test {
-  std::filesystem::path folder;
-
+struct ScriptModifier : ScriptFolderTest {
   void SetUp() override
   {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv_smd_XXXXXX").string();
-    folder = std::filesystem::canonical(mkdtemp(pattern.data()));
+    ScriptFolderTest::SetUp();
     std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
-  }
-  void TearDown() override
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
   }
   std::string script(const std::string &body, Outcome *r_outcome)
   {
-    write_text_file(folder / "mods.py",
-                    "import sys, qpy\n"
-                    "out = open(sys.argv[sys.argv.index('--') + 1], 'w')\n" +
-                        std::string(QV_SCRIPT_SAY_AND_FAILS) + body + "\nout.close()\n");
-    *r_outcome = run_quorvix({"-b", "doc.quorv", "-P", "mods.py", "--", "out.txt"}, folder);
-    return read_text_file(folder / "out.txt");
+    return ScriptFolderTest::script({"doc.quorv"}, body, r_outcome);
   }
 };
 
@@ -71,6 +58,32 @@ TEST_F(ScriptModifier, AddedByKindNameAndEditedThroughTheirTypes)
   EXPECT_EQ(out.substr(end + 1),
             "AttributeError: qpy_struct: attribute \"type\" from \"MirrorModifier\" is read-only\n"
             "['Copies', 'Mirror.001']\n")
+      << r.err;
+}
+
+TEST_F(ScriptModifier, CompositingNodesThroughTheirTypes)
+{
+  Outcome r;
+  const std::string out = script(
+      "scene = qpy.context.scene\n"
+      "scene.use_nodes = True\n"
+      "tree = scene.nodetree\n"
+      "say(type(tree).__name__, sorted(type(n).__name__ for n in tree.nodes))\n"
+      "layers = [n for n in tree.nodes if n.type == 'R_LAYERS'][0]\n"
+      "comp = [n for n in tree.nodes if n.type == 'COMPOSITE'][0]\n"
+      "say(layers.outputs[1].path_from_id(), comp.inputs[0].path_from_id())\n"
+      "comp.name = layers.name\n"
+      "say(comp.name, comp.path_from_id())\n"
+      "comp.location = (20000, -20000)\n"
+      "say(tuple(comp.location))\n"
+      "say(layers.scene == scene, [i.identifier for i in layers.rna_type.properties['layer'].items][:1])\n",
+      &r);
+  EXPECT_EQ(out,
+            "NodeTree ['CompositorNodeComposite', 'CompositorNodeRLayers']\n"
+            "nodes[\"Render Layers\"].outputs[1] nodes[\"Composite\"].inputs[0]\n"
+            "Render Layers.001 nodes[\"Render Layers.001\"]\n"
+            "(10000.0, -10000.0)\n"
+            "True ['PLACEHOLDER']\n")
       << r.err;
 }
 

@@ -344,19 +344,16 @@ static PropertyRNA *def_array_collection(StructRNA *srna, const char *type,
                                          const char *identifier, const char *item_type,
                                          const char *ui_name)
 {
-  char names[5][80];
-  const char *what[] = {"begin", "next", "get", "length", "lookup_int"};
-  for (int i = 0; i < 5; i++) {
-    snprintf(names[i], sizeof(names[i]), "rna_%s_%s_%s", type, identifier, what[i]);
-  }
-  static char pool[16][5][80];
-  static int used = 0;
-  char(*kept)[80] = pool[used++ % 16];
-  memcpy(kept, names, sizeof(names));
+  char prefix[48];
+  snprintf(prefix, sizeof(prefix), "rna_%s", type);
   PropertyRNA *prop = RNA_def_property(srna, identifier, PROP_COLLECTION, PROP_NONE);
   RNA_def_property_struct_type(prop, item_type);
-  RNA_def_property_collection_funcs(prop, kept[0], kept[1], "rna_iterator_array_end", kept[2],
-                                    kept[3], kept[4], nullptr);
+  RNA_def_property_collection_funcs(
+      prop, rna_kept_callback_name(prefix, identifier, "begin"),
+      rna_kept_callback_name(prefix, identifier, "next"), "rna_iterator_array_end",
+      rna_kept_callback_name(prefix, identifier, "get"),
+      rna_kept_callback_name(prefix, identifier, "length"),
+      rna_kept_callback_name(prefix, identifier, "lookup_int"), nullptr);
   RNA_def_property_ui_text_set(prop, ui_name, "");
   return prop;
 }

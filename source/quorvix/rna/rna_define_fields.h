@@ -4,6 +4,8 @@
 
 #include "RNA_define.h"
 
+#include <cstdio>
+
 inline PropertyRNA *rna_def_field_flag(StructRNA *srna, const char *identifier, const char *field,
                                        int bit, const char *ui_name, const char *update)
 {
@@ -155,4 +157,55 @@ inline PropertyRNA *rna_def_method_result(MethodRNA *func, const char *identifie
   RNA_def_property_ui_text_set(parm, "", description);
   RNA_def_function_return(func, parm);
   return parm;
+}
+
+/* A callback name "<prefix>_<a>_<b>" kept for the generated records, one text per call. */
+inline const char *rna_kept_callback_name(const char *prefix, const char *a, const char *b)
+{
+  static char pool[2048][96];
+  static int used = 0;
+  char *name = pool[used++ % 2048];
+  snprintf(name, sizeof(pool[0]), "%s_%s_%s", prefix, a, b);
+  return name;
+}
+
+/* A number bound to field: kind 'b' its bit (bit 0: the whole field holds 0 or 1), 'i' an int,
+ * 'f' a float, both with the hard range min to max. */
+inline PropertyRNA *rna_def_field_number(StructRNA *srna, char kind, const char *identifier,
+                                         const char *field, int subtype, double min, double max,
+                                         int bit)
+{
+  PropertyRNA *prop = nullptr;
+  switch (kind) {
+  case 'b':
+    prop = RNA_def_property(srna, identifier, PROP_BOOLEAN, subtype);
+    RNA_def_property_boolean_sdna(prop, nullptr, field, bit);
+    return prop;
+  case 'i':
+    prop = RNA_def_property(srna, identifier, PROP_INT, subtype);
+    RNA_def_property_int_sdna(prop, nullptr, field);
+    break;
+  default:
+    prop = RNA_def_property(srna, identifier, PROP_FLOAT, subtype);
+    RNA_def_property_float_sdna(prop, nullptr, field);
+    break;
+  }
+  RNA_def_property_range(prop, min, max);
+  return prop;
+}
+
+/* The name of an element that paths name (field "name"), stored by set, not animatable; the
+ * struct's name property. */
+inline PropertyRNA *rna_def_element_name(StructRNA *srna, const char *set,
+                                         const char *description, int noteflag,
+                                         const char *update)
+{
+  PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
+  RNA_def_property_string_sdna(prop, nullptr, "name");
+  RNA_def_property_string_funcs(prop, nullptr, nullptr, set);
+  RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
+  RNA_def_property_ui_text_set(prop, "Name", description);
+  RNA_def_property_update(prop, noteflag, update);
+  RNA_def_struct_name_property(srna, prop);
+  return prop;
 }

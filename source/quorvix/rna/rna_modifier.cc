@@ -402,14 +402,11 @@ const EnumPropertyItem rna_modifier_type_items[] = {
 static const char *const MOD_UPDATE = "rna_Modifier_update";
 static const char *const MOD_DEPENDENCY = "rna_Modifier_dependency_update";
 
-/* Callback names are kept for the generated records; one text per name. */
 static const char *mod_callback(const char *type, const char *property, const char *what)
 {
-  static char pool[256][80];
-  static int used = 0;
-  char *name = pool[used++ % 256];
-  snprintf(name, sizeof(pool[0]), "rna_Mod_%s_%s_%s", type, property, what);
-  return name;
+  char prefix[48];
+  snprintf(prefix, sizeof(prefix), "rna_Mod_%s", type);
+  return rna_kept_callback_name(prefix, property, what);
 }
 
 /* One setting of a modifier record: 'b' bit of field, 'B' whole-field boolean, 'i' int,
@@ -434,22 +431,16 @@ static void def_mod_rows(StructRNA *srna, const char *type, std::initializer_lis
     switch (r.kind) {
     case 'b':
     case 'B':
-      prop = RNA_def_property(srna, r.identifier, PROP_BOOLEAN, r.subtype);
-      RNA_def_property_boolean_sdna(prop, nullptr, r.field, r.kind == 'b' ? r.bit : 0);
+      prop = rna_def_field_number(srna, 'b', r.identifier, r.field, r.subtype, 0, 0,
+                                  r.kind == 'b' ? r.bit : 0);
       break;
     case 'i':
-      prop = RNA_def_property(srna, r.identifier, PROP_INT, r.subtype);
-      RNA_def_property_int_sdna(prop, nullptr, r.field);
-      RNA_def_property_range(prop, r.min, r.max);
-      break;
     case 'f':
+      prop = rna_def_field_number(srna, r.kind, r.identifier, r.field, r.subtype, r.min, r.max, 0);
+      break;
     case 'v':
-      prop = RNA_def_property(srna, r.identifier, PROP_FLOAT, r.subtype);
-      RNA_def_property_float_sdna(prop, nullptr, r.field);
-      if (r.kind == 'v') {
-        RNA_def_property_array(prop, r.bit);
-      }
-      RNA_def_property_range(prop, r.min, r.max);
+      prop = rna_def_field_number(srna, 'f', r.identifier, r.field, r.subtype, r.min, r.max, 0);
+      RNA_def_property_array(prop, r.bit);
       break;
     case 'e':
       prop = RNA_def_property(srna, r.identifier, PROP_ENUM, PROP_NONE);
@@ -507,13 +498,8 @@ static void rna_def_modifier_base(QuorvixRNA *root)
   RNA_def_struct_refine_func(srna, "rna_Modifier_refine");
   RNA_def_struct_path_func(srna, "rna_Modifier_path");
 
-  PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
-  RNA_def_property_string_sdna(prop, nullptr, "name");
-  RNA_def_property_string_funcs(prop, nullptr, nullptr, "rna_Modifier_name_set");
-  RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
-  RNA_def_property_ui_text_set(prop, "Name", "");
-  RNA_def_property_update(prop, int(0x05160005u), nullptr);
-  RNA_def_struct_name_property(srna, prop);
+  PropertyRNA *prop =
+      rna_def_element_name(srna, "rna_Modifier_name_set", "", int(0x05160005u), nullptr);
 
   const struct {
     const char *identifier, *ui_name;

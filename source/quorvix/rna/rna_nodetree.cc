@@ -472,15 +472,10 @@ static void rna_def_node(QuorvixRNA *root)
   RNA_def_struct_refine_func(srna, "rna_Node_refine");
   RNA_def_struct_path_func(srna, "rna_Node_path");
 
-  PropertyRNA *prop = RNA_def_property(srna, "name", PROP_STRING, PROP_NONE);
-  RNA_def_property_string_sdna(prop, nullptr, "name");
-  RNA_def_property_string_funcs(prop, nullptr, nullptr, "rna_Node_name_set");
-  RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
-  RNA_def_property_ui_text_set(prop, "Name", "Node name");
-  RNA_def_property_update(prop, NOTE_NODE_EDITED, "rna_Node_name_update");
-  RNA_def_struct_name_property(srna, prop);
+  rna_def_element_name(srna, "rna_Node_name_set", "Node name", NOTE_NODE_EDITED,
+                       "rna_Node_name_update");
 
-  prop = RNA_def_property(srna, "location", PROP_FLOAT, PROP_XYZ);
+  PropertyRNA *prop = RNA_def_property(srna, "location", PROP_FLOAT, PROP_XYZ);
   RNA_def_property_array(prop, 2);
   RNA_def_property_float_funcs(prop, "rna_Node_location_get", "rna_Node_location_set", nullptr);
   RNA_def_property_range(prop, -10000.0, 10000.0);

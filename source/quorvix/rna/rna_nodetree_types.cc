@@ -336,6 +336,29 @@ static EnumPropertyItem *rna_Node_matte_channel_itemf(bContext * /*C*/, PointerR
   return items;
 }
 
+NODE_STORAGE_INT(Defocus_angle, NodeDefocus, rotation, 0, 90)
+NODE_STORAGE_ENUM(Defocus_bokeh, NodeDefocus, bktype)
+NODE_STORAGE_BIT(Defocus_gamma_correction, NodeDefocus, gamco, 0x1)
+NODE_STORAGE_FLOAT(Defocus_max_blur, NodeDefocus, maxblur, 0, 10000)
+NODE_STORAGE_BIT(Defocus_preview, NodeDefocus, preview, 0x1)
+NODE_STORAGE_INT(Defocus_samples, NodeDefocus, samples, 16, 256)
+NODE_STORAGE_FLOAT(Defocus_threshold, NodeDefocus, bthresh, 0, 100)
+NODE_STORAGE_FLOAT(Defocus_z_scale, NodeDefocus, scale, 0, 1000)
+NODE_STORAGE_FLOAT(Defocus_f_stop, NodeDefocus, fstop, 0, 128)
+
+/* True while the Z input holds depths: bit 0x1 of no_zbuf clear. */
+static int rna_NodeStorage_Defocus_use_zbuffer_get(PointerRNA *ptr)
+{
+  const NodeDefocus *d = rna_node_storage<NodeDefocus>(ptr);
+  return d && !(d->no_zbuf & 0x1) ? 1 : 0;
+}
+static void rna_NodeStorage_Defocus_use_zbuffer_set(PointerRNA *ptr, int value)
+{
+  if (NodeDefocus *d = rna_node_storage<NodeDefocus>(ptr)) {
+    d->no_zbuf = short(value ? (d->no_zbuf & ~0x1) : (d->no_zbuf | 0x1));
+  }
+}
+
 /* One item per layer, value its place, identifier and name the layer's name. */
 template <typename Layer>
 static EnumPropertyItem *rna_node_layer_items(const ListBase *layers, int *free)
@@ -399,14 +422,9 @@ static PointerRNA rna_Node_color_ramp_get(PointerRNA *ptr)
 static const char *const NODE_UPDATE = "rna_Node_update";
 static constexpr int NOTE_NODE_EDITED = int(0x11000001u);
 
-/* Callback names are kept for the generated records; one text per name. */
 static const char *node_callback(const char *name, const char *what)
 {
-  static char pool[256][80];
-  static int used = 0;
-  char *text = pool[used++ % 256];
-  snprintf(text, sizeof(pool[0]), "rna_NodeStorage_%s_%s", name, what);
-  return text;
+  return rna_kept_callback_name("rna_NodeStorage", name, what);
 }
 
 /* One setting: on the node 'b' bit of field, 'i' int, 'f' float, 'e' enum, 'p' data-block
@@ -435,18 +453,10 @@ static void def_node_rows(StructRNA *srna, std::initializer_list<NodeRow> rows)
     PropertyRNA *prop = nullptr;
     switch (r.kind) {
     case 'b':
-      prop = RNA_def_property(srna, r.identifier, PROP_BOOLEAN, PROP_NONE);
-      RNA_def_property_boolean_sdna(prop, nullptr, r.field, r.bit);
-      break;
     case 'i':
-      prop = RNA_def_property(srna, r.identifier, PROP_INT, r.subtype);
-      RNA_def_property_int_sdna(prop, nullptr, r.field);
-      RNA_def_property_range(prop, r.min, r.max);
-      break;
     case 'f':
-      prop = RNA_def_property(srna, r.identifier, PROP_FLOAT, r.subtype);
-      RNA_def_property_float_sdna(prop, nullptr, r.field);
-      RNA_def_property_range(prop, r.min, r.max);
+      prop = rna_def_field_number(srna, r.kind, r.identifier, r.field, r.subtype, r.min, r.max,
+                                  r.bit);
       break;
     case 'e':
       prop = RNA_def_property(srna, r.identifier, PROP_ENUM, PROP_NONE);
@@ -849,6 +859,34 @@ static void def_compositor_storage_types(StructRNA *(*find)(const char *))
                     {'F', "spin", "Spin", nullptr, -360, 360, 0, nullptr, nullptr, "DBlur_spin"},
                     {'B', "wrap", "Wrap", nullptr, 0, 0, 0, nullptr, nullptr, "DBlur_wrap"},
                     {'F', "zoom", "Zoom", nullptr, 0, 100, 0, nullptr, nullptr, "DBlur_zoom"},
+                });
+  static const EnumPropertyItem bokeh_items[] = {
+      {8, "OCTAGON", 0, "Octagonal", ""},   {7, "HEPTAGON", 0, "Heptagonal", ""},
+      {6, "HEXAGON", 0, "Hexagonal", ""},   {5, "PENTAGON", 0, "Pentagonal", ""},
+      {4, "SQUARE", 0, "Square", ""},       {3, "TRIANGLE", 0, "Triangular", ""},
+      {0, "CIRCLE", 0, "Circular", ""},     {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeDefocus"),
+                {
+                    {'I', "angle", "Angle", nullptr, 0, 90, 0, nullptr, nullptr, "Defocus_angle"},
+                    {'E', "bokeh", "Bokeh Type", nullptr, 0, 0, 0, bokeh_items, nullptr,
+                     "Defocus_bokeh"},
+                    {'B', "gamma_correction", "Gamma Correction", nullptr, 0, 0, 0, nullptr,
+                     nullptr, "Defocus_gamma_correction"},
+                    {'F', "max_blur", "Max Blur", nullptr, 0, 10000, 0, nullptr, nullptr,
+                     "Defocus_max_blur"},
+                    {'B', "preview", "Preview", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Defocus_preview"},
+                    {'I', "samples", "Samples", nullptr, 16, 256, 0, nullptr, nullptr,
+                     "Defocus_samples"},
+                    {'F', "threshold", "Threshold", nullptr, 0, 100, 0, nullptr, nullptr,
+                     "Defocus_threshold"},
+                    {'B', "use_zbuffer", "Use Z-Buffer", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Defocus_use_zbuffer"},
+                    {'F', "z_scale", "Z-Scale", nullptr, 0, 1000, 0, nullptr, nullptr,
+                     "Defocus_z_scale"},
+                    {'F', "f_stop", "fStop", nullptr, 0, 128, 0, nullptr, nullptr,
+                     "Defocus_f_stop"},
                 });
   static const EnumPropertyItem glare_type_items[] = {
       {3, "GHOSTS", 0, "Ghosts", ""},

@@ -474,14 +474,15 @@ static PointerRNA rna_EnumProperty_items_get(CollectionIterator *iter)
                                   rna_iterator_array_get(iter));
 }
 
+/* A definition has no instance to build items for, so it lists its static items: an item
+ * function handed the definition's pointer would read it as its own data. */
 static void rna_EnumProperty_items_begin(CollectionIterator *iter, PointerRNA *ptr)
 {
-  const EnumPropertyItem *items = nullptr;
-  int count = 0, free = 0;
-  RNA_property_enum_item_list(nullptr, ptr, rna_described_property(ptr), &items, &count, &free);
+  const EnumPropertyRNA *eprop = rna_described<EnumPropertyRNA>(ptr);
   iter->parent = *ptr;
-  rna_iterator_array_start(iter, const_cast<EnumPropertyItem *>(items), sizeof(EnumPropertyItem),
-                           items ? count : 0, free, rna_enum_item_separator_skip);
+  rna_iterator_array_start(iter, const_cast<EnumPropertyItem *>(eprop->item),
+                           sizeof(EnumPropertyItem), eprop->item ? eprop->totitem : 0, 0,
+                           rna_enum_item_separator_skip);
   if (iter->valid) {
     iter->ptr = rna_EnumProperty_items_get(iter);
   }

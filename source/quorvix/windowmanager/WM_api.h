@@ -31,8 +31,13 @@ void wm_recent_files_free(void);
 /* Starts every module the window manager needs (the window system only in interactive mode),
  * then reads the start-up document into C. */
 void WM_startup(bContext *C, int argc, const char **argv);
-/* Fills the GPU layer's slots of WM_module_hooks; before the command line is read. */
+/* Fills the kernel's GPU frees and the data-access layer's GL calls; before the command line is
+ * read. */
 void WM_gpu_hooks_install(void);
+/* Starts the GPU layer once a GL context is current (once); frees its textures, shaders and
+ * buffers at exit. */
+void wm_gpu_start(void);
+void wm_gpu_release(void);
 /* Ends jobs, frees every module in order, reports leaked guarded blocks, prints
  * "\nQuorvix quit\n" and ends the process: status 1 when the break flag is 1 or something the
  * command line asked for could not be done (WM_exit_failure_set), else 0. C may be null. */
@@ -49,6 +54,8 @@ void WM_keyconfig_setup(bContext *C);
 /* Creates a window manager "WinMan" with one window showing the context's screen and makes it
  * the context's. Null when out of memory. */
 wmWindowManager *wm_manager_create_default(bContext *C);
+/* Frees wm's window blocks (nothing they hold), paint cursors and reports. */
+void wm_manager_blocks_free(wmWindowManager *wm);
 /* Releases what wm holds (windows, operators, key configurations, queues, reports), not the
  * block itself; clears it in C when it is C's. C may be null. */
 void wm_manager_release(bContext *C, wmWindowManager *wm);

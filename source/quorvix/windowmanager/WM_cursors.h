@@ -92,6 +92,6 @@ void wm_paint_cursors_free(wmWindowManager *wm);
 void wm_paint_cursor_test(bContext *C, const wmEvent *event);
 void wm_paint_cursors_tag(bContext *C, wmWindowManager *wm, ARegion *region);
 
-/* Fills the empty cursor slots of the module, handler and operator hook tables. */
+/* Fills the point-cache bake's busy cursor over every window. */
 void wm_cursor_hooks_install(void);
 

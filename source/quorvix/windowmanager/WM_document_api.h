@@ -42,4 +42,3 @@ struct WM_DocumentHooks {
 };
 extern WM_DocumentHooks WM_document_hooks;
 
-void wm_document_hooks_install(void);

@@ -83,6 +83,10 @@ void WM_drags_draw(bContext *C, wmWindow *win, rcti *bounds);
 void wm_drag_event_update(wmWindowManager *wm, wmWindow *win, wmEvent *event);
 /* A drop-box handler's part of the handler walk: 1 when a drop box took the drop. */
 int wm_drop_boxes_call(bContext *C, wmHandlerEntry *handler, wmEvent *event);
+/* Takes (and clears) the rectangle win's drags covered in the previous draw pass, false when
+ * there is none; draws the drags over win and keeps the rectangle they cover now. */
+bool wm_drags_rect_take(wmWindow *win, rcti *r_rect);
+void wm_drags_window_draw(bContext *C, wmWindow *win);
 
 /* The interface toolkit's drawing and button queries the drags need; null slots draw nothing
  * (text widths count 0). */
@@ -98,5 +102,5 @@ struct WM_DragUIHooks {
 };
 extern WM_DragUIHooks WM_drag_ui_hooks;
 
-/* Fills the event pass's, the draw pass's, the windows' and the shutdown's drag slots. */
+/* Fills the window-system layer's image release. */
 void wm_dragdrop_hooks_install(void);

@@ -108,14 +108,6 @@ struct WM_DrawHooks {
   void (*area_azones_tag)(ScrArea *area, ARegion *region);
   void (*area_azones_draw)(wmWindow *win, bScreen *screen);
   void (*screen_edges_draw)(wmWindow *win);
-  /* Mouse gestures of the window. */
-  void (*gestures_draw)(wmWindow *win);
-  /* Drag and drop: takes (and clears) the rectangle the drags covered in the previous pass,
-   * false when empty; draws the drags and keeps the rectangle they cover now. */
-  bool (*drags_rect_take)(wmWindow *win, rcti *r_rect);
-  void (*drags_draw)(bContext *C, wmWindow *win);
 };
 extern WM_DrawHooks WM_draw_hooks;
 
-/* Fills the cursors', windows' and main loop's drawing slots. */
-void wm_draw_hooks_install(void);

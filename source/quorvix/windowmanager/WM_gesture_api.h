@@ -102,5 +102,3 @@ void wm_gesture_circle_last_radius_set(int radius);
 /* The four gesture modal keymaps, each made only when keyconf has none of that name. */
 void wm_gesture_keymaps(wmKeyConfig *keyconf);
 
-/* Fills the event pass's tweak slot and the draw pass's gesture slot. */
-void wm_gesture_hooks_install(void);

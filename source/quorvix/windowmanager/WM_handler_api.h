@@ -56,21 +56,8 @@ enum {
 
 /* Calls into modules other issues build; a null slot skips that step. */
 struct WM_HandlerHooks {
-  /* Key configurations: the version of km in force (user-edited first); null slot: km. */
-  wmKeyMap *(*keymap_active)(wmKeyMap *km);
-  /* Windows: makes the window's GL context current. */
-  void (*window_make_drawable)(bContext *C, wmWindow *win);
-  /* Drag and drop: the event-pass step and the drop-box checks of a region. */
-  void (*drag_event_update)(wmWindowManager *wm, wmWindow *win, wmEvent *event);
-  void (*drag_region_check)(bContext *C, wmEvent *event);
-  /* Gestures: feeds or ends a running tweak, or starts one. */
-  void (*tweak_update)(bContext *C, wmWindow *win, wmEvent *event, int result);
   /* Screens: updates the active sub-window after a pointer move. */
   void (*screen_subwindow_active_update)(bContext *C, const wmEvent *event);
-  /* Window cursors: paint-cursor polls and region redraw tags. */
-  void (*paint_cursor_test)(bContext *C, const wmEvent *event);
-  /* Window cursors: releases the window's pointer grab. */
-  void (*cursor_grab_release)(wmWindow *win);
   /* Interface toolkit: shows an operator's reports in a popup. */
   void (*reports_popup)(bContext *C, void *reports);
   /* File browser: the execute/cancel part of a file-browser handler (the browser also opens
@@ -78,8 +65,6 @@ struct WM_HandlerHooks {
    * WM_event_add_fileselect. */
   int (*file_browser_call)(wmHandlerEntry *handler, bContext *C, ListBase *handlers,
                            wmEvent *event);
-  /* Drag and drop: the drop-box part of a handler (result 1 when one ran). */
-  int (*drop_boxes_call)(bContext *C, wmHandlerEntry *handler, wmEvent *event);
   /* Seconds since start, for double clicks; null slot: the wall clock. */
   double (*time_now)(void);
 };

@@ -59,5 +59,5 @@ void wm_jobs_timer_fire(bContext *C, wmWindowManager *wm, wmTimer *timer);
 /* Seconds a stopped job may take before the wait for it is reported. */
 #define WM_JOB_STOP_REPORT_SECONDS 5.0
 
-/* Fills the job slots of the module, window and session hooks. */
+/* Fills the session hooks' kill of every job. */
 void wm_jobs_hooks_install(void);

@@ -8,6 +8,8 @@ struct EnumPropertyItem;
 struct IDProperty;
 struct ListBase;
 struct bContext;
+struct wmWindow;
+struct wmWindowManager;
 
 /* Modifiers argument of the item adders. */
 #define KM_ANY -1
@@ -86,7 +88,12 @@ int wm_keymap_candidates(const wmKeyMap *keymap, int event_type, wmKeyMapItem *c
 /* Advances whenever any keymap changes. */
 unsigned long long wm_keymaps_generation_get(void);
 
-/* Fills the windows' slot for their default keymap handlers. */
-void wm_keymap_window_hooks_install(void);
+/* The "Window", "Screen" and "Screen Editing" handlers every window gets. */
+void wm_window_keymap_handlers_add(wmWindowManager *wm, wmWindow *win);
+/* Fills wm's default configuration: the window manager's, the editors' and the user's maps. */
+void wm_keymaps_fill(bContext *C);
+/* The version of keymap in force (user-edited first) in the main database's window manager;
+ * the event pass has no context at hand. */
+wmKeyMap *wm_keymap_active_in_main(wmKeyMap *keymap);
 /* Fills the key-configuration slots of the module hooks and the event pass's keymap lookup. */
 void wm_keymap_hooks_install(void);

@@ -49,6 +49,9 @@ int wm_notifier_is_queued(wmWindowManager *wm, unsigned int code, void *referenc
 void WM_notifiers_dispatch(bContext *C);
 void wm_notifier_queue_free(wmWindowManager *wm);
 
-/* Fills the notifier slots of the module hooks and the data-access layer's, and the window
- * manager's runtime release (registered operators, key configurations, notifiers). */
+/* Fills the data-access layer's global notifier slot and the dependency graph's walk of the
+ * windows' screens. */
 void wm_notifier_hooks_install(void);
+/* Frees wm's registered operators, key configurations, notifier queue and drags (its jobs
+ * end first). */
+void wm_manager_runtime_release(wmWindowManager *wm);

@@ -6,13 +6,6 @@
 
 /* Calls into modules other issues build; a null slot skips that step. */
 struct WM_OperatorHooks {
-  /* Pointer grab while a macro step runs modal: wrapped when wrap is set, bounded by bounds
-   * (left, top, right, bottom in window pixels) when not null. */
-  void (*cursor_grab_enable)(bContext *C, bool wrap, const int *bounds);
-  /* Removes the macro operator's own modal handler from the context window. */
-  void (*modal_handler_remove)(bContext *C, wmOperator *op);
-  /* Undo front: pushes an undo step called name. */
-  void (*undo_push)(bContext *C, const char *name);
   /* Interface toolkit: shows the reports of an operator in a popup. */
   void (*reports_popup)(bContext *C, ReportList *reports);
   /* Scripting layer: releases a script-defined operator's instance. */

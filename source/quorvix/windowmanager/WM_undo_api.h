@@ -41,5 +41,3 @@ void ED_undo_restore_named(bContext *C, wmOperator *op);
 void ED_OT_undo(wmOperatorType *ot);
 void ED_OT_redo(wmOperatorType *ot);
 
-/* Fills the operator calls' undo slot. */
-void wm_undo_hooks_install(void);

@@ -38,12 +38,17 @@ enum {
   WM_WINDOW_USERPREFS = 1,
 };
 
-/* Fills the window-system slots of WM_module_hooks that are still empty with this module's
- * entries, with C as the context of the window-system event callback. */
-void wm_window_hooks_install(bContext *C);
-
+/* Opens the window system with C as the context of its event callback; false when no display
+ * can be opened. */
 bool wm_window_system_start(bContext *C);
 void wm_window_system_dispose(void);
+/* Processes pending OS events (waiting when wait is set); true when there were any. */
+bool wm_window_system_events_process(bool wait);
+void wm_window_system_events_dispatch(void);
+/* Before a document read replaces the window manager, keeps the running OS windows; after it,
+ * matches them to the read window manager's windows. */
+void wm_windows_match_prepare(bContext *C);
+void wm_windows_match_finish(bContext *C);
 /* Answers the window system's sync requests; called once a main-loop round has drawn. */
 void wm_window_system_sync_answer(void);
 /* The window-system event callback: user_data is the context. */
@@ -107,13 +112,7 @@ char *wm_clipboard_text_to_system(const char *text);
 
 /* Calls into modules other issues build; a null slot skips that step. */
 struct WM_WindowHooks {
-  void (*job_timer)(bContext *C, wmTimer *timer);      /* background jobs: the poll */
-  void (*job_timer_end)(wmWindowManager *wm, wmTimer *timer); /* ends the timer's job */
-  void (*autosave_timer)(bContext *C, wmTimer *timer); /* autosave */
-  void (*draw_data_release)(wmWindow *win);            /* window drawing */
   void (*screen_exit)(bContext *C, wmWindow *win);     /* screens */
-  /* Key configurations: handlers of "Window", "Screen" and "Screen Editing". */
-  void (*window_keymap_handlers_add)(wmWindowManager *wm, wmWindow *win);
   /* Screens: a copy of screen for win; a new screen called name for win showing scene; shows
    * screen in the context's window. */
   bScreen *(*screen_duplicate)(wmWindow *win, bScreen *screen);
@@ -121,8 +120,6 @@ struct WM_WindowHooks {
   void (*screen_set)(bContext *C, bScreen *screen);
   /* Area layout: changes area's editor to space_type. */
   void (*area_space_change)(bContext *C, ScrArea *area, int space_type);
-  /* Drag and drop: starts a drag (type 2: pointer is a path, copied). */
-  void (*drag_start)(bContext *C, int icon, int type, void *pointer, double value);
   /* Interface toolkit: fonts and styles from the preferences. */
   void (*ui_styles_setup)(void);
 };

@@ -420,11 +420,6 @@ void wm_paint_cursor_test(bContext *C, const wmEvent *event)
 /* ---------------------------------------------------------------------- */
 /* Hooks                                                                   */
 
-static void wm_operator_cursor_grab(bContext *C, bool wrap, const int *bounds)
-{
-  WM_window_cursor_grab(CTX_get_window(C), wrap, false, bounds);
-}
-
 /* The bake runs without a context: the wait cursor goes on every window of the document. */
 static void wm_bake_busy_cursor(int on)
 {
@@ -452,16 +447,4 @@ static void wm_bake_busy_cursor(int on)
 void wm_cursor_hooks_install(void)
 {
   HOOK_SET(QKE_ptcache_bake_hooks, windows_busy_cursor, wm_bake_busy_cursor);
-  if (!WM_module_hooks.cursors_init) {
-    WM_module_hooks.cursors_init = wm_cursor_table_init;
-  }
-  if (!WM_handler_hooks.cursor_grab_release) {
-    WM_handler_hooks.cursor_grab_release = WM_window_cursor_ungrab;
-  }
-  if (!WM_handler_hooks.paint_cursor_test) {
-    WM_handler_hooks.paint_cursor_test = wm_paint_cursor_test;
-  }
-  if (!WM_operator_hooks.cursor_grab_enable) {
-    WM_operator_hooks.cursor_grab_enable = wm_operator_cursor_grab;
-  }
 }

@@ -9,6 +9,8 @@
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
 #include "WM_window_api.h"
+#include "ED_space_api.h"
+#include "WM_notifier_api.h"
 #include "wm_intern.h"
 #include "HOOK_registry.h"
 
@@ -62,9 +64,7 @@ void report_error(ReportList *reports, const char *message)
 
 void notifier_add(bContext *C, unsigned int code)
 {
-  if (WM_module_hooks.notifier_add) {
-    WM_module_hooks.notifier_add(C, code, nullptr);
-  }
+  WM_notifier_add(C, code, nullptr);
 }
 
 /* 0 when src is missing or was moved over dst. */
@@ -260,7 +260,7 @@ bool wm_document_read(bContext *C, const char *path, ReportList *reports)
     }
   }
   const int autoexec = QKE_globals.flags & QKE_GFLAG_SCRIPT_AUTOEXEC;
-  wm_call(WM_module_hooks.window_match_prepare, C);
+  wm_windows_match_prepare(C);
   std::printf("read quorv: %s\n", path);
   QuorvFileData *bfd = QVO_read_document_file(path, reports);
   bool read = false;
@@ -273,7 +273,7 @@ bool wm_document_read(bContext *C, const char *path, ReportList *reports)
   }
   QKE_globals.save_over = 1;
   QKE_globals.flags = (QKE_globals.flags & ~QKE_GFLAG_SCRIPT_AUTOEXEC) | autoexec;
-  wm_call(WM_module_hooks.window_match_finish, C);
+  wm_windows_match_finish(C);
   WM_manager_ensure(C);
   if (read) {
     QKE_globals.relbase_valid = 1;
@@ -287,7 +287,7 @@ bool wm_document_read(bContext *C, const char *path, ReportList *reports)
   if (wmWindowManager *wm = CTX_get_window_manager(C)) {
     CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
   }
-  wm_call(WM_module_hooks.editors_modes_restore, C);
+  ED_editors_modes_restore(C);
   wm_call(WM_module_hooks.script_text_modules_load, C);
   CTX_set_window(C, nullptr);
   return read;
@@ -361,41 +361,3 @@ void wm_autosave_keep_as_quit(void)
   }
 }
 
-static void wm_hook_autosave_start(bContext *C)
-{
-  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
-    wm_autosave_timer_start(wm);
-  }
-}
-static void wm_hook_autosave_stop(bContext *C)
-{
-  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
-    wm_autosave_timer_stop(wm);
-  }
-}
-static void wm_hook_autosave_fire(bContext *C, wmTimer *timer)
-{
-  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
-    wm_autosave_timer_fire(C, wm, timer);
-  }
-}
-
-void wm_document_hooks_install(void)
-{
-  WM_ModuleHooks &h = WM_module_hooks;
-  if (!h.autosave_timer_start) {
-    h.autosave_timer_start = wm_hook_autosave_start;
-  }
-  if (!h.autosave_timer_stop) {
-    h.autosave_timer_stop = wm_hook_autosave_stop;
-  }
-  if (!h.autosave_keep_as_quit) {
-    h.autosave_keep_as_quit = wm_autosave_keep_as_quit;
-  }
-  if (!h.document_open) {
-    h.document_open = WM_document_open;
-  }
-  if (!WM_window_hooks.autosave_timer) {
-    WM_window_hooks.autosave_timer = wm_hook_autosave_fire;
-  }
-}

@@ -357,7 +357,7 @@ int wm_drop_boxes_call(bContext *C, wmHandlerEntry *handler, wmEvent *event)
 /* ---------------------------------------------------------------------- */
 /* Hooks                                                                   */
 
-static bool wm_hook_drags_rect_take(wmWindow *win, rcti *r_rect)
+bool wm_drags_rect_take(wmWindow *win, rcti *r_rect)
 {
   if (last_drag_rect.win != win) {
     return false;
@@ -367,7 +367,7 @@ static bool wm_hook_drags_rect_take(wmWindow *win, rcti *r_rect)
   return true;
 }
 
-static void wm_hook_drags_draw(bContext *C, wmWindow *win)
+void wm_drags_window_draw(bContext *C, wmWindow *win)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (!wm || !wm->drags.first || !win->screen) {
@@ -380,40 +380,9 @@ static void wm_hook_drags_draw(bContext *C, wmWindow *win)
   WM_drags_draw(C, win, &last_drag_rect.rect);
 }
 
-static void wm_hook_drag_region_check(bContext *C, wmEvent *event)
-{
-  WM_drags_tooltips_update(C, event);
-}
-
-static void wm_hook_drag_start(bContext *C, int icon, int type, void *pointer, double value)
-{
-  WM_drag_start(C, icon, type, pointer, value);
-}
-
 void wm_dragdrop_hooks_install(void)
 {
   /* An image dragged in from outside is released by the window-system layer. */
   HOOK_SET(WSYS_image_hooks, imbuf_release,
            [](void *ibuf) { IMB_imbuf_release(static_cast<ImBuf *>(ibuf)); });
-  if (!WM_handler_hooks.drag_event_update) {
-    WM_handler_hooks.drag_event_update = wm_drag_event_update;
-  }
-  if (!WM_handler_hooks.drag_region_check) {
-    WM_handler_hooks.drag_region_check = wm_hook_drag_region_check;
-  }
-  if (!WM_handler_hooks.drop_boxes_call) {
-    WM_handler_hooks.drop_boxes_call = wm_drop_boxes_call;
-  }
-  if (!WM_draw_hooks.drags_rect_take) {
-    WM_draw_hooks.drags_rect_take = wm_hook_drags_rect_take;
-  }
-  if (!WM_draw_hooks.drags_draw) {
-    WM_draw_hooks.drags_draw = wm_hook_drags_draw;
-  }
-  if (!WM_window_hooks.drag_start) {
-    WM_window_hooks.drag_start = wm_hook_drag_start;
-  }
-  if (!WM_module_hooks.dropboxes_free) {
-    WM_module_hooks.dropboxes_free = WM_dropboxes_free_all;
-  }
 }

@@ -4,7 +4,9 @@
 #include "WM_draw_api.h"
 #include "WM_api.h"
 #include "WM_cursors.h"
-#include "WM_hooks.h"
+#include "WM_dragdrop_api.h"
+#include "WM_gesture_api.h"
+#include "GPU_draw.h"
 #include "WM_window_api.h"
 #include "wm_intern.h"
 #include "HOOK_registry.h"
@@ -43,9 +45,6 @@ HOOK_TABLE_BEGIN(WM_DrawHooks, WM_draw_hooks, "windowmanager")
   HOOK_SLOT(area_azones_tag)
   HOOK_SLOT(area_azones_draw)
   HOOK_SLOT(screen_edges_draw)
-  HOOK_SLOT(gestures_draw)
-  HOOK_SLOT(drags_rect_take)
-  HOOK_SLOT(drags_draw)
 HOOK_TABLE_END(WM_draw_hooks)
 
 namespace {
@@ -138,7 +137,7 @@ void screen_regions_draw(bContext *C, bScreen *screen, bool tagged_only)
 void gestures_draw(wmWindow *win)
 {
   if (win->screen->do_draw_gesture) {
-    wm_call(WM_draw_hooks.gestures_draw, win);
+    WM_gestures_paint(win);
   }
 }
 
@@ -227,7 +226,7 @@ void method_draw_overlap_all(bContext *C, wmWindow *win, bool exchange)
   bScreen *screen = win->screen;
   overlap_tag_flush(screen);
   rcti drag_rect;
-  if (WM_draw_hooks.drags_rect_take && WM_draw_hooks.drags_rect_take(win, &drag_rect)) {
+  if (wm_drags_rect_take(win, &drag_rect)) {
     area_regions_tag_in_rect(screen, drag_rect);
   }
 
@@ -270,7 +269,7 @@ void method_draw_overlap_all(bContext *C, wmWindow *win, bool exchange)
   wm_call(WM_draw_hooks.area_azones_draw, win, screen);
   screen_regions_draw(C, screen, true);
   gestures_draw(win);
-  wm_call(WM_draw_hooks.drags_draw, C, win);
+  wm_drags_window_draw(C, win);
 }
 
 void triple_textures_draw(wmWindow *win, const wmDrawTriple *triple)
@@ -393,7 +392,7 @@ bool method_draw_triple(bContext *C, wmWindow *win)
       wmSubWindowSetWhole(win, screen->mainwin);
     }
   }
-  wm_call(WM_draw_hooks.drags_draw, C, win);
+  wm_drags_window_draw(C, win);
   return true;
 }
 
@@ -630,7 +629,7 @@ void wm_paint_cursors_draw(bContext *C, ARegion *region)
 
 void WM_windows_draw(bContext *C)
 {
-  wm_call(WM_module_hooks.gpu_deferred_free);
+  GPU_free_deferred_images();
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (!wm) {
     return;
@@ -677,17 +676,3 @@ void WM_windows_draw(bContext *C)
   }
 }
 
-static void wm_hook_windows_draw(bContext *C)
-{
-  WM_windows_draw(C);
-}
-
-void wm_draw_hooks_install(void)
-{
-  if (!WM_module_hooks.windows_draw) {
-    WM_module_hooks.windows_draw = wm_hook_windows_draw;
-  }
-  if (!WM_window_hooks.draw_data_release) {
-    WM_window_hooks.draw_data_release = wm_draw_state_release;
-  }
-}

@@ -5,6 +5,9 @@
 #include "WM_keymap_api.h"
 #include "WM_operator_api.h"
 #include "WM_window_api.h"
+#include "WM_cursors.h"
+#include "WM_dragdrop_api.h"
+#include "WM_gesture_api.h"
 #include "HOOK_registry.h"
 
 #include "MEM_guardedalloc.h"
@@ -24,17 +27,9 @@
 
 WM_HandlerHooks WM_handler_hooks = {};
 HOOK_TABLE_BEGIN(WM_HandlerHooks, WM_handler_hooks, "windowmanager")
-  HOOK_SLOT(keymap_active)
-  HOOK_SLOT(window_make_drawable)
-  HOOK_SLOT(drag_event_update)
-  HOOK_SLOT(drag_region_check)
-  HOOK_SLOT(tweak_update)
   HOOK_SLOT(screen_subwindow_active_update)
-  HOOK_SLOT(paint_cursor_test)
-  HOOK_SLOT(cursor_grab_release)
   HOOK_WINDOW(reports_popup)
   HOOK_WAITS(file_browser_call, HOOK_SUB_FILE_EDITORS)
-  HOOK_SLOT(drop_boxes_call)
   HOOK_SLOT(time_now)
 HOOK_TABLE_END(WM_handler_hooks)
 
@@ -342,8 +337,8 @@ void WM_handlers_release(bContext *C, ListBase *handlers)
         CTX_set_area(C, area);
         CTX_set_region(C, region);
       }
-      if (WM_handler_hooks.cursor_grab_release && CTX_get_window(C)) {
-        WM_handler_hooks.cursor_grab_release(CTX_get_window(C));
+      if (CTX_get_window(C)) {
+        WM_window_cursor_ungrab(CTX_get_window(C));
       }
       WM_operator_release(op);
     }
@@ -450,9 +445,7 @@ void wm_modal_keymap_translate(wmOperator *op, wmEvent *event, bContext * /*C*/)
   if (!keymap) {
     return;
   }
-  if (WM_handler_hooks.keymap_active) {
-    keymap = WM_handler_hooks.keymap_active(keymap);
-  }
+  keymap = wm_keymap_active_in_main(keymap);
   for (wmKeyMapItem *kmi = static_cast<wmKeyMapItem *>(keymap->items.first); kmi;
        kmi = kmi->next) {
     if (wm_keymap_item_matches(kmi, event)) {
@@ -518,8 +511,8 @@ int wm_handler_operator_call(bContext *C, ListBase *handlers, wmHandlerEntry *ha
         WM_operator_release(op);
       }
       handler->run_operator = nullptr;
-      if (WM_handler_hooks.cursor_grab_release && CTX_get_window(C)) {
-        WM_handler_hooks.cursor_grab_release(CTX_get_window(C));
+      if (CTX_get_window(C)) {
+        WM_window_cursor_ungrab(CTX_get_window(C));
       }
       WM_handler_remove(handlers, handler);
     }
@@ -581,9 +574,7 @@ static int wm_handlers_walk(bContext *C, wmEvent *event, ListBase *handlers)
     }
     if (h->bound_keymap) {
       wmKeyMap *keymap = h->bound_keymap;
-      if (WM_handler_hooks.keymap_active) {
-        keymap = WM_handler_hooks.keymap_active(keymap);
-      }
+      keymap = wm_keymap_active_in_main(keymap);
       if (!keymap->poll || keymap->poll(C)) {
         wmKeyMapItem *const *items;
         int count = wm_keymap_candidates(keymap, event->kind, &items);
@@ -621,9 +612,8 @@ static int wm_handlers_walk(bContext *C, wmEvent *event, ListBase *handlers)
       }
     }
     else if (h->drop_boxes) {
-      if (event->kind == EVT_DRAG_DROPPED && event->data_kind == WM_EVENT_DATA_LISTBASE &&
-          WM_handler_hooks.drop_boxes_call) {
-        result |= WM_handler_hooks.drop_boxes_call(C, h, event);
+      if (event->kind == EVT_DRAG_DROPPED && event->data_kind == WM_EVENT_DATA_LISTBASE) {
+        result |= wm_drop_boxes_call(C, h, event);
       }
     }
     else if (h->run_operator) {
@@ -812,21 +802,15 @@ void WM_events_handle(bContext *C)
       CTX_set_window(C, win);
       CTX_set_area(C, wm_area_at(C, event->win_x, event->win_y));
       CTX_set_region(C, wm_region_at(C, event->win_x, event->win_y));
-      if (WM_handler_hooks.window_make_drawable) {
-        WM_handler_hooks.window_make_drawable(C, win);
-      }
+      wm_window_make_current(C, win);
       const InHand in_hand(win, event);
 
       int result = wm_handlers_process(C, event, &win->modalhandlers);
       if (!CTX_get_window(C)) {
         return;
       }
-      if (WM_handler_hooks.drag_event_update) {
-        WM_handler_hooks.drag_event_update(wm, win, event);
-      }
-      if (WM_handler_hooks.tweak_update) {
-        WM_handler_hooks.tweak_update(C, win, event, result);
-      }
+      wm_drag_event_update(wm, win, event);
+      WM_tweak_follow_event(C, win, event, result);
 
       bool region_contained = false;
       if (!(result & WM_HANDLER_BREAK)) {
@@ -834,8 +818,8 @@ void WM_events_handle(bContext *C)
           if (WM_handler_hooks.screen_subwindow_active_update) {
             WM_handler_hooks.screen_subwindow_active_update(C, event);
           }
-          if (WM_handler_hooks.paint_cursor_test && wm->paintcursors.first) {
-            WM_handler_hooks.paint_cursor_test(C, event);
+          if (wm->paintcursors.first) {
+            wm_paint_cursor_test(C, event);
           }
         }
         for (ScrArea *area = static_cast<ScrArea *>(win->screen->areabase.first); area;
@@ -852,9 +836,7 @@ void WM_events_handle(bContext *C)
             CTX_set_region(C, region);
             if (event->kind == MOUSEMOVE) {
               wm_region_mouse_coords_set(C, event);
-              if (WM_handler_hooks.drag_region_check) {
-                WM_handler_hooks.drag_region_check(C, event);
-              }
+              WM_drags_tooltips_update(C, event);
             }
             result |= wm_handlers_process(C, event, &region->handlers);
             if (!CTX_get_window(C)) {

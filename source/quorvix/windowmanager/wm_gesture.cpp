@@ -641,20 +641,3 @@ int WM_gesture_line_step(bContext *C, wmOperator *op, const wmEvent *event)
   return OPERATOR_RUNNING_MODAL;
 }
 
-/* ---------------------------------------------------------------------- */
-/* Hooks                                                                   */
-
-static void wm_hook_tweak_update(bContext *C, wmWindow *win, wmEvent *event, int result)
-{
-  WM_tweak_follow_event(C, win, event, result);
-}
-
-void wm_gesture_hooks_install(void)
-{
-  if (!WM_handler_hooks.tweak_update) {
-    WM_handler_hooks.tweak_update = wm_hook_tweak_update;
-  }
-  if (!WM_draw_hooks.gestures_draw) {
-    WM_draw_hooks.gestures_draw = WM_gestures_paint;
-  }
-}

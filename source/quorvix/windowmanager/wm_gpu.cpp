@@ -1,17 +1,13 @@
 /* The window manager's calls into the GPU layer: its start once a GL context is current, the
- * options the command line sets, the main loop's freeing of textures other threads released,
- * the release at exit (with the geometry kernel's caches), and the GL calls of the data-access
- * layer's image upload. */
+ * release at exit, and the GL calls of the data-access layer's image upload. */
 
 #include "WM_api.h"
 #include "HOOK_registry.h"
-#include "WM_hooks.h"
 
 #include "GPU_draw.h"
 #include "GPU_extensions.h"
 #include "GPU_functions.h"
 #include "GPU_vertex_buffers.h"
-#include "QKE_mball.h"
 #include "RNA_services.h"
 
 #include <GL/gl.h>
@@ -20,7 +16,7 @@
 static bool wm_gpu_started = false;
 
 /* The GPU layer reads the GL of the first context; without one it would read nothing. */
-static void wm_gpu_start(void)
+void wm_gpu_start(void)
 {
   if (wm_gpu_started || !glGetString(GL_VERSION)) {
     return;
@@ -29,7 +25,7 @@ static void wm_gpu_start(void)
   wm_gpu_started = true;
 }
 
-static void wm_gpu_release(void)
+void wm_gpu_release(void)
 {
   GPU_free_deferred_images();
   GPU_codegen_exit();
@@ -40,16 +36,6 @@ void WM_gpu_hooks_install(void)
 {
   /* The kernel frees a block's textures, materials and draw buffers through the GPU layer. */
   GPU_hooks_install();
-  WM_ModuleHooks &h = WM_module_hooks;
-  HOOK_SET(h, gpu_extensions_startup, wm_gpu_start);
-  HOOK_SET(h, gpu_mipmap_option_set, GPU_mipmap_option_set);
-  HOOK_SET(h, gpu_mipmap_linear_option_set, GPU_linear_mipmap_option_set);
-  HOOK_SET(h, gpu_glsl_turn_off, GPU_glsl_disable);
-  HOOK_SET(h, gpu_release, wm_gpu_release);
-  HOOK_SET(h, gpu_deferred_free, GPU_free_deferred_images);
-  if (!h.geometry_caches_release) {
-    h.geometry_caches_release = QKE_cube_table_free;
-  }
   RNA_GLHooks &gl = RNA_gl_hooks;
   HOOK_SET(gl, gen_textures, [](int n, unsigned int *names) { glGenTextures(n, names); });
   HOOK_SET(gl, bind_texture,

@@ -13,6 +13,9 @@
 #include "wm_intern.h"
 #include "HOOK_registry.h"
 #include "QKE_displist.h"
+#include "QKE_mball.h"
+#include "GPU_draw.h"
+#include "WM_cursors.h"
 #include "ED_space_api.h"
 #include "WM_draw_api.h"
 #include "WM_dragdrop_api.h"
@@ -112,27 +115,21 @@ static void wm_context_hooks_install(void)
 
 void WM_startup(bContext *C, int argc, const char **argv)
 {
-  wm_window_hooks_install(C);
+  wm_cursor_hooks_install();
   wm_operator_hooks_install();
   wm_operator_script_hooks_install();
   wm_rna_window_hooks_install();
   wm_keymap_hooks_install();
-  wm_keymap_window_hooks_install();
   wm_notifier_hooks_install();
   wm_jobs_hooks_install();
-  wm_undo_hooks_install();
-  wm_spacetypes_hooks_install();
-  wm_draw_hooks_install();
-  wm_gesture_hooks_install();
   wm_dragdrop_hooks_install();
-  wm_document_hooks_install();
   const WM_ModuleHooks &h = WM_module_hooks;
   if (!QKE_globals.background) {
-    if (!h.window_system_start || !h.window_system_start()) {
+    if (!wm_window_system_start(C)) {
       std::fprintf(stderr, "cannot open display (use -b)\n");
       std::exit(1);
     }
-    wm_call(h.cursors_init);
+    wm_cursor_table_init();
   }
   wm_call(h.operatortypes_register);
 
@@ -163,8 +160,8 @@ void WM_startup(bContext *C, int argc, const char **argv)
   }
 
   if (!QKE_globals.background) {
-    wm_call(h.gpu_extensions_startup);
-    wm_call(h.gpu_mipmap_option_set, (QKE_userdef.gameflags & WM_GAMEFLAG_NO_MIPMAPS) ? 0 : 1);
+    wm_gpu_start();
+    GPU_mipmap_option_set((QKE_userdef.gameflags & WM_GAMEFLAG_NO_MIPMAPS) ? 0 : 1);
     wm_call(h.ui_startup);
   }
 
@@ -186,7 +183,7 @@ void WM_shutdown(bContext *C)
 
   wmWindowManager *wm = C ? CTX_get_window_manager(C) : nullptr;
   if (wm) {
-    wm_call(h.jobs_end_all, C);
+    WM_jobs_end_all(wm);
     for (wmWindow *win = static_cast<wmWindow *>(wm->windows.first); win; win = win->next) {
       CTX_set_window(C, win);
       wm_call(h.window_handlers_release, C);
@@ -195,16 +192,16 @@ void WM_shutdown(bContext *C)
 
   wm_call(h.script_classes_release);
   WM_operatortypes_free_all();
-  wm_call(h.dropboxes_free);
+  WM_dropboxes_free_all();
   WM_menu_type_release_all();
   if (C) {
-    wm_call(h.editors_exit, C);
+    ED_editors_edit_data_free();
   }
 
   wm_call(h.armature_buffers_free);
   QKE_vfont_free_temp_all();
   wm_recent_files_free();
-  wm_call(h.geometry_caches_release);
+  QKE_cube_table_free();
   QKE_shaded_view_free();
   wm_call(h.preview_scene_release);
   if (wm) {
@@ -226,7 +223,7 @@ void WM_shutdown(bContext *C)
   wm_call(WM_render_hooks.release_all);
   wm_call(WM_render_hooks.engine_types_release_nonbuiltin);
   wm_call(h.script_interpreter_end);
-  wm_call(h.gpu_release);
+  wm_gpu_release();
 
   if (!QKE_globals.background && (QKE_userdef.uiflag & USER_GLOBALUNDO)) {
     QKE_undo_save_quit();
@@ -237,7 +234,7 @@ void WM_shutdown(bContext *C)
   wm_call(h.ui_shutdown);
   QKE_userdef_free();
   RNA_shutdown();
-  wm_call(h.window_system_dispose);
+  wm_window_system_dispose();
   CTX_free(C);
   SystemParameters_free(SystemParameters_instance());
 
@@ -247,7 +244,7 @@ void WM_shutdown(bContext *C)
     MEM_print_block_list();
   }
 
-  wm_call(h.autosave_keep_as_quit);
+  wm_autosave_keep_as_quit();
 
   std::printf("\nQuorvix quit\n");
   if (QKE_globals.flags & QKE_GFLAG_DEBUG) {

@@ -20,8 +20,6 @@ bScreen *wm_screen_default_create(Main *main, const char *name, Scene *scene);
 /* Registers a placeholder editor for every space type 0..19 that no editor registered: it
  * frees what the stored editor data owns and nothing else. */
 void wm_placeholder_spacetypes_register(void);
-/* Fills the editors' modes-restore and exit slots of the module hooks. */
-void wm_spacetypes_hooks_install(void);
 /* Installs wm_manager_release as the kernel's window-manager free. */
 void wm_manager_free_callback_install(void);
 /* Whether WM_exit_failure_set was called. */

@@ -279,20 +279,6 @@ void wm_jobs_timer_fire(bContext *C, wmWindowManager *wm, wmTimer *timer)
 /* ---------------------------------------------------------------------- */
 /* Hooks                                                                   */
 
-static void wm_hook_job_timer(bContext *C, wmTimer *timer)
-{
-  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
-    wm_jobs_timer_fire(C, wm, timer);
-  }
-}
-
-static void wm_hook_jobs_end_all(bContext *C)
-{
-  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
-    WM_jobs_end_all(wm);
-  }
-}
-
 static void wm_hook_jobs_kill_all(wmWindowManager *wm)
 {
   if (wm) {
@@ -302,15 +288,6 @@ static void wm_hook_jobs_kill_all(wmWindowManager *wm)
 
 void wm_jobs_hooks_install(void)
 {
-  if (!WM_window_hooks.job_timer) {
-    WM_window_hooks.job_timer = wm_hook_job_timer;
-  }
-  if (!WM_window_hooks.job_timer_end) {
-    WM_window_hooks.job_timer_end = wm_job_kill_for_timer;
-  }
-  if (!WM_module_hooks.jobs_end_all) {
-    WM_module_hooks.jobs_end_all = wm_hook_jobs_end_all;
-  }
   if (!QKE_session_hooks.jobs_kill_all) {
     QKE_session_hooks.jobs_kill_all = wm_hook_jobs_kill_all;
   }

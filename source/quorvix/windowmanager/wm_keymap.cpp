@@ -483,12 +483,7 @@ void WM_keymap_item_reset_to_default(bContext *C, wmKeyMap *keymap, wmKeyMapItem
 /* ---------------------------------------------------------------------- */
 /* Start-up: filling the default configuration                             */
 
-static wmKeyConfig *wm_hook_keyconfig_create(wmWindowManager *wm, const char *name)
-{
-  return WM_keyconfig_create(wm, name);
-}
-
-static void wm_keymaps_fill(bContext *C)
+void wm_keymaps_fill(bContext *C)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
   if (!wm || !wm->defaultconf) {
@@ -505,7 +500,7 @@ static void wm_keymaps_fill(bContext *C)
 }
 
 /* The event pass has no context at hand: the window manager is the main database's first. */
-static wmKeyMap *wm_hook_keymap_active(wmKeyMap *keymap)
+wmKeyMap *wm_keymap_active_in_main(wmKeyMap *keymap)
 {
   Main *bmain = QKE_globals.main;
   wmWindowManager *wm = bmain ? static_cast<wmWindowManager *>(bmain->window_managers.first) : nullptr;
@@ -553,14 +548,5 @@ void wm_keymap_hooks_install(void)
   }
   if (!QVO_keymap_free_hook) {
     QVO_keymap_free_hook = wm_hook_keymap_free;
-  }
-  if (!WM_module_hooks.keyconfig_create) {
-    WM_module_hooks.keyconfig_create = wm_hook_keyconfig_create;
-  }
-  if (!WM_module_hooks.keymaps_fill) {
-    WM_module_hooks.keymaps_fill = wm_keymaps_fill;
-  }
-  if (!WM_handler_hooks.keymap_active) {
-    WM_handler_hooks.keymap_active = wm_hook_keymap_active;
   }
 }

@@ -6,7 +6,7 @@
 
 #include "windowmanager_types.h"
 
-static void wm_window_keymap_handlers_add(wmWindowManager *wm, wmWindow *win)
+void wm_window_keymap_handlers_add(wmWindowManager *wm, wmWindow *win)
 {
   if (!wm->defaultconf) {
     return;
@@ -15,11 +15,4 @@ static void wm_window_keymap_handlers_add(wmWindowManager *wm, wmWindow *win)
   WM_event_add_keymap_handler(&win->handlers, WM_keymap_ensure(wm->defaultconf, "Screen", 0, 0));
   WM_event_add_keymap_handler(&win->modalhandlers,
                               WM_keymap_ensure(wm->defaultconf, "Screen Editing", 0, 0));
-}
-
-void wm_keymap_window_hooks_install(void)
-{
-  if (!WM_window_hooks.window_keymap_handlers_add) {
-    WM_window_hooks.window_keymap_handlers_add = wm_window_keymap_handlers_add;
-  }
 }

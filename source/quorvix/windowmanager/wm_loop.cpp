@@ -2,20 +2,20 @@
 
 #include "WM_api.h"
 #include "WM_handler_api.h"
-#include "WM_hooks.h"
+#include "WM_draw_api.h"
+#include "WM_notifier_api.h"
 #include "WM_window_api.h"
+
+#include "GPU_draw.h"
 
 #include "QVI_threads.h"
 
 
 static bool wm_system_events_process(void)
 {
-  if (!WM_module_hooks.window_system_process_events) {
-    return false;
-  }
-  const bool got = WM_module_hooks.window_system_process_events(false);
-  if (got && WM_module_hooks.window_system_dispatch_events) {
-    WM_module_hooks.window_system_dispatch_events();
+  const bool got = wm_window_system_events_process(false);
+  if (got) {
+    wm_window_system_events_dispatch();
   }
   return got;
 }
@@ -23,7 +23,7 @@ static bool wm_system_events_process(void)
 void wm_events_poll(bContext *C)
 {
   const bool got_events = wm_system_events_process();
-  const bool fired = WM_module_hooks.timers_fire && WM_module_hooks.timers_fire(C);
+  const bool fired = wm_timers_fire(C);
   if (!got_events && !fired) {
     QVI_sleep_ms(5);
   }
@@ -48,16 +48,10 @@ void WM_run_loop(bContext *C)
 {
   for (;;) {
     wm_events_poll(C);
-    if (WM_module_hooks.gpu_deferred_free) {
-      WM_module_hooks.gpu_deferred_free();
-    }
+    GPU_free_deferred_images();
     WM_events_handle(C);
-    if (WM_module_hooks.notifiers_dispatch) {
-      WM_module_hooks.notifiers_dispatch(C);
-    }
-    if (WM_module_hooks.windows_draw) {
-      WM_module_hooks.windows_draw(C);
-    }
+    WM_notifiers_dispatch(C);
+    WM_windows_draw(C);
     wm_window_system_sync_answer();
   }
 }

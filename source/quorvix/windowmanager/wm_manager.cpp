@@ -1,8 +1,13 @@
 /* The window manager data block of the current document: taking it into the context, setting up
- * its windows once, creating the default one, releasing it. */
+ * its windows once, releasing it. */
 
 #include "WM_api.h"
 #include "WM_hooks.h"
+#include "WM_document_api.h"
+#include "WM_keymap_api.h"
+#include "WM_notifier_api.h"
+#include "WM_operator_api.h"
+#include "WM_window_api.h"
 
 #include "QKE_context.h"
 #include "QKE_global.h"
@@ -38,18 +43,13 @@ void WM_keyconfig_setup(bContext *C)
   if (!wm) {
     return;
   }
-  if (!wm->defaultconf && WM_module_hooks.keyconfig_create) {
-    wm->defaultconf = WM_module_hooks.keyconfig_create(wm, "Quorvix");
+  if (!wm->defaultconf) {
+    wm->defaultconf = WM_keyconfig_create(wm, "Quorvix");
   }
   if (!CTX_get_script_started(C) || (wm->initialized & WM_INIT_KEYMAP)) {
     return;
   }
-  /* Without the key-map module there is nothing to fill, and the bit stays clear so that the
-   * maps are filled once it is there. */
-  if (!WM_module_hooks.keymaps_fill) {
-    return;
-  }
-  WM_module_hooks.keymaps_fill(C);
+  wm_keymaps_fill(C);
   wm->initialized |= WM_INIT_KEYMAP;
 }
 
@@ -67,48 +67,13 @@ void WM_manager_ensure(bContext *C)
   }
   if (!(wm->initialized & WM_INIT_WINDOW)) {
     WM_keyconfig_setup(C);
-    if (WM_module_hooks.autosave_timer_start) {
-      WM_module_hooks.autosave_timer_start(C);
-    }
+    wm_autosave_timer_start(wm);
   }
-  if (WM_module_hooks.windows_os_open_all) {
-    WM_module_hooks.windows_os_open_all(C);
-  }
+  wm_windows_os_open_all(wm);
   if (!(wm->initialized & WM_INIT_WINDOW) && WM_module_hooks.screens_init) {
     WM_module_hooks.screens_init(C);
     wm->initialized |= WM_INIT_WINDOW;
   }
-}
-
-wmWindowManager *wm_manager_create_default(bContext *C)
-{
-  Main *main = CTX_get_main(C);
-  if (!main) {
-    return nullptr;
-  }
-  wmWindowManager *wm =
-      reinterpret_cast<wmWindowManager *>(QKE_id_create_in_list(&main->window_managers, ID_WM, "WinMan"));
-  if (!wm) {
-    return nullptr;
-  }
-  QKE_report_list_init(&wm->reports, RPT_STORE);
-  bScreen *screen = CTX_get_screen(C);
-  CTX_set_window_manager(C, wm);
-
-  wmWindow *win = MEM_calloc_struct<wmWindow>("window");
-  win->winid = 1;
-  win->drawmethod = -1;
-  win->screen = screen;
-  if (screen) {
-    screen->winid = short(win->winid);
-    QVI_str_copy_bounded(win->screenname, screen->id.name + 2, 21);
-  }
-  QVI_list_push_back(&wm->windows, win);
-  wm->winactive = win;
-  wm->file_saved = 1;
-  wm->windrawable = win;
-  CTX_set_window(C, win);
-  return wm;
 }
 
 void wm_manager_release(bContext *C, wmWindowManager *wm)
@@ -116,23 +81,16 @@ void wm_manager_release(bContext *C, wmWindowManager *wm)
   if (!wm) {
     return;
   }
-  if (WM_module_hooks.autosave_timer_stop && C) {
-    WM_module_hooks.autosave_timer_stop(C);
+  if (C && CTX_get_window_manager(C)) {
+    wm_autosave_timer_stop(CTX_get_window_manager(C));
   }
   while (wmWindow *win = static_cast<wmWindow *>(wm->windows.first)) {
     QVI_list_unlink(&wm->windows, win);
     win->screen = nullptr;
-    if (WM_module_hooks.window_release) {
-      WM_module_hooks.window_release(C, win);
-    } else {
-      MEM_free_block(win);
-    }
+    wm_window_release(C, C ? CTX_get_window_manager(C) : nullptr, win);
   }
-  if (WM_module_hooks.manager_runtime_release) {
-    WM_module_hooks.manager_runtime_release(wm);
-  }
-  QVI_list_free_links(&wm->paintcursors);
-  QKE_report_list_clear(&wm->reports);
+  wm_manager_runtime_release(wm);
+  wm_manager_blocks_free(wm);
   if (C && CTX_get_window_manager(C) == wm) {
     CTX_set_window_manager(C, nullptr);
   }
@@ -176,23 +134,20 @@ void wm_splash_show(bContext *C)
   if ((QKE_userdef.uiflag & WM_USER_NO_SPLASH) || !wm || !wm->windows.first) {
     return;
   }
-  if (!WM_module_hooks.operator_call) {
-    return;
-  }
   wmWindow *previous = CTX_get_window(C);
   CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
-  WM_module_hooks.operator_call(C, "WM_OT_splash", true);
+  WM_operator_call_by_name(C, "WM_OT_splash", WM_OP_INVOKE_DEFAULT, nullptr);
   CTX_set_window(C, previous);
 }
 
 void wm_game_autostart(bContext *C)
 {
   wmWindowManager *wm = CTX_get_window_manager(C);
-  if (!wm || !wm->windows.first || !WM_module_hooks.operator_call) {
+  if (!wm || !wm->windows.first) {
     return;
   }
   wmWindow *previous = CTX_get_window(C);
   CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
-  WM_module_hooks.operator_call(C, "VIEW3D_OT_game_start", false);
+  WM_operator_call_by_name(C, "VIEW3D_OT_game_start", WM_OP_EXEC_DEFAULT, nullptr);
   CTX_set_window(C, previous);
 }

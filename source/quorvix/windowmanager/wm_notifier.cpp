@@ -273,11 +273,6 @@ void WM_notifiers_dispatch(bContext *C)
 /* ---------------------------------------------------------------------- */
 /* Hooks                                                                   */
 
-static void wm_hook_notifier_add(bContext *C, unsigned int code, void *reference)
-{
-  WM_notifier_add(C, code, reference);
-}
-
 /* The dependency graph finds the visible scene and layers through the windows' screens: with
  * a window manager and no way to walk it, every tag would go nowhere. */
 static void wm_hook_foreach_window_screen(wmWindowManager *wm,
@@ -290,7 +285,7 @@ static void wm_hook_foreach_window_screen(wmWindowManager *wm,
   }
 }
 
-static void wm_manager_runtime_release(wmWindowManager *wm)
+void wm_manager_runtime_release(wmWindowManager *wm)
 {
   WM_jobs_end_all(wm);
   while (auto *op = static_cast<wmOperator *>(wm->operators.first)) {
@@ -308,16 +303,6 @@ static void wm_manager_runtime_release(wmWindowManager *wm)
 
 void wm_notifier_hooks_install(void)
 {
-  WM_ModuleHooks &h = WM_module_hooks;
-  if (!h.notifier_add) {
-    h.notifier_add = wm_hook_notifier_add;
-  }
-  if (!h.notifiers_dispatch) {
-    h.notifiers_dispatch = WM_notifiers_dispatch;
-  }
-  if (!h.manager_runtime_release) {
-    h.manager_runtime_release = wm_manager_runtime_release;
-  }
   HOOK_SET(RNA_service_hooks, notifier_add_global, WM_notifier_add_global);
   if (!QKE_dag_hooks.wm_foreach_window_screen) {
     QKE_dag_hooks.wm_foreach_window_screen = wm_hook_foreach_window_screen;

@@ -2,6 +2,8 @@
  * a call and the macro callbacks. */
 
 #include "WM_operator_api.h"
+#include "WM_cursors.h"
+#include "WM_handler_api.h"
 #include "QKE_context.h"
 #include "QKE_global.h"
 #include "screen_types.h"
@@ -29,9 +31,6 @@
 
 WM_OperatorHooks WM_operator_hooks = {};
 HOOK_TABLE_BEGIN(WM_OperatorHooks, WM_operator_hooks, "windowmanager")
-  HOOK_SLOT(cursor_grab_enable)
-  HOOK_SLOT(modal_handler_remove)
-  HOOK_SLOT(undo_push)
   HOOK_WINDOW(reports_popup)
   HOOK_SLOT(script_instance_release)
 HOOK_TABLE_END(WM_operator_hooks)
@@ -506,17 +505,15 @@ int wm_macro_modal(bContext *C, wmOperator *op, const wmEvent *event)
     wm_macro_data_ensure(op)->done = 1;
     retval = wm_macro_invoke_from(C, op, event, current->next);
     if ((retval & OPERATOR_RUNNING_MODAL) && op->opm != current) {
-      if (WM_operator_hooks.modal_handler_remove) {
-        WM_operator_hooks.modal_handler_remove(C, op);
-      }
+      wm_macro_modal_handler_remove(C, op);
       wmOperator *next = op->opm;
-      if ((next->type->flag & OPTYPE_BLOCKING) && WM_operator_hooks.cursor_grab_enable) {
+      if (next->type->flag & OPTYPE_BLOCKING) {
         const bool wrap = (QKE_userdef.uiflag & WM_USER_CONTINUOUS_MOUSE) &&
                           ((next->flag & 0x1) || (next->type->flag & OPTYPE_GRAB_POINTER));
         const ARegion *region = CTX_get_region(C);
         const int bounds[4] = {region ? region->winrct.xmin : 0, region ? region->winrct.ymax : 0,
                                region ? region->winrct.xmax : 0, region ? region->winrct.ymin : 0};
-        WM_operator_hooks.cursor_grab_enable(C, wrap, region ? bounds : nullptr);
+        WM_window_cursor_grab(CTX_get_window(C), wrap, false, region ? bounds : nullptr);
       }
     }
     return retval;

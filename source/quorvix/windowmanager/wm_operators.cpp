@@ -6,9 +6,11 @@
 #include "HOOK_registry.h"
 #include "QKE_texture_hooks.h"
 #include "QVI_threads.h"
-#include "WM_hooks.h"
 #include "WM_handler_api.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
+#include "WM_cursors.h"
+#include "WM_undo_api.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -35,9 +37,7 @@ static bool wm_debug(void)
 
 static void wm_notifier(bContext *C, unsigned int code)
 {
-  if (WM_module_hooks.notifier_add) {
-    WM_module_hooks.notifier_add(C, code, nullptr);
-  }
+  WM_notifier_add(C, code, nullptr);
 }
 
 static void wm_reports_popup(bContext *C, ReportList *reports)
@@ -260,9 +260,8 @@ void wm_operator_conclude(wmOperator *op, bContext *C, bool repeat)
   if (wm && op->reports) {
     wm_reports_move(op->reports, &wm->reports);
   }
-  if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_UNDO) &&
-      WM_operator_hooks.undo_push) {
-    WM_operator_hooks.undo_push(C, op->type->ui_name);
+  if (wm && wm->op_undo_depth == 0 && (op->type->flag & OPTYPE_UNDO)) {
+    ED_undo_push_step(C, op->type->ui_name);
   }
   if (repeat) {
     return;
@@ -282,9 +281,6 @@ void wm_operator_conclude(wmOperator *op, bContext *C, bool repeat)
 
 static void wm_operator_grab_modal(bContext *C, wmOperator *op)
 {
-  if (!WM_operator_hooks.cursor_grab_enable) {
-    return;
-  }
   wmOperator *owner = op->opm ? op->opm : op;
   bool wrap = (QKE_userdef.uiflag & USER_CONTINUOUS_MOUSE) &&
               ((owner->flag & 0x1) || (owner->type->flag & OPTYPE_GRAB_POINTER));
@@ -296,7 +292,7 @@ static void wm_operator_grab_modal(bContext *C, wmOperator *op)
     bounds[2] = region->winrct.xmax;
     bounds[3] = region->winrct.ymin;
   }
-  WM_operator_hooks.cursor_grab_enable(C, wrap, bounds);
+  WM_window_cursor_grab(CTX_get_window(C), wrap, false, bounds);
 }
 
 int wm_operator_invoke_run(bContext *C, wmOperatorType *type, wmEvent *event,
@@ -499,19 +495,8 @@ int WM_operator_repeat_run(bContext *C, wmOperator *op)
   return wm_operator_run_exec(C, op, true);
 }
 
-static void wm_operator_call_hook(bContext *C, const char *idname, bool invoke)
-{
-  WM_operator_call_by_name(C, idname, invoke ? WM_OP_INVOKE_DEFAULT : WM_OP_EXEC_DEFAULT, nullptr);
-}
-
 void wm_operator_hooks_install(void)
 {
-  if (!WM_module_hooks.operator_call) {
-    WM_module_hooks.operator_call = wm_operator_call_hook;
-  }
-  if (!WM_operator_hooks.modal_handler_remove) {
-    WM_operator_hooks.modal_handler_remove = wm_macro_modal_handler_remove;
-  }
   HOOK_SET(WM_handler_hooks, time_now, QVI_time_now_seconds);
   /* The kernel's radial control reads and keeps its values in the operator. */
   HOOK_SET(QKE_texture_hooks, operator_int_get,

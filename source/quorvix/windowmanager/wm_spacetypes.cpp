@@ -173,18 +173,3 @@ void ED_editors_edit_data_free(void)
   }
 }
 
-static void wm_hook_editors_exit(bContext * /*C*/)
-{
-  ED_editors_edit_data_free();
-}
-
-void wm_spacetypes_hooks_install(void)
-{
-  WM_ModuleHooks &h = WM_module_hooks;
-  if (!h.editors_modes_restore) {
-    h.editors_modes_restore = ED_editors_modes_restore;
-  }
-  if (!h.editors_exit) {
-    h.editors_exit = wm_hook_editors_exit;
-  }
-}

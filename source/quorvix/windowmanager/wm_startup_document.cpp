@@ -30,6 +30,8 @@
 #include "WM_document_api.h"
 #include "WM_types.h"
 #include "WM_window_api.h"
+#include "ED_space_api.h"
+#include "WM_notifier_api.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -95,7 +97,7 @@ int WM_startup_document_load(bContext *C, wmOperator *op)
   char remembered_path[sizeof(QKE_globals.document_path)];
   QVI_str_copy_bounded(remembered_path, QKE_globals.document_path, sizeof(remembered_path));
   QKE_globals.file_flags &= ~QKE_FILE_NO_UI;
-  wm_call(WM_module_hooks.window_match_prepare, C);
+  wm_windows_match_prepare(C);
 
   const bool had_window_manager = CTX_get_window_manager(C) != nullptr;
   int read = QKE_READ_FILE_FAIL;
@@ -118,13 +120,13 @@ int WM_startup_document_load(bContext *C, wmOperator *op)
       wm_window_sizes_reset(C);
     }
   }
-  wm_call(WM_module_hooks.window_match_finish, C);
+  wm_windows_match_finish(C);
   wm_layout_ensure(C);
   WM_manager_ensure(C);
   QVI_str_copy_bounded(QKE_globals.document_path, remembered_path,
                        sizeof(QKE_globals.document_path));
   QKE_userdef_tempdir_apply();
-  wm_call(WM_module_hooks.user_preferences_apply, C);
+  wm_user_preferences_apply(C);
   if (!QKE_globals.background) {
     wm_call(WM_module_hooks.solid_lights_default);
   }
@@ -133,10 +135,8 @@ int WM_startup_document_load(bContext *C, wmOperator *op)
   QKE_globals.save_over = 0;
   QKE_undo_clear();
   QKE_undo_push(C, "original");
-  wm_call(WM_module_hooks.editors_modes_restore, C);
-  if (WM_module_hooks.notifier_add) {
-    WM_module_hooks.notifier_add(C, NOTIFY_WM | NDATA_FILE_READ, nullptr);
-  }
+  ED_editors_modes_restore(C);
+  WM_notifier_add(C, NOTIFY_WM | NDATA_FILE_READ, nullptr);
   /* Leaving the window also leaves its screen's scene. A background run has no window to give
    * it back, so the start-up document's scene stays current: -o, -s, -e, -f and -a act on it. */
   Scene *scene = CTX_get_scene(C);

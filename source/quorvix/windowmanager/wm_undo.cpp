@@ -206,10 +206,3 @@ void ED_OT_redo(wmOperatorType *ot)
   ot->on_exec = ed_redo_exec;
   ot->on_poll = ed_undo_poll;
 }
-
-void wm_undo_hooks_install(void)
-{
-  if (!WM_operator_hooks.undo_push) {
-    WM_operator_hooks.undo_push = ED_undo_push_step;
-  }
-}

@@ -4,6 +4,11 @@
 #include "WM_window_api.h"
 #include "WM_draw_api.h"
 #include "WM_gesture_api.h"
+#include "WM_document_api.h"
+#include "WM_dragdrop_api.h"
+#include "WM_jobs_api.h"
+#include "WM_keymap_api.h"
+#include "WM_notifier_api.h"
 #include "HOOK_registry.h"
 
 #include "WM_event_api.h"
@@ -39,28 +44,19 @@
 
 WM_WindowHooks WM_window_hooks = {};
 HOOK_TABLE_BEGIN(WM_WindowHooks, WM_window_hooks, "windowmanager")
-  HOOK_SLOT(job_timer)
-  HOOK_SLOT(job_timer_end)
-  HOOK_SLOT(autosave_timer)
-  HOOK_SLOT(draw_data_release)
   HOOK_SLOT(screen_exit)
-  HOOK_SLOT(window_keymap_handlers_add)
   HOOK_SLOT(screen_duplicate)
   HOOK_SLOT(screen_add)
   HOOK_SLOT(screen_set)
   HOOK_SLOT(area_space_change)
-  HOOK_SLOT(drag_start)
   HOOK_SLOT(ui_styles_setup)
 HOOK_TABLE_END(WM_window_hooks)
 
 static WSYS_ISystem *wm_system = nullptr;
-static bContext *wm_event_context = nullptr;
 
 static void wm_notifier(bContext *C, unsigned int code)
 {
-  if (WM_module_hooks.notifier_add) {
-    WM_module_hooks.notifier_add(C, code, nullptr);
-  }
+  WM_notifier_add(C, code, nullptr);
 }
 
 static int wm_system_event_consumer(WSYS_IEvent *event, void *user_data)
@@ -104,80 +100,29 @@ void wm_window_system_sync_answer(void)
   }
 }
 
-static bool wm_hook_system_start(void)
-{
-  return wm_window_system_start(wm_event_context);
-}
-static bool wm_hook_process_events(bool wait)
+bool wm_window_system_events_process(bool wait)
 {
   return wm_system && WSYS_api_events_process(wm_system, wait ? 1 : 0);
 }
-static void wm_hook_dispatch_events(void)
+
+void wm_window_system_events_dispatch(void)
 {
   if (wm_system) {
     WSYS_api_events_dispatch(wm_system);
   }
 }
-static void wm_hook_windows_os_open_all(bContext *C)
-{
-  if (wmWindowManager *wm = CTX_get_window_manager(C)) {
-    wm_windows_os_open_all(wm);
-  }
-}
-static void wm_hook_window_release(bContext *C, wmWindow *win)
-{
-  wm_window_release(C, C ? CTX_get_window_manager(C) : nullptr, win);
-}
 
 /* The window managers of the running program between a document read's two halves. */
 static ListBase wm_match_list = {nullptr, nullptr};
-static void wm_hook_window_match_prepare(bContext *C)
+
+void wm_windows_match_prepare(bContext *C)
 {
   wm_window_match_prepare(C, &wm_match_list);
 }
-static void wm_hook_window_match_finish(bContext *C)
+
+void wm_windows_match_finish(bContext *C)
 {
   wm_window_match_finish(C, &wm_match_list);
-}
-
-void wm_window_hooks_install(bContext *C)
-{
-  WM_ModuleHooks &h = WM_module_hooks;
-  wm_event_context = C;
-  if (!h.window_system_start) {
-    h.window_system_start = wm_hook_system_start;
-  }
-  if (!h.window_system_dispose) {
-    h.window_system_dispose = wm_window_system_dispose;
-  }
-  if (!h.window_system_process_events) {
-    h.window_system_process_events = wm_hook_process_events;
-  }
-  if (!h.window_system_dispatch_events) {
-    h.window_system_dispatch_events = wm_hook_dispatch_events;
-  }
-  if (!h.timers_fire) {
-    h.timers_fire = wm_timers_fire;
-  }
-  if (!h.windows_os_open_all) {
-    h.windows_os_open_all = wm_hook_windows_os_open_all;
-  }
-  if (!h.window_release) {
-    h.window_release = wm_hook_window_release;
-  }
-  if (!h.window_match_prepare) {
-    h.window_match_prepare = wm_hook_window_match_prepare;
-  }
-  if (!h.window_match_finish) {
-    h.window_match_finish = wm_hook_window_match_finish;
-  }
-  if (!h.user_preferences_apply) {
-    h.user_preferences_apply = wm_user_preferences_apply;
-  }
-  if (!WM_handler_hooks.window_make_drawable) {
-    WM_handler_hooks.window_make_drawable = wm_window_make_current;
-  }
-  wm_cursor_hooks_install();
 }
 
 void wm_display_size_get(int *r_width, int *r_height)
@@ -416,9 +361,7 @@ void wm_windows_os_open_all(wmWindowManager *wm)
     if (!win->eventstate) {
       win->eventstate = wm_event_state_create();
     }
-    if (WM_window_hooks.window_keymap_handlers_add) {
-      WM_window_hooks.window_keymap_handlers_add(wm, win);
-    }
+    wm_window_keymap_handlers_add(wm, win);
     wm_window_title_update(wm, win);
   }
 }
@@ -470,6 +413,15 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
       CTX_set_window(C, nullptr);
     }
   }
+  else if (win->handlers.first || win->modalhandlers.first) {
+    /* Freed without a context (the kernel's free of the main database): the handlers still go,
+     * their operators cancelled in a context of this window manager alone. */
+    bContext *release_context = CTX_create();
+    CTX_set_window_manager(release_context, wm);
+    WM_handlers_release(release_context, &win->handlers);
+    WM_handlers_release(release_context, &win->modalhandlers);
+    CTX_free(release_context);
+  }
   if (wm && wm->windrawable == win) {
     wm->windrawable = nullptr;
   }
@@ -480,8 +432,8 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
        timer = next) {
     next = timer->next;
     if (timer->window == win) {
-      if (timer->event_kind == WM_TIMER_JOBS && WM_window_hooks.job_timer_end) {
-        WM_window_hooks.job_timer_end(wm, timer);
+      if (timer->event_kind == WM_TIMER_JOBS) {
+        wm_job_kill_for_timer(wm, timer);
       }
       WM_window_timer_remove(wm, win, timer);
     }
@@ -491,9 +443,7 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
     win->eventstate = nullptr;
   }
   wm_window_events_release_all(win);
-  if (WM_window_hooks.draw_data_release) {
-    WM_window_hooks.draw_data_release(win);
-  }
+  wm_draw_state_release(win);
   wm_subwindows_release(win);
   wm_gestures_free(win);
   if (win->wsyswin && wm_system) {
@@ -506,9 +456,7 @@ void wm_window_release(bContext *C, wmWindowManager *wm, wmWindow *win)
 void wm_window_shut(bContext *C, wmWindowManager *wm, wmWindow *win)
 {
   QVI_list_unlink(&wm->windows, win);
-  if (WM_window_hooks.draw_data_release) {
-    WM_window_hooks.draw_data_release(win);
-  }
+  wm_draw_state_release(win);
   CTX_set_window(C, win);
   WM_handlers_release(C, &win->handlers);
   WM_handlers_release(C, &win->modalhandlers);
@@ -701,9 +649,7 @@ static void wm_window_drop(bContext *C, wmWindowManager *wm, wmWindow *win,
     const WSYS_FileList *files = static_cast<const WSYS_FileList *>(drop->data);
     if (files && files->count > 0 && files->strings && files->strings[0]) {
       printf("drop file %s\n", files->strings[0]);
-      if (WM_window_hooks.drag_start) {
-        WM_window_hooks.drag_start(C, 0, 2, files->strings[0], 0.0);
-      }
+      WM_drag_start(C, 0, 2, files->strings[0], 0.0);
     }
   }
 }
@@ -776,9 +722,7 @@ int wm_system_event_callback(void *system_event, void *user_data)
       wm_display_size_get(&display_width, &display_height);
       if (wm_window_geometry_update(win, left, top, right, bottom, display_height, minimized)) {
         wm_window_make_current(C, win);
-        if (WM_window_hooks.draw_data_release) {
-          WM_window_hooks.draw_data_release(win);
-        }
+        wm_draw_state_release(win);
         wm_notifier(C, NOTIFY_SCREEN | NOTIFY_ACTION_EDITED);
         wm_notifier(C, NOTIFY_WINDOW | NOTIFY_ACTION_EDITED);
       }
@@ -850,14 +794,10 @@ bool wm_timers_fire_at(bContext *C, double now)
     timer->next_fire =
         timer->start_time + timer->interval * std::ceil(timer->elapsed / timer->interval);
     if (timer->event_kind == WM_TIMER_JOBS) {
-      if (WM_window_hooks.job_timer) {
-        WM_window_hooks.job_timer(C, timer);
-      }
+      wm_jobs_timer_fire(C, wm, timer);
     }
     else if (timer->event_kind == WM_TIMER_AUTOSAVE) {
-      if (WM_window_hooks.autosave_timer) {
-        WM_window_hooks.autosave_timer(C, timer);
-      }
+      wm_autosave_timer_fire(C, wm, timer);
     }
     else if (timer->window && timer->window->eventstate) {
       wmEvent event = *timer->window->eventstate;

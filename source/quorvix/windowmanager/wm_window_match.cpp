@@ -3,6 +3,7 @@
  * applied to the running program. */
 
 #include "WM_window_api.h"
+#include "ED_space_api.h"
 
 #include "WM_api.h"
 #include "WM_handler_api.h"
@@ -51,9 +52,7 @@ void wm_window_match_prepare(bContext *C, ListBase *r_list)
     }
   }
   CTX_set_window(C, active);
-  if (WM_module_hooks.editors_exit) {
-    WM_module_hooks.editors_exit(C);
-  }
+  ED_editors_edit_data_free();
 }
 
 /* The read document brought its own windows: each takes over the running OS window of its id. */

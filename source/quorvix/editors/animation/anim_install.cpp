@@ -1,6 +1,9 @@
 /* Start-up of the animation layer: its operator types and keymaps in the editors' registry, and
  * the slots of the modules below that reach keyframing, keying sets and markers through it. */
 #include "ED_anim_install.h"
+#include "ED_anim_channels.h"
+#include "ED_keyframes_draw.h"
+#include "ED_keyframes_general.h"
 #include "ED_keyframing.h"
 
 #include "HOOK_registry.h"
@@ -10,6 +13,7 @@
 #include "RNA_access.h"
 #include "RNA_armature_services.h"
 #include "RNA_scene_services.h"
+#include "ED_screen_hooks.h"
 #include "ED_space_api.h"
 #include "ED_view3d.h"
 #include "UI_hooks.h"
@@ -122,6 +126,9 @@ void ED_animation_hooks_install(void)
            });
   ED_anim_transform_channels_install();
   ED_animation_exit_install();
+  HOOK_SET(WM_module_hooks, anim_copybuffer_free, ANIM_keyframe_copybuf_free);
+  HOOK_SET(WM_module_hooks, anim_channel_defs_free, ANIM_channel_typeinfo_free);
+  HOOK_SET(ED_screen_hooks, keyframe_column_find, ANIM_keyframe_column_find);
 
   HOOK_SET(ED_view3d_hooks, object_has_key_at_frame, ANIM_object_has_key_at);
   HOOK_SET(view3d_fly_hooks, autokey_allowed, ANIM_autokey_allowed);

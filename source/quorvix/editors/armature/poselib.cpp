@@ -785,12 +785,21 @@ int poselib_preview_cancel(bContext *C, wmOperator *op)
   return OPERATOR_CANCELLED;
 }
 
-int poselib_preview_invoke(bContext *C, wmOperator *op, const wmEvent *)
+/* The preview record, or null (cleaned up) after an error. */
+tPoseLib_PreviewData *poselib_preview_start(bContext *C, wmOperator *op)
 {
   poselib_preview_init(C, op);
   auto *pld = static_cast<tPoseLib_PreviewData *>(op->customdata);
   if (!pld || pld->state == PL_PREVIEW_ERROR) {
     poselib_preview_cleanup(C, op);
+    return nullptr;
+  }
+  return pld;
+}
+
+int poselib_preview_invoke(bContext *C, wmOperator *op, const wmEvent *)
+{
+  if (!poselib_preview_start(C, op)) {
     return OPERATOR_CANCELLED;
   }
   poselib_preview_apply(C, op);
@@ -800,10 +809,8 @@ int poselib_preview_invoke(bContext *C, wmOperator *op, const wmEvent *)
 
 int poselib_preview_exec(bContext *C, wmOperator *op)
 {
-  poselib_preview_init(C, op);
-  auto *pld = static_cast<tPoseLib_PreviewData *>(op->customdata);
-  if (!pld || pld->state == PL_PREVIEW_ERROR) {
-    poselib_preview_cleanup(C, op);
+  tPoseLib_PreviewData *pld = poselib_preview_start(C, op);
+  if (!pld) {
     return OPERATOR_CANCELLED;
   }
   pld->state = PL_PREVIEW_RUNONCE;

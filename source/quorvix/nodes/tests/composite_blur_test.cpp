@@ -340,6 +340,25 @@ TEST_F(BlurTest, VectorBlurWithoutMotionKeepsTheImage)
   }
 }
 
+TEST_F(BlurTest, VectorBlurSmearsAlongTheSpeed)
+{
+  bNode *node = add(CMP_NODE_VECBLUR);
+  /* a vertical edge moving 3 pixels along x per frame, rows alike */
+  auto edge = [](int x, int, int c) { return c == 3 ? 1.0f : (x < 8 ? 1.0f : 0.0f); };
+  NodeRun run({{test_buf(16, 6, CBUF_RGBA, edge)},
+               {test_buf(16, 6, CBUF_VALUE, [](int, int, int) { return 1.0f; })},
+               {test_buf(16, 6, CBUF_RGBA, [](int, int, int c) { return c % 2 == 0 ? 3.0f : 0.0f; })}},
+              1);
+  run.exec(node);
+  ASSERT_NE(run.result(), nullptr);
+  float changed = 0.0f;
+  for (int x = 6; x < 10; x++) {
+    changed = std::max(changed, std::fabs(test_px(run.result(), x, 3)[0] - edge(x, 3, 0)));
+  }
+  EXPECT_GT(changed, 0.05f) << "the edge is smeared";
+  EXPECT_NEAR(test_px(run.result(), 1, 3)[0], 1.0f, 1e-4f) << "far from the edge";
+}
+
 TEST_F(BlurTest, FilterBordersByKernelKindAndChannels)
 {
   bNode *node = add(CMP_NODE_FILTER);
@@ -450,5 +469,30 @@ TEST_F(BlurTest, ProcessorBuildsAgree)
     }
     delete runs[0];
     delete runs[1];
+  }
+}
+
+/* Stored values outside their ranges: a shape past the table reads as the nearest one in it
+ * (no black picture), and Bilateral sigmas of 0 keep the weights finite. */
+TEST_F(BlurTest, StoredValuesOutOfRangeStayFinite)
+{
+  bNode *blur = add(CMP_NODE_BLUR);
+  blur_data(blur)->filtertype = 40;
+  blur_data(blur)->sizex = blur_data(blur)->sizey = 2;
+  NodeRun run({{test_buf(8, 8, CBUF_RGBA, [](int, int, int) { return 0.5f; })}, {nullptr, {1.0f}}},
+              1);
+  run.exec(blur);
+  EXPECT_EQ(blur_data(blur)->filtertype, 40) << "the storage keeps its value";
+  ASSERT_NE(run.result(), nullptr);
+  EXPECT_NEAR(test_px(run.result(), 4, 4)[0], 0.5f, 1e-3f);
+  bNode *bilateral = add(CMP_NODE_BILATERALBLUR);
+  NodeBilateralBlurData *nbbd = static_cast<NodeBilateralBlurData *>(bilateral->storage);
+  nbbd->iter = 1;
+  nbbd->sigma_color = nbbd->sigma_space = 0.0f;
+  NodeRun flat({{test_buf(5, 5, CBUF_RGBA, ramp)}, {}}, 1);
+  flat.exec(bilateral);
+  ASSERT_NE(flat.result(), nullptr);
+  for (size_t a = 0; a < compbuf_float_count(flat.result()); a++) {
+    EXPECT_TRUE(std::isfinite(flat.result()->rect[a])) << a;
   }
 }

@@ -239,26 +239,35 @@ TEST_F(LensGlareTest, GlareClampsStoredSettings)
   }
 }
 
-/* Low quality works on a quarter-size copy (10 x 10 gives 2 x 2, 11 x 11 gives 3 x 3) and
- * resamples it when mixing: the output keeps the image's size. */
-TEST_F(LensGlareTest, LowQualityKeepsTheImageSize)
+/* Low quality works on a quarter-size box-downscaled copy: 10 x 10 gives 2 x 2 and 11 x 11
+ * gives 3 x 3. A simple star with fade 0 leaves the bright pass as it is (t1 + t2 = twice the
+ * copy) and mix 1 shows it alone, sampled at (x / 4, y / 4): the right half bright from
+ * column 5 makes copy columns 0, 0.75 (and 0.75 in the third column of the 3 x 3 copy). */
+TEST_F(LensGlareTest, LowQualityWorksOnAQuarterSizeCopy)
 {
-  for (int side : {10, 11}) {
-    SCOPED_TRACE(side);
+  struct Case {
+    int side;
+    float at4, at8;
+  };
+  const Case cases[] = {{10, 1.5f, 0.0f}, {11, 1.5f, 1.5f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.side);
     bNode *node = add(CMP_NODE_GLARE);
     NodeGlare *ng = static_cast<NodeGlare *>(node->storage);
-    ng->type = 1;
-    ng->size = 6;
+    ng->type = 0;
     ng->quality = 2;
+    ng->fade = 0.0f;
     ng->mix = 1.0f;
     ng->threshold = 0.0f;
-    NodeRun run({{test_buf(side, side, CBUF_RGBA, [](int, int, int) { return 1.0f; })}}, 1);
+    NodeRun run({{test_buf(c.side, c.side, CBUF_RGBA,
+                           [](int x, int, int ch) { return ch == 3 || x >= 5 ? 1.0f : 0.0f; })}},
+                1);
     run.exec(node);
     ASSERT_NE(run.result(), nullptr);
-    EXPECT_EQ(run.result()->width, side);
-    for (size_t a = 0; a < compbuf_float_count(run.result()); a++) {
-      ASSERT_TRUE(std::isfinite(run.result()->rect[a]));
-    }
+    EXPECT_EQ(run.result()->width, c.side);
+    EXPECT_NEAR(test_px(run.result(), 0, 0)[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(test_px(run.result(), 4, 0)[0], c.at4, 1e-6f);
+    EXPECT_NEAR(test_px(run.result(), 8, 0)[0], c.at8, 1e-6f);
   }
 }
 

@@ -1454,6 +1454,12 @@ TEST(KeyConfigurations, KeymapsTheirItemsAndTheirMethods)
     qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
     EXPECT_EQ(QVI_list_count(&QKE_userdef.keymaps), 1); /* two copies, one user keymap */
 
+    /* Found among the configured keymaps, but with no modal values for it to take. */
+    wm.defaultconf = keyconf;
+    EXPECT_EQ(s.py("keyconf.find_keymap('Empty modal').items.add_modal('CONFIRM', 'RET', 'PRESS')"),
+              "error: SystemError: Error: No property values defined.\n");
+    wm.defaultconf = nullptr;
+
     /* A modal value not among the keymap's: a warning (scripts drop warnings) and value 0. */
     wmKeyMap *modal = static_cast<wmKeyMap *>(keyconf->keymaps.first)->next;
     PointerRNA items;

@@ -19,6 +19,7 @@
 #include "image_types.h"
 #include "material_types.h"
 #include "node_types.h"
+#include "scene_types.h"
 #include "texture_types.h"
 
 #include <cmath>
@@ -271,6 +272,17 @@ TEST_F(RNANodeTreeTest, DataBlockPointersMoveOneUser)
   EXPECT_EQ(a->id.us, 1);
   EXPECT_EQ(b->id.us, 2);
   EXPECT_EQ(node->id, &b->id);
+
+  /* The render layers node names its scene without counting it. */
+  Scene *scene = owned<Scene>("Scene");
+  QVI_str_copy_bounded(scene->id.name, "SCShot", sizeof(scene->id.name));
+  scene->id.us = 1;
+  bNode *layers = add_node(221, "Layers");
+  PointerRNA lptr = node_ptr(layers);
+  RNA_pointer_make_for_id(&scene->id, &value);
+  RNA_property_pointer_write(&lptr, RNA_struct_lookup_property(&lptr, "scene"), value);
+  EXPECT_EQ(layers->id, &scene->id);
+  EXPECT_EQ(scene->id.us, 1);
 }
 
 TEST_F(RNANodeTreeTest, RampPathsByOwner)
@@ -526,4 +538,21 @@ TEST_F(RNANodeTreeTest, ChannelKeyOffersTheChannelsOfItsColorSpace)
     EXPECT_EQ(offered("channel"), c.expected) << c.space;
     EXPECT_EQ(offered("limit_channel"), c.expected) << c.space;
   }
+}
+
+TEST_F(RNANodeTreeTest, DefocusUsesTheZBufferWhileItsBitIsClear)
+{
+  bNode *defocus = add_node(244, "Defocus");
+  NodeDefocus *d = owned<NodeDefocus>("NodeDefocus");
+  defocus->storage = d;
+  PointerRNA ptr = node_ptr(defocus);
+  d->no_zbuf = 0;
+  EXPECT_TRUE(RNA_boolean_get(&ptr, "use_zbuffer"));
+  d->no_zbuf = 1;
+  EXPECT_FALSE(RNA_boolean_get(&ptr, "use_zbuffer"));
+  d->no_zbuf = 2;
+  RNA_boolean_set(&ptr, "use_zbuffer", 0);
+  EXPECT_EQ(d->no_zbuf, 3) << "only bit 0x1 changes";
+  RNA_int_set(&ptr, "samples", 4);
+  EXPECT_EQ(d->samples, 16);
 }

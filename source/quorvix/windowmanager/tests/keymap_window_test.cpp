@@ -32,14 +32,11 @@ TEST(WindowKeymaps, OpeningWindowsAddsTheDefaultHandlersOnce)
   wmWindowManager wm = {};
   CTX_set_window_manager(C, &wm);
   wm.defaultconf = WM_keyconfig_create(&wm, "Quorvix");
-  WM_WindowHooks saved = WM_window_hooks;
-  wm_keymap_window_hooks_install();
   wmWindow *win = wm_window_create(C);
   wm_windows_os_open_all(&wm);
   wm_windows_os_open_all(&wm);
   EXPECT_EQ(keymap_names(&win->handlers), (std::vector<std::string>{"Window", "Screen"}));
   EXPECT_EQ(keymap_names(&win->modalhandlers), std::vector<std::string>{"Screen Editing"});
-  WM_window_hooks = saved;
 
   QVI_list_unlink(&wm.windows, win);
   wm_window_release(C, &wm, win);

@@ -3,6 +3,9 @@
 
 #include "WM_api.h"
 #include "WM_hooks.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_event_types.h"
 #include "wm_intern.h"
 
 #include "QKE_context.h"
@@ -107,36 +110,62 @@ TEST_F(Manager, EnsureWithoutAnyManagerLeavesTheContextEmpty)
 TEST_F(Manager, KeymapsAreFilledOnlyOnceScriptingIsReady)
 {
   wmWindowManager *wm = wm_manager_create_default(C);
-  static int fills;
-  fills = 0;
-  WM_module_hooks.keymaps_fill = [](bContext *) { fills++; };
   WM_keyconfig_setup(C);
-  EXPECT_EQ(fills, 0);
+  ASSERT_NE(wm->defaultconf, nullptr);
+  EXPECT_STREQ(wm->defaultconf->idname, "Quorvix");
+  EXPECT_EQ(wm->defaultconf->keymaps.first, nullptr);
   EXPECT_FALSE(wm->initialized & WM_INIT_KEYMAP);
   CTX_set_script_started(C, 1);
   WM_keyconfig_setup(C);
+  const int filled = QVI_list_count(&wm->defaultconf->keymaps);
+  bool has_window_map = false;
+  for (auto *km = static_cast<wmKeyMap *>(wm->defaultconf->keymaps.first); km; km = km->next) {
+    has_window_map |= std::strcmp(km->idname, "Window") == 0;
+  }
+  EXPECT_TRUE(has_window_map);
   WM_keyconfig_setup(C);
-  EXPECT_EQ(fills, 1);
+  EXPECT_EQ(QVI_list_count(&wm->defaultconf->keymaps), filled) << "filled once";
   EXPECT_TRUE(wm->initialized & WM_INIT_KEYMAP);
 }
 
 std::vector<std::string> g_calls;
-void record_call(bContext *, const char *idname, bool invoke)
+wmWindow *g_call_window = nullptr;
+void define_start_up_operator(wmOperatorType *ot, void *idname)
 {
-  g_calls.push_back(std::string(idname) + (invoke ? " invoke" : " exec"));
+  ot->idname = static_cast<const char *>(idname);
+  ot->ui_name = ot->idname;
+  ot->on_invoke = [](bContext *C, wmOperator *op, const wmEvent *) {
+    g_calls.push_back(std::string(op->type->idname) + " invoke");
+    g_call_window = CTX_get_window(C);
+    return int(OPERATOR_FINISHED);
+  };
+  ot->on_exec = [](bContext *C, wmOperator *op) {
+    g_calls.push_back(std::string(op->type->idname) + " exec");
+    g_call_window = CTX_get_window(C);
+    return int(OPERATOR_FINISHED);
+  };
 }
 
 TEST_F(Manager, SplashAndGameStartCallTheirOperatorsOnTheFirstWindow)
 {
-  WM_module_hooks.operator_call = record_call;
   const int saved_uiflag = QKE_userdef.uiflag;
-  wm_manager_create_default(C);
+  WM_operatortype_register_with_data(define_start_up_operator, (void *)"WM_OT_splash");
+  WM_operatortype_register_with_data(define_start_up_operator, (void *)"VIEW3D_OT_game_start");
+  wmWindowManager *wm = wm_manager_create_default(C);
+  wmWindow *first = static_cast<wmWindow *>(wm->windows.first);
+  wmEvent eventstate = {};
+  first->eventstate = &eventstate;
+  CTX_set_window(C, nullptr);
   g_calls.clear();
   wm_splash_show(C);
+  EXPECT_EQ(g_call_window, first);
+  EXPECT_EQ(CTX_get_window(C), nullptr) << "the context's window is given back";
   wm_game_autostart(C);
   QKE_userdef.uiflag |= 0x8000000;
   wm_splash_show(C);
   QKE_userdef.uiflag = saved_uiflag;
+  first->eventstate = nullptr;
+  WM_operatortypes_free_all();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"WM_OT_splash invoke", "VIEW3D_OT_game_start exec"}));
 }
 

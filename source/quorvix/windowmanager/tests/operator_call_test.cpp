@@ -6,17 +6,22 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_global.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "RNA_types.h"
-#include "WM_hooks.h"
+#include "WM_undo_api.h"
+#include "WM_notifier_api.h"
+#include "object_types.h"
+#include "userdef_types.h"
 #include "screen_types.h"
 #include "windowmanager_types.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,23 +31,35 @@ namespace
 std::vector<std::string> g_undo_pushes;
 int g_exec_calls = 0;
 
-void record_undo(bContext *, const char *name)
+/* The undo pushes are seen where the undo front sends them for an object in edit mode: the
+ * edit-mode stack of the mesh editor. */
+Object g_edit_object = {};
+int provide_edit_object(const bContext *, const char *member, ContextDataResult *result)
 {
-  g_undo_pushes.push_back(name);
+  if (std::strcmp(member, "edit_object") != 0) {
+    return 0;
+  }
+  result->ptr.data = &g_edit_object;
+  return 1;
 }
 
 struct OperatorCalls : testing::Test {
   bContext *C = nullptr;
   wmWindowManager wm = {};
-  WM_OperatorHooks saved = {};
+  wmWindow win = {};
+  bScreen screen = {};
+  CTX_ServiceHooks saved_context = {};
+  WM_UndoHooks saved_undo = {};
+  UserDef saved_user = {};
 
   void SetUp() override
   {
     RNA_init();
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
-    saved = WM_operator_hooks;
-    WM_operator_hooks.undo_push = record_undo;
+    saved_context = CTX_hooks;
+    saved_undo = WM_undo_hooks;
+    saved_user = QKE_userdef;
     g_undo_pushes.clear();
     g_exec_calls = 0;
   }
@@ -50,10 +67,27 @@ struct OperatorCalls : testing::Test {
   {
     WM_operator_stack_empty(C);
     QKE_report_list_clear(&wm.reports);
-    WM_operator_hooks = saved;
+    wm_notifier_queue_free(&wm);
+    CTX_hooks = saved_context;
+    WM_undo_hooks = saved_undo;
+    QKE_userdef = saved_user;
     CTX_free(C);
     WM_operatortypes_free_all();
     RNA_shutdown();
+  }
+
+  /* A window whose screen gives a mesh in edit mode; its undo pushes land in g_undo_pushes. */
+  void edit_mode_window()
+  {
+    g_edit_object.type = OB_MESH;
+    CTX_hooks.window_screen = [](wmWindow *w) { return w->screen; };
+    CTX_hooks.screen_context = [](bScreen *) { return &provide_edit_object; };
+    WM_undo_hooks.edit_push = [](bContext *, WM_EditUndoKind, const char *name) {
+      g_undo_pushes.push_back(name);
+    };
+    QKE_userdef.undosteps = 32;
+    win.screen = &screen;
+    CTX_set_window(C, &win);
   }
 };
 
@@ -107,6 +141,7 @@ void define_empty(wmOperatorType *ot)
 
 TEST_F(OperatorCalls, The33rdRegisteredOperatorPushesOutTheOldest)
 {
+  edit_mode_window();
   WM_operatortype_register(define_register);
   wmOperatorType *ot = WM_operatortype_lookup_silent("TEST_OT_registered");
   std::vector<wmOperator *> made;
@@ -122,6 +157,7 @@ TEST_F(OperatorCalls, The33rdRegisteredOperatorPushesOutTheOldest)
 
 TEST_F(OperatorCalls, InsideAnUndoOperatorNoUndoPushAndNoRegistering)
 {
+  edit_mode_window();
   WM_operatortype_register(define_register);
   WM_operatortype_register(define_outer);
   wmOperatorType *outer = WM_operatortype_lookup_silent("TEST_OT_outer");
@@ -332,24 +368,20 @@ TEST_F(OperatorCalls, CallContextsPickRegionAndInvokeAndRestore)
   CTX_set_region(C, nullptr);
 }
 
-TEST_F(OperatorCalls, StartUpOperatorSlotCallsByName)
+TEST_F(OperatorCalls, CallsByNameInEitherIdentifierForm)
 {
-  WM_ModuleHooks saved_module = WM_module_hooks;
-  WM_module_hooks.operator_call = nullptr;
-  wm_operator_hooks_install();
-  ASSERT_NE(WM_module_hooks.operator_call, nullptr);
   WM_operatortype_register(define_recording);
   wmEvent eventstate = {};
-  wmWindow win = {};
-  win.eventstate = &eventstate;
-  CTX_set_window(C, &win);
+  wmWindow window = {};
+  window.eventstate = &eventstate;
+  CTX_set_window(C, &window);
   g_seen.clear();
-  WM_module_hooks.operator_call(C, "TEST_OT_recording", true);
-  WM_module_hooks.operator_call(C, "test.recording", false);
+  WM_operator_call_by_name(C, "TEST_OT_recording", WM_OP_INVOKE_DEFAULT, nullptr);
+  WM_operator_call_by_name(C, "test.recording", WM_OP_EXEC_DEFAULT, nullptr);
   ASSERT_EQ(g_seen.size(), 2u);
   EXPECT_TRUE(g_seen[0].invoked);
   EXPECT_FALSE(g_seen[1].invoked);
-  WM_module_hooks = saved_module;
+  CTX_set_window(C, nullptr);
 }
 
 } // namespace

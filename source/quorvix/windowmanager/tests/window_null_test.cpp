@@ -8,6 +8,9 @@
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
 #include "WM_hooks.h"
+#include "WM_dragdrop_api.h"
+#include "WM_jobs_api.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 
 #include "MEM_CacheLimiter.h"
@@ -18,6 +21,7 @@
 #include "QKE_main.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "QVI_threads.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "WSYS_IEvent.h"
@@ -65,19 +69,6 @@ void screen_set(bContext *, bScreen *screen)
 {
   g_screens_set.push_back(screen);
 }
-std::vector<unsigned int> g_notifiers;
-void notifier_add(bContext *, unsigned int type, void *)
-{
-  g_notifiers.push_back(type);
-}
-std::string g_drag_path;
-void drag_start(bContext *C, int /*icon*/, int type, void *pointer, double)
-{
-  EXPECT_EQ(type, 2);
-  g_drag_path = static_cast<const char *>(pointer);
-  QVI_list_push_back(&CTX_get_window_manager(C)->drags,
-                     MEM_alloc_block_zeroed(sizeof(Link), "test drag"));
-}
 int g_screens_init = 0;
 void screens_init(bContext *)
 {
@@ -109,10 +100,7 @@ struct NullWindows : testing::Test {
     system = static_cast<WSYS_SystemNull *>(WSYS_api_system_create_null());
     C = CTX_create();
     CTX_set_window_manager(C, &wm);
-    wm_window_hooks_install(C);
-    WM_module_hooks.notifier_add = notifier_add;
     ASSERT_TRUE(wm_window_system_start(C));
-    g_notifiers.clear();
     g_screens_set.clear();
   }
   void TearDown() override
@@ -122,6 +110,8 @@ struct NullWindows : testing::Test {
       wm_window_release(C, &wm, w);
     }
     wm_window_system_dispose();
+    /* Key configuration and notifiers the window set-up made. */
+    wm_manager_runtime_release(&wm);
     CTX_free(C);
     for (bScreen *screen : g_screens) {
       QVI_list_free_links(&screen->areabase);
@@ -218,8 +208,8 @@ TEST_F(NullWindows, DuplicateSitsTenPixelsRightWithACopyOfTheScreen)
   EXPECT_EQ(copy->screen->do_draw, 1);
   EXPECT_EQ(copy->screen->do_refresh, 1);
   EXPECT_NE(copy->wsyswin, nullptr); /* opened by WM_manager_ensure */
-  ASSERT_EQ(g_notifiers.size(), 1u);
-  EXPECT_EQ(g_notifiers[0], 0x02000003u);
+  ASSERT_EQ(QVI_list_count(&wm.queue), 1);
+  EXPECT_TRUE(wm_notifier_is_queued(&wm, 0x02000003u, nullptr));
 }
 
 TEST_F(NullWindows, ClampToDisplay)
@@ -298,7 +288,6 @@ TEST_F(NullWindows, FullScreenToggles)
 
 TEST_F(NullWindows, FileDropQueuesAMoveThenTheDropWithTheDrags)
 {
-  WM_window_hooks.drag_start = drag_start;
   wmWindow *win = open(100, 200, 300, 200);
   WSYS_FileList *files = static_cast<WSYS_FileList *>(
       MEM_alloc_block_zeroed(sizeof(WSYS_FileList), "test file list"));
@@ -315,7 +304,11 @@ TEST_F(NullWindows, FileDropQueuesAMoveThenTheDropWithTheDrags)
 
   EXPECT_EQ(wm.winactive, win);
   EXPECT_EQ(win->active, 1);
-  EXPECT_EQ(g_drag_path, "/tmp/dropped.quorv");
+  /* The drop started a path drag, which copied the path. */
+  ASSERT_EQ(QVI_list_count(&wm.drags), 1);
+  const wmDragData *drag = static_cast<wmDragData *>(wm.drags.first);
+  EXPECT_EQ(drag->type, WM_DRAG_PATH);
+  EXPECT_STREQ(drag->path, "/tmp/dropped.quorv");
   ASSERT_EQ(QVI_list_count(&win->queue), 2);
   const wmEvent *move = static_cast<wmEvent *>(win->queue.first);
   EXPECT_EQ(move->kind, MOUSEMOVE);
@@ -376,26 +369,36 @@ TEST_F(NullWindows, ClosingTheLastOrdinaryWindowQuits)
   EXPECT_EXIT(wm_window_shut(C, &wm, first), testing::ExitedWithCode(0), "");
 }
 
-std::vector<wmTimer *> g_jobs_ended;
-void job_timer_end(wmWindowManager *, wmTimer *timer)
+int g_job_ends = 0;
+void job_run_until_stopped(void *, std::atomic<short> *stop, std::atomic<short> *)
 {
-  g_jobs_ended.push_back(timer);
+  while (!*stop) {
+    QVI_sleep_ms(1);
+  }
 }
 
 TEST_F(NullWindows, ReleaseEndsTheJobsOfItsTimersAndRemovesThem)
 {
-  WM_window_hooks.job_timer_end = job_timer_end;
-  g_jobs_ended.clear();
+  g_job_ends = 0;
   wmWindow *win = open(0, 0, 200, 100);
   wmWindow *other = open(0, 0, 200, 100);
-  wmTimer *job = WM_window_timer_add(&wm, win, WM_TIMER_JOBS, 0.1);
+  /* A running job polled by a timer of win. */
+  wmWorkerJob *job = WM_job_get_for_owner(&wm, win, &g_job_ends, 0);
+  WM_job_set_data(job, MEM_alloc_block_zeroed(8, "job data"), [](void *d) { MEM_free_block(d); });
+  WM_job_set_timing(job, 0.1, 0, 0);
+  WM_job_set_callbacks(job, job_run_until_stopped, nullptr, nullptr,
+                       [](void *) { g_job_ends++; });
+  WM_job_launch(&wm, job);
+  ASSERT_NE(job->timer, nullptr);
+  EXPECT_EQ(job->timer->event_kind, WM_TIMER_JOBS);
   WM_window_timer_add(&wm, win, TIMER, 0.5)->user_data =
       MEM_alloc_block_zeroed(8, "timer data"); /* freed with the timer */
   wmTimer *kept = WM_window_timer_add(&wm, other, TIMER, 0.5);
   QVI_list_unlink(&wm.windows, win);
   wm_window_release(C, &wm, win);
-  ASSERT_EQ(g_jobs_ended.size(), 1u);
-  EXPECT_EQ(g_jobs_ended[0], job);
+  /* The job was stopped, ended and freed with its timer. */
+  EXPECT_EQ(g_job_ends, 1);
+  EXPECT_EQ(wm.jobs.first, nullptr);
   EXPECT_EQ(wm.timers.first, kept);
   EXPECT_EQ(wm.timers.last, kept);
   WM_window_timer_remove(&wm, other, kept);

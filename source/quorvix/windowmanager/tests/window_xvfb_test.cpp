@@ -2,6 +2,7 @@
  * pressed with XTest reaching an operator through the event pass, cursors, pointer moves and
  * the pointer grab, the drawing state a new context starts from. */
 
+#include "WM_notifier_api.h"
 #include "WM_cursors.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
@@ -15,7 +16,7 @@
 #include "WM_hooks.h"
 #include "GPU_extensions.h"
 #include "GPU_vertex_buffers.h"
-#include "QKE_mball.h"
+#include "GPU_draw.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -95,6 +96,7 @@ struct RealWindow : testing::Test {
     wm_window_system_dispose();
     WM_operator_stack_empty(C);
     QKE_report_list_clear(&wm.reports);
+    wm_notifier_queue_free(&wm);
     CTX_free(C);
     WM_operatortypes_free_all();
     RNA_shutdown();
@@ -216,17 +218,11 @@ TEST_F(RealWindow, FullscreenToggleCoversTheDisplayAndGoesBack)
 TEST_F(RealWindow, DuplicateOpensASecondWindowBesideTheFirst)
 {
   wm_operatortypes_register();
-  /* The slot start-up fills with the window layer's opening of every window. */
-  auto *saved_open_all = WM_module_hooks.windows_os_open_all;
-  WM_module_hooks.windows_os_open_all = [](bContext *C) {
-    wm_windows_os_open_all(CTX_get_window_manager(C));
-  };
   wm.initialized |= WM_INIT_WINDOW;
   wait_until_placed();
   CTX_set_window(C, win);
   EXPECT_EQ(WM_operator_call_by_name(C, "WM_OT_window_duplicate", WM_OP_EXEC_DEFAULT, nullptr),
             OPERATOR_FINISHED);
-  WM_module_hooks.windows_os_open_all = saved_open_all;
   ASSERT_EQ(QVI_list_count(&wm.windows), 2);
   wmWindow *copy = static_cast<wmWindow *>(wm.windows.last);
   ASSERT_NE(copy->wsyswin, nullptr) << "the copy has a window of its own";
@@ -350,32 +346,22 @@ TEST_F(RealWindow, PointerMoveAndHiddenGrabPutTheXPointerBack)
 /* The GPU layer starts from the first window's GL: llvmpipe has non-power-of-two textures. */
 TEST_F(RealWindow, GpuLayerStartsOnTheWindowsContext)
 {
-  WM_ModuleHooks saved = WM_module_hooks;
-  WM_gpu_hooks_install();
-  ASSERT_NE(WM_module_hooks.gpu_extensions_startup, nullptr);
-  EXPECT_NE(WM_module_hooks.gpu_deferred_free, nullptr);
   EXPECT_EQ(GPU_npot_textures_supported(), 0);
   WSYS_api_window_drawing_context_activate(static_cast<WSYS_IWindow *>(win->wsyswin));
-  WM_module_hooks.gpu_extensions_startup();
+  wm_gpu_start();
   EXPECT_EQ(GPU_npot_textures_supported(), 1);
-  WM_module_hooks.gpu_deferred_free();
-  WM_module_hooks = saved;
+  GPU_free_deferred_images();
 }
 
 TEST_F(RealWindow, ReleaseAtExitFreesTheBufferPool)
 {
-  WM_ModuleHooks saved = WM_module_hooks;
-  WM_module_hooks.geometry_caches_release = nullptr;
-  WM_gpu_hooks_install();
-  EXPECT_EQ(WM_module_hooks.geometry_caches_release, QKE_cube_table_free);
   WSYS_api_window_drawing_context_activate(static_cast<WSYS_IWindow *>(win->wsyswin));
-  WM_module_hooks.gpu_release();
+  wm_gpu_release();
   const size_t blocks = MEM_blocks_in_use();
   GPU_buffer_free(GPU_buffer_alloc(64, nullptr), nullptr);
   EXPECT_GT(MEM_blocks_in_use(), blocks) << "the program-wide pool holds the buffer";
-  WM_module_hooks.gpu_release();
+  wm_gpu_release();
   EXPECT_EQ(MEM_blocks_in_use(), blocks);
-  WM_module_hooks = saved;
 }
 
 TEST_F(RealWindow, WrappingGrabKeepsThePointerInsideAndAccumulatesTheMotion)
@@ -432,9 +418,6 @@ void define_border_operator(wmOperatorType *ot)
 TEST_F(RealWindow, XTestDragRunsABorderGestureThroughTheTweak)
 {
   WM_operatortype_register(define_border_operator);
-  const WM_HandlerHooks saved_handler_hooks = WM_handler_hooks;
-  const WM_DrawHooks saved_draw_hooks = WM_draw_hooks;
-  wm_gesture_hooks_install();
   wm.defaultconf = WM_keyconfig_create(&wm, "Quorvix");
   wm_gesture_keymaps(wm.defaultconf);
   wmKeyMap keymap = {};
@@ -490,8 +473,6 @@ TEST_F(RealWindow, XTestDragRunsABorderGestureThroughTheTweak)
   wm.defaultconf = nullptr;
   screen.areabase = {nullptr, nullptr};
   CTX_hooks.window_screen = saved_window_screen;
-  WM_handler_hooks = saved_handler_hooks;
-  WM_draw_hooks = saved_draw_hooks;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 /* Armature editing in the real program: an armature with one bone "Bone" made here, Tab into
  * edit mode, E with a drag and a click, Shift+D, Ctrl+Tab into pose mode, a rotation, Ctrl+C,
- * Alt+R with its confirmation and Ctrl+V; each state saved with Ctrl+S and read back. */
+ * Alt+R with its confirmation and Ctrl+V; the pose library's Shift+L and Ctrl+L; each state
+ * saved with Ctrl+S and read back. */
 
 #include "qv_test_xvfb.h"
 
@@ -19,6 +20,7 @@
 #include "QVO_readfile.h"
 #include "QVO_writefile.h"
 
+#include "action_types.h"
 #include "armature_types.h"
 #include "bone_types.h"
 #include "object_types.h"
@@ -57,6 +59,7 @@ struct SavedBone {
 struct SavedArmature {
   bool found = false;
   int mode = 0;
+  std::vector<std::string> poses; /* the library's "name@frame" */
   std::vector<SavedBone> bones;
   float quat[4] = {1, 0, 0, 0}; /* of the channel named in the read */
 };
@@ -89,6 +92,11 @@ bool read_armature(const fs::path &path, const char *channel, SavedArmature *out
     }
     out->found = true;
     out->mode = ob->mode;
+    if (ob->poselib) {
+      for (auto *m = static_cast<TimeMarker *>(ob->poselib->markers.first); m; m = m->next) {
+        out->poses.push_back(std::string(m->name) + "@" + std::to_string(m->frame));
+      }
+    }
     auto *arm = static_cast<bArmature *>(ob->data);
     QKE_armature_rest_matrices(arm);
     collect(&arm->bonebase, &out->bones);
@@ -178,6 +186,20 @@ protected:
     XSync(display, False);
     QV_xtest_sync(display);
   }
+  /* Starts the program on document with the pointer in the middle of its window. */
+  void open_program(const fs::path &document)
+  {
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
+    ASSERT_GE(pid, 0);
+    const Window window = QV_xvfb_top_window(display, 100, 30000);
+    ASSERT_NE(window, 0u) << "no window opened";
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
+    x = attributes.x + attributes.width / 2;
+    y = attributes.y + attributes.height / 2;
+    pointer_home();
+  }
   fs::path save_copy(const fs::path &document, const char *name)
   {
     return QV_xtest_save_copy(display, document.string(), (folder / name).string());
@@ -242,16 +264,10 @@ TEST_F(ArmatureWindow, ExtrudeDuplicatePoseCopyClearAndPaste)
   ASSERT_TRUE(state.found);
   ASSERT_EQ(state.bones.size(), 1u);
 
-  pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
-  ASSERT_GE(pid, 0);
-  const Window window = QV_xvfb_top_window(display, 100, 30000);
-  ASSERT_NE(window, 0u) << "no window opened";
-  XWindowAttributes attributes;
-  ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-  ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
-  x = attributes.x + attributes.width / 2;
-  y = attributes.y + attributes.height / 2;
-  pointer_home();
+  open_program(document);
+  if (HasFatalFailure()) {
+    return;
+  }
 
   key(XK_Tab);
   const fs::path editing = save_copy(document, "editing.quorv");
@@ -328,6 +344,61 @@ TEST_F(ArmatureWindow, ExtrudeDuplicatePoseCopyClearAndPaste)
   ASSERT_TRUE(read_armature(pasted, "Bone.002", &state));
   for (int i = 0; i < 4; i++) {
     EXPECT_NEAR(state.quat[i], rotated_quat[i], 1e-5f) << "Ctrl+V brought it back";
+  }
+}
+
+TEST_F(ArmatureWindow, PoseLibraryAddsPosesAndBrowsingEscapeRestores)
+{
+  const fs::path document = document_with_rig();
+  ASSERT_FALSE(document.empty());
+  open_program(document);
+  if (HasFatalFailure()) {
+    return;
+  }
+
+  key(XK_Tab, {XK_Control_L});
+  /* Shift+L opens the add menu; its first item is "Add New". The second time the menu opens
+   * with the item chosen last under the pointer; on frame 2 "Add New" and "Add New (Current
+   * Frame)" both store at frame 2, whichever of the two is taken. */
+  key(XK_l, {XK_Shift_L});
+  key(XK_Down);
+  key(XK_Return);
+  pointer_home();
+  key(XK_Right);
+  key(XK_l, {XK_Shift_L});
+  key(XK_Return);
+  pointer_home();
+  const fs::path added = save_copy(document, "added.quorv");
+  key(XK_r);
+  drag(60, 40);
+  click();
+  pointer_home();
+  const fs::path rotated = save_copy(document, "posed.quorv");
+  key(XK_l, {XK_Control_L});
+  key(XK_Next);
+  key(XK_Escape);
+  pointer_home();
+  drag(5, 5);
+  pointer_home();
+  const fs::path browsed = save_copy(document, "browsed.quorv");
+  QV_test_program_stop(&pid);
+
+  SavedArmature state;
+  ASSERT_FALSE(added.empty()) << "nothing saved after Shift+L; program output:\n" << program_output();
+  ASSERT_TRUE(read_armature(added, "Bone", &state));
+  EXPECT_TRUE(state.mode & OB_MODE_POSE);
+  EXPECT_EQ(state.poses, (std::vector<std::string>{"Pose@1", "Pose.001@2"}))
+      << "program output:\n" << program_output();
+
+  ASSERT_FALSE(rotated.empty());
+  ASSERT_TRUE(read_armature(rotated, "Bone", &state));
+  float posed[4];
+  std::memcpy(posed, state.quat, sizeof(posed));
+  EXPECT_GT(rotation_amount(posed), 1e-3f) << "R rotated the bone";
+  ASSERT_FALSE(browsed.empty());
+  ASSERT_TRUE(read_armature(browsed, "Bone", &state));
+  for (int i = 0; i < 4; i++) {
+    EXPECT_NEAR(state.quat[i], posed[i], 1e-5f) << "Esc restored the pose";
   }
 }
 

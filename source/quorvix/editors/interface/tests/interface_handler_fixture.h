@@ -6,6 +6,7 @@
 
 #include "QKE_report.h"
 #include "QKE_undo.h"
+#include "WM_notifier_api.h"
 #include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
 #include "WM_event_api.h"
@@ -59,6 +60,7 @@ class InterfaceHandlerTest : public InterfaceTest {
       WM_window_timer_remove(&wm, &win, timer);
     }
     WM_handler_hooks = saved_handler_hooks;
+    wm_notifier_queue_free(&wm);
     InterfaceTest::TearDown();
   }
 

@@ -449,7 +449,6 @@ TEST_F(InterfaceListBoxTest, IndexStaysInTheRangeAndTheRowsAboveZero)
 
 TEST_F(InterfaceHandlerTest, DroppedDataBlockNamesAreTypedIntoTextFields)
 {
-  WM_handler_hooks.drag_event_update = wm_drag_event_update;
   struct Case {
     const char *name;
     int drag_type;

@@ -28,6 +28,7 @@
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
+#include "WM_notifier_api.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
@@ -153,6 +154,7 @@ struct PopupWindow : testing::Test {
     }
     wm_window_system_dispose();
     QKE_report_list_clear(&wm.reports);
+    wm_notifier_queue_free(&wm);
     QVI_list_free_links(&QKE_userdef.uifonts);
     QVI_list_free_links(&QKE_userdef.uistyles);
     QVI_list_free_links(&QKE_userdef.themes);

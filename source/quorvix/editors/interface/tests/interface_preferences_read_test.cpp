@@ -7,6 +7,7 @@
 #include "QKE_document.h"
 #include "QKE_geometry.h"
 #include "QKE_global.h"
+#include "QKE_id.h"
 #include "QKE_kernel.h"
 #include "QKE_undo.h"
 #include "QVI_listbase.h"
@@ -16,6 +17,7 @@
 #include "WM_hooks.h"
 #include "WM_types.h"
 #include "WM_window_api.h"
+#include "wm_intern.h"
 #include "startup_doc.h"
 #include "theme_types.h"
 #include "userdef_types.h"
@@ -112,9 +114,10 @@ TEST(PreferencesRead, StartupDocumentOfAnOlderVersionIsPatched)
 
     UI_preferences_read_hook_install();
     QKE_globals.background = 1;
+    /* The read window manager is released as the running program releases it. */
+    wm_manager_free_callback_install();
     bContext *C = CTX_create();
     CTX_set_main(C, QKE_globals.main);
-    WM_module_hooks.user_preferences_apply = wm_user_preferences_apply;
     testing::internal::CaptureStdout();
     EXPECT_EQ(WM_startup_document_load(C, nullptr), OPERATOR_FINISHED);
     testing::internal::GetCapturedStdout();
@@ -133,6 +136,7 @@ TEST(PreferencesRead, StartupDocumentOfAnOlderVersionIsPatched)
     EXPECT_STREQ(QKE_userdef.tempdir, "/tmp/") << "the zero-field defaults apply to every version";
     EXPECT_EQ(QKE_userdef.dbl_click_time, 350);
     QKE_free_all();
+    QKE_set_windowmanager_free_callback(nullptr);
     QKE_userdef_free();
   }
   WM_module_hooks = saved_module_hooks;

@@ -11,6 +11,7 @@
 #include "QVI_listbase.h"
 #include "QVI_threads.h"
 #include "RNA_access.h"
+#include "WM_notifier_api.h"
 #include "WM_draw_api.h"
 #include "WM_event_api.h"
 #include "WM_handler_api.h"
@@ -74,6 +75,7 @@ struct ToggleWindow : testing::Test {
     }
     wm_window_system_dispose();
     QKE_report_list_clear(&wm.reports);
+    wm_notifier_queue_free(&wm);
     QKE_undo_clear();
     CTX_free(C);
     RNA_shutdown();

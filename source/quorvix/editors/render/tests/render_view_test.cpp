@@ -8,6 +8,7 @@
 #include "QVI_listbase.h"
 #include "QKE_scene.h"
 #include "WM_jobs_api.h"
+#include "WM_notifier_api.h"
 
 #include "view3d_types.h"
 
@@ -196,4 +197,39 @@ TEST_F(RenderJobContextFixture, LayerLookupNeedsSceneAndLayer)
   EXPECT_TRUE(render_layer_lookup(main, scene->id.name + 2, srl->name, &found, &layer));
   EXPECT_EQ(found, scene);
   EXPECT_EQ(layer, srl);
+}
+
+/* Leaving the render view clears its two marks only: the image editor's display flags stay. */
+TEST_F(RenderViewFixture, CancelKeepsTheDisplayFlags)
+{
+  wmOperatorType ot{};
+  RENDER_OT_view_cancel(&ot);
+  bScreen *s = add_window();
+  ScrArea *area = add_area(s, SPACE_IMAGE, 100, 100);
+  SpaceImage &previous = spaces.emplace_back();
+  previous.spacetype = SPACE_OUTLINER;
+  QVI_list_push_back(&area->spacedata, &previous);
+  win.screen = s;
+  CTX_set_window(C, &win);
+  CTX_set_area(C, area);
+  ScrVert corners[4]{};
+  const short xy[4][2] = {{0, 0}, {0, 99}, {99, 99}, {99, 0}};
+  for (int i = 0; i < 4; i++) {
+    corners[i].vec[0] = xy[i][0];
+    corners[i].vec[1] = xy[i][1];
+  }
+  area->v1 = &corners[0];
+  area->v2 = &corners[1];
+  area->v3 = &corners[2];
+  area->v4 = &corners[3];
+  win.sizex = win.sizey = 100;
+  auto *sima = static_cast<SpaceImage *>(area->spacedata.first);
+  sima->flag = RENDER_VIEW_PREVSPACE | 0x1 | 0x4 | 0x100;
+  wmOperator op{};
+  op.type = &ot;
+  EXPECT_EQ(ot.on_exec(C, &op), OPERATOR_FINISHED);
+  EXPECT_EQ(sima->flag, 0x1 | 0x4 | 0x100);
+  EXPECT_NE(area->spacetype, SPACE_IMAGE) << "back to the editor it came from";
+  QVI_list_free_links(&area->actionzones);
+  wm_notifier_queue_free(&wm);
 }

@@ -76,7 +76,6 @@ protected:
     saved_module = WM_module_hooks;
     saved_toolkit = ED_toolkit_hooks;
     ED_screen_hooks_install();
-    wm_keymap_window_hooks_install();
 
     RNA_init();
     ED_operatortypes_screen();

@@ -121,7 +121,6 @@ protected:
     saved_userdef = QKE_userdef;
     saved_operator_hooks = WM_operator_hooks;
     QKE_userdef.undosteps = 32;
-    wm_undo_hooks_install();
     CTX_hooks.area_spacetype = [](ScrArea *a) { return a->spacetype; };
     CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
     CTX_hooks.region_data = [](ARegion *r) { return r->regiondata; };

@@ -427,6 +427,11 @@ static void cmp_blur_exec(void *data, bNode *node, bNodeStack **in, bNodeStack *
     nbd->sizex = short(nbd->percentx * float(img->width));
     nbd->sizey = short(nbd->percenty * float(img->height));
   }
+  /* a stored shape outside the table would give all-zero weights, a black picture: it is
+   * read as the nearest one (the storage keeps its value) */
+  NodeBlurData settings = *nbd;
+  settings.filtertype = short(std::clamp(int(nbd->filtertype), 0, BLUR_FAST_GAUSS));
+  nbd = &settings;
   if (nbd->filtertype == BLUR_FAST_GAUSS) {
     out[0]->data = blur_fast_gauss(nbd, img);
   }
@@ -556,8 +561,9 @@ static void cmp_bilateral_exec(void *, bNode *node, bNodeStack **in, bNodeStack 
   CompBuf *src = compbuf_duplicate(img), *dst = blur_target_like(img);
   if (src && dst) {
     const int width = img->width, height = img->height;
-    const float isc = 1.0f / (nbbd->sigma_color * nbbd->sigma_color);
-    const float iss = 1.0f / (nbbd->sigma_space * nbbd->sigma_space);
+    /* a stored sigma of 0 would make 0 x inf: NaN weights */
+    const float isc = 1.0f / std::max(nbbd->sigma_color * nbbd->sigma_color, 1e-12f);
+    const float iss = 1.0f / std::max(nbbd->sigma_space * nbbd->sigma_space, 1e-12f);
     for (int it = 0; it < nbbd->iter; it++) {
       for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {

@@ -54,6 +54,40 @@ static void color_mix_fac(float *out, const float *in, float f)
   out[3] = in[3];
 }
 
+/* Hue Correct and Color Balance over (Fac, Image): Fac 0 without a Fac buffer hands on the
+ * image; a Fac buffer or a constant below 1 mixes, else the full function runs. Without an
+ * image the mixing function runs on the constants when on_constants is set. */
+static void color_fac_image_exec(bNode *node, bNodeStack **in, bNodeStack **out, PixelFn1 full,
+                                 PixelFn2 mixed, bool on_constants)
+{
+  if (!out[0]->hasoutput || !node->storage) {
+    return;
+  }
+  CompBuf *img = cmp_stack_buf(in[1]), *facbuf = cmp_stack_buf(in[0]);
+  if (in[0]->vec[0] == 0.0f && !facbuf) {
+    out[0]->data = compbuf_share(img);
+    return;
+  }
+  if (!img) {
+    if (on_constants) {
+      mixed(node, out[0]->vec, in[1]->vec, in[0]->vec);
+    }
+    return;
+  }
+  CompBuf *result = color_result(img);
+  if (!result) {
+    return;
+  }
+  if (facbuf || in[0]->vec[0] < 1.0f) {
+    process_pixels_2(node, result, img, in[1]->vec, facbuf, in[0]->vec, mixed, CBUF_RGBA,
+                     CBUF_VALUE);
+  }
+  else {
+    process_pixels_1(node, result, img, in[1]->vec, full, CBUF_RGBA);
+  }
+  out[0]->data = result;
+}
+
 /* --- RGB Curves --------------------------------------------------------------------------- */
 
 static void pixel_curves(bNode *node, float *out, float *in)
@@ -141,30 +175,7 @@ static void pixel_huecorrect_fac(bNode *node, float *out, float *in, float *fac)
 
 static void cmp_huecorrect_exec(void *, bNode *node, bNodeStack **in, bNodeStack **out)
 {
-  if (!out[0]->hasoutput || !node->storage) {
-    return;
-  }
-  CompBuf *img = cmp_stack_buf(in[1]), *facbuf = cmp_stack_buf(in[0]);
-  if (in[0]->vec[0] == 0.0f && !facbuf) {
-    out[0]->data = compbuf_share(img);
-    return;
-  }
-  if (!img) {
-    pixel_huecorrect_fac(node, out[0]->vec, in[1]->vec, in[0]->vec);
-    return;
-  }
-  CompBuf *result = color_result(img);
-  if (!result) {
-    return;
-  }
-  if (!facbuf && in[0]->vec[0] >= 1.0f) {
-    process_pixels_1(node, result, img, in[1]->vec, pixel_huecorrect, CBUF_RGBA);
-  }
-  else {
-    process_pixels_2(node, result, img, in[1]->vec, facbuf, in[0]->vec, pixel_huecorrect_fac,
-                     CBUF_RGBA, CBUF_VALUE);
-  }
-  out[0]->data = result;
+  color_fac_image_exec(node, in, out, pixel_huecorrect, pixel_huecorrect_fac, true);
 }
 
 static void cmp_huecorrect_init(bNode *node)
@@ -211,29 +222,7 @@ static void pixel_colorbalance_fac(bNode *node, float *out, float *in, float *fa
 
 static void cmp_colorbalance_exec(void *, bNode *node, bNodeStack **in, bNodeStack **out)
 {
-  if (!out[0]->hasoutput || !node->storage) {
-    return;
-  }
-  CompBuf *img = cmp_stack_buf(in[1]), *facbuf = cmp_stack_buf(in[0]);
-  if (in[0]->vec[0] == 0.0f && !facbuf) {
-    out[0]->data = compbuf_share(img);
-    return;
-  }
-  if (!img) {
-    return;
-  }
-  CompBuf *result = color_result(img);
-  if (!result) {
-    return;
-  }
-  if (facbuf || in[0]->vec[0] < 1.0f) {
-    process_pixels_2(node, result, img, in[1]->vec, facbuf, in[0]->vec, pixel_colorbalance_fac,
-                     CBUF_RGBA, CBUF_VALUE);
-  }
-  else {
-    process_pixels_1(node, result, img, in[1]->vec, pixel_colorbalance, CBUF_RGBA);
-  }
-  out[0]->data = result;
+  color_fac_image_exec(node, in, out, pixel_colorbalance, pixel_colorbalance_fac, false);
 }
 
 static void cmp_colorbalance_init(bNode *node)

@@ -31,6 +31,19 @@ static NodeChroma *chroma(bNode *node)
   return static_cast<NodeChroma *>(node->storage);
 }
 
+/* New keyer storage on node with the given tolerances. */
+static NodeChroma *chroma_storage(bNode *node, const char *tag, float t1, float t2, float t3,
+                                  float fstrength)
+{
+  NodeChroma *c = MEM_calloc_struct<NodeChroma>(tag);
+  c->t1 = t1;
+  c->t2 = t2;
+  c->t3 = t3;
+  c->fstrength = fstrength;
+  node->storage = c;
+  return c;
+}
+
 /* 1 above hi, 0 below lo, linear between. */
 static float soft_threshold(float x, float lo, float hi)
 {
@@ -98,10 +111,7 @@ static void cmp_luma_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeS
 
 static void cmp_luma_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 1.0f;
-  c->t2 = 0.0f;
-  node->storage = c;
+  chroma_storage(node, "node chroma", 1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 /* --- Channel Key ----------------------------------------------------------------------------- */
@@ -174,13 +184,11 @@ static void cmp_channel_matte_exec(void *data, bNode *node, bNodeStack **in, bNo
 
 static void cmp_channel_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 1.0f;
+  NodeChroma *c = chroma_storage(node, "node chroma", 1.0f, 0.0f, 0.0f, 0.0f);
   c->algorithm = 1;
   c->channel = 1;
   node->custom1 = 1;
   node->custom2 = 2;
-  node->storage = c;
 }
 
 /* --- Color Key ------------------------------------------------------------------------------- */
@@ -206,12 +214,7 @@ static void cmp_color_matte_exec(void *data, bNode *node, bNodeStack **in, bNode
 
 static void cmp_color_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node color");
-  c->t1 = 0.01f;
-  c->t2 = 0.1f;
-  c->t3 = 0.1f;
-  c->fstrength = 1.0f;
-  node->storage = c;
+  chroma_storage(node, "node color", 0.01f, 0.1f, 0.1f, 1.0f);
 }
 
 /* --- Chroma Key ------------------------------------------------------------------------------
@@ -280,11 +283,7 @@ static void cmp_chroma_matte_exec(void *data, bNode *node, bNodeStack **in, bNod
 
 static void cmp_chroma_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 30.0f;
-  c->t2 = 10.0f;
-  c->fstrength = 1.0f;
-  node->storage = c;
+  chroma_storage(node, "node chroma", 30.0f, 10.0f, 0.0f, 1.0f);
 }
 
 /* --- Distance and Difference Key ---------------------------------------------------------- */
@@ -301,14 +300,14 @@ static float distance_alpha(float d, float alpha, const NodeChroma *c)
   return alpha;
 }
 
-static void pixel_distance_key(bNode *node, float *out, float *in)
+/* in2: the key colour (a constant) */
+static void pixel_distance_key(bNode *node, float *out, float *in, float *key)
 {
-  const NodeChroma *c = chroma(node);
-  const float d = std::sqrt((in[0] - c->key[0]) * (in[0] - c->key[0]) +
-                            (in[1] - c->key[1]) * (in[1] - c->key[1]) +
-                            (in[2] - c->key[2]) * (in[2] - c->key[2]));
+  const float d = std::sqrt((in[0] - key[0]) * (in[0] - key[0]) +
+                            (in[1] - key[1]) * (in[1] - key[1]) +
+                            (in[2] - key[2]) * (in[2] - key[2]));
   std::copy(in, in + 3, out);
-  out[3] = distance_alpha(d, in[3], c);
+  out[3] = distance_alpha(d, in[3], chroma(node));
 }
 
 static void pixel_difference_key(bNode *node, float *out, float *in1, float *in2)
@@ -320,50 +319,45 @@ static void pixel_difference_key(bNode *node, float *out, float *in1, float *in2
   out[3] = distance_alpha(d, in1[3], chroma(node));
 }
 
-static void cmp_distance_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeStack **out)
+/* Distance and Difference Key: image 1 keyed against input 2 (a buffer or its constant). */
+static void distance_matte_run(void *data, bNode *node, bNodeStack **in, bNodeStack **out,
+                               CompBuf *second, PixelFn2 fn)
 {
   CompBuf *img = cmp_stack_buf(in[0]);
   if (!img || !img->rect || (!out[0]->hasoutput && !out[1]->hasoutput) || !chroma(node)) {
     return;
   }
-  std::copy(in[1]->vec, in[1]->vec + 3, chroma(node)->key);
   CompBuf *q = compbuf_convert(img, CBUF_RGBA);
+  CompBuf *q2 = compbuf_convert(second, CBUF_RGBA);
   if (CompBuf *r = compbuf_duplicate(q)) {
-    process_pixels_1(node, r, r, in[0]->vec, pixel_distance_key, CBUF_RGBA);
+    process_pixels_2(node, r, q, in[0]->vec, q2, in[1]->vec, fn, CBUF_RGBA, CBUF_RGBA);
     matte_outputs(data, node, out, r);
   }
   if (q != img) {
     compbuf_release(q);
   }
-}
-
-static void cmp_diff_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeStack **out)
-{
-  CompBuf *img = cmp_stack_buf(in[0]), *img2 = cmp_stack_buf(in[1]);
-  if (!img || !img->rect || (!out[0]->hasoutput && !out[1]->hasoutput) || !chroma(node)) {
-    return;
-  }
-  CompBuf *q = compbuf_convert(img, CBUF_RGBA);
-  CompBuf *q2 = compbuf_convert(img2, CBUF_RGBA);
-  if (CompBuf *r = compbuf_duplicate(q)) {
-    process_pixels_2(node, r, q, in[0]->vec, q2, in[1]->vec, pixel_difference_key, CBUF_RGBA,
-                     CBUF_RGBA);
-    matte_outputs(data, node, out, r);
-  }
-  if (q != img) {
-    compbuf_release(q);
-  }
-  if (q2 != img2) {
+  if (q2 != second) {
     compbuf_release(q2);
   }
 }
 
+static void cmp_distance_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeStack **out)
+{
+  if (NodeChroma *c = chroma(node)) {
+    std::copy(in[1]->vec, in[1]->vec + 3, c->key);
+  }
+  /* "Key Color" is read as its constant only */
+  distance_matte_run(data, node, in, out, nullptr, pixel_distance_key);
+}
+
+static void cmp_diff_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeStack **out)
+{
+  distance_matte_run(data, node, in, out, cmp_stack_buf(in[1]), pixel_difference_key);
+}
+
 static void cmp_distance_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 0.1f;
-  c->t2 = 0.1f;
-  node->storage = c;
+  chroma_storage(node, "node chroma", 0.1f, 0.1f, 0.0f, 0.0f);
 }
 
 /* --- Color Spill ------------------------------------------------------------------------------

@@ -1,0 +1,221 @@
+/* Tools on the keys of one F-curve: deleting and duplicating the selected keys, cleaning,
+ * smoothing and sampling into breakdowns. */
+#include "ED_keyframes_general.h"
+#include "ED_keyframing.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_fcurve.h"
+
+#include "curve_types.h"
+#include "fcurve_types.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+bool bezt_any_selected(const BezTriple &bezt)
+{
+  return (bezt.f1 | bezt.f2 | bezt.f3) & BEZT_SELECT;
+}
+
+void bezt_select_all(BezTriple &bezt, bool select)
+{
+  if (select) {
+    bezt.f1 |= BEZT_SELECT;
+    bezt.f2 |= BEZT_SELECT;
+    bezt.f3 |= BEZT_SELECT;
+  } else {
+    bezt.f1 &= ~BEZT_SELECT;
+    bezt.f2 &= ~BEZT_SELECT;
+    bezt.f3 &= ~BEZT_SELECT;
+  }
+}
+} // namespace
+
+void ANIM_fcurve_selected_keys_delete(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return;
+  }
+  int kept = 0;
+  for (int i = 0; i < fcu->totvert; i++) {
+    if (!(fcu->bezt[i].f2 & BEZT_SELECT)) {
+      fcu->bezt[kept++] = fcu->bezt[i];
+    }
+  }
+  fcu->totvert = kept;
+  if (kept == 0) {
+    MEM_free_block(fcu->bezt);
+    fcu->bezt = nullptr;
+  }
+}
+
+void ANIM_fcurve_selected_keys_duplicate(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return;
+  }
+  for (int i = 0; i < fcu->totvert; i++) {
+    if (!(fcu->bezt[i].f2 & BEZT_SELECT)) {
+      continue;
+    }
+    BezTriple *grown = MEM_calloc_array<BezTriple>(size_t(fcu->totvert) + 1, "beztriple");
+    if (!grown) {
+      return;
+    }
+    std::memcpy(grown, fcu->bezt, sizeof(BezTriple) * size_t(i + 1));
+    grown[i + 1] = fcu->bezt[i];
+    std::memcpy(grown + i + 2, fcu->bezt + i + 1, sizeof(BezTriple) * size_t(fcu->totvert - i - 1));
+    MEM_free_block(fcu->bezt);
+    fcu->bezt = grown;
+    fcu->totvert++;
+    bezt_select_all(grown[i], false);
+    bezt_select_all(grown[i + 1], true);
+    i++; /* the duplicate */
+  }
+}
+
+void ANIM_fcurve_clean(FCurve *fcu, float threshold)
+{
+  if (!fcu || !fcu->bezt || fcu->totvert < 2) {
+    return;
+  }
+  BezTriple *old = fcu->bezt;
+  const int count = fcu->totvert;
+  fcu->bezt = nullptr;
+  fcu->totvert = 0;
+  auto near = [threshold](float a, float b) { return std::fabs(a - b) <= threshold; };
+
+  ANIM_fcurve_key_insert(fcu, old[0].vec[1][0], old[0].vec[1][1], 0);
+  for (int i = 1; i < count; i++) {
+    const BezTriple &cur = old[i];
+    const BezTriple *next = i + 1 < count ? &old[i + 1] : nullptr;
+    const BezTriple &prev = fcu->bezt[fcu->totvert - 1];
+    const float cur_x = cur.vec[1][0], cur_y = cur.vec[1][1];
+    const float prev_x = prev.vec[1][0], prev_y = prev.vec[1][1];
+    bool keep;
+    if (near(cur_x, prev_x)) {
+      keep = !near(cur_y, prev_y);
+      if (keep && next && near(next->vec[1][0], cur_x) && !near(next->vec[1][1], prev_y)) {
+        keep = cur_y > next->vec[1][1];
+      }
+    } else if (next) {
+      keep = !near(cur_y, prev_y) || !near(cur_y, next->vec[1][1]);
+    } else {
+      keep = !near(cur_y, prev_y);
+    }
+    if (keep) {
+      ANIM_fcurve_key_insert(fcu, cur_x, cur_y, 0);
+    }
+  }
+  MEM_free_block(old);
+}
+
+namespace
+{
+/* The y of a selected key's first handle, point and second handle. */
+struct tSmooth_Bezt {
+  float *h1, *h2, *h3;
+};
+} // namespace
+
+void ANIM_fcurve_smooth(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return;
+  }
+  int count = 0;
+  for (int i = 0; i < fcu->totvert; i++) {
+    BezTriple &bezt = fcu->bezt[i];
+    if (!bezt_any_selected(bezt)) {
+      continue;
+    }
+    bezt.vec[0][1] = bezt.vec[2][1] = bezt.vec[1][1];
+    if (bezt.h1 == HD_AUTO || bezt.h1 == HD_VECT) {
+      bezt.h1 = HD_ALIGN;
+    }
+    if (bezt.h2 == HD_AUTO || bezt.h2 == HD_VECT) {
+      bezt.h2 = HD_ALIGN;
+    }
+    count++;
+  }
+  if (count > 2) {
+    tSmooth_Bezt *tsb = MEM_calloc_array<tSmooth_Bezt>(size_t(count), "tSmooth_Bezt Array");
+    if (tsb) {
+      int n = 0;
+      for (int i = 0; i < fcu->totvert; i++) {
+        BezTriple &bezt = fcu->bezt[i];
+        if (bezt_any_selected(bezt)) {
+          tsb[n++] = {&bezt.vec[0][1], &bezt.vec[1][1], &bezt.vec[2][1]};
+        }
+      }
+      /* Handles first, from key values this pass leaves alone. */
+      for (int i = 1; i < count - 1; i++) {
+        const float p1 = *tsb[i - 1].h2;
+        const float p2 = i >= 3 ? *tsb[i - 2].h2 : p1;
+        const float c = *tsb[i].h2;
+        const float s1 = *tsb[i + 1].h2;
+        const float s2 = i + 2 < count ? *tsb[i + 2].h2 : s1;
+        *tsb[i].h1 = (3 * p2 + 5 * p1 + 2 * c + s1 + s2) / 12.0f;
+        *tsb[i].h3 = (p1 + p2 + 2 * c + 5 * s1 + 3 * s2) / 12.0f;
+      }
+      for (int i = 0; i < count; i++) {
+        const float value = (*tsb[i].h1 + *tsb[i].h3) / 2.0f;
+        *tsb[i].h2 = *tsb[i].h1 = *tsb[i].h3 = value;
+      }
+      MEM_free_block(tsb);
+    }
+  }
+  QKE_fcurve_recalc_handles(fcu);
+}
+
+namespace
+{
+struct IcuFrameValCache {
+  float frame, val;
+};
+} // namespace
+
+void ANIM_fcurve_sample(FCurve *fcu)
+{
+  if (!fcu || !fcu->bezt) {
+    return;
+  }
+  int start = -1;
+  for (int i = 0; i < fcu->totvert; i++) {
+    if (!bezt_any_selected(fcu->bezt[i])) {
+      continue;
+    }
+    if (start < 0) {
+      start = i;
+      continue;
+    }
+    const float start_x = fcu->bezt[start].vec[1][0];
+    const int n = int(std::ceil(fcu->bezt[i].vec[1][0] - start_x));
+    const int base = int(std::floor(start_x));
+    const int count_before = fcu->totvert;
+    if (n > 1) {
+      /* Evaluate everything before inserting changes the curve. */
+      IcuFrameValCache *cache = MEM_calloc_array<IcuFrameValCache>(size_t(n), "IcuFrameValCache");
+      if (!cache) {
+        return;
+      }
+      for (int k = 1; k < n; k++) {
+        cache[k - 1].frame = float(base + k);
+        cache[k - 1].val = QKE_fcurve_value_at(fcu, cache[k - 1].frame);
+      }
+      for (int k = 0; k < n - 1; k++) {
+        const int a = ANIM_fcurve_key_insert(fcu, cache[k].frame, cache[k].val, KEYINS_ONLY_NEEDED);
+        if (a >= 0) {
+          fcu->bezt[a].hide = BEZT_KEYTYPE_BREAKDOWN;
+        }
+      }
+      MEM_free_block(cache);
+    }
+    /* A sample on an existing key replaces it rather than adding one. */
+    i += fcu->totvert - count_before;
+    start = i;
+  }
+  QKE_fcurve_recalc_handles(fcu);
+}

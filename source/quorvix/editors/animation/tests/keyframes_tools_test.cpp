@@ -1,0 +1,234 @@
+/* The key tools on one F-curve and the copy/paste buffer between curves. */
+#include "ED_keyframes_general.h"
+#include "anim_fixture.h"
+
+#include "QKE_material.h"
+
+#include "curve_types.h"
+#include "fcurve_types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+std::vector<float> frames(const FCurve *fcu)
+{
+  std::vector<float> out;
+  for (int i = 0; i < fcu->totvert; i++) {
+    out.push_back(fcu->bezt[i].vec[1][0]);
+  }
+  return out;
+}
+
+std::vector<float> values(const FCurve *fcu)
+{
+  std::vector<float> out;
+  for (int i = 0; i < fcu->totvert; i++) {
+    out.push_back(fcu->bezt[i].vec[1][1]);
+  }
+  return out;
+}
+
+void select_keys(FCurve *fcu, std::vector<int> which)
+{
+  for (int i = 0; i < fcu->totvert; i++) {
+    BezTriple &b = fcu->bezt[i];
+    const bool sel = std::find(which.begin(), which.end(), i) != which.end();
+    b.f1 = b.f2 = b.f3 = sel ? BEZT_SELECT : 0;
+  }
+}
+} // namespace
+
+class KeyTools : public AnimFixture
+{
+protected:
+  void TearDown() override
+  {
+    ANIM_keyframe_copybuf_free();
+    QVI_list_free_links(&channels);
+    AnimFixture::TearDown();
+  }
+  FCurve *keyed(std::vector<std::pair<float, float>> keys, int index = 0,
+                const char *path = "location")
+  {
+    Object *ob = object();
+    return curve(action_of(&ob->id), nullptr, path, index, keys);
+  }
+  ListBase &channels_of(std::vector<FCurve *> curves)
+  {
+    QVI_list_free_links(&channels);
+    for (FCurve *fcu : curves) {
+      QVI_list_push_back(&channels, anim_list_elem_make(fcu, ANIMCHAN_FCURVE, nullptr, 0, nullptr));
+    }
+    return channels;
+  }
+  AnimFilterContext context_at(int frame)
+  {
+    scene->r.cfra = frame;
+    AnimFilterContext ac = {};
+    ac.scene = scene;
+    return ac;
+  }
+  ListBase channels = {};
+};
+
+TEST_F(KeyTools, DeletingByIndexCountsFromTheEndAndStopsAtTheEnds)
+{
+  struct Case {
+    int index;
+    std::vector<float> left;
+  } cases[] = {{-1, {1, 2}}, {3, {1, 2, 3}}, {-3, {2, 3}}, {-4, {1, 2, 3}}, {0, {2, 3}}};
+  for (const Case &c : cases) {
+    FCurve *fcu = keyed({{1, 0}, {2, 0}, {3, 0}});
+    ANIM_fcurve_key_delete_at(fcu, c.index, true);
+    EXPECT_EQ(frames(fcu), c.left) << "index " << c.index;
+  }
+}
+
+TEST_F(KeyTools, SelectedKeysAreDeletedAndDuplicatedInOrder)
+{
+  FCurve *fcu = keyed({{1, 0}, {2, 5}, {3, 0}});
+  select_keys(fcu, {1});
+  ANIM_fcurve_selected_keys_duplicate(fcu);
+  ASSERT_EQ(frames(fcu), (std::vector<float>{1, 2, 2, 3}));
+  EXPECT_EQ(fcu->bezt[1].f2 & BEZT_SELECT, 0) << "the source is deselected";
+  EXPECT_EQ(fcu->bezt[2].f1 & fcu->bezt[2].f2 & fcu->bezt[2].f3 & BEZT_SELECT, BEZT_SELECT);
+
+  ANIM_fcurve_selected_keys_delete(fcu);
+  EXPECT_EQ(frames(fcu), (std::vector<float>{1, 2, 3}));
+  select_keys(fcu, {0, 1, 2});
+  ANIM_fcurve_selected_keys_delete(fcu);
+  EXPECT_EQ(fcu->totvert, 0);
+  EXPECT_EQ(fcu->bezt, nullptr) << "an emptied curve holds no array";
+}
+
+TEST_F(KeyTools, CleaningKeepsWhatChangesTheCurve)
+{
+  struct Case {
+    std::vector<std::pair<float, float>> keys;
+    float threshold;
+    std::vector<float> kept;
+  } cases[] = {
+      {{{1, 2}, {5, 2}, {9, 2}, {12, 2}}, 0.001f, {1}},
+      /* the smallest possible step still counts with no threshold */
+      {{{1, 2}, {5, std::nextafter(2.0f, 3.0f)}, {9, std::nextafter(2.0f, 3.0f)}}, 0.0f, {1, 5}},
+      {{{1, 0}, {5, 0}, {9, 1}, {12, 1}}, 0.01f, {1, 5, 9}},
+      {{{1, 0}, {5, 0.005f}, {9, 0}}, 0.01f, {1}},
+  };
+  for (const Case &c : cases) {
+    FCurve *fcu = keyed(c.keys);
+    ANIM_fcurve_clean(fcu, c.threshold);
+    EXPECT_EQ(frames(fcu), c.kept);
+  }
+  FCurve *single = keyed({{3, 1}});
+  ANIM_fcurve_clean(single, 1.0f);
+  EXPECT_EQ(frames(single), (std::vector<float>{3}));
+}
+
+TEST_F(KeyTools, SmoothingTwoKeysOnlyFlattensTheirHandles)
+{
+  FCurve *fcu = keyed({{1, 0}, {5, 10}});
+  fcu->bezt[0].h1 = fcu->bezt[0].h2 = HD_AUTO;
+  fcu->bezt[1].h1 = fcu->bezt[1].h2 = HD_VECT;
+  ANIM_fcurve_smooth(fcu);
+  EXPECT_EQ(values(fcu), (std::vector<float>{0, 10}));
+  for (int i = 0; i < 2; i++) {
+    EXPECT_FLOAT_EQ(fcu->bezt[i].vec[0][1], fcu->bezt[i].vec[1][1]);
+    EXPECT_FLOAT_EQ(fcu->bezt[i].vec[2][1], fcu->bezt[i].vec[1][1]);
+    EXPECT_EQ(fcu->bezt[i].h1, HD_ALIGN) << "auto handles would undo the flattening";
+    EXPECT_EQ(fcu->bezt[i].h2, HD_ALIGN);
+  }
+
+  /* Three keys: the middle one moves toward its neighbours, the ends stay. */
+  FCurve *three = keyed({{1, 0}, {5, 12}, {9, 0}});
+  ANIM_fcurve_smooth(three);
+  const float h1 = (3 * 0 + 5 * 0 + 2 * 12 + 0 + 0) / 12.0f;
+  const float h2 = (0 + 0 + 2 * 12 + 5 * 0 + 3 * 0) / 12.0f;
+  EXPECT_EQ(values(three), (std::vector<float>{0, (h1 + h2) / 2, 0}));
+}
+
+TEST_F(KeyTools, SamplingAddsBreakdownsOnWholeFramesBetweenSelectedKeys)
+{
+  FCurve *fcu = keyed({{1, 0}, {4, 3}});
+  fcu->bezt[0].ipo = fcu->bezt[1].ipo = BEZT_IPO_LIN;
+  const float at2 = QKE_fcurve_value_at(fcu, 2), at3 = QKE_fcurve_value_at(fcu, 3);
+  ANIM_fcurve_sample(fcu);
+  ASSERT_EQ(frames(fcu), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][1], at2);
+  EXPECT_FLOAT_EQ(fcu->bezt[2].vec[1][1], at3);
+  EXPECT_EQ(fcu->bezt[1].hide, BEZT_KEYTYPE_BREAKDOWN);
+  EXPECT_EQ(fcu->bezt[2].hide, BEZT_KEYTYPE_BREAKDOWN);
+  EXPECT_EQ(fcu->bezt[3].hide, BEZT_KEYTYPE_KEYFRAME);
+
+  FCurve *close = keyed({{1, 0}, {1.5f, 3}});
+  ANIM_fcurve_sample(close);
+  EXPECT_EQ(close->totvert, 2);
+
+  /* Three selected keys: the second is the end of one span and the start of the next. */
+  FCurve *spans = keyed({{1, 0}, {3, 2}, {6, 0}});
+  ANIM_fcurve_sample(spans);
+  EXPECT_EQ(frames(spans), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(KeyTools, PasteOffsetsKeysToTheCurrentFrame)
+{
+  FCurve *src = keyed({{10, 1}, {20, 2}, {30, 3}});
+  select_keys(src, {0, 1});
+  AnimFilterContext ac = context_at(50);
+  ASSERT_EQ(ANIM_keyframes_copy(&ac, &channels_of({src})), 0);
+  EXPECT_FLOAT_EQ(ANIM_keyframe_copybuf_first_frame(), 10.0f);
+
+  FCurve *dst = keyed({}, 0);
+  ASSERT_EQ(ANIM_keyframes_paste(&ac, &channels_of({dst})), 0);
+  EXPECT_EQ(frames(dst), (std::vector<float>{50, 60}));
+  EXPECT_EQ(values(dst), (std::vector<float>{1, 2}));
+  ASSERT_EQ(ANIM_keyframes_paste(&ac, &channels_of({dst})), 0);
+  EXPECT_EQ(frames(dst), (std::vector<float>{50, 60})) << "a second paste replaces";
+}
+
+TEST_F(KeyTools, BufferItemsMatchByPathAndIndex)
+{
+  FCurve *x = keyed({{1, 1}}, 0), *y = keyed({{1, 2}}, 1);
+  AnimFilterContext ac = context_at(5);
+  ASSERT_EQ(ANIM_keyframes_copy(&ac, &channels_of({x})), 0);
+  FCurve *other_index = keyed({}, 2), *other_path = keyed({}, 0, "scale");
+  ANIM_keyframes_paste(&ac, &channels_of({other_index, other_path}));
+  EXPECT_EQ(values(other_index), (std::vector<float>{1})) << "one buffered curve fits any index";
+  EXPECT_EQ(other_path->totvert, 0);
+
+  ASSERT_EQ(ANIM_keyframes_copy(&ac, &channels_of({x, y})), 0);
+  EXPECT_EQ(QVI_list_count(ANIM_keyframe_copybuf_items()), 2);
+  FCurve *second = keyed({}, 1), *third = keyed({}, 2);
+  ANIM_keyframes_paste(&ac, &channels_of({second, third}));
+  EXPECT_EQ(values(second), (std::vector<float>{2}));
+  EXPECT_EQ(third->totvert, 0) << "two buffered curves match by index";
+}
+
+TEST_F(KeyTools, EmptyBufferAndNothingSelected)
+{
+  AnimFilterContext ac = context_at(5);
+  FCurve *fcu = keyed({{1, 1}, {2, 2}});
+  EXPECT_EQ(ANIM_keyframes_paste(&ac, &channels_of({fcu})), -1);
+  select_keys(fcu, {});
+  EXPECT_EQ(ANIM_keyframes_copy(&ac, &channels_of({fcu})), -1);
+  EXPECT_FLOAT_EQ(ANIM_keyframe_copybuf_first_frame(), 1000000000.0f);
+  EXPECT_EQ(ANIM_keyframes_paste(&ac, &channels_of({fcu})), -1);
+}
+
+TEST_F(KeyTools, CopyingManyKeysKeepsThemAll)
+{
+  Object *ob = object();
+  FCurve *fcu = curve(action_of(&ob->id), nullptr, "location", 0);
+  for (int i = 0; i < 1000; i++) {
+    ANIM_fcurve_key_insert(fcu, float(i), float(i % 7), KEYINS_FAST);
+  }
+  AnimFilterContext ac = context_at(0);
+  ASSERT_EQ(ANIM_keyframes_copy(&ac, &channels_of({fcu})), 0);
+  auto *item = static_cast<const AnimCopybufItem *>(ANIM_keyframe_copybuf_items()->first);
+  ASSERT_EQ(item->totvert, 1000);
+  EXPECT_LT(item->bezt_capacity, 2048) << "the array grows by doubling";
+  EXPECT_FLOAT_EQ(item->bezt[999].vec[1][0], 999.0f);
+}
