@@ -190,6 +190,42 @@ TEST(EffectorForces, ObjectsAreReadAsTheyWereWhenTheListWasBuilt)
   QKE_effectors_end(&list);
 }
 
+TEST(EffectorForces, RotationOnlyFieldsTurnOnlyDynamicRotation)
+{
+  FieldScene f(PFIELD_FORCE);
+  f.pd->flag = PFIELD_DO_ROTATION;
+  ListBase *list = f.begin();
+  float co[3] = {0, 3, 0}, vel[3] = {0, 0, 0}, ave[3] = {0, 0, 0}, rot[4] = {1, 0, 0, 0};
+  float force[3] = {0, 0, 0};
+  EffectorQueryPoint point;
+  QKE_effector_point_from_location(&f.s.scene, co, vel, 0, &point);
+  QKE_effectors_apply(list, nullptr, f.weights, &point, force, nullptr);
+  EXPECT_EQ(force[1], 0.0f);
+  point.angular_velocity = ave;
+  point.rotation = rot;
+  QKE_effectors_apply(list, nullptr, f.weights, &point, force, nullptr);
+  EXPECT_EQ(force[1], 0.0f);
+  /* X turned by the identity, crossed with the push along +Y: about +Z. */
+  EXPECT_GT(ave[2], 0.0f);
+  QKE_effectors_end(&list);
+}
+
+TEST(EffectorVisibility, CollidersBetweenFieldAndPointAbsorb)
+{
+  const float at[3] = {0, 0, 0};
+  FieldScene f(PFIELD_FORCE, at);
+  f.pd->flag |= PFIELD_VISIBILITY;
+  TestQuadCollider wall(5.0f, 1.0f);
+  wall.pd.absorption = 0.75f;
+  f.s.add(wall.o);
+  const float above[3] = {0, 0, 2}, beside[3] = {2, 0, 0};
+  float force[3];
+  f.force_at(above, kZero, force);
+  EXPECT_NEAR(force[2], 0.25f, 1e-5f);
+  f.force_at(beside, kZero, force);
+  EXPECT_NEAR(force[0], 1.0f, 1e-5f);
+}
+
 /* Records which particles of the field's system were asked for. */
 std::vector<int> asked_particles;
 int record_state(Scene *, Object *, ParticleSystem *, int p, ParticleKey *state, int)
