@@ -787,8 +787,3 @@ int view3d_armature_draw(Scene *scene, View3D *v3d, ARegion *region, Base *base,
   glFrontFace(GL_CCW);
   return result;
 }
-
-void view3d_armature_draw_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, armature_draw, view3d_armature_draw);
-}

@@ -77,8 +77,6 @@ void view3d_colour_shade_bytes(const unsigned char in[3], int offset, unsigned c
 void view3d_ik_lines_draw(bPoseChannel *pchan, int only_temporary);
 /* A bone's edit matrix: rotation from tail - head and roll, at the head; r_length |tail - head|. */
 void view3d_edit_bone_matrix(const EditBone *ebone, float mat[4][4], float *r_length);
-/* Fills the per-object drawer's armature slot. */
-void view3d_armature_draw_install(void);
 
 /* ---- Bone shapes, drawn in the bone's own space (origin at the head, +y to the tail) ---- */
 

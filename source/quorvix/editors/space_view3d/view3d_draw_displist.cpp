@@ -382,8 +382,3 @@ void view3d_displist_index_wire_set(int on)
 {
   g_index_wire = on != 0;
 }
-
-void view3d_displist_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, displist_draw, view3d_displist_draw);
-}

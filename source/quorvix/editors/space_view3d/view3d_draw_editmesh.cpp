@@ -735,9 +735,3 @@ void view3d_edit_mesh_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object
   }
   view3d_em_index_arrays_release();
 }
-
-void view3d_mesh_modes_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, edit_mesh_draw, view3d_edit_mesh_draw);
-  HOOK_SET(view3d_object_draw_hooks, textured_mesh_draw, view3d_mesh_textured_draw);
-}

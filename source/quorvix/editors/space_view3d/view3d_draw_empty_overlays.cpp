@@ -189,10 +189,14 @@ void arrows_draw(RegionView3D *rv3d, float mat[4][4], float s)
   }
 }
 
-void empty_hook(RegionView3D *rv3d, int drawtype, float size)
+}  // namespace
+
+void view3d_object_empty_draw(RegionView3D *rv3d, int drawtype, float size)
 {
   view3d_empty_draw(rv3d, rv3d->viewmatob, size, 0, drawtype);
 }
+
+namespace {
 
 Object *active_object(Scene *scene)
 {
@@ -878,9 +882,7 @@ void view3d_softbody_frame_draw(float mat[3][3], const float centre[3], float si
   }
 }
 
-namespace {
-
-void softbody_frame_hook(Object *ob)
+void view3d_object_softbody_frame_draw(Object *ob)
 {
   SoftBody *sb = ob->soft;
   float mat[3][3];
@@ -893,16 +895,4 @@ void softbody_frame_hook(Object *ob)
     }
   }
   view3d_softbody_frame_draw(mat, sb->lcom, 0.5f, 0.5f, 4.0f);
-}
-
-}  // namespace
-
-void view3d_empty_overlays_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, empty_draw, empty_hook);
-  HOOK_SET(view3d_object_draw_hooks, curve_edit_draw, view3d_curve_edit_draw);
-  HOOK_SET(view3d_object_draw_hooks, text_edit_draw, view3d_text_edit_draw);
-  HOOK_SET(view3d_object_draw_hooks, mball_draw, view3d_mball_draw);
-  HOOK_SET(view3d_object_draw_hooks, force_field_draw, view3d_force_field_draw);
-  HOOK_SET(view3d_object_draw_hooks, softbody_frame_draw, softbody_frame_hook);
 }

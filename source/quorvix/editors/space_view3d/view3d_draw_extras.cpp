@@ -2,6 +2,8 @@
  * the thick selection outline of non-mesh objects, the wire over solid curves, texts and
  * metaballs, hook markers and the pivot axes of rigid-body joints. */
 #include "view3d_draw_object.h"
+#include "view3d_draw_armature.h"
+#include "view3d_text_cache.h"
 #include "HOOK_registry.h"
 #include "view3d_object_flags.h"
 
@@ -207,9 +209,10 @@ void view3d_selection_outline_draw(Scene *scene, View3D *v3d, ARegion *region, R
       view3d_displist_wire_draw(&ob->disp);
     }
   }
-  else if (ob->type == OB_ARMATURE && !(ob->mode & OB_MODE_POSE) &&
-           view3d_object_draw_hooks.armature_draw) {
-    view3d_object_draw_hooks.armature_draw(scene, v3d, region, base, OB_WIRE, 0);
+  else if (ob->type == OB_ARMATURE && !(ob->mode & OB_MODE_POSE)) {
+    if (view3d_object_draw_hooks.armature_draw) {
+      view3d_object_draw_hooks.armature_draw(scene, v3d, region, base, OB_WIRE, 0);
+    }
   }
   glLineWidth(1);
   glDepthMask(GL_TRUE);
@@ -309,22 +312,7 @@ void view3d_joint_pivot_draw(const bRigidBodyJointConstraint *data)
   UI_gl_line_stipple_set(0);
 }
 
-namespace {
-
-void joint_pivot_hook(Object * /*ob*/, bConstraint *con)
+void view3d_object_joint_pivot_draw(Object * /*ob*/, bConstraint *con)
 {
   view3d_joint_pivot_draw(static_cast<const bRigidBodyJointConstraint *>(con->data));
-}
-
-}  // namespace
-
-void view3d_extras_install(void)
-{
-  View3DObjectDrawHooks &h = view3d_object_draw_hooks;
-  HOOK_SET(h, object_bounds_draw, view3d_object_bounds_draw);
-  HOOK_SET(h, texture_space_draw, view3d_texture_space_draw);
-  HOOK_SET(h, selection_outline_draw, view3d_selection_outline_draw);
-  HOOK_SET(h, wire_overlay_draw, view3d_wire_overlay_draw);
-  HOOK_SET(h, hooks_draw, view3d_hooks_draw);
-  HOOK_SET(h, joint_pivot_draw, joint_pivot_hook);
 }

@@ -127,8 +127,8 @@ void textured_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, De
     GPU_disable_material();
     glFrontFace(GL_CCW);
   }
-  else if (view3d_object_draw_hooks.textured_mesh_draw) {
-    view3d_object_draw_hooks.textured_mesh_draw(scene, v3d, rv3d, ob, dm, faceselect);
+  else {
+    view3d_mesh_textured_draw(scene, v3d, rv3d, ob, dm, faceselect);
   }
   if (!faceselect) {
     selection_colour_apply(scene, base);
@@ -297,9 +297,7 @@ void view3d_mesh_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *
   }
 
   if (dt == OB_BOUNDBOX) {
-    if (view3d_object_draw_hooks.object_bounds_draw) {
-      view3d_object_draw_hooks.object_bounds_draw(scene, ob);
-    }
+    view3d_object_bounds_draw(scene, ob);
   }
   else if (halo || (totface == 0 && totedge == 0)) {
     glPointSize(1.5f);

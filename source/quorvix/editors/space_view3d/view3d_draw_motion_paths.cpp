@@ -3,6 +3,7 @@
 #include "view3d_draw_armature.h"
 #include "HOOK_registry.h"
 #include "view3d_draw_object.h"
+#include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
 
 #include "ED_view3d.h"
@@ -48,12 +49,11 @@ constexpr int kObGhosting = 0x400;
 
 void text_add(const float co[3], int number)
 {
-  if (!view3d_object_draw_hooks.cached_text_add) {
-    return;
-  }
   char label[32];
   std::snprintf(label, sizeof(label), "%d", number);
-  view3d_object_draw_hooks.cached_text_add(co, label, 0, 0);
+  if (view3d_object_draw_hooks.cached_text_add) {
+    view3d_object_draw_hooks.cached_text_add(co, label, 0, 0);
+  }
 }
 
 void keys_of_curves(const ListBase &curves, const bActionGroup *only, std::set<int> &keys)
@@ -534,7 +534,6 @@ void view3d_ik_limits_draw(Base *base, RegionView3D *)
 
 void view3d_motion_paths_install(void)
 {
-  HOOK_SET(view3d_object_draw_hooks, motion_path_draw, view3d_object_motion_path_draw);
   View3DPoseExtrasHooks &h = view3d_pose_extras_hooks;
   HOOK_SET(h, ghosts_range_draw, view3d_ghosts_range_draw);
   HOOK_SET(h, ghosts_keys_draw, view3d_ghosts_keys_draw);

@@ -39,30 +39,10 @@
 View3DObjectDrawHooks view3d_object_draw_hooks;
 HOOK_TABLE_BEGIN(View3DObjectDrawHooks, view3d_object_draw_hooks, "editors/space_view3d")
   HOOK_SLOT(edit_mesh_draw)
-  HOOK_SLOT(textured_mesh_draw)
-  HOOK_SLOT(object_bounds_draw)
-  HOOK_SLOT(texture_space_draw)
-  HOOK_SLOT(selection_outline_draw)
-  HOOK_SLOT(wire_overlay_draw)
-  HOOK_SLOT(hooks_draw)
-  HOOK_SLOT(joint_pivot_draw)
   HOOK_SLOT(empty_draw)
-  HOOK_SLOT(curve_edit_draw)
-  HOOK_SLOT(text_edit_draw)
-  HOOK_SLOT(mball_draw)
-  HOOK_SLOT(softbody_frame_draw)
-  HOOK_SLOT(force_field_draw)
-  HOOK_SLOT(displist_draw)
   HOOK_SLOT(armature_draw)
   HOOK_SLOT(particle_system_draw)
-  HOOK_SLOT(particle_edit_get)
-  HOOK_SLOT(particle_edit_prepare)
-  HOOK_SLOT(particle_edit_draw)
-  HOOK_SLOT(smoke_draw)
-  HOOK_SLOT(motion_path_draw)
-  HOOK_SLOT(cached_text_begin)
   HOOK_SLOT(cached_text_add)
-  HOOK_SLOT(cached_text_end)
   HOOK_WAITS(sculpt_paint_active, HOOK_SUB_SCULPT_PAINT)
   HOOK_WAITS(sculpt_redraw_planes, HOOK_SUB_SCULPT_PAINT)
 HOOK_TABLE_END(view3d_object_draw_hooks)
@@ -157,9 +137,8 @@ int curve_object_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base,
 {
   Object *ob = base->object;
   if (dt == OB_BOUNDBOX) {
-    if (!(is_render_override(v3d) && v3d->drawtype >= OB_WIRE) &&
-        view3d_object_draw_hooks.object_bounds_draw) {
-      view3d_object_draw_hooks.object_bounds_draw(scene, ob);
+    if (!(is_render_override(v3d) && v3d->drawtype >= OB_WIRE)) {
+      view3d_object_bounds_draw(scene, ob);
     }
     return 0;
   }
@@ -168,9 +147,7 @@ int curve_object_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base,
   if (!ED_view3d_boundbox_visible(rv3d, ob->obmat, bb)) {
     return 0;
   }
-  return view3d_object_draw_hooks.displist_draw
-             ? view3d_object_draw_hooks.displist_draw(scene, v3d, rv3d, base, dt)
-             : 1;
+  return view3d_displist_draw(scene, v3d, rv3d, base, dt);
 }
 
 /* The drawer of the object's type; returns 1 when it drew nothing visible. */
@@ -178,13 +155,14 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
               int flag, int *dtx)
 {
   Object *ob = base->object;
-  const View3DObjectDrawHooks &hooks = view3d_object_draw_hooks;
   const bool override = is_render_override(v3d);
   int empty = 0;
   switch (ob->type) {
     case OB_EMPTY:
-      if (!override && hooks.empty_draw) {
-        hooks.empty_draw(rv3d, ob->empty_drawtype, ob->empty_drawsize);
+      if (!override) {
+        if (view3d_object_draw_hooks.empty_draw) {
+          view3d_object_draw_hooks.empty_draw(rv3d, ob->empty_drawtype, ob->empty_drawsize);
+        }
       }
       break;
     case OB_MESH:
@@ -196,9 +174,7 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
     case OB_CURVE:
     case OB_SURFACE:
       if (curve_in_edit_mode(ob)) {
-        if (hooks.curve_edit_draw) {
-          hooks.curve_edit_draw(scene, v3d, rv3d, base, dt);
-        }
+        view3d_curve_edit_draw(scene, v3d, rv3d, base, dt);
       }
       else {
         empty = curve_object_draw(scene, v3d, rv3d, base, dt);
@@ -206,9 +182,7 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
       break;
     case OB_TEXT:
       if (text_in_edit_mode(ob)) {
-        if (hooks.text_edit_draw) {
-          hooks.text_edit_draw(scene, v3d, rv3d, base, dt);
-        }
+        view3d_text_edit_draw(scene, v3d, rv3d, base, dt);
       }
       else {
         empty = curve_object_draw(scene, v3d, rv3d, base, dt);
@@ -217,18 +191,15 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
     case OB_META: {
       const bool editing = mball_in_edit_mode(ob);
       if (!editing && dt == OB_BOUNDBOX) {
-        if (!(override && v3d->drawtype >= OB_WIRE) && hooks.object_bounds_draw) {
-          hooks.object_bounds_draw(scene, ob);
+        if (!(override && v3d->drawtype >= OB_WIRE)) {
+          view3d_object_bounds_draw(scene, ob);
         }
       }
-      else if (hooks.mball_draw) {
-        const int r = hooks.mball_draw(scene, region, v3d, rv3d, base, dt);
+      else {
+        const int r = view3d_mball_draw(scene, region, v3d, rv3d, base, dt);
         if (!editing) {
           empty = r;
         }
-      }
-      else if (!editing) {
-        empty = 1;
       }
       break;
     }
@@ -255,13 +226,17 @@ int type_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Ba
         if (dt > OB_WIRE) {
           GPU_enable_material(0, nullptr);
         }
-        empty = hooks.armature_draw ? hooks.armature_draw(scene, v3d, region, base, dt, flag) : 1;
+        empty = view3d_object_draw_hooks.armature_draw
+                    ? view3d_object_draw_hooks.armature_draw(scene, v3d, region, base, dt, flag)
+                    : 1;
         GPU_disable_material();
       }
       break;
     default:
-      if (!override && hooks.empty_draw) {
-        hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
+      if (!override) {
+        if (view3d_object_draw_hooks.empty_draw) {
+          view3d_object_draw_hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
+        }
       }
       break;
   }
@@ -272,29 +247,23 @@ void particles_draw(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv
                     int dt, const unsigned char *library_colour)
 {
   Object *ob = base->object;
-  const View3DObjectDrawHooks &hooks = view3d_object_draw_hooks;
   if (library_colour || (ob->flag & BA_SELECT)) {
     glColor3ub(255, 255, 255);
   }
   glLoadMatrixf(&rv3d->viewmat[0][0]);
-  if (hooks.cached_text_begin) {
-    hooks.cached_text_begin();
-  }
+  view3d_cached_text_begin();
   for (ParticleSystem *psys = static_cast<ParticleSystem *>(ob->particlesystem.first); psys;
        psys = psys->next) {
-    if ((ob->mode & OB_MODE_PARTICLE_EDIT) && scene->basact && ob == scene->basact->object &&
-        hooks.particle_edit_get && hooks.particle_edit_prepare) {
-      if (void *edit = hooks.particle_edit_get(scene, ob, psys)) {
-        hooks.particle_edit_prepare(ob, edit, scene);
+    if ((ob->mode & OB_MODE_PARTICLE_EDIT) && scene->basact && ob == scene->basact->object) {
+      if (PTCacheEdit *edit = view3d_particle_edit_get(scene, ob, psys)) {
+        view3d_particle_edit_prepare(ob, edit, scene);
       }
     }
-    if (hooks.particle_system_draw) {
-      hooks.particle_system_draw(scene, rv3d, v3d, base, psys, dt);
+    if (view3d_object_draw_hooks.particle_system_draw) {
+      view3d_object_draw_hooks.particle_system_draw(scene, rv3d, v3d, base, psys, dt);
     }
   }
-  if (hooks.cached_text_end) {
-    hooks.cached_text_end(scene, v3d, region, 0, nullptr);
-  }
+  view3d_cached_text_draw(v3d, region, 0, nullptr);
   glMultMatrixf(&ob->obmat[0][0]);
   if (library_colour) {
     glColor3ubv(library_colour);
@@ -305,22 +274,25 @@ void extras_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int 
                  int flag)
 {
   Object *ob = base->object;
-  const View3DObjectDrawHooks &hooks = view3d_object_draw_hooks;
-  if ((dtx & OB_AXIS) && hooks.empty_draw) {
-    hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
+  if (dtx & OB_AXIS) {
+    if (view3d_object_draw_hooks.empty_draw) {
+      view3d_object_draw_hooks.empty_draw(rv3d, OB_ARROWS, 1.0f);
+    }
   }
-  if ((dtx & OB_DRAWBOUNDOX) && hooks.object_bounds_draw) {
-    hooks.object_bounds_draw(scene, ob);
+  if (dtx & OB_DRAWBOUNDOX) {
+    view3d_object_bounds_draw(scene, ob);
   }
-  if ((dtx & OB_TEXSPACE) && hooks.texture_space_draw) {
-    hooks.texture_space_draw(ob);
+  if (dtx & OB_TEXSPACE) {
+    view3d_texture_space_draw(ob);
   }
-  if ((dtx & OB_DRAWNAME) && flag == 0 && hooks.cached_text_add) {
+  if ((dtx & OB_DRAWNAME) && flag == 0) {
     const float origin[3] = {0.0f, 0.0f, 0.0f};
-    hooks.cached_text_add(origin, ob->id.name + 2, 10, 0);
+    if (view3d_object_draw_hooks.cached_text_add) {
+      view3d_object_draw_hooks.cached_text_add(origin, ob->id.name + 2, 10, 0);
+    }
   }
-  if ((dtx & OB_DRAWWIRE) && dt >= OB_SOLID && hooks.wire_overlay_draw) {
-    hooks.wire_overlay_draw(scene, v3d, rv3d, base);
+  if ((dtx & OB_DRAWWIRE) && dt >= OB_SOLID) {
+    view3d_wire_overlay_draw(scene, v3d, rv3d, base);
   }
 }
 
@@ -405,8 +377,8 @@ void constraint_lines_draw(Scene *scene, Object *ob)
 
 void relationship_lines_draw(Scene *scene, View3D *v3d, Object *ob)
 {
-  if (ob != scene->obedit && view3d_object_draw_hooks.hooks_draw) {
-    view3d_object_draw_hooks.hooks_draw(ob);
+  if (ob != scene->obedit) {
+    view3d_hooks_draw(ob);
   }
   if (ob->parent && (ob->parent->lay & v3d->lay)) {
     UI_gl_line_stipple_set(3);
@@ -433,21 +405,17 @@ void view3d_object_draw_install(void)
   view3d_draw_slots.object_draw = view3d_object_draw;
   view3d_draw_slots.uses_glsl_materials = view3d_uses_glsl_materials;
   HOOK_SET(GPU_view_hooks, view3d_transparent_pass, view_transparent_pass);
-  view3d_text_cache_install();
-  view3d_mesh_modes_install();
-  view3d_displist_install();
-  view3d_empty_overlays_install();
-  view3d_extras_install();
-  view3d_smoke_install();
-  view3d_armature_draw_install();
-  view3d_particles_install();
-  view3d_particle_edit_install();
+  View3DObjectDrawHooks &h = view3d_object_draw_hooks;
+  HOOK_SET(h, edit_mesh_draw, view3d_edit_mesh_draw);
+  HOOK_SET(h, empty_draw, view3d_object_empty_draw);
+  HOOK_SET(h, armature_draw, view3d_armature_draw);
+  HOOK_SET(h, particle_system_draw, view3d_particle_system_draw);
+  HOOK_SET(h, cached_text_add, view3d_cached_text_add);
   view3d_motion_paths_install();
 }
 
 void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, int flag)
 {
-  const View3DObjectDrawHooks &hooks = view3d_object_draw_hooks;
   RegionView3D *rv3d = region_view(region);
   Object *ob = base->object;
 
@@ -464,11 +432,9 @@ void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, 
     ED_view3d_after_add(v3d, base, VIEW_AFTER_XRAY, flag);
     return;
   }
-  if (hooks.cached_text_begin) {
-    hooks.cached_text_begin();
-  }
-  if (ob->mpath && hooks.motion_path_draw) {
-    hooks.motion_path_draw(scene, v3d, region, ob);
+  view3d_cached_text_begin();
+  if (ob->mpath) {
+    view3d_object_motion_path_draw(scene, v3d, region, ob);
   }
   ED_view3d_object_matrices_set(ob, rv3d);
 
@@ -520,21 +486,20 @@ void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, 
   if ((v3d->flag & V3D_SELECT_OUTLINE) && !is_render_override(v3d) && ob->type != OB_MESH &&
       (dt == OB_SOLID || dt == OB_SHADED) && !(ob->mode & OB_MODE_EDIT) &&
       !(flag & OBDRAW_BACKGROUND_SET) && !(dtx & OB_DRAWWIRE) && (ob->flag & BA_SELECT) &&
-      !(flag & OBDRAW_PICK) && hooks.selection_outline_draw) {
-    hooks.selection_outline_draw(scene, v3d, region, rv3d, base);
+      !(flag & OBDRAW_PICK)) {
+    view3d_selection_outline_draw(scene, v3d, region, rv3d, base);
   }
 
   const int empty = type_draw(scene, region, v3d, rv3d, base, dt, flag, &dtx);
 
   if (!is_render_override(v3d)) {
-    if (ob->soft && (ob->soft->solverflags & kSoftBodyEstimateMatrix) &&
-        hooks.softbody_frame_draw) {
+    if (ob->soft && (ob->soft->solverflags & kSoftBodyEstimateMatrix)) {
       glLoadMatrixf(&rv3d->viewmat[0][0]);
-      hooks.softbody_frame_draw(ob);
+      view3d_object_softbody_frame_draw(ob);
       glMultMatrixf(&ob->obmat[0][0]);
     }
-    if (ob->pd && ob->pd->forcefield && hooks.force_field_draw) {
-      hooks.force_field_draw(scene, v3d, rv3d, base);
+    if (ob->pd && ob->pd->forcefield) {
+      view3d_force_field_draw(scene, v3d, rv3d, base);
     }
   }
 
@@ -542,24 +507,21 @@ void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, 
     particles_draw(scene, region, v3d, rv3d, base, dt, library_colour);
   }
   if (!(flag & OBDRAW_PICK) && !scene->obedit && (ob->mode & OB_MODE_PARTICLE_EDIT) &&
-      is_active && hooks.particle_edit_get && hooks.particle_edit_draw) {
-    if (void *edit = hooks.particle_edit_get(scene, ob, nullptr)) {
+      is_active) {
+    if (PTCacheEdit *edit = view3d_particle_edit_get(scene, ob, nullptr)) {
       glLoadMatrixf(&rv3d->viewmat[0][0]);
-      hooks.particle_edit_draw(scene, v3d, edit);
+      view3d_particle_edit_draw(scene, v3d, edit);
       glMultMatrixf(&ob->obmat[0][0]);
     }
   }
-  if (hooks.smoke_draw) {
-    hooks.smoke_draw(scene, v3d, rv3d, base);
-  }
+  view3d_object_smoke_draw(scene, v3d, rv3d, base);
 
   if (!is_render_override(v3d)) {
     for (bConstraint *con = static_cast<bConstraint *>(ob->constraints.first); con;
          con = con->next) {
       if (con->type == kConstraintRigidBodyJoint && con->data &&
-          (static_cast<bRigidBodyJointConstraint *>(con->data)->flag & kJointDrawPivot) &&
-          hooks.joint_pivot_draw) {
-        hooks.joint_pivot_draw(ob, con);
+          (static_cast<bRigidBodyJointConstraint *>(con->data)->flag & kJointDrawPivot)) {
+        view3d_object_joint_pivot_draw(ob, con);
       }
     }
     if (dtx && !(QKE_globals.flags & GLOBAL_FLAG_OPENGL_RENDER)) {
@@ -572,9 +534,7 @@ void view3d_object_draw(Scene *scene, ARegion *region, View3D *v3d, Base *base, 
     physics_radius_draw(rv3d, ob);
   }
 
-  if (hooks.cached_text_end) {
-    hooks.cached_text_end(scene, v3d, region, 1, ob->obmat);
-  }
+  view3d_cached_text_draw(v3d, region, 1, ob->obmat);
   glLoadMatrixf(&rv3d->viewmat[0][0]);
   if (depth_test_set) {
     glDisable(GL_DEPTH_TEST);

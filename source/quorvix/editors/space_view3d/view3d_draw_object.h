@@ -15,52 +15,20 @@ struct Scene;
 struct View3D;
 struct bConstraint;
 
-/* Drawers and services that later work builds; an unset slot draws nothing (and reports that
- * nothing visible was drawn where a result is asked for). */
+/* Drawers of other files that tests replace, and sculpting's answers to the mesh drawer; an
+ * unset slot draws nothing (the sculpt ones: the mesh is drawn whole). */
 struct View3DObjectDrawHooks {
   /* Edit-mesh drawing of the edit object or an object sharing its mesh. */
   void (*edit_mesh_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob, EditMesh *em,
                          DerivedMesh *cage, DerivedMesh *final_dm, int dt);
-  /* Textured mesh drawing; faceselect: face-mask painting of the active object. */
-  void (*textured_mesh_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Object *ob,
-                             DerivedMesh *dm, int faceselect);
-  /* Extras and outlines. */
-  void (*object_bounds_draw)(Scene *scene, Object *ob);
-  void (*texture_space_draw)(Object *ob);
-  void (*selection_outline_draw)(Scene *scene, View3D *v3d, ARegion *region, RegionView3D *rv3d,
-                                 Base *base);
-  void (*wire_overlay_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
-  void (*hooks_draw)(Object *ob);
-  void (*joint_pivot_draw)(Object *ob, bConstraint *con);
-  /* Empties, curve, text and metaball overlays, force fields, the soft-body frame. */
+  /* Empties' shapes (and the axes of other objects). */
   void (*empty_draw)(RegionView3D *rv3d, int drawtype, float size);
-  void (*curve_edit_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
-  void (*text_edit_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
-  /* Returns 1 when nothing visible was drawn. */
-  int (*mball_draw)(Scene *scene, ARegion *region, View3D *v3d, RegionView3D *rv3d, Base *base,
-                    int dt);
-  void (*softbody_frame_draw)(Object *ob);
-  void (*force_field_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
-  /* Display lists of curves, surfaces and text; 1 when there was nothing to draw. */
-  int (*displist_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base, int dt);
   /* Armatures; 1 when nothing visible was drawn. */
   int (*armature_draw)(Scene *scene, View3D *v3d, ARegion *region, Base *base, int dt, int flag);
-  /* Particles. */
   void (*particle_system_draw)(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
                                ParticleSystem *psys, int dt);
-  /* The object's current particle edit when it belongs to psys (psys null: any), else null. */
-  void *(*particle_edit_get)(Scene *scene, Object *ob, ParticleSystem *psys);
-  void (*particle_edit_prepare)(Object *ob, void *edit, Scene *scene);
-  void (*particle_edit_draw)(Scene *scene, View3D *v3d, void *edit);
-  /* The smoke volume of an object with a smoke domain. */
-  void (*smoke_draw)(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
-  /* The motion path of an object with one. */
-  void (*motion_path_draw)(Scene *scene, View3D *v3d, ARegion *region, Object *ob);
-  /* The view-string cache: a level is opened, strings queued, the level drawn and closed. */
-  void (*cached_text_begin)(void);
+  /* Queues a label in the view-string cache's newest level. */
   void (*cached_text_add)(const float co[3], const char *str, short xoffs, short flag);
-  void (*cached_text_end)(Scene *scene, View3D *v3d, ARegion *region, int depth_write,
-                          float mat[4][4]);
   /* Sculpting: 1 when the paint settings of the mode are active, with the fast-navigation bit;
    * the four partial-redraw planes (returns 1 when they were asked for and computed). */
   int (*sculpt_paint_active)(Scene *scene, int *r_fast_navigate);
@@ -105,8 +73,6 @@ void view3d_mesh_textured_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Ob
                                DerivedMesh *dm, int faceselect);
 /* The game engine's text faces of a mesh object, with GLSL materials or the textured state. */
 void view3d_mesh_text_draw(Scene *scene, Object *ob, int glsl);
-/* Fills the per-object drawer's edit-mesh and textured slots. */
-void view3d_mesh_modes_install(void);
 
 /* ---- Lamps, cameras, lattices and shared shapes ---- */
 
@@ -141,7 +107,6 @@ void view3d_displist_shaded_draw(ListBase *list, Object *ob);
 void view3d_point_array_draw(int draw_as, int count, int dt, int select);
 /* Index-wire drawing: triangle and quad lists drawn by the wire drawer (default on). */
 void view3d_displist_index_wire_set(int on);
-void view3d_displist_install(void);
 
 /* ---- Empties, edit overlays of curves, texts and metaballs, force fields ---- */
 
@@ -171,7 +136,9 @@ void view3d_field_cone_draw(const float centre[3], float axes[4][4], float radiu
                             int positive_z);
 void view3d_softbody_frame_draw(float mat[3][3], const float centre[3], float side_factor,
                                 float pos_factor, float half_length);
-void view3d_empty_overlays_install(void);
+/* An empty's shape of drawtype and size in the object's space; the soft body's estimated frame. */
+void view3d_object_empty_draw(RegionView3D *rv3d, int drawtype, float size);
+void view3d_object_softbody_frame_draw(Object *ob);
 
 /* ---- Object extras and outlines ---- */
 
@@ -186,7 +153,8 @@ void view3d_selection_outline_draw(Scene *scene, View3D *v3d, ARegion *region, R
 void view3d_wire_overlay_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);
 void view3d_hooks_draw(Object *ob);
 void view3d_joint_pivot_draw(const bRigidBodyJointConstraint *data);
-void view3d_extras_install(void);
+/* The pivot of a rigid-body joint constraint of ob. */
+void view3d_object_joint_pivot_draw(Object *ob, bConstraint *con);
 
 /* ---- Smoke volumes ---- */
 
@@ -205,4 +173,5 @@ void smoke_texture_correction(const int res[3], float r_correction[3]);
 void view3d_smoke_volume_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, Base *base,
                               GPUTexture *tex, const float min[3], const float max[3],
                               const int res[3], float dx, GPUTexture *tex_shadow);
-void view3d_smoke_install(void);
+/* The smoke volume of an object with a smoke domain; nothing for others. */
+void view3d_object_smoke_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base);

@@ -129,13 +129,13 @@ void tips_draw(const PTCacheEdit *edit, const float sel[3], const float nosel[3]
   }
 }
 
-void *edit_get(Scene *scene, Object *ob, ParticleSystem *psys)
+}  // namespace
+
+PTCacheEdit *view3d_particle_edit_get(Scene *scene, Object *ob, ParticleSystem *psys)
 {
   PTCacheEdit *edit = PE_edit_current(scene, ob);
   return edit && (!psys || edit->system == psys) ? edit : nullptr;
 }
-
-}  // namespace
 
 void view3d_particle_edit_prepare(Object *ob, PTCacheEdit *edit, Scene *scene)
 {
@@ -217,16 +217,4 @@ void view3d_particle_edit_draw(Scene *scene, View3D *v3d, PTCacheEdit *edit)
   glEnable(GL_DEPTH_TEST);
   glLineWidth(1.0f);
   glPointSize(1.0f);
-}
-
-void view3d_particle_edit_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, particle_edit_get, edit_get);
-  HOOK_SET(view3d_object_draw_hooks, particle_edit_prepare,
-           [](Object *ob, void *edit, Scene *scene) {
-             view3d_particle_edit_prepare(ob, static_cast<PTCacheEdit *>(edit), scene);
-           });
-  HOOK_SET(view3d_object_draw_hooks, particle_edit_draw, [](Scene *scene, View3D *v3d, void *edit) {
-    view3d_particle_edit_draw(scene, v3d, static_cast<PTCacheEdit *>(edit));
-  });
 }

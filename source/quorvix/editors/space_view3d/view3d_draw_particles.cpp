@@ -2,6 +2,7 @@
  * redraws, one array draw per system, paths drawn straight from the path caches. */
 #include "view3d_draw_particles.h"
 #include "view3d_draw_object.h"
+#include "view3d_text_cache.h"
 #include "view3d_object_flags.h"
 #include "HOOK_registry.h"
 
@@ -526,8 +527,7 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
         view3d_circle_draw(GL_LINE_LOOP, state.co, ec.size > 0 ? ec.size : size, mat);
         glDisable(GL_LINE_STIPPLE);
       }
-      if ((part->draw & (kDrawNumber | kDrawHealth)) && !(v3d->flag2 & V3D_RENDER_OVERRIDE) &&
-          view3d_object_draw_hooks.cached_text_add) {
+      if ((part->draw & (kDrawNumber | kDrawHealth)) && !(v3d->flag2 & V3D_RENDER_OVERRIDE)) {
         char label[64] = "";
         int n = 0;
         if (part->draw & kDrawNumber) {
@@ -539,7 +539,9 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
         }
         float co[3];
         QVI_m4_transform_point_to(co, ob->imat, state.co);
-        view3d_object_draw_hooks.cached_text_add(co, label, 10, 2);
+        if (view3d_object_draw_hooks.cached_text_add) {
+          view3d_object_draw_hooks.cached_text_add(co, label, 10, 2);
+        }
       }
     }
     if (pdd) {
@@ -627,9 +629,4 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
   if (dupli_member) {
     glLoadMatrixf(&rv3d->viewmat[0][0]);
   }
-}
-
-void view3d_particles_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, particle_system_draw, view3d_particle_system_draw);
 }

@@ -53,6 +53,5 @@ void view3d_particle_system_draw(Scene *scene, RegionView3D *rv3d, View3D *v3d, 
  * and the keys or tips of the select mode. */
 void view3d_particle_edit_prepare(Object *ob, PTCacheEdit *edit, Scene *scene);
 void view3d_particle_edit_draw(Scene *scene, View3D *v3d, PTCacheEdit *edit);
-/* Fill the per-object drawer's particle and particle edit slots. */
-void view3d_particles_install(void);
-void view3d_particle_edit_install(void);
+/* The object's current particle edit when it belongs to psys (psys null: any), else null. */
+PTCacheEdit *view3d_particle_edit_get(Scene *scene, Object *ob, ParticleSystem *psys);

@@ -257,7 +257,9 @@ SmokeModifierData *smoke_domain_of(Object *ob)
   return nullptr;
 }
 
-void smoke_hook(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base)
+}  // namespace
+
+void view3d_object_smoke_draw(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base)
 {
   SmokeModifierData *smd = smoke_domain_of(base->object);
   if (!smd) {
@@ -273,11 +275,4 @@ void smoke_hook(Scene *scene, View3D *v3d, RegionView3D *rv3d, Base *base)
                            sds->tex_shadow);
   glPopMatrix();
   GPU_smoke_textures_free(smd);
-}
-
-}  // namespace
-
-void view3d_smoke_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, smoke_draw, smoke_hook);
 }

@@ -88,17 +88,6 @@ void project_clipped(ARegion *region, const float m[4][4], const float co[3], sh
   project_short(region, m, co, out, true);
 }
 
-/* Hook forms of the per-object drawer. */
-void hook_begin(void)
-{
-  view3d_cached_text_begin();
-}
-
-void hook_end(Scene *, View3D *v3d, ARegion *region, int depth_write, float mat[4][4])
-{
-  view3d_cached_text_draw(v3d, region, depth_write, mat);
-}
-
 } // namespace
 
 int view3d_cached_text_begin(void)
@@ -207,13 +196,6 @@ int view3d_cached_text_levels(void)
 ListBase *view3d_cached_text_newest(void)
 {
   return g_level_count > 0 ? &g_levels[g_level_count - 1] : nullptr;
-}
-
-void view3d_text_cache_install(void)
-{
-  HOOK_SET(view3d_object_draw_hooks, cached_text_begin, hook_begin);
-  HOOK_SET(view3d_object_draw_hooks, cached_text_add, view3d_cached_text_add);
-  HOOK_SET(view3d_object_draw_hooks, cached_text_end, hook_end);
 }
 
 void view3d_project_short_clip(ARegion *region, const float co[3], short out[2], int local)

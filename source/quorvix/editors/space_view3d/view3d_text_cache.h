@@ -41,8 +41,6 @@ void view3d_cached_text_draw(View3D *v3d, ARegion *region, int depth_write, floa
 int view3d_cached_text_levels(void);
 ListBase *view3d_cached_text_newest(void);
 
-/* Fills the per-object drawer's text-cache slots. */
-void view3d_text_cache_install(void);
 
 /* The region view's object-to-screen matrix into region pixels; x = 12000 when the point is
  * clipped (local: the object's clip planes), w <= 0.001 or it falls outside the region. */

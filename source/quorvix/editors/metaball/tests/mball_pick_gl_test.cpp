@@ -55,7 +55,6 @@ protected:
     }
     current = this;
     view3d_draw_slots.object_draw = view3d_object_draw;
-    view3d_object_draw_hooks.mball_draw = view3d_mball_draw;
     QKE_geometry_init();
     ob = QKE_object_add_of_type(scene, OB_META);
     ASSERT_NE(ob, nullptr);
@@ -93,7 +92,6 @@ protected:
       scene->obedit = nullptr;
       rig.end();
       view3d_draw_slots.object_draw = nullptr;
-      view3d_object_draw_hooks.mball_draw = nullptr;
       current = nullptr;
     }
     View3DGLSceneTest::TearDown();

@@ -272,11 +272,10 @@ TEST_F(ParticleEditDrawTest, PrepareRefreshesARequestedEditAndBuildsMissingPaths
   EXPECT_EQ(path_builds, 2);
 
   /* The per-object drawer finds the edit of this system only. */
-  view3d_particle_edit_install();
   ParticleSystem other{};
-  EXPECT_EQ(view3d_object_draw_hooks.particle_edit_get(scene, &ob, &psys), &edit);
-  EXPECT_EQ(view3d_object_draw_hooks.particle_edit_get(scene, &ob, &other), nullptr);
-  EXPECT_EQ(view3d_object_draw_hooks.particle_edit_get(scene, &ob, nullptr), &edit);
+  EXPECT_EQ(view3d_particle_edit_get(scene, &ob, &psys), &edit);
+  EXPECT_EQ(view3d_particle_edit_get(scene, &ob, &other), nullptr);
+  EXPECT_EQ(view3d_particle_edit_get(scene, &ob, nullptr), &edit);
   PE_hooks = saved;
 }
 

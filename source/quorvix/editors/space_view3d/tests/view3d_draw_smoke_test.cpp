@@ -242,12 +242,12 @@ TEST_F(SmokeDrawTest, DomainWithAFluidDrawsItsGridAndFreesTheTexture)
   std::copy(p1, p1 + 3, sds.p1);
   QVI_list_push_back(&ob->modifiers, &smd);
 
-  const Sent with = sent_by([&] { view3d_object_draw_hooks.smoke_draw(scene, &v3d, &rv3d, base); });
+  const Sent with = sent_by([&] { view3d_object_smoke_draw(scene, &v3d, &rv3d, base); });
   EXPECT_GT(with.polygons.size(), 0u);
   EXPECT_EQ(sds.tex, nullptr);
   sds.fluid = nullptr;
   const Sent without =
-      sent_by([&] { view3d_object_draw_hooks.smoke_draw(scene, &v3d, &rv3d, base); });
+      sent_by([&] { view3d_object_smoke_draw(scene, &v3d, &rv3d, base); });
   EXPECT_TRUE(without.polygons.empty());
 
   QVI_list_unlink(&ob->modifiers, &smd);
