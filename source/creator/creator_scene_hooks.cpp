@@ -82,7 +82,8 @@ static bool creator_tree_uses(const bNodeTree *tree, const bNodeTree *changed, i
 }
 
 /* Until the node editor offers its own: the owners of trees that are or hold the changed tree
- * are tagged and told; a compositing tree re-runs the node and the groups that lead to it. */
+ * are tagged and told; a compositing tree re-runs the node and the groups that lead to it; a
+ * texture tree's texture nodes are checked for reference cycles again. */
 static void creator_node_tree_changed(Main *main, bNodeTree *tree, bNode *node)
 {
   if (!main || !tree) {
@@ -118,6 +119,9 @@ static void creator_node_tree_changed(Main *main, bNodeTree *tree, bNode *node)
       DAG_tag_id_and_flush(&tex->id, 0);
       WM_notifier_add_global(0x07050000u, tex);
     }
+  }
+  if (tree->type == NTREE_TEXTURE) {
+    QKE_node_texture_check_cycles(tree);
   }
 }
 

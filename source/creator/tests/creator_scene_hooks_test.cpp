@@ -17,6 +17,7 @@
 
 #include "node_types.h"
 #include "scene_types.h"
+#include "texture_types.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,22 @@ TEST(CreatorSceneHooks, ChangedTreeRerunsItsUsersInCompositingTrees)
   EXPECT_EQ(gnode->need_exec, 1) << "the group node that leads into the changed tree";
   EXPECT_EQ(plain->need_exec, 0);
   EXPECT_EQ(elsewhere->need_exec, 0);
+
+  /* A texture tree whose texture node leads back into itself is flagged. */
+  Tex *tex = MEM_calloc_struct<Tex>("Tex");
+  bNodeTree *tex_tree = MEM_calloc_struct<bNodeTree>("bNodeTree");
+  tex_tree->type = NTREE_TEXTURE;
+  tex->use_nodes = 1;
+  tex->nodetree = tex_tree;
+  bNode *self = MEM_calloc_struct<bNode>("bNode");
+  self->type = 403;
+  self->id = &tex->id;
+  QVI_list_push_back(&tex_tree->nodes, self);
+  RNA_node_editor_hooks.tree_changed(QKE_globals.main, tex_tree, self);
+  EXPECT_EQ(self->custom2, 1);
+  QVI_list_free_links(&tex_tree->nodes);
+  MEM_free_block(tex_tree);
+  MEM_free_block(tex);
 
   QKE_main_destroy(QKE_globals.main);
   QKE_globals.main = nullptr;

@@ -135,12 +135,6 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_scene_hooks, ptcache_quick_cache_all, QKE_ptcache_quick_cache_scene);
   HOOK_SET(QKE_particle_distribute_hooks, child_total,
            [](ParticleSystem *psys) { return QKE_particle_child_total(psys, nullptr); });
-  HOOK_SET(QKE_object_hooks, particle_modifier_system, [](ModifierData *md) -> ParticleSystem ** {
-    if (!md || md->type != MODIFIER_TYPE_PARTICLE_SYSTEM) {
-      return nullptr;
-    }
-    return &reinterpret_cast<ParticleSystemModifierData *>(md)->psys;
-  });
   HOOK_SET(QKE_object_hooks, particlesystem_settings,
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);

@@ -161,8 +161,19 @@ static int physics_particlesystem_clear_object_refs(ParticleSystem *psys, Object
   return cleared;
 }
 
+/* The system slot of a "ParticleSystem" modifier, so that a copied object's modifiers name the
+ * copied systems rather than the originals. */
+static ParticleSystem **physics_particle_modifier_system(ModifierData *md)
+{
+  if (!md || md->type != MODIFIER_TYPE_PARTICLE_SYSTEM) {
+    return nullptr;
+  }
+  return &reinterpret_cast<ParticleSystemModifierData *>(md)->psys;
+}
+
 void QKE_physics_object_hooks_install(void)
 {
+  HOOK_SET(QKE_object_hooks, particle_modifier_system, physics_particle_modifier_system);
   HOOK_SET(QKE_object_hooks, softbody_duplicate, physics_softbody_duplicate);
   HOOK_SET(QKE_object_hooks, particlesystem_duplicate, physics_particlesystem_duplicate);
   HOOK_SET(QKE_object_hooks, particlesystem_destroy, QKE_particlesystem_destroy);

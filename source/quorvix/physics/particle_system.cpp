@@ -192,6 +192,15 @@ void QKE_particlesystem_destroy(Object *ob, ParticleSystem *psys)
   }
   QKE_particle_free_path_cache(psys, nullptr);
   QKE_effectors_end(&psys->effectors);
+  /* A duplicated modifier may still share the system: it must not keep its address. */
+  if (ob) {
+    for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+      if (md->type == MODIFIER_TYPE_PARTICLE_SYSTEM &&
+          reinterpret_cast<ParticleSystemModifierData *>(md)->psys == psys) {
+        reinterpret_cast<ParticleSystemModifierData *>(md)->psys = nullptr;
+      }
+    }
+  }
   QKE_particle_free_hair(ob, psys, 1);
   QKE_particle_free_particles(psys);
   if (psys->edit && psys->free_edit) {

@@ -336,6 +336,29 @@ static EnumPropertyItem *rna_Node_matte_channel_itemf(bContext * /*C*/, PointerR
   return items;
 }
 
+NODE_STORAGE_INT(Defocus_angle, NodeDefocus, rotation, 0, 90)
+NODE_STORAGE_ENUM(Defocus_bokeh, NodeDefocus, bktype)
+NODE_STORAGE_BIT(Defocus_gamma_correction, NodeDefocus, gamco, 0x1)
+NODE_STORAGE_FLOAT(Defocus_max_blur, NodeDefocus, maxblur, 0, 10000)
+NODE_STORAGE_BIT(Defocus_preview, NodeDefocus, preview, 0x1)
+NODE_STORAGE_INT(Defocus_samples, NodeDefocus, samples, 16, 256)
+NODE_STORAGE_FLOAT(Defocus_threshold, NodeDefocus, bthresh, 0, 100)
+NODE_STORAGE_FLOAT(Defocus_z_scale, NodeDefocus, scale, 0, 1000)
+NODE_STORAGE_FLOAT(Defocus_f_stop, NodeDefocus, fstop, 0, 128)
+
+/* True while the Z input holds depths: bit 0x1 of no_zbuf clear. */
+static int rna_NodeStorage_Defocus_use_zbuffer_get(PointerRNA *ptr)
+{
+  const NodeDefocus *d = rna_node_storage<NodeDefocus>(ptr);
+  return d && !(d->no_zbuf & 0x1) ? 1 : 0;
+}
+static void rna_NodeStorage_Defocus_use_zbuffer_set(PointerRNA *ptr, int value)
+{
+  if (NodeDefocus *d = rna_node_storage<NodeDefocus>(ptr)) {
+    d->no_zbuf = short(value ? (d->no_zbuf & ~0x1) : (d->no_zbuf | 0x1));
+  }
+}
+
 /* One item per layer, value its place, identifier and name the layer's name. */
 template <typename Layer>
 static EnumPropertyItem *rna_node_layer_items(const ListBase *layers, int *free)
@@ -836,6 +859,34 @@ static void def_compositor_storage_types(StructRNA *(*find)(const char *))
                     {'F', "spin", "Spin", nullptr, -360, 360, 0, nullptr, nullptr, "DBlur_spin"},
                     {'B', "wrap", "Wrap", nullptr, 0, 0, 0, nullptr, nullptr, "DBlur_wrap"},
                     {'F', "zoom", "Zoom", nullptr, 0, 100, 0, nullptr, nullptr, "DBlur_zoom"},
+                });
+  static const EnumPropertyItem bokeh_items[] = {
+      {8, "OCTAGON", 0, "Octagonal", ""},   {7, "HEPTAGON", 0, "Heptagonal", ""},
+      {6, "HEXAGON", 0, "Hexagonal", ""},   {5, "PENTAGON", 0, "Pentagonal", ""},
+      {4, "SQUARE", 0, "Square", ""},       {3, "TRIANGLE", 0, "Triangular", ""},
+      {0, "CIRCLE", 0, "Circular", ""},     {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_node_rows(find("CompositorNodeDefocus"),
+                {
+                    {'I', "angle", "Angle", nullptr, 0, 90, 0, nullptr, nullptr, "Defocus_angle"},
+                    {'E', "bokeh", "Bokeh Type", nullptr, 0, 0, 0, bokeh_items, nullptr,
+                     "Defocus_bokeh"},
+                    {'B', "gamma_correction", "Gamma Correction", nullptr, 0, 0, 0, nullptr,
+                     nullptr, "Defocus_gamma_correction"},
+                    {'F', "max_blur", "Max Blur", nullptr, 0, 10000, 0, nullptr, nullptr,
+                     "Defocus_max_blur"},
+                    {'B', "preview", "Preview", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Defocus_preview"},
+                    {'I', "samples", "Samples", nullptr, 16, 256, 0, nullptr, nullptr,
+                     "Defocus_samples"},
+                    {'F', "threshold", "Threshold", nullptr, 0, 100, 0, nullptr, nullptr,
+                     "Defocus_threshold"},
+                    {'B', "use_zbuffer", "Use Z-Buffer", nullptr, 0, 0, 0, nullptr, nullptr,
+                     "Defocus_use_zbuffer"},
+                    {'F', "z_scale", "Z-Scale", nullptr, 0, 1000, 0, nullptr, nullptr,
+                     "Defocus_z_scale"},
+                    {'F', "f_stop", "fStop", nullptr, 0, 128, 0, nullptr, nullptr,
+                     "Defocus_f_stop"},
                 });
   static const EnumPropertyItem glare_type_items[] = {
       {3, "GHOSTS", 0, "Ghosts", ""},

@@ -36,7 +36,7 @@
 WM_FileCommandHooks WM_file_command_hooks = {};
 HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
   HOOK_WAITS(collada_export, HOOK_SUB_COLLADA)
-  HOOK_WAITS(collada_import, HOOK_SUB_COLLADA)
+  HOOK_SLOT(collada_import)
   HOOK_WAITS(overwrite_confirm, HOOK_SUB_FILE_EDITORS)
   HOOK_WAITS(splash_open, HOOK_SUB_STARTUP_SCRIPTS)
 HOOK_TABLE_END(WM_file_command_hooks)
@@ -196,7 +196,10 @@ int collada_import_exec(bContext *C, wmOperator *op)
     QKE_report_list_add(op->reports, RPT_ERROR, "COLLADA import is not built");
     return OPERATOR_CANCELLED;
   }
-  WM_file_command_hooks.collada_import(C, path);
+  if (!WM_file_command_hooks.collada_import(C, path)) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Cannot read the COLLADA document");
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_FINISHED;
 }
 

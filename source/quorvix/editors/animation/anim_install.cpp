@@ -1,6 +1,7 @@
 /* Start-up of the animation layer: its operator types and keymaps in the editors' registry, and
  * the slots of the modules below that reach keyframing, keying sets and markers through it. */
 #include "ED_anim_install.h"
+#include "ED_anim_channels.h"
 #include "ED_keyframes_draw.h"
 #include "ED_keyframes_general.h"
 #include "ED_keyframing.h"
@@ -126,6 +127,7 @@ void ED_animation_hooks_install(void)
   ED_anim_transform_channels_install();
   ED_animation_exit_install();
   HOOK_SET(WM_module_hooks, anim_copybuffer_free, ANIM_keyframe_copybuf_free);
+  HOOK_SET(WM_module_hooks, anim_channel_defs_free, ANIM_channel_typeinfo_free);
   HOOK_SET(ED_screen_hooks, keyframe_column_find, ANIM_keyframe_column_find);
 
   HOOK_SET(ED_view3d_hooks, object_has_key_at_frame, ANIM_object_has_key_at);

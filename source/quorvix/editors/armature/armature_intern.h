@@ -202,3 +202,46 @@ void POSELIB_OT_pose_rename(wmOperatorType *ot);
 void POSE_OT_push(wmOperatorType *ot);
 void POSE_OT_relax(wmOperatorType *ot);
 void POSE_OT_breakdown(wmOperatorType *ot);
+
+/* ---- Stroke conversion ---- */
+
+struct SK_Point;
+struct SK_Sketch;
+struct SK_Stroke;
+struct ToolSettings;
+/* The run of a stroke between point indices start and end: position 0 is start, 1..length the
+ * points between, length + 1 end. */
+struct SK_StrokeIterator {
+  SK_Stroke *stroke;
+  int start, end, stride;
+  int length;
+  int index;
+};
+void sk_iter_init(SK_StrokeIterator *iter, SK_Stroke *stroke, int start, int end);
+/* The point at position k, or null outside 0..length + 1. */
+SK_Point *sk_iter_peek(const SK_StrokeIterator *iter, int k);
+/* The next cut after position start (end: the run's length) with its location in out, or -1
+ * when the run needs no further cut. head is where the bone being cut begins. */
+typedef int (*SK_NextCutFn)(const ToolSettings *ts, SK_StrokeIterator *iter, int start, int end,
+                            const float head[3], float out[3]);
+int ED_skgen_next_fixed(const ToolSettings *ts, SK_StrokeIterator *iter, int start, int end,
+                        const float head[3], float out[3]);
+int ED_skgen_next_length(const ToolSettings *ts, SK_StrokeIterator *iter, int start, int end,
+                         const float head[3], float out[3]);
+int ED_skgen_next_adaptive(const ToolSettings *ts, SK_StrokeIterator *iter, int start, int end,
+                           const float head[3], float out[3]);
+/* Straightness of positions start..end about the line from origin along direction: 1 for a
+ * straight run, lower the more it bends. */
+float ED_skgen_arc_correlation(const SK_StrokeIterator *iter, int start, int end,
+                               const float origin[3], const float direction[3]);
+/* A chain of connected bones over the run cut by next_cut; its last bone, or null. */
+EditBone *ED_skgen_bones_from_run(const ToolSettings *ts, bArmature *arm, SK_StrokeIterator *iter,
+                                  const float imat[4][4], const float tmat[3][3],
+                                  SK_NextCutFn next_cut);
+/* Adds the stroke's bones to the edit object's armature: a chain per run between exact points,
+ * each chain connected to the one before. */
+void ED_sketch_convert_stroke(bContext *C, SK_Stroke *stroke);
+/* Converts every selected stroke; strokes of the retarget method are left as they are. */
+void ED_sketch_convert_selected(bContext *C, SK_Sketch *sketch);
+/* With automatic naming, the number string counts up by one. */
+void ED_sketch_autoname_number(ToolSettings *ts);

@@ -399,18 +399,13 @@ BuiltinKeyingSets &slide_keyingsets()
 
 } // namespace
 
-void pose_anim_links_build(bContext *, ListBase *pfLinks, Object *ob, bAction *act)
+void pose_anim_links_build(bContext *C, ListBase *pfLinks, Object *ob, bAction *act)
 {
   if (!ob->pose) {
     return;
   }
   StructRNA *type = RNA_struct_find("PoseBone");
-  for (auto *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
-       pchan = pchan->next) {
-    Bone *bone = pchan->bone;
-    if (!bone || !(bone->flag & BONE_SELECTED)) {
-      continue;
-    }
+  for (bPoseChannel *pchan : armature_context_items<bPoseChannel>(C, "selected_pose_bones")) {
     ListBase curves = {nullptr, nullptr};
     const short transforms = QKE_action_transform_curves(act, ob, pchan, &curves);
     pchan->flag &= ~(POSE_LOC | POSE_ROT | POSE_SIZE);

@@ -27,6 +27,7 @@
 #include "QKE_image.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
+#include "QKE_material_render.h"
 #include "QKE_node.h"
 #include "QKE_report.h"
 #include "QVI_math_color.h"
@@ -174,8 +175,11 @@ Scene *preview_scene_prepare(Scene *user, ID *id, short type, ShaderPreview *sp)
   if (type == ID_MA) {
     auto *mat = reinterpret_cast<Material *>(id);
     if (mat) {
-      if ((mat->mode & MA_RAYMIRROR) || mat->material_type == MA_TYPE_VOLUME ||
-          ((mat->mode & MA_RAYTRANSP) && (mat->mode & MA_TRANSP))) {
+      /* The modes as rendered, node materials included. */
+      QKE_material_render_init_with_nodes(mat, 0, nullptr);
+      QKE_material_render_end(mat);
+      if ((mat->mode_l & MA_RAYMIRROR) || mat->material_type == MA_TYPE_VOLUME ||
+          ((mat->mode_l & MA_RAYTRANSP) && (mat->mode_l & MA_TRANSP))) {
         sce->r.mode |= R_RAYTRACE;
       }
       if (mat->sss_flag & MA_SSS_ON) {

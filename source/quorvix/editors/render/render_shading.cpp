@@ -27,6 +27,7 @@
 #include "QKE_scene.h"
 #include "QKE_texture.h"
 #include "QKE_world.h"
+#include "QKE_text_layout.h"
 #include "QVI_editmesh_types.h"
 #include "QVI_listbase.h"
 #include "QVI_path.h"
@@ -185,6 +186,15 @@ int material_slot_assign_exec(bContext *C, wmOperator *)
         if (selected) {
           nu->mat_nr = index;
           nu->charidx = index;
+        }
+      }
+    } else if (ob->type == OB_TEXT) {
+      auto *cu = static_cast<Curve *>(ob->data);
+      EditFont *ef = cu ? cu->editfont : nullptr;
+      /* The selection is 1-based and inclusive; nothing is selected while selstart is 0. */
+      if (ef && ef->textbufinfo && cu->selstart > 0) {
+        for (int i = cu->selstart - 1; i < cu->selend && i < cu->len; i++) {
+          ef->textbufinfo[i].mat_nr = index;
         }
       }
     }

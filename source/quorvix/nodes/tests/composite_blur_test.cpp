@@ -340,6 +340,25 @@ TEST_F(BlurTest, VectorBlurWithoutMotionKeepsTheImage)
   }
 }
 
+TEST_F(BlurTest, VectorBlurSmearsAlongTheSpeed)
+{
+  bNode *node = add(CMP_NODE_VECBLUR);
+  /* a vertical edge moving 3 pixels along x per frame, rows alike */
+  auto edge = [](int x, int, int c) { return c == 3 ? 1.0f : (x < 8 ? 1.0f : 0.0f); };
+  NodeRun run({{test_buf(16, 6, CBUF_RGBA, edge)},
+               {test_buf(16, 6, CBUF_VALUE, [](int, int, int) { return 1.0f; })},
+               {test_buf(16, 6, CBUF_RGBA, [](int, int, int c) { return c % 2 == 0 ? 3.0f : 0.0f; })}},
+              1);
+  run.exec(node);
+  ASSERT_NE(run.result(), nullptr);
+  float changed = 0.0f;
+  for (int x = 6; x < 10; x++) {
+    changed = std::max(changed, std::fabs(test_px(run.result(), x, 3)[0] - edge(x, 3, 0)));
+  }
+  EXPECT_GT(changed, 0.05f) << "the edge is smeared";
+  EXPECT_NEAR(test_px(run.result(), 1, 3)[0], 1.0f, 1e-4f) << "far from the edge";
+}
+
 TEST_F(BlurTest, FilterBordersByKernelKindAndChannels)
 {
   bNode *node = add(CMP_NODE_FILTER);

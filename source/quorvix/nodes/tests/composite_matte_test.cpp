@@ -123,7 +123,16 @@ TEST_F(MatteTest, ChromaKeyRemovesTheKeyColour)
   bNode *node = add(CMP_NODE_CHROMA_MATTE);
   const float key_colour[4] = {0.1f, 0.8f, 0.2f, 1};
   float r[4];
+  /* the key colour itself: z = 0 and its whole chroma is removed (a grey result); what is left
+   * of the chroma is rounding, so the matte is kfg or 0, below 1 either way */
   key(node, key_colour, key_colour, r);
+  EXPECT_LT(r[3], 0.5f);
+  EXPECT_NEAR(r[0], r[1], 1e-3f);
+  EXPECT_NEAR(r[1], r[2], 1e-3f);
+  /* a colour towards the key but outside the cutoff keeps a partial matte */
+  const float near_key[4] = {0.3f, 0.7f, 0.3f, 1};
+  key(node, near_key, key_colour, r);
+  EXPECT_GT(r[3], 0.0f);
   EXPECT_LT(r[3], 1.0f);
   const float red[4] = {0.9f, 0.1f, 0.1f, 1};
   key(node, red, key_colour, r);

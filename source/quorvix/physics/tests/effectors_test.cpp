@@ -158,6 +158,12 @@ TEST(EffectorForces, ByType)
       /* Drag strength and damping are capped at 2: u = 1 gives -(1 * 2 + 1) along V. */
       {PFIELD_DRAG, 5.0f, {3, 0, 0}, {1, 0, 0}, {-3, 0, 0}},
       {PFIELD_DRAG, 2.0f, {3, 0, 0}, {1, 0, 0}, {-3, 0, 0}},
+      /* Along the offset times the point's unit charge. */
+      {PFIELD_CHARGE, 2.0f, {3, 0, 0}, {0, 0, 0}, {6, 0, 0}},
+      /* Pulled back along the offset (no rest length, at rest). */
+      {PFIELD_HARMONIC, 1.0f, {3, 0, 0}, {0, 0, 0}, {-3, 0, 0}},
+      /* Across the velocity and the field's circle around Z. */
+      {PFIELD_MAGNET, 1.0f, {3, 0, 0}, {0, 0, 1}, {-1, 0, 0}},
   };
   for (const Case &c : cases) {
     FieldScene f(c.type);
@@ -188,6 +194,42 @@ TEST(EffectorForces, ObjectsAreReadAsTheyWereWhenTheListWasBuilt)
   EXPECT_FLOAT_EQ(force[0], 1.0f);
   EXPECT_EQ(memcmp(before.data(), &f.field.ob, sizeof(Object)), 0);
   QKE_effectors_end(&list);
+}
+
+TEST(EffectorForces, RotationOnlyFieldsTurnOnlyDynamicRotation)
+{
+  FieldScene f(PFIELD_FORCE);
+  f.pd->flag = PFIELD_DO_ROTATION;
+  ListBase *list = f.begin();
+  float co[3] = {0, 3, 0}, vel[3] = {0, 0, 0}, ave[3] = {0, 0, 0}, rot[4] = {1, 0, 0, 0};
+  float force[3] = {0, 0, 0};
+  EffectorQueryPoint point;
+  QKE_effector_point_from_location(&f.s.scene, co, vel, 0, &point);
+  QKE_effectors_apply(list, nullptr, f.weights, &point, force, nullptr);
+  EXPECT_EQ(force[1], 0.0f);
+  point.angular_velocity = ave;
+  point.rotation = rot;
+  QKE_effectors_apply(list, nullptr, f.weights, &point, force, nullptr);
+  EXPECT_EQ(force[1], 0.0f);
+  /* X turned by the identity, crossed with the push along +Y: about +Z. */
+  EXPECT_GT(ave[2], 0.0f);
+  QKE_effectors_end(&list);
+}
+
+TEST(EffectorVisibility, CollidersBetweenFieldAndPointAbsorb)
+{
+  const float at[3] = {0, 0, 0};
+  FieldScene f(PFIELD_FORCE, at);
+  f.pd->flag |= PFIELD_VISIBILITY;
+  TestQuadCollider wall(5.0f, 1.0f);
+  wall.pd.absorption = 0.75f;
+  f.s.add(wall.o);
+  const float above[3] = {0, 0, 2}, beside[3] = {2, 0, 0};
+  float force[3];
+  f.force_at(above, kZero, force);
+  EXPECT_NEAR(force[2], 0.25f, 1e-5f);
+  f.force_at(beside, kZero, force);
+  EXPECT_NEAR(force[0], 1.0f, 1e-5f);
 }
 
 /* Records which particles of the field's system were asked for. */

@@ -96,6 +96,13 @@ class EmitterDistribution : public ::testing::Test {
   }
   void TearDown() override
   {
+    /* The modifier goes first, as in an object's release: freeing it marks its system. */
+    if (psmd->dm) {
+      psmd->dm->release(psmd->dm);
+    }
+    psmd->dm = nullptr;
+    QVI_list_unlink(&ob->modifiers, psmd);
+    QKE_modifier_destroy(&psmd->modifier);
     for (ParticleSystem *p = static_cast<ParticleSystem *>(ob->particlesystem.first); p;
          p = p->next) {
       if (p->particles) {
@@ -106,12 +113,6 @@ class EmitterDistribution : public ::testing::Test {
       }
     }
     QVI_list_free_links(&ob->particlesystem);
-    if (psmd->dm) {
-      psmd->dm->release(psmd->dm);
-    }
-    psmd->dm = nullptr;
-    QVI_list_unlink(&ob->modifiers, psmd);
-    QKE_modifier_destroy(&psmd->modifier);
     QKE_main_destroy(QKE_globals.main);
     QKE_globals.main = saved;
   }

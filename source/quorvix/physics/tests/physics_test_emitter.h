@@ -89,11 +89,13 @@ class Simulation : public ::testing::Test {
   }
   void TearDown() override
   {
-    if (psmd->dm) {
+    if (psmd && psmd->dm) {
       psmd->dm->release(psmd->dm);
       psmd->dm = nullptr;
     }
-    QKE_effectors_end(&psys->effectors);
+    if (psys) {
+      QKE_effectors_end(&psys->effectors);
+    }
     while (QKE_particlesystem_current(ob)) {
       QKE_particlesystem_remove_current(nullptr, ob);
     }

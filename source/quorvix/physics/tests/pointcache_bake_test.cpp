@@ -9,6 +9,7 @@
 #include "QKE_depsgraph.h"
 #include "QKE_object_eval_hooks.h"
 #include "QKE_ptcache_bake.h"
+#include "ptcache_file.h"
 
 namespace {
 
@@ -47,6 +48,16 @@ class Baking : public Simulation {
     QKE_ptcache_id_for_particles(&id, ob, psys);
     return id;
   }
+  /* A bake of the system's cache alone. */
+  PTCacheBaker baker_of(PTCacheID *id)
+  {
+    PTCacheBaker baker = {};
+    baker.scene = &s.scene;
+    baker.bake = 1;
+    baker.frame_step = 1;
+    baker.pid = id;
+    return baker;
+  }
   std::vector<int> cached_frames() const
   {
     std::vector<int> frames;
@@ -64,11 +75,7 @@ void note_progress(void *, int progress) { progress_seen.push_back(progress); }
 TEST_F(Baking, ProgressRisesToAHundredWithoutRepeats)
 {
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.frame_step = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   baker.progress_update = note_progress;
   progress_seen.clear();
   QKE_ptcache_bake(&baker);
@@ -94,10 +101,7 @@ TEST_F(Baking, ARangeOfOneFrameReportsAHundred)
 {
   s.scene.r.efra = 1;
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   baker.progress_update = note_progress;
   progress_seen.clear();
   QKE_ptcache_bake(&baker);
@@ -128,10 +132,7 @@ TEST_F(Baking, ABreakKeepsTheFramesMadeAndMarksThemBaked)
   s.scene.r.efra = 200000;
   part->lifetime = 300000.0f;
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   QKE_set_break_test_callback(break_at_once);
   QKE_ptcache_bake(&baker);
   QKE_set_break_test_callback(nullptr);
@@ -151,10 +152,7 @@ TEST_F(Baking, BackgroundBakesOnTheCallingThreadAndPrintsEachFrame)
 {
   s.scene.r.efra = 3;
   PTCacheID id = pid();
-  PTCacheBaker baker = {};
-  baker.scene = &s.scene;
-  baker.bake = 1;
-  baker.pid = &id;
+  PTCacheBaker baker = baker_of(&id);
   QKE_globals.background = 1;
   testing::internal::CaptureStdout();
   QKE_ptcache_bake(&baker);
@@ -225,6 +223,46 @@ TEST_F(Baking, DiskCacheOfAnUnsavedDocumentIsRefused)
   EXPECT_FALSE(psys->pointcache->flag & PTCACHE_DISK_CACHE);
   EXPECT_EQ(cached_frames().size(), 1u);
   QKE_globals.relbase_valid = saved_valid;
+}
+
+TEST_F(Baking, ScanningAnExternalFolderFindsItsFramesAndPoints)
+{
+  char folder[] = "/tmp/qphys_ext_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::vector<std::string> files;
+  auto make = [&](const char *name, int records) {
+    const std::string path = std::string(folder) + "/" + name;
+    FILE *fp = fopen(path.c_str(), "wb");
+    ASSERT_NE(fp, nullptr);
+    const std::vector<char> bytes(
+        size_t(records * ptcache_legacy_record_size(PTCACHE_TYPE_PARTICLES)), 0);
+    fwrite(bytes.data(), 1, bytes.size(), fp);
+    fclose(fp);
+    files.push_back(path);
+  };
+  char name[64];
+  for (int f = 5; f <= 40; f += 5) {
+    snprintf(name, sizeof(name), "ext_%06d_00.qphys", f);
+    make(name, 3);
+  }
+  make("ext_000002_01.qphys", 9);   /* another index */
+  make("other_000001_00.qphys", 9); /* another cache */
+
+  PointCache *cache = psys->pointcache;
+  cache->flag |= PTCACHE_EXTERNAL;
+  snprintf(cache->path, sizeof(cache->path), "%s", folder);
+  snprintf(cache->name, sizeof(cache->name), "ext");
+  cache->index = 0;
+  PTCacheID id = pid();
+  QKE_ptcache_scan_external(&id);
+  EXPECT_EQ(cache->startframe, 5);
+  EXPECT_EQ(cache->endframe, 40);
+  EXPECT_EQ(cache->totpoint, 3);
+
+  for (const std::string &f : files) {
+    unlink(f.c_str());
+  }
+  rmdir(folder);
 }
 
 }  // namespace

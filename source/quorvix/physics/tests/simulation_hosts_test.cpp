@@ -133,6 +133,19 @@ TEST_F(SimulationHosts, DuplicatedParticleModifiersShareTheSystem)
   QKE_modifier_destroy(copy);
   added.clear();
   EXPECT_EQ(QKE_particlesystem_enabled_check(ob, psys), 0);
+
+  /* The object update then deletes the disabled system; a remaining duplicate lets it go. */
+  ModifierData *other = add(MODIFIER_TYPE_PARTICLE_SYSTEM);
+  QKE_modifier_copy_settings(&psmd->modifier, other);
+  QVI_list_unlink(&ob->modifiers, &psmd->modifier);
+  QKE_modifier_destroy(&psmd->modifier);
+  QVI_list_unlink(&ob->particlesystem, psys);
+  QKE_particlesystem_destroy(ob, psys);
+  EXPECT_EQ(reinterpret_cast<ParticleSystemModifierData *>(other)->psys, nullptr);
+  Positions pos;
+  deform(other, 1, pos);
+  psys = nullptr;
+  psmd = nullptr;
 }
 
 TEST_F(SimulationHosts, TheParticleModifierRunsTheSystemAndMarksItDone)

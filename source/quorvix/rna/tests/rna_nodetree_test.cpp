@@ -539,3 +539,20 @@ TEST_F(RNANodeTreeTest, ChannelKeyOffersTheChannelsOfItsColorSpace)
     EXPECT_EQ(offered("limit_channel"), c.expected) << c.space;
   }
 }
+
+TEST_F(RNANodeTreeTest, DefocusUsesTheZBufferWhileItsBitIsClear)
+{
+  bNode *defocus = add_node(244, "Defocus");
+  NodeDefocus *d = owned<NodeDefocus>("NodeDefocus");
+  defocus->storage = d;
+  PointerRNA ptr = node_ptr(defocus);
+  d->no_zbuf = 0;
+  EXPECT_TRUE(RNA_boolean_get(&ptr, "use_zbuffer"));
+  d->no_zbuf = 1;
+  EXPECT_FALSE(RNA_boolean_get(&ptr, "use_zbuffer"));
+  d->no_zbuf = 2;
+  RNA_boolean_set(&ptr, "use_zbuffer", 0);
+  EXPECT_EQ(d->no_zbuf, 3) << "only bit 0x1 changes";
+  RNA_int_set(&ptr, "samples", 4);
+  EXPECT_EQ(d->samples, 16);
+}

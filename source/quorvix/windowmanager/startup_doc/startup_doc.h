@@ -12,3 +12,8 @@ bool wm_startup_doc_build(void);
  * path; false, printed with the reason, when it cannot. The old addresses in the file are
  * numbered in write order, so the same session gives the same bytes on every build. */
 bool wm_startup_doc_write(const char *path);
+/* The body of a host tool writing one document: checks the arguments (one output path), sets
+ * the kernel up, runs setup (may be null) and build, writes the document when build succeeds
+ * and frees everything. The process's exit status: 0 written, 1 failed (printed), 2 usage. */
+int wm_document_tool_run(int argc, char **argv, void (*setup)(void), bool (*build)(void),
+                         const char *what);

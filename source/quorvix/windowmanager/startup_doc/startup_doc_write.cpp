@@ -16,7 +16,14 @@
 #include "QVO_format.h"
 #include "QVO_writefile.h"
 
+#include "QKE_document.h"
+#include "QKE_geometry.h"
 #include "QKE_global.h"
+#include "QKE_kernel.h"
+#include "QKE_main.h"
+#include "QVO_datablocks.h"
+
+#include "MEM_guardedalloc.h"
 
 #include "QVI_path.h"
 #include "SDNA.h"
@@ -217,4 +224,40 @@ bool wm_startup_doc_write(const char *path)
   unlink(temp_path.c_str());
   rmdir(folder);
   return ok;
+}
+
+static void document_tool_print_error(const char *message)
+{
+  std::fputs(message, stderr);
+}
+
+int wm_document_tool_run(int argc, char **argv, void (*setup)(void), bool (*build)(void),
+                         const char *what)
+{
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output.quorv>\n", argv[0]);
+    return 2;
+  }
+  MEM_set_error_callback(document_tool_print_error);
+  QKE_globals_init();
+  QKE_kernel_init();
+  QKE_geometry_init();
+  QVO_register_datablock_types();
+  if (setup) {
+    setup();
+  }
+  bool ok = build();
+  if (!ok) {
+    std::fprintf(stderr, "%s: %s could not be built\n", argv[1], what);
+  } else {
+    ok = wm_startup_doc_write(argv[1]);
+  }
+  QKE_free_all();
+  QKE_userdef_free();
+  if (MEM_blocks_in_use() != 0) {
+    std::fprintf(stderr, "Error Totblock: %d\n", int(MEM_blocks_in_use()));
+    MEM_print_block_list();
+    return 1;
+  }
+  return ok ? 0 : 1;
 }

@@ -213,6 +213,32 @@ TEST_F(FileCommands, ColladaExportProposesTheDocumentPathWithDae)
   }
 }
 
+TEST_F(FileCommands, ColladaImportThatFailsIsReportedAsAnError)
+{
+  static std::string read_path;
+  for (bool ok : {true, false}) {
+    WM_file_command_hooks.collada_import = ok ? +[](bContext *, const char *path) {
+      read_path = path;
+      return true;
+    } : +[](bContext *, const char *path) {
+      read_path = path;
+      return false;
+    };
+    wmOperator *op = make("WM_OT_collada_import");
+    RNA_string_set(op->ptr, "path", "/work/in.dae");
+    EXPECT_EQ(op->type->on_exec(C, op), ok ? OPERATOR_FINISHED : OPERATOR_CANCELLED) << ok;
+    EXPECT_EQ(read_path, "/work/in.dae");
+    auto *report = static_cast<Report *>(op->reports->list.first);
+    if (ok) {
+      EXPECT_EQ(report, nullptr);
+    }
+    else {
+      ASSERT_NE(report, nullptr);
+      EXPECT_STREQ(report->message, "Cannot read the COLLADA document");
+    }
+  }
+}
+
 TEST_F(FileCommands, TheSplashListsAtMostFiveRecentFiles)
 {
   static std::string version;

@@ -5,11 +5,8 @@
 #include "startup_doc.h"
 
 #include "QKE_customdata.h"
-#include "QKE_document.h"
-#include "QKE_geometry.h"
 #include "QKE_global.h"
 #include "QKE_id.h"
-#include "QKE_kernel.h"
 #include "QKE_lamp_camera.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
@@ -18,7 +15,6 @@
 #include "QKE_scene.h"
 #include "QKE_texture.h"
 #include "QKE_world.h"
-#include "QVO_datablocks.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_string.h"
@@ -205,36 +201,9 @@ bool preview_doc_build()
   return true;
 }
 
-void print_error(const char *message)
-{
-  std::fputs(message, stderr);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output.quorv>\n", argv[0]);
-    return 2;
-  }
-  MEM_set_error_callback(print_error);
-  QKE_globals_init();
-  QKE_kernel_init();
-  QKE_geometry_init();
-  QVO_register_datablock_types();
-
-  bool ok = preview_doc_build();
-  if (!ok) {
-    std::fprintf(stderr, "%s: the preview scene could not be built\n", argv[1]);
-  } else {
-    ok = wm_startup_doc_write(argv[1]);
-  }
-  QKE_free_all();
-  QKE_userdef_free();
-  if (MEM_blocks_in_use() != 0) {
-    std::fprintf(stderr, "Error Totblock: %d\n", int(MEM_blocks_in_use()));
-    return 1;
-  }
-  return ok ? 0 : 1;
+  return wm_document_tool_run(argc, argv, nullptr, preview_doc_build, "the preview scene");
 }

@@ -16,6 +16,7 @@
 #include "QVI_sysdirs.h"
 #include "WM_notifier_api.h"
 
+#include "curve_types.h"
 #include "material_types.h"
 #include "node_types.h"
 #include "texture_types.h"
@@ -237,4 +238,56 @@ TEST_F(EnvMapFixture, MissingMapsAndOtherKinds)
   EXPECT_EQ(render_envmap_save(scene, tex, path.c_str(), &reports), 0);
   EXPECT_EQ(std::string(static_cast<Report *>(reports.list.last)->message),
             "There is no generated environment map available to save");
+}
+
+namespace
+{
+
+Object *context_object = nullptr;
+
+int provide_object(const bContext *C, const char *member, ContextDataResult *result)
+{
+  if (std::strcmp(member, "object") == 0 && context_object) {
+    result->ptr.data = context_object;
+    result->ptr.owner_id = &context_object->id;
+    return 1;
+  }
+  return edit_fixture::provide(C, member, result);
+}
+
+} // namespace
+
+/* Assigning the active slot to the selected splines of a curve in edit mode; without an active
+ * slot nothing changes. */
+TEST_F(RenderShadingFixture, AssignToSelectedSplines)
+{
+  CTX_hooks.screen_context = [](bScreen *) { return &provide_object; };
+  Object *ob = active(OB_CURVE);
+  context_object = ob;
+  set_edit(ob);
+  auto *cu = static_cast<Curve *>(ob->data);
+  ListBase editnurb{};
+  Nurb selected{}, unselected{};
+  BezTriple picked[1]{}, other[1]{};
+  picked[0].f2 = 1;
+  selected.bezt = picked;
+  selected.pntsu = 1;
+  unselected.bezt = other;
+  unselected.pntsu = 1;
+  QVI_list_push_back(&editnurb, &selected);
+  QVI_list_push_back(&editnurb, &unselected);
+  cu->editnurb = &editnurb;
+  struct Row {
+    int actcol;
+    short expected;
+  };
+  for (const Row &row : {Row{0, 0}, Row{3, 2}}) {
+    ob->actcol = row.actcol;
+    EXPECT_EQ(exec(op("OBJECT_OT_material_slot_assign")), OPERATOR_FINISHED);
+    EXPECT_EQ(selected.mat_nr, row.expected) << row.actcol;
+    EXPECT_EQ(unselected.mat_nr, 0);
+  }
+  cu->editnurb = nullptr;
+  context_object = nullptr;
+  scene->obedit = nullptr;
 }

@@ -31,6 +31,19 @@ static NodeChroma *chroma(bNode *node)
   return static_cast<NodeChroma *>(node->storage);
 }
 
+/* New keyer storage on node with the given tolerances. */
+static NodeChroma *chroma_storage(bNode *node, const char *tag, float t1, float t2, float t3,
+                                  float fstrength)
+{
+  NodeChroma *c = MEM_calloc_struct<NodeChroma>(tag);
+  c->t1 = t1;
+  c->t2 = t2;
+  c->t3 = t3;
+  c->fstrength = fstrength;
+  node->storage = c;
+  return c;
+}
+
 /* 1 above hi, 0 below lo, linear between. */
 static float soft_threshold(float x, float lo, float hi)
 {
@@ -98,10 +111,7 @@ static void cmp_luma_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeS
 
 static void cmp_luma_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 1.0f;
-  c->t2 = 0.0f;
-  node->storage = c;
+  chroma_storage(node, "node chroma", 1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 /* --- Channel Key ----------------------------------------------------------------------------- */
@@ -174,13 +184,11 @@ static void cmp_channel_matte_exec(void *data, bNode *node, bNodeStack **in, bNo
 
 static void cmp_channel_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 1.0f;
+  NodeChroma *c = chroma_storage(node, "node chroma", 1.0f, 0.0f, 0.0f, 0.0f);
   c->algorithm = 1;
   c->channel = 1;
   node->custom1 = 1;
   node->custom2 = 2;
-  node->storage = c;
 }
 
 /* --- Color Key ------------------------------------------------------------------------------- */
@@ -206,12 +214,7 @@ static void cmp_color_matte_exec(void *data, bNode *node, bNodeStack **in, bNode
 
 static void cmp_color_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node color");
-  c->t1 = 0.01f;
-  c->t2 = 0.1f;
-  c->t3 = 0.1f;
-  c->fstrength = 1.0f;
-  node->storage = c;
+  chroma_storage(node, "node color", 0.01f, 0.1f, 0.1f, 1.0f);
 }
 
 /* --- Chroma Key ------------------------------------------------------------------------------
@@ -280,11 +283,7 @@ static void cmp_chroma_matte_exec(void *data, bNode *node, bNodeStack **in, bNod
 
 static void cmp_chroma_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 30.0f;
-  c->t2 = 10.0f;
-  c->fstrength = 1.0f;
-  node->storage = c;
+  chroma_storage(node, "node chroma", 30.0f, 10.0f, 0.0f, 1.0f);
 }
 
 /* --- Distance and Difference Key ---------------------------------------------------------- */
@@ -358,10 +357,7 @@ static void cmp_diff_matte_exec(void *data, bNode *node, bNodeStack **in, bNodeS
 
 static void cmp_distance_matte_init(bNode *node)
 {
-  NodeChroma *c = MEM_calloc_struct<NodeChroma>("node chroma");
-  c->t1 = 0.1f;
-  c->t2 = 0.1f;
-  node->storage = c;
+  chroma_storage(node, "node chroma", 0.1f, 0.1f, 0.0f, 0.0f);
 }
 
 /* --- Color Spill ------------------------------------------------------------------------------

@@ -1,0 +1,436 @@
+/* COLLADA animation: curves become temporary F-curves while the document is parsed, and once
+ * every node exists each animated node's matrix is sampled at its key frames and baked into
+ * location, quaternion rotation and scale curves of its object's action. */
+#include "collada_import_intern.h"
+
+#include "COLLADAFWAnimation.h"
+#include "COLLADAFWAnimationCurve.h"
+#include "COLLADAFWMatrix.h"
+#include "COLLADAFWRotate.h"
+#include "COLLADAFWScale.h"
+#include "COLLADAFWTranslate.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_action.h"
+#include "QKE_animsys.h"
+#include "QKE_fcurve.h"
+#include "QKE_global.h"
+#include "QVI_listbase.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+#include "QVI_string.h"
+
+#include "action_types.h"
+#include "anim_types.h"
+#include "curve_types.h"
+#include "fcurve_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+#include "userdef_types.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+using COLLADAFW::AnimationList;
+using COLLADAFW::Transformation;
+
+namespace
+{
+
+constexpr short CURVE_FLAG = 35; /* visible, selected, auto-clamped handles */
+
+FCurve *new_curve(const char *path, int index)
+{
+  FCurve *fcu = static_cast<FCurve *>(MEM_alloc_block_zeroed(sizeof(FCurve), "FCurve"));
+  fcu->flag = CURVE_FLAG;
+  fcu->array_index = index;
+  if (path) {
+    fcu->rna_path = QVI_str_dup_n(path, std::strlen(path));
+  }
+  return fcu;
+}
+
+/* A key in frame order with the user's interpolation, automatic handles and full selection; a
+ * key already at the frame takes the value. The animation editors' insertion sits above this
+ * module, so the kernel's key search places it. */
+void insert_key(FCurve *fcu, float frame, float value)
+{
+  BezTriple key{};
+  key.vec[0][0] = frame - 1.0f;
+  key.vec[1][0] = frame;
+  key.vec[2][0] = frame + 1.0f;
+  key.vec[0][1] = key.vec[1][1] = key.vec[2][1] = value;
+  key.ipo = QKE_userdef.ipo_new;
+  key.h1 = key.h2 = HD_AUTO;
+  key.f1 = key.f2 = key.f3 = 1;
+  int replace = 0;
+  const int at = fcu->bezt ? binarysearch_bezt_index(fcu->bezt, frame, fcu->totvert, &replace) : 0;
+  if (fcu->bezt && replace) {
+    fcu->bezt[at].vec[0][1] = fcu->bezt[at].vec[1][1] = fcu->bezt[at].vec[2][1] = value;
+    return;
+  }
+  BezTriple *grown = static_cast<BezTriple *>(
+      MEM_alloc_block_zeroed(sizeof(BezTriple) * size_t(fcu->totvert + 1), "beztriple"));
+  if (fcu->bezt) {
+    std::copy(fcu->bezt, fcu->bezt + at, grown);
+    std::copy(fcu->bezt + at, fcu->bezt + fcu->totvert, grown + at + 1);
+    MEM_free_block(fcu->bezt);
+  }
+  grown[at] = key;
+  fcu->bezt = grown;
+  fcu->totvert++;
+}
+
+float value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
+{
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
+    const COLLADAFW::FloatArray *f = values.getFloatValues();
+    return i < f->getCount() ? (*f)[i] : 0.0f;
+  }
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
+    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
+    return i < d->getCount() ? float((*d)[i]) : 0.0f;
+  }
+  return 0.0f;
+}
+
+const char *const KIND_LABEL[4] = {"%s.matrix (binding %u)", "%s.translate (binding %u)",
+                                   "%s.rotate (binding %u)", "%s.scale (binding %u)"};
+
+} // namespace
+
+CurveImporter::~CurveImporter()
+{
+  for (FCurve *fcu : made_) {
+    QKE_fcurve_destroy(fcu);
+  }
+  if (!made_.empty()) {
+    std::fprintf(stderr, "removed %u unused curves\n", unsigned(made_.size()));
+  }
+}
+
+bool CurveImporter::readAnimation(const COLLADAFW::Animation *animation)
+{
+  if (animation->getAnimationType() == COLLADAFW::Animation::ANIMATION_FORMULA) {
+    std::fprintf(stderr, "FORMULA animation type is not supported yet.\n");
+    return true;
+  }
+  const COLLADAFW::AnimationCurve *curve = static_cast<const COLLADAFW::AnimationCurve *>(animation);
+  if (curve->getInPhysicalDimension() != COLLADAFW::PHYSICAL_DIMENSION_TIME) {
+    std::fprintf(stderr, "Inputs physical dimension is not time. \n");
+    return true;
+  }
+  switch (curve->getInterpolationType()) {
+    case COLLADAFW::AnimationCurve::INTERPOLATION_LINEAR:
+    case COLLADAFW::AnimationCurve::INTERPOLATION_BEZIER:
+      makeCurves(curve);
+      break;
+    case COLLADAFW::AnimationCurve::INTERPOLATION_MIXED:
+      std::fprintf(stderr, "MIXED anim interpolation type is not supported yet.\n");
+      break;
+    default:
+      std::fprintf(stderr, "CARDINAL, HERMITE, BSPLINE and STEP anim interpolation types not "
+                           "supported yet.\n");
+      break;
+  }
+  return true;
+}
+
+void CurveImporter::makeCurves(const COLLADAFW::AnimationCurve *curve)
+{
+  const float fps = float(scene_->r.frs_sec) / scene_->r.frs_sec_base;
+  std::vector<FCurve *> &list = curves_[curve->getUniqueId()];
+  const size_t dim = curve->getOutDimension();
+  if (dim != 1 && dim != 3 && dim != 16) {
+    std::fprintf(stderr, "Output dimension of %d is not yet supported (animation id = %s)\n",
+                 int(dim), curve->getOriginalId().c_str());
+    return;
+  }
+  const size_t keys = curve->getInputValues().getValuesCount();
+  for (size_t c = 0; c < dim; c++) {
+    FCurve *fcu = new_curve(nullptr, 0);
+    for (size_t i = 0; i < keys; i++) {
+      insert_key(fcu, value_at(curve->getInputValues(), i) * fps,
+                 value_at(curve->getOutputValues(), i * dim + c));
+    }
+    QKE_fcurve_recalc_handles(fcu);
+    list.push_back(fcu);
+    made_.push_back(fcu);
+  }
+}
+
+void CurveImporter::readAnimationList(const AnimationList *list)
+{
+  lists_[list->getUniqueId()] = list;
+}
+
+bool CurveImporter::evaluateTransformation(const Transformation *tm, float mat[4][4], float frame,
+                                           const char *node_id)
+{
+  const Transformation::TransformationType type = tm->getTransformationType();
+  if (type != Transformation::MATRIX && type != Transformation::TRANSLATE &&
+      type != Transformation::ROTATE && type != Transformation::SCALE) {
+    std::fprintf(stderr, "animation of transformation %d is not supported yet\n", int(type));
+    return false;
+  }
+  auto found = lists_.find(tm->getAnimationList());
+  if (found == lists_.end() || found->second->getAnimationBindings().getCount() == 0) {
+    return false;
+  }
+  const AnimationList::AnimationBindings &bindings = found->second->getAnimationBindings();
+  float vec[3] = {0.0f, 0.0f, 0.0f};
+  if (type == Transformation::TRANSLATE || type == Transformation::SCALE) {
+    const COLLADABU::Math::Vector3 &v =
+        type == Transformation::TRANSLATE
+            ? static_cast<const COLLADAFW::Translate *>(tm)->getTranslation()
+            : static_cast<const COLLADAFW::Scale *>(tm)->getScale();
+    vec[0] = float(v[0]);
+    vec[1] = float(v[1]);
+    vec[2] = float(v[2]);
+  }
+  for (unsigned i = 0; i < bindings.getCount(); i++) {
+    const AnimationList::AnimationBinding &binding = bindings[i];
+    static const std::vector<FCurve *> none;
+    auto cit = curves_.find(binding.animation);
+    const std::vector<FCurve *> &curves = cit == curves_.end() ? none : cit->second;
+    const unsigned count = unsigned(curves.size());
+    char label[100];
+    QVI_str_format_bounded(label, sizeof(label), KIND_LABEL[int(type)], node_id, i);
+    if (binding.animationClass == AnimationList::UNKNOWN_CLASS) {
+      std::fprintf(stderr, "%s: UNKNOWN animation class\n", label);
+      continue;
+    }
+    switch (type) {
+      case Transformation::ROTATE: {
+        if (count != 1) {
+          std::fprintf(stderr, "expected 1 curve, got %u\n", count);
+          return false;
+        }
+        if (binding.animationClass != AnimationList::ANGLE) {
+          std::fprintf(stderr, "%s: animation class %d is not supported yet\n", label,
+                       int(binding.animationClass));
+          return false;
+        }
+        const COLLADABU::Math::Vector3 &a =
+            static_cast<const COLLADAFW::Rotate *>(tm)->getRotationAxis();
+        const float axis[3] = {float(a[0]), float(a[1]), float(a[2])};
+        QVI_axis_angle_to_m4(mat, axis, QKE_fcurve_value_at(curves[0], frame));
+        return true;
+      }
+      case Transformation::TRANSLATE:
+      case Transformation::SCALE: {
+        const bool xyz = binding.animationClass == AnimationList::POSITION_XYZ;
+        if (xyz && count != 3) {
+          std::fprintf(stderr, "%s: expected 3 curves, got %u\n", label, count);
+          return false;
+        }
+        if (!xyz && count != 1) {
+          std::fprintf(stderr, "%s: expected 1 curve, got %u\n", label, count);
+          return false;
+        }
+        switch (binding.animationClass) {
+          case AnimationList::POSITION_XYZ:
+            for (int c = 0; c < 3; c++) {
+              vec[c] = QKE_fcurve_value_at(curves[size_t(c)], frame);
+            }
+            break;
+          case AnimationList::POSITION_X:
+          case AnimationList::POSITION_Y:
+          case AnimationList::POSITION_Z:
+            vec[binding.animationClass - AnimationList::POSITION_X] =
+                QKE_fcurve_value_at(curves[0], frame);
+            break;
+          default:
+            std::fprintf(stderr, "%s: animation class %d is not supported yet\n", label,
+                         int(binding.animationClass));
+            break;
+        }
+        break;
+      }
+      default: { /* matrix */
+        if (count != 16) {
+          std::fprintf(stderr, "%s: expected 16 curves, got %u\n", label, count);
+          return false;
+        }
+        COLLADABU::Math::Matrix4 m;
+        for (int r = 0; r < 4; r++) {
+          for (int c = 0; c < 4; c++) {
+            m.setElement(r, c, QKE_fcurve_value_at(curves[size_t(4 * r + c)], frame));
+          }
+        }
+        DocumentUnits::matrixFromCollada(m, mat);
+        return true;
+      }
+    }
+  }
+  if (type == Transformation::SCALE) {
+    QVI_m4_identity(mat);
+    mat[0][0] = vec[0];
+    mat[1][1] = vec[1];
+    mat[2][2] = vec[2];
+  }
+  else {
+    mat[3][0] = vec[0];
+    mat[3][1] = vec[1];
+    mat[3][2] = vec[2];
+  }
+  return true;
+}
+
+void CurveImporter::sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4])
+{
+  QVI_m4_identity(mat);
+  const COLLADAFW::TransformationPointerArray &tms = node->getTransformations();
+  for (size_t i = 0; i < tms.getCount(); i++) {
+    const Transformation *tm = tms[i];
+    float m[4][4];
+    QVI_m4_identity(m);
+    if (!evaluateTransformation(tm, m, frame, node->getOriginalId().c_str())) {
+      const Transformation::TransformationType type = tm->getTransformationType();
+      if (type == Transformation::LOOKAT || type == Transformation::SKEW) {
+        std::fprintf(stderr, "unsupported transformation type %d\n", int(type));
+      }
+      else {
+        transformationMatrix(tm, m);
+      }
+    }
+    float acc[4][4];
+    QVI_m4_mul(acc, m, mat);
+    QVI_m4_copy(mat, acc);
+  }
+}
+
+void CurveImporter::bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objects, int kind)
+{
+  if (node->getType() == COLLADAFW::Node::JOINT) {
+    /* Armatures are not built yet, so no joint has a target. */
+    std::fprintf(stderr, "cannot find Object for Node with id=\"%s\"\n",
+                 node->getOriginalId().c_str());
+    return;
+  }
+  auto target = objects.find(node->getUniqueId());
+  if (target == objects.end()) {
+    std::fprintf(stderr, "cannot find Object for Node with id=\"%s\"\n",
+                 node->getOriginalId().c_str());
+    return;
+  }
+  Object *ob = target->second;
+
+  static const Transformation::TransformationType KIND_TYPE[4] = {
+      Transformation::MATRIX, Transformation::TRANSLATE, Transformation::ROTATE,
+      Transformation::SCALE};
+  std::vector<float> frames;
+  const COLLADAFW::TransformationPointerArray &tms = node->getTransformations();
+  for (size_t t = 0; t < tms.getCount(); t++) {
+    const Transformation *tm = tms[t];
+    if (tm->getTransformationType() != KIND_TYPE[kind]) {
+      continue;
+    }
+    auto list = lists_.find(tm->getAnimationList());
+    if (list == lists_.end()) {
+      continue;
+    }
+    const AnimationList::AnimationBindings &bindings = list->second->getAnimationBindings();
+    for (size_t b = 0; b < bindings.getCount(); b++) {
+      auto cit = curves_.find(bindings[b].animation);
+      const unsigned count = cit == curves_.end() ? 0 : unsigned(cit->second.size());
+      const int expected =
+          (kind == 1 || kind == 3) && bindings[b].animationClass == AnimationList::POSITION_XYZ
+              ? 3
+              : 1;
+      if (int(count) != expected && kind != 0) {
+        std::fprintf(stderr, "expected %d curves, got %u\n", expected, count);
+        continue;
+      }
+      if (count == 0) {
+        continue;
+      }
+      for (FCurve *fcu : cit->second) {
+        if (kind == 2) {
+          for (int k = 0; k < fcu->totvert; k++) {
+            for (int h = 0; h < 3; h++) {
+              fcu->bezt[k].vec[h][1] *= 0.017453292519943295f;
+            }
+          }
+          QKE_fcurve_recalc_handles(fcu);
+        }
+        for (int k = 0; k < fcu->totvert; k++) {
+          const float f = fcu->bezt[k].vec[1][0];
+          if (std::find(frames.begin(), frames.end(), f) == frames.end()) {
+            frames.push_back(f);
+          }
+        }
+      }
+    }
+  }
+  if (frames.empty()) {
+    return;
+  }
+  std::sort(frames.begin(), frames.end());
+
+  struct Channel {
+    const char *path;
+    int index;
+  };
+  static const Channel MATRIX[10] = {
+      {"rotation_quaternion", 0}, {"rotation_quaternion", 1}, {"rotation_quaternion", 2},
+      {"rotation_quaternion", 3}, {"location", 0},            {"location", 1},
+      {"location", 2},            {"scale", 0},               {"scale", 1},
+      {"scale", 2}};
+  const Channel *channels = kind == 0 ? MATRIX : kind == 1 ? MATRIX + 4 : kind == 2 ? MATRIX : MATRIX + 7;
+  const int count = kind == 0 ? 10 : kind == 2 ? 4 : 3;
+  std::vector<FCurve *> baked;
+  for (int c = 0; c < count; c++) {
+    baked.push_back(new_curve(channels[c].path, channels[c].index));
+  }
+  for (float f : frames) {
+    float m[4][4];
+    sampleNodeMatrix(node, f, m);
+    float values[10];
+    float quat[4], size[3];
+    QVI_m4_to_quat(quat, m);
+    QVI_m4_axis_lengths(size, m);
+    const float *loc = m[3];
+    if (kind == 0) {
+      std::copy(quat, quat + 4, values);
+      std::copy(loc, loc + 3, values + 4);
+      std::copy(size, size + 3, values + 7);
+    }
+    else if (kind == 1) {
+      std::copy(loc, loc + 3, values);
+    }
+    else if (kind == 2) {
+      std::copy(quat, quat + 4, values);
+    }
+    else {
+      std::copy(size, size + 3, values);
+    }
+    for (int c = 0; c < count; c++) {
+      insert_key(baked[size_t(c)], f, values[c]);
+      QKE_fcurve_recalc_handles(baked[size_t(c)]);
+    }
+  }
+
+  AnimData *adt = QKE_animdata_ensure(&ob->id);
+  if (adt && !adt->action) {
+    adt->action = QKE_action_create("Action");
+    if (adt->action) {
+      adt->action->id.flag &= ~ID_FLAG_FAKEUSER;
+      adt->action->id.us = 1;
+    }
+  }
+  if (adt == nullptr || adt->action == nullptr) {
+    std::fprintf(stderr, "ERROR: Couldn't add AnimData (ID = %s) \n", ob->id.name);
+    for (FCurve *fcu : baked) {
+      QKE_fcurve_destroy(fcu);
+    }
+    return;
+  }
+  for (FCurve *fcu : baked) {
+    QVI_list_push_back(&adt->action->curves, fcu);
+  }
+  if (kind == 0 || kind == 2) {
+    ob->rotmode = ROT_MODE_QUAT;
+  }
+}

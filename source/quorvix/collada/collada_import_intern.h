@@ -1,0 +1,189 @@
+/* The Writer the OpenCOLLADA loader feeds, and the importers it delegates to. */
+#pragma once
+
+#include <iostream> /* the loader's headers use std::cerr without it */
+
+#include "COLLADAFWIWriter.h"
+#include "COLLADAFWAnimationCurve.h"
+#include "COLLADAFWEffectCommon.h"
+#include "COLLADAFWTexture.h"
+#include "COLLADAFWAnimationList.h"
+#include "COLLADAFWFileInfo.h"
+#include "COLLADAFWInstanceGeometry.h"
+#include "COLLADAFWMaterialBinding.h"
+#include "COLLADAFWNode.h"
+#include "COLLADAFWTransformation.h"
+#include "COLLADAFWUniqueId.h"
+#include "COLLADAFWVisualScene.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct Camera;
+struct FCurve;
+struct Image;
+struct Lamp;
+struct MTex;
+struct Material;
+struct Mesh;
+struct Object;
+struct Scene;
+struct bContext;
+
+using UidMap = std::map<COLLADAFW::UniqueId, Object *>;
+
+/* Document units are kept but never applied: coordinates are used as the document states
+ * them. */
+struct DocumentUnits {
+  COLLADAFW::FileInfo::Unit unit;
+  int up_axis = 3;
+
+  /* COLLADA matrices act on column vectors: transpose into our row-vector form. */
+  static void matrixFromCollada(const COLLADABU::Math::Matrix4 &in, float out[4][4]);
+};
+
+class NodeMatrixReader
+{
+protected:
+  DocumentUnits *units_;
+
+public:
+  explicit NodeMatrixReader(DocumentUnits *units) : units_(units) {}
+  /* The node's transformations composed at rest; the last one listed acts first. */
+  void composeNodeMatrix(const COLLADAFW::Node *node, float mat[4][4]) const;
+  /* The static matrix of a matrix, translate, rotate or scale; false for the other kinds. */
+  static bool transformationMatrix(const COLLADAFW::Transformation *tm, float m[4][4]);
+};
+
+/* Texture map id -> slots of one material made from textures carrying that id. */
+using TextureTable = std::map<COLLADAFW::TextureMapId, std::vector<MTex *>>;
+
+struct FaceRun {
+  int first;
+  int count;
+};
+
+class MeshImporterBase
+{
+public:
+  virtual ~MeshImporterBase() = default;
+  virtual Object *objectForGeometry(const COLLADAFW::UniqueId &geometry) = 0;
+};
+
+class SkinImporter;
+
+class MeshImporter : public MeshImporterBase
+{
+  Scene *scene_;
+  SkinImporter *skins_;
+  std::map<COLLADAFW::UniqueId, Mesh *> meshes_;
+  std::map<COLLADAFW::UniqueId, Object *> objects_;
+  std::map<COLLADAFW::UniqueId, std::map<COLLADAFW::MaterialId, std::vector<FaceRun>>>
+      material_faces_;
+
+public:
+  MeshImporter(Scene *scene, SkinImporter *skins) : scene_(scene), skins_(skins) {}
+  bool importGeometry(const COLLADAFW::Geometry *geometry);
+  Object *instantiateGeometry(const COLLADAFW::Node *node, const COLLADAFW::UniqueId &id,
+                              bool is_controller,
+                              const COLLADAFW::MaterialBindingArray &bindings,
+                              std::map<COLLADAFW::UniqueId, Material *> &materials,
+                              std::map<Material *, TextureTable> &texture_slots);
+  Object *objectForGeometry(const COLLADAFW::UniqueId &geometry) override;
+};
+
+/* Only the controller-to-geometry map and the joint records: the armatures themselves wait
+ * for the armature editing services. */
+class SkinImporter : public NodeMatrixReader
+{
+  std::map<COLLADAFW::UniqueId, COLLADAFW::UniqueId> controller_geometry_;
+  std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> joints_;
+
+public:
+  explicit SkinImporter(DocumentUnits *units) : NodeMatrixReader(units) {}
+  void recordJoint(const COLLADAFW::Node *node, bool root, Object *parent);
+  bool readController(const COLLADAFW::Controller *controller);
+  /* Null when the controller was never recorded. */
+  const COLLADAFW::UniqueId *geometryOfController(const COLLADAFW::UniqueId &controller) const;
+};
+
+class CurveImporter : public NodeMatrixReader
+{
+  Scene *scene_;
+  std::map<COLLADAFW::UniqueId, std::vector<FCurve *>> curves_;
+  std::map<COLLADAFW::UniqueId, const COLLADAFW::AnimationList *> lists_;
+  std::vector<FCurve *> made_;
+
+  bool evaluateTransformation(const COLLADAFW::Transformation *tm, float mat[4][4], float frame,
+                              const char *node_id);
+  void sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4]);
+  void makeCurves(const COLLADAFW::AnimationCurve *curve);
+
+public:
+  CurveImporter(DocumentUnits *units, Scene *scene) : NodeMatrixReader(units), scene_(scene) {}
+  ~CurveImporter();
+  bool readAnimation(const COLLADAFW::Animation *animation);
+  void readAnimationList(const COLLADAFW::AnimationList *list);
+  void bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objects, int kind);
+};
+
+class Writer : public COLLADAFW::IWriter
+{
+  std::string path_;
+  bContext *C_;
+  DocumentUnits units_;
+  SkinImporter skins_;
+  MeshImporter meshes_;
+  CurveImporter curves_;
+  std::map<COLLADAFW::UniqueId, Image *> images_;
+  std::map<COLLADAFW::UniqueId, Material *> materials_;
+  std::map<COLLADAFW::UniqueId, Material *> effects_;
+  std::map<COLLADAFW::UniqueId, Camera *> cameras_;
+  std::map<COLLADAFW::UniqueId, Lamp *> lamps_;
+  std::map<Material *, TextureTable> texture_slots_;
+  UidMap objects_;
+  std::vector<const COLLADAFW::VisualScene *> visual_scenes_;
+
+  void importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node, Scene *scene,
+                  Object *parent);
+  Object *instantiateCamera(const COLLADAFW::UniqueId &camera, Scene *scene);
+  Object *instantiateLamp(const COLLADAFW::UniqueId &lamp, Scene *scene);
+  void composeNodeMatrixFor(const COLLADAFW::Node *node, Object *ob);
+  void animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node);
+  void applyCommonProfile(const COLLADAFW::EffectCommon &profile, Material *ma);
+  MTex *addTextureSlot(const COLLADAFW::EffectCommon &profile, const COLLADAFW::Texture &texture,
+                       Material *ma, int index, TextureTable &table);
+
+public:
+  Writer(bContext *C, const char *path);
+  ~Writer() override = default;
+
+  void cancel(const COLLADAFW::String &) override {}
+  void start() override {}
+  void finish() override;
+  bool writeGlobalAsset(const COLLADAFW::FileInfo *) override { return true; }
+  bool writeScene(const COLLADAFW::Scene *) override { return true; }
+  bool writeVisualScene(const COLLADAFW::VisualScene *scene) override;
+  bool writeLibraryNodes(const COLLADAFW::LibraryNodes *) override { return true; }
+  bool writeGeometry(const COLLADAFW::Geometry *geometry) override;
+  bool writeMaterial(const COLLADAFW::Material *material) override;
+  bool writeEffect(const COLLADAFW::Effect *effect) override;
+  bool writeCamera(const COLLADAFW::Camera *camera) override;
+  bool writeImage(const COLLADAFW::Image *image) override;
+  bool writeLight(const COLLADAFW::Light *light) override;
+  bool writeAnimation(const COLLADAFW::Animation *animation) override;
+  bool writeAnimationList(const COLLADAFW::AnimationList *list) override;
+  bool writeSkinControllerData(const COLLADAFW::SkinControllerData *) override { return true; }
+  bool writeController(const COLLADAFW::Controller *controller) override;
+  bool writeFormulas(const COLLADAFW::Formulas *) override { return true; }
+  bool writeKinematicsScene(const COLLADAFW::KinematicsScene *) override { return true; }
+};
+
+/* The object gets parent as its parent; with parent_space its matrix is taken as relative to
+ * the parent. 0 when refused (no parent, itself, or a loop). */
+int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
+
+/* False, with the parser's first complaint in reason, when path is missing or not well-formed
+ * XML. */
+bool collada_document_well_formed(const char *path, std::string &reason);

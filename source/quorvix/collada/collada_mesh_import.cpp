@@ -1,0 +1,528 @@
+/* COLLADA geometries as meshes: positions, faces (larger polygons triangulated by the scan
+ * filler), UV layers, smooth flags, and the material bindings of the instancing nodes. */
+#include "collada_import_intern.h"
+
+#include "COLLADAFWGeometry.h"
+#include "COLLADAFWMesh.h"
+#include "COLLADAFWMeshPrimitive.h"
+#include "COLLADAFWPolygons.h"
+#include "COLLADAFWTextureCoordinateBinding.h"
+
+#include "MEM_guardedalloc.h"
+#include "QKE_customdata.h"
+#include "QKE_displist.h"
+#include "QKE_global.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
+#include "QKE_material.h"
+#include "QKE_mesh.h"
+#include "QKE_object.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+
+#include "material_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+#include "texture_types.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+using COLLADAFW::MeshPrimitive;
+
+namespace
+{
+
+const char *primitive_name(MeshPrimitive::PrimitiveType type)
+{
+  switch (type) {
+    case MeshPrimitive::LINES:
+      return "LINES";
+    case MeshPrimitive::LINE_STRIPS:
+      return "LINESTRIPS";
+    case MeshPrimitive::POLYGONS:
+      return "POLYGONS";
+    case MeshPrimitive::POLYLIST:
+      return "POLYLIST";
+    case MeshPrimitive::TRIANGLES:
+      return "TRIANGLES";
+    case MeshPrimitive::TRIANGLE_FANS:
+      return "TRIANGLE_FANS";
+    case MeshPrimitive::TRIANGLE_STRIPS:
+      return "TRIANGLE_STRIPS";
+    case MeshPrimitive::POINTS:
+      return "POINTS";
+    case MeshPrimitive::UNDEFINED_PRIMITIVE_TYPE:
+      return "UNDEFINED_PRIMITIVE_TYPE";
+  }
+  return "UNKNOWN";
+}
+
+const char *geometry_name(COLLADAFW::Geometry::GeometryType type)
+{
+  switch (type) {
+    case COLLADAFW::Geometry::GEO_TYPE_MESH:
+      return "MESH";
+    case COLLADAFW::Geometry::GEO_TYPE_SPLINE:
+      return "SPLINE";
+    case COLLADAFW::Geometry::GEO_TYPE_CONVEX_MESH:
+      return "CONVEX_MESH";
+    default:
+      return "UNKNOWN";
+  }
+}
+
+std::string display_name(const COLLADAFW::Geometry *geometry)
+{
+  return geometry->getName().empty() ? geometry->getOriginalId() : geometry->getName();
+}
+
+bool is_polygonal(const MeshPrimitive *mp)
+{
+  return mp->getPrimitiveType() == MeshPrimitive::POLYGONS ||
+         mp->getPrimitiveType() == MeshPrimitive::POLYLIST;
+}
+
+const COLLADAFW::Polygons::VertexCountArray &corner_counts(const MeshPrimitive *mp)
+{
+  return static_cast<const COLLADAFW::Polygons *>(mp)->getGroupedVerticesVertexCountArray();
+}
+
+/* Component i of float or double storage, 0 past the end. */
+float value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
+{
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
+    const COLLADAFW::FloatArray *f = values.getFloatValues();
+    return i < f->getCount() ? (*f)[i] : 0.0f;
+  }
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
+    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
+    return i < d->getCount() ? float((*d)[i]) : 0.0f;
+  }
+  return 0.0f;
+}
+
+/* Every index list must stay inside the arrays it addresses, and the corner counts inside the
+ * index lists: a document that breaks this would otherwise be read past its arrays. */
+bool indices_in_range(const COLLADAFW::Mesh *mesh, const MeshPrimitive *mp)
+{
+  const size_t verts = mesh->getPositions().getValuesCount() / 3;
+  const size_t uvs = mesh->getUVCoords().getValuesCount() / 2;
+  const size_t normals = mesh->getNormals().getValuesCount() / 3;
+  const COLLADAFW::UIntValuesArray &pos = mp->getPositionIndices();
+  for (size_t i = 0; i < pos.getCount(); i++) {
+    if (pos[i] >= verts) {
+      return false;
+    }
+  }
+  size_t corners = pos.getCount();
+  if (is_polygonal(mp)) {
+    size_t sum = 0;
+    const auto &counts = corner_counts(mp);
+    for (size_t i = 0; i < counts.getCount(); i++) {
+      sum += size_t(std::abs(counts[i]));
+    }
+    if (sum > pos.getCount()) {
+      return false;
+    }
+    corners = sum;
+  }
+  /* With an empty UV set no layer is made and the UV indices are never read. */
+  const COLLADAFW::MeshVertexData &uv_data = mesh->getUVCoords();
+  bool uv_used = uv_data.getNumInputInfos() > 0;
+  for (size_t k = 0; k < uv_data.getNumInputInfos(); k++) {
+    uv_used = uv_used && uv_data.getLength(k) > 0;
+  }
+  const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
+  for (size_t k = 0; uv_used && k < uv_lists.getCount(); k++) {
+    const COLLADAFW::UIntValuesArray &idx = uv_lists[k]->getIndices();
+    if (idx.getCount() < corners) {
+      return false;
+    }
+    for (size_t i = 0; i < idx.getCount(); i++) {
+      if (idx[i] >= uvs) {
+        return false;
+      }
+    }
+  }
+  if (normals > 0) {
+    const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
+    if (nor.getCount() > 0 && nor.getCount() < corners) {
+      return false;
+    }
+    for (size_t i = 0; i < nor.getCount(); i++) {
+      if (nor[i] >= normals) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool check_mesh_usable(const COLLADAFW::Mesh *mesh)
+{
+  const std::string name = display_name(mesh);
+  const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
+  for (size_t p = 0; p < prims.getCount(); p++) {
+    const MeshPrimitive *mp = prims[p];
+    const MeshPrimitive::PrimitiveType type = mp->getPrimitiveType();
+    if (is_polygonal(mp)) {
+      const auto &counts = corner_counts(mp);
+      for (size_t i = 0; i < counts.getCount(); i++) {
+        if (counts[i] < 3) {
+          std::fprintf(stderr, "Primitive %s in %s has at least one face with vertex count < 3\n",
+                       primitive_name(type), name.c_str());
+          return false;
+        }
+      }
+    }
+    else if (type != MeshPrimitive::TRIANGLES) {
+      std::fprintf(stderr, "Primitive type %s is not supported.\n", primitive_name(type));
+      return false;
+    }
+    if (!indices_in_range(mesh, mp)) {
+      std::fprintf(stderr, "Primitive %s in %s has indices past its arrays\n",
+                   primitive_name(type), name.c_str());
+      return false;
+    }
+  }
+  if (mesh->getPositions().getValuesCount() == 0) {
+    std::fprintf(stderr, "Mesh %s has no vertices.\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+/* The scan filler's triangles of an n-corner polygon, as corner numbers sorted per triangle. */
+std::vector<std::array<int, 3>> split_into_triangles(const unsigned int *indices, int n,
+                                                     const MVert *verts)
+{
+  std::vector<std::array<int, 3>> tris;
+  DisplayList *dl = static_cast<DisplayList *>(MEM_alloc_block_zeroed(sizeof(DisplayList), "poly disp"));
+  dl->type = DL_POLYGON;
+  dl->parts = 1;
+  dl->points = n;
+  dl->flag = DL_CYCLIC_U;
+  dl->verts = static_cast<float *>(MEM_alloc_block_zeroed(sizeof(float[3]) * size_t(n), "poly verts"));
+  dl->index = static_cast<int *>(MEM_alloc_block_zeroed(sizeof(int[3]) * size_t(n), "dl index"));
+  for (int i = 0; i < n; i++) {
+    const float *co = verts[indices[i]].co;
+    dl->verts[3 * i] = co[0];
+    dl->verts[3 * i + 1] = co[1];
+    dl->verts[3 * i + 2] = co[2];
+  }
+  ListBase list{};
+  QVI_list_push_back(&list, dl);
+  filldisplist(&list, &list);
+  const DisplayList *filled = static_cast<const DisplayList *>(list.first);
+  if (filled && filled->type == DL_TRIANGLES && filled->index) {
+    for (int t = 0; t < filled->parts; t++) {
+      std::array<int, 3> tri{filled->index[3 * t], filled->index[3 * t + 1],
+                             filled->index[3 * t + 2]};
+      std::sort(tri.begin(), tri.end());
+      tris.push_back(tri);
+    }
+  }
+  QKE_displist_free_list(&list);
+  return tris;
+}
+
+void normalise(float v[3])
+{
+  const float len2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (len2 > 1e-35f) {
+    const float len = std::sqrt(len2);
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+  }
+  else {
+    v[0] = v[1] = v[2] = 0.0f;
+  }
+}
+
+bool has_flat_normals(const unsigned int *idx, const COLLADAFW::MeshVertexData &normals, int n)
+{
+  float first[3] = {value_at(normals, 3 * idx[0]), value_at(normals, 3 * idx[0] + 1),
+                    value_at(normals, 3 * idx[0] + 2)};
+  normalise(first);
+  for (int i = 1; i < n; i++) {
+    float no[3] = {value_at(normals, 3 * idx[i]), value_at(normals, 3 * idx[i] + 1),
+                   value_at(normals, 3 * idx[i] + 2)};
+    normalise(no);
+    const float dot = first[0] * no[0] + first[1] * no[1] + first[2] * no[2];
+    if (dot < 0.99999f || dot > 1.00001f) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void read_uv(const COLLADAFW::MeshVertexData &uvs, unsigned int u, float out[2])
+{
+  const auto type = uvs.getType();
+  if (type != COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT &&
+      type != COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
+    std::fprintf(stderr, "MeshImporter.getUV(): unknown data type\n");
+    return;
+  }
+  out[0] = value_at(uvs, 2 * size_t(u));
+  out[1] = value_at(uvs, 2 * size_t(u) + 1);
+}
+
+struct FaceWriter {
+  const COLLADAFW::Mesh *mesh;
+  Mesh *me;
+  std::vector<MTFace *> layers;
+  int face = 0;
+
+  /* One face from the given corners of the primitive's index lists. */
+  void write(const MeshPrimitive *mp, size_t offset, const int *corners, int nr)
+  {
+    MFace *mf = &me->mface[face];
+    const COLLADAFW::UIntValuesArray &pos = mp->getPositionIndices();
+    int *v = &mf->v1;
+    for (int c = 0; c < nr; c++) {
+      v[c] = int(pos[offset + size_t(corners[c])]);
+    }
+    const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
+    for (size_t k = 0; k < layers.size() && k < uv_lists.getCount(); k++) {
+      const COLLADAFW::UIntValuesArray &idx = uv_lists[k]->getIndices();
+      for (int c = 0; c < nr; c++) {
+        read_uv(mesh->getUVCoords(), idx[offset + size_t(corners[c])], layers[k][face].uv[c]);
+      }
+    }
+    QKE_mesh_reorder_face_indices(mf, &me->fdata, face, nr);
+    const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
+    if (mesh->hasNormals() && nor.getCount() > 0) {
+      unsigned int idx[4];
+      for (int c = 0; c < nr; c++) {
+        idx[c] = nor[offset + size_t(corners[c])];
+      }
+      if (!has_flat_normals(idx, mesh->getNormals(), nr)) {
+        mf->flag |= ME_FACE_SMOOTH;
+      }
+    }
+    face++;
+  }
+};
+
+} // namespace
+
+bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
+{
+  if (geometry->getType() != COLLADAFW::Geometry::GEO_TYPE_MESH) {
+    std::fprintf(stderr, "Mesh type %s is not supported\n", geometry_name(geometry->getType()));
+    return true;
+  }
+  const COLLADAFW::Mesh *mesh = static_cast<const COLLADAFW::Mesh *>(geometry);
+  if (!check_mesh_usable(mesh)) {
+    std::fprintf(stderr, "Ignoring mesh %s\n", display_name(mesh).c_str());
+    return true;
+  }
+  Mesh *me = QKE_mesh_create(geometry->getOriginalId().c_str());
+  if (me == nullptr) {
+    return true;
+  }
+  meshes_[geometry->getUniqueId()] = me;
+
+  const COLLADAFW::MeshVertexData &positions = mesh->getPositions();
+  me->totvert = int(positions.getValuesCount() / 3);
+  CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert);
+  QKE_mesh_refresh_layer_pointers(me);
+  for (int i = 0; i < me->totvert; i++) {
+    for (int c = 0; c < 3; c++) {
+      me->mvert[i].co[c] = value_at(positions, 3 * size_t(i) + size_t(c));
+    }
+  }
+
+  const COLLADAFW::MeshPrimitiveArray &prims = mesh->getMeshPrimitives();
+  /* Triangles of the larger polygons, kept for the writing pass. */
+  std::vector<std::vector<std::array<int, 3>>> splits;
+  int total = 0;
+  for (size_t p = 0; p < prims.getCount(); p++) {
+    const MeshPrimitive *mp = prims[p];
+    if (!is_polygonal(mp)) {
+      total += int(mp->getPositionIndices().getCount() / 3);
+      continue;
+    }
+    const auto &counts = corner_counts(mp);
+    size_t offset = 0;
+    for (size_t i = 0; i < counts.getCount(); i++) {
+      const int n = counts[i];
+      if (n > 4) {
+        splits.push_back(split_into_triangles(&mp->getPositionIndices()[offset], n, me->mvert));
+        total += int(splits.back().size());
+      }
+      else {
+        total++;
+      }
+      offset += size_t(n);
+    }
+  }
+
+  me->totface = total;
+  CustomData_add_layer_of_type(&me->fdata, CDMFace, CD_ZEROED, nullptr, total);
+  const COLLADAFW::MeshVertexData &uvs = mesh->getUVCoords();
+  const size_t sets = uvs.getNumInputInfos();
+  bool empty_set = false;
+  for (size_t k = 0; k < sets; k++) {
+    empty_set = empty_set || uvs.getLength(k) == 0;
+  }
+  if (sets > 0 && !empty_set) {
+    for (size_t k = 0; k < sets; k++) {
+      CustomData_add_layer_of_type(&me->fdata, CDMTFace, CD_ZEROED, nullptr, total);
+    }
+  }
+  QKE_mesh_refresh_layer_pointers(me);
+
+  FaceWriter writer{mesh, me, {}, 0};
+  const int layer_count = CustomData_count_layers_of_type(&me->fdata, CDMTFace);
+  for (int k = 0; k < layer_count; k++) {
+    writer.layers.push_back(
+        static_cast<MTFace *>(CustomData_nth_layer_data(&me->fdata, CDMTFace, k)));
+  }
+  auto &material_faces = material_faces_[geometry->getUniqueId()];
+  material_faces.clear();
+  size_t split = 0;
+  for (size_t p = 0; p < prims.getCount(); p++) {
+    const MeshPrimitive *mp = prims[p];
+    const int first = writer.face;
+    if (!is_polygonal(mp)) {
+      const size_t count = mp->getPositionIndices().getCount() / 3;
+      static const int tri[3] = {0, 1, 2};
+      for (size_t t = 0; t < count; t++) {
+        writer.write(mp, 3 * t, tri, 3);
+      }
+    }
+    else {
+      const auto &counts = corner_counts(mp);
+      size_t offset = 0;
+      for (size_t i = 0; i < counts.getCount(); i++) {
+        const int n = counts[i];
+        if (n > 4) {
+          for (const std::array<int, 3> &t : splits[split]) {
+            writer.write(mp, offset, t.data(), 3);
+          }
+          split++;
+        }
+        else {
+          static const int corners[4] = {0, 1, 2, 3};
+          writer.write(mp, offset, corners, n);
+        }
+        offset += size_t(n);
+      }
+    }
+    material_faces[mp->getMaterialId()].push_back(FaceRun{first, writer.face - first});
+  }
+
+  QKE_mesh_build_edges(me, 0);
+  QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
+  return true;
+}
+
+Object *MeshImporter::objectForGeometry(const COLLADAFW::UniqueId &geometry)
+{
+  auto it = objects_.find(geometry);
+  return it == objects_.end() ? nullptr : it->second;
+}
+
+Object *MeshImporter::instantiateGeometry(const COLLADAFW::Node *node,
+                                          const COLLADAFW::UniqueId &id, bool is_controller,
+                                          const COLLADAFW::MaterialBindingArray &bindings,
+                                          std::map<COLLADAFW::UniqueId, Material *> &materials,
+                                          std::map<Material *, TextureTable> &texture_slots)
+{
+  COLLADAFW::UniqueId geom_id = id;
+  if (is_controller) {
+    const COLLADAFW::UniqueId *source = skins_->geometryOfController(id);
+    if (source == nullptr) {
+      std::fprintf(stderr, "Couldn't find a mesh UID by controller's UID.\n");
+      return nullptr;
+    }
+    geom_id = *source;
+  }
+  auto found = meshes_.find(geom_id);
+  if (found == meshes_.end()) {
+    /* A controller's geometry that was refused has no mesh, and says so already. */
+    if (!is_controller) {
+      std::fprintf(stderr, "Couldn't find a mesh by UID.\n");
+    }
+    return nullptr;
+  }
+  Mesh *me = found->second;
+  Object *ob = QKE_object_add_of_type(scene_, OB_MESH);
+  if (ob == nullptr) {
+    return nullptr;
+  }
+  objects_[geom_id] = ob;
+  if (!node->getOriginalId().empty()) {
+    QKE_id_rename(&ob->id, node->getOriginalId().c_str());
+  }
+  Mesh *old = static_cast<Mesh *>(ob->data);
+  QKE_object_mesh_assign(ob, me);
+  if (old && old != me && old->id.us <= 0) {
+    QKE_id_free_from_list(&QKE_globals.main->meshes, &old->id);
+  }
+
+  MTex *color_texture = nullptr;
+  std::string uv_layer;
+  MTFace *image_layer = nullptr;
+  const auto &faces_by_material = material_faces_[geom_id];
+  for (size_t i = 0; i < bindings.getCount(); i++) {
+    const COLLADAFW::MaterialBinding &binding = bindings[i];
+    auto ma_it = materials.find(binding.getReferencedMaterial());
+    if (ma_it == materials.end()) {
+      std::fprintf(stderr, "Cannot find material by UID.\n");
+      image_layer = nullptr;
+      continue;
+    }
+    Material *ma = ma_it->second;
+    QKE_object_material_assign(ob, ma, ob->totcol + 1);
+    const TextureTable &table = texture_slots[ma];
+    const COLLADAFW::TextureCoordinateBindingArray &tex_bindings =
+        binding.getTextureCoordinateBindingArray();
+    for (size_t t = 0; t < tex_bindings.getCount(); t++) {
+      const COLLADAFW::TextureCoordinateBinding &tb = tex_bindings[t];
+      const int set = int(tb.getSetIndex());
+      if (set >= CustomData_count_layers_of_type(&me->fdata, CDMTFace)) {
+        continue;
+      }
+      const char *layer_name =
+          me->fdata.layers[CustomData_index_of_first_layer(&me->fdata, CDMTFace) + set].name;
+      auto slots = table.find(tb.getTextureMapId());
+      if (slots == table.end()) {
+        std::fprintf(stderr, "Cannot find texture array by texture index.\n");
+        continue;
+      }
+      for (MTex *mtex : slots->second) {
+        QVI_str_copy_bounded(mtex->uvname, layer_name, sizeof(mtex->uvname));
+        if (mtex->mapto == MAP_COL) {
+          color_texture = mtex;
+        }
+      }
+    }
+    if (color_texture && color_texture->uvname[0] && uv_layer != color_texture->uvname) {
+      image_layer = static_cast<MTFace *>(
+          CustomData_named_layer_data(&me->fdata, CDMTFace, color_texture->uvname));
+      uv_layer = color_texture->uvname;
+    }
+    auto runs = faces_by_material.find(binding.getMaterialId());
+    if (runs == faces_by_material.end()) {
+      continue;
+    }
+    for (const FaceRun &run : runs->second) {
+      for (int f = run.first; f < run.first + run.count; f++) {
+        me->mface[f].mat_nr = short(i);
+        if (color_texture && image_layer) {
+          image_layer[f].mode = TF_TEX;
+          image_layer[f].tpage = color_texture->tex ? color_texture->tex->ima : nullptr;
+        }
+      }
+    }
+  }
+  return ob;
+}

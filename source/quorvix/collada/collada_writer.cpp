@@ -1,0 +1,337 @@
+/* The import entry, the Writer's callbacks and the node import. */
+#include "COLLADA_import.h"
+#include "collada_import_intern.h"
+
+#include "COLLADAFWController.h"
+#include "COLLADAFWInstanceCamera.h"
+#include "COLLADAFWInstanceController.h"
+#include "COLLADAFWInstanceLight.h"
+#include "COLLADAFWMatrix.h"
+#include "COLLADAFWRoot.h"
+#include "COLLADAFWRotate.h"
+#include "COLLADAFWScale.h"
+#include "COLLADAFWTranslate.h"
+#include "COLLADASaxFWLLoader.h"
+
+#include "HOOK_registry.h"
+#include "QKE_context.h"
+#include "QKE_depsgraph.h"
+#include "QKE_id.h"
+#include "QKE_main.h"
+#include "QKE_object.h"
+#include "QKE_object_transform.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+#include "WM_file_commands_api.h"
+#include "WM_notifier_api.h"
+
+#include "camera_types.h"
+#include "lamp_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+void DocumentUnits::matrixFromCollada(const COLLADABU::Math::Matrix4 &in, float out[4][4])
+{
+  for (int i = 0; i < 4; i++) {
+    for (int j = 0; j < 4; j++) {
+      out[i][j] = float(in.getElement(j, i));
+    }
+  }
+}
+
+static void vec3_of(const COLLADABU::Math::Vector3 &v, float out[3])
+{
+  out[0] = float(v[0]);
+  out[1] = float(v[1]);
+  out[2] = float(v[2]);
+}
+
+bool NodeMatrixReader::transformationMatrix(const COLLADAFW::Transformation *tm, float m[4][4])
+{
+  QVI_m4_identity(m);
+  switch (tm->getTransformationType()) {
+    case COLLADAFW::Transformation::MATRIX:
+      DocumentUnits::matrixFromCollada(static_cast<const COLLADAFW::Matrix *>(tm)->getMatrix(),
+                                       m);
+      return true;
+    case COLLADAFW::Transformation::TRANSLATE:
+      vec3_of(static_cast<const COLLADAFW::Translate *>(tm)->getTranslation(), m[3]);
+      return true;
+    case COLLADAFW::Transformation::ROTATE: {
+      const COLLADAFW::Rotate *ro = static_cast<const COLLADAFW::Rotate *>(tm);
+      float axis[3];
+      vec3_of(ro->getRotationAxis(), axis);
+      QVI_axis_angle_to_m4(m, axis, float(ro->getRotationAngle() * (3.141592653589793 / 180.0)));
+      return true;
+    }
+    case COLLADAFW::Transformation::SCALE: {
+      float size[3];
+      vec3_of(static_cast<const COLLADAFW::Scale *>(tm)->getScale(), size);
+      m[0][0] = size[0];
+      m[1][1] = size[1];
+      m[2][2] = size[2];
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void NodeMatrixReader::composeNodeMatrix(const COLLADAFW::Node *node, float mat[4][4]) const
+{
+  QVI_m4_identity(mat);
+  const COLLADAFW::TransformationPointerArray &tms = node->getTransformations();
+  for (size_t i = 0; i < tms.getCount(); i++) {
+    float m[4][4];
+    if (!transformationMatrix(tms[i], m)) {
+      std::fprintf(stderr, "LOOKAT and SKEW transformations are not supported yet.\n");
+      continue;
+    }
+    float acc[4][4];
+    QVI_m4_mul(acc, m, mat);
+    QVI_m4_copy(mat, acc);
+  }
+}
+
+int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space)
+{
+  if (parent == nullptr || parent == ob) {
+    return 0;
+  }
+  for (Object *walk = parent; walk; walk = walk->parent) {
+    if (walk == ob) {
+      return 0;
+    }
+  }
+  Scene *scene = CTX_get_scene(C);
+  ob->parent = parent;
+  ob->partype = PAROBJECT;
+  ob->parsubstr[0] = '\0';
+  if (parent_space) {
+    QKE_object_evaluate_transform(scene, parent);
+    float world[4][4];
+    QVI_m4_mul(world, ob->obmat, parent->obmat);
+    QVI_m4_copy(ob->obmat, world);
+  }
+  QKE_object_set_transform_from_matrix(ob, ob->obmat);
+  Object work{};
+  QKE_object_evaluate_parent_only(scene, ob, &work);
+  QVI_m4_invert(ob->parentinv, work.obmat);
+  ob->recalc |= OB_RECALC_OB | OB_RECALC_DATA;
+  parent->recalc |= OB_RECALC_OB;
+  DAG_sort_scene_bases(scene);
+  DAG_flush_updates_of_current_scene(0);
+  WM_notifier_add(C, 0x5100000, nullptr);
+  return 1;
+}
+
+Writer::Writer(bContext *C, const char *path)
+    : path_(path),
+      C_(C),
+      skins_(&units_),
+      meshes_(CTX_get_scene(C), &skins_),
+      curves_(&units_, CTX_get_scene(C))
+{
+}
+
+bool Writer::writeVisualScene(const COLLADAFW::VisualScene *visual_scene)
+{
+  visual_scenes_.push_back(visual_scene);
+  Scene *scene = CTX_get_scene(C_);
+  const COLLADAFW::NodePointerArray &roots = visual_scene->getRootNodes();
+  for (size_t i = 0; i < roots.getCount(); i++) {
+    importNode(roots[i], nullptr, scene, nullptr);
+  }
+  return true;
+}
+
+void Writer::importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node,
+                        Scene *scene, Object *parent)
+{
+  const bool is_joint = node->getType() == COLLADAFW::Node::JOINT;
+  Object *ob = nullptr;
+  if (is_joint) {
+    skins_.recordJoint(node,
+                       parent_node == nullptr ||
+                           parent_node->getType() != COLLADAFW::Node::JOINT,
+                       parent);
+  }
+  else {
+    if (node->getInstanceGeometries().getCount() > 0) {
+      const COLLADAFW::InstanceGeometry *geom = node->getInstanceGeometries()[0];
+      ob = meshes_.instantiateGeometry(node, geom->getInstanciatedObjectId(), false,
+                                       geom->getMaterialBindings(), materials_, texture_slots_);
+    }
+    else if (node->getInstanceCameras().getCount() > 0) {
+      ob = instantiateCamera(node->getInstanceCameras()[0]->getInstanciatedObjectId(), scene);
+    }
+    else if (node->getInstanceLights().getCount() > 0) {
+      ob = instantiateLamp(node->getInstanceLights()[0]->getInstanciatedObjectId(), scene);
+    }
+    else if (node->getInstanceControllers().getCount() > 0) {
+      const COLLADAFW::InstanceController *ctrl = node->getInstanceControllers()[0];
+      ob = meshes_.instantiateGeometry(node, ctrl->getInstanciatedObjectId(), true,
+                                       ctrl->getMaterialBindings(), materials_, texture_slots_);
+    }
+    else if (node->getInstanceNodes().getCount() > 0) {
+      return;
+    }
+    else {
+      ob = QKE_object_add_of_type(scene, OB_EMPTY);
+      if (ob) {
+        QKE_id_rename(&ob->id, node->getOriginalId().c_str());
+      }
+    }
+    if (ob == nullptr) {
+      return;
+    }
+    objects_[node->getUniqueId()] = ob;
+    composeNodeMatrixFor(node, ob);
+    if (parent) {
+      setObjectParent(ob, parent, C_, true);
+    }
+  }
+  const COLLADAFW::NodePointerArray &children = node->getChildNodes();
+  for (size_t i = 0; i < children.getCount(); i++) {
+    importNode(children[i], node, scene, is_joint ? nullptr : ob);
+  }
+}
+
+void Writer::composeNodeMatrixFor(const COLLADAFW::Node *node, Object *ob)
+{
+  skins_.composeNodeMatrix(node, ob->obmat);
+  QKE_object_set_transform_from_matrix(ob, ob->obmat);
+}
+
+/* Camera and lamp objects take the imported data in place of the defaults they came with. */
+template <typename Data>
+static Object *instantiate_data(Scene *scene, int type, Data *data, ListBase *list)
+{
+  Object *ob = QKE_object_add_of_type(scene, type);
+  if (ob == nullptr) {
+    return nullptr;
+  }
+  Data *old = static_cast<Data *>(ob->data);
+  ob->data = data;
+  data->id.us++;
+  if (old) {
+    old->id.us--;
+    if (old->id.us <= 0) {
+      QKE_id_free_from_list(list, &old->id);
+    }
+  }
+  return ob;
+}
+
+Object *Writer::instantiateCamera(const COLLADAFW::UniqueId &uid, Scene *scene)
+{
+  auto it = cameras_.find(uid);
+  if (it == cameras_.end()) {
+    std::fprintf(stderr, "Couldn't find camera by UID. \n");
+    return nullptr;
+  }
+  return instantiate_data(scene, OB_CAMERA, it->second, &CTX_get_main(C_)->cameras);
+}
+
+Object *Writer::instantiateLamp(const COLLADAFW::UniqueId &uid, Scene *scene)
+{
+  auto it = lamps_.find(uid);
+  if (it == lamps_.end()) {
+    std::fprintf(stderr, "Couldn't find lamp by UID. \n");
+    return nullptr;
+  }
+  return instantiate_data(scene, OB_LAMP, it->second, &CTX_get_main(C_)->lamps);
+}
+
+bool Writer::writeGeometry(const COLLADAFW::Geometry *geometry)
+{
+  return meshes_.importGeometry(geometry);
+}
+
+bool Writer::writeController(const COLLADAFW::Controller *controller)
+{
+  return skins_.readController(controller);
+}
+
+void SkinImporter::recordJoint(const COLLADAFW::Node *node, bool, Object *)
+{
+  joints_[node->getUniqueId()] = node;
+}
+
+bool SkinImporter::readController(const COLLADAFW::Controller *controller)
+{
+  if (controller->getControllerType() == COLLADAFW::Controller::CONTROLLER_TYPE_MORPH) {
+    std::fprintf(stderr, "Morph controller is not supported yet.\n");
+    return true;
+  }
+  controller_geometry_[controller->getUniqueId()] = controller->getSource();
+  return true;
+}
+
+const COLLADAFW::UniqueId *SkinImporter::geometryOfController(
+    const COLLADAFW::UniqueId &controller) const
+{
+  auto it = controller_geometry_.find(controller);
+  return it == controller_geometry_.end() ? nullptr : &it->second;
+}
+
+bool Writer::writeAnimation(const COLLADAFW::Animation *animation)
+{
+  return curves_.readAnimation(animation);
+}
+
+bool Writer::writeAnimationList(const COLLADAFW::AnimationList *list)
+{
+  curves_.readAnimationList(list);
+  return true;
+}
+
+void Writer::finish()
+{
+  for (const COLLADAFW::VisualScene *scene : visual_scenes_) {
+    const COLLADAFW::NodePointerArray &roots = scene->getRootNodes();
+    for (size_t i = 0; i < roots.getCount(); i++) {
+      animateNodeTree(roots[i], nullptr);
+    }
+  }
+}
+
+void Writer::animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node)
+{
+  for (int kind : {2, 3, 1, 0}) {
+    curves_.bakeNodeAnimation(node, objects_, kind);
+  }
+  const COLLADAFW::NodePointerArray &children = node->getChildNodes();
+  for (size_t i = 0; i < children.getCount(); i++) {
+    animateNodeTree(children[i], node);
+  }
+  (void)parent_node;
+}
+
+bool collada_read_document(bContext *C, const char *path)
+{
+  /* The loader passes over XML it cannot parse without a word, and imports what it saw up to
+   * there: check the document first so that a broken one is refused whole. */
+  std::string reason;
+  if (!collada_document_well_formed(path, reason)) {
+    std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, reason.c_str());
+    return false;
+  }
+  Writer writer(C, path);
+  COLLADASaxFWL::Loader loader;
+  COLLADAFW::Root root(&loader, &writer);
+  if (!root.loadDocument(path)) {
+    std::fprintf(stderr, "%s: cannot read the COLLADA document: the loader gave up\n", path);
+    return false;
+  }
+  return true;
+}
+
+void COLLADA_hooks_install(void)
+{
+  HOOK_SET(WM_file_command_hooks, collada_import, collada_read_document);
+}
