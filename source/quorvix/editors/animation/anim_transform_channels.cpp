@@ -7,9 +7,11 @@
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
+#include "QKE_depsgraph.h"
 #include "QVI_listbase.h"
 #include "transform_services.h"
 
+#include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 
@@ -86,4 +88,11 @@ void ED_anim_transform_channels_install(void)
              ID *id = channel ? channel->id : nullptr;
              return anim_filter_id_animdata(id);
            });
+  /* Keys moved: the owner re-evaluates its animation, and what depends on it follows. */
+  HOOK_SET(t, anim_id_update, [](Scene *, ID *id) { DAG_tag_id_and_flush(id, OB_RECALC_ALL); });
+  HOOK_SET(t, anim_channel_update, [](Scene *, TransAnimChannel *channel) {
+    if (channel) {
+      DAG_tag_id_and_flush(channel->id, OB_RECALC_ALL);
+    }
+  });
 }
