@@ -78,7 +78,11 @@ protected:
   /* A drag through the points; the operator stays with the modal handler until the release. */
   void drag(const std::vector<std::pair<int, int>> &points)
   {
-    wmOperator *draw = op("SKETCH_OT_draw_stroke");
+    run_drag("SKETCH_OT_draw_stroke", points);
+  }
+  void run_drag(const char *idname, const std::vector<std::pair<int, int>> &points)
+  {
+    wmOperator *draw = op(idname);
     wmEvent press = event(LEFTMOUSE, WM_EVENT_PRESS, points[0].first, points[0].second);
     ASSERT_EQ(draw->type->on_invoke(C, draw, &press), OPERATOR_RUNNING_MODAL);
     for (size_t i = 1; i < points.size(); i++) {
@@ -108,16 +112,7 @@ protected:
       }
     }
     points.push_back(corners.back());
-    wmOperator *g = op("SKETCH_OT_gesture");
-    wmEvent press = event(LEFTMOUSE, WM_EVENT_PRESS, points[0].first, points[0].second);
-    ASSERT_EQ(g->type->on_invoke(C, g, &press), OPERATOR_RUNNING_MODAL);
-    for (size_t i = 1; i < points.size(); i++) {
-      wmEvent move = event(MOUSEMOVE, 0, points[i].first, points[i].second);
-      g->type->on_modal(C, g, &move);
-    }
-    wmEvent release = event(LEFTMOUSE, WM_EVENT_RELEASE, points.back().first, points.back().second);
-    EXPECT_EQ(g->type->on_modal(C, g, &release), OPERATOR_FINISHED);
-    handler_done();
+    run_drag("SKETCH_OT_gesture", points);
     EXPECT_EQ(sketch()->gesture, nullptr);
   }
   /* A finished horizontal stroke at height y from x0 to x1. */
