@@ -488,8 +488,10 @@ int sketch_draw_modal(bContext *C, wmOperator *op, const wmEvent *event)
         return OPERATOR_RUNNING_MODAL;
       }
       if (sketch->gesture) {
-        /* Gestures act through the gesture tools, which are not part of this module yet: the
-         * stroke drawn for one is dropped. */
+        end_drag(sketch, sketch->gesture);
+        if (sketch->gesture->point_count > 1) {
+          ED_sketch_gesture_apply(C, sketch, sketch->gesture);
+        }
         QKE_stroke_free(sketch->gesture);
         sketch->gesture = nullptr;
       }
