@@ -18,6 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include <signal.h>
 
 namespace
 {
@@ -32,8 +35,9 @@ struct RenderOperators : ProgramFolderTest {
     fs::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
   }
   /* Runs body with say() writing to result.txt in the program with its window; returns what it
-   * said once it said "done". */
-  std::string windowed(const std::string &body)
+   * said once it said "done". With linger the program must still run that long after. */
+  std::string windowed(const std::string &body,
+                       std::chrono::milliseconds linger = std::chrono::milliseconds(0))
   {
     write_text_file(folder / "s.py", std::string("import qpy\n"
                                                  "out = open('result.txt', 'w')\n") +
@@ -48,6 +52,10 @@ struct RenderOperators : ProgramFolderTest {
           return said.ends_with("done\n");
         },
         std::chrono::seconds(60), std::chrono::milliseconds(50));
+    if (linger.count() > 0) {
+      std::this_thread::sleep_for(linger);
+      EXPECT_EQ(kill(pid, 0), 0) << "the program ended: " << read_text_file(folder / "out.txt");
+    }
     QV_test_program_stop(&pid);
     EXPECT_TRUE(said.ends_with("done\n")) << said << read_text_file(folder / "out.txt");
     return said;
@@ -172,6 +180,36 @@ TEST_F(RenderOperators, EscapeKeepsTheFramesWritten)
   EXPECT_GE(last, 3);
   EXPECT_LT(last, 9000);
   EXPECT_TRUE(exists("esc_0001.png"));
+}
+
+/* Invoked, the render runs as a job: the operator waits for it, the result is shown in an area
+ * turned into an image editor, and the program goes on drawing its windows. */
+TEST_F(RenderOperators, InvokedRenderRunsAsAJob)
+{
+  const std::string said = windowed(
+      "S = qpy.context.scene\n"
+      "S.render.display_mode = 'AREA'\n"
+      "S.render.resolution_percentage = 10\n"
+      "prefs = [a for a in qpy.context.screen.areas if a.type == 'OUTLINER'][0]\n"
+      "prefs.type = 'USER_PREFERENCES'\n"
+      "say(sorted(qpy.ops.render.render('INVOKE_DEFAULT')))\n"
+      "class Probe(qpy.types.Panel):\n"
+      "    qv_idname = 'USERPREF_PT_render_probe'\n"
+      "    qv_label = 'Probe'\n"
+      "    qv_space_type = 'USER_PREFERENCES'\n"
+      "    qv_region_type = 'WINDOW'\n"
+      "    def draw(self, context):\n"
+      "        b = __import__('builtins')\n"
+      "        if not hasattr(b, 'probed'):\n"
+      "            b.probed = True\n"
+      "            with open('result.txt', 'a') as f:\n"
+      "                f.write(str('IMAGE_EDITOR' in [a.type for a in context.screen.areas]) +\n"
+      "                        '\\ndone\\n')\n"
+      "qpy.types.register(Probe)\n"
+      "out.close()\n"
+      "out = open('script_end.txt', 'w')\n",
+      std::chrono::seconds(3));
+  EXPECT_EQ(said, "['RUNNING_MODAL']\nTrue\ndone\n");
 }
 
 TEST_F(RenderOperators, PreferencesAreaShowsARegisteredPanel)

@@ -55,3 +55,55 @@ void ANIM_channel_setting_set(AnimFilterContext *ac, bAnimListElem *ale, int set
 int graph_fcurve_label(char *name, ID *owner_id, FCurve *fcu);
 /* Releases the descriptor table (at exit); it is built again on next use. */
 void ANIM_channel_typeinfo_free(void);
+
+/* ---- channel editing ---- */
+
+struct ListBase;
+struct wmKeyConfig;
+
+/* Over the visible channels with headers: mode 1 selects, 2 flips, others clear; with test and
+ * anything selected, clears. Active bits always go. */
+void ANIM_channels_deselect_all(AnimFilterContext *ac, void *data, int datatype, bool test,
+                                short mode);
+/* Makes channel the only active one of its kind (group, F-curve, NLA track) in the list filter
+ * gives. */
+void ANIM_channel_active_set(AnimFilterContext *ac, void *data, int datatype, int filter,
+                             void *channel, int kind);
+/* Carries a setting's new value from ale to its parents and children in list. */
+void ANIM_channel_setting_flush(AnimFilterContext *ac, ListBase *list, bAnimListElem *ale,
+                                int setting, short value);
+/* A click on channel row index (mode 1 replace, 8 extend, -1 children only); the notifier's
+ * data part, 0 when nothing reacted. */
+int mouse_anim_channels(AnimFilterContext *ac, int channel_index, short selectmode);
+/* Sets setting with mode (3 toggles) on the visible channels, only the selected ones when asked,
+ * flushing each change through the hierarchy when asked. */
+void animchannels_setting_apply(AnimFilterContext *ac, int setting, short mode, bool onlysel,
+                                bool flush);
+/* The rows from ymin to ymax (view coordinates) selected (select) or deselected. */
+void animchannels_border_apply(AnimFilterContext *ac, float ymin, float ymax, bool select);
+/* Deletes the selected groups with all their curves and the selected curves; false in
+ * shape-key mode. */
+bool animchannels_delete(AnimFilterContext *ac);
+/* Graph editor: only the selected channels stay visible. */
+void animchannels_visibility_set(AnimFilterContext *ac);
+/* Graph editor: the selected channels are hidden when any is visible, else shown. */
+void animchannels_visibility_toggle(AnimFilterContext *ac);
+/* The row index at view height y. */
+int anim_channel_row_at(float view_y);
+
+void ED_anim_channels_operatortypes(void);
+void ED_anim_channels_keymap_define(wmKeyConfig *keyconf);
+
+/* ---- rows ---- */
+
+struct uiBlock;
+
+/* Draws one channel row between ymin and ymax (view units) in the channel region. */
+void ANIM_channel_draw(AnimFilterContext *ac, bAnimListElem *ale, float yminc, float ymaxc);
+/* Adds the row's toggles and value slider to block. */
+void ANIM_channel_draw_widgets(AnimFilterContext *ac, bAnimListElem *ale, uiBlock *block,
+                               float yminc, float ymaxc);
+/* Whether the editor of ac shows value sliders on curve rows. */
+bool ANIM_channel_sliders_shown(const AnimFilterContext *ac);
+/* Width of the right-hand band of toggles and slider of a row. */
+short ANIM_channel_right_band_width(AnimFilterContext *ac, bAnimListElem *ale);

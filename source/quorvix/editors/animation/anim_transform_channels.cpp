@@ -86,4 +86,13 @@ void ED_anim_transform_channels_install(void)
              ID *id = channel ? channel->id : nullptr;
              return anim_filter_id_animdata(id);
            });
+  HOOK_SET(t, anim_id_update, ANIM_id_tag_anim_update);
+  HOOK_SET(t, anim_channel_update, [](Scene *scene, TransAnimChannel *channel) {
+    if (channel) {
+      ANIM_channel_tag_update(scene, channel->id,
+                              channel->type == TRANS_ANIMTYPE_FCURVE
+                                  ? static_cast<FCurve *>(channel->data)
+                                  : nullptr);
+    }
+  });
 }
