@@ -50,6 +50,10 @@ protected:
   /* Frames 0..64 across the buffer, on white. */
   void draw_preview()
   {
+    draw_read_back([&] { ANIM_preview_range_draw(C, &region.v2d); });
+  }
+  template <typename Draw> void draw_read_back(Draw draw)
+  {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, kSize, 0, kSize, -1, 1);
@@ -57,7 +61,7 @@ protected:
     glLoadIdentity();
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ANIM_preview_range_draw(C, &region.v2d);
+    draw();
     pixels.assign(size_t(kSize) * kSize * 4, 0);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   }
@@ -93,16 +97,7 @@ TEST_F(AnimDrawGL, KeysOnTheViewsEdgeAreDrawnAndBeyondItNot)
   for (int i = 0; i < fcu->totvert; i++) {
     fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = 0; /* unselected keys fill light grey */
   }
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, kSize, 0, kSize, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClearColor(1, 1, 1, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ANIM_fcurve_keys_draw(&region.v2d, nullptr, fcu, float(kSize / 2));
-  pixels.assign(size_t(kSize) * kSize * 4, 0);
-  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  draw_read_back([&] { ANIM_fcurve_keys_draw(&region.v2d, nullptr, fcu, float(kSize / 2)); });
   EXPECT_LT(red_at(30), 255) << "a key inside the view";
   EXPECT_LT(red_at(1), 255) << "the key on the left edge";
   EXPECT_EQ(red_at(62), 255) << "the key past the right edge would reach here";
