@@ -7,6 +7,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
 #include "QKE_armature.h"
+#include "QKE_constraint.h"
 #include "QKE_context.h"
 #include "QVI_ghash.h"
 #include "QVI_graph.h"
@@ -18,6 +19,7 @@
 
 #include "armature_types.h"
 #include "bone_types.h"
+#include "constraint_types.h"
 #include "object_types.h"
 #include "pose_types.h"
 #include "scene_types.h"
@@ -368,12 +370,59 @@ template<typename Test> EditBone *lowest_level_edge(RigGraph *rg, Test test)
   return best;
 }
 
+/* Calls visit(channel name, constraint, target index) for every constraint target of the rig's
+ * pose aimed at this armature's bone name. */
+template<typename Visit> void for_constraints_on(RigGraph *rg, const char *name, Visit visit)
+{
+  if (!rg->ob || !rg->ob->pose) {
+    return;
+  }
+  struct Walk {
+    RigGraph *rg;
+    const char *name, *channel;
+    bConstraint *con;
+    int index;
+    Visit *visit;
+  };
+  for (auto *pchan = static_cast<bPoseChannel *>(rg->ob->pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    Walk w = {rg, name, pchan->name, nullptr, 0, &visit};
+    QKE_constraint_list_foreach_target(
+        &pchan->constraints,
+        [](bConstraint *con, bConstraintTarget *ct, void *user) {
+          auto *w = static_cast<Walk *>(user);
+          w->index = con == w->con ? w->index + 1 : 0;
+          w->con = con;
+          if (ct->tar == w->rg->ob && std::strcmp(ct->subtarget, w->name) == 0) {
+            (*w->visit)(w->channel, con, w->index);
+          }
+        },
+        &w, 0);
+  }
+}
+
+EditBone *deforming(RigGraph *rg, const char *name)
+{
+  return static_cast<EditBone *>(QVI_ghash_lookup(rg->bones_map, name));
+}
+
 void rig_link_controls(RigGraph *rg)
 {
   for (auto *ctrl = static_cast<RigControl *>(rg->controls.first); ctrl; ctrl = ctrl->next) {
+    bool linked = false;
+    for_constraints_on(rg, ctrl->bone->name, [&](const char *channel, bConstraint *con, int i) {
+      EditBone *owner = deforming(rg, channel);
+      /* An IK pole follows the chain's parent. */
+      if (owner && con->type == CONSTRAINT_TYPE_KINEMATIC && i == 1 && owner->parent &&
+          deforming(rg, owner->parent->name)) {
+        owner = owner->parent;
+      }
+      linked |= control_link_attempt(ctrl, owner);
+    });
     EditBone *parent = ctrl->bone->parent;
-    bool linked = parent && control_link_attempt(ctrl, static_cast<EditBone *>(QVI_ghash_lookup(
-                                                           rg->bones_map, parent->name)));
+    if (!linked && parent) {
+      linked = control_link_attempt(ctrl, deforming(rg, parent->name));
+    }
     if (!linked) {
       EditBone *near = lowest_level_edge(rg, [&](RigEdge *e) {
         return QVI_v3_dist(e->head, ctrl->head) < 0.0001f ||
@@ -390,6 +439,18 @@ void rig_link_controls(RigGraph *rg)
     change = false;
     for (auto *ctrl = static_cast<RigControl *>(rg->controls.first); ctrl; ctrl = ctrl->next) {
       if (ctrl->link) {
+        continue;
+      }
+      bool by_constraint = false;
+      for_constraints_on(rg, ctrl->bone->name, [&](const char *channel, bConstraint *, int) {
+        auto *owner = static_cast<RigControl *>(QVI_ghash_lookup(rg->controls_map, channel));
+        if (!by_constraint && owner && owner->link) {
+          ctrl->link = owner->bone;
+          QVI_v3_sub(ctrl->offset, ctrl->head, owner->bone->head);
+          by_constraint = true;
+        }
+      });
+      if (by_constraint) {
         continue;
       }
       RigControl *from = nullptr;
