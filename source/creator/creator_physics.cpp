@@ -4,7 +4,11 @@
 
 #include "HOOK_registry.h"
 #include "QKE_lattice.h"
+#include "QKE_particle_dynamics.h"
+#include "QKE_particle.h"
 #include "QKE_particle_emitter.h"
+#include "QKE_particle_keyed.h"
+#include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
 #include "RE_particles.h"
@@ -21,6 +25,18 @@ void creator_physics_install(void)
     return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
   });
   HOOK_SET(RE_particle_hooks, lattice_finish, QKE_lattice_deform_finish);
+  HOOK_SET(RE_particle_hooks, keyed_targets_count, [](ParticleSimulationData *rsim) {
+    ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
+    QKE_particle_keyed_targets_count(&sim);
+  });
+  HOOK_SET(RE_particle_hooks, state_at,
+           [](ParticleSimulationData *rsim, int index, ParticleKey *state, int always) {
+             ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
+             if (!sim.psmd && sim.ob) {
+               sim.psmd = QKE_particlesystem_modifier(sim.ob, sim.psys);
+             }
+             return QKE_particle_state_at(&sim, index, state, always);
+           });
   HOOK_SET(TRANS_service_hooks, continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(TRANS_service_hooks, object_caches_outdate_and_reset,
            QKE_ptcache_object_outdate_and_reset);

@@ -34,8 +34,8 @@
 RE_ParticleHooks RE_particle_hooks = {};
 HOOK_TABLE_BEGIN(RE_ParticleHooks, RE_particle_hooks, "render")
   HOOK_SLOT(enabled_check)
-  HOOK_WAITS(keyed_targets_count, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(state_at, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(keyed_targets_count)
+  HOOK_SLOT(state_at)
   HOOK_WAITS(path_state_at, HOOK_SUB_PHYSICS)
   HOOK_WAITS(child_lifetime, HOOK_SUB_PHYSICS)
   HOOK_WAITS(child_size_of, HOOK_SUB_PHYSICS)
