@@ -5,7 +5,7 @@
 #include "COLLADAFWGeometry.h"
 #include "COLLADAFWMesh.h"
 #include "COLLADAFWMeshPrimitive.h"
-#include "COLLADAFWPolygons.h"
+#include "COLLADAFWMeshPrimitiveWithFaceVertexCount.h"
 #include "COLLADAFWTextureCoordinateBinding.h"
 
 #include "MEM_guardedalloc.h"
@@ -86,9 +86,12 @@ bool is_polygonal(const MeshPrimitive *mp)
          mp->getPrimitiveType() == MeshPrimitive::POLYLIST;
 }
 
-const COLLADAFW::Polygons::VertexCountArray &corner_counts(const MeshPrimitive *mp)
+/* Polylists arrive as the polygon base class itself, polygons as its Polygons subclass. */
+using CornerCounted = COLLADAFW::MeshPrimitiveWithFaceVertexCount<int>;
+
+const CornerCounted::VertexCountArray &corner_counts(const MeshPrimitive *mp)
 {
-  return static_cast<const COLLADAFW::Polygons *>(mp)->getGroupedVerticesVertexCountArray();
+  return static_cast<const CornerCounted *>(mp)->getGroupedVerticesVertexCountArray();
 }
 
 /* Component i of float or double storage, 0 past the end. */

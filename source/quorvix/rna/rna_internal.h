@@ -288,6 +288,8 @@ void RNA_def_modifier(QuorvixRNA *root);
 void RNA_def_nodetree(QuorvixRNA *root);
 void RNA_def_nodetree_types(QuorvixRNA *root);
 void RNA_def_color(QuorvixRNA *root);
+void RNA_def_pointcache(QuorvixRNA *root);
+void RNA_def_softbody(QuorvixRNA *root);
 /* The modifier kinds in menu order, with headings (rna_modifier.cc). */
 extern const EnumPropertyItem rna_modifier_type_items[];
 /* The editor kinds and region kinds that keymaps, panels and headers name. */

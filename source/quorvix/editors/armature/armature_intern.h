@@ -255,3 +255,6 @@ void SKETCH_OT_draw_preview(wmOperatorType *ot);
 void SKETCH_OT_finish_stroke(wmOperatorType *ot);
 void SKETCH_OT_cancel_stroke(wmOperatorType *ot);
 void SKETCH_OT_select(wmOperatorType *ot);
+/* Applies the first gesture action whose condition the gesture meets to the sketch; its name
+ * ("Cut", "Trim", "Command", "Delete", "Merge", "Reverse", "Convert") or null when none. */
+const char *ED_sketch_gesture_apply(bContext *C, SK_Sketch *sketch, SK_Stroke *gesture);

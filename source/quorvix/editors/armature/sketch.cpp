@@ -488,8 +488,10 @@ int sketch_draw_modal(bContext *C, wmOperator *op, const wmEvent *event)
         return OPERATOR_RUNNING_MODAL;
       }
       if (sketch->gesture) {
-        /* Gestures act through the gesture tools, which are not part of this module yet: the
-         * stroke drawn for one is dropped. */
+        end_drag(sketch, sketch->gesture);
+        if (sketch->gesture->point_count > 1) {
+          ED_sketch_gesture_apply(C, sketch, sketch->gesture);
+        }
         QKE_stroke_free(sketch->gesture);
         sketch->gesture = nullptr;
       }
@@ -642,6 +644,19 @@ void sketch_define(wmOperatorType *ot, const char *ui_name, const char *idname,
   ot->tip = "";
   ot->on_poll = poll;
   ot->flag = 0;
+}
+
+/* The modal drawing operators: stroke and gesture. */
+void sketch_define_drawing(wmOperatorType *ot, const char *ui_name, const char *idname,
+                           bool (*poll)(bContext *),
+                           int (*invoke)(bContext *, wmOperator *, const wmEvent *))
+{
+  sketch_define(ot, ui_name, idname, poll);
+  ot->on_invoke = invoke;
+  ot->on_modal = sketch_draw_modal;
+  ot->on_cancel = sketch_draw_cancel;
+  ot->flag = OPTYPE_BLOCKING;
+  RNA_def_boolean_prop(ot->props_struct, "snap", 0, "Snap", "");
 }
 
 /* ---- Display ---- */
@@ -856,12 +871,8 @@ void ED_sketch_select_stroke(bContext *C, const short mval[2], int extend)
 
 void SKETCH_OT_gesture(wmOperatorType *ot)
 {
-  sketch_define(ot, "gesture", "SKETCH_OT_gesture", sketch_poll_gesture);
-  ot->on_invoke = sketch_gesture_invoke;
-  ot->on_modal = sketch_draw_modal;
-  ot->on_cancel = sketch_draw_cancel;
-  ot->flag = OPTYPE_BLOCKING;
-  RNA_def_boolean_prop(ot->props_struct, "snap", 0, "Snap", "");
+  sketch_define_drawing(ot, "gesture", "SKETCH_OT_gesture", sketch_poll_gesture,
+                        sketch_gesture_invoke);
 }
 
 void SKETCH_OT_delete(wmOperatorType *ot)
@@ -872,12 +883,8 @@ void SKETCH_OT_delete(wmOperatorType *ot)
 
 void SKETCH_OT_draw_stroke(wmOperatorType *ot)
 {
-  sketch_define(ot, "draw stroke", "SKETCH_OT_draw_stroke", sketch_poll);
-  ot->on_invoke = sketch_draw_stroke_invoke;
-  ot->on_modal = sketch_draw_modal;
-  ot->on_cancel = sketch_draw_cancel;
-  ot->flag = OPTYPE_BLOCKING;
-  RNA_def_boolean_prop(ot->props_struct, "snap", 0, "Snap", "");
+  sketch_define_drawing(ot, "draw stroke", "SKETCH_OT_draw_stroke", sketch_poll,
+                        sketch_draw_stroke_invoke);
 }
 
 void SKETCH_OT_draw_preview(wmOperatorType *ot)

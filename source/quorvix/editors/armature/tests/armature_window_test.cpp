@@ -363,14 +363,15 @@ TEST_F(ArmatureWindow, PoseLibraryAddsPosesAndBrowsingEscapeRestores)
 
   key(XK_Tab, {XK_Control_L});
   /* Shift+L opens the add menu; its first item is "Add New". The second time the menu opens
-   * with the item chosen last under the pointer; on frame 2 "Add New" and "Add New (Current
-   * Frame)" both store at frame 2, whichever of the two is taken. */
+   * with the item chosen last under the pointer, which a small move makes the active one; on
+   * frame 2 "Add New" and "Add New (Current Frame)" both store at frame 2. */
   key(XK_l, {XK_Shift_L});
   key(XK_Down);
   key(XK_Return);
   pointer_home();
   key(XK_Right);
   key(XK_l, {XK_Shift_L});
+  drag(2, 0);
   key(XK_Return);
   pointer_home();
   const fs::path added = save_copy(document, "added.quorv");

@@ -78,7 +78,11 @@ protected:
   /* A drag through the points; the operator stays with the modal handler until the release. */
   void drag(const std::vector<std::pair<int, int>> &points)
   {
-    wmOperator *draw = op("SKETCH_OT_draw_stroke");
+    run_drag("SKETCH_OT_draw_stroke", points);
+  }
+  void run_drag(const char *idname, const std::vector<std::pair<int, int>> &points)
+  {
+    wmOperator *draw = op(idname);
     wmEvent press = event(LEFTMOUSE, WM_EVENT_PRESS, points[0].first, points[0].second);
     ASSERT_EQ(draw->type->on_invoke(C, draw, &press), OPERATOR_RUNNING_MODAL);
     for (size_t i = 1; i < points.size(); i++) {
@@ -95,6 +99,29 @@ protected:
     while (auto *h = static_cast<wmHandlerEntry *>(win.modalhandlers.first)) {
       WM_handler_remove(&win.modalhandlers, h);
     }
+  }
+  /* A gesture along the corners, with a point every few pixels between them. */
+  void gesture(const std::vector<std::pair<int, int>> &corners)
+  {
+    std::vector<std::pair<int, int>> points;
+    for (size_t c = 0; c + 1 < corners.size(); c++) {
+      for (int k = 0; k < 10; k++) {
+        points.emplace_back(corners[c].first + (corners[c + 1].first - corners[c].first) * k / 10,
+                            corners[c].second +
+                                (corners[c + 1].second - corners[c].second) * k / 10);
+      }
+    }
+    points.push_back(corners.back());
+    run_drag("SKETCH_OT_gesture", points);
+    EXPECT_EQ(sketch()->gesture, nullptr);
+  }
+  /* A finished horizontal stroke at height y from x0 to x1. */
+  SK_Stroke *horizontal(int y, int x0, int x1)
+  {
+    drag({{x0, y}, {x1, y}});
+    SK_Stroke *stroke = sketch()->active_stroke;
+    exec(op("SKETCH_OT_finish_stroke"));
+    return stroke;
   }
   static std::vector<std::pair<int, int>> arc(int count)
   {
@@ -174,6 +201,35 @@ TEST_F(SketchTest, OperatorsNeedSketchingOn)
   scene->toolsettings->bone_sketching = 1 | 2;
   EXPECT_TRUE(WM_operatortype_lookup_silent("SKETCH_OT_draw_stroke")->on_poll(C));
   EXPECT_FALSE(WM_operatortype_lookup_silent("SKETCH_OT_delete")->on_poll(C)) << "not in quick mode";
+}
+
+TEST_F(SketchTest, StraightGestureCutsWithAnExactPoint)
+{
+  /* Off the gesture's own points, and not at a right angle: exactly perpendicular segments never
+   * cross. */
+  SK_Stroke *stroke = horizontal(147, 50, 350);
+  ASSERT_EQ(stroke->point_count, 2);
+  gesture({{190, 50}, {210, 250}});
+  ASSERT_EQ(stroke->point_count, 3);
+  EXPECT_EQ(stroke->points[1].type, PT_EXACT);
+}
+
+TEST_F(SketchTest, BackAndForthGestureDeletesAStrokeCrossedTwice)
+{
+  horizontal(147, 50, 350);
+  SK_Stroke *kept = horizontal(280, 50, 350);
+  gesture({{190, 50}, {200, 250}, {210, 50}});
+  EXPECT_EQ(QVI_list_count(&sketch()->strokes), 1);
+  EXPECT_EQ(sketch()->strokes.first, kept);
+}
+
+TEST_F(SketchTest, ThreeSegmentsCrossingThemselvesConvertTheSelectedStrokes)
+{
+  SK_Stroke *stroke = horizontal(280, 50, 350);
+  stroke->selected = 1;
+  gesture({{50, 50}, {150, 150}, {150, 50}, {50, 150}});
+  EXPECT_EQ(QVI_list_count(&sketch()->strokes), 1) << "the strokes stay";
+  EXPECT_EQ(QVI_list_count(arm_of(ob)->edbo), 1);
 }
 
 } // namespace

@@ -24,6 +24,13 @@
 
 #include <cmath>
 
+/* OpenCOLLADA's loader never frees the morph controllers it parses. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:COLLADASaxFWL::LibraryControllersLoader::begin__morph\n"
+         "leak:COLLADASaxFWL::LibraryControllersLoader::begin__input____InputLocal\n";
+}
+
 namespace
 {
 
