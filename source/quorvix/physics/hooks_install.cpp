@@ -13,6 +13,7 @@
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_simulation.h"
+#include "QKE_particle_render.h"
 #include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
@@ -141,6 +142,8 @@ void QKE_physics_hooks_install(void)
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);
   HOOK_SET(QKE_particle_state_hooks, particle_state_get, QKE_particle_state_get);
+  HOOK_SET(QKE_particle_distribute_hooks, render_simplify_distribution,
+           QKE_particle_render_simplify_distribution);
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
   HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);

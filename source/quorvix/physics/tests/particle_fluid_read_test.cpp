@@ -12,6 +12,7 @@
 #include "QKE_particle_fluid_read.h"
 #include "QKE_particle_system.h"
 #include "QVI_listbase.h"
+#include "physics_test_emitter.h"
 #include "physics_test_scene.h"
 
 namespace fs = std::filesystem;
@@ -156,4 +157,53 @@ TEST_F(FluidParticles, WithoutAFluidModifierNothingIsRead)
   o.ob.modifiers = {};
   readFsPartData(&sim);
   EXPECT_EQ(psys.totpart, 0);
+}
+
+/* The driver reads a fluid-solver system's particles at every frame. */
+class FluidDriver : public Simulation {};
+
+TEST_F(FluidDriver, EachFrameReadsItsOwnFile)
+{
+  const fs::path root = fs::temp_directory_path() / ("qphys_fluid_drv_" + std::to_string(getpid()));
+  fs::create_directories(root);
+  FluidsimSettings fss = {};
+  snprintf(fss.surfdataPath, sizeof(fss.surfdataPath), "%s/", root.c_str());
+  fss.typeFlags = 2;
+  FluidsimModifierData fmd = {};
+  fmd.modifier.type = MODIFIER_TYPE_FLUIDSIM;
+  fmd.fss = &fss;
+  QVI_list_push_front(&ob->modifiers, &fmd.modifier);
+  struct Unlink {
+    Object *ob;
+    ModifierData *md;
+    fs::path root;
+    ~Unlink()
+    {
+      QVI_list_unlink(&ob->modifiers, md);
+      fs::remove_all(root);
+    }
+  } unlink{ob, &fmd.modifier, root};
+  part->type = PART_FLUID;
+  part->disp = 100;
+  for (int frame : {1, 2}) {
+    char name[64];
+    snprintf(name, sizeof(name), "fluidsurface_particles_%04d.gz", frame);
+    gzFile gz = gzopen((root / name).c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    const int32_t count = frame;
+    gzwrite(gz, &count, sizeof(count));
+    for (int i = 0; i < count; i++) {
+      const FluidRecord r = {2, 1.0f, {float(frame), float(i), 0}, {0, 0, 0}};
+      gzwrite(gz, &r, sizeof(r));
+    }
+    gzclose(gz);
+  }
+  go_to(2);
+  ASSERT_EQ(psys->totpart, 1);
+  EXPECT_EQ(psys->particles[0].state.co[0], 1.0f);
+  go_to(3);
+  ASSERT_EQ(psys->totpart, 2);
+  EXPECT_EQ(psys->particles[1].state.co[1], 1.0f);
+  go_to(7);
+  EXPECT_EQ(psys->totpart, 0);
 }
