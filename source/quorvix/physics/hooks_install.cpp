@@ -132,6 +132,7 @@ void QKE_physics_hooks_install(void)
            });
   HOOK_SET(MOD_simulation_hooks, particlesystem_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(MOD_simulation_hooks, particlesystem_update, QKE_particlesystem_update);
+  HOOK_SET(MOD_simulation_hooks, ptcache_duplicate_list, QKE_ptcache_duplicate_list);
   HOOK_SET(MOD_simulation_hooks, collision_bvh_build, QKE_collision_bvh_build);
   HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);

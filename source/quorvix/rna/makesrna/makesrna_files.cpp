@@ -57,6 +57,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_color.cc", RNA_def_color},
       {"rna_pointcache.cc", RNA_def_pointcache},
       {"rna_softbody.cc", RNA_def_softbody},
+      {"rna_cloth.cc", RNA_def_cloth},
   };
   return files;
 }
