@@ -35,6 +35,7 @@ public:
   /* Created on first need; owned by the face. */
   const BOP_BBox *getBBox() const { return m_bbox; }
   void setBBox(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3 &p3);
+  void freeBBox();
   /* Swaps the first and the third corner; the plane is kept. */
   void invert();
 

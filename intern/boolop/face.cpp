@@ -41,6 +41,14 @@ void BOP_Face::setBBox(const MT_Point3 &p1, const MT_Point3 &p2, const MT_Point3
   new (m_bbox) BOP_BBox(p1, p2, p3);
 }
 
+void BOP_Face::freeBBox()
+{
+  if (m_bbox) {
+    MEM_free_block(m_bbox);
+    m_bbox = nullptr;
+  }
+}
+
 void BOP_Face::invert()
 {
   const BOP_Index t = m_indices[0];

@@ -1,58 +1,11 @@
 #include "BOP_Interface.h"
+#include "boolop_test_input.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-/* Array-backed input iterators. */
-struct ArrayIt {
-  std::vector<CSG_VertexElement> verts;
-  std::vector<CSG_FaceElement> faces;
-  size_t pos = 0;
-};
-
-int verts_done(CSG_IteratorPtr h)
-{
-  const ArrayIt *a = static_cast<ArrayIt *>(h);
-  return a->pos >= a->verts.size();
-}
-int faces_done(CSG_IteratorPtr h)
-{
-  const ArrayIt *a = static_cast<ArrayIt *>(h);
-  return a->pos >= a->faces.size();
-}
-void verts_fill(CSG_IteratorPtr h, void *e)
-{
-  const ArrayIt *a = static_cast<ArrayIt *>(h);
-  *static_cast<CSG_VertexElement *>(e) = a->verts[a->pos];
-}
-void faces_fill(CSG_IteratorPtr h, void *e)
-{
-  const ArrayIt *a = static_cast<ArrayIt *>(h);
-  *static_cast<CSG_FaceElement *>(e) = a->faces[a->pos];
-}
-void step(CSG_IteratorPtr h)
-{
-  static_cast<ArrayIt *>(h)->pos++;
-}
-void reset(CSG_IteratorPtr h)
-{
-  static_cast<ArrayIt *>(h)->pos = 0;
-}
-
-struct Input {
-  ArrayIt v, f;
-  CSG_Iterator vit, fit;
-  Input(std::vector<CSG_VertexElement> verts, std::vector<CSG_FaceElement> faces)
-  {
-    v.verts = std::move(verts);
-    f.faces = std::move(faces);
-    vit = {&v, verts_done, verts_fill, step, reset, int(v.verts.size())};
-    fit = {&f, faces_done, faces_fill, step, reset, int(f.faces.size())};
-  }
-};
 
 const std::vector<CSG_VertexElement> square = {
     {{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{5, 5, 5}}};

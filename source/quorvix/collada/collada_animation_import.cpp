@@ -13,6 +13,7 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_action.h"
 #include "QKE_animsys.h"
+#include "QKE_armature.h"
 #include "QKE_fcurve.h"
 #include "QKE_global.h"
 #include "QVI_listbase.h"
@@ -22,6 +23,9 @@
 
 #include "action_types.h"
 #include "anim_types.h"
+#include "armature_types.h"
+#include "bone_types.h"
+#include "pose_types.h"
 #include "curve_types.h"
 #include "fcurve_types.h"
 #include "object_types.h"
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 
 using COLLADAFW::AnimationList;
@@ -80,19 +85,6 @@ void insert_key(FCurve *fcu, float frame, float value)
   grown[at] = key;
   fcu->bezt = grown;
   fcu->totvert++;
-}
-
-float value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
-{
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
-    const COLLADAFW::FloatArray *f = values.getFloatValues();
-    return i < f->getCount() ? (*f)[i] : 0.0f;
-  }
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
-    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
-    return i < d->getCount() ? float((*d)[i]) : 0.0f;
-  }
-  return 0.0f;
 }
 
 const char *const KIND_LABEL[4] = {"%s.matrix (binding %u)", "%s.translate (binding %u)",
@@ -151,8 +143,8 @@ void CurveImporter::makeCurves(const COLLADAFW::AnimationCurve *curve)
   for (size_t c = 0; c < dim; c++) {
     FCurve *fcu = new_curve(nullptr, 0);
     for (size_t i = 0; i < keys; i++) {
-      insert_key(fcu, value_at(curve->getInputValues(), i) * fps,
-                 value_at(curve->getOutputValues(), i * dim + c));
+      insert_key(fcu, collada_value_at(curve->getInputValues(), i) * fps,
+                 collada_value_at(curve->getOutputValues(), i * dim + c));
     }
     QKE_fcurve_recalc_handles(fcu);
     list.push_back(fcu);
@@ -301,21 +293,88 @@ void CurveImporter::sampleNodeMatrix(const COLLADAFW::Node *node, float frame, f
   }
 }
 
-void CurveImporter::bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objects, int kind)
+namespace
 {
-  if (node->getType() == COLLADAFW::Node::JOINT) {
-    /* Armatures are not built yet, so no joint has a target. */
+
+/* Depth first from node towards target, carrying the rest matrix of each node on the way;
+ * true when target was reached, with its parent's rest matrix in out. */
+bool chain_rest(const CurveImporter &ci, const SkinImporter &skins, const COLLADAFW::Node *node,
+                const COLLADAFW::Node *target, const float parent_rest[4][4], float out[4][4],
+                void (*compose)(const CurveImporter &, const COLLADAFW::Node *, float[4][4]))
+{
+  float rest[4][4];
+  if (!skins.skinBindMatrix(node, rest)) {
+    float own[4][4];
+    compose(ci, node, own);
+    if (parent_rest) {
+      QVI_m4_mul(rest, own, parent_rest);
+    }
+    else {
+      QVI_m4_copy(rest, own);
+    }
+  }
+  const COLLADAFW::NodePointerArray &children = node->getChildNodes();
+  for (size_t i = 0; i < children.getCount(); i++) {
+    if (children[i] == target) {
+      QVI_m4_copy(out, rest);
+      return true;
+    }
+    if (chain_rest(ci, skins, children[i], target, rest, out, compose)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+void CurveImporter::ancestorChainMatrix(const COLLADAFW::Node *root, const COLLADAFW::Node *node,
+                                        float mat[4][4]) const
+{
+  QVI_m4_identity(mat);
+  if (root == node) {
+    return;
+  }
+  chain_rest(*this, *skins_, root, node, nullptr, mat,
+             [](const CurveImporter &ci, const COLLADAFW::Node *n, float m[4][4]) {
+               ci.composeNodeMatrix(n, m);
+             });
+}
+
+void CurveImporter::bindOrRestMatrix(const COLLADAFW::Node *root, const COLLADAFW::Node *node,
+                                     float mat[4][4]) const
+{
+  if (skins_->skinBindMatrix(node, mat)) {
+    return;
+  }
+  float own[4][4], chain[4][4];
+  composeNodeMatrix(node, own);
+  ancestorChainMatrix(root, node, chain);
+  QVI_m4_mul(mat, own, chain);
+}
+
+void CurveImporter::bakeNodeAnimation(
+    const COLLADAFW::Node *node, UidMap &objects,
+    std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> &root_joints, int kind)
+{
+  auto root_it = root_joints.find(node->getUniqueId());
+  const COLLADAFW::Node *root = root_it == root_joints.end() ? node : root_it->second;
+  const bool is_joint = node->getType() == COLLADAFW::Node::JOINT;
+  Object *ob = nullptr;
+  if (is_joint) {
+    ob = skins_->ownerArmature(node);
+  }
+  else {
+    auto target = objects.find(node->getUniqueId());
+    ob = target == objects.end() ? nullptr : target->second;
+  }
+  if (ob == nullptr) {
     std::fprintf(stderr, "cannot find Object for Node with id=\"%s\"\n",
                  node->getOriginalId().c_str());
     return;
   }
-  auto target = objects.find(node->getUniqueId());
-  if (target == objects.end()) {
-    std::fprintf(stderr, "cannot find Object for Node with id=\"%s\"\n",
-                 node->getOriginalId().c_str());
-    return;
-  }
-  Object *ob = target->second;
+  const std::string bone_name =
+      node->getOriginalId().empty() ? node->getName() : node->getOriginalId();
 
   static const Transformation::TransformationType KIND_TYPE[4] = {
       Transformation::MATRIX, Transformation::TRANSLATE, Transformation::ROTATE,
@@ -364,6 +423,19 @@ void CurveImporter::bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objec
       }
     }
   }
+  float rest_inv[4][4], bone_mat[4][4], bone_inv[4][4];
+  if (is_joint) {
+    float rest[4][4];
+    bindOrRestMatrix(root, node, rest);
+    Bone *bone = QKE_armature_bone_lookup(static_cast<bArmature *>(ob->data), bone_name.c_str());
+    if (bone == nullptr) {
+      std::fprintf(stderr, "cannot find bone \"%s\"\n", bone_name.c_str());
+      return;
+    }
+    QVI_m4_copy(bone_mat, bone->arm_mat);
+    QVI_m4_invert(bone_inv, bone_mat);
+    QVI_m4_invert(rest_inv, rest);
+  }
   if (frames.empty()) {
     return;
   }
@@ -381,12 +453,34 @@ void CurveImporter::bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objec
   const Channel *channels = kind == 0 ? MATRIX : kind == 1 ? MATRIX + 4 : kind == 2 ? MATRIX : MATRIX + 7;
   const int count = kind == 0 ? 10 : kind == 2 ? 4 : 3;
   std::vector<FCurve *> baked;
+  char joint_path[200] = "";
+  if (is_joint) {
+    skins_->jointPathOfNode(node, joint_path, sizeof(joint_path));
+  }
   for (int c = 0; c < count; c++) {
-    baked.push_back(new_curve(channels[c].path, channels[c].index));
+    char path[200];
+    if (is_joint) {
+      QVI_str_format_bounded(path, sizeof(path), "%s.%s", joint_path, channels[c].path);
+    }
+    else {
+      QVI_str_copy_bounded(path, channels[c].path, sizeof(path));
+    }
+    baked.push_back(new_curve(path, channels[c].index));
+  }
+  float chain[4][4];
+  if (is_joint) {
+    ancestorChainMatrix(root, node, chain);
   }
   for (float f : frames) {
     float m[4][4];
     sampleNodeMatrix(node, f, m);
+    if (is_joint) {
+      /* The joint's motion relative to its rest pose, in the bone's own space. */
+      float t[4][4], baked_mat[4][4];
+      QVI_m4_mul(t, m, chain);
+      QVI_m4_mul_chain(baked_mat, bone_inv, t, rest_inv, bone_mat);
+      QVI_m4_copy(m, baked_mat);
+    }
     float values[10];
     float quat[4], size[3];
     QVI_m4_to_quat(quat, m);
@@ -428,9 +522,35 @@ void CurveImporter::bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objec
     return;
   }
   for (FCurve *fcu : baked) {
-    QVI_list_push_back(&adt->action->curves, fcu);
+    if (is_joint) {
+      groupBoneCurve(adt->action, bone_name.c_str(), fcu);
+    }
+    else {
+      QVI_list_push_back(&adt->action->curves, fcu);
+    }
   }
   if (kind == 0 || kind == 2) {
-    ob->rotmode = ROT_MODE_QUAT;
+    if (is_joint) {
+      if (bPoseChannel *chan = QKE_pose_channel_lookup(ob->pose, bone_name.c_str())) {
+        chan->rotmode = ROT_MODE_QUAT;
+      }
+    }
+    else {
+      ob->rotmode = ROT_MODE_QUAT;
+    }
   }
+}
+
+void CurveImporter::groupBoneCurve(bAction *act, const char *name, FCurve *fcu)
+{
+  bActionGroup *group = QKE_action_group_lookup(act, name);
+  if (group == nullptr) {
+    group = static_cast<bActionGroup *>(MEM_alloc_block_zeroed(sizeof(bActionGroup), "bActionGroup"));
+    group->flag = 1;
+    QVI_str_copy_bounded(group->name, name, sizeof(group->name));
+    QVI_list_push_back(&act->groups, group);
+    QVI_list_make_unique_name(&act->groups, group, "Group", '.', offsetof(bActionGroup, name),
+                              sizeof(group->name));
+  }
+  QKE_action_group_insert_fcurve(act, group, fcu);
 }

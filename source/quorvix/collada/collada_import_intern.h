@@ -9,6 +9,8 @@
 #include "COLLADAFWTexture.h"
 #include "COLLADAFWAnimationList.h"
 #include "COLLADAFWFileInfo.h"
+#include "COLLADAFWFloatOrDoubleArray.h"
+#include "COLLADAFWSkinControllerData.h"
 #include "COLLADAFWInstanceGeometry.h"
 #include "COLLADAFWMaterialBinding.h"
 #include "COLLADAFWNode.h"
@@ -21,6 +23,9 @@
 #include <vector>
 
 struct Camera;
+struct bAction;
+struct EditBone;
+struct bArmature;
 struct FCurve;
 struct Image;
 struct Lamp;
@@ -93,23 +98,70 @@ public:
   Object *objectForGeometry(const COLLADAFW::UniqueId &geometry) override;
 };
 
-/* Only the controller-to-geometry map and the joint records: the armatures themselves wait
- * for the armature editing services. */
+struct JointBind {
+  float inverse_bind[4][4];
+  COLLADAFW::UniqueId joint;
+};
+
+struct SkinRecord {
+  float bind_shape[4][4];
+  std::vector<unsigned> joints_per_vertex;
+  std::vector<unsigned> weight_indices;
+  std::vector<int> joint_indices;
+  std::vector<float> weights;
+  std::vector<JointBind> joints;
+  Object *armature = nullptr;
+  COLLADAFW::UniqueId controller;
+  Object *parent = nullptr;
+  bool built = false;
+
+  /* The inverse bind matrix of node, or null when the skin does not list it. */
+  const JointBind *bindOf(const COLLADAFW::UniqueId &node) const;
+};
+
+struct LeafBoneEntry {
+  EditBone *bone;
+  char name[32];
+  float mat[4][4];
+};
+
 class SkinImporter : public NodeMatrixReader
 {
+  Scene *scene_;
+  std::vector<LeafBoneEntry> leaves_;
+  float leaf_length_ = 0.1f;
+  Object *leaf_shape_ = nullptr;
   std::map<COLLADAFW::UniqueId, COLLADAFW::UniqueId> controller_geometry_;
   std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> joints_;
+  std::vector<const COLLADAFW::Node *> root_joints_;
+  std::map<COLLADAFW::UniqueId, Object *> root_parents_;
+  MeshImporterBase *meshes_ = nullptr;
+  std::map<COLLADAFW::UniqueId, SkinRecord> skins_;
+
+  void buildBones(SkinRecord &skin);
+  void makeBone(SkinRecord &skin, const COLLADAFW::Node *node, EditBone *parent, int siblings,
+                const float parent_mat[4][4], bArmature *arm);
+  void markLeafBones(Object *armature);
+  void bindMeshObject(SkinRecord &skin, bContext *C, Object *ob);
+  bool coversSubtree(const SkinRecord &skin, const COLLADAFW::Node *node) const;
 
 public:
-  explicit SkinImporter(DocumentUnits *units) : NodeMatrixReader(units) {}
+  SkinImporter(DocumentUnits *units, Scene *scene) : NodeMatrixReader(units), scene_(scene) {}
+  void setMeshImporter(MeshImporterBase *meshes) { meshes_ = meshes; }
   void recordJoint(const COLLADAFW::Node *node, bool root, Object *parent);
+  bool readSkinData(const COLLADAFW::SkinControllerData *data);
   bool readController(const COLLADAFW::Controller *controller);
+  void buildArmatures(bContext *C);
   /* Null when the controller was never recorded. */
   const COLLADAFW::UniqueId *geometryOfController(const COLLADAFW::UniqueId &controller) const;
+  Object *ownerArmature(const COLLADAFW::Node *node) const;
+  bool skinBindMatrix(const COLLADAFW::Node *node, float mat[4][4]) const;
+  void jointPathOfNode(const COLLADAFW::Node *node, char *buffer, size_t size) const;
 };
 
 class CurveImporter : public NodeMatrixReader
 {
+  SkinImporter *skins_;
   Scene *scene_;
   std::map<COLLADAFW::UniqueId, std::vector<FCurve *>> curves_;
   std::map<COLLADAFW::UniqueId, const COLLADAFW::AnimationList *> lists_;
@@ -119,13 +171,24 @@ class CurveImporter : public NodeMatrixReader
                               const char *node_id);
   void sampleNodeMatrix(const COLLADAFW::Node *node, float frame, float mat[4][4]);
   void makeCurves(const COLLADAFW::AnimationCurve *curve);
+  void groupBoneCurve(bAction *act, const char *name, FCurve *fcu);
 
 public:
-  CurveImporter(DocumentUnits *units, Scene *scene) : NodeMatrixReader(units), scene_(scene) {}
+  CurveImporter(DocumentUnits *units, SkinImporter *skins, Scene *scene)
+      : NodeMatrixReader(units), skins_(skins), scene_(scene)
+  {
+  }
   ~CurveImporter();
   bool readAnimation(const COLLADAFW::Animation *animation);
   void readAnimationList(const COLLADAFW::AnimationList *list);
-  void bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objects, int kind);
+  void bakeNodeAnimation(const COLLADAFW::Node *node, UidMap &objects,
+                         std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> &root_joints,
+                         int kind);
+  /* The rest matrix of node's parent on the joint chain from root, identity at the root. */
+  void ancestorChainMatrix(const COLLADAFW::Node *root, const COLLADAFW::Node *node,
+                           float mat[4][4]) const;
+  void bindOrRestMatrix(const COLLADAFW::Node *root, const COLLADAFW::Node *node,
+                        float mat[4][4]) const;
 };
 
 class Writer : public COLLADAFW::IWriter
@@ -144,6 +207,7 @@ class Writer : public COLLADAFW::IWriter
   std::map<Material *, TextureTable> texture_slots_;
   UidMap objects_;
   std::vector<const COLLADAFW::VisualScene *> visual_scenes_;
+  std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> root_joints_;
 
   void importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node, Scene *scene,
                   Object *parent);
@@ -174,7 +238,7 @@ public:
   bool writeLight(const COLLADAFW::Light *light) override;
   bool writeAnimation(const COLLADAFW::Animation *animation) override;
   bool writeAnimationList(const COLLADAFW::AnimationList *list) override;
-  bool writeSkinControllerData(const COLLADAFW::SkinControllerData *) override { return true; }
+  bool writeSkinControllerData(const COLLADAFW::SkinControllerData *data) override;
   bool writeController(const COLLADAFW::Controller *controller) override;
   bool writeFormulas(const COLLADAFW::Formulas *) override { return true; }
   bool writeKinematicsScene(const COLLADAFW::KinematicsScene *) override { return true; }
@@ -187,3 +251,17 @@ int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 /* False, with the parser's first complaint in reason, when path is missing or not well-formed
  * XML. */
 bool collada_document_well_formed(const char *path, std::string &reason);
+
+/* Component i of float or double storage as a float, 0 past the end. */
+inline float collada_value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
+{
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
+    const COLLADAFW::FloatArray *f = values.getFloatValues();
+    return i < f->getCount() ? (*f)[i] : 0.0f;
+  }
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
+    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
+    return i < d->getCount() ? float((*d)[i]) : 0.0f;
+  }
+  return 0.0f;
+}

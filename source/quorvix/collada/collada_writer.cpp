@@ -132,10 +132,11 @@ int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space)
 Writer::Writer(bContext *C, const char *path)
     : path_(path),
       C_(C),
-      skins_(&units_),
+      skins_(&units_, CTX_get_scene(C)),
       meshes_(CTX_get_scene(C), &skins_),
-      curves_(&units_, CTX_get_scene(C))
+      curves_(&units_, &skins_, CTX_get_scene(C))
 {
+  skins_.setMeshImporter(&meshes_);
 }
 
 bool Writer::writeVisualScene(const COLLADAFW::VisualScene *visual_scene)
@@ -146,6 +147,7 @@ bool Writer::writeVisualScene(const COLLADAFW::VisualScene *visual_scene)
   for (size_t i = 0; i < roots.getCount(); i++) {
     importNode(roots[i], nullptr, scene, nullptr);
   }
+  skins_.buildArmatures(C_);
   return true;
 }
 
@@ -257,26 +259,9 @@ bool Writer::writeController(const COLLADAFW::Controller *controller)
   return skins_.readController(controller);
 }
 
-void SkinImporter::recordJoint(const COLLADAFW::Node *node, bool, Object *)
+bool Writer::writeSkinControllerData(const COLLADAFW::SkinControllerData *data)
 {
-  joints_[node->getUniqueId()] = node;
-}
-
-bool SkinImporter::readController(const COLLADAFW::Controller *controller)
-{
-  if (controller->getControllerType() == COLLADAFW::Controller::CONTROLLER_TYPE_MORPH) {
-    std::fprintf(stderr, "Morph controller is not supported yet.\n");
-    return true;
-  }
-  controller_geometry_[controller->getUniqueId()] = controller->getSource();
-  return true;
-}
-
-const COLLADAFW::UniqueId *SkinImporter::geometryOfController(
-    const COLLADAFW::UniqueId &controller) const
-{
-  auto it = controller_geometry_.find(controller);
-  return it == controller_geometry_.end() ? nullptr : &it->second;
+  return skins_.readSkinData(data);
 }
 
 bool Writer::writeAnimation(const COLLADAFW::Animation *animation)
@@ -302,14 +287,18 @@ void Writer::finish()
 
 void Writer::animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node)
 {
+  if (parent_node && parent_node->getType() == COLLADAFW::Node::JOINT) {
+    auto root = root_joints_.find(parent_node->getUniqueId());
+    root_joints_[node->getUniqueId()] = root == root_joints_.end() ? parent_node : root->second;
+  }
+  /* Rotation first: it turns the rotation curves to radians for the later passes. */
   for (int kind : {2, 3, 1, 0}) {
-    curves_.bakeNodeAnimation(node, objects_, kind);
+    curves_.bakeNodeAnimation(node, objects_, root_joints_, kind);
   }
   const COLLADAFW::NodePointerArray &children = node->getChildNodes();
   for (size_t i = 0; i < children.getCount(); i++) {
     animateNodeTree(children[i], node);
   }
-  (void)parent_node;
 }
 
 bool collada_read_document(bContext *C, const char *path)

@@ -93,6 +93,9 @@ struct QKE_ParticleDistributeHooks {
 };
 extern QKE_ParticleDistributeHooks QKE_particle_distribute_hooks;
 
+/* num pairs in [0, 1)^2, spread from seed and relaxed (tables of up to 24 points); false, with
+ * jit untouched, when memory runs out. */
+bool QKE_jitter_init(float *jit, int num, int seed, float amount);
 void QKE_jitter_hammersley(int seed, float *jit, int num, float amount);
 
 /* tot threads sharing ctx, each with its generator seeded seed + 31415926; null on no memory. */

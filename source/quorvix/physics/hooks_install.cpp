@@ -15,6 +15,7 @@
 #include "QKE_particle_simulation.h"
 #include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
+#include "QKE_physics_rna_fills.h"
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
 #include "QKE_scene.h"
@@ -129,6 +130,7 @@ void QKE_physics_hooks_install(void)
            });
   HOOK_SET(MOD_simulation_hooks, particlesystem_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(MOD_simulation_hooks, particlesystem_update, QKE_particlesystem_update);
+  HOOK_SET(MOD_simulation_hooks, ptcache_duplicate_list, QKE_ptcache_duplicate_list);
   HOOK_SET(MOD_simulation_hooks, collision_bvh_build, QKE_collision_bvh_build);
   HOOK_SET(MOD_simulation_hooks, collision_bvh_update, QKE_collision_bvh_update);
   HOOK_SET(MOD_simulation_hooks, ptcache_continue_physics, QKE_ptcache_continue_physics);
@@ -155,6 +157,7 @@ void QKE_physics_hooks_install(void)
              }
            });
   QKE_physics_object_hooks_install();
+  QKE_physics_rna_hooks_install();
   QKE_idtype_ops(ID_PA)->make_local = [](ID *id) {
     QKE_particlesettings_make_local(reinterpret_cast<ParticleSettings *>(id));
   };

@@ -10,6 +10,7 @@
 #include "QKE_particle_emitter.h"
 #include "QVI_kdtree.h"
 #include "QVI_math_vector.h"
+#include "QVI_jitter.h"
 
 #include "mesh_types.h"
 #include "meshdata_types.h"
@@ -116,6 +117,45 @@ static double radical_inverse_base2(unsigned k)
     }
   }
   return result;
+}
+
+static float jitter_wrap(float v)
+{
+  v -= std::floor(v);
+  return v < 1.0f ? v : 0.0f;
+}
+
+bool QKE_jitter_init(float *jit, int num, int seed, float amount)
+{
+  if (num <= 0) {
+    return true;
+  }
+  RNG *rng = QVI_rng_create(unsigned(31415926 + num + seed));
+  float *work = MEM_calloc_array<float>(size_t(2 * num), "initjit");
+  if (!rng || !work) {
+    QVI_rng_free(rng);
+    MEM_free_block(work);
+    return false;
+  }
+  const float rad1 = 1.0f / std::sqrt(float(num));
+  const float rad2 = 1.0f / float(num);
+  const float rad3 = std::sqrt(float(num)) / float(num);
+  float x = 0.0f;
+  for (int i = 0; i < num; i++) {
+    const float r1 = QVI_rng_float(rng);
+    const float r2 = QVI_rng_float(rng);
+    jit[2 * i] = jitter_wrap(x + amount * rad1 * (0.5f - r1));
+    jit[2 * i + 1] = jitter_wrap(float(i) / float(num) + amount * rad1 * (0.5f - r2));
+    x = jitter_wrap(x + rad3);
+  }
+  QVI_rng_free(rng);
+  for (int round = 0; round < 4; round++) {
+    QVI_jitter_spread(jit, work, num, rad1);
+    QVI_jitter_spread(jit, work, num, rad1);
+    QVI_jitter_smooth(jit, work, num, rad2);
+  }
+  MEM_free_block(work);
+  return true;
 }
 
 void QKE_jitter_hammersley(int seed, float *jit, int num, float amount)

@@ -255,8 +255,6 @@ int QKE_particles_distribute_on_dm(Scene *scene, Object *ob, ParticleSystem *psy
       }
       jitlevel = jitlevel < 3 ? 3 : jitlevel;
     }
-    /* Small tables would be relaxed jitter; without the relaxation helpers every size uses the
-     * low-discrepancy table. */
     ctx.jitlevel = int(std::min<int64_t>(jitlevel, INT32_MAX / 2 - 2));
     ctx.jit = MEM_calloc_array<float>(size_t(2 + 2 * int64_t(ctx.jitlevel)), "jit");
     if (!ctx.jit) {
@@ -264,7 +262,15 @@ int QKE_particles_distribute_on_dm(Scene *scene, Object *ob, ParticleSystem *psy
       particles_mark_invalid(psys, children);
       goto finish;
     }
-    QKE_jitter_hammersley(psys->seed, ctx.jit, ctx.jitlevel + 1, part->jitfac);
+    /* Relaxing costs n^2 per round: past 24 points the low-discrepancy table serves. */
+    if (ctx.jitlevel > 24) {
+      QKE_jitter_hammersley(psys->seed, ctx.jit, ctx.jitlevel + 1, part->jitfac);
+    }
+    else if (!QKE_jitter_init(ctx.jit, ctx.jitlevel, psys->seed, part->jitfac)) {
+      fprintf(stderr, "Particle distribution error: out of memory for the jitter table\n");
+      particles_mark_invalid(psys, children);
+      goto finish;
+    }
     QVI_array_shuffle_seeded(ctx.jit, 2 * sizeof(float), ctx.jitlevel, unsigned(psys->seed));
   }
   else {

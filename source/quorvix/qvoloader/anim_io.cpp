@@ -465,7 +465,7 @@ static void qvo_expand_if_set(FileData *fd, Main *main, const void *old)
   }
 }
 
-static void qvo_expand_fmodifier_scripts(FileData *fd, Main *main, ListBase *modifiers)
+void qvo_expand_fmodifier_scripts(FileData *fd, Main *main, ListBase *modifiers)
 {
   for (FModifier *fcm = static_cast<FModifier *>(modifiers->first); fcm; fcm = fcm->next) {
     if (fcm->type == FMODIFIER_TYPE_PYTHON && fcm->data) {
@@ -474,7 +474,7 @@ static void qvo_expand_fmodifier_scripts(FileData *fd, Main *main, ListBase *mod
   }
 }
 
-static void qvo_expand_fcurve_list(FileData *fd, Main *main, ListBase *fcurves)
+void qvo_expand_fcurve_list(FileData *fd, Main *main, ListBase *fcurves)
 {
   for (FCurve *fcu = static_cast<FCurve *>(fcurves->first); fcu; fcu = fcu->next) {
     if (fcu->driver) {
@@ -632,8 +632,6 @@ void qvo_register_anim_io(void)
   if (QVO_ExpandFn *slot = qvo_expand_rule_slot(ID_IP)) {
     *slot = qvo_expand_ipo;
   }
-  HOOK_SET(QVO_expand_hooks, fcurves, qvo_expand_fcurve_list);
-  HOOK_SET(QVO_expand_hooks, fmodifiers, qvo_expand_fmodifier_scripts);
 
   if (!QKE_nla_anim_hooks.fcurve_list_destroy) {
     QKE_nla_anim_hooks.fcurve_list_destroy = qvo_release_fcurves;

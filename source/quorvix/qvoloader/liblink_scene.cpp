@@ -13,6 +13,7 @@
 #include "QKE_report.h"
 #include "QKE_seq_iter.h"
 #include "QKE_sequencer.h"
+#include "QKE_sound.h"
 
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
@@ -24,12 +25,6 @@
 
 #include <climits>
 #include <cstdio>
-
-QVO_SceneSoundHooks QVO_scene_sound_hooks = {};
-HOOK_TABLE_BEGIN(QVO_SceneSoundHooks, QVO_scene_sound_hooks, "qvoloader")
-  HOOK_SLOT(add_scene_strip)
-  HOOK_SLOT(add_sound_strip)
-HOOK_TABLE_END(QVO_scene_sound_hooks)
 
 static void qvo_resolve_paint(FileData *fd, const ID *owner, Paint *paint)
 {
@@ -100,9 +95,9 @@ static void qvo_resolve_strips(FileData *fd, Main *main, Scene *sce)
     }
     if (seq->scene) {
       qvo_resolve_id(fd, &sce->id, &seq->scene, ID_SC, 0);
-      if (seq->scene && QVO_scene_sound_hooks.add_scene_strip) {
-        seq->scene_sound = QVO_scene_sound_hooks.add_scene_strip(sce, seq, seq->startdisp,
-                                                                 seq->enddisp, seq->startofs);
+      if (seq->scene) {
+        seq->scene_sound =
+            QKE_sound_add_scene_strip(sce, seq, seq->startdisp, seq->enddisp, seq->startofs);
       }
     }
     if (seq->scene_camera) {
@@ -114,10 +109,8 @@ static void qvo_resolve_strips(FileData *fd, Main *main, Scene *sce)
         if (sound->us < SHRT_MAX) {
           sound->us++;
         }
-        if (QVO_scene_sound_hooks.add_sound_strip) {
-          seq->scene_sound = QVO_scene_sound_hooks.add_sound_strip(sce, seq, seq->startdisp,
-                                                                   seq->enddisp, seq->startofs);
-        }
+        seq->scene_sound =
+            QKE_sound_add_sound_strip(sce, seq, seq->startdisp, seq->enddisp, seq->startofs);
       }
     }
     seq->anim = nullptr;

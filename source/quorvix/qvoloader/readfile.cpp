@@ -53,8 +53,6 @@
 QVO_ReadHooks QVO_read_hooks = {};
 HOOK_TABLE_BEGIN(QVO_ReadHooks, QVO_read_hooks, "qvoloader")
   HOOK_SLOT(do_versions)
-  HOOK_SLOT(read_libraries)
-  HOOK_SLOT(fix_library_paths)
   HOOK_SLOT(verify_nodetrees)
   HOOK_SLOT(scene_node_previews)
 HOOK_TABLE_END(QVO_read_hooks)
@@ -657,9 +655,7 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
   if (QVO_read_hooks.do_versions) {
     QVO_read_hooks.do_versions(nullptr, main, fd);
   }
-  if (QVO_read_hooks.read_libraries) {
-    QVO_read_hooks.read_libraries(fd, &fd->mainlist);
-  }
+  qvo_read_libraries(fd, &fd->mainlist);
   qvo_join_main(&fd->mainlist);
   /* Placeholders that library reading did not replace hold only an ID header: they must not
    * stay in a list whose code promises a whole record. */
@@ -668,9 +664,7 @@ QuorvFileData *qvo_read_document(FileData *fd, const char *path)
   if (QVO_read_hooks.verify_nodetrees) {
     QVO_read_hooks.verify_nodetrees(main);
   }
-  if (QVO_read_hooks.fix_library_paths) {
-    QVO_read_hooks.fix_library_paths(fd->relabase, main);
-  }
+  qvo_fix_library_paths(fd->relabase, main);
   qvo_link_global(fd, qfd, main);
   qvo_report_damage(fd, path);
   return qfd;

@@ -54,8 +54,6 @@
 
 QVO_ExpandHooks QVO_expand_hooks = {};
 HOOK_TABLE_BEGIN(QVO_ExpandHooks, QVO_expand_hooks, "qvoloader")
-  HOOK_SLOT(fcurves)
-  HOOK_SLOT(fmodifiers)
   HOOK_SLOT(modifier)
 HOOK_TABLE_END(QVO_expand_hooks)
 
@@ -71,8 +69,8 @@ static void qvo_expand(FileData *fd, Main *main, const void *old)
 
 static void qvo_expand_fcurves(FileData *fd, Main *main, ListBase *fcurves)
 {
-  if (QVO_expand_hooks.fcurves && fcurves->first) {
-    QVO_expand_hooks.fcurves(fd, main, fcurves);
+  if (fcurves->first) {
+    qvo_expand_fcurve_list(fd, main, fcurves);
   }
 }
 
@@ -84,8 +82,8 @@ static void qvo_expand_nla_strips(FileData *fd, Main *main, ListBase *strips, in
   for (NlaStrip *strip = static_cast<NlaStrip *>(strips->first); strip; strip = strip->next) {
     qvo_expand_nla_strips(fd, main, &strip->strips, depth + 1);
     qvo_expand_fcurves(fd, main, &strip->fcurves);
-    if (QVO_expand_hooks.fmodifiers && strip->modifiers.first) {
-      QVO_expand_hooks.fmodifiers(fd, main, &strip->modifiers);
+    if (strip->modifiers.first) {
+      qvo_expand_fmodifier_scripts(fd, main, &strip->modifiers);
     }
     qvo_expand(fd, main, strip->act);
   }

@@ -405,10 +405,6 @@ void qvo_resolve_all(FileData *fd, Main *main);
 struct QVO_ReadHooks {
   /* Version patching of main (library: the Library looked up on behalf of, or null). */
   void (*do_versions)(Library *lib, Main *main, FileData *fd);
-  /* Reads the placeholders of the library mains of mainlist from their documents. */
-  void (*read_libraries)(FileData *fd, ListBase *mainlist);
-  /* Rewrites relative library names for the document just read from basepath. */
-  void (*fix_library_paths)(const char *basepath, Main *main);
   /* Node library: verifies the types of every node tree of main. */
   void (*verify_nodetrees)(Main *main);
   /* Node library: calls visit with the address of the preview of every node of the scene's

@@ -75,16 +75,17 @@ QVO_ExpandFn *qvo_expand_rule_slot(short code);
 
 /* Rules that several types share; a null hook expands nothing. */
 struct QVO_ExpandHooks {
-  /* The F-curves of a list (driver targets, script modifiers); records not in the schema yet. */
-  void (*fcurves)(FileData *fd, Main *main, ListBase *fcurves);
-  /* The script of every F-modifier of type 7 ("PYTHON") of a list; records not in the schema. */
-  void (*fmodifiers)(FileData *fd, Main *main, ListBase *modifiers);
   /* The data blocks of a "Mirror" (mirror_ob), "Array" (curve_ob, offset_ob) or "Displace"
    * (map_object, texture) modifier; filled by the modifier types' module. */
   void (*modifier)(FileData *fd, Main *main, ModifierData *md);
 };
 
 extern QVO_ExpandHooks QVO_expand_hooks;
+
+/* The data blocks the F-curves of a list use (driver targets, script modifiers); the script of
+ * every F-modifier of type 7 ("PYTHON") of a list. */
+void qvo_expand_fcurve_list(FileData *fd, Main *main, ListBase *fcurves);
+void qvo_expand_fmodifier_scripts(FileData *fd, Main *main, ListBase *modifiers);
 
 /* Action, temporary action, driver F-curves and NLA strips (recursively) of adt; null: nothing. */
 void qvo_expand_animdata(FileData *fd, Main *main, AnimData *adt);

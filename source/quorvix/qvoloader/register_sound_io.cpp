@@ -1,7 +1,5 @@
-/* Registration of the sound group's writer and linkers, and of the scene audio that the scene
- * group's library linking gives each strip. */
+/* Registration of the sound group's writer and linkers. */
 #include "session_io.h"
-#include "HOOK_registry.h"
 
 #include "scene_io.h"
 #include "sound_io.h"
@@ -32,6 +30,4 @@ void qvo_register_sound_io(void)
   if (ops && !ops->free) {
     ops->free = qvo_release_sound;
   }
-  HOOK_SET(QVO_scene_sound_hooks, add_scene_strip, QKE_sound_add_scene_strip);
-  HOOK_SET(QVO_scene_sound_hooks, add_sound_strip, QKE_sound_add_sound_strip);
 }

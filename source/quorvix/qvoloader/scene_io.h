@@ -34,18 +34,6 @@ void qvo_restore_sequences(FileData *fd, ListBase *seqbase, int depth);
 /* The settings struct of an effect strip's effectdata, or null for kinds that have none. */
 const char *qvo_seq_effectdata_struct(int type);
 
-/* The audio of strips, built separately: a handle of the scene's audio for a strip that plays
- * another scene, or its sound, from startframe to endframe skipping frameskip frames. A null
- * slot (or result) leaves the strip without a handle. Filled once at start-up. */
-struct QVO_SceneSoundHooks {
-  void *(*add_scene_strip)(Scene *scene, Sequence *seq, int startframe, int endframe,
-                           int frameskip);
-  void *(*add_sound_strip)(Scene *scene, Sequence *seq, int startframe, int endframe,
-                           int frameskip);
-};
-
-extern QVO_SceneSoundHooks QVO_scene_sound_hooks;
-
 /* ---------------------------------------------------------------------- */
 /* The type's slots                                                        */
 

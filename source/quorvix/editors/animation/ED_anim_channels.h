@@ -93,3 +93,22 @@ int anim_channel_row_at(float view_y);
 
 void ED_anim_channels_operatortypes(void);
 void ED_anim_channels_keymap_define(wmKeyConfig *keyconf);
+
+/* ---- rows ---- */
+
+struct uiBlock;
+
+/* Draws one channel row between ymin and ymax (view units) in the channel region. */
+void ANIM_channel_draw(AnimFilterContext *ac, bAnimListElem *ale, float yminc, float ymaxc);
+/* Adds the row's toggles and value slider to block. */
+void ANIM_channel_draw_widgets(AnimFilterContext *ac, bAnimListElem *ale, uiBlock *block,
+                               float yminc, float ymaxc);
+/* Whether the editor of ac shows value sliders on curve rows. */
+bool ANIM_channel_sliders_shown(const AnimFilterContext *ac);
+/* Width of the right-hand band of toggles and slider of a row. */
+short ANIM_channel_right_band_width(AnimFilterContext *ac, bAnimListElem *ale);
+
+struct bContext;
+/* Takes the selection of bones, strips and compositing nodes over into the groups and F-curves
+ * that animate them. */
+void ANIM_sync_channels_to_data(const bContext *C);

@@ -70,3 +70,11 @@ struct bAnimListElem;
 AnimData *ANIM_channel_nla_mapping(AnimFilterContext *ac, bAnimListElem *ale);
 /* Maps fcu's keys (and handles unless only_keys) from action to scene time (restore: back). */
 short ANIM_fcurve_nla_map(AnimData *adt, FCurve *fcu, short restore, short only_keys);
+
+struct FCurve;
+struct ID;
+/* After keys of id moved: its animation re-evaluates and everything tagged flushes. */
+void ANIM_id_tag_anim_update(Scene *scene, ID *id);
+/* After keys of a channel moved: a curve's property runs its own update (nothing when its path
+ * does not resolve); other channels tag their owner id. Null id: nothing. */
+void ANIM_channel_tag_update(Scene *scene, ID *id, FCurve *fcu);

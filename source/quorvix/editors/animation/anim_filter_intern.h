@@ -39,3 +39,5 @@ int anim_filter_append_animdata(ListBase *list, AnimData *adt, ID *owner);
 Key *anim_object_shapekey(Object *ob);
 /* id's animation data, or null when its kind carries none. */
 AnimData *anim_filter_id_animdata(ID *id);
+/* The dopesheet filter bit that hides an object's data of type; -1 for types without one. */
+int anim_object_data_hide_bit(short type);

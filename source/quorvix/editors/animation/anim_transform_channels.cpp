@@ -7,11 +7,9 @@
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
-#include "QKE_depsgraph.h"
 #include "QVI_listbase.h"
 #include "transform_services.h"
 
-#include "object_types.h"
 #include "scene_types.h"
 #include "screen_types.h"
 
@@ -88,11 +86,13 @@ void ED_anim_transform_channels_install(void)
              ID *id = channel ? channel->id : nullptr;
              return anim_filter_id_animdata(id);
            });
-  /* Keys moved: the owner re-evaluates its animation, and what depends on it follows. */
-  HOOK_SET(t, anim_id_update, [](Scene *, ID *id) { DAG_tag_id_and_flush(id, OB_RECALC_ALL); });
-  HOOK_SET(t, anim_channel_update, [](Scene *, TransAnimChannel *channel) {
+  HOOK_SET(t, anim_id_update, ANIM_id_tag_anim_update);
+  HOOK_SET(t, anim_channel_update, [](Scene *scene, TransAnimChannel *channel) {
     if (channel) {
-      DAG_tag_id_and_flush(channel->id, OB_RECALC_ALL);
+      ANIM_channel_tag_update(scene, channel->id,
+                              channel->type == TRANS_ANIMTYPE_FCURVE
+                                  ? static_cast<FCurve *>(channel->data)
+                                  : nullptr);
     }
   });
 }

@@ -117,21 +117,6 @@ AnimData *data_adt(Object *ob)
   }
 }
 
-int data_hide_bit(short type)
-{
-  switch (type) {
-  case OB_MESH: return ADS_FILTER_NOMESH;
-  case OB_CURVE:
-  case OB_SURFACE:
-  case OB_TEXT: return ADS_FILTER_NOCUR;
-  case OB_META: return ADS_FILTER_NOMBA;
-  case OB_LAMP: return ADS_FILTER_NOLAM;
-  case OB_CAMERA: return ADS_FILTER_NOCAM;
-  case OB_ARMATURE: return ADS_FILTER_NOARM;
-  default: return -1;
-  }
-}
-
 short object_loop(KeyframeEditState *ked, Object *ob, KeyframeEditFunc test,
                   KeyframeEditFunc edit, FcuEditFunc fcu_cb, int filterflag)
 {
@@ -154,7 +139,7 @@ short object_loop(KeyframeEditState *ked, Object *ob, KeyframeEditFunc test,
       }
     }
   }
-  const int hide = data_hide_bit(ob->type);
+  const int hide = anim_object_data_hide_bit(ob->type);
   if (hide > 0 && !(filterflag & hide) && animdata_loop(ked, data_adt(ob), test, edit, fcu_cb,
                                                          filterflag)) {
     return 1;
@@ -672,4 +657,19 @@ KeyframeEditFunc ANIM_keyframe_select_get(short selectmode)
 KeyframeEditFunc ANIM_keyframe_select_map_get(short mode)
 {
   return mode == 1 ? selmap_build_less : selmap_build_more;
+}
+
+int anim_object_data_hide_bit(short type)
+{
+  switch (type) {
+  case OB_MESH: return ADS_FILTER_NOMESH;
+  case OB_CURVE:
+  case OB_SURFACE:
+  case OB_TEXT: return ADS_FILTER_NOCUR;
+  case OB_META: return ADS_FILTER_NOMBA;
+  case OB_LAMP: return ADS_FILTER_NOLAM;
+  case OB_CAMERA: return ADS_FILTER_NOCAM;
+  case OB_ARMATURE: return ADS_FILTER_NOARM;
+  default: return -1;
+  }
 }

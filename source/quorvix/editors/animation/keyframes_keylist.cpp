@@ -111,20 +111,6 @@ bool shown(const bDopeSheet *ads, int hide_bit)
   return !ads || !(ads->filterflag & hide_bit);
 }
 
-int object_data_hide_bit(const Object *ob)
-{
-  switch (ob->type) {
-  case OB_MESH: return ADS_FILTER_NOMESH;
-  case OB_CURVE:
-  case OB_SURFACE:
-  case OB_TEXT: return ADS_FILTER_NOCUR;
-  case OB_META: return ADS_FILTER_NOMBA;
-  case OB_LAMP: return ADS_FILTER_NOLAM;
-  case OB_CAMERA: return ADS_FILTER_NOCAM;
-  case OB_ARMATURE: return ADS_FILTER_NOARM;
-  default: return 0;
-  }
-}
 } // namespace
 
 short ANIM_fcurve_to_keylist(AnimData *adt, FCurve *fcu, DLRBT_Tree *keys, DLRBT_Tree *blocks)
@@ -186,7 +172,7 @@ void ANIM_object_to_keylist(bDopeSheet *ads, Object *ob, DLRBT_Tree *keys, DLRBT
       }
     }
   }
-  if (const int bit = object_data_hide_bit(ob); bit && ob->data && shown(ads, bit)) {
+  if (const int bit = anim_object_data_hide_bit(ob->type); bit > 0 && ob->data && shown(ads, bit)) {
     id_to_keylist(static_cast<ID *>(ob->data), keys, blocks);
   }
   if (shown(ads, ADS_FILTER_NOPART)) {

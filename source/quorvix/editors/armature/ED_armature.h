@@ -93,6 +93,17 @@ void ED_pose_copy_buffer_free(void);
 /* Bakes the motion paths of ob's pose (and object) that ask for it. */
 void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 
+/* ---- Sketching ---- */
+
+struct ViewContext3D;
+/* Draws the edit armature's sketch when sketching is on (the 3D view's main-region drawing). */
+void ED_sketch_draw(const bContext *C);
+/* The selection pass: the strokes named from 1 in list order; 1 when it drew them, 0 when the
+ * caller should draw the scene instead. */
+int ED_sketch_draw_names(ViewContext3D *vc);
+/* Selects the stroke under the mouse (region position); nothing without a sketch or a hit. */
+void ED_sketch_select_stroke(bContext *C, const short mval[2], int extend);
+
 /* ---- Skinning ---- */
 
 /* Vertex groups of ob (a mesh or lattice) from the deforming bones of armature object par:

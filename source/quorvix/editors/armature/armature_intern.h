@@ -245,3 +245,16 @@ void ED_sketch_convert_stroke(bContext *C, SK_Stroke *stroke);
 void ED_sketch_convert_selected(bContext *C, SK_Sketch *sketch);
 /* With automatic naming, the number string counts up by one. */
 void ED_sketch_autoname_number(ToolSettings *ts);
+
+/* ---- Sketching ---- */
+
+void SKETCH_OT_gesture(wmOperatorType *ot);
+void SKETCH_OT_delete(wmOperatorType *ot);
+void SKETCH_OT_draw_stroke(wmOperatorType *ot);
+void SKETCH_OT_draw_preview(wmOperatorType *ot);
+void SKETCH_OT_finish_stroke(wmOperatorType *ot);
+void SKETCH_OT_cancel_stroke(wmOperatorType *ot);
+void SKETCH_OT_select(wmOperatorType *ot);
+/* Applies the first gesture action whose condition the gesture meets to the sketch; its name
+ * ("Cut", "Trim", "Command", "Delete", "Merge", "Reverse", "Convert") or null when none. */
+const char *ED_sketch_gesture_apply(bContext *C, SK_Sketch *sketch, SK_Stroke *gesture);

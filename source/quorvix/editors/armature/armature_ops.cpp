@@ -14,6 +14,7 @@
 #include "event_codes.h"
 #include "WM_operator_api.h"
 #include "transform_services.h"
+#include "ED_view3d.h"
 #include "ED_view3d_select.h"
 #include "view3d_select_area.h"
 #include "view3d_snap.h"
@@ -22,8 +23,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
-/* Registration order of the armature and pose operators. The sketching types belong to later
- * work and are not registered yet. */
+/* Registration order of the armature, sketch and pose operators. */
 void ED_armature_operatortypes_register(void)
 {
   static void (*const types[])(wmOperatorType *) = {
@@ -52,6 +52,13 @@ void ED_armature_operatortypes_register(void)
       ARMATURE_OT_flags_set,
       ARMATURE_OT_armature_layers,
       ARMATURE_OT_bone_layers,
+      SKETCH_OT_gesture,
+      SKETCH_OT_delete,
+      SKETCH_OT_draw_stroke,
+      SKETCH_OT_draw_preview,
+      SKETCH_OT_finish_stroke,
+      SKETCH_OT_cancel_stroke,
+      SKETCH_OT_select,
       POSE_OT_hide,
       POSE_OT_reveal,
       POSE_OT_armature_apply,
@@ -316,6 +323,8 @@ void ED_armature_hooks_install(void)
              return ED_pose_bone_from_hit(base ? base->object : nullptr, name);
            });
   HOOK_SET(WM_module_hooks, pose_buffers_free, ED_pose_copy_buffer_free);
+  HOOK_SET(ED_view3d_hooks, sketch_draw, ED_sketch_draw);
+  HOOK_SET(ED_view3d_select_hooks, sketch_pick_draw, ED_sketch_draw_names);
   HOOK_SET(TRANS_service_hooks, anim_pose_motion_paths_recalc, ED_pose_motion_paths_recalc);
   ED_editor_hooks.operatortypes[ED_OPS_ARMATURE] = ED_armature_operatortypes_register;
   ED_editor_hooks.macros[ED_MACRO_ARMATURE] = ED_armature_operator_macros_define;

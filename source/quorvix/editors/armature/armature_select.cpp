@@ -268,6 +268,7 @@ int ED_armature_editbone_mouse_select(bContext *C, const short mouse[2], int ext
   if (!arm || !arm->edbo) {
     return 0;
   }
+  ED_sketch_select_stroke(C, mouse, extend);
   EditBone *bone = nullptr;
   int parts = 0;
   if (!editbone_pick(C, mouse, true, &bone, &parts)) {

@@ -6,11 +6,13 @@
 #include "object_intern.h"
 #include "object_data_intern.h"
 
+#include "COLLADA_editing_hooks.h"
 #include "ED_armature.h"
 #include "ED_curve.h"
 #include "ED_lattice.h"
 #include "ED_mball.h"
 #include "ED_mesh.h"
+#include "ED_object_data.h"
 #include "ED_screen.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
@@ -424,6 +426,13 @@ void object_edit_undo_push(bContext *C, WM_EditUndoKind kind, const char *name)
 
 void ED_object_hooks_install(void)
 {
+  HOOK_SET(COLLADA_editing_hooks, editbones_make, ED_armature_editbones_make);
+  HOOK_SET(COLLADA_editing_hooks, editbone_add, ED_armature_editbone_add);
+  HOOK_SET(COLLADA_editing_hooks, editbones_load, ED_armature_editbones_load);
+  HOOK_SET(COLLADA_editing_hooks, editbones_free, ED_armature_editbones_free);
+  HOOK_SET(COLLADA_editing_hooks, modifier_create, ED_object_modifier_create);
+  HOOK_SET(COLLADA_editing_hooks, vgroup_new_named, ED_vgroup_new_named);
+  HOOK_SET(COLLADA_editing_hooks, vgroup_vertex_assign, ED_vgroup_vertex_assign);
   ED_EditorHooks &h = ED_editor_hooks;
   h.operatortypes[ED_OPS_OBJECT] = ED_object_operatortypes_register;
   h.macros[ED_MACRO_OBJECT] = ED_object_operator_macros_define;

@@ -213,18 +213,10 @@ struct wmKeyMap;
 /* What the 3D view calls in modules built later; a null slot skips that step (draws or
  * registers nothing, finds nothing). */
 struct ED_View3DHooks {
-  /* The navigation, selection, snapping and camera operators. */
-  void (*operatortypes)(void);
   /* The transform system's operator types. */
   void (*transform_operatortypes)(void);
-  /* The "3D View" and "3D View Generic" keymap items. */
-  void (*keymap)(wmKeyConfig *keyconf);
   /* The object under the event's mouse position (pick selection), or null. */
   Object *(*object_under_mouse)(bContext *C, const wmEvent *event);
-  /* Panel types of the properties, tool-shelf and tool-properties regions. */
-  void (*properties_panels_register)(ARegionType *art);
-  void (*toolshelf_panels_register)(ARegionType *art);
-  void (*tool_props_panels_register)(ARegionType *art);
   /* The transform manipulator of the main region. */
   void (*manipulator_draw)(const bContext *C, ARegion *region);
   /* Grease-pencil strokes: in 3D (screen_space 0) or in region pixels (1). */
@@ -236,12 +228,8 @@ struct ED_View3DHooks {
   /* Transform system: the median centre of the selection in r_centre; 0 when nothing is
    * selected. */
   int (*selection_centre)(bContext *C, float r_centre[3]);
-  /* Quad view: copies the region's view to the other locked regions of the area. */
-  void (*quad_view_sync)(ScrArea *area, ARegion *region);
   /* Transform system: its keys for the space, appended to keymap. */
   void (*transform_keymap)(wmKeyConfig *keyconf, wmKeyMap *keymap, int spaceid);
-  /* Fly mode: the "View3D Fly Modal" modal keymap. */
-  void (*fly_modal_keymap)(wmKeyConfig *keyconf);
   /* Mesh editing: the bounds of ob's selected paint faces; 0 when none. */
   int (*paint_face_min_max)(Object *ob, float min[3], float max[3]);
   /* Particle editing: the bounds of the selected particle keys; 0 when none. */

@@ -41,21 +41,14 @@
 
 ED_View3DHooks ED_view3d_hooks;
 HOOK_TABLE_BEGIN(ED_View3DHooks, ED_view3d_hooks, "editors/space_view3d")
-  HOOK_SLOT(operatortypes)
   HOOK_SLOT(transform_operatortypes)
-  HOOK_SLOT(keymap)
   HOOK_SLOT(object_under_mouse)
-  HOOK_SLOT(properties_panels_register)
-  HOOK_SLOT(toolshelf_panels_register)
-  HOOK_SLOT(tool_props_panels_register)
   HOOK_SLOT(manipulator_draw)
   HOOK_WAITS(gpencil_draw, HOOK_SUB_GREASE_PENCIL)
   HOOK_SLOT(object_has_key_at_frame)
-  HOOK_WAITS(sketch_draw, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(sketch_draw)
   HOOK_SLOT(selection_centre)
-  HOOK_SLOT(quad_view_sync)
   HOOK_SLOT(transform_keymap)
-  HOOK_SLOT(fly_modal_keymap)
   HOOK_SLOT(paint_face_min_max)
   HOOK_WAITS(particle_edit_min_max, HOOK_SUB_SCULPT_PAINT)
   HOOK_SLOT(active_element_matrix)
@@ -161,9 +154,7 @@ static SpaceLink *view3d_duplicate(SpaceLink *sl)
 
 static void view3d_operatortypes(void)
 {
-  if (ED_view3d_hooks.operatortypes) {
-    ED_view3d_hooks.operatortypes();
-  }
+  view3d_operatortypes_register();
   if (ED_view3d_hooks.transform_operatortypes) {
     ED_view3d_hooks.transform_operatortypes();
   }
@@ -173,9 +164,7 @@ static void view3d_keymap(wmKeyConfig *keyconf)
 {
   WM_keymap_ensure(keyconf, "3D View Generic", SPACE_VIEW3D, 0);
   WM_keymap_ensure(keyconf, "3D View", SPACE_VIEW3D, 0);
-  if (ED_view3d_hooks.keymap) {
-    ED_view3d_hooks.keymap(keyconf);
-  }
+  view3d_keymap_define(keyconf);
 }
 
 /* ---- Drop boxes ---- */
@@ -638,9 +627,7 @@ void ED_spacetype_view3d(void)
   art->init = view3d_panel_region_init;
   art->draw = view3d_properties_region_draw;
   art->listener = view3d_side_region_listener;
-  if (ED_view3d_hooks.properties_panels_register) {
-    ED_view3d_hooks.properties_panels_register(art);
-  }
+  view3d_properties_panels_register(art);
 
   art = region_type_new(st, RGN_TYPE_TOOLS, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->prefsizex = 160;
@@ -648,9 +635,7 @@ void ED_spacetype_view3d(void)
   art->init = view3d_panel_region_init;
   art->draw = view3d_tools_region_draw;
   art->listener = view3d_side_region_listener;
-  if (ED_view3d_hooks.toolshelf_panels_register) {
-    ED_view3d_hooks.toolshelf_panels_register(art);
-  }
+  view3d_toolshelf_panels_register(art);
 
   art = region_type_new(st, RGN_TYPE_TOOL_PROPS, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->prefsizex = 0;
@@ -658,9 +643,7 @@ void ED_spacetype_view3d(void)
   art->init = view3d_panel_region_init;
   art->draw = view3d_tools_region_draw;
   art->listener = view3d_tool_props_region_listener;
-  if (ED_view3d_hooks.tool_props_panels_register) {
-    ED_view3d_hooks.tool_props_panels_register(art);
-  }
+  view3d_tool_props_panels_register(art);
 
   art = region_type_new(st, RGN_TYPE_HEADER,
                         ED_KEYMAP_UI | ED_KEYMAP_VIEW2D | ED_KEYMAP_FRAMES | ED_KEYMAP_HEADER);
@@ -724,9 +707,6 @@ void ED_view3d_hooks_install(void)
   HOOK_SET(QKE_particle_draw_hooks, draw_data_release, view3d_particle_draw_data_release);
   HOOK_SET(QKE_particle_draw_hooks, draw_data_outdate, view3d_particle_draw_data_outdate);
   view3d_object_draw_install();
-  view3d_ops_hooks_install();
-  view3d_toolbar_hooks_install();
-  view3d_buttons_install();
   view3d_select_install();
   /* The header's buttons as the scripts' 3D-view header template. */
   HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);

@@ -780,8 +780,3 @@ void VIEW3D_OT_properties(wmOperatorType *ot)
   ot->on_exec = view3d_properties_exec;
   ot->on_poll = view3d_properties_poll;
 }
-
-void view3d_buttons_install(void)
-{
-  HOOK_SET(ED_view3d_hooks, properties_panels_register, view3d_properties_panels_register);
-}

@@ -66,8 +66,6 @@ void view3d_transform_panel_handle(bContext *C, void *arg, int event);
 /* 1 when ob is reached walking up from parent. */
 int object_parent_loop_test(Object *parent, Object *ob);
 void VIEW3D_OT_properties(wmOperatorType *ot);
-/* Fills the 3D view's properties-panel slot. */
-void view3d_buttons_install(void);
 
 /* ---- Vertex-group weights ---- */
 

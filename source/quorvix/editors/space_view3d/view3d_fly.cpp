@@ -618,8 +618,3 @@ void view3d_fly_modal_keymap(wmKeyConfig *keyconf)
   }
   modalkeymap_assign(km, "VIEW3D_OT_fly");
 }
-
-void view3d_fly_install(void)
-{
-  HOOK_SET(ED_view3d_hooks, fly_modal_keymap, view3d_fly_modal_keymap);
-}

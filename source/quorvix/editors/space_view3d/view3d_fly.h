@@ -45,5 +45,3 @@ void view3d_view_to_object_matrix(float mat[4][4], const RegionView3D *rv3d);
 void VIEW3D_OT_fly(wmOperatorType *ot);
 /* "View3D Fly Modal", when the key configuration has none of that name. */
 void view3d_fly_modal_keymap(wmKeyConfig *keyconf);
-/* Fills the 3D view's fly keymap slot. */
-void view3d_fly_install(void);

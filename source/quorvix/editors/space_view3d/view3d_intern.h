@@ -203,13 +203,10 @@ void VIEW3D_OT_enable_manipulator(wmOperatorType *ot);
 void VIEW3D_OT_cursor3d(wmOperatorType *ot);
 void VIEW3D_OT_select_lasso(wmOperatorType *ot);
 void view3d_keymap_define(wmKeyConfig *keyconf);
-/* Fills the operator-type and keymap slots of ED_view3d_hooks. */
-void view3d_ops_hooks_install(void);
 /* The tool shelf and redo panels, and the shelf toggle. */
 void view3d_toolshelf_panels_register(ARegionType *art);
 void view3d_tool_props_panels_register(ARegionType *art);
 void VIEW3D_OT_toolshelf(wmOperatorType *ot);
-void view3d_toolbar_hooks_install(void);
 /* ---- Index back-buffer drawing ---- */
 
 /* 1 when face-centre dots are drawn at the object's draw type. */

@@ -110,8 +110,8 @@ static void view_tag_redraw(ARegion *region)
 
 static void quad_sync(ScrArea *area, ARegion *region)
 {
-  if ((region_view(region)->viewlock & RV3D_BOX_PREVIEW) && ED_view3d_hooks.quad_view_sync) {
-    ED_view3d_hooks.quad_view_sync(area, region);
+  if (region_view(region)->viewlock & RV3D_BOX_PREVIEW) {
+    view3d_quad_sync(region, area);
   }
 }
 

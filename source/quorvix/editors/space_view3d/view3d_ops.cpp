@@ -258,19 +258,8 @@ void view3d_keymap_define(wmKeyConfig *keyconf)
   if (ED_view3d_hooks.transform_keymap) {
     ED_view3d_hooks.transform_keymap(keyconf, km, SPACE_VIEW3D);
   }
-  if (ED_view3d_hooks.fly_modal_keymap) {
-    ED_view3d_hooks.fly_modal_keymap(keyconf);
-  }
+  view3d_fly_modal_keymap(keyconf);
   view3d_rotate_keymap_define(keyconf);
   view3d_move_keymap_define(keyconf);
   view3d_zoom_keymap_define(keyconf);
-}
-
-void view3d_ops_hooks_install(void)
-{
-  HOOK_SET(ED_view3d_hooks, operatortypes, view3d_operatortypes_register);
-  HOOK_SET(ED_view3d_hooks, keymap, view3d_keymap_define);
-  view3d_fly_install();
-  HOOK_SET(ED_view3d_hooks, quad_view_sync,
-           [](ScrArea *area, ARegion *region) { view3d_quad_sync(region, area); });
 }

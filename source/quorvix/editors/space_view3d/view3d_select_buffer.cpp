@@ -43,7 +43,7 @@
 
 ED_View3DSelectHooks ED_view3d_select_hooks;
 HOOK_TABLE_BEGIN(ED_View3DSelectHooks, ED_view3d_select_hooks, "editors/space_view3d")
-  HOOK_WAITS(sketch_pick_draw, HOOK_SUB_ARMATURE_EDIT)
+  HOOK_SLOT(sketch_pick_draw)
   HOOK_SLOT(curve_select_pick)
   HOOK_SLOT(mball_select_pick)
   HOOK_SLOT(lattice_select_pick)

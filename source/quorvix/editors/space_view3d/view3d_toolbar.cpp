@@ -261,9 +261,3 @@ void VIEW3D_OT_toolshelf(wmOperatorType *ot)
   ot->on_exec = toolshelf_exec;
   ot->on_poll = [](bContext *C) { return ED_poll_view3d_active(C) != 0; };
 }
-
-void view3d_toolbar_hooks_install(void)
-{
-  HOOK_SET(ED_view3d_hooks, toolshelf_panels_register, view3d_toolshelf_panels_register);
-  HOOK_SET(ED_view3d_hooks, tool_props_panels_register, view3d_tool_props_panels_register);
-}

@@ -771,25 +771,9 @@ void ED_transform_hooks_install(void)
   HOOK_SET(view3d_buttons_hooks, transform_orientation_create, transform_orientation_create);
   HOOK_SET(view3d_buttons_hooks, transform_orientations_clear, transform_orientation_clear_all);
   trans_manipulator_hooks_install();
-  /* Moved objects recompute the motion paths of the selected ones. */
-  HOOK_SET(TRANS_service_hooks, objects_motion_paths_recalc, [](bContext *, Scene *scene) {
-    ListBase targets = {nullptr, nullptr};
-    for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
-      if ((base->flag & BA_SELECT) && base->object) {
-        QKE_motionpath_gather_targets(base->object, &targets);
-      }
-    }
-    if (targets.first) {
-      QKE_motionpath_bake(scene, &targets);
-    }
-    QVI_list_free_links(&targets);
-  });
   HOOK_SET(TRANS_service_hooks, pe_get_current_edit, PE_edit_current);
   HOOK_SET(TRANS_service_hooks, pe_settings_of_scene, PE_settings_get);
   HOOK_SET(TRANS_service_hooks, pe_object_update, PE_object_update);
   HOOK_SET(TRANS_service_hooks, pose_targetless_ik_apply, trans_targetless_ik_apply);
   HOOK_SET(TRANS_service_hooks, pose_autoik_clear, trans_autoik_clear);
-  HOOK_SET(TRANS_service_hooks, edit_mesh_automerge, [](Scene *scene, Object *obedit, int tag) {
-    EM_merge_doubles_after_transform(scene, obedit, tag);
-  });
 }

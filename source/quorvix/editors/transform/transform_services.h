@@ -108,10 +108,6 @@ struct TransServiceHooks {
    * was reset. */
   int (*object_caches_outdate_and_reset)(Scene *scene, Object *ob);
 
-  /* ---- Object editing; null: skipped ---- */
-  /* Recalculates the motion paths of the scene's objects that have them. */
-  void (*objects_motion_paths_recalc)(bContext *C, Scene *scene);
-
   /* ---- Armature editing; null: skipped ---- */
   /* Updates the mirrored edit bones of an armature with X-mirror editing. */
   void (*armature_mirror_update)(Object *obedit);
@@ -206,11 +202,6 @@ struct TransServiceHooks {
   void (*seq_sort)(Scene *scene);
   /* Moves a strip, its contents and the keys of its animation by frames. */
   void (*seq_translate)(Scene *scene, Sequence *seq, int frames);
-
-  /* ---- Mesh editing: the merge of doubles after a transform; null: nothing merges ---- */
-  /* Removes doubles among the selected vertices when the scene asks for it; tags the mesh for
-   * data recalculation when tag is 1 and vertices were removed. */
-  void (*edit_mesh_automerge)(Scene *scene, Object *obedit, int tag);
 
   /* ---- The remaining converters' write-back of elements; null: nothing is written back ---- */
   /* Writes the solved targetless IK rotations into the pose after a confirmed grab; 1 when any

@@ -15,6 +15,8 @@
 #include "RNA_access.h"
 
 #include "QKE_ik.h"
+#include "QKE_motion_path.h"
+#include "QVI_listbase.h"
 #include "action_types.h"
 #include "anim_types.h"
 #include "armature_types.h"
@@ -541,6 +543,21 @@ void trans_pose_after_update(bContext *C, TransInfo *t)
   }
 }
 
+/* Moved objects recompute the motion paths of the selected ones. */
+static void objects_motion_paths_recalc(Scene *scene)
+{
+  ListBase targets = {nullptr, nullptr};
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    if ((base->flag & BA_SELECT) && base->object) {
+      QKE_motionpath_gather_targets(base->object, &targets);
+    }
+  }
+  if (targets.first) {
+    QKE_motionpath_bake(scene, &targets);
+  }
+  QVI_list_free_links(&targets);
+}
+
 static void trans_objects_after_update(bContext *C, TransInfo *t)
 {
   bool motion_paths = false;
@@ -566,16 +583,14 @@ static void trans_objects_after_update(bContext *C, TransInfo *t)
       }
     }
   }
-  if (C && motion_paths && TRANS_service_hooks.objects_motion_paths_recalc) {
-    TRANS_service_hooks.objects_motion_paths_recalc(C, t->scene);
+  if (C && motion_paths) {
+    objects_motion_paths_recalc(t->scene);
   }
 }
 
 void trans_edit_automerge(TransInfo *t)
 {
-  if (TRANS_service_hooks.edit_mesh_automerge) {
-    TRANS_service_hooks.edit_mesh_automerge(t->scene, t->obedit, 1);
-  }
+  EM_merge_doubles_after_transform(t->scene, t->obedit, 1);
 }
 
 void trans_edit_after_update(TransInfo *t)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +117,44 @@ TEST(EffectorFalloff, DistanceCurve)
                                          &point, f.weights),
                     c.expect)
         << "flag " << c.flag << " power " << c.power << " d " << c.distance;
+    QKE_effectors_end(&list);
+  }
+}
+
+TEST(EffectorFalloff, TubeAndCone)
+{
+  /* The point (3, 0, 4) lies 4 along the field's Z axis, 3 off it and 36.87 degrees from it. */
+  const double angle = std::acos(0.8) * 180.0 / M_PI;
+  struct Case {
+    short falloff;
+    int flag;
+    float maxrad;
+    double expect;
+  } cases[] = {
+      {PFIELD_FALL_TUBE, 0, 0.0f, (1.0 / 5.0) * (1.0 / 4.0)},
+      {PFIELD_FALL_TUBE, PFIELD_USEMAXR, 2.0f, 0.0},
+      {PFIELD_FALL_CONE, 0, 0.0f, (1.0 / 5.0) / (1.0 + angle)},
+      {PFIELD_FALL_CONE, PFIELD_USEMAXR, 30.0f, 0.0},
+  };
+  for (const Case &c : cases) {
+    const float at[3] = {0, 0, 0};
+    FieldScene f(PFIELD_FORCE, at);
+    f.pd->falloff = c.falloff;
+    f.pd->flag |= c.flag;
+    f.pd->maxrad = c.maxrad;
+    f.pd->f_power = 1.0f;
+    f.pd->f_power_r = 1.0f;
+    ListBase *list = f.begin();
+    float co[3] = {3, 0, 4}, vel[3] = {0, 0, 0};
+    EffectorQueryPoint point;
+    QKE_effector_point_from_location(&f.s.scene, co, vel, 0, &point);
+    EffectorSample sample = {};
+    int element = 0;
+    sample.element_index = &element;
+    EffectorCache *eff = static_cast<EffectorCache *>(list->first);
+    QKE_effector_data(eff, &sample, &point, 0);
+    EXPECT_NEAR(QKE_effector_falloff(eff, &sample, &point, f.weights), c.expect, 1e-6)
+        << "falloff " << c.falloff << " flag " << c.flag;
     QKE_effectors_end(&list);
   }
 }

@@ -8,6 +8,7 @@
 #include "particle_types.h"
 #include "scene_types.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -204,6 +205,39 @@ TEST(ParticleDistribution, HammersleyTableStaysInTheUnitSquare)
   for (float x : jit) {
     EXPECT_GE(x, 0.0f);
     EXPECT_LT(x, 1.0f);
+  }
+}
+
+/* The smallest distance between two points of a table on the wrapped unit square. */
+static float jitter_closest_pair(const float *jit, int n)
+{
+  float closest = 2.0f;
+  for (int i = 0; i < n; i++) {
+    for (int j = i + 1; j < n; j++) {
+      float dx = std::fabs(jit[2 * i] - jit[2 * j]), dy = std::fabs(jit[2 * i + 1] - jit[2 * j + 1]);
+      dx = std::min(dx, 1.0f - dx);
+      dy = std::min(dy, 1.0f - dy);
+      closest = std::min(closest, std::sqrt(dx * dx + dy * dy));
+    }
+  }
+  return closest;
+}
+
+TEST(ParticleDistribution, RelaxedJitterTableIsRepeatableAndSpread)
+{
+  for (int n : {3, 9, 24}) {
+    std::vector<float> a(size_t(2 * n)), b(size_t(2 * n)), other(size_t(2 * n));
+    ASSERT_TRUE(QKE_jitter_init(a.data(), n, 5, 1.0f));
+    ASSERT_TRUE(QKE_jitter_init(b.data(), n, 5, 1.0f));
+    ASSERT_TRUE(QKE_jitter_init(other.data(), n, 6, 1.0f));
+    EXPECT_EQ(a, b) << n;
+    EXPECT_NE(a, other) << n << ": the seed moves the table";
+    for (float x : a) {
+      EXPECT_GE(x, 0.0f);
+      EXPECT_LT(x, 1.0f);
+    }
+    /* Relaxed points keep apart: a quarter of the spacing of a regular grid of n points. */
+    EXPECT_GT(jitter_closest_pair(a.data(), n), 0.25f / std::sqrt(float(n))) << n;
   }
 }
 

@@ -54,14 +54,11 @@ struct SceneFixture : DatablockFixture {
   SDNA *sdna = nullptr;
   QVO_IDTypeWriteFn saved_object_writer = nullptr;
   QVO_IDTypeWriteFn saved_sound_writer = nullptr;
-  QVO_SceneSoundHooks saved_sound_hooks = {};
 
   void SetUp() override
   {
     DatablockFixture::SetUp();
     sdna = SDNA_from_program_blob();
-    saved_sound_hooks = QVO_scene_sound_hooks;
-    QVO_scene_sound_hooks = {};
     /* Bases and sound strips need their blocks in the document. */
     QVO_IDTypeWriteFn *ob = qvo_id_writer_slot(ID_OB);
     saved_object_writer = *ob;
@@ -83,7 +80,6 @@ struct SceneFixture : DatablockFixture {
     }
     *qvo_id_writer_slot(ID_OB) = saved_object_writer;
     *qvo_id_writer_slot(ID_SO) = saved_sound_writer;
-    QVO_scene_sound_hooks = saved_sound_hooks;
     SDNA_free(sdna);
     DatablockFixture::TearDown();
   }

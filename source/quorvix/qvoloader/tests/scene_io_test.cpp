@@ -7,6 +7,7 @@
 
 #include "QKE_global.h"
 #include "QKE_sequencer.h"
+#include "QKE_sound_audio.h"
 
 #include <cstdio>
 #include <functional>
@@ -468,7 +469,8 @@ TEST_F(SceneIO, BaseWithoutItsObjectIsRemovedAndReported)
   }
 }
 
-/* Handles the fake audio hands out: what the reader asked for, by strip name. */
+/* What the reader asked the audio library for, by strip name: the source (the shown scene's
+ * audio or the sound's) and start, end and skip in frames (the scenes run at 1 frame a second). */
 std::map<std::string, std::string> audio_calls;
 int audio_handle;
 
@@ -490,18 +492,21 @@ TEST_F(SceneIO, StripsGetAudioHandlesAndLegacySoundStripsBecomeSoundStrips)
   hit->strip = make_media(1, "//sounds/");
   Sequence *legacy = make_strip(&ed->seqbase, SEQ_TYPE_SOUND_LEGACY, "Old", 30, 4);
   legacy->sound = sound;
+  for (Scene *s : {sce, source}) {
+    s->r.frs_sec = 1;
+    s->r.frs_sec_base = 1.0f;
+  }
 
-  QVO_scene_sound_hooks.add_scene_strip = [](Scene *, Sequence *seq, int start, int end,
-                                             int skip) -> void * {
-    audio_calls[seq->name + 2] =
-        "scene " + std::to_string(start) + " " + std::to_string(end) + " " + std::to_string(skip);
-    return &audio_handle;
-  };
-  QVO_scene_sound_hooks.add_sound_strip = [](Scene *, Sequence *seq, int start, int end,
-                                             int skip) -> void * {
-    audio_calls[seq->name + 2] =
-        "sound " + std::to_string(start) + " " + std::to_string(end) + " " + std::to_string(skip);
-    return &audio_handle;
+  const QKE_AudioLibrary saved_audio = QKE_audio;
+  QKE_audio.AUD_sequencer_add = [](AUD_Sound *, AUD_Sound **source_field, float start, float end,
+                                   float skip, void *data) {
+    auto *seq = static_cast<Sequence *>(data);
+    const bool of_scene = seq->scene && source_field == &seq->scene->sound_scene;
+    const bool of_sound = seq->sound && source_field == &seq->sound->playback_handle;
+    audio_calls[seq->name + 2] = std::string(of_scene ? "scene " : of_sound ? "sound " : "? ") +
+                                 std::to_string(int(start)) + " " + std::to_string(int(end)) +
+                                 " " + std::to_string(int(skip));
+    return reinterpret_cast<AUD_SequencerEntry *>(&audio_handle);
   };
   static std::map<void *, int> mutes;
   mutes.clear();
@@ -511,6 +516,7 @@ TEST_F(SceneIO, StripsGetAudioHandlesAndLegacySoundStripsBecomeSoundStrips)
 
   Main *m = round_trip();
   QKE_sequencer_hooks = saved;
+  QKE_audio = saved_audio;
   ASSERT_NE(m, nullptr);
   Scene *back = nth<Scene>(m, ID_SC, 0);
   ASSERT_NE(back->ed, nullptr);

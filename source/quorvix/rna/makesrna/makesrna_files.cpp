@@ -57,6 +57,9 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_nodetree.cc", RNA_def_nodetree},
       {"rna_nodetree_types.cc", RNA_def_nodetree_types},
       {"rna_color.cc", RNA_def_color},
+      {"rna_pointcache.cc", RNA_def_pointcache},
+      {"rna_softbody.cc", RNA_def_softbody},
+      {"rna_cloth.cc", RNA_def_cloth},
   };
   return files;
 }

@@ -228,3 +228,32 @@ TEST_F(AnimChannels, IndentsAndOffsetsFollowTheOwner)
   EXPECT_EQ(ANIM_channel_typeinfo_get(cases[1].ale)->get_offset(&dope, cases[1].ale), 0)
       << "the action editor's own action has no owner rows";
 }
+
+TEST_F(AnimChannels, RightBandCountsTheTogglesAndSliderARowHas)
+{
+  Object *ob = object();
+  FCurve *keyed = curve(action_of(&ob->id), nullptr, "location", 0, {{1, 0}});
+  FCurve sampled = {};
+  AnimFilterContext dope = editor(SPACE_ACTION);
+  ARegion region = {};
+  region.v2d.mask = {0, 200, 0, 100};
+  dope.region = &region;
+  bAnimListElem *with_keys = elem(keyed, ANIMCHAN_FCURVE, &ob->id);
+  bAnimListElem *baked = elem(&sampled, ANIMCHAN_FCURVE, &ob->id);
+  struct Case {
+    int space_flag;
+    int mask_width;
+    short keyed, sampled;
+  } cases[] = {
+      {0, 200, 34, 17},      /* protect and mute; a sampled curve has no protect toggle */
+      {0x2, 200, 114, 97},   /* sliders shown */
+      {0x2, 8, 80, 80},      /* too narrow for toggles beside the slider */
+      {0, 8, 34, 17},        /* without sliders the toggles always count */
+  };
+  for (const Case &c : cases) {
+    saction.flag = c.space_flag;
+    region.v2d.mask.xmax = c.mask_width;
+    EXPECT_EQ(ANIM_channel_right_band_width(&dope, with_keys), c.keyed) << c.space_flag;
+    EXPECT_EQ(ANIM_channel_right_band_width(&dope, baked), c.sampled) << c.space_flag;
+  }
+}

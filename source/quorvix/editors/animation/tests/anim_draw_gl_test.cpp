@@ -1,4 +1,5 @@
 /* The shading outside the preview range, drawn into an off-screen buffer and read back. */
+#include "ED_keyframes_draw.h"
 #include "anim_fixture.h"
 
 #include "GPU_extensions.h"
@@ -49,6 +50,10 @@ protected:
   /* Frames 0..64 across the buffer, on white. */
   void draw_preview()
   {
+    draw_read_back([&] { ANIM_preview_range_draw(C, &region.v2d); });
+  }
+  template <typename Draw> void draw_read_back(Draw draw)
+  {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, kSize, 0, kSize, -1, 1);
@@ -56,7 +61,7 @@ protected:
     glLoadIdentity();
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ANIM_preview_range_draw(C, &region.v2d);
+    draw();
     pixels.assign(size_t(kSize) * kSize * 4, 0);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   }
@@ -85,4 +90,19 @@ TEST_F(AnimDrawGL, PreviewRangeShadesOutsideItOnly)
   EXPECT_NEAR(red_at(30), 153, 2);
 }
 
+TEST_F(AnimDrawGL, KeysOnTheViewsEdgeAreDrawnAndBeyondItNot)
+{
+  Object *ob = object();
+  FCurve *fcu = curve(action_of(&ob->id), nullptr, "location", 0, {{0, 0}, {30, 0}, {66, 0}});
+  for (int i = 0; i < fcu->totvert; i++) {
+    fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = 0; /* unselected keys fill light grey */
+  }
+  draw_read_back([&] { ANIM_fcurve_keys_draw(&region.v2d, nullptr, fcu, float(kSize / 2)); });
+  EXPECT_LT(red_at(30), 255) << "a key inside the view";
+  EXPECT_LT(red_at(1), 255) << "the key on the left edge";
+  EXPECT_EQ(red_at(62), 255) << "the key past the right edge would reach here";
+  EXPECT_EQ(red_at(15), 255);
+}
+
 } // namespace
+

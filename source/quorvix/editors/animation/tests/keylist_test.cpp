@@ -158,3 +158,22 @@ TEST_F(Keylist, GreasePencilFramesBecomeColumnsFreedWithTheTree)
   ANIM_gplayer_to_keylist(nullptr, &gpl, &keys, nullptr);
   EXPECT_EQ(columns(), (std::vector<Column>{{3, 1, 0, 0}, {7, 1, 0, 1}}));
 }
+
+TEST_F(Keylist, MovedChannelsTagTheirOwnersAnimation)
+{
+  Object *ob = object();
+  FCurve *loc = curve(action_of(&ob->id), nullptr, "location", 0, {{1, 0}});
+  FCurve *missing = curve(action_of(&ob->id), nullptr, "no_such_thing", 0, {{1, 0}});
+  ob->adt->recalc = 0;
+  ANIM_channel_tag_update(scene, &ob->id, loc);
+  EXPECT_EQ(ob->adt->recalc, ADT_RECALC_ANIM);
+  ob->adt->recalc = 0;
+  ANIM_channel_tag_update(scene, &ob->id, missing);
+  EXPECT_EQ(ob->adt->recalc, ADT_RECALC_ANIM) << "an unresolved path still marks the animation";
+  ob->adt->recalc = 0;
+  ob->recalc = 0;
+  ANIM_id_tag_anim_update(scene, &ob->id);
+  EXPECT_EQ(ob->adt->recalc, ADT_RECALC_ANIM);
+  ANIM_channel_tag_update(scene, nullptr, loc);
+  ANIM_id_tag_anim_update(scene, nullptr);
+}

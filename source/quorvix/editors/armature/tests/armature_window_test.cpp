@@ -1,7 +1,7 @@
 /* Armature editing in the real program: an armature with one bone "Bone" made here, Tab into
  * edit mode, E with a drag and a click, Shift+D, Ctrl+Tab into pose mode, a rotation, Ctrl+C,
- * Alt+R with its confirmation and Ctrl+V; the pose library's Shift+L and Ctrl+L; each state
- * saved with Ctrl+S and read back. */
+ * Alt+R with its confirmation and Ctrl+V; the pose library's Shift+L and Ctrl+L; a quick-mode
+ * sketch; each state saved with Ctrl+S and read back. */
 
 #include "qv_test_xvfb.h"
 
@@ -211,7 +211,7 @@ protected:
   }
   /* The start-up document with an armature "Rig" at the origin, the only selected and active
    * object, holding one selected bone "Bone" along Z. */
-  fs::path document_with_rig()
+  fs::path document_with_rig(int bone_sketching = 0)
   {
     QuorvFileData *qfd =
         QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
@@ -237,6 +237,11 @@ protected:
     rig->flag = short(base->flag);
     scene->basact = base;
     std::memset(scene->cursor, 0, sizeof(scene->cursor));
+    if (bone_sketching) {
+      scene->toolsettings->bone_sketching = char(bone_sketching);
+      scene->toolsettings->bone_sketching_convert = 0;
+      scene->toolsettings->skgen_subdivision_number = 4;
+    }
     auto *arm = static_cast<bArmature *>(rig->data);
     ED_armature_editbones_make(rig);
     EditBone *bone = ED_armature_editbone_add(arm, "Bone");
@@ -358,14 +363,15 @@ TEST_F(ArmatureWindow, PoseLibraryAddsPosesAndBrowsingEscapeRestores)
 
   key(XK_Tab, {XK_Control_L});
   /* Shift+L opens the add menu; its first item is "Add New". The second time the menu opens
-   * with the item chosen last under the pointer; on frame 2 "Add New" and "Add New (Current
-   * Frame)" both store at frame 2, whichever of the two is taken. */
+   * with the item chosen last under the pointer, which a small move makes the active one; on
+   * frame 2 "Add New" and "Add New (Current Frame)" both store at frame 2. */
   key(XK_l, {XK_Shift_L});
   key(XK_Down);
   key(XK_Return);
   pointer_home();
   key(XK_Right);
   key(XK_l, {XK_Shift_L});
+  drag(2, 0);
   key(XK_Return);
   pointer_home();
   const fs::path added = save_copy(document, "added.quorv");
@@ -400,6 +406,51 @@ TEST_F(ArmatureWindow, PoseLibraryAddsPosesAndBrowsingEscapeRestores)
   for (int i = 0; i < 4; i++) {
     EXPECT_NEAR(state.quat[i], posed[i], 1e-5f) << "Esc restored the pose";
   }
+}
+
+TEST_F(ArmatureWindow, QuickSketchDragBecomesFourConnectedBones)
+{
+  const fs::path document = document_with_rig(1 | 2);
+  ASSERT_FALSE(document.empty());
+  open_program(document);
+  if (HasFatalFailure()) {
+    return;
+  }
+  key(XK_Tab);
+  /* An arc drawn with the action mouse (left), finished with the select mouse (right). */
+  const int x0 = x, y0 = y;
+  XTestFakeMotionEvent(display, -1, x0 - 120, y0, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  for (int i = 1; i <= 24; i++) {
+    const double a = M_PI * double(i) / 24.0;
+    XTestFakeMotionEvent(display, -1, x0 - int(120 * std::cos(a)), y0 - int(120 * std::sin(a)), 0);
+    XSync(display, False);
+    QV_xtest_sync(display);
+  }
+  XTestFakeButtonEvent(display, 1, False, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  XTestFakeButtonEvent(display, 3, True, 0);
+  XTestFakeButtonEvent(display, 3, False, 0);
+  XSync(display, False);
+  QV_xtest_sync(display);
+  pointer_home();
+  const fs::path sketched = save_copy(document, "sketched.quorv");
+  QV_test_program_stop(&pid);
+
+  ASSERT_FALSE(sketched.empty()) << "nothing saved after the sketch; program output:\n"
+                                 << program_output();
+  SavedArmature state;
+  ASSERT_TRUE(read_armature(sketched, nullptr, &state));
+  ASSERT_EQ(state.bones.size(), 5u) << "Bone and the four sketched bones; program output:\n"
+                                    << program_output();
+  int connected = 0;
+  for (const SavedBone &b : state.bones) {
+    connected += b.connected;
+  }
+  EXPECT_EQ(connected, 3) << "one chain of four";
 }
 
 } // namespace

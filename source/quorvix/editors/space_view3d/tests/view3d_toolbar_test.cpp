@@ -132,7 +132,6 @@ protected:
     WM_undo_hooks.edit_push = [](bContext *, WM_EditUndoKind, const char *name) {
       g_undo_calls.push_back(std::string("push ") + name);
     };
-    view3d_toolbar_hooks_install();
     ED_spacetype_view3d();
     st = QKE_spacetype_find_by_id(SPACE_VIEW3D);
     ASSERT_NE(st, nullptr);

@@ -301,7 +301,6 @@ TEST_F(TransformObjects, SelectionCentreForView)
   const ED_View3DManipulatorHooks saved_manipulator = ED_view3d_manipulator_hooks;
   const TransServiceHooks saved_services = TRANS_service_hooks;
   ED_transform_hooks_install();
-  EXPECT_NE(TRANS_service_hooks.edit_mesh_automerge, nullptr) << "the merge after transform";
   float centre[3] = {9.0f, 9.0f, 9.0f};
   ASSERT_NE(ED_view3d_hooks.selection_centre, nullptr);
   EXPECT_EQ(ED_view3d_hooks.selection_centre(C, centre), 1);

@@ -1,0 +1,14 @@
+/* One boolean operation: union (0), intersection (1) or difference A minus B (2). */
+#pragma once
+
+#include "BOP_Interface.h"
+
+enum BOP_BoolOp { BOP_UNION = 0, BOP_INTERSECTION = 1, BOP_DIFFERENCE = 2 };
+
+/* Cuts, classifies and merges; the merge technique follows debugValue (100: old). */
+int BOP_booleanCore(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB, int debugValue);
+/* 0 on success with the new result in result (none when it cannot be exported). */
+int BOP_runBoolean(int operation, std::unique_ptr<CSG_ResultMesh> &result,
+                   CSG_FaceIteratorDescriptor facesA, CSG_VertexIteratorDescriptor verticesA,
+                   CSG_FaceIteratorDescriptor facesB, CSG_VertexIteratorDescriptor verticesB,
+                   int debugValue);

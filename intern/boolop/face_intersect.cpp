@@ -1,0 +1,564 @@
+#include "BOP_Intersect.h"
+#include "BOP_MathUtils.h"
+#include "BOP_Split.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const MT_Point3 &pt(const BOP_Mesh &mesh, BOP_Index v)
+{
+  return mesh.getVertex(v)->point;
+}
+
+const MT_Point3 &corner(const BOP_Mesh &mesh, const BOP_Face *f, unsigned int k)
+{
+  return pt(mesh, f->getVertex(k));
+}
+
+int point_tag(const MT_Point3 &p, const BOP_Plane &plane)
+{
+  const int c = BOP_classifyPoint(p, plane);
+  return c < 0 ? IN : (c > 0 ? OUT : ON);
+}
+
+bool all_on_plane(const BOP_Mesh &mesh, const BOP_Face *f, const BOP_Plane &plane)
+{
+  for (unsigned int k = 0; k < 3; k++) {
+    if (!BOP_pointOnPlane(corner(mesh, f, k), plane)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool unusable(const BOP_Face *f)
+{
+  return f->getTag() == DISCARDED || f->getTag() == DEGENERATE;
+}
+
+void ensure_bbox(const BOP_Mesh &mesh, BOP_Face *f)
+{
+  if (!f->getBBox()) {
+    f->setBBox(corner(mesh, f, 0), corner(mesh, f, 1), corner(mesh, f, 2));
+  }
+}
+
+void split_and_mark(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *face, const BOP_Segment &seg)
+{
+  const size_t n = mesh.faceCount();
+  BOP_splitFace(mesh, faces, face, seg);
+  mesh.markDegenerateFaces(n);
+}
+
+/* One end of a segment as a point: a corner's position, or where the other plane crosses
+ * the side. */
+MT_Point3 end_point(const BOP_Mesh &mesh, const BOP_Face *face, const BOP_Plane &other, int config,
+                    BOP_Index vertex)
+{
+  if (BOP_Segment::isEdge(config)) {
+    const unsigned int k = BOP_Segment::edgeNumber(config) - 1;
+    return BOP_intersectPlane(other, corner(mesh, face, k), corner(mesh, face, (k + 1) % 3));
+  }
+  return pt(mesh, vertex);
+}
+
+bool coincide(const MT_Point3 &p, const MT_Point3 &q)
+{
+  return BOP_fuzzyZero(p.distance(q));
+}
+
+struct Points {
+  MT_Point3 p[4];
+  int marker[4];
+  int count = 0;
+
+  void add(const MT_Point3 &q, int m)
+  {
+    if (count >= 4) {
+      return;
+    }
+    p[count] = q;
+    marker[count] = m;
+    count++;
+  }
+  void remove(int i)
+  {
+    for (int k = i; k + 1 < count && k + 1 < 4; k++) {
+      p[k] = p[k + 1];
+      marker[k] = marker[k + 1];
+    }
+    count--;
+  }
+  /* Only points of different segments fuse. */
+  void fuse(int from, int into)
+  {
+    if (marker[from] != marker[into]) {
+      marker[into] = 3;
+      remove(from);
+    }
+  }
+};
+
+/* Sorts the points along the line (possibly inverting the segments to match) and fuses
+ * coincident ends of different segments. */
+void sort_and_fuse(Points &pts, BOP_Segment &segA, BOP_Segment &segB)
+{
+  if (pts.count == 2) {
+    if (coincide(pts.p[0], pts.p[1])) {
+      pts.marker[0] = 3;
+      pts.count = 1;
+    }
+    return;
+  }
+  if (pts.count < 3) {
+    return;
+  }
+  const int c = pts.count;
+  int fi = 0, fj = 1;
+  double best = -1.0;
+  for (int i = 0; i < c; i++) {
+    for (int j = i + 1; j < c; j++) {
+      const double d = pts.p[i].distance(pts.p[j]);
+      if (d > best) {
+        best = d;
+        fi = i;
+        fj = j;
+      }
+    }
+  }
+  int order[4];
+  int n = 0;
+  order[n++] = fi;
+  for (int k = 0; k < c; k++) {
+    if (k != fi && !(c == 4 && k == fj)) {
+      order[n++] = k;
+    }
+  }
+  const MT_Point3 first = pts.p[fi];
+  /* insertion sort: a later point moves ahead only when strictly nearer */
+  for (int i = 2; i < n; i++) {
+    const int v = order[i];
+    const double d = first.distance(pts.p[v]);
+    int j = i;
+    while (j > 1 && d < first.distance(pts.p[order[j - 1]])) {
+      order[j] = order[j - 1];
+      j--;
+    }
+    order[j] = v;
+  }
+  if (c == 4) {
+    order[n++] = fj;
+  }
+  int pos[4];
+  for (int k = 0; k < c; k++) {
+    pos[order[k]] = k;
+  }
+  if (pts.marker[1] == 1) {
+    if (pos[1] < pos[0]) {
+      segA.invert();
+    }
+    if (c == 4 && pos[3] < pos[2]) {
+      segB.invert();
+    }
+  }
+  else if (pos[2] < pos[1]) {
+    segB.invert();
+  }
+  MT_Point3 sortedP[4];
+  int sortedM[4];
+  for (int k = 0; k < c; k++) {
+    sortedP[k] = pts.p[order[k]];
+    sortedM[k] = pts.marker[order[k]];
+  }
+  for (int k = 0; k < c; k++) {
+    pts.p[k] = sortedP[k];
+    pts.marker[k] = sortedM[k];
+  }
+  const MT_Point3 *sp = pts.p;
+  if (coincide(sp[0], sp[1])) {
+    if (coincide(sp[1], sp[2]) && sp[1].distance(sp[2]) <= sp[0].distance(sp[1])) {
+      pts.fuse(2, 1);
+    }
+    else {
+      pts.fuse(1, 0);
+      if (pts.count == 3 && coincide(pts.p[1], pts.p[2])) {
+        pts.fuse(2, 1);
+      }
+    }
+  }
+  else if (coincide(sp[1], sp[2])) {
+    pts.fuse(2, 1);
+  }
+  else if (pts.count == 4 && coincide(sp[2], sp[3])) {
+    pts.fuse(3, 2);
+  }
+}
+
+}  // namespace
+
+BOP_Segment BOP_faceSegment(const BOP_Plane &plane, const BOP_Mesh &mesh, const BOP_Face *face)
+{
+  const int code = 16 * point_tag(corner(mesh, face, 0), plane) +
+                   4 * point_tag(corner(mesh, face, 1), plane) +
+                   point_tag(corner(mesh, face, 2), plane);
+  BOP_Segment s;
+  auto vertex = [&](int k, int &config, BOP_Index &v) {
+    config = k;
+    v = face->getVertex(k - 1);
+  };
+  switch (code) {
+    case 1:
+    case 2:
+      vertex(1, s.config1, s.vertex1);
+      vertex(2, s.config2, s.vertex2);
+      break;
+    case 4:
+    case 8:
+      vertex(1, s.config1, s.vertex1);
+      vertex(3, s.config2, s.vertex2);
+      break;
+    case 5:
+    case 10:
+      vertex(1, s.config1, s.vertex1);
+      break;
+    case 6:
+    case 9:
+      vertex(1, s.config1, s.vertex1);
+      s.config2 = 12;
+      break;
+    case 16:
+    case 32:
+      vertex(2, s.config1, s.vertex1);
+      vertex(3, s.config2, s.vertex2);
+      break;
+    case 17:
+    case 34:
+      vertex(2, s.config1, s.vertex1);
+      break;
+    case 18:
+    case 33:
+      vertex(2, s.config1, s.vertex1);
+      s.config2 = 13;
+      break;
+    case 20:
+    case 40:
+      vertex(3, s.config1, s.vertex1);
+      break;
+    case 22:
+    case 41:
+      s.config1 = 12;
+      s.config2 = 13;
+      break;
+    case 24:
+    case 36:
+      s.config1 = 11;
+      vertex(3, s.config2, s.vertex2);
+      break;
+    case 25:
+    case 38:
+      s.config1 = 11;
+      s.config2 = 12;
+      break;
+    case 26:
+    case 37:
+      s.config1 = 11;
+      s.config2 = 13;
+      break;
+    default:
+      break;
+  }
+  return s;
+}
+
+BOP_Index BOP_vertexForBoth(BOP_Mesh &mesh, const MT_Point3 &point, int configA, int configB,
+                            BOP_Index vertexA, BOP_Index vertexB, bool invert)
+{
+  const bool va = BOP_Segment::isVertex(configA), vb = BOP_Segment::isVertex(configB);
+  if (va && vb) {
+    return invert ? mesh.replaceVertexIndex(vertexA, vertexB) :
+                    mesh.replaceVertexIndex(vertexB, vertexA);
+  }
+  if (va) {
+    return vertexA;
+  }
+  if (vb) {
+    return vertexB;
+  }
+  return mesh.addVertex(point);
+}
+
+BOP_Index BOP_vertexForOne(BOP_Mesh &mesh, const MT_Point3 &point, int config, BOP_Index vertex)
+{
+  return BOP_Segment::isVertex(config) ? vertex : mesh.addVertex(point);
+}
+
+void BOP_mergeSegments(BOP_Mesh &mesh, const BOP_Face *faceA, const BOP_Face *faceB,
+                       const BOP_Plane &planeA, const BOP_Plane &planeB, BOP_Segment segA,
+                       BOP_Segment segB, bool invert, BOP_Segment &outA, BOP_Segment &outB)
+{
+  Points pts;
+  auto collect = [&](const BOP_Face *face, const BOP_Plane &other, const BOP_Segment &s, int m) {
+    if (BOP_Segment::isUndefined(s.config1)) {
+      return;
+    }
+    pts.add(end_point(mesh, face, other, s.config1, s.vertex1), m);
+    if (!BOP_Segment::isUndefined(s.config2)) {
+      pts.add(end_point(mesh, face, other, s.config2, s.vertex2), m);
+    }
+  };
+  collect(faceA, planeB, segA, 1);
+  collect(faceB, planeA, segB, 2);
+  sort_and_fuse(pts, segA, segB);
+
+  int number = 0;
+  for (int k = 0; k < pts.count; k++) {
+    number = number * 10 + pts.marker[k];
+  }
+  const int A1 = segA.config1, A2 = segA.config2, B1 = segB.config1, B2 = segB.config2;
+  const BOP_Index a1 = segA.vertex1, a2 = segA.vertex2, b1 = segB.vertex1, b2 = segB.vertex2;
+  const int Aint = segA.combined(), Bint = segB.combined();
+  const MT_Point3 *P = pts.p;
+  auto both = [&](int i, int ca, BOP_Index va, int cb, BOP_Index vb) {
+    return BOP_vertexForBoth(mesh, P[i], ca, cb, va, vb, invert);
+  };
+  auto one = [&](int i, int c, BOP_Index v) { return BOP_vertexForOne(mesh, P[i], c, v); };
+  auto set = [&](int oa1, int oa2, int ob1, int ob2, BOP_Index v1, BOP_Index v2) {
+    outA.config1 = oa1;
+    outA.config2 = oa2;
+    outB.config1 = ob1;
+    outB.config2 = ob2;
+    outA.vertex1 = outB.vertex1 = v1;
+    outA.vertex2 = outB.vertex2 = v2;
+  };
+  outA = BOP_Segment();
+  outB = BOP_Segment();
+  /* each row places its first vertex before its second, as the mesh numbers them */
+  BOP_Index v1;
+  switch (number) {
+    case 3:
+      set(A1, 0, B1, 0, both(0, A1, a1, B1, b1), 0);
+      break;
+    case 13:
+      set(A2, 0, B1, 0, both(1, A2, a2, B1, b1), 0);
+      break;
+    case 23:
+      set(A1, 0, B2, 0, both(1, A1, a1, B2, b2), 0);
+      break;
+    case 31:
+    case 32:
+      set(A1, 0, B1, 0, both(0, A1, a1, B1, b1), 0);
+      break;
+    case 33:
+      v1 = both(0, A1, a1, B1, b1);
+      set(A1, A2, B1, B2, v1, both(1, A2, a2, B2, b2));
+      break;
+    case 121:
+      set(Aint, 0, B1, 0, one(1, B1, b1), 0);
+      break;
+    case 212:
+      set(A1, 0, Bint, 0, one(1, A1, a1), 0);
+      break;
+    case 123:
+      v1 = one(1, B1, b1);
+      set(Aint, A2, B1, B2, v1, both(2, A2, a2, B2, b2));
+      break;
+    case 132:
+      set(A2, 0, B1, 0, both(1, A2, a2, B1, b1), 0);
+      break;
+    case 213:
+      v1 = one(1, A1, a1);
+      set(A1, A2, Bint, B2, v1, both(2, A2, a2, B2, b2));
+      break;
+    case 231:
+      set(A1, 0, B2, 0, both(1, A1, a1, B2, b2), 0);
+      break;
+    case 312:
+      v1 = both(0, A1, a1, B1, b1);
+      set(A1, A2, B1, Bint, v1, one(1, A2, a2));
+      break;
+    case 321:
+      v1 = both(0, A1, a1, B1, b1);
+      set(A1, Aint, B1, B2, v1, one(1, B2, b2));
+      break;
+    case 1212:
+      v1 = one(1, B1, b1);
+      set(Aint, A2, B1, Bint, v1, one(2, A2, a2));
+      break;
+    case 1221:
+      v1 = one(1, B1, b1);
+      set(Aint, Aint, B1, B2, v1, one(2, B2, b2));
+      break;
+    case 2112:
+      v1 = one(1, A1, a1);
+      set(A1, A2, Bint, Bint, v1, one(2, A2, a2));
+      break;
+    case 2121:
+      v1 = one(1, A1, a1);
+      set(A1, Aint, Bint, B2, v1, one(2, B2, b2));
+      break;
+    default:
+      break;
+  }
+  outA.order();
+  outB.order();
+}
+
+void BOP_intersectNonCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB,
+                                   BOP_Face *faceA, BOP_Face *faceB)
+{
+  const BOP_Plane planeA = faceA->getPlane(), planeB = faceB->getPlane();
+  const BOP_Segment segA = BOP_faceSegment(planeB, mesh, faceA);
+  const BOP_Segment segB = BOP_faceSegment(planeA, mesh, faceB);
+  if (BOP_Segment::isUndefined(segA.config1) || BOP_Segment::isUndefined(segB.config1)) {
+    return;
+  }
+  BOP_Segment outA, outB;
+  BOP_mergeSegments(mesh, faceA, faceB, planeA, planeB, segA, segB, false, outA, outB);
+  split_and_mark(mesh, facesA, faceA, outA);
+  split_and_mark(mesh, facesB, faceB, outB);
+}
+
+void BOP_cutByEdge(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *face, const BOP_Segment &edge,
+                   const BOP_Plane &edgePlane, bool invert)
+{
+  const BOP_Segment s = BOP_faceSegment(edgePlane, mesh, face);
+  if (BOP_Segment::isUndefined(s.config1)) {
+    return;
+  }
+  BOP_Segment outEdge, outFace;
+  BOP_mergeSegments(mesh, nullptr, face, edgePlane, face->getPlane(), edge, s, invert, outEdge,
+                    outFace);
+  if (!BOP_Segment::isUndefined(outFace.config1)) {
+    split_and_mark(mesh, faces, face, outFace);
+  }
+}
+
+void BOP_intersectCoplanarFaces(BOP_Mesh &mesh, BOP_Faces &faces, BOP_Face *cutter,
+                                BOP_Face *face, bool invert)
+{
+  const size_t first = faces.size();
+  const MT_Vector3 normal = cutter->getPlane().normal();
+  const int source = face->getSourceFace();
+  for (unsigned int k = 0; k < 3; k++) {
+    const BOP_Index v1 = cutter->getVertex(k), v2 = cutter->getVertex((k + 1) % 3);
+    const MT_Point3 &p1 = pt(mesh, v1), &p2 = pt(mesh, v2);
+    const MT_Vector3 dir = p2 - p1;
+    /* a side of no length has no plane to cut along */
+    if (BOP_fuzzyZero(dir.length())) {
+      continue;
+    }
+    const BOP_Plane plane = BOP_Plane::fromNormalPoint(dir.cross(normal), p1);
+    BOP_Segment edge;
+    edge.config1 = int(k + 1);
+    edge.config2 = int((k + 1) % 3 + 1);
+    edge.vertex1 = v1;
+    edge.vertex2 = v2;
+    if (k == 0 || face->getTag() != DISCARDED) {
+      BOP_cutByEdge(mesh, faces, face, edge, plane, invert);
+      continue;
+    }
+    const size_t end = faces.size();
+    for (size_t i = first; i < end; i++) {
+      BOP_Face *piece = faces[i];
+      if (piece->getTag() != DISCARDED && piece->getSourceFace() == source) {
+        BOP_cutByEdge(mesh, faces, piece, edge, plane, invert);
+      }
+    }
+  }
+}
+
+void BOP_intersectFaces(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+{
+  for (size_t i = 0; i < facesA.size(); i++) {
+    BOP_Face *a = facesA[i];
+    ensure_bbox(mesh, a);
+    for (size_t j = a->getSplit(); j < facesB.size() && !unusable(a); j++) {
+      a->setSplit(unsigned(j));
+      BOP_Face *b = facesB[j];
+      if (unusable(b)) {
+        continue;
+      }
+      ensure_bbox(mesh, b);
+      if (!a->getBBox()->intersect(*b->getBBox())) {
+        continue;
+      }
+      if (!all_on_plane(mesh, a, b->getPlane())) {
+        BOP_intersectNonCoplanarFaces(mesh, facesA, facesB, a, b);
+      }
+      else if (b->getPlane().normal().dot(a->getPlane().normal()) > 0.0) {
+        BOP_intersectCoplanarFaces(mesh, facesB, a, b, false);
+      }
+    }
+  }
+  facesA.erase(std::remove_if(facesA.begin(), facesA.end(),
+                              [](const BOP_Face *f) { return f->getTag() == DISCARDED; }),
+               facesA.end());
+}
+
+/* Whether b's points lie within a (same-facing, coplanar). */
+static bool coplanar_overlap(const BOP_Mesh &mesh, const BOP_Face *a, const BOP_Face *b)
+{
+  const MT_Vector3 nB = b->getPlane().normal();
+  BOP_Plane sides[3];
+  for (unsigned int k = 0; k < 3; k++) {
+    const MT_Point3 &p = corner(mesh, a, k), &q = corner(mesh, a, (k + 1) % 3);
+    sides[k] = BOP_Plane::fromNormalPoint((q - p).cross(nB), p);
+  }
+  bool anyOut = false;
+  for (unsigned int k = 0; k < 3; k++) {
+    const MT_Point3 &p = corner(mesh, b, k);
+    int code = 0;
+    for (const BOP_Plane &s : sides) {
+      const int t = point_tag(p, s);
+      code = code * 4 + t;
+      anyOut = anyOut || t == OUT;
+    }
+    if (code == 42) {
+      return true;
+    }
+  }
+  return !anyOut;
+}
+
+void BOP_removeCoplanarDuplicates(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+{
+  for (BOP_Face *a : facesA) {
+    if (a->getTag() == DISCARDED) {
+      continue;
+    }
+    bool matched = false;
+    for (size_t j = 0; j < facesB.size();) {
+      BOP_Face *b = facesB[j];
+      if (b->getTag() != DISCARDED && all_on_plane(mesh, a, b->getPlane()) &&
+          coplanar_overlap(mesh, a, b)) {
+        b->setTag(DISCARDED);
+        facesB.erase(facesB.begin() + std::ptrdiff_t(j));
+        matched = true;
+        continue;
+      }
+      j++;
+    }
+    if (matched) {
+      a->setTag(COPLANAR_MATCH);
+    }
+  }
+}
+
+void BOP_cutCoplanarByB(BOP_Mesh &mesh, BOP_Faces &facesA, BOP_Faces &facesB)
+{
+  for (size_t j = 0; j < facesB.size(); j++) {
+    BOP_Face *b = facesB[j];
+    for (size_t i = 0; i < facesA.size() && !unusable(b); i++) {
+      BOP_Face *a = facesA[i];
+      if (unusable(a)) {
+        continue;
+      }
+      if (all_on_plane(mesh, b, a->getPlane()) &&
+          a->getPlane().normal().dot(b->getPlane().normal()) > 0.0) {
+        BOP_intersectCoplanarFaces(mesh, facesA, b, a, true);
+      }
+    }
+  }
+}
