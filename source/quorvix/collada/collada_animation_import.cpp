@@ -87,19 +87,6 @@ void insert_key(FCurve *fcu, float frame, float value)
   fcu->totvert++;
 }
 
-float value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
-{
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
-    const COLLADAFW::FloatArray *f = values.getFloatValues();
-    return i < f->getCount() ? (*f)[i] : 0.0f;
-  }
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
-    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
-    return i < d->getCount() ? float((*d)[i]) : 0.0f;
-  }
-  return 0.0f;
-}
-
 const char *const KIND_LABEL[4] = {"%s.matrix (binding %u)", "%s.translate (binding %u)",
                                    "%s.rotate (binding %u)", "%s.scale (binding %u)"};
 
@@ -156,8 +143,8 @@ void CurveImporter::makeCurves(const COLLADAFW::AnimationCurve *curve)
   for (size_t c = 0; c < dim; c++) {
     FCurve *fcu = new_curve(nullptr, 0);
     for (size_t i = 0; i < keys; i++) {
-      insert_key(fcu, value_at(curve->getInputValues(), i) * fps,
-                 value_at(curve->getOutputValues(), i * dim + c));
+      insert_key(fcu, collada_value_at(curve->getInputValues(), i) * fps,
+                 collada_value_at(curve->getOutputValues(), i * dim + c));
     }
     QKE_fcurve_recalc_handles(fcu);
     list.push_back(fcu);

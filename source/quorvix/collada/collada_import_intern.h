@@ -9,6 +9,7 @@
 #include "COLLADAFWTexture.h"
 #include "COLLADAFWAnimationList.h"
 #include "COLLADAFWFileInfo.h"
+#include "COLLADAFWFloatOrDoubleArray.h"
 #include "COLLADAFWSkinControllerData.h"
 #include "COLLADAFWInstanceGeometry.h"
 #include "COLLADAFWMaterialBinding.h"
@@ -250,3 +251,17 @@ int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 /* False, with the parser's first complaint in reason, when path is missing or not well-formed
  * XML. */
 bool collada_document_well_formed(const char *path, std::string &reason);
+
+/* Component i of float or double storage as a float, 0 past the end. */
+inline float collada_value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
+{
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
+    const COLLADAFW::FloatArray *f = values.getFloatValues();
+    return i < f->getCount() ? (*f)[i] : 0.0f;
+  }
+  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
+    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
+    return i < d->getCount() ? float((*d)[i]) : 0.0f;
+  }
+  return 0.0f;
+}

@@ -94,20 +94,6 @@ const CornerCounted::VertexCountArray &corner_counts(const MeshPrimitive *mp)
   return static_cast<const CornerCounted *>(mp)->getGroupedVerticesVertexCountArray();
 }
 
-/* Component i of float or double storage, 0 past the end. */
-float value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
-{
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
-    const COLLADAFW::FloatArray *f = values.getFloatValues();
-    return i < f->getCount() ? (*f)[i] : 0.0f;
-  }
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
-    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
-    return i < d->getCount() ? float((*d)[i]) : 0.0f;
-  }
-  return 0.0f;
-}
-
 /* Every index list must stay inside the arrays it addresses, and the corner counts inside the
  * index lists: a document that breaks this would otherwise be read past its arrays. */
 bool indices_in_range(const COLLADAFW::Mesh *mesh, const MeshPrimitive *mp)
@@ -249,12 +235,12 @@ void normalise(float v[3])
 
 bool has_flat_normals(const unsigned int *idx, const COLLADAFW::MeshVertexData &normals, int n)
 {
-  float first[3] = {value_at(normals, 3 * idx[0]), value_at(normals, 3 * idx[0] + 1),
-                    value_at(normals, 3 * idx[0] + 2)};
+  float first[3] = {collada_value_at(normals, 3 * idx[0]), collada_value_at(normals, 3 * idx[0] + 1),
+                    collada_value_at(normals, 3 * idx[0] + 2)};
   normalise(first);
   for (int i = 1; i < n; i++) {
-    float no[3] = {value_at(normals, 3 * idx[i]), value_at(normals, 3 * idx[i] + 1),
-                   value_at(normals, 3 * idx[i] + 2)};
+    float no[3] = {collada_value_at(normals, 3 * idx[i]), collada_value_at(normals, 3 * idx[i] + 1),
+                   collada_value_at(normals, 3 * idx[i] + 2)};
     normalise(no);
     const float dot = first[0] * no[0] + first[1] * no[1] + first[2] * no[2];
     if (dot < 0.99999f || dot > 1.00001f) {
@@ -272,8 +258,8 @@ void read_uv(const COLLADAFW::MeshVertexData &uvs, unsigned int u, float out[2])
     std::fprintf(stderr, "MeshImporter.getUV(): unknown data type\n");
     return;
   }
-  out[0] = value_at(uvs, 2 * size_t(u));
-  out[1] = value_at(uvs, 2 * size_t(u) + 1);
+  out[0] = collada_value_at(uvs, 2 * size_t(u));
+  out[1] = collada_value_at(uvs, 2 * size_t(u) + 1);
 }
 
 struct FaceWriter {
@@ -338,7 +324,7 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   QKE_mesh_refresh_layer_pointers(me);
   for (int i = 0; i < me->totvert; i++) {
     for (int c = 0; c < 3; c++) {
-      me->mvert[i].co[c] = value_at(positions, 3 * size_t(i) + size_t(c));
+      me->mvert[i].co[c] = collada_value_at(positions, 3 * size_t(i) + size_t(c));
     }
   }
 

@@ -162,11 +162,9 @@ void QKE_curve_add_orco_layer(DerivedMesh *orcodm, Scene *scene, Object *ob, Der
 float (*QKE_curve_orco_array(Scene *scene, Object *ob, DerivedMesh *dm, int forRender))[3];
 
 /* Calls into subsystems built separately, filled by them at start-up. While a slot is empty its
- * step is skipped: a text keeps the Nurbs it has, no path is built (curve deformation then
+ * step is skipped: no path is built (curve deformation then
  * finds none), a constructive modifier ends the walk as without a derived-mesh slot. */
 struct QKE_CurveDataHooks {
-  /* Text layout: with mode 0 rebuilds the text curve's Nurbs from the glyph outlines. */
-  void (*text_object_layout)(Scene *scene, Object *ob, int mode);
   /* Animation kernel: frees the curve's old path and builds one from its first bevel list. */
   void (*curve_path_build)(Object *ob);
   /* Animation kernel: the number of points of a path and its total length; one point's

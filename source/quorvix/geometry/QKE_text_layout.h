@@ -66,6 +66,3 @@ CharTrans *QKE_text_object_layout(Scene *scene, Object *ob, int mode);
 /* The 0-based selected range of a text object being edited: 1 when selstart <= selend, -1 when
  * the selection runs backwards, 0 (first and last untouched) when there is none. */
 int QKE_text_object_selection_range(Object *ob, int *first, int *last);
-
-/* Fills the curve module's text-layout slot. */
-void QKE_text_layout_hooks_install(void);

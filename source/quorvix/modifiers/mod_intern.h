@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct DagForest;
+struct DagNode;
 struct DerivedMesh;
 struct ModifierData;
 
@@ -41,6 +43,19 @@ void mod_collision_host_init(ModifierData *md);
 void mod_collision_host_free(ModifierData *md);
 void mod_collision_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,
                                float (*positions)[3], int count, int render, int final);
+void mod_cloth_host_init(ModifierData *md);
+void mod_cloth_host_copy(const ModifierData *source, ModifierData *target);
+void mod_cloth_host_free(ModifierData *md);
+CustomDataMask mod_cloth_host_layers(Object *ob, ModifierData *md);
+DerivedMesh *mod_cloth_host_apply(ModifierData *md, Object *ob, DerivedMesh *dm, int render,
+                                  int final);
+void mod_cloth_host_relations(ModifierData *md, DagForest *forest, Scene *scene, Object *ob,
+                              DagNode *obNode);
+void mod_smoke_host_init(ModifierData *md);
+void mod_smoke_host_copy(const ModifierData *source, ModifierData *target);
+void mod_smoke_host_free(ModifierData *md);
+void mod_smoke_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm, float (*positions)[3],
+                           int count, int render, int final);
 void mod_surface_host_init(ModifierData *md);
 void mod_surface_host_free(ModifierData *md);
 void mod_surface_host_deform(ModifierData *md, Object *ob, DerivedMesh *dm,

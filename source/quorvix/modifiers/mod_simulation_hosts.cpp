@@ -38,6 +38,13 @@ HOOK_TABLE_BEGIN(MOD_SimulationHooks, MOD_simulation_hooks, "physics")
   HOOK_SLOT(collision_bvh_update)
   HOOK_SLOT(ptcache_continue_physics)
   HOOK_WAITS(softbody_object_step, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(ptcache_duplicate_list)
+  HOOK_WAITS(cloth_settings_defaults, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(cloth_modifier_step, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(cloth_free, HOOK_SUB_PHYSICS)
+  HOOK_WAITS(smoke_copy_settings, HOOK_SUB_SMOKE)
+  HOOK_WAITS(smoke_release, HOOK_SUB_SMOKE)
+  HOOK_WAITS(smoke_step_frame, HOOK_SUB_SMOKE)
 HOOK_TABLE_END(MOD_simulation_hooks)
 
 /* ParticleSystemModifierData.flag */

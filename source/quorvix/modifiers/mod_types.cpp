@@ -85,11 +85,14 @@ static const ModifierTypeRecord modifierType_Explode = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): copySettings, apply, initSettings, requiredLayers, addDependencies;
- * freeSettings only releases what a read attaches. */
 static const ModifierTypeRecord modifierType_Cloth = {
     MOD_ROW("Cloth", ClothModifierData, MODIFIER_KIND_NONCONSTRUCTIVE, M | MARK | ONE),
-    .freeSettings = mod_free_cloth,
+    .copySettings = mod_cloth_host_copy,
+    .apply = mod_cloth_host_apply,
+    .initSettings = mod_cloth_host_init,
+    .requiredLayers = mod_cloth_host_layers,
+    .freeSettings = mod_cloth_host_free,
+    .addDependencies = mod_cloth_host_relations,
     .dependsOnTime = QKE_modifier_time_always,
 };
 
@@ -122,11 +125,12 @@ static const ModifierTypeRecord modifierType_Surface = {
     .dependsOnTime = QKE_modifier_time_always,
 };
 
-/* Waits for (physics): copySettings, deformVerts, initSettings; freeSettings only releases what
- * a read attaches. */
 static const ModifierTypeRecord modifierType_Smoke = {
     MOD_ROW("Smoke", SmokeModifierData, MODIFIER_KIND_DEFORM_ONLY, M | MARK | ONE),
-    .freeSettings = mod_free_smoke,
+    .copySettings = mod_smoke_host_copy,
+    .deformVerts = mod_smoke_host_deform,
+    .initSettings = mod_smoke_host_init,
+    .freeSettings = mod_smoke_host_free,
     .addDependencies = QKE_modifier_no_relations,
     .dependsOnTime = QKE_modifier_time_always,
 };

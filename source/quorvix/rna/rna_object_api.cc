@@ -34,6 +34,7 @@
 #include "QKE_report.h"
 #include "report_types.h"
 #include "QKE_scene.h"
+#include "QKE_text_layout.h"
 #include "MEM_guardedalloc.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
@@ -296,13 +297,12 @@ void rna_Object_ray_cast(Object *ob, ReportList *reports, float *start, float *e
 
 void rna_Object_make_display_list(Object *ob, Scene *scene)
 {
-  /* The geometry kernel's text layout fills this slot at its start-up. */
-  if (ob->type == OB_TEXT && QKE_curve_data_hooks.text_object_layout) {
+  if (ob->type == OB_TEXT) {
     Curve *cu = static_cast<Curve *>(ob->data);
     if (QKE_object_hooks.displist_free_list) {
       QKE_object_hooks.displist_free_list(&cu->disp);
     }
-    QKE_curve_data_hooks.text_object_layout(scene, ob, 0);
+    QKE_text_object_layout(scene, ob, FO_EDIT);
   }
   DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);
 }

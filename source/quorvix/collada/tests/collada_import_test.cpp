@@ -362,3 +362,20 @@ TEST_F(ColladaTest, MaterialBindingsSetFaceIndicesByPosition)
   EXPECT_STREQ(QKE_object_material_get(one, 1)->id.name + 2, "MatA");
   EXPECT_STREQ(QKE_object_material_get(one, 2)->id.name + 2, "MatB");
 }
+
+TEST_F(ColladaTest, EveryVisualSceneIsImportedAndJointsMakeNoObjects)
+{
+  const std::string scenes =
+      "<library_visual_scenes><visual_scene id=\"Scene\">"
+      "<node id=\"Top\"><node id=\"J\" sid=\"J\" type=\"JOINT\"><node id=\"UnderJoint\"/>"
+      "</node></node></visual_scene>"
+      "<visual_scene id=\"Other\"><node id=\"Elsewhere\"/></visual_scene>"
+      "</library_visual_scenes>\n";
+  ASSERT_TRUE(import_body(scenes));
+  EXPECT_NE(object_named("Top"), nullptr);
+  EXPECT_EQ(object_named("J"), nullptr);
+  Object *under = object_named("UnderJoint");
+  ASSERT_NE(under, nullptr);
+  EXPECT_EQ(under->parent, nullptr);
+  EXPECT_NE(object_named("Elsewhere"), nullptr);
+}

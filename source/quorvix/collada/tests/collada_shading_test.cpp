@@ -7,6 +7,7 @@
 #include "material_types.h"
 #include "texture_types.h"
 
+#include "QKE_customdata.h"
 #include "QKE_lamp_camera.h"
 #include "QKE_material.h"
 
@@ -188,4 +189,56 @@ TEST_F(ColladaTest, CamerasAndLampsTakeTheirOptics)
   EXPECT_FLOAT_EQ(lamps["Bright"]->r, fresh->r);
   EXPECT_EQ(lamps["Sky"]->type, LA_HEMI);
   EXPECT_EQ(lamps["Sun"]->type, LA_SUN);
+}
+
+TEST_F(ColladaTest, ColourTexturesReachTheFacesOfTheirMaterial)
+{
+  std::filesystem::create_directories(dir + "/tex");
+  write_file("tex/wood.ppm", std::string("P6\n2 2\n255\n") + std::string(12, '\x80'));
+  const std::string libraries =
+      "<library_images><image id=\"Img\"><init_from>tex/wood.ppm</init_from></image>"
+      "</library_images>"
+      "<library_effects><effect id=\"E\"><profile_COMMON>"
+      "<newparam sid=\"s-surface\"><surface type=\"2D\"><init_from>Img</init_from></surface>"
+      "</newparam><newparam sid=\"s\"><sampler2D><source>s-surface</source></sampler2D>"
+      "</newparam><technique sid=\"t\"><lambert><diffuse><texture texture=\"s\" "
+      "texcoord=\"CHANNEL0\"/></diffuse></lambert></technique></profile_COMMON></effect>"
+      "</library_effects><library_materials><material id=\"Mat\"><instance_effect url=\"#E\"/>"
+      "</material></library_materials>\n";
+  const std::string uv =
+      "<source id=\"T-uv\"><float_array id=\"T-uv-a\" count=\"6\">0 0 1 0 0 1</float_array>"
+      "<technique_common><accessor source=\"#T-uv-a\" count=\"3\" stride=\"2\">"
+      "<param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/></accessor>"
+      "</technique_common></source>";
+  const std::string prims =
+      "<triangles count=\"1\" material=\"m\"><input semantic=\"VERTEX\" source=\"#T-v\" "
+      "offset=\"0\"/><input semantic=\"TEXCOORD\" source=\"#T-uv\" offset=\"1\" set=\"0\"/>"
+      "<p>0 0 1 1 2 2</p></triangles>"
+      "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#T-v\" offset=\"0\"/>"
+      "<input semantic=\"TEXCOORD\" source=\"#T-uv\" offset=\"1\" set=\"0\"/>"
+      "<p>0 0 2 2 1 1</p></triangles>";
+  const std::string node =
+      "<node id=\"Tri\"><instance_geometry url=\"#T\"><bind_material><technique_common>"
+      "<instance_material symbol=\"m\" target=\"#Mat\"><bind_vertex_input semantic=\"CHANNEL0\" "
+      "input_semantic=\"TEXCOORD\" input_set=\"0\"/></instance_material></technique_common>"
+      "</bind_material></instance_geometry></node>";
+  ASSERT_TRUE(import_body(libraries + "<library_geometries>" +
+                          geometry("T", "0 0 0 1 0 0 0 1 0", 3, prims, uv) +
+                          "</library_geometries>\n" + visual_scene(node)));
+  Object *ob = object_named("Tri");
+  ASSERT_NE(ob, nullptr) << messages;
+  Mesh *me = static_cast<Mesh *>(ob->data);
+  ASSERT_EQ(me->totface, 2);
+  Material *ma = material_named("Mat");
+  ASSERT_NE(ma, nullptr);
+  ASSERT_NE(ma->mtex[0], nullptr) << messages;
+  EXPECT_EQ(ma->mtex[0]->mapto, MAP_COL);
+  EXPECT_STREQ(ma->mtex[0]->uvname, me->fdata.layers[CustomData_index_of_first_layer(
+                                                         &me->fdata, CDMTFace)]
+                                        .name);
+  ASSERT_NE(me->mtface, nullptr);
+  /* The bound material's face shows the image; the other face is left alone. */
+  EXPECT_EQ(me->mtface[0].mode & TF_TEX, TF_TEX);
+  EXPECT_EQ(me->mtface[0].tpage, ma->mtex[0]->tex->ima);
+  EXPECT_EQ(me->mtface[1].tpage, nullptr);
 }

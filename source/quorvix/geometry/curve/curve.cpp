@@ -30,7 +30,6 @@
 
 QKE_CurveDataHooks QKE_curve_data_hooks = {};
 HOOK_TABLE_BEGIN(QKE_CurveDataHooks, QKE_curve_data_hooks, "anim")
-  HOOK_SLOT(text_object_layout)
   HOOK_SLOT(curve_path_build)
   HOOK_SLOT(path_measure)
   HOOK_SLOT(path_point)

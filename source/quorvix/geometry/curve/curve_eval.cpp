@@ -10,6 +10,7 @@
 #include "QKE_key.h"
 #include "QKE_mesh_convert.h"
 #include "QKE_modifier.h"
+#include "QKE_text_layout.h"
 #include "curve_intern.h"
 
 #include "MEM_guardedalloc.h"
@@ -446,8 +447,8 @@ void QKE_curve_types_build_displist(Scene *scene, Object *ob, ListBase *out,
   ListBase *nurbs = cu->editnurb ? cu->editnurb : &cu->nurb;
   QKE_curve_bevel_lists_free(&cu->bev);
   curve_path_free(cu);
-  if (ob->type == OB_TEXT && QKE_curve_data_hooks.text_object_layout) {
-    QKE_curve_data_hooks.text_object_layout(scene, ob, 0);
+  if (ob->type == OB_TEXT) {
+    QKE_text_object_layout(scene, ob, FO_EDIT);
   }
   float(*undeformed)[3] = nullptr, (*deformed)[3] = nullptr;
   int count = 0;

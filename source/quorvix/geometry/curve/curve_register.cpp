@@ -364,7 +364,6 @@ void QKE_curve_register_types(void)
   HOOK_SET(eval, lattice_eval_modifiers, QKE_lattice_eval_modifiers);
 
   HOOK_SET(QKE_dag_hooks, curve_info, dag_curve_info);
-  QKE_text_layout_hooks_install();
 
   if (QKE_MaterialDataType *type = QKE_material_data_type(ID_CU)) {
     type->material_array = curve_material_array;

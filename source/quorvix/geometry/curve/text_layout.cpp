@@ -3,7 +3,6 @@
  * full; then lines are aligned, the text is optionally bent along a path, the cursor and the
  * selection boxes are placed, and in mode 0 the glyph outlines and underlines are built. */
 #include "QKE_text_layout.h"
-#include "HOOK_registry.h"
 
 #include "QKE_curve.h"
 #include "curve_intern.h"
@@ -670,15 +669,4 @@ CharTrans *QKE_text_object_layout(Scene *scene, Object *ob, int mode)
   }
   arrays.free_all();
   return nullptr;
-}
-
-static void text_layout_slot(Scene *scene, Object *ob, int mode)
-{
-  CharTrans *chartrans = QKE_text_object_layout(scene, ob, mode);
-  curve_mem_free(chartrans);
-}
-
-void QKE_text_layout_hooks_install(void)
-{
-  HOOK_SET(QKE_curve_data_hooks, text_object_layout, text_layout_slot);
 }

@@ -96,10 +96,10 @@ protected:
 };
 
 /* Types whose settings records are made by their own defaults, not built yet: the reader turns
- * a modifier without them into "None". */
+ * a modifier without them into "None". Cloth makes its own at creation. */
 bool settings_built_later(int type)
 {
-  return type == MODIFIER_TYPE_CLOTH || type == MODIFIER_TYPE_FLUIDSIM;
+  return type == MODIFIER_TYPE_FLUIDSIM;
 }
 
 TEST_F(ModifierRoundTrip, EveryTypeWrittenReadAndEvaluated)
@@ -165,11 +165,10 @@ TEST_F(ModifierRoundTrip, OwnedRecordsOfReadModifiersAreReleased)
       reinterpret_cast<MeshDeformModifierData *>(add(MODIFIER_TYPE_MESHDEFORM));
   mdef->totvert = 2;
   mdef->bindoffsets = static_cast<int *>(MEM_alloc_block_zeroed(3 * sizeof(int), "offsets"));
+  /* A new cloth modifier owns its settings and its cache from the start. */
   ClothModifierData *cloth = reinterpret_cast<ClothModifierData *>(add(MODIFIER_TYPE_CLOTH));
-  cloth->sim_parms = static_cast<ClothSimSettings *>(
-      MEM_alloc_block_zeroed(sizeof(ClothSimSettings), "ClothSimSettings"));
-  cloth->coll_parms = static_cast<ClothCollSettings *>(
-      MEM_alloc_block_zeroed(sizeof(ClothCollSettings), "ClothCollSettings"));
+  ASSERT_NE(cloth->sim_parms, nullptr);
+  ASSERT_NE(cloth->coll_parms, nullptr);
   FluidsimModifierData *fluid =
       reinterpret_cast<FluidsimModifierData *>(add(MODIFIER_TYPE_FLUIDSIM));
   fluid->fss = static_cast<FluidsimSettings *>(

@@ -6,6 +6,8 @@
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QKE_text_layout.h"
+#include "QKE_vfont.h"
 #include "QKE_DerivedMesh.h"
 #include "QKE_cdderivedmesh.h"
 #include "RNA_services.h"
@@ -21,6 +23,7 @@
 #include "modifier_types.h"
 #include "object_types.h"
 #include "scene_types.h"
+#include "vfont_types.h"
 
 #include <cstring>
 
@@ -264,32 +267,67 @@ TEST_F(RNAObjectMethodTest, VisibilityNeedsASharedLayerAndNoViewRestriction)
   }
 }
 
-/* A text object's display list is laid out again through the geometry kernel's text layout. */
+/* A text object's display list is laid out again: its outlines are rebuilt from the glyphs. */
 TEST_F(RNAObjectMethodTest, MakeDisplayListLaysTextOutAgain)
 {
-  static int layouts = 0;
-  static Object *laid_out = nullptr;
-  const QKE_CurveDataHooks saved = QKE_curve_data_hooks;
-  QKE_curve_data_hooks.text_object_layout = [](Scene *, Object *ob, int mode) {
-    layouts++;
-    laid_out = mode == 0 ? ob : nullptr;
+  /* A font whose only outline is 'a': one Bezier point at (0.25, 0.5), every glyph 1 wide. */
+  auto font_data = [] {
+    VFontData *vfd = MEM_calloc_struct<VFontData>("test vfd");
+    for (int code = 32; code < 127; code++) {
+      VFontChar *che = MEM_calloc_struct<VFontChar>("test char");
+      che->index = code;
+      che->width = 1.0f;
+      if (code == 'a') {
+        Nurb *nu = MEM_calloc_struct<Nurb>("test nurb");
+        nu->type = CU_BEZIER;
+        nu->pntsu = 1;
+        nu->bezt = MEM_calloc_array<BezTriple>(1, "test bezt");
+        for (float *v : nu->bezt[0].vec) {
+          v[0] = 0.25f;
+          v[1] = 0.5f;
+        }
+        QVI_list_push_back(&che->nurbsbase, nu);
+      }
+      QVI_list_push_back(&vfd->characters, che);
+    }
+    return vfd;
   };
-  layouts = 0;
+  auto set_text = [&](Object *ob, const char *text) {
+    Curve *cu = static_cast<Curve *>(ob->data);
+    ASSERT_NE(cu->vfont, nullptr);
+    QKE_vfont_free_data(cu->vfont);
+    cu->vfont->data = font_data();
+    MEM_free_block(cu->str);
+    MEM_free_block(cu->strinfo);
+    const size_t len = strlen(text);
+    cu->str = static_cast<char *>(MEM_alloc_block_zeroed(len + 4, "str"));
+    memcpy(cu->str, text, len);
+    cu->len = short(len);
+    cu->strinfo = MEM_calloc_array<CharInfo>(len + 4, "strinfo");
+  };
+
   Object *ob = QKE_object_create_bare(OB_TEXT, "Words");
   ob->data = QKE_curve_create("Words", OB_TEXT);
+  set_text(ob, "aba");
+  Curve *cu = static_cast<Curve *>(ob->data);
   PointerRNA ptr = id_pointer(&ob->id);
   MethodParameterList list;
   call_with_scene(&ptr, "make_display_list", &list);
   RNA_parameter_list_release(&list);
-  EXPECT_EQ(layouts, 1);
-  EXPECT_EQ(laid_out, ob);
+  ASSERT_EQ(QVI_list_count(&cu->nurb), 2) << "one outline per 'a'";
+  const Nurb *first = static_cast<const Nurb *>(cu->nurb.first);
+  EXPECT_EQ(first->charidx, 0);
+  EXPECT_EQ(first->next->charidx, 2);
+  EXPECT_FLOAT_EQ(first->next->bezt[0].vec[1][0], first->bezt[0].vec[1][0] + 2.0f);
 
-  Object *empty = QKE_object_create_bare(OB_EMPTY, "Empty");
-  PointerRNA empty_ptr = id_pointer(&empty->id);
-  call_with_scene(&empty_ptr, "make_display_list", &list);
+  /* A curve object holding the same text is not laid out. */
+  Object *curve = QKE_object_create_bare(OB_CURVE, "NotAText");
+  curve->data = QKE_curve_create("NotAText", OB_TEXT);
+  set_text(curve, "aba");
+  PointerRNA curve_ptr = id_pointer(&curve->id);
+  call_with_scene(&curve_ptr, "make_display_list", &list);
   RNA_parameter_list_release(&list);
-  EXPECT_EQ(layouts, 1) << "only text objects";
-  QKE_curve_data_hooks = saved;
+  EXPECT_EQ(QVI_list_count(&static_cast<Curve *>(curve->data)->nurb), 0) << "only text objects";
 }
 
 TEST_F(RNAObjectMethodTest, ConstraintsAreAddedAndRemovedWithTheirNotifiers)

@@ -8,7 +8,11 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 #include "WM_operator_api.h"
+#include "WM_keymap_api.h"
 #include "WM_types.h"
+#include "RNA_access.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -200,3 +204,26 @@ TEST_F(AnimChannelEdit, OperatorsAndKeymapAreRegistered)
   EXPECT_STREQ(WM_operatortype_lookup_silent("ANIM_OT_channels_setting_toggle")->ui_name,
                "Toggle Channel Setting");
 }
+
+TEST_F(AnimChannelEdit, ChannelKeymapBindsClicksWithTheirModes)
+{
+  ED_anim_channels_operatortypes(); /* the items' properties come from the types */
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+  ED_anim_channels_keymap_define(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Animation Channels", 0, 0);
+  EXPECT_EQ(QVI_list_count(&km->items), 20);
+  int children = 0, invert = 0, local_expand = 0;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    const std::string id = kmi->idname;
+    children += id == "ANIM_OT_channels_click" && kmi->ctrl && kmi->shift &&
+                RNA_boolean_get(kmi->ptr, "children_only");
+    invert += id == "ANIM_OT_channels_select_all_toggle" && kmi->ctrl &&
+              RNA_boolean_get(kmi->ptr, "invert");
+    local_expand += id == "ANIM_OT_channels_expand" && kmi->ctrl && !RNA_boolean_get(kmi->ptr, "all");
+  }
+  EXPECT_EQ(children, 1);
+  EXPECT_EQ(invert, 1);
+  EXPECT_EQ(local_expand, 1);
+  WM_keyconfig_delete(&wm, keyconf);
+}
+

@@ -1,0 +1,35 @@
+/* What the point-cache definitions need of the physics kernel, which sits above this layer, as
+ * named hook slots it fills at start-up. Main thread only. */
+#pragma once
+
+struct ListBase;
+struct Object;
+struct PointCache;
+struct SmokeModifierData;
+
+/* One simulation of an object (soft body, particle system, cloth, smoke): its current cache,
+ * where the pointer to that cache is stored, and the list of all its caches. */
+struct RNA_CacheSimulation {
+  PointCache *cache;
+  PointCache **slot;
+  ListBase *list;
+};
+
+struct RNA_PhysicsHooks {
+  /* Fills at most max simulations of ob, in the kernel's order; returns how many ob has.
+   * Unset: no simulation is found. */
+  int (*cache_simulations)(Object *ob, RNA_CacheSimulation *r_sims, int max);
+  /* The following act on the simulation of ob whose current cache is cache; none when no
+   * simulation has it. Recomposes the cache's status text. */
+  void (*cache_compose_info)(Object *ob, PointCache *cache);
+  /* Moves the frames between memory and disk to match the cache's disk flag. */
+  void (*cache_switch_storage)(Object *ob, PointCache *cache);
+  /* Reads the frame range and point count of an external cache from its files. */
+  void (*cache_scan_external)(Object *ob, PointCache *cache);
+  /* Smoke solver: restarts the simulation of the smoke modifier (a domain frees its solver
+   * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
+   * the simulation goes on from its current state. */
+  void (*smoke_restart)(SmokeModifierData *smd);
+};
+
+extern RNA_PhysicsHooks RNA_physics_hooks;

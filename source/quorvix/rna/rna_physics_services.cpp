@@ -1,0 +1,12 @@
+#include "RNA_physics_services.h"
+
+#include "HOOK_registry.h"
+
+RNA_PhysicsHooks RNA_physics_hooks = {};
+HOOK_TABLE_BEGIN(RNA_PhysicsHooks, RNA_physics_hooks, "physics")
+  HOOK_SLOT(cache_simulations)
+  HOOK_SLOT(cache_compose_info)
+  HOOK_SLOT(cache_switch_storage)
+  HOOK_SLOT(cache_scan_external)
+  HOOK_WAITS(smoke_restart, HOOK_SUB_SMOKE)
+HOOK_TABLE_END(RNA_physics_hooks)
