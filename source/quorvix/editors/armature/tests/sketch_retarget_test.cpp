@@ -3,7 +3,10 @@
 #include "armature_fixture.h"
 #include "armature_intern.h"
 
+#include "QKE_constraint.h"
 #include "QKE_sketch.h"
+#include "constraint_settings_types.h"
+#include "constraint_types.h"
 #include "QVI_math_matrix.h"
 
 #include <array>
@@ -221,6 +224,26 @@ TEST_F(SketchRetargetTest, ControlOnItsBoneFollowsWithTheFullRotation)
   expect_at(c->head, 1, 0, 0, "control head");
   expect_at(c->tail, 5, 0, 0, "control tail turned and stretched with its bone");
   EXPECT_EQ(c->parent, a);
+}
+
+TEST_F(SketchRetargetTest, ConstraintTargetFollowsTheBoneAimingAtIt)
+{
+  std::vector<BoneDef> defs = chain(2, "Leg");
+  defs.push_back({"Target", {0, 0, 3}, {0, 0, 3.5f}, -1, false, BONE_NO_DEFORM});
+  Object *t = template_of(defs);
+  bConstraint *ik = QKE_constraint_add_to_pose_channel(
+      t, QKE_pose_channel_lookup(t->pose, "Leg1"), "IK", CONSTRAINT_TYPE_KINEMATIC);
+  ASSERT_NE(ik, nullptr);
+  auto *data = static_cast<bKinematicConstraint *>(ik->data);
+  data->tar = t;
+  std::strcpy(data->subtarget, "Target");
+  retarget(along_x(0, 10, 11));
+  EditBone *target = ebone(ob, "Target");
+  ASSERT_NE(target, nullptr);
+  expect_at(ebone(ob, "Leg1")->head, 5, 0, 0, "the chain's second bone");
+  /* Two lengths above Leg1's head in the template: ten along x after the fit's scale of 5. */
+  expect_at(target->head, 15, 0, 0, "target head");
+  expect_at(target->tail, 17.5f, 0, 0, "target tail");
 }
 
 TEST_F(SketchRetargetTest, RootChainsMeetingAtOnePointBecomeOneGraph)
