@@ -259,6 +259,59 @@ void rig_join_arcs(RigGraph *rg)
   }
 }
 
+/* The edge at arc's end at node (its first when the arc starts there). */
+RigEdge *edge_at(RigArc *arc, QVI_GraphNode *node)
+{
+  return static_cast<RigEdge *>(arc->g.head == node ? arc->edges.first : arc->edges.last);
+}
+
+void drop_edge(RigArc *arc, RigEdge *edge)
+{
+  QVI_list_unlink(&arc->edges, edge);
+  arc->count--;
+  MEM_free_block(edge);
+}
+
+/* An offset leaving a node that other arcs share: only when every other arc also bridges from
+ * it, the node moves to where the bones begin and every bridge goes. */
+void rig_remove_shared_offset(RigGraph *rg, RigArc *arc, RigEdge *first)
+{
+  QVI_GraphNode *node = arc->g.head;
+  std::vector<RigArc *> others;
+  for (auto *o = static_cast<RigArc *>(rg->g.arcs.first); o;
+       o = reinterpret_cast<RigArc *>(o->g.next)) {
+    if (o == arc || (o->g.head != node && o->g.tail != node)) {
+      continue;
+    }
+    RigEdge *e = edge_at(o, node);
+    if (!e || e->bone || o->count < 2 || o->g.head == o->g.tail) {
+      return;
+    }
+    others.push_back(o);
+  }
+  QVI_GraphNode *near = QVI_graph_find_node_by_position(&rg->g, first->tail, OFFSET_TOLERANCE);
+  if (near && near != node && near != arc->g.tail) {
+    for (RigArc *o : others) {
+      if (near == o->g.head || near == o->g.tail) {
+        return; /* the replacement would fold that arc onto itself */
+      }
+    }
+    for (RigArc *o : others) {
+      drop_edge(o, edge_at(o, node));
+      QVI_graph_replace_node_in_arc(&rg->g, &o->g, near, node);
+    }
+    drop_edge(arc, first);
+    QVI_graph_replace_node_in_arc(&rg->g, &arc->g, near, node);
+  }
+  else if (first->next) {
+    QVI_v3_copy(node->p, first->next->head);
+    drop_edge(arc, first);
+    for (RigArc *o : others) {
+      drop_edge(o, edge_at(o, node));
+    }
+  }
+}
+
 /* Offset edges that only bridge to a node already in place are dropped. */
 void rig_remove_offsets(RigGraph *rg)
 {
@@ -284,6 +337,9 @@ void rig_remove_offsets(RigGraph *rg)
           QVI_v3_copy(arc->g.head->p, succ->head);
         }
         MEM_free_block(first);
+      }
+      else {
+        rig_remove_shared_offset(rg, arc, first);
       }
     }
     auto *last = static_cast<RigEdge *>(arc->edges.last);

@@ -260,6 +260,25 @@ TEST_F(SketchRetargetTest, RootChainsMeetingAtOnePointBecomeOneGraph)
   ED_rig_free(rg);
 }
 
+TEST_F(SketchRetargetTest, BridgesFromASharedNodeGoWhenAllArcsBridge)
+{
+  /* Two unconnected children of a control bone: both chains start where their bones do. */
+  Object *t = armature({{"Root", {0, 0, 0}, {0, 0, 1}, -1, false, BONE_NO_DEFORM},
+                        {"Left", {0, 0, 2}, {1, 0, 3}, 0, false, 0},
+                        {"Right", {0, 0, 2}, {-1, 0, 3}, 0, false, 0}},
+                       false);
+  RigGraph *rg = ED_rig_from_armature(C, t, arm_of(t));
+  ASSERT_NE(rg, nullptr);
+  ASSERT_EQ(QVI_list_count(&rg->g.arcs), 2);
+  for (auto *arc = static_cast<RigArc *>(rg->g.arcs.first); arc;
+       arc = reinterpret_cast<RigArc *>(arc->g.next)) {
+    EXPECT_EQ(arc->count, 1);
+    expect_at(arc->g.head->p, 0, 0, 2, "the shared node at the bones' heads");
+    EXPECT_NE(static_cast<RigEdge *>(arc->edges.first)->bone, nullptr);
+  }
+  ED_rig_free(rg);
+}
+
 TEST_F(SketchRetargetTest, ConvertingSelectedStrokesRetargetsAndKeepsThem)
 {
   template_of(chain(1, "Arm"));
