@@ -275,6 +275,8 @@ void RNA_def_pose(QuorvixRNA *root);
 extern const EnumPropertyItem rna_id_type_items[];
 void RNA_def_ui(QuorvixRNA *root);
 void RNA_def_ui_api(QuorvixRNA *root);
+void RNA_def_theme(QuorvixRNA *root);
+void RNA_def_userdef(QuorvixRNA *root);
 void RNA_def_wm(QuorvixRNA *root);
 void RNA_def_scene(QuorvixRNA *root);
 void RNA_def_render_settings(QuorvixRNA *root);
