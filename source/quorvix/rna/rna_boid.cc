@@ -218,7 +218,8 @@ static void rna_def_boid_state(QuorvixRNA *root)
   RNA_def_struct_ui_text_set(srna, "Boid State", "Boid state for boid physics");
   RNA_def_struct_sdna(srna, "BoidState");
   def_boid_active(srna, "BoidState_active_boid_rule", "active_boid_rule", "BoidRule",
-                  "Active Boid Rule", "active_boid_rule_index", "Active Boid Rule Index", "rules", "Boid Rules");
+                  "Active Boid Rule", "active_boid_rule_index", "Active Boid Rule Index", "rules",
+                  "Boid Rules");
   static const SettingRow rows[] = {
       {'f', "falloff", "falloff", PROP_NONE, 0, 10, 0, "Falloff"},
       {'f', "rule_fuzziness", "rule_fuzziness", PROP_NONE, 0, 1, 0, "Rule Fuzziness"},
@@ -240,7 +241,8 @@ static void rna_def_boid_settings(QuorvixRNA *root)
   RNA_def_struct_ui_text_set(srna, "Boid Settings", "Settings for boid physics");
   RNA_def_struct_sdna(srna, "BoidSettings");
   def_boid_active(srna, "BoidSettings_active_boid_state", "active_boid_state", "BoidState",
-                  "Active Boid Rule", "active_boid_state_index", "Active Boid State Index", "states", "Boid States");
+                  "Active Boid Rule", "active_boid_state_index", "Active Boid State Index",
+                  "states", "Boid States");
   static const SettingRow rows[] = {
       {'f', "accuracy", "accuracy", PROP_NONE, 0, 1, 0, "Accuracy"},
       {'f', "aggression", "aggression", PROP_NONE, 0, 100, 0, "Aggression"},

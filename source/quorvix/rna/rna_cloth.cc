@@ -3,7 +3,6 @@
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #ifdef RNA_RUNTIME
@@ -20,28 +19,15 @@
 #include "object_types.h"
 #include "physics_types.h"
 
-static char *rna_cloth_path(PointerRNA *ptr, const char *member)
-{
-  Object *ob = reinterpret_cast<Object *>(ptr->owner_id);
-  for (ModifierData *md = ob ? static_cast<ModifierData *>(ob->modifiers.first) : nullptr; md;
-       md = md->next) {
-    if (md->type == MODIFIER_TYPE_CLOTH) {
-      char buf[96];
-      snprintf(buf, sizeof(buf), "modifiers[\"%s\"].%s", md->name, member);
-      return QVI_str_dup(buf);
-    }
-  }
-  return nullptr;
-}
-
 static char *rna_ClothSettings_path(PointerRNA *ptr)
 {
-  return rna_cloth_path(ptr, "settings");
+  return rna_object_modifier_settings_path(ptr, MODIFIER_TYPE_CLOTH, "settings");
 }
 
 static char *rna_ClothCollisionSettings_path(PointerRNA *ptr)
 {
-  return rna_cloth_path(ptr, "collision_settings");
+  return rna_object_modifier_settings_path(ptr, MODIFIER_TYPE_CLOTH,
+                                           "collision_settings");
 }
 
 static ClothSimSettings *rna_cloth(PointerRNA *ptr)

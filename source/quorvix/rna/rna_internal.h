@@ -351,6 +351,9 @@ void rna_id_selection_changed(Main *main, Scene *scene, PointerRNA *ptr);
 /* Tags the owner data block with 2 and sends the modifier notifier (rna_softbody.cc); the
  * simulation settings share it. */
 void rna_physics_update_data(Main *main, Scene *scene, PointerRNA *ptr);
+/* "modifiers[\"<name>\"].<member>" of the owner object's first modifier of modifier_type, or
+ * null without one (rna_softbody.cc). */
+char *rna_object_modifier_settings_path(PointerRNA *ptr, int modifier_type, const char *member);
 /* Stores the group of value in *slot, moving one user from the old group (rna_cloth.cc). */
 void rna_group_pointer_store(struct Group **slot, PointerRNA value);
 /* Particle updates (rna_particle_updates.cpp): recompute from the cache (redo) or restart the

@@ -19,7 +19,8 @@ constexpr unsigned int NOTE_PARTICLE = NOTIFY_OBJECT | 0x00190000u;
  * along with the data tag. */
 void particle_request(PointerRNA *ptr, int recalc)
 {
-  const bool system = ptr->type && strcmp(RNA_struct_identifier_get(ptr->type), "ParticleSystem") == 0;
+  const bool system =
+      ptr->type && strcmp(RNA_struct_identifier_get(ptr->type), "ParticleSystem") == 0;
   if (system) {
     static_cast<ParticleSystem *>(ptr->data)->recalc = short(recalc);
   }

@@ -41,18 +41,23 @@ void rna_physics_update_data(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr
   rna_notifier_add_global(NOTIFY_OBJECT | NDATA_MODIFIER, ptr->owner_id);
 }
 
-static char *rna_SoftBodySettings_path(PointerRNA *ptr)
+char *rna_object_modifier_settings_path(PointerRNA *ptr, int modifier_type, const char *member)
 {
   Object *ob = rna_softbody_owner(ptr);
   for (ModifierData *md = ob ? static_cast<ModifierData *>(ob->modifiers.first) : nullptr; md;
        md = md->next) {
-    if (md->type == MODIFIER_TYPE_SOFTBODY) {
+    if (md->type == modifier_type) {
       char buf[96];
-      snprintf(buf, sizeof(buf), "modifiers[\"%s\"].settings", md->name);
+      snprintf(buf, sizeof(buf), "modifiers[\"%s\"].%s", md->name, member);
       return QVI_str_dup(buf);
     }
   }
   return nullptr;
+}
+
+static char *rna_SoftBodySettings_path(PointerRNA *ptr)
+{
+  return rna_object_modifier_settings_path(ptr, MODIFIER_TYPE_SOFTBODY, "settings");
 }
 
 #define SOFTBODY_OWNER_FLAG(name, bit)                                                         \
