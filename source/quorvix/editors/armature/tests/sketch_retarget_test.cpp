@@ -131,6 +131,16 @@ TEST_F(SketchRetargetTest, TwoBonesShareAStraightStrokeEvenly)
   EXPECT_TRUE(made[1]->flag & BONE_CONNECTED);
 }
 
+TEST_F(SketchRetargetTest, EqualCostPlacementsKeepTheEarliestJoint)
+{
+  /* Joints at 4 and at 5 of 0..9 cost the same: (4-1)^2 + (5-1)^2 either way. */
+  template_of(chain(2));
+  retarget(along_x(0, 9, 10));
+  const std::vector<EditBone *> made = bones();
+  ASSERT_EQ(made.size(), 2u);
+  expect_at(made[0]->tail, 4, 0, 0, "the earlier of two equal joints");
+}
+
 TEST_F(SketchRetargetTest, ChainWithMoreJointsThanInnerPointsStaysInTemplatePosition)
 {
   template_of(chain(4));
