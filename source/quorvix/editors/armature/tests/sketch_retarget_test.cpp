@@ -10,6 +10,7 @@
 #include "QVI_math_matrix.h"
 
 #include <array>
+#include <deque>
 #include <cstdio>
 
 namespace
@@ -41,7 +42,7 @@ std::vector<std::array<float, 3>> along_x(float from, float to, int count)
 /* A chain of count connected bones of length 1 up z, named name%d. */
 std::vector<BoneDef> chain(int count, const char *name = "Bone")
 {
-  static std::vector<std::string> names;
+  static std::deque<std::string> names; /* stays where it is as it grows */
   std::vector<BoneDef> out;
   for (int i = 0; i < count; i++) {
     names.push_back(std::string(name) + std::to_string(i));
