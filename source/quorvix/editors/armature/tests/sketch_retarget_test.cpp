@@ -10,6 +10,7 @@
 #include "QVI_math_matrix.h"
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <cstdio>
 
@@ -140,6 +141,26 @@ TEST_F(SketchRetargetTest, EqualCostPlacementsKeepTheEarliestJoint)
   const std::vector<EditBone *> made = bones();
   ASSERT_EQ(made.size(), 2u);
   expect_at(made[0]->tail, 4, 0, 0, "the earlier of two equal joints");
+}
+
+TEST_F(SketchRetargetTest, ViewAndJointRollsTurnTheZAxisOntoTheStrokeNormalPlane)
+{
+  /* A stroke along x with normals along z: the aligned axes are y and z. */
+  for (char mode : {char(1), char(2)}) {
+    ED_sketch_free_templates();
+    ED_armature_editbones_free(arm_of(ob));
+    ED_armature_editbones_make(ob);
+    BoneDef b = {"Arm", {0, 0, 0}, {0.3f, 0.2f, 1}, -1, false, 0};
+    template_of({b});
+    ts->skgen_retarget_roll = mode;
+    retarget(along_x(1, 5, 2));
+    EditBone *bone = bones().at(0);
+    float dir[3], mat[3][3];
+    QVI_v3_sub(dir, bone->tail, bone->head);
+    QKE_bone_axis_roll_to_mat3(dir, bone->roll, mat);
+    EXPECT_NEAR(std::fabs(mat[2][1]) + std::fabs(mat[2][2]), 1.0f, 1e-4f) << int(mode);
+    EXPECT_NEAR(mat[2][0], 0.0f, 1e-4f) << int(mode);
+  }
 }
 
 TEST_F(SketchRetargetTest, ChainWithMoreJointsThanInnerPointsStaysInTemplatePosition)
