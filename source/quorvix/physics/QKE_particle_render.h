@@ -48,3 +48,13 @@ float QKE_particle_render_projected_area(ParticleSystem *psys, const float centr
 /* 1 with params = (scale, alpha) when the child is simplified; called once per child in order. */
 int QKE_particle_render_simplify_params(ParticleSystem *psys, const ChildParticle *cpa,
                                         float params[2]);
+
+struct ParticleData;
+struct ParticleSettings;
+struct ParticleSystemModifierData;
+
+/* The texture coordinates and undeformed place on the emitter of an object duplicated at a
+ * particle (pa) or a child (cpa, when pa is null). */
+void QKE_particle_dupli_texture(ParticleSystem *psys, ParticleSettings *part,
+                                ParticleSystemModifierData *psmd, const ParticleData *pa,
+                                const ChildParticle *cpa, float uv[2], float orco[3]);

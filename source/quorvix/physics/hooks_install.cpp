@@ -148,6 +148,21 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
   HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);
+  HOOK_SET(QKE_particle_service_hooks, texture_coords,
+           [](Object *ob, ParticleSystem *psys, int visit, float uv[2], float orco[3]) {
+             ParticleSystemModifierData *psmd = QKE_particlesystem_modifier(ob, psys);
+             const bool child = visit >= psys->totpart;
+             if (!psmd || (child ? !psys->child || visit - psys->totpart >= psys->totchild :
+                                   !psys->particles || visit < 0)) {
+               uv[0] = uv[1] = 0.0f;
+               orco[0] = orco[1] = orco[2] = 0.0f;
+               return;
+             }
+             QKE_particle_dupli_texture(psys, psys->part, psmd,
+                                        child ? nullptr : &psys->particles[visit],
+                                        child ? &psys->child[visit - psys->totpart] : nullptr,
+                                        uv, orco);
+           });
   HOOK_SET(QKE_particle_service_hooks, state_at,
            [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state) {
              return QKE_particle_state_get(scene, ob, psys, p, state, 0);

@@ -7,11 +7,13 @@
 
 #include "MEM_guardedalloc.h"
 #include "QKE_DerivedMesh.h"
+#include "QKE_customdata.h"
 #include "QKE_cdderivedmesh.h"
 #include "QKE_global.h"
 #include "QKE_mesh.h"
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
+#include "QKE_particle_emitter.h"
 #include "QKE_particle_system.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
@@ -351,4 +353,37 @@ int QKE_particle_render_simplify_params(ParticleSystem *psys, const ChildParticl
   params[0] = scale;
   params[1] = alpha;
   return 1;
+}
+
+void QKE_particle_dupli_texture(ParticleSystem *psys, ParticleSettings *part,
+                                ParticleSystemModifierData *psmd, const ParticleData *pa,
+                                const ChildParticle *cpa, float uv[2], float orco[3])
+{
+  (void)psys;
+  DerivedMesh *dm = psmd->dm;
+  const MTFace *mtface =
+      dm ? static_cast<const MTFace *>(CustomData_active_layer_data(&dm->faceData, CDMTFace))
+         : nullptr;
+  const MFace *mface = dm ? dm->faceArray(dm) : nullptr;
+  const int totface = dm ? dm->faceCount(dm) : 0;
+  float co[3], nor[3], utan[3], vtan[3], ornor[3];
+  uv[0] = uv[1] = 0.0f;
+  if (!pa) {
+    const bool faces = part->childtype == PART_CHILD_FACES;
+    if (faces && mtface && mface && cpa->num >= 0 && cpa->num < totface) {
+      QKE_particle_interpolate_uv(&mtface[cpa->num], mface[cpa->num].v4, cpa->fuv, uv);
+    }
+    QKE_particle_on_emitter(psmd, faces ? PART_FROM_FACE : PART_FROM_PARTICLE, cpa->num,
+                            DMCACHE_ISCHILD, cpa->fuv, cpa->foffset, co, nor, utan, vtan, orco,
+                            ornor);
+    return;
+  }
+  if (part->from == PART_FROM_FACE && mtface && mface) {
+    const int num = pa->num_dmcache >= 0 ? pa->num_dmcache : pa->num < totface ? pa->num : -1;
+    if (num >= 0 && num < totface) {
+      QKE_particle_interpolate_uv(&mtface[num], mface[num].v4, pa->fuv, uv);
+    }
+  }
+  QKE_particle_on_emitter(psmd, part->from, pa->num, pa->num_dmcache, pa->fuv, pa->foffset, co,
+                          nor, utan, vtan, orco, ornor);
 }

@@ -131,3 +131,33 @@ TEST_F(ParticleRender, AFaceAScreenWidthLeftGetsTheViewportRate)
   QKE_particle_render_projected_area(psys, inside, 0.0f, 0.25, &viewport);
   EXPECT_EQ(viewport, 1.0f);
 }
+
+TEST_F(ParticleRender, DuplicatesTakeTheUVOfTheirPlaceOnTheEmitter)
+{
+  MTFace *tface = static_cast<MTFace *>(
+      CustomData_add_layer_of_type(&psmd->dm->faceData, CDMTFace, CD_ZEROED, nullptr, 1));
+  ASSERT_NE(tface, nullptr);
+  tface->uv[1][0] = 0.25f;
+  tface->uv[1][1] = 0.75f;
+  ParticleData pa = {};
+  pa.num_dmcache = -1;
+  pa.fuv[1] = 1.0f;
+  ChildParticle child = {};
+  child.fuv[1] = 1.0f;
+  struct Case {
+    const char *what;
+    bool particle;
+    int childtype;
+    float u, v;
+  } cases[] = {{"particle", true, 0, 0.25f, 0.75f},
+               {"face child", false, PART_CHILD_FACES, 0.25f, 0.75f},
+               {"particle child", false, PART_CHILD_PARTICLES, 0.0f, 0.0f}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    part->childtype = short(c.childtype);
+    float uv[2] = {-1, -1}, orco[3];
+    QKE_particle_dupli_texture(psys, part, psmd, c.particle ? &pa : nullptr, &child, uv, orco);
+    EXPECT_FLOAT_EQ(uv[0], c.u);
+    EXPECT_FLOAT_EQ(uv[1], c.v);
+  }
+}

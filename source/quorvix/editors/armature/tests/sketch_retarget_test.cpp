@@ -10,6 +10,8 @@
 #include "QVI_math_matrix.h"
 
 #include <array>
+#include <cmath>
+#include <deque>
 #include <cstdio>
 
 namespace
@@ -41,7 +43,7 @@ std::vector<std::array<float, 3>> along_x(float from, float to, int count)
 /* A chain of count connected bones of length 1 up z, named name%d. */
 std::vector<BoneDef> chain(int count, const char *name = "Bone")
 {
-  static std::vector<std::string> names;
+  static std::deque<std::string> names; /* stays where it is as it grows */
   std::vector<BoneDef> out;
   for (int i = 0; i < count; i++) {
     names.push_back(std::string(name) + std::to_string(i));
@@ -129,6 +131,36 @@ TEST_F(SketchRetargetTest, TwoBonesShareAStraightStrokeEvenly)
   expect_at(made[1]->tail, 10, 0, 0, "second tail");
   EXPECT_EQ(made[1]->parent, made[0]);
   EXPECT_TRUE(made[1]->flag & BONE_CONNECTED);
+}
+
+TEST_F(SketchRetargetTest, EqualCostPlacementsKeepTheEarliestJoint)
+{
+  /* Joints at 4 and at 5 of 0..9 cost the same: (4-1)^2 + (5-1)^2 either way. */
+  template_of(chain(2));
+  retarget(along_x(0, 9, 10));
+  const std::vector<EditBone *> made = bones();
+  ASSERT_EQ(made.size(), 2u);
+  expect_at(made[0]->tail, 4, 0, 0, "the earlier of two equal joints");
+}
+
+TEST_F(SketchRetargetTest, ViewAndJointRollsTurnTheZAxisOntoTheStrokeNormalPlane)
+{
+  /* A stroke along x with normals along z: the aligned axes are y and z. */
+  for (char mode : {char(1), char(2)}) {
+    ED_sketch_free_templates();
+    ED_armature_editbones_free(arm_of(ob));
+    ED_armature_editbones_make(ob);
+    BoneDef b = {"Arm", {0, 0, 0}, {0.3f, 0.2f, 1}, -1, false, 0};
+    template_of({b});
+    ts->skgen_retarget_roll = mode;
+    retarget(along_x(1, 5, 2));
+    EditBone *bone = bones().at(0);
+    float dir[3], mat[3][3];
+    QVI_v3_sub(dir, bone->tail, bone->head);
+    QKE_bone_axis_roll_to_mat3(dir, bone->roll, mat);
+    EXPECT_NEAR(std::fabs(mat[2][1]) + std::fabs(mat[2][2]), 1.0f, 1e-4f) << int(mode);
+    EXPECT_NEAR(mat[2][0], 0.0f, 1e-4f) << int(mode);
+  }
 }
 
 TEST_F(SketchRetargetTest, ChainWithMoreJointsThanInnerPointsStaysInTemplatePosition)
