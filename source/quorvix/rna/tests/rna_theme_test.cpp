@@ -139,7 +139,8 @@ TEST_F(RNAThemeTest, EditorPropertiesReadTheirNamedFields)
   };
   for (const auto &c : cases) {
     PointerRNA ptr = section(c.section);
-    const float grey[3] = {0.2f, 0.2f, 0.2f};
+    /* Room for a colour with alpha: some of these carry four elements. */
+    const float grey[4] = {0.2f, 0.2f, 0.2f, 1.0f};
     RNA_float_set_array(&ptr, c.identifier, grey);
     EXPECT_EQ(c.field[0], 51) << c.section << "." << c.identifier;
     EXPECT_EQ(c.field[2], 51) << c.section << "." << c.identifier;
