@@ -275,6 +275,8 @@ void RNA_def_pose(QuorvixRNA *root);
 extern const EnumPropertyItem rna_id_type_items[];
 void RNA_def_ui(QuorvixRNA *root);
 void RNA_def_ui_api(QuorvixRNA *root);
+void RNA_def_theme(QuorvixRNA *root);
+void RNA_def_userdef(QuorvixRNA *root);
 void RNA_def_wm(QuorvixRNA *root);
 void RNA_def_scene(QuorvixRNA *root);
 void RNA_def_render_settings(QuorvixRNA *root);
@@ -290,6 +292,9 @@ void RNA_def_nodetree_types(QuorvixRNA *root);
 void RNA_def_color(QuorvixRNA *root);
 void RNA_def_pointcache(QuorvixRNA *root);
 void RNA_def_softbody(QuorvixRNA *root);
+void RNA_def_cloth(QuorvixRNA *root);
+void RNA_def_smoke(QuorvixRNA *root);
+void RNA_def_boid(QuorvixRNA *root);
 /* The modifier kinds in menu order, with headings (rna_modifier.cc). */
 extern const EnumPropertyItem rna_modifier_type_items[];
 /* The editor kinds and region kinds that keymaps, panels and headers name. */
@@ -343,6 +348,16 @@ void rna_object_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_object_relations_changed(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_id_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_id_selection_changed(Main *main, Scene *scene, PointerRNA *ptr);
+/* Tags the owner data block with 2 and sends the modifier notifier (rna_softbody.cc); the
+ * simulation settings share it. */
+void rna_physics_update_data(Main *main, Scene *scene, PointerRNA *ptr);
+/* Stores the group of value in *slot, moving one user from the old group (rna_cloth.cc). */
+void rna_group_pointer_store(struct Group **slot, PointerRNA value);
+/* Particle updates (rna_particle_updates.cpp): recompute from the cache (redo) or restart the
+ * simulation (reset), tagging the owner and queueing the particle notifier. */
+void rna_particle_update_redo(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_update_reset(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_update_reset_sort(Main *main, Scene *scene, PointerRNA *ptr);
 /* Tags and notifies every object whose shape key is the pointer's (rna_key.cc). */
 void rna_key_recalc_users(Main *main, Scene *scene, PointerRNA *ptr);
 /* The shape key of a key, mesh, lattice or curve block; null for others (rna_key.cc). */

@@ -371,26 +371,6 @@ static PointerRNA rna_BoneGroup_colors_get(PointerRNA *ptr)
                                   &static_cast<bActionGroup *>(ptr->data)->cs);
 }
 
-/* Colours kept as bytes, seen as 0..1. */
-#define RNA_BONE_COLOR(name, field)                                                            \
-  static void rna_ThemeBoneColorSet_##name##_get(PointerRNA *ptr, float *values)               \
-  {                                                                                            \
-    const ThemeWireColor *cs = static_cast<ThemeWireColor *>(ptr->data);                       \
-    for (int i = 0; i < 3; i++) {                                                              \
-      values[i] = float(cs->field[i]) / 255.0f;                                                \
-    }                                                                                          \
-  }                                                                                            \
-  static void rna_ThemeBoneColorSet_##name##_set(PointerRNA *ptr, const float *values)         \
-  {                                                                                            \
-    ThemeWireColor *cs = static_cast<ThemeWireColor *>(ptr->data);                             \
-    for (int i = 0; i < 3; i++) {                                                              \
-      const float v = values[i] < 0.0f ? 0.0f : (values[i] > 1.0f ? 1.0f : values[i]);         \
-      cs->field[i] = static_cast<unsigned char>(std::lround(v * 255.0f));                      \
-    }                                                                                          \
-  }
-RNA_BONE_COLOR(normal, solid)
-RNA_BONE_COLOR(selected, select)
-RNA_BONE_COLOR(active, active)
 
 /* The old solver's data and parameters go; the new one starts from its defaults. */
 static void rna_Pose_ik_solver_set(PointerRNA *ptr, int value)
@@ -735,27 +715,6 @@ static void rna_def_bone_group(QuorvixRNA *root)
 }
 
 /* The three colours and the flag word of a bone colour set, as groups and themes keep them. */
-static void rna_def_bone_color_set(QuorvixRNA *root)
-{
-  StructRNA *srna = RNA_def_struct(root, "ThemeBoneColorSet", nullptr);
-  RNA_def_struct_sdna(srna, "ThemeWireColor");
-  RNA_def_struct_ui_text_set(srna, "Theme Bone Color Set", "Theme settings for bone color sets");
-  const char *colors[][4] = {
-      {"normal", "rna_ThemeBoneColorSet_normal_get", "rna_ThemeBoneColorSet_normal_set", "Normal"},
-      {"selected", "rna_ThemeBoneColorSet_selected_get", "rna_ThemeBoneColorSet_selected_set",
-       "Selected"},
-      {"active", "rna_ThemeBoneColorSet_active_get", "rna_ThemeBoneColorSet_active_set",
-       "Active"}};
-  for (const auto &c : colors) {
-    PropertyRNA *prop = RNA_def_property(srna, c[0], PROP_FLOAT, PROP_COLOR_GAMMA);
-    RNA_def_property_array(prop, 3);
-    RNA_def_property_float_funcs(prop, c[1], c[2], nullptr);
-    RNA_def_property_range(prop, 0, 1);
-    RNA_def_property_ui_text_set(prop, c[3], "");
-  }
-  rna_def_field_flag(srna, "colored_constraints", "flag", 0x1, "Colored Constraints", nullptr);
-}
-
 static void rna_def_ik_params(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "IKParam", nullptr);
@@ -867,7 +826,6 @@ void RNA_def_pose(QuorvixRNA *root)
   rna_def_pose_bone(root);
   rna_def_pose_bone_constraints(root);
   rna_def_bone_group(root);
-  rna_def_bone_color_set(root);
   rna_def_ik_params(root);
 }
 

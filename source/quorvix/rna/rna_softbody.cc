@@ -33,7 +33,7 @@ static Object *rna_softbody_owner(PointerRNA *ptr)
   return reinterpret_cast<Object *>(ptr->owner_id);
 }
 
-static void rna_physics_update_data(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
+void rna_physics_update_data(Main * /*main*/, Scene * /*scene*/, PointerRNA *ptr)
 {
   if (ptr->owner_id) {
     DAG_tag_id_and_flush(ptr->owner_id, 2);

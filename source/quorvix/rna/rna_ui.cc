@@ -711,22 +711,8 @@ static void rna_def_addon(QuorvixRNA *root)
   RNA_def_property_add_flag(parm, PF_REQUIRED);
 }
 
-/* The preferences record so far: its add-ons. */
-static void rna_def_userdef(QuorvixRNA *root)
-{
-  StructRNA *srna = RNA_def_struct(root, "UserPreferences", nullptr);
-  RNA_def_struct_sdna(srna, "UserDef");
-  RNA_def_struct_ui_text_set(srna, "User Preferences", "Global user preferences");
-  PropertyRNA *prop = RNA_def_property(srna, "addons", PROP_COLLECTION, PROP_NONE);
-  RNA_def_property_struct_type(prop, "Addon");
-  RNA_def_property_collection_sdna(prop, nullptr, "addons", nullptr);
-  RNA_def_property_srna(prop, "Addons");
-  RNA_def_property_ui_text_set(prop, "Addon", "");
-}
-
 void RNA_def_ui(QuorvixRNA *root)
 {
-  rna_def_userdef(root);
   rna_def_context(root);
   rna_def_addon(root);
   rna_def_panel(root);

@@ -107,3 +107,8 @@ void ANIM_channel_draw_widgets(AnimFilterContext *ac, bAnimListElem *ale, uiBloc
 bool ANIM_channel_sliders_shown(const AnimFilterContext *ac);
 /* Width of the right-hand band of toggles and slider of a row. */
 short ANIM_channel_right_band_width(AnimFilterContext *ac, bAnimListElem *ale);
+
+struct bContext;
+/* Takes the selection of bones, strips and compositing nodes over into the groups and F-curves
+ * that animate them. */
+void ANIM_sync_channels_to_data(const bContext *C);

@@ -42,6 +42,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_pose.cc", RNA_def_pose},
       {"rna_ui_api.cc", RNA_def_ui_api},
       {"rna_ui.cc", RNA_def_ui},
+      {"rna_theme.cc", RNA_def_theme},
+      {"rna_userdef.cc", RNA_def_userdef},
       {"rna_wm.cc", RNA_def_wm},
       {"rna_scene.cc", RNA_def_scene},
       {"rna_render_settings.cc", RNA_def_render_settings},
@@ -57,6 +59,9 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_color.cc", RNA_def_color},
       {"rna_pointcache.cc", RNA_def_pointcache},
       {"rna_softbody.cc", RNA_def_softbody},
+      {"rna_cloth.cc", RNA_def_cloth},
+      {"rna_smoke.cc", RNA_def_smoke},
+      {"rna_boid.cc", RNA_def_boid},
   };
   return files;
 }

@@ -2,7 +2,11 @@
 #include "ED_dopesheet.h"
 #include "ED_keyframes_edit.h"
 #include "ED_keyframes_general.h"
+#include "ED_anim_channels.h"
 #include "anim_fixture.h"
+
+#include "QKE_action.h"
+#include "bone_types.h"
 
 #include "QKE_report.h"
 #include "RNA_access.h"
@@ -183,4 +187,29 @@ TEST_F(DopesheetOps, InsertKeysTheCurvesAtTheCurrentFrame)
   ASSERT_EQ(fcu->totvert, 2);
   EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][0], 9.0f);
   EXPECT_FLOAT_EQ(fcu->bezt[1].vec[1][1], 2.5f);
+}
+
+TEST_F(DopesheetOps, RefreshTakesBoneSelectionIntoGroupsAndCurves)
+{
+  ob->pose = MEM_calloc_struct<bPose>("pose");
+  Bone picked = {}, other = {};
+  picked.flag = 0x1;
+  QKE_pose_channel_verify(ob->pose, "Arm")->bone = &picked;
+  QKE_pose_channel_verify(ob->pose, "Leg")->bone = &other;
+  FCurve *arm = curve(act, "Arm", "pose.bones[\"Arm\"].location", 0, {{1, 0}});
+  FCurve *leg = curve(act, "Leg", "pose.bones[\"Leg\"].location", 0, {{1, 0}});
+  FCurve *gone = curve(act, nullptr, "pose.bones[\"Gone\"].location", 0, {{1, 0}});
+  leg->flag |= FCURVE_SELECTED;
+  gone->flag |= FCURVE_SELECTED;
+  leg->grp->flag |= AGRP_SELECTED;
+  ANIM_sync_channels_to_data(C);
+  EXPECT_TRUE(arm->grp->flag & AGRP_SELECTED);
+  EXPECT_TRUE(arm->flag & FCURVE_SELECTED);
+  EXPECT_EQ(leg->grp->flag & AGRP_SELECTED, 0);
+  EXPECT_EQ(leg->flag & FCURVE_SELECTED, 0);
+  EXPECT_TRUE(gone->flag & FCURVE_SELECTED) << "a missing bone changes nothing";
+  for (auto *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
+       pchan = pchan->next) {
+    pchan->bone = nullptr; /* the bones live on the stack */
+  }
 }
