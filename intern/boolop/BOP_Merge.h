@@ -4,6 +4,8 @@
 
 #include "BOP_Mesh.h"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using BOP_FaceGroups = std::vector<std::vector<BOP_Face *>>;
@@ -12,6 +14,19 @@ using BOP_FaceGroups = std::vector<std::vector<BOP_Face *>>;
  * using any vertex of skip are left out. */
 BOP_FaceGroups BOP_groupFacesBySource(const BOP_Mesh &mesh, BOP_Index v,
                                       const std::vector<BOP_Index> &skip = {});
+
+/* Faces of index below count by source face, each list in index order: the joins only ever
+ * pair faces of one source. */
+class BOP_FacesBySource {
+public:
+  BOP_FacesBySource(const BOP_Mesh &mesh, size_t count);
+  /* The faces of face i's source after i. */
+  std::pair<const BOP_Index *, const BOP_Index *> after(BOP_Index i) const;
+
+private:
+  const BOP_Mesh &m_mesh;
+  std::unordered_map<int, std::vector<BOP_Index>> m_lists;
+};
 
 /* Keeps edge records consistent while it works: faces leave their edges' lists, edges no
  * live face uses are marked unused. */

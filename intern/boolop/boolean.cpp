@@ -84,8 +84,10 @@ int BOP_runBoolean(int operation, std::unique_ptr<CSG_ResultMesh> &result,
   const bool invertResult = operation == BOP_UNION;
   BOP_Mesh mesh;
   BOP_Faces listA, listB;
-  BOP_loadInput(mesh, listA, facesA, verticesA, invertA);
-  BOP_loadInput(mesh, listB, facesB, verticesB, invertB);
+  if (!BOP_loadInput(mesh, listA, facesA, verticesA, invertA) ||
+      !BOP_loadInput(mesh, listB, facesB, verticesB, invertB)) {
+    return BOP_FAILED;
+  }
   const int code = BOP_booleanCore(mesh, listA, listB, debugValue);
   result = BOP_exportResult(mesh, invertResult);
   return code;

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-void BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor &faceIt,
+bool BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor &faceIt,
                    CSG_VertexIteratorDescriptor &vertexIt, bool invert)
 {
   const BOP_Index base = BOP_Index(mesh.vertexCount());
@@ -22,8 +22,13 @@ void BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
   while (!faceIt.Done(faceIt.handle)) {
     CSG_FaceElement f;
     faceIt.Fill(faceIt.handle, &f);
-    BOP_Index i[4];
-    for (int k = 0; k < 4; k++) {
+    BOP_Index i[4] = {0, 0, 0, 0};
+    const int corners = f.vertex_count == 3 ? 3 : 4;
+    for (int k = 0; k < corners; k++) {
+      /* a corner outside this input's vertices would read another input's, or past the end */
+      if (f.vertex_index[k] < 0 || size_t(f.vertex_index[k]) >= mesh.vertexCount() - base) {
+        return false;
+      }
       i[k] = BOP_Index(f.vertex_index[k]) + base;
     }
     if (f.vertex_count == 3) {
@@ -39,6 +44,7 @@ void BOP_loadInput(BOP_Mesh &mesh, BOP_Faces &faces, CSG_FaceIteratorDescriptor 
     }
     faceIt.Step(faceIt.handle);
   }
+  return true;
 }
 
 std::unique_ptr<CSG_ResultMesh> BOP_exportResult(BOP_Mesh &mesh, bool invert)

@@ -42,3 +42,17 @@ BOP_FaceGroups BOP_groupFacesBySource(const BOP_Mesh &mesh, BOP_Index v,
   }
   return groups;
 }
+
+BOP_FacesBySource::BOP_FacesBySource(const BOP_Mesh &mesh, size_t count) : m_mesh(mesh)
+{
+  for (size_t i = 0; i < count; i++) {
+    m_lists[mesh.getFace(BOP_Index(i))->getSourceFace()].push_back(BOP_Index(i));
+  }
+}
+
+std::pair<const BOP_Index *, const BOP_Index *> BOP_FacesBySource::after(BOP_Index i) const
+{
+  const std::vector<BOP_Index> &list = m_lists.at(m_mesh.getFace(i)->getSourceFace());
+  const BOP_Index *end = list.data() + list.size();
+  return {std::upper_bound(list.data(), end, i), end};
+}

@@ -285,14 +285,16 @@ BOP_Face *BOP_NewMerge::join(BOP_Face *p, BOP_Face *q)
 bool BOP_NewMerge::createQuads()
 {
   const size_t n = m_mesh.faceCount();
+  const BOP_FacesBySource bySource(m_mesh, n);
   std::vector<BOP_Face *> made;
   for (size_t i = 0; i + 1 < n; i++) {
     BOP_Face *p = m_mesh.getFace(BOP_Index(i));
     if (p->getTag() == DISCARDED) {
       continue;
     }
-    for (size_t j = i + 1; j < n; j++) {
-      BOP_Face *q = m_mesh.getFace(BOP_Index(j));
+    const auto [later, end] = bySource.after(BOP_Index(i));
+    for (const BOP_Index *j = later; j != end; j++) {
+      BOP_Face *q = m_mesh.getFace(*j);
       if (q->getTag() == DISCARDED || q->getSourceFace() != p->getSourceFace()) {
         continue;
       }

@@ -309,14 +309,16 @@ BOP_Face *BOP_OldMerge::mergePair(BOP_Face *f, BOP_Face *g, std::vector<BOP_Inde
 bool BOP_OldMerge::createQuads()
 {
   const size_t n = m_mesh.faceCount();
+  const BOP_FacesBySource bySource(m_mesh, n);
   std::vector<BOP_Face *> made;
   for (size_t i = 0; i + 1 < n; i++) {
     BOP_Face *p = m_mesh.getFace(BOP_Index(i));
     if (p->size() != 3 || p->getTag() == DISCARDED) {
       continue;
     }
-    for (size_t j = i + 1; j < n; j++) {
-      BOP_Face *q = m_mesh.getFace(BOP_Index(j));
+    const auto [later, end] = bySource.after(BOP_Index(i));
+    for (const BOP_Index *j = later; j != end; j++) {
+      BOP_Face *q = m_mesh.getFace(*j);
       if (q->size() != 3 || q->getTag() == DISCARDED || q->getSourceFace() != p->getSourceFace()) {
         continue;
       }

@@ -2,9 +2,17 @@
  * tables sit in modules above the physics kernel, so the program that links both fills them. */
 #include "creator_intern.h"
 
+#include <cstring>
+
 #include "HOOK_registry.h"
 #include "QKE_lattice.h"
+#include "QKE_particle_dynamics.h"
+#include "QKE_particle.h"
+#include "QKE_particle_billboard.h"
 #include "QKE_particle_emitter.h"
+#include "QKE_particle_keyed.h"
+#include "QKE_particle_render.h"
+#include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
 #include "RE_particles.h"
@@ -21,6 +29,42 @@ void creator_physics_install(void)
     return QKE_particle_lattice_object(sim->scene, sim->ob, sim->psys);
   });
   HOOK_SET(RE_particle_hooks, lattice_finish, QKE_lattice_deform_finish);
+  HOOK_SET(RE_particle_hooks, billboard_make,
+           [](const ParticleBillboardInput *in, float centre[3], float xvec[3], float yvec[3],
+              float zvec[3]) {
+             ParticleBillboard bb = {};
+             bb.ob = in->facing_object;
+             memcpy(bb.vec, in->position, sizeof(bb.vec));
+             memcpy(bb.vel, in->velocity, sizeof(bb.vel));
+             memcpy(bb.offset, in->offset, sizeof(bb.offset));
+             bb.size = in->size;
+             bb.tilt = in->tilt;
+             bb.lock = in->lock;
+             bb.align = in->align;
+             QKE_particle_billboard_make(&bb, xvec, yvec, zvec, centre);
+           });
+  HOOK_SET(RE_particle_hooks, render_simplify,
+           [](ParticleSystem *psys, ChildParticle *cpa, float factors[2]) {
+             return QKE_particle_render_simplify_params(psys, cpa, factors);
+           });
+  HOOK_SET(RE_particle_hooks, particlesystem_render_begin,
+           [](Object *ob, ParticleSystem *psys, float viewmat[4][4], float winmat[4][4], int winx,
+              int winy, int timeoffset) {
+             QKE_particle_render_set(ob, psys, viewmat, winmat, winx, winy, timeoffset);
+           });
+  HOOK_SET(RE_particle_hooks, particlesystem_render_end, QKE_particle_render_restore);
+  HOOK_SET(RE_particle_hooks, keyed_targets_count, [](ParticleSimulationData *rsim) {
+    ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
+    QKE_particle_keyed_targets_count(&sim);
+  });
+  HOOK_SET(RE_particle_hooks, state_at,
+           [](ParticleSimulationData *rsim, int index, ParticleKey *state, int always) {
+             ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
+             if (!sim.psmd && sim.ob) {
+               sim.psmd = QKE_particlesystem_modifier(sim.ob, sim.psys);
+             }
+             return QKE_particle_state_at(&sim, index, state, always);
+           });
   HOOK_SET(TRANS_service_hooks, continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(TRANS_service_hooks, object_caches_outdate_and_reset,
            QKE_ptcache_object_outdate_and_reset);

@@ -13,6 +13,8 @@
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_simulation.h"
+#include "QKE_particle_render.h"
+#include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_particle_texture.h"
 #include "QKE_physics_rna_fills.h"
@@ -140,9 +142,16 @@ void QKE_physics_hooks_install(void)
   HOOK_SET(QKE_object_hooks, particlesystem_settings,
            [](ParticleSystem *psys) -> ID * { return psys && psys->part ? &psys->part->id : nullptr; });
   HOOK_SET(QKE_particle_texture_hooks, particle_texture_get, QKE_particle_texture_get);
+  HOOK_SET(QKE_particle_state_hooks, particle_state_get, QKE_particle_state_get);
+  HOOK_SET(QKE_particle_distribute_hooks, render_simplify_distribution,
+           QKE_particle_render_simplify_distribution);
   HOOK_SET(QKE_dag_hooks, ptcache_reset_all_of_object, QKE_ptcache_reset_all_of_object);
   HOOK_SET(QKE_dag_hooks, particle_system_enabled, QKE_particlesystem_enabled_check);
   HOOK_SET(QKE_particle_service_hooks, system_enabled, QKE_particlesystem_enabled_check);
+  HOOK_SET(QKE_particle_service_hooks, state_at,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int p, ParticleKey *state) {
+             return QKE_particle_state_get(scene, ob, psys, p, state, 0);
+           });
   HOOK_SET(QKE_particle_service_hooks, group_weights_check,
            [](ParticleSettings *part) { QKE_particle_dupli_weights_sync(part); });
   HOOK_SET(QKE_particle_service_hooks, lattice_deform_begin,

@@ -14,7 +14,7 @@ HOOK_TABLE_END(QKE_particle_texture_hooks)
 
 QKE_ParticleStateHooks QKE_particle_state_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleStateHooks, QKE_particle_state_hooks, "physics")
-  HOOK_WAITS(particle_state_get, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(particle_state_get)
 HOOK_TABLE_END(QKE_particle_state_hooks)
 
 static void particle_texture_factors_init(ParticleTextureFactors *ptex, float time)

@@ -35,7 +35,7 @@
 QKE_ParticleDistributeHooks QKE_particle_distribute_hooks = {};
 HOOK_TABLE_BEGIN(QKE_ParticleDistributeHooks, QKE_particle_distribute_hooks, "physics")
   HOOK_SLOT(child_total)
-  HOOK_WAITS(render_simplify_distribution, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(render_simplify_distribution)
 HOOK_TABLE_END(QKE_particle_distribute_hooks)
 
 static void particles_mark_invalid(ParticleSystem *psys, bool children)

@@ -14,6 +14,8 @@
 #include "QKE_particle_birth.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
+#include "QKE_particle_fluid_read.h"
+#include "QKE_particle_keyed.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
 #include "QVI_math_matrix.h"
@@ -361,7 +363,7 @@ void QKE_particlesystem_update(Scene *scene, Object *ob, ParticleSystem *psys)
     }
     /* Hair dynamics steps the grown hair here once it exists. */
   } else if (part->type == PART_FLUID) {
-    /* Fluid-solver particles are read from the solver's files by their own reader. */
+    readFsPartData(&sim);
   } else if (part->phystype == PART_PHYS_NO || part->phystype == PART_PHYS_KEYED) {
     if (QKE_particles_emit(&sim, nullptr)) {
       QKE_particle_free_keyed_keys(psys);
@@ -369,6 +371,11 @@ void QKE_particlesystem_update(Scene *scene, Object *ob, ParticleSystem *psys)
       QKE_particles_initialize_all(scene, ob, psys);
     }
     QKE_particles_reset_all(0, scene, ob, psys, 0.0f, cfra);
+    if (part->phystype == PART_PHYS_KEYED) {
+      QKE_particle_keyed_targets_count(&sim);
+      QKE_particle_keyed_keys_set(&sim);
+      /* The keyed path cache is built here once paths exist. */
+    }
   } else {
     QKE_particlesystem_step(&sim, cfra);
   }

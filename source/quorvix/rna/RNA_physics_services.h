@@ -5,6 +5,7 @@
 struct ListBase;
 struct Object;
 struct PointCache;
+struct SmokeModifierData;
 
 /* One simulation of an object (soft body, particle system, cloth, smoke): its current cache,
  * where the pointer to that cache is stored, and the list of all its caches. */
@@ -25,6 +26,10 @@ struct RNA_PhysicsHooks {
   void (*cache_switch_storage)(Object *ob, PointCache *cache);
   /* Reads the frame range and point count of an external cache from its files. */
   void (*cache_scan_external)(Object *ob, PointCache *cache);
+  /* Smoke solver: restarts the simulation of the smoke modifier (a domain frees its solver
+   * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
+   * the simulation goes on from its current state. */
+  void (*smoke_restart)(SmokeModifierData *smd);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;

@@ -111,16 +111,20 @@ static void rna_ClothSettings_rest_shape_key_set(PointerRNA *ptr, PointerRNA val
   }
 }
 
+void rna_group_pointer_store(Group **slot, PointerRNA value)
+{
+  if (*slot) {
+    QKE_id_user_decrement(&(*slot)->id);
+  }
+  *slot = static_cast<Group *>(value.data);
+  if (*slot) {
+    QKE_id_user_increment(&(*slot)->id);
+  }
+}
+
 static void rna_ClothCollisionSettings_group_set(PointerRNA *ptr, PointerRNA value)
 {
-  ClothCollSettings *settings = static_cast<ClothCollSettings *>(ptr->data);
-  if (settings->group) {
-    QKE_id_user_decrement(&settings->group->id);
-  }
-  settings->group = static_cast<Group *>(value.data);
-  if (settings->group) {
-    QKE_id_user_increment(&settings->group->id);
-  }
+  rna_group_pointer_store(&static_cast<ClothCollSettings *>(ptr->data)->group, value);
 }
 
 #else

@@ -294,6 +294,7 @@ void RNA_def_color(QuorvixRNA *root);
 void RNA_def_pointcache(QuorvixRNA *root);
 void RNA_def_softbody(QuorvixRNA *root);
 void RNA_def_cloth(QuorvixRNA *root);
+void RNA_def_smoke(QuorvixRNA *root);
 /* The modifier kinds in menu order, with headings (rna_modifier.cc). */
 extern const EnumPropertyItem rna_modifier_type_items[];
 /* The editor kinds and region kinds that keymaps, panels and headers name. */
@@ -350,6 +351,8 @@ void rna_id_selection_changed(Main *main, Scene *scene, PointerRNA *ptr);
 /* Tags the owner data block with 2 and sends the modifier notifier (rna_softbody.cc); the
  * simulation settings share it. */
 void rna_physics_update_data(Main *main, Scene *scene, PointerRNA *ptr);
+/* Stores the group of value in *slot, moving one user from the old group (rna_cloth.cc). */
+void rna_group_pointer_store(struct Group **slot, PointerRNA value);
 /* Tags and notifies every object whose shape key is the pointer's (rna_key.cc). */
 void rna_key_recalc_users(Main *main, Scene *scene, PointerRNA *ptr);
 /* The shape key of a key, mesh, lattice or curve block; null for others (rna_key.cc). */

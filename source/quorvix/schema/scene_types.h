@@ -420,7 +420,8 @@ struct ToolSettings {
   char skgen_retarget_roll; /* 0 none, 1 view, 2 joint (low two bits) */
   char _pad_retarget;
   short automerge; /* nonzero: an edit-mode transform welds the doubles it makes */
-  char skgen_num_string[8]; /* number or side text of sketched bone names */
+  char skgen_side_string[8]; /* side text of retargeted bone names ("&S") */
+  char skgen_num_string[8];  /* number text of retargeted bone names ("&N") */
   short skgen_subdivision_number;
   char skgen_retarget_options; /* 0x1 name retargeted bones automatically */
   char auto_normalize;         /* 0x1 weight painting keeps a vertex's weights summing to 1 */

@@ -98,6 +98,8 @@ void ED_pose_motion_paths_recalc(bContext *C, Scene *scene, Object *ob);
 struct ViewContext3D;
 /* Draws the edit armature's sketch when sketching is on (the 3D view's main-region drawing). */
 void ED_sketch_draw(const bContext *C);
+/* Frees the template rig stroke retargeting keeps between conversions (at exit). */
+void ED_sketch_free_templates(void);
 /* The selection pass: the strokes named from 1 in list order; 1 when it drew them, 0 when the
  * caller should draw the scene instead. */
 int ED_sketch_draw_names(ViewContext3D *vc);

@@ -241,10 +241,99 @@ EditBone *ED_skgen_bones_from_run(const ToolSettings *ts, bArmature *arm, SK_Str
 /* Adds the stroke's bones to the edit object's armature: a chain per run between exact points,
  * each chain connected to the one before. */
 void ED_sketch_convert_stroke(bContext *C, SK_Stroke *stroke);
-/* Converts every selected stroke; strokes of the retarget method are left as they are. */
+/* Converts every selected stroke: retargeted with the retarget method, else subdivided. */
 void ED_sketch_convert_selected(bContext *C, SK_Sketch *sketch);
 /* With automatic naming, the number string counts up by one. */
 void ED_sketch_autoname_number(ToolSettings *ts);
+
+/* ---- Rig retargeting ---- */
+
+#include "QVI_graph.h"
+
+struct GHash;
+struct QVI_WorkerPool;
+/* A stroke handed to retargeting, in the edit object's space. */
+struct ReebNode {
+  float p[3];
+  float no[3];
+};
+struct ReebBucket {
+  float p[3];
+  float no[3];
+};
+struct ReebArc {
+  ReebNode *head, *tail;
+  int bucket_count;
+  ReebBucket *buckets;
+};
+struct RigNode {
+  QVI_GraphNode g;
+  int subgraph_index;
+  ReebNode *link_mesh;
+};
+struct RigEdge {
+  RigEdge *next, *prev;
+  float head[3], tail[3];
+  float length;
+  float angle;    /* to the next edge's direction */
+  float up_angle; /* of the bend plane's normal from the up axis */
+  EditBone *bone; /* null: an offset bridging to an unconnected bone */
+  float up_axis[3];
+};
+struct RigArc {
+  QVI_GraphArc g;
+  ListBase edges; /* RigEdge */
+  int count;
+  ReebArc *link_mesh;
+};
+struct RigControl {
+  RigControl *next, *prev;
+  float head[3], tail[3]; /* template position */
+  EditBone *bone;
+  EditBone *link;      /* the bone it follows */
+  EditBone *link_tail; /* the bone its tail follows */
+  float up_axis[3];
+  float offset[3]; /* head from the link's head */
+  float qrot[4];
+  int flag; /* 1 head done, 2 tail done, 8 root fits the link's root, 16 whole bone fits */
+  int tail_mode; /* 0 none, 1 the link tail's tail, 2 its head */
+};
+struct RigGraph {
+  QVI_Graph g;
+  float length;
+  int flag; /* 1: owns editbones */
+  ListBase controls;
+  ListBase *editbones;
+  RigNode *head;
+  QVI_WorkerPool *pool;
+  GHash *bones_map;    /* name -> deforming EditBone */
+  GHash *controls_map; /* name -> RigControl */
+  Object *ob;
+};
+struct RetargetParam {
+  RigGraph *rig;
+  RigArc *arc;
+  RigNode *start;
+  bContext *context;
+};
+struct RetargetMemoEntry {
+  float cost; /* 0: not computed yet */
+  int next;
+};
+/* Fits the param's arc onto its stroke; frees the param. Runs on the rig's worker pool. */
+void rig_fit_job(RetargetParam *param);
+/* The template rig (the selected bones of the edit armature when null) cloned into the edit
+ * armature with its first chain fitted onto the stroke. */
+void ED_rig_retarget_arc(bContext *C, ReebArc *arc, RigGraph *template_rig);
+RigGraph *ED_rig_from_armature(bContext *C, Object *ob, bArmature *arm);
+RigGraph *ED_rig_from_selected(bContext *C, Object *obedit, bArmature *arm);
+void ED_rig_free(RigGraph *rg);
+/* The stroke's points as an arc (edit-object space) cloned with the template rig onto it. */
+void ED_sketch_retarget_stroke(bContext *C, SK_Stroke *stroke);
+/* The cached rig of template (none for the edit object itself). */
+RigGraph *ED_sketch_template_rig(bContext *C, Object *template_ob);
+/* With automatic naming: the side string from the side of x the arc's head lies on. */
+void ED_sketch_autoname_side(ToolSettings *ts, const ReebArc *arc);
 
 /* ---- Sketching ---- */
 

@@ -323,6 +323,7 @@ void ED_armature_hooks_install(void)
              return ED_pose_bone_from_hit(base ? base->object : nullptr, name);
            });
   HOOK_SET(WM_module_hooks, pose_buffers_free, ED_pose_copy_buffer_free);
+  HOOK_SET(WM_module_hooks, armature_buffers_free, ED_sketch_free_templates);
   HOOK_SET(ED_view3d_hooks, sketch_draw, ED_sketch_draw);
   HOOK_SET(ED_view3d_select_hooks, sketch_pick_draw, ED_sketch_draw_names);
   HOOK_SET(TRANS_service_hooks, anim_pose_motion_paths_recalc, ED_pose_motion_paths_recalc);

@@ -398,7 +398,10 @@ int finish_stroke(bContext *C, SK_Sketch *sketch)
   }
   sketch->active_stroke = nullptr;
   if ((ts->bone_sketching & SKETCH_QUICK) && QVI_list_index_of(&sketch->strokes, stroke) >= 0) {
-    if (ts->bone_sketching_convert != SKETCH_RETARGET) {
+    if (ts->bone_sketching_convert == SKETCH_RETARGET) {
+      ED_sketch_retarget_stroke(C, stroke);
+    }
+    else {
       ED_sketch_convert_stroke(C, stroke);
     }
     remove_stroke(sketch, stroke);

@@ -2,6 +2,7 @@
  * between exact points, cut inside a run by a fixed count, a fixed length or where the run stops
  * being straight. */
 #include "ED_armature.h"
+#include "MEM_guardedalloc.h"
 #include "armature_intern.h"
 
 #include "QKE_context.h"
@@ -35,6 +36,10 @@ struct FixedRunState {
   unsigned char cuts = 0;
 };
 FixedRunState fixed_state;
+
+/* The template rig kept between conversions, and the object it was made from. */
+RigGraph *template_rig = nullptr;
+Object *template_rig_ob = nullptr;
 
 void roll_from_normal(EditBone *bone, const float tmat[3][3], const float *normal)
 {
@@ -312,11 +317,12 @@ void ED_sketch_convert_selected(bContext *C, SK_Sketch *sketch)
     if (!stroke->selected) {
       continue;
     }
-    /* Fitting a template rig onto the stroke is not available yet: retarget strokes stay. */
     if (ts->bone_sketching_convert == SK_CONVERT_RETARGET) {
-      continue;
+      ED_sketch_retarget_stroke(C, stroke);
     }
-    ED_sketch_convert_stroke(C, stroke);
+    else {
+      ED_sketch_convert_stroke(C, stroke);
+    }
   }
 }
 
@@ -333,4 +339,90 @@ void ED_sketch_autoname_number(ToolSettings *ts)
   char text[32];
   std::snprintf(text, sizeof(text), "%lld", number + 1);
   QVI_str_copy_bounded(ts->skgen_num_string, text, sizeof(ts->skgen_num_string));
+}
+
+void ED_sketch_autoname_side(ToolSettings *ts, const ReebArc *arc)
+{
+  if (!(ts->skgen_retarget_options & 0x1)) {
+    return;
+  }
+  char *side = ts->skgen_side_string;
+  bool upper;
+  if (side[0] == '\0') {
+    upper = false;
+  }
+  else if ((side[0] == 'R' || side[0] == 'L') && side[1] == '\0') {
+    upper = true;
+  }
+  else if ((side[0] == 'r' || side[0] == 'l') && side[1] == '\0') {
+    upper = false;
+  }
+  else {
+    return;
+  }
+  const bool right = arc->head->p[0] < 0.0f;
+  side[0] = right ? (upper ? 'R' : 'r') : (upper ? 'L' : 'l');
+  side[1] = '\0';
+}
+
+void ED_sketch_free_templates(void)
+{
+  ED_rig_free(template_rig);
+  template_rig = nullptr;
+  template_rig_ob = nullptr;
+}
+
+RigGraph *ED_sketch_template_rig(bContext *C, Object *template_ob)
+{
+  if (template_ob && template_ob == CTX_get_edit_object(C)) {
+    return nullptr;
+  }
+  if (template_ob) {
+    if (template_rig && template_rig_ob != template_ob) {
+      ED_sketch_free_templates();
+    }
+    bArmature *arm = armature_of(template_ob);
+    if (!template_rig && arm) {
+      template_rig = ED_rig_from_armature(C, template_ob, arm);
+      template_rig_ob = template_rig ? template_ob : nullptr;
+    }
+  }
+  return template_rig;
+}
+
+void ED_sketch_retarget_stroke(bContext *C, SK_Stroke *stroke)
+{
+  Object *obedit = CTX_get_edit_object(C);
+  ToolSettings *ts = CTX_get_tool_settings(C);
+  if (!obedit || !ts || stroke->point_count < 2) {
+    return;
+  }
+  float imat[4][4], tmat[3][3];
+  QVI_m4_invert(imat, obedit->obmat);
+  QVI_m3_from_m4(tmat, obedit->obmat);
+  QVI_m3_transpose(tmat);
+  auto to_object = [&](float p[3], float no[3], const SK_Point &pt) {
+    QVI_v3_copy(p, pt.position);
+    QVI_m4_transform_point(imat, p);
+    QVI_m3_transform_v3_to(no, tmat, pt.normal);
+  };
+  ReebNode head = {}, tail = {};
+  to_object(head.p, head.no, stroke->points[0]);
+  to_object(tail.p, tail.no, stroke->points[stroke->point_count - 1]);
+  ReebArc arc = {&head, &tail, stroke->point_count - 2, nullptr};
+  if (arc.bucket_count > 0) {
+    arc.buckets = MEM_calloc_array<ReebBucket>(size_t(arc.bucket_count), "Buckets");
+    if (!arc.buckets) {
+      std::fprintf(stderr, "Sketch: out of memory retargeting a stroke of %d points\n",
+                   stroke->point_count);
+      return;
+    }
+    for (int i = 0; i < arc.bucket_count; i++) {
+      to_object(arc.buckets[i].p, arc.buckets[i].no, stroke->points[i + 1]);
+    }
+  }
+  ED_sketch_autoname_side(ts, &arc);
+  ED_rig_retarget_arc(C, &arc, ED_sketch_template_rig(C, ts->skgen_template));
+  ED_sketch_autoname_number(ts);
+  armature_mem_free(arc.buckets);
 }

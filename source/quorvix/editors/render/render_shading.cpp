@@ -33,6 +33,7 @@
 #include "QVI_path.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
+#include "UI_templates.h"
 #include "RNA_define.h"
 
 #include "curve_types.h"
@@ -292,6 +293,24 @@ int material_slot_copy_exec(bContext *C, wmOperator *)
 
 /* ---- New data blocks ---- */
 
+/* When an ID template asked for the new block, it takes it: the template's pointer holds the
+ * block's user, so the creation's own user is given back first. */
+static void new_block_to_template(bContext *C, ID *id)
+{
+  PointerRNA ptr;
+  PropertyRNA *prop = nullptr;
+  uiIDTemplateContextLookup(C, &ptr, &prop);
+  if (!prop) {
+    return;
+  }
+  id->us--;
+  PointerRNA value{};
+  value.owner_id = id;
+  value.data = id;
+  RNA_property_pointer_write(&ptr, prop, value);
+  RNA_property_update_in_context(C, &ptr, prop);
+}
+
 int material_new_exec(bContext *C, wmOperator *)
 {
   auto *ma = static_cast<Material *>(context_data(C, "material"));
@@ -299,6 +318,7 @@ int material_new_exec(bContext *C, wmOperator *)
   if (!ma) {
     return OPERATOR_CANCELLED;
   }
+  new_block_to_template(C, &ma->id);
   WM_notifier_add(C, NOTIFY_MATERIAL | NOTIFY_ACTION_ADDED, ma);
   return OPERATOR_FINISHED;
 }
@@ -310,6 +330,7 @@ int texture_new_exec(bContext *C, wmOperator *)
   if (!tex) {
     return OPERATOR_CANCELLED;
   }
+  new_block_to_template(C, &tex->id);
   WM_notifier_add(C, NOTIFY_TEXTURE | NOTIFY_ACTION_ADDED, tex);
   return OPERATOR_FINISHED;
 }
@@ -321,6 +342,7 @@ int world_new_exec(bContext *C, wmOperator *)
   if (!wo) {
     return OPERATOR_CANCELLED;
   }
+  new_block_to_template(C, &wo->id);
   WM_notifier_add(C, NOTIFY_WORLD | NOTIFY_ACTION_ADDED, wo);
   return OPERATOR_FINISHED;
 }

@@ -61,6 +61,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_pointcache.cc", RNA_def_pointcache},
       {"rna_softbody.cc", RNA_def_softbody},
       {"rna_cloth.cc", RNA_def_cloth},
+      {"rna_smoke.cc", RNA_def_smoke},
   };
   return files;
 }

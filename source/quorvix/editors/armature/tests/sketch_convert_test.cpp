@@ -142,7 +142,7 @@ TEST_F(SketchConvertTest, ThreeExactPointsGiveTwoConnectedChains)
   QKE_stroke_free(stroke);
 }
 
-TEST_F(SketchConvertTest, OnlySelectedStrokesAndNotForRetarget)
+TEST_F(SketchConvertTest, OnlySelectedStrokesConvertAndRetargetingUsesTheSelectedBones)
 {
   SK_Sketch *sketch = QKE_sketch_create();
   SK_Stroke *picked = stroke_of(line(2), {0, 1});
@@ -152,9 +152,10 @@ TEST_F(SketchConvertTest, OnlySelectedStrokesAndNotForRetarget)
   QVI_list_push_back(&sketch->strokes, other);
   ED_sketch_convert_selected(C, sketch);
   EXPECT_EQ(bones().size(), 1u);
+  /* Without a template the selected bone just made is the rig: one copy of it. */
   scene->toolsettings->bone_sketching_convert = 3;
   ED_sketch_convert_selected(C, sketch);
-  EXPECT_EQ(bones().size(), 1u);
+  EXPECT_EQ(bones().size(), 2u);
   QKE_sketch_free(sketch);
 }
 
