@@ -14,10 +14,6 @@ struct RenderData;
 struct Scene;
 struct rctf;
 
-/* Installs the per-object update and the frame-to-time mapping in QKE_scene_hooks; call once
- * at start-up. */
-void QKE_object_transform_init(void);
-
 /* Local matrices (row layout; a point is a row vector, so A.B applies A first). */
 
 /* The diagonal of size + dsize. */

@@ -37,8 +37,6 @@ struct QKE_SceneHooks {
   void (*nodetree_free)(bNodeTree *tree);
   bNodeTree *(*nodetree_copy)(bNodeTree *tree);
   void (*ntree_composite_clear_scene)(Main *main, Scene *scene);
-  /* Object evaluation: the per-object update of a scene update (QKE_object_run_update). */
-  void (*object_run_update)(Scene *scene, Object *ob);
   /* Point caches: advances the quick cache of every point cache of the scene. */
   void (*ptcache_quick_cache_all)(Scene *scene);
 };

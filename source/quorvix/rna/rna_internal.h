@@ -282,6 +282,7 @@ void RNA_def_scene(QuorvixRNA *root);
 void RNA_def_render_settings(QuorvixRNA *root);
 void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
+void RNA_def_space(QuorvixRNA *root);
 void RNA_def_render(QuorvixRNA *root);
 void RNA_def_sequencer(QuorvixRNA *root);
 void RNA_def_sequencer_strips(QuorvixRNA *root);

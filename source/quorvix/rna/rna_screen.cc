@@ -207,22 +207,8 @@ static void rna_def_region(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Region Type", "Type of this region");
 }
 
-/* The editor data of an area; the editors' own types refine it. */
-static void rna_def_space(QuorvixRNA *root)
-{
-  StructRNA *srna = RNA_def_struct(root, "Space", nullptr);
-  RNA_def_struct_sdna(srna, "SpaceLink");
-  RNA_def_struct_ui_text_set(srna, "Space", "Space data for a screen area");
-  PropertyRNA *prop = RNA_def_property(srna, "type", PROP_ENUM, PROP_NONE);
-  RNA_def_property_enum_sdna(prop, nullptr, "spacetype");
-  RNA_def_property_enum_items(prop, rna_space_type_items);
-  RNA_def_property_remove_flag(prop, PF_EDITABLE);
-  RNA_def_property_ui_text_set(prop, "Type", "Space data type");
-}
-
 void RNA_def_screen(QuorvixRNA *root)
 {
-  rna_def_space(root);
   rna_def_screen(root);
   rna_def_area(root);
   rna_def_region(root);

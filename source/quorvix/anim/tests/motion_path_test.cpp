@@ -3,6 +3,8 @@
 
 #include "QKE_motion_path.h"
 
+#include "QKE_armature.h"
+
 #include "armature_fixture.h"
 
 #include "MEM_guardedalloc.h"
@@ -24,26 +26,23 @@ namespace
 {
 
 std::vector<int> frames_evaluated;
+Object *g_mover = nullptr;
+Object *g_rig = nullptr;
 
-/* Stands in for the object evaluation: an object sits at x = frame, its bones' heads at
- * y = frame and their tails one above. */
-void place_at_frame(Scene *scene, Object *ob)
+/* Stands in for the animation of the main database: both objects move to x = frame, the rig's
+ * bones to y = frame, and both are tagged, so that the scene's object update places them. */
+void animate_to_frame(Main *, float time)
 {
-  const float f = float(scene->r.cfra);
-  if (frames_evaluated.empty() || frames_evaluated.back() != scene->r.cfra) {
-    frames_evaluated.push_back(scene->r.cfra);
+  if (frames_evaluated.empty() || frames_evaluated.back() != int(time)) {
+    frames_evaluated.push_back(int(time));
   }
-  QVI_m4_identity(ob->obmat);
-  ob->obmat[3][0] = f;
-  if (!ob->pose) {
-    return;
+  for (Object *ob : {g_mover, g_rig}) {
+    ob->loc[0] = time;
+    ob->recalc |= OB_RECALC_OB | OB_RECALC_DATA;
   }
-  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(ob->pose->chanbase.first); pchan;
+  for (bPoseChannel *pchan = static_cast<bPoseChannel *>(g_rig->pose->chanbase.first); pchan;
        pchan = pchan->next) {
-    pchan->pose_head[0] = pchan->pose_tail[0] = 0.0f;
-    pchan->pose_head[1] = pchan->pose_tail[1] = f;
-    pchan->pose_head[2] = 0.0f;
-    pchan->pose_tail[2] = 1.0f;
+    pchan->loc[1] = time;
   }
 }
 
@@ -65,13 +64,16 @@ struct MotionPathFixture : ArmatureObjectFixture {
     add_bone(nullptr, "Shown", o, y1);
     add_bone(nullptr, "Hidden", o, y1)->layer = 0x2;
     arm->layer = 0x1;
+    QKE_armature_rest_matrices(arm);
     rig->data = arm;
     QKE_pose_rebuild_channels(rig, arm);
     for (Object *ob : {mover, rig}) {
       ob->lay = 0x1;
       QKE_scene_add_base(sce, ob);
     }
-    QKE_scene_hooks.object_run_update = place_at_frame;
+    g_mover = mover;
+    g_rig = rig;
+    QKE_scene_hooks.animsys_evaluate_all = animate_to_frame;
     frames_evaluated.clear();
   }
   void TearDown() override

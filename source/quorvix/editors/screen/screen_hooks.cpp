@@ -18,6 +18,7 @@
 #include "HOOK_registry.h"
 #include "QKE_context.h"
 #include "QKE_screen.h"
+#include "RNA_space_services.h"
 #include "RNA_wm_services.h"
 
 #include "screen_types.h"
@@ -114,6 +115,8 @@ void ED_screen_hooks_install(void)
 {
   HOOK_SET(RNA_window_hooks, area_space_switch, hook_area_space_switch);
   HOOK_SET(RNA_window_hooks, area_redraw_tag, ED_area_mark_redraw);
+  HOOK_SET(RNA_space_hooks, area_refresh_tag, ED_area_mark_refresh);
+  HOOK_SET(RNA_space_hooks, playback_redraws_set, ED_screen_playback_redraws_set);
 
   WM_DrawHooks &d = WM_draw_hooks;
   fill(d.screen_refresh, hook_screen_refresh);

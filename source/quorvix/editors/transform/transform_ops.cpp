@@ -774,6 +774,4 @@ void ED_transform_hooks_install(void)
   HOOK_SET(TRANS_service_hooks, pe_get_current_edit, PE_edit_current);
   HOOK_SET(TRANS_service_hooks, pe_settings_of_scene, PE_settings_get);
   HOOK_SET(TRANS_service_hooks, pe_object_update, PE_object_update);
-  HOOK_SET(TRANS_service_hooks, pose_targetless_ik_apply, trans_targetless_ik_apply);
-  HOOK_SET(TRANS_service_hooks, pose_autoik_clear, trans_autoik_clear);
 }

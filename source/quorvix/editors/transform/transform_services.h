@@ -204,12 +204,6 @@ struct TransServiceHooks {
   void (*seq_translate)(Scene *scene, Sequence *seq, int frames);
 
   /* ---- The remaining converters' write-back of elements; null: nothing is written back ---- */
-  /* Writes the solved targetless IK rotations into the pose after a confirmed grab; 1 when any
-   * chain was applied. */
-  int (*pose_targetless_ik_apply)(Object *ob);
-  /* Removes the temporary automatic IK constraints of the pose and restores the channels' IK
-   * flags. */
-  void (*pose_autoik_clear)(Object *ob);
 
   /* ---- UV editor: snapping in the image editor; null: no UV vertex is ever hit ---- */
   /* 1 with the UV point of the edit mesh's faces showing image nearest to co. */

@@ -523,11 +523,11 @@ void trans_pose_after_update(bContext *C, TransInfo *t)
       }
     }
   }
-  else if (TRANS_service_hooks.pose_targetless_ik_apply) {
-    targetless_ik = TRANS_service_hooks.pose_targetless_ik_apply(ob);
+  else {
+    targetless_ik = trans_targetless_ik_apply(ob);
   }
-  if (t->mode == TFM_TRANSLATION && TRANS_service_hooks.pose_autoik_clear) {
-    TRANS_service_hooks.pose_autoik_clear(ob);
+  if (t->mode == TFM_TRANSLATION) {
+    trans_autoik_clear(ob);
   }
   if (cancelled) {
     DAG_tag_id_and_flush(&ob->id, OB_RECALC_DATA);

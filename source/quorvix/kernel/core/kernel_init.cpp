@@ -24,7 +24,6 @@
 void QKE_kernel_init(void)
 {
   QKE_object_idtype_init();
-  QKE_object_transform_init();
   QKE_group_init();
   QKE_scene_idtype_init();
   QKE_screen_idtype_init();

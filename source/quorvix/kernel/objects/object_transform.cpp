@@ -647,8 +647,3 @@ void QKE_object_evaluate_parent_only(Scene *scene, Object *ob, Object *work)
   std::memcpy(work->parsubstr, ob->parsubstr, sizeof(work->parsubstr));
   QKE_object_evaluate_transform_at_time(scene, work, qke_scene_frame(scene));
 }
-
-void QKE_object_transform_init(void)
-{
-  HOOK_SET(QKE_scene_hooks, object_run_update, QKE_object_run_update);
-}

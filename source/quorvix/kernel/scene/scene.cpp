@@ -38,7 +38,6 @@ HOOK_TABLE_BEGIN(QKE_SceneHooks, QKE_scene_hooks, "anim")
   HOOK_SLOT(nodetree_free)
   HOOK_SLOT(nodetree_copy)
   HOOK_SLOT(ntree_composite_clear_scene)
-  HOOK_SLOT(object_run_update)
   HOOK_SLOT(ptcache_quick_cache_all)
 HOOK_TABLE_END(QKE_scene_hooks)
 

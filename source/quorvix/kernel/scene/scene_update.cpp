@@ -47,9 +47,7 @@ static void qke_update_bases(Scene *owner, Scene *scene)
     if (!ob) {
       continue;
     }
-    if (QKE_scene_hooks.object_run_update) {
-      QKE_scene_hooks.object_run_update(scene, ob);
-    }
+    QKE_object_run_update(scene, ob);
     if ((ob->transflag & OB_DUPLIGROUP) && ob->dup_group) {
       QKE_group_tag_recalc(ob->dup_group);
       QKE_group_evaluate_for_parent(scene, ob, ob->dup_group);

@@ -4,9 +4,12 @@
 
 #include "QKE_duplilist.h"
 #include "QKE_idprop.h"
+#include "QKE_object_eval_hooks.h"
 #include "QVI_math_matrix.h"
 
 #include "group_types.h"
+#include "object_types.h"
+#include "physics_types.h"
 #include "screen_types.h"
 
 #include <gtest/gtest.h>
@@ -475,7 +478,8 @@ TEST_F(SceneTest, UnlinkClearsSetsAndRepointsScreens)
   EXPECT_EQ(list_names(list(ID_SC)), (std::vector<std::string>{"Replacement", "User"}));
 }
 
-/* The scene update, with a fake object update recording what it was called with. */
+/* The scene update runs the real object update; the point caches it walks (a physics call)
+ * record which object was updated, for which scene and at which frame. */
 struct SceneUpdateFixture : SceneFixture {
   struct Call {
     std::string scene;
@@ -490,32 +494,62 @@ struct SceneUpdateFixture : SceneFixture {
   static inline std::vector<Call> calls;
   static inline int quick_cache_runs = 0;
 
-  static void run_update(Scene *scene, Object *ob)
+  /* "Cached" holds a quick cache that is not valid yet. */
+  static void point_caches(Object *ob, Scene *scene, int, QKE_PointCacheFn fn, void *user)
   {
     calls.push_back({scene->id.name + 2, ob->id.name + 2, scene->r.cfra});
     if (std::strcmp(ob->id.name + 2, "Cached") == 0) {
-      scene->physics_settings.quick_cache_step = 1;
+      fn(user, PTCACHE_QUICK_CACHE, 1);
     }
   }
   static void quick_cache_all(Scene *) { quick_cache_runs++; }
 
+  QKE_ObjectEvalHooks saved_eval_hooks = {};
   Scene *scene = nullptr;
   Scene *set = nullptr;
+  Object *own = nullptr;
+  Object *cached = nullptr;
 
   void SetUp() override
   {
     SceneFixture::SetUp();
+    saved_eval_hooks = QKE_object_eval_hooks;
     calls.clear();
     quick_cache_runs = 0;
-    QKE_scene_hooks.object_run_update = run_update;
+    QKE_object_eval_hooks.ptcache_foreach = point_caches;
     QKE_scene_hooks.ptcache_quick_cache_all = quick_cache_all;
     scene = QKE_scene_add("Scene");
     set = QKE_scene_add("Set");
     scene->set = set;
     scene->r.cfra = 12;
     set->r.cfra = 3;
-    append_base(scene, add_object("Own"));
-    append_base(set, add_object("Cached"));
+    own = add_object("Own");
+    cached = add_object("Cached");
+    const float own_loc[3] = {1, 2, 3}, cached_loc[3] = {-4, 5, 0};
+    for (auto [ob, loc] : {std::pair{own, own_loc}, std::pair{cached, cached_loc}}) {
+      std::memcpy(ob->loc, loc, sizeof(ob->loc));
+      ob->size[0] = ob->size[1] = ob->size[2] = 1.0f;
+      ob->recalc = OB_RECALC_OB;
+    }
+    append_base(scene, own);
+    append_base(set, cached);
+  }
+  void TearDown() override
+  {
+    QKE_object_eval_hooks = saved_eval_hooks;
+    SceneFixture::TearDown();
+  }
+
+  /* Each object was updated once: placed at its location, its tags cleared. */
+  void expect_objects_updated()
+  {
+    for (const Object *ob : {own, cached}) {
+      SCOPED_TRACE(ob->id.name + 2);
+      EXPECT_EQ(ob->recalc & OB_RECALC_ALL, 0);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(ob->obmat[3][i], ob->loc[i]);
+      }
+    }
   }
 };
 
@@ -524,9 +558,14 @@ TEST_F(SceneUpdateFixture, FrameUpdateRunsSetsFirstAtTheScenesFrame)
   QKE_scene_evaluate_frame(scene, 1);
   const std::vector<Call> expected = {{"Set", "Cached", 12}, {"Scene", "Own", 12}};
   EXPECT_EQ(calls, expected);
+  expect_objects_updated();
   EXPECT_EQ(set->r.cfra, 3) << "the set's own frame is restored";
   EXPECT_NE(scene->theDag, nullptr);
   EXPECT_NE(set->theDag, nullptr);
+
+  calls.clear();
+  QKE_scene_evaluate_frame(scene, 1);
+  EXPECT_TRUE(calls.empty()) << "objects without tags are left alone";
 }
 
 TEST_F(SceneUpdateFixture, TaggedUpdatePassesTheSceneAndRunsTheQuickCache)
@@ -534,6 +573,8 @@ TEST_F(SceneUpdateFixture, TaggedUpdatePassesTheSceneAndRunsTheQuickCache)
   QKE_scene_update_tagged(scene);
   const std::vector<Call> expected = {{"Scene", "Cached", 12}, {"Scene", "Own", 12}};
   EXPECT_EQ(calls, expected);
+  expect_objects_updated();
+  EXPECT_EQ(scene->physics_settings.quick_cache_step, 1);
   EXPECT_EQ(quick_cache_runs, 1);
 }
 

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -560,30 +561,27 @@ TEST_F(TransformUpdate, PoseChannelsKeyedOrMarkedUnkeyed)
   QKE_action_release(act);
 }
 
-struct IkCalls {
-  int applied = 0, cleared = 0;
-};
-IkCalls *g_ik = nullptr;
-
+/* A confirmed grab writes the solved targetless IK into the pose; every grab works the
+ * channels' IK flags out again; the automatic IK ends whatever happens. */
 TEST_F(TransformUpdate, PoseRunEndsItsAutomaticIk)
 {
   struct Case {
     const char *what;
     short state;
     int mode;
-    int expect_applied, expect_cleared;
-    bool auto_flag_kept, keyed;
+    bool applied, flags_recomputed, keyed;
   };
   const Case cases[] = {
-      {"confirmed grab", TRANS_CONFIRM, TFM_TRANSLATION, 1, 1, true, true},
-      {"cancelled grab", TRANS_CANCEL, TFM_TRANSLATION, 0, 1, false, false},
-      {"confirmed rotation", TRANS_CONFIRM, TFM_ROTATION, 0, 0, false, true},
+      {"confirmed grab", TRANS_CONFIRM, TFM_TRANSLATION, true, true, true},
+      {"cancelled grab", TRANS_CANCEL, TFM_TRANSLATION, false, true, false},
+      {"confirmed rotation", TRANS_CONFIRM, TFM_ROTATION, false, false, true},
   };
   Object *ob = QKE_object_add_of_type(scene, OB_EMPTY);
   bPose pose = {};
   bPoseChannel pchan = {};
   Bone bone = {};
-  bone.flag = 0x8;
+  bone.flag = 0x8; /* transformed */
+  QVI_m3_identity(bone.bone_mat);
   pchan.bone = &bone;
   bConstraint con = {};
   bKinematicConstraint ik = {};
@@ -596,24 +594,24 @@ TEST_F(TransformUpdate, PoseRunEndsItsAutomaticIk)
   t->flag = TF_POSE;
   t->pose_object = ob;
   t->count = 1;
-  IkCalls calls;
-  g_ik = &calls;
-  TRANS_service_hooks.pose_targetless_ik_apply = [](Object *) {
-    g_ik->applied++;
-    return 1;
-  };
-  TRANS_service_hooks.pose_autoik_clear = [](Object *) { g_ik->cleared++; };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    calls = {};
     seen.keyingsets.clear();
-    ik.flag = 0x4;
+    ik.flag = 0x4 | 0x1; /* automatic, the chain starts at its own bone */
+    pchan.constflag = 0;
+    const float identity[4] = {1, 0, 0, 0};
+    std::memcpy(pchan.quat, identity, sizeof(pchan.quat));
+    /* Solved: a quarter turn about Z. */
+    QVI_m4_identity(pchan.pose_mat);
+    pchan.pose_mat[0][0] = pchan.pose_mat[1][1] = 0.0f;
+    pchan.pose_mat[0][1] = 1.0f;
+    pchan.pose_mat[1][0] = -1.0f;
     t->state = c.state;
     t->mode = c.mode;
     trans_after_update(nullptr, t);
-    EXPECT_EQ(calls.applied, c.expect_applied);
-    EXPECT_EQ(calls.cleared, c.expect_cleared);
-    EXPECT_EQ((ik.flag & 0x4) != 0, c.auto_flag_kept);
+    EXPECT_NEAR(std::fabs(pchan.quat[3]), c.applied ? float(M_SQRT1_2) : 0.0f, 1e-5f);
+    EXPECT_EQ(pchan.constflag, c.flags_recomputed ? 0x1 | 0x8 : 0) << "has IK, targetless";
+    EXPECT_EQ(ik.flag & 0x4, 0);
     EXPECT_EQ(!seen.keyingsets.empty(), c.keyed);
   }
   ob->pose = nullptr;

@@ -1,0 +1,10 @@
+#include "RNA_space_services.h"
+
+#include "HOOK_registry.h"
+
+RNA_SpaceHooks RNA_space_hooks = {};
+HOOK_TABLE_BEGIN(RNA_SpaceHooks, RNA_space_hooks, "editors/screen")
+  HOOK_SLOT(area_refresh_tag)
+  HOOK_SLOT(playback_redraws_set)
+  HOOK_WAITS(sequencer_view_regions_set, HOOK_SUB_SEQUENCER_EDITOR)
+HOOK_TABLE_END(RNA_space_hooks)
