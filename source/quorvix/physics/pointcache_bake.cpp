@@ -465,10 +465,17 @@ void QKE_ptcache_scan_external(PTCacheID *pid)
     if (!strstr(n, suffix) || strncmp(n, stem, stem_len) != 0 || len < 16) {
       continue;
     }
-    char digits[7];
-    memcpy(digits, n + len - 15, 6);
-    digits[6] = '\0';
-    const int frame = atoi(digits);
+    /* Six digits name the frame; a stray file of another pattern says nothing about the range. */
+    const char *digits = n + len - 15;
+    int frame = 0;
+    bool number = true;
+    for (int i = 0; i < 6; i++) {
+      number = number && digits[i] >= '0' && digits[i] <= '9';
+      frame = frame * 10 + (digits[i] - '0');
+    }
+    if (!number) {
+      continue;
+    }
     if (frame) {
       cache->startframe = std::min(cache->startframe, frame);
       cache->endframe = std::max(cache->endframe, frame);

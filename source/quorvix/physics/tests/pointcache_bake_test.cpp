@@ -247,6 +247,7 @@ TEST_F(Baking, ScanningAnExternalFolderFindsItsFramesAndPoints)
   }
   make("ext_000002_01.qphys", 9);   /* another index */
   make("other_000001_00.qphys", 9); /* another cache */
+  make("ext_00001x_00.qphys", 9);   /* not a frame number */
 
   PointCache *cache = psys->pointcache;
   cache->flag |= PTCACHE_EXTERNAL;
