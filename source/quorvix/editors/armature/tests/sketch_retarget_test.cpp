@@ -13,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -237,7 +238,8 @@ TEST_F(SketchRetargetTest, AutomaticNamingTakesTheSideOfTheStrokeAndCountsUp)
     retarget({{c.x, 0, 0}, {c.x, 1, 0}});
     EXPECT_STREQ(ts->skgen_side_string, c.side_after) << c.side_before;
     number++;
-    EXPECT_EQ(std::atoi(ts->skgen_num_string), number);
+    /* The whole field is the next number: a count that wrote anything else fails here. */
+    EXPECT_EQ(std::string(ts->skgen_num_string), std::to_string(number));
   }
   EXPECT_STREQ(bones()[0]->name, "arm.r.7") << "named before the count";
 }
