@@ -63,6 +63,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_cloth.cc", RNA_def_cloth},
       {"rna_smoke.cc", RNA_def_smoke},
       {"rna_boid.cc", RNA_def_boid},
+      {"rna_object_force.cc", RNA_def_object_force},
+      {"rna_sculpt_paint.cc", RNA_def_sculpt_paint},
   };
   return files;
 }
