@@ -50,6 +50,7 @@
 #include "QVF_api.h"
 #include "QPY_api.h"
 #include "ED_anim_install.h"
+#include "ED_dopesheet.h"
 #include "COLLADA_import.h"
 
 #include "GPU_draw_state.h"
@@ -208,6 +209,7 @@ void creator_main(int argc, const char **argv)
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   ED_animation_hooks_install();
+  ED_dopesheet_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();
