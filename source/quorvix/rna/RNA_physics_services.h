@@ -4,6 +4,7 @@
 
 struct ListBase;
 struct Object;
+struct ParticleSystem;
 struct PointCache;
 struct SmokeModifierData;
 
@@ -30,6 +31,13 @@ struct RNA_PhysicsHooks {
    * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
    * the simulation goes on from its current state. */
   void (*smoke_restart)(SmokeModifierData *smd);
+  /* The object's current particle system, or null. */
+  ParticleSystem *(*particle_current)(Object *ob);
+  /* After the system's settings changed: one boid record per particle for boid physics, none
+   * for any other. */
+  void (*particle_match_boid_records)(ParticleSystem *psys);
+  /* Whether particle edit mode has changed the system's hair or cached paths. */
+  int (*particle_is_edited)(ParticleSystem *psys);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;
