@@ -83,4 +83,5 @@ void QKE_physics_rna_hooks_install(void)
   HOOK_SET(RNA_physics_hooks, particle_current, QKE_particlesystem_current);
   HOOK_SET(RNA_physics_hooks, particle_match_boid_records, QKE_particlesystem_match_boid_records);
   HOOK_SET(RNA_physics_hooks, particle_is_edited, QKE_particle_hair_edited);
+  HOOK_SET(RNA_physics_hooks, particle_path_caches_drop, QKE_particle_free_path_cache);
 }

@@ -6,6 +6,7 @@ struct ListBase;
 struct Object;
 struct ParticleSystem;
 struct PointCache;
+struct PTCacheEdit;
 struct SmokeModifierData;
 
 /* One simulation of an object (soft body, particle system, cloth, smoke): its current cache,
@@ -38,6 +39,9 @@ struct RNA_PhysicsHooks {
   void (*particle_match_boid_records)(ParticleSystem *psys);
   /* Whether particle edit mode has changed the system's hair or cached paths. */
   int (*particle_is_edited)(ParticleSystem *psys);
+  /* Frees the drawing path caches of psys and of edit (either may be null), so that they are
+   * rebuilt with new display settings. */
+  void (*particle_path_caches_drop)(ParticleSystem *psys, PTCacheEdit *edit);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;

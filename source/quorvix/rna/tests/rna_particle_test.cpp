@@ -133,6 +133,7 @@ TEST_F(RNAParticleSettingsTest, ForceFieldsAreMadeOnFirstReadOnly)
   PointerRNA first = RNA_pointer_get(&ptr, "force_field_2");
   ASSERT_NE(first.data, nullptr);
   EXPECT_EQ(first.data, part->pd2);
+  EXPECT_STREQ(RNA_struct_identifier_get(first.type), "FieldSettings");
   EXPECT_EQ(first.owner_id, &part->id);
   EXPECT_EQ(RNA_pointer_get(&ptr, "force_field_2").data, first.data);
 }
