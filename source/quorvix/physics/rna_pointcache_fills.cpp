@@ -4,6 +4,7 @@
 
 #include "HOOK_registry.h"
 #include "QKE_ptcache.h"
+#include "QKE_particle_system.h"
 #include "QKE_ptcache_bake.h"
 
 #include "listbase_types.h"
@@ -78,4 +79,5 @@ void QKE_physics_rna_hooks_install(void)
   HOOK_SET(RNA_physics_hooks, cache_compose_info, physics_cache_compose_info);
   HOOK_SET(RNA_physics_hooks, cache_switch_storage, physics_cache_switch_storage);
   HOOK_SET(RNA_physics_hooks, cache_scan_external, physics_cache_scan_external);
+  HOOK_SET(RNA_physics_hooks, particle_path_caches_drop, QKE_particle_free_path_cache);
 }

@@ -4,7 +4,9 @@
 
 struct ListBase;
 struct Object;
+struct ParticleSystem;
 struct PointCache;
+struct PTCacheEdit;
 struct SmokeModifierData;
 
 /* One simulation of an object (soft body, particle system, cloth, smoke): its current cache,
@@ -30,6 +32,9 @@ struct RNA_PhysicsHooks {
    * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
    * the simulation goes on from its current state. */
   void (*smoke_restart)(SmokeModifierData *smd);
+  /* Frees the drawing path caches of psys and of edit (either may be null), so that they are
+   * rebuilt with new display settings. */
+  void (*particle_path_caches_drop)(ParticleSystem *psys, PTCacheEdit *edit);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;
