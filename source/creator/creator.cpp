@@ -27,9 +27,10 @@
 #include "ED_screen_toolkit.h"
 #include "ED_armature.h"
 #include "ED_mesh.h"
+#include "ED_image.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
-#include "ED_image.h"
+#include "ED_particle.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -200,6 +201,7 @@ void creator_main(int argc, const char **argv)
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
+  ED_physics_hooks_install();
   ED_mesh_hooks_install();
   ED_transform_hooks_install();
   QPY_hooks_install();
