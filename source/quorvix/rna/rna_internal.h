@@ -224,6 +224,12 @@ void RNA_def_nla(QuorvixRNA *root);
 void RNA_def_ID(QuorvixRNA *root);
 void RNA_def_object(QuorvixRNA *root);
 void RNA_def_object_game(QuorvixRNA *root);
+/* Logic bricks and game properties (rna_sensor.cc, rna_controller.cc, rna_actuator.cc,
+ * rna_property.cc). */
+void RNA_def_sensor(QuorvixRNA *root);
+void RNA_def_controller(QuorvixRNA *root);
+void RNA_def_actuator(QuorvixRNA *root);
+void RNA_def_game_property(QuorvixRNA *root);
 void RNA_def_object_companions(QuorvixRNA *root);
 /* The script methods of "Object" (rna_object_api.cc). */
 void RNA_def_object_api(StructRNA *srna);
