@@ -6,7 +6,12 @@
 #include "GPU_extensions.h"
 #include "gpu_test_context.h"
 
+#include "UI_interface.h"
+#include "QKE_context.h"
+
 #include <GL/gl.h>
+
+#include <string>
 
 namespace
 {
@@ -82,6 +87,35 @@ TEST_F(DopesheetDrawGL, KeysSitOnTheirRowsAndTheActionRangeShowsDarker)
   EXPECT_LT(outside, 255) << "the row's backdrop";
   EXPECT_LT(inside, outside) << "drawn twice over the action's keys";
   EXPECT_EQ(red_at(50, row0 + 3), outside);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(DopesheetDrawGL, HeaderStubHasOnlyAViewPulldownUnlessMenusAreHidden)
+{
+  CTX_set_region(C, &region);
+  region.v2d.tot = {0.0f, 10.0f, 0.0f, 26.0f};
+  auto views = [&] {
+    dopesheet_header_buttons(C, &region);
+    int count = 0;
+    for (auto *block = static_cast<uiBlock *>(region.uiblocks.first); block; block = block->next) {
+      if (std::string(block->name) != "header buttons") {
+        continue;
+      }
+      for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+        count += but->type == BTYPE_PULLDOWN && but->label && std::string(but->label) == "View";
+      }
+    }
+    UI_region_blocks_free(C, &region);
+    return count;
+  };
+  EXPECT_EQ(views(), 1);
+  EXPECT_GT(region.v2d.tot.xmax - region.v2d.tot.xmin, 100.0f) << "the buttons and 100 more";
+  area.flag |= 0x1;
+  EXPECT_EQ(views(), 0);
 }
 
 } // namespace
