@@ -299,7 +299,8 @@ TEST_F(DopesheetWindow, ClickCopyPasteDeleteAndUndo)
   const fs::path deleted = save_copy(document, "deleted.quorv");
   press(XK_z, {XK_Control_L});
   const fs::path undone = save_copy(document, "undone.quorv");
-  QV_test_program_stop(&pid);
+  close_window();
+  expect_clean_end(wait_exit());
 
   ASSERT_FALSE(clicked.empty()) << "nothing saved after the click\n" << output();
   ASSERT_TRUE(read_keys(clicked, &state));
