@@ -292,6 +292,9 @@ void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
 void RNA_def_space(QuorvixRNA *root);
 void RNA_def_space_view3d(QuorvixRNA *root);
+void RNA_def_space_text(QuorvixRNA *root);
+/* After the colour types, which the image editor names. */
+void RNA_def_space_image(QuorvixRNA *root);
 void RNA_def_render(QuorvixRNA *root);
 void RNA_def_sequencer(QuorvixRNA *root);
 void RNA_def_sequencer_strips(QuorvixRNA *root);
