@@ -1,10 +1,12 @@
-/* The physics kernel's fills of the point-cache definitions' slots: each works on the cache
- * identifiers of the object alone (no scene, no dupli objects). */
+/* The physics kernel's fills of the data-access slots: the point-cache ones work on the cache
+ * identifiers of the object alone (no scene, no dupli objects); the smoke records are made and
+ * freed here. */
 #include "RNA_physics_services.h"
 
 #include "HOOK_registry.h"
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
+#include "QKE_smoke.h"
 
 #include "listbase_types.h"
 #include "physics_types.h"
@@ -78,4 +80,6 @@ void QKE_physics_rna_hooks_install(void)
   HOOK_SET(RNA_physics_hooks, cache_compose_info, physics_cache_compose_info);
   HOOK_SET(RNA_physics_hooks, cache_switch_storage, physics_cache_switch_storage);
   HOOK_SET(RNA_physics_hooks, cache_scan_external, physics_cache_scan_external);
+  HOOK_SET(RNA_physics_hooks, smoke_settings_free, QKE_smoke_modifier_free_settings);
+  HOOK_SET(RNA_physics_hooks, smoke_settings_create, QKE_smoke_modifier_create_settings);
 }

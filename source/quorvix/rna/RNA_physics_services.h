@@ -30,6 +30,10 @@ struct RNA_PhysicsHooks {
    * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
    * the simulation goes on from its current state. */
   void (*smoke_restart)(SmokeModifierData *smd);
+  /* Smoke settings records: freeing all of a modifier's, and creating those of its type with
+   * their defaults. */
+  void (*smoke_settings_free)(SmokeModifierData *smd);
+  void (*smoke_settings_create)(SmokeModifierData *smd);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;

@@ -63,6 +63,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_cloth.cc", RNA_def_cloth},
       {"rna_smoke.cc", RNA_def_smoke},
       {"rna_boid.cc", RNA_def_boid},
+      {"rna_fluidsim.cc", RNA_def_fluidsim},
   };
   return files;
 }
