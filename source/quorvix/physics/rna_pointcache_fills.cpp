@@ -5,6 +5,7 @@
 
 #include "HOOK_registry.h"
 #include "QKE_ptcache.h"
+#include "QKE_particle_system.h"
 #include "QKE_ptcache_bake.h"
 #include "QKE_smoke.h"
 
@@ -82,4 +83,5 @@ void QKE_physics_rna_hooks_install(void)
   HOOK_SET(RNA_physics_hooks, cache_scan_external, physics_cache_scan_external);
   HOOK_SET(RNA_physics_hooks, smoke_settings_free, QKE_smoke_modifier_free_settings);
   HOOK_SET(RNA_physics_hooks, smoke_settings_create, QKE_smoke_modifier_create_settings);
+  HOOK_SET(RNA_physics_hooks, particle_path_caches_drop, QKE_particle_free_path_cache);
 }

@@ -4,7 +4,9 @@
 
 struct ListBase;
 struct Object;
+struct ParticleSystem;
 struct PointCache;
+struct PTCacheEdit;
 struct SmokeModifierData;
 
 /* One simulation of an object (soft body, particle system, cloth, smoke): its current cache,
@@ -34,6 +36,9 @@ struct RNA_PhysicsHooks {
    * their defaults. */
   void (*smoke_settings_free)(SmokeModifierData *smd);
   void (*smoke_settings_create)(SmokeModifierData *smd);
+  /* Frees the drawing path caches of psys and of edit (either may be null), so that they are
+   * rebuilt with new display settings. */
+  void (*particle_path_caches_drop)(ParticleSystem *psys, PTCacheEdit *edit);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;

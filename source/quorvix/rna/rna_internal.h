@@ -230,6 +230,8 @@ void RNA_def_object_api(StructRNA *srna);
 
 /* Callbacks of "ID" that every data-block type inherits. */
 StructRNA *rna_ID_refine(PointerRNA *ptr);
+/* The editor type of space data by its space type (rna_space.cc). */
+StructRNA *rna_Space_refine(PointerRNA *ptr);
 IDProperty *rna_ID_idproperties(PointerRNA *ptr, int create);
 /* Registers a script's property group: a run-time type derived from "IDPropertyGroup". */
 StructRNA *rna_id_property_group_register(Main *main, ReportList *reports, void *data,
@@ -283,6 +285,7 @@ void RNA_def_render_settings(QuorvixRNA *root);
 void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
 void RNA_def_space(QuorvixRNA *root);
+void RNA_def_space_view3d(QuorvixRNA *root);
 void RNA_def_render(QuorvixRNA *root);
 void RNA_def_sequencer(QuorvixRNA *root);
 void RNA_def_sequencer_strips(QuorvixRNA *root);
@@ -297,6 +300,8 @@ void RNA_def_cloth(QuorvixRNA *root);
 void RNA_def_smoke(QuorvixRNA *root);
 void RNA_def_boid(QuorvixRNA *root);
 void RNA_def_fluidsim(QuorvixRNA *root);
+void RNA_def_object_force(QuorvixRNA *root);
+void RNA_def_sculpt_paint(QuorvixRNA *root);
 /* The modifier kinds in menu order, with headings (rna_modifier.cc). */
 extern const EnumPropertyItem rna_modifier_type_items[];
 /* The editor kinds and region kinds that keymaps, panels and headers name. */

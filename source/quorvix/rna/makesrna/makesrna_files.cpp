@@ -50,6 +50,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_scene_settings.cc", RNA_def_scene_settings},
       {"rna_screen.cc", RNA_def_screen},
       {"rna_space.cc", RNA_def_space},
+      {"rna_space_view3d.cc", RNA_def_space_view3d},
       {"rna_render.cc", RNA_def_render},
       {"rna_sequencer.cc", RNA_def_sequencer},
       {"rna_sequencer_strips.cc", RNA_def_sequencer_strips},
@@ -64,6 +65,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_smoke.cc", RNA_def_smoke},
       {"rna_boid.cc", RNA_def_boid},
       {"rna_fluidsim.cc", RNA_def_fluidsim},
+      {"rna_object_force.cc", RNA_def_object_force},
+      {"rna_sculpt_paint.cc", RNA_def_sculpt_paint},
   };
   return files;
 }
