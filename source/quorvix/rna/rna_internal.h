@@ -308,6 +308,7 @@ void RNA_def_softbody(QuorvixRNA *root);
 void RNA_def_cloth(QuorvixRNA *root);
 void RNA_def_smoke(QuorvixRNA *root);
 void RNA_def_boid(QuorvixRNA *root);
+void RNA_def_fluidsim(QuorvixRNA *root);
 void RNA_def_particle(QuorvixRNA *root);
 void RNA_def_particle_system(QuorvixRNA *root);
 void RNA_def_object_force(QuorvixRNA *root);
