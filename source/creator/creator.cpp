@@ -29,6 +29,7 @@
 #include "ED_mesh.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
+#include "ED_particle.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -49,6 +50,7 @@
 #include "QVF_api.h"
 #include "QPY_api.h"
 #include "ED_anim_install.h"
+#include "ED_dopesheet.h"
 #include "COLLADA_import.h"
 
 #include "GPU_draw_state.h"
@@ -198,6 +200,7 @@ void creator_main(int argc, const char **argv)
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
+  ED_physics_hooks_install();
   ED_mesh_hooks_install();
   ED_transform_hooks_install();
   QPY_hooks_install();
@@ -206,6 +209,7 @@ void creator_main(int argc, const char **argv)
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   ED_animation_hooks_install();
+  ED_dopesheet_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();

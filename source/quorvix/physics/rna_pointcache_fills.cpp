@@ -1,9 +1,11 @@
-/* The physics kernel's fills of the point-cache definitions' slots: each works on the cache
- * identifiers of the object alone (no scene, no dupli objects). */
+/* The physics kernel's fills of the data-access definitions' slots: the point-cache ones work
+ * on the cache identifiers of the object alone (no scene, no dupli objects); the particle
+ * ones are the kernel's own. */
 #include "RNA_physics_services.h"
 
 #include "HOOK_registry.h"
 #include "QKE_ptcache.h"
+#include "QKE_particle_system.h"
 #include "QKE_ptcache_bake.h"
 
 #include "listbase_types.h"
@@ -78,4 +80,8 @@ void QKE_physics_rna_hooks_install(void)
   HOOK_SET(RNA_physics_hooks, cache_compose_info, physics_cache_compose_info);
   HOOK_SET(RNA_physics_hooks, cache_switch_storage, physics_cache_switch_storage);
   HOOK_SET(RNA_physics_hooks, cache_scan_external, physics_cache_scan_external);
+  HOOK_SET(RNA_physics_hooks, particle_current, QKE_particlesystem_current);
+  HOOK_SET(RNA_physics_hooks, particle_match_boid_records, QKE_particlesystem_match_boid_records);
+  HOOK_SET(RNA_physics_hooks, particle_is_edited, QKE_particle_hair_edited);
+  HOOK_SET(RNA_physics_hooks, particle_path_caches_drop, QKE_particle_free_path_cache);
 }

@@ -73,6 +73,15 @@ inline PropertyRNA *rna_def_field_pointer(StructRNA *srna, const char *identifie
   return prop;
 }
 
+/* The read-only "effector_weights" of a simulation's settings, over the field of that name. */
+inline PropertyRNA *rna_def_effector_weights_pointer(StructRNA *srna)
+{
+  PropertyRNA *prop = rna_def_field_pointer(srna, "effector_weights", "effector_weights",
+                                            "EffectorWeights", "Effector Weights");
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  return prop;
+}
+
 /* One row of a table of field properties; kind 'b' bool (bit), 'i' int, 'f' float, 'c' float[3]. */
 struct SettingRow {
   char kind;

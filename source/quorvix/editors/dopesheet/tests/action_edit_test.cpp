@@ -3,7 +3,7 @@
 #include "ED_keyframes_edit.h"
 #include "ED_keyframes_general.h"
 #include "ED_anim_channels.h"
-#include "anim_fixture.h"
+#include "dopesheet_fixture.h"
 
 #include "QKE_action.h"
 #include "bone_types.h"
@@ -21,57 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-class DopesheetOps : public AnimFixture
-{
-protected:
-  void SetUp() override
-  {
-    AnimFixture::SetUp();
-    dopesheet_operatortypes();
-    saction.spacetype = SPACE_ACTION;
-    saction.mode = 3;
-    area.spacetype = SPACE_ACTION;
-    QVI_list_push_back(&area.spacedata, &saction);
-    region.v2d.cur = {0, 100, -100, 0};
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    ob = object(OB_EMPTY, true);
-    act = action_of(&ob->id);
-    act->flag = ACTION_EXPANDED;
-  }
-  void TearDown() override
-  {
-    ANIM_keyframe_copybuf_free();
-    CTX_set_region(C, nullptr);
-    CTX_set_area(C, nullptr);
-    AnimFixture::TearDown();
-  }
-  int run(const char *idname, int type = -1)
-  {
-    wmOperator *o = op(idname);
-    if (o && type >= 0) {
-      RNA_enum_set(o->ptr, "type", type);
-    }
-    return exec(o);
-  }
-  std::string last_report()
-  {
-    auto *report = static_cast<Report *>(reports.list.last);
-    return report ? report->message : "";
-  }
-  static void select_all(FCurve *fcu, bool select)
-  {
-    for (int i = 0; i < fcu->totvert; i++) {
-      fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = select ? BEZT_SELECT : 0;
-    }
-  }
-  SpaceAction saction = {};
-  ScrArea area = {};
-  ARegion region = {};
-  Object *ob = nullptr;
-  bAction *act = nullptr;
-};
 
 TEST_F(DopesheetOps, PreviewRangeFromKeysOrTheScene)
 {
