@@ -292,6 +292,9 @@ void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
 void RNA_def_space(QuorvixRNA *root);
 void RNA_def_space_view3d(QuorvixRNA *root);
+void RNA_def_space_text(QuorvixRNA *root);
+/* After the colour types, which the image editor names. */
+void RNA_def_space_image(QuorvixRNA *root);
 void RNA_def_render(QuorvixRNA *root);
 void RNA_def_sequencer(QuorvixRNA *root);
 void RNA_def_sequencer_strips(QuorvixRNA *root);
@@ -305,6 +308,7 @@ void RNA_def_softbody(QuorvixRNA *root);
 void RNA_def_cloth(QuorvixRNA *root);
 void RNA_def_smoke(QuorvixRNA *root);
 void RNA_def_boid(QuorvixRNA *root);
+void RNA_def_fluidsim(QuorvixRNA *root);
 void RNA_def_particle(QuorvixRNA *root);
 void RNA_def_particle_system(QuorvixRNA *root);
 void RNA_def_object_force(QuorvixRNA *root);
