@@ -11,6 +11,15 @@
 
 #include <cmath>
 
+/* OpenCOLLADA's loader keeps the part loaders of a document it is reading until their end tags
+ * or the document's end; when libxml2 stops on a broken document it never frees them. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:COLLADASaxFWL::AssetLoader::AssetLoader\n"
+         "leak:COLLADASaxFWL::SceneLoader::SceneLoader\n"
+         "leak:COLLADASaxFWL::SceneLoader::begin__instance_visual_scene\n";
+}
+
 namespace
 {
 
