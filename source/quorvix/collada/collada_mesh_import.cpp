@@ -242,22 +242,22 @@ void read_normal(const ColladaValues &normals, unsigned int i, float out[3])
 
 bool has_flat_normals(const unsigned int *idx, const ColladaValues &normals, int n)
 {
-  float raw[3], first[3];
-  read_normal(normals, idx[0], raw);
-  std::copy(raw, raw + 3, first);
-  normalise(first);
-  if (first[0] == 0.0f && first[1] == 0.0f && first[2] == 0.0f) {
-    return false;
+  float corner[4][3];
+  bool repeated = true;
+  for (int i = 0; i < n; i++) {
+    read_normal(normals, idx[i], corner[i]);
+    repeated = repeated && std::equal(corner[i], corner[i] + 3, corner[0]);
   }
+  /* Written per face, the corners repeat one normal: flat unless it has no length. */
+  if (repeated) {
+    const float *no = corner[0];
+    return no[0] * no[0] + no[1] * no[1] + no[2] * no[2] > 1e-35f;
+  }
+  float first[3] = {corner[0][0], corner[0][1], corner[0][2]};
+  normalise(first);
   for (int i = 1; i < n; i++) {
-    float no[3];
-    read_normal(normals, idx[i], no);
-    /* Written per face, the corners repeat one normal: no need to normalise it again. */
-    if (no[0] == raw[0] && no[1] == raw[1] && no[2] == raw[2]) {
-      continue;
-    }
-    normalise(no);
-    const float dot = first[0] * no[0] + first[1] * no[1] + first[2] * no[2];
+    normalise(corner[i]);
+    const float dot = first[0] * corner[i][0] + first[1] * corner[i][1] + first[2] * corner[i][2];
     if (dot < 0.99999f || dot > 1.00001f) {
       return false;
     }
