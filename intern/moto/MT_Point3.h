@@ -13,7 +13,7 @@ public:
   explicit MT_Point3(const MT_Vector3 &v) : MT_Vector3(v) {}
   MT_Point3(const MT_Point3 &) = default;
   MT_Point3 &operator=(const MT_Point3 &) = default;
-  ~MT_Point3() override;
+  ~MT_Point3() override = default;
 
   /* this + t (p - this); t outside [0, 1] extrapolates. */
   MT_Point3 lerp(const MT_Point3 &p, double t) const

@@ -17,7 +17,7 @@ public:
   explicit MT_Quaternion(const MT_Vector4 &v) : MT_Vector4(v) {}
   MT_Quaternion(const MT_Quaternion &) = default;
   MT_Quaternion &operator=(const MT_Quaternion &) = default;
-  ~MT_Quaternion() override;
+  ~MT_Quaternion() override = default;
 
   MT_Quaternion &operator/=(double s)
   {

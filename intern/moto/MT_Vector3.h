@@ -61,7 +61,8 @@ public:
   explicit MT_Vector3(const double *v) : MT_Tuple3(v) {}
   MT_Vector3(const MT_Vector3 &) = default;
   MT_Vector3 &operator=(const MT_Vector3 &) = default;
-  virtual ~MT_Vector3();
+  /* Inline: a temporary of a known type then costs no destructor call. */
+  virtual ~MT_Vector3() = default;
 
   MT_Vector3 &operator+=(const MT_Vector3 &v)
   {

@@ -56,7 +56,7 @@ public:
   explicit MT_Vector4(const double *v) : MT_Tuple4(v) {}
   MT_Vector4(const MT_Vector4 &) = default;
   MT_Vector4 &operator=(const MT_Vector4 &) = default;
-  virtual ~MT_Vector4();
+  virtual ~MT_Vector4() = default;
 
   MT_Vector4 &operator/=(double s)
   {

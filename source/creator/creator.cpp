@@ -27,8 +27,10 @@
 #include "ED_screen_toolkit.h"
 #include "ED_armature.h"
 #include "ED_mesh.h"
+#include "ED_image.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
+#include "ED_particle.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -49,6 +51,7 @@
 #include "QVF_api.h"
 #include "QPY_api.h"
 #include "ED_anim_install.h"
+#include "ED_dopesheet.h"
 #include "COLLADA_import.h"
 
 #include "GPU_draw_state.h"
@@ -198,6 +201,7 @@ void creator_main(int argc, const char **argv)
   WM_gpu_hooks_install();
   ED_screen_hooks_install();
   ED_view3d_hooks_install();
+  ED_physics_hooks_install();
   ED_mesh_hooks_install();
   ED_transform_hooks_install();
   QPY_hooks_install();
@@ -206,9 +210,11 @@ void creator_main(int argc, const char **argv)
   ED_mesh_undo_hooks_install();
   ED_object_hooks_install();
   ED_animation_hooks_install();
+  ED_dopesheet_hooks_install();
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();
+  ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);

@@ -61,6 +61,15 @@ static void dm_free_owned(DerivedMesh *dm)
   }
 }
 
+/* Runtime arrays exist only once the modifier has evaluated; the guarded allocator reports a
+ * null free as a fault. */
+static void block_free_if_set(void *block)
+{
+  if (block) {
+    MEM_free_block(block);
+  }
+}
+
 static float scene_time(Scene *scene, Object *ob)
 {
   return scene ? QKE_scene_frame_to_time(scene, ob, float(scene->r.cfra), 0.0f) : 0.0f;
@@ -192,10 +201,10 @@ void mod_collision_host_free(ModifierData *md)
   QVI_bvhtree_delete(collmd->bvhtree);
   for (MVert **array : {&collmd->x, &collmd->xnew, &collmd->xold, &collmd->current_x,
                         &collmd->current_xnew, &collmd->current_v}) {
-    MEM_free_block(*array);
+    block_free_if_set(*array);
     *array = nullptr;
   }
-  MEM_free_block(collmd->mfaces);
+  block_free_if_set(collmd->mfaces);
   collmd->mfaces = nullptr;
   collmd->bvhtree = nullptr;
   collmd->time = COLLISION_UNSET;
@@ -330,8 +339,8 @@ void mod_surface_host_free(ModifierData *md)
   surface_tree_free(surmd);
   dm_free_owned(surmd->dm);
   surmd->dm = nullptr;
-  MEM_free_block(surmd->x);
-  MEM_free_block(surmd->v);
+  block_free_if_set(surmd->x);
+  block_free_if_set(surmd->v);
   surmd->x = surmd->v = nullptr;
 }
 

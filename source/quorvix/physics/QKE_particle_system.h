@@ -32,6 +32,10 @@ void QKE_particle_random_table_make(ParticleSystem *psys);
 void QKE_particle_free_particles(ParticleSystem *psys);
 void QKE_particle_free_keyed_keys(ParticleSystem *psys);
 void QKE_particle_free_children(ParticleSystem *psys);
+/* After the settings changed: with boid physics every particle gets a record of one block the
+ * first particle owns (kept when there is one); with any other the block is freed. A system
+ * without particles is left alone. On no memory the particles stay without records. */
+void QKE_particlesystem_match_boid_records(ParticleSystem *psys);
 void QKE_particle_free_hair(Object *ob, ParticleSystem *psys, int dynamics);
 
 int QKE_particle_count_shown(const ParticleSystem *psys);

@@ -152,6 +152,35 @@ void QKE_particle_free_particles(ParticleSystem *psys)
   psys->totpart = 0;
 }
 
+void QKE_particlesystem_match_boid_records(ParticleSystem *psys)
+{
+  if (!psys || !psys->particles || psys->totpart <= 0) {
+    return;
+  }
+  ParticleData *pa = psys->particles;
+  const bool boids = psys->part && psys->part->phystype == PART_PHYS_BOIDS;
+  if (boids) {
+    if (pa[0].boid) {
+      return;
+    }
+    BoidParticle *records = MEM_calloc_array<BoidParticle>(size_t(psys->totpart), "Boid Data");
+    if (!records) {
+      fprintf(stderr, "particles: no memory for the boid data of \"%s\"\n", psys->name);
+      return;
+    }
+    for (int p = 0; p < psys->totpart; p++) {
+      pa[p].boid = records + p;
+    }
+    return;
+  }
+  if (pa[0].boid) {
+    MEM_free_block(pa[0].boid);
+  }
+  for (int p = 0; p < psys->totpart; p++) {
+    pa[p].boid = nullptr;
+  }
+}
+
 void QKE_particle_free_children(ParticleSystem *psys)
 {
   if (psys->child) {

@@ -94,6 +94,9 @@ void RNA_def_property_collection_skip(PropertyRNA *prop, const char *skip);
 /* Schema binding (preprocess only): struct may be null for the type's own schema struct,
  * field null for the property identifier. */
 void RNA_def_struct_sdna(StructRNA *type, const char *structname);
+/* The type's fields below lie in the record structname that the pointer field propname of the
+ * type's own record points at; a missing record reads zero and ignores writes. */
+void RNA_def_struct_sdna_from(StructRNA *type, const char *structname, const char *propname);
 void RNA_def_property_boolean_sdna(PropertyRNA *prop, const char *structname,
                                    const char *propname, int bit);
 /* A negated boolean: true when the bits are clear. */

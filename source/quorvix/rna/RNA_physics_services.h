@@ -4,7 +4,9 @@
 
 struct ListBase;
 struct Object;
+struct ParticleSystem;
 struct PointCache;
+struct PTCacheEdit;
 struct SmokeModifierData;
 
 /* One simulation of an object (soft body, particle system, cloth, smoke): its current cache,
@@ -30,6 +32,20 @@ struct RNA_PhysicsHooks {
    * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
    * the simulation goes on from its current state. */
   void (*smoke_restart)(SmokeModifierData *smd);
+  /* Smoke settings records: freeing all of a modifier's, and creating those of its type with
+   * their defaults. */
+  void (*smoke_settings_free)(SmokeModifierData *smd);
+  void (*smoke_settings_create)(SmokeModifierData *smd);
+  /* The object's current particle system, or null. */
+  ParticleSystem *(*particle_current)(Object *ob);
+  /* After the system's settings changed: one boid record per particle for boid physics, none
+   * for any other. */
+  void (*particle_match_boid_records)(ParticleSystem *psys);
+  /* Whether particle edit mode has changed the system's hair or cached paths. */
+  int (*particle_is_edited)(ParticleSystem *psys);
+  /* Frees the drawing path caches of psys and of edit (either may be null), so that they are
+   * rebuilt with new display settings. */
+  void (*particle_path_caches_drop)(ParticleSystem *psys, PTCacheEdit *edit);
 };
 
 extern RNA_PhysicsHooks RNA_physics_hooks;

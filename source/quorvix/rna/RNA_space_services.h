@@ -2,7 +2,14 @@
  * this layer, as hook slots those editors fill at start-up. Main thread only. */
 #pragma once
 
+struct ARegion;
+struct ImBuf;
+struct Image;
+struct Object;
+struct Scene;
+struct SpaceImage;
 struct ScrArea;
+struct View3D;
 struct bContext;
 struct bScreen;
 
@@ -18,3 +25,31 @@ struct RNA_SpaceHooks {
 };
 
 extern RNA_SpaceHooks RNA_space_hooks;
+
+/* What the 3D view space definitions need of the 3D view editor. Main thread only. */
+struct RNA_View3DHooks {
+  /* The cursor the view shows: its own in local view, else the scene's (scene may be null
+   * then); the caller may write through it. Unset: the cursor reads as zero and is not set. */
+  float *(*cursor_location)(Scene *scene, View3D *v3d);
+  /* Makes the quad view's locks consistent, spreads them over its side views, syncs the side
+   * views when boxed and tags the area for redraw. Unset: only the changed bit is stored. */
+  void (*quadview_sync)(ScrArea *area, ARegion *quad_region);
+};
+
+extern RNA_View3DHooks RNA_view3d_hooks;
+
+/* What the image editor space definitions need of the image editor. Main thread only. */
+struct RNA_ImageSpaceHooks {
+  /* Shows image (or none) in the space: faces of the edit object's mesh shown for the previous
+   * image take it, and the image gets its new-user signal. C may be null (no notifier then).
+   * Unset: the image is stored in the space and nothing else happens. */
+  void (*assign_image)(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit, Image *image);
+  /* Size in pixels of what the space shows. Unset: 256 by 256. */
+  void (*pixel_size)(SpaceImage *sima, int *r_width, int *r_height);
+  /* The buffer the space shows, or null; released with release_buffer and the lock. Unset: no
+   * buffer. */
+  ImBuf *(*acquire_buffer)(SpaceImage *sima, void **r_lock);
+  void (*release_buffer)(SpaceImage *sima, void *lock);
+};
+
+extern RNA_ImageSpaceHooks RNA_image_space_hooks;

@@ -182,6 +182,8 @@ static void rna_def_cloth_settings(QuorvixRNA *root)
       rna_def_field_int(srna, "pre_roll", PROP_NONE, "preroll", 0, 200, "Pre Roll", nullptr);
   RNA_def_property_update(prop, 0, "rna_ClothSettings_update_preroll");
 
+  rna_def_effector_weights_pointer(srna);
+
   prop = RNA_def_property(srna, "rest_shape_key", PROP_POINTER, PROP_NONE);
   RNA_def_property_struct_type(prop, "ShapeKey");
   RNA_def_property_pointer_funcs(prop, "rna_ClothSettings_rest_shape_key_get",

@@ -62,6 +62,28 @@ void RNA_def_struct_sdna(StructRNA *type, const char *structname)
   ds->dnaname = schema;
 }
 
+void RNA_def_struct_sdna_from(StructRNA *type, const char *structname, const char *propname)
+{
+  if (!DefRNA.preprocess) {
+    fprintf(stderr, "RNA_def_struct_sdna_from: only during preprocessing.\n");
+    return;
+  }
+  StructDefRNA *ds = rna_find_struct_def(type);
+  const char *schema = rna_schema_name(structname);
+  PropertyDefRNA binding = {};
+  if (!ds || !ds->dnaname || !DefRNA.sdna || SDNA_struct_index(DefRNA.sdna, schema) < 0 ||
+      !rna_schema_find_field(DefRNA.sdna, ds->dnaname, propname, &binding) ||
+      binding.dnapointerlevel != 1) {
+    fprintf(stderr, "RNA_def_struct_sdna_from: %s through %s.%s not found.\n", structname,
+            ds && ds->dnaname ? ds->dnaname : "(none)", propname);
+    DefRNA.error = 1;
+    return;
+  }
+  ds->dnafromname = ds->dnaname;
+  ds->dnafromprop = propname;
+  ds->dnaname = schema;
+}
+
 int rna_schema_field_name_match(const char *dnaname, const char *name)
 {
   while (*dnaname == '*') {
@@ -204,8 +226,11 @@ static PropertyDefRNA *rna_def_property_sdna(PropertyRNA *prop, const char *stru
     prop->totarraylength = binding.dnaarraylength;
   }
   dp->dnastructname = structname;
-  dp->dnastructfromname = ds->dnafromname;
-  dp->dnastructfromprop = ds->dnafromprop;
+  /* Only fields of the record the type reaches through its pointer go through it. */
+  if (ds->dnafromprop && ds->dnaname && strcmp(structname, ds->dnaname) == 0) {
+    dp->dnastructfromname = ds->dnafromname;
+    dp->dnastructfromprop = ds->dnafromprop;
+  }
   dp->dnaname = propname;
   dp->dnatype = binding.dnatype;
   dp->dnaarraylength = binding.dnaarraylength;

@@ -224,12 +224,20 @@ void RNA_def_nla(QuorvixRNA *root);
 void RNA_def_ID(QuorvixRNA *root);
 void RNA_def_object(QuorvixRNA *root);
 void RNA_def_object_game(QuorvixRNA *root);
+/* Logic bricks and game properties (rna_sensor.cc, rna_controller.cc, rna_actuator.cc,
+ * rna_property.cc). */
+void RNA_def_sensor(QuorvixRNA *root);
+void RNA_def_controller(QuorvixRNA *root);
+void RNA_def_actuator(QuorvixRNA *root);
+void RNA_def_game_property(QuorvixRNA *root);
 void RNA_def_object_companions(QuorvixRNA *root);
 /* The script methods of "Object" (rna_object_api.cc). */
 void RNA_def_object_api(StructRNA *srna);
 
 /* Callbacks of "ID" that every data-block type inherits. */
 StructRNA *rna_ID_refine(PointerRNA *ptr);
+/* The editor type of space data by its space type (rna_space.cc). */
+StructRNA *rna_Space_refine(PointerRNA *ptr);
 IDProperty *rna_ID_idproperties(PointerRNA *ptr, int create);
 /* Registers a script's property group: a run-time type derived from "IDPropertyGroup". */
 StructRNA *rna_id_property_group_register(Main *main, ReportList *reports, void *data,
@@ -283,6 +291,10 @@ void RNA_def_render_settings(QuorvixRNA *root);
 void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
 void RNA_def_space(QuorvixRNA *root);
+void RNA_def_space_view3d(QuorvixRNA *root);
+void RNA_def_space_text(QuorvixRNA *root);
+/* After the colour types, which the image editor names. */
+void RNA_def_space_image(QuorvixRNA *root);
 void RNA_def_render(QuorvixRNA *root);
 void RNA_def_sequencer(QuorvixRNA *root);
 void RNA_def_sequencer_strips(QuorvixRNA *root);
@@ -296,6 +308,11 @@ void RNA_def_softbody(QuorvixRNA *root);
 void RNA_def_cloth(QuorvixRNA *root);
 void RNA_def_smoke(QuorvixRNA *root);
 void RNA_def_boid(QuorvixRNA *root);
+void RNA_def_fluidsim(QuorvixRNA *root);
+void RNA_def_particle(QuorvixRNA *root);
+void RNA_def_particle_system(QuorvixRNA *root);
+void RNA_def_object_force(QuorvixRNA *root);
+void RNA_def_sculpt_paint(QuorvixRNA *root);
 /* The modifier kinds in menu order, with headings (rna_modifier.cc). */
 extern const EnumPropertyItem rna_modifier_type_items[];
 /* The editor kinds and region kinds that keymaps, panels and headers name. */
@@ -357,11 +374,25 @@ void rna_physics_update_data(Main *main, Scene *scene, PointerRNA *ptr);
 char *rna_object_modifier_settings_path(PointerRNA *ptr, int modifier_type, const char *member);
 /* Stores the group of value in *slot, moving one user from the old group (rna_cloth.cc). */
 void rna_group_pointer_store(struct Group **slot, PointerRNA value);
-/* Particle updates (rna_particle_updates.cpp): recompute from the cache (redo) or restart the
- * simulation (reset), tagging the owner and queueing the particle notifier. */
+/* Particle updates (rna_particle_updates.cpp): recompute from the cache (redo), restart the
+ * simulation (reset), rebuild the children, or restart after a type or physics change, tagging
+ * the owner and queueing the particle notifier; the sort variants re-sort the scene's
+ * dependency graph too. */
 void rna_particle_update_redo(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_particle_update_reset(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_update_children(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_update_type(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_update_physics(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_update_redo_sort(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_particle_update_reset_sort(Main *main, Scene *scene, PointerRNA *ptr);
+/* abs_path_time changed: the path range is converted between relative and absolute frames. */
+void rna_particle_update_path_timing(Main *main, Scene *scene, PointerRNA *ptr);
+/* hair_dynamics: the first time the system gets cloth data for its hair. */
+void rna_particle_update_hair_dynamics(Main *main, Scene *scene, PointerRNA *ptr);
+/* A target changed: its validity and the current system's reset (target), or only a redo of
+ * the current system (timing). */
+void rna_particle_target_update(Main *main, Scene *scene, PointerRNA *ptr);
+void rna_particle_target_update_timing(Main *main, Scene *scene, PointerRNA *ptr);
 /* Tags and notifies every object whose shape key is the pointer's (rna_key.cc). */
 void rna_key_recalc_users(Main *main, Scene *scene, PointerRNA *ptr);
 /* The shape key of a key, mesh, lattice or curve block; null for others (rna_key.cc). */

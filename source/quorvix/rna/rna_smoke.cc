@@ -179,6 +179,8 @@ static void rna_def_smoke_domain(QuorvixRNA *root)
     RNA_def_property_remove_flag(prop, PF_EDITABLE);
   }
 
+  rna_def_effector_weights_pointer(srna);
+
   rna_def_field_enum(srna, "smoke_cache_comp", "cache_comp", smoke_cache_comp_items,
                      "Cache Compression", nullptr);
   rna_def_field_enum(srna, "smoke_cache_high_comp", "cache_high_comp", smoke_cache_comp_items,

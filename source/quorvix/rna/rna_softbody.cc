@@ -266,6 +266,8 @@ static void rna_def_softbody(QuorvixRNA *root)
     RNA_def_property_update(prop, 0, SOFTBODY_UPDATE_DATA);
   }
 
+  rna_def_effector_weights_pointer(srna);
+
   prop = rna_def_field_float(srna, "lcom", PROP_TRANSLATION, "lcom", -FLT_MAX, FLT_MAX,
                              "Center of mass", nullptr);
   RNA_def_property_array(prop, 3);

@@ -1,6 +1,7 @@
 /* The dopesheet's key-editing operators: each fills the animation context, runs a keyframe
  * loop or tool over the listed curves and refreshes them. */
 #include "ED_dopesheet.h"
+#include "action_intern.h"
 
 #include "ED_anim_api.h"
 #include "ED_anim_install.h"
@@ -11,13 +12,16 @@
 #include "ED_screen.h"
 #include "ED_transform.h"
 
+#include "QKE_action.h"
 #include "QKE_context.h"
 #include "QKE_fcurve.h"
+#include "QKE_id.h"
 #include "QKE_nla_strips.h"
 #include "QKE_report.h"
 #include "QVI_listbase.h"
 #include "RNA_access.h"
 #include "RNA_define.h"
+#include "UI_templates.h"
 #include "UI_view2d.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
@@ -25,6 +29,7 @@
 #include "WM_popup_api.h"
 #include "WM_types.h"
 
+#include "action_types.h"
 #include "anim_types.h"
 #include "curve_types.h"
 #include "event_codes.h"
@@ -36,6 +41,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <initializer_list>
 #include <cmath>
 
 namespace
@@ -126,6 +132,29 @@ PropertyRNA *type_property(wmOperatorType *ot, const EnumPropertyItem *items)
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, 0, "Type", "");
   return ot->menu_prop;
+}
+
+/* ---- new action ---- */
+
+int action_new_exec(bContext *C, wmOperator *)
+{
+  bAction *act = QKE_action_create("Action");
+  if (!act) {
+    return OPERATOR_CANCELLED;
+  }
+  PointerRNA ptr = {};
+  PropertyRNA *prop = nullptr;
+  uiIDTemplateContextLookup(C, &ptr, &prop);
+  if (prop) {
+    /* the template's owner takes the user the action was made with */
+    QKE_id_user_decrement(&act->id);
+    PointerRNA idptr;
+    RNA_pointer_make_for_id(&act->id, &idptr);
+    RNA_property_pointer_write(&ptr, prop, idptr);
+    RNA_property_update_in_context(C, &ptr, prop);
+  }
+  WM_notifier_add(C, NC_KEYFRAME_EDIT, nullptr);
+  return OPERATOR_FINISHED;
 }
 
 /* ---- view and preview range ---- */
@@ -495,6 +524,13 @@ int mirror_exec(bContext *C, wmOperator *op)
 
 /* ---- types ---- */
 
+void ACTION_OT_new(wmOperatorType *ot)
+{
+  operator_base(ot, "New", "ACTION_OT_new", "Create new action");
+  ot->on_poll = nullptr;
+  ot->on_exec = action_new_exec;
+}
+
 void ACTION_OT_previewrange_set(wmOperatorType *ot)
 {
   operator_base(ot, "Auto-Set Preview Range", "ACTION_OT_previewrange_set",
@@ -623,6 +659,7 @@ void dopesheet_keyframe_extents(AnimFilterContext *ac, float *r_min, float *r_ma
 
 void dopesheet_operatortypes(void)
 {
+  dopesheet_select_operatortypes();
   WM_operatortype_register(ACTION_OT_snap);
   WM_operatortype_register(ACTION_OT_mirror);
   WM_operatortype_register(ACTION_OT_frame_jump);
@@ -637,6 +674,7 @@ void dopesheet_operatortypes(void)
   WM_operatortype_register(ACTION_OT_keyframe_insert);
   WM_operatortype_register(ACTION_OT_copy);
   WM_operatortype_register(ACTION_OT_paste);
+  WM_operatortype_register(ACTION_OT_new);
   WM_operatortype_register(ACTION_OT_previewrange_set);
   WM_operatortype_register(ACTION_OT_view_all);
 }
@@ -644,6 +682,43 @@ void dopesheet_operatortypes(void)
 void dopesheet_keymap(wmKeyConfig *keyconf)
 {
   wmKeyMap *km = WM_keymap_ensure(keyconf, "Dopesheet", SPACE_ACTION, 0);
+  struct Click {
+    short modifier;
+    bool extend, column;
+    int left_right;
+  };
+  for (const Click &c : {Click{0, false, false, 0}, Click{KM_ALT, false, true, 0},
+                         Click{KM_SHIFT, true, false, 0}, Click{KM_SHIFT | KM_ALT, true, true, 0},
+                         Click{KM_CTRL, false, false, -1}}) {
+    wmKeyMapItem *kmi =
+        WM_keymap_item_add(km, "ACTION_OT_clickselect", SELECTMOUSE, WM_EVENT_PRESS, c.modifier, 0);
+    if (c.extend) {
+      wm_keymap_item_boolean_set(kmi, "extend", true);
+    }
+    if (c.column) {
+      wm_keymap_item_boolean_set(kmi, "column", true);
+    }
+    if (c.left_right) {
+      wm_keymap_item_int_set(kmi, "left_right", c.left_right);
+    }
+  }
+  WM_keymap_item_add(km, "ACTION_OT_select_all_toggle", A, WM_EVENT_PRESS, 0, 0);
+  wm_keymap_item_boolean_set(
+      WM_keymap_item_add(km, "ACTION_OT_select_all_toggle", I, WM_EVENT_PRESS, KM_CTRL, 0),
+      "invert", true);
+  WM_keymap_item_add(km, "ACTION_OT_select_border", B, WM_EVENT_PRESS, 0, 0);
+  wm_keymap_item_boolean_set(
+      WM_keymap_item_add(km, "ACTION_OT_select_border", B, WM_EVENT_PRESS, KM_ALT, 0),
+      "axis_range", true);
+  const short column_modifiers[4] = {0, KM_CTRL, KM_SHIFT, KM_ALT};
+  for (int mode = 0; mode < 4; mode++) {
+    wm_keymap_item_int_set(WM_keymap_item_add(km, "ACTION_OT_select_column", K, WM_EVENT_PRESS,
+                                              column_modifiers[mode], 0),
+                           "mode", mode);
+  }
+  WM_keymap_item_add(km, "ACTION_OT_select_more", NUMPAD_PLUS, WM_EVENT_PRESS, KM_CTRL, 0);
+  WM_keymap_item_add(km, "ACTION_OT_select_less", NUMPAD_MINUS, WM_EVENT_PRESS, KM_CTRL, 0);
+  WM_keymap_item_add(km, "ACTION_OT_select_linked", L, WM_EVENT_PRESS, 0, 0);
   WM_keymap_item_add(km, "ACTION_OT_frame_jump", S, WM_EVENT_PRESS, KM_CTRL | KM_SHIFT, 0);
   WM_keymap_item_add(km, "ACTION_OT_snap", S, WM_EVENT_PRESS, KM_SHIFT, 0);
   WM_keymap_item_add(km, "ACTION_OT_mirror", M, WM_EVENT_PRESS, KM_SHIFT, 0);

@@ -101,6 +101,9 @@ struct PEHooks {
 };
 extern PEHooks PE_hooks;
 
+/* Fills the slots the data-access layer keeps for particle edit mode (start-up). */
+void ED_physics_hooks_install(void);
+
 /* The scene's particle edit settings, or null. */
 ParticleEditSettings *PE_settings_get(Scene *scene);
 /* The edit data of the object's current particle system or cache, or null (none is created).

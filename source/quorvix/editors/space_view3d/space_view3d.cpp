@@ -20,6 +20,7 @@
 
 #include "RNA_access.h"
 #include "RNA_layout_services.h"
+#include "RNA_space_services.h"
 
 #include "WM_cursors.h"
 #include "WM_dragdrop_api.h"
@@ -710,5 +711,7 @@ void ED_view3d_hooks_install(void)
   view3d_select_install();
   /* The header's buttons as the scripts' 3D-view header template. */
   HOOK_SET(RNA_layout_hooks, template_header_3d, view3d_header_buttons_draw);
+  HOOK_SET(RNA_view3d_hooks, cursor_location, ED_view3d_cursor_location);
+  HOOK_SET(RNA_view3d_hooks, quadview_sync, view3d_quad_lock_apply);
   ED_editor_hooks.spacetype_register[ED_REG_VIEW3D] = ED_spacetype_view3d;
 }

@@ -392,8 +392,21 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
   const bool editable = (prop->flag & PF_EDITABLE) != 0;
   const bool is_char = strcmp(dp->dnatype, "char") == 0;
   const std::string widen = is_char ? "static_cast<unsigned char>(" + field + ")" : field;
-  const std::string data_line = "  " + schema + " *data = static_cast<" + schema +
-                                " *>(ptr->data);\n";
+  /* Through a pointer of the type's own record: a missing record reads zero, ignores writes. */
+  const bool through = dp->dnastructfromname && dp->dnastructfromprop;
+  const std::string record = through ? "static_cast<" + std::string(dp->dnastructfromname) +
+                                           " *>(ptr->data)->" + dp->dnastructfromprop
+                                     : std::string("ptr->data");
+  const std::string data_line = "  " + schema + " *data = static_cast<" + schema + " *>(" +
+                                record + ");\n";
+  auto guard = [&](const std::string &result) {
+    return through ? "  if (!data) {\n    return" + result + ";\n  }\n" : std::string();
+  };
+  auto guard_values = [&](int count) {
+    return through ? "  if (!data) {\n    for (int i = 0; i < " + std::to_string(count) +
+                         "; i++) {\n      values[i] = 0;\n    }\n    return;\n  }\n"
+                   : std::string();
+  };
   const int len = prop->totarraylength;
   const bool field_array = dp->dnaarraylength > 1;
   auto element = [&](const std::string &index) {
@@ -408,7 +421,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (len == 0) {
         if (!bprop->get) {
           made["get"] = name + "_get";
-          out << "static int " << name << "_get(PointerRNA *ptr)\n{\n" << data_line;
+          out << "static int " << name << "_get(PointerRNA *ptr)\n{\n" << data_line << guard(" 0");
           if (dp->booleanbit) {
             out << "  return ((" << field << ") & " << bit << ") " << (negative ? "==" : "!=")
                 << " 0;\n";
@@ -420,7 +433,8 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
         }
         if (!bprop->set && editable) {
           made["set"] = name + "_set";
-          out << "static void " << name << "_set(PointerRNA *ptr, int value)\n{\n" << data_line;
+          out << "static void " << name << "_set(PointerRNA *ptr, int value)\n{\n" << data_line
+              << guard("");
           if (dp->booleanbit) {
             out << "  if (" << (negative ? "!" : "") << "value) {\n    " << field << " |= " << bit
                 << ";\n  }\n  else {\n    " << field << " &= ~" << bit << ";\n  }\n";
@@ -444,7 +458,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (!bprop->getarray) {
         made["getarray"] = name + "_get";
         out << "static void " << name << "_get(PointerRNA *ptr, int *values)\n{\n" << data_line
-            << "  for (int i = 0; i < " << len << "; i++) {\n";
+            << guard_values(len) << "  for (int i = 0; i < " << len << "; i++) {\n";
         std::string mask = mask_of("i");
         if (mask.empty()) {
           out << "    values[i] = static_cast<int>(" << bit_of("i") << ");\n";
@@ -458,7 +472,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (!bprop->setarray && editable) {
         made["setarray"] = name + "_set";
         out << "static void " << name << "_set(PointerRNA *ptr, const int *values)\n{\n"
-            << data_line << "  for (int i = 0; i < " << len << "; i++) {\n";
+            << data_line << guard("") << "  for (int i = 0; i < " << len << "; i++) {\n";
         std::string mask = mask_of("i");
         if (mask.empty()) {
           out << "    " << bit_of("i") << " = static_cast<" << type << ">(values[i]);\n";
@@ -520,12 +534,13 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
         if (!has_get) {
           made["get"] = name + "_get";
           out << "static " << value_type << " " << name << "_get(PointerRNA *ptr)\n{\n"
-              << data_line << "  return static_cast<" << value_type << ">(" << widen << ");\n}\n\n";
+              << data_line << guard(is_int ? " 0" : " 0.0f") << "  return static_cast<"
+              << value_type << ">(" << widen << ");\n}\n\n";
         }
         if (!has_set && editable) {
           made["set"] = name + "_set";
           out << "static void " << name << "_set(PointerRNA *ptr, " << value_type
-              << " value)\n{\n" << data_line << clamp_lines("value", "  ") << "  " << field
+              << " value)\n{\n" << data_line << guard("") << clamp_lines("value", "  ") << "  " << field
               << " = static_cast<" << type << ">(value);\n}\n\n";
         }
         break;
@@ -535,14 +550,14 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (!has_get) {
         made["getarray"] = name + "_get";
         out << "static void " << name << "_get(PointerRNA *ptr, " << value_type
-            << " *values)\n{\n" << data_line << "  for (int i = 0; i < " << len
+            << " *values)\n{\n" << data_line << guard_values(len) << "  for (int i = 0; i < " << len
             << "; i++) {\n    values[i] = static_cast<" << value_type << ">(" << elem_read
             << ");\n  }\n}\n\n";
       }
       if (!has_set && editable) {
         made["setarray"] = name + "_set";
         out << "static void " << name << "_set(PointerRNA *ptr, const " << value_type
-            << " *values)\n{\n" << data_line << "  for (int i = 0; i < " << len
+            << " *values)\n{\n" << data_line << guard("") << "  for (int i = 0; i < " << len
             << "; i++) {\n    " << value_type << " value = values[i];\n"
             << clamp_lines("value", "    ") << "    " << element("i") << " = static_cast<"
             << type << ">(value);\n  }\n}\n\n";
@@ -557,7 +572,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       }
       if (!eprop->get) {
         made["get"] = name + "_get";
-        out << "static int " << name << "_get(PointerRNA *ptr)\n{\n" << data_line;
+        out << "static int " << name << "_get(PointerRNA *ptr)\n{\n" << data_line << guard(" 0");
         if (dp->enumbitflags) {
           out << "  return static_cast<int>(" << widen << ") & " << hex_literal(mask) << ";\n";
         }
@@ -568,7 +583,8 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       }
       if (!eprop->set && editable) {
         made["set"] = name + "_set";
-        out << "static void " << name << "_set(PointerRNA *ptr, int value)\n{\n" << data_line;
+        out << "static void " << name << "_set(PointerRNA *ptr, int value)\n{\n" << data_line
+            << guard("");
         if (dp->enumbitflags) {
           out << "  " << field << " &= ~" << hex_literal(mask) << ";\n  " << field
               << " |= value;\n";
@@ -589,12 +605,13 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (!sprop->get) {
         made["get"] = name + "_get";
         out << "static void " << name << "_get(PointerRNA *ptr, char *value)\n{\n" << data_line
+            << (through ? "  if (!data) {\n    value[0] = '\\0';\n    return;\n  }\n" : "")
             << "  QVI_str_copy_bounded(value, " << field << ", " << size << ");\n}\n\n";
       }
       if (!sprop->length) {
         made["length"] = name + "_length";
         out << "static int " << name << "_length(PointerRNA *ptr)\n{\n" << data_line
-            << "  return static_cast<int>(QVI_str_length_bounded(" << field << ", " << size
+            << guard(" 0") << "  return static_cast<int>(QVI_str_length_bounded(" << field << ", " << size
             << " - 1));\n}\n\n";
       }
       if (!sprop->set && editable) {
@@ -603,7 +620,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
                                 ? std::to_string(sprop->maxlength)
                                 : size;
         out << "static void " << name << "_set(PointerRNA *ptr, const char *value)\n{\n"
-            << data_line << "  QVI_str_copy_bounded(" << field << ", value, " << limit
+            << data_line << guard("") << "  QVI_str_copy_bounded(" << field << ", value, " << limit
             << ");\n}\n\n";
       }
       break;
@@ -615,13 +632,14 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
       if (!pprop->get) {
         made["get"] = name + "_get";
         out << "static PointerRNA " << name << "_get(PointerRNA *ptr)\n{\n" << data_line
+            << guard(" PointerRNA{nullptr, nullptr, nullptr}")
             << "  return rna_pointer_derive_child(ptr, " << struct_ref(target) << ", "
             << (embedded ? "&" + field : field) << ");\n}\n\n";
       }
       if (!pprop->set && editable && !embedded) {
         made["set"] = name + "_set";
         out << "static void " << name << "_set(PointerRNA *ptr, PointerRNA value)\n{\n"
-            << data_line;
+            << data_line << guard("");
         if (prop->flag & PF_NOT_SELF) {
           out << "  if (value.data && value.data == ptr->owner_id) {\n    return;\n  }\n";
         }
@@ -661,7 +679,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
         made["begin"] = name + "_begin";
         out << "static void " << name << "_begin(CollectionIterator *iter, PointerRNA *ptr)\n{\n"
             << "  memset(iter, 0, sizeof(*iter));\n  iter->parent = *ptr;\n  iter->prop = "
-            << prop_ref(prop) << ";\n" << data_line;
+            << prop_ref(prop) << ";\n" << data_line << guard("");
         if (list) {
           out << "  rna_iterator_listbase_start(iter, &" << field << ", " << skip << ");\n";
         }
@@ -680,7 +698,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
        * by iterating instead. */
       if (array && !cprop->length && !dp->skip) {
         made["length"] = name + "_length";
-        out << "static int " << name << "_length(PointerRNA *ptr)\n{\n" << data_line;
+        out << "static int " << name << "_length(PointerRNA *ptr)\n{\n" << data_line << guard(" 0");
         if (fixed) {
           out << "  (void)data;\n  return " << count << ";\n}\n\n";
         }
@@ -702,7 +720,7 @@ void Generator::emit_accessors(std::ostringstream &out, StructRNA * /*srna*/, Pr
               << "(&iter);\n  return result;\n}\n\n";
         }
         else {
-          out << data_line << "  if (!" << (fixed ? "ptr->data" : field) << " || index < 0 || index >= "
+          out << data_line << guard(" PointerRNA{nullptr, nullptr, nullptr}") << "  if (!" << (fixed ? "ptr->data" : field) << " || index < 0 || index >= "
               << count << ") {\n    return PointerRNA{nullptr, nullptr, nullptr};\n  }\n"
               << "  return rna_pointer_derive_child(ptr, " << struct_ref(item) << ", "
               << (deref ? field + "[index]" : "&" + field + "[index]") << ");\n}\n\n";
@@ -769,7 +787,9 @@ void Generator::emit_property(std::ostringstream &out, StructRNA *srna, Property
     }
   }
 
-  int rawoffset_known = (prop->flag & PF_RAW_ITEM) && dp && dp->dnatype && dp->dnastructname;
+  /* Raw access reads the item's own record: not for fields behind a pointer. */
+  int rawoffset_known = (prop->flag & PF_RAW_ITEM) && dp && dp->dnatype && dp->dnastructname &&
+                        !dp->dnastructfromprop;
   std::string rawoffset = rawoffset_known ? "static_cast<int>(offsetof(" +
                                                 std::string(dp->dnastructname) + ", " +
                                                 dp->dnaname + "))"

@@ -18,6 +18,10 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_lattice.cc", RNA_def_lattice},
       {"rna_object.cc", RNA_def_object},
       {"rna_object_game.cc", RNA_def_object_game},
+      {"rna_sensor.cc", RNA_def_sensor},
+      {"rna_controller.cc", RNA_def_controller},
+      {"rna_actuator.cc", RNA_def_actuator},
+      {"rna_property.cc", RNA_def_game_property},
       {"rna_object_api.cc", RNA_def_object_companions},
       {"rna_material.cc", RNA_def_material},
       {"rna_material_settings.cc", RNA_def_material_settings},
@@ -50,6 +54,8 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_scene_settings.cc", RNA_def_scene_settings},
       {"rna_screen.cc", RNA_def_screen},
       {"rna_space.cc", RNA_def_space},
+      {"rna_space_view3d.cc", RNA_def_space_view3d},
+      {"rna_space_text.cc", RNA_def_space_text},
       {"rna_render.cc", RNA_def_render},
       {"rna_sequencer.cc", RNA_def_sequencer},
       {"rna_sequencer_strips.cc", RNA_def_sequencer_strips},
@@ -63,6 +69,12 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_cloth.cc", RNA_def_cloth},
       {"rna_smoke.cc", RNA_def_smoke},
       {"rna_boid.cc", RNA_def_boid},
+      {"rna_fluidsim.cc", RNA_def_fluidsim},
+      {"rna_particle.cc", RNA_def_particle},
+      {"rna_particle_system.cc", RNA_def_particle_system},
+      {"rna_object_force.cc", RNA_def_object_force},
+      {"rna_sculpt_paint.cc", RNA_def_sculpt_paint},
+      {"rna_space_image.cc", RNA_def_space_image},
   };
   return files;
 }
@@ -79,6 +91,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
       "Sound", "Text", "WindowManager", "PackedFile", "TimelineMarker",
       "SequenceEditor", "ImagePaint", "ParticleEdit", "Sculpt", "VertexPaint",
+      "ClothModifier", "EffectorWeights",
   };
   return names;
 }

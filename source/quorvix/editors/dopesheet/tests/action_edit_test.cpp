@@ -3,9 +3,15 @@
 #include "ED_keyframes_edit.h"
 #include "ED_keyframes_general.h"
 #include "ED_anim_channels.h"
-#include "anim_fixture.h"
+#include "dopesheet_fixture.h"
 
 #include "QKE_action.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "WM_keymap_api.h"
+#include "action_types.h"
+#include "id_types.h"
+#include "windowmanager_types.h"
 #include "bone_types.h"
 
 #include "QKE_report.h"
@@ -21,57 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-class DopesheetOps : public AnimFixture
-{
-protected:
-  void SetUp() override
-  {
-    AnimFixture::SetUp();
-    dopesheet_operatortypes();
-    saction.spacetype = SPACE_ACTION;
-    saction.mode = 3;
-    area.spacetype = SPACE_ACTION;
-    QVI_list_push_back(&area.spacedata, &saction);
-    region.v2d.cur = {0, 100, -100, 0};
-    CTX_set_area(C, &area);
-    CTX_set_region(C, &region);
-    ob = object(OB_EMPTY, true);
-    act = action_of(&ob->id);
-    act->flag = ACTION_EXPANDED;
-  }
-  void TearDown() override
-  {
-    ANIM_keyframe_copybuf_free();
-    CTX_set_region(C, nullptr);
-    CTX_set_area(C, nullptr);
-    AnimFixture::TearDown();
-  }
-  int run(const char *idname, int type = -1)
-  {
-    wmOperator *o = op(idname);
-    if (o && type >= 0) {
-      RNA_enum_set(o->ptr, "type", type);
-    }
-    return exec(o);
-  }
-  std::string last_report()
-  {
-    auto *report = static_cast<Report *>(reports.list.last);
-    return report ? report->message : "";
-  }
-  static void select_all(FCurve *fcu, bool select)
-  {
-    for (int i = 0; i < fcu->totvert; i++) {
-      fcu->bezt[i].f1 = fcu->bezt[i].f2 = fcu->bezt[i].f3 = select ? BEZT_SELECT : 0;
-    }
-  }
-  SpaceAction saction = {};
-  ScrArea area = {};
-  ARegion region = {};
-  Object *ob = nullptr;
-  bAction *act = nullptr;
-};
 
 TEST_F(DopesheetOps, PreviewRangeFromKeysOrTheScene)
 {
@@ -212,4 +167,55 @@ TEST_F(DopesheetOps, RefreshTakesBoneSelectionIntoGroupsAndCurves)
        pchan = pchan->next) {
     pchan->bone = nullptr; /* the bones live on the stack */
   }
+}
+
+TEST_F(DopesheetOps, NewActionWithoutATemplateKeepsItsOwnUser)
+{
+  Main *main = QKE_globals.main;
+  const int before = QVI_list_count(&main->actions);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("ACTION_OT_new");
+  ASSERT_NE(ot, nullptr);
+  EXPECT_EQ(ot->on_poll, nullptr) << "runs in any editor";
+  EXPECT_EQ(run("ACTION_OT_new"), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&main->actions), before + 1);
+  auto *act = static_cast<bAction *>(main->actions.last);
+  EXPECT_EQ(std::string(act->id.name + 2).rfind("Action", 0), 0u) << act->id.name;
+  EXPECT_TRUE(act->id.flag & ID_FLAG_FAKEUSER);
+  EXPECT_EQ(act->id.us, 2) << "no template took its user";
+}
+
+TEST_F(DopesheetOps, KeymapBindsTheSelectionVariants)
+{
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+  dopesheet_keymap(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Dopesheet", SPACE_ACTION, 0);
+  int clicks = 0, check = 0, column_click = 0, extend_column = 0, between_markers = 0, invert = 0,
+      axis_range = 0, transform = 0;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    const std::string id = kmi->idname;
+    if (id == "ACTION_OT_clickselect") {
+      clicks++;
+      check += kmi->ctrl && RNA_enum_get(kmi->ptr, "left_right") == -1;
+      column_click += kmi->alt && !kmi->shift && RNA_boolean_get(kmi->ptr, "column") &&
+                      !RNA_boolean_get(kmi->ptr, "extend");
+      extend_column += kmi->alt && kmi->shift && RNA_boolean_get(kmi->ptr, "column") &&
+                       RNA_boolean_get(kmi->ptr, "extend");
+    }
+    between_markers += id == "ACTION_OT_select_column" && kmi->alt &&
+                       RNA_enum_get(kmi->ptr, "mode") == 3;
+    invert += id == "ACTION_OT_select_all_toggle" && kmi->ctrl &&
+              RNA_boolean_get(kmi->ptr, "invert");
+    axis_range += id == "ACTION_OT_select_border" && kmi->alt &&
+                  RNA_boolean_get(kmi->ptr, "axis_range");
+    transform += id == "TRANSFORM_OT_transform";
+  }
+  EXPECT_EQ(clicks, 5);
+  EXPECT_EQ(check, 1);
+  EXPECT_EQ(column_click, 1);
+  EXPECT_EQ(extend_column, 1);
+  EXPECT_EQ(between_markers, 1);
+  EXPECT_EQ(invert, 1);
+  EXPECT_EQ(axis_range, 1);
+  EXPECT_GT(transform, 0) << "the transform items for space 12";
+  WM_keyconfig_delete(&wm, keyconf);
 }

@@ -1,0 +1,101 @@
+/* Force-field, collision and paint settings from scripts, end to end: `quorvix -b doc.quorv -P
+ * physics.py -- out.txt` drives the object editor's modifier slots through the field shape, the
+ * field type and the collision switch of the document's mesh, and the brush slots and 16-bit
+ * fields of the scene's tool settings. */
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct ScriptPhysicsSettings : ScriptFolderTest {
+  void SetUp() override
+  {
+    ScriptFolderTest::SetUp();
+    std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  }
+  std::string script(const std::string &body, Outcome *r_outcome)
+  {
+    return ScriptFolderTest::script({"doc.quorv"}, body, r_outcome);
+  }
+};
+
+TEST_F(ScriptPhysicsSettings, FieldShapeAndCollisionKeepTheirModifiers)
+{
+  Outcome r;
+  const std::string out = script(
+      "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
+      "kinds = lambda: [m.type for m in ob.modifiers]\n"
+      "f = ob.field\n"
+      "f.type = 'FORCE'\n"
+      "f.shape = 'SURFACE'\n"
+      "f.shape = 'SURFACE'\n"
+      "say(kinds(), f.path_from_id())\n"
+      "f.shape = 'PLANE'\n"
+      "say(kinds())\n"
+      "f.type = 'GUIDE'\n"
+      "f.shape = 'SURFACE'\n"
+      "say(kinds())\n"
+      "f.linear_drag = 5\n"
+      "say(f.strength)\n"
+      "c = ob.collision\n"
+      "c.enabled = True\n"
+      "c.enabled = True\n"
+      "say(kinds(), c.path_from_id())\n"
+      "c.enabled = False\n"
+      "say(kinds(), c.enabled)\n",
+      &r);
+  EXPECT_EQ(out,
+            "['SURFACE'] field\n"
+            "[]\n"
+            "[]\n"
+            "2.0\n"
+            "['COLLISION'] modifiers[\"Collision\"].settings\n"
+            "[] False\n")
+      << r.err;
+  EXPECT_EQ(r.err.find("NULL pointer"), std::string::npos) << r.err;
+}
+
+TEST_F(ScriptPhysicsSettings, PaintBrushSlotsAndParticleEditTools)
+{
+  Outcome r;
+  const std::string out = script(
+      "ts = qpy.context.scene.tool_settings\n"
+      "ip = ts.image_paint\n"
+      "ip.screen_grab_size = (100, 20000)\n"
+      "say(tuple(ip.screen_grab_size))\n"
+      "a = qpy.data.brushes.new('Airbrush')\n"
+      "b = qpy.data.brushes.new('Blur')\n"
+      "users = a.users\n"
+      "ip.brush = a\n"
+      "ip.brush = b\n"
+      "say(len(ip.brushes), ip.active_brush_index, ip.active_brush_name, a.users - users)\n"
+      "ip.brush = a\n"
+      "say(len(ip.brushes), ip.active_brush_index, a.users - users)\n"
+      "ip.active_brush_index = 10\n"
+      "say(ip.active_brush_index, ip.brush.name)\n"
+      "ip.brush = None\n"
+      "ip.brush = None\n"
+      "say(len(ip.brushes), ip.brush)\n"
+      "pe = ts.particle_edit\n"
+      "say(pe.editable, pe.hair)\n"
+      "fails(lambda: setattr(pe, 'tool', 'WEIGHT'))\n",
+      &r);
+  EXPECT_EQ(out,
+            "(512, 16384)\n"
+            "2 1 Blur 1\n"
+            "2 0 1\n"
+            "1 Blur\n"
+            "0 None\n"
+            "False False\n"
+            "TypeError: qpy_struct: item.attr = val: enum \"WEIGHT\" not found in ('NONE', "
+            "'COMB', 'SMOOTH', 'LENGTH')\n")
+      << r.err;
+}
+
+}  // namespace
