@@ -27,6 +27,7 @@
 #include "ED_screen_toolkit.h"
 #include "ED_armature.h"
 #include "ED_mesh.h"
+#include "ED_image.h"
 #include "ED_object.h"
 #include "ED_object_data.h"
 #include "ED_particle.h"
@@ -213,6 +214,7 @@ void creator_main(int argc, const char **argv)
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();
+  ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);
   HOOK_SET(ED_object_data_hooks, meshdeform_bind, meshdeform_cage_bind);

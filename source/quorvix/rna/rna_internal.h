@@ -292,6 +292,9 @@ void RNA_def_scene_settings(QuorvixRNA *root);
 void RNA_def_screen(QuorvixRNA *root);
 void RNA_def_space(QuorvixRNA *root);
 void RNA_def_space_view3d(QuorvixRNA *root);
+void RNA_def_space_text(QuorvixRNA *root);
+/* After the colour types, which the image editor names. */
+void RNA_def_space_image(QuorvixRNA *root);
 void RNA_def_render(QuorvixRNA *root);
 void RNA_def_sequencer(QuorvixRNA *root);
 void RNA_def_sequencer_strips(QuorvixRNA *root);
@@ -305,6 +308,7 @@ void RNA_def_softbody(QuorvixRNA *root);
 void RNA_def_cloth(QuorvixRNA *root);
 void RNA_def_smoke(QuorvixRNA *root);
 void RNA_def_boid(QuorvixRNA *root);
+void RNA_def_fluidsim(QuorvixRNA *root);
 void RNA_def_particle(QuorvixRNA *root);
 void RNA_def_particle_system(QuorvixRNA *root);
 void RNA_def_object_force(QuorvixRNA *root);
@@ -354,6 +358,40 @@ inline void rna_bit_array_write_keep_one(int *word, const int *values, int count
       *word &= ~(1 << i);
     }
   }
+}
+
+/* Lists whose entries mark the current one with bit 0x1 of their flag (boid states and rules,
+ * particle targets, dupli weights): the first marked entry and its position (0 when none),
+ * marking the entry at a position (past the end: none), and the index range 0 .. count - 1. */
+template <typename T> inline T *rna_list_current(const ListBase *list, int *r_index)
+{
+  int index = 0;
+  for (T *item = static_cast<T *>(list->first); item; item = item->next, index++) {
+    if (item->flag & 0x1) {
+      *r_index = index;
+      return item;
+    }
+  }
+  *r_index = 0;
+  return nullptr;
+}
+
+template <typename T> inline void rna_list_make_current(ListBase *list, int value)
+{
+  int index = 0;
+  for (T *item = static_cast<T *>(list->first); item; item = item->next, index++) {
+    item->flag = decltype(item->flag)(index == value ? item->flag | 0x1 : item->flag & ~0x1);
+  }
+}
+
+inline void rna_list_current_range(const ListBase *list, int *min, int *max)
+{
+  int count = 0;
+  for (Link *link = static_cast<Link *>(list->first); link; link = link->next) {
+    count++;
+  }
+  *min = 0;
+  *max = count > 1 ? count - 1 : 0;
 }
 
 /* Update callbacks shared by the data-block types. */

@@ -318,44 +318,41 @@ static void rna_def_view3d_layers(StructRNA *srna)
   RNA_def_property_boolean_sdna(prop, nullptr, "lay", 1);
   RNA_def_property_array(prop, 20);
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_SpaceView3D_layers_set");
-  RNA_def_property_ui_text_set(prop, "Visible Layers", "Layers visible in this 3D View");
+  RNA_def_property_ui_text_set(prop, "Visible Layers", "");
   RNA_def_property_update(prop, rna_view3d_note, nullptr);
 
   prop = RNA_def_property(srna, "used_layers", PROP_BOOLEAN, PROP_LAYER);
   RNA_def_property_boolean_sdna(prop, nullptr, "lay_used", 1);
   RNA_def_property_array(prop, 20);
   RNA_def_property_remove_flag(prop, PF_EDITABLE);
-  RNA_def_property_ui_text_set(prop, "Used Layers", "Layers that contain something");
+  RNA_def_property_ui_text_set(prop, "Used Layers", "");
 
   prop = RNA_def_property(srna, "lock_camera_and_layers", PROP_BOOLEAN, PROP_NONE);
   RNA_def_property_boolean_sdna(prop, nullptr, "scenelock", 0);
   RNA_def_property_boolean_funcs(prop, nullptr, "rna_SpaceView3D_lock_camera_and_layers_set");
-  RNA_def_property_ui_text_set(prop, "Lock Camera and Layers",
-                               "Use the scene's active camera and layers in this view, rather "
-                               "than local layers");
+  RNA_def_property_ui_text_set(prop, "Lock Camera and Layers", "");
   RNA_def_property_update(prop, rna_view3d_note, nullptr);
 }
 
 static void rna_def_view3d_pointers(StructRNA *srna)
 {
   PropertyRNA *prop = def_space_pointer(srna, "region_3d", nullptr, "RegionView3D", "3D Region",
-                                        "3D region in this space, in case of quad view the "
-                                        "camera region");
+                                        "");
   RNA_def_property_pointer_funcs(prop, "rna_SpaceView3D_region_3d_get", nullptr, nullptr);
   prop = def_space_pointer(srna, "region_quadview", nullptr, "RegionView3D", "Quad View Region",
-                           "3D region that defines the quad view settings");
+                           "");
   RNA_def_property_pointer_funcs(prop, "rna_SpaceView3D_region_quadview_get", nullptr, nullptr);
   def_space_pointer(srna, "local_view", "localvd", "SpaceView3D", "Local View",
-                    "Display an isolated sub-set of objects, apart from the scene visibility");
+                    "");
   prop = def_space_pointer(srna, "current_orientation", nullptr, "TransformOrientation",
-                           "Current Transform Orientation", "Current Transformation orientation");
+                           "Current Transform Orientation", "");
   RNA_def_property_pointer_funcs(prop, "rna_SpaceView3D_current_orientation_get", nullptr,
                                  nullptr);
 
   prop = RNA_def_property(srna, "background_images", PROP_COLLECTION, PROP_NONE);
   RNA_def_property_collection_sdna(prop, nullptr, "bgpicbase", nullptr);
   RNA_def_property_struct_type(prop, "BackgroundImage");
-  RNA_def_property_ui_text_set(prop, "Background Images", "List of background images");
+  RNA_def_property_ui_text_set(prop, "Background Images", "");
 
   prop = rna_def_field_pointer(srna, "camera", "camera", "Object", "Camera");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
@@ -365,13 +362,11 @@ static void rna_def_view3d_pointers(StructRNA *srna)
   RNA_def_property_update(prop, rna_view3d_note, nullptr);
   prop = rna_def_field_pointer(srna, "lock_object", "ob_centre", "Object", "Lock Object");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
-  RNA_def_property_ui_text_set(prop, "Lock Object", "3D View center is locked to this object's "
-                                                    "position");
+  RNA_def_property_ui_text_set(prop, "Lock Object", "");
   RNA_def_property_update(prop, rna_view3d_note, nullptr);
   prop = RNA_def_property(srna, "lock_bone", PROP_STRING, PROP_NONE);
   RNA_def_property_string_sdna(prop, nullptr, "ob_centre_bone");
-  RNA_def_property_ui_text_set(prop, "Lock Bone", "3D View center is locked to this bone's "
-                                                  "position");
+  RNA_def_property_ui_text_set(prop, "Lock Bone", "");
   RNA_def_property_update(prop, rna_view3d_note, nullptr);
 }
 
@@ -386,8 +381,6 @@ static void rna_def_view3d_enums(StructRNA *srna)
   PropertyRNA *prop = def_space_enum(srna, "viewport_shading", "drawtype", shading_items,
                                      "Viewport Shading", rna_view3d_note);
   RNA_def_property_enum_default(prop, 1);
-  RNA_def_property_ui_text_set(prop, "Viewport Shading", "Method to display/shade objects in "
-                                                         "the 3D View");
 
   static const EnumPropertyItem pivot_items[] = {
       {0, "BOUNDING_BOX_CENTER", 0, "Bounding Box Center", ""},
@@ -428,8 +421,7 @@ static void rna_def_space_view3d(QuorvixRNA *root)
   static const SpaceRow rows[] = {
       {'b', "pivot_point_align", "flag", 0x400, 0, "Align", true,
        "Manipulate object centers only"},
-      {'b', "manipulator", "twflag", 0x1, 0, "Manipulator", true,
-       "Use a 3D manipulator widget for controlling transforms"},
+      {'b', "manipulator", "twflag", 0x1, 0, "Manipulator"},
       {'b', "manipulator_translate", "twtype", 0x1, 0, "Manipulator Translate"},
       {'b', "manipulator_rotate", "twtype", 0x2, 0, "Manipulator Rotate"},
       {'b', "manipulator_scale", "twtype", 0x4, 0, "Manipulator Scale"},

@@ -75,6 +75,25 @@ struct SpaceButs {
   struct ID *pinid; /* the pinned data block */
 };
 
+/* The file browser's persistent settings ("fileselparams"), owned by SpaceFile.params. */
+struct FileSelectParams {
+  char title[24]; /* the UI name of the operator that asked for a file */
+  char dir[240];  /* the folder shown, absolute, ending with a separator */
+  char file[80];
+  char renamefile[80]; /* put into editing on the next refresh */
+  short type;          /* browse mode */
+  short flag;          /* 0x4 link, 0x8 hide dot files, 0x10 select after linking, 0x20 link into
+                        * the active layer, 0x100 filter by type */
+  short sort;          /* 0 none, 1 alphabetic, 2 extension, 3 time, 4 size */
+  short display;       /* 1 short list, 2 long list, 3 thumbnails */
+  short filter;        /* file-type bits */
+  short active_bookmark;
+  int active_file; /* visible position under the pointer, -1 for none */
+  int selstate;
+  short f_fp, pad;
+  char fp_str[8];
+};
+
 /* File browser (space type 5). */
 struct SpaceFile {
   struct SpaceFile *next, *prev;
@@ -356,6 +375,7 @@ static_assert(sizeof(bDopeSheet) == 40, "bDopeSheet is laid out without implicit
 static_assert(sizeof(ConsoleLine) == 40, "ConsoleLine is laid out without implicit padding");
 static_assert(sizeof(SpaceIpo) % 8 == 0, "SpaceIpo: size a multiple of 8");
 static_assert(sizeof(SpaceButs) % 8 == 0, "SpaceButs: size a multiple of 8");
+static_assert(sizeof(FileSelectParams) == 456, "FileSelectParams is laid out without padding");
 static_assert(sizeof(SpaceFile) % 8 == 0, "SpaceFile: size a multiple of 8");
 static_assert(sizeof(SpaceImage) % 8 == 0, "SpaceImage: size a multiple of 8");
 static_assert(sizeof(SpaceSeq) % 8 == 0, "SpaceSeq: size a multiple of 8");

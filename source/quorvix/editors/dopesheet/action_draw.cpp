@@ -276,7 +276,7 @@ void dopesheet_main_region_draw(const bContext *C, ARegion *region)
   ANIM_frame_line_draw(C, v2d, flag);
 
   UI_view2d_ortho_axis_apply(C, v2d, 1);
-  ED_markers_draw(C, DRAW_MARKERS_LINES);
+  ED_markers_draw(C, 0);
   UI_view2d_ortho_apply(C, v2d);
   ANIM_preview_range_draw(C, v2d);
 

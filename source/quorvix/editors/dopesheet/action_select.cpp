@@ -517,7 +517,8 @@ void mouse_action_keys(AnimFilterContext *ac, const int mval[2], short selectmod
     return;
   }
   ActKeyColumn *found = column_in_window(&keys, lo, hi);
-  const float frame = found ? action_time(ac, ale, found->cfra) : 0.0f;
+  /* the column's frame is in scene time: the column pass maps it into each channel's own time */
+  const float scene_frame = found ? found->cfra : 0.0f;
   QVI_rbtree_clear(&keys);
 
   if (selectmode == KEYFRAME_SELECT_REPLACE) {
@@ -542,9 +543,9 @@ void mouse_action_keys(AnimFilterContext *ac, const int mval[2], short selectmod
     return;
   }
   if (column) {
-    select_column_at_frame(ac, selectmode, frame);
+    select_column_at_frame(ac, selectmode, scene_frame);
   } else {
-    select_row_at_frame(ac, ale, selectmode, frame);
+    select_row_at_frame(ac, ale, selectmode, action_time(ac, ale, scene_frame));
   }
 }
 

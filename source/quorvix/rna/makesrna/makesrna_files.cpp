@@ -55,6 +55,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_screen.cc", RNA_def_screen},
       {"rna_space.cc", RNA_def_space},
       {"rna_space_view3d.cc", RNA_def_space_view3d},
+      {"rna_space_text.cc", RNA_def_space_text},
       {"rna_render.cc", RNA_def_render},
       {"rna_sequencer.cc", RNA_def_sequencer},
       {"rna_sequencer_strips.cc", RNA_def_sequencer_strips},
@@ -68,10 +69,12 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_cloth.cc", RNA_def_cloth},
       {"rna_smoke.cc", RNA_def_smoke},
       {"rna_boid.cc", RNA_def_boid},
+      {"rna_fluidsim.cc", RNA_def_fluidsim},
       {"rna_particle.cc", RNA_def_particle},
       {"rna_particle_system.cc", RNA_def_particle_system},
       {"rna_object_force.cc", RNA_def_object_force},
       {"rna_sculpt_paint.cc", RNA_def_sculpt_paint},
+      {"rna_space_image.cc", RNA_def_space_image},
   };
   return files;
 }

@@ -3,6 +3,8 @@
  * settings whose writes reach other fields. */
 #include "rna_data_fixture.h"
 
+#include "RNA_services.h"
+
 #include "QKE_action.h"
 #include "QKE_constraint.h"
 #include "QKE_context.h"
@@ -581,6 +583,57 @@ TEST_F(RNALogicTest, ArmatureActuatorNamesFollowThePose)
   EXPECT_STREQ(aa->constraint, "");
   set_and_update(&ptr, "bone", "Leg");
   EXPECT_STREQ(aa->posechannel, "");
+}
+
+TEST_F(RNALogicTest, ChangesNotifyTheLogicEditorWithTheNamedExceptions)
+{
+  bSensor *sens = add_sensor(mesh, SENS_NEAR);
+  bController *cont = QKE_controller_new(CONT_EXPRESSION);
+  QVI_list_push_back(&mesh->controllers, cont);
+  bActuator *fcurve = QKE_actuator_new(ACT_IPO);
+  bActuator *message = QKE_actuator_new(ACT_MESSAGE);
+  bActuator *state = QKE_actuator_new(ACT_STATE);
+  for (bActuator *act : {fcurve, message, state}) {
+    QVI_list_push_back(&mesh->actuators, act);
+  }
+  bProperty *gprop = QKE_property_new(GPROP_FLOAT);
+  QVI_list_push_back(&mesh->prop, gprop);
+  PointerRNA game_prop;
+  RNA_pointer_make(&mesh->id, &RNA_GameProperty, gprop, &game_prop);
+  const struct {
+    PointerRNA ptr;
+    const char *property;
+    unsigned int notifier; /* 0: none */
+  } cases[] = {
+      {brick_ptr(mesh, &RNA_Sensor, sens), "distance", 0x13000000u},
+      {brick_ptr(mesh, &RNA_Sensor, sens), "type", 0x13000000u},
+      {brick_ptr(mesh, &RNA_Controller, cont), "expression", 0x13000000u},
+      {brick_ptr(mesh, &RNA_Actuator, fcurve), "name", 0},
+      {brick_ptr(mesh, &RNA_Actuator, fcurve), "type", 0},
+      {brick_ptr(mesh, &RNA_Actuator, fcurve), "frame_end", 0x13000000u},
+      {brick_ptr(mesh, &RNA_Actuator, fcurve), "frame_start", 0x04000000u},
+      {brick_ptr(mesh, &RNA_Actuator, fcurve), "frame_property", 0},
+      {brick_ptr(mesh, &RNA_Actuator, message), "body_type", 0},
+      {brick_ptr(mesh, &RNA_Actuator, message), "subject", 0x13000000u},
+      {brick_ptr(mesh, &RNA_Actuator, state), "state", 0},
+      {game_prop, "value", 0x13000000u},
+  };
+  for (const auto &c : cases) {
+    PointerRNA ptr = c.ptr;
+    PropertyRNA *prop = RNA_struct_lookup_property(&ptr, c.property);
+    ASSERT_NE(prop, nullptr) << c.property;
+    RNA_notifier_record_clear();
+    RNA_property_update_with_main(QKE_globals.main, nullptr, &ptr, prop);
+    if (c.notifier) {
+      ASSERT_EQ(RNA_notifier_record_count(), 1) << c.property;
+      EXPECT_EQ(RNA_notifier_record_at(0)->type, c.notifier) << c.property;
+      EXPECT_EQ(RNA_notifier_record_at(0)->reference, &mesh->id) << c.property;
+    }
+    else {
+      EXPECT_EQ(RNA_notifier_record_count(), 0) << c.property;
+    }
+  }
+  RNA_notifier_record_clear();
 }
 
 class RNAGamePropertyTest : public RNALogicTest

@@ -75,12 +75,13 @@ TEST_F(RNASpaceTest, RefinesBySpaceTypeWithPlainSpaceForTheRest)
   const struct {
     int spacetype;
     const char *type;
-  } cases[] = {{1, "SpaceView3D"},          {2, "SpaceGraphEditor"}, {3, "SpaceOutliner"},
-               {4, "SpaceProperties"},      {7, "SpaceInfo"},        {8, "SpaceSequenceEditor"},
-               {12, "SpaceDopeSheetEditor"}, {13, "SpaceNLA"},        {15, "SpaceTimeline"},
-               {16, "SpaceNodeEditor"},      {17, "SpaceLogicEditor"},
-               {19, "SpaceUserPreferences"}, {11, "Space"},          {14, "Space"},
-               {0, "Space"},                 {40, "Space"}};
+  } cases[] = {{1, "SpaceView3D"},          {2, "SpaceGraphEditor"},  {3, "SpaceOutliner"},
+               {4, "SpaceProperties"},      {5, "SpaceFileBrowser"},  {6, "SpaceImageEditor"},
+               {7, "SpaceInfo"},            {8, "SpaceSequenceEditor"}, {9, "SpaceTextEditor"},
+               {12, "SpaceDopeSheetEditor"}, {13, "SpaceNLA"},         {15, "SpaceTimeline"},
+               {16, "SpaceNodeEditor"},     {17, "SpaceLogicEditor"}, {18, "SpaceConsole"},
+               {19, "SpaceUserPreferences"}, {11, "Space"},           {14, "Space"},
+               {0, "Space"},                {40, "Space"}};
   for (const auto &c : cases) {
     SpaceLink *link = nullptr;
     PointerRNA ptr = space(&link, c.spacetype);

@@ -6,6 +6,12 @@
 #include "dopesheet_fixture.h"
 
 #include "QKE_action.h"
+#include "QKE_global.h"
+#include "QKE_main.h"
+#include "WM_keymap_api.h"
+#include "action_types.h"
+#include "id_types.h"
+#include "windowmanager_types.h"
 #include "bone_types.h"
 
 #include "QKE_report.h"
@@ -161,4 +167,55 @@ TEST_F(DopesheetOps, RefreshTakesBoneSelectionIntoGroupsAndCurves)
        pchan = pchan->next) {
     pchan->bone = nullptr; /* the bones live on the stack */
   }
+}
+
+TEST_F(DopesheetOps, NewActionWithoutATemplateKeepsItsOwnUser)
+{
+  Main *main = QKE_globals.main;
+  const int before = QVI_list_count(&main->actions);
+  wmOperatorType *ot = WM_operatortype_lookup_silent("ACTION_OT_new");
+  ASSERT_NE(ot, nullptr);
+  EXPECT_EQ(ot->on_poll, nullptr) << "runs in any editor";
+  EXPECT_EQ(run("ACTION_OT_new"), OPERATOR_FINISHED);
+  ASSERT_EQ(QVI_list_count(&main->actions), before + 1);
+  auto *act = static_cast<bAction *>(main->actions.last);
+  EXPECT_EQ(std::string(act->id.name + 2).rfind("Action", 0), 0u) << act->id.name;
+  EXPECT_TRUE(act->id.flag & ID_FLAG_FAKEUSER);
+  EXPECT_EQ(act->id.us, 2) << "no template took its user";
+}
+
+TEST_F(DopesheetOps, KeymapBindsTheSelectionVariants)
+{
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "test");
+  dopesheet_keymap(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Dopesheet", SPACE_ACTION, 0);
+  int clicks = 0, check = 0, column_click = 0, extend_column = 0, between_markers = 0, invert = 0,
+      axis_range = 0, transform = 0;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+    const std::string id = kmi->idname;
+    if (id == "ACTION_OT_clickselect") {
+      clicks++;
+      check += kmi->ctrl && RNA_enum_get(kmi->ptr, "left_right") == -1;
+      column_click += kmi->alt && !kmi->shift && RNA_boolean_get(kmi->ptr, "column") &&
+                      !RNA_boolean_get(kmi->ptr, "extend");
+      extend_column += kmi->alt && kmi->shift && RNA_boolean_get(kmi->ptr, "column") &&
+                       RNA_boolean_get(kmi->ptr, "extend");
+    }
+    between_markers += id == "ACTION_OT_select_column" && kmi->alt &&
+                       RNA_enum_get(kmi->ptr, "mode") == 3;
+    invert += id == "ACTION_OT_select_all_toggle" && kmi->ctrl &&
+              RNA_boolean_get(kmi->ptr, "invert");
+    axis_range += id == "ACTION_OT_select_border" && kmi->alt &&
+                  RNA_boolean_get(kmi->ptr, "axis_range");
+    transform += id == "TRANSFORM_OT_transform";
+  }
+  EXPECT_EQ(clicks, 5);
+  EXPECT_EQ(check, 1);
+  EXPECT_EQ(column_click, 1);
+  EXPECT_EQ(extend_column, 1);
+  EXPECT_EQ(between_markers, 1);
+  EXPECT_EQ(invert, 1);
+  EXPECT_EQ(axis_range, 1);
+  EXPECT_GT(transform, 0) << "the transform items for space 12";
+  WM_keyconfig_delete(&wm, keyconf);
 }

@@ -3,9 +3,6 @@
  * curve row's key at 10, Ctrl+C, frame 20 and Ctrl+V, X with its confirmation and Ctrl+Z; each
  * state saved with Ctrl+S and read back. */
 
-#include "qv_test_wait.h"
-#include "qv_test_xvfb.h"
-
 #include "ED_dopesheet.h"
 #include "ED_keyframing.h"
 #include "MEM_guardedalloc.h"
@@ -31,13 +28,8 @@
 #include "space_editors_types.h"
 #include "space_types.h"
 
-#include <gtest/gtest.h>
-
-/* After gtest: Xlib's macros would clash with its names. */
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+/* Last: it brings Xlib, whose macros would clash with the names above. */
+#include "program_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,23 +85,15 @@ struct Mark {
   int x, y;
 };
 
-class DopesheetWindow : public ::testing::Test
+class DopesheetWindow : public ProgramWindow
 {
 protected:
-  fs::path folder;
-  Display *display = nullptr;
-  pid_t pid = -1;
-  Window window = 0;
-  int origin_x = 0, origin_y = 0;
-
   void SetUp() override
   {
-    QV_XVFB_REQUIRE();
-    std::string pattern = (fs::temp_directory_path() / "qv_dopesheet_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-    folder = fs::canonical(pattern);
-    display = XOpenDisplay(QV_xvfb_display().c_str());
-    ASSERT_NE(display, nullptr);
+    ProgramWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
     QKE_globals_init();
     QKE_kernel_init();
     QKE_geometry_init();
@@ -118,78 +102,52 @@ protected:
   }
   void TearDown() override
   {
-    QV_test_program_stop(&pid);
-    if (display) {
-      XCloseDisplay(display);
+    const bool made = display != nullptr;
+    ProgramWindow::TearDown();
+    if (made) {
       QKE_free_all();
       QKE_userdef_free();
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
-  void key(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
+  /* Presses the key and waits until the program has handled it. */
+  void press(KeySym sym, std::initializer_list<unsigned long> modifiers = {})
   {
     QV_xtest_key(display, sym, modifiers);
   }
-  void pointer_to(int x, int y)
+  void click_at(int x, int y, unsigned int which)
   {
-    XTestFakeMotionEvent(display, -1, origin_x + x, origin_y + y, 0);
-    XSync(display, False);
+    pointer_to(x, y);
     QV_xtest_sync(display);
-  }
-  void click(unsigned int button)
-  {
-    XTestFakeButtonEvent(display, button, True, 0);
-    XTestFakeButtonEvent(display, button, False, 0);
-    XSync(display, False);
+    button(which, true);
+    button(which, false);
     QV_xtest_sync(display);
-  }
-  void open_program(const fs::path &document)
-  {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document.string());
-    ASSERT_GE(pid, 0);
-    window = QV_xvfb_top_window(display, 100, 30000);
-    ASSERT_NE(window, 0u) << "no window opened";
-    Window child;
-    ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0,
-                                      &origin_x, &origin_y, &child));
-    ASSERT_TRUE(QV_xtest_sync(display)) << "the program never answered";
   }
   fs::path save_copy(const fs::path &document, const char *name)
   {
     return QV_xtest_save_copy(display, document.string(), (folder / name).string());
   }
-  std::string program_output()
-  {
-    std::ifstream in(folder / "out.txt");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   /* Centres of the unselected key diamonds (their fill is 0xE8E8E8) in the window. */
   std::vector<Mark> unselected_marks()
   {
     std::vector<Mark> marks;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) {
+    WindowShot shot;
+    if (!read(&shot)) {
       return marks;
     }
-    XImage *image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
-                              unsigned(attributes.height), AllPlanes, ZPixmap);
-    if (!image) {
-      return marks;
-    }
-    const int w = attributes.width, h = attributes.height;
+    const int w = shot.width, h = shot.height;
     std::vector<char> seen(size_t(w) * size_t(h), 0);
-    auto fill = [&](int x, int y) { return (XGetPixel(image, x, y) & 0xffffff) == 0xe8e8e8; };
+    auto at = [&](int x, int y) { return size_t(y) * size_t(w) + size_t(x); };
+    auto fill = [&](int x, int y) { return shot.pixels[at(x, y)] == 0xe8e8e8; };
     for (int y = 0; y < h; y++) {
       for (int x = 0; x < w; x++) {
-        if (seen[size_t(y) * size_t(w) + size_t(x)] || !fill(x, y)) {
+        if (seen[at(x, y)] || !fill(x, y)) {
           continue;
         }
         /* the pixels of one diamond, flooded */
         std::vector<Mark> stack = {{x, y}};
         long count = 0, sx = 0, sy = 0;
         int x0 = x, x1 = x, y0 = y, y1 = y;
-        seen[size_t(y) * size_t(w) + size_t(x)] = 1;
+        seen[at(x, y)] = 1;
         while (!stack.empty()) {
           const Mark p = stack.back();
           stack.pop_back();
@@ -197,20 +155,19 @@ protected:
           x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
           const Mark next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
           for (const Mark &n : next) {
-            if (n.x >= 0 && n.y >= 0 && n.x < w && n.y < h &&
-                !seen[size_t(n.y) * size_t(w) + size_t(n.x)] && fill(n.x, n.y)) {
-              seen[size_t(n.y) * size_t(w) + size_t(n.x)] = 1;
+            if (n.x >= 0 && n.y >= 0 && n.x < w && n.y < h && !seen[at(n.x, n.y)] &&
+                fill(n.x, n.y)) {
+              seen[at(n.x, n.y)] = 1;
               stack.push_back(n);
             }
           }
         }
-        /* diamonds are a few pixels across, text and lines are not this shape */
+        /* diamonds are a few pixels across; text and lines are not this shape */
         if (count >= 8 && x1 - x0 <= 14 && y1 - y0 <= 14 && x1 - x0 >= 3 && y1 - y0 >= 3) {
           marks.push_back({int(sx / count), int(sy / count)});
         }
       }
     }
-    XDestroyImage(image);
     return marks;
   }
 
@@ -298,7 +255,7 @@ TEST_F(DopesheetWindow, ClickCopyPasteDeleteAndUndo)
   ASSERT_TRUE(state.found);
   ASSERT_EQ(state.frames[0], (std::vector<float>{1, 10}));
 
-  open_program(document);
+  open(document.string());
   if (HasFatalFailure()) {
     return;
   }
@@ -312,7 +269,7 @@ TEST_F(DopesheetWindow, ClickCopyPasteDeleteAndUndo)
         return marks.size() >= 5;
       },
       std::chrono::seconds(30), std::chrono::milliseconds(100));
-  ASSERT_GE(marks.size(), 5u) << "the key rows never showed\n" << program_output();
+  ASSERT_GE(marks.size(), 5u) << "the key rows never showed\n" << output();
   std::vector<int> rows;
   for (const Mark &m : marks) {
     if (std::none_of(rows.begin(), rows.end(), [&](int y) { return std::abs(y - m.y) <= 3; })) {
@@ -329,26 +286,26 @@ TEST_F(DopesheetWindow, ClickCopyPasteDeleteAndUndo)
     }
   }
 
-  pointer_to(at10.x, at10.y);
-  click(3); /* the select button */
+  click_at(at10.x, at10.y, 3); /* the select button */
   const fs::path clicked = save_copy(document, "clicked.quorv");
-  key(XK_c, {XK_Control_L});
-  key(XK_Up);
-  key(XK_Up);
-  key(XK_Left);
-  key(XK_v, {XK_Control_L});
+  press(XK_c, {XK_Control_L});
+  press(XK_Up);
+  press(XK_Up);
+  press(XK_Left);
+  press(XK_v, {XK_Control_L});
   const fs::path pasted = save_copy(document, "pasted.quorv");
-  key(XK_x);
-  key(XK_Return);
+  press(XK_x);
+  press(XK_Return);
   const fs::path deleted = save_copy(document, "deleted.quorv");
-  key(XK_z, {XK_Control_L});
+  press(XK_z, {XK_Control_L});
   const fs::path undone = save_copy(document, "undone.quorv");
-  QV_test_program_stop(&pid);
+  close_window();
+  expect_clean_end(wait_exit());
 
-  ASSERT_FALSE(clicked.empty()) << "nothing saved after the click\n" << program_output();
+  ASSERT_FALSE(clicked.empty()) << "nothing saved after the click\n" << output();
   ASSERT_TRUE(read_keys(clicked, &state));
   EXPECT_EQ(state.selected[0], (std::vector<int>{0, 1})) << "the key at 10 of location X\n"
-                                                         << program_output();
+                                                         << output();
   EXPECT_EQ(state.selected[1], (std::vector<int>{0, 0})) << "alone";
   EXPECT_EQ(state.selected[2], (std::vector<int>{0, 0}));
 

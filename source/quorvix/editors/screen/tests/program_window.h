@@ -100,17 +100,25 @@ protected:
     std::filesystem::remove_all(folder, ec);
   }
 
-  /* Runs the program on its start-up document and waits until its window shows a picture that
-   * rests; *first is that picture. */
-  void start(WindowShot *first)
+  /* Runs the program on document (empty: its start-up document) until its window opens. */
+  void open(const std::string &document)
   {
-    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), "");
+    pid = QV_test_program_start(QV_QUORVIX_EXE, folder.string(), document);
     ASSERT_GE(pid, 0);
     window = QV_xvfb_top_window(display, 100, 30000);
     ASSERT_NE(window, 0u) << "no window opened\n" << output();
     Window child;
     ASSERT_TRUE(XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &origin_x,
                                       &origin_y, &child));
+  }
+  /* Runs the program on its start-up document and waits until its window shows a picture that
+   * rests; *first is that picture. */
+  void start(WindowShot *first)
+  {
+    open("");
+    if (testing::Test::HasFatalFailure()) {
+      return;
+    }
     /* The 3D view's background shows once the first full picture is in. */
     ASSERT_TRUE(wait_for([&](const WindowShot &shot) { return count_of(shot, 0x393939) > 100000; },
                          first))

@@ -1,0 +1,65 @@
+/* Particle settings and systems from scripts, end to end: `quorvix -b doc.quorv -P
+ * particles.py -- out.txt` adds a particle system to the document's mesh and drives its
+ * settings' frame and path limits, the kinds hair may be drawn as, the extra force field, and
+ * the reassignment of settings with their users. */
+
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct ScriptParticles : ScriptFolderTest {
+  void SetUp() override
+  {
+    ScriptFolderTest::SetUp();
+    std::filesystem::copy_file(QV_STARTUP_DOC, folder / "doc.quorv");
+  }
+};
+
+TEST_F(ScriptParticles, SettingsAndSystemsOfAMeshEmitter)
+{
+  Outcome r;
+  const std::string out = script(
+      {"doc.quorv"},
+      "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
+      "ob.modifiers.new('Sparks', 'PARTICLE_SYSTEM')\n"
+      "ps = ob.particle_systems[0]\n"
+      "s = ps.settings\n"
+      "s.frame_end = 100\n"
+      "s.frame_start = 150\n"
+      "s.lifetime = 50\n"
+      "say(s.frame_start, s.frame_end)\n"
+      "s.path_start, s.path_end = 0.25, 0.5\n"
+      "s.abs_path_time = True\n"
+      "say(s.path_start, s.path_end)\n"
+      "s.abs_path_time = False\n"
+      "say(round(s.path_start, 4), round(s.path_end, 4))\n"
+      "s.type = 'HAIR'\n"
+      "fails(lambda: setattr(s, 'draw_as', 'DOT'))\n"
+      "s.draw_as = 'PATH'\n"
+      "say(s.draw_as, s.force_field_2 == s.force_field_2, s.force_field_2.type)\n"
+      "other = qpy.data.particles.new('Other')\n"
+      "before = s.users, other.users\n"
+      "ps.settings = other\n"
+      "say(s.users - before[0], other.users - before[1], ps.settings.name)\n"
+      "ps.vertex_group_size = 'Missing'\n"
+      "say(repr(ps.vertex_group_size), len(ps.targets), ps.active_particle_target)\n",
+      &r);
+  EXPECT_EQ(out,
+            "100.0 100.0\n"
+            "112.5 125.0\n"
+            "0.25 0.5\n"
+            "TypeError: qpy_struct: item.attr = val: enum \"DOT\" not found in ('NONE', "
+            "'RENDER', 'PATH')\n"
+            "PATH True NONE\n"
+            "-1 1 Other\n"
+            "'' 0 None\n")
+      << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+/* The image an image editor space shows: assigning it (with the UV faces of the mesh being
+ * edited), acquiring its buffer for the space's image user, and its size in pixels. */
+#include "ED_image.h"
+
+#include "EM_editmesh.h"
+#include "ED_screen.h"
+#include "HOOK_registry.h"
+#include "IMB_imbuf_types.h"
+#include "QKE_context.h"
+#include "QKE_customdata.h"
+#include "QKE_depsgraph.h"
+#include "QKE_id.h"
+#include "QKE_image.h"
+#include "QVI_editmesh_types.h"
+#include "RNA_space_services.h"
+#include "WM_notifier_api.h"
+
+#include "image_types.h"
+#include "mesh_types.h"
+#include "meshdata_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+#include "space_editors_types.h"
+
+namespace
+{
+
+/* SpaceImage.flag bits 0-3: image painting and its modes. */
+const int sima_paint_bits = 0xf;
+/* RenderData.mode: render only the border, and crop the result to it. */
+const int render_crop_to_border = 0x800;
+/* ToolSettings.uv_flag: selection shared with the 3D view; only faces of the shown image. */
+const short uv_sync_selection = 0x1;
+const short uv_same_image_only = 0x2;
+/* Notifier of changed geometry data. */
+const unsigned int geometry_data_note = 0x105b0000;
+
+bool is_result(const Image *image)
+{
+  return image && (image->type == IMA_TYPE_R_RESULT || image->type == IMA_TYPE_COMPOSITE);
+}
+
+/* A face the UV editor shows: visible, selected unless the selection is the 3D view's, and with
+ * "same image only" one of the image shown. */
+bool uv_face_shown(const Scene *scene, const Image *shown, const EditMeshFace *efa,
+                   const MTFace *tf)
+{
+  const short uv_flag = scene && scene->toolsettings ? scene->toolsettings->uv_flag : 0;
+  if (efa->hide) {
+    return false;
+  }
+  if (!(uv_flag & uv_sync_selection) && !(efa->select & EM_SELECT)) {
+    return false;
+  }
+  return !(uv_flag & uv_same_image_only) || tf->tpage == shown;
+}
+
+void uv_faces_assign(Scene *scene, Object *obedit, Image *image, Image *previous)
+{
+  if (!obedit || obedit->type != OB_MESH || !obedit->data) {
+    return;
+  }
+  Mesh *me = static_cast<Mesh *>(obedit->data);
+  EditMesh *em = me->edit_mesh;
+  if (!em || !em->faces.first) {
+    return;
+  }
+  bool changed = false;
+  if (!CustomData_has_layer_type(&em->fdata, CDMTFace)) {
+    EM_data_layer_add(em, &em->fdata, CDMTFace);
+    changed = true;
+  }
+  for (EditMeshFace *efa = static_cast<EditMeshFace *>(em->faces.first); efa; efa = efa->next) {
+    MTFace *tf = static_cast<MTFace *>(
+        CustomData_block_active_element(&em->fdata, efa->data, CDMTFace));
+    if (!tf || !uv_face_shown(scene, previous, efa, tf)) {
+      continue;
+    }
+    tf->tpage = image;
+    if (image) {
+      tf->mode |= TF_TEX;
+    }
+    else {
+      tf->mode &= ~TF_TEX;
+    }
+    changed = true;
+  }
+  if (changed) {
+    DAG_tag_id_and_flush(&me->id, OB_RECALC_DATA);
+  }
+}
+
+}  // namespace
+
+void ED_image_space_assign_image(bContext *C, SpaceImage *sima, Scene *scene, Object *obedit,
+                                 Image *image)
+{
+  if (!is_result(image)) {
+    uv_faces_assign(scene, obedit, image, sima->image);
+  }
+  sima->image = image;
+  if (!image || is_result(image)) {
+    sima->flag &= ~sima_paint_bits;
+  }
+  if (image) {
+    QKE_image_handle_signal(image, &sima->iuser, QKE_IMAGE_SIGNAL_USER_NEW_IMAGE);
+    /* Neither the space nor the faces count users; an image shown only there is kept alive. */
+    if (image->id.us == 0) {
+      image->id.us = 1;
+    }
+  }
+  if (C) {
+    if (obedit) {
+      WM_notifier_add(C, geometry_data_note, obedit->data);
+    }
+    if (ScrArea *area = CTX_get_area(C)) {
+      ED_area_mark_redraw(area);
+    }
+  }
+}
+
+ImBuf *ED_image_space_acquire_buffer(SpaceImage *sima, void **r_lock)
+{
+  *r_lock = nullptr;
+  if (!sima->image) {
+    return nullptr;
+  }
+  ImBuf *ibuf = QKE_image_acquire_buffer(sima->image, &sima->iuser, r_lock);
+  if (ibuf && !ibuf->byte_pixels && !ibuf->float_pixels) {
+    QKE_image_release_buffer(sima->image, *r_lock);
+    *r_lock = nullptr;
+    return nullptr;
+  }
+  return ibuf;
+}
+
+void ED_image_space_release_buffer(SpaceImage *sima, void *lock)
+{
+  if (sima->image) {
+    QKE_image_release_buffer(sima->image, lock);
+  }
+}
+
+void ED_image_space_pixel_size(SpaceImage *sima, int *r_width, int *r_height)
+{
+  void *lock = nullptr;
+  const ImBuf *ibuf = ED_image_space_acquire_buffer(sima, &lock);
+  const Image *image = sima->image;
+  if (ibuf && ibuf->width > 0 && ibuf->height > 0) {
+    *r_width = ibuf->width;
+    *r_height = ibuf->height;
+  }
+  else if (image && image->type == IMA_TYPE_R_RESULT && sima->iuser.scene) {
+    const RenderData &r = sima->iuser.scene->r;
+    *r_width = r.xsch * r.size / 100;
+    *r_height = r.ysch * r.size / 100;
+    if ((r.mode & R_BORDER) && (r.mode & render_crop_to_border)) {
+      *r_width = int(float(*r_width) * (r.border.xmax - r.border.xmin));
+      *r_height = int(float(*r_height) * (r.border.ymax - r.border.ymin));
+    }
+  }
+  else {
+    *r_width = 256;
+    *r_height = 256;
+  }
+  ED_image_space_release_buffer(sima, lock);
+}
+
+void ED_image_editor_hooks_install(void)
+{
+  HOOK_SET(RNA_image_space_hooks, assign_image, ED_image_space_assign_image);
+  HOOK_SET(RNA_image_space_hooks, pixel_size, ED_image_space_pixel_size);
+  HOOK_SET(RNA_image_space_hooks, acquire_buffer, ED_image_space_acquire_buffer);
+  HOOK_SET(RNA_image_space_hooks, release_buffer, ED_image_space_release_buffer);
+}
