@@ -124,6 +124,7 @@ inline bool HOOK_slot_install(const char *table, const char *slot, T &dst, F &&v
 #define HOOK_SUB_AUDIO "29 audio library", "intern/audio"
 #define HOOK_SUB_TASKSPACE "30 IK solvers", "intern/taskspace"
 #define HOOK_SUB_FLUID "31 fluid solver core", "intern/fluid"
+#define HOOK_SUB_FLUID_SCENE "32 fluid solver scene", "intern/fluid"
 #define HOOK_SUB_COLLADA "33 COLLADA exchange", "source/quorvix/collada"
 #define HOOK_SUB_GAME_CONVERTER "34 game engine converter", "source/game_engine/converter"
 #define HOOK_SUB_GAME_ENGINE "35 game engine core and physics", "source/game_engine/ketsji"

@@ -87,4 +87,36 @@ TEST_F(ScriptModifier, CompositingNodesThroughTheirTypes)
       << r.err;
 }
 
+TEST_F(ScriptModifier, SmokeTypeReplacesTheSettingsAndDeformersKeepTheirKind)
+{
+  Outcome r;
+  const std::string out = script(
+      "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
+      "m = ob.modifiers.new('Smoke', 'SMOKE')\n"
+      "say(type(m).__name__, m.smoke_type, m.domain_settings)\n"
+      "m.smoke_type = 'TYPE_DOMAIN'\n"
+      "say(type(m.domain_settings).__name__, m.domain_settings.maxres, ob.max_draw_type)\n"
+      "say(m.domain_settings.path_from_id())\n"
+      "m.smoke_type = 'TYPE_FLOW'\n"
+      "say(m.domain_settings, m.flow_settings.density, ob.max_draw_type)\n"
+      "m.smoke_type = 'TYPE_DOMAIN'\n"
+      "say(m.flow_settings, m.domain_settings.amplify, ob.max_draw_type)\n"
+      "lat = ob.modifiers.new('', 'LATTICE')\n"
+      "lat.object = [o for o in qpy.data.objects if o.type == 'CAMERA'][0]\n"
+      "say(type(lat).__name__, lat.object, lat.vertex_group == '')\n"
+      "e = ob.modifiers.new('', 'EXPLODE')\n"
+      "e.vertex_group = 'Nowhere'\n"
+      "say(repr(e.vertex_group), type(ob.modifiers.new('', 'SOFT_BODY')).__name__)\n",
+      &r);
+  EXPECT_EQ(out,
+            "SmokeModifier NONE None\n"
+            "SmokeDomainSettings 32 WIRE\n"
+            "modifiers[\"Smoke\"].domain_settings\n"
+            "None 1.0 TEXTURED\n"
+            "None 1 WIRE\n"
+            "LatticeModifier None True\n"
+            "'' SoftBodyModifier\n")
+      << r.err;
+}
+
 } // namespace

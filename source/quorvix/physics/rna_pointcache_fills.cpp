@@ -1,12 +1,13 @@
 /* The physics kernel's fills of the data-access definitions' slots: the point-cache ones work
- * on the cache identifiers of the object alone (no scene, no dupli objects); the particle
- * ones are the kernel's own. */
+ * on the cache identifiers of the object alone (no scene, no dupli objects); the particle and
+ * smoke-record ones are the kernel's own. */
 #include "RNA_physics_services.h"
 
 #include "HOOK_registry.h"
 #include "QKE_ptcache.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache_bake.h"
+#include "QKE_smoke.h"
 
 #include "listbase_types.h"
 #include "physics_types.h"
@@ -80,6 +81,8 @@ void QKE_physics_rna_hooks_install(void)
   HOOK_SET(RNA_physics_hooks, cache_compose_info, physics_cache_compose_info);
   HOOK_SET(RNA_physics_hooks, cache_switch_storage, physics_cache_switch_storage);
   HOOK_SET(RNA_physics_hooks, cache_scan_external, physics_cache_scan_external);
+  HOOK_SET(RNA_physics_hooks, smoke_settings_free, QKE_smoke_modifier_free_settings);
+  HOOK_SET(RNA_physics_hooks, smoke_settings_create, QKE_smoke_modifier_create_settings);
   HOOK_SET(RNA_physics_hooks, particle_current, QKE_particlesystem_current);
   HOOK_SET(RNA_physics_hooks, particle_match_boid_records, QKE_particlesystem_match_boid_records);
   HOOK_SET(RNA_physics_hooks, particle_is_edited, QKE_particle_hair_edited);

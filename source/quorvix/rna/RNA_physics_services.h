@@ -32,6 +32,10 @@ struct RNA_PhysicsHooks {
    * data and marks both caches outdated; flows and colliders drop their derived data). Unset:
    * the simulation goes on from its current state. */
   void (*smoke_restart)(SmokeModifierData *smd);
+  /* Smoke settings records: freeing all of a modifier's, and creating those of its type with
+   * their defaults. */
+  void (*smoke_settings_free)(SmokeModifierData *smd);
+  void (*smoke_settings_create)(SmokeModifierData *smd);
   /* The object's current particle system, or null. */
   ParticleSystem *(*particle_current)(Object *ob);
   /* After the system's settings changed: one boid record per particle for boid physics, none

@@ -73,6 +73,21 @@ inline PropertyRNA *rna_def_field_pointer(StructRNA *srna, const char *identifie
   return prop;
 }
 
+/* A struct type over the schema struct sdna with its UI texts and, when given, its path
+ * callback. */
+inline StructRNA *rna_def_schema_struct(QuorvixRNA *root, const char *identifier, const char *base,
+                                        const char *sdna, const char *ui_name,
+                                        const char *description, const char *path = nullptr)
+{
+  StructRNA *srna = RNA_def_struct(root, identifier, base);
+  RNA_def_struct_ui_text_set(srna, ui_name, description);
+  RNA_def_struct_sdna(srna, sdna);
+  if (path) {
+    RNA_def_struct_path_func(srna, path);
+  }
+  return srna;
+}
+
 /* The read-only "effector_weights" of a simulation's settings, over the field of that name. */
 inline PropertyRNA *rna_def_effector_weights_pointer(StructRNA *srna)
 {

@@ -11,6 +11,7 @@
 
 #ifdef RNA_RUNTIME
 
+#include "RNA_physics_services.h"
 #include "RNA_services.h"
 #include "rna_services.h"
 
@@ -25,6 +26,7 @@
 #include "modifier_types.h"
 #include "notifier_codes.h"
 #include "object_types.h"
+#include "physics_types.h"
 
 #include <cstring>
 
@@ -61,8 +63,43 @@ static StructRNA *rna_Modifier_refine(PointerRNA *ptr)
     return &RNA_SolidifyModifier;
   case MODIFIER_TYPE_SCREW:
     return &RNA_ScrewModifier;
+  case MODIFIER_TYPE_LATTICE:
+    return &RNA_LatticeModifier;
+  case MODIFIER_TYPE_CURVE:
+    return &RNA_CurveModifier;
+  case MODIFIER_TYPE_WAVE:
+    return &RNA_WaveModifier;
+  case MODIFIER_TYPE_HOOK:
+    return &RNA_HookModifier;
+  case MODIFIER_TYPE_SOFTBODY:
+    return &RNA_SoftBodyModifier;
+  case MODIFIER_TYPE_DISPLACE:
+    return &RNA_DisplaceModifier;
+  case MODIFIER_TYPE_SMOOTH:
+    return &RNA_SmoothModifier;
+  case MODIFIER_TYPE_CAST:
+    return &RNA_CastModifier;
+  case MODIFIER_TYPE_PARTICLE_SYSTEM:
+    return &RNA_ParticleSystemModifier;
+  case MODIFIER_TYPE_PARTICLE_INSTANCE:
+    return &RNA_ParticleInstanceModifier;
+  case MODIFIER_TYPE_EXPLODE:
+    return &RNA_ExplodeModifier;
+  case MODIFIER_TYPE_CLOTH:
+    return &RNA_ClothModifier;
+  case MODIFIER_TYPE_COLLISION:
+    return &RNA_CollisionModifier;
+  case MODIFIER_TYPE_SHRINKWRAP:
+    return &RNA_ShrinkwrapModifier;
+  case MODIFIER_TYPE_FLUIDSIM:
+    return &RNA_FluidSimulationModifier;
+  case MODIFIER_TYPE_SIMPLEDEFORM:
+    return &RNA_SimpleDeformModifier;
+  case MODIFIER_TYPE_SURFACE:
+    return &RNA_SurfaceModifier;
+  case MODIFIER_TYPE_SMOKE:
+    return &RNA_SmokeModifier;
   default:
-    /* The other deforming and simulating kinds have no type of their own yet. */
     return &RNA_Modifier;
   }
 }
@@ -146,6 +183,17 @@ MOD_OBJECT_SET(Mirror_mirror_object, MirrorModifierData, mirror_ob, -1)
 MOD_OBJECT_SET(Screw_object, ScrewModifierData, ob_axis, -1)
 MOD_OBJECT_SET(Armature_object, ArmatureModifierData, object, OB_ARMATURE)
 MOD_OBJECT_SET(MeshDeform_object, MeshDeformModifierData, object, OB_MESH)
+MOD_OBJECT_SET(Cast_object, CastModifierData, object, -1)
+MOD_OBJECT_SET(Curve_object, CurveModifierData, object, OB_CURVE)
+MOD_OBJECT_SET(Displace_texture_coordinate_object, DisplaceModifierData, map_object, -1)
+MOD_OBJECT_SET(Hook_object, HookModifierData, object, -1)
+MOD_OBJECT_SET(Lattice_object, LatticeModifierData, object, OB_LATTICE)
+MOD_OBJECT_SET(Shrinkwrap_auxiliary_target, ShrinkwrapModifierData, auxTarget, OB_MESH)
+MOD_OBJECT_SET(Shrinkwrap_target, ShrinkwrapModifierData, target, OB_MESH)
+MOD_OBJECT_SET(SimpleDeform_origin, SimpleDeformModifierData, origin, -1)
+MOD_OBJECT_SET(Wave_start_position_object, WaveModifierData, objectcenter, -1)
+MOD_OBJECT_SET(Wave_texture_coordinates_object, WaveModifierData, map_object, -1)
+MOD_OBJECT_SET(ParticleInstance_object, ParticleInstanceModifierData, ob, -1)
 
 /* Names of the owner's vertex groups and of its mesh's UV layers; any other name clears. */
 static void rna_modifier_name_validated(PointerRNA *ptr, char *field, int size, const char *value,
@@ -175,6 +223,84 @@ MOD_NAME_SET(Solidify_vertex_group, SolidifyModifierData, defgrp_name, false)
 MOD_NAME_SET(Armature_vertex_group, ArmatureModifierData, defgrp_name, false)
 MOD_NAME_SET(MeshDeform_vertex_group, MeshDeformModifierData, defgrp_name, false)
 MOD_NAME_SET(UVProject_uv_layer, UVProjectModifierData, uvlayer_name, true)
+MOD_NAME_SET(Cast_vertex_group, CastModifierData, defgrp_name, false)
+MOD_NAME_SET(Curve_vertex_group, CurveModifierData, name, false)
+MOD_NAME_SET(Displace_vertex_group, DisplaceModifierData, defgrp_name, false)
+MOD_NAME_SET(Displace_uv_layer, DisplaceModifierData, uvlayer_name, true)
+MOD_NAME_SET(Hook_vertex_group, HookModifierData, name, false)
+MOD_NAME_SET(Lattice_vertex_group, LatticeModifierData, name, false)
+MOD_NAME_SET(Shrinkwrap_vertex_group, ShrinkwrapModifierData, vgroup_name, false)
+MOD_NAME_SET(SimpleDeform_vertex_group, SimpleDeformModifierData, vgroup_name, false)
+MOD_NAME_SET(Smooth_vertex_group, SmoothModifierData, defgrp_name, false)
+MOD_NAME_SET(Wave_vertex_group, WaveModifierData, defgrp_name, false)
+MOD_NAME_SET(Wave_uv_layer, WaveModifierData, uvlayer_name, true)
+
+/* The one vertex group kept as a number: the 1-based position among the owner's groups. */
+static void rna_Mod_Explode_vertex_group_get(PointerRNA *ptr, char *value)
+{
+  if (!rna_modifier_owner(ptr)) {
+    value[0] = '\0';
+    return;
+  }
+  rna_object_deform_group_name_from_index(ptr, value, rna_mod<ExplodeModifierData>(ptr)->vgroup);
+}
+
+static int rna_Mod_Explode_vertex_group_length(PointerRNA *ptr)
+{
+  return rna_modifier_owner(ptr) ? rna_object_deform_group_name_length_from_index(
+                                       ptr, rna_mod<ExplodeModifierData>(ptr)->vgroup)
+                                 : 0;
+}
+
+static void rna_Mod_Explode_vertex_group_set(PointerRNA *ptr, const char *value)
+{
+  ExplodeModifierData *emd = rna_mod<ExplodeModifierData>(ptr);
+  if (!rna_modifier_owner(ptr)) {
+    emd->vgroup = 0;
+    return;
+  }
+  rna_object_deform_group_index_from_name(ptr, value, &emd->vgroup);
+}
+
+/* The settings these modifiers lead to live on the owner object. */
+static PointerRNA rna_Mod_Collision_settings_get(PointerRNA *ptr)
+{
+  Object *ob = rna_modifier_owner(ptr);
+  return rna_pointer_derive_child(ptr, &RNA_CollisionSettings, ob ? ob->pd : nullptr);
+}
+
+static PointerRNA rna_Mod_SoftBody_settings_get(PointerRNA *ptr)
+{
+  Object *ob = rna_modifier_owner(ptr);
+  return rna_pointer_derive_child(ptr, &RNA_SoftBodySettings, ob ? ob->soft : nullptr);
+}
+
+static PointerRNA rna_Mod_SoftBody_point_cache_get(PointerRNA *ptr)
+{
+  Object *ob = rna_modifier_owner(ptr);
+  return rna_pointer_derive_child(ptr, &RNA_PointCache,
+                                  ob && ob->soft ? ob->soft->pointcache : nullptr);
+}
+
+/* A domain keeps its settings when chosen again; any other change replaces the records by
+ * fresh ones of the new type and redraws a domain as wire, the rest textured. */
+static void rna_Mod_Smoke_type_changed(Main *main, Scene *scene, PointerRNA *ptr)
+{
+  SmokeModifierData *smd = rna_mod<SmokeModifierData>(ptr);
+  if ((smd->type & MOD_SMOKE_TYPE_DOMAIN) && smd->domain) {
+    return;
+  }
+  if (RNA_physics_hooks.smoke_settings_free) {
+    RNA_physics_hooks.smoke_settings_free(smd);
+  }
+  if (RNA_physics_hooks.smoke_settings_create) {
+    RNA_physics_hooks.smoke_settings_create(smd);
+  }
+  if (Object *ob = rna_modifier_owner(ptr)) {
+    ob->dt = smd->type == MOD_SMOKE_TYPE_DOMAIN ? OB_WIRE : OB_TEXTURE;
+  }
+  rna_Modifier_dependency_update(main, scene, ptr);
+}
 
 static void rna_Mod_Multires_levels_range(PointerRNA *ptr, int *min, int *max)
 {
@@ -410,9 +536,9 @@ static const char *mod_callback(const char *type, const char *property, const ch
 }
 
 /* One setting of a modifier record: 'b' bit of field, 'B' whole-field boolean, 'i' int,
- * 'f' float, 'v' float array of bit elements, 'e' enum, 'o' object pointer (accessor
- * rna_Mod_<type>_<identifier>_set), 'g' validated name (same accessor). update 'M' or 'D', or
- * 0 for none. */
+ * 'f' float, 'v' float array of bit elements, 'e' enum (bit: its default when not 0), 'o'
+ * object pointer (accessor rna_Mod_<type>_<identifier>_set), 'g' validated name (same
+ * accessor), 's' plain name, 't' texture whose users move. update 'M' or 'D', or 0 for none. */
 struct ModRow {
   char kind;
   const char *identifier, *ui_name, *field;
@@ -446,6 +572,19 @@ static void def_mod_rows(StructRNA *srna, const char *type, std::initializer_lis
       prop = RNA_def_property(srna, r.identifier, PROP_ENUM, PROP_NONE);
       RNA_def_property_enum_sdna(prop, nullptr, r.field);
       RNA_def_property_enum_items(prop, r.items);
+      if (r.bit) {
+        RNA_def_property_enum_default(prop, r.bit);
+      }
+      break;
+    case 't':
+      prop = RNA_def_property(srna, r.identifier, PROP_POINTER, PROP_NONE);
+      RNA_def_property_pointer_sdna(prop, nullptr, r.field);
+      RNA_def_property_struct_type(prop, "Texture");
+      RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
+      break;
+    case 's':
+      prop = RNA_def_property(srna, r.identifier, PROP_STRING, PROP_NONE);
+      RNA_def_property_string_sdna(prop, nullptr, r.field);
       break;
     case 'o':
       prop = RNA_def_property(srna, r.identifier, PROP_POINTER, PROP_NONE);
@@ -820,8 +959,6 @@ static void rna_def_generate_modifiers(QuorvixRNA *root)
   RNA_def_property_ui_text_set(prop, "Object", "Object to use as projector transform");
 }
 
-/* The deforming kinds the common rules are shown with; the others follow with their own
- * definitions. */
 static void rna_def_deform_modifiers(QuorvixRNA *root)
 {
   StructRNA *srna = def_modifier_type(root, "ArmatureModifier", "ArmatureModifierData",
@@ -857,11 +994,338 @@ static void rna_def_deform_modifiers(QuorvixRNA *root)
                });
 }
 
+static const EnumPropertyItem axis_xyz_items[] = {
+    {0, "X", 0, "X", ""},
+    {1, "Y", 0, "Y", ""},
+    {2, "Z", 0, "Z", ""},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+static void rna_def_more_deform_modifiers(QuorvixRNA *root)
+{
+  StructRNA *srna = def_modifier_type(root, "CastModifier", "CastModifierData", "Cast Modifier",
+                                      "Cast modifier to cast to other shapes", 471);
+  static const EnumPropertyItem cast_type_items[] = {
+      {0, "SPHERE", 0, "Sphere", ""},
+      {1, "CYLINDER", 0, "Cylinder", ""},
+      {2, "CUBOID", 0, "Cuboid", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_mod_rows(srna, "Cast",
+               {
+                   {'e', "cast_type", "Cast Type", "type", PROP_NONE, 0, 0, 0, 0, 0,
+                    cast_type_items},
+                   {'f', "factor", "Factor", "fac", PROP_NONE, -UNBOUNDED, UNBOUNDED, -10, 10},
+                   {'b', "from_radius", "From Radius", "flag", PROP_NONE, 0, 0, 0, 0, 0x20},
+                   {'o', "object", "Object", "object", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'f', "radius", "Radius", "radius", PROP_DISTANCE, 0, UNBOUNDED, 0, 100},
+                   {'f', "size", "Size", "size", PROP_NONE, 0, UNBOUNDED, 0, 100},
+                   {'b', "use_transform", "Use transform", "flag", PROP_NONE, 0, 0, 0, 0, 0x10},
+                   {'g', "vertex_group", "Vertex Group", "defgrp_name"},
+                   {'b', "x", "X", "flag", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'b', "y", "Y", "flag", PROP_NONE, 0, 0, 0, 0, 0x4},
+                   {'b', "z", "Z", "flag", PROP_NONE, 0, 0, 0, 0, 0x8},
+               });
+
+  srna = def_modifier_type(root, "CurveModifier", "CurveModifierData", "Curve Modifier",
+                           "Curve deformation modifier", 472);
+  static const EnumPropertyItem deform_axis_items[] = {
+      {1, "POS_X", 0, "X", ""},
+      {2, "POS_Y", 0, "Y", ""},
+      {3, "POS_Z", 0, "Z", ""},
+      {4, "NEG_X", 0, "-X", ""},
+      {5, "NEG_Y", 0, "-Y", ""},
+      {6, "NEG_Z", 0, "-Z", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_mod_rows(srna, "Curve",
+               {
+                   {'e', "deform_axis", "Deform Axis", "defaxis", PROP_NONE, 0, 0, 0, 0, 1,
+                    deform_axis_items},
+                   {'o', "object", "Object", "object", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'g', "vertex_group", "Vertex Group", "name"},
+               });
+
+  srna = def_modifier_type(root, "DisplaceModifier", "DisplaceModifierData", "Displace Modifier",
+                           "Displacement modifier", 473);
+  static const EnumPropertyItem direction_items[] = {
+      {0, "X", 0, "X", ""},
+      {1, "Y", 0, "Y", ""},
+      {2, "Z", 0, "Z", ""},
+      {3, "NORMAL", 0, "Normal", ""},
+      {4, "RGB_TO_XYZ", 0, "RGB to XYZ", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  static const EnumPropertyItem displace_coordinates_items[] = {
+      {0, "LOCAL", 0, "Map", ""},
+      {1, "GLOBAL", 0, "Global", ""},
+      {2, "OBJECT", 0, "Object", ""},
+      {3, "UV", 0, "UV", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_mod_rows(srna, "Displace",
+               {
+                   {'e', "direction", "Direction", "direction", PROP_NONE, 0, 0, 0, 0, 0,
+                    direction_items},
+                   {'f', "midlevel", "Midlevel", "midlevel", PROP_DISTANCE, 0, 1},
+                   {'f', "strength", "Strength", "strength", PROP_NONE, -UNBOUNDED, UNBOUNDED,
+                    -100, 100},
+                   {'t', "texture", "Texture", "texture"},
+                   {'o', "texture_coordinate_object", "Texture Coordinate Object", "map_object",
+                    PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'e', "texture_coordinates", "Texture Coordinates", "texmapping", PROP_NONE, 0,
+                    0, 0, 0, 0, displace_coordinates_items},
+                   {'g', "uv_layer", "UV Layer", "uvlayer_name"},
+                   {'g', "vertex_group", "Vertex Group", "defgrp_name"},
+               });
+
+  srna = def_modifier_type(root, "HookModifier", "HookModifierData", "Hook Modifier",
+                           "Hook modifier to modify the location of vertices", 474);
+  def_mod_rows(srna, "Hook",
+               {
+                   {'f', "falloff", "Falloff", "falloff", PROP_DISTANCE, 0, UNBOUNDED, 0, 100},
+                   {'f', "force", "Force", "force", PROP_NONE, 0, 1},
+                   {'o', "object", "Object", "object", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'s', "subtarget", "Sub-Target", "subtarget", PROP_NONE, 0, 0, 0, 0, 0,
+                    nullptr, 'D'},
+                   {'g', "vertex_group", "Vertex Group", "name"},
+               });
+
+  srna = def_modifier_type(root, "LatticeModifier", "LatticeModifierData", "Lattice Modifier",
+                           "Lattice deformation modifier", 475);
+  def_mod_rows(srna, "Lattice",
+               {
+                   {'o', "object", "Object", "object", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'g', "vertex_group", "Vertex Group", "name"},
+               });
+
+  srna = def_modifier_type(root, "ShrinkwrapModifier", "ShrinkwrapModifierData",
+                           "Shrinkwrap Modifier",
+                           "Shrink wrapping modifier to shrink wrap and object to a target", 477);
+  static const EnumPropertyItem shrinkwrap_mode_items[] = {
+      {0, "NEAREST_SURFACEPOINT", 0, "Nearest Surface Point", ""},
+      {1, "PROJECT", 0, "Project", ""},
+      {2, "NEAREST_VERTEX", 0, "Nearest Vertex", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_mod_rows(srna, "Shrinkwrap",
+               {
+                   {'o', "auxiliary_target", "Auxiliary Target", "auxTarget", PROP_NONE, 0, 0, 0,
+                    0, 0, nullptr, 'D'},
+                   {'b', "cull_back_faces", "Cull Back Faces", "shrinkOpts", PROP_NONE, 0, 0, 0, 0,
+                    0x10},
+                   {'b', "cull_front_faces", "Cull Front Faces", "shrinkOpts", PROP_NONE, 0, 0, 0,
+                    0, 0x8},
+                   {'b', "keep_above_surface", "Keep Above Surface", "shrinkOpts", PROP_NONE, 0, 0,
+                    0, 0, 0x20},
+                   {'e', "mode", "Mode", "shrinkType", PROP_NONE, 0, 0, 0, 0, 0,
+                    shrinkwrap_mode_items},
+                   {'b', "negative", "Negative", "shrinkOpts", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'f', "offset", "Offset", "keepDist", PROP_NONE, 0, UNBOUNDED, 0, 100},
+                   {'b', "positive", "Positive", "shrinkOpts", PROP_NONE, 0, 0, 0, 0, 0x1},
+                   {'i', "subsurf_levels", "Subsurf Levels", "subsurfLevels", PROP_NONE, 0, 6},
+                   {'o', "target", "Target", "target", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'g', "vertex_group", "Vertex Group", "vgroup_name"},
+                   {'b', "x", "X", "projAxis", PROP_NONE, 0, 0, 0, 0, 0x1},
+                   {'b', "y", "Y", "projAxis", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'b', "z", "Z", "projAxis", PROP_NONE, 0, 0, 0, 0, 0x4},
+               });
+
+  srna = def_modifier_type(
+      root, "SimpleDeformModifier", "SimpleDeformModifierData", "SimpleDeform Modifier",
+      "Simple deformation modifier to apply effects such as twisting and bending", 478);
+  static const EnumPropertyItem simple_deform_mode_items[] = {
+      {1, "TWIST", 0, "Twist", ""},
+      {2, "BEND", 0, "Bend", ""},
+      {3, "TAPER", 0, "Taper", ""},
+      {4, "STRETCH", 0, "Stretch", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_mod_rows(srna, "SimpleDeform",
+               {
+                   {'f', "factor", "Factor", "factor", PROP_NONE, -UNBOUNDED, UNBOUNDED, -10, 10},
+                   {'v', "limits", "Limits", "limit", PROP_NONE, 0, 1, 0, 0, 2},
+                   {'b', "lock_x_axis", "Lock X Axis", "axis", PROP_NONE, 0, 0, 0, 0, 0x1},
+                   {'b', "lock_y_axis", "Lock Y Axis", "axis", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'e', "mode", "Mode", "mode", PROP_NONE, 0, 0, 0, 0, 1,
+                    simple_deform_mode_items},
+                   {'o', "origin", "Origin", "origin", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'b', "relative", "Relative", "originOpts", PROP_NONE, 0, 0, 0, 0, 0x1},
+                   {'g', "vertex_group", "Vertex Group", "vgroup_name"},
+               });
+
+  srna = def_modifier_type(root, "SmoothModifier", "SmoothModifierData", "Smooth Modifier",
+                           "Smoothing effect modifier", 479);
+  def_mod_rows(srna, "Smooth",
+               {
+                   {'f', "factor", "Factor", "fac", PROP_NONE, -UNBOUNDED, UNBOUNDED, -10, 10},
+                   {'i', "repeat", "Repeat", "repeat", PROP_NONE, -32768, 32767, 0, 30},
+                   {'g', "vertex_group", "Vertex Group", "defgrp_name"},
+                   {'b', "x", "X", "flag", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'b', "y", "Y", "flag", PROP_NONE, 0, 0, 0, 0, 0x4},
+                   {'b', "z", "Z", "flag", PROP_NONE, 0, 0, 0, 0, 0x8},
+               });
+
+  srna = def_modifier_type(root, "WaveModifier", "WaveModifierData", "Wave Modifier",
+                           "Wave effect modifier", 480);
+  static const EnumPropertyItem wave_coordinates_items[] = {
+      {0, "LOCAL", 0, "Local", ""},
+      {1, "GLOBAL", 0, "Global", ""},
+      {2, "OBJECT", 0, "Object", ""},
+      {3, "MAP_UV", 0, "UV", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  def_mod_rows(srna, "Wave",
+               {
+                   {'b', "cyclic", "Cyclic", "flag", PROP_NONE, 0, 0, 0, 0, 0x8},
+                   {'f', "damping_time", "Damping Time", "damp", PROP_TIME, -300000, 300000},
+                   {'f', "falloff_radius", "Falloff Radius", "falloff", PROP_DISTANCE, 0,
+                    UNBOUNDED, 0, 100},
+                   {'f', "height", "Height", "height", PROP_DISTANCE, -UNBOUNDED, UNBOUNDED, -2,
+                    2},
+                   {'f', "lifetime", "Lifetime", "lifetime", PROP_TIME, -300000, 300000},
+                   {'f', "narrowness", "Narrowness", "narrow", PROP_DISTANCE, 0, UNBOUNDED, 0,
+                    10},
+                   {'b', "normals", "Normals", "flag", PROP_NONE, 0, 0, 0, 0, 0x10},
+                   {'f', "speed", "Speed", "speed", PROP_NONE, -UNBOUNDED, UNBOUNDED, -1, 1},
+                   {'o', "start_position_object", "Start Position Object", "objectcenter",
+                    PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'f', "start_position_x", "Start Position X", "startx", PROP_DISTANCE,
+                    -UNBOUNDED, UNBOUNDED, -100, 100},
+                   {'f', "start_position_y", "Start Position Y", "starty", PROP_DISTANCE,
+                    -UNBOUNDED, UNBOUNDED, -100, 100},
+                   {'t', "texture", "Texture", "texture"},
+                   {'e', "texture_coordinates", "Texture Coordinates", "texmapping", PROP_NONE, 0,
+                    0, 0, 0, 0, wave_coordinates_items},
+                   {'o', "texture_coordinates_object", "Texture Coordinates Object", "map_object",
+                    PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'f', "time_offset", "Time Offset", "timeoffs", PROP_NONE, -300000, 300000},
+                   {'g', "uv_layer", "UV Layer", "uvlayer_name"},
+                   {'g', "vertex_group", "Vertex Group", "defgrp_name"},
+                   {'f', "width", "Width", "width", PROP_DISTANCE, 0, UNBOUNDED, 0, 5},
+                   {'b', "x", "X", "flag", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'b', "x_normal", "X Normal", "flag", PROP_NONE, 0, 0, 0, 0, 0x20},
+                   {'b', "y", "Y", "flag", PROP_NONE, 0, 0, 0, 0, 0x4},
+                   {'b', "y_normal", "Y Normal", "flag", PROP_NONE, 0, 0, 0, 0, 0x40},
+                   {'b', "z_normal", "Z Normal", "flag", PROP_NONE, 0, 0, 0, 0, 0x80},
+               });
+}
+
+/* A read-only pointer to the settings a simulation modifier leads to: the field when named,
+ * else rna_Mod_<type>_<identifier>_get. */
+static void def_mod_settings(StructRNA *srna, const char *type, const char *identifier,
+                             const char *field, const char *struct_type, const char *ui_name,
+                             bool never_none = true)
+{
+  PropertyRNA *prop = rna_def_field_pointer(srna, identifier, field, struct_type, ui_name);
+  if (!field) {
+    RNA_def_property_pointer_funcs(prop, mod_callback(type, identifier, "get"), nullptr, nullptr);
+  }
+  RNA_def_property_remove_flag(prop, PF_EDITABLE);
+  if (never_none) {
+    RNA_def_property_add_flag(prop, PF_NEVER_NONE);
+  }
+}
+
+static void rna_def_simulate_modifiers(QuorvixRNA *root)
+{
+  StructRNA *srna = def_modifier_type(root, "ClothModifier", "ClothModifierData",
+                                      "Cloth Modifier", "Cloth simulation modifier", 481);
+  def_mod_settings(srna, "Cloth", "collision_settings", "coll_parms", "ClothCollisionSettings",
+                   "Cloth Collision Settings");
+  def_mod_settings(srna, "Cloth", "settings", "sim_parms", "ClothSettings", "Cloth Settings");
+  def_mod_settings(srna, "Cloth", "point_cache", "point_cache", "PointCache", "Point Cache");
+
+  srna = def_modifier_type(root, "CollisionModifier", "CollisionModifierData",
+                           "Collision Modifier",
+                           "Collision modifier defining modifier stack position used for "
+                           "collision",
+                           482);
+  def_mod_settings(srna, "Collision", "settings", nullptr, "CollisionSettings", "Settings");
+
+  srna = def_modifier_type(root, "ExplodeModifier", "ExplodeModifierData", "Explode Modifier",
+                           "Explosion effect modifier based on a particle system", 483);
+  def_mod_rows(srna, "Explode",
+               {
+                   {'b', "alive", "Alive", "flag", PROP_NONE, 0, 0, 0, 0, 0x10},
+                   {'b', "dead", "Dead", "flag", PROP_NONE, 0, 0, 0, 0, 0x20},
+                   {'f', "protect", "Protect", "protect", PROP_NONE, 0, 1},
+                   {'b', "size", "Size", "flag", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'b', "split_edges", "Split Edges", "flag", PROP_NONE, 0, 0, 0, 0, 0x4},
+                   {'b', "unborn", "Unborn", "flag", PROP_NONE, 0, 0, 0, 0, 0x8},
+               });
+  PropertyRNA *prop = RNA_def_property(srna, "vertex_group", PROP_STRING, PROP_NONE);
+  RNA_def_property_string_funcs(prop, "rna_Mod_Explode_vertex_group_get",
+                                "rna_Mod_Explode_vertex_group_length",
+                                "rna_Mod_Explode_vertex_group_set");
+  RNA_def_property_ui_text_set(prop, "Vertex Group", "");
+
+  srna = def_modifier_type(root, "FluidSimulationModifier", "FluidsimModifierData",
+                           "Fluid Simulation Modifier", "Fluid simulation modifier", 484);
+  def_mod_settings(srna, "Fluidsim", "settings", "fss", "FluidSettings", "Settings");
+
+  srna = def_modifier_type(root, "ParticleInstanceModifier", "ParticleInstanceModifierData",
+                           "ParticleInstance Modifier", "Particle system instancing modifier",
+                           485);
+  def_mod_rows(srna, "ParticleInstance",
+               {
+                   {'b', "alive", "Alive", "flag", PROP_NONE, 0, 0, 0, 0, 0x10},
+                   {'e', "axis", "Axis", "axis", PROP_NONE, 0, 0, 0, 0, 0, axis_xyz_items},
+                   {'b', "children", "Children", "flag", PROP_NONE, 0, 0, 0, 0, 0x2},
+                   {'b', "dead", "Dead", "flag", PROP_NONE, 0, 0, 0, 0, 0x20},
+                   {'b', "keep_shape", "Keep Shape", "flag", PROP_NONE, 0, 0, 0, 0, 0x40},
+                   {'b', "normal", "Normal", "flag", PROP_NONE, 0, 0, 0, 0, 0x1},
+                   {'o', "object", "Object", "ob", PROP_NONE, 0, 0, 0, 0, 0, nullptr, 'D'},
+                   {'i', "particle_system_number", "Particle System Number", "psys", PROP_NONE, 1,
+                    10},
+                   {'b', "path", "Path", "flag", PROP_NONE, 0, 0, 0, 0, 0x4},
+                   {'f', "position", "Position", "position", PROP_NONE, 0, 1},
+                   {'f', "random_position", "Random Position", "random_position", PROP_NONE, 0,
+                    1},
+                   {'b', "size", "Size", "flag", PROP_NONE, 0, 0, 0, 0, 0x80},
+                   {'b', "unborn", "Unborn", "flag", PROP_NONE, 0, 0, 0, 0, 0x8},
+               });
+
+  def_modifier_type(root, "ParticleSystemModifier", "ParticleSystemModifierData",
+                    "ParticleSystem Modifier", "Particle system simulation modifier", 486);
+
+  srna = def_modifier_type(root, "SmokeModifier", "SmokeModifierData", "Smoke Modifier",
+                           "Smoke simulation modifier", 487);
+  def_mod_settings(srna, "Smoke", "coll_settings", "coll", "SmokeCollSettings",
+                   "Collision Settings", false);
+  def_mod_settings(srna, "Smoke", "domain_settings", "domain", "SmokeDomainSettings",
+                   "Domain Settings", false);
+  def_mod_settings(srna, "Smoke", "flow_settings", "flow", "SmokeFlowSettings", "Flow Settings",
+                   false);
+  static const EnumPropertyItem smoke_type_items[] = {
+      {0, "NONE", 0, "None", ""},
+      {1, "TYPE_DOMAIN", 0, "Domain", ""},
+      {2, "TYPE_FLOW", 0, "Flow", ""},
+      {4, "TYPE_COLL", 0, "Collision", ""},
+      {0, nullptr, 0, nullptr, nullptr},
+  };
+  prop = rna_def_field_enum(srna, "smoke_type", "type", smoke_type_items, "Type",
+                            "rna_Mod_Smoke_type_changed");
+
+  srna = def_modifier_type(root, "SoftBodyModifier", "SoftbodyModifierData",
+                           "Soft Body Modifier", "Soft body simulation modifier", 488);
+  def_mod_settings(srna, "SoftBody", "point_cache", nullptr, "PointCache",
+                   "Soft Body Point Cache");
+  def_mod_settings(srna, "SoftBody", "settings", nullptr, "SoftBodySettings",
+                   "Soft Body Settings");
+
+  def_modifier_type(root, "SurfaceModifier", "SurfaceModifierData", "Surface Modifier",
+                    "Surface modifier defining modifier stack position used for surface fields",
+                    489);
+}
+
 void RNA_def_modifier(QuorvixRNA *root)
 {
   rna_def_modifier_base(root);
   rna_def_generate_modifiers(root);
   rna_def_deform_modifiers(root);
+  rna_def_more_deform_modifiers(root);
+  rna_def_simulate_modifiers(root);
 }
 
 #endif

@@ -50,8 +50,7 @@ static Object *rna_owner_object(PointerRNA *ptr)
 
 static ParticleSettings *rna_owner_particle_settings(PointerRNA *ptr)
 {
-  return rna_owner_is(ptr, ID_PA) ? reinterpret_cast<ParticleSettings *>(ptr->owner_id)
-                                  : nullptr;
+  return rna_owner_is(ptr, ID_PA) ? reinterpret_cast<ParticleSettings *>(ptr->owner_id) : nullptr;
 }
 
 /* ---- Field settings ---- */
@@ -183,10 +182,8 @@ static const EnumPropertyItem rna_field_shape_curve_vortex_items[] = {
 };
 
 static const EnumPropertyItem rna_field_shape_surface_items[] = {
-    {0, "POINT", 0, "Point", ""},
-    {1, "PLANE", 0, "Plane", ""},
-    {2, "SURFACE", 0, "Surface", ""},
-    {3, "POINTS", 0, "Every Point", ""},
+    {0, "POINT", 0, "Point", ""},      {1, "PLANE", 0, "Plane", ""},
+    {2, "SURFACE", 0, "Surface", ""},  {3, "POINTS", 0, "Every Point", ""},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
@@ -198,8 +195,7 @@ static const EnumPropertyItem rna_field_shape_surface_vortex_items[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-static EnumPropertyItem *rna_FieldSettings_shape_itemf(bContext * /*C*/, PointerRNA *ptr,
-                                                       int *free)
+static EnumPropertyItem *rna_FieldSettings_shape_itemf(bContext * /*C*/, PointerRNA *ptr, int *free)
 {
   *free = 0;
   const EnumPropertyItem *items = rna_field_shape_particle_items;
@@ -207,8 +203,7 @@ static EnumPropertyItem *rna_FieldSettings_shape_itemf(bContext * /*C*/, Pointer
   const bool vortex = static_cast<PartDeflect *>(ptr->data)->forcefield == FIELD_VORTEX;
   if (ob && ob->type == OB_CURVE) {
     items = vortex ? rna_field_shape_curve_vortex_items : rna_field_shape_curve_items;
-  }
-  else if (ob && rna_object_takes_surface_field(ob)) {
+  } else if (ob && rna_object_takes_surface_field(ob)) {
     items = vortex ? rna_field_shape_surface_vortex_items : rna_field_shape_surface_items;
   }
   return const_cast<EnumPropertyItem *>(items);
@@ -231,13 +226,13 @@ static const ModifierData *rna_effector_weights_modifier(Object *ob, const Effec
   if (softbody && ob->soft && ob->soft->effector_weights == ew) {
     return softbody;
   }
-  const auto *cloth =
-      reinterpret_cast<const ClothModifierData *>(QKE_modifier_find_of_type(ob, MODIFIER_TYPE_CLOTH));
+  const auto *cloth = reinterpret_cast<const ClothModifierData *>(
+      QKE_modifier_find_of_type(ob, MODIFIER_TYPE_CLOTH));
   if (cloth && cloth->sim_parms && cloth->sim_parms->effector_weights == ew) {
     return &cloth->modifier;
   }
-  const auto *smoke =
-      reinterpret_cast<const SmokeModifierData *>(QKE_modifier_find_of_type(ob, MODIFIER_TYPE_SMOKE));
+  const auto *smoke = reinterpret_cast<const SmokeModifierData *>(
+      QKE_modifier_find_of_type(ob, MODIFIER_TYPE_SMOKE));
   if (smoke && smoke->domain && smoke->domain->effector_weights == ew) {
     return &smoke->modifier;
   }
@@ -271,15 +266,15 @@ static void rna_effector_weights_group_changed(Main *main, Scene *scene, Pointer
   rna_effector_weights_changed(main, scene, ptr);
 }
 
-#define EFFECTOR_WEIGHT(name, index)                                                           \
-  static float rna_EffectorWeights_##name##_get(PointerRNA *ptr)                               \
-  {                                                                                            \
-    return static_cast<EffectorWeights *>(ptr->data)->weight[index];                           \
-  }                                                                                            \
-  static void rna_EffectorWeights_##name##_set(PointerRNA *ptr, float value)                   \
-  {                                                                                            \
-    static_cast<EffectorWeights *>(ptr->data)->weight[index] =                                 \
-        value < -200.0f ? -200.0f : (value > 200.0f ? 200.0f : value);                         \
+#define EFFECTOR_WEIGHT(name, index)                                                               \
+  static float rna_EffectorWeights_##name##_get(PointerRNA *ptr)                                   \
+  {                                                                                                \
+    return static_cast<EffectorWeights *>(ptr->data)->weight[index];                               \
+  }                                                                                                \
+  static void rna_EffectorWeights_##name##_set(PointerRNA *ptr, float value)                       \
+  {                                                                                                \
+    static_cast<EffectorWeights *>(ptr->data)->weight[index] =                                     \
+        value < -200.0f ? -200.0f : (value > 200.0f ? 200.0f : value);                             \
   }
 
 EFFECTOR_WEIGHT(all, 0)
@@ -315,8 +310,7 @@ static void rna_collision_enabled_changed(Main * /*main*/, Scene *scene, Pointer
   const bool deflect = ob->pd && ob->pd->deflect;
   if (deflect && !md && RNA_service_hooks.modifier_create) {
     RNA_service_hooks.modifier_create(nullptr, scene, ob, nullptr, MODIFIER_TYPE_COLLISION);
-  }
-  else if (!deflect && md && RNA_service_hooks.modifier_discard) {
+  } else if (!deflect && md && RNA_service_hooks.modifier_discard) {
     RNA_service_hooks.modifier_discard(nullptr, scene, ob, md);
   }
   rna_notifier_add_global(NOTE_FIELD, ob);
@@ -337,27 +331,18 @@ static const char *const WEIGHTS_UPDATE = "rna_effector_weights_changed";
 static const char *const COLLISION_UPDATE = "rna_collision_settings_changed";
 
 static const EnumPropertyItem field_type_items[] = {
-    {0, "NONE", 0, "None", ""},
-    {1, "FORCE", 0, "Force", ""},
-    {4, "WIND", 0, "Wind", ""},
-    {2, "VORTEX", 0, "Vortex", ""},
-    {3, "MAGNET", 0, "Magnetic", ""},
-    {7, "HARMONIC", 0, "Harmonic", ""},
-    {8, "CHARGE", 0, "Charge", ""},
-    {9, "LENNARDJ", 0, "Lennard-Jones", ""},
-    {6, "TEXTURE", 0, "Texture", ""},
-    {5, "GUIDE", 0, "Curve Guide", ""},
-    {10, "BOID", 0, "Boid", ""},
-    {11, "TURBULENCE", 0, "Turbulence", ""},
-    {12, "DRAG", 0, "Drag", ""},
-    {0, nullptr, 0, nullptr, nullptr},
+    {0, "NONE", 0, "None", ""},       {1, "FORCE", 0, "Force", ""},
+    {4, "WIND", 0, "Wind", ""},       {2, "VORTEX", 0, "Vortex", ""},
+    {3, "MAGNET", 0, "Magnetic", ""}, {7, "HARMONIC", 0, "Harmonic", ""},
+    {8, "CHARGE", 0, "Charge", ""},   {9, "LENNARDJ", 0, "Lennard-Jones", ""},
+    {6, "TEXTURE", 0, "Texture", ""}, {5, "GUIDE", 0, "Curve Guide", ""},
+    {10, "BOID", 0, "Boid", ""},      {11, "TURBULENCE", 0, "Turbulence", ""},
+    {12, "DRAG", 0, "Drag", ""},      {0, nullptr, 0, nullptr, nullptr},
 };
 
 static const EnumPropertyItem field_shape_items[] = {
-    {0, "POINT", 0, "Point", ""},
-    {1, "PLANE", 0, "Plane", ""},
-    {2, "SURFACE", 0, "Surface", ""},
-    {3, "POINTS", 0, "Every Point", ""},
+    {0, "POINT", 0, "Point", ""},      {1, "PLANE", 0, "Plane", ""},
+    {2, "SURFACE", 0, "Surface", ""},  {3, "POINTS", 0, "Every Point", ""},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
@@ -369,14 +354,10 @@ static const EnumPropertyItem field_falloff_items[] = {
 };
 
 static const EnumPropertyItem field_kink_items[] = {
-    {0, "NONE", 0, "Nothing", ""},
-    {1, "CURL", 0, "Curl", ""},
-    {2, "RADIAL", 0, "Radial", ""},
-    {3, "WAVE", 0, "Wave", ""},
-    {4, "BRAID", 0, "Braid", ""},
-    {5, "ROTATION", 0, "Rotation", ""},
-    {6, "ROLL", 0, "Roll", ""},
-    {0, nullptr, 0, nullptr, nullptr},
+    {0, "NONE", 0, "Nothing", ""},  {1, "CURL", 0, "Curl", ""},
+    {2, "RADIAL", 0, "Radial", ""}, {3, "WAVE", 0, "Wave", ""},
+    {4, "BRAID", 0, "Braid", ""},   {5, "ROTATION", 0, "Rotation", ""},
+    {6, "ROLL", 0, "Roll", ""},     {0, nullptr, 0, nullptr, nullptr},
 };
 
 static const EnumPropertyItem field_axis_items[] = {
@@ -402,11 +383,9 @@ static const EnumPropertyItem field_zdir_items[] = {
 
 static void rna_def_field(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "FieldSettings", nullptr);
-  RNA_def_struct_ui_text_set(srna, "Field Settings",
-                             "Field settings for an object in physics simulation");
-  RNA_def_struct_sdna(srna, "PartDeflect");
-  RNA_def_struct_path_func(srna, "rna_FieldSettings_path");
+  StructRNA *srna = rna_def_schema_struct(
+      root, "FieldSettings", nullptr, "PartDeflect", "Field Settings",
+      "Field settings for an object in physics simulation", "rna_FieldSettings_path");
 
   /* Several rows share one field: the field type decides which of them the interface shows. */
   static const SettingRow rows[] = {
@@ -452,13 +431,14 @@ static void rna_def_field(QuorvixRNA *root)
   const struct {
     const char *identifier, *field, *ui_name, *description;
   } described[] = {
-      {"falloff_power", "f_power", "Falloff Power", "Falloff power (real gravitational falloff = 2)"},
+      {"falloff_power", "f_power", "Falloff Power",
+       "Falloff power (real gravitational falloff = 2)"},
       {"radial_falloff", "f_power_r", "Radial Falloff Power",
        "Radial falloff power (real gravitational falloff = 2)"},
   };
   for (const auto &d : described) {
-    PropertyRNA *prop = rna_def_field_float(srna, d.identifier, PROP_NONE, d.field, 0, 10,
-                                            d.ui_name, FIELD_UPDATE);
+    PropertyRNA *prop =
+        rna_def_field_float(srna, d.identifier, PROP_NONE, d.field, 0, 10, d.ui_name, FIELD_UPDATE);
     RNA_def_property_ui_text_set(prop, d.ui_name, d.description);
   }
   PropertyRNA *prop = rna_def_field_flag(srna, "force_2d", "flag", 0x80, "2D", FIELD_UPDATE);
@@ -484,11 +464,10 @@ static void rna_def_field(QuorvixRNA *root)
       "be used instead)");
 
   prop = rna_def_field_enum(srna, "shape", "shape", field_shape_items, "Shape",
-                                         "rna_field_update_shape");
+                            "rna_field_update_shape");
   RNA_def_property_enum_funcs(prop, nullptr, nullptr, "rna_FieldSettings_shape_itemf");
 
-  rna_def_field_enum(srna, "type", "forcefield", field_type_items, "Type",
-                     "rna_field_update_type");
+  rna_def_field_enum(srna, "type", "forcefield", field_type_items, "Type", "rna_field_update_type");
 
   prop = rna_def_field_pointer(srna, "texture", "tex", "Texture", "Texture");
   RNA_def_property_pointer_funcs(prop, nullptr, "rna_FieldSettings_texture_set", nullptr);
@@ -499,39 +478,42 @@ static void rna_def_field(QuorvixRNA *root)
 
 static void rna_def_effector_weights(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "EffectorWeights", nullptr);
-  RNA_def_struct_ui_text_set(srna, "Effector Weights", "Effector weights for physics simulation");
-  RNA_def_struct_sdna(srna, "EffectorWeights");
-  RNA_def_struct_path_func(srna, "rna_EffectorWeights_path");
+  StructRNA *srna =
+      rna_def_schema_struct(root, "EffectorWeights", nullptr, "EffectorWeights", "Effector Weights",
+                            "Effector weights for physics simulation", "rna_EffectorWeights_path");
 
   const struct {
     const char *identifier, *ui_name;
   } weights[] = {
-      {"all", "All"},         {"boid", "Boid"},
-      {"charge", "Charge"},   {"curveguide", "Curve Guide"},
-      {"drag", "Drag"},       {"force", "Force"},
-      {"harmonic", "Harmonic"}, {"lennardjones", "Lennard-Jones"},
-      {"magnetic", "Magnetic"}, {"texture", "Texture"},
-      {"turbulence", "Turbulence"}, {"vortex", "Vortex"},
+      {"all", "All"},
+      {"boid", "Boid"},
+      {"charge", "Charge"},
+      {"curveguide", "Curve Guide"},
+      {"drag", "Drag"},
+      {"force", "Force"},
+      {"harmonic", "Harmonic"},
+      {"lennardjones", "Lennard-Jones"},
+      {"magnetic", "Magnetic"},
+      {"texture", "Texture"},
+      {"turbulence", "Turbulence"},
+      {"vortex", "Vortex"},
       {"wind", "Wind"},
   };
   for (const auto &w : weights) {
     PropertyRNA *prop = RNA_def_property(srna, w.identifier, PROP_FLOAT, PROP_NONE);
-    RNA_def_property_float_funcs(prop,
-                                 rna_kept_callback_name("rna_EffectorWeights", w.identifier, "get"),
-                                 rna_kept_callback_name("rna_EffectorWeights", w.identifier, "set"),
-                                 nullptr);
+    RNA_def_property_float_funcs(
+        prop, rna_kept_callback_name("rna_EffectorWeights", w.identifier, "get"),
+        rna_kept_callback_name("rna_EffectorWeights", w.identifier, "set"), nullptr);
     RNA_def_property_range(prop, -200.0, 200.0);
     RNA_def_property_ui_range(prop, 0.0, 1.0, 0.1, 3);
     RNA_def_property_ui_text_set(prop, w.ui_name, "");
     RNA_def_property_update(prop, 0, WEIGHTS_UPDATE);
   }
 
-  PropertyRNA *prop = rna_def_field_float(srna, "gravity", PROP_NONE, "global_gravity", -200,
-                                          200, "Gravity", WEIGHTS_UPDATE);
+  PropertyRNA *prop = rna_def_field_float(srna, "gravity", PROP_NONE, "global_gravity", -200, 200,
+                                          "Gravity", WEIGHTS_UPDATE);
   RNA_def_property_ui_range(prop, 0.0, 1.0, 0.1, 3);
-  rna_def_field_flag(srna, "do_growing_hair", "flag", 0x1, "Use For Growing Hair",
-                     WEIGHTS_UPDATE);
+  rna_def_field_flag(srna, "do_growing_hair", "flag", 0x1, "Use For Growing Hair", WEIGHTS_UPDATE);
 
   prop = rna_def_field_pointer(srna, "group", "group", "Group", "Effector Group");
   RNA_def_property_add_flag(prop, PF_EDITABLE);
@@ -541,11 +523,9 @@ static void rna_def_effector_weights(QuorvixRNA *root)
 
 static void rna_def_collision(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "CollisionSettings", nullptr);
-  RNA_def_struct_ui_text_set(srna, "Collision Settings",
-                             "Collision settings for object in physics simulation");
-  RNA_def_struct_sdna(srna, "PartDeflect");
-  RNA_def_struct_path_func(srna, "rna_CollisionSettings_path");
+  StructRNA *srna = rna_def_schema_struct(
+      root, "CollisionSettings", nullptr, "PartDeflect", "Collision Settings",
+      "Collision settings for object in physics simulation", "rna_CollisionSettings_path");
 
   static const SettingRow rows[] = {
       {'f', "damping", "pdef_sbdamp", PROP_NONE, 0, 1, 0, "Damping"},
@@ -566,8 +546,7 @@ static void rna_def_collision(QuorvixRNA *root)
       prop, "Absorption",
       "How much of effector force gets lost during collision with this object (in percent)");
 
-  rna_def_field_flag(srna, "enabled", "deflect", 0x1, "Enabled",
-                     "rna_collision_enabled_changed");
+  rna_def_field_flag(srna, "enabled", "deflect", 0x1, "Enabled", "rna_collision_enabled_changed");
 }
 
 void RNA_def_object_force(QuorvixRNA *root)

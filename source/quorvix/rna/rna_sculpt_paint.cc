@@ -219,13 +219,10 @@ static const int NOTE_BRUSH = int(0x0B000001u);
 
 static void rna_def_paint(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "Paint", nullptr);
-  RNA_def_struct_ui_text_set(srna, "Paint", "");
-  RNA_def_struct_sdna(srna, "Paint");
+  StructRNA *srna = rna_def_schema_struct(root, "Paint", nullptr, "Paint", "Paint", "");
 
-  PropertyRNA *prop = rna_def_field_int(srna, "active_brush_index", PROP_NONE,
-                                        "active_brush_index", 0, INT_MAX, "active_brush_index",
-                                        nullptr);
+  PropertyRNA *prop = rna_def_field_int(srna, "active_brush_index", PROP_NONE, "active_brush_index",
+                                        0, INT_MAX, "active_brush_index", nullptr);
   RNA_def_property_int_funcs(prop, nullptr, "rna_Paint_active_brush_index_set",
                              "rna_Paint_active_brush_index_range");
   RNA_def_property_update(prop, NOTE_BRUSH, nullptr);
@@ -255,12 +252,10 @@ static void rna_def_paint(QuorvixRNA *root)
   rna_def_field_flag(srna, "show_brush", "flags", 0x1, "Show Brush", nullptr);
 }
 
-static void rna_def_sculpt(QuorvixRNA *root)
+/* Sculpt and vertex paint: brush slots and switches only. */
+static void rna_def_paint_switches(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "Sculpt", "Paint");
-  RNA_def_struct_ui_text_set(srna, "Sculpt", "");
-  RNA_def_struct_sdna(srna, "Sculpt");
-  static const SettingRow rows[] = {
+  static const SettingRow sculpt[] = {
       {'b', "lock_x", "flags", PROP_NONE, 0, 0, 0x40, "Lock X"},
       {'b', "lock_y", "flags", PROP_NONE, 0, 0, 0x80, "Lock Y"},
       {'b', "lock_z", "flags", PROP_NONE, 0, 0, 0x100, "Lock Z"},
@@ -268,27 +263,32 @@ static void rna_def_sculpt(QuorvixRNA *root)
       {'b', "symmetry_y", "flags", PROP_NONE, 0, 0, 0x2, "Symmetry Y"},
       {'b', "symmetry_z", "flags", PROP_NONE, 0, 0, 0x4, "Symmetry Z"},
   };
-  rna_def_field_rows(srna, ROWS(rows), nullptr);
-}
-
-static void rna_def_vertex_paint(QuorvixRNA *root)
-{
-  StructRNA *srna = RNA_def_struct(root, "VertexPaint", "Paint");
-  RNA_def_struct_ui_text_set(srna, "Vertex Paint", "Properties of vertex and weight paint mode");
-  RNA_def_struct_sdna(srna, "VPaint");
-  static const SettingRow rows[] = {
+  static const SettingRow vertex_paint[] = {
       {'b', "all_faces", "flag", PROP_NONE, 0, 0, 0x2, "All Faces"},
       {'b', "normals", "flag", PROP_NONE, 0, 0, 0x8, "Normals"},
       {'b', "spray", "flag", PROP_NONE, 0, 0, 0x10, "Spray"},
   };
-  rna_def_field_rows(srna, ROWS(rows), nullptr);
+  const struct {
+    const char *identifier, *sdna, *ui_name, *description;
+    const SettingRow *rows;
+    int count;
+  } modes[] = {
+      {"Sculpt", "Sculpt", "Sculpt", "", ROWS(sculpt)},
+      {"VertexPaint", "VPaint", "Vertex Paint", "Properties of vertex and weight paint mode",
+       ROWS(vertex_paint)},
+  };
+  for (const auto &m : modes) {
+    StructRNA *srna =
+        rna_def_schema_struct(root, m.identifier, "Paint", m.sdna, m.ui_name, m.description);
+    rna_def_field_rows(srna, m.rows, m.count, nullptr);
+  }
 }
 
 static void rna_def_image_paint(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "ImagePaint", "Paint");
-  RNA_def_struct_ui_text_set(srna, "Image Paint", "Properties of image and texture painting mode");
-  RNA_def_struct_sdna(srna, "ImagePaintSettings");
+  StructRNA *srna =
+      rna_def_schema_struct(root, "ImagePaint", "Paint", "ImagePaintSettings", "Image Paint",
+                            "Properties of image and texture painting mode");
 
   static const SettingRow rows[] = {
       {'b', "invert_stencil", "flag", PROP_NONE, 0, 0, 0x200, "Invert"},
@@ -315,8 +315,8 @@ static void rna_def_image_paint(QuorvixRNA *root)
     RNA_def_property_ui_text_set(prop, n.ui_name, "");
   }
 
-  PropertyRNA *prop = rna_def_field_int(srna, "normal_angle", PROP_UNSIGNED, "normal_angle", 0,
-                                        90, "Angle", nullptr);
+  PropertyRNA *prop = rna_def_field_int(srna, "normal_angle", PROP_UNSIGNED, "normal_angle", 0, 90,
+                                        "Angle", nullptr);
   RNA_def_property_ui_text_set(prop, "Angle",
                                "Paint most on faces pointing towards the view according to this "
                                "angle");
@@ -351,17 +351,16 @@ static const EnumPropertyItem particle_edit_type_items[] = {
 
 static void rna_def_particle_edit(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "ParticleEdit", nullptr);
-  RNA_def_struct_ui_text_set(srna, "Particle Edit", "Properties of particle editing mode");
-  RNA_def_struct_sdna(srna, "ParticleEditSettings");
+  StructRNA *srna = rna_def_schema_struct(root, "ParticleEdit", nullptr, "ParticleEditSettings",
+                                          "Particle Edit", "Properties of particle editing mode");
 
   static const SettingRow plain[] = {
       {'b', "add_interpolate", "flag", PROP_NONE, 0, 0, 0x8, "Interpolate"},
       {'i', "add_keys", "totaddkey", PROP_NONE, 2, 32767, 0, "Keys", 2, 20, 1, 0},
       {'b', "auto_velocity", "flag", PROP_NONE, 0, 0, 0x100, "Auto Velocity"},
       {'b', "emitter_deflect", "flag", PROP_NONE, 0, 0, 0x4, "Deflect Emitter"},
-      {'f', "emitter_distance", "emitterdist", PROP_UNSIGNED, 0, FLT_MAX, 0, "Emitter Distance",
-       0, 10, 10},
+      {'f', "emitter_distance", "emitterdist", PROP_UNSIGNED, 0, FLT_MAX, 0, "Emitter Distance", 0,
+       10, 10},
       {'b', "keep_lengths", "flag", PROP_NONE, 0, 0, 0x1, "Keep Lengths"},
       {'b', "keep_root", "flag", PROP_NONE, 0, 0, 0x2, "Keep Root"},
   };
@@ -384,8 +383,8 @@ static void rna_def_particle_edit(QuorvixRNA *root)
   prop = rna_def_field_enum(srna, "type", "edittype", particle_edit_type_items, "Type", nullptr);
   RNA_def_property_update(prop, NOTE_EDIT, EDIT_PATHS);
 
-  prop = rna_def_field_enum(srna, "tool", "brushtype", rna_particle_edit_tool_items, "Tool",
-                            nullptr);
+  prop =
+      rna_def_field_enum(srna, "tool", "brushtype", rna_particle_edit_tool_items, "Tool", nullptr);
   RNA_def_property_enum_funcs(prop, nullptr, "rna_ParticleEdit_tool_set",
                               "rna_ParticleEdit_tool_itemf");
 
@@ -423,9 +422,8 @@ static const EnumPropertyItem particle_brush_puff_items[] = {
 
 static void rna_def_particle_brush(QuorvixRNA *root)
 {
-  StructRNA *srna = RNA_def_struct(root, "ParticleBrush", nullptr);
-  RNA_def_struct_ui_text_set(srna, "Particle Brush", "Particle editing brush");
-  RNA_def_struct_sdna(srna, "ParticleBrushData");
+  StructRNA *srna = rna_def_schema_struct(root, "ParticleBrush", nullptr, "ParticleBrushData",
+                                          "Particle Brush", "Particle editing brush");
 
   static const SettingRow rows[] = {
       {'i', "count", "count", PROP_NONE, 1, 1000, 0, "Count", 1, 100, 1, 0},
@@ -439,8 +437,7 @@ static void rna_def_particle_brush(QuorvixRNA *root)
   /* Two views of the one invert field, by tool. */
   rna_def_field_enum(srna, "length_mode", "invert", particle_brush_length_items, "Length Mode",
                      nullptr);
-  rna_def_field_enum(srna, "puff_mode", "invert", particle_brush_puff_items, "Puff Mode",
-                     nullptr);
+  rna_def_field_enum(srna, "puff_mode", "invert", particle_brush_puff_items, "Puff Mode", nullptr);
 
   PropertyRNA *prop = rna_def_field_pointer(srna, "curve", nullptr, "CurveMapping", "Curve");
   RNA_def_property_pointer_funcs(prop, "rna_ParticleBrush_curve_get", nullptr, nullptr);
@@ -450,8 +447,7 @@ static void rna_def_particle_brush(QuorvixRNA *root)
 void RNA_def_sculpt_paint(QuorvixRNA *root)
 {
   rna_def_paint(root);
-  rna_def_sculpt(root);
-  rna_def_vertex_paint(root);
+  rna_def_paint_switches(root);
   rna_def_image_paint(root);
   rna_def_particle_edit(root);
   rna_def_particle_brush(root);

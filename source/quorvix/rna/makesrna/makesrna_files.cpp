@@ -69,6 +69,7 @@ const std::vector<makesrna::DefineFile> &makesrna::define_files()
       {"rna_cloth.cc", RNA_def_cloth},
       {"rna_smoke.cc", RNA_def_smoke},
       {"rna_boid.cc", RNA_def_boid},
+      {"rna_fluidsim.cc", RNA_def_fluidsim},
       {"rna_particle.cc", RNA_def_particle},
       {"rna_particle_system.cc", RNA_def_particle_system},
       {"rna_object_force.cc", RNA_def_object_force},
@@ -90,7 +91,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
       "Sound", "Text", "WindowManager", "PackedFile", "TimelineMarker",
       "SequenceEditor", "ImagePaint", "ParticleEdit", "Sculpt", "VertexPaint",
-      "ClothModifier", "EffectorWeights",
+      "ClothModifier",
   };
   return names;
 }

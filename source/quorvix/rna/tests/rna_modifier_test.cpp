@@ -19,6 +19,8 @@
 #include "fcurve_types.h"
 #include "modifier_types.h"
 #include "object_types.h"
+#include "physics_types.h"
+#include "texture_types.h"
 
 #include <string>
 #include <vector>
@@ -38,22 +40,48 @@ template <typename T> ModifierTypeRecord mod_record(const char *name, const char
 
 void register_test_types()
 {
-  static const ModifierTypeRecord records[] = {
-      mod_record<MirrorModifierData>("Mirror", "MirrorModifierData"),
-      mod_record<ArmatureModifierData>("Armature", "ArmatureModifierData"),
-      mod_record<ArrayModifierData>("Array", "ArrayModifierData"),
-      mod_record<MeshDeformModifierData>("MeshDeform", "MeshDeformModifierData"),
-      mod_record<MultiresModifierData>("Multires", "MultiresModifierData"),
-      mod_record<UVProjectModifierData>("UVProject", "UVProjectModifierData"),
-      mod_record<MaskModifierData>("Mask", "MaskModifierData"),
-      mod_record<ScrewModifierData>("Screw", "ScrewModifierData"),
+  static const struct {
+    int type;
+    ModifierTypeRecord record;
+  } types[] = {
+      {MODIFIER_TYPE_MIRROR, mod_record<MirrorModifierData>("Mirror", "MirrorModifierData")},
+      {MODIFIER_TYPE_ARMATURE,
+       mod_record<ArmatureModifierData>("Armature", "ArmatureModifierData")},
+      {MODIFIER_TYPE_ARRAY, mod_record<ArrayModifierData>("Array", "ArrayModifierData")},
+      {MODIFIER_TYPE_MESHDEFORM,
+       mod_record<MeshDeformModifierData>("MeshDeform", "MeshDeformModifierData")},
+      {MODIFIER_TYPE_MULTIRES,
+       mod_record<MultiresModifierData>("Multires", "MultiresModifierData")},
+      {MODIFIER_TYPE_UVPROJECT,
+       mod_record<UVProjectModifierData>("UVProject", "UVProjectModifierData")},
+      {MODIFIER_TYPE_MASK, mod_record<MaskModifierData>("Mask", "MaskModifierData")},
+      {MODIFIER_TYPE_SCREW, mod_record<ScrewModifierData>("Screw", "ScrewModifierData")},
+      {MODIFIER_TYPE_LATTICE, mod_record<LatticeModifierData>("Lattice", "LatticeModifierData")},
+      {MODIFIER_TYPE_CURVE, mod_record<CurveModifierData>("Curve", "CurveModifierData")},
+      {MODIFIER_TYPE_SHRINKWRAP,
+       mod_record<ShrinkwrapModifierData>("Shrinkwrap", "ShrinkwrapModifierData")},
+      {MODIFIER_TYPE_CAST, mod_record<CastModifierData>("Cast", "CastModifierData")},
+      {MODIFIER_TYPE_WAVE, mod_record<WaveModifierData>("Wave", "WaveModifierData")},
+      {MODIFIER_TYPE_EXPLODE, mod_record<ExplodeModifierData>("Explode", "ExplodeModifierData")},
+      {MODIFIER_TYPE_PARTICLE_INSTANCE,
+       mod_record<ParticleInstanceModifierData>("ParticleInstance",
+                                                "ParticleInstanceModifierData")},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM,
+       mod_record<ParticleSystemModifierData>("ParticleSystem", "ParticleSystemModifierData")},
+      {MODIFIER_TYPE_COLLISION,
+       mod_record<CollisionModifierData>("Collision", "CollisionModifierData")},
+      {MODIFIER_TYPE_SOFTBODY,
+       mod_record<SoftbodyModifierData>("Softbody", "SoftbodyModifierData")},
+      {MODIFIER_TYPE_SMOKE, mod_record<SmokeModifierData>("Smoke", "SmokeModifierData")},
+      {MODIFIER_TYPE_FLUIDSIM,
+       mod_record<FluidsimModifierData>("Fluidsim", "FluidsimModifierData")},
+      {MODIFIER_TYPE_HOOK, mod_record<HookModifierData>("Hook", "HookModifierData")},
+      {MODIFIER_TYPE_DISPLACE,
+       mod_record<DisplaceModifierData>("Displace", "DisplaceModifierData")},
   };
-  const int types[] = {MODIFIER_TYPE_MIRROR,   MODIFIER_TYPE_ARMATURE,  MODIFIER_TYPE_ARRAY,
-                       MODIFIER_TYPE_MESHDEFORM, MODIFIER_TYPE_MULTIRES, MODIFIER_TYPE_UVPROJECT,
-                       MODIFIER_TYPE_MASK,     MODIFIER_TYPE_SCREW};
-  for (int i = 0; i < int(sizeof(types) / sizeof(types[0])); i++) {
-    if (!QKE_modifier_typeinfo_get(types[i])) {
-      QKE_modifier_type_register(types[i], &records[i]);
+  for (const auto &t : types) {
+    if (!QKE_modifier_typeinfo_get(t.type)) {
+      QKE_modifier_type_register(t.type, &t.record);
     }
   }
 }
@@ -127,6 +155,16 @@ TEST_F(RNAModifierTest, RefinesByTypeWithPlainModifierOutsideTheTable)
       {MODIFIER_TYPE_SHAPEKEY, "Modifier"},
       {MODIFIER_TYPE_SOLIDIFY, "SolidifyModifier"},
       {MODIFIER_TYPE_SCREW, "ScrewModifier"},
+      {MODIFIER_TYPE_LATTICE, "LatticeModifier"},
+      {MODIFIER_TYPE_WAVE, "WaveModifier"},
+      {MODIFIER_TYPE_SOFTBODY, "SoftBodyModifier"},
+      {MODIFIER_TYPE_PARTICLE_SYSTEM, "ParticleSystemModifier"},
+      {MODIFIER_TYPE_PARTICLE_INSTANCE, "ParticleInstanceModifier"},
+      {MODIFIER_TYPE_COLLISION, "CollisionModifier"},
+      {MODIFIER_TYPE_FLUIDSIM, "FluidSimulationModifier"},
+      {MODIFIER_TYPE_SIMPLEDEFORM, "SimpleDeformModifier"},
+      {MODIFIER_TYPE_SURFACE, "SurfaceModifier"},
+      {MODIFIER_TYPE_SMOKE, "SmokeModifier"},
       {35, "Modifier"},
   };
   for (const auto &c : cases) {
@@ -308,4 +346,134 @@ TEST_F(RNAModifierTest, UpdatesSendTheModifierNotifier)
   }
   RNA_int_set(&ptr, "steps", 1);
   EXPECT_EQ(reinterpret_cast<ScrewModifierData *>(md)->steps, 2);
+}
+
+TEST_F(RNAModifierTest, DeformingObjectsOfTheirKindOnly)
+{
+  Object *lattice = QKE_object_create_bare(OB_LATTICE, "Cage");
+  Object *curve = QKE_object_create_bare(OB_CURVE, "Path");
+  Object *mesh = QKE_object_create_bare(OB_MESH, "Ground");
+  const struct {
+    int type;
+    const char *property;
+    Object *accepted;
+    Object *refused;
+  } cases[] = {
+      {MODIFIER_TYPE_LATTICE, "object", lattice, mesh},
+      {MODIFIER_TYPE_LATTICE, "object", lattice, curve},
+      {MODIFIER_TYPE_CURVE, "object", curve, lattice},
+      {MODIFIER_TYPE_SHRINKWRAP, "target", mesh, curve},
+      {MODIFIER_TYPE_SHRINKWRAP, "auxiliary_target", mesh, lattice},
+      {MODIFIER_TYPE_CAST, "object", lattice, ob},
+      {MODIFIER_TYPE_WAVE, "start_position_object", curve, ob},
+      {MODIFIER_TYPE_PARTICLE_INSTANCE, "object", mesh, ob},
+  };
+  for (const auto &c : cases) {
+    PointerRNA ptr = mod_ptr(add(c.type));
+    set_pointer(&ptr, c.property, &c.accepted->id);
+    set_pointer(&ptr, c.property, &c.refused->id);
+    PointerRNA got = RNA_pointer_get(&ptr, c.property);
+    EXPECT_EQ(got.data, c.accepted) << c.type << " " << c.property << " refuses "
+                                    << c.refused->id.name + 2;
+  }
+}
+
+TEST_F(RNAModifierTest, ExplodeVertexGroupIsAPositionAmongTheGroups)
+{
+  for (const char *name : {"Top", "Bottom"}) {
+    bDeformGroup *group = MEM_calloc_struct<bDeformGroup>("bDeformGroup");
+    QVI_str_copy_bounded(group->name, name, sizeof(group->name));
+    QVI_list_push_back(&ob->defbase, group);
+  }
+  auto *emd = reinterpret_cast<ExplodeModifierData *>(add(MODIFIER_TYPE_EXPLODE));
+  PointerRNA ptr = mod_ptr(&emd->modifier);
+  PropertyRNA *prop = RNA_struct_lookup_property(&ptr, "vertex_group");
+  char name[64];
+  RNA_string_set(&ptr, "vertex_group", "Bottom");
+  EXPECT_EQ(emd->vgroup, 2);
+  RNA_string_get(&ptr, "vertex_group", name);
+  EXPECT_STREQ(name, "Bottom");
+  RNA_string_set(&ptr, "vertex_group", "Missing");
+  EXPECT_EQ(emd->vgroup, 0);
+  RNA_string_get(&ptr, "vertex_group", name);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(RNA_property_string_length_get(&ptr, prop), 0);
+  emd->vgroup = 7;
+  RNA_string_get(&ptr, "vertex_group", name);
+  EXPECT_STREQ(name, "") << "past the last group";
+
+  /* A hook's bone is stored as given; its vertex group is checked. */
+  auto *hmd = reinterpret_cast<HookModifierData *>(add(MODIFIER_TYPE_HOOK));
+  PointerRNA hook = mod_ptr(&hmd->modifier);
+  RNA_string_set(&hook, "subtarget", "NoSuchBone");
+  RNA_string_set(&hook, "vertex_group", "Nowhere");
+  EXPECT_STREQ(hmd->subtarget, "NoSuchBone");
+  EXPECT_STREQ(hmd->name, "");
+  RNA_string_set(&hook, "vertex_group", "Top");
+  EXPECT_STREQ(hmd->name, "Top");
+}
+
+TEST_F(RNAModifierTest, SimulationSettingsLeadToTheirRecords)
+{
+  ob->pd = MEM_calloc_struct<PartDeflect>("PartDeflect");
+  ob->soft = MEM_calloc_struct<SoftBody>("SoftBody");
+  PointCache cache = {};
+  ob->soft->pointcache = &cache;
+  PointerRNA collision = mod_ptr(add(MODIFIER_TYPE_COLLISION));
+  PointerRNA soft = mod_ptr(add(MODIFIER_TYPE_SOFTBODY));
+  EXPECT_EQ(RNA_pointer_get(&collision, "settings").data, ob->pd);
+  PointerRNA soft_settings = RNA_pointer_get(&soft, "settings");
+  EXPECT_EQ(soft_settings.data, ob->soft);
+  EXPECT_STREQ(RNA_struct_identifier_get(soft_settings.type), "SoftBodySettings");
+  EXPECT_EQ(RNA_pointer_get(&soft, "point_cache").data, &cache);
+  PropertyRNA *prop = RNA_struct_lookup_property(&collision, "settings");
+  EXPECT_FALSE(RNA_property_editable_flag(&collision, prop));
+  EXPECT_TRUE(RNA_property_flags_get(prop) & PF_NEVER_NONE);
+
+  auto *smd = reinterpret_cast<SmokeModifierData *>(add(MODIFIER_TYPE_SMOKE));
+  PointerRNA smoke = mod_ptr(&smd->modifier);
+  EXPECT_EQ(RNA_pointer_get(&smoke, "domain_settings").data, nullptr)
+      << "no domain settings on a modifier of no type";
+  EXPECT_FALSE(RNA_property_flags_get(RNA_struct_lookup_property(&smoke, "flow_settings")) &
+               PF_NEVER_NONE);
+  MEM_free_block(ob->soft); /* the soft-body free is the physics kernel's */
+  ob->soft = nullptr;
+}
+
+TEST_F(RNAModifierTest, FlagBitsOfWaveAndParticleInstance)
+{
+  const struct {
+    int type;
+    const char *property;
+    short bit;
+  } cases[] = {
+      {MODIFIER_TYPE_WAVE, "z_normal", 0x80},
+      {MODIFIER_TYPE_WAVE, "cyclic", 0x8},
+      {MODIFIER_TYPE_PARTICLE_INSTANCE, "size", 0x80},
+      {MODIFIER_TYPE_PARTICLE_INSTANCE, "keep_shape", 0x40},
+  };
+  for (const auto &c : cases) {
+    ModifierData *md = add(c.type);
+    PointerRNA ptr = mod_ptr(md);
+    RNA_boolean_set(&ptr, c.property, true);
+    const short flag = c.type == MODIFIER_TYPE_WAVE
+                           ? reinterpret_cast<WaveModifierData *>(md)->flag
+                           : reinterpret_cast<ParticleInstanceModifierData *>(md)->flag;
+    EXPECT_EQ(flag, c.bit) << c.property;
+  }
+}
+
+TEST_F(RNAModifierTest, TexturesOfDisplaceAndWaveMoveOneUser)
+{
+  for (int type : {MODIFIER_TYPE_DISPLACE, MODIFIER_TYPE_WAVE}) {
+    Tex a = {}, b = {};
+    a.id.us = b.id.us = 1;
+    PointerRNA ptr = mod_ptr(add(type));
+    set_pointer(&ptr, "texture", &a.id);
+    set_pointer(&ptr, "texture", &b.id);
+    EXPECT_EQ(a.id.us, 1) << type;
+    EXPECT_EQ(b.id.us, 2) << type;
+    set_pointer(&ptr, "texture", nullptr);
+    EXPECT_EQ(b.id.us, 1) << type;
+  }
 }

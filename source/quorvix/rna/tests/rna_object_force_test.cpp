@@ -25,7 +25,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 int g_created = 0, g_discarded = 0;
 
@@ -59,10 +60,11 @@ int count_of_type(Object *ob, int type)
   return count;
 }
 
-}  // namespace
+} // namespace
 
-class RNAObjectForceTest : public RNADataTest {
- protected:
+class RNAObjectForceTest : public RNADataTest
+{
+protected:
   Object *ob = nullptr;
   PointerRNA field = {}, collision = {};
 
@@ -96,7 +98,8 @@ class RNAObjectForceTest : public RNADataTest {
   {
     int value = 0;
     PropertyRNA *prop = RNA_struct_lookup_property(ptr, property);
-    ASSERT_TRUE(RNA_property_enum_value_by_identifier(nullptr, ptr, prop, identifier, &value)) << identifier;
+    ASSERT_TRUE(RNA_property_enum_value_by_identifier(nullptr, ptr, prop, identifier, &value))
+        << identifier;
     RNA_property_enum_write(ptr, prop, value);
     update(ptr, property);
   }
@@ -231,8 +234,7 @@ TEST_F(RNAObjectForceTest, ParticleSettingsFieldsTagTheSettingsWithoutNotifier)
   PointerRNA first, second, weights;
   RNA_pointer_make(&part->id, RNA_struct_find("FieldSettings"), part->pd, &first);
   RNA_pointer_make(&part->id, RNA_struct_find("FieldSettings"), part->pd2, &second);
-  RNA_pointer_make(&part->id, RNA_struct_find("EffectorWeights"), part->effector_weights,
-                   &weights);
+  RNA_pointer_make(&part->id, RNA_struct_find("EffectorWeights"), part->effector_weights, &weights);
   EXPECT_EQ(path_of(&first), "force_field_1");
   EXPECT_EQ(path_of(&second), "force_field_2");
   EXPECT_EQ(path_of(&weights), "effector_weights");
@@ -291,9 +293,9 @@ TEST_F(RNAObjectForceTest, EffectorWeightsElementsClampAndTheirPathsFindTheSimul
   const struct {
     const char *identifier;
     int element;
-  } elements[] = {{"all", 0},        {"force", 1},         {"vortex", 2},  {"magnetic", 3},
-                  {"wind", 4},       {"curveguide", 5},    {"texture", 6}, {"harmonic", 7},
-                  {"charge", 8},     {"lennardjones", 9},  {"boid", 10},   {"turbulence", 11},
+  } elements[] = {{"all", 0},    {"force", 1},        {"vortex", 2},  {"magnetic", 3},
+                  {"wind", 4},   {"curveguide", 5},   {"texture", 6}, {"harmonic", 7},
+                  {"charge", 8}, {"lennardjones", 9}, {"boid", 10},   {"turbulence", 11},
                   {"drag", 12}};
   for (const auto &e : elements) {
     SCOPED_TRACE(e.identifier);
@@ -338,8 +340,8 @@ TEST_F(RNAObjectForceTest, EffectorWeightsElementsClampAndTheirPathsFindTheSimul
     PointerRNA read = RNA_pointer_get(owner, "effector_weights");
     EXPECT_EQ(read.data, ew);
     EXPECT_EQ(read.type, RNA_struct_find("EffectorWeights"));
-    EXPECT_FALSE(RNA_property_is_editable(owner, RNA_struct_lookup_property(owner,
-                                                                         "effector_weights")));
+    EXPECT_FALSE(
+        RNA_property_is_editable(owner, RNA_struct_lookup_property(owner, "effector_weights")));
   }
 
   ob->modifiers = ListBase{nullptr, nullptr};

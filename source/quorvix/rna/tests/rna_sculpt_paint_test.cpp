@@ -22,8 +22,9 @@
 
 #include <string>
 
-class RNAPaintTest : public RNADataTest {
- protected:
+class RNAPaintTest : public RNADataTest
+{
+protected:
   Paint paint = {};
   PointerRNA ptr = {};
   Brush *brushes[3] = {};
@@ -107,7 +108,7 @@ TEST_F(RNAPaintTest, ActiveIndexStaysWithinTheSlots)
   }
   int min = -1, max = -1;
   RNA_property_int_hard_range(&ptr, RNA_struct_lookup_property(&ptr, "active_brush_index"), &min,
-                         &max);
+                              &max);
   EXPECT_EQ(min, 0);
   EXPECT_EQ(max, 2);
 }
@@ -118,7 +119,9 @@ TEST_F(RNAPaintTest, ActiveBrushNameReadsWholeAndPicksOnlyAmongSlots)
   char name[32];
   RNA_string_get(&ptr, "active_brush_name", name);
   EXPECT_STREQ(name, "Soften");
-  EXPECT_EQ(RNA_property_string_length_get(&ptr, RNA_struct_lookup_property(&ptr, "active_brush_name")), 6);
+  EXPECT_EQ(
+      RNA_property_string_length_get(&ptr, RNA_struct_lookup_property(&ptr, "active_brush_name")),
+      6);
 
   RNA_string_set(&ptr, "active_brush_name", "Smear");
   EXPECT_EQ(paint.active_brush_index, 1);
@@ -145,6 +148,9 @@ TEST_F(RNAPaintTest, ShortFieldsClampAndSwitchOffBitsReadNegated)
   EXPECT_EQ(imapaint.flag, 0x10);
   EXPECT_FALSE(RNA_boolean_get(&image, "use_occlude"));
   EXPECT_TRUE(RNA_boolean_get(&image, "use_backface_cull"));
+  RNA_boolean_set(&image, "show_brush", true);
+  EXPECT_EQ(imapaint.flag, 0x14) << "texture paint's own switch hides the shared one";
+  EXPECT_EQ(imapaint.paint.flags, 0);
 
   ParticleEditSettings pset = {};
   pset.brushtype = -1;
@@ -165,7 +171,8 @@ TEST_F(RNAPaintTest, ShortFieldsClampAndSwitchOffBitsReadNegated)
   EXPECT_EQ(RNA_pointer_get(&brush, "curve").data, nullptr);
 }
 
-namespace {
+namespace
+{
 
 struct FakeEdit {
   RNA_ParticleEditOf answer = {nullptr, nullptr};
@@ -175,10 +182,11 @@ struct FakeEdit {
 };
 FakeEdit g_edit;
 
-}  // namespace
+} // namespace
 
-class RNAParticleEditTest : public RNADataTest {
- protected:
+class RNAParticleEditTest : public RNADataTest
+{
+protected:
   Scene *scene = nullptr;
   Object *ob = nullptr;
   ParticleEditSettings *pset = nullptr;
@@ -226,8 +234,8 @@ class RNAParticleEditTest : public RNADataTest {
     CTX_set_scene(C, scene);
     const EnumPropertyItem *list = nullptr;
     int count = 0, free = 0;
-    RNA_property_enum_item_list(C, &edit, RNA_struct_lookup_property(&edit, "tool"), &list,
-                                &count, &free);
+    RNA_property_enum_item_list(C, &edit, RNA_struct_lookup_property(&edit, "tool"), &list, &count,
+                                &free);
     std::string names;
     for (int i = 0; i < count; i++) {
       names += std::string(list[i].identifier) + " ";
