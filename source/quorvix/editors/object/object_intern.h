@@ -89,3 +89,18 @@ void OBJECT_OT_select_same_group(wmOperatorType *ot);
 void OBJECT_OT_select_mirror(wmOperatorType *ot);
 void OBJECT_OT_select_name(wmOperatorType *ot);
 void OBJECT_OT_select_random(wmOperatorType *ot);
+
+/* For every object of main parented to ob: its current world matrix into its channels and a
+ * parent inverse that keeps it there after ob's transform or geometry moved. */
+struct Main;
+void object_children_parent_inverse_fix(Object *ob, Scene *scene, Main *main);
+
+void OBJECT_OT_location_clear(wmOperatorType *ot);
+void OBJECT_OT_rotation_clear(wmOperatorType *ot);
+void OBJECT_OT_scale_clear(wmOperatorType *ot);
+void OBJECT_OT_origin_clear(wmOperatorType *ot);
+void OBJECT_OT_visual_transform_apply(wmOperatorType *ot);
+void OBJECT_OT_location_apply(wmOperatorType *ot);
+void OBJECT_OT_scale_apply(wmOperatorType *ot);
+void OBJECT_OT_rotation_apply(wmOperatorType *ot);
+void OBJECT_OT_origin_set(wmOperatorType *ot);

@@ -6,7 +6,10 @@
 
 #include "object_intern.h"
 
+#include "QKE_anim.h"
 #include "QKE_id.h"
+#include "space_types.h"
+#include "view3d_types.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -58,11 +61,25 @@ inline int provide(const bContext *C, const char *member, ContextDataResult *res
 class ObjectRelationsFixture : public ObjectDataFixture
 {
 protected:
+  ScrArea area{};
+  View3D v3d{};
+  /* The context area becomes a 3D view showing the scene's layers. */
+  void use_view3d()
+  {
+    area.spacetype = SPACE_VIEW3D;
+    v3d.spacetype = SPACE_VIEW3D;
+    v3d.lay = int(scene->lay);
+    area.spacedata.first = area.spacedata.last = &v3d;
+    CTX_hooks.area_spacetype = [](ScrArea *a) { return char(a->spacetype); };
+    CTX_hooks.area_spacedata = [](ScrArea *a) { return &a->spacedata; };
+    CTX_set_area(C, &area);
+  }
   void SetUp() override
   {
     ObjectDataFixture::SetUp();
     CTX_hooks.screen_context = [](bScreen *) { return &relations_fixture::provide; };
     CTX_set_main(C, QKE_globals.main);
+    QKE_anim_hooks_install(); /* armatures, poses and constraints */
   }
   /* A new object of type named name on layers lay, selected when asked; it becomes active. */
   Object *add(int type, const char *name, bool selected = false, int lay = 1)
