@@ -1,7 +1,8 @@
 /* COLLADA import beside assimp's COLLADA loader (ReadFile without post-processing), one run:
  * documents that assimp writes from models of Debian's glmark2-data and prusa-slicer, and a
  * generated document of 1M triangles. Our side builds the meshes and objects in a fresh main
- * database and scene each time. */
+ * database and scene each time. The "loader" rows run OpenCOLLADA alone, with a writer that
+ * keeps nothing: the floor our import cannot go below. */
 
 #include "COLLADA_import.h"
 
@@ -13,6 +14,12 @@
 #include "QKE_scene.h"
 
 #include "MEM_guardedalloc.h"
+
+#include <iostream> /* the loader's headers use std::cerr without it */
+
+#include "COLLADAFWIWriter.h"
+#include "COLLADAFWRoot.h"
+#include "COLLADASaxFWLLoader.h"
 
 #include "qv_test_debian_package.h"
 
@@ -142,6 +149,43 @@ void bm_ours(benchmark::State &state, std::string path)
   CTX_free(C);
 }
 
+class KeepNothing : public COLLADAFW::IWriter
+{
+public:
+  void cancel(const COLLADAFW::String &) override {}
+  void start() override {}
+  void finish() override {}
+  bool writeGlobalAsset(const COLLADAFW::FileInfo *) override { return true; }
+  bool writeScene(const COLLADAFW::Scene *) override { return true; }
+  bool writeVisualScene(const COLLADAFW::VisualScene *) override { return true; }
+  bool writeLibraryNodes(const COLLADAFW::LibraryNodes *) override { return true; }
+  bool writeGeometry(const COLLADAFW::Geometry *) override { return true; }
+  bool writeMaterial(const COLLADAFW::Material *) override { return true; }
+  bool writeEffect(const COLLADAFW::Effect *) override { return true; }
+  bool writeCamera(const COLLADAFW::Camera *) override { return true; }
+  bool writeImage(const COLLADAFW::Image *) override { return true; }
+  bool writeLight(const COLLADAFW::Light *) override { return true; }
+  bool writeAnimation(const COLLADAFW::Animation *) override { return true; }
+  bool writeAnimationList(const COLLADAFW::AnimationList *) override { return true; }
+  bool writeSkinControllerData(const COLLADAFW::SkinControllerData *) override { return true; }
+  bool writeController(const COLLADAFW::Controller *) override { return true; }
+  bool writeFormulas(const COLLADAFW::Formulas *) override { return true; }
+  bool writeKinematicsScene(const COLLADAFW::KinematicsScene *) override { return true; }
+};
+
+void bm_loader(benchmark::State &state, std::string path)
+{
+  for (auto _ : state) {
+    KeepNothing writer;
+    COLLADASaxFWL::Loader loader;
+    COLLADAFW::Root root(&loader, &writer);
+    if (!root.loadDocument(path)) {
+      state.SkipWithError("the loader cannot read the document");
+      break;
+    }
+  }
+}
+
 void bm_assimp(benchmark::State &state, std::string path)
 {
   for (auto _ : state) {
@@ -170,6 +214,8 @@ int main(int argc, char **argv)
   }
   for (const BenchFile &file : files) {
     benchmark::RegisterBenchmark(("ours/" + file.name).c_str(), bm_ours, file.path)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("loader/" + file.name).c_str(), bm_loader, file.path)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("assimp/" + file.name).c_str(), bm_assimp, file.path)
         ->Unit(benchmark::kMillisecond);

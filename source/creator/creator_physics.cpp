@@ -9,6 +9,7 @@
 #include "QKE_particle_dynamics.h"
 #include "QKE_particle.h"
 #include "QKE_particle_billboard.h"
+#include "QKE_particle_child.h"
 #include "QKE_particle_emitter.h"
 #include "QKE_particle_keyed.h"
 #include "QKE_particle_render.h"
@@ -17,6 +18,7 @@
 #include "QKE_ptcache.h"
 #include "RE_particles.h"
 #include "ED_object.h"
+#include "particle_types.h"
 #include "transform_services.h"
 
 void creator_physics_install(void)
@@ -64,6 +66,23 @@ void creator_physics_install(void)
                sim.psmd = QKE_particlesystem_modifier(sim.ob, sim.psys);
              }
              return QKE_particle_state_at(&sim, index, state, always);
+           });
+  HOOK_SET(RE_particle_hooks, path_state_at,
+           [](ParticleSimulationData *rsim, int index, ParticleKey *state, int vel) {
+             ParticleSimContext sim = {rsim->scene, rsim->ob, rsim->psys, rsim->psmd, nullptr};
+             QKE_particle_on_path(&sim, index, state, vel);
+           });
+  HOOK_SET(RE_particle_hooks, child_lifetime,
+           [](ParticleSimulationData *rsim, ChildParticle *cpa, float time, float *birth,
+              float *death) {
+             return QKE_particle_child_lifetime(rsim->psys, cpa, time, birth, death);
+           });
+  HOOK_SET(RE_particle_hooks, child_size_of,
+           [](ParticleSystem *psys, ChildParticle *cpa, float, float *random_size) {
+             if (random_size) {
+               *random_size = QKE_particle_child_random(psys, int(cpa - psys->child), 26);
+             }
+             return QKE_particle_child_size_of(psys, cpa);
            });
   HOOK_SET(TRANS_service_hooks, continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(TRANS_service_hooks, object_caches_outdate_and_reset,

@@ -61,6 +61,26 @@ TEST_F(ScriptPhysicsSettings, FieldShapeAndCollisionKeepTheirModifiers)
   EXPECT_EQ(r.err.find("NULL pointer"), std::string::npos) << r.err;
 }
 
+TEST_F(ScriptPhysicsSettings, ParticleSettingsFieldsOfferNoSurfaceShapes)
+{
+  Outcome r;
+  const std::string out = script(
+      "p = qpy.data.particles.new('Sparks')\n"
+      "f = p.force_field_2\n"
+      "f.type = 'WIND'\n"
+      "say(f.path_from_id(), p.force_field_1.path_from_id(), p.effector_weights.path_from_id())\n"
+      "fails(lambda: setattr(f, 'shape', 'SURFACE'))\n"
+      "p.effector_weights.drag = 500\n"
+      "say(p.effector_weights.drag)\n",
+      &r);
+  EXPECT_EQ(out,
+            "force_field_2 force_field_1 effector_weights\n"
+            "TypeError: qpy_struct: item.attr = val: enum \"SURFACE\" not found in ('POINT', "
+            "'PLANE')\n"
+            "200.0\n")
+      << r.err;
+}
+
 TEST_F(ScriptPhysicsSettings, PaintBrushSlotsAndParticleEditTools)
 {
   Outcome r;

@@ -20,9 +20,12 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct Camera;
+struct ID;
+struct Main;
 struct bAction;
 struct EditBone;
 struct bArmature;
@@ -208,6 +211,7 @@ class Writer : public COLLADAFW::IWriter
   UidMap objects_;
   std::vector<const COLLADAFW::VisualScene *> visual_scenes_;
   std::map<COLLADAFW::UniqueId, const COLLADAFW::Node *> root_joints_;
+  bool refused_ = false;
 
   void importNode(const COLLADAFW::Node *node, const COLLADAFW::Node *parent_node, Scene *scene,
                   Object *parent);
@@ -222,6 +226,8 @@ class Writer : public COLLADAFW::IWriter
 public:
   Writer(bContext *C, const char *path);
   ~Writer() override = default;
+  /* The document turned out broken: what the loader hands over from now on builds nothing. */
+  void refuse() { refused_ = true; }
 
   void cancel(const COLLADAFW::String &) override {}
   void start() override {}
@@ -248,20 +254,66 @@ public:
  * the parent. 0 when refused (no parent, itself, or a loop). */
 int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 
-/* False, with the parser's first complaint in reason, when path is missing or not well-formed
- * XML. */
-bool collada_document_well_formed(const char *path, std::string &reason);
+/* False, with the reason, when path cannot be opened, has no root element or its root is not
+ * a COLLADA element of a namespace the loader reads. */
+bool collada_document_root_known(const char *path, std::string &reason);
+/* libxml2's message, without its line end, after "line N: " when it knows the line. */
+std::string collada_xml_error_text(const struct _xmlError *error);
+
+/* Runs the loader over path into writer. False, with the first complaint in reason, when the
+ * document breaks off or the loader gives up; the writer then built nothing after the break. */
+bool collada_run_loader(Writer &writer, const char *path, std::string &reason);
+
+/* The blocks of a main database at one moment, to free what was added since. */
+class MainSnapshot
+{
+  Main *main_;
+  std::unordered_set<const ID *> before_;
+
+public:
+  explicit MainSnapshot(Main *main);
+  /* Frees the blocks added since, as long as no object is among them: until then they are the
+   * loose data of an import that stopped early. */
+  void discardNewLooseBlocks() const;
+};
+
+/* Float or double storage read as floats, 0 past the end; the loader's own accessors are out of
+ * line, too slow for every component of a large mesh. */
+class ColladaValues
+{
+  const float *floats_ = nullptr;
+  const double *doubles_ = nullptr;
+  size_t count_ = 0;
+  bool known_ = true;
+
+public:
+  explicit ColladaValues(const COLLADAFW::FloatOrDoubleArray &values)
+  {
+    if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
+      floats_ = values.getFloatValues()->getData();
+      count_ = values.getFloatValues()->getCount();
+    }
+    else if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
+      doubles_ = values.getDoubleValues()->getData();
+      count_ = values.getDoubleValues()->getCount();
+    }
+    else {
+      known_ = false;
+    }
+  }
+  /* False for storage of neither kind. */
+  bool known() const { return known_; }
+  float operator[](size_t i) const
+  {
+    if (i >= count_) {
+      return 0.0f;
+    }
+    return floats_ ? floats_[i] : float(doubles_[i]);
+  }
+};
 
 /* Component i of float or double storage as a float, 0 past the end. */
 inline float collada_value_at(const COLLADAFW::FloatOrDoubleArray &values, size_t i)
 {
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT) {
-    const COLLADAFW::FloatArray *f = values.getFloatValues();
-    return i < f->getCount() ? (*f)[i] : 0.0f;
-  }
-  if (values.getType() == COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
-    const COLLADAFW::DoubleArray *d = values.getDoubleValues();
-    return i < d->getCount() ? float((*d)[i]) : 0.0f;
-  }
-  return 0.0f;
+  return ColladaValues(values)[i];
 }

@@ -59,6 +59,9 @@ template <typename T> std::string name_or_id(const T *object)
 
 bool Writer::writeMaterial(const COLLADAFW::Material *cmat)
 {
+  if (refused_) {
+    return true;
+  }
   Material *ma = QKE_material_add(cmat->getOriginalId().c_str());
   if (ma == nullptr) {
     return true;
@@ -70,6 +73,9 @@ bool Writer::writeMaterial(const COLLADAFW::Material *cmat)
 
 bool Writer::writeEffect(const COLLADAFW::Effect *effect)
 {
+  if (refused_) {
+    return true;
+  }
   auto it = effects_.find(effect->getUniqueId());
   if (it == effects_.end()) {
     std::fprintf(stderr, "Couldn't find a material by UID.\n");
@@ -170,6 +176,9 @@ MTex *Writer::addTextureSlot(const COLLADAFW::EffectCommon &ef, const COLLADAFW:
 
 bool Writer::writeImage(const COLLADAFW::Image *cimage)
 {
+  if (refused_) {
+    return true;
+  }
   const std::string native = cimage->getImageURI().toNativePath();
   char path[240];
   if (!native.empty() && native[0] != '/') {
@@ -191,6 +200,9 @@ bool Writer::writeImage(const COLLADAFW::Image *cimage)
 
 bool Writer::writeCamera(const COLLADAFW::Camera *ccam)
 {
+  if (refused_) {
+    return true;
+  }
   Camera *cam = QKE_camera_create(name_or_id(ccam).c_str());
   if (cam == nullptr) {
     std::fprintf(stderr, "Cannot create camera. \n");
@@ -218,6 +230,9 @@ bool Writer::writeCamera(const COLLADAFW::Camera *ccam)
 
 bool Writer::writeLight(const COLLADAFW::Light *light)
 {
+  if (refused_) {
+    return true;
+  }
   Lamp *la = QKE_lamp_create(name_or_id(light).c_str());
   if (la == nullptr) {
     std::fprintf(stderr, "Cannot create lamp. \n");

@@ -233,16 +233,31 @@ void normalise(float v[3])
   }
 }
 
-bool has_flat_normals(const unsigned int *idx, const COLLADAFW::MeshVertexData &normals, int n)
+void read_normal(const ColladaValues &normals, unsigned int i, float out[3])
 {
-  float first[3] = {collada_value_at(normals, 3 * idx[0]), collada_value_at(normals, 3 * idx[0] + 1),
-                    collada_value_at(normals, 3 * idx[0] + 2)};
+  for (int c = 0; c < 3; c++) {
+    out[c] = normals[3 * size_t(i) + size_t(c)];
+  }
+}
+
+bool has_flat_normals(const unsigned int *idx, const ColladaValues &normals, int n)
+{
+  float corner[4][3];
+  bool repeated = true;
+  for (int i = 0; i < n; i++) {
+    read_normal(normals, idx[i], corner[i]);
+    repeated = repeated && std::equal(corner[i], corner[i] + 3, corner[0]);
+  }
+  /* Written per face, the corners repeat one normal: flat unless it has no length. */
+  if (repeated) {
+    const float *no = corner[0];
+    return no[0] * no[0] + no[1] * no[1] + no[2] * no[2] > 1e-35f;
+  }
+  float first[3] = {corner[0][0], corner[0][1], corner[0][2]};
   normalise(first);
   for (int i = 1; i < n; i++) {
-    float no[3] = {collada_value_at(normals, 3 * idx[i]), collada_value_at(normals, 3 * idx[i] + 1),
-                   collada_value_at(normals, 3 * idx[i] + 2)};
-    normalise(no);
-    const float dot = first[0] * no[0] + first[1] * no[1] + first[2] * no[2];
+    normalise(corner[i]);
+    const float dot = first[0] * corner[i][0] + first[1] * corner[i][1] + first[2] * corner[i][2];
     if (dot < 0.99999f || dot > 1.00001f) {
       return false;
     }
@@ -250,48 +265,73 @@ bool has_flat_normals(const unsigned int *idx, const COLLADAFW::MeshVertexData &
   return true;
 }
 
-void read_uv(const COLLADAFW::MeshVertexData &uvs, unsigned int u, float out[2])
+/* Writes the faces of one primitive after another, from index lists looked up once per
+ * primitive. */
+class FaceWriter
 {
-  const auto type = uvs.getType();
-  if (type != COLLADAFW::FloatOrDoubleArray::DATA_TYPE_FLOAT &&
-      type != COLLADAFW::FloatOrDoubleArray::DATA_TYPE_DOUBLE) {
-    std::fprintf(stderr, "MeshImporter.getUV(): unknown data type\n");
-    return;
-  }
-  out[0] = collada_value_at(uvs, 2 * size_t(u));
-  out[1] = collada_value_at(uvs, 2 * size_t(u) + 1);
-}
+  Mesh *me_;
+  std::vector<MTFace *> layers_;
+  ColladaValues uvs_;
+  ColladaValues normals_;
+  bool has_normals_;
+  const unsigned int *pos_ = nullptr;
+  const unsigned int *nor_ = nullptr;
+  std::vector<const unsigned int *> uv_idx_;
 
-struct FaceWriter {
-  const COLLADAFW::Mesh *mesh;
-  Mesh *me;
-  std::vector<MTFace *> layers;
+public:
   int face = 0;
 
-  /* One face from the given corners of the primitive's index lists. */
-  void write(const MeshPrimitive *mp, size_t offset, const int *corners, int nr)
+  FaceWriter(const COLLADAFW::Mesh *mesh, Mesh *me)
+      : me_(me),
+        uvs_(mesh->getUVCoords()),
+        normals_(mesh->getNormals()),
+        has_normals_(mesh->hasNormals())
   {
-    MFace *mf = &me->mface[face];
-    const COLLADAFW::UIntValuesArray &pos = mp->getPositionIndices();
+    const int layer_count = CustomData_count_layers_of_type(&me->fdata, CDMTFace);
+    for (int k = 0; k < layer_count; k++) {
+      layers_.push_back(static_cast<MTFace *>(CustomData_nth_layer_data(&me->fdata, CDMTFace, k)));
+    }
+  }
+
+  void begin(const MeshPrimitive *mp)
+  {
+    pos_ = mp->getPositionIndices().getData();
+    const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
+    nor_ = has_normals_ && nor.getCount() > 0 ? nor.getData() : nullptr;
+    uv_idx_.clear();
+    const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
+    for (size_t k = 0; k < layers_.size() && k < uv_lists.getCount(); k++) {
+      uv_idx_.push_back(uv_lists[k]->getIndices().getData());
+    }
+  }
+
+  /* One face from the given corners of the primitive's index lists. */
+  void write(size_t offset, const int *corners, int nr)
+  {
+    MFace *mf = &me_->mface[face];
     int *v = &mf->v1;
     for (int c = 0; c < nr; c++) {
-      v[c] = int(pos[offset + size_t(corners[c])]);
+      v[c] = int(pos_[offset + size_t(corners[c])]);
     }
-    const COLLADAFW::IndexListArray &uv_lists = mp->getUVCoordIndicesArray();
-    for (size_t k = 0; k < layers.size() && k < uv_lists.getCount(); k++) {
-      const COLLADAFW::UIntValuesArray &idx = uv_lists[k]->getIndices();
+    for (size_t k = 0; k < uv_idx_.size(); k++) {
+      MTFace *tf = &layers_[k][face];
       for (int c = 0; c < nr; c++) {
-        read_uv(mesh->getUVCoords(), idx[offset + size_t(corners[c])], layers[k][face].uv[c]);
+        if (!uvs_.known()) {
+          std::fprintf(stderr, "MeshImporter.getUV(): unknown data type\n");
+          continue;
+        }
+        const size_t u = uv_idx_[k][offset + size_t(corners[c])];
+        tf->uv[c][0] = uvs_[2 * u];
+        tf->uv[c][1] = uvs_[2 * u + 1];
       }
     }
-    QKE_mesh_reorder_face_indices(mf, &me->fdata, face, nr);
-    const COLLADAFW::UIntValuesArray &nor = mp->getNormalIndices();
-    if (mesh->hasNormals() && nor.getCount() > 0) {
+    QKE_mesh_reorder_face_indices(mf, &me_->fdata, face, nr);
+    if (nor_) {
       unsigned int idx[4];
       for (int c = 0; c < nr; c++) {
-        idx[c] = nor[offset + size_t(corners[c])];
+        idx[c] = nor_[offset + size_t(corners[c])];
       }
-      if (!has_flat_normals(idx, mesh->getNormals(), nr)) {
+      if (!has_flat_normals(idx, normals_, nr)) {
         mf->flag |= ME_FACE_SMOOTH;
       }
     }
@@ -318,13 +358,13 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   }
   meshes_[geometry->getUniqueId()] = me;
 
-  const COLLADAFW::MeshVertexData &positions = mesh->getPositions();
-  me->totvert = int(positions.getValuesCount() / 3);
+  const ColladaValues positions(mesh->getPositions());
+  me->totvert = int(mesh->getPositions().getValuesCount() / 3);
   CustomData_add_layer_of_type(&me->vdata, CDMVert, CD_ZEROED, nullptr, me->totvert);
   QKE_mesh_refresh_layer_pointers(me);
   for (int i = 0; i < me->totvert; i++) {
     for (int c = 0; c < 3; c++) {
-      me->mvert[i].co[c] = collada_value_at(positions, 3 * size_t(i) + size_t(c));
+      me->mvert[i].co[c] = positions[3 * size_t(i) + size_t(c)];
     }
   }
 
@@ -368,23 +408,19 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
   }
   QKE_mesh_refresh_layer_pointers(me);
 
-  FaceWriter writer{mesh, me, {}, 0};
-  const int layer_count = CustomData_count_layers_of_type(&me->fdata, CDMTFace);
-  for (int k = 0; k < layer_count; k++) {
-    writer.layers.push_back(
-        static_cast<MTFace *>(CustomData_nth_layer_data(&me->fdata, CDMTFace, k)));
-  }
+  FaceWriter writer(mesh, me);
   auto &material_faces = material_faces_[geometry->getUniqueId()];
   material_faces.clear();
   size_t split = 0;
   for (size_t p = 0; p < prims.getCount(); p++) {
     const MeshPrimitive *mp = prims[p];
     const int first = writer.face;
+    writer.begin(mp);
     if (!is_polygonal(mp)) {
       const size_t count = mp->getPositionIndices().getCount() / 3;
       static const int tri[3] = {0, 1, 2};
       for (size_t t = 0; t < count; t++) {
-        writer.write(mp, 3 * t, tri, 3);
+        writer.write(3 * t, tri, 3);
       }
     }
     else {
@@ -394,13 +430,13 @@ bool MeshImporter::importGeometry(const COLLADAFW::Geometry *geometry)
         const int n = counts[i];
         if (n > 4) {
           for (const std::array<int, 3> &t : splits[split]) {
-            writer.write(mp, offset, t.data(), 3);
+            writer.write(offset, t.data(), 3);
           }
           split++;
         }
         else {
           static const int corners[4] = {0, 1, 2, 3};
-          writer.write(mp, offset, corners, n);
+          writer.write(offset, corners, n);
         }
         offset += size_t(n);
       }

@@ -7,11 +7,9 @@
 #include "COLLADAFWInstanceController.h"
 #include "COLLADAFWInstanceLight.h"
 #include "COLLADAFWMatrix.h"
-#include "COLLADAFWRoot.h"
 #include "COLLADAFWRotate.h"
 #include "COLLADAFWScale.h"
 #include "COLLADAFWTranslate.h"
-#include "COLLADASaxFWLLoader.h"
 
 #include "HOOK_registry.h"
 #include "QKE_context.h"
@@ -141,6 +139,9 @@ Writer::Writer(bContext *C, const char *path)
 
 bool Writer::writeVisualScene(const COLLADAFW::VisualScene *visual_scene)
 {
+  if (refused_) {
+    return true;
+  }
   visual_scenes_.push_back(visual_scene);
   Scene *scene = CTX_get_scene(C_);
   const COLLADAFW::NodePointerArray &roots = visual_scene->getRootNodes();
@@ -251,32 +252,50 @@ Object *Writer::instantiateLamp(const COLLADAFW::UniqueId &uid, Scene *scene)
 
 bool Writer::writeGeometry(const COLLADAFW::Geometry *geometry)
 {
+  if (refused_) {
+    return true;
+  }
   return meshes_.importGeometry(geometry);
 }
 
 bool Writer::writeController(const COLLADAFW::Controller *controller)
 {
+  if (refused_) {
+    return true;
+  }
   return skins_.readController(controller);
 }
 
 bool Writer::writeSkinControllerData(const COLLADAFW::SkinControllerData *data)
 {
+  if (refused_) {
+    return true;
+  }
   return skins_.readSkinData(data);
 }
 
 bool Writer::writeAnimation(const COLLADAFW::Animation *animation)
 {
+  if (refused_) {
+    return true;
+  }
   return curves_.readAnimation(animation);
 }
 
 bool Writer::writeAnimationList(const COLLADAFW::AnimationList *list)
 {
+  if (refused_) {
+    return true;
+  }
   curves_.readAnimationList(list);
   return true;
 }
 
 void Writer::finish()
 {
+  if (refused_) {
+    return;
+  }
   for (const COLLADAFW::VisualScene *scene : visual_scenes_) {
     const COLLADAFW::NodePointerArray &roots = scene->getRootNodes();
     for (size_t i = 0; i < roots.getCount(); i++) {
@@ -303,18 +322,19 @@ void Writer::animateNodeTree(const COLLADAFW::Node *node, const COLLADAFW::Node 
 
 bool collada_read_document(bContext *C, const char *path)
 {
-  /* The loader passes over XML it cannot parse without a word, and imports what it saw up to
-   * there: check the document first so that a broken one is refused whole. */
   std::string reason;
-  if (!collada_document_well_formed(path, reason)) {
+  if (!collada_document_root_known(path, reason)) {
     std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, reason.c_str());
     return false;
   }
+  /* The loader reports a break in the XML and then still hands over what it read up to there
+   * (and says it succeeded): a broken document is refused whole instead. Objects are only
+   * made once the loader has read everything, so until then only unused data blocks exist. */
+  const MainSnapshot before(CTX_get_main(C));
   Writer writer(C, path);
-  COLLADASaxFWL::Loader loader;
-  COLLADAFW::Root root(&loader, &writer);
-  if (!root.loadDocument(path)) {
-    std::fprintf(stderr, "%s: cannot read the COLLADA document: the loader gave up\n", path);
+  if (!collada_run_loader(writer, path, reason)) {
+    before.discardNewLooseBlocks();
+    std::fprintf(stderr, "%s: cannot read the COLLADA document: %s\n", path, reason.c_str());
     return false;
   }
   return true;

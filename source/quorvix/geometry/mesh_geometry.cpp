@@ -470,36 +470,6 @@ void QKE_mesh_build_edges(Mesh *me, int old)
 
 /* ---- Normals ---- */
 
-void qke_mesh_face_normal(const MVert *verts, const MFace *mf, float r_no[3])
-{
-  if (mf->v4) {
-    QVI_v3_quad_normal(r_no, verts[mf->v1].co, verts[mf->v2].co, verts[mf->v3].co,
-                       verts[mf->v4].co);
-  } else {
-    QVI_v3_tri_normal(r_no, verts[mf->v1].co, verts[mf->v2].co, verts[mf->v3].co);
-  }
-}
-
-short qke_normal_to_short(float component)
-{
-  /* Truncated toward zero; clamped first so that a value a hair beyond 1 cannot overflow. */
-  const float scaled = std::clamp(component * 32767.0f, -32767.0f, 32767.0f);
-  return short(scaled);
-}
-
-unsigned char qke_unit_to_byte(float value)
-{
-  const float scaled = std::clamp(value * 255.0f, 0.0f, 255.0f);
-  return static_cast<unsigned char>(scaled);
-}
-
-void qke_vertex_normal_finish(float no[3], const float co[3])
-{
-  if (QVI_v3_normalize(no) == 0.0f) {
-    QVI_v3_normalize_to(no, co);
-  }
-}
-
 void QKE_mesh_compute_normals(MVert *verts, int numVerts, const MFace *faces, int numFaces,
                               float (**r_face_normals)[3])
 {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "QKE_particle_dynamics.h"
+
 /* The distribution's from for children (settings use 0..3). */
 #define PART_FROM_CHILD 4
 
@@ -37,6 +39,12 @@ struct ParticleThreadContext {
   float maxweight;
   int jitlevel, from, cfrom, distr;
   int64_t totpart; /* particles or children to place */
+
+  /* Child paths. */
+  ParticleSimContext sim;
+  float cfra;
+  int editupdate, between, steps, totchild, totparent, parent_pass;
+  float *vg_length, *vg_clump, *vg_kink, *vg_rough1, *vg_rough2, *vg_roughe, *vg_effector;
 };
 
 struct ParticleThread {

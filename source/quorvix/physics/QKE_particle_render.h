@@ -51,6 +51,7 @@ int QKE_particle_render_simplify_params(ParticleSystem *psys, const ChildParticl
 
 struct ParticleData;
 struct ParticleSettings;
+struct ParticleSimContext;
 struct ParticleSystemModifierData;
 
 /* The texture coordinates and undeformed place on the emitter of an object duplicated at a
@@ -58,3 +59,9 @@ struct ParticleSystemModifierData;
 void QKE_particle_dupli_texture(ParticleSystem *psys, ParticleSettings *part,
                                 ParticleSystemModifierData *psmd, const ParticleData *pa,
                                 const ChildParticle *cpa, float uv[2], float orco[3]);
+
+/* The orientation (rows: path direction, side, normal) of an object duplicated along the path
+ * keys of a particle (pa) or a child (cpa, when pa is null), and its scale: the path's length. */
+void QKE_particle_dupli_path_transform(ParticleSimContext *sim, const ParticleData *pa,
+                                       const ChildParticle *cpa, const ParticleCacheKey *keys,
+                                       float mat[4][4], float *scale);

@@ -10,8 +10,11 @@
 #include "QKE_object_hooks.h"
 #include "QKE_idtype.h"
 #include "QKE_particle_birth.h"
+#include "QKE_particle_child.h"
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
+#include "QKE_particle_dynamics.h"
+#include "QKE_particle_path.h"
 #include "QKE_particle_simulation.h"
 #include "QKE_particle_render.h"
 #include "QKE_particle_state.h"
@@ -22,6 +25,7 @@
 #include "QKE_ptcache_bake.h"
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
+#include "QVI_math_vector.h"
 
 #include "modifier_types.h"
 #include "group_types.h"
@@ -179,6 +183,34 @@ void QKE_physics_hooks_install(void)
                QKE_lattice_deform_finish(psys->lattice);
                psys->lattice = nullptr;
              }
+           });
+  HOOK_SET(QKE_particle_service_hooks, dupli_path_matrix,
+           [](Scene *scene, Object *ob, ParticleSystem *psys, int visit, float mat[4][4],
+              float *scale) {
+             const bool child = visit >= psys->totpart;
+             const int i = child ? visit - psys->totpart : visit;
+             ParticleCacheKey **cache = child ? psys->childcache : psys->pathcache;
+             const int cached = child ? psys->totchildcache : psys->totcached;
+             if (!cache || i < 0 || i >= cached || !cache[i] || cache[i][0].steps < 1) {
+               return 0;
+             }
+             ParticleSimContext sim = {scene, ob, psys, QKE_particlesystem_modifier(ob, psys),
+                                       nullptr};
+             QKE_particle_dupli_path_transform(&sim, child ? nullptr : &psys->particles[i],
+                                               child ? &psys->child[i] : nullptr, cache[i], mat,
+                                               scale);
+             QVI_v3_copy(mat[3], cache[i][0].co);
+             return 1;
+           });
+  HOOK_SET(QKE_particle_service_hooks, child_size,
+           [](ParticleSystem *psys, int child, float) {
+             return QKE_particle_child_size_of(psys, &psys->child[child]);
+           });
+  HOOK_SET(QKE_particle_service_hooks, count_instances,
+           [](ParticleSystem *psys) { return QKE_particle_count_shown(psys); });
+  HOOK_SET(QKE_particle_service_hooks, count_group_instances,
+           [](ParticleSystem *psys, int group_size, int index) {
+             return QKE_particle_count_shown_of_share(psys, group_size, index);
            });
   QKE_physics_object_hooks_install();
   QKE_physics_rna_hooks_install();

@@ -209,7 +209,7 @@ void QKE_particle_face_matrix(Object *ob, DerivedMesh *dm, const ParticleData *p
                               float mat[4][4], int orco)
 {
   const int face = pa->num_dmcache == DMCACHE_NOTFOUND ? pa->num : pa->num_dmcache;
-  if (face < 0 || face >= dm->numFaces) {
+  if (!dm || face < 0 || face >= dm->numFaces) {
     QVI_m4_identity(mat);
     return;
   }

@@ -7,8 +7,10 @@
 #include <initializer_list>
 
 #include "MEM_guardedalloc.h"
+#include "QKE_particle_child.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
+#include "QKE_particle_path.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
@@ -240,7 +242,38 @@ void QKE_particle_children_update(ParticleSimContext *sim)
   }
 }
 
-void QKE_particle_path_cache_update(ParticleSimContext *sim, float /*cfra*/)
+/* Paths are only kept for hair, keyed and baked systems that draw or render them as paths. */
+static bool path_cache_skipped(const ParticleSimContext *sim)
+{
+  ParticleSystem *psys = sim->psys;
+  const ParticleSettings *part = psys->part;
+  const PointCache *cache = psys->pointcache;
+  const bool hair = part->type == PART_HAIR;
+  const bool baked = cache && (cache->flag & PTCACHE_BAKED);
+  if (!hair && !(psys->flag & PSYS_KEYED) && !baked) {
+    return true;
+  }
+  if (part->ren_as != PART_DRAW_PATH &&
+      !(hair && (part->ren_as == PART_DRAW_OB || part->ren_as == PART_DRAW_GR))) {
+    return true;
+  }
+  if (!psys->renderdata) {
+    if (part->draw_as != PART_DRAW_REN || (cache && (cache->flag & PTCACHE_BAKING))) {
+      return true;
+    }
+    if (QKE_particle_in_edit_mode(sim->scene, psys)) {
+      const ToolSettings *ts = sim->scene->toolsettings;
+      const bool draw_particles = ts && (ts->particle.flag & 0x10);
+      const bool dynamics_baked = (psys->flag & PSYS_HAIR_DYNAMICS) && baked;
+      if (!draw_particles || (part->childtype == PART_CHILD_NONE && !dynamics_baked)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void QKE_particle_path_cache_update(ParticleSimContext *sim, float cfra)
 {
   ParticleSystem *psys = sim->psys;
   ParticleSettings *part = psys->part;
@@ -257,14 +290,22 @@ void QKE_particle_path_cache_update(ParticleSimContext *sim, float /*cfra*/)
     if (QKE_particle_child_total(psys, sim->scene)) {
       if (!psys_hair_without_keys(psys)) {
         QKE_particles_distribute(sim->scene, sim->ob, psys, PART_FROM_CHILD);
+        if (part->from != PART_FROM_PARTICLE && part->childtype == PART_CHILD_FACES &&
+            part->parents != 0.0f) {
+          QKE_particle_find_parents(sim);
+        }
       }
     } else {
       QKE_particle_free_children(psys);
     }
   }
-  /* Paths are cached by the path cache, which is not part of this kernel yet: any old paths are
-   * dropped so that nothing stale is drawn. */
-  if (psys->pathcache) {
+  if (!path_cache_skipped(sim)) {
+    QKE_particle_path_cache(sim);
+    if (part->childtype && psys->totchild && part->type == PART_HAIR &&
+        (psys->flag & PSYS_HAIR_DONE)) {
+      QKE_particle_child_paths_cache(sim, cfra, 0);
+    }
+  } else if (psys->pathcache) {
     QKE_particle_free_path_cache(psys, psys->edit);
   }
 }

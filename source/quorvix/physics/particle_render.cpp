@@ -13,10 +13,13 @@
 #include "QKE_mesh.h"
 #include "QKE_particle.h"
 #include "QKE_particle_distribute.h"
+#include "QKE_particle_dynamics.h"
 #include "QKE_particle_emitter.h"
+#include "QKE_particle_path.h"
 #include "QKE_particle_system.h"
 #include "QVI_math_geom.h"
 #include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
 #include "QVI_math_vector.h"
 
 #include "customdata_types.h"
@@ -386,4 +389,71 @@ void QKE_particle_dupli_texture(ParticleSystem *psys, ParticleSettings *part,
   }
   QKE_particle_on_emitter(psmd, part->from, pa->num, pa->num_dmcache, pa->fuv, pa->foffset, co,
                           nor, utan, vtan, orco, ornor);
+}
+
+void QKE_particle_dupli_path_transform(ParticleSimContext *sim, const ParticleData *pa,
+                                       const ChildParticle *cpa, const ParticleCacheKey *keys,
+                                       float mat[4][4], float *scale)
+{
+  ParticleSystem *psys = sim->psys;
+  const ParticleSettings *part = psys->part;
+  const int steps = keys[0].steps;
+  float vec[3];
+  QVI_v3_sub(vec, keys[std::max(steps - 1, 0)].co, keys[0].co);
+  const float len = QVI_v3_normalize(vec);
+
+  if (part->rotmode) {
+    const ParticleData *rot_pa = pa;
+    if (!rot_pa && cpa && cpa->pa[0] >= 0 && cpa->pa[0] < psys->totpart) {
+      rot_pa = &psys->particles[cpa->pa[0]];
+    }
+    const float xvec[3] = {-1.0f, 0.0f, 0.0f};
+    float q[4], qmat[4][4], rotmat[4][4];
+    QVI_quat_from_direction(q, xvec, sim->ob->trackflag, sim->ob->upflag);
+    QVI_quat_to_m4(qmat, q);
+    if (rot_pa) {
+      QVI_quat_to_m4(rotmat, rot_pa->state.rot);
+    }
+    else {
+      QVI_m4_identity(rotmat);
+    }
+    QVI_m4_mul(mat, qmat, rotmat);
+  }
+  else {
+    float loc[3], nor[3];
+    if (cpa) {
+      const int from = part->childtype == PART_CHILD_FACES ? PART_FROM_FACE : PART_FROM_PARTICLE;
+      QKE_particle_on_emitter(sim->psmd, from, cpa->num, DMCACHE_ISCHILD, cpa->fuv, cpa->foffset,
+                              loc, nor, nullptr, nullptr, nullptr, nullptr);
+    }
+    else if (pa) {
+      QKE_particle_on_emitter(sim->psmd, part->from, pa->num, pa->num_dmcache, pa->fuv,
+                              pa->foffset, loc, nor, nullptr, nullptr, nullptr, nullptr);
+    }
+    else {
+      QVI_v3_zero(nor);
+      nor[2] = 1.0f;
+    }
+    float nmat[3][3];
+    QVI_m3_from_m4(nmat, sim->ob->imat);
+    QVI_m3_transpose(nmat);
+    QVI_m3_transform_v3(nmat, nor);
+    const float xvec[3] = {-1.0f, 0.0f, 0.0f};
+    if (fabsf(QVI_v3_dot(nor, vec)) > 0.999999f) {
+      /* Along the normal the side is undefined: take another axis. */
+      const bool along_x = fabsf(QVI_v3_dot(nor, xvec)) > 0.999999f;
+      nor[0] = along_x ? 0.0f : 1.0f;
+      nor[1] = along_x ? 1.0f : 0.0f;
+      nor[2] = 0.0f;
+    }
+    float side[3];
+    QVI_v3_cross(side, nor, vec);
+    QVI_v3_normalize(side);
+    QVI_v3_cross(nor, vec, side);
+    QVI_m4_identity(mat);
+    QVI_v3_copy(mat[0], vec);
+    QVI_v3_copy(mat[1], side);
+    QVI_v3_copy(mat[2], nor);
+  }
+  *scale = len;
 }

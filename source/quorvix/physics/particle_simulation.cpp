@@ -15,6 +15,7 @@
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
 #include "QKE_particle_fluid_read.h"
+#include "QKE_particle_guides.h"
 #include "QKE_particle_keyed.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
@@ -83,8 +84,7 @@ static void psys_rebuild_effectors(ParticleSimContext *sim)
   ParticleSystem *psys = sim->psys;
   QKE_effectors_end(&psys->effectors);
   psys->effectors = QKE_effectors_begin(sim->scene, sim->ob, psys, psys->part->effector_weights);
-  /* Curve guides would prepare their records here; guide fields act as plain fields until they
-   * do. */
+  QKE_particle_precalc_guides(sim, psys->effectors);
 }
 
 void QKE_particle_cached_step(ParticleSimContext *sim, float cfra)
@@ -374,7 +374,7 @@ void QKE_particlesystem_update(Scene *scene, Object *ob, ParticleSystem *psys)
     if (part->phystype == PART_PHYS_KEYED) {
       QKE_particle_keyed_targets_count(&sim);
       QKE_particle_keyed_keys_set(&sim);
-      /* The keyed path cache is built here once paths exist. */
+      QKE_particle_path_cache_update(&sim, float(int(cfra)));
     }
   } else {
     QKE_particlesystem_step(&sim, cfra);

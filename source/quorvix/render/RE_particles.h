@@ -1,10 +1,12 @@
-/* What the particle conversion needs of the physics kernel: its path-cache and simulation-context
- * records, the billboard record both sides share, and the slots of the kernel's particle
- * evaluations. The physics kernel fills the slots once at start-up; while a slot is null its
+/* What the particle conversion needs of the physics kernel: its path-cache key (the kernel's own
+ * record) and simulation-context records, the billboard record both sides share, and the slots
+ * of the kernel's particle evaluations. The physics kernel fills the slots once at start-up; while a slot is null its
  * feature is missing: without enabled_check no particle system renders, without the state and
  * path slots the particles that need them are skipped, without the interpolations emitter UVs and
  * colours stay zero, without billboard_make no billboard is drawn. */
 #pragma once
+
+#include "QKE_particle_path.h" /* ParticleCacheKey */
 
 struct DerivedMesh;
 struct ChildParticle;
@@ -16,15 +18,6 @@ struct ParticleSystem;
 struct ParticleSystemModifierData;
 struct Scene;
 
-/* One point of a particle's path; the first key of a path also holds its segment count. */
-struct ParticleCacheKey {
-  float co[3];
-  float vel[3];
-  float rot[4];
-  float col[3];
-  float time;
-  int steps;
-};
 
 /* The particle simulation context of one system. */
 struct ParticleSimulationData {

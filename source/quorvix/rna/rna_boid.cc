@@ -4,13 +4,11 @@
 #include "rna_define_fields.h"
 #include "rna_internal.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <initializer_list>
 
 #ifdef RNA_RUNTIME
 
-#include "QVI_listbase.h"
 #include "QVI_string.h"
 
 #include "particle_types.h"
@@ -42,62 +40,9 @@ static char *rna_BoidRule_path(PointerRNA *ptr)
   return QVI_str_dup(buf);
 }
 
-/* States and rules both begin with the list links and keep their current bit 0x1 in flag at
- * the given offset. */
-static Link *rna_boid_current(ListBase *list, size_t flag_offset, int *r_index)
-{
-  int index = 0;
-  for (Link *link = static_cast<Link *>(list->first); link; link = link->next, index++) {
-    if (*reinterpret_cast<int *>(reinterpret_cast<char *>(link) + flag_offset) & 0x1) {
-      *r_index = index;
-      return link;
-    }
-  }
-  *r_index = 0;
-  return nullptr;
-}
-
-static void rna_boid_make_current(ListBase *list, size_t flag_offset, int value)
-{
-  int index = 0;
-  for (Link *link = static_cast<Link *>(list->first); link; link = link->next, index++) {
-    int *flag = reinterpret_cast<int *>(reinterpret_cast<char *>(link) + flag_offset);
-    *flag = index == value ? (*flag | 0x1) : (*flag & ~0x1);
-  }
-}
-
-static void rna_boid_index_range(ListBase *list, int *min, int *max)
-{
-  const int count = QVI_list_count(list);
-  *min = 0;
-  *max = count > 1 ? count - 1 : 0;
-}
-
-#define BOID_ACTIVE(prefix, Owner, list, Item, item_type)                                      \
-  static PointerRNA rna_##prefix##_get(PointerRNA *ptr)                                        \
-  {                                                                                            \
-    int index;                                                                                 \
-    Link *link = rna_boid_current(&static_cast<Owner *>(ptr->data)->list,                      \
-                                  offsetof(Item, flag), &index);                               \
-    return rna_pointer_derive_child(ptr, &item_type, link);                                    \
-  }                                                                                            \
-  static int rna_##prefix##_index_get(PointerRNA *ptr)                                         \
-  {                                                                                            \
-    int index;                                                                                 \
-    rna_boid_current(&static_cast<Owner *>(ptr->data)->list, offsetof(Item, flag), &index);    \
-    return index;                                                                              \
-  }                                                                                            \
-  static void rna_##prefix##_index_set(PointerRNA *ptr, int value)                             \
-  {                                                                                            \
-    rna_boid_make_current(&static_cast<Owner *>(ptr->data)->list, offsetof(Item, flag), value);\
-  }                                                                                            \
-  static void rna_##prefix##_index_range(PointerRNA *ptr, int *min, int *max)                  \
-  {                                                                                            \
-    rna_boid_index_range(&static_cast<Owner *>(ptr->data)->list, min, max);                    \
-  }
-
-BOID_ACTIVE(BoidSettings_active_boid_state, BoidSettings, states, BoidState, RNA_BoidState)
-BOID_ACTIVE(BoidState_active_boid_rule, BoidState, rules, BoidRule, RNA_BoidRule)
+RNA_LIST_CURRENT_ACCESSORS(BoidSettings_active_boid_state, BoidSettings, states, BoidState,
+                           RNA_BoidState)
+RNA_LIST_CURRENT_ACCESSORS(BoidState_active_boid_rule, BoidState, rules, BoidRule, RNA_BoidRule)
 
 #else
 
@@ -177,24 +122,42 @@ static void rna_def_boid_rules(QuorvixRNA *root)
     bool object;
     std::initializer_list<SettingRow> rows;
   } kinds[] = {
-      {"BoidRuleGoal", "BoidRuleGoalAvoid", "Goal", true,
+      {"BoidRuleGoal",
+       "BoidRuleGoalAvoid",
+       "Goal",
+       true,
        {{'b', "predict", "options", PROP_NONE, 0, 0, 0x1, "Predict"}}},
-      {"BoidRuleAvoid", "BoidRuleGoalAvoid", "Avoid", true,
+      {"BoidRuleAvoid",
+       "BoidRuleGoalAvoid",
+       "Avoid",
+       true,
        {{'f', "fear_factor", "fear_factor", PROP_NONE, 0, 100, 0, "Fear factor"},
         {'b', "predict", "options", PROP_NONE, 0, 0, 0x1, "Predict"}}},
-      {"BoidRuleAvoidCollision", "BoidRuleAvoidCollision", "Avoid Collision", false,
+      {"BoidRuleAvoidCollision",
+       "BoidRuleAvoidCollision",
+       "Avoid Collision",
+       false,
        {{'b', "boids", "options", PROP_NONE, 0, 0, 0x1, "Boids"},
         {'b', "deflectors", "options", PROP_NONE, 0, 0, 0x2, "Deflectors"},
         {'f', "look_ahead", "look_ahead", PROP_NONE, 0, 100, 0, "Look ahead"}}},
-      {"BoidRuleFollowLeader", "BoidRuleFollowLeader", "Follow Leader", true,
+      {"BoidRuleFollowLeader",
+       "BoidRuleFollowLeader",
+       "Follow Leader",
+       true,
        {{'f', "distance", "distance", PROP_NONE, 0, 100, 0, "Distance"},
         {'b', "line", "options", PROP_NONE, 0, 0, 0x1, "Line"},
         {'i', "queue_size", "queue_size", PROP_NONE, 0, 100, 0, "Queue Size"}}},
-      {"BoidRuleAverageSpeed", "BoidRuleAverageSpeed", "Average Speed", false,
+      {"BoidRuleAverageSpeed",
+       "BoidRuleAverageSpeed",
+       "Average Speed",
+       false,
        {{'f', "level", "level", PROP_NONE, 0, 1, 0, "Level"},
         {'f', "speed", "speed", PROP_NONE, 0, 1, 0, "Speed"},
         {'f', "wander", "wander", PROP_NONE, 0, 1, 0, "Wander"}}},
-      {"BoidRuleFight", "BoidRuleFight", "Fight", false,
+      {"BoidRuleFight",
+       "BoidRuleFight",
+       "Fight",
+       false,
        {{'f', "distance", "distance", PROP_NONE, 0, 100, 0, "Fight Distance"},
         {'f', "flee_distance", "flee_distance", PROP_NONE, 0, 100, 0, "Flee Distance"}}},
   };
@@ -250,8 +213,7 @@ static void rna_def_boid_settings(QuorvixRNA *root)
       {'f', "air_max_ave", "air_max_ave", PROP_NONE, 0, 1, 0, "Max Air Angular Velocity"},
       {'f', "air_max_speed", "air_max_speed", PROP_NONE, 0, 100, 0, "Max Air Speed"},
       {'f', "air_min_speed", "air_min_speed", PROP_NONE, 0, 1, 0, "Min Air Speed"},
-      {'f', "air_personal_space", "air_personal_space", PROP_NONE, 0, 10, 0,
-       "Air Personal Space"},
+      {'f', "air_personal_space", "air_personal_space", PROP_NONE, 0, 10, 0, "Air Personal Space"},
       {'b', "allow_climb", "options", PROP_NONE, 0, 0, 0x4, "Allow Climbing"},
       {'b', "allow_flight", "options", PROP_NONE, 0, 0, 0x1, "Allow Flight"},
       {'b', "allow_land", "options", PROP_NONE, 0, 0, 0x2, "Allow Land"},
@@ -265,8 +227,7 @@ static void rna_def_boid_settings(QuorvixRNA *root)
       {'f', "land_personal_space", "land_personal_space", PROP_NONE, 0, 10, 0,
        "Land Personal Space"},
       {'f', "land_stick_force", "land_stick_force", PROP_NONE, 0, 1000, 0, "Land Stick Force"},
-      {'f', "landing_smoothness", "landing_smoothness", PROP_NONE, 0, 10, 0,
-       "Landing Smoothness"},
+      {'f', "landing_smoothness", "landing_smoothness", PROP_NONE, 0, 10, 0, "Landing Smoothness"},
       {'f', "range", "range", PROP_NONE, 0, 100, 0, "Range"},
       {'f', "strength", "strength", PROP_NONE, 0, 100, 0, "Strength"},
   };

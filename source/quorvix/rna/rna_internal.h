@@ -360,6 +360,64 @@ inline void rna_bit_array_write_keep_one(int *word, const int *values, int count
   }
 }
 
+/* Lists whose entries mark the current one with bit 0x1 of their flag (boid states and rules,
+ * particle targets, dupli weights): the first marked entry and its position (0 when none),
+ * marking the entry at a position (past the end: none), and the index range 0 .. count - 1. */
+template <typename T> inline T *rna_list_current(const ListBase *list, int *r_index)
+{
+  int index = 0;
+  for (T *item = static_cast<T *>(list->first); item; item = item->next, index++) {
+    if (item->flag & 0x1) {
+      *r_index = index;
+      return item;
+    }
+  }
+  *r_index = 0;
+  return nullptr;
+}
+
+template <typename T> inline void rna_list_make_current(ListBase *list, int value)
+{
+  int index = 0;
+  for (T *item = static_cast<T *>(list->first); item; item = item->next, index++) {
+    item->flag = decltype(item->flag)(index == value ? item->flag | 0x1 : item->flag & ~0x1);
+  }
+}
+
+inline void rna_list_current_range(const ListBase *list, int *min, int *max)
+{
+  int count = 0;
+  for (Link *link = static_cast<Link *>(list->first); link; link = link->next) {
+    count++;
+  }
+  *min = 0;
+  *max = count > 1 ? count - 1 : 0;
+}
+
+/* The accessors rna_<prefix>_get, _index_get, _index_set and _index_range of the current
+ * entry of Owner's list of Item, shown as item_type. */
+#define RNA_LIST_CURRENT_ACCESSORS(prefix, Owner, list, Item, item_type)                           \
+  static PointerRNA rna_##prefix##_get(PointerRNA *ptr)                                            \
+  {                                                                                                \
+    int index;                                                                                     \
+    Item *item = rna_list_current<Item>(&static_cast<Owner *>(ptr->data)->list, &index);           \
+    return rna_pointer_derive_child(ptr, &item_type, item);                                        \
+  }                                                                                                \
+  static int rna_##prefix##_index_get(PointerRNA *ptr)                                             \
+  {                                                                                                \
+    int index;                                                                                     \
+    rna_list_current<Item>(&static_cast<Owner *>(ptr->data)->list, &index);                        \
+    return index;                                                                                  \
+  }                                                                                                \
+  static void rna_##prefix##_index_set(PointerRNA *ptr, int value)                                 \
+  {                                                                                                \
+    rna_list_make_current<Item>(&static_cast<Owner *>(ptr->data)->list, value);                    \
+  }                                                                                                \
+  static void rna_##prefix##_index_range(PointerRNA *ptr, int *min, int *max)                      \
+  {                                                                                                \
+    rna_list_current_range(&static_cast<Owner *>(ptr->data)->list, min, max);                      \
+  }
+
 /* Update callbacks shared by the data-block types. */
 void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_object_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);

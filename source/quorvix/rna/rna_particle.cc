@@ -125,7 +125,6 @@ static const EnumPropertyItem part_emit_from_offered_items[] = {
 
 #include "QKE_effect.h"
 #include "QKE_id.h"
-#include "QVI_listbase.h"
 
 #include "group_types.h"
 #include "particle_types.h"
@@ -198,51 +197,8 @@ static PointerRNA rna_ParticleSettings_force_field_2_get(PointerRNA *ptr)
   return rna_particle_field(ptr, &rna_part(ptr)->pd2);
 }
 
-static ParticleDupliWeight *rna_dupliweight_current(ParticleSettings *part, int *r_index)
-{
-  int index = 0;
-  for (ParticleDupliWeight *dw = static_cast<ParticleDupliWeight *>(part->dupliweights.first); dw;
-       dw = dw->next, index++) {
-    if (dw->flag & PART_DUPLIW_CURRENT) {
-      *r_index = index;
-      return dw;
-    }
-  }
-  *r_index = 0;
-  return nullptr;
-}
-
-static PointerRNA rna_ParticleSettings_active_dupliweight_get(PointerRNA *ptr)
-{
-  int index;
-  ParticleDupliWeight *dw = rna_dupliweight_current(rna_part(ptr), &index);
-  return rna_pointer_derive_child(ptr, &RNA_ParticleDupliWeight, dw);
-}
-
-static int rna_ParticleSettings_active_dupliweight_index_get(PointerRNA *ptr)
-{
-  int index;
-  rna_dupliweight_current(rna_part(ptr), &index);
-  return index;
-}
-
-static void rna_ParticleSettings_active_dupliweight_index_set(PointerRNA *ptr, int value)
-{
-  int index = 0;
-  for (ParticleDupliWeight *dw =
-           static_cast<ParticleDupliWeight *>(rna_part(ptr)->dupliweights.first);
-       dw; dw = dw->next, index++) {
-    dw->flag = index == value ? short(dw->flag | PART_DUPLIW_CURRENT)
-                              : short(dw->flag & ~PART_DUPLIW_CURRENT);
-  }
-}
-
-static void rna_ParticleSettings_active_dupliweight_index_range(PointerRNA *ptr, int *min, int *max)
-{
-  const int count = QVI_list_count(&rna_part(ptr)->dupliweights);
-  *min = 0;
-  *max = count > 1 ? count - 1 : 0;
-}
+RNA_LIST_CURRENT_ACCESSORS(ParticleSettings_active_dupliweight, ParticleSettings, dupliweights,
+                           ParticleDupliWeight, RNA_ParticleDupliWeight)
 
 static void rna_ParticleSettings_dupli_group_set(PointerRNA *ptr, PointerRNA value)
 {

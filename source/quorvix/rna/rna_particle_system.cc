@@ -52,51 +52,8 @@ static void rna_ParticleSystem_settings_set(PointerRNA *ptr, PointerRNA value)
   }
 }
 
-static ParticleTarget *rna_target_current(ParticleSystem *psys, int *r_index)
-{
-  int index = 0;
-  for (ParticleTarget *pt = static_cast<ParticleTarget *>(psys->targets.first); pt;
-       pt = pt->next, index++) {
-    if (pt->flag & PTARGET_CURRENT) {
-      *r_index = index;
-      return pt;
-    }
-  }
-  *r_index = 0;
-  return nullptr;
-}
-
-static PointerRNA rna_ParticleSystem_active_particle_target_get(PointerRNA *ptr)
-{
-  int index;
-  ParticleTarget *pt = rna_target_current(rna_psys(ptr), &index);
-  return rna_pointer_derive_child(ptr, &RNA_ParticleTarget, pt);
-}
-
-static int rna_ParticleSystem_active_particle_target_index_get(PointerRNA *ptr)
-{
-  int index;
-  rna_target_current(rna_psys(ptr), &index);
-  return index;
-}
-
-static void rna_ParticleSystem_active_particle_target_index_set(PointerRNA *ptr, int value)
-{
-  int index = 0;
-  for (ParticleTarget *pt = static_cast<ParticleTarget *>(rna_psys(ptr)->targets.first); pt;
-       pt = pt->next, index++) {
-    pt->flag =
-        index == value ? short(pt->flag | PTARGET_CURRENT) : short(pt->flag & ~PTARGET_CURRENT);
-  }
-}
-
-static void rna_ParticleSystem_active_particle_target_index_range(PointerRNA *ptr, int *min,
-                                                                  int *max)
-{
-  const int count = QVI_list_count(&rna_psys(ptr)->targets);
-  *min = 0;
-  *max = count > 1 ? count - 1 : 0;
-}
+RNA_LIST_CURRENT_ACCESSORS(ParticleSystem_active_particle_target, ParticleSystem, targets,
+                           ParticleTarget, RNA_ParticleTarget)
 
 static int rna_psys_edited(PointerRNA *ptr)
 {

@@ -3,12 +3,22 @@
 
 #include "QKE_customdata.h"
 #include "QKE_material.h"
+#include "QKE_mesh.h"
 
 #include "material_types.h"
 
 #include "QVI_math_matrix.h"
 
 #include <cmath>
+
+/* OpenCOLLADA's loader keeps the part loaders of a document it is reading until their end tags
+ * or the document's end; when libxml2 stops on a broken document it never frees them. */
+extern "C" const char *__lsan_default_suppressions()
+{
+  return "leak:COLLADASaxFWL::AssetLoader::AssetLoader\n"
+         "leak:COLLADASaxFWL::SceneLoader::SceneLoader\n"
+         "leak:COLLADASaxFWL::SceneLoader::begin__instance_visual_scene\n";
+}
 
 namespace
 {
@@ -73,12 +83,69 @@ void transform_point(const float m[4][4], const float p[3], float out[3])
 
 TEST_F(ColladaTest, DocumentTheLoaderCannotParseIsAFailure)
 {
-  EXPECT_FALSE(import_path(write_file("bad.dae", "<COLLADA><asset></nope></COLLADA>")));
-  EXPECT_NE(messages.find("cannot read"), std::string::npos) << messages;
-  EXPECT_FALSE(import_path(write_file("broken.dae", "<COLLADA><library_geometries>")));
-  EXPECT_NE(messages.find("cannot read the COLLADA document"), std::string::npos) << messages;
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n"
+      "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
+  const struct {
+    const char *name;
+    std::string bytes;
+    const char *reason;
+  } cases[] = {
+      {"mismatch.dae", head + "<asset>\n</nope></COLLADA>",
+       "line 4: Opening and ending tag mismatch"},
+      {"truncated.dae", head + "<library_geometries>", "Premature end of data"},
+      {"junk_after.dae", head + "<asset/></COLLADA><more/>", "Extra content"},
+      /* Without the namespace the loader would read nothing and say nothing. */
+      {"no_namespace.dae", "<COLLADA version=\"1.4.1\"><asset/></COLLADA>",
+       "not COLLADA in the 1.4 or 1.5 namespace"},
+      {"no_namespace_broken.dae", "<COLLADA><asset></nope></COLLADA>", "not COLLADA"},
+      {"other_root.dae", "<?xml version=\"1.0\"?><svg/>", "not COLLADA"},
+      {"empty.dae", "", "cannot read the COLLADA document"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_FALSE(import_path(write_file(c.name, c.bytes))) << c.name;
+    EXPECT_NE(messages.find(std::string(c.name) + ": cannot read the COLLADA document: "),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(c.reason), std::string::npos) << c.name << ": " << messages;
+  }
   EXPECT_FALSE(import_path(dir + "/missing.dae"));
-  EXPECT_NE(messages.find("missing.dae"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("missing.dae: cannot read the COLLADA document: No such file"),
+            std::string::npos)
+      << messages;
+}
+
+/* The loader hands over the meshes and materials it read before the break: none of them stays,
+ * and what the database held before does. */
+TEST_F(ColladaTest, BrokenDocumentLeavesNothingBehind)
+{
+  ASSERT_NE(QKE_mesh_create("Before"), nullptr);
+  ASSERT_NE(QKE_material_add("BeforeMaterial"), nullptr);
+  const std::string library =
+      "<library_effects><effect id=\"E\"><profile_COMMON><technique sid=\"t\"><lambert/>"
+      "</technique></profile_COMMON></effect></library_effects>\n"
+      "<library_materials><material id=\"M\"><instance_effect url=\"#E\"/></material>"
+      "</library_materials>\n" +
+      one_triangle();
+  const std::string doc =
+      "<?xml version=\"1.0\"?>\n"
+      "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n" +
+      library + visual_scene(node("N", instance_geometry("G")));
+  EXPECT_FALSE(import_path(write_file("cut.dae", doc + "<scene><instance_visual_scene")));
+  EXPECT_NE(messages.find("cut.dae: cannot read the COLLADA document: line "), std::string::npos)
+      << messages;
+  EXPECT_EQ(count_of(QKE_globals.main->objects), 0);
+  ASSERT_EQ(count_of(QKE_globals.main->meshes), 1);
+  EXPECT_STREQ(static_cast<ID *>(QKE_globals.main->meshes.first)->name + 2, "Before");
+  ASSERT_EQ(count_of(QKE_globals.main->materials), 1);
+  EXPECT_STREQ(static_cast<ID *>(QKE_globals.main->materials.first)->name + 2, "BeforeMaterial");
+  /* Whole, the same document imports; its mesh gets its own name back. */
+  ASSERT_TRUE(import_path(write_file(
+      "whole.dae", doc + "<scene><instance_visual_scene url=\"#Scene\"/></scene></COLLADA>")));
+  EXPECT_EQ(count_of(QKE_globals.main->objects), 1);
+  EXPECT_EQ(count_of(QKE_globals.main->materials), 2);
+  EXPECT_NE(mesh_of(object_named("N")), nullptr);
+  EXPECT_STREQ(mesh_of(object_named("N"))->id.name + 2, "G");
 }
 
 TEST_F(ColladaTest, NodeInstancesMakeOneObjectOfTheFirstKind)

@@ -72,12 +72,6 @@ class ColladaRealFiles : public ColladaTest, public ::testing::WithParamInterfac
 TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
 {
   const Model model = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  /* OpenCOLLADA's generated parser keeps its attribute records (URIs holding strings) at packed
-   * offsets of its own buffers, and the sanitized string copy it then runs stops the program.
-   * The hand-written documents of the other suites still run under the sanitizers. */
-  GTEST_SKIP() << "OpenCOLLADA's parser stores its records misaligned";
-#endif
   if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
   }

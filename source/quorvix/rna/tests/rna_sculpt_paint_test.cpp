@@ -148,6 +148,9 @@ TEST_F(RNAPaintTest, ShortFieldsClampAndSwitchOffBitsReadNegated)
   EXPECT_EQ(imapaint.flag, 0x10);
   EXPECT_FALSE(RNA_boolean_get(&image, "use_occlude"));
   EXPECT_TRUE(RNA_boolean_get(&image, "use_backface_cull"));
+  RNA_boolean_set(&image, "show_brush", true);
+  EXPECT_EQ(imapaint.flag, 0x14) << "texture paint's own switch hides the shared one";
+  EXPECT_EQ(imapaint.paint.flags, 0);
 
   ParticleEditSettings pset = {};
   pset.brushtype = -1;

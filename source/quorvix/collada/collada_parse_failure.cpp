@@ -1,0 +1,144 @@
+/* A document the loader stops reading: the first complaint, a writer that builds nothing after
+ * it, and the undoing of what the import had made by then. */
+#include "collada_import_intern.h"
+
+#include "COLLADAFWRoot.h"
+#include "COLLADASaxFWLIError.h"
+#include "COLLADASaxFWLIErrorHandler.h"
+#include "COLLADASaxFWLLoader.h"
+#include "COLLADASaxFWLSaxParserError.h"
+#include "GeneratedSaxParserParserError.h"
+
+#include "QKE_id.h"
+#include "QKE_main.h"
+
+#include <libxml/xmlerror.h>
+
+namespace
+{
+
+class ParseFailure : public COLLADASaxFWL::IErrorHandler
+{
+  Writer *writer_;
+  std::string reason_;
+
+public:
+  explicit ParseFailure(Writer *writer) : writer_(writer) {}
+
+  void fail(std::string reason)
+  {
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+      reason.pop_back();
+    }
+    if (reason_.empty()) {
+      reason_ = reason.empty() ? "not a readable COLLADA document" : reason;
+    }
+    writer_->refuse();
+  }
+  bool failed() const { return !reason_.empty(); }
+  const std::string &reason() const { return reason_; }
+
+  /* The loader's own critical errors (a missing required attribute, say); lesser complaints
+   * were never fatal to it and are not to us. */
+  bool handleError(const COLLADASaxFWL::IError *error) override
+  {
+    if (error->getSeverity() != COLLADASaxFWL::IError::SEVERITY_CRITICAL) {
+      return false;
+    }
+    if (error->getErrorClass() == COLLADASaxFWL::IError::ERROR_SAXPARSER) {
+      /* getError is not const, though it only hands out the record. */
+      const GeneratedSaxParser::ParserError &record =
+          const_cast<COLLADASaxFWL::SaxParserError *>(
+              static_cast<const COLLADASaxFWL::SaxParserError *>(error))
+              ->getError();
+      fail(record.getErrorMessage());
+    }
+    else {
+      fail(error->getFullErrorMessage());
+    }
+    return true;
+  }
+
+  /* libxml2's errors, with their line (the loader passes them on without it). */
+  static void xmlErrorReached(void *data, xmlError *error)
+  {
+    if (error == nullptr || error->level < XML_ERR_ERROR) {
+      return;
+    }
+    static_cast<ParseFailure *>(data)->fail(collada_xml_error_text(error));
+  }
+};
+
+/* For its lifetime, libxml2's errors on this thread go to failure instead of the handler
+ * before. */
+class XmlErrorsTo
+{
+  xmlStructuredErrorFunc before_;
+  void *before_data_;
+
+public:
+  explicit XmlErrorsTo(ParseFailure *failure)
+      : before_(xmlStructuredError), before_data_(xmlStructuredErrorContext)
+  {
+    xmlSetStructuredErrorFunc(failure, ParseFailure::xmlErrorReached);
+  }
+  ~XmlErrorsTo() { xmlSetStructuredErrorFunc(before_data_, before_); }
+  XmlErrorsTo(const XmlErrorsTo &) = delete;
+  XmlErrorsTo &operator=(const XmlErrorsTo &) = delete;
+};
+
+} // namespace
+
+bool collada_run_loader(Writer &writer, const char *path, std::string &reason)
+{
+  ParseFailure failure(&writer);
+  bool loaded;
+  {
+    const XmlErrorsTo errors(&failure);
+    COLLADASaxFWL::Loader loader(&failure);
+    COLLADAFW::Root root(&loader, &writer);
+    loaded = root.loadDocument(path);
+  }
+  if (failure.failed()) {
+    reason = failure.reason();
+    return false;
+  }
+  if (!loaded) {
+    reason = "the loader gave up";
+    return false;
+  }
+  return true;
+}
+
+MainSnapshot::MainSnapshot(Main *main) : main_(main)
+{
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  const int count = QKE_main_list_array(main_, lists);
+  for (int i = 0; i < count; i++) {
+    for (ID *id = static_cast<ID *>(lists[i]->first); id; id = static_cast<ID *>(id->next)) {
+      before_.insert(id);
+    }
+  }
+}
+
+void MainSnapshot::discardNewLooseBlocks() const
+{
+  ListBase *lists[QKE_MAIN_LIST_ARRAY_LEN];
+  const int count = QKE_main_list_array(main_, lists);
+  for (ID *id = static_cast<ID *>(main_->objects.first); id; id = static_cast<ID *>(id->next)) {
+    if (before_.count(id) == 0) {
+      return;
+    }
+  }
+  /* Users before what they use. */
+  for (int i = count - 1; i >= 0; i--) {
+    ID *id = static_cast<ID *>(lists[i]->first);
+    while (id) {
+      ID *next = static_cast<ID *>(id->next);
+      if (before_.count(id) == 0) {
+        QKE_id_free_from_list(lists[i], id);
+      }
+      id = next;
+    }
+  }
+}
