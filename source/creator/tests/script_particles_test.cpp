@@ -1,7 +1,8 @@
 /* Particle settings and systems from scripts, end to end: `quorvix -b doc.quorv -P
  * particles.py -- out.txt` adds a particle system to the document's mesh and drives its
  * settings' frame and path limits, the kinds hair may be drawn as, the extra force field, and
- * the reassignment of settings with their users. */
+ * the reassignment of settings with their users; and hair dynamics, whose cloth data is made
+ * once, runs on the system's cache and comes back from a saved document. */
 
 #include "run_program.h"
 
@@ -24,42 +25,73 @@ struct ScriptParticles : ScriptFolderTest {
 TEST_F(ScriptParticles, SettingsAndSystemsOfAMeshEmitter)
 {
   Outcome r;
-  const std::string out = script(
-      {"doc.quorv"},
-      "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
-      "ob.modifiers.new('Sparks', 'PARTICLE_SYSTEM')\n"
-      "ps = ob.particle_systems[0]\n"
-      "s = ps.settings\n"
-      "s.frame_end = 100\n"
-      "s.frame_start = 150\n"
-      "s.lifetime = 50\n"
-      "say(s.frame_start, s.frame_end)\n"
-      "s.path_start, s.path_end = 0.25, 0.5\n"
-      "s.abs_path_time = True\n"
-      "say(s.path_start, s.path_end)\n"
-      "s.abs_path_time = False\n"
-      "say(round(s.path_start, 4), round(s.path_end, 4))\n"
-      "s.type = 'HAIR'\n"
-      "fails(lambda: setattr(s, 'draw_as', 'DOT'))\n"
-      "s.draw_as = 'PATH'\n"
-      "say(s.draw_as, s.force_field_2 == s.force_field_2, s.force_field_2.type)\n"
-      "other = qpy.data.particles.new('Other')\n"
-      "before = s.users, other.users\n"
-      "ps.settings = other\n"
-      "say(s.users - before[0], other.users - before[1], ps.settings.name)\n"
-      "ps.vertex_group_size = 'Missing'\n"
-      "say(repr(ps.vertex_group_size), len(ps.targets), ps.active_particle_target)\n",
-      &r);
-  EXPECT_EQ(out,
-            "100.0 100.0\n"
-            "112.5 125.0\n"
-            "0.25 0.5\n"
-            "TypeError: qpy_struct: item.attr = val: enum \"DOT\" not found in ('NONE', "
-            "'RENDER', 'PATH')\n"
-            "PATH True NONE\n"
-            "-1 1 Other\n"
-            "'' 0 None\n")
+  const std::string out =
+      script({"doc.quorv"},
+             "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
+             "ob.modifiers.new('Sparks', 'PARTICLE_SYSTEM')\n"
+             "ps = ob.particle_systems[0]\n"
+             "s = ps.settings\n"
+             "s.frame_end = 100\n"
+             "s.frame_start = 150\n"
+             "s.lifetime = 50\n"
+             "say(s.frame_start, s.frame_end)\n"
+             "s.path_start, s.path_end = 0.25, 0.5\n"
+             "s.abs_path_time = True\n"
+             "say(s.path_start, s.path_end)\n"
+             "s.abs_path_time = False\n"
+             "say(round(s.path_start, 4), round(s.path_end, 4))\n"
+             "s.type = 'HAIR'\n"
+             "fails(lambda: setattr(s, 'draw_as', 'DOT'))\n"
+             "s.draw_as = 'PATH'\n"
+             "say(s.draw_as, s.force_field_2 == s.force_field_2, s.force_field_2.type)\n"
+             "other = qpy.data.particles.new('Other')\n"
+             "before = s.users, other.users\n"
+             "ps.settings = other\n"
+             "say(s.users - before[0], other.users - before[1], ps.settings.name)\n"
+             "ps.vertex_group_size = 'Missing'\n"
+             "say(repr(ps.vertex_group_size), len(ps.targets), ps.active_particle_target)\n",
+             &r);
+  EXPECT_EQ(out, "100.0 100.0\n"
+                 "112.5 125.0\n"
+                 "0.25 0.5\n"
+                 "TypeError: qpy_struct: item.attr = val: enum \"DOT\" not found in ('NONE', "
+                 "'RENDER', 'PATH')\n"
+                 "PATH True NONE\n"
+                 "-1 1 Other\n"
+                 "'' 0 None\n")
       << r.err;
 }
 
-}  // namespace
+TEST_F(ScriptParticles, HairDynamicsClothDataIsMadeOnceAndSaved)
+{
+  Outcome r;
+  const std::string saved = (folder / "hair.quorv").string();
+  std::string out =
+      script({"doc.quorv"},
+             "ob = [o for o in qpy.data.objects if o.type == 'MESH'][0]\n"
+             "ob.modifiers.new('Hair', 'PARTICLE_SYSTEM')\n"
+             "ps = ob.particle_systems[0]\n"
+             "ps.settings.type = 'HAIR'\n"
+             "say(ps.cloth)\n"
+             "ps.hair_dynamics = True\n"
+             "c = ps.cloth\n"
+             "say(c.settings.goal_spring, c.settings.pin_cloth,\n"
+             "    c.collision_settings.enable_self_collision, c.point_cache == ps.point_cache)\n"
+             "c.settings.mass = 2.5\n"
+             "ps.hair_dynamics = False\n"
+             "ps.hair_dynamics = True\n"
+             "say(ps.cloth == c)\n"
+             "qpy.ops.wm.save_mainfile(path=r'" +
+                 saved + "')\n",
+             &r);
+  EXPECT_EQ(out, "None\n0.0 True False True\nTrue\n") << r.err;
+
+  out = script({"hair.quorv"},
+               "ps = [o for o in qpy.data.objects if o.type == 'MESH'][0].particle_systems[0]\n"
+               "say(ps.hair_dynamics, ps.cloth.settings.mass, ps.cloth.settings.goal_spring,\n"
+               "    ps.cloth.point_cache == ps.point_cache)\n",
+               &r);
+  EXPECT_EQ(out, "True 2.5 0.0 True\n") << r.err;
+}
+
+} // namespace

@@ -38,10 +38,10 @@ protected:
     RNA_pointer_make(&ob->id, RNA_struct_find(type), data, &ptr);
     return ptr;
   }
-  void update(PointerRNA *ptr, const char *property)
+  void update(PointerRNA *ptr, const char *property, Scene *scene = nullptr)
   {
     RNA_notifier_record_clear();
-    RNA_property_update_with_main(QKE_globals.main, nullptr, ptr,
+    RNA_property_update_with_main(QKE_globals.main, scene, ptr,
                                   RNA_struct_lookup_property(ptr, property));
   }
   void assign(ParticleSettings *settings)
@@ -141,23 +141,40 @@ TEST_F(ParticleAccess, HairDynamicsMakesClothDataOnce)
 
 /* The flush hands a settings block's bits to every system that uses it; what arrives is the
  * tag the update asked for. */
-TEST_F(ParticleAccess, SettingsChangesReachTheirSystems)
+class ParticleSettingsTags : public ParticleAccess
 {
-  static std::vector<int> arrived;
-  arrived.clear();
-  const QKE_DagHooks saved_dag = QKE_dag_hooks;
-  QKE_dag_hooks.particle_system_settings = [](ParticleSystem *p) -> ID * {
-    return p->part ? &p->part->id : nullptr;
-  };
-  QKE_dag_hooks.particle_system_add_recalc = [](ParticleSystem *, int bits) {
-    arrived.push_back(bits);
-  };
-  Scene *scene = QKE_scene_add("Scene");
-  QKE_scene_add_base(scene, ob);
-  ob->id.us++;
+protected:
+  static inline std::vector<int> arrived;
+  QKE_DagHooks saved_dag = {};
+  Scene *scene = nullptr;
+  PointerRNA settings = {};
+
+  void SetUp() override
+  {
+    ParticleAccess::SetUp();
+    arrived.clear();
+    saved_dag = QKE_dag_hooks;
+    QKE_dag_hooks.particle_system_settings = [](ParticleSystem *p) -> ID * {
+      return p->part ? &p->part->id : nullptr;
+    };
+    QKE_dag_hooks.particle_system_add_recalc = [](ParticleSystem *, int bits) {
+      arrived.push_back(bits);
+    };
+    scene = QKE_scene_add("Scene");
+    QKE_scene_add_base(scene, ob);
+    ob->id.us++;
+    RNA_pointer_make_for_id(&part->id, &settings);
+  }
+  void TearDown() override
+  {
+    QKE_dag_hooks = saved_dag;
+    ParticleAccess::TearDown();
+  }
+};
+
+TEST_F(ParticleSettingsTags, ChangesReachTheSystemsWithTheirRequest)
+{
   DAG_sort_scene_bases(scene);
-  PointerRNA settings;
-  RNA_pointer_make_for_id(&part->id, &settings);
   const struct {
     const char *property;
     int recalc;
@@ -177,7 +194,17 @@ TEST_F(ParticleAccess, SettingsChangesReachTheirSystems)
     EXPECT_EQ(ob->recalc & OB_RECALC_DATA, OB_RECALC_DATA) << c.property;
     EXPECT_EQ(RNA_notifier_record_count(), 1) << c.property;
   }
-  QKE_dag_hooks = saved_dag;
+}
+
+/* A scene never sorted has no graph to flush through: the request arrives only because the
+ * sort comes first. */
+TEST_F(ParticleSettingsTags, DupliObjectSortsTheSceneBeforeTheRedo)
+{
+  ASSERT_EQ(scene->theDag, nullptr);
+  update(&settings, "dupli_object", scene);
+  EXPECT_NE(scene->theDag, nullptr);
+  EXPECT_EQ(arrived, std::vector<int>{PSYS_RECALC_REDO});
+  EXPECT_EQ(RNA_notifier_record_count(), 1);
 }
 
 TEST_F(ParticleAccess, EditedHairIsEditable)

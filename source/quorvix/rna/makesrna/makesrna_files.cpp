@@ -91,7 +91,7 @@ const std::vector<const char *> &makesrna::forward_types()
       "SoftBodySettings", "UnknownType", "VectorFont", "VertexGroup", "ParticleSettings", "Screen",
       "Sound", "Text", "WindowManager", "PackedFile", "TimelineMarker",
       "SequenceEditor", "ImagePaint", "ParticleEdit", "Sculpt", "VertexPaint",
-      "ClothModifier", "EffectorWeights",
+      "ClothModifier",
   };
   return names;
 }

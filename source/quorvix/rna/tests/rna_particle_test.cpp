@@ -421,4 +421,15 @@ TEST_F(RNAParticleSystemTest, RequestsOfASystemGoToItsRecalcField)
     ASSERT_EQ(RNA_notifier_record_count(), 1);
     EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x05190000u);
   }
+
+  /* A new name only tells the interface. */
+  systems[0].recalc = 0;
+  RNA_notifier_record_clear();
+  RNA_string_set(&ptr, "name", "Renamed");
+  RNA_property_update_with_main(QKE_globals.main, nullptr, &ptr,
+                                RNA_struct_lookup_property(&ptr, "name"));
+  EXPECT_STREQ(systems[0].name, "Renamed");
+  EXPECT_EQ(systems[0].recalc, 0);
+  ASSERT_EQ(RNA_notifier_record_count(), 1);
+  EXPECT_EQ(RNA_notifier_record_at(0)->type, 0x05160005u);
 }
