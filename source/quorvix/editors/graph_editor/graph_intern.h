@@ -47,8 +47,15 @@ struct wmWindowManager;
 #define GRAPH_CHANNEL_STEP 18.0f
 #define GRAPH_CHANNEL_FIRST (-16.0f)
 
+/* The area's graph editor space, or null. */
+SpaceIpo *graph_space_of_area(ScrArea *area);
+
 /* ---- polls and key deselection (graph_utils.cpp) ---- */
 
+/* A graph editor's animation context; false outside one. */
+bool graph_animcontext_get(bContext *C, AnimFilterContext *ac);
+/* The context area is a graph editor. */
+bool graph_editor_area_poll(bContext *C);
 /* The active curve's element, taken out of its list: the caller frees it. */
 bAnimListElem *graph_active_channel_get(AnimFilterContext *ac);
 /* Non-zero when the curve's modifiers leave no keys to offer for editing. */
@@ -127,5 +134,23 @@ ARegion *graph_buttons_region_ensure(ScrArea *area);
 /* ---- operators ---- */
 
 void GRAPH_OT_ghost_curves_create(wmOperatorType *ot);
+void GRAPH_OT_keyframe_insert(wmOperatorType *ot);
+void GRAPH_OT_click_insert(wmOperatorType *ot);
+void GRAPH_OT_copy(wmOperatorType *ot);
+void GRAPH_OT_paste(wmOperatorType *ot);
+void GRAPH_OT_duplicate(wmOperatorType *ot);
+void GRAPH_OT_delete(wmOperatorType *ot);
+void GRAPH_OT_clean(wmOperatorType *ot);
+void GRAPH_OT_bake(wmOperatorType *ot);
+void GRAPH_OT_sound_bake(wmOperatorType *ot);
+void GRAPH_OT_sample(wmOperatorType *ot);
+void GRAPH_OT_smooth(wmOperatorType *ot);
+void GRAPH_OT_extrapolation_type(wmOperatorType *ot);
+void GRAPH_OT_interpolation_type(wmOperatorType *ot);
+void GRAPH_OT_handle_type(wmOperatorType *ot);
+void GRAPH_OT_frame_jump(wmOperatorType *ot);
+void GRAPH_OT_snap(wmOperatorType *ot);
+void GRAPH_OT_mirror(wmOperatorType *ot);
+void GRAPH_OT_cursor_set(wmOperatorType *ot);
 void GRAPH_OT_ghost_curves_clear(wmOperatorType *ot);
 void GRAPH_OT_properties(wmOperatorType *ot);
