@@ -3,6 +3,9 @@
 #pragma once
 
 struct ARegion;
+struct BezTriple;
+struct ListBase;
+struct rcti;
 struct AnimFilterContext;
 struct FCurve;
 struct FModifier;
@@ -131,7 +134,41 @@ void graph_keyframe_extents(AnimFilterContext *ac, float *xmin, float *xmax, flo
  * main region. */
 ARegion *graph_buttons_region_ensure(ScrArea *area);
 
+/* ---- selection (graph_select.cpp) ---- */
+
+/* A vertex near the mouse (guarded "Nearest Graph Vert Info - Bezt"). */
+struct NearestGraphVert {
+  NearestGraphVert *next, *prev;
+  FCurve *fcu;
+  BezTriple *bezt;
+  short hpoint; /* -1 left handle, 0 key, 1 right handle */
+  short sel;    /* any part of the key was selected */
+  int dist;     /* pixels */
+  float frame;  /* the key's frame in scene time */
+};
+
+/* The vertices of the visible curves within 10 pixels of mval (region pixels). */
+void graph_nearest_verts_find(AnimFilterContext *ac, const int mval[2], ListBase *r_list);
+/* Takes the vertex after the first selected one (or the first) out of list and frees the rest;
+ * the caller frees the result. */
+NearestGraphVert *graph_nearest_vert_pick(ListBase *list);
+void graph_mouse_select(AnimFilterContext *ac, const int mval[2], short selectmode, bool curves);
+/* leftright 1 before the current frame, 2 after. */
+void graph_keys_leftright_select(AnimFilterContext *ac, short leftright, short selectmode);
+void graph_keys_column_select_at(AnimFilterContext *ac, const int mval[2], short selectmode);
+/* rect in region pixels; mode one of KEYTEST_IN_BOX, KEYTEST_FRAME_RANGE, KEYTEST_VALUE_RANGE. */
+void graph_keys_border_select(AnimFilterContext *ac, const rcti *rect, short mode,
+                              short selectmode, bool include_handles);
+
 /* ---- operators ---- */
+
+void GRAPH_OT_select_all_toggle(wmOperatorType *ot);
+void GRAPH_OT_select_border(wmOperatorType *ot);
+void GRAPH_OT_select_column(wmOperatorType *ot);
+void GRAPH_OT_select_linked(wmOperatorType *ot);
+void GRAPH_OT_select_more(wmOperatorType *ot);
+void GRAPH_OT_select_less(wmOperatorType *ot);
+void GRAPH_OT_clickselect(wmOperatorType *ot);
 
 void GRAPH_OT_ghost_curves_create(wmOperatorType *ot);
 void GRAPH_OT_keyframe_insert(wmOperatorType *ot);

@@ -254,6 +254,13 @@ void graphedit_operatortypes(void)
   WM_operatortype_register(GRAPH_OT_properties);
   WM_operatortype_register(GRAPH_OT_ghost_curves_create);
   WM_operatortype_register(GRAPH_OT_ghost_curves_clear);
+  WM_operatortype_register(GRAPH_OT_clickselect);
+  WM_operatortype_register(GRAPH_OT_select_all_toggle);
+  WM_operatortype_register(GRAPH_OT_select_border);
+  WM_operatortype_register(GRAPH_OT_select_column);
+  WM_operatortype_register(GRAPH_OT_select_linked);
+  WM_operatortype_register(GRAPH_OT_select_more);
+  WM_operatortype_register(GRAPH_OT_select_less);
   WM_operatortype_register(GRAPH_OT_snap);
   WM_operatortype_register(GRAPH_OT_mirror);
   WM_operatortype_register(GRAPH_OT_frame_jump);
