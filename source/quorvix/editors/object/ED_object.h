@@ -50,6 +50,10 @@ struct ED_ObjectServiceHooks {
   void (*preview_id_changed)(Main *main, ID *id);
   /* Physics: flags every point cache of ob but the particle caches outdated. */
   void (*ptcache_outdate_all)(Scene *scene, Object *ob);
+  /* Animation editors: 1 when automatic keying may key id at the scene's current frame. */
+  int (*autokey_allowed)(Scene *scene, struct ID *id);
+  /* Animation editors: keys the built-in keying set name on ob at frame (insert mode). */
+  void (*builtin_keyingset_apply)(bContext *C, Object *ob, const char *name, float frame);
 };
 extern ED_ObjectServiceHooks ED_object_service_hooks;
 
