@@ -113,3 +113,7 @@ void OBJECT_OT_slow_parent_set(wmOperatorType *ot);
 void OBJECT_OT_slow_parent_clear(wmOperatorType *ot);
 void OBJECT_OT_track_set(wmOperatorType *ot);
 void OBJECT_OT_track_clear(wmOperatorType *ot);
+
+void OBJECT_OT_convert(wmOperatorType *ot);
+void OBJECT_OT_join(wmOperatorType *ot);
+void OBJECT_OT_join_shapes(wmOperatorType *ot);
