@@ -12,12 +12,14 @@
 #include "QKE_particle_child.h"
 #include "QKE_particle_emitter.h"
 #include "QKE_particle_keyed.h"
+#include "QKE_particle_path.h"
 #include "QKE_particle_render.h"
 #include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
 #include "RE_particles.h"
 #include "ED_object.h"
+#include "ED_particle.h"
 #include "particle_types.h"
 #include "transform_services.h"
 
@@ -84,6 +86,7 @@ void creator_physics_install(void)
              }
              return QKE_particle_child_size_of(psys, cpa);
            });
+  HOOK_SET(PE_hooks, edit_path_cache, QKE_particle_edit_path_cache);
   HOOK_SET(TRANS_service_hooks, continue_physics, QKE_ptcache_continue_physics);
   HOOK_SET(TRANS_service_hooks, object_caches_outdate_and_reset,
            QKE_ptcache_object_outdate_and_reset);
