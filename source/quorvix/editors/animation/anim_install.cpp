@@ -2,6 +2,7 @@
  * the slots of the modules below that reach keyframing, keying sets and markers through it. */
 #include "ED_anim_install.h"
 #include "ED_anim_channels.h"
+#include "ED_object.h"
 #include "ED_keyframes_draw.h"
 #include "ED_keyframes_general.h"
 #include "ED_keyframing.h"
@@ -135,6 +136,8 @@ void ED_animation_hooks_install(void)
   HOOK_SET(ED_view3d_hooks, object_has_key_at_frame, ANIM_object_has_key_at);
   HOOK_SET(view3d_fly_hooks, autokey_allowed, ANIM_autokey_allowed);
   HOOK_SET(view3d_fly_hooks, builtin_keyingset_apply, builtin_keyingset_apply_to_object);
+  HOOK_SET(ED_object_service_hooks, autokey_allowed, ANIM_autokey_allowed);
+  HOOK_SET(ED_object_service_hooks, builtin_keyingset_apply, builtin_keyingset_apply_to_object);
 
   HOOK_SET(RNA_scene_hooks, builtin_keyingsets, ANIM_builtin_keyingsets);
   HOOK_SET(RNA_keyingset_info_hooks, typeinfo_lookup, ANIM_keyingset_kind_lookup);
