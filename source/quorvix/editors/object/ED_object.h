@@ -110,3 +110,11 @@ Base *ED_object_duplicate_base(Scene *scene, Base *base, int dupflag);
 void ED_object_duplicate_relink(bContext *C, int dupflag);
 /* Takes base out of the scene and frees it; its object loses a user (and is freed at none). */
 void ED_object_base_remove_and_release(Scene *scene, Base *base);
+
+/* Sets ob's parent of kind type (PARTYPE bits; higher bits kept) with the bone name substr;
+ * a null parent, ob itself or a parent below ob clears the parent instead. */
+void ED_object_parent_assign(Object *ob, Object *par, int type, const char *substr);
+
+/* Moves the splines of the other selected editable objects of the active curve's type into the
+ * active curve (in its space) and removes those objects; an operator result. */
+int ED_curve_join_objects(bContext *C);

@@ -104,3 +104,16 @@ void OBJECT_OT_location_apply(wmOperatorType *ot);
 void OBJECT_OT_scale_apply(wmOperatorType *ot);
 void OBJECT_OT_rotation_apply(wmOperatorType *ot);
 void OBJECT_OT_origin_set(wmOperatorType *ot);
+
+void OBJECT_OT_parent_set(wmOperatorType *ot);
+void OBJECT_OT_parent_no_inverse_set(wmOperatorType *ot);
+void OBJECT_OT_parent_clear(wmOperatorType *ot);
+void OBJECT_OT_vertex_parent_set(wmOperatorType *ot);
+void OBJECT_OT_slow_parent_set(wmOperatorType *ot);
+void OBJECT_OT_slow_parent_clear(wmOperatorType *ot);
+void OBJECT_OT_track_set(wmOperatorType *ot);
+void OBJECT_OT_track_clear(wmOperatorType *ot);
+
+void OBJECT_OT_convert(wmOperatorType *ot);
+void OBJECT_OT_join(wmOperatorType *ot);
+void OBJECT_OT_join_shapes(wmOperatorType *ot);
