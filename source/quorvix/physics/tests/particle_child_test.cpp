@@ -251,3 +251,38 @@ TEST(ChildStates, FaceChildrenHaveStatesInKeyedSystems)
   }
   tp.psys.child = nullptr;
 }
+
+TEST(ChildStates, AChildWithoutLifeIsAtTimeZero)
+{
+  TestParticles tp(1);
+  tp.particles[0].time = 5.0f;
+  tp.particles[0].lifetime = 0.0f;
+  for (float &r : tp.frand) {
+    r = 1.0f;
+  }
+  ChildParticle child = {};
+  child.pa[0] = 0;
+  child.pa[1] = -1;
+  child.w[0] = 1.0f;
+  tp.psys.child = &child;
+  tp.psys.totchild = 1;
+  const struct {
+    const char *name;
+    short childtype;
+    float lifetime, randlife;
+  } cases[] = {{"face child, lifetime 0", PART_CHILD_FACES, 0.0f, 0.0f},
+               {"face child, randlife 1", PART_CHILD_FACES, 50.0f, 1.0f},
+               {"particle child of a parent without life", PART_CHILD_PARTICLES, 50.0f, 0.0f}};
+  for (const auto &c : cases) {
+    tp.part.childtype = c.childtype;
+    tp.part.from = PART_FROM_FACE;
+    tp.part.lifetime = c.lifetime;
+    tp.part.randlife = c.randlife;
+    float birth = -1.0f, death = -1.0f;
+    EXPECT_EQ(QKE_particle_child_lifetime(&tp.psys, &child, 20.0f, &birth, &death), 0.0f)
+        << c.name;
+    EXPECT_EQ(birth, 5.0f) << c.name;
+    EXPECT_EQ(death, 5.0f) << c.name;
+  }
+  tp.psys.child = nullptr;
+}

@@ -156,6 +156,27 @@ TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
   EXPECT_EQ(result.time, 7.0f);
 }
 
+TEST(PathInterpolation, KeyedTimingWithoutTargetsKeepsTheParticlesOwnTime)
+{
+  TestParticles tp(1);
+  tp.part.phystype = PART_PHYS_KEYED;
+  tp.psys.flag |= PSYS_KEYED | PSYS_KEYED_TIMING;
+  ParticleKey keys[2] = {{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}, 10.0f},
+                         {{30, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}, 40.0f}};
+  ParticleData &pa = tp.particles[0];
+  pa.keys = keys;
+  pa.totkey = 2;
+  pa.time = 10.0f;
+  pa.dietime = 40.0f;
+  ParticlePathInterp pind = {};
+  pind.keyed = 1;
+  QKE_particle_interpolation_init(&pa, &pind);
+  ParticleKey result = {};
+  result.time = -25.0f;
+  QKE_particle_interpolate_path(&tp.psys, 0, &pa, 0.0f, 25.0f, &pind, &result);
+  EXPECT_NEAR(result.co[0], 15.0f, 1e-4f);
+}
+
 namespace {
 
 /* A memory cache of one particle moving one unit a frame along x over frames 1 .. 3. */
