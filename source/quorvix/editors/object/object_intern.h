@@ -117,3 +117,11 @@ void OBJECT_OT_track_clear(wmOperatorType *ot);
 void OBJECT_OT_convert(wmOperatorType *ot);
 void OBJECT_OT_join(wmOperatorType *ot);
 void OBJECT_OT_join_shapes(wmOperatorType *ot);
+
+void OBJECT_OT_proxy_make(wmOperatorType *ot);
+void OBJECT_OT_move_to_layer(wmOperatorType *ot);
+void OBJECT_OT_make_links_scene(wmOperatorType *ot);
+void OBJECT_OT_make_links_data(wmOperatorType *ot);
+void OBJECT_OT_make_local(wmOperatorType *ot);
+void OBJECT_OT_make_single_user(wmOperatorType *ot);
+void OBJECT_OT_drop_named_material(wmOperatorType *ot);
