@@ -747,12 +747,7 @@ int make_single_user_exec(bContext *C, wmOperator *op)
 
 int drop_named_material_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  ARegion *region = CTX_get_region(C);
-  short mouse[2] = {0, 0};
-  if (event && region) {
-    mouse[0] = short(event->win_x - region->winrct.xmin);
-    mouse[1] = short(event->win_y - region->winrct.ymin);
-  }
+  const short mouse[2] = {short(event ? event->region_x : 0), short(event ? event->region_y : 0)};
   Base *base = ED_view3d_pick_base(C, mouse);
   char name[24];
   RNA_string_get(op->ptr, "name", name);

@@ -70,6 +70,29 @@ TEST_F(ObjectTransform, ClearingRespectsLocksAndWeightPaint)
   EXPECT_TRUE(sent(NOTIFY_OBJECT | NDATA_TRANSFORM));
 }
 
+TEST_F(ObjectTransform, ClearingKeysTheChannelsWhenAutomaticKeyingAllows)
+{
+  static std::vector<std::string> keyed;
+  keyed.clear();
+  const ED_ObjectServiceHooks saved = ED_object_service_hooks;
+  ED_object_service_hooks.autokey_allowed = [](Scene *, ID *id) {
+    return std::strcmp(id->name + 2, "Keyed") == 0 ? 1 : 0;
+  };
+  ED_object_service_hooks.builtin_keyingset_apply = [](bContext *, Object *ob, const char *name,
+                                                       float) {
+    keyed.push_back(std::string(ob->id.name + 2) + ":" + name);
+  };
+  mesh("Keyed");
+  mesh("Plain");
+  Object *painted = mesh("Painted");
+  painted->mode = OB_MODE_WEIGHT_PAINT;
+  exec(op("OBJECT_OT_location_clear"));
+  exec(op("OBJECT_OT_rotation_clear"));
+  exec(op("OBJECT_OT_scale_clear"));
+  ED_object_service_hooks = saved;
+  EXPECT_EQ(keyed, (std::vector<std::string>{"Keyed:Location", "Keyed:Rotation", "Keyed:Scaling"}));
+}
+
 TEST_F(ObjectTransform, ClearingRotationByMode)
 {
   Object *ob = mesh("Rot");
