@@ -125,3 +125,16 @@ void OBJECT_OT_make_links_data(wmOperatorType *ot);
 void OBJECT_OT_make_local(wmOperatorType *ot);
 void OBJECT_OT_make_single_user(wmOperatorType *ot);
 void OBJECT_OT_drop_named_material(wmOperatorType *ot);
+
+void OBJECT_OT_restrictview_clear(wmOperatorType *ot);
+void OBJECT_OT_restrictview_set(wmOperatorType *ot);
+void OBJECT_OT_restrictrender_clear(wmOperatorType *ot);
+void OBJECT_OT_restrictrender_set(wmOperatorType *ot);
+void OBJECT_OT_shade_smooth(wmOperatorType *ot);
+void OBJECT_OT_shade_flat(wmOperatorType *ot);
+void OBJECT_OT_paths_calculate(wmOperatorType *ot);
+void OBJECT_OT_paths_clear(wmOperatorType *ot);
+void OBJECT_OT_game_property_new(wmOperatorType *ot);
+void OBJECT_OT_game_property_remove(wmOperatorType *ot);
+void OBJECT_OT_game_property_copy(wmOperatorType *ot);
+void OBJECT_OT_logic_bricks_copy(wmOperatorType *ot);
