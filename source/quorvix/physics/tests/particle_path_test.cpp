@@ -137,6 +137,22 @@ TEST(PathInterpolation, AtAHairKeysTimeThePathIsThatKey)
   expect_near3(result.co, pa->hair[4].co);
 }
 
+namespace {
+
+/* A keyed particle's place at time (a fraction, or minus an absolute time). */
+ParticleKey keyed_path_at(ParticleSystem *psys, const ParticleData &pa, float time)
+{
+  ParticlePathInterp pind = {};
+  pind.keyed = 1;
+  QKE_particle_interpolation_init(&pa, &pind);
+  ParticleKey result = {};
+  result.time = time;
+  QKE_particle_interpolate_path(psys, 0, &pa, time, 25.0f, &pind, &result);
+  return result;
+}
+
+}  // namespace
+
 TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
 {
   ParticleKey key = {{1, 2, 3}, {4, 5, 6}, {1, 0, 0, 0}, {0, 0, 0}, 7.0f};
@@ -145,12 +161,7 @@ TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
   pa.totkey = 1;
   pa.time = 0.0f;
   pa.dietime = 20.0f;
-  ParticlePathInterp pind = {};
-  pind.keyed = 1;
-  QKE_particle_interpolation_init(&pa, &pind);
-  ParticleKey result = {};
-  result.time = 0.5f;
-  QKE_particle_interpolate_path(nullptr, 0, &pa, 0.5f, 25.0f, &pind, &result);
+  const ParticleKey result = keyed_path_at(nullptr, pa, 0.5f);
   expect_near3(result.co, key.co);
   expect_near3(result.vel, key.vel);
   EXPECT_EQ(result.time, 7.0f);
@@ -168,12 +179,7 @@ TEST(PathInterpolation, KeyedTimingWithoutTargetsKeepsTheParticlesOwnTime)
   pa.totkey = 2;
   pa.time = 10.0f;
   pa.dietime = 40.0f;
-  ParticlePathInterp pind = {};
-  pind.keyed = 1;
-  QKE_particle_interpolation_init(&pa, &pind);
-  ParticleKey result = {};
-  result.time = -25.0f;
-  QKE_particle_interpolate_path(&tp.psys, 0, &pa, 0.0f, 25.0f, &pind, &result);
+  const ParticleKey result = keyed_path_at(&tp.psys, pa, -25.0f);
   EXPECT_NEAR(result.co[0], 15.0f, 1e-4f);
 }
 
