@@ -16,6 +16,8 @@
 #include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
+#include "QKE_softbody.h"
+#include "ED_object_data.h"
 #include "RE_particles.h"
 #include "ED_object.h"
 #include "particle_types.h"
@@ -23,6 +25,7 @@
 
 void creator_physics_install(void)
 {
+  HOOK_SET(ED_object_data_hooks, softbody_create, QKE_softbody_new);
   HOOK_SET(RE_particle_hooks, enabled_check, QKE_particlesystem_enabled_check);
   HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
   HOOK_SET(RE_particle_hooks, interpolate_uv, QKE_particle_interpolate_uv);
