@@ -222,7 +222,6 @@ const EnumPropertyItem rna_view3d_orientation_items[] = {
 
 static const int rna_view3d_note = 0x0f080000;
 
-
 static void rna_def_background_image(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "BackgroundImage", nullptr);

@@ -150,6 +150,11 @@ ARegionType *region_type_new(SpaceType *st, int regionid, int keymapflag)
 
 } // namespace
 
+SpaceIpo *graph_space_of_area(ScrArea *area)
+{
+  return first_space(area);
+}
+
 SpaceLink *graph_space_new(const bContext *C)
 {
   Scene *scene = C ? CTX_get_scene(C) : nullptr;
