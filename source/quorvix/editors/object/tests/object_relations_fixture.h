@@ -99,18 +99,9 @@ protected:
     ob->flag = short(base->flag);
     return ob;
   }
-  Base *base_of(Object *ob)
-  {
-    return QKE_scene_find_base(ob, scene);
-  }
-  bool selected(Object *ob)
-  {
-    return base_of(ob)->flag & BA_SELECT;
-  }
-  void make_active(Object *ob)
-  {
-    scene->basact = base_of(ob);
-  }
+  Base *base_of(Object *ob) { return QKE_scene_find_base(ob, scene); }
+  bool selected(Object *ob) { return base_of(ob)->flag & BA_SELECT; }
+  void make_active(Object *ob) { scene->basact = base_of(ob); }
   void select_only(std::initializer_list<Object *> objects)
   {
     for (auto *base = static_cast<Base *>(scene->base.first); base; base = base->next) {

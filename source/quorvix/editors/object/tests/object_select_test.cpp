@@ -19,11 +19,16 @@ using Names = std::vector<std::string>;
 
 TEST(ObjectSideNameFlip, MirrorsTheSideWord)
 {
-  const std::pair<const char *, const char *> cases[] = {
-      {"Arm.L.001", "Arm.R.001"}, {"L.sword", "R.sword"},     {"leftHand", "rightHand"},
-      {"HandRIGHT", "HandLEFT"},  {"Leg", "Leg"},             {"Fb", "Fb"},
-      {"hand_r", "hand_l"},       {"RightFoot", "LeftFoot"},  {"Arm.X", "Arm.X"},
-      {"upperleftarm", "upperleftarm"}};
+  const std::pair<const char *, const char *> cases[] = {{"Arm.L.001", "Arm.R.001"},
+                                                         {"L.sword", "R.sword"},
+                                                         {"leftHand", "rightHand"},
+                                                         {"HandRIGHT", "HandLEFT"},
+                                                         {"Leg", "Leg"},
+                                                         {"Fb", "Fb"},
+                                                         {"hand_r", "hand_l"},
+                                                         {"RightFoot", "LeftFoot"},
+                                                         {"Arm.X", "Arm.X"},
+                                                         {"upperleftarm", "upperleftarm"}};
   for (const auto &[from, to] : cases) {
     char name[32];
     std::strcpy(name, from);
@@ -54,8 +59,7 @@ TEST_F(ObjectSelect, NotSelectableIsSkippedButBySelectLinked)
     wmOperator *o = op(c.idname);
     if (c.prop) {
       RNA_enum_set(o->ptr, c.prop, c.value);
-    }
-    else {
+    } else {
       RNA_float_set(o->ptr, "percent", 100.0f);
     }
     exec(o);
