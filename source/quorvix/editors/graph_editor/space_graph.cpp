@@ -385,6 +385,7 @@ void ED_spacetype_ipo(void)
   art->prefsizex = GRAPH_BUTTONS_WIDTH;
   art->init = buttons_region_init;
   art->draw = buttons_region_draw;
+  graph_buttons_register(art);
 
   QKE_spacetype_register(st);
 }

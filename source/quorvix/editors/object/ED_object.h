@@ -122,3 +122,9 @@ int ED_curve_join_objects(bContext *C);
 /* Single-user copies of every shared local object of the scene; with full also of their data,
  * then the new blocks' materials and textures (a full scene copy). */
 void ED_object_single_users_make(Scene *scene, bool full);
+
+/* Marks the selected editable objects' paths for recalculation and bakes them over their
+ * frame ranges. */
+void ED_object_motion_paths_recalc(bContext *C, Scene *scene);
+/* Frees the motion paths of the selected editable objects. */
+void ED_object_motion_paths_clear(bContext *C);
