@@ -141,8 +141,7 @@ TEST_F(ObjectSelect, GroupsOfTheActiveObject)
   EXPECT_EQ(exec(o), OPERATOR_FINISHED);
   EXPECT_EQ(selected_names(), (Names{"A", "B"}));
 
-  /* In two groups the choice is the user's: the popup names them and nothing changes yet
-   * (without a window it cannot open). */
+  /* In two groups the choice is the user's: the popup names them and nothing changes yet. */
   Group *two = QKE_group_add("Two");
   QKE_group_add_object(two, a, scene, base_of(a));
   QKE_group_add_object(two, c, scene, base_of(c));
@@ -150,10 +149,9 @@ TEST_F(ObjectSelect, GroupsOfTheActiveObject)
   wmOperator *both = op("OBJECT_OT_select_grouped");
   RNA_enum_set(both->ptr, "type", 7);
   RNA_boolean_set(both->ptr, "extend", 1);
-  CTX_set_window(C, nullptr);
   EXPECT_EQ(exec(both), OPERATOR_CANCELLED);
-  CTX_set_window(C, &win);
   EXPECT_TRUE(selected_names().empty());
+  EXPECT_EQ(take_popup_labels(), (Names{"Select Group", "One", "Two"}));
   wmOperator *same = op("OBJECT_OT_select_same_group");
   RNA_string_set(same->ptr, "group", "GRTwo");
   EXPECT_EQ(exec(same), OPERATOR_FINISHED);
