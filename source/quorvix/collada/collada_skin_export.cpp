@@ -179,7 +179,7 @@ void ArmatureExporter::writeSkinController(Object *ob, Object *armature, const s
       const int joint = group >= 0 && size_t(group) < joint_of_group.size() ?
                             joint_of_group[size_t(group)] :
                             0;
-      weights.appendValues(long(joint), running);
+      mSW->appendValues(long(joint), running);
     }
   }
   weights.finish();

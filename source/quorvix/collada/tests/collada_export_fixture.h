@@ -19,6 +19,8 @@
 
 #include <array>
 
+using Numbers = std::vector<double>;
+
 class ColladaExportTest : public ColladaTest
 {
 protected:

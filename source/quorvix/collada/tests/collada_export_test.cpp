@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-using Numbers = std::vector<double>;
 
 TEST_F(ColladaExportTest, EmptySceneWritesTheAssetEightLibrariesAndTheScene)
 {

@@ -5,6 +5,7 @@
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QVI_listbase.h"
+#include "WM_event_types.h"
 
 #include "id_types.h"
 
@@ -33,6 +34,24 @@ TEST_F(ObjectLinks, AProxyReplacesTheLinkedBaseOnItsLayers)
   linked->id.lib = nullptr;
   linked->proxy_from = nullptr;
   proxy->proxy = nullptr;
+}
+
+TEST_F(ObjectLinks, ProxyAndLocalViewQuestions)
+{
+  use_view3d();
+  add(OB_EMPTY, "Local", true);
+  wmEvent event{};
+  wmOperator *proxy = op("OBJECT_OT_proxy_make");
+  EXPECT_EQ(proxy->type->on_invoke(C, proxy, &event), OPERATOR_CANCELLED);
+  EXPECT_EQ(report_texts(), Names{"Can only make proxy for a referenced object or group"});
+
+  View3D before{};
+  v3d.localvd = &before;
+  wmOperator *move = op("OBJECT_OT_move_to_layer");
+  EXPECT_EQ(move->type->on_invoke(C, move, &event), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_labels(), (Names{" OK?", "Move from localview"}))
+      << "with the question icon";
+  v3d.localvd = nullptr;
 }
 
 TEST_F(ObjectLinks, MovingToLayersKeepsLocalViewBitsOrLeavesTheLocalView)

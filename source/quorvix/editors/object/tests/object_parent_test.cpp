@@ -8,6 +8,7 @@
 #include "QKE_constraint.h"
 #include "QKE_object_transform.h"
 #include "QVI_math_matrix.h"
+#include "WM_event_types.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
@@ -97,6 +98,27 @@ TEST_F(ObjectParent, AutomaticWeightsAddTheModifierGroupsAndKeepTheMesh)
   const std::vector<float> after = world(mesh);
   for (int i = 0; i < 3; i++) {
     EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-4f) << i;
+  }
+}
+
+TEST_F(ObjectParent, TheParentMenuOffersTheKindsOfTheActiveObject)
+{
+  struct Case {
+    int type;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {OB_ARMATURE,
+       {"Set Parent To", "Object", "Armature Deform", "   With Empty Groups",
+        "   With Envelope Weights", "   With Automatic Weights", "Bone"}},
+      {OB_CURVE, {"Set Parent To", "Object", "Curve Deform", "Follow Path", "Path Constraint"}},
+      {OB_EMPTY, {"Set Parent To", "Object"}}};
+  for (const Case &c : cases) {
+    add(c.type, "Parent", true);
+    wmOperator *o = op("OBJECT_OT_parent_set");
+    wmEvent event{};
+    EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_CANCELLED);
+    EXPECT_EQ(take_popup_labels(), c.labels) << c.type;
   }
 }
 
