@@ -35,16 +35,20 @@ void first_error(void *data, xmlError *error)
 {
   RootProbe *probe = static_cast<RootProbe *>(data);
   if (probe->error.empty() && error && error->level >= XML_ERR_ERROR) {
-    std::string message = error->message ? error->message : "unknown XML error";
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-      message.pop_back();
-    }
-    probe->error =
-        error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
+    probe->error = collada_xml_error_text(error);
   }
 }
 
 } // namespace
+
+std::string collada_xml_error_text(const _xmlError *error)
+{
+  std::string message = error->message ? error->message : "unknown XML error";
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+    message.pop_back();
+  }
+  return error->line > 0 ? "line " + std::to_string(error->line) + ": " + message : message;
+}
 
 bool collada_document_root_known(const char *path, std::string &reason)
 {

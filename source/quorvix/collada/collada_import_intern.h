@@ -257,6 +257,8 @@ int setObjectParent(Object *ob, Object *parent, bContext *C, bool parent_space);
 /* False, with the reason, when path cannot be opened, has no root element or its root is not
  * a COLLADA element of a namespace the loader reads. */
 bool collada_document_root_known(const char *path, std::string &reason);
+/* libxml2's message, without its line end, after "line N: " when it knows the line. */
+std::string collada_xml_error_text(const struct _xmlError *error);
 
 /* Runs the loader over path into writer. False, with the first complaint in reason, when the
  * document breaks off or the loader gives up; the writer then built nothing after the break. */

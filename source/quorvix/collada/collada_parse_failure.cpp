@@ -65,11 +65,7 @@ public:
     if (error == nullptr || error->level < XML_ERR_ERROR) {
       return;
     }
-    std::string message = error->message ? error->message : "unknown XML error";
-    if (error->line > 0) {
-      message = "line " + std::to_string(error->line) + ": " + message;
-    }
-    static_cast<ParseFailure *>(data)->fail(message);
+    static_cast<ParseFailure *>(data)->fail(collada_xml_error_text(error));
   }
 };
 

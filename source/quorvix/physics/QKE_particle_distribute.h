@@ -42,6 +42,7 @@ struct ParticleThreadContext {
 
   /* Child paths. */
   ParticleSimContext sim;
+  struct PTCacheEdit *edit; /* in particle edit mode: its paths are the parents' */
   float cfra;
   int editupdate, between, steps, totchild, totparent, parent_pass;
   float *vg_length, *vg_clump, *vg_kink, *vg_rough1, *vg_rough2, *vg_roughe, *vg_effector;

@@ -17,6 +17,9 @@ struct ParticleSimContext;
 struct ParticleSystem;
 struct PointCache;
 struct PTCacheMem;
+struct PTCacheEdit;
+struct PTCacheEditKey;
+struct PTCacheEditPoint;
 struct Scene;
 
 /* One key of a cached path; the first key of a path holds the number of its last valid key in
@@ -32,8 +35,8 @@ struct ParticleCacheKey {
 
 static_assert(sizeof(ParticleCacheKey) == 60, "ParticleCacheKey is 15 packed words");
 
-/* Where one particle's keys come from; exactly one source is used, in the order keyed, point
- * cache, hair keys. */
+/* Where one particle's keys come from; exactly one source is used, in the order edit point,
+ * keyed, point cache, hair keys. */
 struct ParticlePathInterp {
   HairKey *hkey[2];
   DerivedMesh *dm; /* hair dynamics: the vertices replace the hair keys' locations */
@@ -42,6 +45,8 @@ struct ParticlePathInterp {
   ParticleKey *kkey[2];
   PointCache *cache;
   PTCacheMem *cursor; /* the newer memory frame of the last lookup */
+  PTCacheEditPoint *epoint;
+  PTCacheEditKey *ekey[2];
   float birthtime, dietime;
   int bspline;
 };
@@ -53,6 +58,9 @@ ParticleCacheKey **QKE_particle_path_buffers_alloc(ListBase *buffers, int count,
 
 /* The system's parent paths (hair, keyed or baked systems only). */
 void QKE_particle_path_cache(ParticleSimContext *sim);
+/* The drawing paths of particle-edit data (only points flagged for recalculation once built),
+ * then, for hair, the children of the changed strands. */
+void QKE_particle_edit_path_cache(Scene *scene, Object *ob, PTCacheEdit *edit, float frame);
 
 void QKE_particle_interpolation_init(const ParticleData *pa, ParticlePathInterp *pind);
 /* Particle p at t of its life, or at -result->time when that is negative on entry; location,
@@ -63,6 +71,7 @@ void QKE_particle_interpolate_path(ParticleSystem *psys, int p, const ParticleDa
  * resets the cursor. Times past the last frame give the last frame. */
 void QKE_particle_cache_keys_at(PointCache *cache, PTCacheMem **cursor, ParticleKey *newer, int p,
                                 float time, ParticleKey *older);
+void QKE_particle_edit_key_to_key(const PTCacheEditKey *ekey, ParticleKey *key);
 /* type < 0: cubic Hermite between keys[1] and keys[2] along their velocities; 1 cardinal,
  * 2 B-spline over the four locations. */
 void QKE_particle_interpolate_keys(int type, const ParticleKey keys[4], float t,

@@ -7,6 +7,7 @@
 #include "QKE_particle_birth.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
+#include "QKE_particle_edit.h"
 #include "QKE_particle_emitter.h"
 #include "QKE_particle_path.h"
 #include "QKE_particle_system.h"
@@ -74,8 +75,10 @@ int QKE_particle_child_path_init(ParticleThreadContext *ctx, ParticleSimContext 
   int totchild = psys->totchild, totparent = 0, between = 0;
   int steps = pow2(part->draw_step);
   const ToolSettings *ts = sim->scene ? sim->scene->toolsettings : nullptr;
+  PTCacheEdit *edit = nullptr;
   if (QKE_particle_in_edit_mode(sim->scene, psys) && ts) {
-    steps = pow2(ts->particle.draw_step);
+    edit = psys->edit;
+    steps = std::max(4, pow2(ts->particle.draw_step)); /* as the edit paths */
     if (psys->edit && !psys->renderdata && !(ts->particle.flag & 0x10)) {
       totchild = 0;
     }
@@ -101,6 +104,7 @@ int QKE_particle_child_path_init(ParticleThreadContext *ctx, ParticleSimContext 
   ctx->psys = psys;
   ctx->dm = sim->psmd ? sim->psmd->dm : nullptr;
   ctx->ma = sim->ob ? QKE_object_material_get(sim->ob, part->omat) : nullptr;
+  ctx->edit = edit;
   ctx->cfra = cfra;
   ctx->between = between;
   ctx->steps = steps;
@@ -152,10 +156,30 @@ void QKE_particle_child_path_make(ParticleThread *thread, ChildParticle *cpa,
   ParticleSimContext *sim = &ctx->sim;
   ParticleSystem *psys = sim->psys;
   ParticleSettings *part = psys->part;
-  ParticleCacheKey **cache = psys->pathcache;
+  ParticleCacheKey **cache = ctx->edit ? ctx->edit->paths : psys->pathcache;
   const int steps = ctx->steps;
   if (!cache) {
     return;
+  }
+  if (ctx->editupdate && ctx->edit && !(part->flag & PART_BRANCHING)) {
+    /* Only children of strands that changed are made again. */
+    const PTCacheEdit *edit = ctx->edit;
+    auto changed = [edit](int p) {
+      return p >= 0 && p < edit->point_count && (edit->points[p].flag & EDIT_POINT_RECALC);
+    };
+    bool any = false;
+    if (ctx->between) {
+      for (int w = 0; w < 4 && cpa->pa[w] >= 0; w++) {
+        any = any || changed(cpa->pa[w]);
+      }
+    }
+    else {
+      any = changed(cpa->parent);
+    }
+    if (!any) {
+      return;
+    }
+    memset(keys, 0, sizeof(ParticleCacheKey) * size_t(steps + 1));
   }
   if ((part->flag & PART_BRANCHING) && thread->rng_path) {
     for (int n = 0; n < 4; n++) {

@@ -2,6 +2,7 @@
 
 #include "QKE_DerivedMesh.h"
 #include "QKE_key.h"
+#include "QKE_particle_edit.h"
 #include "QKE_particle_emitter.h"
 #include "QKE_ptcache.h"
 #include "QVI_math_geom.h"
@@ -18,7 +19,19 @@
 
 void QKE_particle_interpolation_init(const ParticleData *pa, ParticlePathInterp *pind)
 {
-  if (pind->keyed) {
+  if (pind->epoint) {
+    PTCacheEditPoint *point = pind->epoint;
+    if (point->key_count < 1) {
+      pind->ekey[0] = pind->ekey[1] = nullptr;
+      pind->birthtime = pind->dietime = 0.0f;
+      return;
+    }
+    pind->ekey[0] = point->keys;
+    pind->ekey[1] = point->key_count > 1 ? point->keys + 1 : nullptr;
+    pind->birthtime = *point->keys[0].time;
+    pind->dietime = *point->keys[point->key_count - 1].time;
+  }
+  else if (pind->keyed) {
     if (!pa || !pa->keys || pa->totkey < 1) {
       pind->kkey[0] = pind->kkey[1] = nullptr;
       pind->birthtime = pind->dietime = 0.0f;
@@ -167,9 +180,35 @@ void QKE_particle_interpolate_path(ParticleSystem *psys, int p, const ParticleDa
   ParticleKey keys[4];
   memset(keys, 0, sizeof(keys));
   float real_t;
-  const bool from_keys = pind->keyed || pind->cache;
+  const bool point_vel = pind->epoint && pind->epoint->key_count > 0 &&
+                         pind->epoint->keys[0].velocity;
+  const bool from_keys = (!pind->epoint && (pind->keyed || pind->cache)) || point_vel;
 
-  if (pind->keyed) {
+  if (pind->epoint) {
+    if (!pind->ekey[0]) {
+      return;
+    }
+    PTCacheEditPoint *point = pind->epoint;
+    if (!pind->ekey[1]) {
+      QKE_particle_edit_key_to_key(pind->ekey[0], result);
+      return;
+    }
+    real_t = result->time < 0.0f ?
+                 -result->time :
+                 *pind->ekey[0]->time + t * (pind->dietime - *pind->ekey[0]->time);
+    PTCacheEditKey *first = point->keys, *last = point->keys + point->key_count - 1;
+    while (pind->ekey[1] < last && *pind->ekey[1]->time < real_t) {
+      pind->ekey[1]++;
+    }
+    pind->ekey[0] = pind->ekey[1] - 1;
+    QKE_particle_edit_key_to_key(pind->ekey[0] > first ? pind->ekey[0] - 1 : pind->ekey[0],
+                                 &keys[0]);
+    QKE_particle_edit_key_to_key(pind->ekey[0], &keys[1]);
+    QKE_particle_edit_key_to_key(pind->ekey[1], &keys[2]);
+    QKE_particle_edit_key_to_key(pind->ekey[1] < last ? pind->ekey[1] + 1 : pind->ekey[1],
+                                 &keys[3]);
+  }
+  else if (pind->keyed) {
     if (!pind->kkey[0]) {
       return;
     }
@@ -239,6 +278,9 @@ void QKE_particle_interpolate_path(ParticleSystem *psys, int p, const ParticleDa
     QVI_v3_scale(keys[2].vel, keys[2].vel, dfra / fps);
     QVI_quat_slerp(result->rot, keys[1].rot, keys[2].rot, keyt);
   }
+  if (from_keys && QVI_quat_dot(result->rot, result->rot) == 0.0f) {
+    result->rot[0] = 1.0f;
+  }
   const int type = from_keys ? -1 : (pind->bspline ? KEY_BSPLINE : KEY_CARDINAL);
   QKE_particle_interpolate_keys(type, keys, keyt, result, 1);
   if (from_keys) {
@@ -291,4 +333,16 @@ float QKE_particle_value_from_verts(DerivedMesh *dm, int from, const ParticleDat
     return 0.0f;
   }
   return QKE_particle_interpolate_value(dm, from, index, fw, values);
+}
+
+void QKE_particle_edit_key_to_key(const PTCacheEditKey *ekey, ParticleKey *key)
+{
+  QVI_v3_copy(key->co, ekey->position);
+  if (ekey->velocity) {
+    QVI_v3_copy(key->vel, ekey->velocity);
+  }
+  if (ekey->rotation) {
+    memcpy(key->rot, ekey->rotation, sizeof(key->rot));
+  }
+  key->time = *ekey->time;
 }

@@ -40,30 +40,9 @@ static char *rna_BoidRule_path(PointerRNA *ptr)
   return QVI_str_dup(buf);
 }
 
-#define BOID_ACTIVE(prefix, Owner, list, Item, item_type)                                          \
-  static PointerRNA rna_##prefix##_get(PointerRNA *ptr)                                            \
-  {                                                                                                \
-    int index;                                                                                     \
-    Item *item = rna_list_current<Item>(&static_cast<Owner *>(ptr->data)->list, &index);           \
-    return rna_pointer_derive_child(ptr, &item_type, item);                                        \
-  }                                                                                                \
-  static int rna_##prefix##_index_get(PointerRNA *ptr)                                             \
-  {                                                                                                \
-    int index;                                                                                     \
-    rna_list_current<Item>(&static_cast<Owner *>(ptr->data)->list, &index);                        \
-    return index;                                                                                  \
-  }                                                                                                \
-  static void rna_##prefix##_index_set(PointerRNA *ptr, int value)                                 \
-  {                                                                                                \
-    rna_list_make_current<Item>(&static_cast<Owner *>(ptr->data)->list, value);                    \
-  }                                                                                                \
-  static void rna_##prefix##_index_range(PointerRNA *ptr, int *min, int *max)                      \
-  {                                                                                                \
-    rna_list_current_range(&static_cast<Owner *>(ptr->data)->list, min, max);                      \
-  }
-
-BOID_ACTIVE(BoidSettings_active_boid_state, BoidSettings, states, BoidState, RNA_BoidState)
-BOID_ACTIVE(BoidState_active_boid_rule, BoidState, rules, BoidRule, RNA_BoidRule)
+RNA_LIST_CURRENT_ACCESSORS(BoidSettings_active_boid_state, BoidSettings, states, BoidState,
+                           RNA_BoidState)
+RNA_LIST_CURRENT_ACCESSORS(BoidState_active_boid_rule, BoidState, rules, BoidRule, RNA_BoidRule)
 
 #else
 

@@ -421,7 +421,7 @@ static void rna_def_fluid_base(QuorvixRNA *root)
   RNA_def_property_enum_items(prop, type_items);
   RNA_def_property_enum_default(prop, 1);
   RNA_def_property_remove_flag(prop, PF_ANIMATABLE);
-  RNA_def_property_ui_text_set(prop, "Type", "Type of participation in the fluid simulation");
+  RNA_def_property_ui_text_set(prop, "Type", "");
   RNA_def_property_update(prop, 0, "rna_fluid_type_changed");
 }
 

@@ -394,6 +394,30 @@ inline void rna_list_current_range(const ListBase *list, int *min, int *max)
   *max = count > 1 ? count - 1 : 0;
 }
 
+/* The accessors rna_<prefix>_get, _index_get, _index_set and _index_range of the current
+ * entry of Owner's list of Item, shown as item_type. */
+#define RNA_LIST_CURRENT_ACCESSORS(prefix, Owner, list, Item, item_type)                           \
+  static PointerRNA rna_##prefix##_get(PointerRNA *ptr)                                            \
+  {                                                                                                \
+    int index;                                                                                     \
+    Item *item = rna_list_current<Item>(&static_cast<Owner *>(ptr->data)->list, &index);           \
+    return rna_pointer_derive_child(ptr, &item_type, item);                                        \
+  }                                                                                                \
+  static int rna_##prefix##_index_get(PointerRNA *ptr)                                             \
+  {                                                                                                \
+    int index;                                                                                     \
+    rna_list_current<Item>(&static_cast<Owner *>(ptr->data)->list, &index);                        \
+    return index;                                                                                  \
+  }                                                                                                \
+  static void rna_##prefix##_index_set(PointerRNA *ptr, int value)                                 \
+  {                                                                                                \
+    rna_list_make_current<Item>(&static_cast<Owner *>(ptr->data)->list, value);                    \
+  }                                                                                                \
+  static void rna_##prefix##_index_range(PointerRNA *ptr, int *min, int *max)                      \
+  {                                                                                                \
+    rna_list_current_range(&static_cast<Owner *>(ptr->data)->list, min, max);                      \
+  }
+
 /* Update callbacks shared by the data-block types. */
 void rna_object_recalc_transform(Main *main, Scene *scene, PointerRNA *ptr);
 void rna_object_recalc_geometry(Main *main, Scene *scene, PointerRNA *ptr);

@@ -197,30 +197,8 @@ static PointerRNA rna_ParticleSettings_force_field_2_get(PointerRNA *ptr)
   return rna_particle_field(ptr, &rna_part(ptr)->pd2);
 }
 
-static PointerRNA rna_ParticleSettings_active_dupliweight_get(PointerRNA *ptr)
-{
-  int index;
-  return rna_pointer_derive_child(
-      ptr, &RNA_ParticleDupliWeight,
-      rna_list_current<ParticleDupliWeight>(&rna_part(ptr)->dupliweights, &index));
-}
-
-static int rna_ParticleSettings_active_dupliweight_index_get(PointerRNA *ptr)
-{
-  int index;
-  rna_list_current<ParticleDupliWeight>(&rna_part(ptr)->dupliweights, &index);
-  return index;
-}
-
-static void rna_ParticleSettings_active_dupliweight_index_set(PointerRNA *ptr, int value)
-{
-  rna_list_make_current<ParticleDupliWeight>(&rna_part(ptr)->dupliweights, value);
-}
-
-static void rna_ParticleSettings_active_dupliweight_index_range(PointerRNA *ptr, int *min, int *max)
-{
-  rna_list_current_range(&rna_part(ptr)->dupliweights, min, max);
-}
+RNA_LIST_CURRENT_ACCESSORS(ParticleSettings_active_dupliweight, ParticleSettings, dupliweights,
+                           ParticleDupliWeight, RNA_ParticleDupliWeight)
 
 static void rna_ParticleSettings_dupli_group_set(PointerRNA *ptr, PointerRNA value)
 {

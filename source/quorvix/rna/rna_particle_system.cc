@@ -52,30 +52,8 @@ static void rna_ParticleSystem_settings_set(PointerRNA *ptr, PointerRNA value)
   }
 }
 
-static PointerRNA rna_ParticleSystem_active_particle_target_get(PointerRNA *ptr)
-{
-  int index;
-  return rna_pointer_derive_child(
-      ptr, &RNA_ParticleTarget, rna_list_current<ParticleTarget>(&rna_psys(ptr)->targets, &index));
-}
-
-static int rna_ParticleSystem_active_particle_target_index_get(PointerRNA *ptr)
-{
-  int index;
-  rna_list_current<ParticleTarget>(&rna_psys(ptr)->targets, &index);
-  return index;
-}
-
-static void rna_ParticleSystem_active_particle_target_index_set(PointerRNA *ptr, int value)
-{
-  rna_list_make_current<ParticleTarget>(&rna_psys(ptr)->targets, value);
-}
-
-static void rna_ParticleSystem_active_particle_target_index_range(PointerRNA *ptr, int *min,
-                                                                  int *max)
-{
-  rna_list_current_range(&rna_psys(ptr)->targets, min, max);
-}
+RNA_LIST_CURRENT_ACCESSORS(ParticleSystem_active_particle_target, ParticleSystem, targets,
+                           ParticleTarget, RNA_ParticleTarget)
 
 static int rna_psys_edited(PointerRNA *ptr)
 {

@@ -244,8 +244,8 @@ static void rna_def_space_image_pointers(StructRNA *srna)
   RNA_def_property_ui_text_set(prop, "Image", "");
   RNA_def_property_update(prop, rna_sima_note, nullptr);
 
-  def_space_pointer(srna, "image_user", "iuser", "ImageUser", "Image User",
-                    "");
+  prop = def_space_pointer(srna, "image_user", "iuser", "ImageUser", "Image User", "");
+  RNA_def_property_update(prop, rna_sima_note, nullptr);
   def_space_pointer(srna, "sample_histogram", "sample_line_hist", "Histogram", "Line sample",
                     "");
   prop = def_space_pointer(srna, "scopes", "scopes", "Scopes", "Scopes",

@@ -48,6 +48,7 @@ static int rna_ConsoleLine_line_length(PointerRNA *ptr)
 static void rna_ConsoleLine_line_set(PointerRNA *ptr, const char *value)
 {
   ConsoleLine *cl = static_cast<ConsoleLine *>(ptr->data);
+  value = value ? value : "";
   const int length = int(std::strlen(value));
   if (!cl->line || length >= cl->len_alloc) {
     char *copy = static_cast<char *>(MEM_alloc_block(size_t(length) + 1, "console line"));
@@ -212,11 +213,9 @@ static void rna_def_file_select_params(QuorvixRNA *root)
     PropertyRNA *prop = RNA_def_property(srna, strings[i][0], PROP_STRING, PROP_NONE);
     RNA_def_property_string_sdna(prop, nullptr, strings[i][1]);
     RNA_def_property_ui_text_set(prop, strings[i][2], "");
+    RNA_def_property_update(prop, note, nullptr);
     if (i == 0) {
       RNA_def_property_remove_flag(prop, PF_EDITABLE);
-    }
-    else {
-      RNA_def_property_update(prop, note, nullptr);
     }
   }
 

@@ -222,7 +222,6 @@ const EnumPropertyItem rna_view3d_orientation_items[] = {
 
 static const int rna_view3d_note = 0x0f080000;
 
-
 static void rna_def_background_image(QuorvixRNA *root)
 {
   StructRNA *srna = RNA_def_struct(root, "BackgroundImage", nullptr);
@@ -233,7 +232,8 @@ static void rna_def_background_image(QuorvixRNA *root)
   PropertyRNA *prop = rna_def_field_pointer(srna, "image", "ima", "Image", "Image");
   RNA_def_property_add_flag(prop, PF_EDITABLE | PF_COUNTS_USERS);
   RNA_def_property_update(prop, rna_view3d_note, nullptr);
-  def_space_pointer(srna, "image_user", "iuser", "ImageUser", "Image User", "");
+  prop = def_space_pointer(srna, "image_user", "iuser", "ImageUser", "Image User", "");
+  RNA_def_property_update(prop, rna_view3d_note, nullptr);
 
   static const EnumPropertyItem axis_items[] = {
       {0, "", 0, "X Axis", ""},      {8, "LEFT", 0, "Left", ""},
@@ -353,6 +353,7 @@ static void rna_def_view3d_pointers(StructRNA *srna)
   RNA_def_property_collection_sdna(prop, nullptr, "bgpicbase", nullptr);
   RNA_def_property_struct_type(prop, "BackgroundImage");
   RNA_def_property_ui_text_set(prop, "Background Images", "");
+  RNA_def_property_update(prop, rna_view3d_note, nullptr);
 
   prop = rna_def_field_pointer(srna, "camera", "camera", "Object", "Camera");
   RNA_def_property_add_flag(prop, PF_EDITABLE);

@@ -1,7 +1,10 @@
 /* Start-up of the animation layer: its operator types and keymaps in the editors' registry, and
  * the slots of the modules below that reach keyframing, keying sets and markers through it. */
 #include "ED_anim_install.h"
+#include "ED_drivers.h"
+#include "ED_fmodifier_ui.h"
 #include "ED_anim_channels.h"
+#include "ED_object.h"
 #include "ED_keyframes_draw.h"
 #include "ED_keyframes_general.h"
 #include "ED_keyframing.h"
@@ -37,6 +40,10 @@ void anim_keyframing_operatortypes(void)
   WM_operatortype_register(ANIM_OT_keyframe_delete_v3d);
   WM_operatortype_register(ANIM_OT_keyframe_insert_button);
   WM_operatortype_register(ANIM_OT_keyframe_delete_button);
+  WM_operatortype_register(ANIM_OT_driver_button_add);
+  WM_operatortype_register(ANIM_OT_driver_button_remove);
+  WM_operatortype_register(ANIM_OT_copy_driver_button);
+  WM_operatortype_register(ANIM_OT_paste_driver_button);
   WM_operatortype_register(ANIM_OT_keyingset_button_add);
   WM_operatortype_register(ANIM_OT_keyingset_button_remove);
   WM_operatortype_register(ANIM_OT_keying_set_add);
@@ -128,13 +135,20 @@ void ED_animation_hooks_install(void)
            });
   ED_anim_transform_channels_install();
   ED_animation_exit_install();
-  HOOK_SET(WM_module_hooks, anim_copybuffer_free, ANIM_keyframe_copybuf_free);
+  HOOK_SET(WM_module_hooks, anim_copybuffer_free, [] {
+    ANIM_keyframe_copybuf_free();
+    ANIM_fmodifier_buffer_free();
+    ANIM_driver_buffer_free();
+  });
+  HOOK_SET(UI_hooks, driver_paste_available, [](bContext *) { return ANIM_driver_buffer_full(); });
   HOOK_SET(WM_module_hooks, anim_channel_defs_free, ANIM_channel_typeinfo_free);
   HOOK_SET(ED_screen_hooks, keyframe_column_find, ANIM_keyframe_column_find);
 
   HOOK_SET(ED_view3d_hooks, object_has_key_at_frame, ANIM_object_has_key_at);
   HOOK_SET(view3d_fly_hooks, autokey_allowed, ANIM_autokey_allowed);
   HOOK_SET(view3d_fly_hooks, builtin_keyingset_apply, builtin_keyingset_apply_to_object);
+  HOOK_SET(ED_object_service_hooks, autokey_allowed, ANIM_autokey_allowed);
+  HOOK_SET(ED_object_service_hooks, builtin_keyingset_apply, builtin_keyingset_apply_to_object);
 
   HOOK_SET(RNA_scene_hooks, builtin_keyingsets, ANIM_builtin_keyingsets);
   HOOK_SET(RNA_keyingset_info_hooks, typeinfo_lookup, ANIM_keyingset_kind_lookup);

@@ -233,9 +233,6 @@ float ED_object_primitive_matrix(bContext *C, const float loc[3], const float ro
 
 /* ---- Typed add operators ---- */
 
-namespace
-{
-
 const EnumPropertyItem object_type_items[] = {
     {OB_MESH, "MESH", 0, "Mesh", ""},
     {OB_CURVE, "CURVE", 0, "Curve", ""},
@@ -251,6 +248,9 @@ const EnumPropertyItem object_type_items[] = {
     {OB_LAMP, "LAMP", 0, "Lamp", ""},
     {0, nullptr, 0, nullptr, nullptr},
 };
+
+namespace
+{
 
 const EnumPropertyItem field_type_items[] = {
     {1, "FORCE", 0, "Force", ""},

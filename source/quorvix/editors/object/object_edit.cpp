@@ -49,6 +49,8 @@ ED_ObjectServiceHooks ED_object_service_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectServiceHooks, ED_object_service_hooks, "editors/object")
   HOOK_SLOT(preview_id_changed)
   HOOK_SLOT(ptcache_outdate_all)
+  HOOK_SLOT(autokey_allowed)
+  HOOK_SLOT(builtin_keyingset_apply)
 HOOK_TABLE_END(ED_object_service_hooks)
 
 /* Types with an edit mode: mesh, curve, surface, text, metaball, lattice, armature. */

@@ -13,7 +13,7 @@
 
 PEHooks PE_hooks;
 HOOK_TABLE_BEGIN(PEHooks, PE_hooks, "editors/physics")
-  HOOK_WAITS(edit_path_cache, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(edit_path_cache)
   HOOK_WAITS(update_shape, HOOK_SUB_PHYSICS)
 HOOK_TABLE_END(PE_hooks)
 

@@ -266,6 +266,8 @@ void view3d_quad_sync(ARegion *region, ScrArea *area);
 void view3d_quad_copy(ScrArea *area, ARegion *region);
 /* The lock flags of region applied to every quad region of the area. */
 void view3d_quad_lock_apply(ScrArea *area, ARegion *region);
+/* The data-access layer's cursor and quad-lock slots (part of ED_view3d_hooks_install). */
+void view3d_rna_hooks_install(void);
 /* The poll of the view operators: the context area is a 3D view. */
 bool view3d_space_poll(bContext *C);
 /* Integer "xmin", "xmax", "ymin", "ymax" of a rectangle operator. */

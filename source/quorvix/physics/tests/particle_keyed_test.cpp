@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "QKE_particle_keyed.h"
+#include "QKE_particle_path.h"
+#include "QKE_particle_simulation.h"
+#include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QVI_listbase.h"
 #include "physics_test_scene.h"
@@ -129,4 +132,51 @@ TEST(KeyedParticles, ADurationRestsThatLongAtEachTarget)
     EXPECT_EQ(f.key(1, k).co[0], x[k] + 1.0f);
     EXPECT_EQ(f.key(1, k).time, t[k]);
   }
+}
+
+TEST(KeyedParticles, StatesRestAtEachTargetForItsDuration)
+{
+  KeyedFixture f(2);
+  f.keyed.psys.flag |= PSYS_KEYED_TIMING;
+  f.add_target(2, 0.0f, 10.0f);
+  f.add_target(2, 20.0f, 10.0f);
+  f.run();
+  for (ParticleData &pa : f.keyed.particles) {
+    pa.dietime = 40.0f;
+  }
+  const struct {
+    float time, x;
+  } cases[] = {{10, 101}, {15, 101}, {25, 151}, {35, 201}, {50, 201}};
+  for (const auto &c : cases) {
+    ParticleKey state = {};
+    state.time = c.time;
+    ASSERT_EQ(QKE_particle_state_at(&f.sim, 1, &state, 1), 1);
+    EXPECT_NEAR(state.co[0], c.x, 1e-3f) << "time " << c.time;
+  }
+}
+
+TEST(KeyedParticles, TheKeyedPathsAreRebuiltFromTheKeys)
+{
+  KeyedFixture f(2);
+  f.keyed.part.keyed_loops = 2;
+  f.keyed.part.draw_as = PART_DRAW_REN;
+  f.keyed.part.ren_as = PART_DRAW_PATH;
+  f.keyed.part.draw_step = 2;
+  f.keyed.part.path_end = 1.0f;
+  f.add_target(2);
+  f.add_target(2);
+  f.run();
+  for (ParticleData &pa : f.keyed.particles) {
+    pa.dietime = 40.0f;
+  }
+  QKE_particle_path_cache_update(&f.sim, 1.0f);
+  ASSERT_NE(f.keyed.psys.pathcache, nullptr);
+  for (int p = 0; p < 2; p++) {
+    const ParticleCacheKey *keys = f.keyed.psys.pathcache[p];
+    ASSERT_EQ(keys[0].steps, 4);
+    /* Keys 100, 200, 100, 200 at 10, 20, 30, 40: the path starts and ends on them. */
+    EXPECT_NEAR(keys[0].co[0], 100.0f + float(p), 1e-3f);
+    EXPECT_NEAR(keys[4].co[0], 200.0f + float(p), 1e-3f);
+  }
+  QKE_particle_free_path_cache(&f.keyed.psys, nullptr);
 }

@@ -11,7 +11,7 @@
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
 #include "QVI_math_vector.h"
-#include "physics_test_scene.h"
+#include "physics_test_hair.h"
 
 namespace {
 
@@ -20,54 +20,6 @@ void expect_near3(const float *a, const float *b, float eps = 1e-5f)
   for (int k = 0; k < 3; k++) {
     EXPECT_NEAR(a[k], b[k], eps) << "component " << k;
   }
-}
-
-/* A hair system of n strands of five keys each, strand p rooted at x = p; the shape gives the
- * offset of key k from its root. */
-struct HairFixture {
-  TestScene s;
-  TestObject o;
-  TestParticles tp;
-  std::vector<std::vector<HairKey>> hair;
-  ParticleSimContext sim = {};
-  explicit HairFixture(int n, void (*shape)(int k, float co[3]))
-      : tp(n), hair(size_t(n), std::vector<HairKey>(5))
-  {
-    s.add(o);
-    tp.attach(o.ob);
-    tp.part.type = PART_HAIR;
-    tp.part.draw_step = 3;
-    tp.part.path_end = 1.0f;
-    tp.psys.flag |= PSYS_HAIR_DONE;
-    for (int p = 0; p < n; p++) {
-      for (int k = 0; k < 5; k++) {
-        HairKey &h = hair[size_t(p)][size_t(k)];
-        h = HairKey{};
-        shape(k, h.co);
-        h.co[0] += float(p);
-        h.time = 25.0f * float(k);
-        h.weight = 1.0f - h.time / 100.0f;
-      }
-      ParticleData &pa = tp.particles[size_t(p)];
-      pa.hair = hair[size_t(p)].data();
-      pa.totkey = 5;
-      pa.num = -1;
-    }
-    sim = {&s.scene, &o.ob, &tp.psys, &tp.psmd, nullptr};
-  }
-  ~HairFixture() { QKE_particle_free_path_cache(&tp.psys, nullptr); }
-  ParticleCacheKey *path(int p) { return tp.psys.pathcache[p]; }
-};
-
-void straight(int k, float co[3])
-{
-  co[2] = float(k);
-}
-
-void bent(int k, float co[3])
-{
-  co[1] = k > 2 ? float(k - 2) : 0.0f;
-  co[2] = float(std::min(k, 2));
 }
 
 void wavy(int k, float co[3])
@@ -185,6 +137,22 @@ TEST(PathInterpolation, AtAHairKeysTimeThePathIsThatKey)
   expect_near3(result.co, pa->hair[4].co);
 }
 
+namespace {
+
+/* A keyed particle's place at time (a fraction, or minus an absolute time). */
+ParticleKey keyed_path_at(ParticleSystem *psys, const ParticleData &pa, float time)
+{
+  ParticlePathInterp pind = {};
+  pind.keyed = 1;
+  QKE_particle_interpolation_init(&pa, &pind);
+  ParticleKey result = {};
+  result.time = time;
+  QKE_particle_interpolate_path(psys, 0, &pa, time, 25.0f, &pind, &result);
+  return result;
+}
+
+}  // namespace
+
 TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
 {
   ParticleKey key = {{1, 2, 3}, {4, 5, 6}, {1, 0, 0, 0}, {0, 0, 0}, 7.0f};
@@ -193,15 +161,26 @@ TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
   pa.totkey = 1;
   pa.time = 0.0f;
   pa.dietime = 20.0f;
-  ParticlePathInterp pind = {};
-  pind.keyed = 1;
-  QKE_particle_interpolation_init(&pa, &pind);
-  ParticleKey result = {};
-  result.time = 0.5f;
-  QKE_particle_interpolate_path(nullptr, 0, &pa, 0.5f, 25.0f, &pind, &result);
+  const ParticleKey result = keyed_path_at(nullptr, pa, 0.5f);
   expect_near3(result.co, key.co);
   expect_near3(result.vel, key.vel);
   EXPECT_EQ(result.time, 7.0f);
+}
+
+TEST(PathInterpolation, KeyedTimingWithoutTargetsKeepsTheParticlesOwnTime)
+{
+  TestParticles tp(1);
+  tp.part.phystype = PART_PHYS_KEYED;
+  tp.psys.flag |= PSYS_KEYED | PSYS_KEYED_TIMING;
+  ParticleKey keys[2] = {{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}, 10.0f},
+                         {{30, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}, 40.0f}};
+  ParticleData &pa = tp.particles[0];
+  pa.keys = keys;
+  pa.totkey = 2;
+  pa.time = 10.0f;
+  pa.dietime = 40.0f;
+  const ParticleKey result = keyed_path_at(&tp.psys, pa, -25.0f);
+  EXPECT_NEAR(result.co[0], 15.0f, 1e-4f);
 }
 
 namespace {

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "QKE_particle_distribute.h"
+#include "QKE_particle_path.h"
 #include "QKE_particle_render.h"
+#include "QVI_math_matrix.h"
+#include "QVI_math_vector.h"
 #include "physics_test_emitter.h"
 
 namespace {
@@ -159,5 +162,39 @@ TEST_F(ParticleRender, DuplicatesTakeTheUVOfTheirPlaceOnTheEmitter)
     QKE_particle_dupli_texture(psys, part, psmd, c.particle ? &pa : nullptr, &child, uv, orco);
     EXPECT_FLOAT_EQ(uv[0], c.u);
     EXPECT_FLOAT_EQ(uv[1], c.v);
+  }
+}
+
+TEST_F(ParticleRender, ObjectsAlongAPathTurnWithIt)
+{
+  /* The emitter's face lies in z = 0: its normal is z. Without a rotation mode the object
+   * turns with the path. */
+  part->rotmode = 0;
+  QVI_m4_invert(ob->imat, ob->obmat);
+  ParticleData pa = {};
+  pa.num_dmcache = -1;
+  pa.fuv[0] = pa.fuv[1] = pa.fuv[2] = 1.0f / 3.0f;
+  ParticleSimContext sim = {&s.scene, ob, psys, psmd, nullptr};
+  struct Case {
+    const char *what;
+    float tip[3];
+    float dir[3], normal[3];
+  } cases[] = {{"along the normal", {0, 0, 3}, {0, 0, 1}, {1, 0, 0}},
+               {"along x", {3, 0, 0}, {1, 0, 0}, {0, 0, 1}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ParticleCacheKey keys[3] = {};
+    keys[0].steps = 2;
+    for (int k = 0; k < 3; k++) {
+      QVI_v3_scale(keys[k].co, c.tip, float(k) / 2.0f);
+    }
+    float mat[4][4], scale = 0.0f;
+    QKE_particle_dupli_path_transform(&sim, &pa, nullptr, keys, mat, &scale);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(mat[0][i], c.dir[i], 1e-6f);
+      EXPECT_NEAR(mat[2][i], c.normal[i], 1e-6f);
+    }
+    /* The path up to the key before its last. */
+    EXPECT_NEAR(scale, 1.5f, 1e-6f);
   }
 }

@@ -214,6 +214,11 @@ TEST_F(FluidSettingsAccess, ParticleTypeKeepsOneFluidSystemUntilTheTypeChanges)
   EXPECT_EQ(modifiers_named("FluidParticleSystem"), 1) << "the emitter's own stays";
   EXPECT_EQ(settings->id.us, 0) << "the settings lose the system's user";
   EXPECT_EQ(fss->type, 0x1200 | 2);
+
+  ob->type = OB_LATTICE;
+  set_enum(&ptr, "type", "PARTICLE");
+  EXPECT_EQ(fluid_systems(), 0) << "only a mesh gets fluid particles";
+  ob->type = OB_MESH;
 }
 
 TEST_F(FluidSettingsAccess, VectorsClampAndTheNoVectorsByteReadsBothWays)

@@ -20,6 +20,7 @@
 #include "modifier_types.h"
 #include "object_types.h"
 #include "physics_types.h"
+#include "texture_types.h"
 
 #include <string>
 #include <vector>
@@ -74,6 +75,9 @@ void register_test_types()
       {MODIFIER_TYPE_SMOKE, mod_record<SmokeModifierData>("Smoke", "SmokeModifierData")},
       {MODIFIER_TYPE_FLUIDSIM,
        mod_record<FluidsimModifierData>("Fluidsim", "FluidsimModifierData")},
+      {MODIFIER_TYPE_HOOK, mod_record<HookModifierData>("Hook", "HookModifierData")},
+      {MODIFIER_TYPE_DISPLACE,
+       mod_record<DisplaceModifierData>("Displace", "DisplaceModifierData")},
   };
   for (const auto &t : types) {
     if (!QKE_modifier_typeinfo_get(t.type)) {
@@ -397,6 +401,16 @@ TEST_F(RNAModifierTest, ExplodeVertexGroupIsAPositionAmongTheGroups)
   emd->vgroup = 7;
   RNA_string_get(&ptr, "vertex_group", name);
   EXPECT_STREQ(name, "") << "past the last group";
+
+  /* A hook's bone is stored as given; its vertex group is checked. */
+  auto *hmd = reinterpret_cast<HookModifierData *>(add(MODIFIER_TYPE_HOOK));
+  PointerRNA hook = mod_ptr(&hmd->modifier);
+  RNA_string_set(&hook, "subtarget", "NoSuchBone");
+  RNA_string_set(&hook, "vertex_group", "Nowhere");
+  EXPECT_STREQ(hmd->subtarget, "NoSuchBone");
+  EXPECT_STREQ(hmd->name, "");
+  RNA_string_set(&hook, "vertex_group", "Top");
+  EXPECT_STREQ(hmd->name, "Top");
 }
 
 TEST_F(RNAModifierTest, SimulationSettingsLeadToTheirRecords)
@@ -446,5 +460,20 @@ TEST_F(RNAModifierTest, FlagBitsOfWaveAndParticleInstance)
                            ? reinterpret_cast<WaveModifierData *>(md)->flag
                            : reinterpret_cast<ParticleInstanceModifierData *>(md)->flag;
     EXPECT_EQ(flag, c.bit) << c.property;
+  }
+}
+
+TEST_F(RNAModifierTest, TexturesOfDisplaceAndWaveMoveOneUser)
+{
+  for (int type : {MODIFIER_TYPE_DISPLACE, MODIFIER_TYPE_WAVE}) {
+    Tex a = {}, b = {};
+    a.id.us = b.id.us = 1;
+    PointerRNA ptr = mod_ptr(add(type));
+    set_pointer(&ptr, "texture", &a.id);
+    set_pointer(&ptr, "texture", &b.id);
+    EXPECT_EQ(a.id.us, 1) << type;
+    EXPECT_EQ(b.id.us, 2) << type;
+    set_pointer(&ptr, "texture", nullptr);
+    EXPECT_EQ(b.id.us, 1) << type;
   }
 }

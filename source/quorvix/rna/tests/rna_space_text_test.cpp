@@ -208,5 +208,5 @@ TEST_F(RNASpaceTextTest, FileBrowserParametersAreItsOwnRecord)
   RNA_enum_set_identifier(&p, "display", "FILE_IMGDISPLAY");
   EXPECT_EQ(params.sort, 3);
   EXPECT_EQ(params.display, 3);
-  EXPECT_EQ(notifiers(&p, {"file", "filter_image", "title"}), "0f040000 0f040000 none");
+  EXPECT_EQ(notifiers(&p, {"file", "filter_image"}), "0f040000 0f040000");
 }

@@ -362,6 +362,10 @@ TEST_F(RNASpaceView3DTest, BackgroundImageCountsItsImageUsers)
   EXPECT_EQ(bgpic.ima, nullptr);
   EXPECT_EQ(RNA_pointer_get(&bg, "image_user").data, &bgpic.iuser);
 
+  const char *axis = nullptr;
+  PropertyRNA *view_axis = RNA_struct_lookup_property(&bg, "view_axis");
+  ASSERT_TRUE(RNA_property_enum_identifier_of(nullptr, &bg, view_axis, 0, &axis));
+  EXPECT_STREQ(axis, "ALL") << "the menu headings are no values";
   RNA_enum_set_identifier(&bg, "view_axis", "CAMERA");
   EXPECT_EQ(bgpic.view, 256);
   RNA_boolean_set(&bg, "show_expanded", true);

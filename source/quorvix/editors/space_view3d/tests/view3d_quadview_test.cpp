@@ -4,6 +4,8 @@
 #include "view3d_view_test_fixture.h"
 
 #include "QVI_math_vector.h"
+#include "RNA_services.h"
+#include "RNA_space_services.h"
 #include "object_types.h"
 
 #include <cmath>
@@ -144,6 +146,42 @@ TEST_F(QuadView, LockFlagsApplyToEveryQuadRegion)
   views[3].dist = 3.0f;
   view3d_quad_lock_apply(&area, &regions[3]);
   EXPECT_EQ(views[0].dist, 3.0f);
+}
+
+/* The data-access layer reaches the locks and the cursor through the screen that owns them. */
+TEST_F(QuadView, DataAccessChangesGoThroughTheViewEditor)
+{
+  const RNA_View3DHooks saved = RNA_view3d_hooks;
+  RNA_view3d_hooks = {};
+  view3d_rna_hooks_install();
+  std::strcpy(screen.id.name, "SRScreen");
+  QVI_list_push_back(&screen.areabase, &area);
+  const short all = RV3D_VIEWLOCK_ROTATION | RV3D_VIEWLOCK_BOX_PREVIEW | RV3D_VIEWLOCK_BOX_CLIP;
+  make_quad(300, 300, all);
+
+  PointerRNA side;
+  RNA_pointer_make(&screen.id, RNA_struct_find("RegionView3D"), &views[1], &side);
+  RNA_boolean_set(&side, "lock_rotation", false);
+  RNA_property_update_with_main(nullptr, &scene, &side,
+                                RNA_struct_lookup_property(&side, "lock_rotation"));
+  EXPECT_EQ(views[0].viewlock, 0) << "an earlier side view takes the unlocked state";
+  EXPECT_EQ(views[1].viewlock, 0) << "unlocking clears the box and the clip";
+  EXPECT_EQ(views[2].viewlock, all) << "a later one is not written";
+
+  PointerRNA space;
+  RNA_pointer_make(&screen.id, RNA_struct_find("Space"), &v3d, &space);
+  const float moved[3] = {1, 2, 3};
+  RNA_float_set_array(&space, "cursor_location", moved);
+  EXPECT_EQ(scene.cursor[2], 3.0f) << "outside local view the scene's cursor";
+  v3d.localvd = MEM_calloc_struct<View3D>("localvd");
+  const float local[3] = {4, 5, 6};
+  RNA_float_set_array(&space, "cursor_location", local);
+  EXPECT_EQ(v3d.cursor[0], 4.0f);
+  EXPECT_EQ(scene.cursor[0], 1.0f);
+
+  QVI_list_unlink(&screen.areabase, &area);
+  RNA_notifier_record_clear();
+  RNA_view3d_hooks = saved;
 }
 
 TEST_F(QuadView, ClipBorderTurnsClippingOffWithoutAGesture)
