@@ -158,7 +158,7 @@ void ArmatureExporter::writeSkinController(Object *ob, Object *armature, const s
   joints_element.getInputList().push_back(
       COLLADASW::Input(COLLADASW::InputSemantic::JOINT, localUri(id + "-joints")));
   joints_element.getInputList().push_back(
-      COLLADASW::Input(COLLADASW::InputSemantic::INV_BIND_MATRIX, localUri(id + "-bind_poses")));
+      COLLADASW::Input(COLLADASW::InputSemantic::BINDMATRIX, localUri(id + "-bind_poses")));
   joints_element.add();
 
   COLLADASW::VertexWeightsElement weights(mSW);
