@@ -166,6 +166,15 @@ void ED_animation_hooks_install(void)
                  return int(ANIM_keyframe_delete_path(id, nullptr, group, path, index, frame,
                                                       short(flags)) > 0);
                });
+  /* Likewise the driver calls (each new driver curve gets its Generator). */
+  HOOK_REPLACE(QPY_anim_editor_hooks, driver_create_at_path,
+               [](ID *id, const char *path, int index, int flags, int type) {
+                 return int(ANIM_drivers_create(id, path, index, short(flags), type) > 0);
+               });
+  HOOK_REPLACE(QPY_anim_editor_hooks, driver_remove_at_path,
+               [](ID *id, const char *path, int index, int flags) {
+                 return ANIM_drivers_delete(id, path, index, short(flags));
+               });
 }
 
 void ED_animation_exit(void)

@@ -2,6 +2,7 @@
  * lists as vectors, the operator set-up, the polls and the tag flush. */
 
 #include "object_intern.h"
+#include "object_data_intern.h"
 
 #include "ED_screen.h"
 #include "WM_types.h"
@@ -39,14 +40,7 @@ void object_operator_define(wmOperatorType *ot, const char *name, const char *id
                             const char *tip, int (*exec)(bContext *, wmOperator *),
                             bool (*poll)(bContext *))
 {
-  ot->ui_name = name;
-  ot->idname = idname;
-  if (tip) {
-    ot->tip = tip;
-  }
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  object_data_operator_define(ot, name, idname, tip, poll, exec);
 }
 
 bool object_poll_active_editable(bContext *C)

@@ -15,6 +15,7 @@
 
 #include "QKE_base_select.h"
 #include "QKE_context.h"
+#include "QKE_deform.h"
 #include "QKE_group.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
@@ -38,9 +39,7 @@
 #include "scene_types.h"
 #include "view3d_types.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -618,102 +617,12 @@ void select_define(wmOperatorType *ot, const char *name, const char *idname, con
   }
 }
 
-bool is_separator(char c)
-{
-  return c == '.' || c == ' ' || c == '-' || c == '_';
-}
-
-/* Position of needle (case-insensitive) in name, or -1. */
-int find_nocase(const char *name, const char *needle)
-{
-  const size_t n = std::strlen(name), m = std::strlen(needle);
-  for (size_t i = 0; i + m <= n; i++) {
-    size_t j = 0;
-    while (j < m && std::tolower(static_cast<unsigned char>(name[i + j])) == needle[j]) {
-      j++;
-    }
-    if (j == m) {
-      return int(i);
-    }
-  }
-  return -1;
-}
-
-char opposite_side_letter(char c)
-{
-  switch (c) {
-  case 'L':
-    return 'R';
-  case 'R':
-    return 'L';
-  case 'l':
-    return 'r';
-  case 'r':
-    return 'l';
-  default:
-    return 0;
-  }
-}
-
 } // namespace
 
 void object_side_name_flip(char name[32])
 {
-  const int len = int(std::strlen(name));
-  if (len < 3) {
-    return;
-  }
-  char prefix[128] = "", replace[128] = "", suffix[128] = "", number[128] = "";
-  char cut[128];
-  QVI_str_copy_bounded(cut, name, sizeof(cut));
-  if (std::isdigit(static_cast<unsigned char>(cut[len - 1]))) {
-    const char *dot = std::strrchr(cut, '.');
-    if (dot && std::isdigit(static_cast<unsigned char>(dot[1]))) {
-      QVI_str_copy_bounded(number, dot, sizeof(number));
-      cut[dot - cut] = '\0';
-    }
-  }
-  QVI_str_copy_bounded(prefix, cut, sizeof(prefix));
-  const int n = int(std::strlen(cut));
-  if (n >= 2 && is_separator(cut[n - 2])) {
-    if (char other = opposite_side_letter(cut[n - 1])) {
-      prefix[n - 1] = '\0';
-      replace[0] = other;
-      replace[1] = '\0';
-    }
-  } else if (n >= 2 && is_separator(cut[1])) {
-    if (char other = opposite_side_letter(cut[0])) {
-      replace[0] = other;
-      replace[1] = '\0';
-      QVI_str_copy_bounded(suffix, cut + 1, sizeof(suffix));
-      prefix[0] = '\0';
-    }
-  } else if (n > 5) {
-    struct Side {
-      const char *word, *lower, *upper, *title;
-      int check;
-    };
-    static const Side sides[] = {{"right", "left", "LEFT", "Left", 'I'},
-                                 {"left", "right", "RIGHT", "Right", 'E'}};
-    for (const Side &side : sides) {
-      const int at = find_nocase(cut, side.word);
-      const int wlen = int(std::strlen(side.word));
-      if (at < 0 || (at != 0 && at + wlen != n)) {
-        continue;
-      }
-      const char *found = cut + at;
-      const char *with = found[0] == side.word[0] ? side.lower
-                         : found[1] == side.check ? side.upper
-                                                  : side.title;
-      QVI_str_copy_bounded(replace, with, sizeof(replace));
-      QVI_str_copy_bounded(suffix, found + wlen, sizeof(suffix));
-      prefix[at] = '\0';
-      break;
-    }
-  }
-  char joined[512];
-  std::snprintf(joined, sizeof(joined), "%s%s%s%s", prefix, replace, suffix, number);
-  QVI_str_copy_bounded(name, joined, 32);
+  /* Vertex groups mirror by the same rule. */
+  QKE_defgroup_flip_name(name, name, 0);
 }
 
 void OBJECT_OT_select_all(wmOperatorType *ot)
