@@ -8,6 +8,7 @@
 #pragma once
 
 class FLUID_3D;
+class WTURBULENCE;
 
 /* Index of the cell (x, y, z) in a grid of rx by ry by any number of slabs. */
 inline int smoke_cell_index(int x, int rx, int y, int ry, int z)
@@ -45,3 +46,25 @@ unsigned char *smoke_solver_obstacles(FLUID_3D *fluid);
 void smoke_solver_arrays(FLUID_3D *fluid, float **density, float **density_prev, float **heat,
                          float **heat_prev, float **vx, float **vy, float **vz, float **vx_prev,
                          float **vy_prev, float **vz_prev, unsigned char **obstacles);
+
+/* New wavelet turbulence over a solver of res cells, `amplification` times finer; null for
+ * amplification 0 (nothing allocated) and, with one line on stderr, when its grids do not fit.
+ * Noise methods other than 2 and 4 share the process's tile "noise.wavelets" in the current
+ * folder, generating and saving it when it is missing or unusable. */
+WTURBULENCE *smoke_upres_new(const int res[3], int amplification, int noise);
+/* Null does nothing. */
+void smoke_upres_delete(WTURBULENCE *wt);
+/* The turbulence reads *strength at every step; it must outlive it. */
+void smoke_upres_bind_strength(WTURBULENCE *wt, const float *strength);
+/* One step driven by the solver's current velocity and obstacles. */
+void smoke_upres_step(WTURBULENCE *wt, FLUID_3D *fluid);
+/* Fades the fine density as smoke_solver_dissolve fades the density. */
+void smoke_upres_dissolve(WTURBULENCE *wt, int speed, int logarithmic);
+/* Null for no turbulence. */
+float *smoke_upres_density(WTURBULENCE *wt);
+/* Writes the fine resolution; leaves res untouched for no turbulence. */
+void smoke_upres_resolution(WTURBULENCE *wt, int res[3]);
+/* The grids the point cache stores: fine density, previous fine density and the texture
+ * coordinates u, v, w (solver resolution). Nothing is written for no turbulence. */
+void smoke_upres_arrays(WTURBULENCE *wt, float **density, float **density_prev, float **tcu,
+                        float **tcv, float **tcw);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "FLUID_3D.h"
+#include "WTURBULENCE.h"
 
 FLUID_3D *smoke_solver_new(const int res[3], const float p0[3], float dt)
 {
@@ -39,26 +40,30 @@ void smoke_solver_step(FLUID_3D *fluid)
   fluid->advance();
 }
 
+static void dissolve_density(float *density, int cells, float d, int logarithmic)
+{
+  for (int i = 0; i < cells; i++) {
+    density[i] = logarithmic ? density[i] * (1.0f - d) : density[i] - d;
+    if (density[i] < 0.0f) {
+      density[i] = 0.0f;
+    }
+  }
+}
+
 void smoke_solver_dissolve(FLUID_3D *fluid, int speed, int logarithmic)
 {
   const float d = 1.0f / float(speed);
-  float *density = fluid->density, *heat = fluid->heat;
+  dissolve_density(fluid->density, fluid->cellCount, d, logarithmic);
+  float *heat = fluid->heat;
   for (int i = 0; i < fluid->cellCount; i++) {
     if (logarithmic) {
-      density[i] *= 1.0f - d;
       heat[i] *= 1.0f - d;
     }
-    else {
-      density[i] -= d;
-      if (heat[i] > -d && heat[i] < d) {
-        heat[i] = 0.0f;
-      }
-      else {
-        heat[i] += heat[i] > 0.0f ? -d : d;
-      }
+    else if (heat[i] > -d && heat[i] < d) {
+      heat[i] = 0.0f;
     }
-    if (density[i] < 0.0f) {
-      density[i] = 0.0f;
+    else {
+      heat[i] += heat[i] > 0.0f ? -d : d;
     }
   }
 }
@@ -115,4 +120,71 @@ void smoke_solver_arrays(FLUID_3D *fluid, float **density, float **density_prev,
   *vy_prev = fluid->velPrevY;
   *vz_prev = fluid->velPrevZ;
   *obstacles = fluid->obstacles;
+}
+
+WTURBULENCE *smoke_upres_new(const int res[3], int amplification, int noise)
+{
+  if (amplification <= 0) {
+    return nullptr;
+  }
+  WTURBULENCE *wt = WTURBULENCE::gridBytes(res, amplification)
+                        ? new WTURBULENCE(res[0], res[1], res[2], amplification, noise)
+                        : nullptr;
+  if (!wt || !wt->allocated()) {
+    delete wt;
+    std::fprintf(stderr,
+                 "smoke: not enough memory for the high resolution of %d x %d x %d cells "
+                 "amplified %d times\n",
+                 res[0], res[1], res[2], amplification);
+    return nullptr;
+  }
+  return wt;
+}
+
+void smoke_upres_delete(WTURBULENCE *wt)
+{
+  delete wt;
+}
+
+void smoke_upres_bind_strength(WTURBULENCE *wt, const float *strength)
+{
+  wt->bindStrength(strength);
+}
+
+void smoke_upres_step(WTURBULENCE *wt, FLUID_3D *fluid)
+{
+  wt->advance(fluid->timeStep / fluid->cellSize, fluid->velX, fluid->velY, fluid->velZ,
+              fluid->obstacles);
+}
+
+void smoke_upres_dissolve(WTURBULENCE *wt, int speed, int logarithmic)
+{
+  dissolve_density(wt->densityBig, wt->totalCellsBig, 1.0f / float(speed), logarithmic);
+}
+
+float *smoke_upres_density(WTURBULENCE *wt)
+{
+  return wt ? wt->densityBig : nullptr;
+}
+
+void smoke_upres_resolution(WTURBULENCE *wt, int res[3])
+{
+  if (wt) {
+    res[0] = wt->xResBig;
+    res[1] = wt->yResBig;
+    res[2] = wt->zResBig;
+  }
+}
+
+void smoke_upres_arrays(WTURBULENCE *wt, float **density, float **density_prev, float **tcu,
+                        float **tcv, float **tcw)
+{
+  if (!wt) {
+    return;
+  }
+  *density = wt->densityBig;
+  *density_prev = wt->densityBigPrev;
+  *tcu = wt->texU;
+  *tcv = wt->texV;
+  *tcw = wt->texW;
 }
