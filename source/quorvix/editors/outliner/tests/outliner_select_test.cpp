@@ -9,11 +9,15 @@
 #include "QKE_material.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QKE_undo.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
 #include "RNA_access.h"
 #include "UI_resources.h"
+#include "WM_event_types.h"
+#include "WM_keymap_api.h"
 #include "WM_operator_api.h"
+#include "WM_types.h"
 
 #include "event_codes.h"
 
@@ -23,6 +27,7 @@
 #include "mesh_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "userdef_types.h"
 #include "windowmanager_types.h"
 
 namespace
@@ -454,6 +459,85 @@ TEST_F(OutlinerDataViews, UserPreferencesAndKeyMapsViews)
 
   EXPECT_EQ(outliner_operator_script_name("OBJECT_OT_select_all"), "object.select_all");
   EXPECT_EQ(outliner_operator_script_name("plain"), "plain");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OutlinerClicks, ClickRightOfANameTogglesRowSelectionAndKeepsTheTree)
+{
+  named(active(OB_MESH), "A");
+  named(QKE_object_add_of_type(scene, OB_MESH), "B");
+  WM_operatortype_register(OUTLINER_OT_item_activate);
+  ScrArea area = {};
+  area.spacetype = SPACE_OUTLINER;
+  QVI_list_push_back(&area.spacedata, &soops);
+  ARegion region = {};
+  region.v2d.cur = region.v2d.tot = {0, 400, -400, 0};
+  region.v2d.mask = {0, 400, 0, 400};
+  CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  v2d = region.v2d;
+  rebuild();
+  const int saved_uiflag = QKE_userdef.uiflag;
+  const short saved_steps = QKE_userdef.undosteps;
+  QKE_userdef.uiflag |= USER_GLOBALUNDO;
+  QKE_userdef.undosteps = 8;
+  CTX_set_main(C, QKE_globals.main);
+
+  wmOperator *o = op("OUTLINER_OT_item_activate");
+  ASSERT_NE(o, nullptr);
+  RNA_boolean_set(o->ptr, "extend", 0);
+  TreeElem *b = row(soops.tree, "B");
+  wmEvent event = {};
+  event.region_x = 300;
+  event.region_y = short(400 + int(b->ys) + 9); /* view y = region y - 400 */
+  TreeElem *tree_before = static_cast<TreeElem *>(soops.tree.first);
+  EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_FINISHED);
+  EXPECT_TRUE(outliner_store_elem(&soops, b)->flag & STORE_SELECTED);
+  EXPECT_TRUE(soops.storeflag & STOREFLAG_KEEP_TREE);
+  ASSERT_NE(QKE_undo_current(), nullptr);
+  EXPECT_STREQ(QKE_undo_current()->name, "Outliner selection event");
+  /* The next build keeps the rows, and the selection shows. */
+  outliner_tree_rebuild(&soops, QKE_globals.main, scene);
+  EXPECT_EQ(soops.tree.first, tree_before);
+
+  QKE_userdef.uiflag = saved_uiflag;
+  QKE_userdef.undosteps = saved_steps;
+  QKE_undo_clear();
+  CTX_set_region(C, nullptr);
+  CTX_set_area(C, nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OutlinerClicks, KeyMapEnsuredItemsAreAddedOnce)
+{
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "outliner test");
+  ASSERT_NE(keyconf, nullptr);
+  outliner_keymap_define(keyconf);
+  outliner_keymap_define(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Outliner", SPACE_OUTLINER, 0);
+  auto count = [km](const char *idname) {
+    int n = 0;
+    for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+      n += std::strcmp(kmi->idname, idname) == 0;
+    }
+    return n;
+  };
+  /* Plain items are appended on every definition, ensured ones only once. */
+  EXPECT_EQ(count("OUTLINER_OT_item_activate"), 4);
+  EXPECT_EQ(count("OUTLINER_OT_selected_toggle"), 1);
+  EXPECT_EQ(count("OUTLINER_OT_drivers_delete_selected"), 1);
+  EXPECT_EQ(count("ANIM_OT_keyframe_insert"), 1);
+  EXPECT_EQ(QVI_list_count(&km->items), 2 * 12 + 11);
+  WM_keyconfig_delete(&wm, keyconf);
 }
 
 } // namespace
