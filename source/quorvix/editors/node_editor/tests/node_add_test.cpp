@@ -183,8 +183,49 @@ TEST_F(NodeAddTest, RenderLayersButtonsOfferARenderOfTheirLayerAndScene)
   EXPECT_STREQ(value, "Shot");
   RNA_string_get(render->op_props, "layer", value);
   EXPECT_STRNE(value, "");
-  uiBlockFree(C, block);
+  UI_region_blocks_free(C, &region);
   rl->id = nullptr;
+}
+
+} // namespace
+
+namespace
+{
+
+/* Every layout on a node of its own type names only properties the node has. */
+TEST_F(NodeAddTest, EveryLayoutNamesExistingProperties)
+{
+  ED_node_button_funcs_init();
+  std::string missing;
+  for (int kind : {NTREE_SHADER, NTREE_COMPOSIT, NTREE_TEXTURE}) {
+    bNodeTree *kt = tree(kind);
+    ListBase *types = QKE_node_type_list(kind);
+    for (auto *type = static_cast<bNodeType *>(types->first); type; type = type->next) {
+      if (!type->butfunc || type->type == NODE_DYNAMIC) {
+        continue;
+      }
+      bNode *node = QKE_node_add(kt, type->type, nullptr, nullptr);
+      if (!node) {
+        continue;
+      }
+      node->butr = {0, 120, 0, 0};
+      uiBlock *block = UI_block_begin(C, &region, "node buttons all");
+      uiLayout *layout = uiLayoutRootBegin(block, 1, LAYOUT_PANEL, 0, 0, 120, 20, UI_style_get());
+      PointerRNA ptr;
+      RNA_pointer_make(&kt->id, RNA_struct_find("Node"), node, &ptr);
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      type->butfunc(layout, C, &ptr);
+      uiBlockPlaceLayouts(block, nullptr, nullptr);
+      const std::string said =
+          testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+      if (!said.empty()) {
+        missing += std::to_string(type->type) + ": " + said;
+      }
+      UI_region_blocks_free(C, &region);
+    }
+  }
+  EXPECT_EQ(missing, "");
 }
 
 } // namespace
