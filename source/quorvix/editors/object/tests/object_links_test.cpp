@@ -168,4 +168,24 @@ TEST_F(ObjectLinks, SingleUsersOfAllObjectsCopyUnselectedOnesToo)
   }
 }
 
+TEST_F(ObjectLinks, AFullSceneCopyGivesObjectsAndDataTheirOwnCopies)
+{
+  Object *ob = add(OB_MESH, "Shared", false);
+  Scene *copy = QKE_scene_add("Copy");
+  QKE_scene_add_base(copy, ob);
+  QKE_id_user_increment(&ob->id);
+  Material *ma = QKE_material_add("Red");
+  QKE_object_material_assign(ob, ma, 1);
+  void *mesh = ob->data;
+  ED_object_single_users_make(copy, true);
+  Base *base = static_cast<Base *>(copy->base.first);
+  ASSERT_NE(base, nullptr);
+  EXPECT_NE(base->object, ob) << "the copied scene's object is its own";
+  EXPECT_NE(base->object->data, mesh) << "and so is its mesh";
+  EXPECT_EQ(QKE_scene_find_base(ob, scene), scene->basact) << "the first scene keeps the original";
+  EXPECT_EQ(ob->id.us, 1);
+  EXPECT_EQ(static_cast<ID *>(mesh)->us, 1);
+  EXPECT_EQ(base->object->id.newid, nullptr);
+}
+
 } // namespace

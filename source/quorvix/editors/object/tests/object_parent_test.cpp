@@ -269,4 +269,29 @@ TEST_F(ObjectParent, ClearingParentsByKind)
   }
 }
 
+TEST_F(ObjectParent, WithoutInverseAndSlowParents)
+{
+  use_view3d();
+  Object *loose = add(OB_EMPTY, "Loose", true);
+  Object *child = add(OB_EMPTY, "Child", true);
+  child->loc[0] = 2.0f;
+  Object *par = add(OB_EMPTY, "Parent", true);
+  par->loc[1] = 5.0f;
+  select_only({child, par});
+  EXPECT_EQ(exec(op("OBJECT_OT_parent_no_inverse_set")), OPERATOR_FINISHED);
+  EXPECT_EQ(child->parent, par);
+  EXPECT_EQ(child->loc[0], 0.0f);
+  EXPECT_EQ(child->parentinv[3][1], 0.0f) << "no correcting inverse";
+  EXPECT_EQ(world(child), (std::vector<float>{0, 5, 0})) << "the child sits on its parent";
+
+  select_only({child, loose});
+  loose->recalc = 0;
+  EXPECT_EQ(exec(op("OBJECT_OT_slow_parent_set")), OPERATOR_FINISHED);
+  EXPECT_TRUE(child->partype & PARSLOW);
+  EXPECT_FALSE(loose->partype & PARSLOW) << "without a parent it is only tagged";
+  EXPECT_TRUE(loose->recalc & OB_RECALC_OB);
+  EXPECT_EQ(exec(op("OBJECT_OT_slow_parent_clear")), OPERATOR_FINISHED);
+  EXPECT_TRUE(child->partype & PARSLOW) << "cleared, evaluated and set again";
+}
+
 } // namespace

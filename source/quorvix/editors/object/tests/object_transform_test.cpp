@@ -243,4 +243,24 @@ TEST_F(ObjectTransform, OriginReportsWhatItCouldNotCentre)
   EXPECT_EQ(report_texts(), std::vector<std::string>{"Operation cannot be performed on Lib data"});
 }
 
+TEST_F(ObjectTransform, VisualTransformAndOriginClear)
+{
+  Object *par = mesh("Parent");
+  par->loc[2] = 4.0f;
+  Object *child = mesh("Child");
+  base_of(par)->flag &= ~BA_SELECT;
+  child->parent = par;
+  child->loc[0] = 1.0f;
+  evaluate(par);
+  EXPECT_EQ(exec(op("OBJECT_OT_visual_transform_apply")), OPERATOR_FINISHED);
+  expect_near({child->loc[0], child->loc[1], child->loc[2]}, {1, 0, 4}, "world into the channels");
+  QVI_m4_identity(child->parentinv);
+  EXPECT_EQ(exec(op("OBJECT_OT_origin_clear")), OPERATOR_FINISHED);
+  expect_near({child->parentinv[3][0], child->parentinv[3][1], child->parentinv[3][2]}, {-1, 0, -4},
+              "the inverse undoes the location");
+  evaluate(child);
+  expect_near({child->obmat[3][0], child->obmat[3][1], child->obmat[3][2]}, {0, 0, 4},
+              "the child sits on its parent's origin");
+}
+
 } // namespace
