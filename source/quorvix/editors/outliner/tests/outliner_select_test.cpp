@@ -11,7 +11,11 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "RNA_access.h"
 #include "UI_resources.h"
+#include "WM_operator_api.h"
+
+#include "event_codes.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
@@ -294,6 +298,162 @@ TEST_F(OutlinerClicks, SelectedInactiveObjectUsesTheViewportSelectColour)
                                        &active_selected),
             OUTLINER_HIGHLIGHT_OBJECT_ACTIVE);
   EXPECT_TRUE(active_selected);
+}
+
+} // namespace
+
+namespace
+{
+
+class OutlinerDataViews : public OutlinerClicks
+{
+protected:
+  /* Builds one top-level struct row of ptr afresh (a new build over the same store). */
+  TreeElem *struct_row(PointerRNA *ptr)
+  {
+    outliner_tree_free(&soops.tree);
+    outliner_store_clean(&soops);
+    return outliner_element_add(&soops, &soops.tree, ptr, nullptr, OE_RNA_STRUCT, -1);
+  }
+  TreeElem *property_row(TreeElem *te, PointerRNA *ptr, const char *identifier)
+  {
+    PropertyRNA *prop = RNA_struct_lookup_property(ptr, identifier);
+    for (auto *child = static_cast<TreeElem *>(te->subtree.first); child; child = child->next) {
+      if (child->directdata == prop) {
+        return child;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::string> child_names(const TreeElem *te)
+  {
+    std::vector<std::string> out;
+    for (auto *child = static_cast<TreeElem *>(te->subtree.first); child; child = child->next) {
+      out.emplace_back(child->name);
+    }
+    return out;
+  }
+};
+
+TEST_F(OutlinerDataViews, DatablocksOpensAtTopLevelAndCollectionItemsStartCollapsed)
+{
+  named(active(OB_MESH), "Cube");
+  soops.outlinevis = OUTLINER_DATABLOCKS;
+  rebuild();
+  auto *top = static_cast<TreeElem *>(soops.tree.first);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->index, -1);
+  EXPECT_FALSE(closed(top));
+  PointerRNA mainptr = top->rnaptr;
+  TreeElem *objects = property_row(top, &mainptr, "objects");
+  ASSERT_NE(objects, nullptr);
+  EXPECT_TRUE(closed(objects));
+  EXPECT_TRUE(objects->flag & ELEM_HIDDEN_CHILDREN);
+  open(objects);
+  rebuild();
+  top = static_cast<TreeElem *>(soops.tree.first);
+  objects = property_row(top, &mainptr, "objects");
+  ASSERT_NE(objects->subtree.first, nullptr);
+  auto *cube = static_cast<TreeElem *>(objects->subtree.first);
+  EXPECT_STREQ(cube->name, "Cube");
+  EXPECT_TRUE(closed(cube));
+  EXPECT_TRUE(cube->flag & ELEM_HIDDEN_CHILDREN);
+}
+
+TEST_F(OutlinerDataViews, ArrayRowsAreNamedByLetterOrPosition)
+{
+  Material *ma = QKE_material_add("Paint");
+  PointerRNA ptr;
+  RNA_pointer_make_for_id(&ma->id, &ptr);
+  TreeElem *te = struct_row(&ptr);
+  ASSERT_FALSE(closed(te));
+  TreeElem *color = property_row(te, &ptr, "diffuse_color");
+  ASSERT_NE(color, nullptr);
+  EXPECT_TRUE(color->flag & ELEM_HIDDEN_CHILDREN);
+  open(color);
+  te = struct_row(&ptr);
+  EXPECT_EQ(child_names(property_row(te, &ptr, "diffuse_color")),
+            (std::vector<std::string>{"  R", "  G", "  B"}));
+
+  Object *ob = active(OB_MESH);
+  PointerRNA obptr;
+  RNA_pointer_make_for_id(&ob->id, &obptr);
+  te = struct_row(&obptr);
+  open(property_row(te, &obptr, "layers"));
+  te = struct_row(&obptr);
+  std::vector<std::string> layers = child_names(property_row(te, &obptr, "layers"));
+  ASSERT_EQ(layers.size(), 20u);
+  EXPECT_EQ(layers[0], "  1");
+  EXPECT_EQ(layers[2], "  3");
+}
+
+TEST_F(OutlinerDataViews, PointerWithoutDataIsEmpty)
+{
+  Material *ma = QKE_material_add("Paint");
+  PointerRNA ptr = {};
+  ptr.owner_id = &ma->id;
+  ptr.type = RNA_struct_find("Material");
+  TreeElem *te = struct_row(&ptr);
+  ASSERT_NE(te, nullptr);
+  EXPECT_STREQ(te->name, "(empty)");
+  EXPECT_EQ(te->subtree.first, nullptr);
+  PointerRNA none = {};
+  outliner_tree_free(&soops.tree);
+  EXPECT_EQ(outliner_element_add(&soops, &soops.tree, &none, nullptr, OE_RNA_STRUCT, -1), nullptr);
+}
+
+TEST_F(OutlinerDataViews, UserPreferencesAndKeyMapsViews)
+{
+  soops.outlinevis = OUTLINER_USER_PREFERENCES;
+  rebuild();
+  auto *top = static_cast<TreeElem *>(soops.tree.first);
+  ASSERT_NE(top, nullptr);
+  EXPECT_FALSE(closed(top));
+  EXPECT_NE(top->subtree.first, nullptr);
+
+  wmWindowManager manager = {};
+  wmKeyConfig keyconf = {};
+  wmKeyMap empty = {}, with_items = {};
+  QVI_str_copy_bounded(empty.idname, "Empty", sizeof(empty.idname));
+  QVI_str_copy_bounded(with_items.idname, "Items", sizeof(with_items.idname));
+  wmKeyMapItem known = {}, unknown = {}, modal = {};
+  known.type = LEFTMOUSE;
+  QVI_str_copy_bounded(known.idname, "OUTLINER_OT_item_activate", sizeof(known.idname));
+  unknown.type = LEFTMOUSE;
+  QVI_str_copy_bounded(unknown.idname, "NOTHING_OT_here", sizeof(unknown.idname));
+  modal.type = LEFTMOUSE;
+  modal.propvalue = 3;
+  for (wmKeyMapItem *kmi : {&unknown, &known, &modal}) {
+    QVI_list_push_back(&with_items.items, kmi);
+  }
+  QVI_list_push_back(&keyconf.keymaps, &empty);
+  QVI_list_push_back(&keyconf.keymaps, &with_items);
+  manager.defaultconf = &keyconf;
+  ListBase saved = QKE_globals.main->window_managers;
+  QKE_globals.main->window_managers = {};
+  QVI_list_push_back(&QKE_globals.main->window_managers, &manager);
+  WM_operatortype_register(OUTLINER_OT_item_activate);
+
+  soops.outlinevis = OUTLINER_KEYMAPS;
+  rebuild();
+  std::vector<std::string> maps;
+  for (auto *te = static_cast<TreeElem *>(soops.tree.first); te; te = te->next) {
+    maps.emplace_back(te->name);
+    /* Collapsed, even without items, it shows its triangle. */
+    EXPECT_TRUE(te->flag & ELEM_HIDDEN_CHILDREN) << te->name;
+  }
+  EXPECT_EQ(maps, (std::vector<std::string>{"Empty", "Items"}));
+  open(static_cast<TreeElem *>(soops.tree.last));
+  rebuild();
+  auto *items = static_cast<TreeElem *>(soops.tree.last);
+  EXPECT_EQ(child_names(items),
+            (std::vector<std::string>{"outliner.item_activate", "Modal map, not yet"}));
+  EXPECT_EQ(static_cast<TreeElem *>(items->subtree.first)->index, 1);
+  outliner_tree_free(&soops.tree);
+  QKE_globals.main->window_managers = saved;
+
+  EXPECT_EQ(outliner_operator_script_name("OBJECT_OT_select_all"), "object.select_all");
+  EXPECT_EQ(outliner_operator_script_name("plain"), "plain");
 }
 
 } // namespace
