@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "HOOK_registry.h"
+#include "QKE_DerivedMesh.h"
+#include "QKE_modifier_stack.h"
+#include "QKE_object_transform.h"
 #include "QKE_lattice.h"
 #include "QKE_particle_dynamics.h"
 #include "QKE_particle.h"
@@ -17,14 +20,80 @@
 #include "QKE_particle_state.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
+#include "QKE_softbody.h"
+#include "QVI_listbase.h"
+#include "ED_object_data.h"
 #include "RE_particles.h"
+#include "RE_render_types.h"
+#include "RE_texture_caches.h"
 #include "ED_object.h"
 #include "ED_particle.h"
+#include "object_types.h"
 #include "particle_types.h"
+#include "scene_types.h"
 #include "transform_services.h"
+
+/* The particles of ob's system number psys (1-based) as points of a point-density texture, with
+ * the system in its render state for the session. */
+static int physics_particle_points(RenderSession *re, Object *ob, int psys_number,
+                                   void (*add)(void *user, int index,
+                                               const RE_ParticlePoint *point),
+                                   void *user)
+{
+  ParticleSystem *psys =
+      psys_number > 0 ? static_cast<ParticleSystem *>(QVI_list_link_at(&ob->particlesystem,
+                                                                  psys_number - 1)) :
+                        nullptr;
+  if (!psys || !psys->part || !re) {
+    return 0;
+  }
+  Scene *scene = re->scene;
+  QKE_particle_render_set(ob, psys, re->view_mat, re->win_mat, re->win_width, re->win_height,
+                          0);
+  DerivedMesh *dm =
+      scene && ob->type == OB_MESH ? QKE_mesh_render_derived(scene, ob, 0) : nullptr;
+  int total = 0;
+  if (QKE_particlesystem_enabled_check(ob, psys)) {
+    total = psys->totpart + psys->totchild;
+    ParticleSimContext sim = {scene, ob, psys, QKE_particlesystem_modifier(ob, psys), nullptr};
+    psys->lattice = QKE_particle_lattice_object(scene, ob, psys);
+    const float time =
+        scene ? QKE_scene_frame_to_time(scene, nullptr, float(scene->r.cfra), 0.0f) : 0.0f;
+    for (int i = 0; add && i < total; i++) {
+      ParticleKey state = {};
+      state.time = time;
+      if (!QKE_particle_state_at(&sim, i, &state, 0)) {
+        continue;
+      }
+      RE_ParticlePoint point = {};
+      memcpy(point.co, state.co, sizeof(point.co));
+      memcpy(point.velocity, state.vel, sizeof(point.velocity));
+      if (i < psys->totpart) {
+        const ParticleData &pa = psys->particles[i];
+        point.age = pa.lifetime != 0.0f ? (time - pa.time) / pa.lifetime : 0.0f;
+      }
+      else {
+        point.age = QKE_particle_child_lifetime(psys, &psys->child[i - psys->totpart], time,
+                                                nullptr, nullptr);
+      }
+      add(user, i, &point);
+    }
+    if (psys->lattice) {
+      QKE_lattice_deform_finish(psys->lattice);
+      psys->lattice = nullptr;
+    }
+  }
+  if (dm) {
+    dm->release(dm);
+  }
+  QKE_particle_render_restore(ob, psys);
+  return total;
+}
 
 void creator_physics_install(void)
 {
+  HOOK_SET(ED_object_data_hooks, softbody_create, QKE_softbody_new);
+  HOOK_SET(RE_physics_texture_hooks, particle_points, physics_particle_points);
   HOOK_SET(RE_particle_hooks, enabled_check, QKE_particlesystem_enabled_check);
   HOOK_SET(RE_particle_hooks, on_emitter, QKE_particle_on_emitter);
   HOOK_SET(RE_particle_hooks, interpolate_uv, QKE_particle_interpolate_uv);

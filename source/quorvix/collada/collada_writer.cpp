@@ -1,6 +1,7 @@
 /* The import entry, the Writer's callbacks and the node import. */
 #include "COLLADA_import.h"
 #include "collada_import_intern.h"
+#include "COLLADA_export.h"
 
 #include "COLLADAFWController.h"
 #include "COLLADAFWInstanceCamera.h"
@@ -343,4 +344,5 @@ bool collada_read_document(bContext *C, const char *path)
 void COLLADA_hooks_install(void)
 {
   HOOK_SET(WM_file_command_hooks, collada_import, collada_read_document);
+  HOOK_SET(WM_file_command_hooks, collada_export, collada_write_document);
 }

@@ -35,7 +35,7 @@
 
 WM_FileCommandHooks WM_file_command_hooks = {};
 HOOK_TABLE_BEGIN(WM_FileCommandHooks, WM_file_command_hooks, "windowmanager")
-  HOOK_WAITS(collada_export, HOOK_SUB_COLLADA)
+  HOOK_SLOT(collada_export)
   HOOK_SLOT(collada_import)
   HOOK_WAITS(overwrite_confirm, HOOK_SUB_FILE_EDITORS)
   HOOK_WAITS(splash_open, HOOK_SUB_STARTUP_SCRIPTS)
@@ -180,7 +180,10 @@ int collada_export_exec(bContext *C, wmOperator *op)
     QKE_report_list_add(op->reports, RPT_ERROR, "COLLADA export is not built");
     return OPERATOR_CANCELLED;
   }
-  WM_file_command_hooks.collada_export(CTX_get_scene(C), path);
+  if (!WM_file_command_hooks.collada_export(CTX_get_scene(C), path)) {
+    QKE_report_list_add(op->reports, RPT_ERROR, "Cannot write the COLLADA document");
+    return OPERATOR_CANCELLED;
+  }
   return OPERATOR_FINISHED;
 }
 

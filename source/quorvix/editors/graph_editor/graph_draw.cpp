@@ -543,8 +543,8 @@ void graph_draw_ghost_curves(AnimFilterContext *, SpaceIpo *sipo, ARegion *regio
 
 void graph_ghost_curves_create(AnimFilterContext *ac, int start, int end)
 {
-  auto *sipo = static_cast<SpaceIpo *>(ac->area ? ac->area->spacedata.first : nullptr);
-  if (!sipo || sipo->spacetype != SPACE_IPO) {
+  SpaceIpo *sipo = graph_space_of_area(ac->area);
+  if (!sipo) {
     return;
   }
   QKE_fcurve_list_destroy(&sipo->ghostCurves);

@@ -3,6 +3,9 @@
 #pragma once
 
 struct ARegion;
+struct BezTriple;
+struct ListBase;
+struct rcti;
 struct AnimFilterContext;
 struct FCurve;
 struct FModifier;
@@ -47,8 +50,15 @@ struct wmWindowManager;
 #define GRAPH_CHANNEL_STEP 18.0f
 #define GRAPH_CHANNEL_FIRST (-16.0f)
 
+/* The area's graph editor space, or null. */
+SpaceIpo *graph_space_of_area(ScrArea *area);
+
 /* ---- polls and key deselection (graph_utils.cpp) ---- */
 
+/* A graph editor's animation context; false outside one. */
+bool graph_animcontext_get(bContext *C, AnimFilterContext *ac);
+/* The context area is a graph editor. */
+bool graph_editor_area_poll(bContext *C);
 /* The active curve's element, taken out of its list: the caller frees it. */
 bAnimListElem *graph_active_channel_get(AnimFilterContext *ac);
 /* Non-zero when the curve's modifiers leave no keys to offer for editing. */
@@ -124,8 +134,84 @@ void graph_keyframe_extents(AnimFilterContext *ac, float *xmin, float *xmax, flo
  * main region. */
 ARegion *graph_buttons_region_ensure(ScrArea *area);
 
+/* ---- selection (graph_select.cpp) ---- */
+
+/* A vertex near the mouse (guarded "Nearest Graph Vert Info - Bezt"). */
+struct NearestGraphVert {
+  NearestGraphVert *next, *prev;
+  FCurve *fcu;
+  BezTriple *bezt;
+  short hpoint; /* -1 left handle, 0 key, 1 right handle */
+  short sel;    /* any part of the key was selected */
+  int dist;     /* pixels */
+  float frame;  /* the key's frame in scene time */
+};
+
+/* The vertices of the visible curves within 10 pixels of mval (region pixels). */
+void graph_nearest_verts_find(AnimFilterContext *ac, const int mval[2], ListBase *r_list);
+/* Takes the vertex after the first selected one (or the first) out of list and frees the rest;
+ * the caller frees the result. */
+NearestGraphVert *graph_nearest_vert_pick(ListBase *list);
+void graph_mouse_select(AnimFilterContext *ac, const int mval[2], short selectmode, bool curves);
+/* leftright 1 before the current frame, 2 after. */
+void graph_keys_leftright_select(AnimFilterContext *ac, short leftright, short selectmode);
+void graph_keys_column_select_at(AnimFilterContext *ac, const int mval[2], short selectmode);
+/* rect in region pixels; mode one of KEYTEST_IN_BOX, KEYTEST_FRAME_RANGE, KEYTEST_VALUE_RANGE. */
+void graph_keys_border_select(AnimFilterContext *ac, const rcti *rect, short mode,
+                              short selectmode, bool include_handles);
+
+/* ---- buttons region (graph_buttons.cpp) ---- */
+
+struct ARegionType;
+/* The five panel types of the buttons region. */
+void graph_buttons_register(ARegionType *art);
+/* The first key of fcu with any part selected, -1 for none. */
+int graph_active_keyframe_index(const FCurve *fcu);
+/* Calls item(type, name) for each modifier kind the add menu lists, in kind order. */
+template <typename Item> void graph_fmodifier_menu_kinds(Item item);
+
 /* ---- operators ---- */
 
+void GRAPH_OT_select_all_toggle(wmOperatorType *ot);
+void GRAPH_OT_select_border(wmOperatorType *ot);
+void GRAPH_OT_select_column(wmOperatorType *ot);
+void GRAPH_OT_select_linked(wmOperatorType *ot);
+void GRAPH_OT_select_more(wmOperatorType *ot);
+void GRAPH_OT_select_less(wmOperatorType *ot);
+void GRAPH_OT_clickselect(wmOperatorType *ot);
+void GRAPH_OT_fmodifier_add(wmOperatorType *ot);
+void GRAPH_OT_fmodifier_copy(wmOperatorType *ot);
+void GRAPH_OT_fmodifier_paste(wmOperatorType *ot);
+
 void GRAPH_OT_ghost_curves_create(wmOperatorType *ot);
+void GRAPH_OT_keyframe_insert(wmOperatorType *ot);
+void GRAPH_OT_click_insert(wmOperatorType *ot);
+void GRAPH_OT_copy(wmOperatorType *ot);
+void GRAPH_OT_paste(wmOperatorType *ot);
+void GRAPH_OT_duplicate(wmOperatorType *ot);
+void GRAPH_OT_delete(wmOperatorType *ot);
+void GRAPH_OT_clean(wmOperatorType *ot);
+void GRAPH_OT_bake(wmOperatorType *ot);
+void GRAPH_OT_sound_bake(wmOperatorType *ot);
+void GRAPH_OT_sample(wmOperatorType *ot);
+void GRAPH_OT_smooth(wmOperatorType *ot);
+void GRAPH_OT_extrapolation_type(wmOperatorType *ot);
+void GRAPH_OT_interpolation_type(wmOperatorType *ot);
+void GRAPH_OT_handle_type(wmOperatorType *ot);
+void GRAPH_OT_frame_jump(wmOperatorType *ot);
+void GRAPH_OT_snap(wmOperatorType *ot);
+void GRAPH_OT_mirror(wmOperatorType *ot);
+void GRAPH_OT_cursor_set(wmOperatorType *ot);
 void GRAPH_OT_ghost_curves_clear(wmOperatorType *ot);
 void GRAPH_OT_properties(wmOperatorType *ot);
+
+#include "QKE_fcurve.h"
+
+template <typename Item> void graph_fmodifier_menu_kinds(Item item)
+{
+  for (int type = 1; type < FMODIFIER_NUM_TYPES; type++) {
+    if (const FModTypeEntry *fmi = QKE_fmodifier_typeinfo(type)) {
+      item(type, fmi->name);
+    }
+  }
+}

@@ -34,31 +34,14 @@
 
 namespace
 {
-bool graph_area_poll(bContext *C)
-{
-  return ED_poll_graph_editor_active(C) != 0;
-}
-
 constexpr unsigned int NC_SCENE_FRAME = 0x04030000;
 constexpr int FILTER_VISIBLE_CURVES =
     ANIMFILTER_VISIBLE | ANIMFILTER_CURVES_ONLY | ANIMFILTER_NO_DUPLICATES | ANIMFILTER_CURVE_VISIBLE;
 
-SpaceIpo *graph_space(AnimFilterContext *ac)
-{
-  auto *sipo = static_cast<SpaceIpo *>(ac->area ? ac->area->spacedata.first : nullptr);
-  return sipo && sipo->spacetype == SPACE_IPO ? sipo : nullptr;
-}
-
-bool graph_context_get(bContext *C, AnimFilterContext *ac)
-{
-  ScrArea *area = CTX_get_area(C);
-  return area && area->spacetype == SPACE_IPO && ANIM_filter_context_get(C, ac);
-}
-
 int previewrange_exec(bContext *C, wmOperator *)
 {
   AnimFilterContext ac;
-  if (!graph_context_get(C, &ac) || !ac.scene) {
+  if (!graph_animcontext_get(C, &ac) || !ac.scene) {
     return OPERATOR_CANCELLED;
   }
   float min = 0.0f, max = 0.0f;
@@ -73,7 +56,7 @@ int previewrange_exec(bContext *C, wmOperator *)
 int view_all_exec(bContext *C, wmOperator *)
 {
   AnimFilterContext ac;
-  if (!graph_context_get(C, &ac) || !ac.region) {
+  if (!graph_animcontext_get(C, &ac) || !ac.region) {
     return OPERATOR_CANCELLED;
   }
   rctf &cur = ac.region->v2d.cur;
@@ -90,7 +73,7 @@ int view_all_exec(bContext *C, wmOperator *)
 
 int handles_view_toggle_exec(bContext *C, wmOperator *)
 {
-  SpaceIpo *sipo = CTX_get_graph_space(C);
+  SpaceIpo *sipo = graph_space_of_area(CTX_get_area(C));
   if (!sipo) {
     return OPERATOR_CANCELLED;
   }
@@ -104,7 +87,7 @@ int handles_view_toggle_exec(bContext *C, wmOperator *)
 int ghost_curves_create_exec(bContext *C, wmOperator *)
 {
   AnimFilterContext ac;
-  if (!graph_context_get(C, &ac)) {
+  if (!graph_animcontext_get(C, &ac)) {
     return OPERATOR_CANCELLED;
   }
   ARegion *region = ac.region;
@@ -117,10 +100,10 @@ int ghost_curves_create_exec(bContext *C, wmOperator *)
 int ghost_curves_clear_exec(bContext *C, wmOperator *)
 {
   AnimFilterContext ac;
-  if (!graph_context_get(C, &ac)) {
+  if (!graph_animcontext_get(C, &ac)) {
     return OPERATOR_CANCELLED;
   }
-  SpaceIpo *sipo = graph_space(&ac);
+  SpaceIpo *sipo = graph_space_of_area(ac.area);
   if (!sipo || !sipo->ghostCurves.first) {
     return OPERATOR_CANCELLED;
   }
@@ -162,7 +145,7 @@ void GRAPH_OT_handles_view_toggle(wmOperatorType *ot)
   ot->ui_name = "Show/Hide All Handles";
   ot->idname = "GRAPH_OT_handles_view_toggle";
   ot->on_exec = handles_view_toggle_exec;
-  ot->on_poll = graph_area_poll;
+  ot->on_poll = graph_editor_area_poll;
 }
 
 } // namespace
@@ -184,7 +167,7 @@ void GRAPH_OT_ghost_curves_clear(wmOperatorType *ot)
   ot->idname = "GRAPH_OT_ghost_curves_clear";
   ot->tip = "Clear F-Curve snapshots (Ghosts) for active Graph Editor";
   ot->on_exec = ghost_curves_clear_exec;
-  ot->on_poll = graph_area_poll;
+  ot->on_poll = graph_editor_area_poll;
   ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
@@ -193,7 +176,7 @@ void GRAPH_OT_properties(wmOperatorType *ot)
   ot->ui_name = "Properties";
   ot->idname = "GRAPH_OT_properties";
   ot->on_exec = properties_exec;
-  ot->on_poll = graph_area_poll;
+  ot->on_poll = graph_editor_area_poll;
 }
 
 ARegion *graph_buttons_region_ensure(ScrArea *area)
@@ -265,11 +248,39 @@ void graph_keyframe_extents(AnimFilterContext *ac, float *xmin, float *xmax, flo
 void graphedit_operatortypes(void)
 {
   WM_operatortype_register(GRAPH_OT_handles_view_toggle);
+  WM_operatortype_register(GRAPH_OT_cursor_set);
   WM_operatortype_register(GRAPH_OT_previewrange_set);
   WM_operatortype_register(GRAPH_OT_view_all);
   WM_operatortype_register(GRAPH_OT_properties);
   WM_operatortype_register(GRAPH_OT_ghost_curves_create);
   WM_operatortype_register(GRAPH_OT_ghost_curves_clear);
+  WM_operatortype_register(GRAPH_OT_clickselect);
+  WM_operatortype_register(GRAPH_OT_select_all_toggle);
+  WM_operatortype_register(GRAPH_OT_select_border);
+  WM_operatortype_register(GRAPH_OT_select_column);
+  WM_operatortype_register(GRAPH_OT_select_linked);
+  WM_operatortype_register(GRAPH_OT_select_more);
+  WM_operatortype_register(GRAPH_OT_select_less);
+  WM_operatortype_register(GRAPH_OT_snap);
+  WM_operatortype_register(GRAPH_OT_mirror);
+  WM_operatortype_register(GRAPH_OT_frame_jump);
+  WM_operatortype_register(GRAPH_OT_handle_type);
+  WM_operatortype_register(GRAPH_OT_interpolation_type);
+  WM_operatortype_register(GRAPH_OT_extrapolation_type);
+  WM_operatortype_register(GRAPH_OT_sample);
+  WM_operatortype_register(GRAPH_OT_bake);
+  WM_operatortype_register(GRAPH_OT_sound_bake);
+  WM_operatortype_register(GRAPH_OT_smooth);
+  WM_operatortype_register(GRAPH_OT_clean);
+  WM_operatortype_register(GRAPH_OT_delete);
+  WM_operatortype_register(GRAPH_OT_duplicate);
+  WM_operatortype_register(GRAPH_OT_copy);
+  WM_operatortype_register(GRAPH_OT_paste);
+  WM_operatortype_register(GRAPH_OT_keyframe_insert);
+  WM_operatortype_register(GRAPH_OT_click_insert);
+  WM_operatortype_register(GRAPH_OT_fmodifier_add);
+  WM_operatortype_register(GRAPH_OT_fmodifier_copy);
+  WM_operatortype_register(GRAPH_OT_fmodifier_paste);
 }
 
 void graphedit_keymap(wmKeyConfig *keyconf)

@@ -4,6 +4,7 @@
 
 #include "ED_anim_api.h"
 #include "ED_keyframes_edit.h"
+#include "ED_screen.h"
 
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
@@ -30,17 +31,10 @@ bool modifier_off(const FModifier *fcm)
   return fcm->flag & (FMODIFIER_FLAG_DISABLED | FMODIFIER_FLAG_MUTED);
 }
 
-/* A graph editor's animation context, or false. */
-bool graph_context(bContext *C, AnimFilterContext *ac)
-{
-  ScrArea *area = CTX_get_area(C);
-  return area && area->spacetype == SPACE_IPO && ANIM_filter_context_get(C, ac);
-}
-
 bool any_curve_with_keys(bContext *C, int filter)
 {
   AnimFilterContext ac;
-  if (!graph_context(C, &ac)) {
+  if (!graph_animcontext_get(C, &ac)) {
     return false;
   }
   ListBase list = {};
@@ -63,6 +57,17 @@ bool key_selected(const BezTriple &bezt)
 }
 
 } // namespace
+
+bool graph_animcontext_get(bContext *C, AnimFilterContext *ac)
+{
+  ScrArea *area = CTX_get_area(C);
+  return area && area->spacetype == SPACE_IPO && ANIM_filter_context_get(C, ac);
+}
+
+bool graph_editor_area_poll(bContext *C)
+{
+  return ED_poll_graph_editor_active(C) != 0;
+}
 
 bAnimListElem *graph_active_channel_get(AnimFilterContext *ac)
 {
@@ -117,7 +122,7 @@ bool graph_editable_keys_poll(bContext *C)
 bool graph_active_fcurve_poll(bContext *C)
 {
   AnimFilterContext ac;
-  if (!graph_context(C, &ac)) {
+  if (!graph_animcontext_get(C, &ac)) {
     return 0;
   }
   bAnimListElem *ale = graph_active_channel_get(&ac);
@@ -131,7 +136,7 @@ bool graph_active_fcurve_poll(bContext *C)
 bool graph_selected_fcurve_poll(bContext *C)
 {
   AnimFilterContext ac;
-  if (!graph_context(C, &ac)) {
+  if (!graph_animcontext_get(C, &ac)) {
     return 0;
   }
   ListBase list = {};
@@ -159,9 +164,8 @@ void graph_keys_deselect(AnimFilterContext *ac, bool test, short selectmode)
       }
     }
   }
-  auto *sipo = static_cast<SpaceIpo *>(ac->area ? ac->area->spacedata.first : nullptr);
-  const bool keep_curves = sipo && sipo->spacetype == SPACE_IPO &&
-                           (sipo->flag & SIPO_SELCUVERTSONLY);
+  SpaceIpo *sipo = graph_space_of_area(ac->area);
+  const bool keep_curves = sipo && (sipo->flag & SIPO_SELCUVERTSONLY);
   KeyframeEditFunc select = ANIM_keyframe_select_get(selectmode);
   KeyframeEditState ked = {};
   for (auto *ale = static_cast<bAnimListElem *>(list.first); ale; ale = ale->next) {

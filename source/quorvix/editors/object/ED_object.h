@@ -110,3 +110,21 @@ Base *ED_object_duplicate_base(Scene *scene, Base *base, int dupflag);
 void ED_object_duplicate_relink(bContext *C, int dupflag);
 /* Takes base out of the scene and frees it; its object loses a user (and is freed at none). */
 void ED_object_base_remove_and_release(Scene *scene, Base *base);
+
+/* Sets ob's parent of kind type (PARTYPE bits; higher bits kept) with the bone name substr;
+ * a null parent, ob itself or a parent below ob clears the parent instead. */
+void ED_object_parent_assign(Object *ob, Object *par, int type, const char *substr);
+
+/* Moves the splines of the other selected editable objects of the active curve's type into the
+ * active curve (in its space) and removes those objects; an operator result. */
+int ED_curve_join_objects(bContext *C);
+
+/* Single-user copies of every shared local object of the scene; with full also of their data,
+ * then the new blocks' materials and textures (a full scene copy). */
+void ED_object_single_users_make(Scene *scene, bool full);
+
+/* Marks the selected editable objects' paths for recalculation and bakes them over their
+ * frame ranges. */
+void ED_object_motion_paths_recalc(bContext *C, Scene *scene);
+/* Frees the motion paths of the selected editable objects. */
+void ED_object_motion_paths_clear(bContext *C);

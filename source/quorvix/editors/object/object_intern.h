@@ -4,6 +4,7 @@
 struct Base;
 struct bContext;
 struct Scene;
+struct wmOperator;
 struct wmOperatorType;
 
 /* UserDef.dupflag */
@@ -104,3 +105,47 @@ void OBJECT_OT_location_apply(wmOperatorType *ot);
 void OBJECT_OT_scale_apply(wmOperatorType *ot);
 void OBJECT_OT_rotation_apply(wmOperatorType *ot);
 void OBJECT_OT_origin_set(wmOperatorType *ot);
+
+void OBJECT_OT_parent_set(wmOperatorType *ot);
+void OBJECT_OT_parent_no_inverse_set(wmOperatorType *ot);
+void OBJECT_OT_parent_clear(wmOperatorType *ot);
+void OBJECT_OT_vertex_parent_set(wmOperatorType *ot);
+void OBJECT_OT_slow_parent_set(wmOperatorType *ot);
+void OBJECT_OT_slow_parent_clear(wmOperatorType *ot);
+void OBJECT_OT_track_set(wmOperatorType *ot);
+void OBJECT_OT_track_clear(wmOperatorType *ot);
+
+void OBJECT_OT_convert(wmOperatorType *ot);
+void OBJECT_OT_join(wmOperatorType *ot);
+void OBJECT_OT_join_shapes(wmOperatorType *ot);
+
+void OBJECT_OT_proxy_make(wmOperatorType *ot);
+void OBJECT_OT_move_to_layer(wmOperatorType *ot);
+void OBJECT_OT_make_links_scene(wmOperatorType *ot);
+void OBJECT_OT_make_links_data(wmOperatorType *ot);
+void OBJECT_OT_make_local(wmOperatorType *ot);
+void OBJECT_OT_make_single_user(wmOperatorType *ot);
+void OBJECT_OT_drop_named_material(wmOperatorType *ot);
+
+void OBJECT_OT_restrictview_clear(wmOperatorType *ot);
+void OBJECT_OT_restrictview_set(wmOperatorType *ot);
+void OBJECT_OT_restrictrender_clear(wmOperatorType *ot);
+void OBJECT_OT_restrictrender_set(wmOperatorType *ot);
+void OBJECT_OT_shade_smooth(wmOperatorType *ot);
+void OBJECT_OT_shade_flat(wmOperatorType *ot);
+void OBJECT_OT_paths_calculate(wmOperatorType *ot);
+void OBJECT_OT_paths_clear(wmOperatorType *ot);
+void OBJECT_OT_game_property_new(wmOperatorType *ot);
+void OBJECT_OT_game_property_remove(wmOperatorType *ot);
+void OBJECT_OT_game_property_copy(wmOperatorType *ot);
+void OBJECT_OT_logic_bricks_copy(wmOperatorType *ot);
+
+/* Operator set-up with the register and undo flags; tip null keeps the default. */
+void object_operator_define(wmOperatorType *ot, const char *name, const char *idname,
+                            const char *tip, int (*exec)(bContext *, wmOperator *),
+                            bool (*poll)(bContext *));
+bool object_poll_active_editable(bContext *C);
+bool object_poll_view3d(bContext *C);
+bool object_poll_scene_editable(bContext *C);
+/* Flushes the recalculation tags over the scene's visible layers; null does nothing. */
+void object_scene_flush(Scene *scene);

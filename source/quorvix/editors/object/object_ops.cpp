@@ -14,6 +14,7 @@
 #include "ED_mesh.h"
 #include "ED_object_data.h"
 #include "ED_screen.h"
+#include "ED_screen_hooks.h"
 #include "ED_space_api.h"
 #include "HOOK_registry.h"
 #include "WM_document_api.h"
@@ -47,28 +48,28 @@ const ObjectOperatorEntry object_operators[] = {
     {"OBJECT_OT_mode_set", OBJECT_OT_mode_set},
     {"OBJECT_OT_editmode_toggle", OBJECT_OT_editmode_toggle},
     {"OBJECT_OT_posemode_toggle", OBJECT_OT_posemode_toggle},
-    {"OBJECT_OT_proxy_make", nullptr},
-    {"OBJECT_OT_restrictview_clear", nullptr},
-    {"OBJECT_OT_restrictview_set", nullptr},
-    {"OBJECT_OT_restrictrender_clear", nullptr},
-    {"OBJECT_OT_restrictrender_set", nullptr},
-    {"OBJECT_OT_shade_smooth", nullptr},
-    {"OBJECT_OT_shade_flat", nullptr},
-    {"OBJECT_OT_paths_calculate", nullptr},
-    {"OBJECT_OT_paths_clear", nullptr},
-    {"OBJECT_OT_parent_set", nullptr},
-    {"OBJECT_OT_parent_no_inverse_set", nullptr},
-    {"OBJECT_OT_parent_clear", nullptr},
-    {"OBJECT_OT_vertex_parent_set", nullptr},
-    {"OBJECT_OT_track_set", nullptr},
-    {"OBJECT_OT_track_clear", nullptr},
-    {"OBJECT_OT_slow_parent_set", nullptr},
-    {"OBJECT_OT_slow_parent_clear", nullptr},
-    {"OBJECT_OT_make_local", nullptr},
-    {"OBJECT_OT_make_single_user", nullptr},
-    {"OBJECT_OT_make_links_scene", nullptr},
-    {"OBJECT_OT_make_links_data", nullptr},
-    {"OBJECT_OT_move_to_layer", nullptr},
+    {"OBJECT_OT_proxy_make", OBJECT_OT_proxy_make},
+    {"OBJECT_OT_restrictview_clear", OBJECT_OT_restrictview_clear},
+    {"OBJECT_OT_restrictview_set", OBJECT_OT_restrictview_set},
+    {"OBJECT_OT_restrictrender_clear", OBJECT_OT_restrictrender_clear},
+    {"OBJECT_OT_restrictrender_set", OBJECT_OT_restrictrender_set},
+    {"OBJECT_OT_shade_smooth", OBJECT_OT_shade_smooth},
+    {"OBJECT_OT_shade_flat", OBJECT_OT_shade_flat},
+    {"OBJECT_OT_paths_calculate", OBJECT_OT_paths_calculate},
+    {"OBJECT_OT_paths_clear", OBJECT_OT_paths_clear},
+    {"OBJECT_OT_parent_set", OBJECT_OT_parent_set},
+    {"OBJECT_OT_parent_no_inverse_set", OBJECT_OT_parent_no_inverse_set},
+    {"OBJECT_OT_parent_clear", OBJECT_OT_parent_clear},
+    {"OBJECT_OT_vertex_parent_set", OBJECT_OT_vertex_parent_set},
+    {"OBJECT_OT_track_set", OBJECT_OT_track_set},
+    {"OBJECT_OT_track_clear", OBJECT_OT_track_clear},
+    {"OBJECT_OT_slow_parent_set", OBJECT_OT_slow_parent_set},
+    {"OBJECT_OT_slow_parent_clear", OBJECT_OT_slow_parent_clear},
+    {"OBJECT_OT_make_local", OBJECT_OT_make_local},
+    {"OBJECT_OT_make_single_user", OBJECT_OT_make_single_user},
+    {"OBJECT_OT_make_links_scene", OBJECT_OT_make_links_scene},
+    {"OBJECT_OT_make_links_data", OBJECT_OT_make_links_data},
+    {"OBJECT_OT_move_to_layer", OBJECT_OT_move_to_layer},
     {"OBJECT_OT_select_inverse", OBJECT_OT_select_inverse},
     {"OBJECT_OT_select_random", OBJECT_OT_select_random},
     {"OBJECT_OT_select_all", OBJECT_OT_select_all},
@@ -97,9 +98,9 @@ const ObjectOperatorEntry object_operators[] = {
     {"OBJECT_OT_metaball_add", OBJECT_OT_metaball_add},
     {"OBJECT_OT_duplicates_make_real", OBJECT_OT_duplicates_make_real},
     {"OBJECT_OT_duplicate", OBJECT_OT_duplicate},
-    {"OBJECT_OT_join", nullptr},
-    {"OBJECT_OT_join_shapes", nullptr},
-    {"OBJECT_OT_convert", nullptr},
+    {"OBJECT_OT_join", OBJECT_OT_join},
+    {"OBJECT_OT_join_shapes", OBJECT_OT_join_shapes},
+    {"OBJECT_OT_convert", OBJECT_OT_convert},
     {"OBJECT_OT_modifier_add", OBJECT_OT_modifier_add},
     {"OBJECT_OT_modifier_remove", OBJECT_OT_modifier_remove},
     {"OBJECT_OT_modifier_move_up", OBJECT_OT_modifier_move_up},
@@ -149,10 +150,10 @@ const ObjectOperatorEntry object_operators[] = {
     {"OBJECT_OT_vertex_group_set_active", OBJECT_OT_vertex_group_set_active},
     {"OBJECT_OT_vertex_group_sort", OBJECT_OT_vertex_group_sort},
     {"OBJECT_OT_vertex_group_move", OBJECT_OT_vertex_group_move},
-    {"OBJECT_OT_game_property_new", nullptr},
-    {"OBJECT_OT_game_property_remove", nullptr},
-    {"OBJECT_OT_game_property_copy", nullptr},
-    {"OBJECT_OT_logic_bricks_copy", nullptr},
+    {"OBJECT_OT_game_property_new", OBJECT_OT_game_property_new},
+    {"OBJECT_OT_game_property_remove", OBJECT_OT_game_property_remove},
+    {"OBJECT_OT_game_property_copy", OBJECT_OT_game_property_copy},
+    {"OBJECT_OT_logic_bricks_copy", OBJECT_OT_logic_bricks_copy},
     {"OBJECT_OT_shape_key_add", OBJECT_OT_shape_key_add},
     {"OBJECT_OT_shape_key_remove", OBJECT_OT_shape_key_remove},
     {"OBJECT_OT_shape_key_clear", OBJECT_OT_shape_key_clear},
@@ -171,7 +172,7 @@ const ObjectOperatorEntry object_operators[] = {
     {"OBJECT_OT_hook_reset", OBJECT_OT_hook_reset},
     {"OBJECT_OT_hook_recenter", OBJECT_OT_hook_recenter},
     {"OBJECT_OT_bake_image", OBJECT_OT_bake_image},
-    {"OBJECT_OT_drop_named_material", nullptr},
+    {"OBJECT_OT_drop_named_material", OBJECT_OT_drop_named_material},
 };
 
 } // namespace
@@ -426,6 +427,7 @@ void object_edit_undo_push(bContext *C, WM_EditUndoKind kind, const char *name)
 
 void ED_object_hooks_install(void)
 {
+  HOOK_SET(ED_screen_hooks, object_make_single_user, ED_object_single_users_make);
   HOOK_SET(COLLADA_editing_hooks, editbones_make, ED_armature_editbones_make);
   HOOK_SET(COLLADA_editing_hooks, editbone_add, ED_armature_editbone_add);
   HOOK_SET(COLLADA_editing_hooks, editbones_load, ED_armature_editbones_load);

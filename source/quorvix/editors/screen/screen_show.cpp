@@ -47,7 +47,7 @@ HOOK_TABLE_BEGIN(ED_ScreenHooks, ED_screen_hooks, "editors/screen")
   HOOK_SLOT(texture_node_trees_tag)
   HOOK_WAITS(image_textures_frame_update, HOOK_SUB_IMAGE_EDITORS)
   HOOK_SLOT(keyframe_column_find)
-  HOOK_WAITS(object_make_single_user, HOOK_SUB_OBJECT_EDIT)
+  HOOK_SLOT(object_make_single_user)
   HOOK_SLOT(edit_bone_mirror)
 HOOK_TABLE_END(ED_screen_hooks)
 

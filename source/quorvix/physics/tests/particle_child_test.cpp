@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "QKE_particle_child.h"
 #include "QKE_particle_distribute.h"
@@ -22,6 +23,20 @@ void expect_near3(const float *a, const float *b, float eps = 1e-5f)
   for (int k = 0; k < 3; k++) {
     EXPECT_NEAR(a[k], b[k], eps) << "component " << k;
   }
+}
+
+/* child becomes tp's only child, wholly of particle 0; every random value is 1. */
+void one_face_child(TestParticles &tp, ChildParticle &child)
+{
+  for (float &r : tp.frand) {
+    r = 1.0f;
+  }
+  child = ChildParticle{};
+  child.pa[0] = 0;
+  child.pa[1] = -1;
+  child.w[0] = 1.0f;
+  tp.psys.child = &child;
+  tp.psys.totchild = 1;
 }
 
 ParticleKey key_at(float x, float y, float z)
@@ -217,15 +232,8 @@ TEST(ChildStates, FaceChildrenHaveStatesInKeyedSystems)
   tp.part.from = PART_FROM_FACE;
   tp.part.lifetime = 30.0f;
   tp.part.sta = tp.part.end = 10.0f;
-  for (float &r : tp.frand) {
-    r = 1.0f;
-  }
   ChildParticle child = {};
-  child.pa[0] = 0;
-  child.pa[1] = -1;
-  child.w[0] = 1.0f;
-  tp.psys.child = &child;
-  tp.psys.totchild = 1;
+  one_face_child(tp, child);
   ParticleSimContext sim = {&s.scene, &o.ob, &tp.psys, &tp.psmd, nullptr};
 
   for (const bool keyed : {false, true}) {
@@ -250,4 +258,93 @@ TEST(ChildStates, FaceChildrenHaveStatesInKeyedSystems)
     EXPECT_NEAR(parent.co[0], keyed ? 150.0f : 0.0f, 1e-3f);
   }
   tp.psys.child = nullptr;
+}
+
+TEST(ChildStates, AChildWithoutLifeIsAtTimeZero)
+{
+  TestParticles tp(1);
+  tp.particles[0].time = 5.0f;
+  tp.particles[0].lifetime = 0.0f;
+  ChildParticle child = {};
+  one_face_child(tp, child);
+  const struct {
+    const char *name;
+    short childtype;
+    float lifetime, randlife;
+  } cases[] = {{"face child, lifetime 0", PART_CHILD_FACES, 0.0f, 0.0f},
+               {"face child, randlife 1", PART_CHILD_FACES, 50.0f, 1.0f},
+               {"particle child of a parent without life", PART_CHILD_PARTICLES, 50.0f, 0.0f}};
+  for (const auto &c : cases) {
+    tp.part.childtype = c.childtype;
+    tp.part.from = PART_FROM_FACE;
+    tp.part.lifetime = c.lifetime;
+    tp.part.randlife = c.randlife;
+    float birth = -1.0f, death = -1.0f;
+    EXPECT_EQ(QKE_particle_child_lifetime(&tp.psys, &child, 20.0f, &birth, &death), 0.0f)
+        << c.name;
+    EXPECT_EQ(birth, 5.0f) << c.name;
+    EXPECT_EQ(death, 5.0f) << c.name;
+  }
+  tp.psys.child = nullptr;
+}
+
+TEST(ChildPaths, ThreadedChildrenEqualChildrenMadeOnOneThread)
+{
+  /* Enough face children to be split over threads, a tenth of them virtual parents; branching
+   * keeps everything on one thread. */
+  const int n = 12000;
+  std::vector<std::vector<ParticleCacheKey>> made[2];
+  for (const bool one_thread : {true, false}) {
+    HairFixture f(2, bent);
+    f.s.scene.r.mode |= R_FIXED_THREADS;
+    f.s.scene.r.threads = 4;
+    f.tp.part.childtype = PART_CHILD_FACES;
+    f.tp.part.from = PART_FROM_FACE;
+    f.tp.part.disp = 100;
+    f.tp.part.clength = 1.0f;
+    f.tp.part.parents = 1.0f / 3.0f;
+    f.tp.part.clumpfac = 0.5f;
+    f.tp.part.kink = PART_KINK_RADIAL;
+    f.tp.part.kink_amp = 0.2f;
+    f.tp.part.kink_freq = 2.0f;
+    if (one_thread) {
+      f.tp.part.flag |= PART_BRANCHING;
+    }
+    std::vector<ChildParticle> children(static_cast<size_t>(n));
+    for (int c = 0; c < n; c++) {
+      ChildParticle &cpa = children[size_t(c)];
+      cpa = ChildParticle{};
+      cpa.pa[0] = 0;
+      cpa.pa[1] = 1;
+      cpa.pa[2] = -1;
+      cpa.w[0] = float(c % 97) / 96.0f;
+      cpa.w[1] = 1.0f - cpa.w[0];
+      cpa.parent = c % 1000;
+    }
+    f.tp.psys.child = children.data();
+    f.tp.psys.totchild = n;
+    QKE_particle_path_cache(&f.sim);
+    ParticleThreadContext ctx = {};
+    const int threads = QKE_particle_child_path_init(&ctx, &f.sim, 1.0f, 0);
+    for (float **vg : {&ctx.vg_length, &ctx.vg_clump}) {
+      EXPECT_EQ(*vg, nullptr);
+    }
+    EXPECT_EQ(threads, one_thread ? 1 : 4);
+    EXPECT_EQ(ctx.totparent, 1200);
+    QKE_particle_child_paths_cache(&f.sim, 1.0f, 0);
+    ASSERT_EQ(f.tp.psys.totchildcache, n);
+    auto &out = made[one_thread ? 0 : 1];
+    for (int c = 0; c < n; c++) {
+      out.emplace_back(f.tp.psys.childcache[c], f.tp.psys.childcache[c] + 9);
+    }
+    f.tp.psys.child = nullptr;
+  }
+  for (int c = 0; c < n; c++) {
+    for (int k = 0; k <= 8; k++) {
+      ASSERT_EQ(memcmp(made[0][size_t(c)][size_t(k)].co, made[1][size_t(c)][size_t(k)].co,
+                       sizeof(float[3])),
+                0)
+          << "child " << c << " key " << k;
+    }
+  }
 }

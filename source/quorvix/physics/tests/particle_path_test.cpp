@@ -137,6 +137,22 @@ TEST(PathInterpolation, AtAHairKeysTimeThePathIsThatKey)
   expect_near3(result.co, pa->hair[4].co);
 }
 
+namespace {
+
+/* A keyed particle's place at time (a fraction, or minus an absolute time). */
+ParticleKey keyed_path_at(ParticleSystem *psys, const ParticleData &pa, float time)
+{
+  ParticlePathInterp pind = {};
+  pind.keyed = 1;
+  QKE_particle_interpolation_init(&pa, &pind);
+  ParticleKey result = {};
+  result.time = time;
+  QKE_particle_interpolate_path(psys, 0, &pa, time, 25.0f, &pind, &result);
+  return result;
+}
+
+}  // namespace
+
 TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
 {
   ParticleKey key = {{1, 2, 3}, {4, 5, 6}, {1, 0, 0, 0}, {0, 0, 0}, 7.0f};
@@ -145,15 +161,26 @@ TEST(PathInterpolation, OneKeyedKeyIsReturnedWithItsOwnTimeAndVelocity)
   pa.totkey = 1;
   pa.time = 0.0f;
   pa.dietime = 20.0f;
-  ParticlePathInterp pind = {};
-  pind.keyed = 1;
-  QKE_particle_interpolation_init(&pa, &pind);
-  ParticleKey result = {};
-  result.time = 0.5f;
-  QKE_particle_interpolate_path(nullptr, 0, &pa, 0.5f, 25.0f, &pind, &result);
+  const ParticleKey result = keyed_path_at(nullptr, pa, 0.5f);
   expect_near3(result.co, key.co);
   expect_near3(result.vel, key.vel);
   EXPECT_EQ(result.time, 7.0f);
+}
+
+TEST(PathInterpolation, KeyedTimingWithoutTargetsKeepsTheParticlesOwnTime)
+{
+  TestParticles tp(1);
+  tp.part.phystype = PART_PHYS_KEYED;
+  tp.psys.flag |= PSYS_KEYED | PSYS_KEYED_TIMING;
+  ParticleKey keys[2] = {{{0, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}, 10.0f},
+                         {{30, 0, 0}, {0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0}, 40.0f}};
+  ParticleData &pa = tp.particles[0];
+  pa.keys = keys;
+  pa.totkey = 2;
+  pa.time = 10.0f;
+  pa.dietime = 40.0f;
+  const ParticleKey result = keyed_path_at(&tp.psys, pa, -25.0f);
+  EXPECT_NEAR(result.co[0], 15.0f, 1e-4f);
 }
 
 namespace {

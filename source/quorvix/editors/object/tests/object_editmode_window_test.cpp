@@ -1,6 +1,7 @@
 /* Object editing in the real program on the start-up document, each state saved with Ctrl+S and
  * read back: mesh edit mode with a snap, its undo and redo; Tab in and out of edit mode, Shift+D
- * with a drag and Return, X with its "OK?" question; Tab with the Lamp active. */
+ * with a drag and Return, X with its "OK?" question; Tab with the Lamp active; joining,
+ * parenting, clearing the location, hiding and revealing two cubes. */
 
 #include "qv_test_xvfb.h"
 
@@ -11,6 +12,8 @@
 #include "QKE_kernel.h"
 #include "QKE_geometry.h"
 #include "QKE_main.h"
+#include "QKE_mesh.h"
+#include "QKE_id.h"
 #include "QKE_object.h"
 #include "QKE_object_transform.h"
 #include "QKE_scene.h"
@@ -572,6 +575,153 @@ TEST_F(ObjectModeWindow, CtrlAltCClearsTheActiveObjectsConstraints)
                                 << program_output();
   EXPECT_EQ(constraint_counts(cleared, {"Cube", "Lamp"}), (std::vector<int>{0, 1}))
       << "only the active object loses its constraints";
+}
+
+/* What the relation commands change, per object of a saved document. */
+struct SavedRelations {
+  bool found = false, selected = false, hidden = false;
+  std::string parent;
+  float loc[3] = {};
+  int totvert = -1;
+};
+
+SavedRelations read_relations(const fs::path &path, const char *name, std::string *r_active)
+{
+  SavedRelations out;
+  QuorvFileData *qfd = QVO_read_document_file(path.c_str(), nullptr);
+  if (!qfd || !qfd->curscene) {
+    if (qfd) {
+      QVO_free_document_data(qfd);
+    }
+    return out;
+  }
+  for (Base *base = static_cast<Base *>(qfd->curscene->base.first); base; base = base->next) {
+    Object *ob = base->object;
+    if (!ob || std::strcmp(ob->id.name + 2, name) != 0) {
+      continue;
+    }
+    out.found = true;
+    out.selected = base->flag & 1;
+    out.hidden = ob->restrictflag & OB_RESTRICT_VIEW;
+    out.parent = ob->parent ? ob->parent->id.name + 2 : "";
+    std::memcpy(out.loc, ob->loc, sizeof(out.loc));
+    out.totvert = ob->type == OB_MESH && ob->data ? static_cast<Mesh *>(ob->data)->totvert : -1;
+  }
+  if (r_active) {
+    *r_active = qfd->curscene->basact && qfd->curscene->basact->object
+                    ? qfd->curscene->basact->object->id.name + 2
+                    : "";
+  }
+  QVO_free_document_data(qfd);
+  return out;
+}
+
+class RelationsWindow : public ObjectModeWindow
+{
+protected:
+  /* The start-up document with a second cube "Twin" (its own mesh) three units along x, both
+   * cubes selected and the Cube active. */
+  fs::path two_cubes()
+  {
+    QuorvFileData *qfd =
+        QVO_read_document_memory(wm_startup_document_data, wm_startup_document_size, nullptr);
+    EXPECT_NE(qfd, nullptr);
+    if (!qfd) {
+      return {};
+    }
+    Main *saved_main = QKE_globals.main;
+    QKE_globals.main = qfd->main;
+    Object *cube = find_object(qfd->main, "Cube");
+    Object *twin = cube ? QKE_object_duplicate(cube) : nullptr;
+    EXPECT_NE(twin, nullptr);
+    fs::path document;
+    if (twin) {
+      QKE_id_rename(&twin->id, "Twin");
+      Mesh *own = QKE_mesh_duplicate(static_cast<Mesh *>(cube->data));
+      QKE_id_user_decrement(static_cast<ID *>(twin->data));
+      twin->data = own;
+      twin->loc[0] = cube->loc[0] + 3.0f;
+      Base *twin_base = QKE_scene_add_base(qfd->curscene, twin);
+      Base *cube_base = QKE_scene_find_base(cube, qfd->curscene);
+      twin_base->lay = twin->lay = cube_base->lay;
+      for (Base *base = static_cast<Base *>(qfd->curscene->base.first); base; base = base->next) {
+        const bool is_cube = base == cube_base || base == twin_base;
+        base->flag = is_cube ? (base->flag | 1) : (base->flag & ~1);
+        base->object->flag = short(base->flag);
+      }
+      qfd->curscene->basact = cube_base;
+      document = folder / "two_cubes.quorv";
+      EXPECT_EQ(QVO_write_file(qfd->main, document.c_str(), 0, nullptr), 1);
+    }
+    QKE_globals.main = saved_main;
+    QVO_free_document_data(qfd);
+    return document;
+  }
+};
+
+TEST_F(RelationsWindow, CtrlJJoinsTheTwinIntoTheActiveCube)
+{
+  const fs::path document = two_cubes();
+  ASSERT_FALSE(document.empty());
+  int x = 0, y = 0;
+  start_in_view(document, &x, &y);
+  key(XK_j, {XK_Control_L});
+  const fs::path joined = save_copy(document, "joined.quorv");
+  stop();
+  ASSERT_FALSE(joined.empty()) << "nothing saved after Ctrl+J; program output:\n"
+                               << program_output();
+  std::string active;
+  const SavedRelations cube = read_relations(joined, "Cube", &active);
+  ASSERT_TRUE(cube.found);
+  EXPECT_EQ(cube.totvert, 16) << "the active cube holds both meshes";
+  EXPECT_EQ(active, "Cube");
+  EXPECT_FALSE(read_relations(joined, "Twin", nullptr).found) << "the other cube is removed";
+}
+
+TEST_F(RelationsWindow, ParentClearLocationHideAndReveal)
+{
+  const fs::path document = two_cubes();
+  ASSERT_FALSE(document.empty());
+  int x = 0, y = 0;
+  start_in_view(document, &x, &y);
+  key(XK_p, {XK_Control_L});
+  key(XK_Return); /* "Object", the first item of "Set Parent To" */
+  const fs::path parented = save_copy(document, "parented.quorv");
+  key(XK_g, {XK_Alt_L});
+  const fs::path cleared = save_copy(document, "cleared.quorv");
+  key(XK_h);
+  const fs::path hidden = save_copy(document, "hidden.quorv");
+  key(XK_h, {XK_Alt_L});
+  const fs::path revealed = save_copy(document, "revealed.quorv");
+  stop();
+
+  ASSERT_FALSE(parented.empty()) << "nothing saved after Ctrl+P; program output:\n"
+                                 << program_output();
+  SavedRelations twin = read_relations(parented, "Twin", nullptr);
+  ASSERT_TRUE(twin.found);
+  EXPECT_EQ(twin.parent, "Cube");
+  EXPECT_EQ(read_relations(parented, "Cube", nullptr).parent, "");
+  EXPECT_GT(std::fabs(twin.loc[0]), 1.0f);
+
+  ASSERT_FALSE(cleared.empty()) << "nothing saved after Alt+G";
+  twin = read_relations(cleared, "Twin", nullptr);
+  EXPECT_EQ(twin.loc[0], 0.0f);
+  EXPECT_EQ(twin.loc[1], 0.0f);
+  EXPECT_EQ(twin.loc[2], 0.0f);
+  EXPECT_EQ(twin.parent, "Cube") << "the parent stays";
+
+  ASSERT_FALSE(hidden.empty()) << "nothing saved after H";
+  std::string active;
+  twin = read_relations(hidden, "Twin", &active);
+  EXPECT_TRUE(twin.hidden);
+  EXPECT_FALSE(twin.selected);
+  EXPECT_EQ(active, "") << "hiding the active cube cleared the active base";
+
+  ASSERT_FALSE(revealed.empty()) << "nothing saved after Alt+H";
+  twin = read_relations(revealed, "Twin", nullptr);
+  EXPECT_FALSE(twin.hidden);
+  EXPECT_TRUE(twin.selected) << "revealed objects come back selected";
+  EXPECT_FALSE(read_relations(revealed, "Cube", nullptr).hidden);
 }
 
 } // namespace

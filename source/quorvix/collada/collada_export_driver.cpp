@@ -1,0 +1,322 @@
+/* COLLADA export driver: the document order, the asset block, the identifier rules and the
+ * visual scene. */
+#include "COLLADA_export.h"
+#include "collada_export_intern.h"
+
+#include "COLLADASWAsset.h"
+#include "COLLADASWException.h"
+#include "COLLADASWInstanceCamera.h"
+#include "COLLADASWInstanceGeometry.h"
+#include "COLLADASWInstanceLight.h"
+#include "COLLADASWScene.h"
+#include "COLLADABUException.h"
+
+#include "QKE_object_transform.h"
+
+#include "QVI_math_matrix.h"
+#include "QVI_math_rotation.h"
+
+#include "bone_types.h"
+#include "id_types.h"
+#include "modifier_types.h"
+#include "object_types.h"
+#include "scene_types.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+static constexpr int MODIFIER_ARMATURE = 8;
+
+std::string plainName(const ID *id)
+{
+  return std::string(id->name + 2);
+}
+
+static bool idByteKept(unsigned char c)
+{
+  return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z') || c == 0xB7 || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || c >= 0xF8;
+}
+
+std::string safeId(const std::string &text)
+{
+  std::string id = text;
+  for (char &c : id) {
+    if (!idByteKept(static_cast<unsigned char>(c))) {
+      c = '_';
+    }
+  }
+  return id;
+}
+
+COLLADABU::URI localUri(const std::string &id)
+{
+  return COLLADABU::URI(std::string(), id);
+}
+
+std::string objectId(const Object *ob)
+{
+  return safeId(plainName(&ob->id));
+}
+
+std::string geometryId(const Object *ob)
+{
+  return objectId(ob) + "-mesh";
+}
+
+std::string jointId(const Object *armature, const Bone *bone)
+{
+  return safeId(plainName(&armature->id) + "_" + bone->name);
+}
+
+Object *deformingArmature(Object *ob)
+{
+  if (ob->parent && (ob->partype & PARTYPE) == PARSKEL && ob->parent->type == EXPORT_OB_ARMATURE) {
+    return ob->parent;
+  }
+  ArmatureModifierData *last = nullptr;
+  for (ModifierData *md = static_cast<ModifierData *>(ob->modifiers.first); md; md = md->next) {
+    if (md->type == MODIFIER_ARMATURE) {
+      last = reinterpret_cast<ArmatureModifierData *>(md);
+    }
+  }
+  return last ? last->object : nullptr;
+}
+
+bool isExportedKind(const Object *ob)
+{
+  switch (ob->type) {
+    case EXPORT_OB_EMPTY:
+    case EXPORT_OB_MESH:
+    case EXPORT_OB_LAMP:
+    case EXPORT_OB_CAMERA:
+    case EXPORT_OB_ARMATURE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/* ---- Node transforms ---- */
+
+void TransformWriter::writeTransform(COLLADASW::Node &node, const float loc[3],
+                                     const float rot[3], const float size[3])
+{
+  node.addTranslate("location", loc[0], loc[1], loc[2]);
+  node.addRotateZ("rotationZ", toDegrees(rot[2]));
+  node.addRotateY("rotationY", toDegrees(rot[1]));
+  node.addRotateX("rotationX", toDegrees(rot[0]));
+  node.addScale("scale", size[0], size[1], size[2]);
+}
+
+void TransformWriter::writeIdentityTransform(COLLADASW::Node &node)
+{
+  const float zero[3] = {0.0f, 0.0f, 0.0f}, one[3] = {1.0f, 1.0f, 1.0f};
+  writeTransform(node, zero, zero, one);
+}
+
+void TransformWriter::writeMatrixTransform(COLLADASW::Node &node, const float m[4][4])
+{
+  float rot[3], size[3];
+  QVI_m4_to_euler(rot, m);
+  QVI_m4_axis_lengths(size, m);
+  writeTransform(node, m[3], rot, size);
+}
+
+void TransformWriter::writeObjectTransform(COLLADASW::Node &node, Object *ob)
+{
+  if (!ob->parent) {
+    writeTransform(node, ob->loc, ob->rot, ob->size);
+    return;
+  }
+  /* The written scale is the object's own; the matrix only gives place and rotation. */
+  float size[3];
+  std::memcpy(size, ob->size, sizeof(size));
+  ob->size[0] = ob->size[1] = ob->size[2] = 1.0f;
+  float local[4][4];
+  QKE_object_local_matrix4(ob, local);
+  std::memcpy(ob->size, size, sizeof(size));
+
+  float parent_inv[4][4], m[4][4];
+  QVI_m4_invert(parent_inv, ob->parent->obmat);
+  QVI_m4_mul(m, local, ob->parentinv);
+  QVI_m4_mul(m, m, ob->parent->obmat);
+  QVI_m4_mul(m, m, parent_inv);
+  float rot[3];
+  QVI_m4_to_euler(rot, m);
+  writeTransform(node, m[3], rot, size);
+}
+
+/* ---- Visual scene ---- */
+
+void SceneExporter::writeVisualScene(Scene *scene)
+{
+  openVisualScene(safeId(plainName(&scene->id)), plainName(&scene->id));
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    Object *ob = base->object;
+    if (ob && !ob->parent && isExportedKind(ob)) {
+      writeObjectNode(ob, scene);
+    }
+  }
+  closeVisualScene();
+  closeLibrary();
+}
+
+void SceneExporter::writeObjectNode(Object *ob, Scene *scene)
+{
+  COLLADASW::Node node(mSW);
+  node.setNodeId(objectId(ob));
+  node.setType(COLLADASW::Node::NODE);
+  node.start();
+
+  /* A skinned mesh whose controller could not be written (no deform vertices) stays an
+   * ordinary geometry instance where it is. */
+  const bool skinned = ob->type == EXPORT_OB_MESH && deformingArmature(ob) != nullptr &&
+                       armatures_->hasController(ob);
+  if (skinned) {
+    writeIdentityTransform(node);
+  }
+  else {
+    writeObjectTransform(node, ob);
+  }
+
+  bool ended = false;
+  switch (ob->type) {
+    case EXPORT_OB_MESH:
+      if (skinned) {
+        armatures_->writeInstanceController(ob);
+      }
+      else if (ob->data) {
+        COLLADASW::InstanceGeometry instance(mSW);
+        instance.setUrl(localUri(geometryId(ob)));
+        writeMaterialBindings(instance.getBindMaterial(), ob);
+        instance.add();
+      }
+      break;
+    case EXPORT_OB_ARMATURE:
+      armatures_->writeBoneNodes(ob);
+      node.end();
+      ended = true;
+      break;
+    case EXPORT_OB_CAMERA: {
+      COLLADASW::InstanceCamera instance(mSW, localUri(objectId(ob) + "-camera"));
+      instance.add();
+      break;
+    }
+    case EXPORT_OB_LAMP: {
+      COLLADASW::InstanceLight instance(mSW, localUri(objectId(ob) + "-light"));
+      instance.add();
+      break;
+    }
+    default:
+      break;
+  }
+
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    Object *child = base->object;
+    if (child && child->parent == ob && isExportedKind(child)) {
+      writeObjectNode(child, scene);
+    }
+  }
+  if (!ended) {
+    node.end();
+  }
+}
+
+/* ---- Driver ---- */
+
+namespace {
+
+class ExportDriver
+{
+public:
+  void writeDocument(Scene *scene, const char *path);
+};
+
+void ExportDriver::writeDocument(Scene *scene, const char *path)
+{
+  COLLADASW::StreamWriter sw(COLLADABU::NativeString(path), false,
+                             COLLADASW::StreamWriter::COLLADA_1_4_1);
+  sw.startDocument();
+
+  COLLADASW::Asset asset(&sw);
+  asset.setUnit("decimetre", 0.1);
+  asset.setUpAxisType(COLLADASW::Asset::Z_UP);
+  asset.add();
+
+  CamerasExporter cameras(&sw);
+  cameras.openLibrary();
+  cameras.writeCameras(scene);
+  cameras.closeLibrary();
+
+  LightsExporter lights(&sw);
+  lights.openLibrary();
+  lights.writeLights(scene);
+  lights.closeLibrary();
+
+  ImagesExporter images(&sw, path);
+  images.openLibrary();
+  images.writeImages(scene);
+  images.closeLibrary();
+
+  EffectsExporter effects(&sw);
+  effects.openLibrary();
+  effects.writeEffects(scene);
+  effects.closeLibrary();
+
+  MaterialsExporter materials(&sw);
+  materials.openLibrary();
+  materials.writeMaterials(scene);
+  materials.closeLibrary();
+
+  GeometryExporter geometries(&sw, scene);
+  geometries.openLibrary();
+  geometries.writeGeometries();
+  geometries.closeLibrary();
+
+  AnimationExporter animations(&sw, scene);
+  animations.openLibrary();
+  for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
+    if (base->object) {
+      animations.writeObjectAnimation(base->object);
+    }
+  }
+  animations.closeLibrary();
+
+  ArmatureExporter armatures(&sw, scene);
+  armatures.openLibrary();
+  armatures.writeControllers();
+  armatures.closeLibrary();
+
+  SceneExporter visual(&sw, &armatures);
+  visual.writeVisualScene(scene);
+
+  COLLADASW::Scene scene_element(&sw, localUri(safeId(plainName(&scene->id))));
+  scene_element.add();
+
+  sw.endDocument();
+}
+
+}  // namespace
+
+bool collada_write_document(Scene *scene, const char *path)
+{
+  /* The writer throws when the file cannot be opened or written; that must not take the
+   * program down. */
+  try {
+    ExportDriver driver;
+    driver.writeDocument(scene, path);
+  }
+  catch (const COLLADABU::Exception &e) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path,
+                 e.getMessage().c_str());
+    return false;
+  }
+  catch (const std::exception &e) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, e.what());
+    return false;
+  }
+  return true;
+}

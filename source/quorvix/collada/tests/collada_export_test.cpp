@@ -1,0 +1,192 @@
+/* COLLADA export: document order and identifiers, the node tree and geometry. */
+#include "collada_export_fixture.h"
+
+#include "object_types.h"
+
+#include <cmath>
+
+
+TEST_F(ColladaExportTest, EmptySceneWritesTheAssetEightLibrariesAndTheScene)
+{
+  ASSERT_TRUE(export_scene());
+  EXPECT_EQ(one("/c:COLLADA/@version"), "1.4.1");
+  EXPECT_EQ(one("//c:asset/c:unit/@name"), "decimetre");
+  EXPECT_EQ(std::stod(one("//c:asset/c:unit/@meter")), 0.1);
+  EXPECT_EQ(one("//c:asset/c:up_axis"), "Z_UP");
+  EXPECT_EQ(count("//c:authoring_tool"), 0u);
+  const std::vector<std::string> order = {
+      "library_cameras",   "library_lights",     "library_images",      "library_effects",
+      "library_materials", "library_geometries", "library_animations", "library_controllers",
+      "library_visual_scenes", "scene"};
+  std::vector<std::string> names;
+  for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && std::strcmp((const char *)n->name, "asset") != 0) {
+      names.push_back((const char *)n->name);
+    }
+  }
+  EXPECT_EQ(names, order);
+  EXPECT_EQ(count("/c:COLLADA/*[starts-with(local-name(), 'library_')]/*"), 1u);
+  EXPECT_EQ(one("//c:visual_scene/@id"), "Scene");
+  EXPECT_EQ(count("//c:visual_scene/*"), 0u);
+  EXPECT_EQ(one("//c:scene/c:instance_visual_scene/@url"), "#Scene");
+}
+
+TEST_F(ColladaExportTest, IdentifiersComeFromObjectNamesMadeSafe)
+{
+  Object *ob = add(OB_MESH, "Cube.001");
+  QKE_id_rename(static_cast<ID *>(ob->data), "SomeMesh");
+  quad_strip(ob, 1);
+  add(OB_EMPTY, "a b:c");
+  ASSERT_TRUE(export_scene());
+  EXPECT_EQ(count("//c:node[@id='Cube_001']"), 1u);
+  EXPECT_EQ(one("//c:geometry/@id"), "Cube_001-mesh");
+  EXPECT_EQ(one("//c:node[@id='Cube_001']/c:instance_geometry/@url"), "#Cube_001-mesh");
+  EXPECT_EQ(count("//c:node[@id='a_b_c']"), 1u);
+}
+
+TEST_F(ColladaExportTest, NodeTreeFollowsParentsAndLeavesOutOtherKinds)
+{
+  Object *arm = add(OB_ARMATURE, "Arm");
+  Object *lamp = add(OB_LAMP, "Lamp");
+  lamp->parent = arm;
+  Object *mesh = add(OB_MESH, "Body");
+  quad_strip(mesh, 1);
+  Object *curve = add(OB_CURVE, "Curve");
+  curve->parent = mesh;
+  Object *below_curve = add(OB_EMPTY, "BelowCurve");
+  below_curve->parent = curve;
+  Object *child = add(OB_EMPTY, "Child");
+  child->parent = mesh;
+  Object *quat = add(OB_EMPTY, "Quat");
+  quat->rotmode = 0;
+  quat->rot[2] = float(M_PI / 2);
+  ASSERT_TRUE(export_scene());
+
+  /* The armature's node is closed before its children: the lamp follows it as a sibling. */
+  EXPECT_EQ(count("//c:visual_scene/c:node[@id='Arm']/c:node[@id='Lamp']"), 0u);
+  EXPECT_EQ(count("//c:visual_scene/c:node[@id='Arm']/following-sibling::c:node[1][@id='Lamp']"),
+            1u);
+  EXPECT_EQ(one("//c:node[@id='Lamp']/c:instance_light/@url"), "#Lamp-light");
+  EXPECT_EQ(count("//c:node[@id='Curve']"), 0u);
+  EXPECT_EQ(count("//c:node[@id='BelowCurve']"), 0u);
+  EXPECT_EQ(count("//c:node[@id='Body']/c:node[@id='Child']"), 1u);
+  EXPECT_NEAR(numbers("//c:node[@id='Quat']/c:rotate[@sid='rotationZ']")[3], 90.0, 1e-4);
+  EXPECT_EQ(all("//c:node[@id='Quat']/*/@sid"),
+            (std::vector<std::string>{"location", "rotationZ", "rotationY", "rotationX", "scale"}));
+}
+
+TEST_F(ColladaExportTest, ParentedObjectTakesPlaceFromMatricesAndKeepsItsScale)
+{
+  Object *parent = add(OB_EMPTY, "P");
+  Object *child = add(OB_EMPTY, "C");
+  child->parent = parent;
+  /* Parent moved to (1, 0, 0) after parenting: the parent inverse undoes nothing here. */
+  parent->obmat[3][0] = 1.0f;
+  child->loc[1] = 2.0f;
+  child->size[0] = 3.0f;
+  child->parentinv[0][0] = 5.0f;
+  ASSERT_TRUE(export_scene());
+  const Numbers loc = numbers("//c:node[@id='C']/c:translate");
+  EXPECT_NEAR(loc[1], 2.0, 1e-6);
+  EXPECT_EQ(numbers("//c:node[@id='C']/c:scale"), (Numbers{3, 1, 1}));
+  EXPECT_FLOAT_EQ(child->size[0], 3.0f);
+}
+
+TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheWritersMessage)
+{
+  add(OB_EMPTY, "E");
+  exported = dir + "/missing/folder/out.dae";
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(collada_write_document(scene, exported.c_str()));
+  messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find(exported + ": cannot write the COLLADA document: "), std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("Could not open file"), std::string::npos) << messages;
+}
+
+/* ---- Geometry ---- */
+
+TEST_F(ColladaExportTest, FlatFacesGetOneNormalEachSmoothVerticesOneInFirstUseOrder)
+{
+  Object *flat = add(OB_MESH, "Flat");
+  quad_strip(flat, 2);
+  Object *smooth = add(OB_MESH, "Smooth");
+  /* Faces use vertices 5, 4, 0, 1 first: normals follow that order. */
+  Mesh *me = fill_mesh(smooth, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {9, 9, 9}},
+                       {{5, 4, 0, 1}, {0, 1, 2, 3}}, true);
+  for (int i = 0; i < me->totvert; i++) {
+    me->mvert[i].no[0] = short(i * 100);
+  }
+  ASSERT_TRUE(export_scene());
+  EXPECT_EQ(one("//c:source[@id='Flat-mesh-normals']//c:accessor/@count"), "2");
+  EXPECT_EQ(numbers("//c:source[@id='Flat-mesh-normals']/c:float_array"),
+            (Numbers{0, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(one("//c:source[@id='Smooth-mesh-normals']//c:accessor/@count"), "6");
+  const Numbers n = numbers("//c:source[@id='Smooth-mesh-normals']/c:float_array");
+  ASSERT_EQ(n.size(), 18u);
+  const int order[6] = {5, 4, 0, 1, 2, 3};
+  for (int k = 0; k < 6; k++) {
+    EXPECT_NEAR(n[size_t(k) * 3], order[k] * 100 / 32767.0, 1e-6) << k;
+  }
+  /* p: vertex, normal per corner. */
+  EXPECT_EQ(numbers("//c:geometry[@id='Smooth-mesh']//c:polylist/c:p"),
+            (Numbers{5, 0, 4, 1, 0, 2, 1, 3, 0, 2, 1, 3, 2, 4, 3, 5}));
+}
+
+TEST_F(ColladaExportTest, MaterialSlotsGivePolylistsWithRunningCornerIndices)
+{
+  Object *ob = add(OB_MESH, "M");
+  /* Faces 0 and 2 are triangles in slot 0, face 1 a quad in slot 1. */
+  Mesh *me = fill_mesh(ob, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                       {{0, 1, 2, 0}, {0, 1, 2, 3}, {0, 2, 3, 0}});
+  me->mface[1].mat_nr = 1;
+  add_uv_layer(me, "UVMap");
+  Material *red = QKE_material_add("Red");
+  QKE_object_material_assign(ob, red, 1);
+  QKE_object_material_assign(ob, nullptr, 2);
+  ASSERT_EQ(ob->totcol, 2);
+  ASSERT_TRUE(export_scene());
+
+  ASSERT_EQ(count("//c:polylist"), 2u);
+  EXPECT_EQ(one("(//c:polylist)[1]/@material"), "Red");
+  EXPECT_EQ(one("(//c:polylist)[1]/@count"), "2");
+  EXPECT_EQ(numbers("(//c:polylist)[1]/c:vcount"), (Numbers{3, 3}));
+  /* The second triangle's UV index starts after the quad's four corners (3 + 4 = 7). */
+  EXPECT_EQ(numbers("(//c:polylist)[1]/c:p"),
+            (Numbers{0, 0, 0, 1, 0, 1, 2, 0, 2, 0, 2, 7, 2, 2, 8, 3, 2, 9}));
+  /* The empty slot holds every face again, without a material. */
+  EXPECT_EQ(count("(//c:polylist)[2]/@material"), 0u);
+  EXPECT_EQ(one("(//c:polylist)[2]/@count"), "3");
+  EXPECT_EQ(one("//c:instance_material/@symbol"), "Red");
+  EXPECT_EQ(one("//c:instance_material/@target"), "#Red");
+  EXPECT_EQ(one("//c:instance_material/c:bind_vertex_input/@semantic"), "UVMap");
+}
+
+TEST_F(ColladaExportTest, UvLayersAndColoursBecomeSourcesAndInputs)
+{
+  Object *ob = add(OB_MESH, "M");
+  Mesh *me = quad_strip(ob, 1);
+  MTFace *first = add_uv_layer(me, "A");
+  MTFace *second = add_uv_layer(me, "B");
+  first[0].uv[2][0] = 0.5f;
+  second[0].uv[3][1] = 0.25f;
+  MCol *col = static_cast<MCol *>(
+      CustomData_add_layer_of_type(&me->fdata, CDMCol, CD_ZEROED, nullptr, me->totface));
+  QKE_mesh_refresh_layer_pointers(me);
+  col[1] = MCol{255, 255, 0, 0};
+  ASSERT_TRUE(export_scene());
+
+  EXPECT_EQ(numbers("//c:source[@id='M-mesh-map-0']/c:float_array"),
+            (Numbers{0, 0, 0, 0, 0.5, 0, 0, 0}));
+  EXPECT_EQ(numbers("//c:source[@id='M-mesh-map-1']/c:float_array"),
+            (Numbers{0, 0, 0, 0, 0, 0, 0, 0.25}));
+  EXPECT_EQ(all("//c:polylist/c:input[@semantic='TEXCOORD']/@set"),
+            (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(all("//c:polylist/c:input[@semantic='TEXCOORD']/@offset"),
+            (std::vector<std::string>{"2", "2"}));
+  EXPECT_EQ(one("//c:polylist/c:input[@semantic='COLOR']/@offset"), "3");
+  EXPECT_EQ(numbers("//c:source[@id='M-mesh-colors']/c:float_array"),
+            (Numbers{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}));
+  /* Vertex, normal, one UV index for both sets, colour index. */
+  EXPECT_EQ(numbers("//c:polylist/c:p"), (Numbers{0, 0, 0, 0, 2, 0, 1, 1, 3, 0, 2, 2, 1, 0, 3, 3}));
+}
