@@ -133,6 +133,27 @@ std::vector<std::pair<int, int>> mesh_sizes(const char *suffix)
   return out;
 }
 
+/* The model written by assimp as dir/model.dae, or "" with the reason; *broken when the package
+ * was there but assimp could not write the document. */
+std::string model_document(const Model &model, const std::string &dir, std::string *why,
+                           bool *broken)
+{
+  *broken = false;
+  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, why);
+  if (root.empty()) {
+    return "";
+  }
+  const std::string source = root + model.path;
+  const std::string dae = dir + "/model.dae";
+  const std::string command = "assimp export '" + source + "' '" + dae + "' >/dev/null 2>&1";
+  if (!qv_test::path_exists(source) || std::system(command.c_str()) != 0) {
+    *why = "assimp cannot write " + source;
+    *broken = true;
+    return "";
+  }
+  return dae;
+}
+
 class ColladaRealFiles : public ColladaExportTest, public ::testing::WithParamInterface<Model>
 {
 };
@@ -208,15 +229,12 @@ TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
     GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
   }
   std::string why;
-  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, &why);
-  if (root.empty()) {
+  bool broken;
+  const std::string dae = model_document(model, dir, &why, &broken);
+  ASSERT_FALSE(broken) << why;
+  if (dae.empty()) {
     GTEST_SKIP() << why;
   }
-  const std::string source = root + model.path;
-  ASSERT_TRUE(qv_test::path_exists(source)) << source;
-  const std::string dae = dir + "/model.dae";
-  const std::string command = "assimp export '" + source + "' '" + dae + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   Assimp::Importer importer;
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
@@ -265,13 +283,12 @@ TEST_P(ColladaRealFiles, ExportMatchesTheSchemaAndReadsBack)
     GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
   }
   std::string why;
-  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, &why);
-  if (root.empty()) {
+  bool broken;
+  const std::string dae = model_document(model, dir, &why, &broken);
+  ASSERT_FALSE(broken) << why;
+  if (dae.empty()) {
     GTEST_SKIP() << why;
   }
-  const std::string dae = dir + "/model.dae";
-  const std::string command = "assimp export '" + root + model.path + "' '" + dae + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_TRUE(import_path(dae)) << messages;
   /* Every library gets something, so that the whole document can meet the schema. */
   add_one_of_each();

@@ -159,3 +159,26 @@ void outliner_tree_layout(SpaceOops *soops, const View2D *v2d, ListBase *lb, int
 /* The view's total size for the tree: rows plus margin high; as wide as the widest row and the
  * restriction columns, or the value column in the data-access and key-map views. */
 void outliner_view_size(const SpaceOops *soops, int *r_width, int *r_height);
+
+/* ---- clicks and activation ---- */
+
+struct ARegion;
+struct bContext;
+struct wmOperatorType;
+
+/* Selecting state of outliner_row_select_toggle. */
+enum { OUTLINER_SELECT_UNDECIDED = -1, OUTLINER_SELECT_OFF = 0, OUTLINER_SELECT_ON = 1 };
+
+/* Activation modes: 0 tests only, 1 sets, 2 sets extending the selection. The context may be
+ * null: then nothing that needs a window (scene switch, mode changes, notifiers) happens. */
+void outliner_activate_object(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te,
+                              int mode);
+int outliner_id_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te, int mode);
+int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te,
+                              TreeStoreElem *tselem, int mode);
+/* 1 when the click at mval (view coordinates) on te or its children was handled. */
+int outliner_item_activate_at(bContext *C, Scene *scene, ARegion *region, SpaceOops *soops,
+                              TreeElem *te, int extend, const float mval[2]);
+void outliner_row_select_toggle(SpaceOops *soops, ListBase *lb, int *row, int *state);
+
+void OUTLINER_OT_item_activate(wmOperatorType *ot);
