@@ -11,6 +11,7 @@
 #include "QKE_scene.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "UI_resources.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
@@ -44,7 +45,7 @@ protected:
   {
     outliner_tree_rebuild(&soops, QKE_globals.main, scene);
     int y = int(v2d.tot.ymax) - OUTLINER_ROW_HEIGHT;
-    outliner_tree_layout(&soops, &v2d, &soops.tree, 0, &y, false);
+    outliner_tree_layout(&soops, scene, &v2d, &soops.tree, 0, &y, false);
   }
   /* A click at x inside te's row. */
   int click(TreeElem *te, float x, bool extend = false)
@@ -190,7 +191,7 @@ TEST_F(OutlinerClicks, KeyMapItemNameTogglesItsInactiveBit)
   te->directdata = &kmi;
   te->name = const_cast<char *>("object.select_all");
   int y = -OUTLINER_ROW_HEIGHT;
-  outliner_tree_layout(&soops, &v2d, &soops.tree, 0, &y, false);
+  outliner_tree_layout(&soops, scene, &v2d, &soops.tree, 0, &y, false);
   EXPECT_EQ(outliner_element_activate(C, scene, &soops, te, outliner_store_elem(&soops, te), 0), 1);
   EXPECT_EQ(click_name(te), 1);
   EXPECT_EQ(kmi.flag, KMI_INACTIVE);
@@ -227,6 +228,72 @@ TEST_F(OutlinerClicks, RowSelectionCountsVisibleRows)
   state = OUTLINER_SELECT_UNDECIDED;
   outliner_row_select_toggle(&soops, &soops.tree, &r, &state);
   EXPECT_EQ(state, OUTLINER_SELECT_UNDECIDED);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OutlinerClicks, CollapsedObjectShowsDataMaterialsAndChildObjectsAsIconRow)
+{
+  Object *parent = named(active(OB_MESH), "Parent");
+  QKE_object_material_assign(parent, QKE_material_add("Red"), 1);
+  QKE_object_material_assign(parent, QKE_material_add("Blue"), 2);
+  Object *child = named(QKE_object_add_of_type(scene, OB_MESH), "Child");
+  child->parent = parent;
+  rebuild();
+  TreeElem *top = row(soops.tree, "Parent");
+  ASSERT_TRUE(closed(top));
+  TreeElem *mesh_row = nullptr;
+  TreeElem *child_row = row(top->subtree, "Child");
+  for (auto *te = static_cast<TreeElem *>(top->subtree.first); te; te = te->next) {
+    if (te->idcode == ID_ME) {
+      mesh_row = te;
+    }
+  }
+  ASSERT_NE(mesh_row, nullptr);
+  ASSERT_NE(child_row, nullptr);
+  EXPECT_TRUE(mesh_row->flag & ELEM_IN_ICON_ROW);
+  EXPECT_TRUE(child_row->flag & ELEM_IN_ICON_ROW);
+  EXPECT_EQ(mesh_row->ys, top->ys + 2);
+  EXPECT_GT(mesh_row->xs, top->xs);
+  /* Below the first level only objects get an icon: the mesh's materials are passed over. */
+  auto *red = static_cast<TreeElem *>(mesh_row->subtree.first);
+  ASSERT_NE(red, nullptr);
+  EXPECT_FALSE(red->flag & ELEM_IN_ICON_ROW);
+  /* The child's own mesh is not an object: not in the row. */
+  auto *child_mesh = static_cast<TreeElem *>(child_row->subtree.first);
+  ASSERT_NE(child_mesh, nullptr);
+  EXPECT_FALSE(child_mesh->flag & ELEM_IN_ICON_ROW);
+  /* A click on an icon of the row activates what it shows. */
+  EXPECT_EQ(click(child_row, child_row->xs + 5), 1);
+  EXPECT_EQ(scene->basact->object, child);
+}
+
+TEST_F(OutlinerClicks, SelectedInactiveObjectUsesTheViewportSelectColour)
+{
+  Object *active_ob = named(active(OB_MESH), "Active");
+  Object *selected = named(QKE_object_add_of_type(scene, OB_MESH), "Selected");
+  scene->basact = QKE_scene_find_base(active_ob, scene);
+  selected->flag |= BA_SELECT;
+  rebuild();
+  unsigned char color[4], expected[4];
+  bool active_selected = true;
+  EXPECT_EQ(outliner_element_highlight(scene, &soops, row(soops.tree, "Selected"), color,
+                                       &active_selected),
+            OUTLINER_HIGHLIGHT_OBJECT_SELECTED);
+  UI_theme_color_get_bytes4_space(THC_SELECT, SPACE_VIEW3D, expected);
+  EXPECT_EQ(std::vector<int>(color, color + 3), std::vector<int>(expected, expected + 3));
+  EXPECT_EQ(color[3], 100);
+  /* Its name stays in the text colour. */
+  EXPECT_FALSE(active_selected);
+  EXPECT_TRUE(row(soops.tree, "Selected")->flag & ELEM_ACTIVE_DRAWN);
+  active_ob->flag |= BA_SELECT;
+  EXPECT_EQ(outliner_element_highlight(scene, &soops, row(soops.tree, "Active"), color,
+                                       &active_selected),
+            OUTLINER_HIGHLIGHT_OBJECT_ACTIVE);
+  EXPECT_TRUE(active_selected);
 }
 
 } // namespace
