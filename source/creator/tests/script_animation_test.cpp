@@ -53,6 +53,23 @@ TEST_F(ScriptAnimation, KeysFromScriptsGoThroughKeyframing)
   EXPECT_EQ(out, "True\n3 ['Moves']\nTrue\nTrue 3\nFalse\n") << r.out << r.err;
 }
 
+TEST_F(ScriptAnimation, DriversFromScriptsGetGeneratorsAndTheirValuesAsExpressions)
+{
+  Outcome r;
+  const std::string out = script(
+      "ob = qpy.context.scene.objects[0]\n"
+      "ob.location = (1.0, 2.5, -3.0)\n"
+      "curves = ob.driver_add('location')\n"
+      "say(len(curves), [c.driver.expression for c in curves])\n"
+      "say([len(c.modifiers) for c in curves], [c.modifiers[0].type for c in curves])\n"
+      "say(ob.driver_remove('location', 1), len(ob.animation_data.drivers))\n"
+      "say(ob.driver_remove('location'), len(ob.animation_data.drivers))\n",
+      &r);
+  EXPECT_EQ(out, "3 ['1.000', '2.500', '-3.000']\n[1, 1, 1] ['GENERATOR', 'GENERATOR', "
+                 "'GENERATOR']\nTrue 2\nTrue 0\n")
+      << r.out << r.err;
+}
+
 TEST_F(ScriptAnimation, ScriptKindsGetBuiltInSetsAndMarkersOnePerFrame)
 {
   Outcome r;

@@ -22,6 +22,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -303,8 +304,14 @@ void ExportDriver::writeDocument(Scene *scene, const char *path)
 
 bool collada_write_document(Scene *scene, const char *path)
 {
-  /* The writer throws when the file cannot be opened or written; that must not take the
-   * program down. */
+  /* The writer throws when it cannot open the file, and leaks its 4 MB buffer doing so: try
+   * the file first. Its exceptions must not take the program down either way. */
+  FILE *probe = std::fopen(path, "wb");
+  if (!probe) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  std::fclose(probe);
   try {
     ExportDriver driver;
     driver.writeDocument(scene, path);

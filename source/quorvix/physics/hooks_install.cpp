@@ -25,6 +25,7 @@
 #include "QKE_ptcache_bake.h"
 #include "QKE_scene.h"
 #include "QKE_smoke.h"
+#include "QKE_softbody.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
 
@@ -132,6 +133,10 @@ void QKE_physics_hooks_install(void)
                psmd->flag &= short(~bits);
              }
            });
+  HOOK_SET(QKE_ptcache_reset_hooks, softbody_reset, [](Object *, void *softbody) {
+    QKE_softbody_free_simulation(static_cast<SoftBody *>(softbody));
+  });
+  HOOK_SET(MOD_simulation_hooks, softbody_object_step, QKE_softbody_object_step);
   HOOK_SET(QKE_ptcache_reset_hooks, particles_reset,
            [](Scene *, Object *, ParticleSystem *psys, int mode) {
              QKE_particlesystem_reset(psys, mode);

@@ -2,6 +2,7 @@
  * systems. A copy shares nothing that either side frees or recomputes. */
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
+#include "QKE_softbody.h"
 
 #include "HOOK_registry.h"
 #include "MEM_guardedalloc.h"
@@ -175,6 +176,8 @@ void QKE_physics_object_hooks_install(void)
 {
   HOOK_SET(QKE_object_hooks, particle_modifier_system, physics_particle_modifier_system);
   HOOK_SET(QKE_object_hooks, softbody_duplicate, physics_softbody_duplicate);
+  /* Wraps the loader's release, which knows nothing of the runtime points and scratch. */
+  HOOK_REPLACE(QKE_object_hooks, softbody_free, QKE_softbody_free);
   HOOK_SET(QKE_object_hooks, particlesystem_duplicate, physics_particlesystem_duplicate);
   HOOK_SET(QKE_object_hooks, particlesystem_destroy, QKE_particlesystem_destroy);
   HOOK_SET(QKE_object_hooks, particlesystem_clear_object_refs,

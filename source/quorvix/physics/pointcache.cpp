@@ -22,7 +22,7 @@
 
 QKE_PtcacheResetHooks QKE_ptcache_reset_hooks = {};
 HOOK_TABLE_BEGIN(QKE_PtcacheResetHooks, QKE_ptcache_reset_hooks, "physics")
-  HOOK_WAITS(softbody_reset, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(softbody_reset)
   HOOK_SLOT(particles_reset)
   HOOK_WAITS(cloth_free, HOOK_SUB_PHYSICS)
   HOOK_SLOT(smoke_clear)

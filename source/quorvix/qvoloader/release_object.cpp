@@ -52,6 +52,9 @@ void qvo_object_install_releases(void)
    * order leaves the slot as it is. */
   HOOK_SET(QKE_object_hooks, modifier_destroy, QKE_modifier_destroy);
   /* No kernel above the loader makes these records yet. */
-  HOOK_SET(QKE_object_hooks, softbody_free, qvo_release_softbody);
+  /* The physics kernel's release also frees the running simulation; it replaces this one. */
+  if (!QKE_object_hooks.softbody_free) {
+    HOOK_SET(QKE_object_hooks, softbody_free, qvo_release_softbody);
+  }
   HOOK_SET(QKE_object_hooks, vgroup_list_free, QVI_list_free_links);
 }

@@ -6,6 +6,7 @@
 
 #include "id_types.h"
 #include "listbase_types.h"
+#include "rect_types.h"
 
 struct AnimData;
 struct bGPdata;
@@ -40,6 +41,7 @@ struct bNodeSocket {
   int _pad0;
   struct bNodeSocket *tosock; /* group nodes: the internal socket this one stands for */
   struct bNodeLink *link;     /* runtime, inputs: the feeding link, rebuilt by sorting */
+  float locx, locy;           /* editor: the socket's centre from the last layout */
 };
 
 struct bNodeLink {
@@ -73,6 +75,12 @@ struct bNode {
   void *threaddata;             /* runtime: the executor's thread data while the node runs */
   struct bNodePreview *preview; /* runtime, owned */
   struct bNodeType *typeinfo;   /* runtime: resolved from type on load */
+  /* Editor layout of the last draw: the covered rectangle, the button area (relative to the
+   * layout origin) and the preview rectangle; the button block lives only during a draw. */
+  rctf totr, butr, prvr;
+  void *block;
+  short menunr; /* script node: the chosen entry of its text menu */
+  short _pad1[3];
 };
 
 struct bNodeTree {
@@ -238,11 +246,11 @@ struct TexNodeOutput {
 #define NODE_GROUP_EDIT 0x80
 #define NODE_MUTED 0x200
 
-static_assert(sizeof(bNode) == 128 + 12 * (sizeof(void *) - 4),
-              "bNode is 128 bytes with 4-byte pointers");
+static_assert(sizeof(bNode) == 188 + 13 * (sizeof(void *) - 4),
+              "bNode is 188 bytes with 4-byte pointers");
 static_assert(sizeof(bNodeTree) % 8 == 0, "bNodeTree holds pointers");
 static_assert(sizeof(bNodeStack) == 32 + sizeof(void *), "bNodeStack holds one pointer");
-static_assert(sizeof(bNodeSocket) == 88 + 6 * sizeof(void *),
+static_assert(sizeof(bNodeSocket) == 96 + 6 * sizeof(void *),
               "bNodeSocket has no implicit padding");
 static_assert(sizeof(bNodeLink) == 8 + 6 * sizeof(void *), "bNodeLink holds six pointers");
 static_assert(sizeof(NodeTwoFloats) == 8, "NodeTwoFloats has no implicit padding");

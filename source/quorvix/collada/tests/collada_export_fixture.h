@@ -4,13 +4,36 @@
 #include "COLLADA_export.h"
 #include "collada_fixture.h"
 
+#include "QKE_action.h"
+#include "QKE_animsys.h"
+#include "QKE_armature.h"
 #include "QKE_customdata.h"
 #include "QKE_id.h"
 #include "QKE_material.h"
 #include "QKE_mesh.h"
 #include "QKE_object.h"
 
+#include "MEM_guardedalloc.h"
+#include "QVI_listbase.h"
+#include "QVI_string.h"
+
+#include "action_types.h"
+#include "anim_types.h"
+#include "armature_types.h"
+#include "bone_types.h"
+#include "camera_types.h"
+#include "curve_types.h"
 #include "customdata_types.h"
+#include "deform_types.h"
+#include "fcurve_types.h"
+#include "image_types.h"
+#include "lamp_types.h"
+#include "modifier_types.h"
+#include "pose_types.h"
+#include "texture_types.h"
+
+#include "QKE_image.h"
+#include "QKE_texture.h"
 #include "material_types.h"
 
 #include <libxml/parser.h>
@@ -18,6 +41,8 @@
 #include <libxml/xpathInternals.h>
 
 #include <array>
+
+using Numbers = std::vector<double>;
 
 class ColladaExportTest : public ColladaTest
 {
@@ -87,6 +112,124 @@ protected:
     QKE_mesh_refresh_layer_pointers(me);
     const int n = CustomData_count_layers_of_type(&me->fdata, CDMTFace);
     return static_cast<MTFace *>(CustomData_nth_layer_data(&me->fdata, CDMTFace, n - 1));
+  }
+
+  /* An armature object whose bones are given as (name, parent index or -1); each bone one
+   * unit long along +Z from its parent's tail. */
+  Object *armature(const char *name, const std::vector<std::pair<const char *, int>> &bones)
+  {
+    Object *ob = add(OB_ARMATURE, name);
+    bArmature *arm = static_cast<bArmature *>(ob->data);
+    std::vector<Bone *> made;
+    for (const auto &[bone_name, parent] : bones) {
+      Bone *bone = static_cast<Bone *>(MEM_alloc_block_zeroed(sizeof(Bone), "Bone"));
+      QVI_str_copy_bounded(bone->name, bone_name, sizeof(bone->name));
+      bone->tail[2] = 1.0f;
+      bone->length = 1.0f;
+      if (parent >= 0) {
+        bone->parent = made[size_t(parent)];
+        QVI_list_push_back(&bone->parent->childbase, bone);
+      }
+      else {
+        QVI_list_push_back(&arm->bonebase, bone);
+      }
+      made.push_back(bone);
+    }
+    QKE_armature_rest_matrices(arm);
+    QKE_pose_rebuild_channels(ob, arm);
+    QKE_pose_solve(scene, ob);
+    return ob;
+  }
+
+  static void add_armature_modifier(Object *ob, Object *armature)
+  {
+    /* The modifier types are registered above this module: the record alone is enough here. */
+    ArmatureModifierData *amd = static_cast<ArmatureModifierData *>(
+        MEM_alloc_block_zeroed(sizeof(ArmatureModifierData), "ArmatureModifierData"));
+    amd->modifier.type = MODIFIER_TYPE_ARMATURE;
+    amd->object = armature;
+    QVI_list_push_back(&ob->modifiers, amd);
+  }
+
+  static void add_group(Object *ob, const char *name)
+  {
+    bDeformGroup *dg = static_cast<bDeformGroup *>(MEM_alloc_block_zeroed(sizeof(bDeformGroup), "group"));
+    QVI_str_copy_bounded(dg->name, name, sizeof(dg->name));
+    QVI_list_push_back(&ob->defbase, dg);
+  }
+
+  /* Every vertex gets the weights given as (group, weight). */
+  static void weigh(Mesh *me, const std::vector<std::pair<int, float>> &weights)
+  {
+    me->dvert = static_cast<MDeformVert *>(
+        CustomData_add_layer_of_type(&me->vdata, CDMDeformVert, CD_ZEROED, nullptr, me->totvert));
+    ASSERT_NE(me->dvert, nullptr);
+    for (int v = 0; v < me->totvert; v++) {
+      me->dvert[v].totweight = int(weights.size());
+      me->dvert[v].dw = static_cast<MDeformWeight *>(
+          MEM_alloc_block_zeroed(sizeof(MDeformWeight) * weights.size(), "deformWeight"));
+      for (size_t w = 0; w < weights.size(); w++) {
+        me->dvert[v].dw[w].def_nr = weights[w].first;
+        me->dvert[v].dw[w].weight = weights[w].second;
+      }
+    }
+  }
+
+  /* A curve on the ID's action with keys (frame, value). */
+  static FCurve *keys(ID *id, const char *path, int index,
+                      const std::vector<std::pair<float, float>> &points,
+                      int ipo = BEZT_IPO_BEZ)
+  {
+    AnimData *adt = QKE_animdata_ensure(id);
+    if (!adt->action) {
+      adt->action = QKE_action_create("Action");
+    }
+    FCurve *fcu = static_cast<FCurve *>(MEM_alloc_block_zeroed(sizeof(FCurve), "FCurve"));
+    fcu->rna_path = QVI_str_dup_n(path, std::strlen(path));
+    fcu->array_index = index;
+    fcu->totvert = int(points.size());
+    fcu->bezt = static_cast<BezTriple *>(MEM_alloc_block_zeroed(sizeof(BezTriple) * points.size(), "bezt"));
+    for (size_t i = 0; i < points.size(); i++) {
+      for (int h = 0; h < 3; h++) {
+        fcu->bezt[i].vec[h][0] = points[i].first + float(h - 1);
+        fcu->bezt[i].vec[h][1] = points[i].second;
+      }
+      fcu->bezt[i].ipo = short(ipo);
+    }
+    QVI_list_push_back(&adt->action->curves, fcu);
+    return fcu;
+  }
+
+  /* One object of every kind the document has a library for, so that no library is empty:
+   * a camera, a lamp, a textured and animated mesh, and a mesh skinned by an armature. All
+   * stay at the origin, unrotated. */
+  void add_one_of_each()
+  {
+    add(OB_CAMERA, "Camera");
+    add(OB_LAMP, "Lamp");
+    QVI_str_copy_bounded(QKE_globals.document_path, (dir + "/doc.quorv").c_str(),
+                         sizeof(QKE_globals.document_path));
+    write_file("paint.png", "png bytes");
+    Material *ma = QKE_material_add("Painted");
+    MTex *mtex = add_mtex();
+    mtex->tex = QKE_texture_add("Paint");
+    mtex->tex->type = 8;
+    mtex->tex->ima = QKE_image_alloc("paint", IMA_SRC_FILE, IMA_TYPE_IMAGE);
+    QVI_str_copy_bounded(mtex->tex->ima->name, "//paint.png", sizeof(mtex->tex->ima->name));
+    mtex->texco = TEXCO_UV;
+    mtex->mapto = 0x1;
+    ma->mtex[0] = mtex;
+    Object *painted = add(OB_MESH, "Canvas");
+    add_uv_layer(quad_strip(painted, 2), "UVMap");
+    QKE_object_material_assign(painted, ma, 1);
+    keys(&painted->id, "location", 2, {{1, 0.0f}, {10, 0.0f}});
+
+    Object *rig = armature("Rig", {{"Bone", -1}});
+    Object *skinned = add(OB_MESH, "Skinned");
+    Mesh *me = quad_strip(skinned, 1);
+    add_group(skinned, "Bone");
+    weigh(me, {{0, 1.0f}});
+    add_armature_modifier(skinned, rig);
   }
 
   bool export_scene(const std::string &name = "out.dae")

@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-using Numbers = std::vector<double>;
 
 TEST_F(ColladaExportTest, EmptySceneWritesTheAssetEightLibrariesAndTheScene)
 {
@@ -93,7 +92,7 @@ TEST_F(ColladaExportTest, ParentedObjectTakesPlaceFromMatricesAndKeepsItsScale)
   EXPECT_FLOAT_EQ(child->size[0], 3.0f);
 }
 
-TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheWritersMessage)
+TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheReason)
 {
   add(OB_EMPTY, "E");
   exported = dir + "/missing/folder/out.dae";
@@ -102,7 +101,7 @@ TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheWritersMessage)
   messages = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(messages.find(exported + ": cannot write the COLLADA document: "), std::string::npos)
       << messages;
-  EXPECT_NE(messages.find("Could not open file"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("No such file or directory"), std::string::npos) << messages;
 }
 
 /* ---- Geometry ---- */

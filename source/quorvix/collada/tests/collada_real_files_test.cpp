@@ -1,12 +1,15 @@
 /* COLLADA documents that assimp writes from the models of Debian packages, imported and
  * compared with assimp's own reading of the same documents: triangles, mesh object names and
- * world bounds, in the frame of assimp's root node (no up-axis conversion on either side). */
-#include "collada_fixture.h"
+ * world bounds, in the frame of assimp's root node (no up-axis conversion on either side).
+ * The imported scenes are exported again and checked against the 1.4.1 schema, assimp's reading
+ * and a second import. */
+#include "collada_export_fixture.h"
 
 #include "qv_test_debian_package.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
+#include <assimp/material.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
@@ -63,40 +66,9 @@ void walk(const aiScene *scene, const aiNode *node, const aiMatrix4x4 &parent, R
 /* Object names hold at most 21 characters. */
 std::string id_name(const std::string &name) { return name.substr(0, 21); }
 
-class ColladaRealFiles : public ColladaTest, public ::testing::WithParamInterface<Model>
+/* The mesh objects of the main database: triangles, names and world bounds. */
+Reading read_main()
 {
-};
-
-} // namespace
-
-TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
-{
-  const Model model = GetParam();
-  if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
-  }
-  std::string why;
-  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, &why);
-  if (root.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const std::string source = root + model.path;
-  ASSERT_TRUE(qv_test::path_exists(source)) << source;
-  const std::string dae = dir + "/model.dae";
-  const std::string command = "assimp export '" + source + "' '" + dae + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
-  Assimp::Importer importer;
-  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
-  const aiScene *ai = importer.ReadFile(dae, 0);
-  ASSERT_NE(ai, nullptr) << importer.GetErrorString();
-  Reading expected;
-  for (unsigned c = 0; c < ai->mRootNode->mNumChildren; c++) {
-    walk(ai, ai->mRootNode->mChildren[c], aiMatrix4x4(), expected);
-  }
-  ASSERT_GT(expected.triangles, 0);
-
-  ASSERT_TRUE(import_path(dae)) << messages;
   Reading got;
   for (ID *id = static_cast<ID *>(QKE_globals.main->objects.first); id;
        id = static_cast<ID *>(id->next)) {
@@ -119,6 +91,170 @@ TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
       got.extend(p[0], p[1], p[2]);
     }
   }
+  return got;
+}
+
+Reading read_with_assimp(const std::string &path, std::vector<std::string> *materials, std::string *error)
+{
+  Assimp::Importer importer;
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+  Reading out;
+  const aiScene *ai = importer.ReadFile(path, 0);
+  if (!ai) {
+    *error = importer.GetErrorString();
+    return out;
+  }
+  for (unsigned c = 0; c < ai->mRootNode->mNumChildren; c++) {
+    walk(ai, ai->mRootNode->mChildren[c], aiMatrix4x4(), out);
+  }
+  for (unsigned m = 0; materials && m < ai->mNumMaterials; m++) {
+    aiString name;
+    ai->mMaterials[m]->Get(AI_MATKEY_NAME, name);
+    materials->emplace_back(name.C_Str());
+  }
+  return out;
+}
+
+/* (vertices, faces) of every mesh object, sorted. */
+std::vector<std::pair<int, int>> mesh_sizes(const char *suffix)
+{
+  std::vector<std::pair<int, int>> out;
+  for (ID *id = static_cast<ID *>(QKE_globals.main->objects.first); id;
+       id = static_cast<ID *>(id->next)) {
+    Object *ob = reinterpret_cast<Object *>(id);
+    const std::string name = id->name + 2;
+    const bool again = name.size() > 4 && name.compare(name.size() - 4, 4, ".001") == 0;
+    if (ob->type == OB_MESH && again == (suffix != nullptr)) {
+      const Mesh *me = static_cast<const Mesh *>(ob->data);
+      out.emplace_back(me->totvert, me->totface);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+/* The model written by assimp as dir/model.dae, or "" with the reason; *broken when the package
+ * was there but assimp could not write the document. */
+std::string model_document(const Model &model, const std::string &dir, std::string *why,
+                           bool *broken)
+{
+  *broken = false;
+  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, why);
+  if (root.empty()) {
+    return "";
+  }
+  const std::string source = root + model.path;
+  const std::string dae = dir + "/model.dae";
+  const std::string command = "assimp export '" + source + "' '" + dae + "' >/dev/null 2>&1";
+  if (!qv_test::path_exists(source) || std::system(command.c_str()) != 0) {
+    *why = "assimp cannot write " + source;
+    *broken = true;
+    return "";
+  }
+  return dae;
+}
+
+class ColladaRealFiles : public ColladaExportTest, public ::testing::WithParamInterface<Model>
+{
+protected:
+  /* The parameter's model written by assimp into dae; left empty after skipping or failing
+   * the test. */
+  void document(std::string &dae)
+  {
+    if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
+    }
+    std::string why;
+    bool broken;
+    dae = model_document(GetParam(), dir, &why, &broken);
+    if (broken) {
+      ADD_FAILURE() << why;
+    }
+    else if (dae.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
+};
+
+class ColladaExportReference : public ColladaExportTest
+{
+};
+
+/* xmllint's verdict on a document against the OpenCOLLADA tools' 1.4.1 schema: "" when it is
+ * valid. The schema imports the XML namespace's schema from the web; a local one declaring the
+ * same three attributes stands in for it. */
+std::string schema_errors(const std::string &dir, const std::string &document, std::string *skip)
+{
+  std::string xsd = "/usr/lib/opencollada/collada_schema_1_4_1.xsd";
+  if (!qv_test::path_exists(xsd)) {
+    const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE,
+                                                          "opencollada-tools", skip);
+    if (root.empty()) {
+      return "";
+    }
+    xsd = root + xsd;
+  }
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
+    *skip = "xmllint (package libxml2-utils) is not installed";
+    return "";
+  }
+  const std::string local = dir + "/collada_schema_1_4_1.xsd";
+  const std::string command =
+      "sed 's|schemaLocation=\"http://www.w3.org/2001/03/xml.xsd\"|schemaLocation=\"xml.xsd\"|' '" +
+      xsd + "' > '" + local + "'";
+  if (std::system(command.c_str()) != 0) {
+    return "cannot copy " + xsd;
+  }
+  FILE *f = std::fopen((dir + "/xml.xsd").c_str(), "w");
+  if (!f) {
+    return "cannot write xml.xsd";
+  }
+  std::fputs("<?xml version=\"1.0\"?>\n"
+             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+             "targetNamespace=\"http://www.w3.org/XML/1998/namespace\">\n"
+             "<xs:attribute name=\"base\" type=\"xs:anyURI\"/>\n"
+             "<xs:attribute name=\"lang\" type=\"xs:language\"/>\n"
+             "<xs:attribute name=\"space\"><xs:simpleType><xs:restriction base=\"xs:NCName\">"
+             "<xs:enumeration value=\"default\"/><xs:enumeration value=\"preserve\"/>"
+             "</xs:restriction></xs:simpleType></xs:attribute>\n"
+             "</xs:schema>\n",
+             f);
+  std::fclose(f);
+  const std::string log = dir + "/xmllint.log";
+  const std::string check = "xmllint --nonet --noout --schema '" + local + "' '" + document +
+                            "' >'" + log + "' 2>&1";
+  if (std::system(check.c_str()) == 0) {
+    return "";
+  }
+  std::string text;
+  if (FILE *in = std::fopen(log.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), in)) > 0) {
+      text.append(buffer, n);
+    }
+    std::fclose(in);
+  }
+  return text.empty() ? "xmllint failed" : text;
+}
+
+} // namespace
+
+TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
+{
+  std::string dae;
+  document(dae);
+  if (dae.empty()) {
+    return;
+  }
+
+  std::string error;
+  const Reading expected = read_with_assimp(dae, nullptr, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_GT(expected.triangles, 0);
+
+  ASSERT_TRUE(import_path(dae)) << messages;
+  Reading got = read_main();
   EXPECT_EQ(got.triangles, expected.triangles);
   std::vector<std::string> want;
   for (const std::string &n : expected.names) {
@@ -132,6 +268,67 @@ TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
     EXPECT_NEAR(got.min[i], expected.min[i], tol) << i;
     EXPECT_NEAR(got.max[i], expected.max[i], tol) << i;
   }
+}
+
+TEST_F(ColladaExportReference, SceneOfEveryKindMatchesTheSchema)
+{
+  add_one_of_each();
+  ASSERT_TRUE(export_scene()) << messages;
+  ASSERT_EQ(count("/c:COLLADA/*[starts-with(local-name(), 'library_')][not(*)]"), 0u);
+  std::string skip;
+  const std::string errors = schema_errors(dir, exported, &skip);
+  if (!skip.empty()) {
+    GTEST_SKIP() << skip;
+  }
+  EXPECT_EQ(errors, "");
+}
+
+TEST_P(ColladaRealFiles, ExportMatchesTheSchemaAndReadsBack)
+{
+  std::string dae;
+  document(dae);
+  if (dae.empty()) {
+    return;
+  }
+  ASSERT_TRUE(import_path(dae)) << messages;
+  /* Every library gets something, so that the whole document can meet the schema. */
+  add_one_of_each();
+  const Reading ours = read_main();
+  const std::vector<std::pair<int, int>> sizes = mesh_sizes(nullptr);
+  ASSERT_TRUE(export_scene("again.dae")) << messages;
+
+  std::string skip;
+  const std::string errors = schema_errors(dir, exported, &skip);
+  EXPECT_EQ(errors, "") << skip;
+
+  std::vector<std::string> materials, want;
+  std::string error;
+  const Reading back = read_with_assimp(exported, &materials, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(back.triangles, ours.triangles);
+  for (ID *id = static_cast<ID *>(QKE_globals.main->materials.first); id;
+       id = static_cast<ID *>(id->next)) {
+    if (id->us > 0) {
+      want.emplace_back(id->name + 2);
+    }
+  }
+  /* assimp adds its default material for meshes without one; the models' own material may
+   * carry that name as well. */
+  for (auto *names : {&materials, &want}) {
+    names->erase(std::remove(names->begin(), names->end(), AI_DEFAULT_MATERIAL_NAME),
+                 names->end());
+    std::sort(names->begin(), names->end());
+  }
+  EXPECT_EQ(materials, want);
+  for (int i = 0; i < 3; i++) {
+    const float tol = 1e-4f * std::max(1.0f, ours.max[i] - ours.min[i]);
+    EXPECT_NEAR(back.min[i], ours.min[i], tol) << i;
+    EXPECT_NEAR(back.max[i], ours.max[i], tol) << i;
+  }
+
+  /* Read by our own import, every mesh comes back as it was ("Name.001" beside "Name"). */
+  ASSERT_TRUE(import_path(exported)) << messages;
+  EXPECT_EQ(mesh_sizes(".001"), sizes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

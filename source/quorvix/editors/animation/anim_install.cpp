@@ -1,6 +1,8 @@
 /* Start-up of the animation layer: its operator types and keymaps in the editors' registry, and
  * the slots of the modules below that reach keyframing, keying sets and markers through it. */
 #include "ED_anim_install.h"
+#include "ED_drivers.h"
+#include "ED_fmodifier_ui.h"
 #include "ED_anim_channels.h"
 #include "ED_object.h"
 #include "ED_keyframes_draw.h"
@@ -38,6 +40,10 @@ void anim_keyframing_operatortypes(void)
   WM_operatortype_register(ANIM_OT_keyframe_delete_v3d);
   WM_operatortype_register(ANIM_OT_keyframe_insert_button);
   WM_operatortype_register(ANIM_OT_keyframe_delete_button);
+  WM_operatortype_register(ANIM_OT_driver_button_add);
+  WM_operatortype_register(ANIM_OT_driver_button_remove);
+  WM_operatortype_register(ANIM_OT_copy_driver_button);
+  WM_operatortype_register(ANIM_OT_paste_driver_button);
   WM_operatortype_register(ANIM_OT_keyingset_button_add);
   WM_operatortype_register(ANIM_OT_keyingset_button_remove);
   WM_operatortype_register(ANIM_OT_keying_set_add);
@@ -129,7 +135,12 @@ void ED_animation_hooks_install(void)
            });
   ED_anim_transform_channels_install();
   ED_animation_exit_install();
-  HOOK_SET(WM_module_hooks, anim_copybuffer_free, ANIM_keyframe_copybuf_free);
+  HOOK_SET(WM_module_hooks, anim_copybuffer_free, [] {
+    ANIM_keyframe_copybuf_free();
+    ANIM_fmodifier_buffer_free();
+    ANIM_driver_buffer_free();
+  });
+  HOOK_SET(UI_hooks, driver_paste_available, [](bContext *) { return ANIM_driver_buffer_full(); });
   HOOK_SET(WM_module_hooks, anim_channel_defs_free, ANIM_channel_typeinfo_free);
   HOOK_SET(ED_screen_hooks, keyframe_column_find, ANIM_keyframe_column_find);
 
@@ -154,6 +165,15 @@ void ED_animation_hooks_install(void)
                [](ID *id, const char *group, const char *path, int index, float frame, int flags) {
                  return int(ANIM_keyframe_delete_path(id, nullptr, group, path, index, frame,
                                                       short(flags)) > 0);
+               });
+  /* Likewise the driver calls (each new driver curve gets its Generator). */
+  HOOK_REPLACE(QPY_anim_editor_hooks, driver_create_at_path,
+               [](ID *id, const char *path, int index, int flags, int type) {
+                 return int(ANIM_drivers_create(id, path, index, short(flags), type) > 0);
+               });
+  HOOK_REPLACE(QPY_anim_editor_hooks, driver_remove_at_path,
+               [](ID *id, const char *path, int index, int flags) {
+                 return ANIM_drivers_delete(id, path, index, short(flags));
                });
 }
 

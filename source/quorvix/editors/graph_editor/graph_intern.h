@@ -160,6 +160,16 @@ void graph_keys_column_select_at(AnimFilterContext *ac, const int mval[2], short
 void graph_keys_border_select(AnimFilterContext *ac, const rcti *rect, short mode,
                               short selectmode, bool include_handles);
 
+/* ---- buttons region (graph_buttons.cpp) ---- */
+
+struct ARegionType;
+/* The five panel types of the buttons region. */
+void graph_buttons_register(ARegionType *art);
+/* The first key of fcu with any part selected, -1 for none. */
+int graph_active_keyframe_index(const FCurve *fcu);
+/* Calls item(type, name) for each modifier kind the add menu lists, in kind order. */
+template <typename Item> void graph_fmodifier_menu_kinds(Item item);
+
 /* ---- operators ---- */
 
 void GRAPH_OT_select_all_toggle(wmOperatorType *ot);
@@ -169,6 +179,9 @@ void GRAPH_OT_select_linked(wmOperatorType *ot);
 void GRAPH_OT_select_more(wmOperatorType *ot);
 void GRAPH_OT_select_less(wmOperatorType *ot);
 void GRAPH_OT_clickselect(wmOperatorType *ot);
+void GRAPH_OT_fmodifier_add(wmOperatorType *ot);
+void GRAPH_OT_fmodifier_copy(wmOperatorType *ot);
+void GRAPH_OT_fmodifier_paste(wmOperatorType *ot);
 
 void GRAPH_OT_ghost_curves_create(wmOperatorType *ot);
 void GRAPH_OT_keyframe_insert(wmOperatorType *ot);
@@ -191,3 +204,14 @@ void GRAPH_OT_mirror(wmOperatorType *ot);
 void GRAPH_OT_cursor_set(wmOperatorType *ot);
 void GRAPH_OT_ghost_curves_clear(wmOperatorType *ot);
 void GRAPH_OT_properties(wmOperatorType *ot);
+
+#include "QKE_fcurve.h"
+
+template <typename Item> void graph_fmodifier_menu_kinds(Item item)
+{
+  for (int type = 1; type < FMODIFIER_NUM_TYPES; type++) {
+    if (const FModTypeEntry *fmi = QKE_fmodifier_typeinfo(type)) {
+      item(type, fmi->name);
+    }
+  }
+}

@@ -278,6 +278,9 @@ void graphedit_operatortypes(void)
   WM_operatortype_register(GRAPH_OT_paste);
   WM_operatortype_register(GRAPH_OT_keyframe_insert);
   WM_operatortype_register(GRAPH_OT_click_insert);
+  WM_operatortype_register(GRAPH_OT_fmodifier_add);
+  WM_operatortype_register(GRAPH_OT_fmodifier_copy);
+  WM_operatortype_register(GRAPH_OT_fmodifier_paste);
 }
 
 void graphedit_keymap(wmKeyConfig *keyconf)

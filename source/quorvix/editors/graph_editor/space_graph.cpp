@@ -206,9 +206,11 @@ void graph_space_free(SpaceLink *sl)
 SpaceLink *graph_space_duplicate(SpaceLink *sl)
 {
   auto *src = reinterpret_cast<SpaceIpo *>(sl);
-  auto *sipo = static_cast<SpaceIpo *>(MEM_duplicate_block(src));
+  auto *sipo = MEM_calloc_struct<SpaceIpo>("graphedit duplicate");
+  *sipo = *src;
   if (src->ads) {
-    sipo->ads = static_cast<bDopeSheet *>(MEM_duplicate_block(src->ads));
+    sipo->ads = MEM_calloc_struct<bDopeSheet>("GraphEdit DopeSheet");
+    *sipo->ads = *src->ads;
     sipo->ads->chanbase = {};
   }
   sipo->ghostCurves = {};
@@ -385,6 +387,7 @@ void ED_spacetype_ipo(void)
   art->prefsizex = GRAPH_BUTTONS_WIDTH;
   art->init = buttons_region_init;
   art->draw = buttons_region_draw;
+  graph_buttons_register(art);
 
   QKE_spacetype_register(st);
 }

@@ -44,7 +44,7 @@ HOOK_TABLE_BEGIN(UI_ToolkitHooks, UI_hooks, "editors/interface")
   HOOK_SLOT(autokey_flags)
   HOOK_SLOT(keyframe_insert)
   HOOK_SLOT(text_width)
-  HOOK_WAITS(driver_paste_available, HOOK_SUB_ANIM_EDITORS)
+  HOOK_SLOT(driver_paste_available)
   HOOK_SLOT(script_expression_eval)
 HOOK_TABLE_END(UI_hooks)
 

@@ -175,14 +175,12 @@ int convert_exec(bContext *C, wmOperator *op)
       if (work->type == OB_CURVE) {
         QKE_object_release_modifiers(work);
       }
-    }
-    else if (ob->type == OB_MESH && target == TARGET_MESH && ob->modifiers.first) {
+    } else if (ob->type == OB_MESH && target == TARGET_MESH && ob->modifiers.first) {
       done.insert(ob);
       if (keep && (made = convert_duplicate_base(scene, base, nullptr))) {
         work = made->object;
         data_replace(work, QKE_mesh_duplicate(static_cast<Mesh *>(ob->data)));
-      }
-      else {
+      } else {
         ob->recalc |= OB_RECALC_ALL;
       }
       if (DerivedMesh *dm = QKE_object_final_derived(scene, work, FULL_MESH_MASK)) {
@@ -190,8 +188,7 @@ int convert_exec(bContext *C, wmOperator *op)
         dm->release(dm);
       }
       QKE_object_release_modifiers(work);
-    }
-    else if (ob->type == OB_CURVE || ob->type == OB_SURFACE) {
+    } else if (ob->type == OB_CURVE || ob->type == OB_SURFACE) {
       done.insert(ob);
       if (target == TARGET_MESH) {
         if (keep && (made = convert_duplicate_base(scene, base, nullptr))) {
@@ -200,8 +197,7 @@ int convert_exec(bContext *C, wmOperator *op)
         }
         curve_to_mesh(scene, work);
       }
-    }
-    else if (ob->type == OB_TEXT) {
+    } else if (ob->type == OB_TEXT) {
       done.insert(ob);
       if (keep && (made = convert_duplicate_base(scene, base, nullptr))) {
         work = made->object;
@@ -214,8 +210,7 @@ int convert_exec(bContext *C, wmOperator *op)
       if (target == TARGET_MESH) {
         curve_to_mesh(scene, work);
       }
-    }
-    else if (ob->type == OB_META && target == TARGET_MESH) {
+    } else if (ob->type == OB_META && target == TARGET_MESH) {
       deselect(base);
       Object *basis = QKE_mball_basis_of_family(scene, ob);
       if (!basis) {
@@ -240,11 +235,9 @@ int convert_exec(bContext *C, wmOperator *op)
         }
       }
       metaball_converted = true;
-    }
-    else if (ob->type == OB_META) {
+    } else if (ob->type == OB_META) {
       done.insert(ob);
-    }
-    else {
+    } else {
       continue;
     }
     if (made && active && ob == active->object) {
@@ -270,8 +263,7 @@ int convert_exec(bContext *C, wmOperator *op)
   if (new_active) {
     ED_object_base_set_active(C, new_active);
     scene->basact = new_active;
-  }
-  else if (scene->basact && scene->basact->object && done.count(scene->basact->object)) {
+  } else if (scene->basact && scene->basact->object && done.count(scene->basact->object)) {
     WM_notifier_add(C, NOTIFY_OBJECT | NDATA_OBJECT_CONVERT, scene->basact->object);
   }
   DAG_sort_scene_bases(scene);
@@ -335,11 +327,15 @@ int join_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   switch (ob->type) {
-    case OB_MESH: return ED_mesh_join(C, op->reports);
-    case OB_CURVE:
-    case OB_SURFACE: return ED_curve_join_objects(C);
-    case OB_ARMATURE: return ED_armature_join(C);
-    default: return OPERATOR_CANCELLED;
+  case OB_MESH:
+    return ED_mesh_join(C, op->reports);
+  case OB_CURVE:
+  case OB_SURFACE:
+    return ED_curve_join_objects(C);
+  case OB_ARMATURE:
+    return ED_armature_join(C);
+  default:
+    return OPERATOR_CANCELLED;
   }
 }
 
@@ -364,8 +360,7 @@ void nurb_transform(Nurb *nu, const float mat[4][4])
         QVI_m4_transform_point(mat, p);
       }
     }
-  }
-  else if (nu->bp) {
+  } else if (nu->bp) {
     for (int i = 0; i < nu->pntsu * nu->pntsv; i++) {
       QVI_m4_transform_point(mat, nu->bp[i].vec);
     }

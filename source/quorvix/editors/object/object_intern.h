@@ -4,6 +4,7 @@
 struct Base;
 struct bContext;
 struct Scene;
+struct wmOperator;
 struct wmOperatorType;
 
 /* UserDef.dupflag */
@@ -138,3 +139,13 @@ void OBJECT_OT_game_property_new(wmOperatorType *ot);
 void OBJECT_OT_game_property_remove(wmOperatorType *ot);
 void OBJECT_OT_game_property_copy(wmOperatorType *ot);
 void OBJECT_OT_logic_bricks_copy(wmOperatorType *ot);
+
+/* Operator set-up with the register and undo flags; tip null keeps the default. */
+void object_operator_define(wmOperatorType *ot, const char *name, const char *idname,
+                            const char *tip, int (*exec)(bContext *, wmOperator *),
+                            bool (*poll)(bContext *));
+bool object_poll_active_editable(bContext *C);
+bool object_poll_view3d(bContext *C);
+bool object_poll_scene_editable(bContext *C);
+/* Flushes the recalculation tags over the scene's visible layers; null does nothing. */
+void object_scene_flush(Scene *scene);

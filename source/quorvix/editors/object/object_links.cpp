@@ -72,11 +72,6 @@ constexpr int LOCAL_VIEW_BITS = int(0xFF000000u);
 constexpr int SCENE_LAYER_BITS = 0x00FFFFFF;
 constexpr int OBJECT_NAME_MAX = 21; /* name field of 24 bytes less the two-letter code */
 
-bool poll_scene_editable(bContext *C)
-{
-  return ED_poll_scene_editable(C) != 0;
-}
-
 bool poll_object_active(bContext *C)
 {
   return CTX_get_active_object(C) != nullptr;
@@ -126,18 +121,16 @@ int proxy_make_invoke(bContext *C, wmOperator *op, const wmEvent *event)
   }
   if (ob->dup_group && ob->dup_group->id.lib) {
     WM_enum_search_popup_invoke(C, op, event);
-  }
-  else if (ob->id.lib) {
+  } else if (ob->id.lib) {
     uiPupMenuRecord *menu = uiPupMenuBegin(C, "OK?", ICON_QUESTION);
     if (uiLayout *layout = menu ? uiPupMenuLayout(menu) : nullptr) {
-      uiItemOpFull(layout, op->type->idname, op->type->ui_name, 0, nullptr,
-                   WM_OP_EXEC_REGION_WIN, 0);
+      uiItemOpFull(layout, op->type->idname, op->type->ui_name, 0, nullptr, WM_OP_EXEC_REGION_WIN,
+                   0);
     }
     if (menu) {
       uiPupMenuFinish(C, menu);
     }
-  }
-  else {
+  } else {
     QKE_report_list_add_formatted(op->reports, RPT_ERROR, "%s",
                                   "Can only make proxy for a referenced object or group");
   }
@@ -237,8 +230,7 @@ int move_to_layer_exec(bContext *C, wmOperator *op)
       base->object->flag = short(base->flag);
       lamp_moved |= base->object->type == OB_LAMP;
     }
-  }
-  else {
+  } else {
     for (Base *base : object_context_bases(C, "selected_editable_bases")) {
       base->lay = (base->lay & LOCAL_VIEW_BITS) | lay;
       base->object->lay = lay;
@@ -259,8 +251,8 @@ int move_to_layer_invoke(bContext *C, wmOperator *op, const wmEvent *)
     uiPupMenuRecord *menu = uiPupMenuBegin(C, "OK?", ICON_QUESTION);
     if (uiLayout *layout = menu ? uiPupMenuLayout(menu) : nullptr) {
       IDProperty *props = op->properties ? IDP_duplicate(op->properties) : nullptr;
-      uiItemOpFull(layout, op->type->idname, "Move from localview", 0, props,
-                   WM_OP_EXEC_REGION_WIN, 0);
+      uiItemOpFull(layout, op->type->idname, "Move from localview", 0, props, WM_OP_EXEC_REGION_WIN,
+                   0);
     }
     if (menu) {
       uiPupMenuFinish(C, menu);
@@ -296,10 +288,10 @@ int make_links_scene_exec(bContext *C, wmOperator *op)
 {
   Main *main = CTX_get_main(C);
   Scene *current = CTX_get_scene(C);
-  auto *target = main ? static_cast<Scene *>(
-                            QVI_list_link_at(&main->scenes, RNA_enum_get(op->ptr, "scene")))
-                      : nullptr;
-  const char *refusal = !target            ? "Scene not found"
+  auto *target =
+      main ? static_cast<Scene *>(QVI_list_link_at(&main->scenes, RNA_enum_get(op->ptr, "scene")))
+           : nullptr;
+  const char *refusal = !target             ? "Scene not found"
                         : target == current ? "Can't link objects into the same scene"
                         : target->id.lib    ? "Can't link objects into a linked scene"
                                             : nullptr;
@@ -337,46 +329,47 @@ int make_links_data_exec(bContext *C, wmOperator *op)
       continue;
     }
     switch (type) {
-      case LINK_OBDATA:
-        /* Data of another kind would break the object. */
-        if (ob->type != act->type || !act->data || ob->data == act->data) {
-          break;
-        }
-        if (ob->data) {
-          QKE_id_user_decrement(static_cast<ID *>(ob->data));
-        }
-        ob->data = act->data;
-        QKE_id_user_increment(static_cast<ID *>(ob->data));
-        QKE_object_material_slots_sync(static_cast<ID *>(ob->data));
-        ob->recalc |= OB_RECALC_DATA;
+    case LINK_OBDATA:
+      /* Data of another kind would break the object. */
+      if (ob->type != act->type || !act->data || ob->data == act->data) {
         break;
-      case LINK_MATERIAL:
-        for (int slot = 1; slot <= act->totcol; slot++) {
-          QKE_object_material_assign(ob, QKE_object_material_get(act, slot), slot);
-        }
-        break;
-      case LINK_ANIMATION:
-        QKE_animdata_copy_between_ids(&ob->id, &act->id);
-        if (ob->data && act->data &&
-            QKE_id_code(static_cast<ID *>(ob->data)) == QKE_id_code(static_cast<ID *>(act->data))) {
-          QKE_animdata_copy_between_ids(static_cast<ID *>(ob->data), static_cast<ID *>(act->data));
-        }
-        break;
-      case LINK_DUPLIGROUP:
-        if (ob->dup_group) {
-          QKE_id_user_decrement(&ob->dup_group->id);
-        }
-        ob->dup_group = act->dup_group;
-        if (ob->dup_group) {
-          QKE_id_user_increment(&ob->dup_group->id);
-          ob->transflag |= OB_DUPLIGROUP;
-        }
-        break;
-      case LINK_MODIFIERS:
-        QKE_object_replace_modifiers_from(ob, act);
-        ob->recalc |= OB_RECALC_ALL;
-        break;
-      default: break;
+      }
+      if (ob->data) {
+        QKE_id_user_decrement(static_cast<ID *>(ob->data));
+      }
+      ob->data = act->data;
+      QKE_id_user_increment(static_cast<ID *>(ob->data));
+      QKE_object_material_slots_sync(static_cast<ID *>(ob->data));
+      ob->recalc |= OB_RECALC_DATA;
+      break;
+    case LINK_MATERIAL:
+      for (int slot = 1; slot <= act->totcol; slot++) {
+        QKE_object_material_assign(ob, QKE_object_material_get(act, slot), slot);
+      }
+      break;
+    case LINK_ANIMATION:
+      QKE_animdata_copy_between_ids(&ob->id, &act->id);
+      if (ob->data && act->data &&
+          QKE_id_code(static_cast<ID *>(ob->data)) == QKE_id_code(static_cast<ID *>(act->data))) {
+        QKE_animdata_copy_between_ids(static_cast<ID *>(ob->data), static_cast<ID *>(act->data));
+      }
+      break;
+    case LINK_DUPLIGROUP:
+      if (ob->dup_group) {
+        QKE_id_user_decrement(&ob->dup_group->id);
+      }
+      ob->dup_group = act->dup_group;
+      if (ob->dup_group) {
+        QKE_id_user_increment(&ob->dup_group->id);
+        ob->transflag |= OB_DUPLIGROUP;
+      }
+      break;
+    case LINK_MODIFIERS:
+      QKE_object_replace_modifiers_from(ob, act);
+      ob->recalc |= OB_RECALC_ALL;
+      break;
+    default:
+      break;
     }
   }
   if (scene) {
@@ -521,16 +514,18 @@ void single_users_objects(Scene *scene, View3D *v3d, int mask)
 bool single_data_copy(Object *ob, ID *data, ID **r_copy)
 {
   switch (ob->type) {
-    case OB_MESH:
-    case OB_CURVE:
-    case OB_SURFACE:
-    case OB_TEXT:
-    case OB_META:
-    case OB_CAMERA:
-    case OB_LATTICE:
-    case OB_ARMATURE:
-    case OB_LAMP: return QKE_id_copy(data, r_copy, 0) != 0;
-    default: return false;
+  case OB_MESH:
+  case OB_CURVE:
+  case OB_SURFACE:
+  case OB_TEXT:
+  case OB_META:
+  case OB_CAMERA:
+  case OB_LATTICE:
+  case OB_ARMATURE:
+  case OB_LAMP:
+    return QKE_id_copy(data, r_copy, 0) != 0;
+  default:
+    return false;
   }
 }
 
@@ -557,23 +552,26 @@ void single_users_data(Scene *scene, int mask)
       continue;
     }
     switch (ob->type) {
-      case OB_CURVE:
-      case OB_SURFACE:
-      case OB_TEXT: {
-        auto *cu = reinterpret_cast<Curve *>(copy);
-        cu->bevobj = newid_or(cu->bevobj);
-        cu->taperobj = newid_or(cu->taperobj);
-        break;
-      }
-      case OB_LAMP:
-        for (MTex *mtex : reinterpret_cast<Lamp *>(copy)->mtex) {
-          if (mtex) {
-            mtex->object = newid_or(mtex->object);
-          }
+    case OB_CURVE:
+    case OB_SURFACE:
+    case OB_TEXT: {
+      auto *cu = reinterpret_cast<Curve *>(copy);
+      cu->bevobj = newid_or(cu->bevobj);
+      cu->taperobj = newid_or(cu->taperobj);
+      break;
+    }
+    case OB_LAMP:
+      for (MTex *mtex : reinterpret_cast<Lamp *>(copy)->mtex) {
+        if (mtex) {
+          mtex->object = newid_or(mtex->object);
         }
-        break;
-      case OB_ARMATURE: QKE_pose_rebuild_channels(ob, reinterpret_cast<bArmature *>(copy)); break;
-      default: break;
+      }
+      break;
+    case OB_ARMATURE:
+      QKE_pose_rebuild_channels(ob, reinterpret_cast<bArmature *>(copy));
+      break;
+    default:
+      break;
     }
     ob->data = copy;
     QKE_id_user_decrement(data);
@@ -631,8 +629,7 @@ void new_id_array_relink(Material **array, int count)
       array[i] = reinterpret_cast<Material *>(ma->id.newid);
       QKE_id_user_increment(ma->id.newid);
       QKE_id_user_decrement(&ma->id);
-    }
-    else if (ma->id.us > 1) {
+    } else if (ma->id.us > 1) {
       if (Material *copy = QKE_material_copy(ma)) {
         array[i] = copy;
         QKE_id_user_decrement(&ma->id);
@@ -654,8 +651,7 @@ void textures_expand(MTex **slots)
       mtex->tex = reinterpret_cast<Tex *>(tex->id.newid);
       QKE_id_user_increment(tex->id.newid);
       QKE_id_user_decrement(&tex->id);
-    }
-    else if (tex->id.us > 1) {
+    } else if (tex->id.us > 1) {
       if (Tex *copy = QKE_texture_duplicate(tex)) {
         mtex->tex = copy;
         QKE_id_user_decrement(&tex->id);
@@ -751,12 +747,7 @@ int make_single_user_exec(bContext *C, wmOperator *op)
 
 int drop_named_material_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 {
-  ARegion *region = CTX_get_region(C);
-  short mouse[2] = {0, 0};
-  if (event && region) {
-    mouse[0] = short(event->win_x - region->winrct.xmin);
-    mouse[1] = short(event->win_y - region->winrct.ymin);
-  }
+  const short mouse[2] = {short(event ? event->region_x : 0), short(event ? event->region_y : 0)};
   Base *base = ED_view3d_pick_base(C, mouse);
   char name[24];
   RNA_string_get(op->ptr, "name", name);
@@ -770,17 +761,6 @@ int drop_named_material_invoke(bContext *C, wmOperator *op, const wmEvent *event
   }
   WM_notifier_add(C, NOTE_VIEW3D, CTX_get_view3d_space(C));
   return OPERATOR_FINISHED;
-}
-
-void define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-            int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *))
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
 } // namespace
@@ -800,30 +780,31 @@ void ED_object_single_users_make(Scene *scene, bool full)
 
 void OBJECT_OT_proxy_make(wmOperatorType *ot)
 {
-  define(ot, "Make Proxy", "OBJECT_OT_proxy_make",
-         "Add empty object to become local replacement data of a library-linked object",
-         proxy_make_exec, poll_object_active);
+  object_operator_define(
+      ot, "Make Proxy", "OBJECT_OT_proxy_make",
+      "Add empty object to become local replacement data of a library-linked object",
+      proxy_make_exec, poll_object_active);
   ot->on_invoke = proxy_make_invoke;
   RNA_def_string_prop(ot->props_struct, "object", "", 19, "Proxy Object",
                       "Name of lib-linked/grouped object to make a proxy for.");
-  PropertyRNA *prop =
-      RNA_def_enum(ot->props_struct, "type", no_items, 0, "Type", "Group object");
+  PropertyRNA *prop = RNA_def_enum(ot->props_struct, "type", no_items, 0, "Type", "Group object");
   RNA_def_enum_item_callback(prop, proxy_group_items);
   ot->menu_prop = prop;
 }
 
 void OBJECT_OT_move_to_layer(wmOperatorType *ot)
 {
-  define(ot, "Move to Layer", "OBJECT_OT_move_to_layer", "Move the object to different layers",
-         move_to_layer_exec, poll_scene_editable);
+  object_operator_define(ot, "Move to Layer", "OBJECT_OT_move_to_layer",
+                         "Move the object to different layers", move_to_layer_exec,
+                         object_poll_scene_editable);
   ot->on_invoke = move_to_layer_invoke;
   RNA_def_boolean_layer_membership_prop(ot->props_struct, "layer", 20, nullptr, "Layer", "");
 }
 
 void OBJECT_OT_make_links_scene(wmOperatorType *ot)
 {
-  define(ot, "Link Objects to Scene", "OBJECT_OT_make_links_scene",
-         "Make linked data local to each object", make_links_scene_exec, nullptr);
+  object_operator_define(ot, "Link Objects to Scene", "OBJECT_OT_make_links_scene",
+                         "Make linked data local to each object", make_links_scene_exec, nullptr);
   PropertyRNA *prop = RNA_def_enum(ot->props_struct, "scene", no_items, 0, "Scene", "");
   RNA_def_enum_item_callback(prop, scene_items);
   ot->menu_prop = prop;
@@ -837,9 +818,9 @@ void OBJECT_OT_make_links_data(wmOperatorType *ot)
                                            {LINK_DUPLIGROUP, "DUPLIGROUP", 0, "DupliGroup", ""},
                                            {LINK_MODIFIERS, "MODIFIERS", 0, "Modifiers", ""},
                                            {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Link Data", "OBJECT_OT_make_links_data",
-         "Make links from the active object to other selected objects", make_links_data_exec,
-         poll_scene_editable);
+  object_operator_define(ot, "Link Data", "OBJECT_OT_make_links_data",
+                         "Make links from the active object to other selected objects",
+                         make_links_data_exec, object_poll_scene_editable);
   RNA_def_enum(ot->props_struct, "type", items, 0, "Type", "");
 }
 
@@ -850,9 +831,9 @@ void OBJECT_OT_make_local(wmOperatorType *ot)
       {LOCAL_SELECTED_DATA, "SELECTED_OBJECTS_DATA", 0, "Selected Objects and Data", ""},
       {LOCAL_ALL, "ALL", 0, "All", ""},
       {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Make Local", "OBJECT_OT_make_local",
-         "Make library linked datablocks local to this file", make_local_exec,
-         poll_scene_editable);
+  object_operator_define(ot, "Make Local", "OBJECT_OT_make_local",
+                         "Make library linked datablocks local to this file", make_local_exec,
+                         object_poll_scene_editable);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, 0, "Type", "");
 }
@@ -863,8 +844,9 @@ void OBJECT_OT_make_single_user(wmOperatorType *ot)
       {SINGLE_SELECTED, "SELECTED_OBJECTS", 0, "Selected Objects", ""},
       {SINGLE_ALL, "ALL", 0, "All", ""},
       {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Make Single User", "OBJECT_OT_make_single_user",
-         "Make linked data local to each object", make_single_user_exec, poll_scene_editable);
+  object_operator_define(ot, "Make Single User", "OBJECT_OT_make_single_user",
+                         "Make linked data local to each object", make_single_user_exec,
+                         object_poll_scene_editable);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, SINGLE_ALL, "Type", "");
   struct Flag {
@@ -887,7 +869,7 @@ void OBJECT_OT_drop_named_material(wmOperatorType *ot)
   ot->idname = "OBJECT_OT_drop_named_material";
   ot->tip = "";
   ot->on_invoke = drop_named_material_invoke;
-  ot->on_poll = poll_scene_editable;
+  ot->on_poll = object_poll_scene_editable;
   ot->flag = OPTYPE_UNDO;
   RNA_def_string_prop(ot->props_struct, "name", "Material", 24, "Name", "Material name to assign.");
 }

@@ -59,7 +59,7 @@
 
 ED_ObjectDataHooks ED_object_data_hooks = {};
 HOOK_TABLE_BEGIN(ED_ObjectDataHooks, ED_object_data_hooks, "creator")
-  HOOK_WAITS(softbody_create, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(softbody_create)
   HOOK_SLOT(meshdeform_bind)
   HOOK_SLOT(script_constraint_accepts)
 HOOK_TABLE_END(ED_object_data_hooks)
@@ -155,7 +155,7 @@ ModifierData *ED_object_modifier_create(ReportList *reports, Scene *scene, Objec
   QKE_modifier_make_name_unique(&ob->modifiers, md);
   if (type == MODIFIER_TYPE_SOFTBODY) {
     if (!ob->soft && ED_object_data_hooks.softbody_create) {
-      ob->soft = ED_object_data_hooks.softbody_create();
+      ob->soft = ED_object_data_hooks.softbody_create(scene);
       ob->softflag |= 2 | 4;
     }
   }

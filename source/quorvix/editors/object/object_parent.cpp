@@ -78,21 +78,6 @@ enum { CLEAR_PARENT = 0, CLEAR_KEEP_TRANSFORM = 1, CLEAR_INVERSE = 2 };
 enum { TRACK_DAMPED = 1, TRACK_TO = 2, TRACK_LOCKED = 3 };
 constexpr int TRACK_NEGATIVE_Z = 5, UP_Y = 1, LOCK_Y = 1;
 
-bool poll_active_editable(bContext *C)
-{
-  return ED_poll_object_active_editable(C) != 0;
-}
-
-bool poll_view3d(bContext *C)
-{
-  return ED_poll_view3d_active(C) != 0;
-}
-
-bool poll_scene_editable(bContext *C)
-{
-  return ED_poll_scene_editable(C) != 0;
-}
-
 bool poll_vertex_parent(bContext *C)
 {
   Object *obedit = CTX_get_edit_object(C);
@@ -100,18 +85,11 @@ bool poll_vertex_parent(bContext *C)
                     obedit->type == OB_SURFACE || obedit->type == OB_LATTICE);
 }
 
-void flush(Scene *scene)
-{
-  if (scene) {
-    DAG_scene_flush_tags(scene, int(scene->lay), 0);
-  }
-}
-
 void sort_and_flush(Scene *scene)
 {
   if (scene) {
     DAG_sort_scene_bases(scene);
-    flush(scene);
+    object_scene_flush(scene);
   }
 }
 
@@ -136,12 +114,14 @@ void parent_inverse_compute(Scene *scene, Object *ob)
 bool is_deformable(const Object *ob)
 {
   switch (ob->type) {
-    case OB_MESH:
-    case OB_CURVE:
-    case OB_SURFACE:
-    case OB_TEXT:
-    case OB_LATTICE: return true;
-    default: return false;
+  case OB_MESH:
+  case OB_CURVE:
+  case OB_SURFACE:
+  case OB_TEXT:
+  case OB_LATTICE:
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -164,8 +144,7 @@ int parent_set_exec(bContext *C, wmOperator *op)
     if (!(cu->flag & CU_PATH)) {
       cu->flag |= CU_PATH | CU_FOLLOW;
       QKE_curve_build_displists(scene, par, 0);
-    }
-    else {
+    } else {
       cu->flag |= CU_FOLLOW;
     }
   }
@@ -214,11 +193,15 @@ int parent_set_exec(bContext *C, wmOperator *op)
         if (ModifierData *md = ED_object_modifier_create(op->reports, scene, ob, nullptr, mtype)) {
           /* The three deform records keep their target right after the common header. */
           switch (mtype) {
-            case MODIFIER_TYPE_CURVE: reinterpret_cast<CurveModifierData *>(md)->object = par; break;
-            case MODIFIER_TYPE_LATTICE:
-              reinterpret_cast<LatticeModifierData *>(md)->object = par;
-              break;
-            default: reinterpret_cast<ArmatureModifierData *>(md)->object = par; break;
+          case MODIFIER_TYPE_CURVE:
+            reinterpret_cast<CurveModifierData *>(md)->object = par;
+            break;
+          case MODIFIER_TYPE_LATTICE:
+            reinterpret_cast<LatticeModifierData *>(md)->object = par;
+            break;
+          default:
+            reinterpret_cast<ArmatureModifierData *>(md)->object = par;
+            break;
           }
         }
         if (armature_kind && ob->type == OB_MESH && par->type == OB_ARMATURE &&
@@ -227,8 +210,7 @@ int parent_set_exec(bContext *C, wmOperator *op)
           ED_armature_vgroups_from_bones(scene, ob, par, mode, 0);
         }
       }
-    }
-    else {
+    } else {
       ob->partype = short((ob->partype & ~PARTYPE) | (type == PAR_BONE ? PARBONE : PAROBJECT));
     }
     parent_inverse_compute(scene, ob);
@@ -255,13 +237,11 @@ int parent_set_invoke(bContext *C, wmOperator *op, const wmEvent *)
     for (int value : by_type) {
       uiItemOpEnum(layout, idname, nullptr, 0, "type", value);
     }
-  }
-  else if (ob && ob->type == OB_CURVE) {
+  } else if (ob && ob->type == OB_CURVE) {
     for (int value : {PAR_CURVE, PAR_FOLLOW, PAR_PATH_CONST}) {
       uiItemOpEnum(layout, idname, nullptr, 0, "type", value);
     }
-  }
-  else if (ob && ob->type == OB_LATTICE) {
+  } else if (ob && ob->type == OB_LATTICE) {
     uiItemOpEnum(layout, idname, nullptr, 0, "type", PAR_LATTICE);
   }
   uiPupMenuFinish(C, menu);
@@ -302,8 +282,7 @@ int parent_clear_exec(bContext *C, wmOperator *op)
   for (Object *ob : object_selected_editable_objects(C)) {
     if (type == CLEAR_INVERSE) {
       QVI_m4_identity(ob->parentinv);
-    }
-    else {
+    } else {
       ob->parent = nullptr;
       if (type == CLEAR_KEEP_TRANSFORM) {
         QKE_object_set_transform_from_matrix(ob, ob->obmat);
@@ -339,8 +318,7 @@ void count_selected(Object *obedit, SelectedElements &sel)
          eve = eve->next) {
       sel.take(eve->select & 1);
     }
-  }
-  else if (obedit->type == OB_CURVE || obedit->type == OB_SURFACE) {
+  } else if (obedit->type == OB_CURVE || obedit->type == OB_SURFACE) {
     auto *cu = static_cast<Curve *>(obedit->data);
     const bool handles_hidden = cu->drawflag & 0x1;
     for (auto *nu = cu->editnurb ? static_cast<Nurb *>(cu->editnurb->first) : nullptr; nu;
@@ -351,15 +329,13 @@ void count_selected(Object *obedit, SelectedElements &sel)
           const BezTriple &b = nu->bezt[i];
           sel.take((b.f2 & 1) || (!handles_hidden && ((b.f1 & 1) || (b.f3 & 1))));
         }
-      }
-      else if (nu->bp) {
+      } else if (nu->bp) {
         for (int i = 0; i < nu->pntsu * nu->pntsv && sel.count - start < 4; i++) {
           sel.take(nu->bp[i].f1 & 1);
         }
       }
     }
-  }
-  else if (obedit->type == OB_LATTICE) {
+  } else if (obedit->type == OB_LATTICE) {
     auto *lt = static_cast<Lattice *>(obedit->data);
     Lattice *edit = lt->editlatt ? lt->editlatt : lt;
     const int total = edit->pntsu * edit->pntsv * edit->pntsw;
@@ -399,8 +375,7 @@ int vertex_parent_set_exec(bContext *C, wmOperator *op)
       ob->par1 = sel.found[0] - 1;
       ob->par2 = sel.found[1] - 1;
       ob->par3 = sel.found[2] - 1;
-    }
-    else {
+    } else {
       ob->partype = PARVERT1;
       ob->par1 = sel.found[0] - 1;
     }
@@ -422,7 +397,7 @@ int slow_parent_set_exec(bContext *C, wmOperator *)
     }
     ob->recalc |= OB_RECALC_OB;
   }
-  flush(scene);
+  object_scene_flush(scene);
   WM_notifier_add(C, NOTIFY_SCENE, scene);
   return OPERATOR_FINISHED;
 }
@@ -438,7 +413,7 @@ int slow_parent_clear_exec(bContext *C, wmOperator *)
       ob->recalc |= OB_RECALC_OB;
     }
   }
-  flush(scene);
+  object_scene_flush(scene);
   WM_notifier_add(C, NOTIFY_SCENE, scene);
   return OPERATOR_FINISHED;
 }
@@ -463,32 +438,32 @@ int track_set_exec(bContext *C, wmOperator *op)
       }
       const bool aims = ob->type == OB_LAMP || ob->type == OB_CAMERA;
       switch (type) {
-        case TRACK_DAMPED: {
-          auto *data = static_cast<bDampTrackConstraint *>(con->data);
-          data->tar = target;
-          if (aims) {
-            data->trackflag = TRACK_NEGATIVE_Z;
-          }
-          break;
+      case TRACK_DAMPED: {
+        auto *data = static_cast<bDampTrackConstraint *>(con->data);
+        data->tar = target;
+        if (aims) {
+          data->trackflag = TRACK_NEGATIVE_Z;
         }
-        case TRACK_TO: {
-          auto *data = static_cast<bTrackToConstraint *>(con->data);
-          data->tar = target;
-          if (aims) {
-            data->reserved1 = TRACK_NEGATIVE_Z;
-            data->reserved2 = UP_Y;
-          }
-          break;
+        break;
+      }
+      case TRACK_TO: {
+        auto *data = static_cast<bTrackToConstraint *>(con->data);
+        data->tar = target;
+        if (aims) {
+          data->reserved1 = TRACK_NEGATIVE_Z;
+          data->reserved2 = UP_Y;
         }
-        default: {
-          auto *data = static_cast<bLockTrackConstraint *>(con->data);
-          data->tar = target;
-          if (aims) {
-            data->trackflag = TRACK_NEGATIVE_Z;
-            data->lockflag = LOCK_Y;
-          }
-          break;
+        break;
+      }
+      default: {
+        auto *data = static_cast<bLockTrackConstraint *>(con->data);
+        data->tar = target;
+        if (aims) {
+          data->trackflag = TRACK_NEGATIVE_Z;
+          data->lockflag = LOCK_Y;
         }
+        break;
+      }
       }
       ob->recalc |= OB_RECALC_ALL;
     }
@@ -522,23 +497,12 @@ int track_clear_exec(bContext *C, wmOperator *op)
       QKE_object_set_transform_from_matrix(ob, ob->obmat);
     }
   }
-  flush(scene);
+  object_scene_flush(scene);
   if (scene) {
     DAG_sort_scene_bases(scene);
   }
   WM_notifier_add(C, NOTE_TRANSFORM, nullptr);
   return OPERATOR_FINISHED;
-}
-
-void define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-            int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *))
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
 } // namespace
@@ -558,17 +522,17 @@ void ED_object_parent_assign(Object *ob, Object *par, int type, const char *subs
 
 void OBJECT_OT_parent_set(wmOperatorType *ot)
 {
-  define(ot, "Make Parent", "OBJECT_OT_parent_set", "Set the object's parenting", parent_set_exec,
-         poll_active_editable);
+  object_operator_define(ot, "Make Parent", "OBJECT_OT_parent_set", "Set the object's parenting",
+                         parent_set_exec, object_poll_active_editable);
   ot->on_invoke = parent_set_invoke;
   RNA_def_enum(ot->props_struct, "type", parent_set_items, 0, "Type", "");
 }
 
 void OBJECT_OT_parent_no_inverse_set(wmOperatorType *ot)
 {
-  define(ot, "Make Parent without Inverse", "OBJECT_OT_parent_no_inverse_set",
-         "Set the object's parenting without setting the inverse parent correction",
-         parent_no_inverse_set_exec, poll_active_editable);
+  object_operator_define(ot, "Make Parent without Inverse", "OBJECT_OT_parent_no_inverse_set",
+                         "Set the object's parenting without setting the inverse parent correction",
+                         parent_no_inverse_set_exec, object_poll_active_editable);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
@@ -579,31 +543,33 @@ void OBJECT_OT_parent_clear(wmOperatorType *ot)
       {CLEAR_KEEP_TRANSFORM, "CLEAR_KEEP_TRANSFORM", 0, "Clear and Keep Transformation", ""},
       {CLEAR_INVERSE, "CLEAR_INVERSE", 0, "Clear Parent Inverse", ""},
       {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Clear Parent", "OBJECT_OT_parent_clear", "Clear the object's parenting",
-         parent_clear_exec, poll_active_editable);
+  object_operator_define(ot, "Clear Parent", "OBJECT_OT_parent_clear",
+                         "Clear the object's parenting", parent_clear_exec,
+                         object_poll_active_editable);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, 0, "Type", "");
 }
 
 void OBJECT_OT_vertex_parent_set(wmOperatorType *ot)
 {
-  define(ot, "Make Vertex Parent", "OBJECT_OT_vertex_parent_set",
-         "Parent selected objects to the selected vertices", vertex_parent_set_exec,
-         poll_vertex_parent);
+  object_operator_define(ot, "Make Vertex Parent", "OBJECT_OT_vertex_parent_set",
+                         "Parent selected objects to the selected vertices", vertex_parent_set_exec,
+                         poll_vertex_parent);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void OBJECT_OT_slow_parent_set(wmOperatorType *ot)
 {
-  define(ot, "Set Slow Parent", "OBJECT_OT_slow_parent_set", "Set the object's slow parent",
-         slow_parent_set_exec, poll_view3d);
+  object_operator_define(ot, "Set Slow Parent", "OBJECT_OT_slow_parent_set",
+                         "Set the object's slow parent", slow_parent_set_exec, object_poll_view3d);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
 void OBJECT_OT_slow_parent_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Slow Parent", "OBJECT_OT_slow_parent_clear", "Clear the object's slow parent",
-         slow_parent_clear_exec, poll_view3d);
+  object_operator_define(ot, "Clear Slow Parent", "OBJECT_OT_slow_parent_clear",
+                         "Clear the object's slow parent", slow_parent_clear_exec,
+                         object_poll_view3d);
   ot->on_invoke = WM_operator_invoke_confirm;
 }
 
@@ -614,9 +580,10 @@ void OBJECT_OT_track_set(wmOperatorType *ot)
       {TRACK_TO, "TRACKTO", 0, "Track To Constraint", ""},
       {TRACK_LOCKED, "LOCKTRACK", 0, "Lock Track Constraint", ""},
       {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Make Track", "OBJECT_OT_track_set",
-         "Make the object track another object, either by constraint or old way or locked track",
-         track_set_exec, poll_scene_editable);
+  object_operator_define(
+      ot, "Make Track", "OBJECT_OT_track_set",
+      "Make the object track another object, either by constraint or old way or locked track",
+      track_set_exec, object_poll_scene_editable);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, 0, "Type", "");
 }
@@ -627,8 +594,9 @@ void OBJECT_OT_track_clear(wmOperatorType *ot)
       {0, "CLEAR", 0, "Clear Track", ""},
       {1, "CLEAR_KEEP_TRANSFORM", 0, "Clear and Keep Transformation (Clear Track)", ""},
       {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Clear track", "OBJECT_OT_track_clear",
-         "Clear tracking constraint or flag from object", track_clear_exec, poll_scene_editable);
+  object_operator_define(ot, "Clear track", "OBJECT_OT_track_clear",
+                         "Clear tracking constraint or flag from object", track_clear_exec,
+                         object_poll_scene_editable);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", items, 0, "Type", "");
 }

@@ -43,16 +43,6 @@ constexpr unsigned NOTE_OUTLINER = NOTIFY_SPACE | NDATA_SPACE_OUTLINER;
 constexpr unsigned NOTE_OB_DRAW = NOTIFY_OBJECT | NDATA_DRAW;
 constexpr unsigned NOTE_OB_POSE = NOTIFY_OBJECT | NDATA_POSE;
 
-bool poll_view3d(bContext *C)
-{
-  return ED_poll_view3d_active(C) != 0;
-}
-
-bool poll_active_editable(bContext *C)
-{
-  return ED_poll_object_active_editable(C) != 0;
-}
-
 /* The area's first space when it is a 3D view. */
 View3D *area_view3d(bContext *C)
 {
@@ -157,14 +147,12 @@ int shade_exec(bContext *C, wmOperator *op)
     }
     if (ob->type == OB_MESH) {
       QKE_mesh_set_smooth(ob, smooth);
-    }
-    else if (ob->type == OB_CURVE || ob->type == OB_SURFACE) {
+    } else if (ob->type == OB_CURVE || ob->type == OB_SURFACE) {
       for (auto *nu = static_cast<Nurb *>(static_cast<Curve *>(ob->data)->nurb.first); nu;
            nu = nu->next) {
         nu->flag = short(smooth ? (nu->flag | CU_SMOOTH) : (nu->flag & ~CU_SMOOTH));
       }
-    }
-    else {
+    } else {
       continue;
     }
     DAG_tag_id_and_flush(static_cast<ID *>(ob->data), OB_RECALC_DATA);
@@ -263,18 +251,20 @@ int game_property_copy_exec(bContext *C, wmOperator *op)
   bProperty *one = type == COPY_ONE && name[0] ? QKE_game_property_find(ob, name) : nullptr;
   for (Object *t : copy_targets(C, ob)) {
     switch (type) {
-      case COPY_REPLACE:
-      case COPY_CLEAR: QKE_properties_copy(&t->prop, &ob->prop); break;
-      case COPY_MERGE:
-        for (auto *prop = static_cast<bProperty *>(ob->prop.first); prop; prop = prop->next) {
-          QKE_object_property_set(t, prop);
-        }
-        break;
-      default:
-        if (one) {
-          QKE_object_property_set(t, one);
-        }
-        break;
+    case COPY_REPLACE:
+    case COPY_CLEAR:
+      QKE_properties_copy(&t->prop, &ob->prop);
+      break;
+    case COPY_MERGE:
+      for (auto *prop = static_cast<bProperty *>(ob->prop.first); prop; prop = prop->next) {
+        QKE_object_property_set(t, prop);
+      }
+      break;
+    default:
+      if (one) {
+        QKE_object_property_set(t, one);
+      }
+      break;
     }
   }
   return OPERATOR_FINISHED;
@@ -296,8 +286,7 @@ int game_property_copy_invoke(bContext *C, wmOperator *op, const wmEvent *)
     for (auto *prop = static_cast<bProperty *>(ob->prop.first); prop; prop = prop->next) {
       uiItemOpString(layout, idname, prop->name, 0, "property", prop->name);
     }
-  }
-  else {
+  } else {
     uiItemOpEnum(layout, idname, nullptr, 0, "type", COPY_CLEAR);
   }
   uiPupMenuFinish(C, menu);
@@ -339,19 +328,6 @@ int logic_bricks_copy_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
-void define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-            int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *))
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  if (tip) {
-    ot->tip = tip;
-  }
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
-}
-
 void unselected_prop(wmOperatorType *ot)
 {
   RNA_def_boolean_prop(ot->props_struct, "unselected", 0, "Unselected",
@@ -384,73 +360,78 @@ void ED_object_motion_paths_clear(bContext *C)
 
 void OBJECT_OT_restrictview_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Restrict View", "OBJECT_OT_restrictview_clear",
-         "Reveal the object by setting the restrictview flag", restrictview_clear_exec,
-         poll_view3d);
+  object_operator_define(ot, "Clear Restrict View", "OBJECT_OT_restrictview_clear",
+                         "Reveal the object by setting the restrictview flag",
+                         restrictview_clear_exec, object_poll_view3d);
 }
 
 void OBJECT_OT_restrictview_set(wmOperatorType *ot)
 {
-  define(ot, "Set Restrict View", "OBJECT_OT_restrictview_set",
-         "Hide the object by setting the restrictview flag", restrictview_set_exec, poll_view3d);
+  object_operator_define(ot, "Set Restrict View", "OBJECT_OT_restrictview_set",
+                         "Hide the object by setting the restrictview flag", restrictview_set_exec,
+                         object_poll_view3d);
   unselected_prop(ot);
 }
 
 void OBJECT_OT_restrictrender_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Restrict Render", "OBJECT_OT_restrictrender_clear",
-         "Reveal the render object by setting the restrictrender flag", restrictrender_clear_exec,
-         poll_view3d);
+  object_operator_define(ot, "Clear Restrict Render", "OBJECT_OT_restrictrender_clear",
+                         "Reveal the render object by setting the restrictrender flag",
+                         restrictrender_clear_exec, object_poll_view3d);
 }
 
 void OBJECT_OT_restrictrender_set(wmOperatorType *ot)
 {
-  define(ot, "Set Restrict Render", "OBJECT_OT_restrictrender_set",
-         "Hide the render object by setting the restrictrender flag", restrictrender_set_exec,
-         poll_view3d);
+  object_operator_define(ot, "Set Restrict Render", "OBJECT_OT_restrictrender_set",
+                         "Hide the render object by setting the restrictrender flag",
+                         restrictrender_set_exec, object_poll_view3d);
   unselected_prop(ot);
 }
 
 void OBJECT_OT_shade_smooth(wmOperatorType *ot)
 {
-  define(ot, "Shade Smooth", "OBJECT_OT_shade_smooth", nullptr, shade_exec, poll_active_editable);
+  object_operator_define(ot, "Shade Smooth", "OBJECT_OT_shade_smooth", nullptr, shade_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_shade_flat(wmOperatorType *ot)
 {
-  define(ot, "Shade Flat", "OBJECT_OT_shade_flat", nullptr, shade_exec, poll_active_editable);
+  object_operator_define(ot, "Shade Flat", "OBJECT_OT_shade_flat", nullptr, shade_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_paths_calculate(wmOperatorType *ot)
 {
-  define(ot, "Calculate Object Paths", "OBJECT_OT_paths_calculate",
-         "Calculate paths for the selected bones", paths_calculate_exec, poll_active_editable);
+  object_operator_define(ot, "Calculate Object Paths", "OBJECT_OT_paths_calculate",
+                         "Calculate paths for the selected bones", paths_calculate_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_paths_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Object Paths", "OBJECT_OT_paths_clear", "Clear path caches for selected bones",
-         paths_clear_exec, poll_active_editable);
+  object_operator_define(ot, "Clear Object Paths", "OBJECT_OT_paths_clear",
+                         "Clear path caches for selected bones", paths_clear_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_game_property_new(wmOperatorType *ot)
 {
-  define(ot, "New Game Property", "OBJECT_OT_game_property_new", nullptr, game_property_new_exec,
-         poll_active_editable);
+  object_operator_define(ot, "New Game Property", "OBJECT_OT_game_property_new", nullptr,
+                         game_property_new_exec, object_poll_active_editable);
 }
 
 void OBJECT_OT_game_property_remove(wmOperatorType *ot)
 {
-  define(ot, "Remove Game Property", "OBJECT_OT_game_property_remove", nullptr,
-         game_property_remove_exec, poll_active_editable);
-  RNA_def_int_prop(ot->props_struct, "index", 0, 0, 2147483647, "Index", "Property index to remove ",
-                   0, 2147483647);
+  object_operator_define(ot, "Remove Game Property", "OBJECT_OT_game_property_remove", nullptr,
+                         game_property_remove_exec, object_poll_active_editable);
+  RNA_def_int_prop(ot->props_struct, "index", 0, 0, 2147483647, "Index",
+                   "Property index to remove ", 0, 2147483647);
 }
 
 void OBJECT_OT_game_property_copy(wmOperatorType *ot)
 {
-  define(ot, "Copy Game Property", "OBJECT_OT_game_property_copy", nullptr,
-         game_property_copy_exec, poll_active_editable);
+  object_operator_define(ot, "Copy Game Property", "OBJECT_OT_game_property_copy", nullptr,
+                         game_property_copy_exec, object_poll_active_editable);
   ot->on_invoke = game_property_copy_invoke;
   RNA_def_enum(ot->props_struct, "type", copy_items, COPY_ONE, "Operation", "");
   RNA_def_string_prop(ot->props_struct, "property", "", 32, "Name", "Name of the property to copy");
@@ -458,7 +439,7 @@ void OBJECT_OT_game_property_copy(wmOperatorType *ot)
 
 void OBJECT_OT_logic_bricks_copy(wmOperatorType *ot)
 {
-  define(ot, "Copy Logic Bricks to Selected", "OBJECT_OT_logic_bricks_copy",
-         "Copy logic bricks to other selected objects.", logic_bricks_copy_exec,
-         poll_active_editable);
+  object_operator_define(ot, "Copy Logic Bricks to Selected", "OBJECT_OT_logic_bricks_copy",
+                         "Copy logic bricks to other selected objects.", logic_bricks_copy_exec,
+                         object_poll_active_editable);
 }

@@ -15,6 +15,7 @@
 
 #include "QKE_base_select.h"
 #include "QKE_context.h"
+#include "QKE_deform.h"
 #include "QKE_group.h"
 #include "QKE_main.h"
 #include "QKE_material.h"
@@ -38,9 +39,7 @@
 #include "scene_types.h"
 #include "view3d_types.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -118,10 +117,17 @@ int select_all_exec(bContext *C, wmOperator *op)
   }
   for (Base *base : bases) {
     switch (action) {
-      case SEL_SELECT: select_base(base, true); break;
-      case SEL_DESELECT: select_base(base, false); break;
-      case SEL_INVERT: select_base(base, !(base->flag & BA_SELECT)); break;
-      default: break;
+    case SEL_SELECT:
+      select_base(base, true);
+      break;
+    case SEL_DESELECT:
+      select_base(base, false);
+      break;
+    case SEL_INVERT:
+      select_base(base, !(base->flag & BA_SELECT));
+      break;
+    default:
+      break;
     }
   }
   return finish(C);
@@ -236,39 +242,40 @@ int select_linked_exec(bContext *C, wmOperator *op)
   Material *ma = nullptr;
   Tex *tex = nullptr;
   switch (type) {
-    case LINKED_OBDATA:
-    case LINKED_LIBRARY_OBDATA:
-      if (!act->data) {
+  case LINKED_OBDATA:
+  case LINKED_LIBRARY_OBDATA:
+    if (!act->data) {
+      return OPERATOR_CANCELLED;
+    }
+    break;
+  case LINKED_MATERIAL:
+  case LINKED_TEXTURE:
+    ma = QKE_object_material_get(act, act->actcol);
+    if (!ma) {
+      return OPERATOR_CANCELLED;
+    }
+    if (type == LINKED_TEXTURE) {
+      MTex *slot = ma->texact >= 0 && ma->texact < MAX_MTEX ? ma->mtex[int(ma->texact)] : nullptr;
+      tex = slot ? slot->tex : nullptr;
+      if (!tex) {
         return OPERATOR_CANCELLED;
       }
-      break;
-    case LINKED_MATERIAL:
-    case LINKED_TEXTURE:
-      ma = QKE_object_material_get(act, act->actcol);
-      if (!ma) {
-        return OPERATOR_CANCELLED;
-      }
-      if (type == LINKED_TEXTURE) {
-        MTex *slot = ma->texact >= 0 && ma->texact < MAX_MTEX ? ma->mtex[int(ma->texact)]
-                                                                : nullptr;
-        tex = slot ? slot->tex : nullptr;
-        if (!tex) {
-          return OPERATOR_CANCELLED;
-        }
-      }
-      break;
-    case LINKED_DUPGROUP:
-      if (!act->dup_group) {
-        return OPERATOR_CANCELLED;
-      }
-      break;
-    case LINKED_PARTICLE:
-      if (!act->particlesystem.first) {
-        return OPERATOR_CANCELLED;
-      }
-      break;
-    case LINKED_LIBRARY: break;
-    default: return OPERATOR_CANCELLED;
+    }
+    break;
+  case LINKED_DUPGROUP:
+    if (!act->dup_group) {
+      return OPERATOR_CANCELLED;
+    }
+    break;
+  case LINKED_PARTICLE:
+    if (!act->particlesystem.first) {
+      return OPERATOR_CANCELLED;
+    }
+    break;
+  case LINKED_LIBRARY:
+    break;
+  default:
+    return OPERATOR_CANCELLED;
   }
   if (!extend_get(op)) {
     deselect_all_visible(C);
@@ -278,20 +285,31 @@ int select_linked_exec(bContext *C, wmOperator *op)
     Object *ob = base->object;
     bool match = false;
     switch (type) {
-      case LINKED_OBDATA:
-        match = ob->data == act->data;
-        changed = true;
-        break;
-      case LINKED_MATERIAL:
-        match = object_has_material(ob, ma);
-        changed |= ob->totcol > 0;
-        break;
-      case LINKED_TEXTURE: match = object_has_texture(ob, tex); break;
-      case LINKED_DUPGROUP: match = ob->dup_group == act->dup_group; break;
-      case LINKED_PARTICLE: match = shares_particle_settings(ob, act); break;
-      case LINKED_LIBRARY: match = ob->id.lib == act->id.lib; break;
-      case LINKED_LIBRARY_OBDATA: match = ob->data && data_lib(ob) == data_lib(act); break;
-      default: break;
+    case LINKED_OBDATA:
+      match = ob->data == act->data;
+      changed = true;
+      break;
+    case LINKED_MATERIAL:
+      match = object_has_material(ob, ma);
+      changed |= ob->totcol > 0;
+      break;
+    case LINKED_TEXTURE:
+      match = object_has_texture(ob, tex);
+      break;
+    case LINKED_DUPGROUP:
+      match = ob->dup_group == act->dup_group;
+      break;
+    case LINKED_PARTICLE:
+      match = shares_particle_settings(ob, act);
+      break;
+    case LINKED_LIBRARY:
+      match = ob->id.lib == act->id.lib;
+      break;
+    case LINKED_LIBRARY_OBDATA:
+      match = ob->data && data_lib(ob) == data_lib(act);
+      break;
+    default:
+      break;
     }
     if (match) {
       select_base_forced(base);
@@ -400,8 +418,7 @@ bool select_grouped_group(bContext *C, Object *act)
   uiPupMenuRecord *menu = uiPupMenuBegin(C, "Select Group", 0);
   if (uiLayout *layout = menu ? uiPupMenuLayout(menu) : nullptr) {
     for (Group *g : groups) {
-      uiItemOpString(layout, "OBJECT_OT_select_same_group", g->id.name + 2, 0, "group",
-                     g->id.name);
+      uiItemOpString(layout, "OBJECT_OT_select_same_group", g->id.name + 2, 0, "group", g->id.name);
     }
   }
   if (menu) {
@@ -462,35 +479,52 @@ int select_grouped_exec(bContext *C, wmOperator *op)
   }
   const int type = RNA_enum_get(op->ptr, "type");
   switch (type) {
-    case GROUPED_CHILDREN_RECURSIVE:
-    case GROUPED_CHILDREN:
-      changed |= select_children(C, act, type == GROUPED_CHILDREN_RECURSIVE);
-      break;
-    case GROUPED_PARENT: changed |= select_grouped_parent(C, act); break;
-    case GROUPED_GROUP: changed |= select_grouped_group(C, act); break;
-    case GROUPED_HOOK: changed |= select_grouped_hook(C, act); break;
-    default:
-      for (Base *base : object_context_bases(C, "selectable_bases")) {
-        const Object *ob = base->object;
-        bool match = false;
-        switch (type) {
-          case GROUPED_SIBLINGS: match = ob->parent == act->parent; break;
-          case GROUPED_TYPE: match = ob->type == act->type; break;
-          case GROUPED_LAYER: match = (unsigned(base->lay) & unsigned(act->lay)) != 0; break;
-          case GROUPED_PASS: match = ob->index == act->index; break;
-          case GROUPED_COLOR:
-            match = std::fabs(ob->col[0] - act->col[0]) < 0.005f &&
-                    std::fabs(ob->col[1] - act->col[1]) < 0.005f &&
-                    std::fabs(ob->col[2] - act->col[2]) < 0.005f;
-            break;
-          case GROUPED_PROPERTIES: match = has_property_of(ob, act); break;
-          default: break;
-        }
-        if (match) {
-          changed |= select_new(base);
-        }
+  case GROUPED_CHILDREN_RECURSIVE:
+  case GROUPED_CHILDREN:
+    changed |= select_children(C, act, type == GROUPED_CHILDREN_RECURSIVE);
+    break;
+  case GROUPED_PARENT:
+    changed |= select_grouped_parent(C, act);
+    break;
+  case GROUPED_GROUP:
+    changed |= select_grouped_group(C, act);
+    break;
+  case GROUPED_HOOK:
+    changed |= select_grouped_hook(C, act);
+    break;
+  default:
+    for (Base *base : object_context_bases(C, "selectable_bases")) {
+      const Object *ob = base->object;
+      bool match = false;
+      switch (type) {
+      case GROUPED_SIBLINGS:
+        match = ob->parent == act->parent;
+        break;
+      case GROUPED_TYPE:
+        match = ob->type == act->type;
+        break;
+      case GROUPED_LAYER:
+        match = (unsigned(base->lay) & unsigned(act->lay)) != 0;
+        break;
+      case GROUPED_PASS:
+        match = ob->index == act->index;
+        break;
+      case GROUPED_COLOR:
+        match = std::fabs(ob->col[0] - act->col[0]) < 0.005f &&
+                std::fabs(ob->col[1] - act->col[1]) < 0.005f &&
+                std::fabs(ob->col[2] - act->col[2]) < 0.005f;
+        break;
+      case GROUPED_PROPERTIES:
+        match = has_property_of(ob, act);
+        break;
+      default:
+        break;
       }
-      break;
+      if (match) {
+        changed |= select_new(base);
+      }
+    }
+    break;
   }
   return changed ? finish(C) : OPERATOR_CANCELLED;
 }
@@ -573,55 +607,13 @@ int select_random_exec(bContext *C, wmOperator *op)
   return finish(C);
 }
 
-bool scene_editable_poll(bContext *C)
+void select_define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
+                   int (*exec)(bContext *, wmOperator *), bool with_extend = true)
 {
-  return ED_poll_scene_editable(C) != 0;
-}
-
-void define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-            int (*exec)(bContext *, wmOperator *), bool with_extend = true)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = scene_editable_poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
+  object_operator_define(ot, name, idname, tip, exec, object_poll_scene_editable);
   if (with_extend) {
     RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend",
                          "Extend selection instead of deselecting everything first.");
-  }
-}
-
-bool is_separator(char c)
-{
-  return c == '.' || c == ' ' || c == '-' || c == '_';
-}
-
-/* Position of needle (case-insensitive) in name, or -1. */
-int find_nocase(const char *name, const char *needle)
-{
-  const size_t n = std::strlen(name), m = std::strlen(needle);
-  for (size_t i = 0; i + m <= n; i++) {
-    size_t j = 0;
-    while (j < m && std::tolower(static_cast<unsigned char>(name[i + j])) == needle[j]) {
-      j++;
-    }
-    if (j == m) {
-      return int(i);
-    }
-  }
-  return -1;
-}
-
-char opposite_side_letter(char c)
-{
-  switch (c) {
-    case 'L': return 'R';
-    case 'R': return 'L';
-    case 'l': return 'r';
-    case 'r': return 'l';
-    default: return 0;
   }
 }
 
@@ -629,63 +621,8 @@ char opposite_side_letter(char c)
 
 void object_side_name_flip(char name[32])
 {
-  const int len = int(std::strlen(name));
-  if (len < 3) {
-    return;
-  }
-  char prefix[128] = "", replace[128] = "", suffix[128] = "", number[128] = "";
-  char cut[128];
-  QVI_str_copy_bounded(cut, name, sizeof(cut));
-  if (std::isdigit(static_cast<unsigned char>(cut[len - 1]))) {
-    const char *dot = std::strrchr(cut, '.');
-    if (dot && std::isdigit(static_cast<unsigned char>(dot[1]))) {
-      QVI_str_copy_bounded(number, dot, sizeof(number));
-      cut[dot - cut] = '\0';
-    }
-  }
-  QVI_str_copy_bounded(prefix, cut, sizeof(prefix));
-  const int n = int(std::strlen(cut));
-  if (n >= 2 && is_separator(cut[n - 2])) {
-    if (char other = opposite_side_letter(cut[n - 1])) {
-      prefix[n - 1] = '\0';
-      replace[0] = other;
-      replace[1] = '\0';
-    }
-  }
-  else if (n >= 2 && is_separator(cut[1])) {
-    if (char other = opposite_side_letter(cut[0])) {
-      replace[0] = other;
-      replace[1] = '\0';
-      QVI_str_copy_bounded(suffix, cut + 1, sizeof(suffix));
-      prefix[0] = '\0';
-    }
-  }
-  else if (n > 5) {
-    struct Side {
-      const char *word, *lower, *upper, *title;
-      int check;
-    };
-    static const Side sides[] = {{"right", "left", "LEFT", "Left", 'I'},
-                                 {"left", "right", "RIGHT", "Right", 'E'}};
-    for (const Side &side : sides) {
-      const int at = find_nocase(cut, side.word);
-      const int wlen = int(std::strlen(side.word));
-      if (at < 0 || (at != 0 && at + wlen != n)) {
-        continue;
-      }
-      const char *found = cut + at;
-      const char *with = found[0] == side.word[0] ? side.lower
-                         : found[1] == side.check ? side.upper
-                                                  : side.title;
-      QVI_str_copy_bounded(replace, with, sizeof(replace));
-      QVI_str_copy_bounded(suffix, found + wlen, sizeof(suffix));
-      prefix[at] = '\0';
-      break;
-    }
-  }
-  char joined[512];
-  std::snprintf(joined, sizeof(joined), "%s%s%s%s", prefix, replace, suffix, number);
-  QVI_str_copy_bounded(name, joined, 32);
+  /* Vertex groups mirror by the same rule. */
+  QKE_defgroup_flip_name(name, name, 0);
 }
 
 void OBJECT_OT_select_all(wmOperatorType *ot)
@@ -695,67 +632,67 @@ void OBJECT_OT_select_all(wmOperatorType *ot)
                                              {SEL_DESELECT, "DESELECT", 0, "Deselect", ""},
                                              {SEL_INVERT, "INVERT", 0, "Invert", ""},
                                              {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "deselect all", "OBJECT_OT_select_all",
-         "Change selection of all visible objects in scene", select_all_exec, false);
+  select_define(ot, "deselect all", "OBJECT_OT_select_all",
+                "Change selection of all visible objects in scene", select_all_exec, false);
   RNA_def_enum(ot->props_struct, "action", actions, SEL_TOGGLE, "Action",
                "Selection action to execute");
 }
 
 void OBJECT_OT_select_inverse(wmOperatorType *ot)
 {
-  define(ot, "Select Inverse", "OBJECT_OT_select_inverse",
-         "Invert selection of all visible objects", select_inverse_exec, false);
+  select_define(ot, "Select Inverse", "OBJECT_OT_select_inverse",
+                "Invert selection of all visible objects", select_inverse_exec, false);
 }
 
 void OBJECT_OT_select_by_type(wmOperatorType *ot)
 {
-  define(ot, "Select By Type", "OBJECT_OT_select_by_type",
-         "Select all visible objects that are of a type", select_by_type_exec);
+  select_define(ot, "Select By Type", "OBJECT_OT_select_by_type",
+                "Select all visible objects that are of a type", select_by_type_exec);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", object_type_items, OB_MESH, "Type", "");
 }
 
 void OBJECT_OT_select_by_layer(wmOperatorType *ot)
 {
-  define(ot, "select by layer", "OBJECT_OT_select_by_layer",
-         "Select all visible objects on a layer", select_by_layer_exec);
+  select_define(ot, "select by layer", "OBJECT_OT_select_by_layer",
+                "Select all visible objects on a layer", select_by_layer_exec);
   RNA_def_int_prop(ot->props_struct, "layer", 1, 1, 20, "Layer", "", 1, 20);
 }
 
 void OBJECT_OT_select_linked(wmOperatorType *ot)
 {
-  define(ot, "Select Linked", "OBJECT_OT_select_linked",
-         "Select all visible objects that are linked", select_linked_exec);
+  select_define(ot, "Select Linked", "OBJECT_OT_select_linked",
+                "Select all visible objects that are linked", select_linked_exec);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", select_linked_items, 0, "Type", "");
 }
 
 void OBJECT_OT_select_grouped(wmOperatorType *ot)
 {
-  define(ot, "Select Grouped", "OBJECT_OT_select_grouped",
-         "Select all visible objects grouped by various properties", select_grouped_exec);
+  select_define(ot, "Select Grouped", "OBJECT_OT_select_grouped",
+                "Select all visible objects grouped by various properties", select_grouped_exec);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", select_grouped_items, 0, "Type", "");
 }
 
 void OBJECT_OT_select_same_group(wmOperatorType *ot)
 {
-  define(ot, "select same group", "OBJECT_OT_select_same_group", "Select object in the same group",
-         select_same_group_exec, false);
+  select_define(ot, "select same group", "OBJECT_OT_select_same_group",
+                "Select object in the same group", select_same_group_exec, false);
   RNA_def_string_prop(ot->props_struct, "group", "", 32, "Group", "Name of the group to select.");
 }
 
 void OBJECT_OT_select_mirror(wmOperatorType *ot)
 {
-  define(ot, "Select Mirror", "OBJECT_OT_select_mirror",
-         "Select the Mirror objects of the selected object eg. L.sword -> R.sword",
-         select_mirror_exec);
+  select_define(ot, "Select Mirror", "OBJECT_OT_select_mirror",
+                "Select the Mirror objects of the selected object eg. L.sword -> R.sword",
+                select_mirror_exec);
 }
 
 void OBJECT_OT_select_name(wmOperatorType *ot)
 {
-  define(ot, "Select Name", "OBJECT_OT_select_name", "Select an object with this name",
-         select_name_exec, false);
+  select_define(ot, "Select Name", "OBJECT_OT_select_name", "Select an object with this name",
+                select_name_exec, false);
   RNA_def_string_prop(ot->props_struct, "name", "", 0, "Name", "Object name to select.");
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend",
                        "Extend selection instead of deselecting everything first.");
@@ -763,8 +700,8 @@ void OBJECT_OT_select_name(wmOperatorType *ot)
 
 void OBJECT_OT_select_random(wmOperatorType *ot)
 {
-  define(ot, "Select Random", "OBJECT_OT_select_random", "Set select on random visible objects",
-         select_random_exec, false);
+  select_define(ot, "Select Random", "OBJECT_OT_select_random",
+                "Set select on random visible objects", select_random_exec, false);
   RNA_def_float_percentage_prop(ot->props_struct, "percent", 50.0f, 0.0f, 100.0f, "Percent",
                                 "Percentage of objects to select randomly", 0.0f, 100.0f);
   RNA_def_boolean_prop(ot->props_struct, "extend", 0, "Extend Selection",

@@ -57,23 +57,6 @@ constexpr float AXIS_EPSILON = 1.1920929e-7f;
 enum { ORIGIN_GEOMETRY_TO_ORIGIN = 0, ORIGIN_TO_GEOMETRY = 1, ORIGIN_TO_CURSOR = 2 };
 enum { PIVOT_MEDIAN = 3 };
 
-bool poll_active_editable(bContext *C)
-{
-  return ED_poll_object_active_editable(C) != 0;
-}
-
-bool poll_view3d(bContext *C)
-{
-  return ED_poll_view3d_active(C) != 0;
-}
-
-void flush(Scene *scene)
-{
-  if (scene) {
-    DAG_scene_flush_tags(scene, int(scene->lay), 0);
-  }
-}
-
 /* ---- Clearing ---- */
 
 void clear_location(Object *ob)
@@ -113,8 +96,7 @@ void clear_rotation_per_component(Object *ob)
         std::fabs(ob->rotAxis[1] - ob->rotAxis[2]) < AXIS_EPSILON) {
       ob->rotAxis[1] = 1.0f;
     }
-  }
-  else if (ob->rotmode == ROT_MODE_QUAT) {
+  } else if (ob->rotmode == ROT_MODE_QUAT) {
     if (!(lock & LOCK_ROTW)) {
       ob->quat[0] = 1.0f;
     }
@@ -123,8 +105,7 @@ void clear_rotation_per_component(Object *ob)
         ob->quat[i + 1] = 0.0f;
       }
     }
-  }
-  else {
+  } else {
     for (int i = 0; i < 3; i++) {
       if (!(lock & LOCK_ROT[i])) {
         ob->rot[i] = 0.0f;
@@ -141,11 +122,9 @@ void clear_rotation_keeping_locked_eulers(Object *ob)
     float mat[3][3];
     QVI_quat_to_m3(mat, ob->quat);
     QVI_m3_to_euler_order(eul, ROT_MODE_XYZ, mat);
-  }
-  else if (ob->rotmode == ROT_MODE_AXISANGLE) {
+  } else if (ob->rotmode == ROT_MODE_AXISANGLE) {
     QVI_axis_angle_to_euler_order(eul, ROT_MODE_XYZ, ob->rotAxis, ob->rotAngle);
-  }
-  else {
+  } else {
     QVI_v3_copy(eul, ob->rot);
   }
   for (int i = 0; i < 3; i++) {
@@ -159,11 +138,9 @@ void clear_rotation_keeping_locked_eulers(Object *ob)
     if ((old_w < 0.0f) != (ob->quat[0] < 0.0f)) {
       QVI_quat_scale(ob->quat, -1.0f);
     }
-  }
-  else if (ob->rotmode == ROT_MODE_AXISANGLE) {
+  } else if (ob->rotmode == ROT_MODE_AXISANGLE) {
     QVI_euler_order_to_axis_angle(ob->rotAxis, &ob->rotAngle, eul, ROT_MODE_XYZ);
-  }
-  else {
+  } else {
     QVI_v3_copy(ob->rot, eul);
   }
 }
@@ -173,20 +150,16 @@ void clear_rotation(Object *ob)
   if (!(ob->protectflag & LOCK_ROT_ANY)) {
     if (ob->rotmode == ROT_MODE_QUAT) {
       QVI_quat_identity(ob->quat);
-    }
-    else if (ob->rotmode == ROT_MODE_AXISANGLE) {
+    } else if (ob->rotmode == ROT_MODE_AXISANGLE) {
       ob->rotAxis[0] = ob->rotAxis[2] = 0.0f;
       ob->rotAxis[1] = 1.0f;
       ob->rotAngle = 0.0f;
-    }
-    else {
+    } else {
       QVI_v3_zero(ob->rot);
     }
-  }
-  else if (ob->protectflag & OB_LOCK_ROT4D) {
+  } else if (ob->protectflag & OB_LOCK_ROT4D) {
     clear_rotation_per_component(ob);
-  }
-  else {
+  } else {
     clear_rotation_keeping_locked_eulers(ob);
   }
 }
@@ -205,7 +178,7 @@ int clear_exec(bContext *C, void (*clear)(Object *), const char *keyingset)
     }
     ob->recalc |= OB_RECALC_OB;
   }
-  flush(scene);
+  object_scene_flush(scene);
   WM_notifier_add(C, NOTE_TRANSFORM, nullptr);
   return OPERATOR_FINISHED;
 }
@@ -238,7 +211,7 @@ int origin_clear_exec(bContext *C, wmOperator *)
     }
     ob->recalc |= OB_RECALC_OB;
   }
-  flush(scene);
+  object_scene_flush(scene);
   WM_notifier_add(C, NOTE_TRANSFORM, nullptr);
   return OPERATOR_FINISHED;
 }
@@ -288,8 +261,7 @@ void curve_points_transform(ListBase *nurbs, const float mat[4][4], float radius
         }
         bezt.radius *= radius_scale;
       }
-    }
-    else if (nu->bp) {
+    } else if (nu->bp) {
       for (int i = 0; i < nu->pntsu * nu->pntsv; i++) {
         QVI_m4_transform_point(mat, nu->bp[i].vec);
       }
@@ -300,28 +272,28 @@ void curve_points_transform(ListBase *nurbs, const float mat[4][4], float radius
 const char *apply_refusal(Object *ob)
 {
   switch (ob->type) {
-    case OB_MESH:
-      return real_users(static_cast<ID *>(ob->data)) > 1
-                 ? "Can't apply to a multi user mesh, doing nothing."
-                 : nullptr;
-    case OB_CURVE:
-    case OB_SURFACE: {
-      auto *cu = static_cast<Curve *>(ob->data);
-      if (real_users(&cu->id) > 1) {
-        return "Can't apply to a multi user curve, doing nothing.";
-      }
-      return cu->key ? "Can't apply to a curve with vertex keys, doing nothing." : nullptr;
+  case OB_MESH:
+    return real_users(static_cast<ID *>(ob->data)) > 1
+               ? "Can't apply to a multi user mesh, doing nothing."
+               : nullptr;
+  case OB_CURVE:
+  case OB_SURFACE: {
+    auto *cu = static_cast<Curve *>(ob->data);
+    if (real_users(&cu->id) > 1) {
+      return "Can't apply to a multi user curve, doing nothing.";
     }
-    case OB_ARMATURE:
-      return real_users(static_cast<ID *>(ob->data)) > 1
-                 ? "Can't apply to a multi user armature, doing nothing."
-                 : nullptr;
-    default: return nullptr;
+    return cu->key ? "Can't apply to a curve with vertex keys, doing nothing." : nullptr;
+  }
+  case OB_ARMATURE:
+    return real_users(static_cast<ID *>(ob->data)) > 1
+               ? "Can't apply to a multi user armature, doing nothing."
+               : nullptr;
+  default:
+    return nullptr;
   }
 }
 
-int transform_apply(bContext *C, wmOperator *op, bool apply_loc, bool apply_scale,
-                    bool apply_rot)
+int transform_apply(bContext *C, wmOperator *op, bool apply_loc, bool apply_scale, bool apply_rot)
 {
   Scene *scene = CTX_get_scene(C);
   const std::vector<Object *> objects = object_selected_editable_objects(C);
@@ -339,14 +311,11 @@ int transform_apply(bContext *C, wmOperator *op, bool apply_loc, bool apply_scal
     float rs[3][3];
     if (apply_scale && apply_rot) {
       QKE_object_rot_scale_to_mat3(ob, rs);
-    }
-    else if (apply_scale) {
+    } else if (apply_scale) {
       QKE_object_scale_matrix3(ob, rs);
-    }
-    else if (apply_rot) {
+    } else if (apply_rot) {
       QKE_object_rotation_matrix3(ob, rs);
-    }
-    else {
+    } else {
       QVI_m3_identity(rs);
     }
     float mat[4][4];
@@ -369,17 +338,14 @@ int transform_apply(bContext *C, wmOperator *op, bool apply_loc, bool apply_scal
       }
       key_blocks_transform(me->key, mat);
       QKE_mesh_compute_normals(me->mvert, me->totvert, me->mface, me->totface, nullptr);
-    }
-    else if ((ob->type == OB_CURVE || ob->type == OB_SURFACE) && ob->data) {
+    } else if ((ob->type == OB_CURVE || ob->type == OB_SURFACE) && ob->data) {
       const float third[3] = {0.57735026f, 0.57735026f, 0.57735026f};
       float scaled[3];
       QVI_m3_transform_v3_to(scaled, rs, third);
       curve_points_transform(&static_cast<Curve *>(ob->data)->nurb, mat, QVI_v3_length(scaled));
-    }
-    else if (ob->type == OB_ARMATURE && ob->data) {
+    } else if (ob->type == OB_ARMATURE && ob->data) {
       ED_armature_apply_object_matrix(ob, mat);
-    }
-    else {
+    } else {
       continue;
     }
     if (apply_loc) {
@@ -448,8 +414,7 @@ void curve_minmax(ListBase *nurbs, float min[3], float max[3])
           minmax_point(p, min, max);
         }
       }
-    }
-    else if (nu->bp) {
+    } else if (nu->bp) {
       for (int i = 0; i < nu->pntsu * nu->pntsv; i++) {
         minmax_point(nu->bp[i].vec, min, max);
       }
@@ -497,8 +462,7 @@ void editmesh_centre(EditMesh *em, bool median, float r_centre[3])
   if (median) {
     QVI_v3_scale(sum, sum, count ? 1.0f / float(count) : 0.0f);
     QVI_v3_copy(r_centre, sum);
-  }
-  else {
+  } else {
     box_middle(min, max, r_centre);
   }
 }
@@ -555,8 +519,7 @@ int origin_set_exec(bContext *C, wmOperator *op)
       }
       if (centermode == ORIGIN_TO_CURSOR) {
         cursor_local(scene, v3d, ob, centre);
-      }
-      else {
+      } else {
         for (int i = 0; i < me->totvert; i++) {
           minmax_point(me->mvert[i].co, min, max);
         }
@@ -581,8 +544,7 @@ int origin_set_exec(bContext *C, wmOperator *op)
         }
       }
       changed++;
-    }
-    else if (ob->type == OB_CURVE || ob->type == OB_SURFACE) {
+    } else if (ob->type == OB_CURVE || ob->type == OB_SURFACE) {
       auto *cu = static_cast<Curve *>(ob->data);
       if (cu->id.lib) {
         lib_errors++;
@@ -594,8 +556,7 @@ int origin_set_exec(bContext *C, wmOperator *op)
         if (!(cu->flag & CU_3D)) {
           centre[2] = 0.0f;
         }
-      }
-      else {
+      } else {
         curve_minmax(nurbs, min, max);
         box_middle(min, max, centre);
       }
@@ -610,25 +571,21 @@ int origin_set_exec(bContext *C, wmOperator *op)
         }
         stop = true;
       }
-    }
-    else if (ob->type == OB_TEXT) {
+    } else if (ob->type == OB_TEXT) {
       auto *cu = static_cast<Curve *>(ob->data);
       if (!cu->bb) {
         processed = false;
-      }
-      else if (cu->id.lib) {
+      } else if (cu->id.lib) {
         lib_errors++;
         continue;
-      }
-      else {
+      } else {
         const float(*bb)[3] = cu->bb->vec;
         const float fsize = cu->fsize != 0.0f ? cu->fsize : 1.0f;
         cu->xof = -0.5f * (bb[4][0] - bb[0][0]) / fsize;
         cu->yof = (-0.5f - 0.5f * (bb[0][1] - bb[2][1])) / fsize;
         changed++;
       }
-    }
-    else if (ob->type == OB_ARMATURE) {
+    } else if (ob->type == OB_ARMATURE) {
       ID *arm = static_cast<ID *>(ob->data);
       if (arm->lib) {
         lib_errors++;
@@ -643,8 +600,7 @@ int origin_set_exec(bContext *C, wmOperator *op)
       QKE_object_evaluate_transform(scene, ob);
       object_children_parent_inverse_fix(ob, scene, main);
       stop = obedit != nullptr;
-    }
-    else {
+    } else {
       processed = false;
     }
     if (processed) {
@@ -655,13 +611,13 @@ int origin_set_exec(bContext *C, wmOperator *op)
     }
   }
   if (changed) {
-    flush(scene);
+    object_scene_flush(scene);
     WM_notifier_add(C, NOTE_TRANSFORM, nullptr);
   }
   const int errors = lib_errors + multiuser_errors;
   if (errors) {
-    QKE_report_list_add_formatted(op->reports, RPT_WARNING, "%i Object(s) Not Centered, %i Changed:",
-                                  errors, changed);
+    QKE_report_list_add_formatted(op->reports, RPT_WARNING,
+                                  "%i Object(s) Not Centered, %i Changed:", errors, changed);
     if (lib_errors) {
       QKE_report_list_add_formatted(op->reports, RPT_WARNING, "|%i linked library objects",
                                     lib_errors);
@@ -672,17 +628,6 @@ int origin_set_exec(bContext *C, wmOperator *op)
     }
   }
   return OPERATOR_FINISHED;
-}
-
-void define(wmOperatorType *ot, const char *name, const char *idname, const char *tip,
-            int (*exec)(bContext *, wmOperator *), bool (*poll)(bContext *) = poll_active_editable)
-{
-  ot->ui_name = name;
-  ot->idname = idname;
-  ot->tip = tip;
-  ot->on_exec = exec;
-  ot->on_poll = poll;
-  ot->flag = OPTYPE_REGISTER | OPTYPE_UNDO;
 }
 
 } // namespace
@@ -703,49 +648,56 @@ void object_children_parent_inverse_fix(Object *ob, Scene *scene, Main *main)
 
 void OBJECT_OT_location_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Location", "OBJECT_OT_location_clear", "Clear the object's location",
-         location_clear_exec);
+  object_operator_define(ot, "Clear Location", "OBJECT_OT_location_clear",
+                         "Clear the object's location", location_clear_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_rotation_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Rotation", "OBJECT_OT_rotation_clear", "Clear the object's rotation",
-         rotation_clear_exec);
+  object_operator_define(ot, "Clear Rotation", "OBJECT_OT_rotation_clear",
+                         "Clear the object's rotation", rotation_clear_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_scale_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Scale", "OBJECT_OT_scale_clear", "Clear the object's scale", scale_clear_exec);
+  object_operator_define(ot, "Clear Scale", "OBJECT_OT_scale_clear", "Clear the object's scale",
+                         scale_clear_exec, object_poll_active_editable);
 }
 
 void OBJECT_OT_origin_clear(wmOperatorType *ot)
 {
-  define(ot, "Clear Origin", "OBJECT_OT_origin_clear", "Clear the object's origin",
-         origin_clear_exec);
+  object_operator_define(ot, "Clear Origin", "OBJECT_OT_origin_clear", "Clear the object's origin",
+                         origin_clear_exec, object_poll_active_editable);
 }
 
 void OBJECT_OT_visual_transform_apply(wmOperatorType *ot)
 {
-  define(ot, "Apply Visual Transform", "OBJECT_OT_visual_transform_apply",
-         "Apply the object's visual transformation to its data", visual_transform_apply_exec);
+  object_operator_define(ot, "Apply Visual Transform", "OBJECT_OT_visual_transform_apply",
+                         "Apply the object's visual transformation to its data",
+                         visual_transform_apply_exec, object_poll_active_editable);
 }
 
 void OBJECT_OT_location_apply(wmOperatorType *ot)
 {
-  define(ot, "Apply Location", "OBJECT_OT_location_apply", "Apply the object's location to its data",
-         location_apply_exec);
+  object_operator_define(ot, "Apply Location", "OBJECT_OT_location_apply",
+                         "Apply the object's location to its data", location_apply_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_scale_apply(wmOperatorType *ot)
 {
-  define(ot, "Apply Scale", "OBJECT_OT_scale_apply", "Apply the object's scale to its data",
-         scale_apply_exec);
+  object_operator_define(ot, "Apply Scale", "OBJECT_OT_scale_apply",
+                         "Apply the object's scale to its data", scale_apply_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_rotation_apply(wmOperatorType *ot)
 {
-  define(ot, "Apply Rotation", "OBJECT_OT_rotation_apply", "Apply the object's rotation to its data",
-         rotation_apply_exec);
+  object_operator_define(ot, "Apply Rotation", "OBJECT_OT_rotation_apply",
+                         "Apply the object's rotation to its data", rotation_apply_exec,
+                         object_poll_active_editable);
 }
 
 void OBJECT_OT_origin_set(wmOperatorType *ot)
@@ -758,10 +710,11 @@ void OBJECT_OT_origin_set(wmOperatorType *ot)
       {ORIGIN_TO_CURSOR, "ORIGIN_CURSOR", 0, "Origin to 3D Cursor",
        "Move object origin to position of the 3d cursor"},
       {0, nullptr, 0, nullptr, nullptr}};
-  define(ot, "Set Origin", "OBJECT_OT_origin_set",
-         "Set the object's origin, by either moving the data, or set to center of data, or use 3d "
-         "cursor",
-         origin_set_exec, poll_view3d);
+  object_operator_define(
+      ot, "Set Origin", "OBJECT_OT_origin_set",
+      "Set the object's origin, by either moving the data, or set to center of data, or use 3d "
+      "cursor",
+      origin_set_exec, object_poll_view3d);
   ot->on_invoke = WM_menu_invoke;
   ot->menu_prop = RNA_def_enum(ot->props_struct, "type", types, 0, "Type", "");
 }

@@ -5,6 +5,7 @@
 #include "QKE_main.h"
 #include "QKE_material.h"
 #include "QVI_listbase.h"
+#include "WM_event_types.h"
 
 #include "id_types.h"
 
@@ -33,6 +34,24 @@ TEST_F(ObjectLinks, AProxyReplacesTheLinkedBaseOnItsLayers)
   linked->id.lib = nullptr;
   linked->proxy_from = nullptr;
   proxy->proxy = nullptr;
+}
+
+TEST_F(ObjectLinks, ProxyAndLocalViewQuestions)
+{
+  use_view3d();
+  add(OB_EMPTY, "Local", true);
+  wmEvent event{};
+  wmOperator *proxy = op("OBJECT_OT_proxy_make");
+  EXPECT_EQ(proxy->type->on_invoke(C, proxy, &event), OPERATOR_CANCELLED);
+  EXPECT_EQ(report_texts(), Names{"Can only make proxy for a referenced object or group"});
+
+  View3D before{};
+  v3d.localvd = &before;
+  wmOperator *move = op("OBJECT_OT_move_to_layer");
+  EXPECT_EQ(move->type->on_invoke(C, move, &event), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_labels(), (Names{" OK?", "Move from localview"}))
+      << "with the question icon";
+  v3d.localvd = nullptr;
 }
 
 TEST_F(ObjectLinks, MovingToLayersKeepsLocalViewBitsOrLeavesTheLocalView)
@@ -147,6 +166,26 @@ TEST_F(ObjectLinks, SingleUsersOfAllObjectsCopyUnselectedOnesToo)
   for (Base *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
     EXPECT_EQ(base->object->id.newid, nullptr) << "the bookkeeping is cleared";
   }
+}
+
+TEST_F(ObjectLinks, AFullSceneCopyGivesObjectsAndDataTheirOwnCopies)
+{
+  Object *ob = add(OB_MESH, "Shared", false);
+  Scene *copy = QKE_scene_add("Copy");
+  QKE_scene_add_base(copy, ob);
+  QKE_id_user_increment(&ob->id);
+  Material *ma = QKE_material_add("Red");
+  QKE_object_material_assign(ob, ma, 1);
+  void *mesh = ob->data;
+  ED_object_single_users_make(copy, true);
+  Base *base = static_cast<Base *>(copy->base.first);
+  ASSERT_NE(base, nullptr);
+  EXPECT_NE(base->object, ob) << "the copied scene's object is its own";
+  EXPECT_NE(base->object->data, mesh) << "and so is its mesh";
+  EXPECT_EQ(QKE_scene_find_base(ob, scene), scene->basact) << "the first scene keeps the original";
+  EXPECT_EQ(ob->id.us, 1);
+  EXPECT_EQ(static_cast<ID *>(mesh)->us, 1);
+  EXPECT_EQ(base->object->id.newid, nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "QKE_constraint.h"
 #include "QKE_object_transform.h"
 #include "QVI_math_matrix.h"
+#include "WM_event_types.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
@@ -97,6 +98,27 @@ TEST_F(ObjectParent, AutomaticWeightsAddTheModifierGroupsAndKeepTheMesh)
   const std::vector<float> after = world(mesh);
   for (int i = 0; i < 3; i++) {
     EXPECT_NEAR(after[size_t(i)], before[size_t(i)], 1e-4f) << i;
+  }
+}
+
+TEST_F(ObjectParent, TheParentMenuOffersTheKindsOfTheActiveObject)
+{
+  struct Case {
+    int type;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {OB_ARMATURE,
+       {"Set Parent To", "Object", "Armature Deform", "   With Empty Groups",
+        "   With Envelope Weights", "   With Automatic Weights", "Bone"}},
+      {OB_CURVE, {"Set Parent To", "Object", "Curve Deform", "Follow Path", "Path Constraint"}},
+      {OB_EMPTY, {"Set Parent To", "Object"}}};
+  for (const Case &c : cases) {
+    add(c.type, "Parent", true);
+    wmOperator *o = op("OBJECT_OT_parent_set");
+    wmEvent event{};
+    EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_CANCELLED);
+    EXPECT_EQ(take_popup_labels(), c.labels) << c.type;
   }
 }
 
@@ -245,6 +267,31 @@ TEST_F(ObjectParent, ClearingParentsByKind)
     EXPECT_FLOAT_EQ(ob->parentinv[3][1], 0.0f) << c.type;
     world(ob);
   }
+}
+
+TEST_F(ObjectParent, WithoutInverseAndSlowParents)
+{
+  use_view3d();
+  Object *loose = add(OB_EMPTY, "Loose", true);
+  Object *child = add(OB_EMPTY, "Child", true);
+  child->loc[0] = 2.0f;
+  Object *par = add(OB_EMPTY, "Parent", true);
+  par->loc[1] = 5.0f;
+  select_only({child, par});
+  EXPECT_EQ(exec(op("OBJECT_OT_parent_no_inverse_set")), OPERATOR_FINISHED);
+  EXPECT_EQ(child->parent, par);
+  EXPECT_EQ(child->loc[0], 0.0f);
+  EXPECT_EQ(child->parentinv[3][1], 0.0f) << "no correcting inverse";
+  EXPECT_EQ(world(child), (std::vector<float>{0, 5, 0})) << "the child sits on its parent";
+
+  select_only({child, loose});
+  loose->recalc = 0;
+  EXPECT_EQ(exec(op("OBJECT_OT_slow_parent_set")), OPERATOR_FINISHED);
+  EXPECT_TRUE(child->partype & PARSLOW);
+  EXPECT_FALSE(loose->partype & PARSLOW) << "without a parent it is only tagged";
+  EXPECT_TRUE(loose->recalc & OB_RECALC_OB);
+  EXPECT_EQ(exec(op("OBJECT_OT_slow_parent_clear")), OPERATOR_FINISHED);
+  EXPECT_TRUE(child->partype & PARSLOW) << "cleared, evaluated and set again";
 }
 
 } // namespace

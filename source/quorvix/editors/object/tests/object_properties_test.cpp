@@ -5,6 +5,7 @@
 #include "QKE_property.h"
 #include "QKE_sca.h"
 #include "QVI_listbase.h"
+#include "WM_event_types.h"
 
 #include "property_types.h"
 #include "logic_types.h"
@@ -107,6 +108,21 @@ TEST_F(ObjectProperties, CopyingGamePropertiesSkipsObjectsSharingTheData)
     EXPECT_EQ(property_names(own), c.expect) << c.type;
     EXPECT_TRUE(sharing->prop.first == nullptr) << c.type;
   }
+}
+
+TEST_F(ObjectProperties, TheCopyMenuListsTheActiveObjectsProperties)
+{
+  add(OB_EMPTY, "Player", true);
+  wmEvent event{};
+  wmOperator *empty = op("OBJECT_OT_game_property_copy");
+  empty->type->on_invoke(C, empty, &event);
+  EXPECT_EQ(take_popup_labels(), (Names{"Copy Game Property", "Clear All"}));
+  exec(op("OBJECT_OT_game_property_new"));
+  exec(op("OBJECT_OT_game_property_new"));
+  wmOperator *o = op("OBJECT_OT_game_property_copy");
+  EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_CANCELLED);
+  EXPECT_EQ(take_popup_labels(), (Names{"Copy Game Property", "Replace Properties",
+                                        "Merge Properties", "Copy a Property", "prop", "prop0"}));
 }
 
 TEST_F(ObjectProperties, LogicBricksStayWithSharedDataButTheActiveSlotFollows)

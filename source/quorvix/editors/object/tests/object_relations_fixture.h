@@ -8,6 +8,9 @@
 
 #include "QKE_anim.h"
 #include "QKE_id.h"
+#include "UI_interface.h"
+#include "UI_popup.h"
+#include "WM_handler_api.h"
 #include "space_types.h"
 #include "view3d_types.h"
 
@@ -99,18 +102,9 @@ protected:
     ob->flag = short(base->flag);
     return ob;
   }
-  Base *base_of(Object *ob)
-  {
-    return QKE_scene_find_base(ob, scene);
-  }
-  bool selected(Object *ob)
-  {
-    return base_of(ob)->flag & BA_SELECT;
-  }
-  void make_active(Object *ob)
-  {
-    scene->basact = base_of(ob);
-  }
+  Base *base_of(Object *ob) { return QKE_scene_find_base(ob, scene); }
+  bool selected(Object *ob) { return base_of(ob)->flag & BA_SELECT; }
+  void make_active(Object *ob) { scene->basact = base_of(ob); }
   void select_only(std::initializer_list<Object *> objects)
   {
     for (auto *base = static_cast<Base *>(scene->base.first); base; base = base->next) {
@@ -121,6 +115,22 @@ protected:
       base_of(ob)->flag |= BA_SELECT;
       ob->flag = short(base_of(ob)->flag);
     }
+  }
+  /* The labels of the newest popup menu (title and items), then the menu closed unanswered. */
+  std::vector<std::string> take_popup_labels()
+  {
+    std::vector<std::string> labels;
+    auto *region = static_cast<ARegion *>(screen.regionbase.last);
+    auto *block = region ? static_cast<uiBlock *>(region->uiblocks.first) : nullptr;
+    for (auto *but = block ? static_cast<uiBut *>(block->buttons.first) : nullptr; but;
+         but = but->next) {
+      if (but->label[0]) {
+        labels.emplace_back(but->label);
+      }
+    }
+    WM_handlers_release(C, &win.modalhandlers);
+    QVI_list_free_links(&win.queue);
+    return labels;
   }
   std::vector<std::string> selected_names()
   {

@@ -19,11 +19,16 @@ using Names = std::vector<std::string>;
 
 TEST(ObjectSideNameFlip, MirrorsTheSideWord)
 {
-  const std::pair<const char *, const char *> cases[] = {
-      {"Arm.L.001", "Arm.R.001"}, {"L.sword", "R.sword"},     {"leftHand", "rightHand"},
-      {"HandRIGHT", "HandLEFT"},  {"Leg", "Leg"},             {"Fb", "Fb"},
-      {"hand_r", "hand_l"},       {"RightFoot", "LeftFoot"},  {"Arm.X", "Arm.X"},
-      {"upperleftarm", "upperleftarm"}};
+  const std::pair<const char *, const char *> cases[] = {{"Arm.L.001", "Arm.R.001"},
+                                                         {"L.sword", "R.sword"},
+                                                         {"leftHand", "rightHand"},
+                                                         {"HandRIGHT", "HandLEFT"},
+                                                         {"Leg", "Leg"},
+                                                         {"Fb", "Fb"},
+                                                         {"hand_r", "hand_l"},
+                                                         {"RightFoot", "LeftFoot"},
+                                                         {"Arm.X", "Arm.X"},
+                                                         {"upperleftarm", "upperleftarm"}};
   for (const auto &[from, to] : cases) {
     char name[32];
     std::strcpy(name, from);
@@ -54,8 +59,7 @@ TEST_F(ObjectSelect, NotSelectableIsSkippedButBySelectLinked)
     wmOperator *o = op(c.idname);
     if (c.prop) {
       RNA_enum_set(o->ptr, c.prop, c.value);
-    }
-    else {
+    } else {
       RNA_float_set(o->ptr, "percent", 100.0f);
     }
     exec(o);
@@ -137,8 +141,7 @@ TEST_F(ObjectSelect, GroupsOfTheActiveObject)
   EXPECT_EQ(exec(o), OPERATOR_FINISHED);
   EXPECT_EQ(selected_names(), (Names{"A", "B"}));
 
-  /* In two groups the choice is the user's: the popup names them and nothing changes yet
-   * (without a window it cannot open). */
+  /* In two groups the choice is the user's: the popup names them and nothing changes yet. */
   Group *two = QKE_group_add("Two");
   QKE_group_add_object(two, a, scene, base_of(a));
   QKE_group_add_object(two, c, scene, base_of(c));
@@ -146,10 +149,9 @@ TEST_F(ObjectSelect, GroupsOfTheActiveObject)
   wmOperator *both = op("OBJECT_OT_select_grouped");
   RNA_enum_set(both->ptr, "type", 7);
   RNA_boolean_set(both->ptr, "extend", 1);
-  CTX_set_window(C, nullptr);
   EXPECT_EQ(exec(both), OPERATOR_CANCELLED);
-  CTX_set_window(C, &win);
   EXPECT_TRUE(selected_names().empty());
+  EXPECT_EQ(take_popup_labels(), (Names{"Select Group", "One", "Two"}));
   wmOperator *same = op("OBJECT_OT_select_same_group");
   RNA_string_set(same->ptr, "group", "GRTwo");
   EXPECT_EQ(exec(same), OPERATOR_FINISHED);

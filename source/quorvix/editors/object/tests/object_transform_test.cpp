@@ -35,10 +35,7 @@ protected:
     base_of(ob)->flag |= BA_SELECT;
     return ob;
   }
-  void evaluate(Object *ob)
-  {
-    QKE_object_evaluate_transform(scene, ob);
-  }
+  void evaluate(Object *ob) { QKE_object_evaluate_transform(scene, ob); }
   std::vector<float> world_of(Object *ob, int index)
   {
     float co[3];
@@ -73,6 +70,29 @@ TEST_F(ObjectTransform, ClearingRespectsLocksAndWeightPaint)
   EXPECT_TRUE(sent(NOTIFY_OBJECT | NDATA_TRANSFORM));
 }
 
+TEST_F(ObjectTransform, ClearingKeysTheChannelsWhenAutomaticKeyingAllows)
+{
+  static std::vector<std::string> keyed;
+  keyed.clear();
+  const ED_ObjectServiceHooks saved = ED_object_service_hooks;
+  ED_object_service_hooks.autokey_allowed = [](Scene *, ID *id) {
+    return std::strcmp(id->name + 2, "Keyed") == 0 ? 1 : 0;
+  };
+  ED_object_service_hooks.builtin_keyingset_apply = [](bContext *, Object *ob, const char *name,
+                                                       float) {
+    keyed.push_back(std::string(ob->id.name + 2) + ":" + name);
+  };
+  mesh("Keyed");
+  mesh("Plain");
+  Object *painted = mesh("Painted");
+  painted->mode = OB_MODE_WEIGHT_PAINT;
+  exec(op("OBJECT_OT_location_clear"));
+  exec(op("OBJECT_OT_rotation_clear"));
+  exec(op("OBJECT_OT_scale_clear"));
+  ED_object_service_hooks = saved;
+  EXPECT_EQ(keyed, (std::vector<std::string>{"Keyed:Location", "Keyed:Rotation", "Keyed:Scaling"}));
+}
+
 TEST_F(ObjectTransform, ClearingRotationByMode)
 {
   Object *ob = mesh("Rot");
@@ -95,19 +115,21 @@ TEST_F(ObjectTransform, ClearingRotationByMode)
     ob->rotAngle = 0.3f;
     exec(op("OBJECT_OT_rotation_clear"));
     switch (c.rotmode) {
-      case ROT_MODE_QUAT: {
-        float kept[3];
-        QVI_quat_to_euler_order(kept, ROT_MODE_XYZ, ob->quat);
-        EXPECT_NEAR(kept[0], 0.5f, 1e-4f) << c.what;
-        EXPECT_NEAR(kept[1], 0.0f, 1e-4f) << c.what;
-        EXPECT_LT(ob->quat[0], 0.0f) << c.what << ": the sign of w is kept";
-        break;
-      }
-      case ROT_MODE_AXISANGLE:
-        expect_near({ob->rotAxis[0], ob->rotAxis[1], ob->rotAxis[2], ob->rotAngle},
-                    {0, 1, 0, 0.3f}, c.what);
-        break;
-      default: expect_near({ob->rot[0], ob->rot[1], ob->rot[2]}, {0, 0, 0}, c.what); break;
+    case ROT_MODE_QUAT: {
+      float kept[3];
+      QVI_quat_to_euler_order(kept, ROT_MODE_XYZ, ob->quat);
+      EXPECT_NEAR(kept[0], 0.5f, 1e-4f) << c.what;
+      EXPECT_NEAR(kept[1], 0.0f, 1e-4f) << c.what;
+      EXPECT_LT(ob->quat[0], 0.0f) << c.what << ": the sign of w is kept";
+      break;
+    }
+    case ROT_MODE_AXISANGLE:
+      expect_near({ob->rotAxis[0], ob->rotAxis[1], ob->rotAxis[2], ob->rotAngle}, {0, 1, 0, 0.3f},
+                  c.what);
+      break;
+    default:
+      expect_near({ob->rot[0], ob->rot[1], ob->rot[2]}, {0, 0, 0}, c.what);
+      break;
     }
   }
 }
@@ -218,8 +240,27 @@ TEST_F(ObjectTransform, OriginReportsWhatItCouldNotCentre)
   CTX_set_area(C, nullptr);
   QKE_report_list_clear(&reports);
   EXPECT_EQ(exec(op("OBJECT_OT_origin_set")), OPERATOR_CANCELLED);
-  EXPECT_EQ(report_texts(),
-            std::vector<std::string>{"Operation cannot be performed on Lib data"});
+  EXPECT_EQ(report_texts(), std::vector<std::string>{"Operation cannot be performed on Lib data"});
+}
+
+TEST_F(ObjectTransform, VisualTransformAndOriginClear)
+{
+  Object *par = mesh("Parent");
+  par->loc[2] = 4.0f;
+  Object *child = mesh("Child");
+  base_of(par)->flag &= ~BA_SELECT;
+  child->parent = par;
+  child->loc[0] = 1.0f;
+  evaluate(par);
+  EXPECT_EQ(exec(op("OBJECT_OT_visual_transform_apply")), OPERATOR_FINISHED);
+  expect_near({child->loc[0], child->loc[1], child->loc[2]}, {1, 0, 4}, "world into the channels");
+  QVI_m4_identity(child->parentinv);
+  EXPECT_EQ(exec(op("OBJECT_OT_origin_clear")), OPERATOR_FINISHED);
+  expect_near({child->parentinv[3][0], child->parentinv[3][1], child->parentinv[3][2]}, {-1, 0, -4},
+              "the inverse undoes the location");
+  evaluate(child);
+  expect_near({child->obmat[3][0], child->obmat[3][1], child->obmat[3][2]}, {0, 0, 4},
+              "the child sits on its parent's origin");
 }
 
 } // namespace

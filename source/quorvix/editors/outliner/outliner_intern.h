@@ -1,0 +1,204 @@
+/* The outliner's runtime rows, the store utilities, the element expansion and the tree build.
+ * Main thread. */
+#pragma once
+
+#include "listbase_types.h"
+#include "outliner_types.h"
+
+struct ID;
+struct Main;
+struct Scene;
+struct Sequence;
+struct bArmature;
+struct Bone;
+
+/* Geometry of the rows in view pixels. */
+#define OUTLINER_ROW_HEIGHT 19
+#define OUTLINER_INDENT 18
+
+/* SpaceOops.search_flags */
+#define OUTLINER_MATCH_CASE 1
+#define OUTLINER_MATCH_COMPLETE 2
+/* SpaceOops.flag */
+#define OUTLINER_HIDE_RESTRICT 4
+
+/* SpaceOops.outlinevis */
+enum {
+  OUTLINER_ALL_SCENES = 0,
+  OUTLINER_CURRENT_SCENE = 1,
+  OUTLINER_VISIBLE_LAYERS = 2,
+  OUTLINER_SELECTED = 3,
+  OUTLINER_ACTIVE = 4,
+  OUTLINER_SAME_TYPES = 5,
+  OUTLINER_GROUPS = 6,
+  OUTLINER_LIBRARIES = 7,
+  OUTLINER_SEQUENCE = 10,
+  OUTLINER_DATABLOCKS = 11,
+  OUTLINER_USER_PREFERENCES = 12,
+  OUTLINER_KEYMAPS = 13,
+};
+
+/* TreeStoreElem.type */
+enum {
+  OE_ID = 0,
+  OE_NLA_BASE = 1,
+  OE_NLA_ACTION = 2,
+  OE_DEFGROUP_BASE = 3,
+  OE_DEFGROUP = 4,
+  OE_BONE = 5,
+  OE_EBONE = 6,
+  OE_CONSTRAINT_BASE = 7,
+  OE_CONSTRAINT = 8,
+  OE_MODIFIER_BASE = 9,
+  OE_MODIFIER = 10,
+  OE_LINKED_OB = 11,
+  OE_POSE_BASE = 13,
+  OE_POSE_CHANNEL = 14,
+  OE_ANIM_DATA = 15,
+  OE_DRIVER_BASE = 16,
+  OE_PROXY = 18,
+  OE_R_LAYER_BASE = 19,
+  OE_R_LAYER = 20,
+  OE_R_PASS = 21,
+  OE_LINKED_MAT = 22,
+  OE_LINKED_LAMP = 23,
+  OE_POSEGRP_BASE = 24,
+  OE_POSEGRP = 25,
+  OE_SEQUENCE = 26,
+  OE_SEQ_STRIP = 27,
+  OE_SEQUENCE_DUP = 28,
+  OE_LINKED_PSYS = 29,
+  OE_RNA_STRUCT = 30,
+  OE_RNA_PROPERTY = 31,
+  OE_RNA_ARRAY_ELEM = 32,
+  OE_NLA_TRACK = 33,
+  OE_KEYMAP = 34,
+  OE_KEYMAP_ITEM = 35,
+};
+
+/* TreeElem.flag */
+#define ELEM_ACTIVE_DRAWN 1
+#define ELEM_IN_ICON_ROW 2
+#define ELEM_HIDDEN_CHILDREN 4
+#define ELEM_OWNS_NAME 8
+
+/* One row of the runtime tree ("tree elem"), owned by the list it sits in. */
+struct TreeElem {
+  TreeElem *next, *prev;
+  TreeElem *parent;
+  ListBase subtree;
+  float xs, ys;
+  int store_index;
+  short flag, index, idcode, xend;
+  char *name;
+  void *directdata;
+};
+
+/* ---- store ---- */
+
+/* The store element of te; null when te has none (never for a built tree). */
+TreeStoreElem *outliner_store_elem(const SpaceOops *soops, const TreeElem *te);
+void outliner_store_find_or_add(SpaceOops *soops, int type, TreeElem *te, void *owner, int nr);
+void outliner_store_clean(SpaceOops *soops);
+/* A store read from a document whose counts do not fit its array is reset to empty. */
+void outliner_store_validate(SpaceOops *soops);
+/* Frees the store's array and the store. */
+void outliner_store_free(SpaceOops *soops);
+
+/* ---- tree utilities ---- */
+
+void outliner_tree_free(ListBase *list);
+/* Frees one element that is already unlinked: its subtree, its owned name, itself. */
+void outliner_element_free(TreeElem *te);
+void outliner_rows_height(const SpaceOops *soops, const ListBase *list, int *h);
+void outliner_rows_width(const SpaceOops *soops, const ListBase *list, int *w, int startx);
+TreeElem *outliner_find_by_store_index(const ListBase *list, int store_index);
+TreeElem *outliner_find_for_store_elem(const SpaceOops *soops, const TreeStoreElem *tse);
+ID *outliner_find_ancestor_id(const SpaceOops *soops, const TreeElem *te, short idcode);
+int outliner_max_depth(const SpaceOops *soops, const ListBase *list, int depth);
+int outliner_flag_depth(const SpaceOops *soops, const ListBase *list, short flag, int level);
+void outliner_flag_set_all(const SpaceOops *soops, const ListBase *list, short flag, bool set);
+/* The element's closed bit, read through the store. */
+bool outliner_element_closed(const SpaceOops *soops, const TreeElem *te);
+
+/* ---- elements ---- */
+
+TreeElem *outliner_element_add(SpaceOops *soops, ListBase *lb, void *owner, TreeElem *parent,
+                               int type, int index);
+void outliner_scene_contents_add(SpaceOops *soops, ListBase *lb, Scene *sce, TreeElem *parent);
+struct SceneRenderLayer;
+void outliner_render_passes_add(TreeElem *tenla, SpaceOops *soops, Scene *sce,
+                                SceneRenderLayer *srl);
+void outliner_bone_add(SpaceOops *soops, ListBase *lb, bArmature *arm, Bone *bone,
+                       TreeElem *parent, int *counter);
+
+/* The object elements of the running build: objects find their rows here. */
+TreeElem *outliner_build_object_element(const void *ob);
+void outliner_build_object_element_set(const void *ob, TreeElem *te);
+void outliner_build_objects_forget(void);
+void outliner_build_object_forget(const void *ob);
+
+/* ---- building ---- */
+
+void outliner_tree_rebuild(SpaceOops *soops, Main *mainvar, Scene *scene);
+void outliner_objects_nest_by_parent(SpaceOops *soops, ListBase *lb);
+int outliner_sequence_dup_state(const Sequence *seq);
+void outliner_sequence_dups_add(SpaceOops *soops, Sequence *seq, TreeElem *group, int index);
+void outliner_tree_sort(SpaceOops *soops, ListBase *lb);
+bool outliner_tree_filter(SpaceOops *soops, ListBase *lb);
+bool outliner_name_matches(const TreeElem *te, const char *filter, int search_flags);
+
+/* The "DATABLOCKS", "USER_PREFERENCES" and "KEYMAPS" views. */
+void outliner_build_data_views(SpaceOops *soops, Main *mainvar, bool first_build);
+
+struct View2D;
+/* Writes every row's position (xs, ys, xend), highlight and icon-row flags top down from y,
+ * whether in view or not, and with draw draws the rows; rows out of view keep xend at xs. */
+void outliner_tree_layout(SpaceOops *soops, Scene *scene, const View2D *v2d, ListBase *lb, int x,
+                          int *y, bool draw);
+/* The view's total size for the tree: rows plus margin high; as wide as the widest row and the
+ * restriction columns, or the value column (r_column, else 0) and its buttons in the
+ * data-access and key-map views. */
+void outliner_view_size(const SpaceOops *soops, int *r_width, int *r_height, int *r_column);
+
+/* ---- clicks and activation ---- */
+
+struct ARegion;
+struct bContext;
+struct wmOperatorType;
+
+/* Selecting state of outliner_row_select_toggle. */
+enum { OUTLINER_SELECT_UNDECIDED = -1, OUTLINER_SELECT_OFF = 0, OUTLINER_SELECT_ON = 1 };
+
+/* Activation modes: 0 tests only, 1 sets, 2 sets extending the selection. The context may be
+ * null: then nothing that needs a window (scene switch, mode changes, notifiers) happens. */
+void outliner_activate_object(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te,
+                              int mode);
+int outliner_id_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te, int mode);
+int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te,
+                              TreeStoreElem *tselem, int mode);
+/* 1 when the click at mval (view coordinates) on te or its children was handled. */
+int outliner_item_activate_at(bContext *C, Scene *scene, ARegion *region, SpaceOops *soops,
+                              TreeElem *te, int extend, const float mval[2]);
+void outliner_row_select_toggle(SpaceOops *soops, ListBase *lb, int *row, int *state);
+
+void OUTLINER_OT_item_activate(wmOperatorType *ot);
+
+/* ---- drawing ---- */
+
+/* The icon of a row (0: none). */
+int outliner_element_icon(const SpaceOops *soops, const TreeElem *te);
+
+/* How a row is highlighted behind its icon. */
+enum OutlinerHighlight {
+  OUTLINER_HIGHLIGHT_NONE,
+  OUTLINER_HIGHLIGHT_SCENE,         /* white: the current scene */
+  OUTLINER_HIGHLIGHT_OBJECT_ACTIVE, /* the 3D view's active colour */
+  OUTLINER_HIGHLIGHT_OBJECT_SELECTED, /* the 3D view's select colour */
+  OUTLINER_HIGHLIGHT_EDIT_DATA,     /* white: the edit object's data */
+  OUTLINER_HIGHLIGHT_DATA,          /* (220, 220, 255): active by the activation test */
+};
+/* The highlight of te and its colour (alpha 100); r_active_selected tells the name to use the
+ * highlighted text colour. */
+int outliner_element_highlight(Scene *scene, SpaceOops *soops, TreeElem *te,
+                               unsigned char r_color[4], bool *r_active_selected);

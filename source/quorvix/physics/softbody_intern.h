@@ -1,0 +1,89 @@
+/* Soft-body internals shared by the body (softbody.cpp), its solver (softbody_solver.cpp) and its
+ * collision with deflector meshes (softbody_collision.cpp). */
+#pragma once
+
+#include "QKE_softbody.h"
+
+struct DerivedMesh;
+struct GHash;
+struct ListBase;
+struct MFace;
+struct MVert;
+
+/* One face of the body, for face collision. */
+struct SBFace {
+  int v1, v2, v3, v4; /* v4 0 for a triangle */
+  float ext_force[3];
+  short flag; /* 0x1 collider edges cross the face, 0x2 collider vertices close to it */
+};
+
+struct SBScratch {
+  GHash *collider_hash; /* Object -> ccd_Mesh */
+  short needs_collider_build;
+  short flag; /* 0x1 some point was inside a collider in the last force pass */
+  SBFace *faces;
+  int face_count;
+  float bounds_min[3], bounds_max[3];
+  float (*reference)[3]; /* rest position of every point */
+};
+
+#define SB_CCD_SAFETY 190561
+
+/* A collider's mesh in world space at the current and the previous solver span. */
+struct ccd_Mesh {
+  int vertex_count, face_count;
+  MVert *verts;
+  MVert *prev_verts;
+  MFace *faces;
+  int safety;
+  float (*face_bounds)[6]; /* min x, y, z, max x, y, z of each face, grown by the hull */
+  float bounds_min[3], bounds_max[3];
+};
+
+/* ---- softbody.cpp ---- */
+float _final_goal(Object *ob, BodyPoint *bp);
+float _final_mass(Object *ob, BodyPoint *bp);
+void sb_new_scratch(SoftBody *sb);
+void sb_free_scratch(SoftBody *sb);
+/* False (the body left without points) when the arrays cannot be allocated. */
+bool sb_renew(Object *ob, int totpoint, int totspring);
+void sb_update_positions(Object *ob, SoftBody *sb, float (*coords)[3], int count);
+void sb_reset(Object *ob, SoftBody *sb, float (*coords)[3], int count);
+void sb_to_vertex_coordinates(int count, Object *ob, float (*coords)[3], int local);
+void sb_estimate_transform(Object *ob, float centre[3], float rot[3][3], float scale[3][3]);
+void sb_build_point_spring_lists(Object *ob);
+void sb_compute_collision_balls(Object *ob);
+void sb_mesh_to_softbody(Object *ob);
+void sb_lattice_to_softbody(Object *ob);
+void sb_curve_to_softbody(Object *ob);
+
+/* ---- softbody_solver.cpp ---- */
+void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span);
+void sb_compute_forces(Scene *scene, Object *ob, float step, float time_fraction, int flags);
+void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags);
+void sb_spring_force(Object *ob, int point, BodySpring *bs);
+void sb_interpolate_targets(Object *ob, int count, int index);
+void sb_snap_pinned_points(Object *ob);
+void sb_restore_previous_step(Object *ob);
+void sb_apply_plasticity(Object *ob);
+/* Workers of a pass over n points or springs, and the range of worker k of count. */
+int sb_thread_count(Scene *scene, int n);
+void sb_thread_range(int n, int count, int k, int *start, int *end);
+
+/* ---- softbody_collision.cpp ---- */
+ccd_Mesh *sb_collider_mesh_build(Object *collider, DerivedMesh *dm);
+void sb_collider_mesh_refresh(Object *collider, DerivedMesh *dm, ccd_Mesh *pccd);
+void sb_collider_mesh_free(ccd_Mesh *pccd);
+void sb_collider_hash_fill(Scene *scene, Object *ob);
+void sb_collider_hash_refresh(Scene *scene, Object *ob, GHash *hash);
+int sb_scene_has_deflectors(Scene *scene, unsigned int layer);
+int sb_colliders_near_body(Object *ob);
+int sb_point_vs_collider_faces(const float pos[3], float normal[3], float *damp, float force[3],
+                               float time, float speed[3], float *intrusion, Object *ob);
+int sb_edge_vs_collider_faces(const float a[3], const float b[3], float feedback[3], Object *ob,
+                              float time);
+int sb_face_vs_collider_points(const float a[3], const float b[3], const float c[3],
+                               float feedback[3], Object *ob, float time);
+int sb_face_vs_collider_edges(const float a[3], const float b[3], const float c[3],
+                              float feedback[3], Object *ob, float time);
+void sb_scan_face_collisions(Object *ob, float time);

@@ -1,0 +1,676 @@
+/* The soft-body solver: an adaptive Euler predictor / trapezoidal corrector over a frame span,
+ * with all forces recomputed before each half. Forces come from self collision, goal springs,
+ * gravity, fields and wind, the medium's friction, collider meshes and the springs; the point and
+ * spring passes are split over worker threads by index range.
+ *
+ * Self collision adds to the force of a second point that may belong to another worker: each
+ * worker collects those additions in its own array, summed into the points after the join, so
+ * no addition is lost and the result does not depend on the worker count. */
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "MEM_guardedalloc.h"
+#include "QKE_effectors.h"
+#include "QKE_global.h"
+#include "QVI_listbase.h"
+#include "QVI_math_vector.h"
+#include "QVI_threads.h"
+
+#include "object_types.h"
+#include "physics_types.h"
+#include "scene_types.h"
+#include "softbody_intern.h"
+#include "softbody_solver.h"
+
+static constexpr float kSpanMax = 10.5f;
+static constexpr int kStepLimit = 2000;
+static constexpr float kPinned = 0.999f;
+static constexpr float kMassMin = 0.009999f;
+static constexpr float kFrictionScale = 0.01f;
+static constexpr float kFieldFactor = -1.0f;
+static constexpr float kWindFactor = 0.25f;
+static constexpr float kCollisionDamping = 50.0f;
+
+static bool sb_pinned(Object *ob, BodyPoint *bp)
+{
+  return _final_goal(ob, bp) >= kPinned;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Step control                                                            */
+
+void sb_step_control_init(SBStepControl *ctl, float span, int minloops, int maxloops)
+{
+  ctl->span = span;
+  ctl->done = 0.0f;
+  ctl->largest = minloops > 0 ? span / float(minloops) : 1.0f;
+  ctl->smallest = maxloops > 0 ? span / float(maxloops) : 0.01f;
+  ctl->step = ctl->largest;
+}
+
+bool sb_step_control_running(const SBStepControl *ctl, int steps)
+{
+  return fabsf(ctl->done) < fabsf(ctl->span) && steps < kStepLimit;
+}
+
+bool sb_step_control_advance(SBStepControl *ctl, float error, float rklimit, bool intruded)
+{
+  if (error > rklimit) {
+    if (ctl->step > ctl->smallest) {
+      ctl->step = std::max(ctl->step / 2.0f, ctl->smallest);
+      return false;
+    }
+    ctl->done += ctl->step;
+    return true;
+  }
+  const float taken = ctl->step;
+  float next = (!intruded && error <= rklimit / 2.0f) ? taken * 1.1f : taken;
+  ctl->done += taken;
+  next = std::min(std::max(next, ctl->smallest), ctl->largest);
+  const float rest = ctl->span - ctl->done;
+  ctl->step = taken > 0.0f ? std::min(next, rest) : std::max(next, rest);
+  return true;
+}
+
+/* ---------------------------------------------------------------------- */
+/* Threads                                                                 */
+
+int sb_thread_count(Scene *scene, int n)
+{
+  int count = (scene && (scene->r.mode & R_FIXED_THREADS) && scene->r.threads > 0) ?
+                  scene->r.threads :
+                  QVI_threads_cpu_count();
+  while (count > 1 && n / count < 100) {
+    count--;
+  }
+  return std::max(count, 1);
+}
+
+void sb_thread_range(int n, int count, int k, int *start, int *end)
+{
+  const int m = n / count + 1;
+  const int top = n - k * m;
+  *end = std::max(top, 0);
+  *start = std::max(top - m, 0);
+}
+
+/* ---------------------------------------------------------------------- */
+/* Goal targets, pinned points, restoring                                  */
+
+void sb_interpolate_targets(Object *ob, int count, int index)
+{
+  SoftBody *sb = ob->soft;
+  const float f = float(index) / float(count);
+  for (int a = 0; a < sb->totpoint; a++) {
+    BodyPoint *bp = sb->bpoint + a;
+    float d[3];
+    QVI_v3_sub(d, bp->target_end, bp->target_start);
+    QVI_v3_madd(bp->target, bp->target_start, d, f);
+    if (sb_pinned(ob, bp)) {
+      QVI_v3_copy(bp->vec, d);
+    }
+  }
+}
+
+void sb_snap_pinned_points(Object *ob)
+{
+  SoftBody *sb = ob->soft;
+  for (int a = 0; a < sb->totpoint; a++) {
+    BodyPoint *bp = sb->bpoint + a;
+    if (sb_pinned(ob, bp)) {
+      QVI_v3_copy(bp->prev_pos, bp->pos);
+      QVI_v3_copy(bp->pos, bp->target);
+    }
+  }
+}
+
+void sb_restore_previous_step(Object *ob)
+{
+  SoftBody *sb = ob->soft;
+  for (int a = 0; a < sb->totpoint; a++) {
+    BodyPoint *bp = sb->bpoint + a;
+    QVI_v3_copy(bp->vec, bp->prev_vec);
+    QVI_v3_copy(bp->pos, bp->prev_pos);
+  }
+}
+
+void sb_apply_plasticity(Object *ob)
+{
+  SoftBody *sb = ob->soft;
+  for (int s = 0; s < sb->totspring; s++) {
+    BodySpring *bs = sb->bspring + s;
+    const float l = QVI_v3_dist(sb->bpoint[bs->v2].pos, sb->bpoint[bs->v1].pos);
+    const float r = bs->len / l;
+    if (r > 1.05f || r < 0.95f) {
+      bs->len = (bs->len * float(100 - sb->plastic) + l * float(sb->plastic)) / 100.0f;
+    }
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* Spring force                                                            */
+
+void sb_spring_force(Object *ob, int bpi, BodySpring *bs)
+{
+  SoftBody *sb = ob->soft;
+  int p, o;
+  if (bs->v1 == bpi) {
+    p = bs->v1;
+    o = bs->v2;
+  }
+  else if (bs->v2 == bpi) {
+    p = bs->v2;
+    o = bs->v1;
+  }
+  else {
+    printf("bodypoint %d is not attached to spring  <%p> --> sb_spring_force()\n", bpi,
+           static_cast<void *>(bs));
+    return;
+  }
+  BodyPoint *bp = sb->bpoint + p, *op = sb->bpoint + o;
+  float n[3];
+  QVI_v3_sub(n, bp->pos, op->pos);
+  const float dist = QVI_v3_normalize(n);
+  const float k = dist > bs->len ? sb->inspring : sb->inpush;
+  float iks = 1.0f / (1.0f - k) - 1.0f;
+  if (bs->len > 0.0f) {
+    iks /= bs->len;
+  }
+  float mw = (bp->spring_weight + op->spring_weight) / 2.0f;
+  mw = mw * mw * mw * mw;
+  float factor;
+  switch (bs->springtype) {
+    case 1:
+      factor = iks * mw;
+      break;
+    case 2:
+      factor = iks * mw * sb->secondspring;
+      break;
+    case 3:
+      factor = iks * mw * sb->shearstiff * sb->shearstiff;
+      break;
+    default:
+      factor = iks;
+      break;
+  }
+  QVI_v3_madd(bp->force, bp->force, n, factor * (bs->len - dist));
+  float u[3];
+  QVI_v3_sub(u, bp->vec, op->vec);
+  const float a = QVI_v3_normalize(u);
+  QVI_v3_madd(bp->force, bp->force, n, -sb->infrict * kFrictionScale * a * QVI_v3_dot(n, u));
+}
+
+/* ---------------------------------------------------------------------- */
+/* Force passes                                                            */
+
+struct SBPassShared {
+  Scene *scene;
+  Object *ob;
+  float step, time;
+  ListBase *effectors;
+  int deflect;
+  bool spring_collision, aero;
+  bool single; /* the calling-thread form of debug bit 0x10 */
+};
+
+struct SBThread {
+  const SBPassShared *shared;
+  int start, end;
+  int number;
+  double (*others)[3]; /* self-collision additions to points of any range */
+};
+
+static bool sb_attached(const SoftBody *sb, int q, int p)
+{
+  const BodyPoint *bq = sb->bpoint + q;
+  for (int b = 0; b < bq->spring_count; b++) {
+    const BodySpring *bs = sb->bspring + bq->springs[b];
+    if (bs->v1 == p || bs->v2 == p) {
+      return true;
+    }
+  }
+  return false;
+}
+
+static void sb_self_collision(Object *ob, int i, double (*others)[3], bool mean_mass)
+{
+  SoftBody *sb = ob->soft;
+  BodyPoint *bp = sb->bpoint + i;
+  const float k = sb->ballstiff, b = sb->balldamp;
+  for (int q = 0; q < i; q++) {
+    BodyPoint *bq = sb->bpoint + q;
+    const float R = bp->ball + bq->ball;
+    float v[3];
+    QVI_v3_sub(v, bp->pos, bq->pos);
+    if (fabsf(v[0]) > R || fabsf(v[1]) > R || fabsf(v[2]) > R) {
+      continue;
+    }
+    float n[3];
+    const float delta = QVI_v3_normalize_to(n, v);
+    /* Coincident points have no direction to push along (and k / 0 is infinite). */
+    if (!(delta < R) || delta <= 0.0f || sb_attached(sb, q, i)) {
+      continue;
+    }
+    const float m = _final_mass(ob, bp);
+    const float mq = mean_mass ? (m + _final_mass(ob, bq)) / 2.0f : m;
+    float w[3];
+    QVI_v3_add(w, bp->vec, bq->vec);
+    QVI_v3_scale(w, w, 0.5f);
+    const float f = (k / (R * R)) * delta + k / delta - 2.0f * k / R;
+    float d[3];
+    QVI_v3_sub(d, w, bp->vec);
+    QVI_v3_madd(bp->force, bp->force, n, (1.0f - b) * f);
+    QVI_v3_madd(bp->force, bp->force, d, b * m);
+    QVI_v3_sub(d, w, bq->vec);
+    for (int k = 0; k < 3; k++) {
+      others[q][k] += double(b * mq * d[k]) - double((1.0f - b) * f * n[k]);
+    }
+  }
+}
+
+static void sb_point_forces_range(SBThread *th)
+{
+  const SBPassShared *sh = th->shared;
+  Object *ob = sh->ob;
+  SoftBody *sb = ob->soft;
+  Scene *scene = sh->scene;
+  const bool self = (ob->softflag & OB_SB_EDGES) && sb->bspring && (ob->softflag & OB_SB_SELF);
+  for (int i = th->start; i < th->end; i++) {
+    BodyPoint *bp = sb->bpoint + i;
+    QVI_v3_zero(bp->force);
+    if (self && th->others) {
+      sb_self_collision(ob, i, th->others, sh->single);
+    }
+    if (sb_pinned(ob, bp)) {
+      continue;
+    }
+    if (ob->softflag & OB_SB_GOAL) {
+      const float g = _final_goal(ob, bp);
+      float d[3];
+      QVI_v3_sub(d, bp->pos, bp->target);
+      QVI_v3_madd(bp->force, bp->force, d, -(1.0f / (1.0f - g * sb->goalspring) - 1.0f));
+      const float kd = sb->goalfrict * kFrictionScale;
+      float u[3];
+      QVI_v3_sub(u, bp->target_start, bp->target_end);
+      if (sh->step > 0.0f) {
+        QVI_v3_add(u, u, bp->vec);
+      }
+      else {
+        QVI_v3_sub(u, u, bp->vec);
+      }
+      QVI_v3_madd(bp->force, bp->force, u, -kd);
+    }
+    if (scene && (scene->physics_settings.flag & 0x1) && sb->effector_weights) {
+      QVI_v3_madd(bp->force, bp->force, scene->physics_settings.gravity,
+                  _final_mass(ob, bp) * 0.001f * sb->effector_weights->global_gravity);
+    }
+    const float friction = sb->mediafrict * kFrictionScale;
+    if (sh->effectors) {
+      EffectorQueryPoint point;
+      QKE_effector_point_from_softbody(scene, bp->pos, bp->vec, i, &point);
+      float field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
+      QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
+      QVI_v3_madd(bp->force, bp->force, field, kFieldFactor * 0.01f);
+      float drag[3];
+      QVI_v3_madd(drag, bp->vec, wind, kWindFactor / 0.01f);
+      QVI_v3_madd(bp->force, bp->force, drag, -friction);
+    }
+    else {
+      QVI_v3_madd(bp->force, bp->force, bp->vec, -friction);
+    }
+    bp->flags &= ~short(0x1);
+    bp->choke = bp->face_choke = 0.0f;
+    if (sh->deflect) {
+      float normal[3] = {0, 0, 0}, deflect[3] = {0, 0, 0}, speed[3] = {0, 0, 0};
+      float damp = 1.0f, intrusion = 0.0f;
+      if (sb_point_vs_collider_faces(bp->pos, normal, &damp, deflect, sh->time, speed,
+                                     &intrusion, ob)) {
+        const bool move_out = sh->single && (QKE_globals.debug_value & 0x1);
+        if (intrusion < 0.0f) {
+          sb->scratch->flag |= 0x1;
+          bp->flags |= 0x1;
+          bp->choke = float(sb->choke) * kFrictionScale;
+          if (move_out) {
+            QVI_v3_madd(bp->pos, bp->pos, normal, -intrusion);
+          }
+        }
+        if (!(move_out && intrusion < 0.0f)) {
+          float rel[3];
+          QVI_v3_sub(rel, bp->vec, speed);
+          QVI_v3_madd(bp->force, bp->force, rel, -damp * kCollisionDamping);
+        }
+        QVI_v3_add(bp->force, bp->force, deflect);
+      }
+    }
+    if ((ob->softflag & OB_SB_EDGES) && sb->bspring) {
+      for (int b = bp->spring_count - 1; b >= 0; b--) {
+        BodySpring *bs = sb->bspring + bp->springs[b];
+        if (sh->spring_collision || sh->aero) {
+          QVI_v3_add(bp->force, bp->force, bs->ext_force);
+          if (bs->flag & 0x1) {
+            bp->choke = bs->choke;
+          }
+        }
+        sb_spring_force(ob, i, bs);
+      }
+    }
+  }
+}
+
+static void sb_spring_external_forces(SBThread *th)
+{
+  const SBPassShared *sh = th->shared;
+  Object *ob = sh->ob;
+  SoftBody *sb = ob->soft;
+  for (int s = th->start; s < th->end; s++) {
+    BodySpring *bs = sb->bspring + s;
+    QVI_v3_zero(bs->ext_force);
+    bs->flag &= ~short(0x1);
+    if (bs->springtype != 1) {
+      continue;
+    }
+    BodyPoint *b1 = sb->bpoint + bs->v1, *b2 = sb->bpoint + bs->v2;
+    if (ob->softflag & OB_SB_EDGECOLL) {
+      float feedback[3] = {0, 0, 0};
+      if (sb_edge_vs_collider_faces(b1->pos, b2->pos, feedback, ob, sh->time)) {
+        QVI_v3_add(bs->ext_force, bs->ext_force, feedback);
+        bs->flag |= 0x1;
+        bs->choke = float(sb->choke) * kFrictionScale;
+      }
+    }
+    if (sb->aeroedge) {
+      float v[3];
+      if (sh->effectors) {
+        float mid_pos[3], mid_vec[3], field[3] = {0, 0, 0}, wind[3] = {0, 0, 0};
+        QVI_v3_add(mid_pos, b1->pos, b2->pos);
+        QVI_v3_scale(mid_pos, mid_pos, 0.5f);
+        QVI_v3_add(mid_vec, b1->vec, b2->vec);
+        QVI_v3_scale(mid_vec, mid_vec, 0.5f);
+        EffectorQueryPoint point;
+        QKE_effector_point_from_softbody(sh->scene, mid_pos, mid_vec, -1, &point);
+        QKE_effectors_apply(sh->effectors, nullptr, sb->effector_weights, &point, field, wind);
+        QVI_v3_madd(v, mid_vec, wind, kWindFactor);
+      }
+      else {
+        QVI_v3_add(v, b1->vec, b2->vec);
+      }
+      float f = QVI_v3_normalize(v);
+      f = -0.0001f * f * f * float(sb->aeroedge);
+      float e[3], proj[3];
+      QVI_v3_sub(e, b1->pos, b2->pos);
+      QVI_v3_project_onto(proj, v, e);
+      QVI_v3_sub(v, v, proj);
+      QVI_v3_normalize(v);
+      if (ob->softflag & OB_SB_AERO_ANGLE) {
+        QVI_v3_normalize(e);
+        QVI_v3_madd(bs->ext_force, bs->ext_force, v, f * (1.0f - fabsf(QVI_v3_dot(v, e))));
+      }
+      else {
+        QVI_v3_madd(bs->ext_force, bs->ext_force, v, f);
+      }
+    }
+  }
+}
+
+static void *sb_point_thread(void *data)
+{
+  sb_point_forces_range(static_cast<SBThread *>(data));
+  return nullptr;
+}
+
+static void *sb_spring_thread(void *data)
+{
+  sb_spring_external_forces(static_cast<SBThread *>(data));
+  return nullptr;
+}
+
+/* Runs a pass over n elements split over the workers; returns false (nothing run) when the
+ * self-collision arrays cannot be allocated. */
+static bool sb_run_pass(const SBPassShared *sh, int n, bool points, int count)
+{
+  SoftBody *sb = sh->ob->soft;
+  const bool self = points && (sh->ob->softflag & OB_SB_EDGES) && sb->bspring &&
+                    (sh->ob->softflag & OB_SB_SELF);
+  SBThread *threads = MEM_calloc_array<SBThread>(size_t(count),
+                                                 points ? "SBThread" : "SBSpringsThread");
+  if (!threads) {
+    fprintf(stderr, "soft body %s: no memory for the force pass\n", sh->ob->id.name + 2);
+    return false;
+  }
+  bool ok = true;
+  for (int k = 0; k < count; k++) {
+    SBThread &th = threads[k];
+    th.shared = sh;
+    th.number = k;
+    sb_thread_range(n, count, k, &th.start, &th.end);
+    th.others = nullptr;
+    if (self) {
+      th.others = static_cast<double(*)[3]>(
+          MEM_alloc_block_zeroed(sizeof(double[3]) * size_t(sb->totpoint), "SBThread others"));
+      ok = ok && th.others;
+    }
+  }
+  if (ok) {
+    if (count == 1) {
+      (points ? sb_point_thread : sb_spring_thread)(&threads[0]);
+    }
+    else {
+      ListBase list = {nullptr, nullptr};
+      QVI_threads_init(&list, points ? sb_point_thread : sb_spring_thread, count);
+      for (int k = 0; k < count; k++) {
+        SBThread &th = threads[k];
+        if (!QVI_threads_insert(&list, &th)) {
+          (points ? sb_point_thread : sb_spring_thread)(&th);
+        }
+      }
+      QVI_threads_end(&list);
+    }
+    /* Summed in double first, so the worker count does not change the rounding. */
+    if (self) {
+      for (int a = 0; a < sb->totpoint; a++) {
+        double sum[3] = {0.0, 0.0, 0.0};
+        for (int k = 0; k < count; k++) {
+          for (int j = 0; j < 3; j++) {
+            sum[j] += threads[k].others[a][j];
+          }
+        }
+        for (int j = 0; j < 3; j++) {
+          sb->bpoint[a].force[j] += float(sum[j]);
+        }
+      }
+    }
+  }
+  else {
+    fprintf(stderr, "soft body %s: no memory for the self-collision pass\n",
+            sh->ob->id.name + 2);
+  }
+  for (int k = 0; k < count; k++) {
+    if (threads[k].others) {
+      MEM_free_block(threads[k].others);
+    }
+  }
+  MEM_free_block(threads);
+  return ok;
+}
+
+void sb_compute_forces(Scene *scene, Object *ob, float step, float time, int /*flags*/)
+{
+  SoftBody *sb = ob->soft;
+  SBPassShared sh = {};
+  sh.scene = scene;
+  sh.ob = ob;
+  sh.step = step;
+  sh.time = time;
+  sh.single = (QKE_globals.debug_value & 0x10) != 0;
+  const unsigned int layer = unsigned(ob->lay);
+  sh.deflect = scene ? sb_scene_has_deflectors(scene, layer) : 0;
+  sh.spring_collision = sh.deflect && (ob->softflag & OB_SB_EDGES) &&
+                        (ob->softflag & OB_SB_EDGECOLL);
+  sh.aero = sb->aeroedge != 0 && (ob->softflag & OB_SB_EDGES);
+  if ((sh.spring_collision || sh.aero) && sb->totspring > 0) {
+    SBPassShared springs = sh;
+    springs.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
+    sb_run_pass(&springs, sb->totspring,
+                false, sh.single ? 1 : sb_thread_count(scene, sb->totspring));
+    QKE_effectors_end(&springs.effectors);
+  }
+  sh.effectors = QKE_effectors_begin(scene, ob, nullptr, sb->effector_weights);
+  if (sh.deflect) {
+    sh.deflect = sb_colliders_near_body(ob);
+  }
+  sb_run_pass(&sh, sb->totpoint, true, sh.single ? 1 : sb_thread_count(scene, sb->totpoint));
+  if (ob->softflag & OB_SB_FACECOLL) {
+    sb_scan_face_collisions(ob, time);
+  }
+  QKE_effectors_end(&sh.effectors);
+}
+
+/* ---------------------------------------------------------------------- */
+/* Integration                                                             */
+
+void sb_integrate(Object *ob, float step, int mode, float *error, int mid_flags)
+{
+  SoftBody *sb = ob->soft;
+  const float dt = sb->physics_speed * step;
+  float bmin[3] = {1e20f, 1e20f, 1e20f}, bmax[3] = {-1e20f, -1e20f, -1e20f};
+  float pos_err = 0.0f, vel_err = 0.0f;
+  bool intruded = false;
+  for (int a = 0; a < sb->totpoint; a++) {
+    BodyPoint *bp = sb->bpoint + a;
+    if (!sb_pinned(ob, bp)) {
+      float dx[3] = {0.0f, 0.0f, 0.0f};
+      if (mid_flags & 0x1) {
+        QVI_v3_copy(dx, bp->vec);
+      }
+      float m = _final_mass(ob, bp);
+      if (m <= kMassMin) {
+        m = kMassMin;
+      }
+      QVI_v3_scale(bp->force, bp->force, dt / m);
+      const float *dv = bp->force;
+      if (mode == 1) {
+        QVI_v3_copy(bp->prev_vec, bp->vec);
+        QVI_v3_copy(bp->prev_dv, dv);
+        QVI_v3_add(bp->vec, bp->vec, dv);
+      }
+      else if (mode == 2) {
+        for (int k = 0; k < 3; k++) {
+          bp->vec[k] = bp->prev_vec[k] + (dv[k] + bp->prev_dv[k]) / 2.0f;
+          vel_err = std::max(vel_err, fabsf(dv[k] - bp->prev_dv[k]));
+        }
+      }
+      else {
+        QVI_v3_add(bp->vec, bp->vec, dv);
+      }
+      if (!(mid_flags & 0x1)) {
+        QVI_v3_copy(dx, bp->vec);
+      }
+      QVI_v3_scale(dx, dx, dt);
+      if (mode == 1) {
+        QVI_v3_copy(bp->prev_pos, bp->pos);
+        QVI_v3_copy(bp->prev_dx, dx);
+        QVI_v3_add(bp->pos, bp->pos, dx);
+      }
+      else if (mode == 2) {
+        for (int k = 0; k < 3; k++) {
+          bp->pos[k] = bp->prev_pos[k] + (dx[k] + bp->prev_dx[k]) / 2.0f;
+          pos_err = std::max(pos_err, fabsf(dx[k] - bp->prev_dx[k]));
+        }
+        if (bp->face_choke > 0.0f) {
+          QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->face_choke);
+        }
+        if (bp->choke > 0.0f) {
+          QVI_v3_scale(bp->vec, bp->vec, 1.0f - bp->choke);
+        }
+      }
+      else {
+        QVI_v3_add(bp->pos, bp->pos, dx);
+      }
+    }
+    QVI_v3_minmax(bmin, bmax, bp->pos);
+    intruded = intruded || (bp->flags & 0x1);
+  }
+  if (sb->scratch) {
+    QVI_v3_copy(sb->scratch->bounds_min, bmin);
+    QVI_v3_copy(sb->scratch->bounds_max, bmax);
+  }
+  if (error) {
+    float e = (sb->solverflags & SBSO_AUTOSTEP) ? std::max(pos_err, vel_err) : pos_err;
+    if (intruded) {
+      if (sb->fuzzyness) {
+        e /= float(sb->fuzzyness);
+      }
+      else if (e != 0.0f) {
+        e = INFINITY;
+      }
+    }
+    *error = e;
+  }
+}
+
+/* ---------------------------------------------------------------------- */
+/* Span                                                                    */
+
+void sb_step(Scene *scene, Object *ob, SoftBody *sb, float span)
+{
+  const double start = QVI_time_now_seconds();
+  if (span < 0.0f || span > kSpanMax) {
+    return;
+  }
+  SBScratch *s = sb->scratch;
+  if (s) {
+    sb_collider_hash_refresh(scene, ob, s->collider_hash);
+    if (s->needs_collider_build) {
+      if (scene && sb_scene_has_deflectors(scene, unsigned(ob->lay))) {
+        sb_collider_hash_fill(scene, ob);
+      }
+      s->needs_collider_build = 0;
+    }
+  }
+  const bool monitor = sb->solverflags & SBSO_MONITOR;
+  if (sb->solver_ID < 2) {
+    SBStepControl ctl;
+    sb_step_control_init(&ctl, span, sb->minloops, sb->maxloops);
+    const int mid_flags = sb->solver_ID > 0 ? 1 : 0;
+    int steps = 0;
+    while (sb_step_control_running(&ctl, steps)) {
+      sb_interpolate_targets(ob, 200, int(200.0f * ctl.done / span));
+      if (s) {
+        s->flag &= ~short(0x1);
+      }
+      const float h = ctl.step, t = ctl.done / span;
+      float error = 0.0f;
+      sb_compute_forces(scene, ob, h, t, 0);
+      sb_integrate(ob, h, 1, nullptr, mid_flags);
+      sb_compute_forces(scene, ob, h, t, 0);
+      sb_integrate(ob, h, 2, &error, mid_flags);
+      sb_snap_pinned_points(ob);
+      if (!sb_step_control_advance(&ctl, error, sb->rklimit, s && (s->flag & 0x1))) {
+        sb_restore_previous_step(ob);
+      }
+      steps++;
+      if (monitor && QVI_time_now_seconds() - start > 0.5) {
+        printf("%3.0f%% \r", double(ctl.done * 100.0f / span));
+      }
+    }
+    sb_interpolate_targets(ob, 2, 2);
+    sb_snap_pinned_points(ob);
+    if (monitor && steps > 1) {
+      printf("\r needed %d steps/frame", steps);
+    }
+  }
+  else if (sb->solver_ID > 4) {
+    printf("softbody no valid solver ID!");
+  }
+  if (sb->plastic) {
+    sb_apply_plasticity(ob);
+  }
+  if (monitor) {
+    const double elapsed = QVI_time_now_seconds() - start;
+    if (elapsed > 0.5 || (QKE_globals.flags & QKE_GFLAG_DEBUG)) {
+      printf(" solver time %f sec %s \n", elapsed, ob->id.name);
+    }
+  }
+}
