@@ -103,12 +103,7 @@ void AnimationExporter::writeAnimation(const std::string &id, const std::vector<
   openAnimation(id);
   {
     COLLADASW::FloatSourceF source(mSW);
-    source.setId(id + "-input");
-    source.setArrayId(id + "-input-array");
-    source.setAccessorCount(count);
-    source.setAccessorStride(1);
-    source.getParameterNameList().push_back("TIME");
-    source.prepareToAppendValues();
+    openSource(source, id + "-input", count, {"TIME"});
     for (float t : times) {
       source.appendValues(t);
     }
@@ -116,14 +111,7 @@ void AnimationExporter::writeAnimation(const std::string &id, const std::vector<
   }
   {
     COLLADASW::FloatSourceF source(mSW);
-    source.setId(id + "-output");
-    source.setArrayId(id + "-output-array");
-    source.setAccessorCount(count);
-    source.setAccessorStride(static_cast<unsigned long>(stride));
-    for (const std::string &param : params) {
-      source.getParameterNameList().push_back(param);
-    }
-    source.prepareToAppendValues();
+    openSource(source, id + "-output", count, params, static_cast<unsigned long>(stride));
     for (size_t i = 0; i < times.size() * size_t(stride); i++) {
       source.appendValues(values[i]);
     }
@@ -132,12 +120,7 @@ void AnimationExporter::writeAnimation(const std::string &id, const std::vector<
   {
     /* Handles are not carried over: every key interpolates linearly. */
     COLLADASW::NameSource source(mSW);
-    source.setId(id + "-interpolation");
-    source.setArrayId(id + "-interpolation-array");
-    source.setAccessorCount(count);
-    source.setAccessorStride(1);
-    source.getParameterNameList().push_back("INTERPOLATION");
-    source.prepareToAppendValues();
+    openSource(source, id + "-interpolation", count, {"INTERPOLATION"});
     for (size_t i = 0; i < times.size(); i++) {
       source.appendValues(std::string("LINEAR"));
     }

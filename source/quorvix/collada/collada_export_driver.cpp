@@ -22,6 +22,7 @@
 #include "object_types.h"
 #include "scene_types.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -73,7 +74,8 @@ std::string jointId(const Object *armature, const Bone *bone)
 
 Object *deformingArmature(Object *ob)
 {
-  if (ob->parent && (ob->partype & PARTYPE) == PARSKEL && ob->parent->type == EXPORT_OB_ARMATURE) {
+  if (ob->parent && (ob->partype & PARTYPE) == PARSKEL && ob->parent->type == EXPORT_OB_ARMATURE &&
+      ob->parent->data) {
     return ob->parent;
   }
   ArmatureModifierData *last = nullptr;
@@ -82,7 +84,9 @@ Object *deformingArmature(Object *ob)
       last = reinterpret_cast<ArmatureModifierData *>(md);
     }
   }
-  return last ? last->object : nullptr;
+  /* Only an armature with its data can deform; anything else in the slot skins nothing. */
+  Object *armature = last ? last->object : nullptr;
+  return armature && armature->type == EXPORT_OB_ARMATURE && armature->data ? armature : nullptr;
 }
 
 bool isExportedKind(const Object *ob)
@@ -303,8 +307,14 @@ void ExportDriver::writeDocument(Scene *scene, const char *path)
 
 bool collada_write_document(Scene *scene, const char *path)
 {
-  /* The writer throws when the file cannot be opened or written; that must not take the
-   * program down. */
+  /* The writer throws when it cannot open the file, and leaks its 4 MB buffer doing so: try
+   * the file first. Its exceptions must not take the program down either way. */
+  FILE *probe = std::fopen(path, "wb");
+  if (!probe) {
+    std::fprintf(stderr, "%s: cannot write the COLLADA document: %s\n", path, std::strerror(errno));
+    return false;
+  }
+  std::fclose(probe);
   try {
     ExportDriver driver;
     driver.writeDocument(scene, path);

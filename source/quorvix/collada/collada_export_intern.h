@@ -52,6 +52,22 @@ std::string jointId(const Object *armature, const Bone *bone);
  * modifier's object. */
 Object *deformingArmature(Object *ob);
 bool isExportedKind(const Object *ob);
+/* Sets a source's id, its array's id (id + "-array"), the accessor and its params, and opens
+ * the array for values; the caller appends them and finishes. */
+template<typename SourceT>
+void openSource(SourceT &source, const std::string &id, unsigned long count,
+                const std::vector<std::string> &params, unsigned long stride = 0)
+{
+  source.setId(id);
+  source.setArrayId(id + "-array");
+  source.setAccessorCount(count);
+  source.setAccessorStride(stride ? stride : static_cast<unsigned long>(params.size()));
+  for (const std::string &param : params) {
+    source.getParameterNameList().push_back(param);
+  }
+  source.prepareToAppendValues();
+}
+
 /* Radians to degrees in single precision, as every written angle. */
 inline float toDegrees(float radians)
 {

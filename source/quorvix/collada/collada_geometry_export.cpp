@@ -35,20 +35,6 @@ std::string texcoordSourceId(const std::string &geometry, int n)
   return geometry + "-map" + suffix;
 }
 
-/* Opens a float source with its accessor params; the caller appends values and finishes. */
-void openFloatSource(COLLADASW::FloatSourceF &source, const std::string &id, unsigned long count,
-                     std::initializer_list<const char *> params)
-{
-  source.setId(id);
-  source.setArrayId(id + "-array");
-  source.setAccessorCount(count);
-  source.setAccessorStride(static_cast<unsigned long>(params.size()));
-  for (const char *param : params) {
-    source.getParameterNameList().push_back(param);
-  }
-  source.prepareToAppendValues();
-}
-
 struct NormalList {
   std::vector<float> normals;     /* three floats per entry */
   std::vector<int> face_indices;  /* four per face, absent corners 0 */
@@ -204,7 +190,7 @@ void GeometryExporter::writeMeshGeometry(Object *ob)
 
   {
     COLLADASW::FloatSourceF source(mSW);
-    openFloatSource(source, geometry + "-positions", static_cast<unsigned long>(me->totvert),
+    openSource(source, geometry + "-positions", static_cast<unsigned long>(me->totvert),
                     {"X", "Y", "Z"});
     for (int i = 0; i < me->totvert; i++) {
       const float *co = me->mvert[i].co;
@@ -214,7 +200,7 @@ void GeometryExporter::writeMeshGeometry(Object *ob)
   }
   {
     COLLADASW::FloatSourceF source(mSW);
-    openFloatSource(source, geometry + "-normals",
+    openSource(source, geometry + "-normals",
                     static_cast<unsigned long>(normals.normals.size() / 3), {"X", "Y", "Z"});
     mSW->appendValues(normals.normals.data(), normals.normals.size());
     source.finish();
@@ -228,7 +214,7 @@ void GeometryExporter::writeMeshGeometry(Object *ob)
   for (int n = 0; n < uv_layers; n++) {
     const MTFace *tf = static_cast<const MTFace *>(CustomData_nth_layer_data(&me->fdata, CDMTFace, n));
     COLLADASW::FloatSourceF source(mSW);
-    openFloatSource(source, texcoordSourceId(geometry, n), static_cast<unsigned long>(corners),
+    openSource(source, texcoordSourceId(geometry, n), static_cast<unsigned long>(corners),
                     {"X", "Y"});
     std::vector<float> uv;
     uv.reserve(size_t(corners) * 2);
@@ -242,7 +228,7 @@ void GeometryExporter::writeMeshGeometry(Object *ob)
   const MCol *mcol = static_cast<const MCol *>(CustomData_active_layer_data(&me->fdata, CDMCol));
   if (mcol) {
     COLLADASW::FloatSourceF source(mSW);
-    openFloatSource(source, geometry + "-colors", static_cast<unsigned long>(corners),
+    openSource(source, geometry + "-colors", static_cast<unsigned long>(corners),
                     {"R", "G", "B"});
     std::vector<float> rgb;
     rgb.reserve(size_t(corners) * 3);

@@ -94,12 +94,7 @@ void ArmatureExporter::writeSkinController(Object *ob, Object *armature, const s
 
   {
     COLLADASW::NameSource source(mSW);
-    source.setId(id + "-joints");
-    source.setArrayId(id + "-joints-array");
-    source.setAccessorCount(static_cast<unsigned long>(joints.size()));
-    source.setAccessorStride(1);
-    source.getParameterNameList().push_back("JOINT");
-    source.prepareToAppendValues();
+    openSource(source, id + "-joints", static_cast<unsigned long>(joints.size()), {"JOINT"});
     for (bPoseChannel *pchan : joints) {
       source.appendValues(jointId(armature, pchan->bone));
     }
@@ -114,12 +109,8 @@ void ArmatureExporter::writeSkinController(Object *ob, Object *armature, const s
       QKE_pose_solve(scene_, armature);
     }
     COLLADASW::Float4x4Source source(mSW);
-    source.setId(id + "-bind_poses");
-    source.setArrayId(id + "-bind_poses-array");
-    source.setAccessorCount(static_cast<unsigned long>(joints.size()));
-    source.setAccessorStride(16);
-    source.getParameterNameList().push_back("TRANSFORM");
-    source.prepareToAppendValues();
+    openSource(source, id + "-bind_poses", static_cast<unsigned long>(joints.size()),
+               {"TRANSFORM"}, 16);
     for (bPoseChannel *pchan : joints) {
       float world[4][4], inv[4][4];
       QVI_m4_mul(world, pchan->pose_mat, armature->obmat);
@@ -140,12 +131,7 @@ void ArmatureExporter::writeSkinController(Object *ob, Object *armature, const s
   }
   {
     COLLADASW::FloatSourceF source(mSW);
-    source.setId(id + "-weights");
-    source.setArrayId(id + "-weights-array");
-    source.setAccessorCount(total);
-    source.setAccessorStride(1);
-    source.getParameterNameList().push_back("WEIGHT");
-    source.prepareToAppendValues();
+    openSource(source, id + "-weights", total, {"WEIGHT"});
     for (int i = 0; i < me->totvert; i++) {
       for (int w = 0; w < me->dvert[i].totweight; w++) {
         source.appendValues(me->dvert[i].dw[w].weight);

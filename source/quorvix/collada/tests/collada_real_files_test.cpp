@@ -133,8 +133,47 @@ std::vector<std::pair<int, int>> mesh_sizes(const char *suffix)
   return out;
 }
 
+/* The model written by assimp as dir/model.dae, or "" with the reason; *broken when the package
+ * was there but assimp could not write the document. */
+std::string model_document(const Model &model, const std::string &dir, std::string *why,
+                           bool *broken)
+{
+  *broken = false;
+  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, why);
+  if (root.empty()) {
+    return "";
+  }
+  const std::string source = root + model.path;
+  const std::string dae = dir + "/model.dae";
+  const std::string command = "assimp export '" + source + "' '" + dae + "' >/dev/null 2>&1";
+  if (!qv_test::path_exists(source) || std::system(command.c_str()) != 0) {
+    *why = "assimp cannot write " + source;
+    *broken = true;
+    return "";
+  }
+  return dae;
+}
+
 class ColladaRealFiles : public ColladaExportTest, public ::testing::WithParamInterface<Model>
 {
+protected:
+  /* The parameter's model written by assimp into dae; left empty after skipping or failing
+   * the test. */
+  void document(std::string &dae)
+  {
+    if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
+    }
+    std::string why;
+    bool broken;
+    dae = model_document(GetParam(), dir, &why, &broken);
+    if (broken) {
+      ADD_FAILURE() << why;
+    }
+    else if (dae.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
 };
 
 class ColladaExportReference : public ColladaExportTest
@@ -203,29 +242,15 @@ std::string schema_errors(const std::string &dir, const std::string &document, s
 
 TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
 {
-  const Model model = GetParam();
-  if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
+  std::string dae;
+  document(dae);
+  if (dae.empty()) {
+    return;
   }
-  std::string why;
-  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, &why);
-  if (root.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const std::string source = root + model.path;
-  ASSERT_TRUE(qv_test::path_exists(source)) << source;
-  const std::string dae = dir + "/model.dae";
-  const std::string command = "assimp export '" + source + "' '" + dae + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  Assimp::Importer importer;
-  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
-  const aiScene *ai = importer.ReadFile(dae, 0);
-  ASSERT_NE(ai, nullptr) << importer.GetErrorString();
-  Reading expected;
-  for (unsigned c = 0; c < ai->mRootNode->mNumChildren; c++) {
-    walk(ai, ai->mRootNode->mChildren[c], aiMatrix4x4(), expected);
-  }
+  std::string error;
+  const Reading expected = read_with_assimp(dae, nullptr, &error);
+  ASSERT_EQ(error, "");
   ASSERT_GT(expected.triangles, 0);
 
   ASSERT_TRUE(import_path(dae)) << messages;
@@ -260,18 +285,11 @@ TEST_F(ColladaExportReference, SceneOfEveryKindMatchesTheSchema)
 
 TEST_P(ColladaRealFiles, ExportMatchesTheSchemaAndReadsBack)
 {
-  const Model model = GetParam();
-  if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
+  std::string dae;
+  document(dae);
+  if (dae.empty()) {
+    return;
   }
-  std::string why;
-  const std::string root = qv_test::debian_package_root(QV_COLLADA_TEST_CACHE, model.package, &why);
-  if (root.empty()) {
-    GTEST_SKIP() << why;
-  }
-  const std::string dae = dir + "/model.dae";
-  const std::string command = "assimp export '" + root + model.path + "' '" + dae + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
   ASSERT_TRUE(import_path(dae)) << messages;
   /* Every library gets something, so that the whole document can meet the schema. */
   add_one_of_each();

@@ -42,6 +42,21 @@ void ANIM_keyframe_copybuf_free(void);
 int ANIM_keyframes_copy(AnimFilterContext *ac, ListBase *channels);
 /* Pastes into every curve of channels (data) at the scene's frame: -1 on an empty buffer. */
 int ANIM_keyframes_paste(AnimFilterContext *ac, ListBase *channels);
+struct ReportList;
+/* The selected keys of channels into the emptied buffer; without any, the error report "No
+ * keyframes copied to keyframes copy/paste buffer" and false. */
+bool ANIM_keyframes_copy_reporting(AnimFilterContext *ac, ListBase *channels,
+                                   ReportList *reports);
+/* The buffer into channels; on an empty buffer the error report "No keyframes to paste" and
+ * false. */
+bool ANIM_keyframes_paste_reporting(AnimFilterContext *ac, ListBase *channels,
+                                    ReportList *reports);
+
+/* The "type" items of the editors' extrapolation and interpolation operators. */
+struct EnumPropertyItem;
+extern const EnumPropertyItem ANIM_extrapolation_type_items[];
+extern const EnumPropertyItem ANIM_interpolation_type_items[];
+
 /* The buffer, for inspection: its items and the first buffered frame (1e9 when empty). */
 const ListBase *ANIM_keyframe_copybuf_items(void);
 float ANIM_keyframe_copybuf_first_frame(void);

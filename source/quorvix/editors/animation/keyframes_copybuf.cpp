@@ -7,7 +7,9 @@
 #include "MEM_guardedalloc.h"
 #include "QKE_fcurve.h"
 #include "QVI_listbase.h"
+#include "QKE_report.h"
 #include "QVI_string.h"
+#include "RNA_define.h"
 
 #include "curve_types.h"
 #include "fcurve_types.h"
@@ -153,3 +155,32 @@ int ANIM_keyframes_paste(AnimFilterContext *ac, ListBase *channels)
   }
   return 0;
 }
+
+bool ANIM_keyframes_copy_reporting(AnimFilterContext *ac, ListBase *channels, ReportList *reports)
+{
+  ANIM_keyframe_copybuf_free();
+  if (ANIM_keyframes_copy(ac, channels) != 0) {
+    QKE_report_list_add(reports, RPT_ERROR, "No keyframes copied to keyframes copy/paste buffer");
+    return false;
+  }
+  return true;
+}
+
+bool ANIM_keyframes_paste_reporting(AnimFilterContext *ac, ListBase *channels,
+                                    ReportList *reports)
+{
+  if (ANIM_keyframes_paste(ac, channels) != 0) {
+    QKE_report_list_add(reports, RPT_ERROR, "No keyframes to paste");
+    return false;
+  }
+  return true;
+}
+
+const EnumPropertyItem ANIM_extrapolation_type_items[] = {
+    {0, "CONSTANT", 0, "Constant Extrapolation", ""},
+    {1, "LINEAR", 0, "Linear Extrapolation", ""},
+    {0, nullptr, 0, nullptr, nullptr}};
+const EnumPropertyItem ANIM_interpolation_type_items[] = {{0, "CONSTANT", 0, "Constant", ""},
+                                                          {1, "LINEAR", 0, "Linear", ""},
+                                                          {2, "BEZIER", 0, "Bezier", ""},
+                                                          {0, nullptr, 0, nullptr, nullptr}};

@@ -203,13 +203,9 @@ int copy_exec(bContext *C, wmOperator *op)
   if (ac.datatype == ANIMCONTEXT_GPENCIL) {
     return OPERATOR_FINISHED;
   }
-  ANIM_keyframe_copybuf_free();
   Channels channels(&ac, FILTER_VISIBLE_CURVES);
-  if (ANIM_keyframes_copy(&ac, &channels.list) != 0) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "No keyframes copied to keyframes copy/paste buffer");
-    return OPERATOR_CANCELLED;
-  }
-  return OPERATOR_FINISHED;
+  return ANIM_keyframes_copy_reporting(&ac, &channels.list, op->reports) ? OPERATOR_FINISHED
+                                                                         : OPERATOR_CANCELLED;
 }
 
 int paste_exec(bContext *C, wmOperator *op)
@@ -220,8 +216,7 @@ int paste_exec(bContext *C, wmOperator *op)
   }
   if (ac.datatype != ANIMCONTEXT_GPENCIL) {
     Channels channels(&ac, FILTER_SELECTED_EDITABLE_CURVES);
-    if (ANIM_keyframes_paste(&ac, &channels.list) != 0) {
-      QKE_report_list_add(op->reports, RPT_ERROR, "No keyframes to paste");
+    if (!ANIM_keyframes_paste_reporting(&ac, &channels.list, op->reports)) {
       return OPERATOR_CANCELLED;
     }
   }
@@ -352,14 +347,6 @@ int sample_exec(bContext *C, wmOperator *)
 
 /* ---- curve and key types ---- */
 
-const EnumPropertyItem extrapolation_items[] = {
-    {0, "CONSTANT", 0, "Constant Extrapolation", ""},
-    {1, "LINEAR", 0, "Linear Extrapolation", ""},
-    {0, nullptr, 0, nullptr, nullptr}};
-const EnumPropertyItem interpolation_items[] = {{0, "CONSTANT", 0, "Constant", ""},
-                                                {1, "LINEAR", 0, "Linear", ""},
-                                                {2, "BEZIER", 0, "Bezier", ""},
-                                                {0, nullptr, 0, nullptr, nullptr}};
 const EnumPropertyItem handle_type_items[] = {
     {HD_FREE, "FREE", 0, "Free", ""},
     {HD_VECT, "VECTOR", 0, "Vector", ""},
@@ -588,14 +575,14 @@ void ACTION_OT_extrapolation_type(wmOperatorType *ot)
   operator_base(ot, "Set Keyframe Extrapolation", "ACTION_OT_extrapolation_type",
                 "Set extrapolation mode for selected F-Curves");
   ot->on_exec = extrapolation_exec;
-  type_property(ot, extrapolation_items);
+  type_property(ot, ANIM_extrapolation_type_items);
 }
 void ACTION_OT_interpolation_type(wmOperatorType *ot)
 {
   operator_base(ot, "Set Keyframe Interpolation", "ACTION_OT_interpolation_type",
                 "Set interpolation mode for the F-Curve segments starting from the selected keyframes");
   ot->on_exec = interpolation_exec;
-  type_property(ot, interpolation_items);
+  type_property(ot, ANIM_interpolation_type_items);
 }
 void ACTION_OT_handle_type(wmOperatorType *ot)
 {

@@ -197,13 +197,9 @@ int copy_exec(bContext *C, wmOperator *op)
   if (!graph_animcontext_get(C, &ac)) {
     return OPERATOR_CANCELLED;
   }
-  ANIM_keyframe_copybuf_free();
   Curves curves(&ac, FILTER_VISIBLE);
-  if (ANIM_keyframes_copy(&ac, &curves.list) != 0) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "No keyframes copied to keyframes copy/paste buffer");
-    return OPERATOR_CANCELLED;
-  }
-  return OPERATOR_FINISHED;
+  return ANIM_keyframes_copy_reporting(&ac, &curves.list, op->reports) ? OPERATOR_FINISHED
+                                                                       : OPERATOR_CANCELLED;
 }
 
 int paste_exec(bContext *C, wmOperator *op)
@@ -213,8 +209,7 @@ int paste_exec(bContext *C, wmOperator *op)
     return OPERATOR_CANCELLED;
   }
   Curves curves(&ac, FILTER_SELECTED_EDITABLE);
-  if (ANIM_keyframes_paste(&ac, &curves.list) != 0) {
-    QKE_report_list_add(op->reports, RPT_ERROR, "No keyframes to paste");
+  if (!ANIM_keyframes_paste_reporting(&ac, &curves.list, op->reports)) {
     return OPERATOR_CANCELLED;
   }
   finish_edit(C, &ac, NC_KEYFRAME_EDIT);
@@ -374,14 +369,6 @@ int sound_bake_invoke(bContext *C, wmOperator *op, const wmEvent *event)
 
 /* ---- extrapolation, interpolation, handle types ---- */
 
-const EnumPropertyItem extrapolation_items[] = {
-    {0, "CONSTANT", 0, "Constant Extrapolation", ""},
-    {1, "LINEAR", 0, "Linear Extrapolation", ""},
-    {0, nullptr, 0, nullptr, nullptr}};
-const EnumPropertyItem interpolation_items[] = {{0, "CONSTANT", 0, "Constant", ""},
-                                                {1, "LINEAR", 0, "Linear", ""},
-                                                {2, "BEZIER", 0, "Bezier", ""},
-                                                {0, nullptr, 0, nullptr, nullptr}};
 const EnumPropertyItem handle_type_items[] = {
     {HD_FREE, "FREE", 0, "Free", ""},
     {HD_VECT, "VECTOR", 0, "Vector", ""},
@@ -713,7 +700,7 @@ void GRAPH_OT_extrapolation_type(wmOperatorType *ot)
   operator_base(ot, "Set Keyframe Extrapolation", "GRAPH_OT_extrapolation_type",
                 "Set extrapolation mode for selected F-Curves", graph_editable_keys_poll);
   ot->on_exec = extrapolation_exec;
-  type_property(ot, extrapolation_items);
+  type_property(ot, ANIM_extrapolation_type_items);
 }
 
 void GRAPH_OT_interpolation_type(wmOperatorType *ot)
@@ -723,7 +710,7 @@ void GRAPH_OT_interpolation_type(wmOperatorType *ot)
                 "keyframes",
                 graph_editable_keys_poll);
   ot->on_exec = interpolation_exec;
-  type_property(ot, interpolation_items);
+  type_property(ot, ANIM_interpolation_type_items);
 }
 
 void GRAPH_OT_handle_type(wmOperatorType *ot)

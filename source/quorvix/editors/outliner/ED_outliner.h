@@ -18,6 +18,9 @@ SpaceLink *outliner_space_new(const bContext *C);
 void outliner_space_free(SpaceLink *sl);
 /* A copy with its display mode and filter, an empty tree and no store. */
 SpaceLink *outliner_space_duplicate(SpaceLink *sl);
+/* The outliner's operator types, in their fixed order. */
+void outliner_operatortypes_register(void);
+/* The "Outliner" key map; items marked to be ensured are added only once. */
 void outliner_keymap_define(wmKeyConfig *keyconf);
 
 /* Whether a notifier redraws the main or the header region. */

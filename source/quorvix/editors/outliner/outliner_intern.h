@@ -2,6 +2,10 @@
  * Main thread. */
 #pragma once
 
+#include "QKE_rna_pointer.h"
+
+#include <string>
+
 #include "listbase_types.h"
 #include "outliner_types.h"
 
@@ -92,6 +96,7 @@ struct TreeElem {
   short flag, index, idcode, xend;
   char *name;
   void *directdata;
+  PointerRNA rnaptr; /* data-access rows: the struct the row shows */
 };
 
 /* ---- store ---- */
@@ -132,6 +137,9 @@ void outliner_render_passes_add(TreeElem *tenla, SpaceOops *soops, Scene *sce,
 void outliner_bone_add(SpaceOops *soops, ListBase *lb, bArmature *arm, Bone *bone,
                        TreeElem *parent, int *counter);
 
+/* The script form of an operator identifier, at most 63 characters. */
+std::string outliner_operator_script_name(const char *idname);
+
 /* The object elements of the running build: objects find their rows here. */
 TreeElem *outliner_build_object_element(const void *ob);
 void outliner_build_object_element_set(const void *ob, TreeElem *te);
@@ -152,10 +160,53 @@ bool outliner_name_matches(const TreeElem *te, const char *filter, int search_fl
 void outliner_build_data_views(SpaceOops *soops, Main *mainvar, bool first_build);
 
 struct View2D;
-/* Writes every row's position (xs, ys, xend) top down from y, whether in view or not, and with
- * draw its name; rows out of view keep xend at xs. */
-void outliner_tree_layout(SpaceOops *soops, const View2D *v2d, ListBase *lb, int x, int *y,
-                          bool draw);
+/* Writes every row's position (xs, ys, xend), highlight and icon-row flags top down from y,
+ * whether in view or not, and with draw draws the rows; rows out of view keep xend at xs. */
+void outliner_tree_layout(SpaceOops *soops, Scene *scene, const View2D *v2d, ListBase *lb, int x,
+                          int *y, bool draw);
 /* The view's total size for the tree: rows plus margin high; as wide as the widest row and the
- * restriction columns, or the value column in the data-access and key-map views. */
-void outliner_view_size(const SpaceOops *soops, int *r_width, int *r_height);
+ * restriction columns, or the value column (r_column, else 0) and its buttons in the
+ * data-access and key-map views. */
+void outliner_view_size(const SpaceOops *soops, int *r_width, int *r_height, int *r_column);
+
+/* ---- clicks and activation ---- */
+
+struct ARegion;
+struct bContext;
+struct wmOperatorType;
+
+/* Selecting state of outliner_row_select_toggle. */
+enum { OUTLINER_SELECT_UNDECIDED = -1, OUTLINER_SELECT_OFF = 0, OUTLINER_SELECT_ON = 1 };
+
+/* Activation modes: 0 tests only, 1 sets, 2 sets extending the selection. The context may be
+ * null: then nothing that needs a window (scene switch, mode changes, notifiers) happens. */
+void outliner_activate_object(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te,
+                              int mode);
+int outliner_id_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te, int mode);
+int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te,
+                              TreeStoreElem *tselem, int mode);
+/* 1 when the click at mval (view coordinates) on te or its children was handled. */
+int outliner_item_activate_at(bContext *C, Scene *scene, ARegion *region, SpaceOops *soops,
+                              TreeElem *te, int extend, const float mval[2]);
+void outliner_row_select_toggle(SpaceOops *soops, ListBase *lb, int *row, int *state);
+
+void OUTLINER_OT_item_activate(wmOperatorType *ot);
+
+/* ---- drawing ---- */
+
+/* The icon of a row (0: none). */
+int outliner_element_icon(const SpaceOops *soops, const TreeElem *te);
+
+/* How a row is highlighted behind its icon. */
+enum OutlinerHighlight {
+  OUTLINER_HIGHLIGHT_NONE,
+  OUTLINER_HIGHLIGHT_SCENE,         /* white: the current scene */
+  OUTLINER_HIGHLIGHT_OBJECT_ACTIVE, /* the 3D view's active colour */
+  OUTLINER_HIGHLIGHT_OBJECT_SELECTED, /* the 3D view's select colour */
+  OUTLINER_HIGHLIGHT_EDIT_DATA,     /* white: the edit object's data */
+  OUTLINER_HIGHLIGHT_DATA,          /* (220, 220, 255): active by the activation test */
+};
+/* The highlight of te and its colour (alpha 100); r_active_selected tells the name to use the
+ * highlighted text colour. */
+int outliner_element_highlight(Scene *scene, SpaceOops *soops, TreeElem *te,
+                               unsigned char r_color[4], bool *r_active_selected);

@@ -16,6 +16,9 @@
 #include "WM_handler_api.h"
 #include "WM_keymap_api.h"
 #include "WM_notifier_api.h"
+#include "WM_operator_api.h"
+
+#include "event_codes.h"
 
 #include "notifier_codes.h"
 #include "screen_types.h"
@@ -160,10 +163,55 @@ bool outliner_header_region_listens(const wmNoticeEntry *note)
   return (n.category == 0x04 && n.data == 0x0c) || (n.category == 0x0f && n.data == 0x07);
 }
 
+void outliner_operatortypes_register(void)
+{
+  /* In this order; the remaining outliner operators join the list with their module. */
+  WM_operatortype_register(OUTLINER_OT_item_activate);
+}
+
 void outliner_keymap_define(wmKeyConfig *keyconf)
 {
-  /* The items bind the outliner's operators, which register with their own module. */
-  WM_keymap_ensure(keyconf, "Outliner", SPACE_OUTLINER, 0);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Outliner", SPACE_OUTLINER, 0);
+  struct Item {
+    const char *idname;
+    int type, value, modifier;
+    bool ensure;
+    const char *property;
+    bool property_value;
+  };
+  static const Item items[] = {
+      {"OUTLINER_OT_item_rename", LEFTMOUSE, WM_EVENT_DBL_CLICK, 0, false, nullptr, false},
+      {"OUTLINER_OT_item_activate", LEFTMOUSE, WM_EVENT_PRESS, 0, false, "extend", false},
+      {"OUTLINER_OT_item_activate", LEFTMOUSE, WM_EVENT_PRESS, KM_SHIFT, false, "extend", true},
+      {"OUTLINER_OT_item_openclose", RET, WM_EVENT_PRESS, 0, false, "all", false},
+      {"OUTLINER_OT_item_openclose", RET, WM_EVENT_PRESS, KM_SHIFT, false, "all", true},
+      {"OUTLINER_OT_item_rename", LEFTMOUSE, WM_EVENT_PRESS, KM_CTRL, false, nullptr, false},
+      {"OUTLINER_OT_operation", RIGHTMOUSE, WM_EVENT_PRESS, 0, false, nullptr, false},
+      {"OUTLINER_OT_show_hierarchy", HOME, WM_EVENT_PRESS, 0, false, nullptr, false},
+      {"OUTLINER_OT_show_active", PERIOD, WM_EVENT_PRESS, 0, false, nullptr, false},
+      {"OUTLINER_OT_show_active", NUMPAD_PERIOD, WM_EVENT_PRESS, 0, false, nullptr, false},
+      {"OUTLINER_OT_show_one_level", NUMPAD_PLUS, WM_EVENT_PRESS, 0, false, nullptr, false},
+      {"OUTLINER_OT_show_one_level", NUMPAD_MINUS, WM_EVENT_PRESS, 0, false, "open", false},
+      {"OUTLINER_OT_selected_toggle", A, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"OUTLINER_OT_expanded_toggle", A, WM_EVENT_PRESS, KM_SHIFT, true, nullptr, false},
+      {"OUTLINER_OT_renderability_toggle", R, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"OUTLINER_OT_selectability_toggle", S, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"OUTLINER_OT_visibility_toggle", V, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"OUTLINER_OT_keyingset_add_selected", K, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"OUTLINER_OT_keyingset_remove_selected", K, WM_EVENT_PRESS, KM_ALT, true, nullptr, false},
+      {"ANIM_OT_keyframe_insert", I, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"ANIM_OT_keyframe_delete", I, WM_EVENT_PRESS, KM_ALT, true, nullptr, false},
+      {"OUTLINER_OT_drivers_add_selected", D, WM_EVENT_PRESS, 0, true, nullptr, false},
+      {"OUTLINER_OT_drivers_delete_selected", D, WM_EVENT_PRESS, KM_ALT, true, nullptr, false},
+  };
+  for (const Item &item : items) {
+    wmKeyMapItem *kmi =
+        item.ensure ? WM_keymap_item_ensure(km, item.idname, item.type, item.value, item.modifier, 0)
+                    : WM_keymap_item_add(km, item.idname, item.type, item.value, item.modifier, 0);
+    if (kmi && item.property) {
+      wm_keymap_item_boolean_set(kmi, item.property, item.property_value);
+    }
+  }
 }
 
 void ED_spacetype_outliner(void)
@@ -175,6 +223,7 @@ void ED_spacetype_outliner(void)
   st->free = outliner_space_free;
   st->init = space_init;
   st->duplicate = outliner_space_duplicate;
+  st->operatortypes = outliner_operatortypes_register;
   st->keymap = outliner_keymap_define;
 
   ARegionType *art = region_type_new(st, RGN_TYPE_WINDOW, ED_KEYMAP_UI | ED_KEYMAP_VIEW2D);

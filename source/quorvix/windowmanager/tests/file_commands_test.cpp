@@ -213,28 +213,40 @@ TEST_F(FileCommands, ColladaExportProposesTheDocumentPathWithDae)
   }
 }
 
-TEST_F(FileCommands, ColladaImportThatFailsIsReportedAsAnError)
+TEST_F(FileCommands, ColladaImportOrExportThatFailsIsReportedAsAnError)
 {
-  static std::string read_path;
-  for (bool ok : {true, false}) {
-    WM_file_command_hooks.collada_import = ok ? +[](bContext *, const char *path) {
-      read_path = path;
-      return true;
-    } : +[](bContext *, const char *path) {
-      read_path = path;
-      return false;
-    };
-    wmOperator *op = make("WM_OT_collada_import");
-    RNA_string_set(op->ptr, "path", "/work/in.dae");
-    EXPECT_EQ(op->type->on_exec(C, op), ok ? OPERATOR_FINISHED : OPERATOR_CANCELLED) << ok;
-    EXPECT_EQ(read_path, "/work/in.dae");
-    auto *report = static_cast<Report *>(op->reports->list.first);
-    if (ok) {
-      EXPECT_EQ(report, nullptr);
-    }
-    else {
-      ASSERT_NE(report, nullptr);
-      EXPECT_STREQ(report->message, "Cannot read the COLLADA document");
+  static std::string seen_path;
+  static bool succeed;
+  WM_file_command_hooks.collada_import = [](bContext *, const char *path) {
+    seen_path = path;
+    return succeed;
+  };
+  WM_file_command_hooks.collada_export = [](Scene *, const char *path) {
+    seen_path = path;
+    return succeed;
+  };
+  struct Row {
+    const char *command;
+    const char *message;
+  };
+  for (const Row &row : {Row{"WM_OT_collada_import", "Cannot read the COLLADA document"},
+                         Row{"WM_OT_collada_export", "Cannot write the COLLADA document"}}) {
+    for (bool ok : {true, false}) {
+      SCOPED_TRACE(std::string(row.command) + (ok ? " succeeds" : " fails"));
+      succeed = ok;
+      seen_path.clear();
+      wmOperator *op = make(row.command);
+      RNA_string_set(op->ptr, "path", "/work/doc.dae");
+      EXPECT_EQ(op->type->on_exec(C, op), ok ? OPERATOR_FINISHED : OPERATOR_CANCELLED);
+      EXPECT_EQ(seen_path, "/work/doc.dae");
+      auto *report = static_cast<Report *>(op->reports->list.first);
+      if (ok) {
+        EXPECT_EQ(report, nullptr);
+      }
+      else {
+        ASSERT_NE(report, nullptr);
+        EXPECT_STREQ(report->message, row.message);
+      }
     }
   }
 }

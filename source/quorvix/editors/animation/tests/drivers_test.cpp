@@ -4,6 +4,9 @@
 
 #include "ED_drivers.h"
 
+#include "RNA_access.h"
+#include "UI_interface.h"
+
 #include "object_types.h"
 
 #include <string>
@@ -145,6 +148,46 @@ TEST_F(Drivers, PastingReplacesTheTargetsDriverAndKeys)
   EXPECT_STREQ(dst->rna_path, "pass_index");
   EXPECT_EQ(QVI_list_count(&dst->modifiers), 1) << "the buffer's Generator replaces its own";
   EXPECT_TRUE(ANIM_driver_buffer_full()) << "the buffer can be pasted again";
+}
+
+/* The button under the mouse: add with "all" drivers every element, copy and paste move one,
+ * remove takes them away. */
+TEST_F(Drivers, ButtonOperatorsWorkOnTheHighlightedProperty)
+{
+  ARegion region = {};
+  uiBlock *block = MEM_calloc_struct<uiBlock>("uiBlock");
+  uiBut *but = MEM_calloc_struct<uiBut>("uiBut");
+  QVI_list_push_back(&block->buttons, but);
+  QVI_list_push_back(&region.uiblocks, block);
+  but->flag = BUT_HANDLED_LAST;
+  RNA_pointer_make_for_id(&ob->id, &but->prop_owner);
+  but->prop_ref = RNA_struct_lookup_property(&but->prop_owner, "location");
+  but->prop_index = 1;
+  CTX_set_region(C, &region);
+
+  EXPECT_EQ(exec(op("ANIM_OT_copy_driver_button")), OPERATOR_CANCELLED) << "no driver yet";
+  EXPECT_EQ(exec(op("ANIM_OT_driver_button_add")), OPERATOR_FINISHED);
+  EXPECT_EQ(drivers(), 3) << "all elements";
+  EXPECT_EQ(exec(op("ANIM_OT_copy_driver_button")), OPERATOR_FINISHED);
+  EXPECT_TRUE(ANIM_driver_buffer_full());
+
+  but->prop_ref = RNA_struct_lookup_property(&but->prop_owner, "pass_index");
+  but->prop_index = 0;
+  EXPECT_EQ(exec(op("ANIM_OT_paste_driver_button")), OPERATOR_FINISHED);
+  ASSERT_NE(driver("pass_index", 0), nullptr);
+  EXPECT_EQ(drivers(), 4);
+
+  wmOperator *remove = op("ANIM_OT_driver_button_remove");
+  RNA_boolean_set(remove->ptr, "all", 0);
+  EXPECT_EQ(exec(remove), OPERATOR_FINISHED);
+  EXPECT_EQ(exec(remove), OPERATOR_CANCELLED) << "nothing left to remove";
+  but->prop_ref = RNA_struct_lookup_property(&but->prop_owner, "location");
+  EXPECT_EQ(exec(op("ANIM_OT_driver_button_remove")), OPERATOR_FINISHED);
+  EXPECT_EQ(drivers(), 0);
+
+  CTX_set_region(C, nullptr);
+  QVI_list_free_links(&block->buttons);
+  QVI_list_free_links(&region.uiblocks);
 }
 
 } // namespace

@@ -120,6 +120,27 @@ TEST_F(GraphButtons, PanelsNeedAnActiveCurveAndDriversTheDriversMode)
   EXPECT_FALSE(drivers->poll(C, drivers)) << "animation mode";
 }
 
+TEST_F(GraphButtons, ViewPanelGreysTheCursorRowsWhileTheCursorIsHidden)
+{
+  auto cursor_row = [&] {
+    for (auto *but = static_cast<uiBut *>(block->buttons.first); but; but = but->next) {
+      if (but->label && std::string(but->label) == "Cursor from Selection") {
+        return but;
+      }
+    }
+    return static_cast<uiBut *>(nullptr);
+  };
+  sipo.flag |= SIPO_NODRAWCURSOR;
+  draw("GRAPH_PT_view");
+  ASSERT_NE(cursor_row(), nullptr) << testing::PrintToString(labels());
+  EXPECT_TRUE(cursor_row()->flag & BUT_INACTIVE) << "greyed";
+  EXPECT_FALSE(cursor_row()->flag & BUT_DISABLED) << "still usable";
+  EXPECT_TRUE(has_label("Cursor Y"));
+  sipo.flag &= ~SIPO_NODRAWCURSOR;
+  draw("GRAPH_PT_view");
+  EXPECT_FALSE(cursor_row()->flag & BUT_INACTIVE);
+}
+
 TEST_F(GraphButtons, ActiveKeyframeShowsHandlesOnlyNextToBezierSegments)
 {
   FCurve *fcu = curve(act, nullptr, "location", 0, {{1, 0}, {5, 1}, {9, 0}},

@@ -5,6 +5,10 @@
 #include "ED_keyframes_edit.h"
 #include "ED_keyframes_general.h"
 
+#include "WM_event_types.h"
+#include "windowmanager_types.h"
+#include "event_codes.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +157,49 @@ TEST_F(GraphEdit, FrameJumpAveragesSelectedKeysIntoFrameAndCursor)
   ASSERT_EQ(exec(o), OPERATOR_FINISHED);
   EXPECT_EQ(scene->r.cfra, 40);
   EXPECT_FLOAT_EQ(sipo.cursorVal, -12.5f) << "negative values are kept";
+}
+
+TEST_F(GraphEdit, CursorFollowsTheMouseUntilAButtonIsReleased)
+{
+  wmOperator *o = op("GRAPH_OT_cursor_set");
+  wmEvent event = {};
+  event.kind = LEFTMOUSE;
+  event.state = WM_EVENT_PRESS;
+  event.region_x = 42;
+  event.region_y = 17;
+  const int started = o->type->on_invoke(C, o, &event);
+  EXPECT_EQ(scene->r.cfra, 42) << "one frame and one value unit a pixel";
+  EXPECT_NEAR(sipo.cursorVal, 17.0f, 1e-3);
+  if (started == OPERATOR_RUNNING_MODAL) {
+    event.kind = MOUSEMOVE;
+    event.region_x = 60;
+    event.region_y = -3; /* below the view: a negative value */
+    EXPECT_EQ(o->type->on_modal(C, o, &event), OPERATOR_RUNNING_MODAL);
+    EXPECT_EQ(scene->r.cfra, 60);
+    EXPECT_NEAR(sipo.cursorVal, -3.0f, 1e-3);
+    event.kind = K;
+    EXPECT_EQ(o->type->on_modal(C, o, &event), OPERATOR_RUNNING_MODAL);
+    event.kind = LEFTMOUSE;
+    event.state = WM_EVENT_RELEASE;
+    EXPECT_EQ(o->type->on_modal(C, o, &event), OPERATOR_FINISHED);
+  }
+  EXPECT_EQ(started, OPERATOR_RUNNING_MODAL);
+  /* no event loop here to take the finished operator's handler away */
+  QVI_list_free_links(&CTX_get_window(C)->modalhandlers);
+}
+
+TEST_F(GraphEdit, ClickInsertTakesFrameAndValueFromTheMouse)
+{
+  FCurve *fcu = curve(act, nullptr, "location", 0, {{1, 0}},
+                      FCURVE_VISIBLE | FCURVE_SELECTED | FCURVE_ACTIVE);
+  wmOperator *o = op("GRAPH_OT_click_insert");
+  wmEvent event = {};
+  event.region_x = 30;
+  event.region_y = 64;
+  ASSERT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_FINISHED);
+  ASSERT_EQ(fcu->totvert, 2);
+  EXPECT_NEAR(fcu->bezt[1].vec[1][0], 30.0f, 1e-3);
+  EXPECT_NEAR(fcu->bezt[1].vec[1][1], 64.0f, 1e-3);
 }
 
 TEST_F(GraphEdit, SnapToTheCursorValueAndMirrorOverIt)
