@@ -174,6 +174,7 @@ void creator_main(int argc, const char **argv)
   MOD_modifiers_init();
   QKE_physics_hooks_install();
   creator_physics_install();
+  creator_smoke_install();
   creator_sequencer_install();
   ED_file_browser_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
