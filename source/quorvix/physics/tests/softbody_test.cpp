@@ -746,3 +746,23 @@ TEST(SoftBodyCollision, ColliderMeshesRefreshOnlyWithTheSameCountsAndFreeOnlyVal
   sb_collider_mesh_free(&fake);
   sb_collider_mesh_free(nullptr);
 }
+
+TEST(SoftBodySolver, AerodynamicsPushAgainstTheMotionAcrossAnEdgeAndStayFiniteWhenItCollapses)
+{
+  TestGridBody body(OB_SB_EDGES, 2);
+  body.build();
+  SoftBody *sb = body.so.sb();
+  sb->aeroedge = 10;
+  sb->mediafrict = 0.0f;
+  for (int a = 0; a < sb->totpoint; a++) {
+    sb->bpoint[a].vec[2] = 1.0f; /* the flat square moves up, across all its edges */
+  }
+  sb_compute_forces(&body.scene.scene, body.so.ob(), 0.1f, 0.0f, 0);
+  EXPECT_NEAR(sb->bspring[0].ext_force[2], -0.0001f * 4.0f * 10.0f, 1e-7f);
+  /* Both ends at one place. */
+  QVI_v3_copy(sb->bpoint[sb->bspring[0].v2].pos, sb->bpoint[sb->bspring[0].v1].pos);
+  sb_compute_forces(&body.scene.scene, body.so.ob(), 0.1f, 0.0f, 0);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_TRUE(std::isfinite(sb->bspring[0].ext_force[k]));
+  }
+}
