@@ -31,6 +31,7 @@
 #include "ED_object.h"
 #include "ED_object_data.h"
 #include "ED_particle.h"
+#include "ED_info.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -218,6 +219,7 @@ void creator_main(int argc, const char **argv)
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();
+  ED_info_hooks_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);

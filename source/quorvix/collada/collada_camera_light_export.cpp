@@ -21,21 +21,21 @@ void CamerasExporter::writeCameras(Scene *scene)
     const std::string id = objectId(ob) + "-camera";
     const std::string name = plainName(&cam->id);
     /* Only the clipping range is carried over; the optics are fixed values. */
-    if (cam->type != 0) {
-      COLLADASW::OrthographicOptic optic(mSW);
-      optic.setXMag(1.0f);
+    auto write = [&](COLLADASW::BaseOptic &optic) {
       optic.setAspectRatio(0.1f);
       optic.setZNear(cam->clipsta);
       optic.setZFar(cam->clipend);
       addCamera(COLLADASW::Camera(mSW, &optic, id, name));
+    };
+    if (cam->type != 0) {
+      COLLADASW::OrthographicOptic optic(mSW);
+      optic.setXMag(1.0f);
+      write(optic);
     }
     else {
       COLLADASW::PerspectiveOptic optic(mSW);
       optic.setXFov(1.0f);
-      optic.setAspectRatio(0.1f);
-      optic.setZNear(cam->clipsta);
-      optic.setZFar(cam->clipend);
-      addCamera(COLLADASW::Camera(mSW, &optic, id, name));
+      write(optic);
     }
   }
 }

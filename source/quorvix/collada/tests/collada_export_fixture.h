@@ -177,7 +177,8 @@ protected:
 
   /* A curve on the ID's action with keys (frame, value). */
   static FCurve *keys(ID *id, const char *path, int index,
-                      const std::vector<std::pair<float, float>> &points, int ipo = 2)
+                      const std::vector<std::pair<float, float>> &points,
+                      int ipo = BEZT_IPO_BEZ)
   {
     AnimData *adt = QKE_animdata_ensure(id);
     if (!adt->action) {

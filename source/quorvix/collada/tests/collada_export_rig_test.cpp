@@ -38,6 +38,9 @@ TEST_F(ColladaExportRig, SkinGoesToTheDeformingArmature)
   parented->partype = PARSKEL;
   Object *two = skinned_mesh("Two", first, {{0, 1.0f}}, {"Bone"});
   add_armature_modifier(two, second);
+  /* A modifier pointing at something other than an armature skins nothing. */
+  Object *lamp = add(OB_LAMP, "NotAnArmature");
+  skinned_mesh("Odd", lamp, {{0, 1.0f}}, {"Bone"});
   ASSERT_TRUE(export_scene());
 
   EXPECT_EQ(one("//c:controller[c:skin/@source='#Parented-mesh']/@name"), "ArmA");
@@ -49,6 +52,8 @@ TEST_F(ColladaExportRig, SkinGoesToTheDeformingArmature)
   EXPECT_EQ(one("//c:node[@id='Two']/c:instance_controller/c:skeleton"), "#ArmB_Bone");
   EXPECT_EQ(one("//c:node[@id='ArmB']/c:node/@id"), "ArmB_Bone");
   EXPECT_EQ(one("//c:node[@id='ArmB']/c:node/@type"), "JOINT");
+  EXPECT_EQ(one("//c:node[@id='Odd']/c:instance_geometry/@url"), "#Odd-mesh");
+  EXPECT_EQ(count("//c:controller"), 2u);
 }
 
 TEST_F(ColladaExportRig, MeshesSharingAnArmatureGetTheirOwnControllers)
@@ -127,7 +132,8 @@ TEST_F(ColladaExportRig, ObjectCurvesBecomeLinearAnimationsInSeconds)
   scene->r.frs_sec_base = 1.0f;
   Object *cube = add(OB_EMPTY, "Cube");
   cube->rotmode = 1;
-  keys(&cube->id, "location", 0, {{1, 0.0f}, {25, 2.0f}}, /* Bezier */ 2);
+  keys(&cube->id, "location", 0, {{1, 0.0f}, {25, 2.0f}}, BEZT_IPO_BEZ);
+  keys(&cube->id, "scale", 1, {{1, 1.0f}, {5, 2.0f}}, BEZT_IPO_CONST);
   keys(&cube->id, "rotation_euler", 2, {{1, float(M_PI / 2)}});
   keys(&cube->id, "color", 0, {{1, 1.0f}});
   Object *quat = add(OB_EMPTY, "Quat");
@@ -141,7 +147,7 @@ TEST_F(ColladaExportRig, ObjectCurvesBecomeLinearAnimationsInSeconds)
   /* Newer bases come first in the scene; within an object curves keep their order. */
   EXPECT_EQ(all("//c:animation/@id"),
             (std::vector<std::string>{"Quat_location_Y", "Quat_scale_Z", "Cube_location_X",
-                                      "Cube_rotation_euler_Z"}));
+                                      "Cube_scale_Y", "Cube_rotation_euler_Z"}));
   const std::string a = "//c:animation[@id='Cube_location_X']/";
   const Numbers times = numbers(a + "c:source[@id='Cube_location_X-input']/c:float_array");
   ASSERT_EQ(times.size(), 2u);
@@ -149,6 +155,8 @@ TEST_F(ColladaExportRig, ObjectCurvesBecomeLinearAnimationsInSeconds)
   EXPECT_NEAR(times[1], 1.0, 1e-6);
   EXPECT_EQ(one(a + "c:source[@id='Cube_location_X-interpolation']/c:Name_array"), "LINEAR LINEAR");
   EXPECT_EQ(one(a + "c:channel/@target"), "Cube/location.X");
+  EXPECT_EQ(one("//c:source[@id='Cube_scale_Y-interpolation']/c:Name_array"), "LINEAR LINEAR");
+  EXPECT_EQ(count("//c:source[contains(@id, 'tangent')]"), 0u);
   EXPECT_EQ(one(a + "c:channel/@source"), "#Cube_location_X-sampler");
   const std::string r = "//c:animation[@id='Cube_rotation_euler_Z']/";
   EXPECT_NEAR(numbers(r + "c:source[@id='Cube_rotation_euler_Z-output']/c:float_array")[0], 90.0,

@@ -156,6 +156,24 @@ std::string model_document(const Model &model, const std::string &dir, std::stri
 
 class ColladaRealFiles : public ColladaExportTest, public ::testing::WithParamInterface<Model>
 {
+protected:
+  /* The parameter's model written by assimp into dae; left empty after skipping or failing
+   * the test. */
+  void document(std::string &dae)
+  {
+    if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
+    }
+    std::string why;
+    bool broken;
+    dae = model_document(GetParam(), dir, &why, &broken);
+    if (broken) {
+      ADD_FAILURE() << why;
+    }
+    else if (dae.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
 };
 
 class ColladaExportReference : public ColladaExportTest
@@ -224,26 +242,15 @@ std::string schema_errors(const std::string &dir, const std::string &document, s
 
 TEST_P(ColladaRealFiles, ImportMatchesAssimpsReading)
 {
-  const Model model = GetParam();
-  if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
-  }
-  std::string why;
-  bool broken;
-  const std::string dae = model_document(model, dir, &why, &broken);
-  ASSERT_FALSE(broken) << why;
+  std::string dae;
+  document(dae);
   if (dae.empty()) {
-    GTEST_SKIP() << why;
+    return;
   }
 
-  Assimp::Importer importer;
-  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
-  const aiScene *ai = importer.ReadFile(dae, 0);
-  ASSERT_NE(ai, nullptr) << importer.GetErrorString();
-  Reading expected;
-  for (unsigned c = 0; c < ai->mRootNode->mNumChildren; c++) {
-    walk(ai, ai->mRootNode->mChildren[c], aiMatrix4x4(), expected);
-  }
+  std::string error;
+  const Reading expected = read_with_assimp(dae, nullptr, &error);
+  ASSERT_EQ(error, "");
   ASSERT_GT(expected.triangles, 0);
 
   ASSERT_TRUE(import_path(dae)) << messages;
@@ -278,16 +285,10 @@ TEST_F(ColladaExportReference, SceneOfEveryKindMatchesTheSchema)
 
 TEST_P(ColladaRealFiles, ExportMatchesTheSchemaAndReadsBack)
 {
-  const Model model = GetParam();
-  if (std::system("command -v assimp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "assimp (package assimp-utils) is not installed";
-  }
-  std::string why;
-  bool broken;
-  const std::string dae = model_document(model, dir, &why, &broken);
-  ASSERT_FALSE(broken) << why;
+  std::string dae;
+  document(dae);
   if (dae.empty()) {
-    GTEST_SKIP() << why;
+    return;
   }
   ASSERT_TRUE(import_path(dae)) << messages;
   /* Every library gets something, so that the whole document can meet the schema. */

@@ -2,6 +2,10 @@
  * Main thread. */
 #pragma once
 
+#include "QKE_rna_pointer.h"
+
+#include <string>
+
 #include "listbase_types.h"
 #include "outliner_types.h"
 
@@ -92,6 +96,7 @@ struct TreeElem {
   short flag, index, idcode, xend;
   char *name;
   void *directdata;
+  PointerRNA rnaptr; /* data-access rows: the struct the row shows */
 };
 
 /* ---- store ---- */
@@ -132,6 +137,9 @@ void outliner_render_passes_add(TreeElem *tenla, SpaceOops *soops, Scene *sce,
 void outliner_bone_add(SpaceOops *soops, ListBase *lb, bArmature *arm, Bone *bone,
                        TreeElem *parent, int *counter);
 
+/* The script form of an operator identifier, at most 63 characters. */
+std::string outliner_operator_script_name(const char *idname);
+
 /* The object elements of the running build: objects find their rows here. */
 TreeElem *outliner_build_object_element(const void *ob);
 void outliner_build_object_element_set(const void *ob, TreeElem *te);
@@ -152,13 +160,14 @@ bool outliner_name_matches(const TreeElem *te, const char *filter, int search_fl
 void outliner_build_data_views(SpaceOops *soops, Main *mainvar, bool first_build);
 
 struct View2D;
-/* Writes every row's position (xs, ys, xend) top down from y, whether in view or not, and with
- * draw its name; rows out of view keep xend at xs. */
-void outliner_tree_layout(SpaceOops *soops, const View2D *v2d, ListBase *lb, int x, int *y,
-                          bool draw);
+/* Writes every row's position (xs, ys, xend), highlight and icon-row flags top down from y,
+ * whether in view or not, and with draw draws the rows; rows out of view keep xend at xs. */
+void outliner_tree_layout(SpaceOops *soops, Scene *scene, const View2D *v2d, ListBase *lb, int x,
+                          int *y, bool draw);
 /* The view's total size for the tree: rows plus margin high; as wide as the widest row and the
- * restriction columns, or the value column in the data-access and key-map views. */
-void outliner_view_size(const SpaceOops *soops, int *r_width, int *r_height);
+ * restriction columns, or the value column (r_column, else 0) and its buttons in the
+ * data-access and key-map views. */
+void outliner_view_size(const SpaceOops *soops, int *r_width, int *r_height, int *r_column);
 
 /* ---- clicks and activation ---- */
 
@@ -182,3 +191,22 @@ int outliner_item_activate_at(bContext *C, Scene *scene, ARegion *region, SpaceO
 void outliner_row_select_toggle(SpaceOops *soops, ListBase *lb, int *row, int *state);
 
 void OUTLINER_OT_item_activate(wmOperatorType *ot);
+
+/* ---- drawing ---- */
+
+/* The icon of a row (0: none). */
+int outliner_element_icon(const SpaceOops *soops, const TreeElem *te);
+
+/* How a row is highlighted behind its icon. */
+enum OutlinerHighlight {
+  OUTLINER_HIGHLIGHT_NONE,
+  OUTLINER_HIGHLIGHT_SCENE,         /* white: the current scene */
+  OUTLINER_HIGHLIGHT_OBJECT_ACTIVE, /* the 3D view's active colour */
+  OUTLINER_HIGHLIGHT_OBJECT_SELECTED, /* the 3D view's select colour */
+  OUTLINER_HIGHLIGHT_EDIT_DATA,     /* white: the edit object's data */
+  OUTLINER_HIGHLIGHT_DATA,          /* (220, 220, 255): active by the activation test */
+};
+/* The highlight of te and its colour (alpha 100); r_active_selected tells the name to use the
+ * highlighted text colour. */
+int outliner_element_highlight(Scene *scene, SpaceOops *soops, TreeElem *te,
+                               unsigned char r_color[4], bool *r_active_selected);

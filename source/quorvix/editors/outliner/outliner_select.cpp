@@ -143,7 +143,8 @@ int lamp_activate(bContext *, Scene *scene, SpaceOops *soops, TreeElem *te, int 
   if (set) {
     return 0;
   }
-  return outliner_find_ancestor_id(soops, te, ID_OB) == &active_object(scene)->id;
+  Object *ob = active_object(scene);
+  return ob && outliner_find_ancestor_id(soops, te, ID_OB) == &ob->id;
 }
 
 int world_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeElem *te, int set)
@@ -345,7 +346,7 @@ int outliner_element_activate(bContext *C, Scene *scene, SpaceOops *soops, TreeE
         outliner_activate_object(C, scene, soops, te, set);
         return 0;
       }
-      return tselem->id == &active_object(scene)->id;
+      return active_object(scene) && tselem->id == &active_object(scene)->id;
     case OE_POSE_BASE:
       return posemode_toggle(C, ob, set);
     case OE_POSE_CHANNEL: {

@@ -122,18 +122,19 @@ TEST_F(OutlinerSpace, ViewSizeByMode)
   QVI_list_push_back(&soops.tree, top);
   int owner = 0;
   outliner_store_find_or_add(&soops, OE_MODIFIER, top, &owner, 0);
-  int w = 0, h = 0;
-  outliner_view_size(&soops, &w, &h);
+  int w = 0, h = 0, column = 0;
+  outliner_view_size(&soops, &w, &h, &column);
   EXPECT_EQ(w, 100 + 162);
   EXPECT_EQ(h, 19 + 17);
   soops.flag |= OUTLINER_HIDE_RESTRICT;
-  outliner_view_size(&soops, &w, &h);
+  outliner_view_size(&soops, &w, &h, &column);
   EXPECT_EQ(w, 100);
 
   /* The rows' widest start: 100 plus an indent per open level. */
   soops.outlinevis = OUTLINER_KEYMAPS;
-  outliner_view_size(&soops, &w, &h);
+  outliner_view_size(&soops, &w, &h, &column);
   EXPECT_EQ(w, 800); /* tree 100 wide: column at 300 */
+  EXPECT_EQ(column, 300);
   TreeElem *parent = top;
   for (int level = 1; level <= 17; level++) {
     auto *te = MEM_calloc_struct<TreeElem>("tree elem");
@@ -145,10 +146,11 @@ TEST_F(OutlinerSpace, ViewSizeByMode)
   int tree_width = 0;
   outliner_rows_width(&soops, &soops.tree, &tree_width, 0);
   ASSERT_EQ(tree_width, 100 + 17 * 18);
-  outliner_view_size(&soops, &w, &h);
+  outliner_view_size(&soops, &w, &h, &column);
+  EXPECT_EQ(column, tree_width + 50);
   EXPECT_EQ(w, tree_width + 50 + 500);
   soops.outlinevis = OUTLINER_DATABLOCKS;
-  outliner_view_size(&soops, &w, &h);
+  outliner_view_size(&soops, &w, &h, &column);
   EXPECT_EQ(w, tree_width + 50 + 200);
 }
 
@@ -165,7 +167,7 @@ TEST_F(OutlinerSpace, RowsOutOfViewKeepTheirPositionButNoWidth)
   /* Only the first row reaches into view. */
   v2d.cur = {0, 300, -19, 0};
   int y = -19;
-  outliner_tree_layout(&soops, &v2d, &soops.tree, 0, &y, false);
+  outliner_tree_layout(&soops, nullptr, &v2d, &soops.tree, 0, &y, false);
   std::vector<TreeElem *> rows = children(soops.tree);
   ASSERT_EQ(rows.size(), 4u);
   for (int i = 0; i < 4; i++) {
