@@ -114,6 +114,10 @@ void QKE_effector_point_from_location(Scene *scene, float location[3], float vel
 void QKE_effector_point_from_softbody(Scene *scene, float location[3], float velocity[3],
                                       int index, EffectorQueryPoint *point);
 
+/* The point of the surface modifier's mesh closest to co, with its normal and (when r_vel is
+ * given) the surface velocity there; 0 without a surface tree or a point. */
+int QKE_effector_surface_closest(SurfaceModifierData *smd, const float co[3], float r_co[3],
+                                 float r_nor[3], float r_vel[3]);
 /* 1 with sample filled, 0 when the element gives none. */
 int QKE_effector_data(EffectorCache *eff, EffectorSample *sample, EffectorQueryPoint *point,
                       int want_velocity);

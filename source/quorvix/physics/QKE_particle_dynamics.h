@@ -34,3 +34,8 @@ void QKE_particle_rotate(ParticleData *pa, const ParticleSettings *part, float p
                          float timestep);
 /* Bounces particle p off the context's colliders along its path of this step. */
 void QKE_particle_deflect(ParticleSimContext *sim, int p, float pa_dfra, float cfra);
+/* The nearest hit of the segment from-to (a sphere of radius when above 0) on the colliders
+ * other than skip: 1 with the hit's fraction of the segment, its unit normal and object. */
+int QKE_particle_collider_cast(ListBase *colliders, Object *skip, const float from[3],
+                               const float to[3], float radius, float *r_fraction,
+                               float r_normal[3], Object **r_ob);

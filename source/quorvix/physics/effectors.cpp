@@ -741,3 +741,28 @@ void QKE_effectors_apply(ListBase *effectors, ListBase *colliders, EffectorWeigh
     }
   }
 }
+
+int QKE_effector_surface_closest(SurfaceModifierData *smd, const float co[3], float r_co[3],
+                                 float r_nor[3], float r_vel[3])
+{
+  if (!smd || !smd->bvhtree) {
+    return 0;
+  }
+  EffectorCache eff = {};
+  eff.surface_modifier = smd;
+  EffectorSample sample = {};
+  float location[3], velocity[3] = {0, 0, 0};
+  QVI_v3_copy(location, co);
+  EffectorQueryPoint point = {};
+  point.location = location;
+  point.velocity = velocity;
+  if (!effector_closest_surface_point(&eff, &sample, &point, r_vel != nullptr)) {
+    return 0;
+  }
+  QVI_v3_copy(r_co, sample.location);
+  QVI_v3_copy(r_nor, sample.direction);
+  if (r_vel) {
+    QVI_v3_copy(r_vel, sample.velocity);
+  }
+  return 1;
+}

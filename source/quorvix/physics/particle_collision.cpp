@@ -275,3 +275,44 @@ void QKE_particle_deflect(ParticleSimContext *sim, int p, float pa_dfra, float c
     col.t = tnew;
   }
 }
+
+int QKE_particle_collider_cast(ListBase *colliders, Object *skip, const float from[3],
+                               const float to[3], float radius, float *r_fraction,
+                               float r_normal[3], Object **r_ob)
+{
+  if (!colliders) {
+    return 0;
+  }
+  ParticleCollisionState col = {};
+  QVI_v3_copy(col.co1, from);
+  QVI_v3_copy(col.co2, to);
+  float ray[3];
+  QVI_v3_sub(ray, to, from);
+  col.ray_len = QVI_v3_length(ray);
+  if (col.ray_len == 0.0f) {
+    col.ray_len = COLLISION_ZERO_PATH;
+  }
+  BVHRayResult hit = {};
+  hit.index = -1;
+  hit.dist = col.ray_len;
+  for (ColliderCache *cc = static_cast<ColliderCache *>(colliders->first); cc; cc = cc->next) {
+    if (cc->object == skip) {
+      continue;
+    }
+    col.ob = cc->object;
+    col.md = cc->collision_modifier;
+    if (col.md && col.md->bvhtree) {
+      QVI_bvhtree_raycast(col.md->bvhtree, col.co1, ray, radius, &hit, particle_face_intersect,
+                          &col);
+    }
+  }
+  if (hit.index < 0) {
+    return 0;
+  }
+  *r_fraction = hit.dist / col.ray_len;
+  QVI_v3_copy(r_normal, col.nor);
+  if (r_ob) {
+    *r_ob = col.hit_ob;
+  }
+  return 1;
+}

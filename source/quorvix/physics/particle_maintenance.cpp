@@ -7,7 +7,9 @@
 #include <initializer_list>
 
 #include "MEM_guardedalloc.h"
+#include "QKE_boids.h"
 #include "QKE_particle_child.h"
+#include "QKE_particle_fluid_sph.h"
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
 #include "QKE_particle_path.h"
@@ -15,6 +17,7 @@
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
 #include "QKE_scene.h"
+#include "QVI_listbase.h"
 
 #include "object_types.h"
 #include "particle_types.h"
@@ -182,7 +185,33 @@ void QKE_particlesystem_physics_changed(ParticleSimContext *sim)
     QKE_ptcache_id_for_particles(&pid, sim->ob, psys);
     QKE_ptcache_clear(&pid, PTCACHE_CLEAR_ALL, 0);
   }
-  /* The default boid and fluid settings of those physics types come with their steps. */
+  if (part->phystype == PART_PHYS_BOIDS && !part->boids) {
+    part->boids = MEM_calloc_struct<BoidSettings>("Boid Settings");
+    if (part->boids) {
+      QKE_boid_settings_defaults(part->boids);
+      BoidState *state = QKE_boid_state_new(part->boids);
+      if (state) {
+        for (int type : {BOID_RULE_SEPARATE, BOID_RULE_FLOCK}) {
+          if (BoidRule *rule = QKE_boid_rule_new(type)) {
+            QVI_list_push_back(&state->rules, rule);
+          }
+        }
+        if (BoidRule *first = static_cast<BoidRule *>(state->rules.first)) {
+          first->flag |= BOIDRULE_CURRENT;
+        }
+        state->flag |= BOIDSTATE_CURRENT;
+        QVI_list_push_back(&part->boids->states, state);
+      }
+    }
+    else {
+      fprintf(stderr, "particles: no memory for the boid settings of \"%s\"\n", psys->name);
+    }
+  }
+  else if (part->phystype == PART_PHYS_FLUID && !part->fluid) {
+    part->fluid = MEM_calloc_struct<SPHFluidSettings>("SPH Fluid Settings");
+    QKE_particle_fluid_defaults(part);
+  }
+  QKE_particle_boid_data_check(psys);
 }
 
 int QKE_particle_hair_needs_recalc(ParticleSystem *psys)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "QKE_animsys.h"
+#include "QKE_boids.h"
 #include "QKE_collision.h"
 #include "QKE_effectors.h"
 #include "QKE_lattice.h"
@@ -15,10 +16,12 @@
 #include "QKE_particle_distribute.h"
 #include "QKE_particle_dynamics.h"
 #include "QKE_particle_fluid_read.h"
+#include "QKE_particle_fluid_sph.h"
 #include "QKE_particle_guides.h"
 #include "QKE_particle_keyed.h"
 #include "QKE_particle_system.h"
 #include "QKE_ptcache.h"
+#include "QVI_listbase.h"
 #include "QVI_math_matrix.h"
 #include "QVI_rand.h"
 
@@ -140,7 +143,28 @@ void QKE_particle_dynamics_step(ParticleSimContext *sim, float cfra)
   if (part->type != PART_HAIR) {
     sim->colliders = QKE_collider_cache_get(sim->scene, nullptr, nullptr);
   }
-  /* Boids and fluid particles build their trees and rules here once their steps exist. */
+  BoidStepContext bbd = {};
+  if (part->phystype == PART_PHYS_BOIDS || part->phystype == PART_PHYS_FLUID) {
+    if (part->phystype == PART_PHYS_BOIDS) {
+      bbd.sim = sim;
+      bbd.part = part;
+      bbd.cfra = cfra;
+      bbd.dfra = dfra;
+      bbd.timestep = timestep;
+    }
+    QKE_particle_tree_update(psys, cfra);
+    if (part->phystype == PART_PHYS_BOIDS) {
+      QKE_boid_rules_precalc(part, cfra);
+    }
+    for (ParticleTarget *pt = static_cast<ParticleTarget *>(psys->targets.first); pt;
+         pt = pt->next) {
+      if (pt->ob) {
+        QKE_particle_tree_update(
+            static_cast<ParticleSystem *>(QVI_list_link_at(&pt->ob->particlesystem, pt->psys - 1)),
+            cfra);
+      }
+    }
+  }
 
   for (int p = 0; p < psys->totpart; p++) {
     ParticleData *pa = &psys->particles[p];
@@ -173,6 +197,22 @@ void QKE_particle_dynamics_step(ParticleSimContext *sim, float cfra)
     if (dfra > 0.0f && (pa->alive == PARS_ALIVE || pa->alive == PARS_DYING)) {
       if (part->phystype == PART_PHYS_NEWTON) {
         QKE_particle_forces_apply(sim, p, pa_dfra, cfra);
+        if (sim->colliders) {
+          QKE_particle_deflect(sim, p, pa_dfra, cfra);
+        }
+        QKE_particle_rotate(pa, part, pa_dfra, timestep);
+      } else if (part->phystype == PART_PHYS_BOIDS) {
+        bbd.goal_ob = nullptr;
+        QKE_boid_decide(&bbd, p, pa);
+        if (pa->alive != PARS_DYING) {
+          QKE_boid_integrate(&bbd, pa);
+          if (sim->colliders) {
+            QKE_particle_deflect(sim, p, pa_dfra, cfra);
+          }
+        }
+      } else if (part->phystype == PART_PHYS_FLUID) {
+        QKE_particle_forces_apply(sim, p, pa_dfra, cfra);
+        QKE_particle_fluid_sph_apply(part, pa, sim, psys, pa_dfra, cfra);
         if (sim->colliders) {
           QKE_particle_deflect(sim, p, pa_dfra, cfra);
         }
