@@ -42,6 +42,10 @@ void timeline_keymap(wmKeyConfig *keyconf);
 /* The range playback runs over: the preview range when it is on, else start to end. */
 void timeline_playable_range(const Scene *scene, int *r_start, int *r_end);
 
+/* The outside of the playable range dimmed (all of the view when it is empty) and lines at its
+ * start and end, in the view's projection. */
+void timeline_draw_range(const bContext *C, const View2D *v2d);
+
 /* Called with each data block whose key lines are drawn, in drawing order, and the colour. */
 typedef void (*TimelineKeyBlockFn)(ID *id, bool only_selected, const unsigned char colour[3],
                                    void *user);

@@ -31,30 +31,6 @@ const SpaceTime *space_of(const bContext *C)
   return sl && sl->spacetype == SPACE_TIME ? reinterpret_cast<const SpaceTime *>(sl) : nullptr;
 }
 
-void timeline_draw_range(const bContext *C, const View2D *v2d)
-{
-  Scene *scene = CTX_get_scene(C);
-  if (!scene) {
-    return;
-  }
-  int start, end;
-  timeline_playable_range(scene, &start, &end);
-  UI_theme_color_apply_shade(THC_BACK, -25);
-  if (start < end) {
-    glRectf(v2d->cur.xmin, v2d->cur.ymin, float(start), v2d->cur.ymax);
-    glRectf(float(end), v2d->cur.ymin, v2d->cur.xmax, v2d->cur.ymax);
-  } else {
-    glRectf(v2d->cur.xmin, v2d->cur.ymin, v2d->cur.xmax, v2d->cur.ymax);
-  }
-  UI_theme_color_apply_shade(THC_BACK, -60);
-  glBegin(GL_LINES);
-  glVertex2f(float(start), v2d->cur.ymin);
-  glVertex2f(float(start), v2d->cur.ymax);
-  glVertex2f(float(end), v2d->cur.ymin);
-  glVertex2f(float(end), v2d->cur.ymax);
-  glEnd();
-}
-
 struct LineDraw {
   const View2D *v2d;
 };
@@ -82,6 +58,30 @@ void timeline_draw_key_lines(const bContext *C, const SpaceTime *stime, const Vi
 }
 
 } // namespace
+
+void timeline_draw_range(const bContext *C, const View2D *v2d)
+{
+  Scene *scene = CTX_get_scene(C);
+  if (!scene) {
+    return;
+  }
+  int start, end;
+  timeline_playable_range(scene, &start, &end);
+  UI_theme_color_apply_shade(THC_BACK, -25);
+  if (start < end) {
+    glRectf(v2d->cur.xmin, v2d->cur.ymin, float(start), v2d->cur.ymax);
+    glRectf(float(end), v2d->cur.ymin, v2d->cur.xmax, v2d->cur.ymax);
+  } else {
+    glRectf(v2d->cur.xmin, v2d->cur.ymin, v2d->cur.xmax, v2d->cur.ymax);
+  }
+  UI_theme_color_apply_shade(THC_BACK, -60);
+  glBegin(GL_LINES);
+  glVertex2f(float(start), v2d->cur.ymin);
+  glVertex2f(float(start), v2d->cur.ymax);
+  glVertex2f(float(end), v2d->cur.ymin);
+  glVertex2f(float(end), v2d->cur.ymax);
+  glEnd();
+}
 
 void timeline_playable_range(const Scene *scene, int *r_start, int *r_end)
 {
