@@ -21,6 +21,7 @@
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
+#include "ED_fileselect.h"
 #include "ED_screen_hooks.h"
 #include "WM_window_api.h"
 #include "ED_screen.h"
@@ -173,7 +174,9 @@ void creator_main(int argc, const char **argv)
   MOD_modifiers_init();
   QKE_physics_hooks_install();
   creator_physics_install();
+  creator_smoke_install();
   creator_sequencer_install();
+  ED_file_browser_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
            [](Tex *tex, const float co[3], MOD_TexResult *out) {
              TextureSampleResult res = {};

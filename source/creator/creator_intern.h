@@ -40,6 +40,8 @@ void creator_audio_install(void);
 void creator_scene_hooks_install(void);
 /* The physics kernel's functions in the renderer's and the editors' slots. */
 void creator_physics_install(void);
+/* The smoke solver's fills of the renderer's and the GPU module's slots. */
+void creator_smoke_install(void);
 /* The sequencer's fills of the lower modules' slots and of the editors' sequencer slots. */
 void creator_sequencer_install(void);
 

@@ -19,8 +19,8 @@
 GPUPlatformState gpu_platform = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 GPU_SmokeHooks GPU_smoke_hooks = {nullptr, nullptr};
 HOOK_TABLE_BEGIN(GPU_SmokeHooks, GPU_smoke_hooks, "gpu")
-  HOOK_WAITS(fluid_density, HOOK_SUB_SMOKE)
-  HOOK_WAITS(turbulence_density, HOOK_SUB_SMOKE)
+  HOOK_SLOT(fluid_density)
+  HOOK_SLOT(turbulence_density)
 HOOK_TABLE_END(GPU_smoke_hooks)
 
 bool gpu_debug()

@@ -42,9 +42,9 @@ HOOK_TABLE_BEGIN(MOD_SimulationHooks, MOD_simulation_hooks, "physics")
   HOOK_WAITS(cloth_settings_defaults, HOOK_SUB_PHYSICS)
   HOOK_WAITS(cloth_modifier_step, HOOK_SUB_PHYSICS)
   HOOK_WAITS(cloth_free, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(smoke_copy_settings, HOOK_SUB_SMOKE)
-  HOOK_WAITS(smoke_release, HOOK_SUB_SMOKE)
-  HOOK_WAITS(smoke_step_frame, HOOK_SUB_SMOKE)
+  HOOK_SLOT(smoke_copy_settings)
+  HOOK_SLOT(smoke_release)
+  HOOK_SLOT(smoke_step_frame)
 HOOK_TABLE_END(MOD_simulation_hooks)
 
 /* ParticleSystemModifierData.flag */

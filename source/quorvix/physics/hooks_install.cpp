@@ -24,6 +24,7 @@
 #include "QKE_ptcache.h"
 #include "QKE_ptcache_bake.h"
 #include "QKE_scene.h"
+#include "QKE_smoke.h"
 #include "QKE_softbody.h"
 #include "QVI_listbase.h"
 #include "QVI_math_vector.h"
@@ -104,6 +105,7 @@ static void physics_particle_dependencies(Scene *scene, Object *ob, ParticleSyst
 
 void QKE_physics_hooks_install(void)
 {
+  QKE_physics_smoke_hooks_install();
   HOOK_SET(QKE_dag_hooks, object_deflect_or_field,
            [](Object *ob) { return ob->pd && (ob->pd->deflect || ob->pd->forcefield) ? 1 : 0; });
   HOOK_SET(QKE_dag_hooks, particle_system_dependencies, physics_particle_dependencies);

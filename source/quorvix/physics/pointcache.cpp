@@ -25,8 +25,8 @@ HOOK_TABLE_BEGIN(QKE_PtcacheResetHooks, QKE_ptcache_reset_hooks, "physics")
   HOOK_SLOT(softbody_reset)
   HOOK_SLOT(particles_reset)
   HOOK_WAITS(cloth_free, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(smoke_clear, HOOK_SUB_PHYSICS)
-  HOOK_WAITS(smoke_drop_turbulence, HOOK_SUB_PHYSICS)
+  HOOK_SLOT(smoke_clear)
+  HOOK_SLOT(smoke_drop_turbulence)
 HOOK_TABLE_END(QKE_ptcache_reset_hooks)
 
 static bool ptcache_on_disk(const PTCacheID *pid)
@@ -443,6 +443,9 @@ static int ptcache_write_mem(PTCacheID *pid, int frame, int n)
   bool overwrite = false;
   if (frame == 0) {
     return 1;
+  }
+  if (!pid->store_point) {
+    return 0; /* a stream-only cache (smoke) has no memory form */
   }
   if (frame == cache->startframe) {
     QKE_ptcache_clear(pid, PTCACHE_CLEAR_ALL, 0);

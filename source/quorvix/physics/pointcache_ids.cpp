@@ -23,8 +23,8 @@
 
 QKE_SmokeCacheHooks QKE_smoke_cache_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SmokeCacheHooks, QKE_smoke_cache_hooks, "physics")
-  HOOK_WAITS(solver_arrays, HOOK_SUB_SMOKE)
-  HOOK_WAITS(upres_arrays, HOOK_SUB_SMOKE)
+  HOOK_SLOT(solver_arrays)
+  HOOK_SLOT(upres_arrays)
 HOOK_TABLE_END(QKE_smoke_cache_hooks)
 
 static void cell_get(float *dst, const void *cell) { memcpy(dst, cell, 3 * sizeof(float)); }

@@ -13,7 +13,7 @@
 
 QKE_SmokeSolverHooks QKE_smoke_solver_hooks = {};
 HOOK_TABLE_BEGIN(QKE_SmokeSolverHooks, QKE_smoke_solver_hooks, "physics")
-  HOOK_WAITS(domain_release, HOOK_SUB_SMOKE)
+  HOOK_SLOT(domain_release)
 HOOK_TABLE_END(QKE_smoke_solver_hooks)
 
 static void smoke_domain_free(SmokeModifierData *smd)

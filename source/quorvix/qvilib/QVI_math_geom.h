@@ -109,6 +109,12 @@ int QVI_lowest_root(float *root, float a, float b, float c, float max);
  * [0, 1] and contact point hit. lambda is written (as 1) also on some misses. */
 int QVI_v3_sweep_sphere_tri(const float p1[3], const float p2[3], float radius, const float c0[3],
                             const float c1[3], const float c2[3], float *lambda, float hit[3]);
+/* Distance along the ray from start towards target at which it enters the box (x min, x max,
+ * y min, y max, z min, z max): 0 when start lies inside, FLT_MAX when the ray misses; when
+ * positive, r_point is the entry point. A zero-length direction can only be inside or miss. */
+float QVI_ray_box_entry(const float box[6], const float start[3], const float target[3],
+                        float r_point[3]);
+
 /* 1 when the boxes overlap strictly on all three axes (touching boxes do not). */
 int QVI_v3_aabb_overlap(const float min1[3], const float max1[3], const float min2[3],
                         const float max2[3]);

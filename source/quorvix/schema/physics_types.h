@@ -358,3 +358,12 @@ static_assert(sizeof(SmokeCollSettings) % 8 == 0,
 #define MOD_SMOKE_TYPE_DOMAIN 1
 #define MOD_SMOKE_TYPE_FLOW 2
 #define MOD_SMOKE_TYPE_COLL 4
+
+/* SmokeDomainSettings.flags */
+#define MOD_SMOKE_HIGHRES 0x2
+#define MOD_SMOKE_DISSOLVE 0x4
+#define MOD_SMOKE_DISSOLVE_LOG 0x8
+#define MOD_SMOKE_INITVELOCITY 0x10
+
+/* SmokeFlowSettings.type */
+#define MOD_SMOKE_FLOW_OUTFLOW 0x2

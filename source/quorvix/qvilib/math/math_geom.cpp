@@ -3,6 +3,7 @@
 
 #include "QVI_math_vector.h"
 
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -647,4 +648,46 @@ int QVI_v3_clip_segment_plane(float l1[3], float l2[3], const float plane[4])
     QVI_v3_copy(l2, pc);
   }
   return 1;
+}
+
+/* Slab method (Kay and Kajiya 1986) from distance 0. */
+float QVI_ray_box_entry(const float box[6], const float start[3], const float target[3],
+                        float r_point[3])
+{
+  float dir[3] = {target[0] - start[0], target[1] - start[1], target[2] - start[2]};
+  const float len2 = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2];
+  if (len2 > 1e-35f) {
+    const float inv = 1.0f / std::sqrt(len2);
+    dir[0] *= inv;
+    dir[1] *= inv;
+    dir[2] *= inv;
+  }
+  else {
+    dir[0] = dir[1] = dir[2] = 0.0f;
+  }
+  float tnear = 0.0f, tfar = FLT_MAX;
+  for (int a = 0; a < 3; a++) {
+    const float lo = box[2 * a], hi = box[2 * a + 1];
+    if (dir[a] == 0.0f) {
+      if (start[a] < lo || start[a] > hi) {
+        return FLT_MAX;
+      }
+      continue;
+    }
+    float t0 = (lo - start[a]) / dir[a], t1 = (hi - start[a]) / dir[a];
+    if (t0 > t1) {
+      std::swap(t0, t1);
+    }
+    tnear = t0 > tnear ? t0 : tnear;
+    tfar = t1 < tfar ? t1 : tfar;
+    if (tnear > tfar) {
+      return FLT_MAX;
+    }
+  }
+  if (tnear > 0.0f) {
+    for (int a = 0; a < 3; a++) {
+      r_point[a] = start[a] + tnear * dir[a];
+    }
+  }
+  return tnear;
 }

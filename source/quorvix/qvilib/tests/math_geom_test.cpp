@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 namespace
@@ -820,5 +821,28 @@ TEST(GeomClip, SegmentByPlane)
     EXPECT_EQ(QVI_v3_clip_segment_plane(l1.p(), l2.p(), row.plane), row.expected);
     expect_v3_near(l1.p(), row.out1, 1e-6f);
     expect_v3_near(l2.p(), row.out2, 1e-6f);
+  }
+}
+
+TEST(MathGeom, RayBoxEntry)
+{
+  const float box[6] = {0, 1, 0, 2, 0, 3};
+  const struct {
+    float start[3], target[3];
+    float distance;
+    float point[3];
+  } cases[] = {
+      {{-1, 1, 1}, {0.5f, 1, 1}, 1.0f, {0, 1, 1}},      /* enters the x min face */
+      {{0.5f, 1, 5}, {0.5f, 1, 0}, 2.0f, {0.5f, 1, 3}}, /* from above */
+      {{0.5f, 1, 1}, {5, 5, 5}, 0.0f, {0, 0, 0}},       /* starts inside */
+      {{-1, 5, 1}, {-1, 6, 1}, FLT_MAX, {0, 0, 0}},     /* parallel, outside */
+      {{-1, 1, 1}, {-2, 1, 1}, FLT_MAX, {0, 0, 0}},     /* pointing away */
+  };
+  for (const auto &c : cases) {
+    float p[3] = {0, 0, 0};
+    EXPECT_FLOAT_EQ(QVI_ray_box_entry(box, c.start, c.target, p), c.distance);
+    for (int a = 0; a < 3; a++) {
+      EXPECT_FLOAT_EQ(p[a], c.point[a]);
+    }
   }
 }
