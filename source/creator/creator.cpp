@@ -21,6 +21,7 @@
 #include "WM_document_api.h"
 #include "WM_dragdrop_api.h"
 #include "WM_hooks.h"
+#include "ED_fileselect.h"
 #include "ED_screen_hooks.h"
 #include "WM_window_api.h"
 #include "ED_screen.h"
@@ -31,6 +32,7 @@
 #include "ED_object.h"
 #include "ED_object_data.h"
 #include "ED_particle.h"
+#include "ED_info.h"
 #include "ED_preferences.h"
 #include "ED_render.h"
 #include "ED_view3d.h"
@@ -174,6 +176,7 @@ void creator_main(int argc, const char **argv)
   creator_physics_install();
   creator_smoke_install();
   creator_sequencer_install();
+  ED_file_browser_install();
   HOOK_SET(MOD_texture_hooks, texture_sample_plain,
            [](Tex *tex, const float co[3], MOD_TexResult *out) {
              TextureSampleResult res = {};
@@ -219,6 +222,7 @@ void creator_main(int argc, const char **argv)
   COLLADA_hooks_install();
   ED_render_hooks_install();
   ED_preferences_hooks_install();
+  ED_info_hooks_install();
   ED_image_editor_hooks_install();
   creator_scene_hooks_install();
   HOOK_SET(ED_object_data_hooks, script_constraint_accepts, QPY_text_is_script_constraint);

@@ -8,6 +8,7 @@
 #include "creator_help.h"
 #include "creator_intern.h"
 
+#include "ED_screen.h"
 #include "RE_engine.h"
 #include "WM_api.h"
 #include "WM_hooks.h"
@@ -34,6 +35,7 @@
 
 #include "listbase_types.h"
 #include "scene_types.h"
+#include "screen_types.h"
 #include "windowmanager_types.h"
 
 #include <cerrno>
@@ -411,10 +413,21 @@ static int cli_script_run(int argc, const char *const *argv, void *data)
   Scene *scene = CTX_get_scene(C);
   wmWindowManager *wm = CTX_get_window_manager(C);
   wmWindow *previous = CTX_get_window(C);
-  /* Background mode has no window: scripts see none, whatever windows the document stored. */
+  bScreen *previous_screen = CTX_get_screen(C);
+  /* Background mode has no window: scripts see none, whatever windows the document stored. The
+   * first window's screen still answers the context's active and edited object, which the
+   * operators that scripts call there look for. */
   const bool with_window = !QKE_globals.background && wm && wm->windows.first;
+  const bool with_screen = QKE_globals.background && wm && wm->windows.first && !previous_screen;
   if (with_window) {
     CTX_set_window(C, static_cast<wmWindow *>(wm->windows.first));
+  } else if (with_screen) {
+    bScreen *screen = static_cast<wmWindow *>(wm->windows.first)->screen;
+    /* Never shown, so its context lookup was not set up. */
+    if (screen && !screen->context) {
+      screen->context = reinterpret_cast<void *>(ED_screen_context_lookup);
+    }
+    CTX_set_screen(C, screen);
   } else if (!QKE_globals.background) {
     std::fprintf(stderr, "Python script \"%s\" running with missing context data.\n", argv[1]);
   }
@@ -426,6 +439,8 @@ static int cli_script_run(int argc, const char *const *argv, void *data)
   }
   if (with_window) {
     CTX_set_window(C, previous);
+  } else if (with_screen) {
+    CTX_set_screen(C, previous_screen);
   }
   CTX_set_scene(C, scene);
   return 1;

@@ -44,8 +44,10 @@ inline const char *const QV_SCRIPT_SAY_AND_FAILS =
     "    except Exception as e:\n"
     "        say(type(e).__name__ + ': ' + (e.args[0] if isinstance(e, KeyError) else str(e)))\n";
 
-/* Runs the program with args in folder, HOME pointing into folder and no display. */
-inline Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder)
+/* Runs program (a copy of the built one, or that one) with args in folder, HOME pointing into
+ * folder and no display. */
+inline Outcome run_program(const std::string &program, const std::vector<std::string> &args,
+                           const std::filesystem::path &folder)
 {
   const std::string out_name = (folder / "stdout.txt").string();
   const std::string err_name = (folder / "stderr.txt").string();
@@ -56,7 +58,7 @@ inline Outcome run_quorvix(const std::vector<std::string> &args, const std::file
     env.push_back(e.data());
   }
   env.push_back(nullptr);
-  std::vector<std::string> argv_strings = {QV_QUORVIX_EXE};
+  std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (std::string &a : argv_strings) {
@@ -77,7 +79,7 @@ inline Outcome run_quorvix(const std::vector<std::string> &args, const std::file
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(spawned, 0) << QV_QUORVIX_EXE;
+  EXPECT_EQ(spawned, 0) << program;
   if (spawned != 0) {
     return run;
   }
@@ -88,6 +90,11 @@ inline Outcome run_quorvix(const std::vector<std::string> &args, const std::file
   run.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
   run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return run;
+}
+
+inline Outcome run_quorvix(const std::vector<std::string> &args, const std::filesystem::path &folder)
+{
+  return run_program(QV_QUORVIX_EXE, args, folder);
 }
 
 

@@ -142,8 +142,8 @@ TEST_F(ScriptOperator, InputPropertiesAndInvoke)
       << r.err;
 }
 
-/* A background script runs in no window, screen, area, region or editor, though the document
- * stored windows; the data it has are there. */
+/* A background script runs in no window, area, region or editor, though the document stored
+ * windows; the first window's screen answers the context's objects; the data it has are there. */
 TEST_F(ScriptOperator, BackgroundContextMembers)
 {
   Outcome r;
@@ -159,7 +159,7 @@ TEST_F(ScriptOperator, BackgroundContextMembers)
       "first, second = a.new(), a.new()\n"
       "say([x.module for x in a][-2:], a[-2] == first, a[-1] == second)\n",
       &r);
-  EXPECT_EQ(out, "[True, True, True, True, True]\n"
+  EXPECT_EQ(out, "[True, False, True, True, True]\n"
                  "True\n"
                  "False False False OBJECT\n"
                  "True\n"

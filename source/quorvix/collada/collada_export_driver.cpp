@@ -74,7 +74,8 @@ std::string jointId(const Object *armature, const Bone *bone)
 
 Object *deformingArmature(Object *ob)
 {
-  if (ob->parent && (ob->partype & PARTYPE) == PARSKEL && ob->parent->type == EXPORT_OB_ARMATURE) {
+  if (ob->parent && (ob->partype & PARTYPE) == PARSKEL && ob->parent->type == EXPORT_OB_ARMATURE &&
+      ob->parent->data) {
     return ob->parent;
   }
   ArmatureModifierData *last = nullptr;
@@ -83,7 +84,9 @@ Object *deformingArmature(Object *ob)
       last = reinterpret_cast<ArmatureModifierData *>(md);
     }
   }
-  return last ? last->object : nullptr;
+  /* Only an armature with its data can deform; anything else in the slot skins nothing. */
+  Object *armature = last ? last->object : nullptr;
+  return armature && armature->type == EXPORT_OB_ARMATURE && armature->data ? armature : nullptr;
 }
 
 bool isExportedKind(const Object *ob)

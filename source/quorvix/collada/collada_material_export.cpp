@@ -149,7 +149,8 @@ void EffectsExporter::visitMaterial(Material *ma, Object *ob)
   std::vector<int> slots;
   for (int i = 0; i < MAX_MTEX; i++) {
     const MTex *mtex = ma->mtex[i];
-    if (mtex && mtex->tex && mtex->tex->type == TEX_TYPE_IMAGE && mtex->texco == TEXCO_UV) {
+    /* An image texture that has no image yet has nothing to sample. */
+    if (slotImage(mtex) && mtex->tex->type == TEX_TYPE_IMAGE && mtex->texco == TEXCO_UV) {
       slots.push_back(i);
     }
   }

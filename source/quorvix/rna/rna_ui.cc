@@ -361,8 +361,12 @@ static StructRNA *rna_Header_register(Main *main, ReportList *reports, void *dat
   }
   for (HeaderType *ht = static_cast<HeaderType *>(art->headertypes.first); ht; ht = ht->next) {
     if (std::strcmp(ht->idname, dummy_type.idname) == 0) {
+      /* A script header replaces the program's own of that name, not drawn beside it. */
       if (ht->ext.srna) {
         rna_Header_unregister(main, ht->ext.srna);
+      } else {
+        QVI_list_unlink(&art->headertypes, ht);
+        MEM_free_block(ht);
       }
       break;
     }

@@ -38,6 +38,9 @@ TEST_F(ColladaExportRig, SkinGoesToTheDeformingArmature)
   parented->partype = PARSKEL;
   Object *two = skinned_mesh("Two", first, {{0, 1.0f}}, {"Bone"});
   add_armature_modifier(two, second);
+  /* A modifier pointing at something other than an armature skins nothing. */
+  Object *lamp = add(OB_LAMP, "NotAnArmature");
+  skinned_mesh("Odd", lamp, {{0, 1.0f}}, {"Bone"});
   ASSERT_TRUE(export_scene());
 
   EXPECT_EQ(one("//c:controller[c:skin/@source='#Parented-mesh']/@name"), "ArmA");
@@ -49,6 +52,8 @@ TEST_F(ColladaExportRig, SkinGoesToTheDeformingArmature)
   EXPECT_EQ(one("//c:node[@id='Two']/c:instance_controller/c:skeleton"), "#ArmB_Bone");
   EXPECT_EQ(one("//c:node[@id='ArmB']/c:node/@id"), "ArmB_Bone");
   EXPECT_EQ(one("//c:node[@id='ArmB']/c:node/@type"), "JOINT");
+  EXPECT_EQ(one("//c:node[@id='Odd']/c:instance_geometry/@url"), "#Odd-mesh");
+  EXPECT_EQ(count("//c:controller"), 2u);
 }
 
 TEST_F(ColladaExportRig, MeshesSharingAnArmatureGetTheirOwnControllers)

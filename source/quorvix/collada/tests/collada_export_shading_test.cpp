@@ -138,6 +138,8 @@ TEST_F(ColladaExportShading, SamplersFollowUvImageSlotsAndAreSharedPerImage)
   slot(ma, 1, a, TEXCO_UV, 0x20);
   /* Generated coordinates: copied and listed, but no sampler. */
   slot(ma, 2, image("g", "//g.png"), TEXCO_ORCO, 0x1);
+  /* An image texture without an image: no copy, no image, no sampler. */
+  slot(ma, 3, nullptr, TEXCO_UV, 0x80);
   mesh_with("M", ma);
   ASSERT_TRUE(export_scene());
 
@@ -148,6 +150,7 @@ TEST_F(ColladaExportShading, SamplersFollowUvImageSlotsAndAreSharedPerImage)
   EXPECT_EQ(one(effect("Mat", "*/c:diffuse/c:texture/@texture")), "a-sampler");
   EXPECT_EQ(one(effect("Mat", "*/c:diffuse/c:texture/@texcoord")), "UVMap");
   EXPECT_EQ(one(effect("Mat", "*/c:specular/c:texture/@texture")), "a-sampler");
+  EXPECT_EQ(count(effect("Mat", "*/c:transparent/c:texture")), 0u);
 }
 
 TEST_F(ColladaExportShading, FailedImageCopyIsReportedAndTheImageStillListed)

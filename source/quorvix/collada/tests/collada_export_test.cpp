@@ -85,11 +85,20 @@ TEST_F(ColladaExportTest, ParentedObjectTakesPlaceFromMatricesAndKeepsItsScale)
   child->loc[1] = 2.0f;
   child->size[0] = 3.0f;
   child->parentinv[0][0] = 5.0f;
+  /* A second child whose parent inverse turns it -90 degrees about Z: its angles come from
+   * L . parentinv, not from its own (zero) rotation channels. */
+  Object *turned = add(OB_EMPTY, "T");
+  turned->parent = parent;
+  turned->parentinv[0][0] = turned->parentinv[1][1] = 0.0f;
+  turned->parentinv[0][1] = -1.0f;
+  turned->parentinv[1][0] = 1.0f;
   ASSERT_TRUE(export_scene());
   const Numbers loc = numbers("//c:node[@id='C']/c:translate");
   EXPECT_NEAR(loc[1], 2.0, 1e-6);
   EXPECT_EQ(numbers("//c:node[@id='C']/c:scale"), (Numbers{3, 1, 1}));
   EXPECT_FLOAT_EQ(child->size[0], 3.0f);
+  EXPECT_NEAR(numbers("//c:node[@id='T']/c:rotate[@sid='rotationZ']")[3], -90.0, 1e-4);
+  EXPECT_EQ(numbers("//c:node[@id='T']/c:scale"), (Numbers{1, 1, 1}));
 }
 
 TEST_F(ColladaExportTest, UnopenableOutputIsAFailureWithTheReason)

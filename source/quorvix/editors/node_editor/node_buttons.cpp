@@ -260,6 +260,211 @@ void glare_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
   }
 }
 
+void normal_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  bNode *node = node_of(ptr);
+  auto *sock = static_cast<bNodeSocket *>(node->outputs.first);
+  uiBlock *block = uiLayoutAbsoluteArea(layout);
+  if (!block || !sock) {
+    return;
+  }
+  const int size = int(node->butr.xmax - node->butr.xmin);
+  uiButDefineFloat(block, BTYPE_NORMAL, NODE_BUTTON_EVENT_CHANGED, "", int(node->butr.xmin),
+                   int(node->butr.xmin), short(size), short(size), sock->ns.vec, 0.0f, 1.0f, 0,
+                   0, "");
+}
+
+void directional_blur_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  prop_named(layout, ptr, "iterations");
+  prop_named(layout, ptr, "wrap");
+  uiLayout *col = uiLayoutColumn(layout, 1);
+  uiItemLabel(col, "Center:", 0);
+  prop(col, ptr, "center_x", 0, "X");
+  prop(col, ptr, "center_y", 0, "Y");
+  uiItemSeparator(layout);
+  col = uiLayoutColumn(layout, 1);
+  prop_named(col, ptr, "distance");
+  prop_named(col, ptr, "angle");
+  uiItemSeparator(layout);
+  prop_named(layout, ptr, "spin");
+  prop_named(layout, ptr, "zoom");
+}
+
+void defocus_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  uiItemLabel(col, "Bokeh Type:", 0);
+  prop(col, ptr, "bokeh");
+  prop_named(col, ptr, "angle");
+  prop_named(layout, ptr, "gamma_correction");
+  col = uiLayoutColumn(layout, 0);
+  uiLayoutActiveSet(col, bool_of(ptr, "use_zbuffer"));
+  prop_named(col, ptr, "f_stop");
+  prop_named(layout, ptr, "max_blur");
+  prop_named(layout, ptr, "threshold");
+  col = uiLayoutColumn(layout, 0);
+  prop_named(col, ptr, "preview");
+  uiLayout *sub = uiLayoutColumn(col, 0);
+  uiLayoutActiveSet(sub, bool_of(ptr, "preview"));
+  prop_named(sub, ptr, "samples");
+  col = uiLayoutColumn(layout, 0);
+  prop_named(col, ptr, "use_zbuffer");
+  sub = uiLayoutColumn(col, 0);
+  uiLayoutActiveSet(sub, !bool_of(ptr, "use_zbuffer"));
+  prop_named(sub, ptr, "z_scale");
+}
+
+void tonemap_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  prop(col, ptr, "tonemap_type");
+  const int type = enum_of(ptr, "tonemap_type");
+  if (type == 1) {
+    prop_named(col, ptr, "intensity");
+    for (const char *name : {"contrast", "adaptation", "correction"}) {
+      prop_named(col, ptr, name, SL);
+    }
+  }
+  else if (type == 0) {
+    prop_named(col, ptr, "key", SL);
+    prop_named(col, ptr, "offset");
+    prop_named(col, ptr, "gamma");
+  }
+}
+
+void lens_distortion_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  prop_named(col, ptr, "projector");
+  uiLayout *sub = uiLayoutColumn(col, 0);
+  uiLayoutActiveSet(sub, !bool_of(ptr, "projector"));
+  prop_named(sub, ptr, "jitter");
+  prop_named(sub, ptr, "fit");
+}
+
+void vector_blur_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  prop_named(col, ptr, "samples");
+  prop(col, ptr, "factor", 0, "Blur");
+  col = uiLayoutColumn(layout, 1);
+  uiItemLabel(col, "Speed:", 0);
+  prop(col, ptr, "min_speed", 0, "Min");
+  prop(col, ptr, "max_speed", 0, "Max");
+  prop_named(layout, ptr, "curved");
+}
+
+void crop_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  prop_named(layout, ptr, "crop_size");
+  uiLayout *col = uiLayoutColumn(layout, 1);
+  prop(col, ptr, "x1", 0, "Left");
+  prop(col, ptr, "x2", 0, "Right");
+  prop(col, ptr, "y1", 0, "Up");
+  prop(col, ptr, "y2", 0, "Down");
+}
+
+void split_viewer_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  prop_named(uiLayoutRow(col, 0), ptr, "axis", EX);
+  prop_named(col, ptr, "factor");
+}
+
+void map_value_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 1);
+  prop_named(col, ptr, "offset");
+  prop_named(col, ptr, "size");
+  const char *const limits[2][2] = {{"use_min", "min"}, {"use_max", "max"}};
+  for (const auto &limit : limits) {
+    col = uiLayoutColumn(layout, 1);
+    prop_named(col, ptr, limit[0]);
+    uiLayout *sub = uiLayoutColumn(col, 0);
+    uiLayoutActiveSet(sub, bool_of(ptr, limit[0]));
+    prop(sub, ptr, limit[1]);
+  }
+}
+
+void color_spill_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiItemLabel(layout, "Despill Channel:", 0);
+  prop_named(uiLayoutRow(layout, 0), ptr, "channel", EX);
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  prop_named(col, ptr, "algorithm");
+  if (enum_of(ptr, "algorithm") == 0) {
+    uiItemLabel(col, "Limiting Channel:", 0);
+    prop_named(uiLayoutRow(col, 0), ptr, "limit_channel", EX);
+  }
+  prop_named(col, ptr, "ratio", SL);
+  prop_named(col, ptr, "unspill");
+  if (bool_of(ptr, "unspill")) {
+    for (const char *name : {"unspill_red", "unspill_green", "unspill_blue"}) {
+      prop_named(col, ptr, name, SL);
+    }
+  }
+}
+
+void channel_key_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiItemLabel(layout, "Color Space:", 0);
+  prop_named(uiLayoutRow(layout, 0), ptr, "color_space", EX);
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  uiItemLabel(col, "Key Channel:", 0);
+  prop_named(uiLayoutRow(col, 0), ptr, "channel", EX);
+  col = uiLayoutColumn(layout, 0);
+  prop_named(col, ptr, "algorithm");
+  if (enum_of(ptr, "algorithm") == 0) {
+    uiItemLabel(col, "Limiting Channel:", 0);
+    prop_named(uiLayoutRow(col, 0), ptr, "limit_channel", EX);
+  }
+  prop_named(col, ptr, "high", SL);
+  prop_named(col, ptr, "low", SL);
+}
+
+void file_output_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 0);
+  prop(col, ptr, "filename");
+  prop(col, ptr, "image_type");
+  uiLayout *row = uiLayoutRow(layout, 0);
+  const int type = enum_of(ptr, "image_type");
+  if (type == 23) {
+    prop_named(row, ptr, "exr_half");
+    prop(row, ptr, "exr_codec");
+  }
+  else if (type == 4) {
+    prop_named(row, ptr, "quality", SL);
+  }
+  row = uiLayoutRow(layout, 1);
+  prop(row, ptr, "frame_start", 0, "Start");
+  prop(row, ptr, "frame_end", 0, "End");
+}
+
+void color_balance_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  prop_named(layout, ptr, "correction_formula");
+  const bool lgg = enum_of(ptr, "correction_formula") == 0;
+  const char *const names[2][3] = {{"offset", "power", "slope"}, {"lift", "gamma", "gain"}};
+  uiLayout *split = uiLayoutSplitItem(layout, 0.0f, 0);
+  for (const char *name : names[lgg]) {
+    uiLayout *col = uiLayoutColumn(split, 0);
+    uiTemplateColorWheel(col, ptr, name, 1, 1);
+    prop_named(uiLayoutRow(col, 0), ptr, name);
+  }
+}
+
+void bricks_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
+{
+  uiLayout *col = uiLayoutColumn(layout, 1);
+  prop(col, ptr, "offset", SL, "Offset");
+  prop(col, ptr, "offset_frequency", 0, "Frequency");
+  col = uiLayoutColumn(layout, 1);
+  prop(col, ptr, "squash", 0, "Squash");
+  prop(col, ptr, "squash_frequency", 0, "Frequency");
+}
+
 void procedural_texture_layout(uiLayout *layout, bContext *, PointerRNA *ptr)
 {
   auto *tex = static_cast<Tex *>(node_of(ptr)->storage);
@@ -383,7 +588,8 @@ struct TypeLayout {
 const TypeLayout shader_layouts[] = {
     {100, material_layout},     {101, color_value_layout}, {102, value_layout},
     {103, mix_layout},          {104, color_ramp_layout},  {106, texture_layout},
-    {108, geometry_layout},     {109, mapping_layout},     {110, vector_curves_layout},
+    {107, normal_layout},       {108, geometry_layout},    {109, mapping_layout},
+    {110, vector_curves_layout},
     {111, color_curves_layout}, {115, operation_layout},   {116, operation_layout},
     {118, material_layout},
 };
@@ -399,13 +605,17 @@ const TypeLayout compositor_layouts[] = {
     {243, index_layout},          {247, operation_layout},     {248, luminance_key_layout},
     {251, invert_layout},         {255, bilateral_blur_layout}, {256, alpha_mapping_layout},
     {257, key_tolerance_layout},  {258, levels_layout},        {259, color_key_layout},
-    {261, hue_curves_layout},     {301, glare_layout},
+    {261, hue_curves_layout},     {301, glare_layout},         {207, normal_layout},
+    {215, vector_blur_layout},    {223, file_output_layout},   {236, color_spill_layout},
+    {238, channel_key_layout},    {240, split_viewer_layout},  {244, defocus_layout},
+    {213, map_value_layout},      {253, crop_layout},          {254, directional_blur_layout},
+    {260, color_balance_layout},  {302, tonemap_layout},       {303, lens_distortion_layout},
 };
 
 const TypeLayout texture_layouts[] = {
     {401, output_name_layout}, {403, texture_layout},       {405, operation_layout},
     {406, mix_layout},         {408, color_ramp_layout},    {409, texture_image_layout},
-    {410, color_curves_layout}, {413, time_curve_layout},
+    {410, color_curves_layout}, {413, time_curve_layout},    {404, bricks_layout},
 };
 
 template<int N> Layout layout_of(const TypeLayout (&table)[N], int code)

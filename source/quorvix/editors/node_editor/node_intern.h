@@ -230,3 +230,23 @@ struct PointerRNA;
 struct uiLayout;
 using NodeButtonLayout = void (*)(uiLayout *layout, bContext *C, PointerRNA *ptr);
 NodeButtonLayout node_button_layout_find(int tree_kind, int code);
+
+/* Adding nodes. */
+#define CMP_NODE_IMAGE 220
+#define CMP_NODE_OUTPUT_FILE 223
+#define CMP_NODE_DEFOCUS 244
+#define NODE_ADD_GROUP_CODE 1000
+struct NodeAddItem {
+  const char *name;
+  int code;
+};
+/* The entries of an add submenu of class nclass for tree's kind. */
+int node_add_menu_items(bNodeTree *tree, int nclass, NodeAddItem *r_items, int max);
+/* A node of code at (x, y + 60), the only one selected and active; null when none is made. */
+bNode *node_add_at(SpaceNode *snode, Scene *scene, int code, float x, float y);
+/* The add menu's choice: a new node at the pointer, linked into the selection left to right. */
+void node_add_menu_apply(SpaceNode *snode, Scene *scene, int code);
+void node_add_menu_register(void);
+void NODE_OT_add_file(wmOperatorType *ot);
+void NODE_OT_read_renderlayers(wmOperatorType *ot);
+void NODE_OT_read_fullsamplelayers(wmOperatorType *ot);

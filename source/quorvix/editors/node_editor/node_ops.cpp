@@ -201,8 +201,11 @@ void node_operatortypes_register(void)
       NODE_OT_group_ungroup,
       NODE_OT_group_edit,
       NODE_OT_link_viewer,
+      NODE_OT_read_renderlayers,
+      NODE_OT_read_fullsamplelayers,
       NODE_OT_backimage_move,
       NODE_OT_backimage_zoom,
+      NODE_OT_add_file,
   };
   for (auto *define : defines) {
     WM_operatortype_register(define);

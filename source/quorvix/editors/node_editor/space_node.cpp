@@ -401,6 +401,7 @@ void ED_spacetype_node(void)
   art->prefsizey = NODE_HEADER_HEIGHT;
   art->init = node_header_region_init;
   art->draw = node_header_region_draw;
+  node_add_menu_register();
 
   art = region_type_new(st, RGN_TYPE_UI, ED_KEYMAP_UI | ED_KEYMAP_FRAMES);
   art->prefsizex = NODE_PROPERTIES_WIDTH;

@@ -7,6 +7,9 @@
 #include "QKE_editbone.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "RNA_access.h"
+#include "RNA_types.h"
+#include "WM_operator_api.h"
 
 #include "action_types.h"
 #include "anim_types.h"
@@ -31,9 +34,13 @@
 #include "sequence_types.h"
 #include "texture_types.h"
 #include "camera_types.h"
+#include "windowmanager_types.h"
 #include "world_types.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 namespace
@@ -405,7 +412,193 @@ void sequence_children_add(SpaceOops *soops, TreeElem *te, Sequence *seq, int in
   }
 }
 
+
+char *owned_copy(const char *text, const char *tag)
+{
+  const size_t len = std::strlen(text);
+  auto *copy = static_cast<char *>(MEM_calloc_array<char>(len + 1, tag));
+  std::memcpy(copy, text, len + 1);
+  return copy;
+}
+
+void owned_name(TreeElem *te, char *name)
+{
+  te->name = name;
+  te->flag |= ELEM_OWNS_NAME;
+}
+
+PropertyRNA *parent_property(const SpaceOops *soops, const TreeElem *parent)
+{
+  const TreeStoreElem *ptselem = outliner_store_elem(soops, parent);
+  if (ptselem && ptselem->type == OE_RNA_PROPERTY) {
+    return static_cast<PropertyRNA *>(parent->directdata);
+  }
+  return nullptr;
+}
+
+void rna_struct_children_add(SpaceOops *soops, TreeElem *te, PointerRNA *ptr, TreeElem *parent)
+{
+  te->rnaptr = *ptr;
+  if (!ptr->data) {
+    te->name = const_cast<char *>("(empty)");
+    return;
+  }
+  PropertyRNA *nameprop = ptr->type ? RNA_struct_name_property(ptr->type) : nullptr;
+  if (nameprop) {
+    char buf[128];
+    char *name = RNA_struct_name_read_alloc(ptr, buf, sizeof(buf));
+    owned_name(te, owned_copy(name ? name : "", "OutlinerRNAName"));
+    if (name && name != buf) {
+      MEM_free_block(name);
+    }
+  }
+  else {
+    te->name = const_cast<char *>(ptr->type ? RNA_struct_ui_name_get(ptr->type) : "");
+  }
+  PropertyRNA *iterprop = ptr->type ? RNA_struct_iter_property(ptr->type) : nullptr;
+  const int tot = iterprop ? RNA_property_collection_count(ptr, iterprop) : 0;
+  TreeStoreElem *tselem = outliner_store_elem(soops, te);
+  PropertyRNA *pprop = parent_property(soops, parent);
+  const bool below_pointer = pprop && RNA_property_value_type(pprop) == PROP_POINTER;
+  if ((!parent || below_pointer) && tselem->used == 0) {
+    tselem->flag &= ~STORE_CLOSED;
+  }
+  if (tselem->flag & STORE_CLOSED) {
+    if (tot) {
+      te->flag |= ELEM_HIDDEN_CHILDREN;
+    }
+    return;
+  }
+  for (int a = 0; a < tot; a++) {
+    outliner_element_add(soops, &te->subtree, ptr, te, OE_RNA_PROPERTY, a);
+  }
+}
+
+void rna_property_children_add(SpaceOops *soops, TreeElem *te, PointerRNA *ptr, int index)
+{
+  te->rnaptr = *ptr;
+  PropertyRNA *iterprop = ptr->type ? RNA_struct_iter_property(ptr->type) : nullptr;
+  PointerRNA propptr = {};
+  if (!iterprop || !RNA_property_collection_find_by_index(ptr, iterprop, index, &propptr)) {
+    te->name = const_cast<char *>("");
+    return;
+  }
+  auto *prop = static_cast<PropertyRNA *>(propptr.data);
+  te->name = const_cast<char *>(RNA_property_ui_label(prop));
+  te->directdata = prop;
+  const bool closed = outliner_element_closed(soops, te);
+  switch (RNA_property_value_type(prop)) {
+    case PROP_POINTER: {
+      PointerRNA pptr = RNA_property_pointer_read(ptr, prop);
+      if (pptr.data) {
+        if (!closed) {
+          outliner_element_add(soops, &te->subtree, &pptr, te, OE_RNA_STRUCT, -1);
+        }
+        else {
+          te->flag |= ELEM_HIDDEN_CHILDREN;
+        }
+      }
+      break;
+    }
+    case PROP_COLLECTION: {
+      if (closed) {
+        if (RNA_property_collection_count(ptr, prop)) {
+          te->flag |= ELEM_HIDDEN_CHILDREN;
+        }
+        break;
+      }
+      CollectionIterator iter;
+      for (RNA_property_collection_start(ptr, prop, &iter); iter.valid;
+           RNA_property_collection_advance(&iter)) {
+        PointerRNA item = iter.ptr;
+        outliner_element_add(soops, &te->subtree, &item, te, OE_RNA_STRUCT, -1);
+      }
+      RNA_property_collection_finish(&iter);
+      break;
+    }
+    case PROP_BOOLEAN:
+    case PROP_INT:
+    case PROP_FLOAT: {
+      const int len = RNA_property_array_count(ptr, prop);
+      if (!closed) {
+        for (int a = 0; a < len; a++) {
+          outliner_element_add(soops, &te->subtree, ptr, te, OE_RNA_ARRAY_ELEM, a);
+        }
+      }
+      else if (len > 0) {
+        te->flag |= ELEM_HIDDEN_CHILDREN;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void rna_array_elem_name(TreeElem *te, PointerRNA *ptr, TreeElem *parent, int index)
+{
+  te->rnaptr = *ptr;
+  auto *prop = static_cast<PropertyRNA *>(parent ? parent->directdata : nullptr);
+  te->directdata = prop;
+  auto *name = MEM_calloc_array<char>(20, "OutlinerRNAArrayName");
+  const char letter = prop ? RNA_property_array_item_letter(prop, index) : 0;
+  if (letter) {
+    std::snprintf(name, 20, "  %c", letter);
+  }
+  else {
+    std::snprintf(name, 20, "  %d", index + 1);
+  }
+  owned_name(te, name);
+}
+
+void keymap_children_add(SpaceOops *soops, TreeElem *te, wmKeyMap *km)
+{
+  te->name = km->idname;
+  te->directdata = km;
+  if (outliner_element_closed(soops, te)) {
+    te->flag |= ELEM_HIDDEN_CHILDREN;
+    return;
+  }
+  int a = 0;
+  for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next, a++) {
+    const char *event_name = nullptr;
+    if (!RNA_enum_items_find_name(rna_event_type_items, kmi->type, &event_name)) {
+      continue;
+    }
+    wmOperatorType *ot = kmi->propvalue ? nullptr : WM_operatortype_lookup_silent(kmi->idname);
+    if (!kmi->propvalue && !ot) {
+      continue;
+    }
+    TreeElem *ten = outliner_element_add(soops, &te->subtree, kmi, te, OE_KEYMAP_ITEM, a);
+    ten->directdata = kmi;
+    if (kmi->propvalue) {
+      ten->name = const_cast<char *>("Modal map, not yet");
+      continue;
+    }
+    owned_name(ten, owned_copy(outliner_operator_script_name(ot->idname).c_str(),
+                               "OutlinerKeyMapItemName"));
+  }
+}
+
 } // namespace
+
+std::string outliner_operator_script_name(const char *idname)
+{
+  /* "OBJECT_OT_select_all" reads "object.select_all" in scripts. */
+  const char *sep = std::strstr(idname, "_OT_");
+  std::string name;
+  if (!sep) {
+    name = idname;
+  }
+  else {
+    for (const char *c = idname; c < sep; c++) {
+      name += char(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    name += '.';
+    name += sep + 4;
+  }
+  return name.substr(0, 63);
+}
 
 TreeElem *outliner_build_object_element(const void *ob)
 {
@@ -434,9 +627,17 @@ TreeElem *outliner_element_add(SpaceOops *soops, ListBase *lb, void *owner, Tree
   if (!owner) {
     return nullptr;
   }
+  void *key_owner = owner;
+  if (type >= OE_RNA_STRUCT && type <= OE_RNA_ARRAY_ELEM) {
+    auto *ptr = static_cast<PointerRNA *>(owner);
+    key_owner = ptr->owner_id ? static_cast<void *>(ptr->owner_id) : ptr->data;
+    if (!key_owner) {
+      return nullptr;
+    }
+  }
   auto *te = MEM_calloc_struct<TreeElem>("tree elem");
   QVI_list_push_back(lb, te);
-  outliner_store_find_or_add(soops, type, te, owner, index);
+  outliner_store_find_or_add(soops, type, te, key_owner, index);
   te->parent = parent;
   te->index = short(index);
 
@@ -471,6 +672,18 @@ TreeElem *outliner_element_add(SpaceOops *soops, ListBase *lb, void *owner, Tree
       te->name = const_cast<char *>(file ? file : "");
       break;
     }
+    case OE_RNA_STRUCT:
+      rna_struct_children_add(soops, te, static_cast<PointerRNA *>(owner), parent);
+      break;
+    case OE_RNA_PROPERTY:
+      rna_property_children_add(soops, te, static_cast<PointerRNA *>(owner), index);
+      break;
+    case OE_RNA_ARRAY_ELEM:
+      rna_array_elem_name(te, static_cast<PointerRNA *>(owner), parent, index);
+      break;
+    case OE_KEYMAP:
+      keymap_children_add(soops, te, static_cast<wmKeyMap *>(owner));
+      break;
     default:
       break;
   }

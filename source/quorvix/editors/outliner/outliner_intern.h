@@ -2,6 +2,10 @@
  * Main thread. */
 #pragma once
 
+#include "QKE_rna_pointer.h"
+
+#include <string>
+
 #include "listbase_types.h"
 #include "outliner_types.h"
 
@@ -92,6 +96,7 @@ struct TreeElem {
   short flag, index, idcode, xend;
   char *name;
   void *directdata;
+  PointerRNA rnaptr; /* data-access rows: the struct the row shows */
 };
 
 /* ---- store ---- */
@@ -131,6 +136,9 @@ void outliner_render_passes_add(TreeElem *tenla, SpaceOops *soops, Scene *sce,
                                 SceneRenderLayer *srl);
 void outliner_bone_add(SpaceOops *soops, ListBase *lb, bArmature *arm, Bone *bone,
                        TreeElem *parent, int *counter);
+
+/* The script form of an operator identifier, at most 63 characters. */
+std::string outliner_operator_script_name(const char *idname);
 
 /* The object elements of the running build: objects find their rows here. */
 TreeElem *outliner_build_object_element(const void *ob);

@@ -96,6 +96,10 @@ int ED_poll_scene_editable(bContext *C)
     bScreen *screen = CTX_get_screen(C);
     scene = screen ? screen->scene : nullptr;
   }
+  /* Without a window (a background run) the context's data scene is the one in the context. */
+  if (!scene) {
+    scene = CTX_get_scene(C);
+  }
   return scene && !scene->id.lib;
 }
 

@@ -1334,14 +1334,14 @@ TEST(EditorTypes, PanelsMenusAndHeadersFromScriptClasses)
     EditorTypesFixture editors;
     qpy_test_cases(cases, std::size(cases), [&](const std::string &code) { return s.py(code); });
     /* The built-in panel was replaced, the second class replaced the first, the 63-character
-     * class registered (its identifier cut to 63 characters); the built-in header stays. */
+     * class registered (its identifier cut to 63 characters); the header of the built-in's name
+     * replaced it too. */
     const std::vector<std::string> panels = editors.idnames(RGN_TYPE_UI);
     ASSERT_EQ(panels.size(), 3u);
     EXPECT_EQ(panels[0], std::string(63, 'I'));
     EXPECT_EQ(panels[1], "VIEW3D_PT_tool");
     EXPECT_EQ(panels[2], "VIEW3D_PT_builtin");
-    EXPECT_EQ(editors.idnames(RGN_TYPE_HEADER),
-              (std::vector<std::string>{"VIEW3D_HT_header", "VIEW3D_HT_header"}));
+    EXPECT_EQ(editors.idnames(RGN_TYPE_HEADER), (std::vector<std::string>{"VIEW3D_HT_header"}));
     PanelType *tool = static_cast<PanelType *>(editors.region(RGN_TYPE_UI)->paneltypes.first)->next;
     PanelType *replaced = tool->next;
     EXPECT_STREQ(tool->label, "Second");

@@ -47,9 +47,10 @@ protected:
     CTX_set_region(C, nullptr);
     CTX_set_area(C, nullptr);
     CTX_set_window_manager(C, nullptr);
-    for (bNodeTree *tree : trees) {
-      QKE_node_tree_free(tree);
-      MEM_free_block(tree);
+    /* Users before the groups whose types their nodes point at. */
+    for (auto it = trees.rbegin(); it != trees.rend(); ++it) {
+      QKE_node_tree_free(*it);
+      MEM_free_block(*it);
     }
     EditContextFixture::TearDown();
     QKE_node_system_free();

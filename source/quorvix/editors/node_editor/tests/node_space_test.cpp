@@ -8,6 +8,7 @@
 #include "QKE_screen.h"
 #include "QKE_texture.h"
 #include "RNA_access.h"
+#include "WM_api.h"
 #include "WM_operator_api.h"
 
 #include "lamp_types.h"
@@ -180,6 +181,7 @@ TEST_F(NodeSpaceTest, RegisteredSpaceHasItsRegionsAndKeymapFlags)
   QVI_list_free_links(&made->regionbase);
   MEM_free_block(made);
   QKE_spacetypes_free();
+  WM_menu_type_release_all();
 }
 
 TEST_F(NodeSpaceTest, AreaListenerRefreshesOnItsNotifiers)
@@ -212,6 +214,7 @@ TEST_F(NodeSpaceTest, AreaListenerRefreshesOnItsNotifiers)
     EXPECT_EQ(a.do_refresh != 0, c.refresh) << std::hex << c.code;
   }
   QKE_spacetypes_free();
+  WM_menu_type_release_all();
 }
 
 } // namespace

@@ -113,6 +113,12 @@ TEST_F(NodeUpdateTest, ChangeInsideAGroupReachesEveryMaterialUsingIt)
   EXPECT_TRUE(queued(NOTIFY_MATERIAL | NDATA_SHADING, b));
   EXPECT_FALSE(queued(NOTIFY_MATERIAL | NDATA_SHADING, c));
   QVI_list_unlink(&QKE_globals.main->window_managers, &wm);
+  /* The materials' trees go before the group their nodes point at. */
+  for (Material *ma : {a, b, c}) {
+    QKE_node_tree_free(ma->nodetree);
+    MEM_free_block(ma->nodetree);
+    ma->nodetree = nullptr;
+  }
 }
 
 TEST_F(NodeUpdateTest, TwoEditorsOnOneCompositingTreeRunTwoJobs)

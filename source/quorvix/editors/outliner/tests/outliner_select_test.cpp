@@ -9,9 +9,17 @@
 #include "QKE_material.h"
 #include "QKE_object.h"
 #include "QKE_scene.h"
+#include "QKE_undo.h"
 #include "QVI_listbase.h"
 #include "QVI_string.h"
+#include "RNA_access.h"
 #include "UI_resources.h"
+#include "WM_event_types.h"
+#include "WM_keymap_api.h"
+#include "WM_operator_api.h"
+#include "WM_types.h"
+
+#include "event_codes.h"
 
 #include "armature_types.h"
 #include "bone_types.h"
@@ -19,6 +27,7 @@
 #include "mesh_types.h"
 #include "screen_types.h"
 #include "space_types.h"
+#include "userdef_types.h"
 #include "windowmanager_types.h"
 
 namespace
@@ -294,6 +303,241 @@ TEST_F(OutlinerClicks, SelectedInactiveObjectUsesTheViewportSelectColour)
                                        &active_selected),
             OUTLINER_HIGHLIGHT_OBJECT_ACTIVE);
   EXPECT_TRUE(active_selected);
+}
+
+} // namespace
+
+namespace
+{
+
+class OutlinerDataViews : public OutlinerClicks
+{
+protected:
+  /* Builds one top-level struct row of ptr afresh (a new build over the same store). */
+  TreeElem *struct_row(PointerRNA *ptr)
+  {
+    outliner_tree_free(&soops.tree);
+    outliner_store_clean(&soops);
+    return outliner_element_add(&soops, &soops.tree, ptr, nullptr, OE_RNA_STRUCT, -1);
+  }
+  TreeElem *property_row(TreeElem *te, PointerRNA *ptr, const char *identifier)
+  {
+    PropertyRNA *prop = RNA_struct_lookup_property(ptr, identifier);
+    for (auto *child = static_cast<TreeElem *>(te->subtree.first); child; child = child->next) {
+      if (child->directdata == prop) {
+        return child;
+      }
+    }
+    return nullptr;
+  }
+  std::vector<std::string> child_names(const TreeElem *te)
+  {
+    std::vector<std::string> out;
+    for (auto *child = static_cast<TreeElem *>(te->subtree.first); child; child = child->next) {
+      out.emplace_back(child->name);
+    }
+    return out;
+  }
+};
+
+TEST_F(OutlinerDataViews, DatablocksOpensAtTopLevelAndCollectionItemsStartCollapsed)
+{
+  named(active(OB_MESH), "Cube");
+  soops.outlinevis = OUTLINER_DATABLOCKS;
+  rebuild();
+  auto *top = static_cast<TreeElem *>(soops.tree.first);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->index, -1);
+  EXPECT_FALSE(closed(top));
+  PointerRNA mainptr = top->rnaptr;
+  TreeElem *objects = property_row(top, &mainptr, "objects");
+  ASSERT_NE(objects, nullptr);
+  EXPECT_TRUE(closed(objects));
+  EXPECT_TRUE(objects->flag & ELEM_HIDDEN_CHILDREN);
+  open(objects);
+  rebuild();
+  top = static_cast<TreeElem *>(soops.tree.first);
+  objects = property_row(top, &mainptr, "objects");
+  ASSERT_NE(objects->subtree.first, nullptr);
+  auto *cube = static_cast<TreeElem *>(objects->subtree.first);
+  EXPECT_STREQ(cube->name, "Cube");
+  EXPECT_TRUE(closed(cube));
+  EXPECT_TRUE(cube->flag & ELEM_HIDDEN_CHILDREN);
+}
+
+TEST_F(OutlinerDataViews, ArrayRowsAreNamedByLetterOrPosition)
+{
+  Material *ma = QKE_material_add("Paint");
+  PointerRNA ptr;
+  RNA_pointer_make_for_id(&ma->id, &ptr);
+  TreeElem *te = struct_row(&ptr);
+  ASSERT_FALSE(closed(te));
+  TreeElem *color = property_row(te, &ptr, "diffuse_color");
+  ASSERT_NE(color, nullptr);
+  EXPECT_TRUE(color->flag & ELEM_HIDDEN_CHILDREN);
+  open(color);
+  te = struct_row(&ptr);
+  EXPECT_EQ(child_names(property_row(te, &ptr, "diffuse_color")),
+            (std::vector<std::string>{"  R", "  G", "  B"}));
+
+  Object *ob = active(OB_MESH);
+  PointerRNA obptr;
+  RNA_pointer_make_for_id(&ob->id, &obptr);
+  te = struct_row(&obptr);
+  open(property_row(te, &obptr, "layers"));
+  te = struct_row(&obptr);
+  std::vector<std::string> layers = child_names(property_row(te, &obptr, "layers"));
+  ASSERT_EQ(layers.size(), 20u);
+  EXPECT_EQ(layers[0], "  1");
+  EXPECT_EQ(layers[2], "  3");
+}
+
+TEST_F(OutlinerDataViews, PointerWithoutDataIsEmpty)
+{
+  Material *ma = QKE_material_add("Paint");
+  PointerRNA ptr = {};
+  ptr.owner_id = &ma->id;
+  ptr.type = RNA_struct_find("Material");
+  TreeElem *te = struct_row(&ptr);
+  ASSERT_NE(te, nullptr);
+  EXPECT_STREQ(te->name, "(empty)");
+  EXPECT_EQ(te->subtree.first, nullptr);
+  PointerRNA none = {};
+  outliner_tree_free(&soops.tree);
+  EXPECT_EQ(outliner_element_add(&soops, &soops.tree, &none, nullptr, OE_RNA_STRUCT, -1), nullptr);
+}
+
+TEST_F(OutlinerDataViews, UserPreferencesAndKeyMapsViews)
+{
+  soops.outlinevis = OUTLINER_USER_PREFERENCES;
+  rebuild();
+  auto *top = static_cast<TreeElem *>(soops.tree.first);
+  ASSERT_NE(top, nullptr);
+  EXPECT_FALSE(closed(top));
+  EXPECT_NE(top->subtree.first, nullptr);
+
+  wmWindowManager manager = {};
+  wmKeyConfig keyconf = {};
+  wmKeyMap empty = {}, with_items = {};
+  QVI_str_copy_bounded(empty.idname, "Empty", sizeof(empty.idname));
+  QVI_str_copy_bounded(with_items.idname, "Items", sizeof(with_items.idname));
+  wmKeyMapItem known = {}, unknown = {}, modal = {};
+  known.type = LEFTMOUSE;
+  QVI_str_copy_bounded(known.idname, "OUTLINER_OT_item_activate", sizeof(known.idname));
+  unknown.type = LEFTMOUSE;
+  QVI_str_copy_bounded(unknown.idname, "NOTHING_OT_here", sizeof(unknown.idname));
+  modal.type = LEFTMOUSE;
+  modal.propvalue = 3;
+  for (wmKeyMapItem *kmi : {&unknown, &known, &modal}) {
+    QVI_list_push_back(&with_items.items, kmi);
+  }
+  QVI_list_push_back(&keyconf.keymaps, &empty);
+  QVI_list_push_back(&keyconf.keymaps, &with_items);
+  manager.defaultconf = &keyconf;
+  ListBase saved = QKE_globals.main->window_managers;
+  QKE_globals.main->window_managers = {};
+  QVI_list_push_back(&QKE_globals.main->window_managers, &manager);
+  WM_operatortype_register(OUTLINER_OT_item_activate);
+
+  soops.outlinevis = OUTLINER_KEYMAPS;
+  rebuild();
+  std::vector<std::string> maps;
+  for (auto *te = static_cast<TreeElem *>(soops.tree.first); te; te = te->next) {
+    maps.emplace_back(te->name);
+    /* Collapsed, even without items, it shows its triangle. */
+    EXPECT_TRUE(te->flag & ELEM_HIDDEN_CHILDREN) << te->name;
+  }
+  EXPECT_EQ(maps, (std::vector<std::string>{"Empty", "Items"}));
+  open(static_cast<TreeElem *>(soops.tree.last));
+  rebuild();
+  auto *items = static_cast<TreeElem *>(soops.tree.last);
+  EXPECT_EQ(child_names(items),
+            (std::vector<std::string>{"outliner.item_activate", "Modal map, not yet"}));
+  EXPECT_EQ(static_cast<TreeElem *>(items->subtree.first)->index, 1);
+  outliner_tree_free(&soops.tree);
+  QKE_globals.main->window_managers = saved;
+
+  EXPECT_EQ(outliner_operator_script_name("OBJECT_OT_select_all"), "object.select_all");
+  EXPECT_EQ(outliner_operator_script_name("plain"), "plain");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OutlinerClicks, ClickRightOfANameTogglesRowSelectionAndKeepsTheTree)
+{
+  named(active(OB_MESH), "A");
+  named(QKE_object_add_of_type(scene, OB_MESH), "B");
+  WM_operatortype_register(OUTLINER_OT_item_activate);
+  ScrArea area = {};
+  area.spacetype = SPACE_OUTLINER;
+  QVI_list_push_back(&area.spacedata, &soops);
+  ARegion region = {};
+  region.v2d.cur = region.v2d.tot = {0, 400, -400, 0};
+  region.v2d.mask = {0, 400, 0, 400};
+  CTX_hooks.area_spacedata = [](ScrArea *a) -> ListBase * { return &a->spacedata; };
+  CTX_set_area(C, &area);
+  CTX_set_region(C, &region);
+  v2d = region.v2d;
+  rebuild();
+  const int saved_uiflag = QKE_userdef.uiflag;
+  const short saved_steps = QKE_userdef.undosteps;
+  QKE_userdef.uiflag |= USER_GLOBALUNDO;
+  QKE_userdef.undosteps = 8;
+  CTX_set_main(C, QKE_globals.main);
+
+  wmOperator *o = op("OUTLINER_OT_item_activate");
+  ASSERT_NE(o, nullptr);
+  RNA_boolean_set(o->ptr, "extend", 0);
+  TreeElem *b = row(soops.tree, "B");
+  wmEvent event = {};
+  event.region_x = 300;
+  event.region_y = short(400 + int(b->ys) + 9); /* view y = region y - 400 */
+  TreeElem *tree_before = static_cast<TreeElem *>(soops.tree.first);
+  EXPECT_EQ(o->type->on_invoke(C, o, &event), OPERATOR_FINISHED);
+  EXPECT_TRUE(outliner_store_elem(&soops, b)->flag & STORE_SELECTED);
+  EXPECT_TRUE(soops.storeflag & STOREFLAG_KEEP_TREE);
+  ASSERT_NE(QKE_undo_current(), nullptr);
+  EXPECT_STREQ(QKE_undo_current()->name, "Outliner selection event");
+  /* The next build keeps the rows, and the selection shows. */
+  outliner_tree_rebuild(&soops, QKE_globals.main, scene);
+  EXPECT_EQ(soops.tree.first, tree_before);
+
+  QKE_userdef.uiflag = saved_uiflag;
+  QKE_userdef.undosteps = saved_steps;
+  QKE_undo_clear();
+  CTX_set_region(C, nullptr);
+  CTX_set_area(C, nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OutlinerClicks, KeyMapEnsuredItemsAreAddedOnce)
+{
+  wmKeyConfig *keyconf = WM_keyconfig_create(&wm, "outliner test");
+  ASSERT_NE(keyconf, nullptr);
+  outliner_keymap_define(keyconf);
+  outliner_keymap_define(keyconf);
+  wmKeyMap *km = WM_keymap_ensure(keyconf, "Outliner", SPACE_OUTLINER, 0);
+  auto count = [km](const char *idname) {
+    int n = 0;
+    for (auto *kmi = static_cast<wmKeyMapItem *>(km->items.first); kmi; kmi = kmi->next) {
+      n += std::strcmp(kmi->idname, idname) == 0;
+    }
+    return n;
+  };
+  /* Plain items are appended on every definition, ensured ones only once. */
+  EXPECT_EQ(count("OUTLINER_OT_item_activate"), 4);
+  EXPECT_EQ(count("OUTLINER_OT_selected_toggle"), 1);
+  EXPECT_EQ(count("OUTLINER_OT_drivers_delete_selected"), 1);
+  EXPECT_EQ(count("ANIM_OT_keyframe_insert"), 1);
+  EXPECT_EQ(QVI_list_count(&km->items), 2 * 12 + 11);
+  WM_keyconfig_delete(&wm, keyconf);
 }
 
 } // namespace

@@ -130,6 +130,59 @@ TEST_F(OutlinerStore, StoresFromABadDocumentAreResetNotRead)
   }
 }
 
+/* The store's plain first-unused scan, to hold the hashed lookup against. */
+struct ScanStore {
+  std::vector<TreeStoreElem> elems;
+  int claim(int type, void *owner, int nr)
+  {
+    for (size_t i = 0; i < elems.size(); i++) {
+      TreeStoreElem &t = elems[i];
+      if (t.id == owner && t.used == 0 && t.type == type && (type == 0 || t.nr == nr)) {
+        t.used = 1;
+        return int(i);
+      }
+    }
+    TreeStoreElem t = {};
+    t.type = short(type);
+    t.nr = type == 0 ? 0 : short(nr);
+    t.id = static_cast<ID *>(owner);
+    t.flag = STORE_CLOSED;
+    elems.push_back(t);
+    return int(elems.size()) - 1;
+  }
+  void clean()
+  {
+    for (TreeStoreElem &t : elems) {
+      t.used = 0;
+    }
+  }
+};
+
+TEST_F(OutlinerStore, HashedClaimsMatchTheFirstUnusedScan)
+{
+  std::vector<int> owners(7);
+  ScanStore scan;
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int build = 0; build < 6; build++) {
+    SCOPED_TRACE(build);
+    outliner_tree_free(&soops.tree);
+    outliner_store_clean(&soops);
+    scan.clean();
+    for (int i = 0; i < 300; i++) {
+      const int type = int(next() % 3) * 4; /* 0, 4 and 8: type 0 ignores the number */
+      void *owner = &owners[next() % owners.size()];
+      const int nr = int(next() % 4);
+      TreeElem *te = element(type, owner, nr);
+      ASSERT_EQ(te->store_index, scan.claim(type, owner, nr)) << i;
+    }
+    ASSERT_EQ(soops.treestore->usedelem, int(scan.elems.size()));
+  }
+}
+
 TEST_F(OutlinerStore, TreeWalks)
 {
   EXPECT_EQ(outliner_flag_depth(&soops, &soops.tree, STORE_SELECTED, 1), 0);

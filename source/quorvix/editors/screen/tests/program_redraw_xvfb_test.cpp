@@ -1,7 +1,7 @@
 /* Screen changes in the program's window leave nothing behind: after maximising the 3D view
  * and back (ctrl Up, ctrl Down), and after stepping to another screen and back (ctrl Right,
  * ctrl Left), the window shows exactly the picture of before, areas whose editors draw nothing
- * yet included. */
+ * yet included. The info header's memory figure is left out: it follows every allocation. */
 
 #include "program_window.h"
 
@@ -9,6 +9,17 @@ namespace
 {
 
 constexpr int kViewX = 480, kViewY = 470;
+
+/* The picture without the info header's strip along the top, whose scene statistics end with
+ * the memory in use. */
+WindowShot steady(const WindowShot &shot)
+{
+  constexpr int info_header_rows = 28;
+  WindowShot result = shot;
+  const size_t rows = size_t(std::min(info_header_rows, result.height));
+  std::fill_n(result.pixels.begin(), rows * size_t(result.width), 0u);
+  return result;
+}
 
 class ProgramRedraw : public ProgramWindow
 {
@@ -22,7 +33,7 @@ protected:
     ASSERT_TRUE(wait_changed(before, &away)) << name << ": the first key changed nothing";
     settle(&away);
     key(back, {XK_Control_L});
-    const bool same = wait_for([&](const WindowShot &shot) { return shot == before; }, &after);
+    const bool same = wait_for([&](const WindowShot &shot) { return steady(shot) == steady(before); }, &after);
     if (!same) {
       settle(&after);
       const std::string stem = std::string(QV_SCREENSHOT_DIR "/program_redraw_") + name;
@@ -30,7 +41,7 @@ protected:
       away.save(stem + "_away.ppm");
       after.save(stem + "_after.ppm");
     }
-    EXPECT_TRUE(same) << name << ": " << after.difference(before);
+    EXPECT_TRUE(same) << name << ": " << steady(after).difference(steady(before));
   }
 };
 
@@ -68,9 +79,9 @@ TEST_F(ProgramRedraw, SteppingToAnotherScreenAndBackRestoresEveryPixel)
   ASSERT_TRUE(wait_changed(shot, &next)) << "typing showed nothing in the search";
   settle(&next);
   key(XK_Return);
-  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return s == first_screen; }, &next))
+  ASSERT_TRUE(wait_for([&](const WindowShot &s) { return steady(s) == steady(first_screen); }, &next))
       << "the new screen does not look like the one it was made from: "
-      << next.difference(first_screen);
+      << steady(next).difference(steady(first_screen));
   key(XK_t);
   ASSERT_TRUE(wait_changed(first_screen, &next)) << "T opened no tool shelf";
   settle(&next);

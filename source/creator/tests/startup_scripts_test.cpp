@@ -1,0 +1,218 @@
+/* The program's own scripts as the program loads them beside the executable: operators called
+ * through qpy.ops add to the document, every menu and operator the keymaps name is there, and a
+ * broken interface script is reported with its path and line while the program starts without
+ * it. */
+
+#include "run_program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct StartupScripts : ScriptFolderTest {
+  /* On the built-in start-up document (key configurations and all) or on document. */
+  std::string run(const std::string &body, Outcome *r, const char *document = nullptr)
+  {
+    std::vector<std::string> before;
+    if (document) {
+      before.push_back(document);
+    }
+    const std::string said = script(before, body, r);
+    EXPECT_EQ(r->status, 0) << r->err;
+    EXPECT_EQ(r->out.find("Error Totblock"), std::string::npos) << r->out;
+    return said;
+  }
+};
+
+TEST_F(StartupScripts, OperatorCallsAddObjects)
+{
+  /* The start-up document holds the cube, the lamp and the camera. */
+  struct Case {
+    const char *call;
+    const char *said;
+  };
+  const Case cases[] = {
+      {"", "3\n"},
+      {"qpy.ops.mesh.primitive_cube_add()", "4 MESH 8\n"},
+      /* 32 segments and 16 rings: 32 x 15 ring vertices and the two poles. */
+      {"qpy.ops.mesh.primitive_uv_sphere_add()", "4 MESH 482\n"},
+      {"qpy.ops.mesh.primitive_uv_sphere_add(segments=8, rings=4)", "4 MESH 26\n"},
+  };
+  for (const Case &c : cases) {
+    Outcome r;
+    const std::string said = run(std::string("before = set(o.name for o in qpy.data.objects)\n") +
+                                     c.call +
+                                     "\n"
+                                     "new = [o for o in qpy.data.objects if o.name not in before]\n"
+                                     "if new:\n"
+                                     "    say(len(qpy.data.objects), new[0].type, "
+                                     "len(new[0].data.verts))\n"
+                                     "else:\n"
+                                     "    say(len(qpy.data.objects))\n",
+                                 &r, QV_STARTUP_DOC);
+    EXPECT_EQ(said, c.said) << c.call << "\n" << r.err;
+    /* Called from a background script, the operators see the active object's scene. */
+    EXPECT_EQ(r.err.find("context is incorrect"), std::string::npos) << r.err;
+  }
+}
+
+/* What the keymaps name and no editor defines: the scripts' own menus and operators. */
+const std::set<std::string> script_defined = {
+    "INFO_MT_add", "INFO_MT_file_open_recent", "INFO_MT_mesh_add",
+    "VIEW3D_MT_armature_specials", "VIEW3D_MT_edit_curve_specials", "VIEW3D_MT_edit_mesh_edges",
+    "VIEW3D_MT_edit_mesh_extrude", "VIEW3D_MT_edit_mesh_faces",
+    "VIEW3D_MT_edit_mesh_selection_mode", "VIEW3D_MT_edit_mesh_specials",
+    "VIEW3D_MT_edit_mesh_vertices", "VIEW3D_MT_hook", "VIEW3D_MT_make_links",
+    "VIEW3D_MT_make_single_user", "VIEW3D_MT_object_apply", "VIEW3D_MT_object_specials",
+    "VIEW3D_MT_pose_apply", "VIEW3D_MT_pose_group", "VIEW3D_MT_snap", "VIEW3D_MT_uv_map",
+    "VIEW3D_MT_vertex_group", "VIEW3D_OT_edit_mesh_extrude_move_normal",
+    "VIEW3D_OT_edit_mesh_extrude_individual_move", "WM_OT_context_cycle_enum",
+    "WM_OT_context_set_enum", "WM_OT_context_toggle", "WM_OT_context_toggle_enum",
+    "WM_OT_reload_scripts",
+};
+
+/* Walks every item of every keymap of every key configuration: each menu or operator the
+ * scripts are to define is named by some item and is registered. What the editors define and
+ * have not registered yet is theirs; it is listed on the error stream. */
+TEST_F(StartupScripts, EveryKeymapItemOfTheScriptsFindsItsMenuOrOperator)
+{
+  Outcome r;
+  const std::string said = run(
+      "from _qpy import ops as _ops\n"
+      "known = set(_ops.dir())\n"
+      "def idname(name):\n"
+      "    if '_OT_' in name or '.' not in name:\n"
+      "        return name\n"
+      "    module, op = name.split('.', 1)\n"
+      "    return module.upper() + '_OT_' + op\n"
+      "def is_menu(name):\n"
+      "    cls = getattr(qpy.types, name, None)\n"
+      "    return isinstance(cls, type) and 'Menu' in [c.__name__ for c in cls.__mro__[1:]]\n"
+      "items = 0\n"
+      "for kc in qpy.context.manager.keyconfigs:\n"
+      "    for km in kc.keymaps:\n"
+      "        if km.modal:\n"
+      "            continue\n"
+      "        for kmi in km.items:\n"
+      "            items += 1\n"
+      "            name = idname(kmi.idname)\n"
+      "            if name == 'WM_OT_call_menu':\n"
+      "                name = kmi.properties.name\n"
+      "                say('named', name, is_menu(name))\n"
+      "            else:\n"
+      "                say('named', name, name in known)\n"
+      "say('items', items > 500)\n",
+      &r);
+  std::istringstream lines(said);
+  std::string line;
+  std::set<std::string> named, missing;
+  bool counted = false;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind, name, found;
+    words >> kind >> name >> found;
+    if (kind == "items") {
+      counted = name == "True";
+      continue;
+    }
+    named.insert(name);
+    if (found != "True") {
+      missing.insert(name);
+    }
+  }
+  EXPECT_TRUE(counted) << said << r.err;
+  for (const std::string &name : script_defined) {
+    EXPECT_TRUE(named.count(name)) << name << " is named by no keymap item";
+    EXPECT_FALSE(missing.count(name)) << name << " is not registered";
+  }
+  for (const std::string &name : missing) {
+    if (!script_defined.count(name)) {
+      std::fprintf(stderr, "named by a keymap, not registered by its editor: %s\n", name.c_str());
+    }
+  }
+}
+
+/* The script-defined operators that keymaps and menus bind, called from a script. */
+TEST_F(StartupScripts, ContextOperatorsChangeTheirPath)
+{
+  Outcome r;
+  const std::string said =
+      run("ts = qpy.context.tool_settings\n"
+          "call = qpy.ops.wm\n"
+          "say(sorted(call.context_set_enum(path='tool_settings.proportional_editing', "
+          "value='ENABLED')), ts.proportional_editing)\n"
+          "say(sorted(call.context_toggle_enum(path='tool_settings.proportional_editing', "
+          "value_1='DISABLED', value_2='CONNECTED')), ts.proportional_editing)\n"
+          "say(sorted(call.context_toggle_enum(path='tool_settings.proportional_editing', "
+          "value_1='DISABLED', value_2='CONNECTED')), ts.proportional_editing)\n"
+          "first = ts.proportional_editing_falloff\n"
+          "call.context_cycle_enum(path='tool_settings.proportional_editing_falloff')\n"
+          "say(ts.proportional_editing_falloff != first)\n"
+          "call.context_cycle_enum(path='tool_settings.proportional_editing_falloff', "
+          "reverse=True)\n"
+          "say(ts.proportional_editing_falloff == first)\n"
+          "before = ts.use_snap if hasattr(ts, 'use_snap') else ts.snap\n"
+          "name = 'use_snap' if hasattr(ts, 'use_snap') else 'snap'\n"
+          "call.context_toggle(path='tool_settings.' + name)\n"
+          "say(getattr(ts, name) != before)\n"
+          "say(sorted(call.context_set_value(path='tool_settings.mesh_selection_mode', "
+          "value='(False, True, False)')), tuple(ts.mesh_selection_mode))\n"
+          /* Refused: a path that leads nowhere, a name that is not a plain attribute, a value
+           * that is not a literal (it would run code). */
+          "say(sorted(call.context_toggle(path='tool_settings.no_such_thing')))\n"
+          "say(sorted(call.context_toggle(path='tool_settings.__class__')))\n"
+          "say(sorted(call.context_set_value(path='tool_settings.mesh_selection_mode', "
+          "value='__import__(\"os\").getcwd()')), tuple(ts.mesh_selection_mode))\n",
+          &r);
+  EXPECT_EQ(said, "['FINISHED'] ENABLED\n"
+                  "['FINISHED'] DISABLED\n"
+                  "['FINISHED'] CONNECTED\n"
+                  "True\n"
+                  "True\n"
+                  "True\n"
+                  "['FINISHED'] (False, True, False)\n"
+                  "['CANCELLED']\n"
+                  "['CANCELLED']\n"
+                  "['CANCELLED'] (False, True, False)\n")
+      << r.err;
+  /* Background mode prints the reports. */
+  for (const char *report : {"Error: Context path 'tool_settings.no_such_thing' not found\n",
+                             "Error: Context path 'tool_settings.__class__' not found\n",
+                             "Error: '__import__(\"os\").getcwd()' is not a literal value\n"}) {
+    EXPECT_NE(r.out.find(report), std::string::npos) << report << r.out;
+  }
+}
+
+/* A copy of the program beside a copy of its scripts, one of which is broken. */
+TEST_F(StartupScripts, BrokenInterfaceScriptIsReportedAndLeftOut)
+{
+  const fs::path program = fs::path(QV_QUORVIX_EXE);
+  const fs::path copy = folder / "program";
+  fs::create_directories(copy);
+  fs::copy_file(program, copy / "quorvix");
+  fs::copy(program.parent_path() / "release", copy / "release", fs::copy_options::recursive);
+  const fs::path broken = copy / "release" / "scripts" / "ui" / "space_broken.py";
+  write_text_file(broken, "import qpy\n\ndef draw(self, context:\n    pass\n");
+
+  write_text_file(folder / "script.py",
+                  "import qpy\n"
+                  "with open('out.txt', 'w') as out:\n"
+                  "    out.write('%s %s %s\\n' % (hasattr(qpy.types, 'INFO_MT_add'),\n"
+                  "              hasattr(qpy.types, 'VIEW3D_MT_snap'),\n"
+                  "              'qpy_ui_space_broken' in __import__('sys').modules))\n");
+  const Outcome r = run_program((copy / "quorvix").string(),
+                                {"-b", QV_STARTUP_DOC, "-P", "script.py"}, folder);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("qpy: " + fs::canonical(broken).string() + ":3: SyntaxError: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(read_text_file(folder / "out.txt"), "True True False\n") << r.err;
+}
+
+} // namespace
