@@ -25,27 +25,37 @@ void QV_xtest_key(_XDisplay *display, unsigned long sym, std::initializer_list<u
   QV_xtest_sync(display);
 }
 
-std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
-                               const std::string &copy)
+bool QV_xtest_save(_XDisplay *display, const std::string &document)
 {
   namespace fs = std::filesystem;
-  const auto before = fs::last_write_time(document);
+  using namespace std::chrono;
+  std::error_code ec;
+  const auto before = fs::last_write_time(document, ec);
   auto written_anew = [&] {
-    std::error_code ec;
-    return fs::last_write_time(document, ec) != before && !ec;
+    std::error_code now_ec;
+    return fs::last_write_time(document, now_ec) != before && !now_ec;
   };
   QV_xtest_key(display, XK_s, {XK_Control_L});
-  /* Saving over an existing file asks first: the key has been handled, so no file yet means
-   * the question is up, and Return answers it. */
-  if (!QV_wait_until(written_anew, std::chrono::milliseconds(500))) {
+  /* Saving over an existing file asks first, and the question takes keys only once it is up,
+   * which the program's answer to the key does not wait for: Return until it is answered. */
+  const auto deadline = steady_clock::now() + seconds(20);
+  while (!QV_wait_until(written_anew, milliseconds(400))) {
+    if (steady_clock::now() > deadline) {
+      return false;
+    }
     QV_xtest_key(display, XK_Return);
-  }
-  const bool written = QV_wait_until(written_anew, std::chrono::seconds(20));
-  if (!written) {
-    return {};
   }
   /* The save has run to its end once the program answers. */
   QV_xtest_sync(display);
-  fs::copy_file(document, copy, fs::copy_options::overwrite_existing);
+  return true;
+}
+
+std::string QV_xtest_save_copy(_XDisplay *display, const std::string &document,
+                               const std::string &copy)
+{
+  if (!QV_xtest_save(display, document)) {
+    return {};
+  }
+  std::filesystem::copy_file(document, copy, std::filesystem::copy_options::overwrite_existing);
   return copy;
 }

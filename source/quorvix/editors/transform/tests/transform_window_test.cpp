@@ -221,17 +221,9 @@ protected:
   /* Ctrl+S, then the document the program saved (null, with a failure, when none). */
   QuorvFileData *saved_document()
   {
-    std::error_code ec;
-    const auto before = fs::last_write_time(document, ec);
-    key(XK_s, XK_Control_L);
     /* The old document moves to its backup before the new one is renamed over it: a missing
-     * file is a save half done. The rename puts a complete, synced file in place at once. */
-    auto saved = [&] {
-      const auto now = fs::last_write_time(document, ec);
-      return !ec && now != before;
-    };
-    EXPECT_TRUE(QV_wait_until(saved, 30s)) << "the program saved its document";
-    QV_xtest_sync(display);
+     * file is a save half done, and the harness waits for the rename. */
+    EXPECT_TRUE(QV_xtest_save(display, document.string())) << "the program saved its document";
     QuorvFileData *qfd = QVO_read_document_file(document.c_str(), nullptr);
     if (!qfd) {
       ADD_FAILURE() << "the saved document reads back";
