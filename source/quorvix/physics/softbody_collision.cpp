@@ -459,6 +459,26 @@ static bool sb_face_bounds_overlap(const ccd_Mesh *pccd, int f, const float min[
   return sb_boxes_overlap(fb, fb + 3, min, max);
 }
 
+/* The faces of pccd whose bounds overlap min-max, with their corners at the time fraction. */
+template <typename Fn>
+static void sb_for_each_face_near(const ccd_Mesh *pccd, const float min[3], const float max[3],
+                                  float time, Fn &&fn)
+{
+  for (int f = 0; f < pccd->face_count; f++) {
+    if (!sb_face_bounds_overlap(pccd, f, min, max)) {
+      continue;
+    }
+    const MFace *mf = pccd->faces + f;
+    float c[4][3];
+    const int idx[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
+    const int nc = mf->v4 ? 4 : 3;
+    for (int k = 0; k < nc; k++) {
+      sb_corner(pccd, idx[k], time, c[k], nullptr);
+    }
+    fn(c, nc);
+  }
+}
+
 int sb_edge_vs_collider_faces(const float a[3], const float b[3], float feedback[3], Object *ob,
                               float time)
 {
@@ -471,17 +491,7 @@ int sb_edge_vs_collider_faces(const float a[3], const float b[3], float feedback
     if (!sb_boxes_overlap(pccd->bounds_min, pccd->bounds_max, min, max)) {
       return true;
     }
-    for (int f = 0; f < pccd->face_count; f++) {
-      if (!sb_face_bounds_overlap(pccd, f, min, max)) {
-        continue;
-      }
-      const MFace *mf = pccd->faces + f;
-      float c[4][3];
-      const int idx[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
-      const int nc = mf->v4 ? 4 : 3;
-      for (int k = 0; k < nc; k++) {
-        sb_corner(pccd, idx[k], time, c[k], nullptr);
-      }
+    sb_for_each_face_near(pccd, min, max, time, [&](float c[4][3], int nc) {
       /* (c1, c2, c3) measured from c2 and, for quads, (c1, c3, c4) from c4. */
       for (int t = 0; t < (nc == 4 ? 2 : 1); t++) {
         float n[3], lambda, uv[2];
@@ -505,7 +515,7 @@ int sb_edge_vs_collider_faces(const float a[3], const float b[3], float feedback
         QVI_v3_madd(feedback, feedback, n, -i / L);
         result = 2;
       }
-    }
+    });
     return true;
   });
   return result;
@@ -552,17 +562,7 @@ int sb_face_vs_collider_edges(const float a[3], const float b[3], const float c[
     if (!sb_boxes_overlap(pccd->bounds_min, pccd->bounds_max, min, max)) {
       return true;
     }
-    for (int f = 0; f < pccd->face_count; f++) {
-      if (!sb_face_bounds_overlap(pccd, f, min, max)) {
-        continue;
-      }
-      const MFace *mf = pccd->faces + f;
-      float k[4][3];
-      const int idx[4] = {mf->v1, mf->v2, mf->v3, mf->v4};
-      const int nc = mf->v4 ? 4 : 3;
-      for (int j = 0; j < nc; j++) {
-        sb_corner(pccd, idx[j], time, k[j], nullptr);
-      }
+    sb_for_each_face_near(pccd, min, max, time, [&](float k[4][3], int nc) {
       const int tri_edges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
       const int quad_edges[2][2] = {{2, 3}, {3, 0}};
       for (int t = 0; t < (nc == 4 ? 2 : 1); t++) {
@@ -584,7 +584,7 @@ int sb_face_vs_collider_edges(const float a[3], const float b[3], const float c[
           }
         }
       }
-    }
+    });
     return true;
   });
   return result;

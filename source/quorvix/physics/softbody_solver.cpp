@@ -398,10 +398,13 @@ static void sb_spring_external_forces(SBThread *th)
       }
       float f = QVI_v3_normalize(v);
       f = -0.0001f * f * f * float(sb->aeroedge);
-      float e[3], proj[3];
+      float e[3];
       QVI_v3_sub(e, b1->pos, b2->pos);
-      QVI_v3_project_onto(proj, v, e);
-      QVI_v3_sub(v, v, proj);
+      /* Ends at one place have no direction to take out. */
+      const float e_sq = QVI_v3_len_sq(e);
+      if (e_sq > 0.0f) {
+        QVI_v3_madd(v, v, e, -QVI_v3_dot(v, e) / e_sq);
+      }
       QVI_v3_normalize(v);
       if (ob->softflag & OB_SB_AERO_ANGLE) {
         QVI_v3_normalize(e);

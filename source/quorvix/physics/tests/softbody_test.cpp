@@ -746,3 +746,44 @@ TEST(SoftBodyCollision, ColliderMeshesRefreshOnlyWithTheSameCountsAndFreeOnlyVal
   sb_collider_mesh_free(&fake);
   sb_collider_mesh_free(nullptr);
 }
+
+TEST(SoftBodySolver, AerodynamicsPushAgainstTheMotionAcrossAnEdgeAndStayFiniteWhenItCollapses)
+{
+  TestGridBody body(OB_SB_EDGES, 2);
+  body.build();
+  SoftBody *sb = body.so.sb();
+  sb->aeroedge = 10;
+  sb->mediafrict = 0.0f;
+  for (int a = 0; a < sb->totpoint; a++) {
+    sb->bpoint[a].vec[2] = 1.0f; /* the flat square moves up, across all its edges */
+  }
+  sb_compute_forces(&body.scene.scene, body.so.ob(), 0.1f, 0.0f, 0);
+  EXPECT_NEAR(sb->bspring[0].ext_force[2], -0.0001f * 4.0f * 10.0f, 1e-7f);
+  /* Both ends at one place. */
+  QVI_v3_copy(sb->bpoint[sb->bspring[0].v2].pos, sb->bpoint[sb->bspring[0].v1].pos);
+  sb_compute_forces(&body.scene.scene, body.so.ob(), 0.1f, 0.0f, 0);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_TRUE(std::isfinite(sb->bspring[0].ext_force[k]));
+  }
+}
+
+TEST(SoftBodyCollision, BodyTrianglesMeetColliderEdgesAndVertices)
+{
+  TestGridBody body(0, 2);
+  body.build();
+  TestCollider collider(body.so.ob(), 0.2f, 0.2f);
+  /* A vertical triangle in x = 0 that the collider edge y = -1 passes through. */
+  const float a[3] = {0, -2, -1}, b[3] = {0, 0, -1}, c[3] = {0, -1, 1};
+  float feedback[3] = {0, 0, 0};
+  EXPECT_EQ(sb_face_vs_collider_edges(a, b, c, feedback, body.so.ob(), 0.0f), 2);
+  EXPECT_FLOAT_EQ(feedback[2], -0.5f);
+  /* A flat triangle 0.05 under the collider vertex (0, 1, 0). */
+  const float d[3] = {-0.5f, 0.5f, -0.05f}, e[3] = {0.5f, 0.5f, -0.05f}, f[3] = {0, 1.5f, -0.05f};
+  float push[3] = {0, 0, 0};
+  EXPECT_EQ(sb_face_vs_collider_points(d, e, f, push, body.so.ob(), 0.0f), 3);
+  EXPECT_NEAR(push[2], -0.01f * expf(-100.0f * 0.75f), 1e-30f);
+  float none[3] = {0, 0, 0};
+  const float g[3] = {5, 5, 5}, h[3] = {6, 5, 5}, i[3] = {5, 6, 5};
+  EXPECT_EQ(sb_face_vs_collider_points(g, h, i, none, body.so.ob(), 0.0f), 0);
+  EXPECT_EQ(sb_face_vs_collider_edges(g, h, i, none, body.so.ob(), 0.0f), 0);
+}

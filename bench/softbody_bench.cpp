@@ -1,0 +1,164 @@
+/* Soft bodies: a 16 x 16 x 8 lattice with edge springs and goal springs stepped for 100 frames
+ * under gravity, on 1 and 8 threads, beside Bullet's btSoftBody with the same nodes, links and
+ * masses, one solver pass per step and ten steps per frame (our solver's minimum). */
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include <BulletSoftBody/btSoftBody.h>
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "MEM_guardedalloc.h"
+#include "QKE_softbody.h"
+#include "QVI_listbase.h"
+
+#include "curve_types.h"
+#include "lattice_types.h"
+#include "object_types.h"
+#include "physics_types.h"
+#include "scene_types.h"
+
+namespace {
+
+constexpr int kU = 16, kV = 16, kW = 8, kPoints = kU * kV * kW;
+constexpr int kFrames = 100;
+
+struct Lattice16 {
+  Lattice lt = {};
+  std::vector<BPoint> def;
+  Lattice16() : def(kPoints)
+  {
+    lt.pntsu = kU;
+    lt.pntsv = kV;
+    lt.pntsw = kW;
+    for (int w = 0, i = 0; w < kW; w++) {
+      for (int v = 0; v < kV; v++) {
+        for (int u = 0; u < kU; u++, i++) {
+          def[size_t(i)] = BPoint{{0.25f * float(u), 0.25f * float(v), 0.25f * float(w), 1.0f},
+                                  0, 0.5f, 0, 0, 0, 0};
+        }
+      }
+    }
+    lt.def = def.data();
+  }
+};
+
+void BM_QuorvixSoftLattice(benchmark::State &state)
+{
+  const int threads = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Lattice16 lattice;
+    Scene scene = {};
+    scene.r.sfra = 1;
+    scene.r.efra = 250;
+    scene.r.frs_sec = 25;
+    scene.r.framelen = 1.0f;
+    scene.r.mode |= R_FIXED_THREADS;
+    scene.r.threads = short(threads);
+    scene.physics_settings.flag |= PHYS_GLOBAL_GRAVITY;
+    scene.physics_settings.gravity[2] = -9.81f;
+    scene.lay = 1;
+    Object ob = {};
+    Base base = {};
+    ob.type = OB_LATTICE;
+    ob.data = &lattice.lt;
+    ob.lay = 1;
+    for (int k = 0; k < 4; k++) {
+      ob.obmat[k][k] = 1.0f;
+    }
+    ob.softflag = OB_SB_EDGES | OB_SB_GOAL;
+    ob.soft = QKE_softbody_new(&scene);
+    base.object = &ob;
+    base.lay = 1;
+    QVI_list_push_back(&scene.base, &base);
+    std::vector<float> rest(size_t(kPoints) * 3);
+    for (int i = 0; i < kPoints; i++) {
+      for (int k = 0; k < 3; k++) {
+        rest[size_t(3 * i + k)] = lattice.def[size_t(i)].vec[k];
+      }
+    }
+    std::vector<float> co = rest;
+    state.ResumeTiming();
+    for (int frame = 1; frame <= kFrames + 1; frame++) {
+      co = rest;
+      QKE_softbody_object_step(&scene, &ob, float(frame), reinterpret_cast<float(*)[3]>(co.data()),
+                               kPoints);
+    }
+    state.PauseTiming();
+    benchmark::DoNotOptimize(co.data());
+    state.counters["sag_z"] = co[size_t(3 * (kPoints - 1) + 2)] - rest[size_t(3 * (kPoints - 1) + 2)];
+    QKE_softbody_free(ob.soft);
+    state.ResumeTiming();
+  }
+  /* Seconds per frame. */
+  state.counters["per_frame"] = benchmark::Counter(
+      double(kFrames) * double(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QuorvixSoftLattice)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BulletSoftLattice(benchmark::State &state)
+{
+  for (auto _ : state) {
+    state.PauseTiming();
+    btSoftBodyRigidBodyCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity(btVector3(0, 0, -9.81f));
+    btSoftBodyWorldInfo &info = world.getWorldInfo();
+    info.m_gravity = btVector3(0, 0, -9.81f);
+    info.m_sparsesdf.Initialize();
+    Lattice16 lattice;
+    std::vector<btVector3> x(kPoints);
+    std::vector<btScalar> m(kPoints, 1.0f);
+    for (int i = 0; i < kPoints; i++) {
+      x[size_t(i)] = btVector3(lattice.def[size_t(i)].vec[0], lattice.def[size_t(i)].vec[1],
+                               lattice.def[size_t(i)].vec[2]);
+    }
+    btSoftBody *body = new btSoftBody(&info, kPoints, x.data(), m.data());
+    /* The lattice's edge springs, in the order the soft body makes them. */
+    for (int w = 0, i = 0; w < kW; w++) {
+      for (int v = 0; v < kV; v++) {
+        for (int u = 0; u < kU; u++, i++) {
+          if (w > 0) {
+            body->appendLink(i, i - kU * kV);
+          }
+          if (v > 0) {
+            body->appendLink(i, i - kU);
+          }
+          if (u > 0) {
+            body->appendLink(i - 1, i);
+          }
+        }
+      }
+    }
+    body->m_cfg.piterations = 1;
+    body->m_cfg.kDP = 0.005f;
+    body->m_materials[0]->m_kLST = 0.5f;
+    world.addSoftBody(body);
+    state.ResumeTiming();
+    for (int frame = 0; frame < kFrames; frame++) {
+      world.stepSimulation(0.04f, 10, 0.004f);
+    }
+    state.PauseTiming();
+    benchmark::DoNotOptimize(body->m_nodes[0].m_x);
+    world.removeSoftBody(body);
+    delete body;
+    state.ResumeTiming();
+  }
+  /* Seconds per frame. */
+  state.counters["per_frame"] = benchmark::Counter(
+      double(kFrames) * double(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BulletSoftLattice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
