@@ -8,7 +8,13 @@
 #include "ED_screen.h"
 #include "MEM_guardedalloc.h"
 #include "QKE_context.h"
+#include "QKE_global.h"
+#include "QVI_fileops.h"
+#include "QVI_path.h"
+#include "QVI_sysdirs.h"
 #include "QVI_string.h"
+#include "WM_notifier_api.h"
+#include "notifier_codes.h"
 #include "UI_interface.h"
 #include "UI_resources.h"
 #include "UI_style.h"
@@ -23,6 +29,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <fnmatch.h>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
@@ -304,6 +311,7 @@ void file_draw_buttons(const bContext *C, ARegion *region)
   char block_name[32];
   std::snprintf(block_name, sizeof(block_name), "win %p", static_cast<void *>(region));
   uiBlock *block = uiBlockCreate(C, region, block_name, EMBOSS_NORMAL);
+  uiBlockHandleFuncSet(block, file_buttons_event, nullptr);
 
   const int winx = region->winx;
   int left = 10, offset = 0, usable = winx - 20;
@@ -335,4 +343,60 @@ void file_draw_buttons(const bContext *C, ARegion *region)
   uiBlockFinish(C, block);
   uiBlockDrawButtons(C, block);
   UI_view2d_ortho_restore(C);
+}
+
+void file_buttons_event(bContext *C, void *, int event)
+{
+  auto *space = static_cast<SpaceFile *>(CTX_get_space_data(C));
+  if (!space || space->spacetype != SPACE_FILE || !space->params) {
+    return;
+  }
+  FileSelectParams *params = space->params;
+  if (event == FILE_BUTTON_FOLDER) {
+    char dir[sizeof(params->dir)];
+    bool fits = true;
+    if (params->dir[0] == '~') {
+      fits = std::snprintf(dir, sizeof(dir), "%s/%s", QVI_dir_home(), params->dir + 1) <
+             int(sizeof(dir));
+    }
+    else if (!params->dir[0]) {
+      get_default_root(dir);
+    }
+    else {
+      QVI_str_copy_bounded(dir, params->dir, sizeof(dir));
+    }
+    fits = fits && QVI_path_make_absolute(dir, QKE_globals.document_path) >= 0 &&
+           QVI_path_add_separator(dir) >= 0;
+    const char *previous = space->files ? space->files->dir : "";
+    if (!fits || !QVI_path_is_dir(dir)) {
+      std::fprintf(stderr, "%s: %s\n", fits ? dir : params->dir,
+                   fits ? "not a folder" : "path too long");
+      QVI_str_copy_bounded(params->dir, previous, sizeof(params->dir));
+    }
+    else {
+      QVI_str_copy_bounded(params->dir, dir, sizeof(params->dir));
+      if (space->files) {
+        filelist_set_dir(space->files, dir);
+      }
+      file_list_reset(space);
+    }
+    WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_FILE_LIST, nullptr);
+  }
+  else if (event == FILE_BUTTON_FILE) {
+    if (!std::strpbrk(params->file, "*?[") || !space->files) {
+      return;
+    }
+    bool any = false;
+    for (int i = 0; i < space->files->visible_count; i++) {
+      BrowseEntry *entry = filelist_entry_at(space->files, i);
+      if (fnmatch(params->file, entry->name, 0) == 0) {
+        entry->flags |= FILE_ENTRY_SELECTED;
+        any = true;
+      }
+    }
+    if (any) {
+      params->file[0] = '\0';
+      WM_notifier_add(C, NOTIFY_SPACE | NDATA_SPACE_FILE_PARAMS, nullptr);
+    }
+  }
 }

@@ -57,6 +57,12 @@ void file_text_displayable(char *out, int out_size, const char *text);
 void file_layout_update(SpaceFile *space, ARegion *region);
 void file_draw_list(const bContext *C, ARegion *region);
 void file_draw_buttons(const bContext *C, ARegion *region);
+/* Button events of the buttons block. */
+#define FILE_BUTTON_FOLDER 0
+#define FILE_BUTTON_FILE 1
+/* A folder typed into the folder field is entered ('~' is the home folder, empty the root); a
+ * pattern typed into the file-name field selects the entries it matches and is cleared. */
+void file_buttons_event(bContext *C, void *arg, int event);
 
 /* ---- selection ---- */
 /* The list position under region coordinates (x, y). */

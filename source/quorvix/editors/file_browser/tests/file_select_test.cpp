@@ -224,6 +224,31 @@ TEST_F(FileSelectTest, ExecuteNeedsASelectionWhenAskedAndDeliversRelativePaths)
   EXPECT_EQ(files, (std::vector<std::string>{"shot1.png", "shot2.png"})) << "folders are not files";
 }
 
+TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
+{
+  make_file("notes.txt");
+  std::strcpy(space.params->file, "shot[12].png");
+  file_buttons_event(C, nullptr, FILE_BUTTON_FILE);
+  EXPECT_EQ(selected(), (std::vector<std::string>{"shot1.png", "shot2.png"}));
+  EXPECT_STREQ(space.params->file, "") << "the field empties";
+
+  std::strcpy(space.params->file, "*.jpg");
+  file_buttons_event(C, nullptr, FILE_BUTTON_FILE);
+  EXPECT_STREQ(space.params->file, "*.jpg") << "nothing matched: kept";
+
+  std::strcpy(space.params->dir, (dir + "sub").c_str());
+  file_buttons_event(C, nullptr, FILE_BUTTON_FOLDER);
+  EXPECT_EQ(std::string(space.params->dir), dir + "sub/");
+  EXPECT_TRUE(filelist_is_empty(space.files));
+
+  testing::internal::CaptureStderr();
+  std::strcpy(space.params->dir, (dir + "missing").c_str());
+  file_buttons_event(C, nullptr, FILE_BUTTON_FOLDER);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string(space.params->dir), dir + "sub/") << "the shown folder stays";
+  EXPECT_NE(err.find("missing/: not a folder"), std::string::npos) << err;
+}
+
 int width_of_chars(const char *text)
 {
   return int(std::strlen(text)) * 10;
