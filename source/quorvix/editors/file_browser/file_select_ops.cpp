@@ -22,6 +22,7 @@
 #include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "WM_window_api.h"
 
 #include "notifier_codes.h"
 #include "screen_types.h"
@@ -249,6 +250,80 @@ int cancel_exec(bContext *C, wmOperator *)
   return OPERATOR_FINISHED;
 }
 
+void smoothscroll_timer_remove(bContext *C, SpaceFile *space)
+{
+  if (space->smoothscroll_timer) {
+    WM_window_timer_remove(CTX_get_window_manager(C), CTX_get_window(C),
+                           space->smoothscroll_timer);
+    space->smoothscroll_timer = nullptr;
+  }
+}
+
+/* Steps the main region's view towards the entry being edited, one scroll per timer event. */
+int smoothscroll_invoke(bContext *C, wmOperator *, const wmEvent *event)
+{
+  SpaceFile *space = context_space(C);
+  if (!space || !space->smoothscroll_timer || event->data != space->smoothscroll_timer) {
+    return OPERATOR_PASS_THROUGH;
+  }
+  ScrArea *area = CTX_get_area(C);
+  ARegion *main = nullptr;
+  for (auto *r = static_cast<ARegion *>(area ? area->regionbase.first : nullptr); r; r = r->next) {
+    if (r->regiontype == RGN_TYPE_WINDOW) {
+      main = r;
+    }
+  }
+  int edited = -1;
+  for (int i = 0; space->files && i < space->files->visible_count && edited < 0; i++) {
+    if (filelist_entry_at(space->files, i)->flags & FILE_ENTRY_EDITING) {
+      edited = i;
+    }
+  }
+  if (edited < 0 || !main || !space->layout) {
+    smoothscroll_timer_remove(C, space);
+    return OPERATOR_PASS_THROUGH;
+  }
+  const FileLayout *l = space->layout;
+  const View2D &v2d = main->v2d;
+  const int offset = std::max(0, ED_file_layout_position(l, false, int(v2d.cur.xmin - v2d.tot.xmin),
+                                                          int(v2d.tot.ymax - v2d.cur.ymax)));
+  const bool horizontal = l->flow == FILE_FLOW_HORIZONTAL;
+  const int step = std::max(1, horizontal ? l->rows : l->columns);
+  if (space->scroll_offset == 0) {
+    int target = (edited / step) * step;
+    /* One column (row) of context before it, but never before the first: a negative target
+     * is never in view and would keep the timer scrolling for good. */
+    if (target <= offset) {
+      target = std::max(0, target - step);
+    }
+    space->scroll_offset = short(target);
+  }
+  const int visible = ED_file_layout_visible_count(l, v2d.cur.xmax - v2d.cur.xmin,
+                                                   v2d.cur.ymax - v2d.cur.ymin);
+  if (space->scroll_offset >= offset && space->scroll_offset < offset + visible) {
+    smoothscroll_timer_remove(C, space);
+    return OPERATOR_FINISHED;
+  }
+  ARegion *saved = CTX_get_region(C);
+  CTX_set_region(C, main);
+  const bool back = space->scroll_offset < offset;
+  const char *scroll = horizontal ? (back ? "VIEW2D_OT_scroll_left" : "VIEW2D_OT_scroll_right")
+                                  : (back ? "VIEW2D_OT_scroll_up" : "VIEW2D_OT_scroll_down");
+  WM_operator_call_by_name(C, scroll, WM_OP_EXEC_DEFAULT, nullptr);
+  ED_region_mark_redraw(main);
+  CTX_set_region(C, saved);
+  return OPERATOR_FINISHED;
+}
+
+void FILE_OT_smoothscroll(wmOperatorType *ot)
+{
+  ot->ui_name = "Smooth Scroll";
+  ot->idname = "FILE_OT_smoothscroll";
+  ot->tip = "Smooth scroll to make editable file visible.";
+  ot->on_invoke = smoothscroll_invoke;
+  ot->on_poll = poll_browser;
+}
+
 void FILE_OT_select(wmOperatorType *ot)
 {
   ot->ui_name = "Activate/Select File";
@@ -469,6 +544,7 @@ void file_operators_register(void)
   WM_operatortype_register(FILE_OT_highlight);
   WM_operatortype_register(FILE_OT_execute);
   WM_operatortype_register(FILE_OT_cancel);
+  WM_operatortype_register(FILE_OT_smoothscroll);
 }
 
 void file_operator_types(void)

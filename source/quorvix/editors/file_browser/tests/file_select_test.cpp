@@ -15,6 +15,9 @@
 #include "WM_file_commands_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
+#include "WM_event_types.h"
+#include "WM_window_api.h"
+#include "event_codes.h"
 
 #include "screen_types.h"
 #include "space_editors_types.h"
@@ -247,6 +250,32 @@ TEST_F(FileSelectTest, FieldsTakeAPatternOrAFolder)
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::string(space.params->dir), dir + "sub/") << "the shown folder stays";
   EXPECT_NE(err.find("missing/: not a folder"), std::string::npos) << err;
+}
+
+TEST_F(FileSelectTest, SmoothScrollStopsOnceTheEditedEntryIsInView)
+{
+  file_operators_register();
+  wmOperatorType *ot = WM_operatortype_lookup_silent("FILE_OT_smoothscroll");
+  ASSERT_NE(ot, nullptr);
+  wmOperator *op = wm_operator_instance_create(&wm, ot, nullptr, nullptr);
+  wmEvent event = {};
+  event.kind = TIMER1;
+  EXPECT_EQ(ot->on_invoke(C, op, &event), OPERATOR_PASS_THROUGH) << "not the space's timer";
+
+  QVI_list_push_back(&area.regionbase, &region);
+  space.smoothscroll_timer = WM_window_timer_add(&wm, nullptr, TIMER1, 0.01);
+  event.data = space.smoothscroll_timer;
+  entry(3)->flags |= FILE_ENTRY_EDITING;
+  EXPECT_EQ(ot->on_invoke(C, op, &event), OPERATOR_FINISHED);
+  EXPECT_EQ(space.smoothscroll_timer, nullptr) << "in view: the timer goes";
+
+  space.smoothscroll_timer = WM_window_timer_add(&wm, nullptr, TIMER1, 0.01);
+  event.data = space.smoothscroll_timer;
+  entry(3)->flags &= ~FILE_ENTRY_EDITING;
+  EXPECT_EQ(ot->on_invoke(C, op, &event), OPERATOR_PASS_THROUGH);
+  EXPECT_EQ(space.smoothscroll_timer, nullptr) << "nothing edited: the timer goes";
+  QVI_list_unlink(&area.regionbase, &region);
+  WM_operator_release(op);
 }
 
 int width_of_chars(const char *text)
