@@ -13,6 +13,7 @@
 #include "RNA_access.h"
 #include "RNA_define.h"
 #include "WM_file_commands_api.h"
+#include "WM_notifier_api.h"
 #include "WM_operator_api.h"
 #include "WM_types.h"
 #include "WM_event_types.h"
@@ -93,6 +94,7 @@ protected:
   void TearDown() override
   {
     CTX_free(C);
+    wm_notifier_queue_free(&wm);
     CTX_hooks.area_spacedata = saved_spacedata;
     if (space.op) {
       WM_operator_release(space.op);
