@@ -14,12 +14,6 @@
  * name, 2 no escape, 4 period, 8 leading directory, 16 case fold. */
 #include <fnmatch.h>
 
-/* QVI_wildcard_match flag: letters match either case. */
-#define QVI_WILDCARD_FOLD_CASE 16
-/* Shell-style match of the whole text against pattern: "*", "?", bracket sets and backslash
- * escapes; "*" also crosses '/' and a leading '.'. 0 on a match, else non-zero. */
-int QVI_wildcard_match(const char *pattern, const char *text, int flags);
-
 #define QVI_PRINTF_FORMAT(format_index, first_arg)                                                 \
   __attribute__((format(printf, format_index, first_arg)))
 

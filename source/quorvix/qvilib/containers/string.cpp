@@ -13,12 +13,6 @@
 static_assert(FNM_PATHNAME == 1 && FNM_NOESCAPE == 2 && FNM_PERIOD == 4, "fnmatch flag values");
 static_assert(FNM_LEADING_DIR == 8 && FNM_CASEFOLD == 16, "fnmatch flag values");
 static_assert(FNM_NOMATCH == 1, "fnmatch result value");
-static_assert(QVI_WILDCARD_FOLD_CASE == FNM_CASEFOLD, "wildcard flag is the fnmatch one");
-
-int QVI_wildcard_match(const char *pattern, const char *text, int flags)
-{
-  return fnmatch(pattern, text, flags & QVI_WILDCARD_FOLD_CASE);
-}
 
 static int qvi_fold(char c)
 {
