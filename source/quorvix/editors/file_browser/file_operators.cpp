@@ -3,6 +3,7 @@
  * clears the list so the next refresh reads the folder again. */
 #include "file_operators.h"
 
+#include "file_intern.h"
 #include "file_ops.h"
 #include "file_params.h"
 #include "filelist.h"
@@ -455,13 +456,7 @@ void FILE_OT_bookmark_toggle(wmOperatorType *ot)
 
 void ED_file_browser_clear(bContext *C, SpaceFile *space)
 {
-  if (space->files) {
-    filelist_close_document(space->files);
-    filelist_clear_entries(space->files);
-  }
-  if (space->params) {
-    space->params->active_file = -1;
-  }
+  file_list_reset(space);
   WM_notifier_add(C, NOTIFY_FILE_LIST, nullptr);
 }
 
