@@ -35,6 +35,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <sys/stat.h>
 
 namespace
@@ -138,34 +139,34 @@ void history_step(bContext *C, SpaceFile *space, ListBase *from_list, ListBase *
   WM_notifier_add(C, NOTIFY_FILE_LIST, nullptr);
 }
 
-int previous_exec(bContext *C, wmOperator *)
+/* Back (forward false) or forward one folder; both histories exist from the first step on. */
+int history_exec(bContext *C, bool forward)
 {
   SpaceFile *space = file_space(C);
   if (space && space->params) {
-    if (!space->folders_next) {
-      space->folders_next = folderlist_create();
+    for (ListBase **list : {&space->folders_prev, &space->folders_next}) {
+      if (!*list) {
+        *list = folderlist_create();
+      }
     }
-    if (!space->folders_prev) {
-      space->folders_prev = folderlist_create();
+    if (forward) {
+      history_step(C, space, space->folders_next, space->folders_prev);
     }
-    history_step(C, space, space->folders_prev, space->folders_next);
+    else {
+      history_step(C, space, space->folders_prev, space->folders_next);
+    }
   }
   return OPERATOR_FINISHED;
 }
 
+int previous_exec(bContext *C, wmOperator *)
+{
+  return history_exec(C, false);
+}
+
 int next_exec(bContext *C, wmOperator *)
 {
-  SpaceFile *space = file_space(C);
-  if (space && space->params) {
-    if (!space->folders_next) {
-      space->folders_next = folderlist_create();
-    }
-    if (!space->folders_prev) {
-      space->folders_prev = folderlist_create();
-    }
-    history_step(C, space, space->folders_next, space->folders_prev);
-  }
-  return OPERATOR_FINISHED;
+  return history_exec(C, true);
 }
 
 int refresh_exec(bContext *C, wmOperator *)
