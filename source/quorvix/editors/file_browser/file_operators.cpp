@@ -79,13 +79,6 @@ bool folder_normalise(char *dir)
   return true;
 }
 
-/* A name that stays inside the shown folder: not empty, no separator, not "." or "..". */
-bool name_stays_in_folder(const char *name)
-{
-  return name && name[0] && !std::strchr(name, '/') && std::strcmp(name, ".") != 0 &&
-         std::strcmp(name, "..") != 0;
-}
-
 BrowseEntry *active_entry(SpaceFile *space)
 {
   if (!space->files || !space->params || space->params->active_file < 0) {
@@ -230,14 +223,14 @@ bool file_delete_poll(bContext *C)
     return false;
   }
   const BrowseEntry *entry = active_entry(space);
-  return entry && !S_ISDIR(entry->type) && name_stays_in_folder(entry->name);
+  return entry && !S_ISDIR(entry->type) && file_name_stays_in_folder(entry->name);
 }
 
 int delete_exec(bContext *C, wmOperator *op)
 {
   SpaceFile *space = file_space(C);
   const BrowseEntry *entry = space ? active_entry(space) : nullptr;
-  if (!entry || S_ISDIR(entry->type) || !name_stays_in_folder(entry->name)) {
+  if (!entry || S_ISDIR(entry->type) || !file_name_stays_in_folder(entry->name)) {
     /* Reached without the poll (scripts): never leave the shown folder. */
     QKE_report_list_add(op->reports, RPT_ERROR, "No file inside the folder to delete");
     return OPERATOR_CANCELLED;
