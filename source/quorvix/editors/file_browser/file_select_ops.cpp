@@ -1,6 +1,7 @@
 /* Selecting entries, following the pointer, and handing the chosen file to the operator that
  * opened the browser (or cancelling it). */
 #include "file_intern.h"
+#include "file_operators.h"
 #include "file_layout.h"
 #include "file_params.h"
 #include "filelist.h"
@@ -550,6 +551,7 @@ void file_operators_register(void)
 void file_operator_types(void)
 {
   file_operators_register();
+  file_navigation_operatortypes();
 }
 
 void file_operator_macros_define(void)

@@ -17,6 +17,34 @@ TEST_F(FileOpsTest, NewFolderTakesTheFirstFreeNumber)
   EXPECT_STREQ(name, "New Folder(3)") << "a file of the name counts as taken too";
 }
 
+TEST_F(FileOpsTest, RenameStaysInTheFolderAndNeverReplaces)
+{
+  make_file("a.png", 3);
+  make_file("b.png", 5);
+  make_dir("sub");
+  const struct {
+    const char *from, *to;
+    FileRenameResult result;
+  } cases[] = {
+      {"a.png", "a.png", FILE_RENAME_UNCHANGED},
+      {"a.png", "b.png", FILE_RENAME_REFUSED},
+      {"a.png", "../a.png", FILE_RENAME_REFUSED},
+      {"a.png", "sub/a.png", FILE_RENAME_REFUSED},
+      {"a.png", "..", FILE_RENAME_REFUSED},
+      {"..", "up", FILE_RENAME_REFUSED},
+      {"missing.png", "c.png", FILE_RENAME_REFUSED},
+      {"a.png", "c.png", FILE_RENAME_DONE},
+      {"sub", "folder", FILE_RENAME_DONE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(file_rename_in_folder(dir.c_str(), c.from, c.to), c.result);
+  }
+  EXPECT_EQ(std::filesystem::file_size(dir + "b.png"), 5u) << "the existing name kept its file";
+  EXPECT_EQ(std::filesystem::file_size(dir + "c.png"), 3u);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "folder"));
+}
+
 TEST(FileNameNumber, IncrementsKeepTheWidth)
 {
   const struct {
