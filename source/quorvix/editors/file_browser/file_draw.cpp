@@ -12,6 +12,7 @@
 #include "QVI_fileops.h"
 #include "QVI_path.h"
 #include "QVI_sysdirs.h"
+#include "QVI_wildcard.h"
 #include "QVI_string.h"
 #include "WM_notifier_api.h"
 #include "notifier_codes.h"
@@ -29,7 +30,6 @@
 
 #include <GL/gl.h>
 #include <algorithm>
-#include <fnmatch.h>
 #include <iterator>
 #include <cstdio>
 #include <cstring>
@@ -389,7 +389,7 @@ void file_buttons_event(bContext *C, void *, int event)
     bool any = false;
     for (int i = 0; i < space->files->visible_count; i++) {
       BrowseEntry *entry = filelist_entry_at(space->files, i);
-      if (fnmatch(params->file, entry->name, 0) == 0) {
+      if (QVI_wildcard_match(params->file, entry->name, 0) == 0) {
         entry->flags |= FILE_ENTRY_SELECTED;
         any = true;
       }
